@@ -1,0 +1,62 @@
+# renovo_add_library and renovo_add_tests: each folder's CMakeLists.txt is a
+# plain list of files and dependencies.
+
+# Warnings and sanitizers apply to the project's own code only.
+add_library(renovo_options INTERFACE)
+target_compile_features(renovo_options INTERFACE cxx_std_20)
+target_include_directories(renovo_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(renovo_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wcast-qual -Wimplicit-fallthrough
+  $<$<BOOL:${RENOVO_WERROR}>:-Werror>
+  $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined -fno-sanitize-recover=undefined>
+  $<$<BOOL:${RENOVO_FUZZ}>:-fsanitize=fuzzer-no-link>)
+target_link_options(renovo_options INTERFACE
+  $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined>)
+target_compile_definitions(renovo_options INTERFACE
+  RENOVO_ASSERTIONS=$<BOOL:${RENOVO_ASSERTIONS}>)
+
+# renovo_add_library(<name> SOURCES <files> [DEPENDS <targets>] [SYSTEM <targets>])
+# Builds the static library renovo_<name> with alias Renovo::<name>. <name> may
+# name a nested folder with "_" for "/" (oracle_client).
+function(renovo_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SYSTEM" ${ARGN})
+  add_library(renovo_${name} STATIC ${ARG_SOURCES})
+  add_library(Renovo::${name} ALIAS renovo_${name})
+  target_link_libraries(renovo_${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSTEM}
+                        PRIVATE renovo_options)
+  target_include_directories(renovo_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# renovo_add_tests(<folder> SOURCES <files> DEPENDS <targets> INIT <library descriptor>
+#                  INIT_HEADER <header>)
+# One GoogleTest executable per source folder, registered with CTest as one test.
+# The shared test main starts the library named by INIT (and what it needs).
+function(renovo_add_tests name)
+  cmake_parse_arguments(ARG "" "INIT;INIT_HEADER" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(renovo_${name}_tests ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/testing/TestMain.cpp)
+  target_link_libraries(renovo_${name}_tests PRIVATE ${ARG_DEPENDS} Renovo::testing
+                        GTest::gmock GTest::gtest renovo_options)
+  target_compile_definitions(renovo_${name}_tests PRIVATE
+    RENOVO_TEST_INIT=${ARG_INIT} RENOVO_TEST_INIT_HEADER="${ARG_INIT_HEADER}")
+  add_test(NAME ${name} COMMAND renovo_${name}_tests --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    TIMEOUT 1200)
+endfunction()
+
+# renovo_add_fuzzer(<name> SOURCES <files> DEPENDS <targets>)
+function(renovo_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPENDS} renovo_options)
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# renovo_add_bench(<name> SOURCES <files> DEPENDS <targets>)
+function(renovo_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark renovo_options)
+endfunction()

@@ -1,0 +1,53 @@
+// platform/Types.h - the basic value types every layer shares: text kinds,
+// sized integers, and UTF-8/UTF-16 conversion at OS boundaries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace renovo {
+
+// UTF-16 code units; every length, position and offset in characters counts these.
+using String = std::u16string;
+using WideString = std::u16string;
+using StringView = std::u16string_view;
+using Char = char16_t;
+using WideChar = char16_t;
+// Bytes in the process ANSI code page (see platform/CodePages.h).
+using AnsiString = std::string;
+using AnsiChar = char;
+using TBytes = std::vector<uint8_t>;
+
+using Byte = uint8_t;
+using ShortInt = int8_t;
+using SmallInt = int16_t;
+using Word = uint16_t;
+using Integer = int32_t;
+using Cardinal = uint32_t;
+using LongWord = uint32_t;
+using Int64 = int64_t;
+using UInt64 = uint64_t;
+using NativeInt = intptr_t;
+using NativeUInt = uintptr_t;
+using Extended = long double;
+// Days since 1899-12-30; the fraction is the time of day.
+using TDateTime = double;
+
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "Extended must be the 80-bit x87 format");
+static_assert(sizeof(Char) == 2);
+
+// Strict conversions between UTF-8 and UTF-16. Ill-formed input (bad UTF-8
+// sequences, lone surrogates) becomes U+FFFD, never an exception: these run at
+// OS boundaries (file names, argv, environment), where the text is not ours.
+String Utf8ToString(std::string_view Text);
+std::string StringToUtf8(StringView Text);
+
+// ASCII-only literal helper for code that builds text from char literals.
+String AsciiToString(std::string_view Text);
+
+} // namespace renovo

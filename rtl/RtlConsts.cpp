@@ -1,0 +1,37 @@
+// rtl/RtlConsts.cpp - the runtime's message texts.
+#include "rtl/RtlConsts.h"
+
+namespace renovo {
+
+extern const TMessageText RtlMessages[];
+extern const size_t RtlMessageCount;
+
+const TMessageText RtlMessages[] = {
+    {SAssertionFailure, u"Assertion failure"},
+    {SAssertError, u"%s (%s, line %d)"},
+    {SInvalidFormat, u"Format '%s' invalid or incompatible with argument"},
+    {SArgumentMissing, u"No argument for format '%s'"},
+    {SInvalidInteger, u"'%s' is not a valid integer value"},
+    {SInvalidBoolean, u"'%s' is not a valid boolean value"},
+    {SOSError, u"System Error.  Code: %d.\n%s"},
+    {SCannotCreateClass, u"Cannot create an instance of class %s"},
+    {SAbstractError, u"Abstract Error"},
+    {SAssignError, u"Cannot assign a %s to a %s"},
+    {SListIndexError, u"List index out of bounds (%d)"},
+    {SListCapacityError, u"List capacity out of bounds (%d)"},
+    {SListCountError, u"List count out of bounds (%d)"},
+    {SSortedListError, u"Operation not allowed on sorted list"},
+    {SDuplicateString, u"String list does not allow duplicates"},
+    {SDuplicateName, u"A component named %s already exists"},
+    {SInvalidName, u"''%s'' is not a valid component name"},
+    {SFCreateError, u"Cannot create file \"%s\". %s"},
+    {SFOpenError, u"Cannot open file \"%s\". %s"},
+    {SReadError, u"Stream read error"},
+    {SWriteError, u"Stream write error"},
+    {SMemoryStreamError, u"Out of memory while expanding memory stream"},
+    {SFieldNotFound, u"Field '%s' not found"},
+    {SEnumValueError, u"'%s' is not a valid %s value"},
+};
+const size_t RtlMessageCount = sizeof(RtlMessages) / sizeof(RtlMessages[0]);
+
+} // namespace renovo

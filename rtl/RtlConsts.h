@@ -1,0 +1,35 @@
+// rtl/RtlConsts.h - ids of the runtime's own message texts.
+#pragma once
+
+#include "rtl/ResStr.h"
+
+namespace renovo {
+
+enum TRtlMessage : TMessageId {
+  SAssertionFailure = 100,  // "Assertion failure"
+  SAssertError,             // "%s (%s, line %d)"
+  SInvalidFormat,           // "Format '%s' invalid or incompatible with argument"
+  SArgumentMissing,         // "No argument for format '%s'"
+  SInvalidInteger,          // "'%s' is not a valid integer value"
+  SInvalidBoolean,          // "'%s' is not a valid boolean value"
+  SOSError,                 // "System Error.  Code: %d.\n%s"
+  SCannotCreateClass,       // "Cannot create an instance of class %s"
+  SAbstractError,           // "Abstract Error"
+  SAssignError,             // "Cannot assign a %s to a %s"
+  SListIndexError,          // "List index out of bounds (%d)"
+  SListCapacityError,       // "List capacity out of bounds (%d)"
+  SListCountError,          // "List count out of bounds (%d)"
+  SSortedListError,         // "Operation not allowed on sorted list"
+  SDuplicateString,         // "String list does not allow duplicates"
+  SDuplicateName,           // "A component named %s already exists"
+  SInvalidName,             // "''%s'' is not a valid component name"
+  SFCreateError,            // "Cannot create file \"%s\". %s"
+  SFOpenError,              // "Cannot open file \"%s\". %s"
+  SReadError,               // "Stream read error"
+  SWriteError,              // "Stream write error"
+  SMemoryStreamError,       // "Out of memory while expanding memory stream"
+  SFieldNotFound,           // "Field '%s' not found"
+  SEnumValueError,          // "'%s' is not a valid %s value"
+};
+
+} // namespace renovo

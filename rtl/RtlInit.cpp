@@ -1,0 +1,23 @@
+// rtl/RtlInit.cpp - the runtime's process-wide state, built in this order:
+// the message table.
+#include "rtl/RtlInit.h"
+
+#include "rtl/RtlConsts.h"
+#include "platform/PlatformInit.h"
+
+namespace renovo {
+
+extern const TMessageText RtlMessages[];
+extern const size_t RtlMessageCount;
+
+static void InitializeRtl() {
+  RegisterMessageTable(RtlMessages, RtlMessageCount);
+}
+
+static void FinalizeRtl() {
+  UnregisterMessageTable(RtlMessages, RtlMessageCount);
+}
+
+const TLibraryDesc RtlLibrary = {"rtl", {&PlatformLibrary}, InitializeRtl, FinalizeRtl};
+
+} // namespace renovo

@@ -1,0 +1,38 @@
+// testing/TestUtils.cpp - temporary directories and file helpers for tests.
+#include "testing/TestUtils.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace renovo {
+
+TTempDir::TTempDir() {
+  const char* Base = std::getenv("TMPDIR");
+  std::string Template = std::string(Base && *Base ? Base : "/tmp") + "/renovo-test-XXXXXX";
+  if (!::mkdtemp(Template.data()))
+    throw Exception(String(u"cannot create a temporary directory"));
+  FPath = Utf8ToString(Template);
+}
+
+TTempDir::~TTempDir() {
+  std::error_code Ec;
+  std::filesystem::remove_all(StringToUtf8(FPath), Ec);
+}
+
+String TTempDir::File(StringView Name) const {
+  return FPath + u"/" + String(Name);
+}
+
+std::string ReadFileBytes(const String& Path) {
+  std::ifstream In(StringToUtf8(Path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const String& Path, std::string_view Bytes) {
+  std::ofstream Out(StringToUtf8(Path), std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+} // namespace renovo

@@ -1,0 +1,50 @@
+// testing/TestUtils.h - helpers shared by the test suites.
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace renovo {
+
+// Runs Body and expects it to throw E (or a descendant) whose message is Message.
+template <typename E>
+void ExpectThrowsWithMessage(const std::function<void()>& Body, StringView Message) {
+  try {
+    Body();
+    ADD_FAILURE() << "expected an exception with message \"" << StringToUtf8(Message) << "\"";
+  } catch (const E& Ex) {
+    EXPECT_EQ(StringToUtf8(Ex.Message()), StringToUtf8(Message));
+  } catch (const Exception& Ex) {
+    ADD_FAILURE() << "expected another exception class than " << StringToUtf8(Ex.ClassName())
+                  << ": " << Ex.what();
+  }
+}
+
+// A directory under the system's temporary directory, removed with its contents
+// when the object goes.
+class TTempDir {
+public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const String& Path() const { return FPath; }
+  // Path of Name inside the directory.
+  String File(StringView Name) const;
+  std::string NativePath() const { return StringToUtf8(FPath); }
+
+private:
+  String FPath;
+};
+
+// Whole-file helpers for fixtures (UTF-8 paths, no seam).
+std::string ReadFileBytes(const String& Path);
+void WriteFileBytes(const String& Path, std::string_view Bytes);
+
+} // namespace renovo
