@@ -23,7 +23,7 @@ const TMessageText RtlMessages[] = {
     {SSortedListError, u"Operation not allowed on sorted list"},
     {SDuplicateString, u"String list does not allow duplicates"},
     {SDuplicateName, u"A component named %s already exists"},
-    {SInvalidName, u"''%s'' is not a valid component name"},
+    {SInvalidName, u"'%s' is not a valid component name"},
     {SFCreateError, u"Cannot create file \"%s\". %s"},
     {SFOpenError, u"Cannot open file \"%s\". %s"},
     {SReadError, u"Stream read error"},

@@ -22,7 +22,7 @@ enum TRtlMessage : TMessageId {
   SSortedListError,         // "Operation not allowed on sorted list"
   SDuplicateString,         // "String list does not allow duplicates"
   SDuplicateName,           // "A component named %s already exists"
-  SInvalidName,             // "''%s'' is not a valid component name"
+  SInvalidName,             // "'%s' is not a valid component name"
   SFCreateError,            // "Cannot create file \"%s\". %s"
   SFOpenError,              // "Cannot open file \"%s\". %s"
   SReadError,               // "Stream read error"
