@@ -77,9 +77,12 @@ static void ReadScientific(const char* P, const char* End, TDecimal& R) {
   for (; P < End && *P != 'e'; ++P)
     if (*P != '.')
       R.Digits[R.Count++] = *P;
+  ++P; // 'e'
+  const bool Negative = *P == '-';
   int Exp = 0;
-  std::from_chars(P + 1 + (P[1] == '+'), End, Exp);
-  R.Exponent = Exp + 1;
+  for (++P; P < End; ++P)
+    Exp = Exp * 10 + (*P - '0');
+  R.Exponent = (Negative ? -Exp : Exp) + 1;
   StripTrailingZeros(R);
 }
 
@@ -114,30 +117,49 @@ static void FinishRounding(TDecimal& R, int Precision, int Decimals) {
 
 // The digits of Value rounded to Precision significant digits and at most
 // Decimals places.
+// True, with D, when V is a normal double. Reads the x87 format's fields
+// (64-bit significand with its integer bit, 15-bit biased exponent, sign)
+// instead of converting, which keeps the common case off the x87 unit.
+static bool NormalDouble(Extended V, double& D) {
+  uint64_t Mant;
+  uint16_t SignExp;
+  std::memcpy(&Mant, &V, sizeof Mant);
+  std::memcpy(&SignExp, reinterpret_cast<const char*>(&V) + 8, sizeof SignExp);
+  const int Exp = (SignExp & 0x7FFF) - 16383;
+  if (Exp < -1022 || Exp > 1023 || (Mant & 0x7FF) != 0 || !(Mant >> 63))
+    return false;
+  const uint64_t Bits = static_cast<uint64_t>(SignExp >> 15) << 63 |
+                        static_cast<uint64_t>(Exp + 1023) << 52 | ((Mant >> 11) & ((uint64_t(1) << 52) - 1));
+  std::memcpy(&D, &Bits, sizeof D);
+  return true;
+}
+
 static TDecimal DecimalOf(Extended Value, int Precision, int Decimals) {
   TDecimal R;
-  if (SetSpecial(Value, R))
-    return R;
   char Buf[48];
-  const double D = static_cast<double>(Value);
-  if (static_cast<Extended>(D) == Value && std::fabs(D) >= DBL_MIN) {
-    // The shortest round-trip digits S of a double decide the cut when the
-    // cut keeps all of S and S has at most 15 digits (the double lies closer
-    // to S than half a unit of the 15th digit), or when the cut is at the
-    // 15th digit and no 16-digit midpoint can lie between the double and S:
-    // S has 17 digits (no 16-digit number rounds to the double), or 16
-    // digits whose last one is not within 2 of the midpoint digit 5.
+  double D;
+  if (NormalDouble(Value, D)) {
+    // The shortest round-trip digits S of a double (the closest to it of
+    // their length) give the same cut to Keep <= 15 digits as its exact
+    // expansion: with S no longer than Keep the double lies within half a
+    // unit of the Keep-th digit of S; with two or more digits more, no number
+    // of Keep + 1 digits, the midpoint M of the cut among them, lies within
+    // the double's rounding interval, so the double and S (and the 18-digit
+    // expansion) lie on the same side of M; with one digit more the same
+    // holds unless S is M itself (its last digit 5). Subnormals lack the
+    // 53-bit precision the argument needs and take the long way.
+    R.Negative = D < 0;
     const auto Short = std::to_chars(Buf, Buf + sizeof Buf, D, std::chars_format::scientific);
-    ReadScientific(Buf + (Buf[0] == '-'), Short.ptr, R);
+    ReadScientific(Buf + R.Negative, Short.ptr, R);
     const int Keep = KeepFor(R, Precision, Decimals);
-    const bool Settled =
-        (R.Count <= 15 && Keep >= R.Count && Keep <= 15) ||
-        (Keep == 15 && (R.Count == 17 || (R.Count == 16 && (R.Digits[15] < '3' || R.Digits[15] > '7'))));
+    const bool Settled = Keep <= 15 && (R.Count != Keep + 1 || R.Digits[Keep] != '5');
     if (!Settled) {
       const auto Full = std::to_chars(Buf, Buf + sizeof Buf, D, std::chars_format::scientific, 17);
-      ReadScientific(Buf + (Buf[0] == '-'), Full.ptr, R);
+      ReadScientific(Buf + R.Negative, Full.ptr, R);
     }
   } else {
+    if (SetSpecial(Value, R))
+      return R;
     const auto Full = std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::scientific, 17);
     ReadScientific(Buf + (Buf[0] == '-'), Full.ptr, R);
   }
@@ -168,7 +190,36 @@ static TDecimal DecimalOf(Currency Value, int Precision, int Decimals) {
 // ---------------------------------------------------------------------------
 // Formatting a TDecimal
 
-static bool AppendSpecial(const TDecimal& R, String& Out) {
+namespace {
+
+// The number part of a text, built without allocation: general, exponent and
+// fixed forms of at most 19 digits stay far below its size.
+class TNumberBuf {
+public:
+  void push_back(Char C) {
+    if (FLen < Size)
+      FBuf[FLen++] = C;
+  }
+  void append(size_t N, Char C) {
+    while (N--)
+      push_back(C);
+  }
+  TNumberBuf& operator+=(const char16_t* S) {
+    while (*S)
+      push_back(*S++);
+    return *this;
+  }
+  StringView View() const { return StringView(FBuf, FLen); }
+
+private:
+  static constexpr size_t Size = 96;
+  Char FBuf[Size];
+  size_t FLen = 0;
+};
+
+} // namespace
+
+static bool AppendSpecial(const TDecimal& R, TNumberBuf& Out) {
   if (R.Kind == TDecimal::NaN) {
     Out += u"NAN";
     return true;
@@ -184,7 +235,7 @@ static Char DigitAt(const TDecimal& R, int I) {
   return I >= 0 && I < R.Count ? static_cast<Char>(R.Digits[I]) : u'0';
 }
 
-static void AppendUnsigned(String& Out, unsigned V, int MinDigits) {
+static void AppendUnsigned(TNumberBuf& Out, unsigned V, int MinDigits) {
   Char Buf[12];
   int N = 0;
   do {
@@ -197,7 +248,7 @@ static void AppendUnsigned(String& Out, unsigned V, int MinDigits) {
     Out.push_back(Buf[--N]);
 }
 
-static void AppendExponent(String& Out, int X, bool ForcePlus, int MinDigits) {
+static void AppendExponent(TNumberBuf& Out, int X, bool ForcePlus, int MinDigits) {
   if (X < 0)
     Out.push_back(u'-');
   else if (ForcePlus)
@@ -205,7 +256,7 @@ static void AppendExponent(String& Out, int X, bool ForcePlus, int MinDigits) {
   AppendUnsigned(Out, static_cast<unsigned>(X < 0 ? -X : X), MinDigits);
 }
 
-static void AppendGeneral(const TDecimal& R, int Precision, int ExpDigits, Char Dec, String& Out) {
+static void AppendGeneral(const TDecimal& R, int Precision, int ExpDigits, Char Dec, TNumberBuf& Out) {
   if (AppendSpecial(R, Out))
     return;
   if (R.Count == 0) {
@@ -244,7 +295,7 @@ static void AppendGeneral(const TDecimal& R, int Precision, int ExpDigits, Char 
 }
 
 static void AppendExponentForm(const TDecimal& R, int Precision, int ExpDigits, Char Dec,
-                               String& Out) {
+                               TNumberBuf& Out) {
   if (AppendSpecial(R, Out))
     return;
   if (R.Negative)
@@ -262,7 +313,7 @@ static void AppendExponentForm(const TDecimal& R, int Precision, int ExpDigits, 
 // The magnitude with Decimals places, thousands separated when Thousand is
 // not 0; no sign.
 static void AppendFixedMagnitude(const TDecimal& R, int Decimals, Char Dec, Char Thousand,
-                                 String& Out) {
+                                 TNumberBuf& Out) {
   const int E = R.Count ? R.Exponent : 1;
   if (E <= 0) {
     Out.push_back(u'0');
@@ -313,34 +364,34 @@ static int Clamp(int V, int Lo, int Hi) {
 
 static String FormatDecimal(const TDecimal& R, TFloatFormat Format, int Precision, int Digits,
                             const TFormatSettings& FS) {
-  String Out;
+  TNumberBuf Out;
   const Char Dec = FS.DecimalSeparator;
   switch (Format) {
   case ffExponent:
     AppendExponentForm(R, Precision, Clamp(Digits, 0, 4), Dec, Out);
-    return Out;
+    return String(Out.View());
   case ffFixed:
   case ffNumber:
   case ffCurrency:
     if (R.Kind == TDecimal::Finite && R.Count && R.Exponent > Precision)
       break;
     if (AppendSpecial(R, Out))
-      return Out;
+      return String(Out.View());
     if (Format == ffCurrency) {
+      AppendFixedMagnitude(R, Digits, Dec, FS.ThousandSeparator, Out);
       String Money;
-      AppendFixedMagnitude(R, Digits, Dec, FS.ThousandSeparator, Money);
-      AppendCurrency(Money, R.Negative, FS, Out);
-      return Out;
+      AppendCurrency(Out.View(), R.Negative, FS, Money);
+      return Money;
     }
     if (R.Negative)
       Out.push_back(u'-');
     AppendFixedMagnitude(R, Digits, Dec, Format == ffNumber ? FS.ThousandSeparator : Char(0), Out);
-    return Out;
+    return String(Out.View());
   case ffGeneral:
     break;
   }
   AppendGeneral(R, Precision, Format == ffGeneral ? Clamp(Digits, 0, 4) : 0, Dec, Out);
-  return Out;
+  return String(Out.View());
 }
 
 static int DecimalsFor(TFloatFormat Format, int Digits) {
@@ -355,9 +406,9 @@ String FloatToStr(Extended Value) {
 }
 
 String FloatToStr(Extended Value, const TFormatSettings& Settings) {
-  String Out;
+  TNumberBuf Out;
   AppendGeneral(DecimalOf(Value, 15, NoDecimalLimit), 15, 0, Settings.DecimalSeparator, Out);
-  return Out;
+  return String(Out.View());
 }
 
 String FloatToStrF(Extended Value, TFloatFormat Format, int Precision, int Digits) {
@@ -483,7 +534,9 @@ public:
           ++I;
         }
         Out.push_back(C);
-        AppendExponent(Out, FExp, Plus, Zeros > 4 ? 4 : Zeros);
+        TNumberBuf Exp;
+        AppendExponent(Exp, FExp, Plus, Zeros > 4 ? 4 : Zeros);
+        Out += Exp.View();
         Point = true; // digits after the exponent belong to no number
       } else {
         Out.push_back(C);
@@ -585,113 +638,145 @@ String FormatFloat(StringView Format, Extended Value, const TFormatSettings& Set
 
 namespace {
 
-// Number text reduced to a plain ASCII form: sign, digits with "." and an
-// exponent, which std::from_chars reads.
-class TNumberScan {
+// Number text checked against the grammar and copied as the ASCII form that
+// std::from_chars reads: no "+", "." for the decimal separator, "0" for a
+// number without digits. The copy stays in an inline buffer unless the text
+// is very long. Not copyable: FBuf may point into the object.
+class TNumberText {
 public:
+  TNumberText() = default;
+  TNumberText(const TNumberText&) = delete;
+  TNumberText& operator=(const TNumberText&) = delete;
+
   bool Scan(StringView S, Char Dec) {
-    size_t I = 0, N = S.size();
-    while (I < N && S[I] == u' ')
-      ++I;
-    while (N > I && S[N - 1] == u' ')
-      --N;
-    if (I < N && (S[I] == u'+' || S[I] == u'-')) {
-      FNegative = S[I] == u'-';
-      ++I;
+    const Char* P = S.data();
+    const Char* E = P + S.size();
+    while (P < E && *P == u' ')
+      ++P;
+    while (E > P && E[-1] == u' ')
+      --E;
+    // Every character becomes at most one: no room checks below.
+    if (static_cast<size_t>(E - P) >= sizeof FInline) {
+      FHeap.resize(static_cast<size_t>(E - P) + 1);
+      FBuf = FHeap.data();
     }
+    char* Out = FBuf;
+    if (P < E && (*P == u'+' || *P == u'-')) {
+      if (*P == u'-')
+        *Out++ = '-';
+      ++P;
+    }
+    char* const Mantissa = Out;
     bool Point = false, Digit = false;
-    for (; I < N; ++I) {
-      const Char C = S[I];
-      if (C >= u'0' && C <= u'9') {
+    for (; P < E; ++P) {
+      const unsigned D = static_cast<unsigned>(*P) - u'0';
+      if (D <= 9) {
+        *Out++ = static_cast<char>('0' + D);
         Digit = true;
-        if (C == u'0' && FDigits.empty()) {
-          if (Point)
-            ++FLeadingFractionZeros;
-          continue;
-        }
-        FDigits.push_back(static_cast<char>(C));
-        if (!Point)
-          ++FIntDigits;
-      } else if (C == Dec && !Point) {
+      } else if (*P == Dec && !Point) {
+        *Out++ = '.';
         Point = true;
       } else {
         break;
       }
     }
-    if (!Digit && !Point)
-      return false;
-    if (I < N) {
-      if (S[I] != u'E' && S[I] != u'e')
+    if (!Digit) {
+      if (!Point)
         return false;
-      ++I;
-      bool ExpNegative = false;
-      if (I < N && (S[I] == u'+' || S[I] == u'-')) {
-        ExpNegative = S[I] == u'-';
-        ++I;
-      }
-      if (I >= N)
-        return false;
-      int Exp = 0;
-      for (; I < N; ++I) {
-        if (S[I] < u'0' || S[I] > u'9' || Exp >= 500)
-          return false;
-        Exp = Exp * 10 + (S[I] - u'0');
-      }
-      FExponent = ExpNegative ? -Exp : Exp;
+      Out = Mantissa; // "." alone is zero
+      *Out++ = '0';
     }
+    if (P < E) {
+      if (*P != u'E' && *P != u'e')
+        return false;
+      *Out++ = 'e';
+      ++P;
+      if (P < E && (*P == u'+' || *P == u'-')) {
+        if (*P == u'-')
+          *Out++ = '-';
+        ++P;
+      }
+      if (P >= E)
+        return false;
+      for (int Exp = 0; P < E; ++P) {
+        const unsigned D = static_cast<unsigned>(*P) - u'0';
+        if (D > 9 || Exp >= 500)
+          return false;
+        Exp = Exp * 10 + static_cast<int>(D);
+        *Out++ = static_cast<char>('0' + D);
+      }
+    }
+    FEnd = Out;
     return true;
   }
 
-  // The decimal exponent of the first significant digit, for telling
-  // overflow from underflow.
-  int Magnitude() const {
-    return (FIntDigits > 0 ? FIntDigits : -FLeadingFractionZeros) + FExponent;
-  }
+  const char* Begin() const { return FBuf; }
+  const char* End() const { return FEnd; }
+  bool Negative() const { return *FBuf == '-'; }
 
-  // "-d.ddd" + "e" + exponent of the first digit; "0" for zero.
-  std::string Ascii() const {
-    std::string A;
-    A.reserve(FDigits.size() + 16);
-    if (FNegative)
-      A.push_back('-');
-    if (FDigits.empty()) {
-      A.push_back('0');
-      return A;
+  // The significant digits (leading zeros dropped) and the decimal exponent
+  // of the first one (1 for 1.5, -2 for 0.005).
+  void Decompose(std::string_view& Digits, int& Magnitude) const {
+    const char* P = FBuf + Negative();
+    int IntDigits = 0, LeadingZeros = 0;
+    const char* First = nullptr;
+    const char* Last = nullptr;
+    bool Point = false;
+    for (; P < FEnd && *P != 'e'; ++P) {
+      if (*P == '.') {
+        Point = true;
+        continue;
+      }
+      if (!First && *P == '0') {
+        LeadingZeros += Point;
+        continue;
+      }
+      if (!First)
+        First = P;
+      Last = P;
+      IntDigits += !Point;
     }
-    A += FDigits;
-    A.push_back('e');
-    A += std::to_string(Magnitude() - static_cast<int>(FDigits.size()));
-    return A;
+    int Exp = 0;
+    if (P < FEnd) {
+      const bool Neg = P[1] == '-';
+      for (P += 1 + Neg; P < FEnd; ++P)
+        Exp = Exp * 10 + (*P - '0');
+      Exp = Neg ? -Exp : Exp;
+    }
+    Magnitude = (IntDigits > 0 ? IntDigits : -LeadingZeros) + Exp;
+    FDigitsScratch.clear();
+    for (const char* Q = First; First && Q <= Last; ++Q)
+      if (*Q != '.')
+        FDigitsScratch.push_back(*Q);
+    Digits = FDigitsScratch;
   }
-
-  bool Negative() const { return FNegative; }
-  const std::string& Digits() const { return FDigits; }
-  // The power of ten of the last digit.
-  int LastDigitPower() const { return Magnitude() - static_cast<int>(FDigits.size()); }
 
 private:
-  std::string FDigits; // significant digits, leading zeros dropped
-  int FIntDigits = 0;
-  int FLeadingFractionZeros = 0;
-  int FExponent = 0;
-  bool FNegative = false;
+  char FInline[128];
+  std::string FHeap; // the copy of texts too long for FInline
+  char* FBuf = FInline;
+  char* FEnd = FInline;
+  mutable std::string FDigitsScratch;
 };
 
 } // namespace
 
 template <typename T>
 static bool ParseFloat(StringView S, T& Value, Char Dec) {
-  TNumberScan Scan;
-  if (!Scan.Scan(S, Dec))
+  TNumberText Text;
+  if (!Text.Scan(S, Dec))
     return false;
-  const std::string A = Scan.Ascii();
   T V{};
-  const auto Res = std::from_chars(A.data(), A.data() + A.size(), V);
+  const auto Res = std::from_chars(Text.Begin(), Text.End(), V);
   if (Res.ec == std::errc::result_out_of_range) {
-    if (Scan.Magnitude() > 0)
+    // Too large is refused, too small becomes zero.
+    std::string_view Digits;
+    int Magnitude;
+    Text.Decompose(Digits, Magnitude);
+    if (Magnitude > 0)
       return false;
-    V = Scan.Negative() ? -T(0) : T(0);
-  } else if (Res.ec != std::errc()) {
+    V = Text.Negative() ? -T(0) : T(0);
+  } else if (Res.ec != std::errc() || Res.ptr != Text.End()) {
     return false;
   }
   Value = V;
@@ -726,12 +811,14 @@ Extended StrToFloat(StringView S) {
 }
 
 bool TryStrToCurr(StringView S, Currency& Value, const TFormatSettings& Settings) {
-  TNumberScan Scan;
-  if (!Scan.Scan(S, Settings.DecimalSeparator))
+  TNumberText Text;
+  if (!Text.Scan(S, Settings.DecimalSeparator))
     return false;
-  const std::string& D = Scan.Digits();
+  std::string_view D;
+  int Magnitude;
+  Text.Decompose(D, Magnitude);
   // The value times 10 000 is Digits x 10^Shift.
-  const int Shift = Scan.LastDigitPower() + 4;
+  const int Shift = Magnitude - static_cast<int>(D.size()) + 4;
   const int Kept = static_cast<int>(D.size()) + (Shift < 0 ? Shift : 0);
   if (Kept > 20)
     return false;
@@ -754,10 +841,10 @@ bool TryStrToCurr(StringView S, Currency& Value, const TFormatSettings& Settings
   } else if (Kept < 0) {
     Mag = 0;
   }
-  const UInt128 Limit = static_cast<UInt128>(INT64_MAX) + (Scan.Negative() ? 1 : 0);
+  const UInt128 Limit = static_cast<UInt128>(INT64_MAX) + (Text.Negative() ? 1 : 0);
   if (Mag > Limit)
     return false;
-  const int64_t Scaled = Scan.Negative() ? static_cast<int64_t>(0 - static_cast<uint64_t>(Mag))
+  const int64_t Scaled = Text.Negative() ? static_cast<int64_t>(0 - static_cast<uint64_t>(Mag))
                                          : static_cast<int64_t>(Mag);
   Value = Currency::FromScaled(Scaled);
   return true;

@@ -61,9 +61,9 @@ TEST(FloatTextTest, FloatToStrGeneralForm) {
   EXPECT_EQ(FloatToStr(-1234.5, CommaSettings()), u"-1234,5");
 }
 
-// The 15-digit text from glibc's exact 18-digit expansion, cut half-up: an
-// independent path to what FloatToStr must print.
-String ReferenceFloatToStr(double X) {
+// The digits of |X| from glibc's exact expansion taken to 18 digits and cut
+// half-up to Keep, trailing zeros dropped; E as in FloatToStr.
+std::string ReferenceDigits(double X, int Keep, int& E) {
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "%.17e", std::fabs(X));
   std::string Digits;
@@ -71,11 +71,11 @@ String ReferenceFloatToStr(double X) {
   for (; *P != 'e'; ++P)
     if (*P != '.')
       Digits.push_back(*P);
-  int E = std::atoi(P + 1) + 1;
-  const bool Up = Digits[15] >= '5';
-  Digits.resize(15);
+  E = std::atoi(P + 1) + 1;
+  const bool Up = Digits[Keep] >= '5';
+  Digits.resize(Keep);
   if (Up) {
-    int I = 14;
+    int I = Keep - 1;
     while (I >= 0 && Digits[I] == '9')
       Digits[I--] = '0';
     if (I < 0) {
@@ -88,6 +88,13 @@ String ReferenceFloatToStr(double X) {
   }
   while (Digits.size() > 1 && Digits.back() == '0')
     Digits.pop_back();
+  return Digits;
+}
+
+// An independent path to what FloatToStr must print.
+String ReferenceFloatToStr(double X) {
+  int E;
+  std::string Digits = ReferenceDigits(X, 15, E);
   std::string Out = X < 0 ? "-" : "";
   if (E > 15 || E < -3) {
     Out += Digits.substr(0, 1);
@@ -106,6 +113,20 @@ String ReferenceFloatToStr(double X) {
   return AsciiToString(Out);
 }
 
+// The same for ffExponent with Precision digits and two exponent digits.
+String ReferenceExponentForm(double X, int Precision) {
+  int E;
+  std::string Digits = ReferenceDigits(X, Precision, E);
+  Digits.resize(Precision, '0');
+  std::string Out = X < 0 ? "-" : "";
+  Out += Digits.substr(0, 1);
+  if (Precision > 1)
+    Out += "." + Digits.substr(1);
+  char Exp[16];
+  std::snprintf(Exp, sizeof Exp, "E%c%02d", E - 1 < 0 ? '-' : '+', std::abs(E - 1));
+  return AsciiToString(Out + Exp);
+}
+
 TEST(FloatTextTest, RandomDoublesMatchTheExactExpansion) {
   std::mt19937_64 Rng(20240229);
   for (int I = 0; I < 20000; ++I) {
@@ -115,6 +136,16 @@ TEST(FloatTextTest, RandomDoublesMatchTheExactExpansion) {
     if (!std::isfinite(X) || X == 0)
       continue;
     ASSERT_EQ(FloatToStr(X), ReferenceFloatToStr(X)) << "bits " << std::hex << Bits;
+    const int Precision = 1 + static_cast<int>(Bits % 15);
+    ASSERT_EQ(FloatToStrF(X, ffExponent, Precision, 2), ReferenceExponentForm(X, Precision))
+        << "bits " << std::hex << Bits;
+  }
+  // Short decimals cut right at their last digit, where a 5 decides.
+  for (const double X : {0.5, 1.5, 2.5, 0.125, 1.005, 2.675, 1.25e-7, 9.995, 0.045}) {
+    for (int Precision = 1; Precision <= 4; ++Precision) {
+      SCOPED_TRACE(std::to_string(X) + " to " + std::to_string(Precision));
+      EXPECT_EQ(FloatToStrF(X, ffExponent, Precision, 2), ReferenceExponentForm(X, Precision));
+    }
   }
 }
 
