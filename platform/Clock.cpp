@@ -2,6 +2,8 @@
 // the C library's local-time conversion.
 #include "platform/Clock.h"
 
+#include "platform/SeamPrivate.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -39,17 +41,14 @@ void TClock::Sleep(uint32_t Milliseconds) {
   }
 }
 
-static TClock* CurrentClock = nullptr; // nullptr: the system's
+static TSeam<TClock> ClockSeam;
 
 TClock& Clock() {
-  static TClock System;
-  return CurrentClock ? *CurrentClock : System;
+  return ClockSeam.Get();
 }
 
 TClock* SetClock(TClock* C) {
-  TClock* Previous = &Clock();
-  CurrentClock = C;
-  return Previous;
+  return ClockSeam.Set(C);
 }
 
 } // namespace renovo

@@ -170,6 +170,23 @@ static bool IsAscii(const char* P, size_t N) {
   return true;
 }
 
+// Runs Convert, an ICU call that fills Out and answers the length it wrote
+// or needs, with Out sized Guess first and once more when that was short.
+template <typename TText, typename TConvert>
+static bool ConvertInto(TText& Out, size_t Guess, TConvert Convert) {
+  Out.resize(Guess);
+  for (;;) {
+    UErrorCode Err = U_ZERO_ERROR;
+    const int32_t N = Convert(Err);
+    if (Err == U_BUFFER_OVERFLOW_ERROR) {
+      Out.resize(static_cast<size_t>(N) + 1);
+      continue;
+    }
+    Out.resize(U_SUCCESS(Err) ? static_cast<size_t>(N) : 0);
+    return U_SUCCESS(Err);
+  }
+}
+
 bool TryCodePageToString(std::string_view Text, uint32_t CodePage, String& Out) {
   Out.clear();
   if (CodePage == CP_UTF8) {
@@ -183,20 +200,11 @@ bool TryCodePageToString(std::string_view Text, uint32_t CodePage, String& Out) 
     Out.assign(Text.begin(), Text.end());
     return true;
   }
-  // One byte gives at most two UTF-16 units in these pages; the retry covers
-  // any table that maps a byte sequence to more.
-  Out.resize(Text.size() * 2 + 2);
-  for (;;) {
-    UErrorCode Err = U_ZERO_ERROR;
-    const int32_t N = ucnv_toUChars(C->Cnv, Out.data(), static_cast<int32_t>(Out.size()), Text.data(),
-                                    static_cast<int32_t>(Text.size()), &Err);
-    if (Err == U_BUFFER_OVERFLOW_ERROR) {
-      Out.resize(static_cast<size_t>(N) + 1);
-      continue;
-    }
-    Out.resize(U_SUCCESS(Err) ? static_cast<size_t>(N) : 0);
-    return U_SUCCESS(Err);
-  }
+  // One byte gives at most two UTF-16 units in these pages.
+  return ConvertInto(Out, Text.size() * 2 + 2, [&](UErrorCode& Err) {
+    return ucnv_toUChars(C->Cnv, Out.data(), static_cast<int32_t>(Out.size()), Text.data(),
+                         static_cast<int32_t>(Text.size()), &Err);
+  });
 }
 
 bool TryStringToCodePage(StringView Text, uint32_t CodePage, std::string& Out) {
@@ -217,18 +225,10 @@ bool TryStringToCodePage(StringView Text, uint32_t CodePage, std::string& Out) {
       Out[I] = static_cast<char>(Text[I]);
     return true;
   }
-  Out.resize(Text.size() * static_cast<size_t>(ucnv_getMaxCharSize(C->Cnv)) + 4);
-  for (;;) {
-    UErrorCode Err = U_ZERO_ERROR;
-    const int32_t N = ucnv_fromUChars(C->Cnv, Out.data(), static_cast<int32_t>(Out.size()), Text.data(),
-                                      static_cast<int32_t>(Text.size()), &Err);
-    if (Err == U_BUFFER_OVERFLOW_ERROR) {
-      Out.resize(static_cast<size_t>(N) + 1);
-      continue;
-    }
-    Out.resize(U_SUCCESS(Err) ? static_cast<size_t>(N) : 0);
-    return U_SUCCESS(Err);
-  }
+  return ConvertInto(Out, Text.size() * static_cast<size_t>(ucnv_getMaxCharSize(C->Cnv)) + 4, [&](UErrorCode& Err) {
+    return ucnv_fromUChars(C->Cnv, Out.data(), static_cast<int32_t>(Out.size()), Text.data(),
+                           static_cast<int32_t>(Text.size()), &Err);
+  });
 }
 
 String CodePageToString(std::string_view Text, uint32_t CodePage) {

@@ -1,6 +1,8 @@
 // platform/DynLib.cpp - run-time loading through dlopen and dlsym.
 #include "platform/DynLib.h"
 
+#include "platform/SeamPrivate.h"
+
 #include <dlfcn.h>
 
 namespace renovo {
@@ -27,17 +29,14 @@ void TDynamicLibraries::Free(TLibHandle Library) {
     ::dlclose(Library);
 }
 
-static TDynamicLibraries* CurrentLibraries = nullptr; // nullptr: the system's
+static TSeam<TDynamicLibraries> DynamicLibrariesSeam;
 
 TDynamicLibraries& DynamicLibraries() {
-  static TDynamicLibraries System;
-  return CurrentLibraries ? *CurrentLibraries : System;
+  return DynamicLibrariesSeam.Get();
 }
 
 TDynamicLibraries* SetDynamicLibraries(TDynamicLibraries* Libraries) {
-  TDynamicLibraries* Previous = &DynamicLibraries();
-  CurrentLibraries = Libraries;
-  return Previous;
+  return DynamicLibrariesSeam.Set(Libraries);
 }
 
 } // namespace renovo

@@ -1,6 +1,8 @@
 // platform/Files.cpp - POSIX implementation of the file seam.
 #include "platform/Files.h"
 
+#include "platform/SeamPrivate.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -95,9 +97,10 @@ int TFileSystem::CopyFile(const String& From, const String& To, bool FailIfExist
     Err = LastError();
   char Buffer[64 * 1024];
   size_t Got = 0;
-  while (Err == 0 && (Err = Read(In, Buffer, sizeof Buffer, Got)) == 0 && Got > 0) {
+  // The POSIX reads and writes, not a subclass's: a copy is one operation.
+  while (Err == 0 && (Err = TFileSystem::Read(In, Buffer, sizeof Buffer, Got)) == 0 && Got > 0) {
     size_t Put = 0;
-    Err = Write(Out, Buffer, Got, Put);
+    Err = TFileSystem::Write(Out, Buffer, Got, Put);
   }
   if (Err == 0 && ::fchmod(Out, Src.st_mode & 07777) != 0)
     Err = LastError();
@@ -128,21 +131,22 @@ int TFileSystem::SyncDirectory(const String& Dir) {
 static constexpr off_t ShareMarkBase = 0x7FFFFFFFFFFFFF00LL;
 enum : int { smReads, smWrites, smDeniesRead, smDeniesWrite, smCount };
 
+static struct flock ShareMark(short Type, int Mark) {
+  struct flock Lock = {};
+  Lock.l_type = Type;
+  Lock.l_whence = SEEK_SET;
+  Lock.l_start = ShareMarkBase + Mark;
+  Lock.l_len = 1;
+  return Lock;
+}
+
 static bool ShareMarkTaken(int Fd, int Mark) {
-  struct flock Probe = {};
-  Probe.l_type = F_WRLCK;
-  Probe.l_whence = SEEK_SET;
-  Probe.l_start = ShareMarkBase + Mark;
-  Probe.l_len = 1;
+  struct flock Probe = ShareMark(F_WRLCK, Mark);
   return ::fcntl(Fd, F_OFD_GETLK, &Probe) == 0 && Probe.l_type != F_UNLCK;
 }
 
 static int SetShareMark(int Fd, int Mark) {
-  struct flock Lock = {};
-  Lock.l_type = F_RDLCK;
-  Lock.l_whence = SEEK_SET;
-  Lock.l_start = ShareMarkBase + Mark;
-  Lock.l_len = 1;
+  struct flock Lock = ShareMark(F_RDLCK, Mark);
   return ::fcntl(Fd, F_OFD_SETLK, &Lock) == 0 ? 0 : LastError();
 }
 
@@ -337,21 +341,14 @@ int TFileSystem::SetCurrentDir(const String& Dir) {
   return ::chdir(Native(Dir).c_str()) == 0 ? 0 : LastError();
 }
 
-static TFileSystem& PosixFileSystem() {
-  static TFileSystem Fs;
-  return Fs;
-}
-
-static TFileSystem* CurrentFileSystem = nullptr; // nullptr: the POSIX one
+static TSeam<TFileSystem> FileSystemSeam;
 
 TFileSystem& FileSystem() {
-  return CurrentFileSystem ? *CurrentFileSystem : PosixFileSystem();
+  return FileSystemSeam.Get();
 }
 
 TFileSystem* SetFileSystem(TFileSystem* Fs) {
-  TFileSystem* Previous = &FileSystem();
-  CurrentFileSystem = Fs;
-  return Previous;
+  return FileSystemSeam.Set(Fs);
 }
 
 String SysErrorMessage(int Code) {

@@ -7,6 +7,8 @@
 // it runs, so deallocating its target meanwhile does not destroy it.
 #include "platform/MessageQueue.h"
 
+#include "platform/SeamPrivate.h"
+
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -270,17 +272,14 @@ void TMessageQueue::Clear() {
   FState->Woken = false;
 }
 
-static TMessageQueue* CurrentQueue = nullptr; // nullptr: the process's
+static TSeam<TMessageQueue> MessageQueueSeam;
 
 TMessageQueue& MessageQueue() {
-  static TMessageQueue Process;
-  return CurrentQueue ? *CurrentQueue : Process;
+  return MessageQueueSeam.Get();
 }
 
 TMessageQueue* SetMessageQueue(TMessageQueue* Queue) {
-  TMessageQueue* Previous = &MessageQueue();
-  CurrentQueue = Queue;
-  return Previous;
+  return MessageQueueSeam.Set(Queue);
 }
 
 bool IsMainThread() {

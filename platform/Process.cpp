@@ -1,6 +1,8 @@
 // platform/Process.cpp - POSIX implementation of the process services.
 #include "platform/Process.h"
 
+#include "platform/SeamPrivate.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -121,17 +123,14 @@ int TProcessServices::UserName(String& Name) {
 void TProcessServices::HideConsole() {
 }
 
-static TProcessServices* CurrentServices = nullptr; // nullptr: the POSIX ones
+static TSeam<TProcessServices> ProcessServicesSeam;
 
 TProcessServices& ProcessServices() {
-  static TProcessServices Posix;
-  return CurrentServices ? *CurrentServices : Posix;
+  return ProcessServicesSeam.Get();
 }
 
 TProcessServices* SetProcessServices(TProcessServices* Services) {
-  TProcessServices* Previous = &ProcessServices();
-  CurrentServices = Services;
-  return Previous;
+  return ProcessServicesSeam.Set(Services);
 }
 
 } // namespace renovo

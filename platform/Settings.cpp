@@ -350,7 +350,11 @@ int TSettingsStore::Change(const std::function<int(TNode& Roots)>& Edit) {
   TFileHandle Lock;
   int Err;
   const uint64_t Start = Clock().TickCount64();
-  while ((Err = FileSystem().Open(FPath + u".lock", fmCreate | fmShareExclusive, Lock)) == EACCES) {
+  const String LockPath = FPath + u".lock";
+  while ((Err = FileSystem().Open(LockPath, fmCreate | fmShareExclusive, Lock)) == EACCES) {
+    // A lock file that could not even be created is a matter of permissions.
+    if (!FileSystem().FileExists(LockPath))
+      return EACCES;
     if (Clock().TickCount64() - Start > LockWaitMs)
       return EBUSY;
     SleepMs(1);
