@@ -4,7 +4,6 @@
 #include "rtl/Dates.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
-#include "platform/Clock.h"
 
 namespace renovo {
 
@@ -280,7 +279,7 @@ public:
       default: M = N1; D = N2; Y = N3; YearDigits = L3; break;
       }
     } else {
-      Y = LocalClockNow().Year;
+      Y = CurrentYear();
       if (Order == doDMY) {
         D = N1;
         M = N2;
@@ -391,7 +390,7 @@ private:
   }
 
   int WindowYear(int Year) const {
-    const int Base = LocalClockNow().Year - FFS.TwoDigitYearCenturyWindow;
+    const int Base = CurrentYear() - FFS.TwoDigitYearCenturyWindow;
     Year += Base / 100 * 100;
     if (FFS.TwoDigitYearCenturyWindow > 0 && Year < Base)
       Year += 100;
@@ -467,25 +466,26 @@ bool TryStrToDateTime(StringView S, TDateTime& Value) {
   return TryStrToDateTime(S, Value, FormatSettings);
 }
 
-TDateTime StrToDate(StringView S, const TFormatSettings& Settings) {
+using TDateTimeParser = bool (*)(StringView, TDateTime&, const TFormatSettings&);
+
+static TDateTime ParseOrRaise(TDateTimeParser Parse, StringView S, const TFormatSettings& Settings,
+                              TMessageId Message) {
   TDateTime V;
-  if (!TryStrToDate(S, V, Settings))
-    throw EConvertError(FormatRes(SInvalidDate, {S}));
+  if (!Parse(S, V, Settings))
+    throw EConvertError(FormatRes(Message, {S}));
   return V;
+}
+
+TDateTime StrToDate(StringView S, const TFormatSettings& Settings) {
+  return ParseOrRaise(TryStrToDate, S, Settings, SInvalidDate);
 }
 
 TDateTime StrToTime(StringView S, const TFormatSettings& Settings) {
-  TDateTime V;
-  if (!TryStrToTime(S, V, Settings))
-    throw EConvertError(FormatRes(SInvalidTime, {S}));
-  return V;
+  return ParseOrRaise(TryStrToTime, S, Settings, SInvalidTime);
 }
 
 TDateTime StrToDateTime(StringView S, const TFormatSettings& Settings) {
-  TDateTime V;
-  if (!TryStrToDateTime(S, V, Settings))
-    throw EConvertError(FormatRes(SInvalidDateTime, {S}));
-  return V;
+  return ParseOrRaise(TryStrToDateTime, S, Settings, SInvalidDateTime);
 }
 
 TDateTime StrToDate(StringView S) {

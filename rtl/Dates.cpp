@@ -28,7 +28,7 @@ int32_t DayNumber(int Year, int Month, int Day) {
   const int Y = Year - 1;
   int32_t N = Y * 365 + Y / 4 - Y / 100 + Y / 400;
   const uint8_t* Days = MonthDays[IsLeapYear(Year)];
-  for (int M = 1; M < Month; ++M)
+  for (int M = 1; M < Month && M <= 12; ++M)
     N += Days[M - 1];
   return N + Day;
 }
@@ -156,20 +156,44 @@ int DayOfWeek(TDateTime DateTime) {
   return DateTimeToTimeStamp(DateTime).Date % 7 + 1;
 }
 
+// The day number of 1970-01-01, where Unix time counts from.
+static constexpr int32_t UnixEpochDay = 719163;
+
+static int64_t FloorDiv(int64_t A, int64_t B) {
+  return A / B - (A % B < 0 ? 1 : 0);
+}
+
 TDateTime Now() {
-  const TLocalClockTime L = LocalClockNow();
-  return ComposeDateTime(EncodeDate(L.Year, L.Month, L.Day),
-                         EncodeTime(L.Hour, L.Minute, L.Second < 60 ? L.Second : 59, L.Millisecond));
+  const int64_t Utc = Clock().UnixTimeMs();
+  const int64_t Local =
+      Utc + int64_t(Clock().LocalTimeZone(FloorDiv(Utc, 1000)).OffsetMinutes) * 60000;
+  const int64_t Day = FloorDiv(Local, MSecsPerDay);
+  return TimeStampToDateTime({static_cast<int32_t>(Local - Day * MSecsPerDay),
+                              static_cast<int32_t>(Day + UnixEpochDay)});
 }
 
 TDateTime Date() {
-  const TLocalClockTime L = LocalClockNow();
-  return EncodeDate(L.Year, L.Month, L.Day);
+  return std::trunc(Now());
 }
 
 TDateTime Time() {
-  const TLocalClockTime L = LocalClockNow();
-  return EncodeTime(L.Hour, L.Minute, L.Second < 60 ? L.Second : 59, L.Millisecond);
+  const TDateTime N = Now();
+  return N - std::trunc(N);
+}
+
+int CurrentYear() {
+  Word Y, M, D;
+  DecodeDate(Now(), Y, M, D);
+  return Y;
+}
+
+int LocalTimeZoneOffset(const TTimeStamp& LocalTime) {
+  // Unix seconds of the wall-clock time read as UTC, then corrected by the
+  // offset in force there: the second reading holds unless a change lies
+  // between the two.
+  const int64_t AsUtc = (int64_t(LocalTime.Date) - UnixEpochDay) * SecsPerDay + LocalTime.Time / 1000;
+  const int First = Clock().LocalTimeZone(AsUtc).OffsetMinutes;
+  return Clock().LocalTimeZone(AsUtc - int64_t(First) * 60).OffsetMinutes;
 }
 
 } // namespace renovo

@@ -59,13 +59,20 @@ void DecodeTime(TDateTime DateTime, Word& Hour, Word& Min, Word& Sec, Word& MSec
 // 1 is Sunday, 7 Saturday.
 int DayOfWeek(TDateTime DateTime);
 
-// Calendar arithmetic on day numbers (day 1 is 0001-01-01).
+// Calendar arithmetic on day numbers (day 1 is 0001-01-01); a month outside
+// 1 to 12 counts as the nearest valid one.
 int32_t DayNumber(int Year, int Month, int Day);
 void DecodeDayNumber(int32_t DayNumber, int& Year, int& Month, int& Day);
 
-// The local wall-clock time, the date alone, the time alone.
+// The local wall-clock time, the date alone, the time alone, and the year,
+// from the platform clock and its local time zone.
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+int CurrentYear();
+// Minutes the local time zone is ahead of UTC at the local wall-clock time
+// LocalTime (120 for UTC+2, daylight saving included). A time that a clock
+// change skips or repeats takes the offset in force just before the change.
+int LocalTimeZoneOffset(const TTimeStamp& LocalTime);
 
 } // namespace renovo

@@ -359,8 +359,7 @@ double BcdToDouble(const TBcd& Bcd) {
 }
 
 TBcd DoubleToBcd(double Value) {
-  TFormatSettings Plain;
-  Plain.DecimalSeparator = u'.';
+  static const TFormatSettings Plain; // "." as the decimal separator
   return ParseOrRaise(FloatToStr(Value, Plain), u'.');
 }
 

@@ -30,6 +30,12 @@ enum TRtlMessage : TMessageId {
   SMemoryStreamError,       // "Out of memory while expanding memory stream"
   SFieldNotFound,           // "Field '%s' not found"
   SEnumValueError,          // "'%s' is not a valid %s value"
+
+  // containers and components
+  SDuplicateItem = 200,     // "List does not allow duplicates ($0%x)"
+  SInvalidProperty,         // "Invalid property value"
+  SInvalidPropertyElement,  // "Invalid property element: %s"
+
   // values
   SInvalidFloat = 400,      // "'%s' is not a valid floating point value"
   SInvalidDate,             // "'%s' is not a valid date"

@@ -5,7 +5,6 @@
 #include "rtl/Dates.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
-#include "platform/Clock.h"
 
 #include <cstdlib>
 
@@ -84,23 +83,15 @@ TSQLTimeStamp StrToSQLTimeStamp(StringView S) {
 }
 
 static TSQLTimeStampOffset WithOffset(const TSQLTimeStamp& T, int OffsetMinutes) {
-  TSQLTimeStampOffset R;
-  R.Year = T.Year;
-  R.Month = T.Month;
-  R.Day = T.Day;
-  R.Hour = T.Hour;
-  R.Minute = T.Minute;
-  R.Second = T.Second;
-  R.Fractions = T.Fractions;
-  R.TimeZoneHour = static_cast<int16_t>(OffsetMinutes / 60);
-  R.TimeZoneMinute = static_cast<int16_t>(OffsetMinutes % 60);
-  return R;
+  return {T.Year,   T.Month,   T.Day, T.Hour, T.Minute, T.Second, T.Fractions,
+          static_cast<int16_t>(OffsetMinutes / 60), static_cast<int16_t>(OffsetMinutes % 60)};
 }
 
 static int LocalOffset(const TSQLTimeStamp& T) {
-  if (T.Year == 0)
+  if (T.Year == 0 || T.Month < 1 || T.Month > 12)
     return 0;
-  return LocalTimeOffsetMinutes(T.Year, T.Month, T.Day, T.Hour, T.Minute, T.Second);
+  const int32_t MSecs = ((T.Hour * MinsPerHour + T.Minute) * SecsPerMin + T.Second) * MSecsPerSec;
+  return LocalTimeZoneOffset({MSecs, DayNumber(T.Year, T.Month, T.Day)});
 }
 
 // The offset in minutes. The hour carries the sign when it is not zero, so
@@ -127,16 +118,8 @@ TSQLTimeStampOffset DateTimeToSQLTimeStampOffset(TDateTime DateTime, int TimeZon
   return R;
 }
 
-TSQLTimeStamp SQLTimeStampOffsetToSQLTimeStamp(const TSQLTimeStampOffset& TimeStamp) {
-  TSQLTimeStamp R;
-  R.Year = TimeStamp.Year;
-  R.Month = TimeStamp.Month;
-  R.Day = TimeStamp.Day;
-  R.Hour = TimeStamp.Hour;
-  R.Minute = TimeStamp.Minute;
-  R.Second = TimeStamp.Second;
-  R.Fractions = TimeStamp.Fractions;
-  return R;
+TSQLTimeStamp SQLTimeStampOffsetToSQLTimeStamp(const TSQLTimeStampOffset& T) {
+  return {T.Year, T.Month, T.Day, T.Hour, T.Minute, T.Second, T.Fractions};
 }
 
 TDateTime SQLTimeStampOffsetToDateTime(const TSQLTimeStampOffset& TimeStamp) {

@@ -709,7 +709,7 @@ TBcd Variant::AsBcd() const {
       return StrToBcd(UIntToStr(A::Value(V).U64));
     return IntegerToBcd(static_cast<int64_t>(IntegerValue(V)));
   case kcCurrency: {
-    const TFormatSettings Plain;
+    static const TFormatSettings Plain; // "." as the decimal separator
     return StrToBcd(CurrToStr(Currency::FromScaled(A::Value(V).I64), Plain), Plain);
   }
   case kcFloat:

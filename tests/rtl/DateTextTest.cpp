@@ -3,7 +3,6 @@
 #include "rtl/DateText.h"
 #include "rtl/Dates.h"
 #include "testing/TestUtils.h"
-#include "platform/Clock.h"
 
 namespace renovo {
 namespace {
@@ -85,7 +84,7 @@ TEST(DateTextTest, FormatDateTimeLetters) {
 }
 
 TEST(DateTextTest, StrToDateTimeGrammar) {
-  const int ThisYear = LocalClockNow().Year;
+  const int ThisYear = CurrentYear();
   const TDateTime Day = EncodeDate(2024, 2, 5);
   struct Case {
     const char16_t* Text;
@@ -140,7 +139,7 @@ TEST(DateTextTest, StrToDateTimeGrammar) {
 }
 
 TEST(DateTextTest, TwoDigitYearWindow) {
-  const int ThisYear = LocalClockNow().Year;
+  const int ThisYear = CurrentYear();
   TFormatSettings FS;
   TDateTime V;
   FS.TwoDigitYearCenturyWindow = 0; // the current century

@@ -2,6 +2,7 @@
 // encode and decode, weekdays.
 #include "rtl/Dates.h"
 #include "testing/TestUtils.h"
+#include "platform/Clock.h"
 
 namespace renovo {
 namespace {
@@ -125,12 +126,29 @@ TEST(DatesTest, TimeOfDayDecodesExactly) {
   }
 }
 
-TEST(DatesTest, ClockGivesTodaysDate) {
-  const TDateTime Today = Date(), Moment = Now();
-  EXPECT_GE(Moment, Today);
-  EXPECT_LT(Moment, Today + 1.001);
-  EXPECT_GE(Time(), 0);
-  EXPECT_LT(Time(), 1);
+// 2024-02-05 12:00:00.250 UTC in a zone one hour ahead of UTC, two hours
+// from 2024-03-31 01:00 UTC on.
+class TFixedClock : public TClock {
+public:
+  int64_t UnixTimeMs() override { return 1707134400250; }
+  TTimeZoneOffset LocalTimeZone(int64_t UnixSeconds) override {
+    TTimeZoneOffset Z;
+    Z.OffsetMinutes = UnixSeconds < 1711846800 ? 60 : 120;
+    return Z;
+  }
+};
+
+TEST(DatesTest, ClockGivesLocalTime) {
+  TFixedClock Fixed;
+  TClock* Previous = SetClock(&Fixed);
+  EXPECT_EQ(DateTimeToTimeStamp(Now()), (TTimeStamp{13 * 3600000 + 250, DayNumber(2024, 2, 5)}));
+  EXPECT_EQ(Date(), EncodeDate(2024, 2, 5));
+  EXPECT_NEAR(Time(), EncodeTime(13, 0, 0, 250), 1e-9);
+  EXPECT_EQ(CurrentYear(), 2024);
+  // Local 2024-03-31 01:30 lies before the change (01:00 UTC), 03:30 after it.
+  EXPECT_EQ(LocalTimeZoneOffset({90 * 60000, DayNumber(2024, 3, 31)}), 60);
+  EXPECT_EQ(LocalTimeZoneOffset({210 * 60000, DayNumber(2024, 3, 31)}), 120);
+  SetClock(Previous);
 }
 
 } // namespace
