@@ -2,6 +2,7 @@
 #include "rtl/DateText.h"
 
 #include "rtl/Dates.h"
+#include "rtl/FloatTextPrivate.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
@@ -24,16 +25,8 @@ static bool HasTokenAt(StringView S, size_t I, const char* Token) {
 }
 
 static void AppendNumber(String& Out, unsigned V, int MinDigits) {
-  Char Buf[12];
-  int N = 0;
-  do {
-    Buf[N++] = static_cast<Char>(u'0' + V % 10);
-    V /= 10;
-  } while (V);
-  while (N < MinDigits)
-    Buf[N++] = u'0';
-  while (N)
-    Out.push_back(Buf[--N]);
+  Char Digits[12];
+  Out.append(Digits, static_cast<size_t>(WriteUnsigned(V, MinDigits, Digits)));
 }
 
 namespace {

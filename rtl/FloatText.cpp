@@ -10,6 +10,7 @@
 // std::from_chars, which rounds once to the target format.
 #include "rtl/FloatText.h"
 
+#include "rtl/FloatTextPrivate.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
@@ -235,17 +236,25 @@ static Char DigitAt(const TDecimal& R, int I) {
   return I >= 0 && I < R.Count ? static_cast<Char>(R.Digits[I]) : u'0';
 }
 
-static void AppendUnsigned(TNumberBuf& Out, unsigned V, int MinDigits) {
-  Char Buf[12];
+int WriteUnsigned(unsigned V, int MinDigits, Char* Out) {
+  Char Reversed[12];
   int N = 0;
   do {
-    Buf[N++] = static_cast<Char>(u'0' + V % 10);
+    Reversed[N++] = static_cast<Char>(u'0' + V % 10);
     V /= 10;
   } while (V);
-  for (; N < MinDigits; )
-    Buf[N++] = u'0';
-  while (N)
-    Out.push_back(Buf[--N]);
+  while (N < MinDigits && N < 10)
+    Reversed[N++] = u'0';
+  for (int I = 0; I < N; ++I)
+    Out[I] = Reversed[N - 1 - I];
+  return N;
+}
+
+static void AppendUnsigned(TNumberBuf& Out, unsigned V, int MinDigits) {
+  Char Digits[12];
+  const int N = WriteUnsigned(V, MinDigits, Digits);
+  for (int I = 0; I < N; ++I)
+    Out.push_back(Digits[I]);
 }
 
 static void AppendExponent(TNumberBuf& Out, int X, bool ForcePlus, int MinDigits) {
