@@ -96,18 +96,20 @@ void BM_StrToFloat(benchmark::State& State) {
   }
 }
 
-BENCHMARK(BM_ToChars)->Arg(1)->Arg(0);
-BENCHMARK(BM_FloatToStr)->Arg(1)->Arg(0);
-BENCHMARK(BM_FromChars)->Arg(1)->Arg(0);
-BENCHMARK(BM_StrToFloat)->Arg(1)->Arg(0);
+// Medians of five runs: a busy machine disturbs single runs.
+BENCHMARK(BM_ToChars)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_FloatToStr)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_FromChars)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_StrToFloat)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-// Console output plus the time of each run, for the ratios.
+// Console output plus the median time of each benchmark, for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& Runs) override {
     ConsoleReporter::ReportRuns(Runs);
     for (const Run& R : Runs)
-      FTimes[R.benchmark_name()] = R.GetAdjustedCPUTime();
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
+        FTimes[R.run_name.function_name + "/" + R.run_name.args] = R.GetAdjustedCPUTime();
   }
 
   void PrintRatios() const {

@@ -5,7 +5,7 @@
 // values get their digits from the exact decimal expansion taken to 18
 // significant digits (std::to_chars), which is then cut half-up to the digits
 // shown; a double whose shortest round-trip form settles the cut takes that
-// faster way (see DecimalOfDouble). Currency digits come from the integer.
+// faster way (see DecimalOf). Currency digits come from the integer.
 // Parsing checks the grammar itself and hands a plain ASCII form to
 // std::from_chars, which rounds once to the target format.
 #include "rtl/FloatText.h"
