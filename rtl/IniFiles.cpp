@@ -14,6 +14,7 @@
 
 #include "rtl/RtlConsts.h"
 #include "rtl/Streams.h"
+#include "rtl/StringLists.h"
 #include "platform/Files.h"
 
 #include <string_view>
@@ -292,6 +293,31 @@ std::vector<String> TIniFile::ReadSectionValues(StringView Section) {
   for (String& Key : Result)
     Key += u"=" + ReadString(Section, Key, u"");
   return Result;
+}
+
+static void FillStrings(TStrings* Strings, const std::vector<String>& Lines) {
+  Strings->BeginUpdate();
+  try {
+    Strings->Clear();
+    for (const String& Line : Lines)
+      Strings->Add(Line);
+  } catch (...) {
+    Strings->EndUpdate();
+    throw;
+  }
+  Strings->EndUpdate();
+}
+
+void TIniFile::ReadSections(TStrings* Strings) {
+  FillStrings(Strings, ReadSections());
+}
+
+void TIniFile::ReadSection(StringView Section, TStrings* Strings) {
+  FillStrings(Strings, ReadSection(Section));
+}
+
+void TIniFile::ReadSectionValues(StringView Section, TStrings* Strings) {
+  FillStrings(Strings, ReadSectionValues(Section));
 }
 
 bool TIniFile::SectionExists(StringView Section) {

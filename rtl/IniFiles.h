@@ -10,6 +10,8 @@
 
 namespace renovo {
 
+class TStrings;
+
 RENOVO_DECLARE_EXCEPTION(EIniFileException, Exception)
 
 // One ini file. The file is read once, when the object is created; every
@@ -64,6 +66,10 @@ public:
   std::vector<String> ReadSection(StringView Section);
   // "Key=Value" texts of Section, values as ReadString gives them.
   std::vector<String> ReadSectionValues(StringView Section);
+  // The same three lists into Strings, which is cleared first.
+  void ReadSections(TStrings* Strings);
+  void ReadSection(StringView Section, TStrings* Strings);
+  void ReadSectionValues(StringView Section, TStrings* Strings);
 
   bool SectionExists(StringView Section);
   bool ValueExists(StringView Section, StringView Ident);

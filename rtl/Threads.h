@@ -2,6 +2,7 @@
 // methods that other threads hand to it (Synchronize, Queue, CheckSynchronize).
 #pragma once
 
+#include "rtl/Persistent.h"
 #include "rtl/SyncObjs.h"
 #include "rtl/SysUtils.h"
 
@@ -15,7 +16,6 @@
 namespace renovo {
 
 using TThreadMethod = std::function<void()>;
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 // The operating system's id of a thread (a Linux thread id).
 using TThreadID = uint32_t;
 

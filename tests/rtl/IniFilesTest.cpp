@@ -1,6 +1,7 @@
 // Tests of TIniFile: reading, rewriting that keeps what it does not change,
 // and writes that fail without harming the file.
 #include "rtl/IniFiles.h"
+#include "rtl/StringLists.h"
 #include "testing/TestUtils.h"
 
 #include <cerrno>
@@ -140,6 +141,10 @@ TEST(IniFilesTest, TypedValuesListsAndQueries) {
   EXPECT_EQ(Ini.ReadSectionValues(u"n"),
             (std::vector<String>{u"hex=0x1F", u"bad=12a", u"yes=True", u"no=0", u"odd=maybe"}));
   EXPECT_TRUE(Ini.ReadSection(u"missing").empty());
+  TStringList List;
+  List.Add(u"stale");
+  Ini.ReadSectionValues(u"N", &List);
+  EXPECT_EQ(StringToUtf8(List.Text()), "hex=0x1F\r\nbad=12a\r\nyes=True\r\nno=0\r\nodd=maybe\r\n");
   EXPECT_TRUE(Ini.SectionExists(u"EMPTY"));
   EXPECT_FALSE(Ini.SectionExists(u"missing"));
   EXPECT_TRUE(Ini.ValueExists(u"n", u"HEX"));
