@@ -366,11 +366,6 @@ void TIniFile::UpdateFile() {
   Commit(std::make_unique<TLines>(*FLines));
 }
 
-static String DirectoryOf(const String& FileName) {
-  const size_t Slash = FileName.rfind(u'/');
-  return Slash == String::npos ? String() : FileName.substr(0, Slash == 0 ? 1 : Slash);
-}
-
 // Writes Bytes to a new file Path and puts it on disk; false on any failure.
 static bool WriteNewFile(const String& Path, const std::string& Bytes) {
   TFileSystem& Fs = FileSystem();
@@ -393,7 +388,7 @@ void TIniFile::Commit(std::unique_ptr<TLines> Lines) {
   }
   FLines = std::move(Lines);
   // The new file is in place; without the directory sync it may not survive a crash.
-  if (Fs.SyncDirectory(DirectoryOf(FFileName)) != 0)
+  if (Fs.SyncDirectory(PathDirectoryPart(FFileName)) != 0)
     throw EIniFileException(FormatRes(SIniFileWriteError, {FFileName}));
 }
 

@@ -7,10 +7,13 @@
 // of threads; MainCond wakes the main thread (a request arrived, or a thread
 // it waits for has finished), DoneCond wakes threads waiting for their
 // request. The runtime's Finalize fails requests still waiting, so no thread
-// waits for a main thread that has stopped.
+// waits for a main thread that has stopped. Queuing a request also posts one
+// call of CheckSynchronize to the platform's message queue (unless one is
+// pending), so a main thread that only pumps that queue serves requests too.
 #include "rtl/Threads.h"
 
 #include "rtl/RtlConsts.h"
+#include "platform/MessageQueue.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -49,8 +52,9 @@ static TSyncState& SyncState() {
   return *State;
 }
 
-static std::atomic<TThreadID> GMainThreadID{0};
-static std::atomic<TWakeMainThreadProc> GWakeMainThread{nullptr};
+// A call of CheckSynchronize is pending on the platform's message queue; at
+// most one is, however many methods are queued.
+static std::atomic<bool> GPumpPosted{false};
 
 TThreadID GetCurrentThreadID() {
   thread_local const TThreadID Id = static_cast<TThreadID>(::gettid());
@@ -58,22 +62,18 @@ TThreadID GetCurrentThreadID() {
 }
 
 TThreadID MainThreadID() {
-  return GMainThreadID.load();
+  return static_cast<TThreadID>(::getpid()); // the main thread's id is the process id
 }
 
 static bool OnMainThread() {
-  return GetCurrentThreadID() == GMainThreadID.load();
-}
-
-TWakeMainThreadProc SetWakeMainThread(TWakeMainThreadProc Proc) {
-  return GWakeMainThread.exchange(Proc);
+  return IsMainThread();
 }
 
 void InitializeThreads() {
   TSyncState& S = SyncState();
   std::lock_guard<std::mutex> Lock(S.Mutex);
   S.Running = true;
-  GMainThreadID.store(GetCurrentThreadID());
+  GPumpPosted.store(false);
 }
 
 void FinalizeThreads() {
@@ -81,7 +81,6 @@ void FinalizeThreads() {
   {
     std::lock_guard<std::mutex> Lock(S.Mutex);
     S.Running = false;
-    GMainThreadID.store(0);
     for (TSyncRequest* R : S.Requests) {
       if (R->Async) {
         delete R;
@@ -106,8 +105,11 @@ static void Enqueue(TSyncRequest* R) {
     S.Requests.push_back(R);
   }
   S.MainCond.notify_all();
-  if (TWakeMainThreadProc Wake = GWakeMainThread.load())
-    Wake();
+  if (!GPumpPosted.exchange(true) && !MessageQueue().PostProc([] {
+        GPumpPosted.store(false);
+        CheckSynchronize(0);
+      }))
+    GPumpPosted.store(false); // refused: CheckSynchronize still serves the request
 }
 
 // Takes the next request, or nullptr when the queue is empty.

@@ -20,7 +20,7 @@ using TThreadMethod = std::function<void()>;
 using TThreadID = uint32_t;
 
 TThreadID GetCurrentThreadID();
-// The thread that started the runtime (ran its Initialize); 0 before and after.
+// The process's main thread, the one that serves the queue below.
 TThreadID MainThreadID();
 
 // Runs, on the main thread, the methods other threads have queued for it with
@@ -29,14 +29,10 @@ TThreadID MainThreadID();
 // milliseconds (INFINITE: no limit) for one. Returns whether any ran. Called
 // from another thread it raises EThread. An exception of a method queued with
 // Queue goes to HandleApplicationException; one of a synchronized method goes
-// back to the thread that is waiting for it.
+// back to the thread that is waiting for it. A main thread that pumps the
+// platform's message queue (ProcessMessages) serves these methods too: queuing
+// one posts a call of CheckSynchronize there.
 bool CheckSynchronize(uint32_t Timeout = 0);
-
-// Called on the queuing thread whenever a method is queued for the main
-// thread, so that a loop waiting for other events can wake and call
-// CheckSynchronize. Returns the previous procedure; nullptr sets none.
-using TWakeMainThreadProc = void (*)();
-TWakeMainThreadProc SetWakeMainThread(TWakeMainThreadProc Proc);
 
 // A thread running Execute. It is created suspended and runs from Start; a
 // class whose objects should run at once calls Start as the last step of its

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "rtl/SysUtils.h"
-#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -42,19 +41,6 @@ public:
 
 private:
   String FPath;
-};
-
-// Installs a file system (a fault-injecting subclass) for the life of the
-// object, then puts the previous one back.
-class TFileSystemOverride {
-public:
-  explicit TFileSystemOverride(TFileSystem& Fs) : FPrevious(SetFileSystem(&Fs)) {}
-  ~TFileSystemOverride() { SetFileSystem(FPrevious); }
-  TFileSystemOverride(const TFileSystemOverride&) = delete;
-  TFileSystemOverride& operator=(const TFileSystemOverride&) = delete;
-
-private:
-  TFileSystem* FPrevious;
 };
 
 // Whole-file helpers for fixtures (UTF-8 paths, no seam).

@@ -2,6 +2,7 @@
 // and writes that fail without harming the file.
 #include "rtl/IniFiles.h"
 #include "rtl/StringLists.h"
+#include "testing/FaultyFileSystem.h"
 #include "testing/TestUtils.h"
 
 #include <cerrno>
@@ -26,6 +27,8 @@ TEST(IniFilesTest, Reads) {
       {"missing key", Plain, u"Version", u"Other", u"dflt"},
       {"present", Plain, u"Version", u"APP_VERSION", u"1.2.0.15"},
       {"names ignore case", Plain, u"vErSiOn", u"app_version", u"1.2.0.15"},
+      {"non-ASCII names ignore case", "[\xC3\xA9t\xC3\xA9]\n\xC3\x89L=1\n", u"\u00c9T\u00c9",
+       u"\u00e9l", u"1"},
       {"argument names are trimmed", Plain, u" Version ", u" APP_VERSION ", u"1.2.0.15"},
       {"CRLF lines", "[Version]\r\nAPP_VERSION=7\r\n", u"Version", u"APP_VERSION", u"7"},
       {"UTF-8 BOM", "\xEF\xBB\xBF[Version]\nAPP_VERSION=8\n", u"Version", u"APP_VERSION", u"8"},
@@ -185,65 +188,23 @@ TEST(IniFilesTest, RejectsNamesAndValuesTheFileCannotHold) {
   EXPECT_FALSE(FileSystem().FileExists(Path));
 }
 
-// Fails the FailAt-th step of writing a file: open, write (half the bytes are
-// stored), flush, close, replace or directory sync.
-class TFaultyFiles : public TFileSystem {
-public:
-  explicit TFaultyFiles(int FailAt) : FFailAt(FailAt) {}
-  bool Failed() const { return FFailed; }
-
-  int Open(const String& Path, uint32_t Mode, TFileHandle& Handle) override {
-    return Fail() ? EACCES : TFileSystem::Open(Path, Mode, Handle);
-  }
-  int Write(TFileHandle Handle, const void* Buffer, size_t Count, size_t& Done) override {
-    if (!Fail())
-      return TFileSystem::Write(Handle, Buffer, Count, Done);
-    TFileSystem::Write(Handle, Buffer, Count / 2, Done);
-    return ENOSPC;
-  }
-  int Flush(TFileHandle Handle) override { return Fail() ? EIO : TFileSystem::Flush(Handle); }
-  int Close(TFileHandle Handle) override {
-    const int Err = TFileSystem::Close(Handle);
-    return Fail() ? EIO : Err;
-  }
-  int ReplaceFile(const String& From, const String& To) override {
-    return Fail() ? EXDEV : TFileSystem::ReplaceFile(From, To);
-  }
-  int SyncDirectory(const String& Dir) override {
-    return Fail() ? EIO : TFileSystem::SyncDirectory(Dir);
-  }
-
-private:
-  bool Fail() {
-    if (++FStep != FFailAt)
-      return false;
-    FFailed = true;
-    return true;
-  }
-  int FFailAt;
-  int FStep = 0;
-  bool FFailed = false;
-};
-
 TEST(IniFilesTest, AFailedWriteLeavesThePreviousFileIntact) {
   const char* Old = "; keep me\n[Version]\nAPP_VERSION=1.0\n";
   const char* New = "; keep me\n[Version]\nAPP_VERSION=2.0\n";
-  for (int FailAt = 1;; ++FailAt) {
-    SCOPED_TRACE(FailAt);
+  for (int Step = 1;; ++Step) {
+    SCOPED_TRACE(Step);
     TTempDir Dir;
     const String Path = Dir.File(u"config.ini");
     WriteFileBytes(Path, Old);
     TIniFile Ini(Path);
-    TFaultyFiles Files(FailAt);
     bool Raised = false;
-    {
-      TFileSystemOverride Use(Files);
-      try {
-        Ini.WriteString(u"Version", u"APP_VERSION", u"2.0");
-      } catch (const EIniFileException& E) {
-        Raised = true;
-        EXPECT_EQ(StringToUtf8(E.Message()), "Unable to write to " + StringToUtf8(Path));
-      }
+    TFaultyFileSystem Files;
+    Files.FailAt(Step, EIO);
+    try {
+      Ini.WriteString(u"Version", u"APP_VERSION", u"2.0");
+    } catch (const EIniFileException& E) {
+      Raised = true;
+      EXPECT_EQ(StringToUtf8(E.Message()), "Unable to write to " + StringToUtf8(Path));
     }
     EXPECT_EQ(Raised, Files.Failed());
     const std::string OnDisk = ReadFileBytes(Path);
@@ -252,8 +213,10 @@ TEST(IniFilesTest, AFailedWriteLeavesThePreviousFileIntact) {
     EXPECT_EQ(StringToUtf8(Ini.ReadString(u"Version", u"APP_VERSION", u"")),
               OnDisk == New ? "2.0" : "1.0");
     EXPECT_FALSE(FileSystem().FileExists(Path + u".tmp"));
-    if (!Files.Failed())
+    if (!Files.Failed()) {
+      EXPECT_GE(Step, 7) << "open, write, flush, close, replace and sync each failed once";
       break;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Tests of the stream classes: copying, memory streams, file streams and
 // their errors.
 #include "rtl/Streams.h"
+#include "testing/FaultyFileSystem.h"
 #include "testing/TestUtils.h"
 
 #include <cerrno>
@@ -161,10 +162,12 @@ TEST(StreamsTest, FileStreamRoundTripAndSize) {
 
 TEST(StreamsTest, FileStreamOpenErrorsAndShareConflicts) {
   TTempDir Dir;
-  const String Held = Dir.File(u"held.bin");
+  const String Held = Dir.File(u"held.bin"), Shared = Dir.File(u"shared.bin");
   WriteFileBytes(Held, "keep");
+  WriteFileBytes(Shared, "read");
   TFileStream Holder(Held, fmOpenReadWrite | fmShareExclusive);
-  TFileStream Reader(Dir.File(u"held.bin"), fmOpenRead | fmShareDenyNone); // takes no lock
+  TFileStream Reader(Shared, fmOpenRead | fmShareDenyWrite);
+  TFileStream SecondReader(Shared, fmOpenRead | fmShareDenyWrite); // readers may share
 
   const String NoSuchFile = SysErrorMessage(ENOENT);
   const String Denied = SysErrorMessage(EACCES);
@@ -179,8 +182,10 @@ TEST(StreamsTest, FileStreamOpenErrorsAndShareConflicts) {
   const Case Cases[] = {
       {Missing, fmOpenRead, false, u"Cannot open file \"" + Missing + u"\". " + NoSuchFile},
       {InMissingDir, fmCreate, true, u"Cannot create file \"" + InMissingDir + u"\". " + NoSuchFile},
-      {Held, fmOpenRead | fmShareDenyWrite, false, u"Cannot open file \"" + Held + u"\". " + Denied},
-      {Held, fmCreate | fmShareExclusive, true, u"Cannot create file \"" + Held + u"\". " + Denied},
+      {Held, fmOpenRead | fmShareDenyNone, false, u"Cannot open file \"" + Held + u"\". " + Denied},
+      {Held, fmCreate, true, u"Cannot create file \"" + Held + u"\". " + Denied},
+      {Shared, fmOpenReadWrite | fmShareDenyNone, false,
+       u"Cannot open file \"" + Shared + u"\". " + Denied},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Message));
@@ -192,19 +197,10 @@ TEST(StreamsTest, FileStreamOpenErrorsAndShareConflicts) {
   EXPECT_EQ(ReadFileBytes(Held), "keep"); // a refused create does not truncate
 }
 
-// Fails every write with "no space left" after storing half of it.
-class TFullDisk : public TFileSystem {
-public:
-  int Write(TFileHandle Handle, const void* Buffer, size_t Count, size_t& Done) override {
-    TFileSystem::Write(Handle, Buffer, Count / 2, Done);
-    return ENOSPC;
-  }
-};
-
 TEST(StreamsTest, OSErrorsCarryTheOSText) {
   TTempDir Dir;
-  TFullDisk Full;
-  TFileSystemOverride Use(Full);
+  TFaultyFileSystem Full;
+  Full.FailAt(1, ENOSPC, FileOpBit(foWrite), /*Persistent=*/true);
   TFileStream F(Dir.File(u"f.bin"), fmCreate);
   ExpectThrowsWithMessage<EWriteError>([&] { F.WriteBuffer("abcd", 4); },
                                        u"Stream write error: " + SysErrorMessage(ENOSPC));

@@ -4,6 +4,7 @@
 #include "rtl/Threads.h"
 #include "testing/TestUtils.h"
 #include "platform/Clock.h"
+#include "platform/MessageQueue.h"
 
 #include <atomic>
 #include <vector>
@@ -102,6 +103,15 @@ TEST(ThreadsTest, SynchronizeRunsOnTheMainThreadAndPassesErrorsBack) {
   EXPECT_EQ(RanOn, std::vector<TThreadID>{MainThreadID()});
   EXPECT_EQ(StringToUtf8(Caught), "bad value");
   EXPECT_EQ(T.FatalException(), nullptr);
+
+  // A main thread that pumps the platform's message queue serves it as well.
+  bool Pumped = false;
+  TFuncThread Other([&](TFuncThread& Self) { Self.Synchronize([&] { Pumped = IsMainThread(); }); });
+  Other.Start();
+  while (!Other.Finished())
+    if (MessageQueue().WaitForMessages(10))
+      MessageQueue().ProcessMessages();
+  EXPECT_TRUE(Pumped);
 
   // From the main thread itself it runs at once.
   bool Inline = false;
