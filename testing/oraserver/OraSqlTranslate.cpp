@@ -220,7 +220,7 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
         if (!(Tokens[K].Kind == tkPunct && Tokens[K].Text == ";"))
           Tokens[K].Text.clear();
       break;
-    } else if (T.Upper == "PURGE" && NextSolid(Tokens, I + 1) >= Tokens.size()) {
+    } else if (T.Upper == "PURGE" && (N >= Tokens.size() || IsPunct(Tokens, N, ";"))) {
       T.Text.clear();
     } else if (T.Upper == "TRUNCATE" && IsWord(Tokens, N, "TABLE")) {
       T.Text = "DELETE";
