@@ -1,6 +1,8 @@
 // Fuzzes the test server's packet framing and request parser with byte
 // streams as a client would send them. The first byte picks the length form
-// and the negotiated field version; the rest is the stream.
+// (bit 0: long from the start; otherwise long after the CONNECT, as the
+// server does) and the negotiated field version; the rest is the stream.
+// The seeds in corpus/oraserver_parser are recorded oracledb sessions.
 #include "testing/oraserver/OraMessages.h"
 #include "testing/oraserver/TnsPacket.h"
 #include "testing/oraserver/TtcBuffer.h"
@@ -36,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       if (P.Type == ptConnect) {
         const TTnsConnect C = ParseConnect(P.Body);
         DescriptorValue(C.Descriptor, "SERVICE_NAME");
+        if (C.Descriptor.empty() && C.DescriptorLength > 0) {
+          TTnsPacket Overflow; // the connect data, still in the short form
+          if (!Parser.Next(Overflow))
+            break;
+        }
+        Parser.SetLongLengths(true);
         continue;
       }
       if (P.Type != ptData || P.Body.size() < 2)

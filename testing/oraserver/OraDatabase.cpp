@@ -244,6 +244,11 @@ void TOraDatabase::ExecuteScript(const std::string& Sql) {
   }
 }
 
+bool TOraDatabase::IsEmpty() {
+  const TResultSet R = Query("SELECT count(*) FROM sqlite_master", {}, /*WantRowIds=*/false);
+  return R.Rows.empty() || R.Rows[0][0].Int == 0;
+}
+
 void TOraDatabase::BeginIfNeeded() {
   if (FInTransaction)
     return;

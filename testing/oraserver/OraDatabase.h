@@ -61,6 +61,8 @@ public:
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds);
   // Runs statements without binds (set-up scripts).
   void ExecuteScript(const std::string& Sql);
+  // True while the database holds no table, index or view.
+  bool IsEmpty();
 
   // Oracle starts a transaction with the first change; these follow it.
   void BeginIfNeeded();

@@ -57,7 +57,9 @@ TOraScript TOraScript::Parse(std::string_view Text, const std::string& Origin) {
     if (Line.empty() || Line[0] == '#')
       continue;
     const std::string Where = Origin + ", line " + std::to_string(LineNo);
-    auto [Word, Rest] = Head(Line);
+    const auto Parts = Head(Line);
+    const std::string& Word = Parts.first;
+    const std::string& Rest = Parts.second;
     auto NeedAnswer = [&]() -> TScriptAnswer& {
       if (!Current)
         throw Exception(Utf8ToString(Where + ": \"" + Word + "\" outside an answer"));

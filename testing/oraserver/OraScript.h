@@ -4,7 +4,9 @@
 // into the answer of a statement.
 //
 // Format, one directive a line ("#" starts a comment line):
-//   sql <statement>                 run at start (Oracle SQL, translated)
+//   sql <statement>                 run at start on a database without tables
+//                                   (Oracle SQL, translated; readfile('name')
+//                                   gives a file's bytes, relative to the script)
 //   answer exact|prefix <SQL>       starts an answer for matching statements
 //   column <NAME> <TYPE>            a column of the answer's rows, e.g. NUMBER(10)
 //   row <v1> | <v2> ...             one row; \N is NULL

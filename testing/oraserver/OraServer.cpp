@@ -54,8 +54,10 @@ void TOraServer::Start() {
     FOwnsDatabase = true;
   }
   {
+    // A database kept from an earlier run already has its tables.
     TOraDatabase Db(FDatabasePath, FScript.BaseDir());
-    for (const std::string& Sql : FScript.StartupSql()) {
+    const bool Fresh = Db.IsEmpty();
+    for (const std::string& Sql : Fresh ? FScript.StartupSql() : std::vector<std::string>()) {
       try {
         Db.ExecuteScript(TranslateSql(Sql).Text);
       } catch (const Exception& E) {

@@ -53,7 +53,8 @@ public:
   TOraServer(const TOraServer&) = delete;
   TOraServer& operator=(const TOraServer&) = delete;
 
-  // Runs the start-up SQL, binds and starts accepting. Throws Exception.
+  // Runs the start-up SQL (on a database without tables), binds and starts
+  // accepting. Throws Exception.
   void Start();
   // Closes the listener and every session, and waits for their threads.
   void Stop();

@@ -104,6 +104,33 @@ std::string BuildPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool
   return P;
 }
 
+std::string BuildConnect(std::string_view Descriptor, uint32_t Sdu) {
+  constexpr size_t MaxInline = 230;
+  std::string B;
+  Put16(B, 319);        // version wanted
+  Put16(B, 300);        // lowest version accepted
+  Put16(B, 0x0001);     // service options
+  Put16(B, std::min<uint32_t>(Sdu, 0xFFFF));
+  Put16(B, 0xFFFF);     // TDU
+  Put16(B, 0);          // NT protocol characteristics
+  Put16(B, 0);          // line turnaround
+  Put16(B, 1);          // byte-order probe
+  Put16(B, static_cast<uint32_t>(Descriptor.size()));
+  Put16(B, 74);         // connect data offset
+  Put32(B, 0);          // max receivable connect data
+  B.push_back(0x08);    // NA flags: no network services
+  B.push_back(0x08);
+  B.append(24, '\0');
+  Put32(B, Sdu);
+  Put32(B, 2 * 1024 * 1024);
+  Put32(B, 0);          // connect flags
+  Put32(B, 0);
+  if (Descriptor.size() <= MaxInline)
+    return BuildPacket(ptConnect, 0, B + std::string(Descriptor), /*LongLength=*/false);
+  return BuildPacket(ptConnect, 0, B, /*LongLength=*/false) +
+         BuildData(0, Descriptor, /*LongLength=*/false);
+}
+
 std::string BuildAccept(uint16_t Version, uint32_t Sdu, uint32_t Tdu) {
   std::string B;
   Put16(B, Version);

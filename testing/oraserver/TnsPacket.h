@@ -71,6 +71,9 @@ struct TTnsConnect {
 TTnsConnect ParseConnect(std::string_view Body);
 
 std::string BuildPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength);
+// A CONNECT for version 319 as thin clients send it, followed by a DATA packet
+// with the descriptor when it is longer than 230 bytes (for tests and tools).
+std::string BuildConnect(std::string_view Descriptor, uint32_t Sdu = 8192);
 // An ACCEPT for Version (>= 315) with the given SDU/TDU, no OOB, no network
 // encryption, no fast authentication; always in the short length form.
 std::string BuildAccept(uint16_t Version, uint32_t Sdu, uint32_t Tdu);

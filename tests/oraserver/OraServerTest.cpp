@@ -143,26 +143,6 @@ private:
   TTnsPacketParser FParser;
 };
 
-static std::string ConnectPacket(const std::string& Descriptor) {
-  std::string B(66, '\0');
-  auto Put16 = [&](size_t Off, unsigned V) {
-    B[Off - 8] = static_cast<char>(V >> 8);
-    B[Off - 8 + 1] = static_cast<char>(V);
-  };
-  Put16(8, 319);
-  Put16(10, 300);
-  Put16(14, 8192);
-  Put16(16, 65535);
-  Put16(22, 1);
-  Put16(24, static_cast<unsigned>(Descriptor.size()));
-  Put16(26, 74);
-  B[58 - 8 + 2] = 0x20;
-  B[62 - 8 + 2] = 0x20;
-  if (Descriptor.size() <= 230)
-    return BuildPacket(ptConnect, 0, B + Descriptor, false);
-  return BuildPacket(ptConnect, 0, B, false) + BuildData(0, Descriptor, false);
-}
-
 TEST(OraServerTest, ConnectRefusesUnknownNamesAndAcceptsKnownOnes) {
   TOraServerConfig Cfg;
   Cfg.Services = {"ORCLPDB1"};
@@ -184,7 +164,7 @@ TEST(OraServerTest, ConnectRefusesUnknownNamesAndAcceptsKnownOnes) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.ConnectData);
     TRawClient Client(Server.Port());
-    Client.Send(ConnectPacket("(DESCRIPTION=(CONNECT_DATA=" + C.ConnectData + "))"));
+    Client.Send(BuildConnect("(DESCRIPTION=(CONNECT_DATA=" + C.ConnectData + "))"));
     const TTnsPacket P = Client.Receive(false);
     if (C.Error) {
       ASSERT_EQ(P.Type, ptRefuse);

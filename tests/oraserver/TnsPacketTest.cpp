@@ -48,31 +48,24 @@ TEST(TnsPacketTest, WaitsForWholePacketsFedByteByByte) {
 }
 
 TEST(TnsPacketTest, ConnectDescriptorInsideOrOverflowing) {
-  auto Connect = [](const std::string& Descriptor, bool Inline) {
-    std::string B(66, '\0'); // fields from offset 8 to 74
-    auto Put16 = [&](size_t Off, unsigned V) {
-      B[Off - 8] = static_cast<char>(V >> 8);
-      B[Off - 8 + 1] = static_cast<char>(V);
-    };
-    Put16(8, 319);
-    Put16(10, 300);
-    Put16(14, 8192);
-    Put16(24, static_cast<unsigned>(Descriptor.size()));
-    Put16(26, 74);
-    B[58 - 8 + 2] = 0x20; // large SDU 8192
-    if (Inline)
-      B += Descriptor;
-    return B;
+  // The body of the CONNECT packet (the overflow DATA packet is not parsed here).
+  auto Connect = [](const std::string& Descriptor) {
+    TTnsPacketParser P;
+    const std::string Bytes = BuildConnect(Descriptor);
+    P.Feed(Bytes.data(), Bytes.size());
+    TTnsPacket Packet;
+    EXPECT_TRUE(P.Next(Packet));
+    return Packet.Body;
   };
   const std::string Short = "(DESCRIPTION=(CONNECT_DATA=(SERVICE_NAME = orclpdb1 )))";
-  TTnsConnect C = ParseConnect(Connect(Short, true));
+  TTnsConnect C = ParseConnect(Connect(Short));
   EXPECT_EQ(C.Version, 319);
   EXPECT_EQ(C.Sdu, 8192u);
   EXPECT_EQ(C.Descriptor, Short);
   EXPECT_EQ(DescriptorValue(C.Descriptor, "service_name"), "orclpdb1");
   EXPECT_EQ(DescriptorValue(C.Descriptor, "SID"), "");
   const std::string Long(300, 'x');
-  C = ParseConnect(Connect(Long, false));
+  C = ParseConnect(Connect(Long));
   EXPECT_EQ(C.DescriptorLength, 300u);
   EXPECT_TRUE(C.Descriptor.empty()); // follows in a DATA packet
   EXPECT_THROW(ParseConnect(std::string(20, '\0')), ETnsProtocolError);

@@ -243,6 +243,24 @@ test('stores LOBs the client writes as temporary LOBs', async () => {
   });
 });
 
+test('writes and trims a fetched LOB, and the row keeps the change', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('INSERT INTO kinds (id, pic, doc) VALUES (60, EMPTY_BLOB(), EMPTY_CLOB())');
+    const r = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 60 FOR UPDATE');
+    const [pic, doc] = r.rows[0];
+    const write = (lob, data) => new Promise((resolve, reject) =>
+      lob.write(data, (err) => (err ? reject(err) : resolve())));
+    await write(pic, Buffer.from('0123456789'));
+    await write(doc, 'héllo wörld');
+    await pic.trim(4);
+    await doc.trim(5);
+    const again = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 60', [],
+      { fetchInfo: { PIC: { type: oracledb.BUFFER }, DOC: { type: oracledb.STRING } } });
+    assert.deepStrictEqual(again.rows, [[Buffer.from('0123'), 'héllo']]);
+    await conn.rollback();
+  });
+});
+
 test('answers the session set-up block from the script', async () => {
   await withConnection(main, async (conn) => {
     // The block the session set-up sends, with its eight OUT binds.
