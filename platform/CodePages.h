@@ -8,21 +8,38 @@ namespace renovo {
 
 constexpr uint32_t CP_UTF8 = 65001;
 
-// The process ANSI code page: RENOVO_ACP from the environment when set, else
-// 65001. Read once by the platform library's Initialize.
+// The process ANSI code page: RENOVO_ACP from the environment when it names a
+// supported page, else 65001. Read once by the platform library's Initialize.
 uint32_t AnsiCodePage();
-// Changes the process ANSI code page (tests use 1252, 932, 949).
-void SetAnsiCodePage(uint32_t CodePage);
+// Changes the process ANSI code page (tests use 1252, 932, 949). An
+// unsupported page is refused: the answer is false and nothing changes.
+bool SetAnsiCodePage(uint32_t CodePage);
 
-// 8-bit text in CodePage to UTF-16. Bytes that do not map become the code
-// page's default character.
+// Whether conversions know CodePage: the Windows ANSI pages 874, 932, 936,
+// 949, 950 and 1250 to 1258, UTF-8 (65001) and UTF-16 (1200, 1201), and the
+// OEM, ISO 8859, EBCDIC and other pages that Oracle character sets map to.
+bool IsCodePageSupported(uint32_t CodePage);
+
+// 8-bit text in CodePage to UTF-16. Bytes that do not map become the page's
+// default character ("?" for most pages; U+30FB for 932; U+FFFD for UTF-8).
+// False, with Out empty, when the page is not supported.
+bool TryCodePageToString(std::string_view Text, uint32_t CodePage, String& Out);
+// UTF-16 to 8-bit text in CodePage. A character the page lacks takes the
+// page's closest fallback where it has one (full-width A becomes A), else the
+// default character "?". False, with Out empty, when the page is not supported.
+bool TryStringToCodePage(StringView Text, uint32_t CodePage, std::string& Out);
+
+// The same conversions for callers that have checked the page: an
+// unsupported page gives empty text.
 String CodePageToString(std::string_view Text, uint32_t CodePage);
-// UTF-16 to 8-bit text in CodePage; characters that do not map become the
-// code page's default character ("?" for most pages).
 std::string StringToCodePage(StringView Text, uint32_t CodePage);
 
 // Conversions through the process ANSI code page.
 String AnsiToString(std::string_view Text);
 AnsiString StringToAnsi(StringView Text);
+
+// Whether Byte starts a two-byte character in a double-byte page (932, 936,
+// 949, 950 and the like). Always false for single-byte pages and for UTF-8.
+bool IsLeadByte(uint8_t Byte, uint32_t CodePage);
 
 } // namespace renovo

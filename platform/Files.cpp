@@ -1,9 +1,13 @@
 // platform/Files.cpp - POSIX implementation of the file seam.
 #include "platform/Files.h"
 
+#include "platform/SeamPrivate.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -21,6 +25,14 @@ static std::string Native(const String& Path) {
 
 static int LastError() {
   return errno != 0 ? errno : EIO;
+}
+
+static int OpenRetrying(const std::string& Path, int Flags) {
+  int Fd;
+  do
+    Fd = ::open(Path.c_str(), Flags, 0666);
+  while (Fd < 0 && errno == EINTR);
+  return Fd;
 }
 
 bool TFileSystem::FileExists(const String& Path) {
@@ -58,6 +70,48 @@ int TFileSystem::ReplaceFile(const String& From, const String& To) {
   return ::rename(Native(From).c_str(), Native(To).c_str()) == 0 ? 0 : LastError();
 }
 
+int TFileSystem::CopyFile(const String& From, const String& To, bool FailIfExists) {
+  const int In = OpenRetrying(Native(From), O_RDONLY | O_CLOEXEC);
+  if (In < 0)
+    return LastError();
+  struct stat Src;
+  if (::fstat(In, &Src) != 0) {
+    int Err = LastError();
+    ::close(In);
+    return Err;
+  }
+  // Not truncated on open: the target may be the source under another name.
+  const int Out = ::open(Native(To).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (FailIfExists ? O_EXCL : 0),
+                         Src.st_mode & 07777);
+  if (Out < 0) {
+    int Err = LastError();
+    ::close(In);
+    return Err;
+  }
+  struct stat Dst;
+  int Err = ::fstat(Out, &Dst) != 0 ? LastError() : 0;
+  const bool Same = Err == 0 && Dst.st_dev == Src.st_dev && Dst.st_ino == Src.st_ino;
+  if (Err == 0 && Same)
+    Err = EINVAL;
+  if (Err == 0 && ::ftruncate(Out, 0) != 0)
+    Err = LastError();
+  char Buffer[64 * 1024];
+  size_t Got = 0;
+  // The POSIX reads and writes, not a subclass's: a copy is one operation.
+  while (Err == 0 && (Err = TFileSystem::Read(In, Buffer, sizeof Buffer, Got)) == 0 && Got > 0) {
+    size_t Put = 0;
+    Err = TFileSystem::Write(Out, Buffer, Got, Put);
+  }
+  if (Err == 0 && ::fchmod(Out, Src.st_mode & 07777) != 0)
+    Err = LastError();
+  if (::close(Out) != 0 && Err == 0)
+    Err = LastError();
+  ::close(In);
+  if (Err != 0 && !Same)
+    ::unlink(Native(To).c_str());
+  return Err;
+}
+
 int TFileSystem::SyncDirectory(const String& Dir) {
   int Fd = ::open(Native(Dir.empty() ? u"." : Dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Fd < 0)
@@ -67,38 +121,95 @@ int TFileSystem::SyncDirectory(const String& Dir) {
   return Err;
 }
 
+// Share modes. Every handle marks what it does (reads, writes) and what it
+// refuses others (reading, writing) with shared open-file-description locks
+// on four bytes far beyond any data. A new handle first probes the marks of
+// the others, then sets its own; a whole-file flock, held only for these few
+// calls, keeps two openers from passing the probe together. The marks go
+// when the handle is closed. Read locks need a readable descriptor, so a
+// write-only open takes a read-write descriptor where permissions allow.
+static constexpr off_t ShareMarkBase = 0x7FFFFFFFFFFFFF00LL;
+enum : int { smReads, smWrites, smDeniesRead, smDeniesWrite, smCount };
+
+static struct flock ShareMark(short Type, int Mark) {
+  struct flock Lock = {};
+  Lock.l_type = Type;
+  Lock.l_whence = SEEK_SET;
+  Lock.l_start = ShareMarkBase + Mark;
+  Lock.l_len = 1;
+  return Lock;
+}
+
+static bool ShareMarkTaken(int Fd, int Mark) {
+  struct flock Probe = ShareMark(F_WRLCK, Mark);
+  return ::fcntl(Fd, F_OFD_GETLK, &Probe) == 0 && Probe.l_type != F_UNLCK;
+}
+
+static int SetShareMark(int Fd, int Mark) {
+  struct flock Lock = ShareMark(F_RDLCK, Mark);
+  return ::fcntl(Fd, F_OFD_SETLK, &Lock) == 0 ? 0 : LastError();
+}
+
+// Takes the flock that makes probe-and-mark one step; gives up after a while
+// (someone else may hold a flock on the file for its own reasons) and goes on
+// without it.
+static bool TakeShareGuard(int Fd) {
+  for (int Try = 0; Try < 200; ++Try) {
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+      return true;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return false;
+    ::usleep(500);
+  }
+  return false;
+}
+
+static int ApplyShareMode(int Fd, bool Reads, bool Writes, uint32_t Share) {
+  const bool DeniesRead = Share == fmShareExclusive || Share == fmShareDenyRead;
+  const bool DeniesWrite = Share == fmShareExclusive || Share == fmShareDenyWrite;
+  const bool Guarded = TakeShareGuard(Fd);
+  int Err = 0;
+  if ((Reads && ShareMarkTaken(Fd, smDeniesRead)) || (Writes && ShareMarkTaken(Fd, smDeniesWrite)) ||
+      (DeniesRead && ShareMarkTaken(Fd, smReads)) || (DeniesWrite && ShareMarkTaken(Fd, smWrites))) {
+    Err = EACCES;
+  } else {
+    const bool Marks[smCount] = {Reads, Writes, DeniesRead, DeniesWrite};
+    for (int M = 0; M < smCount && Err == 0; ++M)
+      if (Marks[M])
+        Err = SetShareMark(Fd, M);
+    // File systems without these locks cannot honour share modes at all.
+    if (Err == EINVAL || Err == ENOLCK || Err == EOPNOTSUPP)
+      Err = 0;
+  }
+  if (Guarded)
+    ::flock(Fd, LOCK_UN);
+  return Err;
+}
+
 int TFileSystem::Open(const String& Path, uint32_t Mode, TFileHandle& Handle) {
   Handle = InvalidFileHandle;
-  int Flags = O_CLOEXEC;
   const bool Create = (Mode & fmCreate) == fmCreate;
-  if (Create)
-    Flags |= O_RDWR | O_CREAT;
-  else if ((Mode & 3) == fmOpenWrite)
-    Flags |= O_WRONLY;
-  else if ((Mode & 3) == fmOpenReadWrite)
-    Flags |= O_RDWR;
-  else
-    Flags |= O_RDONLY;
+  const uint32_t Access = Create ? fmOpenReadWrite : (Mode & 3);
+  const bool Reads = Access != fmOpenWrite;
+  const bool Writes = Access != fmOpenRead;
+  const std::string Name = Native(Path);
+  int Flags = O_CLOEXEC | (Create ? O_CREAT : 0);
   int Fd;
-  do
-    Fd = ::open(Native(Path).c_str(), Flags, 0666);
-  while (Fd < 0 && errno == EINTR);
+  if (Access == fmOpenRead) {
+    Fd = OpenRetrying(Name, Flags | O_RDONLY);
+  } else {
+    Fd = OpenRetrying(Name, Flags | O_RDWR);
+    if (Fd < 0 && errno == EACCES && Access == fmOpenWrite)
+      Fd = OpenRetrying(Name, Flags | O_WRONLY); // no marks possible; see above
+  }
   if (Fd < 0)
     return LastError();
-  const uint32_t Share = Mode & 0xF0;
-  int Lock = 0;
-  if (Share == fmShareExclusive)
-    Lock = LOCK_EX;
-  else if (Share == fmShareDenyWrite)
-    Lock = LOCK_SH;
-  if (Lock != 0 && ::flock(Fd, Lock | LOCK_NB) != 0) {
-    int Err = errno == EWOULDBLOCK ? EACCES : LastError();
-    ::close(Fd);
-    return Err;
-  }
-  // Truncate only after the lock is ours, so a refused create leaves the file intact.
-  if (Create && ::ftruncate(Fd, 0) != 0) {
-    int Err = LastError();
+  const int Readable = ::fcntl(Fd, F_GETFL) & O_ACCMODE;
+  int Err = Readable == O_WRONLY ? 0 : ApplyShareMode(Fd, Reads, Writes, Mode & 0xF0);
+  // Truncate only after the share check passed, so a refused create leaves the file intact.
+  if (Err == 0 && Create && ::ftruncate(Fd, 0) != 0)
+    Err = LastError();
+  if (Err != 0) {
     ::close(Fd);
     return Err;
   }
@@ -161,21 +272,83 @@ int TFileSystem::Close(TFileHandle Handle) {
   return ::close(Handle) == 0 ? 0 : LastError();
 }
 
-static TFileSystem& PosixFileSystem() {
-  static TFileSystem Fs;
-  return Fs;
+bool PathMatchesMask(StringView Name, StringView Mask) {
+  if (Mask == u"*.*")
+    Mask = u"*";
+  // Greedy matching with one back-tracking point: the last "*" seen.
+  size_t N = 0, M = 0, StarM = StringView::npos, StarN = 0;
+  while (N < Name.size()) {
+    if (M < Mask.size() && (Mask[M] == u'?' || Mask[M] == Name[N])) {
+      ++N;
+      ++M;
+    } else if (M < Mask.size() && Mask[M] == u'*') {
+      StarM = M++;
+      StarN = N;
+    } else if (StarM != StringView::npos) {
+      M = StarM + 1;
+      N = ++StarN;
+    } else {
+      return false;
+    }
+  }
+  while (M < Mask.size() && Mask[M] == u'*')
+    ++M;
+  return M == Mask.size();
 }
 
-static TFileSystem* CurrentFileSystem = nullptr; // nullptr: the POSIX one
+int TFileSystem::FindFiles(const String& Pattern, std::vector<TFindEntry>& Entries) {
+  Entries.clear();
+  const String Dir = PathDirectoryPart(Pattern);
+  const String Mask = PathFileName(Pattern);
+  DIR* D = ::opendir(Native(Dir.empty() ? u"." : Dir).c_str());
+  if (!D)
+    return LastError();
+  errno = 0;
+  while (const dirent* E = ::readdir(D)) {
+    const String Name = Utf8ToString(E->d_name);
+    if (Name == u"." || Name == u".." || !PathMatchesMask(Name, Mask))
+      continue;
+    TFindEntry Entry;
+    Entry.Name = Name;
+    struct stat St;
+    // Links are followed, as Windows reports the target; a dangling one is a file of size 0.
+    if (::fstatat(::dirfd(D), E->d_name, &St, 0) == 0) {
+      Entry.Directory = S_ISDIR(St.st_mode);
+      Entry.Size = Entry.Directory ? 0 : static_cast<int64_t>(St.st_size);
+    }
+    Entries.push_back(std::move(Entry));
+    errno = 0;
+  }
+  const int Err = errno;
+  ::closedir(D);
+  std::sort(Entries.begin(), Entries.end(),
+            [](const TFindEntry& A, const TFindEntry& B) { return A.Name < B.Name; });
+  return Err;
+}
+
+int TFileSystem::GetCurrentDir(String& Dir) {
+  std::string Buffer(256, '\0');
+  while (::getcwd(Buffer.data(), Buffer.size()) == nullptr) {
+    if (errno != ERANGE)
+      return LastError();
+    Buffer.resize(Buffer.size() * 2);
+  }
+  Dir = Utf8ToString(Buffer.c_str());
+  return 0;
+}
+
+int TFileSystem::SetCurrentDir(const String& Dir) {
+  return ::chdir(Native(Dir).c_str()) == 0 ? 0 : LastError();
+}
+
+static TSeam<TFileSystem> FileSystemSeam;
 
 TFileSystem& FileSystem() {
-  return CurrentFileSystem ? *CurrentFileSystem : PosixFileSystem();
+  return FileSystemSeam.Get();
 }
 
 TFileSystem* SetFileSystem(TFileSystem* Fs) {
-  TFileSystem* Previous = &FileSystem();
-  CurrentFileSystem = Fs;
-  return Previous;
+  return FileSystemSeam.Set(Fs);
 }
 
 String SysErrorMessage(int Code) {
@@ -183,6 +356,102 @@ String SysErrorMessage(int Code) {
   // GNU strerror_r returns the text, which may not be in Buf.
   const char* Text = ::strerror_r(Code, Buf, sizeof Buf);
   return Utf8ToString(Text);
+}
+
+} // namespace renovo
+
+namespace renovo {
+
+bool IsPathDelimiter(Char C) {
+  return C == PathDelim;
+}
+
+String PathWithDelimiter(StringView Path) {
+  String Out(Path);
+  if (Out.empty() || !IsPathDelimiter(Out.back()))
+    Out.push_back(PathDelim);
+  return Out;
+}
+
+String PathWithoutDelimiter(StringView Path) {
+  size_t N = Path.size();
+  while (N > 1 && IsPathDelimiter(Path[N - 1]))
+    --N;
+  return String(Path.substr(0, N));
+}
+
+static size_t NameStart(StringView FileName) {
+  size_t I = FileName.size();
+  while (I > 0 && !IsPathDelimiter(FileName[I - 1]))
+    --I;
+  return I;
+}
+
+String PathDirectoryPart(StringView FileName) {
+  return String(FileName.substr(0, NameStart(FileName)));
+}
+
+String PathFileName(StringView FileName) {
+  return String(FileName.substr(NameStart(FileName)));
+}
+
+// Position of the extension's dot in FileName, or npos.
+static size_t ExtensionStart(StringView FileName) {
+  const size_t Start = NameStart(FileName);
+  const size_t Dot = FileName.rfind(u'.');
+  return Dot == StringView::npos || Dot <= Start ? StringView::npos : Dot;
+}
+
+String PathExtension(StringView FileName) {
+  const size_t Dot = ExtensionStart(FileName);
+  return Dot == StringView::npos ? String() : String(FileName.substr(Dot));
+}
+
+String PathChangeExtension(StringView FileName, StringView Extension) {
+  const size_t Dot = ExtensionStart(FileName);
+  String Out(FileName.substr(0, Dot == StringView::npos ? FileName.size() : Dot));
+  Out += Extension;
+  return Out;
+}
+
+String PathJoin(StringView Dir, StringView Name) {
+  if (Dir.empty())
+    return String(Name);
+  return PathWithDelimiter(Dir) + String(Name);
+}
+
+String PathExpand(StringView FileName) {
+  String Full;
+  if (FileName.empty() || !IsPathDelimiter(FileName[0])) {
+    if (FileSystem().GetCurrentDir(Full) != 0)
+      Full = u"/";
+    Full = PathWithDelimiter(Full);
+  }
+  Full += FileName;
+  std::vector<StringView> Parts;
+  const StringView Text(Full);
+  size_t I = 0;
+  while (I < Text.size()) {
+    size_t J = I;
+    while (J < Text.size() && !IsPathDelimiter(Text[J]))
+      ++J;
+    const StringView Part = Text.substr(I, J - I);
+    if (Part == u"..") {
+      if (!Parts.empty())
+        Parts.pop_back();
+    } else if (!Part.empty() && Part != u".") {
+      Parts.push_back(Part);
+    }
+    I = J + 1;
+  }
+  String Out;
+  for (StringView Part : Parts) {
+    Out.push_back(PathDelim);
+    Out += Part;
+  }
+  if (Out.empty() || (!FileName.empty() && IsPathDelimiter(FileName.back()) && !Parts.empty()))
+    Out.push_back(PathDelim);
+  return Out;
 }
 
 } // namespace renovo

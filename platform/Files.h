@@ -1,8 +1,10 @@
 // platform/Files.h - files and directories behind a replaceable seam, so tests
-// can make any single operation fail.
+// can make any single operation fail, and path helpers.
 #pragma once
 
 #include "platform/Types.h"
+
+#include <vector>
 
 namespace renovo {
 
@@ -26,6 +28,13 @@ constexpr int soBeginning = 0;
 constexpr int soCurrent = 1;
 constexpr int soEnd = 2;
 
+// One entry found by TFileSystem::FindFiles.
+struct TFindEntry {
+  String Name;             // the name alone, without the directory
+  bool Directory = false;
+  int64_t Size = 0;        // bytes; 0 for a directory
+};
+
 // The file operations of the process. Every operation that can fail returns 0
 // or an OS error code (an errno value here); callers turn codes into their own
 // errors. Tests install a subclass through SetFileSystem to inject failures.
@@ -41,12 +50,20 @@ public:
   virtual int MoveFile(const String& From, const String& To);
   // Puts From in place of To in one step; To may exist. Used for atomic rewrites.
   virtual int ReplaceFile(const String& From, const String& To);
+  // Copies the contents and permission bits of From. With FailIfExists an
+  // existing To fails with EEXIST; otherwise it is overwritten. Copying a file
+  // onto itself fails with EINVAL and leaves it intact. A copy that fails
+  // half-way removes what it wrote.
+  virtual int CopyFile(const String& From, const String& To, bool FailIfExists);
   // Flushes the directory entry changes of Dir to disk.
   virtual int SyncDirectory(const String& Dir);
 
-  // Share modes are honoured with advisory locks: fmShareExclusive takes an
-  // exclusive lock, fmShareDenyWrite a shared one; a conflicting lock fails
-  // with EACCES. fmShareDenyRead and fmShareDenyNone take none.
+  // Share modes hold between the handles this layer opens, in this process
+  // and in others, as they do on Windows: a handle that reads (writes) is
+  // refused while another handle denies reading (writing), and a handle that
+  // denies reading (writing) is refused while another one reads (writes).
+  // A refusal is EACCES. fmShareCompat counts as fmShareDenyNone. Opens that
+  // bypass this layer are not restrained (POSIX has only advisory locks).
   virtual int Open(const String& Path, uint32_t Mode, TFileHandle& Handle);
   virtual int Read(TFileHandle Handle, void* Buffer, size_t Count, size_t& Done);
   virtual int Write(TFileHandle Handle, const void* Buffer, size_t Count, size_t& Done);
@@ -55,6 +72,17 @@ public:
   // Flushes the file's data and metadata to disk.
   virtual int Flush(TFileHandle Handle);
   virtual int Close(TFileHandle Handle);
+
+  // The files and directories that match Pattern: a directory (optional) and
+  // a last component with the wildcards "*" (any run of characters) and "?"
+  // (one character); "*.*" matches every name. Names compare case-sensitively,
+  // as the file system does. "." and ".." are never listed; entries come
+  // sorted by name. A directory that does not exist gives ENOENT; one without
+  // matches gives 0 and no entries.
+  virtual int FindFiles(const String& Pattern, std::vector<TFindEntry>& Entries);
+
+  virtual int GetCurrentDir(String& Dir);
+  virtual int SetCurrentDir(const String& Dir);
 };
 
 // The file system in use; the POSIX one unless a test replaced it.
@@ -64,5 +92,24 @@ TFileSystem* SetFileSystem(TFileSystem* Fs);
 
 // The OS's text for an error code, in the user's language where it has one.
 String SysErrorMessage(int Code);
+
+// Path helpers. They work on the text alone and touch no file.
+constexpr Char PathDelim = u'/';
+bool IsPathDelimiter(Char C);
+String PathWithDelimiter(StringView Path);     // Path with one trailing delimiter
+String PathWithoutDelimiter(StringView Path);  // without trailing delimiters, "/" stays
+// The directory part of FileName with its trailing delimiter ("" when none).
+String PathDirectoryPart(StringView FileName);
+String PathFileName(StringView FileName);      // the part after the last delimiter
+// The extension with its dot ("" when the name has none); a leading dot of a
+// hidden file's name does not start an extension.
+String PathExtension(StringView FileName);
+String PathChangeExtension(StringView FileName, StringView Extension);
+String PathJoin(StringView Dir, StringView Name);
+// An absolute path: relative paths are taken from the current directory, and
+// "." and ".." components are resolved on the text (links are not followed).
+String PathExpand(StringView FileName);
+// Whether Name matches Mask with the wildcards of FindFiles.
+bool PathMatchesMask(StringView Name, StringView Mask);
 
 } // namespace renovo

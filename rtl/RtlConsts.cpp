@@ -31,6 +31,10 @@ const TMessageText RtlMessages[] = {
     {SMemoryStreamError, u"Out of memory while expanding memory stream"},
     {SFieldNotFound, u"Field '%s' not found"},
     {SEnumValueError, u"'%s' is not a valid %s value"},
+    // containers and components
+    {SDuplicateItem, u"List does not allow duplicates ($0%x)"},
+    {SInvalidProperty, u"Invalid property value"},
+    {SInvalidPropertyElement, u"Invalid property element: %s"},
 };
 const size_t RtlMessageCount = sizeof(RtlMessages) / sizeof(RtlMessages[0]);
 

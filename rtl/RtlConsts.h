@@ -30,6 +30,11 @@ enum TRtlMessage : TMessageId {
   SMemoryStreamError,       // "Out of memory while expanding memory stream"
   SFieldNotFound,           // "Field '%s' not found"
   SEnumValueError,          // "'%s' is not a valid %s value"
+
+  // containers and components
+  SDuplicateItem = 200,     // "List does not allow duplicates ($0%x)"
+  SInvalidProperty,         // "Invalid property value"
+  SInvalidPropertyElement,  // "Invalid property element: %s"
 };
 
 } // namespace renovo

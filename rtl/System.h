@@ -16,6 +16,11 @@ class TObject;
 class TComponent;
 struct TClassDesc;
 
+// The line break the runtime writes (string lists, messages): CR LF, as the
+// stored texts and SQL of this system were written. Readers accept CR, LF and
+// CR LF alike.
+inline constexpr StringView sLineBreak = u"\r\n";
+
 // A class reference: a pointer to the class's descriptor. Exact-class tests
 // compare descriptors.
 using TClass = const TClassDesc*;

@@ -1,0 +1,92 @@
+// Tests of the code-page conversions.
+#include "platform/CodePages.h"
+
+#include <gtest/gtest.h>
+
+namespace renovo {
+namespace {
+
+TEST(CodePagesTest, RoundTripsAndSubstitution) {
+  struct Case {
+    uint32_t CodePage;
+    String Text;
+    std::string Bytes;
+    String Unmappable; // has no counterpart in the page
+  };
+  const Case Cases[] = {
+      {1252, u"caf\u00e9 \u20ac\u0160\u0178", "caf\xe9 \x80\x8a\x9f", u"\u4e00"},
+      {932, u"\u65e5\u672c\u8a9e \uff71", "\x93\xfa\x96\x7b\x8c\xea \xb1", u"\uac00"},
+      {949, u"\ud55c\uad6d\uc5b4", "\xc7\xd1\xb1\xb9\xbe\xee", u"\u0e01"},
+      {37, u"AZ az", std::string("\xc1\xe9\x40\x81\xa9", 5), u"\u4e00"},
+      {54936, u"\U0001F600\u4e00", "\x94\x39\xfc\x36\xd2\xbb", u""},
+      {CP_UTF8, u"\u20ac\U0001F600", "\xe2\x82\xac\xf0\x9f\x98\x80", u""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.CodePage);
+    EXPECT_EQ(StringToCodePage(C.Text, C.CodePage), C.Bytes);
+    EXPECT_EQ(CodePageToString(C.Bytes, C.CodePage), C.Text);
+    if (!C.Unmappable.empty()) {
+      EXPECT_EQ(CodePageToString(StringToCodePage(u"a" + C.Unmappable + u"b", C.CodePage), C.CodePage), u"a?b");
+    }
+  }
+  // Closest fallback before the default character, as Windows' best fit.
+  EXPECT_EQ(StringToCodePage(u"\uff21", 1252), "A");
+  // A lone surrogate cannot be encoded; the text around it survives.
+  EXPECT_EQ(StringToCodePage(u"a\xd800" u"b", 1252), "a?b");
+  EXPECT_EQ(StringToCodePage(u"a\xd800", CP_UTF8), "a\xef\xbf\xbd");
+  // Bytes that form no character become the page's default one.
+  EXPECT_EQ(CodePageToString("\x93\xfa\x93", 932), u"\u65e5\u30fb");
+  EXPECT_EQ(CodePageToString("a\xc7", 949), u"a?");
+  EXPECT_EQ(CodePageToString(std::string("a\0b", 3), 1252), String(u"a\0b", 3));
+}
+
+TEST(CodePagesTest, PagesOracleCharacterSetsUse) {
+  const uint32_t Supported[] = {37,    437,   500,   850,   852,   855,   857,   858,   860,   861,   862,
+                                863,   865,   866,   869,   870,   874,   921,   923,   932,   936,   949,
+                                950,   1026,  1140,  1141,  1142,  1143,  1144,  1145,  1146,  1147,  1148,
+                                1200,  1201,  1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,
+                                10000, 20127, 20273, 20277, 20278, 20280, 20284, 20285, 20297, 20420, 20424,
+                                20866, 20871, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28599,
+                                28603, 28605, 38598, 51932, 51949, 54936, 65001};
+  for (uint32_t Cp : Supported) {
+    SCOPED_TRACE(Cp);
+    ASSERT_TRUE(IsCodePageSupported(Cp));
+    // Every page holds the letters; the bytes differ (EBCDIC, UTF-16).
+    EXPECT_EQ(CodePageToString(StringToCodePage(u"Renovo 42", Cp), Cp), u"Renovo 42");
+  }
+  for (uint32_t Cp : {0u, 20106u, 12345u}) {
+    SCOPED_TRACE(Cp);
+    EXPECT_FALSE(IsCodePageSupported(Cp));
+    String Out = u"x";
+    EXPECT_FALSE(TryCodePageToString("a", Cp, Out));
+    EXPECT_TRUE(Out.empty());
+  }
+}
+
+TEST(CodePagesTest, LeadBytes) {
+  struct Case {
+    uint32_t CodePage;
+    uint8_t Byte;
+    bool Lead;
+  };
+  const Case Cases[] = {{932, 0x81, true},  {932, 0xE0, true},  {932, 0x41, false}, {932, 0xB1, false},
+                        {949, 0x81, true},  {949, 0x41, false}, {936, 0xB0, true},  {950, 0xA4, true},
+                        {1252, 0x81, false}, {CP_UTF8, 0xE2, false}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.CodePage << " " << int(C.Byte));
+    EXPECT_EQ(IsLeadByte(C.Byte, C.CodePage), C.Lead);
+  }
+}
+
+TEST(CodePagesTest, ProcessAnsiCodePage) {
+  const uint32_t Saved = AnsiCodePage();
+  EXPECT_FALSE(SetAnsiCodePage(12345));
+  EXPECT_EQ(AnsiCodePage(), Saved);
+  ASSERT_TRUE(SetAnsiCodePage(949));
+  EXPECT_EQ(AnsiToString("\xc7\xd1"), u"\ud55c");
+  EXPECT_EQ(StringToAnsi(u"\ud55c"), "\xc7\xd1");
+  SetAnsiCodePage(Saved);
+}
+
+} // namespace
+} // namespace renovo

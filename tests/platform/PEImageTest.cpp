@@ -1,0 +1,114 @@
+// Tests of the PE reader: machine type and version resource.
+#include "platform/PEImage.h"
+#include "testing/FaultyFileSystem.h"
+#include "testing/PeFixture.h"
+#include "testing/TestUtils.h"
+
+#include <cerrno>
+
+namespace renovo {
+namespace {
+
+static std::string AsText(const TFileVersion& V) {
+  return std::to_string(V.Major) + "." + std::to_string(V.Minor) + "." + std::to_string(V.Release) + "." +
+         std::to_string(V.Build);
+}
+
+static std::string AsBytes(const TBytes& B) {
+  return std::string(reinterpret_cast<const char*>(B.data()), B.size());
+}
+
+TEST(PEImageTest, ReadsVersionAndMachineOf32And64BitImages) {
+  TTempDir Dir;
+  for (bool Pe64 : {false, true}) {
+    SCOPED_TRACE(Pe64 ? "PE32+" : "PE32");
+    TPeImageSpec Spec;
+    Spec.Pe64 = Pe64;
+    Spec.ProductVersion = {3, 4, 5, 6};
+    Spec.Strings = {{u"FileVersion", u"1.2.0.15"}, {u"ProductName", u"Quillon \u00e9"}};
+    const String Path = Dir.File(u"Quillon app.exe");
+    WritePeImage(Path, Spec);
+    const std::optional<TFileVersion> V = ReadFileVersion(Path);
+    ASSERT_TRUE(V.has_value());
+    EXPECT_EQ(AsText(*V), "1.2.0.15");
+    const std::optional<TVersionInfo> Info = ReadVersionInfo(Path);
+    ASSERT_TRUE(Info.has_value());
+    EXPECT_EQ(AsText(Info->ProductVersion), "3.4.5.6");
+    ASSERT_EQ(Info->Translations, std::vector<uint32_t>{0x04B00409});
+    ASSERT_NE(Info->FindString(u"040904b0", u"productname"), nullptr);
+    EXPECT_EQ(*Info->FindString(u"040904B0", u"ProductName"), u"Quillon \u00e9");
+    EXPECT_EQ(Info->FindString(u"040904B0", u"Comments"), nullptr);
+    EXPECT_EQ(ReadPEMachine(Path), Pe64 ? peMachineAmd64 : peMachineI386);
+  }
+}
+
+TEST(PEImageTest, NoVersionForBadFiles) {
+  TTempDir Dir;
+  TPeImageSpec NoResource;
+  NoResource.WithVersion = false;
+  TPeImageSpec NoFixed;
+  NoFixed.WithFixed = false;
+  const TBytes Good = BuildPeImage();
+  TBytes WrongMagic = Good;
+  WrongMagic[0x98] = 0x0C; // optional header magic
+  TBytes LoopedDirectory = Good;
+  LoopedDirectory[0x200 + 20] = 0; // the type entry points back at the root: not a subdirectory chain
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    bool Machine; // the machine is still readable
+  };
+  const Case Cases[] = {
+      {"zero-length", "", false},
+      {"garbage", std::string(4096, '\x5A'), false},
+      {"MZ only", "MZ", false},
+      {"truncated headers", AsBytes(Good).substr(0, 0x100), true},
+      {"truncated version data", AsBytes(Good).substr(0, PeVersionDataOffset + 40), true},
+      {"no version resource", AsBytes(BuildPeImage(NoResource)), true},
+      {"no fixed part", AsBytes(BuildPeImage(NoFixed)), true},
+      {"unknown optional header", AsBytes(WrongMagic), true},
+      {"looped directory", AsBytes(LoopedDirectory), true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String Path = Dir.File(u"bad.exe");
+    WriteFileBytes(Path, C.Bytes);
+    EXPECT_FALSE(ReadFileVersion(Path).has_value());
+    EXPECT_EQ(ReadPEMachine(Path) != 0, C.Machine);
+  }
+  EXPECT_FALSE(ReadFileVersion(Dir.File(u"missing.exe")).has_value());
+  EXPECT_EQ(ReadPEMachine(Dir.File(u"missing.exe")), 0);
+}
+
+TEST(PEImageTest, EveryPrefixOfAnImageIsSafe) {
+  // Each cut either loses the version or leaves the whole version data; the
+  // buffer is copied so the sanitizer sees a read past the cut.
+  const TBytes Image = BuildPeImage();
+  for (size_t Size = 0; Size <= Image.size(); ++Size) {
+    const TBytes Prefix(Image.begin(), Image.begin() + static_cast<std::ptrdiff_t>(Size));
+    const std::optional<TVersionInfo> Info = ParseVersionInfo(Prefix.data(), Prefix.size());
+    if (Info && Info->HasFixed) {
+      EXPECT_EQ(AsText(Info->FileVersion), "1.2.0.15") << "cut at " << Size;
+    }
+    if (Size < PeVersionDataOffset + 92) {
+      EXPECT_FALSE(Info.has_value()) << "cut at " << Size;
+    }
+  }
+}
+
+TEST(PEImageTest, ReadFailureGivesNoVersion) {
+  TTempDir Dir;
+  const String Path = Dir.File(u"q.exe");
+  WritePeImage(Path);
+  for (TFileOp Op : {foOpen, foRead, foSeek}) {
+    SCOPED_TRACE(static_cast<int>(Op));
+    TFaultyFileSystem Fs;
+    Fs.FailAt(1, EIO, FileOpBit(Op), /*Persistent=*/true);
+    EXPECT_FALSE(ReadFileVersion(Path).has_value());
+    // The file, once open, is always closed.
+    EXPECT_EQ(Fs.Calls(foOpen) - (Op == foOpen ? Fs.Failures() : 0), Fs.Calls(foClose));
+  }
+}
+
+} // namespace
+} // namespace renovo
