@@ -35,6 +35,27 @@ const TMessageText RtlMessages[] = {
     {SDuplicateItem, u"List does not allow duplicates ($0%x)"},
     {SInvalidProperty, u"Invalid property value"},
     {SInvalidPropertyElement, u"Invalid property element: %s"},
+    // values
+    {SInvalidFloat, u"'%s' is not a valid floating point value"},
+    {SInvalidDate, u"'%s' is not a valid date"},
+    {SInvalidTime, u"'%s' is not a valid time"},
+    {SInvalidDateTime, u"'%s' is not a valid date and time"},
+    {SInvalidTimeStamp, u"'%d.%d' is not a valid timestamp"},
+    {SDateEncodeError, u"Invalid argument to date encode"},
+    {STimeEncodeError, u"Invalid argument to time encode"},
+    {SInvalidGUID, u"'%s' is not a valid GUID value"},
+    {SBcdOverflow, u"BCD overflow"},
+    {SInvalidBcdValue, u"%s is not a valid BCD value"},
+    {SOverflow, u"Floating point overflow"},
+    {SZeroDivide, u"Floating point division by zero"},
+    {SInvalidOp, u"Invalid floating point operation"},
+    {SVarTypeCouldNotConvert, u"Could not convert variant of type (%s) into type (%s)"},
+    {SVarTypeConvertOverflow, u"Overflow while converting variant of type (%s) into type (%s)"},
+    {SVarNotArray, u"Variant is not an array"},
+    {SVarArrayBounds, u"Variant or safe array index out of bounds"},
+    {SVarArrayLocked, u"Variant or safe array is locked"},
+    {SVarBadType, u"Invalid variant type"},
+    {SInvalidVarOp, u"Invalid variant operation"},
 };
 const size_t RtlMessageCount = sizeof(RtlMessages) / sizeof(RtlMessages[0]);
 

@@ -35,6 +35,28 @@ enum TRtlMessage : TMessageId {
   SDuplicateItem = 200,     // "List does not allow duplicates ($0%x)"
   SInvalidProperty,         // "Invalid property value"
   SInvalidPropertyElement,  // "Invalid property element: %s"
+
+  // values
+  SInvalidFloat = 400,      // "'%s' is not a valid floating point value"
+  SInvalidDate,             // "'%s' is not a valid date"
+  SInvalidTime,             // "'%s' is not a valid time"
+  SInvalidDateTime,         // "'%s' is not a valid date and time"
+  SInvalidTimeStamp,        // "'%d.%d' is not a valid timestamp"
+  SDateEncodeError,         // "Invalid argument to date encode"
+  STimeEncodeError,         // "Invalid argument to time encode"
+  SInvalidGUID,             // "'%s' is not a valid GUID value"
+  SBcdOverflow,             // "BCD overflow"
+  SInvalidBcdValue,         // "%s is not a valid BCD value"
+  SOverflow,                // "Floating point overflow"
+  SZeroDivide,              // "Floating point division by zero"
+  SInvalidOp,               // "Invalid floating point operation"
+  SVarTypeCouldNotConvert,  // "Could not convert variant of type (%s) into type (%s)"
+  SVarTypeConvertOverflow,  // "Overflow while converting variant of type (%s) into type (%s)"
+  SVarNotArray,             // "Variant is not an array"
+  SVarArrayBounds,          // "Variant or safe array index out of bounds"
+  SVarArrayLocked,          // "Variant or safe array is locked"
+  SVarBadType,              // "Invalid variant type"
+  SInvalidVarOp,            // "Invalid variant operation"
 };
 
 } // namespace renovo

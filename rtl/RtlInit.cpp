@@ -1,7 +1,8 @@
 // rtl/RtlInit.cpp - the runtime's process-wide state, built in this order:
-// the message table.
+// the message table, the format settings.
 #include "rtl/RtlInit.h"
 
+#include "rtl/FormatSettings.h"
 #include "rtl/RtlConsts.h"
 #include "platform/PlatformInit.h"
 
@@ -12,6 +13,7 @@ extern const size_t RtlMessageCount;
 
 static void InitializeRtl() {
   RegisterMessageTable(RtlMessages, RtlMessageCount);
+  FormatSettings = TFormatSettings::Create();
 }
 
 static void FinalizeRtl() {

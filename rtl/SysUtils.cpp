@@ -1,7 +1,9 @@
 // rtl/SysUtils.cpp - exceptions, assertions, string and integer routines, Format.
 #include "rtl/SysUtils.h"
 
+#include "rtl/FloatText.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/Variants.h"
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
@@ -120,6 +122,30 @@ void HandleApplicationException(const Exception& E) {
 
 // ---------------------------------------------------------------------------
 // Format
+
+// The float types with the process settings: e scientific (15 significant
+// digits unless a precision is given, at least three exponent digits), f fixed
+// and n number (2 decimals unless given), g general (15 digits unless given),
+// m money (the settings' currency decimals unless given). Currency arguments
+// keep all their digits in f, n and m.
+static String FormatFloatArg(Char Type, const TVarRec& A, int Prec) {
+  TFloatFormat Fmt;
+  int Precision = 18, Digits;
+  switch (Type) {
+  case u'e': Fmt = ffExponent; Precision = Prec < 0 ? 15 : Prec; Digits = 3; break;
+  case u'f': Fmt = ffFixed; Digits = Prec < 0 ? 2 : Prec; break;
+  case u'g': Fmt = ffGeneral; Precision = Prec < 0 ? 15 : Prec; Digits = 0; break;
+  case u'n': Fmt = ffNumber; Digits = Prec < 0 ? 2 : Prec; break;
+  default: Fmt = ffCurrency; Digits = Prec < 0 ? FormatSettings.CurrencyDecimals : Prec; break;
+  }
+  if (A.Kind() == TVarRec::vtCurrency) {
+    const Currency C = Currency::FromScaled(A.AsInt64());
+    if (Fmt != ffExponent && Fmt != ffGeneral)
+      return CurrToStrF(C, Fmt, Digits);
+    return FloatToStrF(C.ToExtended(), Fmt, Precision, Digits);
+  }
+  return FloatToStrF(A.AsExtended(), Fmt, Precision, Digits);
+}
 
 namespace {
 
@@ -260,9 +286,7 @@ private:
         S = String(1, static_cast<Char>(A.AsInt64()));
         break;
       case K::vtVariant:
-        if (!FormatVariantArg)
-          Invalid();
-        S = FormatVariantArg(A.AsVariant());
+        S = VarToStr(A.AsVariant());
         break;
       default:
         Invalid();
@@ -286,8 +310,6 @@ private:
     case u'm':
       if (A.Kind() != K::vtExtended && A.Kind() != K::vtCurrency)
         Invalid();
-      if (!FormatFloatArg)
-        Invalid();
       return FormatFloatArg(Type, A, Prec);
     default:
       Invalid();
@@ -305,14 +327,7 @@ private:
   const TVarRec* FArgs;
   size_t FCount;
   size_t FNext = 0;
-
-public:
-  static String (*FormatFloatArg)(Char Type, const TVarRec& Arg, int Prec);
-  static String (*FormatVariantArg)(const Variant& V);
 };
-
-String (*TFormatter::FormatFloatArg)(Char, const TVarRec&, int) = nullptr;
-String (*TFormatter::FormatVariantArg)(const Variant&) = nullptr;
 
 } // namespace
 
@@ -698,6 +713,11 @@ bool TryStrToBool(StringView S, bool& Value) {
   int64_t N;
   if (TryStrToInt64(S, N)) {
     Value = N != 0;
+    return true;
+  }
+  Extended F;
+  if (TryStrToFloat(S, F)) {
+    Value = F != 0;
     return true;
   }
   return false;

@@ -292,7 +292,8 @@ bool TryStrToUInt64(StringView S, uint64_t& Value);
 int32_t StrToIntDef(StringView S, int32_t Default);
 int64_t StrToInt64Def(StringView S, int64_t Default);
 
-// "True"/"False" (any case) or an integer (non-zero is True).
+// "True"/"False" (any case) or a number: integer text as StrToInt reads it,
+// or float text as StrToFloat reads it (non-zero is True).
 bool StrToBool(StringView S);
 bool TryStrToBool(StringView S, bool& Value);
 bool StrToBoolDef(StringView S, bool Default);

@@ -44,6 +44,36 @@ TEST(SysUtilsTest, FormatSpecifiers) {
   }
 }
 
+TEST(SysUtilsTest, FormatFloatTypes) {
+  struct Case {
+    const char16_t* Fmt;
+    TVarRec Arg;
+    const char16_t* Expected;
+  };
+  const Case Cases[] = {
+      {u"%f", 1234.567, u"1234.57"},
+      {u"%.1f", -0.25, u"-0.3"},
+      {u"%.0f", 2.5, u"3"},
+      {u"%e", 1234.5, u"1.23450000000000E+003"},
+      {u"%.3e", 0.00012345, u"1.23E-004"},
+      {u"%g", 1234.5, u"1234.5"},
+      {u"%.3g", 1234.5, u"1.23E3"},
+      {u"%n", 1234567.891, u"1,234,567.89"},
+      {u"%m", -1234.567, u"($1,234.57)"},
+      {u"%.3m", 1.5, u"$1.500"},
+      {u"%8.2f|", 3.14159, u"    3.14|"},
+      {u"%f", TVarRec::FromCurrency(12345678), u"1234.57"},
+      {u"%.4n", TVarRec::FromCurrency(9223372036854775807LL), u"922,337,203,685,477.5807"},
+      {u"%g", TVarRec::FromCurrency(15000), u"1.5"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Fmt));
+    EXPECT_EQ(Format(C.Fmt, &C.Arg, 1), C.Expected);
+  }
+  ExpectThrowsWithMessage<EConvertError>([] { Format(u"%f", {5}); },
+                                         u"Format '%f' invalid or incompatible with argument");
+}
+
 TEST(SysUtilsTest, FormatErrors) {
   struct Case {
     const char16_t* Fmt;
@@ -132,6 +162,9 @@ TEST(SysUtilsTest, IntegerText) {
   EXPECT_TRUE(StrToBool(u"tRUE"));
   EXPECT_FALSE(StrToBool(u"0"));
   EXPECT_TRUE(StrToBool(u"-1"));
+  EXPECT_TRUE(StrToBool(u"0.5"));
+  EXPECT_TRUE(StrToBool(u"1e3"));
+  EXPECT_FALSE(StrToBool(u"0.0"));
   ExpectThrowsWithMessage<EConvertError>([] { StrToBool(u"yes"); },
                                          u"'yes' is not a valid boolean value");
 }

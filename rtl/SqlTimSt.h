@@ -1,0 +1,80 @@
+// rtl/SqlTimSt.h - SQL time stamps: date and time fields with milliseconds in
+// Fractions, with and without a time-zone offset, and their conversions.
+#pragma once
+
+#include "rtl/FormatSettings.h"
+
+#include <cstdint>
+
+namespace renovo {
+
+// 16 bytes. An all-zero value is the blank (null) time stamp.
+struct TSQLTimeStamp {
+  uint16_t Year = 0;
+  uint16_t Month = 0;
+  uint16_t Day = 0;
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint32_t Fractions = 0; // milliseconds
+  bool operator==(const TSQLTimeStamp&) const = default;
+};
+static_assert(sizeof(TSQLTimeStamp) == 16);
+
+// 20 bytes: the fields hold local time of the zone whose offset from UTC is
+// TimeZoneHour hours and TimeZoneMinute minutes (-05:30 is -5 and -30).
+struct TSQLTimeStampOffset {
+  uint16_t Year = 0;
+  uint16_t Month = 0;
+  uint16_t Day = 0;
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint32_t Fractions = 0; // milliseconds
+  int16_t TimeZoneHour = 0;
+  int16_t TimeZoneMinute = 0;
+  bool operator==(const TSQLTimeStampOffset&) const = default;
+};
+static_assert(sizeof(TSQLTimeStampOffset) == 20);
+
+extern const TSQLTimeStamp NullSQLTimeStamp;
+extern const TSQLTimeStampOffset NullSQLTimeStampOffset;
+
+// Milliseconds go to Fractions. A value before 0001-01-01 gives zero date fields.
+TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime);
+// The blank time stamp gives 0. A date that does not exist, a zero date under
+// a non-zero time, or Fractions of 1000 or more raise EConvertError "Invalid
+// argument to date encode" or "Invalid argument to time encode".
+TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp);
+bool TrySQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp, TDateTime& DateTime);
+// FormatDateTime of the value; an empty format gives the date, and the long
+// time when the time is not midnight.
+String SQLTimeStampToStr(StringView Format, const TSQLTimeStamp& TimeStamp);
+String SQLTimeStampToStr(StringView Format, const TSQLTimeStamp& TimeStamp,
+                         const TFormatSettings& Settings);
+// StrToDateTime of the text; raises its EConvertError.
+TSQLTimeStamp StrToSQLTimeStamp(StringView S);
+TSQLTimeStamp StrToSQLTimeStamp(StringView S, const TFormatSettings& Settings);
+bool TryStrToSQLTimeStamp(StringView S, TSQLTimeStamp& TimeStamp);
+bool TryStrToSQLTimeStamp(StringView S, TSQLTimeStamp& TimeStamp, const TFormatSettings& Settings);
+
+// The fields of DateTime with the local zone's offset at that moment.
+TSQLTimeStampOffset DateTimeToSQLTimeStampOffset(TDateTime DateTime);
+TSQLTimeStampOffset DateTimeToSQLTimeStampOffset(TDateTime DateTime, int TimeZoneHour,
+                                                 int TimeZoneMinute);
+// The wall-clock fields as a date-time; the offset is not applied.
+TDateTime SQLTimeStampOffsetToDateTime(const TSQLTimeStampOffset& TimeStamp);
+TSQLTimeStamp SQLTimeStampOffsetToSQLTimeStamp(const TSQLTimeStampOffset& TimeStamp);
+// The fields with the local zone's offset at that moment.
+TSQLTimeStampOffset SQLTimeStampToSQLTimeStampOffset(const TSQLTimeStamp& TimeStamp);
+// The same moment in UTC (offset 0).
+TSQLTimeStampOffset SQLTimeStampOffsetToUTCOffset(const TSQLTimeStampOffset& TimeStamp);
+// SQLTimeStampToStr of the fields, a blank and the offset as +hh:mm or -hh:mm.
+String SQLTimeStampOffsetToStr(StringView Format, const TSQLTimeStampOffset& TimeStamp);
+String SQLTimeStampOffsetToStr(StringView Format, const TSQLTimeStampOffset& TimeStamp,
+                               const TFormatSettings& Settings);
+
+// Field by field (year first, Fractions last): -1, 0 or 1.
+int CompareSQLTimeStampFields(const TSQLTimeStamp& A, const TSQLTimeStamp& B);
+
+} // namespace renovo
