@@ -316,48 +316,118 @@ alignas(16) static const uint32_t Sha256K[64] = {
     0x748F82EE, 0x78A5636F, 0x84C87814, 0x8CC70208, 0x90BEFFFA, 0xA4506CEB, 0xBEF9A3F7,
     0xC67178F2};
 
-RENOVO_HASH_INLINE void Sha256Step(uint32_t* W, const uint32_t* K, int J, bool Expand,
-                                   uint32_t A, uint32_t B, uint32_t C, uint32_t& D, uint32_t E,
-                                   uint32_t F, uint32_t G, uint32_t& H) {
-  if (Expand) {
-    const uint32_t W15 = W[(J + 1) & 15], W2 = W[(J + 14) & 15];
-    W[J] += (std::rotr(W2, 17) ^ std::rotr(W2, 19) ^ (W2 >> 10)) + W[(J + 9) & 15] +
-            (std::rotr(W15, 7) ^ std::rotr(W15, 18) ^ (W15 >> 3));
-  }
-  const uint32_t T1 = H + K[J] + W[J] + (G ^ (E & (F ^ G))) +
-                      (std::rotr(E, 6) ^ std::rotr(E, 11) ^ std::rotr(E, 25));
-  D += T1;
-  H = T1 + ((A & (B | C)) | (B & C)) + (std::rotr(A, 2) ^ std::rotr(A, 13) ^ std::rotr(A, 22));
+// The first 64 bits of the fractional parts of the cube roots of the first 80 primes.
+static const uint64_t Sha512K[80] = {
+    0x428A2F98D728AE22ull, 0x7137449123EF65CDull, 0xB5C0FBCFEC4D3B2Full, 0xE9B5DBA58189DBBCull,
+    0x3956C25BF348B538ull, 0x59F111F1B605D019ull, 0x923F82A4AF194F9Bull, 0xAB1C5ED5DA6D8118ull,
+    0xD807AA98A3030242ull, 0x12835B0145706FBEull, 0x243185BE4EE4B28Cull, 0x550C7DC3D5FFB4E2ull,
+    0x72BE5D74F27B896Full, 0x80DEB1FE3B1696B1ull, 0x9BDC06A725C71235ull, 0xC19BF174CF692694ull,
+    0xE49B69C19EF14AD2ull, 0xEFBE4786384F25E3ull, 0x0FC19DC68B8CD5B5ull, 0x240CA1CC77AC9C65ull,
+    0x2DE92C6F592B0275ull, 0x4A7484AA6EA6E483ull, 0x5CB0A9DCBD41FBD4ull, 0x76F988DA831153B5ull,
+    0x983E5152EE66DFABull, 0xA831C66D2DB43210ull, 0xB00327C898FB213Full, 0xBF597FC7BEEF0EE4ull,
+    0xC6E00BF33DA88FC2ull, 0xD5A79147930AA725ull, 0x06CA6351E003826Full, 0x142929670A0E6E70ull,
+    0x27B70A8546D22FFCull, 0x2E1B21385C26C926ull, 0x4D2C6DFC5AC42AEDull, 0x53380D139D95B3DFull,
+    0x650A73548BAF63DEull, 0x766A0ABB3C77B2A8ull, 0x81C2C92E47EDAEE6ull, 0x92722C851482353Bull,
+    0xA2BFE8A14CF10364ull, 0xA81A664BBC423001ull, 0xC24B8B70D0F89791ull, 0xC76C51A30654BE30ull,
+    0xD192E819D6EF5218ull, 0xD69906245565A910ull, 0xF40E35855771202Aull, 0x106AA07032BBD1B8ull,
+    0x19A4C116B8D2D0C8ull, 0x1E376C085141AB53ull, 0x2748774CDF8EEB99ull, 0x34B0BCB5E19B48A8ull,
+    0x391C0CB3C5C95A63ull, 0x4ED8AA4AE3418ACBull, 0x5B9CCA4F7763E373ull, 0x682E6FF3D6B2B8A3ull,
+    0x748F82EE5DEFB2FCull, 0x78A5636F43172F60ull, 0x84C87814A1F0AB72ull, 0x8CC702081A6439ECull,
+    0x90BEFFFA23631E28ull, 0xA4506CEBDE82BDE9ull, 0xBEF9A3F7B2C67915ull, 0xC67178F2E372532Bull,
+    0xCA273ECEEA26619Cull, 0xD186B8C721C0C207ull, 0xEADA7DD6CDE0EB1Eull, 0xF57D4F7FEE6ED178ull,
+    0x06F067AA72176FBAull, 0x0A637DC5A2C898A6ull, 0x113F9804BEF90DAEull, 0x1B710B35131C471Bull,
+    0x28DB77F523047D84ull, 0x32CAAB7B40C72493ull, 0x3C9EBE0A15C9BEBCull, 0x431D67C49C100D4Cull,
+    0x4CC5D4BECB3E42B6ull, 0x597F299CFC657E2Aull, 0x5FCB6FAB3AD6FAECull, 0x6C44198C4A475817ull};
+
+// Rotation and shift counts of one SHA-2 word size: Sum0 and Sum1 are three
+// rotations each; Sig0 and Sig1 are two rotations and a shift.
+struct TSha2Shape {
+  int Sum0[3], Sum1[3], Sig0[3], Sig1[3];
+};
+constexpr TSha2Shape Sha256Shape = {{2, 13, 22}, {6, 11, 25}, {7, 18, 3}, {17, 19, 10}};
+constexpr TSha2Shape Sha512Shape = {{28, 34, 39}, {14, 18, 41}, {1, 8, 7}, {19, 61, 6}};
+
+template <typename TWord>
+RENOVO_HASH_INLINE TWord Sha2Sum(TWord X, const int* R) {
+  return std::rotr(X, R[0]) ^ std::rotr(X, R[1]) ^ std::rotr(X, R[2]);
 }
 
-// SHA-256 without the SHA instructions, in the form of Sha512Blocks below.
-static void Sha256Portable(uint32_t* Digest, const uint8_t* Data, size_t Blocks) {
-  for (; Blocks > 0; --Blocks, Data += 64) {
-    uint32_t W[16];
-    for (int I = 0; I < 16; ++I)
-      W[I] = LoadBE32(Data + 4 * I);
-    uint32_t A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4],
-             F = Digest[5], G = Digest[6], H = Digest[7];
-    for (int I = 0; I < 64; I += 16) {
-      const uint32_t* K = Sha256K + I;
+template <typename TWord>
+RENOVO_HASH_INLINE TWord Sha2Sig(TWord X, const int* R) {
+  return std::rotr(X, R[0]) ^ std::rotr(X, R[1]) ^ (X >> R[2]);
+}
+
+// One round with the working variables renamed instead of moved: it updates
+// D and H in place, and the caller hands the rest on shifted by one. From the
+// seventeenth round on, the message word is expanded in a ring of sixteen just
+// before its round, so the expansion overlaps the rounds' dependency chain.
+template <typename TWord>
+RENOVO_HASH_INLINE void Sha2Step(const TSha2Shape& S, TWord* W, const TWord* K, int J,
+                                 bool Expand, TWord A, TWord B, TWord C, TWord& D, TWord E,
+                                 TWord F, TWord G, TWord& H) {
+  if (Expand)
+    W[J] += Sha2Sig(W[(J + 14) & 15], S.Sig1) + W[(J + 9) & 15] + Sha2Sig(W[(J + 1) & 15], S.Sig0);
+  const TWord T1 = H + K[J] + W[J] + (G ^ (E & (F ^ G))) + Sha2Sum(E, S.Sum1);
+  D += T1;
+  H = T1 + ((A & (B | C)) | (B & C)) + Sha2Sum(A, S.Sum0);
+}
+
+// SHA-256 (32-bit words, 64 rounds) or SHA-512 (64-bit words, 80 rounds)
+// without special instructions.
+template <typename TWord>
+RENOVO_HASH_INLINE void Sha2Blocks(const TSha2Shape& S, const TWord* Constants, int Rounds,
+                                   TWord* Digest, const uint8_t* Data, size_t Blocks) {
+  for (; Blocks > 0; --Blocks, Data += 16 * sizeof(TWord)) {
+    TWord W[16];
+    for (int I = 0; I < 16; ++I) {
+      if constexpr (sizeof(TWord) == 8)
+        W[I] = LoadBE64(Data + 8 * I);
+      else
+        W[I] = LoadBE32(Data + 4 * I);
+    }
+    TWord A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4],
+          F = Digest[5], G = Digest[6], H = Digest[7];
+    for (int I = 0; I < Rounds; I += 16) {
+      const TWord* K = Constants + I;
       const bool X = I > 0;
 #pragma GCC unroll 2
       for (int J = 0; J < 16; J += 8) {
-        Sha256Step(W, K, J, X, A, B, C, D, E, F, G, H);
-        Sha256Step(W, K, J + 1, X, H, A, B, C, D, E, F, G);
-        Sha256Step(W, K, J + 2, X, G, H, A, B, C, D, E, F);
-        Sha256Step(W, K, J + 3, X, F, G, H, A, B, C, D, E);
-        Sha256Step(W, K, J + 4, X, E, F, G, H, A, B, C, D);
-        Sha256Step(W, K, J + 5, X, D, E, F, G, H, A, B, C);
-        Sha256Step(W, K, J + 6, X, C, D, E, F, G, H, A, B);
-        Sha256Step(W, K, J + 7, X, B, C, D, E, F, G, H, A);
+        Sha2Step(S, W, K, J, X, A, B, C, D, E, F, G, H);
+        Sha2Step(S, W, K, J + 1, X, H, A, B, C, D, E, F, G);
+        Sha2Step(S, W, K, J + 2, X, G, H, A, B, C, D, E, F);
+        Sha2Step(S, W, K, J + 3, X, F, G, H, A, B, C, D, E);
+        Sha2Step(S, W, K, J + 4, X, E, F, G, H, A, B, C, D);
+        Sha2Step(S, W, K, J + 5, X, D, E, F, G, H, A, B, C);
+        Sha2Step(S, W, K, J + 6, X, C, D, E, F, G, H, A, B);
+        Sha2Step(S, W, K, J + 7, X, B, C, D, E, F, G, H, A);
       }
     }
-    const uint32_t Out[8] = {A, B, C, D, E, F, G, H};
+    const TWord Out[8] = {A, B, C, D, E, F, G, H};
     for (int I = 0; I < 8; ++I)
       Digest[I] += Out[I];
   }
 }
+
+static void Sha256Portable(uint32_t* Digest, const uint8_t* Data, size_t Blocks) {
+  Sha2Blocks(Sha256Shape, Sha256K, 64, Digest, Data, Blocks);
+}
+
+static void Sha512Portable(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
+  Sha2Blocks(Sha512Shape, Sha512K, 80, Digest, Data, Blocks);
+}
+
+#if RENOVO_CRYPTO_X86
+
+// The same code with BMI2's rotates, which leave their source alone.
+RENOVO_TARGET_BMI2 static void Sha256Bmi2(uint32_t* Digest, const uint8_t* Data, size_t Blocks) {
+  Sha2Blocks(Sha256Shape, Sha256K, 64, Digest, Data, Blocks);
+}
+
+RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
+  Sha2Blocks(Sha512Shape, Sha512K, 80, Digest, Data, Blocks);
+}
+
+#endif
 
 #if RENOVO_CRYPTO_X86
 
@@ -424,35 +494,16 @@ void THash_SHA2_256::Compress(const uint8_t* Data, size_t Blocks) {
     Sha256CompressNi(FDigest, Data, Blocks);
     return;
   }
+  if (UseCpuExtension(ceBmi2)) {
+    Sha256Bmi2(FDigest, Data, Blocks);
+    return;
+  }
 #endif
   Sha256Portable(FDigest, Data, Blocks);
 }
 
 // ===========================================================================
 // SHA-512 and SHA-384 on 128-byte blocks
-
-// The first 64 bits of the fractional parts of the cube roots of the first 80 primes.
-static const uint64_t Sha512K[80] = {
-    0x428A2F98D728AE22ull, 0x7137449123EF65CDull, 0xB5C0FBCFEC4D3B2Full, 0xE9B5DBA58189DBBCull,
-    0x3956C25BF348B538ull, 0x59F111F1B605D019ull, 0x923F82A4AF194F9Bull, 0xAB1C5ED5DA6D8118ull,
-    0xD807AA98A3030242ull, 0x12835B0145706FBEull, 0x243185BE4EE4B28Cull, 0x550C7DC3D5FFB4E2ull,
-    0x72BE5D74F27B896Full, 0x80DEB1FE3B1696B1ull, 0x9BDC06A725C71235ull, 0xC19BF174CF692694ull,
-    0xE49B69C19EF14AD2ull, 0xEFBE4786384F25E3ull, 0x0FC19DC68B8CD5B5ull, 0x240CA1CC77AC9C65ull,
-    0x2DE92C6F592B0275ull, 0x4A7484AA6EA6E483ull, 0x5CB0A9DCBD41FBD4ull, 0x76F988DA831153B5ull,
-    0x983E5152EE66DFABull, 0xA831C66D2DB43210ull, 0xB00327C898FB213Full, 0xBF597FC7BEEF0EE4ull,
-    0xC6E00BF33DA88FC2ull, 0xD5A79147930AA725ull, 0x06CA6351E003826Full, 0x142929670A0E6E70ull,
-    0x27B70A8546D22FFCull, 0x2E1B21385C26C926ull, 0x4D2C6DFC5AC42AEDull, 0x53380D139D95B3DFull,
-    0x650A73548BAF63DEull, 0x766A0ABB3C77B2A8ull, 0x81C2C92E47EDAEE6ull, 0x92722C851482353Bull,
-    0xA2BFE8A14CF10364ull, 0xA81A664BBC423001ull, 0xC24B8B70D0F89791ull, 0xC76C51A30654BE30ull,
-    0xD192E819D6EF5218ull, 0xD69906245565A910ull, 0xF40E35855771202Aull, 0x106AA07032BBD1B8ull,
-    0x19A4C116B8D2D0C8ull, 0x1E376C085141AB53ull, 0x2748774CDF8EEB99ull, 0x34B0BCB5E19B48A8ull,
-    0x391C0CB3C5C95A63ull, 0x4ED8AA4AE3418ACBull, 0x5B9CCA4F7763E373ull, 0x682E6FF3D6B2B8A3ull,
-    0x748F82EE5DEFB2FCull, 0x78A5636F43172F60ull, 0x84C87814A1F0AB72ull, 0x8CC702081A6439ECull,
-    0x90BEFFFA23631E28ull, 0xA4506CEBDE82BDE9ull, 0xBEF9A3F7B2C67915ull, 0xC67178F2E372532Bull,
-    0xCA273ECEEA26619Cull, 0xD186B8C721C0C207ull, 0xEADA7DD6CDE0EB1Eull, 0xF57D4F7FEE6ED178ull,
-    0x06F067AA72176FBAull, 0x0A637DC5A2C898A6ull, 0x113F9804BEF90DAEull, 0x1B710B35131C471Bull,
-    0x28DB77F523047D84ull, 0x32CAAB7B40C72493ull, 0x3C9EBE0A15C9BEBCull, 0x431D67C49C100D4Cull,
-    0x4CC5D4BECB3E42B6ull, 0x597F299CFC657E2Aull, 0x5FCB6FAB3AD6FAECull, 0x6C44198C4A475817ull};
 
 THash_SHA2_512::THash_SHA2_512() {
   Initialize();
@@ -464,8 +515,12 @@ void THash_SHA2_512::Initialize() {
                                     0x3C6EF372FE94F82Bull, 0xA54FF53A5F1D36F1ull,
                                     0x510E527FADE682D1ull, 0x9B05688C2B3E6C1Full,
                                     0x1F83D9ABFB41BD6Bull, 0x5BE0CD19137E2179ull};
+  Restart(Start);
+}
+
+void THash_SHA2_512::Restart(const uint64_t* Start) {
   std::memset(FBuffer, 0, sizeof(FBuffer));
-  std::memcpy(FDigest, Start, sizeof(Start));
+  std::memcpy(FDigest, Start, sizeof(FDigest));
   FCount = 0;
 }
 
@@ -496,63 +551,6 @@ TBytes THash_SHA2_512::FinishHash() {
   return Digest;
 }
 
-// One round with the working variables renamed instead of moved: it updates
-// D and H in place, and the caller hands the rest on shifted by one. From the
-// seventeenth round on, the message word is expanded in a ring of sixteen just
-// before its round, so the expansion overlaps the rounds' dependency chain.
-RENOVO_HASH_INLINE void Sha512Step(uint64_t* W, const uint64_t* K, int J, bool Expand,
-                                   uint64_t A, uint64_t B, uint64_t C, uint64_t& D, uint64_t E,
-                                   uint64_t F, uint64_t G, uint64_t& H) {
-  if (Expand) {
-    const uint64_t W15 = W[(J + 1) & 15], W2 = W[(J + 14) & 15];
-    W[J] += (std::rotr(W2, 19) ^ std::rotr(W2, 61) ^ (W2 >> 6)) + W[(J + 9) & 15] +
-            (std::rotr(W15, 1) ^ std::rotr(W15, 8) ^ (W15 >> 7));
-  }
-  const uint64_t T1 = H + K[J] + W[J] + (G ^ (E & (F ^ G))) +
-                      (std::rotr(E, 14) ^ std::rotr(E, 18) ^ std::rotr(E, 41));
-  D += T1;
-  H = T1 + ((A & (B | C)) | (B & C)) + (std::rotr(A, 28) ^ std::rotr(A, 34) ^ std::rotr(A, 39));
-}
-
-RENOVO_HASH_INLINE void Sha512Blocks(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
-  for (; Blocks > 0; --Blocks, Data += 128) {
-    uint64_t W[16];
-    for (int I = 0; I < 16; ++I)
-      W[I] = LoadBE64(Data + 8 * I);
-    uint64_t A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4],
-             F = Digest[5], G = Digest[6], H = Digest[7];
-    for (int I = 0; I < 80; I += 16) {
-      const uint64_t* K = Sha512K + I;
-      const bool X = I > 0;
-#pragma GCC unroll 2
-      for (int J = 0; J < 16; J += 8) {
-        Sha512Step(W, K, J, X, A, B, C, D, E, F, G, H);
-        Sha512Step(W, K, J + 1, X, H, A, B, C, D, E, F, G);
-        Sha512Step(W, K, J + 2, X, G, H, A, B, C, D, E, F);
-        Sha512Step(W, K, J + 3, X, F, G, H, A, B, C, D, E);
-        Sha512Step(W, K, J + 4, X, E, F, G, H, A, B, C, D);
-        Sha512Step(W, K, J + 5, X, D, E, F, G, H, A, B, C);
-        Sha512Step(W, K, J + 6, X, C, D, E, F, G, H, A, B);
-        Sha512Step(W, K, J + 7, X, B, C, D, E, F, G, H, A);
-      }
-    }
-    const uint64_t Out[8] = {A, B, C, D, E, F, G, H};
-    for (int I = 0; I < 8; ++I)
-      Digest[I] += Out[I];
-  }
-}
-
-static void Sha512Portable(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
-  Sha512Blocks(Digest, Data, Blocks);
-}
-
-#if RENOVO_CRYPTO_X86
-// The same code with BMI2's non-destructive rotates.
-RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
-  Sha512Blocks(Digest, Data, Blocks);
-}
-#endif
-
 void THash_SHA2_512::Compress(const uint8_t* Data, size_t Blocks) {
 #if RENOVO_CRYPTO_X86
   if (UseCpuExtension(ceBmi2)) {
@@ -573,9 +571,7 @@ void THash_SHA2_384::Initialize() {
                                     0x9159015A3070DD17ull, 0x152FECD8F70E5939ull,
                                     0x67332667FFC00B31ull, 0x8EB44A8768581511ull,
                                     0xDB0C2E0D64F98FA7ull, 0x47B5481DBEFA4FA4ull};
-  std::memset(FBuffer, 0, sizeof(FBuffer));
-  std::memcpy(FDigest, Start, sizeof(Start));
-  FCount = 0;
+  Restart(Start);
 }
 
 } // namespace renovo

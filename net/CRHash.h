@@ -95,6 +95,8 @@ protected:
   TBytes FinishHash() override;
   void Compress(const uint8_t* Data, size_t Blocks);
   void PadFinal();
+  // An empty message from the eight initial hash values Start.
+  void Restart(const uint64_t* Start);
 
   uint64_t FCount = 0;
   uint8_t FBuffer[128] = {};

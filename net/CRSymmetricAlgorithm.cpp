@@ -181,7 +181,7 @@ void TSymmetricAlgorithm::CheckInitialized() const {
 void TSymmetricAlgorithm::EncodeBuffer(const uint8_t* Source, uint8_t* Dest, int DataSize) {
   if (Source != Dest && DataSize > 0)
     std::memmove(Dest, Source, static_cast<size_t>(DataSize));
-  Encrypt(Dest, DataSize);
+  Crypt(Dest, DataSize, false);
 }
 
 void TSymmetricAlgorithm::EncodeBuffer(const uint8_t* Source, int SrcOffset, int DataSize,
@@ -192,7 +192,7 @@ void TSymmetricAlgorithm::EncodeBuffer(const uint8_t* Source, int SrcOffset, int
 void TSymmetricAlgorithm::DecodeBuffer(const uint8_t* Source, uint8_t* Dest, int DataSize) {
   if (Source != Dest && DataSize > 0)
     std::memmove(Dest, Source, static_cast<size_t>(DataSize));
-  Decrypt(Dest, DataSize);
+  Crypt(Dest, DataSize, true);
 }
 
 void TSymmetricAlgorithm::DecodeBuffer(const uint8_t* Source, int SrcOffset, int DataSize,
@@ -325,7 +325,7 @@ static void DecrementCounter32(uint8_t* Block) {
   StoreBE32(Block + 12, LoadBE32(Block + 12) - 1);
 }
 
-void TSymmetricAlgorithm::Encrypt(uint8_t* Data, int Count) {
+void TSymmetricAlgorithm::Crypt(uint8_t* Data, int Count, bool Decrypt) {
   CheckInitialized();
   if (Count < 0)
     Count = 0;
@@ -337,12 +337,18 @@ void TSymmetricAlgorithm::Encrypt(uint8_t* Data, int Count) {
   case cmECB:
     if (Tail && GetTransformBlockSize() > 1)
       throw Exception(FormatRes(SEcbPartialBlock, {Count, FBlockSize}));
-    EncodeBlocks(Data, Whole);
+    if (Decrypt)
+      DecodeBlocks(Data, Whole);
+    else
+      EncodeBlocks(Data, Whole);
     if (Tail)
       EcbTail(TailAt, Tail);
     break;
   case cmCBC:
-    EncodeChain(Data, Whole, FFeedback);
+    if (Decrypt)
+      DecodeChain(Data, Whole, FFeedback);
+    else
+      EncodeChain(Data, Whole, FFeedback);
     if (Tail)
       EncryptTail(TailAt, Tail, true);
     break;
@@ -352,76 +358,38 @@ void TSymmetricAlgorithm::Encrypt(uint8_t* Data, int Count) {
       EncryptTail(TailAt, Tail, false);
     break;
   case cmGCM:
+    // GHASH runs over the ciphertext: before decryption, after encryption.
     GcmStart();
+    if (Decrypt)
+      GHashUpdate(Data, static_cast<size_t>(Count));
     if (Whole) {
       IncrementCounter32(FVector);
       CounterBlocks(Data, Whole, FVector, true);
       DecrementCounter32(FVector);
-      GHashUpdate(Data, Whole * 16);
     }
     if (Tail) {
       IncrementCounter32(FVector);
       std::memcpy(FBuffer, FVector, 16);
       EncodeBlock(FBuffer, 0);
       XorBuffers(TailAt, 0, FBuffer, Tail);
-      GHashUpdate(TailAt, static_cast<size_t>(Tail));
     }
+    if (!Decrypt)
+      GHashUpdate(Data, static_cast<size_t>(Count));
     GcmFinish(Count);
+    if (Decrypt)
+      CheckReceivedTag();
     break;
   }
 }
 
-void TSymmetricAlgorithm::Decrypt(uint8_t* Data, int Count) {
-  CheckInitialized();
-  if (Count < 0)
-    Count = 0;
-  const size_t B = static_cast<size_t>(FBlockSize);
-  const size_t Whole = static_cast<size_t>(Count) / B;
-  const int Tail = static_cast<int>(static_cast<size_t>(Count) % B);
-  uint8_t* TailAt = Data + Whole * B;
-  switch (FMode) {
-  case cmECB:
-    if (Tail && GetTransformBlockSize() > 1)
-      throw Exception(FormatRes(SEcbPartialBlock, {Count, FBlockSize}));
-    DecodeBlocks(Data, Whole);
-    if (Tail)
-      EcbTail(TailAt, Tail);
-    break;
-  case cmCBC:
-    DecodeChain(Data, Whole, FFeedback);
-    if (Tail)
-      EncryptTail(TailAt, Tail, true);
-    break;
-  case cmCTR:
-    CounterBlocks(Data, Whole, FVector, false);
-    if (Tail)
-      EncryptTail(TailAt, Tail, false);
-    break;
-  case cmGCM: {
-    GcmStart();
-    GHashUpdate(Data, static_cast<size_t>(Count));
-    if (Whole) {
-      IncrementCounter32(FVector);
-      CounterBlocks(Data, Whole, FVector, true);
-      DecrementCounter32(FVector);
-    }
-    if (Tail) {
-      IncrementCounter32(FVector);
-      std::memcpy(FBuffer, FVector, 16);
-      EncodeBlock(FBuffer, 0);
-      XorBuffers(TailAt, 0, FBuffer, Tail);
-    }
-    GcmFinish(Count);
-    // Compare every byte, so the time taken does not tell where a forged tag
-    // first differs.
-    uint8_t Diff = FReceivedTag.size() == 16 ? 0 : 1;
-    for (size_t I = 0; I < 16 && I < FReceivedTag.size(); ++I)
-      Diff |= FReceivedTag[I] ^ FTag[I];
-    if (Diff)
-      throw Exception(LoadResString(SInvalidEncData));
-    break;
-  }
-  }
+// Compares every byte, so the time taken does not tell where a forged tag
+// first differs. The plaintext is already in the caller's buffer.
+void TSymmetricAlgorithm::CheckReceivedTag() const {
+  uint8_t Diff = FReceivedTag.size() == 16 ? 0 : 1;
+  for (size_t I = 0; I < 16 && I < FReceivedTag.size(); ++I)
+    Diff |= FReceivedTag[I] ^ FTag[I];
+  if (Diff)
+    throw Exception(LoadResString(SInvalidEncData));
 }
 
 // ---------------------------------------------------------------------------

@@ -174,8 +174,9 @@ private:
   enum TDirection : uint8_t { tdNone, tdEncrypt, tdDecrypt };
 
   void CheckInitialized() const;
-  void Encrypt(uint8_t* Data, int Count);
-  void Decrypt(uint8_t* Data, int Count);
+  // Encrypts or decrypts Count bytes at Data in place in the current mode.
+  void Crypt(uint8_t* Data, int Count, bool Decrypt);
+  void CheckReceivedTag() const;
   void EncryptTail(uint8_t* Tail, int Count, bool ChainFeedback);
   void EcbTail(uint8_t* Tail, int Count);
   void Transform(const uint8_t* Source, uint8_t* Dest, int Count);
