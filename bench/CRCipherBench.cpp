@@ -2,6 +2,7 @@
 // Goal: at least 0.5 of OpenSSL's throughput for AES-128 and AES-256 in CBC
 // decryption and in CTR; CBC encryption and GCM are shown without a goal.
 #include "BenchRatio.h"
+
 #include "net/CRCipher.h"
 
 #include <openssl/evp.h>

@@ -2,6 +2,7 @@
 // buffer. Goal: at least 0.7 of OpenSSL's throughput for MD5, SHA-1, SHA-256
 // and SHA-512.
 #include "BenchRatio.h"
+
 #include "net/CRHash.h"
 
 #include <openssl/evp.h>

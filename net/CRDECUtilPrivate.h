@@ -21,9 +21,15 @@ inline uint32_t LoadLE32(const uint8_t* P) {
   std::memcpy(&V, P, 4);
   return V;
 }
-inline void StoreLE32(uint8_t* P, uint32_t V) { std::memcpy(P, &V, 4); }
-inline uint32_t LoadBE32(const uint8_t* P) { return __builtin_bswap32(LoadLE32(P)); }
-inline void StoreBE32(uint8_t* P, uint32_t V) { StoreLE32(P, __builtin_bswap32(V)); }
+inline void StoreLE32(uint8_t* P, uint32_t V) {
+  std::memcpy(P, &V, 4);
+}
+inline uint32_t LoadBE32(const uint8_t* P) {
+  return __builtin_bswap32(LoadLE32(P));
+}
+inline void StoreBE32(uint8_t* P, uint32_t V) {
+  StoreLE32(P, __builtin_bswap32(V));
+}
 inline uint64_t LoadBE64(const uint8_t* P) {
   uint64_t V;
   std::memcpy(&V, P, 8);

@@ -32,8 +32,8 @@ RENOVO_CLASS_IMPL_CREATABLE(THash_SHA2_384, THash_SHA2_512)
 // Feeds Count bytes: completes a buffered partial block first, compresses the
 // whole blocks in place, and keeps the rest in Buffer.
 template <typename TCompress>
-static void FeedBlocks(const uint8_t* Data, int Offset, int Count, uint64_t& Total,
-                       uint8_t* Buffer, size_t BlockSize, TCompress Compress) {
+static void FeedBlocks(const uint8_t* Data, int Offset, int Count, uint64_t& Total, uint8_t* Buffer,
+                       size_t BlockSize, TCompress Compress) {
   if (!Data || Count <= 0)
     return;
   const uint8_t* P = Data + Offset;
@@ -126,8 +126,7 @@ void THash_MD4::Compress(const uint8_t* Data, size_t Blocks) {
       Step((S[1] & S[2]) | (~S[1] & S[3]), X[I], Shift1[I % 4]);
 #pragma GCC unroll 16
     for (int I = 0; I < 16; ++I)
-      Step((S[1] & S[2]) | (S[1] & S[3]) | (S[2] & S[3]), X[Order2[I]] + 0x5A827999,
-           Shift2[I % 4]);
+      Step((S[1] & S[2]) | (S[1] & S[3]) | (S[2] & S[3]), X[Order2[I]] + 0x5A827999, Shift2[I % 4]);
 #pragma GCC unroll 16
     for (int I = 0; I < 16; ++I)
       Step(S[1] ^ S[2] ^ S[3], X[Order3[I]] + 0x6ED9EBA1, Shift3[I % 4]);
@@ -141,20 +140,18 @@ THash_MD5::~THash_MD5() = default;
 
 // T[i] = floor(|sin(i + 1)| * 2^32).
 static const uint32_t Md5T[64] = {
-    0xD76AA478, 0xE8C7B756, 0x242070DB, 0xC1BDCEEE, 0xF57C0FAF, 0x4787C62A, 0xA8304613,
-    0xFD469501, 0x698098D8, 0x8B44F7AF, 0xFFFF5BB1, 0x895CD7BE, 0x6B901122, 0xFD987193,
-    0xA679438E, 0x49B40821, 0xF61E2562, 0xC040B340, 0x265E5A51, 0xE9B6C7AA, 0xD62F105D,
-    0x02441453, 0xD8A1E681, 0xE7D3FBC8, 0x21E1CDE6, 0xC33707D6, 0xF4D50D87, 0x455A14ED,
-    0xA9E3E905, 0xFCEFA3F8, 0x676F02D9, 0x8D2A4C8A, 0xFFFA3942, 0x8771F681, 0x6D9D6122,
-    0xFDE5380C, 0xA4BEEA44, 0x4BDECFA9, 0xF6BB4B60, 0xBEBFBC70, 0x289B7EC6, 0xEAA127FA,
-    0xD4EF3085, 0x04881D05, 0xD9D4D039, 0xE6DB99E5, 0x1FA27CF8, 0xC4AC5665, 0xF4292244,
-    0x432AFF97, 0xAB9423A7, 0xFC93A039, 0x655B59C3, 0x8F0CCC92, 0xFFEFF47D, 0x85845DD1,
-    0x6FA87E4F, 0xFE2CE6E0, 0xA3014314, 0x4E0811A1, 0xF7537E82, 0xBD3AF235, 0x2AD7D2BB,
-    0xEB86D391};
+    0xD76AA478, 0xE8C7B756, 0x242070DB, 0xC1BDCEEE, 0xF57C0FAF, 0x4787C62A, 0xA8304613, 0xFD469501,
+    0x698098D8, 0x8B44F7AF, 0xFFFF5BB1, 0x895CD7BE, 0x6B901122, 0xFD987193, 0xA679438E, 0x49B40821,
+    0xF61E2562, 0xC040B340, 0x265E5A51, 0xE9B6C7AA, 0xD62F105D, 0x02441453, 0xD8A1E681, 0xE7D3FBC8,
+    0x21E1CDE6, 0xC33707D6, 0xF4D50D87, 0x455A14ED, 0xA9E3E905, 0xFCEFA3F8, 0x676F02D9, 0x8D2A4C8A,
+    0xFFFA3942, 0x8771F681, 0x6D9D6122, 0xFDE5380C, 0xA4BEEA44, 0x4BDECFA9, 0xF6BB4B60, 0xBEBFBC70,
+    0x289B7EC6, 0xEAA127FA, 0xD4EF3085, 0x04881D05, 0xD9D4D039, 0xE6DB99E5, 0x1FA27CF8, 0xC4AC5665,
+    0xF4292244, 0x432AFF97, 0xAB9423A7, 0xFC93A039, 0x655B59C3, 0x8F0CCC92, 0xFFEFF47D, 0x85845DD1,
+    0x6FA87E4F, 0xFE2CE6E0, 0xA3014314, 0x4E0811A1, 0xF7537E82, 0xBD3AF235, 0x2AD7D2BB, 0xEB86D391};
 
 void THash_MD5::Compress(const uint8_t* Data, size_t Blocks) {
-  static const uint8_t Shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23},
-                                       {6, 10, 15, 21}};
+  static const uint8_t Shifts[4][4] = {
+      {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
   for (; Blocks > 0; --Blocks, Data += 64) {
     uint32_t X[16];
     for (int I = 0; I < 16; ++I)
@@ -226,8 +223,7 @@ RENOVO_TARGET_SHA static inline __m128i Sha1Schedule(__m128i* W, int G) {
   return W[G & 3] = _mm_sha1msg2_epu32(X, W[(G + 3) & 3]);
 }
 
-RENOVO_TARGET_SHA static void Sha1CompressNi(uint32_t* State, const uint8_t* Data,
-                                             size_t Blocks) {
+RENOVO_TARGET_SHA static void Sha1CompressNi(uint32_t* State, const uint8_t* Data, size_t Blocks) {
   // Words reversed so that A (and the message word of the first round) sit
   // in the top lane, where the instructions expect them.
   const __m128i Reverse = _mm_set_epi64x(0x0001020304050607ll, 0x08090A0B0C0D0E0Fll);
@@ -237,8 +233,7 @@ RENOVO_TARGET_SHA static void Sha1CompressNi(uint32_t* State, const uint8_t* Dat
     const __m128i AbcdSave = Abcd, ESave = E0;
     __m128i W[4], Prev = Abcd;
     for (int G = 0; G < 4; ++G)
-      W[G] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Data) + G),
-                              Reverse);
+      W[G] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Data) + G), Reverse);
     Sha1Rounds<0>(Abcd, Prev, _mm_add_epi32(E0, W[0]));
     for (int G = 1; G < 4; ++G)
       Sha1Rounds<0>(Abcd, Prev, _mm_sha1nexte_epu32(Prev, W[G]));
@@ -305,16 +300,14 @@ void THash_SHA1::Compress(const uint8_t* Data, size_t Blocks) {
 
 // The first 32 bits of the fractional parts of the cube roots of the first 64 primes.
 alignas(16) static const uint32_t Sha256K[64] = {
-    0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5, 0x3956C25B, 0x59F111F1, 0x923F82A4,
-    0xAB1C5ED5, 0xD807AA98, 0x12835B01, 0x243185BE, 0x550C7DC3, 0x72BE5D74, 0x80DEB1FE,
-    0x9BDC06A7, 0xC19BF174, 0xE49B69C1, 0xEFBE4786, 0x0FC19DC6, 0x240CA1CC, 0x2DE92C6F,
-    0x4A7484AA, 0x5CB0A9DC, 0x76F988DA, 0x983E5152, 0xA831C66D, 0xB00327C8, 0xBF597FC7,
-    0xC6E00BF3, 0xD5A79147, 0x06CA6351, 0x14292967, 0x27B70A85, 0x2E1B2138, 0x4D2C6DFC,
-    0x53380D13, 0x650A7354, 0x766A0ABB, 0x81C2C92E, 0x92722C85, 0xA2BFE8A1, 0xA81A664B,
-    0xC24B8B70, 0xC76C51A3, 0xD192E819, 0xD6990624, 0xF40E3585, 0x106AA070, 0x19A4C116,
-    0x1E376C08, 0x2748774C, 0x34B0BCB5, 0x391C0CB3, 0x4ED8AA4A, 0x5B9CCA4F, 0x682E6FF3,
-    0x748F82EE, 0x78A5636F, 0x84C87814, 0x8CC70208, 0x90BEFFFA, 0xA4506CEB, 0xBEF9A3F7,
-    0xC67178F2};
+    0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5, 0x3956C25B, 0x59F111F1, 0x923F82A4, 0xAB1C5ED5,
+    0xD807AA98, 0x12835B01, 0x243185BE, 0x550C7DC3, 0x72BE5D74, 0x80DEB1FE, 0x9BDC06A7, 0xC19BF174,
+    0xE49B69C1, 0xEFBE4786, 0x0FC19DC6, 0x240CA1CC, 0x2DE92C6F, 0x4A7484AA, 0x5CB0A9DC, 0x76F988DA,
+    0x983E5152, 0xA831C66D, 0xB00327C8, 0xBF597FC7, 0xC6E00BF3, 0xD5A79147, 0x06CA6351, 0x14292967,
+    0x27B70A85, 0x2E1B2138, 0x4D2C6DFC, 0x53380D13, 0x650A7354, 0x766A0ABB, 0x81C2C92E, 0x92722C85,
+    0xA2BFE8A1, 0xA81A664B, 0xC24B8B70, 0xC76C51A3, 0xD192E819, 0xD6990624, 0xF40E3585, 0x106AA070,
+    0x19A4C116, 0x1E376C08, 0x2748774C, 0x34B0BCB5, 0x391C0CB3, 0x4ED8AA4A, 0x5B9CCA4F, 0x682E6FF3,
+    0x748F82EE, 0x78A5636F, 0x84C87814, 0x8CC70208, 0x90BEFFFA, 0xA4506CEB, 0xBEF9A3F7, 0xC67178F2};
 
 // The first 64 bits of the fractional parts of the cube roots of the first 80 primes.
 static const uint64_t Sha512K[80] = {
@@ -362,9 +355,9 @@ RENOVO_HASH_INLINE TWord Sha2Sig(TWord X, const int* R) {
 // seventeenth round on, the message word is expanded in a ring of sixteen just
 // before its round, so the expansion overlaps the rounds' dependency chain.
 template <typename TWord>
-RENOVO_HASH_INLINE void Sha2Step(const TSha2Shape& S, TWord* W, const TWord* K, int J,
-                                 bool Expand, TWord A, TWord B, TWord C, TWord& D, TWord E,
-                                 TWord F, TWord G, TWord& H) {
+RENOVO_HASH_INLINE void Sha2Step(const TSha2Shape& S, TWord* W, const TWord* K, int J, bool Expand,
+                                 TWord A, TWord B, TWord C, TWord& D, TWord E, TWord F, TWord G,
+                                 TWord& H) {
   if (Expand)
     W[J] += Sha2Sig(W[(J + 14) & 15], S.Sig1) + W[(J + 9) & 15] + Sha2Sig(W[(J + 1) & 15], S.Sig0);
   const TWord T1 = H + K[J] + W[J] + (G ^ (E & (F ^ G))) + Sha2Sum(E, S.Sum1);
@@ -385,8 +378,8 @@ RENOVO_HASH_INLINE void Sha2Blocks(const TSha2Shape& S, const TWord* Constants, 
       else
         W[I] = LoadBE32(Data + 4 * I);
     }
-    TWord A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4],
-          F = Digest[5], G = Digest[6], H = Digest[7];
+    TWord A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4], F = Digest[5],
+          G = Digest[6], H = Digest[7];
     for (int I = 0; I < Rounds; I += 16) {
       const TWord* K = Constants + I;
       const bool X = I > 0;
@@ -456,8 +449,7 @@ RENOVO_TARGET_SHA static void Sha256CompressNi(uint32_t* State, const uint8_t* D
         Wg = _mm_sha256msg2_epu32(Wg, W[(G + 3) & 3]);
       }
       W[G & 3] = Wg;
-      __m128i M =
-          _mm_add_epi32(Wg, _mm_load_si128(reinterpret_cast<const __m128i*>(Sha256K) + G));
+      __m128i M = _mm_add_epi32(Wg, _mm_load_si128(reinterpret_cast<const __m128i*>(Sha256K) + G));
       // Two rounds leave the new ABEF in the first operand's variable and the
       // old ABEF as the new CDGH; the next two rounds swap them back.
       Cdgh = _mm_sha256rnds2_epu32(Cdgh, Abef, M);
@@ -511,10 +503,9 @@ THash_SHA2_512::THash_SHA2_512() {
 THash_SHA2_512::~THash_SHA2_512() = default;
 
 void THash_SHA2_512::Initialize() {
-  static const uint64_t Start[8] = {0x6A09E667F3BCC908ull, 0xBB67AE8584CAA73Bull,
-                                    0x3C6EF372FE94F82Bull, 0xA54FF53A5F1D36F1ull,
-                                    0x510E527FADE682D1ull, 0x9B05688C2B3E6C1Full,
-                                    0x1F83D9ABFB41BD6Bull, 0x5BE0CD19137E2179ull};
+  static const uint64_t Start[8] = {
+      0x6A09E667F3BCC908ull, 0xBB67AE8584CAA73Bull, 0x3C6EF372FE94F82Bull, 0xA54FF53A5F1D36F1ull,
+      0x510E527FADE682D1ull, 0x9B05688C2B3E6C1Full, 0x1F83D9ABFB41BD6Bull, 0x5BE0CD19137E2179ull};
   Restart(Start);
 }
 
@@ -567,10 +558,9 @@ THash_SHA2_384::THash_SHA2_384() {
 THash_SHA2_384::~THash_SHA2_384() = default;
 
 void THash_SHA2_384::Initialize() {
-  static const uint64_t Start[8] = {0xCBBB9D5DC1059ED8ull, 0x629A292A367CD507ull,
-                                    0x9159015A3070DD17ull, 0x152FECD8F70E5939ull,
-                                    0x67332667FFC00B31ull, 0x8EB44A8768581511ull,
-                                    0xDB0C2E0D64F98FA7ull, 0x47B5481DBEFA4FA4ull};
+  static const uint64_t Start[8] = {
+      0xCBBB9D5DC1059ED8ull, 0x629A292A367CD507ull, 0x9159015A3070DD17ull, 0x152FECD8F70E5939ull,
+      0x67332667FFC00B31ull, 0x8EB44A8768581511ull, 0xDB0C2E0D64F98FA7ull, 0x47B5481DBEFA4FA4ull};
   Restart(Start);
 }
 

@@ -28,9 +28,7 @@ public:
   // given; from the operating system's random source when Count < 0; else from
   // the basic seed (an absent seed with a positive count included).
   virtual void Randomize(const uint8_t* Seed, int Offset, int Count);
-  void Randomize(const TBytes& Seed) {
-    Randomize(Seed.data(), 0, static_cast<int>(Seed.size()));
-  }
+  void Randomize(const TBytes& Seed) { Randomize(Seed.data(), 0, static_cast<int>(Seed.size())); }
   // Writes Count random bytes to Buffer; nothing when Count <= 0.
   virtual void Random(uint8_t* Buffer, int Count);
   void Random(TBytes& Buffer, int Offset, int Count) { Random(Buffer.data() + Offset, Count); }
@@ -65,8 +63,8 @@ public:
   TScRandomLFSR();
   ~TScRandomLFSR() override;
 
-  using TScRandom::Randomize;
   using TScRandom::Random;
+  using TScRandom::Randomize;
   void Randomize(const uint8_t* Seed, int Offset, int Count) override;
   void Random(uint8_t* Buffer, int Count) override;
 

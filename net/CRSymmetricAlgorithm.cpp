@@ -63,6 +63,7 @@ void TSymmetricAlgorithm::CheckKeySize(int Length) {
   if (!ValidKeySize(8 * Length))
     throw Exception(FormatRes(SInvalidKeySize, {ClassName(), FLegalKeySizes.MinSize() / 8,
                                                 FLegalKeySizes.MaxSize() / 8}));
+  FKeySize = Length;
 }
 
 void TSymmetricAlgorithm::InitVector(const uint8_t* IV) {
@@ -79,7 +80,6 @@ void TSymmetricAlgorithm::InitVector(const uint8_t* IV) {
 }
 
 void TSymmetricAlgorithm::SetKey(const TBytes& Value) {
-  FKeySize = static_cast<int>(Value.size());
   InitKey(Value, FVector);
 }
 
@@ -179,6 +179,7 @@ void TSymmetricAlgorithm::CheckInitialized() const {
 // Buffer transforms
 
 void TSymmetricAlgorithm::EncodeBuffer(const uint8_t* Source, uint8_t* Dest, int DataSize) {
+  CheckCrypt(DataSize);
   if (Source != Dest && DataSize > 0)
     std::memmove(Dest, Source, static_cast<size_t>(DataSize));
   Crypt(Dest, DataSize, false);
@@ -190,6 +191,7 @@ void TSymmetricAlgorithm::EncodeBuffer(const uint8_t* Source, int SrcOffset, int
 }
 
 void TSymmetricAlgorithm::DecodeBuffer(const uint8_t* Source, uint8_t* Dest, int DataSize) {
+  CheckCrypt(DataSize);
   if (Source != Dest && DataSize > 0)
     std::memmove(Dest, Source, static_cast<size_t>(DataSize));
   Crypt(Dest, DataSize, true);
@@ -232,9 +234,8 @@ void TSymmetricAlgorithm::TransformBlock(uint8_t* Data, int Offset, int Count) {
   Transform(Data + Offset, Data + Offset, Count);
 }
 
-int TSymmetricAlgorithm::TransformBlock(const uint8_t* InputBuffer, int InputOffset,
-                                        int InputCount, uint8_t* OutputBuffer,
-                                        int OutputOffset) {
+int TSymmetricAlgorithm::TransformBlock(const uint8_t* InputBuffer, int InputOffset, int InputCount,
+                                        uint8_t* OutputBuffer, int OutputOffset) {
   Transform(InputBuffer + InputOffset, OutputBuffer + OutputOffset, InputCount);
   return InputCount;
 }
@@ -284,8 +285,7 @@ void TSymmetricAlgorithm::DecodeChain(uint8_t* Data, size_t Blocks, uint8_t* Cha
   }
 }
 
-void TSymmetricAlgorithm::CounterBlocks(uint8_t* Data, size_t Blocks, uint8_t* Counter,
-                                        bool Gcm) {
+void TSymmetricAlgorithm::CounterBlocks(uint8_t* Data, size_t Blocks, uint8_t* Counter, bool Gcm) {
   const size_t B = static_cast<size_t>(FBlockSize);
   uint8_t Stream[MaxBlockSize];
   for (size_t I = 0; I < Blocks; ++I) {
@@ -325,8 +325,14 @@ static void DecrementCounter32(uint8_t* Block) {
   StoreBE32(Block + 12, LoadBE32(Block + 12) - 1);
 }
 
-void TSymmetricAlgorithm::Crypt(uint8_t* Data, int Count, bool Decrypt) {
+// What can refuse a transform is checked before the caller's data changes.
+void TSymmetricAlgorithm::CheckCrypt(int Count) const {
   CheckInitialized();
+  if (FMode == cmECB && Count > 0 && Count % FBlockSize != 0 && GetTransformBlockSize() > 1)
+    throw Exception(FormatRes(SEcbPartialBlock, {Count, FBlockSize}));
+}
+
+void TSymmetricAlgorithm::Crypt(uint8_t* Data, int Count, bool Decrypt) {
   if (Count < 0)
     Count = 0;
   const size_t B = static_cast<size_t>(FBlockSize);
@@ -335,8 +341,6 @@ void TSymmetricAlgorithm::Crypt(uint8_t* Data, int Count, bool Decrypt) {
   uint8_t* TailAt = Data + Whole * B;
   switch (FMode) {
   case cmECB:
-    if (Tail && GetTransformBlockSize() > 1)
-      throw Exception(FormatRes(SEcbPartialBlock, {Count, FBlockSize}));
     if (Decrypt)
       DecodeBlocks(Data, Whole);
     else
@@ -406,12 +410,10 @@ static void GfShiftRight1(uint64_t& Hi, uint64_t& Lo) {
 // Reduction of the four bits shifted out by a 4-bit shift: bit k of r (0 = the
 // lowest) stands for x^(131 - k), which folds to 0xE1 << 56 shifted right by 3 - k.
 static const uint64_t GcmReduce4[16] = {
-    0x0000000000000000ull, 0x1C20000000000000ull, 0x3840000000000000ull,
-    0x2460000000000000ull, 0x7080000000000000ull, 0x6CA0000000000000ull,
-    0x48C0000000000000ull, 0x54E0000000000000ull, 0xE100000000000000ull,
-    0xFD20000000000000ull, 0xD940000000000000ull, 0xC560000000000000ull,
-    0x9180000000000000ull, 0x8DA0000000000000ull, 0xA9C0000000000000ull,
-    0xB5E0000000000000ull};
+    0x0000000000000000ull, 0x1C20000000000000ull, 0x3840000000000000ull, 0x2460000000000000ull,
+    0x7080000000000000ull, 0x6CA0000000000000ull, 0x48C0000000000000ull, 0x54E0000000000000ull,
+    0xE100000000000000ull, 0xFD20000000000000ull, 0xD940000000000000ull, 0xC560000000000000ull,
+    0x9180000000000000ull, 0x8DA0000000000000ull, 0xA9C0000000000000ull, 0xB5E0000000000000ull};
 
 void TSymmetricAlgorithm::PrecomputeGHash() {
   CheckInitialized();

@@ -67,7 +67,8 @@ public:
   void SetMode(TCipherMode Value);
   TPaddingMode Padding() const { return FPadding; }
   void SetPadding(TPaddingMode Value) { FPadding = Value; }
-  // Current key length in bytes; a new object reports the largest legal one.
+  // Current key length in bytes (a refused key leaves it unchanged); a new
+  // object reports the largest legal one.
   int KeySize() const { return FKeySize; }
   const TKeySizes& LegalKeySizes() const { return FLegalKeySizes; }
   int BlockSize() const { return FBlockSize; }
@@ -174,6 +175,7 @@ private:
   enum TDirection : uint8_t { tdNone, tdEncrypt, tdDecrypt };
 
   void CheckInitialized() const;
+  void CheckCrypt(int Count) const;
   // Encrypts or decrypts Count bytes at Data in place in the current mode.
   void Crypt(uint8_t* Data, int Count, bool Decrypt);
   void CheckReceivedTag() const;

@@ -7,7 +7,8 @@ extern const TMessageText NetMessages[];
 extern const size_t NetMessageCount;
 
 const TMessageText NetMessages[] = {
-    {SInvalidKeySize, u"Length from Encryption key is invalid.\r\nKeysize for %s must be %d-%d bytes"},
+    {SInvalidKeySize,
+     u"Length from Encryption key is invalid.\r\nKeysize for %s must be %d-%d bytes"},
     {SInvalidIV, u"Invalid Initialization Vector"},
     {SNotInitialized, u"%s is not initialized. Set Key first"},
     {SGcmBlockSize, u"GCM supports only symmetric block ciphers whose block size is 128 bits"},

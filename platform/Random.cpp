@@ -2,10 +2,9 @@
 // the kernel's pool has been seeded once after boot.
 #include "platform/Random.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <sys/random.h>
 
 namespace renovo {
 

@@ -4,6 +4,7 @@
 #include "net/CRCipher.h"
 
 #include "CryptoReference.h"
+
 #include "net/CRDECUtil.h"
 #include "rtl/SysUtils.h"
 
@@ -16,8 +17,7 @@ namespace renovo {
 namespace {
 
 std::unique_ptr<TSymmetricAlgorithm> Create(TClass Class) {
-  return std::unique_ptr<TSymmetricAlgorithm>(
-      static_cast<TSymmetricAlgorithm*>(Class->Create()));
+  return std::unique_ptr<TSymmetricAlgorithm>(static_cast<TSymmetricAlgorithm*>(Class->Create()));
 }
 
 TBytes Ecb(TSymmetricAlgorithm& Cipher, const TBytes& Key, TBytes Data, bool Encrypt) {
@@ -56,16 +56,11 @@ TEST(CRCipherTest, PublishedVectors) {
        "5468652071756663 6b2062726f776e20 666f78206a756d70",
        "a826fd8ce53b855f cce21c8112256fe6 68d5c05dd9b6b900"},
       // Blowfish reference vectors
-      {TCipher_Blowfish::StaticClass(), "0000000000000000", "0000000000000000",
-       "4ef997456198dd78"},
-      {TCipher_Blowfish::StaticClass(), "ffffffffffffffff", "ffffffffffffffff",
-       "51866fd5b85ecb8a"},
-      {TCipher_Blowfish::StaticClass(), "3000000000000000", "1000000000000001",
-       "7d856f9a613063f2"},
-      {TCipher_Blowfish::StaticClass(), "0123456789abcdef", "1111111111111111",
-       "61f9c3802281b096"},
-      {TCipher_Blowfish::StaticClass(), "fedcba9876543210", "0123456789abcdef",
-       "0aceab0fc6a0a28d"},
+      {TCipher_Blowfish::StaticClass(), "0000000000000000", "0000000000000000", "4ef997456198dd78"},
+      {TCipher_Blowfish::StaticClass(), "ffffffffffffffff", "ffffffffffffffff", "51866fd5b85ecb8a"},
+      {TCipher_Blowfish::StaticClass(), "3000000000000000", "1000000000000001", "7d856f9a613063f2"},
+      {TCipher_Blowfish::StaticClass(), "0123456789abcdef", "1111111111111111", "61f9c3802281b096"},
+      {TCipher_Blowfish::StaticClass(), "fedcba9876543210", "0123456789abcdef", "0aceab0fc6a0a28d"},
       // CAST-128, RFC 2144 appendix B.1 (128-, 80- and 40-bit keys)
       {TCipher_Cast128::StaticClass(), "0123456712345678234567893456789a", "0123456789abcdef",
        "238b4fe5847e44b2"},
@@ -90,8 +85,7 @@ TEST(CRCipherTest, RC4KeyStreamVectors) {
     const char* Stream;
   };
   const Case Cases[] = {
-      {"0102030405",
-       "b2396305f03dc027ccc3524a0a1118a8 6982944f18fc82d589c403a47a0d0919"},
+      {"0102030405", "b2396305f03dc027ccc3524a0a1118a8 6982944f18fc82d589c403a47a0d0919"},
       {"0102030405060708", "97ab8a1bf0afb96132f2f67258da15a8 8263efdb45c4a18684ef87e6b19e5b09"},
       {"0102030405060708090a0b0c0d0e0f10",
        "9ac7cc9a609d1ef7b2932899cde41b97 5248c4959014126a6e8a84f11d1a9e1c"},
@@ -111,22 +105,14 @@ TEST(CRCipherTest, KeyLengthRules) {
     const char* Range; // empty when the length is legal
   };
   const Case Cases[] = {
-      {TCipher_Blowfish::StaticClass(), 3, "4-56"},
-      {TCipher_Blowfish::StaticClass(), 4, ""},
-      {TCipher_Blowfish::StaticClass(), 56, ""},
-      {TCipher_Blowfish::StaticClass(), 57, "4-56"},
-      {TCipher_Rijndael::StaticClass(), 16, ""},
-      {TCipher_Rijndael::StaticClass(), 20, "16-32"},
-      {TCipher_Rijndael::StaticClass(), 24, ""},
-      {TCipher_Rijndael::StaticClass(), 40, "16-32"},
-      {TCipher_1DES::StaticClass(), 7, "8-8"},
-      {TCipher_1DES::StaticClass(), 9, "8-8"},
-      {TCipher_3DES::StaticClass(), 8, "16-24"},
-      {TCipher_3DES::StaticClass(), 16, ""},
-      {TCipher_Cast128::StaticClass(), 4, "5-16"},
-      {TCipher_Cast128::StaticClass(), 17, "5-16"},
-      {TCipher_RC4::StaticClass(), 256, ""},
-      {TCipher_RC4::StaticClass(), 257, "5-256"},
+      {TCipher_Blowfish::StaticClass(), 3, "4-56"}, {TCipher_Blowfish::StaticClass(), 4, ""},
+      {TCipher_Blowfish::StaticClass(), 56, ""},    {TCipher_Blowfish::StaticClass(), 57, "4-56"},
+      {TCipher_Rijndael::StaticClass(), 16, ""},    {TCipher_Rijndael::StaticClass(), 20, "16-32"},
+      {TCipher_Rijndael::StaticClass(), 24, ""},    {TCipher_Rijndael::StaticClass(), 40, "16-32"},
+      {TCipher_1DES::StaticClass(), 7, "8-8"},      {TCipher_1DES::StaticClass(), 9, "8-8"},
+      {TCipher_3DES::StaticClass(), 8, "16-24"},    {TCipher_3DES::StaticClass(), 16, ""},
+      {TCipher_Cast128::StaticClass(), 4, "5-16"},  {TCipher_Cast128::StaticClass(), 17, "5-16"},
+      {TCipher_RC4::StaticClass(), 256, ""},        {TCipher_RC4::StaticClass(), 257, "5-256"},
   };
   for (const Case& C : Cases) {
     const String Name = C.Class->ClassName();
@@ -139,11 +125,13 @@ TEST(CRCipherTest, KeyLengthRules) {
       EXPECT_EQ(Cipher->KeySize(), C.Length);
       continue;
     }
-    Cipher->SetKey(TBytes(Cipher->KeySize(), 1)); // a refused key must also clear this one
+    const int Before = Cipher->KeySize();
+    Cipher->SetKey(TBytes(static_cast<size_t>(Before), 1)); // a refused key clears this one
     ExpectError([&] { Cipher->SetKey(Key); },
-        u"Length from Encryption key is invalid.\r\nKeysize for " + Name + u" must be " +
-            AsciiToString(C.Range) + u" bytes");
+                u"Length from Encryption key is invalid.\r\nKeysize for " + Name + u" must be " +
+                    AsciiToString(C.Range) + u" bytes");
     EXPECT_FALSE(Cipher->Initialized());
+    EXPECT_EQ(Cipher->KeySize(), Before);
   }
 }
 
@@ -204,13 +192,16 @@ std::vector<int> Range(int Low, int High) {
 
 const std::vector<TCipherKind>& BlockCiphers() {
   static const std::vector<TCipherKind> Kinds = {
-      {TCipher_Rijndael::StaticClass(), {16, 24, 32},
+      {TCipher_Rijndael::StaticClass(),
+       {16, 24, 32},
        [](int Key, const char* Mode) { return "AES-" + std::to_string(8 * Key) + "-" + Mode; }},
       {TCipher_Blowfish::StaticClass(), Range(4, 56),
        [](int, const char* Mode) { return std::string("BF-") + Mode; }},
-      {TCipher_1DES::StaticClass(), {8},
+      {TCipher_1DES::StaticClass(),
+       {8},
        [](int, const char* Mode) { return std::string("DES-") + Mode; }},
-      {TCipher_3DES::StaticClass(), {16, 24},
+      {TCipher_3DES::StaticClass(),
+       {16, 24},
        [](int Key, const char* Mode) {
          return std::string(Key == 16 ? "DES-EDE-" : "DES-EDE3-") + Mode;
        }},
@@ -267,8 +258,7 @@ TEST(CRCipherTest, EcbAndCbcMatchOpenSsl) {
           Cipher->SetMode(Cbc ? cmCBC : cmECB);
           Cipher->SetKey(Key);
           for (bool Whole : {true, false}) {
-            const std::vector<int> Split =
-                Whole ? std::vector<int>{Size} : Pieces(Random, Size, B);
+            const std::vector<int> Split = Whole ? std::vector<int>{Size} : Pieces(Random, Size, B);
             Cipher->SetIV(IV);
             const TBytes Encrypted = Feed(*Cipher, Plain, Split, true);
             ASSERT_EQ(ToHex(Encrypted), ToHex(Expected)) << Name << (Whole ? " whole" : " pieces");
@@ -318,9 +308,9 @@ TEST(CRCipherTest, CbcTailRule) {
         for (size_t I = 0; I < B; ++I)
           Next[I] ^= Stream[I];
         const TBytes More = Random.Bytes(B);
-        EXPECT_EQ(ToHex(Feed(*Cipher, More, {int(B)}, true)),
-                  ToHex(OsslCrypt(Kind.OpenSslName(int(Key.size()), "CBC"), true, Key, Next,
-                                  More)));
+        EXPECT_EQ(
+            ToHex(Feed(*Cipher, More, {int(B)}, true)),
+            ToHex(OsslCrypt(Kind.OpenSslName(int(Key.size()), "CBC"), true, Key, Next, More)));
         Cipher->SetIV(IV);
         EXPECT_EQ(Feed(*Cipher, Encrypted, {int(Encrypted.size())}, false), Plain);
       }

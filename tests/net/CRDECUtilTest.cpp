@@ -13,8 +13,8 @@ namespace {
 TEST(CRDECUtilTest, CounterSteps) {
   struct Case {
     const char* Before;
-    const char* Ctr;   // after IncrementCounter
-    const char* Gcm;   // after IncrementCounter32
+    const char* Ctr; // after IncrementCounter
+    const char* Gcm; // after IncrementCounter32
   };
   const Case Cases[] = {
       {"00112233445566778899aabbccddfffe", "00112233445566778899aabbccddffff",

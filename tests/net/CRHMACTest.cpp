@@ -3,6 +3,7 @@
 #include "net/CRHMAC.h"
 
 #include "CryptoReference.h"
+
 #include "net/CRHash.h"
 #include "rtl/SysUtils.h"
 
@@ -62,8 +63,7 @@ TEST(CRHMACTest, PublishedVectors) {
        "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
       {"SHA-1 4", Make<THash_SHA1>, Key25, TBytes(50, 0xCD),
        "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
-      {"SHA-1 6", Make<THash_SHA1>, Aa80, HashKeyFirst,
-       "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+      {"SHA-1 6", Make<THash_SHA1>, Aa80, HashKeyFirst, "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
       {"SHA-1 7", Make<THash_SHA1>, Aa80, LongData, "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
       // RFC 4231
       {"SHA-256 1", Make<THash_SHA2_256>, TBytes(20, 0x0B), Ascii("Hi There"),
@@ -147,7 +147,7 @@ TEST(CRHMACTest, KeyChangeTakesEffectAndIsRefusedDuringAMessage) {
 
   M.TransformBlock(Data.data(), 0, 3);
   ExpectError([&] { M.SetKey(Ascii("third")); },
-                                     u"Hash key cannot be changed after the first write to the stream");
+              u"Hash key cannot be changed after the first write to the stream");
   M.TransformFinalBlock(Data.data(), 3, 4);
   EXPECT_EQ(M.Hash(), OsslHmac("MD5", Ascii("second"), Data));
   M.SetKey(Ascii("third"));
@@ -162,10 +162,11 @@ TEST(CRHMACTest, InvalidArguments) {
 }
 
 TEST(CRHMACTest, MatchesOpenSslOnRandomKeysAndData) {
-  const std::pair<THashFactory, const char*> Hashes[] = {
-      {Make<THash_MD5>, "MD5"},       {Make<THash_SHA1>, "SHA1"},
-      {Make<THash_SHA2_256>, "SHA256"}, {Make<THash_SHA2_384>, "SHA384"},
-      {Make<THash_SHA2_512>, "SHA512"}};
+  const std::pair<THashFactory, const char*> Hashes[] = {{Make<THash_MD5>, "MD5"},
+                                                         {Make<THash_SHA1>, "SHA1"},
+                                                         {Make<THash_SHA2_256>, "SHA256"},
+                                                         {Make<THash_SHA2_384>, "SHA384"},
+                                                         {Make<THash_SHA2_512>, "SHA512"}};
   TTestRandom Random(41);
   for (const auto& [Hash, Name] : Hashes)
     for (int Case = 0; Case < 80; ++Case) {

@@ -4,6 +4,7 @@
 #include "net/CRHash.h"
 
 #include "CryptoReference.h"
+
 #include "testing/TestUtils.h"
 
 #include <memory>

@@ -23,7 +23,8 @@ TBytes Draw(TScRandom& R, int Count) {
 using TFactory = std::unique_ptr<TScRandom> (*)();
 const std::pair<const char*, TFactory> Generators[] = {
     {"TScRandom", [] { return std::make_unique<TScRandom>(); }},
-    {"TScRandomLFSR", []() -> std::unique_ptr<TScRandom> { return std::make_unique<TScRandomLFSR>(); }},
+    {"TScRandomLFSR",
+     []() -> std::unique_ptr<TScRandom> { return std::make_unique<TScRandomLFSR>(); }},
 };
 
 TEST(CRRNGTest, ReseedingRepeatsTheStreamAndGeneratorsDiffer) {

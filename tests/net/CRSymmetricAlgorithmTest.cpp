@@ -4,6 +4,7 @@
 #include "net/CRSymmetricAlgorithm.h"
 
 #include "CryptoReference.h"
+
 #include "net/CRCipher.h"
 #include "rtl/SysUtils.h"
 
@@ -39,13 +40,11 @@ TEST(CRSymmetricAlgorithmTest, Errors) {
          Encode(C, TBytes(16));
        },
        u"TCipher_Rijndael is not initialized. Set Key first"},
-      {"GCM on an 8-byte block",
-       [] { TCipher_Blowfish().SetMode(cmGCM); },
+      {"GCM on an 8-byte block", [] { TCipher_Blowfish().SetMode(cmGCM); },
        u"GCM supports only symmetric block ciphers whose block size is 128 bits"},
       {"tag outside GCM", [] { (void)TCipher_Rijndael().Tag(); }, u"GCM mode must be used"},
       {"empty IV", [] { TCipher_Rijndael().SetIV(TBytes()); }, u"Invalid Initialization Vector"},
-      {"IV longer than the block",
-       [] { TCipher_Blowfish().SetIV(TBytes(9)); },
+      {"IV longer than the block", [] { TCipher_Blowfish().SetIV(TBytes(9)); },
        u"Invalid Initialization Vector"},
       {"60-byte GCM IV",
        [] {
@@ -97,10 +96,11 @@ TEST(CRSymmetricAlgorithmTest, EcbPartialBlockIsRefusedBeforeAnyChange) {
   TCipher_Rijndael C;
   C.SetMode(cmECB);
   C.SetKey(Key16);
-  TBytes Data(40, 0x11);
-  const TBytes Before = Data;
-  EXPECT_THROW(Encode(C, Data), Exception);
-  EXPECT_EQ(Data, Before);
+  TBytes Data(40, 0x11), Out(40, 0x22);
+  EXPECT_THROW(C.EncodeBuffer(Data.data(), Data.data(), 40), Exception);
+  EXPECT_THROW(C.DecodeBuffer(Data.data(), Out.data(), 40), Exception);
+  EXPECT_EQ(Data, TBytes(40, 0x11));
+  EXPECT_EQ(Out, TBytes(40, 0x22));
 }
 
 TEST(CRSymmetricAlgorithmTest, EmptyIvAcceptedByTheStreamCipher) {
@@ -180,8 +180,8 @@ TEST(CRSymmetricAlgorithmTest, CtrCounterCarries) {
   C.SetIV(IV);
   Encode(C, TBytes(40));
   const TBytes Next = Encode(C, TBytes(16));
-  EXPECT_EQ(Next, OsslCrypt("AES-128-ECB", true, Key16, {},
-                            Hex("00112233445566778899AABBCCDE0001")));
+  EXPECT_EQ(Next,
+            OsslCrypt("AES-128-ECB", true, Key16, {}, Hex("00112233445566778899AABBCCDE0001")));
 }
 
 TEST(CRSymmetricAlgorithmTest, GcmPublishedTestCases) {

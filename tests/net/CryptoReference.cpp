@@ -4,11 +4,10 @@
 #include "net/CRDECUtilPrivate.h"
 #include "rtl/SysUtils.h"
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/provider.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
@@ -75,8 +74,7 @@ void ForEachCodePath(const std::function<void()>& Body) {
     ~TRestore() { SetCpuExtensionsEnabled(Old); }
   };
   for (bool Hardware : {true, false}) {
-    if (Hardware && !CpuHasExtension(ceAes) && !CpuHasExtension(ceSha) &&
-        !CpuHasExtension(ceBmi2))
+    if (Hardware && !CpuHasExtension(ceAes) && !CpuHasExtension(ceSha) && !CpuHasExtension(ceBmi2))
       continue;
     SCOPED_TRACE(Hardware ? "processor instructions" : "portable code");
     TRestore Restore{SetCpuExtensionsEnabled(Hardware)};
@@ -151,9 +149,9 @@ TOsslGcm OsslGcmEncrypt(const TBytes& Key, const TBytes& IV, const TBytes& AAD,
   Check(Cipher != nullptr, Name.c_str());
   TCipherCtx Ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   Check(EVP_EncryptInit_ex2(Ctx.get(), Cipher.get(), nullptr, nullptr, nullptr), "init");
-  Check(EVP_CIPHER_CTX_ctrl(Ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(IV.size()),
-                            nullptr),
-        "iv length");
+  Check(
+      EVP_CIPHER_CTX_ctrl(Ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(IV.size()), nullptr),
+      "iv length");
   Check(EVP_EncryptInit_ex2(Ctx.get(), nullptr, Key.data(), IV.data(), nullptr), "key");
   int N = 0;
   if (!AAD.empty())
@@ -163,9 +161,9 @@ TOsslGcm OsslGcmEncrypt(const TBytes& Key, const TBytes& IV, const TBytes& AAD,
   R.Data.resize(Data.size() + 16);
   N = 0;
   if (!Data.empty())
-    Check(EVP_EncryptUpdate(Ctx.get(), R.Data.data(), &N, Data.data(),
-                            static_cast<int>(Data.size())),
-          "update");
+    Check(
+        EVP_EncryptUpdate(Ctx.get(), R.Data.data(), &N, Data.data(), static_cast<int>(Data.size())),
+        "update");
   int Final = 0;
   Check(EVP_EncryptFinal_ex(Ctx.get(), R.Data.data() + N, &Final), "final");
   R.Data.resize(static_cast<size_t>(N + Final));
@@ -182,15 +180,15 @@ TBytes OsslHmac(const char* Digest, const TBytes& Key, const TBytes& Data) {
   TBytes Out(EVP_MAX_MD_SIZE);
   unsigned Len = 0;
   static const uint8_t Empty = 0;
-  Check(HMAC(Md.get(), Key.empty() ? &Empty : Key.data(), static_cast<int>(Key.size()),
-             Data.data(), Data.size(), Out.data(), &Len) != nullptr,
+  Check(HMAC(Md.get(), Key.empty() ? &Empty : Key.data(), static_cast<int>(Key.size()), Data.data(),
+             Data.size(), Out.data(), &Len) != nullptr,
         "HMAC");
   Out.resize(Len);
   return Out;
 }
 
-TBytes OsslPbkdf2(const char* Digest, const TBytes& Password, const TBytes& Salt,
-                  int Iterations, int Length) {
+TBytes OsslPbkdf2(const char* Digest, const TBytes& Password, const TBytes& Salt, int Iterations,
+                  int Length) {
   LoadProviders();
   std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> Md(EVP_MD_fetch(nullptr, Digest, nullptr),
                                                      EVP_MD_free);
@@ -198,8 +196,7 @@ TBytes OsslPbkdf2(const char* Digest, const TBytes& Password, const TBytes& Salt
   TBytes Out(static_cast<size_t>(Length));
   Check(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(Password.data()),
                           static_cast<int>(Password.size()), Salt.data(),
-                          static_cast<int>(Salt.size()), Iterations, Md.get(), Length,
-                          Out.data()),
+                          static_cast<int>(Salt.size()), Iterations, Md.get(), Length, Out.data()),
         "PBKDF2");
   return Out;
 }

@@ -44,10 +44,9 @@ struct TOsslGcm {
   TBytes Data;
   TBytes Tag;
 };
-TOsslGcm OsslGcmEncrypt(const TBytes& Key, const TBytes& IV, const TBytes& AAD,
-                        const TBytes& Data);
+TOsslGcm OsslGcmEncrypt(const TBytes& Key, const TBytes& IV, const TBytes& AAD, const TBytes& Data);
 TBytes OsslHmac(const char* Digest, const TBytes& Key, const TBytes& Data);
-TBytes OsslPbkdf2(const char* Digest, const TBytes& Password, const TBytes& Salt,
-                  int Iterations, int Length);
+TBytes OsslPbkdf2(const char* Digest, const TBytes& Password, const TBytes& Salt, int Iterations,
+                  int Length);
 
 } // namespace renovo
