@@ -351,18 +351,26 @@ RENOVO_HASH_INLINE TWord Sha2Sig(TWord X, const int* R) {
 }
 
 // One round with the working variables renamed instead of moved: it updates
-// D and H in place, and the caller hands the rest on shifted by one. From the
-// seventeenth round on, the message word is expanded in a ring of sixteen just
-// before its round, so the expansion overlaps the rounds' dependency chain.
+// D and H in place, and the caller hands the rest on shifted by one. KW is the
+// round constant plus the message word.
+template <typename TWord>
+RENOVO_HASH_INLINE void Sha2Round(const TSha2Shape& S, TWord KW, TWord A, TWord B, TWord C,
+                                  TWord& D, TWord E, TWord F, TWord G, TWord& H) {
+  const TWord T1 = H + KW + (G ^ (E & (F ^ G))) + Sha2Sum(E, S.Sum1);
+  D += T1;
+  H = T1 + ((A & (B | C)) | (B & C)) + Sha2Sum(A, S.Sum0);
+}
+
+// A round whose message word, from the seventeenth round on, is expanded in a
+// ring of sixteen just before it, so the expansion overlaps the rounds'
+// dependency chain.
 template <typename TWord>
 RENOVO_HASH_INLINE void Sha2Step(const TSha2Shape& S, TWord* W, const TWord* K, int J, bool Expand,
                                  TWord A, TWord B, TWord C, TWord& D, TWord E, TWord F, TWord G,
                                  TWord& H) {
   if (Expand)
     W[J] += Sha2Sig(W[(J + 14) & 15], S.Sig1) + W[(J + 9) & 15] + Sha2Sig(W[(J + 1) & 15], S.Sig0);
-  const TWord T1 = H + K[J] + W[J] + (G ^ (E & (F ^ G))) + Sha2Sum(E, S.Sum1);
-  D += T1;
-  H = T1 + ((A & (B | C)) | (B & C)) + Sha2Sum(A, S.Sum0);
+  Sha2Round(S, K[J] + W[J], A, B, C, D, E, F, G, H);
 }
 
 // SHA-256 (32-bit words, 64 rounds) or SHA-512 (64-bit words, 80 rounds)
@@ -416,8 +424,72 @@ RENOVO_TARGET_BMI2 static void Sha256Bmi2(uint32_t* Digest, const uint8_t* Data,
   Sha2Blocks(Sha256Shape, Sha256K, 64, Digest, Data, Blocks);
 }
 
+template <int N>
+RENOVO_HASH_INLINE __m128i Rotr64x2(__m128i X) {
+  return _mm_or_si128(_mm_srli_epi64(X, N), _mm_slli_epi64(X, 64 - N));
+}
+
+// Words 1 and 2 of the four in the register pair (Lo, Hi).
+RENOVO_HASH_INLINE __m128i Middle64x2(__m128i Lo, __m128i Hi) {
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(Lo), _mm_castsi128_pd(Hi), 1));
+}
+
+// The next two SHA-512 message words into X[I] of a ring of eight pairs (SSE2):
+// W[t] = Sig1(W[t - 2]) + W[t - 7] + Sig0(W[t - 15]) + W[t - 16].
+RENOVO_HASH_INLINE void Sha512Expand2(__m128i* X, int I) {
+  const __m128i W15 = Middle64x2(X[I], X[(I + 1) & 7]);
+  const __m128i W2 = X[(I + 7) & 7];
+  const __m128i Sig0 =
+      _mm_xor_si128(_mm_xor_si128(Rotr64x2<1>(W15), Rotr64x2<8>(W15)), _mm_srli_epi64(W15, 7));
+  const __m128i Sig1 =
+      _mm_xor_si128(_mm_xor_si128(Rotr64x2<19>(W2), Rotr64x2<61>(W2)), _mm_srli_epi64(W2, 6));
+  X[I] = _mm_add_epi64(_mm_add_epi64(X[I], Sig0),
+                       _mm_add_epi64(Middle64x2(X[(I + 4) & 7], X[(I + 5) & 7]), Sig1));
+}
+
+// SHA-512 with the message expanded two words at a time in SSE2 registers,
+// interleaved with the rounds, and BMI2's rotates in the rounds.
 RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
-  Sha2Blocks(Sha512Shape, Sha512K, 80, Digest, Data, Blocks);
+  const TSha2Shape& S = Sha512Shape;
+  alignas(16) uint64_t KW[16];
+  for (; Blocks > 0; --Blocks, Data += 128) {
+    __m128i X[8];
+    for (int I = 0; I < 8; ++I)
+      X[I] = _mm_set_epi64x(static_cast<long long>(LoadBE64(Data + 16 * I + 8)),
+                            static_cast<long long>(LoadBE64(Data + 16 * I)));
+    uint64_t A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4],
+             F = Digest[5], G = Digest[6], H = Digest[7];
+    for (int I = 0; I < 80; I += 16) {
+      for (int P = 0; P < 8; ++P)
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(KW) + P,
+            _mm_add_epi64(X[P],
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sha512K + I) + P)));
+      const bool More = I + 16 < 80;
+#pragma GCC unroll 2
+      for (int J = 0; J < 16; J += 8) {
+        Sha2Round(S, KW[J], A, B, C, D, E, F, G, H);
+        Sha2Round(S, KW[J + 1], H, A, B, C, D, E, F, G);
+        if (More)
+          Sha512Expand2(X, J / 2);
+        Sha2Round(S, KW[J + 2], G, H, A, B, C, D, E, F);
+        Sha2Round(S, KW[J + 3], F, G, H, A, B, C, D, E);
+        if (More)
+          Sha512Expand2(X, J / 2 + 1);
+        Sha2Round(S, KW[J + 4], E, F, G, H, A, B, C, D);
+        Sha2Round(S, KW[J + 5], D, E, F, G, H, A, B, C);
+        if (More)
+          Sha512Expand2(X, J / 2 + 2);
+        Sha2Round(S, KW[J + 6], C, D, E, F, G, H, A, B);
+        Sha2Round(S, KW[J + 7], B, C, D, E, F, G, H, A);
+        if (More)
+          Sha512Expand2(X, J / 2 + 3);
+      }
+    }
+    const uint64_t Out[8] = {A, B, C, D, E, F, G, H};
+    for (int I = 0; I < 8; ++I)
+      Digest[I] += Out[I];
+  }
 }
 
 #endif
