@@ -76,6 +76,13 @@ void TScRandom::Random(uint8_t* Buffer, int Count) {
   FProtection->CodeBuffer(Buffer, Count);
 }
 
+void TScRandom::Random(TBytes& Buffer, int Offset, int Count) {
+  if (Count <= 0)
+    return;
+  RENOVO_ASSERT(Offset >= 0 && size_t(Offset) + size_t(Count) <= Buffer.size());
+  Random(Buffer.data() + Offset, Count);
+}
+
 // ---------------------------------------------------------------------------
 // LFSR
 

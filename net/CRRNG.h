@@ -31,7 +31,8 @@ public:
   void Randomize(const TBytes& Seed) { Randomize(Seed.data(), 0, static_cast<int>(Seed.size())); }
   // Writes Count random bytes to Buffer; nothing when Count <= 0.
   virtual void Random(uint8_t* Buffer, int Count);
-  void Random(TBytes& Buffer, int Offset, int Count) { Random(Buffer.data() + Offset, Count); }
+  // Count random bytes into Buffer from Offset, which must lie inside it.
+  void Random(TBytes& Buffer, int Offset, int Count);
 
   // The fixed 32-bit basic seed of this implementation.
   static constexpr uint32_t BasicSeed = 0x6D2B79F5;
