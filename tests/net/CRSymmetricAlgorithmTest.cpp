@@ -185,7 +185,7 @@ TEST(CRSymmetricAlgorithmTest, CtrCounterCarries) {
 }
 
 TEST(CRSymmetricAlgorithmTest, GcmPublishedTestCases) {
-  // Test cases 2 to 5 of the GCM specification (AES-128).
+  // Test cases 2 to 5 of the published GCM test vectors (McGrew and Viega, AES-128).
   const char* P3 = "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
                    "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255";
   const char* C3 = "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e"
