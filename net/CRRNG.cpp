@@ -9,9 +9,12 @@
 #include "net/CRDECUtil.h"
 #include "net/NetConsts.h"
 #include "platform/Random.h"
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
 #include <cstring>
+#include <limits>
+#include <mutex>
 
 namespace renovo {
 
@@ -46,7 +49,7 @@ void TScRandom::SetupRegister() {
 }
 
 void TScRandom::Randomize(const uint8_t* Seed, int Offset, int Count) {
-  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  std::lock_guard<TCriticalSection> Guard(FLock);
   if (Count > 0 && Seed) {
     // The seed read as consecutive little-endian words, added up.
     uint32_t Sum = 0;
@@ -66,11 +69,21 @@ void TScRandom::Randomize(const uint8_t* Seed, int Offset, int Count) {
               uint32_t(Bytes[3]) << 24;
 }
 
+void TScRandom::Randomize(TStream& Seed) {
+  const int64_t Size = Seed.Size();
+  RENOVO_ASSERT(Size <= std::numeric_limits<int32_t>::max());
+  TBytes Bytes(static_cast<size_t>(Size));
+  Seed.SetPosition(0);
+  if (!Bytes.empty())
+    Seed.ReadBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  Randomize(Bytes);
+}
+
 void TScRandom::Random(uint8_t* Buffer, int Count) {
   if (!Buffer || Count <= 0)
     return;
   std::memset(Buffer, 0, static_cast<size_t>(Count));
-  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  std::lock_guard<TCriticalSection> Guard(FLock);
   FRegister = LcgXorFill(FRegister, Buffer, Count);
   FCount += static_cast<uint32_t>(Count);
   FProtection->CodeBuffer(Buffer, Count);
@@ -153,7 +166,7 @@ void TScRandomLFSR::SelectPolynomial(int Row) {
 }
 
 void TScRandomLFSR::Randomize(const uint8_t* Seed, int Offset, int Count) {
-  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  std::lock_guard<TCriticalSection> Guard(FLock);
   FPtr = 0;
   if (Count > 0 && Seed) {
     std::memset(FRegister, 0, sizeof(FRegister));
@@ -191,7 +204,7 @@ void TScRandomLFSR::Generate(uint8_t* Buffer, int Count) {
 void TScRandomLFSR::Random(uint8_t* Buffer, int Count) {
   if (!Buffer || Count <= 0)
     return;
-  std::lock_guard<std::recursive_mutex> Guard(FLock);
+  std::lock_guard<TCriticalSection> Guard(FLock);
   Generate(Buffer, Count);
   FProtection->CodeBuffer(Buffer, Count);
   FCount += static_cast<uint32_t>(Count);

@@ -4,14 +4,14 @@
 // source. A generator may be shared by several threads.
 #pragma once
 
-#include "rtl/System.h"
+#include "rtl/SyncObjs.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace renovo {
 
+class TStream;
 class TSymmetricAlgorithm;
 
 class TScRandom : public TObject {
@@ -29,6 +29,8 @@ public:
   // the basic seed (an absent seed with a positive count included).
   virtual void Randomize(const uint8_t* Seed, int Offset, int Count);
   void Randomize(const TBytes& Seed) { Randomize(Seed.data(), 0, static_cast<int>(Seed.size())); }
+  // Reseeds from the whole of Seed, read from its start.
+  void Randomize(TStream& Seed);
   // Writes Count random bytes to Buffer; nothing when Count <= 0.
   virtual void Random(uint8_t* Buffer, int Count);
   // Count random bytes into Buffer from Offset, which must lie inside it.
@@ -50,7 +52,7 @@ protected:
   uint32_t FCount = 0;                              // bytes produced (mod 2^32)
   uint32_t FSize = 0;                               // register size in bits
   uint32_t FBasicSeed = BasicSeed;
-  std::recursive_mutex FLock;
+  TCriticalSection FLock;
 
 private:
   uint32_t FRegister = 0;

@@ -5,6 +5,8 @@
 
 #include "CryptoReference.h"
 
+#include "rtl/Streams.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,6 +43,20 @@ TEST(CRRNGTest, ReseedingRepeatsTheStreamAndGeneratorsDiffer) {
     // Another generator whitens with its own key and IV.
     B->Randomize(Seed);
     EXPECT_NE(Draw(*B, 100), First);
+  }
+}
+
+TEST(CRRNGTest, SeedFromAStreamReadsItFromItsStart) {
+  const TBytes Seed = Hex("0f1e2d3c4b5a69788796a5b4c3d2e1f0aa55");
+  TMemoryStream Stream;
+  Stream.WriteBuffer(Seed.data(), static_cast<int32_t>(Seed.size()));
+  for (const auto& [Name, Make] : Generators) {
+    SCOPED_TRACE(Name);
+    auto R = Make();
+    R->Randomize(Seed);
+    const TBytes Expected = Draw(*R, 48);
+    R->Randomize(Stream); // positioned at its end
+    EXPECT_EQ(Draw(*R, 48), Expected);
   }
 }
 
