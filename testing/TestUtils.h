@@ -17,11 +17,13 @@ void ExpectThrowsWithMessage(const std::function<void()>& Body, StringView Messa
   try {
     Body();
     ADD_FAILURE() << "expected an exception with message \"" << StringToUtf8(Message) << "\"";
-  } catch (const E& Ex) {
-    EXPECT_EQ(StringToUtf8(Ex.Message()), StringToUtf8(Message));
   } catch (const Exception& Ex) {
-    ADD_FAILURE() << "expected another exception class than " << StringToUtf8(Ex.ClassName())
-                  << ": " << Ex.what();
+    // One handler, so that E may be Exception itself.
+    if (dynamic_cast<const E*>(&Ex))
+      EXPECT_EQ(StringToUtf8(Ex.Message()), StringToUtf8(Message));
+    else
+      ADD_FAILURE() << "expected another exception class than " << StringToUtf8(Ex.ClassName())
+                    << ": " << Ex.what();
   }
 }
 
