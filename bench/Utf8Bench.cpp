@@ -1,18 +1,17 @@
-// The UTF-8 to UTF-16 conversion and back (the one behind Utf8ToString,
-// StringToUtf8 and the UTF-8 encoding) against ICU's UTF-8 converter, on the
-// same 64 MB of mixed text: English, accented Latin, Cyrillic, Greek,
-// Chinese, Japanese, Korean and emoji. Both write into buffers sized before
-// the clock runs. Prints each pair's time ratio; the goal is 1x or less.
-// ICU's dedicated UTF-8 transform (u_strFromUTF8, u_strToUTF8) is shown too.
-#include "platform/PlatformInit.h"
+// bench/Utf8Bench.cpp - the UTF-8 to UTF-16 conversion and back (the one
+// behind Utf8ToString, StringToUtf8 and the UTF-8 encoding) against ICU's
+// UTF-8 converter, on the same 64 MB of mixed text: English, accented Latin,
+// Cyrillic, Greek, Chinese, Japanese, Korean and emoji. Both sides write into
+// buffers sized before the clock runs. Goal: at least ICU's converter's
+// throughput. ICU's dedicated UTF-8 transform (u_strFromUTF8WithSub,
+// u_strToUTF8WithSub) is shown beside it.
+#include "BenchRatio.h"
+
 #include "platform/Types.h"
 
-#include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,7 +69,12 @@ UConverter* IcuUtf8() {
   return Cnv;
 }
 
-void BM_Utf8ToUtf16(benchmark::State& State) {
+// Reports the bytes of UTF-8 text that pass per iteration.
+void CountBytes(benchmark::State& State) {
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Corpus().Utf8.size()));
+}
+
+void OursToUtf16(benchmark::State& State) {
   const TCorpus& C = Corpus();
   String Out(C.Utf8.size(), u'\0');
   for (auto _ : State) {
@@ -79,10 +83,10 @@ void BM_Utf8ToUtf16(benchmark::State& State) {
     if (N != C.Utf16.size())
       State.SkipWithError("wrong length");
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * C.Utf8.size()));
+  CountBytes(State);
 }
 
-void BM_IcuConverterToUtf16(benchmark::State& State) {
+void IcuConverterToUtf16(benchmark::State& State) {
   const TCorpus& C = Corpus();
   String Out(C.Utf8.size(), u'\0');
   for (auto _ : State) {
@@ -94,10 +98,10 @@ void BM_IcuConverterToUtf16(benchmark::State& State) {
     if (U_FAILURE(Err) || static_cast<size_t>(N) != C.Utf16.size())
       State.SkipWithError("ICU failed");
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * C.Utf8.size()));
+  CountBytes(State);
 }
 
-void BM_IcuTransformToUtf16(benchmark::State& State) {
+void IcuTransformToUtf16(benchmark::State& State) {
   const TCorpus& C = Corpus();
   String Out(C.Utf8.size(), u'\0');
   for (auto _ : State) {
@@ -109,10 +113,10 @@ void BM_IcuTransformToUtf16(benchmark::State& State) {
     if (U_FAILURE(Err) || static_cast<size_t>(N) != C.Utf16.size())
       State.SkipWithError("ICU failed");
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * C.Utf8.size()));
+  CountBytes(State);
 }
 
-void BM_Utf16ToUtf8(benchmark::State& State) {
+void OursToUtf8(benchmark::State& State) {
   const TCorpus& C = Corpus();
   std::string Out(3 * C.Utf16.size(), '\0');
   for (auto _ : State) {
@@ -121,10 +125,10 @@ void BM_Utf16ToUtf8(benchmark::State& State) {
     if (N != C.Utf8.size())
       State.SkipWithError("wrong length");
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * C.Utf8.size()));
+  CountBytes(State);
 }
 
-void BM_IcuConverterToUtf8(benchmark::State& State) {
+void IcuConverterToUtf8(benchmark::State& State) {
   const TCorpus& C = Corpus();
   std::string Out(3 * C.Utf16.size(), '\0');
   for (auto _ : State) {
@@ -136,10 +140,10 @@ void BM_IcuConverterToUtf8(benchmark::State& State) {
     if (U_FAILURE(Err) || static_cast<size_t>(N) != C.Utf8.size())
       State.SkipWithError("ICU failed");
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * C.Utf8.size()));
+  CountBytes(State);
 }
 
-void BM_IcuTransformToUtf8(benchmark::State& State) {
+void IcuTransformToUtf8(benchmark::State& State) {
   const TCorpus& C = Corpus();
   std::string Out(3 * C.Utf16.size(), '\0');
   for (auto _ : State) {
@@ -151,56 +155,16 @@ void BM_IcuTransformToUtf8(benchmark::State& State) {
     if (U_FAILURE(Err) || static_cast<size_t>(N) != C.Utf8.size())
       State.SkipWithError("ICU failed");
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * C.Utf8.size()));
+  CountBytes(State);
 }
 
-// Medians of five runs: a busy machine disturbs single runs.
-BENCHMARK(BM_Utf8ToUtf16)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IcuConverterToUtf16)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IcuTransformToUtf16)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Utf16ToUtf8)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IcuConverterToUtf8)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IcuTransformToUtf8)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-
-// Console output plus the median time of each benchmark, for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
-        FTimes[R.run_name.function_name] = R.GetAdjustedRealTime();
-  }
-
-  void PrintRatios() const {
-    const char* const Pairs[][3] = {
-        {"BM_Utf8ToUtf16", "BM_IcuConverterToUtf16", "goal: 1x or less"},
-        {"BM_Utf16ToUtf8", "BM_IcuConverterToUtf8", "goal: 1x or less"},
-        {"BM_Utf8ToUtf16", "BM_IcuTransformToUtf16", "for information"},
-        {"BM_Utf16ToUtf8", "BM_IcuTransformToUtf8", "for information"},
-    };
-    for (const auto& P : Pairs) {
-      const auto Ours = FTimes.find(P[0]);
-      const auto Base = FTimes.find(P[1]);
-      if (Ours != FTimes.end() && Base != FTimes.end() && Base->second > 0)
-        std::printf("ratio %s / %s (64 MB mixed text): %.2fx (%s)\n", P[0] + 3, P[1] + 3, Ours->second / Base->second,
-                    P[2]);
-    }
-  }
-
-private:
-  std::map<std::string, double> FTimes;
-};
+const bool Registered = [] {
+  RegisterPair("UTF-8 to UTF-16", 1.0, "icu-converter", OursToUtf16, IcuConverterToUtf16);
+  RegisterPair("UTF-16 to UTF-8", 1.0, "icu-converter", OursToUtf8, IcuConverterToUtf8);
+  RegisterPair("UTF-8 to UTF-16 (transform)", 0, "icu-transform", OursToUtf16, IcuTransformToUtf16);
+  RegisterPair("UTF-16 to UTF-8 (transform)", 0, "icu-transform", OursToUtf8, IcuTransformToUtf8);
+  return true;
+}();
 
 } // namespace
 } // namespace renovo
-
-int main(int argc, char** argv) {
-  renovo::TStartup Startup({&renovo::PlatformLibrary});
-  benchmark::Initialize(&argc, argv);
-  renovo::TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  Reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -264,6 +264,17 @@ int TFileSystem::SetSize(TFileHandle Handle, int64_t Size) {
   return ::ftruncate(Handle, static_cast<off_t>(Size)) == 0 ? 0 : LastError();
 }
 
+int TFileSystem::MakeExecutable(TFileHandle Handle) {
+  struct stat St;
+  if (::fstat(Handle, &St) != 0)
+    return LastError();
+  const mode_t Mode = St.st_mode & 07777;
+  const mode_t WithExec = Mode | ((Mode & 0444) >> 2);
+  if (WithExec == Mode)
+    return 0;
+  return ::fchmod(Handle, WithExec) == 0 ? 0 : LastError();
+}
+
 int TFileSystem::Flush(TFileHandle Handle) {
   return ::fsync(Handle) == 0 ? 0 : LastError();
 }

@@ -71,6 +71,9 @@ public:
   virtual int SetSize(TFileHandle Handle, int64_t Size);
   // Flushes the file's data and metadata to disk.
   virtual int Flush(TFileHandle Handle);
+  // Lets the file be run as a program by whoever may read it (POSIX needs an
+  // execute permission that Windows derives from the file name).
+  virtual int MakeExecutable(TFileHandle Handle);
   virtual int Close(TFileHandle Handle);
 
   // The files and directories that match Pattern: a directory (optional) and

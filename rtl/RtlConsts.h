@@ -36,6 +36,24 @@ enum TRtlMessage : TMessageId {
   SInvalidProperty,         // "Invalid property value"
   SInvalidPropertyElement,  // "Invalid property element: %s"
 
+  // streams, ini files, threads
+  SStreamReadOSError = 300, // "Stream read error: %s"
+  SStreamWriteOSError,      // "Stream write error: %s"
+  SStreamSeekOSError,       // "Stream seek error: %s"
+  SSeekOutOfRange,          // "Seek offset %d is outside the 32-bit range of %s"
+  SNegativeStreamSize,      // "Stream size %d is negative"
+  SIniFileWriteError,       // "Unable to write to %s"
+  SIniInvalidSection,       // "Section name '%s' cannot be stored in an ini file"
+  SIniInvalidKey,           // "Key name '%s' cannot be stored in an ini file"
+  SIniInvalidValue,         // "The value of key '%s' holds a line break, which an ini file cannot store"
+  SThreadStartError,        // "Cannot call Start on a running or finished thread"
+  SThreadCreateError,       // "Thread creation error: %s"
+  SThreadWaitNotStarted,    // "Cannot wait for a thread that was not started"
+  SThreadWaitSelf,          // "A thread cannot wait for itself"
+  SThreadWaitFreeOnTerminate, // "Cannot wait for a thread that frees itself on termination"
+  SCheckSynchronizeError,   // "CheckSynchronize called from thread %d, which is not the main thread"
+  SSyncAbandoned,           // "The main thread stopped before running a synchronized method"
+
   // values
   SInvalidFloat = 400,      // "'%s' is not a valid floating point value"
   SInvalidDate,             // "'%s' is not a valid date"

@@ -1,5 +1,5 @@
 // rtl/RtlInit.cpp - the runtime's process-wide state, built in this order:
-// the message table, the format settings.
+// the message table, the format settings, then the main thread's queue.
 #include "rtl/RtlInit.h"
 
 #include "rtl/FormatSettings.h"
@@ -10,13 +10,17 @@ namespace renovo {
 
 extern const TMessageText RtlMessages[];
 extern const size_t RtlMessageCount;
+void InitializeThreads();
+void FinalizeThreads();
 
 static void InitializeRtl() {
   RegisterMessageTable(RtlMessages, RtlMessageCount);
   FormatSettings = TFormatSettings::Create();
+  InitializeThreads();
 }
 
 static void FinalizeRtl() {
+  FinalizeThreads();
   UnregisterMessageTable(RtlMessages, RtlMessageCount);
 }
 

@@ -82,6 +82,11 @@ int TFaultyFileSystem::SetSize(TFileHandle Handle, int64_t Size) {
   return Err ? Err : TFileSystem::SetSize(Handle, Size);
 }
 
+int TFaultyFileSystem::MakeExecutable(TFileHandle Handle) {
+  const int Err = Fault(foMakeExecutable);
+  return Err ? Err : TFileSystem::MakeExecutable(Handle);
+}
+
 int TFaultyFileSystem::Flush(TFileHandle Handle) {
   const int Err = Fault(foFlush);
   return Err ? Err : TFileSystem::Flush(Handle);

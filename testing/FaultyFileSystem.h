@@ -21,6 +21,7 @@ enum TFileOp : uint8_t {
   foFlush,
   foClose,
   foFind,
+  foMakeExecutable,
   foCount
 };
 
@@ -31,7 +32,7 @@ constexpr uint32_t FileOpBit(TFileOp Op) { return 1u << Op; }
 constexpr uint32_t foChanges = FileOpBit(foDelete) | FileOpBit(foMove) | FileOpBit(foReplace) |
                                FileOpBit(foCopy) | FileOpBit(foSyncDirectory) | FileOpBit(foOpen) |
                                FileOpBit(foWrite) | FileOpBit(foSetSize) | FileOpBit(foFlush) |
-                               FileOpBit(foClose);
+                               FileOpBit(foClose) | FileOpBit(foMakeExecutable);
 constexpr uint32_t foEvery = (1u << foCount) - 1;
 
 // Installs itself as the process's file system while it lives and passes
@@ -78,6 +79,7 @@ public:
   int Write(TFileHandle Handle, const void* Buffer, size_t Count, size_t& Done) override;
   int Seek(TFileHandle Handle, int64_t Offset, int Origin, int64_t& Position) override;
   int SetSize(TFileHandle Handle, int64_t Size) override;
+  int MakeExecutable(TFileHandle Handle) override;
   int Flush(TFileHandle Handle) override;
   int Close(TFileHandle Handle) override;
   int FindFiles(const String& Pattern, std::vector<TFindEntry>& Entries) override;

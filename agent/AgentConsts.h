@@ -1,0 +1,16 @@
+// agent/AgentConsts.h - ids of the agent's message texts. The agent shows no
+// message; the texts name the failure in the errors that end a run.
+#pragma once
+
+#include "rtl/ResStr.h"
+
+namespace renovo {
+
+enum TAgentMessage : TMessageId {
+  SEmptyDownload = 64900, // "The published executable is empty"
+  SNotExecutable,         // "Cannot make %s executable. %s"
+  SDownloadNotDurable,    // "Cannot flush the directory of %s. %s"
+  SNoDatabaseAccess,      // "This build of the agent has no database access"
+};
+
+} // namespace renovo

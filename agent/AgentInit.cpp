@@ -1,0 +1,25 @@
+// agent/AgentInit.cpp - the agent's process-wide state, built in this order:
+// the message table; stopped in reverse, the program unit last.
+#include "agent/AgentInit.h"
+
+#include "agent/AgentConsts.h"
+#include "agent/Renovo.h"
+#include "rtl/RtlInit.h"
+
+namespace renovo {
+
+extern const TMessageText AgentMessages[];
+extern const size_t AgentMessageCount;
+
+static void InitializeAgent() {
+  RegisterMessageTable(AgentMessages, AgentMessageCount);
+}
+
+static void FinalizeAgent() {
+  ProgramFinalization();
+  UnregisterMessageTable(AgentMessages, AgentMessageCount);
+}
+
+const TLibraryDesc AgentLibrary = {"agent", {&RtlLibrary}, InitializeAgent, FinalizeAgent};
+
+} // namespace renovo

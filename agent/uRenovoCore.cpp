@@ -1,0 +1,223 @@
+// agent/uRenovoCore.cpp - the update run.
+//
+// Swap: at every step a complete executable stands under the managed name or
+// under the backup name.
+//   Downloaded  .new written, made executable, flushed, its directory synced
+//   Parked      managed executable renamed to .bak (only when it exists)
+//   Installed   .new renamed to the managed name, directory synced
+// When the last rename fails, a backup made by this run is renamed back; a
+// backup left by an earlier run is never put in place. A download that is
+// empty or shorter than the blob reported never gets past Downloaded: the
+// .new file is deleted and the run fails.
+#include "agent/uRenovoCore.h"
+
+#include "agent/AgentConsts.h"
+#include "agent/uAgentDatabase.h"
+#include "agent/uVersion.h"
+#include "rtl/IniFiles.h"
+#include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+
+namespace renovo {
+
+const char16_t* const DefaultServer = u"localhost:1521/QUILLON";
+const char16_t* const DefaultUser = u"QUILL";
+const char16_t* const DefaultPassword = u"KWV";
+
+static const char16_t* const ManagedExeName = u"Quillon.exe";
+static const char16_t* const IniName = u"config.ini";
+static const char16_t* const VersionSection = u"Version";
+static const char16_t* const VersionKey = u"APP_VERSION";
+static const char16_t* const VersionSQL = u"SELECT verinfo FROM appinfo WHERE gu = '2'";
+static const char16_t* const BlobSQL = u"SELECT bfile FROM appinfo WHERE gu = '2'";
+
+static TAgentDatabase* AgentDatabase = nullptr;
+
+void SetAgentDatabase(TAgentDatabase* Database) {
+  AgentDatabase = Database;
+}
+
+String GetAgentDir() {
+  String Path;
+  if (int Err = ProcessServices().ProgramFileName(Path))
+    RaiseLastOSError(Err);
+  return PathWithDelimiter(PathDirectoryPart(Path));
+}
+
+String GetIniPath() {
+  return GetAgentDir() + IniName;
+}
+
+String ReadLocalVersion(const String& IniPath, const String& ExePath) {
+  TIniFile Ini(IniPath);
+  String Version = Ini.ReadString(VersionSection, VersionKey, u"");
+  if (Version.empty()) {
+    Version = FileVersionString(ExePath);
+    if (!Version.empty())
+      Ini.WriteString(VersionSection, VersionKey, Version);
+  }
+  return Version;
+}
+
+void ConfigureConnection(TAgentConnection& Connection, const String& Server, const String& User,
+                         const String& Password) {
+  Connection.SetProviderName(u"Oracle");
+  Connection.SetServer(Server);
+  Connection.SetUsername(User);
+  Connection.SetPassword(Password);
+  Connection.SetLoginPrompt(false);
+  Connection.SetAutoCommit(false);
+  Connection.SetSpecificOption(u"Oracle.Direct", u"True");
+  Connection.SetSpecificOption(u"Oracle.CharLength", u"2");
+  Connection.SetSpecificOption(u"Oracle.Charset", u"KO16KSC5601");
+  Connection.SetSpecificOption(u"Oracle.DateFormat", u"YYYY-MM-DD");
+  Connection.SetSpecificOption(u"Oracle.DateLanguage", u"KOREAN");
+}
+
+static void OpenSingleLine(TAgentQuery& Query, const String& SQL) {
+  Query.Close();
+  Query.ClearSQL();
+  Query.AddSQL(SQL);
+  Query.Open();
+}
+
+String GetRemoteVersion(TAgentConnection& Connection, TAgentQuery& Query) {
+  String Result;
+  Connection.Connect();
+  OpenSingleLine(Query, VersionSQL);
+  try {
+    if (!Query.Eof())
+      Result = Query.FieldAsString(u"verinfo");
+  } catch (...) {
+    Query.Close();
+    throw;
+  }
+  Query.Close();
+  Connection.Disconnect();
+  return Result;
+}
+
+// Copies the whole blob into a new file at TempPath and puts it on disk with
+// its directory entry. Raises when the blob is empty, when fewer bytes arrive
+// than it reported, or when a write, the flush or the directory sync fails.
+static void WriteDownload(TStream& Blob, const String& TempPath, const String& AgentDir) {
+  const int64_t Size = Blob.Size();
+  if (Size <= 0)
+    throw EReadError(LoadResString(SEmptyDownload));
+  TFileStream File(TempPath, fmCreate);
+  File.CopyFrom(Blob, Size); // raises EReadError on a short blob
+  if (int Err = FileSystem().MakeExecutable(File.Handle()))
+    throw EWriteError(FormatRes(SNotExecutable, {TempPath, SysErrorMessage(Err)}));
+  File.Flush();
+  if (int Err = FileSystem().SyncDirectory(PathWithoutDelimiter(AgentDir)))
+    throw EWriteError(FormatRes(SDownloadNotDurable, {TempPath, SysErrorMessage(Err)}));
+}
+
+bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const String& AgentDir) {
+  TFileSystem& Fs = FileSystem();
+  const String ExePath = AgentDir + ManagedExeName;
+  const String TempPath = ExePath + u".new";
+  const String BackupPath = ExePath + u".bak";
+  bool Result = false;
+  try {
+    if (!Connection.Connected())
+      Connection.Connect();
+    OpenSingleLine(Query, BlobSQL);
+    if (Query.Eof()) {
+      Query.Close();
+      return false;
+    }
+    if (Fs.FileExists(TempPath))
+      Fs.DeleteFile(TempPath); // a stale download; fmCreate truncates it anyway
+    {
+      std::unique_ptr<TStream> Blob = Query.CreateBlobStream(u"bfile");
+      WriteDownload(*Blob, TempPath, AgentDir);
+    }
+    if (!Fs.FileExists(TempPath)) {
+      Query.Close();
+      return false;
+    }
+    bool MadeBackup = false;
+    if (Fs.FileExists(ExePath)) {
+      if (Fs.FileExists(BackupPath))
+        Fs.DeleteFile(BackupPath);
+      if (Fs.MoveFile(ExePath, BackupPath) != 0) {
+        Query.Close();
+        return false; // the download stays for a later look
+      }
+      MadeBackup = true;
+    }
+    if (Fs.MoveFile(TempPath, ExePath) == 0) {
+      Result = true;
+      // The new name is in place; a failed sync only weakens durability of
+      // the rename, which the file system completes on its own.
+      Fs.SyncDirectory(PathWithoutDelimiter(AgentDir));
+      Query.Close();
+      Connection.Disconnect();
+    } else {
+      if (MadeBackup && Fs.FileExists(BackupPath))
+        Fs.MoveFile(BackupPath, ExePath);
+      Query.Close();
+      return false;
+    }
+  } catch (...) {
+    if (Fs.FileExists(TempPath))
+      Fs.DeleteFile(TempPath);
+  }
+  return Result;
+}
+
+// Starts the managed program when its executable exists; the result is not
+// looked at, as nothing could be done about it unattended.
+static void StartManaged(const String& ExePath) {
+  if (FileSystem().FileExists(ExePath))
+    ProcessServices().StartProgram(ExePath);
+}
+
+int RunUpdate(const String& Server, const String& User, const String& Password) {
+  RENOVO_ASSERT(AgentDatabase != nullptr);
+  const String AgentDir = GetAgentDir();
+  const String ExePath = AgentDir + ManagedExeName;
+  const String IniPath = GetIniPath();
+
+  const String EffServer = Server.empty() ? String(DefaultServer) : Server;
+  const String EffUser = User.empty() ? String(DefaultUser) : User;
+  const String EffPassword = Password.empty() ? String(DefaultPassword) : Password;
+
+  const String Installed = ReadLocalVersion(IniPath, ExePath);
+
+  // Declared connection first so the query is freed first.
+  std::unique_ptr<TAgentConnection> Connection = AgentDatabase->CreateConnection();
+  std::unique_ptr<TAgentQuery> Query = AgentDatabase->CreateQuery();
+
+  ConfigureConnection(*Connection, EffServer, EffUser, EffPassword);
+  Query->SetConnection(Connection.get());
+  Query->SetFetchRows(1);
+  Query->SetSpecificOption(u"Oracle.FetchAll", u"True");
+
+  String Published;
+  try {
+    Published = GetRemoteVersion(*Connection, *Query);
+  } catch (...) {
+    return ecFailed; // nothing downloaded, nothing started
+  }
+  if (Published.empty())
+    return ecFailed;
+
+  int ExitCode;
+  if (FileSystem().FileExists(ExePath) && !Installed.empty() && Published == Installed) {
+    ExitCode = ecCurrent;
+  } else if (DownloadAndReplace(*Connection, *Query, AgentDir)) {
+    TIniFile Ini(IniPath);
+    Ini.WriteString(VersionSection, VersionKey, Published);
+    ExitCode = ecReplaced;
+  } else {
+    ExitCode = ecFailed;
+  }
+  StartManaged(ExePath);
+  return ExitCode;
+}
+
+} // namespace renovo

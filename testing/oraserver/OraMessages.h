@@ -1,0 +1,222 @@
+// testing/oraserver/OraMessages.h - the two-task messages of the test
+// server: decoding a client's request (function calls with their
+// piggybacks) and encoding the reply messages.
+#pragma once
+
+#include "testing/oraserver/OraLogon.h"
+#include "testing/oraserver/TtcBuffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace renovo::oraserver {
+
+enum TTtcMessageType : uint8_t {
+  mtProtocol = 1,
+  mtDataTypes = 2,
+  mtFunction = 3,
+  mtError = 4,
+  mtRowHeader = 6,
+  mtRowData = 7,
+  mtParameter = 8,
+  mtStatus = 9,
+  mtIoVector = 11,
+  mtLobData = 14,
+  mtWarning = 15,
+  mtDescribeInfo = 16,
+  mtPiggyback = 17,
+  mtBitVector = 21,
+  mtServerPiggyback = 23,
+};
+
+enum TTtcFunction : uint8_t {
+  fnReExecute = 4,
+  fnFetch = 5,
+  fnLogoff = 9,
+  fnCommit = 14,
+  fnRollback = 15,
+  fnReExecuteAndFetch = 78,
+  fnExecute = 94,
+  fnLobOp = 96,
+  fnCloseCursors = 105,
+  fnAuthPhaseTwo = 115,
+  fnAuthPhaseOne = 118,
+  fnPing = 147,
+};
+
+// Execute options.
+constexpr uint32_t ExecParse = 0x01;
+constexpr uint32_t ExecBind = 0x08;
+constexpr uint32_t ExecDefine = 0x10;
+constexpr uint32_t ExecExecute = 0x20;
+constexpr uint32_t ExecFetch = 0x40;
+constexpr uint32_t ExecCommit = 0x100;
+constexpr uint32_t ExecDescribe = 0x20000;
+// al8i4[9] flag asking for one row count per execution.
+constexpr uint32_t ExecFlagDmlRowCounts = 0x4000;
+
+// LOB operations.
+constexpr uint32_t LobGetLength = 0x0001;
+constexpr uint32_t LobRead = 0x0002;
+constexpr uint32_t LobTrim = 0x0020;
+constexpr uint32_t LobWrite = 0x0040;
+constexpr uint32_t LobCreateTemp = 0x0110;
+constexpr uint32_t LobFreeTemp = 0x0111;
+constexpr uint32_t LobGetChunkSize = 0x4000;
+constexpr uint32_t LobOpen = 0x8000;
+constexpr uint32_t LobClose = 0x10000;
+constexpr uint32_t LobIsOpen = 0x11000;
+constexpr uint32_t LobArray = 0x80000;
+
+// Oracle type numbers.
+enum TOraType : uint8_t {
+  otVarchar = 1,
+  otNumber = 2,
+  otLong = 8,
+  otDate = 12,
+  otRaw = 23,
+  otLongRaw = 24,
+  otChar = 96,
+  otBinaryFloat = 100,
+  otBinaryDouble = 101,
+  otClob = 112,
+  otBlob = 113,
+  otTimestamp = 180,
+};
+
+// Limits the parser enforces per message.
+constexpr size_t MaxSqlBytes = 1024 * 1024;
+constexpr size_t MaxBindBytes = 64 * 1024 * 1024;
+constexpr size_t MaxLobPieceBytes = 64 * 1024 * 1024;
+constexpr uint32_t MaxBindsOrDefines = 4096;
+constexpr uint32_t MaxExecutions = 100000;
+constexpr size_t MaxAuthPairs = 64;
+
+// Column metadata a client sends for binds and defines.
+struct TColumnMeta {
+  uint8_t Type = 0;
+  uint8_t Flags = 0;
+  uint32_t BufferSize = 0;
+  uint32_t MaxElements = 0;
+  uint64_t ContFlags = 0;
+  uint16_t Charset = 0;
+  uint8_t CsForm = 0;
+  uint32_t LobPrefetch = 0;
+};
+
+struct TBindValue {
+  bool Null = true;
+  std::string Bytes; // the value's bytes, or a LOB locator
+};
+
+using TBindRow = std::vector<TBindValue>;
+
+struct TExecuteRequest {
+  uint8_t Function = fnExecute;
+  uint32_t Options = 0;
+  uint32_t CursorId = 0;
+  bool HasSql = false;
+  std::string Sql;
+  uint32_t RowsToFetch = 0; // prefetch rows, or rows of a re-execute and fetch
+  uint32_t Executions = 1;  // bind rows (DML) from al8i4[1] or the re-execute count
+  uint32_t ExecFlags = 0;   // al8i4[9]
+  bool Commit = false;
+  std::vector<TColumnMeta> Binds;   // empty for a re-execute (the cursor has them)
+  std::vector<TBindRow> BindRows;
+  std::vector<TColumnMeta> Defines;
+};
+
+struct TFetchRequest {
+  uint32_t CursorId = 0;
+  uint32_t Rows = 0;
+};
+
+struct TLobOpRequest {
+  uint32_t Operation = 0;
+  std::string Locator; // for an array operation: the locators one after another
+  uint64_t SourceOffset = 0;
+  uint64_t DestOffset = 0;
+  uint32_t DestLength = 0;
+  bool HasAmount = false;
+  uint64_t Amount = 0;
+  bool HasData = false;
+  std::string Data;
+  uint32_t Charset = 0;
+};
+
+struct TAuthRequest {
+  std::string User;
+  uint32_t Mode = 0;
+  std::vector<TAuthParam> Params;
+  std::string Param(const std::string& Key) const;
+};
+
+struct TRequest {
+  uint8_t MessageType = 0; // mtProtocol, mtDataTypes or mtFunction
+  uint8_t Function = 0;
+  uint8_t ClientFieldVersion = 0; // DATA TYPES: the negotiated field version
+  std::vector<uint32_t> CloseCursors;
+  std::vector<TLobOpRequest> LobPiggybacks;
+  TExecuteRequest Execute;
+  TFetchRequest Fetch;
+  TLobOpRequest Lob;
+  TAuthRequest Auth;
+};
+
+// What the parser needs of the session: the negotiated field version, and for
+// a re-execute the bind metadata and OUT-only positions of a cursor (nullptr
+// when the cursor is unknown; the call then fails later with ORA-01001).
+struct TCursorBinds {
+  bool PlSql = false;
+  std::vector<TColumnMeta> Binds;
+  std::vector<bool> OutOnly;
+};
+struct TParseContext {
+  int FieldVersion = 13;
+  std::function<const TCursorBinds*(uint32_t CursorId)> CursorBinds;
+};
+
+// Parses one complete request. Throws ETtcNeedMore when the bytes end early
+// and ETnsProtocolError when they cannot be a request.
+TRequest ParseRequest(TTtcReader& R, const TParseContext& Ctx);
+
+// Reply encoders.
+void WriteProtocolReply(TTtcWriter& W, int FieldVersion);
+void WriteDataTypesReply(TTtcWriter& W);
+void WriteAuthParameters(TTtcWriter& W, const std::vector<TAuthParam>& Params);
+void WriteStatus(TTtcWriter& W, uint32_t CallStatus);
+
+struct TErrorInfo {
+  uint32_t CallStatus = 0;
+  uint32_t CursorId = 0;
+  uint32_t ErrorNumber = 0;
+  uint64_t RowCount = 0;
+  std::string Message; // ORA- text when ErrorNumber != 0
+  uint32_t CurrentRow = 0;
+};
+void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion);
+
+// A column as described to the client.
+struct TDescribeColumn {
+  std::string Name;
+  uint8_t Type = otVarchar;
+  int8_t Precision = 0;
+  int8_t Scale = 0;
+  uint32_t BufferSize = 0;
+  uint32_t MaxChars = 0;
+  uint8_t CsForm = 0;
+  bool Nullable = true;
+};
+void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns, int FieldVersion);
+void WriteRowHeader(TTtcWriter& W);
+void WriteBitVector(TTtcWriter& W, const std::vector<bool>& Present);
+void WriteIoVector(TTtcWriter& W, const std::vector<uint8_t>& Directions);
+// PARAMETER after an execute: optional keyword/value pairs and row counts.
+void WriteExecuteParameter(TTtcWriter& W, int Keyword, const std::string& Text,
+                           const std::vector<uint64_t>* RowCounts);
+void WriteWarning(TTtcWriter& W, int Number, const std::string& Text);
+void WriteServerPiggyback(TTtcWriter& W, int Opcode);
+
+} // namespace renovo::oraserver

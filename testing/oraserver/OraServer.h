@@ -1,0 +1,92 @@
+// testing/oraserver/OraServer.h - oraserver, a test server that speaks the
+// server side of Oracle's wire protocol on loopback, keeps its tables in
+// SQLite and answers what SQLite cannot run from a script. Tests start it
+// in-process on a free port; the program oraserver wraps the same class.
+#pragma once
+
+#include "testing/oraserver/OraLogon.h"
+#include "testing/oraserver/OraScript.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace renovo::oraserver {
+
+struct TOraUser {
+  std::string Name; // matched without regard to case
+  std::string Password;
+  TOraVerifier Verifier = ov12c;
+};
+
+struct TOraServerConfig {
+  std::string ListenAddress = "127.0.0.1";
+  uint16_t Port = 0; // 0: a free port chosen by the system
+  std::vector<std::string> Services{"ORCLPDB1"};
+  std::vector<std::string> Sids{"ORCL"};
+  std::vector<TOraUser> Users;
+  // The SQLite file; empty: a temporary file removed when the server stops.
+  std::string DatabasePath;
+  TOraScript Script; // tried before the built-in answers
+  int FieldVersion = 13;
+  uint32_t PbkdfIterations = 4096;
+  // Faults for every connection.
+  uint32_t Sdu = 0;          // 0: the client's proposal, else this SDU (at least 512)
+  int RefuseError = 0;       // non-zero: every CONNECT is refused with this TNS error
+  bool ResendFirst = false;  // the first CONNECT of each connection gets RESEND
+  size_t SplitEvery = 0;     // non-zero: response packets carry at most this many bytes
+};
+
+class TOraSession;
+
+// Owns the listening socket, the acceptor thread and one thread per session.
+// Start and Stop are called from one thread; sessions run on their own.
+class TOraServer {
+public:
+  explicit TOraServer(TOraServerConfig Config);
+  ~TOraServer();
+  TOraServer(const TOraServer&) = delete;
+  TOraServer& operator=(const TOraServer&) = delete;
+
+  // Runs the start-up SQL (on a database without tables), binds and starts
+  // accepting. Throws Exception.
+  void Start();
+  // Closes the listener and every session, and waits for their threads.
+  void Stop();
+  uint16_t Port() const { return FPort; }
+  const TOraServerConfig& Config() const { return FConfig; }
+  const TOraScript& Script() const { return FScript; }
+  const std::string& DatabasePath() const { return FDatabasePath; }
+  // Sessions that completed a logon, since start.
+  int LogonCount() const { return FLogons.load(); }
+  void NoteLogon() { ++FLogons; }
+
+private:
+  void AcceptLoop();
+  void ReapFinished();
+
+  struct TSessionSlot {
+    std::unique_ptr<TOraSession> Session;
+    std::thread Thread;
+    std::atomic<bool> Done{false};
+  };
+
+  TOraServerConfig FConfig;
+  TOraScript FScript;
+  std::string FDatabasePath;
+  bool FOwnsDatabase = false;
+  int FListenFd = -1;
+  uint16_t FPort = 0;
+  std::thread FAcceptThread;
+  std::atomic<bool> FStopping{false};
+  std::atomic<int> FLogons{0};
+  std::mutex FLock; // guards FSessions
+  std::list<TSessionSlot> FSessions;
+};
+
+} // namespace renovo::oraserver

@@ -1,0 +1,148 @@
+// testing/oraserver/OraServerMain.cpp - the oraserver program: the test
+// server on an address and port, with services, users, a database file and a
+// script from the command line. Prints one line "oraserver listening on
+// ADDRESS:PORT" when ready and runs until SIGINT/SIGTERM (or, with
+// --watch-stdin, until its standard input closes).
+#include "testing/oraserver/OraServer.h"
+
+#include "rtl/RtlInit.h"
+#include "rtl/SysUtils.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace renovo;
+using namespace renovo::oraserver;
+
+static const char Usage[] =
+    "usage: oraserver [options]\n"
+    "  --listen ADDRESS          listen address (default 127.0.0.1)\n"
+    "  --port N                  port (default 0: a free port)\n"
+    "  --service NAME            a service name clients may connect to (repeatable)\n"
+    "  --sid NAME                a SID clients may connect to (repeatable)\n"
+    "  --user NAME:PASSWORD[:11g|:12c]  a user and its verifier type (repeatable; 12c default)\n"
+    "  --database FILE           the SQLite file with the tables (default: temporary)\n"
+    "  --script FILE             start-up SQL and canned answers\n"
+    "  --field-version N         announced field version, 6..16 (default 13)\n"
+    "  --pbkdf2-iterations N     12c verifier iteration count (default 4096)\n"
+    "  --sdu N                   force this SDU (faults: tiny packets)\n"
+    "  --split-every N           cut every response into packets of at most N bytes\n"
+    "  --refuse ERROR            refuse every connect with this TNS error\n"
+    "  --resend                  answer the first CONNECT of each connection with RESEND\n"
+    "  --watch-stdin             stop when standard input reaches its end\n";
+
+static volatile sig_atomic_t GStop = 0;
+
+static void OnSignal(int) { GStop = 1; }
+
+static long NumberArg(const char* Option, const char* Text) {
+  char* End = nullptr;
+  const long V = std::strtol(Text, &End, 10);
+  if (!*Text || *End)
+    throw Exception(Utf8ToString(std::string(Option) + " expects a number, found \"" + Text + "\""));
+  return V;
+}
+
+static TOraUser UserArg(const std::string& Text) {
+  TOraUser U;
+  const size_t C1 = Text.find(':');
+  if (C1 == std::string::npos || C1 == 0)
+    throw Exception(Utf8ToString("--user expects NAME:PASSWORD[:11g|:12c], found \"" + Text + "\""));
+  U.Name = Text.substr(0, C1);
+  std::string Rest = Text.substr(C1 + 1);
+  const size_t C2 = Rest.rfind(':');
+  if (C2 != std::string::npos && (Rest.substr(C2 + 1) == "11g" || Rest.substr(C2 + 1) == "12c")) {
+    U.Verifier = Rest.substr(C2 + 1) == "11g" ? ov11g : ov12c;
+    Rest.resize(C2);
+  }
+  U.Password = Rest;
+  return U;
+}
+
+int main(int argc, char** argv) {
+  TStartup Startup({&RtlLibrary});
+  try {
+    TOraServerConfig Cfg;
+    bool ServicesGiven = false, SidsGiven = false, WatchStdin = false;
+    for (int I = 1; I < argc; ++I) {
+      const std::string A = argv[I];
+      auto Value = [&]() -> const char* {
+        if (I + 1 >= argc)
+          throw Exception(Utf8ToString(A + " needs a value"));
+        return argv[++I];
+      };
+      if (A == "--listen") {
+        Cfg.ListenAddress = Value();
+      } else if (A == "--port") {
+        Cfg.Port = static_cast<uint16_t>(NumberArg("--port", Value()));
+      } else if (A == "--service") {
+        if (!ServicesGiven)
+          Cfg.Services.clear();
+        ServicesGiven = true;
+        Cfg.Services.push_back(Value());
+      } else if (A == "--sid") {
+        if (!SidsGiven)
+          Cfg.Sids.clear();
+        SidsGiven = true;
+        Cfg.Sids.push_back(Value());
+      } else if (A == "--user") {
+        Cfg.Users.push_back(UserArg(Value()));
+      } else if (A == "--database") {
+        Cfg.DatabasePath = Value();
+      } else if (A == "--script") {
+        Cfg.Script = TOraScript::Load(Value());
+      } else if (A == "--field-version") {
+        Cfg.FieldVersion = static_cast<int>(NumberArg("--field-version", Value()));
+      } else if (A == "--pbkdf2-iterations") {
+        Cfg.PbkdfIterations = static_cast<uint32_t>(NumberArg("--pbkdf2-iterations", Value()));
+      } else if (A == "--sdu") {
+        Cfg.Sdu = static_cast<uint32_t>(NumberArg("--sdu", Value()));
+      } else if (A == "--split-every") {
+        Cfg.SplitEvery = static_cast<size_t>(NumberArg("--split-every", Value()));
+      } else if (A == "--refuse") {
+        Cfg.RefuseError = static_cast<int>(NumberArg("--refuse", Value()));
+      } else if (A == "--resend") {
+        Cfg.ResendFirst = true;
+      } else if (A == "--watch-stdin") {
+        WatchStdin = true;
+      } else if (A == "--help" || A == "-h") {
+        fputs(Usage, stdout);
+        return 0;
+      } else {
+        fprintf(stderr, "oraserver: unknown option %s\n%s", A.c_str(), Usage);
+        return 2;
+      }
+    }
+    struct sigaction Sa {};
+    Sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &Sa, nullptr);
+    sigaction(SIGTERM, &Sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    TOraServer Server(std::move(Cfg));
+    Server.Start();
+    printf("oraserver listening on %s:%u\n", Server.Config().ListenAddress.c_str(),
+           static_cast<unsigned>(Server.Port()));
+    fflush(stdout);
+    while (!GStop) {
+      if (WatchStdin) {
+        pollfd P{0, POLLIN, 0};
+        if (::poll(&P, 1, 200) > 0) {
+          char Buf[256];
+          if (::read(0, Buf, sizeof Buf) <= 0)
+            break;
+        }
+      } else {
+        ::usleep(200 * 1000);
+      }
+    }
+    Server.Stop();
+    return 0;
+  } catch (const std::exception& E) {
+    fprintf(stderr, "oraserver: %s\n", E.what());
+    return 1;
+  }
+}

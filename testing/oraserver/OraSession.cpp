@@ -1,0 +1,1167 @@
+// testing/oraserver/OraSession.cpp - one connection of the test server.
+//
+// States: Connect (CONNECT [+ overflow DATA] -> ACCEPT, REFUSE or RESEND) ->
+// Negotiate (PROTOCOL, DATA TYPES) -> Logon (auth phase one, phase two) ->
+// Ready (execute, fetch, LOB operations, commit, rollback, ping) -> Logoff ->
+// EOF. DATA payloads are collected until they parse as one request; parsing
+// has no side effects, so a request that ends early is parsed again from the
+// start when the next packet arrives. A MARKER while a call runs (only the
+// script's "sleep" runs long) breaks it: BREAK, the client's RESET, RESET,
+// then the call ends with ORA-01013.
+//
+// Queries run to completion when executed; the rows wait in the cursor for
+// the fetches. Each LOB value sent to the client gets a locator that names an
+// entry of the session's LOB table (a snapshot of the value, with the table
+// row it came from, so that writes go back to it).
+#include "testing/oraserver/OraSession.h"
+
+#include "testing/oraserver/OraServer.h"
+#include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/OraWireValues.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace renovo::oraserver {
+
+// The connection is gone or closed on purpose; Run ends quietly.
+class ESessionClosed : public Exception {
+  RENOVO_EXCEPTION(ESessionClosed, Exception)
+};
+RENOVO_CLASS_IMPL(ESessionClosed, Exception)
+
+static constexpr uint32_t LobChunkSize = 8132;
+static constexpr size_t LocatorSize = 40;
+static constexpr size_t MaxPendingRequest = 256 * 1024 * 1024;
+static constexpr uint32_t CallStatusTransaction = 0x02;
+
+struct TOraSession::TColumn {
+  TDescribeColumn Desc;
+  std::string Table;  // origin, for LOB write-back
+  std::string Origin;
+};
+
+struct TOraSession::TCursor {
+  uint32_t Id = 0;
+  std::string Sql;
+  TSqlKind Kind = skDdl;
+  TTranslatedSql Translated;
+  const TScriptAnswer* Answer = nullptr;
+  std::vector<TColumnMeta> Binds;
+  std::vector<TColumnMeta> Defines;
+  std::vector<TColumn> Columns;
+  TResultSet Result;
+  size_t NextRow = 0;
+  uint64_t RowCount = 0;
+  std::vector<std::string> Previous; // encoded cells of the last row sent
+  bool HasLobs = false;
+  TBindRow LastBinds;
+};
+
+struct TOraSession::TLob {
+  uint32_t Id = 0;
+  bool Clob = false; // CLOB data is kept as UTF-16BE; lengths count code units
+  bool Temp = false;
+  std::string Data;
+  std::string Table;
+  std::string Column;
+  int64_t RowId = 0; // 0: not tied to a row
+  size_t Unit() const { return Clob ? 2 : 1; }
+};
+
+TOraSession::TOraSession(TOraServer& Server, int Fd, uint32_t SessionId)
+    : FServer(Server), FFd(Fd), FSessionId(SessionId) {}
+
+TOraSession::~TOraSession() {
+  if (FFd >= 0)
+    ::close(FFd);
+}
+
+void TOraSession::Shutdown() {
+  FShutdown = true;
+  ::shutdown(FFd, SHUT_RDWR);
+}
+
+void TOraSession::Run() {
+  try {
+    if (AcceptConnect())
+      ServeRequests();
+  } catch (const ESessionClosed&) {
+  } catch (const ETnsProtocolError& E) {
+    fprintf(stderr, "oraserver: session %u dropped: %s\n", FSessionId, E.what());
+  } catch (const std::exception& E) {
+    fprintf(stderr, "oraserver: session %u failed: %s\n", FSessionId, E.what());
+  }
+  try {
+    FCursors.clear();
+    if (FDb)
+      FDb->Rollback();
+  } catch (const std::exception&) {
+  }
+  ::shutdown(FFd, SHUT_RDWR);
+}
+
+// ---------------------------------------------------------------------------
+// Transport
+
+bool TOraSession::ReadMore(int TimeoutMs) {
+  if (FShutdown)
+    throw ESessionClosed();
+  pollfd P{FFd, POLLIN, 0};
+  const int Ready = ::poll(&P, 1, TimeoutMs);
+  if (Ready < 0 && errno != EINTR)
+    throw ESessionClosed();
+  if (Ready <= 0)
+    return false;
+  char Buf[65536];
+  const ssize_t N = ::recv(FFd, Buf, sizeof Buf, 0);
+  if (N <= 0)
+    throw ESessionClosed();
+  FParser.Feed(Buf, static_cast<size_t>(N));
+  return true;
+}
+
+bool TOraSession::NextPacket(TTnsPacket& Packet) {
+  while (!FParser.Next(Packet))
+    ReadMore(-1);
+  return true;
+}
+
+void TOraSession::Send(const std::string& Bytes) {
+  size_t Off = 0;
+  while (Off < Bytes.size()) {
+    const ssize_t N = ::send(FFd, Bytes.data() + Off, Bytes.size() - Off, MSG_NOSIGNAL);
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N <= 0)
+      throw ESessionClosed();
+    Off += static_cast<size_t>(N);
+  }
+}
+
+void TOraSession::SendMarker(TTnsMarkerKind Kind) { Send(BuildMarker(Kind, FLong)); }
+
+void TOraSession::SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults) {
+  const size_t MaxPayload = FSdu - TnsHeaderSize - 2;
+  const size_t Every = FServer.Config().SplitEvery;
+  std::string Out;
+  size_t Off = 0;
+  while (Off < Payload.size()) {
+    size_t N = std::min(MaxPayload, Payload.size() - Off);
+    if (Every > 0)
+      N = std::min(N, Every);
+    if (Faults) {
+      for (size_t Cut : Faults->SplitAt)
+        if (Cut > Base + Off && Cut < Base + Off + N)
+          N = Cut - Base - Off;
+    }
+    Out += BuildData(0, Payload.substr(Off, N), FLong);
+    Off += N;
+  }
+  Send(Out);
+}
+
+void TOraSession::SendResponse(const std::string& Payload, const TScriptAnswer* Faults) {
+  if (Faults && Faults->CloseAfter >= 0) {
+    const size_t N = std::min(Payload.size(), static_cast<size_t>(Faults->CloseAfter));
+    SendPackets(std::string_view(Payload).substr(0, N), 0, Faults);
+    throw ESessionClosed();
+  }
+  if (Faults && Faults->MarkerAfter >= 0 &&
+      static_cast<size_t>(Faults->MarkerAfter) < Payload.size()) {
+    SendPackets(std::string_view(Payload).substr(0, static_cast<size_t>(Faults->MarkerAfter)), 0,
+                Faults);
+    BreakExchange();
+    TTtcWriter W;
+    EndCall(W, 0, 1013, "ORA-01013: user requested cancel of current operation", 0);
+    SendPackets(W.Bytes(), 0, nullptr);
+    return;
+  }
+  SendPackets(Payload, 0, Faults);
+}
+
+void TOraSession::BreakExchange() {
+  SendMarker(mkBreak);
+  TTnsPacket P;
+  for (;;) {
+    NextPacket(P);
+    if (P.Type == ptMarker && P.Body.size() >= 3 && static_cast<uint8_t>(P.Body[2]) == mkReset)
+      break;
+    // Anything else the client sent before its RESET belongs to the broken call.
+  }
+  SendMarker(mkReset);
+}
+
+// ---------------------------------------------------------------------------
+// Connect
+
+static bool ContainsNoCase(const std::vector<std::string>& List, const std::string& Value) {
+  auto Lower = [](std::string S) {
+    for (char& C : S)
+      C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return S;
+  };
+  const std::string V = Lower(Value);
+  return std::any_of(List.begin(), List.end(), [&](const std::string& S) { return Lower(S) == V; });
+}
+
+static std::string RefuseText(int Error) {
+  const std::string E = std::to_string(Error);
+  return "(DESCRIPTION=(TMP=)(VSNNUM=318767104)(ERR=" + E + ")(ERROR_STACK=(ERROR=(CODE=" + E +
+         ")(EMFI=4))))";
+}
+
+bool TOraSession::AcceptConnect() {
+  const TOraServerConfig& Cfg = FServer.Config();
+  bool Resent = false;
+  for (;;) {
+    TTnsPacket P;
+    NextPacket(P);
+    if (P.Type != ptConnect)
+      ThrowProtocolError("expected CONNECT, got packet type " + std::to_string(P.Type));
+    TTnsConnect C = ParseConnect(P.Body);
+    if (C.Descriptor.empty() && C.DescriptorLength > 0) {
+      TTnsPacket D;
+      NextPacket(D);
+      if (D.Type != ptData || D.Body.size() < 2)
+        ThrowProtocolError("expected the connect data in a DATA packet");
+      C.Descriptor = D.Body.substr(2);
+      if (C.Descriptor.size() != C.DescriptorLength)
+        ThrowProtocolError("connect data of " + std::to_string(C.Descriptor.size()) +
+                           " bytes, announced " + std::to_string(C.DescriptorLength));
+    }
+    if (Cfg.ResendFirst && !Resent) {
+      Resent = true;
+      Send(BuildResend());
+      continue;
+    }
+    int Refuse = Cfg.RefuseError;
+    const std::string Service = DescriptorValue(C.Descriptor, "SERVICE_NAME");
+    const std::string Sid = DescriptorValue(C.Descriptor, "SID");
+    if (Refuse == 0) {
+      if (!Service.empty())
+        Refuse = ContainsNoCase(Cfg.Services, Service) ? 0 : 12514;
+      else if (!Sid.empty())
+        Refuse = ContainsNoCase(Cfg.Sids, Sid) ? 0 : 12505;
+      else
+        Refuse = 12504;
+    }
+    if (Refuse == 0 && C.Version < 315)
+      Refuse = 12618;
+    if (Refuse != 0) {
+      Send(BuildRefuse(RefuseText(Refuse)));
+      return false;
+    }
+    const uint16_t Version = static_cast<uint16_t>(std::min<uint32_t>(C.Version, 318));
+    FSdu = Cfg.Sdu ? std::max<uint32_t>(Cfg.Sdu, 512) : std::clamp<uint32_t>(C.Sdu, 512, 65535);
+    Send(BuildAccept(Version, FSdu, 65535));
+    FLong = true;
+    FParser.SetLongLengths(true);
+    return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+void TOraSession::ServeRequests() {
+  std::string Pending;
+  TParseContext Ctx;
+  Ctx.CursorBinds = [this](uint32_t Id) -> const TCursorBinds* {
+    const auto It = FCursorBinds.find(Id);
+    return It == FCursorBinds.end() ? nullptr : &It->second;
+  };
+  for (;;) {
+    TTnsPacket P;
+    NextPacket(P);
+    if (P.Type == ptMarker) {
+      // A RESET outside a call is answered; a late break of a call that has
+      // already ended is dropped.
+      if (P.Body.size() >= 3 && static_cast<uint8_t>(P.Body[2]) == mkReset)
+        SendMarker(mkReset);
+      continue;
+    }
+    if (P.Type != ptData)
+      ThrowProtocolError("unexpected packet type " + std::to_string(P.Type) + " in a session");
+    if (P.Body.size() < 2)
+      ThrowProtocolError("DATA packet without data flags");
+    const uint16_t Flags = static_cast<uint16_t>(static_cast<uint8_t>(P.Body[0]) << 8 |
+                                                 static_cast<uint8_t>(P.Body[1]));
+    if (Flags & DataFlagEof)
+      return;
+    Pending.append(P.Body, 2);
+    if (Pending.size() > MaxPendingRequest)
+      ThrowProtocolError("request larger than " + std::to_string(MaxPendingRequest) + " bytes");
+    TRequest Req;
+    try {
+      Ctx.FieldVersion = FFieldVersion;
+      TTtcReader R(Pending);
+      Req = ParseRequest(R, Ctx);
+      if (!R.AtEnd())
+        ThrowProtocolError(std::to_string(R.Left()) + " bytes after the end of a request");
+    } catch (const ETtcNeedMore&) {
+      continue;
+    }
+    Pending.clear();
+    HandleRequest(Req);
+  }
+}
+
+uint32_t TOraSession::CallStatus() const {
+  return FDb && FDb->InTransaction() ? CallStatusTransaction : 0;
+}
+
+TOraDatabase& TOraSession::Db() {
+  if (!FDb)
+    FDb = std::make_unique<TOraDatabase>(FServer.DatabasePath(), FServer.Script().BaseDir());
+  return *FDb;
+}
+
+void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
+                          const std::string& Message, uint64_t RowCount) {
+  TErrorInfo Info;
+  Info.CallStatus = CallStatus();
+  Info.CursorId = CursorId;
+  Info.ErrorNumber = Error;
+  Info.Message = Message;
+  Info.RowCount = RowCount;
+  WriteError(W, Info, FFieldVersion);
+}
+
+void TOraSession::HandleRequest(const TRequest& Req) {
+  for (uint32_t Id : Req.CloseCursors) {
+    FCursors.erase(Id);
+    FCursorBinds.erase(Id);
+  }
+  for (const TLobOpRequest& L : Req.LobPiggybacks)
+    if ((L.Operation & ~LobArray) == LobFreeTemp)
+      FreeLobs(L.Locator);
+  TTtcWriter W;
+  const TScriptAnswer* Faults = nullptr;
+  if (Req.MessageType == mtProtocol) {
+    WriteProtocolReply(W, FServer.Config().FieldVersion);
+    SendResponse(W.Bytes(), nullptr);
+    return;
+  }
+  if (Req.MessageType == mtDataTypes) {
+    if (Req.ClientFieldVersion > 0)
+      FFieldVersion = std::min<int>(Req.ClientFieldVersion, FServer.Config().FieldVersion);
+    WriteDataTypesReply(W);
+    SendResponse(W.Bytes(), nullptr);
+    return;
+  }
+  uint32_t CursorId = 0;
+  try {
+    switch (Req.Function) {
+    case fnAuthPhaseOne:
+      HandleAuthPhaseOne(Req.Auth, W);
+      break;
+    case fnAuthPhaseTwo:
+      HandleAuthPhaseTwo(Req.Auth, W);
+      break;
+    default:
+      if (!FLoggedOn)
+        ThrowOra(1012, "not logged on");
+      switch (Req.Function) {
+      case fnExecute:
+      case fnReExecute:
+      case fnReExecuteAndFetch:
+        CursorId = Req.Execute.CursorId;
+        if (!HandleExecute(Req.Execute, W, Faults))
+          return;
+        break;
+      case fnFetch:
+        CursorId = Req.Fetch.CursorId;
+        HandleFetch(Req.Fetch, W, Faults);
+        break;
+      case fnLobOp:
+        HandleLobOp(Req.Lob, W);
+        break;
+      case fnCommit:
+        Db().Commit();
+        WriteStatus(W, CallStatus());
+        break;
+      case fnRollback:
+        Db().Rollback();
+        WriteStatus(W, CallStatus());
+        break;
+      case fnPing:
+        WriteStatus(W, CallStatus());
+        break;
+      case fnLogoff:
+        if (FDb)
+          FDb->Rollback();
+        FLoggedOn = false;
+        WriteStatus(W, CallStatus());
+        break;
+      }
+    }
+  } catch (const EOraReply& E) {
+    W.Bytes().clear();
+    if (Faults)
+      WriteExtras(Faults, W);
+    EndCall(W, CursorId, static_cast<uint32_t>(E.Number()), E.Text(), 0);
+  }
+  SendResponse(W.Bytes(), Faults);
+}
+
+// ---------------------------------------------------------------------------
+// Logon
+
+void TOraSession::HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W) {
+  const TOraServerConfig& Cfg = FServer.Config();
+  const TOraUser* User = nullptr;
+  for (const TOraUser& U : Cfg.Users)
+    if (ContainsNoCase({U.Name}, A.User))
+      User = &U;
+  FUser = A.User;
+  // An unknown user gets a challenge like any other and fails in phase two,
+  // so that user names cannot be probed.
+  FLogon = std::make_unique<TO5LogonServer>(User ? User->Verifier : ov12c,
+                                            User ? User->Password : std::string("\x01unknown"),
+                                            Cfg.PbkdfIterations);
+  WriteAuthParameters(W, FLogon->Challenge());
+  WriteStatus(W, 0);
+}
+
+void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
+  std::string Response;
+  if (!FLogon || !FLogon->Verify(A.Param("AUTH_SESSKEY"), A.Param("AUTH_PASSWORD"), Response)) {
+    FLogon.reset();
+    ThrowOra(1017, "invalid username/password; logon denied");
+  }
+  FLogon.reset();
+  FLoggedOn = true;
+  FServer.NoteLogon();
+  const std::string Service =
+      FServer.Config().Services.empty() ? "ORCLPDB1" : FServer.Config().Services.front();
+  WriteAuthParameters(W, {
+                             {"AUTH_SVR_RESPONSE", Response, 0},
+                             {"AUTH_VERSION_NO", "318963712", 0}, // 19.3.0.0.0
+                             {"AUTH_SESSION_ID", std::to_string(FSessionId), 0},
+                             {"AUTH_SERIAL_NUM", "1", 0},
+                             {"AUTH_SC_SERVICE_NAME", Service, 0},
+                             {"AUTH_INSTANCENAME", "oraserver", 0},
+                             {"AUTH_DBNAME", Service, 0},
+                             {"AUTH_SC_DBUNIQUE_NAME", "oraserver", 0},
+                             {"AUTH_MAX_OPEN_CURSORS", "300", 0},
+                             {"AUTH_MAX_IDEN_LENGTH", "128", 0},
+                         });
+  WriteStatus(W, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Column types
+
+// Reads "(p[,s])" after a type name; returns false when absent.
+static bool TypeArgs(const std::string& T, long& P, long& S) {
+  const size_t Open = T.find('(');
+  if (Open == std::string::npos)
+    return false;
+  P = std::strtol(T.c_str() + Open + 1, nullptr, 10);
+  const size_t Comma = T.find(',', Open);
+  S = Comma == std::string::npos ? 0 : std::strtol(T.c_str() + Comma + 1, nullptr, 10);
+  return true;
+}
+
+// The describe entry of a declared type; false when the type is not known.
+static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
+  std::string T;
+  for (char C : Decl)
+    T.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(C))));
+  long P = 0, S = 0;
+  const bool HasArgs = TypeArgs(T, P, S);
+  auto Starts = [&](const char* Prefix) { return T.rfind(Prefix, 0) == 0; };
+  if (Starts("NUMBER") || Starts("DECIMAL") || Starts("NUMERIC") || Starts("FLOAT")) {
+    D.Type = otNumber;
+    D.Precision = static_cast<int8_t>(HasArgs ? P : 0);
+    D.Scale = static_cast<int8_t>(HasArgs ? S : -127);
+    D.BufferSize = 22;
+  } else if (Starts("INT") || Starts("SMALLINT") || Starts("BIGINT")) {
+    D.Type = otNumber;
+    D.Precision = 38;
+    D.Scale = 0;
+    D.BufferSize = 22;
+  } else if (Starts("VARCHAR") || Starts("NVARCHAR") || Starts("CHAR") || Starts("NCHAR")) {
+    D.Type = Starts("VARCHAR") || Starts("NVARCHAR") ? otVarchar : otChar;
+    const long Chars = HasArgs ? std::max(1L, P) : (D.Type == otChar ? 1 : 4000);
+    D.MaxChars = static_cast<uint32_t>(Chars);
+    D.BufferSize = static_cast<uint32_t>(std::min(Chars * 4, 32767L));
+    D.CsForm = 1;
+  } else if (Starts("DATE")) {
+    D.Type = otDate;
+    D.BufferSize = 7;
+  } else if (Starts("TIMESTAMP")) {
+    D.Type = otTimestamp;
+    D.Scale = static_cast<int8_t>(HasArgs ? P : 6);
+    D.BufferSize = 11;
+  } else if (Starts("RAW")) {
+    D.Type = otRaw;
+    D.BufferSize = static_cast<uint32_t>(HasArgs ? std::clamp(P, 1L, 32767L) : 2000);
+    D.MaxChars = D.BufferSize;
+  } else if (Starts("BLOB")) {
+    D.Type = otBlob;
+    D.BufferSize = 4000;
+  } else if (Starts("CLOB") || Starts("NCLOB") || Starts("TEXT")) {
+    D.Type = otClob;
+    D.BufferSize = 4000;
+    D.CsForm = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The describe entry of an expression column, from its values.
+static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
+  TDescribeColumn D;
+  size_t Longest = 1;
+  TSqlValue::TKind Kind = TSqlValue::vkNull;
+  for (const auto& Row : R.Rows) {
+    const TSqlValue& V = Row[Col];
+    if (V.IsNull())
+      continue;
+    if (Kind == TSqlValue::vkNull)
+      Kind = V.Kind;
+    Longest = std::max(Longest, V.AsText().size());
+  }
+  if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal) {
+    D.Type = otNumber;
+    D.Scale = -127;
+    D.BufferSize = 22;
+  } else if (Kind == TSqlValue::vkBlob) {
+    D.Type = Longest > 32767 ? otBlob : otRaw;
+    D.BufferSize = Longest > 32767 ? 4000 : static_cast<uint32_t>(Longest);
+    D.MaxChars = D.BufferSize;
+  } else if (Longest > 32767) {
+    D.Type = otClob;
+    D.BufferSize = 4000;
+    D.CsForm = 1;
+  } else {
+    D.Type = otVarchar;
+    D.MaxChars = static_cast<uint32_t>(Longest);
+    D.BufferSize = static_cast<uint32_t>(std::min<size_t>(Longest * 4, 32767));
+    D.CsForm = 1;
+  }
+  return D;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+static std::string Utf8ToUtf16BE(const std::string& Text) {
+  const String U = Utf8ToString(Text);
+  std::string B;
+  B.reserve(U.size() * 2);
+  for (char16_t C : U) {
+    B.push_back(static_cast<char>(C >> 8));
+    B.push_back(static_cast<char>(C & 0xFF));
+  }
+  return B;
+}
+
+static std::string Utf16BEToUtf8(const std::string& Bytes) {
+  String U;
+  U.reserve(Bytes.size() / 2);
+  for (size_t I = 0; I + 1 < Bytes.size(); I += 2)
+    U.push_back(static_cast<char16_t>(static_cast<uint8_t>(Bytes[I]) << 8 |
+                                      static_cast<uint8_t>(Bytes[I + 1])));
+  return StringToUtf8(U);
+}
+
+// BINARY_DOUBLE/FLOAT bytes: big-endian IEEE with the sign bit flipped for
+// non-negative values and all bits inverted for negative ones.
+static double DecodeBinaryDouble(const std::string& B) {
+  uint64_t Bits = 0;
+  for (char C : B)
+    Bits = Bits << 8 | static_cast<uint8_t>(C);
+  if (B.size() == 4) {
+    uint32_t F = static_cast<uint32_t>(Bits);
+    F = (F & 0x80000000u) ? (F & 0x7FFFFFFFu) : ~F;
+    float V;
+    std::memcpy(&V, &F, 4);
+    return V;
+  }
+  Bits = (Bits & 0x8000000000000000ull) ? (Bits & 0x7FFFFFFFFFFFFFFFull) : ~Bits;
+  double V;
+  std::memcpy(&V, &Bits, 8);
+  return V;
+}
+
+static TSqlValue NumberValue(const std::string& Text) {
+  if (Text.find_first_of(".E") == std::string::npos && Text.size() <= 18)
+    return TSqlValue::Integer(std::stoll(Text));
+  return TSqlValue::FromReal(std::strtod(Text.c_str(), nullptr));
+}
+
+std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>& Meta,
+                                                 const TBindRow& Row) {
+  std::vector<TSqlValue> Values;
+  for (size_t I = 0; I < Row.size() && I < Meta.size(); ++I) {
+    const TBindValue& B = Row[I];
+    if (B.Null) {
+      Values.push_back(TSqlValue::Null());
+      continue;
+    }
+    switch (Meta[I].Type) {
+    case otNumber:
+      Values.push_back(NumberValue(DecodeOraNumber(B.Bytes)));
+      break;
+    case otDate:
+    case otTimestamp:
+    case 181:
+    case 231:
+      Values.push_back(TSqlValue::Text(FormatOraDateTime(DecodeOraDateTime(B.Bytes))));
+      break;
+    case otRaw:
+    case otLongRaw:
+      Values.push_back(TSqlValue::Blob(B.Bytes));
+      break;
+    case otBinaryDouble:
+    case otBinaryFloat:
+      if (B.Bytes.size() != 8 && B.Bytes.size() != 4)
+        ThrowProtocolError("binary float bind of " + std::to_string(B.Bytes.size()) + " bytes");
+      Values.push_back(TSqlValue::FromReal(DecodeBinaryDouble(B.Bytes)));
+      break;
+    case otBlob:
+    case otClob: {
+      TLob& L = FindLob(B.Bytes);
+      Values.push_back(L.Clob ? TSqlValue::Text(Utf16BEToUtf8(L.Data)) : TSqlValue::Blob(L.Data));
+      break;
+    }
+    default:
+      // Oracle stores an empty string as NULL.
+      Values.push_back(B.Bytes.empty() ? TSqlValue::Null()
+                       : Meta[I].CsForm == 2 ? TSqlValue::Text(Utf16BEToUtf8(B.Bytes))
+                                              : TSqlValue::Text(B.Bytes));
+      break;
+    }
+  }
+  return Values;
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+TOraSession::TCursor& TOraSession::FindCursor(uint32_t Id) {
+  const auto It = FCursors.find(Id);
+  if (It == FCursors.end())
+    ThrowOra(1001, "invalid cursor");
+  return *It->second;
+}
+
+TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
+  uint32_t Id = E.CursorId;
+  if (Id == 0 || FCursors.find(Id) == FCursors.end()) {
+    Id = FNextCursor++;
+    if (FNextCursor == 0x10000)
+      FNextCursor = 1;
+  }
+  auto C = std::make_unique<TCursor>();
+  C->Id = Id;
+  C->Sql = E.Sql;
+  C->Kind = ClassifySql(E.Sql);
+  C->Answer = FServer.Script().Find(E.Sql);
+  if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase))
+    C->Translated = TranslateSql(E.Sql);
+  TCursor& Ref = *C;
+  FCursors[Id] = std::move(C);
+  return Ref;
+}
+
+bool TOraSession::SleepInterruptibly(double Seconds) {
+  const auto Deadline = std::chrono::steady_clock::now() +
+                        std::chrono::microseconds(static_cast<int64_t>(Seconds * 1e6));
+  for (;;) {
+    TTnsPacket P;
+    while (FParser.Next(P)) {
+      if (P.Type == ptMarker) {
+        BreakExchange();
+        return false;
+      }
+      ThrowProtocolError("packet type " + std::to_string(P.Type) + " during a running call");
+    }
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now >= Deadline)
+      return true;
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Now).count();
+    ReadMore(static_cast<int>(std::min<int64_t>(Left + 1, 100)));
+  }
+}
+
+void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
+  C.Columns.clear();
+  C.Result = TResultSet();
+  C.NextRow = 0;
+  C.RowCount = 0;
+  C.Previous.clear();
+  C.HasLobs = false;
+  const TScriptAnswer* A = C.Answer;
+  if (A && !A->RunInDatabase) {
+    for (const TScriptColumn& SC : A->Columns) {
+      TColumn Col;
+      Col.Desc.Name = SC.Name;
+      if (!DescribeDeclared(SC.Type, Col.Desc))
+        ThrowOra(902, "invalid datatype " + SC.Type);
+      C.Columns.push_back(Col);
+      C.Result.Columns.push_back({SC.Name, SC.Type, {}, {}});
+    }
+    for (const auto& Row : A->Rows) {
+      std::vector<TSqlValue> Values;
+      for (const auto& V : Row)
+        Values.push_back(V ? TSqlValue::Text(*V) : TSqlValue::Null());
+      C.Result.Rows.push_back(std::move(Values));
+    }
+  } else {
+    const std::vector<TSqlValue> Values =
+        Binds ? ConvertBinds(C.Binds, *Binds) : std::vector<TSqlValue>();
+    C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
+      const TResultColumn& RC = C.Result.Columns[I];
+      TColumn Col;
+      if (!DescribeDeclared(RC.DeclType, Col.Desc))
+        Col.Desc = DescribeValues(C.Result, I);
+      std::string Name;
+      for (char Ch : RC.Name)
+        Name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(Ch))));
+      Col.Desc.Name = Name;
+      Col.Table = RC.Table;
+      Col.Origin = RC.Column;
+      C.Columns.push_back(Col);
+    }
+  }
+  for (const TColumn& Col : C.Columns)
+    if (Col.Desc.Type == otBlob || Col.Desc.Type == otClob)
+      C.HasLobs = true;
+}
+
+int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts) {
+  int64_t Total = 0;
+  Db().BeginIfNeeded();
+  const size_t Rows = std::max<size_t>(1, E.BindRows.size());
+  for (size_t I = 0; I < Rows; ++I) {
+    const std::vector<TSqlValue> Values =
+        E.BindRows.empty() ? std::vector<TSqlValue>() : ConvertBinds(C.Binds, E.BindRows[I]);
+    const int64_t N = Db().Execute(C.Translated.Text, Values);
+    Counts.push_back(static_cast<uint64_t>(N));
+    Total += N;
+  }
+  return Total;
+}
+
+void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
+  if (!A)
+    return;
+  for (const TExtraMessage& X : A->Extras) {
+    switch (X.Kind) {
+    case TExtraMessage::emWarning:
+      WriteWarning(W, X.Number, X.Text);
+      break;
+    case TExtraMessage::emParameter:
+      WriteExecuteParameter(W, X.Number, X.Text, nullptr);
+      break;
+    case TExtraMessage::emPiggyback:
+      WriteServerPiggyback(W, X.Number);
+      break;
+    }
+  }
+}
+
+// Writes an OUT bind value in the bind's own type, then its length indicator.
+static void WriteOutValue(TTtcWriter& W, const TColumnMeta& M, const std::optional<std::string>& V) {
+  if (!V) {
+    W.WriteU8(0);
+  } else {
+    switch (M.Type) {
+    case otNumber:
+      W.WriteBytesWithLength(EncodeOraNumber(*V));
+      break;
+    case otDate:
+      W.WriteBytesWithLength(EncodeOraDate(ParseOraDateTime(*V)));
+      break;
+    case otTimestamp:
+      W.WriteBytesWithLength(EncodeOraTimestamp(ParseOraDateTime(*V)));
+      break;
+    default:
+      W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(*V) : *V);
+      break;
+    }
+  }
+  W.WriteSB4(0);
+}
+
+void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
+  const TScriptAnswer* A = C.Answer;
+  if (!A || A->Outs.empty() || C.Binds.empty())
+    return;
+  std::vector<uint8_t> Directions(C.Binds.size(), 32); // IN
+  for (size_t I = 0; I < C.Binds.size(); ++I)
+    if (A->IsOut(static_cast<int>(I + 1)))
+      Directions[I] = 16; // OUT
+  WriteIoVector(W, Directions);
+  W.WriteU8(mtRowData);
+  for (size_t I = 0; I < C.Binds.size(); ++I) {
+    if (Directions[I] != 16)
+      continue;
+    for (const auto& O : A->Outs)
+      if (O.first == static_cast<int>(I + 1)) {
+        WriteOutValue(W, C.Binds[I], O.second);
+        break;
+      }
+  }
+}
+
+bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
+                                const TScriptAnswer*& Faults) {
+  const bool Parse = E.Function == fnExecute && E.HasSql;
+  TCursor& C = Parse ? ParseCursor(E) : FindCursor(E.CursorId);
+  Faults = C.Answer;
+  if (!E.Binds.empty())
+    C.Binds = E.Binds;
+  if (Parse) {
+    TCursorBinds& B = FCursorBinds[C.Id];
+    B.PlSql = C.Kind == skPlSql;
+    B.Binds = C.Binds;
+    B.OutOnly.assign(C.Binds.size(), false);
+    if (C.Answer && C.Kind == skPlSql)
+      for (size_t I = 0; I < C.Binds.size(); ++I)
+        B.OutOnly[I] = C.Answer->IsOut(static_cast<int>(I + 1));
+  }
+  if (E.Options & ExecDefine) {
+    C.Defines = E.Defines;
+    EndCall(W, C.Id, 0, {}, C.RowCount);
+    return true;
+  }
+  const TScriptAnswer* A = C.Answer;
+  const bool Scripted = A && !A->RunInDatabase;
+  const bool Execute = (E.Options & ExecExecute) != 0;
+  try {
+    if (Execute && A && A->SleepSeconds > 0 && !SleepInterruptibly(A->SleepSeconds)) {
+      TTtcWriter Broken;
+      EndCall(Broken, C.Id, 1013, "ORA-01013: user requested cancel of current operation", 0);
+      SendPackets(Broken.Bytes(), 0, nullptr);
+      return false;
+    }
+    if (Execute && Scripted && A->ErrorNumber != 0) {
+      char Prefix[16];
+      snprintf(Prefix, sizeof Prefix, "ORA-%05d: ", A->ErrorNumber);
+      throw EOraReply(A->ErrorNumber, Prefix + A->ErrorText);
+    }
+    if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
+      if (Parse)
+        C.Defines.clear();
+      if (Execute || (E.Options & ExecDescribe))
+        RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
+      if (Parse)
+        WriteDescribeInfo(W, [&] {
+          std::vector<TDescribeColumn> D;
+          for (const TColumn& Col : C.Columns)
+            D.push_back(Col.Desc);
+          return D;
+        }(), FFieldVersion);
+      bool Exhausted = false;
+      // Rows of LOB columns go out only after the client has defined them.
+      if (Execute && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
+        WriteRows(C, E.RowsToFetch, W);
+        Exhausted = C.NextRow >= C.Result.Rows.size();
+      }
+      WriteExtras(A, W);
+      EndCall(W, C.Id, Exhausted ? 1403 : 0, Exhausted ? "ORA-01403: no data found" : "",
+              C.RowCount);
+      return true;
+    }
+    uint64_t RowCount = 0;
+    std::vector<uint64_t> Counts;
+    if (Execute) {
+      switch (C.Kind) {
+      case skDml:
+        if (Scripted) {
+          RowCount = static_cast<uint64_t>(A->RowsAffected);
+          Counts.assign(std::max<size_t>(1, E.BindRows.size()), RowCount);
+        } else {
+          RowCount = static_cast<uint64_t>(RunDml(C, E, Counts));
+        }
+        break;
+      case skPlSql:
+        if (!A)
+          ThrowOra(6550, "line 1, column 1: PLS-00201: the test server's script has no answer "
+                         "for this block");
+        RowCount = static_cast<uint64_t>(A->RowsAffected);
+        if (!Scripted)
+          ThrowOra(6550, "line 1, column 1: PL/SQL cannot run in the test server's database");
+        WriteOutBinds(C, W);
+        break;
+      case skCommit:
+        Db().Commit();
+        break;
+      case skRollback:
+        Db().Rollback();
+        break;
+      case skSession:
+        break;
+      default: // DDL commits what came before it
+        if (!Scripted) {
+          Db().Commit();
+          Db().Execute(C.Translated.Text, {});
+        }
+        break;
+      }
+      if (E.Commit)
+        Db().Commit();
+    }
+    if (C.Kind == skDml && (E.ExecFlags & ExecFlagDmlRowCounts))
+      WriteExecuteParameter(W, 0, {}, &Counts);
+    WriteExtras(A, W);
+    EndCall(W, C.Id, 0, {}, RowCount);
+    return true;
+  } catch (const EOraReply& Err) {
+    W.Bytes().clear();
+    WriteExtras(A, W);
+    EndCall(W, C.Id, static_cast<uint32_t>(Err.Number()), Err.Text(), 0);
+    return true;
+  }
+}
+
+void TOraSession::HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScriptAnswer*& Faults) {
+  TCursor& C = FindCursor(F.CursorId);
+  Faults = C.Answer;
+  WriteRows(C, F.Rows, W);
+  const bool Exhausted = C.NextRow >= C.Result.Rows.size();
+  EndCall(W, C.Id, Exhausted ? 1403 : 0, Exhausted ? "ORA-01403: no data found" : "", C.RowCount);
+}
+
+std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
+  const TSqlValue& V = C.Result.Rows[Row][Col];
+  const TColumn& Column = C.Columns[Col];
+  uint8_t Type = Column.Desc.Type;
+  uint32_t Size = Column.Desc.BufferSize;
+  if (Col < C.Defines.size() && C.Defines[Col].Type != 0) {
+    Type = C.Defines[Col].Type;
+    Size = C.Defines[Col].BufferSize;
+  }
+  const bool Trailer = Type == otLong || Type == otLongRaw || Size > 32767;
+  TTtcWriter W;
+  const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
+  if ((Type == otBlob || Type == otClob) && SourceLob) {
+    if (V.IsNull()) {
+      W.WriteUB4(0);
+      return W.Bytes();
+    }
+    const bool Clob = Column.Desc.Type == otClob;
+    std::string Data = Clob ? Utf8ToUtf16BE(V.AsText()) : V.Bytes;
+    const uint64_t Length = Data.size() / (Clob ? 2 : 1);
+    const int64_t RowId = Row < C.Result.RowIds.size() ? C.Result.RowIds[Row] : 0;
+    const std::string Locator =
+        NewLob(Clob, /*Temp=*/false, std::move(Data), Column.Table, Column.Origin, RowId);
+    W.WriteUB4(static_cast<uint32_t>(Locator.size()));
+    W.WriteUB8(Length);
+    W.WriteUB4(LobChunkSize);
+    W.WriteBytesWithLength(Locator);
+    return W.Bytes();
+  }
+  if (V.IsNull()) {
+    W.WriteU8(0);
+  } else {
+    switch (Type) {
+    case otNumber:
+      W.WriteBytesWithLength(EncodeOraNumber(V.AsText()));
+      break;
+    case otDate:
+      W.WriteBytesWithLength(EncodeOraDate(ParseOraDateTime(V.AsText())));
+      break;
+    case otTimestamp:
+      W.WriteBytesWithLength(EncodeOraTimestamp(ParseOraDateTime(V.AsText())));
+      break;
+    default: // text, raw and LOBs defined as LONG or LONG RAW
+      W.WriteBytesWithLength(V.AsText());
+      break;
+    }
+  }
+  if (Trailer) {
+    W.WriteSB4(V.IsNull() ? -1 : 0); // null indicator
+    W.WriteUB4(0);                   // return code
+  }
+  return W.Bytes();
+}
+
+void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
+  bool Header = false;
+  const size_t Columns = C.Columns.size();
+  for (uint32_t Sent = 0; Sent < MaxRows && C.NextRow < C.Result.Rows.size(); ++Sent) {
+    if (!Header) {
+      WriteRowHeader(W);
+      Header = true;
+    }
+    std::vector<std::string> Cells(Columns);
+    std::vector<bool> Present(Columns, true);
+    bool AnyDuplicate = false;
+    for (size_t I = 0; I < Columns; ++I) {
+      Cells[I] = EncodeCell(C, I, C.NextRow);
+      const bool Lob = C.Columns[I].Desc.Type == otBlob || C.Columns[I].Desc.Type == otClob;
+      if (!Lob && C.Previous.size() == Columns && C.Previous[I] == Cells[I]) {
+        Present[I] = false;
+        AnyDuplicate = true;
+      }
+    }
+    if (AnyDuplicate)
+      WriteBitVector(W, Present);
+    W.WriteU8(mtRowData);
+    for (size_t I = 0; I < Columns; ++I)
+      if (Present[I])
+        W.WriteRaw(Cells[I]);
+    C.Previous = std::move(Cells);
+    ++C.NextRow;
+    ++C.RowCount;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// LOBs
+
+std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const std::string& Table,
+                                const std::string& Column, int64_t RowId) {
+  auto L = std::make_unique<TLob>();
+  L->Id = FNextLob++;
+  L->Clob = Clob;
+  L->Temp = Temp;
+  L->Data = std::move(Data);
+  L->Table = Table;
+  L->Column = Column;
+  L->RowId = RowId;
+  std::string Loc(LocatorSize, '\0');
+  Loc[1] = static_cast<char>(LocatorSize - 2);
+  Loc[3] = 1;
+  Loc[4] = Clob ? 0 : 0x01;
+  Loc[5] = 0x08;                                 // initialized
+  Loc[6] = Clob ? static_cast<char>(0x80) : 0;   // CLOB data travels as UTF-16
+  Loc[7] = Temp ? 0x01 : 0;
+  Loc[8] = 'o';
+  Loc[9] = 'r';
+  Loc[10] = 's';
+  Loc[11] = 'v';
+  for (int I = 0; I < 4; ++I)
+    Loc[16 + I] = static_cast<char>(L->Id >> (24 - 8 * I));
+  FLobs[L->Id] = std::move(L);
+  return Loc;
+}
+
+TOraSession::TLob& TOraSession::FindLob(const std::string& Locator) {
+  if (Locator.size() == LocatorSize && Locator.compare(8, 4, "orsv") == 0) {
+    uint32_t Id = 0;
+    for (int I = 0; I < 4; ++I)
+      Id = Id << 8 | static_cast<uint8_t>(Locator[16 + I]);
+    const auto It = FLobs.find(Id);
+    if (It != FLobs.end())
+      return *It->second;
+  }
+  ThrowOra(22275, "invalid LOB locator specified");
+}
+
+void TOraSession::FreeLobs(const std::string& Locators) {
+  for (size_t Off = 0; Off + LocatorSize <= Locators.size(); Off += LocatorSize) {
+    try {
+      TLob& L = FindLob(Locators.substr(Off, LocatorSize));
+      FLobs.erase(L.Id);
+    } catch (const EOraReply&) {
+      // freeing an unknown temporary LOB is harmless
+    }
+  }
+}
+
+void TOraSession::WriteBackLob(TLob& L) {
+  if (L.Temp || L.RowId == 0 || L.Table.empty())
+    return;
+  Db().WriteLob(L.Table, L.Column, L.RowId,
+                L.Clob ? TSqlValue::Text(Utf16BEToUtf8(L.Data)) : TSqlValue::Blob(L.Data));
+}
+
+void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
+  const uint32_t Op = R.Operation & ~LobArray;
+  if (Op == LobFreeTemp) {
+    FreeLobs(R.Locator);
+    W.WriteU8(mtParameter);
+    W.WriteRaw(R.Locator);
+    EndCall(W, 0, 0, {}, 0);
+    return;
+  }
+  if (Op == LobCreateTemp) {
+    const std::string Loc = NewLob(R.DestOffset == otClob, /*Temp=*/true, {}, {}, {}, 0);
+    W.WriteU8(mtParameter);
+    std::string Echo = Loc;
+    Echo.resize(R.Locator.size(), '\0');
+    W.WriteRaw(Echo);
+    W.WriteUB2(873);
+    W.WriteU8(0);
+    EndCall(W, 0, 0, {}, 0);
+    return;
+  }
+  TLob& L = FindLob(R.Locator);
+  const size_t Unit = L.Unit();
+  int64_t Amount = 0;
+  bool Flag = false;
+  switch (Op) {
+  case LobGetLength:
+    Amount = static_cast<int64_t>(L.Data.size() / Unit);
+    break;
+  case LobGetChunkSize:
+    Amount = LobChunkSize;
+    break;
+  case LobRead: {
+    if (R.SourceOffset == 0)
+      ThrowOra(1428, "argument '0' is out of range");
+    const uint64_t Start = (R.SourceOffset - 1) * Unit;
+    if (Start < L.Data.size()) {
+      const uint64_t Want = R.HasAmount ? R.Amount * Unit : L.Data.size();
+      const std::string Piece = L.Data.substr(Start, Want);
+      W.WriteU8(mtLobData);
+      W.WriteBytesWithLength(Piece);
+      Amount = static_cast<int64_t>(Piece.size() / Unit);
+    }
+    break;
+  }
+  case LobWrite: {
+    if (R.SourceOffset == 0)
+      ThrowOra(1428, "argument '0' is out of range");
+    const uint64_t Start = (R.SourceOffset - 1) * Unit;
+    if (Start > MaxLobPieceBytes * 4ull)
+      ThrowOra(22992, "cannot write past the test server's LOB size limit");
+    if (L.Data.size() < Start)
+      L.Data.resize(Start, '\0');
+    L.Data.replace(Start, std::min<size_t>(R.Data.size(), L.Data.size() - Start), R.Data);
+    WriteBackLob(L);
+    Amount = static_cast<int64_t>(R.Data.size() / Unit);
+    break;
+  }
+  case LobTrim:
+    if (R.Amount * Unit < L.Data.size())
+      L.Data.resize(R.Amount * Unit);
+    WriteBackLob(L);
+    Amount = static_cast<int64_t>(L.Data.size() / Unit);
+    break;
+  case LobOpen:
+  case LobClose:
+    break;
+  case LobIsOpen:
+    Flag = false;
+    break;
+  default:
+    ThrowOra(3115, "unsupported network datatype or representation (LOB operation " +
+                       std::to_string(R.Operation) + ")");
+  }
+  W.WriteU8(mtParameter);
+  W.WriteRaw(R.Locator);
+  if (R.HasAmount)
+    W.WriteSB8(Amount);
+  if (Op == LobIsOpen)
+    W.WriteU8(Flag ? 1 : 0);
+  EndCall(W, 0, 0, {}, 0);
+}
+
+} // namespace renovo::oraserver

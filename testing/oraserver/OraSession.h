@@ -1,0 +1,107 @@
+// testing/oraserver/OraSession.h - one client connection of the test server:
+// the connect exchange, negotiation, logon, cursors, LOBs, transactions and
+// the break/reset exchange. Runs on its own thread.
+#pragma once
+
+#include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraMessages.h"
+#include "testing/oraserver/TnsPacket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace renovo::oraserver {
+
+class TOraServer;
+struct TScriptAnswer;
+
+// Owned by the server's session list; the fd is closed by the destructor.
+class TOraSession {
+public:
+  TOraSession(TOraServer& Server, int Fd, uint32_t SessionId);
+  ~TOraSession();
+  TOraSession(const TOraSession&) = delete;
+  TOraSession& operator=(const TOraSession&) = delete;
+
+  // Serves the connection until the client leaves, a fault closes it, framing
+  // is lost or Shutdown is called. Never throws.
+  void Run();
+  // Called from another thread: wakes a blocked read so that Run returns.
+  void Shutdown();
+
+  struct TColumn; // a described column with its server-side value kind
+  struct TCursor;
+  struct TLob;
+
+private:
+  // Transport.
+  bool ReadMore(int TimeoutMs);
+  bool NextPacket(TTnsPacket& Packet);
+  void Send(const std::string& Bytes);
+  void SendMarker(TTnsMarkerKind Kind);
+  // Sends a response payload as DATA packets, cut by the SDU, the server's
+  // split size and the answer's faults.
+  void SendResponse(const std::string& Payload, const TScriptAnswer* Faults);
+  void SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults);
+  // BREAK marker, wait for the client's RESET, answer RESET.
+  void BreakExchange();
+
+  // Phases.
+  bool AcceptConnect();
+  void ServeRequests();
+  void HandleRequest(const TRequest& Req);
+  void HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W);
+  void HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W);
+  // Returns false when the call was broken off (the reply is already sent).
+  bool HandleExecute(const TExecuteRequest& E, TTtcWriter& W, const TScriptAnswer*& Faults);
+  void HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScriptAnswer*& Faults);
+  void HandleLobOp(const TLobOpRequest& L, TTtcWriter& W);
+  void FreeLobs(const std::string& Locators);
+
+  // Statements.
+  TCursor& ParseCursor(const TExecuteRequest& E);
+  TCursor& FindCursor(uint32_t Id);
+  void RunQuery(TCursor& C, const TBindRow* Binds);
+  int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts);
+  void WriteOutBinds(TCursor& C, TTtcWriter& W);
+  void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
+  std::string EncodeCell(TCursor& C, size_t Col, size_t Row);
+  std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row);
+  bool SleepInterruptibly(double Seconds);
+  void EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error, const std::string& Message,
+               uint64_t RowCount);
+  void WriteExtras(const TScriptAnswer* A, TTtcWriter& W);
+
+  // LOBs.
+  std::string NewLob(bool Clob, bool Temp, std::string Data, const std::string& Table,
+                     const std::string& Column, int64_t RowId);
+  TLob& FindLob(const std::string& Locator);
+  void WriteBackLob(TLob& L);
+
+  TOraDatabase& Db();
+  uint32_t CallStatus() const;
+
+  TOraServer& FServer; // owns this session
+  int FFd;
+  uint32_t FSessionId;
+  std::atomic<bool> FShutdown{false};
+  TTnsPacketParser FParser;
+  bool FLong = false;
+  uint32_t FSdu = 8192;
+  int FFieldVersion = 13;
+  bool FLoggedOn = false;
+  std::string FUser;
+  std::unique_ptr<TO5LogonServer> FLogon;
+  std::unique_ptr<TOraDatabase> FDb;
+  std::map<uint32_t, std::unique_ptr<TCursor>> FCursors;
+  uint32_t FNextCursor = 1;
+  std::map<uint32_t, std::unique_ptr<TLob>> FLobs;
+  uint32_t FNextLob = 1;
+  std::map<uint32_t, TCursorBinds> FCursorBinds; // for the parser, by cursor id
+};
+
+} // namespace renovo::oraserver

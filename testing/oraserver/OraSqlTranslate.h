@@ -1,0 +1,48 @@
+// testing/oraserver/OraSqlTranslate.h - the small translation that lets
+// SQLite run the Oracle SQL the clients and test suites send: bind variables,
+// DUAL, date literals, a few functions and clauses SQLite lacks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace renovo::oraserver {
+
+enum TSqlKind : uint8_t {
+  skQuery,   // SELECT, WITH
+  skDml,     // INSERT, UPDATE, DELETE, MERGE
+  skPlSql,   // BEGIN, DECLARE, CALL
+  skDdl,     // CREATE, DROP, ALTER (not ALTER SESSION), TRUNCATE, GRANT ...
+  skSession, // ALTER SESSION, SET ...
+  skCommit,
+  skRollback,
+};
+
+// How the server treats a statement, from its first keyword.
+TSqlKind ClassifySql(std::string_view Sql);
+
+// Text for matching against script answers: letters upper-cased outside
+// quoted text, runs of blanks made one blank, blanks around punctuation and
+// trailing semicolons dropped.
+std::string NormalizeSql(std::string_view Sql);
+
+struct TTranslatedSql {
+  std::string Text;   // for SQLite
+  int BindCount = 0;  // bind placeholders, each one position as Oracle counts them
+};
+
+// Rewrites Oracle SQL for SQLite. Every ":name" or ":1" becomes "?" (Oracle
+// binds SQL by position of occurrence); "FROM DUAL" is dropped; DATE '...'
+// and TIMESTAMP '...' become the stored text form; SYSDATE, SYSTIMESTAMP,
+// NVL, EMPTY_BLOB(), EMPTY_CLOB(), MINUS, "FOR UPDATE ..." and "PURGE"
+// are rewritten or dropped; TRUNCATE TABLE becomes DELETE FROM; the length
+// semantics in VARCHAR2(n CHAR) are dropped. Throws EOraReply for an
+// unterminated quote or a bad date literal.
+TTranslatedSql TranslateSql(std::string_view Sql);
+
+// Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
+// of a single-table query can be written back; empty when there is no FROM.
+std::string AddRowIdColumn(std::string_view SqliteQuery);
+
+} // namespace renovo::oraserver

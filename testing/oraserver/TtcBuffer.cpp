@@ -1,0 +1,235 @@
+// testing/oraserver/TtcBuffer.cpp - TTC integers and byte strings.
+//
+// Integers: one width byte (high bit = negative, low bits = 0..8 magnitude
+// bytes), then the magnitude big-endian. Byte strings: length byte 0 or 255 =
+// null, 1..252 = that many bytes, 254 = chunks of (UB4 length, bytes) ended by
+// a zero length.
+#include "testing/oraserver/TtcBuffer.h"
+
+#include <cstring>
+
+namespace renovo::oraserver {
+
+RENOVO_CLASS_IMPL(ETtcNeedMore, Exception)
+RENOVO_CLASS_IMPL(ETnsProtocolError, Exception)
+RENOVO_CLASS_IMPL(EOraReply, Exception)
+
+static constexpr uint8_t LongLengthIndicator = 254;
+static constexpr uint8_t NullLengthIndicator = 255;
+static constexpr size_t MaxChunk = 32767;
+
+EOraReply::EOraReply(int Number, std::string_view Text)
+    : Exception(Utf8ToString(Text)), FNumber(Number) {}
+
+void ThrowProtocolError(const std::string& Text) {
+  throw ETnsProtocolError(Utf8ToString(Text));
+}
+
+void ThrowOra(int Number, std::string_view Detail) {
+  char Prefix[16];
+  snprintf(Prefix, sizeof Prefix, "ORA-%05d: ", Number);
+  throw EOraReply(Number, std::string(Prefix) + std::string(Detail));
+}
+
+void TTtcReader::Need(size_t Count) const {
+  if (FSize - FPos < Count)
+    throw ETtcNeedMore();
+}
+
+uint8_t TTtcReader::ReadU8() {
+  Need(1);
+  return FData[FPos++];
+}
+
+uint16_t TTtcReader::ReadU16BE() {
+  Need(2);
+  uint16_t V = static_cast<uint16_t>(FData[FPos] << 8 | FData[FPos + 1]);
+  FPos += 2;
+  return V;
+}
+
+uint16_t TTtcReader::ReadU16LE() {
+  Need(2);
+  uint16_t V = static_cast<uint16_t>(FData[FPos + 1] << 8 | FData[FPos]);
+  FPos += 2;
+  return V;
+}
+
+uint32_t TTtcReader::ReadU32BE() {
+  Need(4);
+  uint32_t V = 0;
+  for (int I = 0; I < 4; ++I)
+    V = V << 8 | FData[FPos + I];
+  FPos += 4;
+  return V;
+}
+
+uint64_t TTtcReader::ReadVarInt(int MaxWidth, bool* Negative) {
+  Need(1);
+  const uint8_t Width = FData[FPos];
+  const int Count = Width & 0x7F;
+  *Negative = (Width & 0x80) != 0;
+  if (Count > MaxWidth)
+    ThrowProtocolError("integer width " + std::to_string(Count) + " exceeds " +
+                       std::to_string(MaxWidth) + " at offset " + std::to_string(FPos));
+  Need(1 + static_cast<size_t>(Count));
+  uint64_t V = 0;
+  for (int I = 1; I <= Count; ++I)
+    V = V << 8 | FData[FPos + I];
+  FPos += 1 + Count;
+  return V;
+}
+
+uint16_t TTtcReader::ReadUB2() {
+  bool Negative;
+  const uint64_t V = ReadVarInt(2, &Negative);
+  return static_cast<uint16_t>(Negative ? 0 : V);
+}
+
+uint32_t TTtcReader::ReadUB4() {
+  bool Negative;
+  const uint64_t V = ReadVarInt(4, &Negative);
+  return static_cast<uint32_t>(Negative ? 0 : V);
+}
+
+uint64_t TTtcReader::ReadUB8() {
+  bool Negative;
+  const uint64_t V = ReadVarInt(8, &Negative);
+  return Negative ? 0 : V;
+}
+
+int32_t TTtcReader::ReadSB4() {
+  bool Negative;
+  const uint64_t V = ReadVarInt(4, &Negative);
+  return Negative ? -static_cast<int32_t>(V) : static_cast<int32_t>(V);
+}
+
+int64_t TTtcReader::ReadSB8() {
+  bool Negative;
+  const uint64_t V = ReadVarInt(8, &Negative);
+  return Negative ? -static_cast<int64_t>(V) : static_cast<int64_t>(V);
+}
+
+std::string TTtcReader::ReadRaw(size_t Count) {
+  Need(Count);
+  std::string S(reinterpret_cast<const char*>(FData + FPos), Count);
+  FPos += Count;
+  return S;
+}
+
+void TTtcReader::Skip(size_t Count) {
+  Need(Count);
+  FPos += Count;
+}
+
+std::string TTtcReader::ReadBytesWithLength(size_t MaxSize, bool* IsNull) {
+  const uint8_t Len = ReadU8();
+  if (IsNull)
+    *IsNull = Len == 0 || Len == NullLengthIndicator;
+  if (Len == 0 || Len == NullLengthIndicator)
+    return {};
+  if (Len != LongLengthIndicator) {
+    if (Len > MaxSize)
+      ThrowProtocolError("byte string of " + std::to_string(Len) + " bytes exceeds the limit " +
+                         std::to_string(MaxSize));
+    return ReadRaw(Len);
+  }
+  std::string S;
+  for (;;) {
+    const uint32_t Chunk = ReadUB4();
+    if (Chunk == 0)
+      break;
+    if (Chunk > MaxSize - S.size())
+      ThrowProtocolError("chunked byte string exceeds the limit " + std::to_string(MaxSize));
+    Need(Chunk);
+    S.append(reinterpret_cast<const char*>(FData + FPos), Chunk);
+    FPos += Chunk;
+  }
+  return S;
+}
+
+std::string TTtcReader::ReadBytesWithTwoLengths(size_t MaxSize) {
+  const uint32_t Count = ReadUB4();
+  if (Count == 0)
+    return {};
+  if (Count > MaxSize)
+    ThrowProtocolError("byte string of " + std::to_string(Count) + " bytes exceeds the limit " +
+                       std::to_string(MaxSize));
+  return ReadBytesWithLength(MaxSize);
+}
+
+std::string TTtcReader::ReadNulTerminated(size_t MaxSize) {
+  const size_t Start = FPos;
+  for (size_t I = FPos; I < FSize; ++I) {
+    if (FData[I] == 0) {
+      std::string S(reinterpret_cast<const char*>(FData + Start), I - Start);
+      FPos = I + 1;
+      return S;
+    }
+    if (I - Start >= MaxSize)
+      ThrowProtocolError("text without terminator longer than " + std::to_string(MaxSize));
+  }
+  throw ETtcNeedMore();
+}
+
+void TTtcWriter::WriteU16BE(uint16_t V) {
+  WriteU8(static_cast<uint8_t>(V >> 8));
+  WriteU8(static_cast<uint8_t>(V));
+}
+
+void TTtcWriter::WriteU16LE(uint16_t V) {
+  WriteU8(static_cast<uint8_t>(V));
+  WriteU8(static_cast<uint8_t>(V >> 8));
+}
+
+void TTtcWriter::WriteU32BE(uint32_t V) {
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    WriteU8(static_cast<uint8_t>(V >> Shift));
+}
+
+static void WriteMagnitude(std::string& Buf, uint64_t V, uint8_t SignBit) {
+  if (V == 0) {
+    Buf.push_back(0);
+    return;
+  }
+  int Width = V <= 0xFF ? 1 : V <= 0xFFFF ? 2 : V <= 0xFFFFFFFFu ? 4 : 8;
+  Buf.push_back(static_cast<char>(Width | SignBit));
+  for (int I = Width - 1; I >= 0; --I)
+    Buf.push_back(static_cast<char>(V >> (8 * I)));
+}
+
+void TTtcWriter::WriteUB8(uint64_t V) { WriteMagnitude(FBuf, V, 0); }
+
+void TTtcWriter::WriteSB8(int64_t V) {
+  if (V < 0)
+    WriteMagnitude(FBuf, static_cast<uint64_t>(-(V + 1)) + 1, 0x80);
+  else
+    WriteMagnitude(FBuf, static_cast<uint64_t>(V), 0);
+}
+
+void TTtcWriter::WriteBytesWithLength(std::string_view Bytes) {
+  if (Bytes.empty()) {
+    WriteU8(0);
+    return;
+  }
+  if (Bytes.size() <= 252) {
+    WriteU8(static_cast<uint8_t>(Bytes.size()));
+    FBuf.append(Bytes);
+    return;
+  }
+  WriteU8(LongLengthIndicator);
+  for (size_t Off = 0; Off < Bytes.size(); Off += MaxChunk) {
+    const size_t N = std::min(MaxChunk, Bytes.size() - Off);
+    WriteUB4(static_cast<uint32_t>(N));
+    FBuf.append(Bytes.substr(Off, N));
+  }
+  WriteUB4(0);
+}
+
+void TTtcWriter::WriteBytesWithTwoLengths(std::string_view Bytes) {
+  WriteUB4(static_cast<uint32_t>(Bytes.size()));
+  if (!Bytes.empty())
+    WriteBytesWithLength(Bytes);
+}
+
+} // namespace renovo::oraserver

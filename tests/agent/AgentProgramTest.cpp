@@ -1,0 +1,74 @@
+// The agent program, built over the in-memory database, performs a whole
+// update in a temporary directory from its command line.
+#include "testing/TestUtils.h"
+
+#include <chrono>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace renovo {
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunProgram(const std::string& Path, std::vector<std::string> Args) {
+  Args.insert(Args.begin(), Path);
+  std::vector<char*> Argv;
+  for (std::string& A : Args)
+    Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  pid_t Pid;
+  if (::posix_spawn(&Pid, Path.c_str(), nullptr, nullptr, Argv.data(), environ) != 0)
+    return -1;
+  int Status = 0;
+  ::waitpid(Pid, &Status, 0);
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+// Waits for the started program to leave its mark; it runs on its own.
+std::string WaitForFile(const std::string& Path) {
+  for (int I = 0; I < 500 && !fs::exists(Path); ++I)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return ReadFileBytes(Utf8ToString(Path));
+}
+
+TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
+  TTempDir Site, Db;
+  const std::string Dir = Site.NativePath() + "/app dir"; // a blank in the path
+  fs::create_directory(Dir);
+  const std::string Agent = Dir + "/renovo";
+  fs::copy_file(RENOVO_FAKE_AGENT, Agent);
+  const std::string OldExe = "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran\"\n";
+  const std::string NewExe = "#!/bin/sh\necho new > \"$(dirname \"$0\")/ran\"\n";
+  WriteFileBytes(Utf8ToString(Dir + "/Quillon.exe"), OldExe);
+  fs::permissions(Dir + "/Quillon.exe", fs::perms::owner_all);
+  WriteFileBytes(Utf8ToString(Dir + "/config.ini"), "[Version]\nAPP_VERSION=1.0\n");
+  WriteFileBytes(Db.File(u"verinfo"), "2.0");
+  WriteFileBytes(Db.File(u"bfile"), NewExe);
+  ::setenv("RENOVO_FAKE_DB", Db.NativePath().c_str(), 1);
+
+  EXPECT_EQ(RunProgram(Agent, {"--SERVER", "db.example:1521/APP", "--user", "SCOTT"}), 1);
+  EXPECT_EQ(ReadFileBytes(Utf8ToString(Dir + "/Quillon.exe")), NewExe);
+  EXPECT_EQ(ReadFileBytes(Utf8ToString(Dir + "/Quillon.exe.bak")), OldExe);
+  EXPECT_FALSE(fs::exists(Dir + "/Quillon.exe.new"));
+  EXPECT_NE(ReadFileBytes(Utf8ToString(Dir + "/config.ini")).find("APP_VERSION=2.0"), std::string::npos);
+  EXPECT_EQ(WaitForFile(Dir + "/ran"), "new\n");
+  const std::string Log = ReadFileBytes(Db.File(u"log"));
+  EXPECT_NE(Log.find("SetServer(db.example:1521/APP)\n"), std::string::npos);
+  EXPECT_NE(Log.find("SetUsername(SCOTT)\n"), std::string::npos);
+  EXPECT_NE(Log.find("SetPassword(KWV)\n"), std::string::npos);
+
+  // The next run finds the versions equal.
+  fs::remove(Dir + "/ran");
+  EXPECT_EQ(RunProgram(Agent, {}), 0);
+  EXPECT_EQ(WaitForFile(Dir + "/ran"), "new\n");
+  ::unsetenv("RENOVO_FAKE_DB");
+}
+
+} // namespace
+} // namespace renovo

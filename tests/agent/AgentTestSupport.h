@@ -1,0 +1,65 @@
+// tests/agent/AgentTestSupport.h - a process seam that records starts and an
+// agent directory with the managed executable, the ini file and the fake
+// database of one run.
+#pragma once
+
+#include "agent/Renovo.h"
+#include "testing/AgentFake.h"
+#include "testing/TestUtils.h"
+#include "platform/Process.h"
+
+#include <string>
+#include <vector>
+
+namespace renovo {
+
+// Answers the program's own path and records the programs started instead of
+// starting them.
+class TRecordingProcess : public TProcessServices {
+public:
+  explicit TRecordingProcess(String ProgramPath)
+      : FProgramPath(std::move(ProgramPath)), FPrevious(SetProcessServices(this)) {}
+  ~TRecordingProcess() override { SetProcessServices(FPrevious); }
+  int ProgramFileName(String& Path) override {
+    Path = FProgramPath;
+    return 0;
+  }
+  int StartProgram(const String& Path, int*) override {
+    Started.push_back(Path);
+    return 0;
+  }
+  void HideConsole() override { ConsoleHidden = true; }
+
+  std::vector<String> Started;
+  bool ConsoleHidden = false;
+
+private:
+  String FProgramPath;
+  TProcessServices* FPrevious;
+};
+
+// The agent's directory of one run.
+class TAgentSite {
+public:
+  TAgentSite() : Process(Dir.File(u"renovo")) {}
+
+  String Exe() const { return Dir.File(u"Quillon.exe"); }
+  String Temp() const { return Exe() + u".new"; }
+  String Backup() const { return Exe() + u".bak"; }
+  String Ini() const { return Dir.File(u"config.ini"); }
+  bool Exists(const String& Path) const;
+  std::string Read(const String& Path) const { return ReadFileBytes(Path); }
+  void Write(const String& Path, std::string_view Bytes) const { WriteFileBytes(Path, Bytes); }
+  // An ini file recording Version as the installed version.
+  void Install(std::string_view ExeBytes, std::string_view Version);
+  // What the database publishes.
+  void Publish(std::string_view Version, std::string_view Bytes);
+  int Run(std::vector<String> Options = {});
+  bool Started() const { return !Process.Started.empty(); }
+
+  TTempDir Dir;
+  TRecordingProcess Process;
+  TFakeAgentDatabase Db;
+};
+
+} // namespace renovo

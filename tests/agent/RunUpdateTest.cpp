@@ -1,0 +1,364 @@
+// Tests of one update run: its outcomes, the failure table, the swap's crash
+// safety and the installed version taken from the version resource.
+#include "agent/uRenovoCore.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "testing/FaultyFileSystem.h"
+#include "testing/PeFixture.h"
+#include "rtl/IniFiles.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace renovo {
+namespace {
+
+const std::string OldExe = "old executable, complete";
+const std::string NewExe(100000, 'N'); // several copy buffers long
+
+std::string IniVersion(const TAgentSite& Site) {
+  return StringToUtf8(TIniFile(Site.Ini()).ReadString(u"Version", u"APP_VERSION", u"<none>"));
+}
+
+TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
+  TAgentSite Site;
+  Site.Install(OldExe, "1.0");
+  Site.Publish("1.0", NewExe);
+  EXPECT_EQ(Site.Run(), ecCurrent);
+  EXPECT_TRUE(Site.Process.ConsoleHidden);
+  const std::vector<std::string> Expected = {
+      "SetProviderName(Oracle)",
+      "SetServer(localhost:1521/QUILLON)",
+      "SetUsername(QUILL)",
+      "SetPassword(KWV)",
+      "SetLoginPrompt(False)",
+      "SetAutoCommit(False)",
+      "Connection.SetSpecificOption(Oracle.Direct=True)",
+      "Connection.SetSpecificOption(Oracle.CharLength=2)",
+      "Connection.SetSpecificOption(Oracle.Charset=KO16KSC5601)",
+      "Connection.SetSpecificOption(Oracle.DateFormat=YYYY-MM-DD)",
+      "Connection.SetSpecificOption(Oracle.DateLanguage=KOREAN)",
+      "SetConnection",
+      "SetFetchRows(1)",
+      "Query.SetSpecificOption(Oracle.FetchAll=True)",
+      "Connect",
+      "Open(SELECT verinfo FROM appinfo WHERE gu = '2')",
+      "FieldAsString(verinfo)",
+      "Close",
+      "Disconnect",
+  };
+  EXPECT_EQ(Site.Db.Log, Expected);
+
+  TAgentSite Given;
+  Given.Install(OldExe, "1.0");
+  Given.Publish("1.0", NewExe);
+  Given.Run({u"--server", u"db:1521/S", u"--user", u"U", u"--pass", u"secret"});
+  EXPECT_TRUE(Given.Db.Logged("SetServer(db:1521/S)"));
+  EXPECT_TRUE(Given.Db.Logged("SetUsername(U)"));
+  EXPECT_TRUE(Given.Db.Logged("SetPassword(secret)"));
+}
+
+// One row of the failure table: how the run is set up and what it must leave.
+struct TOutcomeCase {
+  const char* Name;
+  void (*Setup)(TAgentSite& Site, TFaultyFileSystem& Fs);
+  int ExitCode;
+  bool Started;
+  const char* Exe;    // expected managed executable: "old", "new" or "none"
+  const char* Temp;   // expected temporary file: "none" or "new"
+  const char* Backup; // expected backup: "none", "old" or "stale"
+  const char* Ini;    // expected APP_VERSION
+};
+
+void Current(TAgentSite& S) {
+  S.Install(OldExe, "1.0");
+  S.Publish("1.0", NewExe);
+}
+
+const TOutcomeCase OutcomeCases[] = {
+    {"versions equal: nothing replaced, program started",
+     [](TAgentSite& S, TFaultyFileSystem&) { Current(S); }, ecCurrent, true, "old", "none",
+     "none", "1.0"},
+    {"versions differ: replaced with a backup",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+     },
+     ecReplaced, true, "new", "none", "old", "2.0"},
+    {"differs only by a trailing blank: replaced",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("1.0 ", NewExe);
+     },
+     ecReplaced, true, "new", "none", "old", "1.0 "},
+    {"installed version empty: downloaded even when equal",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Write(S.Exe(), OldExe);
+       S.Publish("1.0", NewExe);
+     },
+     ecReplaced, true, "new", "none", "old", "1.0"},
+    {"executable missing but versions equal: downloaded, no backup",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Write(S.Ini(), "[Version]\nAPP_VERSION=1.0\n");
+       S.Publish("1.0", NewExe);
+     },
+     ecReplaced, true, "new", "none", "none", "1.0"},
+    {"stale temporary and backup files are replaced",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Write(S.Temp(), "stale download that is much longer than the new one" + NewExe);
+       S.Write(S.Backup(), "stale");
+       S.Publish("2.0", NewExe);
+     },
+     ecReplaced, true, "new", "none", "old", "2.0"},
+    {"ini file cannot be read: no database work, nothing started",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foOpen, 1, EACCES);
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"a specific option is refused: nothing started",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.FailOn = {"Connection.SetSpecificOption(Oracle.Charset"};
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"the provider is refused",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.FailOn = {"SetProviderName"};
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"connecting fails",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.FailOn = {"Connect"};
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"opening the version query fails",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.FailOn = {"Open(SELECT verinfo"};
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"reading verinfo fails",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.FailOn = {"FieldAsString"};
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"no row",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.HasRow = false;
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"empty verinfo",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.VerInfo = u"";
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"null verinfo",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       Current(S);
+       S.Db.VerInfo.reset();
+     },
+     ecFailed, false, "old", "none", "none", "1.0"},
+    {"no bfile row: old program started",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       S.Db.HasBlobRow = false;
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"reconnecting for the download fails: temporary file deleted",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Write(S.Temp(), "stale");
+       S.Publish("2.0", NewExe);
+       S.Db.FailOn = {"Connect#2"};
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"opening the download query fails",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       S.Db.FailOn = {"Open(SELECT bfile"};
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"creating the blob stream fails",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       S.Db.FailOn = {"CreateBlobStream"};
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"writing the temporary file fails",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foWrite, 2, ENOSPC);
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"a null BLOB is not a download",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", "");
+       S.Db.BFile.reset();
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"an empty BLOB is not a download",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", "");
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"fewer bytes than the blob reported",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       S.Db.BlobSizeSurplus = 1;
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"flushing the download fails before anything is moved",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foFlush, 1, EIO);
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"syncing the directory fails before anything is moved",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foSyncDirectory, 1, EIO);
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"the old executable cannot be moved aside: download kept",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foMove, 1, EACCES);
+     },
+     ecFailed, true, "old", "new", "none", "1.0"},
+    {"the new file cannot be moved in: backup moved back, download kept",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foMove, 2, EACCES);
+     },
+     ecFailed, true, "old", "new", "none", "1.0"},
+    {"a stale backup is never put in place",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Write(S.Ini(), "[Version]\nAPP_VERSION=1.0\n");
+       S.Write(S.Backup(), "stale");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foMove, 1, EACCES);
+     },
+     ecFailed, false, "none", "new", "stale", "1.0"},
+    {"the swap succeeded but the ini file cannot be written: not started",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foReplace, 1, ENOSPC);
+     },
+     ecFailed, false, "new", "none", "old", "1.0"},
+};
+
+std::string Describe(const TAgentSite& Site, const String& Path) {
+  if (!Site.Exists(Path))
+    return "none";
+  const std::string Bytes = Site.Read(Path);
+  return Bytes == OldExe ? "old" : Bytes == NewExe ? "new" : Bytes == "stale" ? "stale" : "other";
+}
+
+TEST(RunUpdateTest, OutcomeTable) {
+  for (const TOutcomeCase& C : OutcomeCases) {
+    SCOPED_TRACE(C.Name);
+    TAgentSite Site;
+    int ExitCode;
+    {
+      TFaultyFileSystem Fs;
+      C.Setup(Site, Fs);
+      ExitCode = Site.Run();
+    }
+    EXPECT_EQ(ExitCode, C.ExitCode);
+    EXPECT_EQ(Site.Started(), C.Started);
+    if (Site.Started()) {
+      EXPECT_EQ(Site.Process.Started.front(), Site.Exe());
+    }
+    EXPECT_EQ(Describe(Site, Site.Exe()), C.Exe);
+    EXPECT_EQ(Describe(Site, Site.Temp()), C.Temp);
+    EXPECT_EQ(Describe(Site, Site.Backup()), C.Backup);
+    EXPECT_EQ(IniVersion(Site), C.Ini);
+  }
+}
+
+TEST(RunUpdateTest, ReplacedExecutableCanBeRun) {
+  TAgentSite Site;
+  Site.Install(OldExe, "1.0");
+  Site.Publish("2.0", NewExe);
+  ASSERT_EQ(Site.Run(), ecReplaced);
+  struct stat St;
+  ASSERT_EQ(::stat(StringToUtf8(Site.Exe()).c_str(), &St), 0);
+  EXPECT_NE(St.st_mode & S_IXUSR, 0u);
+}
+
+// Whatever single file operation fails (or every one from some point on, as
+// on a full disk), the managed name holds a complete old or new executable, or
+// it is empty and the backup holds the complete old one.
+TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
+  for (bool Persistent : {false, true}) {
+    for (int Step = 1;; ++Step) {
+      SCOPED_TRACE(testing::Message() << "fault at step " << Step
+                                      << (Persistent ? " and after" : ""));
+      TAgentSite Site;
+      Site.Install(OldExe, "1.0");
+      Site.Publish("2.0", NewExe);
+      bool Failed;
+      int ExitCode;
+      {
+        TFaultyFileSystem Fs;
+        Fs.FailAt(Step, EIO, foChanges, Persistent);
+        ExitCode = Site.Run();
+        Failed = Fs.Failed();
+      }
+      const std::string Exe = Describe(Site, Site.Exe());
+      if (Exe == "none") {
+        EXPECT_EQ(Describe(Site, Site.Backup()), "old");
+      } else {
+        EXPECT_TRUE(Exe == "old" || Exe == "new") << Exe;
+      }
+      if (ExitCode == ecReplaced) {
+        EXPECT_EQ(Exe, "new");
+        EXPECT_EQ(IniVersion(Site), "2.0");
+      }
+      if (!Failed) {
+        EXPECT_EQ(ExitCode, ecReplaced);
+        EXPECT_GT(Step, 10); // the run has many steps; a loop that stops early tests nothing
+        break;
+      }
+      ASSERT_LT(Step, 1000);
+    }
+  }
+}
+
+TEST(RunUpdateTest, InstalledVersionFromTheVersionResourceIsRecordedFirst) {
+  TAgentSite Site;
+  WritePeImage(Site.Exe()); // file version 1.2.0.15, no ini file
+  Site.Publish("1.2.0.15", NewExe);
+  Site.Db.FailOn = {"Connect"};
+  EXPECT_EQ(Site.Run(), ecFailed);
+  EXPECT_EQ(IniVersion(Site), "1.2.0.15"); // written before the database was asked
+
+  TAgentSite Equal;
+  WritePeImage(Equal.Exe());
+  Equal.Publish("1.2.0.15", NewExe);
+  EXPECT_EQ(Equal.Run(), ecCurrent);
+  EXPECT_TRUE(Equal.Started());
+  EXPECT_FALSE(Equal.Db.Logged("Open(SELECT bfile"));
+}
+
+} // namespace
+} // namespace renovo

@@ -1,0 +1,113 @@
+// Tests of the Oracle-to-SQLite translation and statement matching.
+#include "testing/oraserver/OraScript.h"
+#include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/TtcBuffer.h"
+#include "testing/TestUtils.h"
+
+namespace renovo::oraserver {
+namespace {
+
+TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
+  struct Case {
+    const char* Oracle;
+    const char* Sqlite;
+    int Binds;
+  };
+  const Case Cases[] = {
+      {"SELECT verinfo FROM appinfo WHERE gu = '2'", "SELECT verinfo FROM appinfo WHERE gu = '2'", 0},
+      {"select 1 from dual", "select 1", 0},
+      {"SELECT :a, :1, ':x' FROM t WHERE a = :a -- :c", "SELECT ?, ?, ':x' FROM t WHERE a = ?", 3},
+      {"BEGIN :x := 1; END;", "BEGIN ? := 1; END", 1},
+      {"SELECT * FROM t WHERE d > DATE '2024-1-31' AND s < TIMESTAMP '2024-01-31 10:00:00.50'",
+       "SELECT * FROM t WHERE d >  '2024-01-31 00:00:00' AND s <  '2024-01-31 10:00:00.5'", 0},
+      {"SELECT NVL(a, 0) FROM t MINUS SELECT b FROM u", "SELECT IFNULL(a, 0) FROM t EXCEPT SELECT b FROM u", 0},
+      {"INSERT INTO t VALUES (EMPTY_BLOB(), EMPTY_CLOB ( ))", "INSERT INTO t VALUES (X'', '')", 0},
+      {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
+      {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
+      {"TRUNCATE TABLE t", "DELETE FROM t", 0},
+      {"CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE))", "CREATE TABLE t (a VARCHAR2(20 ), b CHAR(1 ))", 0},
+      {"SELECT 'it''s' FROM t", "SELECT 'it''s' FROM t", 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Oracle);
+    const TTranslatedSql T = TranslateSql(C.Oracle);
+    EXPECT_EQ(T.Text, C.Sqlite);
+    EXPECT_EQ(T.BindCount, C.Binds);
+  }
+  EXPECT_THROW(TranslateSql("SELECT 'open FROM t"), EOraReply);
+  EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
+  EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"), "SELECT a, (SELECT 1 FROM u) , _rowid_ FROM t");
+  EXPECT_EQ(AddRowIdColumn("SELECT 1"), "");
+}
+
+TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {
+  struct Case {
+    const char* Sql;
+    TSqlKind Kind;
+  };
+  const Case Cases[] = {
+      {" (select 1 from dual)", skQuery}, {"WITH x AS (SELECT 1) SELECT * FROM x", skQuery},
+      {"insert into t values (1)", skDml}, {"MERGE INTO t USING u ON (1=1)", skDml},
+      {"declare x number; begin null; end;", skPlSql}, {"BEGIN NULL; END;", skPlSql},
+      {"ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'", skSession},
+      {"ALTER TABLE t ADD c NUMBER", skDdl}, {"COMMIT", skCommit}, {"rollback", skRollback},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    EXPECT_EQ(ClassifySql(C.Sql), C.Kind);
+  }
+  EXPECT_EQ(NormalizeSql("select  *\n from Dual ;"), "SELECT*FROM DUAL");
+  EXPECT_EQ(NormalizeSql("BEGIN x( :a ) ; END;"), "BEGIN X(:A);END");
+  EXPECT_EQ(NormalizeSql("select 'Mixed  Case' from t"), "SELECT 'Mixed  Case' FROM T");
+}
+
+TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {
+  const TOraScript S = TOraScript::Parse(
+      "# comment\n"
+      "sql CREATE TABLE t (a NUMBER)\n"
+      "answer exact select dbtimezone from dual\n"
+      "column TZ VARCHAR2(6)\n"
+      "row +02:00\n"
+      "answer prefix ALTER SESSION\n"
+      "answer exact BEGIN p(:a, :b); END;\n"
+      "out 2 \\N\n"
+      "split 3, 5\n",
+      "test");
+  ASSERT_EQ(S.StartupSql().size(), 1u);
+  const TScriptAnswer* A = S.Find("SELECT DBTIMEZONE\n  FROM DUAL");
+  ASSERT_NE(A, nullptr);
+  ASSERT_EQ(A->Rows.size(), 1u);
+  EXPECT_EQ(*A->Rows[0][0], "+02:00");
+  EXPECT_NE(S.Find("alter session set time_zone = '+01:00'"), nullptr);
+  const TScriptAnswer* P = S.Find("begin p(:a,:b); end;");
+  ASSERT_NE(P, nullptr);
+  EXPECT_TRUE(P->IsOut(2));
+  EXPECT_FALSE(P->Outs[0].second.has_value());
+  EXPECT_EQ(P->SplitAt, (std::vector<size_t>{3, 5}));
+  EXPECT_EQ(S.Find("SELECT 1 FROM DUAL"), nullptr);
+
+  struct Case {
+    const char* Text;
+    const char* Message;
+  };
+  const Case Cases[] = {
+      {"row 1\n", "t, line 1: \"row\" outside an answer"},
+      {"answer maybe X\n", "t, line 1: expected \"answer exact|prefix <SQL>\""},
+      {"answer exact X\ncolumn A NUMBER\nrow 1 | 2\n", "t, line 3: row has 2 values for 1 columns"},
+      {"answer exact X\nsleep soon\n", "t, line 2: expected seconds, found \"soon\""},
+      {"answer exact X\npiggyback 4\n", "t, line 2: unsupported piggyback opcode 4"},
+      {"frobnicate\n", "t, line 1: unknown directive \"frobnicate\""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    try {
+      TOraScript::Parse(C.Text, "t");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_STREQ(E.what(), C.Message);
+    }
+  }
+}
+
+} // namespace
+} // namespace renovo::oraserver

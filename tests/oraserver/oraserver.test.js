@@ -1,0 +1,322 @@
+// Checks oraserver with an independent client: the npm package oracledb in
+// thin mode, which talks to real Oracle servers. Run by CTest with the path
+// of the built oraserver program in ORASERVER.
+'use strict';
+
+process.env.TZ = 'UTC'; // DATE values come back in the client's local time
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const oracledb = require('oracledb');
+
+const ORASERVER = process.env.ORASERVER || process.argv[2];
+if (!ORASERVER) throw new Error('set ORASERVER to the oraserver program');
+
+// 5 MB of bytes that every position tells apart.
+const quillon = Buffer.alloc(5 * 1024 * 1024);
+for (let i = 0; i < quillon.length; i++) quillon[i] = (Math.imul(i, 2654435761) >>> 24) & 0xff;
+
+const servers = [];
+let dir, main, tiny;
+
+function startServer(extra) {
+  return new Promise((resolve, reject) => {
+    const proc = spawn(ORASERVER, ['--port', '0', '--watch-stdin',
+      '--script', path.join(dir, 'fixture.script'),
+      '--user', 'scott:tiger:12c', '--user', 'legacy:oldpw:11g', ...extra],
+    { stdio: ['pipe', 'pipe', 'inherit'] });
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening on (\S+):(\d+)/.exec(out);
+      if (m) resolve({ proc, port: Number(m[2]), host: m[1] });
+    });
+    proc.on('exit', (code) => reject(new Error(`oraserver exited with ${code}: ${out}`)));
+    servers.push(proc);
+  });
+}
+
+const connect = (srv, user = 'scott', password = 'tiger', service = 'ORCLPDB1') =>
+  oracledb.getConnection({ user, password, connectString: `${srv.host}:${srv.port}/${service}` });
+
+async function withConnection(srv, body) {
+  const conn = await connect(srv);
+  try {
+    return await body(conn);
+  } finally {
+    await conn.close();
+  }
+}
+
+before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'oraserver-node-'));
+  fs.writeFileSync(path.join(dir, 'quillon.bin'), quillon);
+  fs.copyFileSync(path.join(__dirname, 'fixture.script'), path.join(dir, 'fixture.script'));
+  [main, tiny] = await Promise.all([
+    startServer(['--sid', 'ORCL', '--service', 'ORCLPDB1']),
+    startServer(['--sdu', '512', '--split-every', '7', '--resend']),
+  ]);
+});
+
+after(async () => {
+  for (const proc of servers) {
+    proc.stdin.end();
+    if (proc.exitCode === null) await new Promise((r) => proc.on('exit', r));
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('logs on with the 12c and the 11g verifier, by service and by SID', async () => {
+  for (const [user, password] of [['scott', 'tiger'], ['legacy', 'oldpw']]) {
+    const conn = await connect(main, user, password);
+    const r = await conn.execute('SELECT 1 + 1 FROM DUAL');
+    assert.deepStrictEqual(r.rows, [[2]]);
+    await conn.close();
+  }
+  const bySid = await oracledb.getConnection({
+    user: 'LEGACY', password: 'oldpw',
+    connectString: `(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=${main.host})(PORT=${main.port}))` +
+      `(CONNECT_DATA=(SID=ORCL)(INSTANCE_NAME=${'x'.repeat(240)})))`,
+  });
+  await bySid.ping();
+  await bySid.close();
+});
+
+test('refuses a wrong password with ORA-01017 and unknown services or SIDs', async () => {
+  await assert.rejects(connect(main, 'scott', 'wrong'), { errorNum: 1017 });
+  await assert.rejects(connect(main, 'nobody', 'tiger'), { errorNum: 1017 });
+  await assert.rejects(connect(main, 'scott', 'tiger', 'NOSUCH'), /NJS-518|12514/);
+  await assert.rejects(oracledb.getConnection({
+    user: 'scott', password: 'tiger',
+    connectString: `(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=${main.host})(PORT=${main.port}))` +
+      '(CONNECT_DATA=(SID=NOSUCH)))',
+  }), /NJS-519|12505/);
+});
+
+test('queries every column kind with NULLs and repeated values', async () => {
+  await withConnection(main, async (conn) => {
+    const sql = 'SELECT id, amount, name, born, stamp, pic, doc FROM kinds ORDER BY id';
+    const r = await conn.execute(sql, [], { fetchArraySize: 2, prefetchRows: 2 });
+    assert.deepStrictEqual(r.metaData.map((m) => m.dbTypeName),
+      ['NUMBER', 'NUMBER', 'VARCHAR2', 'DATE', 'TIMESTAMP', 'BLOB', 'CLOB']);
+    assert.strictEqual(r.rows.length, 4);
+    const plain = r.rows.map((row) => row.slice(0, 5));
+    assert.deepStrictEqual(plain, [
+      [1, 123.45, 'alpha', new Date('2024-01-31T00:00:00Z'), new Date('2024-01-31T13:45:06.123Z')],
+      [2, -0.5, 'alpha', new Date('2024-01-31T00:00:00Z'), new Date('2024-01-31T13:45:06.123Z')],
+      [3, null, null, null, null],
+      [4, 1e30, 'delta', new Date('1999-12-31T00:00:00Z'), new Date('1999-12-31T23:59:59Z')],
+    ]);
+    const lobs = [];
+    for (const row of r.rows) {
+      lobs.push([row[5] && await row[5].getData(), row[6] && await row[6].getData()]);
+    }
+    assert.deepStrictEqual(lobs, [
+      [Buffer.from([0, 0xff, 0x10]), 'first'], [null, null],
+      [null, 'third'], [Buffer.from([0xde, 0xad, 0xbe, 0xef]), 'fourth'],
+    ]);
+    assert.strictEqual(r.rows[2][5].length, 0); // an empty BLOB, not a NULL one
+    // LOB columns defined as LONG RAW and LONG come inline.
+    const inline = await conn.execute('SELECT pic, doc FROM kinds ORDER BY id', [], {
+      fetchInfo: { PIC: { type: oracledb.BUFFER }, DOC: { type: oracledb.STRING } },
+    });
+    assert.deepStrictEqual(inline.rows[0], [Buffer.from([0, 0xff, 0x10]), 'first']);
+    assert.deepStrictEqual(inline.rows[1], [null, null]);
+  });
+});
+
+test('carries values longer than 252 bytes and longer than the SDU', async () => {
+  const values = [
+    [1, 'a'.repeat(253), 'b'.repeat(300)],
+    [2, 'é'.repeat(9000) + 'end', 'ü€'.repeat(40000)],
+    [3, 'z'.repeat(20000), 'c'.repeat(70000)],
+  ];
+  for (const srv of [main, tiny]) {
+    await withConnection(srv, async (conn) => {
+      await conn.execute('DELETE FROM longs');
+      for (const [id, txt, doc] of values) {
+        await conn.execute('INSERT INTO longs VALUES (:1, :2, :3)',
+          [id, txt, { val: doc, type: oracledb.CLOB }]);
+      }
+      await conn.commit();
+      const r = await conn.execute('SELECT id, txt, doc FROM longs ORDER BY id', [],
+        { fetchInfo: { DOC: { type: oracledb.STRING } } });
+      assert.deepStrictEqual(r.rows, values);
+      const lob = await conn.execute('SELECT doc FROM longs WHERE id = 2');
+      assert.strictEqual(await lob.rows[0][0].getData(), values[1][2]);
+    });
+  }
+});
+
+test('reads the agent table: the version text and the 5 MB program byte-identical', async () => {
+  await withConnection(main, async (conn) => {
+    const v = await conn.execute("SELECT verinfo FROM appinfo WHERE gu = '2'");
+    assert.deepStrictEqual(v.rows, [['1.2.0.15']]);
+    const b = await conn.execute("SELECT bfile FROM appinfo WHERE gu = '2'");
+    const lob = b.rows[0][0];
+    assert.strictEqual(lob.length, quillon.length);
+    assert.ok(quillon.equals(await lob.getData()));
+    // The stream reads it in pieces of the chunk size.
+    const pieces = [];
+    await new Promise((resolve, reject) => {
+      lob.on('data', (d) => pieces.push(d)).on('end', resolve).on('error', reject);
+    });
+    assert.ok(quillon.equals(Buffer.concat(pieces)));
+  });
+});
+
+test('runs DML with binds and reports row counts, also when re-executed', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('DELETE FROM people');
+    const rows = [[1, 'Ada', new Date('1815-12-10T00:00:00Z')], [2, 'Alan', null],
+      [3, 'Grace', new Date('1906-12-09T00:00:00Z')]];
+    const many = await conn.executeMany('INSERT INTO people VALUES (:1, :2, :3)', rows,
+      { dmlRowCounts: true });
+    assert.strictEqual(many.rowsAffected, 3);
+    assert.deepStrictEqual(many.dmlRowCounts, [1, 1, 1]);
+    // The second and third runs of each statement are re-executions of its cursor.
+    for (const limit of [2, 3, 1]) {
+      const u = await conn.execute('UPDATE people SET name = name || :s WHERE id >= :l',
+        { s: '!', l: limit });
+      assert.strictEqual(u.rowsAffected, 4 - limit);
+      const q = await conn.execute('SELECT count(*) FROM people WHERE id >= :l', [limit]);
+      assert.deepStrictEqual(q.rows, [[4 - limit]]);
+    }
+    const d = await conn.execute('DELETE FROM people WHERE name = :n', ['Ada!']);
+    assert.strictEqual(d.rowsAffected, 1);
+    await assert.rejects(conn.execute('INSERT INTO people VALUES (2, :n, NULL)', ['dup']),
+      { errorNum: 1 });
+    await assert.rejects(conn.execute('SELECT * FROM missing'), { errorNum: 942 });
+    await conn.rollback();
+  });
+});
+
+test('shows a commit, and not a rollback, to a second connection', async () => {
+  const [a, b] = await Promise.all([connect(main), connect(main)]);
+  try {
+    const count = async () => (await b.execute('SELECT count(*) FROM people WHERE id = 10')).rows[0][0];
+    await a.execute("INSERT INTO people VALUES (10, 'pending', NULL)");
+    assert.strictEqual(await count(), 0);
+    await a.rollback();
+    assert.strictEqual(await count(), 0);
+    await a.execute("INSERT INTO people VALUES (10, 'kept', NULL)");
+    await a.commit();
+    assert.strictEqual(await count(), 1);
+    await a.execute('DELETE FROM people WHERE id = 10', [], { autoCommit: true });
+    assert.strictEqual(await count(), 0);
+  } finally {
+    await Promise.all([a.close(), b.close()]);
+  }
+});
+
+test('breaks a slow statement with ORA-01013 and keeps the session usable', async () => {
+  await withConnection(main, async (conn) => {
+    const running = conn.execute('BEGIN DBMS_SESSION.SLEEP(30); END;');
+    setTimeout(() => conn.break(), 300);
+    await assert.rejects(running, { errorNum: 1013 });
+    const r = await conn.execute('SELECT name FROM kinds WHERE id = 1');
+    assert.deepStrictEqual(r.rows, [['alpha']]);
+  });
+});
+
+test('closes and reconnects', async () => {
+  for (let i = 0; i < 3; i++) {
+    await withConnection(main, async (conn) => {
+      assert.deepStrictEqual((await conn.execute('SELECT id FROM kinds WHERE id = 4')).rows, [[4]]);
+    });
+  }
+});
+
+test('stores LOBs the client writes as temporary LOBs', async () => {
+  await withConnection(main, async (conn) => {
+    const big = quillon.subarray(0, 100000);
+    await conn.execute('INSERT INTO kinds (id, pic, doc) VALUES (:1, :2, :3)',
+      [50, { val: big, type: oracledb.BLOB }, { val: 'ä'.repeat(50000), type: oracledb.CLOB }]);
+    const r = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 50');
+    assert.ok(big.equals(await r.rows[0][0].getData()));
+    assert.strictEqual(await r.rows[0][1].getData(), 'ä'.repeat(50000));
+    await conn.rollback();
+  });
+});
+
+test('writes and trims a fetched LOB, and the row keeps the change', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('INSERT INTO kinds (id, pic, doc) VALUES (60, EMPTY_BLOB(), EMPTY_CLOB())');
+    const r = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 60 FOR UPDATE');
+    const [pic, doc] = r.rows[0];
+    const write = (lob, data) => new Promise((resolve, reject) =>
+      lob.write(data, (err) => (err ? reject(err) : resolve())));
+    await write(pic, Buffer.from('0123456789'));
+    await write(doc, 'héllo wörld');
+    await pic.trim(4);
+    await doc.trim(5);
+    const again = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 60', [],
+      { fetchInfo: { PIC: { type: oracledb.BUFFER }, DOC: { type: oracledb.STRING } } });
+    assert.deepStrictEqual(again.rows, [[Buffer.from('0123'), 'héllo']]);
+    await conn.rollback();
+  });
+});
+
+test('answers the session set-up block from the script', async () => {
+  await withConnection(main, async (conn) => {
+    // The block the session set-up sends, with its eight OUT binds.
+    const block = 'declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;' +
+      'begin  SELECT Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))),' +
+      ' Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;' +
+      '  for NlsRecord in NlsParamsCursor loop' +
+      "    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      :NlsDateLanguage := NlsRecord.value;" +
+      "    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' then      :NlsDateFormat := NlsRecord.value;" +
+      "    elsif NlsRecord.parameter = 'NLS_NUMERIC_CHARACTERS' then" +
+      '      :NlsNumericCharacters := NlsRecord.value;' +
+      "    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := NlsRecord.value;" +
+      "    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then" +
+      '      :NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;' +
+      "  SELECT NLS_CHARSET_ID(CLIENT_CHARSET) INTO :CharsetId FROM V$SESSION_CONNECT_INFO WHERE SID =" +
+      " SYS_CONTEXT('USERENV', 'SID') AND ROWNUM <= 1;end;";
+    const num = { dir: oracledb.BIND_OUT, type: oracledb.NUMBER };
+    const str = { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 40 };
+    const r = await conn.execute(block, {
+      MaxCharLength: num, MinCharLength: num, NlsDateLanguage: str, NlsDateFormat: str,
+      NlsNumericCharacters: str, NlsTimeStampFormat: str, NlsTimeStampTZFormat: str, CharsetId: num,
+    });
+    assert.deepStrictEqual(r.outBinds, {
+      MaxCharLength: 4, MinCharLength: 1, NlsDateLanguage: 'AMERICAN', NlsDateFormat: 'DD-MON-RR',
+      NlsNumericCharacters: '.,', NlsTimeStampFormat: 'DD-MON-RR HH.MI.SSXFF AM',
+      NlsTimeStampTZFormat: 'DD-MON-RR HH.MI.SSXFF AM TZR', CharsetId: 873,
+    });
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
+  });
+});
+
+test('survives injected faults: split responses, extra messages, markers, closes', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute('SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id');
+    assert.deepStrictEqual(r.rows, [[1, 'alpha'], [2, 'alpha']]);
+    assert.strictEqual(r.warning?.errorNum, 28002);
+    await assert.rejects(conn.execute('SELECT id FROM kinds ORDER BY id'), { errorNum: 1013 });
+    await assert.rejects(conn.execute('SELECT sysdate FROM dual'), { errorNum: 1555 });
+    assert.deepStrictEqual((await conn.execute('SELECT id FROM kinds WHERE id = 3')).rows, [[3]]);
+  });
+  const doomed = await connect(main);
+  await assert.rejects(doomed.execute('SELECT name FROM kinds WHERE id = 4'), /NJS-5\d\d|ORA-03113|closed/);
+  await doomed.close().catch(() => {});
+  await withConnection(main, async (conn) => conn.ping());
+});
+
+test('works with a tiny SDU, responses cut every 7 bytes and a RESEND', async () => {
+  await withConnection(tiny, async (conn) => {
+    const r = await conn.execute('SELECT id, name, born, doc FROM kinds ORDER BY id', [],
+      { fetchInfo: { DOC: { type: oracledb.STRING } } });
+    assert.deepStrictEqual(r.rows.map((row) => [row[0], row[1], row[3]]),
+      [[1, 'alpha', 'first'], [2, 'alpha', null], [3, null, 'third'], [4, 'delta', 'fourth']]);
+  });
+});
+
+test('refuses every connect when told to', async () => {
+  const refusing = await startServer(['--refuse', '12516']);
+  await assert.rejects(connect(refusing), /12516/);
+});

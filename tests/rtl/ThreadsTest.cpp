@@ -1,0 +1,249 @@
+// Tests of locks, events, threads and the main thread's queue. Waits are a
+// few tens of milliseconds; nothing asserts on timing beyond "timed out".
+#include "rtl/SyncObjs.h"
+#include "rtl/Threads.h"
+#include "testing/TestUtils.h"
+#include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+
+#include <atomic>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+// Runs a function as its Execute.
+class TFuncThread : public TThread {
+public:
+  explicit TFuncThread(std::function<void(TFuncThread&)> Body) : FBody(std::move(Body)) {}
+  ~TFuncThread() override {
+    Terminate();
+    if (Started() && !FreeOnTerminate())
+      WaitFor();
+  }
+  using TThread::Queue;
+  using TThread::SetReturnValue;
+  using TThread::Synchronize;
+
+protected:
+  void Execute() override { FBody(*this); }
+
+private:
+  std::function<void(TFuncThread&)> FBody;
+};
+
+TEST(ThreadsTest, CriticalSectionIsRecursiveAndExclusive) {
+  TCriticalSection Lock;
+  Lock.Enter();
+  ASSERT_TRUE(Lock.TryEnter()); // the holder may enter again
+  std::atomic<int> OtherGot{-1};
+  auto TryFromOther = [&] {
+    TFuncThread T([&](TFuncThread&) {
+      OtherGot = Lock.TryEnter();
+      if (OtherGot)
+        Lock.Leave();
+    });
+    T.Start();
+    T.WaitFor();
+    return OtherGot.load();
+  };
+  EXPECT_EQ(TryFromOther(), 0);
+  Lock.Leave();
+  EXPECT_EQ(TryFromOther(), 0); // entered twice, left once: still held
+  Lock.Leave();
+  EXPECT_EQ(TryFromOther(), 1);
+}
+
+TEST(ThreadsTest, EventStatesAndTimeouts) {
+  struct Case {
+    bool ManualReset, Initial;
+    TWaitResult First, Second; // two waits of 0 ms in a row
+  };
+  const Case Cases[] = {
+      {true, true, wrSignaled, wrSignaled},
+      {false, true, wrSignaled, wrTimeout}, // an auto-reset event resets as it releases
+      {true, false, wrTimeout, wrTimeout},
+      {false, false, wrTimeout, wrTimeout},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "manual " << C.ManualReset << ", initial " << C.Initial);
+    TEvent E(C.ManualReset, C.Initial);
+    EXPECT_EQ(E.WaitFor(0), C.First);
+    EXPECT_EQ(E.WaitFor(0), C.Second);
+    E.SetEvent();
+    E.ResetEvent();
+    EXPECT_EQ(E.WaitFor(20), wrTimeout);
+  }
+
+  // A waiter without limit is released by another thread's SetEvent.
+  TSimpleEvent Go;
+  TFuncThread Setter([&](TFuncThread&) { Go.SetEvent(); });
+  Setter.Start();
+  EXPECT_EQ(Go.WaitFor(INFINITE), wrSignaled);
+  EXPECT_EQ(Go.WaitFor(0), wrSignaled); // manual reset: stays signalled
+}
+
+TEST(ThreadsTest, SynchronizeRunsOnTheMainThreadAndPassesErrorsBack) {
+  std::vector<TThreadID> RanOn;
+  String Caught;
+  TFuncThread T([&](TFuncThread& Self) {
+    Self.Synchronize([&] { RanOn.push_back(GetCurrentThreadID()); });
+    try {
+      Self.Synchronize([] { throw EConvertError(String(u"bad value")); });
+    } catch (const EConvertError& E) {
+      Caught = E.Message();
+    }
+    Self.SetReturnValue(7);
+  });
+  T.Start();
+  // The main thread serves the queue until the worker is done.
+  while (!T.Finished())
+    CheckSynchronize(10);
+  EXPECT_EQ(T.WaitFor(), 7u);
+  EXPECT_EQ(RanOn, std::vector<TThreadID>{MainThreadID()});
+  EXPECT_EQ(StringToUtf8(Caught), "bad value");
+  EXPECT_EQ(T.FatalException(), nullptr);
+
+  // A main thread that pumps the platform's message queue serves it as well.
+  bool Pumped = false;
+  TFuncThread Other([&](TFuncThread& Self) { Self.Synchronize([&] { Pumped = IsMainThread(); }); });
+  Other.Start();
+  while (!Other.Finished())
+    if (MessageQueue().WaitForMessages(10))
+      MessageQueue().ProcessMessages();
+  EXPECT_TRUE(Pumped);
+
+  // From the main thread itself it runs at once.
+  bool Inline = false;
+  TThread::Synchronize(nullptr, [&] { Inline = true; });
+  EXPECT_TRUE(Inline);
+}
+
+TEST(ThreadsTest, WaitForServesTheQueueAndKeepsTheFatalException) {
+  std::vector<TThreadID> TerminatedOn;
+  TFuncThread T([](TFuncThread& Self) {
+    Self.Synchronize([] {});
+    throw EListError(String(u"list broke"));
+  });
+  T.SetOnTerminate([&](TObject* Sender) {
+    EXPECT_EQ(Sender, &T);
+    TerminatedOn.push_back(GetCurrentThreadID());
+  });
+  T.Start();
+  T.WaitFor(); // would hang if it did not run the synchronized method and OnTerminate
+  EXPECT_EQ(TerminatedOn, std::vector<TThreadID>{MainThreadID()});
+  ASSERT_NE(T.FatalException(), nullptr);
+  EXPECT_EQ(StringToUtf8(T.FatalException()->ClassName()), "EListError");
+  EXPECT_EQ(StringToUtf8(T.FatalException()->Message()), "list broke");
+}
+
+TEST(ThreadsTest, QueueRunsLaterAndRemovedEventsDoNotRun) {
+  std::vector<int> Ran;
+  TSimpleEvent Queued;
+  TFuncThread T([&](TFuncThread& Self) {
+    Self.Queue([&] { Ran.push_back(1); });
+    TThread::Queue(nullptr, [&] { Ran.push_back(2); });
+    Self.Queue([&] { Ran.push_back(3); });
+    Queued.SetEvent();
+  });
+  T.Start();
+  ASSERT_EQ(Queued.WaitFor(INFINITE), wrSignaled);
+  EXPECT_TRUE(Ran.empty()); // nothing runs until the main thread asks
+  TThread::RemoveQueuedEvents(&T);
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_EQ(Ran, std::vector<int>{2});
+  EXPECT_FALSE(CheckSynchronize(10)); // timed out: nothing queued
+}
+
+TEST(ThreadsTest, MisuseRaisesEThread) {
+  TFuncThread T([](TFuncThread&) {});
+  ExpectThrowsWithMessage<EThread>([&] { T.WaitFor(); },
+                                   u"Cannot wait for a thread that was not started");
+  T.Start();
+  ExpectThrowsWithMessage<EThread>([&] { T.Start(); },
+                                   u"Cannot call Start on a running or finished thread");
+  T.WaitFor();
+
+  String FromWorker;
+  TFuncThread Checker([&](TFuncThread& Self) {
+    try {
+      CheckSynchronize();
+    } catch (const EThread& E) {
+      FromWorker = E.Message();
+    }
+    try {
+      Self.WaitFor();
+    } catch (const EThread& E) {
+      FromWorker += u"|" + E.Message();
+    }
+  });
+  Checker.Start();
+  Checker.WaitFor();
+  EXPECT_EQ(StringToUtf8(FromWorker),
+            "CheckSynchronize called from thread " + std::to_string(Checker.ThreadID()) +
+                ", which is not the main thread|A thread cannot wait for itself");
+
+  TFuncThread Self([](TFuncThread&) {});
+  Self.SetFreeOnTerminate(true);
+  ExpectThrowsWithMessage<EThread>([&] { Self.WaitFor(); },
+                                   u"Cannot wait for a thread that frees itself on termination");
+  Self.SetFreeOnTerminate(false);
+}
+
+// Signals an event from its destructor, so the test sees the object go.
+class TSelfFreeingThread : public TThread {
+public:
+  TSelfFreeingThread(TEvent& Gone, bool Fail) : FGone(Gone), FFail(Fail) {
+    SetFreeOnTerminate(true);
+  }
+  ~TSelfFreeingThread() override { FGone.SetEvent(); }
+
+protected:
+  void Execute() override {
+    if (FFail)
+      throw EAbort(String(u"stopped"));
+  }
+
+private:
+  TEvent& FGone;
+  bool FFail;
+};
+
+std::atomic<int> HookCalls{0};
+void CountingHook(const Exception&) {
+  ++HookCalls;
+}
+
+TEST(ThreadsTest, FreeOnTerminateFreesTheObject) {
+  HookCalls = 0;
+  const TExceptionHook Previous = SetApplicationExceptionHook(CountingHook);
+  for (bool Fail : {false, true}) {
+    SCOPED_TRACE(Fail);
+    TSimpleEvent Gone;
+    (new TSelfFreeingThread(Gone, Fail))->Start(); // LeakSanitizer reports it if it is not freed
+    EXPECT_EQ(Gone.WaitFor(INFINITE), wrSignaled);
+  }
+  SetApplicationExceptionHook(Previous);
+  EXPECT_EQ(HookCalls.load(), 1); // only the failing thread's error, which no one else can read
+}
+
+TEST(ThreadsTest, DestroyingARunningThreadStopsAndJoinsIt) {
+  std::atomic<int> Loops{0};
+  {
+    TFuncThread T([&](TFuncThread& Self) {
+      while (!Self.Terminated()) {
+        ++Loops;
+        SleepMs(1);
+      }
+    });
+    T.Start();
+    while (Loops.load() == 0)
+      SleepMs(1);
+  } // ~TFuncThread terminates and waits
+  const int After = Loops.load();
+  SleepMs(5);
+  EXPECT_EQ(Loops.load(), After);
+}
+
+} // namespace
+} // namespace renovo
