@@ -3,6 +3,7 @@
 
 #include "core/CRConsts.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Threads.h"
 #include "platform/Clock.h"
 #include "platform/CodePages.h"
 #include "platform/PEImage.h"
@@ -13,6 +14,13 @@
 #include <cstring>
 
 namespace renovo {
+
+// ---------------------------------------------------------------------------
+// Events
+
+std::unique_ptr<TEvent> CreateEventChecked(bool InitialState) {
+  return std::make_unique<TEvent>(/*ManualReset=*/true, InitialState);
+}
 
 // ---------------------------------------------------------------------------
 // CRBitConverter
@@ -230,7 +238,11 @@ int ComparePointers(const void* P, const void* Q) {
 }
 
 // ---------------------------------------------------------------------------
-// Time
+// Threads and time
+
+void SynchronizeProc(const std::function<void()>& Proc) {
+  TThread::Synchronize(nullptr, Proc);
+}
 
 uint32_t ElapsedTicks(uint32_t StartTick, uint32_t FinishTick) {
   return TickElapsed(StartTick, FinishTick);

@@ -1,17 +1,27 @@
-// core/CRFunctions.h - free routines the library shares: decimal scaling and
-// packed-decimal digits, 80-bit extended bytes, unsigned 64-bit parsing,
-// UTF-8 into fixed buffers, pointer arithmetic, tick arithmetic, the
-// process-wide class test, the machine kind of an executable, and the
-// lookup3 hash.
+// core/CRFunctions.h - free routines the library shares: events, decimal
+// scaling and packed-decimal digits, 80-bit extended bytes, unsigned 64-bit
+// parsing, UTF-8 into fixed buffers, pointer arithmetic, main-thread calls,
+// tick arithmetic, the process-wide class test, the machine kind of an
+// executable, and the lookup3 hash.
 #pragma once
 
 #include "rtl/FMTBcd.h"
+#include "rtl/SyncObjs.h"
 #include "rtl/System.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace renovo {
+
+// ---------------------------------------------------------------------------
+// Events
+
+// An unnamed manual-reset event in the given state. Events of this platform
+// are made in process memory and cannot fail to be created.
+std::unique_ptr<TEvent> CreateEventChecked(bool InitialState);
 
 // ---------------------------------------------------------------------------
 // Bits of floating-point values
@@ -106,7 +116,13 @@ inline int AnsiStrLength(const AnsiString& S) { return static_cast<int>(S.size()
 inline void SetAnsiStrLength(AnsiString& S, int Count) { S.resize(Count > 0 ? static_cast<size_t>(Count) : 0); }
 
 // ---------------------------------------------------------------------------
-// Time
+// Threads and time
+
+// Runs Proc on the main thread and waits until it has run (at once on the
+// main thread itself), which must serve its queue (CheckSynchronize or the
+// message queue). An exception of Proc is raised again in the caller.
+// IsMainThread is the platform's (platform/MessageQueue.h).
+void SynchronizeProc(const std::function<void()>& Proc);
 
 // Milliseconds from StartTick to FinishTick of the 32-bit tick count, right
 // across one wrap of the counter.

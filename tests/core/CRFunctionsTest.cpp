@@ -2,14 +2,18 @@
 #include "core/CRFunctions.h"
 
 #include "core/CRTypes.h"
+#include "rtl/Threads.h"
 #include "platform/CodePages.h"
+#include "platform/MessageQueue.h"
 #include "testing/PeFixture.h"
 #include "testing/TestUtils.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace renovo {
@@ -238,6 +242,38 @@ TEST(CRFunctionsTest, Utf8IncompleteTail) {
     SCOPED_TRACE(testing::PrintToString(Bytes));
     EXPECT_EQ(UTF8IncompleteTailLength(Bytes.data(), static_cast<int>(Bytes.size())), Expected);
   }
+}
+
+TEST(CRFunctionsTest, EventsAndMainThreadCalls) {
+  for (bool Initial : {false, true}) {
+    std::unique_ptr<TEvent> Event = CreateEventChecked(Initial);
+    EXPECT_EQ(Event->WaitFor(0), Initial ? wrSignaled : wrTimeout);
+    Event->SetEvent();
+    EXPECT_EQ(Event->WaitFor(0), wrSignaled);
+    EXPECT_EQ(Event->WaitFor(0), wrSignaled); // manual reset: stays signalled
+  }
+
+  bool RanOnMain = false;
+  SynchronizeProc([&] { RanOnMain = IsMainThread(); }); // on the main thread: at once
+  EXPECT_TRUE(RanOnMain);
+
+  std::atomic<bool> Done{false};
+  bool WorkerSawMain = false;
+  String WorkerError;
+  std::thread Worker([&] {
+    SynchronizeProc([&] { WorkerSawMain = IsMainThread(); });
+    try {
+      SynchronizeProc([] { throw EAbort(u"stop"); });
+    } catch (const EAbort& E) {
+      WorkerError = E.Message(); // raised again in the waiting thread
+    }
+    Done = true;
+  });
+  while (!Done)
+    CheckSynchronize(10);
+  Worker.join();
+  EXPECT_TRUE(WorkerSawMain);
+  EXPECT_EQ(WorkerError, u"stop");
 }
 
 TEST(CRFunctionsTest, TicksAndPointers) {
