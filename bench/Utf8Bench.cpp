@@ -35,12 +35,22 @@ const TCorpus& Corpus() {
       std::vector<const char*> Words;
     };
     const TScript Scripts[] = {
-        {50, {"the", "update", "version", "database", "record", "server", "field", "value", "2024", "id=42;"}},
-        {15, {"caf\xc3\xa9", "\xc3\xa9t\xc3\xa9", "Stra\xc3\x9f" "e", "M\xc3\xbcller", "se\xc3\xb1or", "gar\xc3\xa7on"}},
-        {8, {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "\xd0\xb1\xd0\xb0\xd0\xb7\xd0\xb0",
-             "\xce\xb1\xce\xb2\xce\xb3", "\xce\xba\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1"}},
-        {12, {"\xe6\x95\xb0\xe6\x8d\xae\xe5\xba\x93", "\xe6\x9b\xb4\xe6\x96\xb0", "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf",
-              "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4"}},
+        {50,
+         {"the", "update", "version", "database", "record", "server", "field", "value", "2024",
+          "id=42;"}},
+        {15,
+         {"caf\xc3\xa9", "\xc3\xa9t\xc3\xa9",
+          "Stra\xc3\x9f"
+          "e",
+          "M\xc3\xbcller", "se\xc3\xb1or", "gar\xc3\xa7on"}},
+        {8,
+         {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "\xd0\xb1\xd0\xb0\xd0\xb7\xd0\xb0",
+          "\xce\xb1\xce\xb2\xce\xb3",
+          "\xce\xba\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1"}},
+        {12,
+         {"\xe6\x95\xb0\xe6\x8d\xae\xe5\xba\x93", "\xe6\x9b\xb4\xe6\x96\xb0",
+          "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+          "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4"}},
         {3, {"\xf0\x9f\x98\x80", "\xf0\x9f\x9a\x80", "\xf0\x9f\x91\x8d"}},
     };
     std::vector<const char*> Pool;
@@ -92,8 +102,8 @@ void IcuConverterToUtf16(benchmark::State& State) {
   for (auto _ : State) {
     UErrorCode Err = U_ZERO_ERROR;
     ucnv_resetToUnicode(IcuUtf8());
-    const int32_t N = ucnv_toUChars(IcuUtf8(), Out.data(), static_cast<int32_t>(Out.size()), C.Utf8.data(),
-                                    static_cast<int32_t>(C.Utf8.size()), &Err);
+    const int32_t N = ucnv_toUChars(IcuUtf8(), Out.data(), static_cast<int32_t>(Out.size()),
+                                    C.Utf8.data(), static_cast<int32_t>(C.Utf8.size()), &Err);
     benchmark::DoNotOptimize(N);
     if (U_FAILURE(Err) || static_cast<size_t>(N) != C.Utf16.size())
       State.SkipWithError("ICU failed");
@@ -134,8 +144,8 @@ void IcuConverterToUtf8(benchmark::State& State) {
   for (auto _ : State) {
     UErrorCode Err = U_ZERO_ERROR;
     ucnv_resetFromUnicode(IcuUtf8());
-    const int32_t N = ucnv_fromUChars(IcuUtf8(), Out.data(), static_cast<int32_t>(Out.size()), C.Utf16.data(),
-                                      static_cast<int32_t>(C.Utf16.size()), &Err);
+    const int32_t N = ucnv_fromUChars(IcuUtf8(), Out.data(), static_cast<int32_t>(Out.size()),
+                                      C.Utf16.data(), static_cast<int32_t>(C.Utf16.size()), &Err);
     benchmark::DoNotOptimize(N);
     if (U_FAILURE(Err) || static_cast<size_t>(N) != C.Utf8.size())
       State.SkipWithError("ICU failed");

@@ -3,9 +3,9 @@
 #include "core/CLRClasses.h"
 
 #include "core/CRConsts.h"
+#include "platform/CodePages.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
-#include "platform/CodePages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -154,12 +154,13 @@ int Encoding::GetMaxCharCount(int ByteCount) const {
   return ByteCount;
 }
 
-TBytes Encoding::Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding, const TBytes& Bytes) {
+TBytes Encoding::Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding,
+                         const TBytes& Bytes) {
   return Convert(SrcEncoding, DstEncoding, Bytes, 0, static_cast<int>(Bytes.size()));
 }
 
-TBytes Encoding::Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding, const TBytes& Bytes,
-                         int Index, int Count) {
+TBytes Encoding::Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding,
+                         const TBytes& Bytes, int Index, int Count) {
   if (SrcEncoding == DstEncoding)
     return ToBytes(ByteRange(Bytes, Index, Count));
   return DstEncoding->GetBytes(StringView(SrcEncoding->GetWideString(Bytes, Index, Count)));
@@ -245,7 +246,8 @@ TBytes ANSIEncoding::GetBytes(StringView Chars) const {
   return GetBytes(std::string_view(StringToAnsi(Chars)));
 }
 
-int ANSIEncoding::GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const {
+int ANSIEncoding::GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+                           int ByteIndex) const {
   return GetBytes(std::string_view(StringToAnsi(Chars)), CharIndex, CharCount, Bytes, ByteIndex);
 }
 
@@ -329,8 +331,8 @@ int UnicodeEncoding::GetMaxCharCount(int ByteCount) const {
 
 BigEndianUnicodeEncoding::~BigEndianUnicodeEncoding() = default;
 
-int BigEndianUnicodeEncoding::GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
-                                       int ByteIndex) const {
+int BigEndianUnicodeEncoding::GetBytes(StringView Chars, int CharIndex, int CharCount,
+                                       TBytes& Bytes, int ByteIndex) const {
   if (CharCount <= 0)
     return 2 * CharCount;
   const StringView Units = CharRange(Chars, CharIndex, CharCount);
@@ -363,12 +365,14 @@ TBytes UTF8Encoding::GetBytes(StringView Chars) const {
   return Bytes;
 }
 
-int UTF8Encoding::GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const {
+int UTF8Encoding::GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+                           int ByteIndex) const {
   if (CharCount <= 0)
     return 0;
   const StringView Units = CharRange(Chars, CharIndex, CharCount);
   const size_t Size = Utf16ToUtf8Length(Units);
-  return static_cast<int>(Utf16ToUtf8(Units, reinterpret_cast<char*>(Room(Bytes, ByteIndex, Size)), Size));
+  return static_cast<int>(
+      Utf16ToUtf8(Units, reinterpret_cast<char*>(Room(Bytes, ByteIndex, Size)), Size));
 }
 
 AnsiString UTF8Encoding::GetAnsiString(const TBytes& Bytes, int Index, int Count) const {
@@ -541,15 +545,16 @@ String Marshal::PtrToStringUni(const void* Ptr, int Len) {
 void Marshal::Copy(const TBytes& Source, int StartIndex, void* Destination, int Length) {
   if (Length <= 0)
     return;
-  RENOVO_ASSERT(StartIndex >= 0 && static_cast<size_t>(StartIndex) + static_cast<size_t>(Length) <= Source.size());
+  RENOVO_ASSERT(StartIndex >= 0 &&
+                static_cast<size_t>(StartIndex) + static_cast<size_t>(Length) <= Source.size());
   std::memcpy(Destination, Source.data() + StartIndex, static_cast<size_t>(Length));
 }
 
 void Marshal::Copy(const void* Source, TBytes& Destination, int StartIndex, int Length) {
   if (Length <= 0)
     return;
-  RENOVO_ASSERT(StartIndex >= 0 &&
-                static_cast<size_t>(StartIndex) + static_cast<size_t>(Length) <= Destination.size());
+  RENOVO_ASSERT(StartIndex >= 0 && static_cast<size_t>(StartIndex) + static_cast<size_t>(Length) <=
+                                       Destination.size());
   std::memcpy(Destination.data() + StartIndex, Source, static_cast<size_t>(Length));
 }
 
@@ -644,26 +649,31 @@ int64_t BitConverter::ToInt64(const void* Value, int StartIndex) {
 // ---------------------------------------------------------------------------
 // Buffer
 
-static void CopyBlock(const void* Src, size_t SrcSize, int SrcOffset, void* Dst, size_t DstSize, int DstOffset,
-                      int Count) {
+static void CopyBlock(const void* Src, size_t SrcSize, int SrcOffset, void* Dst, size_t DstSize,
+                      int DstOffset, int Count) {
   if (Count <= 0)
     return;
-  RENOVO_ASSERT(SrcOffset >= 0 && static_cast<size_t>(SrcOffset) + static_cast<size_t>(Count) <= SrcSize);
-  RENOVO_ASSERT(DstOffset >= 0 && static_cast<size_t>(DstOffset) + static_cast<size_t>(Count) <= DstSize);
+  RENOVO_ASSERT(SrcOffset >= 0 &&
+                static_cast<size_t>(SrcOffset) + static_cast<size_t>(Count) <= SrcSize);
+  RENOVO_ASSERT(DstOffset >= 0 &&
+                static_cast<size_t>(DstOffset) + static_cast<size_t>(Count) <= DstSize);
   std::memmove(static_cast<uint8_t*>(Dst) + DstOffset, static_cast<const uint8_t*>(Src) + SrcOffset,
                static_cast<size_t>(Count));
 }
 
-void Buffer::BlockCopy(std::span<const uint32_t> Src, int SrcOffset, std::span<uint32_t> Dst, int DstOffset,
-                       int Count) {
-  CopyBlock(Src.data(), Src.size_bytes(), SrcOffset, Dst.data(), Dst.size_bytes(), DstOffset, Count);
+void Buffer::BlockCopy(std::span<const uint32_t> Src, int SrcOffset, std::span<uint32_t> Dst,
+                       int DstOffset, int Count) {
+  CopyBlock(Src.data(), Src.size_bytes(), SrcOffset, Dst.data(), Dst.size_bytes(), DstOffset,
+            Count);
 }
 
-void Buffer::BlockCopy(std::span<const uint32_t> Src, int SrcOffset, TBytes& Dst, int DstOffset, int Count) {
+void Buffer::BlockCopy(std::span<const uint32_t> Src, int SrcOffset, TBytes& Dst, int DstOffset,
+                       int Count) {
   CopyBlock(Src.data(), Src.size_bytes(), SrcOffset, Dst.data(), Dst.size(), DstOffset, Count);
 }
 
-void Buffer::BlockCopy(const TBytes& Src, int SrcOffset, std::span<uint32_t> Dst, int DstOffset, int Count) {
+void Buffer::BlockCopy(const TBytes& Src, int SrcOffset, std::span<uint32_t> Dst, int DstOffset,
+                       int Count) {
   CopyBlock(Src.data(), Src.size(), SrcOffset, Dst.data(), Dst.size_bytes(), DstOffset, Count);
 }
 
@@ -690,7 +700,8 @@ void WideStringBuilder::Reserve(int Extra) {
   if (Free >= Extra)
     return;
   try {
-    FString.resize(static_cast<size_t>(Extra) + static_cast<size_t>(FActualLength) + FString.size() / 2);
+    FString.resize(static_cast<size_t>(Extra) + static_cast<size_t>(FActualLength) +
+                   FString.size() / 2);
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
@@ -711,7 +722,8 @@ void WideStringBuilder::Append(StringView Value) {
 }
 
 void WideStringBuilder::Append(StringView Value, int StartIndex, int Count) {
-  RENOVO_ASSERT(StartIndex >= 0 && Count >= 0 && static_cast<size_t>(StartIndex) + Count <= Value.size());
+  RENOVO_ASSERT(StartIndex >= 0 && Count >= 0 &&
+                static_cast<size_t>(StartIndex) + Count <= Value.size());
   Append(Value.substr(static_cast<size_t>(StartIndex), static_cast<size_t>(Count)));
 }
 
@@ -736,14 +748,16 @@ void WideStringBuilder::Insert(int Index, StringView Value) {
     return;
   const int N = static_cast<int>(Value.size());
   // Value may lie in this builder's own buffer, which growth moves.
-  const String Copy = Value.data() >= FString.data() && Value.data() < FString.data() + FString.size()
-                          ? String(Value)
-                          : String();
+  const String Copy =
+      Value.data() >= FString.data() && Value.data() < FString.data() + FString.size()
+          ? String(Value)
+          : String();
   if (!Copy.empty())
     Value = Copy;
   Reserve(N);
   Char* Base = FString.data();
-  std::memmove(Base + Index + N, Base + Index, static_cast<size_t>(FActualLength - Index) * sizeof(Char));
+  std::memmove(Base + Index + N, Base + Index,
+               static_cast<size_t>(FActualLength - Index) * sizeof(Char));
   std::memcpy(Base + Index, Value.data(), Value.size() * sizeof(Char));
   FActualLength += N;
 }

@@ -33,7 +33,8 @@ public:
   virtual int GetBytes(std::string_view Chars, int CharIndex, int CharCount, TBytes& Bytes,
                        int ByteIndex) const;
   virtual TBytes GetBytes(StringView Chars) const;
-  virtual int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const;
+  virtual int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+                       int ByteIndex) const;
   virtual AnsiString GetAnsiString(const TBytes& Bytes) const;
   virtual AnsiString GetAnsiString(const TBytes& Bytes, int Index, int Count) const;
   virtual String GetWideString(const TBytes& Bytes) const;
@@ -64,9 +65,10 @@ public:
 
   // Bytes of SrcEncoding re-encoded in DstEncoding; a copy of the bytes when
   // both are the same object.
-  static TBytes Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding, const TBytes& Bytes);
-  static TBytes Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding, const TBytes& Bytes,
-                        int Index, int Count);
+  static TBytes Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding,
+                        const TBytes& Bytes);
+  static TBytes Convert(const Encoding* SrcEncoding, const Encoding* DstEncoding,
+                        const TBytes& Bytes, int Index, int Count);
 };
 
 // The process ANSI code page. The range forms with CharCount <= 0 write
@@ -85,7 +87,8 @@ public:
   // The text in the ANSI page, then as the 8-bit forms (the range applies to
   // the converted bytes).
   TBytes GetBytes(StringView Chars) const override;
-  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const override;
+  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+               int ByteIndex) const override;
   AnsiString GetAnsiString(const TBytes& Bytes, int Index, int Count) const override;
   String GetWideString(const TBytes& Bytes, int Index, int Count) const override;
   // CharCount times the most bytes one UTF-16 unit takes in the ANSI page.
@@ -108,7 +111,8 @@ public:
   int GetBytes(std::string_view Chars, int CharIndex, int CharCount, TBytes& Bytes,
                int ByteIndex) const override;
   TBytes GetBytes(StringView Chars) const override;
-  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const override;
+  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+               int ByteIndex) const override;
   // The UTF-16 text converted to the ANSI page.
   AnsiString GetAnsiString(const TBytes& Bytes, int Index, int Count) const override;
   String GetWideString(const TBytes& Bytes, int Index, int Count) const override;
@@ -124,7 +128,8 @@ public:
   using UnicodeEncoding::GetBytes;
   using UnicodeEncoding::GetWideString;
 
-  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const override;
+  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+               int ByteIndex) const override;
   String GetWideString(const TBytes& Bytes, int Index, int Count) const override;
 };
 
@@ -144,7 +149,8 @@ public:
   int GetBytes(std::string_view Chars, int CharIndex, int CharCount, TBytes& Bytes,
                int ByteIndex) const override;
   TBytes GetBytes(StringView Chars) const override;
-  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const override;
+  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+               int ByteIndex) const override;
   // The bytes as UTF-8 converted to the ANSI page.
   AnsiString GetAnsiString(const TBytes& Bytes, int Index, int Count) const override;
   String GetWideString(const TBytes& Bytes, int Index, int Count) const override;
@@ -171,7 +177,8 @@ public:
   int GetBytes(std::string_view Chars, int CharIndex, int CharCount, TBytes& Bytes,
                int ByteIndex) const override;
   TBytes GetBytes(StringView Chars) const override;
-  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes, int ByteIndex) const override;
+  int GetBytes(StringView Chars, int CharIndex, int CharCount, TBytes& Bytes,
+               int ByteIndex) const override;
   AnsiString GetAnsiString(const TBytes& Bytes, int Index, int Count) const override;
   String GetWideString(const TBytes& Bytes, int Index, int Count) const override;
   int GetMaxByteCount(int CharCount) const override;
@@ -288,14 +295,20 @@ class Buffer {
 public:
   Buffer() = delete;
 
-  static void BlockCopy(std::span<const uint32_t> Src, int SrcOffset, std::span<uint32_t> Dst, int DstOffset,
+  static void BlockCopy(std::span<const uint32_t> Src, int SrcOffset, std::span<uint32_t> Dst,
+                        int DstOffset, int Count);
+  static void BlockCopy(std::span<const uint32_t> Src, int SrcOffset, TBytes& Dst, int DstOffset,
                         int Count);
-  static void BlockCopy(std::span<const uint32_t> Src, int SrcOffset, TBytes& Dst, int DstOffset, int Count);
-  static void BlockCopy(const TBytes& Src, int SrcOffset, std::span<uint32_t> Dst, int DstOffset, int Count);
+  static void BlockCopy(const TBytes& Src, int SrcOffset, std::span<uint32_t> Dst, int DstOffset,
+                        int Count);
   static void BlockCopy(const TBytes& Src, int SrcOffset, TBytes& Dst, int DstOffset, int Count);
 
-  static uint8_t GetByte(const void* Src, int Index) { return static_cast<const uint8_t*>(Src)[Index]; }
-  static void SetByte(void* Src, int Index, uint8_t Value) { static_cast<uint8_t*>(Src)[Index] = Value; }
+  static uint8_t GetByte(const void* Src, int Index) {
+    return static_cast<const uint8_t*>(Src)[Index];
+  }
+  static void SetByte(void* Src, int Index, uint8_t Value) {
+    static_cast<uint8_t*>(Src)[Index] = Value;
+  }
 };
 
 // ---------------------------------------------------------------------------

@@ -2,11 +2,11 @@
 #include "core/CRFunctions.h"
 
 #include "core/CRConsts.h"
-#include "rtl/SysUtils.h"
-#include "rtl/Threads.h"
 #include "platform/Clock.h"
 #include "platform/CodePages.h"
 #include "platform/PEImage.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Threads.h"
 
 #include <algorithm>
 #include <bit>
@@ -57,7 +57,7 @@ TBytes CRBitConverter::ExtendedToBytes(Extended Value) {
 // ---------------------------------------------------------------------------
 // Numbers
 
-static const double PowersOfTen[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+static const double PowersOfTen[19] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 double PowerOfTen(uint32_t N) {
@@ -286,9 +286,10 @@ struct TMachineKind {
 };
 
 static const TMachineKind MachineKinds[] = {
-    {0x01D3, 1},  {0x8664, 2},  {0x01C0, 3},  {0x0EBC, 4},  {0x014C, 5},  {0x0200, 6},  {0x9041, 7},
-    {0x0266, 8},  {0x0366, 9},  {0x0466, 10}, {0x01F0, 11}, {0x01F1, 12}, {0x0166, 13}, {0x01A2, 14},
-    {0x01A3, 15}, {0x01A6, 16}, {0x01A8, 17}, {0x01C2, 18}, {0x0169, 19},
+    {0x01D3, 1},  {0x8664, 2},  {0x01C0, 3},  {0x0EBC, 4},  {0x014C, 5},
+    {0x0200, 6},  {0x9041, 7},  {0x0266, 8},  {0x0366, 9},  {0x0466, 10},
+    {0x01F0, 11}, {0x01F1, 12}, {0x0166, 13}, {0x01A2, 14}, {0x01A3, 15},
+    {0x01A6, 16}, {0x01A8, 17}, {0x01C2, 18}, {0x0169, 19},
 };
 
 int ReadPEMachineKind(const String& FileName) {

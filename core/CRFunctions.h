@@ -99,12 +99,18 @@ int UTF8IncompleteTailLength(const void* Buffer, int Count);
 // ---------------------------------------------------------------------------
 // Memory and strings
 
-inline void* OffsetPointer(void* P, NativeInt Offset) { return static_cast<uint8_t*>(P) + Offset; }
+inline void* OffsetPointer(void* P, NativeInt Offset) {
+  return static_cast<uint8_t*>(P) + Offset;
+}
 inline const void* OffsetPointer(const void* P, NativeInt Offset) {
   return static_cast<const uint8_t*>(P) + Offset;
 }
-inline void* AdvancePointer(void* P, NativeInt Offset) { return OffsetPointer(P, Offset); }
-inline const void* AdvancePointer(const void* P, NativeInt Offset) { return OffsetPointer(P, Offset); }
+inline void* AdvancePointer(void* P, NativeInt Offset) {
+  return OffsetPointer(P, Offset);
+}
+inline const void* AdvancePointer(const void* P, NativeInt Offset) {
+  return OffsetPointer(P, Offset);
+}
 // P - Q in bytes.
 inline NativeInt PointerDifference(const void* P, const void* Q) {
   return static_cast<NativeInt>(reinterpret_cast<NativeUInt>(P) - reinterpret_cast<NativeUInt>(Q));
@@ -112,8 +118,12 @@ inline NativeInt PointerDifference(const void* P, const void* Q) {
 // 1, 0 or -1 as P lies above, at or below Q.
 int ComparePointers(const void* P, const void* Q);
 
-inline int AnsiStrLength(const AnsiString& S) { return static_cast<int>(S.size()); }
-inline void SetAnsiStrLength(AnsiString& S, int Count) { S.resize(Count > 0 ? static_cast<size_t>(Count) : 0); }
+inline int AnsiStrLength(const AnsiString& S) {
+  return static_cast<int>(S.size());
+}
+inline void SetAnsiStrLength(AnsiString& S, int Count) {
+  S.resize(Count > 0 ? static_cast<size_t>(Count) : 0);
+}
 
 // ---------------------------------------------------------------------------
 // Threads and time

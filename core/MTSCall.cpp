@@ -2,8 +2,8 @@
 #include "core/MTSCall.h"
 
 #include "core/CRConsts.h"
-#include "rtl/SysUtils.h"
 #include "platform/DynLib.h"
+#include "rtl/SysUtils.h"
 
 #include <mutex>
 
@@ -11,7 +11,8 @@ namespace renovo {
 
 TDtcGetTransactionManagerEx DtcGetTransactionManagerExProc = DtcNotLinkedStub;
 
-const TGUID IID_ICRTransactionSC = {0x0FB15084, 0xAF41, 0x11CE, {0xBD, 0x2B, 0x20, 0x4C, 0x4F, 0x4F, 0x50, 0x20}};
+const TGUID IID_ICRTransactionSC = {
+    0x0FB15084, 0xAF41, 0x11CE, {0xBD, 0x2B, 0x20, 0x4C, 0x4F, 0x4F, 0x50, 0x20}};
 const TGUID IID_ICRTransactionDispenserSC = {
     0x3A6AD9E1, 0x23B9, 0x11CF, {0xAD, 0x60, 0x00, 0xAA, 0x00, 0xA7, 0x4C, 0xCD}};
 

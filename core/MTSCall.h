@@ -12,8 +12,9 @@ namespace renovo {
 // DtcGetTransactionManagerEx: host, transaction manager name, the interface
 // wanted, options, configuration, and the interface obtained; answers an
 // HRESULT.
-using TDtcGetTransactionManagerEx = int32_t (*)(const char* Host, const char* TmName, const TGUID* Riid,
-                                                uint32_t Options, void* ConfigParams, void** Object);
+using TDtcGetTransactionManagerEx = int32_t (*)(const char* Host, const char* TmName,
+                                                const TGUID* Riid, uint32_t Options,
+                                                void* ConfigParams, void** Object);
 
 // The entry point: DtcNotLinkedStub until LoadDtcLibrary bound it. Written
 // only under the loader's lock; call LoadDtcLibrary before reading it.

@@ -67,7 +67,8 @@ static void CopyAscii(const Char*& P, const Char* End, char*& D, char* DEnd) {
     // Two mask bits per unit, set where the unit is ASCII.
     const uint32_t Ascii =
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(Lo, High), Zero))) |
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(Hi, High), Zero))) << 16;
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(Hi, High), Zero)))
+            << 16;
     if (Ascii != 0xFFFFFFFFu) {
       // The bytes stored past the first non-ASCII unit are overwritten next.
       const int Units = std::countr_zero(~Ascii) / 2;
@@ -280,7 +281,8 @@ std::string StringToUtf8(StringView Text) {
   std::string Out(Text.size() + Text.size() / 2, '\0');
   size_t Written = 0;
   for (;;) {
-    Written = static_cast<size_t>(EncodeUtf8(P, End, Out.data() + Written, Out.data() + Out.size()) - Out.data());
+    Written = static_cast<size_t>(
+        EncodeUtf8(P, End, Out.data() + Written, Out.data() + Out.size()) - Out.data());
     if (P == End)
       break;
     Out.resize(Written + 3 * static_cast<size_t>(End - P));

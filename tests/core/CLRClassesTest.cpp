@@ -2,8 +2,8 @@
 // string builder.
 #include "core/CLRClasses.h"
 
-#include "rtl/SysUtils.h"
 #include "platform/CodePages.h"
+#include "rtl/SysUtils.h"
 #include "testing/TestUtils.h"
 
 #include <cmath>
@@ -49,9 +49,12 @@ TEST(CLRClassesTest, RoundTrips) {
       {"ANSI 949", 949, Encoding::ANSI, u"\ud55c\uad6d\uc5b4", "\xc7\xd1\xb1\xb9\xbe\xee"},
       {"ANSI 65001", CP_UTF8, Encoding::ANSI, u"\u00e9\u20ac", "\xc3\xa9\xe2\x82\xac"},
       {"UTF-8", 1252, Encoding::UTF8, u"a\u20ac\U0001F600", "a\xe2\x82\xac\xf0\x9f\x98\x80"},
-      {"UTF-16LE", 1252, Encoding::Unicode, u"A\u20ac\U0001F600", std::string("A\0\xac\x20\x3d\xd8\x00\xde", 8)},
-      {"UTF-16BE", 1252, Encoding::BigEndianUnicode, String(u"A\u20ac\0B", 4), std::string("\0A\x20\xac\0\0\0B", 8)},
-      {"code page 1251", 1252, [] { return Encoding::GetEncoding(1251); }, u"\u0416\u0436", "\xc6\xe6"},
+      {"UTF-16LE", 1252, Encoding::Unicode, u"A\u20ac\U0001F600",
+       std::string("A\0\xac\x20\x3d\xd8\x00\xde", 8)},
+      {"UTF-16BE", 1252, Encoding::BigEndianUnicode, String(u"A\u20ac\0B", 4),
+       std::string("\0A\x20\xac\0\0\0B", 8)},
+      {"code page 1251", 1252, [] { return Encoding::GetEncoding(1251); }, u"\u0416\u0436",
+       "\xc6\xe6"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -81,7 +84,10 @@ TEST(CLRClassesTest, InvalidSequencesAndUnmappableCharacters) {
   // Ill-formed UTF-8: one U+FFFD per stray byte and per cut or bad sequence,
   // the bytes after it kept.
   const Case Decoding[] = {
-      {"UTF-8 stray and cut", 1252, Encoding::UTF8, "a\xff\xc3" "b\xe2\x82", u"a\ufffd\ufffdb\ufffd"},
+      {"UTF-8 stray and cut", 1252, Encoding::UTF8,
+       "a\xff\xc3"
+       "b\xe2\x82",
+       u"a\ufffd\ufffdb\ufffd"},
       {"UTF-8 surrogate", 1252, Encoding::UTF8, "\xed\xa0\x80z", u"\ufffdz"},
       {"UTF-8 overlong", 1252, Encoding::UTF8, "\xc0\xaf", u"\ufffd"},
       {"ANSI 932 cut", 932, Encoding::ANSI, "\x93\xfa\x93", u"\u65e5\u30fb"},
@@ -114,51 +120,65 @@ TEST(CLRClassesTest, RangeForms) {
     const char* Name;
     std::function<int(TBytes&)> Write;
     size_t Size;
-    int Result;             // bytes written
-    const char* After;      // the array afterwards, Size bytes ("-" stays)
-    const char16_t* Error;  // or this message, the array unchanged
+    int Result;            // bytes written
+    const char* After;     // the array afterwards, Size bytes ("-" stays)
+    const char16_t* Error; // or this message, the array unchanged
   };
   Encoding* A = Encoding::ANSI();
   Encoding* U = Encoding::Unicode();
   Encoding* BE = Encoding::BigEndianUnicode();
   Encoding* U8 = Encoding::UTF8();
   const Case Cases[] = {
-      {"UTF-8 at index", [&](TBytes& B) { return U8->GetBytes(StringView(u"xa\u20ac"), 2, 2, B, 2); }, 6, 4,
+      {"UTF-8 at index",
+       [&](TBytes& B) { return U8->GetBytes(StringView(u"xa\u20ac"), 2, 2, B, 2); }, 6, 4,
        "--a\xe2\x82\xac", nullptr},
-      {"UTF-8 one short", [&](TBytes& B) { return U8->GetBytes(StringView(u"a\u20ac"), 1, 2, B, 1); }, 4, 0, "",
+      {"UTF-8 one short",
+       [&](TBytes& B) { return U8->GetBytes(StringView(u"a\u20ac"), 1, 2, B, 1); }, 4, 0, "",
        u"Invalid buffer length"},
-      {"UTF-8 8-bit", [&](TBytes& B) { return U8->GetBytes(std::string_view("\xe9z"), 1, 1, B, 0); }, 3, 2,
+      {"UTF-8 8-bit",
+       [&](TBytes& B) { return U8->GetBytes(std::string_view("\xe9z"), 1, 1, B, 0); }, 3, 2,
        "\xc3\xa9-", nullptr},
-      {"UTF-16LE", [&](TBytes& B) { return U->GetBytes(StringView(u"ABC"), 2, 1, B, 1); }, 4, 2, "-B\0-",
-       nullptr},
-      {"UTF-16LE past the end", [&](TBytes& B) { return U->GetBytes(StringView(u"ABC"), 1, 3, B, 0); }, 5, 0,
-       "", u"Invalid buffer length"},
-      {"UTF-16BE", [&](TBytes& B) { return BE->GetBytes(StringView(u"AB"), 1, 2, B, 1); }, 5, 4, "-\0A\0B",
-       nullptr},
-      {"UTF-16BE past the end", [&](TBytes& B) { return BE->GetBytes(StringView(u"AB"), 1, 2, B, 2); }, 5, 0,
-       "", u"Invalid buffer length"},
-      {"ANSI", [&](TBytes& B) { return A->GetBytes(std::string_view("abc"), 2, 2, B, 1); }, 3, 2, "-bc",
-       nullptr},
-      {"ANSI past the end", [&](TBytes& B) { return A->GetBytes(std::string_view("abcd"), 1, 4, B, 0); }, 3, 0,
-       "", u"Invalid buffer length"},
-      {"ANSI from UTF-16", [&](TBytes& B) { return A->GetBytes(StringView(u"\u00e9\u20ac"), 1, 2, B, 0); }, 2, 2,
+      {"UTF-16LE", [&](TBytes& B) { return U->GetBytes(StringView(u"ABC"), 2, 1, B, 1); }, 4, 2,
+       "-B\0-", nullptr},
+      {"UTF-16LE past the end",
+       [&](TBytes& B) { return U->GetBytes(StringView(u"ABC"), 1, 3, B, 0); }, 5, 0, "",
+       u"Invalid buffer length"},
+      {"UTF-16BE", [&](TBytes& B) { return BE->GetBytes(StringView(u"AB"), 1, 2, B, 1); }, 5, 4,
+       "-\0A\0B", nullptr},
+      {"UTF-16BE past the end",
+       [&](TBytes& B) { return BE->GetBytes(StringView(u"AB"), 1, 2, B, 2); }, 5, 0, "",
+       u"Invalid buffer length"},
+      {"ANSI", [&](TBytes& B) { return A->GetBytes(std::string_view("abc"), 2, 2, B, 1); }, 3, 2,
+       "-bc", nullptr},
+      {"ANSI past the end",
+       [&](TBytes& B) { return A->GetBytes(std::string_view("abcd"), 1, 4, B, 0); }, 3, 0, "",
+       u"Invalid buffer length"},
+      {"ANSI from UTF-16",
+       [&](TBytes& B) { return A->GetBytes(StringView(u"\u00e9\u20ac"), 1, 2, B, 0); }, 2, 2,
        "\xe9\x80", nullptr},
-      {"index beyond the array", [&](TBytes& B) { return A->GetBytes(std::string_view("a"), 1, 1, B, 4); }, 3,
-       0, "", u"Invalid buffer length"},
-      {"range cut at the text's end", [&](TBytes& B) { return A->GetBytes(std::string_view("ab"), 2, 5, B, 0); },
-       2, 1, "b-", nullptr},
-      {"code page", [&](TBytes& B) { return Encoding::GetEncoding(1251)->GetBytes(StringView(u"\u0416"), 1, 1, B, 1); },
+      {"index beyond the array",
+       [&](TBytes& B) { return A->GetBytes(std::string_view("a"), 1, 1, B, 4); }, 3, 0, "",
+       u"Invalid buffer length"},
+      {"range cut at the text's end",
+       [&](TBytes& B) { return A->GetBytes(std::string_view("ab"), 2, 5, B, 0); }, 2, 1, "b-",
+       nullptr},
+      {"code page",
+       [&](TBytes& B) {
+         return Encoding::GetEncoding(1251)->GetBytes(StringView(u"\u0416"), 1, 1, B, 1);
+       },
        2, 1, "-\xc6", nullptr},
       {"code page past the end",
-       [&](TBytes& B) { return Encoding::GetEncoding(1251)->GetBytes(StringView(u"\u0416"), 1, 1, B, 2); }, 2, 0,
-       "", u"Invalid buffer length"},
+       [&](TBytes& B) {
+         return Encoding::GetEncoding(1251)->GetBytes(StringView(u"\u0416"), 1, 1, B, 2);
+       },
+       2, 0, "", u"Invalid buffer length"},
       // No characters asked for: nothing written, each kind's count returned.
-      {"ANSI count -1", [&](TBytes& B) { return A->GetBytes(std::string_view("a"), 1, -1, B, 0); }, 1, -1, "-",
-       nullptr},
-      {"UTF-16 count -1", [&](TBytes& B) { return U->GetBytes(StringView(u"a"), 1, -1, B, 0); }, 1, -2, "-",
-       nullptr},
-      {"UTF-8 count 0", [&](TBytes& B) { return U8->GetBytes(StringView(u"a"), 1, 0, B, 9); }, 1, 0, "-",
-       nullptr},
+      {"ANSI count -1", [&](TBytes& B) { return A->GetBytes(std::string_view("a"), 1, -1, B, 0); },
+       1, -1, "-", nullptr},
+      {"UTF-16 count -1", [&](TBytes& B) { return U->GetBytes(StringView(u"a"), 1, -1, B, 0); }, 1,
+       -2, "-", nullptr},
+      {"UTF-8 count 0", [&](TBytes& B) { return U8->GetBytes(StringView(u"a"), 1, 0, B, 9); }, 1, 0,
+       "-", nullptr},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -186,8 +206,10 @@ TEST(CLRClassesTest, ByteRangesAndConvert) {
   const TBytes Bad = Bytes("\xff\xfe\x80");
   EXPECT_EQ(Encoding::Convert(Encoding::UTF8(), Encoding::UTF8(), Bad), Bad);
   EXPECT_EQ(Encoding::Convert(Encoding::UTF8(), Encoding::UTF8(), Bad, 1, 1), Bytes("\xfe"));
-  EXPECT_EQ(Encoding::Convert(Encoding::UTF8(), Encoding::Unicode(), Utf8, 1, 3), Bytes(std::string("a\0\xe9\0", 4)));
-  EXPECT_EQ(Encoding::Convert(Encoding::BigEndianUnicode(), Encoding::ANSI(), Bytes(std::string("\0a\x20\xac", 4))),
+  EXPECT_EQ(Encoding::Convert(Encoding::UTF8(), Encoding::Unicode(), Utf8, 1, 3),
+            Bytes(std::string("a\0\xe9\0", 4)));
+  EXPECT_EQ(Encoding::Convert(Encoding::BigEndianUnicode(), Encoding::ANSI(),
+                              Bytes(std::string("\0a\x20\xac", 4))),
             Bytes("a\x80"));
 }
 
@@ -216,8 +238,10 @@ TEST(CLRClassesTest, SizesAndErrors) {
   }
 
   Encoding Base;
-  ExpectThrowsWithMessage<EAbstractError>([&] { Base.GetBytes(StringView(u"a")); }, u"Abstract Error");
-  ExpectThrowsWithMessage<EAbstractError>([&] { Base.GetWideString(Bytes("a")); }, u"Abstract Error");
+  ExpectThrowsWithMessage<EAbstractError>([&] { Base.GetBytes(StringView(u"a")); },
+                                          u"Abstract Error");
+  ExpectThrowsWithMessage<EAbstractError>([&] { Base.GetWideString(Bytes("a")); },
+                                          u"Abstract Error");
   CodePageEncoding Unknown(12345);
   EXPECT_THROW(Unknown.GetBytes(StringView(u"a")), EOSError);
   EXPECT_THROW(Unknown.GetWideString(Bytes("a")), EOSError);
@@ -305,7 +329,8 @@ TEST(CLRClassesTest, BitConverterBytes) {
   EXPECT_EQ(BitConverter::ToSingle(Bytes(std::string("\0\0\x80\x3f", 4)), 0), 1.0f);
   EXPECT_EQ(BitConverter::ToUInt16(B.data(), 8), 0xFFFF);
   EXPECT_EQ(BitConverter::ToInt32(B.data(), 0), 1);
-  EXPECT_EQ(BitConverter::ToInt64(B.data(), 0), BitConverter::DoubleToInt64Bits(BitConverter::ToDouble(B, 0)));
+  EXPECT_EQ(BitConverter::ToInt64(B.data(), 0),
+            BitConverter::DoubleToInt64Bits(BitConverter::ToDouble(B, 0)));
   EXPECT_EQ(BitConverter::Int64BitsToDouble(0x3FF0000000000000), 1.0);
   EXPECT_TRUE(BitConverter::IsLittleEndian());
 }
@@ -336,14 +361,13 @@ TEST(CLRClassesTest, BlockCopyBetweenWordsAndBytes) {
 TEST(CLRClassesTest, BuilderGrowth) {
   WideStringBuilder B(4);
   const std::pair<std::function<void()>, int> Steps[] = {
-      {[&] { B.Append(u"abcdef"); }, 8},      // 6 + 0 + 4 div 2
-      {[&] { B.Append(u"gh"); }, 8},          // fits
-      {[&] { B.Append(u'i'); }, 13},          // 8 + 8 div 2 + 1
-      {[&] { B.Append(u'j', 4); }, 13},       // fits
-      {[&] { B.Append(u""); }, 13},
-      {[&] { B.Append(u"xyz", 1, 2); }, 21},  // 2 + 13 + 13 div 2
-      {[&] { B.SetLength(3); }, 21},          // shortening keeps the capacity
-      {[&] { B.SetLength(20); }, 33},         // free 18 < 20: 20 + 3 + 21 div 2
+      {[&] { B.Append(u"abcdef"); }, 8},                      // 6 + 0 + 4 div 2
+      {[&] { B.Append(u"gh"); }, 8},                      // fits
+      {[&] { B.Append(u'i'); }, 13},                     // 8 + 8 div 2 + 1
+      {[&] { B.Append(u'j', 4); }, 13},                     // fits
+      {[&] { B.Append(u""); }, 13},      {[&] { B.Append(u"xyz", 1, 2); }, 21}, // 2 + 13 + 13 div 2
+      {[&] { B.SetLength(3); }, 21},                     // shortening keeps the capacity
+      {[&] { B.SetLength(20); }, 33},                     // free 18 < 20: 20 + 3 + 21 div 2
   };
   for (size_t I = 0; I < std::size(Steps); ++I) {
     Steps[I].first();

@@ -2,16 +2,16 @@
 #include "core/CRFunctions.h"
 
 #include "core/CRTypes.h"
-#include "rtl/Threads.h"
 #include "platform/CodePages.h"
 #include "platform/MessageQueue.h"
+#include "rtl/Threads.h"
 #include "testing/PeFixture.h"
 #include "testing/TestUtils.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,9 +88,16 @@ TEST(CRFunctionsTest, PackedDecimalDigits) {
     int ActualScale;
   };
   const Case Cases[] = {
-      {"00120", 0, 2, 0}, {"00000", 2, 0, 0}, {"120", 2, 2, 1},   {"12340", 4, 4, 3},
-      {"5", 0, 1, 0},     {"10001", 5, 5, 5}, {"0001", 4, 1, 4},  {"100", 2, 1, 0},
-      {"", 0, 0, 0},      {"0000000000000000000000000000000000000000000000000000000000000009", 1, 1, 1},
+      {"00120", 0, 2, 0},
+      {"00000", 2, 0, 0},
+      {"120", 2, 2, 1},
+      {"12340", 4, 4, 3},
+      {"5", 0, 1, 0},
+      {"10001", 5, 5, 5},
+      {"0001", 4, 1, 4},
+      {"100", 2, 1, 0},
+      {"", 0, 0, 0},
+      {"0000000000000000000000000000000000000000000000000000000000000009", 1, 1, 1},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::string(C.Digits) + " places " + std::to_string(C.Places));
@@ -113,14 +120,13 @@ TEST(CRFunctionsTest, RescaleBcdCuts) {
     bool Exact;
   };
   const Case Cases[] = {
-      {"1230", 2, 3, 1, "123", true},     // 12.30 -> 12.3
-      {"1234", 2, 3, 1, "123", false},    // 12.34 -> 12.3, a fraction digit lost
-      {"123", 0, 2, 0, "23", false},      // a leading digit lost
-      {"023", 0, 2, 0, "23", true},
-      {"12", 0, 4, 2, "1200", true},      // 12 -> 12.00
-      {"12", 1, 5, 0, "00001", false},    // 1.2 -> 1
-      {"1", 0, 1, 0, "1", true},          // nothing to do
-      {"999", 3, 3, 1, "009", false},     // .999 -> 0.9
+      {"1230", 2, 3, 1, "123", true},  // 12.30 -> 12.3
+      {"1234", 2, 3, 1, "123", false}, // 12.34 -> 12.3, a fraction digit lost
+      {"123", 0, 2, 0, "23", false},   // a leading digit lost
+      {"023", 0, 2, 0, "23", true},    {"12", 0, 4, 2, "1200", true}, // 12 -> 12.00
+      {"12", 1, 5, 0, "00001", false},                                // 1.2 -> 1
+      {"1", 0, 1, 0, "1", true},                                      // nothing to do
+      {"999", 3, 3, 1, "009", false},                                 // .999 -> 0.9
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(std::string(C.Digits) + " -> " + C.Result);
@@ -151,8 +157,8 @@ TEST(CRFunctionsTest, ParseUInt64) {
   EXPECT_EQ(ParseUInt64(u"$FF"), 255u);
   for (const char16_t* Bad : {u"18446744073709551616", u"-1", u"12a", u""}) {
     SCOPED_TRACE(StringToUtf8(Bad));
-    ExpectThrowsWithMessage<EConvertError>([&] { ParseUInt64(Bad); },
-                                           u"''" + String(Bad) + u"'' is not a valid integer value");
+    ExpectThrowsWithMessage<EConvertError>(
+        [&] { ParseUInt64(Bad); }, u"''" + String(Bad) + u"'' is not a valid integer value");
     uint64_t Value = 7;
     EXPECT_FALSE(TryParseUInt64(Bad, Value));
   }
@@ -168,11 +174,11 @@ TEST(CRFunctionsTest, EncodeUtf8IntoFixedBuffers) {
   const Case Cases[] = {
       {u"a\u20ac", 4, 2, std::string("a\0", 2)}, // the euro sign gives way to the terminator
       {u"a\u20ac", 5, 5, std::string("a\xe2\x82\xac\0", 5)},
-      {u"ab", 2, 2, std::string("a\0", 2)},      // a last ASCII byte is overwritten
-      {u"\u20ac", 3, 1, std::string("\0", 1)},   // never walks below the first byte
+      {u"ab", 2, 2, std::string("a\0", 2)},    // a last ASCII byte is overwritten
+      {u"\u20ac", 3, 1, std::string("\0", 1)}, // never walks below the first byte
       {u"\U0001F600x", 5, 5, std::string("\xf0\x9f\x98\x80", 4) + std::string("\0", 1)},
       {u"x\U0001F600", 5, 2, std::string("x\0", 2)},
-      {u"abc", 2, 0, ""},                        // does not fit
+      {u"abc", 2, 0, ""}, // does not fit
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Source) + " into " + std::to_string(C.DestSize));
@@ -232,11 +238,18 @@ TEST(CRFunctionsTest, Utf8Strings) {
 
 TEST(CRFunctionsTest, Utf8IncompleteTail) {
   const std::pair<std::string, int> Cases[] = {
-      {"x\xe2\x82", 2},         {"x\xe2\x82\xac", 0},       {"xA", 0},
-      {"\xf0\x9f\x98", 3},      {"a\xf0", 1},                {"\xc3", 1},
-      {"\xc3\xa9", 0},           {"\xfc\x80\x80\x80\x80", 5}, {"\x80\x80\x80\x80\x80\x80\x80", 0},
+      {"x\xe2\x82", 2},
+      {"x\xe2\x82\xac", 0},
+      {"xA", 0},
+      {"\xf0\x9f\x98", 3},
+      {"a\xf0", 1},
+      {"\xc3", 1},
+      {"\xc3\xa9", 0},
+      {"\xfc\x80\x80\x80\x80", 5},
+      {"\x80\x80\x80\x80\x80\x80\x80", 0},
       {"\xe2\x80\x80\x80\x80\x80\x80", 0}, // the lead byte lies before the last six
-      {"\xfe\x80", 0},           {"", 0},
+      {"\xfe\x80", 0},
+      {"", 0},
   };
   for (const auto& [Bytes, Expected] : Cases) {
     SCOPED_TRACE(testing::PrintToString(Bytes));
@@ -292,7 +305,8 @@ TEST(CRFunctionsTest, TicksAndPointers) {
   char Block[16];
   void* P = Block;
   EXPECT_EQ(OffsetPointer(P, 5), Block + 5);
-  EXPECT_EQ(AdvancePointer(static_cast<const void*>(Block + 5), -5), static_cast<const void*>(Block));
+  EXPECT_EQ(AdvancePointer(static_cast<const void*>(Block + 5), -5),
+            static_cast<const void*>(Block));
   EXPECT_EQ(PointerDifference(Block + 3, Block + 10), -7);
   EXPECT_EQ(ComparePointers(Block + 1, Block), 1);
   EXPECT_EQ(ComparePointers(Block, Block + 1), -1);
@@ -342,9 +356,10 @@ TEST(CRFunctionsTest, MachineKinds) {
   TTempDir Dir;
   const String Path = Dir.File(u"image.exe");
   const std::pair<uint16_t, int> Machines[] = {
-      {0x01D3, 1},  {0x8664, 2},  {0x01C0, 3},  {0x0EBC, 4},  {0x014C, 5},  {0x0200, 6},  {0x9041, 7},
-      {0x0266, 8},  {0x0366, 9},  {0x0466, 10}, {0x01F0, 11}, {0x01F1, 12}, {0x0166, 13}, {0x01A2, 14},
-      {0x01A3, 15}, {0x01A6, 16}, {0x01A8, 17}, {0x01C2, 18}, {0x0169, 19}, {0xAA64, 0},  {0x0001, 0},
+      {0x01D3, 1},  {0x8664, 2},  {0x01C0, 3},  {0x0EBC, 4},  {0x014C, 5},  {0x0200, 6},
+      {0x9041, 7},  {0x0266, 8},  {0x0366, 9},  {0x0466, 10}, {0x01F0, 11}, {0x01F1, 12},
+      {0x0166, 13}, {0x01A2, 14}, {0x01A3, 15}, {0x01A6, 16}, {0x01A8, 17}, {0x01C2, 18},
+      {0x0169, 19}, {0xAA64, 0},  {0x0001, 0},
   };
   for (const auto& [Machine, Kind] : Machines) {
     SCOPED_TRACE(testing::Message() << std::hex << Machine);

@@ -67,7 +67,7 @@ TEST(CRTypesTest, SortedLookupFollowsCompareText) {
     int Index;
   };
   const Case Cases[] = {
-      {u"A", true, 0}, {u"b", true, 1},  {u"D", true, 3},         {u"_", true, 4},
+      {u"A", true, 0},   {u"b", true, 1},  {u"D", true, 3},       {u"_", true, 4},
       {u"bb", false, 2}, {u"0", false, 0}, {u"\u00c9", false, 5}, {u"\uffff", false, 6},
   };
   for (const Case& C : Cases) {
@@ -80,7 +80,8 @@ TEST(CRTypesTest, SortedLookupFollowsCompareText) {
   // Adding keeps the order and refuses a key present in another case.
   EXPECT_EQ(L.Add(u"bb", 9), 2);
   EXPECT_EQ(L.GetKey(2), u"bb");
-  ExpectThrowsWithMessage<Exception>([&] { L.Add(u"BB", 1); }, u"String \"BB\" is already in the list");
+  ExpectThrowsWithMessage<Exception>([&] { L.Add(u"BB", 1); },
+                                     u"String \"BB\" is already in the list");
   EXPECT_EQ(L.Count(), 7);
   EXPECT_EQ(L.IndexOf(u"bB"), 2);
 }
@@ -116,7 +117,8 @@ TEST(CRTypesTest, UnsortedListsKeepRepeatedKeysAndFindTheFirst) {
   // A sorted copy refuses the second key and keeps what it had added.
   TIntValueStringList Sorted;
   Sorted.Sort();
-  ExpectThrowsWithMessage<Exception>([&] { Sorted.Assign(L); }, u"String \"KEY\" is already in the list");
+  ExpectThrowsWithMessage<Exception>([&] { Sorted.Assign(L); },
+                                     u"String \"KEY\" is already in the list");
   EXPECT_EQ(Sorted.Count(), 1);
   L.Assign(L); // assigning a list to itself keeps its items
   EXPECT_EQ(L.Count(), 2);
@@ -167,9 +169,9 @@ protected:
 TEST(CRTypesTest, HooksRunOnEveryChange) {
   TCountingList I;
   const std::pair<std::function<void()>, int> Steps[] = {
-      {[&] { I.Add(u"b", 1); }, 1},    {[&] { I.Insert(0, u"a", 2); }, 2},
-      {[&] { I.SetValue(0, 5); }, 2},  {[&] { I.Sort(); }, 3},
-      {[&] { I.Add(u"c", 3); }, 4},    {[&] { I.Delete(0); }, 5},
+      {[&] { I.Add(u"b", 1); }, 1},   {[&] { I.Insert(0, u"a", 2); }, 2},
+      {[&] { I.SetValue(0, 5); }, 2}, {[&] { I.Sort(); }, 3},
+      {[&] { I.Add(u"c", 3); }, 4},   {[&] { I.Delete(0); }, 5},
       {[&] { I.Clear(); }, 6},
   };
   for (const auto& [Step, Changes] : Steps) {
@@ -195,7 +197,7 @@ TEST(CRTypesTest, StringValuesByName) {
   L.SetName(u"B", u"two");
   EXPECT_EQ(L.GetValue(1), u"two");
   EXPECT_EQ(L.GetKey(1), u"b"); // the stored key keeps its case
-  L.SetName(u"0", u"zero");      // a new key goes to the end, sorted or not
+  L.SetName(u"0", u"zero");     // a new key goes to the end, sorted or not
   EXPECT_EQ(L.GetKey(2), u"0");
   L.Remove(u"A");
   L.Remove(u"absent");

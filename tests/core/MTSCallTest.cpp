@@ -52,7 +52,8 @@ private:
 
 static void CallEntry() {
   void* Object = nullptr;
-  DtcGetTransactionManagerExProc(nullptr, nullptr, &IID_ICRTransactionDispenserSC, 0, nullptr, &Object);
+  DtcGetTransactionManagerExProc(nullptr, nullptr, &IID_ICRTransactionDispenserSC, 0, nullptr,
+                                 &Object);
 }
 
 TEST(MTSCallTest, TheLibraryIsNotFoundHere) {

@@ -20,10 +20,10 @@ static const TUtf8Case Decodings[] = {
     {"\xc3", u"\ufffd"},
     {"\xc3z", u"\ufffdz"},
     {"\xe2\x82z", u"\ufffdz"},
-    {"\xc0\x80", u"\ufffd"},          // overlong
-    {"\xe0\x80\x80", u"\ufffd"},      // overlong
-    {"\xed\xa0\x80", u"\ufffd"},      // a surrogate
-    {"\xf4\x90\x80\x80", u"\ufffd"},  // beyond U+10FFFF
+    {"\xc0\x80", u"\ufffd"},         // overlong
+    {"\xe0\x80\x80", u"\ufffd"},     // overlong
+    {"\xed\xa0\x80", u"\ufffd"},     // a surrogate
+    {"\xf4\x90\x80\x80", u"\ufffd"}, // beyond U+10FFFF
     {"\xf8\x88\x80\x80\x80", u"\ufffd\ufffd\ufffd\ufffd\ufffd"},
     {std::string("\0", 1), String(u"\0", 1)},
 };
@@ -44,7 +44,8 @@ TEST(TypesTest, Utf8DecodingAtEveryPosition) {
 
 TEST(TypesTest, Utf8EncodingAtEveryPosition) {
   const std::pair<String, std::string> Cases[] = {
-      {u"\u00e9\u07ff\u0800\uffff\U0001F600", "\xc3\xa9\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x9f\x98\x80"},
+      {u"\u00e9\u07ff\u0800\uffff\U0001F600",
+       "\xc3\xa9\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x9f\x98\x80"},
       {String(u"\xd800", 1), "\xef\xbf\xbd"}, // lone surrogates
       {String(u"\xdc00\xd800", 2), "\xef\xbf\xbd\xef\xbf\xbd"},
       {u"\x7f\x80", "\x7f\xc2\x80"},
