@@ -649,8 +649,8 @@ int64_t BitConverter::ToInt64(const void* Value, int StartIndex) {
 // ---------------------------------------------------------------------------
 // Buffer
 
-static void CopyBlock(const void* Src, size_t SrcSize, int SrcOffset, void* Dst, size_t DstSize,
-                      int DstOffset, int Count) {
+static void CopyBlock(const void* Src, [[maybe_unused]] size_t SrcSize, int SrcOffset, void* Dst,
+                      [[maybe_unused]] size_t DstSize, int DstOffset, int Count) {
   if (Count <= 0)
     return;
   RENOVO_ASSERT(SrcOffset >= 0 &&
