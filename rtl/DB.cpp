@@ -1336,7 +1336,7 @@ void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool T
       Currency Value;
       std::memcpy(&Value, Source, sizeof(Value));
       TBcd Bcd;
-      if (!CurrToBCD(Value, Bcd, 32, std::clamp(Field->Size(), 0, 4)))
+      if (!CurrToBCD(Value, Bcd, 32, std::clamp(Field->Size(), 0, 32)))
         throw EBcdOverflowException(LoadResString(SBcdOverflow));
       std::memcpy(Dest, &Bcd, sizeof(Bcd));
     } else {
@@ -1617,85 +1617,70 @@ void TDataSet::SetDataSetField(TDataSetField* Value) {
 // ---------------------------------------------------------------------------
 // Event steps
 
+static void Fire(const TDataSetNotifyEvent& Event, TDataSet* DataSet) {
+  if (Event)
+    Event(DataSet);
+}
+
 void TDataSet::DoBeforeOpen() {
-  if (FBeforeOpen)
-    FBeforeOpen(this);
+  Fire(FBeforeOpen, this);
 }
 void TDataSet::DoAfterOpen() {
-  if (FAfterOpen)
-    FAfterOpen(this);
+  Fire(FAfterOpen, this);
 }
 void TDataSet::DoBeforeClose() {
-  if (FBeforeClose)
-    FBeforeClose(this);
+  Fire(FBeforeClose, this);
 }
 void TDataSet::DoAfterClose() {
-  if (FAfterClose)
-    FAfterClose(this);
+  Fire(FAfterClose, this);
 }
 void TDataSet::DoBeforeInsert() {
-  if (FBeforeInsert)
-    FBeforeInsert(this);
+  Fire(FBeforeInsert, this);
 }
 void TDataSet::DoAfterInsert() {
-  if (FAfterInsert)
-    FAfterInsert(this);
+  Fire(FAfterInsert, this);
 }
 void TDataSet::DoBeforeEdit() {
-  if (FBeforeEdit)
-    FBeforeEdit(this);
+  Fire(FBeforeEdit, this);
 }
 void TDataSet::DoAfterEdit() {
-  if (FAfterEdit)
-    FAfterEdit(this);
+  Fire(FAfterEdit, this);
 }
 void TDataSet::DoBeforePost() {
-  if (FBeforePost)
-    FBeforePost(this);
+  Fire(FBeforePost, this);
 }
 void TDataSet::DoAfterPost() {
-  if (FAfterPost)
-    FAfterPost(this);
+  Fire(FAfterPost, this);
 }
 void TDataSet::DoBeforeCancel() {
-  if (FBeforeCancel)
-    FBeforeCancel(this);
+  Fire(FBeforeCancel, this);
 }
 void TDataSet::DoAfterCancel() {
-  if (FAfterCancel)
-    FAfterCancel(this);
+  Fire(FAfterCancel, this);
 }
 void TDataSet::DoBeforeDelete() {
-  if (FBeforeDelete)
-    FBeforeDelete(this);
+  Fire(FBeforeDelete, this);
 }
 void TDataSet::DoAfterDelete() {
-  if (FAfterDelete)
-    FAfterDelete(this);
+  Fire(FAfterDelete, this);
 }
 void TDataSet::DoBeforeScroll() {
-  if (FBeforeScroll)
-    FBeforeScroll(this);
+  Fire(FBeforeScroll, this);
 }
 void TDataSet::DoAfterScroll() {
-  if (FAfterScroll)
-    FAfterScroll(this);
+  Fire(FAfterScroll, this);
 }
 void TDataSet::DoBeforeRefresh() {
-  if (FBeforeRefresh)
-    FBeforeRefresh(this);
+  Fire(FBeforeRefresh, this);
 }
 void TDataSet::DoAfterRefresh() {
-  if (FAfterRefresh)
-    FAfterRefresh(this);
+  Fire(FAfterRefresh, this);
 }
 void TDataSet::DoOnCalcFields() {
-  if (FOnCalcFields)
-    FOnCalcFields(this);
+  Fire(FOnCalcFields, this);
 }
 void TDataSet::DoOnNewRecord() {
-  if (FOnNewRecord)
-    FOnNewRecord(this);
+  Fire(FOnNewRecord, this);
 }
 
 } // namespace renovo

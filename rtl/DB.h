@@ -262,7 +262,7 @@ public:
   bool Bof() const { return FBOF; }
   bool IsEmpty() const;
   // Re-reads the records: checks browse mode, InternalRefresh, Resync.
-  void Refresh();
+  virtual void Refresh();
   // Refills the window around the cursor's record. rmExact raises "Record not
   // found" when that record cannot be read; rmCenter puts it in the middle of
   // the window, otherwise it keeps its place.
@@ -546,7 +546,12 @@ protected:
 
   // Cursor hooks. The base raises the abstract error where a data set cannot
   // work without an override.
+  // InternalOpen reads the definitions, creates the default fields
+  // (CreateFields when DefaultFields) and binds the fields (BindFields);
+  // IsCursorOpen answers true from the moment it has a cursor, so that the
+  // definitions asked for meanwhile come from that cursor.
   virtual void InternalOpen();
+  // Unbinds the fields and frees the default ones (DestroyFields).
   virtual void InternalClose();
   virtual bool IsCursorOpen();
   virtual void InternalInitFieldDefs();

@@ -18,14 +18,15 @@ RENOVO_COMPONENT_IMPL(TStringField, TField)
 RENOVO_COMPONENT_IMPL(TWideStringField, TStringField)
 RENOVO_COMPONENT_IMPL(TGuidField, TStringField)
 RENOVO_COMPONENT_IMPL(TNumericField, TField)
-RENOVO_COMPONENT_IMPL(TIntegerField, TNumericField)
+RENOVO_CLASS_IMPL(TIntegralField, TNumericField)
+RENOVO_COMPONENT_IMPL(TIntegerField, TIntegralField)
 RENOVO_COMPONENT_IMPL(TSmallintField, TIntegerField)
 RENOVO_COMPONENT_IMPL(TShortintField, TIntegerField)
 RENOVO_COMPONENT_IMPL(TByteField, TIntegerField)
 RENOVO_COMPONENT_IMPL(TWordField, TIntegerField)
 RENOVO_COMPONENT_IMPL(TAutoIncField, TIntegerField)
-RENOVO_COMPONENT_IMPL(TLongWordField, TNumericField)
-RENOVO_COMPONENT_IMPL(TLargeintField, TNumericField)
+RENOVO_COMPONENT_IMPL(TLongWordField, TIntegralField)
+RENOVO_COMPONENT_IMPL(TLargeintField, TIntegralField)
 RENOVO_COMPONENT_IMPL(TFloatField, TNumericField)
 RENOVO_COMPONENT_IMPL(TCurrencyField, TFloatField)
 RENOVO_COMPONENT_IMPL(TSingleField, TFloatField)
@@ -214,16 +215,14 @@ TGuidField::TGuidField(TComponent* AOwner) : TStringField(AOwner) {
 
 TGuidField::~TGuidField() = default;
 
-void TGuidField::CheckTypeSize(int Value) const {
-  if (Value != GuidTextLength)
-    DatabaseError(LoadResString(SInvalidFieldSize));
-}
-
 // ---------------------------------------------------------------------------
 // Integers
 
 TNumericField::TNumericField(TComponent* AOwner) : TField(AOwner) {}
 TNumericField::~TNumericField() = default;
+
+TIntegralField::TIntegralField(TComponent* AOwner) : TNumericField(AOwner) {}
+TIntegralField::~TIntegralField() = default;
 
 // The integer in the native data of Field's type; false when null.
 static bool ReadInteger(TField* Field, int64_t& Value) {
@@ -268,77 +267,84 @@ static bool ReadInteger(TField* Field, int64_t& Value) {
   return true;
 }
 
-// Writes Value (already in range) as the native data of Field's type.
-static void WriteInteger(TField* Field, int64_t Value) {
+void TIntegralField::GetLimits(int64_t& Min, int64_t& Max) const {
+  Min = std::numeric_limits<int64_t>::min();
+  Max = std::numeric_limits<int64_t>::max();
+}
+
+void TIntegralField::SetAsLargeInt(int64_t V) {
+  int64_t Min;
+  int64_t Max;
+  GetLimits(Min, Max);
+  if (V < Min || V > Max)
+    RangeError(static_cast<Extended>(V), static_cast<Extended>(Min), static_cast<Extended>(Max));
   uint8_t Buffer[8] = {};
-  const int Size = FieldDataSize(Field->DataType(), 0);
-  std::memcpy(Buffer, &Value, static_cast<size_t>(Size)); // little-endian: the low bytes
-  Field->SetData(Buffer);
+  // Little-endian: the low bytes are the value at the type's width.
+  std::memcpy(Buffer, &V, static_cast<size_t>(FieldDataSize(DataType(), 0)));
+  SetData(Buffer);
 }
 
-static void CheckIntegerRange(const TField* Field, int64_t Value, int64_t Min, int64_t Max,
-                              void (TField::*Error)(Extended, Extended, Extended) const) {
-  if (Value < Min || Value > Max)
-    (Field->*Error)(static_cast<Extended>(Value), static_cast<Extended>(Min),
-                    static_cast<Extended>(Max));
+void TIntegralField::SetAsInteger(int32_t V) {
+  SetAsLargeInt(V);
 }
 
-// The integer a float rounds to (nearest, a tie to even), or the range error.
-static int64_t RoundToInteger(const TField* Field, double V, int64_t Min, int64_t Max,
-                              void (TField::*Error)(Extended, Extended, Extended) const) {
+void TIntegralField::SetAsFloat(double V) {
+  int64_t Min;
+  int64_t Max;
+  GetLimits(Min, Max);
   const double R = std::nearbyint(V);
   if (!(R >= static_cast<double>(Min) && R <= static_cast<double>(Max)))
-    (Field->*Error)(V, static_cast<Extended>(Min), static_cast<Extended>(Max));
-  return static_cast<int64_t>(R);
+    RangeError(V, static_cast<Extended>(Min), static_cast<Extended>(Max));
+  SetAsLargeInt(static_cast<int64_t>(R));
 }
 
-TIntegerField::TIntegerField(TComponent* AOwner)
-    : TNumericField(AOwner), FMinRange(std::numeric_limits<int32_t>::min()),
-      FMaxRange(std::numeric_limits<int32_t>::max()) {
-  SetDataType(ftInteger);
+void TIntegralField::SetAsCurrency(Currency V) {
+  SetAsLargeInt(Variant(V).AsInt64());
 }
 
-TIntegerField::~TIntegerField() = default;
-
-void TIntegerField::CheckTypeSize(int Value) const {
-  TField::CheckTypeSize(Value);
+void TIntegralField::SetAsBCD(const TBcd& V) {
+  SetAsLargeInt(BcdToInt64(V));
 }
 
-void TIntegerField::StoreInteger(int64_t V) {
-  int64_t Min = FMinRange;
-  int64_t Max = FMaxRange;
-  if (FMinValue != 0 || FMaxValue != 0) {
-    Min = std::max<int64_t>(Min, FMinValue);
-    Max = std::min<int64_t>(Max, FMaxValue);
+void TIntegralField::SetAsString(const String& V) {
+  if (V.empty()) {
+    Clear();
+    return;
   }
-  CheckIntegerRange(this, V, Min, Max, &TIntegerField::RangeError);
-  WriteInteger(this, V);
+  int64_t I;
+  if (!TryStrToInt64(V, I))
+    InvalidValue(SInvalidIntegerValue, V, this);
+  SetAsLargeInt(I);
 }
 
-int64_t TIntegerField::GetAsLargeInt() {
+void TIntegralField::SetVarValue(const Variant& V) {
+  SetAsLargeInt(V.AsInt64());
+}
+
+int64_t TIntegralField::GetAsLargeInt() {
   int64_t V = 0;
   ReadInteger(this, V);
   return V;
 }
-int32_t TIntegerField::GetAsInteger() {
-  return static_cast<int32_t>(GetAsLargeInt());
+int32_t TIntegralField::GetAsInteger() {
+  return Variant(static_cast<long long>(GetAsLargeInt())).AsInteger();
 }
-double TIntegerField::GetAsFloat() {
+double TIntegralField::GetAsFloat() {
   return static_cast<double>(GetAsLargeInt());
 }
-Currency TIntegerField::GetAsCurrency() {
-  return Currency::FromScaled(GetAsLargeInt() * CurrencyScale);
+Currency TIntegralField::GetAsCurrency() {
+  return Variant(static_cast<long long>(GetAsLargeInt())).AsCurrency();
 }
-TBcd TIntegerField::GetAsBCD() {
+TBcd TIntegralField::GetAsBCD() {
   return IntegerToBcd(GetAsLargeInt());
 }
 
-String TIntegerField::GetAsString() {
+String TIntegralField::GetAsString() {
   int64_t V;
   return ReadInteger(this, V) ? IntToStr(V) : String();
 }
 
-Variant TIntegerField::GetAsVariant() {
+Variant TIntegralField::GetAsVariant() {
   int64_t V;
   if (!ReadInteger(this, V))
     return Null();
@@ -351,39 +357,30 @@ Variant TIntegerField::GetAsVariant() {
     return Variant(static_cast<int16_t>(V));
   case ftWord:
     return Variant(static_cast<uint16_t>(V));
+  case ftLongWord:
+    return Variant(static_cast<uint32_t>(V));
+  case ftLargeint:
+    return Variant(static_cast<long long>(V));
   default:
     return Variant(static_cast<int32_t>(V));
   }
 }
 
-void TIntegerField::SetAsString(const String& V) {
-  if (V.empty()) {
-    Clear();
-    return;
-  }
-  int64_t I;
-  if (!TryStrToInt64(V, I))
-    InvalidValue(SInvalidIntegerValue, V, this);
-  StoreInteger(I);
+TIntegerField::TIntegerField(TComponent* AOwner)
+    : TIntegralField(AOwner), FMinRange(std::numeric_limits<int32_t>::min()),
+      FMaxRange(std::numeric_limits<int32_t>::max()) {
+  SetDataType(ftInteger);
 }
 
-void TIntegerField::SetAsInteger(int32_t V) {
-  StoreInteger(V);
-}
-void TIntegerField::SetAsLargeInt(int64_t V) {
-  StoreInteger(V);
-}
-void TIntegerField::SetAsFloat(double V) {
-  StoreInteger(RoundToInteger(this, V, FMinRange, FMaxRange, &TIntegerField::RangeError));
-}
-void TIntegerField::SetAsCurrency(Currency V) {
-  SetAsLargeInt(Variant(V).AsInt64());
-}
-void TIntegerField::SetAsBCD(const TBcd& V) {
-  SetAsLargeInt(BcdToInt64(V));
-}
-void TIntegerField::SetVarValue(const Variant& V) {
-  StoreInteger(V.AsInt64());
+TIntegerField::~TIntegerField() = default;
+
+void TIntegerField::GetLimits(int64_t& Min, int64_t& Max) const {
+  Min = FMinRange;
+  Max = FMaxRange;
+  if (FMinValue != 0 || FMaxValue != 0) {
+    Min = std::max<int64_t>(Min, FMinValue);
+    Max = std::min<int64_t>(Max, FMaxValue);
+  }
 }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
@@ -415,128 +412,31 @@ TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) {
 }
 TAutoIncField::~TAutoIncField() = default;
 
-// TLongWordField
-
-TLongWordField::TLongWordField(TComponent* AOwner) : TNumericField(AOwner) {
+TLongWordField::TLongWordField(TComponent* AOwner) : TIntegralField(AOwner) {
   SetDataType(ftLongWord);
 }
 TLongWordField::~TLongWordField() = default;
 
-int64_t TLongWordField::GetAsLargeInt() {
-  int64_t V = 0;
-  ReadInteger(this, V);
-  return V;
-}
-int32_t TLongWordField::GetAsInteger() {
-  return Variant(static_cast<uint32_t>(GetAsLargeInt())).AsInteger();
-}
-double TLongWordField::GetAsFloat() {
-  return static_cast<double>(GetAsLargeInt());
-}
-String TLongWordField::GetAsString() {
-  int64_t V;
-  return ReadInteger(this, V) ? IntToStr(V) : String();
-}
-Variant TLongWordField::GetAsVariant() {
-  int64_t V;
-  return ReadInteger(this, V) ? Variant(static_cast<uint32_t>(V)) : Null();
-}
-
-void TLongWordField::SetAsLargeInt(int64_t V) {
-  int64_t Min = 0;
-  int64_t Max = std::numeric_limits<uint32_t>::max();
+void TLongWordField::GetLimits(int64_t& Min, int64_t& Max) const {
+  Min = 0;
+  Max = std::numeric_limits<uint32_t>::max();
   if (FMinValue != 0 || FMaxValue != 0) {
     Min = FMinValue;
     Max = FMaxValue;
   }
-  CheckIntegerRange(this, V, Min, Max, &TLongWordField::RangeError);
-  WriteInteger(this, V);
-}
-void TLongWordField::SetAsInteger(int32_t V) {
-  SetAsLargeInt(V);
-}
-void TLongWordField::SetAsFloat(double V) {
-  SetAsLargeInt(RoundToInteger(this, V, 0, std::numeric_limits<uint32_t>::max(),
-                               &TLongWordField::RangeError));
-}
-void TLongWordField::SetAsString(const String& V) {
-  if (V.empty()) {
-    Clear();
-    return;
-  }
-  int64_t I;
-  if (!TryStrToInt64(V, I))
-    InvalidValue(SInvalidIntegerValue, V, this);
-  SetAsLargeInt(I);
-}
-void TLongWordField::SetVarValue(const Variant& V) {
-  SetAsLargeInt(V.AsInt64());
 }
 
-// TLargeintField
-
-TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) {
+TLargeintField::TLargeintField(TComponent* AOwner) : TIntegralField(AOwner) {
   SetDataType(ftLargeint);
 }
 TLargeintField::~TLargeintField() = default;
 
-int64_t TLargeintField::GetAsLargeInt() {
-  int64_t V = 0;
-  ReadInteger(this, V);
-  return V;
-}
-int32_t TLargeintField::GetAsInteger() {
-  return Variant(static_cast<long long>(GetAsLargeInt())).AsInteger();
-}
-double TLargeintField::GetAsFloat() {
-  return static_cast<double>(GetAsLargeInt());
-}
-Currency TLargeintField::GetAsCurrency() {
-  return Variant(static_cast<long long>(GetAsLargeInt())).AsCurrency();
-}
-TBcd TLargeintField::GetAsBCD() {
-  return IntegerToBcd(GetAsLargeInt());
-}
-String TLargeintField::GetAsString() {
-  int64_t V;
-  return ReadInteger(this, V) ? IntToStr(V) : String();
-}
-Variant TLargeintField::GetAsVariant() {
-  int64_t V;
-  return ReadInteger(this, V) ? Variant(static_cast<long long>(V)) : Null();
-}
-
-void TLargeintField::SetAsLargeInt(int64_t V) {
-  if ((FMinValue != 0 || FMaxValue != 0) && (V < FMinValue || V > FMaxValue))
-    RangeError(static_cast<Extended>(V), static_cast<Extended>(FMinValue),
-               static_cast<Extended>(FMaxValue));
-  WriteInteger(this, V);
-}
-void TLargeintField::SetAsInteger(int32_t V) {
-  SetAsLargeInt(V);
-}
-void TLargeintField::SetAsFloat(double V) {
-  SetAsLargeInt(RoundToInteger(this, V, std::numeric_limits<int64_t>::min(),
-                               std::numeric_limits<int64_t>::max(), &TLargeintField::RangeError));
-}
-void TLargeintField::SetAsCurrency(Currency V) {
-  SetAsLargeInt(Variant(V).AsInt64());
-}
-void TLargeintField::SetAsBCD(const TBcd& V) {
-  SetAsLargeInt(BcdToInt64(V));
-}
-void TLargeintField::SetAsString(const String& V) {
-  if (V.empty()) {
-    Clear();
-    return;
+void TLargeintField::GetLimits(int64_t& Min, int64_t& Max) const {
+  TIntegralField::GetLimits(Min, Max);
+  if (FMinValue != 0 || FMaxValue != 0) {
+    Min = FMinValue;
+    Max = FMaxValue;
   }
-  int64_t I;
-  if (!TryStrToInt64(V, I))
-    InvalidValue(SInvalidIntegerValue, V, this);
-  SetAsLargeInt(I);
-}
-void TLargeintField::SetVarValue(const Variant& V) {
-  SetAsLargeInt(V.AsInt64());
 }
 
 // ---------------------------------------------------------------------------
@@ -695,11 +595,12 @@ TExtendedField::~TExtendedField() = default;
 // ---------------------------------------------------------------------------
 // TBCDField
 
-constexpr int MaxBCDFieldScale = 4;
+constexpr int DefaultBCDFieldScale = 4;
+constexpr int MaxBCDFieldScale = 32;
 
 TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
   SetDataType(ftBCD);
-  SetSizeUnchecked(MaxBCDFieldScale);
+  SetSizeUnchecked(DefaultBCDFieldScale);
 }
 TBCDField::~TBCDField() = default;
 
@@ -780,7 +681,7 @@ void TBCDField::SetVarValue(const Variant& V) {
 
 TFMTBCDField::TFMTBCDField(TComponent* AOwner) : TNumericField(AOwner) {
   SetDataType(ftFMTBcd);
-  SetSizeUnchecked(MaxBCDFieldScale);
+  SetSizeUnchecked(DefaultBCDFieldScale);
 }
 TFMTBCDField::~TFMTBCDField() = default;
 

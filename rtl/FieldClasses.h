@@ -78,9 +78,6 @@ class TGuidField : public TStringField {
 public:
   explicit TGuidField(TComponent* AOwner);
   ~TGuidField() override;
-
-protected:
-  void CheckTypeSize(int Value) const override;
 };
 
 // The base of the numeric fields.
@@ -91,10 +88,40 @@ public:
   ~TNumericField() override;
 };
 
+// The integer fields: values of the type's width, read and written as 64-bit
+// integers. A value outside the field's limits (the type's range, narrowed
+// by MinValue and MaxValue of the class when either is not 0) raises the
+// field's range error; floats are rounded to the nearest integer, a tie to
+// even.
+class TIntegralField : public TNumericField {
+  RENOVO_CLASS(TIntegralField)
+public:
+  ~TIntegralField() override;
+  void SetAsString(const String& V) override;
+  void SetAsInteger(int32_t V) override;
+  void SetAsLargeInt(int64_t V) override;
+  void SetAsFloat(double V) override;
+  void SetAsCurrency(Currency V) override;
+  void SetAsBCD(const TBcd& V) override;
+
+protected:
+  explicit TIntegralField(TComponent* AOwner);
+  String GetAsString() override;
+  int32_t GetAsInteger() override;
+  int64_t GetAsLargeInt() override;
+  double GetAsFloat() override;
+  Currency GetAsCurrency() override;
+  TBcd GetAsBCD() override;
+  // The integer kind of the type.
+  Variant GetAsVariant() override;
+  void SetVarValue(const Variant& V) override;
+  // The smallest and largest value a write accepts.
+  virtual void GetLimits(int64_t& Min, int64_t& Max) const;
+};
+
 // ftInteger and its narrower kinds (ftSmallint, ftShortint, ftByte, ftWord,
-// ftAutoInc). A value outside the type's range, or outside MinValue to
-// MaxValue when either is not 0, raises the field's range error.
-class TIntegerField : public TNumericField {
+// ftAutoInc).
+class TIntegerField : public TIntegralField {
   RENOVO_CLASS(TIntegerField)
 public:
   explicit TIntegerField(TComponent* AOwner);
@@ -103,24 +130,9 @@ public:
   void SetMinValue(int32_t Value) { FMinValue = Value; }
   int32_t MaxValue() const { return FMaxValue; }
   void SetMaxValue(int32_t Value) { FMaxValue = Value; }
-  void SetAsString(const String& V) override;
-  void SetAsInteger(int32_t V) override;
-  void SetAsLargeInt(int64_t V) override;
-  // Rounded to the nearest integer, a tie to even.
-  void SetAsFloat(double V) override;
-  void SetAsCurrency(Currency V) override;
-  void SetAsBCD(const TBcd& V) override;
 
 protected:
-  String GetAsString() override;
-  int32_t GetAsInteger() override;
-  int64_t GetAsLargeInt() override;
-  double GetAsFloat() override;
-  Currency GetAsCurrency() override;
-  TBcd GetAsBCD() override;
-  Variant GetAsVariant() override;
-  void SetVarValue(const Variant& V) override;
-  void CheckTypeSize(int Value) const override;
+  void GetLimits(int64_t& Min, int64_t& Max) const override;
   // The range of the type itself.
   void SetRange(int64_t Min, int64_t Max) {
     FMinRange = Min;
@@ -128,7 +140,6 @@ protected:
   }
 
 private:
-  void StoreInteger(int64_t V);
   int32_t FMinValue = 0;
   int32_t FMaxValue = 0;
   int64_t FMinRange;
@@ -170,8 +181,8 @@ public:
   ~TAutoIncField() override;
 };
 
-// ftLongWord: unsigned 32-bit integers; range checks as TIntegerField.
-class TLongWordField : public TNumericField {
+// ftLongWord: unsigned 32-bit integers.
+class TLongWordField : public TIntegralField {
   RENOVO_CLASS(TLongWordField)
 public:
   explicit TLongWordField(TComponent* AOwner);
@@ -180,26 +191,17 @@ public:
   void SetMinValue(uint32_t Value) { FMinValue = Value; }
   uint32_t MaxValue() const { return FMaxValue; }
   void SetMaxValue(uint32_t Value) { FMaxValue = Value; }
-  void SetAsString(const String& V) override;
-  void SetAsInteger(int32_t V) override;
-  void SetAsLargeInt(int64_t V) override;
-  void SetAsFloat(double V) override;
 
 protected:
-  String GetAsString() override;
-  int32_t GetAsInteger() override;
-  int64_t GetAsLargeInt() override;
-  double GetAsFloat() override;
-  Variant GetAsVariant() override;
-  void SetVarValue(const Variant& V) override;
+  void GetLimits(int64_t& Min, int64_t& Max) const override;
 
 private:
   uint32_t FMinValue = 0;
   uint32_t FMaxValue = 0;
 };
 
-// ftLargeint: 64-bit integers; range checks as TIntegerField.
-class TLargeintField : public TNumericField {
+// ftLargeint: 64-bit integers.
+class TLargeintField : public TIntegralField {
   RENOVO_CLASS(TLargeintField)
 public:
   explicit TLargeintField(TComponent* AOwner);
@@ -208,22 +210,9 @@ public:
   void SetMinValue(int64_t Value) { FMinValue = Value; }
   int64_t MaxValue() const { return FMaxValue; }
   void SetMaxValue(int64_t Value) { FMaxValue = Value; }
-  void SetAsString(const String& V) override;
-  void SetAsInteger(int32_t V) override;
-  void SetAsLargeInt(int64_t V) override;
-  void SetAsFloat(double V) override;
-  void SetAsCurrency(Currency V) override;
-  void SetAsBCD(const TBcd& V) override;
 
 protected:
-  String GetAsString() override;
-  int32_t GetAsInteger() override;
-  int64_t GetAsLargeInt() override;
-  double GetAsFloat() override;
-  Currency GetAsCurrency() override;
-  TBcd GetAsBCD() override;
-  Variant GetAsVariant() override;
-  void SetVarValue(const Variant& V) override;
+  void GetLimits(int64_t& Min, int64_t& Max) const override;
 
 private:
   int64_t FMinValue = 0;
@@ -298,7 +287,7 @@ public:
 };
 
 // ftBCD: a Currency value (native data: a TBcd); Size is the number of
-// decimals (0 to 4, 4 at creation). A value outside MinValue to MaxValue,
+// decimals of the native data (0 to 32, 4 at creation; a Currency holds 4). A value outside MinValue to MaxValue,
 // when either is not 0, raises the range error.
 class TBCDField : public TNumericField {
   RENOVO_CLASS(TBCDField)

@@ -71,7 +71,8 @@ void TDefCollection::Update(TCollectionItem* Item) {
 }
 
 void TDefCollection::UpdateDefs(const std::function<void()>& Method) {
-  if (FUpdated)
+  // Method may ask for the definitions again (through the flat list).
+  if (FUpdated || FInternalUpdateCount > 0)
     return;
   ++FInternalUpdateCount;
   BeginUpdate();

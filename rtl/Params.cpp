@@ -417,6 +417,9 @@ String TParam::GetDisplayName() const {
 
 TParams::TParams(TPersistent* AOwner) : TCollection(TParam::StaticClass()), FOwner(AOwner) {}
 
+TParams::TParams(TPersistent* AOwner, TCollectionItemClass ItemClass)
+    : TCollection(ItemClass), FOwner(AOwner) {}
+
 TParams::~TParams() = default;
 
 TParam* TParams::FindParam(StringView Name) const {
@@ -452,8 +455,11 @@ void TParams::RemoveParam(TParam* Value) {
 
 void TParams::AssignValues(const TParams* Value) {
   for (int I = 0; I < Value->Count(); ++I)
-    if (TParam* Param = FindParam(Value->Items(I)->Name()))
+    if (TParam* Param = FindParam(Value->Items(I)->Name())) {
+      const String Name = Param->Name(); // matched by name; the spelling stays
       Param->Assign(Value->Items(I));
+      Param->SetName(Name);
+    }
 }
 
 void TParams::GetParamList(std::vector<TParam*>& List, StringView ParamNames) const {

@@ -20,7 +20,9 @@ TFieldType VarTypeToDataType(TVarType VarType);
 // The Variant kind that holds values of a field type; varEmpty when none.
 TVarType DataTypeToVarType(TFieldType DataType);
 
-// One parameter. The value is one Variant; parameters of one collection that
+// One parameter. The accessors are virtual so that a descendant can keep
+// some values elsewhere (blobs as objects, arrays of values). The value is
+// one Variant; parameters of one collection that
 // share a name (letter case aside) share the value and Bound of the first of
 // them (ParamRef). Setting Value of a parameter whose DataType is ftUnknown
 // gives it the type the Variant implies; the typed setters set the type of
@@ -43,8 +45,8 @@ public:
   void SetParamType(TParamType Value) { FParamType = Value; }
   bool Bound() const;
   void SetBound(bool Value);
-  int Size() const { return FSize; }
-  void SetSize(int Value) { FSize = Value; }
+  virtual int Size() const { return FSize; }
+  virtual void SetSize(int Value) { FSize = Value; }
   int Precision() const { return FPrecision; }
   void SetPrecision(int Value) { FPrecision = Value; }
   int NumericScale() const { return FNumericScale; }
@@ -53,68 +55,68 @@ public:
   // with the same name, else this one.
   TParam* ParamRef() const;
 
-  bool IsNull() const;
+  virtual bool IsNull() const;
   // Null value; type and direction stay.
-  void Clear();
-  Variant Value() const;
-  void SetValue(const Variant& V);
+  virtual void Clear();
+  virtual Variant Value() const;
+  virtual void SetValue(const Variant& V);
 
-  String AsString() const;
-  void SetAsString(const String& V);
+  virtual String AsString() const;
+  virtual void SetAsString(const String& V);
   String AsWideString() const { return AsString(); }
-  void SetAsWideString(const String& V);
-  AnsiString AsAnsiString() const;
-  void SetAsAnsiString(const AnsiString& V);
+  virtual void SetAsWideString(const String& V);
+  virtual AnsiString AsAnsiString() const;
+  virtual void SetAsAnsiString(const AnsiString& V);
   String AsMemo() const { return AsString(); }
-  void SetAsMemo(const String& V);
+  virtual void SetAsMemo(const String& V);
   TBytes AsBlob() const { return AsBytes(); }
-  void SetAsBlob(const TBytes& V);
-  TBytes AsBytes() const;
-  void SetAsBytes(const TBytes& V);
-  int32_t AsInteger() const;
-  void SetAsInteger(int32_t V);
-  int16_t AsSmallInt() const;
-  void SetAsSmallInt(int16_t V);
-  uint16_t AsWord() const;
-  void SetAsWord(uint16_t V);
-  int8_t AsShortInt() const;
-  void SetAsShortInt(int8_t V);
-  uint8_t AsByte() const;
-  void SetAsByte(uint8_t V);
-  uint32_t AsLongWord() const;
-  void SetAsLongWord(uint32_t V);
-  int64_t AsLargeInt() const;
-  void SetAsLargeInt(int64_t V);
-  double AsFloat() const;
-  void SetAsFloat(double V);
-  float AsSingle() const;
-  void SetAsSingle(float V);
-  Currency AsCurrency() const;
-  void SetAsCurrency(Currency V);
+  virtual void SetAsBlob(const TBytes& V);
+  virtual TBytes AsBytes() const;
+  virtual void SetAsBytes(const TBytes& V);
+  virtual int32_t AsInteger() const;
+  virtual void SetAsInteger(int32_t V);
+  virtual int16_t AsSmallInt() const;
+  virtual void SetAsSmallInt(int16_t V);
+  virtual uint16_t AsWord() const;
+  virtual void SetAsWord(uint16_t V);
+  virtual int8_t AsShortInt() const;
+  virtual void SetAsShortInt(int8_t V);
+  virtual uint8_t AsByte() const;
+  virtual void SetAsByte(uint8_t V);
+  virtual uint32_t AsLongWord() const;
+  virtual void SetAsLongWord(uint32_t V);
+  virtual int64_t AsLargeInt() const;
+  virtual void SetAsLargeInt(int64_t V);
+  virtual double AsFloat() const;
+  virtual void SetAsFloat(double V);
+  virtual float AsSingle() const;
+  virtual void SetAsSingle(float V);
+  virtual Currency AsCurrency() const;
+  virtual void SetAsCurrency(Currency V);
   // ftBCD holds a Currency.
   Currency AsBCD() const { return AsCurrency(); }
-  void SetAsBCD(Currency V);
-  TBcd AsFMTBCD() const;
-  void SetAsFMTBCD(const TBcd& V);
-  bool AsBoolean() const;
-  void SetAsBoolean(bool V);
+  virtual void SetAsBCD(Currency V);
+  virtual TBcd AsFMTBCD() const;
+  virtual void SetAsFMTBCD(const TBcd& V);
+  virtual bool AsBoolean() const;
+  virtual void SetAsBoolean(bool V);
   TDateTime AsDate() const { return AsDateTime(); }
-  void SetAsDate(TDateTime V);
+  virtual void SetAsDate(TDateTime V);
   TDateTime AsTime() const { return AsDateTime(); }
-  void SetAsTime(TDateTime V);
-  TDateTime AsDateTime() const;
-  void SetAsDateTime(TDateTime V);
-  TSQLTimeStamp AsSQLTimeStamp() const;
-  void SetAsSQLTimeStamp(const TSQLTimeStamp& V);
-  TSQLTimeStampOffset AsSQLTimeStampOffset() const;
-  void SetAsSQLTimeStampOffset(const TSQLTimeStampOffset& V);
+  virtual void SetAsTime(TDateTime V);
+  virtual TDateTime AsDateTime() const;
+  virtual void SetAsDateTime(TDateTime V);
+  virtual TSQLTimeStamp AsSQLTimeStamp() const;
+  virtual void SetAsSQLTimeStamp(const TSQLTimeStamp& V);
+  virtual TSQLTimeStampOffset AsSQLTimeStampOffset() const;
+  virtual void SetAsSQLTimeStampOffset(const TSQLTimeStampOffset& V);
   // The value as text; writing stores the text as the value, type kept.
   String Text() const { return AsString(); }
-  void SetText(const String& V);
+  virtual void SetText(const String& V);
 
   // Type and value of Field: a fixed-width text field gives ftFixedChar or
   // ftFixedWideChar; Null clears the value.
-  void AssignFieldValue(TField* Field, const Variant& Value);
+  virtual void AssignFieldValue(TField* Field, const Variant& Value);
   // AssignFieldValue with the field's value, and the field's name.
   void AssignField(TField* Field);
   // A TParam source copies name, type, value, direction (when this one has
@@ -171,6 +173,10 @@ public:
   Variant ParamValues(StringView ParamName) const;
   void SetParamValues(StringView ParamName, const Variant& Value);
   TPersistent* GetOwner() const override { return FOwner; }
+
+protected:
+  // A collection of a descendant parameter class.
+  TParams(TPersistent* AOwner, TCollectionItemClass ItemClass);
 
 private:
   TPersistent* FOwner; // not owned; the owner holds this collection

@@ -94,6 +94,17 @@ protected:
   void UpdateData() override { Log += "update "; }
 };
 
+// A window link of BufferCount records attached to DS through a data source.
+struct TLinked {
+  TDataSource Source{nullptr};
+  TWindowLink Link;
+  TLinked(TDataSet& DS, int BufferCount) {
+    Link.SetBufferCount(BufferCount);
+    Link.SetDataSource(&Source);
+    Source.SetDataSet(&DS);
+  }
+};
+
 TEST(DataSetTest, OpenFillsTheWindowAndCloseEmptiesIt) {
   auto DS = MakeNumbers(3);
   EXPECT_TRUE(DS->Active());
@@ -128,11 +139,8 @@ TEST(DataSetTest, EmptyDataSetIsBothBofAndEof) {
 
 TEST(DataSetTest, BrowsesAcrossTheEdgeOfTheWindow) {
   auto DS = MakeNumbers(10);
-  TDataSource Source(nullptr);
-  TWindowLink Link;
-  Link.SetBufferCount(3);
-  Link.SetDataSource(&Source);
-  Source.SetDataSet(DS.get());
+  TLinked Linked(*DS, 3);
+  TWindowLink& Link = Linked.Link;
   EXPECT_EQ(Link.Visible(), "1* 2 3 ");
 
   // Forwards one by one: the window moves once the active record is its last.
@@ -152,8 +160,16 @@ TEST(DataSetTest, BrowsesAcrossTheEdgeOfTheWindow) {
   }
   EXPECT_EQ(Seen, "4 5* 6 | 4* 5 6 | 3* 4 5 | 2* 3 4 | ");
 
+  // A record inserted inside a full window pushes the last one out, and
+  // comes out again when cancelled.
+  DS->Next();
+  DS->Insert();
+  EXPECT_EQ(Link.Visible(), "2 0* 3 ");
+  DS->Cancel();
+  EXPECT_EQ(Link.Visible(), "2 3* 4 ");
+
   // Long moves stop at the ends.
-  EXPECT_EQ(DS->MoveBy(100), 8);
+  EXPECT_EQ(DS->MoveBy(100), 7);
   EXPECT_TRUE(DS->Eof());
   EXPECT_EQ(Link.Visible(), "8 9 10* ");
   EXPECT_EQ(DS->MoveBy(-100), -9);
@@ -177,11 +193,8 @@ TEST(DataSetTest, BrowsesAcrossTheEdgeOfTheWindow) {
 
 TEST(DataSetTest, LinkHearsScrollsStateChangesAndFieldChanges) {
   auto DS = MakeNumbers(5);
-  TDataSource Source(nullptr);
-  TWindowLink Link;
-  Link.SetBufferCount(2);
-  Link.SetDataSource(&Source);
-  Source.SetDataSet(DS.get());
+  TLinked Linked(*DS, 2);
+  TWindowLink& Link = Linked.Link;
   EXPECT_EQ(Link.Log, "active ");
   Link.Log.clear();
 
@@ -201,6 +214,16 @@ TEST(DataSetTest, LinkHearsScrollsStateChangesAndFieldChanges) {
   DS->Next();
   DS->Prior();
   DS->EnableControls();
+  EXPECT_EQ(Link.Log, "changed ");
+  Link.Log.clear();
+
+  // Reading ahead in blocks: moves tell the link nothing until it ends.
+  DS->SetBlockReadSize(10);
+  EXPECT_EQ(DS->State(), dsBlockRead);
+  DS->Next();
+  EXPECT_EQ(Id(*DS), 4);
+  DS->SetBlockReadSize(0);
+  EXPECT_EQ(DS->State(), dsBrowse);
   EXPECT_EQ(Link.Log, "changed ");
   Link.Log.clear();
 
@@ -321,6 +344,14 @@ TEST(DataSetTest, InsertAppendEditPostCancelDelete) {
   IdField->SetAsInteger(99);
   DS->Cancel();
   EXPECT_EQ(Id(*DS), 4) << "cancel returns to the record the insert started from";
+  DS->Insert();
+  DS->Delete();
+  EXPECT_EQ(DS->State(), dsBrowse) << "deleting a record being inserted cancels it";
+  DS->Cancel();
+  DS->Edit();
+  DS->Edit();
+  EXPECT_EQ(DS->State(), dsEdit);
+  DS->Cancel();
   EXPECT_EQ(Ids(), "1 15 2 3 4 ");
 
   DS->Edit();
@@ -548,6 +579,8 @@ TEST(DataSetTest, CalculatedAndLookupFields) {
                                           u"People: Dataset not in edit or insert mode");
   EXPECT_GT(Calculations, 0);
   People.Close();
+  EXPECT_TRUE(Name->IsNull()) << "a persistent field of a closed data set reads null";
+  EXPECT_EQ(Name->AsString(), u"");
 
   // A lookup field without its definition cannot open.
   Title->SetLookupResultField(String());
