@@ -45,17 +45,17 @@ const TDataSetStates dsWriteModes{dsEdit,   dsInsert,   dsSetKey,      dsCalcFie
                                   dsFilter, dsNewValue, dsInternalCalc};
 
 static const char16_t* const FieldTypeNames[] = {
-    u"Unknown",     u"String",     u"SmallInt",   u"Integer",        u"Word",
-    u"Boolean",     u"Float",      u"Currency",   u"BCD",            u"Date",
-    u"Time",        u"DateTime",   u"Bytes",      u"VarBytes",       u"AutoInc",
-    u"Blob",        u"Memo",       u"Graphic",    u"FmtMemo",        u"ParadoxOle",
-    u"DBaseOle",    u"TypedBinary", u"Cursor",    u"FixedChar",      u"WideString",
-    u"Largeint",    u"ADT",        u"Array",      u"Reference",      u"DataSet",
-    u"OraBlob",     u"OraClob",    u"Variant",    u"Interface",      u"IDispatch",
-    u"Guid",        u"TimeStamp",  u"FMTBcd",     u"FixedWideChar",  u"WideMemo",
-    u"OraTimeStamp", u"OraInterval", u"LongWord", u"Shortint",       u"Byte",
-    u"Extended",    u"Connection", u"Params",     u"Stream",         u"TimeStampOffset",
-    u"Object",      u"Single",
+    u"Unknown",      u"String",      u"SmallInt", u"Integer",       u"Word",
+    u"Boolean",      u"Float",       u"Currency", u"BCD",           u"Date",
+    u"Time",         u"DateTime",    u"Bytes",    u"VarBytes",      u"AutoInc",
+    u"Blob",         u"Memo",        u"Graphic",  u"FmtMemo",       u"ParadoxOle",
+    u"DBaseOle",     u"TypedBinary", u"Cursor",   u"FixedChar",     u"WideString",
+    u"Largeint",     u"ADT",         u"Array",    u"Reference",     u"DataSet",
+    u"OraBlob",      u"OraClob",     u"Variant",  u"Interface",     u"IDispatch",
+    u"Guid",         u"TimeStamp",   u"FMTBcd",   u"FixedWideChar", u"WideMemo",
+    u"OraTimeStamp", u"OraInterval", u"LongWord", u"Shortint",      u"Byte",
+    u"Extended",     u"Connection",  u"Params",   u"Stream",        u"TimeStampOffset",
+    u"Object",       u"Single",
 };
 static_assert(sizeof(FieldTypeNames) / sizeof(FieldTypeNames[0]) == ftSingle + 1);
 
@@ -111,8 +111,7 @@ String ExtractFieldName(StringView Names, size_t& Pos) {
   return Name;
 }
 
-// The default field class of each field type.
-static TClass DefaultFieldClass(TFieldType Type) {
+TClass DefaultFieldClass(TFieldType Type) {
   switch (Type) {
   case ftString:
   case ftFixedChar:
@@ -247,15 +246,9 @@ TDataSet::~TDataSet() {
   Destroying();
   try {
     Close();
+    SetDataSetField(nullptr);
   } catch (...) {
     // Nothing can report it now; the buffers are freed whatever happened.
-  }
-  if (FDataSetField) {
-    auto& Nested = FDataSetField->DataSet() ? FDataSetField->DataSet()->FNestedDataSets
-                                            : FNestedDataSets;
-    Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
-    FDataSetField->FNestedDataSet = nullptr;
-    FDataSetField = nullptr;
   }
   while (!FDataSources.empty())
     FDataSources.back()->SetDataSet(nullptr);
@@ -767,8 +760,7 @@ void TDataSet::Resync(TResyncMode Mode) {
     if (GetRecord(Spare, gmCurrent, true) != grOK)
       DatabaseError(LoadResString(SRecordNotFound), this);
   } else if (GetRecord(Spare, gmCurrent, false) != grOK &&
-             GetRecord(Spare, gmNext, false) != grOK &&
-             GetRecord(Spare, gmPrior, false) != grOK) {
+             GetRecord(Spare, gmNext, false) != grOK && GetRecord(Spare, gmPrior, false) != grOK) {
     ClearBuffers();
     DataEvent(deDataSetChange, 0);
     return;
@@ -972,8 +964,7 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
-void TDataSet::CheckOperation(void (TDataSet::*Operation)(),
-                              const TDataSetErrorEvent& ErrorEvent) {
+void TDataSet::CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent) {
   for (;;) {
     try {
       (this->*Operation)();
@@ -1423,8 +1414,7 @@ void TDataSet::CalcLookupValue(TField* Field) {
   if (!Source || !Source->Active())
     return;
   const Variant Keys = FieldValues(Field->KeyFields());
-  Field->SetAsVariant(
-      Source->Lookup(Field->LookupKeyFields(), Keys, Field->LookupResultField()));
+  Field->SetAsVariant(Source->Lookup(Field->LookupKeyFields(), Keys, Field->LookupResultField()));
 }
 
 void TDataSet::UpdateCalcFields() {

@@ -114,6 +114,13 @@ enum TFieldType : uint8_t {
   ftCustomTimeStampOffset = 99,
 };
 using TFieldTypes = TSet<TFieldType, 128>;
+static_assert(ftCursor == 22 && ftFixedChar == 23 && ftDataSet == 29 && ftGuid == 35 &&
+              ftWideMemo == 39 && ftLongWord == 42 && ftTimeStampOffset == 49 && ftSingle == 51);
+
+// The runtime's field class of a field type (TStringField for ftString and
+// ftFixedChar, TIntegerField for ftInteger, ...); nullptr for a type without
+// one (ftUnknown, ftCursor, ftInterface, ftCustomTimeStampOffset, ...).
+TClass DefaultFieldClass(TFieldType Type);
 
 // The display name of a field type ("String", "Integer"); "Unknown(n)" for a
 // number outside the enumeration's 0 to 51.
@@ -240,7 +247,10 @@ public:
   explicit TDataSet(TComponent* AOwner);
   ~TDataSet() override;
 
-  // Opening and closing
+  // Opening fires BeforeOpen, AfterOpen and, when there are records,
+  // AfterScroll; a failed open leaves the data set closed. Closing fires
+  // BeforeClose and AfterClose (not while the data set is destroyed) and
+  // drops a pending edit.
   bool Active() const { return FState != dsInactive; }
   void SetActive(bool Value);
   void Open() { SetActive(true); }
@@ -418,7 +428,7 @@ public:
   // The field of a parent data set whose nested records this data set shows.
   TDataSetField* DataSetField() const { return FDataSetField; }
   void SetDataSetField(TDataSetField* Value);
-  // The active data sets whose DataSetField belongs to this data set.
+  // The data sets whose DataSetField belongs to this data set.
   const std::vector<TDataSet*>& NestedDataSets() const { return FNestedDataSets; }
 
   // Reading ahead: a size above 0 puts the data set in dsBlockRead, where
@@ -495,7 +505,8 @@ public:
   virtual Variant GetStateFieldValue(TDataSetState State, TField* Field);
   virtual void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value);
 
-  // The field class of a type (nullptr when it has none) and of a definition.
+  // The field class of a type (DefaultFieldClass in the base) and of a
+  // definition (the class of its type in the base).
   virtual TClass FieldClassOfType(TFieldType FieldType);
   virtual TClass FieldClassOfDef(const TFieldDef* FieldDef);
   // Raises "Type mismatch for field '%s', expecting: %s actual: %s" when Field
@@ -649,8 +660,10 @@ protected:
   int GetNextRecords();
   int GetPriorRecords();
 
-  // Opens the data set when Active was set while loading.
+  // Opens the data set when Active was set true while loading.
   void Loaded() override;
+  bool StreamedActive() const { return FStreamedActive; }
+  void SetStreamedActive(bool Value) { FStreamedActive = Value; }
 
 private:
   friend class TDataLink;
@@ -709,9 +722,9 @@ private:
   int FBufferCount = 0;
   int FRecordCount = 0;
   int FActiveRecord = 0;
-  int FCurrentRecord = -1; // the window index where the cursor is; -1 unknown
+  int FCurrentRecord = -1;             // the window index where the cursor is; -1 unknown
   TRecordBuffer FCalcBuffer = nullptr; // not owned: a window or spare buffer
-  int FWindowShift = 0; // records that left the front of the window during a move
+  int FWindowShift = 0;                // records that left the front of the window during a move
 
   int FDisableCount = 0;
   TDataSetState FDisableState = dsInactive;

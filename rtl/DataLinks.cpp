@@ -256,8 +256,7 @@ void TDataSource::AddDataLink(TDataLink* DataLink) {
 
 void TDataSource::RemoveDataLink(TDataLink* DataLink) {
   DataLink->SetActive(false);
-  FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), DataLink),
-                   FDataLinks.end());
+  FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), DataLink), FDataLinks.end());
   DataLink->FDataSource = nullptr;
   DataLink->FEditing = false;
   if (FDataSet)

@@ -135,7 +135,7 @@ private:
   // The largest buffer count of the links; 0 without links.
   int MaxBufferCount() const;
 
-  TDataSet* FDataSet = nullptr; // not owned; the data set detaches its sources before it goes
+  TDataSet* FDataSet = nullptr;       // not owned; the data set detaches its sources before it goes
   std::vector<TDataLink*> FDataLinks; // not owned; each link removes itself
   TDataSetState FState = dsInactive;
   bool FEnabled = true;

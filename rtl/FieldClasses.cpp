@@ -1,11 +1,11 @@
 // rtl/FieldClasses.cpp - the scalar field classes.
 #include "rtl/FieldClasses.h"
 
+#include "platform/CodePages.h"
 #include "rtl/DateText.h"
 #include "rtl/FloatText.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/Streams.h"
-#include "platform/CodePages.h"
 
 #include <cfloat>
 #include <cmath>
@@ -1088,24 +1088,28 @@ void TBlobField::CheckTypeSize(int Value) const {
     DatabaseError(LoadResString(SInvalidFieldSize));
 }
 
+std::unique_ptr<TStream> TBlobField::OpenBlob(TBlobStreamMode Mode) {
+  if (!DataSet())
+    DatabaseErrorFmt(LoadResString(SDataSetMissing), {DisplayName()});
+  return DataSet()->CreateBlobStream(this, Mode);
+}
+
 int64_t TBlobField::BlobSize() {
-  return DataSet()->CreateBlobStream(this, bmRead)->Size();
+  return OpenBlob(bmRead)->Size();
 }
 
 void TBlobField::SaveToStream(TStream& Stream) {
-  std::unique_ptr<TStream> Blob = DataSet()->CreateBlobStream(this, bmRead);
+  std::unique_ptr<TStream> Blob = OpenBlob(bmRead);
   Stream.CopyFrom(*Blob, 0);
 }
 
 void TBlobField::LoadFromStream(TStream& Stream) {
-  std::unique_ptr<TStream> Blob = DataSet()->CreateBlobStream(this, bmWrite);
+  std::unique_ptr<TStream> Blob = OpenBlob(bmWrite);
   Blob->CopyFrom(Stream, 0);
 }
 
 TBytes TBlobField::GetAsBytes() {
-  if (!DataSet())
-    DatabaseErrorFmt(LoadResString(SDataSetMissing), {DisplayName()});
-  std::unique_ptr<TStream> Blob = DataSet()->CreateBlobStream(this, bmRead);
+  std::unique_ptr<TStream> Blob = OpenBlob(bmRead);
   TBytes Bytes(static_cast<size_t>(Blob->Size()));
   if (!Bytes.empty())
     Blob->ReadBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
@@ -1113,9 +1117,7 @@ TBytes TBlobField::GetAsBytes() {
 }
 
 void TBlobField::SetAsBytes(const TBytes& V) {
-  if (!DataSet())
-    DatabaseErrorFmt(LoadResString(SDataSetMissing), {DisplayName()});
-  std::unique_ptr<TStream> Blob = DataSet()->CreateBlobStream(this, bmWrite);
+  std::unique_ptr<TStream> Blob = OpenBlob(bmWrite);
   if (!V.empty())
     Blob->WriteBuffer(V.data(), static_cast<int32_t>(V.size()));
 }

@@ -287,8 +287,8 @@ public:
 };
 
 // ftBCD: a Currency value (native data: a TBcd); Size is the number of
-// decimals of the native data (0 to 32, 4 at creation; a Currency holds 4). A value outside MinValue to MaxValue,
-// when either is not 0, raises the range error.
+// decimals of the native data (0 to 32, 4 at creation; a Currency holds 4). A value outside
+// MinValue to MaxValue, when either is not 0, raises the range error.
 class TBCDField : public TNumericField {
   RENOVO_CLASS(TBCDField)
 public:
@@ -540,6 +540,8 @@ protected:
   void CheckTypeSize(int Value) const override;
 
 private:
+  // A stream over the value; raises "Field '%s' has no dataset" without one.
+  std::unique_ptr<TStream> OpenBlob(TBlobStreamMode Mode);
   bool FModified = false;
 };
 

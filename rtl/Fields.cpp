@@ -1,9 +1,9 @@
 // rtl/Fields.cpp - TField, TFields and TFieldList.
 #include "rtl/Fields.h"
 
+#include "platform/CodePages.h"
 #include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
-#include "platform/CodePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -169,8 +169,9 @@ void TField::CheckTypeSize(int Value) const {
 }
 
 int TField::Index() const {
-  const TFields* Owner =
-      FParentField ? FParentField->Fields() : FDataSet ? FDataSet->Fields() : nullptr;
+  const TFields* Owner = FParentField ? FParentField->Fields()
+                         : FDataSet   ? FDataSet->Fields()
+                                      : nullptr;
   return Owner ? Owner->IndexOf(this) : -1;
 }
 

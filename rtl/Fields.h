@@ -287,8 +287,8 @@ private:
   void Changed();
 
   std::vector<TField*> FList;
-  TDataSet* FDataSet;         // not owned; the data set owns this list
-  TObjectField* FOwnerField;  // not owned; the object field owns this list
+  TDataSet* FDataSet;        // not owned; the data set owns this list
+  TObjectField* FOwnerField; // not owned; the object field owns this list
 };
 
 // Every field of a data set, children after their parents, with their full

@@ -1,9 +1,9 @@
 // rtl/Params.cpp - TParam and TParams.
 #include "rtl/Params.h"
 
+#include "platform/CodePages.h"
 #include "rtl/Fields.h"
 #include "rtl/RtlConsts.h"
-#include "platform/CodePages.h"
 
 #include <cstring>
 
@@ -195,7 +195,8 @@ String TParam::AsString() const {
     return String();
   if (VarIsArray(V)) {
     const TBytes Bytes = VarArrayToBytes(V);
-    return AnsiToString(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    return AnsiToString(
+        std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
   }
   return V.AsString();
 }

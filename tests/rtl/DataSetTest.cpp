@@ -3,7 +3,6 @@
 // fields, filters, searching, field access in each state, nested fields,
 // blobs and the order of events.
 #include "rtl/DB.h"
-
 #include "rtl/DataLinks.h"
 #include "rtl/FieldClasses.h"
 #include "rtl/FieldDefs.h"
@@ -87,7 +86,9 @@ protected:
   void ActiveChanged() override { Log += Active() ? "active " : "inactive "; }
   void EditingChanged() override { Log += Editing() ? "editing " : "browsing "; }
   void DataSetChanged() override { Log += "changed "; }
-  void DataSetScrolled(int Distance) override { Log += "scrolled" + std::to_string(Distance) + " "; }
+  void DataSetScrolled(int Distance) override {
+    Log += "scrolled" + std::to_string(Distance) + " ";
+  }
   void RecordChanged(TField* Field) override {
     Log += "record" + (Field ? ":" + StringToUtf8(Field->FieldName()) : std::string()) + " ";
   }
@@ -254,13 +255,23 @@ TEST(DataSetTest, EventsFireInOrder) {
     const char* Events;
   };
   const Case Cases[] = {
-      {[](TDataSet& D) { D.Insert(); }, "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll "},
-      {[](TDataSet& D) { D.FieldByName(u"ID")->SetAsInteger(3); D.Post(); }, "BeforePost AfterPost "},
-      {[](TDataSet& D) { D.Append(); }, "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll "},
+      {[](TDataSet& D) { D.Insert(); },
+       "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll "},
+      {[](TDataSet& D) {
+         D.FieldByName(u"ID")->SetAsInteger(3);
+         D.Post();
+       },
+       "BeforePost AfterPost "},
+      {[](TDataSet& D) { D.Append(); },
+       "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll "},
       {[](TDataSet& D) { D.Cancel(); }, "BeforeCancel AfterCancel "},
       {[](TDataSet& D) { D.Edit(); }, "BeforeEdit AfterEdit "},
       {[](TDataSet& D) { D.Next(); }, "BeforeCancel AfterCancel BeforeScroll AfterScroll "},
-      {[](TDataSet& D) { D.Edit(); D.FieldByName(u"ID")->SetAsInteger(9); D.Next(); },
+      {[](TDataSet& D) {
+         D.Edit();
+         D.FieldByName(u"ID")->SetAsInteger(9);
+         D.Next();
+       },
        "BeforeEdit AfterEdit BeforePost AfterPost BeforeScroll AfterScroll "},
       {[](TDataSet& D) { D.Delete(); }, "BeforeDelete BeforeScroll AfterDelete AfterScroll "},
       {[](TDataSet& D) { D.Refresh(); }, "BeforeRefresh AfterRefresh "},
@@ -407,11 +418,15 @@ TEST(DataSetTest, OperationsInTheWrongStateRaiseTheRuntimesErrors) {
        [](TArrayDataSet& D) { D.Append(); }, u"Numbers: Cannot modify a read-only dataset"},
       {"delete read-only", [](TArrayDataSet& D) { D.SetReadOnly(true); },
        [](TArrayDataSet& D) { D.Delete(); }, u"Numbers: Cannot modify a read-only dataset"},
-      {"delete empty", [](TArrayDataSet& D) { D.Delete(); D.Delete(); },
+      {"delete empty",
+       [](TArrayDataSet& D) {
+         D.Delete();
+         D.Delete();
+       },
        [](TArrayDataSet& D) { D.Delete(); },
        u"Numbers: Cannot perform this operation on an empty dataset"},
-      {"required field", [](TArrayDataSet& D) { D.Append(); },
-       [](TArrayDataSet& D) { D.Post(); }, u"Field 'ID' must have a value"},
+      {"required field", [](TArrayDataSet& D) { D.Append(); }, [](TArrayDataSet& D) { D.Post(); },
+       u"Field 'ID' must have a value"},
       {"read-only field",
        [](TArrayDataSet& D) {
          D.FieldByName(u"ID")->SetReadOnly(true);
@@ -619,9 +634,8 @@ TEST(DataSetTest, FiltersAndFind) {
   EXPECT_EQ(Id(*DS), 2);
   EXPECT_FALSE(DS->FindNext());
   EXPECT_EQ(Id(*DS), 2);
-  DS->SetOnFilterRecord([](TDataSet* D, bool& Accept) {
-    Accept = D->FieldByName(u"ID")->AsInteger() > 6;
-  });
+  DS->SetOnFilterRecord(
+      [](TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"ID")->AsInteger() > 6; });
   DS->SetFilterText(String());
   EXPECT_TRUE(DS->FindLast());
   EXPECT_EQ(Id(*DS), 10);
@@ -685,7 +699,8 @@ TEST(DataSetTest, NestedAdtFields) {
   TFieldDefList* Flat = DS.FieldDefList();
   std::string Names;
   for (int I = 0; I < Flat->Count(); ++I)
-    Names += StringToUtf8(Flat->FullNames(I)) + "#" + std::to_string(Flat->FieldDefs(I)->FieldNo()) + " ";
+    Names += StringToUtf8(Flat->FullNames(I)) + "#" +
+             std::to_string(Flat->FieldDefs(I)->FieldNo()) + " ";
   EXPECT_EQ(Names, "ID#1 ADDR#2 ADDR.CITY#3 ADDR.ZIP#4 NOTE#5 ");
 
   DS.Open();

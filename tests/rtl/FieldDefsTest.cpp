@@ -58,13 +58,11 @@ TEST(FieldDefsTest, NamesAreUniqueAndNumbersRunThroughChildren) {
   Arr->ChildDefs()->Add(u"O.A[0]", ftInteger);
   Defs->Add(u"LAST", ftInteger);
   EXPECT_EQ(Arr->ParentDef(), Obj);
-  EXPECT_EQ(FlatNames(DS),
-            "ID#1 PHONES#2 PHONES[0]#3 PHONES[1]#4 O#5 O.A#6 O.A[0]#7 LAST#8 ");
+  EXPECT_EQ(FlatNames(DS), "ID#1 PHONES#2 PHONES[0]#3 PHONES[1]#4 O#5 O.A#6 O.A[0]#7 LAST#8 ");
   // As an array again, its element keeps the full name by position.
   Arr->SetDataType(ftArray);
   Arr->SetAttributes({});
-  EXPECT_EQ(FlatNames(DS),
-            "ID#1 PHONES#2 PHONES[0]#3 PHONES[1]#4 O#5 O.A#6 O.A[0]#7 LAST#8 ");
+  EXPECT_EQ(FlatNames(DS), "ID#1 PHONES#2 PHONES[0]#3 PHONES[1]#4 O#5 O.A#6 O.A[0]#7 LAST#8 ");
 
   DS.Open();
   EXPECT_EQ(DS.FieldByName(u"PHONES[1]")->FullName(), u"PHONES[1]");
@@ -122,7 +120,8 @@ TEST(FieldDefsTest, FieldsTakeTheirDefinitionsAttributes) {
   Wrong->SetFieldName(u"CODE");
   Wrong->SetDataSet(&DS);
   ExpectThrowsWithMessage<EDatabaseError>(
-      [&] { DS.Open(); }, u"Attrs: Type mismatch for field 'CODE', expecting: Integer actual: String");
+      [&] { DS.Open(); },
+      u"Attrs: Type mismatch for field 'CODE', expecting: Integer actual: String");
   EXPECT_FALSE(DS.Active());
   EXPECT_EQ(DS.FieldCount(), 1) << "persistent fields stay after a failed open";
 }

@@ -90,7 +90,11 @@ TEST_F(FieldsTest, WritesAndReadsByTheValueRules) {
       {u"DT", [](TField* F) { F->SetAsDateTime(March15 + Afternoon); }, u"3/15/2024 1:45:10 PM"},
       {u"DT", [](TField* F) { F->SetValue(Variant(u"3/15/2024")); }, u"3/15/2024"},
       {u"TS", [](TField* F) { F->SetAsDateTime(March15 + Afternoon); }, u"3/15/2024 1:45:10 PM"},
-      {u"BY", [](TField* F) { F->SetAsBytes({0x41, 0x42, 0x43, 0x44}); }, u"ABCD"},
+      {u"BY",
+       [](TField* F) {
+         F->SetAsBytes({0x41, 0x42, 0x43, 0x44});
+       },
+       u"ABCD"},
       {u"VB", [](TField* F) { F->SetAsString(u"xyz"); }, u"xyz"},
   };
   for (const Case& C : Cases) {
@@ -247,15 +251,15 @@ TEST_F(FieldsTest, DefaultFieldClassesAndSizes) {
     int DataSize;
   };
   const Case Cases[] = {
-      {u"S", TStringField::StaticClass(), 11},     {u"W", TWideStringField::StaticClass(), 22},
-      {u"I", TIntegerField::StaticClass(), 4},     {u"SI", TSmallintField::StaticClass(), 2},
-      {u"WD", TWordField::StaticClass(), 2},       {u"LI", TLargeintField::StaticClass(), 8},
-      {u"F", TFloatField::StaticClass(), 8},       {u"SG", TSingleField::StaticClass(), 4},
-      {u"C", TCurrencyField::StaticClass(), 8},    {u"BCD", TBCDField::StaticClass(), 34},
-      {u"FMT", TFMTBCDField::StaticClass(), 34},   {u"B", TBooleanField::StaticClass(), 2},
-      {u"D", TDateField::StaticClass(), 4},        {u"T", TTimeField::StaticClass(), 4},
-      {u"DT", TDateTimeField::StaticClass(), 8},   {u"TS", TSQLTimeStampField::StaticClass(), 16},
-      {u"BY", TBytesField::StaticClass(), 4},      {u"VB", TVarBytesField::StaticClass(), 6},
+      {u"S", TStringField::StaticClass(), 11},   {u"W", TWideStringField::StaticClass(), 22},
+      {u"I", TIntegerField::StaticClass(), 4},   {u"SI", TSmallintField::StaticClass(), 2},
+      {u"WD", TWordField::StaticClass(), 2},     {u"LI", TLargeintField::StaticClass(), 8},
+      {u"F", TFloatField::StaticClass(), 8},     {u"SG", TSingleField::StaticClass(), 4},
+      {u"C", TCurrencyField::StaticClass(), 8},  {u"BCD", TBCDField::StaticClass(), 34},
+      {u"FMT", TFMTBCDField::StaticClass(), 34}, {u"B", TBooleanField::StaticClass(), 2},
+      {u"D", TDateField::StaticClass(), 4},      {u"T", TTimeField::StaticClass(), 4},
+      {u"DT", TDateTimeField::StaticClass(), 8}, {u"TS", TSQLTimeStampField::StaticClass(), 16},
+      {u"BY", TBytesField::StaticClass(), 4},    {u"VB", TVarBytesField::StaticClass(), 6},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Field));

@@ -74,7 +74,10 @@ TEST(ParamsTest, TypedSettersSetTheirTypeAndTheTypeSetterConverts) {
       {[](TParam* X) { X->SetAsFMTBCD(IntegerToBcd(1)); }, ftFMTBcd},
       {[](TParam* X) { X->SetAsDate(1); }, ftDate},
       {[](TParam* X) { X->SetAsTime(0.5); }, ftTime},
-      {[](TParam* X) { X->SetAsSQLTimeStamp(TSQLTimeStamp{2024, 1, 2, 0, 0, 0, 0}); }, ftTimeStamp},
+      {[](TParam* X) {
+         X->SetAsSQLTimeStamp(TSQLTimeStamp{2024, 1, 2, 0, 0, 0, 0});
+       },
+       ftTimeStamp},
       {[](TParam* X) { X->SetAsBytes({1}); }, ftVarBytes},
       {[](TParam* X) { X->SetAsBlob({1}); }, ftBlob},
       {[](TParam* X) { X->SetAsMemo(u"m"); }, ftMemo},
