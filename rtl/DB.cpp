@@ -246,9 +246,12 @@ TDataSet::~TDataSet() {
   Destroying();
   try {
     Close();
-    SetDataSetField(nullptr);
   } catch (...) {
     // Nothing can report it now; the buffers are freed whatever happened.
+  }
+  try {
+    SetDataSetField(nullptr); // inactive now: cannot fail
+  } catch (...) {
   }
   while (!FDataSources.empty())
     FDataSources.back()->SetDataSet(nullptr);

@@ -735,6 +735,44 @@ TEST(DataSetTest, NestedAdtFields) {
   EXPECT_EQ(DS.FieldList()->Count(), 0);
 }
 
+TEST(DataSetTest, NestedDataSetsFollowTheirParentsScrolls) {
+  // A nested data set that counts the parent's scrolls it hears.
+  class TNested : public TArrayDataSet {
+  public:
+    using TArrayDataSet::TArrayDataSet;
+    int ParentScrolls = 0;
+    void DataEvent(TDataEvent Event, NativeInt Info) override {
+      ParentScrolls += Event == deParentScroll;
+      TArrayDataSet::DataEvent(Event, Info);
+    }
+  };
+  auto Parent = std::make_unique<TArrayDataSet>(nullptr);
+  Parent->FieldDefs()->Add(u"ID", ftInteger);
+  Parent->FieldDefs()->Add(u"LINES", ftDataSet);
+  Parent->Open();
+  Parent->AppendRecord({1});
+  Parent->AppendRecord({2});
+  auto* Lines = dynamic_cast<TDataSetField*>(Parent->FieldByName(u"LINES"));
+  ASSERT_NE(Lines, nullptr);
+
+  TNested Nested(nullptr);
+  Nested.FieldDefs()->Add(u"QTY", ftInteger);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Parent->SetDataSetField(Lines); },
+                                          u"Circular datalinks are not allowed");
+  Nested.SetDataSetField(Lines);
+  EXPECT_EQ(Lines->NestedDataSet(), &Nested);
+  ASSERT_EQ(Parent->NestedDataSets().size(), 1u);
+  Nested.Open();
+  Parent->First();
+  Parent->Next();
+  EXPECT_EQ(Nested.ParentScrolls, 2);
+
+  // Whichever goes first, the other forgets it.
+  Nested.Close();
+  Parent.reset();
+  EXPECT_EQ(Nested.DataSetField(), nullptr);
+}
+
 TEST(DataSetTest, BlobFieldsGoThroughStreams) {
   TArrayDataSet DS(nullptr);
   DS.SetName(u"Files");
