@@ -667,35 +667,32 @@ int TDataSet::GetPriorRecords() {
 // Navigation
 
 void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  try {
-    InternalFirst();
-    GetNextRecords();
-  } catch (...) {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FBOF = true;
-  DataEvent(deDataSetChange, 0);
-  DoAfterScroll();
+  MoveToEnd(/*ToLast=*/false);
 }
 
 void TDataSet::Last() {
+  MoveToEnd(/*ToLast=*/true);
+}
+
+void TDataSet::MoveToEnd(bool ToLast) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
+  bool& AtEnd = ToLast ? FEOF : FBOF;
   try {
-    InternalLast();
-    GetPriorRecords();
+    if (ToLast) {
+      InternalLast();
+      GetPriorRecords();
+    } else {
+      InternalFirst();
+      GetNextRecords();
+    }
   } catch (...) {
-    FEOF = true;
+    AtEnd = true;
     DataEvent(deDataSetChange, 0);
     throw;
   }
-  FEOF = true;
+  AtEnd = true;
   DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }

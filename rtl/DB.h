@@ -681,6 +681,8 @@ private:
   void MoveBuffer(int CurIndex, int NewIndex);
   void ActivateBuffers();
   void RecoverWindow();
+  // First (false) and Last (true).
+  void MoveToEnd(bool ToLast);
   void BeginInsertAppend();
   void EndInsertAppend();
   void AddRecord(std::initializer_list<Variant> Values, bool Append);
