@@ -47,6 +47,16 @@ static_assert(sizeof(Char) == 2);
 String Utf8ToString(std::string_view Text);
 std::string StringToUtf8(StringView Text);
 
+// The same conversions into a buffer of DestSize units (bytes) that the
+// caller owns. They stop before the first character whose units (bytes) do
+// not fit, and return how many they wrote. Text.size() units always suffice
+// for Utf8ToUtf16, 3 * Text.size() bytes for Utf16ToUtf8.
+size_t Utf8ToUtf16(std::string_view Text, Char* Dest, size_t DestSize);
+size_t Utf16ToUtf8(StringView Text, char* Dest, size_t DestSize);
+// The number of units (bytes) the whole of Text converts to.
+size_t Utf8ToUtf16Length(std::string_view Text);
+size_t Utf16ToUtf8Length(StringView Text);
+
 // ASCII-only literal helper for code that builds text from char literals.
 String AsciiToString(std::string_view Text);
 

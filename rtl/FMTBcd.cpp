@@ -24,7 +24,9 @@ namespace {
 
 struct TDigits {
   bool Negative = false;
-  char Int[MaxFMTBcdFractionSize + 1];
+  // Room for every digit, a carry out of rounding and the four places that
+  // BCDToCurr moves in front of the point.
+  char Int[MaxFMTBcdFractionSize + 1 + 4];
   int IntLen = 0;
   char Frac[MaxFMTBcdFractionSize + 1];
   int FracLen = 0;

@@ -1,6 +1,8 @@
 // testing/TestUtils.cpp - temporary directories and file helpers for tests.
 #include "testing/TestUtils.h"
 
+#include "platform/CodePages.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,14 @@ TTempDir::~TTempDir() {
 
 String TTempDir::File(StringView Name) const {
   return FPath + u"/" + String(Name);
+}
+
+TAnsiCodePageScope::TAnsiCodePageScope(uint32_t CodePage) : FOld(AnsiCodePage()) {
+  EXPECT_TRUE(SetAnsiCodePage(CodePage)) << "code page " << CodePage;
+}
+
+TAnsiCodePageScope::~TAnsiCodePageScope() {
+  SetAnsiCodePage(FOld);
 }
 
 std::string ReadFileBytes(const String& Path) {

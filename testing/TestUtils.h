@@ -17,11 +17,13 @@ void ExpectThrowsWithMessage(const std::function<void()>& Body, StringView Messa
   try {
     Body();
     ADD_FAILURE() << "expected an exception with message \"" << StringToUtf8(Message) << "\"";
-  } catch (const E& Ex) {
-    EXPECT_EQ(StringToUtf8(Ex.Message()), StringToUtf8(Message));
   } catch (const Exception& Ex) {
-    ADD_FAILURE() << "expected another exception class than " << StringToUtf8(Ex.ClassName())
-                  << ": " << Ex.what();
+    // One handler, so that E may be Exception itself.
+    if (Ex.InheritsFrom(E::StaticClass()))
+      EXPECT_EQ(StringToUtf8(Ex.Message()), StringToUtf8(Message));
+    else
+      ADD_FAILURE() << "expected another exception class than " << StringToUtf8(Ex.ClassName())
+                    << ": " << Ex.what();
   }
 }
 
@@ -41,6 +43,18 @@ public:
 
 private:
   String FPath;
+};
+
+// Sets the process ANSI code page for one scope and restores the old one.
+class TAnsiCodePageScope {
+public:
+  explicit TAnsiCodePageScope(uint32_t CodePage);
+  ~TAnsiCodePageScope();
+  TAnsiCodePageScope(const TAnsiCodePageScope&) = delete;
+  TAnsiCodePageScope& operator=(const TAnsiCodePageScope&) = delete;
+
+private:
+  uint32_t FOld;
 };
 
 // Whole-file helpers for fixtures (UTF-8 paths, no seam).

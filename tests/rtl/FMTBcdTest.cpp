@@ -134,6 +134,8 @@ TEST(FMTBcdTest, IntegerAndCurrencyConversions) {
       {u"922337203685477.5807", true, INT64_MAX},
       {u"-922337203685477.5808", true, INT64_MIN},
       {u"922337203685477.5808", false, 0},
+      // 64 integer digits: converting once wrote the four places past the digit buffer.
+      {u"9999999999999999999999999999999999999999999999999999999999999999", false, 0},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));

@@ -1,0 +1,32 @@
+// core/CoreInit.cpp - the core library's process-wide state, built in this
+// order: the message table, the class test, the shared encodings, the
+// transaction coordinator's loader; stopped in the reverse order.
+#include "core/CoreInit.h"
+
+#include "core/CLRClasses.h"
+#include "core/CRConsts.h"
+#include "core/CRFunctions.h"
+#include "core/MTSCall.h"
+#include "rtl/RtlInit.h"
+
+namespace renovo {
+
+extern const TMessageText CoreMessages[];
+extern const size_t CoreMessageCount;
+
+static void InitializeCore() {
+  RegisterMessageTable(CoreMessages, CoreMessageCount);
+  InitializeCRFunctions();
+  CreateSharedEncodings();
+  InitializeMTSCall();
+}
+
+static void FinalizeCore() {
+  FinalizeMTSCall();
+  FreeSharedEncodings();
+  UnregisterMessageTable(CoreMessages, CoreMessageCount);
+}
+
+const TLibraryDesc CoreLibrary = {"core", {&RtlLibrary}, InitializeCore, FinalizeCore};
+
+} // namespace renovo

@@ -1,0 +1,10 @@
+// net/CRCryptoTransformIntf.cpp - out-of-line destructors, so each interface's
+// vtable lives in one object file.
+#include "net/CRCryptoTransformIntf.h"
+
+namespace renovo {
+
+ICryptoTransform::~ICryptoTransform() = default;
+IHashTransform::~IHashTransform() = default;
+
+} // namespace renovo

@@ -1,0 +1,26 @@
+// net/NetConsts.h - ids of the network and cryptography layer's message texts.
+#pragma once
+
+#include "rtl/ResStr.h"
+
+namespace renovo {
+
+// Cryptography messages take the block from 64960; the transport messages have
+// their own block from 65088.
+// clang-format off
+enum TNetMessage : TMessageId {
+  SInvalidKeySize = 64960, // "Length from Encryption key is invalid.\r\nKeysize for %s must be %d-%d bytes"
+  SInvalidIV,              // "Invalid Initialization Vector"
+  SNotInitialized,         // "%s is not initialized. Set Key first"
+  SGcmBlockSize,           // "GCM supports only symmetric block ciphers whose block size is 128 bits"
+  SGcmModeRequired,        // "GCM mode must be used"
+  SInvalidEncData,         // "Encrypted data is corrupt"
+  SInvalidInputArgs,       // "Invalid input arguments"
+  SHashKeyChange,          // "Hash key cannot be changed after the first write to the stream"
+  SEcbPartialBlock,        // "ECB data length %d is not a multiple of the block size %d"
+  SNoTransformDirection,   // "No transform direction chosen: call CreateEncryptor or CreateDecryptor first"
+  SSystemRandomFailed,     // "Cannot read random bytes from the operating system"
+};
+// clang-format on
+
+} // namespace renovo
