@@ -78,10 +78,9 @@ static TBytes ToBytes(std::string_view Data) {
   return TBytes(Data.begin(), Data.end());
 }
 
-// The most bytes one UTF-16 unit takes in CodePage: a page with lead bytes
-// (and GB18030, whose four-byte forms cover the whole of Unicode) may need
-// up to four.
-static int MaxBytesPerUnit(uint32_t CodePage) {
+// A page with lead bytes (and GB18030, whose four-byte forms cover the whole
+// of Unicode) may need up to four.
+int MaxBytesPerUnit(uint32_t CodePage) {
   if (CodePage == CP_UTF8)
     return 3;
   if (CodePage == 1200 || CodePage == 1201)

@@ -187,6 +187,9 @@ private:
   uint32_t FCodePage;
 };
 
+// The most bytes one UTF-16 unit takes in CodePage: 1 for a single-byte page.
+int MaxBytesPerUnit(uint32_t CodePage);
+
 // Unit start and stop: the shared encodings are made, and freed with every
 // cached code-page encoding.
 void CreateSharedEncodings();

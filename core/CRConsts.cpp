@@ -17,6 +17,19 @@ const TMessageText CoreMessages[] = {
     {SUncompressorNotLinked, u"Uncompressor function is not linked"},
     {SZLibTargetBufferTooSmall, u"ZLib error: target buffer may be too small"},
     {SZLibError, u"Error"},
+    {SInvalidSharedObject, u"Invalid SharedObject"},
+    {SInvalidClassTypecast, u"Invalid class typecast"},
+    {SInvalidBlob, u"Invalid BLOB"},
+    {SBlobMustBeCached, u"Blob must be in cached mode"},
+    {SCannotChangeIsUnicode, u"Cannot change IsUnicode if Size > 0"},
+    {SInvalidBlobPosition, u"Invalid BLOB position"},
+    {SBlobSizeLimit,
+     u"BLOB of %d bytes cannot take %d bytes at position %d: its size is limited to 4294967295 bytes"},
+    {SBlobNotCompressed, u"Blob is not compressed"},
+    {SInvalidComprBlobSize, u"Invalid compressed blob size"},
+    {SInvalidComprBlobHeader, u"Invalid compressed blob header"},
+    {SInvalidComprBlobData, u"Invalid compressed blob data"},
+    {SInvalidUncomprBlobSize, u"Invalid uncompressed blob size"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

@@ -17,6 +17,20 @@ enum TCoreMessage : TMessageId {
   SUncompressorNotLinked,       // "Uncompressor function is not linked"
   SZLibTargetBufferTooSmall,    // "ZLib error: target buffer may be too small"
   SZLibError,                   // "Error"
+
+  // Shared objects, blobs and compressed blobs.
+  SInvalidSharedObject = 65160, // "Invalid SharedObject"
+  SInvalidClassTypecast,        // "Invalid class typecast"
+  SInvalidBlob,                 // "Invalid BLOB"
+  SBlobMustBeCached,            // "Blob must be in cached mode"
+  SCannotChangeIsUnicode,       // "Cannot change IsUnicode if Size > 0"
+  SInvalidBlobPosition,         // "Invalid BLOB position"
+  SBlobSizeLimit,               // "BLOB of %d bytes cannot take %d bytes at position %d: ..."
+  SBlobNotCompressed,           // "Blob is not compressed"
+  SInvalidComprBlobSize,        // "Invalid compressed blob size"
+  SInvalidComprBlobHeader,      // "Invalid compressed blob header"
+  SInvalidComprBlobData,        // "Invalid compressed blob data"
+  SInvalidUncomprBlobSize,      // "Invalid uncompressed blob size"
 };
 
 } // namespace renovo

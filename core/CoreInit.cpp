@@ -1,9 +1,10 @@
 // core/CoreInit.cpp - the core library's process-wide state, built in this
 // order: the message table, the class test, the shared encodings, the
 // transaction coordinator's loader, the platform flag and the compression
-// hooks; stopped in the reverse order.
+// hooks, the default blob piece size; stopped in the reverse order.
 #include "core/CoreInit.h"
 
+#include "core/Blobs.h"
 #include "core/CLRClasses.h"
 #include "core/CRConsts.h"
 #include "core/CRFunctions.h"
@@ -22,6 +23,7 @@ static void InitializeCore() {
   CreateSharedEncodings();
   InitializeMTSCall();
   InitializeMemUtils();
+  InitializeBlobs();
 }
 
 static void FinalizeCore() {

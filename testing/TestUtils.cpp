@@ -1,4 +1,5 @@
-// testing/TestUtils.cpp - temporary directories and file helpers for tests.
+// testing/TestUtils.cpp - assertion checks, temporary directories and file
+// helpers for tests.
 #include "testing/TestUtils.h"
 
 #include "platform/CodePages.h"
@@ -9,6 +10,16 @@
 #include <iterator>
 
 namespace renovo {
+
+void ExpectAssertion(const std::function<void()>& Body, StringView Text) {
+  try {
+    Body();
+    ADD_FAILURE() << "expected an assertion failure \"" << StringToUtf8(Text) << "\"";
+  } catch (const EAssertionFailed& E) {
+    const String Expected = String(Text) + u" (" + E.UnitName() + u", line ";
+    EXPECT_EQ(StringToUtf8(E.Message().substr(0, Expected.size())), StringToUtf8(Expected));
+  }
+}
 
 TTempDir::TTempDir() {
   const char* Base = std::getenv("TMPDIR");

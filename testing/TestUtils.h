@@ -27,6 +27,10 @@ void ExpectThrowsWithMessage(const std::function<void()>& Body, StringView Messa
   }
 }
 
+// Runs Body and expects an EAssertionFailed whose text (its message before
+// the unit name and line) is Text.
+void ExpectAssertion(const std::function<void()>& Body, StringView Text);
+
 // A directory under the system's temporary directory, removed with its contents
 // when the object goes.
 class TTempDir {

@@ -1,0 +1,156 @@
+// core/BlockManager.cpp - blocks of record items and their free list.
+//
+// A block is [TBlockHeader][item 0]...[item n-1], each item a TItemHeader and
+// RecordSize bytes of record. Free items of every block form one list through
+// Prev/Next with FirstFree at its head; a block's UsedItems counts its items
+// handed out. Blocks are chained through Prev/Next with FirstBlock at the head.
+#include "core/BlockManager.h"
+
+#include "rtl/SysUtils.h"
+
+#include <cstring>
+
+namespace renovo {
+
+RENOVO_CLASS_IMPL_CREATABLE(TBlockManager, TObject)
+
+TBlockManager::~TBlockManager() {
+  FreeAllBlocks();
+}
+
+NativeInt TBlockManager::BlockBytes(int ItemCount) const {
+  return SizeOfBlockHeader + NativeInt(ItemCount) * (SizeOfItemHeader + RecordSize);
+}
+
+PItemHeader TBlockManager::BlockItem(PBlockHeader Block, int Index) const {
+  return reinterpret_cast<PItemHeader>(reinterpret_cast<uint8_t*>(Block) + SizeOfBlockHeader +
+                                       NativeInt(Index) * (SizeOfItemHeader + RecordSize));
+}
+
+void TBlockManager::AllocBlock(PBlockHeader& Block, uint16_t ItemCount, bool StandAloneBlock) {
+  Block = static_cast<PBlockHeader>(Marshal::AllocHGlobal(BlockBytes(ItemCount)));
+  Block->ItemCount = ItemCount;
+  Block->UsedItems = 0;
+  Block->Prev = nullptr;
+  Block->Next = nullptr;
+  if (!StandAloneBlock) {
+    Block->Next = FirstBlock;
+    if (FirstBlock)
+      FirstBlock->Prev = Block;
+    FirstBlock = Block;
+  }
+}
+
+void TBlockManager::ReAllocBlock(PBlockHeader& Block, uint16_t ItemCount) {
+  auto* NewBlock = static_cast<PBlockHeader>(Marshal::AllocHGlobal(BlockBytes(ItemCount)));
+  std::memcpy(NewBlock, Block, SizeOfBlockHeader);
+  NewBlock->ItemCount = ItemCount;
+  NewBlock->UsedItems = 0;
+  if (NewBlock->Prev)
+    NewBlock->Prev->Next = NewBlock;
+  if (NewBlock->Next)
+    NewBlock->Next->Prev = NewBlock;
+  if (FirstBlock == Block)
+    FirstBlock = NewBlock;
+  Marshal::FreeHGlobal(Block);
+  Block = NewBlock;
+}
+
+void TBlockManager::Unlink(PBlockHeader Block) {
+  if (Block->Prev)
+    Block->Prev->Next = Block->Next;
+  else if (FirstBlock == Block)
+    FirstBlock = Block->Next;
+  if (Block->Next)
+    Block->Next->Prev = Block->Prev;
+}
+
+void TBlockManager::FreeBlock(PBlockHeader Block, bool StandAloneBlock) {
+  if (!StandAloneBlock)
+    Unlink(Block);
+  Marshal::FreeHGlobal(Block);
+}
+
+void TBlockManager::FreeAllBlocks() {
+  while (FirstBlock) {
+    PBlockHeader Next = FirstBlock->Next;
+    Marshal::FreeHGlobal(FirstBlock);
+    FirstBlock = Next;
+  }
+  FirstFree = nullptr;
+}
+
+void TBlockManager::AddFreeBlock() {
+  PBlockHeader Block;
+  AllocBlock(Block, DefaultItemCount);
+  for (int I = 0; I < DefaultItemCount; ++I) {
+    PItemHeader Item = BlockItem(Block, I);
+    Item->Block = Block;
+    Item->Flag = ItemFlagFree;
+    Item->Prev = nullptr;
+    Item->Next = FirstFree;
+    if (FirstFree)
+      FirstFree->Prev = Item;
+    FirstFree = Item;
+  }
+}
+
+void TBlockManager::AllocItem(PItemHeader& Item) {
+  if (!FirstFree)
+    AddFreeBlock();
+  Item = FirstFree;
+  RENOVO_ASSERT(Item->Flag == ItemFlagFree);
+  Item->Flag = ItemFlagUsed;
+  FirstFree = Item->Next;
+  if (FirstFree)
+    FirstFree->Prev = nullptr;
+  ++Item->Block->UsedItems;
+}
+
+void TBlockManager::UnlinkFree(PItemHeader Item) {
+  if (Item->Prev)
+    Item->Prev->Next = Item->Next;
+  else
+    FirstFree = Item->Next;
+  if (Item->Next)
+    Item->Next->Prev = Item->Prev;
+}
+
+void TBlockManager::FreeItem(PItemHeader Item) {
+  RENOVO_ASSERT(Item->Flag == ItemFlagUsed);
+  if (Item->Flag != ItemFlagUsed)
+    return; // freed before, or not an item: the lists stay intact
+  Item->Flag = ItemFlagFree;
+  PBlockHeader Block = Item->Block;
+  if (Block->UsedItems > 1) {
+    Item->Prev = nullptr;
+    Item->Next = FirstFree;
+    if (FirstFree)
+      FirstFree->Prev = Item;
+    FirstFree = Item;
+    --Block->UsedItems;
+    return;
+  }
+  for (int I = 0; I < Block->ItemCount; ++I) {
+    PItemHeader Slot = BlockItem(Block, I);
+    if (Slot == Item)
+      continue;
+    RENOVO_ASSERT(Slot->Flag == ItemFlagFree);
+    UnlinkFree(Slot);
+  }
+  FreeBlock(Block);
+}
+
+void TBlockManager::PutRecord(PItemHeader Item, const void* Rec) const {
+  std::memcpy(GetRecordPtr(Item), Rec, static_cast<size_t>(RecordSize));
+}
+
+void TBlockManager::GetRecord(PItemHeader Item, void* Rec) const {
+  std::memcpy(Rec, GetRecordPtr(Item), static_cast<size_t>(RecordSize));
+}
+
+void TBlockManager::CopyRecord(PItemHeader ItemSrc, PItemHeader ItemDest) const {
+  std::memcpy(GetRecordPtr(ItemDest), GetRecordPtr(ItemSrc), static_cast<size_t>(RecordSize));
+}
+
+} // namespace renovo

@@ -1,0 +1,121 @@
+// core/BlockManager.h - record items cut from blocks: the header in front of
+// every record the in-memory record list keeps, and the manager that hands
+// items out from blocks and takes them back through a free list.
+#pragma once
+
+#include "core/CLRClasses.h"
+#include "rtl/System.h"
+
+#include <cstdint>
+
+namespace renovo {
+
+// The cached-update state of an item.
+enum TItemStatus : uint8_t { isUnmodified, isUpdated, isAppended, isDeleted };
+// The outcome of applying an item's cached update; urNone: pending.
+enum TUpdateRecAction : uint8_t {
+  urFail,
+  urAbort,
+  urSkip,
+  urRetry,
+  urApplied,
+  urNone,
+  urSuspended
+};
+// The cached filter verdict of an item.
+enum TItemFilterState : uint8_t { fsNotChecked, fsNotOmitted, fsOmitted };
+
+// Item flag values: in use, and free (on the free list or never handed out).
+constexpr uint8_t ItemFlagUsed = 0xEE;
+constexpr uint8_t ItemFlagFree = 0xDD;
+
+// Both headers are packed: their sizes are four bytes plus two pointers, and
+// twelve bytes plus four pointers. Items follow the block header back to
+// back, so pointers in them may be unaligned; the packing makes the compiler
+// read them as such.
+#pragma pack(push, 1)
+struct TBlockHeader {
+  uint16_t ItemCount; // item slots in the block
+  uint16_t UsedItems; // slots in use
+  TBlockHeader* Prev; // previous block of the manager's chain
+  TBlockHeader* Next;
+};
+
+struct TItemHeader {
+  TBlockHeader* Block; // the block that holds the item
+  TItemHeader* Prev;   // free list while free; record list while used
+  TItemHeader* Next;
+  TItemHeader* Rollback; // the record before its cached update, or nullptr
+  TItemStatus Status;
+  TUpdateRecAction UpdateResult;
+  int32_t Order;      // record number in the current order
+  int32_t SavedOrder; // record number kept across sorting and filtering
+  uint8_t Flag;       // ItemFlagUsed or ItemFlagFree
+  TItemFilterState FilterResult;
+};
+#pragma pack(pop)
+
+using PBlockHeader = TBlockHeader*;
+using PItemHeader = TItemHeader*;
+
+constexpr int SizeOfBlockHeader = 4 + 2 * SizeOfIntPtr;
+constexpr int SizeOfItemHeader = 12 + 4 * SizeOfIntPtr;
+static_assert(sizeof(TBlockHeader) == SizeOfBlockHeader);
+static_assert(sizeof(TItemHeader) == SizeOfItemHeader);
+
+// Items of one record size, DefaultItemCount to a block. A block lives while
+// one of its items is used: freeing its last used item takes its free slots
+// off the free list and frees the block. The flags catch items freed twice
+// and foreign pointers (assertions). One owner (a record list), one thread.
+class TBlockManager : public TObject {
+  RENOVO_CLASS(TBlockManager)
+public:
+  TBlockManager() = default;
+  // Frees every chained block.
+  ~TBlockManager() override;
+  TBlockManager(const TBlockManager&) = delete;
+  TBlockManager& operator=(const TBlockManager&) = delete;
+
+  // A block of ItemCount slots, none used, slots not initialised. A chained
+  // block goes to the head of the chain; a stand-alone one is linked nowhere.
+  void AllocBlock(PBlockHeader& Block, uint16_t ItemCount, bool StandAloneBlock = false);
+  // Replaces Block by a block of ItemCount slots in the same place of the
+  // chain, none used; item contents are not carried over.
+  void ReAllocBlock(PBlockHeader& Block, uint16_t ItemCount);
+  // Unlinks a chained block and frees it.
+  void FreeBlock(PBlockHeader Block, bool StandAloneBlock = false);
+  // Frees every chained block and empties the free list.
+  void FreeAllBlocks();
+  // A chained block of DefaultItemCount slots, every slot on the free list,
+  // the last slot at its head.
+  void AddFreeBlock();
+
+  // The head of the free list, now flagged used (a new block first when the
+  // list is empty). Its Prev and Next still hold free-list values.
+  void AllocItem(PItemHeader& Item);
+  void FreeItem(PItemHeader Item);
+
+  // Copies RecordSize bytes into or out of an item's record.
+  void PutRecord(PItemHeader Item, const void* Rec) const;
+  void GetRecord(PItemHeader Item, void* Rec) const;
+  static void* GetRecordPtr(PItemHeader Item) {
+    return reinterpret_cast<uint8_t*>(Item) + SizeOfItemHeader;
+  }
+  void CopyRecord(PItemHeader ItemSrc, PItemHeader ItemDest) const;
+
+  // Item Index (from 0) of a block.
+  PItemHeader BlockItem(PBlockHeader Block, int Index) const;
+  // Bytes a block of ItemCount slots occupies.
+  NativeInt BlockBytes(int ItemCount) const;
+
+  int32_t RecordSize = 0; // set by the owner whenever the layout changes
+  PItemHeader FirstFree = nullptr;
+  PBlockHeader FirstBlock = nullptr;
+  uint16_t DefaultItemCount = 25;
+
+private:
+  void Unlink(PBlockHeader Block);
+  void UnlinkFree(PItemHeader Item);
+};
+
+} // namespace renovo

@@ -1,0 +1,236 @@
+// core/StringHeap.cpp - size classes, free lists and blocks of the string heap.
+//
+// A block is a pointer to the next (older) block and StrBlockPayload bytes
+// cut front to back into buffers; FFree counts the bytes still uncut. A buffer
+// is [32-bit size][32-bit reference word][data]; with the 8-byte header and
+// 8-byte classes every data address is a multiple of 8 from the block start.
+// A free small buffer keeps the next free buffer of its class in its first
+// data bytes. Invariant while a block exists: FFree is 0 or at least one
+// class-1 buffer (16 bytes), so that a tail cut off at a block change always
+// makes a buffer of class 1 or more.
+//
+// The reference word is 32 bits wide: at 16 bits a value shared by 65 435
+// records wrapped into the range that marks a freed buffer.
+#include "core/StringHeap.h"
+
+#include "rtl/SyncObjs.h"
+#include "rtl/SysUtils.h"
+
+#include <cstring>
+#include <limits>
+
+namespace renovo {
+
+RENOVO_CLASS_IMPL_CREATABLE(TStringHeap, TObject)
+
+struct TStringHeap::TBlock {
+  TBlock* Next;
+  uint8_t Data[StrBlockPayload];
+};
+static_assert(sizeof(void*) + StrBlockPayload == StrBlockSize);
+
+// Holds the heap's lock, when it has one, for a scope.
+namespace {
+class THeapLock {
+public:
+  explicit THeapLock(TCriticalSection* CS) : FCS(CS) {
+    if (FCS)
+      FCS->Enter();
+  }
+  ~THeapLock() {
+    if (FCS)
+      FCS->Leave();
+  }
+  THeapLock(const THeapLock&) = delete;
+  THeapLock& operator=(const THeapLock&) = delete;
+
+private:
+  TCriticalSection* FCS;
+};
+} // namespace
+
+TStringHeap::TStringHeap() = default;
+
+TStringHeap::~TStringHeap() {
+  Clear();
+}
+
+int32_t& TStringHeap::SizeField(void* Buf) {
+  return *reinterpret_cast<int32_t*>(static_cast<uint8_t*>(Buf) - StrBufHeaderSize);
+}
+
+uint32_t& TStringHeap::RefWord(void* Buf) {
+  return *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(Buf) - 4);
+}
+
+int TStringHeap::BufSizeField(const void* Buf) {
+  return SizeField(const_cast<void*>(Buf));
+}
+
+uint32_t TStringHeap::BufRefWord(const void* Buf) {
+  return RefWord(const_cast<void*>(Buf));
+}
+
+void TStringHeap::NewBlock() {
+  auto* Block = static_cast<TBlock*>(Marshal::AllocHGlobal(StrBlockSize));
+  Block->Next = FRoot;
+  FRoot = Block;
+  FFree = StrBlockPayload;
+}
+
+void TStringHeap::PushFree(void* Buf, int Class) {
+  *static_cast<void**>(Buf) = FSmallTab[Class];
+  FSmallTab[Class] = Buf;
+}
+
+void* TStringHeap::CarveSmall(int Class) {
+  const int Need = 8 * Class + StrBufHeaderSize;
+  if (!FRoot) {
+    NewBlock();
+  } else if (FFree < Need) {
+    // The tail of the block becomes a free buffer of the largest class it holds.
+    const int TailClass = (FFree - StrBufHeaderSize) / 8;
+    void* Tail = FRoot->Data + (StrBlockPayload - FFree) + StrBufHeaderSize;
+    SizeField(Tail) = 8 * TailClass;
+    RefWord(Tail) = StrRefFree;
+    PushFree(Tail, TailClass);
+    NewBlock();
+  }
+  void* Buf = FRoot->Data + (StrBlockPayload - FFree) + StrBufHeaderSize;
+  int Size = 8 * Class;
+  FFree -= Need;
+  if (FFree < 8 + StrBufHeaderSize) {
+    // Too little for another buffer: the rest goes to this one when its
+    // class stays small, and the next request opens a new block.
+    const int Rest = FFree & ~7;
+    if (Size + Rest <= SmallBufMaxSize)
+      Size += Rest;
+    NewBlock();
+  }
+  SizeField(Buf) = Size;
+  return Buf;
+}
+
+void* TStringHeap::NewBuf(int Size) {
+  if (Size <= 0)
+    return nullptr;
+  THeapLock Lock(FThreadSafetyCS.get());
+  FEmpty = false;
+  const int64_t Class = (int64_t(Size) + 7) / 8;
+  void* Buf;
+  if (!IsSmallClass(static_cast<int>(Class))) {
+    auto* Mem = static_cast<uint8_t*>(Marshal::AllocHGlobal(NativeInt(Size) + StrBufHeaderSize));
+    Buf = Mem + StrBufHeaderSize;
+    SizeField(Buf) = Size;
+    FSysGetMem = true;
+  } else if (FSmallTab[Class]) {
+    Buf = FSmallTab[Class];
+    FSmallTab[Class] = *static_cast<void**>(Buf);
+  } else {
+    Buf = CarveSmall(static_cast<int>(Class));
+  }
+  RefWord(Buf) = StrRefOne;
+  return Buf;
+}
+
+void TStringHeap::DisposeBuf(void* Buf) {
+  if (!Buf)
+    return;
+  THeapLock Lock(FThreadSafetyCS.get());
+  uint32_t& Ref = RefWord(Buf);
+  RENOVO_ASSERT_MSG(Ref > StrRefFree, "DisposeBuf failed");
+  if (Ref <= StrRefFree)
+    return; // a freed or foreign buffer is left alone
+  if (Ref > StrRefOne) {
+    --Ref;
+    return;
+  }
+  Ref = StrRefFree;
+  const int64_t Class = (int64_t(SizeField(Buf)) + 7) / 8;
+  RENOVO_ASSERT_MSG(Class >= 1, "SmallTab in DisposeBuf failed");
+  if (Class < 1)
+    return;
+  if (IsSmallClass(static_cast<int>(Class)))
+    PushFree(Buf, static_cast<int>(Class));
+  else
+    Marshal::FreeHGlobal(static_cast<uint8_t*>(Buf) - StrBufHeaderSize);
+}
+
+void TStringHeap::AddRef(void* Buf) {
+  if (!Buf)
+    return;
+  uint32_t& Ref = RefWord(Buf);
+  RENOVO_ASSERT_MSG(Ref > StrRefFree && Ref < std::numeric_limits<uint32_t>::max(),
+                    "AddRefStr failed");
+  if (Ref > StrRefFree && Ref < std::numeric_limits<uint32_t>::max())
+    ++Ref;
+}
+
+char* TStringHeap::AllocStr(const char* Str, bool Trim, int Len) {
+  if (!Str)
+    return nullptr;
+  if (Len < 0)
+    Len = static_cast<int>(std::strlen(Str));
+  if (Trim)
+    while (Len > 0 && Str[Len - 1] == ' ')
+      --Len;
+  auto* Buf = static_cast<char*>(NewBuf(Len + 1));
+  std::memcpy(Buf, Str, static_cast<size_t>(Len));
+  Buf[Len] = 0;
+  return Buf;
+}
+
+Char* TStringHeap::AllocWideStr(const Char* Str, bool Trim, int Len) {
+  if (!Str)
+    return nullptr;
+  if (Len < 0)
+    Len = static_cast<int>(std::char_traits<Char>::length(Str));
+  if (Trim)
+    while (Len > 0 && Str[Len - 1] == u' ')
+      --Len;
+  auto* Buf = static_cast<Char*>(NewBuf(2 * Len + 2));
+  std::memcpy(Buf, Str, 2 * static_cast<size_t>(Len));
+  Buf[Len] = 0;
+  return Buf;
+}
+
+char* TStringHeap::ReAllocStr(char* Str, bool Trim) {
+  char* Result = AllocStr(Str, Trim);
+  DisposeBuf(Str);
+  return Result;
+}
+
+Char* TStringHeap::ReAllocWideStr(Char* Str, bool Trim) {
+  Char* Result = AllocWideStr(Str, Trim);
+  DisposeBuf(Str);
+  return Result;
+}
+
+void TStringHeap::Clear() {
+  if (FEmpty)
+    return;
+  THeapLock Lock(FThreadSafetyCS.get());
+  while (FRoot) {
+    TBlock* Next = FRoot->Next;
+    Marshal::FreeHGlobal(FRoot);
+    FRoot = Next;
+  }
+  FFree = StrBlockPayload;
+  std::memset(FSmallTab, 0, sizeof(FSmallTab));
+  FEmpty = true;
+  FSysGetMem = false;
+}
+
+void TStringHeap::SetThreadSafety(bool Value) {
+  if (Value == FThreadSafety)
+    return;
+  if (Value) {
+    RENOVO_ASSERT(!FThreadSafetyCS);
+    FThreadSafetyCS = std::make_unique<TCriticalSection>();
+  } else {
+    FThreadSafetyCS.reset();
+  }
+  FThreadSafety = Value;
+}
+
+} // namespace renovo
