@@ -5,14 +5,13 @@
 // database hold them. Both sides write into buffers sized before the clock
 // runs. Goal: at least 0.95 of zlib's throughput.
 #include "BenchRatio.h"
+#include "BenchSamples.h"
 
 #include "core/MemUtils.h"
 
 #include <zlib.h>
 
 #include <cstdio>
-#include <random>
-#include <string>
 #include <vector>
 
 namespace renovo {
@@ -27,27 +26,8 @@ struct TSample {
 
 const TSample& Sample() {
   static const TSample S = [] {
-    const char* Words[] = {"UPDATE", "program", "version",  "2.4.17", "blob",    "installed",
-                           "SELECT", "renovo",  "customer", "Berlin", "pending", "NULL"};
-    std::mt19937 Rng(11);
     TSample R;
-    R.Plain.reserve(DataBytes + 64);
-    while (R.Plain.size() < DataBytes) {
-      if (Rng() % 8 == 0) { // a stretch of bytes that do not compress
-        for (int I = 0; I < 200; ++I)
-          R.Plain.push_back(static_cast<uint8_t>(Rng()));
-        continue;
-      }
-      std::string Row = std::to_string(Rng() % 100000) + ";2024-";
-      Row += std::to_string(1 + Rng() % 12) + "-" + std::to_string(1 + Rng() % 28) + ";";
-      for (int I = 0; I < 6; ++I) {
-        Row += Words[Rng() % 12];
-        Row += ' ';
-      }
-      Row += '\n';
-      R.Plain.insert(R.Plain.end(), Row.begin(), Row.end());
-    }
-    R.Plain.resize(DataBytes);
+    R.Plain = RecordLikeData(DataBytes);
     R.Packed.resize(compressBound(DataBytes));
     uLongf Len = R.Packed.size();
     compress2(R.Packed.data(), &Len, R.Plain.data(), DataBytes, Z_DEFAULT_COMPRESSION);
