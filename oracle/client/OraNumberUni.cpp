@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace renovo {
 
@@ -62,6 +63,12 @@ static const long double Pow10L[] = {
     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
     1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L}; // exact in 64 bits
 static constexpr int MaxExactPow10L = 27;
+static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended: 64-bit significand first");
+
+static const double Pow10D[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22}; // exact doubles
+static constexpr int MaxExactPow10D = 22;
 
 static const uint64_t Pow10U[] = {1ull,
                                   10ull,
@@ -79,7 +86,10 @@ static const uint64_t Pow10U[] = {1ull,
                                   10000000000000ull,
                                   100000000000000ull,
                                   1000000000000000ull,
-                                  10000000000000000ull};
+                                  10000000000000000ull,
+                                  100000000000000000ull,
+                                  1000000000000000000ull,
+                                  10000000000000000000ull};
 
 static int FloorDiv2(int N) { return N >= 0 ? N / 2 : -((1 - N) / 2); }
 
@@ -103,7 +113,9 @@ static int FloorDiv2(int N) { return N >= 0 ? N / 2 : -((1 - N) / 2); }
   throw Exception(Format(u"'%s' is not a valid Oracle Number value", {Text}));
 }
 
-static void Decode(const uint8_t* B, int Length, TDecoded& D) {
+// Kind, sign, exponent and digit count of the bytes; the digits themselves
+// are checked by whoever reads them (DigitAt).
+[[gnu::always_inline]] static inline void DecodeHeader(const uint8_t* B, int Length, TDecoded& D) {
   if (!B || Length < 1 || Length > TOCINumber::MaxLength)
     RaiseInvalidBytes(B, B ? Length : 0);
   const uint8_t B0 = B[0];
@@ -122,32 +134,33 @@ static void Decode(const uint8_t* B, int Length, TDecoded& D) {
   }
   D.Kind = TDecoded::nkFinite;
   D.Negative = (B0 & 0x80) == 0;
-  int Count = Length - 1;
-  if (!D.Negative) {
-    D.Exponent = (B0 & 0x7F) - 65;
-    for (int I = 0; I < Count; ++I) {
-      const unsigned Digit = static_cast<unsigned>(B[I + 1]) - 1;
-      if (Digit > 99)
-        RaiseInvalidBytes(B, Length);
-      D.Digits[I] = static_cast<uint8_t>(Digit);
-    }
-  } else {
+  D.Count = Length - 1;
+  if (D.Negative) {
     // Fewer than 20 digits end with the terminator; 20 digits fill 21 bytes.
     if (B[Length - 1] == NegativeTerminator)
-      --Count;
+      --D.Count;
     else if (Length < TOCINumber::MaxLength)
       RaiseInvalidBytes(B, Length);
-    if (Count == 0)
+    if (D.Count == 0)
       RaiseInvalidBytes(B, Length);
-    D.Exponent = (~B0 & 0x7F) - 65;
-    for (int I = 0; I < Count; ++I) {
-      const unsigned Digit = 101u - B[I + 1];
-      if (Digit > 99)
-        RaiseInvalidBytes(B, Length);
-      D.Digits[I] = static_cast<uint8_t>(Digit);
-    }
   }
-  D.Count = Count;
+  D.Exponent = ((D.Negative ? ~B0 : B0) & 0x7F) - 65;
+}
+
+// Digit I (0-based) of a finite value; bytes that are no digit raise.
+[[gnu::always_inline]] static inline unsigned DigitAt(const uint8_t* B, int Length, bool Negative, int I) {
+  const unsigned Digit = Negative ? 101u - B[I + 1] : B[I + 1] - 1u;
+  if (Digit > 99)
+    RaiseInvalidBytes(B, Length);
+  return Digit;
+}
+
+static void Decode(const uint8_t* B, int Length, TDecoded& D) {
+  DecodeHeader(B, Length, D);
+  if (D.Kind != TDecoded::nkFinite)
+    return;
+  for (int I = 0; I < D.Count; ++I)
+    D.Digits[I] = static_cast<uint8_t>(DigitAt(B, Length, D.Negative, I));
 }
 
 // Writes Count digits (the first and the last non-zero) with exponent E in
@@ -277,41 +290,54 @@ int TOCINumber::FromInt(int64_t Value, int IntLength, int SignFlag, uint8_t* Num
   }
   if (Magnitude == 0)
     return EncodeZero(Number);
-  // Base-100 digits from the last; the trailing zeros are not stored.
-  uint8_t Reversed[10];
-  int Count = 0;
-  while (Magnitude != 0) {
-    Reversed[Count++] = static_cast<uint8_t>(Magnitude % 100);
+  // Trailing zero digits are not stored: drop them, then write the other
+  // digits from the last.
+  int Dropped = 0;
+  for (; Magnitude % 100 == 0; ++Dropped)
     Magnitude /= 100;
+  int Count = 1;
+  while (Count < 10 && Magnitude >= Pow10U[2 * Count])
+    ++Count;
+  const int E = Count + Dropped - 1;
+  if (!Negative) {
+    Number[0] = static_cast<uint8_t>(0xC1 + E);
+    for (int I = Count; I >= 1; --I, Magnitude /= 100)
+      Number[I] = static_cast<uint8_t>(Magnitude % 100 + 1);
+    return Count + 1;
   }
-  int Last = 0;
-  while (Reversed[Last] == 0)
-    ++Last;
-  uint8_t Digits[10];
-  for (int I = Count - 1; I >= Last; --I)
-    Digits[Count - 1 - I] = Reversed[I];
-  return EncodeDigits(Negative, Count - 1, Digits, Count - Last, Number);
+  Number[0] = static_cast<uint8_t>(0x3E - E);
+  for (int I = Count; I >= 1; --I, Magnitude /= 100)
+    Number[I] = static_cast<uint8_t>(101 - Magnitude % 100);
+  Number[Count + 1] = NegativeTerminator;
+  return Count + 2;
 }
 
 int64_t TOCINumber::ToInt(const uint8_t* Number, int Length, int IntLength, int SignFlag) {
   CheckIntArgs(IntLength, SignFlag);
   TDecoded D;
-  Decode(Number, Length, D);
+  DecodeHeader(Number, Length, D);
   if (D.Kind == TDecoded::nkZero)
     return 0;
   if (D.Kind != TDecoded::nkFinite)
     RaiseOverflow();
-  if (D.Exponent < 0)
-    return 0; // below 1: cut toward zero
-  if (D.Exponent >= 10)
-    RaiseOverflow(); // 100^10 lies beyond 64 bits
+  // The integer digits; the fraction is cut off (toward zero) but checked.
+  const int IntegerDigits = D.Exponent + 1;
   uint64_t Magnitude = 0;
-  for (int I = 0; I <= D.Exponent; ++I) {
-    const uint64_t Digit = I < D.Count ? D.Digits[I] : 0;
-    if (__builtin_mul_overflow(Magnitude, uint64_t(100), &Magnitude) ||
-        __builtin_add_overflow(Magnitude, Digit, &Magnitude))
-      RaiseOverflow();
+  bool Overflow = IntegerDigits > 10; // 100^10 lies beyond 64 bits
+  for (int I = 0; I < D.Count; ++I) {
+    const unsigned Digit = DigitAt(Number, Length, D.Negative, I);
+    if (I >= IntegerDigits || Overflow)
+      continue;
+    if (I < 9)
+      Magnitude = Magnitude * 100 + Digit; // below 100^9: no overflow
+    else
+      Overflow = __builtin_mul_overflow(Magnitude, uint64_t(100), &Magnitude) ||
+                 __builtin_add_overflow(Magnitude, uint64_t(Digit), &Magnitude);
   }
+  for (int I = D.Count; I < IntegerDigits && !Overflow; ++I)
+    Overflow = __builtin_mul_overflow(Magnitude, uint64_t(100), &Magnitude);
+  if (Overflow)
+    RaiseOverflow();
   const int Bits = 8 * IntLength;
   if (SignFlag == OCI_NUMBER_SIGNED) {
     const uint64_t Limit = (uint64_t(1) << (Bits - 1)) - (D.Negative ? 0 : 1);
@@ -389,12 +415,15 @@ int TOCINumber::FromReal(double Value, int RealLength, uint8_t* Number) {
     --E;
     V = ScaleByPowerOfTen(X, 14 - 2 * E);
   }
-  uint64_t R = static_cast<uint64_t>(V);
-  const long double Fraction = V - static_cast<long double>(R);
-  if (std::fabs(Fraction - 0.5L) < 1.0L / 64)
+  // Adding 2^63 leaves a significand of 2^63 + V rounded to an integer, read
+  // from the bytes: no conversion through the x87 control word.
+  const long double Shifted = V + 0x1p63L;
+  uint64_t R;
+  std::memcpy(&R, &Shifted, sizeof R);
+  R -= uint64_t(1) << 63;
+  const long double Fraction = V - (Shifted - 0x1p63L); // -0.5 .. 0.5
+  if (std::fabs(std::fabs(Fraction) - 0.5L) < 1.0L / 64)
     R = ExactMantissa(X, E); // too close to a tie for the 80-bit product
-  else if (Fraction > 0.5L)
-    ++R;
   if (R >= Pow10U[16]) { // rounded up to the next power of 100
     ++E;
     R = Pow10U[14];
@@ -442,7 +471,7 @@ static double ExactReal(const TDecoded& D, bool AsFloat) {
 double TOCINumber::ToReal(const uint8_t* Number, int Length, int RealLength) {
   RENOVO_ASSERT(RealLength == 4 || RealLength == 8);
   TDecoded D;
-  Decode(Number, Length, D);
+  DecodeHeader(Number, Length, D);
   switch (D.Kind) {
   case TDecoded::nkZero:
     return 0;
@@ -453,25 +482,36 @@ double TOCINumber::ToReal(const uint8_t* Number, int Length, int RealLength) {
   default:
     break;
   }
-  if (RealLength == 4 || D.Count > 9)
+  if (RealLength == 4 || D.Count > 9) {
+    Decode(Number, Length, D);
     return ExactReal(D, RealLength == 4);
-  // Nine digits or fewer are exact in 64 bits; with an exact power of ten
-  // the 80-bit result is rounded once, and only a result that lies on a
-  // midpoint between two doubles can round twice.
+  }
+  // Nine digits or fewer are exact in 64 bits.
   uint64_t N = 0;
   for (int I = 0; I < D.Count; ++I)
-    N = N * 100 + D.Digits[I];
+    N = N * 100 + DigitAt(Number, Length, D.Negative, I);
   const int K = 2 * (D.Exponent + 1 - D.Count);
-  if (K > MaxExactPow10L || K < -MaxExactPow10L)
+  double R;
+  if (N <= (uint64_t(1) << 53) && K >= -MaxExactPow10D && K <= MaxExactPow10D) {
+    // Both operands exact in a double: one correctly rounded operation.
+    R = K >= 0 ? static_cast<double>(N) * Pow10D[K] : static_cast<double>(N) / Pow10D[-K];
+  } else if (K >= -MaxExactPow10L && K <= MaxExactPow10L) {
+    // Exact 80-bit operands round once; rounding that result to a double is
+    // right unless it fell exactly on a midpoint between two doubles (its
+    // 11 bits beyond a double's 53 are 10000000000).
+    const long double Y = K >= 0 ? static_cast<long double>(N) * Pow10L[K]
+                                 : static_cast<long double>(N) / Pow10L[-K];
+    uint64_t Significand;
+    std::memcpy(&Significand, &Y, sizeof Significand);
+    if ((Significand & 0x7FF) == 0x400) {
+      Decode(Number, Length, D);
+      return ExactReal(D, false);
+    }
+    R = static_cast<double>(Y);
+  } else {
+    Decode(Number, Length, D);
     return ExactReal(D, false);
-  const long double Y = K >= 0 ? static_cast<long double>(N) * Pow10L[K]
-                               : static_cast<long double>(N) / Pow10L[-K];
-  int Exp;
-  const long double Significand = std::frexp(Y, &Exp);
-  const uint64_t Bits = static_cast<uint64_t>(std::ldexp(Significand, 64));
-  if ((Bits & 0x7FF) == 0x400)
-    return ExactReal(D, false);
-  const double R = static_cast<double>(Y);
+  }
   return D.Negative ? -R : R;
 }
 
