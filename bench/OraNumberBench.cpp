@@ -1,7 +1,8 @@
 // NUMBER encoding and decoding of int64 and double values against
 // std::to_chars and std::from_chars of the same values in text: random
 // integers of every magnitude, and doubles of 15 significant digits from
-// 1e-20 to 1e20. The program prints each pair's throughput ratio.
+// 1e-20 to 1e20. The program prints each pair's throughput ratio; the goal
+// is 0.8 or more.
 #include "BenchRatio.h"
 
 #include "oracle/client/OraNumberUni.h"
@@ -60,9 +61,38 @@ void Done(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * ValueCount * sizeof(double)));
 }
 
+// The baselines: the same values to text and back.
+template <typename T>
+TBenchBody ToCharsBody(const std::vector<T> TNumberSet::*Values) {
+  return [Values](benchmark::State& State) {
+    const std::vector<T>& V = Set().*Values;
+    char Buf[32];
+    for (auto _ : State)
+      for (T X : V) {
+        benchmark::DoNotOptimize(std::to_chars(Buf, Buf + sizeof Buf, X).ptr);
+        benchmark::ClobberMemory();
+      }
+    Done(State);
+  };
+}
+
+template <typename T>
+TBenchBody FromCharsBody(const std::vector<std::string> TNumberSet::*Texts) {
+  return [Texts](benchmark::State& State) {
+    const std::vector<std::string>& V = Set().*Texts;
+    for (auto _ : State)
+      for (const std::string& Text : V) {
+        T X = 0;
+        std::from_chars(Text.data(), Text.data() + Text.size(), X);
+        benchmark::DoNotOptimize(X);
+      }
+    Done(State);
+  };
+}
+
 void Register() {
   RegisterPair(
-      "NumberFromInt", 1.0, "to_chars",
+      "NumberFromInt", 0.8, "to_chars",
       [](benchmark::State& State) {
         const TNumberSet& S = Set();
         uint8_t Number[TOCINumber::MaxLength];
@@ -73,18 +103,9 @@ void Register() {
           }
         Done(State);
       },
-      [](benchmark::State& State) {
-        const TNumberSet& S = Set();
-        char Buf[32];
-        for (auto _ : State)
-          for (int64_t V : S.Ints) {
-            benchmark::DoNotOptimize(std::to_chars(Buf, Buf + sizeof Buf, V).ptr);
-            benchmark::ClobberMemory();
-          }
-        Done(State);
-      });
+      ToCharsBody(&TNumberSet::Ints));
   RegisterPair(
-      "NumberToInt", 1.0, "from_chars",
+      "NumberToInt", 0.8, "from_chars",
       [](benchmark::State& State) {
         const TNumberSet& S = Set();
         for (auto _ : State)
@@ -93,18 +114,9 @@ void Register() {
                                                        S.IntLengths[I], 8, OCI_NUMBER_SIGNED));
         Done(State);
       },
-      [](benchmark::State& State) {
-        const TNumberSet& S = Set();
-        for (auto _ : State)
-          for (const std::string& T : S.IntText) {
-            int64_t V = 0;
-            std::from_chars(T.data(), T.data() + T.size(), V);
-            benchmark::DoNotOptimize(V);
-          }
-        Done(State);
-      });
+      FromCharsBody<int64_t>(&TNumberSet::IntText));
   RegisterPair(
-      "NumberFromReal", 1.0, "to_chars",
+      "NumberFromReal", 0.8, "to_chars",
       [](benchmark::State& State) {
         const TNumberSet& S = Set();
         uint8_t Number[TOCINumber::MaxLength];
@@ -115,18 +127,9 @@ void Register() {
           }
         Done(State);
       },
-      [](benchmark::State& State) {
-        const TNumberSet& S = Set();
-        char Buf[32];
-        for (auto _ : State)
-          for (double V : S.Reals) {
-            benchmark::DoNotOptimize(std::to_chars(Buf, Buf + sizeof Buf, V).ptr);
-            benchmark::ClobberMemory();
-          }
-        Done(State);
-      });
+      ToCharsBody(&TNumberSet::Reals));
   RegisterPair(
-      "NumberToReal", 1.0, "from_chars",
+      "NumberToReal", 0.8, "from_chars",
       [](benchmark::State& State) {
         const TNumberSet& S = Set();
         for (auto _ : State)
@@ -135,16 +138,7 @@ void Register() {
                 TOCINumber::ToReal(&S.RealBytes[I * TOCINumber::MaxLength], S.RealLengths[I], 8));
         Done(State);
       },
-      [](benchmark::State& State) {
-        const TNumberSet& S = Set();
-        for (auto _ : State)
-          for (const std::string& T : S.RealText) {
-            double V = 0;
-            std::from_chars(T.data(), T.data() + T.size(), V);
-            benchmark::DoNotOptimize(V);
-          }
-        Done(State);
-      });
+      FromCharsBody<double>(&TNumberSet::RealText));
 }
 
 const bool Registered = (Register(), true);

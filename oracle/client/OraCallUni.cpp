@@ -104,16 +104,25 @@ static size_t RunLength(StringView F, size_t I, Char L) {
 }
 
 // Copies quoted text at I (single or double quotes) into Out in double
-// quotes; an unterminated quote runs to the end. Returns the index after it.
-static size_t CopyQuoted(StringView F, size_t I, String& Out) {
-  const Char Quote = F[I];
+// quotes, an unterminated quote running to the end, or puts Replacement for
+// the character Separator. False, I unchanged, for anything else.
+static bool CopyLiteral(StringView F, size_t& I, Char Separator, Char Replacement, String& Out) {
+  const Char C = F[I];
+  if (C == Separator) {
+    Out += Replacement;
+    ++I;
+    return true;
+  }
+  if (C != u'\'' && C != u'"')
+    return false;
   size_t J = I + 1;
-  while (J < F.size() && F[J] != Quote)
+  while (J < F.size() && F[J] != C)
     ++J;
   Out += u'"';
   Out.append(F.substr(I + 1, J - I - 1));
   Out += u'"';
-  return J < F.size() ? J + 1 : J;
+  I = J < F.size() ? J + 1 : J;
+  return true;
 }
 
 static bool StartsWithText(StringView F, size_t I, StringView Text) {
@@ -133,16 +142,9 @@ String GetOraDateFormat() {
   String Out;
   size_t I = 0;
   while (I < F.size()) {
+    if (CopyLiteral(F, I, u'/', FormatSettings.DateSeparator, Out))
+      continue;
     const Char C = F[I];
-    if (C == u'\'' || C == u'"') {
-      I = CopyQuoted(F, I, Out);
-      continue;
-    }
-    if (C == u'/') {
-      Out += FormatSettings.DateSeparator;
-      ++I;
-      continue;
-    }
     const Char L = Lower(C);
     if (L == u'd' || L == u'm') {
       const size_t N = RunLength(F, I, L);
@@ -164,16 +166,9 @@ String GetOraTimeFormat(bool WithFraction) {
   String Out;
   size_t I = 0;
   while (I < F.size()) {
+    if (CopyLiteral(F, I, u':', FormatSettings.TimeSeparator, Out))
+      continue;
     const Char C = F[I];
-    if (C == u'\'' || C == u'"') {
-      I = CopyQuoted(F, I, Out);
-      continue;
-    }
-    if (C == u':') {
-      Out += FormatSettings.TimeSeparator;
-      ++I;
-      continue;
-    }
     if (const size_t N = DesignatorAt(F, I)) {
       Out += u"AM";
       I += N;

@@ -949,6 +949,16 @@ static void NeedLeft(const TInput& In, size_t N) {
     RaiseOra(SOraInputNotLongEnough);
 }
 
+// Reads First or Second, of one length; true for Second.
+static bool ReadEither(TInput& In, StringView First, StringView Second, const char16_t* Message) {
+  NeedLeft(In, First.size());
+  const bool IsSecond = In.StartsWith(Second);
+  if (!IsSecond && !In.StartsWith(First))
+    RaiseOra(Message);
+  In.Skip(First.size());
+  return IsSecond;
+}
+
 // The index of the longest of Names (12 or 7) that the text starts with, -1.
 // Blanks that pad a long name to 9 characters go with it.
 static int MatchName(TInput& In, const String* Names, int Count, bool Padded) {
@@ -1037,13 +1047,7 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
       if (R.SignedYear)
         RaiseOra(SOraSignedYearWithBC);
       const bool Dotted = T.Element == feADDot || T.Element == feBCDot;
-      NeedLeft(In, Dotted ? 4 : 2);
-      const StringView AD = Dotted ? u"A.D." : u"AD", BC = Dotted ? u"B.C." : u"BC";
-      if (In.StartsWith(BC))
-        R.BeforeChrist = true;
-      else if (!In.StartsWith(AD))
-        RaiseOra(SOraEraRequired);
-      In.Skip(AD.size());
+      R.BeforeChrist = ReadEither(In, Dotted ? u"A.D." : u"AD", Dotted ? u"B.C." : u"BC", SOraEraRequired);
       R.Era = true;
       break;
     }
@@ -1054,13 +1058,7 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
       if (R.Hour24)
         RaiseOra(SOraHH24WithMeridian);
       const bool Dotted = T.Element == feAMDot || T.Element == fePMDot;
-      NeedLeft(In, Dotted ? 4 : 2);
-      const StringView AM = Dotted ? u"A.M." : u"AM", PM = Dotted ? u"P.M." : u"PM";
-      if (In.StartsWith(PM))
-        R.Afternoon = true;
-      else if (!In.StartsWith(AM))
-        RaiseOra(SOraMeridianRequired);
-      In.Skip(AM.size());
+      R.Afternoon = ReadEither(In, Dotted ? u"A.M." : u"AM", Dotted ? u"P.M." : u"PM", SOraMeridianRequired);
       R.Meridian = true;
       break;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "testing/TestUtils.h"
+#include "tests/oracle/client/OraValueTestUtils.h"
 
 #include <string>
 #include <vector>
@@ -12,24 +13,7 @@
 namespace renovo {
 namespace {
 
-std::string Hex(const TBytes& B) {
-  static const char D[] = "0123456789ABCDEF";
-  std::string S;
-  for (uint8_t C : B) {
-    if (!S.empty())
-      S += ' ';
-    S += D[C >> 4];
-    S += D[C & 15];
-  }
-  return S;
-}
 
-TBytes FromHex(const std::string& S) {
-  TBytes B;
-  for (size_t I = 0; I < S.size(); I += 3)
-    B.push_back(static_cast<uint8_t>(std::stoi(S.substr(I, 2), nullptr, 16)));
-  return B;
-}
 
 // 2024-06-15 12:00 UTC, the local zone two hours ahead.
 class TFixedClock : public TClock {

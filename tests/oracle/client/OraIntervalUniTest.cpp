@@ -4,23 +4,13 @@
 
 #include "oracle/client/OraNumberUni.h"
 #include "testing/TestUtils.h"
+#include "tests/oracle/client/OraValueTestUtils.h"
 
 #include <string>
 
 namespace renovo {
 namespace {
 
-std::string Hex(const TBytes& B) {
-  static const char D[] = "0123456789ABCDEF";
-  std::string S;
-  for (uint8_t C : B) {
-    if (!S.empty())
-      S += ' ';
-    S += D[C >> 4];
-    S += D[C & 15];
-  }
-  return S;
-}
 
 TEST(OraIntervalUniTest, YearToMonthBothWays) {
   struct Case {

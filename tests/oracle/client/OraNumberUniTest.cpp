@@ -4,6 +4,7 @@
 
 #include "rtl/FormatSettings.h"
 #include "testing/TestUtils.h"
+#include "tests/oracle/client/OraValueTestUtils.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,24 +19,7 @@ namespace {
 
 using TNumber = std::vector<uint8_t>;
 
-std::string Hex(const TNumber& B) {
-  static const char D[] = "0123456789ABCDEF";
-  std::string S;
-  for (uint8_t C : B) {
-    if (!S.empty())
-      S += ' ';
-    S += D[C >> 4];
-    S += D[C & 15];
-  }
-  return S;
-}
 
-TNumber FromHex(const std::string& S) {
-  TNumber B;
-  for (size_t I = 0; I + 1 < S.size() + 1; I += 3)
-    B.push_back(static_cast<uint8_t>(std::stoi(S.substr(I, 2), nullptr, 16)));
-  return B;
-}
 
 TNumber Parse(StringView Text) {
   uint8_t Buf[TOCINumber::MaxLength];
