@@ -9,7 +9,6 @@ extern const TMessageText OraMessages[];
 extern const size_t OraMessageCount;
 
 const TMessageText OraMessages[] = {
-    {SInvalidTimeStamp, u"Invalid timestamp"},
     {SInvalidInterval, u"Invalid interval"},
     {SCannotConvertNumberToBCD, u"Cannot convert to Number to BCD"},
     {SInvalidNumberBytes, u"Invalid Oracle Number bytes: %s"},

@@ -7,7 +7,6 @@
 namespace renovo {
 
 enum TOraMessage : TMessageId {
-  SInvalidTimeStamp = 65044,         // "Invalid timestamp"
   SInvalidInterval = 65045,          // "Invalid interval"
   SCannotConvertNumberToBCD = 65046, // "Cannot convert to Number to BCD"
   SInvalidNumberBytes = 65064,       // "Invalid Oracle Number bytes: %s"
