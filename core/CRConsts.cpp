@@ -13,6 +13,10 @@ const TMessageText CoreMessages[] = {
     {SFunctionNotLinked, u"Function is not linked"},
     {SDtcLibraryNotFound, u"Can not find xolehlp.dll"},
     {SCoreOutOfMemory, u"Out of memory"},
+    {SCompressorNotLinked, u"Compressor function is not linked"},
+    {SUncompressorNotLinked, u"Uncompressor function is not linked"},
+    {SZLibTargetBufferTooSmall, u"ZLib error: target buffer may be too small"},
+    {SZLibError, u"Error"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

@@ -13,6 +13,10 @@ enum TCoreMessage : TMessageId {
   SFunctionNotLinked,           // "Function is not linked"
   SDtcLibraryNotFound,          // "Can not find xolehlp.dll"
   SCoreOutOfMemory,             // "Out of memory"
+  SCompressorNotLinked,         // "Compressor function is not linked"
+  SUncompressorNotLinked,       // "Uncompressor function is not linked"
+  SZLibTargetBufferTooSmall,    // "ZLib error: target buffer may be too small"
+  SZLibError,                   // "Error"
 };
 
 } // namespace renovo

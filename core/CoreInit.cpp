@@ -1,12 +1,14 @@
 // core/CoreInit.cpp - the core library's process-wide state, built in this
 // order: the message table, the class test, the shared encodings, the
-// transaction coordinator's loader; stopped in the reverse order.
+// transaction coordinator's loader, the platform flag and the compression
+// hooks; stopped in the reverse order.
 #include "core/CoreInit.h"
 
 #include "core/CLRClasses.h"
 #include "core/CRConsts.h"
 #include "core/CRFunctions.h"
 #include "core/MTSCall.h"
+#include "core/MemUtils.h"
 #include "rtl/RtlInit.h"
 
 namespace renovo {
@@ -19,6 +21,7 @@ static void InitializeCore() {
   InitializeCRFunctions();
   CreateSharedEncodings();
   InitializeMTSCall();
+  InitializeMemUtils();
 }
 
 static void FinalizeCore() {

@@ -1,11 +1,13 @@
-// platform/Locale.cpp - locale comparison and case mapping through ICU. Two
-// collators of the user's locale (case-sensitive and ignoring case) are made
-// on first use and kept for the process; ICU collators may compare on many
-// threads at once.
+// platform/Locale.cpp - locale comparison, case mapping and calendar eras
+// through ICU. Two collators of the user's locale (case-sensitive and ignoring
+// case) are made on first use and kept for the process; ICU collators may
+// compare on many threads at once.
 #include "platform/Locale.h"
 
+#include <unicode/ucal.h>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/udat.h>
 #include <unicode/uloc.h>
 #include <unicode/utf16.h>
 
@@ -91,6 +93,80 @@ String LocaleUpperCase(StringView Text) {
 
 String LocaleLowerCase(StringView Text) {
   return MapCase(Text, u_tolower);
+}
+
+// ---------------------------------------------------------------------------
+// Eras
+
+// Days from 1970-01-01 to a proleptic Gregorian date.
+static int64_t DaysFromCivil(int64_t Y, int M, int D) {
+  Y -= M <= 2;
+  const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+  const int64_t YearOfEra = Y - Era * 400;
+  const int64_t DayOfYear = (153 * (M > 2 ? M - 3 : M + 9) + 2) / 5 + D - 1;
+  const int64_t DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+  return Era * 146097 + DayOfEra - 719468;
+}
+
+TLocaleEra LocaleEraOfDate(int Year, int Month, int Day, const char* Locale) {
+  TLocaleEra Result;
+  Result.Year = Year;
+  char Language[16] = "", Country[16] = "", Script[16] = "";
+  const char* Name = Locale ? Locale : uloc_getDefault();
+  UErrorCode Err = U_ZERO_ERROR;
+  uloc_getLanguage(Name, Language, sizeof Language, &Err);
+  uloc_getCountry(Name, Country, sizeof Country, &Err);
+  uloc_getScript(Name, Script, sizeof Script, &Err);
+  const bool Japanese = std::strcmp(Language, "ja") == 0;
+  const bool Chinese = std::strcmp(Language, "zh") == 0;
+  const bool Traditional =
+      Chinese && (std::strcmp(Script, "Hant") == 0 || std::strcmp(Country, "TW") == 0 ||
+                  std::strcmp(Country, "HK") == 0 || std::strcmp(Country, "MO") == 0);
+  const char* Calendar = Japanese                                     ? "japanese"
+                         : Chinese && std::strcmp(Country, "TW") == 0 ? "roc"
+                         : std::strcmp(Language, "th") == 0           ? "buddhist"
+                                                                      : "gregorian";
+  char Id[ULOC_FULLNAME_CAPACITY + 32] = "";
+  Err = U_ZERO_ERROR;
+  uloc_getBaseName(Name, Id, ULOC_FULLNAME_CAPACITY, &Err);
+  uloc_setKeywordValue("calendar", Calendar, Id, sizeof Id, &Err);
+  if (U_FAILURE(Err))
+    return Result;
+
+  UCalendar* Cal = ucal_open(u"UTC", -1, Id, UCAL_DEFAULT, &Err);
+  if (U_FAILURE(Err))
+    return Result;
+  // Gregorian rules for every date, as the rest of the library counts them;
+  // calendars without a Julian switch refuse this and need nothing.
+  UErrorCode Ignored = U_ZERO_ERROR;
+  ucal_setGregorianChange(Cal, -8.64e15, &Ignored);
+  // Noon, clear of any boundary between days.
+  const UDate Millis = (static_cast<double>(DaysFromCivil(Year, Month, Day)) + 0.5) * 86400000.0;
+  ucal_setMillis(Cal, Millis, &Err);
+  const int32_t EraYear = ucal_get(Cal, UCAL_YEAR, &Err);
+  UDateFormat* Fmt = U_SUCCESS(Err)
+                         ? udat_open(UDAT_PATTERN, UDAT_PATTERN, Id, u"UTC", -1, u"G", -1, &Err)
+                         : nullptr;
+  UChar Buf[64];
+  int32_t Len = 0;
+  if (U_SUCCESS(Err)) {
+    udat_setCalendar(Fmt, Cal);
+    Len = udat_format(Fmt, Millis, Buf, 64, nullptr, &Err);
+  }
+  if (Fmt)
+    udat_close(Fmt);
+  ucal_close(Cal);
+  if (U_FAILURE(Err) || Len > 64)
+    return Result;
+
+  Result.Year = EraYear;
+  Result.Name.assign(Buf, static_cast<size_t>(Len));
+  Result.ShortName = Result.Name;
+  if (Japanese && Len > 0)
+    Result.ShortName.resize(U16_IS_LEAD(Buf[0]) && Len > 1 ? 2 : 1);
+  else if (Traditional && Len == 4)
+    Result.ShortName = Result.Name.substr(2);
+  return Result;
 }
 
 } // namespace renovo

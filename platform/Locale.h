@@ -1,4 +1,5 @@
-// platform/Locale.h - text comparison and case mapping in the user's locale.
+// platform/Locale.h - text comparison, case mapping and calendar eras in the
+// user's locale.
 #pragma once
 
 #include "platform/Types.h"
@@ -17,5 +18,22 @@ int LocaleCompare(StringView A, StringView B, bool IgnoreCase, bool Ordinal = fa
 // stays "ß"); letters without a single-character counterpart keep their case.
 String LocaleUpperCase(StringView Text);
 String LocaleLowerCase(StringView Text);
+
+// A date in the calendar the user's locale offers beside the Gregorian one:
+// the emperors' eras for Japanese, the years of the Republic of China for
+// Chinese of Taiwan, the Buddhist era for Thai. Other locales count Gregorian
+// years ("AD" in English).
+struct TLocaleEra {
+  int Year = 0;     // the year within the era
+  String Name;      // the era's abbreviated name in the locale
+  String ShortName; // Name shortened for a one-letter picture: its first
+                    // character in Japanese, its last two of four characters
+                    // in Traditional Chinese, else Name
+};
+
+// Year, Month and Day are proleptic Gregorian. Locale, when given, names the
+// locale to use instead of the user's ("ja_JP"). A date ICU cannot place
+// gives the Gregorian year and an empty name.
+TLocaleEra LocaleEraOfDate(int Year, int Month, int Day, const char* Locale = nullptr);
 
 } // namespace renovo

@@ -1,6 +1,7 @@
 // rtl/DateText.cpp - FormatDateTime and the date and time parsers.
 #include "rtl/DateText.h"
 
+#include "platform/Locale.h"
 #include "rtl/Dates.h"
 #include "rtl/FloatTextPrivate.h"
 #include "rtl/RtlConsts.h"
@@ -31,17 +32,21 @@ static void AppendNumber(String& Out, unsigned V, int MinDigits) {
 
 namespace {
 
-// Writes one date-time value by format strings; formats taken from the
-// settings nest one level at the most.
+// Writes one moment by format strings; formats taken from the settings nest
+// one level at the most.
 class TDateTimeWriter {
 public:
-  TDateTimeWriter(TDateTime Value, const TFormatSettings& Settings, String& Out)
-      : FFS(Settings), FOut(Out) {
-    DecodeDate(Value, FYear, FMonth, FDay);
-    DecodeTime(Value, FHour, FMin, FSec, FMSec);
-    FDayOfWeek = FYear ? DayOfWeek(Value) : 0;
+  TDateTimeWriter(const TSQLTimeStamp& Value, const TFormatSettings& Settings,
+                  TDateFormatOptions Options, String& Out)
+      : FFS(Settings), FOut(Out), FOptions(Options), FYear(Value.Year), FMonth(Value.Month),
+        FDay(Value.Day), FHour(Value.Hour), FMin(Value.Minute), FSec(Value.Second),
+        FMSec(Value.Fractions) {
+    FDateExists = FYear >= 1 && FYear <= 9999 && FDay >= 1 && FDay <= DaysInAMonth(FYear, FMonth);
+    // Day 1, 0001-01-01, was a Monday.
+    FDayOfWeek = FDateExists ? DayNumber(FYear, FMonth, FDay) % 7 + 1 : 0;
   }
 
+  // Writes F, or nothing below the second level of nesting.
   void Append(StringView F) {
     if (FLevel >= 2)
       return;
@@ -77,7 +82,7 @@ private:
       case u'M':
         if (Count <= 2)
           AppendNumber(FOut, FMonth, static_cast<int>(Count));
-        else if (FMonth >= 1)
+        else if (FMonth >= 1 && FMonth <= 12)
           FOut += Count == 3 ? FFS.ShortMonthNames[FMonth - 1] : FFS.LongMonthNames[FMonth - 1];
         break;
       case u'D':
@@ -106,7 +111,17 @@ private:
         AppendNumber(FOut, FSec, Count >= 2 ? 2 : 1);
         break;
       case u'Z':
-        AppendNumber(FOut, FMSec, Count >= 2 ? 3 : 1);
+        if (FOptions.Contains(dfFractionDigits))
+          AppendFraction(Count);
+        else
+          AppendNumber(FOut, FMSec, Count >= 2 ? 3 : 1);
+        break;
+      case u'E':
+      case u'G':
+        if (FOptions.Contains(dfEraLetters))
+          AppendEra(Token, Count);
+        else
+          FOut.append(F.substr(I, Count));
         break;
       case u'T':
         Append(Count == 1 ? FFS.ShortTimeFormat : FFS.LongTimeFormat);
@@ -143,6 +158,36 @@ private:
       }
       I += Count;
     }
+  }
+
+  void AppendFraction(size_t Count) {
+    Char Digits[12];
+    const size_t Written = static_cast<size_t>(WriteUnsigned(FMSec, 3, Digits));
+    const size_t Wanted = Count < 7 ? Count : 7;
+    FOut.append(Digits, Written < Wanted ? Written : Wanted);
+    if (Wanted > Written)
+      FOut.append(Wanted - Written, u'0');
+  }
+
+  void AppendEra(Char Letter, size_t Count) {
+    TLocaleEra Era;
+    if (FDateExists)
+      Era = LocaleEraOfDate(FYear, FMonth, FDay);
+    else
+      Era.Year = FYear;
+    if (Letter == u'G') {
+      FOut += Count == 1 ? Era.ShortName : Era.Name;
+      return;
+    }
+    unsigned Year = static_cast<unsigned>(Era.Year);
+    if (Era.Year < 0) { // before an era's first year, as ICU counts some calendars
+      FOut.push_back(u'-');
+      Year = 0u - Year;
+    }
+    if (Count <= 2)
+      AppendNumber(FOut, Year % 100, static_cast<int>(Count));
+    else
+      AppendNumber(FOut, Year, 1);
   }
 
   void AppendDayName(bool Short) {
@@ -199,16 +244,25 @@ private:
 
   const TFormatSettings& FFS;
   String& FOut;
-  Word FYear, FMonth, FDay, FHour, FMin, FSec, FMSec;
+  TDateFormatOptions FOptions;
+  Word FYear, FMonth, FDay, FHour, FMin, FSec;
+  uint32_t FMSec;
+  bool FDateExists;
   int FDayOfWeek;
   int FLevel = 0;
 };
 
 } // namespace
 
+void AppendDateTimeText(String& Out, StringView Format, const TSQLTimeStamp& Fields,
+                        const TFormatSettings& Settings, TDateFormatOptions Options) {
+  TDateTimeWriter(Fields, Settings, Options, Out).Append(Format);
+}
+
 String FormatDateTime(StringView Format, TDateTime DateTime, const TFormatSettings& Settings) {
   String Out;
-  TDateTimeWriter(DateTime, Settings, Out).Append(Format.empty() ? StringView(u"c") : Format);
+  AppendDateTimeText(Out, Format.empty() ? StringView(u"c") : Format,
+                     DateTimeToSQLTimeStamp(DateTime), Settings, {});
   return Out;
 }
 
@@ -267,9 +321,24 @@ public:
       if (!Number(N3, L3))
         return false;
       switch (Order) {
-      case doYMD: Y = N1; YearDigits = L1; M = N2; D = N3; break;
-      case doDMY: D = N1; M = N2; Y = N3; YearDigits = L3; break;
-      default: M = N1; D = N2; Y = N3; YearDigits = L3; break;
+      case doYMD:
+        Y = N1;
+        YearDigits = L1;
+        M = N2;
+        D = N3;
+        break;
+      case doDMY:
+        D = N1;
+        M = N2;
+        Y = N3;
+        YearDigits = L3;
+        break;
+      default:
+        M = N1;
+        D = N2;
+        Y = N3;
+        YearDigits = L3;
+        break;
       }
     } else {
       Y = CurrentYear();
@@ -401,12 +470,18 @@ private:
       }
       switch (UpperAscii(C)) {
       case u'"':
-      case u'\'': Quote = C; break;
+      case u'\'':
+        Quote = C;
+        break;
       case u'E':
-      case u'Y': return doYMD;
-      case u'M': return doMDY;
-      case u'D': return doDMY;
-      default: break;
+      case u'Y':
+        return doYMD;
+      case u'M':
+        return doMDY;
+      case u'D':
+        return doDMY;
+      default:
+        break;
       }
     }
     return doMDY;

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "rtl/FormatSettings.h"
+#include "rtl/SqlTimSt.h"
+#include "rtl/System.h"
+
+#include <cstdint>
 
 namespace renovo {
 
@@ -28,6 +32,28 @@ namespace renovo {
 // nothing. An empty format is "c". Any other character is copied.
 String FormatDateTime(StringView Format, TDateTime DateTime);
 String FormatDateTime(StringView Format, TDateTime DateTime, const TFormatSettings& Settings);
+
+// Letters beyond FormatDateTime's, for formats that ask for them.
+enum TDateFormatOption : uint8_t {
+  // "z" to "zzzzzzz" (more count as seven): the fraction of a second to as
+  // many digits as letters, instead of the milliseconds. Fractions is written
+  // with three digits at least, then cut to the letters or filled up with
+  // zeros, so 45 gives "0", "04", "045", "0450".
+  dfFractionDigits,
+  // "e" and "ee": the year within the era of the user's locale's other
+  // calendar (platform/Locale.h) in two digits, a leading zero dropped for
+  // "e"; "eee" or more: the year within the era. "g": the era's short name;
+  // "gg" or more: its name.
+  dfEraLetters,
+};
+using TDateFormatOptions = TSet<TDateFormatOption, 2>;
+
+// FormatDateTime of a moment given as fields, with Options, appended to Out.
+// The fields are written as they stand, even outside their ranges; a month
+// or weekday name is left out when the month or the date does not exist. An
+// empty Format writes nothing.
+void AppendDateTimeText(String& Out, StringView Format, const TSQLTimeStamp& Fields,
+                        const TFormatSettings& Settings, TDateFormatOptions Options);
 
 // "ddddd", "tt" and "c".
 String DateToStr(TDateTime Date);

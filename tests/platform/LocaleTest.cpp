@@ -1,4 +1,4 @@
-// Tests of locale comparison and case mapping.
+// Tests of locale comparison, case mapping and calendar eras.
 #include "platform/Locale.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,32 @@ TEST(LocaleTest, CaseMappingKeepsLength) {
   EXPECT_EQ(LocaleUpperCase(u"stra\u00dfe \u00e9\u03c3 i"), u"STRA\u00dfE \u00c9\u03a3 I");
   EXPECT_EQ(LocaleLowerCase(u"\u00c9\u03a3 ABC \U00010400"), u"\u00e9\u03c3 abc \U00010428");
   EXPECT_EQ(LocaleUpperCase(u"\xd801"), u"\xd801"); // a lone surrogate passes unchanged
+}
+
+TEST(LocaleTest, EraOfDate) {
+  struct Case {
+    const char* Locale;
+    int Year, Month, Day;
+    int EraYear;
+    const char16_t* Name;
+    const char16_t* ShortName;
+  };
+  const Case Cases[] = {
+      {"ja_JP", 2019, 4, 30, 31, u"平成", u"平"}, // the last day of Heisei
+      {"ja_JP", 2019, 5, 1, 1, u"令和", u"令"},
+      {"ja_JP", 1989, 1, 7, 64, u"昭和", u"昭"},
+      {"zh_TW", 2024, 5, 1, 113, u"民國", u"民國"},
+      {"th_TH", 2024, 5, 1, 2567, u"พ.ศ.", u"พ.ศ."},
+      {"en_US", 1500, 3, 1, 1500, u"AD", u"AD"}, // Gregorian before 1582 too
+      {"de_DE", 2024, 12, 31, 2024, u"n. Chr.", u"n. Chr."},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Locale << " " << C.Year << "-" << C.Month);
+    const TLocaleEra Era = LocaleEraOfDate(C.Year, C.Month, C.Day, C.Locale);
+    EXPECT_EQ(Era.Year, C.EraYear);
+    EXPECT_EQ(Era.Name, C.Name);
+    EXPECT_EQ(Era.ShortName, C.ShortName);
+  }
 }
 
 } // namespace

@@ -1,0 +1,181 @@
+// Tests of TParam and TParams: types from values, typed setters, shared
+// values of same-named parameters, lookups, copying and comparison.
+#include "rtl/Params.h"
+
+#include "rtl/Components.h"
+#include "rtl/FieldClasses.h"
+#include "rtl/FieldDefs.h"
+#include "testing/ArrayDataSet.h"
+#include "testing/TestUtils.h"
+
+namespace renovo {
+namespace {
+
+TEST(ParamsTest, ValueGivesAnUntypedParameterTheTypeOfItsKind) {
+  struct Case {
+    Variant Value;
+    TFieldType Type;
+  };
+  const Case Cases[] = {
+      {Variant(5), ftInteger},
+      {Variant(int16_t(5)), ftSmallint},
+      {Variant(static_cast<long long>(5)), ftLargeint},
+      {Variant(2.5), ftFloat},
+      {Variant(Currency(3)), ftCurrency},
+      {Variant(u"text"), ftWideString},
+      {Variant(AnsiString("text")), ftString},
+      {Variant(true), ftBoolean},
+      {Variant::FromDate(1.5), ftDateTime},
+      {VarFMTBcdCreate(StrToBcd(u"1.5")), ftFMTBcd},
+      {Variant(static_cast<unsigned long long>(5)), ftUnknown},
+      {VarArrayOf({1, 2}), ftUnknown},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(VarTypeAsText(C.Value.VType())));
+    TParams Params;
+    TParam* P = Params.CreateParam(ftUnknown, u"P", ptInput);
+    EXPECT_FALSE(P->Bound());
+    P->SetValue(C.Value);
+    EXPECT_EQ(P->DataType(), C.Type);
+    EXPECT_TRUE(P->Bound());
+    EXPECT_EQ(VarType(P->Value()), VarType(C.Value)) << "the value is stored unchanged";
+  }
+}
+
+TEST(ParamsTest, TypedSettersSetTheirTypeAndTheTypeSetterConverts) {
+  TParams Params;
+  TParam* P = Params.CreateParam(ftInteger, u"P", ptInput);
+  P->SetValue(Variant(u"12"));
+  EXPECT_EQ(P->DataType(), ftInteger) << "Value never changes a set type";
+  EXPECT_EQ(VarType(P->Value()), varUString);
+  EXPECT_EQ(P->AsInteger(), 12);
+  P->SetAsString(u"12");
+  EXPECT_EQ(P->DataType(), ftWideString);
+  P->SetDataType(ftInteger);
+  EXPECT_EQ(VarType(P->Value()), varInteger) << "a new type converts the value";
+  P->SetAsString(u"abc");
+  P->SetDataType(ftInteger);
+  EXPECT_TRUE(P->IsNull()) << "a value that does not convert is cleared";
+
+  struct Case {
+    std::function<void(TParam*)> Set;
+    TFieldType Type;
+  };
+  const Case Cases[] = {
+      {[](TParam* X) { X->SetAsAnsiString("a"); }, ftString},
+      {[](TParam* X) { X->SetAsSmallInt(1); }, ftSmallint},
+      {[](TParam* X) { X->SetAsWord(1); }, ftWord},
+      {[](TParam* X) { X->SetAsShortInt(1); }, ftShortint},
+      {[](TParam* X) { X->SetAsByte(1); }, ftByte},
+      {[](TParam* X) { X->SetAsLongWord(1); }, ftLongWord},
+      {[](TParam* X) { X->SetAsLargeInt(1); }, ftLargeint},
+      {[](TParam* X) { X->SetAsSingle(1); }, ftSingle},
+      {[](TParam* X) { X->SetAsBCD(Currency(1)); }, ftBCD},
+      {[](TParam* X) { X->SetAsFMTBCD(IntegerToBcd(1)); }, ftFMTBcd},
+      {[](TParam* X) { X->SetAsDate(1); }, ftDate},
+      {[](TParam* X) { X->SetAsTime(0.5); }, ftTime},
+      {[](TParam* X) {
+         X->SetAsSQLTimeStamp(TSQLTimeStamp{2024, 1, 2, 0, 0, 0, 0});
+       },
+       ftTimeStamp},
+      {[](TParam* X) { X->SetAsBytes({1}); }, ftVarBytes},
+      {[](TParam* X) { X->SetAsBlob({1}); }, ftBlob},
+      {[](TParam* X) { X->SetAsMemo(u"m"); }, ftMemo},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(FieldTypeName(C.Type)));
+    C.Set(P);
+    EXPECT_EQ(P->DataType(), C.Type);
+  }
+  // Fixed-width text keeps its type.
+  P->SetDataType(ftFixedChar);
+  P->SetAsAnsiString("x");
+  EXPECT_EQ(P->DataType(), ftFixedChar);
+  EXPECT_EQ(P->AsBytes(), (TBytes{'x'}));
+
+  // Null reads as zero, False and the empty text.
+  P->Clear();
+  EXPECT_TRUE(P->IsNull());
+  EXPECT_EQ(P->AsInteger(), 0);
+  EXPECT_EQ(P->AsString(), u"");
+  EXPECT_FALSE(P->AsBoolean());
+  EXPECT_EQ(P->AsDateTime(), 0.0);
+  EXPECT_EQ(P->DataType(), ftFixedChar);
+}
+
+TEST(ParamsTest, SameNamedParametersShareOneValue) {
+  TParams Params;
+  TParam* First = Params.CreateParam(ftUnknown, u"ID", ptInput);
+  TParam* Second = Params.CreateParam(ftUnknown, u"id", ptInput);
+  Second->SetAsInteger(5);
+  EXPECT_EQ(First->AsInteger(), 5);
+  EXPECT_TRUE(First->Bound());
+  EXPECT_EQ(Second->ParamRef(), First);
+  EXPECT_EQ(Params.ParamByName(u"Id"), First) << "the first of a name is the one found";
+  Second->SetName(u"OTHER");
+  EXPECT_TRUE(Second->IsNull()) << "a renamed parameter has a value of its own";
+}
+
+TEST(ParamsTest, LookupsCopiesAndComparisons) {
+  TComponent Owner(nullptr);
+  Owner.SetName(u"Query1");
+  TParams Params(&Owner);
+  EXPECT_EQ(Params.GetOwner(), &Owner);
+  Params.CreateParam(ftInteger, u"A", ptInput)->SetAsInteger(1);
+  Params.CreateParam(ftString, u"B", ptOutput);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Params.ParamByName(u"Z"); },
+                                          u"Query1: Parameter 'Z' not found");
+  EXPECT_EQ(Params.FindParam(u"Z"), nullptr);
+
+  TParams Source;
+  Source.CreateParam(ftUnknown, u"b", ptInput)->SetAsString(u"text");
+  Source.CreateParam(ftUnknown, u"C", ptInput)->SetAsInteger(9);
+  Params.AssignValues(&Source);
+  EXPECT_EQ(Params.ParamByName(u"B")->AsString(), u"text");
+  EXPECT_EQ(Params.ParamByName(u"B")->ParamType(), ptOutput) << "a direction stays";
+  EXPECT_EQ(Params.Count(), 2) << "names absent here are skipped";
+
+  const Variant Values = Params.ParamValues(u"A;B");
+  EXPECT_EQ(VarArrayGet(Values, 0).AsInteger(), 1);
+  EXPECT_EQ(VarArrayGet(Values, 1).AsString(), u"text");
+  Params.SetParamValues(u"A; B", VarArrayOf({2, u"two"}));
+  EXPECT_EQ(Params.ParamByName(u"A")->AsInteger(), 2);
+
+  TParams Copy;
+  Copy.Assign(&Params);
+  EXPECT_TRUE(Copy.IsEqual(&Params));
+  Copy.Items(0)->SetAsInteger(3);
+  EXPECT_FALSE(Copy.IsEqual(&Params));
+  std::vector<TParam*> List;
+  Copy.GetParamList(List, u"B;A");
+  ASSERT_EQ(List.size(), 2u);
+  EXPECT_EQ(List[0]->Name(), u"B");
+}
+
+TEST(ParamsTest, FieldsAndParametersExchangeValues) {
+  TArrayDataSet DS(nullptr);
+  DS.FieldDefs()->Add(u"CODE", ftString, 4);
+  DS.FieldDefs()->Items(0)->SetAttributes({faFixed});
+  DS.FieldDefs()->Add(u"QTY", ftInteger);
+  DS.Open();
+  DS.AppendRecord({u"ab", Null()});
+
+  TParams Params;
+  TParam* P = Params.CreateParam(ftUnknown, u"X", ptInput);
+  P->AssignField(DS.FieldByName(u"CODE"));
+  EXPECT_EQ(P->Name(), u"CODE");
+  EXPECT_EQ(P->DataType(), ftFixedChar);
+  EXPECT_EQ(P->AsString(), u"ab");
+  P->Assign(DS.FieldByName(u"QTY"));
+  EXPECT_EQ(P->DataType(), ftInteger);
+  EXPECT_TRUE(P->IsNull());
+
+  P->SetAsInteger(12);
+  DS.Edit();
+  DS.FieldByName(u"QTY")->Assign(P);
+  DS.Post();
+  EXPECT_EQ(DS.FieldByName(u"QTY")->AsInteger(), 12);
+}
+
+} // namespace
+} // namespace renovo
