@@ -5,7 +5,7 @@
 // --watch-stdin, until its standard input closes).
 #include "testing/oraserver/OraServer.h"
 
-#include "rtl/RtlInit.h"
+#include "oracle/client/OraClientInit.h"
 #include "rtl/SysUtils.h"
 
 #include <csignal>
@@ -64,7 +64,7 @@ static TOraUser UserArg(const std::string& Text) {
 }
 
 int main(int argc, char** argv) {
-  TStartup Startup({&RtlLibrary});
+  TStartup Startup({&OracleClientLibrary});
   try {
     TOraServerConfig Cfg;
     bool ServicesGiven = false, SidsGiven = false, WatchStdin = false;

@@ -595,12 +595,6 @@ static double DecodeBinaryDouble(const std::string& B) {
   return V;
 }
 
-static TSqlValue NumberValue(const std::string& Text) {
-  if (Text.find_first_of(".E") == std::string::npos && Text.size() <= 18)
-    return TSqlValue::Integer(std::stoll(Text));
-  return TSqlValue::FromReal(std::strtod(Text.c_str(), nullptr));
-}
-
 std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>& Meta,
                                                  const TBindRow& Row) {
   std::vector<TSqlValue> Values;
@@ -612,13 +606,13 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     }
     switch (Meta[I].Type) {
     case otNumber:
-      Values.push_back(NumberValue(DecodeOraNumber(B.Bytes)));
+      Values.push_back(DecodeNumber(B.Bytes));
       break;
     case otDate:
     case otTimestamp:
     case 181:
     case 231:
-      Values.push_back(TSqlValue::Text(FormatOraDateTime(DecodeOraDateTime(B.Bytes))));
+      Values.push_back(TSqlValue::Text(DecodeDateTime(B.Bytes)));
       break;
     case otRaw:
     case otLongRaw:
@@ -781,13 +775,11 @@ static void WriteOutValue(TTtcWriter& W, const TColumnMeta& M, const std::option
   } else {
     switch (M.Type) {
     case otNumber:
-      W.WriteBytesWithLength(EncodeOraNumber(*V));
+      W.WriteBytesWithLength(EncodeNumber(TSqlValue::Text(*V)));
       break;
     case otDate:
-      W.WriteBytesWithLength(EncodeOraDate(ParseOraDateTime(*V)));
-      break;
     case otTimestamp:
-      W.WriteBytesWithLength(EncodeOraTimestamp(ParseOraDateTime(*V)));
+      W.WriteBytesWithLength(EncodeDateTime(*V, M.Type == otTimestamp));
       break;
     default:
       W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(*V) : *V);
@@ -971,13 +963,11 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   } else {
     switch (Type) {
     case otNumber:
-      W.WriteBytesWithLength(EncodeOraNumber(V.AsText()));
+      W.WriteBytesWithLength(EncodeNumber(V));
       break;
     case otDate:
-      W.WriteBytesWithLength(EncodeOraDate(ParseOraDateTime(V.AsText())));
-      break;
     case otTimestamp:
-      W.WriteBytesWithLength(EncodeOraTimestamp(ParseOraDateTime(V.AsText())));
+      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type == otTimestamp));
       break;
     default: // text, raw and LOBs defined as LONG or LONG RAW
       W.WriteBytesWithLength(V.AsText());

@@ -162,7 +162,7 @@ std::string NormalizeSql(std::string_view Sql) {
 
 static std::string DateLiteral(const std::string& Quoted) {
   const std::string Inner = Quoted.substr(1, Quoted.size() - 2);
-  return "'" + FormatOraDateTime(ParseOraDateTime(Inner)) + "'";
+  return "'" + NormalizeDateTime(Inner) + "'";
 }
 
 TTranslatedSql TranslateSql(std::string_view Sql) {
