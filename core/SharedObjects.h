@@ -58,6 +58,7 @@ protected:
   // recognised while the memory is still there.
   ~TSharedObject() override;
 
+  // Changed by AddRef and Release only, but for a descendant that must.
   int32_t FRefCount = 1;
 
 private:

@@ -5,7 +5,7 @@
 // is [32-bit size][32-bit reference word][data]; with the 8-byte header and
 // 8-byte classes every data address is a multiple of 8 from the block start.
 // A free small buffer keeps the next free buffer of its class in its first
-// data bytes. Invariant while a block exists: FFree is 0 or at least one
+// data bytes. Invariant while a block exists: FFree holds at least one
 // class-1 buffer (16 bytes), so that a tail cut off at a block change always
 // makes a buffer of class 1 or more.
 //
