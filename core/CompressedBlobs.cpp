@@ -99,6 +99,9 @@ PPieceHeader TCompressedBlobData::CompressToPiece(const void* Source, uint32_t S
     CompressBlock(Data(Piece) + CompressedHeaderSize, Produced, Source, static_cast<int>(Size));
   } catch (const Exception&) {
     Produced = INT32_MAX - CompressedHeaderSize; // a failure counts as no gain
+  } catch (...) {
+    Marshal::FreeHGlobal(Piece); // anything else (out of memory) goes on, without the piece
+    throw;
   }
   if (int64_t(CompressedHeaderSize) + Produced >= int64_t(Size)) {
     Marshal::FreeHGlobal(Piece);

@@ -62,8 +62,15 @@ static bool IsEmptyText(const Variant& V) {
 }
 
 bool VariantsEqual(const Variant& V1, const Variant& V2) {
-  if (VarIsStr(V1) && VarIsStr(V2))
+  if (VarIsStr(V1) && VarIsStr(V2)) {
+    // Two 8-bit texts by their bytes: decoded, bytes that form no character
+    // of the ANSI page all read alike, and a changed value would pass as equal.
+    const AnsiString* A1 = V1.AnsiStringValue();
+    const AnsiString* A2 = V2.AnsiStringValue();
+    if (A1 && A2)
+      return *A1 == *A2;
     return V1.AsString() == V2.AsString();
+  }
   if (V1.IsNull() || V2.IsNull())
     return V1.IsNull() && V2.IsNull();
   // At most one is text from here; an empty text equals nothing else.

@@ -25,11 +25,11 @@ inline TDateTime TimeStampToDateTimeChecked(const TTimeStamp& TimeStamp) {
 
 // Equality as the record engine needs it for key and changed-value checks:
 // two texts (of any of the three text kinds) are equal when their UTF-16
-// forms are identical; an empty text equals only an empty text (not
-// Unassigned); Null equals only Null; two byte arrays are equal when they
-// hold the same bytes, and a byte array equals nothing else. Anything else
-// goes by the runtime's Variant equality (arrays of other kinds raise its
-// EVariantInvalidOpError).
+// forms are identical, two 8-bit texts when their bytes are; an empty text
+// equals only an empty text (not Unassigned); Null equals only Null; two
+// byte arrays are equal when they hold the same bytes, and a byte array
+// equals nothing else. Anything else goes by the runtime's Variant equality
+// (arrays of other kinds raise its EVariantInvalidOpError).
 bool VariantsEqual(const Variant& V1, const Variant& V2);
 
 // ---------------------------------------------------------------------------

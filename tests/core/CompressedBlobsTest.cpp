@@ -235,6 +235,49 @@ TEST(CompressedBlobsTest, PiecesThatCannotExpand) {
   }
 }
 
+// A stand-in codec for runs of one byte: the byte alone, repeated to the
+// room given when expanded.
+int Packs = 0;
+int Unpacks = 0;
+
+void PackRun(void* Dest, int& DestLen, const void* Source, int) {
+  ++Packs;
+  *static_cast<uint8_t*>(Dest) = *static_cast<const uint8_t*>(Source);
+  DestLen = 1;
+}
+
+void UnpackRun(void* Dest, int& DestLen, const void* Source, int) {
+  ++Unpacks;
+  std::memset(Dest, *static_cast<const uint8_t*>(Source), size_t(DestLen));
+}
+
+TEST(CompressedBlobsTest, ReplacedHooksDoTheWork) {
+  struct TRestore {
+    TCompressProc Compressor = CompressorHook;
+    TCompressProc Uncompressor = UncompressorHook;
+    ~TRestore() {
+      CompressorHook = Compressor;
+      UncompressorHook = Uncompressor;
+    }
+  } Restore;
+  CompressorHook = PackRun;
+  UncompressorHook = UnpackRun;
+  Packs = Unpacks = 0;
+
+  const std::string Q(300, 'q'), R(300, 'r');
+  TBlobRef Blob = NewBlob(Q);
+  Blob->SetCompressed(true);
+  ASSERT_TRUE(Blob->Compressed());
+  EXPECT_EQ(Stored(*Blob).substr(CompressedMarkerSize), std::string("\x2c\x01\0\0q", 5));
+  EXPECT_EQ(ReadWhole(*Blob), Q);
+  Blob->Write(0, uint32_t(R.size()), R.data()); // a whole rewrite compresses again
+  EXPECT_EQ(Stored(*Blob).substr(CompressedMarkerSize), std::string("\x2c\x01\0\0r", 5));
+  Blob->SetCompressed(false);
+  EXPECT_EQ(ReadWhole(*Blob), R);
+  EXPECT_EQ(Packs, 2);
+  EXPECT_EQ(Unpacks, 2);
+}
+
 TEST(CompressedBlobsTest, MissingAndFailingCompressor) {
   const std::string Data = Text(1000);
   const TCompressProc Saved = CompressorHook;

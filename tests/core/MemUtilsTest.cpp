@@ -4,6 +4,7 @@
 #include "core/MemUtils.h"
 
 #include "core/CRConsts.h"
+#include "platform/CodePages.h"
 #include "rtl/Variants.h"
 #include "testing/TestUtils.h"
 
@@ -60,6 +61,17 @@ TEST(MemUtilsTest, VariantsEqual) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(VariantsEqual(C.V1, C.V2), C.Equal);
+  }
+
+  // Bytes that form no character of the ANSI page decode alike; two 8-bit
+  // texts holding different such bytes still differ.
+  for (uint32_t Page : {uint32_t(CP_UTF8), 932u}) {
+    SCOPED_TRACE(Page);
+    TAnsiCodePageScope Scope(Page);
+    const Variant A(AnsiString("x\xff")), B(AnsiString("x\xfe"));
+    EXPECT_EQ(A.AsString(), B.AsString()); // what a comparison of the decoded texts sees
+    EXPECT_FALSE(VariantsEqual(A, B));
+    EXPECT_TRUE(VariantsEqual(A, Variant(AnsiString("x\xff"))));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "testing/TestUtils.h"
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -132,6 +133,16 @@ TEST(StringHeapTest, ReferenceWords) {
   EXPECT_EQ(TStringHeap::BufRefWord(Shared), StrRefOne);
   Heap.DisposeBuf(Shared);
   EXPECT_EQ(TStringHeap::BufRefWord(Shared), StrRefFree);
+
+  // At the top of the word a further reference fails and the word stays
+  // there, never wrapping to the values of a freed buffer.
+  void* Top = Heap.NewBuf(4);
+  const uint32_t Max = std::numeric_limits<uint32_t>::max();
+  std::memcpy(static_cast<uint8_t*>(Top) - sizeof(uint32_t), &Max, sizeof Max);
+  ExpectAssertion([&] { Heap.AddRef(Top); }, u"AddRefStr failed");
+  EXPECT_EQ(TStringHeap::BufRefWord(Top), Max);
+  Heap.DisposeBuf(Top);
+  EXPECT_EQ(TStringHeap::BufRefWord(Top), Max - 1);
 }
 
 TEST(StringHeapTest, Strings) {
