@@ -635,6 +635,10 @@ void TCRBlobData::ConvertLineBreaks(bool Add, int Width) {
   }
   if (PrevCR && !Add)
     Out.Put(LoneCR, Width, Width, Width);
+  // 8-bit text that ends in a CR ends in a line break, as files written by
+  // line-oriented tools often do; UTF-16 text keeps its last CR as it is.
+  if (PrevCR && Add && Width == 1)
+    Out.Put(LoneLF, 1, 1, 1);
   if (SplitLen)
     Out.Put(Split, 1, 1, 1);
   PPieceHeader Head = Out.Detach();

@@ -110,7 +110,8 @@ public:
   void CopyTo(TCRBlobData* Dest);
 
   // Line breaks: LF becomes CR LF (Add), CR LF becomes LF (Remove), in 8-bit
-  // characters (String) or UTF-16 units (Unicode). A lone CR is kept.
+  // characters (String) or UTF-16 units (Unicode). A lone CR is kept, except that
+  // AddCRString ends 8-bit text that ends in a CR with CR LF.
   void AddCRString();
   void RemoveCRString();
   void AddCRUnicode();

@@ -373,13 +373,16 @@ TEST(BlobsTest, WidthsAcrossPieces) {
 }
 
 // The line-break conversions of whole text, as the pieces must reproduce them.
-std::string AddCRReference(const std::string& S) {
+// Unicode: a CR that ends the text stays a lone CR; 8-bit text gets its LF.
+std::string AddCRReference(const std::string& S, bool Unicode) {
   std::string R;
   for (size_t I = 0; I < S.size(); ++I) {
     if (S[I] == '\n' && (I == 0 || S[I - 1] != '\r'))
       R += '\r';
     R += S[I];
   }
+  if (!Unicode && !S.empty() && S.back() == '\r')
+    R += '\n';
   return R;
 }
 
@@ -402,6 +405,7 @@ TEST(BlobsTest, LineBreaksAcrossPieces) {
     std::vector<size_t> Cuts; // in characters
     String Added;
     String Removed;
+    String AddedIn8Bit = u"\uFFFF"; // when 8-bit text differs from Added
   };
   const Case Cases[] = {
       {"LF", u"A\nB", {}, u"A\r\nB", u"A\nB"},
@@ -409,7 +413,8 @@ TEST(BlobsTest, LineBreaksAcrossPieces) {
       {"pair split between pieces", u"A\r\nB", {2}, u"A\r\nB", u"A\nB"},
       {"LF ending a piece", u"A\nB", {2}, u"A\r\nB", u"A\nB"},
       {"lone CR", u"A\rB", {}, u"A\rB", u"A\rB"},
-      {"CR at the very end stays", u"A\r", {}, u"A\r", u"A\r"},
+      {"CR at the very end", u"A\r", {}, u"A\r", u"A\r", u"A\r\n"},
+      {"CR at the very end after a piece break", u"AB\r", {2}, u"AB\r", u"AB\r", u"AB\r\n"},
       {"CR CR LF", u"\r\r\n", {1, 2}, u"\r\r\n", u"\r\n"},
   };
   // 8-bit; UTF-16 cut between units; UTF-16 cut inside a unit.
@@ -427,7 +432,8 @@ TEST(BlobsTest, LineBreaksAcrossPieces) {
         SetPieces(*Blob->GetData(), Cut(Stored, Cuts));
         Add ? Blob->AddCR() : Blob->RemoveCR();
         PieceUse(*Blob->GetData());
-        EXPECT_EQ(Blob->AsWideString(), Add ? C.Added : C.Removed);
+        const String& Added = !Unicode && C.AddedIn8Bit != u"\uFFFF" ? C.AddedIn8Bit : C.Added;
+        EXPECT_EQ(Blob->AsWideString(), Add ? Added : C.Removed);
       }
     }
   }
@@ -457,7 +463,7 @@ TEST(BlobsTest, LineBreaksAcrossPieces) {
       SetPieces(*Blob->GetData(), Cut(Stored, Cuts));
       Add ? Blob->AddCR() : Blob->RemoveCR();
       PieceUse(*Blob->GetData());
-      const std::string Expected = Add ? AddCRReference(Text) : RemoveCRReference(Text);
+      const std::string Expected = Add ? AddCRReference(Text, Unicode) : RemoveCRReference(Text);
       ASSERT_EQ(Blob->AsWideString(), Widen(Expected));
     }
   }
