@@ -111,18 +111,19 @@ static unsigned DetectedExtensions() {
   return Found;
 }
 
-static std::atomic<bool> ExtensionsEnabled{true};
+static std::atomic<TCpuExtensions> EnabledExtensions{AllCpuExtensions};
 
 bool CpuHasExtension(TCpuExtension Extension) {
-  return DetectedExtensions() & (1u << Extension);
+  return DetectedExtensions() & CpuExtensionBit(Extension);
 }
 
 bool UseCpuExtension(TCpuExtension Extension) {
-  return ExtensionsEnabled.load(std::memory_order_relaxed) && CpuHasExtension(Extension);
+  return EnabledExtensions.load(std::memory_order_relaxed) & DetectedExtensions() &
+         CpuExtensionBit(Extension);
 }
 
-bool SetCpuExtensionsEnabled(bool Enabled) {
-  return ExtensionsEnabled.exchange(Enabled);
+TCpuExtensions SetEnabledCpuExtensions(TCpuExtensions Enabled) {
+  return EnabledExtensions.exchange(Enabled);
 }
 
 } // namespace renovo

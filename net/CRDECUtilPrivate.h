@@ -47,13 +47,20 @@ enum TCpuExtension : uint8_t {
   ceBmi2, // BMI2 (rotates that leave their source alone)
 };
 
+// A set of extensions: bit (1 << Extension) for each member.
+using TCpuExtensions = unsigned;
+constexpr TCpuExtensions AllCpuExtensions = ~0u;
+constexpr TCpuExtensions CpuExtensionBit(TCpuExtension Extension) {
+  return 1u << Extension;
+}
+
 // Whether the processor reports Extension (detected once with cpuid).
 bool CpuHasExtension(TCpuExtension Extension);
 // Whether the crypto code uses Extension now: present and not switched off.
 bool UseCpuExtension(TCpuExtension Extension);
-// Switches the use of every extension on or off for the whole process, so that
-// tests can run the portable code on machines that have the extensions.
-// Returns the previous setting.
-bool SetCpuExtensionsEnabled(bool Enabled);
+// Limits the extensions the crypto code uses to Enabled (of those present) for
+// the whole process, so that tests can run every code path, the portable one
+// included, on machines that have the extensions. Returns the previous set.
+TCpuExtensions SetEnabledCpuExtensions(TCpuExtensions Enabled);
 
 } // namespace renovo

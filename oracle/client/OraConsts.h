@@ -22,6 +22,8 @@ inline constexpr const char16_t* SOraSignedYearWithBC = u"ORA-01819 signed year 
 inline constexpr const char16_t* SOraHH24WithMeridian =
     u"ORA-01818 'HH24' precludes use of meridian indicator";
 inline constexpr const char16_t* SOraFormatNotRecognized = u"ORA-01821 date format not recognized";
+inline constexpr const char16_t* SOraPictureEndsBeforeInput =
+    u"ORA-01830 date format picture ends before converting entire input string";
 inline constexpr const char16_t* SOraMonthConflictsJulian = u"ORA-01833 month conflicts with Julian date";
 inline constexpr const char16_t* SOraDayConflictsJulian =
     u"ORA-01834 day of month conflicts with Julian date";

@@ -1235,6 +1235,12 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
       RaiseOra(SOraFormatNotRecognized);
     }
   }
+  // Text the model has no element for would be lost (a time after a date
+  // model, a fifth year digit): refuse it. Trailing blanks are harmless.
+  while (In.Left() > 0 && In.Peek() == u' ')
+    In.Skip();
+  if (In.Left() > 0)
+    RaiseOra(SOraPictureEndsBeforeInput);
 
   TOraDateTimeParts& P = R.Parts;
   if (R.BeforeChrist)

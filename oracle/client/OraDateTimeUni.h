@@ -99,6 +99,7 @@ public:
   String ToString(StringView Fmt, int FSPrec) const;
   // Sets the value from text by a format model; the value stays as it was
   // when the text is refused (with the ORA message of the first problem).
+  // Text left over after the model, other than blanks, is refused.
   void Parse(StringView DateStr, StringView Fmt);
 
   // The byte routines below applied to this value.

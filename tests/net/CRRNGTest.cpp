@@ -61,7 +61,9 @@ TEST(CRRNGTest, SeedFromAStreamReadsItFromItsStart) {
 }
 
 TEST(CRRNGTest, UnseededStartsDrawFromTheOperatingSystem) {
-  // Seeding from a clock gave the same stream to two reseeds in one tick.
+  // Two unseeded starts in a row give different streams (the source itself
+  // is the operating system's; a clock and the byte count would also differ
+  // here, so this shows only that nothing repeats).
   for (const auto& [Name, Make] : Generators) {
     SCOPED_TRACE(Name);
     auto R = Make();

@@ -6,6 +6,7 @@
 #include "CryptoReference.h"
 
 #include "net/CRCipher.h"
+#include "net/CRDECUtil.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -171,17 +172,40 @@ TEST(CRSymmetricAlgorithmTest, CbcChainsAcrossCallsAndCodeBufferRestarts) {
 }
 
 TEST(CRSymmetricAlgorithmTest, CtrCounterCarries) {
-  // A 40-byte message uses three counters: ...DDFFFE, ...DDFFFF, ...DE0000;
-  // the next call starts at ...DE0001.
-  const TBytes IV = Hex("00112233445566778899AABBCCDDFFFE");
-  TCipher_Rijndael C;
-  C.SetMode(cmCTR);
-  C.SetKey(Key16);
-  C.SetIV(IV);
-  Encode(C, TBytes(40));
-  const TBytes Next = Encode(C, TBytes(16));
-  EXPECT_EQ(Next,
-            OsslCrypt("AES-128-ECB", true, Key16, {}, Hex("00112233445566778899AABBCCDE0001")));
+  // A message of n blocks less 8 bytes uses n counters, the tail one
+  // included, and the next call starts at the one after: three counters
+  // ...DDFFFE, ...DDFFFF, ...DE0000 for 40 bytes; longer runs carry from the
+  // last eight bytes into the first eight and wrap bytes 1-15 with byte 0
+  // fixed, in the eight-block runs as well as block by block.
+  struct Case {
+    const char* IV;
+    int Blocks;
+    const char* Next;
+  };
+  const Case Cases[] = {
+      {"00112233445566778899AABBCCDDFFFE", 3, "00112233445566778899AABBCCDE0001"},
+      {"0011223344556677FFFFFFFFFFFFFFFA", 20, "0011223344556678000000000000000E"},
+      {"7AFFFFFFFFFFFFFFFFFFFFFFFFFFFFF8", 20, "7A00000000000000000000000000000C"},
+  };
+  ForEachCodePath([&] {
+    for (const Case& T : Cases) {
+      SCOPED_TRACE(T.IV);
+      TBytes Counter = Hex(T.IV), Counters;
+      for (int I = 0; I < T.Blocks; ++I) {
+        Counters.insert(Counters.end(), Counter.begin(), Counter.end());
+        IncrementCounter(Counter.data(), 16);
+      }
+      ASSERT_EQ(ToHex(Counter), ToHex(Hex(T.Next)));
+      const TBytes Blocks = OsslCrypt("AES-128-ECB", true, Key16, {}, Counters);
+      const TBytes Stream(Blocks.begin(), Blocks.end() - 8);
+      TCipher_Rijndael C;
+      C.SetMode(cmCTR);
+      C.SetKey(Key16);
+      C.SetIV(Hex(T.IV));
+      EXPECT_EQ(ToHex(Encode(C, TBytes(Stream.size(), 0))), ToHex(Stream));
+      EXPECT_EQ(Encode(C, TBytes(16)), OsslCrypt("AES-128-ECB", true, Key16, {}, Hex(T.Next)));
+    }
+  });
 }
 
 TEST(CRSymmetricAlgorithmTest, GcmPublishedTestCases) {

@@ -70,14 +70,29 @@ void ExpectError(const std::function<void()>& Body, StringView Message) {
 
 void ForEachCodePath(const std::function<void()>& Body) {
   struct TRestore {
-    bool Old;
-    ~TRestore() { SetCpuExtensionsEnabled(Old); }
+    TCpuExtensions Old;
+    ~TRestore() { SetEnabledCpuExtensions(Old); }
   };
-  for (bool Hardware : {true, false}) {
-    if (Hardware && !CpuHasExtension(ceAes) && !CpuHasExtension(ceSha) && !CpuHasExtension(ceBmi2))
+  const bool Aes = CpuHasExtension(ceAes), Sha = CpuHasExtension(ceSha),
+             Bmi2 = CpuHasExtension(ceBmi2);
+  struct TPath {
+    const char* Name;
+    TCpuExtensions Enabled;
+    bool Distinct; // runs code the other paths do not
+  };
+  const TPath Paths[] = {
+      {"processor instructions", AllCpuExtensions, Aes || Sha || Bmi2},
+      // With the SHA instructions present, SHA-256 takes its BMI2 build only
+      // when they are switched off.
+      {"processor instructions without SHA", AllCpuExtensions & ~CpuExtensionBit(ceSha),
+       Sha && Bmi2},
+      {"portable code", 0, true},
+  };
+  for (const TPath& Path : Paths) {
+    if (!Path.Distinct)
       continue;
-    SCOPED_TRACE(Hardware ? "processor instructions" : "portable code");
-    TRestore Restore{SetCpuExtensionsEnabled(Hardware)};
+    SCOPED_TRACE(Path.Name);
+    TRestore Restore{SetEnabledCpuExtensions(Path.Enabled)};
     Body();
   }
 }

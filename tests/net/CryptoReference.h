@@ -32,8 +32,9 @@ private:
 // (the crypto code raises that class itself, not a descendant).
 void ExpectError(const std::function<void()>& Body, StringView Message);
 
-// Runs Body with the processor's AES, SHA and BMI2 instructions (when it has them)
-// and again with the portable code.
+// Runs Body with the processor's AES, SHA and BMI2 instructions (when it has
+// them), with BMI2 but not SHA (when it has both, so that every SHA-256 build
+// runs), and again with the portable code.
 void ForEachCodePath(const std::function<void()>& Body);
 
 TBytes OsslDigest(const char* Name, const TBytes& Data);

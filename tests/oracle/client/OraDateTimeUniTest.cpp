@@ -273,6 +273,7 @@ TEST_F(OraDateTimeUniTest, ParseByModel) {
       {u"2024-03-05 07:08:09", u"YYYY-MM-DD HH24:MI:SSXFF", " 2024-03-05 07:08:09.000000000"},
       {u"2024-03-05T07", u"YYYY-MM-DD\"t\"HH24", " 2024-03-05 07:00:00.000000000"},
       {u"2000-02-29", u"YYYY-MM-DD CC FM FX", " 2000-02-29 00:00:00.000000000"},
+      {u"2000-02-29   ", u"YYYY-MM-DD", " 2000-02-29 00:00:00.000000000"}, // trailing blanks
       {u"05 1994", u"DD YYYY", " 1994-06-05 00:00:00.000000000"}, // the current month
       {u"5", u"Y", " 2025-06-01 00:00:00.000000000"},             // the current year's last digit
   };
@@ -341,6 +342,12 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
       {u"2023-02-29", u"YYYY-MM-DD", u"ORA-01839 date not valid for month specified"},
       {u"1900-02-29", u"YYYY-MM-DD", u"ORA-01839 date not valid for month specified"},
       {u"2024-03-05 Wednesday", u"YYYY-MM-DD Day", u"ORA-01835 day of week conflicts with Julian date"},
+      // Text beyond the model is not dropped silently.
+      {u"2024-03-05 10:30", u"YYYY-MM-DD",
+       u"ORA-01830 date format picture ends before converting entire input string"},
+      {u"20245", u"YYYY", u"ORA-01830 date format picture ends before converting entire input string"},
+      {u"2024-03-05 TUESDAYS", u"YYYY-MM-DD DAY",
+       u"ORA-01830 date format picture ends before converting entire input string"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
