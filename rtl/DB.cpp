@@ -29,6 +29,7 @@
 #include "rtl/FieldClasses.h"
 #include "rtl/FieldDefs.h"
 #include "rtl/ObjectFields.h"
+#include "rtl/Params.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/StringLists.h"
 
@@ -40,6 +41,8 @@
 namespace renovo {
 
 RENOVO_CLASS_IMPL(TDataSet, TComponent)
+RENOVO_CLASS_IMPL_CREATABLE(TCheckConstraint, TCollectionItem)
+RENOVO_CLASS_IMPL(TCheckConstraints, TOwnedCollection)
 
 const TDataSetStates dsWriteModes{dsEdit,   dsInsert,   dsSetKey,      dsCalcFields,
                                   dsFilter, dsNewValue, dsInternalCalc};
@@ -234,13 +237,51 @@ static bool NeedsConversion(TFieldType Type) {
 }
 
 // ---------------------------------------------------------------------------
+// Record checks
+
+TCheckConstraint::TCheckConstraint(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TCheckConstraint::~TCheckConstraint() = default;
+
+void TCheckConstraint::SetCustomConstraint(const String& Value) {
+  FCustomConstraint = Value;
+  Changed(/*AllItems=*/false);
+}
+
+void TCheckConstraint::SetErrorMessage(const String& Value) {
+  FErrorMessage = Value;
+  Changed(/*AllItems=*/false);
+}
+
+void TCheckConstraint::Assign(const TPersistent* Source) {
+  const auto* Other = dynamic_cast<const TCheckConstraint*>(Source);
+  if (!Other) {
+    TCollectionItem::Assign(Source);
+    return;
+  }
+  FCustomConstraint = Other->FCustomConstraint;
+  FErrorMessage = Other->FErrorMessage;
+  Changed(/*AllItems=*/false);
+}
+
+String TCheckConstraint::GetDisplayName() const {
+  return FCustomConstraint.empty() ? TCollectionItem::GetDisplayName() : FCustomConstraint;
+}
+
+TCheckConstraints::TCheckConstraints(TPersistent* AOwner)
+    : TOwnedCollection(AOwner, TCheckConstraint::StaticClass()) {}
+
+TCheckConstraints::~TCheckConstraints() = default;
+
+// ---------------------------------------------------------------------------
 // Construction
 
 TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner), FFields(std::make_unique<TFields>(this)),
       FFieldList(std::make_unique<TFieldList>(this)),
       FFieldDefs(std::make_unique<TFieldDefs>(this)),
-      FFieldDefList(std::make_unique<TFieldDefList>(this)) {}
+      FFieldDefList(std::make_unique<TFieldDefList>(this)),
+      FConstraints(std::make_unique<TCheckConstraints>(this)) {}
 
 TDataSet::~TDataSet() {
   Destroying();
@@ -1326,8 +1367,10 @@ void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool T
     if (ToNative) {
       Currency Value;
       std::memcpy(&Value, Source, sizeof(Value));
+      // Room for the 15 integer digits of any Currency besides the decimals.
+      const int Decimals = std::clamp(Field->Size(), 0, 32);
       TBcd Bcd;
-      if (!CurrToBCD(Value, Bcd, 32, std::clamp(Field->Size(), 0, 32)))
+      if (!CurrToBCD(Value, Bcd, std::max(32, 15 + Decimals), Decimals))
         throw EBcdOverflowException(LoadResString(SBcdOverflow));
       std::memcpy(Dest, &Bcd, sizeof(Bcd));
     } else {
@@ -1569,6 +1612,92 @@ void TDataSet::CloseBlob(TField*) {}
 
 TUpdateStatus TDataSet::UpdateStatus() {
   return usUnmodified;
+}
+
+void TDataSet::SetConstraints(const TCheckConstraints* Value) {
+  FConstraints->Assign(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Provider support: the answers of a data set that runs no SQL
+
+int TDataSet::ProviderExecuteStatement(const String&, TParams*) {
+  DatabaseError(LoadResString(SProviderSQLNotSupported), this);
+}
+
+int TDataSet::ProviderExecuteStatement(const String&, TParams*, std::unique_ptr<TDataSet>&) {
+  DatabaseError(LoadResString(SProviderSQLNotSupported), this);
+}
+
+int TDataSet::ProviderExecuteStatement(const String& SQL, TParams* Params,
+                                       std::unique_ptr<TDataSet>* ResultSet) {
+  return ResultSet ? ProviderExecuteStatement(SQL, Params, *ResultSet)
+                   : ProviderExecuteStatement(SQL, Params);
+}
+
+String TDataSet::ProviderGetKeyFields() {
+  String Result;
+  for (int I = 0; I < FieldCount(); ++I) {
+    TField* Field = FFields->Fields(I);
+    if (!Field->ProviderFlags().Contains(pfInKey))
+      continue;
+    if (!Result.empty())
+      Result += u';';
+    Result += Field->FieldName();
+  }
+  return Result;
+}
+
+String TDataSet::ProviderGetQuoteChar() {
+  return String();
+}
+
+String TDataSet::ProviderGetTableName() {
+  return String();
+}
+
+void TDataSet::ProviderSetCommandText(const String& CommandText) {
+  if (!CommandText.empty())
+    DatabaseError(LoadResString(SProviderSQLNotSupported), this);
+}
+
+void TDataSet::ProviderEndTransaction(bool) {}
+
+void TDataSet::ProviderExecute() {
+  DatabaseError(LoadResString(SProviderSQLNotSupported), this);
+}
+
+std::unique_ptr<TIndexDef> TDataSet::ProviderGetDefaultOrder() {
+  return nullptr;
+}
+
+TParams* TDataSet::ProviderGetParams() {
+  return nullptr;
+}
+
+bool TDataSet::ProviderInTransaction() {
+  return false;
+}
+
+bool TDataSet::ProviderIsSQLBased() {
+  return false;
+}
+
+bool TDataSet::ProviderIsSQLSupported() {
+  return false;
+}
+
+void TDataSet::ProviderReset() {}
+
+void TDataSet::ProviderSetParams(TParams* Params) {
+  if (Params && Params->Count() > 0)
+    DatabaseError(LoadResString(SProviderSQLNotSupported), this);
+}
+
+void TDataSet::ProviderStartTransaction() {}
+
+bool TDataSet::ProviderUpdateRecord(TUpdateKind, TDataSet*) {
+  return false;
 }
 
 void TDataSet::SetObjectView(bool Value) {

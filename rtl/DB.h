@@ -3,6 +3,7 @@
 // database error, and TDataSet, the base class of every data set.
 #pragma once
 
+#include "rtl/Collections.h"
 #include "rtl/Components.h"
 #include "rtl/Variants.h"
 
@@ -22,6 +23,8 @@ class TFieldDefList;
 class TFieldDefs;
 class TFieldList;
 class TFields;
+class TIndexDef;
+class TParams;
 class TStream;
 class TStrings;
 
@@ -214,6 +217,41 @@ TBytes VarArrayToBytes(const Variant& V);
 // The same with Message formatted with Args first.
 [[noreturn]] void DatabaseErrorFmt(StringView Message, TVarRecs Args,
                                    const TComponent* Component = nullptr);
+
+// A check on whole records: CustomConstraint is a condition over a record's
+// fields, ErrorMessage the text raised for a record that fails it. A data
+// set keeps them in its Constraints; evaluating them is the data set's.
+class TCheckConstraint : public TCollectionItem {
+  RENOVO_CLASS(TCheckConstraint)
+public:
+  explicit TCheckConstraint(TCollection* Collection = nullptr);
+  ~TCheckConstraint() override;
+  const String& CustomConstraint() const { return FCustomConstraint; }
+  void SetCustomConstraint(const String& Value);
+  const String& ErrorMessage() const { return FErrorMessage; }
+  void SetErrorMessage(const String& Value);
+  void Assign(const TPersistent* Source) override;
+
+protected:
+  // The condition; the class name while there is none.
+  String GetDisplayName() const override;
+
+private:
+  String FCustomConstraint;
+  String FErrorMessage;
+};
+
+// The record checks of a data set, owned by it.
+class TCheckConstraints : public TOwnedCollection {
+  RENOVO_CLASS(TCheckConstraints)
+public:
+  explicit TCheckConstraints(TPersistent* AOwner);
+  ~TCheckConstraints() override;
+  TCheckConstraint* Items(int Index) const {
+    return static_cast<TCheckConstraint*>(TCollection::Items(Index));
+  }
+  TCheckConstraint* Add() { return static_cast<TCheckConstraint*>(TCollection::Add()); }
+};
 
 // The base of every data set: a cursor over records that it reads into a
 // window of record buffers, with the states, navigation, editing cycle,
@@ -418,6 +456,49 @@ public:
 
   // The update status of the active record; usUnmodified in the base.
   virtual TUpdateStatus UpdateStatus();
+
+  // Checks on whole records, which a data set that evaluates them applies
+  // when it posts. Setting copies Value's items.
+  TCheckConstraints* Constraints() const { return FConstraints.get(); }
+  void SetConstraints(const TCheckConstraints* Value);
+
+  // Provider support: what a component that packages this data set's
+  // records for a client, and resolves the client's changes back, asks of
+  // it. The base runs no SQL: its questions answer nothing (empty texts,
+  // false, nullptr), the steps around transactions and resets do nothing,
+  // and what would need SQL raises "SQL is not supported by this dataset":
+  // executing, a non-empty command text, and parameters to set. A descendant
+  // overrides the three ProviderExecuteStatement forms together.
+  // Runs SQL with Params; the number of rows it affected.
+  virtual int ProviderExecuteStatement(const String& SQL, TParams* Params);
+  // The same, handing the rows SQL returns to the caller as a new data set.
+  virtual int ProviderExecuteStatement(const String& SQL, TParams* Params,
+                                       std::unique_ptr<TDataSet>& ResultSet);
+  // The form with a result set when ResultSet is given, else the first form.
+  virtual int ProviderExecuteStatement(const String& SQL, TParams* Params,
+                                       std::unique_ptr<TDataSet>* ResultSet);
+  // The names of the fields whose ProviderFlags hold pfInKey, separated by
+  // ";" in field order.
+  virtual String ProviderGetKeyFields();
+  virtual String ProviderGetQuoteChar();
+  virtual String ProviderGetTableName();
+  virtual void ProviderSetCommandText(const String& CommandText);
+  virtual void ProviderEndTransaction(bool Commit);
+  virtual void ProviderExecute();
+  // The order the records come in, as an index definition; nullptr when
+  // none is known.
+  virtual std::unique_ptr<TIndexDef> ProviderGetDefaultOrder();
+  // The data set's parameters; nullptr when it has none.
+  virtual TParams* ProviderGetParams();
+  virtual bool ProviderInTransaction();
+  virtual bool ProviderIsSQLBased();
+  virtual bool ProviderIsSQLSupported();
+  virtual void ProviderReset();
+  virtual void ProviderSetParams(TParams* Params);
+  virtual void ProviderStartTransaction();
+  // Applies one change of a client (the record of Delta); true when the data
+  // set applied it, false to leave it to the provider.
+  virtual bool ProviderUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
 
   // Object fields: with ObjectView the children of object fields are reached
   // through their parent; the flat FieldList holds them either way.
@@ -714,6 +795,7 @@ private:
   std::unique_ptr<TFieldList> FFieldList;
   std::unique_ptr<TFieldDefs> FFieldDefs;
   std::unique_ptr<TFieldDefList> FFieldDefList;
+  std::unique_ptr<TCheckConstraints> FConstraints;
   int FCalcFieldsSize = 0;
   int FBookmarkSize = 0;
   int FBlockReadSize = 0;

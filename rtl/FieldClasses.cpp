@@ -623,10 +623,14 @@ int32_t TBCDField::GetAsInteger() {
 int64_t TBCDField::GetAsLargeInt() {
   return Variant(GetAsCurrency()).AsInt64();
 }
+// Read through the field's own format: a data set may keep ftBCD values in
+// another native form than a TBcd, but every one converts to Currency.
 TBcd TBCDField::GetAsBCD() {
-  TBcd Bcd;
-  if (!GetData(&Bcd))
+  renovo::Currency V;
+  if (!GetData(&V, /*NativeFormat=*/false))
     return NullBcd;
+  TBcd Bcd;
+  DataSet()->DataConvert(this, &V, &Bcd, /*ToNative=*/true);
   return Bcd;
 }
 String TBCDField::GetAsString() {

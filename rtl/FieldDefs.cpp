@@ -15,6 +15,7 @@ RENOVO_CLASS_IMPL(TDefCollection, TOwnedCollection)
 RENOVO_CLASS_IMPL_CREATABLE(TFieldDef, TNamedItem)
 RENOVO_CLASS_IMPL(TFieldDefs, TDefCollection)
 RENOVO_CLASS_IMPL(TFieldDefList, TObject)
+RENOVO_CLASS_IMPL_CREATABLE(TIndexDef, TNamedItem)
 
 // ---------------------------------------------------------------------------
 // TNamedItem
@@ -321,6 +322,33 @@ void TFieldDefs::Update(TCollectionItem* Item) {
   if (FParentDef)
     if (auto* Parent = dynamic_cast<TFieldDefs*>(FParentDef->Collection()))
       Parent->Update(FParentDef);
+}
+
+// ---------------------------------------------------------------------------
+// TIndexDef
+
+TIndexDef::~TIndexDef() = default;
+
+void TIndexDef::SetFields(const String& Value) {
+  FFields = Value;
+  Changed(/*AllItems=*/false);
+}
+
+void TIndexDef::SetDescFields(const String& Value) {
+  FDescFields = Value;
+  Changed(/*AllItems=*/false);
+}
+
+void TIndexDef::Assign(const TPersistent* Source) {
+  const auto* Other = dynamic_cast<const TIndexDef*>(Source);
+  if (!Other) {
+    TNamedItem::Assign(Source);
+    return;
+  }
+  SetName(Other->Name());
+  FFields = Other->FFields;
+  FDescFields = Other->FDescFields;
+  Changed(/*AllItems=*/false);
 }
 
 // ---------------------------------------------------------------------------

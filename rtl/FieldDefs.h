@@ -150,6 +150,24 @@ private:
   bool FHiddenFields = false;
 };
 
+// An index of a data set: the fields it orders by and those of them that
+// it orders descending (field names separated by ";").
+class TIndexDef : public TNamedItem {
+  RENOVO_CLASS(TIndexDef)
+public:
+  explicit TIndexDef(TCollection* Collection = nullptr) : TNamedItem(Collection) {}
+  ~TIndexDef() override;
+  const String& Fields() const { return FFields; }
+  void SetFields(const String& Value);
+  const String& DescFields() const { return FDescFields; }
+  void SetDescFields(const String& Value);
+  void Assign(const TPersistent* Source) override;
+
+private:
+  String FFields;
+  String FDescFields;
+};
+
 // Every definition of a data set with its full name: children follow their
 // parents as "PARENT.CHILD", array elements as "PARENT[n]", and the children
 // of a definition with faUnNamed under their own names.

@@ -100,6 +100,7 @@ const TMessageText RtlMessages[] = {
     {SCircularDataLink, u"Circular datalinks are not allowed"},
     {SParameterNotFound, u"Parameter '%s' not found"},
     {SOperationAborted, u"Operation aborted"},
+    {SProviderSQLNotSupported, u"SQL is not supported by this dataset"},
 };
 const size_t RtlMessageCount = sizeof(RtlMessages) / sizeof(RtlMessages[0]);
 

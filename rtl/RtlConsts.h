@@ -103,6 +103,7 @@ enum TRtlMessage : TMessageId {
   SCircularDataLink,        // "Circular datalinks are not allowed"
   SParameterNotFound,       // "Parameter '%s' not found"
   SOperationAborted,        // "Operation aborted"
+  SProviderSQLNotSupported, // "SQL is not supported by this dataset"
 };
 
 } // namespace renovo

@@ -8,6 +8,7 @@
 #include "rtl/FieldDefs.h"
 #include "rtl/Fields.h"
 #include "rtl/ObjectFields.h"
+#include "rtl/Params.h"
 #include "rtl/Streams.h"
 #include "testing/ArrayDataSet.h"
 #include "testing/TestUtils.h"
@@ -181,6 +182,10 @@ TEST(DataSetTest, BrowsesAcrossTheEdgeOfTheWindow) {
   EXPECT_EQ(DS->RecNo(), 10);
   DS->SetRecNo(5);
   EXPECT_EQ(Id(*DS), 5);
+  // A search puts the record found in the middle of the window.
+  DS->First();
+  ASSERT_TRUE(DS->Locate(u"ID", Variant(7), TLocateOptions()));
+  EXPECT_EQ(Link.Visible(), "6 7* 8 ");
 
   // A walk to the end visits every record once.
   DS->First();
@@ -395,6 +400,96 @@ TEST(DataSetTest, InsertAppendEditPostCancelDelete) {
   Empty->First();
   EXPECT_EQ(Id(*Empty), 0);
   EXPECT_EQ(Empty->RecordCount(), 2);
+}
+
+// Every editing operation from every state it can meet: a pending edit or
+// insert is posted when modified and dropped when not, before the operation
+// runs; a record without its required ID cannot be posted.
+TEST(DataSetTest, EditingOperationsFromEveryState) {
+  using TAct = std::function<void(TDataSet&)>;
+  struct TStart {
+    const char* Name;
+    TAct Enter;
+  };
+  const TStart Starts[] = {
+      {"browse", [](TDataSet&) {}},
+      {"edit",
+       [](TDataSet& D) {
+         D.Edit();
+         D.FieldByName(u"NAME")->SetAsString(u"e");
+       }},
+      {"unmodified edit", [](TDataSet& D) { D.Edit(); }},
+      {"insert",
+       [](TDataSet& D) {
+         D.Insert();
+         D.FieldByName(u"ID")->SetAsInteger(9);
+       }},
+      {"unmodified insert", [](TDataSet& D) { D.Insert(); }},
+      {"insert without ID",
+       [](TDataSet& D) {
+         D.Insert();
+         D.FieldByName(u"NAME")->SetAsString(u"x");
+       }},
+  };
+  struct TOp {
+    const char* Name;
+    TAct Run;
+  };
+  const TOp Ops[] = {
+      {"Insert", [](TDataSet& D) { D.Insert(); }}, {"Append", [](TDataSet& D) { D.Append(); }},
+      {"Edit", [](TDataSet& D) { D.Edit(); }},     {"Post", [](TDataSet& D) { D.Post(); }},
+      {"Cancel", [](TDataSet& D) { D.Cancel(); }}, {"Delete", [](TDataSet& D) { D.Delete(); }},
+  };
+  // Per start (rows) and operation (columns): the state afterwards, then the
+  // stored records once a pending edit is cancelled, or the error.
+  const char* const Original = "1:N1 2:N2 3:N3";
+  const char* const Edited = "1:N1 2:e 3:N3";
+  const char* const Inserted = "1:N1 9: 2:N2 3:N3";
+  const char* const Deleted = "1:N1 3:N3";
+  const char* const Required = "Field 'ID' must have a value";
+  const char* const NotEditing = "Numbers: Dataset not in edit or insert mode";
+  struct TOutcome {
+    TDataSetState State;
+    const char* Rows; // or the error's message
+  };
+  // clang-format off
+  const TOutcome Outcomes[6][6] = {
+      // Insert, Append, Edit, Post, Cancel, Delete
+      {{dsInsert, Original}, {dsInsert, Original}, {dsEdit, Original},
+       {dsBrowse, NotEditing}, {dsBrowse, Original}, {dsBrowse, Deleted}},
+      {{dsInsert, Edited}, {dsInsert, Edited}, {dsEdit, Original},
+       {dsBrowse, Edited}, {dsBrowse, Original}, {dsBrowse, Deleted}},
+      {{dsInsert, Original}, {dsInsert, Original}, {dsEdit, Original},
+       {dsBrowse, Original}, {dsBrowse, Original}, {dsBrowse, Deleted}},
+      {{dsInsert, Inserted}, {dsInsert, Inserted}, {dsInsert, Original},
+       {dsBrowse, Inserted}, {dsBrowse, Original}, {dsBrowse, Original}},
+      {{dsInsert, Original}, {dsInsert, Original}, {dsInsert, Original},
+       {dsInsert, Required}, {dsBrowse, Original}, {dsBrowse, Original}},
+      {{dsInsert, Required}, {dsInsert, Required}, {dsInsert, Original},
+       {dsInsert, Required}, {dsBrowse, Original}, {dsBrowse, Original}},
+  };
+  // clang-format on
+  for (int S = 0; S < 6; ++S)
+    for (int O = 0; O < 6; ++O) {
+      SCOPED_TRACE(std::string(Starts[S].Name) + ", then " + Ops[O].Name);
+      auto DS = MakeNumbers(3);
+      DS->Next(); // ID 2
+      Starts[S].Enter(*DS);
+      std::string Result;
+      try {
+        Ops[O].Run(*DS);
+      } catch (const EDatabaseError& E) {
+        Result = StringToUtf8(E.Message());
+      }
+      EXPECT_EQ(DS->State(), Outcomes[S][O].State);
+      if (Result.empty()) {
+        DS->Cancel();
+        for (DS->First(); !DS->Eof(); DS->Next())
+          Result += (Result.empty() ? "" : " ") + std::to_string(Id(*DS)) + ":" +
+                    StringToUtf8(DS->FieldByName(u"NAME")->AsString());
+      }
+      EXPECT_EQ(Result, Outcomes[S][O].Rows);
+    }
 }
 
 TEST(DataSetTest, OperationsInTheWrongStateRaiseTheRuntimesErrors) {
@@ -817,6 +912,42 @@ TEST(DataSetTest, BlobFieldsGoThroughStreams) {
   EXPECT_TRUE(Data->IsNull());
   DS.Post();
   EXPECT_TRUE(Data->AsBytes().empty());
+}
+
+TEST(DataSetTest, RecordChecksAndProviderAnswersOfAPlainDataSet) {
+  auto DS = MakeNumbers(2);
+  TCheckConstraint* Check = DS->Constraints()->Add();
+  Check->SetCustomConstraint(u"ID > 0");
+  Check->SetErrorMessage(u"ID must be positive");
+  TArrayDataSet Copy(nullptr);
+  Copy.SetConstraints(DS->Constraints());
+  ASSERT_EQ(Copy.Constraints()->Count(), 1);
+  EXPECT_EQ(Copy.Constraints()->Items(0)->CustomConstraint(), u"ID > 0");
+  EXPECT_EQ(Copy.Constraints()->Items(0)->ErrorMessage(), u"ID must be positive");
+  EXPECT_EQ(Copy.Constraints()->Items(0)->DisplayName(), u"ID > 0");
+
+  // A data set that runs no SQL refuses what needs SQL and answers nothing.
+  EXPECT_EQ(DS->ProviderGetKeyFields(), u"");
+  DS->FieldByName(u"ID")->SetProviderFlags({pfInWhere, pfInKey});
+  DS->FieldByName(u"NAME")->SetProviderFlags({pfInKey});
+  EXPECT_EQ(DS->ProviderGetKeyFields(), u"ID;NAME");
+  EXPECT_FALSE(DS->ProviderUpdateRecord(ukModify, &Copy)) << "left to the provider";
+  DS->ProviderSetCommandText(String());
+  TParams None;
+  DS->ProviderSetParams(&None);
+  TParams One;
+  One.CreateParam(ftInteger, u"P", ptInput);
+  std::unique_ptr<TDataSet> Rows;
+  const std::function<void()> Refused[] = {
+      [&] { DS->ProviderExecuteStatement(u"select 1", &None); },
+      [&] { DS->ProviderExecuteStatement(u"select 1", &None, Rows); },
+      [&] { DS->ProviderExecuteStatement(u"select 1", &None, nullptr); },
+      [&] { DS->ProviderExecute(); },
+      [&] { DS->ProviderSetCommandText(u"select 1"); },
+      [&] { DS->ProviderSetParams(&One); },
+  };
+  for (const auto& Act : Refused)
+    ExpectThrowsWithMessage<EDatabaseError>(Act, u"Numbers: SQL is not supported by this dataset");
 }
 
 TEST(DataSetTest, DataSourcesRefuseCircularLinks) {

@@ -9,6 +9,7 @@
 #include "testing/ArrayDataSet.h"
 #include "testing/TestUtils.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -242,6 +243,48 @@ TEST_F(FieldsTest, MinAndMaxValuesLimitWrites) {
   // Text writes of the empty text clear a non-text field.
   I->SetAsString(u"");
   EXPECT_TRUE(I->IsNull());
+}
+
+// A data set may keep ftBCD values as Currency rather than as a TBcd: its
+// field reads give 8 bytes, and it converts them itself.
+class TCurrencyBcdDataSet : public TArrayDataSet {
+public:
+  using TArrayDataSet::TArrayDataSet;
+  using TDataSet::GetFieldData;
+  bool GetFieldData(TField* Field, void* Buffer) override {
+    if (Field->DataType() != ftBCD || !Buffer)
+      return TArrayDataSet::GetFieldData(Field, Buffer);
+    TBcd Bcd;
+    if (!TArrayDataSet::GetFieldData(Field, &Bcd))
+      return false;
+    Currency C;
+    BCDToCurr(Bcd, C);
+    std::memcpy(Buffer, &C, sizeof(C));
+    return true;
+  }
+  void DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) override {
+    if (Field->DataType() == ftBCD && !ToNative)
+      std::memcpy(Dest, Source, sizeof(Currency));
+    else
+      TArrayDataSet::DataConvert(Field, Source, Dest, ToNative);
+  }
+};
+
+TEST(FieldsBcdTest, BcdValuesReadThroughCurrencyWhateverTheNativeForm) {
+  TCurrencyBcdDataSet DS(nullptr);
+  DS.FieldDefs()->Add(u"AMOUNT", ftBCD, 2);
+  DS.FieldDefs()->Add(u"WIDE", ftBCD, 20); // more decimals than a Currency holds
+  DS.Open();
+  DS.Append();
+  TField* Amount = DS.FieldByName(u"AMOUNT");
+  Amount->SetAsString(u"12.345");
+  EXPECT_EQ(Amount->AsString(), u"12.35");
+  EXPECT_EQ(BcdToStr(Amount->AsBCD()), u"12.35");
+  TField* Wide = DS.FieldByName(u"WIDE");
+  Wide->SetAsString(u"922337203685477.5807");
+  EXPECT_EQ(BcdToStr(Wide->AsBCD()), u"922337203685477.5807");
+  Wide->Clear();
+  EXPECT_EQ(Wide->AsBCD().Precision, 0) << "null reads as zero";
 }
 
 TEST_F(FieldsTest, DefaultFieldClassesAndSizes) {
