@@ -4,6 +4,8 @@
 // mappings on, and the page's default character for what does not map.
 #include "platform/CodePages.h"
 
+#include "platform/SeamPrivate.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
@@ -142,8 +144,24 @@ uint32_t AnsiCodePage() {
   return ProcessAnsiCodePage.load(std::memory_order_relaxed);
 }
 
-bool IsCodePageSupported(uint32_t CodePage) {
+TCodePageServices::~TCodePageServices() = default;
+
+bool TCodePageServices::IsSupported(uint32_t CodePage) {
   return CodePage == CP_UTF8 || Converter(CodePage) != nullptr;
+}
+
+static TSeam<TCodePageServices> CodePageServicesSeam;
+
+TCodePageServices& CodePageServices() {
+  return CodePageServicesSeam.Get();
+}
+
+TCodePageServices* SetCodePageServices(TCodePageServices* Services) {
+  return CodePageServicesSeam.Set(Services);
+}
+
+bool IsCodePageSupported(uint32_t CodePage) {
+  return CodePageServices().IsSupported(CodePage);
 }
 
 bool SetAnsiCodePage(uint32_t CodePage) {
@@ -187,7 +205,7 @@ static bool ConvertInto(TText& Out, size_t Guess, TConvert Convert) {
   }
 }
 
-bool TryCodePageToString(std::string_view Text, uint32_t CodePage, String& Out) {
+bool TCodePageServices::ToString(std::string_view Text, uint32_t CodePage, String& Out) {
   Out.clear();
   if (CodePage == CP_UTF8) {
     Out = Utf8ToString(Text);
@@ -207,7 +225,7 @@ bool TryCodePageToString(std::string_view Text, uint32_t CodePage, String& Out) 
   });
 }
 
-bool TryStringToCodePage(StringView Text, uint32_t CodePage, std::string& Out) {
+bool TCodePageServices::FromString(StringView Text, uint32_t CodePage, std::string& Out) {
   Out.clear();
   if (CodePage == CP_UTF8) {
     Out = StringToUtf8(Text);
@@ -231,6 +249,22 @@ bool TryStringToCodePage(StringView Text, uint32_t CodePage, std::string& Out) {
   });
 }
 
+bool TryCodePageToString(std::string_view Text, uint32_t CodePage, String& Out) {
+  Out.clear();
+  if (CodePageServices().ToString(Text, CodePage, Out))
+    return true;
+  Out.clear();
+  return false;
+}
+
+bool TryStringToCodePage(StringView Text, uint32_t CodePage, std::string& Out) {
+  Out.clear();
+  if (CodePageServices().FromString(Text, CodePage, Out))
+    return true;
+  Out.clear();
+  return false;
+}
+
 String CodePageToString(std::string_view Text, uint32_t CodePage) {
   String Out;
   TryCodePageToString(Text, CodePage, Out);
@@ -251,11 +285,15 @@ AnsiString StringToAnsi(StringView Text) {
   return StringToCodePage(Text, AnsiCodePage());
 }
 
-bool IsLeadByte(uint8_t Byte, uint32_t CodePage) {
+bool TCodePageServices::IsLeadByte(uint8_t Byte, uint32_t CodePage) {
   if (CodePage == CP_UTF8)
     return false;
   const TConverter* C = Converter(CodePage);
   return C && C->LeadBytes[Byte];
+}
+
+bool IsLeadByte(uint8_t Byte, uint32_t CodePage) {
+  return CodePageServices().IsLeadByte(Byte, CodePage);
 }
 
 } // namespace renovo

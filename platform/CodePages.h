@@ -15,6 +15,24 @@ uint32_t AnsiCodePage();
 // unsupported page is refused: the answer is false and nothing changes.
 bool SetAnsiCodePage(uint32_t CodePage);
 
+// The conversions behind a replaceable seam; the functions below go through
+// it. Tests install a subclass through SetCodePageServices to make pages
+// unavailable or conversions fail. The methods answer as the functions of the
+// same meaning below do.
+class TCodePageServices {
+public:
+  virtual ~TCodePageServices();
+  virtual bool IsSupported(uint32_t CodePage);
+  virtual bool ToString(std::string_view Text, uint32_t CodePage, String& Out);
+  virtual bool FromString(StringView Text, uint32_t CodePage, std::string& Out);
+  virtual bool IsLeadByte(uint8_t Byte, uint32_t CodePage);
+};
+
+// The conversions in use; ICU's unless a test replaced them.
+TCodePageServices& CodePageServices();
+// Installs Services (not owned; nullptr restores ICU's) and returns the previous ones.
+TCodePageServices* SetCodePageServices(TCodePageServices* Services);
+
 // Whether conversions know CodePage: the Windows ANSI pages 874, 932, 936,
 // 949, 950 and 1250 to 1258, UTF-8 (65001) and UTF-16 (1200, 1201), and the
 // OEM, ISO 8859, EBCDIC and other pages that Oracle character sets map to.

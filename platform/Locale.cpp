@@ -4,6 +4,8 @@
 // compare on many threads at once.
 #include "platform/Locale.h"
 
+#include "platform/SeamPrivate.h"
+
 #include <unicode/ucal.h>
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
@@ -58,9 +60,25 @@ static int OrdinalCompare(StringView A, StringView B, bool IgnoreCase) {
   return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
+TLocaleServices::~TLocaleServices() = default;
+
+static TSeam<TLocaleServices> LocaleServicesSeam;
+
+TLocaleServices& LocaleServices() {
+  return LocaleServicesSeam.Get();
+}
+
+TLocaleServices* SetLocaleServices(TLocaleServices* Services) {
+  return LocaleServicesSeam.Set(Services);
+}
+
 int LocaleCompare(StringView A, StringView B, bool IgnoreCase, bool Ordinal) {
   if (Ordinal)
     return OrdinalCompare(A, B, IgnoreCase);
+  return LocaleServices().Compare(A, B, IgnoreCase);
+}
+
+int TLocaleServices::Compare(StringView A, StringView B, bool IgnoreCase) {
   std::call_once(CollatorsMade, MakeCollators);
   const UCollator* C = Collators[IgnoreCase ? 1 : 0];
   if (!C)
@@ -87,12 +105,20 @@ static String MapCase(StringView Text, UChar32 (*Map)(UChar32)) {
   return Out;
 }
 
-String LocaleUpperCase(StringView Text) {
+String TLocaleServices::UpperCase(StringView Text) {
   return MapCase(Text, u_toupper);
 }
 
-String LocaleLowerCase(StringView Text) {
+String TLocaleServices::LowerCase(StringView Text) {
   return MapCase(Text, u_tolower);
+}
+
+String LocaleUpperCase(StringView Text) {
+  return LocaleServices().UpperCase(Text);
+}
+
+String LocaleLowerCase(StringView Text) {
+  return LocaleServices().LowerCase(Text);
 }
 
 // ---------------------------------------------------------------------------
@@ -109,6 +135,10 @@ static int64_t DaysFromCivil(int64_t Y, int M, int D) {
 }
 
 TLocaleEra LocaleEraOfDate(int Year, int Month, int Day, const char* Locale) {
+  return LocaleServices().EraOfDate(Year, Month, Day, Locale);
+}
+
+TLocaleEra TLocaleServices::EraOfDate(int Year, int Month, int Day, const char* Locale) {
   TLocaleEra Result;
   Result.Year = Year;
   char Language[16] = "", Country[16] = "", Script[16] = "";

@@ -36,4 +36,22 @@ struct TLocaleEra {
 // gives the Gregorian year and an empty name.
 TLocaleEra LocaleEraOfDate(int Year, int Month, int Day, const char* Locale = nullptr);
 
+// The locale's rules behind a replaceable seam; the functions above go
+// through it (all but the ordinal comparison, which needs no locale). Tests
+// install a subclass through SetLocaleServices to fix or fake the user's
+// locale. The methods answer as the functions of the same meaning above do.
+class TLocaleServices {
+public:
+  virtual ~TLocaleServices();
+  virtual int Compare(StringView A, StringView B, bool IgnoreCase);
+  virtual String UpperCase(StringView Text);
+  virtual String LowerCase(StringView Text);
+  virtual TLocaleEra EraOfDate(int Year, int Month, int Day, const char* Locale);
+};
+
+// The locale services in use; ICU's unless a test replaced them.
+TLocaleServices& LocaleServices();
+// Installs Services (not owned; nullptr restores ICU's) and returns the previous ones.
+TLocaleServices* SetLocaleServices(TLocaleServices* Services);
+
 } // namespace renovo

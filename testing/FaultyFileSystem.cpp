@@ -56,8 +56,12 @@ int TFaultyFileSystem::SyncDirectory(const String& Dir) {
 
 int TFaultyFileSystem::Open(const String& Path, uint32_t Mode, TFileHandle& Handle) {
   Handle = InvalidFileHandle;
-  const int Err = Fault(foOpen);
-  return Err ? Err : TFileSystem::Open(Path, Mode, Handle);
+  if (const int Err = Fault(foOpen))
+    return Err;
+  const int Err = TFileSystem::Open(Path, Mode, Handle);
+  if (Err == 0 && !FRemoveAfterClose.empty() && Path == FRemoveAfterClose)
+    FRemoveHandle = Handle;
+  return Err;
 }
 
 int TFaultyFileSystem::Read(TFileHandle Handle, void* Buffer, size_t Count, size_t& Done) {
@@ -95,6 +99,10 @@ int TFaultyFileSystem::Flush(TFileHandle Handle) {
 int TFaultyFileSystem::Close(TFileHandle Handle) {
   const int Err = Fault(foClose);
   const int Real = TFileSystem::Close(Handle);
+  if (Handle == FRemoveHandle && Handle != InvalidFileHandle) {
+    FRemoveHandle = InvalidFileHandle;
+    TFileSystem::DeleteFile(FRemoveAfterClose);
+  }
   return Err ? Err : Real;
 }
 

@@ -60,6 +60,9 @@ public:
   void FailAt(int Step, int Error, uint32_t Ops = foChanges, bool Persistent = false);
   // Fails the Nth call of Op alone.
   void FailCall(TFileOp Op, int Nth, int Error) { FailAt(Nth, Error, FileOpBit(Op)); }
+  // Deletes Path as soon as a handle opened on it is closed, as a virus
+  // scanner may take a file away right after it was written. Not a step.
+  void RemoveAfterClose(const String& Path) { FRemoveAfterClose = Path; }
 
   // Calls of Op so far, failed ones included.
   int Calls(TFileOp Op) const { return FCalls[Op]; }
@@ -96,6 +99,8 @@ private:
   bool FPersistent = false;
   int FSteps = 0;
   int FFailures = 0;
+  String FRemoveAfterClose;
+  TFileHandle FRemoveHandle = InvalidFileHandle;
 };
 
 } // namespace renovo

@@ -55,6 +55,14 @@ TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
   EXPECT_TRUE(Given.Db.Logged("SetServer(db:1521/S)"));
   EXPECT_TRUE(Given.Db.Logged("SetUsername(U)"));
   EXPECT_TRUE(Given.Db.Logged("SetPassword(secret)"));
+
+  // An empty value and an option without its value leave the defaults.
+  TAgentSite Empty;
+  Empty.Install(OldExe, "1.0");
+  Empty.Publish("1.0", NewExe);
+  Empty.Run({u"--pass", u"", u"--user"});
+  EXPECT_TRUE(Empty.Db.Logged("SetPassword(KWV)"));
+  EXPECT_TRUE(Empty.Db.Logged("SetUsername(QUILL)"));
 }
 
 // One row of the failure table: how the run is set up and what it must leave.
@@ -90,6 +98,12 @@ const TOutcomeCase OutcomeCases[] = {
        S.Publish("1.0 ", NewExe);
      },
      ecReplaced, true, "new", "none", "old", "1.0 "},
+    {"differs only by letter case: replaced",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0a");
+       S.Publish("1.0A", NewExe);
+     },
+     ecReplaced, true, "new", "none", "old", "1.0A"},
     {"installed version empty: downloaded even when equal",
      [](TAgentSite& S, TFaultyFileSystem&) {
        S.Write(S.Exe(), OldExe);
@@ -201,6 +215,13 @@ const TOutcomeCase OutcomeCases[] = {
        Fs.FailCall(foWrite, 2, ENOSPC);
      },
      ecFailed, true, "old", "none", "none", "1.0"},
+    {"creating the temporary file fails",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foOpen, 2, EACCES); // the first open reads the ini file
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
     {"a null BLOB is not a download",
      [](TAgentSite& S, TFaultyFileSystem&) {
        S.Install(OldExe, "1.0");
@@ -235,6 +256,14 @@ const TOutcomeCase OutcomeCases[] = {
        Fs.FailCall(foSyncDirectory, 1, EIO);
      },
      ecFailed, true, "old", "none", "none", "1.0"},
+    {"the temporary file is gone after the copy: nothing moved, stale backup kept",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Write(S.Backup(), "stale");
+       S.Publish("2.0", NewExe);
+       Fs.RemoveAfterClose(S.Temp());
+     },
+     ecFailed, true, "old", "none", "stale", "1.0"},
     {"the old executable cannot be moved aside: download kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Install(OldExe, "1.0");
@@ -242,6 +271,14 @@ const TOutcomeCase OutcomeCases[] = {
        Fs.FailCall(foMove, 1, EACCES);
      },
      ecFailed, true, "old", "new", "none", "1.0"},
+    {"a stale backup that cannot be deleted stays, and so does the old executable",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Write(S.Backup(), "stale");
+       S.Publish("2.0", NewExe);
+       Fs.FailCall(foDelete, 1, EACCES);
+     },
+     ecFailed, true, "old", "new", "stale", "1.0"},
     {"the new file cannot be moved in: backup moved back, download kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Install(OldExe, "1.0");
@@ -249,6 +286,13 @@ const TOutcomeCase OutcomeCases[] = {
        Fs.FailCall(foMove, 2, EACCES);
      },
      ecFailed, true, "old", "new", "none", "1.0"},
+    {"neither the new file nor the backup can be moved in: nothing started",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0", NewExe);
+       Fs.FailAt(2, EACCES, FileOpBit(foMove), /*Persistent=*/true);
+     },
+     ecFailed, false, "none", "new", "old", "1.0"},
     {"a stale backup is never put in place",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Write(S.Ini(), "[Version]\nAPP_VERSION=1.0\n");
@@ -307,15 +351,23 @@ TEST(RunUpdateTest, ReplacedExecutableCanBeRun) {
 
 // Whatever single file operation fails (or every one from some point on, as
 // on a full disk), the managed name holds a complete old or new executable, or
-// it is empty and the backup holds the complete old one.
+// it is empty and the backup holds the complete old one. Stale files of an
+// earlier run bring their deletes into the loop.
 TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
-  for (bool Persistent : {false, true}) {
+  for (int Variant = 0; Variant < 4; ++Variant) {
+    const bool Persistent = (Variant & 1) != 0;
+    const bool Stale = (Variant & 2) != 0;
     for (int Step = 1;; ++Step) {
-      SCOPED_TRACE(testing::Message() << "fault at step " << Step
-                                      << (Persistent ? " and after" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "fault at step " << Step << (Persistent ? " and after" : "")
+                   << (Stale ? " with stale files" : ""));
       TAgentSite Site;
       Site.Install(OldExe, "1.0");
       Site.Publish("2.0", NewExe);
+      if (Stale) {
+        Site.Write(Site.Temp(), "stale");
+        Site.Write(Site.Backup(), "stale");
+      }
       bool Failed;
       int ExitCode;
       {
@@ -348,9 +400,10 @@ TEST(RunUpdateTest, InstalledVersionFromTheVersionResourceIsRecordedFirst) {
   TAgentSite Site;
   WritePeImage(Site.Exe()); // file version 1.2.0.15, no ini file
   Site.Publish("1.2.0.15", NewExe);
-  Site.Db.FailOn = {"Connect"};
+  Site.Db.FailOn = {"SetProviderName"}; // the first call that reaches the database
   EXPECT_EQ(Site.Run(), ecFailed);
   EXPECT_EQ(IniVersion(Site), "1.2.0.15"); // written before the database was asked
+  EXPECT_EQ(Site.Db.Log, std::vector<std::string>{"SetProviderName(Oracle)"});
 
   TAgentSite Equal;
   WritePeImage(Equal.Exe());
@@ -358,6 +411,49 @@ TEST(RunUpdateTest, InstalledVersionFromTheVersionResourceIsRecordedFirst) {
   EXPECT_EQ(Equal.Run(), ecCurrent);
   EXPECT_TRUE(Equal.Started());
   EXPECT_FALSE(Equal.Db.Logged("Open(SELECT bfile"));
+
+  // The ini file cannot be read, or the version found cannot be written to
+  // it: the run ends before any database work and starts nothing.
+  struct Case {
+    const char* Name;
+    TFileOp Op;
+    int Nth;
+    bool WithIni;
+  };
+  const Case Cases[] = {
+      {"reading the ini file", foOpen, 1, true},
+      {"creating the new ini file", foOpen, 2, false}, // the first open reads the executable
+      {"writing it", foWrite, 1, false},
+      {"flushing it", foFlush, 1, false},
+      {"closing it", foClose, 2, false},
+      {"moving it into place", foReplace, 1, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TAgentSite Failing;
+    WritePeImage(Failing.Exe());
+    const std::string Image = Failing.Read(Failing.Exe());
+    if (C.WithIni)
+      Failing.Write(Failing.Ini(), "[Other]\nA=1\n");
+    Failing.Publish("2.0", NewExe);
+    int ExitCode;
+    {
+      TFaultyFileSystem Fs;
+      Fs.FailCall(C.Op, C.Nth, EACCES);
+      ExitCode = Failing.Run();
+      EXPECT_TRUE(Fs.Failed());
+    }
+    EXPECT_EQ(ExitCode, ecFailed);
+    EXPECT_FALSE(Failing.Started());
+    EXPECT_TRUE(Failing.Db.Log.empty());
+    EXPECT_EQ(Failing.Read(Failing.Exe()), Image);
+    if (C.WithIni) {
+      EXPECT_EQ(Failing.Read(Failing.Ini()), "[Other]\nA=1\n");
+    } else {
+      EXPECT_FALSE(Failing.Exists(Failing.Ini()));
+    }
+    EXPECT_FALSE(Failing.Exists(Failing.Ini() + u".tmp"));
+  }
 }
 
 } // namespace

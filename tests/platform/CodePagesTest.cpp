@@ -78,6 +78,41 @@ TEST(CodePagesTest, LeadBytes) {
   }
 }
 
+TEST(CodePagesTest, ReplacedServicesServeEveryConversion) {
+  // Korean refused, as when a converter's data is missing; the replacement
+  // leaves text behind when it fails.
+  struct TNoKorean : TCodePageServices {
+    bool IsSupported(uint32_t Cp) override { return Cp != 949 && TCodePageServices::IsSupported(Cp); }
+    bool ToString(std::string_view Text, uint32_t Cp, String& Out) override {
+      Out = u"partial";
+      return Cp != 949 && TCodePageServices::ToString(Text, Cp, Out);
+    }
+    bool FromString(StringView Text, uint32_t Cp, std::string& Out) override {
+      Out = "partial";
+      return Cp != 949 && TCodePageServices::FromString(Text, Cp, Out);
+    }
+    bool IsLeadByte(uint8_t Byte, uint32_t Cp) override {
+      return Cp != 949 && TCodePageServices::IsLeadByte(Byte, Cp);
+    }
+  } NoKorean;
+  TCodePageServices* const Previous = SetCodePageServices(&NoKorean);
+  const uint32_t Saved = AnsiCodePage();
+  EXPECT_FALSE(IsCodePageSupported(949));
+  EXPECT_FALSE(SetAnsiCodePage(949));
+  EXPECT_EQ(AnsiCodePage(), Saved);
+  String Text;
+  std::string Bytes;
+  EXPECT_FALSE(TryCodePageToString("\xc7\xd1", 949, Text));
+  EXPECT_TRUE(Text.empty()); // a failed conversion hands back nothing
+  EXPECT_FALSE(TryStringToCodePage(u"\ud55c", 949, Bytes));
+  EXPECT_TRUE(Bytes.empty());
+  EXPECT_EQ(CodePageToString("\xc7\xd1", 949), u"");
+  EXPECT_FALSE(IsLeadByte(0x81, 949));
+  EXPECT_EQ(CodePageToString("\x93\xfa", 932), u"\u65e5");
+  SetCodePageServices(Previous);
+  EXPECT_TRUE(IsLeadByte(0x81, 949));
+}
+
 TEST(CodePagesTest, ProcessAnsiCodePage) {
   const uint32_t Saved = AnsiCodePage();
   EXPECT_FALSE(SetAnsiCodePage(12345));

@@ -40,6 +40,25 @@ TEST(LocaleTest, CaseMappingKeepsLength) {
   EXPECT_EQ(LocaleUpperCase(u"\xd801"), u"\xd801"); // a lone surrogate passes unchanged
 }
 
+TEST(LocaleTest, ReplacedServicesServeAllButOrdinalCompare) {
+  // A locale in which every text sorts alike and case maps to markers.
+  struct TFlatLocale : TLocaleServices {
+    int Compare(StringView, StringView, bool) override { return 0; }
+    String UpperCase(StringView) override { return u"UP"; }
+    String LowerCase(StringView) override { return u"low"; }
+    TLocaleEra EraOfDate(int, int, int, const char*) override { return {7, u"E", u"e"}; }
+  } Flat;
+  TLocaleServices* const Previous = SetLocaleServices(&Flat);
+  EXPECT_EQ(LocaleCompare(u"a", u"b", false), 0);
+  EXPECT_EQ(LocaleCompare(u"a", u"b", true), 0);
+  EXPECT_EQ(LocaleCompare(u"a", u"b", false, /*Ordinal=*/true), -1);
+  EXPECT_EQ(LocaleUpperCase(u"x"), u"UP");
+  EXPECT_EQ(LocaleLowerCase(u"X"), u"low");
+  EXPECT_EQ(LocaleEraOfDate(2024, 1, 1, "ja_JP").Year, 7);
+  SetLocaleServices(Previous);
+  EXPECT_EQ(LocaleCompare(u"a", u"b", false), -1);
+}
+
 TEST(LocaleTest, EraOfDate) {
   struct Case {
     const char* Locale;
