@@ -6,11 +6,13 @@
 // (busy timeout) instead of failing later.
 #include "testing/oraserver/OraDatabase.h"
 
+#include "testing/oraserver/OraLogon.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -43,6 +45,8 @@ void ThrowSqliteError(int Code, const std::string& Message) {
     ThrowOra(1, "unique constraint violated (" + Message + ")");
   if (Has("NOT NULL constraint failed"))
     ThrowOra(1400, "cannot insert NULL (" + Message + ")");
+  if (Has("invalid hex number"))
+    ThrowOra(1465, "invalid hex number");
   if (Has("already exists"))
     ThrowOra(955, "name is already used by an existing object");
   if (Code == SQLITE_BUSY || Code == SQLITE_LOCKED)
@@ -50,6 +54,35 @@ void ThrowSqliteError(int Code, const std::string& Message) {
   if (Has("syntax error") || Has("incomplete input"))
     ThrowOra(900, "invalid SQL statement (" + Message + ")");
   ThrowOra(604, "error occurred at recursive SQL level 1 (" + Message + ")");
+}
+
+// HEXTORAW(text): the bytes of hex text (an odd count of digits reads with a
+// leading zero); NULL for NULL or empty text.
+static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
+  const size_t N = Text ? static_cast<size_t>(sqlite3_value_bytes(Args[0])) : 0;
+  if (N == 0) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  std::string Bytes;
+  if (!HexDecode((N % 2 ? "0" : "") + std::string(Text, N), Bytes)) {
+    sqlite3_result_error(Ctx, "invalid hex number", -1);
+    return;
+  }
+  sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+}
+
+// RAWTOHEX(raw): upper-case hex text.
+static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* Raw = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+  const std::string Hex =
+      HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(Args[0]))));
+  sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -85,6 +118,10 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, 
   sqlite3_busy_timeout(FDb, BusyMs);
   sqlite3_create_function(FDb, "readfile", 1, SQLITE_UTF8, FBaseDir.get(), ReadFileFunction,
                           nullptr, nullptr);
+  sqlite3_create_function(FDb, "hextoraw", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          HexToRawFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "rawtohex", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          RawToHexFunction, nullptr, nullptr);
   ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
 }
 
@@ -98,9 +135,20 @@ namespace {
 class TStatement {
 public:
   TStatement(sqlite3* Db, const std::string& Sql) : FDb(Db) {
-    const int Rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, nullptr);
+    const char* Tail = nullptr;
+    const int Rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, &Tail);
     if (Rc != SQLITE_OK)
       ThrowSqliteError(Rc, sqlite3_errmsg(Db));
+    // SQLite would run the first statement and skip the rest; Oracle refuses
+    // the separator.
+    const char* End = Sql.c_str() + Sql.size();
+    while (Tail && Tail < End && std::isspace(static_cast<unsigned char>(*Tail)))
+      ++Tail;
+    if (Tail && Tail < End) {
+      sqlite3_finalize(FStmt);
+      FStmt = nullptr;
+      ThrowOra(911, "invalid character");
+    }
   }
   ~TStatement() { sqlite3_finalize(FStmt); }
   TStatement(const TStatement&) = delete;

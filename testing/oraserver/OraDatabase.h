@@ -48,7 +48,8 @@ struct TResultSet {
 class TOraDatabase {
 public:
   // Opens Path (created when missing) in WAL mode, waiting up to BusyMs for
-  // locks. BaseDir resolves relative names of the readfile() SQL function.
+  // locks. BaseDir resolves relative names of the readfile() SQL function;
+  // Oracle's HEXTORAW and RAWTOHEX are there too.
   TOraDatabase(const std::string& Path, const std::string& BaseDir, int BusyMs = 10000);
   ~TOraDatabase();
   TOraDatabase(const TOraDatabase&) = delete;

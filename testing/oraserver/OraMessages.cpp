@@ -268,6 +268,34 @@ static TLobOpRequest ParseLobOp(TTtcReader& R) {
   return L;
 }
 
+// Module, action, client identifier and the like: read and dropped. Each
+// text has a header (pointer, byte length) among the fixed fields; the texts
+// present follow them, in header order.
+static void SkipEndToEndAttributes(TTtcReader& R) {
+  ExpectPointer(R, "cidnam");
+  ExpectPointer(R, "cidser");
+  R.ReadUB4(); // which attributes are set
+  std::vector<uint32_t> Texts;
+  auto TextHeader = [&] {
+    const bool Present = R.ReadU8() != 0;
+    const uint32_t Length = ReadCapped(R, MaxNameBytes, "end-to-end attribute length");
+    if (Present && Length > 0)
+      Texts.push_back(Length);
+  };
+  for (int I = 0; I < 4; ++I)
+    TextHeader(); // client identifier, module, action, ECID
+  R.ReadU8();     // cidcct
+  R.ReadUB4();    // cidecs
+  TextHeader();   // client info
+  R.ReadU8();     // cideci pointer
+  R.ReadUB4();    // cideci length
+  R.ReadU8();     // cidcct
+  R.ReadUB4();    // cidecs
+  TextHeader();   // database operation
+  for (uint32_t Length : Texts)
+    R.ReadBytesWithLength(Length);
+}
+
 static void ParseAuth(TTtcReader& R, TAuthRequest& A) {
   const uint8_t UserPtr = R.ReadU8();
   const uint32_t UserLength = ReadCapped(R, MaxNameBytes, "user name length");
@@ -321,11 +349,14 @@ TRequest ParseRequest(TTtcReader& R, const TParseContext& Ctx) {
     if (Type == mtPiggyback) {
       const uint8_t Code = R.ReadU8();
       R.ReadU8(); // sequence number
-      if (Code == fnCloseCursors) {
+      if (Code == fnCloseCursors || Code == fnCancelCursors) {
         ExpectPointer(R, "cursor list");
-        const uint32_t N = ReadCapped(R, 65535, "closed cursor count");
+        const uint32_t N = ReadCapped(R, 65535, "cursor count");
+        std::vector<uint32_t>& Ids = Code == fnCloseCursors ? Req.CloseCursors : Req.CancelCursors;
         for (uint32_t I = 0; I < N; ++I)
-          Req.CloseCursors.push_back(R.ReadUB4());
+          Ids.push_back(R.ReadUB4());
+      } else if (Code == fnEndToEndAttributes) {
+        SkipEndToEndAttributes(R);
       } else if (Code == fnLobOp) {
         Req.LobPiggybacks.push_back(ParseLobOp(R));
       } else {

@@ -41,6 +41,8 @@ enum TTtcFunction : uint8_t {
   fnExecute = 94,
   fnLobOp = 96,
   fnCloseCursors = 105,
+  fnCancelCursors = 120,
+  fnEndToEndAttributes = 135,
   fnAuthPhaseTwo = 115,
   fnAuthPhaseOne = 118,
   fnPing = 147,
@@ -158,6 +160,8 @@ struct TRequest {
   uint8_t Function = 0;
   uint8_t ClientFieldVersion = 0; // DATA TYPES: the negotiated field version
   std::vector<uint32_t> CloseCursors;
+  // Queries whose unfetched rows the client gives up (the cursors stay open).
+  std::vector<uint32_t> CancelCursors;
   std::vector<TLobOpRequest> LobPiggybacks;
   TExecuteRequest Execute;
   TFetchRequest Fetch;

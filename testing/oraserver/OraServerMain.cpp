@@ -29,7 +29,7 @@ static const char Usage[] =
     "  --script FILE             start-up SQL and canned answers\n"
     "  --field-version N         announced field version, 6..16 (default 13)\n"
     "  --pbkdf2-iterations N     12c verifier iteration count (default 4096)\n"
-    "  --sdu N                   force this SDU (faults: tiny packets)\n"
+    "  --sdu N                   cap the SDU at N, 512 or more (faults: tiny packets)\n"
     "  --split-every N           cut every response into packets of at most N bytes\n"
     "  --refuse ERROR            refuse every connect with this TNS error\n"
     "  --resend                  answer the first CONNECT of each connection with RESEND\n"

@@ -260,7 +260,10 @@ bool TOraSession::AcceptConnect() {
       return false;
     }
     const uint16_t Version = static_cast<uint16_t>(std::min<uint32_t>(C.Version, 318));
-    FSdu = Cfg.Sdu ? std::max<uint32_t>(Cfg.Sdu, 512) : std::clamp<uint32_t>(C.Sdu, 512, 65535);
+    // Never more than the client proposed: it sizes its reads to the SDU.
+    FSdu = std::clamp<uint32_t>(C.Sdu, 512, 65535);
+    if (Cfg.Sdu)
+      FSdu = std::min(FSdu, std::max<uint32_t>(Cfg.Sdu, 512));
     Send(BuildAccept(Version, FSdu, 65535));
     FLong = true;
     FParser.SetLongLengths(true);
@@ -282,10 +285,18 @@ void TOraSession::ServeRequests() {
     TTnsPacket P;
     NextPacket(P);
     if (P.Type == ptMarker) {
-      // A RESET outside a call is answered; a late break of a call that has
-      // already ended is dropped.
-      if (P.Body.size() >= 3 && static_cast<uint8_t>(P.Body[2]) == mkReset)
+      if (P.Body.size() >= 3 && static_cast<uint8_t>(P.Body[2]) == mkReset) {
         SendMarker(mkReset);
+        continue;
+      }
+      // A break that arrives after its call has ended, or while a request is
+      // still coming in: the client goes through the reset exchange and then
+      // waits for the reply of the call it broke, so it gets one.
+      Pending.clear();
+      BreakExchange();
+      TTtcWriter W;
+      EndCall(W, 0, 1013, "ORA-01013: user requested cancel of current operation", 0);
+      SendPackets(W.Bytes(), 0, nullptr);
       continue;
     }
     if (P.Type != ptData)
@@ -339,6 +350,11 @@ void TOraSession::HandleRequest(const TRequest& Req) {
   for (uint32_t Id : Req.CloseCursors) {
     FCursors.erase(Id);
     FCursorBinds.erase(Id);
+  }
+  for (uint32_t Id : Req.CancelCursors) {
+    const auto It = FCursors.find(Id);
+    if (It != FCursors.end())
+      It->second->NextRow = It->second->Result.Rows.size();
   }
   for (const TLobOpRequest& L : Req.LobPiggybacks)
     if ((L.Operation & ~LobArray) == LobFreeTemp)
@@ -442,9 +458,12 @@ void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
   FServer.NoteLogon();
   const std::string Service =
       FServer.Config().Services.empty() ? "ORCLPDB1" : FServer.Config().Services.front();
+  // 19.3.0.0.0; from field version 11 on the release takes 8 bits, before it 4.
+  const std::string VersionNumber =
+      std::to_string(19u << 24 | (FFieldVersion >= 11 ? 3u << 16 : 3u << 20));
   WriteAuthParameters(W, {
                              {"AUTH_SVR_RESPONSE", Response, 0},
-                             {"AUTH_VERSION_NO", "318963712", 0}, // 19.3.0.0.0
+                             {"AUTH_VERSION_NO", VersionNumber, 0},
                              {"AUTH_SESSION_ID", std::to_string(FSessionId), 0},
                              {"AUTH_SERIAL_NUM", "1", 0},
                              {"AUTH_SC_SERVICE_NAME", Service, 0},
@@ -817,7 +836,9 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
   Faults = C.Answer;
   if (!E.Binds.empty())
     C.Binds = E.Binds;
-  if (Parse) {
+  // A re-execute carries no bind metadata: the parser takes the cursor's
+  // latest, which a full execute of a parsed cursor may have changed.
+  if (Parse || !E.Binds.empty()) {
     TCursorBinds& B = FCursorBinds[C.Id];
     B.PlSql = C.Kind == skPlSql;
     B.Binds = C.Binds;
@@ -929,6 +950,18 @@ void TOraSession::HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScri
   EndCall(W, C.Id, Exhausted ? 1403 : 0, Exhausted ? "ORA-01403: no data found" : "", C.RowCount);
 }
 
+// CHAR values are stored as given and fetched blank-padded to the column's
+// length in characters, as Oracle keeps them; the column compares without
+// trailing blanks, so both forms find the row.
+static std::string BlankPadded(std::string Text, uint32_t Chars) {
+  size_t Count = 0;
+  for (char C : Text)
+    Count += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+  if (Count < Chars)
+    Text.append(Chars - Count, ' ');
+  return Text;
+}
+
 std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   const TSqlValue& V = C.Result.Rows[Row][Col];
   const TColumn& Column = C.Columns[Col];
@@ -970,7 +1003,9 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type == otTimestamp));
       break;
     default: // text, raw and LOBs defined as LONG or LONG RAW
-      W.WriteBytesWithLength(V.AsText());
+      W.WriteBytesWithLength(Column.Desc.Type == otChar
+                                 ? BlankPadded(V.AsText(), Column.Desc.MaxChars)
+                                 : V.AsText());
       break;
     }
   }
@@ -1130,8 +1165,9 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
     break;
   }
   case LobTrim:
-    if (R.Amount * Unit < L.Data.size())
-      L.Data.resize(R.Amount * Unit);
+    if (R.Amount * Unit > L.Data.size())
+      ThrowOra(22926, "specified trim length is greater than current LOB value's length");
+    L.Data.resize(R.Amount * Unit);
     WriteBackLob(L);
     Amount = static_cast<int64_t>(L.Data.size() / Unit);
     break;

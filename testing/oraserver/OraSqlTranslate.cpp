@@ -168,6 +168,9 @@ static std::string DateLiteral(const std::string& Quoted) {
 TTranslatedSql TranslateSql(std::string_view Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
   TTranslatedSql R;
+  const size_t First = NextSolid(Tokens, 0);
+  const bool Definition = IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "ALTER");
+  std::vector<size_t> Collated; // tokens that end a CHAR type; rewritten last
   int Depth = 0;
   for (size_t I = 0; I < Tokens.size(); ++I) {
     TToken& T = Tokens[I];
@@ -191,9 +194,22 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
         Tokens[N].Text.clear();
       continue;
     }
-    if (T.Kind != tkWord)
+    if (T.Kind != tkWord || T.Text.empty())
       continue;
     const size_t N = NextSolid(Tokens, I + 1);
+    if (Definition && (T.Upper == "CHAR" || T.Upper == "NCHAR")) {
+      // CHAR values are fetched blank-padded; comparing them without the
+      // trailing blanks makes 'ab' and 'ab  ' equal, as in Oracle.
+      size_t End = I;
+      if (IsPunct(Tokens, N, "(")) {
+        End = N;
+        while (End < Tokens.size() && !IsPunct(Tokens, End, ")"))
+          ++End;
+      }
+      if (End < Tokens.size())
+        Collated.push_back(End);
+      continue;
+    }
     if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL")) {
       T.Text.clear();
       Tokens[N].Text.clear();
@@ -227,6 +243,8 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       Tokens[N].Text = "FROM";
     }
   }
+  for (size_t I : Collated)
+    Tokens[I].Text += " COLLATE RTRIM";
   for (const TToken& T : Tokens)
     R.Text += T.Text;
   while (!R.Text.empty() && (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
@@ -244,6 +262,10 @@ std::string AddRowIdColumn(std::string_view SqliteQuery) {
       ++Depth;
     else if (T.Kind == tkPunct && T.Text == ")")
       --Depth;
+    else if (Depth == 0 && T.Kind == tkWord &&
+             (T.Upper == "DISTINCT" || T.Upper == "UNIQUE" || T.Upper == "GROUP" ||
+              T.Upper == "UNION" || T.Upper == "INTERSECT" || T.Upper == "EXCEPT"))
+      return {}; // a row of the result is no longer one row of the table
     else if (!Done && Depth == 0 && T.Kind == tkWord && T.Upper == "FROM") {
       Out += ", _rowid_ ";
       Done = true;

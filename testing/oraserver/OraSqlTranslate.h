@@ -37,12 +37,14 @@ struct TTranslatedSql {
 // and TIMESTAMP '...' become the stored text form; SYSDATE, SYSTIMESTAMP,
 // NVL, EMPTY_BLOB(), EMPTY_CLOB(), MINUS, "FOR UPDATE ..." and "PURGE"
 // are rewritten or dropped; TRUNCATE TABLE becomes DELETE FROM; the length
-// semantics in VARCHAR2(n CHAR) are dropped. Throws EOraReply for an
-// unterminated quote or a bad date literal.
+// semantics in VARCHAR2(n CHAR) are dropped; CHAR and NCHAR columns of CREATE
+// and ALTER statements compare without trailing blanks (COLLATE RTRIM).
+// Throws EOraReply for an unterminated quote or a bad date literal.
 TTranslatedSql TranslateSql(std::string_view Sql);
 
 // Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
-// of a single-table query can be written back; empty when there is no FROM.
+// of a single-table query can be written back; empty when there is no FROM or
+// a result row need not be one table row (DISTINCT, GROUP BY, set operators).
 std::string AddRowIdColumn(std::string_view SqliteQuery);
 
 } // namespace renovo::oraserver

@@ -14,16 +14,44 @@
 namespace renovo::oraserver {
 namespace {
 
-// An EXECUTE of a query with one NUMBER bind, as a thin client sends it.
+// An EXECUTE of a query with one NUMBER bind, as a thin client sends it,
+// behind the piggybacks a client may put first.
 static std::string ExecuteRequest() {
   TTtcWriter W;
-  W.WriteU8(mtPiggyback); // close cursors 7 and 9 first
+  W.WriteU8(mtPiggyback); // close cursors 7 and 9
   W.WriteU8(fnCloseCursors);
   W.WriteU8(1);
   W.WriteU8(1);
   W.WriteUB4(2);
   W.WriteUB4(7);
   W.WriteUB4(9);
+  W.WriteU8(mtPiggyback); // drop the unfetched rows of cursor 3
+  W.WriteU8(fnCancelCursors);
+  W.WriteU8(2);
+  W.WriteU8(1);
+  W.WriteUB4(1);
+  W.WriteUB4(3);
+  W.WriteU8(mtPiggyback); // client identifier "me" and module "mod"
+  W.WriteU8(fnEndToEndAttributes);
+  W.WriteU8(3);
+  W.WriteU8(0);
+  W.WriteU8(0);
+  W.WriteUB4(0x41);
+  const uint32_t Lengths[4] = {2, 3, 0, 0}; // client identifier, module, action, ECID
+  for (uint32_t N : Lengths) {
+    W.WriteU8(N ? 1 : 0);
+    W.WriteUB4(N);
+  }
+  W.WriteU8(0);
+  W.WriteUB4(0);
+  for (int I = 0; I < 3; ++I) { // client info, cideci, cidcct/cidecs
+    W.WriteU8(0);
+    W.WriteUB4(0);
+  }
+  W.WriteU8(0); // database operation
+  W.WriteUB4(0);
+  W.WriteBytesWithLength("me");
+  W.WriteBytesWithLength("mod");
   W.WriteU8(mtFunction);
   W.WriteU8(fnExecute);
   W.WriteU8(2);
@@ -94,6 +122,7 @@ TEST(OraServerTest, RequestParsesOnlyWhenComplete) {
   const TRequest Parsed = ParseRequest(R, Ctx);
   EXPECT_TRUE(R.AtEnd());
   EXPECT_EQ(Parsed.CloseCursors, (std::vector<uint32_t>{7, 9}));
+  EXPECT_EQ(Parsed.CancelCursors, (std::vector<uint32_t>{3}));
   EXPECT_EQ(Parsed.Function, fnExecute);
   EXPECT_EQ(Parsed.Execute.Sql, "SELECT name FROM t WHERE id = :1");
   EXPECT_EQ(Parsed.Execute.RowsToFetch, 2u);
@@ -147,6 +176,7 @@ TEST(OraServerTest, ConnectRefusesUnknownNamesAndAcceptsKnownOnes) {
   TOraServerConfig Cfg;
   Cfg.Services = {"ORCLPDB1"};
   Cfg.Sids = {"ORCL"};
+  Cfg.Sdu = 16384; // above what the client proposes: the client's 8192 wins
   TOraServer Server(Cfg);
   Server.Start();
   ASSERT_NE(Server.Port(), 0);
@@ -174,6 +204,7 @@ TEST(OraServerTest, ConnectRefusesUnknownNamesAndAcceptsKnownOnes) {
     ASSERT_EQ(P.Type, ptAccept);
     ASSERT_EQ(P.Body.size(), 45u - 8u);
     EXPECT_EQ(P.Body.substr(0, 2), std::string("\x01\x3E", 2)); // version 318
+    EXPECT_EQ(P.Body.substr(32 - 8, 4), std::string("\x00\x00\x20\x00", 4)); // SDU 8192
     // Framing lost: the server drops the connection.
     Client.Send(std::string("\x00\x00\x00\x05\x06\x00\x00\x00", 8));
     EXPECT_EQ(Client.Receive(true).Type, 0);

@@ -25,7 +25,11 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
       {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
       {"TRUNCATE TABLE t", "DELETE FROM t", 0},
-      {"CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE))", "CREATE TABLE t (a VARCHAR2(20 ), b CHAR(1 ))", 0},
+      {"CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE), c nchar, d CHAR (3))",
+       "CREATE TABLE t (a VARCHAR2(20 ), b CHAR(1 ) COLLATE RTRIM, c nchar COLLATE RTRIM, "
+       "d CHAR (3) COLLATE RTRIM)",
+       0},
+      {"SELECT CHAR(65) FROM t", "SELECT CHAR(65) FROM t", 0},
       {"SELECT 'it''s' FROM t", "SELECT 'it''s' FROM t", 0},
   };
   for (const Case& C : Cases) {
@@ -38,6 +42,12 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
   EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
   EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"), "SELECT a, (SELECT 1 FROM u) , _rowid_ FROM t");
   EXPECT_EQ(AddRowIdColumn("SELECT 1"), "");
+  // A result row that is not one table row has no rowid to write LOBs back to.
+  for (const char* Sql : {"SELECT DISTINCT a FROM t", "SELECT a FROM t GROUP BY a",
+                          "SELECT a FROM t UNION SELECT a FROM u", "SELECT unique a FROM t"})
+    EXPECT_EQ(AddRowIdColumn(Sql), "") << Sql;
+  EXPECT_EQ(AddRowIdColumn("SELECT a FROM t WHERE b IN (SELECT DISTINCT b FROM u)"),
+            "SELECT a , _rowid_ FROM t WHERE b IN (SELECT DISTINCT b FROM u)");
 }
 
 TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {

@@ -86,6 +86,24 @@ test('logs on with the 12c and the 11g verifier, by service and by SID', async (
   await bySid.close();
 });
 
+test('speaks the field versions of older and newer servers', async () => {
+  // 6: no column ids or SQL ids; 8: column ids; 16: two more fields in ERROR.
+  for (const version of [6, 8, 16]) {
+    const srv = await startServer(['--field-version', String(version)]);
+    await withConnection(srv, async (conn) => {
+      assert.strictEqual(conn.oracleServerVersionString, '19.3.0.0.0', `field version ${version}`);
+      const r = await conn.execute('SELECT id, name, pic FROM kinds WHERE id = :1', [4]);
+      assert.deepStrictEqual([r.rows[0][0], r.rows[0][1]], [4, 'delta']);
+      assert.deepStrictEqual(await r.rows[0][2].getData(), Buffer.from([0xde, 0xad, 0xbe, 0xef]));
+      await assert.rejects(conn.execute('SELECT * FROM missing'), { errorNum: 942 });
+      const d = await conn.execute('UPDATE kinds SET name = :1 WHERE id = :2', ['d2', 4]);
+      assert.strictEqual(d.rowsAffected, 1);
+      await conn.rollback();
+    });
+    srv.proc.stdin.end();
+  }
+});
+
 test('refuses a wrong password with ORA-01017 and unknown services or SIDs', async () => {
   await assert.rejects(connect(main, 'scott', 'wrong'), { errorNum: 1017 });
   await assert.rejects(connect(main, 'nobody', 'tiger'), { errorNum: 1017 });
@@ -188,10 +206,60 @@ test('runs DML with binds and reports row counts, also when re-executed', async 
     }
     const d = await conn.execute('DELETE FROM people WHERE name = :n', ['Ada!']);
     assert.strictEqual(d.rowsAffected, 1);
+    // A value that outgrows its bind's size makes the client send new bind
+    // metadata with the parsed cursor; the re-execute after it relies on them
+    // (a value above 32767 bytes travels after the others).
+    const grow = 'INSERT INTO longs (txt, id) VALUES (:1, :2)';
+    for (const [txt, id] of [['a', 91], ['x'.repeat(40000), 92], ['y'.repeat(40000), 93]]) {
+      await conn.execute(grow, [txt, id]);
+    }
+    const grown = await conn.execute('SELECT id, length(txt) FROM longs WHERE id > 90 ORDER BY id');
+    assert.deepStrictEqual(grown.rows, [[91, 1], [92, 40000], [93, 40000]]);
     await assert.rejects(conn.execute('INSERT INTO people VALUES (2, :n, NULL)', ['dup']),
       { errorNum: 1 });
     await assert.rejects(conn.execute('SELECT * FROM missing'), { errorNum: 942 });
     await conn.rollback();
+  });
+});
+
+test('pads CHAR, carries RAW, keeps DISTINCT and refuses a second statement', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('INSERT INTO codes VALUES (:1, :2)', ['cd', Buffer.from([1, 2, 3])]);
+    await conn.execute("INSERT INTO codes VALUES ('éf', HEXTORAW('ABC'))");
+    const r = await conn.execute('SELECT code, bits, RAWTOHEX(bits) FROM codes ORDER BY code');
+    assert.deepStrictEqual(r.metaData.slice(0, 2).map((m) => m.dbTypeName), ['CHAR', 'RAW']);
+    assert.deepStrictEqual(r.rows, [['ab  ', Buffer.from([0x0a, 0x0b]), '0A0B'],
+      ['cd  ', Buffer.from([1, 2, 3]), '010203'], ['éf  ', Buffer.from([0x0a, 0xbc]), '0ABC']]);
+    // Blank-padded comparison: the stored and the fetched form both match.
+    for (const code of ['cd', 'cd  ']) {
+      const q = await conn.execute('SELECT bits FROM codes WHERE code = :1', [code]);
+      assert.deepStrictEqual(q.rows, [[Buffer.from([1, 2, 3])]], code);
+    }
+    const names = await conn.execute(
+      'SELECT DISTINCT name FROM kinds WHERE name IS NOT NULL ORDER BY name');
+    assert.deepStrictEqual(names.rows, [['alpha'], ['delta']]);
+    await assert.rejects(conn.execute("SELECT HEXTORAW('0G') FROM dual"), { errorNum: 1465 });
+    await assert.rejects(conn.execute('DELETE FROM codes; DROP TABLE kinds'), { errorNum: 911 });
+    await conn.rollback();
+    assert.strictEqual((await conn.execute('SELECT count(*) FROM codes')).rows[0][0], 1);
+  });
+});
+
+test('takes the cursor and attribute piggybacks a client sends', async () => {
+  await withConnection(main, async (conn) => {
+    // A query left with rows to fetch is cancelled on the next round trip,
+    // one kept out of the statement cache is closed.
+    const first = await conn.execute('SELECT id FROM kinds WHERE id < 4 ORDER BY id', [],
+      { maxRows: 1, prefetchRows: 1, fetchArraySize: 1 });
+    assert.deepStrictEqual(first.rows, [[1]]);
+    const once = await conn.execute('SELECT id, name FROM kinds WHERE id = 4', [],
+      { keepInStmtCache: false });
+    assert.deepStrictEqual(once.rows, [[4, 'delta']]);
+    conn.clientId = 'renovo';
+    conn.module = 'oraserver test';
+    conn.action = 'piggybacks';
+    const again = await conn.execute('SELECT id FROM kinds WHERE id < 4 ORDER BY id');
+    assert.deepStrictEqual(again.rows, [[1], [2], [3]]);
   });
 });
 
@@ -220,6 +288,12 @@ test('breaks a slow statement with ORA-01013 and keeps the session usable', asyn
     await assert.rejects(running, { errorNum: 1013 });
     const r = await conn.execute('SELECT name FROM kinds WHERE id = 1');
     assert.deepStrictEqual(r.rows, [['alpha']]);
+    // A break that reaches the server after the call has ended: the client
+    // still resets and waits for a reply, which the next call receives.
+    await conn.break();
+    await assert.rejects(conn.execute('SELECT name FROM kinds WHERE id = 2'), { errorNum: 1013 });
+    assert.deepStrictEqual((await conn.execute('SELECT name FROM kinds WHERE id = 1')).rows,
+      [['alpha']]);
   });
 });
 
@@ -254,6 +328,13 @@ test('writes and trims a fetched LOB, and the row keeps the change', async () =>
     await write(doc, 'héllo wörld');
     await pic.trim(4);
     await doc.trim(5);
+    await assert.rejects(pic.trim(5), { errorNum: 22926 });
+    // The public API takes a LOB's length and chunk size from the row; the
+    // client's own LOB operation message asks the server for them.
+    const ask = (lob, operation) =>
+      lob._impl._sendMessage({ operation, sourceLobImpl: lob._impl, sendAmount: true });
+    assert.deepStrictEqual([await ask(pic, 0x0001), await ask(doc, 0x0001)], [4, 5]);
+    assert.strictEqual(await ask(doc, 0x4000), doc.chunkSize);
     const again = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 60', [],
       { fetchInfo: { PIC: { type: oracledb.BUFFER }, DOC: { type: oracledb.STRING } } });
     assert.deepStrictEqual(again.rows, [[Buffer.from('0123'), 'héllo']]);
@@ -289,6 +370,8 @@ test('answers the session set-up block from the script', async () => {
       NlsTimeStampTZFormat: 'DD-MON-RR HH.MI.SSXFF AM TZR', CharsetId: 873,
     });
     await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
+    await conn.execute('ALTER SESSION SET OPTIMIZER_MODE = FIRST_ROWS_100');
+    await conn.execute('BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;', ['renovo']);
   });
 });
 
