@@ -59,8 +59,9 @@ void DecodeTime(TDateTime DateTime, Word& Hour, Word& Min, Word& Sec, Word& MSec
 // 1 is Sunday, 7 Saturday.
 int DayOfWeek(TDateTime DateTime);
 
-// Calendar arithmetic on day numbers (day 1 is 0001-01-01); a month outside
-// 1 to 12 counts as the nearest valid one.
+// Calendar arithmetic on day numbers (day 1 is 0001-01-01); a month below 1
+// counts as January, one above 12 as the January after (all twelve months of
+// the year lie before it).
 int32_t DayNumber(int Year, int Month, int Day);
 void DecodeDayNumber(int32_t DayNumber, int& Year, int& Month, int& Day);
 

@@ -227,17 +227,21 @@ static TParseResult ParseBcd(StringView S, Char Dec, TBcd& Bcd) {
     ++I;
   }
   bool Point = false, AnyDigit = false;
-  // Significant digits read, integer digits among them, and fraction digits
-  // dropped beyond the 64 kept.
+  // Significant digits kept (at most 64, leading zeros not counted), integer
+  // digits among them, and the fraction digits the kept ones reach to
+  // (zeros between the point and the first significant digit included).
   char Buf[MaxFMTBcdFractionSize];
   int Count = 0, IntCount = 0, FracCount = 0;
   for (; I < N; ++I) {
     const Char C = S[I];
     if (C >= u'0' && C <= u'9') {
       AnyDigit = true;
+      if (C == u'0' && Count == 0) {
+        // A leading zero: before the point it is nothing, after it a place.
+        FracCount += Point;
+        continue;
+      }
       if (!Point) {
-        if (C == u'0' && IntCount == 0)
-          continue; // leading zero
         if (Count == MaxFMTBcdFractionSize)
           return prOverflow;
         Buf[Count++] = static_cast<char>(C);
@@ -284,12 +288,13 @@ static TParseResult ParseBcd(StringView S, Char Dec, TBcd& Bcd) {
   int Places = FracCount - Exp;
   const int IntDigits = Count - Places;
   if (Places < 0) {
-    if (Count - Places > MaxFMTBcdFractionSize)
+    // Zeros follow the digits; a zero value has none to follow.
+    if (Count > 0 && Count - Places > MaxFMTBcdFractionSize)
       return prOverflow;
     D.IntLen = 0;
     for (int K = 0; K < Count; ++K)
       D.Int[D.IntLen++] = Buf[K];
-    for (int K = 0; K < -Places; ++K)
+    for (int K = 0; K < -Places && Count > 0; ++K)
       D.Int[D.IntLen++] = '0';
     D.FracLen = 0;
   } else {

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace renovo {
 
@@ -770,6 +772,69 @@ private:
 
 } // namespace
 
+// The nearest Extended to 0.Digits x 10^Magnitude, a value below the smallest
+// normal Extended. The library's parser refuses such values, though Extended
+// holds them with fewer significant bits: as whole multiples of 2^-16445. So
+// the result is Digits x 2^16445 / 10^K (K = digit count - Magnitude) rounded
+// to an integer, a tie to even, worked out exactly in decimal.
+static Extended SubnormalExtended(std::string_view Digits, int Magnitude) {
+  constexpr int Shift = 16445;
+  constexpr uint64_t Base = 1000000000; // nine decimal digits a limb
+  // Below 10^-4951 lies less than half the smallest subnormal (3.6E-4951).
+  if (Digits.empty() || Magnitude < -4950)
+    return 0;
+  // Whether a value lies above, on or below a rounding boundary is settled
+  // within the first 16445 + Magnitude digits (at most 11 514); digits after
+  // 11 600 only tell whether anything follows.
+  constexpr size_t MaxDigits = 11600;
+  bool Sticky = false;
+  if (Digits.size() > MaxDigits) {
+    Sticky = Digits.find_first_not_of('0', MaxDigits) != std::string_view::npos;
+    Digits = Digits.substr(0, MaxDigits);
+  }
+  const int K = static_cast<int>(Digits.size()) - Magnitude;
+  // Digits x 2^16445 in limbs, the least significant first.
+  std::vector<uint64_t> Limbs;
+  for (size_t End = Digits.size(); End > 0; End = End > 9 ? End - 9 : 0) {
+    uint64_t V = 0;
+    for (size_t I = End > 9 ? End - 9 : 0; I < End; ++I)
+      V = V * 10 + static_cast<unsigned>(Digits[I] - '0');
+    Limbs.push_back(V);
+  }
+  for (int Left = Shift; Left > 0;) {
+    const int Step = Left < 32 ? Left : 32;
+    Left -= Step;
+    uint64_t Carry = 0;
+    for (uint64_t& L : Limbs) {
+      const uint64_t T = (L << Step) + Carry;
+      L = T % Base;
+      Carry = T / Base;
+    }
+    for (; Carry; Carry /= Base)
+      Limbs.push_back(Carry % Base);
+  }
+  std::string Dec = std::to_string(Limbs.back());
+  for (size_t I = Limbs.size() - 1; I-- > 0;) {
+    const std::string Part = std::to_string(Limbs[I]);
+    Dec.append(9 - Part.size(), '0');
+    Dec += Part;
+  }
+  // The quotient is the digits above 10^K, below 2^63 + 1; the rest decides
+  // the rounding.
+  const int Len = static_cast<int>(Dec.size());
+  uint64_t M = 0;
+  for (int I = 0; I < Len - K; ++I)
+    M = M * 10 + static_cast<unsigned>(Dec[I] - '0');
+  const int RestAt = Len > K ? Len - K : 0;
+  const char First = Len >= K ? Dec[RestAt] : '0';
+  bool Rest = Sticky;
+  for (int I = Len >= K ? RestAt + 1 : RestAt; I < Len && !Rest; ++I)
+    Rest = Dec[I] != '0';
+  if (First > '5' || (First == '5' && (Rest || (M & 1))))
+    ++M;
+  return std::ldexp(static_cast<Extended>(M), -Shift);
+}
+
 template <typename T>
 static bool ParseFloat(StringView S, T& Value, Char Dec) {
   TNumberText Text;
@@ -778,13 +843,18 @@ static bool ParseFloat(StringView S, T& Value, Char Dec) {
   T V{};
   const auto Res = std::from_chars(Text.Begin(), Text.End(), V);
   if (Res.ec == std::errc::result_out_of_range) {
-    // Too large is refused, too small becomes zero.
+    // Too large is refused; too small becomes a subnormal Extended, or zero.
     std::string_view Digits;
     int Magnitude;
     Text.Decompose(Digits, Magnitude);
     if (Magnitude > 0)
       return false;
-    V = Text.Negative() ? -T(0) : T(0);
+    if constexpr (std::is_same_v<T, Extended>)
+      V = SubnormalExtended(Digits, Magnitude);
+    else
+      V = 0;
+    if (Text.Negative())
+      V = -V;
   } else if (Res.ec != std::errc() || Res.ptr != Text.End()) {
     return false;
   }

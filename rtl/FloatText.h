@@ -45,8 +45,9 @@ String CurrToStrF(Currency Value, TFloatFormat Format, int Digits, const TFormat
 // separator of the settings (a digit or the separator must be there), an
 // optional exponent (E or e, a sign, digits; reading stops being allowed once
 // the exponent value reaches 500), blanks. No thousands separators, no "INF" or
-// "NAN". Values are rounded once, to the target format; a value too large for
-// it is refused, one too small becomes zero. StrToFloat raises EConvertError
+// "NAN". Values are rounded once, to the target format (subnormals
+// included); a value too large for it is refused, one below half its smallest
+// subnormal becomes zero. StrToFloat raises EConvertError
 // "'%s' is not a valid floating point value".
 Extended StrToFloat(StringView S);
 Extended StrToFloat(StringView S, const TFormatSettings& Settings);

@@ -337,6 +337,8 @@ static const Variant& Resolve(const Variant& V, Variant& Holder) {
     return V;
   void* P = V.RefPointer();
   const TVarType Base = V.VType() & varTypeMask;
+  if (!P)
+    return V; // nothing to read: converts to nothing, like a bare pointer
   if (Base == varVariant)
     return Resolve(*static_cast<const Variant*>(P), Holder);
   if (const int Size = ElementSize(Base)) {
@@ -470,7 +472,7 @@ static Int128 ToInteger(const Variant& V, TVarType Target) {
     const String S = TextOf(V);
     int64_t I;
     uint64_t U;
-    Extended X;
+    double X;
     bool B;
     if (TryStrToInt64(S, I))
       return I;
@@ -714,8 +716,10 @@ TBcd Variant::AsBcd() const {
   }
   case kcFloat:
   case kcDate:
+  case kcTimeStamp:
+  case kcTimeStampOffset:
     try {
-      return DoubleToBcd(FloatValue(V));
+      return DoubleToBcd(ClassOf(V.VType()) == kcFloat ? FloatValue(V) : V.AsDateTime());
     } catch (const EBcdException&) {
       OverflowError(V.VType(), varFMTBcd);
     }
@@ -842,13 +846,14 @@ static void Resize(A::TArray& Arr, int Count) {
 Variant VarArrayCreate(int Low, int High, TVarType ElementType) {
   if (ElementType != varVariant && ElementSize(ElementType) == 0)
     throw EVariantBadVarTypeError(LoadResString(SVarBadType));
-  if (High < Low - 1)
+  const int64_t Count = int64_t(High) - Low + 1;
+  if (Count < 0 || Count > INT32_MAX)
     BadIndex();
   auto* Arr = new A::TArray;
   Arr->ElementType = ElementType;
   Arr->Low = Low;
   Variant R = A::Make(static_cast<TVarType>(varArray | ElementType), Arr);
-  Resize(*Arr, High - Low + 1);
+  Resize(*Arr, static_cast<int>(Count));
   return R;
 }
 
@@ -899,9 +904,10 @@ void VarArrayUnlock(Variant& V) {
 }
 
 static size_t Slot(const A::TArray& Arr, int Index) {
-  if (Index < Arr.Low || Index - Arr.Low >= Arr.Count)
+  const int64_t Offset = int64_t(Index) - Arr.Low;
+  if (Offset < 0 || Offset >= Arr.Count)
     BadIndex();
-  return static_cast<size_t>(Index - Arr.Low);
+  return static_cast<size_t>(Offset);
 }
 
 Variant VarArrayGet(const Variant& V, int Index) {
@@ -932,9 +938,10 @@ void VarArrayRedim(Variant& V, int High) {
   A::TArray& Arr = ArrayOf(V);
   if (Arr.LockCount > 0)
     throw EVariantArrayLockedError(LoadResString(SVarArrayLocked));
-  if (High < Arr.Low - 1)
+  const int64_t Count = int64_t(High) - Arr.Low + 1;
+  if (Count < 0 || Count > INT32_MAX)
     BadIndex();
-  Resize(Arr, High - Arr.Low + 1);
+  Resize(Arr, static_cast<int>(Count));
 }
 
 // ---------------------------------------------------------------------------

@@ -17,10 +17,12 @@ TEST(FMTBcdTest, TextRoundTripsAndLayout) {
     bool Negative;
     std::vector<uint8_t> Fraction; // leading bytes
   };
-  const String Nines64(64, u'9');
+  const String Nines64(64, u'9'), MinusNines64 = u"-" + Nines64;
   const Case Cases[] = {
       {u"123.45", u"123.45", 5, 2, false, {0x12, 0x34, 0x50}},
       {u"12345", u"12345", 5, 0, false, {0x12, 0x34, 0x50}}, // odd count: last low half 0
+      {u"1.2345", u"1.2345", 5, 4, false, {0x12, 0x34, 0x50}},
+      {u"-0.001", u"-0.001", 3, 3, true, {0x00, 0x10}},     // zeros after the point take places
       {u"1234", u"1234", 4, 0, false, {0x12, 0x34, 0x00}},
       {u"-1.23", u"-1.23", 3, 2, true, {0x12, 0x30}},
       {u"-0.5", u"-0.5", 1, 1, true, {0x50}},
@@ -29,12 +31,15 @@ TEST(FMTBcdTest, TextRoundTripsAndLayout) {
       {u" +8 ", u"8", 1, 0, false, {0x80}},
       {u"1.5E3", u"1500", 4, 0, false, {0x15, 0x00}},
       {u"12e-5", u"0.00012", 5, 5, false, {0x00, 0x01, 0x20}},
+      {u"0.00012e2", u"0.012", 3, 3, false, {0x01, 0x20}},
+      {u"0.0E99", u"0", 1, 0, false, {0x00}},
       {u"0.00", u"0", 2, 2, false, {0x00}},
       {u"-0.0", u"0", 1, 1, false, {0x00}},              // no negative zero
       {u"", u"0", 10, 2, false, {0x00}},                 // no digit and no separator
       {u"-", u"0", 10, 2, false, {0x00}},
       {u"000", u"0", 10, 2, false, {0x00}},
       {Nines64.c_str(), Nines64.c_str(), 64, 0, false, {0x99, 0x99}},
+      {MinusNines64.c_str(), MinusNines64.c_str(), 64, 0, true, {0x99, 0x99}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -58,6 +63,13 @@ TEST(FMTBcdTest, DigitLimits) {
   ExpectThrowsWithMessage<EBcdOverflowException>([] { StrToBcd(String(65, u'1')); },
                                                  u"BCD overflow");
   ExpectThrowsWithMessage<EBcdOverflowException>([] { StrToBcd(u"1E64"); }, u"BCD overflow");
+  // Leading zeros, also those after the point, are not among the 64 digits.
+  const String OneE63 = u"1" + String(63, u'0');
+  EXPECT_EQ(BcdToStr(StrToBcd(String(100, u'0') + OneE63)), OneE63);
+  EXPECT_EQ(BcdToStr(StrToBcd(u"0.00000000001E70")), u"1" + String(59, u'0'));
+  EXPECT_EQ(StrToBcd(u"0.00000000001E74").Precision, 64);
+  ExpectThrowsWithMessage<EBcdOverflowException>([] { StrToBcd(u"0.00000000001E75"); },
+                                                 u"BCD overflow");
   const TBcd Long = StrToBcd(u"1." + String(70, u'2'));
   EXPECT_EQ(Long.Precision, 64);
   EXPECT_EQ(BcdToStr(Long), u"1." + String(63, u'2'));

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -181,6 +182,41 @@ TEST(FloatTextTest, ExtendedParsingKeepsTheFullSignificand) {
   EXPECT_FALSE(TryStrToFloat(u"1E4000", D));
 }
 
+TEST(FloatTextTest, SubnormalExtendedParsing) {
+  // Below the smallest normal Extended (3.36E-4932) values are whole
+  // multiples of 2^-16445 (3.6E-4951), rounded to the nearest.
+  const Extended Smallest = std::ldexp(1.0L, -16445);
+  struct Case {
+    const char16_t* Text;
+    Extended Expected;
+  };
+  const Case Cases[] = {
+      {u"3.6E-4951", Smallest},
+      {u"-5.5E-4951", -2 * Smallest}, // 1.51 steps
+      {u"1.8E-4951", 0},              // under half a step
+      {u"1.83E-4951", Smallest},
+      {u"0.00001E-4945", 3 * Smallest}, // 1E-4950 is 2.74 steps
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Text));
+    Extended X = 7;
+    ASSERT_TRUE(TryStrToFloat(C.Text, X));
+    EXPECT_EQ(X, C.Expected);
+  }
+  // Random subnormals written to 1 to 25 digits read back as glibc's strtold
+  // reads them.
+  std::mt19937_64 Rng(4951);
+  for (int I = 0; I < 200; ++I) {
+    const uint64_t Steps = Rng() >> (Rng() % 64);
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%.*Le", static_cast<int>(Rng() % 25),
+                  std::ldexp(static_cast<Extended>(Steps), -16445));
+    Extended X = 7;
+    ASSERT_TRUE(TryStrToFloat(AsciiToString(Buf), X)) << Buf;
+    ASSERT_EQ(X, std::strtold(Buf, nullptr)) << Buf;
+  }
+}
+
 TEST(FloatTextTest, StrToFloatGrammar) {
   struct Case {
     const char16_t* Text;
@@ -216,6 +252,17 @@ TEST(FloatTextTest, StrToFloatGrammar) {
   EXPECT_FALSE(TryStrToFloat(u"1.5", V, CommaSettings()));
   ExpectThrowsWithMessage<EConvertError>([] { StrToFloat(u"1x"); },
                                          u"'1x' is not a valid floating point value");
+}
+
+TEST(FloatTextTest, ProcessWideSettingsServeTheShortForms) {
+  const TFormatSettings Saved = FormatSettings;
+  FormatSettings = CommaSettings();
+  EXPECT_EQ(FloatToStr(1.5), u"1,5");
+  EXPECT_EQ(CurrToStr(Currency::FromScaled(-25000)), u"-2,5");
+  EXPECT_EQ(StrToFloat(u"2,25"), 2.25L);
+  EXPECT_EQ(StrToCurr(u"2,25").Scaled(), 22500);
+  EXPECT_EQ(FloatToStr(1.5, TFormatSettings()), u"1.5"); // a call's own copy wins
+  FormatSettings = Saved;
 }
 
 TEST(FloatTextTest, FloatToStrFVariants) {

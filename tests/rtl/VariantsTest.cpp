@@ -40,6 +40,7 @@ TEST(VariantsTest, ConversionsAcrossKinds) {
       {Variant(u"42"), varInteger, u"42", nullptr},
       {Variant(u"$FF"), varInteger, u"255", nullptr},
       {Variant(u"2.5"), varInteger, u"2", nullptr},
+      {Variant(u"1.49999999999999999"), varInteger, u"2", nullptr}, // read as the double 1.5
       {Variant(u"True"), varInteger, u"-1", nullptr},
       {Variant(u"abc"), varInteger, nullptr, u"(Integer)"},
       {Variant(u"1.5"), varDouble, u"1.5", nullptr},
@@ -74,6 +75,11 @@ TEST(VariantsTest, ConversionsAcrossKinds) {
       {Variant(Stamp), varDate, u"2/5/2024 2:07:09 PM", nullptr},
       {Variant(Stamp), varUString, u"2/5/2024 2:07:09 PM", nullptr},
       {Variant::FromDate(EncodeDate(2024, 2, 5)), varSQLTimeStamp, u"2/5/2024", nullptr},
+      {Variant(TSQLTimeStamp{2024, 2, 5, 12, 0, 0, 0}), varFMTBcd, u"45327.5", nullptr},
+      {Variant(TSQLTimeStampOffset{2024, 2, 5, 12, 0, 0, 0, -5, 0}), varFMTBcd, u"45327.5",
+       nullptr}, // the offset is not applied
+      {Variant::ByRef(varInteger, nullptr), varInteger, nullptr,
+       u"Could not convert variant of type (ByRef Integer) into type (Integer)"},
       {Variant(Stamp), varBoolean, nullptr,
        u"Could not convert variant of type (SQLTimeStamp) into type (Boolean)"},
       {Variant(std::numeric_limits<uint64_t>::max()), varUString, u"18446744073709551615", nullptr},
@@ -166,29 +172,39 @@ TEST(VariantsTest, EqualityAndOrdering) {
 TEST(VariantsTest, KindTests) {
   struct Case {
     Variant V;
+    TVarType Type; // the number VarType shows
     bool Numeric, Str;
   };
   const Case Cases[] = {
-      {Variant(int16_t(1)), true, false},  {Variant(int32_t(1)), true, false},
-      {Variant(1.0f), true, false},        {Variant(1.0), true, false},
-      {Variant(Currency(1)), true, false}, {Variant(int8_t(1)), true, false},
-      {Variant(uint8_t(1)), true, false},  {Variant(uint16_t(1)), true, false},
-      {Variant(uint32_t(1)), true, false}, {Variant(int64_t(1)), true, false},
-      {Variant(uint64_t(1)), false, false}, {Variant(true), false, false},
-      {Variant::FromDate(1), false, false}, {Variant(u"1"), false, true},
-      {Variant(AnsiString("1")), false, true}, {Variant::FromOleStr(u"1"), false, true},
-      {Null(), false, false},              {Variant(StrToBcd(u"1")), false, false},
+      {Variant(), 0, false, false},
+      {Null(), 1, false, false},
+      {Variant(int16_t(1)), 2, true, false},
+      {Variant(int32_t(1)), 3, true, false},
+      {Variant(1.0f), 4, true, false},
+      {Variant(1.0), 5, true, false},
+      {Variant(Currency(1)), 6, true, false},
+      {Variant::FromDate(1), 7, false, false},
+      {Variant::FromOleStr(u"1"), 8, false, true},
+      {Variant(true), 11, false, false},
+      {Variant(int8_t(1)), 16, true, false},
+      {Variant(uint8_t(1)), 17, true, false},
+      {Variant(uint16_t(1)), 18, true, false},
+      {Variant(uint32_t(1)), 19, true, false},
+      {Variant(int64_t(1)), 20, true, false},
+      {Variant(uint64_t(1)), 21, false, false},
+      {Variant(AnsiString("1")), 256, false, true},
+      {Variant(u"1"), 258, false, true},
+      {Variant(StrToBcd(u"1")), varFMTBcd, false, false},
+      {VarArrayOf({1}), 8192 + 12, false, false},
+      {VarArrayCreate(0, 1, varByte), 8192 + 17, false, false},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(VarTypeAsText(C.V.VType())));
+    EXPECT_EQ(VarType(C.V), C.Type);
     EXPECT_EQ(VarIsNumeric(C.V), C.Numeric);
     EXPECT_EQ(VarIsStr(C.V), C.Str);
+    EXPECT_EQ(VarIsArray(C.V), C.Type >= 8192);
   }
-  EXPECT_EQ(VarType(Variant(u"x")), 258);
-  EXPECT_EQ(VarType(Variant(AnsiString("x"))), 256);
-  EXPECT_EQ(VarType(Variant::FromOleStr(u"x")), 8);
-  EXPECT_EQ(VarType(Variant(int64_t(1))), 20);
-  EXPECT_EQ(VarType(Variant(uint64_t(1))), 21);
   EXPECT_TRUE(VarIsNull(Null()));
   EXPECT_TRUE(VarIsEmpty(Unassigned()));
   EXPECT_TRUE(VarIsFMTBcd(VarFMTBcdCreate(StrToBcd(u"1"))));
@@ -236,6 +252,10 @@ TEST(VariantsTest, ByteArrays) {
                                                    u"Variant is not an array");
   ExpectThrowsWithMessage<EVariantBadVarTypeError>([] { VarArrayCreate(0, 1, varOleStr); },
                                                    u"Invalid variant type");
+  // Bounds whose element count does not fit an int.
+  ExpectThrowsWithMessage<EVariantBadIndexError>(
+      [] { VarArrayCreate(INT32_MIN, INT32_MAX, varByte); },
+      u"Variant or safe array index out of bounds");
   const Variant Empty = VarArrayCreate(0, -1, varByte);
   EXPECT_EQ(VarArrayHighBound(Empty, 1), -1);
 }
