@@ -8,6 +8,9 @@ target_include_directories(renovo_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(renovo_options INTERFACE
   -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
   -Wcast-qual -Wimplicit-fallthrough
+  # g++ notes at every use of a union holding a long double that its passing
+  # changed in GCC 4.4; nothing here links with code that old.
+  -Wno-psabi
   $<$<BOOL:${RENOVO_WERROR}>:-Werror>
   $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined -fno-sanitize-recover=undefined>
   $<$<BOOL:${RENOVO_FUZZ}>:-fsanitize=fuzzer-no-link>)

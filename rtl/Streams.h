@@ -47,8 +47,9 @@ public:
 
   // Copies Count bytes from the current position of Source. A Count of 0 or
   // less copies all of Source from its start (Source is moved to position 0
-  // first). A Count beyond Source's end raises EReadError after copying what
-  // there was. Returns the number of bytes copied.
+  // first). A Count beyond Source's end raises EReadError; the whole 64 KiB
+  // pieces before the end are written by then. Returns the number of bytes
+  // copied.
   int64_t CopyFrom(TStream& Source, int64_t Count);
 
 protected:

@@ -5,7 +5,11 @@
 
 process.env.TZ = 'UTC'; // DATE values come back in the client's local time
 
-const { test, before, after } = require('node:test');
+const { test: nodeTest, before, after } = require('node:test');
+// A test that hangs (a reply the client waits for in vain) fails on its own
+// after two minutes instead of holding the whole suite until the CTest timeout.
+// Set per test: Debian 12's node 18 has no --test-timeout option.
+const test = (name, fn) => nodeTest(name, { timeout: 120000 }, fn);
 const assert = require('node:assert');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');

@@ -1,5 +1,9 @@
-// Tests of Format, the integer routines, the string routines and exceptions.
+// Tests of Format, the integer routines, the string routines, message tables
+// and exceptions.
 #include "rtl/SysUtils.h"
+
+#include "platform/Files.h"
+#include "rtl/RtlConsts.h"
 #include "testing/TestUtils.h"
 
 namespace renovo {
@@ -194,6 +198,13 @@ TEST(SysUtilsTest, StringRoutines) {
   EXPECT_EQ(StringReplace(u"a.b.c", u".", u"::", {}), u"a::b.c");
   EXPECT_EQ(StringReplace(u"xAbxaB", u"ab", u"-", {rfReplaceAll, rfIgnoreCase}), u"x-x-");
   EXPECT_EQ(UpperCase(u"abc-\u00e9"), u"ABC-\u00e9");
+  EXPECT_EQ(LowerCase(u"ABC-\u00c9"), u"abc-\u00c9");
+  // The locale forms map and fold every letter, not only a to z.
+  EXPECT_EQ(AnsiUpperCase(u"abc-\u00e9"), u"ABC-\u00c9");
+  EXPECT_EQ(AnsiLowerCase(u"ABC-\u00c9"), u"abc-\u00e9");
+  EXPECT_FALSE(SameText(u"\u00e9t\u00e9", u"\u00c9T\u00c9"));
+  EXPECT_TRUE(AnsiSameText(u"\u00e9t\u00e9", u"\u00c9T\u00c9"));
+  EXPECT_NE(AnsiCompareStr(u"\u00e9", u"\u00c9"), 0);
   EXPECT_EQ(CompareText(u"abc", u"ABD"), -1);
   EXPECT_TRUE(SameText(u"Oracle.Direct", u"ORACLE.direct"));
   EXPECT_FALSE(SameText(u"a", u"ab"));
@@ -255,10 +266,30 @@ TEST(SysUtilsTest, AssertionCarriesUnitAndLine) {
 TEST(SysUtilsTest, OSErrorText) {
   try {
     RaiseLastOSError(2);
+    ADD_FAILURE() << "no EOSError raised";
   } catch (const EOSError& E) {
     EXPECT_EQ(E.ErrorCode(), 2);
-    EXPECT_EQ(Pos(u"System Error.  Code: 2.\n", E.Message()), 1);
+    EXPECT_EQ(StringToUtf8(E.Message()),
+              "System Error.  Code: 2.\n" + StringToUtf8(SysErrorMessage(2)));
   }
+}
+
+// A layer's message table: its texts by id while it is registered, formatted
+// with arguments; an id no table holds names itself instead of vanishing.
+const TMessageText LayerMessages[] = {
+    {64900, u"Cannot open %s"},
+    {64901, u"%1:s before %0:s"},
+};
+
+TEST(SysUtilsTest, MessageTables) {
+  RegisterMessageTable(LayerMessages);
+  EXPECT_EQ(LoadResString(64900), u"Cannot open %s");
+  EXPECT_EQ(FormatRes(64901, {u"a", u"b"}), u"b before a");
+  EXPECT_EQ(LoadResString(64902), u"<message 64902>");
+  // The runtime's own table is in place beside it.
+  EXPECT_EQ(LoadResString(SInvalidInteger), u"'%s' is not a valid integer value");
+  UnregisterMessageTable(LayerMessages);
+  EXPECT_EQ(FormatRes(64900, {u"x"}), u"<message 64900>");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Tests of locks, events, threads and the main thread's queue. Waits are a
-// few tens of milliseconds; nothing asserts on timing beyond "timed out".
+// Tests of locks, events, interlocked counters, threads and the main thread's
+// queue. Waits are a few tens of milliseconds; nothing asserts on timing
+// beyond "timed out".
 #include "rtl/SyncObjs.h"
 #include "rtl/Threads.h"
 #include "testing/TestUtils.h"
@@ -7,6 +8,7 @@
 #include "platform/MessageQueue.h"
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace renovo {
@@ -52,6 +54,26 @@ TEST(ThreadsTest, CriticalSectionIsRecursiveAndExclusive) {
   EXPECT_EQ(TryFromOther(), 0); // entered twice, left once: still held
   Lock.Leave();
   EXPECT_EQ(TryFromOther(), 1);
+}
+
+TEST(ThreadsTest, InterlockedCountersLoseNoStep) {
+  int32_t Count = 0;
+  EXPECT_EQ(InterlockedIncrement(Count), 1); // the new value
+  EXPECT_EQ(InterlockedDecrement(Count), 0);
+  EXPECT_EQ(InterlockedExchange(Count, 5), 0); // the old value
+  Count = 0;
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 4; ++T)
+    Threads.emplace_back([&Count] {
+      for (int I = 0; I < 20000; ++I) {
+        InterlockedIncrement(Count);
+        if (I % 2)
+          InterlockedDecrement(Count);
+      }
+    });
+  for (std::thread& T : Threads)
+    T.join();
+  EXPECT_EQ(Count, 4 * 10000);
 }
 
 TEST(ThreadsTest, EventStatesAndTimeouts) {
