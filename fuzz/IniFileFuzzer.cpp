@@ -69,6 +69,8 @@ public:
     return 0;
   }
   int Flush(TFileHandle) override { return 0; }
+  // Memory files have no permissions to keep.
+  int CopyPermissions(const String&, TFileHandle) override { return 0; }
   int Close(TFileHandle) override { return 0; }
 
 private:

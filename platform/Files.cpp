@@ -275,6 +275,31 @@ int TFileSystem::MakeExecutable(TFileHandle Handle) {
   return ::fchmod(Handle, WithExec) == 0 ? 0 : LastError();
 }
 
+int TFileSystem::CopyPermissions(const String& From, TFileHandle Handle) {
+  struct stat Src, Dst;
+  if (::stat(Native(From).c_str(), &Src) != 0 || ::fstat(Handle, &Dst) != 0)
+    return LastError();
+  const bool OwnerDiffers = Src.st_uid != Dst.st_uid || Src.st_gid != Dst.st_gid;
+  // Only a privileged process may give a file away; without that, the group
+  // alone may still be one the process belongs to. A refusal (EPERM, or EINVAL
+  // for an id this user namespace cannot map) leaves the process's own owner
+  // and group, which is no reason to fail the write.
+  if (OwnerDiffers && ::fchown(Handle, Src.st_uid, Src.st_gid) != 0) {
+    if (errno != EPERM && errno != EINVAL)
+      return LastError();
+    if (Src.st_gid != Dst.st_gid && ::fchown(Handle, static_cast<uid_t>(-1), Src.st_gid) != 0 &&
+        errno != EPERM && errno != EINVAL)
+      return LastError();
+  }
+  // The mode goes last, as a change of owner may clear the set-id bits. An
+  // unchanged mode is not set again: file systems without POSIX modes refuse
+  // chmod, and there both files have the mount's mode anyway.
+  const mode_t Mode = Src.st_mode & 07777;
+  if ((OwnerDiffers || (Dst.st_mode & 07777) != Mode) && ::fchmod(Handle, Mode) != 0)
+    return LastError();
+  return 0;
+}
+
 int TFileSystem::Flush(TFileHandle Handle) {
   return ::fsync(Handle) == 0 ? 0 : LastError();
 }

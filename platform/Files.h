@@ -74,6 +74,11 @@ public:
   // Lets the file be run as a program by whoever may read it (POSIX needs an
   // execute permission that Windows derives from the file name).
   virtual int MakeExecutable(TFileHandle Handle);
+  // Gives the open file Handle the permission bits of the file at From and,
+  // where the process may, its owner and group, so that a file written to
+  // take the place of another keeps who may read it. An owner or group the
+  // process may not give away stays as it is. ENOENT when From does not exist.
+  virtual int CopyPermissions(const String& From, TFileHandle Handle);
   virtual int Close(TFileHandle Handle);
 
   // The files and directories that match Pattern: a directory (optional) and

@@ -328,13 +328,20 @@ int TSettingsStore::Load(TNode& Roots) {
   return TParser(Utf8ToString(Bytes)).Parse(Roots) ? 0 : EINVAL;
 }
 
-static int WriteWholeFile(const String& Path, const std::string& Bytes) {
+// Writes Bytes to a new file Path, meant to replace the file Original. The
+// new file takes Original's permissions before it holds any data, so a store
+// kept private stays private; without an Original it keeps the default mode.
+static int WriteWholeFile(const String& Path, const std::string& Bytes, const String& Original) {
   TFileHandle H;
   int Err = FileSystem().Open(Path, fmCreate | fmShareExclusive, H);
   if (Err != 0)
     return Err;
+  Err = FileSystem().CopyPermissions(Original, H);
+  if (Err == ENOENT)
+    Err = 0;
   size_t Done = 0;
-  Err = FileSystem().Write(H, Bytes.data(), Bytes.size(), Done);
+  if (Err == 0)
+    Err = FileSystem().Write(H, Bytes.data(), Bytes.size(), Done);
   if (Err == 0)
     Err = FileSystem().Flush(H);
   const int CloseErr = FileSystem().Close(H);
@@ -367,7 +374,7 @@ int TSettingsStore::Change(const std::function<int(TNode& Roots)>& Edit) {
     Err = Edit(Roots);
   if (Err == 0) {
     const String Temp = FPath + u".tmp";
-    Err = WriteWholeFile(Temp, Serialize(Roots));
+    Err = WriteWholeFile(Temp, Serialize(Roots), FPath);
     if (Err == 0)
       Err = FileSystem().ReplaceFile(Temp, FPath);
     if (Err == 0)

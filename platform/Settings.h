@@ -25,9 +25,11 @@ struct TSettingsValue {
 // the empty value name is the key's default value. Every operation reads the
 // file anew, so it sees what other processes wrote; a missing file is an
 // empty store. Every change is one transaction: under an exclusive lock on
-// Path + ".lock" the file is read, changed, written to Path + ".tmp", flushed,
-// and renamed over Path, so the file is whole at every moment and concurrent
-// writers lose nothing. File access goes through the file seam.
+// Path + ".lock" the file is read, changed, written to Path + ".tmp" (which
+// takes the permissions, owner and group of Path as far as the process may
+// give them), flushed, and renamed over Path, so the file is whole at every
+// moment, keeps who may read it, and concurrent writers lose nothing. File
+// access goes through the file seam.
 //
 // Operations answer 0 or an errno value: ENOENT for a missing key or value,
 // EINVAL for a bad name or a file that is not a settings file (which is then

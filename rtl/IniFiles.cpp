@@ -17,6 +17,7 @@
 #include "rtl/StringLists.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <string_view>
 
 namespace renovo {
@@ -366,15 +367,19 @@ void TIniFile::UpdateFile() {
   Commit(std::make_unique<TLines>(*FLines));
 }
 
-// Writes Bytes to a new file Path and puts it on disk; false on any failure.
-static bool WriteNewFile(const String& Path, const std::string& Bytes) {
+// Writes Bytes to a new file Path, meant to replace the file Original, and
+// puts it on disk; false on any failure. The new file takes Original's
+// permissions before it holds any data, so a file kept private never shows
+// its contents to others; without an Original it keeps the default mode.
+static bool WriteNewFile(const String& Path, const std::string& Bytes, const String& Original) {
   TFileSystem& Fs = FileSystem();
   TFileHandle H;
   if (Fs.Open(Path, fmCreate | fmShareExclusive, H) != 0)
     return false;
+  const int Kept = Fs.CopyPermissions(Original, H);
   size_t Done = 0;
-  bool Ok = Fs.Write(H, Bytes.data(), Bytes.size(), Done) == 0 && Done == Bytes.size() &&
-            Fs.Flush(H) == 0;
+  bool Ok = (Kept == 0 || Kept == ENOENT) && Fs.Write(H, Bytes.data(), Bytes.size(), Done) == 0 &&
+            Done == Bytes.size() && Fs.Flush(H) == 0;
   Ok = Fs.Close(H) == 0 && Ok;
   return Ok;
 }
@@ -382,7 +387,7 @@ static bool WriteNewFile(const String& Path, const std::string& Bytes) {
 void TIniFile::Commit(std::unique_ptr<TLines> Lines) {
   TFileSystem& Fs = FileSystem();
   const String Temp = FFileName + u".tmp";
-  if (!WriteNewFile(Temp, Serialize(*Lines)) || Fs.ReplaceFile(Temp, FFileName) != 0) {
+  if (!WriteNewFile(Temp, Serialize(*Lines), FFileName) || Fs.ReplaceFile(Temp, FFileName) != 0) {
     Fs.DeleteFile(Temp);
     throw EIniFileException(FormatRes(SIniFileWriteError, {FFileName}));
   }

@@ -91,6 +91,11 @@ int TFaultyFileSystem::MakeExecutable(TFileHandle Handle) {
   return Err ? Err : TFileSystem::MakeExecutable(Handle);
 }
 
+int TFaultyFileSystem::CopyPermissions(const String& From, TFileHandle Handle) {
+  const int Err = Fault(foCopyPermissions);
+  return Err ? Err : TFileSystem::CopyPermissions(From, Handle);
+}
+
 int TFaultyFileSystem::Flush(TFileHandle Handle) {
   const int Err = Fault(foFlush);
   return Err ? Err : TFileSystem::Flush(Handle);

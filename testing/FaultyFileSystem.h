@@ -22,6 +22,7 @@ enum TFileOp : uint8_t {
   foClose,
   foFind,
   foMakeExecutable,
+  foCopyPermissions,
   foCount
 };
 
@@ -32,7 +33,8 @@ constexpr uint32_t FileOpBit(TFileOp Op) { return 1u << Op; }
 constexpr uint32_t foChanges = FileOpBit(foDelete) | FileOpBit(foMove) | FileOpBit(foReplace) |
                                FileOpBit(foCopy) | FileOpBit(foSyncDirectory) | FileOpBit(foOpen) |
                                FileOpBit(foWrite) | FileOpBit(foSetSize) | FileOpBit(foFlush) |
-                               FileOpBit(foClose) | FileOpBit(foMakeExecutable);
+                               FileOpBit(foClose) | FileOpBit(foMakeExecutable) |
+                               FileOpBit(foCopyPermissions);
 constexpr uint32_t foEvery = (1u << foCount) - 1;
 
 // Installs itself as the process's file system while it lives and passes
@@ -83,6 +85,7 @@ public:
   int Seek(TFileHandle Handle, int64_t Offset, int Origin, int64_t& Position) override;
   int SetSize(TFileHandle Handle, int64_t Size) override;
   int MakeExecutable(TFileHandle Handle) override;
+  int CopyPermissions(const String& From, TFileHandle Handle) override;
   int Flush(TFileHandle Handle) override;
   int Close(TFileHandle Handle) override;
   int FindFiles(const String& Pattern, std::vector<TFindEntry>& Entries) override;

@@ -4,7 +4,10 @@
 #include "testing/TestUtils.h"
 
 #include <cerrno>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace renovo {
 namespace {
@@ -103,6 +106,97 @@ TEST(FilesTest, CopyKeepsContentsAndModeAndRefusesItself) {
   EXPECT_EQ(FileSystem().CopyFile(From, Dir.File(u"./from"), /*FailIfExists=*/false), EINVAL);
   EXPECT_EQ(ReadFileBytes(From), Big);
   EXPECT_EQ(FileSystem().CopyFile(Dir.File(u"missing"), To, false), ENOENT);
+}
+
+static mode_t ModeOf(const String& Path) {
+  struct stat St = {};
+  EXPECT_EQ(::stat(StringToUtf8(Path).c_str(), &St), 0);
+  return St.st_mode & 07777;
+}
+
+TEST(FilesTest, CopyPermissionsGivesAHandleTheModeAndOwnerOfAFile) {
+  // Another owner needs root; without it those rows check the mode alone.
+  const bool Root = ::geteuid() == 0;
+  constexpr uid_t OtherUid = 4321;
+  constexpr gid_t OtherGid = 4322;
+  struct Case {
+    mode_t Mode;
+    bool OtherOwner;
+  };
+  const Case Cases[] = {
+      {0600, false}, {0640, false}, {0644, false}, {0400, false},
+      // Set-id bits survive the change of owner, which clears them.
+      {04750, true}, {02750, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << C.Mode << (C.OtherOwner ? " other owner" : ""));
+    TTempDir Dir;
+    const String From = Dir.File(u"from"), To = Dir.File(u"to");
+    WriteFileBytes(From, "old");
+    if (C.OtherOwner && Root) {
+      ASSERT_EQ(::chown(StringToUtf8(From).c_str(), OtherUid, OtherGid), 0);
+    }
+    ASSERT_EQ(::chmod(StringToUtf8(From).c_str(), C.Mode), 0);
+    TFileHandle H;
+    ASSERT_EQ(FileSystem().Open(To, fmCreate, H), 0);
+    ASSERT_EQ(::fchmod(H, 0666), 0);
+    EXPECT_EQ(FileSystem().CopyPermissions(From, H), 0);
+    // The handle still writes, whatever the mode now says.
+    size_t Done = 0;
+    EXPECT_EQ(FileSystem().Write(H, "new", 3, Done), 0);
+    FileSystem().Close(H);
+    EXPECT_EQ(ModeOf(To), C.Mode);
+    EXPECT_EQ(ReadFileBytes(To), "new");
+    struct stat Src, Dst;
+    ASSERT_EQ(::stat(StringToUtf8(From).c_str(), &Src), 0);
+    ASSERT_EQ(::stat(StringToUtf8(To).c_str(), &Dst), 0);
+    EXPECT_EQ(Dst.st_uid, Src.st_uid);
+    EXPECT_EQ(Dst.st_gid, Src.st_gid);
+  }
+
+  // Nothing to copy from: ENOENT, and the handle's file is left as it was.
+  TTempDir Dir;
+  TFileHandle H;
+  ASSERT_EQ(FileSystem().Open(Dir.File(u"to"), fmCreate, H), 0);
+  ASSERT_EQ(::fchmod(H, 0604), 0);
+  EXPECT_EQ(FileSystem().CopyPermissions(Dir.File(u"missing"), H), ENOENT);
+  FileSystem().Close(H);
+  EXPECT_EQ(ModeOf(Dir.File(u"to")), 0604u);
+}
+
+// A process that may not give a file away (nor to a group it is not in) still
+// copies the mode, keeps its own owner, and does not fail.
+TEST(FilesTest, CopyPermissionsWithoutTheRightToGiveAFileAway) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to make a file of another owner and to drop to one";
+  constexpr uid_t Nobody = 65534;
+  TTempDir Dir;
+  ASSERT_EQ(::chmod(Dir.NativePath().c_str(), 0777), 0);
+  const String From = Dir.File(u"from"), To = Dir.File(u"to");
+  WriteFileBytes(From, "old");
+  ASSERT_EQ(::chown(StringToUtf8(From).c_str(), 4321, 4322), 0);
+  ASSERT_EQ(::chmod(StringToUtf8(From).c_str(), 0640), 0);
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    // The child answers through its exit code: 0 when all went as expected.
+    int Code = 1;
+    TFileHandle H;
+    struct stat St;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0 &&
+        FileSystem().Open(To, fmCreate, H) == 0)
+      Code = FileSystem().CopyPermissions(From, H) != 0       ? 2
+             : ::fstat(H, &St) != 0                           ? 3
+             : (St.st_mode & 07777) != 0640                   ? 4
+             : St.st_uid != Nobody || St.st_gid != Nobody     ? 5
+                                                              : 0;
+    ::_exit(Code);
+  }
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status)) << Status;
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << "1 setup, 2 failed, 3 fstat, 4 mode, 5 owner";
+  EXPECT_EQ(ModeOf(To), 0640u);
 }
 
 TEST(FilesTest, FindFilesWithWildcards) {

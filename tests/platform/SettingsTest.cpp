@@ -4,6 +4,7 @@
 #include "testing/TestUtils.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <thread>
 
 namespace renovo {
@@ -88,6 +89,23 @@ TEST(SettingsTest, StoresWithoutAFileOrWithABadOne) {
     EXPECT_EQ(Store.ReadValue(srCurrentUser, u"A", u"v", V), EINVAL);
     EXPECT_EQ(Store.WriteValue(srCurrentUser, u"A", u"w", Text(u"x")), EINVAL);
     EXPECT_EQ(ReadFileBytes(Dir.File(u"bad")), Content); // never overwritten
+  }
+}
+
+TEST(SettingsTest, AChangeKeepsTheFilesMode) {
+  // Two modes: no umask gives both by default, so one of them always shows a
+  // replacement that fell back to the default.
+  for (mode_t Mode : {0600, 0640}) {
+    SCOPED_TRACE(testing::Message() << std::oct << Mode);
+    TTempDir Dir;
+    const String Path = Dir.File(u"settings");
+    TSettingsStore Store(Path, /*ReadOnly=*/false);
+    ASSERT_EQ(Store.WriteValue(srLocalMachine, u"K", u"v", Text(u"old")), 0);
+    ASSERT_EQ(::chmod(StringToUtf8(Path).c_str(), Mode), 0);
+    ASSERT_EQ(Store.WriteValue(srLocalMachine, u"K", u"v", Text(u"new")), 0);
+    struct stat St;
+    ASSERT_EQ(::stat(StringToUtf8(Path).c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, Mode) << std::oct << (St.st_mode & 07777);
   }
 }
 

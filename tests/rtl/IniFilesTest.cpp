@@ -6,6 +6,7 @@
 #include "testing/TestUtils.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace renovo {
 namespace {
@@ -188,6 +189,43 @@ TEST(IniFilesTest, RejectsNamesAndValuesTheFileCannotHold) {
   EXPECT_FALSE(FileSystem().FileExists(Path));
 }
 
+TEST(IniFilesTest, ARewriteKeepsTheFilesMode) {
+  // A umask whose default mode (0664) is none of the modes to keep, so that
+  // every row sees a replacement that fell back to the default.
+  struct TUmask {
+    mode_t Old = ::umask(002);
+    ~TUmask() { ::umask(Old); }
+  } Umask;
+  struct Case {
+    const char* Name;
+    mode_t Before; // 0: the file does not exist
+    mode_t After;
+  };
+  const Case Cases[] = {
+      {"private", 0600, 0600},
+      {"group may read", 0640, 0640},
+      {"all may read", 0644, 0644},
+      {"read-only", 0400, 0400},
+      {"new file gets the default mode", 0, 0664},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTempDir Dir;
+    const String Path = Dir.File(u"config.ini");
+    if (C.Before) {
+      WriteFileBytes(Path, "[Version]\nAPP_VERSION=1.0\n");
+      ASSERT_EQ(::chmod(StringToUtf8(Path).c_str(), C.Before), 0);
+    }
+    TIniFile Ini(Path);
+    Ini.WriteString(u"Version", u"APP_VERSION", u"2.0");
+    Ini.WriteString(u"Version", u"APP_VERSION", u"3.0"); // and again from the rewritten file
+    EXPECT_EQ(ReadFileBytes(Path), "[Version]\nAPP_VERSION=3.0\n");
+    struct stat St;
+    ASSERT_EQ(::stat(StringToUtf8(Path).c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, C.After) << std::oct << (St.st_mode & 07777);
+  }
+}
+
 TEST(IniFilesTest, AFailedWriteLeavesThePreviousFileIntact) {
   const char* Old = "; keep me\n[Version]\nAPP_VERSION=1.0\n";
   const char* New = "; keep me\n[Version]\nAPP_VERSION=2.0\n";
@@ -214,7 +252,8 @@ TEST(IniFilesTest, AFailedWriteLeavesThePreviousFileIntact) {
               OnDisk == New ? "2.0" : "1.0");
     EXPECT_FALSE(FileSystem().FileExists(Path + u".tmp"));
     if (!Files.Failed()) {
-      EXPECT_GE(Step, 7) << "open, write, flush, close, replace and sync each failed once";
+      EXPECT_GE(Step, 8)
+          << "open, permissions, write, flush, close, replace and sync each failed once";
       break;
     }
   }
