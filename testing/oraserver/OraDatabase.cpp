@@ -104,6 +104,16 @@ static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_result_blob64(Ctx, Data.data(), Data.size(), SQLITE_TRANSIENT);
 }
 
+static void RunScript(sqlite3* Db, const std::string& Sql) {
+  char* Err = nullptr;
+  const int Rc = sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Err);
+  if (Rc != SQLITE_OK) {
+    const std::string Msg = Err ? Err : "unknown error";
+    sqlite3_free(Err);
+    ThrowSqliteError(Rc, Msg);
+  }
+}
+
 TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, int BusyMs)
     : FBaseDir(std::make_unique<std::string>(BaseDir)) {
   const int Rc = sqlite3_open_v2(Path.c_str(), &FDb,
@@ -123,6 +133,12 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, 
   sqlite3_create_function(FDb, "rawtohex", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           RawToHexFunction, nullptr, nullptr);
   ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
+  RunScript(FDb, ClockCreateSql());
+}
+
+void TOraDatabase::SetClockIfRead(const std::string& Sql) {
+  if (Sql.find(ClockTable) != std::string::npos)
+    RunScript(FDb, ClockSetSql());
 }
 
 TOraDatabase::~TOraDatabase() {
@@ -226,6 +242,7 @@ static std::string Text(const char* P) { return P ? P : ""; }
 
 TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                                bool WantRowIds) {
+  SetClockIfRead(Sql);
   std::unique_ptr<TStatement> Stmt;
   bool HasRowId = false;
   if (WantRowIds) {
@@ -233,16 +250,20 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     if (!WithRowId.empty()) {
       sqlite3_stmt* Probe = nullptr;
       if (sqlite3_prepare_v2(FDb, WithRowId.c_str(), -1, &Probe, nullptr) == SQLITE_OK) {
-        // The rowid is only meaningful when every column comes from one table.
+        // The rowid is only meaningful when every column comes from one
+        // table; the time pseudo-columns come from the clock.
         const int N = sqlite3_column_count(Probe);
         std::string Table;
-        bool OneTable = N > 1;
+        bool OneTable = true;
         for (int I = 0; I < N - 1 && OneTable; ++I) {
           const std::string T = Text(sqlite3_column_table_name(Probe, I));
+          if (T == ClockTable)
+            continue;
           if (T.empty() || (!Table.empty() && T != Table))
             OneTable = false;
           Table = T;
         }
+        OneTable = OneTable && !Table.empty();
         sqlite3_finalize(Probe);
         if (OneTable) {
           Stmt = std::make_unique<TStatement>(FDb, WithRowId);
@@ -275,6 +296,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
 }
 
 int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+  SetClockIfRead(Sql);
   TStatement Stmt(FDb, Sql);
   Stmt.Bind(Binds);
   while (Stmt.Step()) {
@@ -283,13 +305,8 @@ int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValu
 }
 
 void TOraDatabase::ExecuteScript(const std::string& Sql) {
-  char* Err = nullptr;
-  const int Rc = sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, &Err);
-  if (Rc != SQLITE_OK) {
-    const std::string Msg = Err ? Err : "unknown error";
-    sqlite3_free(Err);
-    ThrowSqliteError(Rc, Msg);
-  }
+  SetClockIfRead(Sql);
+  RunScript(FDb, Sql);
 }
 
 bool TOraDatabase::IsEmpty() {

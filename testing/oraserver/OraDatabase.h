@@ -75,6 +75,9 @@ public:
                 const TSqlValue& Value);
 
 private:
+  // Sets the clock table to the current time when Sql reads it.
+  void SetClockIfRead(const std::string& Sql);
+
   sqlite3* FDb = nullptr;
   bool FInTransaction = false;
   std::unique_ptr<std::string> FBaseDir; // passed to readfile() as user data

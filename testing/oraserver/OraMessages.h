@@ -86,6 +86,7 @@ enum TOraType : uint8_t {
   otClob = 112,
   otBlob = 113,
   otTimestamp = 180,
+  otTimestampTZ = 181,
 };
 
 // Limits the parser enforces per message.

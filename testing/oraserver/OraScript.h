@@ -1,7 +1,8 @@
 // testing/oraserver/OraScript.h - the test server's script: SQL run against
 // the database at start, and canned answers for statements SQLite cannot run
-// (session settings, DUAL queries, PL/SQL blocks), with the faults to inject
-// into the answer of a statement.
+// (session settings, DUAL queries of what SQLite lacks such as DBTIMEZONE,
+// PL/SQL blocks), with the faults to inject into the answer of a statement.
+// Other DUAL queries run in the database.
 //
 // Format, one directive a line ("#" starts a comment line):
 //   sql <statement>                 run at start on a database without tables

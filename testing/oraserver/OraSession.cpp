@@ -5,7 +5,8 @@
 // Ready (execute, fetch, LOB operations, commit, rollback, ping) -> Logoff ->
 // EOF. DATA payloads are collected until they parse as one request; parsing
 // has no side effects, so a request that ends early is parsed again from the
-// start when the next packet arrives. A MARKER while a call runs (only the
+// start once the bytes its parse ran short of have arrived (a large value
+// spans many packets). A MARKER while a call runs (only the
 // script's "sleep" runs long) breaks it: BREAK, the client's RESET, RESET,
 // then the call ends with ORA-01013.
 //
@@ -168,7 +169,8 @@ void TOraSession::SendPackets(std::string_view Payload, size_t Base, const TScri
   Send(Out);
 }
 
-void TOraSession::SendResponse(const std::string& Payload, const TScriptAnswer* Faults) {
+void TOraSession::SendResponse(const std::string& Payload, const TScriptAnswer* Faults,
+                               uint32_t CursorId) {
   if (Faults && Faults->CloseAfter >= 0) {
     const size_t N = std::min(Payload.size(), static_cast<size_t>(Faults->CloseAfter));
     SendPackets(std::string_view(Payload).substr(0, N), 0, Faults);
@@ -179,8 +181,10 @@ void TOraSession::SendResponse(const std::string& Payload, const TScriptAnswer* 
     SendPackets(std::string_view(Payload).substr(0, static_cast<size_t>(Faults->MarkerAfter)), 0,
                 Faults);
     BreakExchange();
+    // The cursor stays open, as after any failed call: the client learns its
+    // id from the error and closes or re-executes it.
     TTtcWriter W;
-    EndCall(W, 0, 1013, "ORA-01013: user requested cancel of current operation", 0);
+    EndCall(W, CursorId, 1013, "ORA-01013: user requested cancel of current operation", 0);
     SendPackets(W.Bytes(), 0, nullptr);
     return;
   }
@@ -276,6 +280,7 @@ bool TOraSession::AcceptConnect() {
 
 void TOraSession::ServeRequests() {
   std::string Pending;
+  size_t Needed = 0; // below this size Pending cannot parse yet
   TParseContext Ctx;
   Ctx.CursorBinds = [this](uint32_t Id) -> const TCursorBinds* {
     const auto It = FCursorBinds.find(Id);
@@ -293,6 +298,7 @@ void TOraSession::ServeRequests() {
       // still coming in: the client goes through the reset exchange and then
       // waits for the reply of the call it broke, so it gets one.
       Pending.clear();
+      Needed = 0;
       BreakExchange();
       TTtcWriter W;
       EndCall(W, 0, 1013, "ORA-01013: user requested cancel of current operation", 0);
@@ -310,6 +316,8 @@ void TOraSession::ServeRequests() {
     Pending.append(P.Body, 2);
     if (Pending.size() > MaxPendingRequest)
       ThrowProtocolError("request larger than " + std::to_string(MaxPendingRequest) + " bytes");
+    if (Pending.size() < Needed)
+      continue;
     TRequest Req;
     try {
       Ctx.FieldVersion = FFieldVersion;
@@ -317,10 +325,12 @@ void TOraSession::ServeRequests() {
       Req = ParseRequest(R, Ctx);
       if (!R.AtEnd())
         ThrowProtocolError(std::to_string(R.Left()) + " bytes after the end of a request");
-    } catch (const ETtcNeedMore&) {
+    } catch (const ETtcNeedMore& E) {
+      Needed = E.Needed();
       continue;
     }
     Pending.clear();
+    Needed = 0;
     HandleRequest(Req);
   }
 }
@@ -390,7 +400,7 @@ void TOraSession::HandleRequest(const TRequest& Req) {
       case fnReExecute:
       case fnReExecuteAndFetch:
         CursorId = Req.Execute.CursorId;
-        if (!HandleExecute(Req.Execute, W, Faults))
+        if (!HandleExecute(Req.Execute, W, Faults, CursorId))
           return;
         break;
       case fnFetch:
@@ -425,7 +435,7 @@ void TOraSession::HandleRequest(const TRequest& Req) {
       WriteExtras(Faults, W);
     EndCall(W, CursorId, static_cast<uint32_t>(E.Number()), E.Text(), 0);
   }
-  SendResponse(W.Bytes(), Faults);
+  SendResponse(W.Bytes(), Faults, CursorId);
 }
 
 // ---------------------------------------------------------------------------
@@ -518,9 +528,10 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.Type = otDate;
     D.BufferSize = 7;
   } else if (Starts("TIMESTAMP")) {
-    D.Type = otTimestamp;
+    const bool Zoned = T.find("WITH TIME ZONE") != std::string::npos;
+    D.Type = Zoned ? otTimestampTZ : otTimestamp;
     D.Scale = static_cast<int8_t>(HasArgs ? P : 6);
-    D.BufferSize = 11;
+    D.BufferSize = Zoned ? 13 : 11;
   } else if (Starts("RAW")) {
     D.Type = otRaw;
     D.BufferSize = static_cast<uint32_t>(HasArgs ? std::clamp(P, 1L, 32767L) : 2000);
@@ -629,7 +640,7 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       break;
     case otDate:
     case otTimestamp:
-    case 181:
+    case otTimestampTZ:
     case 231:
       Values.push_back(TSqlValue::Text(DecodeDateTime(B.Bytes)));
       break;
@@ -741,10 +752,7 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       TColumn Col;
       if (!DescribeDeclared(RC.DeclType, Col.Desc))
         Col.Desc = DescribeValues(C.Result, I);
-      std::string Name;
-      for (char Ch : RC.Name)
-        Name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(Ch))));
-      Col.Desc.Name = Name;
+      Col.Desc.Name = OracleColumnName(RC.Name);
       Col.Table = RC.Table;
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
@@ -800,6 +808,9 @@ static void WriteOutValue(TTtcWriter& W, const TColumnMeta& M, const std::option
     case otTimestamp:
       W.WriteBytesWithLength(EncodeDateTime(*V, M.Type == otTimestamp));
       break;
+    case otTimestampTZ:
+      W.WriteBytesWithLength(EncodeTimestampTZ(*V));
+      break;
     default:
       W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(*V) : *V);
       break;
@@ -830,10 +841,11 @@ void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
 }
 
 bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
-                                const TScriptAnswer*& Faults) {
+                                const TScriptAnswer*& Faults, uint32_t& CursorId) {
   const bool Parse = E.Function == fnExecute && E.HasSql;
   TCursor& C = Parse ? ParseCursor(E) : FindCursor(E.CursorId);
   Faults = C.Answer;
+  CursorId = C.Id;
   if (!E.Binds.empty())
     C.Binds = E.Binds;
   // A re-execute carries no bind metadata: the parser takes the cursor's
@@ -1002,6 +1014,9 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     case otTimestamp:
       W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type == otTimestamp));
       break;
+    case otTimestampTZ:
+      W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
+      break;
     default: // text, raw and LOBs defined as LONG or LONG RAW
       W.WriteBytesWithLength(Column.Desc.Type == otChar
                                  ? BlankPadded(V.AsText(), Column.Desc.MaxChars)
@@ -1157,8 +1172,14 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
     const uint64_t Start = (R.SourceOffset - 1) * Unit;
     if (Start > MaxLobPieceBytes * 4ull)
       ThrowOra(22992, "cannot write past the test server's LOB size limit");
-    if (L.Data.size() < Start)
+    // The gap before the written piece holds blanks in a CLOB, zero bytes
+    // in a BLOB.
+    if (L.Clob) {
+      while (L.Data.size() < Start)
+        L.Data.append("\0 ", 2); // U+0020 in UTF-16BE
+    } else if (L.Data.size() < Start) {
       L.Data.resize(Start, '\0');
+    }
     L.Data.replace(Start, std::min<size_t>(R.Data.size(), L.Data.size() - Start), R.Data);
     WriteBackLob(L);
     Amount = static_cast<int64_t>(R.Data.size() / Unit);

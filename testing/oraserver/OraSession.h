@@ -44,8 +44,9 @@ private:
   void Send(const std::string& Bytes);
   void SendMarker(TTnsMarkerKind Kind);
   // Sends a response payload as DATA packets, cut by the SDU, the server's
-  // split size and the answer's faults.
-  void SendResponse(const std::string& Payload, const TScriptAnswer* Faults);
+  // split size and the answer's faults; a break injected into it ends the
+  // call of CursorId.
+  void SendResponse(const std::string& Payload, const TScriptAnswer* Faults, uint32_t CursorId = 0);
   void SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults);
   // BREAK marker, wait for the client's RESET, answer RESET.
   void BreakExchange();
@@ -57,7 +58,9 @@ private:
   void HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W);
   void HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W);
   // Returns false when the call was broken off (the reply is already sent).
-  bool HandleExecute(const TExecuteRequest& E, TTtcWriter& W, const TScriptAnswer*& Faults);
+  // Faults and CursorId are set as soon as the statement's cursor is known.
+  bool HandleExecute(const TExecuteRequest& E, TTtcWriter& W, const TScriptAnswer*& Faults,
+                     uint32_t& CursorId);
   void HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScriptAnswer*& Faults);
   void HandleLobOp(const TLobOpRequest& L, TTtcWriter& W);
   void FreeLobs(const std::string& Locators);

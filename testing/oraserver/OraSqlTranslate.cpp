@@ -108,6 +108,14 @@ static size_t NextSolid(const std::vector<TToken>& Tokens, size_t I) {
   return I;
 }
 
+// Index of the previous token that is not blank, before I; Tokens.size() when none.
+static size_t PrevSolid(const std::vector<TToken>& Tokens, size_t I) {
+  while (I > 0)
+    if (Tokens[--I].Kind != tkBlank)
+      return I;
+  return Tokens.size();
+}
+
 static bool IsWord(const std::vector<TToken>& Tokens, size_t I, const char* Upper) {
   return I < Tokens.size() && Tokens[I].Kind == tkWord && Tokens[I].Upper == Upper;
 }
@@ -158,6 +166,63 @@ std::string NormalizeSql(std::string_view Sql) {
   while (!Out.empty() && (Out.back() == ';' || Out.back() == ' '))
     Out.pop_back();
   return Out;
+}
+
+namespace {
+
+struct TClockColumn {
+  const char* Name; // the pseudo-column, upper case
+  const char* Type;
+  const char* Now; // SQLite's expression of the current time in the stored form
+};
+
+} // namespace
+
+static const TClockColumn ClockColumns[] = {
+    {"SYSDATE", "DATE", "strftime('%Y-%m-%d %H:%M:%S','now')"},
+    {"SYSTIMESTAMP", "TIMESTAMP WITH TIME ZONE", "strftime('%Y-%m-%d %H:%M:%f','now')"},
+    {"CURRENT_DATE", "DATE", "strftime('%Y-%m-%d %H:%M:%S','now')"},
+    {"CURRENT_TIMESTAMP", "TIMESTAMP WITH TIME ZONE", "strftime('%Y-%m-%d %H:%M:%f','now')"},
+};
+
+static const TClockColumn* FindClockColumn(const std::string& Upper) {
+  for (const TClockColumn& C : ClockColumns)
+    if (Upper == C.Name)
+      return &C;
+  return nullptr;
+}
+
+static std::string ClockColumnName(const TClockColumn& C) {
+  std::string Name = C.Name;
+  for (char& Ch : Name)
+    Ch = static_cast<char>(std::tolower(static_cast<unsigned char>(Ch)));
+  return "\"" + Name + "\"";
+}
+
+// A scalar subquery: SQLite reports the declared type of the column it reads.
+static std::string ClockRead(const TClockColumn& C) {
+  return "(SELECT " + ClockColumnName(C) + " FROM temp." + std::string(ClockTable) + ")";
+}
+
+std::string ClockCreateSql() {
+  std::string Sql = "CREATE TEMP TABLE " + std::string(ClockTable) + " (";
+  for (const TClockColumn& C : ClockColumns)
+    Sql += std::string(&C == ClockColumns ? "" : ", ") + ClockColumnName(C) + " " + C.Type;
+  return Sql + "); INSERT INTO temp." + std::string(ClockTable) + " DEFAULT VALUES";
+}
+
+std::string ClockSetSql() {
+  std::string Sql = "UPDATE temp." + std::string(ClockTable) + " SET ";
+  for (const TClockColumn& C : ClockColumns)
+    Sql += std::string(&C == ClockColumns ? "" : ", ") + ClockColumnName(C) + " = " + C.Now;
+  return Sql;
+}
+
+std::string OracleColumnName(const std::string& SqliteName) {
+  for (const TClockColumn& C : ClockColumns)
+    if (SqliteName == ClockRead(C))
+      return C.Name;
+  return ToUpper(SqliteName);
 }
 
 static std::string DateLiteral(const std::string& Quoted) {
@@ -217,10 +282,10 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
                Tokens[N].Kind == tkString) {
       T.Text.clear();
       Tokens[N].Text = DateLiteral(Tokens[N].Text);
-    } else if (T.Upper == "SYSDATE") {
-      T.Text = "strftime('%Y-%m-%d %H:%M:%S','now')";
-    } else if (T.Upper == "SYSTIMESTAMP") {
-      T.Text = "strftime('%Y-%m-%d %H:%M:%f','now')";
+    } else if (const TClockColumn* Clock = FindClockColumn(T.Upper);
+               Clock && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") && !IsPunct(Tokens, N, "(")) {
+      // A table or view keeps no reference to the session's temporary clock.
+      T.Text = Definition ? "(" + std::string(Clock->Now) + ")" : ClockRead(*Clock);
     } else if (T.Upper == "NVL" && IsPunct(Tokens, N, "(")) {
       T.Text = "IFNULL";
     } else if ((T.Upper == "EMPTY_BLOB" || T.Upper == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&

@@ -34,13 +34,31 @@ struct TTranslatedSql {
 
 // Rewrites Oracle SQL for SQLite. Every ":name" or ":1" becomes "?" (Oracle
 // binds SQL by position of occurrence); "FROM DUAL" is dropped; DATE '...'
-// and TIMESTAMP '...' become the stored text form; SYSDATE, SYSTIMESTAMP,
-// NVL, EMPTY_BLOB(), EMPTY_CLOB(), MINUS, "FOR UPDATE ..." and "PURGE"
+// and TIMESTAMP '...' become the stored text form; the time pseudo-columns
+// (SYSDATE, SYSTIMESTAMP, CURRENT_DATE, CURRENT_TIMESTAMP) read the clock
+// table, or the current time in CREATE and ALTER statements; NVL,
+// EMPTY_BLOB(), EMPTY_CLOB(), MINUS, "FOR UPDATE ..." and "PURGE"
 // are rewritten or dropped; TRUNCATE TABLE becomes DELETE FROM; the length
 // semantics in VARCHAR2(n CHAR) are dropped; CHAR and NCHAR columns of CREATE
 // and ALTER statements compare without trailing blanks (COLLATE RTRIM).
 // Throws EOraReply for an unterminated quote or a bad date literal.
 TTranslatedSql TranslateSql(std::string_view Sql);
+
+// The clock: a one-row temporary table of each database connection whose
+// columns, declared DATE or TIMESTAMP WITH TIME ZONE, hold the current time
+// (UTC, the server's zone). SQLite reports the declared type of a column,
+// never of an expression, so the time pseudo-columns are read from it to be
+// described with their Oracle types. It is set before each statement that
+// reads it, so that a statement sees one time.
+constexpr std::string_view ClockTable = "oraserver_clock";
+// Creates the clock table (in the connection's temporary database).
+std::string ClockCreateSql();
+// Sets the clock to the current time.
+std::string ClockSetSql();
+// The name of a query's result column that SQLite named SqliteName: the
+// pseudo-column's own name for an unaliased time pseudo-column (SQLite names
+// it by its replacement text), else SqliteName in upper case.
+std::string OracleColumnName(const std::string& SqliteName);
 
 // Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
 // of a single-table query can be written back; empty when there is no FROM or

@@ -133,12 +133,13 @@ static std::string FormatParts(const TOraDateTimeParts& D) {
   return S;
 }
 
-// The plain TIMESTAMP value of date text.
-static TOCIDateTime BuildValue(std::string_view Text) {
+// The TIMESTAMP value of date text, plain or in UTC.
+static TOCIDateTime BuildValue(std::string_view Text, uint32_t Type = OCI_DTYPE_TIMESTAMP) {
   const TOraDateTimeParts D = ParseParts(Text);
-  TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
+  TOCIDateTime V(Type);
   try {
-    V.Construct(D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second, D.FSec, u"");
+    V.Construct(D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second, D.FSec,
+                Type == OCI_DTYPE_TIMESTAMP_TZ ? u"+00:00" : u"");
   } catch (const Exception& E) {
     ThrowAsOraReply(E, 1861);
   }
@@ -154,6 +155,11 @@ std::string EncodeDateTime(std::string_view Text, bool Timestamp) {
   const TOCIDateTime V = BuildValue(Text);
   const TBytes& B = V.Value();
   return std::string(B.begin(), Timestamp ? B.end() : B.begin() + 7);
+}
+
+std::string EncodeTimestampTZ(std::string_view Text) {
+  const TOCIDateTime V = BuildValue(Text, OCI_DTYPE_TIMESTAMP_TZ);
+  return std::string(V.Value().begin(), V.Value().end());
 }
 
 std::string DecodeDateTime(std::string_view Bytes) {

@@ -28,6 +28,9 @@ std::string NormalizeDateTime(std::string_view Text);
 // DATE bytes (7) or TIMESTAMP bytes (7 without fraction, else 11) of date
 // text in the server's form. Throws as NormalizeDateTime.
 std::string EncodeDateTime(std::string_view Text, bool Timestamp);
+// TIMESTAMP WITH TIME ZONE bytes (13) of date text taken as UTC, the
+// server's zone. Throws as NormalizeDateTime.
+std::string EncodeTimestampTZ(std::string_view Text);
 // The server's date text of 7, 11 or 13 bytes (the zone bytes are not
 // applied). Throws ETnsProtocolError for bytes that are no valid date.
 std::string DecodeDateTime(std::string_view Bytes);

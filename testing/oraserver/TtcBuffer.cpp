@@ -33,7 +33,7 @@ void ThrowOra(int Number, std::string_view Detail) {
 
 void TTtcReader::Need(size_t Count) const {
   if (FSize - FPos < Count)
-    throw ETtcNeedMore();
+    throw ETtcNeedMore(FPos + Count);
 }
 
 uint8_t TTtcReader::ReadU8() {
@@ -134,18 +134,29 @@ std::string TTtcReader::ReadBytesWithLength(size_t MaxSize, bool* IsNull) {
                          std::to_string(MaxSize));
     return ReadRaw(Len);
   }
-  std::string S;
+  // The chunk lengths are walked first: a value still arriving costs no
+  // copying each time the request is parsed again.
+  const size_t Start = FPos;
+  size_t Total = 0;
   for (;;) {
     const uint32_t Chunk = ReadUB4();
     if (Chunk == 0)
       break;
-    if (Chunk > MaxSize - S.size())
+    if (Chunk > MaxSize - Total)
       ThrowProtocolError("chunked byte string exceeds the limit " + std::to_string(MaxSize));
-    Need(Chunk);
+    Skip(Chunk);
+    Total += Chunk;
+  }
+  FPos = Start;
+  std::string S;
+  S.reserve(Total);
+  for (;;) {
+    const uint32_t Chunk = ReadUB4();
+    if (Chunk == 0)
+      return S;
     S.append(reinterpret_cast<const char*>(FData + FPos), Chunk);
     FPos += Chunk;
   }
-  return S;
 }
 
 std::string TTtcReader::ReadBytesWithTwoLengths(size_t MaxSize) {
@@ -169,7 +180,7 @@ std::string TTtcReader::ReadNulTerminated(size_t MaxSize) {
     if (I - Start >= MaxSize)
       ThrowProtocolError("text without terminator longer than " + std::to_string(MaxSize));
   }
-  throw ETtcNeedMore();
+  throw ETtcNeedMore(FSize + 1);
 }
 
 void TTtcWriter::WriteU16BE(uint16_t V) {

@@ -11,10 +11,19 @@
 
 namespace renovo::oraserver {
 
-// The request is not complete yet: parsing restarts when the next packet has
+// The request is not complete yet: parsing restarts when more bytes have
 // arrived. Not an error.
 class ETtcNeedMore : public Exception {
   RENOVO_EXCEPTION(ETtcNeedMore, Exception)
+public:
+  explicit ETtcNeedMore(size_t Needed = 0) : FNeeded(Needed) {}
+  // The input size the failed read needed: parsing the same input again
+  // fails at the same point until it holds at least this many bytes, and a
+  // complete request is never shorter.
+  size_t Needed() const { return FNeeded; }
+
+private:
+  size_t FNeeded = 0;
 };
 
 // The peer sent bytes that cannot be a valid packet or message: the connection

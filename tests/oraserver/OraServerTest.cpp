@@ -113,10 +113,18 @@ static std::string ExecuteRequest() {
 TEST(OraServerTest, RequestParsesOnlyWhenComplete) {
   const std::string Req = ExecuteRequest();
   TParseContext Ctx;
-  // Any cut, including inside an integer or a length byte, asks for more.
+  // Any cut, including inside an integer or a length byte, asks for more,
+  // and never for more than the whole request: the server waits for that many
+  // bytes before it parses again.
   for (size_t Cut = 0; Cut < Req.size(); ++Cut) {
     TTtcReader R(std::string_view(Req.data(), Cut));
-    EXPECT_THROW(ParseRequest(R, Ctx), ETtcNeedMore) << "cut at " << Cut;
+    try {
+      ParseRequest(R, Ctx);
+      ADD_FAILURE() << "parsed when cut at " << Cut;
+    } catch (const ETtcNeedMore& E) {
+      EXPECT_GT(E.Needed(), Cut);
+      EXPECT_LE(E.Needed(), Req.size()) << "cut at " << Cut;
+    }
   }
   TTtcReader R(Req);
   const TRequest Parsed = ParseRequest(R, Ctx);

@@ -1,6 +1,8 @@
 // Tests of the Oracle-to-SQLite translation and statement matching.
+#include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraScript.h"
 #include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
 #include "testing/TestUtils.h"
 
@@ -48,6 +50,54 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     EXPECT_EQ(AddRowIdColumn(Sql), "") << Sql;
   EXPECT_EQ(AddRowIdColumn("SELECT a FROM t WHERE b IN (SELECT DISTINCT b FROM u)"),
             "SELECT a , _rowid_ FROM t WHERE b IN (SELECT DISTINCT b FROM u)");
+}
+
+// SQLite declares no type for an expression: the time pseudo-columns must
+// keep DATE and TIMESTAMP WITH TIME ZONE through SQLite, in queries, DML and
+// column defaults, and a row of one table must keep its rowid beside them.
+TEST(OraSqlTranslateTest, TimePseudoColumnsKeepTheirTypesInSqlite) {
+  TTempDir Dir;
+  TOraDatabase Db(Dir.NativePath() + "/clock.db", Dir.NativePath());
+  for (const char* Sql : {"CREATE TABLE t (id NUMBER, d DATE DEFAULT SYSDATE, doc CLOB)",
+                          "INSERT INTO t (id, doc) VALUES (1, 'x')",
+                          "INSERT INTO t VALUES (2, SYSDATE, 'y')"})
+    Db.ExecuteScript(TranslateSql(Sql).Text);
+  const TResultSet R = Db.Query(
+      TranslateSql("SELECT doc, SYSDATE, systimestamp AS ts, CURRENT_DATE, current_timestamp, d "
+                   "FROM t WHERE d <= SYSDATE ORDER BY id")
+          .Text,
+      {}, /*WantRowIds=*/true);
+  struct Column {
+    const char* Name;
+    const char* DeclType;
+  };
+  const Column Expected[] = {{"DOC", "CLOB"},
+                             {"SYSDATE", "DATE"},
+                             {"TS", "TIMESTAMP WITH TIME ZONE"},
+                             {"CURRENT_DATE", "DATE"},
+                             {"CURRENT_TIMESTAMP", "TIMESTAMP WITH TIME ZONE"},
+                             {"D", "DATE"}};
+  ASSERT_EQ(R.Columns.size(), std::size(Expected));
+  for (size_t I = 0; I < R.Columns.size(); ++I) {
+    SCOPED_TRACE(Expected[I].Name);
+    EXPECT_EQ(OracleColumnName(R.Columns[I].Name), Expected[I].Name);
+    EXPECT_EQ(R.Columns[I].DeclType, Expected[I].DeclType);
+  }
+  ASSERT_EQ(R.Rows.size(), 2u);
+  EXPECT_EQ(R.RowIds.size(), 2u);
+  // Date text in the stored form (other text throws); a DATE has no fraction.
+  for (const auto& Row : R.Rows)
+    for (size_t I = 1; I < Row.size(); ++I) {
+      const std::string Text = NormalizeDateTime(Row[I].AsText());
+      if (R.Columns[I].DeclType == "DATE") {
+        EXPECT_EQ(Text.size(), 19u) << Text;
+      }
+    }
+  // One statement sees one time.
+  EXPECT_EQ(R.Rows[0][1].AsText(), R.Rows[1][3].AsText());
+  // Qualified and quoted names are columns, not the pseudo-column.
+  EXPECT_EQ(TranslateSql("SELECT t.sysdate, \"SYSDATE\" FROM t").Text,
+            "SELECT t.sysdate, \"SYSDATE\" FROM t");
 }
 
 TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {

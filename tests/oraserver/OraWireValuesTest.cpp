@@ -85,6 +85,12 @@ TEST(OraWireValuesTest, DatesAndTimestamps) {
     EXPECT_EQ(Hex(Ts), C.Bytes);
     EXPECT_EQ(DecodeDateTime(Ts), C.Canonical);
     EXPECT_EQ(EncodeDateTime(C.Text, /*Timestamp=*/false), Ts.substr(0, 7));
+    // WITH TIME ZONE: always 13 bytes, the time as UTC, the zone +00:00.
+    const std::string Tz = EncodeTimestampTZ(C.Text);
+    ASSERT_EQ(Tz.size(), 13u);
+    EXPECT_EQ(Tz.substr(0, Ts.size()), Ts);
+    EXPECT_EQ(Hex(Tz.substr(11)), "14 3C");
+    EXPECT_EQ(DecodeDateTime(Tz), C.Canonical);
   }
   // The zone bytes of a zoned value are not applied.
   EXPECT_EQ(DecodeDateTime(std::string("\x78\x7C\x03\x0F\x0E\x2E\x1F\0\0\0\0\x16\x3C", 13)),

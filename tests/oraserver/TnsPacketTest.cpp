@@ -98,10 +98,21 @@ TEST(TtcBufferTest, IntegersAndByteStringsRoundTrip) {
 TEST(TtcBufferTest, NeedMoreIsNotMalformed) {
   TTtcWriter W;
   W.WriteBytesWithLength(std::string(40000, 'z'));
-  // Every cut of a valid value asks for more bytes.
+  // Every cut of a valid value asks for more bytes, at most up to the end of
+  // the value; a cut inside a chunk asks for the whole chunk at once.
   for (size_t Cut = 0; Cut < W.Size(); Cut += 997) {
+    SCOPED_TRACE(Cut);
     TTtcReader R(std::string_view(W.Bytes().data(), Cut));
-    EXPECT_THROW(R.ReadBytesWithLength(1 << 20), ETtcNeedMore) << "cut at " << Cut;
+    try {
+      R.ReadBytesWithLength(1 << 20);
+      ADD_FAILURE() << "read a cut value";
+    } catch (const ETtcNeedMore& E) {
+      EXPECT_GT(E.Needed(), Cut);
+      EXPECT_LE(E.Needed(), W.Size());
+      if (Cut > 10 && Cut < 32767) {
+        EXPECT_EQ(E.Needed(), 1 + 3 + 32767u); // length byte, UB4 32767, first chunk
+      }
+    }
   }
   struct Case {
     std::string Bytes;

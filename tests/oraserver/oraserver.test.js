@@ -170,6 +170,13 @@ test('carries values longer than 252 bytes and longer than the SDU', async () =>
       assert.deepStrictEqual(r.rows, values);
       const lob = await conn.execute('SELECT doc FROM longs WHERE id = 2');
       assert.strictEqual(await lob.rows[0][0].getData(), values[1][2]);
+      // One request of 5 MB: a bind value of many chunks over many packets
+      // (read back whole only where responses are not cut every 7 bytes).
+      await conn.execute('INSERT INTO kinds (id, pic) VALUES (:1, :2)', [70, quillon]);
+      const pic = await conn.execute('SELECT pic FROM kinds WHERE id = 70');
+      assert.strictEqual(pic.rows[0][0].length, quillon.length);
+      if (srv === main) assert.ok(quillon.equals(await pic.rows[0][0].getData()));
+      await conn.rollback();
     });
   }
 });
@@ -342,6 +349,12 @@ test('writes and trims a fetched LOB, and the row keeps the change', async () =>
     const again = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 60', [],
       { fetchInfo: { PIC: { type: oracledb.BUFFER }, DOC: { type: oracledb.STRING } } });
     assert.deepStrictEqual(again.rows, [[Buffer.from('0123'), 'héllo']]);
+    // Writing past the end fills the gap: zero bytes in a BLOB, blanks in a CLOB.
+    await pic._impl.write(7, Buffer.from('xy'));
+    await doc._impl.write(8, 'z');
+    const gaps = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 60', [],
+      { fetchInfo: { PIC: { type: oracledb.BUFFER }, DOC: { type: oracledb.STRING } } });
+    assert.deepStrictEqual(gaps.rows, [[Buffer.from('0123\0\0xy'), 'héllo  z']]);
     await conn.rollback();
   });
 });
@@ -385,6 +398,11 @@ test('survives injected faults: split responses, extra messages, markers, closes
     assert.deepStrictEqual(r.rows, [[1, 'alpha'], [2, 'alpha']]);
     assert.strictEqual(r.warning?.errorNum, 28002);
     await assert.rejects(conn.execute('SELECT id FROM kinds ORDER BY id'), { errorNum: 1013 });
+    // The broken call's error names its cursor, which the client then closes
+    // with its next request instead of leaving it open on the server.
+    const closing = [...conn._impl.statementCache._cursorsToClose];
+    assert.strictEqual(closing.length, 1);
+    assert.ok(closing[0] > 0);
     await assert.rejects(conn.execute('SELECT sysdate FROM dual'), { errorNum: 1555 });
     assert.deepStrictEqual((await conn.execute('SELECT id FROM kinds WHERE id = 3')).rows, [[3]]);
   });
@@ -392,6 +410,31 @@ test('survives injected faults: split responses, extra messages, markers, closes
   await assert.rejects(doomed.execute('SELECT name FROM kinds WHERE id = 4'), /NJS-5\d\d|ORA-03113|closed/);
   await doomed.close().catch(() => {});
   await withConnection(main, async (conn) => conn.ping());
+});
+
+test('sends the time pseudo-columns as DATE and TIMESTAMP WITH TIME ZONE of now', async () => {
+  await withConnection(main, async (conn) => {
+    const since = Date.now() - 1000; // a DATE drops the milliseconds
+    const r = await conn.execute(
+      'SELECT SYSDATE, SYSTIMESTAMP, CURRENT_DATE, current_timestamp AS now FROM DUAL');
+    assert.deepStrictEqual(r.metaData.map((m) => [m.name, m.dbTypeName]), [
+      ['SYSDATE', 'DATE'], ['SYSTIMESTAMP', 'TIMESTAMP WITH TIME ZONE'],
+      ['CURRENT_DATE', 'DATE'], ['NOW', 'TIMESTAMP WITH TIME ZONE']]);
+    const until = Date.now() + 1000;
+    for (const v of r.rows[0]) {
+      assert.ok(v instanceof Date && v >= since && v <= until, String(v));
+    }
+    // In DML and beside a table's columns, whose LOBs still write back.
+    await conn.execute("INSERT INTO people VALUES (20, 'now', SYSDATE)");
+    const q = await conn.execute('SELECT born, SYSDATE FROM people WHERE id = 20 AND born <= SYSDATE');
+    assert.deepStrictEqual(q.metaData.map((m) => m.dbTypeName), ['DATE', 'DATE']);
+    assert.ok(q.rows[0][0] >= since && q.rows[0][0] <= until);
+    const lob = await conn.execute('SELECT doc, SYSDATE FROM kinds WHERE id = 4');
+    await lob.rows[0][0]._impl.write(1, 'F');
+    assert.deepStrictEqual((await conn.execute('SELECT doc FROM kinds WHERE id = 4', [],
+      { fetchInfo: { DOC: { type: oracledb.STRING } } })).rows, [['Fourth']]);
+    await conn.rollback();
+  });
 });
 
 test('works with a tiny SDU, responses cut every 7 bytes and a RESEND', async () => {
