@@ -30,6 +30,7 @@ const TMessageText CoreMessages[] = {
     {SInvalidComprBlobHeader, u"Invalid compressed blob header"},
     {SInvalidComprBlobData, u"Invalid compressed blob data"},
     {SInvalidUncomprBlobSize, u"Invalid uncompressed blob size"},
+    {SUnknownSymbol, u"Parser: The unknown symbol $%.4x  '%s'"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

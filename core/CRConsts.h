@@ -31,6 +31,9 @@ enum TCoreMessage : TMessageId {
   SInvalidComprBlobHeader,      // "Invalid compressed blob header"
   SInvalidComprBlobData,        // "Invalid compressed blob data"
   SInvalidUncomprBlobSize,      // "Invalid uncompressed blob size"
+
+  // The SQL lexer.
+  SUnknownSymbol = 65180, // "Parser: The unknown symbol $%.4x  '%s'"
 };
 
 } // namespace renovo

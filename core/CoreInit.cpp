@@ -1,13 +1,15 @@
 // core/CoreInit.cpp - the core library's process-wide state, built in this
 // order: the message table, the class test, the shared encodings, the
 // transaction coordinator's loader, the platform flag and the compression
-// hooks, the default blob piece size; stopped in the reverse order.
+// hooks, the default blob piece size, the SQL lexeme tables; stopped in the
+// reverse order.
 #include "core/CoreInit.h"
 
 #include "core/Blobs.h"
 #include "core/CLRClasses.h"
 #include "core/CRConsts.h"
 #include "core/CRFunctions.h"
+#include "core/CRParser.h"
 #include "core/MTSCall.h"
 #include "core/MemUtils.h"
 #include "rtl/RtlInit.h"
@@ -24,9 +26,11 @@ static void InitializeCore() {
   InitializeMTSCall();
   InitializeMemUtils();
   InitializeBlobs();
+  InitializeCRParser();
 }
 
 static void FinalizeCore() {
+  FinalizeCRParser();
   FinalizeMTSCall();
   FreeSharedEncodings();
   UnregisterMessageTable(CoreMessages, CoreMessageCount);

@@ -1,0 +1,137 @@
+// bench/CRParserBench.cpp - the SQL lexer against SQLite's statement
+// completeness scanner.
+//
+// A generated script of about 10 MB (queries with joins, inserts, updates,
+// strings with doubled quotes, quoted names, numbers, comments of both kinds,
+// line breaks of both kinds) is lexed token by token with TSQLParser, one
+// lexer rewound for each pass (creating it copies the text); the baseline is
+// sqlite3_complete over the same script in UTF-8, which tokenizes the whole
+// text to decide whether it ends a statement and, like the first pair, hands
+// out no token texts. The second pair also copies every token's text out.
+// Both report the UTF-8 size, so the ratio is the ratio of the times. Goal:
+// within three times SQLite's time (0.33).
+#include "BenchRatio.h"
+
+#include "core/CRParser.h"
+#include "platform/Types.h"
+#include "rtl/SysUtils.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace renovo {
+namespace {
+
+constexpr size_t ScriptChars = 10u << 20;
+
+String Num(uint32_t& Seed) {
+  Seed = Seed * 1103515245u + 12345u;
+  return IntToStr((Seed >> 8) % 100000);
+}
+
+const String& Script() {
+  static const String Text = [] {
+    String S;
+    uint32_t Seed = 7;
+    for (int I = 0; S.size() < ScriptChars; ++I) {
+      const String N = Num(Seed), M = Num(Seed);
+      switch (I % 5) {
+      case 0:
+        S += u"SELECT e.emp_id, e.\"Last Name\", d.dept_name, COUNT(*) AS cnt\r\n"
+             u"  FROM employees e\r\n"
+             u"  INNER JOIN departments d ON d.dept_id = e.dept_id\r\n"
+             u"  LEFT OUTER JOIN locations l ON l.loc_id = d.loc_id -- where it is\r\n"
+             u" WHERE e.salary > " +
+             N + u"." + M +
+             u" AND e.name <> 'O''Brien'\r\n"
+             u"   AND e.hired BETWEEN :from_date AND :to_date\r\n"
+             u" GROUP BY e.emp_id, e.\"Last Name\", d.dept_name\r\n"
+             u"HAVING COUNT(*) > " +
+             M +
+             u"\r\n"
+             u" ORDER BY cnt DESC, 2;\r\n";
+        break;
+      case 1:
+        S += u"INSERT INTO audit_log (id, created, note, amount) VALUES (" + N +
+             u", CURRENT_TIMESTAMP, 'it''s row " + M + u" of the ''batch''', " + N + u".25);\n";
+        break;
+      case 2:
+        S += u"/* Nightly maintenance: move the closed orders of customer " + N +
+             u"\n   to the archive before the statistics run. */\n"
+             u"UPDATE orders SET status = 'ARCHIVED', changed_by = USER\n"
+             u" WHERE customer_id = " +
+             N + u" AND status IN ('CLOSED', 'CANCELLED');\n";
+        break;
+      case 3:
+        S += u"DELETE FROM sessions WHERE last_seen < SYSDATE - " + M +
+             u" / 1440; -- idle sessions\r\n";
+        break;
+      default:
+        S += u"SELECT CASE WHEN qty >= 10 THEN 'bulk' ELSE 'single' END AS kind, "
+             u"SUM(price * qty) total FROM order_lines WHERE order_id IN "
+             u"(SELECT id FROM orders WHERE placed > DATE '2024-01-01') GROUP BY 1;\r\n";
+        break;
+      }
+    }
+    return S;
+  }();
+  return Text;
+}
+
+const std::string& ScriptUtf8() {
+  static const std::string Text = StringToUtf8(Script());
+  return Text;
+}
+
+void CountBytes(benchmark::State& State) {
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * ScriptUtf8().size()));
+}
+
+// Every token of the script; with HandOut, every token's text copied out too.
+void LexScript(benchmark::State& State, bool HandOut) {
+  const String& Text = Script();
+  int64_t Tokens = 0;
+  TSQLParser Parser(Text); // once: creation copies the text
+  String Lexem;
+  for (auto _ : State) {
+    Parser.ToBegin();
+    Tokens = 0;
+    if (HandOut) {
+      while (Parser.GetNext(Lexem) != TokenEnd)
+        ++Tokens;
+    } else {
+      while (Parser.GetNextToken() != TokenEnd)
+        ++Tokens;
+    }
+    benchmark::DoNotOptimize(Lexem.data());
+    if (Parser.CurrPos() != static_cast<int64_t>(Text.size()))
+      State.SkipWithError("the lexer stopped early");
+  }
+  State.counters["tokens"] = static_cast<double>(Tokens);
+  CountBytes(State);
+}
+
+void SqliteComplete(benchmark::State& State) {
+  const std::string& Text = ScriptUtf8();
+  for (auto _ : State) {
+    const int Complete = sqlite3_complete(Text.c_str());
+    benchmark::DoNotOptimize(Complete);
+    if (!Complete)
+      State.SkipWithError("the script does not end a statement");
+  }
+  CountBytes(State);
+}
+
+const bool Registered = [] {
+  RegisterPair(
+      "lex 10 MB script", 0.33, "sqlite3_complete",
+      [](benchmark::State& S) { LexScript(S, false); }, SqliteComplete);
+  RegisterPair(
+      "lex+copy texts 10 MB", 0, "sqlite3_complete",
+      [](benchmark::State& S) { LexScript(S, true); }, SqliteComplete);
+  return true;
+}();
+
+} // namespace
+} // namespace renovo
