@@ -12,6 +12,8 @@
 namespace renovo {
 namespace {
 
+constexpr int RatioRepetitions = 3;
+
 struct TPair {
   std::string Name;
   std::string Baseline;
@@ -23,13 +25,20 @@ std::vector<TPair>& Pairs() {
   return List;
 }
 
-// Keeps the seconds per iteration of every run while the console shows it.
+// Keeps the best seconds per iteration of each benchmark's repetitions while
+// the console shows them: on a shared or virtual machine a repetition is only
+// ever slowed down by others, so the fastest is the one to compare.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-        FSeconds[R.benchmark_name()] = R.real_accumulated_time / double(R.iterations);
+    for (const Run& R : Runs) {
+      if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations <= 0)
+        continue;
+      const double Seconds = R.real_accumulated_time / double(R.iterations);
+      const auto [It, New] = FSeconds.try_emplace(R.run_name.function_name, Seconds);
+      if (!New && Seconds < It->second)
+        It->second = Seconds;
+    }
     ConsoleReporter::ReportRuns(Runs);
   }
 
@@ -61,8 +70,10 @@ private:
 void RegisterPair(const std::string& Name, double Goal, const std::string& BaselineName,
                   TBenchBody Ours, TBenchBody Baseline) {
   Pairs().push_back({Name, BaselineName, Goal});
-  benchmark::RegisterBenchmark((Name + "/renovo").c_str(), std::move(Ours));
-  benchmark::RegisterBenchmark((Name + "/" + BaselineName).c_str(), std::move(Baseline));
+  benchmark::RegisterBenchmark((Name + "/renovo").c_str(), std::move(Ours))
+      ->Repetitions(RatioRepetitions);
+  benchmark::RegisterBenchmark((Name + "/" + BaselineName).c_str(), std::move(Baseline))
+      ->Repetitions(RatioRepetitions);
 }
 
 } // namespace renovo

@@ -13,7 +13,8 @@ namespace renovo {
 
 using TBenchBody = std::function<void(benchmark::State&)>;
 
-// Registers "<Name>/renovo" and "<Name>/<BaselineName>". Each body processes
+// Registers "<Name>/renovo" and "<Name>/<BaselineName>", each run three times;
+// the ratio compares the fastest runs. Each body processes
 // the same bytes per iteration and reports them with SetBytesProcessed. A Goal
 // of 0 reports the ratio without a goal.
 void RegisterPair(const std::string& Name, double Goal, const std::string& BaselineName,
