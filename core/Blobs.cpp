@@ -688,14 +688,7 @@ static int IncompleteTail(std::string_view S, bool Wide, uint32_t CodePage) {
     }
     return Tail;
   }
-  if (CodePage == CP_UTF8)
-    return UTF8IncompleteTailLength(S.data(), N);
-  // Double-byte pages: the bytes before the last one that cannot lead end a
-  // character; the lead-byte run after it pairs up from its start.
-  int Run = 0;
-  while (Run < N && IsLeadByte(uint8_t(S[size_t(N - 1 - Run)]), CodePage))
-    ++Run;
-  return Run % 2;
+  return IncompleteTailLength(S.data(), N, CodePage);
 }
 
 // The bytes of the first character of S (at least 1).

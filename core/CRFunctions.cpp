@@ -229,6 +229,18 @@ int UTF8IncompleteTailLength(const void* Buffer, int Count) {
   return 0;
 }
 
+int IncompleteTailLength(const void* Buffer, int Count, uint32_t CodePage) {
+  if (CodePage == CP_UTF8)
+    return UTF8IncompleteTailLength(Buffer, Count);
+  // A byte that cannot lead ends a character (a single byte or a trail
+  // byte); the run of bytes after it that can lead pairs up from its start.
+  const auto* Bytes = static_cast<const uint8_t*>(Buffer);
+  int Run = 0;
+  while (Run < Count && IsLeadByte(Bytes[Count - 1 - Run], CodePage))
+    ++Run;
+  return Run % 2;
+}
+
 // ---------------------------------------------------------------------------
 // Memory
 

@@ -95,6 +95,9 @@ AnsiString UTF8StringToAnsi(std::string_view S);
 // finishing it; 0 when it ends on a whole character. Looks at the last six
 // bytes only.
 int UTF8IncompleteTailLength(const void* Buffer, int Count);
+// The same for bytes of CodePage: a UTF-8 sequence, or a lead byte of a
+// double-byte page whose trail byte is missing; 0 for single-byte pages.
+int IncompleteTailLength(const void* Buffer, int Count, uint32_t CodePage);
 
 // ---------------------------------------------------------------------------
 // Memory and strings

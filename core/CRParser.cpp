@@ -204,11 +204,14 @@ TParser::TParser(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding) 
     ASize = std::max<int64_t>(Stream->Size() - FStartStreamPosition, 0);
   FStreamSize = ASize;
   FStreamBytesLeft = ASize;
-  // The ANSI encoding is UTF-8 too where the process page is.
-  const auto* PageEncoding = dynamic_cast<const CodePageEncoding*>(FEncoding);
-  FUtf8 = FEncoding == ::renovo::Encoding::UTF8() ||
-          (FEncoding == ::renovo::Encoding::Default() && AnsiCodePage() == CP_UTF8) ||
-          (PageEncoding && PageEncoding->CodePage() == CP_UTF8);
+  // The page whose multi-byte characters a block end may cut (the ANSI
+  // encoding's is the process page); none for UTF-16.
+  if (FEncoding == ::renovo::Encoding::UTF8())
+    FCodePage = CP_UTF8;
+  else if (FEncoding == ::renovo::Encoding::Default())
+    FCodePage = AnsiCodePage();
+  else if (const auto* PageEncoding = dynamic_cast<const CodePageEncoding*>(FEncoding))
+    FCodePage = PageEncoding->CodePage();
   StreamLength = StreamSizeToTextLength(ASize);
   TextLength = static_cast<int>(std::min<int64_t>(StreamLength, MaxTextLength));
   FTmpBuffer.resize(StreamBlockBytes);
@@ -415,8 +418,8 @@ bool TParser::ReadNextBlock() {
     Counted = Used / 2;
   } else {
     // A character cut by the end of the block is read again with the next.
-    if (FUtf8 && FStreamBytesLeft > 0) {
-      const int Tail = UTF8IncompleteTailLength(Buffer, Used);
+    if (FCodePage != 0 && FStreamBytesLeft > 0) {
+      const int Tail = IncompleteTailLength(Buffer, Used, FCodePage);
       if (Tail > 0 && Tail < Used) {
         FStream->Seek(static_cast<int64_t>(-Tail), soCurrent);
         FStreamBytesLeft += Tail;

@@ -395,7 +395,7 @@ private:
   int64_t FStartStreamPosition = 0;
   int64_t FStreamSize = 0;      // bytes of the slice
   int64_t FStreamBytesLeft = 0; // bytes of the slice not read yet
-  bool FUtf8 = false;           // the stream's bytes are UTF-8
+  uint32_t FCodePage = 0;       // the stream's code page; 0 for UTF-16
   TBytes FTmpBuffer;
   const Char* FBlockData = nullptr; // FCurrentBlock's characters
 

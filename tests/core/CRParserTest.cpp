@@ -4,6 +4,7 @@
 #include "core/CRParser.h"
 
 #include "core/CLRClasses.h"
+#include "platform/CodePages.h"
 #include "rtl/Streams.h"
 #include "testing/TestUtils.h"
 
@@ -637,6 +638,36 @@ TEST(CRParserTest, Utf8CharacterAcrossTheBlockBoundary) {
     Load(S, Bytes);
     TSQLParser Q(&S, nullptr);
     ExpectSameAsString(Text, Q, "ANSI as UTF-8");
+  }
+}
+
+TEST(CRParserTest, DoubleByteCharacterAcrossTheBlockBoundary) {
+  // Under 932 and 949 the first block ends between the lead and the trail
+  // byte of a character, in a string and in a name; a lead byte value also
+  // stands before it as a trail byte, so only pairing from a byte that
+  // cannot lead finds the cut.
+  struct Case {
+    uint32_t CodePage;
+    String Wide; // a character of two bytes in the page
+  };
+  for (const Case& C : {Case{932, u"\u65E5"}, Case{949, u"\uAC00"}}) {
+    SCOPED_TRACE(C.CodePage);
+    TAnsiCodePageScope Page(C.CodePage);
+    for (const bool InString : {true, false}) {
+      String Text;
+      while (Text.size() < 65000)
+        Text += u"select a1, b2 from t -- c\r\n";
+      // Single-byte padding up to byte 65533, then two double-byte
+      // characters: the second starts at byte 65535.
+      Text.append(65533 - (InString ? 1 : 0) - Text.size(), u' ');
+      Text += (InString ? u"'" : u"") + C.Wide + C.Wide + (InString ? u"' x" : u"b y");
+      const AnsiString Bytes = StringToAnsi(Text);
+      ASSERT_EQ(Bytes.size(), Text.size() + 2);
+      TMemoryStream S;
+      Load(S, TBytes(Bytes.begin(), Bytes.end()));
+      TSQLParser P(&S, nullptr);
+      ExpectSameAsString(Text, P, InString ? "string" : "name");
+    }
   }
 }
 
