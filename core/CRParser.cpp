@@ -45,10 +45,6 @@ RENOVO_CLASS_IMPL_CREATABLE(TSQLParser, TParser)
 static constexpr int StreamBlockBytes = 65536;
 static constexpr int MaxTextLength = INT_MAX;
 
-static inline Char AsciiUpperChar(Char Ch) {
-  return (Ch >= u'a' && Ch <= u'z') ? static_cast<Char>(Ch - (u'a' - u'A')) : Ch;
-}
-
 // ---------------------------------------------------------------------------
 // TLexemList
 
@@ -140,7 +136,7 @@ int TLexemList::Bisect(const TBucket& B, const Char* Text, int Len, int Lo, int 
     int K = From;
     Char S = 0;
     for (; K < Len; ++K) {
-      S = AsciiUpperChar(Text[K]);
+      S = UpCase(Text[K]);
       if (Key[K] != S)
         break;
     }
@@ -1022,7 +1018,7 @@ bool TParser::DesiredLexemMatches(int Code) {
   if (static_cast<int>(D.size()) != FLexemLength)
     return false;
   for (int I = 0; I < FLexemLength; ++I)
-    if (AsciiUpperChar(GetCharAt(FLexemPos + I)) != D[I])
+    if (UpCase(GetCharAt(FLexemPos + I)) != D[I])
       return false;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "core/CRTypes.h"
 #include "rtl/Lists.h"
+#include "rtl/SysUtils.h"
 #include "rtl/System.h"
 
 #include <cstdint>
@@ -86,9 +87,7 @@ private:
     if (Len <= 0 || Len > FMaxLength)
       return -1;
     const TBucket& B = FBuckets[static_cast<size_t>(Len)];
-    Char First = Text[0];
-    if (static_cast<unsigned>(First - u'a') < 26u)
-      First = static_cast<Char>(First - (u'a' - u'A'));
+    const Char First = UpCase(Text[0]);
     if (First >= 128)
       return Bisect(B, Text, Len, 0, static_cast<int>(B.Items.size()) - 1, 0);
     const int Lo = B.FirstLo[First], Hi = B.FirstHi[First];

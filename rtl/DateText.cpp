@@ -9,10 +9,6 @@
 
 namespace renovo {
 
-static Char UpperAscii(Char C) {
-  return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C;
-}
-
 static bool IsAsciiLetter(Char C) {
   return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
 }
@@ -20,7 +16,7 @@ static bool IsAsciiLetter(Char C) {
 // True when S holds Token at I, letters compared without case.
 static bool HasTokenAt(StringView S, size_t I, const char* Token) {
   for (; *Token; ++Token, ++I)
-    if (I >= S.size() || UpperAscii(S[I]) != static_cast<Char>(*Token))
+    if (I >= S.size() || UpCase(S[I]) != static_cast<Char>(*Token))
       return false;
   return true;
 }
@@ -67,7 +63,7 @@ private:
         ++Count;
       Char Token = C;
       if (IsAsciiLetter(C)) {
-        Token = UpperAscii(C);
+        Token = UpCase(C);
         if (Token == u'M' && LastToken == u'H')
           Token = u'N';
         LastToken = Token;
@@ -468,7 +464,7 @@ private:
           Quote = 0;
         continue;
       }
-      switch (UpperAscii(C)) {
+      switch (UpCase(C)) {
       case u'"':
       case u'\'':
         Quote = C;

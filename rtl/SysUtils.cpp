@@ -400,16 +400,14 @@ void Delete(String& S, int Index, int Count) {
 String UpperCase(StringView S) {
   String R(S);
   for (Char& C : R)
-    if (C >= u'a' && C <= u'z')
-      C = static_cast<Char>(C - 32);
+    C = UpCase(C);
   return R;
 }
 
 String LowerCase(StringView S) {
   String R(S);
   for (Char& C : R)
-    if (C >= u'A' && C <= u'Z')
-      C = static_cast<Char>(C + 32);
+    C = LowCase(C);
   return R;
 }
 
@@ -449,10 +447,6 @@ String StringReplace(StringView S, StringView OldPattern, StringView NewPattern,
   return R;
 }
 
-static Char AsciiUpper(Char C) {
-  return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C;
-}
-
 static int Sign(int V) {
   return (V > 0) - (V < 0);
 }
@@ -464,7 +458,7 @@ int CompareStr(StringView A, StringView B) {
 int CompareText(StringView A, StringView B) {
   const size_t N = A.size() < B.size() ? A.size() : B.size();
   for (size_t I = 0; I < N; ++I) {
-    const Char X = AsciiUpper(A[I]), Y = AsciiUpper(B[I]);
+    const Char X = UpCase(A[I]), Y = UpCase(B[I]);
     if (X != Y)
       return X < Y ? -1 : 1;
   }

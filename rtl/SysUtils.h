@@ -245,6 +245,12 @@ using TReplaceFlags = TSet<TReplaceFlag, 2>;
 String StringReplace(StringView S, StringView OldPattern, StringView NewPattern, TReplaceFlags Flags);
 
 // Letter case of a to z only.
+inline Char UpCase(Char C) {
+  return C >= u'a' && C <= u'z' ? static_cast<Char>(C - (u'a' - u'A')) : C;
+}
+inline Char LowCase(Char C) {
+  return C >= u'A' && C <= u'Z' ? static_cast<Char>(C + (u'a' - u'A')) : C;
+}
 String UpperCase(StringView S);
 String LowerCase(StringView S);
 // Case in the user's locale.

@@ -87,18 +87,17 @@ int CharsetCharWidth(int CharsetId) {
 // ---------------------------------------------------------------------------
 // Format models
 
-static Char Lower(Char C) { return C >= u'A' && C <= u'Z' ? static_cast<Char>(C + 32) : C; }
 
 static String Upper(Char C) {
   if (C < 0x80)
-    return String(1, C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C);
+    return String(1, UpCase(C));
   return AnsiUpperCase(StringView(&C, 1));
 }
 
 // The length of the run of letter L (either case) at I.
 static size_t RunLength(StringView F, size_t I, Char L) {
   size_t N = 0;
-  while (I + N < F.size() && Lower(F[I + N]) == L)
+  while (I + N < F.size() && LowCase(F[I + N]) == L)
     ++N;
   return N;
 }
@@ -145,7 +144,7 @@ String GetOraDateFormat() {
     if (CopyLiteral(F, I, u'/', FormatSettings.DateSeparator, Out))
       continue;
     const Char C = F[I];
-    const Char L = Lower(C);
+    const Char L = LowCase(C);
     if (L == u'd' || L == u'm') {
       const size_t N = RunLength(F, I, L);
       static const char16_t* const Days[] = {u"fmDDfm", u"DD", u"DY", u"fmDAYfm"};
@@ -174,14 +173,14 @@ String GetOraTimeFormat(bool WithFraction) {
       I += N;
       continue;
     }
-    const Char L = Lower(C);
+    const Char L = LowCase(C);
     const size_t N = RunLength(F, I, L);
     switch (L) {
     case u'h': {
       // A 12-hour clock when a designator follows.
       bool Twelve = false;
       for (size_t J = I + N; J < F.size() && !Twelve; ++J)
-        Twelve = Lower(F[J]) == u't' || DesignatorAt(F, J) != 0;
+        Twelve = LowCase(F[J]) == u't' || DesignatorAt(F, J) != 0;
       const String Clock = Twelve ? u"12" : u"24";
       Out += N >= 2 ? u"HH" + Clock : u"fmHH" + Clock + u"fm";
       break;

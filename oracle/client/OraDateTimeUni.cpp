@@ -612,7 +612,6 @@ static bool IsSeparator(Char C) {
          C == u':' || C == u'\'';
 }
 
-static Char UpperAscii(Char C) { return C >= u'a' && C <= u'z' ? static_cast<Char>(C - 32) : C; }
 static bool IsLowerAscii(Char C) { return C >= u'a' && C <= u'z'; }
 static bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
 
@@ -633,7 +632,7 @@ static TToken NextToken(StringView Fmt, size_t I) {
       continue;
     bool Match = true;
     for (size_t K = 0; K < N && Match; ++K)
-      Match = UpperAscii(Fmt[I + K]) == E.Text[K];
+      Match = UpCase(Fmt[I + K]) == E.Text[K];
     if (!Match)
       continue;
     TToken T{E.Element, I, N};
