@@ -2,8 +2,8 @@
 #include "agent/Renovo.h"
 
 #include "agent/uRenovoCore.h"
-#include "rtl/SysUtils.h"
 #include "platform/Process.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 

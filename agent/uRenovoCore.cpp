@@ -14,11 +14,11 @@
 #include "agent/AgentConsts.h"
 #include "agent/uAgentDatabase.h"
 #include "agent/uVersion.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
-#include "platform/Files.h"
-#include "platform/Process.h"
 
 namespace renovo {
 

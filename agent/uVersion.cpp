@@ -1,9 +1,9 @@
 // agent/uVersion.cpp - file versions through the platform's PE reader.
 #include "agent/uVersion.h"
 
-#include "rtl/SysUtils.h"
 #include "platform/Files.h"
 #include "platform/PEImage.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 

@@ -22,8 +22,8 @@ constexpr size_t ValueCount = 4096;
 
 struct TValueSet {
   std::vector<double> Values;
-  std::vector<std::string> Ascii;  // std::to_chars text
-  std::vector<String> Text;        // FloatToStr text
+  std::vector<std::string> Ascii; // std::to_chars text
+  std::vector<String> Text;       // FloatToStr text
 };
 
 TValueSet MakeSet(bool Bits) {
@@ -114,7 +114,8 @@ public:
 
   void PrintRatios() const {
     const char* const Sets[2][2] = {{"1", "random bits"}, {"0", "15-digit decimals"}};
-    const char* const Pairs[2][2] = {{"BM_FloatToStr", "BM_ToChars"}, {"BM_StrToFloat", "BM_FromChars"}};
+    const char* const Pairs[2][2] = {{"BM_FloatToStr", "BM_ToChars"},
+                                     {"BM_StrToFloat", "BM_FromChars"}};
     for (const auto& S : Sets)
       for (const auto& P : Pairs) {
         const auto Ours = FTimes.find(std::string(P[0]) + "/" + S[0]);

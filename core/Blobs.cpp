@@ -329,8 +329,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
     Start += static_cast<uint32_t>(P->Used);
   }
   const int PieceCapacity = FPieceSize > 0 ? FPieceSize : DefaultPieceSizeAtStart;
-  const int Capacity =
-      Count < uint32_t(PieceCapacity) ? static_cast<int>(Count) : PieceCapacity;
+  const int Capacity = Count < uint32_t(PieceCapacity) ? static_cast<int>(Count) : PieceCapacity;
   while (Left) {
     PPieceHeader Piece;
     AllocPiece(Piece, Capacity);
@@ -1044,7 +1043,8 @@ void TBlob::Assign(TBlob& Source) {
   SetIsUnicode(Source.IsUnicode());
   std::vector<uint8_t> Buffer(65536);
   uint32_t Position = 0;
-  while (const uint32_t N = Source.Read(Position, static_cast<uint32_t>(Buffer.size()), Buffer.data())) {
+  while (const uint32_t N =
+             Source.Read(Position, static_cast<uint32_t>(Buffer.size()), Buffer.data())) {
     Write(Position, N, Buffer.data());
     Position += N;
   }

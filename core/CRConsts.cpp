@@ -23,8 +23,8 @@ const TMessageText CoreMessages[] = {
     {SBlobMustBeCached, u"Blob must be in cached mode"},
     {SCannotChangeIsUnicode, u"Cannot change IsUnicode if Size > 0"},
     {SInvalidBlobPosition, u"Invalid BLOB position"},
-    {SBlobSizeLimit,
-     u"BLOB of %d bytes cannot take %d bytes at position %d: its size is limited to 4294967295 bytes"},
+    {SBlobSizeLimit, u"BLOB of %d bytes cannot take %d bytes at position %d: its size is limited "
+                     u"to 4294967295 bytes"},
     {SBlobNotCompressed, u"Blob is not compressed"},
     {SInvalidComprBlobSize, u"Invalid compressed blob size"},
     {SInvalidComprBlobHeader, u"Invalid compressed blob header"},

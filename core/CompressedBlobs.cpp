@@ -22,8 +22,7 @@ RENOVO_CLASS_IMPL_CREATABLE(TCompressedBlobData, TCRBlobData)
 RENOVO_CLASS_IMPL_CREATABLE(TCompressedBlob, TBlob)
 
 const uint8_t CompressedBlobMarker[CompressedMarkerSize] = {
-    0x39, 0x8C, 0x9D, 0xF1, 0x58, 0x55, 0x49, 0x38,
-    0xA6, 0x52, 0x87, 0xCE, 0xE0, 0xC6, 0xDA, 0x7E};
+    0x39, 0x8C, 0x9D, 0xF1, 0x58, 0x55, 0x49, 0x38, 0xA6, 0x52, 0x87, 0xCE, 0xE0, 0xC6, 0xDA, 0x7E};
 
 static uint8_t* Data(PPieceHeader Piece) {
   return static_cast<uint8_t*>(PieceData(Piece));
@@ -111,7 +110,8 @@ PPieceHeader TCompressedBlobData::CompressToPiece(const void* Source, uint32_t S
   for (int I = 0; I < 4; ++I)
     Data(Piece)[CompressedMarkerSize + I] = static_cast<uint8_t>(Size >> (8 * I));
   const int Used = CompressedHeaderSize + Produced;
-  Piece = static_cast<PPieceHeader>(Marshal::ReallocHGlobal(Piece, NativeInt(Used) + SizeOfPieceHeader));
+  Piece = static_cast<PPieceHeader>(
+      Marshal::ReallocHGlobal(Piece, NativeInt(Used) + SizeOfPieceHeader));
   Piece->Size = Used;
   Piece->Used = Used;
   return Piece;
@@ -188,7 +188,8 @@ void TCompressedBlobData::Write(uint32_t Position, uint32_t Count, const void* S
     if (Position == 0 && Count == GetSize()) {
       FIsNull = false;
       PPieceHeader Piece = nullptr;
-      if (Count > uint32_t(MinCompressedBlobSize) && Count <= uint32_t(MaxPieceSize) && CompressorHook)
+      if (Count > uint32_t(MinCompressedBlobSize) && Count <= uint32_t(MaxPieceSize) &&
+          CompressorHook)
         Piece = CompressToPiece(Source, Count);
       if (Piece) {
         ReplaceChain(Piece);

@@ -2,9 +2,9 @@
 // section and key found must read back, an unchanged rewrite must give the
 // same bytes, and a write must keep every other line and read back as written.
 // The file lives in memory behind the file seam.
+#include "platform/Files.h"
 #include "rtl/IniFiles.h"
 #include "rtl/RtlInit.h"
-#include "platform/Files.h"
 
 #include <algorithm>
 #include <cerrno>

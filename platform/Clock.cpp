@@ -36,7 +36,8 @@ TTimeZoneOffset TClock::LocalTimeZone(int64_t UnixSeconds) {
 }
 
 void TClock::Sleep(uint32_t Milliseconds) {
-  timespec Req{static_cast<time_t>(Milliseconds / 1000), static_cast<long>(Milliseconds % 1000) * 1000000L};
+  timespec Req{static_cast<time_t>(Milliseconds / 1000),
+               static_cast<long>(Milliseconds % 1000) * 1000000L};
   while (::nanosleep(&Req, &Req) != 0 && errno == EINTR) {
   }
 }

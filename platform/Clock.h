@@ -32,9 +32,15 @@ TClock& Clock();
 TClock* SetClock(TClock* C);
 
 // Milliseconds of a monotonic clock, wrapping at 2^32 (about 49.7 days).
-inline uint32_t GetTickCount32() { return static_cast<uint32_t>(Clock().TickCount64()); }
+inline uint32_t GetTickCount32() {
+  return static_cast<uint32_t>(Clock().TickCount64());
+}
 // Milliseconds from Start to Now across one wrap of the tick count.
-inline uint32_t TickElapsed(uint32_t Start, uint32_t Now) { return Now - Start; }
-inline void SleepMs(uint32_t Milliseconds) { Clock().Sleep(Milliseconds); }
+inline uint32_t TickElapsed(uint32_t Start, uint32_t Now) {
+  return Now - Start;
+}
+inline void SleepMs(uint32_t Milliseconds) {
+  Clock().Sleep(Milliseconds);
+}
 
 } // namespace renovo

@@ -27,23 +27,23 @@ struct TPageName {
 // The pages conversions know, with the ICU converter of each. The Windows
 // tables of ICU ("windows-1252" and the like) are the ones Windows uses.
 const TPageName PageNames[] = {
-    {37, "ibm-37"},         {437, "ibm-437"},       {500, "ibm-500"},       {850, "ibm-850"},
-    {852, "ibm-852"},       {855, "ibm-855"},       {857, "ibm-857"},       {858, "ibm-858"},
-    {860, "ibm-860"},       {861, "ibm-861"},       {862, "ibm-862"},       {863, "ibm-863"},
-    {865, "ibm-865"},       {866, "ibm-866"},       {869, "ibm-869"},       {870, "ibm-870"},
-    {874, "windows-874"},   {921, "ibm-921"},       {923, "ibm-923"},       {932, "windows-932"},
-    {936, "windows-936"},   {949, "windows-949"},   {950, "windows-950"},   {1026, "ibm-1026"},
-    {1140, "ibm-1140"},     {1141, "ibm-1141"},     {1142, "ibm-1142"},     {1143, "ibm-1143"},
-    {1144, "ibm-1144"},     {1145, "ibm-1145"},     {1146, "ibm-1146"},     {1147, "ibm-1147"},
-    {1148, "ibm-1148"},     {1200, "UTF-16LE"},     {1201, "UTF-16BE"},     {1250, "windows-1250"},
-    {1251, "windows-1251"}, {1252, "windows-1252"}, {1253, "windows-1253"}, {1254, "windows-1254"},
-    {1255, "windows-1255"}, {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"},
-    {10000, "macintosh"},   {20127, "US-ASCII"},    {20273, "ibm-273"},     {20277, "ibm-277"},
-    {20278, "ibm-278"},     {20280, "ibm-280"},     {20284, "ibm-284"},     {20285, "ibm-285"},
-    {20297, "ibm-297"},     {20420, "ibm-420"},     {20424, "ibm-424"},     {20866, "KOI8-R"},
-    {20871, "ibm-871"},     {20932, "EUC-JP"},      {21866, "KOI8-U"},      {28591, "ISO-8859-1"},
-    {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},
-    {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},  {28599, "ISO-8859-9"},
+    {37, "ibm-37"},         {437, "ibm-437"},       {500, "ibm-500"},        {850, "ibm-850"},
+    {852, "ibm-852"},       {855, "ibm-855"},       {857, "ibm-857"},        {858, "ibm-858"},
+    {860, "ibm-860"},       {861, "ibm-861"},       {862, "ibm-862"},        {863, "ibm-863"},
+    {865, "ibm-865"},       {866, "ibm-866"},       {869, "ibm-869"},        {870, "ibm-870"},
+    {874, "windows-874"},   {921, "ibm-921"},       {923, "ibm-923"},        {932, "windows-932"},
+    {936, "windows-936"},   {949, "windows-949"},   {950, "windows-950"},    {1026, "ibm-1026"},
+    {1140, "ibm-1140"},     {1141, "ibm-1141"},     {1142, "ibm-1142"},      {1143, "ibm-1143"},
+    {1144, "ibm-1144"},     {1145, "ibm-1145"},     {1146, "ibm-1146"},      {1147, "ibm-1147"},
+    {1148, "ibm-1148"},     {1200, "UTF-16LE"},     {1201, "UTF-16BE"},      {1250, "windows-1250"},
+    {1251, "windows-1251"}, {1252, "windows-1252"}, {1253, "windows-1253"},  {1254, "windows-1254"},
+    {1255, "windows-1255"}, {1256, "windows-1256"}, {1257, "windows-1257"},  {1258, "windows-1258"},
+    {10000, "macintosh"},   {20127, "US-ASCII"},    {20273, "ibm-273"},      {20277, "ibm-277"},
+    {20278, "ibm-278"},     {20280, "ibm-280"},     {20284, "ibm-284"},      {20285, "ibm-285"},
+    {20297, "ibm-297"},     {20420, "ibm-420"},     {20424, "ibm-424"},      {20866, "KOI8-R"},
+    {20871, "ibm-871"},     {20932, "EUC-JP"},      {21866, "KOI8-U"},       {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},   {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},   {28599, "ISO-8859-9"},
     {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {38598, "ISO-8859-8-I"}, {51932, "EUC-JP"},
     {51949, "EUC-KR"},      {54936, "GB18030"},
 };
@@ -70,8 +70,8 @@ static const char* IcuNameOf(uint32_t CodePage) {
 }
 
 // Bytes that do not map become the page's Unicode default character.
-static void ToUnicodeDefault(const void* Context, UConverterToUnicodeArgs* Args, const char*, int32_t,
-                             UConverterCallbackReason Reason, UErrorCode* Err) {
+static void ToUnicodeDefault(const void* Context, UConverterToUnicodeArgs* Args, const char*,
+                             int32_t, UConverterCallbackReason Reason, UErrorCode* Err) {
   if (Reason > UCNV_IRREGULAR)
     return; // reset, close, clone
   const UChar Default = *static_cast<const UChar*>(Context);
@@ -243,10 +243,11 @@ bool TCodePageServices::FromString(StringView Text, uint32_t CodePage, std::stri
       Out[I] = static_cast<char>(Text[I]);
     return true;
   }
-  return ConvertInto(Out, Text.size() * static_cast<size_t>(ucnv_getMaxCharSize(C->Cnv)) + 4, [&](UErrorCode& Err) {
-    return ucnv_fromUChars(C->Cnv, Out.data(), static_cast<int32_t>(Out.size()), Text.data(),
-                           static_cast<int32_t>(Text.size()), &Err);
-  });
+  return ConvertInto(Out, Text.size() * static_cast<size_t>(ucnv_getMaxCharSize(C->Cnv)) + 4,
+                     [&](UErrorCode& Err) {
+                       return ucnv_fromUChars(C->Cnv, Out.data(), static_cast<int32_t>(Out.size()),
+                                              Text.data(), static_cast<int32_t>(Text.size()), &Err);
+                     });
 }
 
 bool TryCodePageToString(std::string_view Text, uint32_t CodePage, String& Out) {

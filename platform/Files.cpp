@@ -81,8 +81,9 @@ int TFileSystem::CopyFile(const String& From, const String& To, bool FailIfExist
     return Err;
   }
   // Not truncated on open: the target may be the source under another name.
-  const int Out = ::open(Native(To).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (FailIfExists ? O_EXCL : 0),
-                         Src.st_mode & 07777);
+  const int Out =
+      ::open(Native(To).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (FailIfExists ? O_EXCL : 0),
+             Src.st_mode & 07777);
   if (Out < 0) {
     int Err = LastError();
     ::close(In);
@@ -169,8 +170,10 @@ static int ApplyShareMode(int Fd, bool Reads, bool Writes, uint32_t Share) {
   const bool DeniesWrite = Share == fmShareExclusive || Share == fmShareDenyWrite;
   const bool Guarded = TakeShareGuard(Fd);
   int Err = 0;
-  if ((Reads && ShareMarkTaken(Fd, smDeniesRead)) || (Writes && ShareMarkTaken(Fd, smDeniesWrite)) ||
-      (DeniesRead && ShareMarkTaken(Fd, smReads)) || (DeniesWrite && ShareMarkTaken(Fd, smWrites))) {
+  if ((Reads && ShareMarkTaken(Fd, smDeniesRead)) ||
+      (Writes && ShareMarkTaken(Fd, smDeniesWrite)) ||
+      (DeniesRead && ShareMarkTaken(Fd, smReads)) ||
+      (DeniesWrite && ShareMarkTaken(Fd, smWrites))) {
     Err = EACCES;
   } else {
     const bool Marks[smCount] = {Reads, Writes, DeniesRead, DeniesWrite};

@@ -13,7 +13,7 @@ using TFileHandle = int;
 constexpr TFileHandle InvalidFileHandle = -1;
 
 // Open modes: one access value or fmCreate, combined with one share value.
-constexpr uint32_t fmCreate = 0xFF00;       // create or truncate, read and write
+constexpr uint32_t fmCreate = 0xFF00; // create or truncate, read and write
 constexpr uint32_t fmOpenRead = 0x0000;
 constexpr uint32_t fmOpenWrite = 0x0001;
 constexpr uint32_t fmOpenReadWrite = 0x0002;
@@ -30,9 +30,9 @@ constexpr int soEnd = 2;
 
 // One entry found by TFileSystem::FindFiles.
 struct TFindEntry {
-  String Name;             // the name alone, without the directory
+  String Name; // the name alone, without the directory
   bool Directory = false;
-  int64_t Size = 0;        // bytes; 0 for a directory
+  int64_t Size = 0; // bytes; 0 for a directory
 };
 
 // The file operations of the process. Every operation that can fail returns 0
@@ -104,11 +104,11 @@ String SysErrorMessage(int Code);
 // Path helpers. They work on the text alone and touch no file.
 constexpr Char PathDelim = u'/';
 bool IsPathDelimiter(Char C);
-String PathWithDelimiter(StringView Path);     // Path with one trailing delimiter
-String PathWithoutDelimiter(StringView Path);  // without trailing delimiters, "/" stays
+String PathWithDelimiter(StringView Path);    // Path with one trailing delimiter
+String PathWithoutDelimiter(StringView Path); // without trailing delimiters, "/" stays
 // The directory part of FileName with its trailing delimiter ("" when none).
 String PathDirectoryPart(StringView FileName);
-String PathFileName(StringView FileName);      // the part after the last delimiter
+String PathFileName(StringView FileName); // the part after the last delimiter
 // The extension with its dot ("" when the name has none); a leading dot of a
 // hidden file's name does not start an extension.
 String PathExtension(StringView FileName);

@@ -7,9 +7,8 @@
 // it runs, so deallocating its target meanwhile does not destroy it.
 #include "platform/MessageQueue.h"
 
-#include "platform/SeamPrivate.h"
-
 #include "platform/Clock.h"
+#include "platform/SeamPrivate.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,8 +65,7 @@ struct TMessageQueue::TState {
   }
 };
 
-TMessageQueue::TMessageQueue() : FState(std::make_unique<TState>()) {
-}
+TMessageQueue::TMessageQueue() : FState(std::make_unique<TState>()) {}
 
 TMessageQueue::~TMessageQueue() = default;
 
@@ -87,10 +85,13 @@ void TMessageQueue::DeallocateTarget(TMessageTarget Target) {
   Handler = std::move(It->second);
   FState->Targets.erase(It);
   auto& Q = FState->Queue;
-  Q.erase(std::remove_if(Q.begin(), Q.end(), [&](const TState::TEntry& E) { return E.Message.Target == Target; }),
+  Q.erase(std::remove_if(Q.begin(), Q.end(),
+                         [&](const TState::TEntry& E) { return E.Message.Target == Target; }),
           Q.end());
   auto& T = FState->Timers;
-  T.erase(std::remove_if(T.begin(), T.end(), [&](const TState::TTimer& X) { return X.Target == Target; }), T.end());
+  T.erase(std::remove_if(T.begin(), T.end(),
+                         [&](const TState::TTimer& X) { return X.Target == Target; }),
+          T.end());
 }
 
 bool TMessageQueue::TargetExists(TMessageTarget Target) {
@@ -249,7 +250,8 @@ bool TMessageQueue::WaitForMessages(uint32_t TimeoutMs) {
     }
     auto Until = Deadline;
     for (const TState::TTimer& T : FState->Timers)
-      Until = std::min(Until, std::chrono::steady_clock::now() + std::chrono::milliseconds(T.Due - Now));
+      Until = std::min(Until,
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(T.Due - Now));
     if (FState->Signal.wait_until(Guard, Until) == std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= Deadline) {
       const bool Result = FState->Pending(Clock().TickCount64());

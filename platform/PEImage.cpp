@@ -39,7 +39,9 @@ public:
   uint64_t Size = 0;
   // Fills Buffer with Count bytes at Offset; false when they are not all there.
   virtual bool ReadAt(uint64_t Offset, void* Buffer, size_t Count) = 0;
-  bool Fits(uint64_t Offset, uint64_t Count) const { return Offset <= Size && Count <= Size - Offset; }
+  bool Fits(uint64_t Offset, uint64_t Count) const {
+    return Offset <= Size && Count <= Size - Offset;
+  }
 };
 
 class TMemorySource : public TImageSource {
@@ -128,8 +130,8 @@ static bool Read32(TImageSource& S, uint64_t Offset, uint32_t& Value) {
 static bool ReadHeaders(TImageSource& S, TPeHeaders& H, bool WithResources) {
   uint16_t Mz = 0;
   uint32_t PeOffset = 0, Signature = 0;
-  if (!Read16(S, 0, Mz) || Mz != 0x5A4D || !Read32(S, 0x3C, PeOffset) || !Read32(S, PeOffset, Signature) ||
-      Signature != 0x00004550)
+  if (!Read16(S, 0, Mz) || Mz != 0x5A4D || !Read32(S, 0x3C, PeOffset) ||
+      !Read32(S, PeOffset, Signature) || Signature != 0x00004550)
     return false;
   const uint64_t Coff = static_cast<uint64_t>(PeOffset) + 4;
   if (!Read16(S, Coff, H.Machine))
@@ -146,15 +148,17 @@ static bool ReadHeaders(TImageSource& S, TPeHeaders& H, bool WithResources) {
   const uint64_t Directories = CountAt + 4;
   const uint64_t ResourceEntry = Directories + 2 * 8;
   uint32_t DirectoryCount = 0;
-  if (OptionalSize < ResourceEntry + 8 || !Read32(S, Optional + CountAt, DirectoryCount) || DirectoryCount < 3 ||
-      !Read32(S, Optional + ResourceEntry, H.ResourceRva) || !Read32(S, Optional + ResourceEntry + 4, H.ResourceSize))
+  if (OptionalSize < ResourceEntry + 8 || !Read32(S, Optional + CountAt, DirectoryCount) ||
+      DirectoryCount < 3 || !Read32(S, Optional + ResourceEntry, H.ResourceRva) ||
+      !Read32(S, Optional + ResourceEntry + 4, H.ResourceSize))
     return false;
   H.SectionTable = Optional + OptionalSize;
   return H.ResourceRva != 0 && H.ResourceSize != 0;
 }
 
 // The file offset of Rva and the raw bytes that follow it in its section.
-static bool RvaToOffset(TImageSource& S, const TPeHeaders& H, uint32_t Rva, uint64_t& Offset, uint64_t& Avail) {
+static bool RvaToOffset(TImageSource& S, const TPeHeaders& H, uint32_t Rva, uint64_t& Offset,
+                        uint64_t& Avail) {
   for (uint32_t I = 0; I < H.SectionCount; ++I) {
     uint8_t Section[40];
     if (!S.ReadAt(H.SectionTable + 40ull * I, Section, sizeof Section))
@@ -174,8 +178,8 @@ static bool RvaToOffset(TImageSource& S, const TPeHeaders& H, uint32_t Rva, uint
 // The entry of the resource directory at tree offset Dir that matches Id
 // (any entry when Id is 0, preferring id 1 at the name level); its offset
 // word, whose high bit tells a subdirectory.
-static bool FindResourceEntry(TImageSource& S, const TPeHeaders& H, uint32_t Dir, uint32_t Id, bool PreferOne,
-                              uint32_t& Target) {
+static bool FindResourceEntry(TImageSource& S, const TPeHeaders& H, uint32_t Dir, uint32_t Id,
+                              bool PreferOne, uint32_t& Target) {
   uint64_t At = 0, Avail = 0;
   uint8_t Header[16];
   if (!RvaToOffset(S, H, H.ResourceRva + Dir, At, Avail) || Avail < sizeof Header ||
@@ -211,7 +215,8 @@ static bool ReadVersionResource(TImageSource& S, std::vector<uint8_t>& Data) {
   constexpr uint32_t VersionType = 16;
   uint32_t Names = 0, Languages = 0, Leaf = 0;
   if (!FindResourceEntry(S, H, 0, VersionType, false, Names) || !(Names & Subdirectory) ||
-      !FindResourceEntry(S, H, Names & ~Subdirectory, 0, true, Languages) || !(Languages & Subdirectory) ||
+      !FindResourceEntry(S, H, Names & ~Subdirectory, 0, true, Languages) ||
+      !(Languages & Subdirectory) ||
       !FindResourceEntry(S, H, Languages & ~Subdirectory, 0, false, Leaf) || (Leaf & Subdirectory))
     return false;
   uint64_t At = 0, Avail = 0;
@@ -236,10 +241,10 @@ namespace {
 struct TBlock {
   size_t End = 0;
   uint16_t ValueLength = 0;
-  uint16_t Type = 0;      // 1: text, the value length counts UTF-16 units
+  uint16_t Type = 0; // 1: text, the value length counts UTF-16 units
   String Key;
   size_t ValueStart = 0;
-  size_t ValueEnd = 0;    // within the block
+  size_t ValueEnd = 0; // within the block
   size_t ChildrenStart = 0;
 };
 
@@ -281,7 +286,8 @@ static bool ReadBlock(const std::vector<uint8_t>& D, size_t Start, size_t Limit,
 template <typename F>
 static void ForEachChild(const std::vector<uint8_t>& D, const TBlock& Parent, F Visit) {
   TBlock Child;
-  for (size_t At = Parent.ChildrenStart; ReadBlock(D, At, Parent.End, Child); At = Align4(Child.End))
+  for (size_t At = Parent.ChildrenStart; ReadBlock(D, At, Parent.End, Child);
+       At = Align4(Child.End))
     Visit(Child);
 }
 
@@ -299,8 +305,8 @@ static String TextValue(const std::vector<uint8_t>& D, const TBlock& B) {
 static TFileVersion VersionWords(const uint8_t* P) {
   const uint32_t Ms = Get32(P);
   const uint32_t Ls = Get32(P + 4);
-  return {static_cast<uint16_t>(Ms >> 16), static_cast<uint16_t>(Ms), static_cast<uint16_t>(Ls >> 16),
-          static_cast<uint16_t>(Ls)};
+  return {static_cast<uint16_t>(Ms >> 16), static_cast<uint16_t>(Ms),
+          static_cast<uint16_t>(Ls >> 16), static_cast<uint16_t>(Ls)};
 }
 
 static std::optional<TVersionInfo> ParseVersionData(const std::vector<uint8_t>& D) {

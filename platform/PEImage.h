@@ -31,9 +31,9 @@ struct TVersionString {
 
 // The version resource of an image.
 struct TVersionInfo {
-  bool HasFixed = false;        // the fixed part is present and signed
-  TFileVersion FileVersion;     // from the fixed part
-  TFileVersion ProductVersion;  // from the fixed part
+  bool HasFixed = false;       // the fixed part is present and signed
+  TFileVersion FileVersion;    // from the fixed part
+  TFileVersion ProductVersion; // from the fixed part
   // The translations: language in the low word, code page in the high word.
   std::vector<uint32_t> Translations;
   std::vector<TVersionString> Strings;

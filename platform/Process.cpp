@@ -120,8 +120,7 @@ int TProcessServices::UserName(String& Name) {
   return Err != 0 ? Err : ENOENT;
 }
 
-void TProcessServices::HideConsole() {
-}
+void TProcessServices::HideConsole() {}
 
 static TSeam<TProcessServices> ProcessServicesSeam;
 

@@ -203,11 +203,21 @@ bool TParser::ParseQuoted(size_t& I, size_t End, String& Out) const {
       if (++I >= End)
         return false;
       switch (FText[I]) {
-      case u'n': C = u'\n'; break;
-      case u'r': C = u'\r'; break;
-      case u't': C = u'\t'; break;
-      case u'\\': C = u'\\'; break;
-      case u'"': C = u'"'; break;
+      case u'n':
+        C = u'\n';
+        break;
+      case u'r':
+        C = u'\r';
+        break;
+      case u't':
+        C = u'\t';
+        break;
+      case u'\\':
+        C = u'\\';
+        break;
+      case u'"':
+        C = u'"';
+        break;
       case u'u': {
         if (End - I < 5)
           return false;
@@ -269,7 +279,8 @@ bool TParser::Parse(TNode& Roots) {
     if (End == String::npos)
       End = FText.size();
     const size_t Next = End + 1;
-    while (End > I && (FText[End - 1] == u'\r' || FText[End - 1] == u' ' || FText[End - 1] == u'\t'))
+    while (End > I &&
+           (FText[End - 1] == u'\r' || FText[End - 1] == u' ' || FText[End - 1] == u'\t'))
       --End;
     while (I < End && (FText[I] == u' ' || FText[I] == u'\t'))
       ++I;
@@ -297,8 +308,8 @@ bool TParser::Parse(TNode& Roots) {
 
 // The store.
 
-TSettingsStore::TSettingsStore(String Path, bool ReadOnly) : FPath(std::move(Path)), FReadOnly(ReadOnly) {
-}
+TSettingsStore::TSettingsStore(String Path, bool ReadOnly)
+    : FPath(std::move(Path)), FReadOnly(ReadOnly) {}
 
 TSettingsStore::~TSettingsStore() = default;
 
@@ -407,7 +418,8 @@ int TSettingsStore::DeleteKey(TSettingsRoot Root, StringView Key) {
     if (!Parent)
       return ENOENT;
     auto& Kids = Parent->Children;
-    const auto It = std::find_if(Kids.begin(), Kids.end(), [&](const auto& C) { return SameName(C->Name, Last); });
+    const auto It = std::find_if(Kids.begin(), Kids.end(),
+                                 [&](const auto& C) { return SameName(C->Name, Last); });
     if (It == Kids.end())
       return ENOENT;
     Kids.erase(It);
@@ -457,7 +469,8 @@ int TSettingsStore::GetValueNames(TSettingsRoot Root, StringView Key, std::vecto
   return Err;
 }
 
-int TSettingsStore::ReadValue(TSettingsRoot Root, StringView Key, StringView Name, TSettingsValue& Value) {
+int TSettingsStore::ReadValue(TSettingsRoot Root, StringView Key, StringView Name,
+                              TSettingsValue& Value) {
   TNode Roots;
   TNode* Node;
   const int Err = Find(Roots, Root, Key, Node);
@@ -470,7 +483,8 @@ int TSettingsStore::ReadValue(TSettingsRoot Root, StringView Key, StringView Nam
   return 0;
 }
 
-int TSettingsStore::WriteValue(TSettingsRoot Root, StringView Key, StringView Name, const TSettingsValue& Value) {
+int TSettingsStore::WriteValue(TSettingsRoot Root, StringView Key, StringView Name,
+                               const TSettingsValue& Value) {
   std::vector<String> Path;
   if (!SplitKey(Key, Path))
     return EINVAL;
@@ -493,8 +507,8 @@ int TSettingsStore::DeleteValue(TSettingsRoot Root, StringView Key, StringView N
     if (!Node)
       return ENOENT;
     auto& Values = Node->Values;
-    const auto It =
-        std::find_if(Values.begin(), Values.end(), [&](const auto& V) { return SameName(V.first, Name); });
+    const auto It = std::find_if(Values.begin(), Values.end(),
+                                 [&](const auto& V) { return SameName(V.first, Name); });
     if (It == Values.end())
       return ENOENT;
     Values.erase(It);
@@ -507,7 +521,8 @@ static TSettingsStore* CurrentStore = nullptr; // nullptr: the process's
 
 void InitializeSettings() {
   const char* Path = std::getenv("RENOVO_SETTINGS");
-  ProcessStore = std::make_unique<TSettingsStore>(Path ? Utf8ToString(Path) : String(), /*ReadOnly=*/false);
+  ProcessStore =
+      std::make_unique<TSettingsStore>(Path ? Utf8ToString(Path) : String(), /*ReadOnly=*/false);
 }
 
 void FinalizeSettings() {

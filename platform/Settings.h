@@ -56,7 +56,8 @@ public:
   virtual int GetValueNames(TSettingsRoot Root, StringView Key, std::vector<String>& Names);
   virtual int ReadValue(TSettingsRoot Root, StringView Key, StringView Name, TSettingsValue& Value);
   // Writes the value, creating the key (and the keys above it) when missing.
-  virtual int WriteValue(TSettingsRoot Root, StringView Key, StringView Name, const TSettingsValue& Value);
+  virtual int WriteValue(TSettingsRoot Root, StringView Key, StringView Name,
+                         const TSettingsValue& Value);
   virtual int DeleteValue(TSettingsRoot Root, StringView Key, StringView Name);
 
   struct TNode; // a key of the parsed file; defined in Settings.cpp

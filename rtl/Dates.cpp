@@ -3,9 +3,9 @@
 // calendar, in 400-year cycles of 146 097 days.
 #include "rtl/Dates.h"
 
+#include "platform/Clock.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
-#include "platform/Clock.h"
 
 #include <cmath>
 
@@ -168,8 +168,8 @@ TDateTime Now() {
   const int64_t Local =
       Utc + int64_t(Clock().LocalTimeZone(FloorDiv(Utc, 1000)).OffsetMinutes) * 60000;
   const int64_t Day = FloorDiv(Local, MSecsPerDay);
-  return TimeStampToDateTime({static_cast<int32_t>(Local - Day * MSecsPerDay),
-                              static_cast<int32_t>(Day + UnixEpochDay)});
+  return TimeStampToDateTime(
+      {static_cast<int32_t>(Local - Day * MSecsPerDay), static_cast<int32_t>(Day + UnixEpochDay)});
 }
 
 TDateTime Date() {
@@ -191,7 +191,8 @@ int LocalTimeZoneOffset(const TTimeStamp& LocalTime) {
   // Unix seconds of the wall-clock time read as UTC, then corrected by the
   // offset in force there: the second reading holds unless a change lies
   // between the two.
-  const int64_t AsUtc = (int64_t(LocalTime.Date) - UnixEpochDay) * SecsPerDay + LocalTime.Time / 1000;
+  const int64_t AsUtc =
+      (int64_t(LocalTime.Date) - UnixEpochDay) * SecsPerDay + LocalTime.Time / 1000;
   const int First = Clock().LocalTimeZone(AsUtc).OffsetMinutes;
   return Clock().LocalTimeZone(AsUtc - int64_t(First) * 60).OffsetMinutes;
 }

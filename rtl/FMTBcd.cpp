@@ -448,7 +448,8 @@ bool BCDToCurr(const TBcd& Bcd, Currency& Value) {
   uint64_t Mag;
   if (!IntMagnitude(D, Limit, Mag))
     return false;
-  Value = Currency::FromScaled(D.Negative ? static_cast<int64_t>(0 - Mag) : static_cast<int64_t>(Mag));
+  Value =
+      Currency::FromScaled(D.Negative ? static_cast<int64_t>(0 - Mag) : static_cast<int64_t>(Mag));
   return true;
 }
 

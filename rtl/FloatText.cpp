@@ -132,7 +132,8 @@ static bool NormalDouble(Extended V, double& D) {
   if (Exp < -1022 || Exp > 1023 || (Mant & 0x7FF) != 0 || !(Mant >> 63))
     return false;
   const uint64_t Bits = static_cast<uint64_t>(SignExp >> 15) << 63 |
-                        static_cast<uint64_t>(Exp + 1023) << 52 | ((Mant >> 11) & ((uint64_t(1) << 52) - 1));
+                        static_cast<uint64_t>(Exp + 1023) << 52 |
+                        ((Mant >> 11) & ((uint64_t(1) << 52) - 1));
   std::memcpy(&D, &Bits, sizeof D);
   return true;
 }
@@ -163,7 +164,8 @@ static TDecimal DecimalOf(Extended Value, int Precision, int Decimals) {
   } else {
     if (SetSpecial(Value, R))
       return R;
-    const auto Full = std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::scientific, 17);
+    const auto Full =
+        std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::scientific, 17);
     ReadScientific(Buf + (Buf[0] == '-'), Full.ptr, R);
   }
   FinishRounding(R, Precision, Decimals);
@@ -267,7 +269,8 @@ static void AppendExponent(TNumberBuf& Out, int X, bool ForcePlus, int MinDigits
   AppendUnsigned(Out, static_cast<unsigned>(X < 0 ? -X : X), MinDigits);
 }
 
-static void AppendGeneral(const TDecimal& R, int Precision, int ExpDigits, Char Dec, TNumberBuf& Out) {
+static void AppendGeneral(const TDecimal& R, int Precision, int ExpDigits, Char Dec,
+                          TNumberBuf& Out) {
   if (AppendSpecial(R, Out))
     return;
   if (R.Count == 0) {
@@ -344,20 +347,35 @@ static void AppendFixedMagnitude(const TDecimal& R, int Decimals, Char Dec, Char
 }
 
 // Currency placements: Money is the number text without sign.
-static void AppendCurrency(StringView Money, bool Negative, const TFormatSettings& FS, String& Out) {
+static void AppendCurrency(StringView Money, bool Negative, const TFormatSettings& FS,
+                           String& Out) {
   const String& Sym = FS.CurrencyString;
   if (!Negative) {
     switch (FS.CurrencyFormat) {
-    case 1: Out += Money; Out += Sym; break;
-    case 2: Out += Sym; Out += u' '; Out += Money; break;
-    case 3: Out += Money; Out += u' '; Out += Sym; break;
-    default: Out += Sym; Out += Money; break;
+    case 1:
+      Out += Money;
+      Out += Sym;
+      break;
+    case 2:
+      Out += Sym;
+      Out += u' ';
+      Out += Money;
+      break;
+    case 3:
+      Out += Money;
+      Out += u' ';
+      Out += Sym;
+      break;
+    default:
+      Out += Sym;
+      Out += Money;
+      break;
     }
     return;
   }
   // '$' the symbol, '1' the number, '-' the sign, '(' ')' parentheses.
-  static const char* const Patterns[16] = {"($1)", "-$1", "$-1", "$1-", "(1$)",  "-1$",
-                                           "1-$",  "1$-", "-1 $", "-$ 1", "1 $-", "$ 1-",
+  static const char* const Patterns[16] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
+                                           "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
                                            "$ -1", "1- $", "($ 1)", "(1 $)"};
   for (const char* P = Patterns[FS.NegCurrFormat < 16 ? FS.NegCurrFormat : 0]; *P; ++P) {
     if (*P == '$')
@@ -446,7 +464,8 @@ String CurrToStrF(Currency Value, TFloatFormat Format, int Digits) {
   return CurrToStrF(Value, Format, Digits, FormatSettings);
 }
 
-String CurrToStrF(Currency Value, TFloatFormat Format, int Digits, const TFormatSettings& Settings) {
+String CurrToStrF(Currency Value, TFloatFormat Format, int Digits,
+                  const TFormatSettings& Settings) {
   Digits = Clamp(Digits, 0, MaxFloatPrecision);
   const TDecimal R = DecimalOf(Value, MaxCurrPrecision, DecimalsFor(Format, Digits));
   return FormatDecimal(R, Format, MaxCurrPrecision, Digits, Settings);
@@ -460,10 +479,10 @@ namespace {
 // One section of a format string and what its placeholders ask for.
 struct TFloatSection {
   StringView Text;
-  int IntPlaces = 0;      // 0 and # before the decimal point
-  int FirstIntZero = -1;  // index of the first 0 among them
-  int FracPlaces = 0;     // 0 and # after the decimal point
-  int LastFracZero = -1;  // index of the last 0 among them
+  int IntPlaces = 0;     // 0 and # before the decimal point
+  int FirstIntZero = -1; // index of the first 0 among them
+  int FracPlaces = 0;    // 0 and # after the decimal point
+  int LastFracZero = -1; // index of the last 0 among them
   bool Thousands = false;
   bool Scientific = false;
 

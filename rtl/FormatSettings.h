@@ -29,9 +29,9 @@ struct TFormatSettings {
   String TimePMString = u"PM";
   String ShortMonthNames[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                 u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-  String LongMonthNames[12] = {u"January", u"February", u"March",     u"April",
-                               u"May",     u"June",     u"July",      u"August",
-                               u"September", u"October", u"November", u"December"};
+  String LongMonthNames[12] = {u"January",   u"February", u"March",    u"April",
+                               u"May",       u"June",     u"July",     u"August",
+                               u"September", u"October",  u"November", u"December"};
   String ShortDayNames[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
   String LongDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                             u"Thursday", u"Friday", u"Saturday"};

@@ -12,10 +12,10 @@
 // once it is on disk, so a failed write changes neither the file nor the object.
 #include "rtl/IniFiles.h"
 
+#include "platform/Files.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/Streams.h"
 #include "rtl/StringLists.h"
-#include "platform/Files.h"
 
 #include <cerrno>
 #include <string_view>
@@ -30,10 +30,10 @@ namespace {
 enum TIniLineKind : uint8_t { ilOther, ilSection, ilKey };
 
 struct TIniLine {
-  std::string Raw;     // the line's bytes without its line end
-  std::string End;     // "\r\n", "\n", or "" for a last line without one
+  std::string Raw; // the line's bytes without its line end
+  std::string End; // "\r\n", "\n", or "" for a last line without one
   TIniLineKind Kind = ilOther;
-  String Name;         // section or key name, trimmed
+  String Name; // section or key name, trimmed
 };
 
 } // namespace
@@ -199,8 +199,9 @@ TIniFile::TIniFile(const String& FileName)
     return;
   TMemoryStream Data;
   Data.LoadFromFile(FileName);
-  ParseLines(std::string_view(static_cast<const char*>(Data.Memory()), static_cast<size_t>(Data.Size())),
-             *FLines);
+  ParseLines(
+      std::string_view(static_cast<const char*>(Data.Memory()), static_cast<size_t>(Data.Size())),
+      *FLines);
 }
 
 TIniFile::~TIniFile() = default;
@@ -223,7 +224,8 @@ void TIniFile::WriteString(StringView Section, StringView Ident, StringView Valu
   const String S = Trim(Section), K = Trim(Ident);
   if (S.find_first_of(u"]\r\n") != String::npos)
     throw EIniFileException(FormatRes(SIniInvalidSection, {Section}));
-  if (K.empty() || K.find_first_of(u"=\r\n") != String::npos || K.front() == u';' || K.front() == u'[')
+  if (K.empty() || K.find_first_of(u"=\r\n") != String::npos || K.front() == u';' ||
+      K.front() == u'[')
     throw EIniFileException(FormatRes(SIniInvalidKey, {Ident}));
   if (Value.find_first_of(u"\r\n") != StringView::npos)
     throw EIniFileException(FormatRes(SIniInvalidValue, {Ident}));

@@ -50,7 +50,8 @@ const TMessageText RtlMessages[] = {
     {SThreadWaitNotStarted, u"Cannot wait for a thread that was not started"},
     {SThreadWaitSelf, u"A thread cannot wait for itself"},
     {SThreadWaitFreeOnTerminate, u"Cannot wait for a thread that frees itself on termination"},
-    {SCheckSynchronizeError, u"CheckSynchronize called from thread %d, which is not the main thread"},
+    {SCheckSynchronizeError,
+     u"CheckSynchronize called from thread %d, which is not the main thread"},
     {SSyncAbandoned, u"The main thread stopped before running a synchronized method"},
     // values
     {SInvalidFloat, u"'%s' is not a valid floating point value"},

@@ -2,9 +2,9 @@
 // the message table, the format settings, then the main thread's queue.
 #include "rtl/RtlInit.h"
 
+#include "platform/PlatformInit.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/RtlConsts.h"
-#include "platform/PlatformInit.h"
 
 namespace renovo {
 

@@ -36,7 +36,8 @@ static int ToDateTime(const TSQLTimeStamp& T, TDateTime& Result) {
   TDateTime D, Tm;
   if (!TryEncodeDate(T.Year, T.Month, T.Day, D))
     return SDateEncodeError;
-  if (T.Fractions >= 1000 || !TryEncodeTime(T.Hour, T.Minute, T.Second, static_cast<int>(T.Fractions), Tm))
+  if (T.Fractions >= 1000 ||
+      !TryEncodeTime(T.Hour, T.Minute, T.Second, static_cast<int>(T.Fractions), Tm))
     return STimeEncodeError;
   Result = ComposeDateTime(D, Tm);
   return 0;
@@ -83,8 +84,15 @@ TSQLTimeStamp StrToSQLTimeStamp(StringView S) {
 }
 
 static TSQLTimeStampOffset WithOffset(const TSQLTimeStamp& T, int OffsetMinutes) {
-  return {T.Year,   T.Month,   T.Day, T.Hour, T.Minute, T.Second, T.Fractions,
-          static_cast<int16_t>(OffsetMinutes / 60), static_cast<int16_t>(OffsetMinutes % 60)};
+  return {T.Year,
+          T.Month,
+          T.Day,
+          T.Hour,
+          T.Minute,
+          T.Second,
+          T.Fractions,
+          static_cast<int16_t>(OffsetMinutes / 60),
+          static_cast<int16_t>(OffsetMinutes % 60)};
 }
 
 static int LocalOffset(const TSQLTimeStamp& T) {
@@ -160,9 +168,9 @@ String SQLTimeStampOffsetToStr(StringView Format, const TSQLTimeStampOffset& Tim
   const int Offset = OffsetMinutes(TimeStamp);
   const int Mag = std::abs(Offset);
   S += Offset < 0 ? u" -" : u" +";
-  const Char Digits[5] = {static_cast<Char>(u'0' + Mag / 600), static_cast<Char>(u'0' + Mag / 60 % 10),
-                          u':', static_cast<Char>(u'0' + Mag % 60 / 10),
-                          static_cast<Char>(u'0' + Mag % 10)};
+  const Char Digits[5] = {
+      static_cast<Char>(u'0' + Mag / 600), static_cast<Char>(u'0' + Mag / 60 % 10), u':',
+      static_cast<Char>(u'0' + Mag % 60 / 10), static_cast<Char>(u'0' + Mag % 10)};
   S.append(Digits, 5);
   return S;
 }

@@ -215,7 +215,8 @@ int64_t TCustomMemoryStream::Seek(int64_t Offset, int Origin) {
 // small enough for a 32-bit transfer.
 static void InPieces(int64_t Count, const std::function<void(int64_t, int32_t)>& Step) {
   for (int64_t Offset = 0; Offset < Count;) {
-    const auto N = static_cast<int32_t>(std::min<int64_t>(Count - Offset, std::numeric_limits<int32_t>::max()));
+    const auto N = static_cast<int32_t>(
+        std::min<int64_t>(Count - Offset, std::numeric_limits<int32_t>::max()));
     Step(Offset, N);
     Offset += N;
   }
@@ -272,7 +273,8 @@ void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize > FCapacity || NewSize == 0)
     SetCapacity(NewSize); // exact: the caller said how much it needs
   if (NewSize > OldSize)
-    std::memset(static_cast<uint8_t*>(FMemory) + OldSize, 0, static_cast<size_t>(NewSize - OldSize));
+    std::memset(static_cast<uint8_t*>(FMemory) + OldSize, 0,
+                static_cast<size_t>(NewSize - OldSize));
   FSize = NewSize;
   if (FPosition > NewSize)
     FPosition = NewSize;
@@ -287,7 +289,8 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
   if (End > FSize) {
     Grow(End);
     if (FPosition > FSize) // the gap left by a seek beyond the end reads as zeros
-      std::memset(static_cast<uint8_t*>(FMemory) + FSize, 0, static_cast<size_t>(FPosition - FSize));
+      std::memset(static_cast<uint8_t*>(FMemory) + FSize, 0,
+                  static_cast<size_t>(FPosition - FSize));
     FSize = End;
   }
   std::memcpy(static_cast<uint8_t*>(FMemory) + FPosition, Buffer, static_cast<size_t>(Count));

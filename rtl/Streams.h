@@ -2,8 +2,8 @@
 // buffer and copy helpers, streams over file handles and files, memory streams.
 #pragma once
 
-#include "rtl/SysUtils.h"
 #include "platform/Files.h"
+#include "rtl/SysUtils.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // rtl/SysUtils.cpp - exceptions, assertions, string and integer routines, Format.
 #include "rtl/SysUtils.h"
 
-#include "rtl/FloatText.h"
-#include "rtl/RtlConsts.h"
-#include "rtl/Variants.h"
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "rtl/FloatText.h"
+#include "rtl/RtlConsts.h"
+#include "rtl/Variants.h"
 
 #include <cstdio>
 #include <cstring>
@@ -80,8 +80,8 @@ void RaiseLastOSError(int Code) {
 }
 
 EAssertionFailed::EAssertionFailed(StringView Text, StringView UnitName, int Line)
-    : Exception(FormatRes(SAssertError, {Text, UnitName, Line})), FUnitName(UnitName),
-      FLine(Line) {}
+    : Exception(FormatRes(SAssertError, {Text, UnitName, Line})), FUnitName(UnitName), FLine(Line) {
+}
 
 void AssertionFailed(const char* Text, const char* File, int Line) {
   const char* Base = std::strrchr(File, '/');
@@ -132,11 +132,28 @@ static String FormatFloatArg(Char Type, const TVarRec& A, int Prec) {
   TFloatFormat Fmt;
   int Precision = 18, Digits;
   switch (Type) {
-  case u'e': Fmt = ffExponent; Precision = Prec < 0 ? 15 : Prec; Digits = 3; break;
-  case u'f': Fmt = ffFixed; Digits = Prec < 0 ? 2 : Prec; break;
-  case u'g': Fmt = ffGeneral; Precision = Prec < 0 ? 15 : Prec; Digits = 0; break;
-  case u'n': Fmt = ffNumber; Digits = Prec < 0 ? 2 : Prec; break;
-  default: Fmt = ffCurrency; Digits = Prec < 0 ? FormatSettings.CurrencyDecimals : Prec; break;
+  case u'e':
+    Fmt = ffExponent;
+    Precision = Prec < 0 ? 15 : Prec;
+    Digits = 3;
+    break;
+  case u'f':
+    Fmt = ffFixed;
+    Digits = Prec < 0 ? 2 : Prec;
+    break;
+  case u'g':
+    Fmt = ffGeneral;
+    Precision = Prec < 0 ? 15 : Prec;
+    Digits = 0;
+    break;
+  case u'n':
+    Fmt = ffNumber;
+    Digits = Prec < 0 ? 2 : Prec;
+    break;
+  default:
+    Fmt = ffCurrency;
+    Digits = Prec < 0 ? FormatSettings.CurrencyDecimals : Prec;
+    break;
   }
   if (A.Kind() == TVarRec::vtCurrency) {
     const Currency C = Currency::FromScaled(A.AsInt64());

@@ -51,7 +51,8 @@ public:
   TVarRec(StringView V) : FKind(vtUnicodeString), FStr(V) {}
   TVarRec(const char16_t* V) : FKind(vtUnicodeString), FStr(V ? StringView(V) : StringView()) {}
   TVarRec(const AnsiString& V) : FKind(vtAnsiString), FAnsi(V) {}
-  TVarRec(const char* V) : FKind(vtAnsiString), FAnsi(V ? std::string_view(V) : std::string_view()) {}
+  TVarRec(const char* V)
+      : FKind(vtAnsiString), FAnsi(V ? std::string_view(V) : std::string_view()) {}
   TVarRec(const void* V) : FKind(vtPointer), FPtr(V) {}
   TVarRec(const Variant& V) : FKind(vtVariant), FPtr(&V) {}
   static TVarRec FromCurrency(int64_t Scaled) {
@@ -134,10 +135,12 @@ private:
   RENOVO_CLASS(Cls)                                                                                \
 public:                                                                                            \
   using Parent::Parent;                                                                            \
-  std::unique_ptr<::renovo::Exception> Clone() const override {                                   \
+  std::unique_ptr<::renovo::Exception> Clone() const override {                                    \
     return std::make_unique<Cls>(*this);                                                           \
   }                                                                                                \
-  [[noreturn]] void Raise() const override { throw *this; }                                        \
+  [[noreturn]] void Raise() const override {                                                       \
+    throw *this;                                                                                   \
+  }                                                                                                \
                                                                                                    \
 private:
 
@@ -242,7 +245,8 @@ void Delete(String& S, int Index, int Count);
 
 enum TReplaceFlag : uint8_t { rfReplaceAll, rfIgnoreCase };
 using TReplaceFlags = TSet<TReplaceFlag, 2>;
-String StringReplace(StringView S, StringView OldPattern, StringView NewPattern, TReplaceFlags Flags);
+String StringReplace(StringView S, StringView OldPattern, StringView NewPattern,
+                     TReplaceFlags Flags);
 
 // Letter case of a to z only.
 inline Char UpCase(Char C) {

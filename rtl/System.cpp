@@ -6,8 +6,8 @@
 
 namespace renovo {
 
-const TClassDesc TObject::ClassDesc = {u"TObject", nullptr, []() -> TObject* { return new TObject(); },
-                                       nullptr};
+const TClassDesc TObject::ClassDesc = {u"TObject", nullptr,
+                                       []() -> TObject* { return new TObject(); }, nullptr};
 
 TObject::~TObject() = default;
 

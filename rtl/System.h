@@ -31,7 +31,7 @@ using TClass = const TClassDesc*;
 struct TClassDesc {
   const char16_t* Name;
   TClass Parent;
-  TObject* (*Factory)();                           // classes created with no arguments
+  TObject* (*Factory)();                              // classes created with no arguments
   TComponent* (*ComponentFactory)(TComponent* Owner); // components created with an owner
 
   String ClassName() const { return Name; }
@@ -49,15 +49,19 @@ struct TClassDesc {
 #define RENOVO_CLASS(Cls)                                                                          \
 public:                                                                                            \
   static const ::renovo::TClassDesc ClassDesc;                                                     \
-  static ::renovo::TClass StaticClass() { return &ClassDesc; }                                     \
+  static ::renovo::TClass StaticClass() {                                                          \
+    return &ClassDesc;                                                                             \
+  }                                                                                                \
   ::renovo::TClass ClassType() const override;                                                     \
                                                                                                    \
 private:
 
 #define RENOVO_CLASS_IMPL_WITH(Cls, Parent, Factory, ComponentFactory)                             \
-  const ::renovo::TClassDesc Cls::ClassDesc = {u"" #Cls, &Parent::ClassDesc, Factory,             \
+  const ::renovo::TClassDesc Cls::ClassDesc = {u"" #Cls, &Parent::ClassDesc, Factory,              \
                                                ComponentFactory};                                  \
-  ::renovo::TClass Cls::ClassType() const { return &ClassDesc; }
+  ::renovo::TClass Cls::ClassType() const {                                                        \
+    return &ClassDesc;                                                                             \
+  }
 
 // A class that is not created through its reference (abstract, or needs arguments).
 #define RENOVO_CLASS_IMPL(Cls, Parent) RENOVO_CLASS_IMPL_WITH(Cls, Parent, nullptr, nullptr)

@@ -12,8 +12,8 @@
 // pending), so a main thread that only pumps that queue serves requests too.
 #include "rtl/Threads.h"
 
-#include "rtl/RtlConsts.h"
 #include "platform/MessageQueue.h"
+#include "rtl/RtlConsts.h"
 
 #include <chrono>
 #include <condition_variable>

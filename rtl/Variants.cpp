@@ -7,11 +7,11 @@
 // value, a Currency, a date-time, text) and check the target's range last.
 #include "rtl/Variants.h"
 
+#include "platform/CodePages.h"
 #include "rtl/DateText.h"
 #include "rtl/Dates.h"
 #include "rtl/FloatText.h"
 #include "rtl/RtlConsts.h"
-#include "platform/CodePages.h"
 
 #include <cfloat>
 #include <cmath>
@@ -36,8 +36,8 @@ struct Variant::TArray {
   int Low = 0;
   int Count = 0;
   int LockCount = 0;
-  std::vector<uint8_t> Bytes;   // elements of a fixed-size kind
-  std::vector<Variant> Items;   // elements of varVariant arrays
+  std::vector<uint8_t> Bytes; // elements of a fixed-size kind
+  std::vector<Variant> Items; // elements of varVariant arrays
 };
 
 // Reaches the private parts for the free functions of this unit.
@@ -151,12 +151,23 @@ void Variant::Release() noexcept {
   } else {
     switch (FType) {
     case varOleStr:
-    case varUString: delete static_cast<String*>(FValue.Ptr); break;
-    case varString: delete static_cast<AnsiString*>(FValue.Ptr); break;
-    case varFMTBcd: delete static_cast<TBcd*>(FValue.Ptr); break;
-    case varSQLTimeStamp: delete static_cast<TSQLTimeStamp*>(FValue.Ptr); break;
-    case varSQLTimeStampOffset: delete static_cast<TSQLTimeStampOffset*>(FValue.Ptr); break;
-    default: break;
+    case varUString:
+      delete static_cast<String*>(FValue.Ptr);
+      break;
+    case varString:
+      delete static_cast<AnsiString*>(FValue.Ptr);
+      break;
+    case varFMTBcd:
+      delete static_cast<TBcd*>(FValue.Ptr);
+      break;
+    case varSQLTimeStamp:
+      delete static_cast<TSQLTimeStamp*>(FValue.Ptr);
+      break;
+    case varSQLTimeStampOffset:
+      delete static_cast<TSQLTimeStampOffset*>(FValue.Ptr);
+      break;
+    default:
+      break;
     }
   }
   FType = varEmpty;
@@ -174,11 +185,21 @@ void Variant::CopyFrom(const Variant& V) {
   } else {
     switch (V.FType) {
     case varOleStr:
-    case varUString: Heap = new String(A::Str(V)); break;
-    case varString: Heap = new AnsiString(A::Ansi(V)); break;
-    case varFMTBcd: Heap = new TBcd(A::Bcd(V)); break;
-    case varSQLTimeStamp: Heap = new TSQLTimeStamp(A::Ts(V)); break;
-    case varSQLTimeStampOffset: Heap = new TSQLTimeStampOffset(A::Tso(V)); break;
+    case varUString:
+      Heap = new String(A::Str(V));
+      break;
+    case varString:
+      Heap = new AnsiString(A::Ansi(V));
+      break;
+    case varFMTBcd:
+      Heap = new TBcd(A::Bcd(V));
+      break;
+    case varSQLTimeStamp:
+      Heap = new TSQLTimeStamp(A::Ts(V));
+      break;
+    case varSQLTimeStampOffset:
+      Heap = new TSQLTimeStampOffset(A::Tso(V));
+      break;
     default:
       FType = V.FType;
       FValue = V.FValue;
@@ -291,10 +312,10 @@ bool VarIsSQLTimeStampOffset(const Variant& V) {
 
 String VarTypeAsText(TVarType Type) {
   static const char16_t* const Names[] = {
-      u"Empty",   u"Null",     u"Smallint", u"Integer",  u"Single", u"Double",  u"Currency",
-      u"Date",    u"OleStr",   u"Dispatch", u"Error",    u"Boolean", u"Variant", u"Unknown",
-      u"Decimal", u"$000F",    u"ShortInt", u"Byte",     u"Word",   u"LongWord", u"Int64",
-      u"UInt64"};
+      u"Empty",    u"Null",     u"Smallint", u"Integer",  u"Single",   u"Double",
+      u"Currency", u"Date",     u"OleStr",   u"Dispatch", u"Error",    u"Boolean",
+      u"Variant",  u"Unknown",  u"Decimal",  u"$000F",    u"ShortInt", u"Byte",
+      u"Word",     u"LongWord", u"Int64",    u"UInt64"};
   const TVarType Base = Type & varTypeMask;
   String Name;
   if (Base < sizeof(Names) / sizeof(Names[0]))
@@ -385,8 +406,10 @@ enum TKindClass : uint8_t {
 
 static TKindClass ClassOf(TVarType T) {
   switch (T) {
-  case varEmpty: return kcEmpty;
-  case varNull: return kcNull;
+  case varEmpty:
+    return kcEmpty;
+  case varNull:
+    return kcNull;
   case varSmallint:
   case varInteger:
   case varShortInt:
@@ -394,19 +417,29 @@ static TKindClass ClassOf(TVarType T) {
   case varWord:
   case varLongWord:
   case varInt64:
-  case varUInt64: return kcInteger;
+  case varUInt64:
+    return kcInteger;
   case varSingle:
-  case varDouble: return kcFloat;
-  case varCurrency: return kcCurrency;
-  case varDate: return kcDate;
-  case varBoolean: return kcBoolean;
+  case varDouble:
+    return kcFloat;
+  case varCurrency:
+    return kcCurrency;
+  case varDate:
+    return kcDate;
+  case varBoolean:
+    return kcBoolean;
   case varOleStr:
   case varString:
-  case varUString: return kcString;
-  case varFMTBcd: return kcBcd;
-  case varSQLTimeStamp: return kcTimeStamp;
-  case varSQLTimeStampOffset: return kcTimeStampOffset;
-  default: return kcOther;
+  case varUString:
+    return kcString;
+  case varFMTBcd:
+    return kcBcd;
+  case varSQLTimeStamp:
+    return kcTimeStamp;
+  case varSQLTimeStampOffset:
+    return kcTimeStampOffset;
+  default:
+    return kcOther;
   }
 }
 
@@ -414,14 +447,22 @@ static TKindClass ClassOf(TVarType T) {
 static Int128 IntegerValue(const Variant& V) {
   const auto& F = A::Value(V);
   switch (V.VType()) {
-  case varSmallint: return F.I16;
-  case varInteger: return F.I32;
-  case varShortInt: return F.I8;
-  case varByte: return F.U8;
-  case varWord: return F.U16;
-  case varLongWord: return F.U32;
-  case varInt64: return F.I64;
-  default: return F.U64;
+  case varSmallint:
+    return F.I16;
+  case varInteger:
+    return F.I32;
+  case varShortInt:
+    return F.I8;
+  case varByte:
+    return F.U8;
+  case varWord:
+    return F.U16;
+  case varLongWord:
+    return F.U32;
+  case varInt64:
+    return F.I64;
+  default:
+    return F.U64;
   }
 }
 
@@ -444,9 +485,12 @@ static bool RoundToInteger(Extended X, Int128& R) {
 
 static Int128 ToInteger(const Variant& V, TVarType Target) {
   switch (ClassOf(V.VType())) {
-  case kcEmpty: return 0;
-  case kcInteger: return IntegerValue(V);
-  case kcBoolean: return A::Value(V).I16 ? -1 : 0;
+  case kcEmpty:
+    return 0;
+  case kcInteger:
+    return IntegerValue(V);
+  case kcBoolean:
+    return A::Value(V).I16 ? -1 : 0;
   case kcFloat:
   case kcDate: {
     Int128 R;
@@ -545,16 +589,22 @@ uint64_t Variant::AsUInt64() const {
 template <typename T>
 static T ToFloat(const Variant& V, TVarType Target) {
   switch (ClassOf(V.VType())) {
-  case kcEmpty: return 0;
-  case kcInteger: return static_cast<T>(IntegerValue(V));
-  case kcBoolean: return A::Value(V).I16 ? -1 : 0;
+  case kcEmpty:
+    return 0;
+  case kcInteger:
+    return static_cast<T>(IntegerValue(V));
+  case kcBoolean:
+    return A::Value(V).I16 ? -1 : 0;
   case kcFloat:
-  case kcDate: return static_cast<T>(FloatValue(V));
+  case kcDate:
+    return static_cast<T>(FloatValue(V));
   case kcCurrency: {
     const Currency C = Currency::FromScaled(A::Value(V).I64);
-    return sizeof(T) == sizeof(double) ? static_cast<T>(C.ToDouble()) : static_cast<T>(C.ToExtended());
+    return sizeof(T) == sizeof(double) ? static_cast<T>(C.ToDouble())
+                                       : static_cast<T>(C.ToExtended());
   }
-  case kcBcd: return static_cast<T>(BcdToDouble(A::Bcd(V)));
+  case kcBcd:
+    return static_cast<T>(BcdToDouble(A::Bcd(V)));
   case kcString: {
     const String S = TextOf(V);
     T X;
@@ -565,9 +615,12 @@ static T ToFloat(const Variant& V, TVarType Target) {
       return B ? -1 : 0;
     CastError(V.VType(), Target);
   }
-  case kcTimeStamp: return static_cast<T>(SQLTimeStampToDateTime(A::Ts(V)));
-  case kcTimeStampOffset: return static_cast<T>(SQLTimeStampOffsetToDateTime(A::Tso(V)));
-  default: CastError(V.VType(), Target);
+  case kcTimeStamp:
+    return static_cast<T>(SQLTimeStampToDateTime(A::Ts(V)));
+  case kcTimeStampOffset:
+    return static_cast<T>(SQLTimeStampOffsetToDateTime(A::Tso(V)));
+  default:
+    CastError(V.VType(), Target);
   }
 }
 
@@ -652,20 +705,27 @@ bool Variant::AsBoolean() const {
   Variant Holder;
   const Variant& V = Resolve(*this, Holder);
   switch (ClassOf(V.VType())) {
-  case kcEmpty: return false;
-  case kcBoolean: return A::Value(V).I16 != 0;
-  case kcInteger: return IntegerValue(V) != 0;
+  case kcEmpty:
+    return false;
+  case kcBoolean:
+    return A::Value(V).I16 != 0;
+  case kcInteger:
+    return IntegerValue(V) != 0;
   case kcFloat:
-  case kcDate: return FloatValue(V) != 0;
-  case kcCurrency: return A::Value(V).I64 != 0;
-  case kcBcd: return BcdCompare(A::Bcd(V), NullBcd) != 0;
+  case kcDate:
+    return FloatValue(V) != 0;
+  case kcCurrency:
+    return A::Value(V).I64 != 0;
+  case kcBcd:
+    return BcdCompare(A::Bcd(V), NullBcd) != 0;
   case kcString: {
     bool B;
     if (TryStrToBool(TextOf(V), B))
       return B;
     CastError(V.VType(), varBoolean);
   }
-  default: CastError(V.VType(), varBoolean);
+  default:
+    CastError(V.VType(), varBoolean);
   }
 }
 
@@ -674,20 +734,31 @@ String Variant::AsString() const {
   const Variant& V = Resolve(*this, Holder);
   switch (ClassOf(V.VType())) {
   case kcEmpty:
-  case kcNull: return String();
-  case kcBoolean: return A::Value(V).I16 ? u"True" : u"False";
+  case kcNull:
+    return String();
+  case kcBoolean:
+    return A::Value(V).I16 ? u"True" : u"False";
   case kcInteger: {
     const Int128 I = IntegerValue(V);
-    return V.VType() == varUInt64 ? UIntToStr(static_cast<uint64_t>(I)) : IntToStr(static_cast<int64_t>(I));
+    return V.VType() == varUInt64 ? UIntToStr(static_cast<uint64_t>(I))
+                                  : IntToStr(static_cast<int64_t>(I));
   }
-  case kcFloat: return FloatToStr(FloatValue(V));
-  case kcCurrency: return CurrToStr(Currency::FromScaled(A::Value(V).I64));
-  case kcDate: return DateTimeToStr(A::Value(V).Dbl);
-  case kcString: return TextOf(V);
-  case kcBcd: return BcdToStr(A::Bcd(V));
-  case kcTimeStamp: return SQLTimeStampToStr(u"", A::Ts(V));
-  case kcTimeStampOffset: return SQLTimeStampOffsetToStr(u"", A::Tso(V));
-  default: CastError(V.VType(), varUString);
+  case kcFloat:
+    return FloatToStr(FloatValue(V));
+  case kcCurrency:
+    return CurrToStr(Currency::FromScaled(A::Value(V).I64));
+  case kcDate:
+    return DateTimeToStr(A::Value(V).Dbl);
+  case kcString:
+    return TextOf(V);
+  case kcBcd:
+    return BcdToStr(A::Bcd(V));
+  case kcTimeStamp:
+    return SQLTimeStampToStr(u"", A::Ts(V));
+  case kcTimeStampOffset:
+    return SQLTimeStampOffsetToStr(u"", A::Tso(V));
+  default:
+    CastError(V.VType(), varUString);
   }
 }
 
@@ -703,9 +774,11 @@ TBcd Variant::AsBcd() const {
   Variant Holder;
   const Variant& V = Resolve(*this, Holder);
   switch (ClassOf(V.VType())) {
-  case kcBcd: return A::Bcd(V);
+  case kcBcd:
+    return A::Bcd(V);
   case kcEmpty:
-  case kcBoolean: return IntegerToBcd(static_cast<int64_t>(ToInteger(V, varFMTBcd)));
+  case kcBoolean:
+    return IntegerToBcd(static_cast<int64_t>(ToInteger(V, varFMTBcd)));
   case kcInteger:
     if (V.VType() == varUInt64 && A::Value(V).U64 > uint64_t(INT64_MAX))
       return StrToBcd(UIntToStr(A::Value(V).U64));
@@ -729,7 +802,8 @@ TBcd Variant::AsBcd() const {
       return B;
     CastError(V.VType(), varFMTBcd);
   }
-  default: CastError(V.VType(), varFMTBcd);
+  default:
+    CastError(V.VType(), varFMTBcd);
   }
 }
 
@@ -737,13 +811,18 @@ TSQLTimeStamp Variant::AsSQLTimeStamp() const {
   Variant Holder;
   const Variant& V = Resolve(*this, Holder);
   switch (ClassOf(V.VType())) {
-  case kcTimeStamp: return A::Ts(V);
-  case kcTimeStampOffset: return SQLTimeStampOffsetToSQLTimeStamp(A::Tso(V));
-  case kcEmpty: return NullSQLTimeStamp;
+  case kcTimeStamp:
+    return A::Ts(V);
+  case kcTimeStampOffset:
+    return SQLTimeStampOffsetToSQLTimeStamp(A::Tso(V));
+  case kcEmpty:
+    return NullSQLTimeStamp;
   case kcNull:
   case kcOther:
-  case kcBoolean: CastError(V.VType(), varSQLTimeStamp);
-  default: return DateTimeToSQLTimeStamp(V.AsDateTime());
+  case kcBoolean:
+    CastError(V.VType(), varSQLTimeStamp);
+  default:
+    return DateTimeToSQLTimeStamp(V.AsDateTime());
   }
 }
 
@@ -751,13 +830,18 @@ TSQLTimeStampOffset Variant::AsSQLTimeStampOffset() const {
   Variant Holder;
   const Variant& V = Resolve(*this, Holder);
   switch (ClassOf(V.VType())) {
-  case kcTimeStampOffset: return A::Tso(V);
-  case kcTimeStamp: return SQLTimeStampToSQLTimeStampOffset(A::Ts(V));
-  case kcEmpty: return NullSQLTimeStampOffset;
+  case kcTimeStampOffset:
+    return A::Tso(V);
+  case kcTimeStamp:
+    return SQLTimeStampToSQLTimeStampOffset(A::Ts(V));
+  case kcEmpty:
+    return NullSQLTimeStampOffset;
   case kcNull:
   case kcOther:
-  case kcBoolean: CastError(V.VType(), varSQLTimeStampOffset);
-  default: return DateTimeToSQLTimeStampOffset(V.AsDateTime());
+  case kcBoolean:
+    CastError(V.VType(), varSQLTimeStampOffset);
+  default:
+    return DateTimeToSQLTimeStampOffset(V.AsDateTime());
   }
 }
 
@@ -767,29 +851,52 @@ String VarToStr(const Variant& V) {
 
 Variant VarAsType(const Variant& V, TVarType Type) {
   switch (Type) {
-  case varEmpty: return Variant();
-  case varNull: return Null();
-  case varSmallint: return V.AsSmallInt();
-  case varInteger: return V.AsInteger();
-  case varSingle: return V.AsSingle();
-  case varDouble: return V.AsDouble();
-  case varCurrency: return V.AsCurrency();
-  case varDate: return Variant::FromDate(V.AsDateTime());
-  case varOleStr: return Variant::FromOleStr(V.AsString());
-  case varBoolean: return V.AsBoolean();
-  case varVariant: return V;
-  case varShortInt: return V.AsShortInt();
-  case varByte: return V.AsByte();
-  case varWord: return V.AsWord();
-  case varLongWord: return V.AsLongWord();
-  case varInt64: return V.AsInt64();
-  case varUInt64: return V.AsUInt64();
-  case varString: return V.AsAnsiString();
-  case varUString: return V.AsString();
-  case varFMTBcd: return V.AsBcd();
-  case varSQLTimeStamp: return V.AsSQLTimeStamp();
-  case varSQLTimeStampOffset: return V.AsSQLTimeStampOffset();
-  default: CastError(V.VType(), Type);
+  case varEmpty:
+    return Variant();
+  case varNull:
+    return Null();
+  case varSmallint:
+    return V.AsSmallInt();
+  case varInteger:
+    return V.AsInteger();
+  case varSingle:
+    return V.AsSingle();
+  case varDouble:
+    return V.AsDouble();
+  case varCurrency:
+    return V.AsCurrency();
+  case varDate:
+    return Variant::FromDate(V.AsDateTime());
+  case varOleStr:
+    return Variant::FromOleStr(V.AsString());
+  case varBoolean:
+    return V.AsBoolean();
+  case varVariant:
+    return V;
+  case varShortInt:
+    return V.AsShortInt();
+  case varByte:
+    return V.AsByte();
+  case varWord:
+    return V.AsWord();
+  case varLongWord:
+    return V.AsLongWord();
+  case varInt64:
+    return V.AsInt64();
+  case varUInt64:
+    return V.AsUInt64();
+  case varString:
+    return V.AsAnsiString();
+  case varUString:
+    return V.AsString();
+  case varFMTBcd:
+    return V.AsBcd();
+  case varSQLTimeStamp:
+    return V.AsSQLTimeStamp();
+  case varSQLTimeStampOffset:
+    return V.AsSQLTimeStampOffset();
+  default:
+    CastError(V.VType(), Type);
   }
 }
 
@@ -1009,7 +1116,9 @@ TVariantRelationship VarCompareValue(const Variant& First, const Variant& Second
     return Relate(X.AsDateTime(), Y.AsDateTime());
   if (CX == kcBoolean && CY == kcBoolean)
     return Relate(X.AsBoolean(), Y.AsBoolean());
-  const auto Exact = [](TKindClass C) { return C == kcInteger || C == kcBoolean || C == kcCurrency; };
+  const auto Exact = [](TKindClass C) {
+    return C == kcInteger || C == kcBoolean || C == kcCurrency;
+  };
   if (CX == kcBcd || CY == kcBcd) {
     if (CX == kcFloat || CY == kcFloat)
       return Relate(X.AsDouble(), Y.AsDouble());

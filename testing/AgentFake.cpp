@@ -85,8 +85,12 @@ public:
   void SetServer(const String& V) override { FDb.Call("SetServer(" + U8(V) + ")"); }
   void SetUsername(const String& V) override { FDb.Call("SetUsername(" + U8(V) + ")"); }
   void SetPassword(const String& V) override { FDb.Call("SetPassword(" + U8(V) + ")"); }
-  void SetLoginPrompt(bool V) override { FDb.Call(V ? "SetLoginPrompt(True)" : "SetLoginPrompt(False)"); }
-  void SetAutoCommit(bool V) override { FDb.Call(V ? "SetAutoCommit(True)" : "SetAutoCommit(False)"); }
+  void SetLoginPrompt(bool V) override {
+    FDb.Call(V ? "SetLoginPrompt(True)" : "SetLoginPrompt(False)");
+  }
+  void SetAutoCommit(bool V) override {
+    FDb.Call(V ? "SetAutoCommit(True)" : "SetAutoCommit(False)");
+  }
   void SetSpecificOption(const String& N, const String& V) override {
     FDb.Call("Connection.SetSpecificOption(" + U8(N) + "=" + U8(V) + ")");
   }
@@ -151,7 +155,8 @@ public:
   std::unique_ptr<TStream> CreateBlobStream(const String& Name) override {
     FDb.Call("CreateBlobStream(" + U8(Name) + ")");
     CheckField(Name);
-    return std::make_unique<TFakeBlobStream>(FDb.BFile.value_or(std::string()), FDb.BlobSizeSurplus);
+    return std::make_unique<TFakeBlobStream>(FDb.BFile.value_or(std::string()),
+                                             FDb.BlobSizeSurplus);
   }
 
 private:

@@ -19,11 +19,11 @@ namespace renovo {
 // or reaches into its argument ("Open(SELECT bfile").
 class TFakeAgentDatabase : public TAgentDatabase {
 public:
-  bool HasRow = true;                  // whether the version query finds the row
-  bool HasBlobRow = true;              // whether the download query finds it
-  std::optional<String> VerInfo;       // nullopt is NULL
-  std::optional<std::string> BFile;    // nullopt is NULL
-  int64_t BlobSizeSurplus = 0;         // the blob reports this many bytes more than it holds
+  bool HasRow = true;               // whether the version query finds the row
+  bool HasBlobRow = true;           // whether the download query finds it
+  std::optional<String> VerInfo;    // nullopt is NULL
+  std::optional<std::string> BFile; // nullopt is NULL
+  int64_t BlobSizeSurplus = 0;      // the blob reports this many bytes more than it holds
   std::vector<std::string> FailOn;
   std::vector<std::string> Log;
 

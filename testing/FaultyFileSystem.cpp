@@ -3,8 +3,7 @@
 
 namespace renovo {
 
-TFaultyFileSystem::TFaultyFileSystem() : FPrevious(SetFileSystem(this)) {
-}
+TFaultyFileSystem::TFaultyFileSystem() : FPrevious(SetFileSystem(this)) {}
 
 TFaultyFileSystem::~TFaultyFileSystem() {
   SetFileSystem(FPrevious);

@@ -27,7 +27,9 @@ enum TFileOp : uint8_t {
 };
 
 // A mask of operations: 1 << op for each.
-constexpr uint32_t FileOpBit(TFileOp Op) { return 1u << Op; }
+constexpr uint32_t FileOpBit(TFileOp Op) {
+  return 1u << Op;
+}
 // The operations that change files or their names: the steps of a "fail at
 // step N" loop.
 constexpr uint32_t foChanges = FileOpBit(foDelete) | FileOpBit(foMove) | FileOpBit(foReplace) |

@@ -41,7 +41,8 @@ static void Pad4(TBytes& B) {
 }
 
 // One block of version data: length, value length, type, key, value, children.
-static void AppendBlock(TBytes& B, StringView Key, uint16_t Type, const TBytes& Value, uint16_t ValueLength,
+static void AppendBlock(TBytes& B, StringView Key, uint16_t Type, const TBytes& Value,
+                        uint16_t ValueLength,
                         const std::function<void(TBytes&)>& Children = nullptr) {
   const size_t Start = B.size();
   Append16(B, 0);
@@ -64,33 +65,34 @@ static TBytes VersionData(const TPeImageSpec& Spec) {
   if (Spec.WithFixed) {
     const TFileVersion& F = Spec.FileVersion;
     const TFileVersion& P = Spec.ProductVersion;
-    for (uint32_t V : {0xFEEF04BDu, 0x00010000u, uint32_t(F.Major) << 16 | F.Minor, uint32_t(F.Release) << 16 | F.Build,
-                       uint32_t(P.Major) << 16 | P.Minor, uint32_t(P.Release) << 16 | P.Build, 0x3Fu, 0u, 0x40004u, 1u,
-                       0u, 0u, 0u})
+    for (uint32_t V : {0xFEEF04BDu, 0x00010000u, uint32_t(F.Major) << 16 | F.Minor,
+                       uint32_t(F.Release) << 16 | F.Build, uint32_t(P.Major) << 16 | P.Minor,
+                       uint32_t(P.Release) << 16 | P.Build, 0x3Fu, 0u, 0x40004u, 1u, 0u, 0u, 0u})
       Append32(Fixed, V);
   }
   TBytes Data;
-  AppendBlock(Data, u"VS_VERSION_INFO", 0, Fixed, static_cast<uint16_t>(Fixed.size()), [&](TBytes& B) {
-    AppendBlock(B, u"StringFileInfo", 1, {}, 0, [&](TBytes& B) {
-      AppendBlock(B, Spec.Table, 1, {}, 0, [&](TBytes& B) {
-        for (const auto& [Name, Text] : Spec.Strings) {
-          Pad4(B);
-          TBytes Value;
-          for (Char C : Text)
-            Append16(Value, C);
-          Append16(Value, 0);
-          AppendBlock(B, Name, 1, Value, static_cast<uint16_t>(Text.size() + 1));
-        }
-      });
-    });
-    Pad4(B);
-    AppendBlock(B, u"VarFileInfo", 1, {}, 0, [&](TBytes& B) {
-      TBytes Value;
-      for (uint32_t T : Spec.Translations)
-        Append32(Value, T);
-      AppendBlock(B, u"Translation", 0, Value, static_cast<uint16_t>(Value.size()));
-    });
-  });
+  AppendBlock(Data, u"VS_VERSION_INFO", 0, Fixed, static_cast<uint16_t>(Fixed.size()),
+              [&](TBytes& B) {
+                AppendBlock(B, u"StringFileInfo", 1, {}, 0, [&](TBytes& B) {
+                  AppendBlock(B, Spec.Table, 1, {}, 0, [&](TBytes& B) {
+                    for (const auto& [Name, Text] : Spec.Strings) {
+                      Pad4(B);
+                      TBytes Value;
+                      for (Char C : Text)
+                        Append16(Value, C);
+                      Append16(Value, 0);
+                      AppendBlock(B, Name, 1, Value, static_cast<uint16_t>(Text.size() + 1));
+                    }
+                  });
+                });
+                Pad4(B);
+                AppendBlock(B, u"VarFileInfo", 1, {}, 0, [&](TBytes& B) {
+                  TBytes Value;
+                  for (uint32_t T : Spec.Translations)
+                    Append32(Value, T);
+                  AppendBlock(B, u"Translation", 0, Value, static_cast<uint16_t>(Value.size()));
+                });
+              });
   return Data;
 }
 
@@ -115,7 +117,8 @@ static TBytes ResourceSection(const TPeImageSpec& Spec) {
 
 TBytes BuildPeImage(const TPeImageSpec& Spec) {
   const TBytes Section = ResourceSection(Spec);
-  const uint32_t RawSize = (static_cast<uint32_t>(Section.size()) + FileAlign - 1) / FileAlign * FileAlign;
+  const uint32_t RawSize =
+      (static_cast<uint32_t>(Section.size()) + FileAlign - 1) / FileAlign * FileAlign;
   TBytes B(SectionOffset + RawSize, 0);
   B[0] = 'M';
   B[1] = 'Z';
@@ -130,11 +133,11 @@ TBytes BuildPeImage(const TPeImageSpec& Spec) {
   Put16(B, Coff + 18, Spec.Pe64 ? 0x0022 : 0x0102);
   const size_t Opt = Coff + 20;
   Put16(B, Opt, Spec.Pe64 ? 0x20B : 0x10B);
-  Put32(B, Opt + 32, 0x1000);                  // section alignment
+  Put32(B, Opt + 32, 0x1000); // section alignment
   Put32(B, Opt + 36, FileAlign);
-  Put32(B, Opt + 56, SectionRva + 0x1000);     // size of image
-  Put32(B, Opt + 60, SectionOffset);           // size of headers
-  Put16(B, Opt + 68, 3);                       // console subsystem
+  Put32(B, Opt + 56, SectionRva + 0x1000); // size of image
+  Put32(B, Opt + 60, SectionOffset);       // size of headers
+  Put16(B, Opt + 68, 3);                   // console subsystem
   const size_t Dirs = Opt + (Spec.Pe64 ? 112 : 96);
   Put32(B, Dirs - 4, 16);
   Put32(B, Dirs + 16, SectionRva);
@@ -145,7 +148,7 @@ TBytes BuildPeImage(const TPeImageSpec& Spec) {
   Put32(B, Header + 12, SectionRva);
   Put32(B, Header + 16, RawSize);
   Put32(B, Header + 20, SectionOffset);
-  Put32(B, Header + 36, 0x40000040);           // initialised data, readable
+  Put32(B, Header + 36, 0x40000040); // initialised data, readable
   std::copy(Section.begin(), Section.end(), B.begin() + SectionOffset);
   return B;
 }

@@ -12,10 +12,10 @@ namespace renovo {
 // What the generated image holds. The defaults make a 32-bit i386 image
 // whose file version is 1.2.0.15.
 struct TPeImageSpec {
-  bool Pe64 = false;          // PE32+ instead of PE32
-  uint16_t Machine = 0;       // 0: i386 for PE32, AMD64 for PE32+
-  bool WithVersion = true;    // a version resource at all
-  bool WithFixed = true;      // its fixed part
+  bool Pe64 = false;       // PE32+ instead of PE32
+  uint16_t Machine = 0;    // 0: i386 for PE32, AMD64 for PE32+
+  bool WithVersion = true; // a version resource at all
+  bool WithFixed = true;   // its fixed part
   TFileVersion FileVersion{1, 2, 0, 15};
   TFileVersion ProductVersion{1, 2, 0, 15};
   String Table = u"040904B0"; // the one string table

@@ -17,6 +17,8 @@ const TMessageText OraMessages[] = {
 };
 const size_t OraMessageCount = sizeof(OraMessages) / sizeof(OraMessages[0]);
 
-void RaiseOra(const char16_t* Text) { throw Exception(String(Text)); }
+void RaiseOra(const char16_t* Text) {
+  throw Exception(String(Text));
+}
 
 } // namespace renovo

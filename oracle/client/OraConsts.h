@@ -18,13 +18,15 @@ enum TOraMessage : TMessageId {
 // and are raised as plain exceptions, not as Oracle errors.
 inline constexpr const char16_t* SOraNumericOverflow = u"ORA-01426 numeric overflow";
 inline constexpr const char16_t* SOraInvalidNumber = u"ORA-01722 invalid number";
-inline constexpr const char16_t* SOraSignedYearWithBC = u"ORA-01819 signed year precludes use of BC/AD";
+inline constexpr const char16_t* SOraSignedYearWithBC =
+    u"ORA-01819 signed year precludes use of BC/AD";
 inline constexpr const char16_t* SOraHH24WithMeridian =
     u"ORA-01818 'HH24' precludes use of meridian indicator";
 inline constexpr const char16_t* SOraFormatNotRecognized = u"ORA-01821 date format not recognized";
 inline constexpr const char16_t* SOraPictureEndsBeforeInput =
     u"ORA-01830 date format picture ends before converting entire input string";
-inline constexpr const char16_t* SOraMonthConflictsJulian = u"ORA-01833 month conflicts with Julian date";
+inline constexpr const char16_t* SOraMonthConflictsJulian =
+    u"ORA-01833 month conflicts with Julian date";
 inline constexpr const char16_t* SOraDayConflictsJulian =
     u"ORA-01834 day of month conflicts with Julian date";
 inline constexpr const char16_t* SOraWeekdayConflictsJulian =
@@ -49,14 +51,16 @@ inline constexpr const char16_t* SOraMeridianRequired = u"ORA-01855 AM/A.M. or P
 inline constexpr const char16_t* SOraEraRequired = u"ORA-01856 BC/B.C. or AD/A.D. required";
 inline constexpr const char16_t* SOraNonNumeric =
     u"ORA-01858 a non-numeric character was found where a numeric was expected";
-inline constexpr const char16_t* SOraLiteralMismatch = u"ORA-01861 literal does not match format string";
+inline constexpr const char16_t* SOraLiteralMismatch =
+    u"ORA-01861 literal does not match format string";
 inline constexpr const char16_t* SOraIntervalInvalid = u"ORA-01867: the interval is invalid";
 inline constexpr const char16_t* SOraNotComparable =
     u"ORA-01870 the intervals or datetimes are not mutually comparable";
 inline constexpr const char16_t* SOraIntervalLeadPrecision =
     u"ORA-01873: the leading pricision of interval is too small";
 inline constexpr const char16_t* SOraIntervalInvalidMonth = u"ORA-01843: not a valid month";
-inline constexpr const char16_t* SOraZoneHourRange = u"ORA-01874 time zone hour must be between -12 and 13";
+inline constexpr const char16_t* SOraZoneHourRange =
+    u"ORA-01874 time zone hour must be between -12 and 13";
 inline constexpr const char16_t* SOraZoneMinuteRange =
     u"ORA-01875 time zone minute must be between -59 and 59";
 inline constexpr const char16_t* SOraFieldNotFound =

@@ -29,8 +29,8 @@ static constexpr int DateLength = 7;
 static constexpr int TimeStampLength = 11;
 static constexpr int ZonedLength = 13;
 static constexpr int YearLift = 8000;
-static constexpr uint8_t ZoneTimeMark = 0x40;   // byte 11, hour/minute form
-static constexpr uint8_t RegionMark = 0x80;     // byte 11
+static constexpr uint8_t ZoneTimeMark = 0x40;    // byte 11, hour/minute form
+static constexpr uint8_t RegionMark = 0x80;      // byte 11
 static constexpr uint8_t RegionZoneTimeMark = 3; // byte 12, region form
 static constexpr int MinYear = -4712;
 static constexpr int MaxYear = 9999;
@@ -42,8 +42,8 @@ static constexpr int MaxYear = 9999;
 // time-zone file of the server; these are the ids known to this library, and
 // a value with any other region reads as 0:00.
 const TTimeZoneRegion TimeZoneRegions[] = {
-    {0x7880, 1, 0},  {0xB080, 2, 0},   {0xF480, 0, 0},  {0x4481, 1, 0},
-    {0xAC80, 3, 0},  {0xD881, -3, 30}, {0x2084, 3, 30}, {0x608F, 13, 45},
+    {0x7880, 1, 0}, {0xB080, 2, 0},   {0xF480, 0, 0},  {0x4481, 1, 0},
+    {0xAC80, 3, 0}, {0xD881, -3, 30}, {0x2084, 3, 30}, {0x608F, 13, 45},
 };
 const int TimeZoneRegionCount = sizeof(TimeZoneRegions) / sizeof(TimeZoneRegions[0]);
 
@@ -64,8 +64,12 @@ static int RegionOffset(int Index) {
 // ---------------------------------------------------------------------------
 // Calendar
 
-static int AstronomicalYear(int Year) { return Year > 0 ? Year : Year + 1; }
-static int OracleYear(int Astronomical) { return Astronomical > 0 ? Astronomical : Astronomical - 1; }
+static int AstronomicalYear(int Year) {
+  return Year > 0 ? Year : Year + 1;
+}
+static int OracleYear(int Astronomical) {
+  return Astronomical > 0 ? Astronomical : Astronomical - 1;
+}
 
 static int64_t OraDayNumber(int Year, int Month, int Day) {
   return DayNumber(AstronomicalYear(Year) + YearLift, Month, Day);
@@ -77,16 +81,24 @@ static void DecodeOraDayNumber(int64_t Number, int& Year, int& Month, int& Day) 
   Year = OracleYear(Lifted - YearLift);
 }
 
-int DaysInMonth(int Year, int Month) { return DaysInAMonth(AstronomicalYear(Year), Month); }
-int DaysInYear(int Year) { return IsLeapYear(AstronomicalYear(Year)) ? 366 : 365; }
-int StartOfYear(int Year) { return static_cast<int>(OraDayNumber(Year, 1, 1)); }
+int DaysInMonth(int Year, int Month) {
+  return DaysInAMonth(AstronomicalYear(Year), Month);
+}
+int DaysInYear(int Year) {
+  return IsLeapYear(AstronomicalYear(Year)) ? 366 : 365;
+}
+int StartOfYear(int Year) {
+  return static_cast<int>(OraDayNumber(Year, 1, 1));
+}
 
 int DayOfYearOf(int Year, int Month, int Day) {
   return static_cast<int>(OraDayNumber(Year, Month, Day) - OraDayNumber(Year, 1, 1)) + 1;
 }
 
 // 1 Monday .. 7 Sunday (day 1 of rtl's calendar, 0001-01-01, is a Monday).
-static int IsoWeekday(int64_t Number) { return static_cast<int>((Number - 1) % 7) + 1; }
+static int IsoWeekday(int64_t Number) {
+  return static_cast<int>((Number - 1) % 7) + 1;
+}
 
 int WeekOfYearOf(int Year, int Month, int Day, int& WeekYear) {
   // The week belongs to the year of its Thursday.
@@ -97,7 +109,9 @@ int WeekOfYearOf(int Year, int Month, int Day, int& WeekYear) {
   return static_cast<int>((Thursday - OraDayNumber(WeekYear, 1, 1)) / 7) + 1;
 }
 
-int SecondsOfDay(int Hour, int Minute, int Second) { return (Hour * 60 + Minute) * 60 + Second; }
+int SecondsOfDay(int Hour, int Minute, int Second) {
+  return (Hour * 60 + Minute) * 60 + Second;
+}
 
 int GetLocalTZOffset() {
   return Clock().LocalTimeZone(Clock().UnixTimeMs() / 1000).OffsetMinutes;
@@ -171,7 +185,9 @@ static void ShiftBytes(uint8_t* V, int Minutes) {
   WriteTime(V, P.Hour, P.Minute, P.Second);
 }
 
-static bool IsRegion(const uint8_t* V) { return (V[11] & RegionMark) != 0; }
+static bool IsRegion(const uint8_t* V) {
+  return (V[11] & RegionMark) != 0;
+}
 static uint16_t RegionId(const uint8_t* V) {
   return static_cast<uint16_t>(V[11] | (V[12] & ~RegionZoneTimeMark) << 8);
 }
@@ -250,7 +266,9 @@ void TOCIDateTime::SetServerTZ(int Hour, int Minute) {
   FServerTZMinute = Minute;
 }
 
-void TOCIDateTime::SetValueLength(int N) { FValue.resize(static_cast<size_t>(N)); }
+void TOCIDateTime::SetValueLength(int N) {
+  FValue.resize(static_cast<size_t>(N));
+}
 
 void TOCIDateTime::Assign(const TOCIDateTime& Source) {
   if (Source.ClassType() != ClassType())
@@ -309,7 +327,8 @@ uint32_t TOCIDateTime::Check() const {
     Bits |= 0xC00;
   else if (P.Second > 59 || P.FSec > 999999999)
     Bits |= 0x400;
-  if (FDescriptorType == OCI_DTYPE_TIMESTAMP_TZ && FValue.size() >= ZonedLength && !IsRegion(FValue.data())) {
+  if (FDescriptorType == OCI_DTYPE_TIMESTAMP_TZ && FValue.size() >= ZonedLength &&
+      !IsRegion(FValue.data())) {
     const int H = (FValue[11] & ~ZoneTimeMark) - 20, M = FValue[12] - 60;
     if (H < -12 || H > 14 || M > 59 || M < -59 || (H > 0 && M < 0) || (H < 0 && M > 0))
       Bits |= 0x4000;
@@ -566,13 +585,57 @@ void TOCIDateTime::ShiftAndDropTimeZone(int Minutes) {
 namespace {
 
 enum TElement : uint8_t {
-  feQuoted, feSeparator,
-  feAD, feADDot, feBC, feBCDot, feAM, feAMDot, fePM, fePMDot,
-  feCC, feD, feDD, feDDD, feDY, feDAY, feFF, feFM, feFX,
-  feHH, feHH12, feHH24, feIYYY, feIYY, feIY, feI, feIW, feJ,
-  feMI, feMM, feMON, feMONTH, feQ, feRM, feRRRR, feRR,
-  feSS, feSSSSS, feSYYYY, feTZH, feTZM, feTZR, feTZD, feW, feWW, feX,
-  feYCommaYYY, feYYYY, feYYY, feYY, feY,
+  feQuoted,
+  feSeparator,
+  feAD,
+  feADDot,
+  feBC,
+  feBCDot,
+  feAM,
+  feAMDot,
+  fePM,
+  fePMDot,
+  feCC,
+  feD,
+  feDD,
+  feDDD,
+  feDY,
+  feDAY,
+  feFF,
+  feFM,
+  feFX,
+  feHH,
+  feHH12,
+  feHH24,
+  feIYYY,
+  feIYY,
+  feIY,
+  feI,
+  feIW,
+  feJ,
+  feMI,
+  feMM,
+  feMON,
+  feMONTH,
+  feQ,
+  feRM,
+  feRRRR,
+  feRR,
+  feSS,
+  feSSSSS,
+  feSYYYY,
+  feTZH,
+  feTZM,
+  feTZR,
+  feTZD,
+  feW,
+  feWW,
+  feX,
+  feYCommaYYY,
+  feYYYY,
+  feYYY,
+  feYY,
+  feY,
 };
 
 struct TElementName {
@@ -592,18 +655,22 @@ struct TToken {
 
 // Longer names before the shorter ones they begin with.
 static const TElementName ElementNames[] = {
-    {u"A.D.", feADDot},  {u"A.M.", feAMDot}, {u"AD", feAD},       {u"AM", feAM},
-    {u"B.C.", feBCDot},  {u"BC", feBC},      {u"CC", feCC},       {u"DAY", feDAY},
-    {u"DDD", feDDD},     {u"DD", feDD},      {u"DY", feDY},       {u"D", feD},
-    {u"FF", feFF},       {u"FM", feFM},      {u"FX", feFX},       {u"HH12", feHH12},
-    {u"HH24", feHH24},   {u"HH", feHH},      {u"IYYY", feIYYY},   {u"IYY", feIYY},
-    {u"IW", feIW},       {u"IY", feIY},      {u"I", feI},         {u"J", feJ},
-    {u"MONTH", feMONTH}, {u"MON", feMON},    {u"MI", feMI},       {u"MM", feMM},
-    {u"P.M.", fePMDot},  {u"PM", fePM},      {u"Q", feQ},         {u"RRRR", feRRRR},
-    {u"RR", feRR},       {u"RM", feRM},      {u"SSSSS", feSSSSS}, {u"SS", feSS},
-    {u"SYYYY", feSYYYY}, {u"TZH", feTZH},    {u"TZM", feTZM},     {u"TZR", feTZR},
-    {u"TZD", feTZD},     {u"WW", feWW},      {u"W", feW},         {u"X", feX},
-    {u"Y,YYY", feYCommaYYY}, {u"YYYY", feYYYY}, {u"YYY", feYYY},  {u"YY", feYY},
+    {u"A.D.", feADDot},  {u"A.M.", feAMDot},  {u"AD", feAD},
+    {u"AM", feAM},       {u"B.C.", feBCDot},  {u"BC", feBC},
+    {u"CC", feCC},       {u"DAY", feDAY},     {u"DDD", feDDD},
+    {u"DD", feDD},       {u"DY", feDY},       {u"D", feD},
+    {u"FF", feFF},       {u"FM", feFM},       {u"FX", feFX},
+    {u"HH12", feHH12},   {u"HH24", feHH24},   {u"HH", feHH},
+    {u"IYYY", feIYYY},   {u"IYY", feIYY},     {u"IW", feIW},
+    {u"IY", feIY},       {u"I", feI},         {u"J", feJ},
+    {u"MONTH", feMONTH}, {u"MON", feMON},     {u"MI", feMI},
+    {u"MM", feMM},       {u"P.M.", fePMDot},  {u"PM", fePM},
+    {u"Q", feQ},         {u"RRRR", feRRRR},   {u"RR", feRR},
+    {u"RM", feRM},       {u"SSSSS", feSSSSS}, {u"SS", feSS},
+    {u"SYYYY", feSYYYY}, {u"TZH", feTZH},     {u"TZM", feTZM},
+    {u"TZR", feTZR},     {u"TZD", feTZD},     {u"WW", feWW},
+    {u"W", feW},         {u"X", feX},         {u"Y,YYY", feYCommaYYY},
+    {u"YYYY", feYYYY},   {u"YYY", feYYY},     {u"YY", feYY},
     {u"Y", feY},
 };
 
@@ -612,8 +679,12 @@ static bool IsSeparator(Char C) {
          C == u':' || C == u'\'';
 }
 
-static bool IsLowerAscii(Char C) { return C >= u'a' && C <= u'z'; }
-static bool IsDigit(Char C) { return C >= u'0' && C <= u'9'; }
+static bool IsLowerAscii(Char C) {
+  return C >= u'a' && C <= u'z';
+}
+static bool IsDigit(Char C) {
+  return C >= u'0' && C <= u'9';
+}
 
 // The next element of Fmt at I; raises ORA-01821 for anything else.
 static TToken NextToken(StringView Fmt, size_t I) {
@@ -664,7 +735,8 @@ static String InCase(StringView Name, TNameCase Case) {
   case ncLower:
     return AnsiLowerCase(Name);
   default:
-    return Name.empty() ? String() : AnsiUpperCase(Name.substr(0, 1)) + AnsiLowerCase(Name.substr(1));
+    return Name.empty() ? String()
+                        : AnsiUpperCase(Name.substr(0, 1)) + AnsiLowerCase(Name.substr(1));
   }
 }
 
@@ -698,7 +770,7 @@ static String ModelOrDefault(StringView Fmt, uint32_t DescriptorType, int Precis
   if (!Fmt.empty())
     return String(Fmt);
   return DescriptorType == OCI_DTYPE_TIMESTAMP_TZ ? GetOraTimeStampTZFormat(Precision)
-                                                   : GetOraTimeStampFormat(Precision);
+                                                  : GetOraTimeStampFormat(Precision);
 }
 
 String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
@@ -792,13 +864,22 @@ String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
       int WeekYear;
       WeekOfYearOf(P.Year, Valid ? P.Month : 1, Valid ? P.Day : 1, WeekYear);
       const int Abs = WeekYear < 0 ? -WeekYear : WeekYear;
-      const int Width = T.Element == feIYYY ? 4 : T.Element == feIYY ? 3 : T.Element == feIY ? 2 : 1;
-      AppendNumber(S, Width == 4 ? Abs : Abs % (Width == 3 ? 1000 : Width == 2 ? 100 : 10), Width, Fill);
+      const int Width = T.Element == feIYYY  ? 4
+                        : T.Element == feIYY ? 3
+                        : T.Element == feIY  ? 2
+                                             : 1;
+      AppendNumber(S,
+                   Width == 4 ? Abs
+                              : Abs % (Width == 3   ? 1000
+                                       : Width == 2 ? 100
+                                                    : 10),
+                   Width, Fill);
       break;
     }
     case feIW: {
       int WeekYear;
-      AppendNumber(S, WeekOfYearOf(P.Year, Valid ? P.Month : 1, Valid ? P.Day : 1, WeekYear), 2, Fill);
+      AppendNumber(S, WeekOfYearOf(P.Year, Valid ? P.Month : 1, Valid ? P.Day : 1, WeekYear), 2,
+                   Fill);
       break;
     }
     case feJ:
@@ -815,13 +896,15 @@ String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
       S += InCase(Valid ? Settings.ShortMonthNames[P.Month - 1] : String(), Case);
       break;
     case feMONTH:
-      AppendPadded(S, InCase(Valid ? Settings.LongMonthNames[P.Month - 1] : String(), Case), 9, Fill);
+      AppendPadded(S, InCase(Valid ? Settings.LongMonthNames[P.Month - 1] : String(), Case), 9,
+                   Fill);
       break;
     case feQ:
       AppendNumber(S, (P.Month + 2) / 3, 1, Fill);
       break;
     case feRM:
-      S += Valid ? (Case == ncLower ? AnsiLowerCase(RomanMonths[P.Month - 1]) : String(RomanMonths[P.Month - 1]))
+      S += Valid ? (Case == ncLower ? AnsiLowerCase(RomanMonths[P.Month - 1])
+                                    : String(RomanMonths[P.Month - 1]))
                  : String();
       break;
     case feRRRR:
@@ -908,7 +991,8 @@ public:
   }
   void Skip(size_t N = 1) { FPos += N; }
   bool StartsWith(StringView S) const {
-    return FPos <= FText.size() && FText.size() - FPos >= S.size() && StringView(FText).substr(FPos, S.size()) == S;
+    return FPos <= FText.size() && FText.size() - FPos >= S.size() &&
+           StringView(FText).substr(FPos, S.size()) == S;
   }
   // A number of at most MaxDigits digits; ORA-01858 when none starts here.
   int Number(int MaxDigits, int* Count = nullptr) {
@@ -941,7 +1025,9 @@ private:
 
 } // namespace
 
-static bool IsSignedElement(TElement E) { return E == feSYYYY || E == feTZH || E == feTZR; }
+static bool IsSignedElement(TElement E) {
+  return E == feSYYYY || E == feTZH || E == feTZR;
+}
 
 static void NeedLeft(const TInput& In, size_t N) {
   if (In.Left() < N)
@@ -972,7 +1058,8 @@ static int MatchName(TInput& In, const String* Names, int Count, bool Padded) {
   }
   if (Best >= 0)
     In.Skip(BestLength);
-  for (size_t N = BestLength; Padded && Best >= 0 && N < 9 && In.Left() > 0 && In.Peek() == u' '; ++N)
+  for (size_t N = BestLength; Padded && Best >= 0 && N < 9 && In.Left() > 0 && In.Peek() == u' ';
+       ++N)
     In.Skip();
   return Best;
 }
@@ -1034,7 +1121,8 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
       size_t N = 0;
       while (N < In.Left() && IsSeparator(In.Peek(N)))
         ++N;
-      if (SignNext && N > 1 && (In.Peek(N - 1) == u'-' || In.Peek(N - 1) == u'+') && IsDigit(In.Peek(N)))
+      if (SignNext && N > 1 && (In.Peek(N - 1) == u'-' || In.Peek(N - 1) == u'+') &&
+          IsDigit(In.Peek(N)))
         --N;
       In.Skip(N);
       break;
@@ -1046,7 +1134,8 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
       if (R.SignedYear)
         RaiseOra(SOraSignedYearWithBC);
       const bool Dotted = T.Element == feADDot || T.Element == feBCDot;
-      R.BeforeChrist = ReadEither(In, Dotted ? u"A.D." : u"AD", Dotted ? u"B.C." : u"BC", SOraEraRequired);
+      R.BeforeChrist =
+          ReadEither(In, Dotted ? u"A.D." : u"AD", Dotted ? u"B.C." : u"BC", SOraEraRequired);
       R.Era = true;
       break;
     }
@@ -1057,7 +1146,8 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
       if (R.Hour24)
         RaiseOra(SOraHH24WithMeridian);
       const bool Dotted = T.Element == feAMDot || T.Element == fePMDot;
-      R.Afternoon = ReadEither(In, Dotted ? u"A.M." : u"AM", Dotted ? u"P.M." : u"PM", SOraMeridianRequired);
+      R.Afternoon =
+          ReadEither(In, Dotted ? u"A.M." : u"AM", Dotted ? u"P.M." : u"PM", SOraMeridianRequired);
       R.Meridian = true;
       break;
     }
@@ -1105,9 +1195,9 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
     case feDY:
     case feDAY: {
       NeedLeft(In, T.Element == feDY ? 3 : 1);
-      const int Day = MatchName(In, T.Element == feDY ? FormatSettings.ShortDayNames
-                                                       : FormatSettings.LongDayNames,
-                                7, T.Element == feDAY);
+      const int Day = MatchName(
+          In, T.Element == feDY ? FormatSettings.ShortDayNames : FormatSettings.LongDayNames, 7,
+          T.Element == feDAY);
       if (Day < 0)
         RaiseOra(SOraInvalidWeekday);
       R.Weekday = Day + 1;
@@ -1116,9 +1206,9 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
     case feMON:
     case feMONTH: {
       NeedLeft(In, T.Element == feMON ? 3 : 1);
-      const int Month = MatchName(In, T.Element == feMON ? FormatSettings.ShortMonthNames
-                                                          : FormatSettings.LongMonthNames,
-                                  12, T.Element == feMONTH);
+      const int Month = MatchName(
+          In, T.Element == feMON ? FormatSettings.ShortMonthNames : FormatSettings.LongMonthNames,
+          12, T.Element == feMONTH);
       if (Month < 0)
         RaiseOra(SOraInvalidMonth);
       R.Parts.Month = Month + 1;

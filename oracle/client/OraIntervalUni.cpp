@@ -32,11 +32,14 @@ static void WriteBiased(uint8_t* P, int32_t V) {
 }
 
 static int32_t ReadBiased(const uint8_t* P) {
-  const uint32_t U = uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
+  const uint32_t U =
+      uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
   return static_cast<int32_t>(U - Bias32);
 }
 
-static int Sign(int64_t V) { return (V > 0) - (V < 0); }
+static int Sign(int64_t V) {
+  return (V > 0) - (V < 0);
+}
 
 // 10^Precision - 1: the largest leading field of Precision digits (0 counts as 1).
 static int64_t LeadLimit(int Precision) {
@@ -54,7 +57,8 @@ TOCIInterval::~TOCIInterval() = default;
 
 void TOCIInterval::SetValue(const TBytes& Value) {
   if (!Value.empty() && static_cast<int>(Value.size()) != FValueLength)
-    throw Exception(FormatRes(SInvalidIntervalLength, {static_cast<int>(Value.size()), FValueLength}));
+    throw Exception(
+        FormatRes(SInvalidIntervalLength, {static_cast<int>(Value.size()), FValueLength}));
   FValue = Value;
 }
 
@@ -178,7 +182,9 @@ private:
 
 } // namespace
 
-static int ClampDigits(int N) { return N < 1 ? 1 : (N > 9 ? 9 : N); }
+static int ClampDigits(int N) {
+  return N < 1 ? 1 : (N > 9 ? 9 : N);
+}
 
 static void AppendPadded(String& S, int64_t V, int Width) {
   const String Digits = IntToStr(V < 0 ? -V : V);
@@ -203,7 +209,8 @@ static bool NegativeFields(std::initializer_list<int64_t> Fields) {
 // The value of a NUMBER split into its whole part and its fraction times
 // Unit, rounded half away from zero; both carry the number's sign. A whole
 // part beyond 9 digits raises ORA-01873.
-static void SplitNumber(const uint8_t* Number, int Length, int64_t Unit, int64_t& Whole, int64_t& Part) {
+static void SplitNumber(const uint8_t* Number, int Length, int64_t Unit, int64_t& Whole,
+                        int64_t& Part) {
   Whole = Part = 0;
   if (std::fabs(TOCINumber::ToReal(Number, Length, 8)) >= 1e9)
     RaiseOra(SOraIntervalLeadPrecision);
@@ -215,9 +222,11 @@ static void SplitNumber(const uint8_t* Number, int Length, int64_t Unit, int64_t
   // The first 14 fraction digits decide: 10^-14 of a day is below 1 ns.
   uint64_t Fraction = 0;
   for (int I = 0; I < 14; ++I)
-    Fraction = Fraction * 10 + (Precision - Scale + I < Precision ? BcdDigit(Bcd, Precision - Scale + I) : 0);
+    Fraction = Fraction * 10 +
+               (Precision - Scale + I < Precision ? BcdDigit(Bcd, Precision - Scale + I) : 0);
   // Fraction * Unit / 10^14 without overflow: Unit is 12 or 864 * 10^11.
-  uint64_t Numerator = Fraction * (Unit == 12 ? 12 : 864), Denominator = Unit == 12 ? 100000000000000ull : 1000;
+  uint64_t Numerator = Fraction * (Unit == 12 ? 12 : 864),
+           Denominator = Unit == 12 ? 100000000000000ull : 1000;
   uint64_t Q = Numerator / Denominator;
   if (2 * (Numerator % Denominator) >= Denominator)
     ++Q;
@@ -274,7 +283,8 @@ void TOCIIntervalYM::Parse(StringView Value) {
   const bool Negative = R.Sign();
   const int64_t Years = R.Number(u'-', LeadLimit(FLeadPrecision), SOraIntervalLeadPrecision);
   const int64_t Months = R.Number(0, 11, SOraIntervalInvalidMonth);
-  SetYearMonth(static_cast<int>(Negative ? -Years : Years), static_cast<int>(Negative ? -Months : Months));
+  SetYearMonth(static_cast<int>(Negative ? -Years : Years),
+               static_cast<int>(Negative ? -Months : Months));
 }
 
 String TOCIIntervalYM::ToString(int Precision, int Scale) const {
@@ -311,7 +321,8 @@ void TOCIIntervalDS::SetDaySecond(int Day, int Hour, int Minute, int Second, int
   WriteBiased(B + 7, FSecond);
 }
 
-void TOCIIntervalDS::GetDaySecond(int& Day, int& Hour, int& Minute, int& Second, int& FSecond) const {
+void TOCIIntervalDS::GetDaySecond(int& Day, int& Hour, int& Minute, int& Second,
+                                  int& FSecond) const {
   if (IsNull()) {
     Day = Hour = Minute = Second = FSecond = 0;
     return;
@@ -361,8 +372,9 @@ void TOCIIntervalDS::Parse(StringView Value) {
   const int64_t Seconds = R.Number(u'.', 59, SOraSecondRange);
   const int64_t Nanos = R.Fraction();
   const int S = Negative ? -1 : 1;
-  SetDaySecond(static_cast<int>(S * Days), static_cast<int>(S * Hours), static_cast<int>(S * Minutes),
-               static_cast<int>(S * Seconds), static_cast<int>(S * Nanos));
+  SetDaySecond(static_cast<int>(S * Days), static_cast<int>(S * Hours),
+               static_cast<int>(S * Minutes), static_cast<int>(S * Seconds),
+               static_cast<int>(S * Nanos));
 }
 
 String TOCIIntervalDS::ToString(int Precision, int Scale) const {
@@ -390,8 +402,9 @@ void TOCIIntervalDS::FromNumber(const uint8_t* Number, int Length) {
   int64_t Days, Nanos;
   SplitNumber(Number, Length, NanosPerDay, Days, Nanos);
   const int64_t Seconds = Nanos / 1000000000;
-  SetDaySecond(static_cast<int>(Days), static_cast<int>(Seconds / 3600), static_cast<int>(Seconds / 60 % 60),
-               static_cast<int>(Seconds % 60), static_cast<int>(Nanos % 1000000000));
+  SetDaySecond(static_cast<int>(Days), static_cast<int>(Seconds / 3600),
+               static_cast<int>(Seconds / 60 % 60), static_cast<int>(Seconds % 60),
+               static_cast<int>(Nanos % 1000000000));
 }
 
 } // namespace renovo

@@ -29,7 +29,7 @@ namespace renovo {
 
 static_assert(sizeof(long double) >= 10, "80-bit extended arithmetic is needed");
 
-static constexpr int MaxDigits = 20;   // base-100 digits of a NUMBER
+static constexpr int MaxDigits = 20; // base-100 digits of a NUMBER
 static constexpr int MinExponent = -65;
 static constexpr int MaxExponent = 62;
 static constexpr uint8_t ZeroByte = 0x80;
@@ -42,8 +42,8 @@ struct TDecoded {
   enum TKind : uint8_t { nkZero, nkMinusInfinity, nkPlusInfinity, nkFinite };
   TKind Kind = nkZero;
   bool Negative = false;
-  int Exponent = 0;         // base-100 exponent of the first digit
-  int Count = 0;            // digits
+  int Exponent = 0;          // base-100 exponent of the first digit
+  int Count = 0;             // digits
   uint8_t Digits[MaxDigits]; // 0..99
 };
 
@@ -58,12 +58,13 @@ struct TDecimal {
 
 } // namespace
 
-static const long double Pow10L[] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L}; // exact in 64 bits
+static const long double Pow10L[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                     1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                     1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
+                                     1e24L, 1e25L, 1e26L, 1e27L}; // exact in 64 bits
 static constexpr int MaxExactPow10L = 27;
-static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended: 64-bit significand first");
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "x87 extended: 64-bit significand first");
 
 static const double Pow10D[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -91,7 +92,9 @@ static const uint64_t Pow10U[] = {1ull,
                                   1000000000000000000ull,
                                   10000000000000000000ull};
 
-static int FloorDiv2(int N) { return N >= 0 ? N / 2 : -((1 - N) / 2); }
+static int FloorDiv2(int N) {
+  return N >= 0 ? N / 2 : -((1 - N) / 2);
+}
 
 [[noreturn]] static void RaiseInvalidBytes(const uint8_t* Bytes, int Length) {
   static const char16_t Hex[] = u"0123456789ABCDEF";
@@ -107,7 +110,9 @@ static int FloorDiv2(int N) { return N >= 0 ? N / 2 : -((1 - N) / 2); }
   throw Exception(FormatRes(SInvalidNumberBytes, {Text}));
 }
 
-[[noreturn]] static void RaiseOverflow() { RaiseOra(SOraNumericOverflow); }
+[[noreturn]] static void RaiseOverflow() {
+  RaiseOra(SOraNumericOverflow);
+}
 
 [[noreturn]] static void RaiseNotANumber(StringView Text) {
   throw Exception(Format(u"'%s' is not a valid Oracle Number value", {Text}));
@@ -148,7 +153,8 @@ static int FloorDiv2(int N) { return N >= 0 ? N / 2 : -((1 - N) / 2); }
 }
 
 // Digit I (0-based) of a finite value; bytes that are no digit raise.
-[[gnu::always_inline]] static inline unsigned DigitAt(const uint8_t* B, int Length, bool Negative, int I) {
+[[gnu::always_inline]] static inline unsigned DigitAt(const uint8_t* B, int Length, bool Negative,
+                                                      int I) {
   const unsigned Digit = Negative ? 101u - B[I + 1] : B[I + 1] - 1u;
   if (Digit > 99)
     RaiseInvalidBytes(B, Length);
@@ -279,7 +285,8 @@ int TOCINumber::FromInt(int64_t Value, int IntLength, int SignFlag, uint8_t* Num
   bool Negative = false;
   uint64_t Magnitude;
   if (SignFlag == OCI_NUMBER_SIGNED) {
-    if (Bits < 64 && (Value < -(int64_t(1) << (Bits - 1)) || Value > (int64_t(1) << (Bits - 1)) - 1))
+    if (Bits < 64 &&
+        (Value < -(int64_t(1) << (Bits - 1)) || Value > (int64_t(1) << (Bits - 1)) - 1))
       RaiseOverflow();
     Negative = Value < 0;
     Magnitude = Negative ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
@@ -424,7 +431,7 @@ int TOCINumber::FromReal(double Value, int RealLength, uint8_t* Number) {
   const long double Fraction = V - (Shifted - 0x1p63L); // -0.5 .. 0.5
   if (std::fabs(std::fabs(Fraction) - 0.5L) < 1.0L / 64)
     R = ExactMantissa(X, E); // too close to a tie for the 80-bit product
-  if (R >= Pow10U[16]) { // rounded up to the next power of 100
+  if (R >= Pow10U[16]) {     // rounded up to the next power of 100
     ++E;
     R = Pow10U[14];
   }
@@ -499,8 +506,8 @@ double TOCINumber::ToReal(const uint8_t* Number, int Length, int RealLength) {
     // Exact 80-bit operands round once; rounding that result to a double is
     // right unless it fell exactly on a midpoint between two doubles (its
     // 11 bits beyond a double's 53 are 10000000000).
-    const long double Y = K >= 0 ? static_cast<long double>(N) * Pow10L[K]
-                                 : static_cast<long double>(N) / Pow10L[-K];
+    const long double Y =
+        K >= 0 ? static_cast<long double>(N) * Pow10L[K] : static_cast<long double>(N) / Pow10L[-K];
     uint64_t Significand;
     std::memcpy(&Significand, &Y, sizeof Significand);
     if ((Significand & 0x7FF) == 0x400) {

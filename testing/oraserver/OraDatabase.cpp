@@ -116,9 +116,9 @@ static void RunScript(sqlite3* Db, const std::string& Sql) {
 
 TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, int BusyMs)
     : FBaseDir(std::make_unique<std::string>(BaseDir)) {
-  const int Rc = sqlite3_open_v2(Path.c_str(), &FDb,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int Rc =
+      sqlite3_open_v2(Path.c_str(), &FDb,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) {
     const std::string Msg = FDb ? sqlite3_errmsg(FDb) : "out of memory";
     sqlite3_close(FDb);
@@ -238,7 +238,9 @@ static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
   }
 }
 
-static std::string Text(const char* P) { return P ? P : ""; }
+static std::string Text(const char* P) {
+  return P ? P : "";
+}
 
 TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                                bool WantRowIds) {
@@ -282,7 +284,8 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
   const int N = sqlite3_column_count(S) - (HasRowId ? 1 : 0);
   for (int I = 0; I < N; ++I)
     R.Columns.push_back({Text(sqlite3_column_name(S, I)), Text(sqlite3_column_decltype(S, I)),
-                         Text(sqlite3_column_table_name(S, I)), Text(sqlite3_column_origin_name(S, I))});
+                         Text(sqlite3_column_table_name(S, I)),
+                         Text(sqlite3_column_origin_name(S, I))});
   while (Stmt->Step()) {
     std::vector<TSqlValue> Row;
     Row.reserve(static_cast<size_t>(N));

@@ -20,10 +20,30 @@ struct TSqlValue {
   std::string Bytes; // text (UTF-8) or blob bytes
 
   static TSqlValue Null() { return {}; }
-  static TSqlValue Integer(int64_t V) { TSqlValue R; R.Kind = vkInteger; R.Int = V; return R; }
-  static TSqlValue FromReal(double V) { TSqlValue R; R.Kind = vkReal; R.Real = V; return R; }
-  static TSqlValue Text(std::string V) { TSqlValue R; R.Kind = vkText; R.Bytes = std::move(V); return R; }
-  static TSqlValue Blob(std::string V) { TSqlValue R; R.Kind = vkBlob; R.Bytes = std::move(V); return R; }
+  static TSqlValue Integer(int64_t V) {
+    TSqlValue R;
+    R.Kind = vkInteger;
+    R.Int = V;
+    return R;
+  }
+  static TSqlValue FromReal(double V) {
+    TSqlValue R;
+    R.Kind = vkReal;
+    R.Real = V;
+    return R;
+  }
+  static TSqlValue Text(std::string V) {
+    TSqlValue R;
+    R.Kind = vkText;
+    R.Bytes = std::move(V);
+    return R;
+  }
+  static TSqlValue Blob(std::string V) {
+    TSqlValue R;
+    R.Kind = vkBlob;
+    R.Bytes = std::move(V);
+    return R;
+  }
   bool IsNull() const { return Kind == vkNull; }
   // The value as text: numbers in their shortest exact form, blobs as bytes.
   std::string AsText() const;

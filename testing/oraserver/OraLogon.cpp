@@ -52,7 +52,7 @@ static std::string Pbkdf2(const std::string& Password, const std::string& Salt, 
 static std::string AesCbc(const std::string& Key, const std::string& Data, bool Encrypt) {
   const EVP_CIPHER* Cipher = Key.size() == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> Ctx(EVP_CIPHER_CTX_new(),
-                                                                     EVP_CIPHER_CTX_free);
+                                                                      EVP_CIPHER_CTX_free);
   const unsigned char Iv[16] = {};
   if (!Ctx || EVP_CipherInit_ex(Ctx.get(), Cipher, nullptr,
                                 reinterpret_cast<const unsigned char*>(Key.data()), Iv,
@@ -64,7 +64,8 @@ static std::string AesCbc(const std::string& Key, const std::string& Data, bool 
   if (EVP_CipherUpdate(Ctx.get(), reinterpret_cast<unsigned char*>(Out.data()), &Len1,
                        reinterpret_cast<const unsigned char*>(Data.data()),
                        static_cast<int>(Data.size())) != 1 ||
-      EVP_CipherFinal_ex(Ctx.get(), reinterpret_cast<unsigned char*>(Out.data()) + Len1, &Len2) != 1)
+      EVP_CipherFinal_ex(Ctx.get(), reinterpret_cast<unsigned char*>(Out.data()) + Len1, &Len2) !=
+          1)
     CryptoFailed("AES-CBC");
   Out.resize(static_cast<size_t>(Len1 + Len2));
   return Out;
@@ -141,8 +142,9 @@ std::vector<TAuthParam> TO5LogonServer::Challenge() {
 bool TO5LogonServer::Verify(const std::string& ClientKeyHex, const std::string& PasswordHex,
                             std::string& ServerResponse) {
   std::string ClientKeyEnc, PasswordEnc;
-  if (FKey.empty() || !HexDecode(ClientKeyHex, ClientKeyEnc) || !HexDecode(PasswordHex, PasswordEnc) ||
-      ClientKeyEnc.size() != FServerKey.size() || PasswordEnc.empty() || PasswordEnc.size() % 16 != 0)
+  if (FKey.empty() || !HexDecode(ClientKeyHex, ClientKeyEnc) ||
+      !HexDecode(PasswordHex, PasswordEnc) || ClientKeyEnc.size() != FServerKey.size() ||
+      PasswordEnc.empty() || PasswordEnc.size() % 16 != 0)
     return false;
   const std::string ClientKey = AesCbc(FKey, ClientKeyEnc, /*Encrypt=*/false);
   std::string Combo;

@@ -137,8 +137,8 @@ static void ParseExecute(TTtcReader& R, const TParseContext& Ctx, TExecuteReques
   R.ReadUB4(); // SQL length
   ExpectPointer(R, "al8i4");
   const uint32_t Al8i4Count = ReadCapped(R, 64, "al8i4 length");
-  R.ReadU8(); // al8o4
-  R.ReadU8(); // al8o4l
+  R.ReadU8();  // al8o4
+  R.ReadU8();  // al8o4l
   R.ReadUB4(); // prefetch buffer size
   E.RowsToFetch = R.ReadUB4();
   R.ReadUB4(); // maximum LONG size
@@ -323,8 +323,8 @@ TRequest ParseRequest(TTtcReader& R, const TParseContext& Ctx) {
     const uint8_t Type = R.ReadU8();
     Req.MessageType = Type;
     if (Type == mtProtocol) {
-      R.ReadU8(); // client protocol level
-      R.ReadNulTerminated(64); // accepted versions
+      R.ReadU8();               // client protocol level
+      R.ReadNulTerminated(64);  // accepted versions
       R.ReadNulTerminated(256); // driver name
       return Req;
     }
@@ -450,30 +450,30 @@ void WriteStatus(TTtcWriter& W, uint32_t CallStatus) {
 void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion) {
   W.WriteU8(mtError);
   W.WriteUB4(Info.CallStatus);
-  W.WriteUB2(0);                 // end-to-end sequence
+  W.WriteUB2(0); // end-to-end sequence
   W.WriteUB4(Info.CurrentRow);
   W.WriteUB2(static_cast<uint16_t>(std::min<uint32_t>(Info.ErrorNumber, 0xFFFF)));
   W.WriteUB2(0);
   W.WriteUB2(0);
   W.WriteUB2(static_cast<uint16_t>(Info.CursorId));
-  W.WriteUB2(0);                 // error position
+  W.WriteUB2(0); // error position
   for (int I = 0; I < 5; ++I)
-    W.WriteU8(0);                // SQL type, fatal, flags, cursor options, UPI parameter
-  W.WriteU8(0);                  // warning flags
-  W.WriteUB4(0);                 // ROWID
+    W.WriteU8(0); // SQL type, fatal, flags, cursor options, UPI parameter
+  W.WriteU8(0);   // warning flags
+  W.WriteUB4(0);  // ROWID
   W.WriteUB2(0);
   W.WriteU8(0);
   W.WriteUB4(0);
   W.WriteUB2(0);
-  W.WriteUB4(0);                 // OS error
-  W.WriteU8(0);                  // statement number
-  W.WriteU8(0);                  // call number
-  W.WriteUB2(0);                 // padding
-  W.WriteUB4(0);                 // successful iterations
-  W.WriteUB4(0);                 // logical ROWID
-  W.WriteUB2(0);                 // batch error codes
-  W.WriteUB4(0);                 // batch error offsets
-  W.WriteUB2(0);                 // batch error messages
+  W.WriteUB4(0); // OS error
+  W.WriteU8(0);  // statement number
+  W.WriteU8(0);  // call number
+  W.WriteUB2(0); // padding
+  W.WriteUB4(0); // successful iterations
+  W.WriteUB4(0); // logical ROWID
+  W.WriteUB2(0); // batch error codes
+  W.WriteUB4(0); // batch error offsets
+  W.WriteUB2(0); // batch error messages
   W.WriteUB4(Info.ErrorNumber);
   W.WriteUB8(Info.RowCount);
   if (FieldVersion >= 14) {
@@ -484,7 +484,8 @@ void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion) {
     W.WriteBytesWithLength(Info.Message + "\n");
 }
 
-void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns, int FieldVersion) {
+void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns,
+                       int FieldVersion) {
   W.WriteU8(mtDescribeInfo);
   W.WriteU8(0); // opaque bytes
   uint32_t RowSize = 0;
@@ -552,7 +553,7 @@ void WriteBitVector(TTtcWriter& W, const std::vector<bool>& Present) {
 
 void WriteIoVector(TTtcWriter& W, const std::vector<uint8_t>& Directions) {
   W.WriteU8(mtIoVector);
-  W.WriteU8(0);  // flags
+  W.WriteU8(0); // flags
   W.WriteUB2(static_cast<uint16_t>(Directions.size()));
   W.WriteUB4(0); // iteration number (binds above 65535 would go here)
   W.WriteUB4(1); // iterations this time

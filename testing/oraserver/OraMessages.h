@@ -126,7 +126,7 @@ struct TExecuteRequest {
   uint32_t Executions = 1;  // bind rows (DML) from al8i4[1] or the re-execute count
   uint32_t ExecFlags = 0;   // al8i4[9]
   bool Commit = false;
-  std::vector<TColumnMeta> Binds;   // empty for a re-execute (the cursor has them)
+  std::vector<TColumnMeta> Binds; // empty for a re-execute (the cursor has them)
   std::vector<TBindRow> BindRows;
   std::vector<TColumnMeta> Defines;
 };
@@ -214,7 +214,8 @@ struct TDescribeColumn {
   uint8_t CsForm = 0;
   bool Nullable = true;
 };
-void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns, int FieldVersion);
+void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns,
+                       int FieldVersion);
 void WriteRowHeader(TTtcWriter& W);
 void WriteBitVector(TTtcWriter& W, const std::vector<bool>& Present);
 void WriteIoVector(TTtcWriter& W, const std::vector<uint8_t>& Directions);

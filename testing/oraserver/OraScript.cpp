@@ -1,8 +1,8 @@
 // testing/oraserver/OraScript.cpp - reading the script and matching answers.
 #include "testing/oraserver/OraScript.h"
 
-#include "testing/oraserver/OraSqlTranslate.h"
 #include "rtl/SysUtils.h"
+#include "testing/oraserver/OraSqlTranslate.h"
 
 #include <fstream>
 #include <iterator>
@@ -95,12 +95,14 @@ TOraScript TOraScript::Parse(std::string_view Text, const std::string& Origin) {
       }
       if (Row.size() != A.Columns.size())
         throw Exception(Utf8ToString(Where + ": row has " + std::to_string(Row.size()) +
-                                     " values for " + std::to_string(A.Columns.size()) + " columns"));
+                                     " values for " + std::to_string(A.Columns.size()) +
+                                     " columns"));
       A.Rows.push_back(std::move(Row));
     } else if (Word == "out") {
       auto [Pos, Value] = Head(Rest);
-      NeedAnswer().Outs.push_back({static_cast<int>(ParseLong(Pos, Where)),
-                                   Value == "\\N" ? std::nullopt : std::optional<std::string>(Value)});
+      NeedAnswer().Outs.push_back(
+          {static_cast<int>(ParseLong(Pos, Where)),
+           Value == "\\N" ? std::nullopt : std::optional<std::string>(Value)});
     } else if (Word == "rows") {
       NeedAnswer().RowsAffected = ParseLong(Rest, Where);
     } else if (Word == "error") {

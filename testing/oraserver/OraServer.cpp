@@ -1,21 +1,20 @@
 // testing/oraserver/OraServer.cpp - listener and session threads.
 #include "testing/oraserver/OraServer.h"
 
+#include "rtl/SysUtils.h"
 #include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraSession.h"
 #include "testing/oraserver/OraSqlTranslate.h"
-#include "rtl/SysUtils.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 namespace renovo::oraserver {
 
@@ -48,7 +47,8 @@ void TOraServer::Start() {
     std::string Template = std::string(Tmp && *Tmp ? Tmp : "/tmp") + "/oraserver-XXXXXX";
     const int Fd = ::mkstemp(Template.data());
     if (Fd < 0)
-      throw Exception(Utf8ToString("cannot create a temporary database: " + std::string(strerror(errno))));
+      throw Exception(
+          Utf8ToString("cannot create a temporary database: " + std::string(strerror(errno))));
     ::close(Fd);
     FDatabasePath = Template;
     FOwnsDatabase = true;
@@ -78,7 +78,8 @@ void TOraServer::Start() {
     V6->sin6_port = htons(FConfig.Port);
     AddrLen = sizeof *V6;
   } else {
-    throw Exception(Utf8ToString("listen address \"" + FConfig.ListenAddress + "\" is not an IP address"));
+    throw Exception(
+        Utf8ToString("listen address \"" + FConfig.ListenAddress + "\" is not an IP address"));
   }
   FListenFd = ::socket(Addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int One = 1;

@@ -36,10 +36,10 @@ struct TOraServerConfig {
   int FieldVersion = 13;
   uint32_t PbkdfIterations = 4096;
   // Faults for every connection.
-  uint32_t Sdu = 0;          // 0: the client's proposal, else at most this (and 512 at least)
-  int RefuseError = 0;       // non-zero: every CONNECT is refused with this TNS error
-  bool ResendFirst = false;  // the first CONNECT of each connection gets RESEND
-  size_t SplitEvery = 0;     // non-zero: response packets carry at most this many bytes
+  uint32_t Sdu = 0;         // 0: the client's proposal, else at most this (and 512 at least)
+  int RefuseError = 0;      // non-zero: every CONNECT is refused with this TNS error
+  bool ResendFirst = false; // the first CONNECT of each connection gets RESEND
+  size_t SplitEvery = 0;    // non-zero: response packets carry at most this many bytes
 };
 
 class TOraSession;

@@ -3,16 +3,15 @@
 // script from the command line. Prints one line "oraserver listening on
 // ADDRESS:PORT" when ready and runs until SIGINT/SIGTERM (or, with
 // --watch-stdin, until its standard input closes).
-#include "testing/oraserver/OraServer.h"
-
 #include "oracle/client/OraClientInit.h"
 #include "rtl/SysUtils.h"
+#include "testing/oraserver/OraServer.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 
 using namespace renovo;
@@ -37,13 +36,16 @@ static const char Usage[] =
 
 static volatile sig_atomic_t GStop = 0;
 
-static void OnSignal(int) { GStop = 1; }
+static void OnSignal(int) {
+  GStop = 1;
+}
 
 static long NumberArg(const char* Option, const char* Text) {
   char* End = nullptr;
   const long V = std::strtol(Text, &End, 10);
   if (!*Text || *End)
-    throw Exception(Utf8ToString(std::string(Option) + " expects a number, found \"" + Text + "\""));
+    throw Exception(
+        Utf8ToString(std::string(Option) + " expects a number, found \"" + Text + "\""));
   return V;
 }
 
@@ -51,7 +53,8 @@ static TOraUser UserArg(const std::string& Text) {
   TOraUser U;
   const size_t C1 = Text.find(':');
   if (C1 == std::string::npos || C1 == 0)
-    throw Exception(Utf8ToString("--user expects NAME:PASSWORD[:11g|:12c], found \"" + Text + "\""));
+    throw Exception(
+        Utf8ToString("--user expects NAME:PASSWORD[:11g|:12c], found \"" + Text + "\""));
   U.Name = Text.substr(0, C1);
   std::string Rest = Text.substr(C1 + 1);
   const size_t C2 = Rest.rfind(':');

@@ -20,15 +20,14 @@
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/OraWireValues.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace renovo::oraserver {
 
@@ -45,7 +44,7 @@ static constexpr uint32_t CallStatusTransaction = 0x02;
 
 struct TOraSession::TColumn {
   TDescribeColumn Desc;
-  std::string Table;  // origin, for LOB write-back
+  std::string Table; // origin, for LOB write-back
   std::string Origin;
 };
 
@@ -147,7 +146,9 @@ void TOraSession::Send(const std::string& Bytes) {
   }
 }
 
-void TOraSession::SendMarker(TTnsMarkerKind Kind) { Send(BuildMarker(Kind, FLong)); }
+void TOraSession::SendMarker(TTnsMarkerKind Kind) {
+  Send(BuildMarker(Kind, FLong));
+}
 
 void TOraSession::SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults) {
   const size_t MaxPayload = FSdu - TnsHeaderSize - 2;
@@ -662,9 +663,9 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     }
     default:
       // Oracle stores an empty string as NULL.
-      Values.push_back(B.Bytes.empty() ? TSqlValue::Null()
+      Values.push_back(B.Bytes.empty()       ? TSqlValue::Null()
                        : Meta[I].CsForm == 2 ? TSqlValue::Text(Utf16BEToUtf8(B.Bytes))
-                                              : TSqlValue::Text(B.Bytes));
+                                             : TSqlValue::Text(B.Bytes));
       break;
     }
   }
@@ -796,7 +797,8 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 }
 
 // Writes an OUT bind value in the bind's own type, then its length indicator.
-static void WriteOutValue(TTtcWriter& W, const TColumnMeta& M, const std::optional<std::string>& V) {
+static void WriteOutValue(TTtcWriter& W, const TColumnMeta& M,
+                          const std::optional<std::string>& V) {
   if (!V) {
     W.WriteU8(0);
   } else {
@@ -885,12 +887,15 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
       if (Parse)
-        WriteDescribeInfo(W, [&] {
-          std::vector<TDescribeColumn> D;
-          for (const TColumn& Col : C.Columns)
-            D.push_back(Col.Desc);
-          return D;
-        }(), FFieldVersion);
+        WriteDescribeInfo(
+            W,
+            [&] {
+              std::vector<TDescribeColumn> D;
+              for (const TColumn& Col : C.Columns)
+                D.push_back(Col.Desc);
+              return D;
+            }(),
+            FFieldVersion);
       bool Exhausted = false;
       // Rows of LOB columns go out only after the client has defined them.
       if (Execute && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
@@ -1018,9 +1023,8 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
       break;
     default: // text, raw and LOBs defined as LONG or LONG RAW
-      W.WriteBytesWithLength(Column.Desc.Type == otChar
-                                 ? BlankPadded(V.AsText(), Column.Desc.MaxChars)
-                                 : V.AsText());
+      W.WriteBytesWithLength(
+          Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc.MaxChars) : V.AsText());
       break;
     }
   }
@@ -1079,8 +1083,8 @@ std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const st
   Loc[1] = static_cast<char>(LocatorSize - 2);
   Loc[3] = 1;
   Loc[4] = Clob ? 0 : 0x01;
-  Loc[5] = 0x08;                                 // initialized
-  Loc[6] = Clob ? static_cast<char>(0x80) : 0;   // CLOB data travels as UTF-16
+  Loc[5] = 0x08;                               // initialized
+  Loc[6] = Clob ? static_cast<char>(0x80) : 0; // CLOB data travels as UTF-16
   Loc[7] = Temp ? 0x01 : 0;
   Loc[8] = 'o';
   Loc[9] = 'r';

@@ -59,9 +59,8 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       ++P;
       for (;;) {
         if (P >= Sql.size())
-          ThrowOra(C == '\'' ? 1756 : 1740,
-                   C == '\'' ? "quoted string not properly terminated"
-                             : "missing double quote in identifier");
+          ThrowOra(C == '\'' ? 1756 : 1740, C == '\'' ? "quoted string not properly terminated"
+                                                      : "missing double quote in identifier");
         if (Sql[P] == C) {
           if (P + 1 < Sql.size() && Sql[P + 1] == C) {
             P += 2;
@@ -72,7 +71,8 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
         }
         ++P;
       }
-      Tokens.push_back({C == '\'' ? tkString : tkName, std::string(Sql.substr(Start, P - Start)), {}});
+      Tokens.push_back(
+          {C == '\'' ? tkString : tkName, std::string(Sql.substr(Start, P - Start)), {}});
     } else if (C == ':' && P + 1 < Sql.size() && IsWordChar(Sql[P + 1])) {
       ++P;
       while (P < Sql.size() && IsWordChar(Sql[P]))
@@ -80,7 +80,8 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       std::string T(Sql.substr(Start, P - Start));
       Tokens.push_back({tkBind, T, ToUpper(T)});
     } else if (std::isdigit(static_cast<unsigned char>(C)) ||
-               (C == '.' && P + 1 < Sql.size() && std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
+               (C == '.' && P + 1 < Sql.size() &&
+                std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
       while (P < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '.'))
         ++P;
       Tokens.push_back({tkNumber, std::string(Sql.substr(Start, P - Start)), {}});
@@ -312,7 +313,8 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     Tokens[I].Text += " COLLATE RTRIM";
   for (const TToken& T : Tokens)
     R.Text += T.Text;
-  while (!R.Text.empty() && (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
+  while (!R.Text.empty() &&
+         (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();
   return R;
 }

@@ -28,8 +28,8 @@ TSqlKind ClassifySql(std::string_view Sql);
 std::string NormalizeSql(std::string_view Sql);
 
 struct TTranslatedSql {
-  std::string Text;   // for SQLite
-  int BindCount = 0;  // bind placeholders, each one position as Oracle counts them
+  std::string Text;  // for SQLite
+  int BindCount = 0; // bind placeholders, each one position as Oracle counts them
 };
 
 // Rewrites Oracle SQL for SQLite. Every ":name" or ":1" becomes "?" (Oracle

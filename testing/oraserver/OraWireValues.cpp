@@ -3,9 +3,9 @@
 // refusals turned into the ORA errors a client sees.
 #include "testing/oraserver/OraWireValues.h"
 
-#include "testing/oraserver/TtcBuffer.h"
 #include "oracle/client/OraDateTimeUni.h"
 #include "oracle/client/OraNumberUni.h"
+#include "testing/oraserver/TtcBuffer.h"
 
 #include <cctype>
 #include <cstdio>
@@ -70,7 +70,8 @@ static TOraDateTimeParts ParseParts(std::string_view Text) {
   auto Number = [&](size_t MinDigits, size_t MaxDigits) {
     const size_t Start = P;
     long V = 0;
-    while (P < Text.size() && P - Start < MaxDigits && std::isdigit(static_cast<unsigned char>(Text[P])))
+    while (P < Text.size() && P - Start < MaxDigits &&
+           std::isdigit(static_cast<unsigned char>(Text[P])))
       V = V * 10 + (Text[P++] - '0');
     if (P - Start < MinDigits)
       Fail();

@@ -13,7 +13,8 @@
 namespace renovo::oraserver {
 
 static uint32_t Get16(std::string_view S, size_t Off) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(S[Off]) << 8 | static_cast<uint8_t>(S[Off + 1]));
+  return static_cast<uint32_t>(static_cast<uint8_t>(S[Off]) << 8 |
+                               static_cast<uint8_t>(S[Off + 1]));
 }
 
 static uint32_t Get32(std::string_view S, size_t Off) {
@@ -107,23 +108,23 @@ std::string BuildPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool
 std::string BuildConnect(std::string_view Descriptor, uint32_t Sdu) {
   constexpr size_t MaxInline = 230;
   std::string B;
-  Put16(B, 319);        // version wanted
-  Put16(B, 300);        // lowest version accepted
-  Put16(B, 0x0001);     // service options
+  Put16(B, 319);    // version wanted
+  Put16(B, 300);    // lowest version accepted
+  Put16(B, 0x0001); // service options
   Put16(B, std::min<uint32_t>(Sdu, 0xFFFF));
-  Put16(B, 0xFFFF);     // TDU
-  Put16(B, 0);          // NT protocol characteristics
-  Put16(B, 0);          // line turnaround
-  Put16(B, 1);          // byte-order probe
+  Put16(B, 0xFFFF); // TDU
+  Put16(B, 0);      // NT protocol characteristics
+  Put16(B, 0);      // line turnaround
+  Put16(B, 1);      // byte-order probe
   Put16(B, static_cast<uint32_t>(Descriptor.size()));
-  Put16(B, 74);         // connect data offset
-  Put32(B, 0);          // max receivable connect data
-  B.push_back(0x08);    // NA flags: no network services
+  Put16(B, 74);      // connect data offset
+  Put32(B, 0);       // max receivable connect data
+  B.push_back(0x08); // NA flags: no network services
   B.push_back(0x08);
   B.append(24, '\0');
   Put32(B, Sdu);
   Put32(B, 2 * 1024 * 1024);
-  Put32(B, 0);          // connect flags
+  Put32(B, 0); // connect flags
   Put32(B, 0);
   if (Descriptor.size() <= MaxInline)
     return BuildPacket(ptConnect, 0, B + std::string(Descriptor), /*LongLength=*/false);
@@ -134,32 +135,34 @@ std::string BuildConnect(std::string_view Descriptor, uint32_t Sdu) {
 std::string BuildAccept(uint16_t Version, uint32_t Sdu, uint32_t Tdu) {
   std::string B;
   Put16(B, Version);
-  Put16(B, 0x0001);                   // service options: no OOB breaks
+  Put16(B, 0x0001); // service options: no OOB breaks
   Put16(B, std::min<uint32_t>(Sdu, 0xFFFF));
   Put16(B, std::min<uint32_t>(Tdu, 0xFFFF));
-  Put16(B, 1);                        // byte-order probe
-  Put16(B, 0);                        // accept data length
-  Put16(B, 45);                       // accept data offset = packet length
-  B.push_back(0x04);                  // NA flags: network services disabled
+  Put16(B, 1);       // byte-order probe
+  Put16(B, 0);       // accept data length
+  Put16(B, 45);      // accept data offset = packet length
+  B.push_back(0x04); // NA flags: network services disabled
   B.push_back(0x08);
   B.append(8, '\0');
   Put32(B, Sdu);
   Put32(B, Tdu);
-  B.push_back(0);                     // no compression
-  Put32(B, 0);                        // flags 2: no OOB check, no fast auth
+  B.push_back(0); // no compression
+  Put32(B, 0);    // flags 2: no OOB check, no fast auth
   return BuildPacket(ptAccept, 0, B, /*LongLength=*/false);
 }
 
 std::string BuildRefuse(std::string_view Text) {
   std::string B;
-  B.push_back(0x22);                  // user reason
-  B.push_back(0);                     // system reason
+  B.push_back(0x22); // user reason
+  B.push_back(0);    // system reason
   Put16(B, static_cast<uint32_t>(Text.size()));
   B.append(Text);
   return BuildPacket(ptRefuse, 0, B, /*LongLength=*/false);
 }
 
-std::string BuildResend() { return BuildPacket(ptResend, 0, {}, /*LongLength=*/false); }
+std::string BuildResend() {
+  return BuildPacket(ptResend, 0, {}, /*LongLength=*/false);
+}
 
 std::string BuildMarker(TTnsMarkerKind Kind, bool LongLength) {
   const char Body[3] = {1, 0, static_cast<char>(Kind)};

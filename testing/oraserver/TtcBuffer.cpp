@@ -209,7 +209,9 @@ static void WriteMagnitude(std::string& Buf, uint64_t V, uint8_t SignBit) {
     Buf.push_back(static_cast<char>(V >> (8 * I)));
 }
 
-void TTtcWriter::WriteUB8(uint64_t V) { WriteMagnitude(FBuf, V, 0); }
+void TTtcWriter::WriteUB8(uint64_t V) {
+  WriteMagnitude(FBuf, V, 0);
+}
 
 void TTtcWriter::WriteSB8(int64_t V) {
   if (V < 0)

@@ -56,7 +56,8 @@ TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
   EXPECT_EQ(ReadFileBytes(Utf8ToString(Dir + "/Quillon.exe")), NewExe);
   EXPECT_EQ(ReadFileBytes(Utf8ToString(Dir + "/Quillon.exe.bak")), OldExe);
   EXPECT_FALSE(fs::exists(Dir + "/Quillon.exe.new"));
-  EXPECT_NE(ReadFileBytes(Utf8ToString(Dir + "/config.ini")).find("APP_VERSION=2.0"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(Utf8ToString(Dir + "/config.ini")).find("APP_VERSION=2.0"),
+            std::string::npos);
   EXPECT_EQ(WaitForFile(Dir + "/ran"), "new\n");
   const std::string Log = ReadFileBytes(Db.File(u"log"));
   EXPECT_NE(Log.find("SetServer(db.example:1521/APP)\n"), std::string::npos);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "agent/Renovo.h"
+#include "platform/Process.h"
 #include "testing/AgentFake.h"
 #include "testing/TestUtils.h"
-#include "platform/Process.h"
 
 #include <string>
 #include <vector>

@@ -15,7 +15,11 @@ TEST(CommandLineTest, OptionsTable) {
   };
   const Case Cases[] = {
       {"none", {}, u"", u"", u""},
-      {"all three", {u"--server", u"h:1/s", u"--user", u"U", u"--pass", u"P"}, u"h:1/s", u"U", u"P"},
+      {"all three",
+       {u"--server", u"h:1/s", u"--user", u"U", u"--pass", u"P"},
+       u"h:1/s",
+       u"U",
+       u"P"},
       {"letter case", {u"--SERVER", u"a", u"--User", u"b", u"--pASS", u"c"}, u"a", u"b", u"c"},
       {"missing value at the end", {u"--user"}, u"", u"", u""},
       {"repeated: the last counts", {u"--user", u"a", u"--user", u"b"}, u"", u"b", u""},

@@ -1,13 +1,14 @@
 // Tests of one update run: its outcomes, the failure table, the swap's crash
 // safety and the installed version taken from the version resource.
 #include "agent/uRenovoCore.h"
-#include "tests/agent/AgentTestSupport.h"
+#include "rtl/IniFiles.h"
 #include "testing/FaultyFileSystem.h"
 #include "testing/PeFixture.h"
-#include "rtl/IniFiles.h"
 
 #include <cerrno>
 #include <sys/stat.h>
+
+#include "tests/agent/AgentTestSupport.h"
 
 namespace renovo {
 namespace {
@@ -84,8 +85,8 @@ void Current(TAgentSite& S) {
 
 const TOutcomeCase OutcomeCases[] = {
     {"versions equal: nothing replaced, program started",
-     [](TAgentSite& S, TFaultyFileSystem&) { Current(S); }, ecCurrent, true, "old", "none",
-     "none", "1.0"},
+     [](TAgentSite& S, TFaultyFileSystem&) { Current(S); }, ecCurrent, true, "old", "none", "none",
+     "1.0"},
     {"versions differ: replaced with a backup",
      [](TAgentSite& S, TFaultyFileSystem&) {
        S.Install(OldExe, "1.0");

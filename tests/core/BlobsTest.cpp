@@ -335,16 +335,42 @@ TEST(BlobsTest, WidthsAcrossPieces) {
   };
   const std::string Euro = "\xE2\x82\xAC";
   const Case Cases[] = {
-      {"Shift-JIS character split after its lead byte", 932, false, {"ab\x82", "\xA0" "c"}, 8,
-       {{0, 0}, {2, 1}, {4, 2}, {6, 4}, {8, 5}}, {5, 10}},
-      {"UTF-8 character split inside", CP_UTF8, false, {"a" + Euro.substr(0, 2), Euro.substr(2) + "b"},
-       6, {{2, 1}, {4, 4}, {6, 5}}, {3, 8}},
-      {"surrogate pair split between its units", CP_UTF8, true,
-       Cut(Raw(u"a\U0001F600b"), {4}), 6, {{1, 2}, {5, 6}, {6, 8}}, {3, 7}},
-      {"UTF-16 unit split between its bytes", CP_UTF8, true, Cut(Raw(u"a\u00E9b"), {3}), 4,
-       {{1, 2}, {3, 4}, {4, 6}}, {2}},
-      {"UTF-16 to Shift-JIS, unit split", 932, true, Cut(Raw(u"a\u3042b"), {3}), 4,
-       {{1, 2}, {3, 4}}, {2}},
+      {"Shift-JIS character split after its lead byte",
+       932,
+       false,
+       {"ab\x82", "\xA0"
+                  "c"},
+       8,
+       {{0, 0}, {2, 1}, {4, 2}, {6, 4}, {8, 5}},
+       {5, 10}},
+      {"UTF-8 character split inside",
+       CP_UTF8,
+       false,
+       {"a" + Euro.substr(0, 2), Euro.substr(2) + "b"},
+       6,
+       {{2, 1}, {4, 4}, {6, 5}},
+       {3, 8}},
+      {"surrogate pair split between its units",
+       CP_UTF8,
+       true,
+       Cut(Raw(u"a\U0001F600b"), {4}),
+       6,
+       {{1, 2}, {5, 6}, {6, 8}},
+       {3, 7}},
+      {"UTF-16 unit split between its bytes",
+       CP_UTF8,
+       true,
+       Cut(Raw(u"a\u00E9b"), {3}),
+       4,
+       {{1, 2}, {3, 4}, {4, 6}},
+       {2}},
+      {"UTF-16 to Shift-JIS, unit split",
+       932,
+       true,
+       Cut(Raw(u"a\u3042b"), {3}),
+       4,
+       {{1, 2}, {3, 4}},
+       {2}},
       {"single-byte page scales by two", 1252, false, {"ab", "c"}, 6, {{4, 2}, {5, 2}}, {}},
       {"single-byte page, UTF-16", 1252, true, {Raw(u"ab")}, 2, {{1, 2}, {2, 4}}, {}},
   };
@@ -366,7 +392,8 @@ TEST(BlobsTest, WidthsAcrossPieces) {
   // The whole text reads the same whichever width asks.
   TAnsiCodePageScope Page(932);
   TBlobRef Blob(new TBlob());
-  SetPieces(*Blob->GetData(), {"ab\x82", "\xA0" "c"});
+  SetPieces(*Blob->GetData(), {"ab\x82", "\xA0"
+                                         "c"});
   EXPECT_EQ(Blob->AsWideString(), u"ab\u3042c");
   EXPECT_THROW(Blob->GetSizeAnsi(), EAssertionFailed);
   EXPECT_THROW(Blob->TranslatePositionToAnsi(0), EAssertionFailed);

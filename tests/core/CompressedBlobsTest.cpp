@@ -72,15 +72,15 @@ TEST(CompressedBlobsTest, ThresholdAndStoredForm) {
   TBlobRef Small = NewBlob(std::string(MinCompressedBlobSize, 'a'));
   EXPECT_TRUE(DataOf(*Small).SetCompressed(true));
   EXPECT_FALSE(Small->Compressed());
-  ExpectThrowsWithMessage<Exception>([&] { Small->CompressedSize(); },
-                                     u"Blob is not compressed");
+  ExpectThrowsWithMessage<Exception>([&] { Small->CompressedSize(); }, u"Blob is not compressed");
 
   TBlobRef Zeros = NewBlob(std::string(1000, '\0'));
   Zeros->SetCompressed(true);
   ASSERT_TRUE(Zeros->Compressed());
   EXPECT_EQ(Zeros->FirstPiece()->Next, nullptr);
   const std::string Form = Stored(*Zeros);
-  EXPECT_EQ(Form.substr(0, 16), std::string(reinterpret_cast<const char*>(CompressedBlobMarker), 16));
+  EXPECT_EQ(Form.substr(0, 16),
+            std::string(reinterpret_cast<const char*>(CompressedBlobMarker), 16));
   EXPECT_EQ(Form.substr(16, 4), std::string("\xE8\x03\x00\x00", 4));
   EXPECT_EQ(Zeros->CompressedSize(), Form.size());
   EXPECT_EQ(Zeros->FirstPiece()->Size, Zeros->FirstPiece()->Used);
@@ -129,9 +129,18 @@ TEST(CompressedBlobsTest, AccessesThatKeepOrExpand) {
   std::string Patched = Data;
   Patched.replace(10, 5, "12345");
   const Case Cases[] = {
-      {"whole read", [](TCompressedBlob& B) { std::string S(1000, 0); B.Read(0, 1000, S.data()); },
+      {"whole read",
+       [](TCompressedBlob& B) {
+         std::string S(1000, 0);
+         B.Read(0, 1000, S.data());
+       },
        true, Data},
-      {"part read", [](TCompressedBlob& B) { char S[5]; B.Read(10, 5, S); }, false, Data},
+      {"part read",
+       [](TCompressedBlob& B) {
+         char S[5];
+         B.Read(10, 5, S);
+       },
+       false, Data},
       {"whole rewrite", [&](TCompressedBlob& B) { B.Write(0, 1000, New.data()); }, true, New},
       {"part write", [](TCompressedBlob& B) { B.Write(10, 5, "12345"); }, false, Patched},
       {"truncate", [](TCompressedBlob& B) { B.Truncate(100); }, false, Data.substr(0, 100)},
@@ -217,8 +226,14 @@ TEST(CompressedBlobsTest, PiecesThatCannotExpand) {
   };
   const std::function<void(TCompressedBlob&)> Accesses[] = {
       [](TCompressedBlob& B) { B.SetCompressed(false); },
-      [](TCompressedBlob& B) { std::string S(8192, 0); B.Read(0, 0, S.data()); },
-      [](TCompressedBlob& B) { char S[4]; B.Read(1, 4, S); },
+      [](TCompressedBlob& B) {
+        std::string S(8192, 0);
+        B.Read(0, 0, S.data());
+      },
+      [](TCompressedBlob& B) {
+        char S[4];
+        B.Read(1, 4, S);
+      },
       [](TCompressedBlob& B) { B.Write(1, 1, "x"); },
   };
   for (const Case& C : Cases) {
@@ -286,7 +301,9 @@ TEST(CompressedBlobsTest, MissingAndFailingCompressor) {
     CompressorHook = nullptr;
     ExpectThrowsWithMessage<Exception>([&] { Blob->SetCompressed(true); },
                                        u"Compressor function is not linked");
-    CompressorHook = [](void*, int&, const void*, int) { throw ECompressionError(String(u"Error")); };
+    CompressorHook = [](void*, int&, const void*, int) {
+      throw ECompressionError(String(u"Error"));
+    };
     Blob->SetCompressed(true); // a failure counts as no gain
     EXPECT_FALSE(Blob->Compressed());
     CompressorHook = Saved;

@@ -29,8 +29,8 @@ TEST(StringHeapTest, SizeClasses) {
     bool Large;
   };
   const Case Cases[] = {
-      {-1, 0, false},  {0, 0, false},       {1, 8, false},      {8, 8, false},
-      {9, 16, false},  {2000, 2000, false}, {2001, 2001, true}, {100000, 100000, true},
+      {-1, 0, false}, {0, 0, false},       {1, 8, false},      {8, 8, false},
+      {9, 16, false}, {2000, 2000, false}, {2001, 2001, true}, {100000, 100000, true},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Size);
@@ -57,8 +57,8 @@ TEST(StringHeapTest, FreedBuffersAreReusedByClass) {
   void* B = Heap.NewBuf(10);
   Heap.DisposeBuf(A);
   EXPECT_EQ(TStringHeap::BufRefWord(A), StrRefFree); // still heap memory: freed only by Clear
-  EXPECT_NE(Heap.NewBuf(30), A);                      // another class
-  EXPECT_EQ(Heap.NewBuf(16), A);                      // same class, last freed first
+  EXPECT_NE(Heap.NewBuf(30), A);                     // another class
+  EXPECT_EQ(Heap.NewBuf(16), A);                     // same class, last freed first
   EXPECT_EQ(TStringHeap::BufRefWord(A), StrRefOne);
   Heap.DisposeBuf(B);
   Heap.DisposeBuf(A);

@@ -1,9 +1,10 @@
 // Tests of the in-process server at the packet level and of the request
 // parser; the full protocol is checked by the oracledb suite beside this file.
-#include "testing/oraserver/OraMessages.h"
 #include "testing/oraserver/OraServer.h"
-#include "testing/oraserver/TnsPacket.h"
+
 #include "testing/TestUtils.h"
+#include "testing/oraserver/OraMessages.h"
+#include "testing/oraserver/TnsPacket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -157,7 +158,9 @@ public:
       ADD_FAILURE() << "cannot connect";
   }
   ~TRawClient() { ::close(FFd); }
-  void Send(const std::string& B) { ASSERT_EQ(::send(FFd, B.data(), B.size(), 0), ssize_t(B.size())); }
+  void Send(const std::string& B) {
+    ASSERT_EQ(::send(FFd, B.data(), B.size(), 0), ssize_t(B.size()));
+  }
   // The next packet, or type 0 when the server closed the connection.
   TTnsPacket Receive(bool Long) {
     FParser.SetLongLengths(Long);
@@ -211,7 +214,7 @@ TEST(OraServerTest, ConnectRefusesUnknownNamesAndAcceptsKnownOnes) {
     }
     ASSERT_EQ(P.Type, ptAccept);
     ASSERT_EQ(P.Body.size(), 45u - 8u);
-    EXPECT_EQ(P.Body.substr(0, 2), std::string("\x01\x3E", 2)); // version 318
+    EXPECT_EQ(P.Body.substr(0, 2), std::string("\x01\x3E", 2));              // version 318
     EXPECT_EQ(P.Body.substr(32 - 8, 4), std::string("\x00\x00\x20\x00", 4)); // SDU 8192
     // Framing lost: the server drops the connection.
     Client.Send(std::string("\x00\x00\x00\x05\x06\x00\x00\x00", 8));

@@ -1,10 +1,11 @@
 // Tests of the Oracle-to-SQLite translation and statement matching.
+#include "testing/oraserver/OraSqlTranslate.h"
+
+#include "testing/TestUtils.h"
 #include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraScript.h"
-#include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
-#include "testing/TestUtils.h"
 
 namespace renovo::oraserver {
 namespace {
@@ -16,13 +17,15 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     int Binds;
   };
   const Case Cases[] = {
-      {"SELECT verinfo FROM appinfo WHERE gu = '2'", "SELECT verinfo FROM appinfo WHERE gu = '2'", 0},
+      {"SELECT verinfo FROM appinfo WHERE gu = '2'", "SELECT verinfo FROM appinfo WHERE gu = '2'",
+       0},
       {"select 1 from dual", "select 1", 0},
       {"SELECT :a, :1, ':x' FROM t WHERE a = :a -- :c", "SELECT ?, ?, ':x' FROM t WHERE a = ?", 3},
       {"BEGIN :x := 1; END;", "BEGIN ? := 1; END", 1},
       {"SELECT * FROM t WHERE d > DATE '2024-1-31' AND s < TIMESTAMP '2024-01-31 10:00:00.50'",
        "SELECT * FROM t WHERE d >  '2024-01-31 00:00:00' AND s <  '2024-01-31 10:00:00.5'", 0},
-      {"SELECT NVL(a, 0) FROM t MINUS SELECT b FROM u", "SELECT IFNULL(a, 0) FROM t EXCEPT SELECT b FROM u", 0},
+      {"SELECT NVL(a, 0) FROM t MINUS SELECT b FROM u",
+       "SELECT IFNULL(a, 0) FROM t EXCEPT SELECT b FROM u", 0},
       {"INSERT INTO t VALUES (EMPTY_BLOB(), EMPTY_CLOB ( ))", "INSERT INTO t VALUES (X'', '')", 0},
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
       {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
@@ -42,7 +45,8 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
   }
   EXPECT_THROW(TranslateSql("SELECT 'open FROM t"), EOraReply);
   EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
-  EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"), "SELECT a, (SELECT 1 FROM u) , _rowid_ FROM t");
+  EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"),
+            "SELECT a, (SELECT 1 FROM u) , _rowid_ FROM t");
   EXPECT_EQ(AddRowIdColumn("SELECT 1"), "");
   // A result row that is not one table row has no rowid to write LOBs back to.
   for (const char* Sql : {"SELECT DISTINCT a FROM t", "SELECT a FROM t GROUP BY a",
@@ -58,9 +62,9 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
 TEST(OraSqlTranslateTest, TimePseudoColumnsKeepTheirTypesInSqlite) {
   TTempDir Dir;
   TOraDatabase Db(Dir.NativePath() + "/clock.db", Dir.NativePath());
-  for (const char* Sql : {"CREATE TABLE t (id NUMBER, d DATE DEFAULT SYSDATE, doc CLOB)",
-                          "INSERT INTO t (id, doc) VALUES (1, 'x')",
-                          "INSERT INTO t VALUES (2, SYSDATE, 'y')"})
+  for (const char* Sql :
+       {"CREATE TABLE t (id NUMBER, d DATE DEFAULT SYSDATE, doc CLOB)",
+        "INSERT INTO t (id, doc) VALUES (1, 'x')", "INSERT INTO t VALUES (2, SYSDATE, 'y')"})
     Db.ExecuteScript(TranslateSql(Sql).Text);
   const TResultSet R = Db.Query(
       TranslateSql("SELECT doc, SYSDATE, systimestamp AS ts, CURRENT_DATE, current_timestamp, d "
@@ -106,11 +110,16 @@ TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {
     TSqlKind Kind;
   };
   const Case Cases[] = {
-      {" (select 1 from dual)", skQuery}, {"WITH x AS (SELECT 1) SELECT * FROM x", skQuery},
-      {"insert into t values (1)", skDml}, {"MERGE INTO t USING u ON (1=1)", skDml},
-      {"declare x number; begin null; end;", skPlSql}, {"BEGIN NULL; END;", skPlSql},
+      {" (select 1 from dual)", skQuery},
+      {"WITH x AS (SELECT 1) SELECT * FROM x", skQuery},
+      {"insert into t values (1)", skDml},
+      {"MERGE INTO t USING u ON (1=1)", skDml},
+      {"declare x number; begin null; end;", skPlSql},
+      {"BEGIN NULL; END;", skPlSql},
       {"ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'", skSession},
-      {"ALTER TABLE t ADD c NUMBER", skDdl}, {"COMMIT", skCommit}, {"rollback", skRollback},
+      {"ALTER TABLE t ADD c NUMBER", skDdl},
+      {"COMMIT", skCommit},
+      {"rollback", skRollback},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Sql);
@@ -122,17 +131,16 @@ TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {
 }
 
 TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {
-  const TOraScript S = TOraScript::Parse(
-      "# comment\n"
-      "sql CREATE TABLE t (a NUMBER)\n"
-      "answer exact select dbtimezone from dual\n"
-      "column TZ VARCHAR2(6)\n"
-      "row +02:00\n"
-      "answer prefix ALTER SESSION\n"
-      "answer exact BEGIN p(:a, :b); END;\n"
-      "out 2 \\N\n"
-      "split 3, 5\n",
-      "test");
+  const TOraScript S = TOraScript::Parse("# comment\n"
+                                         "sql CREATE TABLE t (a NUMBER)\n"
+                                         "answer exact select dbtimezone from dual\n"
+                                         "column TZ VARCHAR2(6)\n"
+                                         "row +02:00\n"
+                                         "answer prefix ALTER SESSION\n"
+                                         "answer exact BEGIN p(:a, :b); END;\n"
+                                         "out 2 \\N\n"
+                                         "split 3, 5\n",
+                                         "test");
   ASSERT_EQ(S.StartupSql().size(), 1u);
   const TScriptAnswer* A = S.Find("SELECT DBTIMEZONE\n  FROM DUAL");
   ASSERT_NE(A, nullptr);

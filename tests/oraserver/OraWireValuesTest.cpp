@@ -2,8 +2,9 @@
 // value kinds around the library's NUMBER and DATE bytes, and the server's
 // date text.
 #include "testing/oraserver/OraWireValues.h"
-#include "testing/oraserver/TtcBuffer.h"
+
 #include "testing/TestUtils.h"
+#include "testing/oraserver/TtcBuffer.h"
 
 namespace renovo::oraserver {
 namespace {
@@ -100,10 +101,11 @@ TEST(OraWireValuesTest, DatesAndTimestamps) {
     const char* Text;
     int Number;
   };
-  for (const Bad& B : {Bad{"2024-13-01", 1843}, Bad{"2023-02-29", 1839}, Bad{"1900-02-29", 1839},
-                       Bad{"2024-01-01 24:00:00", 1850}, Bad{"2024-01-01 10:60:00", 1851},
-                       Bad{"0000-01-01", 1841}, Bad{"20240101", 1861}, Bad{"2024-01-01 10:00", 1861},
-                       Bad{"2024-01-01 10:00:00.1234567890", 1880}}) {
+  for (const Bad& B :
+       {Bad{"2024-13-01", 1843}, Bad{"2023-02-29", 1839}, Bad{"1900-02-29", 1839},
+        Bad{"2024-01-01 24:00:00", 1850}, Bad{"2024-01-01 10:60:00", 1851}, Bad{"0000-01-01", 1841},
+        Bad{"20240101", 1861}, Bad{"2024-01-01 10:00", 1861},
+        Bad{"2024-01-01 10:00:00.1234567890", 1880}}) {
     SCOPED_TRACE(B.Text);
     try {
       EncodeDateTime(B.Text, true);

@@ -1,8 +1,9 @@
 // Tests of TNS framing and the TTC primitives of the test server: "need more
 // bytes" stays apart from "malformed".
 #include "testing/oraserver/TnsPacket.h"
-#include "testing/oraserver/TtcBuffer.h"
+
 #include "testing/TestUtils.h"
+#include "testing/oraserver/TtcBuffer.h"
 
 namespace renovo::oraserver {
 namespace {
@@ -14,10 +15,12 @@ TEST(TnsPacketTest, RejectsMalformedHeaders) {
     const char* Message;
   };
   const Case Cases[] = {
-      {std::string("\x00\x07\x00\x00\x01\x00\x00\x00", 8), false, "packet length 7 is below header size 8"},
+      {std::string("\x00\x07\x00\x00\x01\x00\x00\x00", 8), false,
+       "packet length 7 is below header size 8"},
       {std::string("\x00\x08\x00\x00\x7F\x00\x00\x00", 8), false, "unknown packet type 127"},
       {std::string("\x00\x08\x00\x00\x00\x00\x00\x00", 8), false, "unknown packet type 0"},
-      {std::string("\x00\x21\x00\x00\x06\x00\x00\x00", 8), true, "packet length 2162688 exceeds the limit 2097152"},
+      {std::string("\x00\x21\x00\x00\x06\x00\x00\x00", 8), true,
+       "packet length 2162688 exceeds the limit 2097152"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Message);
@@ -30,7 +33,8 @@ TEST(TnsPacketTest, RejectsMalformedHeaders) {
 }
 
 TEST(TnsPacketTest, WaitsForWholePacketsFedByteByByte) {
-  const std::string Stream = BuildData(0, "hello", /*LongLength=*/true) + BuildMarker(mkReset, true);
+  const std::string Stream =
+      BuildData(0, "hello", /*LongLength=*/true) + BuildMarker(mkReset, true);
   TTnsPacketParser P;
   P.SetLongLengths(true);
   std::vector<TTnsPacket> Got;

@@ -36,10 +36,10 @@ TEST(ClockTest, LocalTimeZoneFollowsTheRules) {
     bool Daylight;
   };
   const Case Cases[] = {
-      {1704067200, 60, false},  // 2024-01-01 00:00 UTC
-      {1719792000, 120, true},  // 2024-07-01 00:00 UTC
-      {1711846800, 120, true},  // 2024-03-31 01:00 UTC, the first moment of summer time
-      {1711846799, 60, false},  // one second before
+      {1704067200, 60, false}, // 2024-01-01 00:00 UTC
+      {1719792000, 120, true}, // 2024-07-01 00:00 UTC
+      {1711846800, 120, true}, // 2024-03-31 01:00 UTC, the first moment of summer time
+      {1711846799, 60, false}, // one second before
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.UnixSeconds);

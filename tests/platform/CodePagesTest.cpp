@@ -26,13 +26,18 @@ TEST(CodePagesTest, RoundTripsAndSubstitution) {
     EXPECT_EQ(StringToCodePage(C.Text, C.CodePage), C.Bytes);
     EXPECT_EQ(CodePageToString(C.Bytes, C.CodePage), C.Text);
     if (!C.Unmappable.empty()) {
-      EXPECT_EQ(CodePageToString(StringToCodePage(u"a" + C.Unmappable + u"b", C.CodePage), C.CodePage), u"a?b");
+      EXPECT_EQ(
+          CodePageToString(StringToCodePage(u"a" + C.Unmappable + u"b", C.CodePage), C.CodePage),
+          u"a?b");
     }
   }
   // Closest fallback before the default character, as Windows' best fit.
   EXPECT_EQ(StringToCodePage(u"\uff21", 1252), "A");
   // A lone surrogate cannot be encoded; the text around it survives.
-  EXPECT_EQ(StringToCodePage(u"a\xd800" u"b", 1252), "a?b");
+  EXPECT_EQ(StringToCodePage(u"a\xd800"
+                             u"b",
+                             1252),
+            "a?b");
   EXPECT_EQ(StringToCodePage(u"a\xd800", CP_UTF8), "a\xef\xbf\xbd");
   // Bytes that form no character become the page's default one.
   EXPECT_EQ(CodePageToString("\x93\xfa\x93", 932), u"\u65e5\u30fb");
@@ -41,13 +46,13 @@ TEST(CodePagesTest, RoundTripsAndSubstitution) {
 }
 
 TEST(CodePagesTest, PagesOracleCharacterSetsUse) {
-  const uint32_t Supported[] = {37,    437,   500,   850,   852,   855,   857,   858,   860,   861,   862,
-                                863,   865,   866,   869,   870,   874,   921,   923,   932,   936,   949,
-                                950,   1026,  1140,  1141,  1142,  1143,  1144,  1145,  1146,  1147,  1148,
-                                1200,  1201,  1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,
-                                10000, 20127, 20273, 20277, 20278, 20280, 20284, 20285, 20297, 20420, 20424,
-                                20866, 20871, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28599,
-                                28603, 28605, 38598, 51932, 51949, 54936, 65001};
+  const uint32_t Supported[] = {
+      37,    437,   500,   850,   852,   855,   857,   858,   860,   861,   862,   863,   865,
+      866,   869,   870,   874,   921,   923,   932,   936,   949,   950,   1026,  1140,  1141,
+      1142,  1143,  1144,  1145,  1146,  1147,  1148,  1200,  1201,  1250,  1251,  1252,  1253,
+      1254,  1255,  1256,  1257,  1258,  10000, 20127, 20273, 20277, 20278, 20280, 20284, 20285,
+      20297, 20420, 20424, 20866, 20871, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597,
+      28599, 28603, 28605, 38598, 51932, 51949, 54936, 65001};
   for (uint32_t Cp : Supported) {
     SCOPED_TRACE(Cp);
     ASSERT_TRUE(IsCodePageSupported(Cp));
@@ -69,9 +74,10 @@ TEST(CodePagesTest, LeadBytes) {
     uint8_t Byte;
     bool Lead;
   };
-  const Case Cases[] = {{932, 0x81, true},  {932, 0xE0, true},  {932, 0x41, false}, {932, 0xB1, false},
-                        {949, 0x81, true},  {949, 0x41, false}, {936, 0xB0, true},  {950, 0xA4, true},
-                        {1252, 0x81, false}, {CP_UTF8, 0xE2, false}};
+  const Case Cases[] = {{932, 0x81, true},     {932, 0xE0, true}, {932, 0x41, false},
+                        {932, 0xB1, false},    {949, 0x81, true}, {949, 0x41, false},
+                        {936, 0xB0, true},     {950, 0xA4, true}, {1252, 0x81, false},
+                        {CP_UTF8, 0xE2, false}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.CodePage << " " << int(C.Byte));
     EXPECT_EQ(IsLeadByte(C.Byte, C.CodePage), C.Lead);
@@ -82,7 +88,9 @@ TEST(CodePagesTest, ReplacedServicesServeEveryConversion) {
   // Korean refused, as when a converter's data is missing; the replacement
   // leaves text behind when it fails.
   struct TNoKorean : TCodePageServices {
-    bool IsSupported(uint32_t Cp) override { return Cp != 949 && TCodePageServices::IsSupported(Cp); }
+    bool IsSupported(uint32_t Cp) override {
+      return Cp != 949 && TCodePageServices::IsSupported(Cp);
+    }
     bool ToString(std::string_view Text, uint32_t Cp, String& Out) override {
       Out = u"partial";
       return Cp != 949 && TCodePageServices::ToString(Text, Cp, Out);

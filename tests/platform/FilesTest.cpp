@@ -1,5 +1,6 @@
 // Tests of the file seam's POSIX implementation and the path helpers.
 #include "platform/Files.h"
+
 #include "testing/FaultyFileSystem.h"
 #include "testing/TestUtils.h"
 
@@ -57,15 +58,18 @@ TEST(FilesTest, ShareModesBetweenHandles) {
   const Case Cases[] = {
       {fmOpenRead | fmShareDenyNone, fmOpenReadWrite | fmShareDenyNone, 0},
       {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, 0},
-      {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone, EACCES},     // it writes, first denies
-      {fmOpenWrite | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, EACCES},     // it denies what first does
+      {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone,
+       EACCES}, // it writes, first denies
+      {fmOpenWrite | fmShareDenyNone, fmOpenRead | fmShareDenyWrite,
+       EACCES}, // it denies what first does
       {fmOpenRead | fmShareDenyRead, fmOpenRead | fmShareDenyNone, EACCES},
       {fmOpenWrite | fmShareDenyRead, fmOpenWrite | fmShareDenyNone, 0},
       {fmOpenRead | fmShareCompat, fmOpenWrite | fmShareCompat, 0},
       {fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareExclusive, EACCES},
       {fmOpenReadWrite | fmShareExclusive, fmOpenRead | fmShareDenyNone, EACCES},
       {fmOpenRead | fmShareDenyNone, fmCreate | fmShareDenyNone, 0},
-      {fmOpenRead | fmShareDenyWrite, fmCreate | fmShareDenyNone, EACCES},        // refused create keeps the data
+      {fmOpenRead | fmShareDenyWrite, fmCreate | fmShareDenyNone,
+       EACCES}, // refused create keeps the data
   };
   TTempDir Dir;
   const String Path = Dir.File(u"shared");
@@ -124,9 +128,13 @@ TEST(FilesTest, CopyPermissionsGivesAHandleTheModeAndOwnerOfAFile) {
     bool OtherOwner;
   };
   const Case Cases[] = {
-      {0600, false}, {0640, false}, {0644, false}, {0400, false},
+      {0600, false},
+      {0640, false},
+      {0644, false},
+      {0400, false},
       // Set-id bits survive the change of owner, which clears them.
-      {04750, true}, {02750, true},
+      {04750, true},
+      {02750, true},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << std::oct << C.Mode << (C.OtherOwner ? " other owner" : ""));
@@ -185,11 +193,11 @@ TEST(FilesTest, CopyPermissionsWithoutTheRightToGiveAFileAway) {
     struct stat St;
     if (::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0 &&
         FileSystem().Open(To, fmCreate, H) == 0)
-      Code = FileSystem().CopyPermissions(From, H) != 0       ? 2
-             : ::fstat(H, &St) != 0                           ? 3
-             : (St.st_mode & 07777) != 0640                   ? 4
-             : St.st_uid != Nobody || St.st_gid != Nobody     ? 5
-                                                              : 0;
+      Code = FileSystem().CopyPermissions(From, H) != 0   ? 2
+             : ::fstat(H, &St) != 0                       ? 3
+             : (St.st_mode & 07777) != 0640               ? 4
+             : St.st_uid != Nobody || St.st_gid != Nobody ? 5
+                                                          : 0;
     ::_exit(Code);
   }
   int Status = 0;
@@ -201,7 +209,8 @@ TEST(FilesTest, CopyPermissionsWithoutTheRightToGiveAFileAway) {
 
 TEST(FilesTest, FindFilesWithWildcards) {
   TTempDir Dir;
-  for (const char16_t* Name : {u"oraclient11.so", u"oraclient12.so", u"ora.so", u"oci.so", u"readme"})
+  for (const char16_t* Name :
+       {u"oraclient11.so", u"oraclient12.so", u"ora.so", u"oci.so", u"readme"})
     WriteFileBytes(Dir.File(Name), "12345");
   ASSERT_EQ(::mkdir(StringToUtf8(Dir.File(u"oradir")).c_str(), 0755), 0);
   struct Case {

@@ -19,10 +19,10 @@ TEST(LocaleTest, Compare) {
       {u"abc", u"ABC", false, false, -1}, // lower case first, as the user's locale sorts
       {u"abc", u"ABC", false, true, 1},   // code units: 'a' > 'A'
       {u"abc", u"ABC", true, true, 0},
-      {u"a", u"B", false, false, -1},     // letters before case
+      {u"a", u"B", false, false, -1}, // letters before case
       {u"a", u"B", false, true, 1},
       {u"co-op", u"coop", false, false, -1}, // string sort: the hyphen counts
-      {u"\u00e9", u"E", true, false, 1},  // ignoring case still tells accents apart
+      {u"\u00e9", u"E", true, false, 1},     // ignoring case still tells accents apart
       {u"\u00e9", u"\u00c9", true, true, 0},
       {u"ab", u"abc", false, false, -1},
       {u"", u"", false, false, 0},

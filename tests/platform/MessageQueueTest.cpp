@@ -1,5 +1,6 @@
 // Tests of the main thread's message queue.
 #include "platform/MessageQueue.h"
+
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ TEST_F(MessageQueueTest, ADestroyedTargetReceivesNothing) {
   EXPECT_EQ(FLog, "b:m2 ");
   // A handler that destroys the other target while messages are queued for it.
   TMessageTarget C = 0;
-  const TMessageTarget Killer = FQueue.AllocateTarget([&](const TMessage&) { FQueue.DeallocateTarget(C); });
+  const TMessageTarget Killer =
+      FQueue.AllocateTarget([&](const TMessage&) { FQueue.DeallocateTarget(C); });
   C = Target("c");
   FQueue.Post(Killer, mqUser);
   FQueue.Post(C, mqUser, 4);
@@ -126,11 +128,13 @@ TEST_F(MessageQueueTest, OtherThreadsPostAndWakeTheWaitLoop) {
 }
 
 TEST_F(MessageQueueTest, HandlerErrorsGoToTheErrorHandler) {
-  const TMessageTarget A = FQueue.AllocateTarget([](const TMessage&) { throw std::runtime_error("boom"); });
+  const TMessageTarget A =
+      FQueue.AllocateTarget([](const TMessage&) { throw std::runtime_error("boom"); });
   const TMessageTarget B = Target("b");
   FQueue.Post(A, mqUser);
   FQueue.Post(B, mqUser, 1);
-  EXPECT_THROW(FQueue.ProcessMessages(), std::runtime_error); // no handler: it leaves, the rest stays
+  EXPECT_THROW(FQueue.ProcessMessages(),
+               std::runtime_error); // no handler: it leaves, the rest stays
   std::string Caught;
   FQueue.SetOnDispatchError([&](std::exception_ptr E) {
     try {

@@ -1,5 +1,6 @@
 // Tests of the PE reader: machine type and version resource.
 #include "platform/PEImage.h"
+
 #include "testing/FaultyFileSystem.h"
 #include "testing/PeFixture.h"
 #include "testing/TestUtils.h"
@@ -10,8 +11,8 @@ namespace renovo {
 namespace {
 
 static std::string AsText(const TFileVersion& V) {
-  return std::to_string(V.Major) + "." + std::to_string(V.Minor) + "." + std::to_string(V.Release) + "." +
-         std::to_string(V.Build);
+  return std::to_string(V.Major) + "." + std::to_string(V.Minor) + "." + std::to_string(V.Release) +
+         "." + std::to_string(V.Build);
 }
 
 static std::string AsBytes(const TBytes& B) {
@@ -52,7 +53,8 @@ TEST(PEImageTest, NoVersionForBadFiles) {
   TBytes WrongMagic = Good;
   WrongMagic[0x98] = 0x0C; // optional header magic
   TBytes LoopedDirectory = Good;
-  LoopedDirectory[0x200 + 20] = 0; // the type entry points back at the root: not a subdirectory chain
+  LoopedDirectory[0x200 + 20] =
+      0; // the type entry points back at the root: not a subdirectory chain
   struct Case {
     const char* Name;
     std::string Bytes;

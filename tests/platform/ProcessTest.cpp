@@ -1,5 +1,6 @@
 // Tests of the process services.
 #include "platform/Process.h"
+
 #include "platform/Files.h"
 #include "testing/TestUtils.h"
 
@@ -21,8 +22,9 @@ TEST(ProcessTest, StartsExactlyTheProgramWhosePathHasBlanks) {
   WriteScript(Dir.File(u"my"), "echo decoy > \"$(dirname \"$0\")/argv.txt\"\n");
   ASSERT_EQ(::mkdir(StringToUtf8(Dir.File(u"my prog")).c_str(), 0755), 0);
   const String Program = Dir.File(u"my prog/run me \u00e9.sh");
-  WriteScript(Program, "out=\"$(dirname \"$0\")/../argv.txt\"\n"
-                       "{ printf '%s\\n' \"$0\" \"$#\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+  WriteScript(Program,
+              "out=\"$(dirname \"$0\")/../argv.txt\"\n"
+              "{ printf '%s\\n' \"$0\" \"$#\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
   int Child = 0;
   ASSERT_EQ(ProcessServices().StartProgram(Program, &Child), 0);
   int Status = 0;

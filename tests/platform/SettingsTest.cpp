@@ -1,5 +1,6 @@
 // Tests of the settings store.
 #include "platform/Settings.h"
+
 #include "testing/FaultyFileSystem.h"
 #include "testing/TestUtils.h"
 
@@ -27,10 +28,14 @@ TEST(SettingsTest, KeysAndValuesSurviveTheFile) {
   TTempDir Dir;
   TSettingsStore Store(Dir.File(u"settings"), /*ReadOnly=*/false);
   const String Odd = String(u"q\"uo\\te\n\t\u00e9 \U0001F600 ") + Char(0xDC00) + Char(1);
-  ASSERT_EQ(Store.WriteValue(srLocalMachine, u"SOFTWARE\\ORACLE\\KEY_Home1", u"ORACLE_HOME", Text(u"/opt/ora")), 0);
+  ASSERT_EQ(Store.WriteValue(srLocalMachine, u"SOFTWARE\\ORACLE\\KEY_Home1", u"ORACLE_HOME",
+                             Text(u"/opt/ora")),
+            0);
   ASSERT_EQ(Store.WriteValue(srLocalMachine, u"SOFTWARE\\ORACLE\\KEY_Home1", u"Odd", Text(Odd)), 0);
   ASSERT_EQ(Store.WriteValue(srLocalMachine, u"\\Software\\Oracle\\", u"", Text(u"default")), 0);
-  ASSERT_EQ(Store.WriteValue(srLocalMachine, u"SOFTWARE\\ORACLE\\HOME0", u"Count", Int(-2147483647 - 1)), 0);
+  ASSERT_EQ(
+      Store.WriteValue(srLocalMachine, u"SOFTWARE\\ORACLE\\HOME0", u"Count", Int(-2147483647 - 1)),
+      0);
   ASSERT_EQ(Store.CreateKey(srCurrentUser, u"Software\\Empty"), 0);
 
   // A second store on the file sees it all (keys and names ignore case).
@@ -56,7 +61,8 @@ TEST(SettingsTest, KeysAndValuesSurviveTheFile) {
   EXPECT_TRUE(Exists);
   EXPECT_EQ(Reader.KeyExists(srCurrentUser, u"Software\\ORACLE", Exists), 0);
   EXPECT_FALSE(Exists);
-  EXPECT_EQ(Reader.ReadValue(srCurrentUser, u"SOFTWARE\\ORACLE\\KEY_Home1", u"ORACLE_HOME", V), ENOENT);
+  EXPECT_EQ(Reader.ReadValue(srCurrentUser, u"SOFTWARE\\ORACLE\\KEY_Home1", u"ORACLE_HOME", V),
+            ENOENT);
   EXPECT_EQ(Reader.WriteValue(srCurrentUser, u"X", u"Y", Text(u"z")), EACCES);
 
   ASSERT_EQ(Store.DeleteValue(srLocalMachine, u"SOFTWARE\\ORACLE\\KEY_Home1", u"odd"), 0);
@@ -80,7 +86,8 @@ TEST(SettingsTest, StoresWithoutAFileOrWithABadOne) {
   TSettingsValue V;
   EXPECT_EQ(Missing.ReadValue(srLocalMachine, u"A", u"B", V), ENOENT);
 
-  const char* Bad[] = {"\"v\"=\"before any key\"\n", "[HKEY_NOWHERE\\A]\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=int:9999999999\n",
+  const char* Bad[] = {"\"v\"=\"before any key\"\n", "[HKEY_NOWHERE\\A]\n",
+                       "[HKEY_CURRENT_USER\\A]\n\"v\"=int:9999999999\n",
                        "[HKEY_CURRENT_USER\\A]\n\"v\"=\"open\n", "[HKEY_CURRENT_USER\\A]\nv=1\n"};
   for (const char* Content : Bad) {
     SCOPED_TRACE(Content);
@@ -116,7 +123,8 @@ TEST(SettingsTest, ConcurrentWritersKeepTheFileWholeAndLoseNothing) {
   auto Writer = [&](const char16_t* Key) {
     TSettingsStore Store(Path, /*ReadOnly=*/false);
     for (int I = 0; I < Writes; ++I)
-      EXPECT_EQ(Store.WriteValue(srCurrentUser, Key, AsciiToString("v" + std::to_string(I)), Int(I)), 0);
+      EXPECT_EQ(
+          Store.WriteValue(srCurrentUser, Key, AsciiToString("v" + std::to_string(I)), Int(I)), 0);
   };
   std::thread A(Writer, u"Writer\\A");
   std::thread B(Writer, u"Writer\\B");

@@ -17,13 +17,27 @@ namespace renovo {
 namespace {
 
 std::string Log;
-void InitA() { Log += "+A"; }
-void FiniA() { Log += "-A"; }
-void InitB() { Log += "+B"; }
-void FiniB() { Log += "-B"; }
-void InitC() { Log += "+C"; }
-void FiniC() { Log += "-C"; }
-void InitFail() { throw std::runtime_error("fail"); }
+void InitA() {
+  Log += "+A";
+}
+void FiniA() {
+  Log += "-A";
+}
+void InitB() {
+  Log += "+B";
+}
+void FiniB() {
+  Log += "-B";
+}
+void InitC() {
+  Log += "+C";
+}
+void FiniC() {
+  Log += "-C";
+}
+void InitFail() {
+  throw std::runtime_error("fail");
+}
 
 const TLibraryDesc A = {"A", {}, InitA, FiniA};
 const TLibraryDesc B = {"B", {&A}, InitB, FiniB};
@@ -80,10 +94,9 @@ TEST(StartupTest, PlatformReadsItsEnvironmentAtStart) {
     uint32_t CodePage;
   };
   const Case Cases[] = {
-      {nullptr, CP_UTF8}, {"932", 932},       {"1252", 1252},   {"949", 949},
-      {"65001", CP_UTF8}, {"12345", CP_UTF8}, {"abc", CP_UTF8}, {"932x", CP_UTF8},
-      {"", CP_UTF8},      {"-1", CP_UTF8},
-      {"4295000228", CP_UTF8}, // 932 + 2^32
+      {nullptr, CP_UTF8}, {"932", 932},       {"1252", 1252},          {"949", 949},
+      {"65001", CP_UTF8}, {"12345", CP_UTF8}, {"abc", CP_UTF8},        {"932x", CP_UTF8},
+      {"", CP_UTF8},      {"-1", CP_UTF8},    {"4295000228", CP_UTF8}, // 932 + 2^32
   };
   TTempDir Dir;
   {

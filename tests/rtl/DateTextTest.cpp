@@ -1,6 +1,7 @@
 // Tests of date and time text under two format settings: FormatDateTime's
 // letters, the parsers' grammar, and round trips.
 #include "rtl/DateText.h"
+
 #include "rtl/Dates.h"
 #include "testing/TestUtils.h"
 
@@ -21,7 +22,7 @@ TFormatSettings GermanSettings() {
   const char16_t* Long[12] = {u"Januar",    u"Februar", u"März",     u"April",
                               u"Mai",       u"Juni",    u"Juli",     u"August",
                               u"September", u"Oktober", u"November", u"Dezember"};
-  const char16_t* Days[7] = {u"Sonntag",  u"Montag",  u"Dienstag", u"Mittwoch",
+  const char16_t* Days[7] = {u"Sonntag",    u"Montag",  u"Dienstag", u"Mittwoch",
                              u"Donnerstag", u"Freitag", u"Samstag"};
   for (int I = 0; I < 12; ++I)
     FS.LongMonthNames[I] = Long[I];
@@ -50,13 +51,13 @@ TEST(DateTextTest, FormatDateTimeLetters) {
       {u"m mm mmm mmmm", u"2 02 Feb February", u"2 02 Feb Februar"},
       {u"yy yyyy", u"24 2024", u"24 2024"},
       {u"h hh n nn s ss z zzz", u"14 14 7 07 9 09 45 045", u"14 14 7 07 9 09 45 045"},
-      {u"hh:mm", u"14:07", u"14:07"},                // m after an hour means minutes
+      {u"hh:mm", u"14:07", u"14:07"}, // m after an hour means minutes
       {u"mm/dd/yy", u"02/05/24", u"02.05.24"},
       {u"h:nn am/pm", u"2:07 pm", u"2:07 pm"},
       {u"h:nn AM/PM", u"2:07 PM", u"2:07 PM"},
       {u"h:nn a/p", u"2:07 p", u"2:07 p"},
       {u"h:nn ampm", u"2:07 PM", u"2:07 "},
-      {u"AM/PM h", u"PM 2", u"PM 2"},               // designator met before the hour
+      {u"AM/PM h", u"PM 2", u"PM 2"},                     // designator met before the hour
       {u"hh 'h' hh am/pm", u"14 h 02 pm", u"14 h 02 pm"}, // the next hour ends the search
       {u"t", u"2:07 PM", u"14:07"},
       {u"tt", u"2:07:09 PM", u"14:07:09"},
@@ -98,8 +99,8 @@ TEST(DateTextTest, StrToDateTimeGrammar) {
       {u"2/5/2024 14:07:09", false, true, Day + EncodeTime(14, 7, 9, 0)},
       {u"2/5/2024 2:07:09 PM", false, true, Day + EncodeTime(14, 7, 9, 0)},
       {u"2/5/2024 2:07:09.5 pm", false, true, Day + EncodeTime(14, 7, 9, 500)},
-      {u"2/5/24", false, true, Day},                      // two-digit year in the window
-      {u"14:07", false, true, EncodeTime(14, 7, 0, 0)},    // a time alone
+      {u"2/5/24", false, true, Day},                    // two-digit year in the window
+      {u"14:07", false, true, EncodeTime(14, 7, 0, 0)}, // a time alone
       {u"PM 2:07", false, true, EncodeTime(14, 7, 0, 0)},
       {u"2 PM", false, true, EncodeTime(14, 0, 0, 0)},
       {u"12:00 AM", false, true, 0},
@@ -157,8 +158,8 @@ TEST(DateTextTest, RoundTripsAndErrors) {
   const TFormatSettings Us, De = GermanSettings();
   for (const TFormatSettings* FS : {&Us, &De}) {
     for (TDateTime V = 0.75; V < 80000; V += 1234.567) {
-      const TDateTime Whole = DateTimeToTimeStamp(V).Time / 1000 * 1000.0 / MSecsPerDay +
-                              static_cast<int>(V);
+      const TDateTime Whole =
+          DateTimeToTimeStamp(V).Time / 1000 * 1000.0 / MSecsPerDay + static_cast<int>(V);
       EXPECT_NEAR(StrToDateTime(DateTimeToStr(Whole, *FS), *FS), Whole, 1e-9);
     }
   }

@@ -1,8 +1,9 @@
 // Tests of the calendar: day numbers of known dates, validity, time stamps,
 // encode and decode, weekdays.
 #include "rtl/Dates.h"
-#include "testing/TestUtils.h"
+
 #include "platform/Clock.h"
+#include "testing/TestUtils.h"
 
 namespace renovo {
 namespace {
@@ -14,17 +15,14 @@ TEST(DatesTest, DayNumbersOfKnownDates) {
     int Weekday; // 1 Sunday .. 7 Saturday
   };
   const Case Cases[] = {
-      {1, 1, 1, 1, 2},               // a Monday in the proleptic Gregorian calendar
-      {1899, 12, 30, 693594, 7},     // date-time 0
-      {1900, 1, 1, 693596, 2},
-      {1970, 1, 1, 719163, 5},
-      {2000, 1, 1, 730120, 7},
-      {2000, 2, 29, 730179, 3},
-      {2024, 1, 1, 738886, 2},
-      {9999, 12, 31, 3652059, 6},
+      {1, 1, 1, 1, 2},           // a Monday in the proleptic Gregorian calendar
+      {1899, 12, 30, 693594, 7}, // date-time 0
+      {1900, 1, 1, 693596, 2},   {1970, 1, 1, 719163, 5}, {2000, 1, 1, 730120, 7},
+      {2000, 2, 29, 730179, 3},  {2024, 1, 1, 738886, 2}, {9999, 12, 31, 3652059, 6},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(std::to_string(C.Year) + "-" + std::to_string(C.Month) + "-" + std::to_string(C.Day));
+    SCOPED_TRACE(std::to_string(C.Year) + "-" + std::to_string(C.Month) + "-" +
+                 std::to_string(C.Day));
     EXPECT_EQ(DayNumber(C.Year, C.Month, C.Day), C.Number);
     const TDateTime D = EncodeDate(C.Year, C.Month, C.Day);
     EXPECT_EQ(D, C.Number - DateDelta);
@@ -64,7 +62,8 @@ TEST(DatesTest, DateValidity) {
       {0, 1, 1, false},     {10000, 1, 1, false}, {9999, 12, 31, true}, {2024, 1, 0, false},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(std::to_string(C.Year) + "-" + std::to_string(C.Month) + "-" + std::to_string(C.Day));
+    SCOPED_TRACE(std::to_string(C.Year) + "-" + std::to_string(C.Month) + "-" +
+                 std::to_string(C.Day));
     TDateTime D;
     EXPECT_EQ(TryEncodeDate(C.Year, C.Month, C.Day, D), C.Valid);
   }

@@ -1,6 +1,7 @@
 // Tests of TBcd: text round trips with the packed layout, the digit limits,
 // comparison and the conversions to floating point, integers and Currency.
 #include "rtl/FMTBcd.h"
+
 #include "testing/TestUtils.h"
 
 #include <cmath>
@@ -22,11 +23,11 @@ TEST(FMTBcdTest, TextRoundTripsAndLayout) {
       {u"123.45", u"123.45", 5, 2, false, {0x12, 0x34, 0x50}},
       {u"12345", u"12345", 5, 0, false, {0x12, 0x34, 0x50}}, // odd count: last low half 0
       {u"1.2345", u"1.2345", 5, 4, false, {0x12, 0x34, 0x50}},
-      {u"-0.001", u"-0.001", 3, 3, true, {0x00, 0x10}},     // zeros after the point take places
+      {u"-0.001", u"-0.001", 3, 3, true, {0x00, 0x10}}, // zeros after the point take places
       {u"1234", u"1234", 4, 0, false, {0x12, 0x34, 0x00}},
       {u"-1.23", u"-1.23", 3, 2, true, {0x12, 0x30}},
       {u"-0.5", u"-0.5", 1, 1, true, {0x50}},
-      {u"1.50", u"1.5", 3, 2, false, {0x15, 0x00}},      // stored trailing zero, dropped in text
+      {u"1.50", u"1.5", 3, 2, false, {0x15, 0x00}}, // stored trailing zero, dropped in text
       {u"007", u"7", 1, 0, false, {0x70}},
       {u" +8 ", u"8", 1, 0, false, {0x80}},
       {u"1.5E3", u"1500", 4, 0, false, {0x15, 0x00}},
@@ -34,8 +35,8 @@ TEST(FMTBcdTest, TextRoundTripsAndLayout) {
       {u"0.00012e2", u"0.012", 3, 3, false, {0x01, 0x20}},
       {u"0.0E99", u"0", 1, 0, false, {0x00}},
       {u"0.00", u"0", 2, 2, false, {0x00}},
-      {u"-0.0", u"0", 1, 1, false, {0x00}},              // no negative zero
-      {u"", u"0", 10, 2, false, {0x00}},                 // no digit and no separator
+      {u"-0.0", u"0", 1, 1, false, {0x00}}, // no negative zero
+      {u"", u"0", 10, 2, false, {0x00}},    // no digit and no separator
       {u"-", u"0", 10, 2, false, {0x00}},
       {u"000", u"0", 10, 2, false, {0x00}},
       {Nines64.c_str(), Nines64.c_str(), 64, 0, false, {0x99, 0x99}},

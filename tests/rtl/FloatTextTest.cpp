@@ -1,6 +1,7 @@
 // Tests of float and Currency text: the general form, the format variants,
 // format strings, parsing, and round trips of random values.
 #include "rtl/FloatText.h"
+
 #include "testing/TestUtils.h"
 
 #include <charconv>
@@ -43,13 +44,13 @@ TEST(FloatTextTest, FloatToStrGeneralForm) {
       {2.5e20, u"2.5E20"},
       {1.0 / 3, u"0.333333333333333"},
       {2.0 / 3, u"0.666666666666667"},
-      {0.1 + 0.2, u"0.3"},                  // 0.30000000000000004 cut at 15 digits
-      {999999999999999.9, u"1E15"},         // the carry adds a digit
+      {0.1 + 0.2, u"0.3"},          // 0.30000000000000004 cut at 15 digits
+      {999999999999999.9, u"1E15"}, // the carry adds a digit
       {123.456, u"123.456"},
       {-42.0, u"-42"},
-      {5e-324, u"4.94065645841247E-324"},   // 4.940656458412465441...
+      {5e-324, u"4.94065645841247E-324"}, // 4.940656458412465441...
       {1.7976931348623157e308, u"1.79769313486232E308"},
-      {0.1L, u"0.1"},                       // an Extended that is no double
+      {0.1L, u"0.1"}, // an Extended that is no double
       {-0.0, u"0"},
       {NaN, u"NAN"},
       {Inf, u"INF"},
@@ -191,11 +192,9 @@ TEST(FloatTextTest, SubnormalExtendedParsing) {
     Extended Expected;
   };
   const Case Cases[] = {
-      {u"3.6E-4951", Smallest},
-      {u"-5.5E-4951", -2 * Smallest}, // 1.51 steps
-      {u"1.8E-4951", 0},              // under half a step
-      {u"1.83E-4951", Smallest},
-      {u"0.00001E-4945", 3 * Smallest}, // 1E-4950 is 2.74 steps
+      {u"3.6E-4951", Smallest},  {u"-5.5E-4951", -2 * Smallest},   // 1.51 steps
+      {u"1.8E-4951", 0},                                           // under half a step
+      {u"1.83E-4951", Smallest}, {u"0.00001E-4945", 3 * Smallest}, // 1E-4950 is 2.74 steps
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -224,19 +223,19 @@ TEST(FloatTextTest, StrToFloatGrammar) {
     double Value;
   };
   const Case Cases[] = {
-      {u"1.5", true, 1.5},        {u"  -2.5e3  ", true, -2500},
-      {u"+.5", true, 0.5},        {u"5.", true, 5},
-      {u".", true, 0},            {u"1E+2", true, 100},
-      {u"1e-400", true, 0},       {u"00012", true, 12},
-      {u"1E499", false, 0},       // beyond double
-      {u"1E5000", false, 0},      // a digit after the exponent reached 500
-      {u"", false, 0},            {u" ", false, 0},
-      {u"1,5", false, 0},         {u"abc", false, 0},
-      {u"1e", false, 0},          {u"1e+", false, 0},
-      {u"--1", false, 0},         {u"1 2", false, 0},
-      {u"INF", false, 0},         {u"NAN", false, 0},
-      {u"$10", false, 0},         {u"1.2.3", false, 0},
-      {u"E5", false, 0},          {u"1\t", false, 0},
+      {u"1.5", true, 1.5},   {u"  -2.5e3  ", true, -2500},
+      {u"+.5", true, 0.5},   {u"5.", true, 5},
+      {u".", true, 0},       {u"1E+2", true, 100},
+      {u"1e-400", true, 0},  {u"00012", true, 12},
+      {u"1E499", false, 0},  // beyond double
+      {u"1E5000", false, 0}, // a digit after the exponent reached 500
+      {u"", false, 0},       {u" ", false, 0},
+      {u"1,5", false, 0},    {u"abc", false, 0},
+      {u"1e", false, 0},     {u"1e+", false, 0},
+      {u"--1", false, 0},    {u"1 2", false, 0},
+      {u"INF", false, 0},    {u"NAN", false, 0},
+      {u"$10", false, 0},    {u"1.2.3", false, 0},
+      {u"E5", false, 0},     {u"1\t", false, 0},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -284,10 +283,10 @@ TEST(FloatTextTest, FloatToStrFVariants) {
       {1234.5678, ffGeneral, 4, 0, u"1235"},
       {12345.678, ffGeneral, 4, 0, u"1.235E4"},
       {123.456, ffGeneral, 2, 3, u"1.2E002"},
-      {1e20, ffFixed, 15, 2, u"1E20"},      // integer part wider than the precision
-      {0.125, ffFixed, 18, 2, u"0.13"},     // an exact half rounds away from zero
-      {1.005, ffFixed, 18, 2, u"1.00"},     // the double lies below 1.005
-      {-0.001, ffFixed, 15, 2, u"0.00"},    // no sign on a rounded zero
+      {1e20, ffFixed, 15, 2, u"1E20"},   // integer part wider than the precision
+      {0.125, ffFixed, 18, 2, u"0.13"},  // an exact half rounds away from zero
+      {1.005, ffFixed, 18, 2, u"1.00"},  // the double lies below 1.005
+      {-0.001, ffFixed, 15, 2, u"0.00"}, // no sign on a rounded zero
       {0.5, ffFixed, 15, 0, u"1"},
       {NaN, ffFixed, 15, 2, u"NAN"},
       {-Inf, ffNumber, 15, 2, u"-INF"},
@@ -324,7 +323,8 @@ TEST(FloatTextTest, FormatFloatSections) {
   const Extended Values[4] = {1234, -1234, 0.5, 0};
   for (const Case& C : Cases) {
     for (int I = 0; I < 4; ++I) {
-      SCOPED_TRACE(StringToUtf8(C.Format) + " of " + std::to_string(static_cast<double>(Values[I])));
+      SCOPED_TRACE(StringToUtf8(C.Format) + " of " +
+                   std::to_string(static_cast<double>(Values[I])));
       EXPECT_EQ(FormatFloat(C.Format, Values[I]), C.Expected[I]);
     }
   }
@@ -360,7 +360,7 @@ TEST(FloatTextTest, StrToCurrRoundsExactly) {
   };
   const Case Cases[] = {
       {u"1.23456", true, 12346},
-      {u"0.00005", true, 0},      // a tie goes to the even neighbour
+      {u"0.00005", true, 0}, // a tie goes to the even neighbour
       {u"0.00015", true, 2},
       {u"-0.00015", true, -2},
       {u"0.000050001", true, 1},

@@ -1,5 +1,6 @@
 // Tests of GUID text and random GUIDs.
 #include "rtl/Guid.h"
+
 #include "testing/TestUtils.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 // Tests of TIniFile: reading, rewriting that keeps what it does not change,
 // and writes that fail without harming the file.
 #include "rtl/IniFiles.h"
+
 #include "rtl/StringLists.h"
 #include "testing/FaultyFileSystem.h"
 #include "testing/TestUtils.h"
@@ -74,15 +75,15 @@ TEST(IniFilesTest, WritesKeepWhatTheyDoNotChange) {
       {"creates file, section and key", NoFile, Write(u"Version", u"APP_VERSION", u"1.2.0.15"),
        "[Version]\nAPP_VERSION=1.2.0.15\n"},
       {"replaces the value, keeps spelling, comments, CRLF and BOM",
-       "\xEF\xBB\xBF; managed by the agent\r\n[version]\r\napp_version = 1.0 \r\n\r\n[Other]\r\nx=1",
+       "\xEF\xBB\xBF; managed by the agent\r\n[version]\r\napp_version = 1.0 "
+       "\r\n\r\n[Other]\r\nx=1",
        Write(u"Version", u"APP_VERSION", u"2.0"),
        "\xEF\xBB\xBF; managed by the agent\r\n[version]\r\napp_version =2.0\r\n\r\n[Other]\r\nx=1"},
       {"adds a key after the section's last entry", "[a]\nx=1\n; about b\n[b]\ny=2\n",
        Write(u"A", u"z", u"3"), "[a]\nx=1\nz=3\n; about b\n[b]\ny=2\n"},
-      {"adds a key to an empty section", "[a]\n[b]\n", Write(u"a", u"z", u"3"),
-       "[a]\nz=3\n[b]\n"},
-      {"appends a section after a last line without line end", "[a]\nx=1",
-       Write(u"b", u"y", u"2"), "[a]\nx=1\n\n[b]\ny=2\n"},
+      {"adds a key to an empty section", "[a]\n[b]\n", Write(u"a", u"z", u"3"), "[a]\nz=3\n[b]\n"},
+      {"appends a section after a last line without line end", "[a]\nx=1", Write(u"b", u"y", u"2"),
+       "[a]\nx=1\n\n[b]\ny=2\n"},
       {"unknown lines kept byte for byte", "junk \xFF\n[a]\nno equals sign\n",
        Write(u"a", u"k", u"v"), "junk \xFF\n[a]\nk=v\nno equals sign\n"},
       {"quotes a value with blanks at its ends", NoFile, Write(u"s", u"k", u" padded "),
@@ -92,8 +93,7 @@ TEST(IniFilesTest, WritesKeepWhatTheyDoNotChange) {
        [](TIniFile& Ini) { Ini.DeleteKey(u"s", u"k"); }, "[s]\nj=2\n[t]\nk=4\n"},
       {"erase section, every header of it", "x=0\n[s]\nk=1\n[t]\nj=2\n[S]\nk=3\n",
        [](TIniFile& Ini) { Ini.EraseSection(u"s"); }, "x=0\n[t]\nj=2\n"},
-      {"integers and Booleans",
-       NoFile,
+      {"integers and Booleans", NoFile,
        [](TIniFile& Ini) {
          Ini.WriteInteger(u"n", u"i", -42);
          Ini.WriteBool(u"n", u"t", true);
@@ -117,7 +117,7 @@ TEST(IniFilesTest, WritesKeepWhatTheyDoNotChange) {
 TEST(IniFilesTest, ValuesReadBackAsWritten) {
   TTempDir Dir;
   const String Path = Dir.File(u"config.ini");
-  const char16_t* Values[] = {u"", u" a ", u"\"q\"", u"\"", u"a=b;c", u"\u00e9\u4e2d\U0001F600",
+  const char16_t* Values[] = {u"",  u" a ", u"\"q\"", u"\"", u"a=b;c", u"\u00e9\u4e2d\U0001F600",
                               u"\t"};
   {
     TIniFile Ini(Path);
@@ -132,7 +132,8 @@ TEST(IniFilesTest, ValuesReadBackAsWritten) {
 TEST(IniFilesTest, TypedValuesListsAndQueries) {
   TTempDir Dir;
   const String Path = Dir.File(u"config.ini");
-  WriteFileBytes(Path, "[n]\nhex=0x1F\nbad=12a\nyes=True\nno=0\nodd=maybe\nyes=0\n[empty]\n[N]\nz=1\n");
+  WriteFileBytes(Path,
+                 "[n]\nhex=0x1F\nbad=12a\nyes=True\nno=0\nodd=maybe\nyes=0\n[empty]\n[N]\nz=1\n");
   TIniFile Ini(Path);
   EXPECT_EQ(Ini.ReadInteger(u"n", u"hex", 0), 31);
   EXPECT_EQ(Ini.ReadInteger(u"n", u"bad", -1), -1);

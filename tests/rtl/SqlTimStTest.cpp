@@ -1,7 +1,8 @@
 // Tests of SQL time stamps: conversions with date-time values, their errors,
 // time-zone offsets and text.
-#include "rtl/Dates.h"
 #include "rtl/SqlTimSt.h"
+
+#include "rtl/Dates.h"
 #include "testing/TestUtils.h"
 
 #include <cstdlib>
@@ -37,7 +38,8 @@ TEST(SqlTimStTest, DateTimeConversions) {
     EXPECT_EQ(D, 7);
   }
   EXPECT_EQ(SQLTimeStampToStr(u"yyyy-mm-dd hh:nn:ss.zzz", T), u"2024-02-29 13:45:30.250");
-  EXPECT_EQ(StrToSQLTimeStamp(u"2/29/2024 1:45:30 PM"), (TSQLTimeStamp{2024, 2, 29, 13, 45, 30, 0}));
+  EXPECT_EQ(StrToSQLTimeStamp(u"2/29/2024 1:45:30 PM"),
+            (TSQLTimeStamp{2024, 2, 29, 13, 45, 30, 0}));
   EXPECT_EQ(CompareSQLTimeStampFields(T, TSQLTimeStamp{2024, 2, 29, 13, 45, 30, 251}), -1);
   EXPECT_EQ(CompareSQLTimeStampFields(T, T), 0);
 }

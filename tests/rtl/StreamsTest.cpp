@@ -1,6 +1,7 @@
 // Tests of the stream classes: copying, memory streams, file streams and
 // their errors.
 #include "rtl/Streams.h"
+
 #include "testing/FaultyFileSystem.h"
 #include "testing/TestUtils.h"
 
@@ -181,7 +182,8 @@ TEST(StreamsTest, FileStreamOpenErrorsAndShareConflicts) {
   const String InMissingDir = Dir.File(u"no-dir/x.bin");
   const Case Cases[] = {
       {Missing, fmOpenRead, false, u"Cannot open file \"" + Missing + u"\". " + NoSuchFile},
-      {InMissingDir, fmCreate, true, u"Cannot create file \"" + InMissingDir + u"\". " + NoSuchFile},
+      {InMissingDir, fmCreate, true,
+       u"Cannot create file \"" + InMissingDir + u"\". " + NoSuchFile},
       {Held, fmOpenRead | fmShareDenyNone, false, u"Cannot open file \"" + Held + u"\". " + Denied},
       {Held, fmCreate, true, u"Cannot create file \"" + Held + u"\". " + Denied},
       {Shared, fmOpenReadWrite | fmShareDenyNone, false,

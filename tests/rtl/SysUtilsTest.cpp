@@ -149,7 +149,8 @@ TEST(SysUtilsTest, StrToIntForms) {
   }
   ExpectThrowsWithMessage<EConvertError>([] { StrToInt(u"12x"); },
                                          u"'12x' is not a valid integer value");
-  ExpectThrowsWithMessage<EConvertError>([] { StrToInt64(u""); }, u"'' is not a valid integer value");
+  ExpectThrowsWithMessage<EConvertError>([] { StrToInt64(u""); },
+                                         u"'' is not a valid integer value");
   ExpectThrowsWithMessage<EConvertError>([] { StrToUInt64(u"-1"); },
                                          u"'-1' is not a valid integer value");
   EXPECT_EQ(StrToUInt64(u"18446744073709551615"), UINT64_MAX);
@@ -256,7 +257,8 @@ TEST(SysUtilsTest, AssertionCarriesUnitAndLine) {
     FAIL() << "assertion did not fire";
   } catch (const EAssertionFailed& E) {
     EXPECT_EQ(E.UnitName(), u"SysUtilsTest.cpp");
-    EXPECT_EQ(E.Message(), u"Assertion failure (SysUtilsTest.cpp, line " + IntToStr(E.Line()) + u")");
+    EXPECT_EQ(E.Message(),
+              u"Assertion failure (SysUtilsTest.cpp, line " + IntToStr(E.Line()) + u")");
   }
 #else
   GTEST_SKIP() << "assertions are off in this build";

@@ -1,11 +1,12 @@
 // Tests of locks, events, interlocked counters, threads and the main thread's
 // queue. Waits are a few tens of milliseconds; nothing asserts on timing
 // beyond "timed out".
-#include "rtl/SyncObjs.h"
 #include "rtl/Threads.h"
-#include "testing/TestUtils.h"
+
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "rtl/SyncObjs.h"
+#include "testing/TestUtils.h"
 
 #include <atomic>
 #include <thread>

@@ -1,7 +1,8 @@
 // Tests of Variant: conversions across kinds with their errors, equality and
 // ordering, arrays, by-reference values and the custom kinds.
-#include "rtl/Dates.h"
 #include "rtl/Variants.h"
+
+#include "rtl/Dates.h"
 #include "testing/TestUtils.h"
 
 #include <limits>
@@ -22,7 +23,8 @@ TEST(VariantsTest, ConversionsAcrossKinds) {
   const Case Cases[] = {
       {Variant(int32_t(42)), varUString, u"42", nullptr},
       {Null(), varUString, u"", nullptr},
-      {Null(), varInteger, nullptr, u"Could not convert variant of type (Null) into type (Integer)"},
+      {Null(), varInteger, nullptr,
+       u"Could not convert variant of type (Null) into type (Integer)"},
       {Null(), varDouble, nullptr, u"Could not convert variant of type (Null) into type (Double)"},
       {Variant(), varInteger, u"0", nullptr},
       {Variant(), varUString, u"", nullptr},
@@ -107,8 +109,7 @@ TEST(VariantsTest, ConversionsAcrossKinds) {
       VarAsType(C.From, C.To);
       ADD_FAILURE() << "no error";
     } catch (const EVariantError& E) {
-      const String Expected =
-          C.Message[0] == u'(' ? CastUString + C.Message : String(C.Message);
+      const String Expected = C.Message[0] == u'(' ? CastUString + C.Message : String(C.Message);
       EXPECT_EQ(StringToUtf8(E.Message()), StringToUtf8(Expected));
     }
   }

@@ -14,15 +14,17 @@ TEST(OraCallUniTest, CharacterSets) {
     int Version;
     int Charset;
   };
-  for (const Case& C : {Case{65001, 10201, 873}, Case{65001, 8170, 871}, Case{65001, 7300, 870},
-                        Case{65001, 6000, 0}, Case{1252, 0, 178}, Case{932, 0, 832}, Case{54936, 0, 854},
-                        Case{1201, 0, 2000}, Case{37, 0, 5}, Case{12345, 0, 0}})
+  for (const Case& C :
+       {Case{65001, 10201, 873}, Case{65001, 8170, 871}, Case{65001, 7300, 870},
+        Case{65001, 6000, 0}, Case{1252, 0, 178}, Case{932, 0, 832}, Case{54936, 0, 854},
+        Case{1201, 0, 2000}, Case{37, 0, 5}, Case{12345, 0, 0}})
     EXPECT_EQ(CodePageToCharsetId(C.CodePage, C.Version), C.Charset) << C.CodePage;
   struct Width {
     int Charset, MaxBytes, CharWidth;
   };
-  for (const Width& W : {Width{31, 1, 1}, Width{862, 2, 1}, Width{871, 3, 1}, Width{873, 4, 1},
-                         Width{1000, 2, 2}, Width{2000, 2, 2}, Width{1860, 4, 4}, Width{832, 2, 1}}) {
+  for (const Width& W :
+       {Width{31, 1, 1}, Width{862, 2, 1}, Width{871, 3, 1}, Width{873, 4, 1}, Width{1000, 2, 2},
+        Width{2000, 2, 2}, Width{1860, 4, 4}, Width{832, 2, 1}}) {
     EXPECT_EQ(MaxCharBytes(W.Charset), W.MaxBytes) << W.Charset;
     EXPECT_EQ(CharsetCharWidth(W.Charset), W.CharWidth) << W.Charset;
   }
@@ -32,7 +34,8 @@ TEST(OraCallUniTest, FormatModelsFromSettings) {
   const TFormatSettings Saved = FormatSettings;
   // The fixed defaults: M/d/yyyy and h:nn:ss AMPM.
   EXPECT_EQ(StringToUtf8(GetOraTimeStampFormat(6)), "fmMMfm/fmDDfm/YYYY fmHH12fm:MI:SS.FF AM");
-  EXPECT_EQ(StringToUtf8(GetOraTimeStampTZFormat(0)), "fmMMfm/fmDDfm/YYYY fmHH12fm:MI:SS AM TZH:TZM");
+  EXPECT_EQ(StringToUtf8(GetOraTimeStampTZFormat(0)),
+            "fmMMfm/fmDDfm/YYYY fmHH12fm:MI:SS AM TZH:TZM");
   struct Case {
     const char16_t* ShortDate;
     const char16_t* LongTime;

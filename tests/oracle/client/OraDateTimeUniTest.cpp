@@ -5,15 +5,14 @@
 
 #include "platform/Clock.h"
 #include "testing/TestUtils.h"
-#include "tests/oracle/client/OraValueTestUtils.h"
 
 #include <string>
 #include <vector>
 
+#include "tests/oracle/client/OraValueTestUtils.h"
+
 namespace renovo {
 namespace {
-
-
 
 // 2024-06-15 12:00 UTC, the local zone two hours ahead.
 class TFixedClock : public TClock {
@@ -27,7 +26,8 @@ protected:
   void SetUp() override { FPrevious = SetClock(&FClock); }
   void TearDown() override { SetClock(FPrevious); }
 
-  static std::string Text(const TOCIDateTime& D, const char16_t* Fmt = u"SYYYY-MM-DD HH24:MI:SS.FF9") {
+  static std::string Text(const TOCIDateTime& D,
+                          const char16_t* Fmt = u"SYYYY-MM-DD HH24:MI:SS.FF9") {
     return StringToUtf8(D.ToString(Fmt, 0));
   }
 
@@ -103,7 +103,8 @@ TEST_F(OraDateTimeUniTest, ZonesAreStoredInUtc) {
     D.Construct(2024, 1, 1, 0, 30, 0, 0, C.Zone);
     EXPECT_EQ(Hex(D.Value()), C.Bytes);
     EXPECT_EQ(StringToUtf8(D.GetTimeZoneName()), C.Name);
-    EXPECT_EQ(StringToUtf8(D.ToString(u"YYYY-MM-DD HH24:MI TZR", 0)), std::string("2024-01-01 00:30 ") + C.Name);
+    EXPECT_EQ(StringToUtf8(D.ToString(u"YYYY-MM-DD HH24:MI TZR", 0)),
+              std::string("2024-01-01 00:30 ") + C.Name);
   }
   // Region ids: the table's offset, a west offset with minutes, an unknown one.
   struct Region {
@@ -117,7 +118,8 @@ TEST_F(OraDateTimeUniTest, ZonesAreStoredInUtc) {
     D.GetTimeZoneOffset(TZH, TZM);
     EXPECT_EQ(TZH * 100 + TZM, R.Hour * 100 + R.Minute);
     D.GetTime(H, M, S, F);
-    EXPECT_EQ(H * 60 + M, (12 * 60 + R.Hour * 60 + R.Minute) % 1440); // 13:45 runs into the next day
+    EXPECT_EQ(H * 60 + M,
+              (12 * 60 + R.Hour * 60 + R.Minute) % 1440); // 13:45 runs into the next day
   }
   ExpectThrowsWithMessage<Exception>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+15:00"); },
                                      u"ORA-01874 time zone hour must be between -12 and 13");
@@ -129,8 +131,9 @@ TEST_F(OraDateTimeUniTest, ZonesAreStoredInUtc) {
       [&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"Europe/Berlin"); },
       u"ORA-01858 a non-numeric character was found where a numeric was expected");
   TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP);
-  ExpectThrowsWithMessage<Exception>([&] { Plain.GetTimeZoneOffset(TZH, TZM); },
-                                     u"ORA-01878 specified field not found in datetime or interval");
+  ExpectThrowsWithMessage<Exception>(
+      [&] { Plain.GetTimeZoneOffset(TZH, TZM); },
+      u"ORA-01878 specified field not found in datetime or interval");
 }
 
 TEST_F(OraDateTimeUniTest, LocalTimeZoneValues) {
@@ -176,19 +179,19 @@ TEST_F(OraDateTimeUniTest, CompareAssignCheck) {
   };
   const Case Cases[] = {
       {"78 7C 03 0F 0E 2E 1F", 0},
-      {"78 64 02 1D 01 01 01", 0},       // 2000-02-29
-      {"77 64 02 1D 01 01 01", 1},       // 1900-02-29: not a leap year
-      {"78 7C 02 1E 01 01 01", 1},       // February 30
-      {"78 7C 03 00 01 01 01", 3},       // day 0
-      {"78 7C 00 01 01 01 01", 12},      // month 0
-      {"78 7C 0D 01 01 01 01", 4},       // month 13
-      {"C8 64 01 01 01 01 01", 16},      // 10000
-      {"35 57 01 01 01 01 01", 48},      // -4713
-      {"64 64 01 01 01 01 01", 0x2000},  // year 0
-      {"78 7C 01 01 19 01 01", 0x40},    // hour 24
-      {"78 7C 01 01 01 3D 01", 0x100},   // minute 60
-      {"78 7C 01 01 01 01 3D", 0x400},   // second 60
-      {"78 7C 01 01 00 01 01", 0xC0},    // hour byte 0
+      {"78 64 02 1D 01 01 01", 0},                        // 2000-02-29
+      {"77 64 02 1D 01 01 01", 1},                        // 1900-02-29: not a leap year
+      {"78 7C 02 1E 01 01 01", 1},                        // February 30
+      {"78 7C 03 00 01 01 01", 3},                        // day 0
+      {"78 7C 00 01 01 01 01", 12},                       // month 0
+      {"78 7C 0D 01 01 01 01", 4},                        // month 13
+      {"C8 64 01 01 01 01 01", 16},                       // 10000
+      {"35 57 01 01 01 01 01", 48},                       // -4713
+      {"64 64 01 01 01 01 01", 0x2000},                   // year 0
+      {"78 7C 01 01 19 01 01", 0x40},                     // hour 24
+      {"78 7C 01 01 01 3D 01", 0x100},                    // minute 60
+      {"78 7C 01 01 01 01 3D", 0x400},                    // second 60
+      {"78 7C 01 01 00 01 01", 0xC0},                     // hour byte 0
       {"78 7C 01 01 01 01 01 00 00 00 00 22 3C", 0},      // +14:00
       {"78 7C 01 01 01 01 01 00 00 00 00 23 3C", 0x4000}, // +15:00
       {"78 7C 01 01 01 01 01 00 00 00 00 15 1E", 0x4000}, // +1:-30
@@ -223,7 +226,8 @@ TEST_F(OraDateTimeUniTest, ToStringByModel) {
       {"2024-12-30 13:00:00.0", u"HH:MI PM P.M. am", "01:00 PM P.M. pm"},
       {"-0044-03-15 12:00:00.0", u"YYYY AD BC A.D. b.c. SYYYY", "0044 BC BC B.C. b.c. -0044"},
       {"-4712-01-01 00:00:00.0", u"SYYYY-MM-DD", "-4712-01-01"},
-      {"9999-12-31 23:59:59.999999999", u"YYYY-MM-DD HH24:MI:SS.FF9", "9999-12-31 23:59:59.999999999"},
+      {"9999-12-31 23:59:59.999999999", u"YYYY-MM-DD HH24:MI:SS.FF9",
+       "9999-12-31 23:59:59.999999999"},
       {"2024-06-15 12:00:00.0", u"TZH:TZM", "+00:00"}, // no zone in a plain value
   };
   for (const Case& C : Cases) {
@@ -251,7 +255,8 @@ TEST_F(OraDateTimeUniTest, ParseByModel) {
     const char* Value; // SYYYY-MM-DD HH24:MI:SS.FF9
   };
   const Case Cases[] = {
-      {u"2024-03-05 07:08:09.123456789", u"YYYY-MM-DD HH24:MI:SS.FF", " 2024-03-05 07:08:09.123456789"},
+      {u"2024-03-05 07:08:09.123456789", u"YYYY-MM-DD HH24:MI:SS.FF",
+       " 2024-03-05 07:08:09.123456789"},
       {u"05.03.2024 07:08:09 PM", u"DD.MM.YYYY HH12:MI:SS AM", " 2024-03-05 19:08:09.000000000"},
       {u"2024-03-05 12:30 AM", u"YYYY-MM-DD HH12:MI AM", " 2024-03-05 00:30:00.000000000"},
       {u"2024-03-05 12:30 p.m.", u"YYYY-MM-DD HH:MI A.M.", " 2024-03-05 12:30:00.000000000"},
@@ -264,7 +269,8 @@ TEST_F(OraDateTimeUniTest, ParseByModel) {
       {u"01-01--4712", u"DD-MM-SYYYY", "-4712-01-01 00:00:00.000000000"},
       {u"01-01-2024", u"DD-MM-SYYYY", " 2024-01-01 00:00:00.000000000"},
       {u"0044-03-15 BC", u"YYYY-MM-DD BC", "-0044-03-15 00:00:00.000000000"},
-      {u"9999-12-31 23:59:59.999999999", u"YYYY-MM-DD HH24:MI:SS.FF", " 9999-12-31 23:59:59.999999999"},
+      {u"9999-12-31 23:59:59.999999999", u"YYYY-MM-DD HH24:MI:SS.FF",
+       " 9999-12-31 23:59:59.999999999"},
       {u"15-03-24", u"DD-MM-RR", " 2024-03-15 00:00:00.000000000"},
       {u"15-03-70", u"DD-MM-RR", " 1970-03-15 00:00:00.000000000"},
       {u"15-03-70", u"DD-MM-YY", " 2070-03-15 00:00:00.000000000"},
@@ -274,8 +280,8 @@ TEST_F(OraDateTimeUniTest, ParseByModel) {
       {u"2024-03-05T07", u"YYYY-MM-DD\"t\"HH24", " 2024-03-05 07:00:00.000000000"},
       {u"2000-02-29", u"YYYY-MM-DD CC FM FX", " 2000-02-29 00:00:00.000000000"},
       {u"2000-02-29   ", u"YYYY-MM-DD", " 2000-02-29 00:00:00.000000000"}, // trailing blanks
-      {u"05 1994", u"DD YYYY", " 1994-06-05 00:00:00.000000000"}, // the current month
-      {u"5", u"Y", " 2025-06-01 00:00:00.000000000"},             // the current year's last digit
+      {u"05 1994", u"DD YYYY", " 1994-06-05 00:00:00.000000000"},          // the current month
+      {u"5", u"Y", " 2025-06-01 00:00:00.000000000"}, // the current year's last digit
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -311,18 +317,24 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
       {u"2024 AD", u"SYYYY AD", u"ORA-01819 signed year precludes use of BC/AD"},
       {u"AD 2024", u"AD SYYYY", u"ORA-01819 signed year precludes use of BC/AD"},
       {u"2024-01-01 10 XM", u"YYYY-MM-DD HH AM", u"ORA-01855 AM/A.M. or PM/P.M. required"},
-      {u"2024-01-01 10 AM", u"YYYY-MM-DD HH24 AM", u"ORA-01818 'HH24' precludes use of meridian indicator"},
-      {u"2024-01-01 AM 10", u"YYYY-MM-DD AM HH24", u"ORA-01818 'HH24' precludes use of meridian indicator"},
-      {u"2024-01-32", u"YYYY-MM-DD", u"ORA-01847 day of month must be between 1 and last day of month"},
-      {u"2024 367", u"YYYY DDD", u"ORA-01848 day of year must be between 1 and 365 (366 for leap year)"},
-      {u"2023 366", u"YYYY DDD", u"ORA-01848 day of year must be between 1 and 365 (366 for leap year)"},
+      {u"2024-01-01 10 AM", u"YYYY-MM-DD HH24 AM",
+       u"ORA-01818 'HH24' precludes use of meridian indicator"},
+      {u"2024-01-01 AM 10", u"YYYY-MM-DD AM HH24",
+       u"ORA-01818 'HH24' precludes use of meridian indicator"},
+      {u"2024-01-32", u"YYYY-MM-DD",
+       u"ORA-01847 day of month must be between 1 and last day of month"},
+      {u"2024 367", u"YYYY DDD",
+       u"ORA-01848 day of year must be between 1 and 365 (366 for leap year)"},
+      {u"2023 366", u"YYYY DDD",
+       u"ORA-01848 day of year must be between 1 and 365 (366 for leap year)"},
       {u"2024-01-01 8", u"YYYY-MM-DD D", u"ORA-01846 not a valid day of the week"},
       {u"2024-01-01 XYZ", u"YYYY-MM-DD DY", u"ORA-01846 not a valid day of the week"},
       {u"2024-13-01", u"YYYY-MM-DD", u"ORA-01843 not a valid month"},
       {u"2024-XYZ-01", u"YYYY-MON-DD", u"ORA-01843 not a valid month"},
       {u"2024-Z-01", u"YYYY-RM-DD", u"ORA-01843 not a valid month"},
       {u"2024-01-01 10:60", u"YYYY-MM-DD HH24:MI", u"ORA-01851 minutes must be between 0 and 59"},
-      {u"2024-01-01 10:00:60", u"YYYY-MM-DD HH24:MI:SS", u"ORA-01852 seconds must be between 0 and 59"},
+      {u"2024-01-01 10:00:60", u"YYYY-MM-DD HH24:MI:SS",
+       u"ORA-01852 seconds must be between 0 and 59"},
       {u"2024-01-01 13", u"YYYY-MM-DD HH12", u"ORA-01849 hour must be between 1 and 12"},
       {u"2024-01-01 24", u"YYYY-MM-DD HH24", u"ORA-01850 hour must be between 0 and 23"},
       {u"2024-A1-01", u"YYYY-MM-DD",
@@ -333,19 +345,24 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
        u"ORA-01880 the fractional seconds must be between 0 and 999999999"},
       {u"2024-01-01 10:00:00.1234567890", u"YYYY-MM-DD HH24:MI:SS.FF",
        u"ORA-01880 the fractional seconds must be between 0 and 999999999"},
-      {u"0000-01-01", u"YYYY-MM-DD", u"ORA-01841 (full) year must be between -4713 and +9999, and not be 0"},
-      {u"-4713-01-01", u"SYYYY-MM-DD", u"ORA-01841 (full) year must be between -4713 and +9999, and not be 0"},
-      {u"2024-01-01 MA", u"YYYY-MM-DD MON", u"ORA-01840 input value not long enough for date format"},
+      {u"0000-01-01", u"YYYY-MM-DD",
+       u"ORA-01841 (full) year must be between -4713 and +9999, and not be 0"},
+      {u"-4713-01-01", u"SYYYY-MM-DD",
+       u"ORA-01841 (full) year must be between -4713 and +9999, and not be 0"},
+      {u"2024-01-01 MA", u"YYYY-MM-DD MON",
+       u"ORA-01840 input value not long enough for date format"},
       {u"2024-01-01 A", u"YYYY-MM-DD AM", u"ORA-01840 input value not long enough for date format"},
       {u"2024-03 060", u"YYYY-MM DDD", u"ORA-01833 month conflicts with Julian date"},
       {u"2024-02-28 060", u"YYYY-MM-DD DDD", u"ORA-01834 day of month conflicts with Julian date"},
       {u"2023-02-29", u"YYYY-MM-DD", u"ORA-01839 date not valid for month specified"},
       {u"1900-02-29", u"YYYY-MM-DD", u"ORA-01839 date not valid for month specified"},
-      {u"2024-03-05 Wednesday", u"YYYY-MM-DD Day", u"ORA-01835 day of week conflicts with Julian date"},
+      {u"2024-03-05 Wednesday", u"YYYY-MM-DD Day",
+       u"ORA-01835 day of week conflicts with Julian date"},
       // Text beyond the model is not dropped silently.
       {u"2024-03-05 10:30", u"YYYY-MM-DD",
        u"ORA-01830 date format picture ends before converting entire input string"},
-      {u"20245", u"YYYY", u"ORA-01830 date format picture ends before converting entire input string"},
+      {u"20245", u"YYYY",
+       u"ORA-01830 date format picture ends before converting entire input string"},
       {u"2024-03-05 TUESDAYS", u"YYYY-MM-DD DAY",
        u"ORA-01830 date format picture ends before converting entire input string"},
   };
@@ -376,8 +393,9 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
   // Parts out of range are refused before anything is stored.
   ExpectThrowsWithMessage<Exception>([&] { D.Construct(2023, 2, 29, 0, 0, 0, 0, u""); },
                                      u"ORA-01839 date not valid for month specified");
-  ExpectThrowsWithMessage<Exception>([&] { D.SetTime(10, 0, 0, 1000000000); },
-                                     u"ORA-01880 the fractional seconds must be between 0 and 999999999");
+  ExpectThrowsWithMessage<Exception>(
+      [&] { D.SetTime(10, 0, 0, 1000000000); },
+      u"ORA-01880 the fractional seconds must be between 0 and 999999999");
 }
 
 TEST_F(OraDateTimeUniTest, ZonedByteRoutines) {

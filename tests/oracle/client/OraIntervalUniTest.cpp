@@ -4,13 +4,13 @@
 
 #include "oracle/client/OraNumberUni.h"
 #include "testing/TestUtils.h"
-#include "tests/oracle/client/OraValueTestUtils.h"
 
 #include <string>
 
+#include "tests/oracle/client/OraValueTestUtils.h"
+
 namespace renovo {
 namespace {
-
 
 TEST(OraIntervalUniTest, YearToMonthBothWays) {
   struct Case {
@@ -20,12 +20,9 @@ TEST(OraIntervalUniTest, YearToMonthBothWays) {
     const char* Written;
   };
   const Case Cases[] = {
-      {u"+1-6", "80 00 00 01 42", 2, "+01-06"},
-      {u"-1-6", "7F FF FF FF 36", 2, "-01-06"},
-      {u" 1 - 6 ", "80 00 00 01 42", 4, "+0001-06"},
-      {u"0-0", "80 00 00 00 3C", 1, "+0-00"},
-      {u"-0-11", "80 00 00 00 31", 0, "-0-11"},
-      {u"99-11", "80 00 00 63 47", 2, "+99-11"},
+      {u"+1-6", "80 00 00 01 42", 2, "+01-06"},      {u"-1-6", "7F FF FF FF 36", 2, "-01-06"},
+      {u" 1 - 6 ", "80 00 00 01 42", 4, "+0001-06"}, {u"0-0", "80 00 00 00 3C", 1, "+0-00"},
+      {u"-0-11", "80 00 00 00 31", 0, "-0-11"},      {u"99-11", "80 00 00 63 47", 2, "+99-11"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -58,7 +55,8 @@ TEST(OraIntervalUniTest, DayToSecondBothWays) {
       {u"-1 02:03:04.5", "7F FF FF FF 3A 39 38 62 32 9B 00", 2, 3, "-01 02:03:04.500"},
       {u"0 00:00:00.000000001", "80 00 00 00 3C 3C 3C 80 00 00 01", 1, 9, "+0 00:00:00.000000001"},
       {u"-0 00:00:01.1234567899", "80 00 00 00 3C 3C 3B 78 A4 32 EB", 0, 0, "-0 00:00:01.1"},
-      {u"99 23:59:59.999999999", "80 00 00 63 53 77 77 BB 9A C9 FF", 2, 9, "+99 23:59:59.999999999"},
+      {u"99 23:59:59.999999999", "80 00 00 63 53 77 77 BB 9A C9 FF", 2, 9,
+       "+99 23:59:59.999999999"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -122,10 +120,10 @@ TEST(OraIntervalUniTest, ChecksOrderAndKinds) {
     int Day, Hour, Minute, Second, FSecond;
     uint32_t Bits;
   };
-  for (const DSCase& C : {DSCase{100, 0, 0, 0, 0, 1}, DSCase{-100, 0, 0, 0, 0, 3},
-                          DSCase{1, 24, 0, 0, 0, 0x40}, DSCase{0, 25, 0, 0, 0, 0x40},
-                          DSCase{1, 1, -1, 0, 0, 0x100}, DSCase{0, 0, 1, -60, 0, 0x400},
-                          DSCase{-1, 0, 0, 0, 5, 0x1000}, DSCase{0, 0, 0, -1, -5, 0}}) {
+  for (const DSCase& C :
+       {DSCase{100, 0, 0, 0, 0, 1}, DSCase{-100, 0, 0, 0, 0, 3}, DSCase{1, 24, 0, 0, 0, 0x40},
+        DSCase{0, 25, 0, 0, 0, 0x40}, DSCase{1, 1, -1, 0, 0, 0x100}, DSCase{0, 0, 1, -60, 0, 0x400},
+        DSCase{-1, 0, 0, 0, 5, 0x1000}, DSCase{0, 0, 0, -1, -5, 0}}) {
     TOCIIntervalDS I;
     I.SetDaySecond(C.Day, C.Hour, C.Minute, C.Second, C.FSecond);
     EXPECT_EQ(I.Check(), C.Bits) << C.Day << " " << C.Hour << ":" << C.Minute << ":" << C.Second;

@@ -4,7 +4,6 @@
 
 #include "rtl/FormatSettings.h"
 #include "testing/TestUtils.h"
-#include "tests/oracle/client/OraValueTestUtils.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/oracle/client/OraValueTestUtils.h"
+
 namespace renovo {
 namespace {
 
 using TNumber = std::vector<uint8_t>;
-
-
 
 TNumber Parse(StringView Text) {
   uint8_t Buf[TOCINumber::MaxLength];
@@ -36,11 +35,15 @@ TNumber FromReal(double V) {
   return TNumber(Buf, Buf + TOCINumber::FromReal(V, 8, Buf));
 }
 
-std::string Text(const TNumber& B) { return StringToUtf8(TOCINumber::ToString(B.data(), int(B.size()))); }
+std::string Text(const TNumber& B) {
+  return StringToUtf8(TOCINumber::ToString(B.data(), int(B.size())));
+}
 int64_t ToInt(const TNumber& B, int Width = 8, int Sign = OCI_NUMBER_SIGNED) {
   return TOCINumber::ToInt(B.data(), int(B.size()), Width, Sign);
 }
-double ToReal(const TNumber& B) { return TOCINumber::ToReal(B.data(), int(B.size()), 8); }
+double ToReal(const TNumber& B) {
+  return TOCINumber::ToReal(B.data(), int(B.size()), 8);
+}
 int Compare(const TNumber& A, const TNumber& B) {
   return TOCINumber::Compare(A.data(), int(A.size()), B.data(), int(B.size()));
 }
@@ -160,7 +163,8 @@ TEST(OraNumberUniTest, FortyDigitsAndTheNegativeTerminator) {
   };
   const Case Cases[] = {
       {u"12345678901234567890123456789012345678905", "12345678901234567890123456789012345678900"},
-      {u"-123456789012345678901234567890123456789056", "-123456789012345678901234567890123456789100"},
+      {u"-123456789012345678901234567890123456789056",
+       "-123456789012345678901234567890123456789100"},
       {u"9999999999999999999999999999999999999999.9", "10000000000000000000000000000000000000000"},
       {u"0.12345678901234567890123456789012345678949", ".1234567890123456789012345678901234567895"},
   };
@@ -176,8 +180,8 @@ TEST(OraNumberUniTest, TextThatIsNoNumber) {
   for (const char16_t* Bad : {u"abc", u"12 34", u"1e", u"1e5", u"+", u"-", u".", u"1,5", u"--1",
                               u"1.2.3", u"0x10", u"5-"}) {
     SCOPED_TRACE(StringToUtf8(Bad));
-    ExpectThrowsWithMessage<Exception>([&] { Parse(Bad); },
-                                       u"'" + String(Bad) + u"' is not a valid Oracle Number value");
+    ExpectThrowsWithMessage<Exception>(
+        [&] { Parse(Bad); }, u"'" + String(Bad) + u"' is not a valid Oracle Number value");
   }
   for (const char16_t* Zero : {u"", u"   ", u"000", u"-0", u".0"})
     EXPECT_EQ(Hex(Parse(Zero)), "80");
@@ -191,7 +195,8 @@ TEST(OraNumberUniTest, TextThatIsNoNumber) {
 }
 
 TEST(OraNumberUniTest, IntegerWidths) {
-  const int64_t Min = std::numeric_limits<int64_t>::min(), Max = std::numeric_limits<int64_t>::max();
+  const int64_t Min = std::numeric_limits<int64_t>::min(),
+                Max = std::numeric_limits<int64_t>::max();
   EXPECT_EQ(ToInt(FromInt(Min)), Min);
   EXPECT_EQ(ToInt(FromInt(Max)), Max);
   EXPECT_EQ(Text(FromInt(-1, 8, OCI_NUMBER_UNSIGNED)), "18446744073709551615");
@@ -207,10 +212,14 @@ TEST(OraNumberUniTest, IntegerWidths) {
     int Sign;
   };
   const Case TooWide[] = {
-      {u"2147483648", 4, OCI_NUMBER_SIGNED},  {u"-2147483649", 4, OCI_NUMBER_SIGNED},
-      {u"4294967296", 4, OCI_NUMBER_UNSIGNED}, {u"-1", 4, OCI_NUMBER_UNSIGNED},
-      {u"9223372036854775808", 8, OCI_NUMBER_SIGNED}, {u"18446744073709551616", 8, OCI_NUMBER_UNSIGNED},
-      {u"1000000000000000000000000000000", 8, OCI_NUMBER_SIGNED}, {u"128", 1, OCI_NUMBER_SIGNED},
+      {u"2147483648", 4, OCI_NUMBER_SIGNED},
+      {u"-2147483649", 4, OCI_NUMBER_SIGNED},
+      {u"4294967296", 4, OCI_NUMBER_UNSIGNED},
+      {u"-1", 4, OCI_NUMBER_UNSIGNED},
+      {u"9223372036854775808", 8, OCI_NUMBER_SIGNED},
+      {u"18446744073709551616", 8, OCI_NUMBER_UNSIGNED},
+      {u"1000000000000000000000000000000", 8, OCI_NUMBER_SIGNED},
+      {u"128", 1, OCI_NUMBER_SIGNED},
   };
   for (const Case& C : TooWide) {
     SCOPED_TRACE(StringToUtf8(C.Number));
@@ -244,8 +253,9 @@ TEST(OraNumberUniTest, SpecialValuesAndBadBytes) {
   };
   const Case Cases[] = {
       {{}, u"Invalid Oracle Number bytes: (none)"},
-      {TNumber(22, 0xC1), u"Invalid Oracle Number bytes: C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 "
-                          u"C1 C1 C1 C1 C1 C1 C1"},
+      {TNumber(22, 0xC1),
+       u"Invalid Oracle Number bytes: C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 "
+       u"C1 C1 C1 C1 C1 C1 C1"},
       {{0xC1, 0x00}, u"Invalid Oracle Number bytes: C1 00"},
       {{0xC1, 0x66}, u"Invalid Oracle Number bytes: C1 66"},
       {{0x3E, 0x64}, u"Invalid Oracle Number bytes: 3E 64"}, // negative without terminator
@@ -316,8 +326,8 @@ TEST(OraNumberUniTest, RandomDoublesRoundTrip) {
   std::uniform_int_distribution<int> Exponent(-140, 110);
   for (int I = 0; I < 100000; ++I) {
     // Doubles of 15 significant digits come back unchanged.
-    const std::string T = (I & 1 ? "-" : "") + std::to_string(Mantissa(Rng)) + "e" +
-                          std::to_string(Exponent(Rng));
+    const std::string T =
+        (I & 1 ? "-" : "") + std::to_string(Mantissa(Rng)) + "e" + std::to_string(Exponent(Rng));
     double X;
     std::from_chars(T.data(), T.data() + T.size(), X);
     if (std::fabs(X) < 1e-130)
@@ -375,11 +385,15 @@ TEST(OraNumberUniTest, RandomNumbersOfManyDigitsReadAsNearestDouble) {
 
 TEST(OraNumberUniTest, ByteOrderIsNumericOrder) {
   // Known values in ascending order, the infinities at the ends.
-  std::vector<TNumber> Sorted = {FromHex("00"), Parse(u"-9" + Utf8ToString(Repeat("9", 39)) + u"00"),
-                                 Parse(u"-123.45"), Parse(u"-123.4"), Parse(u"-1"),
-                                 FromHex("7F 64 66"), FromHex("80"), FromHex("80 02"),
-                                 Parse(u".05"), Parse(u".5"), Parse(u"1"), Parse(u"1.5"),
-                                 Parse(u"100"), FromHex("FF 0B"), FromHex("FF 65")};
+  std::vector<TNumber> Sorted = {
+      FromHex("00"),     Parse(u"-9" + Utf8ToString(Repeat("9", 39)) + u"00"),
+      Parse(u"-123.45"), Parse(u"-123.4"),
+      Parse(u"-1"),      FromHex("7F 64 66"),
+      FromHex("80"),     FromHex("80 02"),
+      Parse(u".05"),     Parse(u".5"),
+      Parse(u"1"),       Parse(u"1.5"),
+      Parse(u"100"),     FromHex("FF 0B"),
+      FromHex("FF 65")};
   for (size_t I = 0; I < Sorted.size(); ++I)
     for (size_t J = 0; J < Sorted.size(); ++J)
       ASSERT_EQ(Compare(Sorted[I], Sorted[J]), I < J ? -1 : (I == J ? 0 : 1)) << I << " " << J;
@@ -408,7 +422,8 @@ TEST(OraNumberUniTest, Decimals) {
       {u".05", 2, 2, u"0.05"},
       {u"1000000", 7, 0, u"1000000"},
       {u"-.0000000001", 10, 10, u"-0.0000000001"},
-      {u"1234567890123456789012345678901234567890", 40, 0, u"1234567890123456789012345678901234567890"},
+      {u"1234567890123456789012345678901234567890", 40, 0,
+       u"1234567890123456789012345678901234567890"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Number));
@@ -432,8 +447,9 @@ TEST(OraNumberUniTest, Decimals) {
   EXPECT_EQ(Z.Precision, 1);
   TOCINumber::ToBCD(FromHex("80").data(), 1, Z);
   EXPECT_EQ(Z.Precision, 0);
-  for (const TNumber& B : {FromHex("FF 65"), FromHex("00"), Parse(u"1" + Utf8ToString(Repeat("0", 64))),
-                           Parse(u"." + Utf8ToString(Repeat("0", 64)) + u"1")}) {
+  for (const TNumber& B :
+       {FromHex("FF 65"), FromHex("00"), Parse(u"1" + Utf8ToString(Repeat("0", 64))),
+        Parse(u"." + Utf8ToString(Repeat("0", 64)) + u"1")}) {
     SCOPED_TRACE(Hex(B));
     ExpectThrowsWithMessage<Exception>([&] { TOCINumber::ToBCD(B.data(), int(B.size()), Z); },
                                        u"Cannot convert to Number to BCD");
