@@ -10,7 +10,9 @@ namespace {
 
 TEST(ScopeExitTest, RunsOnReturnAndOnException) {
   int Runs = 0;
-  { auto Guard = ScopeExit([&] { ++Runs; }); }
+  {
+    auto Guard = ScopeExit([&] { ++Runs; });
+  }
   EXPECT_EQ(Runs, 1);
   try {
     auto Guard = ScopeExit([&] { ++Runs; });
