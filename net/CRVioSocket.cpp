@@ -244,10 +244,10 @@ bool TCRVioSocket::WaitForData(int MillisecondsTimeout) {
   THandleUse Use(*this);
   if (!Use.Held())
     throw SocketException(LoadResString(SSocketNotConnected), 0);
-  FLastError.clear();
+  // The error state is left alone unless the wait fails: the receive thread
+  // waits here while the owner's reads and writes keep their own errors.
   bool Readable = false;
   const int Err = SocketServices().WaitReadable(Use.Sd(), MillisecondsTimeout, Readable);
-  FLastErrorCode = Err;
   if (Use.Lost())
     return false; // aborted by another thread meanwhile
   if (Err == 0)

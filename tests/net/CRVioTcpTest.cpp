@@ -82,6 +82,17 @@ TEST(CRVioTcpTest, ClientAndServerExchangeDataOverLoopback) {
   uint8_t In[8];
   EXPECT_EQ(ReadExactly(Client, In, 8), 3);
   EXPECT_EQ(Client.LastError(), u"");
+
+  // Writing on to the vanished peer fails with the cause and does not end
+  // the process with a signal.
+  int Written = 0;
+  for (int I = 0; I < 64 && Client.LastErrorCode() == 0; ++I)
+    Written = Client.Write(Data.data(), 0, 65536);
+  EXPECT_EQ(Written, 0);
+  EXPECT_TRUE(Client.LastErrorCode() == 10054 || Client.LastErrorCode() == 10058)
+      << Client.LastErrorCode();
+  EXPECT_EQ(Client.LastError().rfind(u"Error on data writing to the connection:\r\n", 0), 0u)
+      << StringToUtf8(Client.LastError());
 }
 
 TEST(CRVioTcpTest, RefusedConnectReportsTheCause) {
