@@ -306,8 +306,14 @@ void TCRVio::Close() {
   CloseIO();
 }
 
+// The receive thread is created, replaced and freed only here and in the
+// destructor, on the owner's thread; others read FReceiveThread under FEvClose.
+// Restart and Pause take the thread's lock, which a running callback holds,
+// so they are called with FEvClose released: a callback may itself need
+// FEvClose (EndReceive, Close).
 void TCRVio::StartReceiveJob(AsyncCallback Callback, uint8_t* Buffer, int Offset, int Size) {
   std::unique_ptr<TAsyncThread> Ended;
+  TAsyncThread* Existing = nullptr;
   {
     std::lock_guard<TCriticalSection> Guard(FEvClose);
     if (FReceiveThread && FReceiveThread->Terminated() && !FClosing.load()) {
@@ -319,13 +325,17 @@ void TCRVio::StartReceiveJob(AsyncCallback Callback, uint8_t* Buffer, int Offset
         Ended = std::move(FReceiveThread);
       }
     }
-    if (FReceiveThread) {
-      FReceiveThread->Restart(this, std::move(Callback), Buffer, Offset, Size);
-    } else {
+    if (!FReceiveThread) {
+      // Stored before its first callback can look for it: that callback
+      // waits for FEvClose.
       FReceiveThread =
           std::make_unique<TAsyncReceiveThread>(this, std::move(Callback), Buffer, Offset, Size);
+    } else {
+      Existing = FReceiveThread.get();
     }
   }
+  if (Existing)
+    Existing->Restart(this, std::move(Callback), Buffer, Offset, Size);
   // Joined outside the lock: the ending thread may be closing this transport.
   Ended.reset();
 }
@@ -377,9 +387,13 @@ void TCRVio::SetNonBlocking(bool Value) {
         },
         nullptr, 0, 0);
   } else {
-    std::lock_guard<TCriticalSection> Guard(FEvClose);
-    if (FReceiveThread)
-      FReceiveThread->Pause();
+    TAsyncThread* Thread;
+    {
+      std::lock_guard<TCriticalSection> Guard(FEvClose);
+      Thread = FReceiveThread.get();
+    }
+    if (Thread)
+      Thread->Pause();
   }
 }
 

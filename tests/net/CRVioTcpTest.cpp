@@ -252,16 +252,30 @@ TEST(CRVioTcpTest, CloseFromOtherThreadsWakesABlockedReader) {
   EXPECT_FALSE(Client.Connected());
 }
 
-TEST(CRVioTcpTest, AbortWakesAReceiveThreadWaitingForData) {
+// Tells when a wait for data has begun.
+class TWaitWatch : public TSocketServices {
+public:
+  int WaitReadable(TSocketHandle Sd, int TimeoutMs, bool& Readable) override {
+    Entered.SetEvent();
+    return TSocketServices::WaitReadable(Sd, TimeoutMs, Readable);
+  }
+  TEvent Entered;
+};
+
+TEST(CRVioTcpTest, CloseWakesAReceiveThreadWaitingForData) {
+  TWaitWatch Watch;
+  TSocketServicesScope Scope(&Watch);
   TLoopbackListener Listener;
   TCRVioTcp Client(u"127.0.0.1", Listener.Port(), ivIPv4);
   std::unique_ptr<TCRVioTcp> Server = Listener.Connect(Client);
   uint8_t Buffer[8];
-  bool Called = false;
+  std::atomic<bool> Called{false};
   Client.BeginReceive(
       Buffer, 0, 8, [&](IScAsyncResult*) { Called = true; }, nullptr);
-  Client.Close(); // the thread waits in poll without limit; Close ends it
-  EXPECT_FALSE(Called);
+  ASSERT_EQ(Watch.Entered.WaitFor(10000), wrSignaled);
+  std::thread Closer([&] { Client.Close(); }); // the thread waits without limit
+  Closer.join();
+  EXPECT_FALSE(Called.load());
   EXPECT_FALSE(Client.Connected());
 }
 
