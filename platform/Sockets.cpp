@@ -299,10 +299,13 @@ int TSocketServices::Accept(TSocketHandle Sd, TSocketHandle& NewSd, TSockAddress
   NewSd = InvalidSocketHandle;
   sockaddr_storage S;
   int Fd;
+  // A receive time-out on the listening socket ends accept here (EAGAIN), but
+  // not under Winsock, where a listener waits for its clients as long as it
+  // takes: so the wait goes on. A shutdown still ends it (EINVAL).
   do {
     socklen_t Len = sizeof S;
     Fd = ::accept4(static_cast<int>(Sd), reinterpret_cast<sockaddr*>(&S), &Len, SOCK_CLOEXEC);
-  } while (Fd < 0 && errno == EINTR);
+  } while (Fd < 0 && (errno == EINTR || errno == EAGAIN));
   if (Fd < 0)
     return LastCode();
   FromNative(reinterpret_cast<const sockaddr*>(&S), From);
