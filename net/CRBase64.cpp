@@ -9,7 +9,8 @@
 
 namespace renovo {
 
-static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+static constexpr char Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
 // The value of each alphabet character, -1 for every other byte below 128.
 struct TDecodeTable {
