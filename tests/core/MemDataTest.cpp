@@ -263,6 +263,7 @@ std::vector<TValueCase> ValueCases() {
   const int32_t Day = 693596;            // 1900-01-01, TDateTime 2
   const int32_t Noon = 12 * 3600 * 1000; // TDateTime 0.5
   const double MSecs = double(Day) * 86400000.0 + Noon;
+  const double BeforeEpoch = 693593.0 * 86400000.0 + 6 * 3600 * 1000;
   return {
       {"unknown", dtUnknown, 0, 0, Handle, Handle, Handle},
       {"8-bit text cut to its size", dtAStr, 4, 0, AnsiBytes("abcdef", 7), AnsiBytes("abcd", 5),
@@ -295,6 +296,9 @@ std::vector<TValueCase> ValueCases() {
       {"date as day number", dtDate, 0, 0, Bytes(Day), Bytes(2.0), Bytes(Day)},
       {"time as milliseconds", dtTime, 0, 0, Bytes(Noon), Bytes(0.5), Bytes(Noon)},
       {"date-time as milliseconds", dtDateTime, 0, 0, Bytes(MSecs), Bytes(2.5), Bytes(MSecs)},
+      // 1899-12-29 06:00: the day before the epoch, the time still added.
+      {"date-time before 1899-12-30", dtDateTime, 0, 0, Bytes(BeforeEpoch), Bytes(-1.25),
+       Bytes(BeforeEpoch)},
       {"sql time stamp", dtSQLTimeStamp, 0, 0, Bytes(Stamp), Bytes(Stamp), Bytes(Stamp)},
       {"sql time stamp with offset", dtSQLTimeStampOffset, 0, 0, Bytes(StampOffset),
        Bytes(StampOffset), Bytes(StampOffset)},
@@ -741,6 +745,37 @@ TEST(MemDataTest, DerivedFlagsFollowTheRecordSetClass) {
     EXPECT_EQ(Test->IsSharedObject(), C.TestShared || C.BaseShared);
     EXPECT_EQ(Test->IsComplex(), C.TestComplex || C.BaseComplex);
   }
+}
+
+// A provider's record set that sizes one code its own way, and a descendant
+// that answers nothing itself.
+class TSizingData : public TData {
+  RENOVO_DATA_CLASS(TSizingData)
+public:
+  static int GetBufferSize(TRecordSetClass Cls, uint16_t DataType, int LengthInChars) {
+    return DataType == dtDateTime ? 7 : TData::GetBufferSize(Cls, DataType, LengthInChars);
+  }
+};
+RENOVO_DATA_CLASS_IMPL(TSizingData, TData, nullptr,
+                       (TDataClassOps{.GetBufferSize = &TSizingData::GetBufferSize}))
+
+class TInheritingData : public TSizingData {
+  RENOVO_DATA_CLASS(TInheritingData)
+};
+RENOVO_DATA_CLASS_IMPL(TInheritingData, TSizingData, nullptr, (TDataClassOps{}))
+
+TEST(MemDataTest, ClassOperationsAreInherited) {
+  for (TRecordSetClass Cls : {TSizingData::StaticClass(), TInheritingData::StaticClass()}) {
+    SCOPED_TRACE(StringToUtf8(Cls->ClassName()));
+    EXPECT_EQ(Cls->GetBufferSize(dtDateTime, 0), 7);
+    EXPECT_EQ(Cls->GetBufferSize(dtInt32, 0), 4);
+    EXPECT_TRUE(Cls->IsBlobDataType(dtMemo));
+    EXPECT_FALSE(Cls->IsObjectDataType(dtObject));
+    EXPECT_TRUE(Cls->InheritsFrom(TData::StaticClass()));
+  }
+  TInheritingData Data;
+  EXPECT_EQ(Data.DataClass(), TInheritingData::StaticClass());
+  EXPECT_EQ(Data.CreateFieldDesc()->RecordSetClass(), TInheritingData::StaticClass());
 }
 
 TEST(MemDataTest, AssignCopiesTheDescriptionOnly) {
