@@ -1120,6 +1120,20 @@ TEST(MemDataTest, ChildFieldsGoThroughTheParentObject) {
   EXPECT_STREQ(Dest, "555-0100");
   EXPECT_TRUE(Obj->GetAttrIsNull(u"NAME"));
   EXPECT_FALSE(Obj->GetAttrIsNull(u"PHONES[2].NUMBER"));
+  // The buffer of a child value is the object's copy, for the caller to free.
+  uint16_t DataType, Length;
+  bool HasParent, IsFixed, NativeBuffer;
+  void* Buf =
+      Data.GetMappedFieldBuf(Rec, City, DataType, Length, HasParent, IsFixed, Blank, NativeBuffer);
+  EXPECT_EQ(DataType, dtAStr);
+  EXPECT_EQ(Length, 10);
+  EXPECT_TRUE(HasParent);
+  EXPECT_FALSE(Blank);
+  EXPECT_FALSE(NativeBuffer);
+  EXPECT_STREQ(static_cast<char*>(Buf), "Leeds");
+  Marshal::FreeHGlobal(Buf);
+  EXPECT_EQ(Data.GetFieldBuf(Rec, P, DataType, Blank, NativeBuffer), Rec.At(P->Offset()));
+  EXPECT_TRUE(NativeBuffer);
   Data.SetNull(City, Rec, true);
   EXPECT_TRUE(Data.GetNull(City, Rec));
   EXPECT_EQ(Data.GetFieldObject(P, Rec), Obj);
