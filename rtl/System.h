@@ -14,6 +14,10 @@ namespace renovo {
 
 class TObject;
 class TComponent;
+
+// Raises EAssertionFailed (rtl/SysUtils.h, RENOVO_ASSERT) for a failed
+// consistency check.
+[[noreturn]] void AssertionFailed(const char* Text, const char* File, int Line);
 struct TClassDesc;
 
 // The line break the runtime writes (string lists, messages): CR LF, as the
@@ -158,9 +162,16 @@ public:
   constexpr bool SubsetOf(const TSet& O) const { return (*this - O).Empty(); }
 
 private:
+  // A member outside 0..N-1 is a programming error: EAssertionFailed where
+  // assertions are on. Without them it is mapped onto the last member rather
+  // than written past the bits.
   static constexpr size_t Index(E Item) {
     const auto I = static_cast<size_t>(static_cast<std::underlying_type_t<E>>(Item));
-    return I < N ? I : N - 1; // out-of-range members are a programming error; keep memory safe
+#if RENOVO_ASSERTIONS
+    if (I >= N)
+      AssertionFailed("set member out of range", __FILE__, __LINE__);
+#endif
+    return I < N ? I : N - 1;
   }
   std::array<uint64_t, Words> FBits{};
 };
