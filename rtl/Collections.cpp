@@ -154,7 +154,7 @@ void TCollection::Delete(int Index) {
 void TCollection::Clear() {
   if (FItems.empty())
     return;
-  TUpdateGuard<TCollection> Scope(*this);
+  auto Scope = UpdateScope(*this);
   while (!FItems.empty())
     FreeItem(FItems.back());
 }
@@ -174,7 +174,7 @@ void TCollection::Assign(const TPersistent* Source) {
   }
   if (Src == this)
     return;
-  TUpdateGuard<TCollection> Scope(*this);
+  auto Scope = UpdateScope(*this);
   Clear();
   for (TCollectionItem* Item : Src->FItems)
     Add()->Assign(Item);

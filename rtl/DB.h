@@ -762,6 +762,7 @@ private:
   void MoveBuffer(int CurIndex, int NewIndex);
   void ActivateBuffers();
   void RecoverWindow();
+  void CloseCursorQuietly() noexcept;
   // First (false) and Last (true).
   void MoveToEnd(bool ToLast);
   void BeginInsertAppend();

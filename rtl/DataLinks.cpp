@@ -8,6 +8,7 @@
 #include "rtl/DataLinks.h"
 
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 
@@ -86,13 +87,8 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    FUpdating = false;
-    throw;
-  }
-  FUpdating = false;
+  auto Done = ScopeExit([this] { FUpdating = false; });
+  UpdateData();
 }
 
 void TDataLink::SetActive(bool Value) {

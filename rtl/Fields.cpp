@@ -4,6 +4,7 @@
 #include "platform/CodePages.h"
 #include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -276,15 +277,11 @@ void TField::Validate(const void* Buffer) {
     return;
   FValidating = true;
   FValueBuffer = Buffer;
-  try {
-    FOnValidate(this);
-  } catch (...) {
+  auto Done = ScopeExit([this] {
     FValidating = false;
     FValueBuffer = nullptr;
-    throw;
-  }
-  FValidating = false;
-  FValueBuffer = nullptr;
+  });
+  FOnValidate(this);
 }
 
 void TField::FocusControl() {
