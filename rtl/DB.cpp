@@ -286,19 +286,30 @@ TDataSet::TDataSet(TComponent* AOwner)
       FConstraints(std::make_unique<TCheckConstraints>(this)) {}
 
 TDataSet::~TDataSet() {
+  // Deleted without Free: nothing is told, nothing is left pointing here.
+  UnlinkDataSetField();
+  for (TDataSource* Source : FDataSources)
+    Source->DataSetDeleted();
+  FDataSources.clear();
+  while (FFields->Count() > 0)
+    delete FFields->Fields(FFields->Count() - 1);
+}
+
+void TDataSet::BeforeDestruction() {
+  TFirstError Errors;
   Destroying();
-  try {
-    Close();
-  } catch (...) {
-    // Nothing can report it now; the buffers are freed whatever happened.
+  Errors.Run([this] { Close(); });
+  // A Close whose state change raised has not reached the cursor yet.
+  if (IsCursorOpen())
+    Errors.Run([this] { CloseCursor(); });
+  UnlinkDataSetField();
+  while (!FDataSources.empty()) {
+    TDataSource* Source = FDataSources.back();
+    Errors.Run([Source] { Source->SetDataSet(nullptr); }); // takes itself out first
   }
-  try {
-    SetDataSetField(nullptr); // inactive now: cannot fail
-  } catch (...) {
-  }
-  while (!FDataSources.empty())
-    FDataSources.back()->SetDataSet(nullptr);
-  FFields->Clear();
+  Errors.Run([this] { FFields->Clear(); });
+  Errors.Run([this] { TComponent::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 // ---------------------------------------------------------------------------
@@ -1579,12 +1590,12 @@ int TDataSet::ProviderExecuteStatement(const String&, TParams*) {
   DatabaseError(LoadResString(SProviderSQLNotSupported), this);
 }
 
-int TDataSet::ProviderExecuteStatement(const String&, TParams*, std::unique_ptr<TDataSet>&) {
+int TDataSet::ProviderExecuteStatement(const String&, TParams*, TObjectPtr<TDataSet>&) {
   DatabaseError(LoadResString(SProviderSQLNotSupported), this);
 }
 
 int TDataSet::ProviderExecuteStatement(const String& SQL, TParams* Params,
-                                       std::unique_ptr<TDataSet>* ResultSet) {
+                                       TObjectPtr<TDataSet>* ResultSet) {
   return ResultSet ? ProviderExecuteStatement(SQL, Params, *ResultSet)
                    : ProviderExecuteStatement(SQL, Params);
 }
@@ -1670,13 +1681,7 @@ void TDataSet::SetDataSetField(TDataSetField* Value) {
   if (Value && Value->DataSet() == this)
     DatabaseError(LoadResString(SCircularDataLink), this);
   CheckInactive();
-  if (FDataSetField) {
-    if (TDataSet* Parent = FDataSetField->DataSet()) {
-      auto& Nested = Parent->FNestedDataSets;
-      Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
-    }
-    FDataSetField->FNestedDataSet = nullptr;
-  }
+  UnlinkDataSetField();
   FDataSetField = Value;
   if (Value) {
     if (Value->FNestedDataSet)
@@ -1685,6 +1690,17 @@ void TDataSet::SetDataSetField(TDataSetField* Value) {
     if (TDataSet* Parent = Value->DataSet())
       Parent->FNestedDataSets.push_back(this);
   }
+}
+
+void TDataSet::UnlinkDataSetField() {
+  if (!FDataSetField)
+    return;
+  if (TDataSet* Parent = FDataSetField->DataSet()) {
+    auto& Nested = Parent->FNestedDataSets;
+    Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
+  }
+  FDataSetField->FNestedDataSet = nullptr;
+  FDataSetField = nullptr;
 }
 
 // ---------------------------------------------------------------------------

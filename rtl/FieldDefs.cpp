@@ -176,7 +176,7 @@ TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField,
   if (!Class)
     DatabaseErrorFmt(LoadResString(SUnknownFieldType), {Name()}, DS);
   auto* Field = static_cast<TField*>(Class->CreateComponent(Owner));
-  auto Failed = ScopeFinally([Field] { delete Field; });
+  auto Failed = ScopeFinally([Field] { Field->Free(); });
   Field->SetFieldName(FieldName.empty() ? Name() : FieldName);
   if (Field->Size() != FSize)
     Field->SetSize(FSize);
@@ -273,7 +273,7 @@ TFieldDef* TFieldDefs::AddFieldDef() {
 void TFieldDefs::Add(const String& Name, TFieldType DataType, int Size, bool Required) {
   auto Update = UpdateScope(*this);
   TFieldDef* Def = AddFieldDef();
-  auto Failed = ScopeFinally([Def] { delete Def; });
+  auto Failed = ScopeFinally([Def] { Def->Free(); });
   Def->SetName(Name);
   Def->SetDataType(DataType);
   Def->SetSize(Size);

@@ -94,4 +94,32 @@ template <class F>
   return TScopeFinally<F>(std::move(Fn));
 }
 
+// Runs the steps of a teardown so that each one runs whatever the others
+// do: the first error is kept, the later ones are dropped, and Raise gives
+// the kept one to the caller once every step has run.
+//
+//   TFirstError Errors;
+//   for (TLink* Link : Links)
+//     Errors.Run([&] { Link->Detach(); });
+//   Errors.Raise();
+class TFirstError {
+public:
+  template <class F>
+  void Run(F&& Step) noexcept {
+    try {
+      Step();
+    } catch (...) {
+      if (!FError)
+        FError = std::current_exception();
+    }
+  }
+  void Raise() {
+    if (FError)
+      std::rethrow_exception(std::exchange(FError, nullptr));
+  }
+
+private:
+  std::exception_ptr FError;
+};
+
 } // namespace renovo

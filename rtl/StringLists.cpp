@@ -303,7 +303,7 @@ TStringList::~TStringList() {
   FOnChanging = nullptr;
   if (FOwnsObjects)
     for (TStringItem& Item : FList)
-      delete Item.FObject;
+      TObjectDeleter()(Item.FObject);
 }
 
 void TStringList::CheckIndex(int Index) const {
@@ -393,7 +393,7 @@ void TStringList::PutObject(int Index, TObject* AObject) {
   TObject*& Slot = FList[static_cast<size_t>(Index)].FObject;
   TObject* Old = std::exchange(Slot, AObject);
   if (FOwnsObjects && Old != AObject)
-    delete Old;
+    TObjectDeleter()(Old);
   Changed();
 }
 
@@ -403,7 +403,7 @@ void TStringList::Delete(int Index) {
   TObject* Obj = FList[static_cast<size_t>(Index)].FObject;
   FList.erase(FList.begin() + Index);
   if (FOwnsObjects)
-    delete Obj;
+    TObjectDeleter()(Obj);
   Changed();
 }
 
@@ -415,7 +415,7 @@ void TStringList::Clear() {
   Old.swap(FList);
   if (FOwnsObjects)
     for (TStringItem& Item : Old)
-      delete Item.FObject;
+      TObjectDeleter()(Item.FObject);
   Changed();
 }
 

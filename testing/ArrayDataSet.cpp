@@ -90,10 +90,7 @@ void TArrayBlobStream::SetSize(int64_t NewSize) {
 
 TArrayDataSet::TArrayDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
-TArrayDataSet::~TArrayDataSet() {
-  Destroying();
-  Close();
-}
+TArrayDataSet::~TArrayDataSet() = default;
 
 TArrayDataSet::TRecInfo TArrayDataSet::Info(TRecordBuffer Buffer) {
   TRecInfo R;
