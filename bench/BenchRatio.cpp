@@ -36,8 +36,8 @@ std::vector<TPair>& Pairs() {
 }
 
 struct TOptions {
-  int Rounds = 15;
-  double RoundSeconds = 0.04; // per side and round
+  int Rounds = 31;
+  double RoundSeconds = 0.02; // per side and round
   bool Wall = false;          // time by the wall clock instead of CPU time
   std::string Filter;         // regular expression over pair names
 };
