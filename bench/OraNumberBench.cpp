@@ -2,7 +2,7 @@
 // std::to_chars and std::from_chars of the same values in text: random
 // integers of every magnitude, and doubles of 15 significant digits from
 // 1e-20 to 1e20. One iteration covers all 4096 values (tens of microseconds),
-// and the runner times thousands of iterations at a stretch, far above the
+// and the runner times hundreds of iterations at a stretch, far above the
 // clock's resolution. The goal is 0.8 or more.
 #include "BenchRatio.h"
 
