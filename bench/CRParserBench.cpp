@@ -13,10 +13,10 @@
 //     rewound for each pass (creating it copies the text);
 //     sqlite3_complete16 reads the same UTF-16 bytes (converting them to
 //     UTF-8 first, as SQLite does for all UTF-16 input).
-//   lex String against sqlite3_complete: the same characters, the lexer
-//     reading twice the bytes (no goal).
-//   lex+copy texts: as the String pair, every token's text copied out too
-//     (no goal).
+//   lex String; SQLite UTF-8: the same characters, the lexer reading the
+//     String, sqlite3_complete the UTF-8 bytes, half as many (no goal).
+//   lex+copy String; SQLite UTF-8: as that pair, every token's text copied
+//     out too (no goal).
 // All report the UTF-8 size, so the ratio is the ratio of the times. Goal for
 // the pairs over the same bytes: within three times SQLite's time (0.33).
 #include "BenchRatio.h"
@@ -163,11 +163,11 @@ const bool Registered = [] {
       "lex 10 MB String (UTF-16)", 0.33, "sqlite3_complete16(UTF-16)",
       [](TBenchState& S) { LexScript(S, false); }, [](TBenchState& S) { SqliteComplete(S, true); });
   RegisterPair(
-      "lex 10 MB String (UTF-16)", 0, "sqlite3_complete(UTF-8)",
+      "lex 10 MB String; SQLite UTF-8", 0, "sqlite3_complete(UTF-8)",
       [](TBenchState& S) { LexScript(S, false); },
       [](TBenchState& S) { SqliteComplete(S, false); });
   RegisterPair(
-      "lex+copy texts 10 MB String", 0, "sqlite3_complete(UTF-8)",
+      "lex+copy String; SQLite UTF-8", 0, "sqlite3_complete(UTF-8)",
       [](TBenchState& S) { LexScript(S, true); }, [](TBenchState& S) { SqliteComplete(S, false); });
   return true;
 }();

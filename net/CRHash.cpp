@@ -21,6 +21,7 @@ namespace renovo {
 // compiled for BMI2 as well.
 #define RENOVO_HASH_INLINE __attribute__((always_inline)) static inline
 #define RENOVO_TARGET_BMI2 __attribute__((target("bmi2")))
+#define RENOVO_TARGET_AVX_BMI2 __attribute__((target("avx,bmi2")))
 
 RENOVO_CLASS_IMPL_CREATABLE(THash_MD4, THashAlgorithm)
 RENOVO_CLASS_IMPL_CREATABLE(THash_MD5, THash_MD4)
@@ -508,8 +509,7 @@ RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data,
   Sha512Vector(Digest, Data, Blocks);
 }
 
-__attribute__((target("avx,bmi2"))) static void Sha512Avx(uint64_t* Digest, const uint8_t* Data,
-                                                          size_t Blocks) {
+RENOVO_TARGET_AVX_BMI2 static void Sha512Avx(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
   Sha512Vector(Digest, Data, Blocks);
 }
 
