@@ -8,6 +8,9 @@
 // Timing ours, then the baseline, round after round, puts both sides of every
 // round under the same load; the median round ratio ignores the rounds a burst
 // split, and the lowest and highest round show how far a run can be trusted.
+// Slower spells that last seconds (a busy neighbour on the same core) are met
+// by letting the pairs take turns: each pair's rounds spread over the whole
+// run instead of falling into one spell.
 #include "BenchRatio.h"
 
 #include RENOVO_BENCH_INIT_HEADER
@@ -105,36 +108,41 @@ std::string Throughput(double WorkPerSecond, bool Bytes) {
   return Buf;
 }
 
-void RunPair(const TPair& P, const TOptions& Options) {
-  std::string Error;
-  const int64_t NOurs = Calibrate(P.Ours, Options, Error);
-  const int64_t NBase = Error.empty() ? Calibrate(P.Base, Options, Error) : 0;
+// A pair's calibration and the rounds measured so far.
+struct TPairRun {
+  const TPair* Pair;
+  int64_t NOurs = 0, NBase = 0;
   std::vector<double> Ratios, OursRates, BaseRates;
   bool Bytes = false;
-  for (int Round = 0; Error.empty() && Round < Options.Rounds; ++Round) {
-    const TSideRun A = RunSide(P.Ours, NOurs, Options);
-    const TSideRun B = RunSide(P.Base, NBase, Options);
-    Error = !A.Error.empty() ? A.Error : B.Error;
-    // Below the clock's resolution a round says nothing; calibration makes
-    // this rare.
-    if (A.Seconds <= 0 || B.Seconds <= 0)
-      continue;
-    OursRates.push_back(A.Work / A.Seconds);
-    BaseRates.push_back(B.Work / B.Seconds);
-    Ratios.push_back(OursRates.back() / BaseRates.back());
-    Bytes = A.Bytes;
-  }
-  if (!Error.empty()) {
-    std::printf("  %-30s FAILED: %s\n", P.Name.c_str(), Error.c_str());
-    std::fflush(stdout);
+  std::string Error;
+};
+
+void RunRound(TPairRun& R, const TOptions& Options) {
+  const TSideRun A = RunSide(R.Pair->Ours, R.NOurs, Options);
+  const TSideRun B = RunSide(R.Pair->Base, R.NBase, Options);
+  R.Error = !A.Error.empty() ? A.Error : B.Error;
+  // Below the clock's resolution a round says nothing; calibration makes
+  // this rare.
+  if (!R.Error.empty() || A.Seconds <= 0 || B.Seconds <= 0)
+    return;
+  R.OursRates.push_back(A.Work / A.Seconds);
+  R.BaseRates.push_back(B.Work / B.Seconds);
+  R.Ratios.push_back(R.OursRates.back() / R.BaseRates.back());
+  R.Bytes = A.Bytes;
+}
+
+void PrintPair(const TPairRun& R) {
+  const TPair& P = *R.Pair;
+  if (!R.Error.empty()) {
+    std::printf("  %-30s FAILED: %s\n", P.Name.c_str(), R.Error.c_str());
     return;
   }
-  if (Ratios.empty()) {
+  if (R.Ratios.empty()) {
     std::printf("  %-30s no round was long enough to time\n", P.Name.c_str());
     return;
   }
-  const double Mid = Median(Ratios);
-  const auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
+  const double Mid = Median(R.Ratios);
+  const auto [Low, High] = std::minmax_element(R.Ratios.begin(), R.Ratios.end());
   std::string Verdict;
   if (P.Goal > 0) {
     char Buf[48];
@@ -146,11 +154,32 @@ void RunPair(const TPair& P, const TOptions& Options) {
   } else {
     Verdict = "no goal";
   }
-  const std::string Rates = "renovo " + Throughput(Median(OursRates), Bytes) + ", " + P.Baseline +
-                            " " + Throughput(Median(BaseRates), Bytes);
+  const std::string Rates = "renovo " + Throughput(Median(R.OursRates), R.Bytes) + ", " +
+                            P.Baseline + " " + Throughput(Median(R.BaseRates), R.Bytes);
   std::printf("  %-30s %5.2f  [%5.2f .. %5.2f]  %-58s %s\n", P.Name.c_str(), Mid, *Low, *High,
               Rates.c_str(), Verdict.c_str());
-  std::fflush(stdout);
+}
+
+// Calibrates every pair, then runs round 1 of every pair, round 2 of every
+// pair, and so on: a pair's rounds spread over the whole program, so a slow
+// spell of the machine lasting seconds (a neighbour on the same core) touches
+// a few rounds of each pair instead of all rounds of one.
+void RunPairs(const std::vector<const TPair*>& Selected, const TOptions& Options) {
+  std::vector<TPairRun> Runs;
+  for (const TPair* P : Selected) {
+    TPairRun R;
+    R.Pair = P;
+    R.NOurs = Calibrate(P->Ours, Options, R.Error);
+    if (R.Error.empty())
+      R.NBase = Calibrate(P->Base, Options, R.Error);
+    Runs.push_back(std::move(R));
+  }
+  for (int Round = 0; Round < Options.Rounds; ++Round)
+    for (TPairRun& R : Runs)
+      if (R.Error.empty())
+        RunRound(R, Options);
+  for (const TPairRun& R : Runs)
+    PrintPair(R);
 }
 
 bool ParseOptions(int Argc, char** Argv, TOptions& Options) {
@@ -205,12 +234,15 @@ int main(int argc, char** argv) {
     return 2;
   renovo::TStartup Startup({&renovo::RENOVO_BENCH_INIT});
   std::printf("throughput ratio renovo / baseline: median of %d rounds [lowest .. highest "
-              "round]; each round times renovo, then the baseline, for about %.0f ms each (%s)\n",
+              "round]; each round times renovo, then the baseline, for about %.0f ms each (%s); "
+              "the pairs take turns round by round\n",
               Options.Rounds, Options.RoundSeconds * 1000,
               Options.Wall ? "wall clock" : "process CPU time");
   const std::regex Filter(Options.Filter);
+  std::vector<const renovo::TPair*> Selected;
   for (const renovo::TPair& P : renovo::Pairs())
     if (Options.Filter.empty() || std::regex_search(P.Name, Filter))
-      renovo::RunPair(P, Options);
+      Selected.push_back(&P);
+  renovo::RunPairs(Selected, Options);
   return 0;
 }
