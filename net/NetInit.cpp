@@ -1,10 +1,13 @@
 // net/NetInit.cpp - the network and cryptography library's process-wide state,
-// built in this order: the message table. Stopping also cleans up the socket
-// library.
+// built in this order: the message table, the value encryptor's random
+// generator, the big-integer random generator. Stopping frees the big-integer
+// generator, cleans up the socket library, then frees the encryptor's
+// generator.
 #include "net/NetInit.h"
 
 #include "net/CRVioSocket.h"
 #include "net/NetConsts.h"
+#include "net/NetInitPrivate.h"
 #include "rtl/RtlInit.h"
 
 namespace renovo {
@@ -14,10 +17,14 @@ extern const size_t NetMessageCount;
 
 static void InitializeNet() {
   RegisterMessageTable(NetMessages, NetMessageCount);
+  CreateEncryptionRandom();
+  CreateBigIntegerRandom();
 }
 
 static void FinalizeNet() {
+  FreeBigIntegerRandom();
   CleanupSocketLibrary();
+  FreeEncryptionRandom();
   UnregisterMessageTable(NetMessages, NetMessageCount);
 }
 
