@@ -14,6 +14,7 @@
 // build computes the same values. An even modulus uses Barrett reduction.
 #include "net/CRBigInteger.h"
 
+#include "net/CRBigIntegerPrivate.h"
 #include "net/CRRNG.h"
 #include "net/NetConsts.h"
 #include "net/NetInitPrivate.h"
@@ -1011,13 +1012,34 @@ private:
 
 } // namespace
 
+#if defined(__SIZEOF_INT128__)
+static std::atomic<int> GLimbBits{64};
+#else
+static std::atomic<int> GLimbBits{32};
+#endif
+
+int MontgomeryLimbBits() {
+  return GLimbBits;
+}
+
+void SetMontgomeryLimbBits(int Bits) {
+#if defined(__SIZEOF_INT128__)
+  if (Bits == 32 || Bits == 64)
+    GLimbBits = Bits;
+#else
+  (void)Bits;
+#endif
+}
+
 static TWords MontgomeryPow(const TWords& Base, const TWords& Exp, const TWords& N) {
 #if defined(__SIZEOF_INT128__)
-  __extension__ typedef unsigned __int128 TDouble64;
-  TMontgomery<uint64_t, TDouble64> Mont(N);
-#else
-  TMontgomery<uint32_t, uint64_t> Mont(N);
+  if (GLimbBits == 64) {
+    __extension__ typedef unsigned __int128 TDouble64;
+    TMontgomery<uint64_t, TDouble64> Mont(N);
+    return Mont.Pow(Base, Exp);
+  }
 #endif
+  TMontgomery<uint32_t, uint64_t> Mont(N);
   return Mont.Pow(Base, Exp);
 }
 

@@ -6,13 +6,16 @@
 
 #include "CryptoReference.h"
 
+#include "net/CRBigIntegerPrivate.h"
 #include "net/CRRNG.h"
 #include "rtl/FMTBcd.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,39 +131,54 @@ TEST(CRBigIntegerTest, ShiftsMatchOpenSsl) {
   }
 }
 
-TEST(CRBigIntegerTest, ModularArithmeticMatchesOpenSsl) {
-  TCtx C;
-  TTestRandom Rand(3);
-  auto Random = [&](int Bytes) {
-    const TBytes B = Rand.Bytes(size_t(Bytes));
-    return TBn(BN_bin2bn(B.data(), int(B.size()), nullptr));
-  };
-  for (int Bytes : {1, 3, 4, 5, 8, 12, 16, 33, 64, 128, 256}) {
-    for (int Round = 0; Round < 6; ++Round) {
-      TBn N = Random(Bytes), Base = Random(Rand.Int(1, Bytes + 8)), E = Random(Rand.Int(1, Bytes));
-      if (Round % 2 == 0)
-        BN_set_bit(N.get(), 0); // odd moduli take the Montgomery path, even ones Barrett
-      else
-        BN_clear_bit(N.get(), 0);
-      if (BN_is_zero(N.get()) || BN_is_one(N.get()))
-        continue;
-      SCOPED_TRACE(BnHex(Base.get()) + " ^ " + BnHex(E.get()) + " mod " + BnHex(N.get()));
-      TBn R(BN_new());
-      BN_mod_exp(R.get(), Base.get(), E.get(), N.get(), C.Ctx);
-      const TBig X = FromBn(Base.get()), Y = FromBn(E.get()), M = FromBn(N.get());
-      EXPECT_EQ(Hex(*X->ModPow(*Y, *M)), BnHex(R.get()));
-      EXPECT_EQ(Hex(*X->ModPow(*Y, *M->Negate())), BnHex(R.get()));
-
-      BN_gcd(R.get(), Base.get(), N.get(), C.Ctx);
-      EXPECT_EQ(Hex(*X->gcd(*M)), BnHex(R.get()));
-      EXPECT_EQ(Hex(*X->Negate()->gcd(*M)), BnHex(R.get()));
-      if (BN_mod_inverse(R.get(), Base.get(), N.get(), C.Ctx))
-        EXPECT_EQ(Hex(*X->ModInverse(*M)), BnHex(R.get()));
-      else
-        ExpectThrowsWithMessage<EBigIntegerError>([&] { X->ModInverse(*M); },
-                                                  u"The BigInteger value has no inverse");
-    }
+// Runs Body with the Montgomery path of this build and with 32-bit limbs, the
+// path of a 32-bit build.
+void ForEachLimbWidth(const std::function<void()>& Body) {
+  const int Old = MontgomeryLimbBits();
+  auto Restore = ScopeExit([Old] { SetMontgomeryLimbBits(Old); });
+  for (int Bits : {64, 32}) {
+    SCOPED_TRACE(Bits);
+    SetMontgomeryLimbBits(Bits);
+    Body();
   }
+}
+
+TEST(CRBigIntegerTest, ModularArithmeticMatchesOpenSsl) {
+  ForEachLimbWidth([] {
+    TCtx C;
+    TTestRandom Rand(3);
+    auto Random = [&](int Bytes) {
+      const TBytes B = Rand.Bytes(size_t(Bytes));
+      return TBn(BN_bin2bn(B.data(), int(B.size()), nullptr));
+    };
+    for (int Bytes : {1, 3, 4, 5, 8, 12, 16, 33, 64, 128, 256}) {
+      for (int Round = 0; Round < 6; ++Round) {
+        TBn N = Random(Bytes), Base = Random(Rand.Int(1, Bytes + 8)),
+            E = Random(Rand.Int(1, Bytes));
+        if (Round % 2 == 0)
+          BN_set_bit(N.get(), 0); // odd moduli take the Montgomery path, even ones Barrett
+        else
+          BN_clear_bit(N.get(), 0);
+        if (BN_is_zero(N.get()) || BN_is_one(N.get()))
+          continue;
+        SCOPED_TRACE(BnHex(Base.get()) + " ^ " + BnHex(E.get()) + " mod " + BnHex(N.get()));
+        TBn R(BN_new());
+        BN_mod_exp(R.get(), Base.get(), E.get(), N.get(), C.Ctx);
+        const TBig X = FromBn(Base.get()), Y = FromBn(E.get()), M = FromBn(N.get());
+        EXPECT_EQ(Hex(*X->ModPow(*Y, *M)), BnHex(R.get()));
+        EXPECT_EQ(Hex(*X->ModPow(*Y, *M->Negate())), BnHex(R.get()));
+
+        BN_gcd(R.get(), Base.get(), N.get(), C.Ctx);
+        EXPECT_EQ(Hex(*X->gcd(*M)), BnHex(R.get()));
+        EXPECT_EQ(Hex(*X->Negate()->gcd(*M)), BnHex(R.get()));
+        if (BN_mod_inverse(R.get(), Base.get(), N.get(), C.Ctx))
+          EXPECT_EQ(Hex(*X->ModInverse(*M)), BnHex(R.get()));
+        else
+          ExpectThrowsWithMessage<EBigIntegerError>([&] { X->ModInverse(*M); },
+                                                    u"The BigInteger value has no inverse");
+      }
+    }
+  });
 }
 
 TEST(CRBigIntegerTest, ModularEdgeCases) {
