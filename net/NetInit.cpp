@@ -5,10 +5,10 @@
 // generator.
 #include "net/NetInit.h"
 
+#include "core/CoreInit.h"
 #include "net/CRVioSocket.h"
 #include "net/NetConsts.h"
 #include "net/NetInitPrivate.h"
-#include "rtl/RtlInit.h"
 
 namespace renovo {
 
@@ -28,6 +28,6 @@ static void FinalizeNet() {
   UnregisterMessageTable(NetMessages, NetMessageCount);
 }
 
-const TLibraryDesc NetLibrary = {"net", {&RtlLibrary}, InitializeNet, FinalizeNet};
+const TLibraryDesc NetLibrary = {"net", {&CoreLibrary}, InitializeNet, FinalizeNet};
 
 } // namespace renovo
