@@ -453,7 +453,8 @@ TBigInteger::~TBigInteger() {
 
 void TBigInteger::DropCaches() {
   std::lock_guard<TCriticalSection> Guard(FLock);
-  FIsPrepared = false;
+  FBarrettReady = false;
+  FPolyReady = false;
   FConstant.clear();
   FPolyArray.clear();
 }
@@ -485,6 +486,7 @@ int TBigInteger::Compare(const TBigInteger& bi) const {
 }
 
 void TBigInteger::SetToZero() {
+  DropCaches();
   Wipe();
   FMag.clear();
   FNegative = false;
@@ -525,6 +527,7 @@ void TBigInteger::SetBit(int BitNum) {
   const size_t Length = std::max(TwosLength(FNegative, FMag), Word + 1);
   TWords Twos = ToTwos(FNegative, FMag, Length);
   Twos[Word] |= uint32_t(1) << (BitNum % 32);
+  DropCaches();
   FromTwos(std::move(Twos), FNegative, FNegative, FMag);
   FHasWords = true;
 }
@@ -631,6 +634,7 @@ TPtr TBigInteger::Shr_(int ShiftVal) const {
 
 void TBigInteger::Shr_1() {
   FMag = ShrMag(CheckedMagnitude(), 1);
+  DropCaches();
 }
 
 // Op: 0 and, 1 or, 2 xor; both operands sign-extended by their own sign.
@@ -662,6 +666,7 @@ TPtr TBigInteger::Xor_(const TBigInteger& bi) const {
 
 void TBigInteger::XorSelf(const TBigInteger& bi) {
   TPtr R = Bitwise(bi, 2);
+  DropCaches();
   Wipe();
   FNegative = R->FNegative;
   FMag = std::move(R->FMag);
@@ -744,11 +749,11 @@ TBytes TBigInteger::GetBigIntegerLE(const TBytes& Src, int Offset, int Count) {
 // ---------------------------------------------------------------------------
 // Barrett reduction
 
-void TBigInteger::PrepareForBarrettReduction() {
-  if (FIsPrepared)
+void TBigInteger::PrepareForBarrettReduction() const {
+  if (FBarrettReady)
     return;
   std::lock_guard<TCriticalSection> Guard(FLock);
-  if (FIsPrepared)
+  if (FBarrettReady)
     return;
   const TWords& N = CheckedMagnitude();
   if (N.empty())
@@ -756,7 +761,7 @@ void TBigInteger::PrepareForBarrettReduction() {
   TWords B2k(2 * N.size() + 1, 0);
   B2k.back() = 1;
   DivModMag(B2k, N, &FConstant, nullptr);
-  FIsPrepared = true;
+  FBarrettReady = true;
 }
 
 // X mod N with Mu = floor(b^(2k) / N), for X < b^(2k).
@@ -792,7 +797,7 @@ static TWords BarrettMag(const TWords& X, const TWords& N, const TWords& Mu) {
 }
 
 TPtr TBigInteger::BarrettReduction(const TBigInteger& n) const {
-  if (!n.FIsPrepared || n.FConstant.empty())
+  if (!n.FBarrettReady)
     RaiseBig(SInvalidInputArgs);
   if (FNegative)
     return Mod_(n);
@@ -1066,7 +1071,7 @@ TPtr TBigInteger::ModPow(const TBigInteger& exp, const TBigInteger& n) const {
     Positive = n.Abs();
     Mod = Positive.get();
   }
-  const_cast<TBigInteger*>(Mod)->PrepareForBarrettReduction();
+  Mod->PrepareForBarrettReduction();
   const TWords& Mu = Mod->FConstant;
   TWords X{1};
   for (int I = BitLength(exp.FMag) - 1; I >= 0; --I) {
@@ -1234,11 +1239,11 @@ bool TBigInteger::RabinMillerTest(int Confidence) const {
 // ---------------------------------------------------------------------------
 // Binary fields
 
-void TBigInteger::PrepareForGF2mCalc() {
-  if (FIsPrepared)
+void TBigInteger::PrepareForGF2mCalc() const {
+  if (FPolyReady)
     return;
   std::lock_guard<TCriticalSection> Guard(FLock);
-  if (FIsPrepared)
+  if (FPolyReady)
     return;
   const TWords& Mag = CheckedMagnitude();
   std::vector<int> Exponents;
@@ -1248,7 +1253,7 @@ void TBigInteger::PrepareForGF2mCalc() {
   if ((Exponents.size() != 3 && Exponents.size() != 5) || Exponents.back() != 0)
     RaiseBig(SInvalidInputArgs);
   FPolyArray = std::move(Exponents);
-  FIsPrepared = true;
+  FPolyReady = true;
 }
 
 std::vector<int> TBigInteger::GetSetBitsArray() {
@@ -1257,7 +1262,7 @@ std::vector<int> TBigInteger::GetSetBitsArray() {
 }
 
 const std::vector<int>& TBigInteger::PolyExponents(const TBigInteger& modulus) {
-  if (!modulus.FIsPrepared || modulus.FPolyArray.empty())
+  if (!modulus.FPolyReady)
     RaiseBig(SInvalidInputArgs);
   return modulus.FPolyArray;
 }

@@ -34,9 +34,8 @@ TScRandom& BigIntegerRandom();
 // words w (at least one) with -2^(32w) <= value < 2^(32w).
 //
 // A value may serve as a modulus for several threads: its cached reduction
-// data (Barrett constant, field polynomial) are made once under its lock. A
-// modulus is prepared for one of the two uses, Barrett reduction or field
-// arithmetic, not both.
+// data (Barrett constant, field polynomial) are made once under its lock, and
+// every change of the value in place drops them.
 class TBigInteger : public TObject {
   RENOVO_CLASS(TBigInteger)
 public:
@@ -153,7 +152,7 @@ public:
   // --- Modular arithmetic
 
   // Computes the Barrett constant of this modulus once.
-  void PrepareForBarrettReduction();
+  void PrepareForBarrettReduction() const;
   // This non-negative value below 2^(64k) (k the modulus's words) modulo n;
   // other values are reduced by division. An unprepared n raises "Invalid
   // input arguments".
@@ -168,8 +167,7 @@ public:
   // The greatest common divisor of the magnitudes.
   TPtr gcd(const TBigInteger& bi) const;
 
-  // A random value of exactly Bits bits (Bits >= 1); drops cached reduction
-  // data.
+  // A random value of exactly Bits bits (Bits >= 1).
   void GenRandomBits(int Bits, TScRandom& Rand);
   static TPtr GenPseudoPrime(int Bits, int Confidence, TScRandom& Rand);
   // Trial division by the primes below 2000, then Miller-Rabin with
@@ -182,7 +180,7 @@ public:
   // Prepares this value as a field polynomial of 3 or 5 terms with a constant
   // term; other values raise "Invalid input arguments". The field operations
   // need their modulus prepared.
-  void PrepareForGF2mCalc();
+  void PrepareForGF2mCalc() const;
   // The exponents of the polynomial, highest first.
   std::vector<int> GetSetBitsArray();
   TPtr Mod_GF2m(const TBigInteger& modulus) const;
@@ -211,10 +209,13 @@ private:
   TWords FMag;
   bool FHasWords = false; // false only for an object made with no value
 
-  TCriticalSection FLock;               // guards making the caches below
-  std::atomic<bool> FIsPrepared{false}; // set last, once the cache is complete
-  TWords FConstant;                     // Barrett constant floor(2^(64k) / n)
-  std::vector<int> FPolyArray;          // field polynomial exponents, highest first
+  // Caches of a modulus, made on first use. Each flag is set last, once its
+  // cache is complete; every change of the value in place drops both.
+  mutable TCriticalSection FLock; // guards making the caches
+  mutable std::atomic<bool> FBarrettReady{false};
+  mutable std::atomic<bool> FPolyReady{false};
+  mutable TWords FConstant;            // Barrett constant floor(2^(64k) / n)
+  mutable std::vector<int> FPolyArray; // field polynomial exponents, highest first
 };
 
 } // namespace renovo

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace renovo {
@@ -207,6 +209,49 @@ TEST(CRBigIntegerTest, ModularEdgeCases) {
                                             u"Big integer division by zero");
   ExpectThrowsWithMessage<EBigIntegerError>([&] { Four.Mod_(Zero); },
                                             u"Big integer division by zero");
+}
+
+TEST(CRBigIntegerTest, SharedModulusAndChangesInPlace) {
+  TCtx C;
+  TTestRandom Rand(8);
+  TBigInteger Even(Rand.Bytes(64));
+  Even.SetBit(511);
+  Even.SetToZero();
+  Even.Assign(TBigInteger(Rand.Bytes(64)).Shl_(1).get()); // even
+  const TBigInteger Base(Rand.Bytes(60)), Exp(Rand.Bytes(20));
+  auto Expected = [&](const TBigInteger& N) {
+    TBn R(BN_new());
+    BN_mod_exp(R.get(), ToBn(Base).get(), ToBn(Exp).get(), ToBn(N).get(), C.Ctx);
+    return BnHex(R.get());
+  };
+  // Several threads prepare and use one modulus at once.
+  const std::string Want = Expected(Even);
+  std::vector<std::thread> Threads;
+  std::atomic<int> Wrong{0};
+  for (int T = 0; T < 4; ++T)
+    Threads.emplace_back([&] {
+      for (int I = 0; I < 5; ++I)
+        if (Hex(*Base.ModPow(Exp, Even)) != Want)
+          ++Wrong;
+    });
+  for (std::thread& T : Threads)
+    T.join();
+  EXPECT_EQ(Wrong, 0);
+  // A prepared modulus changed in place is prepared again, not reduced with
+  // the old constant.
+  Even.SetBit(700);
+  EXPECT_EQ(Hex(*Base.ModPow(Exp, Even)), Expected(Even));
+  Even.Shr_1();
+  Even.Shr_1();
+  Even.SetBit(1);
+  EXPECT_EQ(Hex(*Base.ModPow(Exp, Even)), Expected(Even));
+  Even.XorSelf(TBigInteger(6));
+  EXPECT_EQ(Hex(*Base.ModPow(Exp, Even)), Expected(Even));
+  TBigInteger Poly(0x13);
+  Poly.PrepareForGF2mCalc();
+  Poly.XorSelf(TBigInteger(0x2)); // x^4 + 1: no longer a field polynomial
+  ExpectThrowsWithMessage<EBigIntegerError>([&] { TBigInteger(5).Mod_GF2m(Poly); },
+                                            u"Invalid input arguments");
 }
 
 TEST(CRBigIntegerTest, BarrettReductionAgreesWithMod) {
