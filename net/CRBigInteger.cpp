@@ -848,32 +848,29 @@ public:
     return R;
   }
 
-  // R := A * B / R mod N (coarsely interleaved, operands below N).
+  // R := A * B / R mod N for A, B below N: each row adds A * B[i] and the
+  // multiple of N that clears its low limb in one pass, so T stays below 2N
+  // (N + 1 limbs).
   void Mul(L* R, const L* A, const L* B) {
     const size_t N = FSize;
     L* T = FT.data();
-    std::fill(T, T + N + 2, L(0));
+    std::fill(T, T + N + 1, L(0));
     for (size_t I = 0; I < N; ++I) {
-      D Carry = 0;
       const D BI = B[I];
-      for (size_t J = 0; J < N; ++J) {
-        Carry += D(A[J]) * BI + T[J];
-        T[J] = L(Carry);
-        Carry >>= LimbBits;
-      }
-      Carry += T[N];
-      T[N] = L(Carry);
-      T[N + 1] = L(Carry >> LimbBits);
-      const D M = L(T[0] * FN0);
-      Carry = (D(FN[0]) * M + T[0]) >> LimbBits;
+      D X = D(A[0]) * BI + T[0];
+      const L M = L(L(X) * FN0);
+      D Y = D(FN[0]) * M + L(X);
+      D C1 = X >> LimbBits, C2 = Y >> LimbBits;
       for (size_t J = 1; J < N; ++J) {
-        Carry += D(FN[J]) * M + T[J];
-        T[J - 1] = L(Carry);
-        Carry >>= LimbBits;
+        X = D(A[J]) * BI + T[J] + C1;
+        C1 = X >> LimbBits;
+        Y = D(FN[J]) * M + L(X) + C2;
+        C2 = Y >> LimbBits;
+        T[J - 1] = L(Y);
       }
-      Carry += T[N];
-      T[N - 1] = L(Carry);
-      T[N] = L(T[N + 1] + L(Carry >> LimbBits));
+      X = D(T[N]) + C1 + C2;
+      T[N - 1] = L(X);
+      T[N] = L(X >> LimbBits);
     }
     Final(R, T);
   }
