@@ -41,9 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 1)
     return 0;
-  static const uint16_t Types[] = {TCREncDataType::dtAStr,  TCREncDataType::dtWStr,
-                                   TCREncDataType::dtBytes, TCREncDataType::dtBlob,
-                                   TCREncDataType::dtMemo,  TCREncDataType::dtWideMemo};
+  static const uint16_t Types[] = {dtAStr, dtWStr, dtBytes, dtBlob, dtMemo, dtWideMemo};
   const uint8_t Choice = Data[0];
   const uint16_t Type = Types[Choice % 6];
   const bool WithTag = Choice & 0x08;
@@ -54,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   E.SetPassword(u"fuzz");
 
   std::vector<uint8_t> Bytes;
-  const bool Text = Type != TCREncDataType::dtBytes && Type != TCREncDataType::dtBlob;
+  const bool Text = Type != dtBytes && Type != dtBlob;
   if (WithTag) {
     if (Text)
       Bytes.assign(TagHex, TagHex + 32);
@@ -64,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Bytes.insert(Bytes.end(), Data + 1, Data + Size);
   // Text forms: 8-bit or UTF-16 characters, zero-terminated, in a buffer of
   // exactly that size.
-  const bool Wide = Type == TCREncDataType::dtWStr || Type == TCREncDataType::dtWideMemo;
+  const bool Wide = Type == dtWStr || Type == dtWideMemo;
   std::unique_ptr<uint8_t[]> Buffer;
   size_t BufferSize = 0;
   uint32_t Length = 0;
   TSharedRef<TBlob> Blob(new TBlob());
   void* Target = nullptr;
-  if (Type == TCREncDataType::dtBlob) {
+  if (Type == dtBlob) {
     Blob->SetPieceSize(1 + Choice % 13);
     if (!Bytes.empty())
       Blob->Write(0, uint32_t(Bytes.size()), Bytes.data());
@@ -102,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   Check(Length <= Bytes.size(), "more bytes than the stored value had");
-  if (Type == TCREncDataType::dtBlob)
+  if (Type == dtBlob)
     Check(Blob->GetSize() == Length, "blob size differs from the length");
   return 0;
 }

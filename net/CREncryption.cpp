@@ -115,12 +115,12 @@ static TBytes Utf16LeBytes(const String& Text) {
 
 static void CheckDataType(uint16_t DataType) {
   switch (DataType) {
-  case TCREncDataType::dtAStr:
-  case TCREncDataType::dtWStr:
-  case TCREncDataType::dtBytes:
-  case TCREncDataType::dtBlob:
-  case TCREncDataType::dtMemo:
-  case TCREncDataType::dtWideMemo:
+  case dtAStr:
+  case dtWStr:
+  case dtBytes:
+  case dtBlob:
+  case dtMemo:
+  case dtWideMemo:
     return;
   default:
     throw EEncryptorError(FormatRes(SEncDataType, {IntToStr(DataType)}));
@@ -301,7 +301,7 @@ TBytes TCREncryptor::EncryptValue(const uint8_t* Data, uint32_t& Length) {
 Variant TCREncryptor::EncryptField(const uint8_t* Data, uint16_t DataType, uint32_t& Length) {
   CheckDataType(DataType);
   const TBytes Bytes = EncryptValue(Data, Length);
-  if (DataType == TCREncDataType::dtBytes || DataType == TCREncDataType::dtBlob)
+  if (DataType == dtBytes || DataType == dtBlob)
     return BytesVariant(Bytes.data(), Bytes.size());
   AnsiString Hex;
   Hex.reserve(Bytes.size() * 2);
@@ -311,11 +311,11 @@ Variant TCREncryptor::EncryptField(const uint8_t* Data, uint16_t DataType, uint3
   }
   Length = uint32_t(Hex.size());
   switch (DataType) {
-  case TCREncDataType::dtAStr:
+  case dtAStr:
     return Variant(Hex);
-  case TCREncDataType::dtWStr:
+  case dtWStr:
     return Variant(String(Hex.begin(), Hex.end()));
-  case TCREncDataType::dtMemo:
+  case dtMemo:
     return BytesVariant(reinterpret_cast<const uint8_t*>(Hex.data()), Hex.size());
   default: { // dtWideMemo: UTF-16LE text
     TBytes Wide(Hex.size() * 2, 0);
@@ -409,21 +409,20 @@ void TCREncryptor::DecryptBlob(void* Data, uint32_t& Length,
 
 void TCREncryptor::DecryptValue(void* Data, uint16_t DataType, uint32_t& Length,
                                 TCRDecryptedDataType& DecryptedDataType) {
-  using DT = TCREncDataType;
   CheckDataType(DataType);
   Prepare();
-  if (DataType == DT::dtBlob) {
+  if (DataType == dtBlob) {
     DecryptBlob(Data, Length, DecryptedDataType);
     return;
   }
   // Text forms: their length in characters.
   uint32_t Chars = Length;
-  if (DataType == DT::dtAStr)
+  if (DataType == dtAStr)
     Chars = uint32_t(std::strlen(static_cast<const char*>(Data)));
-  else if (DataType == DT::dtWStr)
+  else if (DataType == dtWStr)
     Chars = uint32_t(std::char_traits<char16_t>::length(static_cast<const char16_t*>(Data)));
-  const bool Wide = DataType == DT::dtWStr || DataType == DT::dtWideMemo;
-  const bool IsHex = DataType != DT::dtBytes;
+  const bool Wide = DataType == dtWStr || DataType == dtWideMemo;
+  const bool IsHex = DataType != dtBytes;
   auto* Bytes = static_cast<uint8_t*>(Data);
   auto Decode = [&] {
     return Wide ? DecodeHex(static_cast<const char16_t*>(Data), Chars, Bytes)
@@ -449,12 +448,12 @@ void TCREncryptor::DecryptValue(void* Data, uint16_t DataType, uint32_t& Length,
   else
     Tagged = Length >= sizeof(FormatTag) && std::memcmp(Bytes, FormatTag, sizeof(FormatTag)) == 0;
   if (!Tagged) {
-    if (DataType == DT::dtAStr || DataType == DT::dtWStr)
+    if (DataType == dtAStr || DataType == dtWStr)
       Length = Chars;
     return;
   }
   const uint32_t Count = IsHex ? Decode() : Length;
-  Length = DecryptTagged(Bytes, Count, DataType == DT::dtBytes, DecryptedDataType);
+  Length = DecryptTagged(Bytes, Count, DataType == dtBytes, DecryptedDataType);
 }
 
 TBytesEncryptionMethod TCREncryptorUtils::BytesEncryptor(TCREncryptor* Obj) {

@@ -15,6 +15,7 @@
 //   password.
 #pragma once
 
+#include "core/CRDataTypes.h"
 #include "rtl/Components.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Variants.h"
@@ -42,17 +43,6 @@ enum TCRHashAlgorithm : uint8_t { haSHA1, haMD5 };
 enum TCREncDataHeader : uint8_t { ehTagAndHash, ehTag, ehNone };
 enum TCRInvalidHashAction : uint8_t { ihFail, ihSkipData, ihIgnoreError };
 enum TCRDecryptedDataType : uint8_t { ddtDecrypted, ddtNonEncrypted, ddtError };
-
-// The data-type codes whose values the encryptor handles and the form each
-// value takes.
-struct TCREncDataType {
-  static constexpr uint16_t dtAStr = 1;      // 8-bit hex text, zero-terminated
-  static constexpr uint16_t dtWStr = 3;      // UTF-16 hex text, zero-terminated
-  static constexpr uint16_t dtBytes = 27;    // raw bytes
-  static constexpr uint16_t dtBlob = 30;     // raw bytes in a TBlob
-  static constexpr uint16_t dtMemo = 31;     // 8-bit hex text of a given length
-  static constexpr uint16_t dtWideMemo = 32; // UTF-16 hex text of a given length
-};
 
 // A stored value that cannot be right: its stored length exceeds its size.
 RENOVO_DECLARE_EXCEPTION(EInvalidEncData, Exception)
@@ -112,8 +102,10 @@ public:
   // becomes the count of characters or bytes. Other codes raise "Data type
   // cannot be encrypted: %s".
   Variant EncryptField(const uint8_t* Data, uint16_t DataType, uint32_t& Length);
-  // Decrypts in place: Data points to the text or bytes (TCREncDataType) or,
-  // for dtBlob, to the TBlob. The plain bytes end at the start of Data or of
+  // Decrypts in place: Data points to the text or bytes or, for dtBlob, to
+  // the TBlob. dtAStr and dtWStr are zero-terminated hex text (8-bit, UTF-16),
+  // dtMemo and dtWideMemo hex text of Length characters, dtBytes Length raw
+  // bytes (zero fill after the value allowed). The plain bytes end at the start of Data or of
   // the blob, and Length becomes their count. A value without the tag is left
   // as it is (ddtNonEncrypted); with dtAStr and dtWStr Length is then the
   // text's length in characters. A failed hash check raises, or gives Length 0

@@ -21,8 +21,6 @@
 namespace renovo {
 namespace {
 
-using DT = TCREncDataType;
-
 const TBytes Tag = Hex("C544E5292C9C42A5B94FE27912702901");
 
 // Hands out the bytes queued in it, then zeros: the injected vector and fill.
@@ -164,13 +162,13 @@ struct TFieldBuffer {
 TFieldBuffer FieldBuffer(const Variant& V, uint16_t DataType, uint32_t Length) {
   TFieldBuffer F;
   switch (DataType) {
-  case DT::dtAStr: {
+  case dtAStr: {
     const AnsiString& S = *V.AnsiStringValue();
     F.Bytes.assign(S.begin(), S.end());
     F.Bytes.push_back(0);
     break;
   }
-  case DT::dtWStr: {
+  case dtWStr: {
     const String& S = *V.StringValue();
     F.Bytes.resize((S.size() + 1) * 2);
     std::memcpy(F.Bytes.data(), S.c_str(), F.Bytes.size());
@@ -188,7 +186,7 @@ TFieldBuffer FieldBuffer(const Variant& V, uint16_t DataType, uint32_t Length) {
   }
   }
   // Memo lengths are characters.
-  F.Length = DataType == DT::dtWideMemo ? Length / 2 : Length;
+  F.Length = DataType == dtWideMemo ? Length / 2 : Length;
   return F;
 }
 
@@ -196,7 +194,7 @@ TEST(CREncryptionTest, EveryFormRoundTrips) {
   TTestRandom Rand(12);
   for (const TAlgorithm& A : Algorithms)
     for (TCREncDataHeader Header : {ehTagAndHash, ehTag, ehNone})
-      for (uint16_t Type : {DT::dtAStr, DT::dtWStr, DT::dtBytes, DT::dtMemo, DT::dtWideMemo})
+      for (uint16_t Type : {dtAStr, dtWStr, dtBytes, dtMemo, dtWideMemo})
         for (size_t Size : {0, 1, 8, 23, 100}) {
           SCOPED_TRACE(std::string(A.Name) + " header " + std::to_string(int(Header)) + " type " +
                        std::to_string(Type) + " size " + std::to_string(Size));
@@ -225,7 +223,7 @@ TEST(CREncryptionTest, EmptyValueAndFreshVectors) {
   TBytes First = E.EncryptValue(nullptr, Length);
   EXPECT_EQ(Length, 56u);
   TCRDecryptedDataType Kind = ddtError;
-  E.DecryptValue(First.data(), DT::dtBytes, Length, Kind);
+  E.DecryptValue(First.data(), dtBytes, Length, Kind);
   EXPECT_EQ(Length, 0u);
   EXPECT_EQ(Kind, ddtDecrypted);
   const TBytes Value = Ascii("same value");
@@ -248,7 +246,7 @@ TEST(CREncryptionTest, PlainValuesPassThrough) {
     std::string Buffer(Text);
     uint32_t Length = 999;
     TCRDecryptedDataType Kind = ddtError;
-    E.DecryptValue(Buffer.data(), DT::dtAStr, Length, Kind);
+    E.DecryptValue(Buffer.data(), dtAStr, Length, Kind);
     EXPECT_EQ(Kind, ddtNonEncrypted);
     EXPECT_EQ(Length, std::strlen(Text));
     EXPECT_EQ(Buffer, Text);
@@ -256,7 +254,7 @@ TEST(CREncryptionTest, PlainValuesPassThrough) {
   TBytes Bytes = Ascii("not encrypted at all");
   uint32_t Length = uint32_t(Bytes.size());
   TCRDecryptedDataType Kind = ddtError;
-  E.DecryptValue(Bytes.data(), DT::dtBytes, Length, Kind);
+  E.DecryptValue(Bytes.data(), dtBytes, Length, Kind);
   EXPECT_EQ(Kind, ddtNonEncrypted);
   EXPECT_EQ(Length, 20u);
 }
@@ -275,12 +273,11 @@ TEST(CREncryptionTest, HashFailureByAction) {
     uint32_t L = uint32_t(Copy.size());
     TCRDecryptedDataType Kind = ddtNonEncrypted;
     if (Action == ihFail) {
-      ExpectThrowsWithMessage<EInvalidHash>(
-          [&] { E.DecryptValue(Copy.data(), DT::dtBytes, L, Kind); },
-          u"Encrypted data is corrupt - Invalid hash");
+      ExpectThrowsWithMessage<EInvalidHash>([&] { E.DecryptValue(Copy.data(), dtBytes, L, Kind); },
+                                            u"Encrypted data is corrupt - Invalid hash");
       continue;
     }
-    E.DecryptValue(Copy.data(), DT::dtBytes, L, Kind);
+    E.DecryptValue(Copy.data(), dtBytes, L, Kind);
     if (Action == ihSkipData) {
       EXPECT_EQ(L, 0u);
       EXPECT_EQ(Kind, ddtError);
@@ -296,7 +293,7 @@ TEST(CREncryptionTest, HashFailureByAction) {
   Copy.back() ^= 1;
   uint32_t L = uint32_t(Copy.size());
   TCRDecryptedDataType Kind;
-  EXPECT_THROW(E.DecryptValue(Copy.data(), DT::dtBytes, L, Kind), Exception);
+  EXPECT_THROW(E.DecryptValue(Copy.data(), dtBytes, L, Kind), Exception);
 }
 
 TEST(CREncryptionTest, ZeroFilledFixedColumn) {
@@ -311,7 +308,7 @@ TEST(CREncryptionTest, ZeroFilledFixedColumn) {
     Stored.resize(Stored.size() + 37, 0); // the column is larger than the value
     uint32_t L = uint32_t(Stored.size());
     TCRDecryptedDataType Kind;
-    E.DecryptValue(Stored.data(), DT::dtBytes, L, Kind);
+    E.DecryptValue(Stored.data(), dtBytes, L, Kind);
     EXPECT_EQ(L, Size);
     EXPECT_EQ(ToHex(TBytes(Stored.begin(), Stored.begin() + L)), ToHex(Value));
   }
@@ -347,8 +344,8 @@ TEST(CREncryptionTest, CraftedValuesRaise) {
     TBytes Copy = C.Bytes;
     uint32_t L = uint32_t(Copy.size());
     TCRDecryptedDataType Kind;
-    ExpectThrowsWithMessage<EEncryptorError>(
-        [&] { E.DecryptValue(Copy.data(), DT::dtBytes, L, Kind); }, u"Invalid encrypted data size");
+    ExpectThrowsWithMessage<EEncryptorError>([&] { E.DecryptValue(Copy.data(), dtBytes, L, Kind); },
+                                             u"Invalid encrypted data size");
   }
   // A stored length beyond the span.
   uint32_t Length = 3;
@@ -368,14 +365,14 @@ TEST(CREncryptionTest, CraftedValuesRaise) {
   }
   uint32_t L = uint32_t(Forged.size());
   TCRDecryptedDataType Kind;
-  ExpectThrowsWithMessage<EInvalidEncData>(
-      [&] { E.DecryptValue(Forged.data(), DT::dtBytes, L, Kind); }, u"Encrypted data is corrupt");
+  ExpectThrowsWithMessage<EInvalidEncData>([&] { E.DecryptValue(Forged.data(), dtBytes, L, Kind); },
+                                           u"Encrypted data is corrupt");
   // Hex text: the decoded count counts, not the text length.
   std::string Text = "C544E5292C9C42A5B94FE27912702901";
   Text += std::string(200, 'Z'); // 116 bytes by its length, 16 decoded
   L = 0;
-  ExpectThrowsWithMessage<EEncryptorError>(
-      [&] { E.DecryptValue(Text.data(), DT::dtAStr, L, Kind); }, u"Invalid encrypted data size");
+  ExpectThrowsWithMessage<EEncryptorError>([&] { E.DecryptValue(Text.data(), dtAStr, L, Kind); },
+                                           u"Invalid encrypted data size");
 }
 
 TEST(CREncryptionTest, BlobsInSmallPieces) {
@@ -398,7 +395,7 @@ TEST(CREncryptionTest, BlobsInSmallPieces) {
           Blob->Write(0, uint32_t(Stored.size()), Stored.data());
         uint32_t L = 0;
         TCRDecryptedDataType Kind = ddtError;
-        E.DecryptValue(Blob.Get(), DT::dtBlob, L, Kind);
+        E.DecryptValue(Blob.Get(), dtBlob, L, Kind);
         EXPECT_EQ(Kind, ddtDecrypted);
         ASSERT_EQ(L, Size);
         ASSERT_EQ(Blob->GetSize(), Size);
@@ -419,10 +416,10 @@ TEST(CREncryptionTest, BlobsInSmallPieces) {
   Blob->Write(0, uint32_t(Stored.size()), Stored.data());
   uint32_t L = 0;
   TCRDecryptedDataType Kind;
-  EXPECT_THROW(E.DecryptValue(Blob.Get(), DT::dtBlob, L, Kind), EInvalidHash);
+  EXPECT_THROW(E.DecryptValue(Blob.Get(), dtBlob, L, Kind), EInvalidHash);
   EXPECT_EQ(Blob->GetSize(), Stored.size());
   E.SetInvalidHashAction(ihSkipData);
-  E.DecryptValue(Blob.Get(), DT::dtBlob, L, Kind);
+  E.DecryptValue(Blob.Get(), dtBlob, L, Kind);
   EXPECT_EQ(Kind, ddtError);
   EXPECT_EQ(L, 0u);
   EXPECT_EQ(Blob->GetSize(), 0u);
@@ -457,7 +454,7 @@ TEST(CREncryptionTest, KeysAndPasswords) {
   Length = uint32_t(Value.size());
   TBytes Stored = S.EncryptValue(Value.data(), Length);
   TCRDecryptedDataType K;
-  R.DecryptValue(Stored.data(), DT::dtBytes, Length, K);
+  R.DecryptValue(Stored.data(), dtBytes, Length, K);
   EXPECT_EQ(ToHex(TBytes(Stored.begin(), Stored.begin() + Length)), ToHex(Value));
   ExpectThrowsWithMessage<EEncryptorError>([&] { R.SetEncryptedPassword(u"BEFFBDF"); },
                                            u"Invalid input arguments");
@@ -467,7 +464,7 @@ TEST(CREncryptionTest, KeysAndPasswords) {
   U.SetPassword(u"methods");
   Length = uint32_t(Value.size());
   TBytes ViaMethod = TCREncryptorUtils::BytesEncryptor(&U)(Value.data(), Length);
-  TCREncryptorUtils::Decryptor (&U)(ViaMethod.data(), DT::dtBytes, Length, K);
+  TCREncryptorUtils::Decryptor (&U)(ViaMethod.data(), dtBytes, Length, K);
   EXPECT_EQ(Length, Value.size());
 }
 
