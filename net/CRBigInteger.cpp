@@ -1053,6 +1053,10 @@ TPtr TBigInteger::ModPow(const TBigInteger& exp, const TBigInteger& n) const {
   const TWords& N = n.FMag;
   if (N.size() == 1 && N[0] == 1)
     return Make(false, {});
+  // The modulus leaves prepared for Barrett reduction whichever path runs,
+  // so ModMul and BarrettReduction may follow with it.
+  if (!n.FNegative)
+    n.PrepareForBarrettReduction();
   const TWords Base = ModMag(FMag, N);
   if (exp.FMag.empty())
     return Make(false, {1});

@@ -158,8 +158,9 @@ public:
   // input arguments".
   TPtr BarrettReduction(const TBigInteger& n) const;
   TPtr ModMul(const TBigInteger& bi, const TBigInteger& modulus) const;
-  // this^exp mod |n|. A negative base or exponent raises "Only positive
-  // exponent is allowed"; n = 0 raises the division error; |n| = 1 gives 0.
+  // this^exp mod |n|; a non-negative n is left prepared for Barrett
+  // reduction. A negative base or exponent raises "Only positive exponent is
+  // allowed"; n = 0 raises the division error; |n| = 1 gives 0.
   TPtr ModPow(const TBigInteger& exp, const TBigInteger& n) const;
   // The inverse in [0, |modulus|); "The BigInteger value has no inverse" when
   // there is none (0, multiples, common factors).

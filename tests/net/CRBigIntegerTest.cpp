@@ -186,6 +186,7 @@ TEST(CRBigIntegerTest, ModularArithmeticMatchesOpenSsl) {
 TEST(CRBigIntegerTest, ModularEdgeCases) {
   const TBigInteger Four(4), Thirteen(13), M497(497), Zero(0), One(1), Three(3), Eleven(11);
   EXPECT_EQ(Four.ModPow(Thirteen, M497)->ToString(), u"445");
+  EXPECT_EQ(Four.ModMul(Thirteen, M497)->ToString(), u"52"); // ModPow prepared the modulus
   EXPECT_EQ(Four.ModPow(Zero, M497)->ToString(), u"1");
   EXPECT_EQ(Four.ModPow(Zero, One)->ToString(), u"0"); // x^0 mod 1 is 0, not 1
   EXPECT_EQ(Four.ModPow(Thirteen, One)->ToString(), u"0");
