@@ -273,6 +273,9 @@ TBytes TCREncryptor::EncryptValue(const uint8_t* Data, uint32_t& Length) {
   }
   const uint32_t H = uint32_t(HashSize());
   const uint32_t B = uint32_t(FEncryptor->BlockSize());
+  // The encrypted size must fit the 32-bit length.
+  if (uint64_t(L) + H + 8 + B + HeaderSize > UINT32_MAX)
+    RaiseEnc(SInvalidInputArgs);
   const uint32_t N = B * ((L + H + 8) / B + 1);
   TBytes Out(size_t(N) + HeaderSize);
   uint8_t* P = Out.data();

@@ -434,6 +434,11 @@ TEST(CREncryptionTest, KeysAndPasswords) {
   E.SetPassword(u"a");
   ExpectThrowsWithMessage<EEncryptorError>([&] { E.SetPassword(u""); },
                                            u"Key is invalid. Set Key or Password first");
+  TCREncryptor Keyed(nullptr);
+  Keyed.SetPassword(u"k");
+  uint32_t Huge = 0xFFFFFFF0; // its encrypted size would not fit 32 bits
+  ExpectThrowsWithMessage<EEncryptorError>([&] { Keyed.EncryptValue(&Byte, Huge); },
+                                           u"Invalid input arguments");
   E.SetEncryptionAlgorithm(eaAES128);
   EXPECT_THROW(E.SetKey(TBytes(15, 1), 15), Exception); // the cipher refuses 15 bytes
   const uint16_t Bad = 12;
