@@ -27,8 +27,8 @@ TScRandom& BigIntegerRandom();
 
 // A signed integer of any size. Every operation that returns a value returns
 // a new object owned by the caller and leaves its operands unchanged; only
-// SetBit, Shr_1, XorSelf, SetToZero, Assign, BitCount and GenRandomBits change
-// the object itself. Values have one form each, so Equal and the comparisons
+// SetBit, Shr_1, XorSelf, SetToZero, Assign and GenRandomBits change the
+// object itself. Values have one form each, so Equal and the comparisons
 // work by value. Bitwise operations and IntValue, LongValue, GetBit and
 // GetData see the value in two's complement over its used words: the fewest
 // words w (at least one) with -2^(32w) <= value < 2^(32w).
@@ -159,7 +159,8 @@ public:
   TPtr BarrettReduction(const TBigInteger& n) const;
   TPtr ModMul(const TBigInteger& bi, const TBigInteger& modulus) const;
   // this^exp mod |n|; a non-negative n is left prepared for Barrett
-  // reduction. A negative base or exponent raises "Only positive exponent is
+  // reduction. Not constant-time: how long it takes depends on the bits of
+  // the exponent. A negative base or exponent raises "Only positive exponent is
   // allowed"; n = 0 raises the division error; |n| = 1 gives 0.
   TPtr ModPow(const TBigInteger& exp, const TBigInteger& n) const;
   // The inverse in [0, |modulus|); "The BigInteger value has no inverse" when
