@@ -20,6 +20,16 @@ enum TNetMessage : TMessageId {
   SEcbPartialBlock,        // "ECB data length %d is not a multiple of the block size %d"
   SNoTransformDirection,   // "No transform direction chosen: call CreateEncryptor or CreateDecryptor first"
   SSystemRandomFailed,     // "Cannot read random bytes from the operating system"
+  SValueNegUnderflow,      // "Value negative underflow"
+  SInvalidRadix,           // "Radix must be in following range: [2..36]"
+  SPositiveExponent,       // "Only positive exponent is allowed"
+  SNoInverse,              // "The BigInteger value has no inverse"
+  SBigIntDivByZero,        // "Big integer division by zero"
+  SBcdNotInteger,          // "BCD value %s is not a non-negative integer"
+  SInvalidHash,            // "Encrypted data is corrupt - Invalid hash"
+  SInvalidEncDataSize,     // "Invalid encrypted data size"
+  SEncKeyInvalid,          // "Key is invalid. Set Key or Password first"
+  SEncDataType,            // "Data type cannot be encrypted: %s"
 };
 
 enum TSocketMessage : TMessageId {
