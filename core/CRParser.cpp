@@ -1287,10 +1287,13 @@ struct TClauseScan {
 
   // Reads the next token; false at the end.
   bool Next() {
-    AfterMacro = Code != TokenEnd && Code != TokenString && Lexem == MacroChar;
+    const bool MacroBefore = Code != TokenEnd && Code != TokenString && Lexem == MacroChar;
+    const int64_t PrevEnd = Parser.CurrPos();
     Code = Parser.GetNext(Lexem);
     if (Code == TokenEnd)
       return false;
+    // Only a word written right after the marker is a macro name.
+    AfterMacro = MacroBefore && Parser.TokenPos() == PrevEnd;
     if (Code == lxOpen)
       ++Depth;
     else if (Code == lxClose)
@@ -1324,7 +1327,7 @@ void ExtractClauseText(StringView SQL, TSQLParserClass ParserClass, bool AOmitCo
       continue;
     if (Scan.Code == ClauseCode) {
       Scan.ClauseFound();
-    } else if (Parser->IsClauseLexem(Scan.Code)) {
+    } else if (Parser->IsClauseLexem(Scan.Code) || Scan.Code == lxSemicolon) {
       Parser->Back();
       break;
     }
@@ -1345,6 +1348,13 @@ void ExtractWhereClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitC
   ExtractClauseText(SQL, ParserClass, AOmitComment, lxWhere, MacroChar, Text);
 }
 
+// The ORDER BY list runs up to a keyword outside parentheses and CASE
+// blocks (LIMIT, FOR, ...), or a ";" outside parentheses.
+static bool EndsOrderByList(int Code, int Depth, int CaseDepth) {
+  return Depth == 0 && ((CaseDepth == 0 && Code >= 100 && Code != lxCase && Code != lxDesc) ||
+                        Code == lxSemicolon);
+}
+
 void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Text) {
   const String Source(SQL);
   Text.clear();
@@ -1356,19 +1366,23 @@ void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Tex
   if (Parser->GetNext(Lexem) != lxBy)
     return;
   const int64_t Start = Parser->CurrPos() + 1;
-  int Depth = 0;
+  int Depth = 0, CaseDepth = 0;
   for (;;) {
     const int Code = Parser->GetNext(Lexem);
     if (Code == TokenEnd)
       break;
+    if (EndsOrderByList(Code, Depth, CaseDepth)) {
+      Parser->Back();
+      break;
+    }
     if (Code == lxOpen)
       ++Depth;
     else if (Code == lxClose)
       --Depth;
-    if (Depth == 0 && Parser->IsClauseLexem(Code)) {
-      Parser->Back();
-      break;
-    }
+    else if (Code == lxCase)
+      ++CaseDepth;
+    else if (Code == lxEnd && CaseDepth > 0)
+      --CaseDepth;
   }
   const int64_t End = Parser->CurrPos();
   if (End >= Start)
@@ -1607,15 +1621,10 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
       Found = true;
       Tail.Note(lxBy, *Parser);
       ByEnd = static_cast<int>(Parser->CurrPos());
-      // The list runs up to a keyword outside parentheses and CASE blocks,
-      // or a ";" outside parentheses.
       int CaseDepth = 0;
       for (bool First = true;; First = false) {
         const int Item = NextSolid();
-        const bool Ends =
-            Item == TokenEnd ||
-            (Depth == 0 && ((CaseDepth == 0 && Item >= 100 && Item != lxCase && Item != lxDesc) ||
-                            Item == lxSemicolon));
+        const bool Ends = Item == TokenEnd || EndsOrderByList(Item, Depth, CaseDepth);
         if (First) {
           EmptyList = Ends;
           ListStart = TokenStart(*Parser);
