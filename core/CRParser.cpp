@@ -42,7 +42,11 @@ RENOVO_CLASS_IMPL_CREATABLE(TClauseList, TList)
 RENOVO_CLASS_IMPL_CREATABLE(TParser, TObject)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLParser, TParser)
 
+#ifdef RENOVO_PARSER_BLOCK_BYTES
+static constexpr int StreamBlockBytes = RENOVO_PARSER_BLOCK_BYTES;
+#else
 static constexpr int StreamBlockBytes = 65536;
+#endif
 static constexpr int MaxTextLength = INT_MAX;
 
 // ---------------------------------------------------------------------------
@@ -1493,11 +1497,13 @@ static void KeepDepth(int Code, int& Depth) {
 namespace {
 struct TTail {
   int Start = -1;           // 0-based start of the blanks last read, -1 after a token
-  int LastSolid = TokenEnd; // the last token that is no blank
+  int LastSolid = TokenEnd; // the last token that is no blank or comment
   int SemicolonTail = -1;   // BeforeLast at the last ";"
 
+  // Comments count as blanks: text added at the tail goes before them, not
+  // into a line comment.
   void Note(int Code, const TParser& Parser) {
-    if (Code == TokenBlank) {
+    if (IsBlankOrComment(Code)) {
       if (Start < 0)
         Start = static_cast<int>(Parser.PrevPos());
       return;

@@ -909,6 +909,17 @@ TEST(CRParserTest, ReplaceWhereCondition) {
     ReplaceWhereCondition(C.SQL, C.Arg, nullptr, /*AOmitComment=*/true, Result);
     return Result;
   });
+  // With comments as tokens, a new WHERE used to go into a final line comment.
+  const TEditCase WithComments[] = {
+      {u"SELECT * FROM t -- note", u"b = 2", u"SELECT * FROM t WHERE b = 2 -- note"},
+      {u"SELECT * FROM t WHERE a = 1 /* c */ ORDER BY a", u"b = 2",
+       u"SELECT * FROM t WHERE b = 2 /* c */ ORDER BY a"},
+  };
+  CheckEdits("replace where, comments kept", WithComments, [](const TEditCase& C) {
+    String Result;
+    ReplaceWhereCondition(C.SQL, C.Arg, nullptr, /*AOmitComment=*/false, Result);
+    return Result;
+  });
 }
 
 TEST(CRParserTest, ReplaceOrderBy) {
