@@ -1496,9 +1496,12 @@ static void KeepDepth(int Code, int& Depth) {
 // token (blanks are tokens there).
 namespace {
 struct TTail {
+  explicit TTail(const TParser& Parser) : SolidEnd(static_cast<int>(Parser.CurrPos())) {}
+
   int Start = -1;           // 0-based start of the blanks last read, -1 after a token
   int LastSolid = TokenEnd; // the last token that is no blank or comment
   int SemicolonTail = -1;   // BeforeLast at the last ";"
+  int SolidEnd;             // 0-based end of the last token that is no blank or comment
 
   // Comments count as blanks: text added at the tail goes before them, not
   // into a line comment.
@@ -1511,6 +1514,7 @@ struct TTail {
     if (Code == lxSemicolon)
       SemicolonTail = BeforeLast(Parser);
     LastSolid = Code;
+    SolidEnd = static_cast<int>(Parser.CurrPos());
     Start = -1;
   }
   // The count of characters up to the token before the one just read: the
@@ -1518,11 +1522,12 @@ struct TTail {
   int BeforeLast(const TParser& Parser) const {
     return Start >= 0 ? Start : static_cast<int>(Parser.PrevPos());
   }
-  // The same at the end of a text of Length characters; a final ";" stays.
-  int AtEnd(int Length) const {
+  // The same at the end of the text; a final ";" stays, and so does a final
+  // comment the lexer omitted.
+  int AtEnd() const {
     if (LastSolid == lxSemicolon)
       return SemicolonTail;
-    return Start >= 0 ? Start : Length;
+    return Start >= 0 ? Start : SolidEnd;
   }
 };
 } // namespace
@@ -1540,7 +1545,7 @@ void ReplaceWhereCondition(StringView SQL, StringView Condition, TSQLParserClass
   int WhereEnd = 0;   // 0-based end of the keyword
   bool Pending = false;
   int TailStart = -1; // 0-based: the deletion ends before it
-  TTail Tail;
+  TTail Tail(*Parser);
   String Lexem;
   for (;;) {
     const int Code = Parser->GetNext(Lexem);
@@ -1570,7 +1575,7 @@ void ReplaceWhereCondition(StringView SQL, StringView Condition, TSQLParserClass
     Prev = Code;
   }
   if (TailStart < 0)
-    TailStart = Tail.AtEnd(static_cast<int>(Result.size()));
+    TailStart = Tail.AtEnd();
   if (Pending) {
     // A WHERE with no condition after it: the new one follows the keyword.
     ReplaceRange(*Parser, Result, WhereEnd, 0, u" " + String(Condition));
@@ -1602,7 +1607,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
   int ListStart = 0;  // 1-based: the first token of the list
   int ByEnd = 0;      // 0-based end of BY
   int TailStart = -1; // 0-based: the deletion ends before it
-  TTail Tail;
+  TTail Tail(*Parser);
   auto NextSolid = [&]() {
     int Code;
     while ((Code = Parser->GetNext(Lexem)) == TokenBlank)
@@ -1658,7 +1663,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
     Prev = Code;
   }
   if (TailStart < 0)
-    TailStart = Tail.AtEnd(static_cast<int>(Result.size()));
+    TailStart = Tail.AtEnd();
   if (Found) {
     if (List.empty()) {
       const int Last = EmptyList ? ByEnd : TailStart;

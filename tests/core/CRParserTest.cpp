@@ -899,6 +899,7 @@ TEST(CRParserTest, ReplaceWhereCondition) {
       {u"SELECT * FROM t ORDER BY a", u"b = 2", u"SELECT * FROM t WHERE b = 2 ORDER BY a"},
       {u"SELECT * FROM t", u"b = 2", u"SELECT * FROM t WHERE b = 2"},
       {u"SELECT * FROM t;", u"b = 2", u"SELECT * FROM t WHERE b = 2;"},
+      {u"SELECT * FROM t-- note", u"b = 2", u"SELECT * FROM t WHERE b = 2-- note"},
       {u"SELECT *\r\nFROM t", u"b = 2", u"SELECT *\r\nFROM t\r\n  WHERE b = 2"},
       {u"SELECT * FROM (SELECT * FROM u WHERE x = 1) v", u"",
        u"SELECT * FROM (SELECT * FROM u WHERE x = 1) v"},
@@ -943,6 +944,9 @@ TEST(CRParserTest, ReplaceOrderBy) {
        u"SELECT * FROM (SELECT * FROM u ORDER BY x) v ORDER BY a"},
       {u"SELECT *\r\nFROM t", u"a", u"SELECT *\r\nFROM t\r\n  ORDER BY a"},
       {u"INSERT INTO t VALUES (1)", u"a", u"INSERT INTO t VALUES (1)"},
+      // A final comment right after the last token used to swallow the new clause.
+      {u"SELECT * FROM t-- note", u"a", u"SELECT * FROM t ORDER BY a-- note"},
+      {u"SELECT * FROM t ORDER BY x/* c */", u"a", u"SELECT * FROM t ORDER BY a/* c */"},
   };
   CheckEdits("replace order by", Cases, [](const TEditCase& C) {
     String Result;
