@@ -49,16 +49,17 @@ RENOVO_CLASS_IMPL_CREATABLE(THashComment, TSQLParser)
 
 namespace {
 
-// Whether a ";" stands before other text: the editors see one statement, and
-// what follows the first is not theirs to read back.
+// Whether a ";" stands before other text, or two end the text: the editors
+// see one statement ended by at most one ";", and what follows the first is
+// not theirs to read back.
 bool MoreThanOneStatement(StringView SQL) {
   const size_t Semicolon = SQL.find(u';');
   return Semicolon != StringView::npos &&
-         SQL.find_first_not_of(u" \t\r\n;", Semicolon) != StringView::npos;
+         SQL.find_first_not_of(u" \t\r\n", Semicolon + 1) != StringView::npos;
 }
 
-// Whether the text ends inside a quote, a block comment or parentheses
-// (or has more closing ones), which swallow whatever an editor appends.
+// Whether the text ends inside a quote, a block comment or parentheses, or
+// closes one it never opened: the editors' depth is lost then.
 bool EndsOpen(const String& SQL, TSQLParserClass Dialect) {
   std::unique_ptr<TObject> Obj((Dialect ? Dialect : TSQLParser::StaticClass())->Create());
   auto* P = static_cast<TSQLParser*>(Obj.get());
@@ -67,11 +68,13 @@ bool EndsOpen(const String& SQL, TSQLParserClass Dialect) {
   P->SetOmitComment(false);
   String Lexem, Last;
   int Depth = 0;
+  bool Unbalanced = false;
   while (P->GetNext(Lexem) != TokenEnd) {
     Last = Lexem;
     Depth += Lexem == u"(" ? 1 : Lexem == u")" ? -1 : 0;
+    Unbalanced = Unbalanced || Depth < 0;
   }
-  if (Depth != 0)
+  if (Depth != 0 || Unbalanced)
     return true;
   if (Last.empty())
     return false;
