@@ -64,7 +64,9 @@ void Integers(const String& S) {
       Ok64, [&] { Check(StrToInt64(S) == I64, "StrToInt64 differs", S); }, S);
   Agree(
       OkU64, [&] { Check(StrToUInt64(S) == U64, "StrToUInt64 differs", S); }, S);
-  if (Ok32)
+  // Hexadecimal text fills the width's bits ("$FFFFFFFF" is -1 as 32 bits).
+  const bool Hex = S.find_first_of(u"$xX") != String::npos;
+  if (Ok32 && !Hex)
     Check(Ok64 && I64 == I32, "a 32-bit value is no 64-bit value", S);
   if (Ok64) {
     int64_t Back = 0;
