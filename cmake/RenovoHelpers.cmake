@@ -17,7 +17,10 @@ target_compile_options(renovo_options INTERFACE
 target_link_options(renovo_options INTERFACE
   $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined>)
 target_compile_definitions(renovo_options INTERFACE
-  RENOVO_ASSERTIONS=$<BOOL:${RENOVO_ASSERTIONS}>)
+  RENOVO_ASSERTIONS=$<BOOL:${RENOVO_ASSERTIONS}>
+  # Fuzz builds read lexer streams in small blocks, so that short inputs
+  # cross block boundaries.
+  $<$<BOOL:${RENOVO_FUZZ}>:RENOVO_PARSER_BLOCK_BYTES=64>)
 
 # renovo_add_library(<name> SOURCES <files> [DEPENDS <targets>] [SYSTEM <targets>])
 # Builds the static library renovo_<name> with alias Renovo::<name>. <name> may

@@ -814,23 +814,23 @@ static uint64_t OtherWidthSize(PPieceHeader First, bool Wide) {
 }
 
 uint32_t TCRBlobData::TranslatePositionToAnsi(uint32_t Position) {
+  // No shortcut for single-byte pages: a surrogate pair becomes one byte.
   MakePlain();
-  if (AnsiIsSingleByte())
-    return static_cast<uint32_t>(std::min<uint64_t>(2 * uint64_t(Position), MaxBlobSize));
   return TranslatePosition(FFirstPiece, /*Wide=*/true, Position);
 }
 
 uint32_t TCRBlobData::TranslatePositionToUni(uint32_t Position) {
   MakePlain();
-  if (AnsiIsSingleByte())
+  if (AnsiIsSingleByte()) {
+    if (Position / 2 > GetDataSize() || (Position / 2 == GetDataSize() && Position % 2))
+      Raise(SInvalidBlobPosition);
     return Position / 2;
+  }
   return TranslatePosition(FFirstPiece, /*Wide=*/false, Position);
 }
 
 uint32_t TCRBlobData::GetSizeAnsi() {
   MakePlain();
-  if (AnsiIsSingleByte())
-    return GetDataSize() / 2;
   return static_cast<uint32_t>(std::min(OtherWidthSize(FFirstPiece, /*Wide=*/true), MaxBlobSize));
 }
 

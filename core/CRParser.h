@@ -566,14 +566,16 @@ void FinalizeCRParser();
 // is a macro name, not a clause. A clause's text begins at its first token
 // after the keywords, wherever blanks, line breaks or comments put it.
 
-// The text of the clause ClauseCode up to the next clause of the dialect.
+// The text of the clause ClauseCode up to the next clause of the dialect or
+// the ";" that ends the statement.
 void ExtractClauseText(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                        int ClauseCode, StringView MacroChar, String& Text);
 void ExtractFromClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                        StringView MacroChar, String& Text);
 void ExtractWhereClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                         StringView MacroChar, String& Text);
-// The ORDER BY list, trimmed.
+// The ORDER BY list, trimmed: up to a keyword outside parentheses and CASE
+// blocks (LIMIT, FOR, a clause ...) or the ";" that ends the statement.
 void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Text);
 // Where a condition goes: EndPos counts the characters before the insertion
 // point, OpenPos is the 1-based place of the "(" that wraps an existing

@@ -149,6 +149,11 @@ static int FloorDiv2(int N) {
     if (D.Count == 0)
       RaiseInvalidBytes(B, Length);
   }
+  // A zero first or last digit is no stored form: the bytes order values
+  // only when every value has one form.
+  const uint8_t ZeroDigit = D.Negative ? 101 : 1;
+  if (B[1] == ZeroDigit || B[D.Count] == ZeroDigit)
+    RaiseInvalidBytes(B, Length);
   D.Exponent = ((D.Negative ? ~B0 : B0) & 0x7F) - 65;
 }
 
@@ -565,7 +570,8 @@ static bool DecimalToBcd(const TDecoded& D, TBcd& Result) {
     Lead = -V.Point; // zeros after the point
     Precision = Scale = V.Count + Lead;
   }
-  if (Precision > MaxFMTBcdFractionSize)
+  // The scale has six bits: 64 places would set the special bit.
+  if (Precision > MaxFMTBcdFractionSize || Scale > 0x3F)
     return false;
   Result = TBcd();
   Result.Precision = static_cast<uint8_t>(Precision);

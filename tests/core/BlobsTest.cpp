@@ -371,8 +371,23 @@ TEST(BlobsTest, WidthsAcrossPieces) {
        4,
        {{1, 2}, {3, 4}},
        {2}},
-      {"single-byte page scales by two", 1252, false, {"ab", "c"}, 6, {{4, 2}, {5, 2}}, {}},
-      {"single-byte page, UTF-16", 1252, true, {Raw(u"ab")}, 2, {{1, 2}, {2, 4}}, {}},
+      // Positions beyond the data used to pass in single-byte pages.
+      {"single-byte page scales by two",
+       1252,
+       false,
+       {"ab", "c"},
+       6,
+       {{4, 2}, {5, 2}, {6, 3}},
+       {7, 8}},
+      {"single-byte page, UTF-16", 1252, true, {Raw(u"ab")}, 2, {{1, 2}, {2, 4}}, {3}},
+      // A surrogate pair is one 8-bit character; it used to count as two.
+      {"single-byte page, surrogate pair",
+       1252,
+       true,
+       {Raw(u"a\U0001F600b")},
+       3,
+       {{1, 2}, {2, 6}, {3, 8}},
+       {4}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);

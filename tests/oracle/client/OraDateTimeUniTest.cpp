@@ -156,16 +156,26 @@ TEST_F(OraDateTimeUniTest, CompareAssignCheck) {
   A.Construct(2024, 3, 15, 10, 0, 0, 0, u"+02:00");
   B.Construct(2024, 3, 15, 9, 0, 0, 0, u"+01:00");
   EXPECT_EQ(A.Compare(B), 0); // the same instant
+  // A value moved to zone time used to compare by its zone time.
+  TBytes Moved = B.Value();
+  ShiftToZoneTime(Moved.data(), int(Moved.size()), true);
+  TOCIDateTime M(OCI_DTYPE_TIMESTAMP_TZ);
+  M.SetValue(Moved);
+  EXPECT_EQ(M.Compare(A), 0);
+  EXPECT_EQ(A.Compare(M), 0);
   B.Construct(2024, 3, 15, 9, 0, 0, 1, u"+01:00");
   EXPECT_EQ(A.Compare(B), -1);
   EXPECT_EQ(B.Compare(A), 1);
-  TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP), Null(OCI_DTYPE_TIMESTAMP_TZ);
+  TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP), Short(OCI_DTYPE_TIMESTAMP), Null(OCI_DTYPE_TIMESTAMP_TZ);
   const String NotComparable = u"ORA-01870 the intervals or datetimes are not mutually comparable";
   ExpectThrowsWithMessage<Exception>([&] { A.Compare(Plain); }, NotComparable);
   ExpectThrowsWithMessage<Exception>([&] { A.Compare(Null); }, NotComparable);
+  // Zone bytes of a plain value, never read, used to order it apart from its equal.
+  Plain.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00 5D 2D"));
+  Short.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00"));
+  EXPECT_EQ(Plain.Compare(Short), 0);
   // Assign copies the whole value: no bytes of the old one stay behind.
   Plain.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00 16 3C"));
-  TOCIDateTime Short(OCI_DTYPE_TIMESTAMP);
   Short.Construct(2000, 2, 29, 0, 0, 0, 0, u"");
   Plain.Assign(Short);
   EXPECT_EQ(Hex(Plain.Value()), "78 64 02 1D 01 01 01");
@@ -179,15 +189,19 @@ TEST_F(OraDateTimeUniTest, CompareAssignCheck) {
   };
   const Case Cases[] = {
       {"78 7C 03 0F 0E 2E 1F", 0},
-      {"78 64 02 1D 01 01 01", 0},                        // 2000-02-29
-      {"77 64 02 1D 01 01 01", 1},                        // 1900-02-29: not a leap year
-      {"78 7C 02 1E 01 01 01", 1},                        // February 30
-      {"78 7C 03 00 01 01 01", 3},                        // day 0
-      {"78 7C 00 01 01 01 01", 12},                       // month 0
-      {"78 7C 0D 01 01 01 01", 4},                        // month 13
-      {"C8 64 01 01 01 01 01", 16},                       // 10000
-      {"35 57 01 01 01 01 01", 48},                       // -4713
-      {"64 64 01 01 01 01 01", 0x2000},                   // year 0
+      {"78 64 02 1D 01 01 01", 0},      // 2000-02-29
+      {"77 64 02 1D 01 01 01", 1},      // 1900-02-29: not a leap year
+      {"78 7C 02 1E 01 01 01", 1},      // February 30
+      {"78 7C 03 00 01 01 01", 3},      // day 0
+      {"78 7C 00 01 01 01 01", 12},     // month 0
+      {"78 7C 0D 01 01 01 01", 4},      // month 13
+      {"C8 64 01 01 01 01 01", 16},     // 10000
+      {"35 57 01 01 01 01 01", 48},     // -4713
+      {"64 64 01 01 01 01 01", 0x2000}, // year 0
+      // Year bytes of mixed signs used to pass and compare unlike the same year.
+      {"7C 06 06 05 08 09 0A", 16},                       // 2400 - 94
+      {"63 A0 01 01 01 01 01", 16},                       // -100 + 60
+      {"78 00 01 01 01 01 01", 16},                       // year byte 0
       {"78 7C 01 01 19 01 01", 0x40},                     // hour 24
       {"78 7C 01 01 01 3D 01", 0x100},                    // minute 60
       {"78 7C 01 01 01 01 3D", 0x400},                    // second 60
@@ -236,6 +250,13 @@ TEST_F(OraDateTimeUniTest, ToStringByModel) {
     D.Parse(Utf8ToString(C.Value), u"SYYYY-MM-DD HH24:MI:SS.FF");
     EXPECT_EQ(StringToUtf8(D.ToString(C.Fmt, 6)), C.Text);
   }
+  // Unchecked bytes of a year before -4712 used to index the day names below 0.
+  TOCIDateTime Early(OCI_DTYPE_TIMESTAMP);
+  Early.SetValue(FromHex("08 00 03 05 08 09 0A"));
+  EXPECT_EQ(StringToUtf8(Early.ToString(u"SYYYY-MM-DD", 0)), "-9300-03-05");
+  const std::string Day = StringToUtf8(Early.ToString(u"DY", 0));
+  ASSERT_EQ(Day.size(), 3u);
+  EXPECT_NE(std::string("SUN MON TUE WED THU FRI SAT").find(Day), std::string::npos) << Day;
   TOCIDateTime D(OCI_DTYPE_TIMESTAMP);
   D.Construct(2024, 3, 5, 7, 8, 9, 0, u"");
   ExpectThrowsWithMessage<Exception>([&] { D.ToString(u"YYYY-MM-DD K", 0); },

@@ -261,6 +261,11 @@ TEST(OraNumberUniTest, SpecialValuesAndBadBytes) {
       {{0x3E, 0x64}, u"Invalid Oracle Number bytes: 3E 64"}, // negative without terminator
       {{0x3E, 0x66}, u"Invalid Oracle Number bytes: 3E 66"}, // no digit
       {{0x81}, u"Invalid Oracle Number bytes: 81"},
+      // Zero first or last digits used to decode and compare unlike equal values.
+      {{0x33, 0x65, 0x66}, u"Invalid Oracle Number bytes: 33 65 66"},
+      {{0xC1, 0x01, 0x02}, u"Invalid Oracle Number bytes: C1 01 02"},
+      {{0xC1, 0x02, 0x01}, u"Invalid Oracle Number bytes: C1 02 01"},
+      {{0x3E, 0x64, 0x65, 0x66}, u"Invalid Oracle Number bytes: 3E 64 65 66"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Message));
@@ -449,7 +454,9 @@ TEST(OraNumberUniTest, Decimals) {
   EXPECT_EQ(Z.Precision, 0);
   for (const TNumber& B :
        {FromHex("FF 65"), FromHex("00"), Parse(u"1" + Utf8ToString(Repeat("0", 64))),
-        Parse(u"." + Utf8ToString(Repeat("0", 64)) + u"1")}) {
+        Parse(u"." + Utf8ToString(Repeat("0", 64)) + u"1"),
+        // 64 places used to overflow the scale into the special bit.
+        Parse(u"." + Utf8ToString(Repeat("0", 63)) + u"1")}) {
     SCOPED_TRACE(Hex(B));
     ExpectThrowsWithMessage<Exception>([&] { TOCINumber::ToBCD(B.data(), int(B.size()), Z); },
                                        u"Cannot convert to Number to BCD");
