@@ -1,9 +1,12 @@
 // oracle/client/OraClientInit.cpp - the Oracle client layer's process-wide
-// state: its message table.
+// state: its message table, the Oracle lexer's tables and the list of
+// Oracle homes.
 #include "oracle/client/OraClientInit.h"
 
 #include "core/CoreInit.h"
 #include "oracle/client/OraConsts.h"
+#include "oracle/client/OraHomeUni.h"
+#include "oracle/client/OraParserUni.h"
 
 namespace renovo {
 
@@ -12,9 +15,14 @@ extern const size_t OraMessageCount;
 
 static void InitializeOracleClient() {
   RegisterMessageTable(OraMessages, OraMessageCount);
+  InitializeOraParser();
+  OracleHomes = new TOracleHomes();
 }
 
 static void FinalizeOracleClient() {
+  delete OracleHomes;
+  OracleHomes = nullptr;
+  FinalizeOraParser();
   UnregisterMessageTable(OraMessages, OraMessageCount);
 }
 

@@ -7,6 +7,24 @@
 namespace renovo {
 
 enum TOraMessage : TMessageId {
+  SNeedOCI81 = 65024,                // "Need Oracle 8i Call Interface"
+  SNeedOCI90 = 65025,                // "Need Oracle 9 Call Interface"
+  SCannotInitOCI = 65052,            // "Can't initialize OCI. Error %d"
+  SOCINotInited = 65053,             // "OCI is not inizialized"
+  SNeedOCI73 = 65054,                // "Need Oracle 7.3 Call Interface"
+  SNeedOCI80 = 65055,                // "Need Oracle 8 Call Interface"
+  SOCINotLinked = 65067,             // "OCI function is not linked"
+  SCannotLoadMTS = 65068,            // "Cannot load MTS: " + path
+  SOCINotFound = 65069,              // "OCI is not found: " + path
+  SOCINotFoundNoPath = 65070,        // "OCI is not found"
+  SCannotLoadOCI = 65071,            // "Cannot load OCI: " + file
+  SOCINotLoaded = 65072,             // "OCI is not loaded."
+  SOCIVersionNotSupported = 65073,   // "OCI version %s is not supported"
+  SInvalidOracleHome = 65074,        // "Invalid OracleHome"
+  SInvalidOracleHomeName = 65075,    // "Invalid Oracle Home: " + name
+  SCannotInitDirect = 65076,         // "Can't initialize Direct mode"
+  SEnvironmentInUse = 65077,         // releasing an environment in use
+  SSvcCtxInUse = 65078,              // releasing a service context in use
   SInvalidInterval = 65045,          // "Invalid interval"
   SCannotConvertNumberToBCD = 65046, // "Cannot convert to Number to BCD"
   SInvalidNumberBytes = 65064,       // "Invalid Oracle Number bytes: %s"

@@ -1,0 +1,85 @@
+// oracle/client/OraErrorUni.h - Oracle errors: the exception of the Oracle
+// layer and the routines that turn a call status and an error handle into it.
+#pragma once
+
+#include "oracle/client/OCITypes.h"
+#include "rtl/SysUtils.h"
+
+namespace renovo {
+
+class TComponent;
+
+// The parent of EOraError: the library's base database error, with its error
+// code, component, and the two questions the access layer asks of it.
+// EDAErrorStandIn stands in for the access layer's EDAError until that layer
+// is part of this build; pointing this alias at EDAError is the whole switch.
+class EDAErrorStandIn;
+using TOraErrorParent = EDAErrorStandIn;
+
+class EDAErrorStandIn : public EDatabaseError {
+  RENOVO_EXCEPTION(EDAErrorStandIn, EDatabaseError)
+public:
+  EDAErrorStandIn(int ErrorCode, String Msg)
+      : EDatabaseError(std::move(Msg)), FErrorCode(ErrorCode) {}
+  int ErrorCode() const { return FErrorCode; }
+  TObject* Component() const { return FComponent; }
+  void SetComponent(TObject* Value) { FComponent = Value; }
+  virtual bool IsFatalError() const { return false; }
+  virtual bool IsKeyViolation() const { return false; }
+
+private:
+  int FErrorCode = 0;
+  TObject* FComponent = nullptr; // not owned; whoever raises sets it
+};
+
+// An Oracle error: ErrorCode is the Oracle error number, positive.
+class EOraError : public TOraErrorParent {
+  RENOVO_EXCEPTION(EOraError, TOraErrorParent)
+public:
+  EOraError(int ErrorCode, String Msg, TObject* Component);
+
+  // The component on whose behalf the error was raised; nil when created.
+  TComponent* Sender() const { return FSender; }
+  void SetSender(TComponent* Value) { FSender = Value; }
+
+  // The session is lost: errors 28, 1012, 3113, 3114, 3135, 12152, 12203,
+  // 12514 and 12571.
+  bool IsFatalError() const override;
+  // Error 1: a unique constraint was violated.
+  bool IsKeyViolation() const override;
+
+private:
+  TComponent* FSender = nullptr; // not owned
+};
+
+// The diagnostic record reader of a call table (OCIErrorGet): handle, record
+// number, SQL state, error number, buffer, buffer size in bytes, handle type.
+using _OCIErrorGet = sword(RENOVO_OCI_CALL*)(void* hndlp, ub4 recordno, OraText* sqlstate,
+                                             sb4* errcodep, OraText* bufp, ub4 bufsiz, ub4 type);
+
+// The characters of the buffer a diagnostic record is read into.
+inline constexpr int OraErrorBufferChars = 1024;
+
+// Turns call statuses into Oracle errors. OCIErrorGet is passed in, not taken
+// from a table, so that any call table (the library's or the Direct one) works.
+class TOraError {
+public:
+  // When Status is not 0: DoOraError.
+  static void Check(_OCIErrorGet OCIErrorGet, sword Status, bool UnicodeEnv, void* hOCIError);
+  // Reads the error and raises EOraError with its number and its message
+  // without trailing blanks and line breaks; status 1 (success with
+  // information) raises nothing.
+  static void DoOraError(_OCIErrorGet OCIErrorGet, sword ErrorCode, bool UnicodeEnv,
+                         void* hOCIError);
+  // The error number (positive) and text of a failed call's status; never
+  // raises. Status 0 gives 0 and leaves ErrorMsg.
+  static int GetOraError(_OCIErrorGet OCIErrorGet, sword ErrorCode, bool UnicodeEnv,
+                         void* hOCIError, String& ErrorMsg);
+};
+
+// Raises the plain runtime exception with Msg: the Oracle layer's own errors.
+[[noreturn]] void RaiseError(const String& Msg);
+// Raises EOraError with ErrorCode and Msg and no component.
+[[noreturn]] void RaiseOraError(int ErrorCode, const String& Msg);
+
+} // namespace renovo
