@@ -6,6 +6,7 @@
 
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
+#include "net/NetInit.h"
 #include "rtl/ResStr.h"
 #include "typemap/TypeMapInit.h"
 
@@ -26,6 +27,7 @@ static void FinalizeAccess() {
   UnregisterMessageTable(AccessMessages, AccessMessageCount);
 }
 
-const TLibraryDesc AccessLibrary = {"access", {&TypeMapLibrary}, InitializeAccess, FinalizeAccess};
+const TLibraryDesc AccessLibrary = {
+    "access", {&TypeMapLibrary, &NetLibrary}, InitializeAccess, FinalizeAccess};
 
 } // namespace renovo

@@ -3,8 +3,11 @@
 // the lower objects' settings, and the lower-layer base classes.
 #pragma once
 
+#include "net/CRVio.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Variants.h"
+
+#include <memory>
 
 namespace renovo {
 
@@ -103,12 +106,20 @@ bool UnknownPropCode(int Prop, const char* File, int Line);
 // Lower-layer base classes. Each carries the property channel: SetProp
 // returns True when the class handled the code, GetProp fills Value and
 // returns True when it knows the code. A provider overrides both, handles
-// its own codes and passes the others to the inherited implementation.
-//
-// These bases hold the channel only: their stored settings and the rest of
-// their contracts (connect, prepare, execute, fetch) come with the lower
-// layer's connection, command and record set. Until then the base rejects
-// every code.
+// its own codes (and any common code it gives a meaning to) and passes the
+// others to the inherited implementation. The bases store the common codes
+// they accept; the rest of their contracts (connect, prepare, execute,
+// fetch) comes with the lower layer's connection, command and record set.
+
+// Ordinals that travel with codes 18, 22, 34 and 39; 0 is each default.
+enum TCRIsolationLevel : uint8_t {
+  ilReadCommitted,
+  ilReadUnCommitted,
+  ilRepeatableRead,
+  ilIsolated,
+  ilSnapshot,
+  ilCustom,
+};
 
 class TCRConnection : public TObject {
   RENOVO_CLASS(TCRConnection)
@@ -120,6 +131,39 @@ public:
 
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+
+  virtual void SetUsername(const String& Value);
+  virtual void SetPassword(const String& Value);
+  virtual void SetServer(const String& Value);
+  virtual void SetIsolationLevel(TCRIsolationLevel Value);
+
+  const String& Username() const { return FUsername; }
+  const String& Password() const { return FPassword; }
+  const String& Server() const { return FServer; }
+  TCRIsolationLevel IsolationLevel() const { return FIsolationLevel; }
+  bool AutoCommit() const { return FAutoCommit; }
+  bool ConvertEOL() const { return FConvertEOL; }
+  bool DisconnectedMode() const { return FDisconnectedMode; }
+  bool EnableBCD() const { return FEnableBCD; }
+  bool EnableFMTBCD() const { return FEnableFMTBCD; }
+  // A TSortType ordinal: how new sort columns compare.
+  int DefaultSortType() const { return FDefaultSortType; }
+  THttpOptions* HttpOptions() const { return FHttpOptions.get(); }
+  TSSLOptions* SSLOptions() const { return FSSLOptions.get(); }
+
+private:
+  String FUsername;
+  String FPassword;
+  String FServer;
+  TCRIsolationLevel FIsolationLevel = ilReadCommitted;
+  bool FAutoCommit = false;
+  bool FConvertEOL = false;
+  bool FDisconnectedMode = false;
+  bool FEnableBCD = false;
+  bool FEnableFMTBCD = false;
+  int FDefaultSortType = 0;
+  std::unique_ptr<THttpOptions> FHttpOptions;
+  std::unique_ptr<TSSLOptions> FSSLOptions;
 };
 
 class TCRCommand : public TObject {
@@ -132,6 +176,28 @@ public:
 
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+
+  bool AutoCommit() const { return FAutoCommit; }
+  bool ScanParams() const { return FScanParams; }
+  // A TCompressBlobMode ordinal.
+  int CompressBlob() const { return FCompressBlob; }
+  bool DisableParamScan() const { return FDisableParamScan; }
+  bool QuoteNames() const { return FQuoteNames; }
+  bool EnableBCD() const { return FEnableBCD; }
+  bool EnableFMTBCD() const { return FEnableFMTBCD; }
+  int BatchIters() const { return FBatchIters; }
+  int BatchOffset() const { return FBatchOffset; }
+
+private:
+  bool FAutoCommit = false;
+  bool FScanParams = true;
+  int FCompressBlob = 0;
+  bool FDisableParamScan = false;
+  bool FQuoteNames = false;
+  bool FEnableBCD = false;
+  bool FEnableFMTBCD = false;
+  int FBatchIters = 1;
+  int FBatchOffset = 0;
 };
 
 // A record set runs its statement through its command.
@@ -147,6 +213,52 @@ public:
   virtual TCRCommand* GetCommand() const;
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+
+  bool UniDirectional() const { return FUniDirectional; }
+  const Variant& FetchRows() const { return FFetchRows; }
+  bool FetchAll() const { return FFetchAll; }
+  bool LockFetchAll() const { return FLockFetchAll; }
+  bool LongStrings() const { return FLongStrings; }
+  bool FlatBuffers() const { return FFlatBuffers; }
+  const String& IndexFieldNames() const { return FIndexFieldNames; }
+  bool ReadOnly() const { return FReadOnly; }
+  bool ExtendedFieldsInfo() const { return FExtendedFieldsInfo; }
+  bool DefaultValues() const { return FDefaultValues; }
+  // A TFieldOrigins ordinal.
+  int FieldOrigins() const { return FFieldOrigins; }
+  const String& EncryptedFields() const { return FEncryptedFields; }
+  bool FullRefresh() const { return FFullRefresh; }
+  bool SetFieldsReadOnly() const { return FSetFieldsReadOnly; }
+  const String& KeyFields() const { return FKeyFields; }
+  const String& UpdatingTable() const { return FUpdatingTable; }
+  const String& PrefetchedFields() const { return FPrefetchedFields; }
+  bool LiveBlockOnSmartFetch() const { return FLiveBlockOnSmartFetch; }
+  bool InsertAllSetFields() const { return FInsertAllSetFields; }
+
+protected:
+  // Frees the rows fetched ahead; nothing in the base.
+  virtual void FreeFetchBuffer();
+
+private:
+  bool FUniDirectional = false;
+  Variant FFetchRows{0};
+  bool FFetchAll = false;
+  bool FLockFetchAll = false;
+  bool FLongStrings = true;
+  bool FFlatBuffers = true;
+  String FIndexFieldNames;
+  bool FReadOnly = false;
+  bool FExtendedFieldsInfo = false;
+  bool FDefaultValues = false;
+  int FFieldOrigins = 0;
+  String FEncryptedFields;
+  bool FFullRefresh = false;
+  bool FSetFieldsReadOnly = false;
+  String FKeyFields;
+  String FUpdatingTable;
+  String FPrefetchedFields;
+  bool FLiveBlockOnSmartFetch = true;
+  bool FInsertAllSetFields = false;
 };
 
 class TCRTransaction : public TObject {
@@ -159,6 +271,13 @@ public:
 
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+
+  TCRIsolationLevel IsolationLevel() const { return FIsolationLevel; }
+  bool ReadOnly() const { return FReadOnly; }
+
+private:
+  TCRIsolationLevel FIsolationLevel = ilReadCommitted;
+  bool FReadOnly = false;
 };
 
 class TCRLoader : public TObject {
@@ -171,6 +290,13 @@ public:
 
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+
+  bool QuoteNames() const { return FQuoteNames; }
+  bool UseBlankValues() const { return FUseBlankValues; }
+
+private:
+  bool FQuoteNames = false;
+  bool FUseBlankValues = true;
 };
 
 // Server events: sending and listening. The operations raise EAbstractError
@@ -183,6 +309,7 @@ public:
   TCRAlerter(const TCRAlerter&) = delete;
   TCRAlerter& operator=(const TCRAlerter&) = delete;
 
+  // Accepts AutoCommit (5) and drops it.
   virtual bool SetProp(int Prop, const Variant& Value);
   // Knows no code.
   virtual bool GetProp(int Prop, Variant& Value);
