@@ -2,6 +2,8 @@
 // objects.
 #include "testing/TestUniProvider.h"
 
+#include "testing/TestUtils.h"
+
 namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TTestConnection, TCRConnection)
@@ -134,6 +136,15 @@ void TTestOtherUniProvider::CreateSQLOptions() {
 void TTestOtherUniProvider::CreateDataSetOptions() {
   if (!FDataSetOptions)
     FDataSetOptions = std::make_unique<TOptionsList>(GetProviderName());
+}
+
+void ExpectUnknownPropCode(const std::function<bool()>& Body, StringView Code) {
+#if RENOVO_ASSERTIONS
+  ExpectAssertion([&] { (void)Body(); }, Code);
+#else
+  (void)Code;
+  EXPECT_FALSE(Body());
+#endif
 }
 
 void RegisterTestProviders() {

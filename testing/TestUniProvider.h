@@ -6,6 +6,7 @@
 
 #include "access/UniProvider.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,10 @@ public:
   void CreateSQLOptions() override;
   void CreateDataSetOptions() override;
 };
+
+// Expects Body to meet a property code its class does not know: the
+// assertion naming Code where assertions are on, a False result otherwise.
+void ExpectUnknownPropCode(const std::function<bool()>& Body, StringView Code);
 
 // Registers the stand-in components' kinds (once) and both providers;
 // unregistering frees both.

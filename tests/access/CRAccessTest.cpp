@@ -1,6 +1,7 @@
 // Tests of the lower-layer base classes' property channel.
 #include "access/CRAccess.h"
 
+#include "testing/TestUniProvider.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,8 @@ TEST(CRAccessTest, ConnectionStoresAndReportsItsCodes) {
     EXPECT_TRUE(Conn.GetProp(Prop, V));
     EXPECT_EQ(V.AsInt64(), 0);
   }
-  ExpectAssertion([&] { Conn.SetProp(6, Variant(1)); }, u"6");
-  ExpectAssertion([&] { Conn.GetProp(prFetchAll, V); }, u"12");
+  ExpectUnknownPropCode([&] { return Conn.SetProp(6, Variant(1)); }, u"6");
+  ExpectUnknownPropCode([&] { return Conn.GetProp(prFetchAll, V); }, u"12");
 }
 
 TEST(CRAccessTest, CommandDefaultsAndFixedAnswers) {
@@ -99,7 +100,7 @@ TEST(CRAccessTest, RecordSetFetchSettings) {
   EXPECT_EQ(Rs.Command.CompressBlob(), 2);
   EXPECT_TRUE(Rs.LongStrings());
   EXPECT_TRUE(Rs.LiveBlockOnSmartFetch());
-  ExpectAssertion([&] { Rs.SetProp(prAutoCommit, Variant(true)); }, u"5");
+  ExpectUnknownPropCode([&] { return Rs.SetProp(prAutoCommit, Variant(true)); }, u"5");
 }
 
 TEST(CRAccessTest, TransactionLoaderAlerter) {
@@ -119,7 +120,7 @@ TEST(CRAccessTest, TransactionLoaderAlerter) {
 
   TCRAlerter Al;
   EXPECT_TRUE(Al.SetProp(prAutoCommit, Variant(true)));
-  ExpectAssertion([&] { Al.GetProp(prAutoCommit, V); }, u"5");
+  ExpectUnknownPropCode([&] { return Al.GetProp(prAutoCommit, V); }, u"5");
   EXPECT_THROW(Al.Start(), EAbstractError);
 }
 

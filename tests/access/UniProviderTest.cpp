@@ -137,9 +137,9 @@ TEST_F(UniProviderTest, BaseAnswers) {
 
   TConnectDialogService Dialog;
   EXPECT_EQ(Dialog.GetConnectMode(), 1);
-  ExpectAssertion([&] { Dialog.SetProp(6, Variant(1)); }, u"6");
+  ExpectUnknownPropCode([&] { return Dialog.SetProp(6, Variant(1)); }, u"6");
   TCRConnection Conn;
-  ExpectAssertion([&] { Conn.SetProp(6, Variant(1)); }, u"6");
+  ExpectUnknownPropCode([&] { return Conn.SetProp(6, Variant(1)); }, u"6");
 }
 
 // A connection component's option lines.
