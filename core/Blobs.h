@@ -46,6 +46,10 @@ extern int DefaultPieceSize;
 inline void* PieceData(PPieceHeader Piece) {
   return Piece ? reinterpret_cast<uint8_t*>(Piece) + SizeOfPieceHeader : nullptr;
 }
+// The bytes of a piece that is not nullptr.
+inline uint8_t* PieceBytes(PPieceHeader Piece) {
+  return reinterpret_cast<uint8_t*>(Piece) + SizeOfPieceHeader;
+}
 int32_t* PieceUsedPtr(PPieceHeader Piece);
 
 // The contents of a blob: a chain of pieces it owns, and whether they are

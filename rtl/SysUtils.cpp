@@ -359,29 +359,29 @@ String Format(StringView Fmt, const TVarRec* Args, size_t Count) {
 // ---------------------------------------------------------------------------
 // Strings
 
-static bool IsBlank(Char C) {
+static bool IsTrimBlank(Char C) {
   return C <= u' ';
 }
 
 String Trim(StringView S) {
   size_t B = 0, E = S.size();
-  while (B < E && IsBlank(S[B]))
+  while (B < E && IsTrimBlank(S[B]))
     ++B;
-  while (E > B && IsBlank(S[E - 1]))
+  while (E > B && IsTrimBlank(S[E - 1]))
     --E;
   return String(S.substr(B, E - B));
 }
 
 String TrimLeft(StringView S) {
   size_t B = 0;
-  while (B < S.size() && IsBlank(S[B]))
+  while (B < S.size() && IsTrimBlank(S[B]))
     ++B;
   return String(S.substr(B));
 }
 
 String TrimRight(StringView S) {
   size_t E = S.size();
-  while (E > 0 && IsBlank(S[E - 1]))
+  while (E > 0 && IsTrimBlank(S[E - 1]))
     --E;
   return String(S.substr(0, E));
 }
