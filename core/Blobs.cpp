@@ -30,6 +30,7 @@
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EBlobError, Exception)
 RENOVO_CLASS_IMPL_CREATABLE(TCRBlobData, TSharedObject)
 RENOVO_CLASS_IMPL_CREATABLE(TBlob, TSharedObject)
 
@@ -47,7 +48,7 @@ int32_t* PieceUsedPtr(PPieceHeader Piece) {
 }
 
 [[noreturn]] static void RaiseBlobError(TMessageId Id) {
-  throw Exception(LoadResString(Id));
+  throw EBlobError(LoadResString(Id));
 }
 
 constexpr uint64_t MaxBlobSize = std::numeric_limits<uint32_t>::max();
@@ -282,7 +283,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
   if (uint64_t(Position) + Count > MaxBlobSize) {
     const uint32_t Size = GetDataSize();
     if (uint64_t(std::min(Position, Size)) + Count > MaxBlobSize)
-      throw Exception(FormatRes(SBlobSizeLimit, {Size, Count, Position}));
+      throw EBlobError(FormatRes(SBlobSizeLimit, {Size, Count, Position}));
   }
   auto* Src = static_cast<const uint8_t*>(Source);
   uint32_t Left = Count;

@@ -25,7 +25,7 @@ const uint8_t CompressedBlobMarker[CompressedMarkerSize] = {
     0x39, 0x8C, 0x9D, 0xF1, 0x58, 0x55, 0x49, 0x38, 0xA6, 0x52, 0x87, 0xCE, 0xE0, 0xC6, 0xDA, 0x7E};
 
 [[noreturn]] static void RaiseCompressedBlobError(TMessageId Id) {
-  throw Exception(LoadResString(Id));
+  throw EBlobError(LoadResString(Id));
 }
 
 static int32_t SizeField(PPieceHeader Piece) {

@@ -30,7 +30,7 @@ struct TTimeStamp {
 // of a negative DateTime is its day and the magnitude of its fraction the
 // time: -1.25 is 1899-12-29 06:00.
 TTimeStamp DateTimeToTimeStamp(TDateTime DateTime);
-// Raises EConvertError "'%d.%d' is not a valid timestamp" (Date, Time) when
+// Raises EConvertError SInvalidTimeStamp (Date, Time) when
 // Date is not above 0 or Time lies outside 0 to 86 399 999.
 TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp);
 // Date x 86 400 000 + Time.
@@ -47,8 +47,8 @@ extern const uint8_t MonthDays[2][12];
 // 0 for a month outside 1 to 12.
 int DaysInAMonth(int Year, int Month);
 
-// Years 1 to 9999. EncodeDate and EncodeTime raise EConvertError "Invalid
-// argument to date encode" and "Invalid argument to time encode".
+// Years 1 to 9999. EncodeDate and EncodeTime raise EConvertError
+// SDateEncodeError and STimeEncodeError.
 TDateTime EncodeDate(int Year, int Month, int Day);
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);

@@ -48,7 +48,7 @@ String CurrToStrF(Currency Value, TFloatFormat Format, int Digits, const TFormat
 // "NAN". Values are rounded once, to the target format (subnormals
 // included); a value too large for it is refused, one below half its smallest
 // subnormal becomes zero. StrToFloat raises EConvertError
-// "'%s' is not a valid floating point value".
+// SInvalidFloat.
 Extended StrToFloat(StringView S);
 Extended StrToFloat(StringView S, const TFormatSettings& Settings);
 bool TryStrToFloat(StringView S, Extended& Value);

@@ -43,8 +43,8 @@ extern const TSQLTimeStampOffset NullSQLTimeStampOffset;
 // Milliseconds go to Fractions. A value before 0001-01-01 gives zero date fields.
 TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime);
 // The blank time stamp gives 0. A date that does not exist, a zero date under
-// a non-zero time, or Fractions of 1000 or more raise EConvertError "Invalid
-// argument to date encode" or "Invalid argument to time encode".
+// a non-zero time, or Fractions of 1000 or more raise EConvertError
+// SDateEncodeError or STimeEncodeError.
 TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp);
 bool TrySQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp, TDateTime& DateTime);
 // FormatDateTime of the value; an empty format gives the date, and the long

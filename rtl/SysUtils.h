@@ -207,7 +207,7 @@ private:
 
 [[noreturn]] void AssertionFailed(const char* Text, const char* File, int Line);
 
-// Consistency checks: throw EAssertionFailed ("Assertion failure" and the
+// Consistency checks: throw EAssertionFailed (SAssertionFailure and the
 // source file and line) when the condition is false. Off in Release builds.
 #if RENOVO_ASSERTIONS
 #define RENOVO_ASSERT(Cond)                                                                        \
@@ -290,7 +290,7 @@ String IntToHex(uint64_t Value, int Digits);
 
 // Decimal, or hexadecimal after "$", "x", "X", "0x" or "0X"; an optional sign
 // and leading blanks. Anything else, or a value out of range, raises
-// EConvertError "'%s' is not a valid integer value".
+// EConvertError SInvalidInteger.
 int32_t StrToInt(StringView S);
 int64_t StrToInt64(StringView S);
 uint32_t StrToUInt(StringView S);

@@ -72,7 +72,7 @@ TEST(CompressedBlobsTest, ThresholdAndStoredForm) {
   TCompressedBlobRef Small = NewBlob(std::string(MinCompressedBlobSize, 'a'));
   EXPECT_TRUE(DataOf(*Small).SetCompressed(true));
   EXPECT_FALSE(Small->Compressed());
-  ExpectThrowsWithMessage<Exception>([&] { Small->CompressedSize(); }, u"Blob is not compressed");
+  ExpectThrowsWithMessage<EBlobError>([&] { Small->CompressedSize(); }, u"Blob is not compressed");
 
   TCompressedBlobRef Zeros = NewBlob(std::string(1000, '\0'));
   Zeros->SetCompressed(true);
@@ -243,7 +243,7 @@ TEST(CompressedBlobsTest, PiecesThatCannotExpand) {
       // Bytes from the server arrive in pieces of any size.
       SetStored(*Blob, {C.Bytes.substr(0, 21), C.Bytes.substr(21)});
       ASSERT_TRUE(Blob->Compressed());
-      ExpectThrowsWithMessage<Exception>([&] { Accesses[A](*Blob); }, C.Message);
+      ExpectThrowsWithMessage<EBlobError>([&] { Accesses[A](*Blob); }, C.Message);
       EXPECT_EQ(Stored(*Blob), C.Bytes); // the contents stay as they were
       EXPECT_TRUE(Blob->Compressed());
     }
@@ -299,8 +299,8 @@ TEST(CompressedBlobsTest, MissingAndFailingCompressor) {
   {
     TCompressedBlobRef Blob = NewBlob(Data);
     CompressorHook = nullptr;
-    ExpectThrowsWithMessage<Exception>([&] { Blob->SetCompressed(true); },
-                                       u"Compressor function is not linked");
+    ExpectThrowsWithMessage<ECompressionError>([&] { Blob->SetCompressed(true); },
+                                               u"Compressor function is not linked");
     CompressorHook = [](void*, int&, const void*, int) {
       throw ECompressionError(String(u"Error"));
     };
