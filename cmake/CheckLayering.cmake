@@ -10,6 +10,10 @@
 # library). Third-party headers (ICU, zlib, OpenSSL, SQLite) appear only in
 # .cpp files, and OpenSSL and SQLite only in test code.
 #
+# Units: inside rtl a unit (Unit.h with Unit.cpp and UnitPrivate.h) includes only units listed
+# before it in RTL_UNITS. Inside the other library folders no units include
+# each other in a ring, through their headers or their .cpp files.
+#
 # Links: every library and program the folders' CMakeLists.txt define links
 # (DEPENDS, SYSTEM, target_link_libraries) only its own folder's libraries,
 # libraries of lower layers and the third-party libraries its layer may use.
@@ -40,6 +44,23 @@ set(TEST_FOLDERS testing tests bench fuzz)
 # Suites: their own folders under tests/, bench/ and fuzz/ may include a
 # library's *Private.h only when the suite is that library's own.
 set(SUITE_FOLDERS tests bench fuzz)
+
+# rtl's units, lowest first. Message lookup stands at the bottom, then the
+# object root, then the exceptions and Format; units above reach Format's float
+# and Variant conversions only through the hooks rtl's Initialize installs.
+# The data-set framework (the "+"-joined entry) is one entry: TDataSet and
+# TField call each other as in one unit, so its .cpp files include any header
+# of the entry, while its headers follow the entry's own order.
+set(RTL_UNITS
+  ResStr RtlConsts System ScopeExit SysUtils FormatSettings Currency Dates
+  FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
+  Lists Persistent StringLists Collections Components Streams IniFiles
+  SyncObjs Threads
+  DB+Fields+ObjectFields+FieldClasses+FieldDefs+Params+DataLinks
+  CustomConnection RtlInit)
+# Folders whose units may not include each other in a ring.
+set(UNIT_FOLDERS platform core typemap net access oracle/client oracle/direct
+    oracle/provider tools agent)
 
 # Third-party headers and libraries; the test-only ones only in TEST_FOLDERS.
 set(THIRD_PARTY_HEADER "^(unicode/|zlib\\.h$|zconf\\.h$|openssl/|sqlite3\\.h$|sqlite3ext\\.h$)")
@@ -105,8 +126,27 @@ list(FILTER sources INCLUDE REGEX "${CXX_FILE}")
 set(cmakelists ${all})
 list(FILTER cmakelists INCLUDE REGEX "(^|/)CMakeLists\\.txt$")
 
+# The place of an rtl unit: its entry in RTL_UNITS and its place inside the
+# entry, or -1 when the table lacks it.
+function(rtl_place unit out_entry out_inner)
+  set(entry 0)
+  foreach(e ${RTL_UNITS})
+    string(REPLACE "+" ";" members "${e}")
+    list(FIND members ${unit} inner)
+    if(NOT inner EQUAL -1)
+      set(${out_entry} ${entry} PARENT_SCOPE)
+      set(${out_inner} ${inner} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR entry "${entry} + 1")
+  endforeach()
+  set(${out_entry} -1 PARENT_SCOPE)
+  set(${out_inner} -1 PARENT_SCOPE)
+endfunction()
+
 # ---------------------------------------------------------------------------
 # Includes
+set(units "")
 foreach(src ${sources})
   folder_of(${src} from)
   if(from STREQUAL "")
@@ -117,7 +157,21 @@ foreach(src ${sources})
     fail("${src}: only .h and .cpp files hold C++ code")
   endif()
   get_filename_component(dir ${src} DIRECTORY)
+  get_filename_component(unit ${src} NAME_WE)
+  string(REGEX REPLACE "Private$" "" unit "${unit}") # a unit's private header is the unit's
+  set(unit ${dir}/${unit})
   suite_of(${src} own)
+  list(FIND UNIT_FOLDERS ${from} ringed)
+  if(NOT ringed EQUAL -1 AND dir STREQUAL from)
+    list(APPEND units ${unit})
+  endif()
+  if(from STREQUAL "rtl")
+    get_filename_component(name ${unit} NAME)
+    rtl_place(${name} from_entry from_inner)
+    if(from_entry EQUAL -1)
+      fail("${src}: rtl unit ${name} is not in rtl's unit order (RTL_UNITS)")
+    endif()
+  endif()
 
   file(STRINGS ${ROOT}/${src} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
@@ -181,7 +235,62 @@ foreach(src ${sources})
     if(NOT from STREQUAL to AND NOT LAYER_${to} LESS LAYER_${from})
       fail("${src}: layer ${from} includes ${inc} of layer ${to}")
     endif()
+    get_filename_component(to_unit ${inc} NAME_WE)
+    string(REGEX REPLACE "Private$" "" to_unit "${to_unit}")
+    get_filename_component(to_dir ${inc} DIRECTORY)
+    set(to_unit ${to_dir}/${to_unit})
+    if(from STREQUAL "rtl" AND to STREQUAL "rtl" AND NOT from_entry EQUAL -1
+       AND NOT to_unit STREQUAL unit)
+      get_filename_component(name ${to_unit} NAME)
+      rtl_place(${name} to_entry to_inner)
+      if(to_entry GREATER from_entry)
+        fail("${src}: includes ${inc}, which stands above it in rtl's unit order")
+      elseif(to_entry EQUAL from_entry AND to_inner GREATER from_inner AND src MATCHES "\\.h$")
+        fail("${src}: includes ${inc}, which stands after it in its entry of rtl's unit order")
+      endif()
+    endif()
+    if(NOT ringed EQUAL -1 AND to STREQUAL from AND to_dir STREQUAL dir
+       AND NOT to_unit STREQUAL unit)
+      list(APPEND EDGES_${unit} ${to_unit})
+    endif()
   endforeach()
+endforeach()
+
+# Rings among the units of a folder: take away, again and again, every unit
+# that includes no unit still left; what stays lies on a ring or leads into one.
+list(REMOVE_DUPLICATES units)
+set(left ${units})
+set(changed ON)
+while(changed)
+  set(changed OFF)
+  set(next "")
+  foreach(u ${left})
+    set(blocked OFF)
+    foreach(v ${EDGES_${u}})
+      list(FIND left ${v} at)
+      if(NOT at EQUAL -1)
+        set(blocked ON)
+        break()
+      endif()
+    endforeach()
+    if(blocked)
+      list(APPEND next ${u})
+    else()
+      set(changed ON)
+    endif()
+  endforeach()
+  set(left ${next})
+endwhile()
+foreach(u ${left})
+  set(ring "")
+  foreach(v ${EDGES_${u}})
+    list(FIND left ${v} at)
+    if(NOT at EQUAL -1)
+      list(APPEND ring ${v})
+    endif()
+  endforeach()
+  list(JOIN ring ", " ring)
+  fail("${u}: unit in an include ring (through .h or .cpp) with ${ring}")
 endforeach()
 
 # ---------------------------------------------------------------------------

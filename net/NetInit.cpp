@@ -4,6 +4,7 @@
 
 #include "net/NetConsts.h"
 #include "rtl/RtlInit.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -11,7 +12,9 @@ extern const TMessageText NetMessages[];
 extern const size_t NetMessageCount;
 
 static void InitializeNet() {
-  RegisterMessageTable(NetMessages, NetMessageCount);
+  const bool Registered = RegisterMessageTable(NetMessages, NetMessageCount);
+  RENOVO_ASSERT_MSG(Registered, "message id registered twice");
+  (void)Registered;
 }
 
 static void FinalizeNet() {

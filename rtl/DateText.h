@@ -3,8 +3,8 @@
 // format's order and the settings' separators.
 #pragma once
 
+#include "rtl/Dates.h"
 #include "rtl/FormatSettings.h"
-#include "rtl/SqlTimSt.h"
 #include "rtl/System.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // rtl/Dates.h - the calendar behind TDateTime: time stamps (day number and
-// milliseconds), encoding and decoding of dates and times, the clock.
+// milliseconds), encoding and decoding of dates and times and SQL time stamp
+// fields, the clock.
 #pragma once
 
 #include "platform/Types.h"
@@ -58,6 +59,41 @@ void DecodeDate(TDateTime DateTime, Word& Year, Word& Month, Word& Day);
 void DecodeTime(TDateTime DateTime, Word& Hour, Word& Min, Word& Sec, Word& MSec);
 // 1 is Sunday, 7 Saturday.
 int DayOfWeek(TDateTime DateTime);
+
+// SQL time stamps: the fields of a date and time with milliseconds in
+// Fractions, as data sets store them (their text and zone conversions are in
+// rtl/SqlTimSt.h).
+// 16 bytes. An all-zero value is the blank (null) time stamp.
+struct TSQLTimeStamp {
+  uint16_t Year = 0;
+  uint16_t Month = 0;
+  uint16_t Day = 0;
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint32_t Fractions = 0; // milliseconds
+  bool operator==(const TSQLTimeStamp&) const = default;
+};
+static_assert(sizeof(TSQLTimeStamp) == 16);
+
+// 20 bytes: the fields hold local time of the zone whose offset from UTC is
+// TimeZoneHour hours and TimeZoneMinute minutes (-05:30 is -5 and -30).
+struct TSQLTimeStampOffset {
+  uint16_t Year = 0;
+  uint16_t Month = 0;
+  uint16_t Day = 0;
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint32_t Fractions = 0; // milliseconds
+  int16_t TimeZoneHour = 0;
+  int16_t TimeZoneMinute = 0;
+  bool operator==(const TSQLTimeStampOffset&) const = default;
+};
+static_assert(sizeof(TSQLTimeStampOffset) == 20);
+
+// Milliseconds go to Fractions. A value before 0001-01-01 gives zero date fields.
+TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime);
 
 // Calendar arithmetic on day numbers (day 1 is 0001-01-01); a month below 1
 // counts as January, one above 12 as the January after (all twelve months of

@@ -97,6 +97,19 @@ String Format(StringView Fmt, const TVarRec* Args, size_t Count);
 // The message of Id formatted with Args.
 String FormatRes(TMessageId Id, TVarRecs Args);
 
+// What Format and StrToBool take from the units above SysUtils, which raise
+// through it: the text of float and Currency arguments (FloatText), of
+// Variant arguments (Variants), and the reading of float text. rtl's
+// Initialize installs them (RtlInit.cpp); before, such an argument raises
+// EAssertionFailed.
+struct TFormatHooks {
+  // Type is one of e f g n m; Prec is -1 when the specifier gives none.
+  String (*FloatArg)(Char Type, const TVarRec& Arg, int Prec);
+  String (*VariantText)(const Variant& Value);
+  bool (*TryTextToFloat)(StringView S, Extended& Value);
+};
+void SetFormatHooks(const TFormatHooks& Hooks);
+
 // ---------------------------------------------------------------------------
 // Exceptions
 

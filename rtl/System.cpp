@@ -1,8 +1,6 @@
-// rtl/System.cpp - TObject and class descriptors.
+// rtl/System.cpp - TObject and class descriptors. TClassDesc's Create and
+// CreateComponent raise, so they stand with the exceptions in SysUtils.cpp.
 #include "rtl/System.h"
-
-#include "rtl/RtlConsts.h"
-#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -20,18 +18,6 @@ bool TClassDesc::InheritsFrom(TClass Ancestor) const {
     if (C == Ancestor)
       return true;
   return false;
-}
-
-TObject* TClassDesc::Create() const {
-  if (!Factory)
-    throw EAbstractError(Format(LoadResString(SCannotCreateClass), {String(Name)}));
-  return Factory();
-}
-
-TComponent* TClassDesc::CreateComponent(TComponent* Owner) const {
-  if (!ComponentFactory)
-    throw EAbstractError(Format(LoadResString(SCannotCreateClass), {String(Name)}));
-  return ComponentFactory(Owner);
 }
 
 } // namespace renovo

@@ -13,6 +13,10 @@ set(GOOD
   "rtl/System.cpp" "#include \"rtl/System.h\""
   "rtl/SysUtils.h" "#include \"rtl/System.h\""
   "rtl/SysUtils.cpp" "#include \"rtl/SysUtils.h\""
+  "rtl/DB.h" "#include \"rtl/SysUtils.h\""
+  "rtl/DB.cpp" "#include \"rtl/DB.h\"|#include \"rtl/Fields.h\""
+  "rtl/Fields.h" "#include \"rtl/DB.h\""
+  "rtl/Fields.cpp" "#include \"rtl/Fields.h\"|#include \"rtl/DB.h\""
   "core/CMakeLists.txt" "renovo_add_library(core SOURCES C.cpp DEPENDS Renovo::rtl)|target_link_libraries(renovo_core PRIVATE ZLIB::ZLIB)"
   "core/C.h" "#include \"rtl/SysUtils.h\""
   "core/CPrivate.h" "#include \"core/C.h\""
@@ -120,6 +124,18 @@ bad(openssl_in_product "core/S.cpp: <openssl/evp.h> is for test code only"
   "core/S.cpp" "#include <openssl/evp.h>")
 bad(sqlite_in_product "agent/S.cpp: <sqlite3.h> is for test code only"
   "agent/S.cpp" "#include <sqlite3.h>")
+
+# Units
+bad(rtl_upward "rtl/System.cpp: includes rtl/SysUtils.h, which stands above it in rtl's unit order"
+  "rtl/System.cpp" "#include \"rtl/System.h\"|#include \"rtl/SysUtils.h\"")
+bad(rtl_unknown_unit "rtl/Widget.h: rtl unit Widget is not in rtl's unit order"
+  "rtl/Widget.h" "#include \"rtl/System.h\"")
+bad(rtl_entry_header "rtl/Fields.h: includes rtl/Params.h, which stands after it in its entry"
+  "rtl/Fields.h" "#include \"rtl/DB.h\"|#include \"rtl/Params.h\"")
+bad(ring "core/B: unit in an include ring (through .h or .cpp) with core/C"
+  "core/B.h" "#include \"core/C.h\""
+  "core/B.cpp" "#include \"core/B.h\""
+  "core/C.cpp" "#include \"core/C.h\"|#include \"core/B.h\"")
 
 # Links
 bad(depends_upward "core/CMakeLists.txt: core of layer core links Renovo::access of layer access"
