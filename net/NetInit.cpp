@@ -1,7 +1,9 @@
 // net/NetInit.cpp - the network and cryptography library's process-wide state,
-// built in this order: the message table.
+// built in this order: the message table. Stopping also cleans up the socket
+// library.
 #include "net/NetInit.h"
 
+#include "net/CRVioSocket.h"
 #include "net/NetConsts.h"
 #include "rtl/RtlInit.h"
 #include "rtl/SysUtils.h"
@@ -18,6 +20,7 @@ static void InitializeNet() {
 }
 
 static void FinalizeNet() {
+  CleanupSocketLibrary();
   UnregisterMessageTable(NetMessages, NetMessageCount);
 }
 

@@ -39,6 +39,7 @@ WRAPPERS = {
     "RaiseBlobError": ([], False),
     "RaiseCompressedBlobError": ([], False),
     "RaiseOra": ([], False),
+    "RefuseWhileConnected": ([], False),  # TCRVioSocket: a setting of an open socket
     "ParseOrRaise": (["str"], False),  # the text parsed
     "ReadEither": ([], False),  # Oracle format-model readers: RaiseOra(Id)
     "CheckedNumber": ([], False),
