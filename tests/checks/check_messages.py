@@ -46,8 +46,6 @@ WRAPPERS = {
     "ZoneField": ([], False),
     "Number": ([], False),
 }
-# Routines returning an id that a caller loads unformatted.
-RETURNS_ID_UNFORMATTED = True
 
 SPEC_KIND = {"d": "int", "u": "int", "x": "int", "s": "str", "c": "char", "p": "ptr",
              "e": "float", "f": "float", "g": "float", "n": "float", "m": "float"}
