@@ -15,7 +15,8 @@ fails when
     the message would show "%s";
   - an id is used where the check cannot follow it to a formatting call;
   - a comment outside the tables quotes a text (of 14 characters or more),
-    which then stands twice and drifts: a comment names the id instead.
+    which then stands twice and drifts: a comment names the id instead;
+  - library code throws the bare Exception instead of a class of its own.
 Arguments of a kind the source does not show are counted, not guessed.
 
   check_messages.py ROOT        check the tree at ROOT
@@ -325,7 +326,7 @@ def check(root):
     # Texts quoted in comments.
     quoted = sorted(((t, n) for n, t in texts.items() if len(t) >= 14), key=lambda x: -len(x[0]))
     for f in files:
-        if f.endswith(("Consts.h", "Consts.cpp")) or f.startswith("tests/"):
+        if f.endswith("Consts.cpp") or f.startswith("tests/"):
             continue
         for line_no, line in enumerate(source[f].split("\n"), 1):
             at = line.find("//")
@@ -335,6 +336,14 @@ def check(root):
                 if '"%s"' % t in line[at:]:
                     faults.append("%s:%d: the comment quotes the text of %s; name the id" % (f, line_no, n))
                     break
+
+    # Bare exceptions in library code (test code may throw what it likes).
+    for f in files:
+        if f.split("/")[0] in ("testing", "tests", "bench", "fuzz"):
+            continue
+        for m in re.finditer(r"\bthrow\s+(?:::)?(?:renovo::)?Exception\s*[({]", code[f]):
+            faults.append("%s:%d: throws the bare Exception; raise a class of its own"
+                          % (f, code[f].count("\n", 0, m.start()) + 1))
 
     # Callers.
     sites = known = unknown = 0
@@ -450,6 +459,10 @@ def self_test():
          "unknown specifier type 'q'"),
         ("quoted", {"core/A.h": "// Raises \"Name '%s' is taken\" for a name in use.\nvoid F();"},
          "core/A.h:1: the comment quotes the text of STwo"),
+        ("quoted_in_consts", {"core/CoreConsts.h": consts_h.replace("STwo,", "STwo, // \"Name '%s' is taken\"")},
+         "core/CoreConsts.h:3: the comment quotes the text of STwo"),
+        ("bare_exception", {"core/A.cpp": "void F() { throw Exception(LoadResString(SPlain)); }"},
+         "core/A.cpp:1: throws the bare Exception"),
         ("untracked_use", {"core/A.cpp": "TMessageId Pick() { TMessageId Ids[] = {SOne}; return Ids[0]; }"},
          "SOne used where the check cannot follow it"),
     ]
