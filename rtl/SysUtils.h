@@ -201,7 +201,7 @@ private:
   int FErrorCode = 0;
 };
 
-// Raises EOSError with the OS's text for Code: "System Error.  Code: %d.\n%s".
+// Raises EOSError SOSError with Code and the OS's text for it.
 [[noreturn]] void RaiseLastOSError(int Code);
 
 // A consistency check failed: a bug of ours, never bad input.
