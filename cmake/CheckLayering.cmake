@@ -52,7 +52,7 @@ set(SUITE_FOLDERS tests bench fuzz)
 # TField call each other as in one unit, so its .cpp files include any header
 # of the entry, while its headers follow the entry's own order.
 set(RTL_UNITS
-  ResStr RtlConsts System ScopeExit SysUtils FormatSettings Currency Dates
+  ResStr RtlConsts ScopeExit System SysUtils FormatSettings Currency Dates
   FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads

@@ -822,7 +822,7 @@ uint32_t TCRBlobData::TranslatePositionToUni(uint32_t Position) {
   MakePlain();
   if (AnsiIsSingleByte()) {
     if (Position / 2 > GetDataSize() || (Position / 2 == GetDataSize() && Position % 2))
-      Raise(SInvalidBlobPosition);
+      RaiseBlobError(SInvalidBlobPosition);
     return Position / 2;
   }
   return TranslatePosition(FFirstPiece, /*Wide=*/false, Position);

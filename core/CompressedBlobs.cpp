@@ -95,7 +95,8 @@ PPieceHeader TCompressedBlobData::CompressToPiece(const void* Source, uint32_t S
     // Anything but the compressor's own error (out of memory) goes on, without the piece.
     auto Failed = ScopeExit([Piece] { Marshal::FreeHGlobal(Piece); });
     try {
-      CompressBlock(PieceBytes(Piece) + CompressedHeaderSize, Produced, Source, static_cast<int>(Size));
+      CompressBlock(PieceBytes(Piece) + CompressedHeaderSize, Produced, Source,
+                    static_cast<int>(Size));
     } catch (const Exception&) {
       Produced = INT32_MAX - CompressedHeaderSize; // a failure counts as no gain
     }

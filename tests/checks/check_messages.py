@@ -46,6 +46,8 @@ WRAPPERS = {
     "CheckedNumber": ([], False),
     "ZoneField": ([], False),
     "Number": ([], False),
+    "RaiseBig": ([], False),  # big integers
+    "RaiseEnc": ([], False),  # the value encryptor
 }
 
 SPEC_KIND = {"d": "int", "u": "int", "x": "int", "s": "str", "c": "char", "p": "ptr",
