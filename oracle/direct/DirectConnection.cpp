@@ -99,6 +99,12 @@ TDirectConnection::~TDirectConnection() {
   Disconnect();
 }
 
+void TDirectConnection::SetTrace(std::function<void(bool Sent, const std::string& Packet)> Trace) {
+  FTrace = std::move(Trace);
+  if (FTransport)
+    FTransport->SetTrace(FTrace);
+}
+
 uint32_t TDirectConnection::Sdu() const {
   return FTransport ? FTransport->Sdu() : 0;
 }
@@ -178,6 +184,7 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
     }
   }
   auto Transport = std::make_unique<TTnsTransport>(std::move(Vio));
+  Transport->SetTrace(FTrace);
   std::string Refusal, Redirect;
   bool Accepted = false;
   try {

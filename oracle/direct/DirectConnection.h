@@ -61,6 +61,9 @@ public:
   // connection is closed either way.
   void Disconnect();
   bool Connected() const { return FTransport != nullptr; }
+  // Every packet of the next connections (and of the current one) goes to
+  // Trace as well.
+  void SetTrace(std::function<void(bool Sent, const std::string& Packet)> Trace);
 
   void Commit();
   void Rollback();
@@ -124,6 +127,7 @@ private:
   void DrainBreak();
   void Fail();
 
+  std::function<void(bool Sent, const std::string& Packet)> FTrace;
   std::unique_ptr<TTnsTransport> FTransport;
   std::unique_ptr<TSource> FSource;
   std::unique_ptr<TTtcReader> FReader;

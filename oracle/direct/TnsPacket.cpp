@@ -171,6 +171,8 @@ void TTnsTransport::Write(const std::string& Bytes) {
   std::lock_guard<std::mutex> Guard(FWriteLock);
   if (FClosed)
     RaiseDirect(3114, SDirectNotConnected, {});
+  if (FTrace)
+    FTrace(/*Sent=*/true, Bytes);
   const int N = FVio->Write(reinterpret_cast<const uint8_t*>(Bytes.data()), 0,
                             static_cast<int>(Bytes.size()));
   if (N != static_cast<int>(Bytes.size())) {
@@ -207,6 +209,9 @@ TTnsPacket TTnsTransport::Receive() {
   P.Body.resize(Length - TnsHeaderSize);
   if (!P.Body.empty())
     ReadExact(reinterpret_cast<uint8_t*>(P.Body.data()), P.Body.size());
+  if (FTrace)
+    FTrace(/*Sent=*/false,
+           std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize) + P.Body);
   return P;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +73,10 @@ std::string ParseTnsRefuse(std::string_view Body);
 // The number in "(ERR=nnnnn)" of a refusal text, 0 when absent.
 int TnsRefuseError(std::string_view Text);
 
+// Called with every packet sent (Sent) or received, header included; for
+// tracing and for recording sessions.
+using TTnsTrace = std::function<void(bool Sent, const std::string& Packet)>;
+
 // One TNS connection. Owned by the Direct session; used by one thread, except
 // SendMarker and Abort, which a second thread may call while the first waits
 // for a packet (a write lock keeps packets whole).
@@ -104,6 +109,7 @@ public:
   // Sends the EOF DATA packet and closes; never raises.
   void Close();
   bool Closed() const { return FClosed; }
+  void SetTrace(TTnsTrace Trace) { FTrace = std::move(Trace); }
 
 private:
   void Write(const std::string& Bytes);
@@ -113,6 +119,7 @@ private:
   std::mutex FWriteLock; // keeps packets of two threads apart
   bool FLong = false;
   std::atomic<bool> FClosed{false};
+  TTnsTrace FTrace;
   bool FTimed = false; // a receive time-out is set (the connect exchange)
   uint32_t FSdu = 8192;
   TTnsAccept FAccept;

@@ -6,6 +6,7 @@
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectConsts.h"
 #include "oracle/direct/DirectStatement.h"
+#include "oracle/direct/TnsPacket.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraServer.h"
 
@@ -13,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -60,6 +62,34 @@ static std::string Quillon() {
   for (size_t I = 0; I < B.size(); ++I)
     B[I] = static_cast<char>((static_cast<uint32_t>(I) * 2654435761u) >> 24);
   return B;
+}
+
+// The session set-up block the provider runs after logon, with eight OUT binds.
+static std::string SessionBlock() {
+  return "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
+         "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
+         "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
+         "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
+         ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
+         "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
+         "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
+         "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
+         "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
+         ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
+         "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;";
+}
+
+// Binds of the session block: two integers, five texts, the charset id.
+static void BindSessionBlock(TDirectStatement& S) {
+  S.Binds().resize(8);
+  for (size_t I = 0; I < 8; ++I) {
+    TDirectBind& B = S.Binds()[I];
+    const bool Int = I < 2 || I == 7;
+    B.Type = Int ? owNumber : owVarchar;
+    B.CsForm = Int ? 0 : 1;
+    B.MaxSize = Int ? 22 : 160;
+    B.Out = true;
+  }
 }
 
 class DirectConnectionTest : public ::testing::Test {
@@ -315,30 +345,11 @@ TEST_F(DirectConnectionTest, LongValuesAndArrayFetchSizes) {
 TEST_F(DirectConnectionTest, SessionBlockReturnsItsOutBinds) {
   TDirectConnection Conn;
   Conn.Connect(Address(), "scott", "tiger");
-  const std::string Block =
-      "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
-      "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
-      "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
-      "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
-      ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
-      "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
-      "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
-      "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
-      "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
-      ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
-      "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;";
+  const std::string Block = SessionBlock();
   TDirectStatement S(&Conn);
   S.Prepare(Block);
   EXPECT_EQ(S.Kind(), dkPlSql);
-  S.Binds().resize(8);
-  for (size_t I = 0; I < 8; ++I) {
-    TDirectBind& B = S.Binds()[I];
-    const bool Int = I < 2 || I == 7;
-    B.Type = Int ? owNumber : owVarchar;
-    B.CsForm = Int ? 0 : 1;
-    B.MaxSize = Int ? 22 : 160;
-    B.Out = true;
-  }
+  BindSessionBlock(S);
   for (int Run = 0; Run < 2; ++Run) { // the second run re-executes
     SCOPED_TRACE(Run);
     S.Execute();
@@ -468,6 +479,49 @@ TEST_F(DirectConnectionTest, RepliesCutAtEveryByteParseAlike) {
     Conn.Disconnect();
     S->Stop();
     delete S;
+  }
+}
+
+// Writes the replies of a session's statement calls as seeds of the
+// direct_reply fuzz target, into the folder RENOVO_DIRECT_SEEDS names.
+TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
+  const char* Out = std::getenv("RENOVO_DIRECT_SEEDS");
+  if (!Out)
+    GTEST_SKIP() << "set RENOVO_DIRECT_SEEDS to a folder to record seeds";
+  std::vector<std::string> Replies;
+  bool InReply = false;
+  TDirectConnection Conn;
+  Conn.SetTrace([&](bool Sent, const std::string& Packet) {
+    if (Sent) {
+      InReply = false;
+      return;
+    }
+    if (Packet.size() < 10 || static_cast<uint8_t>(Packet[4]) != tpData)
+      return;
+    if (!InReply)
+      Replies.emplace_back();
+    InReply = true;
+    Replies.back() += Packet.substr(10);
+  });
+  Conn.Connect(Address(), "scott", "tiger");
+  const size_t First = Replies.size();
+  Query(Conn,
+        "SELECT id, amount, name, born, stamp, zoned, code, bits, pic, doc FROM kinds ORDER BY id",
+        2);
+  Query(Conn, "SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id");
+  const size_t PlSqlFrom = Replies.size();
+  TDirectStatement S(&Conn);
+  S.Prepare(SessionBlock());
+  BindSessionBlock(S);
+  S.Execute();
+  TDirectStatement Bad(&Conn);
+  Bad.Prepare("BEGIN :1 := 1; END;");
+  Bad.Binds().resize(1);
+  EXPECT_NE(ErrorOf([&] { Bad.Execute(); }), 0); // an error reply is a seed too
+  for (size_t I = First; I < Replies.size(); ++I) {
+    const char Mode = I >= PlSqlFrom ? '\x05' : '\x04'; // field version 13, in one piece
+    WriteFileBytes(Utf8ToString(std::string(Out) + "/reply" + std::to_string(I)),
+                   std::string(1, Mode) + Replies[I]);
   }
 }
 
