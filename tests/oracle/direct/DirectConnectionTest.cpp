@@ -34,6 +34,7 @@ sql INSERT INTO kinds VALUES (1, 123.45, 'alpha', DATE '2024-01-31', TIMESTAMP '
 sql INSERT INTO kinds VALUES (2, -0.5, 'alpha', DATE '2024-01-31', TIMESTAMP '2024-01-31 13:45:06.123456', NULL, 'ab', HEXTORAW('0a0b'), NULL, NULL)
 sql INSERT INTO kinds VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, EMPTY_BLOB(), 'third')
 sql CREATE TABLE longs (id NUMBER(10), txt VARCHAR2(20000))
+sql INSERT INTO longs VALUES (7, readfile('long.txt'))
 sql CREATE TABLE people (id NUMBER(10) PRIMARY KEY, name VARCHAR2(40))
 sql CREATE TABLE many (n NUMBER(10), a VARCHAR2(20), b NUMBER, c DATE, d VARCHAR2(10))
 answer exact BEGIN DBMS_SESSION.SLEEP(30); END;
@@ -98,6 +99,7 @@ protected:
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
     WriteFileBytes(Dir->File(u"fixture.script"), Script);
+    WriteFileBytes(Dir->File(u"long.txt"), std::string(9000, 'x') + "end");
     Server = StartServer({});
   }
   static void TearDownTestSuite() {
@@ -154,6 +156,7 @@ protected:
     V.Bytes = std::move(Bytes);
     return V;
   }
+  static std::string FixedSession(TDirectConnection& Conn);
   static TTempDir* Dir;
   static TOraServer* Server;
   static int Databases;
@@ -248,6 +251,11 @@ TEST_F(DirectConnectionTest, QueriesEveryColumnKindWithNullsAndDuplicates) {
   TDirectStatement S(&Conn);
   S.Prepare(
       "SELECT id, amount, name, born, stamp, zoned, code, bits, pic, doc FROM kinds ORDER BY id");
+  S.Describe(); // the columns without running the query
+  ASSERT_EQ(S.Columns().size(), 10u);
+  EXPECT_EQ(S.Columns()[2].Name, "NAME");
+  EXPECT_EQ(S.Columns()[2].MaxChars, 20u);
+  EXPECT_EQ(S.Columns()[0].Precision, 10);
   S.Execute();
   ASSERT_EQ(S.Columns().size(), 10u);
   const uint8_t Types[] = {owNumber,      owNumber, owVarchar, owDate, owTimestamp,
@@ -295,7 +303,7 @@ TEST_F(DirectConnectionTest, LongValuesAndArrayFetchSizes) {
   Ins.Binds()[1].Values = {Value(A), Value(B)};
   Ins.Execute(2);
   EXPECT_EQ(Ins.RowCount(), 2u);
-  const auto Rows = Query(Conn, "SELECT txt FROM longs ORDER BY id");
+  const auto Rows = Query(Conn, "SELECT txt FROM longs WHERE id < 7 ORDER BY id");
   ASSERT_EQ(Rows.size(), 2u);
   EXPECT_EQ(Rows[0][0].Bytes, A);
   EXPECT_EQ(Rows[1][0].Bytes, B);
@@ -346,6 +354,14 @@ TEST_F(DirectConnectionTest, SessionBlockReturnsItsOutBinds) {
   TDirectConnection Conn;
   Conn.Connect(Address(), "scott", "tiger");
   const std::string Block = SessionBlock();
+  for (const char* Alter : {"ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'",
+                            "ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'"}) {
+    TDirectStatement A(&Conn);
+    A.Prepare(Alter);
+    EXPECT_EQ(A.Kind(), dkOther);
+    A.Execute();
+    EXPECT_EQ(A.RowCount(), 0u);
+  }
   TDirectStatement S(&Conn);
   S.Prepare(Block);
   EXPECT_EQ(S.Kind(), dkPlSql);
@@ -460,8 +476,49 @@ TEST_F(DirectConnectionTest, ServerFaultsInRepliesAreHandled) {
   EXPECT_EQ(ErrorOf([&] { Conn.Commit(); }), 3114);
 }
 
+// The replies of a fixed session, summed up in text: rows (LOBs by length
+// and contents), OUT binds, row counts.
+std::string DirectConnectionTest::FixedSession(TDirectConnection& Conn) {
+  std::string Out;
+  auto Add = [&](const TDirectValue& V) {
+    Out += V.Null ? std::string("<null>") : V.Bytes;
+    Out += "|";
+  };
+  for (const char* Sql :
+       {"SELECT id, amount, name, born, stamp, zoned, code, bits FROM kinds ORDER BY id",
+        "SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id",
+        "SELECT txt FROM longs ORDER BY id"})
+    for (const auto& Row : Query(Conn, Sql, 2))
+      for (const TDirectValue& V : Row)
+        Add(V);
+  for (const auto& Row : Query(Conn, "SELECT pic, doc FROM kinds ORDER BY id", 1))
+    for (const TDirectValue& V : Row) {
+      Out += std::to_string(V.LobLength) + ":";
+      if (!V.Null) {
+        TDirectLob Lob = V.AsLob();
+        Conn.LobRead(Lob, 1, 1000, Out);
+      }
+      Out += "|";
+    }
+  TDirectStatement S(&Conn);
+  S.Prepare(SessionBlock());
+  BindSessionBlock(S);
+  S.Execute();
+  for (const TDirectBind& B : S.Binds())
+    Add(B.Values[0]);
+  TDirectStatement Upd(&Conn);
+  Upd.Prepare("UPDATE kinds SET name = name WHERE id <= 2");
+  Upd.Execute();
+  Out += std::to_string(Upd.RowCount());
+  Conn.Rollback();
+  return Out;
+}
+
 TEST_F(DirectConnectionTest, RepliesCutAtEveryByteParseAlike) {
-  // The server cuts its replies into packets of one byte, then of two ...
+  TDirectConnection Plain;
+  Plain.Connect(Address(), "scott", "tiger");
+  const std::string Expected = FixedSession(Plain);
+  // Packets of one byte put a cut at every byte position of every reply.
   for (size_t Every : {1u, 2u, 3u, 7u, 100u}) {
     SCOPED_TRACE(Every);
     TOraServer* S = StartServer([&](TOraServerConfig& C) {
@@ -471,11 +528,7 @@ TEST_F(DirectConnectionTest, RepliesCutAtEveryByteParseAlike) {
     });
     TDirectConnection Conn;
     Conn.Connect(Address(*S), "legacy", "oldpw");
-    const auto Rows = Query(Conn, "SELECT id, amount, name, born, pic FROM kinds ORDER BY id", 2);
-    ASSERT_EQ(Rows.size(), 3u);
-    EXPECT_EQ(Rows[0][2].Bytes, "alpha");
-    EXPECT_EQ(Rows[1][2].Bytes, "alpha");
-    EXPECT_TRUE(Rows[2][1].Null);
+    EXPECT_EQ(FixedSession(Conn), Expected);
     Conn.Disconnect();
     S->Stop();
     delete S;
@@ -523,6 +576,75 @@ TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
     WriteFileBytes(Utf8ToString(std::string(Out) + "/reply" + std::to_string(I)),
                    std::string(1, Mode) + Replies[I]);
   }
+}
+
+// tshark (Wireshark's TNS dissector) decodes the client's packets of a whole
+// session, captured on the loopback interface, without a malformed packet.
+TEST_F(DirectConnectionTest, CapturedPacketsDecodeAsTns) {
+  ASSERT_EQ(std::system("command -v tshark > /dev/null 2>&1"), 0)
+      << "tshark is missing: scripts/dev setup installs it";
+  TTempDir Dir;
+  const std::string D = Dir.NativePath();
+  const std::string Port = std::to_string(Server->Port());
+  const std::string Start = "cd '" + D + "' && { tshark -i lo -f 'tcp port " + Port +
+                            "' -w cap.pcapng > log 2>&1 & echo $! > pid; }";
+  ASSERT_EQ(std::system(Start.c_str()), 0);
+  bool Capturing = false;
+  for (int Try = 0; Try < 200 && !Capturing; ++Try) {
+    Capturing = ReadFileBytes(Dir.File(u"log")).find("Capturing on") != std::string::npos;
+    if (!Capturing)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string Pid = ReadFileBytes(Dir.File(u"pid"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the filter is in place
+  if (!Capturing) {
+    std::system(("kill " + Pid.substr(0, Pid.find('\n')) + " 2>/dev/null").c_str());
+    GTEST_SKIP() << "no capture on the loopback interface: " << ReadFileBytes(Dir.File(u"log"));
+  }
+  {
+    TDirectConnection Conn;
+    Conn.Connect(Address(), "scott", "tiger");
+    Query(Conn, "SELECT id, amount, name, born, stamp, zoned, code, bits, pic, doc FROM kinds", 2);
+    TDirectLob Lob = Query(Conn, "SELECT bfile FROM appinfo")[0][0].AsLob();
+    std::string Data;
+    Conn.LobRead(Lob, 1, 100000, Data);
+    TDirectStatement Ins(&Conn);
+    Ins.Prepare("INSERT INTO people (id, name) VALUES (:1, :2)");
+    Ins.Binds().resize(2);
+    Ins.Binds()[0].Type = owNumber;
+    Ins.Binds()[0].CsForm = 0;
+    Ins.Binds()[0].Values = {Value(Number(500))};
+    Ins.Binds()[1].Values = {Value(std::string(400, 'n'))};
+    Ins.Execute();
+    Conn.Rollback();
+    TDirectStatement Slow(&Conn);
+    Slow.Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
+    std::thread Breaker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Conn.Break();
+    });
+    EXPECT_EQ(ErrorOf([&] { Slow.Execute(); }), 1013);
+    Breaker.join();
+    Conn.Disconnect();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::system(("kill -INT " + Pid.substr(0, Pid.find('\n'))).c_str());
+  for (int Try = 0; Try < 100; ++Try) {
+    if (std::system(("kill -0 " + Pid.substr(0, Pid.find('\n')) + " 2>/dev/null").c_str()) != 0)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string Decode =
+      "cd '" + D + "' && tshark -r cap.pcapng -d tcp.port==" + Port + ",tns -V > decoded 2>&1";
+  ASSERT_EQ(std::system(Decode.c_str()), 0);
+  const std::string Text = ReadFileBytes(Dir.File(u"decoded"));
+  EXPECT_NE(Text.find("Transparent Network Substrate Protocol"), std::string::npos);
+  for (const char* Kind : {"Connect (1)", "Accept (2)", "Data (6)", "Marker (12)"})
+    EXPECT_NE(Text.find(std::string("Packet Type: ") + Kind), std::string::npos)
+        << Kind << "\n"
+        << Text.substr(0, 4000);
+  EXPECT_EQ(Text.find("Malformed"), std::string::npos);
+  EXPECT_EQ(Text.find("Expert Info (Error"), std::string::npos);
 }
 
 } // namespace
