@@ -7,6 +7,7 @@
 #include "oracle/direct/DirectConsts.h"
 #include "oracle/direct/DirectStatement.h"
 #include "oracle/direct/TnsPacket.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraServer.h"
 
@@ -63,6 +64,19 @@ static std::string Quillon() {
   for (size_t I = 0; I < B.size(); ++I)
     B[I] = static_cast<char>((static_cast<uint32_t>(I) * 2654435761u) >> 24);
   return B;
+}
+
+// A loopback port nobody listens on: one bound and closed again.
+static int FreePort() {
+  const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A);
+  socklen_t Len = sizeof A;
+  getsockname(Fd, reinterpret_cast<sockaddr*>(&A), &Len);
+  close(Fd);
+  return ntohs(A.sin_port);
 }
 
 // The session set-up block the provider runs after logon, with eight OUT binds.
@@ -198,16 +212,11 @@ TEST_F(DirectConnectionTest, ConnectsWithEveryAddressFormAndBothVerifiers) {
 }
 
 TEST_F(DirectConnectionTest, ConnectFailuresCarryTheClientErrors) {
-  // A port nobody listens on: bind one and close it again.
-  const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int DeadPort = FreePort();
   sockaddr_in A{};
   A.sin_family = AF_INET;
   A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
   socklen_t Len = sizeof A;
-  getsockname(Fd, reinterpret_cast<sockaddr*>(&A), &Len);
-  const int DeadPort = ntohs(A.sin_port);
-  close(Fd);
   // A listener that accepts nothing and never answers.
   const int Silent = socket(AF_INET, SOCK_STREAM, 0);
   A.sin_port = 0;
@@ -645,6 +654,37 @@ TEST_F(DirectConnectionTest, CapturedPacketsDecodeAsTns) {
         << Text.substr(0, 4000);
   EXPECT_EQ(Text.find("Malformed"), std::string::npos);
   EXPECT_EQ(Text.find("Expert Info (Error"), std::string::npos);
+}
+
+// The connection goes through an HTTP proxy tunnel (tinyproxy) when one is
+// given.
+TEST_F(DirectConnectionTest, ConnectsThroughAnHttpProxy) {
+  ASSERT_EQ(std::system("command -v tinyproxy > /dev/null 2>&1"), 0)
+      << "tinyproxy is missing: scripts/dev setup installs it";
+  TTempDir Dir;
+  const int ProxyPort = FreePort();
+  WriteFileBytes(Dir.File(u"tinyproxy.conf"),
+                 "Port " + std::to_string(ProxyPort) +
+                     "\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nAllow 127.0.0.1\n");
+  ASSERT_EQ(std::system(("cd '" + Dir.NativePath() +
+                         "' && { tinyproxy -d -c tinyproxy.conf > log 2>&1 & echo $! > pid; }")
+                            .c_str()),
+            0);
+  const std::string Pid = ReadFileBytes(Dir.File(u"pid"));
+  auto Kill = ScopeExit([&] { std::system(("kill " + Pid.substr(0, Pid.find('\n'))).c_str()); });
+  TProxyOptions Proxy;
+  Proxy.SetHostname(u"127.0.0.1");
+  Proxy.SetPort(ProxyPort);
+  TDirectConnectOptions Opt;
+  Opt.Proxy = &Proxy;
+  TDirectConnection Conn;
+  for (int Try = 0; Try < 100 && !Conn.Connected(); ++Try) {
+    if (ErrorOf([&] { Conn.Connect(Address(), "scott", "tiger", Opt); }) != 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50)); // tinyproxy is starting
+  }
+  ASSERT_TRUE(Conn.Connected()) << ReadFileBytes(Dir.File(u"log"));
+  EXPECT_EQ(Query(Conn, "SELECT 2 + 2 FROM DUAL")[0][0].Bytes, Number(4));
+  EXPECT_NE(ReadFileBytes(Dir.File(u"log")).find("CONNECT"), std::string::npos);
 }
 
 } // namespace
