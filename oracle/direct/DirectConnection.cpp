@@ -55,24 +55,19 @@ public:
       : FTransport(Transport), FMarkerSeen(MarkerSeen) {}
   void NextPayload(std::string& Buffer) override {
     for (;;) {
-      TTnsPacket P = FTransport.Receive();
-      if (P.Type == tpData) {
-        if (P.Body.size() < 2)
-          RaiseProtocol(SDirectShortBody, {"DATA", static_cast<unsigned>(P.Body.size())});
-        const uint16_t Flags = static_cast<uint16_t>(static_cast<uint8_t>(P.Body[0]) << 8 |
-                                                     static_cast<uint8_t>(P.Body[1]));
+      uint16_t Flags = 0;
+      if (FTransport.ReceiveData(Buffer, Flags, FOther)) {
         if (Flags & TnsDataFlagEof)
           RaiseDirect(3113, SDirectEndOfFile, {u"the server ended the session"});
-        Buffer.append(P.Body, 2);
         return;
       }
-      if (P.Type == tpMarker) {
+      if (FOther.Type == tpMarker) {
         Reset();
         throw TResetDone();
       }
-      if (P.Type == tpControl)
+      if (FOther.Type == tpControl)
         continue;
-      RaiseProtocol(SDirectUnexpectedPacket, {static_cast<int>(P.Type), "DATA"});
+      RaiseProtocol(SDirectUnexpectedPacket, {static_cast<int>(FOther.Type), "DATA"});
     }
   }
 
@@ -91,6 +86,7 @@ private:
 
   TTnsTransport& FTransport;
   bool& FMarkerSeen;
+  TTnsPacket FOther; // a packet other than DATA
 };
 
 TDirectConnection::TDirectConnection() : FRandom(std::make_unique<TScRandom>()) {}

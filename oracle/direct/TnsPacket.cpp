@@ -198,14 +198,18 @@ void TTnsTransport::ReadExact(uint8_t* Buffer, size_t Count) {
   }
 }
 
-TTnsPacket TTnsTransport::Receive() {
+void TTnsTransport::ReadHeader(uint32_t& Length, uint8_t& Type, uint8_t& Flags, uint8_t* Header) {
   if (FClosed)
     RaiseDirect(3114, SDirectNotConnected, {});
-  uint8_t Header[TnsHeaderSize];
   ReadExact(Header, TnsHeaderSize);
+  ParseTnsHeader(Header, FLong, Length, Type, Flags);
+}
+
+TTnsPacket TTnsTransport::Receive() {
+  uint8_t Header[TnsHeaderSize];
   uint32_t Length = 0;
   TTnsPacket P;
-  ParseTnsHeader(Header, FLong, Length, P.Type, P.Flags);
+  ReadHeader(Length, P.Type, P.Flags, Header);
   P.Body.resize(Length - TnsHeaderSize);
   if (!P.Body.empty())
     ReadExact(reinterpret_cast<uint8_t*>(P.Body.data()), P.Body.size());
@@ -213,6 +217,35 @@ TTnsPacket TTnsTransport::Receive() {
     FTrace(/*Sent=*/false,
            std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize) + P.Body);
   return P;
+}
+
+bool TTnsTransport::ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other) {
+  uint8_t Header[TnsHeaderSize + 2];
+  uint32_t Length = 0;
+  uint8_t Type = 0, Flags = 0;
+  ReadHeader(Length, Type, Flags, Header);
+  if (Type != tpData || Length < TnsHeaderSize + 2) {
+    Other.Type = Type;
+    Other.Flags = Flags;
+    Other.Body.resize(Length - TnsHeaderSize);
+    if (!Other.Body.empty())
+      ReadExact(reinterpret_cast<uint8_t*>(Other.Body.data()), Other.Body.size());
+    if (FTrace)
+      FTrace(/*Sent=*/false,
+             std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize) + Other.Body);
+    return false;
+  }
+  ReadExact(Header + TnsHeaderSize, 2);
+  DataFlags = static_cast<uint16_t>(Header[TnsHeaderSize] << 8 | Header[TnsHeaderSize + 1]);
+  const size_t Before = Payload.size();
+  const size_t N = Length - TnsHeaderSize - 2;
+  Payload.resize(Before + N);
+  if (N > 0)
+    ReadExact(reinterpret_cast<uint8_t*>(Payload.data() + Before), N);
+  if (FTrace)
+    FTrace(/*Sent=*/false, std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize + 2) +
+                               Payload.substr(Before));
+  return true;
 }
 
 bool TTnsTransport::Open(const std::string& Descriptor, uint32_t Sdu, int TimeoutSeconds,

@@ -104,6 +104,11 @@ public:
   // Waits for the next packet. A closed connection raises ORA-03113 with the
   // cause.
   TTnsPacket Receive();
+  // Receives the next packet: a DATA packet's payload (after its data flags)
+  // is appended to Payload and true returned, with the flags in DataFlags;
+  // any other packet goes to Other and false is returned. Saves a copy of
+  // every payload.
+  bool ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other);
   // From any thread: closes the socket, so that a blocked Receive returns.
   void Abort();
   // Sends the EOF DATA packet and closes; never raises.
@@ -114,6 +119,7 @@ public:
 private:
   void Write(const std::string& Bytes);
   void ReadExact(uint8_t* Buffer, size_t Count);
+  void ReadHeader(uint32_t& Length, uint8_t& Type, uint8_t& Flags, uint8_t* Header);
 
   std::unique_ptr<TCRVio> FVio;
   std::mutex FWriteLock; // keeps packets of two threads apart
