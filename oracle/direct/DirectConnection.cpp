@@ -735,13 +735,18 @@ uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t A
                                     std::string& Data) {
   const size_t Before = Data.size();
   int64_t N = 0;
-  LobOperation(Lob, OpRead, Offset, 0, true, Amount, nullptr, &Data, &N);
+  // "Everything" goes on the wire as the most a 32-bit amount reaches from
+  // Offset, as servers expect.
+  const uint64_t Wire = Amount > 0               ? Amount
+                        : Offset < 0xFFFFFFFFull ? 0xFFFFFFFFull - Offset + 1
+                                                 : 1;
+  LobOperation(Lob, OpRead, Offset, 0, true, Wire, nullptr, &Data, &N);
   const size_t Unit = Lob.IsUtf16() ? 2 : 1;
   const size_t Got = Data.size() - Before;
   if (Got % Unit != 0)
     RaiseProtocol(SDirectLobReply,
                   {static_cast<unsigned long long>(Got), static_cast<unsigned>(Unit)});
-  if (Got / Unit > Amount)
+  if (Amount > 0 && Got / Unit > Amount)
     RaiseProtocol(SDirectLengthLimit, {"LOB piece", static_cast<unsigned long long>(Got),
                                        static_cast<unsigned long long>(Amount * Unit)});
   return Got / Unit;

@@ -88,8 +88,8 @@ public:
   // characters for CLOBs. Operations that change the LOB update the locator.
   uint64_t LobLength(TDirectLob& Lob);
   uint32_t LobChunkSize(TDirectLob& Lob);
-  // Reads up to Amount units from Offset and appends them to Data; returns
-  // the units read (0 at the end).
+  // Reads up to Amount units (0: all) from Offset and appends them to Data;
+  // returns the units read (0 at the end).
   uint64_t LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t Amount, std::string& Data);
   // Writes Data (bytes, or UTF-16BE for a CLOB) at Offset; returns the units
   // written.

@@ -185,6 +185,7 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
     RowsToFetch = FPrefetchRows;
   else if (!Query)
     RowsToFetch = 1;
+  FRowLimit = FBuffered.size() + (Query ? RowsToFetch : 0);
   TTtcWriter W;
   FConn->BeginFunction(W, tfExecute);
   W.WriteUB4(Options);
@@ -254,6 +255,7 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
 
 void TDirectStatement::SendReExecute(uint32_t Iterations, bool Commit) {
   const bool Query = FKind == dkQuery;
+  FRowLimit = FBuffered.size() + (Query ? FPrefetchRows : 0);
   TTtcWriter W;
   FConn->BeginFunction(W, Query ? tfReExecuteAndFetch : tfReExecute);
   W.WriteUB4(FCursorId);
@@ -269,6 +271,7 @@ void TDirectStatement::SendReExecute(uint32_t Iterations, bool Commit) {
 }
 
 void TDirectStatement::SendFetch(uint32_t Rows) {
+  FRowLimit = FBuffered.size() + Rows;
   TTtcWriter W;
   FConn->BeginFunction(W, tfFetch);
   W.WriteUB4(FCursorId);
@@ -498,8 +501,9 @@ void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t Ma
         ReadOutBinds(R, MaxStringSize);
       else
         ReadRow(R, MaxStringSize);
-      if (FBuffered.size() > 10000000)
-        RaiseProtocol(SDirectCountLimit, {"row", 10000001u, 10000000u});
+      if (FBuffered.size() > FRowLimit)
+        RaiseProtocol(SDirectCountLimit, {"row", static_cast<unsigned>(FBuffered.size()),
+                                          static_cast<unsigned>(FRowLimit)});
       break;
     case tmIoVector:
       FDirections = ReadIoVector(R);

@@ -114,6 +114,9 @@ private:
   bool FDefined = false;
   bool FEndOfData = false;
   uint64_t FRowCount = 0;
+  // Rows a reply may bring: those asked for (a server sending more is not
+  // trusted with memory). Replies fed from outside get a generous limit.
+  size_t FRowLimit = 100000;
   int FErrorPosition = 0;
   TTtcCallEnd FEnd;
 };

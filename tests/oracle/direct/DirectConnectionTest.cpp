@@ -448,6 +448,9 @@ TEST_F(DirectConnectionTest, BlobIsReadInPiecesAndLobsAreWrittenAndTrimmed) {
   std::string Back;
   Conn.LobRead(Temp, 1, 100, Back);
   EXPECT_EQ(Back, "hello");
+  Back.clear();
+  EXPECT_EQ(Conn.LobRead(Temp, 2, 0, Back), 4u); // amount 0: to the end
+  EXPECT_EQ(Back, "ello");
   Conn.LobFreeTemporary(Temp);
   Conn.Ping();
 }
