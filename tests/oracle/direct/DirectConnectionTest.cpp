@@ -690,5 +690,28 @@ TEST_F(DirectConnectionTest, ConnectsThroughAnHttpProxy) {
   EXPECT_NE(ReadFileBytes(Dir.File(u"log")).find("CONNECT"), std::string::npos);
 }
 
+// The session speaks the lower of the two field versions; the layouts that
+// change with it (column metadata, the end of a call, the version number)
+// follow.
+TEST_F(DirectConnectionTest, WorksAtEveryFieldVersionTheServerSpeaks) {
+  TDirectConnection Plain;
+  Plain.Connect(Address(), "scott", "tiger");
+  const std::string Expected = FixedSession(Plain);
+  for (int Version : {7, 8, 9, 11, 12, 14, 16}) {
+    SCOPED_TRACE(Version);
+    TOraServer* S = StartServer([&](TOraServerConfig& C) { C.FieldVersion = Version; });
+    TDirectConnection Conn;
+    TDirectConnectOptions Opt;
+    Opt.FieldVersion = 16; // the server's is lower or equal
+    Conn.Connect(Address(*S), "scott", "tiger", Opt);
+    EXPECT_EQ(Conn.FieldVersion(), Version);
+    EXPECT_EQ(Conn.VersionText(), "19.3.0.0.0");
+    EXPECT_EQ(FixedSession(Conn), Expected);
+    Conn.Disconnect();
+    S->Stop();
+    delete S;
+  }
+}
+
 } // namespace
 } // namespace renovo
