@@ -511,6 +511,7 @@ void TDirectConnection::WritePiggybacks(TTtcWriter& W) {
 }
 
 void TDirectConnection::Fail() {
+  std::lock_guard<std::mutex> B(FBreakLock); // Break may be using the transport
   if (FTransport) {
     FTransport->Abort();
     FReader.reset();
@@ -634,6 +635,7 @@ void TDirectConnection::Disconnect() {
   } catch (const Exception&) {
     // The session ends either way.
   }
+  std::lock_guard<std::mutex> B(FBreakLock); // Break may be using the transport
   if (FTransport)
     FTransport->Close();
   FReader.reset();

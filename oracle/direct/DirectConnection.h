@@ -133,7 +133,7 @@ private:
   std::unique_ptr<TTtcReader> FReader;
   std::unique_ptr<TScRandom> FRandom;
   std::mutex FCallLock;  // one call at a time
-  std::mutex FBreakLock; // guards FCallRunning and FBreakSent against Break
+  std::mutex FBreakLock; // guards FCallRunning, FBreakSent and dropping FTransport against Break
   bool FCallRunning = false;
   bool FBreakSent = false;
   bool FMarkerSeen = false;
