@@ -10,6 +10,7 @@
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraServer.h"
+#include "testing/oraserver/TnsPacket.h"
 
 #include <gtest/gtest.h>
 
@@ -710,6 +711,81 @@ TEST_F(DirectConnectionTest, WorksAtEveryFieldVersionTheServerSpeaks) {
     Conn.Disconnect();
     S->Stop();
     delete S;
+  }
+}
+
+// A one-connection server that answers the CONNECT with Answer and then
+// sends Reply to whatever comes next.
+class TScriptedPeer {
+public:
+  TScriptedPeer(std::string Answer, std::string Reply) {
+    FListen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A);
+    listen(FListen, 1);
+    socklen_t Len = sizeof A;
+    getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len);
+    FPort = ntohs(A.sin_port);
+    FThread = std::thread([this, Answer, Reply] {
+      const int Fd = accept(FListen, nullptr, nullptr);
+      char Buf[4096];
+      if (recv(Fd, Buf, sizeof Buf, 0) > 0) {
+        send(Fd, Answer.data(), Answer.size(), MSG_NOSIGNAL);
+        if (!Reply.empty() && recv(Fd, Buf, sizeof Buf, 0) > 0)
+          send(Fd, Reply.data(), Reply.size(), MSG_NOSIGNAL);
+      }
+      shutdown(Fd, SHUT_RDWR);
+      close(Fd);
+    });
+  }
+  ~TScriptedPeer() {
+    FThread.join();
+    close(FListen);
+  }
+  int Port() const { return FPort; }
+
+private:
+  int FListen = -1;
+  int FPort = 0;
+  std::thread FThread;
+};
+
+TEST_F(DirectConnectionTest, MalformedOrMissingServerBytesEndTheConnectCleanly) {
+  using namespace oraserver;
+  const std::string Accept = BuildAccept(318, 8192, 65535);
+  struct Case {
+    std::string Answer, Reply;
+    int Error;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {BuildRefuse("(DESCRIPTION=(ERR=12520))"), "", 12564, "error 12520"},
+      {Accept, BuildData(0, "\x63\x00", /*LongLength=*/true), 3106,
+       "unexpected message type 99 in the reply to PROTOCOL"},
+      {Accept, std::string("\x00\x00\x00\x05\x06\x00\x00\x00", 8), 3106,
+       "packet length 5 is outside 8 to 2097152"},
+      {Accept, "", 3113, "end-of-file on communication channel"},
+      {Accept, BuildData(0, std::string("\x01\x06\x00", 3), true), 3113,
+       "end-of-file on communication channel"},
+      {std::string("\x00\x10\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 16), "",
+       3106, "ACCEPT body of 8 bytes is too short"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TScriptedPeer Peer(C.Answer, C.Reply);
+    TDirectConnection Conn;
+    std::string Text;
+    EXPECT_EQ(ErrorOf(
+                  [&] {
+                    Conn.Connect("127.0.0.1:" + std::to_string(Peer.Port()) + "/X", "scott",
+                                 "tiger");
+                  },
+                  &Text),
+              C.Error);
+    EXPECT_NE(Text.find(C.Text), std::string::npos) << Text;
+    EXPECT_FALSE(Conn.Connected());
   }
 }
 
