@@ -50,6 +50,14 @@ WRAPPERS = {
     "RaiseEnc": ([], False),  # the value encryptor
 }
 
+# Routines that take the id at the given argument position and its arguments
+# in braces right after it, as FormatRes does.
+BRACE_WRAPPERS = {
+    "FormatRes": 0,
+    "RaiseProtocol": 0,  # the Direct layer: id, arguments
+    "RaiseDirect": 1,  # the Direct layer: ORA number, id, arguments
+}
+
 SPEC_KIND = {"d": "int", "u": "int", "x": "int", "s": "str", "c": "char", "p": "ptr",
              "e": "float", "f": "float", "g": "float", "n": "float", "m": "float"}
 ACCEPTS = {"int": {"int"}, "str": {"str", "char", "variant"}, "char": {"char"},
@@ -366,7 +374,7 @@ def check(root):
             where = "%s:%d" % (f, line)
             call, index, open_at = enclosing_call(text, m.start())
             args, exact = None, True
-            if call == "FormatRes" and index == 0:
+            if call in BRACE_WRAPPERS and index == BRACE_WRAPPERS[call]:
                 rest = text[m.end():]
                 b = re.match(r"\s*,\s*\{", rest)
                 if b:
