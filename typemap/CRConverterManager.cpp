@@ -10,6 +10,7 @@
 
 #include "rtl/ScopeExit.h"
 #include "typemap/CRDataConverters.h"
+#include "typemap/CRNumberConverters.h"
 #include "typemap/TypeMapConsts.h"
 
 namespace renovo {
@@ -293,6 +294,7 @@ TConverterManager::TConverterManager()
       FOnDemandConverters(std::make_unique<TOnDemandConverterDictionary>(1024)) {
   // The shared converters, family by family.
   RegisterCopyConverters(*this);
+  RegisterNumberConverters(*this);
 }
 
 TConverterManager::~TConverterManager() = default;
