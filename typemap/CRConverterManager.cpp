@@ -11,6 +11,7 @@
 #include "rtl/ScopeExit.h"
 #include "typemap/CRDataConverters.h"
 #include "typemap/CRNumberConverters.h"
+#include "typemap/CRVariantConverters.h"
 #include "typemap/TypeMapConsts.h"
 
 namespace renovo {
@@ -295,6 +296,7 @@ TConverterManager::TConverterManager()
   // The shared converters, family by family.
   RegisterCopyConverters(*this);
   RegisterNumberConverters(*this);
+  RegisterVariantConverters(*this);
 }
 
 TConverterManager::~TConverterManager() = default;

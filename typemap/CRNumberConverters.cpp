@@ -12,6 +12,7 @@
 #include "platform/CodePages.h"
 #include "rtl/FloatText.h"
 #include "rtl/Variants.h"
+#include "typemap/CRConvertersPrivate.h"
 #include "typemap/CRDataConverters.h"
 
 #include <cfloat>
@@ -21,17 +22,7 @@
 
 namespace renovo {
 
-namespace {
-
-// A whole number of any 64-bit kind: its sign and magnitude.
-struct TWhole {
-  bool Negative = false;
-  uint64_t Magnitude = 0;
-};
-
-} // namespace
-
-static bool IsIntegerType(uint16_t Type) {
+bool IsIntegerType(uint16_t Type) {
   return Type >= dtInt8 && Type <= dtUInt64;
 }
 
@@ -101,7 +92,7 @@ static bool FitsInteger(TWhole W, uint16_t Type) {
 
 // Stores W when it fits Type; otherwise csValueOutOfRange and, with the
 // error switch, the bound on W's side.
-static TConvertStatus FitWhole(TConvertInfo& Info, uint16_t Type, TWhole W) {
+TConvertStatus FitWhole(TConvertInfo& Info, uint16_t Type, TWhole W) {
   if (FitsInteger(W, Type)) {
     StoreWhole(Info.Dest, Type, W);
     return csSuccess;
@@ -113,7 +104,7 @@ static TConvertStatus FitWhole(TConvertInfo& Info, uint16_t Type, TWhole W) {
   return csValueOutOfRange;
 }
 
-static void StoreZero(TConvertInfo& Info, uint16_t Type) {
+void StoreZero(TConvertInfo& Info, uint16_t Type) {
   if (IsIntegerType(Type))
     StoreWhole(Info.Dest, Type, TWhole());
   else if (Type == dtBCD)
@@ -125,7 +116,7 @@ static long double WholeToExtended(TWhole W) {
   return W.Negative ? -M : M;
 }
 
-static void StoreFloating(void* Dest, uint16_t Type, long double Value) {
+void StoreFloating(void* Dest, uint16_t Type, long double Value) {
   switch (Type) {
   case dtSingle: {
     const float F = static_cast<float>(Value);
@@ -147,7 +138,7 @@ static void StoreFloating(void* Dest, uint16_t Type, long double Value) {
   }
 }
 
-static bool IsFloatingType(uint16_t Type) {
+bool IsFloatingType(uint16_t Type) {
   return Type == dtSingle || Type == dtFloat || Type == dtCurrency || Type == dtExtended;
 }
 
@@ -176,7 +167,7 @@ static int FloatingSize(uint16_t Type) {
 }
 
 // Text with "." as the decimal separator, for the BCD parse.
-static const TFormatSettings& PointSettings() {
+const TFormatSettings& PointSettings() {
   static const TFormatSettings Settings = [] {
     TFormatSettings S;
     S.DecimalSeparator = u'.';
@@ -195,7 +186,7 @@ static TBcd DecimalZero() {
 
 // The routines of the shared unit leave their Dest alone when they stop
 // early, so each starts from the destination's own value.
-static TConvertStatus StoreFMTBcd(TConvertInfo& Info, const TBcd& Value) {
+TConvertStatus StoreFMTBcd(TConvertInfo& Info, const TBcd& Value) {
   TBcd Fitted;
   std::memcpy(&Fitted, Info.Dest, sizeof Fitted);
   const TConvertStatus Status = TDataConverters::AdjustBcdPrecision(
@@ -230,13 +221,13 @@ static TConvertStatus StoreBcdWhole(TConvertInfo& Info, TWhole W) {
   return Status != csSuccess ? Status : Scale;
 }
 
-static bool IsTextType(uint16_t Type) {
+bool IsTextType(uint16_t Type) {
   return Type == dtAStr || Type == dtExtAStr || Type == dtWStr || Type == dtExtWStr;
 }
 
 // Writes Text from the start of a text destination with the record's own
 // SourceLen and DestLen.
-static TConvertStatus WriteText(TConvertInfo& Info, uint16_t Type, const String& Text) {
+TConvertStatus WriteText(TConvertInfo& Info, uint16_t Type, const String& Text) {
   using namespace TDataConverters;
   Info.SourceLen = -1;
   switch (Type) {
@@ -269,7 +260,7 @@ static TConvertStatus WriteNumberText(TConvertInfo& Info, uint16_t Type, const S
   return Number != csSuccess ? Number : Written;
 }
 
-static bool IsBytesType(uint16_t Type) {
+bool IsBytesType(uint16_t Type) {
   return Type == dtBytes || Type == dtVarBytes || Type == dtExtVarBytes || Type == dtBlob ||
          Type == dtMemo || Type == dtWideMemo;
 }
@@ -296,7 +287,7 @@ static TConvertStatus WriteBytes(TConvertInfo& Info, uint16_t Type, const void* 
 
 // The Variant of the destination cell's TVariantObject becomes Value. An
 // empty cell gets a new object, whose one reference the record holds.
-static TConvertStatus StoreVariant(TConvertInfo& Info, const Variant& Value) {
+TConvertStatus StoreVariant(TConvertInfo& Info, const Variant& Value) {
   auto*& Obj = *static_cast<TVariantObject**>(Info.Dest);
   if (!Obj)
     Obj = new TVariantObject(); // released with the record's value
@@ -410,7 +401,7 @@ static String FloatingText(long double Value, uint16_t Source, const TFormatSett
 constexpr long double TwoTo63 = 9223372036854775808.0L;
 constexpr long double TwoTo64 = 18446744073709551616.0L;
 
-static TConvertStatus FloatingToInteger(TConvertInfo& Info, long double X, uint16_t Dest) {
+TConvertStatus FloatingToInteger(TConvertInfo& Info, long double X, uint16_t Dest) {
   if (std::isnan(X)) {
     if (Info.IgnoreConvertErrors)
       StoreZero(Info, Dest);
@@ -443,7 +434,7 @@ static TConvertStatus FloatingToInteger(TConvertInfo& Info, long double X, uint1
   return Status != csSuccess ? Status : Range;
 }
 
-static TConvertStatus FloatingToFloating(TConvertInfo& Info, long double X, uint16_t Dest) {
+TConvertStatus FloatingToFloating(TConvertInfo& Info, long double X, uint16_t Dest) {
   if (Dest == dtSingle && std::isfinite(X) && std::fabs(X) > FLT_MAX) {
     if (Info.IgnoreConvertErrors)
       StoreFloating(Info.Dest, Dest, X < 0 ? -FLT_MAX : FLT_MAX);
@@ -453,7 +444,7 @@ static TConvertStatus FloatingToFloating(TConvertInfo& Info, long double X, uint
   return csSuccess;
 }
 
-static TConvertStatus FloatingToBcd(TConvertInfo& Info, long double X, uint16_t Source) {
+TConvertStatus FloatingToBcd(TConvertInfo& Info, long double X, uint16_t Source) {
   if (std::isnan(X)) {
     if (Info.IgnoreConvertErrors)
       StoreZero(Info, dtBCD);
@@ -488,7 +479,7 @@ static TConvertStatus FloatingToBcd(TConvertInfo& Info, long double X, uint16_t 
   return Status != csSuccess ? Status : Scale;
 }
 
-static TConvertStatus FloatingToFMTBcd(TConvertInfo& Info, long double X, uint16_t Source) {
+TConvertStatus FloatingToFMTBcd(TConvertInfo& Info, long double X, uint16_t Source) {
   TBcd Value;
   TConvertStatus Status = csSuccess;
   if (!TryStrToBcd(FloatingText(X, Source, PointSettings()), Value, PointSettings())) {
