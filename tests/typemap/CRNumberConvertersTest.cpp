@@ -390,6 +390,45 @@ TEST(CRNumberConvertersTest, DecimalFamilies) {
   });
 }
 
+// A number into a Variant keeps its own kind: the integer kinds their typed
+// Variants, the floating-point and decimal kinds a double.
+TEST(CRNumberConvertersTest, NumbersBecomeVariantsOfTheirKind) {
+  struct Case {
+    uint16_t Source;
+    const char* Value;
+    TVarType Type;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {dtInt8, "-128", varShortInt, "-128"},
+      {dtUInt8, "255", varByte, "255"},
+      {dtInt16, "-32768", varSmallint, "-32768"},
+      {dtUInt16, "65535", varWord, "65535"},
+      {dtInt32, "-2147483648", varInteger, "-2147483648"},
+      {dtUInt32, "4294967295", varLongWord, "4294967295"},
+      {dtInt64, "-9223372036854775808", varInt64, "-9223372036854775808"},
+      {dtUInt64, "18446744073709551615", varUInt64, "18446744073709551615"},
+      {dtBool, "2", varBoolean, "True"},
+      {dtFloat, "2.5", varDouble, "2.5"},
+      {dtSingle, "0.5", varDouble, "0.5"},
+      {dtBCD, "-12.5", varDouble, "-12.5"},
+      {dtFMTBCD, "0.125", varDouble, "0.125"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Source << " " << C.Value);
+    TCell Source = MakeValue(C.Source, C.Value);
+    TVariantObject* Obj = nullptr; // the converter makes the object
+    TConvertInfo Info;
+    Info.Source = Source.Bytes;
+    Info.Dest = &Obj;
+    EXPECT_EQ(FindNumberConverter(C.Source, dtVariant)(Info), csSuccess);
+    ASSERT_NE(Obj, nullptr);
+    EXPECT_EQ(Obj->Value().VType(), C.Type);
+    EXPECT_EQ(StringToUtf8(VarToStr(Obj->Value())), C.Text);
+    Obj->Release();
+  }
+}
+
 // What a Get converter reads, its Put converter writes back.
 TEST(CRNumberConvertersTest, GetThenPutRoundTrips) {
   struct Case {
