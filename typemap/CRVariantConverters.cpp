@@ -101,22 +101,21 @@ static TConvertStatus Refused(TConvertInfo& Info, uint16_t Dest, TConvertStatus 
   return Status;
 }
 
+// The Variant's whole number, read as a signed 64-bit value and, for a
+// larger positive one, as an unsigned one; its range is then judged against
+// the destination, so an out-of-range value stores the bound on its side.
 static TConvertStatus VariantToInteger(TConvertInfo& Info, const Variant& V, uint16_t Dest) {
   TWhole W;
-  bool Read;
-  if (Dest == dtUInt64) {
-    uint64_t U = 0;
-    Read = TryRead([&] { U = V.AsUInt64(); });
-    W.Magnitude = U;
-  } else {
-    int64_t I = 0;
-    Read =
-        TryRead([&] { I = (Dest == dtUInt32 || Dest == dtInt64) ? V.AsInt64() : V.AsInteger(); });
+  int64_t I = 0;
+  uint64_t U = 0;
+  if (TryRead([&] { I = V.AsInt64(); })) {
     W.Negative = I < 0;
     W.Magnitude = W.Negative ? 0 - static_cast<uint64_t>(I) : static_cast<uint64_t>(I);
-  }
-  if (!Read)
+  } else if (TryRead([&] { U = V.AsUInt64(); })) {
+    W.Magnitude = U;
+  } else {
     return Refused(Info, Dest, csInvalidIntegerValue);
+  }
   return FitWhole(Info, Dest, W);
 }
 

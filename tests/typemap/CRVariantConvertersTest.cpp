@@ -74,6 +74,13 @@ TEST(CRVariantConvertersTest, VariantsToNumbers) {
   EXPECT_EQ(Out.As<uint32_t>(), 4294967295u);
   EXPECT_EQ(Convert(VariantToUInt64, Variant(18446744073709551615ull), Out), csSuccess);
   EXPECT_EQ(Out.As<uint64_t>(), 18446744073709551615ull);
+  EXPECT_EQ(Convert(VariantToInt32, Variant(int64_t(3000000000LL)), Out, 0, true),
+            csValueOutOfRange);
+  EXPECT_EQ(Out.As<int32_t>(), 2147483647);
+  EXPECT_EQ(Convert(VariantToInt64, Variant(18446744073709551615ull), Out, 0, true),
+            csValueOutOfRange);
+  EXPECT_EQ(Out.As<int64_t>(), INT64_MAX);
+  EXPECT_EQ(Convert(VariantToInt8, Null(), Out), csInvalidIntegerValue);
   EXPECT_EQ(Convert(VariantToInt64, Variant(String(u"-42")), Out), csSuccess);
   EXPECT_EQ(Out.As<int64_t>(), -42);
   EXPECT_EQ(Convert(VariantToBool, Variant(int32_t(5)), Out), csSuccess);
