@@ -210,6 +210,8 @@ TSQLTimeStampOffset VarToSQLTimeStampOffset(const Variant& V);
 // resizing or clearing a locked array EVariantArrayLockedError "Variant or
 // safe array is locked".
 Variant VarArrayCreate(int Low, int High, TVarType ElementType);
+// Bytes of one element of a fixed-size scalar kind; 0 for the other kinds.
+int VarElementSize(TVarType Type);
 // An array of Variants with bounds 0..N-1.
 Variant VarArrayOf(std::initializer_list<Variant> Values);
 Variant VarArrayOf(const Variant* Values, size_t Count);
