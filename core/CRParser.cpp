@@ -37,12 +37,17 @@
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EParserError, Exception)
 RENOVO_CLASS_IMPL_CREATABLE(TLexemList, TIntValueStringList)
 RENOVO_CLASS_IMPL_CREATABLE(TClauseList, TList)
 RENOVO_CLASS_IMPL_CREATABLE(TParser, TObject)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLParser, TParser)
 
+#ifdef RENOVO_PARSER_BLOCK_BYTES
+static constexpr int StreamBlockBytes = RENOVO_PARSER_BLOCK_BYTES;
+#else
 static constexpr int StreamBlockBytes = 65536;
+#endif
 static constexpr int MaxTextLength = INT_MAX;
 
 // ---------------------------------------------------------------------------
@@ -632,7 +637,7 @@ void TParser::SkipQuoted(Char Ch) {
 }
 
 void TParser::RaiseUnknownSymbol(Char Ch) {
-  throw Exception(FormatRes(SUnknownSymbol, {static_cast<int>(Ch), String(1, Ch)}));
+  throw EParserError(FormatRes(SUnknownSymbol, {static_cast<int>(Ch), String(1, Ch)}));
 }
 
 // The longest run of symbol characters from Pos that the symbol table holds.
@@ -1313,10 +1318,13 @@ struct TClauseScan {
 
   // Reads the next token; false at the end.
   bool Next() {
-    AfterMacro = Code != TokenEnd && Code != TokenString && Lexem == MacroChar;
+    const bool MacroBefore = Code != TokenEnd && Code != TokenString && Lexem == MacroChar;
+    const int64_t PrevEnd = Parser.CurrPos();
     Code = Parser.GetNext(Lexem);
     if (Code == TokenEnd)
       return false;
+    // Only a word written right after the marker is a macro name.
+    AfterMacro = MacroBefore && Parser.TokenPos() == PrevEnd;
     if (Code == lxOpen)
       ++Depth;
     else if (Code == lxClose)
@@ -1350,7 +1358,7 @@ void ExtractClauseText(StringView SQL, TSQLParserClass ParserClass, bool AOmitCo
       continue;
     if (Scan.Code == ClauseCode) {
       Scan.ClauseFound();
-    } else if (Parser->IsClauseLexem(Scan.Code)) {
+    } else if (Parser->IsClauseLexem(Scan.Code) || Scan.Code == lxSemicolon) {
       Parser->Back();
       break;
     }
@@ -1371,6 +1379,13 @@ void ExtractWhereClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitC
   ExtractClauseText(SQL, ParserClass, AOmitComment, lxWhere, MacroChar, Text);
 }
 
+// The ORDER BY list runs up to a keyword outside parentheses and CASE
+// blocks (LIMIT, FOR, ...), or a ";" outside parentheses.
+static bool EndsOrderByList(int Code, int Depth, int CaseDepth) {
+  return Depth == 0 && ((CaseDepth == 0 && Code >= lxAll && Code != lxCase && Code != lxDesc) ||
+                        Code == lxSemicolon);
+}
+
 void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Text) {
   const String Source(SQL);
   Text.clear();
@@ -1382,19 +1397,23 @@ void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Tex
   if (Parser->GetNext(Lexem) != lxBy)
     return;
   const int64_t Start = Parser->CurrPos() + 1;
-  int Depth = 0;
+  int Depth = 0, CaseDepth = 0;
   for (;;) {
     const int Code = Parser->GetNext(Lexem);
     if (Code == TokenEnd)
       break;
+    if (EndsOrderByList(Code, Depth, CaseDepth)) {
+      Parser->Back();
+      break;
+    }
     if (Code == lxOpen)
       ++Depth;
     else if (Code == lxClose)
       --Depth;
-    if (Depth == 0 && Parser->IsClauseLexem(Code)) {
-      Parser->Back();
-      break;
-    }
+    else if (Code == lxCase)
+      ++CaseDepth;
+    else if (Code == lxEnd && CaseDepth > 0)
+      --CaseDepth;
   }
   const int64_t End = Parser->CurrPos();
   if (End >= Start)
@@ -1504,12 +1523,17 @@ static void KeepDepth(int Code, int& Depth) {
 // token (blanks are tokens there).
 namespace {
 struct TTail {
-  int Start = -1;           // 0-based start of the blanks last read, -1 after a token
-  int LastSolid = TokenEnd; // the last token that is no blank
-  int SemicolonTail = -1;   // BeforeLast at the last ";"
+  explicit TTail(const TParser& Parser) : SolidEnd(static_cast<int>(Parser.CurrPos())) {}
 
+  int Start = -1;           // 0-based start of the blanks last read, -1 after a token
+  int LastSolid = TokenEnd; // the last token that is no blank or comment
+  int SemicolonTail = -1;   // BeforeLast at the last ";"
+  int SolidEnd;             // 0-based end of the last token that is no blank or comment
+
+  // Comments count as blanks: text added at the tail goes before them, not
+  // into a line comment.
   void Note(int Code, const TParser& Parser) {
-    if (Code == TokenBlank) {
+    if (IsBlankOrComment(Code)) {
       if (Start < 0)
         Start = static_cast<int>(Parser.PrevPos());
       return;
@@ -1517,6 +1541,7 @@ struct TTail {
     if (Code == lxSemicolon)
       SemicolonTail = BeforeLast(Parser);
     LastSolid = Code;
+    SolidEnd = static_cast<int>(Parser.CurrPos());
     Start = -1;
   }
   // The count of characters up to the token before the one just read: the
@@ -1524,11 +1549,12 @@ struct TTail {
   int BeforeLast(const TParser& Parser) const {
     return Start >= 0 ? Start : static_cast<int>(Parser.PrevPos());
   }
-  // The same at the end of a text of Length characters; a final ";" stays.
-  int AtEnd(int Length) const {
+  // The same at the end of the text; a final ";" stays, and so does a final
+  // comment the lexer omitted.
+  int AtEnd() const {
     if (LastSolid == lxSemicolon)
       return SemicolonTail;
-    return Start >= 0 ? Start : Length;
+    return Start >= 0 ? Start : SolidEnd;
   }
 };
 } // namespace
@@ -1546,7 +1572,7 @@ void ReplaceWhereCondition(StringView SQL, StringView Condition, TSQLParserClass
   int WhereEnd = 0;   // 0-based end of the keyword
   bool Pending = false;
   int TailStart = -1; // 0-based: the deletion ends before it
-  TTail Tail;
+  TTail Tail(*Parser);
   String Lexem;
   for (;;) {
     const int Code = Parser->GetNext(Lexem);
@@ -1576,7 +1602,7 @@ void ReplaceWhereCondition(StringView SQL, StringView Condition, TSQLParserClass
     Prev = Code;
   }
   if (TailStart < 0)
-    TailStart = Tail.AtEnd(static_cast<int>(Result.size()));
+    TailStart = Tail.AtEnd();
   if (Pending) {
     // A WHERE with no condition after it: the new one follows the keyword.
     ReplaceRange(*Parser, Result, WhereEnd, 0, u" " + String(Condition));
@@ -1608,7 +1634,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
   int ListStart = 0;  // 1-based: the first token of the list
   int ByEnd = 0;      // 0-based end of BY
   int TailStart = -1; // 0-based: the deletion ends before it
-  TTail Tail;
+  TTail Tail(*Parser);
   auto NextSolid = [&]() {
     int Code;
     while ((Code = Parser->GetNext(Lexem)) == TokenBlank)
@@ -1633,15 +1659,10 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
       Found = true;
       Tail.Note(lxBy, *Parser);
       ByEnd = static_cast<int>(Parser->CurrPos());
-      // The list runs up to a keyword outside parentheses and CASE blocks,
-      // or a ";" outside parentheses.
       int CaseDepth = 0;
       for (bool First = true;; First = false) {
         const int Item = NextSolid();
-        const bool Ends =
-            Item == TokenEnd ||
-            (Depth == 0 && ((CaseDepth == 0 && Item >= lxAll && Item != lxCase && Item != lxDesc) ||
-                            Item == lxSemicolon));
+        const bool Ends = Item == TokenEnd || EndsOrderByList(Item, Depth, CaseDepth);
         if (First) {
           EmptyList = Ends;
           ListStart = TokenStart(*Parser);
@@ -1669,7 +1690,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
     Prev = Code;
   }
   if (TailStart < 0)
-    TailStart = Tail.AtEnd(static_cast<int>(Result.size()));
+    TailStart = Tail.AtEnd();
   if (Found) {
     if (List.empty()) {
       const int Last = EmptyList ? ByEnd : TailStart;

@@ -15,6 +15,9 @@
 
 namespace renovo {
 
+// The lexer met a character no lexeme of the dialect begins with.
+RENOVO_DECLARE_EXCEPTION(EParserError, Exception)
+
 class Encoding;
 class TStream;
 
@@ -264,8 +267,8 @@ public:
   // stream stands, at position 0.
   virtual void ToBegin();
   // Reads the next token: sets Token and Lexem and returns the code. Raises
-  // Exception "Parser: The unknown symbol $XXXX  'c'" for a character of no
-  // class, leaving the position on it.
+  // EParserError SUnknownSymbol (the character's code and the character)
+  // for a character of no class, leaving the position on it.
   int GetNextToken();
   // GetNextToken, handing out the token's text.
   virtual int GetNext(String& ALexem);
@@ -566,14 +569,16 @@ void FinalizeCRParser();
 // is a macro name, not a clause. A clause's text begins at its first token
 // after the keywords, wherever blanks, line breaks or comments put it.
 
-// The text of the clause ClauseCode up to the next clause of the dialect.
+// The text of the clause ClauseCode up to the next clause of the dialect or
+// the ";" that ends the statement.
 void ExtractClauseText(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                        int ClauseCode, StringView MacroChar, String& Text);
 void ExtractFromClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                        StringView MacroChar, String& Text);
 void ExtractWhereClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                         StringView MacroChar, String& Text);
-// The ORDER BY list, trimmed.
+// The ORDER BY list, trimmed: up to a keyword outside parentheses and CASE
+// blocks (LIMIT, FOR, a clause ...) or the ";" that ends the statement.
 void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Text);
 // Where a condition goes: EndPos counts the characters before the insertion
 // point, OpenPos is the 1-based place of the "(" that wraps an existing
