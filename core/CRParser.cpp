@@ -37,6 +37,7 @@
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EParserError, Exception)
 RENOVO_CLASS_IMPL_CREATABLE(TLexemList, TIntValueStringList)
 RENOVO_CLASS_IMPL_CREATABLE(TClauseList, TList)
 RENOVO_CLASS_IMPL_CREATABLE(TParser, TObject)
@@ -636,7 +637,7 @@ void TParser::SkipQuoted(Char Ch) {
 }
 
 void TParser::RaiseUnknownSymbol(Char Ch) {
-  throw Exception(FormatRes(SUnknownSymbol, {static_cast<int>(Ch), String(1, Ch)}));
+  throw EParserError(FormatRes(SUnknownSymbol, {static_cast<int>(Ch), String(1, Ch)}));
 }
 
 // The longest run of symbol characters from Pos that the symbol table holds.

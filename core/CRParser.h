@@ -15,6 +15,9 @@
 
 namespace renovo {
 
+// The lexer met a character no lexeme of the dialect begins with.
+RENOVO_DECLARE_EXCEPTION(EParserError, Exception)
+
 class Encoding;
 class TStream;
 
@@ -264,8 +267,8 @@ public:
   // stream stands, at position 0.
   virtual void ToBegin();
   // Reads the next token: sets Token and Lexem and returns the code. Raises
-  // Exception "Parser: The unknown symbol $XXXX  'c'" for a character of no
-  // class, leaving the position on it.
+  // EParserError SUnknownSymbol (the character's code and the character)
+  // for a character of no class, leaving the position on it.
   int GetNextToken();
   // GetNextToken, handing out the token's text.
   virtual int GetNext(String& ALexem);

@@ -80,7 +80,7 @@ int TKeyedValueList::AddIndex(StringView Key) const {
     return Count();
   int Index;
   if (FindKey(Key, Index))
-    throw Exception(FormatRes(SKeyAlreadyInList, {Key}));
+    throw EListError(FormatRes(SKeyAlreadyInList, {Key}));
   return Index;
 }
 

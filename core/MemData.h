@@ -214,7 +214,7 @@ public:
 
   // The attribute at the end of the path Name, or nullptr.
   virtual TAttribute* FindAttribute(StringView Name);
-  // FindAttribute, else raises EAttributeNotFound "Attribute %s not found".
+  // FindAttribute, else raises EAttributeNotFound SAttributeNotFound.
   TAttribute* GetAttribute(StringView Name);
   // The path parsed into a chain, as its last link; nullptr when it does not
   // resolve. Paths ignore case: ADDRESS.CITY, PHONES[2], PHONES[2].NUMBER.
@@ -415,7 +415,7 @@ public:
   // field named Name wins; then the first child field named Name or the
   // first descriptor whose ActualName is Name. nullptr when none matches.
   TFieldDesc* FindField(StringView Name) const;
-  // FindField, else raises EFieldNotFound "Field %s not found".
+  // FindField, else raises EFieldNotFound SFieldDescNotFound.
   TFieldDesc* FieldByName(StringView Name) const;
   // The first descriptor with that ActualFieldNo, or nullptr.
   TFieldDesc* FieldByActualFieldNo(int32_t ActualFieldNo) const;
@@ -588,7 +588,7 @@ public:
   static TSharedObject* GetObjectFromBuf(const void* Buffer);
   // The object a field's slot holds.
   TSharedObject* GetFieldObject(TFieldDesc* Field, void* RecBuf);
-  // The blob of a blob field; raises EDatabaseError "Field is not BLOB" for
+  // The blob of a blob field; raises EDatabaseError SFieldIsNotBlob for
   // another field.
   TBlob* GetBlob(TFieldDesc* Field, void* RecBuf);
   // Stores Blob's handle in the slot of a blob field (no reference added).

@@ -50,11 +50,10 @@ public:
   TBigInteger(const TBigInteger& Src);
   // Text in Radix, blanks around it ignored, letters in either case, an
   // optional leading "-". Empty text is zero. A digit outside the radix raises
-  // "Invalid input arguments"; "-" alone or "-0" raise "Value negative
-  // underflow".
+  // SInvalidInputArgs; "-" alone or "-0" raise SValueNegUnderflow.
   TBigInteger(StringView Value, int Radix);
   // Count bytes from Offset as an unsigned big-endian number; a range outside
-  // Data raises "Invalid input arguments".
+  // Data raises SInvalidInputArgs.
   explicit TBigInteger(const TBytes& Data) : TBigInteger(Data, 0, static_cast<int>(Data.size())) {}
   TBigInteger(const TBytes& Data, int Offset, int Count);
   // Unsigned words, the most significant first.
@@ -88,8 +87,7 @@ public:
   bool IsNegativeOrZero() const { return FNegative || IsZero(); }
   bool IsZero() const { return FMag.empty(); }
   bool IsOdd() const { return !FMag.empty() && (FMag[0] & 1u); }
-  // Significant bits (0 for zero); a negative value raises "Value negative
-  // underflow".
+  // Significant bits (0 for zero); a negative value raises SValueNegUnderflow.
   int BitCount() const;
   // A bit of the two's complement words; 0 beyond them.
   int GetBit(int BitNum) const;
@@ -130,13 +128,13 @@ public:
   void XorSelf(const TBigInteger& bi);
 
   String ToString() const { return ToString(10); }
-  // Radix outside 2 to 36 raises "Radix must be in following range: [2..36]".
+  // Radix outside 2 to 36 raises SInvalidRadix.
   String ToString(int Radix) const;
 
   // The magnitude of a non-negative value, big-endian, minimal length (one
   // zero byte for zero).
   TBytes GetBytes() const;
-  // Left-padded to exactly Count bytes; "Invalid input arguments" when Count
+  // Left-padded to exactly Count bytes; SInvalidInputArgs when Count
   // < 1 or the value needs more.
   TBytes GetBytes(int Count) const;
   TBytes GetBytesLE() const;
@@ -163,7 +161,7 @@ public:
   // the exponent. A negative base or exponent raises "Only positive exponent is
   // allowed"; n = 0 raises the division error; |n| = 1 gives 0.
   TPtr ModPow(const TBigInteger& exp, const TBigInteger& n) const;
-  // The inverse in [0, |modulus|); "The BigInteger value has no inverse" when
+  // The inverse in [0, |modulus|); SNoInverse when
   // there is none (0, multiples, common factors).
   TPtr ModInverse(const TBigInteger& modulus) const;
   // The greatest common divisor of the magnitudes.
@@ -180,7 +178,7 @@ public:
   // --- Binary fields: bit i is the coefficient of x^i
 
   // Prepares this value as a field polynomial of 3 or 5 terms with a constant
-  // term; other values raise "Invalid input arguments". The field operations
+  // term; other values raise SInvalidInputArgs. The field operations
   // need their modulus prepared.
   void PrepareForGF2mCalc() const;
   // The exponents of the polynomial, highest first.
@@ -188,7 +186,7 @@ public:
   TPtr Mod_GF2m(const TBigInteger& modulus) const;
   TPtr ModSqr_GF2m(const TBigInteger& modulus) const;
   TPtr ModMul_GF2m(const TBigInteger& bi, const TBigInteger& modulus) const;
-  // "Invalid input arguments" for the zero element.
+  // SInvalidInputArgs for the zero element.
   TPtr ModInv_GF2m(const TBigInteger& modulus) const;
   TPtr ModDiv_GF2m(const TBigInteger& bi, const TBigInteger& modulus) const;
 
@@ -201,7 +199,7 @@ private:
   // The magnitude, for callers that need a non-negative value.
   const TWords& CheckedMagnitude() const;
   TPtr Bitwise(const TBigInteger& bi, int Op) const;
-  // The exponents of a prepared field polynomial; "Invalid input arguments"
+  // The exponents of a prepared field polynomial; SInvalidInputArgs
   // for an unprepared one.
   static const std::vector<int>& PolyExponents(const TBigInteger& modulus);
 

@@ -76,7 +76,7 @@ public:
   const String& Password() const { return FPassword; }
   // Derives the key from the password (the SHA-1 and then the MD5 digest of
   // its UTF-16LE bytes) and prepares the cipher. An empty password raises
-  // "Key is invalid. Set Key or Password first" unless a raw key is set.
+  // SEncKeyInvalid unless a raw key is set.
   void SetPassword(const String& Value);
   // A raw key in place of the password; a length the cipher refuses raises
   // the cipher's key-size error.
@@ -87,7 +87,7 @@ public:
   // upper-case hex text; empty without a password.
   String EncryptedPassword() const;
   // Reads the streamed form back and sets the password; text that is not
-  // whole hex pairs raises EEncryptorError "Invalid input arguments".
+  // whole hex pairs raises EEncryptorError SInvalidInputArgs.
   void SetEncryptedPassword(StringView Value);
 
   // Every byte inverted.

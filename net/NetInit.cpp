@@ -9,6 +9,7 @@
 #include "net/CRVioSocket.h"
 #include "net/NetConsts.h"
 #include "net/NetInitPrivate.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -16,7 +17,9 @@ extern const TMessageText NetMessages[];
 extern const size_t NetMessageCount;
 
 static void InitializeNet() {
-  RegisterMessageTable(NetMessages, NetMessageCount);
+  const bool Registered = RegisterMessageTable(NetMessages, NetMessageCount);
+  RENOVO_ASSERT_MSG(Registered, "message id registered twice");
+  (void)Registered;
   CreateEncryptionRandom();
   CreateBigIntegerRandom();
 }

@@ -361,11 +361,11 @@ public:
   void SetFields(std::initializer_list<Variant> Values);
   void ClearFields();
   // Ends an edit: posts it when modified, else cancels it; a key edit is
-  // posted. Raises "Cannot perform this operation on a closed dataset" when
+  // posted. Raises SDataSetClosed when
   // inactive.
   void CheckBrowseMode();
   // Lets the data links write their pending edits into the record. Raises
-  // "Dataset not in edit or insert mode" outside the editing states.
+  // SNotEditing outside the editing states.
   void UpdateRecord();
   bool CanModify() { return GetCanModify(); }
 
@@ -381,7 +381,7 @@ public:
   // By name (letter case aside), then by full name ("ADDR.CITY"); nullptr
   // when absent.
   TField* FindField(StringView FieldName);
-  // As FindField; raises "Field '%s' not found" naming this data set.
+  // As FindField; raises SFieldNotFound naming this data set.
   TField* FieldByName(StringView FieldName);
   // The data field of FieldNo (from 1); nullptr when none.
   TField* FieldByNumber(int FieldNo);
@@ -468,7 +468,7 @@ public:
   // records for a client, and resolves the client's changes back, asks of
   // it. The base runs no SQL: its questions answer nothing (empty texts,
   // false, nullptr), the steps around transactions and resets do nothing,
-  // and what would need SQL raises "SQL is not supported by this dataset":
+  // and what would need SQL raises SProviderSQLNotSupported:
   // executing, a non-empty command text, and parameters to set. A descendant
   // overrides the three ProviderExecuteStatement forms together.
   // Runs SQL with Params; the number of rows it affected.
@@ -592,12 +592,11 @@ public:
   // definition (the class of its type in the base).
   virtual TClass FieldClassOfType(TFieldType FieldType);
   virtual TClass FieldClassOfDef(const TFieldDef* FieldDef);
-  // Raises "Type mismatch for field '%s', expecting: %s actual: %s" when Field
+  // Raises SFieldTypeMismatch when Field
   // cannot show values of FieldDef.
   virtual void CheckFieldCompatible(TField* Field, const TFieldDef* FieldDef);
 
-  // Raise "Cannot perform this operation on a closed dataset" or "... on an
-  // open dataset" naming the data set.
+  // Raise SDataSetClosed or SDataSetOpen naming the data set.
   void CheckActive() const;
   void CheckInactive() const;
 
@@ -701,19 +700,19 @@ protected:
   // Creates the default fields from FieldDefs (hidden columns excepted).
   virtual void CreateFields();
   // Binding: data fields take their numbers from the definitions of their
-  // full names ("Field '%s' not found" without one) and are checked with
+  // full names (SFieldNotFound without one) and are checked with
   // CheckFieldCompatible; calculated and lookup fields get offsets in the
   // calculated area. Unbinding clears the numbers.
   virtual void BindFields(bool Binding);
   // Frees the default fields.
   virtual void DestroyFields();
   void SetDefaultFields(bool Value) { FDefaultFields = Value; }
-  // Raises "Field '%s' must have a value" for the first required, writable
+  // Raises SFieldRequired for the first required, writable
   // data field that is null, after asking its controls to take the focus.
   void CheckRequiredFields();
-  // Raises "Dataset not in edit or insert mode" outside dsWriteModes.
+  // Raises SNotEditing outside dsWriteModes.
   void CheckWriteState() const;
-  // Raises "Field '%s' cannot be modified" for a read-only field outside
+  // Raises SFieldReadOnly for a read-only field outside
   // dsSetKey and dsFilter.
   void CheckFieldWrite(TField* Field) const;
   // The calculated-area slot of Field in Buffer (after GetRecordSize bytes):

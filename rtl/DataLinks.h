@@ -107,7 +107,7 @@ public:
   ~TDataSource() override;
 
   TDataSet* DataSet() const { return FDataSet; }
-  // Raises "Circular datalinks are not allowed" when ADataSet follows this
+  // Raises SCircularDataLink when ADataSet follows this
   // source already.
   void SetDataSet(TDataSet* ADataSet);
   bool Enabled() const { return FEnabled; }

@@ -12,7 +12,7 @@ namespace renovo {
 RENOVO_CLASS_IMPL(TStrings, TPersistent)
 RENOVO_CLASS_IMPL_CREATABLE(TStringList, TStrings)
 
-static bool IsBlank(Char C) {
+static bool IsListBlank(Char C) {
   return C <= u' ';
 }
 
@@ -215,7 +215,7 @@ String TStrings::JoinDelimited(Char Delim, Char Quote, bool Strict) const {
     bool NeedsQuotes = false;
     if (Quote)
       for (Char C : S)
-        if (C == Delim || C == Quote || (!Strict && IsBlank(C))) {
+        if (C == Delim || C == Quote || (!Strict && IsListBlank(C))) {
           NeedsQuotes = true;
           break;
         }
@@ -231,7 +231,7 @@ void TStrings::SplitDelimited(StringView Value, Char Delim, Char Quote, bool Str
   const size_t N = Value.size();
   auto SkipBlanks = [&] {
     if (!Strict)
-      while (I < N && IsBlank(Value[I]) && Value[I] != Delim)
+      while (I < N && IsListBlank(Value[I]) && Value[I] != Delim)
         ++I;
   };
   SkipBlanks();
@@ -248,7 +248,7 @@ void TStrings::SplitDelimited(StringView Value, Char Delim, Char Quote, bool Str
           Item += Value[I++];
     } else {
       const size_t Start = I;
-      while (I < N && Value[I] != Delim && (Strict || !IsBlank(Value[I])))
+      while (I < N && Value[I] != Delim && (Strict || !IsListBlank(Value[I])))
         ++I;
       Item.assign(Value.substr(Start, I - Start));
     }

@@ -1,9 +1,9 @@
-// rtl/System.cpp - TObject and class descriptors.
+// rtl/System.cpp - TObject and class descriptors. TClassDesc's Create and
+// CreateComponent raise, and a holder's deleter hands errors to the
+// application's handler, so they stand with the exceptions in SysUtils.cpp.
 #include "rtl/System.h"
 
-#include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
-#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -22,20 +22,6 @@ void TObject::Free() {
   BeforeDestruction();
 }
 
-void TObjectDeleter::operator()(TObject* Obj) const noexcept {
-  if (!Obj)
-    return;
-  try {
-    Obj->Free();
-  } catch (...) {
-    try {
-      HandleApplicationException(*AcquireExceptionObject());
-    } catch (...) {
-      // A hook that raises has no one to raise to here.
-    }
-  }
-}
-
 TClass TObject::ClassType() const {
   return &ClassDesc;
 }
@@ -45,18 +31,6 @@ bool TClassDesc::InheritsFrom(TClass Ancestor) const {
     if (C == Ancestor)
       return true;
   return false;
-}
-
-TObject* TClassDesc::Create() const {
-  if (!Factory)
-    throw EAbstractError(Format(LoadResString(SCannotCreateClass), {String(Name)}));
-  return Factory();
-}
-
-TComponent* TClassDesc::CreateComponent(TComponent* Owner) const {
-  if (!ComponentFactory)
-    throw EAbstractError(Format(LoadResString(SCannotCreateClass), {String(Name)}));
-  return ComponentFactory(Owner);
 }
 
 } // namespace renovo

@@ -45,6 +45,7 @@ struct TClassDesc {
   // True for this class and every class derived from Ancestor.
   bool InheritsFrom(TClass Ancestor) const;
   // A new instance; raises EAbstractError when the class has no factory.
+  // (Defined in SysUtils.cpp with the exceptions, which stand above System.)
   TObject* Create() const;
   TComponent* CreateComponent(TComponent* Owner) const;
 };

@@ -69,8 +69,7 @@ struct TVariantAccess {
 
 using A = TVariantAccess;
 
-// Bytes of one element of a fixed-size kind; 0 for kinds arrays do not hold.
-static int ElementSize(TVarType T) {
+int VarElementSize(TVarType T) {
   switch (T) {
   case varShortInt:
   case varByte:
@@ -362,7 +361,7 @@ static const Variant& Resolve(const Variant& V, Variant& Holder) {
     return V; // nothing to read: converts to nothing, like a bare pointer
   if (Base == varVariant)
     return Resolve(*static_cast<const Variant*>(P), Holder);
-  if (const int Size = ElementSize(Base)) {
+  if (const int Size = VarElementSize(Base)) {
     Variant Typed = A::Make(Base, nullptr);
     A::Value(Typed).I64 = 0;
     std::memcpy(&A::Value(Typed), P, static_cast<size_t>(Size));
@@ -947,11 +946,11 @@ static void Resize(A::TArray& Arr, int Count) {
   if (Arr.ElementType == varVariant)
     Arr.Items.resize(static_cast<size_t>(Count));
   else
-    Arr.Bytes.resize(static_cast<size_t>(Count) * ElementSize(Arr.ElementType));
+    Arr.Bytes.resize(static_cast<size_t>(Count) * VarElementSize(Arr.ElementType));
 }
 
 Variant VarArrayCreate(int Low, int High, TVarType ElementType) {
-  if (ElementType != varVariant && ElementSize(ElementType) == 0)
+  if (ElementType != varVariant && VarElementSize(ElementType) == 0)
     throw EVariantBadVarTypeError(LoadResString(SVarBadType));
   const int64_t Count = int64_t(High) - Low + 1;
   if (Count < 0 || Count > INT32_MAX)
@@ -1022,7 +1021,7 @@ Variant VarArrayGet(const Variant& V, int Index) {
   const size_t I = Slot(Arr, Index);
   if (Arr.ElementType == varVariant)
     return Arr.Items[I];
-  const int Size = ElementSize(Arr.ElementType);
+  const int Size = VarElementSize(Arr.ElementType);
   Variant R = A::Make(Arr.ElementType, nullptr);
   A::Value(R).I64 = 0;
   std::memcpy(&A::Value(R), Arr.Bytes.data() + I * Size, static_cast<size_t>(Size));
@@ -1037,7 +1036,7 @@ void VarArrayPut(Variant& V, const Variant& Value, int Index) {
     return;
   }
   const Variant Converted = VarAsType(Value, Arr.ElementType);
-  const int Size = ElementSize(Arr.ElementType);
+  const int Size = VarElementSize(Arr.ElementType);
   std::memcpy(Arr.Bytes.data() + I * Size, Converted.ValueData(), static_cast<size_t>(Size));
 }
 

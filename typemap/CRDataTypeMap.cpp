@@ -1,7 +1,8 @@
-// typemap/CRDataTypeMap.cpp - the database type catalogue and the mapping
-// errors.
+// typemap/CRDataTypeMap.cpp - the database type catalogue, the mapping
+// errors and the map rules.
 #include "typemap/CRDataTypeMap.h"
 
+#include "typemap/CRConverterManager.h"
 #include "typemap/TypeMapConsts.h"
 
 namespace renovo {
@@ -14,6 +15,10 @@ RENOVO_CLASS_IMPL(EInvalidFieldTypeMapping, EDataTypeMappingError)
 RENOVO_CLASS_IMPL(EDataMappingError, EDataTypeMappingError)
 RENOVO_CLASS_IMPL(TDBTypeInfo, TObject)
 RENOVO_CLASS_IMPL_CREATABLE(TDBTypeInfos, TObject)
+RENOVO_CLASS_IMPL_CREATABLE(TMapRule, TCollectionItem)
+RENOVO_CLASS_IMPL_CREATABLE(TCRMapRule, TMapRule)
+RENOVO_CLASS_IMPL(TMapRules, TCollection)
+RENOVO_CLASS_IMPL_CREATABLE(TCRMapRules, TMapRules)
 
 TDBTypeInfos* DBTypeInfos = nullptr;
 
@@ -86,6 +91,145 @@ std::unique_ptr<EInvalidDBTypeMapping> TDBTypeInfos::Check(uint16_t DBType, int3
   if (!Info->Scale() && (ScaleMin != -1 || ScaleMax != -1))
     return std::make_unique<EInvalidDBTypeMapping>(
         FormatRes(SDBTypeScaleNotAllowed, {Info->Name()}));
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Map rules
+
+TMapRule::TMapRule(TCollection* Owner) : TCollectionItem(Owner) {}
+
+TMapRule::~TMapRule() = default;
+
+static bool InRange(int32_t Value, int32_t Min, int32_t Max) {
+  return Value == -1 || ((Min == -1 || Min <= Value) && (Max == -1 || Max >= Value));
+}
+
+bool TMapRule::MatchesDBType(int32_t ADBType, int32_t DBLength, int32_t DBScale) const {
+  return FDBType == ADBType && InRange(DBLength, FDBLengthMin, FDBLengthMax) &&
+         InRange(DBScale, FDBScaleMin, FDBScaleMax);
+}
+
+void TMapRule::AssignTo(TPersistent* Dest) const {
+  auto* Rule = dynamic_cast<TMapRule*>(Dest);
+  if (!Rule)
+    return;
+  Rule->FFieldName = FFieldName;
+  Rule->FDBType = FDBType;
+  Rule->FDBLengthMin = FDBLengthMin;
+  Rule->FDBLengthMax = FDBLengthMax;
+  Rule->FDBScaleMin = FDBScaleMin;
+  Rule->FDBScaleMax = FDBScaleMax;
+  Rule->FFieldLength = FFieldLength;
+  Rule->FFieldScale = FFieldScale;
+  Rule->FFormat = FFormat;
+  Rule->FIgnoreErrors = FIgnoreErrors;
+}
+
+TCRMapRule::TCRMapRule(TCollection* Owner) : TMapRule(Owner) {}
+
+TCRMapRule::~TCRMapRule() = default;
+
+void TCRMapRule::AssignTo(TPersistent* Dest) const {
+  TMapRule::AssignTo(Dest);
+  if (auto* Rule = dynamic_cast<TCRMapRule*>(Dest))
+    Rule->FDataType = FDataType;
+}
+
+TMapRules::TMapRules(TCollectionItemClass ItemClass) : TCollection(ItemClass) {
+  RENOVO_ASSERT(ItemClass->InheritsFrom(TMapRule::StaticClass()));
+}
+
+TMapRules::~TMapRules() = default;
+
+TMapRule* TMapRules::GetItem(int Index) const {
+  return static_cast<TMapRule*>(Items(Index));
+}
+
+void TMapRules::SetItem(int Index, const TMapRule* Value) {
+  SetItems(Index, Value);
+}
+
+TCRMapRules::TCRMapRules(TCollectionItemClass ItemClass) : TMapRules(ItemClass) {
+  RENOVO_ASSERT(ItemClass->InheritsFrom(TCRMapRule::StaticClass()));
+}
+
+TCRMapRules::~TCRMapRules() = default;
+
+TCRMapRule* TCRMapRules::GetItem(int Index) const {
+  return static_cast<TCRMapRule*>(Items(Index));
+}
+
+TConverterManager* TCRMapRules::GetConverterManager() const {
+  // A defect of the provider's rule class, reported in every build: the
+  // caller would go on with no manager.
+  AssertionFailed("the rule class names no converter manager", __FILE__, __LINE__);
+}
+
+TCRMapRule* TCRMapRules::AddRule(StringView FieldName, uint16_t DBType, int32_t DBLengthMin,
+                                 int32_t DBLengthMax, int32_t DBScaleMin, int32_t DBScaleMax,
+                                 uint16_t DataType, int32_t FieldLength, int32_t FieldScale,
+                                 bool IgnoreErrors, StringView Format) {
+  RENOVO_ASSERT(DBTypeInfos);
+  if (std::unique_ptr<EInvalidDBTypeMapping> Error = DBTypeInfos->Check(
+          DBType, DBLengthMin, DBLengthMax, DBScaleMin, DBScaleMax, FieldName.empty())) {
+    if (FIgnoreInvalidRules)
+      return nullptr;
+    throw *Error;
+  }
+  // The default format comes first: should the manager fail, nothing is added.
+  String RuleFormat(Format);
+  if (RuleFormat.empty()) {
+    switch (DataType) {
+    case dtDate:
+      RuleFormat = GetConverterManager()->GetDateFormat();
+      break;
+    case dtTime:
+      RuleFormat = GetConverterManager()->GetTimeFormat();
+      break;
+    case dtDateTime:
+    case dtSQLTimeStamp:
+      RuleFormat = GetConverterManager()->GetDateTimeFormat();
+      break;
+    default:
+      break;
+    }
+  }
+  auto* Rule = static_cast<TCRMapRule*>(Add());
+  Rule->SetFieldName(FieldName);
+  Rule->SetDBType(DBType);
+  Rule->SetDBLengthMin(DBLengthMin);
+  Rule->SetDBLengthMax(DBLengthMax);
+  Rule->SetDBScaleMin(DBScaleMin);
+  Rule->SetDBScaleMax(DBScaleMax);
+  Rule->SetDataType(DataType);
+  Rule->SetFieldLength(FieldLength);
+  Rule->SetFieldScale(FieldScale);
+  Rule->SetIgnoreErrors(IgnoreErrors);
+  Rule->SetFormat(RuleFormat);
+  return Rule;
+}
+
+TCRMapRule* TCRMapRules::DetectFieldNameMapRule(StringView FieldName, int32_t DBType,
+                                                int32_t DBLength, int32_t DBScale) const {
+  const String Wanted = AnsiUpperCase(FieldName);
+  for (int I = 0; I < Count(); ++I) {
+    TCRMapRule* Rule = GetItem(I);
+    if (!Rule->FieldName().empty() && AnsiUpperCase(Rule->FieldName()) == Wanted &&
+        (Rule->DBType() == 0 || Rule->MatchesDBType(DBType, DBLength, DBScale)))
+      return Rule;
+  }
+  return nullptr;
+}
+
+TCRMapRule* TCRMapRules::DetectDBTypeMapRule(int32_t DBType, int32_t DBLength,
+                                             int32_t DBScale) const {
+  for (int I = 0; I < Count(); ++I) {
+    TCRMapRule* Rule = GetItem(I);
+    if (Rule->FieldName().empty() && Rule->DBType() != 0 &&
+        Rule->MatchesDBType(DBType, DBLength, DBScale))
+      return Rule;
+  }
   return nullptr;
 }
 

@@ -1,10 +1,12 @@
 // typemap/CRDataTypeMap.h - the data-type codes (declared in core, which lays
 // records out with them), the catalogue of database types that mapping rules
-// are checked against, and the data type mapping errors.
+// are checked against, the data type mapping errors, and the map rules that
+// present a column as another data type.
 #pragma once
 
 #include "core/CRDataTypes.h"
 #include "core/CRTypes.h"
+#include "rtl/Collections.h"
 #include "rtl/SysUtils.h"
 
 #include <cstdint>
@@ -97,6 +99,148 @@ public:
 
 private:
   std::unique_ptr<TCRObjectList> FTypeInfos; // of TDBTypeInfo, owned
+};
+
+// ---------------------------------------------------------------------------
+// Map rules
+
+class TConverterManager;
+
+// A rule that presents matching columns as another data type. It selects
+// columns by field name, by database type with length and scale ranges, or
+// by both; -1 leaves a range's end open. FieldLength and FieldScale -1 let
+// the converter decide.
+class TMapRule : public TCollectionItem {
+  RENOVO_CLASS(TMapRule)
+public:
+  explicit TMapRule(TCollection* Owner = nullptr);
+  ~TMapRule() override;
+
+  const String& FieldName() const { return FFieldName; }
+  void SetFieldName(StringView Value) { FFieldName = String(Value); }
+  uint16_t DBType() const { return FDBType; }
+  void SetDBType(uint16_t Value) { FDBType = Value; }
+  int32_t DBLengthMin() const { return FDBLengthMin; }
+  void SetDBLengthMin(int32_t Value) { FDBLengthMin = Value; }
+  int32_t DBLengthMax() const { return FDBLengthMax; }
+  void SetDBLengthMax(int32_t Value) { FDBLengthMax = Value; }
+  int32_t DBScaleMin() const { return FDBScaleMin; }
+  void SetDBScaleMin(int32_t Value) { FDBScaleMin = Value; }
+  int32_t DBScaleMax() const { return FDBScaleMax; }
+  void SetDBScaleMax(int32_t Value) { FDBScaleMax = Value; }
+  int32_t FieldLength() const { return FFieldLength; }
+  void SetFieldLength(int32_t Value) { FFieldLength = Value; }
+  int32_t FieldScale() const { return FFieldScale; }
+  void SetFieldScale(int32_t Value) { FFieldScale = Value; }
+  // Date, time or date-time format for conversions between text and dates.
+  const String& Format() const { return FFormat; }
+  void SetFormat(StringView Value) { FFormat = String(Value); }
+  // Conversions under this rule store substitutes instead of failing.
+  bool IgnoreErrors() const { return FIgnoreErrors; }
+  void SetIgnoreErrors(bool Value) { FIgnoreErrors = Value; }
+  uint16_t DBProvider() const { return TDBTypeInfo::DBProviderOf(FDBType); }
+
+  // Whether the rule's database part covers a column: the same DBType, and
+  // DBLength and DBScale within the ranges (-1 for the column matches any).
+  bool MatchesDBType(int32_t ADBType, int32_t DBLength, int32_t DBScale) const;
+
+protected:
+  // Copies the rule's values into another TMapRule; into anything else,
+  // nothing.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  String FFieldName;
+  uint16_t FDBType = 0;
+  int32_t FDBLengthMin = -1;
+  int32_t FDBLengthMax = -1;
+  int32_t FDBScaleMin = -1;
+  int32_t FDBScaleMax = -1;
+  int32_t FFieldLength = -1;
+  int32_t FFieldScale = -1;
+  String FFormat;
+  bool FIgnoreErrors = false;
+};
+
+// A rule of the lower layer: it names the data-type code a matched field is
+// presented as.
+class TCRMapRule : public TMapRule {
+  RENOVO_CLASS(TCRMapRule)
+public:
+  explicit TCRMapRule(TCollection* Owner = nullptr);
+  ~TCRMapRule() override;
+
+  uint16_t DataType() const { return FDataType; }
+  void SetDataType(uint16_t Value) { FDataType = Value; }
+
+protected:
+  // Also copies DataType into another TCRMapRule.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  uint16_t FDataType = 0;
+};
+
+// A collection of rules, typed.
+class TMapRules : public TCollection {
+  RENOVO_CLASS(TMapRules)
+public:
+  // ItemClass is TMapRule or derived from it.
+  explicit TMapRules(TCollectionItemClass ItemClass);
+  ~TMapRules() override;
+
+  TMapRule* GetItem(int Index) const;
+  // Assigns Value's values to the rule at Index.
+  void SetItem(int Index, const TMapRule* Value);
+};
+
+// The rules of one connection or record set in the lower layer. Rules are
+// looked up in collection order; the first that matches wins.
+class TCRMapRules : public TMapRules {
+  RENOVO_CLASS(TCRMapRules)
+public:
+  // ItemClass is TCRMapRule or derived from it; a provider passes its own.
+  explicit TCRMapRules(TCollectionItemClass ItemClass = TCRMapRule::StaticClass());
+  ~TCRMapRules() override;
+
+  TCRMapRule* GetItem(int Index) const;
+  void SetItem(int Index, const TCRMapRule* Value) { TMapRules::SetItem(Index, Value); }
+
+  // The manager of the provider whose rules these are. The base has none and
+  // fails an assertion; a provider's rule class answers its own.
+  virtual TConverterManager* GetConverterManager() const;
+
+  // Adds a rule after checking its database part against DBTypeInfos (a
+  // database type is required when FieldName is empty). An invalid part
+  // raises EInvalidDBTypeMapping, or with IgnoreInvalidRules adds nothing and
+  // returns nullptr. An empty Format becomes the converter manager's default
+  // for dtDate, dtTime, dtDateTime and dtSQLTimeStamp rules. DataType,
+  // FieldLength and FieldScale are the caller's to check.
+  TCRMapRule* AddRule(StringView FieldName, uint16_t DBType, int32_t DBLengthMin,
+                      int32_t DBLengthMax, int32_t DBScaleMin, int32_t DBScaleMax,
+                      uint16_t DataType, int32_t FieldLength, int32_t FieldScale, bool IgnoreErrors,
+                      StringView Format);
+
+  // The first rule that names FieldName (upper case in the user's locale on
+  // both sides) and has no database type or one that covers the column; or
+  // nullptr.
+  TCRMapRule* DetectFieldNameMapRule(StringView FieldName, int32_t DBType, int32_t DBLength,
+                                     int32_t DBScale) const;
+  // The first rule by database type alone (no field name) that covers the
+  // column; or nullptr. A rule that also names a field applies to that field
+  // only, and is found by DetectFieldNameMapRule.
+  TCRMapRule* DetectDBTypeMapRule(int32_t DBType, int32_t DBLength, int32_t DBScale) const;
+
+  // Rules apply only while Enabled (True in a new collection).
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value) { FEnabled = Value; }
+  // AddRule drops invalid rules instead of raising (False in a new collection).
+  bool IgnoreInvalidRules() const { return FIgnoreInvalidRules; }
+  void SetIgnoreInvalidRules(bool Value) { FIgnoreInvalidRules = Value; }
+
+private:
+  bool FEnabled = true;
+  bool FIgnoreInvalidRules = false;
 };
 
 // The catalogue of the process, alive between the type map's Initialize and

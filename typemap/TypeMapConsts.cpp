@@ -23,6 +23,23 @@ const TMessageText TypeMapMessages[] = {
     {SUnsupportedFieldType, u"Unsupported field type: %s"},
     {SFieldTypeLengthNotAllowed, u"Length cannot be specified for the \"%s\" field type"},
     {SFieldTypeScaleNotAllowed, u"Scale cannot be specified for the \"%s\" field type"},
+    {SBinaryTruncated, u"Binary value is too long: %s"},
+    {SStringTruncated, u"String value is too long: %s"},
+    {SDataTruncated, u"Date or time value was truncated: %s"},
+    {SFractionTruncated, u"Fractional part was truncated: %s"},
+    {SInvalidBinaryValue, u"Invalid binary value: %s"},
+    {SInvalidBlobValue, u"Invalid blob value: %s"},
+    {SInvalidDataMapping, u"Value cannot be converted: %s"},
+    {SInvalidValueScale, u"%s has invalid scale"},
+    {SValueOverflow, u"Value is too long: %s"},
+    {SValueOutOfRange, u"Value is out of range: %s"},
+    {SInvalidBooleanValue, u"%s is an invalid boolean value"},
+    {SInvalidGUIDValue, u"%s is an invalid GUID value"},
+    {SInvalidIntervalValue, u"%s is an invalid Interval value"},
+    {SInvalidDateTimeValue, u"%s is an invalid date or time value"},
+    {SInvalidSQLTimeStampValue, u"%s is an invalid SQLTimeStamp value"},
+    {SInvalidIntegerValue, u"%s is an invalid integer value"},
+    {SInvalidNumericValue, u"%s is an invalid numeric value"},
 };
 const size_t TypeMapMessageCount = sizeof(TypeMapMessages) / sizeof(TypeMapMessages[0]);
 

@@ -1,5 +1,5 @@
 // typemap/TypeMapConsts.h - ids of the type map's message texts: the data
-// type mapping errors. The texts stand in TypeMapConsts.cpp.
+// type mapping errors and the converters' status texts. The texts stand in TypeMapConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -22,6 +22,25 @@ enum TTypeMapMessage : TMessageId {
   SUnsupportedFieldType,
   SFieldTypeLengthNotAllowed,
   SFieldTypeScaleNotAllowed,
+  // The status texts of the converters, in the order of TConvertStatus from
+  // csBinaryTruncated.
+  SBinaryTruncated,
+  SStringTruncated,
+  SDataTruncated,
+  SFractionTruncated,
+  SInvalidBinaryValue,
+  SInvalidBlobValue,
+  SInvalidDataMapping,
+  SInvalidValueScale,
+  SValueOverflow,
+  SValueOutOfRange,
+  SInvalidBooleanValue,
+  SInvalidGUIDValue,
+  SInvalidIntervalValue,
+  SInvalidDateTimeValue,
+  SInvalidSQLTimeStampValue,
+  SInvalidIntegerValue,
+  SInvalidNumericValue,
 };
 
 } // namespace renovo

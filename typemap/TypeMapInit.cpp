@@ -1,11 +1,12 @@
 // typemap/TypeMapInit.cpp - the type map's process-wide state, built in this
-// order: the message table, the database type catalogue; stopped in the
-// reverse order. Providers fill the catalogue from their own Initialize,
-// which runs after this one.
+// order: the message table, the database type catalogue, the converters'
+// format settings; stopped in the reverse order. Providers fill the
+// catalogue from their own Initialize, which runs after this one.
 #include "typemap/TypeMapInit.h"
 
 #include "core/CoreInit.h"
 #include "rtl/ResStr.h"
+#include "typemap/CRDataConverters.h"
 #include "typemap/CRDataTypeMap.h"
 
 namespace renovo {
@@ -16,9 +17,11 @@ extern const size_t TypeMapMessageCount;
 static void InitializeTypeMap() {
   RegisterMessageTable(TypeMapMessages, TypeMapMessageCount);
   InitializeCRDataTypeMap();
+  InitializeCRDataConverters();
 }
 
 static void FinalizeTypeMap() {
+  FinalizeCRDataConverters();
   FinalizeCRDataTypeMap();
   UnregisterMessageTable(TypeMapMessages, TypeMapMessageCount);
 }

@@ -3,10 +3,11 @@
 // Oracle homes.
 #include "oracle/client/OraClientInit.h"
 
-#include "core/CoreInit.h"
+#include "access/AccessInit.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraHomeUni.h"
 #include "oracle/client/OraParserUni.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -14,7 +15,9 @@ extern const TMessageText OraMessages[];
 extern const size_t OraMessageCount;
 
 static void InitializeOracleClient() {
-  RegisterMessageTable(OraMessages, OraMessageCount);
+  const bool Registered = RegisterMessageTable(OraMessages, OraMessageCount);
+  RENOVO_ASSERT_MSG(Registered, "message id registered twice");
+  (void)Registered;
   InitializeOraParser();
   OracleHomes = new TOracleHomes();
 }
@@ -27,6 +30,6 @@ static void FinalizeOracleClient() {
 }
 
 const TLibraryDesc OracleClientLibrary = {
-    "oracle_client", {&CoreLibrary}, InitializeOracleClient, FinalizeOracleClient};
+    "oracle_client", {&AccessLibrary}, InitializeOracleClient, FinalizeOracleClient};
 
 } // namespace renovo

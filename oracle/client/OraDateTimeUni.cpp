@@ -253,7 +253,7 @@ TOCIDateTime::~TOCIDateTime() = default;
 void TOCIDateTime::SetValue(const TBytes& Value) {
   const size_t N = Value.size();
   if (N != 0 && N != DateLength && N != TimeStampLength && N != ZonedLength)
-    throw Exception(FormatRes(SInvalidDateTimeLength, {static_cast<int>(N)}));
+    throw EOraValueError(FormatRes(SInvalidDateTimeLength, {static_cast<int>(N)}));
   FValue = Value;
 }
 
@@ -1049,7 +1049,7 @@ static void NeedLeft(const TInput& In, size_t N) {
 }
 
 // Reads First or Second, of one length; true for Second.
-static bool ReadEither(TInput& In, StringView First, StringView Second, const char16_t* Message) {
+static bool ReadEither(TInput& In, StringView First, StringView Second, TMessageId Message) {
   NeedLeft(In, First.size());
   const bool IsSecond = In.StartsWith(Second);
   if (!IsSecond && !In.StartsWith(First))
@@ -1078,7 +1078,7 @@ static int MatchName(TInput& In, const String* Names, int Count, bool Padded) {
   return Best;
 }
 
-static int CheckedNumber(TInput& In, int MaxDigits, int Low, int High, const char16_t* Message) {
+static int CheckedNumber(TInput& In, int MaxDigits, int Low, int High, TMessageId Message) {
   const int V = In.Number(MaxDigits);
   if (V < Low || V > High)
     RaiseOra(Message);
@@ -1086,7 +1086,7 @@ static int CheckedNumber(TInput& In, int MaxDigits, int Low, int High, const cha
 }
 
 // A zone hour or minute: optional sign and two digits; a blank gives 0.
-static int ZoneField(TInput& In, int Low, int High, const char16_t* Message, bool& Negative) {
+static int ZoneField(TInput& In, int Low, int High, TMessageId Message, bool& Negative) {
   if (In.Peek() == u' ' && In.Left() > 0) {
     Negative = false;
     return 0;

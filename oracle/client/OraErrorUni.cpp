@@ -10,11 +10,10 @@
 
 namespace renovo {
 
-RENOVO_CLASS_IMPL(EDAErrorStandIn, EDatabaseError)
-RENOVO_CLASS_IMPL(EOraError, TOraErrorParent)
+RENOVO_CLASS_IMPL(EOraError, EDAError)
 
 EOraError::EOraError(int ErrorCode, String Msg, TObject* Component)
-    : TOraErrorParent(ErrorCode, std::move(Msg)) {
+    : EDAError(ErrorCode, std::move(Msg)) {
   SetComponent(Component);
 }
 

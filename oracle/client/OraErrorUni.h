@@ -2,6 +2,7 @@
 // layer and the routines that turn a call status and an error handle into it.
 #pragma once
 
+#include "access/DBAccess.h"
 #include "oracle/client/OCITypes.h"
 #include "rtl/SysUtils.h"
 
@@ -9,32 +10,9 @@ namespace renovo {
 
 class TComponent;
 
-// The parent of EOraError: the library's base database error, with its error
-// code, component, and the two questions the access layer asks of it.
-// EDAErrorStandIn stands in for the access layer's EDAError until that layer
-// is part of this build; pointing this alias at EDAError is the whole switch.
-class EDAErrorStandIn;
-using TOraErrorParent = EDAErrorStandIn;
-
-class EDAErrorStandIn : public EDatabaseError {
-  RENOVO_EXCEPTION(EDAErrorStandIn, EDatabaseError)
-public:
-  EDAErrorStandIn(int ErrorCode, String Msg)
-      : EDatabaseError(std::move(Msg)), FErrorCode(ErrorCode) {}
-  int ErrorCode() const { return FErrorCode; }
-  TObject* Component() const { return FComponent; }
-  void SetComponent(TObject* Value) { FComponent = Value; }
-  virtual bool IsFatalError() const { return false; }
-  virtual bool IsKeyViolation() const { return false; }
-
-private:
-  int FErrorCode = 0;
-  TObject* FComponent = nullptr; // not owned; whoever raises sets it
-};
-
 // An Oracle error: ErrorCode is the Oracle error number, positive.
-class EOraError : public TOraErrorParent {
-  RENOVO_EXCEPTION(EOraError, TOraErrorParent)
+class EOraError : public EDAError {
+  RENOVO_EXCEPTION(EOraError, EDAError)
 public:
   EOraError(int ErrorCode, String Msg, TObject* Component);
 

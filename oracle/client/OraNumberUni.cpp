@@ -107,7 +107,7 @@ static int FloorDiv2(int N) {
   }
   if (Length <= 0)
     Text = u"(none)";
-  throw Exception(FormatRes(SInvalidNumberBytes, {Text}));
+  throw EOraValueError(FormatRes(SInvalidNumberBytes, {Text}));
 }
 
 [[noreturn]] static void RaiseOverflow() {
@@ -115,7 +115,7 @@ static int FloorDiv2(int N) {
 }
 
 [[noreturn]] static void RaiseNotANumber(StringView Text) {
-  throw Exception(Format(u"'%s' is not a valid Oracle Number value", {Text}));
+  throw EOraValueError(FormatRes(SInvalidOraNumber, {Text}));
 }
 
 // Kind, sign, exponent and digit count of the bytes; the digits themselves
@@ -591,7 +591,7 @@ void TOCINumber::ToBCD(const uint8_t* Number, int Length, TBcd& Result) {
     return;
   }
   if (D.Kind != TDecoded::nkFinite || !DecimalToBcd(D, Result))
-    throw Exception(LoadResString(SCannotConvertNumberToBCD));
+    throw EOraValueError(LoadResString(SCannotConvertNumberToBCD));
 }
 
 void NumberBytesToBCD(const uint8_t* Bytes, int Length, TBcd& Result) {
@@ -603,7 +603,7 @@ void NumberBytesToBCD(const uint8_t* Bytes, int Length, TBcd& Result) {
     return;
   }
   if (D.Kind != TDecoded::nkFinite || !DecimalToBcd(D, Result))
-    throw Exception(LoadResString(SCannotConvertNumberToBCD));
+    throw EOraValueError(LoadResString(SCannotConvertNumberToBCD));
 }
 
 void OCINumberToBCD(const uint8_t* Native, TBcd& Result) {

@@ -381,7 +381,7 @@ TEST(CRParserTest, UnknownSymbolStopsOnIt) {
     SCOPED_TRACE(StringToUtf8(Message));
     TSQLParser P(Text);
     ASSERT_EQ(P.GetNextToken(), TokenIdent);
-    ExpectThrowsWithMessage<Exception>([&] { P.GetNextToken(); }, Message);
+    ExpectThrowsWithMessage<EParserError>([&] { P.GetNextToken(); }, Message);
     EXPECT_EQ(P.CurrPos(), 3);
   }
 }

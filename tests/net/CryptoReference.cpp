@@ -63,7 +63,7 @@ void ExpectError(const std::function<void()>& Body, StringView Message) {
     Body();
     ADD_FAILURE() << "expected an exception with message \"" << StringToUtf8(Message) << "\"";
   } catch (const Exception& Ex) {
-    EXPECT_EQ(StringToUtf8(Ex.ClassName()), "Exception");
+    EXPECT_EQ(StringToUtf8(Ex.ClassName()), "ECryptoError");
     EXPECT_EQ(StringToUtf8(Ex.Message()), StringToUtf8(Message));
   }
 }

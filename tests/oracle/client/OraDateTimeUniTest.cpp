@@ -3,6 +3,7 @@
 // routines of zoned values.
 #include "oracle/client/OraDateTimeUni.h"
 
+#include "oracle/client/OraConsts.h"
 #include "platform/Clock.h"
 #include "testing/TestUtils.h"
 
@@ -72,8 +73,8 @@ TEST_F(OraDateTimeUniTest, LayoutBothWays) {
   EXPECT_EQ(D.Value().size(), 11u);
   D.SetTime(13, 45, 30, 0);
   EXPECT_EQ(D.Value().size(), 7u);
-  ExpectThrowsWithMessage<Exception>([&] { D.SetValue(TBytes(8)); },
-                                     u"Invalid length 8 of a date or timestamp value");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.SetValue(TBytes(8)); },
+                                          u"Invalid length 8 of a date or timestamp value");
 }
 
 TEST_F(OraDateTimeUniTest, ZonesAreStoredInUtc) {
@@ -121,17 +122,17 @@ TEST_F(OraDateTimeUniTest, ZonesAreStoredInUtc) {
     EXPECT_EQ(H * 60 + M,
               (12 * 60 + R.Hour * 60 + R.Minute) % 1440); // 13:45 runs into the next day
   }
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+15:00"); },
-                                     u"ORA-01874 time zone hour must be between -12 and 13");
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+01:60"); },
-                                     u"ORA-01875 time zone minute must be between -59 and 59");
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+0100"); },
-                                     u"ORA-01821 date format not recognized");
-  ExpectThrowsWithMessage<Exception>(
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+15:00"); },
+                                          u"ORA-01874 time zone hour must be between -12 and 13");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+01:60"); },
+                                          u"ORA-01875 time zone minute must be between -59 and 59");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+0100"); },
+                                          u"ORA-01821 date format not recognized");
+  ExpectThrowsWithMessage<EOraValueError>(
       [&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"Europe/Berlin"); },
       u"ORA-01858 a non-numeric character was found where a numeric was expected");
   TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP);
-  ExpectThrowsWithMessage<Exception>(
+  ExpectThrowsWithMessage<EOraValueError>(
       [&] { Plain.GetTimeZoneOffset(TZH, TZM); },
       u"ORA-01878 specified field not found in datetime or interval");
 }
@@ -168,8 +169,8 @@ TEST_F(OraDateTimeUniTest, CompareAssignCheck) {
   EXPECT_EQ(B.Compare(A), 1);
   TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP), Short(OCI_DTYPE_TIMESTAMP), Null(OCI_DTYPE_TIMESTAMP_TZ);
   const String NotComparable = u"ORA-01870 the intervals or datetimes are not mutually comparable";
-  ExpectThrowsWithMessage<Exception>([&] { A.Compare(Plain); }, NotComparable);
-  ExpectThrowsWithMessage<Exception>([&] { A.Compare(Null); }, NotComparable);
+  ExpectThrowsWithMessage<EOraValueError>([&] { A.Compare(Plain); }, NotComparable);
+  ExpectThrowsWithMessage<EOraValueError>([&] { A.Compare(Null); }, NotComparable);
   // Zone bytes of a plain value, never read, used to order it apart from its equal.
   Plain.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00 5D 2D"));
   Short.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00"));
@@ -259,8 +260,8 @@ TEST_F(OraDateTimeUniTest, ToStringByModel) {
   EXPECT_NE(std::string("SUN MON TUE WED THU FRI SAT").find(Day), std::string::npos) << Day;
   TOCIDateTime D(OCI_DTYPE_TIMESTAMP);
   D.Construct(2024, 3, 5, 7, 8, 9, 0, u"");
-  ExpectThrowsWithMessage<Exception>([&] { D.ToString(u"YYYY-MM-DD K", 0); },
-                                     u"ORA-01821 date format not recognized");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.ToString(u"YYYY-MM-DD K", 0); },
+                                          u"ORA-01821 date format not recognized");
   // An empty model is the process settings' one, with the value's precision
   // unless another is given.
   EXPECT_EQ(StringToUtf8(D.ToString(u"", 3)), "3/5/2024 7:08:09.000 AM");
@@ -391,7 +392,7 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
     SCOPED_TRACE(StringToUtf8(C.Text));
     TOCIDateTime D(OCI_DTYPE_TIMESTAMP);
     D.Construct(2001, 2, 3, 4, 5, 6, 0, u"");
-    ExpectThrowsWithMessage<Exception>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
+    ExpectThrowsWithMessage<EOraValueError>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
     EXPECT_EQ(Text(D), " 2001-02-03 04:05:06.000000000"); // the value stays
   }
   const Case Zoned[] = {
@@ -403,18 +404,18 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
   for (const Case& C : Zoned) {
     SCOPED_TRACE(StringToUtf8(C.Text));
     TOCIDateTime D(OCI_DTYPE_TIMESTAMP_TZ);
-    ExpectThrowsWithMessage<Exception>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
+    ExpectThrowsWithMessage<EOraValueError>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
   }
   // A long name at the end of the text needs no padding; DY needs all three.
   TOCIDateTime D(OCI_DTYPE_TIMESTAMP);
   D.Parse(u"2024-03-05 Tuesday", u"YYYY-MM-DD DAY");
   EXPECT_EQ(Text(D), " 2024-03-05 00:00:00.000000000");
-  ExpectThrowsWithMessage<Exception>([&] { D.Parse(u"2024-03-05 TU", u"YYYY-MM-DD DY"); },
-                                     u"ORA-01840 input value not long enough for date format");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Parse(u"2024-03-05 TU", u"YYYY-MM-DD DY"); },
+                                          u"ORA-01840 input value not long enough for date format");
   // Parts out of range are refused before anything is stored.
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2023, 2, 29, 0, 0, 0, 0, u""); },
-                                     u"ORA-01839 date not valid for month specified");
-  ExpectThrowsWithMessage<Exception>(
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2023, 2, 29, 0, 0, 0, 0, u""); },
+                                          u"ORA-01839 date not valid for month specified");
+  ExpectThrowsWithMessage<EOraValueError>(
       [&] { D.SetTime(10, 0, 0, 1000000000); },
       u"ORA-01880 the fractional seconds must be between 0 and 999999999");
 }

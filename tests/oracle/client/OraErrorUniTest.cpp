@@ -122,7 +122,7 @@ TEST(OraErrorUniTest, FatalErrorsAndKeyViolations) {
   EXPECT_TRUE(EOraError(1, u"", nullptr).IsKeyViolation());
   EXPECT_FALSE(EOraError(2, u"", nullptr).IsKeyViolation());
   // The Oracle error is the library's database error.
-  EXPECT_TRUE(EOraError::StaticClass()->InheritsFrom(EDatabaseError::StaticClass()));
+  EXPECT_TRUE(EOraError::StaticClass()->InheritsFrom(EDAError::StaticClass()));
 }
 
 TEST(OraErrorUniTest, RaiseRoutines) {

@@ -1,0 +1,77 @@
+// Fuzzes the Direct client's reply reader with arbitrary server bytes: a
+// statement reply (describe, rows, bit vectors, out binds, parameters,
+// warnings, piggybacks, the end of the call). The first byte picks the
+// statement (bit 0: a PL/SQL block with eight OUT binds, else a query), the
+// field version and whether the reply comes in one piece or in packets of a
+// few bytes. Any exception but EDirectError is a finding.
+// The seeds in corpus/direct_reply are replies recorded from oraserver.
+#include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/DirectStatement.h"
+#include "oracle/direct/TtcBuffer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace renovo {
+extern const TMessageText DirectMessages[];
+extern const size_t DirectMessageCount;
+} // namespace renovo
+
+using namespace renovo;
+
+namespace {
+// Hands out the reply Step bytes at a time.
+class TPieces : public TTtcSource {
+public:
+  TPieces(const uint8_t* Data, size_t Size, size_t Step) : FData(Data), FSize(Size), FStep(Step) {}
+  void NextPayload(std::string& Buffer) override {
+    if (FPos == FSize)
+      RaiseProtocol(SDirectEndsEarly, {static_cast<unsigned long long>(FSize)});
+    const size_t N = std::min(FStep, FSize - FPos);
+    Buffer.append(reinterpret_cast<const char*>(FData + FPos), N);
+    FPos += N;
+  }
+
+private:
+  const uint8_t* FData;
+  size_t FSize;
+  size_t FStep;
+  size_t FPos = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Registered = [] {
+    RegisterMessageTable(DirectMessages, DirectMessageCount);
+    return true;
+  }();
+  (void)Registered;
+  if (Size < 1)
+    return 0;
+  static const int Versions[] = {8, 12, 13, 14, 17, 20, 24, 6};
+  const bool PlSql = (Data[0] & 1) != 0;
+  const int FieldVersion = Versions[(Data[0] >> 1) & 7];
+  const size_t Step = (Data[0] & 0x10) ? 1 + (Data[0] >> 5) : Size;
+  TDirectStatement S(nullptr);
+  if (PlSql) {
+    S.Prepare("BEGIN :1 := 1; END;");
+    S.Binds().resize(8);
+    for (size_t I = 0; I < 8; ++I) {
+      S.Binds()[I].Type = I < 2 || I == 7 ? owNumber : owVarchar;
+      S.Binds()[I].Out = true;
+      S.Binds()[I].MaxSize = I == 5 ? 40000 : 160;
+    }
+  } else {
+    S.Prepare("SELECT * FROM t");
+  }
+  TPieces Source(Data + 1, Size - 1, Step);
+  TTtcReader R(&Source);
+  try {
+    S.ProcessReply(R, FieldVersion, 32767);
+    // A second reply on the same statement: rows compare with the last one.
+    S.ProcessReply(R, FieldVersion, 32767);
+  } catch (const EDirectError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,58 @@
+// oracle/direct/DirectConsts.cpp - the Direct network layer's message texts.
+#include "oracle/direct/DirectConsts.h"
+
+namespace renovo {
+
+extern const TMessageText DirectMessages[];
+extern const size_t DirectMessageCount;
+
+const TMessageText DirectMessages[] = {
+    {SDirectEndOfFile, u"ORA-03113: end-of-file on communication channel\n%s"},
+    {SDirectNotConnected, u"ORA-03114: not connected to ORACLE"},
+    {SDirectProtocol, u"ORA-03106: fatal two-task communication protocol error\n%s"},
+    {SDirectConnectTimeout, u"ORA-12170: TNS:Connect timeout occurred\n%s"},
+    {SDirectNoListener, u"ORA-12541: TNS:no listener\n%s"},
+    {SDirectUnknownService, u"ORA-12514: TNS:listener does not currently know of service "
+                            u"requested in connect descriptor\nservice \"%s\""},
+    {SDirectUnknownSid, u"ORA-12505: TNS:listener does not currently know of SID given in "
+                        u"connect descriptor\nSID \"%s\""},
+    {SDirectRefused, u"ORA-12564: TNS:connection refused\nthe listener answered with error %d: %s"},
+    {SDirectUnknownHost,
+     u"ORA-12545: Connect failed because target host or object does not exist\n%s"},
+    {SDirectBadAddress, u"ORA-12154: TNS:could not resolve the connect identifier specified\n%s"},
+    {SDirectServerProof,
+     u"ORA-28041: Authentication protocol internal error\nthe server's logon response is not "
+     u"valid"},
+    {SDirectNoData, u"ORA-01403: no data found"},
+    {SDirectBadBind, u"ORA-01036: illegal variable name/number\nbind %d: %s"},
+    {SDirectUnsupportedType,
+     u"ORA-03115: unsupported network datatype or representation\ncolumn type %d"},
+    {SDirectClosed, u"ORA-03114: not connected to ORACLE\nthe session was closed after: %s"},
+    {SDirectVerifier, u"ORA-28040: No matching authentication protocol\nverifier type 0x%x"},
+    {SDirectNotExecuted, u"ORA-24338: statement handle not executed"},
+    {SDirectPacketLength, u"packet length %u is outside %u to %u"},
+    {SDirectUnexpectedPacket, u"packet type %d where %s was expected"},
+    {SDirectShortBody, u"%s body of %u bytes is too short"},
+    {SDirectVersion, u"protocol version %d is below %d"},
+    {SDirectIntWidth, u"integer of width %d where at most %d is allowed"},
+    {SDirectLengthLimit, u"%s of %u bytes exceeds the limit of %u bytes"},
+    {SDirectCountLimit, u"%s count %u exceeds the limit of %u"},
+    {SDirectMessageType, u"unexpected message type %d in the reply to %s"},
+    {SDirectEndsEarly, u"the reply ends after %u bytes"},
+    {SDirectBadSdu, u"session data unit %u is outside %u to %u"},
+    {SDirectBadNumber, u"%s \"%s\" is not a number"},
+    {SDirectLobReply, u"LOB reply of %u bytes is not a whole number of %u-byte units"},
+};
+const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
+
+RENOVO_CLASS_IMPL(EDirectError, Exception)
+
+void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args) {
+  throw EDirectError(ErrorCode, FormatRes(Id, Args));
+}
+
+void RaiseProtocol(TMessageId Id, TVarRecs Args) {
+  RaiseDirect(3106, SDirectProtocol, {FormatRes(Id, Args)});
+}
+
+} // namespace renovo

@@ -1,0 +1,65 @@
+// oracle/direct/DirectConsts.h - the Direct network layer's message texts and
+// its error class. The layer's messages use ids 64600 to 64699.
+#pragma once
+
+#include "rtl/ResStr.h"
+#include "rtl/SysUtils.h"
+
+namespace renovo {
+
+enum TDirectMessage : TMessageId {
+  SDirectEndOfFile = 64600,       // ORA-03113 with the cause
+  SDirectNotConnected = 64601,    // ORA-03114
+  SDirectProtocol = 64602,        // ORA-03106 with what was wrong
+  SDirectConnectTimeout = 64603,  // ORA-12170 with the address
+  SDirectNoListener = 64604,      // ORA-12541 with the address and cause
+  SDirectUnknownService = 64605,  // ORA-12514 with the service
+  SDirectUnknownSid = 64606,      // ORA-12505 with the SID
+  SDirectRefused = 64607,         // ORA-12564 with the listener's error number
+  SDirectUnknownHost = 64608,     // ORA-12545 with the host and cause
+  SDirectBadAddress = 64609,      // ORA-12154 with what could not be read
+  SDirectServerProof = 64610,     // ORA-28041 (server's logon proof is wrong)
+  SDirectNoData = 64611,          // ORA-01403
+  SDirectBadBind = 64613,         // ORA-01036 a bind the client cannot send
+  SDirectUnsupportedType = 64614, // ORA-03115 with the type number
+  SDirectClosed = 64615,
+  SDirectVerifier = 64616,
+  SDirectNotExecuted = 64617, // ORA-24338      // ORA-28040 with the verifier type         //
+                              // ORA-03114 after the session was closed by a failure
+  // Details of ORA-03106 (what was wrong with the server's bytes).
+  SDirectPacketLength = 64630,
+  SDirectUnexpectedPacket = 64631,
+  SDirectShortBody = 64632,
+  SDirectVersion = 64633,
+  SDirectIntWidth = 64634,
+  SDirectLengthLimit = 64635,
+  SDirectCountLimit = 64636,
+  SDirectMessageType = 64637,
+  SDirectEndsEarly = 64638,
+  SDirectBadSdu = 64639,
+  SDirectBadNumber = 64640,
+  SDirectLobReply = 64641,
+};
+
+// An Oracle error: from the server (number and text as it sent them) or
+// stated by the client for a network or protocol failure (ORA-03113,
+// ORA-12541 ...). ErrorCode is the ORA number.
+// When the provider's EOraError exists this class becomes its
+// descendant; callers depend only on ErrorCode and Message.
+class EDirectError : public Exception {
+  RENOVO_EXCEPTION(EDirectError, Exception)
+public:
+  EDirectError(int ErrorCode, String Msg) : Exception(std::move(Msg)), FErrorCode(ErrorCode) {}
+  int ErrorCode() const { return FErrorCode; }
+
+private:
+  int FErrorCode = 0;
+};
+
+// Raises EDirectError with the number and the formatted text of Id.
+[[noreturn]] void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args);
+// ORA-03106 "fatal two-task communication protocol error" with the detail
+// text of Id.
+[[noreturn]] void RaiseProtocol(TMessageId Id, TVarRecs Args);
+
+} // namespace renovo

@@ -1,0 +1,525 @@
+// oracle/direct/DirectStatement.cpp - statements of the Direct session.
+//
+// Execute (function 94) parses on the first run (the server assigns the
+// cursor id in its ERROR message); later runs with the same bind types use
+// re-execute (4) or re-execute-and-fetch (78). A query with LOB columns gets
+// a define call (execute with DEFINE) before its first fetch, which makes the
+// server send locators with their length and chunk size. Rows of a reply are
+// buffered and handed out by Fetch; a column left out by a bit vector repeats
+// the previous row's value, also across fetch calls.
+#include "oracle/direct/DirectStatement.h"
+
+#include "oracle/direct/DirectConsts.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace renovo {
+
+static constexpr uint32_t ExecParse = 0x01;
+static constexpr uint32_t ExecBind = 0x08;
+static constexpr uint32_t ExecDefine = 0x10;
+static constexpr uint32_t ExecExecute = 0x20;
+static constexpr uint32_t ExecFetch = 0x40;
+static constexpr uint32_t ExecCommit = 0x100;
+static constexpr uint32_t ExecPlSqlBind = 0x400;
+static constexpr uint32_t ExecNotPlSql = 0x8000;
+static constexpr uint32_t ExecDescribe = 0x20000;
+static constexpr uint64_t ContLobPrefetch = 0x2000000;
+static constexpr uint8_t DirectionOut = 16;
+
+static bool IsLob(uint8_t Type) {
+  return Type == owClob || Type == owBlob;
+}
+
+static TDirectStatementKind Classify(const std::string& Sql) {
+  size_t P = 0;
+  for (;;) {
+    while (P < Sql.size() && (std::isspace(static_cast<unsigned char>(Sql[P])) || Sql[P] == '('))
+      ++P;
+    if (Sql.compare(P, 2, "--") == 0) {
+      P = Sql.find('\n', P);
+      if (P == std::string::npos)
+        return dkOther;
+    } else if (Sql.compare(P, 2, "/*") == 0) {
+      P = Sql.find("*/", P + 2);
+      if (P == std::string::npos)
+        return dkOther;
+      P += 2;
+    } else {
+      break;
+    }
+  }
+  std::string W;
+  while (P < Sql.size() && std::isalpha(static_cast<unsigned char>(Sql[P])))
+    W.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[P++]))));
+  if (W == "SELECT" || W == "WITH")
+    return dkQuery;
+  if (W == "INSERT" || W == "UPDATE" || W == "DELETE" || W == "MERGE")
+    return dkDml;
+  if (W == "BEGIN" || W == "DECLARE" || W == "CALL")
+    return dkPlSql;
+  return dkOther;
+}
+
+TDirectStatement::TDirectStatement(TDirectConnection* Conn) : FConn(Conn) {}
+
+TDirectStatement::~TDirectStatement() {
+  if (FConn)
+    FConn->QueueCloseCursor(FCursorId);
+}
+
+void TDirectStatement::Prepare(const std::string& Sql) {
+  if (FConn && FCursorId != 0)
+    FConn->QueueCloseCursor(FCursorId);
+  FSql = Sql;
+  FKind = Classify(Sql);
+  FCursorId = 0;
+  FColumns.clear();
+  FRows.clear();
+  FBuffered.clear();
+  FLastRow.clear();
+  FDirections.clear();
+  FSentBindShape.clear();
+  FExecuted = false;
+  FDefined = false;
+  FEndOfData = false;
+  FRowCount = 0;
+}
+
+uint32_t TDirectStatement::BindBufferSize(const TDirectBind& B) const {
+  if (B.MaxSize > 0)
+    return B.MaxSize;
+  switch (B.Type) {
+  case owNumber:
+    return 22;
+  case owDate:
+    return 7;
+  case owTimestamp:
+  case owTimestampLTZ:
+    return 11;
+  case owTimestampTZ:
+    return 13;
+  case owBinaryDouble:
+    return 8;
+  case owBinaryFloat:
+    return 4;
+  case owClob:
+  case owBlob:
+    return 4000;
+  default:
+    break;
+  }
+  size_t Longest = 1;
+  for (const TDirectValue& V : B.Values)
+    Longest = std::max(Longest, V.Bytes.size());
+  return static_cast<uint32_t>(std::min<size_t>(Longest, 0x7FFFFFFF));
+}
+
+bool TDirectStatement::SameBindShape() const {
+  if (FSentBindShape.size() != FBinds.size())
+    return false;
+  for (size_t I = 0; I < FBinds.size(); ++I)
+    if (FSentBindShape[I].first != FBinds[I].Type ||
+        FSentBindShape[I].second != BindBufferSize(FBinds[I]))
+      return false;
+  return true;
+}
+
+void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags,
+                                       uint32_t BufferSize, uint64_t ContFlags, uint8_t CsForm) {
+  W.WriteU8(Type);
+  W.WriteU8(Flags);
+  W.WriteU8(0); // precision
+  W.WriteU8(0); // scale
+  W.WriteUB4(BufferSize);
+  W.WriteUB4(0); // max array elements
+  W.WriteUB8(ContFlags);
+  W.WriteUB4(0); // type OID
+  W.WriteUB4(0); // version
+  W.WriteUB4(CsForm == 0 ? 0 : CsForm == 2 ? 2000 : 873);
+  W.WriteU8(CsForm);
+  W.WriteUB4(0); // max characters / LOB prefetch length
+  if (FConn->FieldVersion() >= 8)
+    W.WriteUB4(0); // oaccolid
+}
+
+void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
+  const uint32_t MaxString = FConn->MaxStringSize();
+  for (uint32_t It = 0; It < Iterations; ++It) {
+    W.WriteU8(tmRowData);
+    // Values longer than the maximum string size go last (SQL only).
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      for (size_t I = 0; I < FBinds.size(); ++I) {
+        const TDirectBind& B = FBinds[I];
+        if (SkipOutOnly && I < FDirections.size() && FDirections[I] == DirectionOut)
+          continue;
+        const bool Long = FKind != dkPlSql && BindBufferSize(B) > MaxString;
+        if ((Pass == 1) != Long)
+          continue;
+        const TDirectValue* V = It < B.Values.size() ? &B.Values[It] : nullptr;
+        const bool Null = !V || V->Null;
+        if (IsLob(B.Type) || B.Type == owBfile) {
+          if (Null) {
+            W.WriteUB4(0);
+          } else {
+            W.WriteBytesWithLength(V->Bytes);
+          }
+        } else if (Null) {
+          W.WriteU8(0);
+        } else {
+          W.WriteBytes(V->Bytes);
+        }
+      }
+    }
+  }
+}
+
+void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool Define) {
+  const int Fv = FConn->FieldVersion();
+  const bool Parse = (Options & ExecParse) != 0;
+  const bool HasBinds = !Define && !FBinds.empty() && (Options & (ExecBind)) != 0;
+  const bool Query = FKind == dkQuery;
+  uint32_t RowsToFetch = 0;
+  if (Options & ExecFetch)
+    RowsToFetch = FPrefetchRows;
+  else if (!Query)
+    RowsToFetch = 1;
+  FRowLimit = FBuffered.size() + (Query ? RowsToFetch : 0);
+  TTtcWriter W;
+  FConn->BeginFunction(W, tfExecute);
+  W.WriteUB4(Options);
+  W.WriteUB4(FCursorId);
+  W.WritePtr(Parse);
+  W.WriteUB4(Parse ? static_cast<uint32_t>(FSql.size()) : 0);
+  W.WritePtr(true);
+  W.WriteUB4(13);
+  W.WritePtr(false);
+  W.WritePtr(false);
+  W.WriteUB4(0);
+  W.WriteUB4(RowsToFetch);
+  W.WriteUB4(0x7FFFFFFF); // max LONG size
+  W.WritePtr(HasBinds);
+  W.WriteUB4(HasBinds ? static_cast<uint32_t>(FBinds.size()) : 0);
+  for (int I = 0; I < 5; ++I)
+    W.WritePtr(false);
+  W.WritePtr(Define);
+  W.WriteUB4(Define ? static_cast<uint32_t>(FColumns.size()) : 0);
+  W.WriteUB4(0); // registration id
+  W.WritePtr(false);
+  W.WritePtr(true);
+  W.WritePtr(false);
+  W.WriteUB4(0);
+  W.WritePtr(false);
+  W.WriteUB4(0);
+  W.WriteUB4(0);     // registration id (high)
+  W.WritePtr(false); // DML row counts
+  W.WriteUB4(0);
+  W.WritePtr(false);
+  if (Fv >= 8) {
+    W.WritePtr(false);
+    W.WriteUB4(0);
+    W.WritePtr(false);
+    W.WriteUB4(0);
+    W.WritePtr(false);
+  }
+  if (Fv >= 9) {
+    W.WritePtr(false);
+    W.WriteUB4(0);
+  }
+  if (Parse)
+    W.WriteBytes(FSql);
+  uint32_t Al8i4[13] = {};
+  Al8i4[0] = Parse ? 1 : 0;
+  Al8i4[1] = Query ? (FExecuted ? RowsToFetch : 0) : Iterations;
+  Al8i4[7] = Query ? 1 : 0;
+  Al8i4[9] = (Options & ExecExecute) ? 0x8000 : 0;
+  for (uint32_t V : Al8i4)
+    W.WriteUB4(V);
+  if (Define) {
+    for (const TDirectColumn& C : FColumns)
+      WriteColumnMeta(W, C.Type, 0, C.BufferSize, IsLob(C.Type) ? ContLobPrefetch : 0, C.CsForm);
+  } else if (HasBinds) {
+    FSentBindShape.clear();
+    for (const TDirectBind& B : FBinds) {
+      const uint8_t Cs =
+          B.Type == owVarchar || B.Type == owChar || B.Type == owLong || B.Type == owClob ? B.CsForm
+                                                                                          : 0;
+      WriteColumnMeta(W, B.Type, 0x01, BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs);
+      FSentBindShape.emplace_back(B.Type, BindBufferSize(B));
+    }
+    WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/false);
+  }
+  RunCall(W);
+}
+
+void TDirectStatement::SendReExecute(uint32_t Iterations, bool Commit) {
+  const bool Query = FKind == dkQuery;
+  FRowLimit = FBuffered.size() + (Query ? FPrefetchRows : 0);
+  TTtcWriter W;
+  FConn->BeginFunction(W, Query ? tfReExecuteAndFetch : tfReExecute);
+  W.WriteUB4(FCursorId);
+  W.WriteUB4(Query ? FPrefetchRows : Iterations);
+  W.WriteUB4(ExecExecute);
+  W.WriteUB4(Commit ? 1 : 0);
+  bool AnySent = false;
+  for (size_t I = 0; I < FBinds.size(); ++I)
+    AnySent |= !(I < FDirections.size() && FDirections[I] == DirectionOut);
+  if (AnySent)
+    WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/true);
+  RunCall(W);
+}
+
+void TDirectStatement::SendFetch(uint32_t Rows) {
+  FRowLimit = FBuffered.size() + Rows;
+  TTtcWriter W;
+  FConn->BeginFunction(W, tfFetch);
+  W.WriteUB4(FCursorId);
+  W.WriteUB4(Rows);
+  RunCall(W);
+}
+
+void TDirectStatement::RunCall(const TTtcWriter& W) {
+  FEnd = {};
+  FConn->Call(W, [&](TTtcReader& R) {
+    FEnd = {};
+    ProcessReply(R, FConn->FieldVersion(), FConn->MaxStringSize());
+  });
+}
+
+// Takes the cursor id, counts and errors of the call's end; 1403 ends the
+// rows of a query.
+void TDirectStatement::Finish(bool FetchCall) {
+  if (FEnd.CursorId != 0)
+    FCursorId = FEnd.CursorId;
+  FErrorPosition = FEnd.ErrorPosition;
+  FRowCount = FEnd.RowCount;
+  if (FEnd.ErrorNumber == 1403 && (FetchCall || FKind == dkQuery)) {
+    FEndOfData = true;
+    TTtcCallEnd End = FEnd;
+    End.ErrorNumber = 0;
+    FConn->CheckCallEnd(End);
+    return;
+  }
+  FConn->CheckCallEnd(FEnd);
+}
+
+void TDirectStatement::Describe() {
+  if (FColumns.empty() || FCursorId == 0) {
+    SendExecute(ExecParse | ExecDescribe | ExecNotPlSql, 0, false);
+    Finish(false);
+  }
+}
+
+void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
+  if (Iterations == 0)
+    Iterations = 1;
+  if (FKind == dkQuery)
+    Iterations = 1;
+  for (const TDirectBind& B : FBinds)
+    if (B.Values.size() < Iterations && !(B.Out && FKind == dkPlSql))
+      RaiseDirect(1036, SDirectBadBind,
+                  {static_cast<int>(&B - FBinds.data() + 1), "fewer values than executions"});
+  FRows.clear();
+  FBuffered.clear();
+  FLastRow.clear();
+  FHasBits = false;
+  FEndOfData = false;
+  const bool Reuse = FExecuted && FCursorId != 0 && FKind != dkOther && SameBindShape() &&
+                     (FKind != dkQuery || !FColumns.empty());
+  if (Reuse) {
+    SendReExecute(Iterations, Commit);
+  } else {
+    uint32_t Options = ExecExecute;
+    if (FCursorId == 0 || FKind == dkOther)
+      Options |= ExecParse;
+    if (!FBinds.empty())
+      Options |= ExecBind;
+    if (FKind == dkPlSql)
+      Options |= FBinds.empty() ? 0 : ExecPlSqlBind;
+    else
+      Options |= ExecNotPlSql;
+    if (FKind == dkQuery && FPrefetchRows > 0)
+      Options |= ExecFetch;
+    if (Commit && FKind != dkQuery)
+      Options |= ExecCommit;
+    if (Options & ExecParse) {
+      FCursorId = 0;
+      FDefined = false;
+    }
+    SendExecute(Options, Iterations, false);
+  }
+  FExecuted = true;
+  Finish(false);
+}
+
+void TDirectStatement::DefineLobs() {
+  SendExecute(ExecDefine | ExecNotPlSql, 0, /*Define=*/true);
+  Finish(false);
+  FDefined = true;
+}
+
+uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
+  FRows.clear();
+  if (MaxRows == 0)
+    return 0;
+  if (!FExecuted || FKind != dkQuery)
+    RaiseDirect(24338, SDirectNotExecuted, {});
+  const bool HasLobs = std::any_of(FColumns.begin(), FColumns.end(),
+                                   [](const TDirectColumn& C) { return IsLob(C.Type); });
+  if (HasLobs && !FDefined && !FEndOfData)
+    DefineLobs();
+  while (FBuffered.size() < MaxRows && !FEndOfData) {
+    SendFetch(static_cast<uint32_t>(MaxRows - FBuffered.size()));
+    Finish(true);
+  }
+  if (FBuffered.size() <= MaxRows) {
+    FRows.swap(FBuffered);
+    FBuffered.clear();
+  } else {
+    FRows.assign(std::make_move_iterator(FBuffered.begin()),
+                 std::make_move_iterator(FBuffered.begin() + MaxRows));
+    FBuffered.erase(FBuffered.begin(), FBuffered.begin() + MaxRows);
+  }
+  return static_cast<uint32_t>(FRows.size());
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+
+void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSize,
+                                 uint32_t MaxStringSize, bool OutBind, TDirectValue& V) {
+  V = {};
+  switch (Type) {
+  case owClob:
+  case owBlob: {
+    const uint32_t N = R.ReadUB4();
+    if (N > 0) {
+      V.LobLength = R.ReadUB8();
+      V.LobChunkSize = R.ReadUB4();
+      V.Bytes = R.ReadBytes(TtcMaxName);
+      V.Null = false;
+    }
+    break;
+  }
+  case owBfile: {
+    const uint32_t N = R.ReadUB4();
+    if (N > 0) {
+      V.Bytes = R.ReadBytes(TtcMaxName);
+      V.Null = false;
+    }
+    break;
+  }
+  case owCursor:
+  case owObject:
+    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(Type)});
+  case owRowid:
+    if (!OutBind) {
+      const uint8_t First = R.ReadU8();
+      if (First == 0 || First == 255)
+        break;
+      TTtcWriter Raw; // a fixed layout of the five parts
+      const uint32_t Rba = R.ReadUB4();
+      const uint16_t Partition = R.ReadUB2();
+      R.ReadU8();
+      const uint32_t Block = R.ReadUB4();
+      const uint16_t Slot = R.ReadUB2();
+      for (int S = 24; S >= 0; S -= 8)
+        Raw.WriteU8(static_cast<uint8_t>(Rba >> S));
+      Raw.WriteU16BE(Partition);
+      for (int S = 24; S >= 0; S -= 8)
+        Raw.WriteU8(static_cast<uint8_t>(Block >> S));
+      Raw.WriteU16BE(Slot);
+      V.Bytes = Raw.Bytes();
+      V.Null = false;
+      break;
+    }
+    [[fallthrough]];
+  default: {
+    const bool Long = Type == owLong || Type == owLongRaw;
+    if (!OutBind && BufferSize == 0 && !Long && Type != owURowid)
+      break; // a column that is always NULL sends nothing
+    bool IsNull = true;
+    R.ReadBytesInto(V.Bytes, TtcMaxValue, &IsNull);
+    V.Null = IsNull;
+    if (Long || BufferSize > MaxStringSize) {
+      R.ReadSB4(); // null indicator
+      R.ReadUB4(); // return code
+    }
+    break;
+  }
+  }
+  if (OutBind)
+    R.ReadSB4(); // actual length indicator
+}
+
+void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
+  std::vector<TDirectValue> Row(FColumns.size());
+  for (size_t I = 0; I < FColumns.size(); ++I) {
+    if (FHasBits && I < FPresent.size() && !FPresent[I] && I < FLastRow.size()) {
+      Row[I] = FLastRow[I];
+      continue;
+    }
+    const TDirectColumn& C = FColumns[I];
+    ReadValue(R, C.Type, C.BufferSize, MaxStringSize, /*OutBind=*/false, Row[I]);
+  }
+  FHasBits = false;
+  FLastRow = Row;
+  FBuffered.push_back(std::move(Row));
+}
+
+void TDirectStatement::ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize) {
+  for (size_t I = 0; I < FBinds.size(); ++I) {
+    TDirectBind& B = FBinds[I];
+    const bool Out = I < FDirections.size() ? (FDirections[I] & DirectionOut) != 0 : B.Out;
+    if (!Out)
+      continue;
+    if (B.Values.empty())
+      B.Values.resize(1);
+    ReadValue(R, B.Type, BindBufferSize(B), MaxStringSize, /*OutBind=*/true, B.Values[0]);
+  }
+}
+
+void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t MaxStringSize) {
+  std::vector<uint64_t> Counts;
+  for (;;) {
+    const uint8_t Type = R.ReadU8();
+    switch (Type) {
+    case tmDescribeInfo:
+      FColumns = ReadDescribeInfo(R, FieldVersion);
+      FLastRow.clear();
+      break;
+    case tmRowHeader:
+      ReadRowHeader(R, FColumns.size(), FPresent, FHasBits);
+      break;
+    case tmBitVector:
+      ReadBitVector(R, FColumns.size(), FPresent);
+      FHasBits = true;
+      break;
+    case tmRowData:
+      if (FKind == dkPlSql || (FColumns.empty() && !FDirections.empty()))
+        ReadOutBinds(R, MaxStringSize);
+      else
+        ReadRow(R, MaxStringSize);
+      if (FBuffered.size() > FRowLimit)
+        RaiseProtocol(SDirectCountLimit, {"row", static_cast<unsigned>(FBuffered.size()),
+                                          static_cast<unsigned>(FRowLimit)});
+      break;
+    case tmIoVector:
+      FDirections = ReadIoVector(R);
+      if (FDirections.size() != FBinds.size())
+        RaiseProtocol(SDirectCountLimit,
+                      {"bind direction", static_cast<unsigned>(FDirections.size()),
+                       static_cast<unsigned>(FBinds.size())});
+      break;
+    case tmParameter:
+      ReadExecuteParameter(R, false, Counts);
+      break;
+    default:
+      if (ReadCommonMessage(R, Type, FieldVersion, FEnd, "a statement call"))
+        return;
+    }
+  }
+}
+
+} // namespace renovo

@@ -1,0 +1,124 @@
+// oracle/direct/DirectStatement.h - a statement of a Direct session:
+// prepare (the client classifies the text), bind, describe, execute and
+// re-execute in arrays, define LOB columns, and fetch rows in arrays with
+// duplicate values restored from bit vectors.
+#pragma once
+
+#include "oracle/direct/DirectConnection.h"
+#include "oracle/direct/TtcMessages.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace renovo {
+
+enum TDirectStatementKind : uint8_t { dkQuery, dkDml, dkPlSql, dkOther };
+
+// A value in Oracle's own byte format (NUMBER, DATE, TIMESTAMP ... as the
+// server sends them; text in UTF-8, NCHAR text in UTF-16BE). A LOB value holds
+// its locator in Bytes, with the length and chunk size of the row.
+struct TDirectValue {
+  bool Null = true;
+  std::string Bytes;
+  uint64_t LobLength = 0;
+  uint32_t LobChunkSize = 0;
+  TDirectLob AsLob() const { return {Bytes, LobLength, LobChunkSize}; }
+};
+
+// One bind variable. Values holds one value per execution (array DML).
+struct TDirectBind {
+  uint8_t Type = owVarchar; // wire type; owClob/owBlob bind a locator
+  uint8_t CsForm = 1;       // 1 implicit, 2 national; 0 for non-character types
+  uint32_t MaxSize = 0;     // bytes; 0: the longest value (at least 1)
+  bool Out = false;         // the caller wants a value back (OUT or IN/OUT)
+  std::vector<TDirectValue> Values;
+};
+
+// Not thread-safe; belongs to one connection, which must outlive it. The
+// cursor is closed with the connection's next call after the statement goes.
+class TDirectStatement {
+public:
+  // Conn may be nullptr only to drive ProcessReply (tests, fuzzing).
+  explicit TDirectStatement(TDirectConnection* Conn);
+  ~TDirectStatement();
+  TDirectStatement(const TDirectStatement&) = delete;
+  TDirectStatement& operator=(const TDirectStatement&) = delete;
+
+  // Keeps the text; nothing is sent. A new text closes the old cursor.
+  void Prepare(const std::string& Sql);
+  TDirectStatementKind Kind() const { return FKind; }
+  const std::string& Sql() const { return FSql; }
+
+  // Bind variables in the order of their placeholders.
+  std::vector<TDirectBind>& Binds() { return FBinds; }
+
+  // Parses and describes without executing (queries).
+  void Describe();
+  // Runs the statement Iterations times (DML with arrays of bind values);
+  // a query is run once. Rows come with Fetch. Commit commits in the same
+  // round trip. Raises the server's error as EDirectError.
+  void Execute(uint32_t Iterations = 1, bool Commit = false);
+  // Rows the execute of a query brings along (saves a round trip); 0: none.
+  void SetPrefetchRows(uint32_t Rows) { FPrefetchRows = Rows; }
+
+  const std::vector<TDirectColumn>& Columns() const { return FColumns; }
+  // Fetches up to MaxRows rows into Rows() (replacing the previous ones);
+  // returns how many, 0 when the rows are exhausted.
+  uint32_t Fetch(uint32_t MaxRows);
+  const std::vector<std::vector<TDirectValue>>& Rows() const { return FRows; }
+  bool EndOfData() const { return FEndOfData && FBuffered.empty(); }
+
+  // Rows affected (DML) or fetched so far (queries).
+  uint64_t RowCount() const { return FRowCount; }
+  uint32_t CursorId() const { return FCursorId; }
+  int ErrorPosition() const { return FErrorPosition; }
+
+  // Reads one execute or fetch reply. Public so that a reply held in memory
+  // can be fed to it.
+  void ProcessReply(TTtcReader& R, int FieldVersion, uint32_t MaxStringSize);
+  const TTtcCallEnd& CallEnd() const { return FEnd; }
+
+private:
+  void SendExecute(uint32_t Options, uint32_t Iterations, bool Define);
+  void SendReExecute(uint32_t Iterations, bool Commit);
+  void SendFetch(uint32_t Rows);
+  void DefineLobs();
+  void WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags, uint32_t BufferSize,
+                       uint64_t ContFlags, uint8_t CsForm);
+  void WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly);
+  uint32_t BindBufferSize(const TDirectBind& B) const;
+  void ReadRow(TTtcReader& R, uint32_t MaxStringSize);
+  void ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize);
+  void ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSize, uint32_t MaxStringSize,
+                 bool OutBind, TDirectValue& V);
+  void RunCall(const TTtcWriter& W);
+  void Finish(bool FetchCall);
+  bool SameBindShape() const;
+
+  TDirectConnection* FConn; // not owned; owns nothing of this statement
+  std::string FSql;
+  TDirectStatementKind FKind = dkOther;
+  std::vector<TDirectBind> FBinds;
+  std::vector<TDirectColumn> FColumns;
+  std::vector<std::vector<TDirectValue>> FRows;
+  std::vector<std::vector<TDirectValue>> FBuffered; // rows received, not handed out
+  std::vector<TDirectValue> FLastRow;               // for duplicate values
+  std::vector<bool> FPresent;                       // the bit vector of the next row
+  bool FHasBits = false;
+  std::vector<uint8_t> FDirections; // of the binds, from the IO vector
+  std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
+  uint32_t FCursorId = 0;
+  uint32_t FPrefetchRows = 0;
+  bool FExecuted = false;
+  bool FDefined = false;
+  bool FEndOfData = false;
+  uint64_t FRowCount = 0;
+  // Rows a reply may bring: those asked for (a server sending more is not
+  // trusted with memory). Replies fed from outside get a generous limit.
+  size_t FRowLimit = 100000;
+  int FErrorPosition = 0;
+  TTtcCallEnd FEnd;
+};
+
+} // namespace renovo

@@ -1,0 +1,134 @@
+// oracle/direct/TnsPacket.h - the TNS packet layer of the Direct client: the
+// packet layouts (CONNECT, ACCEPT, REFUSE, REDIRECT, DATA, MARKER) and the
+// transport that sends and receives them over a net/ transport, with the
+// connect exchange and the break/reset markers.
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace renovo {
+
+class TCRVio;
+
+enum TTnsPacketType : uint8_t {
+  tpConnect = 1,
+  tpAccept = 2,
+  tpRefuse = 4,
+  tpRedirect = 5,
+  tpData = 6,
+  tpResend = 11,
+  tpMarker = 12,
+  tpControl = 14,
+};
+
+enum TTnsMarker : uint8_t { tmBreak = 1, tmReset = 2, tmInterrupt = 3 };
+
+constexpr uint16_t TnsDataFlagEof = 0x0040;
+constexpr size_t TnsHeaderSize = 8;
+// The largest packet accepted from the server (the large SDU limit).
+constexpr uint32_t TnsMaxPacket = 2 * 1024 * 1024;
+// The protocol version asked for and the lowest one the client speaks (the
+// long length form starts at 315).
+constexpr uint16_t TnsVersion = 318;
+constexpr uint16_t TnsMinVersion = 315;
+// A descriptor longer than this travels in a DATA packet after the CONNECT.
+constexpr size_t TnsMaxConnectData = 230;
+
+struct TTnsPacket {
+  uint8_t Type = 0;
+  uint8_t Flags = 0;
+  std::string Body; // the bytes after the 8-byte header
+};
+
+// Parses an 8-byte header: the packet length in the short (2-byte) or long
+// (4-byte) form. Raises ORA-03106 for a length below the header or above
+// TnsMaxPacket, and for an unknown type.
+void ParseTnsHeader(const uint8_t* Header, bool LongLength, uint32_t& Length, uint8_t& Type,
+                    uint8_t& Flags);
+std::string BuildTnsPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength);
+// The CONNECT packet (and the DATA packet with the descriptor when it is
+// longer than TnsMaxConnectData) for Descriptor, proposing Sdu.
+std::string BuildTnsConnect(std::string_view Descriptor, uint32_t Sdu);
+
+struct TTnsAccept {
+  uint16_t Version = 0;
+  uint16_t Options = 0;
+  uint32_t Sdu = 0;
+  uint32_t Tdu = 0;
+  uint32_t Flags2 = 0;
+};
+// Raises ORA-03106 for a body too short for its version or a version below
+// TnsMinVersion.
+TTnsAccept ParseTnsAccept(std::string_view Body);
+// The refusal text of a REFUSE body; raises ORA-03106 when truncated.
+std::string ParseTnsRefuse(std::string_view Body);
+// The number in "(ERR=nnnnn)" of a refusal text, 0 when absent.
+int TnsRefuseError(std::string_view Text);
+
+// Called with every packet sent (Sent) or received, header included; for
+// tracing and for recording sessions.
+using TTnsTrace = std::function<void(bool Sent, const std::string& Packet)>;
+
+// One TNS connection. Owned by the Direct session; used by one thread, except
+// SendMarker and Abort, which a second thread may call while the first waits
+// for a packet (a write lock keeps packets whole).
+class TTnsTransport {
+public:
+  // Vio is connected already.
+  explicit TTnsTransport(std::unique_ptr<TCRVio> Vio);
+  ~TTnsTransport();
+  TTnsTransport(const TTnsTransport&) = delete;
+  TTnsTransport& operator=(const TTnsTransport&) = delete;
+
+  // The connect exchange: CONNECT (again after RESEND), then ACCEPT. Returns
+  // false with the refusal text in Refusal, or the REDIRECT's address in
+  // Redirect; raises ORA-12170 when a packet takes longer than TimeoutSeconds
+  // (> 0), and ORA-03113 when the connection closes. Afterwards receiving
+  // waits without a limit.
+  bool Open(const std::string& Descriptor, uint32_t Sdu, int TimeoutSeconds, std::string& Refusal,
+            std::string& Redirect);
+  uint32_t Sdu() const { return FSdu; }
+  const TTnsAccept& Accept() const { return FAccept; }
+
+  // Sends Payload in DATA packets of at most SDU bytes; EOF marks the last.
+  void SendData(std::string_view Payload, uint16_t DataFlags = 0);
+  void SendMarker(TTnsMarker Kind);
+  // Waits for the next packet. A closed connection raises ORA-03113 with the
+  // cause.
+  TTnsPacket Receive();
+  // Receives the next packet: a DATA packet's payload (after its data flags)
+  // is appended to Payload and true returned, with the flags in DataFlags;
+  // any other packet goes to Other and false is returned. Saves a copy of
+  // every payload.
+  bool ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other);
+  // From any thread: closes the socket, so that a blocked Receive returns.
+  void Abort();
+  // Sends the EOF DATA packet and closes; never raises.
+  void Close();
+  bool Closed() const { return FClosed; }
+  void SetTrace(TTnsTrace Trace) { FTrace = std::move(Trace); }
+
+private:
+  void Write(const std::string& Bytes);
+  void ReadExact(uint8_t* Buffer, size_t Count);
+  void ReadHeader(uint32_t& Length, uint8_t& Type, uint8_t& Flags, uint8_t* Header);
+
+  std::unique_ptr<TCRVio> FVio;
+  std::mutex FWriteLock; // keeps packets of two threads apart
+  bool FLong = false;
+  std::atomic<bool> FClosed{false};
+  TTnsTrace FTrace;
+  bool FTimed = false; // a receive time-out is set (the connect exchange)
+  uint32_t FSdu = 8192;
+  TTnsAccept FAccept;
+};
+
+} // namespace renovo

@@ -1,0 +1,102 @@
+// oracle/direct/TtcBuffer.h - the two-task (TTC) encoding of the Direct
+// client: a writer that builds a request, and a reader that takes a reply
+// from a source of DATA payloads, so that any value may span packets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace renovo {
+
+// Hands the reader the payloads of a reply, one DATA packet at a time.
+class TTtcSource {
+public:
+  virtual ~TTtcSource();
+  // Appends the next payload to Buffer. Raises when there is none (the
+  // transport's ORA-03113, or ORA-03106 for a reply held in memory).
+  virtual void NextPayload(std::string& Buffer) = 0;
+};
+
+// A reply held in memory (tests and fuzzing): one payload; asking for more
+// raises ORA-03106 "the reply ends after n bytes".
+class TTtcMemorySource : public TTtcSource {
+public:
+  explicit TTtcMemorySource(std::string_view Bytes) : FBytes(Bytes) {}
+  void NextPayload(std::string& Buffer) override;
+
+private:
+  std::string_view FBytes;
+  bool FGiven = false;
+};
+
+// Reads TTC values. Every read first makes sure the bytes are there, asking
+// the source for more; impossible values raise ORA-03106. Lengths are capped
+// by the caller's limit before anything is allocated.
+class TTtcReader {
+public:
+  // Source is not owned and must outlive the reader.
+  explicit TTtcReader(TTtcSource* Source) : FSource(Source) {}
+
+  // Drops what is buffered (the start of a new reply).
+  void Reset();
+  // Bytes read since the last Reset.
+  uint64_t Consumed() const { return FConsumed; }
+  // Whether the bytes received so far are used up.
+  bool Drained() const { return FPos == FBuf.size(); }
+
+  uint8_t ReadU8();
+  uint16_t ReadU16BE();
+  uint16_t ReadU16LE();
+  uint32_t ReadU32BE();
+  uint16_t ReadUB2();
+  uint32_t ReadUB4();
+  uint64_t ReadUB8();
+  int16_t ReadSB2();
+  int32_t ReadSB4();
+  int64_t ReadSB8();
+  // A byte string with a one-byte length or the chunked long form, at most
+  // MaxSize bytes in all. NULL (0 or 255) gives an empty string and IsNull.
+  std::string ReadBytes(size_t MaxSize, bool* IsNull = nullptr);
+  // The same, appended to Out (large LOB pieces without a copy).
+  void ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull = nullptr);
+  // UB4 length, then (when non-zero) the same bytes as ReadBytes.
+  std::string ReadBytesWithLength(size_t MaxSize);
+  std::string ReadRaw(size_t Count);
+  void Skip(size_t Count);
+
+private:
+  void Need(size_t Count);
+  uint64_t ReadVarInt(int MaxWidth, bool* Negative);
+
+  TTtcSource* FSource;
+  std::string FBuf;
+  size_t FPos = 0;
+  uint64_t FConsumed = 0;
+};
+
+// Builds a request; integers take the smallest width of 1, 2, 4 (or 8).
+class TTtcWriter {
+public:
+  const std::string& Bytes() const { return FBuf; }
+  void Clear() { FBuf.clear(); }
+
+  void WriteU8(uint8_t V) { FBuf.push_back(static_cast<char>(V)); }
+  void WritePtr(bool Present) { WriteU8(Present ? 1 : 0); }
+  void WriteU16BE(uint16_t V);
+  void WriteU16LE(uint16_t V);
+  void WriteUB4(uint32_t V) { WriteUB8(V); }
+  void WriteUB8(uint64_t V);
+  void WriteSB8(int64_t V);
+  void WriteRaw(std::string_view Bytes) { FBuf.append(Bytes); }
+  // One-byte length up to 252 bytes, else chunks of at most 32767 bytes.
+  void WriteBytes(std::string_view Bytes);
+  // UB4 length, then (when not empty) WriteBytes.
+  void WriteBytesWithLength(std::string_view Bytes);
+
+private:
+  std::string FBuf;
+};
+
+} // namespace renovo

@@ -1,0 +1,793 @@
+// Tests of the Direct client against the in-process test server: connect
+// with every address form, logon, queries of every column kind, binds, DML,
+// transactions, LOBs, break, faults in the server's replies.
+#include "oracle/direct/DirectConnection.h"
+
+#include "oracle/client/OraNumberUni.h"
+#include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/DirectStatement.h"
+#include "oracle/direct/TnsPacket.h"
+#include "rtl/ScopeExit.h"
+#include "testing/TestUtils.h"
+#include "testing/oraserver/OraServer.h"
+#include "testing/oraserver/TnsPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace renovo {
+namespace {
+
+using oraserver::TOraServer;
+using oraserver::TOraServerConfig;
+
+static const char* const Script = R"(
+sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)
+sql INSERT INTO appinfo VALUES ('2', '1.2.0.15', readfile('quillon.bin'))
+sql CREATE TABLE kinds (id NUMBER(10) PRIMARY KEY, amount NUMBER, name VARCHAR2(20), born DATE, stamp TIMESTAMP(6), zoned TIMESTAMP WITH TIME ZONE, code CHAR(4), bits RAW(8), pic BLOB, doc CLOB)
+sql INSERT INTO kinds VALUES (1, 123.45, 'alpha', DATE '2024-01-31', TIMESTAMP '2024-01-31 13:45:06.123456', TIMESTAMP '2024-01-31 13:45:06', 'ab', HEXTORAW('0a0b'), X'00FF10', 'first')
+sql INSERT INTO kinds VALUES (2, -0.5, 'alpha', DATE '2024-01-31', TIMESTAMP '2024-01-31 13:45:06.123456', NULL, 'ab', HEXTORAW('0a0b'), NULL, NULL)
+sql INSERT INTO kinds VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, EMPTY_BLOB(), 'third')
+sql CREATE TABLE longs (id NUMBER(10), txt VARCHAR2(20000))
+sql INSERT INTO longs VALUES (7, readfile('long.txt'))
+sql CREATE TABLE people (id NUMBER(10) PRIMARY KEY, name VARCHAR2(40))
+sql CREATE TABLE many (n NUMBER(10), a VARCHAR2(20), b NUMBER, c DATE, d VARCHAR2(10))
+answer exact BEGIN DBMS_SESSION.SLEEP(30); END;
+sleep 30
+answer exact SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id
+run
+warning 28002 ORA-28002: the password will expire within 7 days
+parameter 168 APPUSER
+piggyback 1
+piggyback 2
+piggyback 5
+piggyback 7
+piggyback 9
+piggyback 10
+answer exact SELECT name FROM kinds WHERE id = 3
+run
+close-after 20
+answer exact SELECT id FROM kinds ORDER BY id
+run
+marker-after 30
+)";
+
+// 5 MB in which every position differs from its neighbours.
+static std::string Quillon() {
+  std::string B(5 * 1024 * 1024, '\0');
+  for (size_t I = 0; I < B.size(); ++I)
+    B[I] = static_cast<char>((static_cast<uint32_t>(I) * 2654435761u) >> 24);
+  return B;
+}
+
+// A loopback port nobody listens on: one bound and closed again.
+static int FreePort() {
+  const int Fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A);
+  socklen_t Len = sizeof A;
+  getsockname(Fd, reinterpret_cast<sockaddr*>(&A), &Len);
+  close(Fd);
+  return ntohs(A.sin_port);
+}
+
+// The session set-up block the provider runs after logon, with eight OUT binds.
+static std::string SessionBlock() {
+  return "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
+         "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
+         "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
+         "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
+         ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
+         "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
+         "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
+         "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
+         "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
+         ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
+         "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;";
+}
+
+// Binds of the session block: two integers, five texts, the charset id.
+static void BindSessionBlock(TDirectStatement& S) {
+  S.Binds().resize(8);
+  for (size_t I = 0; I < 8; ++I) {
+    TDirectBind& B = S.Binds()[I];
+    const bool Int = I < 2 || I == 7;
+    B.Type = Int ? owNumber : owVarchar;
+    B.CsForm = Int ? 0 : 1;
+    B.MaxSize = Int ? 22 : 160;
+    B.Out = true;
+  }
+}
+
+class DirectConnectionTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Dir = new TTempDir();
+    WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
+    WriteFileBytes(Dir->File(u"fixture.script"), Script);
+    WriteFileBytes(Dir->File(u"long.txt"), std::string(9000, 'x') + "end");
+    Server = StartServer({});
+  }
+  static void TearDownTestSuite() {
+    Server->Stop();
+    delete Server;
+    delete Dir;
+  }
+  static TOraServer* StartServer(const std::function<void(TOraServerConfig&)>& Adjust) {
+    TOraServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", oraserver::ov12c}, {"legacy", "oldpw", oraserver::ov11g}};
+    Cfg.Services = {"ORCLPDB1"};
+    Cfg.Sids = {"ORCL"};
+    Cfg.DatabasePath = Dir->NativePath() + "/db" + std::to_string(++Databases) + ".sqlite";
+    Cfg.Script = oraserver::TOraScript::Load(StringToUtf8(Dir->File(u"fixture.script")));
+    Cfg.PbkdfIterations = 64;
+    if (Adjust)
+      Adjust(Cfg);
+    auto* S = new TOraServer(Cfg);
+    S->Start();
+    return S;
+  }
+  static std::string Address(const TOraServer& S = *Server) {
+    return "127.0.0.1:" + std::to_string(S.Port()) + "/ORCLPDB1";
+  }
+  static int ErrorOf(const std::function<void()>& Body, std::string* Text = nullptr) {
+    try {
+      Body();
+    } catch (const EDirectError& E) {
+      if (Text)
+        *Text = StringToUtf8(E.Message());
+      return E.ErrorCode();
+    }
+    return 0;
+  }
+  static std::vector<std::vector<TDirectValue>> Query(TDirectConnection& C, const std::string& Sql,
+                                                      uint32_t FetchSize = 100) {
+    TDirectStatement S(&C);
+    S.Prepare(Sql);
+    S.Execute();
+    std::vector<std::vector<TDirectValue>> All;
+    while (S.Fetch(FetchSize) > 0)
+      for (const auto& Row : S.Rows())
+        All.push_back(Row);
+    return All;
+  }
+  static std::string Number(int64_t V) {
+    uint8_t B[22];
+    const int N = TOCINumber::FromInt(V, 8, 2, B);
+    return std::string(reinterpret_cast<char*>(B), static_cast<size_t>(N));
+  }
+  static TDirectValue Value(std::string Bytes) {
+    TDirectValue V;
+    V.Null = false;
+    V.Bytes = std::move(Bytes);
+    return V;
+  }
+  static std::string FixedSession(TDirectConnection& Conn);
+  static TTempDir* Dir;
+  static TOraServer* Server;
+  static int Databases;
+};
+
+TTempDir* DirectConnectionTest::Dir = nullptr;
+TOraServer* DirectConnectionTest::Server = nullptr;
+int DirectConnectionTest::Databases = 0;
+
+TEST_F(DirectConnectionTest, ConnectsWithEveryAddressFormAndBothVerifiers) {
+  const std::string Port = std::to_string(Server->Port());
+  const std::string Descriptor =
+      "(DESCRIPTION=(ADDRESS_LIST=(ADDRESS=(PROTOCOL=TCP)(HOST=127.0.0.1)(PORT=1))"
+      "(ADDRESS=(PROTOCOL=TCP)(HOST=127.0.0.1)(PORT=" +
+      Port + ")))(CONNECT_DATA=(SERVICE_NAME=ORCLPDB1)))";
+  struct Case {
+    std::string Server;
+    const char* User;
+    const char* Password;
+  };
+  const Case Cases[] = {
+      {"127.0.0.1:" + Port + "/ORCLPDB1", "scott", "tiger"},
+      {"localhost:" + Port + "/orclpdb1", "legacy", "oldpw"},
+      {"127.0.0.1:" + Port + ":ORCL", "scott", "tiger"},
+      {"[::ffff:127.0.0.1]:" + Port + "/ORCLPDB1", "scott", "tiger"},
+      {Descriptor, "legacy", "oldpw"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Server);
+    TDirectConnection Conn;
+    TDirectConnectOptions Opt;
+    if (C.Server[0] == '[')
+      Opt.IPVersion = ivIPBoth;
+    Conn.Connect(C.Server, C.User, C.Password, Opt);
+    EXPECT_EQ(Conn.VersionText(), "19.3.0.0.0");
+    EXPECT_EQ(Query(Conn, "SELECT 1 + 1 FROM DUAL")[0][0].Bytes, Number(2));
+    Conn.Disconnect();
+  }
+}
+
+TEST_F(DirectConnectionTest, ConnectFailuresCarryTheClientErrors) {
+  const int DeadPort = FreePort();
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Len = sizeof A;
+  // A listener that accepts nothing and never answers.
+  const int Silent = socket(AF_INET, SOCK_STREAM, 0);
+  A.sin_port = 0;
+  ASSERT_EQ(bind(Silent, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+  listen(Silent, 4);
+  getsockname(Silent, reinterpret_cast<sockaddr*>(&A), &Len);
+  const int SilentPort = ntohs(A.sin_port);
+
+  const std::string Port = std::to_string(Server->Port());
+  struct Case {
+    std::string Server, User, Password;
+    int Error;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {"127.0.0.1:" + Port + "/ORCLPDB1", "scott", "wrong", 1017, "ORA-01017"},
+      {"127.0.0.1:" + Port + "/ORCLPDB1", "nobody", "tiger", 1017, "ORA-01017"},
+      {"127.0.0.1:" + Port + "/NOSUCH", "scott", "tiger", 12514, "NOSUCH"},
+      {"127.0.0.1:" + Port + ":NOSID", "scott", "tiger", 12505, "NOSID"},
+      {"127.0.0.1:" + std::to_string(DeadPort) + "/X", "scott", "tiger", 12541, "127.0.0.1:"},
+      {"127.0.0.1:" + std::to_string(SilentPort) + "/X", "scott", "tiger", 12170,
+       "no answer to the connect request"},
+      {"no.such.host.invalid:1521/X", "scott", "tiger", 12545, "no.such.host.invalid"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Server);
+    TDirectConnection Conn;
+    TDirectConnectOptions Opt;
+    Opt.ConnectTimeout = 1;
+    std::string Text;
+    EXPECT_EQ(ErrorOf([&] { Conn.Connect(C.Server, C.User, C.Password, Opt); }, &Text), C.Error);
+    EXPECT_NE(Text.find(C.Text), std::string::npos) << Text;
+    EXPECT_FALSE(Conn.Connected());
+  }
+  close(Silent);
+}
+
+TEST_F(DirectConnectionTest, QueriesEveryColumnKindWithNullsAndDuplicates) {
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  TDirectStatement S(&Conn);
+  S.Prepare(
+      "SELECT id, amount, name, born, stamp, zoned, code, bits, pic, doc FROM kinds ORDER BY id");
+  S.Describe(); // the columns without running the query
+  ASSERT_EQ(S.Columns().size(), 10u);
+  EXPECT_EQ(S.Columns()[2].Name, "NAME");
+  EXPECT_EQ(S.Columns()[2].MaxChars, 20u);
+  EXPECT_EQ(S.Columns()[0].Precision, 10);
+  S.Execute();
+  ASSERT_EQ(S.Columns().size(), 10u);
+  const uint8_t Types[] = {owNumber,      owNumber, owVarchar, owDate, owTimestamp,
+                           owTimestampTZ, owChar,   owRaw,     owBlob, owClob};
+  for (size_t I = 0; I < 10; ++I)
+    EXPECT_EQ(S.Columns()[I].Type, Types[I]) << I;
+  std::vector<std::vector<TDirectValue>> Rows;
+  while (S.Fetch(1) > 0)
+    Rows.push_back(S.Rows()[0]);
+  ASSERT_EQ(Rows.size(), 3u);
+  EXPECT_EQ(Rows[0][0].Bytes, Number(1));
+  EXPECT_EQ(Rows[0][2].Bytes, "alpha");
+  EXPECT_EQ(Rows[1][2].Bytes, "alpha"); // a duplicate restored from the bit vector
+  EXPECT_EQ(Rows[1][3].Bytes, std::string("\x78\x7C\x01\x1F\x01\x01\x01", 7));
+  EXPECT_EQ(Rows[0][6].Bytes, "ab  ");
+  EXPECT_EQ(Rows[0][7].Bytes, std::string("\x0a\x0b", 2));
+  EXPECT_EQ(Rows[0][5].Bytes.size(), 13u);
+  for (size_t I = 1; I < 8; ++I)
+    EXPECT_TRUE(Rows[2][I].Null) << I;
+  // LOBs: a locator with the length; NULL without one; empty but not NULL.
+  EXPECT_FALSE(Rows[0][8].Null);
+  EXPECT_EQ(Rows[0][8].LobLength, 3u);
+  EXPECT_TRUE(Rows[1][8].Null);
+  EXPECT_FALSE(Rows[2][8].Null);
+  EXPECT_EQ(Rows[2][8].LobLength, 0u);
+  TDirectLob Doc = Rows[2][9].AsLob();
+  std::string Text;
+  EXPECT_EQ(Conn.LobRead(Doc, 1, 100, Text), 5u);
+  EXPECT_EQ(Text, std::string("\0t\0h\0i\0r\0d", 10)); // UTF-16BE
+}
+
+TEST_F(DirectConnectionTest, LongValuesAndArrayFetchSizes) {
+  TDirectConnection Conn;
+  TDirectConnectOptions Opt;
+  Opt.Sdu = 2048;
+  Conn.Connect(Address(), "scott", "tiger", Opt);
+  // Values of 300 bytes (long form) and 10000 bytes (several packets).
+  TDirectStatement Ins(&Conn);
+  Ins.Prepare("INSERT INTO longs (id, txt) VALUES (:1, :2)");
+  Ins.Binds().resize(2);
+  Ins.Binds()[0].Type = owNumber;
+  Ins.Binds()[0].CsForm = 0;
+  const std::string A(300, 'a'), B(10000, 'b');
+  Ins.Binds()[0].Values = {Value(Number(1)), Value(Number(2))};
+  Ins.Binds()[1].Values = {Value(A), Value(B)};
+  Ins.Execute(2);
+  EXPECT_EQ(Ins.RowCount(), 2u);
+  const auto Rows = Query(Conn, "SELECT txt FROM longs WHERE id < 7 ORDER BY id");
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_EQ(Rows[0][0].Bytes, A);
+  EXPECT_EQ(Rows[1][0].Bytes, B);
+  Conn.Rollback();
+
+  // 1234 rows fetched 1, 7 and 1000 at a time.
+  TDirectStatement Many(&Conn);
+  Many.Prepare("INSERT INTO many (n, a, b, d) VALUES (:1, :2, :3, :4)");
+  Many.Binds().resize(4);
+  for (int I = 0; I < 3; I += 2) {
+    Many.Binds()[I].Type = owNumber;
+    Many.Binds()[I].CsForm = 0;
+  }
+  const int Count = 1234;
+  for (int I = 0; I < Count; ++I) {
+    Many.Binds()[0].Values.push_back(Value(Number(I)));
+    Many.Binds()[1].Values.push_back(Value("row " + std::to_string(I)));
+    Many.Binds()[2].Values.push_back(Value(Number(I / 10)));
+    Many.Binds()[3].Values.push_back(Value("same"));
+  }
+  Many.Execute(Count);
+  EXPECT_EQ(Many.RowCount(), static_cast<uint64_t>(Count));
+  for (uint32_t Size : {1u, 7u, 1000u}) {
+    SCOPED_TRACE(Size);
+    TDirectStatement S(&Conn);
+    S.Prepare("SELECT n, a, b, c, d FROM many ORDER BY n");
+    S.SetPrefetchRows(Size == 7 ? 3 : 0);
+    S.Execute();
+    int Seen = 0;
+    while (uint32_t N = S.Fetch(Size)) {
+      EXPECT_LE(N, Size);
+      for (const auto& Row : S.Rows()) {
+        ASSERT_EQ(Row[0].Bytes, Number(Seen));
+        ASSERT_EQ(Row[1].Bytes, "row " + std::to_string(Seen));
+        ASSERT_EQ(Row[2].Bytes, Number(Seen / 10));
+        ASSERT_TRUE(Row[3].Null);
+        ASSERT_EQ(Row[4].Bytes, "same");
+        ++Seen;
+      }
+    }
+    EXPECT_EQ(Seen, Count);
+    EXPECT_EQ(S.RowCount(), static_cast<uint64_t>(Count));
+  }
+  Conn.Rollback();
+}
+
+TEST_F(DirectConnectionTest, SessionBlockReturnsItsOutBinds) {
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  const std::string Block = SessionBlock();
+  for (const char* Alter : {"ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'",
+                            "ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'"}) {
+    TDirectStatement A(&Conn);
+    A.Prepare(Alter);
+    EXPECT_EQ(A.Kind(), dkOther);
+    A.Execute();
+    EXPECT_EQ(A.RowCount(), 0u);
+  }
+  TDirectStatement S(&Conn);
+  S.Prepare(Block);
+  EXPECT_EQ(S.Kind(), dkPlSql);
+  BindSessionBlock(S);
+  for (int Run = 0; Run < 2; ++Run) { // the second run re-executes
+    SCOPED_TRACE(Run);
+    S.Execute();
+    EXPECT_EQ(S.Binds()[0].Values[0].Bytes, Number(4));
+    EXPECT_EQ(S.Binds()[1].Values[0].Bytes, Number(1));
+    EXPECT_EQ(S.Binds()[2].Values[0].Bytes, "AMERICAN");
+    EXPECT_EQ(S.Binds()[3].Values[0].Bytes, "DD-MON-RR");
+    EXPECT_EQ(S.Binds()[4].Values[0].Bytes, ".,");
+    EXPECT_EQ(S.Binds()[7].Values[0].Bytes, Number(873));
+  }
+}
+
+TEST_F(DirectConnectionTest, DmlCommitAndRollbackAreSeenFromASecondConnection) {
+  TDirectConnection A, B;
+  A.Connect(Address(), "scott", "tiger");
+  B.Connect(Address(), "legacy", "oldpw");
+  auto Count = [&](TDirectConnection& C) {
+    return Query(C, "SELECT COUNT(*) FROM people")[0][0].Bytes;
+  };
+  const std::string Before = Count(B);
+  TDirectStatement Ins(&A);
+  Ins.Prepare("INSERT INTO people (id, name) VALUES (:1, :2)");
+  Ins.Binds().resize(2);
+  Ins.Binds()[0].Type = owNumber;
+  Ins.Binds()[0].CsForm = 0;
+  Ins.Binds()[0].Values = {Value(Number(100))};
+  Ins.Binds()[1].Values = {Value("Ann")};
+  Ins.Execute();
+  EXPECT_EQ(Ins.RowCount(), 1u);
+  EXPECT_TRUE(A.InTransaction());
+  A.Rollback();
+  EXPECT_EQ(Count(B), Before);
+  Ins.Binds()[0].Values = {Value(Number(101))};
+  Ins.Execute(); // a re-execute of the parsed cursor
+  TDirectStatement Upd(&A);
+  Upd.Prepare("UPDATE people SET name = 'Bob' WHERE id = 101");
+  Upd.Execute();
+  EXPECT_EQ(Upd.RowCount(), 1u);
+  A.Commit();
+  EXPECT_FALSE(A.InTransaction());
+  EXPECT_NE(Count(B), Before);
+  EXPECT_EQ(Query(B, "SELECT name FROM people WHERE id = 101")[0][0].Bytes, "Bob");
+  std::string Text;
+  TDirectStatement Bad(&A);
+  Bad.Prepare("SELECT * FROM no_such_table");
+  EXPECT_EQ(ErrorOf([&] { Bad.Execute(); }, &Text), 942);
+  EXPECT_NE(Text.find("ORA-00942"), std::string::npos) << Text;
+}
+
+TEST_F(DirectConnectionTest, BlobIsReadInPiecesAndLobsAreWrittenAndTrimmed) {
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  const auto Rows = Query(Conn, "SELECT bfile FROM appinfo WHERE gu = '2'");
+  ASSERT_EQ(Rows.size(), 1u);
+  TDirectLob Lob = Rows[0][0].AsLob();
+  const std::string Expected = Quillon();
+  EXPECT_EQ(Lob.Length, Expected.size());
+  EXPECT_EQ(Conn.LobLength(Lob), Expected.size());
+  EXPECT_GT(Conn.LobChunkSize(Lob), 0u);
+  std::string Data;
+  uint64_t Offset = 1;
+  while (uint64_t N = Conn.LobRead(Lob, Offset, 65514, Data))
+    Offset += N;
+  EXPECT_TRUE(Data == Expected);
+
+  TDirectLob Temp = Conn.LobCreateTemporary(owBlob);
+  EXPECT_EQ(Conn.LobWrite(Temp, 1, "hello world"), 11u);
+  EXPECT_EQ(Conn.LobLength(Temp), 11u);
+  Conn.LobTrim(Temp, 5);
+  EXPECT_EQ(Conn.LobLength(Temp), 5u);
+  std::string Back;
+  Conn.LobRead(Temp, 1, 100, Back);
+  EXPECT_EQ(Back, "hello");
+  Back.clear();
+  EXPECT_EQ(Conn.LobRead(Temp, 2, 0, Back), 4u); // amount 0: to the end
+  EXPECT_EQ(Back, "ello");
+  Conn.LobFreeTemporary(Temp);
+  Conn.Ping();
+}
+
+TEST_F(DirectConnectionTest, BreakEndsASlowCallAndTheSessionGoesOn) {
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  TDirectStatement S(&Conn);
+  S.Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
+  std::thread Breaker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Conn.Break();
+  });
+  EXPECT_EQ(ErrorOf([&] { S.Execute(); }), 1013);
+  Breaker.join();
+  EXPECT_EQ(Query(Conn, "SELECT 2 + 3 FROM DUAL")[0][0].Bytes, Number(5));
+  Conn.Break(); // no call runs: nothing happens
+  EXPECT_EQ(Query(Conn, "SELECT 3 + 3 FROM DUAL")[0][0].Bytes, Number(6));
+}
+
+TEST_F(DirectConnectionTest, ServerFaultsInRepliesAreHandled) {
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  // Warnings, parameters and server piggybacks are read and skipped.
+  const auto Rows = Query(Conn, "SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id");
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_EQ(Rows[1][1].Bytes, "alpha");
+  // A BREAK marker in the middle of a reply: the reset exchange, ORA-01013.
+  EXPECT_EQ(ErrorOf([&] { Query(Conn, "SELECT id FROM kinds ORDER BY id"); }), 1013);
+  EXPECT_EQ(Query(Conn, "SELECT 1 FROM DUAL").size(), 1u);
+  // A close in the middle of a reply: ORA-03113, then ORA-03114.
+  std::string Text;
+  EXPECT_EQ(ErrorOf([&] { Query(Conn, "SELECT name FROM kinds WHERE id = 3"); }, &Text), 3113);
+  EXPECT_FALSE(Conn.Connected());
+  EXPECT_EQ(ErrorOf([&] { Conn.Commit(); }), 3114);
+}
+
+// The replies of a fixed session, summed up in text: rows (LOBs by length
+// and contents), OUT binds, row counts.
+std::string DirectConnectionTest::FixedSession(TDirectConnection& Conn) {
+  std::string Out;
+  auto Add = [&](const TDirectValue& V) {
+    Out += V.Null ? std::string("<null>") : V.Bytes;
+    Out += "|";
+  };
+  for (const char* Sql :
+       {"SELECT id, amount, name, born, stamp, zoned, code, bits FROM kinds ORDER BY id",
+        "SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id",
+        "SELECT txt FROM longs ORDER BY id"})
+    for (const auto& Row : Query(Conn, Sql, 2))
+      for (const TDirectValue& V : Row)
+        Add(V);
+  for (const auto& Row : Query(Conn, "SELECT pic, doc FROM kinds ORDER BY id", 1))
+    for (const TDirectValue& V : Row) {
+      Out += std::to_string(V.LobLength) + ":";
+      if (!V.Null) {
+        TDirectLob Lob = V.AsLob();
+        Conn.LobRead(Lob, 1, 1000, Out);
+      }
+      Out += "|";
+    }
+  TDirectStatement S(&Conn);
+  S.Prepare(SessionBlock());
+  BindSessionBlock(S);
+  S.Execute();
+  for (const TDirectBind& B : S.Binds())
+    Add(B.Values[0]);
+  TDirectStatement Upd(&Conn);
+  Upd.Prepare("UPDATE kinds SET name = name WHERE id <= 2");
+  Upd.Execute();
+  Out += std::to_string(Upd.RowCount());
+  Conn.Rollback();
+  return Out;
+}
+
+TEST_F(DirectConnectionTest, RepliesCutAtEveryByteParseAlike) {
+  TDirectConnection Plain;
+  Plain.Connect(Address(), "scott", "tiger");
+  const std::string Expected = FixedSession(Plain);
+  // Packets of one byte put a cut at every byte position of every reply.
+  for (size_t Every : {1u, 2u, 3u, 7u, 100u}) {
+    SCOPED_TRACE(Every);
+    TOraServer* S = StartServer([&](TOraServerConfig& C) {
+      C.SplitEvery = Every;
+      C.Sdu = 512;
+      C.ResendFirst = true;
+    });
+    TDirectConnection Conn;
+    Conn.Connect(Address(*S), "legacy", "oldpw");
+    EXPECT_EQ(FixedSession(Conn), Expected);
+    Conn.Disconnect();
+    S->Stop();
+    delete S;
+  }
+}
+
+// Writes the replies of a session's statement calls as seeds of the
+// direct_reply fuzz target, into the folder RENOVO_DIRECT_SEEDS names.
+TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
+  const char* Out = std::getenv("RENOVO_DIRECT_SEEDS");
+  if (!Out)
+    GTEST_SKIP() << "set RENOVO_DIRECT_SEEDS to a folder to record seeds";
+  std::vector<std::string> Replies;
+  bool InReply = false;
+  TDirectConnection Conn;
+  Conn.SetTrace([&](bool Sent, const std::string& Packet) {
+    if (Sent) {
+      InReply = false;
+      return;
+    }
+    if (Packet.size() < 10 || static_cast<uint8_t>(Packet[4]) != tpData)
+      return;
+    if (!InReply)
+      Replies.emplace_back();
+    InReply = true;
+    Replies.back() += Packet.substr(10);
+  });
+  Conn.Connect(Address(), "scott", "tiger");
+  const size_t First = Replies.size();
+  Query(Conn,
+        "SELECT id, amount, name, born, stamp, zoned, code, bits, pic, doc FROM kinds ORDER BY id",
+        2);
+  Query(Conn, "SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id");
+  const size_t PlSqlFrom = Replies.size();
+  TDirectStatement S(&Conn);
+  S.Prepare(SessionBlock());
+  BindSessionBlock(S);
+  S.Execute();
+  TDirectStatement Bad(&Conn);
+  Bad.Prepare("BEGIN :1 := 1; END;");
+  Bad.Binds().resize(1);
+  EXPECT_NE(ErrorOf([&] { Bad.Execute(); }), 0); // an error reply is a seed too
+  for (size_t I = First; I < Replies.size(); ++I) {
+    const char Mode = I >= PlSqlFrom ? '\x05' : '\x04'; // field version 13, in one piece
+    WriteFileBytes(Utf8ToString(std::string(Out) + "/reply" + std::to_string(I)),
+                   std::string(1, Mode) + Replies[I]);
+  }
+}
+
+// tshark (Wireshark's TNS dissector) decodes the client's packets of a whole
+// session, captured on the loopback interface, without a malformed packet.
+TEST_F(DirectConnectionTest, CapturedPacketsDecodeAsTns) {
+  ASSERT_EQ(std::system("command -v tshark > /dev/null 2>&1"), 0)
+      << "tshark is missing: scripts/dev setup installs it";
+  TTempDir Dir;
+  const std::string D = Dir.NativePath();
+  const std::string Port = std::to_string(Server->Port());
+  const std::string Start = "cd '" + D + "' && { tshark -i lo -f 'tcp port " + Port +
+                            "' -w cap.pcapng > log 2>&1 & echo $! > pid; }";
+  ASSERT_EQ(std::system(Start.c_str()), 0);
+  bool Capturing = false;
+  for (int Try = 0; Try < 200 && !Capturing; ++Try) {
+    Capturing = ReadFileBytes(Dir.File(u"log")).find("Capturing on") != std::string::npos;
+    if (!Capturing)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string Pid = ReadFileBytes(Dir.File(u"pid"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the filter is in place
+  if (!Capturing) {
+    std::system(("kill " + Pid.substr(0, Pid.find('\n')) + " 2>/dev/null").c_str());
+    GTEST_SKIP() << "no capture on the loopback interface: " << ReadFileBytes(Dir.File(u"log"));
+  }
+  {
+    TDirectConnection Conn;
+    Conn.Connect(Address(), "scott", "tiger");
+    Query(Conn, "SELECT id, amount, name, born, stamp, zoned, code, bits, pic, doc FROM kinds", 2);
+    TDirectLob Lob = Query(Conn, "SELECT bfile FROM appinfo")[0][0].AsLob();
+    std::string Data;
+    Conn.LobRead(Lob, 1, 100000, Data);
+    TDirectStatement Ins(&Conn);
+    Ins.Prepare("INSERT INTO people (id, name) VALUES (:1, :2)");
+    Ins.Binds().resize(2);
+    Ins.Binds()[0].Type = owNumber;
+    Ins.Binds()[0].CsForm = 0;
+    Ins.Binds()[0].Values = {Value(Number(500))};
+    Ins.Binds()[1].Values = {Value(std::string(400, 'n'))};
+    Ins.Execute();
+    Conn.Rollback();
+    TDirectStatement Slow(&Conn);
+    Slow.Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
+    std::thread Breaker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Conn.Break();
+    });
+    EXPECT_EQ(ErrorOf([&] { Slow.Execute(); }), 1013);
+    Breaker.join();
+    Conn.Disconnect();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::system(("kill -INT " + Pid.substr(0, Pid.find('\n'))).c_str());
+  for (int Try = 0; Try < 100; ++Try) {
+    if (std::system(("kill -0 " + Pid.substr(0, Pid.find('\n')) + " 2>/dev/null").c_str()) != 0)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string Decode =
+      "cd '" + D + "' && tshark -r cap.pcapng -d tcp.port==" + Port + ",tns -V > decoded 2>&1";
+  ASSERT_EQ(std::system(Decode.c_str()), 0);
+  const std::string Text = ReadFileBytes(Dir.File(u"decoded"));
+  EXPECT_NE(Text.find("Transparent Network Substrate Protocol"), std::string::npos);
+  for (const char* Kind : {"Connect (1)", "Accept (2)", "Data (6)", "Marker (12)"})
+    EXPECT_NE(Text.find(std::string("Packet Type: ") + Kind), std::string::npos)
+        << Kind << "\n"
+        << Text.substr(0, 4000);
+  EXPECT_EQ(Text.find("Malformed"), std::string::npos);
+  EXPECT_EQ(Text.find("Expert Info (Error"), std::string::npos);
+}
+
+// The connection goes through an HTTP proxy tunnel (tinyproxy) when one is
+// given.
+TEST_F(DirectConnectionTest, ConnectsThroughAnHttpProxy) {
+  ASSERT_EQ(std::system("command -v tinyproxy > /dev/null 2>&1"), 0)
+      << "tinyproxy is missing: scripts/dev setup installs it";
+  TTempDir Dir;
+  const int ProxyPort = FreePort();
+  WriteFileBytes(Dir.File(u"tinyproxy.conf"),
+                 "Port " + std::to_string(ProxyPort) +
+                     "\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nAllow 127.0.0.1\n");
+  ASSERT_EQ(std::system(("cd '" + Dir.NativePath() +
+                         "' && { tinyproxy -d -c tinyproxy.conf > log 2>&1 & echo $! > pid; }")
+                            .c_str()),
+            0);
+  const std::string Pid = ReadFileBytes(Dir.File(u"pid"));
+  auto Kill = ScopeExit([&] { std::system(("kill " + Pid.substr(0, Pid.find('\n'))).c_str()); });
+  TProxyOptions Proxy;
+  Proxy.SetHostname(u"127.0.0.1");
+  Proxy.SetPort(ProxyPort);
+  TDirectConnectOptions Opt;
+  Opt.Proxy = &Proxy;
+  TDirectConnection Conn;
+  for (int Try = 0; Try < 100 && !Conn.Connected(); ++Try) {
+    if (ErrorOf([&] { Conn.Connect(Address(), "scott", "tiger", Opt); }) != 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50)); // tinyproxy is starting
+  }
+  ASSERT_TRUE(Conn.Connected()) << ReadFileBytes(Dir.File(u"log"));
+  EXPECT_EQ(Query(Conn, "SELECT 2 + 2 FROM DUAL")[0][0].Bytes, Number(4));
+  EXPECT_NE(ReadFileBytes(Dir.File(u"log")).find("CONNECT"), std::string::npos);
+}
+
+// The session speaks the lower of the two field versions; the layouts that
+// change with it (column metadata, the end of a call, the version number)
+// follow.
+TEST_F(DirectConnectionTest, WorksAtEveryFieldVersionTheServerSpeaks) {
+  TDirectConnection Plain;
+  Plain.Connect(Address(), "scott", "tiger");
+  const std::string Expected = FixedSession(Plain);
+  for (int Version : {7, 8, 9, 11, 12, 14, 16}) {
+    SCOPED_TRACE(Version);
+    TOraServer* S = StartServer([&](TOraServerConfig& C) { C.FieldVersion = Version; });
+    TDirectConnection Conn;
+    TDirectConnectOptions Opt;
+    Opt.FieldVersion = 16; // the server's is lower or equal
+    Conn.Connect(Address(*S), "scott", "tiger", Opt);
+    EXPECT_EQ(Conn.FieldVersion(), Version);
+    EXPECT_EQ(Conn.VersionText(), "19.3.0.0.0");
+    EXPECT_EQ(FixedSession(Conn), Expected);
+    Conn.Disconnect();
+    S->Stop();
+    delete S;
+  }
+}
+
+// A one-connection server that answers the CONNECT with Answer and then
+// sends Reply to whatever comes next.
+class TScriptedPeer {
+public:
+  TScriptedPeer(std::string Answer, std::string Reply) {
+    FListen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A);
+    listen(FListen, 1);
+    socklen_t Len = sizeof A;
+    getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len);
+    FPort = ntohs(A.sin_port);
+    FThread = std::thread([this, Answer, Reply] {
+      const int Fd = accept(FListen, nullptr, nullptr);
+      char Buf[4096];
+      if (recv(Fd, Buf, sizeof Buf, 0) > 0) {
+        send(Fd, Answer.data(), Answer.size(), MSG_NOSIGNAL);
+        if (!Reply.empty() && recv(Fd, Buf, sizeof Buf, 0) > 0)
+          send(Fd, Reply.data(), Reply.size(), MSG_NOSIGNAL);
+      }
+      shutdown(Fd, SHUT_RDWR);
+      close(Fd);
+    });
+  }
+  ~TScriptedPeer() {
+    FThread.join();
+    close(FListen);
+  }
+  int Port() const { return FPort; }
+
+private:
+  int FListen = -1;
+  int FPort = 0;
+  std::thread FThread;
+};
+
+TEST_F(DirectConnectionTest, MalformedOrMissingServerBytesEndTheConnectCleanly) {
+  using namespace oraserver;
+  const std::string Accept = BuildAccept(318, 8192, 65535);
+  struct Case {
+    std::string Answer, Reply;
+    int Error;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {BuildRefuse("(DESCRIPTION=(ERR=12520))"), "", 12564, "error 12520"},
+      {Accept, BuildData(0, "\x63\x00", /*LongLength=*/true), 3106,
+       "unexpected message type 99 in the reply to PROTOCOL"},
+      {Accept, std::string("\x00\x00\x00\x05\x06\x00\x00\x00", 8), 3106,
+       "packet length 5 is outside 8 to 2097152"},
+      {Accept, "", 3113, "end-of-file on communication channel"},
+      {Accept, BuildData(0, std::string("\x01\x06\x00", 3), true), 3113,
+       "end-of-file on communication channel"},
+      {std::string("\x00\x10\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 16), "",
+       3106, "ACCEPT body of 8 bytes is too short"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TScriptedPeer Peer(C.Answer, C.Reply);
+    TDirectConnection Conn;
+    std::string Text;
+    EXPECT_EQ(ErrorOf(
+                  [&] {
+                    Conn.Connect("127.0.0.1:" + std::to_string(Peer.Port()) + "/X", "scott",
+                                 "tiger");
+                  },
+                  &Text),
+              C.Error);
+    EXPECT_NE(Text.find(C.Text), std::string::npos) << Text;
+    EXPECT_FALSE(Conn.Connected());
+  }
+}
+
+} // namespace
+} // namespace renovo
