@@ -4,8 +4,8 @@
 #include "oracle/client/OraClientInit.h"
 
 #include "access/AccessInit.h"
+#include "oracle/client/OraCallUni.h"
 #include "oracle/client/OraConsts.h"
-#include "oracle/client/OraHomeUni.h"
 #include "oracle/client/OraParserUni.h"
 #include "rtl/SysUtils.h"
 

@@ -11,6 +11,7 @@
 namespace renovo {
 
 RENOVO_CLASS_IMPL(EOraError, EDAError)
+RENOVO_CLASS_IMPL(EOCIError, Exception)
 
 EOraError::EOraError(int ErrorCode, String Msg, TObject* Component)
     : EDAError(ErrorCode, std::move(Msg)) {
@@ -140,7 +141,7 @@ int TOraError::GetOraError(_OCIErrorGet OCIErrorGet, sword ErrorCode, bool Unico
 }
 
 void RaiseError(const String& Msg) {
-  throw Exception(Msg);
+  throw EOCIError(Msg);
 }
 
 void RaiseOraError(int ErrorCode, const String& Msg) {

@@ -30,6 +30,11 @@ private:
   TComponent* FSender = nullptr; // not owned
 };
 
+// A failure of the Oracle layer itself, not of a server: a missing entry or
+// library, a home or handle in the wrong state, a message imitating a server
+// error. (The call interface's callers knew these as plain runtime errors.)
+RENOVO_DECLARE_EXCEPTION(EOCIError, Exception)
+
 // The diagnostic record reader of a call table (OCIErrorGet): handle, record
 // number, SQL state, error number, buffer, buffer size in bytes, handle type.
 using _OCIErrorGet = sword(RENOVO_OCI_CALL*)(void* hndlp, ub4 recordno, OraText* sqlstate,
@@ -55,7 +60,7 @@ public:
                          void* hOCIError, String& ErrorMsg);
 };
 
-// Raises the plain runtime exception with Msg: the Oracle layer's own errors.
+// Raises EOCIError with Msg: the Oracle layer's own errors.
 [[noreturn]] void RaiseError(const String& Msg);
 // Raises EOraError with ErrorCode and Msg and no component.
 [[noreturn]] void RaiseOraError(int ErrorCode, const String& Msg);

@@ -1,8 +1,6 @@
 // Tests of Oracle homes, discovery of the client library, the call table it
 // fills, environments and service contexts. A fake client library built with
 // the tests is copied into temporary homes and loaded for real.
-#include "oracle/client/OraHomeUni.h"
-
 #include "oracle/client/OraCallUni.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
@@ -243,10 +241,11 @@ TEST_F(OraHomeUniTest, TableGroupsByVersionAndRelease) {
 
 TEST_F(OraHomeUniTest, DirectHomeIsMadeOnceAndFilledByItsFiller) {
   std::vector<TOracleHome*> Seen(8);
+  TOracleHomes& List = Homes();
   {
     std::vector<std::thread> Threads;
     for (size_t I = 0; I < Seen.size(); ++I)
-      Threads.emplace_back([&, I] { Seen[I] = Homes().Direct(); });
+      Threads.emplace_back([&, I] { Seen[I] = List.Direct(); });
     for (auto& T : Threads)
       T.join();
   }
