@@ -1,6 +1,6 @@
 // oracle/client/OraConsts.h - ids of the Oracle layer's message texts. The
 // Oracle layer's messages start at 65024; the texts that imitate server errors
-// take their own block from 65400.
+// take their own block from 65300.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -38,7 +38,7 @@ enum TOraMessage : TMessageId {
 // Texts that imitate server errors: they begin with the Oracle error number
 // and are raised as EOraValueError, not as errors of a server.
 enum TOraServerMessage : TMessageId {
-  SOraNumericOverflow = 65400,
+  SOraNumericOverflow = 65300,
   SOraInvalidNumber,
   SOraSignedYearWithBC,
   SOraHH24WithMeridian,
