@@ -1,19 +1,25 @@
-// testing/oraserver/OraDatabase.cpp - SQLite behind the test server.
-//
-// Each session has its own connection to the same file; WAL mode lets a
-// session read while another holds an open transaction, as Oracle's readers
-// do. A session's first change opens BEGIN IMMEDIATE, so a second writer waits
-// (busy timeout) instead of failing later.
+// testing/oraserver/OraDatabase.cpp - SQLite behind the test server: Oracle's
+// transactions over one shared connection (see OraDatabase.h), the SQL
+// functions that give SQLite Oracle's operators, and SQLite errors as ORA-
+// errors.
 #include "testing/oraserver/OraDatabase.h"
 
 #include "testing/oraserver/OraLogon.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
 
+// The system library is built with the pre-update hook; its header
+// declares the hook only when told so.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "rtl/SysUtils.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -37,6 +43,13 @@ std::string TSqlValue::AsText() const {
 
 void ThrowSqliteError(int Code, const std::string& Message) {
   auto Has = [&](const char* Text) { return Message.find(Text) != std::string::npos; };
+  // The server's own SQL functions fail with Oracle's text.
+  if (Message.rfind("ORA-", 0) == 0 && Message.size() > 9)
+    throw EOraReply(std::atoi(Message.c_str() + 4), Message);
+  if (Code == SQLITE_INTERRUPT || Has("interrupted"))
+    ThrowOra(1013, "user requested cancel of current operation");
+  if (Has("FOREIGN KEY constraint failed"))
+    ThrowOra(2291, "integrity constraint violated - parent key not found");
   if (Has("no such table"))
     ThrowOra(942, "table or view does not exist");
   if (Has("no such column"))
@@ -50,7 +63,7 @@ void ThrowSqliteError(int Code, const std::string& Message) {
   if (Has("already exists"))
     ThrowOra(955, "name is already used by an existing object");
   if (Code == SQLITE_BUSY || Code == SQLITE_LOCKED)
-    ThrowOra(60, "deadlock detected while waiting for resource");
+    ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
   if (Has("syntax error") || Has("incomplete input"))
     ThrowOra(900, "invalid SQL statement (" + Message + ")");
   ThrowOra(604, "error occurred at recursive SQL level 1 (" + Message + ")");
@@ -85,6 +98,272 @@ static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// ---------------------------------------------------------------------------
+// Oracle's operators as SQL functions (the translation turns ||, /, + and -
+// into them).
+
+static void ResultOraError(sqlite3_context* Ctx, int Number, const char* Text) {
+  char Buf[160];
+  snprintf(Buf, sizeof Buf, "ORA-%05d: %s", Number, Text);
+  sqlite3_result_error(Ctx, Buf, -1);
+}
+
+// The stored date text "YYYY-MM-DD[ HH:MM:SS[.f]]" as seconds since
+// 1970-01-01 (with fraction); false for other text.
+static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
+  auto Digits = [&](int At, int Count, int& V) {
+    V = 0;
+    for (int I = At; I < At + Count; ++I) {
+      if (I >= N || !std::isdigit(T[I]))
+        return false;
+      V = V * 10 + (T[I] - '0');
+    }
+    return true;
+  };
+  int Y, Mo, D, H = 0, Mi = 0, S = 0;
+  if (!(N == 10 || N >= 19) || !Digits(0, 4, Y) || T[4] != '-' || !Digits(5, 2, Mo) ||
+      T[7] != '-' || !Digits(8, 2, D))
+    return false;
+  double Fraction = 0;
+  if (N >= 19) {
+    if (T[10] != ' ' || !Digits(11, 2, H) || T[13] != ':' || !Digits(14, 2, Mi) || T[16] != ':' ||
+        !Digits(17, 2, S))
+      return false;
+    if (N > 19) {
+      if (T[19] != '.' || N == 20)
+        return false;
+      double Scale = 0.1;
+      for (int I = 20; I < N; ++I, Scale /= 10) {
+        if (!std::isdigit(T[I]))
+          return false;
+        Fraction += (T[I] - '0') * Scale;
+      }
+    }
+  }
+  // Days from the civil date (proleptic Gregorian).
+  const int Yr = Y - (Mo <= 2);
+  const int Era = (Yr >= 0 ? Yr : Yr - 399) / 400;
+  const int Yoe = Yr - Era * 400;
+  const int Doy = (153 * (Mo + (Mo > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+  const int Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+  const int64_t Days = static_cast<int64_t>(Era) * 146097 + Doe - 719468;
+  Seconds = static_cast<double>(Days) * 86400 + H * 3600 + Mi * 60 + S + Fraction;
+  return true;
+}
+
+static bool ValueDate(sqlite3_value* V, double& Seconds) {
+  if (sqlite3_value_type(V) != SQLITE_TEXT)
+    return false;
+  return DateTextSeconds(sqlite3_value_text(V), sqlite3_value_bytes(V), Seconds);
+}
+
+static void ResultDate(sqlite3_context* Ctx, double Seconds) {
+  const int64_t Whole = static_cast<int64_t>(std::llround(Seconds));
+  int64_t Days = Whole >= 0 ? Whole / 86400 : -((-Whole + 86399) / 86400);
+  const int64_t Sod = Whole - Days * 86400;
+  // Civil date from days (proleptic Gregorian).
+  Days += 719468;
+  const int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
+  const int64_t Doe = Days - Era * 146097;
+  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+  const int64_t Mp = (5 * Doy + 2) / 153;
+  const int64_t D = Doy - (153 * Mp + 2) / 5 + 1;
+  const int64_t M = Mp < 10 ? Mp + 3 : Mp - 9;
+  const int64_t Y = Yoe + Era * 400 + (M <= 2);
+  if (Y < -4712 || Y > 9999) {
+    ResultOraError(Ctx, 1841, "(full) year must be between -4713 and +9999, and not be 0");
+    return;
+  }
+  char Buf[48];
+  snprintf(Buf, sizeof Buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(Y),
+           static_cast<int>(M), static_cast<int>(D), static_cast<int>(Sod / 3600),
+           static_cast<int>(Sod / 60 % 60), static_cast<int>(Sod % 60));
+  sqlite3_result_text(Ctx, Buf, -1, SQLITE_TRANSIENT);
+}
+
+// The numeric type of an operand as Oracle converts it; false (and
+// ORA-01722 set) for text that is no number.
+static bool NumericOperand(sqlite3_context* Ctx, sqlite3_value* V, int& Type) {
+  Type = sqlite3_value_numeric_type(V);
+  if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT)
+    return true;
+  ResultOraError(Ctx, 1722, "invalid number");
+  return false;
+}
+
+static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  double D0 = 0, D1 = 0;
+  const bool Date0 = ValueDate(Args[0], D0);
+  const bool Date1 = ValueDate(Args[1], D1);
+  int T0 = 0, T1 = 0;
+  if (Date0 && Date1) {
+    if (!Subtract) {
+      ResultOraError(Ctx, 975, "date + date not allowed");
+      return;
+    }
+    sqlite3_result_double(Ctx, (D0 - D1) / 86400); // days
+    return;
+  }
+  if (Date0 || Date1) {
+    sqlite3_value* Number = Date0 ? Args[1] : Args[0];
+    if (Date1 && Subtract) {
+      ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
+      return;
+    }
+    if (!NumericOperand(Ctx, Number, T0))
+      return;
+    const double Days = sqlite3_value_double(Number);
+    ResultDate(Ctx, (Date0 ? D0 : D1) + (Subtract ? -Days : Days) * 86400);
+    return;
+  }
+  if (!NumericOperand(Ctx, Args[0], T0) || !NumericOperand(Ctx, Args[1], T1))
+    return;
+  if (T0 == SQLITE_INTEGER && T1 == SQLITE_INTEGER) {
+    const int64_t A = sqlite3_value_int64(Args[0]);
+    const int64_t B = sqlite3_value_int64(Args[1]);
+    int64_t R = 0;
+    if (!(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
+      sqlite3_result_int64(Ctx, R);
+      return;
+    }
+  }
+  const double A = sqlite3_value_double(Args[0]);
+  const double B = sqlite3_value_double(Args[1]);
+  sqlite3_result_double(Ctx, Subtract ? A - B : A + B);
+}
+
+static void AddFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  AddOrSubtract(Ctx, Args, false);
+}
+
+static void SubtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  AddOrSubtract(Ctx, Args, true);
+}
+
+// Decimal division: 7 / 2 is 3.5; a zero divisor is ORA-01476.
+static void DivideFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  int T0 = 0, T1 = 0;
+  if (!NumericOperand(Ctx, Args[0], T0) || !NumericOperand(Ctx, Args[1], T1))
+    return;
+  const double B = sqlite3_value_double(Args[1]);
+  if (B == 0) {
+    ResultOraError(Ctx, 1476, "divisor is equal to zero");
+    return;
+  }
+  if (T0 == SQLITE_INTEGER && T1 == SQLITE_INTEGER) {
+    const int64_t X = sqlite3_value_int64(Args[0]);
+    const int64_t Y = sqlite3_value_int64(Args[1]);
+    if (Y != -1 && X % Y == 0) {
+      sqlite3_result_int64(Ctx, X / Y);
+      return;
+    }
+  }
+  sqlite3_result_double(Ctx, sqlite3_value_double(Args[0]) / B);
+}
+
+// Concatenation in which NULL is the empty string, and the empty result NULL.
+static void ConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  std::string R;
+  for (int I = 0; I < Count; ++I) {
+    if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
+      continue;
+    const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[I]));
+    if (T)
+      R.append(T, static_cast<size_t>(sqlite3_value_bytes(Args[I])));
+  }
+  if (R.empty())
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_text64(Ctx, R.data(), R.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// UPPER and LOWER of every letter, not only a to z.
+static void CaseFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
+  const std::string Text(T ? T : "", static_cast<size_t>(sqlite3_value_bytes(Args[0])));
+  const String U = Utf8ToString(Text);
+  const std::string R = StringToUtf8(sqlite3_user_data(Ctx) ? AnsiUpperCase(U) : AnsiLowerCase(U));
+  sqlite3_result_text64(Ctx, R.data(), R.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// oracheck(value, kind, precision or length, scale, table, column): true, or
+// Oracle's error for a value its column cannot hold. Kinds: N NUMBER(p,s)
+// (p -1: no precision), B text of at most p bytes, C of at most p characters,
+// R raw of at most p bytes, D a date in the stored text form.
+static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_value* V = Args[0];
+  if (sqlite3_value_type(V) == SQLITE_NULL) {
+    sqlite3_result_int(Ctx, 1);
+    return;
+  }
+  const auto* KindText = reinterpret_cast<const char*>(sqlite3_value_text(Args[1]));
+  const char Kind = KindText ? KindText[0] : 'N';
+  const int64_t P = sqlite3_value_int64(Args[2]);
+  const int64_t S = sqlite3_value_int64(Args[3]);
+  if (Kind == 'N') {
+    int Type = 0;
+    if (!NumericOperand(Ctx, V, Type))
+      return;
+    const double X = std::fabs(sqlite3_value_double(V));
+    if (X >= 1e126) {
+      ResultOraError(Ctx, 1426, "numeric overflow");
+      return;
+    }
+    if (P > 0) {
+      const double Scale = std::pow(10.0, static_cast<double>(S));
+      const double Rounded = std::round(X * Scale) / Scale;
+      if (Rounded >= std::pow(10.0, static_cast<double>(P - S))) {
+        ResultOraError(Ctx, 1438, "value larger than specified precision allowed for this column");
+        return;
+      }
+    }
+  } else if (Kind == 'D') {
+    double Seconds = 0;
+    if (sqlite3_value_type(V) != SQLITE_TEXT) {
+      ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
+      return;
+    }
+    if (!ValueDate(V, Seconds)) {
+      ResultOraError(Ctx, 1861, "literal does not match format string");
+      return;
+    }
+  } else {
+    const auto* T = static_cast<const unsigned char*>(
+        Kind == 'R' ? sqlite3_value_blob(V) : static_cast<const void*>(sqlite3_value_text(V)));
+    const int Bytes = sqlite3_value_bytes(V);
+    int64_t Length = Bytes;
+    if (Kind == 'C' && T) {
+      Length = 0;
+      for (int I = 0; I < Bytes; ++I)
+        Length += (T[I] & 0xC0) != 0x80;
+    }
+    if (Length > P) {
+      const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+      const std::string Message =
+          "ORA-12899: value too large for column \"" + Db->CurrentUser() + "\".\"" +
+          reinterpret_cast<const char*>(sqlite3_value_text(Args[4])) + "\".\"" +
+          reinterpret_cast<const char*>(sqlite3_value_text(Args[5])) +
+          "\" (actual: " + std::to_string(Length) + ", maximum: " + std::to_string(P) + ")";
+      sqlite3_result_error(Ctx, Message.c_str(), -1);
+      return;
+    }
+  }
+  sqlite3_result_int(Ctx, 1);
+}
+
 static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const auto* Base = static_cast<const std::string*>(sqlite3_user_data(Ctx));
   const char* Name = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
@@ -114,7 +393,9 @@ static void RunScript(sqlite3* Db, const std::string& Sql) {
   }
 }
 
-TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, int BusyMs)
+static int UpperMarker = 1;
+
+TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
     : FBaseDir(std::make_unique<std::string>(BaseDir)) {
   const int Rc =
       sqlite3_open_v2(Path.c_str(), &FDb,
@@ -125,15 +406,25 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, 
     FDb = nullptr;
     throw Exception(Utf8ToString("cannot open the database " + Path + ": " + Msg));
   }
-  sqlite3_busy_timeout(FDb, BusyMs);
+  sqlite3_busy_timeout(FDb, 10000);
   sqlite3_create_function(FDb, "readfile", 1, SQLITE_UTF8, FBaseDir.get(), ReadFileFunction,
                           nullptr, nullptr);
-  sqlite3_create_function(FDb, "hextoraw", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          HexToRawFunction, nullptr, nullptr);
-  sqlite3_create_function(FDb, "rawtohex", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          RawToHexFunction, nullptr, nullptr);
-  ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
+  const int Pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(FDb, "hextoraw", 1, Pure, nullptr, HexToRawFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "rawtohex", 1, Pure, nullptr, RawToHexFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "oraadd", 2, Pure, nullptr, AddFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "orasub", 2, Pure, nullptr, SubtractFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "oradiv", 2, Pure, nullptr, DivideFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "oraconcat", -1, Pure, nullptr, ConcatFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "oracheck", 6, Pure, this, CheckFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "upper", 1, Pure, &UpperMarker, CaseFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "lower", 1, Pure, nullptr, CaseFunction, nullptr, nullptr);
+  // LIKE compares case as Oracle's does; foreign keys are checked.
+  ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA case_sensitive_like=ON; "
+                "PRAGMA foreign_keys=ON;");
   RunScript(FDb, ClockCreateSql());
+  sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
+  sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
 }
 
 void TOraDatabase::SetClockIfRead(const std::string& Sql) {
@@ -282,10 +573,18 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
   sqlite3_stmt* S = Stmt->Get();
   TResultSet R;
   const int N = sqlite3_column_count(S) - (HasRowId ? 1 : 0);
-  for (int I = 0; I < N; ++I)
-    R.Columns.push_back({Text(sqlite3_column_name(S, I)), Text(sqlite3_column_decltype(S, I)),
-                         Text(sqlite3_column_table_name(S, I)),
-                         Text(sqlite3_column_origin_name(S, I))});
+  for (int I = 0; I < N; ++I) {
+    TResultColumn C{Text(sqlite3_column_name(S, I)), Text(sqlite3_column_decltype(S, I)),
+                    Text(sqlite3_column_table_name(S, I)), Text(sqlite3_column_origin_name(S, I))};
+    if (!C.Table.empty()) {
+      int NotNull = 0, PrimaryKey = 0;
+      if (sqlite3_table_column_metadata(FDb, sqlite3_column_database_name(S, I), C.Table.c_str(),
+                                        C.Column.c_str(), nullptr, nullptr, &NotNull, &PrimaryKey,
+                                        nullptr) == SQLITE_OK)
+        C.NotNull = NotNull != 0 || PrimaryKey != 0;
+    }
+    R.Columns.push_back(std::move(C));
+  }
   while (Stmt->Step()) {
     std::vector<TSqlValue> Row;
     Row.reserve(static_cast<size_t>(N));
@@ -298,11 +597,25 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
   return R;
 }
 
-int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                              TResultSet* Returned) {
   SetClockIfRead(Sql);
   TStatement Stmt(FDb, Sql);
   Stmt.Bind(Binds);
+  sqlite3_stmt* S = Stmt.Get();
+  const int N = sqlite3_column_count(S);
+  if (Returned) {
+    *Returned = TResultSet();
+    for (int I = 0; I < N; ++I)
+      Returned->Columns.push_back({Text(sqlite3_column_name(S, I)), {}, {}, {}});
+  }
   while (Stmt.Step()) {
+    if (!Returned)
+      continue;
+    std::vector<TSqlValue> Row;
+    for (int I = 0; I < N; ++I)
+      Row.push_back(ColumnValue(S, I));
+    Returned->Rows.push_back(std::move(Row));
   }
   return sqlite3_changes64(FDb);
 }
@@ -317,27 +630,6 @@ bool TOraDatabase::IsEmpty() {
   return R.Rows.empty() || R.Rows[0][0].Int == 0;
 }
 
-void TOraDatabase::BeginIfNeeded() {
-  if (FInTransaction)
-    return;
-  ExecuteScript("BEGIN IMMEDIATE");
-  FInTransaction = true;
-}
-
-void TOraDatabase::Commit() {
-  if (!FInTransaction)
-    return;
-  FInTransaction = false;
-  ExecuteScript("COMMIT");
-}
-
-void TOraDatabase::Rollback() {
-  if (!FInTransaction)
-    return;
-  FInTransaction = false;
-  ExecuteScript("ROLLBACK");
-}
-
 static std::string QuoteName(const std::string& Name) {
   std::string Q = "\"";
   for (char C : Name) {
@@ -348,9 +640,386 @@ static std::string QuoteName(const std::string& Name) {
   return Q + "\"";
 }
 
-void TOraDatabase::WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
-                            const TSqlValue& Value) {
-  BeginIfNeeded();
+// ---------------------------------------------------------------------------
+// Sessions
+
+struct TOraDatabase::TChange {
+  std::string Table;
+  bool HasOld = false, HasNew = false;
+  int64_t OldRowId = 0, NewRowId = 0;
+  std::vector<TSqlValue> Old, New;
+};
+
+struct TOraDatabase::TSessionChanges {
+  std::vector<TChange> Changes;
+};
+
+static TSqlValue HookValue(sqlite3_value* V) {
+  switch (sqlite3_value_type(V)) {
+  case SQLITE_INTEGER:
+    return TSqlValue::Integer(sqlite3_value_int64(V));
+  case SQLITE_FLOAT:
+    return TSqlValue::FromReal(sqlite3_value_double(V));
+  case SQLITE_TEXT: {
+    const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    return TSqlValue::Text(std::string(P, static_cast<size_t>(sqlite3_value_bytes(V))));
+  }
+  case SQLITE_BLOB: {
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
+    const size_t N = static_cast<size_t>(sqlite3_value_bytes(V));
+    return TSqlValue::Blob(N ? std::string(P, N) : std::string());
+  }
+  default:
+    return TSqlValue::Null();
+  }
+}
+
+void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName, const char* Table,
+                             long long OldRowId, long long NewRowId) {
+  auto* D = static_cast<TOraDatabase*>(Self);
+  if (!D->FCapture || std::strcmp(DbName, "main") != 0 || std::strncmp(Table, "sqlite_", 7) == 0)
+    return;
+  TChange C;
+  C.Table = Table;
+  const int Count = sqlite3_preupdate_count(Db);
+  if (Op != SQLITE_INSERT) {
+    C.HasOld = true;
+    C.OldRowId = OldRowId;
+    for (int I = 0; I < Count; ++I) {
+      sqlite3_value* V = nullptr;
+      sqlite3_preupdate_old(Db, I, &V);
+      C.Old.push_back(V ? HookValue(V) : TSqlValue::Null());
+    }
+  }
+  if (Op != SQLITE_DELETE) {
+    C.HasNew = true;
+    C.NewRowId = NewRowId;
+    for (int I = 0; I < Count; ++I) {
+      sqlite3_value* V = nullptr;
+      sqlite3_preupdate_new(Db, I, &V);
+      C.New.push_back(V ? HookValue(V) : TSqlValue::Null());
+    }
+  }
+  D->FCapture->push_back(std::move(C));
+}
+
+int TOraDatabase::Progress(void* Self) {
+  auto* D = static_cast<TOraDatabase*>(Self);
+  return D->FInterrupted && *D->FInterrupted && (*D->FInterrupted)() ? 1 : 0;
+}
+
+void TOraDatabase::Exec(const std::string& Sql) {
+  RunScript(FDb, Sql);
+}
+
+void TOraDatabase::BeginIfIdle() {
+  if (!FInTransaction) {
+    Exec("BEGIN IMMEDIATE");
+    FInTransaction = true;
+  }
+}
+
+void TOraDatabase::CommitIfIdle() {
+  if (FInTransaction && FChanges.empty()) {
+    FInTransaction = false;
+    Exec("COMMIT");
+  }
+}
+
+bool TOraDatabase::OthersHaveChanges(uint32_t Session) {
+  for (const auto& [Id, C] : FChanges)
+    if (Id != Session && !C->Changes.empty())
+      return true;
+  return false;
+}
+
+// The columns a table's row images hold, in order.
+static std::vector<std::string> TableColumns(TOraDatabase& Db, const std::string& Table) {
+  std::vector<std::string> Names;
+  const TResultSet R =
+      Db.Query("SELECT name FROM pragma_table_info(?)", {TSqlValue::Text(Table)}, false);
+  for (const auto& Row : R.Rows)
+    Names.push_back(Row[0].AsText());
+  return Names;
+}
+
+// Puts back Image as row RowId of Table, or removes row RowId (no image).
+static void PutRow(TOraDatabase& Db, const std::string& Table, int64_t RemoveRowId, bool Remove,
+                   int64_t RowId, const std::vector<TSqlValue>* Image) {
+  const std::vector<std::string> Columns = TableColumns(Db, Table);
+  if (Remove && Image && RemoveRowId == RowId && Image->size() == Columns.size()) {
+    std::string Sql = "UPDATE " + QuoteName(Table) + " SET ";
+    for (size_t I = 0; I < Columns.size(); ++I)
+      Sql += (I ? ", " : "") + QuoteName(Columns[I]) + " = ?";
+    std::vector<TSqlValue> Values = *Image;
+    Values.push_back(TSqlValue::Integer(RowId));
+    Db.Execute(Sql + " WHERE _rowid_ = ?", Values);
+    return;
+  }
+  if (Remove)
+    Db.Execute("DELETE FROM " + QuoteName(Table) + " WHERE _rowid_ = ?",
+               {TSqlValue::Integer(RemoveRowId)});
+  if (Image && Image->size() == Columns.size()) {
+    std::string Sql = "INSERT INTO " + QuoteName(Table) + " (_rowid_";
+    for (const std::string& C : Columns)
+      Sql += ", " + QuoteName(C);
+    Sql += ") VALUES (?";
+    for (size_t I = 0; I < Columns.size(); ++I)
+      Sql += ", ?";
+    std::vector<TSqlValue> Values{TSqlValue::Integer(RowId)};
+    Values.insert(Values.end(), Image->begin(), Image->end());
+    Db.Execute(Sql + ")", Values);
+  }
+}
+
+void TOraDatabase::Undo(const std::vector<TChange>& Changes) {
+  for (auto It = Changes.rbegin(); It != Changes.rend(); ++It)
+    PutRow(*this, It->Table, It->NewRowId, It->HasNew, It->OldRowId,
+           It->HasOld ? &It->Old : nullptr);
+}
+
+void TOraDatabase::Redo(const std::vector<TChange>& Changes) {
+  for (const TChange& C : Changes)
+    PutRow(*this, C.Table, C.OldRowId, C.HasOld, C.NewRowId, C.HasNew ? &C.New : nullptr);
+}
+
+void TOraDatabase::UndoOthers(uint32_t Session) {
+  for (auto It = FChanges.rbegin(); It != FChanges.rend(); ++It)
+    if (It->first != Session)
+      Undo(It->second->Changes);
+}
+
+void TOraDatabase::RedoOthers(uint32_t Session) {
+  for (auto& [Id, C] : FChanges) {
+    if (Id == Session)
+      continue;
+    try {
+      Redo(C->Changes);
+    } catch (const EOraReply& E) {
+      // Only DDL of another session can make a row image unfit (a dropped
+      // table); Oracle would have waited for this transaction instead.
+      fprintf(stderr, "oraserver: changes of session %u lost: %s\n", Id, E.Text().c_str());
+      C->Changes.clear();
+    }
+  }
+}
+
+// Commits what Session changed and keeps the other sessions' changes open.
+void TOraDatabase::CommitOnly(uint32_t Session) {
+  if (!FInTransaction)
+    return;
+  const bool Others = OthersHaveChanges(Session);
+  if (Others)
+    UndoOthers(Session);
+  FInTransaction = false;
+  Exec("COMMIT");
+  if (Others) {
+    BeginIfIdle();
+    RedoOthers(Session);
+  }
+}
+
+// Ends a statement that failed inside SAVEPOINT Name. An interrupted change
+// makes SQLite roll back the whole transaction: then every session's changes
+// are put back.
+void TOraDatabase::AbortStatement(const char* Name) {
+  if (FInTransaction && sqlite3_get_autocommit(FDb)) {
+    FInTransaction = false;
+    const std::function<bool()>* Interrupted = FInterrupted;
+    FInterrupted = nullptr;
+    if (!FChanges.empty()) {
+      BeginIfIdle();
+      for (auto& [Id, C] : FChanges)
+        Redo(C->Changes);
+    }
+    FInterrupted = Interrupted;
+    return;
+  }
+  Exec(std::string("ROLLBACK TO ") + Name + "; RELEASE " + Name);
+}
+
+// A scope in which the connection serves one session's call: the lock held,
+// its interrupt check installed.
+namespace {
+class TCallScope {
+public:
+  TCallScope(std::mutex& Lock, const std::function<bool()>*& Slot, const std::function<bool()>& F)
+      : FGuard(Lock), FSlot(Slot) {
+    FSlot = &F;
+  }
+  ~TCallScope() { FSlot = nullptr; }
+  std::unique_lock<std::mutex>& Guard() { return FGuard; }
+
+private:
+  std::unique_lock<std::mutex> FGuard;
+  const std::function<bool()>*& FSlot;
+};
+} // namespace
+
+TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
+                                      const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  if (!OthersHaveChanges(Call.Session))
+    return Query(Sql, Binds, WantRowIds);
+  // The rows as this session sees them: without the others' changes.
+  BeginIfIdle();
+  Exec("SAVEPOINT oraserver_query");
+  TResultSet R;
+  try {
+    UndoOthers(Call.Session);
+    R = Query(Sql, Binds, WantRowIds);
+  } catch (const EOraReply&) {
+    AbortStatement("oraserver_query");
+    throw;
+  }
+  Exec("ROLLBACK TO oraserver_query; RELEASE oraserver_query");
+  return R;
+}
+
+int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
+                                     const std::vector<TSqlValue>& Binds, TResultSet* Returned) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  for (;;) {
+    BeginIfIdle();
+    std::vector<TChange> Captured;
+    Exec("SAVEPOINT oraserver_statement");
+    int64_t Count = 0;
+    uint32_t Owner = 0;
+    try {
+      FCapture = &Captured;
+      Count = Execute(Sql, Binds, Returned);
+      FCapture = nullptr;
+      for (const TChange& C : Captured) {
+        for (const int64_t Id : {C.OldRowId, C.NewRowId}) {
+          const auto It = FRowOwner.find({C.Table, Id});
+          if (It != FRowOwner.end() && It->second != Call.Session)
+            Owner = It->second;
+        }
+      }
+    } catch (const EOraReply&) {
+      FCapture = nullptr;
+      AbortStatement("oraserver_statement");
+      CommitIfIdle();
+      throw;
+    }
+    if (Owner == 0) {
+      Exec("RELEASE oraserver_statement");
+      if (!Captured.empty()) {
+        auto& Mine = FChanges[Call.Session];
+        if (!Mine)
+          Mine = std::make_unique<TSessionChanges>();
+        for (TChange& C : Captured) {
+          if (C.HasOld)
+            FRowOwner[{C.Table, C.OldRowId}] = Call.Session;
+          if (C.HasNew)
+            FRowOwner[{C.Table, C.NewRowId}] = Call.Session;
+          Mine->Changes.push_back(std::move(C));
+        }
+      }
+      CommitIfIdle();
+      return Count;
+    }
+    // Another session's row: wait until it commits or rolls back, as Oracle
+    // does, then run the statement again.
+    Exec("ROLLBACK TO oraserver_statement; RELEASE oraserver_statement");
+    CommitIfIdle();
+    for (uint32_t S = Owner; S != 0;) {
+      if (S == Call.Session)
+        ThrowOra(60, "deadlock detected while waiting for resource");
+      const auto W = FWaitsFor.find(S);
+      S = W == FWaitsFor.end() ? 0 : W->second;
+    }
+    FWaitsFor[Call.Session] = Owner;
+    FInterrupted = nullptr;
+    bool Broken = false;
+    while (FChanges.count(Owner) && !Broken) {
+      FReleased.wait_for(Scope.Guard(), std::chrono::milliseconds(100));
+      Broken = Call.Interrupted && Call.Interrupted();
+    }
+    FWaitsFor.erase(Call.Session);
+    FInterrupted = &Call.Interrupted;
+    if (Broken)
+      ThrowOra(1013, "user requested cancel of current operation");
+  }
+}
+
+void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FCurrentUser = Call.User;
+  CommitOnly(Call.Session);
+  FChanges.erase(Call.Session);
+  for (auto It = FRowOwner.begin(); It != FRowOwner.end();)
+    It = It->second == Call.Session ? FRowOwner.erase(It) : std::next(It);
+  FReleased.notify_all();
+  const bool Others = OthersHaveChanges(Call.Session);
+  if (Others) {
+    UndoOthers(Call.Session);
+    FInTransaction = false;
+    Exec("COMMIT");
+  }
+  try {
+    // A CREATE TABLE brings its triggers along.
+    ExecuteScript(Sql);
+  } catch (const EOraReply&) {
+    if (Others) {
+      BeginIfIdle();
+      RedoOthers(Call.Session);
+    }
+    throw;
+  }
+  if (Others) {
+    BeginIfIdle();
+    RedoOthers(Call.Session);
+  }
+}
+
+void TOraDatabase::SessionCommit(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  if (It == FChanges.end())
+    return;
+  CommitOnly(Session);
+  FChanges.erase(Session);
+  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
+    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  CommitIfIdle();
+  FReleased.notify_all();
+}
+
+void TOraDatabase::SessionRollback(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  if (It == FChanges.end())
+    return;
+  const std::unique_ptr<TSessionChanges> Mine = std::move(It->second);
+  FChanges.erase(It);
+  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
+    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  if (FChanges.empty()) {
+    FInTransaction = false;
+    Exec("ROLLBACK");
+  } else {
+    Undo(Mine->Changes);
+  }
+  FReleased.notify_all();
+}
+
+bool TOraDatabase::SessionInTransaction(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  return FChanges.count(Session) != 0;
+}
+
+TOraSessionDb::~TOraSessionDb() {
+  try {
+    Rollback();
+  } catch (const std::exception&) {
+  }
+}
+
+void TOraSessionDb::WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
+                             const TSqlValue& Value) {
   Execute("UPDATE " + QuoteName(Table) + " SET " + QuoteName(Column) + " = ? WHERE _rowid_ = ?",
           {Value, TSqlValue::Integer(RowId)});
 }

@@ -3,8 +3,12 @@
 // and SQLite errors turned into ORA- errors.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,7 @@ struct TResultColumn {
   std::string DeclType; // as written in CREATE TABLE; empty for expressions
   std::string Table;    // origin table, empty for expressions
   std::string Column;   // origin column
+  bool NotNull = false; // the origin column is declared NOT NULL (or is a primary key)
 };
 
 // A query's rows, read completely when it runs.
@@ -65,12 +70,25 @@ struct TResultSet {
   std::vector<int64_t> RowIds;
 };
 
+// The test server's tables: one SQLite connection shared by all sessions,
+// used by one call at a time.
+//
+// Oracle lets sessions change different rows at once, each seeing its own
+// uncommitted changes and no one else's; SQLite has one writer per file. So
+// every session's changes go straight into one SQLite transaction, which is
+// committed to the file only with the changes of the committing session: the
+// row images SQLite's pre-update hook reports are kept per session, other
+// sessions' changes are undone for the commit and redone after it, and for a
+// query of a session while others have changes. A row another session has
+// changed is locked: a statement touching it is rolled back and runs again
+// once the owner commits or rolls back, as Oracle's waits. Without sessions
+// (Query, Execute, ExecuteScript) the connection is used directly by one
+// thread: the start-up script and tests.
 class TOraDatabase {
 public:
-  // Opens Path (created when missing) in WAL mode, waiting up to BusyMs for
-  // locks. BaseDir resolves relative names of the readfile() SQL function;
-  // Oracle's HEXTORAW and RAWTOHEX are there too.
-  TOraDatabase(const std::string& Path, const std::string& BaseDir, int BusyMs = 10000);
+  // Opens Path (created when missing). BaseDir resolves relative names of
+  // the readfile() SQL function; Oracle's HEXTORAW and RAWTOHEX are there too.
+  TOraDatabase(const std::string& Path, const std::string& BaseDir);
   ~TOraDatabase();
   TOraDatabase(const TOraDatabase&) = delete;
   TOraDatabase& operator=(const TOraDatabase&) = delete;
@@ -78,29 +96,95 @@ public:
   // Runs a query. With WantRowIds the query is first tried with the table's
   // rowid added (see AddRowIdColumn). Throws EOraReply.
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds);
-  // Runs any other statement; returns the rows it changed.
-  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds);
+  // Runs any other statement; returns the rows it changed, and the rows of
+  // its RETURNING clause in Returned when given.
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned = nullptr);
   // Runs statements without binds (set-up scripts).
   void ExecuteScript(const std::string& Sql);
   // True while the database holds no table, index or view.
   bool IsEmpty();
 
-  // Oracle starts a transaction with the first change; these follow it.
-  void BeginIfNeeded();
-  void Commit();
-  void Rollback();
-  bool InTransaction() const { return FInTransaction; }
+  // What a session's calls need. Interrupted is asked now and then while a
+  // statement runs or waits for a row; true ends the call with ORA-01013.
+  struct TCall {
+    uint32_t Session = 0;
+    std::string User; // upper case, for error texts
+    std::function<bool()> Interrupted;
+  };
+  TResultSet SessionQuery(const TCall& Call, const std::string& Sql,
+                          const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  int64_t SessionExecute(const TCall& Call, const std::string& Sql,
+                         const std::vector<TSqlValue>& Binds, TResultSet* Returned);
+  // DDL commits the session's transaction first and is committed at once.
+  void SessionDdl(const TCall& Call, const std::string& Sql);
+  void SessionCommit(uint32_t Session);
+  void SessionRollback(uint32_t Session);
+  bool SessionInTransaction(uint32_t Session);
+  // The user of the call running now.
+  const std::string& CurrentUser() const { return FCurrentUser; }
 
-  void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
-                const TSqlValue& Value);
+  struct TChange; // one row's images before and after a change
+  struct TSessionChanges;
 
 private:
   // Sets the clock table to the current time when Sql reads it.
   void SetClockIfRead(const std::string& Sql);
+  void Exec(const std::string& Sql);
+  void BeginIfIdle();
+  void CommitIfIdle();
+  bool OthersHaveChanges(uint32_t Session);
+  void Undo(const std::vector<TChange>& Changes);
+  void Redo(const std::vector<TChange>& Changes);
+  void UndoOthers(uint32_t Session);
+  void RedoOthers(uint32_t Session);
+  void CommitOnly(uint32_t Session);
+  void AbortStatement(const char* Name);
+  static void PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName, const char* Table,
+                        long long OldRowId, long long NewRowId);
+  static int Progress(void* Self);
 
   sqlite3* FDb = nullptr;
-  bool FInTransaction = false;
   std::unique_ptr<std::string> FBaseDir; // passed to readfile() as user data
+  std::mutex FLock;                      // one session call at a time
+  std::condition_variable FReleased;     // a session's row locks went away
+  bool FInTransaction = false;           // SQLite's transaction is open
+  std::vector<TChange>* FCapture = nullptr;
+  const std::function<bool()>* FInterrupted = nullptr;
+  std::string FCurrentUser = "SYS";
+  std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
+  std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
+  std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
+};
+
+// One session's handle on the shared database, with Oracle's transaction
+// calls.
+class TOraSessionDb {
+public:
+  TOraSessionDb(TOraDatabase& Db, uint32_t Session, std::string User,
+                std::function<bool()> Interrupted)
+      : FDb(Db), FCall{Session, std::move(User), std::move(Interrupted)} {}
+  ~TOraSessionDb();
+  TOraSessionDb(const TOraSessionDb&) = delete;
+  TOraSessionDb& operator=(const TOraSessionDb&) = delete;
+
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+    return FDb.SessionQuery(FCall, Sql, Binds, WantRowIds);
+  }
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned = nullptr) {
+    return FDb.SessionExecute(FCall, Sql, Binds, Returned);
+  }
+  void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
+  void Commit() { FDb.SessionCommit(FCall.Session); }
+  void Rollback() { FDb.SessionRollback(FCall.Session); }
+  bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }
+  void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
+                const TSqlValue& Value);
+
+private:
+  TOraDatabase& FDb;
+  TOraDatabase::TCall FCall;
 };
 
 // The ORA- error a SQLite failure stands for.

@@ -63,6 +63,9 @@ struct TOraSession::TCursor {
   std::vector<std::string> Previous; // encoded cells of the last row sent
   bool HasLobs = false;
   TBindRow LastBinds;
+  // A REF CURSOR's rows were read when it was opened; its first execute
+  // only fetches them.
+  bool Opened = false;
 };
 
 struct TOraSession::TLob {
@@ -329,6 +332,27 @@ void TOraSession::ServeRequests() {
     } catch (const ETtcNeedMore& E) {
       Needed = E.Needed();
       continue;
+    } catch (const ETnsProtocolError& E) {
+      // A call the server cannot read (a bind type it does not know): the
+      // packets still frame it, so the rest of it is drained and the call
+      // answered with an error; the session goes on.
+      if (!FLoggedOn || (Pending[0] != static_cast<char>(mtFunction) &&
+                         Pending[0] != static_cast<char>(mtPiggyback)))
+        throw;
+      while (ReadMore(100)) {
+        TTnsPacket Rest;
+        while (FParser.Next(Rest)) {
+        }
+      }
+      Pending.clear();
+      Needed = 0;
+      TTtcWriter W;
+      EndCall(W, 0, 3115,
+              "ORA-03115: unsupported network datatype or representation (" +
+                  StringToUtf8(E.Message()) + ")",
+              0);
+      SendPackets(W.Bytes(), 0, nullptr);
+      continue;
     }
     Pending.clear();
     Needed = 0;
@@ -340,10 +364,34 @@ uint32_t TOraSession::CallStatus() const {
   return FDb && FDb->InTransaction() ? CallStatusTransaction : 0;
 }
 
-TOraDatabase& TOraSession::Db() {
+TOraSessionDb& TOraSession::Db() {
   if (!FDb)
-    FDb = std::make_unique<TOraDatabase>(FServer.DatabasePath(), FServer.Script().BaseDir());
+    FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
+                                          StringToUtf8(UpperCase(Utf8ToString(FUser))),
+                                          [this] { return BreakPending(); });
   return *FDb;
+}
+
+bool TOraSession::BreakPending() {
+  if (FShutdown || FParser.Buffered() > 0)
+    return true;
+  pollfd P{FFd, POLLIN, 0};
+  return ::poll(&P, 1, 0) > 0;
+}
+
+void TOraSession::FinishBreak() {
+  TTnsPacket P;
+  for (;;) {
+    if (FParser.Next(P)) {
+      if (P.Type == ptMarker) {
+        BreakExchange();
+        return;
+      }
+      ThrowProtocolError("packet type " + std::to_string(P.Type) + " during a running call");
+    }
+    if (!ReadMore(5000))
+      return; // no break after all (a shutdown): the error stands alone
+  }
 }
 
 void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
@@ -550,6 +598,27 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
   return true;
 }
 
+// True when every value of an expression column is date text in the stored
+// form "YYYY-MM-DD HH:MM:SS[.f]".
+static bool IsDateColumn(const TResultSet& R, size_t Col) {
+  bool Any = false;
+  for (const auto& Row : R.Rows) {
+    const TSqlValue& V = Row[Col];
+    if (V.IsNull())
+      continue;
+    const std::string& T = V.Bytes;
+    if (V.Kind != TSqlValue::vkText || T.size() < 19 || T[4] != '-' || T[7] != '-' ||
+        T[10] != ' ' || T[13] != ':' || T[16] != ':' || (T.size() > 19 && T[19] != '.'))
+      return false;
+    for (size_t I = 0; I < T.size(); ++I)
+      if (I != 4 && I != 7 && I != 10 && I != 13 && I != 16 && I != 19 &&
+          !std::isdigit(static_cast<unsigned char>(T[I])))
+        return false;
+    Any = true;
+  }
+  return Any;
+}
+
 // The describe entry of an expression column, from its values.
 static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
   TDescribeColumn D;
@@ -563,7 +632,15 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
       Kind = V.Kind;
     Longest = std::max(Longest, V.AsText().size());
   }
-  if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal) {
+  if (Kind == TSqlValue::vkText && IsDateColumn(R, Col)) {
+    // Date arithmetic gives the stored date text: still a DATE.
+    bool Fraction = false;
+    for (const auto& Row : R.Rows)
+      Fraction = Fraction || Row[Col].Bytes.size() > 19;
+    D.Type = Fraction ? otTimestamp : otDate;
+    D.Scale = Fraction ? 9 : 0;
+    D.BufferSize = Fraction ? 11 : 7;
+  } else if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal) {
     D.Type = otNumber;
     D.Scale = -127;
     D.BufferSize = 22;
@@ -631,6 +708,9 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
   std::vector<TSqlValue> Values;
   for (size_t I = 0; I < Row.size() && I < Meta.size(); ++I) {
     const TBindValue& B = Row[I];
+    // Only the PL/SQL block that opens a cursor takes one.
+    if (Meta[I].Type == otCursor)
+      ThrowOra(932, "inconsistent datatypes: expected CHAR got REF CURSOR");
     if (B.Null) {
       Values.push_back(TSqlValue::Null());
       continue;
@@ -693,6 +773,11 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   C->Id = Id;
   C->Sql = E.Sql;
   C->Kind = ClassifySql(E.Sql);
+  const std::string Normal = NormalizeSql(E.Sql);
+  if (Normal.empty())
+    ThrowOra(900, "invalid SQL statement");
+  if (Normal == "SELECT" || Normal == "WITH")
+    ThrowOra(936, "missing expression");
   C->Answer = FServer.Script().Find(E.Sql);
   if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase))
     C->Translated = TranslateSql(E.Sql);
@@ -722,6 +807,10 @@ bool TOraSession::SleepInterruptibly(double Seconds) {
 }
 
 void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
+  if (C.Opened) {
+    C.Opened = false;
+    return;
+  }
   C.Columns.clear();
   C.Result = TResultSet();
   C.NextRow = 0;
@@ -754,6 +843,7 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       if (!DescribeDeclared(RC.DeclType, Col.Desc))
         Col.Desc = DescribeValues(C.Result, I);
       Col.Desc.Name = OracleColumnName(RC.Name);
+      Col.Desc.Nullable = !RC.NotNull;
       Col.Table = RC.Table;
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
@@ -764,16 +854,37 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       C.HasLobs = true;
 }
 
-int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts) {
+int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,
+                            std::vector<TBatchError>& Errors, TTtcWriter& W) {
   int64_t Total = 0;
-  Db().BeginIfNeeded();
+  const TTranslatedSql& T = C.Translated;
   const size_t Rows = std::max<size_t>(1, E.BindRows.size());
   for (size_t I = 0; I < Rows; ++I) {
-    const std::vector<TSqlValue> Values =
-        E.BindRows.empty() ? std::vector<TSqlValue>() : ConvertBinds(C.Binds, E.BindRows[I]);
-    const int64_t N = Db().Execute(C.Translated.Text, Values);
-    Counts.push_back(static_cast<uint64_t>(N));
-    Total += N;
+    try {
+      std::vector<TSqlValue> Values;
+      if (!E.BindRows.empty()) {
+        Values = ConvertBinds(C.Binds, E.BindRows[I]);
+        // The RETURNING targets have no placeholder.
+        if (!T.ReturnBinds.empty()) {
+          std::vector<TSqlValue> In;
+          for (size_t K = 0; K < Values.size(); ++K)
+            if (K >= T.ReturnBinds.size() || !T.ReturnBinds[K])
+              In.push_back(std::move(Values[K]));
+          Values = std::move(In);
+        }
+      }
+      TResultSet Returned;
+      const int64_t N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
+      Counts.push_back(static_cast<uint64_t>(N));
+      Total += N;
+      if (T.Returning)
+        WriteReturnedRows(C, Returned, W);
+    } catch (const EOraReply& Err) {
+      if (!(E.Options & ExecBatchErrors) || Err.Number() == 1013)
+        throw;
+      Counts.push_back(0);
+      Errors.push_back({static_cast<uint32_t>(I), static_cast<uint32_t>(Err.Number()), Err.Text()});
+    }
   }
   return Total;
 }
@@ -797,28 +908,105 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 }
 
 // Writes an OUT bind value in the bind's own type, then its length indicator.
-static void WriteOutValue(TTtcWriter& W, const TColumnMeta& M,
-                          const std::optional<std::string>& V) {
-  if (!V) {
+// A bind without a buffer gets no value bytes: the client reads none.
+void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
+                                 const std::string& Table, const std::string& Column,
+                                 int64_t RowId) {
+  if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
+      M.Type != otClob) {
+  } else if (M.Type == otBlob || M.Type == otClob) {
+    if (V.IsNull()) {
+      W.WriteUB4(0);
+    } else {
+      const bool Clob = M.Type == otClob;
+      std::string Data = Clob ? Utf8ToUtf16BE(V.AsText()) : V.Bytes;
+      const uint64_t Length = Data.size() / (Clob ? 2 : 1);
+      const std::string Locator = NewLob(Clob, /*Temp=*/false, std::move(Data), Table, Column,
+                                         Table.empty() || Column.empty() ? 0 : RowId);
+      W.WriteUB4(static_cast<uint32_t>(Locator.size()));
+      W.WriteUB8(Length);
+      W.WriteUB4(LobChunkSize);
+      W.WriteBytesWithLength(Locator);
+    }
+  } else if (V.IsNull()) {
     W.WriteU8(0);
   } else {
     switch (M.Type) {
     case otNumber:
-      W.WriteBytesWithLength(EncodeNumber(TSqlValue::Text(*V)));
+      W.WriteBytesWithLength(EncodeNumber(V));
       break;
     case otDate:
     case otTimestamp:
-      W.WriteBytesWithLength(EncodeDateTime(*V, M.Type == otTimestamp));
+      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), M.Type == otTimestamp));
       break;
     case otTimestampTZ:
-      W.WriteBytesWithLength(EncodeTimestampTZ(*V));
+      W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
       break;
+    case otRaw:
+    case otLongRaw:
+      W.WriteBytesWithLength(V.Bytes.empty() ? V.AsText() : V.Bytes);
+      break;
+    case otBinaryDouble:
+    case otBinaryFloat:
+      ThrowOra(3115, "unsupported network datatype or representation (BINARY_DOUBLE OUT bind)");
     default:
-      W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(*V) : *V);
+      W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText()) : V.AsText());
       break;
     }
   }
   W.WriteSB4(0);
+}
+
+void TOraSession::WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W) {
+  const TTranslatedSql& T = C.Translated;
+  W.WriteU8(mtRowData);
+  size_t Column = 0;
+  for (size_t I = 0; I < C.Binds.size(); ++I) {
+    if (I >= T.ReturnBinds.size() || !T.ReturnBinds[I])
+      continue;
+    const std::string Origin = Column < T.ReturnColumns.size() ? T.ReturnColumns[Column] : "";
+    W.WriteUB4(static_cast<uint32_t>(Returned.Rows.size()));
+    for (const auto& Row : Returned.Rows) {
+      if (Column + 1 >= Row.size())
+        ThrowOra(913, "too many values");
+      WriteBindValue(W, C.Binds[I], Row[Column], T.Table, Origin, Row.back().Int);
+    }
+    ++Column;
+  }
+  if (Column + 1 != Returned.Columns.size())
+    ThrowOra(Column + 1 < Returned.Columns.size() ? 947 : 913,
+             Column + 1 < Returned.Columns.size() ? "not enough values" : "too many values");
+}
+
+void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
+  // The cursor bind comes first; the query's own binds follow it.
+  if (C.Binds.empty() || C.Binds[0].Type != otCursor)
+    ThrowOra(6550, "line 1, column 7: PLS-00382: expression is of wrong type");
+  auto Q = std::make_unique<TCursor>();
+  Q->Id = FNextCursor++;
+  if (FNextCursor == 0x10000)
+    FNextCursor = 1;
+  Q->Sql = RefCursorQuery(C.Sql);
+  Q->Kind = skQuery;
+  Q->Translated = TranslateSql(Q->Sql);
+  Q->Binds.assign(C.Binds.begin() + 1, C.Binds.end());
+  TBindRow Row;
+  if (!E.BindRows.empty() && E.BindRows[0].size() > 1)
+    Row.assign(E.BindRows[0].begin() + 1, E.BindRows[0].end());
+  RunQuery(*Q, Row.empty() ? nullptr : &Row);
+  Q->Opened = true;
+  std::vector<uint8_t> Directions(C.Binds.size(), 32);
+  Directions[0] = 16;
+  WriteIoVector(W, Directions);
+  W.WriteU8(mtRowData);
+  W.WriteU8(1);
+  std::vector<TDescribeColumn> D;
+  for (const TColumn& Col : Q->Columns)
+    D.push_back(Col.Desc);
+  WriteDescribeBody(W, D, FFieldVersion);
+  W.WriteUB2(static_cast<uint16_t>(Q->Id));
+  W.WriteSB4(0);
+  FCursors[Q->Id] = std::move(Q);
 }
 
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
@@ -836,7 +1024,8 @@ void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
       continue;
     for (const auto& O : A->Outs)
       if (O.first == static_cast<int>(I + 1)) {
-        WriteOutValue(W, C.Binds[I], O.second);
+        WriteBindValue(W, C.Binds[I], O.second ? TSqlValue::Text(*O.second) : TSqlValue::Null(), {},
+                       {}, 0);
         break;
       }
   }
@@ -860,6 +1049,11 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Answer && C.Kind == skPlSql)
       for (size_t I = 0; I < C.Binds.size(); ++I)
         B.OutOnly[I] = C.Answer->IsOut(static_cast<int>(I + 1));
+    else if (C.Kind == skPlSql && !C.Binds.empty() && !RefCursorQuery(C.Sql).empty())
+      B.OutOnly[0] = true;
+    // RETURNING targets carry no value in the bind rows.
+    for (size_t I = 0; I < C.Binds.size() && I < C.Translated.ReturnBinds.size(); ++I)
+      B.OutOnly[I] = B.OutOnly[I] || C.Translated.ReturnBinds[I];
   }
   if (E.Options & ExecDefine) {
     C.Defines = E.Defines;
@@ -884,8 +1078,11 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
       if (Parse)
         C.Defines.clear();
+      // A REF CURSOR's first fetch comes as an execute without EXECUTE.
+      const bool Opened = C.Opened;
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
+      C.Opened = false;
       if (Parse)
         WriteDescribeInfo(
             W,
@@ -898,7 +1095,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
             FFieldVersion);
       bool Exhausted = false;
       // Rows of LOB columns go out only after the client has defined them.
-      if (Execute && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
+      if ((Execute || Opened) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
         WriteRows(C, E.RowsToFetch, W);
         Exhausted = C.NextRow >= C.Result.Rows.size();
       }
@@ -909,6 +1106,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     }
     uint64_t RowCount = 0;
     std::vector<uint64_t> Counts;
+    std::vector<TBatchError> BatchErrors;
     if (Execute) {
       switch (C.Kind) {
       case skDml:
@@ -916,10 +1114,14 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
           RowCount = static_cast<uint64_t>(A->RowsAffected);
           Counts.assign(std::max<size_t>(1, E.BindRows.size()), RowCount);
         } else {
-          RowCount = static_cast<uint64_t>(RunDml(C, E, Counts));
+          RowCount = static_cast<uint64_t>(RunDml(C, E, Counts, BatchErrors, W));
         }
         break;
       case skPlSql:
+        if (!A && !RefCursorQuery(C.Sql).empty()) {
+          RunRefCursorBlock(C, E, W);
+          break;
+        }
         if (!A)
           ThrowOra(6550, "line 1, column 1: PLS-00201: the test server's script has no answer "
                          "for this block");
@@ -937,10 +1139,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       case skSession:
         break;
       default: // DDL commits what came before it
-        if (!Scripted) {
-          Db().Commit();
-          Db().Execute(C.Translated.Text, {});
-        }
+        if (!Scripted)
+          Db().ExecuteDdl(C.Translated.Text);
         break;
       }
       if (E.Commit)
@@ -949,9 +1149,22 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Kind == skDml && (E.ExecFlags & ExecFlagDmlRowCounts))
       WriteExecuteParameter(W, 0, {}, &Counts);
     WriteExtras(A, W);
+    if (!BatchErrors.empty()) {
+      TErrorInfo Info;
+      Info.CallStatus = CallStatus();
+      Info.CursorId = C.Id;
+      Info.ErrorNumber = 24381;
+      Info.Message = "ORA-24381: error(s) in array DML";
+      Info.RowCount = RowCount;
+      Info.BatchErrors = std::move(BatchErrors);
+      WriteError(W, Info, FFieldVersion);
+      return true;
+    }
     EndCall(W, C.Id, 0, {}, RowCount);
     return true;
   } catch (const EOraReply& Err) {
+    if (Err.Number() == 1013)
+      FinishBreak();
     W.Bytes().clear();
     WriteExtras(A, W);
     EndCall(W, C.Id, static_cast<uint32_t>(Err.Number()), Err.Text(), 0);

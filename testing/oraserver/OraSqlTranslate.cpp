@@ -73,6 +73,14 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       }
       Tokens.push_back(
           {C == '\'' ? tkString : tkName, std::string(Sql.substr(Start, P - Start)), {}});
+    } else if (C == ':' && P + 1 < Sql.size() && Sql[P + 1] == '"') {
+      // A quoted bind name keeps its case: :"name".
+      const size_t End = Sql.find('"', P + 2);
+      if (End == std::string_view::npos)
+        ThrowOra(1740, "missing double quote in identifier");
+      P = End + 1;
+      std::string T(Sql.substr(Start, P - Start));
+      Tokens.push_back({tkBind, T, T});
     } else if (C == ':' && P + 1 < Sql.size() && IsWordChar(Sql[P + 1])) {
       ++P;
       while (P < Sql.size() && IsWordChar(Sql[P]))
@@ -82,8 +90,15 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
     } else if (std::isdigit(static_cast<unsigned char>(C)) ||
                (C == '.' && P + 1 < Sql.size() &&
                 std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
-      while (P < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '.'))
+      while (P < Sql.size() &&
+             (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '.')) {
+        // The sign of an exponent belongs to the number: 1E+30.
+        if ((Sql[P] == 'E' || Sql[P] == 'e') && P + 2 < Sql.size() &&
+            (Sql[P + 1] == '+' || Sql[P + 1] == '-') &&
+            std::isdigit(static_cast<unsigned char>(Sql[P + 2])))
+          ++P;
         ++P;
+      }
       Tokens.push_back({tkNumber, std::string(Sql.substr(Start, P - Start)), {}});
     } else if (IsWordChar(C)) {
       while (P < Sql.size() && IsWordChar(Sql[P]))
@@ -231,15 +246,563 @@ static std::string DateLiteral(const std::string& Quoted) {
   return "'" + NormalizeDateTime(Inner) + "'";
 }
 
+// ---------------------------------------------------------------------------
+// Operator rewrites on the translated text. SQLite's || gives NULL for a NULL
+// operand, its / divides integers as integers and gives NULL for a zero
+// divisor, and its + and - know no dates; Oracle's do otherwise, so these
+// operators become functions of the test server (see OraDatabase.cpp) where
+// their operands are primaries: a literal, a bind, a (qualified) name, a
+// function call or a parenthesised expression. Where an operand is anything
+// else (an operator of other precedence beside it) the operator stays as it is.
+
+static bool IsSolid(const TToken& T) {
+  return T.Kind != tkBlank && !T.Text.empty();
+}
+
+static size_t NextReal(const std::vector<TToken>& Tokens, size_t I) {
+  while (I < Tokens.size() && !IsSolid(Tokens[I]))
+    ++I;
+  return I;
+}
+
+static size_t PrevReal(const std::vector<TToken>& Tokens, size_t I) {
+  while (I > 0)
+    if (IsSolid(Tokens[--I]))
+      return I;
+  return Tokens.size();
+}
+
+static bool IsKeyword(const std::string& Upper) {
+  static const char* const Words[] = {
+      "SELECT", "FROM",   "WHERE",     "AND",       "OR",     "NOT",   "END",      "THEN",
+      "ELSE",   "WHEN",   "CASE",      "AS",        "ON",     "BY",    "IN",       "IS",
+      "LIKE",   "ESCAPE", "BETWEEN",   "VALUES",    "SET",    "INTO",  "DISTINCT", "ALL",
+      "UNION",  "EXCEPT", "INTERSECT", "RETURNING", "HAVING", "GROUP", "ORDER",    "WITH",
+      "ASC",    "DESC",   "NULLS",     "EXISTS",    "PRIOR",  "USING", "JOIN",     "LIMIT"};
+  for (const char* W : Words)
+    if (Upper == W)
+      return true;
+  return false;
+}
+
+static bool IsPunctAt(const std::vector<TToken>& Tokens, size_t I, const char* Text) {
+  return I < Tokens.size() && Tokens[I].Kind == tkPunct && Tokens[I].Text == Text;
+}
+
+// The token after the primary that starts at I (a solid token), or npos.
+static size_t PrimaryEnd(const std::vector<TToken>& Tokens, size_t I) {
+  if (I >= Tokens.size())
+    return std::string::npos;
+  const TToken& T = Tokens[I];
+  if (T.Kind == tkPunct && T.Text == "(") {
+    int Depth = 0;
+    for (size_t K = I; K < Tokens.size(); ++K) {
+      if (IsPunctAt(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunctAt(Tokens, K, ")") && --Depth == 0)
+        return K + 1;
+    }
+    return std::string::npos;
+  }
+  if (T.Kind == tkString || T.Kind == tkNumber || T.Kind == tkBind ||
+      (T.Kind == tkPunct && T.Text == "?"))
+    return I + 1;
+  if (T.Kind == tkWord && T.Upper == "X") {
+    const size_t N = I + 1;
+    if (N < Tokens.size() && Tokens[N].Kind == tkString)
+      return N + 1;
+  }
+  if (T.Kind == tkName || (T.Kind == tkWord && !IsKeyword(T.Upper))) {
+    size_t End = I + 1;
+    size_t N = NextReal(Tokens, End);
+    while (IsPunctAt(Tokens, N, ".")) {
+      const size_t M = NextReal(Tokens, N + 1);
+      if (M >= Tokens.size() || (Tokens[M].Kind != tkWord && Tokens[M].Kind != tkName))
+        return std::string::npos;
+      End = M + 1;
+      N = NextReal(Tokens, End);
+    }
+    if (IsPunctAt(Tokens, N, "("))
+      return PrimaryEnd(Tokens, N);
+    return End;
+  }
+  return std::string::npos;
+}
+
+// The first token of the primary that ends with token I (a solid token), or npos.
+static size_t PrimaryStart(const std::vector<TToken>& Tokens, size_t I) {
+  if (I >= Tokens.size())
+    return std::string::npos;
+  const TToken& T = Tokens[I];
+  size_t Start = I;
+  if (T.Kind == tkPunct && T.Text == ")") {
+    int Depth = 0;
+    size_t K = I + 1;
+    while (K-- > 0) {
+      if (IsPunctAt(Tokens, K, ")"))
+        ++Depth;
+      else if (IsPunctAt(Tokens, K, "(") && --Depth == 0)
+        break;
+    }
+    if (K >= Tokens.size())
+      return std::string::npos;
+    Start = K;
+    const size_t P = PrevReal(Tokens, K);
+    if (P < Tokens.size() &&
+        (Tokens[P].Kind == tkName || (Tokens[P].Kind == tkWord && !IsKeyword(Tokens[P].Upper))))
+      Start = P; // a function call
+    else
+      return Start;
+  } else if (T.Kind == tkString) {
+    if (I > 0 && Tokens[I - 1].Kind == tkWord && Tokens[I - 1].Upper == "X")
+      return I - 1;
+    return I;
+  } else if (T.Kind == tkNumber || T.Kind == tkBind || (T.Kind == tkPunct && T.Text == "?")) {
+    return I;
+  } else if (!(T.Kind == tkName || (T.Kind == tkWord && !IsKeyword(T.Upper)))) {
+    return std::string::npos;
+  }
+  for (;;) {
+    const size_t Dot = PrevReal(Tokens, Start);
+    if (!IsPunctAt(Tokens, Dot, "."))
+      return Start;
+    const size_t Q = PrevReal(Tokens, Dot);
+    if (Q >= Tokens.size() || (Tokens[Q].Kind != tkWord && Tokens[Q].Kind != tkName))
+      return std::string::npos;
+    Start = Q;
+  }
+}
+
+static std::string JoinTokens(const std::vector<TToken>& Tokens, size_t From, size_t To) {
+  std::string S;
+  for (size_t K = From; K < To && K < Tokens.size(); ++K)
+    S += Tokens[K].Text;
+  return S;
+}
+
+static bool IsArithmetic(const std::vector<TToken>& Tokens, size_t I) {
+  return I < Tokens.size() && Tokens[I].Kind == tkPunct &&
+         (Tokens[I].Text == "*" || Tokens[I].Text == "/" || Tokens[I].Text == "+" ||
+          Tokens[I].Text == "-" || Tokens[I].Text == "||");
+}
+
+// The function an operator becomes, and whether it binds tighter than + and -.
+static const char* OperatorFunction(const std::string& Op) {
+  if (Op == "||")
+    return "oraconcat";
+  if (Op == "/")
+    return "oradiv";
+  if (Op == "+")
+    return "oraadd";
+  if (Op == "-")
+    return "orasub";
+  return nullptr;
+}
+
+static bool IsTight(const std::vector<TToken>& Tokens, size_t I) {
+  return IsPunctAt(Tokens, I, "*") || IsPunctAt(Tokens, I, "/");
+}
+
+// Replaces the leftmost operator whose operands are primaries by its
+// function; false when there is none left to rewrite. Operators are left
+// associative, so a rewrite needs no operator on its left (one there is
+// either rewritten before or keeps its operand) and none that binds tighter
+// on its right.
+static bool RewriteOneOperator(std::string& Sql) {
+  std::vector<TToken> Tokens = Tokenize(Sql);
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (Tokens[I].Kind != tkPunct)
+      continue;
+    const char* Function = OperatorFunction(Tokens[I].Text);
+    if (!Function)
+      continue;
+    const size_t L = PrevReal(Tokens, I);
+    const size_t R = NextReal(Tokens, I + 1);
+    const size_t LStart = PrimaryStart(Tokens, L);
+    const size_t REnd = PrimaryEnd(Tokens, R);
+    if (LStart == std::string::npos || REnd == std::string::npos)
+      continue;
+    const size_t Before = PrevReal(Tokens, LStart);
+    if (Tokens[I].Text == "/" ? IsTight(Tokens, Before) : IsArithmetic(Tokens, Before))
+      continue;
+    const size_t After = NextReal(Tokens, REnd);
+    if (IsTight(Tokens, After) && Tokens[I].Text != "/")
+      continue;
+    Sql = JoinTokens(Tokens, 0, LStart) + Function + "(" + JoinTokens(Tokens, LStart, L + 1) +
+          ", " + JoinTokens(Tokens, R, REnd) + ")" + JoinTokens(Tokens, REnd, Tokens.size());
+    return true;
+  }
+  return false;
+}
+
+static void RewriteOperators(std::string& Sql) {
+  // Bounded: each rewrite removes one operator.
+  for (int N = 0; N < 4096 && RewriteOneOperator(Sql); ++N) {
+  }
+}
+
+// NULLs sort last ascending and first descending in Oracle, the other way
+// round in SQLite: each ORDER BY item without NULLS FIRST/LAST gets Oracle's.
+static std::string OracleNullOrdering(const std::string& Sql) {
+  const std::vector<TToken> Tokens = Tokenize(Sql);
+  std::string Out;
+  // Per open ORDER BY: its paren depth.
+  std::vector<int> Open;
+  int Depth = 0;
+  bool ItemHasNulls = false;
+  bool ItemDesc = false;
+  bool Changed = false;
+  auto EndItem = [&] {
+    Changed = Changed || !ItemHasNulls;
+    if (!ItemHasNulls)
+      Out += ItemDesc ? " NULLS FIRST" : " NULLS LAST";
+    ItemHasNulls = ItemDesc = false;
+  };
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const TToken& T = Tokens[I];
+    const bool InOrder = !Open.empty() && Open.back() == Depth;
+    if (InOrder) {
+      const bool Ends =
+          (T.Kind == tkPunct && (T.Text == ")" || T.Text == ";")) ||
+          (T.Kind == tkWord && (T.Upper == "LIMIT" || T.Upper == "OFFSET" || T.Upper == "FETCH" ||
+                                T.Upper == "FOR" || T.Upper == "UNION" || T.Upper == "EXCEPT" ||
+                                T.Upper == "INTERSECT" || T.Upper == "ROWS" || T.Upper == "RANGE"));
+      if (Ends) {
+        EndItem();
+        Open.pop_back();
+      } else if (T.Kind == tkPunct && T.Text == ",") {
+        EndItem();
+      } else if (T.Kind == tkWord && T.Upper == "NULLS") {
+        ItemHasNulls = true;
+      } else if (T.Kind == tkWord && T.Upper == "DESC") {
+        ItemDesc = true;
+      }
+    }
+    if (T.Kind == tkPunct && T.Text == "(")
+      ++Depth;
+    else if (T.Kind == tkPunct && T.Text == ")") {
+      --Depth;
+      while (!Open.empty() && Open.back() > Depth)
+        Open.pop_back();
+    }
+    if (T.Kind == tkWord && T.Upper == "BY" && I > 0) {
+      const size_t P = PrevSolid(Tokens, I);
+      if (IsWord(Tokens, P, "ORDER")) {
+        Out += T.Text;
+        Open.push_back(Depth);
+        ItemHasNulls = ItemDesc = false;
+        continue;
+      }
+    }
+    Out += T.Text;
+  }
+  if (!Open.empty() && Open.back() == Depth)
+    EndItem();
+  return Changed ? Out : Sql;
+}
+
+// Physical attributes Oracle takes after a table's or index's columns; SQLite
+// knows none of them. The number of argument tokens each takes (-1: a
+// parenthesised group, -2: an optional number).
+struct TStorageWord {
+  const char* Word;
+  int Args;
+};
+static const TStorageWord StorageWords[] = {
+    {"TABLESPACE", 1},      {"PCTFREE", 1},           {"PCTUSED", 1},    {"INITRANS", 1},
+    {"MAXTRANS", 1},        {"STORAGE", -1},          {"LOGGING", 0},    {"NOLOGGING", 0},
+    {"COMPRESS", -2},       {"NOCOMPRESS", 0},        {"CACHE", 0},      {"NOCACHE", 0},
+    {"PARALLEL", -2},       {"NOPARALLEL", 0},        {"MONITORING", 0}, {"NOMONITORING", 0},
+    {"ROWDEPENDENCIES", 0}, {"NOROWDEPENDENCIES", 0},
+};
+
+// Clears the storage clauses at depth 0 of a CREATE TABLE or CREATE INDEX
+// (before AS of a CREATE TABLE ... AS SELECT).
+static void DropStorageClauses(std::vector<TToken>& Tokens) {
+  int Depth = 0;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    TToken& T = Tokens[I];
+    if (T.Kind == tkPunct && T.Text == "(")
+      ++Depth;
+    else if (T.Kind == tkPunct && T.Text == ")")
+      --Depth;
+    if (Depth != 0 || T.Kind != tkWord)
+      continue;
+    if (T.Upper == "AS")
+      return;
+    if (T.Upper == "SEGMENT" && IsWord(Tokens, NextSolid(Tokens, I + 1), "CREATION")) {
+      const size_t C = NextSolid(Tokens, I + 1);
+      const size_t K = NextSolid(Tokens, C + 1);
+      T.Text.clear();
+      Tokens[C].Text.clear();
+      if (K < Tokens.size())
+        Tokens[K].Text.clear();
+      continue;
+    }
+    for (const TStorageWord& W : StorageWords) {
+      if (T.Upper != W.Word)
+        continue;
+      T.Text.clear();
+      size_t N = NextSolid(Tokens, I + 1);
+      if (W.Args == 1 && N < Tokens.size()) {
+        Tokens[N].Text.clear();
+      } else if (W.Args == -2 && N < Tokens.size() && Tokens[N].Kind == tkNumber) {
+        Tokens[N].Text.clear();
+      } else if (W.Args == -1 && IsPunct(Tokens, N, "(")) {
+        int D = 0;
+        for (; N < Tokens.size(); ++N) {
+          if (IsPunct(Tokens, N, "("))
+            ++D;
+          else if (IsPunct(Tokens, N, ")"))
+            --D;
+          Tokens[N].Text.clear();
+          if (D == 0)
+            break;
+        }
+        I = N;
+      }
+      break;
+    }
+  }
+}
+
+std::string RefCursorQuery(std::string_view Sql) {
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Sql);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  size_t I = NextSolid(Tokens, 0);
+  if (!IsWord(Tokens, I, "BEGIN"))
+    return {};
+  I = NextSolid(Tokens, I + 1);
+  if (!IsWord(Tokens, I, "OPEN"))
+    return {};
+  I = NextSolid(Tokens, I + 1);
+  if (I >= Tokens.size() || Tokens[I].Kind != tkBind)
+    return {};
+  I = NextSolid(Tokens, I + 1);
+  if (!IsWord(Tokens, I, "FOR"))
+    return {};
+  // The query runs to the last ";" before the final END.
+  size_t End = Tokens.size();
+  while (End > 0 && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
+    --End;
+  if (End == 0 || !IsWord(Tokens, End - 1, "END"))
+    return {};
+  size_t Semi = PrevSolid(Tokens, End - 1);
+  if (!IsPunct(Tokens, Semi, ";"))
+    return {};
+  std::string Query;
+  for (size_t K = I + 1; K < Semi; ++K)
+    Query += Tokens[K].Text;
+  return Query;
+}
+
+std::vector<bool> ReturnBindMask(std::string_view Sql) {
+  try {
+    const std::vector<TToken> Tokens = Tokenize(Sql);
+    std::vector<bool> Mask;
+    bool Into = false, Returning = false;
+    int Depth = 0;
+    for (const TToken& T : Tokens) {
+      if (T.Kind == tkPunct && T.Text == "(")
+        ++Depth;
+      else if (T.Kind == tkPunct && T.Text == ")")
+        --Depth;
+      else if (Depth == 0 && T.Kind == tkWord && (T.Upper == "RETURNING" || T.Upper == "RETURN"))
+        Returning = true;
+      else if (Depth == 0 && Returning && T.Kind == tkWord && T.Upper == "INTO")
+        Into = true;
+      else if (T.Kind == tkBind)
+        Mask.push_back(Into);
+    }
+    return Into ? Mask : std::vector<bool>();
+  } catch (const EOraReply&) {
+    return {};
+  }
+}
+
+// Oracle checks a value against its column's type where SQLite stores
+// anything: each column of a CREATE TABLE gets a CHECK that calls the test
+// server's oracheck() (see OraDatabase.cpp), which raises Oracle's error for
+// text that is no number or date, a number beyond the precision or a text
+// beyond the length. Returns the triggers that round NUMBER(p,s) values to
+// their scale, as Oracle stores them.
+// The CHECK clauses go into Appends: text to add after a token once the
+// translation is done (the token's own text still matters until then).
+static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
+                                   std::vector<std::pair<size_t, std::string>>& Appends) {
+  size_t I = NextSolid(Tokens, First + 1);
+  if (!IsWord(Tokens, I, "TABLE"))
+    return {};
+  const size_t NameAt = NextSolid(Tokens, I + 1);
+  if (NameAt >= Tokens.size())
+    return {};
+  auto Unquote = [](const TToken& T) {
+    return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
+  };
+  const std::string Table = Unquote(Tokens[NameAt]);
+  I = NextSolid(Tokens, NameAt + 1);
+  if (!IsPunct(Tokens, I, "("))
+    return {};
+  std::string Triggers;
+  size_t Column = NextSolid(Tokens, I + 1);
+  while (Column < Tokens.size()) {
+    const TToken& C = Tokens[Column];
+    size_t K = Column;
+    const bool Definition =
+        (C.Kind == tkName || C.Kind == tkWord) &&
+        !(C.Kind == tkWord && (C.Upper == "CONSTRAINT" || C.Upper == "PRIMARY" ||
+                               C.Upper == "UNIQUE" || C.Upper == "CHECK" || C.Upper == "FOREIGN"));
+    if (Definition) {
+      const size_t TypeAt = NextSolid(Tokens, Column + 1);
+      std::string Type = TypeAt < Tokens.size() ? Tokens[TypeAt].Upper : "";
+      size_t Last = TypeAt; // the type's last token
+      long Args[2] = {-1, -1};
+      bool Chars = Type == "NCHAR" || Type == "NVARCHAR2";
+      size_t N = NextSolid(Tokens, TypeAt + 1);
+      if (Type == "DOUBLE" && IsWord(Tokens, N, "PRECISION")) {
+        Last = N;
+        N = NextSolid(Tokens, N + 1);
+      }
+      if (IsPunct(Tokens, N, "(")) {
+        int A = 0;
+        size_t P = N + 1;
+        for (; P < Tokens.size() && !IsPunct(Tokens, P, ")"); ++P) {
+          if (Tokens[P].Kind == tkNumber && A < 2)
+            Args[A++] = std::strtol(Tokens[P].Text.c_str(), nullptr, 10);
+          else if (IsWord(Tokens, P, "CHAR"))
+            Chars = true;
+        }
+        Last = P;
+      }
+      const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
+      const std::string Label = "'" + Table + "', '" + Unquote(C) + "'";
+      std::string Check;
+      if (Type == "NUMBER" || Type == "NUMERIC" || Type == "DECIMAL" || Type == "INTEGER" ||
+          Type == "INT" || Type == "SMALLINT" || Type == "FLOAT") {
+        long P = Args[0], S = Args[1] < 0 ? 0 : Args[1];
+        if (Type == "INTEGER" || Type == "INT" || Type == "SMALLINT")
+          P = 38, S = 0;
+        if (Type == "FLOAT")
+          P = -1;
+        Check = "oracheck(" + Name + ", 'N', " + std::to_string(P) + ", " + std::to_string(S) +
+                ", " + Label + ")";
+        if (P > 0) {
+          const std::string Round = "round(NEW." + Name + ", " + std::to_string(S) + ")";
+          for (const char* Event : {"INSERT", "UPDATE"})
+            Triggers += "; CREATE TRIGGER \"oraserver_" + Table + "_" + Unquote(C) + "_" + Event +
+                        "\" AFTER " + Event + " ON \"" + Table + "\" FOR EACH ROW WHEN NEW." +
+                        Name + " IS NOT NULL AND NEW." + Name + " <> " + Round +
+                        " BEGIN UPDATE \"" + Table + "\" SET " + Name + " = " + Round +
+                        " WHERE _rowid_ = NEW._rowid_; END";
+        }
+      } else if ((Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" ||
+                  Type == "CHAR" || Type == "NCHAR" || Type == "RAW") &&
+                 Args[0] > 0) {
+        Check = "oracheck(" + Name + ", '" +
+                (Type == "RAW" ? "R"
+                 : Chars       ? "C"
+                               : "B") +
+                "', " + std::to_string(Args[0]) + ", 0, " + Label + ")";
+      } else if (Type == "DATE" || Type == "TIMESTAMP") {
+        Check = "oracheck(" + Name + ", 'D', 0, 0, " + Label + ")";
+      }
+      if (!Check.empty() && Last < Tokens.size())
+        Appends.push_back({Last, " CHECK (" + Check + ")"});
+    }
+    // The next column: after the next comma at depth 1.
+    int Depth = 0;
+    for (; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")")) {
+        if (--Depth < 0)
+          return Triggers;
+      } else if (Depth == 0 && IsPunct(Tokens, K, ","))
+        break;
+    }
+    Column = NextSolid(Tokens, K + 1);
+  }
+  return Triggers;
+}
+
 TTranslatedSql TranslateSql(std::string_view Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
   TTranslatedSql R;
   const size_t First = NextSolid(Tokens, 0);
   const bool Definition = IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "ALTER");
   std::vector<size_t> Collated; // tokens that end a CHAR type; rewritten last
+  std::string Triggers;
+  std::vector<std::pair<size_t, std::string>> Appends;
+  if (Definition) {
+    DropStorageClauses(Tokens);
+    if (IsWord(Tokens, First, "CREATE"))
+      Triggers = AddColumnChecks(Tokens, First, Appends);
+  }
+  const bool Dml = IsWord(Tokens, First, "INSERT") || IsWord(Tokens, First, "UPDATE") ||
+                   IsWord(Tokens, First, "DELETE");
+  const bool Query = IsWord(Tokens, First, "SELECT") || IsWord(Tokens, First, "WITH");
+  if (Dml) {
+    // The table the statement changes: INSERT INTO t, UPDATE t, DELETE [FROM] t.
+    size_t N = NextSolid(Tokens, First + 1);
+    if (IsWord(Tokens, N, "INTO") || IsWord(Tokens, N, "FROM"))
+      N = NextSolid(Tokens, N + 1);
+    if (N < Tokens.size() && (Tokens[N].Kind == tkWord || Tokens[N].Kind == tkName))
+      R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
+                                         : Tokens[N].Text;
+  }
   int Depth = 0;
+  size_t ReturningAt = Tokens.size(); // the RETURNING keyword of DML
   for (size_t I = 0; I < Tokens.size(); ++I) {
     TToken& T = Tokens[I];
+    if (Dml && Depth == 0 && T.Kind == tkWord && (T.Upper == "RETURNING" || T.Upper == "RETURN")) {
+      T.Text = "RETURNING";
+      ReturningAt = I;
+      continue;
+    }
+    if (ReturningAt < I && Depth == 0 && T.Kind == tkWord && T.Upper == "INTO") {
+      // RETURNING a, b INTO :x, :y: SQLite returns the rows; the server sends
+      // them to the INTO binds. The rowid comes last, for LOB write-back.
+      std::string Item;
+      int D = 0;
+      for (size_t K = ReturningAt + 1; K < I; ++K) {
+        const TToken& X = Tokens[K];
+        if (X.Kind == tkPunct && X.Text == "(")
+          ++D;
+        else if (X.Kind == tkPunct && X.Text == ")")
+          --D;
+        if (D == 0 && X.Kind == tkPunct && X.Text == ",") {
+          R.ReturnColumns.push_back(Item);
+          Item.clear();
+        } else if (X.Kind == tkWord) {
+          Item = Item.empty() ? X.Text : std::string("\x01");
+        } else if (X.Kind == tkName) {
+          Item = Item.empty() ? X.Text.substr(1, X.Text.size() - 2) : std::string("\x01");
+        } else if (X.Kind != tkBlank) {
+          Item = "\x01";
+        }
+      }
+      R.ReturnColumns.push_back(Item);
+      for (std::string& C : R.ReturnColumns)
+        if (C == "\x01")
+          C.clear(); // an expression, not a column
+      R.Returning = true;
+      T.Text = ", _rowid_";
+      for (size_t K = I + 1; K < Tokens.size(); ++K) {
+        if (Tokens[K].Kind == tkBind)
+          R.ReturnBinds.push_back(true);
+        if (!(Tokens[K].Kind == tkPunct && Tokens[K].Text == ";"))
+          Tokens[K].Text.clear();
+      }
+      break;
+    }
+    if (T.Kind == tkString && T.Text == "''" && (I == 0 || Tokens[I - 1].Kind != tkWord)) {
+      T.Text = "NULL"; // Oracle's empty string is NULL
+      continue;
+    }
     if (T.Kind == tkPunct) {
       if (T.Text == "(")
         ++Depth;
@@ -250,6 +813,7 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     if (T.Kind == tkBind) {
       T.Text = "?";
       ++R.BindCount;
+      R.ReturnBinds.push_back(false);
       continue;
     }
     if (T.Kind == tkNumber) {
@@ -309,6 +873,8 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       Tokens[N].Text = "FROM";
     }
   }
+  for (const auto& [I, Text] : Appends)
+    Tokens[I].Text += Text;
   for (size_t I : Collated)
     Tokens[I].Text += " COLLATE RTRIM";
   for (const TToken& T : Tokens)
@@ -316,6 +882,13 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
   while (!R.Text.empty() &&
          (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();
+  R.Text += Triggers;
+  if (!R.Returning)
+    R.ReturnBinds.clear();
+  if (Query || Dml) {
+    RewriteOperators(R.Text);
+    R.Text = OracleNullOrdering(R.Text);
+  }
   return R;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace renovo::oraserver {
 
@@ -30,7 +31,26 @@ std::string NormalizeSql(std::string_view Sql);
 struct TTranslatedSql {
   std::string Text;  // for SQLite
   int BindCount = 0; // bind placeholders, each one position as Oracle counts them
+  // DML: the table it changes (as written, unquoted).
+  std::string Table;
+  // DML with RETURNING ... INTO: true; SQLite's RETURNING list then ends with
+  // the rowid.
+  bool Returning = false;
+  // Per returned expression: the column of Table it names, empty for other
+  // expressions.
+  std::vector<std::string> ReturnColumns;
+  // Per bind (in order of occurrence): true for a target of RETURNING ...
+  // INTO, which has no placeholder in Text. Empty without RETURNING.
+  std::vector<bool> ReturnBinds;
 };
+
+// The query of a block "BEGIN OPEN :c FOR <query>; END;" (the one PL/SQL the
+// server runs itself, for REF CURSOR binds); empty for other text.
+std::string RefCursorQuery(std::string_view Sql);
+
+// The ReturnBinds of TranslateSql, for a parser that needs only those; empty
+// for statements without RETURNING ... INTO or that cannot be translated.
+std::vector<bool> ReturnBindMask(std::string_view Sql);
 
 // Rewrites Oracle SQL for SQLite. Every ":name" or ":1" becomes "?" (Oracle
 // binds SQL by position of occurrence); "FROM DUAL" is dropped; DATE '...'

@@ -450,3 +450,231 @@ test('refuses every connect when told to', async () => {
   const refusing = await startServer(['--refuse', '12516']);
   await assert.rejects(connect(refusing), /12516/);
 });
+
+const outNumber = { dir: oracledb.BIND_OUT, type: oracledb.NUMBER };
+const outString = { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 40 };
+
+test('returns RETURNING ... INTO values of one row, many rows and executeMany', async () => {
+  await withConnection(main, async (conn) => {
+    const one = await conn.execute(
+      'INSERT INTO people (id, name) VALUES (:1, :2) RETURNING id, name INTO :3, :4',
+      [100, 'Ann', outNumber, outString]);
+    assert.deepStrictEqual(one.outBinds, [[100], ['Ann']]);
+    await conn.execute("INSERT INTO people (id, name) VALUES (101, 'Bob')");
+    const upd = await conn.execute(
+      'UPDATE people SET name = name || :s WHERE id >= 100 RETURNING id, name INTO :ids, :names',
+      { s: '!', ids: outNumber, names: outString });
+    assert.deepStrictEqual(upd.outBinds, { ids: [100, 101], names: ['Ann!', 'Bob!'] });
+    const none = await conn.execute('DELETE FROM people WHERE id = 999 RETURNING id INTO :i',
+      { i: outNumber });
+    assert.deepStrictEqual(none.outBinds, { i: [] });
+    const many = await conn.executeMany(
+      'INSERT INTO people (id, name) VALUES (:1, :2) RETURNING id, name INTO :3, :4',
+      [[201, 'a'], [202, 'b']], { bindDefs: [{ type: oracledb.NUMBER },
+        { type: oracledb.STRING, maxSize: 10 }, outNumber, outString] });
+    assert.deepStrictEqual(many.outBinds, [[[201], ['a']], [[202], ['b']]]);
+    const del = await conn.execute('DELETE FROM people WHERE id >= 100 RETURNING id INTO :i',
+      { i: outNumber });
+    assert.deepStrictEqual(del.outBinds.i.sort(), [100, 101, 201, 202]);
+    await conn.rollback();
+  });
+});
+
+test('writes a BLOB through the locator of INSERT ... EMPTY_BLOB() RETURNING', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute('INSERT INTO docs VALUES (:i, EMPTY_BLOB()) RETURNING body INTO :lob',
+      { i: 1, lob: { dir: oracledb.BIND_OUT, type: oracledb.BLOB } });
+    const lob = r.outBinds.lob[0];
+    assert.strictEqual(lob.length, 0);
+    await new Promise((resolve, reject) =>
+      lob.write(quillon.subarray(0, 10000), (e) => (e ? reject(e) : resolve())));
+    const back = await conn.execute('SELECT body FROM docs WHERE id = 1', [],
+      { fetchInfo: { BODY: { type: oracledb.BUFFER } } });
+    assert.ok(quillon.subarray(0, 10000).equals(back.rows[0][0]));
+    await conn.rollback();
+  });
+});
+
+test('opens a REF CURSOR output bind and fetches from it', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute(
+      'BEGIN OPEN :rc FOR SELECT id, name FROM kinds WHERE id < :m ORDER BY id; END;',
+      { rc: { dir: oracledb.BIND_OUT, type: oracledb.CURSOR }, m: 3 });
+    const rs = r.outBinds.rc;
+    assert.deepStrictEqual(rs.metaData.map((m) => m.name), ['ID', 'NAME']);
+    assert.deepStrictEqual(await rs.getRows(), [[1, 'alpha'], [2, 'alpha']]);
+    await rs.close();
+  });
+});
+
+test('reports the failing rows of executeMany in batchErrors and runs the others', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.executeMany('INSERT INTO people (id, name) VALUES (:1, :2)',
+      [[301, 'a'], [301, 'b'], [302, 'c'], [303, 'd'.repeat(41)]],
+      { batchErrors: true, dmlRowCounts: true });
+    assert.strictEqual(r.rowsAffected, 2);
+    assert.deepStrictEqual(r.dmlRowCounts, [1, 0, 1, 0]);
+    assert.deepStrictEqual(r.batchErrors.map((e) => [e.offset, e.message.slice(0, 9)]),
+      [[1, 'ORA-00001'], [3, 'ORA-12899']]);
+    // Without batchErrors the first bad row ends the call.
+    await assert.rejects(conn.executeMany('INSERT INTO people (id, name) VALUES (:1, :2)',
+      [[304, 'e'], [301, 'f']]), { errorNum: 1 });
+    await conn.rollback();
+  });
+});
+
+test('answers every kind of call it cannot serve with an ORA error and stays usable', async () => {
+  await withConnection(main, async (conn) => {
+    const calls = [
+      // An IN bind of a type the server does not read (INTERVAL DAY TO SECOND).
+      () => conn.execute('SELECT :1 FROM dual', [{ val: new oracledb.IntervalDS({ days: 1 }), type: oracledb.DB_TYPE_INTERVAL_DS }]),
+      // PL/SQL the server has no answer for.
+      () => conn.execute('BEGIN NULL; END;'),
+      // A REF CURSOR bound into SQL.
+      () => conn.execute('SELECT :1 FROM dual', [{ dir: oracledb.BIND_OUT, type: oracledb.CURSOR }]),
+      // RETURNING with more expressions than targets.
+      () => conn.execute('INSERT INTO people (id) VALUES (7) RETURNING id, name INTO :1', [outNumber]),
+    ];
+    for (const call of calls) {
+      await assert.rejects(call(), (e) => /^(ORA|NJS)-/.test(e.message), String(call));
+      assert.deepStrictEqual((await conn.execute('SELECT 1 FROM dual')).rows, [[1]]);
+    }
+    await conn.rollback();
+  });
+});
+
+test('breaks a long-running SQLite statement at once with ORA-01013', async () => {
+  await withConnection(main, async (conn) => {
+    const started = Date.now();
+    const running = conn.execute('WITH r (n) AS (SELECT 1 FROM dual UNION ALL ' +
+      'SELECT n + 1 FROM r WHERE n < 1000000000) SELECT count(*) FROM r');
+    setTimeout(() => conn.break(), 300);
+    await assert.rejects(running, { errorNum: 1013 });
+    assert.ok(Date.now() - started < 5000, `answered after ${Date.now() - started} ms`);
+    assert.deepStrictEqual((await conn.execute('SELECT name FROM kinds WHERE id = 1')).rows,
+      [['alpha']]);
+  });
+});
+
+test('lets sessions change different rows and makes a real row conflict wait', async () => {
+  const [a, b, c] = await Promise.all([connect(main), connect(main), connect(main)]);
+  const ids = async (conn) =>
+    (await conn.execute('SELECT id, name FROM people WHERE id >= 500 ORDER BY id')).rows;
+  try {
+    await a.execute("INSERT INTO people (id, name) VALUES (500, 'a')");
+    await b.execute("INSERT INTO people (id, name) VALUES (501, 'b')");
+    // Each sees its own uncommitted row and not the other's.
+    assert.deepStrictEqual(await ids(a), [[500, 'a']]);
+    assert.deepStrictEqual(await ids(b), [[501, 'b']]);
+    assert.deepStrictEqual(await ids(c), []);
+    await b.commit();
+    assert.deepStrictEqual(await ids(a), [[500, 'a'], [501, 'b']]);
+    assert.deepStrictEqual(await ids(c), [[501, 'b']]);
+    // b waits for a's row until a commits.
+    let done = false;
+    const waiting = b.execute("UPDATE people SET name = 'bb' WHERE id = 500")
+      .then((r) => { done = true; return r; });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.strictEqual(done, false);
+    await a.commit();
+    assert.strictEqual((await waiting).rowsAffected, 1);
+    await b.commit();
+    assert.deepStrictEqual(await ids(c), [[500, 'bb'], [501, 'b']]);
+    // Two sessions waiting for each other: one gets ORA-00060.
+    await a.execute("UPDATE people SET name = 'x' WHERE id = 500");
+    await b.execute("UPDATE people SET name = 'y' WHERE id = 501");
+    const first = a.execute("UPDATE people SET name = 'x' WHERE id = 501");
+    await new Promise((r) => setTimeout(r, 200));
+    await assert.rejects(b.execute("UPDATE people SET name = 'y' WHERE id = 500"), { errorNum: 60 });
+    await b.rollback();
+    assert.strictEqual((await first).rowsAffected, 1);
+    await a.rollback();
+    // A rollback of one session keeps the other's changes.
+    await a.execute("UPDATE people SET name = 'keep' WHERE id = 500");
+    await b.execute("UPDATE people SET name = 'drop' WHERE id = 501");
+    await b.rollback();
+    await a.commit();
+    assert.deepStrictEqual(await ids(c), [[500, 'keep'], [501, 'b']]);
+  } finally {
+    await c.execute('DELETE FROM people WHERE id >= 500', [], { autoCommit: true });
+    await Promise.all([a.close(), b.close(), c.close()]);
+  }
+});
+
+// Each case: SQL and the rows a real Oracle server returns, or its error.
+test('gives Oracle answers for NULL, numbers, dates, errors and names', async () => {
+  const d = (s) => new Date(s);
+  const cases = [
+    // The empty string is NULL.
+    ["SELECT CASE WHEN '' IS NULL THEN 'null' ELSE 'text' END FROM dual", [['null']]],
+    ["SELECT 'a' || NULL || 'b', NULL || NULL, LENGTH('') FROM dual", [['ab', null, null]]],
+    ["SELECT 'x' || 1 || 'y', 2 || '' FROM dual", [['x1y', '2']]],
+    // Decimal arithmetic.
+    ['SELECT 7 / 2, 6 / 3, -7 / 2, 1 + 2 * 3, (1 + 2) * 3, 10 - 2 - 3 FROM dual',
+      [[3.5, 2, -3.5, 7, 9, 5]]],
+    ['SELECT 1 / 0 FROM dual', 1476],
+    ["SELECT 'abc' + 1 FROM dual", 1722],
+    ['SELECT 1e126 FROM dual', 1426],
+    // Date arithmetic: days.
+    ["SELECT DATE '2024-03-01' - DATE '2024-02-01', DATE '2024-01-01' + 0.5 FROM dual",
+      [[29, d('2024-01-01T12:00:00Z')]]],
+    ["SELECT DATE '2024-01-31' + 1 - 1 / 24 FROM dual", [[d('2024-01-31T23:00:00Z')]]],
+    ["SELECT DATE '2024-02-30' FROM dual", 1839],
+    // Statements that are no statement.
+    [' ; ', 900], ['-- nothing', 900], ['/* nothing */', 900], ['SELECT', 936],
+    // Binds in comments and literals are none; a quoted bind name is one.
+    ["SELECT ':x' /* :y */ FROM dual -- :z", [[':x']]],
+    // NULLs sort last ascending, first descending.
+    ['SELECT amount FROM kinds ORDER BY amount', [[-0.5], [123.45], [1e30], [null]]],
+    ['SELECT amount FROM kinds ORDER BY amount DESC', [[null], [1e30], [123.45], [-0.5]]],
+    ['SELECT amount FROM kinds ORDER BY amount NULLS FIRST', [[null], [-0.5], [123.45], [1e30]]],
+    // Letters beyond a to z; LIKE tells case apart.
+    ["SELECT UPPER('äöü é'), LOWER('ÄÖÜ É') FROM dual", [['ÄÖÜ É', 'äöü é']]],
+    ["SELECT count(*) FROM kinds WHERE name LIKE 'A%'", [[0]]],
+    ["SELECT count(*) FROM kinds WHERE name LIKE 'a%'", [[2]]],
+    // Keys.
+    ['INSERT INTO children VALUES (1, 99)', 2291],
+    ["INSERT INTO parents (id) VALUES (2)", 1400],
+    ['INSERT INTO people VALUES (1, NULL, NULL)', null],
+    ['INSERT INTO people VALUES (1, NULL, NULL)', 1],
+    // NUMBER(p,s) rounds to its scale and refuses what exceeds its precision;
+    // text is checked against its length; CHAR(n) is n characters long.
+    ["INSERT INTO scaled VALUES (1.235, 7.5, 'ab', 'x')", null],
+    ["UPDATE scaled SET n52 = -2.345", null],
+    ['SELECT n52, n3, s, c FROM scaled', [[-2.35, 8, 'ab', 'x  ']]],
+    ['INSERT INTO scaled (n3) VALUES (999.5)', 1438],
+    ['INSERT INTO scaled (n52) VALUES (1000)', 1438],
+    ["INSERT INTO scaled (s) VALUES ('abcd')", 12899],
+    ["INSERT INTO scaled (n3) VALUES ('abc')", 1722],
+    ["INSERT INTO scaled (n3) VALUES ('12')", null],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases) {
+      if (typeof expected === 'number') {
+        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
+      } else if (expected === null) {
+        await conn.execute(sql);
+      } else {
+        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+      }
+    }
+    assert.deepStrictEqual((await conn.execute('SELECT :"my bind" FROM dual', [5])).rows, [[5]]);
+    // '' inserted into any column type is NULL.
+    await conn.execute("INSERT INTO kinds (id, amount, name, born) VALUES (80, '', '', '')");
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT count(*) FROM kinds WHERE id = 80 AND amount IS NULL AND name IS NULL AND born IS NULL')).rows, [[1]]);
+    // NOT NULL columns and primary keys are described as not nullable.
+    const meta = (await conn.execute('SELECT id, name FROM parents')).metaData;
+    assert.deepStrictEqual(meta.map((m) => m.nullable), [false, false]);
+    assert.deepStrictEqual((await conn.execute('SELECT name FROM people')).metaData[0].nullable, true);
+    // DATE arithmetic keeps its type.
+    const dates = await conn.execute("SELECT born + 1, born - 1 FROM kinds WHERE id = 1");
+    assert.deepStrictEqual(dates.metaData.map((m) => m.dbTypeName), ['DATE', 'DATE']);
+    // Storage clauses are accepted.
+    await conn.execute('CREATE TABLE stored (a NUMBER) TABLESPACE users PCTFREE 10 ' +
+      'NOCOMPRESS LOGGING STORAGE (INITIAL 64K NEXT 1M)');
+    await conn.execute('CREATE INDEX stored_a ON stored (a) TABLESPACE users NOLOGGING');
+    await conn.execute('DROP TABLE stored PURGE');
+    await conn.rollback();
+  });
+});
