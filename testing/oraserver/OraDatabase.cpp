@@ -41,23 +41,69 @@ std::string TSqlValue::AsText() const {
   }
 }
 
-void ThrowSqliteError(int Code, const std::string& Message) {
+// "table.column" of SQLite's constraint messages as Oracle names a column:
+// "USER"."TABLE"."COLUMN".
+static std::string OracleColumnPath(const std::string& User, const std::string& TableColumn) {
+  std::string Path = "\"" + User + "\"";
+  size_t Start = 0;
+  for (;;) {
+    const size_t Dot = TableColumn.find('.', Start);
+    const std::string Part = TableColumn.substr(Start, Dot - Start);
+    Path += ".\"" + StringToUtf8(UpperCase(Utf8ToString(Part))) + "\"";
+    if (Dot == std::string::npos)
+      return Path;
+    Start = Dot + 1;
+  }
+}
+
+// The constraint SQLite names by its columns ("t.a, t.b"), as Oracle writes
+// a constraint: USER.NAME. SQLite keeps no constraint names, so the name is
+// made of the table and columns.
+static std::string ConstraintName(const std::string& User, const std::string& Columns) {
+  std::string Name;
+  for (char C : Columns) {
+    if (C == ' ')
+      continue;
+    Name.push_back(C == '.' || C == ',' ? '_' : C);
+  }
+  return User + "." + StringToUtf8(UpperCase(Utf8ToString(Name)));
+}
+
+void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql,
+                      const std::string& User) {
   auto Has = [&](const char* Text) { return Message.find(Text) != std::string::npos; };
+  auto After = [&](const char* Text) {
+    const size_t P = Message.find(Text);
+    return P == std::string::npos ? std::string() : Message.substr(P + std::strlen(Text));
+  };
   // The server's own SQL functions fail with Oracle's text.
   if (Message.rfind("ORA-", 0) == 0 && Message.size() > 9)
     throw EOraReply(std::atoi(Message.c_str() + 4), Message);
   if (Code == SQLITE_INTERRUPT || Has("interrupted"))
     ThrowOra(1013, "user requested cancel of current operation");
-  if (Has("FOREIGN KEY constraint failed"))
-    ThrowOra(2291, "integrity constraint violated - parent key not found");
+  if (Has("FOREIGN KEY constraint failed")) {
+    // SQLite does not say which side failed: a DELETE leaves children behind.
+    size_t P = Sql.find_first_not_of(" \t\r\n(");
+    const bool Delete = P != std::string_view::npos && Sql.size() - P >= 6 &&
+                        (Sql[P] == 'D' || Sql[P] == 'd') &&
+                        (Sql[P + 1] == 'E' || Sql[P + 1] == 'e');
+    if (Delete)
+      ThrowOra(2292,
+               "integrity constraint (" + User + ".FOREIGN_KEY) violated - child record found");
+    ThrowOra(2291,
+             "integrity constraint (" + User + ".FOREIGN_KEY) violated - parent key not found");
+  }
   if (Has("no such table"))
     ThrowOra(942, "table or view does not exist");
   if (Has("no such column"))
-    ThrowOra(904, "invalid identifier (" + Message + ")");
-  if (Has("UNIQUE constraint failed") || Has("PRIMARY KEY"))
-    ThrowOra(1, "unique constraint violated (" + Message + ")");
+    ThrowOra(904, "\"" + StringToUtf8(UpperCase(Utf8ToString(After("no such column: ")))) +
+                      "\": invalid identifier");
+  if (Has("UNIQUE constraint failed"))
+    ThrowOra(1, "unique constraint (" + ConstraintName(User, After("UNIQUE constraint failed: ")) +
+                    ") violated");
   if (Has("NOT NULL constraint failed"))
-    ThrowOra(1400, "cannot insert NULL (" + Message + ")");
+    ThrowOra(1400, "cannot insert NULL into (" +
+                       OracleColumnPath(User, After("NOT NULL constraint failed: ")) + ")");
   if (Has("invalid hex number"))
     ThrowOra(1465, "invalid hex number");
   if (Has("already exists"))
@@ -441,11 +487,12 @@ namespace {
 // A prepared statement freed with its scope.
 class TStatement {
 public:
-  TStatement(sqlite3* Db, const std::string& Sql) : FDb(Db) {
+  TStatement(sqlite3* Db, const std::string& Sql, const std::string& User)
+      : FDb(Db), FSql(Sql), FUser(User) {
     const char* Tail = nullptr;
     const int Rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, &Tail);
     if (Rc != SQLITE_OK)
-      ThrowSqliteError(Rc, sqlite3_errmsg(Db));
+      ThrowSqliteError(Rc, sqlite3_errmsg(Db), FSql, FUser);
     // SQLite would run the first statement and skip the rest; Oracle refuses
     // the separator.
     const char* End = Sql.c_str() + Sql.size();
@@ -489,7 +536,7 @@ public:
         break;
       }
       if (Rc != SQLITE_OK)
-        ThrowSqliteError(Rc, sqlite3_errmsg(FDb));
+        ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
     }
   }
 
@@ -499,11 +546,13 @@ public:
       return true;
     if (Rc == SQLITE_DONE)
       return false;
-    ThrowSqliteError(Rc, sqlite3_errmsg(FDb));
+    ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
   }
 
 private:
   sqlite3* FDb;
+  const std::string& FSql;
+  const std::string& FUser;
   sqlite3_stmt* FStmt = nullptr;
 };
 
@@ -559,7 +608,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
         OneTable = OneTable && !Table.empty();
         sqlite3_finalize(Probe);
         if (OneTable) {
-          Stmt = std::make_unique<TStatement>(FDb, WithRowId);
+          Stmt = std::make_unique<TStatement>(FDb, WithRowId, FCurrentUser);
           HasRowId = true;
         }
       } else {
@@ -568,7 +617,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     }
   }
   if (!Stmt)
-    Stmt = std::make_unique<TStatement>(FDb, Sql);
+    Stmt = std::make_unique<TStatement>(FDb, Sql, FCurrentUser);
   Stmt->Bind(Binds);
   sqlite3_stmt* S = Stmt->Get();
   TResultSet R;
@@ -600,7 +649,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
 int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                               TResultSet* Returned) {
   SetClockIfRead(Sql);
-  TStatement Stmt(FDb, Sql);
+  TStatement Stmt(FDb, Sql, FCurrentUser);
   Stmt.Bind(Binds);
   sqlite3_stmt* S = Stmt.Get();
   const int N = sqlite3_column_count(S);

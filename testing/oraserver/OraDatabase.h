@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -188,6 +189,9 @@ private:
 };
 
 // The ORA- error a SQLite failure stands for.
-[[noreturn]] void ThrowSqliteError(int Code, const std::string& Message);
+// Sql (the statement that failed) and User (its session's) complete Oracle's
+// texts.
+[[noreturn]] void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql = {},
+                                   const std::string& User = "SYS");
 
 } // namespace renovo::oraserver

@@ -630,6 +630,20 @@ std::vector<bool> ReturnBindMask(std::string_view Sql) {
 // text that is no number or date, a number beyond the precision or a text
 // beyond the length. Returns the triggers that round NUMBER(p,s) values to
 // their scale, as Oracle stores them.
+// The two triggers that set a column to Value after an INSERT or UPDATE of a
+// row in which Condition holds (NEW names the row).
+static std::string ColumnTriggers(const std::string& Table, const std::string& Column,
+                                  const std::string& Name, const std::string& Condition,
+                                  const std::string& Value) {
+  std::string Sql;
+  for (const char* Event : {"INSERT", "UPDATE"})
+    Sql += "; CREATE TRIGGER \"oraserver_" + Table + "_" + Column + "_" + Event + "\" AFTER " +
+           Event + " ON \"" + Table + "\" FOR EACH ROW WHEN NEW." + Name + " IS NOT NULL AND " +
+           Condition + " BEGIN UPDATE \"" + Table + "\" SET " + Name + " = " + Value +
+           " WHERE _rowid_ = NEW._rowid_; END";
+  return Sql;
+}
+
 // The CHECK clauses go into Appends: text to add after a token once the
 // translation is done (the token's own text still matters until then).
 static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
@@ -661,7 +675,9 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
       std::string Type = TypeAt < Tokens.size() ? Tokens[TypeAt].Upper : "";
       size_t Last = TypeAt; // the type's last token
       long Args[2] = {-1, -1};
-      bool Chars = Type == "NCHAR" || Type == "NVARCHAR2";
+      // CHAR values are padded to n characters (as the fetch pads them), so
+      // their length counts characters too.
+      bool Chars = Type == "NCHAR" || Type == "NVARCHAR2" || Type == "CHAR";
       size_t N = NextSolid(Tokens, TypeAt + 1);
       if (Type == "DOUBLE" && IsWord(Tokens, N, "PRECISION")) {
         Last = N;
@@ -690,18 +706,19 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
           P = -1;
         Check = "oracheck(" + Name + ", 'N', " + std::to_string(P) + ", " + std::to_string(S) +
                 ", " + Label + ")";
-        if (P > 0) {
-          const std::string Round = "round(NEW." + Name + ", " + std::to_string(S) + ")";
-          for (const char* Event : {"INSERT", "UPDATE"})
-            Triggers += "; CREATE TRIGGER \"oraserver_" + Table + "_" + Unquote(C) + "_" + Event +
-                        "\" AFTER " + Event + " ON \"" + Table + "\" FOR EACH ROW WHEN NEW." +
-                        Name + " IS NOT NULL AND NEW." + Name + " <> " + Round +
-                        " BEGIN UPDATE \"" + Table + "\" SET " + Name + " = " + Round +
-                        " WHERE _rowid_ = NEW._rowid_; END";
-        }
+        if (P > 0)
+          Triggers += ColumnTriggers(Table, Unquote(C), Name,
+                                     "NEW." + Name + " <> round(NEW." + Name + ", " +
+                                         std::to_string(S) + ")",
+                                     "round(NEW." + Name + ", " + std::to_string(S) + ")");
       } else if ((Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" ||
                   Type == "CHAR" || Type == "NCHAR" || Type == "RAW") &&
                  Args[0] > 0) {
+        // CHAR values are stored blank-padded to their length, as Oracle's.
+        if (Type == "CHAR" || Type == "NCHAR")
+          Triggers += ColumnTriggers(
+              Table, Unquote(C), Name, "length(NEW." + Name + ") < " + std::to_string(Args[0]),
+              "printf('%!-*s', " + std::to_string(Args[0]) + ", NEW." + Name + ")");
         Check = "oracheck(" + Name + ", '" +
                 (Type == "RAW" ? "R"
                  : Chars       ? "C"

@@ -641,7 +641,7 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     // text is checked against its length; CHAR(n) is n characters long.
     ["INSERT INTO scaled VALUES (1.235, 7.5, 'ab', 'x')", null],
     ["UPDATE scaled SET n52 = -2.345", null],
-    ['SELECT n52, n3, s, c FROM scaled', [[-2.35, 8, 'ab', 'x  ']]],
+    ['SELECT n52, n3, s, c, LENGTH(c) FROM scaled', [[-2.35, 8, 'ab', 'x  ', 3]]],
     ['INSERT INTO scaled (n3) VALUES (999.5)', 1438],
     ['INSERT INTO scaled (n52) VALUES (1000)', 1438],
     ["INSERT INTO scaled (s) VALUES ('abcd')", 12899],
@@ -659,6 +659,21 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
       }
     }
     assert.deepStrictEqual((await conn.execute('SELECT :"my bind" FROM dual', [5])).rows, [[5]]);
+    // Oracle's texts for errors that name a column.
+    const texts = [
+      ["INSERT INTO parents (id) VALUES (2)",
+        'ORA-01400: cannot insert NULL into ("SCOTT"."PARENTS"."NAME")'],
+      ["INSERT INTO scaled (s) VALUES ('abcd')",
+        'ORA-12899: value too large for column "SCOTT"."SCALED"."S" (actual: 4, maximum: 3)'],
+      ['SELECT nosuch FROM parents', 'ORA-00904: "NOSUCH": invalid identifier'],
+      ['DELETE FROM parents WHERE id = 1', /^ORA-02292: integrity constraint \(SCOTT\.\S+\) violated - child record found/],
+      ["INSERT INTO parents VALUES (1, 'x')", /^ORA-00001: unique constraint \(SCOTT\.\S+\) violated/],
+    ];
+    await conn.execute('INSERT INTO children VALUES (1, 1)');
+    for (const [sql, text] of texts) {
+      await assert.rejects(conn.execute(sql), (e) =>
+        (typeof text === 'string' ? e.message.split('\n')[0] === text : text.test(e.message)), sql);
+    }
     // '' inserted into any column type is NULL.
     await conn.execute("INSERT INTO kinds (id, amount, name, born) VALUES (80, '', '', '')");
     assert.deepStrictEqual((await conn.execute(
