@@ -41,6 +41,13 @@ std::string TSqlValue::AsText() const {
   }
 }
 
+// A name SQLite reports as Oracle writes it: upper case, or as quoted.
+static std::string OracleIdentifier(const std::string& SqliteName) {
+  if (SqliteName.find('~') != std::string::npos)
+    return OracleName(SqliteName);
+  return StringToUtf8(UpperCase(Utf8ToString(SqliteName)));
+}
+
 // "table.column" of SQLite's constraint messages as Oracle names a column:
 // "USER"."TABLE"."COLUMN".
 static std::string OracleColumnPath(const std::string& User, const std::string& TableColumn) {
@@ -49,7 +56,7 @@ static std::string OracleColumnPath(const std::string& User, const std::string& 
   for (;;) {
     const size_t Dot = TableColumn.find('.', Start);
     const std::string Part = TableColumn.substr(Start, Dot - Start);
-    Path += ".\"" + StringToUtf8(UpperCase(Utf8ToString(Part))) + "\"";
+    Path += ".\"" + OracleIdentifier(Part) + "\"";
     if (Dot == std::string::npos)
       return Path;
     Start = Dot + 1;
@@ -66,7 +73,7 @@ static std::string ConstraintName(const std::string& User, const std::string& Co
       continue;
     Name.push_back(C == '.' || C == ',' ? '_' : C);
   }
-  return User + "." + StringToUtf8(UpperCase(Utf8ToString(Name)));
+  return User + "." + OracleIdentifier(Name);
 }
 
 void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql,
@@ -96,8 +103,7 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   if (Has("no such table"))
     ThrowOra(942, "table or view does not exist");
   if (Has("no such column"))
-    ThrowOra(904, "\"" + StringToUtf8(UpperCase(Utf8ToString(After("no such column: ")))) +
-                      "\": invalid identifier");
+    ThrowOra(904, "\"" + OracleIdentifier(After("no such column: ")) + "\": invalid identifier");
   if (Has("UNIQUE constraint failed"))
     ThrowOra(1, "unique constraint (" + ConstraintName(User, After("UNIQUE constraint failed: ")) +
                     ") violated");

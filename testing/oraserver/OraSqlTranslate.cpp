@@ -238,7 +238,17 @@ std::string OracleColumnName(const std::string& SqliteName) {
   for (const TClockColumn& C : ClockColumns)
     if (SqliteName == ClockRead(C))
       return C.Name;
-  return ToUpper(SqliteName);
+  return SqliteName.find('~') == std::string::npos ? ToUpper(SqliteName) : OracleName(SqliteName);
+}
+
+std::string OracleName(const std::string& SqliteName) {
+  std::string Out;
+  for (size_t I = 0; I < SqliteName.size(); ++I) {
+    if (SqliteName[I] == '~' && I + 1 < SqliteName.size())
+      ++I;
+    Out.push_back(SqliteName[I]);
+  }
+  return Out;
 }
 
 static std::string DateLiteral(const std::string& Quoted) {
@@ -630,6 +640,23 @@ std::vector<bool> ReturnBindMask(std::string_view Sql) {
 // text that is no number or date, a number beyond the precision or a text
 // beyond the length. Returns the triggers that round NUMBER(p,s) values to
 // their scale, as Oracle stores them.
+// SQLite compares names without regard to ASCII case even when quoted;
+// Oracle tells quoted names of other case apart ("c" and "C"). A quoted name
+// with a small letter a to z (or a tilde) goes to SQLite with a tilde before
+// each such character, which no name Oracle upper-cases can have.
+static std::string MangleName(const std::string& Quoted) {
+  const std::string Inner = Quoted.substr(1, Quoted.size() - 2);
+  if (Inner.find_first_of("abcdefghijklmnopqrstuvwxyz~") == std::string::npos)
+    return Quoted;
+  std::string Out = "\"";
+  for (char C : Inner) {
+    if ((C >= 'a' && C <= 'z') || C == '~')
+      Out.push_back('~');
+    Out.push_back(C);
+  }
+  return Out + "\"";
+}
+
 // The two triggers that set a column to Value after an INSERT or UPDATE of a
 // row in which Condition holds (NEW names the row).
 static std::string ColumnTriggers(const std::string& Table, const std::string& Column,
@@ -654,9 +681,12 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
   const size_t NameAt = NextSolid(Tokens, I + 1);
   if (NameAt >= Tokens.size())
     return {};
+  // The name in SQLite (a quoted name is mangled by now), and as Oracle
+  // writes it in messages.
   auto Unquote = [](const TToken& T) {
     return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
   };
+  auto Oracle = [&](const TToken& T) { return OracleName(Unquote(T)); };
   const std::string Table = Unquote(Tokens[NameAt]);
   I = NextSolid(Tokens, NameAt + 1);
   if (!IsPunct(Tokens, I, "("))
@@ -695,7 +725,7 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
         Last = P;
       }
       const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
-      const std::string Label = "'" + Table + "', '" + Unquote(C) + "'";
+      const std::string Label = "'" + Oracle(Tokens[NameAt]) + "', '" + Oracle(C) + "'";
       std::string Check;
       if (Type == "NUMBER" || Type == "NUMERIC" || Type == "DECIMAL" || Type == "INTEGER" ||
           Type == "INT" || Type == "SMALLINT" || Type == "FLOAT") {
@@ -748,6 +778,9 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
 
 TTranslatedSql TranslateSql(std::string_view Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
+  for (TToken& T : Tokens)
+    if (T.Kind == tkName)
+      T.Text = MangleName(T.Text);
   TTranslatedSql R;
   const size_t First = NextSolid(Tokens, 0);
   const bool Definition = IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "ALTER");

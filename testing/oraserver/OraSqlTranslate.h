@@ -80,6 +80,10 @@ std::string ClockSetSql();
 // it by its replacement text), else SqliteName in upper case.
 std::string OracleColumnName(const std::string& SqliteName);
 
+// A name as SQLite has it (a quoted Oracle name with small letters carries a
+// tilde before each) as Oracle writes it.
+std::string OracleName(const std::string& SqliteName);
+
 // Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
 // of a single-table query can be written back; empty when there is no FROM or
 // a result row need not be one table row (DISTINCT, GROUP BY, set operators).

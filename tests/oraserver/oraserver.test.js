@@ -685,6 +685,19 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     // DATE arithmetic keeps its type.
     const dates = await conn.execute("SELECT born + 1, born - 1 FROM kinds WHERE id = 1");
     assert.deepStrictEqual(dates.metaData.map((m) => m.dbTypeName), ['DATE', 'DATE']);
+    // Quoted names keep their case; unquoted ones are upper case.
+    await conn.execute('CREATE TABLE "Quoted" ("MixedCase" NUMBER, "MIXEDCASE" NUMBER, ' +
+      '"c" NUMBER, "C" NUMBER NOT NULL)');
+    await conn.execute('INSERT INTO "Quoted" VALUES (1, 2, 3, 4)');
+    const quoted = await conn.execute('SELECT "MixedCase", mixedcase, "c", c FROM "Quoted"');
+    assert.deepStrictEqual(quoted.metaData.map((m) => m.name), ['MixedCase', 'MIXEDCASE', 'c', 'C']);
+    assert.deepStrictEqual(quoted.rows, [[1, 2, 3, 4]]);
+    assert.deepStrictEqual((await conn.execute('SELECT * FROM "Quoted"')).metaData.map((m) => m.name),
+      ['MixedCase', 'MIXEDCASE', 'c', 'C']);
+    await assert.rejects(conn.execute('SELECT * FROM quoted'), { errorNum: 942 });
+    await assert.rejects(conn.execute('INSERT INTO "Quoted" ("c") VALUES (5)'),
+      (e) => e.message.startsWith('ORA-01400: cannot insert NULL into ("SCOTT"."Quoted"."C")'));
+    await conn.execute('DROP TABLE "Quoted"');
     // Storage clauses are accepted.
     await conn.execute('CREATE TABLE stored (a NUMBER) TABLESPACE users PCTFREE 10 ' +
       'NOCOMPRESS LOGGING STORAGE (INITIAL 64K NEXT 1M)');
