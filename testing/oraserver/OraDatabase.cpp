@@ -36,7 +36,7 @@ std::string TSqlValue::AsText() const {
     const auto Res = std::to_chars(Buf, Buf + sizeof Buf, Real);
     return std::string(Buf, Res.ptr);
   }
-  default:
+  default: // text, blob, decimal
     return Bytes;
   }
 }
@@ -234,14 +234,42 @@ static void ResultDate(sqlite3_context* Ctx, double Seconds) {
   sqlite3_result_text(Ctx, Buf, -1, SQLITE_TRANSIENT);
 }
 
+// The text of a decimal blob (see DecimalMarker); false for other values.
+static bool DecimalText(const void* Data, int Size, std::string* Text) {
+  const auto* P = static_cast<const char*>(Data);
+  if (!P || Size <= static_cast<int>(DecimalMarkerSize) ||
+      std::memcmp(P, DecimalMarker, DecimalMarkerSize) != 0)
+    return false;
+  if (Text)
+    Text->assign(P + DecimalMarkerSize, static_cast<size_t>(Size) - DecimalMarkerSize);
+  return true;
+}
+
+static bool ValueDecimal(sqlite3_value* V, std::string* Text = nullptr) {
+  return sqlite3_value_type(V) == SQLITE_BLOB &&
+         DecimalText(sqlite3_value_blob(V), sqlite3_value_bytes(V), Text);
+}
+
 // The numeric type of an operand as Oracle converts it; false (and
-// ORA-01722 set) for text that is no number.
+// ORA-01722 set) for text that is no number. A decimal counts as a double.
 static bool NumericOperand(sqlite3_context* Ctx, sqlite3_value* V, int& Type) {
+  if (ValueDecimal(V)) {
+    Type = SQLITE_FLOAT;
+    return true;
+  }
   Type = sqlite3_value_numeric_type(V);
   if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT)
     return true;
   ResultOraError(Ctx, 1722, "invalid number");
   return false;
+}
+
+// An operand's value as a double (decimals by their text).
+static double OperandDouble(sqlite3_value* V) {
+  std::string Text;
+  if (ValueDecimal(V, &Text))
+    return std::strtod(Text.c_str(), nullptr);
+  return sqlite3_value_double(V);
 }
 
 static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
@@ -269,7 +297,7 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
     }
     if (!NumericOperand(Ctx, Number, T0))
       return;
-    const double Days = sqlite3_value_double(Number);
+    const double Days = OperandDouble(Number);
     ResultDate(Ctx, (Date0 ? D0 : D1) + (Subtract ? -Days : Days) * 86400);
     return;
   }
@@ -284,8 +312,8 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
       return;
     }
   }
-  const double A = sqlite3_value_double(Args[0]);
-  const double B = sqlite3_value_double(Args[1]);
+  const double A = OperandDouble(Args[0]);
+  const double B = OperandDouble(Args[1]);
   sqlite3_result_double(Ctx, Subtract ? A - B : A + B);
 }
 
@@ -306,7 +334,7 @@ static void DivideFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   int T0 = 0, T1 = 0;
   if (!NumericOperand(Ctx, Args[0], T0) || !NumericOperand(Ctx, Args[1], T1))
     return;
-  const double B = sqlite3_value_double(Args[1]);
+  const double B = OperandDouble(Args[1]);
   if (B == 0) {
     ResultOraError(Ctx, 1476, "divisor is equal to zero");
     return;
@@ -319,7 +347,41 @@ static void DivideFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       return;
     }
   }
-  sqlite3_result_double(Ctx, sqlite3_value_double(Args[0]) / B);
+  sqlite3_result_double(Ctx, OperandDouble(Args[0]) / B);
+}
+
+// oraround(value, scale): the value rounded half away from zero to the
+// scale; an integer (scale 0 or more) and a decimal with no more decimals
+// than the scale come back as they are.
+static void RoundFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_value* V = Args[0];
+  const int64_t Scale = sqlite3_value_int64(Args[1]);
+  std::string Text;
+  if (ValueDecimal(V, &Text)) {
+    const size_t Point = Text.find('.');
+    if (Point == std::string::npos || static_cast<int64_t>(Text.size() - Point - 1) <= Scale) {
+      sqlite3_result_value(Ctx, V);
+      return;
+    }
+  }
+  int Type = 0;
+  if (sqlite3_value_type(V) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  if (!NumericOperand(Ctx, V, Type))
+    return;
+  if (Type == SQLITE_INTEGER && Scale >= 0) {
+    sqlite3_result_int64(Ctx, sqlite3_value_int64(V));
+    return;
+  }
+  const double Factor = std::pow(10.0, static_cast<double>(Scale));
+  const double X = OperandDouble(V);
+  const double R = std::round(X * Factor) / Factor;
+  if (Scale <= 0 && std::fabs(R) < 9.2e18)
+    sqlite3_result_int64(Ctx, static_cast<int64_t>(R));
+  else
+    sqlite3_result_double(Ctx, R);
 }
 
 // Concatenation in which NULL is the empty string, and the empty result NULL.
@@ -328,6 +390,11 @@ static void ConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
   for (int I = 0; I < Count; ++I) {
     if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
       continue;
+    std::string Decimal;
+    if (ValueDecimal(Args[I], &Decimal)) {
+      R += Decimal;
+      continue;
+    }
     const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[I]));
     if (T)
       R.append(T, static_cast<size_t>(sqlite3_value_bytes(Args[I])));
@@ -369,7 +436,7 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     int Type = 0;
     if (!NumericOperand(Ctx, V, Type))
       return;
-    const double X = std::fabs(sqlite3_value_double(V));
+    const double X = std::fabs(OperandDouble(V));
     if (X >= 1e126) {
       ResultOraError(Ctx, 1426, "numeric overflow");
       return;
@@ -466,6 +533,7 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   sqlite3_create_function(FDb, "rawtohex", 1, Pure, nullptr, RawToHexFunction, nullptr, nullptr);
   sqlite3_create_function(FDb, "oraadd", 2, Pure, nullptr, AddFunction, nullptr, nullptr);
   sqlite3_create_function(FDb, "orasub", 2, Pure, nullptr, SubtractFunction, nullptr, nullptr);
+  sqlite3_create_function(FDb, "oraround", 2, Pure, nullptr, RoundFunction, nullptr, nullptr);
   sqlite3_create_function(FDb, "oradiv", 2, Pure, nullptr, DivideFunction, nullptr, nullptr);
   sqlite3_create_function(FDb, "oraconcat", -1, Pure, nullptr, ConcatFunction, nullptr, nullptr);
   sqlite3_create_function(FDb, "oracheck", 6, Pure, this, CheckFunction, nullptr, nullptr);
@@ -540,6 +608,11 @@ public:
       case TSqlValue::vkBlob:
         Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
         break;
+      case TSqlValue::vkDecimal: {
+        const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
+        Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+        break;
+      }
       }
       if (Rc != SQLITE_OK)
         ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
@@ -577,6 +650,9 @@ static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
   case SQLITE_BLOB: {
     const auto* P = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
     const size_t N = static_cast<size_t>(sqlite3_column_bytes(Stmt, I));
+    std::string Text;
+    if (DecimalText(P, static_cast<int>(N), &Text))
+      return TSqlValue::Decimal(std::move(Text));
     return TSqlValue::Blob(N ? std::string(P, N) : std::string());
   }
   default:
@@ -722,6 +798,9 @@ static TSqlValue HookValue(sqlite3_value* V) {
   case SQLITE_BLOB: {
     const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
     const size_t N = static_cast<size_t>(sqlite3_value_bytes(V));
+    std::string Text;
+    if (DecimalText(P, static_cast<int>(N), &Text))
+      return TSqlValue::Decimal(std::move(Text));
     return TSqlValue::Blob(N ? std::string(P, N) : std::string());
   }
   default:

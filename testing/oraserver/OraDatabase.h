@@ -17,8 +17,17 @@ struct sqlite3;
 
 namespace renovo::oraserver {
 
+// A NUMBER whose digits neither a 64-bit integer nor a double hold exactly
+// (up to Oracle's 38 and more significant digits) is kept as its text in a
+// blob that starts with this marker, which SQLite stores unchanged in any
+// column; comparisons and arithmetic see it as a blob (see
+// docs/OracleWireNotes.md).
+constexpr char DecimalMarker[] = "\0N";
+constexpr size_t DecimalMarkerSize = 2;
+
 struct TSqlValue {
-  enum TKind : uint8_t { vkNull, vkInteger, vkReal, vkText, vkBlob };
+  // vkDecimal: Bytes holds the number's text.
+  enum TKind : uint8_t { vkNull, vkInteger, vkReal, vkText, vkBlob, vkDecimal };
   TKind Kind = vkNull;
   int64_t Int = 0;
   double Real = 0;
@@ -47,6 +56,12 @@ struct TSqlValue {
     TSqlValue R;
     R.Kind = vkBlob;
     R.Bytes = std::move(V);
+    return R;
+  }
+  static TSqlValue Decimal(std::string Text) {
+    TSqlValue R;
+    R.Kind = vkDecimal;
+    R.Bytes = std::move(Text);
     return R;
   }
   bool IsNull() const { return Kind == vkNull; }

@@ -640,7 +640,8 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
     D.Type = Fraction ? otTimestamp : otDate;
     D.Scale = Fraction ? 9 : 0;
     D.BufferSize = Fraction ? 11 : 7;
-  } else if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal) {
+  } else if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal ||
+             Kind == TSqlValue::vkDecimal) {
     D.Type = otNumber;
     D.Scale = -127;
     D.BufferSize = 22;

@@ -5,6 +5,7 @@
 // tokens with blanks skipped, and the result is the tokens joined again.
 #include "testing/oraserver/OraSqlTranslate.h"
 
+#include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
 
@@ -738,9 +739,9 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
                 ", " + Label + ")";
         if (P > 0)
           Triggers += ColumnTriggers(Table, Unquote(C), Name,
-                                     "NEW." + Name + " <> round(NEW." + Name + ", " +
+                                     "NEW." + Name + " IS NOT oraround(NEW." + Name + ", " +
                                          std::to_string(S) + ")",
-                                     "round(NEW." + Name + ", " + std::to_string(S) + ")");
+                                     "oraround(NEW." + Name + ", " + std::to_string(S) + ")");
       } else if ((Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" ||
                   Type == "CHAR" || Type == "NCHAR" || Type == "RAW") &&
                  Args[0] > 0) {
@@ -864,6 +865,48 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       T.Text = "?";
       ++R.BindCount;
       R.ReturnBinds.push_back(false);
+      continue;
+    }
+    if (T.Kind == tkNumber && !Definition) {
+      // More digits than a double or a 64-bit integer keeps: a decimal.
+      size_t Digits = 0, Leading = 0;
+      bool Plain = true, Fraction = false, Significant = false;
+      for (char C : T.Text) {
+        if (C == '.') {
+          Fraction = true;
+        } else if (std::isdigit(static_cast<unsigned char>(C))) {
+          Significant = Significant || C != '0';
+          (Significant ? Digits : Leading)++;
+        } else {
+          Plain = false;
+        }
+      }
+      if (Plain && Digits > 15 && (Fraction || Digits > 18)) {
+        // A sign in front belongs to the number where nothing it could
+        // subtract from stands before it.
+        std::string Text = T.Text;
+        const size_t Sign = PrevSolid(Tokens, I);
+        if (IsPunct(Tokens, Sign, "-")) {
+          const size_t Before = PrevSolid(Tokens, Sign);
+          const bool Operand =
+              Before < Tokens.size() &&
+              (Tokens[Before].Kind == tkNumber || Tokens[Before].Kind == tkString ||
+               Tokens[Before].Kind == tkName || Tokens[Before].Kind == tkBind ||
+               IsPunct(Tokens, Before, ")") ||
+               (Tokens[Before].Kind == tkWord && !IsKeyword(Tokens[Before].Upper)));
+          if (!Operand) {
+            Tokens[Sign].Text.clear();
+            Text = "-" + Text;
+          }
+        }
+        static const char Hex[] = "0123456789ABCDEF";
+        std::string Blob = "X'";
+        for (char C : std::string(DecimalMarker, DecimalMarkerSize) + Text) {
+          Blob.push_back(Hex[static_cast<uint8_t>(C) >> 4]);
+          Blob.push_back(Hex[static_cast<uint8_t>(C) & 15]);
+        }
+        T.Text = Blob + "'";
+      }
       continue;
     }
     if (T.Kind == tkNumber) {

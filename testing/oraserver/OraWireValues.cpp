@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace renovo::oraserver {
 
@@ -56,7 +57,16 @@ TSqlValue DecodeNumber(std::string_view Bytes) {
     const size_t Digits = Text.size() - (Text[0] == u'-' ? 1 : 0);
     if (Text.find_first_of(u".~") == String::npos && Digits <= 18)
       return TSqlValue::Integer(TOCINumber::ToInt(B, N, 8, OCI_NUMBER_SIGNED));
-    return TSqlValue::FromReal(TOCINumber::ToReal(B, N, 8));
+    const double Real = TOCINumber::ToReal(B, N, 8);
+    // A double goes out with 15 or 16 digits: a value it gives back
+    // unchanged is stored as one, any other keeps its digits.
+    uint8_t Again[TOCINumber::MaxLength];
+    const int AgainLength =
+        Text.find(u'~') == String::npos ? TOCINumber::FromReal(Real, 8, Again) : 0;
+    if (AgainLength == 0 ||
+        (AgainLength == N && std::memcmp(Again, B, static_cast<size_t>(N)) == 0))
+      return TSqlValue::FromReal(Real);
+    return TSqlValue::Decimal(StringToUtf8(Text));
   } catch (const Exception& E) {
     ThrowProtocolError(StringToUtf8(E.Message()));
   }

@@ -30,6 +30,27 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
       {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
       {"TRUNCATE TABLE t", "DELETE FROM t", 0},
+      // Oracle's operators, empty string and NULL order; RETURNING targets
+      // leave the text; numbers beyond a double's digits are decimals.
+      {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1 FROM t ORDER BY a, b DESC",
+       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), a + b * c - 1 FROM t "
+       "ORDER BY a NULLS LAST, b DESC NULLS FIRST",
+       0},
+      {"UPDATE t SET a = :a WHERE b = -1 RETURNING a, b + 1 INTO :x, :y",
+       "UPDATE t SET a = ? WHERE b = -1 RETURNING a, oraadd(b, 1) , _rowid_", 1},
+      {"SELECT 12345678901234567890, 123456789012345678, 0.1234567890123456 FROM \"Tab\"",
+       "SELECT X'004E3132333435363738393031323334353637383930', 123456789012345678, "
+       "X'004E302E31323334353637383930313233343536' FROM \"T~a~b\"",
+       0},
+      {"CREATE TABLE n (a NUMBER(5,2)) TABLESPACE users STORAGE (INITIAL 1M) NOLOGGING",
+       "CREATE TABLE n (a NUMBER(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A'))); "
+       "CREATE TRIGGER \"oraserver_N_A_INSERT\" AFTER INSERT ON \"N\" FOR EACH ROW WHEN "
+       "NEW.\"a\" IS NOT NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" "
+       "SET \"a\" = oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END; CREATE TRIGGER "
+       "\"oraserver_N_A_UPDATE\" AFTER UPDATE ON \"N\" FOR EACH ROW WHEN NEW.\"a\" IS NOT "
+       "NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" SET \"a\" = "
+       "oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END",
+       0},
       {"SELECT CHAR(65) FROM t", "SELECT CHAR(65) FROM t", 0},
       {"SELECT 'it''s' FROM t", "SELECT 'it''s' FROM t", 0},
   };

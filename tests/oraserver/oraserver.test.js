@@ -685,6 +685,21 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     // DATE arithmetic keeps its type.
     const dates = await conn.execute("SELECT born + 1, born - 1 FROM kinds WHERE id = 1");
     assert.deepStrictEqual(dates.metaData.map((m) => m.dbTypeName), ['DATE', 'DATE']);
+    // NUMBER keeps 38 significant digits, in literals, binds and columns.
+    const asText = { fetchInfo: { N: { type: oracledb.STRING } } };
+    const digits = ['12345678901234567890', '-98765432109876543210987654321098765432',
+      '0.12345678901234567890123'];
+    for (const v of digits) {
+      assert.deepStrictEqual((await conn.execute(`SELECT ${v} AS n FROM dual`, [], asText)).rows,
+        [[v.replace(/^(-?)0\./, '$1.')]], v);
+      await conn.execute(`UPDATE kinds SET amount = ${v} WHERE id = 4`);
+      assert.deepStrictEqual((await conn.execute(
+        `SELECT amount AS n FROM kinds WHERE id = 4 AND amount = ${v}`, [], asText)).rows,
+      [[v.replace(/^(-?)0\./, '$1.')]], v);
+    }
+    await conn.execute('UPDATE kinds SET amount = :v WHERE id = 4', [12345678901234567891n]);
+    assert.deepStrictEqual((await conn.execute('SELECT amount AS n FROM kinds WHERE amount = :v',
+      [12345678901234567891n], asText)).rows, [['12345678901234567891']]);
     // Quoted names keep their case; unquoted ones are upper case.
     await conn.execute('CREATE TABLE "Quoted" ("MixedCase" NUMBER, "MIXEDCASE" NUMBER, ' +
       '"c" NUMBER, "C" NUMBER NOT NULL)');
