@@ -532,6 +532,11 @@ test('answers every kind of call it cannot serve with an ORA error and stays usa
       () => conn.execute('BEGIN NULL; END;'),
       // A REF CURSOR bound into SQL.
       () => conn.execute('SELECT :1 FROM dual', [{ dir: oracledb.BIND_OUT, type: oracledb.CURSOR }]),
+      // An OUT bind of such a type.
+      () => conn.execute('BEGIN :x := NULL; END;', { x: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_YM } }),
+      // Function codes the server does not serve (two-phase commit).
+      () => conn.tpcBegin({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
+      () => conn.tpcCommit({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
       // RETURNING with more expressions than targets.
       () => conn.execute('INSERT INTO people (id) VALUES (7) RETURNING id, name INTO :1', [outNumber]),
     ];
@@ -620,6 +625,11 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
       [[29, d('2024-01-01T12:00:00Z')]]],
     ["SELECT DATE '2024-01-31' + 1 - 1 / 24 FROM dual", [[d('2024-01-31T23:00:00Z')]]],
     ["SELECT DATE '2024-02-30' FROM dual", 1839],
+    ["SELECT DATE '2024-13-01' FROM dual", 1843],
+    ["SELECT DATE 'abc' FROM dual", 1861],
+    ["INSERT INTO people (id, born) VALUES (9, 'garbage')", 1861],
+    ["SELECT MAX(born), NVL(born, born) FROM kinds WHERE id = 1 GROUP BY born",
+      [[d('2024-01-31T00:00:00Z'), d('2024-01-31T00:00:00Z')]]],
     // Statements that are no statement.
     [' ; ', 900], ['-- nothing', 900], ['/* nothing */', 900], ['SELECT', 936],
     // Binds in comments and literals are none; a quoted bind name is one.
