@@ -473,6 +473,21 @@ test('returns RETURNING ... INTO values of one row, many rows and executeMany', 
       [[201, 'a'], [202, 'b']], { bindDefs: [{ type: oracledb.NUMBER },
         { type: oracledb.STRING, maxSize: 10 }, outNumber, outString] });
     assert.deepStrictEqual(many.outBinds, [[[201], ['a']], [[202], ['b']]]);
+    // Many columns of every kind, the CLOB as a locator that writes back.
+    const kinds = await conn.execute('INSERT INTO kinds (id, amount, name, born, stamp, pic, doc) ' +
+      "VALUES (90, 1.5, 'n', DATE '2024-05-06', TIMESTAMP '2024-05-06 07:08:09.5', HEXTORAW('0A0B'), " +
+      "EMPTY_CLOB()) RETURNING id, amount, name, born, stamp, pic, doc INTO :1, :2, :3, :4, :5, :6, :7",
+    [outNumber, outNumber, outString, { dir: oracledb.BIND_OUT, type: oracledb.DATE },
+      { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_TIMESTAMP },
+      { dir: oracledb.BIND_OUT, type: oracledb.BUFFER, maxSize: 10 },
+      { dir: oracledb.BIND_OUT, type: oracledb.CLOB }]);
+    const [id, amount, name, born, stamp, pic, doc] = kinds.outBinds.map((v) => v[0]);
+    assert.deepStrictEqual([id, amount, name, born, stamp, pic],
+      [90, 1.5, 'n', new Date('2024-05-06T00:00:00Z'), new Date('2024-05-06T07:08:09.500Z'),
+        Buffer.from([10, 11])]);
+    await doc._impl.write(1, 'written');
+    assert.deepStrictEqual((await conn.execute('SELECT doc FROM kinds WHERE id = 90', [],
+      { fetchInfo: { DOC: { type: oracledb.STRING } } })).rows, [['written']]);
     const del = await conn.execute('DELETE FROM people WHERE id >= 100 RETURNING id INTO :i',
       { i: outNumber });
     assert.deepStrictEqual(del.outBinds.i.sort(), [100, 101, 201, 202]);
