@@ -149,6 +149,9 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA case_sensitive_like=ON; "
                 "PRAGMA foreign_keys=ON;");
   RunScript(FDb, ClockCreateSql());
+  RunScript(FDb, "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_sequences (name TEXT PRIMARY KEY, "
+                 "increment_by INTEGER, start_with INTEGER, min_value, max_value)");
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
 }
@@ -363,7 +366,9 @@ void TOraDatabase::ExecuteScript(const std::string& Sql) {
 }
 
 bool TOraDatabase::IsEmpty() {
-  const TResultSet R = Query("SELECT count(*) FROM sqlite_master", {}, /*WantRowIds=*/false);
+  const TResultSet R = Query("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'oraserver%' "
+                             "AND name NOT LIKE 'sqlite_%'",
+                             {}, /*WantRowIds=*/false);
   return R.Rows.empty() || R.Rows[0][0].Int == 0;
 }
 
@@ -600,6 +605,7 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
                                       const std::vector<TSqlValue>& Binds, bool WantRowIds) {
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
   if (!OthersHaveChanges(Call.Session))
     return Query(Sql, Binds, WantRowIds);
   // The rows as this session sees them: without the others' changes.
@@ -621,6 +627,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
                                      const std::vector<TSqlValue>& Binds, TResultSet* Returned) {
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
   for (;;) {
     BeginIfIdle();
     std::vector<TChange> Captured;
@@ -688,6 +695,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
 void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
   std::lock_guard<std::mutex> Guard(FLock);
   FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
   CommitOnly(Call.Session);
   FChanges.erase(Call.Session);
   for (auto It = FRowOwner.begin(); It != FRowOwner.end();)
@@ -749,6 +757,31 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
 bool TOraDatabase::SessionInTransaction(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
   return FChanges.count(Session) != 0;
+}
+
+int64_t TOraDatabase::NextValue(const std::string& Name) {
+  const TResultSet R =
+      Query("SELECT _rowid_, increment_by, start_with FROM oraserver_sequences WHERE name = ?",
+            {TSqlValue::Text(Name)}, false);
+  if (R.Rows.empty())
+    ThrowOra(2289, "sequence does not exist");
+  TSequence& S = FSequences[Name];
+  // A sequence dropped and created again starts again.
+  if (S.RowId != R.Rows[0][0].Int) {
+    S.RowId = R.Rows[0][0].Int;
+    S.Next = R.Rows[0][2].Int;
+  }
+  const int64_t Value = S.Next;
+  S.Next += R.Rows[0][1].Int == 0 ? 1 : R.Rows[0][1].Int;
+  FCurrentValues[{FCurrentSession, Name}] = Value;
+  return Value;
+}
+
+int64_t TOraDatabase::CurrentValue(const std::string& Name) {
+  const auto It = FCurrentValues.find({FCurrentSession, Name});
+  if (It == FCurrentValues.end())
+    ThrowOra(8002, "sequence " + Name + ".CURRVAL is not yet defined in this session");
+  return It->second;
 }
 
 TOraSessionDb::~TOraSessionDb() {

@@ -139,6 +139,15 @@ public:
   bool SessionInTransaction(uint32_t Session);
   // The user of the call running now.
   const std::string& CurrentUser() const { return FCurrentUser; }
+  uint32_t CurrentSession() const { return FCurrentSession; }
+  // The service the server offers first (SYS_CONTEXT's DB_NAME).
+  const std::string& ServiceName() const { return FServiceName; }
+  void SetServiceName(std::string Name) { FServiceName = std::move(Name); }
+  // NEXTVAL and CURRVAL of a sequence (by its name in the sequence table)
+  // for the current session. Sequences count outside transactions, as
+  // Oracle's, and start again with the server. Throw EOraReply.
+  int64_t NextValue(const std::string& Name);
+  int64_t CurrentValue(const std::string& Name);
 
   struct TChange; // one row's images before and after a change
   struct TSessionChanges;
@@ -168,6 +177,14 @@ private:
   std::vector<TChange>* FCapture = nullptr;
   const std::function<bool()>* FInterrupted = nullptr;
   std::string FCurrentUser = "SYS";
+  uint32_t FCurrentSession = 0;
+  std::string FServiceName = "ORCLPDB1";
+  struct TSequence {
+    int64_t RowId = 0;
+    int64_t Next = 0;
+  };
+  std::map<std::string, TSequence> FSequences;
+  std::map<std::pair<uint32_t, std::string>, int64_t> FCurrentValues;
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for

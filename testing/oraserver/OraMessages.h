@@ -89,6 +89,7 @@ enum TOraType : uint8_t {
   otBlob = 113,
   otTimestamp = 180,
   otTimestampTZ = 181,
+  otTimestampLTZ = 231,
 };
 
 // Limits the parser enforces per message.

@@ -55,6 +55,8 @@ void TOraServer::Start() {
   }
   // A database kept from an earlier run already has its tables.
   FDatabase = std::make_unique<TOraDatabase>(FDatabasePath, FScript.BaseDir());
+  if (!FConfig.Services.empty())
+    FDatabase->SetServiceName(FConfig.Services.front());
   const bool Fresh = FDatabase->IsEmpty();
   for (const std::string& Sql : Fresh ? FScript.StartupSql() : std::vector<std::string>()) {
     try {

@@ -578,7 +578,8 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.BufferSize = 7;
   } else if (Starts("TIMESTAMP")) {
     const bool Zoned = T.find("WITH TIME ZONE") != std::string::npos;
-    D.Type = Zoned ? otTimestampTZ : otTimestamp;
+    const bool Local = T.find("WITH LOCAL TIME ZONE") != std::string::npos;
+    D.Type = Zoned ? otTimestampTZ : Local ? otTimestampLTZ : otTimestamp;
     D.Scale = static_cast<int8_t>(HasArgs ? P : 6);
     D.BufferSize = Zoned ? 13 : 11;
   } else if (Starts("RAW")) {
@@ -620,7 +621,7 @@ static bool IsDateColumn(const TResultSet& R, size_t Col) {
 }
 
 // The describe entry of an expression column, from its values.
-static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
+static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayBeDate) {
   TDescribeColumn D;
   size_t Longest = 1;
   TSqlValue::TKind Kind = TSqlValue::vkNull;
@@ -632,7 +633,7 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
       Kind = V.Kind;
     Longest = std::max(Longest, V.AsText().size());
   }
-  if (Kind == TSqlValue::vkText && IsDateColumn(R, Col)) {
+  if (Kind == TSqlValue::vkText && MayBeDate && IsDateColumn(R, Col)) {
     // Date arithmetic gives the stored date text: still a DATE.
     bool Fraction = false;
     for (const auto& Row : R.Rows)
@@ -838,11 +839,12 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
     const std::vector<TSqlValue> Values =
         Binds ? ConvertBinds(C.Binds, *Binds) : std::vector<TSqlValue>();
     C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    const std::vector<std::string> Items = SelectItems(C.Translated.Text);
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
       if (!DescribeDeclared(RC.DeclType, Col.Desc))
-        Col.Desc = DescribeValues(C.Result, I);
+        Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
       Col.Desc.Name = OracleColumnName(RC.Name);
       Col.Desc.Nullable = !RC.NotNull;
       Col.Table = RC.Table;
@@ -1231,7 +1233,8 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       break;
     case otDate:
     case otTimestamp:
-      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type == otTimestamp));
+    case otTimestampLTZ:
+      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type != otDate));
       break;
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));

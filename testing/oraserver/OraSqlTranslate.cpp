@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace renovo::oraserver {
@@ -202,6 +203,26 @@ static const TClockColumn ClockColumns[] = {
     {"CURRENT_TIMESTAMP", "TIMESTAMP WITH TIME ZONE", "strftime('%Y-%m-%d %H:%M:%f','now')"},
 };
 
+// Pseudo-columns of the session Oracle has and SQLite lacks.
+struct TPseudoColumn {
+  const char* Name;
+  const char* Replacement;
+};
+static const TPseudoColumn PseudoColumns[] = {
+    {"USER", "orauser()"},
+    {"UID", "orauid()"},
+    {"SESSIONTIMEZONE", "'+00:00'"},
+    {"DBTIMEZONE", "'+00:00'"},
+    {"ROWNUM", "row_number() OVER ()"},
+};
+
+static const TPseudoColumn* FindPseudoColumn(const std::string& Upper) {
+  for (const TPseudoColumn& P : PseudoColumns)
+    if (Upper == P.Name)
+      return &P;
+  return nullptr;
+}
+
 static const TClockColumn* FindClockColumn(const std::string& Upper) {
   for (const TClockColumn& C : ClockColumns)
     if (Upper == C.Name)
@@ -239,6 +260,9 @@ std::string OracleColumnName(const std::string& SqliteName) {
   for (const TClockColumn& C : ClockColumns)
     if (SqliteName == ClockRead(C))
       return C.Name;
+  for (const TPseudoColumn& P : PseudoColumns)
+    if (SqliteName == P.Replacement)
+      return P.Name;
   return SqliteName.find('~') == std::string::npos ? ToUpper(SqliteName) : OracleName(SqliteName);
 }
 
@@ -466,7 +490,7 @@ static std::string OracleNullOrdering(const std::string& Sql) {
   auto EndItem = [&] {
     Changed = Changed || !ItemHasNulls;
     if (!ItemHasNulls)
-      Out += ItemDesc ? " NULLS FIRST" : " NULLS LAST";
+      Out += ItemDesc ? " NULLS FIRST " : " NULLS LAST ";
     ItemHasNulls = ItemDesc = false;
   };
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -509,7 +533,11 @@ static std::string OracleNullOrdering(const std::string& Sql) {
   }
   if (!Open.empty() && Open.back() == Depth)
     EndItem();
-  return Changed ? Out : Sql;
+  if (!Changed)
+    return Sql;
+  while (!Out.empty() && Out.back() == ' ')
+    Out.pop_back();
+  return Out;
 }
 
 // Physical attributes Oracle takes after a table's or index's columns; SQLite
@@ -777,6 +805,298 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
   return Triggers;
 }
 
+// Functions of Oracle's packages the server has, by the SQL function
+// standing for them: PACKAGE.NAME( at Tokens[I].
+static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) {
+  static const struct {
+    const char* Package;
+    const char* Name;
+    const char* Function;
+  } Functions[] = {
+      {"DBMS_LOB", "SUBSTR", "dbms_lob_substr"},
+      {"DBMS_LOB", "GETLENGTH", "length"},
+      {"UTL_RAW", "CAST_TO_RAW", "utl_raw_cast_to_raw"},
+      {"UTL_RAW", "CAST_TO_VARCHAR2", "utl_raw_cast_to_varchar2"},
+  };
+  const size_t Dot = NextSolid(Tokens, I + 1);
+  const size_t Name = NextSolid(Tokens, Dot + 1);
+  if (!IsPunct(Tokens, Dot, ".") || Name >= Tokens.size() || Tokens[Name].Kind != tkWord ||
+      !IsPunct(Tokens, NextSolid(Tokens, Name + 1), "("))
+    return nullptr;
+  for (const auto& F : Functions)
+    if (Tokens[I].Upper == F.Package && Tokens[Name].Upper == F.Name)
+      return F.Function;
+  return nullptr;
+}
+
+// INTERVAL '...' DAY|HOUR|MINUTE|SECOND [TO ...] at Tokens[Literal]: the
+// number of days, or empty for a form the server does not take.
+static std::string IntervalDays(const std::vector<TToken>& Tokens, size_t Literal) {
+  const size_t Unit = NextSolid(Tokens, Literal + 1);
+  if (Unit >= Tokens.size() || Tokens[Unit].Kind != tkWord)
+    return {};
+  const std::string Text = Tokens[Literal].Text.substr(1, Tokens[Literal].Text.size() - 2);
+  double Value = 0;
+  const std::string& U = Tokens[Unit].Upper;
+  bool Negative = false;
+  size_t P = 0;
+  if (P < Text.size() && (Text[P] == '-' || Text[P] == '+'))
+    Negative = Text[P++] == '-';
+  // Fields of "d hh:mi:ss.f" from the unit on.
+  static const double Scale[] = {1, 1.0 / 24, 1.0 / 1440, 1.0 / 86400};
+  int Field = U == "DAY" ? 0 : U == "HOUR" ? 1 : U == "MINUTE" ? 2 : U == "SECOND" ? 3 : -1;
+  if (Field < 0)
+    return {};
+  while (P < Text.size() && Field < 4) {
+    char* End = nullptr;
+    const double V = std::strtod(Text.c_str() + P, &End);
+    if (End == Text.c_str() + P)
+      return {};
+    Value += V * Scale[Field++];
+    P = static_cast<size_t>(End - Text.c_str());
+    if (P < Text.size() && (Text[P] == ' ' || Text[P] == ':'))
+      ++P;
+  }
+  char Buf[64];
+  snprintf(Buf, sizeof Buf, "(%.17g)", Negative ? -Value : Value);
+  return Buf;
+}
+
+// The text of tokens [From, To) with binds as SQLite's "?"; the binds are
+// taken out of the token list (they move with the text) and counted.
+static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t To, int& Binds) {
+  std::string Text;
+  for (size_t K = From; K < To && K < Tokens.size(); ++K) {
+    if (Tokens[K].Kind == tkBind) {
+      Text += "?";
+      ++Binds;
+      Tokens[K].Kind = tkBlank;
+    } else {
+      Text += Tokens[K].Text;
+    }
+    Tokens[K].Text.clear();
+  }
+  return Text;
+}
+
+static bool BindsFrom(const std::vector<TToken>& Tokens, size_t From) {
+  for (size_t K = From; K < Tokens.size(); ++K)
+    if (Tokens[K].Kind == tkBind)
+      return true;
+  return false;
+}
+
+// Where the query that holds token I ends: the token before which a LIMIT
+// goes (a closing parenthesis of an outer level, a ";" or the end).
+static size_t QueryEnd(const std::vector<TToken>& Tokens, size_t I) {
+  int Depth = 0;
+  for (size_t K = I; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")") && --Depth < 0)
+      return K;
+    else if (Depth == 0 && (IsPunct(Tokens, K, ";") ||
+                            (Tokens[K].Kind == tkWord &&
+                             (Tokens[K].Upper == "UNION" || Tokens[K].Upper == "INTERSECT" ||
+                              Tokens[K].Upper == "MINUS" || Tokens[K].Upper == "EXCEPT"))))
+      return K;
+  }
+  return Tokens.size();
+}
+
+// Row limits SQLite writes as LIMIT: "ROWNUM <= n", "ROWNUM < n" and
+// "ROWNUM = 1" in a WHERE (the condition becomes true), and OFFSET ... ROWS
+// FETCH FIRST|NEXT ... ROWS ONLY. The limits of a query go to its end; bind
+// order is kept (a limit with a bind that other binds follow stays as it is).
+static void RowLimits(std::vector<TToken>& Tokens,
+                      std::vector<std::pair<size_t, std::string>>& Appends, int& Binds) {
+  auto AppendBefore = [&](size_t End, const std::string& Text) {
+    size_t K = End;
+    while (K > 0 && Tokens[K - 1].Text.empty() && Tokens[K - 1].Kind != tkBlank)
+      --K;
+    Appends.push_back({K == 0 ? 0 : K - 1, " " + Text + " "});
+  };
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (IsWord(Tokens, I, "ROWNUM")) {
+      const size_t Op = NextSolid(Tokens, I + 1);
+      size_t Value = NextSolid(Tokens, Op + 1);
+      bool Less = IsPunct(Tokens, Op, "<");
+      const bool Equal = IsPunct(Tokens, Op, "=");
+      bool OrEqual = false;
+      if (Less && IsPunct(Tokens, Value, "=")) {
+        OrEqual = true;
+        Value = NextSolid(Tokens, Value + 1);
+      }
+      const size_t End = PrimaryEnd(Tokens, Value);
+      const size_t Before = PrevSolid(Tokens, I);
+      if ((!Less && !Equal) || End == std::string::npos ||
+          !(IsWord(Tokens, Before, "WHERE") || IsWord(Tokens, Before, "AND")) ||
+          IsWord(Tokens, NextSolid(Tokens, End), "OR") || BindsFrom(Tokens, End))
+        continue;
+      if (Equal &&
+          !(Tokens[Value].Kind == tkNumber && Tokens[Value].Text == "1" && End == Value + 1))
+        continue;
+      int Moved = 0;
+      std::string Limit = MoveTokens(Tokens, Value, End, Moved);
+      Binds += Moved;
+      if (Less && !OrEqual)
+        Limit = "(" + Limit + ") - 1";
+      for (size_t K = I; K < Value; ++K)
+        Tokens[K].Text.clear();
+      Tokens[I].Text = "1 = 1";
+      Tokens[I].Kind = tkPunct; // no longer the pseudo-column
+      AppendBefore(QueryEnd(Tokens, End), "LIMIT " + Limit);
+      I = End;
+      continue;
+    }
+    if (IsWord(Tokens, I, "OFFSET") || IsWord(Tokens, I, "FETCH")) {
+      size_t K = I;
+      std::string Offset, Fetch;
+      int Moved = 0;
+      bool Ok = true;
+      if (IsWord(Tokens, K, "OFFSET")) {
+        const size_t V = NextSolid(Tokens, K + 1);
+        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
+        if (!IsWord(Tokens, Rows, "ROWS") && !IsWord(Tokens, Rows, "ROW")) {
+          Ok = false;
+        } else {
+          Tokens[K].Text.clear();
+          Offset = MoveTokens(Tokens, V, E, Moved);
+          Tokens[Rows].Text.clear();
+          K = NextSolid(Tokens, Rows + 1);
+        }
+      }
+      if (Ok && IsWord(Tokens, K, "FETCH")) {
+        const size_t First = NextSolid(Tokens, K + 1);
+        const size_t V = NextSolid(Tokens, First + 1);
+        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
+        const size_t Only = NextSolid(Tokens, Rows + 1);
+        if ((IsWord(Tokens, First, "FIRST") || IsWord(Tokens, First, "NEXT")) &&
+            (IsWord(Tokens, Rows, "ROWS") || IsWord(Tokens, Rows, "ROW")) &&
+            IsWord(Tokens, Only, "ONLY")) {
+          Tokens[K].Text.clear();
+          Tokens[First].Text.clear();
+          Fetch = MoveTokens(Tokens, V, E, Moved);
+          Tokens[Rows].Text.clear();
+          Tokens[Only].Text.clear();
+          K = Only + 1;
+        }
+      }
+      if (!Ok || (Offset.empty() && Fetch.empty()))
+        continue;
+      Binds += Moved;
+      Tokens[I].Text = Offset.empty()
+                           ? " LIMIT " + Fetch + " "
+                           : " LIMIT " + Offset + ", " + (Fetch.empty() ? "-1" : Fetch) + " ";
+      Tokens[I].Kind = tkPunct;
+      I = K;
+    }
+  }
+}
+
+// The name a token gives an object, as Oracle writes it.
+static std::string ObjectName(const TToken& T) {
+  return T.Kind == tkName ? OracleName(T.Text.substr(1, T.Text.size() - 2)) : T.Upper;
+}
+
+static std::string SqlQuote(const std::string& Text) {
+  std::string Q = "'";
+  for (char C : Text) {
+    if (C == '\'')
+      Q.push_back('\'');
+    Q.push_back(C);
+  }
+  return Q + "'";
+}
+
+// DDL SQLite has no form of: CREATE and DROP SEQUENCE (rows of the
+// sequence table), ALTER TABLE ADD (...) of several columns, and statements
+// without effect here (ALTER TABLE MODIFY, COMMENT ON). True when Text is
+// set.
+static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
+  const size_t Second = NextSolid(Tokens, First + 1);
+  if ((IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "DROP")) &&
+      IsWord(Tokens, Second, "SEQUENCE")) {
+    const size_t NameAt = NextSolid(Tokens, Second + 1);
+    if (NameAt >= Tokens.size())
+      ThrowOra(2277, "invalid sequence name");
+    const std::string Name = ObjectName(Tokens[NameAt]);
+    if (IsWord(Tokens, First, "DROP")) {
+      Text = "DELETE FROM oraserver_sequences WHERE name = " + SqlQuote(Name);
+      return true;
+    }
+    int64_t Increment = 1, Start = 0;
+    bool HasStart = false;
+    for (size_t K = NextSolid(Tokens, NameAt + 1); K < Tokens.size();
+         K = NextSolid(Tokens, K + 1)) {
+      auto NumberAfter = [&](size_t At) {
+        size_t V = NextSolid(Tokens, At + 1);
+        bool Negative = false;
+        if (IsPunct(Tokens, V, "-")) {
+          Negative = true;
+          V = NextSolid(Tokens, V + 1);
+        }
+        if (V >= Tokens.size() || Tokens[V].Kind != tkNumber)
+          ThrowOra(933, "SQL command not properly ended");
+        K = V;
+        const int64_t N = std::strtoll(Tokens[V].Text.c_str(), nullptr, 10);
+        return Negative ? -N : N;
+      };
+      if (IsWord(Tokens, K, "INCREMENT") && IsWord(Tokens, NextSolid(Tokens, K + 1), "BY"))
+        Increment = NumberAfter(NextSolid(Tokens, K + 1));
+      else if (IsWord(Tokens, K, "START") && IsWord(Tokens, NextSolid(Tokens, K + 1), "WITH")) {
+        Start = NumberAfter(NextSolid(Tokens, K + 1));
+        HasStart = true;
+      } else if (IsWord(Tokens, K, "MINVALUE") || IsWord(Tokens, K, "MAXVALUE") ||
+                 IsWord(Tokens, K, "CACHE"))
+        NumberAfter(K);
+    }
+    if (!HasStart)
+      Start = 1;
+    Text = "INSERT INTO oraserver_sequences (name, increment_by, start_with) VALUES (" +
+           SqlQuote(Name) + ", " + std::to_string(Increment) + ", " + std::to_string(Start) + ")";
+    return true;
+  }
+  if (IsWord(Tokens, First, "COMMENT") && IsWord(Tokens, Second, "ON")) {
+    Text.clear();
+    return true;
+  }
+  if (IsWord(Tokens, First, "ALTER") && IsWord(Tokens, Second, "TABLE")) {
+    const size_t NameAt = NextSolid(Tokens, Second + 1);
+    const size_t Action = NextSolid(Tokens, NameAt + 1);
+    if (IsWord(Tokens, Action, "MODIFY")) {
+      Text.clear();
+      return true;
+    }
+    const size_t Open = NextSolid(Tokens, Action + 1);
+    if (IsWord(Tokens, Action, "ADD") && IsPunct(Tokens, Open, "(")) {
+      // Column definitions split at the commas of the list.
+      const std::string Head = "ALTER TABLE " + Tokens[NameAt].Text + " ADD COLUMN ";
+      std::string Column;
+      int Depth = 0;
+      Text.clear();
+      for (size_t K = Open + 1; K < Tokens.size(); ++K) {
+        if (IsPunct(Tokens, K, "("))
+          ++Depth;
+        if (IsPunct(Tokens, K, ")") && Depth-- == 0) {
+          Text += (Text.empty() ? "" : "; ") + TranslateSql(Head + Column).Text;
+          return true;
+        }
+        if (Depth == 0 && IsPunct(Tokens, K, ",")) {
+          Text += (Text.empty() ? "" : "; ") + TranslateSql(Head + Column).Text;
+          Column.clear();
+          continue;
+        }
+        Column += Tokens[K].Text;
+      }
+      ThrowOra(907, "missing right parenthesis");
+    }
+  }
+  return false;
+}
+
 TTranslatedSql TranslateSql(std::string_view Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
   for (TToken& T : Tokens)
@@ -786,6 +1106,13 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
   const size_t First = NextSolid(Tokens, 0);
   const bool Definition = IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "ALTER");
   std::vector<size_t> Collated; // tokens that end a CHAR type; rewritten last
+  if (Definition || IsWord(Tokens, First, "DROP") || IsWord(Tokens, First, "COMMENT")) {
+    std::string Ddl;
+    if (TranslateDdl(Tokens, First, Ddl)) {
+      R.Text = Ddl;
+      return R;
+    }
+  }
   std::string Triggers;
   std::vector<std::pair<size_t, std::string>> Appends;
   if (Definition) {
@@ -805,6 +1132,17 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
                                          : Tokens[N].Text;
   }
+  if (Query || Dml) {
+    int Moved = 0;
+    RowLimits(Tokens, Appends, Moved);
+    R.BindCount += Moved;
+  }
+  // DUAL is a table of the server's; leaving it out is quicker where no
+  // column of it is read.
+  bool ReadsDual = false;
+  for (const TToken& T : Tokens)
+    ReadsDual = ReadsDual || (T.Kind == tkPunct && T.Text == "*") ||
+                (T.Kind == tkWord && T.Upper == "DUMMY");
   int Depth = 0;
   size_t ReturningAt = Tokens.size(); // the RETURNING keyword of DML
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -920,6 +1258,27 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     if (T.Kind != tkWord || T.Text.empty())
       continue;
     const size_t N = NextSolid(Tokens, I + 1);
+    if (Definition && T.Upper == "TIMESTAMP" && IsPunct(Tokens, N, "(")) {
+      // TIMESTAMP(3) WITH [LOCAL] TIME ZONE: SQLite takes the precision only
+      // at the end of a type name.
+      size_t Close = N;
+      while (Close < Tokens.size() && !IsPunct(Tokens, Close, ")"))
+        ++Close;
+      size_t Zone = NextSolid(Tokens, Close + 1);
+      if (IsWord(Tokens, Zone, "WITH")) {
+        while (Zone < Tokens.size() && !IsWord(Tokens, Zone, "ZONE"))
+          ++Zone;
+        if (Zone < Tokens.size()) {
+          std::string Precision;
+          for (size_t K = N; K <= Close; ++K) {
+            Precision += Tokens[K].Text;
+            Tokens[K].Text.clear();
+          }
+          Tokens[Zone].Text += Precision;
+        }
+      }
+      continue;
+    }
     if (Definition && (T.Upper == "CHAR" || T.Upper == "NCHAR")) {
       // CHAR values are fetched blank-padded; comparing them without the
       // trailing blanks makes 'ab' and 'ab  ' equal, as in Oracle.
@@ -933,9 +1292,68 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
         Collated.push_back(End);
       continue;
     }
-    if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL")) {
+    if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL") && !ReadsDual) {
       T.Text.clear();
       Tokens[N].Text.clear();
+    } else if (const TPseudoColumn* Pseudo = FindPseudoColumn(T.Upper);
+               Pseudo && !Definition && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") &&
+               !IsPunct(Tokens, N, "(") && !IsPunct(Tokens, N, ".")) {
+      T.Text = Pseudo->Replacement;
+    } else if (IsPunct(Tokens, N, ".") && (IsWord(Tokens, NextSolid(Tokens, N + 1), "NEXTVAL") ||
+                                           IsWord(Tokens, NextSolid(Tokens, N + 1), "CURRVAL"))) {
+      // [schema.]sequence.NEXTVAL
+      const size_t Which = NextSolid(Tokens, N + 1);
+      const size_t Dot = PrevSolid(Tokens, I);
+      if (IsPunct(Tokens, Dot, ".")) {
+        Tokens[Dot].Text.clear();
+        const size_t Schema = PrevSolid(Tokens, Dot);
+        if (Schema < Tokens.size())
+          Tokens[Schema].Text.clear();
+      }
+      T.Text = "orasequence(" + SqlQuote(ObjectName(T)) + ", " +
+               (Tokens[Which].Upper == "NEXTVAL" ? "1" : "0") + ")";
+      Tokens[N].Text.clear();
+      Tokens[Which].Text.clear();
+    } else if (T.Upper == "EXTRACT" && IsPunct(Tokens, N, "(")) {
+      // EXTRACT(YEAR FROM d) -> oraextract('YEAR', d)
+      const size_t Field = NextSolid(Tokens, N + 1);
+      const size_t From = NextSolid(Tokens, Field + 1);
+      if (Field < Tokens.size() && Tokens[Field].Kind == tkWord && IsWord(Tokens, From, "FROM")) {
+        T.Text = "oraextract";
+        Tokens[Field].Text = "'" + Tokens[Field].Upper + "'";
+        Tokens[From].Text = ",";
+      }
+    } else if (const char* Function = PackageFunction(Tokens, I)) {
+      // DBMS_LOB.SUBSTR( -> dbms_lob_substr(
+      const size_t Dot = NextSolid(Tokens, I + 1);
+      const size_t Name = NextSolid(Tokens, Dot + 1);
+      T.Text = Function;
+      Tokens[Dot].Text.clear();
+      Tokens[Name].Text.clear();
+    } else if (T.Upper == "INTERVAL" && N < Tokens.size() && Tokens[N].Kind == tkString) {
+      // An interval of days to seconds as the number of days it is.
+      const std::string Days = IntervalDays(Tokens, N);
+      if (!Days.empty()) {
+        T.Text = Days;
+        Tokens[N].Text.clear();
+        // The unit, its precision, and TO with the second unit.
+        size_t K = NextSolid(Tokens, N + 1);
+        for (int Part = 0; Part < 2 && K < Tokens.size(); ++Part) {
+          Tokens[K].Text.clear(); // the unit
+          K = NextSolid(Tokens, K + 1);
+          if (IsPunct(Tokens, K, "(")) {
+            while (K < Tokens.size() && !IsPunct(Tokens, K, ")"))
+              Tokens[K++].Text.clear();
+            if (K < Tokens.size())
+              Tokens[K].Text.clear();
+            K = NextSolid(Tokens, K + 1);
+          }
+          if (!IsWord(Tokens, K, "TO"))
+            break;
+          Tokens[K].Text.clear();
+          K = NextSolid(Tokens, K + 1);
+        }
+      }
     } else if ((T.Upper == "DATE" || T.Upper == "TIMESTAMP") && N < Tokens.size() &&
                Tokens[N].Kind == tkString) {
       T.Text.clear();
@@ -983,6 +1401,68 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     R.Text = OracleNullOrdering(R.Text);
   }
   return R;
+}
+
+std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
+  std::vector<std::string> Items;
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(SqliteQuery);
+  } catch (const EOraReply&) {
+    return Items;
+  }
+  size_t I = NextSolid(Tokens, 0);
+  if (!IsWord(Tokens, I, "SELECT"))
+    return Items;
+  I = NextSolid(Tokens, I + 1);
+  if (IsWord(Tokens, I, "DISTINCT") || IsWord(Tokens, I, "ALL") || IsWord(Tokens, I, "UNIQUE"))
+    I = NextSolid(Tokens, I + 1);
+  std::string Item;
+  int Depth = 0;
+  for (; I < Tokens.size(); ++I) {
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+    if (Depth == 0 && (IsWord(Tokens, I, "FROM") || IsPunct(Tokens, I, ","))) {
+      while (!Item.empty() && Item.back() == ' ')
+        Item.pop_back();
+      Items.push_back(Item);
+      Item.clear();
+      if (IsWord(Tokens, I, "FROM"))
+        return Items;
+      continue;
+    }
+    if (!Item.empty() || Tokens[I].Kind != tkBlank)
+      Item += Tokens[I].Text;
+  }
+  while (!Item.empty() && Item.back() == ' ')
+    Item.pop_back();
+  Items.push_back(Item);
+  return Items;
+}
+
+bool IsTextExpression(const std::vector<std::string>& Items, size_t Index) {
+  if (Index >= Items.size())
+    return false;
+  const std::string Upper = ToUpper(Items[Index]);
+  if (!Upper.empty() && Upper[0] == '\'')
+    return true;
+  static const char* const TextFunctions[] = {
+      "TO_CHAR", "ORACONCAT", "CONCAT",  "LPAD",  "RPAD",           "SUBSTR",
+      "UPPER",   "LOWER",     "INITCAP", "DUMP",  "RAWTOHEX",       "SYS_CONTEXT",
+      "REPLACE", "TRIM",      "LTRIM",   "RTRIM", "DBMS_LOB_SUBSTR"};
+  for (const char* F : TextFunctions) {
+    const size_t N = std::strlen(F);
+    if (Upper.compare(0, N, F) == 0) {
+      size_t P = N;
+      while (P < Upper.size() && Upper[P] == ' ')
+        ++P;
+      if (P < Upper.size() && Upper[P] == '(')
+        return true;
+    }
+  }
+  return false;
 }
 
 std::string AddRowIdColumn(std::string_view SqliteQuery) {

@@ -84,6 +84,13 @@ std::string OracleColumnName(const std::string& SqliteName);
 // tilde before each) as Oracle writes it.
 std::string OracleName(const std::string& SqliteName);
 
+// The items of a query's (first) select list, as written; empty when the
+// text is no SELECT.
+std::vector<std::string> SelectItems(std::string_view SqliteQuery);
+// True when select item Index is an expression of text (a literal or a
+// function giving text): its values are never taken for dates.
+bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);
+
 // Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
 // of a single-table query can be written back; empty when there is no FROM or
 // a result row need not be one table row (DISTINCT, GROUP BY, set operators).

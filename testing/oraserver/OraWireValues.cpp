@@ -157,6 +157,48 @@ static TOCIDateTime BuildValue(std::string_view Text, uint32_t Type = OCI_DTYPE_
   return V;
 }
 
+TOraDateTimeParts DateTimeParts(std::string_view Text) {
+  BuildValue(Text);
+  return ParseParts(Text);
+}
+
+std::string DateTimeText(const TOraDateTimeParts& Parts) {
+  TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
+  try {
+    V.Construct(Parts.Year, Parts.Month, Parts.Day, Parts.Hour, Parts.Minute, Parts.Second,
+                Parts.FSec, u"");
+  } catch (const Exception& E) {
+    ThrowAsOraReply(E, 1861);
+  }
+  return FormatParts(Parts);
+}
+
+std::string FormatDateTime(std::string_view Text, std::string_view Model) {
+  const TOCIDateTime V = BuildValue(Text);
+  try {
+    return StringToUtf8(V.ToString(Utf8ToString(std::string(Model)), 0));
+  } catch (const EOraReply&) {
+    throw;
+  } catch (const Exception& E) {
+    ThrowAsOraReply(E, 1821);
+  }
+}
+
+std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Timestamp) {
+  TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
+  try {
+    V.Parse(Utf8ToString(std::string(Text)), Utf8ToString(std::string(Model)));
+  } catch (const Exception& E) {
+    ThrowAsOraReply(E, 1861);
+  }
+  TOraDateTimeParts P;
+  V.GetDate(P.Year, P.Month, P.Day);
+  V.GetTime(P.Hour, P.Minute, P.Second, P.FSec);
+  if (!Timestamp)
+    P.FSec = 0;
+  return FormatParts(P);
+}
+
 std::string NormalizeDateTime(std::string_view Text) {
   BuildValue(Text);
   return FormatParts(ParseParts(Text));

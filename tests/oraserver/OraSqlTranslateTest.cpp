@@ -34,7 +34,7 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       // leave the text; numbers beyond a double's digits are decimals.
       {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1 FROM t ORDER BY a, b DESC",
        "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), a + b * c - 1 FROM t "
-       "ORDER BY a NULLS LAST, b DESC NULLS FIRST",
+       "ORDER BY a NULLS LAST , b DESC NULLS FIRST",
        0},
       {"UPDATE t SET a = :a WHERE b = -1 RETURNING a, b + 1 INTO :x, :y",
        "UPDATE t SET a = ? WHERE b = -1 RETURNING a, oraadd(b, 1) , _rowid_", 1},

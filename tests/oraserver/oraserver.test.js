@@ -674,6 +674,25 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     ["INSERT INTO scaled (n3) VALUES ('12')", null],
   ];
   await withConnection(main, async (conn) => {
+    // DDL first: it commits.
+    // Quoted names keep their case; unquoted ones are upper case.
+    await conn.execute('CREATE TABLE "Quoted" ("MixedCase" NUMBER, "MIXEDCASE" NUMBER, ' +
+      '"c" NUMBER, "C" NUMBER NOT NULL)');
+    await conn.execute('INSERT INTO "Quoted" VALUES (1, 2, 3, 4)');
+    const quoted = await conn.execute('SELECT "MixedCase", mixedcase, "c", c FROM "Quoted"');
+    assert.deepStrictEqual(quoted.metaData.map((m) => m.name), ['MixedCase', 'MIXEDCASE', 'c', 'C']);
+    assert.deepStrictEqual(quoted.rows, [[1, 2, 3, 4]]);
+    assert.deepStrictEqual((await conn.execute('SELECT * FROM "Quoted"')).metaData.map((m) => m.name),
+      ['MixedCase', 'MIXEDCASE', 'c', 'C']);
+    await assert.rejects(conn.execute('SELECT * FROM quoted'), { errorNum: 942 });
+    await assert.rejects(conn.execute('INSERT INTO "Quoted" ("c") VALUES (5)'),
+      (e) => e.message.startsWith('ORA-01400: cannot insert NULL into ("SCOTT"."Quoted"."C")'));
+    await conn.execute('DROP TABLE "Quoted"');
+    // Storage clauses are accepted.
+    await conn.execute('CREATE TABLE stored (a NUMBER) TABLESPACE users PCTFREE 10 ' +
+      'NOCOMPRESS LOGGING STORAGE (INITIAL 64K NEXT 1M)');
+    await conn.execute('CREATE INDEX stored_a ON stored (a) TABLESPACE users NOLOGGING');
+    await conn.execute('DROP TABLE stored PURGE');
     for (const [sql, expected] of cases) {
       if (typeof expected === 'number') {
         await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
@@ -725,24 +744,116 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     await conn.execute('UPDATE kinds SET amount = :v WHERE id = 4', [12345678901234567891n]);
     assert.deepStrictEqual((await conn.execute('SELECT amount AS n FROM kinds WHERE amount = :v',
       [12345678901234567891n], asText)).rows, [['12345678901234567891']]);
-    // Quoted names keep their case; unquoted ones are upper case.
-    await conn.execute('CREATE TABLE "Quoted" ("MixedCase" NUMBER, "MIXEDCASE" NUMBER, ' +
-      '"c" NUMBER, "C" NUMBER NOT NULL)');
-    await conn.execute('INSERT INTO "Quoted" VALUES (1, 2, 3, 4)');
-    const quoted = await conn.execute('SELECT "MixedCase", mixedcase, "c", c FROM "Quoted"');
-    assert.deepStrictEqual(quoted.metaData.map((m) => m.name), ['MixedCase', 'MIXEDCASE', 'c', 'C']);
-    assert.deepStrictEqual(quoted.rows, [[1, 2, 3, 4]]);
-    assert.deepStrictEqual((await conn.execute('SELECT * FROM "Quoted"')).metaData.map((m) => m.name),
-      ['MixedCase', 'MIXEDCASE', 'c', 'C']);
-    await assert.rejects(conn.execute('SELECT * FROM quoted'), { errorNum: 942 });
-    await assert.rejects(conn.execute('INSERT INTO "Quoted" ("c") VALUES (5)'),
-      (e) => e.message.startsWith('ORA-01400: cannot insert NULL into ("SCOTT"."Quoted"."C")'));
-    await conn.execute('DROP TABLE "Quoted"');
-    // Storage clauses are accepted.
-    await conn.execute('CREATE TABLE stored (a NUMBER) TABLESPACE users PCTFREE 10 ' +
-      'NOCOMPRESS LOGGING STORAGE (INITIAL 64K NEXT 1M)');
-    await conn.execute('CREATE INDEX stored_a ON stored (a) TABLESPACE users NOLOGGING');
-    await conn.execute('DROP TABLE stored PURGE');
     await conn.rollback();
+  });
+});
+
+// Each case: SQL and the rows a real Oracle server returns, or its error.
+test("runs Oracle's functions, pseudo-columns, row limits and sequences", async () => {
+  const d = (s) => new Date(s);
+  const cases = [
+    ['SELECT * FROM dual', [['X']]],
+    ['SELECT dummy, USER FROM dual', [['X', 'SCOTT']]],
+    ['SELECT SESSIONTIMEZONE, DBTIMEZONE FROM dual', [['+00:00', '+00:00']]],
+    ["SELECT SYS_CONTEXT('USERENV', 'SESSION_USER'), SYS_CONTEXT('userenv', 'current_schema') FROM dual",
+      [['SCOTT', 'SCOTT']]],
+    ["SELECT SYS_CONTEXT('USERENV', 'NO_SUCH') FROM dual", 2003],
+    // Conversions by format models.
+    ["SELECT TO_CHAR(DATE '2024-01-31', 'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(DATE '2024-01-31') FROM dual",
+      [['2024-01-31 00:00:00', '31-JAN-24']]],
+    ["SELECT TO_CHAR(TO_DATE('31.01.2024 13:45', 'DD.MM.YYYY HH24:MI'), 'DD-MON-YYYY HH:MI AM') FROM dual",
+      [['31-JAN-2024 01:45 PM']]],
+    ["SELECT TO_DATE('2024-02-29', 'YYYY-MM-DD') FROM dual", [[d('2024-02-29T00:00:00Z')]]],
+    ["SELECT TO_DATE('2024-13-01', 'YYYY-MM-DD') FROM dual", 1843],
+    ["SELECT TO_TIMESTAMP('2024-01-31 10:11:12.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM dual",
+      [[d('2024-01-31T10:11:12.500Z')]]],
+    ["SELECT TO_NUMBER('1,234.5', '9,999.9'), TO_NUMBER('-7') FROM dual", [[1234.5, -7]]],
+    ["SELECT TO_NUMBER('12a') FROM dual", 1722],
+    ["SELECT TO_CHAR(1234.5, '9999.99'), TO_CHAR(0.5), TO_CHAR(1234.5, 'FM9999.99'), " +
+      "TO_CHAR(12345, '999'), TO_CHAR(7, '000') FROM dual",
+      [[' 1234.50', '.5', '1234.5', '####', ' 007']]],
+    // Dates.
+    ["SELECT ADD_MONTHS(DATE '2024-01-31', 1), LAST_DAY(DATE '2023-02-10') FROM dual",
+      [[d('2024-02-29T00:00:00Z'), d('2023-02-28T00:00:00Z')]]],
+    ["SELECT MONTHS_BETWEEN(DATE '2024-03-31', DATE '2024-02-29'), " +
+      "MONTHS_BETWEEN(DATE '2024-03-15', DATE '2024-01-01') FROM dual", [[1, 2 + 14 / 31]]],
+    ["SELECT EXTRACT(YEAR FROM DATE '2024-05-06'), EXTRACT(MONTH FROM DATE '2024-05-06') FROM dual",
+      [[2024, 5]]],
+    ["SELECT TRUNC(DATE '2024-05-16' + 0.75), TRUNC(DATE '2024-05-16', 'MM'), " +
+      "ROUND(DATE '2024-05-16', 'MM'), TRUNC(DATE '2024-05-16', 'YYYY') FROM dual",
+      [[d('2024-05-16T00:00:00Z'), d('2024-05-01T00:00:00Z'), d('2024-06-01T00:00:00Z'),
+        d('2024-01-01T00:00:00Z')]]],
+    ["SELECT DATE '2024-01-01' + INTERVAL '1' DAY, DATE '2024-01-01' + INTERVAL '2' HOUR, " +
+      "DATE '2024-01-01' + INTERVAL '1 12:00:00' DAY TO SECOND FROM dual",
+      [[d('2024-01-02T00:00:00Z'), d('2024-01-01T02:00:00Z'), d('2024-01-02T12:00:00Z')]]],
+    // Numbers.
+    ['SELECT TRUNC(15.79, 1), ROUND(15.75, 1), ROUND(-2.5), TRUNC(-2.5), ROUND(1234.5678, -2) FROM dual',
+      [[15.7, 15.8, -3, -2, 1200]]],
+    // Choices and text.
+    ["SELECT DECODE(2, 1, 'one', 2, 'two', 'other'), DECODE(NULL, NULL, 'null', 'x'), " +
+      "DECODE(3, 1, 'one') FROM dual", [['two', 'null', null]]],
+    ["SELECT NVL2(NULL, 'a', 'b'), COALESCE(NULL, NULL, 3), NVL(NULL, 'n') FROM dual", [['b', 3, 'n']]],
+    ["SELECT LPAD('ab', 5, '*'), RPAD('ab', 5), LPAD('abcdef', 3), INITCAP('hello wORLD-foo') FROM dual",
+      [['***ab', 'ab   ', 'abc', 'Hello World-Foo']]],
+    ["SELECT CONCAT('a', NULL), INSTR('corporate floor', 'or', 3, 2), " +
+      "INSTR('corporate floor', 'or', -3, 2) FROM dual", [['a', 14, 2]]],
+    ["SELECT SUBSTR('abcdef', -3, 2), SUBSTR('abcdef', 0, 2), SUBSTR('abc', 5) FROM dual",
+      [['de', 'ab', null]]],
+    ['SELECT DUMP(name), DUMP(1) FROM kinds WHERE id = 1',
+      [['Typ=1 Len=5: 97,108,112,104,97', 'Typ=2 Len=2: 193,2']]],
+    ['SELECT DBMS_LOB.SUBSTR(doc, 3, 2), DBMS_LOB.GETLENGTH(doc), DBMS_LOB.GETLENGTH(pic) ' +
+      'FROM kinds WHERE id = 1', [['irs', 5, 3]]],
+    ["SELECT UTL_RAW.CAST_TO_RAW('AB') FROM dual", [[Buffer.from('AB')]]],
+    // Row limits.
+    ['SELECT id FROM (SELECT id FROM kinds ORDER BY id DESC) WHERE ROWNUM <= 2', [[4], [3]]],
+    ['SELECT ROWNUM, id FROM (SELECT id FROM kinds ORDER BY id) WHERE ROWNUM < 3', [[1, 1], [2, 2]]],
+    ['SELECT id FROM kinds WHERE id > 1 AND ROWNUM = 1', [[2]]],
+    ['SELECT id FROM kinds ORDER BY id OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY', [[2], [3]]],
+    ['SELECT id FROM kinds ORDER BY id FETCH FIRST 1 ROWS ONLY', [[1]]],
+    ['SELECT id FROM kinds ORDER BY id OFFSET 3 ROWS', [[4]]],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases) {
+      if (typeof expected === 'number') {
+        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
+      } else {
+        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+      }
+    }
+    assert.deepStrictEqual((await conn.execute('SELECT * FROM dual')).metaData.map((m) => m.name),
+      ['DUMMY']);
+    assert.deepStrictEqual((await conn.execute('SELECT USER FROM dual')).metaData[0].name, 'USER');
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT id FROM kinds WHERE id >= :a ORDER BY id OFFSET :o ROWS FETCH NEXT :n ROWS ONLY',
+      [1, 1, 2])).rows, [[2], [3]]);
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT id FROM kinds WHERE id >= :a AND ROWNUM <= :n', [2, 1])).rows, [[2]]);
+    // Sequences count outside transactions, CURRVAL per session.
+    await conn.execute('CREATE SEQUENCE seq_test START WITH 10 INCREMENT BY 5 NOCACHE');
+    const next = async () => (await conn.execute('SELECT seq_test.NEXTVAL FROM dual')).rows[0][0];
+    assert.deepStrictEqual([await next(), await next()], [10, 15]);
+    assert.deepStrictEqual((await conn.execute('SELECT seq_test.CURRVAL FROM dual')).rows, [[15]]);
+    await conn.execute("INSERT INTO people (id, name) VALUES (seq_test.NEXTVAL, 'seq')");
+    assert.deepStrictEqual((await conn.execute("SELECT id FROM people WHERE name = 'seq'")).rows, [[20]]);
+    await conn.rollback();
+    assert.strictEqual(await next(), 25);
+    await withConnection(main, async (other) => {
+      await assert.rejects(other.execute('SELECT seq_test.CURRVAL FROM dual'), { errorNum: 8002 });
+    });
+    await conn.execute('DROP SEQUENCE seq_test');
+    await assert.rejects(conn.execute('SELECT seq_test.NEXTVAL FROM dual'), { errorNum: 2289 });
+    // DDL forms: ALTER TABLE ADD of several columns, MODIFY, COMMENT ON, zoned timestamps.
+    await conn.execute('CREATE TABLE altered (id NUMBER)');
+    await conn.execute('ALTER TABLE altered ADD (note VARCHAR2(5), stamp TIMESTAMP WITH TIME ZONE, ' +
+      'localstamp TIMESTAMP(3) WITH LOCAL TIME ZONE)');
+    await conn.execute('ALTER TABLE altered MODIFY (note VARCHAR2(10))');
+    await conn.execute("COMMENT ON TABLE altered IS 'a table'");
+    await conn.execute("INSERT INTO altered VALUES (1, 'n', TIMESTAMP '2024-01-01 10:00:00', TIMESTAMP '2024-01-01 11:00:00')");
+    const altered = await conn.execute('SELECT * FROM altered');
+    assert.deepStrictEqual(altered.metaData.map((m) => m.dbTypeName),
+      ['NUMBER', 'VARCHAR2', 'TIMESTAMP WITH TIME ZONE', 'TIMESTAMP WITH LOCAL TIME ZONE']);
+    assert.deepStrictEqual(altered.rows,
+      [[1, 'n', d('2024-01-01T10:00:00Z'), d('2024-01-01T11:00:00Z')]]);
+    await conn.execute('DROP TABLE altered');
   });
 });
