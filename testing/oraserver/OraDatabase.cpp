@@ -4,6 +4,7 @@
 // errors.
 #include "testing/oraserver/OraDatabase.h"
 
+#include "testing/oraserver/OraDictionary.h"
 #include "testing/oraserver/OraFunctions.h"
 #include "testing/oraserver/OraLogon.h"
 #include "testing/oraserver/OraSqlTranslate.h"
@@ -12,6 +13,7 @@
 // The system library is built with the pre-update hook; its header
 // declares the hook only when told so.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 #include <sqlite3.h>
@@ -143,6 +145,11 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
     FDb = nullptr;
     throw Exception(Utf8ToString("cannot open the database " + Path + ": " + Msg));
   }
+  // A failure below leaves no destructor to close the connection.
+  auto CloseOnFailure = ScopeExit([this] {
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+  });
   sqlite3_busy_timeout(FDb, 10000);
   RegisterFunctions(FDb, *this, FBaseDir.get());
   // LIKE compares case as Oracle's does; foreign keys are checked.
@@ -150,10 +157,12 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
                 "PRAGMA foreign_keys=ON;");
   RunScript(FDb, ClockCreateSql());
   RunScript(FDb, "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_sequences (name TEXT PRIMARY KEY, "
+                 "CREATE TABLE IF NOT EXISTS oraserver_sequences (name VARCHAR2(128) PRIMARY KEY, "
                  "increment_by INTEGER, start_with INTEGER, min_value, max_value)");
+  RunScript(FDb, DictionarySql());
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
+  CloseOnFailure.Release();
 }
 
 void TOraDatabase::SetClockIfRead(const std::string& Sql) {

@@ -8,6 +8,7 @@
 #include "rtl/SysUtils.h"
 #include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraLogon.h"
+#include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
 
@@ -1226,6 +1227,93 @@ static void UidFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
   sqlite3_result_int64(Ctx, 100 + H % 10000);
 }
 
+// oraname(sqlite name): the name as Oracle writes it (see OracleName).
+static void NameFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const std::string Name = ArgText(Args[0]);
+  ResultText(Ctx, Name.find('~') != std::string::npos
+                      ? OracleName(Name)
+                      : StringToUtf8(UpperCase(Utf8ToString(Name))));
+}
+
+// oracoltype(declared type, what): the dictionary's view of a column type.
+// What: T type name, L length in bytes, P precision, S scale, C length in
+// characters.
+static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  std::string Decl = AnyNull(1, Args) ? std::string() : ArgText(Args[0]);
+  for (char& C : Decl)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  const std::string What = ArgText(Args[1]);
+  const size_t Open = Decl.find('(');
+  std::string Base = Decl.substr(0, Open);
+  while (!Base.empty() && Base.back() == ' ')
+    Base.pop_back();
+  long A = -1, B = -1;
+  if (Open != std::string::npos) {
+    A = std::strtol(Decl.c_str() + Open + 1, nullptr, 10);
+    const size_t Comma = Decl.find(',', Open);
+    if (Comma != std::string::npos)
+      B = std::strtol(Decl.c_str() + Comma + 1, nullptr, 10);
+  }
+  auto Starts = [&](const char* P) { return Base.rfind(P, 0) == 0; };
+  std::string Type = Base;
+  long Length = 0, Precision = -1, Scale = -1, Chars = 0;
+  if (Starts("NUMBER") || Starts("NUMERIC") || Starts("DECIMAL")) {
+    Type = "NUMBER";
+    Length = 22;
+    Precision = A;
+    Scale = A >= 0 ? (B >= 0 ? B : 0) : -1;
+  } else if (Starts("INT") || Starts("SMALLINT")) {
+    Type = "NUMBER";
+    Length = 22;
+    Scale = 0;
+  } else if (Starts("FLOAT")) {
+    Type = "FLOAT";
+    Length = 22;
+    Precision = A >= 0 ? A : 126;
+  } else if (Starts("VARCHAR") || Starts("NVARCHAR")) {
+    Type = Starts("NVARCHAR") ? "NVARCHAR2" : "VARCHAR2";
+    Chars = A >= 0 ? A : 4000;
+    Length = Starts("NVARCHAR") ? Chars * 2 : Chars;
+  } else if (Starts("CHAR") || Starts("NCHAR")) {
+    Type = Starts("NCHAR") ? "NCHAR" : "CHAR";
+    Chars = A >= 0 ? A : 1;
+    Length = Starts("NCHAR") ? Chars * 2 : Chars;
+  } else if (Starts("DATE")) {
+    Length = 7;
+  } else if (Starts("TIMESTAMP")) {
+    const long P = A >= 0 ? A : 6;
+    const bool Local = Base.find("LOCAL") != std::string::npos;
+    const bool Zone = Base.find("ZONE") != std::string::npos;
+    Type = "TIMESTAMP(" + std::to_string(P) + ")" +
+           (Local  ? " WITH LOCAL TIME ZONE"
+            : Zone ? " WITH TIME ZONE"
+                   : "");
+    Length = Zone && !Local ? 13 : 11;
+    Scale = P;
+  } else if (Starts("RAW")) {
+    Length = A >= 0 ? A : 2000;
+  } else if (Starts("BLOB") || Starts("CLOB") || Starts("NCLOB")) {
+    Length = 4000;
+  } else if (Base.empty()) {
+    Type = "VARCHAR2";
+    Length = Chars = 4000;
+  }
+  if (What == "T")
+    ResultText(Ctx, Type);
+  else if (What == "L")
+    sqlite3_result_int64(Ctx, Length);
+  else if (What == "C")
+    sqlite3_result_int64(Ctx, Chars);
+  else if ((What == "P" ? Precision : Scale) < 0)
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_int64(Ctx, What == "P" ? Precision : Scale);
+}
+
 void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* BaseDir) {
   sqlite3_create_function(Db, "readfile", 1, SQLITE_UTF8, const_cast<std::string*>(BaseDir),
                           ReadFileFunction, nullptr, nullptr);
@@ -1289,6 +1377,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"dbms_lob_substr", 1, LobSubstrFunction, nullptr},
       {"dbms_lob_substr", 2, LobSubstrFunction, nullptr},
       {"dbms_lob_substr", 3, LobSubstrFunction, nullptr},
+      {"oraname", 1, NameFunction, nullptr},
+      {"oracoltype", 2, ColumnTypeFunction, nullptr},
   };
   for (const TFunction& F : Functions)
     sqlite3_create_function(Db, F.Name, F.Args, Pure, F.Data, F.Fn, nullptr, nullptr);

@@ -857,3 +857,46 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     await conn.execute('DROP TABLE altered');
   });
 });
+
+test('describes the schema through the data dictionary views', async () => {
+  await withConnection(main, async (conn) => {
+    const q = async (sql) => (await conn.execute(sql)).rows;
+    const tables = (await q('SELECT table_name FROM user_tables')).map((r) => r[0]);
+    for (const t of ['KINDS', 'PEOPLE', 'PARENTS', 'CHILDREN']) assert.ok(tables.includes(t), t);
+    assert.deepStrictEqual(await q("SELECT owner FROM all_tables WHERE table_name = 'KINDS'"),
+      [['SCOTT']]);
+    assert.deepStrictEqual(await q('SELECT column_name, data_type, data_length, data_precision, ' +
+      "data_scale, nullable, column_id FROM user_tab_columns WHERE table_name = 'KINDS' ORDER BY column_id"), [
+      ['ID', 'NUMBER', 22, 10, 0, 'N', 1], ['AMOUNT', 'NUMBER', 22, null, null, 'Y', 2],
+      ['NAME', 'VARCHAR2', 20, null, null, 'Y', 3], ['BORN', 'DATE', 7, null, null, 'Y', 4],
+      ['STAMP', 'TIMESTAMP(6)', 11, null, 6, 'Y', 5], ['PIC', 'BLOB', 4000, null, null, 'Y', 6],
+      ['DOC', 'CLOB', 4000, null, null, 'Y', 7]]);
+    assert.deepStrictEqual(await q("SELECT constraint_type, table_name FROM all_constraints " +
+      "WHERE table_name IN ('PARENTS', 'CHILDREN') ORDER BY table_name, constraint_type"),
+    [['P', 'CHILDREN'], ['R', 'CHILDREN'], ['C', 'PARENTS'], ['P', 'PARENTS']]);
+    // A foreign key names the parent's key; its columns are listed.
+    assert.deepStrictEqual(await q('SELECT p.table_name, c.column_name, c.position ' +
+      'FROM user_constraints r, user_constraints p, user_cons_columns c ' +
+      "WHERE r.constraint_type = 'R' AND r.table_name = 'CHILDREN' " +
+      'AND p.constraint_name = r.r_constraint_name AND c.constraint_name = r.constraint_name'),
+    [['PARENTS', 'PARENT', 1]]);
+    assert.deepStrictEqual(await q("SELECT search_condition FROM user_constraints " +
+      "WHERE table_name = 'PARENTS' AND constraint_type = 'C'"), [['"NAME" IS NOT NULL']]);
+    assert.deepStrictEqual(await q("SELECT uniqueness FROM user_indexes WHERE table_name = 'PEOPLE'"),
+      [['UNIQUE']]);
+    assert.deepStrictEqual(await q("SELECT object_type FROM user_objects WHERE object_name = 'KINDS'"),
+      [['TABLE']]);
+    assert.deepStrictEqual(await q("SELECT value FROM nls_session_parameters " +
+      "WHERE parameter = 'NLS_DATE_FORMAT'"), [['DD-MON-RR']]);
+    assert.deepStrictEqual(await q("SELECT value FROM nls_database_parameters " +
+      "WHERE parameter = 'NLS_CHARACTERSET'"), [['AL32UTF8']]);
+    assert.deepStrictEqual(await q('SELECT username FROM all_users'), [['SCOTT']]);
+    assert.deepStrictEqual(await q('SELECT * FROM user_synonyms'), []);
+    await conn.execute('CREATE SEQUENCE dict_seq START WITH 5 INCREMENT BY 2');
+    assert.deepStrictEqual(await q("SELECT sequence_name, increment_by FROM user_sequences " +
+      "WHERE sequence_name = 'DICT_SEQ'"), [['DICT_SEQ', 2]]);
+    assert.deepStrictEqual(await q("SELECT object_type FROM user_objects WHERE object_name = 'DICT_SEQ'"),
+      [['SEQUENCE']]);
+    await conn.execute('DROP SEQUENCE dict_seq');
+  });
+});
