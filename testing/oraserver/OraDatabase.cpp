@@ -158,7 +158,9 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   RunScript(FDb, ClockCreateSql());
   RunScript(FDb, "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "
                  "CREATE TABLE IF NOT EXISTS oraserver_sequences (name VARCHAR2(128) PRIMARY KEY, "
-                 "increment_by INTEGER, start_with INTEGER, min_value, max_value)");
+                 "increment_by INTEGER, start_with INTEGER, min_value, max_value); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_programs (name VARCHAR2(128) PRIMARY KEY, "
+                 "kind VARCHAR2(20), source VARCHAR2(32767))");
   RunScript(FDb, DictionarySql());
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);

@@ -52,6 +52,9 @@ std::string DictionarySql() {
        "'N' AS \"generated\", 'N' AS secondary FROM main.sqlite_master m "
        "WHERE m.type IN ('table', 'view', 'index') AND " +
            O +
+           " UNION ALL SELECT name, NULL, 200000 + rowid, NULL, kind, '2024-01-01 00:00:00', "
+           "'2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', 'N', 'N' "
+           "FROM main.oraserver_programs"
            " UNION ALL SELECT name, NULL, 100000 + rowid, NULL, 'SEQUENCE', "
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
            "'N', 'N' FROM main.oraserver_sequences");
@@ -144,9 +147,9 @@ std::string DictionarySql() {
                         "NULL AS db_link WHERE 0");
   Owned("synonyms");
   View("user_procedures",
-       "SELECT NULL AS object_name, NULL AS procedure_name, NULL AS object_id, "
-       "NULL AS subprogram_id, NULL AS \"overload\", NULL AS object_type, NULL AS \"aggregate\", "
-       "NULL AS \"pipelined\" WHERE 0");
+       "SELECT name AS object_name, NULL AS procedure_name, rowid AS object_id, "
+       "1 AS subprogram_id, NULL AS \"overload\", kind AS object_type, 'NO' AS \"aggregate\", "
+       "'NO' AS \"pipelined\" FROM main.oraserver_programs");
   Owned("procedures");
   View("user_arguments",
        "SELECT NULL AS object_name, NULL AS package_name, NULL AS object_id, NULL AS \"overload\", "
@@ -161,6 +164,14 @@ std::string DictionarySql() {
                      "'TEMP' AS temporary_tablespace, '2024-01-01 00:00:00' AS created");
   View("all_users", "SELECT username, user_id, created FROM user_users");
   View("dba_users", "SELECT * FROM user_users");
+  // The session's connection, as the session set-up block reads it.
+  View("\"v$session_connect_info\"",
+       "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, "
+       "'DATABASE' AS authentication_type, NULL AS osuser, "
+       "'TCP/IP NT Protocol Adapter for Linux' AS network_service_banner, "
+       "'AL32UTF8' AS client_charset, 'Homogeneous' AS client_connection, "
+       "NULL AS client_oci_library, NULL AS client_version, NULL AS client_driver");
+  // Programs the interpreter keeps.
   // NLS parameters as the server answers its sessions.
   const std::string Nls =
       "SELECT column1 AS parameter, column2 AS value FROM (VALUES "

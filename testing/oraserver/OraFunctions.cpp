@@ -1314,6 +1314,41 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
     sqlite3_result_int64(Ctx, What == "P" ? Precision : Scale);
 }
 
+// CHR(n): the character of code n in the database character set (UTF-8):
+// n's bytes, most significant first.
+static void ChrFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  uint64_t N = static_cast<uint64_t>(sqlite3_value_int64(Args[0]));
+  std::string Bytes;
+  do {
+    Bytes.insert(Bytes.begin(), static_cast<char>(N & 0xFF));
+    N >>= 8;
+  } while (N != 0);
+  if (Bytes.size() == 1 && static_cast<uint8_t>(Bytes[0]) < 0x80)
+    sqlite3_result_text(Ctx, Bytes.data(), 1, SQLITE_TRANSIENT);
+  else
+    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+}
+
+// NLS_CHARSET_ID(name).
+static void CharsetIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  static const std::pair<const char*, int> Ids[] = {{"US7ASCII", 1},       {"WE8ISO8859P1", 31},
+                                                    {"WE8MSWIN1252", 178}, {"UTF8", 871},
+                                                    {"AL32UTF8", 873},     {"AL16UTF16", 2000}};
+  std::string Name = AnyNull(1, Args) ? std::string() : ArgText(Args[0]);
+  for (char& C : Name)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  for (const auto& [N, Id] : Ids)
+    if (Name == N) {
+      sqlite3_result_int(Ctx, Id);
+      return;
+    }
+  sqlite3_result_null(Ctx);
+}
+
 void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* BaseDir) {
   sqlite3_create_function(Db, "readfile", 1, SQLITE_UTF8, const_cast<std::string*>(BaseDir),
                           ReadFileFunction, nullptr, nullptr);
@@ -1378,6 +1413,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"dbms_lob_substr", 2, LobSubstrFunction, nullptr},
       {"dbms_lob_substr", 3, LobSubstrFunction, nullptr},
       {"oraname", 1, NameFunction, nullptr},
+      {"chr", 1, ChrFunction, nullptr},
+      {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
   };
   for (const TFunction& F : Functions)

@@ -16,6 +16,7 @@
 // row it came from, so that writes go back to it).
 #include "testing/oraserver/OraSession.h"
 
+#include "testing/oraserver/OraPlSql.h"
 #include "testing/oraserver/OraServer.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/OraWireValues.h"
@@ -981,6 +982,87 @@ void TOraSession::WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtc
              Column + 1 < Returned.Columns.size() ? "not enough values" : "too many values");
 }
 
+namespace {
+
+// The interpreter's view of a session: Oracle SQL translated and run in the
+// session's transaction.
+class TSessionHost : public TPlSqlHost {
+public:
+  explicit TSessionHost(TOraSessionDb& Db) : FDb(Db) {}
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
+    return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+  }
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
+    return FDb.Execute(TranslateSql(Sql).Text, Binds);
+  }
+  void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
+  void Commit() override { FDb.Commit(); }
+  void Rollback() override { FDb.Rollback(); }
+
+private:
+  TOraSessionDb& FDb;
+};
+
+// Binds a block assigns by its text: ":x :=" and the targets of INTO.
+std::vector<std::string> AssignedBinds(const std::string& Source) {
+  std::vector<std::string> Names;
+  const std::vector<TSqlToken> All = TokenizeSql(Source);
+  std::vector<const TSqlToken*> T;
+  for (const TSqlToken& X : All)
+    if (X.Kind != tkBlank)
+      T.push_back(&X);
+  bool Into = false;
+  for (size_t I = 0; I < T.size(); ++I) {
+    if (T[I]->Kind == tkWord && T[I]->Upper == "INTO")
+      Into = true;
+    else if (T[I]->Kind == tkWord && T[I]->Upper == "FROM")
+      Into = false;
+    if (T[I]->Kind != tkBind)
+      continue;
+    const bool Assigned = I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=";
+    if (Assigned || Into) {
+      std::string N = T[I]->Text.substr(1);
+      N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2)
+                                      : StringToUtf8(UpperCase(Utf8ToString(N)));
+      Names.push_back(N);
+    }
+  }
+  return Names;
+}
+
+} // namespace
+
+void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
+  const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
+  std::vector<TSqlValue> Values;
+  if (!E.BindRows.empty())
+    Values = ConvertBinds(C.Binds, E.BindRows.front());
+  std::vector<TPlSqlBind> Binds;
+  for (size_t I = 0; I < Names.size(); ++I)
+    Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
+  TSessionHost Host(Db());
+  RunPlSql(Host, C.Sql, Binds);
+  if (C.Binds.empty())
+    return;
+  // Binds the block assigns (or may assign) go back as IN/OUT values.
+  const std::vector<std::string> Assigned = AssignedBinds(C.Sql);
+  std::vector<uint8_t> Directions(C.Binds.size(), 32);
+  bool Any = false;
+  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+    if (Binds[I].Written ||
+        std::find(Assigned.begin(), Assigned.end(), Binds[I].Name) != Assigned.end()) {
+      Directions[I] = 48;
+      Any = true;
+    }
+  if (!Any)
+    return;
+  WriteIoVector(W, Directions);
+  W.WriteU8(mtRowData);
+  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+    if (Directions[I] == 48)
+      WriteBindValue(W, C.Binds[I], Binds[I].Value, {}, {}, 0);
+}
+
 void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   // The cursor bind comes first; the query's own binds follow it.
   if (C.Binds.empty() || C.Binds[0].Type != otCursor)
@@ -1125,6 +1207,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
           RunRefCursorBlock(C, E, W);
           break;
         }
+        if (!A) {
+          RunBlock(C, E, W);
+          break;
+        }
         if (!A)
           ThrowOra(6550, "line 1, column 1: PLS-00201: the test server's script has no answer "
                          "for this block");
@@ -1142,7 +1228,9 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       case skSession:
         break;
       default: // DDL commits what came before it
-        if (!Scripted)
+        if (!Scripted && IsProgramDdl(C.Sql))
+          RunBlock(C, E, W);
+        else if (!Scripted)
           Db().ExecuteDdl(C.Translated.Text);
         break;
       }

@@ -73,6 +73,9 @@ private:
   // is reported in Errors and the rest run on. RETURNING rows go to W.
   int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,
                  std::vector<TBatchError>& Errors, TTtcWriter& W);
+  // A PL/SQL block (or CREATE PROCEDURE/FUNCTION) through the interpreter;
+  // the binds it assigns go back as IN/OUT values.
+  void RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   // BEGIN OPEN :c FOR <query>; END;
   void RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);

@@ -16,17 +16,7 @@
 
 namespace renovo::oraserver {
 
-namespace {
-
-enum TTokenKind : uint8_t { tkWord, tkNumber, tkString, tkName, tkBind, tkPunct, tkBlank };
-
-struct TToken {
-  TTokenKind Kind;
-  std::string Text;
-  std::string Upper; // words only
-};
-
-} // namespace
+using TToken = TSqlToken;
 
 static bool IsWordChar(char C) {
   return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#' ||
@@ -115,8 +105,13 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
         ++P;
       Tokens.push_back({tkPunct, std::string(Sql.substr(Start, P - Start)), {}});
     }
+    Tokens.back().Offset = Start;
   }
   return Tokens;
+}
+
+std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
+  return Tokenize(Sql);
 }
 
 // Index of the next token that is not blank, from I on; Tokens.size() when none.
@@ -1001,7 +996,7 @@ static std::string ObjectName(const TToken& T) {
   return T.Kind == tkName ? OracleName(T.Text.substr(1, T.Text.size() - 2)) : T.Upper;
 }
 
-static std::string SqlQuote(const std::string& Text) {
+std::string SqlQuote(const std::string& Text) {
   std::string Q = "'";
   for (char C : Text) {
     if (C == '\'')

@@ -20,6 +20,21 @@ enum TSqlKind : uint8_t {
   skRollback,
 };
 
+enum TSqlTokenKind : uint8_t { tkWord, tkNumber, tkString, tkName, tkBind, tkPunct, tkBlank };
+
+// A token of Oracle SQL or PL/SQL: words (Upper in upper case), numbers,
+// 'text', "names", binds (:name, Upper in upper case), punctuation (":=" and
+// "||" are one), blanks and comments (as one blank).
+struct TSqlToken {
+  TSqlTokenKind Kind;
+  std::string Text;
+  std::string Upper;
+  size_t Offset = 0; // in the text
+};
+
+// Cuts text into tokens. Throws EOraReply for an unterminated quote.
+std::vector<TSqlToken> TokenizeSql(std::string_view Sql);
+
 // How the server treats a statement, from its first keyword.
 TSqlKind ClassifySql(std::string_view Sql);
 
@@ -79,6 +94,9 @@ std::string ClockSetSql();
 // pseudo-column's own name for an unaliased time pseudo-column (SQLite names
 // it by its replacement text), else SqliteName in upper case.
 std::string OracleColumnName(const std::string& SqliteName);
+
+// Text as an SQL string literal ('it''s').
+std::string SqlQuote(const std::string& Text);
 
 // A name as SQLite has it (a quoted Oracle name with small letters carries a
 // tilde before each) as Oracle writes it.

@@ -543,8 +543,8 @@ test('answers every kind of call it cannot serve with an ORA error and stays usa
     const calls = [
       // An IN bind of a type the server does not read (INTERVAL DAY TO SECOND).
       () => conn.execute('SELECT :1 FROM dual', [{ val: new oracledb.IntervalDS({ days: 1 }), type: oracledb.DB_TYPE_INTERVAL_DS }]),
-      // PL/SQL the server has no answer for.
-      () => conn.execute('BEGIN NULL; END;'),
+      // PL/SQL outside the subset the server runs.
+      () => conn.execute('DECLARE TYPE t IS TABLE OF NUMBER; BEGIN NULL; END;'),
       // A REF CURSOR bound into SQL.
       () => conn.execute('SELECT :1 FROM dual', [{ dir: oracledb.BIND_OUT, type: oracledb.CURSOR }]),
       // An OUT bind of such a type.
@@ -898,5 +898,81 @@ test('describes the schema through the data dictionary views', async () => {
     assert.deepStrictEqual(await q("SELECT object_type FROM user_objects WHERE object_name = 'DICT_SEQ'"),
       [['SEQUENCE']]);
     await conn.execute('DROP SEQUENCE dict_seq');
+  });
+});
+
+test('runs PL/SQL blocks, procedures with OUT parameters and functions', async () => {
+  await withConnection(main, async (conn) => {
+    // An anonymous block: variables, IF, loops over ranges and queries,
+    // SELECT INTO, DML, EXECUTE IMMEDIATE and exception handlers.
+    const block = await conn.execute(`
+      DECLARE
+        total NUMBER := 0;
+        names VARCHAR2(200);
+        CURSOR c IS SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id;
+      BEGIN
+        FOR i IN 1..4 LOOP
+          IF MOD(i, 2) = 0 THEN total := total + i; ELSIF i = 3 THEN total := total + 100; ELSE NULL; END IF;
+        END LOOP;
+        FOR r IN c LOOP names := names || r.name || r.id; END LOOP;
+        FOR r IN (SELECT count(*) AS n FROM kinds) LOOP :kinds := r.n; END LOOP;
+        SELECT name INTO :first FROM kinds WHERE id = :id;
+        INSERT INTO people (id, name) VALUES (700, 'block');
+        :rows := SQL%ROWCOUNT;
+        EXECUTE IMMEDIATE 'UPDATE people SET name = :n WHERE id = :i' USING 'dynamic', 700;
+        EXECUTE IMMEDIATE 'SELECT name FROM people WHERE id = :i' INTO :dyn USING 700;
+        BEGIN
+          SELECT name INTO names FROM kinds WHERE id = -1;
+        EXCEPTION
+          WHEN NO_DATA_FOUND THEN :caught := 'none';
+        END;
+        :total := total;
+        :names := names;
+      END;`, {
+      id: 4, kinds: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      first: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 },
+      rows: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      dyn: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 },
+      caught: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 },
+      total: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      names: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 200 },
+    });
+    assert.deepStrictEqual(block.outBinds, {
+      kinds: 4, first: 'delta', rows: 1, dyn: 'dynamic', caught: 'none', total: 106,
+      names: 'alpha1alpha2',
+    });
+    // A procedure with IN, OUT and IN OUT parameters, and a function.
+    await conn.execute(`CREATE OR REPLACE PROCEDURE add_person (p_id IN NUMBER, p_name IN VARCHAR2,
+        p_count OUT NUMBER, p_tag IN OUT VARCHAR2) IS
+      BEGIN
+        INSERT INTO people (id, name) VALUES (p_id, p_name);
+        SELECT count(*) INTO p_count FROM people WHERE id >= 700;
+        p_tag := p_tag || '!';
+        IF p_id > 800 THEN RAISE_APPLICATION_ERROR(-20001, 'id too large'); END IF;
+      END add_person;`);
+    await conn.execute(`CREATE OR REPLACE FUNCTION twice (n NUMBER) RETURN NUMBER IS
+      BEGIN RETURN n * 2; END;`);
+    const call = await conn.execute('BEGIN add_person(:id, :name, :count, :tag); END;', {
+      id: 701, name: 'proc', count: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      tag: { dir: oracledb.BIND_INOUT, type: oracledb.STRING, val: 'x', maxSize: 10 },
+    });
+    assert.deepStrictEqual(call.outBinds, { count: 2, tag: 'x!' });
+    const fn = await conn.execute('BEGIN :r := twice(21) + 1; END;',
+      { r: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } });
+    assert.strictEqual(fn.outBinds.r, 43);
+    await assert.rejects(conn.execute("BEGIN add_person(900, 'big', :c, :t); END;",
+      { c: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER }, t: { dir: oracledb.BIND_INOUT, type: oracledb.STRING, val: 'y' } }),
+    (e) => e.errorNum === 20001 && e.message.startsWith('ORA-20001: id too large'));
+    await assert.rejects(conn.execute('BEGIN no_such_proc(1); END;'),
+      (e) => e.errorNum === 6550 && /PLS-00201: identifier 'NO_SUCH_PROC' must be declared/.test(e.message));
+    await assert.rejects(conn.execute('BEGIN SELECT 1 INTO :x FROM kinds; END;',
+      { x: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } }), { errorNum: 1422 });
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, object_type FROM user_procedures " +
+      "WHERE object_name IN ('ADD_PERSON', 'TWICE') ORDER BY object_name")).rows,
+    [['ADD_PERSON', 'PROCEDURE'], ['TWICE', 'FUNCTION']]);
+    await conn.execute('DROP PROCEDURE add_person');
+    await conn.execute('DROP FUNCTION twice');
+    await assert.rejects(conn.execute('DROP FUNCTION twice'), { errorNum: 4043 });
+    await conn.execute('DELETE FROM people WHERE id >= 700', [], { autoCommit: true });
   });
 });
