@@ -105,6 +105,8 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   }
   if (Has("no such table"))
     ThrowOra(942, "table or view does not exist");
+  if (Has("no such function: "))
+    ThrowOra(904, "\"" + OracleIdentifier(After("no such function: ")) + "\": invalid identifier");
   if (Has("no such column"))
     ThrowOra(904, "\"" + OracleIdentifier(After("no such column: ")) + "\": invalid identifier");
   if (Has("UNIQUE constraint failed"))
@@ -160,7 +162,10 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
                  "CREATE TABLE IF NOT EXISTS oraserver_sequences (name VARCHAR2(128) PRIMARY KEY, "
                  "increment_by INTEGER, start_with INTEGER, min_value, max_value); "
                  "CREATE TABLE IF NOT EXISTS oraserver_programs (name VARCHAR2(128) PRIMARY KEY, "
-                 "kind VARCHAR2(20), source VARCHAR2(32767))");
+                 "kind VARCHAR2(20), source VARCHAR2(32767)); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_arguments (object_name VARCHAR2(128), "
+                 "argument_name VARCHAR2(128), position NUMBER, data_type VARCHAR2(30), "
+                 "in_out VARCHAR2(9))");
   RunScript(FDb, DictionarySql());
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
@@ -768,6 +773,51 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
 bool TOraDatabase::SessionInTransaction(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
   return FChanges.count(Session) != 0;
+}
+
+static void ResultValue(sqlite3_context* Ctx, const TSqlValue& V) {
+  switch (V.Kind) {
+  case TSqlValue::vkNull:
+    sqlite3_result_null(Ctx);
+    break;
+  case TSqlValue::vkInteger:
+    sqlite3_result_int64(Ctx, V.Int);
+    break;
+  case TSqlValue::vkReal:
+    sqlite3_result_double(Ctx, V.Real);
+    break;
+  case TSqlValue::vkText:
+    sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    break;
+  case TSqlValue::vkBlob:
+    sqlite3_result_blob64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT);
+    break;
+  case TSqlValue::vkDecimal: {
+    const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
+    sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+    break;
+  }
+  }
+}
+
+static void CallFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  const auto* Fn = static_cast<const TOraDatabase::TSqlFunction*>(sqlite3_user_data(Ctx));
+  std::vector<TSqlValue> Values;
+  for (int I = 0; I < Count; ++I)
+    Values.push_back(HookValue(Args[I]));
+  try {
+    ResultValue(Ctx, (*Fn)(Values));
+  } catch (const EOraReply& E) {
+    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+  }
+}
+
+void TOraDatabase::AddFunction(const std::string& Name, TSqlFunction Fn) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  auto& Slot = FFunctions[Name];
+  Slot = std::make_unique<TSqlFunction>(std::move(Fn));
+  sqlite3_create_function(FDb, Name.c_str(), -1, SQLITE_UTF8, Slot.get(), CallFunction, nullptr,
+                          nullptr);
 }
 
 int64_t TOraDatabase::NextValue(const std::string& Name) {

@@ -3,6 +3,8 @@
 // and SQLite errors turned into ORA- errors.
 #pragma once
 
+#include "testing/oraserver/TtcBuffer.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3;
@@ -143,6 +146,10 @@ public:
   // The service the server offers first (SYS_CONTEXT's DB_NAME).
   const std::string& ServiceName() const { return FServiceName; }
   void SetServiceName(std::string Name) { FServiceName = std::move(Name); }
+  // Makes Name (upper case) an SQL function of the connection that runs Fn.
+  using TSqlFunction = std::function<TSqlValue(const std::vector<TSqlValue>& Args)>;
+  void AddFunction(const std::string& Name, TSqlFunction Fn);
+
   // NEXTVAL and CURRVAL of a sequence (by its name in the sequence table)
   // for the current session. Sequences count outside transactions, as
   // Oracle's, and start again with the server. Throw EOraReply.
@@ -185,6 +192,7 @@ private:
   };
   std::map<std::string, TSequence> FSequences;
   std::map<std::pair<uint32_t, std::string>, int64_t> FCurrentValues;
+  std::map<std::string, std::unique_ptr<TSqlFunction>> FFunctions;
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
@@ -193,6 +201,23 @@ private:
 // One session's handle on the shared database, with Oracle's transaction
 // calls.
 class TOraSessionDb {
+  // Runs Body, and once more after the resolver made the function an
+  // ORA-00904 names.
+  template <typename F>
+  std::invoke_result_t<F> WithFunctions(F Body) {
+    try {
+      return Body();
+    } catch (const EOraReply& E) {
+      const std::string Text = E.Text();
+      const size_t Open = Text.find('"');
+      const size_t Close = Open == std::string::npos ? Open : Text.find('"', Open + 1);
+      if (E.Number() != 904 || !FResolver || Close == std::string::npos ||
+          !FResolver(Text.substr(Open + 1, Close - Open - 1)))
+        throw;
+    }
+    return Body();
+  }
+
 public:
   TOraSessionDb(TOraDatabase& Db, uint32_t Session, std::string User,
                 std::function<bool()> Interrupted)
@@ -202,11 +227,16 @@ public:
   TOraSessionDb& operator=(const TOraSessionDb&) = delete;
 
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds) {
-    return FDb.SessionQuery(FCall, Sql, Binds, WantRowIds);
+    return WithFunctions([&] { return FDb.SessionQuery(FCall, Sql, Binds, WantRowIds); });
   }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned = nullptr) {
-    return FDb.SessionExecute(FCall, Sql, Binds, Returned);
+    return WithFunctions([&] { return FDb.SessionExecute(FCall, Sql, Binds, Returned); });
+  }
+  // Asked for a name SQLite knows no function of (ORA-00904): true when it
+  // made one (a stored function), and the statement is run again.
+  void SetFunctionResolver(std::function<bool(const std::string& Name)> Resolver) {
+    FResolver = std::move(Resolver);
   }
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
   void Commit() { FDb.SessionCommit(FCall.Session); }
@@ -218,6 +248,7 @@ public:
 private:
   TOraDatabase& FDb;
   TOraDatabase::TCall FCall;
+  std::function<bool(const std::string& Name)> FResolver;
 };
 
 // The ORA- error a SQLite failure stands for.

@@ -152,11 +152,11 @@ std::string DictionarySql() {
        "'NO' AS \"pipelined\" FROM main.oraserver_programs");
   Owned("procedures");
   View("user_arguments",
-       "SELECT NULL AS object_name, NULL AS package_name, NULL AS object_id, NULL AS \"overload\", "
-       "NULL AS subprogram_id, NULL AS argument_name, NULL AS \"position\", NULL AS \"sequence\", "
-       "NULL AS data_level, NULL AS data_type, NULL AS defaulted, NULL AS in_out, "
-       "NULL AS data_length, NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, "
-       "NULL AS type_name, NULL AS type_subname WHERE 0");
+       "SELECT object_name, NULL AS package_name, NULL AS object_id, NULL AS \"overload\", "
+       "1 AS subprogram_id, argument_name, position, position + 1 AS \"sequence\", "
+       "0 AS data_level, data_type, 'N' AS defaulted, in_out, NULL AS data_length, "
+       "NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, NULL AS type_name, "
+       "NULL AS type_subname FROM main.oraserver_arguments");
   Owned("arguments");
   // The users: the session's own.
   View("user_users", "SELECT orauser() AS username, orauid() AS user_id, "

@@ -1165,7 +1165,8 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
     if (!Create) {
       if (Existing.Rows.empty())
         ThrowOra(4043, "object " + Name + " does not exist");
-      Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name));
+      Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+               "; DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name));
       return;
     }
     if (!Existing.Rows.empty() && !Replace)
@@ -1182,10 +1183,31 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
     while (P < Check.Tokens().size() && Check.Tokens()[P].Upper != Kind)
       ++P;
     P += 2;
-    Check.Parameters();
+    const auto Parameters = Check.Parameters();
+    // The arguments as the dictionary lists them; a function's result first.
+    auto TypeName = [](const std::string& Type) {
+      const size_t End = Type.find_first_of(" (%");
+      return Type.substr(0, End);
+    };
+    std::string Arguments =
+        "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name) + "; ";
+    auto Argument = [&](const std::string& Argument, size_t Position, const std::string& Type,
+                        const char* InOut) {
+      Arguments += "INSERT INTO oraserver_arguments VALUES (" + SqlQuote(Name) + ", " +
+                   (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " +
+                   std::to_string(Position) + ", " + SqlQuote(TypeName(Type)) + ", '" + InOut +
+                   "'); ";
+    };
+    if (Check.Pos() < Check.Tokens().size() && Check.Tokens()[Check.Pos()].Upper == "RETURN")
+      Argument({}, 0, Check.Tokens()[Check.Pos() + 1].Upper, "OUT");
+    for (size_t I = 0; I < Parameters.size(); ++I)
+      Argument(Parameters[I].Name, I + 1, Parameters[I].Type,
+               Parameters[I].In && Parameters[I].Out ? "IN/OUT"
+               : Parameters[I].Out                   ? "OUT"
+                                                     : "IN");
     Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
              "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Name) +
-             ", " + SqlQuote(Kind) + ", " + SqlQuote(Text) + ")");
+             ", " + SqlQuote(Kind) + ", " + SqlQuote(Text) + "); " + Arguments);
     return;
   }
   TInterpreter Run(Host, Source, Binds);
@@ -1200,6 +1222,44 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
              "line 1, column 1:\nPLS-00376: illegal EXIT statement; it must appear inside a loop");
   } catch (const TReturn&) {
   }
+}
+
+TSqlValue CallPlSqlFunction(TPlSqlHost& Host, const std::string& Name,
+                            const std::vector<TSqlValue>& Args) {
+  // A function dropped since it became an SQL function: not to call itself.
+  const TResultSet Program = Host.Query("SELECT 1 FROM " + std::string(ProgramTable) +
+                                            " WHERE name = :p1 AND kind = 'FUNCTION'",
+                                        {TSqlValue::Text(Name)});
+  if (Program.Rows.empty())
+    ThrowOra(904, "\"" + Name + "\": invalid identifier");
+  std::vector<TPlSqlBind> Binds{{"R", TSqlValue::Null(), false}};
+  std::string Block = "BEGIN :r := \"" + Name + "\"(";
+  for (size_t I = 0; I < Args.size(); ++I) {
+    Block += (I ? ", :a" : ":a") + std::to_string(I + 1);
+    Binds.push_back({"A" + std::to_string(I + 1), Args[I], false});
+  }
+  RunPlSql(Host, Block + "); END;", Binds);
+  return Binds[0].Value;
+}
+
+TResultSet TQueryOnlyHost::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+  return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+}
+
+int64_t TQueryOnlyHost::Execute(const std::string&, const std::vector<TSqlValue>&) {
+  ThrowOra(14551, "cannot perform a DML operation inside a query");
+}
+
+void TQueryOnlyHost::Ddl(const std::string&) {
+  ThrowOra(14552, "cannot perform a DDL, commit or rollback inside a query or DML");
+}
+
+void TQueryOnlyHost::Commit() {
+  Ddl({});
+}
+
+void TQueryOnlyHost::Rollback() {
+  Ddl({});
 }
 
 } // namespace renovo::oraserver

@@ -41,6 +41,25 @@ std::vector<std::string> PlSqlBindNames(const std::string& Source);
 // raise their ORA errors. Throws EOraReply.
 void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBind>& Binds);
 
+// Calls stored function Name (upper case) with Args; its result.
+TSqlValue CallPlSqlFunction(TPlSqlHost& Host, const std::string& Name,
+                            const std::vector<TSqlValue>& Args);
+
+// The host of a function called from a running SQL statement: it queries the
+// database as the statement sees it and may not change anything (ORA-14551).
+class TQueryOnlyHost : public TPlSqlHost {
+public:
+  explicit TQueryOnlyHost(TOraDatabase& Db) : FDb(Db) {}
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
+  void Ddl(const std::string& Sql) override;
+  void Commit() override;
+  void Rollback() override;
+
+private:
+  TOraDatabase& FDb;
+};
+
 // True for CREATE [OR REPLACE] PROCEDURE / FUNCTION and DROP PROCEDURE /
 // FUNCTION, which RunPlSql serves.
 bool IsProgramDdl(const std::string& Sql);

@@ -366,10 +366,24 @@ uint32_t TOraSession::CallStatus() const {
 }
 
 TOraSessionDb& TOraSession::Db() {
-  if (!FDb)
+  if (!FDb) {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
                                           StringToUtf8(UpperCase(Utf8ToString(FUser))),
                                           [this] { return BreakPending(); });
+    // A stored function named in SQL becomes a function of the connection.
+    FDb->SetFunctionResolver([this](const std::string& Name) {
+      const TResultSet R = FDb->Query("SELECT kind FROM oraserver_programs WHERE name = ?",
+                                      {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+      if (R.Rows.empty() || R.Rows[0][0].AsText() != "FUNCTION")
+        return false;
+      TOraDatabase& Database = FServer.Database();
+      Database.AddFunction(Name, [&Database, Name](const std::vector<TSqlValue>& Args) {
+        TQueryOnlyHost Host(Database);
+        return CallPlSqlFunction(Host, Name, Args);
+      });
+      return true;
+    });
+  }
   return *FDb;
 }
 

@@ -855,6 +855,18 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     assert.deepStrictEqual(altered.rows,
       [[1, 'n', d('2024-01-01T10:00:00Z'), d('2024-01-01T11:00:00Z')]]);
     await conn.execute('DROP TABLE altered');
+    // Indexes, TRUNCATE and FOR UPDATE NOWAIT.
+    await conn.execute('CREATE TABLE indexed (a NUMBER, b VARCHAR2(5))');
+    await conn.execute('CREATE UNIQUE INDEX indexed_a ON indexed (a)');
+    await conn.execute("INSERT INTO indexed VALUES (1, 'x')");
+    await assert.rejects(conn.execute("INSERT INTO indexed VALUES (1, 'y')"), { errorNum: 1 });
+    assert.deepStrictEqual((await conn.execute('SELECT b FROM indexed WHERE a = 1 FOR UPDATE NOWAIT')).rows,
+      [['x']]);
+    assert.deepStrictEqual((await conn.execute("SELECT uniqueness FROM user_indexes WHERE index_name = 'INDEXED_A'")).rows,
+      [['UNIQUE']]);
+    await conn.execute('TRUNCATE TABLE indexed');
+    assert.deepStrictEqual((await conn.execute('SELECT count(*) FROM indexed')).rows, [[0]]);
+    await conn.execute('DROP TABLE indexed');
   });
 });
 
@@ -970,6 +982,14 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
     assert.deepStrictEqual((await conn.execute("SELECT object_name, object_type FROM user_procedures " +
       "WHERE object_name IN ('ADD_PERSON', 'TWICE') ORDER BY object_name")).rows,
     [['ADD_PERSON', 'PROCEDURE'], ['TWICE', 'FUNCTION']]);
+    // A stored function in SQL, and the programs' arguments in the dictionary.
+    assert.deepStrictEqual((await conn.execute('SELECT twice(id) FROM kinds WHERE id = 2')).rows, [[4]]);
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, argument_name, position, data_type, " +
+      "in_out FROM user_arguments WHERE object_name IN ('ADD_PERSON', 'TWICE') " +
+      'ORDER BY object_name, position')).rows, [
+      ['ADD_PERSON', 'P_ID', 1, 'NUMBER', 'IN'], ['ADD_PERSON', 'P_NAME', 2, 'VARCHAR2', 'IN'],
+      ['ADD_PERSON', 'P_COUNT', 3, 'NUMBER', 'OUT'], ['ADD_PERSON', 'P_TAG', 4, 'VARCHAR2', 'IN/OUT'],
+      ['TWICE', null, 0, 'NUMBER', 'OUT'], ['TWICE', 'N', 1, 'NUMBER', 'IN']]);
     await conn.execute('DROP PROCEDURE add_person');
     await conn.execute('DROP FUNCTION twice');
     await assert.rejects(conn.execute('DROP FUNCTION twice'), { errorNum: 4043 });
