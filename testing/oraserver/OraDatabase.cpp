@@ -640,7 +640,10 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
 }
 
 int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
-                                     const std::vector<TSqlValue>& Binds, TResultSet* Returned) {
+                                     const std::vector<TSqlValue>& Binds, TResultSet* Returned,
+                                     int64_t* LastRowId) {
+  if (LastRowId)
+    *LastRowId = 0;
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
@@ -669,6 +672,8 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
     }
     if (Owner == 0) {
       Exec("RELEASE oraserver_statement");
+      if (LastRowId && !Captured.empty())
+        *LastRowId = Captured.back().HasNew ? Captured.back().NewRowId : Captured.back().OldRowId;
       if (!Captured.empty()) {
         auto& Mine = FChanges[Call.Session];
         if (!Mine)

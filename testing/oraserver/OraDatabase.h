@@ -133,8 +133,10 @@ public:
   };
   TResultSet SessionQuery(const TCall& Call, const std::string& Sql,
                           const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // LastRowId: the rowid of the last row the statement changed (0: none).
   int64_t SessionExecute(const TCall& Call, const std::string& Sql,
-                         const std::vector<TSqlValue>& Binds, TResultSet* Returned);
+                         const std::vector<TSqlValue>& Binds, TResultSet* Returned,
+                         int64_t* LastRowId = nullptr);
   // DDL commits the session's transaction first and is committed at once.
   void SessionDdl(const TCall& Call, const std::string& Sql);
   void SessionCommit(uint32_t Session);
@@ -231,8 +233,11 @@ public:
   }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned = nullptr) {
-    return WithFunctions([&] { return FDb.SessionExecute(FCall, Sql, Binds, Returned); });
+    return WithFunctions(
+        [&] { return FDb.SessionExecute(FCall, Sql, Binds, Returned, &FLastRowId); });
   }
+  // The rowid of the last row the last Execute changed (0: none).
+  int64_t LastRowId() const { return FLastRowId; }
   // Asked for a name SQLite knows no function of (ORA-00904): true when it
   // made one (a stored function), and the statement is run again.
   void SetFunctionResolver(std::function<bool(const std::string& Name)> Resolver) {
@@ -249,6 +254,7 @@ private:
   TOraDatabase& FDb;
   TOraDatabase::TCall FCall;
   std::function<bool(const std::string& Name)> FResolver;
+  int64_t FLastRowId = 0;
 };
 
 // The ORA- error a SQLite failure stands for.

@@ -1349,6 +1349,44 @@ static void CharsetIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_result_null(Ctx);
 }
 
+void OracleRowIdParts(int64_t RowId, uint32_t& Object, uint16_t& File, uint32_t& Block,
+                      uint16_t& Slot) {
+  Object = RowIdObject;
+  File = RowIdFile;
+  Block = static_cast<uint32_t>((static_cast<uint64_t>(RowId) >> 16) & 0x3FFFFF);
+  Slot = static_cast<uint16_t>(RowId & 0xFFFF);
+}
+
+std::string OracleRowId(int64_t RowId) {
+  static const char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  uint32_t Object = 0, Block = 0;
+  uint16_t File = 0, Slot = 0;
+  OracleRowIdParts(RowId, Object, File, Block, Slot);
+  std::string Text;
+  auto Put = [&](uint64_t Value, int Count) {
+    std::string Part(static_cast<size_t>(Count), 'A');
+    for (int I = Count - 1; I >= 0; --I) {
+      Part[static_cast<size_t>(I)] = Digits[Value & 0x3F];
+      Value >>= 6;
+    }
+    Text += Part;
+  };
+  Put(Object, 6);
+  Put(File, 3);
+  Put(Block, 6);
+  Put(Slot, 3);
+  return Text;
+}
+
+// ora_rowid(rowid): a row's ROWID as Oracle writes it.
+static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  ResultText(Ctx, OracleRowId(sqlite3_value_int64(Args[0])));
+}
+
 void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* BaseDir) {
   sqlite3_create_function(Db, "readfile", 1, SQLITE_UTF8, const_cast<std::string*>(BaseDir),
                           ReadFileFunction, nullptr, nullptr);
@@ -1414,6 +1452,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"dbms_lob_substr", 3, LobSubstrFunction, nullptr},
       {"oraname", 1, NameFunction, nullptr},
       {"chr", 1, ChrFunction, nullptr},
+      {"ora_rowid", 1, RowIdFunction, nullptr},
       {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
   };

@@ -481,11 +481,12 @@ void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion) {
   for (int I = 0; I < 5; ++I)
     W.WriteU8(0); // SQL type, fatal, flags, cursor options, UPI parameter
   W.WriteU8(0);   // warning flags
-  W.WriteUB4(0);  // ROWID
-  W.WriteUB2(0);
+  // ROWID: object, file, a byte, block, slot.
+  W.WriteUB4(Info.RowIdObject);
+  W.WriteUB2(Info.RowIdFile);
   W.WriteU8(0);
-  W.WriteUB4(0);
-  W.WriteUB2(0);
+  W.WriteUB4(Info.RowIdBlock);
+  W.WriteUB2(Info.RowIdSlot);
   W.WriteUB4(0); // OS error
   W.WriteU8(0);  // statement number
   W.WriteU8(0);  // call number

@@ -210,6 +210,12 @@ struct TErrorInfo {
   std::string Message; // ORA- text when ErrorNumber != 0
   uint32_t CurrentRow = 0;
   std::vector<TBatchError> BatchErrors;
+  // The ROWID of the last row a DML statement changed, in Oracle's parts
+  // (all zero: none).
+  uint32_t RowIdObject = 0;
+  uint16_t RowIdFile = 0;
+  uint32_t RowIdBlock = 0;
+  uint16_t RowIdSlot = 0;
 };
 void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion);
 

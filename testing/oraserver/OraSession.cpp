@@ -16,6 +16,7 @@
 // row it came from, so that writes go back to it).
 #include "testing/oraserver/OraSession.h"
 
+#include "testing/oraserver/OraFunctions.h"
 #include "testing/oraserver/OraPlSql.h"
 #include "testing/oraserver/OraServer.h"
 #include "testing/oraserver/OraSqlTranslate.h"
@@ -67,6 +68,7 @@ struct TOraSession::TCursor {
   // A REF CURSOR's rows were read when it was opened; its first execute
   // only fetches them.
   bool Opened = false;
+  int64_t LastRowId = 0; // of the last DML run
 };
 
 struct TOraSession::TLob {
@@ -410,8 +412,10 @@ void TOraSession::FinishBreak() {
 }
 
 void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
-                          const std::string& Message, uint64_t RowCount) {
+                          const std::string& Message, uint64_t RowCount, int64_t RowId) {
   TErrorInfo Info;
+  if (RowId != 0)
+    OracleRowIdParts(RowId, Info.RowIdObject, Info.RowIdFile, Info.RowIdBlock, Info.RowIdSlot);
   Info.CallStatus = CallStatus();
   Info.CursorId = CursorId;
   Info.ErrorNumber = Error;
@@ -893,6 +897,7 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
       }
       TResultSet Returned;
       const int64_t N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
+      C.LastRowId = Db().LastRowId();
       Counts.push_back(static_cast<uint64_t>(N));
       Total += N;
       if (T.Returning)
@@ -1265,7 +1270,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       WriteError(W, Info, FFieldVersion);
       return true;
     }
-    EndCall(W, C.Id, 0, {}, RowCount);
+    EndCall(W, C.Id, 0, {}, RowCount, C.Kind == skDml ? C.LastRowId : 0);
     return true;
   } catch (const EOraReply& Err) {
     if (Err.Number() == 1013)

@@ -86,8 +86,9 @@ private:
   std::string EncodeCell(TCursor& C, size_t Col, size_t Row);
   std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row);
   bool SleepInterruptibly(double Seconds);
+  // RowId: the SQLite rowid of the last row a DML statement changed (0: none).
   void EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error, const std::string& Message,
-               uint64_t RowCount);
+               uint64_t RowCount, int64_t RowId = 0);
   void WriteExtras(const TScriptAnswer* A, TTtcWriter& W);
 
   // LOBs.

@@ -209,6 +209,7 @@ static const TPseudoColumn PseudoColumns[] = {
     {"SESSIONTIMEZONE", "'+00:00'"},
     {"DBTIMEZONE", "'+00:00'"},
     {"ROWNUM", "row_number() OVER ()"},
+    {"ROWID", "ora_rowid(_rowid_)"},
 };
 
 static const TPseudoColumn* FindPseudoColumn(const std::string& Upper) {
@@ -258,6 +259,8 @@ std::string OracleColumnName(const std::string& SqliteName) {
   for (const TPseudoColumn& P : PseudoColumns)
     if (SqliteName == P.Replacement)
       return P.Name;
+  if (SqliteName.rfind("ora_rowid(", 0) == 0)
+    return "ROWID";
   return SqliteName.find('~') == std::string::npos ? ToUpper(SqliteName) : OracleName(SqliteName);
 }
 
@@ -1285,6 +1288,15 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       }
       if (End < Tokens.size())
         Collated.push_back(End);
+      continue;
+    }
+    if (T.Upper == "ROWID" && !Definition && IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      // t.ROWID
+      const size_t Qualifier = PrevSolid(Tokens, PrevSolid(Tokens, I));
+      if (Qualifier < Tokens.size()) {
+        Tokens[Qualifier].Text = "ora_rowid(" + Tokens[Qualifier].Text;
+        T.Text = "_rowid_)";
+      }
       continue;
     }
     if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL") && !ReadsDual) {

@@ -828,6 +828,18 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
       [1, 1, 2])).rows, [[2], [3]]);
     assert.deepStrictEqual((await conn.execute(
       'SELECT id FROM kinds WHERE id >= :a AND ROWNUM <= :n', [2, 1])).rows, [[2]]);
+    // ROWID: 18 characters, the last one a DML statement changed reported,
+    // and found again.
+    const ins = await conn.execute("INSERT INTO people (id, name) VALUES (710, 'rowid')");
+    assert.match(ins.lastRowid, /^[A-Za-z0-9+/]{18}$/);
+    const byRowid = await conn.execute('SELECT id, ROWID FROM people WHERE ROWID = :r', [ins.lastRowid]);
+    assert.deepStrictEqual(byRowid.rows, [[710, ins.lastRowid]]);
+    assert.deepStrictEqual(byRowid.metaData.map((m) => m.name), ['ID', 'ROWID']);
+    const upd = await conn.execute("UPDATE people SET name = 'r2' WHERE id = 710");
+    assert.strictEqual(upd.lastRowid, ins.lastRowid);
+    assert.deepStrictEqual((await conn.execute('SELECT p.ROWID FROM people p WHERE p.id = 710')).rows,
+      [[ins.lastRowid]]);
+    await conn.rollback();
     // Sequences count outside transactions, CURRVAL per session.
     await conn.execute('CREATE SEQUENCE seq_test START WITH 10 INCREMENT BY 5 NOCACHE');
     const next = async () => (await conn.execute('SELECT seq_test.NEXTVAL FROM dual')).rows[0][0];
