@@ -896,7 +896,20 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
         }
       }
       TResultSet Returned;
-      const int64_t N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
+      int64_t N = 0;
+      if (!T.Parts.empty()) {
+        for (const TSqlPart& Part : T.Parts) {
+          std::vector<TSqlValue> Mapped;
+          for (size_t K : Part.Binds) {
+            if (K >= Values.size())
+              ThrowOra(1008, "not all variables bound");
+            Mapped.push_back(Values[K]);
+          }
+          N += Db().Execute(Part.Text, Mapped);
+        }
+      } else {
+        N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
+      }
       C.LastRowId = Db().LastRowId();
       Counts.push_back(static_cast<uint64_t>(N));
       Total += N;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace renovo::oraserver {
@@ -1095,8 +1096,263 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
   return false;
 }
 
+// MERGE and INSERT ALL run as several SQLite statements (Parts), each with
+// the binds of the original it uses. Each bind is written ":b<n>" (n its
+// place in the original) into the parts' Oracle text, which translates on
+// its own.
+namespace {
+
+struct TPartsBuilder {
+  const std::vector<TToken>& Tokens;
+  std::map<size_t, size_t> BindIndex; // token -> place among the binds
+
+  explicit TPartsBuilder(const std::vector<TToken>& T) : Tokens(T) {
+    size_t N = 0;
+    for (size_t I = 0; I < Tokens.size(); ++I)
+      if (Tokens[I].Kind == tkBind)
+        BindIndex[I] = N++;
+  }
+
+  // Oracle text of tokens [From, To).
+  std::string Text(size_t From, size_t To) const {
+    std::string S;
+    for (size_t I = From; I < To && I < Tokens.size(); ++I)
+      S +=
+          Tokens[I].Kind == tkBind ? " :b" + std::to_string(BindIndex.at(I)) + " " : Tokens[I].Text;
+    return S;
+  }
+
+  // The end of the parenthesised group that opens at I (the ")" token).
+  size_t Close(size_t I) const {
+    int Depth = 0;
+    for (size_t K = I; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+        return K;
+    }
+    ThrowOra(907, "missing right parenthesis");
+  }
+
+  void Add(TTranslatedSql& R, const std::string& Oracle) const {
+    TTranslatedSql Part = TranslateSql(Oracle);
+    TSqlPart P;
+    P.Text = Part.Text;
+    for (const TSqlToken& T : Tokenize(Oracle))
+      if (T.Kind == tkBind && T.Text.size() > 2 && (T.Text[1] == 'b' || T.Text[1] == 'B'))
+        P.Binds.push_back(std::strtoul(T.Text.c_str() + 2, nullptr, 10));
+    R.Parts.push_back(std::move(P));
+  }
+};
+
+} // namespace
+
+// A name and an optional alias at I; I moves past them.
+static std::pair<std::string, std::string> NameAndAlias(const std::vector<TToken>& Tokens,
+                                                        size_t& I) {
+  std::string Name = Tokens[I].Text;
+  I = NextSolid(Tokens, I + 1);
+  while (IsPunct(Tokens, I, ".")) {
+    Name += "." + Tokens[NextSolid(Tokens, I + 1)].Text;
+    I = NextSolid(Tokens, NextSolid(Tokens, I + 1) + 1);
+  }
+  std::string Alias;
+  if (IsWord(Tokens, I, "AS"))
+    I = NextSolid(Tokens, I + 1);
+  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) &&
+      !IsWord(Tokens, I, "USING") && !IsWord(Tokens, I, "ON") && !IsWord(Tokens, I, "WHEN")) {
+    Alias = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+  }
+  return {Name, Alias};
+}
+
+// MERGE INTO t [a] USING source [s] ON (cond) WHEN MATCHED THEN UPDATE SET
+// ... [WHERE ...] / WHEN NOT MATCHED THEN INSERT [(cols)] VALUES (...)
+// [WHERE ...]: an UPDATE ... FROM and an INSERT ... SELECT WHERE NOT EXISTS.
+static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
+  TPartsBuilder B(Tokens);
+  size_t I = NextSolid(Tokens, First + 1);
+  if (!IsWord(Tokens, I, "INTO"))
+    ThrowOra(925, "missing INTO keyword");
+  I = NextSolid(Tokens, I + 1);
+  const auto [Target, TargetAlias0] = NameAndAlias(Tokens, I);
+  const std::string TargetAlias = TargetAlias0.empty() ? Target : TargetAlias0;
+  if (!IsWord(Tokens, I, "USING"))
+    ThrowOra(969, "missing ON keyword");
+  I = NextSolid(Tokens, I + 1);
+  std::string Source;
+  if (IsPunct(Tokens, I, "(")) {
+    const size_t End = B.Close(I);
+    Source = B.Text(I, End + 1);
+    I = NextSolid(Tokens, End + 1);
+  } else {
+    Source = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+  }
+  std::string SourceAlias = Source;
+  if (IsWord(Tokens, I, "AS"))
+    I = NextSolid(Tokens, I + 1);
+  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) &&
+      !IsWord(Tokens, I, "ON")) {
+    SourceAlias = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+  }
+  if (!IsWord(Tokens, I, "ON"))
+    ThrowOra(969, "missing ON keyword");
+  I = NextSolid(Tokens, I + 1);
+  if (!IsPunct(Tokens, I, "("))
+    ThrowOra(906, "missing left parenthesis");
+  const size_t CondEnd = B.Close(I);
+  const std::string Condition = B.Text(I, CondEnd + 1);
+  I = NextSolid(Tokens, CondEnd + 1);
+  const std::string From = " FROM " + Source + " AS " + SourceAlias + " ";
+  std::string Update, Insert;
+  while (IsWord(Tokens, I, "WHEN")) {
+    I = NextSolid(Tokens, I + 1);
+    const bool Not = IsWord(Tokens, I, "NOT");
+    if (Not)
+      I = NextSolid(Tokens, I + 1);
+    I = NextSolid(Tokens, I + 1); // MATCHED
+    I = NextSolid(Tokens, I + 1); // THEN
+    // The clause runs to the next WHEN at this level or the end.
+    size_t End = I;
+    int Depth = 0;
+    for (; End < Tokens.size(); ++End) {
+      if (IsPunct(Tokens, End, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, End, ")"))
+        --Depth;
+      else if (Depth == 0 && (IsWord(Tokens, End, "WHEN") || IsPunct(Tokens, End, ";")))
+        break;
+    }
+    if (!Not && IsWord(Tokens, I, "UPDATE")) {
+      const size_t Set = NextSolid(Tokens, I + 1);
+      // SET a.x = ...: SQLite takes the column without the alias.
+      std::string Assignments;
+      size_t Where = End;
+      Depth = 0;
+      for (size_t K = NextSolid(Tokens, Set + 1); K < End; ++K) {
+        if (IsPunct(Tokens, K, "("))
+          ++Depth;
+        else if (IsPunct(Tokens, K, ")"))
+          --Depth;
+        if (Depth == 0 && (IsWord(Tokens, K, "WHERE") || IsWord(Tokens, K, "DELETE"))) {
+          Where = K;
+          break;
+        }
+        const size_t Dot = NextSolid(Tokens, K + 1);
+        if ((Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) && IsPunct(Tokens, Dot, ".") &&
+            Tokens[K].Text == TargetAlias) {
+          const size_t Column = NextSolid(Tokens, Dot + 1);
+          if (IsPunct(Tokens, NextSolid(Tokens, Column + 1), "=")) {
+            K = Dot;
+            continue;
+          }
+        }
+        Assignments += B.Text(K, K + 1);
+      }
+      std::string Extra;
+      if (Where < End && IsWord(Tokens, Where, "WHERE")) {
+        size_t WhereEnd = End;
+        for (size_t K = Where; K < End; ++K)
+          if (IsWord(Tokens, K, "DELETE"))
+            WhereEnd = K;
+        Extra = " AND (" + B.Text(NextSolid(Tokens, Where + 1), WhereEnd) + ")";
+      }
+      Update = "UPDATE " + Target + " AS " + TargetAlias + " SET " + Assignments + From + "WHERE " +
+               Condition + Extra;
+    } else if (Not && IsWord(Tokens, I, "INSERT")) {
+      size_t K = NextSolid(Tokens, I + 1);
+      std::string Columns;
+      if (IsPunct(Tokens, K, "(")) {
+        const size_t C = B.Close(K);
+        Columns = B.Text(K, C + 1);
+        K = NextSolid(Tokens, C + 1);
+      }
+      if (!IsWord(Tokens, K, "VALUES"))
+        ThrowOra(926, "missing VALUES keyword");
+      K = NextSolid(Tokens, K + 1);
+      const size_t C = B.Close(K);
+      const std::string Values = B.Text(NextSolid(Tokens, K + 1), C);
+      K = NextSolid(Tokens, C + 1);
+      const std::string Extra =
+          IsWord(Tokens, K, "WHERE") ? " AND (" + B.Text(NextSolid(Tokens, K + 1), End) + ")" : "";
+      Insert = "INSERT INTO " + Target + " " + Columns + " SELECT " + Values + From +
+               "WHERE NOT EXISTS (SELECT 1 FROM " + Target + " AS " + TargetAlias + " WHERE " +
+               Condition + ")" + Extra;
+    } else {
+      ThrowOra(905, "missing keyword");
+    }
+    I = End;
+  }
+  if (Update.empty() && Insert.empty())
+    ThrowOra(905, "missing keyword");
+  // Rows that match are updated before new ones come in: the ON columns are
+  // not updated, so an updated row still matches and no row is inserted
+  // twice.
+  if (!Update.empty())
+    B.Add(R, Update);
+  if (!Insert.empty())
+    B.Add(R, Insert);
+  return true;
+}
+
+// INSERT ALL INTO t1 [(cols)] [VALUES (...)] INTO t2 ... <subquery>: one
+// INSERT ... SELECT per INTO.
+static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
+  TPartsBuilder B(Tokens);
+  size_t I = NextSolid(Tokens, NextSolid(Tokens, First + 1) + 1);
+  struct TInto {
+    std::string Table, Columns, Values;
+  };
+  std::vector<TInto> Intos;
+  while (IsWord(Tokens, I, "INTO")) {
+    TInto T;
+    I = NextSolid(Tokens, I + 1);
+    T.Table = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+    if (IsPunct(Tokens, I, "(")) {
+      const size_t C = B.Close(I);
+      T.Columns = B.Text(I, C + 1);
+      I = NextSolid(Tokens, C + 1);
+    }
+    if (IsWord(Tokens, I, "VALUES")) {
+      const size_t Open = NextSolid(Tokens, I + 1);
+      const size_t C = B.Close(Open);
+      T.Values = B.Text(NextSolid(Tokens, Open + 1), C);
+      I = NextSolid(Tokens, C + 1);
+    }
+    Intos.push_back(T);
+  }
+  if (Intos.empty() || I >= Tokens.size())
+    ThrowOra(926, "missing VALUES keyword");
+  size_t End = Tokens.size();
+  while (End > I && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
+    --End;
+  const std::string Query = B.Text(I, End);
+  for (const TInto& T : Intos)
+    B.Add(R, "INSERT INTO " + T.Table + " " + T.Columns + " " +
+                 (T.Values.empty() ? Query : "SELECT " + T.Values + " FROM (" + Query + ")"));
+  return true;
+}
+
 TTranslatedSql TranslateSql(std::string_view Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
+  {
+    // Statements SQLite runs as several.
+    const size_t Start = NextSolid(Tokens, 0);
+    TTranslatedSql Parts;
+    if ((IsWord(Tokens, Start, "MERGE") && TranslateMerge(Tokens, Start, Parts)) ||
+        (IsWord(Tokens, Start, "INSERT") && IsWord(Tokens, NextSolid(Tokens, Start + 1), "ALL") &&
+         TranslateInsertAll(Tokens, Start, Parts))) {
+      for (const TToken& T : Tokens)
+        Parts.BindCount += T.Kind == tkBind;
+      for (const TSqlPart& P : Parts.Parts)
+        Parts.Text += (Parts.Text.empty() ? "" : "; ") + P.Text;
+      return Parts;
+    }
+  }
   for (TToken& T : Tokens)
     if (T.Kind == tkName)
       T.Text = MangleName(T.Text);

@@ -43,6 +43,13 @@ TSqlKind ClassifySql(std::string_view Sql);
 // trailing semicolons dropped.
 std::string NormalizeSql(std::string_view Sql);
 
+// One SQLite statement of several that stand for one Oracle statement, with
+// the places (among the original's binds) of the binds it takes, in order.
+struct TSqlPart {
+  std::string Text;
+  std::vector<size_t> Binds;
+};
+
 struct TTranslatedSql {
   std::string Text;  // for SQLite
   int BindCount = 0; // bind placeholders, each one position as Oracle counts them
@@ -54,6 +61,9 @@ struct TTranslatedSql {
   // Per returned expression: the column of Table it names, empty for other
   // expressions.
   std::vector<std::string> ReturnColumns;
+  // MERGE and INSERT ALL: the statements that run in its place (Text then
+  // lists them for reading only).
+  std::vector<TSqlPart> Parts;
   // Per bind (in order of occurrence): true for a target of RETURNING ...
   // INTO, which has no placeholder in Text. Empty without RETURNING.
   std::vector<bool> ReturnBinds;

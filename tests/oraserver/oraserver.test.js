@@ -867,6 +867,20 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     assert.deepStrictEqual(altered.rows,
       [[1, 'n', d('2024-01-01T10:00:00Z'), d('2024-01-01T11:00:00Z')]]);
     await conn.execute('DROP TABLE altered');
+    // MERGE and INSERT ALL.
+    await conn.execute('CREATE TABLE merged (id NUMBER PRIMARY KEY, val VARCHAR2(10))');
+    await conn.execute("INSERT INTO merged VALUES (1, 'one')");
+    const merge = 'MERGE INTO merged m USING (SELECT :id AS id, :val AS val FROM dual) s ' +
+      'ON (m.id = s.id) WHEN MATCHED THEN UPDATE SET m.val = s.val ' +
+      'WHEN NOT MATCHED THEN INSERT (id, val) VALUES (s.id, s.val)';
+    assert.strictEqual((await conn.execute(merge, [1, 'uno'])).rowsAffected, 1);
+    assert.strictEqual((await conn.execute(merge, [2, 'dos'])).rowsAffected, 1);
+    const all = await conn.execute("INSERT ALL INTO merged (id, val) VALUES (n, 'a') " +
+      "INTO merged (id, val) VALUES (n + 10, 'b') SELECT :n AS n FROM dual", [3]);
+    assert.strictEqual(all.rowsAffected, 2);
+    assert.deepStrictEqual((await conn.execute('SELECT id, val FROM merged ORDER BY id')).rows,
+      [[1, 'uno'], [2, 'dos'], [3, 'a'], [13, 'b']]);
+    await conn.execute('DROP TABLE merged');
     // Indexes, TRUNCATE and FOR UPDATE NOWAIT.
     await conn.execute('CREATE TABLE indexed (a NUMBER, b VARCHAR2(5))');
     await conn.execute('CREATE UNIQUE INDEX indexed_a ON indexed (a)');
