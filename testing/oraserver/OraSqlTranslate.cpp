@@ -1337,8 +1337,135 @@ static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, 
   return true;
 }
 
+// Oracle's old outer join: "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a
+// LEFT JOIN b ON a.x = b.y". Only the outermost query, with conditions
+// joined by AND, is rewritten; other text comes back unchanged.
+static std::string OuterJoins(std::string_view Sql) {
+  const std::vector<TToken> Tokens = Tokenize(Sql);
+  auto Plus = [&](size_t I) {
+    return IsPunct(Tokens, I, "(") && IsPunct(Tokens, NextSolid(Tokens, I + 1), "+") &&
+           IsPunct(Tokens, NextSolid(Tokens, NextSolid(Tokens, I + 1) + 1), ")");
+  };
+  bool Any = false;
+  for (size_t I = 0; I < Tokens.size() && !Any; ++I)
+    Any = Plus(I);
+  if (!Any)
+    return std::string(Sql);
+  // FROM and WHERE at depth 0, and where the WHERE ends.
+  size_t From = Tokens.size(), Where = Tokens.size(), End = Tokens.size();
+  int Depth = 0;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+    if (Depth != 0 || Tokens[I].Kind != tkWord)
+      continue;
+    const std::string& W = Tokens[I].Upper;
+    if (W == "FROM" && From == Tokens.size())
+      From = I;
+    else if (W == "WHERE" && From < I && Where == Tokens.size())
+      Where = I;
+    else if (Where < I && (W == "GROUP" || W == "ORDER" || W == "HAVING" || W == "UNION" ||
+                           W == "MINUS" || W == "INTERSECT" || W == "CONNECT" || W == "FOR")) {
+      End = I;
+      break;
+    }
+  }
+  if (From == Tokens.size() || Where == Tokens.size())
+    return std::string(Sql);
+  auto Join = [&](size_t A, size_t B) {
+    std::string S;
+    for (size_t K = A; K < B; ++K)
+      S += Tokens[K].Text;
+    return S;
+  };
+  // Items split at depth-0 commas (FROM) or ANDs (WHERE).
+  auto Split = [&](size_t A, size_t B, bool Commas) {
+    std::vector<std::pair<size_t, size_t>> Items;
+    int D = 0;
+    size_t Start = A;
+    for (size_t K = A; K < B; ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++D;
+      else if (IsPunct(Tokens, K, ")"))
+        --D;
+      else if (D == 0 && (Commas ? IsPunct(Tokens, K, ",") : IsWord(Tokens, K, "AND"))) {
+        Items.push_back({Start, K});
+        Start = K + 1;
+      }
+      if (!Commas && D == 0 && IsWord(Tokens, K, "OR"))
+        return std::vector<std::pair<size_t, size_t>>();
+    }
+    Items.push_back({Start, B});
+    return Items;
+  };
+  const auto Tables = Split(From + 1, Where, true);
+  const auto Conditions = Split(Where + 1, End, false);
+  if (Conditions.empty())
+    return std::string(Sql);
+  // Each table's name by which columns are qualified: its alias or itself.
+  std::vector<std::string> Names;
+  for (const auto& [A, B] : Tables) {
+    std::string Last;
+    for (size_t K = A; K < B; ++K)
+      if (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName)
+        Last = Tokens[K].Kind == tkWord ? Tokens[K].Upper : Tokens[K].Text;
+    Names.push_back(Last);
+  }
+  std::vector<std::vector<std::string>> On(Tables.size());
+  std::vector<std::string> Rest;
+  for (const auto& [A, B] : Conditions) {
+    std::string Text, Outer;
+    for (size_t K = A; K < B; ++K) {
+      if (Plus(K)) {
+        // The qualifier of the column before "(+)".
+        const size_t Column = PrevSolid(Tokens, K);
+        const size_t Dot = PrevSolid(Tokens, Column);
+        if (IsPunct(Tokens, Dot, ".")) {
+          const TToken& Q = Tokens[PrevSolid(Tokens, Dot)];
+          Outer = Q.Kind == tkWord ? Q.Upper : Q.Text;
+        }
+        K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+        continue;
+      }
+      Text += Tokens[K].Text;
+    }
+    const auto It = std::find(Names.begin(), Names.end(), Outer);
+    if (Outer.empty() || It == Names.end()) {
+      if (!Outer.empty())
+        return std::string(Sql);
+      Rest.push_back(Text);
+    } else {
+      On[static_cast<size_t>(It - Names.begin())].push_back(Text);
+    }
+  }
+  std::string Out = Join(0, From + 1);
+  bool FirstTable = true;
+  for (size_t T = 0; T < Tables.size(); ++T)
+    if (On[T].empty()) {
+      Out += (FirstTable ? " " : ", ") + Join(Tables[T].first, Tables[T].second);
+      FirstTable = false;
+    }
+  for (size_t T = 0; T < Tables.size(); ++T) {
+    if (On[T].empty())
+      continue;
+    std::string Condition;
+    for (const std::string& C : On[T])
+      Condition += (Condition.empty() ? "" : " AND ") + C;
+    Out += " LEFT JOIN " + Join(Tables[T].first, Tables[T].second) + " ON " + Condition;
+  }
+  if (!Rest.empty()) {
+    Out += " WHERE";
+    for (size_t K = 0; K < Rest.size(); ++K)
+      Out += (K ? " AND" : "") + Rest[K];
+  }
+  return Out + " " + Join(End, Tokens.size());
+}
+
 TTranslatedSql TranslateSql(std::string_view Sql) {
-  std::vector<TToken> Tokens = Tokenize(Sql);
+  const std::string Joined = OuterJoins(Sql);
+  std::vector<TToken> Tokens = Tokenize(Joined);
   {
     // Statements SQLite runs as several.
     const size_t Start = NextSolid(Tokens, 0);

@@ -74,6 +74,21 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
                          "length(NEW.\"d\") < 3 BEGIN UPDATE \"T\" SET \"d\" = "
                          "printf('%!-*s', 3, NEW.\"d\")"),
             std::string::npos);
+  // The (+) outer join, and MERGE in two statements with their binds.
+  EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,
+            "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
+  const TTranslatedSql Merge =
+      TranslateSql("MERGE INTO t m USING (SELECT :id AS id, :v AS v FROM dual) s ON (m.id = s.id) "
+                   "WHEN MATCHED THEN UPDATE SET m.v = s.v WHEN NOT MATCHED THEN INSERT (id, v) "
+                   "VALUES (s.id, :w)");
+  ASSERT_EQ(Merge.Parts.size(), 2u);
+  EXPECT_EQ(Merge.Parts[0].Text,
+            "UPDATE t AS m SET v = s.v FROM (SELECT ? AS id, ? AS v  ) AS s WHERE (m.id = s.id)");
+  EXPECT_EQ(Merge.Parts[0].Binds, (std::vector<size_t>{0, 1}));
+  EXPECT_EQ(Merge.Parts[1].Text,
+            "INSERT INTO t (id, v) SELECT s.id, ? FROM (SELECT ? AS id, ? AS v  ) AS s WHERE NOT "
+            "EXISTS (SELECT 1 FROM t AS m WHERE (m.id = s.id))");
+  EXPECT_EQ(Merge.Parts[1].Binds, (std::vector<size_t>{2, 0, 1}));
   EXPECT_THROW(TranslateSql("SELECT 'open FROM t"), EOraReply);
   EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
   EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"),

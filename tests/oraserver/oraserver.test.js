@@ -804,6 +804,10 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     ['SELECT DBMS_LOB.SUBSTR(doc, 3, 2), DBMS_LOB.GETLENGTH(doc), DBMS_LOB.GETLENGTH(pic) ' +
       'FROM kinds WHERE id = 1', [['irs', 5, 3]]],
     ["SELECT UTL_RAW.CAST_TO_RAW('AB') FROM dual", [[Buffer.from('AB')]]],
+    // The (+) outer join.
+    ['SELECT p.id, c.id FROM parents p, children c WHERE p.id = c.parent(+) AND p.id = 1', [[1, null]]],
+    ['SELECT k.id, p.name FROM people p, kinds k WHERE k.id = p.id(+) AND k.id <= 2 ORDER BY k.id',
+      [[1, null], [2, null]]],
     // Row limits.
     ['SELECT id FROM (SELECT id FROM kinds ORDER BY id DESC) WHERE ROWNUM <= 2', [[4], [3]]],
     ['SELECT ROWNUM, id FROM (SELECT id FROM kinds ORDER BY id) WHERE ROWNUM < 3', [[1, 1], [2, 2]]],
