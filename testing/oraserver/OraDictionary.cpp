@@ -54,7 +54,7 @@ std::string DictionarySql() {
            O +
            " UNION ALL SELECT name, NULL, 200000 + rowid, NULL, kind, '2024-01-01 00:00:00', "
            "'2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', 'N', 'N' "
-           "FROM main.oraserver_programs"
+           "FROM main.oraserver_programs WHERE instr(name, '.') = 0"
            " UNION ALL SELECT name, NULL, 100000 + rowid, NULL, 'SEQUENCE', "
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
            "'N', 'N' FROM main.oraserver_sequences");
@@ -146,9 +146,13 @@ std::string DictionarySql() {
   View("user_synonyms", "SELECT NULL AS synonym_name, NULL AS table_owner, NULL AS table_name, "
                         "NULL AS db_link WHERE 0");
   Owned("synonyms");
+  // A package's members are kept as PACKAGE.MEMBER.
   View("user_procedures",
-       "SELECT name AS object_name, NULL AS procedure_name, rowid AS object_id, "
-       "1 AS subprogram_id, NULL AS \"overload\", kind AS object_type, 'NO' AS \"aggregate\", "
+       "SELECT CASE WHEN instr(name, '.') > 0 THEN substr(name, 1, instr(name, '.') - 1) "
+       "ELSE name END AS object_name, CASE WHEN instr(name, '.') > 0 THEN "
+       "substr(name, instr(name, '.') + 1) END AS procedure_name, rowid AS object_id, "
+       "1 AS subprogram_id, NULL AS \"overload\", CASE WHEN instr(name, '.') > 0 THEN "
+       "'PACKAGE' ELSE kind END AS object_type, 'NO' AS \"aggregate\", "
        "'NO' AS \"pipelined\" FROM main.oraserver_programs");
   Owned("procedures");
   View("user_arguments",

@@ -374,6 +374,19 @@ private:
             continue;
           }
         }
+        // PACKAGE.FUNCTION(
+        if (IsPunct(".", I + 1) && I + 2 < To && IsPunct("(", I + 3)) {
+          const std::string Full = N + "." + Name(FTokens[I + 2]);
+          std::string Kind, Source;
+          if (LoadProgram(Full, Kind, Source) && Kind == "FUNCTION") {
+            size_t End = I + 3;
+            const TSqlValue R = CallProgram(Full, Source, I + 3, End, Scope);
+            Out += Bind(R);
+            I = End - 1;
+            Previous = I;
+            continue;
+          }
+        }
         if (IsPunct("(", I + 1)) {
           std::string Kind, Source;
           if (LoadProgram(N, Kind, Source) && Kind == "FUNCTION") {
@@ -409,9 +422,13 @@ private:
       Source = It->second.second;
       return !Kind.empty();
     }
-    const TResultSet R =
+    TResultSet R =
         FHost.Query("SELECT kind, source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
                     {TSqlValue::Text(N)});
+    // Inside a package its members call each other by their own names.
+    if (R.Rows.empty() && !FPackage.empty() && N.find('.') == std::string::npos)
+      R = FHost.Query("SELECT kind, source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
+                      {TSqlValue::Text(FPackage + "." + N)});
     if (R.Rows.empty()) {
       FPrograms[N] = {};
       return false;
@@ -456,6 +473,7 @@ private:
 
     TInterpreter Callee(FHost, Source, FBinds);
     Callee.FPrograms = FPrograms;
+    Callee.FPackage = N.find('.') != std::string::npos ? N.substr(0, N.find('.')) : FPackage;
     size_t& P = Callee.Pos();
     P = 0;
     // CREATE [OR REPLACE] PROCEDURE|FUNCTION name
@@ -1091,6 +1109,7 @@ private:
   int64_t FRowCount = 0;
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
+  std::string FPackage; // of the program running, for its calls of fellow members
 };
 
 } // namespace
@@ -1135,9 +1154,13 @@ static bool ProgramHeader(const std::vector<TSqlToken>& Tokens, bool& Create, bo
     Replace = true;
     ++I;
   }
-  if (!Word("PROCEDURE") && !Word("FUNCTION"))
+  if (!Word("PROCEDURE") && !Word("FUNCTION") && !Word("PACKAGE"))
     return false;
   Kind = Solid[I++]->Upper;
+  if (Kind == "PACKAGE" && Word("BODY")) {
+    Kind = "PACKAGE BODY";
+    ++I;
+  }
   if (I >= Solid.size())
     return false;
   Name = Solid[I]->Kind == tkName ? Solid[I]->Text.substr(1, Solid[I]->Text.size() - 2)
@@ -1155,6 +1178,60 @@ bool IsProgramDdl(const std::string& Sql) {
   }
 }
 
+// CREATE PACKAGE (the specification, kept for the dictionary) and CREATE
+// PACKAGE BODY: each PROCEDURE and FUNCTION of the body becomes a program
+// named PACKAGE.MEMBER.
+static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std::string& Kind,
+                          const std::string& Name) {
+  std::string Sql = "DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+                    "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" +
+                    SqlQuote(Name) + ", 'PACKAGE', " + SqlQuote(Source) + ")";
+  if (Kind == "PACKAGE BODY") {
+    std::vector<TSqlToken> T;
+    for (TSqlToken& X : TokenizeSql(Source))
+      if (X.Kind != tkBlank)
+        T.push_back(std::move(X));
+    auto Word = [&](size_t I, const char* W) {
+      return I < T.size() && T[I].Kind == tkWord && T[I].Upper == W;
+    };
+    size_t I = 0;
+    while (I < T.size() && !Word(I, "IS") && !Word(I, "AS"))
+      ++I;
+    ++I;
+    while (Word(I, "PROCEDURE") || Word(I, "FUNCTION")) {
+      const size_t Start = I;
+      const std::string MemberKind = T[I].Upper;
+      const std::string Member = T[I + 1].Kind == tkName
+                                     ? T[I + 1].Text.substr(1, T[I + 1].Text.size() - 2)
+                                     : T[I + 1].Upper;
+      // To the END that closes the member's BEGIN.
+      while (I < T.size() && !Word(I, "BEGIN"))
+        ++I;
+      int Depth = 0;
+      for (; I < T.size(); ++I) {
+        const bool AfterEnd = I > 0 && Word(I - 1, "END");
+        if (Word(I, "BEGIN") ||
+            ((Word(I, "IF") || Word(I, "LOOP") || Word(I, "CASE")) && !AfterEnd))
+          ++Depth;
+        else if (Word(I, "END") && --Depth == 0)
+          break;
+      }
+      ++I;
+      if (I < T.size() && (T[I].Kind == tkWord || T[I].Kind == tkName))
+        ++I; // END name
+      if (I < T.size() && T[I].Kind == tkPunct && T[I].Text == ";")
+        ++I;
+      const size_t From = T[Start].Offset;
+      const size_t To = I < T.size() ? T[I].Offset : Source.size();
+      const std::string Full = Name + "." + Member;
+      Sql += "; DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Full) +
+             "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Full) +
+             ", " + SqlQuote(MemberKind) + ", " + SqlQuote(Source.substr(From, To - From)) + ")";
+    }
+  }
+  Host.Ddl(Sql);
+}
+
 void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBind>& Binds) {
   bool Create = false, Replace = false;
   std::string Kind, Name;
@@ -1165,12 +1242,18 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
     if (!Create) {
       if (Existing.Rows.empty())
         ThrowOra(4043, "object " + Name + " does not exist");
+      // A package takes its members along.
       Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+               " OR name LIKE " + SqlQuote(Name + ".%") +
                "; DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name));
       return;
     }
-    if (!Existing.Rows.empty() && !Replace)
+    if (!Existing.Rows.empty() && !Replace && Kind != "PACKAGE BODY")
       ThrowOra(955, "name is already used by an existing object");
+    if (Kind == "PACKAGE" || Kind == "PACKAGE BODY") {
+      CreatePackage(Host, Source, Kind, Name);
+      return;
+    }
     // The header must read: parameters, RETURN type, IS or AS.
     std::string Text = Source;
     while (!Text.empty() &&

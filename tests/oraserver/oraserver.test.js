@@ -1020,6 +1020,27 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
       ['ADD_PERSON', 'P_ID', 1, 'NUMBER', 'IN'], ['ADD_PERSON', 'P_NAME', 2, 'VARCHAR2', 'IN'],
       ['ADD_PERSON', 'P_COUNT', 3, 'NUMBER', 'OUT'], ['ADD_PERSON', 'P_TAG', 4, 'VARCHAR2', 'IN/OUT'],
       ['TWICE', null, 0, 'NUMBER', 'OUT'], ['TWICE', 'N', 1, 'NUMBER', 'IN']]);
+    // A package whose members call each other.
+    await conn.execute(`CREATE OR REPLACE PACKAGE tools AS
+        FUNCTION triple (n NUMBER) RETURN NUMBER;
+        PROCEDURE store (n NUMBER, r OUT NUMBER);
+      END tools;`);
+    await conn.execute(`CREATE OR REPLACE PACKAGE BODY tools AS
+        FUNCTION triple (n NUMBER) RETURN NUMBER IS
+        BEGIN
+          RETURN n * 3;
+        END triple;
+        PROCEDURE store (n NUMBER, r OUT NUMBER) IS
+        BEGIN
+          r := triple(n) + twice(n);
+        END store;
+      END tools;`);
+    const pkg = await conn.execute('BEGIN tools.store(2, :r); :t := tools.triple(5); END;', {
+      r: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER }, t: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } });
+    assert.deepStrictEqual(pkg.outBinds, { r: 10, t: 15 });
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, procedure_name FROM user_procedures " +
+      "WHERE object_name = 'TOOLS' ORDER BY procedure_name")).rows, [['TOOLS', 'STORE'], ['TOOLS', 'TRIPLE'], ['TOOLS', null]]);
+    await conn.execute('DROP PACKAGE tools');
     await conn.execute('DROP PROCEDURE add_person');
     await conn.execute('DROP FUNCTION twice');
     await assert.rejects(conn.execute('DROP FUNCTION twice'), { errorNum: 4043 });
