@@ -19,17 +19,27 @@
 
 namespace renovo::oraserver {
 
+// EXIT leaves its loop, RETURN its program: both travel as exceptions.
+class EPlSqlExit : public Exception {
+  RENOVO_EXCEPTION(EPlSqlExit, Exception)
+};
+RENOVO_CLASS_IMPL(EPlSqlExit, Exception)
+
+class EPlSqlReturn : public Exception {
+  RENOVO_EXCEPTION(EPlSqlReturn, Exception)
+public:
+  TSqlValue Value;
+};
+RENOVO_CLASS_IMPL(EPlSqlReturn, Exception)
+
 namespace {
 
-// An error raised inside the block: an ORA error that handlers may catch.
+// The error a handler took (SQLCODE, SQLERRM, RAISE;). Errors raised in a
+// block travel as EOraReply; a user-defined exception as number 6510 with
+// the text "user:" and its name.
 struct TRaised {
   int Number;
   std::string Message; // the full "ORA-nnnnn: ..." text
-};
-
-struct TExitLoop {};
-struct TReturn {
-  TSqlValue Value;
 };
 
 struct TVariable {
@@ -106,7 +116,7 @@ public:
     try {
       Declarations(Scope);
       Block(Scope, /*Declared=*/true);
-    } catch (TReturn& R) {
+    } catch (const EPlSqlReturn& R) {
       return R.Value;
     }
     return TSqlValue::Null();
@@ -597,13 +607,6 @@ private:
     try {
       FP = BodyFrom;
       Statements(Scope, HandlersAt ? HandlersAt : EndAt);
-    } catch (const TRaised& R) {
-      if (!HandlersAt)
-        throw;
-      FLastError = R;
-      FP = HandlersAt + 1;
-      if (!Handle(Scope, R, EndAt))
-        throw;
     } catch (const EOraReply& E) {
       const TRaised R{E.Number(), E.Text()};
       if (!HandlersAt)
@@ -765,7 +768,7 @@ private:
         FP = Body;
         Statements(Scope, End);
       }
-    } catch (const TExitLoop&) {
+    } catch (const EPlSqlExit&) {
     }
     FP = End;
     ExpectWord("END");
@@ -858,9 +861,9 @@ private:
 
   void AssignRow(const TResultSet& R, const std::vector<TTarget>& Targets, size_t At) {
     if (R.Rows.empty())
-      throw TRaised{1403, "ORA-01403: no data found"};
+      throw EOraReply(1403, "ORA-01403: no data found");
     if (R.Rows.size() > 1)
-      throw TRaised{1422, "ORA-01422: exact fetch returns more than requested number of rows"};
+      throw EOraReply(1422, "ORA-01422: exact fetch returns more than requested number of rows");
     if (R.Rows[0].size() != Targets.size())
       Fail(At, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
     for (size_t I = 0; I < Targets.size(); ++I)
@@ -996,7 +999,7 @@ private:
       if (Number < 20000 || Number > 20999)
         ThrowOra(21000, "error number argument to raise_application_error of " +
                             std::to_string(-Number) + " is out of range");
-      throw TRaised{static_cast<int>(Number), "ORA-" + std::to_string(Number) + ": " + Message};
+      throw EOraReply(static_cast<int>(Number), "ORA-" + std::to_string(Number) + ": " + Message);
     }
     std::string Kind, Source;
     if (!LoadProgram(N, Kind, Source) || Kind != "PROCEDURE")
@@ -1036,10 +1039,10 @@ private:
       }
       Expect(";");
       if (Leave)
-        throw TExitLoop{};
+        throw EPlSqlExit();
     } else if (IsWord("RETURN")) {
       ++FP;
-      TReturn R;
+      EPlSqlReturn R;
       if (!IsPunct(";")) {
         const size_t From = FP;
         SkipExpression({";"});
@@ -1051,7 +1054,7 @@ private:
       ++FP;
       if (IsPunct(";")) {
         ++FP;
-        throw FLastError;
+        throw EOraReply(FLastError.Number, FLastError.Message);
       }
       const std::string N = Name(FTokens[FP++]);
       Expect(";");
@@ -1062,9 +1065,9 @@ private:
           {"ZERO_DIVIDE", {1476, "ORA-01476: divisor is equal to zero"}},
           {"VALUE_ERROR", {6502, "ORA-06502: PL/SQL: numeric or value error"}}};
       if (const auto It = Named.find(N); It != Named.end())
-        throw TRaised{It->second.first, It->second.second};
+        throw EOraReply(It->second.first, It->second.second);
       if (TVariable* V = Find(Scope, N); V && V->Exception)
-        throw TRaised{V->Exception, "user:" + N};
+        throw EOraReply(V->Exception, "user:" + N);
       Fail(At + 1, "PLS-00201: identifier '" + N + "' must be declared");
     } else if (IsWord("EXECUTE") && IsWord("IMMEDIATE", FP + 1)) {
       ExecuteImmediate(Scope);
@@ -1296,14 +1299,14 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
   TInterpreter Run(Host, Source, Binds);
   try {
     Run.RunBlock();
-  } catch (const TRaised& R) {
-    if (R.Message.rfind("user:", 0) == 0)
+  } catch (const EOraReply& E) {
+    if (E.Text().rfind("user:", 0) == 0)
       ThrowOra(6510, "PL/SQL: unhandled user-defined exception");
-    throw EOraReply(R.Number, R.Message);
-  } catch (const TExitLoop&) {
+    throw;
+  } catch (const EPlSqlExit&) {
     ThrowOra(6550,
              "line 1, column 1:\nPLS-00376: illegal EXIT statement; it must appear inside a loop");
-  } catch (const TReturn&) {
+  } catch (const EPlSqlReturn&) {
   }
 }
 

@@ -983,6 +983,12 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
       kinds: 4, first: 'delta', rows: 1, dyn: 'dynamic', caught: 'none', total: 106,
       names: 'alpha1alpha2',
     });
+    // User-defined exceptions, caught and not.
+    const user = await conn.execute('DECLARE e EXCEPTION; BEGIN RAISE e; ' +
+      "EXCEPTION WHEN e THEN :x := 'caught'; END;", { x: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 10 } });
+    assert.strictEqual(user.outBinds.x, 'caught');
+    await assert.rejects(conn.execute('DECLARE e EXCEPTION; BEGIN RAISE e; END;'), { errorNum: 6510 });
+    await assert.rejects(conn.execute('BEGIN LOOP EXIT; END LOOP; RAISE ZERO_DIVIDE; END;'), { errorNum: 1476 });
     // A procedure with IN, OUT and IN OUT parameters, and a function.
     await conn.execute(`CREATE OR REPLACE PROCEDURE add_person (p_id IN NUMBER, p_name IN VARCHAR2,
         p_count OUT NUMBER, p_tag IN OUT VARCHAR2) IS
