@@ -767,12 +767,55 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
   for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
     R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
   if (FChanges.empty()) {
-    FInTransaction = false;
-    Exec("ROLLBACK");
+    if (FInTransaction) {
+      FInTransaction = false;
+      Exec("ROLLBACK");
+    }
   } else {
     Undo(Mine->Changes);
   }
   FReleased.notify_all();
+}
+
+bool TOraDatabase::SessionLockRows(const TCall& Call, const std::string& Table,
+                                   const std::vector<int64_t>& RowIds, bool NoWait) {
+  std::unique_lock<std::mutex> Guard(FLock);
+  bool Waited = false;
+  for (;;) {
+    uint32_t Owner = 0;
+    for (int64_t Id : RowIds) {
+      const auto It = FRowOwner.find({Table, Id});
+      if (It != FRowOwner.end() && It->second != Call.Session)
+        Owner = It->second;
+    }
+    if (Owner == 0)
+      break;
+    if (NoWait)
+      ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    for (uint32_t S = Owner; S != 0;) {
+      if (S == Call.Session)
+        ThrowOra(60, "deadlock detected while waiting for resource");
+      const auto W = FWaitsFor.find(S);
+      S = W == FWaitsFor.end() ? 0 : W->second;
+    }
+    FWaitsFor[Call.Session] = Owner;
+    bool Broken = false;
+    while (FChanges.count(Owner) && !Broken) {
+      FReleased.wait_for(Guard, std::chrono::milliseconds(100));
+      Broken = Call.Interrupted && Call.Interrupted();
+    }
+    FWaitsFor.erase(Call.Session);
+    if (Broken)
+      ThrowOra(1013, "user requested cancel of current operation");
+    Waited = true;
+  }
+  // The locks last until the transaction ends, as those of changed rows.
+  auto& Mine = FChanges[Call.Session];
+  if (!Mine)
+    Mine = std::make_unique<TSessionChanges>();
+  for (int64_t Id : RowIds)
+    FRowOwner[{Table, Id}] = Call.Session;
+  return Waited;
 }
 
 bool TOraDatabase::SessionInTransaction(uint32_t Session) {

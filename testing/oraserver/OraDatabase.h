@@ -139,6 +139,11 @@ public:
                          int64_t* LastRowId = nullptr);
   // DDL commits the session's transaction first and is committed at once.
   void SessionDdl(const TCall& Call, const std::string& Sql);
+  // SELECT ... FOR UPDATE: locks rows of Table for the session's transaction,
+  // waiting for other sessions' locks (NoWait: ORA-00054 instead). True when
+  // it waited (the rows may have changed).
+  bool SessionLockRows(const TCall& Call, const std::string& Table,
+                       const std::vector<int64_t>& RowIds, bool NoWait);
   void SessionCommit(uint32_t Session);
   void SessionRollback(uint32_t Session);
   bool SessionInTransaction(uint32_t Session);
@@ -244,6 +249,9 @@ public:
     FResolver = std::move(Resolver);
   }
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
+  bool LockRows(const std::string& Table, const std::vector<int64_t>& RowIds, bool NoWait) {
+    return FDb.SessionLockRows(FCall, Table, RowIds, NoWait);
+  }
   void Commit() { FDb.SessionCommit(FCall.Session); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }
   bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }

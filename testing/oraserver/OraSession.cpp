@@ -858,6 +858,16 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
     const std::vector<TSqlValue> Values =
         Binds ? ConvertBinds(C.Binds, *Binds) : std::vector<TSqlValue>();
     C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    // FOR UPDATE locks the rows of a one-table query; after a wait they are
+    // read again, as they may have changed.
+    if (C.Translated.ForUpdate && !C.Result.RowIds.empty()) {
+      std::string Table;
+      for (const TResultColumn& RC : C.Result.Columns)
+        if (Table.empty() && !RC.Table.empty() && RC.Table != std::string(ClockTable))
+          Table = RC.Table;
+      if (!Table.empty() && Db().LockRows(Table, C.Result.RowIds, C.Translated.NoWait))
+        C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    }
     const std::vector<std::string> Items = SelectItems(C.Translated.Text);
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];

@@ -1763,9 +1763,13 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     } else if (T.Upper == "MINUS") {
       T.Text = "EXCEPT";
     } else if (T.Upper == "FOR" && Depth == 0 && IsWord(Tokens, N, "UPDATE")) {
-      for (size_t K = I; K < Tokens.size(); ++K)
+      // The server locks the rows after the query (see TOraDatabase).
+      R.ForUpdate = true;
+      for (size_t K = I; K < Tokens.size(); ++K) {
+        R.NoWait = R.NoWait || IsWord(Tokens, K, "NOWAIT");
         if (!(Tokens[K].Kind == tkPunct && Tokens[K].Text == ";"))
           Tokens[K].Text.clear();
+      }
       break;
     } else if (T.Upper == "PURGE" && (N >= Tokens.size() || IsPunct(Tokens, N, ";"))) {
       T.Text.clear();

@@ -61,6 +61,10 @@ struct TTranslatedSql {
   // Per returned expression: the column of Table it names, empty for other
   // expressions.
   std::vector<std::string> ReturnColumns;
+  // SELECT ... FOR UPDATE [NOWAIT]: the clause is dropped, the rows are to
+  // be locked.
+  bool ForUpdate = false;
+  bool NoWait = false;
   // MERGE and INSERT ALL: the statements that run in its place (Text then
   // lists them for reading only).
   std::vector<TSqlPart> Parts;

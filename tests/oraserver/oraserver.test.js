@@ -609,6 +609,23 @@ test('lets sessions change different rows and makes a real row conflict wait', a
     await b.rollback();
     assert.strictEqual((await first).rowsAffected, 1);
     await a.rollback();
+    // SELECT ... FOR UPDATE locks: NOWAIT refuses at once, a plain one waits
+    // and reads the committed row; the other's update waits for the lock.
+    await a.execute("UPDATE people SET name = 'locked' WHERE id = 500");
+    await assert.rejects(b.execute('SELECT name FROM people WHERE id = 500 FOR UPDATE NOWAIT'),
+      { errorNum: 54 });
+    const select = b.execute('SELECT name FROM people WHERE id = 500 FOR UPDATE');
+    await new Promise((r) => setTimeout(r, 200));
+    await a.commit();
+    assert.deepStrictEqual((await select).rows, [['locked']]);
+    let updated = false;
+    const blocked = a.execute("UPDATE people SET name = 'after' WHERE id = 500")
+      .then((r) => { updated = true; return r; });
+    await new Promise((r) => setTimeout(r, 200));
+    assert.strictEqual(updated, false);
+    await b.rollback();
+    assert.strictEqual((await blocked).rowsAffected, 1);
+    await a.commit();
     // A rollback of one session keeps the other's changes.
     await a.execute("UPDATE people SET name = 'keep' WHERE id = 500");
     await b.execute("UPDATE people SET name = 'drop' WHERE id = 501");
