@@ -164,6 +164,7 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
                  "CREATE TABLE IF NOT EXISTS oraserver_programs (name VARCHAR2(128) PRIMARY KEY, "
                  "kind VARCHAR2(20), source VARCHAR2(32767)); "
                  "CREATE TABLE IF NOT EXISTS oraserver_arguments (object_name VARCHAR2(128), "
+                 "package_name VARCHAR2(128), "
                  "argument_name VARCHAR2(128), position NUMBER, data_type VARCHAR2(30), "
                  "in_out VARCHAR2(9))");
   RunScript(FDb, DictionarySql());

@@ -156,7 +156,7 @@ std::string DictionarySql() {
        "'NO' AS \"pipelined\" FROM main.oraserver_programs");
   Owned("procedures");
   View("user_arguments",
-       "SELECT object_name, NULL AS package_name, NULL AS object_id, NULL AS \"overload\", "
+       "SELECT object_name, package_name, NULL AS object_id, NULL AS \"overload\", "
        "1 AS subprogram_id, argument_name, position, position + 1 AS \"sequence\", "
        "0 AS data_level, data_type, 'N' AS defaulted, in_out, NULL AS data_length, "
        "NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, NULL AS type_name, "

@@ -1181,6 +1181,38 @@ bool IsProgramDdl(const std::string& Sql) {
   }
 }
 
+// The dictionary's rows (USER_ARGUMENTS) of a program's arguments, a
+// function's result first, as SQL that replaces the program's old rows.
+// Parsing the header also checks it: parameters, RETURN type, IS or AS.
+static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const std::string& Kind,
+                                const std::string& Object, const std::string& Package) {
+  std::vector<TPlSqlBind> None;
+  TInterpreter Check(Host, Text, None);
+  size_t& P = Check.Pos();
+  while (P < Check.Tokens().size() && Check.Tokens()[P].Upper != Kind)
+    ++P;
+  P += 2;
+  const auto Parameters = Check.Parameters();
+  auto TypeName = [](const std::string& Type) { return Type.substr(0, Type.find_first_of(" (%")); };
+  const std::string PackageValue = Package.empty() ? "NULL" : SqlQuote(Package);
+  std::string Sql = "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Object) +
+                    " AND package_name IS " + PackageValue + "; ";
+  auto Argument = [&](const std::string& Argument, size_t Position, const std::string& Type,
+                      const char* InOut) {
+    Sql += "INSERT INTO oraserver_arguments VALUES (" + SqlQuote(Object) + ", " + PackageValue +
+           ", " + (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " +
+           std::to_string(Position) + ", " + SqlQuote(TypeName(Type)) + ", '" + InOut + "'); ";
+  };
+  if (P < Check.Tokens().size() && Check.Tokens()[P].Upper == "RETURN")
+    Argument({}, 0, P + 1 < Check.Tokens().size() ? Check.Tokens()[P + 1].Upper : "", "OUT");
+  for (size_t I = 0; I < Parameters.size(); ++I)
+    Argument(Parameters[I].Name, I + 1, Parameters[I].Type,
+             Parameters[I].In && Parameters[I].Out ? "IN/OUT"
+             : Parameters[I].Out                   ? "OUT"
+                                                   : "IN");
+  return Sql;
+}
+
 // CREATE PACKAGE (the specification, kept for the dictionary) and CREATE
 // PACKAGE BODY: each PROCEDURE and FUNCTION of the body becomes a program
 // named PACKAGE.MEMBER.
@@ -1229,7 +1261,8 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
       const std::string Full = Name + "." + Member;
       Sql += "; DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Full) +
              "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Full) +
-             ", " + SqlQuote(MemberKind) + ", " + SqlQuote(Source.substr(From, To - From)) + ")";
+             ", " + SqlQuote(MemberKind) + ", " + SqlQuote(Source.substr(From, To - From)) + "); " +
+             ArgumentRows(Host, Source.substr(From, To - From), MemberKind, Member, Name);
     }
   }
   Host.Ddl(Sql);
@@ -1248,7 +1281,8 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
       // A package takes its members along.
       Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
                " OR name LIKE " + SqlQuote(Name + ".%") +
-               "; DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name));
+               "; DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name) +
+               " OR package_name = " + SqlQuote(Name));
       return;
     }
     if (!Existing.Rows.empty() && !Replace && Kind != "PACKAGE BODY")
@@ -1257,43 +1291,15 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
       CreatePackage(Host, Source, Kind, Name);
       return;
     }
-    // The header must read: parameters, RETURN type, IS or AS.
     std::string Text = Source;
     while (!Text.empty() &&
            (Text.back() == ';' || std::isspace(static_cast<unsigned char>(Text.back()))))
       Text.pop_back();
     Text += ";";
-    std::vector<TPlSqlBind> None;
-    TInterpreter Check(Host, Text, None);
-    size_t& P = Check.Pos();
-    while (P < Check.Tokens().size() && Check.Tokens()[P].Upper != Kind)
-      ++P;
-    P += 2;
-    const auto Parameters = Check.Parameters();
-    // The arguments as the dictionary lists them; a function's result first.
-    auto TypeName = [](const std::string& Type) {
-      const size_t End = Type.find_first_of(" (%");
-      return Type.substr(0, End);
-    };
-    std::string Arguments =
-        "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name) + "; ";
-    auto Argument = [&](const std::string& Argument, size_t Position, const std::string& Type,
-                        const char* InOut) {
-      Arguments += "INSERT INTO oraserver_arguments VALUES (" + SqlQuote(Name) + ", " +
-                   (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " +
-                   std::to_string(Position) + ", " + SqlQuote(TypeName(Type)) + ", '" + InOut +
-                   "'); ";
-    };
-    if (Check.Pos() < Check.Tokens().size() && Check.Tokens()[Check.Pos()].Upper == "RETURN")
-      Argument({}, 0, Check.Tokens()[Check.Pos() + 1].Upper, "OUT");
-    for (size_t I = 0; I < Parameters.size(); ++I)
-      Argument(Parameters[I].Name, I + 1, Parameters[I].Type,
-               Parameters[I].In && Parameters[I].Out ? "IN/OUT"
-               : Parameters[I].Out                   ? "OUT"
-                                                     : "IN");
     Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
              "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Name) +
-             ", " + SqlQuote(Kind) + ", " + SqlQuote(Text) + "); " + Arguments);
+             ", " + SqlQuote(Kind) + ", " + SqlQuote(Text) + "); " +
+             ArgumentRows(Host, Text, Kind, Name, {}));
     return;
   }
   TInterpreter Run(Host, Source, Binds);

@@ -1063,6 +1063,9 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
     assert.deepStrictEqual(pkg.outBinds, { r: 10, t: 15 });
     assert.deepStrictEqual((await conn.execute("SELECT object_name, procedure_name FROM user_procedures " +
       "WHERE object_name = 'TOOLS' ORDER BY procedure_name")).rows, [['TOOLS', 'STORE'], ['TOOLS', 'TRIPLE'], ['TOOLS', null]]);
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, argument_name, position, in_out " +
+      "FROM user_arguments WHERE package_name = 'TOOLS' ORDER BY object_name, position")).rows, [
+      ['STORE', 'N', 1, 'IN'], ['STORE', 'R', 2, 'OUT'], ['TRIPLE', null, 0, 'OUT'], ['TRIPLE', 'N', 1, 'IN']]);
     await conn.execute('DROP PACKAGE tools');
     await conn.execute('DROP PROCEDURE add_person');
     await conn.execute('DROP FUNCTION twice');
