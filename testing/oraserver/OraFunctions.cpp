@@ -171,6 +171,8 @@ static double OperandDouble(sqlite3_value* V) {
   return sqlite3_value_double(V);
 }
 
+static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract);
+
 static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
   if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
@@ -180,6 +182,8 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
   const bool Date0 = ValueDate(Args[0], D0);
   const bool Date1 = ValueDate(Args[1], D1);
   int T0 = 0, T1 = 0;
+  if (Date0 && MonthsInterval(Ctx, Args, Subtract))
+    return;
   if (Date0 && Date1) {
     if (!Subtract) {
       ResultOraError(Ctx, 975, "date + date not allowed");
@@ -711,6 +715,27 @@ static int DaysInMonth(int Year, int Month) {
   static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
   return Month == 2 && Leap ? 29 : Days[Month - 1];
+}
+
+// date +/- INTERVAL 'n' MONTH (see MonthsMarker): the months added with the
+// day kept, ORA-01839 when the month is too short for it (as Oracle).
+// False when the second operand is no such interval.
+static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
+  const std::string Second = sqlite3_value_type(Args[1]) == SQLITE_TEXT ? ArgText(Args[1]) : "";
+  if (Second.rfind(MonthsMarker, 0) != 0)
+    return false;
+  const long Months = std::strtol(Second.c_str() + std::strlen(MonthsMarker), nullptr, 10);
+  Guarded(Ctx, [&] {
+    TOraDateTimeParts P = DateTimeParts(ArgText(Args[0]));
+    const int64_t All =
+        static_cast<int64_t>(P.Year) * 12 + (P.Month - 1) + (Subtract ? -Months : Months);
+    P.Year = static_cast<int>(All / 12);
+    P.Month = static_cast<int>(All % 12) + 1;
+    if (P.Day > DaysInMonth(P.Year, P.Month))
+      ThrowOra(1839, "date not valid for month specified");
+    ResultText(Ctx, DateTimeText(P));
+  });
+  return true;
 }
 
 // ADD_MONTHS(date, n): the last day of a month stays the last day.

@@ -841,6 +841,21 @@ static std::string IntervalDays(const std::vector<TToken>& Tokens, size_t Litera
   size_t P = 0;
   if (P < Text.size() && (Text[P] == '-' || Text[P] == '+'))
     Negative = Text[P++] == '-';
+  // Years and months: a count of months the date operators take.
+  if (U == "YEAR" || U == "MONTH") {
+    long Years = 0, Months = 0;
+    const std::string Rest = Text.substr(P);
+    if (U == "YEAR") {
+      Years = std::strtol(Rest.c_str(), nullptr, 10);
+      const size_t Dash = Rest.find('-');
+      if (Dash != std::string::npos)
+        Months = std::strtol(Rest.c_str() + Dash + 1, nullptr, 10);
+    } else {
+      Months = std::strtol(Rest.c_str(), nullptr, 10);
+    }
+    const long Total = (Years * 12 + Months) * (Negative ? -1 : 1);
+    return "'" + std::string(MonthsMarker) + std::to_string(Total) + "'";
+  }
   // Fields of "d hh:mi:ss.f" from the unit on.
   static const double Scale[] = {1, 1.0 / 24, 1.0 / 1440, 1.0 / 86400};
   int Field = U == "DAY" ? 0 : U == "HOUR" ? 1 : U == "MINUTE" ? 2 : U == "SECOND" ? 3 : -1;

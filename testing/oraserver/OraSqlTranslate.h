@@ -112,6 +112,10 @@ std::string OracleColumnName(const std::string& SqliteName);
 // Text as an SQL string literal ('it''s').
 std::string SqlQuote(const std::string& Text);
 
+// An INTERVAL YEAR TO MONTH literal travels in SQL as text of this prefix
+// and a count of months, which date + and - take (see OraFunctions.cpp).
+constexpr const char* MonthsMarker = "oraserver-months:";
+
 // A name as SQLite has it (a quoted Oracle name with small letters carries a
 // tilde before each) as Oracle writes it.
 std::string OracleName(const std::string& SqliteName);

@@ -803,6 +803,9 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     ["SELECT DATE '2024-01-01' + INTERVAL '1' DAY, DATE '2024-01-01' + INTERVAL '2' HOUR, " +
       "DATE '2024-01-01' + INTERVAL '1 12:00:00' DAY TO SECOND FROM dual",
       [[d('2024-01-02T00:00:00Z'), d('2024-01-01T02:00:00Z'), d('2024-01-02T12:00:00Z')]]],
+    ["SELECT DATE '2024-01-31' + INTERVAL '1' MONTH FROM dual", 1839],
+    ["SELECT DATE '2024-01-15' + INTERVAL '1-2' YEAR TO MONTH, DATE '2024-03-15' - INTERVAL '3' MONTH FROM dual",
+      [[d('2025-03-15T00:00:00Z'), d('2023-12-15T00:00:00Z')]]],
     // Numbers.
     ['SELECT TRUNC(15.79, 1), ROUND(15.75, 1), ROUND(-2.5), TRUNC(-2.5), ROUND(1234.5678, -2) FROM dual',
       [[15.7, 15.8, -3, -2, 1200]]],
