@@ -869,6 +869,36 @@ void TOraDatabase::AddFunction(const std::string& Name, TSqlFunction Fn) {
                           nullptr);
 }
 
+std::string TOraDatabase::SessionNls(const std::string& Name) const {
+  const auto It = FNls.find({FCurrentSession, Name});
+  return It == FNls.end() ? std::string() : It->second;
+}
+
+std::string TOraDatabase::Nls(const std::string& Name) const {
+  const std::string Set = SessionNls(Name);
+  if (!Set.empty())
+    return Set;
+  if (Name == "NLS_TIMESTAMP_FORMAT")
+    return "DD-MON-RR HH.MI.SSXFF AM";
+  if (Name == "NLS_TIMESTAMP_TZ_FORMAT")
+    return "DD-MON-RR HH.MI.SSXFF AM TZR";
+  return "DD-MON-RR";
+}
+
+void TOraDatabase::SetSessionNls(uint32_t Session, const std::string& Name,
+                                 const std::string& Value) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FNls[{Session, Name}] = Value;
+}
+
+void TOraDatabase::SessionEnded(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  for (auto It = FNls.begin(); It != FNls.end();)
+    It = It->first.first == Session ? FNls.erase(It) : std::next(It);
+  for (auto It = FCurrentValues.begin(); It != FCurrentValues.end();)
+    It = It->first.first == Session ? FCurrentValues.erase(It) : std::next(It);
+}
+
 int64_t TOraDatabase::NextValue(const std::string& Name) {
   const TResultSet R =
       Query("SELECT _rowid_, increment_by, start_with FROM oraserver_sequences WHERE name = ?",
@@ -897,6 +927,7 @@ int64_t TOraDatabase::CurrentValue(const std::string& Name) {
 TOraSessionDb::~TOraSessionDb() {
   try {
     Rollback();
+    FDb.SessionEnded(FCall.Session);
   } catch (const std::exception&) {
   }
 }

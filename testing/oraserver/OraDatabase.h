@@ -153,6 +153,14 @@ public:
   // The service the server offers first (SYS_CONTEXT's DB_NAME).
   const std::string& ServiceName() const { return FServiceName; }
   void SetServiceName(std::string Name) { FServiceName = std::move(Name); }
+  // NLS parameters of the current session: those it set by ALTER SESSION
+  // (SessionNls, empty when not set), or the server's (Nls).
+  std::string SessionNls(const std::string& Name) const;
+  std::string Nls(const std::string& Name) const;
+  void SetSessionNls(uint32_t Session, const std::string& Name, const std::string& Value);
+  // Forgets what a session left behind (its NLS parameters, CURRVALs).
+  void SessionEnded(uint32_t Session);
+
   // Makes Name (upper case) an SQL function of the connection that runs Fn.
   using TSqlFunction = std::function<TSqlValue(const std::vector<TSqlValue>& Args)>;
   void AddFunction(const std::string& Name, TSqlFunction Fn);
@@ -200,6 +208,7 @@ private:
   std::map<std::string, TSequence> FSequences;
   std::map<std::pair<uint32_t, std::string>, int64_t> FCurrentValues;
   std::map<std::string, std::unique_ptr<TSqlFunction>> FFunctions;
+  std::map<std::pair<uint32_t, std::string>, std::string> FNls;
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
@@ -251,6 +260,9 @@ public:
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
   bool LockRows(const std::string& Table, const std::vector<int64_t>& RowIds, bool NoWait) {
     return FDb.SessionLockRows(FCall, Table, RowIds, NoWait);
+  }
+  void SetNls(const std::string& Name, const std::string& Value) {
+    FDb.SetSessionNls(FCall.Session, Name, Value);
   }
   void Commit() { FDb.SessionCommit(FCall.Session); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }

@@ -189,7 +189,9 @@ std::string DictionarySql() {
       "('NLS_TIMESTAMP_TZ_FORMAT', 'DD-MON-RR HH.MI.SSXFF AM TZR'), "
       "('NLS_DUAL_CURRENCY', '$'), ('NLS_COMP', 'BINARY'), ('NLS_LENGTH_SEMANTICS', 'BYTE'), "
       "('NLS_NCHAR_CONV_EXCP', 'FALSE')";
-  View("nls_session_parameters", Nls + ")");
+  // The session's own values where it set them.
+  View("nls_session_parameters",
+       "SELECT parameter, coalesce(oranls(parameter), value) AS value FROM (" + Nls + "))");
   View("nls_instance_parameters", Nls + ")");
   View("nls_database_parameters",
        Nls + ", ('NLS_CHARACTERSET', 'AL32UTF8'), ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), "

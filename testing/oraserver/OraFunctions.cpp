@@ -593,9 +593,11 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
     const std::string Model = Count > 1 ? ArgText(Args[1]) : std::string();
     if (ValueDate(Args[0], Seconds)) {
       const std::string Text = ArgText(Args[0]);
-      ResultText(Ctx, FormatDateTime(Text, !Model.empty()     ? Model
-                                           : Text.size() > 19 ? "DD-MON-RR HH.MI.SSXFF AM"
-                                                              : "DD-MON-RR"));
+      const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+      ResultText(Ctx, FormatDateTime(Text, !Model.empty()
+                                               ? Model
+                                               : Db->Nls(Text.size() > 19 ? "NLS_TIMESTAMP_FORMAT"
+                                                                          : "NLS_DATE_FORMAT")));
       return;
     }
     const int Type = sqlite3_value_type(Args[0]);
@@ -669,17 +671,24 @@ static void ToDateFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
     sqlite3_result_null(Ctx);
     return;
   }
-  const bool Timestamp = sqlite3_user_data(Ctx) != nullptr;
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  const bool Timestamp = Count < 0;
+  Count = Count < 0 ? -Count : Count;
   Guarded(Ctx, [&] {
     double Seconds = 0;
-    if (ValueDate(Args[0], Seconds) && Count == 1) {
+    if (ValueDate(Args[0], Seconds) && Count == 1 && sqlite3_value_bytes(Args[0]) >= 19) {
       sqlite3_result_value(Ctx, Args[0]);
       return;
     }
-    const std::string Model =
-        Count > 1 ? ArgText(Args[1]) : (Timestamp ? "DD-MON-RR HH.MI.SSXFF AM" : "DD-MON-RR");
+    const std::string Model = Count > 1
+                                  ? ArgText(Args[1])
+                                  : Db->Nls(Timestamp ? "NLS_TIMESTAMP_FORMAT" : "NLS_DATE_FORMAT");
     ResultText(Ctx, ParseDateTime(ArgText(Args[0]), Model, Timestamp));
   });
+}
+
+static void ToTimestampFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  ToDateFunction(Ctx, -Count, Args);
 }
 
 // TO_NUMBER(text [, model]): group separators and a currency sign of the
@@ -1239,6 +1248,12 @@ static void SequenceFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   });
 }
 
+// oranls(name): an NLS parameter the session set, else NULL.
+static void NlsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  ResultText(Ctx, Db->SessionNls(AnyNull(1, Args) ? std::string() : ArgText(Args[0])));
+}
+
 // Pseudo-columns of the session: USER, UID.
 static void UserFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
   ResultText(Ctx, static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->CurrentUser());
@@ -1434,14 +1449,14 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
     void* Data;
   };
   const TFunction Functions[] = {
-      {"to_char", 1, ToCharFunction, nullptr},
-      {"to_char", 2, ToCharFunction, nullptr},
-      {"to_date", 1, ToDateFunction, nullptr},
-      {"to_date", 2, ToDateFunction, nullptr},
-      {"to_timestamp", 1, ToDateFunction, &On},
-      {"to_timestamp", 2, ToDateFunction, &On},
-      {"to_timestamp_tz", 1, ToDateFunction, &On},
-      {"to_timestamp_tz", 2, ToDateFunction, &On},
+      {"to_char", 1, ToCharFunction, &Owner},
+      {"to_char", 2, ToCharFunction, &Owner},
+      {"to_date", 1, ToDateFunction, &Owner},
+      {"to_date", 2, ToDateFunction, &Owner},
+      {"to_timestamp", 1, ToTimestampFunction, &Owner},
+      {"to_timestamp", 2, ToTimestampFunction, &Owner},
+      {"to_timestamp_tz", 1, ToTimestampFunction, &Owner},
+      {"to_timestamp_tz", 2, ToTimestampFunction, &Owner},
       {"to_number", 1, ToNumberFunction, nullptr},
       {"to_number", 2, ToNumberFunction, nullptr},
       {"add_months", 2, AddMonthsFunction, nullptr},
@@ -1488,6 +1503,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                           nullptr);
   sqlite3_create_function(Db, "orasequence", 2, SQLITE_UTF8, &Owner, SequenceFunction, nullptr,
                           nullptr);
+  sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "orauser", 0, SQLITE_UTF8, &Owner, UserFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "orauid", 0, SQLITE_UTF8, &Owner, UidFunction, nullptr, nullptr);
 }

@@ -1074,6 +1074,24 @@ std::vector<std::string> AssignedBinds(const std::string& Source) {
 
 } // namespace
 
+// ALTER SESSION SET NLS_x = 'value' ...: the session's NLS parameters, which
+// TO_CHAR, TO_DATE and NLS_SESSION_PARAMETERS read; other settings are
+// accepted and have no effect.
+void TOraSession::SetSessionParameter(const std::string& Sql) {
+  std::vector<TSqlToken> T;
+  for (TSqlToken& X : TokenizeSql(Sql))
+    if (X.Kind != tkBlank)
+      T.push_back(std::move(X));
+  for (size_t I = 0; I + 2 < T.size(); ++I) {
+    if (T[I].Kind != tkWord || T[I].Upper.rfind("NLS_", 0) != 0 || T[I + 1].Text != "=")
+      continue;
+    std::string Value = T[I + 2].Text;
+    if (T[I + 2].Kind == tkString)
+      Value = Value.substr(1, Value.size() - 2);
+    Db().SetNls(T[I].Upper, Value);
+  }
+}
+
 void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
   std::vector<TSqlValue> Values;
@@ -1268,6 +1286,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         Db().Rollback();
         break;
       case skSession:
+        SetSessionParameter(C.Sql);
         break;
       default: // DDL commits what came before it
         if (!Scripted && IsProgramDdl(C.Sql))

@@ -76,6 +76,7 @@ private:
   // A PL/SQL block (or CREATE PROCEDURE/FUNCTION) through the interpreter;
   // the binds it assigns go back as IN/OUT values.
   void RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  void SetSessionParameter(const std::string& Sql);
   // BEGIN OPEN :c FOR <query>; END;
   void RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);

@@ -864,6 +864,17 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     assert.deepStrictEqual((await conn.execute('SELECT p.ROWID FROM people p WHERE p.id = 710')).rows,
       [[ins.lastRowid]]);
     await conn.rollback();
+    // The session's NLS_DATE_FORMAT, and no one else's.
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
+    assert.deepStrictEqual((await conn.execute("SELECT TO_CHAR(DATE '2024-01-31'), " +
+      "TO_DATE('2024-02-01') FROM dual")).rows, [['2024-01-31', d('2024-02-01T00:00:00Z')]]);
+    assert.deepStrictEqual((await conn.execute("SELECT value FROM nls_session_parameters " +
+      "WHERE parameter = 'NLS_DATE_FORMAT'")).rows, [['YYYY-MM-DD']]);
+    await withConnection(main, async (other) => {
+      assert.deepStrictEqual((await other.execute("SELECT TO_CHAR(DATE '2024-01-31') FROM dual")).rows,
+        [['31-JAN-24']]);
+    });
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'");
     // Sequences count outside transactions, CURRVAL per session.
     await conn.execute('CREATE SEQUENCE seq_test START WITH 10 INCREMENT BY 5 NOCACHE');
     const next = async () => (await conn.execute('SELECT seq_test.NEXTVAL FROM dual')).rows[0][0];
