@@ -100,13 +100,18 @@ public:
                            T.Offset + Dots + 2});
       }
     }
+    // Reads past the end of unfinished text find these (no statement,
+    // expression or name begins with them) and fail where they stand.
+    for (int I = 0; I < 4; ++I)
+      FTokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
+    FEnd = FTokens.size() - 4;
   }
 
   void RunBlock() {
     TScope Root;
     FP = 0;
     Block(Root);
-    if (FP < FTokens.size())
+    if (FP < FEnd)
       Unexpected();
   }
 
@@ -124,6 +129,8 @@ public:
 
   size_t& Pos() { return FP; }
   const std::vector<TSqlToken>& Tokens() const { return FTokens; }
+  // The end of the source's tokens; end-of-file tokens follow it.
+  size_t End() const { return FEnd; }
 
   // Program headers: "(name [IN] [OUT] type [:= default], ...)".
   struct TParameter {
@@ -137,7 +144,7 @@ public:
     if (!IsPunct("("))
       return List;
     ++FP;
-    while (FP < FTokens.size() && !IsPunct(")")) {
+    while (FP < FEnd && !IsPunct(")")) {
       TParameter P;
       P.Name = Name(FTokens[FP++]);
       if (IsWord("IN")) {
@@ -154,8 +161,8 @@ public:
       if (IsWord("NOCOPY"))
         ++FP;
       int Depth = 0;
-      while (FP < FTokens.size() && !(Depth == 0 && (IsPunct(",") || IsPunct(")") ||
-                                                     IsPunct(":=") || IsWord("DEFAULT")))) {
+      while (FP < FEnd && !(Depth == 0 &&
+                            (IsPunct(",") || IsPunct(")") || IsPunct(":=") || IsWord("DEFAULT")))) {
         if (IsPunct("("))
           ++Depth;
         else if (IsPunct(")"))
@@ -190,11 +197,11 @@ private:
   // Tokens
 
   bool IsWord(const char* W, size_t At) const {
-    return At < FTokens.size() && FTokens[At].Kind == tkWord && FTokens[At].Upper == W;
+    return At < FEnd && FTokens[At].Kind == tkWord && FTokens[At].Upper == W;
   }
   bool IsWord(const char* W) const { return IsWord(W, FP); }
   bool IsPunct(const char* P, size_t At) const {
-    return At < FTokens.size() && FTokens[At].Kind == tkPunct && FTokens[At].Text == P;
+    return At < FEnd && FTokens[At].Kind == tkPunct && FTokens[At].Text == P;
   }
   bool IsPunct(const char* P) const { return IsPunct(P, FP); }
 
@@ -205,7 +212,7 @@ private:
   }
 
   [[noreturn]] void Fail(size_t At, const std::string& Pls) const {
-    const size_t Offset = At < FTokens.size() ? FTokens[At].Offset : FSource.size();
+    const size_t Offset = At < FEnd ? FTokens[At].Offset : FSource.size();
     int Line = 1, Column = 1;
     for (size_t I = 0; I < Offset && I < FSource.size(); ++I) {
       if (FSource[I] == '\n') {
@@ -220,7 +227,7 @@ private:
   }
 
   [[noreturn]] void Unexpected() const {
-    const std::string Symbol = FP < FTokens.size() ? FTokens[FP].Text : std::string("end-of-file");
+    const std::string Symbol = FP < FEnd ? FTokens[FP].Text : std::string("end-of-file");
     Fail(FP, "PLS-00103: Encountered the symbol \"" + Upper(Symbol) +
                  "\" when expecting one of the following");
   }
@@ -241,7 +248,7 @@ private:
   void SkipExpression(std::initializer_list<const char*> Stops,
                       std::initializer_list<const char*> StopWords = {}) {
     int Depth = 0;
-    for (; FP < FTokens.size(); ++FP) {
+    for (; FP < FEnd; ++FP) {
       if (Depth == 0) {
         for (const char* S : Stops)
           if (IsPunct(S))
@@ -304,11 +311,11 @@ private:
   // A target at FP: :bind, name or record.field; moves past it.
   TTarget Target(TScope& Scope) {
     TTarget T;
-    if (FP < FTokens.size() && FTokens[FP].Kind == tkBind) {
+    if (FP < FEnd && FTokens[FP].Kind == tkBind) {
       T.Bind = FindBind(FTokens[FP++]);
       return T;
     }
-    if (FP >= FTokens.size() || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
+    if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
       Unexpected();
     const std::string N = Name(FTokens[FP]);
     T.Variable = Find(Scope, N);
@@ -336,7 +343,7 @@ private:
       Values.push_back(V);
       return " :p" + std::to_string(Values.size()) + " ";
     };
-    for (size_t I = From; I < To && I < FTokens.size(); ++I) {
+    for (size_t I = From; I < To && I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
       if (Previous != std::string::npos) {
         const size_t End = FTokens[Previous].Offset + FTokens[Previous].Text.size();
@@ -419,7 +426,8 @@ private:
     const std::string Sql =
         "SELECT CASE WHEN " + Substitute(From, To, Scope, Values) + " THEN 1 ELSE 0 END FROM dual";
     const TResultSet R = FHost.Query(Sql, Values);
-    return !R.Rows.empty() && R.Rows[0][0].Kind == TSqlValue::vkInteger && R.Rows[0][0].Int == 1;
+    return !R.Rows.empty() && !R.Rows[0].empty() && R.Rows[0][0].Kind == TSqlValue::vkInteger &&
+           R.Rows[0][0].Int == 1;
   }
 
   // -------------------------------------------------------------------------
@@ -443,6 +451,10 @@ private:
       FPrograms[N] = {};
       return false;
     }
+    if (R.Rows[0].size() < 2) {
+      FPrograms[N] = {};
+      return false;
+    }
     Kind = R.Rows[0][0].AsText();
     Source = R.Rows[0][1].AsText();
     FPrograms[N] = {Kind, Source};
@@ -463,7 +475,7 @@ private:
     FP = Open;
     if (IsPunct("(")) {
       ++FP;
-      while (FP < FTokens.size() && !IsPunct(")")) {
+      while (FP < FEnd && !IsPunct(")")) {
         TArgument A;
         if (IsPunct("=", FP + 1) && IsPunct(">", FP + 2)) {
           A.Name = Name(FTokens[FP]);
@@ -487,14 +499,14 @@ private:
     size_t& P = Callee.Pos();
     P = 0;
     // CREATE [OR REPLACE] PROCEDURE|FUNCTION name
-    while (P < Callee.Tokens().size() && Callee.Tokens()[P].Upper != "PROCEDURE" &&
+    while (P < Callee.End() && Callee.Tokens()[P].Upper != "PROCEDURE" &&
            Callee.Tokens()[P].Upper != "FUNCTION")
       ++P;
     P += 2;
     const std::vector<TParameter> Parameters = Callee.Parameters();
     if (Callee.IsWord("RETURN")) {
       ++P;
-      while (P < Callee.Tokens().size() && !Callee.IsWord("IS") && !Callee.IsWord("AS"))
+      while (P < Callee.End() && !Callee.IsWord("IS") && !Callee.IsWord("AS"))
         ++P;
     }
     if (!Callee.IsWord("IS") && !Callee.IsWord("AS"))
@@ -543,7 +555,7 @@ private:
   // Blocks and statements
 
   void Declarations(TScope& Scope) {
-    while (FP < FTokens.size() && !IsWord("BEGIN")) {
+    while (FP < FEnd && !IsWord("BEGIN")) {
       if (IsWord("PRAGMA")) {
         SkipExpression({";"});
         Expect(";");
@@ -565,7 +577,7 @@ private:
       if (IsWord("TYPE") || IsWord("PROCEDURE") || IsWord("FUNCTION"))
         Fail(FP, "PLS-00103: Encountered the symbol \"" + FTokens[FP].Upper +
                      "\": the test server's PL/SQL has no local types or subprograms");
-      if (FP >= FTokens.size() || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
+      if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
         Unexpected();
       const std::string N = Name(FTokens[FP++]);
       TVariable V;
@@ -618,8 +630,7 @@ private:
     }
     FP = EndAt;
     ExpectWord("END");
-    if (FP < FTokens.size() && (FTokens[FP].Kind == tkWord || FTokens[FP].Kind == tkName) &&
-        !IsPunct(";"))
+    if (FP < FEnd && (FTokens[FP].Kind == tkWord || FTokens[FP].Kind == tkName) && !IsPunct(";"))
       ++FP; // END name
     if (IsPunct(";"))
       ++FP;
@@ -628,7 +639,7 @@ private:
   // The END of the block whose statements start at From, and its EXCEPTION.
   size_t BlockEnd(size_t From, size_t& HandlersAt) {
     int Depth = 0; // nested BEGIN/IF/LOOP/CASE
-    for (size_t I = From; I < FTokens.size(); ++I) {
+    for (size_t I = From; I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
       if (T.Kind != tkWord)
         continue;
@@ -644,7 +655,7 @@ private:
         --Depth;
       }
     }
-    Fail(FTokens.size(), "PLS-00103: Encountered the symbol \"end-of-file\"");
+    Fail(FEnd, "PLS-00103: Encountered the symbol \"end-of-file\"");
   }
 
   // WHEN name [OR name] THEN statements ...; true when one took the error.
@@ -703,7 +714,7 @@ private:
   // given words at this nesting level.
   size_t BranchEnd(size_t From, std::initializer_list<const char*> Words) {
     int Depth = 0;
-    for (size_t I = From; I < FTokens.size(); ++I) {
+    for (size_t I = From; I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
       if (T.Kind != tkWord)
         continue;
@@ -721,7 +732,7 @@ private:
         --Depth;
       }
     }
-    Fail(FTokens.size(), "PLS-00103: Encountered the symbol \"end-of-file\"");
+    Fail(FEnd, "PLS-00103: Encountered the symbol \"end-of-file\"");
   }
 
   void If(TScope& Scope) {
@@ -773,7 +784,7 @@ private:
     FP = End;
     ExpectWord("END");
     ExpectWord("LOOP");
-    if (FP < FTokens.size() && FTokens[FP].Kind == tkWord)
+    if (FP < FEnd && FTokens[FP].Kind == tkWord)
       ++FP; // END LOOP label
     Expect(";");
   }
@@ -785,14 +796,14 @@ private:
     TScope Inner;
     Inner.Parent = &Scope;
     TVariable& V = Inner.Variables[N];
-    if (IsPunct("(") || (FP < FTokens.size() && Find(Scope, Name(FTokens[FP])) &&
-                         Find(Scope, Name(FTokens[FP]))->Cursor)) {
+    if (IsPunct("(") ||
+        (FP < FEnd && Find(Scope, Name(FTokens[FP])) && Find(Scope, Name(FTokens[FP]))->Cursor)) {
       // A cursor loop: over a query or a declared cursor.
       size_t From, To;
       if (IsPunct("(")) {
         From = FP + 1;
         int Depth = 0;
-        for (; FP < FTokens.size(); ++FP) {
+        for (; FP < FEnd; ++FP) {
           if (IsPunct("("))
             ++Depth;
           else if (IsPunct(")") && --Depth == 0)
@@ -839,8 +850,19 @@ private:
            "PLS-00103: Encountered the symbol \"LOOP\" when expecting one of the following: ..");
     const TResultSet R = FHost.Query(
         "SELECT " + Text.substr(0, Dots) + ", " + Text.substr(Dots + 2) + " FROM dual", Values);
-    const int64_t Low = static_cast<int64_t>(std::llround(std::stod(R.Rows[0][0].AsText())));
-    const int64_t High = static_cast<int64_t>(std::llround(std::stod(R.Rows[0][1].AsText())));
+    // Bounds that are NULL or no number are a value error, as in Oracle.
+    auto Bound = [&](size_t Column) {
+      if (R.Rows.empty() || R.Rows[0].size() <= Column || R.Rows[0][Column].IsNull())
+        ThrowOra(6502, "PL/SQL: numeric or value error");
+      const std::string Text = R.Rows[0][Column].AsText();
+      char* End = nullptr;
+      const double V = std::strtod(Text.c_str(), &End);
+      if (End == Text.c_str())
+        ThrowOra(6502, "PL/SQL: numeric or value error: character to number conversion error");
+      return static_cast<int64_t>(std::llround(V));
+    };
+    const int64_t Low = Bound(0);
+    const int64_t High = Bound(1);
     int64_t I = Reverse ? High : Low;
     LoopBody(Inner, [&] {
       if (Reverse ? I < Low : I > High)
@@ -864,7 +886,7 @@ private:
       throw EOraReply(1403, "ORA-01403: no data found");
     if (R.Rows.size() > 1)
       throw EOraReply(1422, "ORA-01422: exact fetch returns more than requested number of rows");
-    if (R.Rows[0].size() != Targets.size())
+    if (R.Rows.empty() || R.Rows[0].size() != Targets.size())
       Fail(At, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
     for (size_t I = 0; I < Targets.size(); ++I)
       Set(Targets[I], R.Rows[0][I]);
@@ -875,7 +897,7 @@ private:
     const size_t From = FP;
     size_t Into = FP;
     int Depth = 0;
-    for (; Into < FTokens.size() && !IsPunct(";", Into); ++Into) {
+    for (; Into < FEnd && !IsPunct(";", Into); ++Into) {
       if (IsPunct("(", Into))
         ++Depth;
       else if (IsPunct(")", Into))
@@ -985,7 +1007,8 @@ private:
       Expect("(");
       const size_t A = FP;
       SkipExpression({","});
-      const int64_t Number = std::llabs(std::stoll(Evaluate(A, FP, Scope).AsText()));
+      const int64_t Number =
+          std::llabs(std::strtoll(Evaluate(A, FP, Scope).AsText().c_str(), nullptr, 10));
       Expect(",");
       const size_t B = FP;
       SkipExpression({",", ")"});
@@ -1081,8 +1104,8 @@ private:
       SkipExpression({";"});
       FRowCount = RunSql(At, FP, Scope);
       Expect(";");
-    } else if (FP < FTokens.size() && (FTokens[FP].Kind == tkBind || FTokens[FP].Kind == tkWord ||
-                                       FTokens[FP].Kind == tkName)) {
+    } else if (FP < FEnd && (FTokens[FP].Kind == tkBind || FTokens[FP].Kind == tkWord ||
+                             FTokens[FP].Kind == tkName)) {
       // An assignment, or a call.
       size_t K = FP + 1;
       while (IsPunct(".", K))
@@ -1113,6 +1136,7 @@ private:
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
   std::string FPackage; // of the program running, for its calls of fellow members
+  size_t FEnd = 0;      // the end of the source's tokens (end-of-file tokens follow)
 };
 
 } // namespace
@@ -1189,7 +1213,7 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
   std::vector<TPlSqlBind> None;
   TInterpreter Check(Host, Text, None);
   size_t& P = Check.Pos();
-  while (P < Check.Tokens().size() && Check.Tokens()[P].Upper != Kind)
+  while (P < Check.End() && Check.Tokens()[P].Upper != Kind)
     ++P;
   P += 2;
   const auto Parameters = Check.Parameters();
@@ -1203,8 +1227,8 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
            ", " + (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " +
            std::to_string(Position) + ", " + SqlQuote(TypeName(Type)) + ", '" + InOut + "'); ";
   };
-  if (P < Check.Tokens().size() && Check.Tokens()[P].Upper == "RETURN")
-    Argument({}, 0, P + 1 < Check.Tokens().size() ? Check.Tokens()[P + 1].Upper : "", "OUT");
+  if (P < Check.End() && Check.Tokens()[P].Upper == "RETURN")
+    Argument({}, 0, P + 1 < Check.End() ? Check.Tokens()[P + 1].Upper : "", "OUT");
   for (size_t I = 0; I < Parameters.size(); ++I)
     Argument(Parameters[I].Name, I + 1, Parameters[I].Type,
              Parameters[I].In && Parameters[I].Out ? "IN/OUT"
@@ -1233,7 +1257,7 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
     while (I < T.size() && !Word(I, "IS") && !Word(I, "AS"))
       ++I;
     ++I;
-    while (Word(I, "PROCEDURE") || Word(I, "FUNCTION")) {
+    while ((Word(I, "PROCEDURE") || Word(I, "FUNCTION")) && I + 1 < T.size()) {
       const size_t Start = I;
       const std::string MemberKind = T[I].Upper;
       const std::string Member = T[I + 1].Kind == tkName

@@ -502,6 +502,18 @@ void TOraSession::HandleRequest(const TRequest& Req) {
     if (Faults)
       WriteExtras(Faults, W);
     EndCall(W, CursorId, static_cast<uint32_t>(E.Number()), E.Text(), 0);
+  } catch (const ESessionClosed&) {
+    throw;
+  } catch (const ETnsProtocolError&) {
+    throw;
+  } catch (const std::exception& E) {
+    // A fault of the server itself ends the call, not the session: the
+    // client gets Oracle's internal error.
+    W.Bytes().clear();
+    EndCall(W, CursorId, 600,
+            std::string("ORA-00600: internal error code, arguments: [oraserver], [") + E.what() +
+                "]",
+            0);
   }
   SendResponse(W.Bytes(), Faults, CursorId);
 }

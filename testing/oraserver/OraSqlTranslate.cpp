@@ -1165,11 +1165,16 @@ struct TPartsBuilder {
 // A name and an optional alias at I; I moves past them.
 static std::pair<std::string, std::string> NameAndAlias(const std::vector<TToken>& Tokens,
                                                         size_t& I) {
+  if (I >= Tokens.size())
+    ThrowOra(903, "invalid table name");
   std::string Name = Tokens[I].Text;
   I = NextSolid(Tokens, I + 1);
   while (IsPunct(Tokens, I, ".")) {
-    Name += "." + Tokens[NextSolid(Tokens, I + 1)].Text;
-    I = NextSolid(Tokens, NextSolid(Tokens, I + 1) + 1);
+    const size_t Part = NextSolid(Tokens, I + 1);
+    if (Part >= Tokens.size())
+      ThrowOra(903, "invalid table name");
+    Name += "." + Tokens[Part].Text;
+    I = NextSolid(Tokens, Part + 1);
   }
   std::string Alias;
   if (IsWord(Tokens, I, "AS"))
@@ -1202,6 +1207,8 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
     Source = B.Text(I, End + 1);
     I = NextSolid(Tokens, End + 1);
   } else {
+    if (I >= Tokens.size())
+      ThrowOra(903, "invalid table name");
     Source = Tokens[I].Text;
     I = NextSolid(Tokens, I + 1);
   }
@@ -1325,6 +1332,8 @@ static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, 
   while (IsWord(Tokens, I, "INTO")) {
     TInto T;
     I = NextSolid(Tokens, I + 1);
+    if (I >= Tokens.size())
+      ThrowOra(903, "invalid table name");
     T.Table = Tokens[I].Text;
     I = NextSolid(Tokens, I + 1);
     if (IsPunct(Tokens, I, "(")) {
@@ -1437,10 +1446,10 @@ static std::string OuterJoins(std::string_view Sql) {
         // The qualifier of the column before "(+)".
         const size_t Column = PrevSolid(Tokens, K);
         const size_t Dot = PrevSolid(Tokens, Column);
-        if (IsPunct(Tokens, Dot, ".")) {
-          const TToken& Q = Tokens[PrevSolid(Tokens, Dot)];
-          Outer = Q.Kind == tkWord ? Q.Upper : Q.Text;
-        }
+        const size_t Qualifier = PrevSolid(Tokens, Dot);
+        if (IsPunct(Tokens, Dot, ".") && Qualifier < Tokens.size())
+          Outer =
+              Tokens[Qualifier].Kind == tkWord ? Tokens[Qualifier].Upper : Tokens[Qualifier].Text;
         K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
         continue;
       }

@@ -3,6 +3,7 @@
 
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraPlSql.h"
 #include "testing/oraserver/OraScript.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
@@ -148,6 +149,73 @@ TEST(OraSqlTranslateTest, TimePseudoColumnsKeepTheirTypesInSqlite) {
   // Qualified and quoted names are columns, not the pseudo-column.
   EXPECT_EQ(TranslateSql("SELECT t.sysdate, \"SYSDATE\" FROM t").Text,
             "SELECT t.sysdate, \"SYSDATE\" FROM t");
+}
+
+// Unfinished text of every form the translation and the PL/SQL interpreter
+// take apart: each prefix translates or fails with an ORA error, never worse.
+TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
+  const char* const Statements[] = {
+      "MERGE INTO t m USING (SELECT :id AS id FROM dual) s ON (m.id = s.id) WHEN MATCHED THEN "
+      "UPDATE SET m.v = s.v WHERE m.v <> s.v WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, 1)",
+      "INSERT ALL INTO a (x) VALUES (n) INTO b VALUES (n + 1) SELECT :n AS n FROM dual",
+      "SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z ORDER BY a.x DESC",
+      "SELECT id FROM t WHERE ROWNUM <= :n OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY",
+      "CREATE TABLE q (\"c\" NUMBER(5,2) NOT NULL, d CHAR(3), e TIMESTAMP(3) WITH LOCAL TIME ZONE) "
+      "TABLESPACE x STORAGE (INITIAL 1M)",
+      "CREATE SEQUENCE s START WITH 5 INCREMENT BY -1 MAXVALUE 9",
+      "ALTER TABLE t ADD (a NUMBER, b VARCHAR2(5 CHAR))",
+      "UPDATE t SET a = a || 'x' / 2 - DATE '2024-01-01' + INTERVAL '1-2' YEAR TO MONTH "
+      "WHERE ROWID = :r RETURNING a, t.ROWID INTO :x, :y",
+      "SELECT EXTRACT(YEAR FROM d), DBMS_LOB.SUBSTR(c, 2, 1), s.NEXTVAL, 12345678901234567890 FROM "
+      "t",
+  };
+  for (const char* Sql : Statements) {
+    const std::string Full = Sql;
+    for (size_t N = 0; N <= Full.size(); ++N) {
+      SCOPED_TRACE(Full.substr(0, N));
+      try {
+        TranslateSql(Full.substr(0, N));
+      } catch (const EOraReply&) {
+      }
+    }
+  }
+}
+
+namespace {
+// A database with no rows: the interpreter's statements go nowhere.
+class TEmptyHost : public TPlSqlHost {
+public:
+  TResultSet Query(const std::string&, const std::vector<TSqlValue>&) override { return {}; }
+  int64_t Execute(const std::string&, const std::vector<TSqlValue>&) override { return 0; }
+  void Ddl(const std::string&) override {}
+  void Commit() override {}
+  void Rollback() override {}
+};
+} // namespace
+
+TEST(OraPlSqlTest, EveryPrefixOfABlockRunsOrFailsWithAnOraError) {
+  const std::string Blocks[] = {
+      "DECLARE n NUMBER := 1; CURSOR c IS SELECT 1 AS x FROM dual; e EXCEPTION; BEGIN "
+      "FOR i IN REVERSE 1..n LOOP IF i = 1 THEN NULL; ELSIF i > 2 THEN EXIT; ELSE n := n + i; END "
+      "IF; "
+      "END LOOP; FOR r IN c LOOP :o := r.x; END LOOP; WHILE n < 0 LOOP n := n - 1; END LOOP; "
+      "EXECUTE IMMEDIATE 'SELECT 1 FROM dual' INTO n USING 1; SELECT 1 INTO n FROM dual; "
+      "BEGIN RAISE e; EXCEPTION WHEN e OR NO_DATA_FOUND THEN :o := SQLERRM; END; "
+      "RAISE_APPLICATION_ERROR(-20001, 'x'); END;",
+      "CREATE OR REPLACE PACKAGE BODY p AS FUNCTION f (a IN OUT NUMBER, b NUMBER := 2) RETURN "
+      "NUMBER IS BEGIN RETURN a; END f; PROCEDURE q IS BEGIN NULL; END; END p;",
+  };
+  TEmptyHost Host;
+  for (const std::string& Block : Blocks) {
+    for (size_t N = 0; N <= Block.size(); ++N) {
+      SCOPED_TRACE(Block.substr(0, N));
+      std::vector<TPlSqlBind> Binds{{"O", TSqlValue::Null(), false}};
+      try {
+        RunPlSql(Host, Block.substr(0, N), Binds);
+      } catch (const EOraReply&) {
+      }
+    }
+  }
 }
 
 TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {
