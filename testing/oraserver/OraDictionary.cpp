@@ -99,23 +99,24 @@ std::string DictionarySql() {
        "'P' AS constraint_type, oraname(m.name) AS table_name, NULL AS search_condition, "
        "NULL AS r_owner, NULL AS r_constraint_name, NULL AS delete_rule, " +
            Fixed +
-           ", 'USER NAME' AS \"generated\", oraname(m.name) || '_PK' AS index_name "
+           ", 'USER NAME' AS \"generated\", orauser() AS index_owner, "
+           "oraname(m.name) || '_PK' AS index_name "
            "FROM main.sqlite_master m, pragma_table_info(m.name) p "
            "WHERE m.type = 'table' AND p.pk > 0 AND " +
            O +
            " UNION ALL SELECT orauser(), index_name, 'U', oraname(table_sqlite), NULL, NULL, "
            "NULL, NULL, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'USER NAME', "
-           "index_name FROM oraserver_indexes WHERE origin = 'u'"
+           "orauser(), index_name FROM oraserver_indexes WHERE origin = 'u'"
            " UNION ALL SELECT DISTINCT orauser(), oraname(m.name) || '_FK' || (fk.id + 1), 'R', "
            "oraname(m.name), NULL, orauser(), oraname(fk.\"table\") || '_PK', "
            "CASE fk.on_delete WHEN 'CASCADE' THEN 'CASCADE' WHEN 'SET NULL' THEN 'SET NULL' "
            "ELSE 'NO ACTION' END, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', "
-           "'USER NAME', NULL FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
+           "'USER NAME', NULL, NULL FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
            "WHERE m.type = 'table' AND " +
            O +
            " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
            "'C', oraname(m.name), '\"' || oraname(p.name) || '\" IS NOT NULL', NULL, NULL, NULL, "
-           "'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'GENERATED NAME', NULL "
+           "'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'GENERATED NAME', NULL, NULL "
            "FROM main.sqlite_master m, pragma_table_info(m.name) p "
            "WHERE m.type = 'table' AND p.\"notnull\" AND " +
            O);
@@ -160,7 +161,7 @@ std::string DictionarySql() {
        "1 AS subprogram_id, argument_name, position, position + 1 AS \"sequence\", "
        "0 AS data_level, data_type, 'N' AS defaulted, in_out, NULL AS data_length, "
        "NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, NULL AS type_name, "
-       "NULL AS type_subname FROM main.oraserver_arguments");
+       "NULL AS type_subname, NULL AS type_link FROM main.oraserver_arguments");
   Owned("arguments");
   // The users: the session's own.
   View("user_users", "SELECT orauser() AS username, orauid() AS user_id, "

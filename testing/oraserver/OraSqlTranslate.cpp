@@ -1706,6 +1706,19 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       }
       continue;
     }
+    if (T.Upper == "SYS" && IsPunct(Tokens, N, ".") &&
+        !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      // SYS.ALL_TABLES: the dictionary views are the server's own.
+      const size_t View = NextSolid(Tokens, N + 1);
+      if (View < Tokens.size() && Tokens[View].Kind == tkWord &&
+          (Tokens[View].Upper.rfind("ALL_", 0) == 0 || Tokens[View].Upper.rfind("USER_", 0) == 0 ||
+           Tokens[View].Upper.rfind("DBA_", 0) == 0 || Tokens[View].Upper.rfind("NLS_", 0) == 0 ||
+           Tokens[View].Upper == "DUAL")) {
+        T.Text.clear();
+        Tokens[N].Text.clear();
+      }
+      continue;
+    }
     if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL") && !ReadsDual) {
       T.Text.clear();
       Tokens[N].Text.clear();

@@ -965,6 +965,27 @@ test('describes the schema through the data dictionary views', async () => {
       "WHERE parameter = 'NLS_CHARACTERSET'"), [['AL32UTF8']]);
     assert.deepStrictEqual(await q('SELECT username FROM all_users'), [['SCOTT']]);
     assert.deepStrictEqual(await q('SELECT * FROM user_synonyms'), []);
+    // Metadata queries as a data-access provider writes them: SYS. views,
+    // DECODE, TO_DATE(NULL) and the (+) join.
+    assert.deepStrictEqual(await q("SELECT '' TABLE_CATALOG, OWNER TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, " +
+      "COLUMN_ID POSITION, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, " +
+      "DECODE(NULLABLE, 'Y', 1, 0) NULLABLE, DATA_TYPE_MOD, DATA_TYPE_OWNER FROM SYS.ALL_TAB_COLUMNS " +
+      "WHERE TABLE_NAME = 'PARENTS' ORDER BY OWNER, TABLE_NAME, COLUMN_ID"), [
+      [null, 'SCOTT', 'PARENTS', 'ID', 1, 'NUMBER', 22, 10, 0, 0, null, null],
+      [null, 'SCOTT', 'PARENTS', 'NAME', 2, 'VARCHAR2', 10, null, null, 0, null, null]]);
+    assert.deepStrictEqual(await q("SELECT '' TABLE_CATALOG, IC.TABLE_OWNER TABLE_SCHEMA, IC.TABLE_NAME, " +
+      "'' INDEX_CATALOG, IC.INDEX_OWNER INDEX_SCHEMA, IC.INDEX_NAME, IC.COLUMN_NAME, IC.COLUMN_POSITION, " +
+      "DECODE(C.CONSTRAINT_TYPE, 'P', 1, 0) PRIMARY_KEY FROM SYS.ALL_IND_COLUMNS IC, SYS.ALL_INDEXES I, " +
+      "SYS.ALL_CONSTRAINTS C WHERE IC.TABLE_NAME = 'PEOPLE' AND I.OWNER = IC.INDEX_OWNER AND " +
+      "I.INDEX_NAME = IC.INDEX_NAME AND C.TABLE_NAME (+) = IC.TABLE_NAME AND " +
+      "C.INDEX_NAME (+) = IC.INDEX_NAME AND C.OWNER (+)= IC.TABLE_OWNER ORDER BY IC.INDEX_NAME"),
+    [[null, 'SCOTT', 'PEOPLE', null, 'SCOTT', 'PEOPLE_PK', 'ID', 1, 1]]);
+    assert.deepStrictEqual(await q("SELECT DISTINCT '' TABLE_CATALOG, AC.OWNER TABLE_SCHEMA, " +
+      "AC.TABLE_NAME TABLE_NAME, AC.CONSTRAINT_NAME CONSTRAINT_NAME, ACC.COLUMN_NAME COLUMN_NAME, " +
+      "ACC.POSITION  POSITION FROM SYS.ALL_CONSTRAINTS AC, SYS.ALL_CONS_COLUMNS ACC " +
+      "WHERE AC.CONSTRAINT_NAME = ACC.CONSTRAINT_NAME AND AC.TABLE_NAME = 'CHILDREN' " +
+      "AND AC.CONSTRAINT_TYPE = 'R' ORDER BY 2, 3, 4, 6"),
+    [[null, 'SCOTT', 'CHILDREN', 'CHILDREN_FK1', 'PARENT', 1]]);
     await conn.execute('CREATE SEQUENCE dict_seq START WITH 5 INCREMENT BY 2');
     assert.deepStrictEqual(await q("SELECT sequence_name, increment_by FROM user_sequences " +
       "WHERE sequence_name = 'DICT_SEQ'"), [['DICT_SEQ', 2]]);
