@@ -885,7 +885,8 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
       if (!DescribeDeclared(RC.DeclType, Col.Desc))
-        Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
+        if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
+          Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
       Col.Desc.Name = OracleColumnName(RC.Name);
       Col.Desc.Nullable = !RC.NotNull;
       Col.Table = RC.Table;

@@ -1873,6 +1873,46 @@ std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
   return Items;
 }
 
+std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {
+  if (Index >= Items.size())
+    return {};
+  const std::string Upper = ToUpper(Items[Index]);
+  static const std::pair<const char*, const char*> Conversions[] = {
+      {"TO_DATE", "DATE"},
+      {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
+      {"TO_TIMESTAMP", "TIMESTAMP(9)"},
+      {"TO_NUMBER", "NUMBER"}};
+  for (const auto& [Function, Type] : Conversions) {
+    const size_t N = std::strlen(Function);
+    if (Upper.compare(0, N, Function) != 0)
+      continue;
+    size_t P = N;
+    while (P < Upper.size() && Upper[P] == ' ')
+      ++P;
+    if (P >= Upper.size() || Upper[P] != '(')
+      continue;
+    // The item is this call alone, perhaps with an alias: nothing else
+    // (such as "- TO_DATE(...)") after its closing parenthesis.
+    const std::vector<TToken> Tokens = Tokenize(Items[Index]);
+    int Depth = 0;
+    size_t K = 0;
+    for (; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+        break;
+    }
+    size_t Next = NextSolid(Tokens, K + 1);
+    if (IsWord(Tokens, Next, "AS"))
+      Next = NextSolid(Tokens, Next + 1);
+    if (Next < Tokens.size() && (Tokens[Next].Kind == tkWord || Tokens[Next].Kind == tkName))
+      Next = NextSolid(Tokens, Next + 1);
+    if (Next >= Tokens.size())
+      return Type;
+  }
+  return {};
+}
+
 bool IsTextExpression(const std::vector<std::string>& Items, size_t Index) {
   if (Index >= Items.size())
     return false;

@@ -123,6 +123,9 @@ std::string OracleName(const std::string& SqliteName);
 // The items of a query's (first) select list, as written; empty when the
 // text is no SELECT.
 std::vector<std::string> SelectItems(std::string_view SqliteQuery);
+// The Oracle type of select item Index when a conversion function gives it
+// (TO_DATE, TO_TIMESTAMP, TO_NUMBER), also for NULL values; else empty.
+std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
 // True when select item Index is an expression of text (a literal or a
 // function giving text): its values are never taken for dates.
 bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);

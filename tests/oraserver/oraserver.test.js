@@ -786,6 +786,7 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
       [[d('2024-01-31T10:11:12.500Z')]]],
     ["SELECT TO_NUMBER('1,234.5', '9,999.9'), TO_NUMBER('-7') FROM dual", [[1234.5, -7]]],
     ["SELECT TO_NUMBER('12a') FROM dual", 1722],
+    ["SELECT TO_DATE('2024-03-02', 'YYYY-MM-DD') - TO_DATE('2024-03-01', 'YYYY-MM-DD') FROM dual", [[1]]],
     ["SELECT TO_CHAR(1234.5, '9999.99'), TO_CHAR(0.5), TO_CHAR(1234.5, 'FM9999.99'), " +
       "TO_CHAR(12345, '999'), TO_CHAR(7, '000') FROM dual",
       [[' 1234.50', '.5', '1234.5', '####', ' 007']]],
@@ -847,6 +848,9 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     assert.deepStrictEqual((await conn.execute('SELECT * FROM dual')).metaData.map((m) => m.name),
       ['DUMMY']);
     assert.deepStrictEqual((await conn.execute('SELECT USER FROM dual')).metaData[0].name, 'USER');
+    // A conversion function gives its type also to NULL.
+    assert.deepStrictEqual((await conn.execute('SELECT TO_DATE(NULL) created, TO_NUMBER(NULL) AS n ' +
+      'FROM dual')).metaData.map((m) => m.dbTypeName), ['DATE', 'NUMBER']);
     assert.deepStrictEqual((await conn.execute(
       'SELECT id FROM kinds WHERE id >= :a ORDER BY id OFFSET :o ROWS FETCH NEXT :n ROWS ONLY',
       [1, 1, 2])).rows, [[2], [3]]);
