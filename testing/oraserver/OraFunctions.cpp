@@ -1375,9 +1375,11 @@ static void ChrFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // NLS_CHARSET_ID(name).
 static void CharsetIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  static const std::pair<const char*, int> Ids[] = {{"US7ASCII", 1},       {"WE8ISO8859P1", 31},
-                                                    {"WE8MSWIN1252", 178}, {"UTF8", 871},
-                                                    {"AL32UTF8", 873},     {"AL16UTF16", 2000}};
+  static const std::pair<const char*, int> Ids[] = {
+      {"US7ASCII", 1},       {"WE8ISO8859P1", 31}, {"EE8MSWIN1250", 170}, {"CL8MSWIN1251", 171},
+      {"WE8MSWIN1252", 178}, {"JA16EUC", 830},     {"JA16SJIS", 832},     {"KO16KSC5601", 840},
+      {"KO16MSWIN949", 846}, {"ZHS16GBK", 852},    {"ZHT16BIG5", 865},    {"ZHT16MSWIN950", 867},
+      {"UTF8", 871},         {"AL32UTF8", 873},    {"AL16UTF16", 2000}};
   std::string Name = AnyNull(1, Args) ? std::string() : ArgText(Args[0]);
   for (char& C : Name)
     C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));

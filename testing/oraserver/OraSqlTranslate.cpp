@@ -752,6 +752,16 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
         }
         Last = P;
       }
+      // TIMESTAMP [(p)] WITH [LOCAL] TIME ZONE: the check goes after the whole type.
+      if (Type == "TIMESTAMP") {
+        size_t Zone = NextSolid(Tokens, Last + 1);
+        if (IsWord(Tokens, Zone, "WITH")) {
+          while (Zone < Tokens.size() && !IsWord(Tokens, Zone, "ZONE"))
+            Zone = NextSolid(Tokens, Zone + 1);
+          if (Zone < Tokens.size())
+            Last = Zone;
+        }
+      }
       const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
       const std::string Label = "'" + Oracle(Tokens[NameAt]) + "', '" + Oracle(C) + "'";
       std::string Check;

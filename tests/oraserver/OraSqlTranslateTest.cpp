@@ -52,6 +52,11 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
        "NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" SET \"a\" = "
        "oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END",
        0},
+      // The date check went between TIMESTAMP and WITH TIME ZONE.
+      {"CREATE TABLE z (a TIMESTAMP WITH TIME ZONE, b TIMESTAMP(3) WITH LOCAL TIME ZONE)",
+       "CREATE TABLE z (a TIMESTAMP WITH TIME ZONE CHECK (oracheck(\"a\", 'D', 0, 0, 'Z', 'A')), "
+       "b TIMESTAMP WITH LOCAL TIME ZONE(3) CHECK (oracheck(\"b\", 'D', 0, 0, 'Z', 'B')))",
+       0},
       {"SELECT CHAR(65) FROM t", "SELECT CHAR(65) FROM t", 0},
       {"SELECT 'it''s' FROM t", "SELECT 'it''s' FROM t", 0},
   };
