@@ -8,7 +8,7 @@
 namespace renovo {
 
 enum TAccessMessage : TMessageId {
-  SInvalidProviderName = 65300,
+  SInvalidProviderName = 64700,
   SProviderNotRegistered,
   SProviderNotDefined,
   SInvalidOptionName,

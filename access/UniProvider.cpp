@@ -269,6 +269,8 @@ String TUniProvider::CheckParamName(const String& ParamName) const {
 
 void TUniProvider::SetObjectProps(TObject* Obj, const TStrings* Options) {
   if (auto* RecordSet = ObjectAs<TCRRecordSet>(Obj)) {
+    if (!FDataSetOptions)
+      return;
     FDataSetOptions->ImportOptions(Options, RecordSet, [RecordSet](int Prop, const Variant& V) {
       return RecordSet->SetProp(Prop, V);
     });

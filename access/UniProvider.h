@@ -126,7 +126,7 @@ public:
 
   // TCompressedBlob for the blob and memo parameter types (ftBlob, ftMemo,
   // ftGraphic, ftFmtMemo, ftOraBlob, ftOraClob, ftWideMemo); any other type
-  // raises EDatabaseError "Unknown data type".
+  // raises EDatabaseError (SUnknownParamDataType).
   virtual TClass GetParamObjectClass(const TParam* Param) const;
   // A new TCompressedBlob (one reference, the caller's) for the same types.
   virtual TBlob* CreateParamObject(const TParam* Param, bool IsUnicode) const;
@@ -221,7 +221,7 @@ public:
 };
 
 // The alerter of a provider without server events: sending, starting and
-// stopping raise "Event notification is not supported by DBMS or provider".
+// stopping raise EDatabaseError (SEventsNotSupported).
 class TCRDummyAlerter : public TCRAlerter {
   RENOVO_CLASS(TCRDummyAlerter)
 public:
@@ -312,9 +312,9 @@ private:
 extern TUniProviders* UniProviders;
 
 // Raises the error that explains why no provider is bound to ProviderName:
-// EDatabaseError "Provider is not defined" for an empty name, the invalid
-// name error for a name without a row, else EUniProviderError "<name>
-// provider is not registered. ..." naming the provider's unit and component.
+// EDatabaseError (SProviderNotDefined) for an empty name, the invalid name
+// error for a name without a row, else EUniProviderError
+// (SProviderNotRegistered) naming the provider's unit and component.
 [[noreturn]] void CheckProviderRegistered(StringView ProviderName);
 
 // ---------------------------------------------------------------------------

@@ -9,9 +9,6 @@
 #include "typemap/CRConverterManager.h"
 
 #include "rtl/ScopeExit.h"
-#include "typemap/CRDataConverters.h"
-#include "typemap/CRNumberConverters.h"
-#include "typemap/CRVariantConverters.h"
 #include "typemap/TypeMapConsts.h"
 
 namespace renovo {
@@ -23,10 +20,45 @@ RENOVO_CLASS_IMPL_CREATABLE(TFetchConverterDictionary, TConverterDictionary)
 RENOVO_CLASS_IMPL_CREATABLE(TOnDemandConverterDictionary, TConverterDictionary)
 RENOVO_CLASS_IMPL_CREATABLE(TConverterManager, TObject)
 
-String ConvertStatusMessage(TConvertStatus Status) {
-  if (Status == csSuccess || Status >= ConvertStatusCount)
+String ConvertStatusMessage(TConvertStatus Status, StringView Value) {
+  switch (Status) {
+  case csBinaryTruncated:
+    return FormatRes(SBinaryTruncated, {Value});
+  case csStringTruncated:
+    return FormatRes(SStringTruncated, {Value});
+  case csDataTruncated:
+    return FormatRes(SDataTruncated, {Value});
+  case csFractionTruncated:
+    return FormatRes(SFractionTruncated, {Value});
+  case csInvalidBinaryValue:
+    return FormatRes(SInvalidBinaryValue, {Value});
+  case csInvalidBlobValue:
+    return FormatRes(SInvalidBlobValue, {Value});
+  case csInvalidDataMapping:
+    return FormatRes(SInvalidDataMapping, {Value});
+  case csInvalidValueScale:
+    return FormatRes(SInvalidValueScale, {Value});
+  case csValueOverflow:
+    return FormatRes(SValueOverflow, {Value});
+  case csValueOutOfRange:
+    return FormatRes(SValueOutOfRange, {Value});
+  case csInvalidBooleanValue:
+    return FormatRes(SInvalidBooleanValue, {Value});
+  case csInvalidGUIDValue:
+    return FormatRes(SInvalidGUIDValue, {Value});
+  case csInvalidIntervalValue:
+    return FormatRes(SInvalidIntervalValue, {Value});
+  case csInvalidDateTimeValue:
+    return FormatRes(SInvalidDateTimeValue, {Value});
+  case csInvalidSQLTimeStampValue:
+    return FormatRes(SInvalidSQLTimeStampValue, {Value});
+  case csInvalidIntegerValue:
+    return FormatRes(SConvertInvalidInteger, {Value});
+  case csInvalidNumericValue:
+    return FormatRes(SInvalidNumericValue, {Value});
+  default:
     return String();
-  return LoadResString(static_cast<TMessageId>(SBinaryTruncated + (Status - csBinaryTruncated)));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -290,13 +322,27 @@ TOnDemandConverter* TOnDemandConverterDictionary::FindItem(uint16_t SourceDataTy
 // ---------------------------------------------------------------------------
 // The converter manager
 
+// The families stand above the registry (they include its header), so the
+// library's Initialize hands them down in order instead of the registry
+// naming them.
+static std::vector<TRegisterConvertersProc>& BaseConverterFamilies() {
+  static std::vector<TRegisterConvertersProc> Families;
+  return Families;
+}
+
+void AddBaseConverterFamily(TRegisterConvertersProc Register) {
+  BaseConverterFamilies().push_back(Register);
+}
+
+void ClearBaseConverterFamilies() {
+  BaseConverterFamilies().clear();
+}
+
 TConverterManager::TConverterManager()
     : FFetchConverters(std::make_unique<TFetchConverterDictionary>(256)),
       FOnDemandConverters(std::make_unique<TOnDemandConverterDictionary>(1024)) {
-  // The shared converters, family by family.
-  RegisterCopyConverters(*this);
-  RegisterNumberConverters(*this);
-  RegisterVariantConverters(*this);
+  for (TRegisterConvertersProc Register : BaseConverterFamilies())
+    Register(*this);
 }
 
 TConverterManager::~TConverterManager() = default;

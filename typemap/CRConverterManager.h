@@ -5,7 +5,8 @@
 // open-addressing hash table.
 #pragma once
 
-#include "typemap/CRDataTypeMap.h"
+#include "core/CRDataTypes.h"
+#include "typemap/TypeMapErrors.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,9 +45,9 @@ enum TConvertStatus : uint8_t {
 };
 constexpr int ConvertStatusCount = csInvalidNumericValue + 1;
 
-// The text that reports Status, with one "%s" for the value's text; empty
-// for csSuccess.
-String ConvertStatusMessage(TConvertStatus Status);
+// The text that reports Status for the value whose text is Value; empty for
+// csSuccess.
+String ConvertStatusMessage(TConvertStatus Status, StringView Value);
 
 // The argument of every converter, which may change it. Source and Dest are
 // the value's bytes for the kinds held in the record (the three date kinds
@@ -186,7 +187,7 @@ public:
   // Room for Capacity converters without growing: the least power of two
   // (at least 4) of which Capacity fills no more than three quarters, doubled
   // once more past half; 0 gives no slots. A negative Capacity raises
-  // EDataTypeMappingError "List capacity out of bounds".
+  // EDataTypeMappingError SMapListCapacityOutOfBounds.
   explicit TConverterDictionary(int Capacity);
   ~TConverterDictionary() override;
   TConverterDictionary(const TConverterDictionary&) = delete;
@@ -208,7 +209,7 @@ protected:
   int Lookup(int32_t HashCode, const std::function<bool(const TObject*)>& Matches,
              bool& Found) const;
   // Stores Value under its key unless Matches finds one already (then raises
-  // "List does not allow duplicates" and Value stays with the caller).
+  // SMapListDuplicates and Value stays with the caller).
   void AddItem(int32_t HashCode, const std::function<bool(const TObject*)>& Matches,
                std::unique_ptr<TObject>& Value);
   const std::vector<TConverterDictionaryItem>& Items() const { return FItems; }
@@ -230,7 +231,7 @@ public:
   ~TFetchConverterDictionary() override;
 
   // Refuses a converter whose database type, requested type and four bounds
-  // equal those of one stored ("List does not allow duplicates"); Value then
+  // equal those of one stored (SMapListDuplicates); Value then
   // stays with the caller.
   void Add(std::unique_ptr<TFetchConverter>&& Value);
   // The first converter along the walk of (DBType, DestDataType) whose ranges
@@ -245,12 +246,12 @@ public:
   using TConverterDictionary::TConverterDictionary;
   ~TOnDemandConverterDictionary() override;
 
-  // Refuses a second converter of a pair ("List does not allow duplicates");
+  // Refuses a second converter of a pair (SMapListDuplicates);
   // Value then stays with the caller.
   void Add(std::unique_ptr<TOnDemandConverter>&& Value);
   // Gives ToDataType a copy of every converter from FromDataType. When
-  // ToDataType already has one of those destinations, raises "List does not
-  // allow duplicates" and adds nothing.
+  // ToDataType already has one of those destinations, raises
+  // SMapListDuplicates and adds nothing.
   void Clone(uint16_t FromDataType, uint16_t ToDataType);
   TOnDemandConverter* FindItem(uint16_t SourceDataType, uint16_t DestDataType) const;
 };
@@ -261,6 +262,16 @@ public:
 // The registry of one provider. The base registers the shared converters,
 // family by family, and no fetch converters; a provider derives its own.
 // Filled while constructed, read afterwards from any thread (no lock).
+class TConverterManager;
+
+// A family's registration: adds its converters to a manager.
+using TRegisterConvertersProc = void (*)(TConverterManager& Manager);
+// The base constructor of every manager registers these families in the order
+// they were added. The type map's Initialize adds the shared families (copy,
+// number, Variant) and its Finalize clears them.
+void AddBaseConverterFamily(TRegisterConvertersProc Register);
+void ClearBaseConverterFamilies();
+
 class TConverterManager : public TObject {
   RENOVO_CLASS(TConverterManager)
 public:

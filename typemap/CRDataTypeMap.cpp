@@ -1,5 +1,5 @@
-// typemap/CRDataTypeMap.cpp - the database type catalogue, the mapping
-// errors and the map rules.
+// typemap/CRDataTypeMap.cpp - the database type catalogue and the map
+// rules.
 #include "typemap/CRDataTypeMap.h"
 
 #include "typemap/CRConverterManager.h"
@@ -7,12 +7,6 @@
 
 namespace renovo {
 
-RENOVO_CLASS_IMPL(EDataTypeMappingError, Exception)
-RENOVO_CLASS_IMPL(EInvalidDBTypeMapping, EDataTypeMappingError)
-RENOVO_CLASS_IMPL(EInvalidMapRuleExpression, EDataTypeMappingError)
-RENOVO_CLASS_IMPL(EUnsupportedDataTypeMapping, EDataTypeMappingError)
-RENOVO_CLASS_IMPL(EInvalidFieldTypeMapping, EDataTypeMappingError)
-RENOVO_CLASS_IMPL(EDataMappingError, EDataTypeMappingError)
 RENOVO_CLASS_IMPL(TDBTypeInfo, TObject)
 RENOVO_CLASS_IMPL_CREATABLE(TDBTypeInfos, TObject)
 RENOVO_CLASS_IMPL_CREATABLE(TMapRule, TCollectionItem)
@@ -21,9 +15,6 @@ RENOVO_CLASS_IMPL(TMapRules, TCollection)
 RENOVO_CLASS_IMPL_CREATABLE(TCRMapRules, TMapRules)
 
 TDBTypeInfos* DBTypeInfos = nullptr;
-
-EDataTypeMappingError::EDataTypeMappingError()
-    : Exception(LoadResString(SUnexpectedDataTypeMapping)) {}
 
 TDBTypeInfo::TDBTypeInfo(uint16_t DBType, StringView Name, bool Length, bool Scale)
     : FDBType(DBType), FName(Name), FLength(Length), FScale(Scale) {}

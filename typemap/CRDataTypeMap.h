@@ -8,32 +8,12 @@
 #include "core/CRTypes.h"
 #include "rtl/Collections.h"
 #include "rtl/SysUtils.h"
+#include "typemap/TypeMapErrors.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace renovo {
-
-// ---------------------------------------------------------------------------
-// Mapping errors. The default constructor of each gives "Unexpected data
-// type mapping error"; the classes tell the causes apart.
-
-class EDataTypeMappingError : public Exception {
-  RENOVO_EXCEPTION(EDataTypeMappingError, Exception)
-public:
-  EDataTypeMappingError();
-};
-
-// A rule's database type, length or scale (TDBTypeInfos::Check).
-RENOVO_DECLARE_EXCEPTION(EInvalidDBTypeMapping, EDataTypeMappingError)
-// A rule expression that does not parse.
-RENOVO_DECLARE_EXCEPTION(EInvalidMapRuleExpression, EDataTypeMappingError)
-// A mapping between two data types that no converter serves.
-RENOVO_DECLARE_EXCEPTION(EUnsupportedDataTypeMapping, EDataTypeMappingError)
-// A rule's target field type, length or scale.
-RENOVO_DECLARE_EXCEPTION(EInvalidFieldTypeMapping, EDataTypeMappingError)
-// A converter reported a failure for a field's value.
-RENOVO_DECLARE_EXCEPTION(EDataMappingError, EDataTypeMappingError)
 
 // ---------------------------------------------------------------------------
 // Database types

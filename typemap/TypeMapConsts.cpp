@@ -38,7 +38,7 @@ const TMessageText TypeMapMessages[] = {
     {SInvalidIntervalValue, u"%s is an invalid Interval value"},
     {SInvalidDateTimeValue, u"%s is an invalid date or time value"},
     {SInvalidSQLTimeStampValue, u"%s is an invalid SQLTimeStamp value"},
-    {SInvalidIntegerValue, u"%s is an invalid integer value"},
+    {SConvertInvalidInteger, u"%s is an invalid integer value"},
     {SInvalidNumericValue, u"%s is an invalid numeric value"},
 };
 const size_t TypeMapMessageCount = sizeof(TypeMapMessages) / sizeof(TypeMapMessages[0]);

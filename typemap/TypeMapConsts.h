@@ -22,8 +22,7 @@ enum TTypeMapMessage : TMessageId {
   SUnsupportedFieldType,
   SFieldTypeLengthNotAllowed,
   SFieldTypeScaleNotAllowed,
-  // The status texts of the converters, in the order of TConvertStatus from
-  // csBinaryTruncated.
+  // The status texts of the converters (ConvertStatusMessage).
   SBinaryTruncated,
   SStringTruncated,
   SDataTruncated,
@@ -39,7 +38,7 @@ enum TTypeMapMessage : TMessageId {
   SInvalidIntervalValue,
   SInvalidDateTimeValue,
   SInvalidSQLTimeStampValue,
-  SInvalidIntegerValue,
+  SConvertInvalidInteger,
   SInvalidNumericValue,
 };
 

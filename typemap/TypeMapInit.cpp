@@ -1,13 +1,17 @@
 // typemap/TypeMapInit.cpp - the type map's process-wide state, built in this
 // order: the message table, the database type catalogue, the converters'
-// format settings; stopped in the reverse order. Providers fill the
+// format settings, the shared converter families; stopped in the reverse
+// order. Providers fill the
 // catalogue from their own Initialize, which runs after this one.
 #include "typemap/TypeMapInit.h"
 
 #include "core/CoreInit.h"
 #include "rtl/ResStr.h"
+#include "typemap/CRConverterManager.h"
 #include "typemap/CRDataConverters.h"
 #include "typemap/CRDataTypeMap.h"
+#include "typemap/CRNumberConverters.h"
+#include "typemap/CRVariantConverters.h"
 
 namespace renovo {
 
@@ -18,9 +22,13 @@ static void InitializeTypeMap() {
   RegisterMessageTable(TypeMapMessages, TypeMapMessageCount);
   InitializeCRDataTypeMap();
   InitializeCRDataConverters();
+  AddBaseConverterFamily(RegisterCopyConverters);
+  AddBaseConverterFamily(RegisterNumberConverters);
+  AddBaseConverterFamily(RegisterVariantConverters);
 }
 
 static void FinalizeTypeMap() {
+  ClearBaseConverterFamilies();
   FinalizeCRDataConverters();
   FinalizeCRDataTypeMap();
   UnregisterMessageTable(TypeMapMessages, TypeMapMessageCount);

@@ -1,19 +1,28 @@
-// testing/oraserver/OraDatabase.cpp - SQLite behind the test server.
-//
-// Each session has its own connection to the same file; WAL mode lets a
-// session read while another holds an open transaction, as Oracle's readers
-// do. A session's first change opens BEGIN IMMEDIATE, so a second writer waits
-// (busy timeout) instead of failing later.
+// testing/oraserver/OraDatabase.cpp - SQLite behind the test server: Oracle's
+// transactions over one shared connection (see OraDatabase.h), the SQL
+// functions that give SQLite Oracle's operators, and SQLite errors as ORA-
+// errors.
 #include "testing/oraserver/OraDatabase.h"
 
+#include "testing/oraserver/OraDictionary.h"
+#include "testing/oraserver/OraFunctions.h"
 #include "testing/oraserver/OraLogon.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
+
+// The system library is built with the pre-update hook; its header
+// declares the hook only when told so.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -30,78 +39,91 @@ std::string TSqlValue::AsText() const {
     const auto Res = std::to_chars(Buf, Buf + sizeof Buf, Real);
     return std::string(Buf, Res.ptr);
   }
-  default:
+  default: // text, blob, decimal
     return Bytes;
   }
 }
 
-void ThrowSqliteError(int Code, const std::string& Message) {
+// A name SQLite reports as Oracle writes it: upper case, or as quoted.
+static std::string OracleIdentifier(const std::string& SqliteName) {
+  if (SqliteName.find('~') != std::string::npos)
+    return OracleName(SqliteName);
+  return StringToUtf8(UpperCase(Utf8ToString(SqliteName)));
+}
+
+// "table.column" of SQLite's constraint messages as Oracle names a column:
+// "USER"."TABLE"."COLUMN".
+static std::string OracleColumnPath(const std::string& User, const std::string& TableColumn) {
+  std::string Path = "\"" + User + "\"";
+  size_t Start = 0;
+  for (;;) {
+    const size_t Dot = TableColumn.find('.', Start);
+    const std::string Part = TableColumn.substr(Start, Dot - Start);
+    Path += ".\"" + OracleIdentifier(Part) + "\"";
+    if (Dot == std::string::npos)
+      return Path;
+    Start = Dot + 1;
+  }
+}
+
+// The constraint SQLite names by its columns ("t.a, t.b"), as Oracle writes
+// a constraint: USER.NAME. SQLite keeps no constraint names, so the name is
+// made of the table and columns.
+static std::string ConstraintName(const std::string& User, const std::string& Columns) {
+  std::string Name;
+  for (char C : Columns) {
+    if (C == ' ')
+      continue;
+    Name.push_back(C == '.' || C == ',' ? '_' : C);
+  }
+  return User + "." + OracleIdentifier(Name);
+}
+
+void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql,
+                      const std::string& User) {
   auto Has = [&](const char* Text) { return Message.find(Text) != std::string::npos; };
+  auto After = [&](const char* Text) {
+    const size_t P = Message.find(Text);
+    return P == std::string::npos ? std::string() : Message.substr(P + std::strlen(Text));
+  };
+  // The server's own SQL functions fail with Oracle's text.
+  if (Message.rfind("ORA-", 0) == 0 && Message.size() > 9)
+    throw EOraReply(std::atoi(Message.c_str() + 4), Message);
+  if (Code == SQLITE_INTERRUPT || Has("interrupted"))
+    ThrowOra(1013, "user requested cancel of current operation");
+  if (Has("FOREIGN KEY constraint failed")) {
+    // SQLite does not say which side failed: a DELETE leaves children behind.
+    size_t P = Sql.find_first_not_of(" \t\r\n(");
+    const bool Delete = P != std::string_view::npos && Sql.size() - P >= 6 &&
+                        (Sql[P] == 'D' || Sql[P] == 'd') &&
+                        (Sql[P + 1] == 'E' || Sql[P + 1] == 'e');
+    if (Delete)
+      ThrowOra(2292,
+               "integrity constraint (" + User + ".FOREIGN_KEY) violated - child record found");
+    ThrowOra(2291,
+             "integrity constraint (" + User + ".FOREIGN_KEY) violated - parent key not found");
+  }
   if (Has("no such table"))
     ThrowOra(942, "table or view does not exist");
+  if (Has("no such function: "))
+    ThrowOra(904, "\"" + OracleIdentifier(After("no such function: ")) + "\": invalid identifier");
   if (Has("no such column"))
-    ThrowOra(904, "invalid identifier (" + Message + ")");
-  if (Has("UNIQUE constraint failed") || Has("PRIMARY KEY"))
-    ThrowOra(1, "unique constraint violated (" + Message + ")");
+    ThrowOra(904, "\"" + OracleIdentifier(After("no such column: ")) + "\": invalid identifier");
+  if (Has("UNIQUE constraint failed"))
+    ThrowOra(1, "unique constraint (" + ConstraintName(User, After("UNIQUE constraint failed: ")) +
+                    ") violated");
   if (Has("NOT NULL constraint failed"))
-    ThrowOra(1400, "cannot insert NULL (" + Message + ")");
+    ThrowOra(1400, "cannot insert NULL into (" +
+                       OracleColumnPath(User, After("NOT NULL constraint failed: ")) + ")");
   if (Has("invalid hex number"))
     ThrowOra(1465, "invalid hex number");
   if (Has("already exists"))
     ThrowOra(955, "name is already used by an existing object");
   if (Code == SQLITE_BUSY || Code == SQLITE_LOCKED)
-    ThrowOra(60, "deadlock detected while waiting for resource");
+    ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
   if (Has("syntax error") || Has("incomplete input"))
     ThrowOra(900, "invalid SQL statement (" + Message + ")");
   ThrowOra(604, "error occurred at recursive SQL level 1 (" + Message + ")");
-}
-
-// HEXTORAW(text): the bytes of hex text (an odd count of digits reads with a
-// leading zero); NULL for NULL or empty text.
-static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
-  const size_t N = Text ? static_cast<size_t>(sqlite3_value_bytes(Args[0])) : 0;
-  if (N == 0) {
-    sqlite3_result_null(Ctx);
-    return;
-  }
-  std::string Bytes;
-  if (!HexDecode((N % 2 ? "0" : "") + std::string(Text, N), Bytes)) {
-    sqlite3_result_error(Ctx, "invalid hex number", -1);
-    return;
-  }
-  sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
-}
-
-// RAWTOHEX(raw): upper-case hex text.
-static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
-    return;
-  }
-  const auto* Raw = static_cast<const char*>(sqlite3_value_blob(Args[0]));
-  const std::string Hex =
-      HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(Args[0]))));
-  sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  const auto* Base = static_cast<const std::string*>(sqlite3_user_data(Ctx));
-  const char* Name = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
-  if (!Name) {
-    sqlite3_result_null(Ctx);
-    return;
-  }
-  std::string Path = Name;
-  if (!Path.empty() && Path[0] != '/' && !Base->empty())
-    Path = *Base + "/" + Path;
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    sqlite3_result_error(Ctx, ("readfile: cannot open " + Path).c_str(), -1);
-    return;
-  }
-  const std::string Data((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  sqlite3_result_blob64(Ctx, Data.data(), Data.size(), SQLITE_TRANSIENT);
 }
 
 static void RunScript(sqlite3* Db, const std::string& Sql) {
@@ -114,7 +136,7 @@ static void RunScript(sqlite3* Db, const std::string& Sql) {
   }
 }
 
-TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, int BusyMs)
+TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
     : FBaseDir(std::make_unique<std::string>(BaseDir)) {
   const int Rc =
       sqlite3_open_v2(Path.c_str(), &FDb,
@@ -125,15 +147,30 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir, 
     FDb = nullptr;
     throw Exception(Utf8ToString("cannot open the database " + Path + ": " + Msg));
   }
-  sqlite3_busy_timeout(FDb, BusyMs);
-  sqlite3_create_function(FDb, "readfile", 1, SQLITE_UTF8, FBaseDir.get(), ReadFileFunction,
-                          nullptr, nullptr);
-  sqlite3_create_function(FDb, "hextoraw", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          HexToRawFunction, nullptr, nullptr);
-  sqlite3_create_function(FDb, "rawtohex", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          RawToHexFunction, nullptr, nullptr);
-  ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;");
+  // A failure below leaves no destructor to close the connection.
+  auto CloseOnFailure = ScopeExit([this] {
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+  });
+  sqlite3_busy_timeout(FDb, 10000);
+  RegisterFunctions(FDb, *this, FBaseDir.get());
+  // LIKE compares case as Oracle's does; foreign keys are checked.
+  ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA case_sensitive_like=ON; "
+                "PRAGMA foreign_keys=ON;");
   RunScript(FDb, ClockCreateSql());
+  RunScript(FDb, "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_sequences (name VARCHAR2(128) PRIMARY KEY, "
+                 "increment_by INTEGER, start_with INTEGER, min_value, max_value); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_programs (name VARCHAR2(128) PRIMARY KEY, "
+                 "kind VARCHAR2(20), source VARCHAR2(32767)); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_arguments (object_name VARCHAR2(128), "
+                 "package_name VARCHAR2(128), "
+                 "argument_name VARCHAR2(128), position NUMBER, data_type VARCHAR2(30), "
+                 "in_out VARCHAR2(9))");
+  RunScript(FDb, DictionarySql());
+  sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
+  sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
+  CloseOnFailure.Release();
 }
 
 void TOraDatabase::SetClockIfRead(const std::string& Sql) {
@@ -150,11 +187,12 @@ namespace {
 // A prepared statement freed with its scope.
 class TStatement {
 public:
-  TStatement(sqlite3* Db, const std::string& Sql) : FDb(Db) {
+  TStatement(sqlite3* Db, const std::string& Sql, const std::string& User)
+      : FDb(Db), FSql(Sql), FUser(User) {
     const char* Tail = nullptr;
     const int Rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, &Tail);
     if (Rc != SQLITE_OK)
-      ThrowSqliteError(Rc, sqlite3_errmsg(Db));
+      ThrowSqliteError(Rc, sqlite3_errmsg(Db), FSql, FUser);
     // SQLite would run the first statement and skip the rest; Oracle refuses
     // the separator.
     const char* End = Sql.c_str() + Sql.size();
@@ -196,9 +234,14 @@ public:
       case TSqlValue::vkBlob:
         Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
         break;
+      case TSqlValue::vkDecimal: {
+        const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
+        Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+        break;
+      }
       }
       if (Rc != SQLITE_OK)
-        ThrowSqliteError(Rc, sqlite3_errmsg(FDb));
+        ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
     }
   }
 
@@ -208,11 +251,13 @@ public:
       return true;
     if (Rc == SQLITE_DONE)
       return false;
-    ThrowSqliteError(Rc, sqlite3_errmsg(FDb));
+    ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
   }
 
 private:
   sqlite3* FDb;
+  const std::string& FSql;
+  const std::string& FUser;
   sqlite3_stmt* FStmt = nullptr;
 };
 
@@ -231,6 +276,9 @@ static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
   case SQLITE_BLOB: {
     const auto* P = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
     const size_t N = static_cast<size_t>(sqlite3_column_bytes(Stmt, I));
+    std::string Text;
+    if (DecimalText(P, static_cast<int>(N), &Text))
+      return TSqlValue::Decimal(std::move(Text));
     return TSqlValue::Blob(N ? std::string(P, N) : std::string());
   }
   default:
@@ -268,7 +316,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
         OneTable = OneTable && !Table.empty();
         sqlite3_finalize(Probe);
         if (OneTable) {
-          Stmt = std::make_unique<TStatement>(FDb, WithRowId);
+          Stmt = std::make_unique<TStatement>(FDb, WithRowId, FCurrentUser);
           HasRowId = true;
         }
       } else {
@@ -277,15 +325,23 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     }
   }
   if (!Stmt)
-    Stmt = std::make_unique<TStatement>(FDb, Sql);
+    Stmt = std::make_unique<TStatement>(FDb, Sql, FCurrentUser);
   Stmt->Bind(Binds);
   sqlite3_stmt* S = Stmt->Get();
   TResultSet R;
   const int N = sqlite3_column_count(S) - (HasRowId ? 1 : 0);
-  for (int I = 0; I < N; ++I)
-    R.Columns.push_back({Text(sqlite3_column_name(S, I)), Text(sqlite3_column_decltype(S, I)),
-                         Text(sqlite3_column_table_name(S, I)),
-                         Text(sqlite3_column_origin_name(S, I))});
+  for (int I = 0; I < N; ++I) {
+    TResultColumn C{Text(sqlite3_column_name(S, I)), Text(sqlite3_column_decltype(S, I)),
+                    Text(sqlite3_column_table_name(S, I)), Text(sqlite3_column_origin_name(S, I))};
+    if (!C.Table.empty()) {
+      int NotNull = 0, PrimaryKey = 0;
+      if (sqlite3_table_column_metadata(FDb, sqlite3_column_database_name(S, I), C.Table.c_str(),
+                                        C.Column.c_str(), nullptr, nullptr, &NotNull, &PrimaryKey,
+                                        nullptr) == SQLITE_OK)
+        C.NotNull = NotNull != 0 || PrimaryKey != 0;
+    }
+    R.Columns.push_back(std::move(C));
+  }
   while (Stmt->Step()) {
     std::vector<TSqlValue> Row;
     Row.reserve(static_cast<size_t>(N));
@@ -298,11 +354,25 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
   return R;
 }
 
-int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                              TResultSet* Returned) {
   SetClockIfRead(Sql);
-  TStatement Stmt(FDb, Sql);
+  TStatement Stmt(FDb, Sql, FCurrentUser);
   Stmt.Bind(Binds);
+  sqlite3_stmt* S = Stmt.Get();
+  const int N = sqlite3_column_count(S);
+  if (Returned) {
+    *Returned = TResultSet();
+    for (int I = 0; I < N; ++I)
+      Returned->Columns.push_back({Text(sqlite3_column_name(S, I)), {}, {}, {}});
+  }
   while (Stmt.Step()) {
+    if (!Returned)
+      continue;
+    std::vector<TSqlValue> Row;
+    for (int I = 0; I < N; ++I)
+      Row.push_back(ColumnValue(S, I));
+    Returned->Rows.push_back(std::move(Row));
   }
   return sqlite3_changes64(FDb);
 }
@@ -313,29 +383,10 @@ void TOraDatabase::ExecuteScript(const std::string& Sql) {
 }
 
 bool TOraDatabase::IsEmpty() {
-  const TResultSet R = Query("SELECT count(*) FROM sqlite_master", {}, /*WantRowIds=*/false);
+  const TResultSet R = Query("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'oraserver%' "
+                             "AND name NOT LIKE 'sqlite_%'",
+                             {}, /*WantRowIds=*/false);
   return R.Rows.empty() || R.Rows[0][0].Int == 0;
-}
-
-void TOraDatabase::BeginIfNeeded() {
-  if (FInTransaction)
-    return;
-  ExecuteScript("BEGIN IMMEDIATE");
-  FInTransaction = true;
-}
-
-void TOraDatabase::Commit() {
-  if (!FInTransaction)
-    return;
-  FInTransaction = false;
-  ExecuteScript("COMMIT");
-}
-
-void TOraDatabase::Rollback() {
-  if (!FInTransaction)
-    return;
-  FInTransaction = false;
-  ExecuteScript("ROLLBACK");
 }
 
 static std::string QuoteName(const std::string& Name) {
@@ -348,9 +399,541 @@ static std::string QuoteName(const std::string& Name) {
   return Q + "\"";
 }
 
-void TOraDatabase::WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
-                            const TSqlValue& Value) {
-  BeginIfNeeded();
+// ---------------------------------------------------------------------------
+// Sessions
+
+struct TOraDatabase::TChange {
+  std::string Table;
+  bool HasOld = false, HasNew = false;
+  int64_t OldRowId = 0, NewRowId = 0;
+  std::vector<TSqlValue> Old, New;
+};
+
+struct TOraDatabase::TSessionChanges {
+  std::vector<TChange> Changes;
+};
+
+static TSqlValue HookValue(sqlite3_value* V) {
+  switch (sqlite3_value_type(V)) {
+  case SQLITE_INTEGER:
+    return TSqlValue::Integer(sqlite3_value_int64(V));
+  case SQLITE_FLOAT:
+    return TSqlValue::FromReal(sqlite3_value_double(V));
+  case SQLITE_TEXT: {
+    const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    return TSqlValue::Text(std::string(P, static_cast<size_t>(sqlite3_value_bytes(V))));
+  }
+  case SQLITE_BLOB: {
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
+    const size_t N = static_cast<size_t>(sqlite3_value_bytes(V));
+    std::string Text;
+    if (DecimalText(P, static_cast<int>(N), &Text))
+      return TSqlValue::Decimal(std::move(Text));
+    return TSqlValue::Blob(N ? std::string(P, N) : std::string());
+  }
+  default:
+    return TSqlValue::Null();
+  }
+}
+
+void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName, const char* Table,
+                             long long OldRowId, long long NewRowId) {
+  auto* D = static_cast<TOraDatabase*>(Self);
+  if (!D->FCapture || std::strcmp(DbName, "main") != 0 || std::strncmp(Table, "sqlite_", 7) == 0)
+    return;
+  TChange C;
+  C.Table = Table;
+  const int Count = sqlite3_preupdate_count(Db);
+  if (Op != SQLITE_INSERT) {
+    C.HasOld = true;
+    C.OldRowId = OldRowId;
+    for (int I = 0; I < Count; ++I) {
+      sqlite3_value* V = nullptr;
+      sqlite3_preupdate_old(Db, I, &V);
+      C.Old.push_back(V ? HookValue(V) : TSqlValue::Null());
+    }
+  }
+  if (Op != SQLITE_DELETE) {
+    C.HasNew = true;
+    C.NewRowId = NewRowId;
+    for (int I = 0; I < Count; ++I) {
+      sqlite3_value* V = nullptr;
+      sqlite3_preupdate_new(Db, I, &V);
+      C.New.push_back(V ? HookValue(V) : TSqlValue::Null());
+    }
+  }
+  D->FCapture->push_back(std::move(C));
+}
+
+int TOraDatabase::Progress(void* Self) {
+  auto* D = static_cast<TOraDatabase*>(Self);
+  return D->FInterrupted && *D->FInterrupted && (*D->FInterrupted)() ? 1 : 0;
+}
+
+void TOraDatabase::Exec(const std::string& Sql) {
+  RunScript(FDb, Sql);
+}
+
+void TOraDatabase::BeginIfIdle() {
+  if (!FInTransaction) {
+    Exec("BEGIN IMMEDIATE");
+    FInTransaction = true;
+  }
+}
+
+void TOraDatabase::CommitIfIdle() {
+  if (FInTransaction && FChanges.empty()) {
+    FInTransaction = false;
+    Exec("COMMIT");
+  }
+}
+
+bool TOraDatabase::OthersHaveChanges(uint32_t Session) {
+  for (const auto& [Id, C] : FChanges)
+    if (Id != Session && !C->Changes.empty())
+      return true;
+  return false;
+}
+
+// The columns a table's row images hold, in order.
+static std::vector<std::string> TableColumns(TOraDatabase& Db, const std::string& Table) {
+  std::vector<std::string> Names;
+  const TResultSet R =
+      Db.Query("SELECT name FROM pragma_table_info(?)", {TSqlValue::Text(Table)}, false);
+  for (const auto& Row : R.Rows)
+    Names.push_back(Row[0].AsText());
+  return Names;
+}
+
+// Puts back Image as row RowId of Table, or removes row RowId (no image).
+static void PutRow(TOraDatabase& Db, const std::string& Table, int64_t RemoveRowId, bool Remove,
+                   int64_t RowId, const std::vector<TSqlValue>* Image) {
+  const std::vector<std::string> Columns = TableColumns(Db, Table);
+  if (Remove && Image && RemoveRowId == RowId && Image->size() == Columns.size()) {
+    std::string Sql = "UPDATE " + QuoteName(Table) + " SET ";
+    for (size_t I = 0; I < Columns.size(); ++I)
+      Sql += (I ? ", " : "") + QuoteName(Columns[I]) + " = ?";
+    std::vector<TSqlValue> Values = *Image;
+    Values.push_back(TSqlValue::Integer(RowId));
+    Db.Execute(Sql + " WHERE _rowid_ = ?", Values);
+    return;
+  }
+  if (Remove)
+    Db.Execute("DELETE FROM " + QuoteName(Table) + " WHERE _rowid_ = ?",
+               {TSqlValue::Integer(RemoveRowId)});
+  if (Image && Image->size() == Columns.size()) {
+    std::string Sql = "INSERT INTO " + QuoteName(Table) + " (_rowid_";
+    for (const std::string& C : Columns)
+      Sql += ", " + QuoteName(C);
+    Sql += ") VALUES (?";
+    for (size_t I = 0; I < Columns.size(); ++I)
+      Sql += ", ?";
+    std::vector<TSqlValue> Values{TSqlValue::Integer(RowId)};
+    Values.insert(Values.end(), Image->begin(), Image->end());
+    Db.Execute(Sql + ")", Values);
+  }
+}
+
+void TOraDatabase::Undo(const std::vector<TChange>& Changes) {
+  for (auto It = Changes.rbegin(); It != Changes.rend(); ++It)
+    PutRow(*this, It->Table, It->NewRowId, It->HasNew, It->OldRowId,
+           It->HasOld ? &It->Old : nullptr);
+}
+
+void TOraDatabase::Redo(const std::vector<TChange>& Changes) {
+  for (const TChange& C : Changes)
+    PutRow(*this, C.Table, C.OldRowId, C.HasOld, C.NewRowId, C.HasNew ? &C.New : nullptr);
+}
+
+void TOraDatabase::UndoOthers(uint32_t Session) {
+  for (auto It = FChanges.rbegin(); It != FChanges.rend(); ++It)
+    if (It->first != Session)
+      Undo(It->second->Changes);
+}
+
+void TOraDatabase::RedoOthers(uint32_t Session) {
+  for (auto& [Id, C] : FChanges) {
+    if (Id == Session)
+      continue;
+    try {
+      Redo(C->Changes);
+    } catch (const EOraReply& E) {
+      // Only DDL of another session can make a row image unfit (a dropped
+      // table); Oracle would have waited for this transaction instead.
+      fprintf(stderr, "oraserver: changes of session %u lost: %s\n", Id, E.Text().c_str());
+      C->Changes.clear();
+    }
+  }
+}
+
+// Commits what Session changed and keeps the other sessions' changes open.
+void TOraDatabase::CommitOnly(uint32_t Session) {
+  if (!FInTransaction)
+    return;
+  const bool Others = OthersHaveChanges(Session);
+  if (Others)
+    UndoOthers(Session);
+  FInTransaction = false;
+  Exec("COMMIT");
+  if (Others) {
+    BeginIfIdle();
+    RedoOthers(Session);
+  }
+}
+
+// Ends a statement that failed inside SAVEPOINT Name. An interrupted change
+// makes SQLite roll back the whole transaction: then every session's changes
+// are put back.
+void TOraDatabase::AbortStatement(const char* Name) {
+  if (FInTransaction && sqlite3_get_autocommit(FDb)) {
+    FInTransaction = false;
+    const std::function<bool()>* Interrupted = FInterrupted;
+    FInterrupted = nullptr;
+    if (!FChanges.empty()) {
+      BeginIfIdle();
+      for (auto& [Id, C] : FChanges)
+        Redo(C->Changes);
+    }
+    FInterrupted = Interrupted;
+    return;
+  }
+  Exec(std::string("ROLLBACK TO ") + Name + "; RELEASE " + Name);
+}
+
+// A scope in which the connection serves one session's call: the lock held,
+// its interrupt check installed.
+namespace {
+class TCallScope {
+public:
+  TCallScope(std::mutex& Lock, const std::function<bool()>*& Slot, const std::function<bool()>& F)
+      : FGuard(Lock), FSlot(Slot) {
+    FSlot = &F;
+  }
+  ~TCallScope() { FSlot = nullptr; }
+  std::unique_lock<std::mutex>& Guard() { return FGuard; }
+
+private:
+  std::unique_lock<std::mutex> FGuard;
+  const std::function<bool()>*& FSlot;
+};
+} // namespace
+
+TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
+                                      const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  if (!OthersHaveChanges(Call.Session))
+    return Query(Sql, Binds, WantRowIds);
+  // The rows as this session sees them: without the others' changes.
+  BeginIfIdle();
+  Exec("SAVEPOINT oraserver_query");
+  TResultSet R;
+  try {
+    UndoOthers(Call.Session);
+    R = Query(Sql, Binds, WantRowIds);
+  } catch (const EOraReply&) {
+    AbortStatement("oraserver_query");
+    throw;
+  }
+  Exec("ROLLBACK TO oraserver_query; RELEASE oraserver_query");
+  return R;
+}
+
+int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
+                                     const std::vector<TSqlValue>& Binds, TResultSet* Returned,
+                                     int64_t* LastRowId) {
+  if (LastRowId)
+    *LastRowId = 0;
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  for (;;) {
+    BeginIfIdle();
+    std::vector<TChange> Captured;
+    Exec("SAVEPOINT oraserver_statement");
+    int64_t Count = 0;
+    uint32_t Owner = 0;
+    try {
+      FCapture = &Captured;
+      Count = Execute(Sql, Binds, Returned);
+      FCapture = nullptr;
+      for (const TChange& C : Captured) {
+        for (const int64_t Id : {C.OldRowId, C.NewRowId}) {
+          const auto It = FRowOwner.find({C.Table, Id});
+          if (It != FRowOwner.end() && It->second != Call.Session)
+            Owner = It->second;
+        }
+      }
+    } catch (const EOraReply&) {
+      FCapture = nullptr;
+      AbortStatement("oraserver_statement");
+      CommitIfIdle();
+      throw;
+    }
+    if (Owner == 0) {
+      Exec("RELEASE oraserver_statement");
+      if (LastRowId && !Captured.empty())
+        *LastRowId = Captured.back().HasNew ? Captured.back().NewRowId : Captured.back().OldRowId;
+      if (!Captured.empty()) {
+        auto& Mine = FChanges[Call.Session];
+        if (!Mine)
+          Mine = std::make_unique<TSessionChanges>();
+        for (TChange& C : Captured) {
+          if (C.HasOld)
+            FRowOwner[{C.Table, C.OldRowId}] = Call.Session;
+          if (C.HasNew)
+            FRowOwner[{C.Table, C.NewRowId}] = Call.Session;
+          Mine->Changes.push_back(std::move(C));
+        }
+      }
+      CommitIfIdle();
+      return Count;
+    }
+    // Another session's row: wait until it commits or rolls back, as Oracle
+    // does, then run the statement again.
+    Exec("ROLLBACK TO oraserver_statement; RELEASE oraserver_statement");
+    CommitIfIdle();
+    for (uint32_t S = Owner; S != 0;) {
+      if (S == Call.Session)
+        ThrowOra(60, "deadlock detected while waiting for resource");
+      const auto W = FWaitsFor.find(S);
+      S = W == FWaitsFor.end() ? 0 : W->second;
+    }
+    FWaitsFor[Call.Session] = Owner;
+    FInterrupted = nullptr;
+    bool Broken = false;
+    while (FChanges.count(Owner) && !Broken) {
+      FReleased.wait_for(Scope.Guard(), std::chrono::milliseconds(100));
+      Broken = Call.Interrupted && Call.Interrupted();
+    }
+    FWaitsFor.erase(Call.Session);
+    FInterrupted = &Call.Interrupted;
+    if (Broken)
+      ThrowOra(1013, "user requested cancel of current operation");
+  }
+}
+
+void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  CommitOnly(Call.Session);
+  FChanges.erase(Call.Session);
+  for (auto It = FRowOwner.begin(); It != FRowOwner.end();)
+    It = It->second == Call.Session ? FRowOwner.erase(It) : std::next(It);
+  FReleased.notify_all();
+  const bool Others = OthersHaveChanges(Call.Session);
+  if (Others) {
+    UndoOthers(Call.Session);
+    FInTransaction = false;
+    Exec("COMMIT");
+  }
+  try {
+    // A CREATE TABLE brings its triggers along.
+    ExecuteScript(Sql);
+  } catch (const EOraReply&) {
+    if (Others) {
+      BeginIfIdle();
+      RedoOthers(Call.Session);
+    }
+    throw;
+  }
+  if (Others) {
+    BeginIfIdle();
+    RedoOthers(Call.Session);
+  }
+}
+
+void TOraDatabase::SessionCommit(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  if (It == FChanges.end())
+    return;
+  CommitOnly(Session);
+  FChanges.erase(Session);
+  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
+    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  CommitIfIdle();
+  FReleased.notify_all();
+}
+
+void TOraDatabase::SessionRollback(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  if (It == FChanges.end())
+    return;
+  const std::unique_ptr<TSessionChanges> Mine = std::move(It->second);
+  FChanges.erase(It);
+  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
+    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  if (FChanges.empty()) {
+    if (FInTransaction) {
+      FInTransaction = false;
+      Exec("ROLLBACK");
+    }
+  } else {
+    Undo(Mine->Changes);
+  }
+  FReleased.notify_all();
+}
+
+bool TOraDatabase::SessionLockRows(const TCall& Call, const std::string& Table,
+                                   const std::vector<int64_t>& RowIds, bool NoWait) {
+  std::unique_lock<std::mutex> Guard(FLock);
+  bool Waited = false;
+  for (;;) {
+    uint32_t Owner = 0;
+    for (int64_t Id : RowIds) {
+      const auto It = FRowOwner.find({Table, Id});
+      if (It != FRowOwner.end() && It->second != Call.Session)
+        Owner = It->second;
+    }
+    if (Owner == 0)
+      break;
+    if (NoWait)
+      ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    for (uint32_t S = Owner; S != 0;) {
+      if (S == Call.Session)
+        ThrowOra(60, "deadlock detected while waiting for resource");
+      const auto W = FWaitsFor.find(S);
+      S = W == FWaitsFor.end() ? 0 : W->second;
+    }
+    FWaitsFor[Call.Session] = Owner;
+    bool Broken = false;
+    while (FChanges.count(Owner) && !Broken) {
+      FReleased.wait_for(Guard, std::chrono::milliseconds(100));
+      Broken = Call.Interrupted && Call.Interrupted();
+    }
+    FWaitsFor.erase(Call.Session);
+    if (Broken)
+      ThrowOra(1013, "user requested cancel of current operation");
+    Waited = true;
+  }
+  // The locks last until the transaction ends, as those of changed rows.
+  auto& Mine = FChanges[Call.Session];
+  if (!Mine)
+    Mine = std::make_unique<TSessionChanges>();
+  for (int64_t Id : RowIds)
+    FRowOwner[{Table, Id}] = Call.Session;
+  return Waited;
+}
+
+bool TOraDatabase::SessionInTransaction(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  return FChanges.count(Session) != 0;
+}
+
+static void ResultValue(sqlite3_context* Ctx, const TSqlValue& V) {
+  switch (V.Kind) {
+  case TSqlValue::vkNull:
+    sqlite3_result_null(Ctx);
+    break;
+  case TSqlValue::vkInteger:
+    sqlite3_result_int64(Ctx, V.Int);
+    break;
+  case TSqlValue::vkReal:
+    sqlite3_result_double(Ctx, V.Real);
+    break;
+  case TSqlValue::vkText:
+    sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    break;
+  case TSqlValue::vkBlob:
+    sqlite3_result_blob64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT);
+    break;
+  case TSqlValue::vkDecimal: {
+    const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
+    sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+    break;
+  }
+  }
+}
+
+static void CallFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  const auto* Fn = static_cast<const TOraDatabase::TSqlFunction*>(sqlite3_user_data(Ctx));
+  std::vector<TSqlValue> Values;
+  for (int I = 0; I < Count; ++I)
+    Values.push_back(HookValue(Args[I]));
+  try {
+    ResultValue(Ctx, (*Fn)(Values));
+  } catch (const EOraReply& E) {
+    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+  }
+}
+
+void TOraDatabase::AddFunction(const std::string& Name, TSqlFunction Fn) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  auto& Slot = FFunctions[Name];
+  Slot = std::make_unique<TSqlFunction>(std::move(Fn));
+  sqlite3_create_function(FDb, Name.c_str(), -1, SQLITE_UTF8, Slot.get(), CallFunction, nullptr,
+                          nullptr);
+}
+
+std::string TOraDatabase::SessionNls(const std::string& Name) const {
+  const auto It = FNls.find({FCurrentSession, Name});
+  return It == FNls.end() ? std::string() : It->second;
+}
+
+std::string TOraDatabase::Nls(const std::string& Name) const {
+  const std::string Set = SessionNls(Name);
+  if (!Set.empty())
+    return Set;
+  if (Name == "NLS_TIMESTAMP_FORMAT")
+    return "DD-MON-RR HH.MI.SSXFF AM";
+  if (Name == "NLS_TIMESTAMP_TZ_FORMAT")
+    return "DD-MON-RR HH.MI.SSXFF AM TZR";
+  return "DD-MON-RR";
+}
+
+void TOraDatabase::SetSessionNls(uint32_t Session, const std::string& Name,
+                                 const std::string& Value) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FNls[{Session, Name}] = Value;
+}
+
+void TOraDatabase::SessionEnded(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  for (auto It = FNls.begin(); It != FNls.end();)
+    It = It->first.first == Session ? FNls.erase(It) : std::next(It);
+  for (auto It = FCurrentValues.begin(); It != FCurrentValues.end();)
+    It = It->first.first == Session ? FCurrentValues.erase(It) : std::next(It);
+}
+
+int64_t TOraDatabase::NextValue(const std::string& Name) {
+  const TResultSet R =
+      Query("SELECT _rowid_, increment_by, start_with FROM oraserver_sequences WHERE name = ?",
+            {TSqlValue::Text(Name)}, false);
+  if (R.Rows.empty())
+    ThrowOra(2289, "sequence does not exist");
+  TSequence& S = FSequences[Name];
+  // A sequence dropped and created again starts again.
+  if (S.RowId != R.Rows[0][0].Int) {
+    S.RowId = R.Rows[0][0].Int;
+    S.Next = R.Rows[0][2].Int;
+  }
+  const int64_t Value = S.Next;
+  S.Next += R.Rows[0][1].Int == 0 ? 1 : R.Rows[0][1].Int;
+  FCurrentValues[{FCurrentSession, Name}] = Value;
+  return Value;
+}
+
+int64_t TOraDatabase::CurrentValue(const std::string& Name) {
+  const auto It = FCurrentValues.find({FCurrentSession, Name});
+  if (It == FCurrentValues.end())
+    ThrowOra(8002, "sequence " + Name + ".CURRVAL is not yet defined in this session");
+  return It->second;
+}
+
+TOraSessionDb::~TOraSessionDb() {
+  try {
+    Rollback();
+    FDb.SessionEnded(FCall.Session);
+  } catch (const std::exception&) {
+  }
+}
+
+void TOraSessionDb::WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
+                             const TSqlValue& Value) {
   Execute("UPDATE " + QuoteName(Table) + " SET " + QuoteName(Column) + " = ? WHERE _rowid_ = ?",
           {Value, TSqlValue::Integer(RowId)});
 }

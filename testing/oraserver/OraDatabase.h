@@ -3,17 +3,34 @@
 // and SQLite errors turned into ORA- errors.
 #pragma once
 
+#include "testing/oraserver/TtcBuffer.h"
+
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3;
 
 namespace renovo::oraserver {
 
+// A NUMBER whose digits neither a 64-bit integer nor a double hold exactly
+// (up to Oracle's 38 and more significant digits) is kept as its text in a
+// blob that starts with this marker, which SQLite stores unchanged in any
+// column; comparisons and arithmetic see it as a blob (see
+// docs/OracleWireNotes.md).
+constexpr char DecimalMarker[] = "\0N";
+constexpr size_t DecimalMarkerSize = 2;
+
 struct TSqlValue {
-  enum TKind : uint8_t { vkNull, vkInteger, vkReal, vkText, vkBlob };
+  // vkDecimal: Bytes holds the number's text.
+  enum TKind : uint8_t { vkNull, vkInteger, vkReal, vkText, vkBlob, vkDecimal };
   TKind Kind = vkNull;
   int64_t Int = 0;
   double Real = 0;
@@ -44,6 +61,12 @@ struct TSqlValue {
     R.Bytes = std::move(V);
     return R;
   }
+  static TSqlValue Decimal(std::string Text) {
+    TSqlValue R;
+    R.Kind = vkDecimal;
+    R.Bytes = std::move(Text);
+    return R;
+  }
   bool IsNull() const { return Kind == vkNull; }
   // The value as text: numbers in their shortest exact form, blobs as bytes.
   std::string AsText() const;
@@ -54,6 +77,7 @@ struct TResultColumn {
   std::string DeclType; // as written in CREATE TABLE; empty for expressions
   std::string Table;    // origin table, empty for expressions
   std::string Column;   // origin column
+  bool NotNull = false; // the origin column is declared NOT NULL (or is a primary key)
 };
 
 // A query's rows, read completely when it runs.
@@ -65,12 +89,25 @@ struct TResultSet {
   std::vector<int64_t> RowIds;
 };
 
+// The test server's tables: one SQLite connection shared by all sessions,
+// used by one call at a time.
+//
+// Oracle lets sessions change different rows at once, each seeing its own
+// uncommitted changes and no one else's; SQLite has one writer per file. So
+// every session's changes go straight into one SQLite transaction, which is
+// committed to the file only with the changes of the committing session: the
+// row images SQLite's pre-update hook reports are kept per session, other
+// sessions' changes are undone for the commit and redone after it, and for a
+// query of a session while others have changes. A row another session has
+// changed is locked: a statement touching it is rolled back and runs again
+// once the owner commits or rolls back, as Oracle's waits. Without sessions
+// (Query, Execute, ExecuteScript) the connection is used directly by one
+// thread: the start-up script and tests.
 class TOraDatabase {
 public:
-  // Opens Path (created when missing) in WAL mode, waiting up to BusyMs for
-  // locks. BaseDir resolves relative names of the readfile() SQL function;
-  // Oracle's HEXTORAW and RAWTOHEX are there too.
-  TOraDatabase(const std::string& Path, const std::string& BaseDir, int BusyMs = 10000);
+  // Opens Path (created when missing). BaseDir resolves relative names of
+  // the readfile() SQL function; Oracle's HEXTORAW and RAWTOHEX are there too.
+  TOraDatabase(const std::string& Path, const std::string& BaseDir);
   ~TOraDatabase();
   TOraDatabase(const TOraDatabase&) = delete;
   TOraDatabase& operator=(const TOraDatabase&) = delete;
@@ -78,32 +115,172 @@ public:
   // Runs a query. With WantRowIds the query is first tried with the table's
   // rowid added (see AddRowIdColumn). Throws EOraReply.
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds);
-  // Runs any other statement; returns the rows it changed.
-  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds);
+  // Runs any other statement; returns the rows it changed, and the rows of
+  // its RETURNING clause in Returned when given.
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned = nullptr);
   // Runs statements without binds (set-up scripts).
   void ExecuteScript(const std::string& Sql);
   // True while the database holds no table, index or view.
   bool IsEmpty();
 
-  // Oracle starts a transaction with the first change; these follow it.
-  void BeginIfNeeded();
-  void Commit();
-  void Rollback();
-  bool InTransaction() const { return FInTransaction; }
+  // What a session's calls need. Interrupted is asked now and then while a
+  // statement runs or waits for a row; true ends the call with ORA-01013.
+  struct TCall {
+    uint32_t Session = 0;
+    std::string User; // upper case, for error texts
+    std::function<bool()> Interrupted;
+  };
+  TResultSet SessionQuery(const TCall& Call, const std::string& Sql,
+                          const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // LastRowId: the rowid of the last row the statement changed (0: none).
+  int64_t SessionExecute(const TCall& Call, const std::string& Sql,
+                         const std::vector<TSqlValue>& Binds, TResultSet* Returned,
+                         int64_t* LastRowId = nullptr);
+  // DDL commits the session's transaction first and is committed at once.
+  void SessionDdl(const TCall& Call, const std::string& Sql);
+  // SELECT ... FOR UPDATE: locks rows of Table for the session's transaction,
+  // waiting for other sessions' locks (NoWait: ORA-00054 instead). True when
+  // it waited (the rows may have changed).
+  bool SessionLockRows(const TCall& Call, const std::string& Table,
+                       const std::vector<int64_t>& RowIds, bool NoWait);
+  void SessionCommit(uint32_t Session);
+  void SessionRollback(uint32_t Session);
+  bool SessionInTransaction(uint32_t Session);
+  // The user of the call running now.
+  const std::string& CurrentUser() const { return FCurrentUser; }
+  uint32_t CurrentSession() const { return FCurrentSession; }
+  // The service the server offers first (SYS_CONTEXT's DB_NAME).
+  const std::string& ServiceName() const { return FServiceName; }
+  void SetServiceName(std::string Name) { FServiceName = std::move(Name); }
+  // NLS parameters of the current session: those it set by ALTER SESSION
+  // (SessionNls, empty when not set), or the server's (Nls).
+  std::string SessionNls(const std::string& Name) const;
+  std::string Nls(const std::string& Name) const;
+  void SetSessionNls(uint32_t Session, const std::string& Name, const std::string& Value);
+  // Forgets what a session left behind (its NLS parameters, CURRVALs).
+  void SessionEnded(uint32_t Session);
 
-  void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
-                const TSqlValue& Value);
+  // Makes Name (upper case) an SQL function of the connection that runs Fn.
+  using TSqlFunction = std::function<TSqlValue(const std::vector<TSqlValue>& Args)>;
+  void AddFunction(const std::string& Name, TSqlFunction Fn);
+
+  // NEXTVAL and CURRVAL of a sequence (by its name in the sequence table)
+  // for the current session. Sequences count outside transactions, as
+  // Oracle's, and start again with the server. Throw EOraReply.
+  int64_t NextValue(const std::string& Name);
+  int64_t CurrentValue(const std::string& Name);
+
+  struct TChange; // one row's images before and after a change
+  struct TSessionChanges;
 
 private:
   // Sets the clock table to the current time when Sql reads it.
   void SetClockIfRead(const std::string& Sql);
+  void Exec(const std::string& Sql);
+  void BeginIfIdle();
+  void CommitIfIdle();
+  bool OthersHaveChanges(uint32_t Session);
+  void Undo(const std::vector<TChange>& Changes);
+  void Redo(const std::vector<TChange>& Changes);
+  void UndoOthers(uint32_t Session);
+  void RedoOthers(uint32_t Session);
+  void CommitOnly(uint32_t Session);
+  void AbortStatement(const char* Name);
+  static void PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName, const char* Table,
+                        long long OldRowId, long long NewRowId);
+  static int Progress(void* Self);
 
   sqlite3* FDb = nullptr;
-  bool FInTransaction = false;
   std::unique_ptr<std::string> FBaseDir; // passed to readfile() as user data
+  std::mutex FLock;                      // one session call at a time
+  std::condition_variable FReleased;     // a session's row locks went away
+  bool FInTransaction = false;           // SQLite's transaction is open
+  std::vector<TChange>* FCapture = nullptr;
+  const std::function<bool()>* FInterrupted = nullptr;
+  std::string FCurrentUser = "SYS";
+  uint32_t FCurrentSession = 0;
+  std::string FServiceName = "ORCLPDB1";
+  struct TSequence {
+    int64_t RowId = 0;
+    int64_t Next = 0;
+  };
+  std::map<std::string, TSequence> FSequences;
+  std::map<std::pair<uint32_t, std::string>, int64_t> FCurrentValues;
+  std::map<std::string, std::unique_ptr<TSqlFunction>> FFunctions;
+  std::map<std::pair<uint32_t, std::string>, std::string> FNls;
+  std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
+  std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
+  std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
+};
+
+// One session's handle on the shared database, with Oracle's transaction
+// calls.
+class TOraSessionDb {
+  // Runs Body, and once more after the resolver made the function an
+  // ORA-00904 names.
+  template <typename F>
+  std::invoke_result_t<F> WithFunctions(F Body) {
+    try {
+      return Body();
+    } catch (const EOraReply& E) {
+      const std::string Text = E.Text();
+      const size_t Open = Text.find('"');
+      const size_t Close = Open == std::string::npos ? Open : Text.find('"', Open + 1);
+      if (E.Number() != 904 || !FResolver || Close == std::string::npos ||
+          !FResolver(Text.substr(Open + 1, Close - Open - 1)))
+        throw;
+    }
+    return Body();
+  }
+
+public:
+  TOraSessionDb(TOraDatabase& Db, uint32_t Session, std::string User,
+                std::function<bool()> Interrupted)
+      : FDb(Db), FCall{Session, std::move(User), std::move(Interrupted)} {}
+  ~TOraSessionDb();
+  TOraSessionDb(const TOraSessionDb&) = delete;
+  TOraSessionDb& operator=(const TOraSessionDb&) = delete;
+
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+    return WithFunctions([&] { return FDb.SessionQuery(FCall, Sql, Binds, WantRowIds); });
+  }
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned = nullptr) {
+    return WithFunctions(
+        [&] { return FDb.SessionExecute(FCall, Sql, Binds, Returned, &FLastRowId); });
+  }
+  // The rowid of the last row the last Execute changed (0: none).
+  int64_t LastRowId() const { return FLastRowId; }
+  // Asked for a name SQLite knows no function of (ORA-00904): true when it
+  // made one (a stored function), and the statement is run again.
+  void SetFunctionResolver(std::function<bool(const std::string& Name)> Resolver) {
+    FResolver = std::move(Resolver);
+  }
+  void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
+  bool LockRows(const std::string& Table, const std::vector<int64_t>& RowIds, bool NoWait) {
+    return FDb.SessionLockRows(FCall, Table, RowIds, NoWait);
+  }
+  void SetNls(const std::string& Name, const std::string& Value) {
+    FDb.SetSessionNls(FCall.Session, Name, Value);
+  }
+  void Commit() { FDb.SessionCommit(FCall.Session); }
+  void Rollback() { FDb.SessionRollback(FCall.Session); }
+  bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }
+  void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
+                const TSqlValue& Value);
+
+private:
+  TOraDatabase& FDb;
+  TOraDatabase::TCall FCall;
+  std::function<bool(const std::string& Name)> FResolver;
+  int64_t FLastRowId = 0;
 };
 
 // The ORA- error a SQLite failure stands for.
-[[noreturn]] void ThrowSqliteError(int Code, const std::string& Message);
+// Sql (the statement that failed) and User (its session's) complete Oracle's
+// texts.
+[[noreturn]] void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql = {},
+                                   const std::string& User = "SYS");
 
 } // namespace renovo::oraserver

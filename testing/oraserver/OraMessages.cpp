@@ -7,6 +7,8 @@
 // ERROR or STATUS.
 #include "testing/oraserver/OraMessages.h"
 
+#include "testing/oraserver/OraSqlTranslate.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -60,6 +62,17 @@ static TColumnMeta ReadColumnMeta(TTtcReader& R, int FieldVersion) {
 static TBindValue ReadBindValue(TTtcReader& R, const TColumnMeta& M) {
   TBindValue V;
   switch (M.Type) {
+  case otCursor: {
+    // A REF CURSOR: UB4 count, then that many UB4 cursor ids (none for a
+    // cursor the client has not opened).
+    const uint32_t N = ReadCapped(R, 1, "cursor bind count");
+    if (N > 0) {
+      const uint32_t Id = R.ReadUB4();
+      V.Bytes = std::to_string(Id);
+      V.Null = false;
+    }
+    return V;
+  }
   case otClob:
   case otBlob:
   case 114: { // BFILE
@@ -193,14 +206,22 @@ static void ParseExecute(TTtcReader& R, const TParseContext& Ctx, TExecuteReques
   for (uint32_t I = 0; I < NumBinds; ++I)
     E.Binds.push_back(ReadColumnMeta(R, Ctx.FieldVersion));
   bool PlSql = LooksLikePlSql(E.Sql);
+  // The targets of RETURNING ... INTO are described but carry no value.
+  std::vector<bool> Skip = PlSql ? std::vector<bool>() : ReturnBindMask(E.Sql);
   if (!E.HasSql && Ctx.CursorBinds) {
-    if (const TCursorBinds* C = Ctx.CursorBinds(E.CursorId))
+    if (const TCursorBinds* C = Ctx.CursorBinds(E.CursorId)) {
       PlSql = C->PlSql;
+      Skip = C->PlSql ? std::vector<bool>() : C->OutOnly;
+    }
   }
+  // Without a bind that carries a value no bind rows are sent.
+  if (std::count(Skip.begin(), Skip.end(), true) == static_cast<long>(E.Binds.size()) &&
+      !E.Binds.empty())
+    return;
   for (uint32_t Row = 0; Row < E.Executions; ++Row) {
     if (R.ReadU8() != mtRowData)
       ThrowProtocolError("bind row does not start with ROW DATA");
-    E.BindRows.push_back(ReadBindRow(R, E.Binds, {}, PlSql));
+    E.BindRows.push_back(ReadBindRow(R, E.Binds, Skip, PlSql));
   }
 }
 
@@ -460,20 +481,42 @@ void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion) {
   for (int I = 0; I < 5; ++I)
     W.WriteU8(0); // SQL type, fatal, flags, cursor options, UPI parameter
   W.WriteU8(0);   // warning flags
-  W.WriteUB4(0);  // ROWID
-  W.WriteUB2(0);
+  // ROWID: object, file, a byte, block, slot.
+  W.WriteUB4(Info.RowIdObject);
+  W.WriteUB2(Info.RowIdFile);
   W.WriteU8(0);
-  W.WriteUB4(0);
-  W.WriteUB2(0);
+  W.WriteUB4(Info.RowIdBlock);
+  W.WriteUB2(Info.RowIdSlot);
   W.WriteUB4(0); // OS error
   W.WriteU8(0);  // statement number
   W.WriteU8(0);  // call number
   W.WriteUB2(0); // padding
   W.WriteUB4(0); // successful iterations
   W.WriteUB4(0); // logical ROWID
-  W.WriteUB2(0); // batch error codes
-  W.WriteUB4(0); // batch error offsets
-  W.WriteUB2(0); // batch error messages
+  // Batch errors: codes, row offsets, messages; each array after a byte of
+  // packed size the client skips.
+  const std::vector<TBatchError>& B = Info.BatchErrors;
+  W.WriteUB2(static_cast<uint16_t>(B.size()));
+  if (!B.empty()) {
+    W.WriteU8(static_cast<uint8_t>(std::min<size_t>(B.size(), 0xFD)));
+    for (const TBatchError& E : B)
+      W.WriteUB2(static_cast<uint16_t>(std::min<uint32_t>(E.Number, 0xFFFF)));
+  }
+  W.WriteUB4(static_cast<uint32_t>(B.size()));
+  if (!B.empty()) {
+    W.WriteU8(static_cast<uint8_t>(std::min<size_t>(B.size(), 0xFD)));
+    for (const TBatchError& E : B)
+      W.WriteUB4(E.Row);
+  }
+  W.WriteUB2(static_cast<uint16_t>(B.size()));
+  if (!B.empty()) {
+    W.WriteU8(0);
+    for (const TBatchError& E : B) {
+      W.WriteUB2(static_cast<uint16_t>(E.Message.size()));
+      W.WriteBytesWithLength(E.Message);
+      W.WriteU16BE(0); // end marker
+    }
+  }
   W.WriteUB4(Info.ErrorNumber);
   W.WriteUB8(Info.RowCount);
   if (FieldVersion >= 14) {
@@ -488,6 +531,11 @@ void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Column
                        int FieldVersion) {
   W.WriteU8(mtDescribeInfo);
   W.WriteU8(0); // opaque bytes
+  WriteDescribeBody(W, Columns, FieldVersion);
+}
+
+void WriteDescribeBody(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns,
+                       int FieldVersion) {
   uint32_t RowSize = 0;
   for (const TDescribeColumn& C : Columns)
     RowSize += C.BufferSize;

@@ -56,6 +56,7 @@ constexpr uint32_t ExecExecute = 0x20;
 constexpr uint32_t ExecFetch = 0x40;
 constexpr uint32_t ExecCommit = 0x100;
 constexpr uint32_t ExecDescribe = 0x20000;
+constexpr uint32_t ExecBatchErrors = 0x80000;
 // al8i4[9] flag asking for one row count per execution.
 constexpr uint32_t ExecFlagDmlRowCounts = 0x4000;
 
@@ -83,10 +84,12 @@ enum TOraType : uint8_t {
   otChar = 96,
   otBinaryFloat = 100,
   otBinaryDouble = 101,
+  otCursor = 102,
   otClob = 112,
   otBlob = 113,
   otTimestamp = 180,
   otTimestampTZ = 181,
+  otTimestampLTZ = 231,
 };
 
 // Limits the parser enforces per message.
@@ -193,6 +196,12 @@ void WriteDataTypesReply(TTtcWriter& W);
 void WriteAuthParameters(TTtcWriter& W, const std::vector<TAuthParam>& Params);
 void WriteStatus(TTtcWriter& W, uint32_t CallStatus);
 
+struct TBatchError {
+  uint32_t Row = 0; // offset in the bind rows
+  uint32_t Number = 0;
+  std::string Message;
+};
+
 struct TErrorInfo {
   uint32_t CallStatus = 0;
   uint32_t CursorId = 0;
@@ -200,6 +209,13 @@ struct TErrorInfo {
   uint64_t RowCount = 0;
   std::string Message; // ORA- text when ErrorNumber != 0
   uint32_t CurrentRow = 0;
+  std::vector<TBatchError> BatchErrors;
+  // The ROWID of the last row a DML statement changed, in Oracle's parts
+  // (all zero: none).
+  uint32_t RowIdObject = 0;
+  uint16_t RowIdFile = 0;
+  uint32_t RowIdBlock = 0;
+  uint16_t RowIdSlot = 0;
 };
 void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion);
 
@@ -215,6 +231,10 @@ struct TDescribeColumn {
   bool Nullable = true;
 };
 void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns,
+                       int FieldVersion);
+// The describe information without its message type, as a REF CURSOR value
+// carries it.
+void WriteDescribeBody(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns,
                        int FieldVersion);
 void WriteRowHeader(TTtcWriter& W);
 void WriteBitVector(TTtcWriter& W, const std::vector<bool>& Present);

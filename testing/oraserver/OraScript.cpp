@@ -162,16 +162,6 @@ answer prefix SET
 answer exact SELECT DBTIMEZONE FROM DUAL
 column DBTIMEZONE VARCHAR2(6)
 row +00:00
-answer prefix declare cursor NlsParamsCursor is SELECT * FROM nls_session_parameters;
-out 1 4
-out 2 1
-out 3 AMERICAN
-out 4 DD-MON-RR
-out 5 .,
-out 6 DD-MON-RR HH.MI.SSXFF AM
-out 7 DD-MON-RR HH.MI.SSXFF AM TZR
-out 8 873
-answer exact BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;
 )";
   return Parse(Text, "built-in script");
 }

@@ -70,8 +70,7 @@ public:
   // file names in its SQL. Throws Exception with the line number.
   static TOraScript Parse(std::string_view Text, const std::string& Origin);
   static TOraScript Load(const std::string& Path);
-  // The answers every server has: ALTER SESSION, DBTIMEZONE and the session
-  // set-up blocks.
+  // The answers every server has: ALTER SESSION and SET.
   static TOraScript Builtin();
 
   // Adds Other's start-up SQL and answers; Other's answers are tried first.

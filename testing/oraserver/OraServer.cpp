@@ -53,16 +53,16 @@ void TOraServer::Start() {
     FDatabasePath = Template;
     FOwnsDatabase = true;
   }
-  {
-    // A database kept from an earlier run already has its tables.
-    TOraDatabase Db(FDatabasePath, FScript.BaseDir());
-    const bool Fresh = Db.IsEmpty();
-    for (const std::string& Sql : Fresh ? FScript.StartupSql() : std::vector<std::string>()) {
-      try {
-        Db.ExecuteScript(TranslateSql(Sql).Text);
-      } catch (const Exception& E) {
-        throw Exception(Utf8ToString("start-up SQL failed: " + Sql + ": " + E.what()));
-      }
+  // A database kept from an earlier run already has its tables.
+  FDatabase = std::make_unique<TOraDatabase>(FDatabasePath, FScript.BaseDir());
+  if (!FConfig.Services.empty())
+    FDatabase->SetServiceName(FConfig.Services.front());
+  const bool Fresh = FDatabase->IsEmpty();
+  for (const std::string& Sql : Fresh ? FScript.StartupSql() : std::vector<std::string>()) {
+    try {
+      FDatabase->ExecuteScript(TranslateSql(Sql).Text);
+    } catch (const Exception& E) {
+      throw Exception(Utf8ToString("start-up SQL failed: " + Sql + ": " + E.what()));
     }
   }
   sockaddr_storage Addr{};
@@ -153,6 +153,7 @@ void TOraServer::Stop() {
   for (TSessionSlot& Slot : Sessions)
     Slot.Thread.join();
   Sessions.clear();
+  FDatabase.reset();
   if (FOwnsDatabase)
     RemoveDatabaseFiles(FDatabasePath);
 }

@@ -42,6 +42,7 @@ struct TOraServerConfig {
   size_t SplitEvery = 0;    // non-zero: response packets carry at most this many bytes
 };
 
+class TOraDatabase;
 class TOraSession;
 
 // Owns the listening socket, the acceptor thread and one thread per session.
@@ -62,6 +63,8 @@ public:
   const TOraServerConfig& Config() const { return FConfig; }
   const TOraScript& Script() const { return FScript; }
   const std::string& DatabasePath() const { return FDatabasePath; }
+  // The tables all sessions share; set between Start and Stop.
+  TOraDatabase& Database() { return *FDatabase; }
   // Sessions that completed a logon, since start.
   int LogonCount() const { return FLogons.load(); }
   void NoteLogon() { ++FLogons; }
@@ -80,6 +83,7 @@ private:
   TOraScript FScript;
   std::string FDatabasePath;
   bool FOwnsDatabase = false;
+  std::unique_ptr<TOraDatabase> FDatabase;
   int FListenFd = -1;
   uint16_t FPort = 0;
   std::thread FAcceptThread;

@@ -16,6 +16,8 @@
 // row it came from, so that writes go back to it).
 #include "testing/oraserver/OraSession.h"
 
+#include "testing/oraserver/OraFunctions.h"
+#include "testing/oraserver/OraPlSql.h"
 #include "testing/oraserver/OraServer.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/OraWireValues.h"
@@ -63,6 +65,10 @@ struct TOraSession::TCursor {
   std::vector<std::string> Previous; // encoded cells of the last row sent
   bool HasLobs = false;
   TBindRow LastBinds;
+  // A REF CURSOR's rows were read when it was opened; its first execute
+  // only fetches them.
+  bool Opened = false;
+  int64_t LastRowId = 0; // of the last DML run
 };
 
 struct TOraSession::TLob {
@@ -329,6 +335,27 @@ void TOraSession::ServeRequests() {
     } catch (const ETtcNeedMore& E) {
       Needed = E.Needed();
       continue;
+    } catch (const ETnsProtocolError& E) {
+      // A call the server cannot read (a bind type it does not know): the
+      // packets still frame it, so the rest of it is drained and the call
+      // answered with an error; the session goes on.
+      if (!FLoggedOn || (Pending[0] != static_cast<char>(mtFunction) &&
+                         Pending[0] != static_cast<char>(mtPiggyback)))
+        throw;
+      while (ReadMore(100)) {
+        TTnsPacket Rest;
+        while (FParser.Next(Rest)) {
+        }
+      }
+      Pending.clear();
+      Needed = 0;
+      TTtcWriter W;
+      EndCall(W, 0, 3115,
+              "ORA-03115: unsupported network datatype or representation (" +
+                  StringToUtf8(E.Message()) + ")",
+              0);
+      SendPackets(W.Bytes(), 0, nullptr);
+      continue;
     }
     Pending.clear();
     Needed = 0;
@@ -340,15 +367,55 @@ uint32_t TOraSession::CallStatus() const {
   return FDb && FDb->InTransaction() ? CallStatusTransaction : 0;
 }
 
-TOraDatabase& TOraSession::Db() {
-  if (!FDb)
-    FDb = std::make_unique<TOraDatabase>(FServer.DatabasePath(), FServer.Script().BaseDir());
+TOraSessionDb& TOraSession::Db() {
+  if (!FDb) {
+    FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
+                                          StringToUtf8(UpperCase(Utf8ToString(FUser))),
+                                          [this] { return BreakPending(); });
+    // A stored function named in SQL becomes a function of the connection.
+    FDb->SetFunctionResolver([this](const std::string& Name) {
+      const TResultSet R = FDb->Query("SELECT kind FROM oraserver_programs WHERE name = ?",
+                                      {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+      if (R.Rows.empty() || R.Rows[0][0].AsText() != "FUNCTION")
+        return false;
+      TOraDatabase& Database = FServer.Database();
+      Database.AddFunction(Name, [&Database, Name](const std::vector<TSqlValue>& Args) {
+        TQueryOnlyHost Host(Database);
+        return CallPlSqlFunction(Host, Name, Args);
+      });
+      return true;
+    });
+  }
   return *FDb;
 }
 
+bool TOraSession::BreakPending() {
+  if (FShutdown || FParser.Buffered() > 0)
+    return true;
+  pollfd P{FFd, POLLIN, 0};
+  return ::poll(&P, 1, 0) > 0;
+}
+
+void TOraSession::FinishBreak() {
+  TTnsPacket P;
+  for (;;) {
+    if (FParser.Next(P)) {
+      if (P.Type == ptMarker) {
+        BreakExchange();
+        return;
+      }
+      ThrowProtocolError("packet type " + std::to_string(P.Type) + " during a running call");
+    }
+    if (!ReadMore(5000))
+      return; // no break after all (a shutdown): the error stands alone
+  }
+}
+
 void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
-                          const std::string& Message, uint64_t RowCount) {
+                          const std::string& Message, uint64_t RowCount, int64_t RowId) {
   TErrorInfo Info;
+  if (RowId != 0)
+    OracleRowIdParts(RowId, Info.RowIdObject, Info.RowIdFile, Info.RowIdBlock, Info.RowIdSlot);
   Info.CallStatus = CallStatus();
   Info.CursorId = CursorId;
   Info.ErrorNumber = Error;
@@ -435,6 +502,18 @@ void TOraSession::HandleRequest(const TRequest& Req) {
     if (Faults)
       WriteExtras(Faults, W);
     EndCall(W, CursorId, static_cast<uint32_t>(E.Number()), E.Text(), 0);
+  } catch (const ESessionClosed&) {
+    throw;
+  } catch (const ETnsProtocolError&) {
+    throw;
+  } catch (const std::exception& E) {
+    // A fault of the server itself ends the call, not the session: the
+    // client gets Oracle's internal error.
+    W.Bytes().clear();
+    EndCall(W, CursorId, 600,
+            std::string("ORA-00600: internal error code, arguments: [oraserver], [") + E.what() +
+                "]",
+            0);
   }
   SendResponse(W.Bytes(), Faults, CursorId);
 }
@@ -530,7 +609,8 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.BufferSize = 7;
   } else if (Starts("TIMESTAMP")) {
     const bool Zoned = T.find("WITH TIME ZONE") != std::string::npos;
-    D.Type = Zoned ? otTimestampTZ : otTimestamp;
+    const bool Local = T.find("WITH LOCAL TIME ZONE") != std::string::npos;
+    D.Type = Zoned ? otTimestampTZ : Local ? otTimestampLTZ : otTimestamp;
     D.Scale = static_cast<int8_t>(HasArgs ? P : 6);
     D.BufferSize = Zoned ? 13 : 11;
   } else if (Starts("RAW")) {
@@ -550,8 +630,29 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
   return true;
 }
 
+// True when every value of an expression column is date text in the stored
+// form "YYYY-MM-DD HH:MM:SS[.f]".
+static bool IsDateColumn(const TResultSet& R, size_t Col) {
+  bool Any = false;
+  for (const auto& Row : R.Rows) {
+    const TSqlValue& V = Row[Col];
+    if (V.IsNull())
+      continue;
+    const std::string& T = V.Bytes;
+    if (V.Kind != TSqlValue::vkText || T.size() < 19 || T[4] != '-' || T[7] != '-' ||
+        T[10] != ' ' || T[13] != ':' || T[16] != ':' || (T.size() > 19 && T[19] != '.'))
+      return false;
+    for (size_t I = 0; I < T.size(); ++I)
+      if (I != 4 && I != 7 && I != 10 && I != 13 && I != 16 && I != 19 &&
+          !std::isdigit(static_cast<unsigned char>(T[I])))
+        return false;
+    Any = true;
+  }
+  return Any;
+}
+
 // The describe entry of an expression column, from its values.
-static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
+static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayBeDate) {
   TDescribeColumn D;
   size_t Longest = 1;
   TSqlValue::TKind Kind = TSqlValue::vkNull;
@@ -563,7 +664,16 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col) {
       Kind = V.Kind;
     Longest = std::max(Longest, V.AsText().size());
   }
-  if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal) {
+  if (Kind == TSqlValue::vkText && MayBeDate && IsDateColumn(R, Col)) {
+    // Date arithmetic gives the stored date text: still a DATE.
+    bool Fraction = false;
+    for (const auto& Row : R.Rows)
+      Fraction = Fraction || Row[Col].Bytes.size() > 19;
+    D.Type = Fraction ? otTimestamp : otDate;
+    D.Scale = Fraction ? 9 : 0;
+    D.BufferSize = Fraction ? 11 : 7;
+  } else if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal ||
+             Kind == TSqlValue::vkDecimal) {
     D.Type = otNumber;
     D.Scale = -127;
     D.BufferSize = 22;
@@ -631,6 +741,9 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
   std::vector<TSqlValue> Values;
   for (size_t I = 0; I < Row.size() && I < Meta.size(); ++I) {
     const TBindValue& B = Row[I];
+    // Only the PL/SQL block that opens a cursor takes one.
+    if (Meta[I].Type == otCursor)
+      ThrowOra(932, "inconsistent datatypes: expected CHAR got REF CURSOR");
     if (B.Null) {
       Values.push_back(TSqlValue::Null());
       continue;
@@ -693,6 +806,11 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   C->Id = Id;
   C->Sql = E.Sql;
   C->Kind = ClassifySql(E.Sql);
+  const std::string Normal = NormalizeSql(E.Sql);
+  if (Normal.empty())
+    ThrowOra(900, "invalid SQL statement");
+  if (Normal == "SELECT" || Normal == "WITH")
+    ThrowOra(936, "missing expression");
   C->Answer = FServer.Script().Find(E.Sql);
   if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase))
     C->Translated = TranslateSql(E.Sql);
@@ -722,6 +840,10 @@ bool TOraSession::SleepInterruptibly(double Seconds) {
 }
 
 void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
+  if (C.Opened) {
+    C.Opened = false;
+    return;
+  }
   C.Columns.clear();
   C.Result = TResultSet();
   C.NextRow = 0;
@@ -748,12 +870,25 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
     const std::vector<TSqlValue> Values =
         Binds ? ConvertBinds(C.Binds, *Binds) : std::vector<TSqlValue>();
     C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    // FOR UPDATE locks the rows of a one-table query; after a wait they are
+    // read again, as they may have changed.
+    if (C.Translated.ForUpdate && !C.Result.RowIds.empty()) {
+      std::string Table;
+      for (const TResultColumn& RC : C.Result.Columns)
+        if (Table.empty() && !RC.Table.empty() && RC.Table != std::string(ClockTable))
+          Table = RC.Table;
+      if (!Table.empty() && Db().LockRows(Table, C.Result.RowIds, C.Translated.NoWait))
+        C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    }
+    const std::vector<std::string> Items = SelectItems(C.Translated.Text);
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
       if (!DescribeDeclared(RC.DeclType, Col.Desc))
-        Col.Desc = DescribeValues(C.Result, I);
+        if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
+          Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
       Col.Desc.Name = OracleColumnName(RC.Name);
+      Col.Desc.Nullable = !RC.NotNull;
       Col.Table = RC.Table;
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
@@ -764,16 +899,51 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       C.HasLobs = true;
 }
 
-int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts) {
+int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,
+                            std::vector<TBatchError>& Errors, TTtcWriter& W) {
   int64_t Total = 0;
-  Db().BeginIfNeeded();
+  const TTranslatedSql& T = C.Translated;
   const size_t Rows = std::max<size_t>(1, E.BindRows.size());
   for (size_t I = 0; I < Rows; ++I) {
-    const std::vector<TSqlValue> Values =
-        E.BindRows.empty() ? std::vector<TSqlValue>() : ConvertBinds(C.Binds, E.BindRows[I]);
-    const int64_t N = Db().Execute(C.Translated.Text, Values);
-    Counts.push_back(static_cast<uint64_t>(N));
-    Total += N;
+    try {
+      std::vector<TSqlValue> Values;
+      if (!E.BindRows.empty()) {
+        Values = ConvertBinds(C.Binds, E.BindRows[I]);
+        // The RETURNING targets have no placeholder.
+        if (!T.ReturnBinds.empty()) {
+          std::vector<TSqlValue> In;
+          for (size_t K = 0; K < Values.size(); ++K)
+            if (K >= T.ReturnBinds.size() || !T.ReturnBinds[K])
+              In.push_back(std::move(Values[K]));
+          Values = std::move(In);
+        }
+      }
+      TResultSet Returned;
+      int64_t N = 0;
+      if (!T.Parts.empty()) {
+        for (const TSqlPart& Part : T.Parts) {
+          std::vector<TSqlValue> Mapped;
+          for (size_t K : Part.Binds) {
+            if (K >= Values.size())
+              ThrowOra(1008, "not all variables bound");
+            Mapped.push_back(Values[K]);
+          }
+          N += Db().Execute(Part.Text, Mapped);
+        }
+      } else {
+        N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
+      }
+      C.LastRowId = Db().LastRowId();
+      Counts.push_back(static_cast<uint64_t>(N));
+      Total += N;
+      if (T.Returning)
+        WriteReturnedRows(C, Returned, W);
+    } catch (const EOraReply& Err) {
+      if (!(E.Options & ExecBatchErrors) || Err.Number() == 1013)
+        throw;
+      Counts.push_back(0);
+      Errors.push_back({static_cast<uint32_t>(I), static_cast<uint32_t>(Err.Number()), Err.Text()});
+    }
   }
   return Total;
 }
@@ -797,28 +967,204 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 }
 
 // Writes an OUT bind value in the bind's own type, then its length indicator.
-static void WriteOutValue(TTtcWriter& W, const TColumnMeta& M,
-                          const std::optional<std::string>& V) {
-  if (!V) {
+// A bind without a buffer gets no value bytes: the client reads none.
+void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
+                                 const std::string& Table, const std::string& Column,
+                                 int64_t RowId) {
+  if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
+      M.Type != otClob) {
+  } else if (M.Type == otBlob || M.Type == otClob) {
+    if (V.IsNull()) {
+      W.WriteUB4(0);
+    } else {
+      const bool Clob = M.Type == otClob;
+      std::string Data = Clob ? Utf8ToUtf16BE(V.AsText()) : V.Bytes;
+      const uint64_t Length = Data.size() / (Clob ? 2 : 1);
+      const std::string Locator = NewLob(Clob, /*Temp=*/false, std::move(Data), Table, Column,
+                                         Table.empty() || Column.empty() ? 0 : RowId);
+      W.WriteUB4(static_cast<uint32_t>(Locator.size()));
+      W.WriteUB8(Length);
+      W.WriteUB4(LobChunkSize);
+      W.WriteBytesWithLength(Locator);
+    }
+  } else if (V.IsNull()) {
     W.WriteU8(0);
   } else {
     switch (M.Type) {
     case otNumber:
-      W.WriteBytesWithLength(EncodeNumber(TSqlValue::Text(*V)));
+      W.WriteBytesWithLength(EncodeNumber(V));
       break;
     case otDate:
     case otTimestamp:
-      W.WriteBytesWithLength(EncodeDateTime(*V, M.Type == otTimestamp));
+      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), M.Type == otTimestamp));
       break;
     case otTimestampTZ:
-      W.WriteBytesWithLength(EncodeTimestampTZ(*V));
+      W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
       break;
+    case otRaw:
+    case otLongRaw:
+      W.WriteBytesWithLength(V.Bytes.empty() ? V.AsText() : V.Bytes);
+      break;
+    case otBinaryDouble:
+    case otBinaryFloat:
+      ThrowOra(3115, "unsupported network datatype or representation (BINARY_DOUBLE OUT bind)");
     default:
-      W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(*V) : *V);
+      W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText()) : V.AsText());
       break;
     }
   }
   W.WriteSB4(0);
+}
+
+void TOraSession::WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W) {
+  const TTranslatedSql& T = C.Translated;
+  W.WriteU8(mtRowData);
+  size_t Column = 0;
+  for (size_t I = 0; I < C.Binds.size(); ++I) {
+    if (I >= T.ReturnBinds.size() || !T.ReturnBinds[I])
+      continue;
+    const std::string Origin = Column < T.ReturnColumns.size() ? T.ReturnColumns[Column] : "";
+    W.WriteUB4(static_cast<uint32_t>(Returned.Rows.size()));
+    for (const auto& Row : Returned.Rows) {
+      if (Column + 1 >= Row.size())
+        ThrowOra(913, "too many values");
+      WriteBindValue(W, C.Binds[I], Row[Column], T.Table, Origin, Row.back().Int);
+    }
+    ++Column;
+  }
+  if (Column + 1 != Returned.Columns.size())
+    ThrowOra(Column + 1 < Returned.Columns.size() ? 947 : 913,
+             Column + 1 < Returned.Columns.size() ? "not enough values" : "too many values");
+}
+
+namespace {
+
+// The interpreter's view of a session: Oracle SQL translated and run in the
+// session's transaction.
+class TSessionHost : public TPlSqlHost {
+public:
+  explicit TSessionHost(TOraSessionDb& Db) : FDb(Db) {}
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
+    return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+  }
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
+    return FDb.Execute(TranslateSql(Sql).Text, Binds);
+  }
+  void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
+  void Commit() override { FDb.Commit(); }
+  void Rollback() override { FDb.Rollback(); }
+
+private:
+  TOraSessionDb& FDb;
+};
+
+// Binds a block assigns by its text: ":x :=" and the targets of INTO.
+std::vector<std::string> AssignedBinds(const std::string& Source) {
+  std::vector<std::string> Names;
+  const std::vector<TSqlToken> All = TokenizeSql(Source);
+  std::vector<const TSqlToken*> T;
+  for (const TSqlToken& X : All)
+    if (X.Kind != tkBlank)
+      T.push_back(&X);
+  bool Into = false;
+  for (size_t I = 0; I < T.size(); ++I) {
+    if (T[I]->Kind == tkWord && T[I]->Upper == "INTO")
+      Into = true;
+    else if (T[I]->Kind == tkWord && T[I]->Upper == "FROM")
+      Into = false;
+    if (T[I]->Kind != tkBind)
+      continue;
+    const bool Assigned = I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=";
+    if (Assigned || Into) {
+      std::string N = T[I]->Text.substr(1);
+      N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2)
+                                      : StringToUtf8(UpperCase(Utf8ToString(N)));
+      Names.push_back(N);
+    }
+  }
+  return Names;
+}
+
+} // namespace
+
+// ALTER SESSION SET NLS_x = 'value' ...: the session's NLS parameters, which
+// TO_CHAR, TO_DATE and NLS_SESSION_PARAMETERS read; other settings are
+// accepted and have no effect.
+void TOraSession::SetSessionParameter(const std::string& Sql) {
+  std::vector<TSqlToken> T;
+  for (TSqlToken& X : TokenizeSql(Sql))
+    if (X.Kind != tkBlank)
+      T.push_back(std::move(X));
+  for (size_t I = 0; I + 2 < T.size(); ++I) {
+    if (T[I].Kind != tkWord || T[I].Upper.rfind("NLS_", 0) != 0 || T[I + 1].Text != "=")
+      continue;
+    std::string Value = T[I + 2].Text;
+    if (T[I + 2].Kind == tkString)
+      Value = Value.substr(1, Value.size() - 2);
+    Db().SetNls(T[I].Upper, Value);
+  }
+}
+
+void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
+  const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
+  std::vector<TSqlValue> Values;
+  if (!E.BindRows.empty())
+    Values = ConvertBinds(C.Binds, E.BindRows.front());
+  std::vector<TPlSqlBind> Binds;
+  for (size_t I = 0; I < Names.size(); ++I)
+    Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
+  TSessionHost Host(Db());
+  RunPlSql(Host, C.Sql, Binds);
+  if (C.Binds.empty())
+    return;
+  // Binds the block assigns (or may assign) go back as IN/OUT values.
+  const std::vector<std::string> Assigned = AssignedBinds(C.Sql);
+  std::vector<uint8_t> Directions(C.Binds.size(), 32);
+  bool Any = false;
+  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+    if (Binds[I].Written ||
+        std::find(Assigned.begin(), Assigned.end(), Binds[I].Name) != Assigned.end()) {
+      Directions[I] = 48;
+      Any = true;
+    }
+  if (!Any)
+    return;
+  WriteIoVector(W, Directions);
+  W.WriteU8(mtRowData);
+  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+    if (Directions[I] == 48)
+      WriteBindValue(W, C.Binds[I], Binds[I].Value, {}, {}, 0);
+}
+
+void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
+  // The cursor bind comes first; the query's own binds follow it.
+  if (C.Binds.empty() || C.Binds[0].Type != otCursor)
+    ThrowOra(6550, "line 1, column 7: PLS-00382: expression is of wrong type");
+  auto Q = std::make_unique<TCursor>();
+  Q->Id = FNextCursor++;
+  if (FNextCursor == 0x10000)
+    FNextCursor = 1;
+  Q->Sql = RefCursorQuery(C.Sql);
+  Q->Kind = skQuery;
+  Q->Translated = TranslateSql(Q->Sql);
+  Q->Binds.assign(C.Binds.begin() + 1, C.Binds.end());
+  TBindRow Row;
+  if (!E.BindRows.empty() && E.BindRows[0].size() > 1)
+    Row.assign(E.BindRows[0].begin() + 1, E.BindRows[0].end());
+  RunQuery(*Q, Row.empty() ? nullptr : &Row);
+  Q->Opened = true;
+  std::vector<uint8_t> Directions(C.Binds.size(), 32);
+  Directions[0] = 16;
+  WriteIoVector(W, Directions);
+  W.WriteU8(mtRowData);
+  W.WriteU8(1);
+  std::vector<TDescribeColumn> D;
+  for (const TColumn& Col : Q->Columns)
+    D.push_back(Col.Desc);
+  WriteDescribeBody(W, D, FFieldVersion);
+  W.WriteUB2(static_cast<uint16_t>(Q->Id));
+  W.WriteSB4(0);
+  FCursors[Q->Id] = std::move(Q);
 }
 
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
@@ -836,7 +1182,8 @@ void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
       continue;
     for (const auto& O : A->Outs)
       if (O.first == static_cast<int>(I + 1)) {
-        WriteOutValue(W, C.Binds[I], O.second);
+        WriteBindValue(W, C.Binds[I], O.second ? TSqlValue::Text(*O.second) : TSqlValue::Null(), {},
+                       {}, 0);
         break;
       }
   }
@@ -860,6 +1207,11 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Answer && C.Kind == skPlSql)
       for (size_t I = 0; I < C.Binds.size(); ++I)
         B.OutOnly[I] = C.Answer->IsOut(static_cast<int>(I + 1));
+    else if (C.Kind == skPlSql && !C.Binds.empty() && !RefCursorQuery(C.Sql).empty())
+      B.OutOnly[0] = true;
+    // RETURNING targets carry no value in the bind rows.
+    for (size_t I = 0; I < C.Binds.size() && I < C.Translated.ReturnBinds.size(); ++I)
+      B.OutOnly[I] = B.OutOnly[I] || C.Translated.ReturnBinds[I];
   }
   if (E.Options & ExecDefine) {
     C.Defines = E.Defines;
@@ -884,8 +1236,11 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
       if (Parse)
         C.Defines.clear();
+      // A REF CURSOR's first fetch comes as an execute without EXECUTE.
+      const bool Opened = C.Opened;
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
+      C.Opened = false;
       if (Parse)
         WriteDescribeInfo(
             W,
@@ -898,7 +1253,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
             FFieldVersion);
       bool Exhausted = false;
       // Rows of LOB columns go out only after the client has defined them.
-      if (Execute && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
+      if ((Execute || Opened) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
         WriteRows(C, E.RowsToFetch, W);
         Exhausted = C.NextRow >= C.Result.Rows.size();
       }
@@ -909,6 +1264,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     }
     uint64_t RowCount = 0;
     std::vector<uint64_t> Counts;
+    std::vector<TBatchError> BatchErrors;
     if (Execute) {
       switch (C.Kind) {
       case skDml:
@@ -916,10 +1272,18 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
           RowCount = static_cast<uint64_t>(A->RowsAffected);
           Counts.assign(std::max<size_t>(1, E.BindRows.size()), RowCount);
         } else {
-          RowCount = static_cast<uint64_t>(RunDml(C, E, Counts));
+          RowCount = static_cast<uint64_t>(RunDml(C, E, Counts, BatchErrors, W));
         }
         break;
       case skPlSql:
+        if (!A && !RefCursorQuery(C.Sql).empty()) {
+          RunRefCursorBlock(C, E, W);
+          break;
+        }
+        if (!A) {
+          RunBlock(C, E, W);
+          break;
+        }
         if (!A)
           ThrowOra(6550, "line 1, column 1: PLS-00201: the test server's script has no answer "
                          "for this block");
@@ -935,12 +1299,13 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         Db().Rollback();
         break;
       case skSession:
+        SetSessionParameter(C.Sql);
         break;
       default: // DDL commits what came before it
-        if (!Scripted) {
-          Db().Commit();
-          Db().Execute(C.Translated.Text, {});
-        }
+        if (!Scripted && IsProgramDdl(C.Sql))
+          RunBlock(C, E, W);
+        else if (!Scripted)
+          Db().ExecuteDdl(C.Translated.Text);
         break;
       }
       if (E.Commit)
@@ -949,9 +1314,22 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Kind == skDml && (E.ExecFlags & ExecFlagDmlRowCounts))
       WriteExecuteParameter(W, 0, {}, &Counts);
     WriteExtras(A, W);
-    EndCall(W, C.Id, 0, {}, RowCount);
+    if (!BatchErrors.empty()) {
+      TErrorInfo Info;
+      Info.CallStatus = CallStatus();
+      Info.CursorId = C.Id;
+      Info.ErrorNumber = 24381;
+      Info.Message = "ORA-24381: error(s) in array DML";
+      Info.RowCount = RowCount;
+      Info.BatchErrors = std::move(BatchErrors);
+      WriteError(W, Info, FFieldVersion);
+      return true;
+    }
+    EndCall(W, C.Id, 0, {}, RowCount, C.Kind == skDml ? C.LastRowId : 0);
     return true;
   } catch (const EOraReply& Err) {
+    if (Err.Number() == 1013)
+      FinishBreak();
     W.Bytes().clear();
     WriteExtras(A, W);
     EndCall(W, C.Id, static_cast<uint32_t>(Err.Number()), Err.Text(), 0);
@@ -1017,7 +1395,8 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       break;
     case otDate:
     case otTimestamp:
-      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type == otTimestamp));
+    case otTimestampLTZ:
+      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type != otDate));
       break;
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));

@@ -69,14 +69,27 @@ private:
   TCursor& ParseCursor(const TExecuteRequest& E);
   TCursor& FindCursor(uint32_t Id);
   void RunQuery(TCursor& C, const TBindRow* Binds);
-  int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts);
+  // Runs each bind row; a failing row ends the call, or with batch errors
+  // is reported in Errors and the rest run on. RETURNING rows go to W.
+  int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,
+                 std::vector<TBatchError>& Errors, TTtcWriter& W);
+  // A PL/SQL block (or CREATE PROCEDURE/FUNCTION) through the interpreter;
+  // the binds it assigns go back as IN/OUT values.
+  void RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  void SetSessionParameter(const std::string& Sql);
+  // BEGIN OPEN :c FOR <query>; END;
+  void RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
+  void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
+                      const std::string& Table, const std::string& Column, int64_t RowId);
+  void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
   std::string EncodeCell(TCursor& C, size_t Col, size_t Row);
   std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row);
   bool SleepInterruptibly(double Seconds);
+  // RowId: the SQLite rowid of the last row a DML statement changed (0: none).
   void EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error, const std::string& Message,
-               uint64_t RowCount);
+               uint64_t RowCount, int64_t RowId = 0);
   void WriteExtras(const TScriptAnswer* A, TTtcWriter& W);
 
   // LOBs.
@@ -85,7 +98,11 @@ private:
   TLob& FindLob(const std::string& Locator);
   void WriteBackLob(TLob& L);
 
-  TOraDatabase& Db();
+  TOraSessionDb& Db();
+  // True when the client sent something while a call runs: a break.
+  bool BreakPending();
+  // After a call ended with ORA-01013 by a break: the BREAK/RESET exchange.
+  void FinishBreak();
   uint32_t CallStatus() const;
 
   TOraServer& FServer; // owns this session
@@ -99,7 +116,7 @@ private:
   bool FLoggedOn = false;
   std::string FUser;
   std::unique_ptr<TO5LogonServer> FLogon;
-  std::unique_ptr<TOraDatabase> FDb;
+  std::unique_ptr<TOraSessionDb> FDb;
   std::map<uint32_t, std::unique_ptr<TCursor>> FCursors;
   uint32_t FNextCursor = 1;
   std::map<uint32_t, std::unique_ptr<TLob>> FLobs;

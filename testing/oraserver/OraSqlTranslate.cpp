@@ -5,26 +5,19 @@
 // tokens with blanks skipped, and the result is the tokens joined again.
 #include "testing/oraserver/OraSqlTranslate.h"
 
+#include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
 #include <vector>
 
 namespace renovo::oraserver {
 
-namespace {
-
-enum TTokenKind : uint8_t { tkWord, tkNumber, tkString, tkName, tkBind, tkPunct, tkBlank };
-
-struct TToken {
-  TTokenKind Kind;
-  std::string Text;
-  std::string Upper; // words only
-};
-
-} // namespace
+using TToken = TSqlToken;
 
 static bool IsWordChar(char C) {
   return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#' ||
@@ -73,6 +66,14 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       }
       Tokens.push_back(
           {C == '\'' ? tkString : tkName, std::string(Sql.substr(Start, P - Start)), {}});
+    } else if (C == ':' && P + 1 < Sql.size() && Sql[P + 1] == '"') {
+      // A quoted bind name keeps its case: :"name".
+      const size_t End = Sql.find('"', P + 2);
+      if (End == std::string_view::npos)
+        ThrowOra(1740, "missing double quote in identifier");
+      P = End + 1;
+      std::string T(Sql.substr(Start, P - Start));
+      Tokens.push_back({tkBind, T, T});
     } else if (C == ':' && P + 1 < Sql.size() && IsWordChar(Sql[P + 1])) {
       ++P;
       while (P < Sql.size() && IsWordChar(Sql[P]))
@@ -82,8 +83,15 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
     } else if (std::isdigit(static_cast<unsigned char>(C)) ||
                (C == '.' && P + 1 < Sql.size() &&
                 std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
-      while (P < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '.'))
+      while (P < Sql.size() &&
+             (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '.')) {
+        // The sign of an exponent belongs to the number: 1E+30.
+        if ((Sql[P] == 'E' || Sql[P] == 'e') && P + 2 < Sql.size() &&
+            (Sql[P + 1] == '+' || Sql[P + 1] == '-') &&
+            std::isdigit(static_cast<unsigned char>(Sql[P + 2])))
+          ++P;
         ++P;
+      }
       Tokens.push_back({tkNumber, std::string(Sql.substr(Start, P - Start)), {}});
     } else if (IsWordChar(C)) {
       while (P < Sql.size() && IsWordChar(Sql[P]))
@@ -98,8 +106,13 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
         ++P;
       Tokens.push_back({tkPunct, std::string(Sql.substr(Start, P - Start)), {}});
     }
+    Tokens.back().Offset = Start;
   }
   return Tokens;
+}
+
+std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
+  return Tokenize(Sql);
 }
 
 // Index of the next token that is not blank, from I on; Tokens.size() when none.
@@ -186,6 +199,27 @@ static const TClockColumn ClockColumns[] = {
     {"CURRENT_TIMESTAMP", "TIMESTAMP WITH TIME ZONE", "strftime('%Y-%m-%d %H:%M:%f','now')"},
 };
 
+// Pseudo-columns of the session Oracle has and SQLite lacks.
+struct TPseudoColumn {
+  const char* Name;
+  const char* Replacement;
+};
+static const TPseudoColumn PseudoColumns[] = {
+    {"USER", "orauser()"},
+    {"UID", "orauid()"},
+    {"SESSIONTIMEZONE", "'+00:00'"},
+    {"DBTIMEZONE", "'+00:00'"},
+    {"ROWNUM", "row_number() OVER ()"},
+    {"ROWID", "ora_rowid(_rowid_)"},
+};
+
+static const TPseudoColumn* FindPseudoColumn(const std::string& Upper) {
+  for (const TPseudoColumn& P : PseudoColumns)
+    if (Upper == P.Name)
+      return &P;
+  return nullptr;
+}
+
 static const TClockColumn* FindClockColumn(const std::string& Upper) {
   for (const TClockColumn& C : ClockColumns)
     if (Upper == C.Name)
@@ -223,7 +257,22 @@ std::string OracleColumnName(const std::string& SqliteName) {
   for (const TClockColumn& C : ClockColumns)
     if (SqliteName == ClockRead(C))
       return C.Name;
-  return ToUpper(SqliteName);
+  for (const TPseudoColumn& P : PseudoColumns)
+    if (SqliteName == P.Replacement)
+      return P.Name;
+  if (SqliteName.rfind("ora_rowid(", 0) == 0)
+    return "ROWID";
+  return SqliteName.find('~') == std::string::npos ? ToUpper(SqliteName) : OracleName(SqliteName);
+}
+
+std::string OracleName(const std::string& SqliteName) {
+  std::string Out;
+  for (size_t I = 0; I < SqliteName.size(); ++I) {
+    if (SqliteName[I] == '~' && I + 1 < SqliteName.size())
+      ++I;
+    Out.push_back(SqliteName[I]);
+  }
+  return Out;
 }
 
 static std::string DateLiteral(const std::string& Quoted) {
@@ -231,15 +280,1333 @@ static std::string DateLiteral(const std::string& Quoted) {
   return "'" + NormalizeDateTime(Inner) + "'";
 }
 
-TTranslatedSql TranslateSql(std::string_view Sql) {
+// ---------------------------------------------------------------------------
+// Operator rewrites on the translated text. SQLite's || gives NULL for a NULL
+// operand, its / divides integers as integers and gives NULL for a zero
+// divisor, and its + and - know no dates; Oracle's do otherwise, so these
+// operators become functions of the test server (see OraDatabase.cpp) where
+// their operands are primaries: a literal, a bind, a (qualified) name, a
+// function call or a parenthesised expression. Where an operand is anything
+// else (an operator of other precedence beside it) the operator stays as it is.
+
+static bool IsSolid(const TToken& T) {
+  return T.Kind != tkBlank && !T.Text.empty();
+}
+
+static size_t NextReal(const std::vector<TToken>& Tokens, size_t I) {
+  while (I < Tokens.size() && !IsSolid(Tokens[I]))
+    ++I;
+  return I;
+}
+
+static size_t PrevReal(const std::vector<TToken>& Tokens, size_t I) {
+  while (I > 0)
+    if (IsSolid(Tokens[--I]))
+      return I;
+  return Tokens.size();
+}
+
+static bool IsKeyword(const std::string& Upper) {
+  static const char* const Words[] = {
+      "SELECT", "FROM",   "WHERE",     "AND",       "OR",     "NOT",   "END",      "THEN",
+      "ELSE",   "WHEN",   "CASE",      "AS",        "ON",     "BY",    "IN",       "IS",
+      "LIKE",   "ESCAPE", "BETWEEN",   "VALUES",    "SET",    "INTO",  "DISTINCT", "ALL",
+      "UNION",  "EXCEPT", "INTERSECT", "RETURNING", "HAVING", "GROUP", "ORDER",    "WITH",
+      "ASC",    "DESC",   "NULLS",     "EXISTS",    "PRIOR",  "USING", "JOIN",     "LIMIT"};
+  for (const char* W : Words)
+    if (Upper == W)
+      return true;
+  return false;
+}
+
+static bool IsPunctAt(const std::vector<TToken>& Tokens, size_t I, const char* Text) {
+  return I < Tokens.size() && Tokens[I].Kind == tkPunct && Tokens[I].Text == Text;
+}
+
+// The token after the primary that starts at I (a solid token), or npos.
+static size_t PrimaryEnd(const std::vector<TToken>& Tokens, size_t I) {
+  if (I >= Tokens.size())
+    return std::string::npos;
+  const TToken& T = Tokens[I];
+  if (T.Kind == tkPunct && T.Text == "(") {
+    int Depth = 0;
+    for (size_t K = I; K < Tokens.size(); ++K) {
+      if (IsPunctAt(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunctAt(Tokens, K, ")") && --Depth == 0)
+        return K + 1;
+    }
+    return std::string::npos;
+  }
+  if (T.Kind == tkString || T.Kind == tkNumber || T.Kind == tkBind ||
+      (T.Kind == tkPunct && T.Text == "?"))
+    return I + 1;
+  if (T.Kind == tkWord && T.Upper == "X") {
+    const size_t N = I + 1;
+    if (N < Tokens.size() && Tokens[N].Kind == tkString)
+      return N + 1;
+  }
+  if (T.Kind == tkName || (T.Kind == tkWord && !IsKeyword(T.Upper))) {
+    size_t End = I + 1;
+    size_t N = NextReal(Tokens, End);
+    while (IsPunctAt(Tokens, N, ".")) {
+      const size_t M = NextReal(Tokens, N + 1);
+      if (M >= Tokens.size() || (Tokens[M].Kind != tkWord && Tokens[M].Kind != tkName))
+        return std::string::npos;
+      End = M + 1;
+      N = NextReal(Tokens, End);
+    }
+    if (IsPunctAt(Tokens, N, "("))
+      return PrimaryEnd(Tokens, N);
+    return End;
+  }
+  return std::string::npos;
+}
+
+// The first token of the primary that ends with token I (a solid token), or npos.
+static size_t PrimaryStart(const std::vector<TToken>& Tokens, size_t I) {
+  if (I >= Tokens.size())
+    return std::string::npos;
+  const TToken& T = Tokens[I];
+  size_t Start = I;
+  if (T.Kind == tkPunct && T.Text == ")") {
+    int Depth = 0;
+    size_t K = I + 1;
+    while (K-- > 0) {
+      if (IsPunctAt(Tokens, K, ")"))
+        ++Depth;
+      else if (IsPunctAt(Tokens, K, "(") && --Depth == 0)
+        break;
+    }
+    if (K >= Tokens.size())
+      return std::string::npos;
+    Start = K;
+    const size_t P = PrevReal(Tokens, K);
+    if (P < Tokens.size() &&
+        (Tokens[P].Kind == tkName || (Tokens[P].Kind == tkWord && !IsKeyword(Tokens[P].Upper))))
+      Start = P; // a function call
+    else
+      return Start;
+  } else if (T.Kind == tkString) {
+    if (I > 0 && Tokens[I - 1].Kind == tkWord && Tokens[I - 1].Upper == "X")
+      return I - 1;
+    return I;
+  } else if (T.Kind == tkNumber || T.Kind == tkBind || (T.Kind == tkPunct && T.Text == "?")) {
+    return I;
+  } else if (!(T.Kind == tkName || (T.Kind == tkWord && !IsKeyword(T.Upper)))) {
+    return std::string::npos;
+  }
+  for (;;) {
+    const size_t Dot = PrevReal(Tokens, Start);
+    if (!IsPunctAt(Tokens, Dot, "."))
+      return Start;
+    const size_t Q = PrevReal(Tokens, Dot);
+    if (Q >= Tokens.size() || (Tokens[Q].Kind != tkWord && Tokens[Q].Kind != tkName))
+      return std::string::npos;
+    Start = Q;
+  }
+}
+
+static std::string JoinTokens(const std::vector<TToken>& Tokens, size_t From, size_t To) {
+  std::string S;
+  for (size_t K = From; K < To && K < Tokens.size(); ++K)
+    S += Tokens[K].Text;
+  return S;
+}
+
+static bool IsArithmetic(const std::vector<TToken>& Tokens, size_t I) {
+  return I < Tokens.size() && Tokens[I].Kind == tkPunct &&
+         (Tokens[I].Text == "*" || Tokens[I].Text == "/" || Tokens[I].Text == "+" ||
+          Tokens[I].Text == "-" || Tokens[I].Text == "||");
+}
+
+// The function an operator becomes, and whether it binds tighter than + and -.
+static const char* OperatorFunction(const std::string& Op) {
+  if (Op == "||")
+    return "oraconcat";
+  if (Op == "/")
+    return "oradiv";
+  if (Op == "+")
+    return "oraadd";
+  if (Op == "-")
+    return "orasub";
+  return nullptr;
+}
+
+static bool IsTight(const std::vector<TToken>& Tokens, size_t I) {
+  return IsPunctAt(Tokens, I, "*") || IsPunctAt(Tokens, I, "/");
+}
+
+// Replaces the leftmost operator whose operands are primaries by its
+// function; false when there is none left to rewrite. Operators are left
+// associative, so a rewrite needs no operator on its left (one there is
+// either rewritten before or keeps its operand) and none that binds tighter
+// on its right.
+static bool RewriteOneOperator(std::string& Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (Tokens[I].Kind != tkPunct)
+      continue;
+    const char* Function = OperatorFunction(Tokens[I].Text);
+    if (!Function)
+      continue;
+    const size_t L = PrevReal(Tokens, I);
+    const size_t R = NextReal(Tokens, I + 1);
+    const size_t LStart = PrimaryStart(Tokens, L);
+    const size_t REnd = PrimaryEnd(Tokens, R);
+    if (LStart == std::string::npos || REnd == std::string::npos)
+      continue;
+    const size_t Before = PrevReal(Tokens, LStart);
+    if (Tokens[I].Text == "/" ? IsTight(Tokens, Before) : IsArithmetic(Tokens, Before))
+      continue;
+    const size_t After = NextReal(Tokens, REnd);
+    if (IsTight(Tokens, After) && Tokens[I].Text != "/")
+      continue;
+    Sql = JoinTokens(Tokens, 0, LStart) + Function + "(" + JoinTokens(Tokens, LStart, L + 1) +
+          ", " + JoinTokens(Tokens, R, REnd) + ")" + JoinTokens(Tokens, REnd, Tokens.size());
+    return true;
+  }
+  return false;
+}
+
+static void RewriteOperators(std::string& Sql) {
+  // Bounded: each rewrite removes one operator.
+  for (int N = 0; N < 4096 && RewriteOneOperator(Sql); ++N) {
+  }
+}
+
+// NULLs sort last ascending and first descending in Oracle, the other way
+// round in SQLite: each ORDER BY item without NULLS FIRST/LAST gets Oracle's.
+static std::string OracleNullOrdering(const std::string& Sql) {
+  const std::vector<TToken> Tokens = Tokenize(Sql);
+  std::string Out;
+  // Per open ORDER BY: its paren depth.
+  std::vector<int> Open;
+  int Depth = 0;
+  bool ItemHasNulls = false;
+  bool ItemDesc = false;
+  bool Changed = false;
+  auto EndItem = [&] {
+    Changed = Changed || !ItemHasNulls;
+    if (!ItemHasNulls)
+      Out += ItemDesc ? " NULLS FIRST " : " NULLS LAST ";
+    ItemHasNulls = ItemDesc = false;
+  };
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const TToken& T = Tokens[I];
+    const bool InOrder = !Open.empty() && Open.back() == Depth;
+    if (InOrder) {
+      const bool Ends =
+          (T.Kind == tkPunct && (T.Text == ")" || T.Text == ";")) ||
+          (T.Kind == tkWord && (T.Upper == "LIMIT" || T.Upper == "OFFSET" || T.Upper == "FETCH" ||
+                                T.Upper == "FOR" || T.Upper == "UNION" || T.Upper == "EXCEPT" ||
+                                T.Upper == "INTERSECT" || T.Upper == "ROWS" || T.Upper == "RANGE"));
+      if (Ends) {
+        EndItem();
+        Open.pop_back();
+      } else if (T.Kind == tkPunct && T.Text == ",") {
+        EndItem();
+      } else if (T.Kind == tkWord && T.Upper == "NULLS") {
+        ItemHasNulls = true;
+      } else if (T.Kind == tkWord && T.Upper == "DESC") {
+        ItemDesc = true;
+      }
+    }
+    if (T.Kind == tkPunct && T.Text == "(")
+      ++Depth;
+    else if (T.Kind == tkPunct && T.Text == ")") {
+      --Depth;
+      while (!Open.empty() && Open.back() > Depth)
+        Open.pop_back();
+    }
+    if (T.Kind == tkWord && T.Upper == "BY" && I > 0) {
+      const size_t P = PrevSolid(Tokens, I);
+      if (IsWord(Tokens, P, "ORDER")) {
+        Out += T.Text;
+        Open.push_back(Depth);
+        ItemHasNulls = ItemDesc = false;
+        continue;
+      }
+    }
+    Out += T.Text;
+  }
+  if (!Open.empty() && Open.back() == Depth)
+    EndItem();
+  if (!Changed)
+    return Sql;
+  while (!Out.empty() && Out.back() == ' ')
+    Out.pop_back();
+  return Out;
+}
+
+// Physical attributes Oracle takes after a table's or index's columns; SQLite
+// knows none of them. The number of argument tokens each takes (-1: a
+// parenthesised group, -2: an optional number).
+struct TStorageWord {
+  const char* Word;
+  int Args;
+};
+static const TStorageWord StorageWords[] = {
+    {"TABLESPACE", 1},      {"PCTFREE", 1},           {"PCTUSED", 1},    {"INITRANS", 1},
+    {"MAXTRANS", 1},        {"STORAGE", -1},          {"LOGGING", 0},    {"NOLOGGING", 0},
+    {"COMPRESS", -2},       {"NOCOMPRESS", 0},        {"CACHE", 0},      {"NOCACHE", 0},
+    {"PARALLEL", -2},       {"NOPARALLEL", 0},        {"MONITORING", 0}, {"NOMONITORING", 0},
+    {"ROWDEPENDENCIES", 0}, {"NOROWDEPENDENCIES", 0},
+};
+
+// Clears the storage clauses at depth 0 of a CREATE TABLE or CREATE INDEX
+// (before AS of a CREATE TABLE ... AS SELECT).
+static void DropStorageClauses(std::vector<TToken>& Tokens) {
+  int Depth = 0;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    TToken& T = Tokens[I];
+    if (T.Kind == tkPunct && T.Text == "(")
+      ++Depth;
+    else if (T.Kind == tkPunct && T.Text == ")")
+      --Depth;
+    if (Depth != 0 || T.Kind != tkWord)
+      continue;
+    if (T.Upper == "AS")
+      return;
+    if (T.Upper == "SEGMENT" && IsWord(Tokens, NextSolid(Tokens, I + 1), "CREATION")) {
+      const size_t C = NextSolid(Tokens, I + 1);
+      const size_t K = NextSolid(Tokens, C + 1);
+      T.Text.clear();
+      Tokens[C].Text.clear();
+      if (K < Tokens.size())
+        Tokens[K].Text.clear();
+      continue;
+    }
+    for (const TStorageWord& W : StorageWords) {
+      if (T.Upper != W.Word)
+        continue;
+      T.Text.clear();
+      size_t N = NextSolid(Tokens, I + 1);
+      if (W.Args == 1 && N < Tokens.size()) {
+        Tokens[N].Text.clear();
+      } else if (W.Args == -2 && N < Tokens.size() && Tokens[N].Kind == tkNumber) {
+        Tokens[N].Text.clear();
+      } else if (W.Args == -1 && IsPunct(Tokens, N, "(")) {
+        int D = 0;
+        for (; N < Tokens.size(); ++N) {
+          if (IsPunct(Tokens, N, "("))
+            ++D;
+          else if (IsPunct(Tokens, N, ")"))
+            --D;
+          Tokens[N].Text.clear();
+          if (D == 0)
+            break;
+        }
+        I = N;
+      }
+      break;
+    }
+  }
+}
+
+std::string RefCursorQuery(std::string_view Sql) {
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Sql);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  size_t I = NextSolid(Tokens, 0);
+  if (!IsWord(Tokens, I, "BEGIN"))
+    return {};
+  I = NextSolid(Tokens, I + 1);
+  if (!IsWord(Tokens, I, "OPEN"))
+    return {};
+  I = NextSolid(Tokens, I + 1);
+  if (I >= Tokens.size() || Tokens[I].Kind != tkBind)
+    return {};
+  I = NextSolid(Tokens, I + 1);
+  if (!IsWord(Tokens, I, "FOR"))
+    return {};
+  // The query runs to the last ";" before the final END.
+  size_t End = Tokens.size();
+  while (End > 0 && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
+    --End;
+  if (End == 0 || !IsWord(Tokens, End - 1, "END"))
+    return {};
+  size_t Semi = PrevSolid(Tokens, End - 1);
+  if (!IsPunct(Tokens, Semi, ";"))
+    return {};
+  std::string Query;
+  for (size_t K = I + 1; K < Semi; ++K)
+    Query += Tokens[K].Text;
+  return Query;
+}
+
+std::vector<bool> ReturnBindMask(std::string_view Sql) {
+  try {
+    const std::vector<TToken> Tokens = Tokenize(Sql);
+    std::vector<bool> Mask;
+    bool Into = false, Returning = false;
+    int Depth = 0;
+    for (const TToken& T : Tokens) {
+      if (T.Kind == tkPunct && T.Text == "(")
+        ++Depth;
+      else if (T.Kind == tkPunct && T.Text == ")")
+        --Depth;
+      else if (Depth == 0 && T.Kind == tkWord && (T.Upper == "RETURNING" || T.Upper == "RETURN"))
+        Returning = true;
+      else if (Depth == 0 && Returning && T.Kind == tkWord && T.Upper == "INTO")
+        Into = true;
+      else if (T.Kind == tkBind)
+        Mask.push_back(Into);
+    }
+    return Into ? Mask : std::vector<bool>();
+  } catch (const EOraReply&) {
+    return {};
+  }
+}
+
+// Oracle checks a value against its column's type where SQLite stores
+// anything: each column of a CREATE TABLE gets a CHECK that calls the test
+// server's oracheck() (see OraDatabase.cpp), which raises Oracle's error for
+// text that is no number or date, a number beyond the precision or a text
+// beyond the length. Returns the triggers that round NUMBER(p,s) values to
+// their scale, as Oracle stores them.
+// SQLite compares names without regard to ASCII case even when quoted;
+// Oracle tells quoted names of other case apart ("c" and "C"). A quoted name
+// with a small letter a to z (or a tilde) goes to SQLite with a tilde before
+// each such character, which no name Oracle upper-cases can have.
+static std::string MangleName(const std::string& Quoted) {
+  const std::string Inner = Quoted.substr(1, Quoted.size() - 2);
+  if (Inner.find_first_of("abcdefghijklmnopqrstuvwxyz~") == std::string::npos)
+    return Quoted;
+  std::string Out = "\"";
+  for (char C : Inner) {
+    if ((C >= 'a' && C <= 'z') || C == '~')
+      Out.push_back('~');
+    Out.push_back(C);
+  }
+  return Out + "\"";
+}
+
+// The two triggers that set a column to Value after an INSERT or UPDATE of a
+// row in which Condition holds (NEW names the row).
+static std::string ColumnTriggers(const std::string& Table, const std::string& Column,
+                                  const std::string& Name, const std::string& Condition,
+                                  const std::string& Value) {
+  std::string Sql;
+  for (const char* Event : {"INSERT", "UPDATE"})
+    Sql += "; CREATE TRIGGER \"oraserver_" + Table + "_" + Column + "_" + Event + "\" AFTER " +
+           Event + " ON \"" + Table + "\" FOR EACH ROW WHEN NEW." + Name + " IS NOT NULL AND " +
+           Condition + " BEGIN UPDATE \"" + Table + "\" SET " + Name + " = " + Value +
+           " WHERE _rowid_ = NEW._rowid_; END";
+  return Sql;
+}
+
+// The CHECK clauses go into Appends: text to add after a token once the
+// translation is done (the token's own text still matters until then).
+static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
+                                   std::vector<std::pair<size_t, std::string>>& Appends) {
+  size_t I = NextSolid(Tokens, First + 1);
+  if (!IsWord(Tokens, I, "TABLE"))
+    return {};
+  const size_t NameAt = NextSolid(Tokens, I + 1);
+  if (NameAt >= Tokens.size())
+    return {};
+  // The name in SQLite (a quoted name is mangled by now), and as Oracle
+  // writes it in messages.
+  auto Unquote = [](const TToken& T) {
+    return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
+  };
+  auto Oracle = [&](const TToken& T) { return OracleName(Unquote(T)); };
+  const std::string Table = Unquote(Tokens[NameAt]);
+  I = NextSolid(Tokens, NameAt + 1);
+  if (!IsPunct(Tokens, I, "("))
+    return {};
+  std::string Triggers;
+  size_t Column = NextSolid(Tokens, I + 1);
+  while (Column < Tokens.size()) {
+    const TToken& C = Tokens[Column];
+    size_t K = Column;
+    const bool Definition =
+        (C.Kind == tkName || C.Kind == tkWord) &&
+        !(C.Kind == tkWord && (C.Upper == "CONSTRAINT" || C.Upper == "PRIMARY" ||
+                               C.Upper == "UNIQUE" || C.Upper == "CHECK" || C.Upper == "FOREIGN"));
+    if (Definition) {
+      const size_t TypeAt = NextSolid(Tokens, Column + 1);
+      std::string Type = TypeAt < Tokens.size() ? Tokens[TypeAt].Upper : "";
+      size_t Last = TypeAt; // the type's last token
+      long Args[2] = {-1, -1};
+      // CHAR values are padded to n characters (as the fetch pads them), so
+      // their length counts characters too.
+      bool Chars = Type == "NCHAR" || Type == "NVARCHAR2" || Type == "CHAR";
+      size_t N = NextSolid(Tokens, TypeAt + 1);
+      if (Type == "DOUBLE" && IsWord(Tokens, N, "PRECISION")) {
+        Last = N;
+        N = NextSolid(Tokens, N + 1);
+      }
+      if (IsPunct(Tokens, N, "(")) {
+        int A = 0;
+        size_t P = N + 1;
+        for (; P < Tokens.size() && !IsPunct(Tokens, P, ")"); ++P) {
+          if (Tokens[P].Kind == tkNumber && A < 2)
+            Args[A++] = std::strtol(Tokens[P].Text.c_str(), nullptr, 10);
+          else if (IsWord(Tokens, P, "CHAR"))
+            Chars = true;
+        }
+        Last = P;
+      }
+      // TIMESTAMP [(p)] WITH [LOCAL] TIME ZONE: the check goes after the whole type.
+      if (Type == "TIMESTAMP") {
+        size_t Zone = NextSolid(Tokens, Last + 1);
+        if (IsWord(Tokens, Zone, "WITH")) {
+          while (Zone < Tokens.size() && !IsWord(Tokens, Zone, "ZONE"))
+            Zone = NextSolid(Tokens, Zone + 1);
+          if (Zone < Tokens.size())
+            Last = Zone;
+        }
+      }
+      const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
+      const std::string Label = "'" + Oracle(Tokens[NameAt]) + "', '" + Oracle(C) + "'";
+      std::string Check;
+      if (Type == "NUMBER" || Type == "NUMERIC" || Type == "DECIMAL" || Type == "INTEGER" ||
+          Type == "INT" || Type == "SMALLINT" || Type == "FLOAT") {
+        long P = Args[0], S = Args[1] < 0 ? 0 : Args[1];
+        if (Type == "INTEGER" || Type == "INT" || Type == "SMALLINT")
+          P = 38, S = 0;
+        if (Type == "FLOAT")
+          P = -1;
+        Check = "oracheck(" + Name + ", 'N', " + std::to_string(P) + ", " + std::to_string(S) +
+                ", " + Label + ")";
+        if (P > 0)
+          Triggers += ColumnTriggers(Table, Unquote(C), Name,
+                                     "NEW." + Name + " IS NOT oraround(NEW." + Name + ", " +
+                                         std::to_string(S) + ")",
+                                     "oraround(NEW." + Name + ", " + std::to_string(S) + ")");
+      } else if ((Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" ||
+                  Type == "CHAR" || Type == "NCHAR" || Type == "RAW") &&
+                 Args[0] > 0) {
+        // CHAR values are stored blank-padded to their length, as Oracle's.
+        if (Type == "CHAR" || Type == "NCHAR")
+          Triggers += ColumnTriggers(
+              Table, Unquote(C), Name, "length(NEW." + Name + ") < " + std::to_string(Args[0]),
+              "printf('%!-*s', " + std::to_string(Args[0]) + ", NEW." + Name + ")");
+        Check = "oracheck(" + Name + ", '" +
+                (Type == "RAW" ? "R"
+                 : Chars       ? "C"
+                               : "B") +
+                "', " + std::to_string(Args[0]) + ", 0, " + Label + ")";
+      } else if (Type == "DATE" || Type == "TIMESTAMP") {
+        Check = "oracheck(" + Name + ", 'D', 0, 0, " + Label + ")";
+      }
+      if (!Check.empty() && Last < Tokens.size())
+        Appends.push_back({Last, " CHECK (" + Check + ")"});
+    }
+    // The next column: after the next comma at depth 1.
+    int Depth = 0;
+    for (; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")")) {
+        if (--Depth < 0)
+          return Triggers;
+      } else if (Depth == 0 && IsPunct(Tokens, K, ","))
+        break;
+    }
+    Column = NextSolid(Tokens, K + 1);
+  }
+  return Triggers;
+}
+
+// Functions of Oracle's packages the server has, by the SQL function
+// standing for them: PACKAGE.NAME( at Tokens[I].
+static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) {
+  static const struct {
+    const char* Package;
+    const char* Name;
+    const char* Function;
+  } Functions[] = {
+      {"DBMS_LOB", "SUBSTR", "dbms_lob_substr"},
+      {"DBMS_LOB", "GETLENGTH", "length"},
+      {"UTL_RAW", "CAST_TO_RAW", "utl_raw_cast_to_raw"},
+      {"UTL_RAW", "CAST_TO_VARCHAR2", "utl_raw_cast_to_varchar2"},
+  };
+  const size_t Dot = NextSolid(Tokens, I + 1);
+  const size_t Name = NextSolid(Tokens, Dot + 1);
+  if (!IsPunct(Tokens, Dot, ".") || Name >= Tokens.size() || Tokens[Name].Kind != tkWord ||
+      !IsPunct(Tokens, NextSolid(Tokens, Name + 1), "("))
+    return nullptr;
+  for (const auto& F : Functions)
+    if (Tokens[I].Upper == F.Package && Tokens[Name].Upper == F.Name)
+      return F.Function;
+  return nullptr;
+}
+
+// INTERVAL '...' DAY|HOUR|MINUTE|SECOND [TO ...] at Tokens[Literal]: the
+// number of days, or empty for a form the server does not take.
+static std::string IntervalDays(const std::vector<TToken>& Tokens, size_t Literal) {
+  const size_t Unit = NextSolid(Tokens, Literal + 1);
+  if (Unit >= Tokens.size() || Tokens[Unit].Kind != tkWord)
+    return {};
+  const std::string Text = Tokens[Literal].Text.substr(1, Tokens[Literal].Text.size() - 2);
+  double Value = 0;
+  const std::string& U = Tokens[Unit].Upper;
+  bool Negative = false;
+  size_t P = 0;
+  if (P < Text.size() && (Text[P] == '-' || Text[P] == '+'))
+    Negative = Text[P++] == '-';
+  // Years and months: a count of months the date operators take.
+  if (U == "YEAR" || U == "MONTH") {
+    long Years = 0, Months = 0;
+    const std::string Rest = Text.substr(P);
+    if (U == "YEAR") {
+      Years = std::strtol(Rest.c_str(), nullptr, 10);
+      const size_t Dash = Rest.find('-');
+      if (Dash != std::string::npos)
+        Months = std::strtol(Rest.c_str() + Dash + 1, nullptr, 10);
+    } else {
+      Months = std::strtol(Rest.c_str(), nullptr, 10);
+    }
+    const long Total = (Years * 12 + Months) * (Negative ? -1 : 1);
+    return "'" + std::string(MonthsMarker) + std::to_string(Total) + "'";
+  }
+  // Fields of "d hh:mi:ss.f" from the unit on.
+  static const double Scale[] = {1, 1.0 / 24, 1.0 / 1440, 1.0 / 86400};
+  int Field = U == "DAY" ? 0 : U == "HOUR" ? 1 : U == "MINUTE" ? 2 : U == "SECOND" ? 3 : -1;
+  if (Field < 0)
+    return {};
+  while (P < Text.size() && Field < 4) {
+    char* End = nullptr;
+    const double V = std::strtod(Text.c_str() + P, &End);
+    if (End == Text.c_str() + P)
+      return {};
+    Value += V * Scale[Field++];
+    P = static_cast<size_t>(End - Text.c_str());
+    if (P < Text.size() && (Text[P] == ' ' || Text[P] == ':'))
+      ++P;
+  }
+  char Buf[64];
+  snprintf(Buf, sizeof Buf, "(%.17g)", Negative ? -Value : Value);
+  return Buf;
+}
+
+// The text of tokens [From, To) with binds as SQLite's "?"; the binds are
+// taken out of the token list (they move with the text) and counted.
+static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t To, int& Binds) {
+  std::string Text;
+  for (size_t K = From; K < To && K < Tokens.size(); ++K) {
+    if (Tokens[K].Kind == tkBind) {
+      Text += "?";
+      ++Binds;
+      Tokens[K].Kind = tkBlank;
+    } else {
+      Text += Tokens[K].Text;
+    }
+    Tokens[K].Text.clear();
+  }
+  return Text;
+}
+
+static bool BindsFrom(const std::vector<TToken>& Tokens, size_t From) {
+  for (size_t K = From; K < Tokens.size(); ++K)
+    if (Tokens[K].Kind == tkBind)
+      return true;
+  return false;
+}
+
+// Where the query that holds token I ends: the token before which a LIMIT
+// goes (a closing parenthesis of an outer level, a ";" or the end).
+static size_t QueryEnd(const std::vector<TToken>& Tokens, size_t I) {
+  int Depth = 0;
+  for (size_t K = I; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")") && --Depth < 0)
+      return K;
+    else if (Depth == 0 && (IsPunct(Tokens, K, ";") ||
+                            (Tokens[K].Kind == tkWord &&
+                             (Tokens[K].Upper == "UNION" || Tokens[K].Upper == "INTERSECT" ||
+                              Tokens[K].Upper == "MINUS" || Tokens[K].Upper == "EXCEPT"))))
+      return K;
+  }
+  return Tokens.size();
+}
+
+// Row limits SQLite writes as LIMIT: "ROWNUM <= n", "ROWNUM < n" and
+// "ROWNUM = 1" in a WHERE (the condition becomes true), and OFFSET ... ROWS
+// FETCH FIRST|NEXT ... ROWS ONLY. The limits of a query go to its end; bind
+// order is kept (a limit with a bind that other binds follow stays as it is).
+static void RowLimits(std::vector<TToken>& Tokens,
+                      std::vector<std::pair<size_t, std::string>>& Appends, int& Binds) {
+  auto AppendBefore = [&](size_t End, const std::string& Text) {
+    size_t K = End;
+    while (K > 0 && Tokens[K - 1].Text.empty() && Tokens[K - 1].Kind != tkBlank)
+      --K;
+    Appends.push_back({K == 0 ? 0 : K - 1, " " + Text + " "});
+  };
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (IsWord(Tokens, I, "ROWNUM")) {
+      const size_t Op = NextSolid(Tokens, I + 1);
+      size_t Value = NextSolid(Tokens, Op + 1);
+      bool Less = IsPunct(Tokens, Op, "<");
+      const bool Equal = IsPunct(Tokens, Op, "=");
+      bool OrEqual = false;
+      if (Less && IsPunct(Tokens, Value, "=")) {
+        OrEqual = true;
+        Value = NextSolid(Tokens, Value + 1);
+      }
+      const size_t End = PrimaryEnd(Tokens, Value);
+      const size_t Before = PrevSolid(Tokens, I);
+      if ((!Less && !Equal) || End == std::string::npos ||
+          !(IsWord(Tokens, Before, "WHERE") || IsWord(Tokens, Before, "AND")) ||
+          IsWord(Tokens, NextSolid(Tokens, End), "OR") || BindsFrom(Tokens, End))
+        continue;
+      if (Equal &&
+          !(Tokens[Value].Kind == tkNumber && Tokens[Value].Text == "1" && End == Value + 1))
+        continue;
+      int Moved = 0;
+      std::string Limit = MoveTokens(Tokens, Value, End, Moved);
+      Binds += Moved;
+      if (Less && !OrEqual)
+        Limit = "(" + Limit + ") - 1";
+      for (size_t K = I; K < Value; ++K)
+        Tokens[K].Text.clear();
+      Tokens[I].Text = "1 = 1";
+      Tokens[I].Kind = tkPunct; // no longer the pseudo-column
+      AppendBefore(QueryEnd(Tokens, End), "LIMIT " + Limit);
+      I = End;
+      continue;
+    }
+    if (IsWord(Tokens, I, "OFFSET") || IsWord(Tokens, I, "FETCH")) {
+      size_t K = I;
+      std::string Offset, Fetch;
+      int Moved = 0;
+      bool Ok = true;
+      if (IsWord(Tokens, K, "OFFSET")) {
+        const size_t V = NextSolid(Tokens, K + 1);
+        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
+        if (!IsWord(Tokens, Rows, "ROWS") && !IsWord(Tokens, Rows, "ROW")) {
+          Ok = false;
+        } else {
+          Tokens[K].Text.clear();
+          Offset = MoveTokens(Tokens, V, E, Moved);
+          Tokens[Rows].Text.clear();
+          K = NextSolid(Tokens, Rows + 1);
+        }
+      }
+      if (Ok && IsWord(Tokens, K, "FETCH")) {
+        const size_t First = NextSolid(Tokens, K + 1);
+        const size_t V = NextSolid(Tokens, First + 1);
+        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
+        const size_t Only = NextSolid(Tokens, Rows + 1);
+        if ((IsWord(Tokens, First, "FIRST") || IsWord(Tokens, First, "NEXT")) &&
+            (IsWord(Tokens, Rows, "ROWS") || IsWord(Tokens, Rows, "ROW")) &&
+            IsWord(Tokens, Only, "ONLY")) {
+          Tokens[K].Text.clear();
+          Tokens[First].Text.clear();
+          Fetch = MoveTokens(Tokens, V, E, Moved);
+          Tokens[Rows].Text.clear();
+          Tokens[Only].Text.clear();
+          K = Only + 1;
+        }
+      }
+      if (!Ok || (Offset.empty() && Fetch.empty()))
+        continue;
+      Binds += Moved;
+      Tokens[I].Text = Offset.empty()
+                           ? " LIMIT " + Fetch + " "
+                           : " LIMIT " + Offset + ", " + (Fetch.empty() ? "-1" : Fetch) + " ";
+      Tokens[I].Kind = tkPunct;
+      I = K;
+    }
+  }
+}
+
+// The name a token gives an object, as Oracle writes it.
+static std::string ObjectName(const TToken& T) {
+  return T.Kind == tkName ? OracleName(T.Text.substr(1, T.Text.size() - 2)) : T.Upper;
+}
+
+std::string SqlQuote(const std::string& Text) {
+  std::string Q = "'";
+  for (char C : Text) {
+    if (C == '\'')
+      Q.push_back('\'');
+    Q.push_back(C);
+  }
+  return Q + "'";
+}
+
+// DDL SQLite has no form of: CREATE and DROP SEQUENCE (rows of the
+// sequence table), ALTER TABLE ADD (...) of several columns, and statements
+// without effect here (ALTER TABLE MODIFY, COMMENT ON). True when Text is
+// set.
+static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
+  const size_t Second = NextSolid(Tokens, First + 1);
+  if ((IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "DROP")) &&
+      IsWord(Tokens, Second, "SEQUENCE")) {
+    const size_t NameAt = NextSolid(Tokens, Second + 1);
+    if (NameAt >= Tokens.size())
+      ThrowOra(2277, "invalid sequence name");
+    const std::string Name = ObjectName(Tokens[NameAt]);
+    if (IsWord(Tokens, First, "DROP")) {
+      Text = "DELETE FROM oraserver_sequences WHERE name = " + SqlQuote(Name);
+      return true;
+    }
+    int64_t Increment = 1, Start = 0;
+    bool HasStart = false;
+    for (size_t K = NextSolid(Tokens, NameAt + 1); K < Tokens.size();
+         K = NextSolid(Tokens, K + 1)) {
+      auto NumberAfter = [&](size_t At) {
+        size_t V = NextSolid(Tokens, At + 1);
+        bool Negative = false;
+        if (IsPunct(Tokens, V, "-")) {
+          Negative = true;
+          V = NextSolid(Tokens, V + 1);
+        }
+        if (V >= Tokens.size() || Tokens[V].Kind != tkNumber)
+          ThrowOra(933, "SQL command not properly ended");
+        K = V;
+        const int64_t N = std::strtoll(Tokens[V].Text.c_str(), nullptr, 10);
+        return Negative ? -N : N;
+      };
+      if (IsWord(Tokens, K, "INCREMENT") && IsWord(Tokens, NextSolid(Tokens, K + 1), "BY"))
+        Increment = NumberAfter(NextSolid(Tokens, K + 1));
+      else if (IsWord(Tokens, K, "START") && IsWord(Tokens, NextSolid(Tokens, K + 1), "WITH")) {
+        Start = NumberAfter(NextSolid(Tokens, K + 1));
+        HasStart = true;
+      } else if (IsWord(Tokens, K, "MINVALUE") || IsWord(Tokens, K, "MAXVALUE") ||
+                 IsWord(Tokens, K, "CACHE"))
+        NumberAfter(K);
+    }
+    if (!HasStart)
+      Start = 1;
+    Text = "INSERT INTO oraserver_sequences (name, increment_by, start_with) VALUES (" +
+           SqlQuote(Name) + ", " + std::to_string(Increment) + ", " + std::to_string(Start) + ")";
+    return true;
+  }
+  if (IsWord(Tokens, First, "COMMENT") && IsWord(Tokens, Second, "ON")) {
+    Text.clear();
+    return true;
+  }
+  if (IsWord(Tokens, First, "ALTER") && IsWord(Tokens, Second, "TABLE")) {
+    const size_t NameAt = NextSolid(Tokens, Second + 1);
+    const size_t Action = NextSolid(Tokens, NameAt + 1);
+    if (IsWord(Tokens, Action, "MODIFY")) {
+      Text.clear();
+      return true;
+    }
+    const size_t Open = NextSolid(Tokens, Action + 1);
+    if (IsWord(Tokens, Action, "ADD") && IsPunct(Tokens, Open, "(")) {
+      // Column definitions split at the commas of the list.
+      const std::string Head = "ALTER TABLE " + Tokens[NameAt].Text + " ADD COLUMN ";
+      std::string Column;
+      int Depth = 0;
+      Text.clear();
+      for (size_t K = Open + 1; K < Tokens.size(); ++K) {
+        if (IsPunct(Tokens, K, "("))
+          ++Depth;
+        if (IsPunct(Tokens, K, ")") && Depth-- == 0) {
+          Text += (Text.empty() ? "" : "; ") + TranslateSql(Head + Column).Text;
+          return true;
+        }
+        if (Depth == 0 && IsPunct(Tokens, K, ",")) {
+          Text += (Text.empty() ? "" : "; ") + TranslateSql(Head + Column).Text;
+          Column.clear();
+          continue;
+        }
+        Column += Tokens[K].Text;
+      }
+      ThrowOra(907, "missing right parenthesis");
+    }
+  }
+  return false;
+}
+
+// MERGE and INSERT ALL run as several SQLite statements (Parts), each with
+// the binds of the original it uses. Each bind is written ":b<n>" (n its
+// place in the original) into the parts' Oracle text, which translates on
+// its own.
+namespace {
+
+struct TPartsBuilder {
+  const std::vector<TToken>& Tokens;
+  std::map<size_t, size_t> BindIndex; // token -> place among the binds
+
+  explicit TPartsBuilder(const std::vector<TToken>& T) : Tokens(T) {
+    size_t N = 0;
+    for (size_t I = 0; I < Tokens.size(); ++I)
+      if (Tokens[I].Kind == tkBind)
+        BindIndex[I] = N++;
+  }
+
+  // Oracle text of tokens [From, To).
+  std::string Text(size_t From, size_t To) const {
+    std::string S;
+    for (size_t I = From; I < To && I < Tokens.size(); ++I)
+      S +=
+          Tokens[I].Kind == tkBind ? " :b" + std::to_string(BindIndex.at(I)) + " " : Tokens[I].Text;
+    return S;
+  }
+
+  // The end of the parenthesised group that opens at I (the ")" token).
+  size_t Close(size_t I) const {
+    int Depth = 0;
+    for (size_t K = I; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+        return K;
+    }
+    ThrowOra(907, "missing right parenthesis");
+  }
+
+  void Add(TTranslatedSql& R, const std::string& Oracle) const {
+    TTranslatedSql Part = TranslateSql(Oracle);
+    TSqlPart P;
+    P.Text = Part.Text;
+    for (const TSqlToken& T : Tokenize(Oracle))
+      if (T.Kind == tkBind && T.Text.size() > 2 && (T.Text[1] == 'b' || T.Text[1] == 'B'))
+        P.Binds.push_back(std::strtoul(T.Text.c_str() + 2, nullptr, 10));
+    R.Parts.push_back(std::move(P));
+  }
+};
+
+} // namespace
+
+// A name and an optional alias at I; I moves past them.
+static std::pair<std::string, std::string> NameAndAlias(const std::vector<TToken>& Tokens,
+                                                        size_t& I) {
+  if (I >= Tokens.size())
+    ThrowOra(903, "invalid table name");
+  std::string Name = Tokens[I].Text;
+  I = NextSolid(Tokens, I + 1);
+  while (IsPunct(Tokens, I, ".")) {
+    const size_t Part = NextSolid(Tokens, I + 1);
+    if (Part >= Tokens.size())
+      ThrowOra(903, "invalid table name");
+    Name += "." + Tokens[Part].Text;
+    I = NextSolid(Tokens, Part + 1);
+  }
+  std::string Alias;
+  if (IsWord(Tokens, I, "AS"))
+    I = NextSolid(Tokens, I + 1);
+  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) &&
+      !IsWord(Tokens, I, "USING") && !IsWord(Tokens, I, "ON") && !IsWord(Tokens, I, "WHEN")) {
+    Alias = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+  }
+  return {Name, Alias};
+}
+
+// MERGE INTO t [a] USING source [s] ON (cond) WHEN MATCHED THEN UPDATE SET
+// ... [WHERE ...] / WHEN NOT MATCHED THEN INSERT [(cols)] VALUES (...)
+// [WHERE ...]: an UPDATE ... FROM and an INSERT ... SELECT WHERE NOT EXISTS.
+static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
+  TPartsBuilder B(Tokens);
+  size_t I = NextSolid(Tokens, First + 1);
+  if (!IsWord(Tokens, I, "INTO"))
+    ThrowOra(925, "missing INTO keyword");
+  I = NextSolid(Tokens, I + 1);
+  const auto [Target, TargetAlias0] = NameAndAlias(Tokens, I);
+  const std::string TargetAlias = TargetAlias0.empty() ? Target : TargetAlias0;
+  if (!IsWord(Tokens, I, "USING"))
+    ThrowOra(969, "missing ON keyword");
+  I = NextSolid(Tokens, I + 1);
+  std::string Source;
+  if (IsPunct(Tokens, I, "(")) {
+    const size_t End = B.Close(I);
+    Source = B.Text(I, End + 1);
+    I = NextSolid(Tokens, End + 1);
+  } else {
+    if (I >= Tokens.size())
+      ThrowOra(903, "invalid table name");
+    Source = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+  }
+  std::string SourceAlias = Source;
+  if (IsWord(Tokens, I, "AS"))
+    I = NextSolid(Tokens, I + 1);
+  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) &&
+      !IsWord(Tokens, I, "ON")) {
+    SourceAlias = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+  }
+  if (!IsWord(Tokens, I, "ON"))
+    ThrowOra(969, "missing ON keyword");
+  I = NextSolid(Tokens, I + 1);
+  if (!IsPunct(Tokens, I, "("))
+    ThrowOra(906, "missing left parenthesis");
+  const size_t CondEnd = B.Close(I);
+  const std::string Condition = B.Text(I, CondEnd + 1);
+  I = NextSolid(Tokens, CondEnd + 1);
+  const std::string From = " FROM " + Source + " AS " + SourceAlias + " ";
+  std::string Update, Insert;
+  while (IsWord(Tokens, I, "WHEN")) {
+    I = NextSolid(Tokens, I + 1);
+    const bool Not = IsWord(Tokens, I, "NOT");
+    if (Not)
+      I = NextSolid(Tokens, I + 1);
+    I = NextSolid(Tokens, I + 1); // MATCHED
+    I = NextSolid(Tokens, I + 1); // THEN
+    // The clause runs to the next WHEN at this level or the end.
+    size_t End = I;
+    int Depth = 0;
+    for (; End < Tokens.size(); ++End) {
+      if (IsPunct(Tokens, End, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, End, ")"))
+        --Depth;
+      else if (Depth == 0 && (IsWord(Tokens, End, "WHEN") || IsPunct(Tokens, End, ";")))
+        break;
+    }
+    if (!Not && IsWord(Tokens, I, "UPDATE")) {
+      const size_t Set = NextSolid(Tokens, I + 1);
+      // SET a.x = ...: SQLite takes the column without the alias.
+      std::string Assignments;
+      size_t Where = End;
+      Depth = 0;
+      for (size_t K = NextSolid(Tokens, Set + 1); K < End; ++K) {
+        if (IsPunct(Tokens, K, "("))
+          ++Depth;
+        else if (IsPunct(Tokens, K, ")"))
+          --Depth;
+        if (Depth == 0 && (IsWord(Tokens, K, "WHERE") || IsWord(Tokens, K, "DELETE"))) {
+          Where = K;
+          break;
+        }
+        const size_t Dot = NextSolid(Tokens, K + 1);
+        if ((Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) && IsPunct(Tokens, Dot, ".") &&
+            Tokens[K].Text == TargetAlias) {
+          const size_t Column = NextSolid(Tokens, Dot + 1);
+          if (IsPunct(Tokens, NextSolid(Tokens, Column + 1), "=")) {
+            K = Dot;
+            continue;
+          }
+        }
+        Assignments += B.Text(K, K + 1);
+      }
+      std::string Extra;
+      if (Where < End && IsWord(Tokens, Where, "WHERE")) {
+        size_t WhereEnd = End;
+        for (size_t K = Where; K < End; ++K)
+          if (IsWord(Tokens, K, "DELETE"))
+            WhereEnd = K;
+        Extra = " AND (" + B.Text(NextSolid(Tokens, Where + 1), WhereEnd) + ")";
+      }
+      Update = "UPDATE " + Target + " AS " + TargetAlias + " SET " + Assignments + From + "WHERE " +
+               Condition + Extra;
+    } else if (Not && IsWord(Tokens, I, "INSERT")) {
+      size_t K = NextSolid(Tokens, I + 1);
+      std::string Columns;
+      if (IsPunct(Tokens, K, "(")) {
+        const size_t C = B.Close(K);
+        Columns = B.Text(K, C + 1);
+        K = NextSolid(Tokens, C + 1);
+      }
+      if (!IsWord(Tokens, K, "VALUES"))
+        ThrowOra(926, "missing VALUES keyword");
+      K = NextSolid(Tokens, K + 1);
+      const size_t C = B.Close(K);
+      const std::string Values = B.Text(NextSolid(Tokens, K + 1), C);
+      K = NextSolid(Tokens, C + 1);
+      const std::string Extra =
+          IsWord(Tokens, K, "WHERE") ? " AND (" + B.Text(NextSolid(Tokens, K + 1), End) + ")" : "";
+      Insert = "INSERT INTO " + Target + " " + Columns + " SELECT " + Values + From +
+               "WHERE NOT EXISTS (SELECT 1 FROM " + Target + " AS " + TargetAlias + " WHERE " +
+               Condition + ")" + Extra;
+    } else {
+      ThrowOra(905, "missing keyword");
+    }
+    I = End;
+  }
+  if (Update.empty() && Insert.empty())
+    ThrowOra(905, "missing keyword");
+  // Rows that match are updated before new ones come in: the ON columns are
+  // not updated, so an updated row still matches and no row is inserted
+  // twice.
+  if (!Update.empty())
+    B.Add(R, Update);
+  if (!Insert.empty())
+    B.Add(R, Insert);
+  return true;
+}
+
+// INSERT ALL INTO t1 [(cols)] [VALUES (...)] INTO t2 ... <subquery>: one
+// INSERT ... SELECT per INTO.
+static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
+  TPartsBuilder B(Tokens);
+  size_t I = NextSolid(Tokens, NextSolid(Tokens, First + 1) + 1);
+  struct TInto {
+    std::string Table, Columns, Values;
+  };
+  std::vector<TInto> Intos;
+  while (IsWord(Tokens, I, "INTO")) {
+    TInto T;
+    I = NextSolid(Tokens, I + 1);
+    if (I >= Tokens.size())
+      ThrowOra(903, "invalid table name");
+    T.Table = Tokens[I].Text;
+    I = NextSolid(Tokens, I + 1);
+    if (IsPunct(Tokens, I, "(")) {
+      const size_t C = B.Close(I);
+      T.Columns = B.Text(I, C + 1);
+      I = NextSolid(Tokens, C + 1);
+    }
+    if (IsWord(Tokens, I, "VALUES")) {
+      const size_t Open = NextSolid(Tokens, I + 1);
+      const size_t C = B.Close(Open);
+      T.Values = B.Text(NextSolid(Tokens, Open + 1), C);
+      I = NextSolid(Tokens, C + 1);
+    }
+    Intos.push_back(T);
+  }
+  if (Intos.empty() || I >= Tokens.size())
+    ThrowOra(926, "missing VALUES keyword");
+  size_t End = Tokens.size();
+  while (End > I && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
+    --End;
+  const std::string Query = B.Text(I, End);
+  for (const TInto& T : Intos)
+    B.Add(R, "INSERT INTO " + T.Table + " " + T.Columns + " " +
+                 (T.Values.empty() ? Query : "SELECT " + T.Values + " FROM (" + Query + ")"));
+  return true;
+}
+
+// Oracle's old outer join: "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a
+// LEFT JOIN b ON a.x = b.y". Only the outermost query, with conditions
+// joined by AND, is rewritten; other text comes back unchanged.
+static std::string OuterJoins(std::string_view Sql) {
+  const std::vector<TToken> Tokens = Tokenize(Sql);
+  auto Plus = [&](size_t I) {
+    return IsPunct(Tokens, I, "(") && IsPunct(Tokens, NextSolid(Tokens, I + 1), "+") &&
+           IsPunct(Tokens, NextSolid(Tokens, NextSolid(Tokens, I + 1) + 1), ")");
+  };
+  bool Any = false;
+  for (size_t I = 0; I < Tokens.size() && !Any; ++I)
+    Any = Plus(I);
+  if (!Any)
+    return std::string(Sql);
+  // FROM and WHERE at depth 0, and where the WHERE ends.
+  size_t From = Tokens.size(), Where = Tokens.size(), End = Tokens.size();
+  int Depth = 0;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+    if (Depth != 0 || Tokens[I].Kind != tkWord)
+      continue;
+    const std::string& W = Tokens[I].Upper;
+    if (W == "FROM" && From == Tokens.size())
+      From = I;
+    else if (W == "WHERE" && From < I && Where == Tokens.size())
+      Where = I;
+    else if (Where < I && (W == "GROUP" || W == "ORDER" || W == "HAVING" || W == "UNION" ||
+                           W == "MINUS" || W == "INTERSECT" || W == "CONNECT" || W == "FOR")) {
+      End = I;
+      break;
+    }
+  }
+  if (From == Tokens.size() || Where == Tokens.size())
+    return std::string(Sql);
+  auto Join = [&](size_t A, size_t B) {
+    std::string S;
+    for (size_t K = A; K < B; ++K)
+      S += Tokens[K].Text;
+    return S;
+  };
+  // Items split at depth-0 commas (FROM) or ANDs (WHERE).
+  auto Split = [&](size_t A, size_t B, bool Commas) {
+    std::vector<std::pair<size_t, size_t>> Items;
+    int D = 0;
+    size_t Start = A;
+    for (size_t K = A; K < B; ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++D;
+      else if (IsPunct(Tokens, K, ")"))
+        --D;
+      else if (D == 0 && (Commas ? IsPunct(Tokens, K, ",") : IsWord(Tokens, K, "AND"))) {
+        Items.push_back({Start, K});
+        Start = K + 1;
+      }
+      if (!Commas && D == 0 && IsWord(Tokens, K, "OR"))
+        return std::vector<std::pair<size_t, size_t>>();
+    }
+    Items.push_back({Start, B});
+    return Items;
+  };
+  const auto Tables = Split(From + 1, Where, true);
+  const auto Conditions = Split(Where + 1, End, false);
+  if (Conditions.empty())
+    return std::string(Sql);
+  // Each table's name by which columns are qualified: its alias or itself.
+  std::vector<std::string> Names;
+  for (const auto& [A, B] : Tables) {
+    std::string Last;
+    for (size_t K = A; K < B; ++K)
+      if (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName)
+        Last = Tokens[K].Kind == tkWord ? Tokens[K].Upper : Tokens[K].Text;
+    Names.push_back(Last);
+  }
+  std::vector<std::vector<std::string>> On(Tables.size());
+  std::vector<std::string> Rest;
+  for (const auto& [A, B] : Conditions) {
+    std::string Text, Outer;
+    for (size_t K = A; K < B; ++K) {
+      if (Plus(K)) {
+        // The qualifier of the column before "(+)".
+        const size_t Column = PrevSolid(Tokens, K);
+        const size_t Dot = PrevSolid(Tokens, Column);
+        const size_t Qualifier = PrevSolid(Tokens, Dot);
+        if (IsPunct(Tokens, Dot, ".") && Qualifier < Tokens.size())
+          Outer =
+              Tokens[Qualifier].Kind == tkWord ? Tokens[Qualifier].Upper : Tokens[Qualifier].Text;
+        K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+        continue;
+      }
+      Text += Tokens[K].Text;
+    }
+    const auto It = std::find(Names.begin(), Names.end(), Outer);
+    if (Outer.empty() || It == Names.end()) {
+      if (!Outer.empty())
+        return std::string(Sql);
+      Rest.push_back(Text);
+    } else {
+      On[static_cast<size_t>(It - Names.begin())].push_back(Text);
+    }
+  }
+  std::string Out = Join(0, From + 1);
+  bool FirstTable = true;
+  for (size_t T = 0; T < Tables.size(); ++T)
+    if (On[T].empty()) {
+      Out += (FirstTable ? " " : ", ") + Join(Tables[T].first, Tables[T].second);
+      FirstTable = false;
+    }
+  for (size_t T = 0; T < Tables.size(); ++T) {
+    if (On[T].empty())
+      continue;
+    std::string Condition;
+    for (const std::string& C : On[T])
+      Condition += (Condition.empty() ? "" : " AND ") + C;
+    Out += " LEFT JOIN " + Join(Tables[T].first, Tables[T].second) + " ON " + Condition;
+  }
+  if (!Rest.empty()) {
+    Out += " WHERE";
+    for (size_t K = 0; K < Rest.size(); ++K)
+      Out += (K ? " AND" : "") + Rest[K];
+  }
+  return Out + " " + Join(End, Tokens.size());
+}
+
+TTranslatedSql TranslateSql(std::string_view Sql) {
+  const std::string Joined = OuterJoins(Sql);
+  std::vector<TToken> Tokens = Tokenize(Joined);
+  {
+    // Statements SQLite runs as several.
+    const size_t Start = NextSolid(Tokens, 0);
+    TTranslatedSql Parts;
+    if ((IsWord(Tokens, Start, "MERGE") && TranslateMerge(Tokens, Start, Parts)) ||
+        (IsWord(Tokens, Start, "INSERT") && IsWord(Tokens, NextSolid(Tokens, Start + 1), "ALL") &&
+         TranslateInsertAll(Tokens, Start, Parts))) {
+      for (const TToken& T : Tokens)
+        Parts.BindCount += T.Kind == tkBind;
+      for (const TSqlPart& P : Parts.Parts)
+        Parts.Text += (Parts.Text.empty() ? "" : "; ") + P.Text;
+      return Parts;
+    }
+  }
+  for (TToken& T : Tokens)
+    if (T.Kind == tkName)
+      T.Text = MangleName(T.Text);
   TTranslatedSql R;
   const size_t First = NextSolid(Tokens, 0);
   const bool Definition = IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "ALTER");
   std::vector<size_t> Collated; // tokens that end a CHAR type; rewritten last
+  if (Definition || IsWord(Tokens, First, "DROP") || IsWord(Tokens, First, "COMMENT")) {
+    std::string Ddl;
+    if (TranslateDdl(Tokens, First, Ddl)) {
+      R.Text = Ddl;
+      return R;
+    }
+  }
+  std::string Triggers;
+  std::vector<std::pair<size_t, std::string>> Appends;
+  if (Definition) {
+    DropStorageClauses(Tokens);
+    if (IsWord(Tokens, First, "CREATE"))
+      Triggers = AddColumnChecks(Tokens, First, Appends);
+  }
+  const bool Dml = IsWord(Tokens, First, "INSERT") || IsWord(Tokens, First, "UPDATE") ||
+                   IsWord(Tokens, First, "DELETE");
+  const bool Query = IsWord(Tokens, First, "SELECT") || IsWord(Tokens, First, "WITH");
+  if (Dml) {
+    // The table the statement changes: INSERT INTO t, UPDATE t, DELETE [FROM] t.
+    size_t N = NextSolid(Tokens, First + 1);
+    if (IsWord(Tokens, N, "INTO") || IsWord(Tokens, N, "FROM"))
+      N = NextSolid(Tokens, N + 1);
+    if (N < Tokens.size() && (Tokens[N].Kind == tkWord || Tokens[N].Kind == tkName))
+      R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
+                                         : Tokens[N].Text;
+  }
+  if (Query || Dml) {
+    int Moved = 0;
+    RowLimits(Tokens, Appends, Moved);
+    R.BindCount += Moved;
+  }
+  // DUAL is a table of the server's; leaving it out is quicker where no
+  // column of it is read.
+  bool ReadsDual = false;
+  for (const TToken& T : Tokens)
+    ReadsDual = ReadsDual || (T.Kind == tkPunct && T.Text == "*") ||
+                (T.Kind == tkWord && T.Upper == "DUMMY");
   int Depth = 0;
+  size_t ReturningAt = Tokens.size(); // the RETURNING keyword of DML
   for (size_t I = 0; I < Tokens.size(); ++I) {
     TToken& T = Tokens[I];
+    if (Dml && Depth == 0 && T.Kind == tkWord && (T.Upper == "RETURNING" || T.Upper == "RETURN")) {
+      T.Text = "RETURNING";
+      ReturningAt = I;
+      continue;
+    }
+    if (ReturningAt < I && Depth == 0 && T.Kind == tkWord && T.Upper == "INTO") {
+      // RETURNING a, b INTO :x, :y: SQLite returns the rows; the server sends
+      // them to the INTO binds. The rowid comes last, for LOB write-back.
+      std::string Item;
+      int D = 0;
+      for (size_t K = ReturningAt + 1; K < I; ++K) {
+        const TToken& X = Tokens[K];
+        if (X.Kind == tkPunct && X.Text == "(")
+          ++D;
+        else if (X.Kind == tkPunct && X.Text == ")")
+          --D;
+        if (D == 0 && X.Kind == tkPunct && X.Text == ",") {
+          R.ReturnColumns.push_back(Item);
+          Item.clear();
+        } else if (X.Kind == tkWord) {
+          Item = Item.empty() ? X.Text : std::string("\x01");
+        } else if (X.Kind == tkName) {
+          Item = Item.empty() ? X.Text.substr(1, X.Text.size() - 2) : std::string("\x01");
+        } else if (X.Kind != tkBlank) {
+          Item = "\x01";
+        }
+      }
+      R.ReturnColumns.push_back(Item);
+      for (std::string& C : R.ReturnColumns)
+        if (C == "\x01")
+          C.clear(); // an expression, not a column
+      R.Returning = true;
+      T.Text = ", _rowid_";
+      for (size_t K = I + 1; K < Tokens.size(); ++K) {
+        if (Tokens[K].Kind == tkBind)
+          R.ReturnBinds.push_back(true);
+        if (!(Tokens[K].Kind == tkPunct && Tokens[K].Text == ";"))
+          Tokens[K].Text.clear();
+      }
+      break;
+    }
+    if (T.Kind == tkString && T.Text == "''" && (I == 0 || Tokens[I - 1].Kind != tkWord)) {
+      T.Text = "NULL"; // Oracle's empty string is NULL
+      continue;
+    }
     if (T.Kind == tkPunct) {
       if (T.Text == "(")
         ++Depth;
@@ -250,6 +1617,49 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     if (T.Kind == tkBind) {
       T.Text = "?";
       ++R.BindCount;
+      R.ReturnBinds.push_back(false);
+      continue;
+    }
+    if (T.Kind == tkNumber && !Definition) {
+      // More digits than a double or a 64-bit integer keeps: a decimal.
+      size_t Digits = 0, Leading = 0;
+      bool Plain = true, Fraction = false, Significant = false;
+      for (char C : T.Text) {
+        if (C == '.') {
+          Fraction = true;
+        } else if (std::isdigit(static_cast<unsigned char>(C))) {
+          Significant = Significant || C != '0';
+          (Significant ? Digits : Leading)++;
+        } else {
+          Plain = false;
+        }
+      }
+      if (Plain && Digits > 15 && (Fraction || Digits > 18)) {
+        // A sign in front belongs to the number where nothing it could
+        // subtract from stands before it.
+        std::string Text = T.Text;
+        const size_t Sign = PrevSolid(Tokens, I);
+        if (IsPunct(Tokens, Sign, "-")) {
+          const size_t Before = PrevSolid(Tokens, Sign);
+          const bool Operand =
+              Before < Tokens.size() &&
+              (Tokens[Before].Kind == tkNumber || Tokens[Before].Kind == tkString ||
+               Tokens[Before].Kind == tkName || Tokens[Before].Kind == tkBind ||
+               IsPunct(Tokens, Before, ")") ||
+               (Tokens[Before].Kind == tkWord && !IsKeyword(Tokens[Before].Upper)));
+          if (!Operand) {
+            Tokens[Sign].Text.clear();
+            Text = "-" + Text;
+          }
+        }
+        static const char Hex[] = "0123456789ABCDEF";
+        std::string Blob = "X'";
+        for (char C : std::string(DecimalMarker, DecimalMarkerSize) + Text) {
+          Blob.push_back(Hex[static_cast<uint8_t>(C) >> 4]);
+          Blob.push_back(Hex[static_cast<uint8_t>(C) & 15]);
+        }
+        T.Text = Blob + "'";
+      }
       continue;
     }
     if (T.Kind == tkNumber) {
@@ -263,6 +1673,27 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     if (T.Kind != tkWord || T.Text.empty())
       continue;
     const size_t N = NextSolid(Tokens, I + 1);
+    if (Definition && T.Upper == "TIMESTAMP" && IsPunct(Tokens, N, "(")) {
+      // TIMESTAMP(3) WITH [LOCAL] TIME ZONE: SQLite takes the precision only
+      // at the end of a type name.
+      size_t Close = N;
+      while (Close < Tokens.size() && !IsPunct(Tokens, Close, ")"))
+        ++Close;
+      size_t Zone = NextSolid(Tokens, Close + 1);
+      if (IsWord(Tokens, Zone, "WITH")) {
+        while (Zone < Tokens.size() && !IsWord(Tokens, Zone, "ZONE"))
+          ++Zone;
+        if (Zone < Tokens.size()) {
+          std::string Precision;
+          for (size_t K = N; K <= Close; ++K) {
+            Precision += Tokens[K].Text;
+            Tokens[K].Text.clear();
+          }
+          Tokens[Zone].Text += Precision;
+        }
+      }
+      continue;
+    }
     if (Definition && (T.Upper == "CHAR" || T.Upper == "NCHAR")) {
       // CHAR values are fetched blank-padded; comparing them without the
       // trailing blanks makes 'ab' and 'ab  ' equal, as in Oracle.
@@ -276,9 +1707,90 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
         Collated.push_back(End);
       continue;
     }
-    if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL")) {
+    if (T.Upper == "ROWID" && !Definition && IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      // t.ROWID
+      const size_t Qualifier = PrevSolid(Tokens, PrevSolid(Tokens, I));
+      if (Qualifier < Tokens.size()) {
+        Tokens[Qualifier].Text = "ora_rowid(" + Tokens[Qualifier].Text;
+        T.Text = "_rowid_)";
+      }
+      continue;
+    }
+    if (T.Upper == "SYS" && IsPunct(Tokens, N, ".") &&
+        !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      // SYS.ALL_TABLES: the dictionary views are the server's own.
+      const size_t View = NextSolid(Tokens, N + 1);
+      if (View < Tokens.size() && Tokens[View].Kind == tkWord &&
+          (Tokens[View].Upper.rfind("ALL_", 0) == 0 || Tokens[View].Upper.rfind("USER_", 0) == 0 ||
+           Tokens[View].Upper.rfind("DBA_", 0) == 0 || Tokens[View].Upper.rfind("NLS_", 0) == 0 ||
+           Tokens[View].Upper == "DUAL")) {
+        T.Text.clear();
+        Tokens[N].Text.clear();
+      }
+      continue;
+    }
+    if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL") && !ReadsDual) {
       T.Text.clear();
       Tokens[N].Text.clear();
+    } else if (const TPseudoColumn* Pseudo = FindPseudoColumn(T.Upper);
+               Pseudo && !Definition && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") &&
+               !IsPunct(Tokens, N, "(") && !IsPunct(Tokens, N, ".")) {
+      T.Text = Pseudo->Replacement;
+    } else if (IsPunct(Tokens, N, ".") && (IsWord(Tokens, NextSolid(Tokens, N + 1), "NEXTVAL") ||
+                                           IsWord(Tokens, NextSolid(Tokens, N + 1), "CURRVAL"))) {
+      // [schema.]sequence.NEXTVAL
+      const size_t Which = NextSolid(Tokens, N + 1);
+      const size_t Dot = PrevSolid(Tokens, I);
+      if (IsPunct(Tokens, Dot, ".")) {
+        Tokens[Dot].Text.clear();
+        const size_t Schema = PrevSolid(Tokens, Dot);
+        if (Schema < Tokens.size())
+          Tokens[Schema].Text.clear();
+      }
+      T.Text = "orasequence(" + SqlQuote(ObjectName(T)) + ", " +
+               (Tokens[Which].Upper == "NEXTVAL" ? "1" : "0") + ")";
+      Tokens[N].Text.clear();
+      Tokens[Which].Text.clear();
+    } else if (T.Upper == "EXTRACT" && IsPunct(Tokens, N, "(")) {
+      // EXTRACT(YEAR FROM d) -> oraextract('YEAR', d)
+      const size_t Field = NextSolid(Tokens, N + 1);
+      const size_t From = NextSolid(Tokens, Field + 1);
+      if (Field < Tokens.size() && Tokens[Field].Kind == tkWord && IsWord(Tokens, From, "FROM")) {
+        T.Text = "oraextract";
+        Tokens[Field].Text = "'" + Tokens[Field].Upper + "'";
+        Tokens[From].Text = ",";
+      }
+    } else if (const char* Function = PackageFunction(Tokens, I)) {
+      // DBMS_LOB.SUBSTR( -> dbms_lob_substr(
+      const size_t Dot = NextSolid(Tokens, I + 1);
+      const size_t Name = NextSolid(Tokens, Dot + 1);
+      T.Text = Function;
+      Tokens[Dot].Text.clear();
+      Tokens[Name].Text.clear();
+    } else if (T.Upper == "INTERVAL" && N < Tokens.size() && Tokens[N].Kind == tkString) {
+      // An interval of days to seconds as the number of days it is.
+      const std::string Days = IntervalDays(Tokens, N);
+      if (!Days.empty()) {
+        T.Text = Days;
+        Tokens[N].Text.clear();
+        // The unit, its precision, and TO with the second unit.
+        size_t K = NextSolid(Tokens, N + 1);
+        for (int Part = 0; Part < 2 && K < Tokens.size(); ++Part) {
+          Tokens[K].Text.clear(); // the unit
+          K = NextSolid(Tokens, K + 1);
+          if (IsPunct(Tokens, K, "(")) {
+            while (K < Tokens.size() && !IsPunct(Tokens, K, ")"))
+              Tokens[K++].Text.clear();
+            if (K < Tokens.size())
+              Tokens[K].Text.clear();
+            K = NextSolid(Tokens, K + 1);
+          }
+          if (!IsWord(Tokens, K, "TO"))
+            break;
+          Tokens[K].Text.clear();
+          K = NextSolid(Tokens, K + 1);
+        }
+      }
     } else if ((T.Upper == "DATE" || T.Upper == "TIMESTAMP") && N < Tokens.size() &&
                Tokens[N].Kind == tkString) {
       T.Text.clear();
@@ -298,9 +1810,13 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
     } else if (T.Upper == "MINUS") {
       T.Text = "EXCEPT";
     } else if (T.Upper == "FOR" && Depth == 0 && IsWord(Tokens, N, "UPDATE")) {
-      for (size_t K = I; K < Tokens.size(); ++K)
+      // The server locks the rows after the query (see TOraDatabase).
+      R.ForUpdate = true;
+      for (size_t K = I; K < Tokens.size(); ++K) {
+        R.NoWait = R.NoWait || IsWord(Tokens, K, "NOWAIT");
         if (!(Tokens[K].Kind == tkPunct && Tokens[K].Text == ";"))
           Tokens[K].Text.clear();
+      }
       break;
     } else if (T.Upper == "PURGE" && (N >= Tokens.size() || IsPunct(Tokens, N, ";"))) {
       T.Text.clear();
@@ -309,6 +1825,8 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       Tokens[N].Text = "FROM";
     }
   }
+  for (const auto& [I, Text] : Appends)
+    Tokens[I].Text += Text;
   for (size_t I : Collated)
     Tokens[I].Text += " COLLATE RTRIM";
   for (const TToken& T : Tokens)
@@ -316,7 +1834,116 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
   while (!R.Text.empty() &&
          (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();
+  R.Text += Triggers;
+  if (!R.Returning)
+    R.ReturnBinds.clear();
+  if (Query || Dml) {
+    RewriteOperators(R.Text);
+    R.Text = OracleNullOrdering(R.Text);
+  }
   return R;
+}
+
+std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
+  std::vector<std::string> Items;
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(SqliteQuery);
+  } catch (const EOraReply&) {
+    return Items;
+  }
+  size_t I = NextSolid(Tokens, 0);
+  if (!IsWord(Tokens, I, "SELECT"))
+    return Items;
+  I = NextSolid(Tokens, I + 1);
+  if (IsWord(Tokens, I, "DISTINCT") || IsWord(Tokens, I, "ALL") || IsWord(Tokens, I, "UNIQUE"))
+    I = NextSolid(Tokens, I + 1);
+  std::string Item;
+  int Depth = 0;
+  for (; I < Tokens.size(); ++I) {
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+    if (Depth == 0 && (IsWord(Tokens, I, "FROM") || IsPunct(Tokens, I, ","))) {
+      while (!Item.empty() && Item.back() == ' ')
+        Item.pop_back();
+      Items.push_back(Item);
+      Item.clear();
+      if (IsWord(Tokens, I, "FROM"))
+        return Items;
+      continue;
+    }
+    if (!Item.empty() || Tokens[I].Kind != tkBlank)
+      Item += Tokens[I].Text;
+  }
+  while (!Item.empty() && Item.back() == ' ')
+    Item.pop_back();
+  Items.push_back(Item);
+  return Items;
+}
+
+std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {
+  if (Index >= Items.size())
+    return {};
+  const std::string Upper = ToUpper(Items[Index]);
+  static const std::pair<const char*, const char*> Conversions[] = {
+      {"TO_DATE", "DATE"},
+      {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
+      {"TO_TIMESTAMP", "TIMESTAMP(9)"},
+      {"TO_NUMBER", "NUMBER"}};
+  for (const auto& [Function, Type] : Conversions) {
+    const size_t N = std::strlen(Function);
+    if (Upper.compare(0, N, Function) != 0)
+      continue;
+    size_t P = N;
+    while (P < Upper.size() && Upper[P] == ' ')
+      ++P;
+    if (P >= Upper.size() || Upper[P] != '(')
+      continue;
+    // The item is this call alone, perhaps with an alias: nothing else
+    // (such as "- TO_DATE(...)") after its closing parenthesis.
+    const std::vector<TToken> Tokens = Tokenize(Items[Index]);
+    int Depth = 0;
+    size_t K = 0;
+    for (; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+        break;
+    }
+    size_t Next = NextSolid(Tokens, K + 1);
+    if (IsWord(Tokens, Next, "AS"))
+      Next = NextSolid(Tokens, Next + 1);
+    if (Next < Tokens.size() && (Tokens[Next].Kind == tkWord || Tokens[Next].Kind == tkName))
+      Next = NextSolid(Tokens, Next + 1);
+    if (Next >= Tokens.size())
+      return Type;
+  }
+  return {};
+}
+
+bool IsTextExpression(const std::vector<std::string>& Items, size_t Index) {
+  if (Index >= Items.size())
+    return false;
+  const std::string Upper = ToUpper(Items[Index]);
+  if (!Upper.empty() && Upper[0] == '\'')
+    return true;
+  static const char* const TextFunctions[] = {
+      "TO_CHAR", "ORACONCAT", "CONCAT",  "LPAD",  "RPAD",           "SUBSTR",
+      "UPPER",   "LOWER",     "INITCAP", "DUMP",  "RAWTOHEX",       "SYS_CONTEXT",
+      "REPLACE", "TRIM",      "LTRIM",   "RTRIM", "DBMS_LOB_SUBSTR"};
+  for (const char* F : TextFunctions) {
+    const size_t N = std::strlen(F);
+    if (Upper.compare(0, N, F) == 0) {
+      size_t P = N;
+      while (P < Upper.size() && Upper[P] == ' ')
+        ++P;
+      if (P < Upper.size() && Upper[P] == '(')
+        return true;
+    }
+  }
+  return false;
 }
 
 std::string AddRowIdColumn(std::string_view SqliteQuery) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace renovo::oraserver {
 
@@ -19,6 +20,21 @@ enum TSqlKind : uint8_t {
   skRollback,
 };
 
+enum TSqlTokenKind : uint8_t { tkWord, tkNumber, tkString, tkName, tkBind, tkPunct, tkBlank };
+
+// A token of Oracle SQL or PL/SQL: words (Upper in upper case), numbers,
+// 'text', "names", binds (:name, Upper in upper case), punctuation (":=" and
+// "||" are one), blanks and comments (as one blank).
+struct TSqlToken {
+  TSqlTokenKind Kind;
+  std::string Text;
+  std::string Upper;
+  size_t Offset = 0; // in the text
+};
+
+// Cuts text into tokens. Throws EOraReply for an unterminated quote.
+std::vector<TSqlToken> TokenizeSql(std::string_view Sql);
+
 // How the server treats a statement, from its first keyword.
 TSqlKind ClassifySql(std::string_view Sql);
 
@@ -27,10 +43,43 @@ TSqlKind ClassifySql(std::string_view Sql);
 // trailing semicolons dropped.
 std::string NormalizeSql(std::string_view Sql);
 
+// One SQLite statement of several that stand for one Oracle statement, with
+// the places (among the original's binds) of the binds it takes, in order.
+struct TSqlPart {
+  std::string Text;
+  std::vector<size_t> Binds;
+};
+
 struct TTranslatedSql {
   std::string Text;  // for SQLite
   int BindCount = 0; // bind placeholders, each one position as Oracle counts them
+  // DML: the table it changes (as written, unquoted).
+  std::string Table;
+  // DML with RETURNING ... INTO: true; SQLite's RETURNING list then ends with
+  // the rowid.
+  bool Returning = false;
+  // Per returned expression: the column of Table it names, empty for other
+  // expressions.
+  std::vector<std::string> ReturnColumns;
+  // SELECT ... FOR UPDATE [NOWAIT]: the clause is dropped, the rows are to
+  // be locked.
+  bool ForUpdate = false;
+  bool NoWait = false;
+  // MERGE and INSERT ALL: the statements that run in its place (Text then
+  // lists them for reading only).
+  std::vector<TSqlPart> Parts;
+  // Per bind (in order of occurrence): true for a target of RETURNING ...
+  // INTO, which has no placeholder in Text. Empty without RETURNING.
+  std::vector<bool> ReturnBinds;
 };
+
+// The query of a block "BEGIN OPEN :c FOR <query>; END;" (the one PL/SQL the
+// server runs itself, for REF CURSOR binds); empty for other text.
+std::string RefCursorQuery(std::string_view Sql);
+
+// The ReturnBinds of TranslateSql, for a parser that needs only those; empty
+// for statements without RETURNING ... INTO or that cannot be translated.
+std::vector<bool> ReturnBindMask(std::string_view Sql);
 
 // Rewrites Oracle SQL for SQLite. Every ":name" or ":1" becomes "?" (Oracle
 // binds SQL by position of occurrence); "FROM DUAL" is dropped; DATE '...'
@@ -59,6 +108,27 @@ std::string ClockSetSql();
 // pseudo-column's own name for an unaliased time pseudo-column (SQLite names
 // it by its replacement text), else SqliteName in upper case.
 std::string OracleColumnName(const std::string& SqliteName);
+
+// Text as an SQL string literal ('it''s').
+std::string SqlQuote(const std::string& Text);
+
+// An INTERVAL YEAR TO MONTH literal travels in SQL as text of this prefix
+// and a count of months, which date + and - take (see OraFunctions.cpp).
+constexpr const char* MonthsMarker = "oraserver-months:";
+
+// A name as SQLite has it (a quoted Oracle name with small letters carries a
+// tilde before each) as Oracle writes it.
+std::string OracleName(const std::string& SqliteName);
+
+// The items of a query's (first) select list, as written; empty when the
+// text is no SELECT.
+std::vector<std::string> SelectItems(std::string_view SqliteQuery);
+// The Oracle type of select item Index when a conversion function gives it
+// (TO_DATE, TO_TIMESTAMP, TO_NUMBER), also for NULL values; else empty.
+std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
+// True when select item Index is an expression of text (a literal or a
+// function giving text): its values are never taken for dates.
+bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);
 
 // Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
 // of a single-table query can be written back; empty when there is no FROM or

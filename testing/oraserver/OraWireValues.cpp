@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace renovo::oraserver {
 
@@ -56,7 +57,16 @@ TSqlValue DecodeNumber(std::string_view Bytes) {
     const size_t Digits = Text.size() - (Text[0] == u'-' ? 1 : 0);
     if (Text.find_first_of(u".~") == String::npos && Digits <= 18)
       return TSqlValue::Integer(TOCINumber::ToInt(B, N, 8, OCI_NUMBER_SIGNED));
-    return TSqlValue::FromReal(TOCINumber::ToReal(B, N, 8));
+    const double Real = TOCINumber::ToReal(B, N, 8);
+    // A double goes out with 15 or 16 digits: a value it gives back
+    // unchanged is stored as one, any other keeps its digits.
+    uint8_t Again[TOCINumber::MaxLength];
+    const int AgainLength =
+        Text.find(u'~') == String::npos ? TOCINumber::FromReal(Real, 8, Again) : 0;
+    if (AgainLength == 0 ||
+        (AgainLength == N && std::memcmp(Again, B, static_cast<size_t>(N)) == 0))
+      return TSqlValue::FromReal(Real);
+    return TSqlValue::Decimal(StringToUtf8(Text));
   } catch (const Exception& E) {
     ThrowProtocolError(StringToUtf8(E.Message()));
   }
@@ -145,6 +155,48 @@ static TOCIDateTime BuildValue(std::string_view Text, uint32_t Type = OCI_DTYPE_
     ThrowAsOraReply(E, 1861);
   }
   return V;
+}
+
+TOraDateTimeParts DateTimeParts(std::string_view Text) {
+  BuildValue(Text);
+  return ParseParts(Text);
+}
+
+std::string DateTimeText(const TOraDateTimeParts& Parts) {
+  TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
+  try {
+    V.Construct(Parts.Year, Parts.Month, Parts.Day, Parts.Hour, Parts.Minute, Parts.Second,
+                Parts.FSec, u"");
+  } catch (const Exception& E) {
+    ThrowAsOraReply(E, 1861);
+  }
+  return FormatParts(Parts);
+}
+
+std::string FormatDateTime(std::string_view Text, std::string_view Model) {
+  const TOCIDateTime V = BuildValue(Text);
+  try {
+    return StringToUtf8(V.ToString(Utf8ToString(std::string(Model)), 0));
+  } catch (const EOraReply&) {
+    throw;
+  } catch (const Exception& E) {
+    ThrowAsOraReply(E, 1821);
+  }
+}
+
+std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Timestamp) {
+  TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
+  try {
+    V.Parse(Utf8ToString(std::string(Text)), Utf8ToString(std::string(Model)));
+  } catch (const Exception& E) {
+    ThrowAsOraReply(E, 1861);
+  }
+  TOraDateTimeParts P;
+  V.GetDate(P.Year, P.Month, P.Day);
+  V.GetTime(P.Hour, P.Minute, P.Second, P.FSec);
+  if (!Timestamp)
+    P.FSec = 0;
+  return FormatParts(P);
 }
 
 std::string NormalizeDateTime(std::string_view Text) {

@@ -3,6 +3,7 @@
 // library's value types, and the text form the server stores dates in.
 #pragma once
 
+#include "oracle/client/OraDateTimeUni.h"
 #include "testing/oraserver/OraDatabase.h"
 
 #include <string>
@@ -25,6 +26,16 @@ TSqlValue DecodeNumber(std::string_view Bytes);
 // "T" may stand for the blank). Throws EOraReply ORA-01861 for other text and
 // the ORA error of a field out of range.
 std::string NormalizeDateTime(std::string_view Text);
+// The parts of date text in the server's form, and that text of parts.
+// Throw as NormalizeDateTime.
+TOraDateTimeParts DateTimeParts(std::string_view Text);
+std::string DateTimeText(const TOraDateTimeParts& Parts);
+// TO_CHAR and TO_DATE/TO_TIMESTAMP: date text in the server's form by an
+// Oracle format model and back (the fraction dropped unless Timestamp).
+// Throw EOraReply with the model's error.
+std::string FormatDateTime(std::string_view Text, std::string_view Model);
+std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Timestamp);
+
 // DATE bytes (7) or TIMESTAMP bytes (7 without fraction, else 11) of date
 // text in the server's form. Throws as NormalizeDateTime.
 std::string EncodeDateTime(std::string_view Text, bool Timestamp);

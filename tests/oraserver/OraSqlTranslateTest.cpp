@@ -3,6 +3,7 @@
 
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraPlSql.h"
 #include "testing/oraserver/OraScript.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
@@ -30,9 +31,31 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
       {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
       {"TRUNCATE TABLE t", "DELETE FROM t", 0},
-      {"CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE), c nchar, d CHAR (3))",
-       "CREATE TABLE t (a VARCHAR2(20 ), b CHAR(1 ) COLLATE RTRIM, c nchar COLLATE RTRIM, "
-       "d CHAR (3) COLLATE RTRIM)",
+      // Oracle's operators, empty string and NULL order; RETURNING targets
+      // leave the text; numbers beyond a double's digits are decimals.
+      {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1 FROM t ORDER BY a, b DESC",
+       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), a + b * c - 1 FROM t "
+       "ORDER BY a NULLS LAST , b DESC NULLS FIRST",
+       0},
+      {"UPDATE t SET a = :a WHERE b = -1 RETURNING a, b + 1 INTO :x, :y",
+       "UPDATE t SET a = ? WHERE b = -1 RETURNING a, oraadd(b, 1) , _rowid_", 1},
+      {"SELECT 12345678901234567890, 123456789012345678, 0.1234567890123456 FROM \"Tab\"",
+       "SELECT X'004E3132333435363738393031323334353637383930', 123456789012345678, "
+       "X'004E302E31323334353637383930313233343536' FROM \"T~a~b\"",
+       0},
+      {"CREATE TABLE n (a NUMBER(5,2)) TABLESPACE users STORAGE (INITIAL 1M) NOLOGGING",
+       "CREATE TABLE n (a NUMBER(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A'))); "
+       "CREATE TRIGGER \"oraserver_N_A_INSERT\" AFTER INSERT ON \"N\" FOR EACH ROW WHEN "
+       "NEW.\"a\" IS NOT NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" "
+       "SET \"a\" = oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END; CREATE TRIGGER "
+       "\"oraserver_N_A_UPDATE\" AFTER UPDATE ON \"N\" FOR EACH ROW WHEN NEW.\"a\" IS NOT "
+       "NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" SET \"a\" = "
+       "oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END",
+       0},
+      // The date check went between TIMESTAMP and WITH TIME ZONE.
+      {"CREATE TABLE z (a TIMESTAMP WITH TIME ZONE, b TIMESTAMP(3) WITH LOCAL TIME ZONE)",
+       "CREATE TABLE z (a TIMESTAMP WITH TIME ZONE CHECK (oracheck(\"a\", 'D', 0, 0, 'Z', 'A')), "
+       "b TIMESTAMP WITH LOCAL TIME ZONE(3) CHECK (oracheck(\"b\", 'D', 0, 0, 'Z', 'B')))",
        0},
       {"SELECT CHAR(65) FROM t", "SELECT CHAR(65) FROM t", 0},
       {"SELECT 'it''s' FROM t", "SELECT 'it''s' FROM t", 0},
@@ -43,6 +66,35 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     EXPECT_EQ(T.Text, C.Sqlite);
     EXPECT_EQ(T.BindCount, C.Binds);
   }
+  // CHAR columns compare without trailing blanks and are stored padded (by
+  // trigger); every sized column checks its values.
+  const std::string Created =
+      TranslateSql("CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE), c nchar, d CHAR (3))")
+          .Text;
+  EXPECT_EQ(Created.substr(0, Created.find("; CREATE TRIGGER")),
+            "CREATE TABLE t (a VARCHAR2(20 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
+            "b CHAR(1 ) CHECK (oracheck(\"b\", 'C', 1, 0, 'T', 'B')) COLLATE RTRIM, "
+            "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'C', 3, 0, 'T', 'D')) "
+            "COLLATE RTRIM)");
+  EXPECT_NE(Created.find("AFTER INSERT ON \"T\" FOR EACH ROW WHEN NEW.\"d\" IS NOT NULL AND "
+                         "length(NEW.\"d\") < 3 BEGIN UPDATE \"T\" SET \"d\" = "
+                         "printf('%!-*s', 3, NEW.\"d\")"),
+            std::string::npos);
+  // The (+) outer join, and MERGE in two statements with their binds.
+  EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,
+            "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
+  const TTranslatedSql Merge =
+      TranslateSql("MERGE INTO t m USING (SELECT :id AS id, :v AS v FROM dual) s ON (m.id = s.id) "
+                   "WHEN MATCHED THEN UPDATE SET m.v = s.v WHEN NOT MATCHED THEN INSERT (id, v) "
+                   "VALUES (s.id, :w)");
+  ASSERT_EQ(Merge.Parts.size(), 2u);
+  EXPECT_EQ(Merge.Parts[0].Text,
+            "UPDATE t AS m SET v = s.v FROM (SELECT ? AS id, ? AS v  ) AS s WHERE (m.id = s.id)");
+  EXPECT_EQ(Merge.Parts[0].Binds, (std::vector<size_t>{0, 1}));
+  EXPECT_EQ(Merge.Parts[1].Text,
+            "INSERT INTO t (id, v) SELECT s.id, ? FROM (SELECT ? AS id, ? AS v  ) AS s WHERE NOT "
+            "EXISTS (SELECT 1 FROM t AS m WHERE (m.id = s.id))");
+  EXPECT_EQ(Merge.Parts[1].Binds, (std::vector<size_t>{2, 0, 1}));
   EXPECT_THROW(TranslateSql("SELECT 'open FROM t"), EOraReply);
   EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
   EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"),
@@ -102,6 +154,73 @@ TEST(OraSqlTranslateTest, TimePseudoColumnsKeepTheirTypesInSqlite) {
   // Qualified and quoted names are columns, not the pseudo-column.
   EXPECT_EQ(TranslateSql("SELECT t.sysdate, \"SYSDATE\" FROM t").Text,
             "SELECT t.sysdate, \"SYSDATE\" FROM t");
+}
+
+// Unfinished text of every form the translation and the PL/SQL interpreter
+// take apart: each prefix translates or fails with an ORA error, never worse.
+TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
+  const char* const Statements[] = {
+      "MERGE INTO t m USING (SELECT :id AS id FROM dual) s ON (m.id = s.id) WHEN MATCHED THEN "
+      "UPDATE SET m.v = s.v WHERE m.v <> s.v WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, 1)",
+      "INSERT ALL INTO a (x) VALUES (n) INTO b VALUES (n + 1) SELECT :n AS n FROM dual",
+      "SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z ORDER BY a.x DESC",
+      "SELECT id FROM t WHERE ROWNUM <= :n OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY",
+      "CREATE TABLE q (\"c\" NUMBER(5,2) NOT NULL, d CHAR(3), e TIMESTAMP(3) WITH LOCAL TIME ZONE) "
+      "TABLESPACE x STORAGE (INITIAL 1M)",
+      "CREATE SEQUENCE s START WITH 5 INCREMENT BY -1 MAXVALUE 9",
+      "ALTER TABLE t ADD (a NUMBER, b VARCHAR2(5 CHAR))",
+      "UPDATE t SET a = a || 'x' / 2 - DATE '2024-01-01' + INTERVAL '1-2' YEAR TO MONTH "
+      "WHERE ROWID = :r RETURNING a, t.ROWID INTO :x, :y",
+      "SELECT EXTRACT(YEAR FROM d), DBMS_LOB.SUBSTR(c, 2, 1), s.NEXTVAL, 12345678901234567890 FROM "
+      "t",
+  };
+  for (const char* Sql : Statements) {
+    const std::string Full = Sql;
+    for (size_t N = 0; N <= Full.size(); ++N) {
+      SCOPED_TRACE(Full.substr(0, N));
+      try {
+        TranslateSql(Full.substr(0, N));
+      } catch (const EOraReply&) {
+      }
+    }
+  }
+}
+
+namespace {
+// A database with no rows: the interpreter's statements go nowhere.
+class TEmptyHost : public TPlSqlHost {
+public:
+  TResultSet Query(const std::string&, const std::vector<TSqlValue>&) override { return {}; }
+  int64_t Execute(const std::string&, const std::vector<TSqlValue>&) override { return 0; }
+  void Ddl(const std::string&) override {}
+  void Commit() override {}
+  void Rollback() override {}
+};
+} // namespace
+
+TEST(OraPlSqlTest, EveryPrefixOfABlockRunsOrFailsWithAnOraError) {
+  const std::string Blocks[] = {
+      "DECLARE n NUMBER := 1; CURSOR c IS SELECT 1 AS x FROM dual; e EXCEPTION; BEGIN "
+      "FOR i IN REVERSE 1..n LOOP IF i = 1 THEN NULL; ELSIF i > 2 THEN EXIT; ELSE n := n + i; END "
+      "IF; "
+      "END LOOP; FOR r IN c LOOP :o := r.x; END LOOP; WHILE n < 0 LOOP n := n - 1; END LOOP; "
+      "EXECUTE IMMEDIATE 'SELECT 1 FROM dual' INTO n USING 1; SELECT 1 INTO n FROM dual; "
+      "BEGIN RAISE e; EXCEPTION WHEN e OR NO_DATA_FOUND THEN :o := SQLERRM; END; "
+      "RAISE_APPLICATION_ERROR(-20001, 'x'); END;",
+      "CREATE OR REPLACE PACKAGE BODY p AS FUNCTION f (a IN OUT NUMBER, b NUMBER := 2) RETURN "
+      "NUMBER IS BEGIN RETURN a; END f; PROCEDURE q IS BEGIN NULL; END; END p;",
+  };
+  TEmptyHost Host;
+  for (const std::string& Block : Blocks) {
+    for (size_t N = 0; N <= Block.size(); ++N) {
+      SCOPED_TRACE(Block.substr(0, N));
+      std::vector<TPlSqlBind> Binds{{"O", TSqlValue::Null(), false}};
+      try {
+        RunPlSql(Host, Block.substr(0, N), Binds);
+      } catch (const EOraReply&) {
+      }
+    }
+  }
 }
 
 TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {

@@ -450,3 +450,665 @@ test('refuses every connect when told to', async () => {
   const refusing = await startServer(['--refuse', '12516']);
   await assert.rejects(connect(refusing), /12516/);
 });
+
+const outNumber = { dir: oracledb.BIND_OUT, type: oracledb.NUMBER };
+const outString = { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 40 };
+
+test('returns RETURNING ... INTO values of one row, many rows and executeMany', async () => {
+  await withConnection(main, async (conn) => {
+    const one = await conn.execute(
+      'INSERT INTO people (id, name) VALUES (:1, :2) RETURNING id, name INTO :3, :4',
+      [100, 'Ann', outNumber, outString]);
+    assert.deepStrictEqual(one.outBinds, [[100], ['Ann']]);
+    await conn.execute("INSERT INTO people (id, name) VALUES (101, 'Bob')");
+    const upd = await conn.execute(
+      'UPDATE people SET name = name || :s WHERE id >= 100 RETURNING id, name INTO :ids, :names',
+      { s: '!', ids: outNumber, names: outString });
+    assert.deepStrictEqual(upd.outBinds, { ids: [100, 101], names: ['Ann!', 'Bob!'] });
+    const none = await conn.execute('DELETE FROM people WHERE id = 999 RETURNING id INTO :i',
+      { i: outNumber });
+    assert.deepStrictEqual(none.outBinds, { i: [] });
+    const many = await conn.executeMany(
+      'INSERT INTO people (id, name) VALUES (:1, :2) RETURNING id, name INTO :3, :4',
+      [[201, 'a'], [202, 'b']], { bindDefs: [{ type: oracledb.NUMBER },
+        { type: oracledb.STRING, maxSize: 10 }, outNumber, outString] });
+    assert.deepStrictEqual(many.outBinds, [[[201], ['a']], [[202], ['b']]]);
+    // Many columns of every kind, the CLOB as a locator that writes back.
+    const kinds = await conn.execute('INSERT INTO kinds (id, amount, name, born, stamp, pic, doc) ' +
+      "VALUES (90, 1.5, 'n', DATE '2024-05-06', TIMESTAMP '2024-05-06 07:08:09.5', HEXTORAW('0A0B'), " +
+      "EMPTY_CLOB()) RETURNING id, amount, name, born, stamp, pic, doc INTO :1, :2, :3, :4, :5, :6, :7",
+    [outNumber, outNumber, outString, { dir: oracledb.BIND_OUT, type: oracledb.DATE },
+      { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_TIMESTAMP },
+      { dir: oracledb.BIND_OUT, type: oracledb.BUFFER, maxSize: 10 },
+      { dir: oracledb.BIND_OUT, type: oracledb.CLOB }]);
+    const [id, amount, name, born, stamp, pic, doc] = kinds.outBinds.map((v) => v[0]);
+    assert.deepStrictEqual([id, amount, name, born, stamp, pic],
+      [90, 1.5, 'n', new Date('2024-05-06T00:00:00Z'), new Date('2024-05-06T07:08:09.500Z'),
+        Buffer.from([10, 11])]);
+    await doc._impl.write(1, 'written');
+    assert.deepStrictEqual((await conn.execute('SELECT doc FROM kinds WHERE id = 90', [],
+      { fetchInfo: { DOC: { type: oracledb.STRING } } })).rows, [['written']]);
+    const del = await conn.execute('DELETE FROM people WHERE id >= 100 RETURNING id INTO :i',
+      { i: outNumber });
+    assert.deepStrictEqual(del.outBinds.i.sort(), [100, 101, 201, 202]);
+    await conn.rollback();
+  });
+});
+
+test('writes a BLOB through the locator of INSERT ... EMPTY_BLOB() RETURNING', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute('INSERT INTO docs VALUES (:i, EMPTY_BLOB()) RETURNING body INTO :lob',
+      { i: 1, lob: { dir: oracledb.BIND_OUT, type: oracledb.BLOB } });
+    const lob = r.outBinds.lob[0];
+    assert.strictEqual(lob.length, 0);
+    await new Promise((resolve, reject) =>
+      lob.write(quillon.subarray(0, 10000), (e) => (e ? reject(e) : resolve())));
+    const back = await conn.execute('SELECT body FROM docs WHERE id = 1', [],
+      { fetchInfo: { BODY: { type: oracledb.BUFFER } } });
+    assert.ok(quillon.subarray(0, 10000).equals(back.rows[0][0]));
+    await conn.rollback();
+  });
+});
+
+test('opens a REF CURSOR output bind and fetches from it', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute(
+      'BEGIN OPEN :rc FOR SELECT id, name FROM kinds WHERE id < :m ORDER BY id; END;',
+      { rc: { dir: oracledb.BIND_OUT, type: oracledb.CURSOR }, m: 3 });
+    const rs = r.outBinds.rc;
+    assert.deepStrictEqual(rs.metaData.map((m) => m.name), ['ID', 'NAME']);
+    assert.deepStrictEqual(await rs.getRows(), [[1, 'alpha'], [2, 'alpha']]);
+    await rs.close();
+  });
+});
+
+test('reports the failing rows of executeMany in batchErrors and runs the others', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.executeMany('INSERT INTO people (id, name) VALUES (:1, :2)',
+      [[301, 'a'], [301, 'b'], [302, 'c'], [303, 'd'.repeat(41)]],
+      { batchErrors: true, dmlRowCounts: true });
+    assert.strictEqual(r.rowsAffected, 2);
+    assert.deepStrictEqual(r.dmlRowCounts, [1, 0, 1, 0]);
+    assert.deepStrictEqual(r.batchErrors.map((e) => [e.offset, e.message.slice(0, 9)]),
+      [[1, 'ORA-00001'], [3, 'ORA-12899']]);
+    // Without batchErrors the first bad row ends the call.
+    await assert.rejects(conn.executeMany('INSERT INTO people (id, name) VALUES (:1, :2)',
+      [[304, 'e'], [301, 'f']]), { errorNum: 1 });
+    await conn.rollback();
+  });
+});
+
+test('answers every kind of call it cannot serve with an ORA error and stays usable', async () => {
+  await withConnection(main, async (conn) => {
+    const calls = [
+      // An IN bind of a type the server does not read (INTERVAL DAY TO SECOND).
+      () => conn.execute('SELECT :1 FROM dual', [{ val: new oracledb.IntervalDS({ days: 1 }), type: oracledb.DB_TYPE_INTERVAL_DS }]),
+      // PL/SQL outside the subset the server runs.
+      () => conn.execute('DECLARE TYPE t IS TABLE OF NUMBER; BEGIN NULL; END;'),
+      // A REF CURSOR bound into SQL.
+      () => conn.execute('SELECT :1 FROM dual', [{ dir: oracledb.BIND_OUT, type: oracledb.CURSOR }]),
+      // An OUT bind of such a type.
+      () => conn.execute('BEGIN :x := NULL; END;', { x: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_YM } }),
+      // Function codes the server does not serve (two-phase commit).
+      () => conn.tpcBegin({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
+      () => conn.tpcCommit({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
+      // RETURNING with more expressions than targets.
+      () => conn.execute('INSERT INTO people (id) VALUES (7) RETURNING id, name INTO :1', [outNumber]),
+    ];
+    for (const call of calls) {
+      await assert.rejects(call(), (e) => /^(ORA|NJS)-/.test(e.message), String(call));
+      assert.deepStrictEqual((await conn.execute('SELECT 1 FROM dual')).rows, [[1]]);
+    }
+    await conn.rollback();
+  });
+});
+
+test('breaks a long-running SQLite statement at once with ORA-01013', async () => {
+  await withConnection(main, async (conn) => {
+    const started = Date.now();
+    const running = conn.execute('WITH r (n) AS (SELECT 1 FROM dual UNION ALL ' +
+      'SELECT n + 1 FROM r WHERE n < 1000000000) SELECT count(*) FROM r');
+    setTimeout(() => conn.break(), 300);
+    await assert.rejects(running, { errorNum: 1013 });
+    assert.ok(Date.now() - started < 5000, `answered after ${Date.now() - started} ms`);
+    assert.deepStrictEqual((await conn.execute('SELECT name FROM kinds WHERE id = 1')).rows,
+      [['alpha']]);
+  });
+});
+
+test('lets sessions change different rows and makes a real row conflict wait', async () => {
+  const [a, b, c] = await Promise.all([connect(main), connect(main), connect(main)]);
+  const ids = async (conn) =>
+    (await conn.execute('SELECT id, name FROM people WHERE id >= 500 ORDER BY id')).rows;
+  try {
+    await a.execute("INSERT INTO people (id, name) VALUES (500, 'a')");
+    await b.execute("INSERT INTO people (id, name) VALUES (501, 'b')");
+    // Each sees its own uncommitted row and not the other's.
+    assert.deepStrictEqual(await ids(a), [[500, 'a']]);
+    assert.deepStrictEqual(await ids(b), [[501, 'b']]);
+    assert.deepStrictEqual(await ids(c), []);
+    await b.commit();
+    assert.deepStrictEqual(await ids(a), [[500, 'a'], [501, 'b']]);
+    assert.deepStrictEqual(await ids(c), [[501, 'b']]);
+    // b waits for a's row until a commits.
+    let done = false;
+    const waiting = b.execute("UPDATE people SET name = 'bb' WHERE id = 500")
+      .then((r) => { done = true; return r; });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.strictEqual(done, false);
+    await a.commit();
+    assert.strictEqual((await waiting).rowsAffected, 1);
+    await b.commit();
+    assert.deepStrictEqual(await ids(c), [[500, 'bb'], [501, 'b']]);
+    // Two sessions waiting for each other: one gets ORA-00060.
+    await a.execute("UPDATE people SET name = 'x' WHERE id = 500");
+    await b.execute("UPDATE people SET name = 'y' WHERE id = 501");
+    const first = a.execute("UPDATE people SET name = 'x' WHERE id = 501");
+    await new Promise((r) => setTimeout(r, 200));
+    await assert.rejects(b.execute("UPDATE people SET name = 'y' WHERE id = 500"), { errorNum: 60 });
+    await b.rollback();
+    assert.strictEqual((await first).rowsAffected, 1);
+    await a.rollback();
+    // SELECT ... FOR UPDATE locks: NOWAIT refuses at once, a plain one waits
+    // and reads the committed row; the other's update waits for the lock.
+    await a.execute("UPDATE people SET name = 'locked' WHERE id = 500");
+    await assert.rejects(b.execute('SELECT name FROM people WHERE id = 500 FOR UPDATE NOWAIT'),
+      { errorNum: 54 });
+    const select = b.execute('SELECT name FROM people WHERE id = 500 FOR UPDATE');
+    await new Promise((r) => setTimeout(r, 200));
+    await a.commit();
+    assert.deepStrictEqual((await select).rows, [['locked']]);
+    let updated = false;
+    const blocked = a.execute("UPDATE people SET name = 'after' WHERE id = 500")
+      .then((r) => { updated = true; return r; });
+    await new Promise((r) => setTimeout(r, 200));
+    assert.strictEqual(updated, false);
+    await b.rollback();
+    assert.strictEqual((await blocked).rowsAffected, 1);
+    await a.commit();
+    // A rollback of one session keeps the other's changes.
+    await a.execute("UPDATE people SET name = 'keep' WHERE id = 500");
+    await b.execute("UPDATE people SET name = 'drop' WHERE id = 501");
+    await b.rollback();
+    await a.commit();
+    assert.deepStrictEqual(await ids(c), [[500, 'keep'], [501, 'b']]);
+  } finally {
+    await c.execute('DELETE FROM people WHERE id >= 500', [], { autoCommit: true });
+    await Promise.all([a.close(), b.close(), c.close()]);
+  }
+});
+
+// Each case: SQL and the rows a real Oracle server returns, or its error.
+test('gives Oracle answers for NULL, numbers, dates, errors and names', async () => {
+  const d = (s) => new Date(s);
+  const cases = [
+    // The empty string is NULL.
+    ["SELECT CASE WHEN '' IS NULL THEN 'null' ELSE 'text' END FROM dual", [['null']]],
+    ["SELECT 'a' || NULL || 'b', NULL || NULL, LENGTH('') FROM dual", [['ab', null, null]]],
+    ["SELECT 'x' || 1 || 'y', 2 || '' FROM dual", [['x1y', '2']]],
+    // Decimal arithmetic.
+    ['SELECT 7 / 2, 6 / 3, -7 / 2, 1 + 2 * 3, (1 + 2) * 3, 10 - 2 - 3 FROM dual',
+      [[3.5, 2, -3.5, 7, 9, 5]]],
+    ['SELECT 1 / 0 FROM dual', 1476],
+    ["SELECT 'abc' + 1 FROM dual", 1722],
+    ['SELECT 1e126 FROM dual', 1426],
+    // Date arithmetic: days.
+    ["SELECT DATE '2024-03-01' - DATE '2024-02-01', DATE '2024-01-01' + 0.5 FROM dual",
+      [[29, d('2024-01-01T12:00:00Z')]]],
+    ["SELECT DATE '2024-01-31' + 1 - 1 / 24 FROM dual", [[d('2024-01-31T23:00:00Z')]]],
+    ["SELECT DATE '2024-02-30' FROM dual", 1839],
+    ["SELECT DATE '2024-13-01' FROM dual", 1843],
+    ["SELECT DATE 'abc' FROM dual", 1861],
+    ["INSERT INTO people (id, born) VALUES (9, 'garbage')", 1861],
+    ["SELECT MAX(born), NVL(born, born) FROM kinds WHERE id = 1 GROUP BY born",
+      [[d('2024-01-31T00:00:00Z'), d('2024-01-31T00:00:00Z')]]],
+    // Statements that are no statement.
+    [' ; ', 900], ['-- nothing', 900], ['/* nothing */', 900], ['SELECT', 936],
+    // Binds in comments and literals are none; a quoted bind name is one.
+    ["SELECT ':x' /* :y */ FROM dual -- :z", [[':x']]],
+    // NULLs sort last ascending, first descending.
+    ['SELECT amount FROM kinds ORDER BY amount', [[-0.5], [123.45], [1e30], [null]]],
+    ['SELECT amount FROM kinds ORDER BY amount DESC', [[null], [1e30], [123.45], [-0.5]]],
+    ['SELECT amount FROM kinds ORDER BY amount NULLS FIRST', [[null], [-0.5], [123.45], [1e30]]],
+    // Letters beyond a to z; LIKE tells case apart.
+    ["SELECT UPPER('äöü é'), LOWER('ÄÖÜ É') FROM dual", [['ÄÖÜ É', 'äöü é']]],
+    ["SELECT count(*) FROM kinds WHERE name LIKE 'A%'", [[0]]],
+    ["SELECT count(*) FROM kinds WHERE name LIKE 'a%'", [[2]]],
+    // Keys.
+    ['INSERT INTO children VALUES (1, 99)', 2291],
+    ["INSERT INTO parents (id) VALUES (2)", 1400],
+    ['INSERT INTO people VALUES (1, NULL, NULL)', null],
+    ['INSERT INTO people VALUES (1, NULL, NULL)', 1],
+    // NUMBER(p,s) rounds to its scale and refuses what exceeds its precision;
+    // text is checked against its length; CHAR(n) is n characters long.
+    ["INSERT INTO scaled VALUES (1.235, 7.5, 'ab', 'x')", null],
+    ["UPDATE scaled SET n52 = -2.345", null],
+    ['SELECT n52, n3, s, c, LENGTH(c) FROM scaled', [[-2.35, 8, 'ab', 'x  ', 3]]],
+    ['INSERT INTO scaled (n3) VALUES (999.5)', 1438],
+    ['INSERT INTO scaled (n52) VALUES (1000)', 1438],
+    ["INSERT INTO scaled (s) VALUES ('abcd')", 12899],
+    ["INSERT INTO scaled (n3) VALUES ('abc')", 1722],
+    ["INSERT INTO scaled (n3) VALUES ('12')", null],
+  ];
+  await withConnection(main, async (conn) => {
+    // DDL first: it commits.
+    // Quoted names keep their case; unquoted ones are upper case.
+    await conn.execute('CREATE TABLE "Quoted" ("MixedCase" NUMBER, "MIXEDCASE" NUMBER, ' +
+      '"c" NUMBER, "C" NUMBER NOT NULL)');
+    await conn.execute('INSERT INTO "Quoted" VALUES (1, 2, 3, 4)');
+    const quoted = await conn.execute('SELECT "MixedCase", mixedcase, "c", c FROM "Quoted"');
+    assert.deepStrictEqual(quoted.metaData.map((m) => m.name), ['MixedCase', 'MIXEDCASE', 'c', 'C']);
+    assert.deepStrictEqual(quoted.rows, [[1, 2, 3, 4]]);
+    assert.deepStrictEqual((await conn.execute('SELECT * FROM "Quoted"')).metaData.map((m) => m.name),
+      ['MixedCase', 'MIXEDCASE', 'c', 'C']);
+    await assert.rejects(conn.execute('SELECT * FROM quoted'), { errorNum: 942 });
+    await assert.rejects(conn.execute('INSERT INTO "Quoted" ("c") VALUES (5)'),
+      (e) => e.message.startsWith('ORA-01400: cannot insert NULL into ("SCOTT"."Quoted"."C")'));
+    await conn.execute('DROP TABLE "Quoted"');
+    // Storage clauses are accepted.
+    await conn.execute('CREATE TABLE stored (a NUMBER) TABLESPACE users PCTFREE 10 ' +
+      'NOCOMPRESS LOGGING STORAGE (INITIAL 64K NEXT 1M)');
+    await conn.execute('CREATE INDEX stored_a ON stored (a) TABLESPACE users NOLOGGING');
+    await conn.execute('DROP TABLE stored PURGE');
+    for (const [sql, expected] of cases) {
+      if (typeof expected === 'number') {
+        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
+      } else if (expected === null) {
+        await conn.execute(sql);
+      } else {
+        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+      }
+    }
+    assert.deepStrictEqual((await conn.execute('SELECT :"my bind" FROM dual', [5])).rows, [[5]]);
+    // Oracle's texts for errors that name a column.
+    const texts = [
+      ["INSERT INTO parents (id) VALUES (2)",
+        'ORA-01400: cannot insert NULL into ("SCOTT"."PARENTS"."NAME")'],
+      ["INSERT INTO scaled (s) VALUES ('abcd')",
+        'ORA-12899: value too large for column "SCOTT"."SCALED"."S" (actual: 4, maximum: 3)'],
+      ['SELECT nosuch FROM parents', 'ORA-00904: "NOSUCH": invalid identifier'],
+      ['DELETE FROM parents WHERE id = 1', /^ORA-02292: integrity constraint \(SCOTT\.\S+\) violated - child record found/],
+      ["INSERT INTO parents VALUES (1, 'x')", /^ORA-00001: unique constraint \(SCOTT\.\S+\) violated/],
+    ];
+    await conn.execute('INSERT INTO children VALUES (1, 1)');
+    for (const [sql, text] of texts) {
+      await assert.rejects(conn.execute(sql), (e) =>
+        (typeof text === 'string' ? e.message.split('\n')[0] === text : text.test(e.message)), sql);
+    }
+    // '' inserted into any column type is NULL.
+    await conn.execute("INSERT INTO kinds (id, amount, name, born) VALUES (80, '', '', '')");
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT count(*) FROM kinds WHERE id = 80 AND amount IS NULL AND name IS NULL AND born IS NULL')).rows, [[1]]);
+    // NOT NULL columns and primary keys are described as not nullable.
+    const meta = (await conn.execute('SELECT id, name FROM parents')).metaData;
+    assert.deepStrictEqual(meta.map((m) => m.nullable), [false, false]);
+    assert.deepStrictEqual((await conn.execute('SELECT name FROM people')).metaData[0].nullable, true);
+    // DATE arithmetic keeps its type.
+    const dates = await conn.execute("SELECT born + 1, born - 1 FROM kinds WHERE id = 1");
+    assert.deepStrictEqual(dates.metaData.map((m) => m.dbTypeName), ['DATE', 'DATE']);
+    // NUMBER keeps 38 significant digits, in literals, binds and columns.
+    const asText = { fetchInfo: { N: { type: oracledb.STRING } } };
+    const digits = ['12345678901234567890', '-98765432109876543210987654321098765432',
+      '0.12345678901234567890123'];
+    for (const v of digits) {
+      assert.deepStrictEqual((await conn.execute(`SELECT ${v} AS n FROM dual`, [], asText)).rows,
+        [[v.replace(/^(-?)0\./, '$1.')]], v);
+      await conn.execute(`UPDATE kinds SET amount = ${v} WHERE id = 4`);
+      assert.deepStrictEqual((await conn.execute(
+        `SELECT amount AS n FROM kinds WHERE id = 4 AND amount = ${v}`, [], asText)).rows,
+      [[v.replace(/^(-?)0\./, '$1.')]], v);
+    }
+    await conn.execute('UPDATE kinds SET amount = :v WHERE id = 4', [12345678901234567891n]);
+    assert.deepStrictEqual((await conn.execute('SELECT amount AS n FROM kinds WHERE amount = :v',
+      [12345678901234567891n], asText)).rows, [['12345678901234567891']]);
+    await conn.rollback();
+  });
+});
+
+// Each case: SQL and the rows a real Oracle server returns, or its error.
+test("runs Oracle's functions, pseudo-columns, row limits and sequences", async () => {
+  const d = (s) => new Date(s);
+  const cases = [
+    ['SELECT * FROM dual', [['X']]],
+    ['SELECT dummy, USER FROM dual', [['X', 'SCOTT']]],
+    ['SELECT SESSIONTIMEZONE, DBTIMEZONE FROM dual', [['+00:00', '+00:00']]],
+    ["SELECT SYS_CONTEXT('USERENV', 'SESSION_USER'), SYS_CONTEXT('userenv', 'current_schema') FROM dual",
+      [['SCOTT', 'SCOTT']]],
+    ["SELECT SYS_CONTEXT('USERENV', 'NO_SUCH') FROM dual", 2003],
+    // Conversions by format models.
+    ["SELECT TO_CHAR(DATE '2024-01-31', 'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(DATE '2024-01-31') FROM dual",
+      [['2024-01-31 00:00:00', '31-JAN-24']]],
+    ["SELECT TO_CHAR(TO_DATE('31.01.2024 13:45', 'DD.MM.YYYY HH24:MI'), 'DD-MON-YYYY HH:MI AM') FROM dual",
+      [['31-JAN-2024 01:45 PM']]],
+    ["SELECT TO_DATE('2024-02-29', 'YYYY-MM-DD') FROM dual", [[d('2024-02-29T00:00:00Z')]]],
+    ["SELECT TO_DATE('2024-13-01', 'YYYY-MM-DD') FROM dual", 1843],
+    ["SELECT TO_TIMESTAMP('2024-01-31 10:11:12.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM dual",
+      [[d('2024-01-31T10:11:12.500Z')]]],
+    ["SELECT TO_NUMBER('1,234.5', '9,999.9'), TO_NUMBER('-7') FROM dual", [[1234.5, -7]]],
+    ["SELECT TO_NUMBER('12a') FROM dual", 1722],
+    ["SELECT TO_DATE('2024-03-02', 'YYYY-MM-DD') - TO_DATE('2024-03-01', 'YYYY-MM-DD') FROM dual", [[1]]],
+    ["SELECT TO_CHAR(1234.5, '9999.99'), TO_CHAR(0.5), TO_CHAR(1234.5, 'FM9999.99'), " +
+      "TO_CHAR(12345, '999'), TO_CHAR(7, '000') FROM dual",
+      [[' 1234.50', '.5', '1234.5', '####', ' 007']]],
+    // Dates.
+    ["SELECT ADD_MONTHS(DATE '2024-01-31', 1), LAST_DAY(DATE '2023-02-10') FROM dual",
+      [[d('2024-02-29T00:00:00Z'), d('2023-02-28T00:00:00Z')]]],
+    ["SELECT MONTHS_BETWEEN(DATE '2024-03-31', DATE '2024-02-29'), " +
+      "MONTHS_BETWEEN(DATE '2024-03-15', DATE '2024-01-01') FROM dual", [[1, 2 + 14 / 31]]],
+    ["SELECT EXTRACT(YEAR FROM DATE '2024-05-06'), EXTRACT(MONTH FROM DATE '2024-05-06') FROM dual",
+      [[2024, 5]]],
+    ["SELECT TRUNC(DATE '2024-05-16' + 0.75), TRUNC(DATE '2024-05-16', 'MM'), " +
+      "ROUND(DATE '2024-05-16', 'MM'), TRUNC(DATE '2024-05-16', 'YYYY') FROM dual",
+      [[d('2024-05-16T00:00:00Z'), d('2024-05-01T00:00:00Z'), d('2024-06-01T00:00:00Z'),
+        d('2024-01-01T00:00:00Z')]]],
+    ["SELECT DATE '2024-01-01' + INTERVAL '1' DAY, DATE '2024-01-01' + INTERVAL '2' HOUR, " +
+      "DATE '2024-01-01' + INTERVAL '1 12:00:00' DAY TO SECOND FROM dual",
+      [[d('2024-01-02T00:00:00Z'), d('2024-01-01T02:00:00Z'), d('2024-01-02T12:00:00Z')]]],
+    ["SELECT DATE '2024-01-31' + INTERVAL '1' MONTH FROM dual", 1839],
+    ["SELECT DATE '2024-01-15' + INTERVAL '1-2' YEAR TO MONTH, DATE '2024-03-15' - INTERVAL '3' MONTH FROM dual",
+      [[d('2025-03-15T00:00:00Z'), d('2023-12-15T00:00:00Z')]]],
+    // Numbers.
+    ['SELECT TRUNC(15.79, 1), ROUND(15.75, 1), ROUND(-2.5), TRUNC(-2.5), ROUND(1234.5678, -2) FROM dual',
+      [[15.7, 15.8, -3, -2, 1200]]],
+    // Choices and text.
+    ["SELECT DECODE(2, 1, 'one', 2, 'two', 'other'), DECODE(NULL, NULL, 'null', 'x'), " +
+      "DECODE(3, 1, 'one') FROM dual", [['two', 'null', null]]],
+    ["SELECT NVL2(NULL, 'a', 'b'), COALESCE(NULL, NULL, 3), NVL(NULL, 'n') FROM dual", [['b', 3, 'n']]],
+    ["SELECT LPAD('ab', 5, '*'), RPAD('ab', 5), LPAD('abcdef', 3), INITCAP('hello wORLD-foo') FROM dual",
+      [['***ab', 'ab   ', 'abc', 'Hello World-Foo']]],
+    ["SELECT CONCAT('a', NULL), INSTR('corporate floor', 'or', 3, 2), " +
+      "INSTR('corporate floor', 'or', -3, 2) FROM dual", [['a', 14, 2]]],
+    ["SELECT SUBSTR('abcdef', -3, 2), SUBSTR('abcdef', 0, 2), SUBSTR('abc', 5) FROM dual",
+      [['de', 'ab', null]]],
+    ['SELECT DUMP(name), DUMP(1) FROM kinds WHERE id = 1',
+      [['Typ=1 Len=5: 97,108,112,104,97', 'Typ=2 Len=2: 193,2']]],
+    ['SELECT DBMS_LOB.SUBSTR(doc, 3, 2), DBMS_LOB.GETLENGTH(doc), DBMS_LOB.GETLENGTH(pic) ' +
+      'FROM kinds WHERE id = 1', [['irs', 5, 3]]],
+    ["SELECT UTL_RAW.CAST_TO_RAW('AB') FROM dual", [[Buffer.from('AB')]]],
+    // The (+) outer join.
+    ['SELECT p.id, c.id FROM parents p, children c WHERE p.id = c.parent(+) AND p.id = 1', [[1, null]]],
+    ['SELECT k.id, p.name FROM people p, kinds k WHERE k.id = p.id(+) AND k.id <= 2 ORDER BY k.id',
+      [[1, null], [2, null]]],
+    // Row limits.
+    ['SELECT id FROM (SELECT id FROM kinds ORDER BY id DESC) WHERE ROWNUM <= 2', [[4], [3]]],
+    ['SELECT ROWNUM, id FROM (SELECT id FROM kinds ORDER BY id) WHERE ROWNUM < 3', [[1, 1], [2, 2]]],
+    ['SELECT id FROM kinds WHERE id > 1 AND ROWNUM = 1', [[2]]],
+    ['SELECT id FROM kinds ORDER BY id OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY', [[2], [3]]],
+    ['SELECT id FROM kinds ORDER BY id FETCH FIRST 1 ROWS ONLY', [[1]]],
+    ['SELECT id FROM kinds ORDER BY id OFFSET 3 ROWS', [[4]]],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases) {
+      if (typeof expected === 'number') {
+        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
+      } else {
+        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+      }
+    }
+    assert.deepStrictEqual((await conn.execute('SELECT * FROM dual')).metaData.map((m) => m.name),
+      ['DUMMY']);
+    assert.deepStrictEqual((await conn.execute('SELECT USER FROM dual')).metaData[0].name, 'USER');
+    // A conversion function gives its type also to NULL.
+    assert.deepStrictEqual((await conn.execute('SELECT TO_DATE(NULL) created, TO_NUMBER(NULL) AS n ' +
+      'FROM dual')).metaData.map((m) => m.dbTypeName), ['DATE', 'NUMBER']);
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT id FROM kinds WHERE id >= :a ORDER BY id OFFSET :o ROWS FETCH NEXT :n ROWS ONLY',
+      [1, 1, 2])).rows, [[2], [3]]);
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT id FROM kinds WHERE id >= :a AND ROWNUM <= :n', [2, 1])).rows, [[2]]);
+    // ROWID: 18 characters, the last one a DML statement changed reported,
+    // and found again.
+    const ins = await conn.execute("INSERT INTO people (id, name) VALUES (710, 'rowid')");
+    assert.match(ins.lastRowid, /^[A-Za-z0-9+/]{18}$/);
+    const byRowid = await conn.execute('SELECT id, ROWID FROM people WHERE ROWID = :r', [ins.lastRowid]);
+    assert.deepStrictEqual(byRowid.rows, [[710, ins.lastRowid]]);
+    assert.deepStrictEqual(byRowid.metaData.map((m) => m.name), ['ID', 'ROWID']);
+    const upd = await conn.execute("UPDATE people SET name = 'r2' WHERE id = 710");
+    assert.strictEqual(upd.lastRowid, ins.lastRowid);
+    assert.deepStrictEqual((await conn.execute('SELECT p.ROWID FROM people p WHERE p.id = 710')).rows,
+      [[ins.lastRowid]]);
+    await conn.rollback();
+    // The session's NLS_DATE_FORMAT, and no one else's.
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
+    assert.deepStrictEqual((await conn.execute("SELECT TO_CHAR(DATE '2024-01-31'), " +
+      "TO_DATE('2024-02-01') FROM dual")).rows, [['2024-01-31', d('2024-02-01T00:00:00Z')]]);
+    assert.deepStrictEqual((await conn.execute("SELECT value FROM nls_session_parameters " +
+      "WHERE parameter = 'NLS_DATE_FORMAT'")).rows, [['YYYY-MM-DD']]);
+    await withConnection(main, async (other) => {
+      assert.deepStrictEqual((await other.execute("SELECT TO_CHAR(DATE '2024-01-31') FROM dual")).rows,
+        [['31-JAN-24']]);
+    });
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'");
+    // Sequences count outside transactions, CURRVAL per session.
+    await conn.execute('CREATE SEQUENCE seq_test START WITH 10 INCREMENT BY 5 NOCACHE');
+    const next = async () => (await conn.execute('SELECT seq_test.NEXTVAL FROM dual')).rows[0][0];
+    assert.deepStrictEqual([await next(), await next()], [10, 15]);
+    assert.deepStrictEqual((await conn.execute('SELECT seq_test.CURRVAL FROM dual')).rows, [[15]]);
+    await conn.execute("INSERT INTO people (id, name) VALUES (seq_test.NEXTVAL, 'seq')");
+    assert.deepStrictEqual((await conn.execute("SELECT id FROM people WHERE name = 'seq'")).rows, [[20]]);
+    await conn.rollback();
+    assert.strictEqual(await next(), 25);
+    await withConnection(main, async (other) => {
+      await assert.rejects(other.execute('SELECT seq_test.CURRVAL FROM dual'), { errorNum: 8002 });
+    });
+    await conn.execute('DROP SEQUENCE seq_test');
+    await assert.rejects(conn.execute('SELECT seq_test.NEXTVAL FROM dual'), { errorNum: 2289 });
+    // DDL forms: ALTER TABLE ADD of several columns, MODIFY, COMMENT ON, zoned timestamps.
+    await conn.execute('CREATE TABLE altered (id NUMBER)');
+    await conn.execute('ALTER TABLE altered ADD (note VARCHAR2(5), stamp TIMESTAMP WITH TIME ZONE, ' +
+      'localstamp TIMESTAMP(3) WITH LOCAL TIME ZONE)');
+    await conn.execute('ALTER TABLE altered MODIFY (note VARCHAR2(10))');
+    await conn.execute("COMMENT ON TABLE altered IS 'a table'");
+    await conn.execute("INSERT INTO altered VALUES (1, 'n', TIMESTAMP '2024-01-01 10:00:00', TIMESTAMP '2024-01-01 11:00:00')");
+    const altered = await conn.execute('SELECT * FROM altered');
+    assert.deepStrictEqual(altered.metaData.map((m) => m.dbTypeName),
+      ['NUMBER', 'VARCHAR2', 'TIMESTAMP WITH TIME ZONE', 'TIMESTAMP WITH LOCAL TIME ZONE']);
+    assert.deepStrictEqual(altered.rows,
+      [[1, 'n', d('2024-01-01T10:00:00Z'), d('2024-01-01T11:00:00Z')]]);
+    await conn.execute('DROP TABLE altered');
+    // MERGE and INSERT ALL.
+    await conn.execute('CREATE TABLE merged (id NUMBER PRIMARY KEY, val VARCHAR2(10))');
+    await conn.execute("INSERT INTO merged VALUES (1, 'one')");
+    const merge = 'MERGE INTO merged m USING (SELECT :id AS id, :val AS val FROM dual) s ' +
+      'ON (m.id = s.id) WHEN MATCHED THEN UPDATE SET m.val = s.val ' +
+      'WHEN NOT MATCHED THEN INSERT (id, val) VALUES (s.id, s.val)';
+    assert.strictEqual((await conn.execute(merge, [1, 'uno'])).rowsAffected, 1);
+    assert.strictEqual((await conn.execute(merge, [2, 'dos'])).rowsAffected, 1);
+    const all = await conn.execute("INSERT ALL INTO merged (id, val) VALUES (n, 'a') " +
+      "INTO merged (id, val) VALUES (n + 10, 'b') SELECT :n AS n FROM dual", [3]);
+    assert.strictEqual(all.rowsAffected, 2);
+    assert.deepStrictEqual((await conn.execute('SELECT id, val FROM merged ORDER BY id')).rows,
+      [[1, 'uno'], [2, 'dos'], [3, 'a'], [13, 'b']]);
+    await conn.execute('DROP TABLE merged');
+    // Indexes, TRUNCATE and FOR UPDATE NOWAIT.
+    await conn.execute('CREATE TABLE indexed (a NUMBER, b VARCHAR2(5))');
+    await conn.execute('CREATE UNIQUE INDEX indexed_a ON indexed (a)');
+    await conn.execute("INSERT INTO indexed VALUES (1, 'x')");
+    await assert.rejects(conn.execute("INSERT INTO indexed VALUES (1, 'y')"), { errorNum: 1 });
+    assert.deepStrictEqual((await conn.execute('SELECT b FROM indexed WHERE a = 1 FOR UPDATE NOWAIT')).rows,
+      [['x']]);
+    assert.deepStrictEqual((await conn.execute("SELECT uniqueness FROM user_indexes WHERE index_name = 'INDEXED_A'")).rows,
+      [['UNIQUE']]);
+    await conn.execute('TRUNCATE TABLE indexed');
+    assert.deepStrictEqual((await conn.execute('SELECT count(*) FROM indexed')).rows, [[0]]);
+    await conn.execute('DROP TABLE indexed');
+  });
+});
+
+test('describes the schema through the data dictionary views', async () => {
+  await withConnection(main, async (conn) => {
+    const q = async (sql) => (await conn.execute(sql)).rows;
+    const tables = (await q('SELECT table_name FROM user_tables')).map((r) => r[0]);
+    for (const t of ['KINDS', 'PEOPLE', 'PARENTS', 'CHILDREN']) assert.ok(tables.includes(t), t);
+    assert.deepStrictEqual(await q("SELECT owner FROM all_tables WHERE table_name = 'KINDS'"),
+      [['SCOTT']]);
+    assert.deepStrictEqual(await q('SELECT column_name, data_type, data_length, data_precision, ' +
+      "data_scale, nullable, column_id FROM user_tab_columns WHERE table_name = 'KINDS' ORDER BY column_id"), [
+      ['ID', 'NUMBER', 22, 10, 0, 'N', 1], ['AMOUNT', 'NUMBER', 22, null, null, 'Y', 2],
+      ['NAME', 'VARCHAR2', 20, null, null, 'Y', 3], ['BORN', 'DATE', 7, null, null, 'Y', 4],
+      ['STAMP', 'TIMESTAMP(6)', 11, null, 6, 'Y', 5], ['PIC', 'BLOB', 4000, null, null, 'Y', 6],
+      ['DOC', 'CLOB', 4000, null, null, 'Y', 7]]);
+    assert.deepStrictEqual(await q("SELECT constraint_type, table_name FROM all_constraints " +
+      "WHERE table_name IN ('PARENTS', 'CHILDREN') ORDER BY table_name, constraint_type"),
+    [['P', 'CHILDREN'], ['R', 'CHILDREN'], ['C', 'PARENTS'], ['P', 'PARENTS']]);
+    // A foreign key names the parent's key; its columns are listed.
+    assert.deepStrictEqual(await q('SELECT p.table_name, c.column_name, c.position ' +
+      'FROM user_constraints r, user_constraints p, user_cons_columns c ' +
+      "WHERE r.constraint_type = 'R' AND r.table_name = 'CHILDREN' " +
+      'AND p.constraint_name = r.r_constraint_name AND c.constraint_name = r.constraint_name'),
+    [['PARENTS', 'PARENT', 1]]);
+    assert.deepStrictEqual(await q("SELECT search_condition FROM user_constraints " +
+      "WHERE table_name = 'PARENTS' AND constraint_type = 'C'"), [['"NAME" IS NOT NULL']]);
+    assert.deepStrictEqual(await q("SELECT uniqueness FROM user_indexes WHERE table_name = 'PEOPLE'"),
+      [['UNIQUE']]);
+    assert.deepStrictEqual(await q("SELECT object_type FROM user_objects WHERE object_name = 'KINDS'"),
+      [['TABLE']]);
+    assert.deepStrictEqual(await q("SELECT value FROM nls_session_parameters " +
+      "WHERE parameter = 'NLS_DATE_FORMAT'"), [['DD-MON-RR']]);
+    assert.deepStrictEqual(await q("SELECT value FROM nls_database_parameters " +
+      "WHERE parameter = 'NLS_CHARACTERSET'"), [['AL32UTF8']]);
+    assert.deepStrictEqual(await q('SELECT username FROM all_users'), [['SCOTT']]);
+    assert.deepStrictEqual(await q('SELECT * FROM user_synonyms'), []);
+    // Metadata queries as a data-access provider writes them: SYS. views,
+    // DECODE, TO_DATE(NULL) and the (+) join.
+    assert.deepStrictEqual(await q("SELECT '' TABLE_CATALOG, OWNER TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, " +
+      "COLUMN_ID POSITION, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, " +
+      "DECODE(NULLABLE, 'Y', 1, 0) NULLABLE, DATA_TYPE_MOD, DATA_TYPE_OWNER FROM SYS.ALL_TAB_COLUMNS " +
+      "WHERE TABLE_NAME = 'PARENTS' ORDER BY OWNER, TABLE_NAME, COLUMN_ID"), [
+      [null, 'SCOTT', 'PARENTS', 'ID', 1, 'NUMBER', 22, 10, 0, 0, null, null],
+      [null, 'SCOTT', 'PARENTS', 'NAME', 2, 'VARCHAR2', 10, null, null, 0, null, null]]);
+    assert.deepStrictEqual(await q("SELECT '' TABLE_CATALOG, IC.TABLE_OWNER TABLE_SCHEMA, IC.TABLE_NAME, " +
+      "'' INDEX_CATALOG, IC.INDEX_OWNER INDEX_SCHEMA, IC.INDEX_NAME, IC.COLUMN_NAME, IC.COLUMN_POSITION, " +
+      "DECODE(C.CONSTRAINT_TYPE, 'P', 1, 0) PRIMARY_KEY FROM SYS.ALL_IND_COLUMNS IC, SYS.ALL_INDEXES I, " +
+      "SYS.ALL_CONSTRAINTS C WHERE IC.TABLE_NAME = 'PEOPLE' AND I.OWNER = IC.INDEX_OWNER AND " +
+      "I.INDEX_NAME = IC.INDEX_NAME AND C.TABLE_NAME (+) = IC.TABLE_NAME AND " +
+      "C.INDEX_NAME (+) = IC.INDEX_NAME AND C.OWNER (+)= IC.TABLE_OWNER ORDER BY IC.INDEX_NAME"),
+    [[null, 'SCOTT', 'PEOPLE', null, 'SCOTT', 'PEOPLE_PK', 'ID', 1, 1]]);
+    assert.deepStrictEqual(await q("SELECT DISTINCT '' TABLE_CATALOG, AC.OWNER TABLE_SCHEMA, " +
+      "AC.TABLE_NAME TABLE_NAME, AC.CONSTRAINT_NAME CONSTRAINT_NAME, ACC.COLUMN_NAME COLUMN_NAME, " +
+      "ACC.POSITION  POSITION FROM SYS.ALL_CONSTRAINTS AC, SYS.ALL_CONS_COLUMNS ACC " +
+      "WHERE AC.CONSTRAINT_NAME = ACC.CONSTRAINT_NAME AND AC.TABLE_NAME = 'CHILDREN' " +
+      "AND AC.CONSTRAINT_TYPE = 'R' ORDER BY 2, 3, 4, 6"),
+    [[null, 'SCOTT', 'CHILDREN', 'CHILDREN_FK1', 'PARENT', 1]]);
+    await conn.execute('CREATE SEQUENCE dict_seq START WITH 5 INCREMENT BY 2');
+    assert.deepStrictEqual(await q("SELECT sequence_name, increment_by FROM user_sequences " +
+      "WHERE sequence_name = 'DICT_SEQ'"), [['DICT_SEQ', 2]]);
+    assert.deepStrictEqual(await q("SELECT object_type FROM user_objects WHERE object_name = 'DICT_SEQ'"),
+      [['SEQUENCE']]);
+    await conn.execute('DROP SEQUENCE dict_seq');
+  });
+});
+
+test('runs PL/SQL blocks, procedures with OUT parameters and functions', async () => {
+  await withConnection(main, async (conn) => {
+    // An anonymous block: variables, IF, loops over ranges and queries,
+    // SELECT INTO, DML, EXECUTE IMMEDIATE and exception handlers.
+    const block = await conn.execute(`
+      DECLARE
+        total NUMBER := 0;
+        names VARCHAR2(200);
+        CURSOR c IS SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id;
+      BEGIN
+        FOR i IN 1..4 LOOP
+          IF MOD(i, 2) = 0 THEN total := total + i; ELSIF i = 3 THEN total := total + 100; ELSE NULL; END IF;
+        END LOOP;
+        FOR r IN c LOOP names := names || r.name || r.id; END LOOP;
+        FOR r IN (SELECT count(*) AS n FROM kinds) LOOP :kinds := r.n; END LOOP;
+        SELECT name INTO :first FROM kinds WHERE id = :id;
+        INSERT INTO people (id, name) VALUES (700, 'block');
+        :rows := SQL%ROWCOUNT;
+        EXECUTE IMMEDIATE 'UPDATE people SET name = :n WHERE id = :i' USING 'dynamic', 700;
+        EXECUTE IMMEDIATE 'SELECT name FROM people WHERE id = :i' INTO :dyn USING 700;
+        BEGIN
+          SELECT name INTO names FROM kinds WHERE id = -1;
+        EXCEPTION
+          WHEN NO_DATA_FOUND THEN :caught := 'none';
+        END;
+        :total := total;
+        :names := names;
+      END;`, {
+      id: 4, kinds: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      first: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 },
+      rows: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      dyn: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 },
+      caught: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 },
+      total: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      names: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 200 },
+    });
+    assert.deepStrictEqual(block.outBinds, {
+      kinds: 4, first: 'delta', rows: 1, dyn: 'dynamic', caught: 'none', total: 106,
+      names: 'alpha1alpha2',
+    });
+    // User-defined exceptions, caught and not.
+    const user = await conn.execute('DECLARE e EXCEPTION; BEGIN RAISE e; ' +
+      "EXCEPTION WHEN e THEN :x := 'caught'; END;", { x: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 10 } });
+    assert.strictEqual(user.outBinds.x, 'caught');
+    await assert.rejects(conn.execute('DECLARE e EXCEPTION; BEGIN RAISE e; END;'), { errorNum: 6510 });
+    await assert.rejects(conn.execute('BEGIN LOOP EXIT; END LOOP; RAISE ZERO_DIVIDE; END;'), { errorNum: 1476 });
+    // A procedure with IN, OUT and IN OUT parameters, and a function.
+    await conn.execute(`CREATE OR REPLACE PROCEDURE add_person (p_id IN NUMBER, p_name IN VARCHAR2,
+        p_count OUT NUMBER, p_tag IN OUT VARCHAR2) IS
+      BEGIN
+        INSERT INTO people (id, name) VALUES (p_id, p_name);
+        SELECT count(*) INTO p_count FROM people WHERE id >= 700;
+        p_tag := p_tag || '!';
+        IF p_id > 800 THEN RAISE_APPLICATION_ERROR(-20001, 'id too large'); END IF;
+      END add_person;`);
+    await conn.execute(`CREATE OR REPLACE FUNCTION twice (n NUMBER) RETURN NUMBER IS
+      BEGIN RETURN n * 2; END;`);
+    const call = await conn.execute('BEGIN add_person(:id, :name, :count, :tag); END;', {
+      id: 701, name: 'proc', count: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+      tag: { dir: oracledb.BIND_INOUT, type: oracledb.STRING, val: 'x', maxSize: 10 },
+    });
+    assert.deepStrictEqual(call.outBinds, { count: 2, tag: 'x!' });
+    const fn = await conn.execute('BEGIN :r := twice(21) + 1; END;',
+      { r: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } });
+    assert.strictEqual(fn.outBinds.r, 43);
+    await assert.rejects(conn.execute("BEGIN add_person(900, 'big', :c, :t); END;",
+      { c: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER }, t: { dir: oracledb.BIND_INOUT, type: oracledb.STRING, val: 'y' } }),
+    (e) => e.errorNum === 20001 && e.message.startsWith('ORA-20001: id too large'));
+    await assert.rejects(conn.execute('BEGIN no_such_proc(1); END;'),
+      (e) => e.errorNum === 6550 && /PLS-00201: identifier 'NO_SUCH_PROC' must be declared/.test(e.message));
+    await assert.rejects(conn.execute('BEGIN SELECT 1 INTO :x FROM kinds; END;',
+      { x: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } }), { errorNum: 1422 });
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, object_type FROM user_procedures " +
+      "WHERE object_name IN ('ADD_PERSON', 'TWICE') ORDER BY object_name")).rows,
+    [['ADD_PERSON', 'PROCEDURE'], ['TWICE', 'FUNCTION']]);
+    // A stored function in SQL, and the programs' arguments in the dictionary.
+    assert.deepStrictEqual((await conn.execute('SELECT twice(id) FROM kinds WHERE id = 2')).rows, [[4]]);
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, argument_name, position, data_type, " +
+      "in_out FROM user_arguments WHERE object_name IN ('ADD_PERSON', 'TWICE') " +
+      'ORDER BY object_name, position')).rows, [
+      ['ADD_PERSON', 'P_ID', 1, 'NUMBER', 'IN'], ['ADD_PERSON', 'P_NAME', 2, 'VARCHAR2', 'IN'],
+      ['ADD_PERSON', 'P_COUNT', 3, 'NUMBER', 'OUT'], ['ADD_PERSON', 'P_TAG', 4, 'VARCHAR2', 'IN/OUT'],
+      ['TWICE', null, 0, 'NUMBER', 'OUT'], ['TWICE', 'N', 1, 'NUMBER', 'IN']]);
+    // A package whose members call each other.
+    await conn.execute(`CREATE OR REPLACE PACKAGE tools AS
+        FUNCTION triple (n NUMBER) RETURN NUMBER;
+        PROCEDURE store (n NUMBER, r OUT NUMBER);
+      END tools;`);
+    await conn.execute(`CREATE OR REPLACE PACKAGE BODY tools AS
+        FUNCTION triple (n NUMBER) RETURN NUMBER IS
+        BEGIN
+          RETURN n * 3;
+        END triple;
+        PROCEDURE store (n NUMBER, r OUT NUMBER) IS
+        BEGIN
+          r := triple(n) + twice(n);
+        END store;
+      END tools;`);
+    const pkg = await conn.execute('BEGIN tools.store(2, :r); :t := tools.triple(5); END;', {
+      r: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER }, t: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } });
+    assert.deepStrictEqual(pkg.outBinds, { r: 10, t: 15 });
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, procedure_name FROM user_procedures " +
+      "WHERE object_name = 'TOOLS' ORDER BY procedure_name")).rows, [['TOOLS', 'STORE'], ['TOOLS', 'TRIPLE'], ['TOOLS', null]]);
+    assert.deepStrictEqual((await conn.execute("SELECT object_name, argument_name, position, in_out " +
+      "FROM user_arguments WHERE package_name = 'TOOLS' ORDER BY object_name, position")).rows, [
+      ['STORE', 'N', 1, 'IN'], ['STORE', 'R', 2, 'OUT'], ['TRIPLE', null, 0, 'OUT'], ['TRIPLE', 'N', 1, 'IN']]);
+    await conn.execute('DROP PACKAGE tools');
+    await conn.execute('DROP PROCEDURE add_person');
+    await conn.execute('DROP FUNCTION twice');
+    await assert.rejects(conn.execute('DROP FUNCTION twice'), { errorNum: 4043 });
+    await conn.execute('DELETE FROM people WHERE id >= 700', [], { autoCommit: true });
+  });
+});

@@ -226,10 +226,11 @@ TEST(CRConverterManagerTest, SizeCalculatorsAndStatusTexts) {
   EXPECT_EQ(TSizeConverters::Size32(17), 32);
   EXPECT_EQ(TSizeConverters::GuidSize(17), 38);
 
-  EXPECT_EQ(ConvertStatusMessage(csSuccess), u"");
-  EXPECT_EQ(ConvertStatusMessage(csBinaryTruncated), u"Binary value is too long: %s");
-  EXPECT_EQ(ConvertStatusMessage(csInvalidValueScale), u"%s has invalid scale");
-  EXPECT_EQ(ConvertStatusMessage(csInvalidNumericValue), u"%s is an invalid numeric value");
+  EXPECT_EQ(ConvertStatusMessage(csSuccess, u"x"), u"");
+  EXPECT_EQ(ConvertStatusMessage(csBinaryTruncated, u"0A0B"), u"Binary value is too long: 0A0B");
+  EXPECT_EQ(ConvertStatusMessage(csInvalidValueScale, u"1.25"), u"1.25 has invalid scale");
+  EXPECT_EQ(ConvertStatusMessage(csInvalidNumericValue, u"4x2"),
+            u"4x2 is an invalid numeric value");
 }
 
 } // namespace

@@ -37,7 +37,7 @@ sql INSERT INTO kinds VALUES (2, -0.5, 'alpha', DATE '2024-01-31', TIMESTAMP '20
 sql INSERT INTO kinds VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, EMPTY_BLOB(), 'third')
 sql CREATE TABLE longs (id NUMBER(10), txt VARCHAR2(20000))
 sql INSERT INTO longs VALUES (7, readfile('long.txt'))
-sql CREATE TABLE people (id NUMBER(10) PRIMARY KEY, name VARCHAR2(40))
+sql CREATE TABLE people (id NUMBER(10) PRIMARY KEY, name VARCHAR2(1000))
 sql CREATE TABLE many (n NUMBER(10), a VARCHAR2(20), b NUMBER, c DATE, d VARCHAR2(10))
 answer exact BEGIN DBMS_SESSION.SLEEP(30); END;
 sleep 30
@@ -381,10 +381,11 @@ TEST_F(DirectConnectionTest, SessionBlockReturnsItsOutBinds) {
     S.Execute();
     EXPECT_EQ(S.Binds()[0].Values[0].Bytes, Number(4));
     EXPECT_EQ(S.Binds()[1].Values[0].Bytes, Number(1));
-    EXPECT_EQ(S.Binds()[2].Values[0].Bytes, "AMERICAN");
-    EXPECT_EQ(S.Binds()[3].Values[0].Bytes, "DD-MON-RR");
+    // The session's own settings, as the ALTER SESSION statements left them.
+    EXPECT_EQ(S.Binds()[2].Values[0].Bytes, "KOREAN");
+    EXPECT_EQ(S.Binds()[3].Values[0].Bytes, "YYYY-MM-DD");
     EXPECT_EQ(S.Binds()[4].Values[0].Bytes, ".,");
-    EXPECT_EQ(S.Binds()[7].Values[0].Bytes, Number(873));
+    EXPECT_EQ(S.Binds()[7].Values[0].Bytes, Number(840)); // KO16KSC5601
   }
 }
 

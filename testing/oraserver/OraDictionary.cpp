@@ -1,0 +1,203 @@
+// testing/oraserver/OraDictionary.cpp - Oracle's data dictionary views over
+// SQLite's catalogue: tables, columns, objects, views, indexes, constraints,
+// sequences, users and the NLS parameters, for the one schema a session
+// sees (its user's).
+#include "testing/oraserver/OraDictionary.h"
+
+namespace renovo::oraserver {
+
+// Tables of the schema: not SQLite's own nor the server's.
+static const char* const Own = "m.name NOT LIKE 'sqlite%' AND m.name NOT LIKE 'oraserver%'";
+
+std::string DictionarySql() {
+  const std::string O = Own;
+  std::string S;
+  auto View = [&](const std::string& Name, const std::string& Body) {
+    S += "CREATE TEMP VIEW " + Name + " AS " + Body + ";\n";
+  };
+  // ALL_ and DBA_ forms: the USER_ view with its owner in front.
+  auto Owned = [&](const std::string& Name) {
+    View("all_" + Name, "SELECT orauser() AS owner, * FROM user_" + Name);
+    View("dba_" + Name, "SELECT orauser() AS owner, * FROM user_" + Name);
+  };
+  View("user_tables",
+       "SELECT oraname(m.name) AS table_name, 'USERS' AS tablespace_name, 'VALID' AS \"status\", "
+       "NULL AS num_rows, 'N' AS \"temporary\", 'NO' AS partitioned, NULL AS iot_type, "
+       "'NO' AS \"nested\", 'YES' AS \"logging\" FROM main.sqlite_master m WHERE m.type = 'table' "
+       "AND " +
+           O);
+  Owned("tables");
+  const std::string Columns =
+      "SELECT oraname(m.name) AS table_name, oraname(p.name) AS column_name, "
+      "oracoltype(p.type, 'T') AS data_type, NULL AS data_type_mod, NULL AS data_type_owner, "
+      "oracoltype(p.type, 'L') AS data_length, oracoltype(p.type, 'P') AS data_precision, "
+      "oracoltype(p.type, 'S') AS data_scale, "
+      "CASE WHEN p.\"notnull\" OR p.pk THEN 'N' ELSE 'Y' END AS nullable, "
+      "p.cid + 1 AS column_id, length(p.dflt_value) AS default_length, "
+      "p.dflt_value AS data_default, oracoltype(p.type, 'C') AS char_length, "
+      "CASE WHEN oracoltype(p.type, 'C') > 0 THEN 'B' END AS char_used, "
+      "'NO' AS hidden_column, 'NO' AS virtual_column "
+      "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+      "WHERE m.type IN ('table', 'view') AND " +
+      O;
+  View("user_tab_columns", Columns);
+  View("user_tab_cols", Columns);
+  Owned("tab_columns");
+  Owned("tab_cols");
+  View("user_objects",
+       "SELECT oraname(m.name) AS object_name, NULL AS subobject_name, m.rowid AS object_id, "
+       "m.rowid AS data_object_id, upper(m.type) AS object_type, "
+       "'2024-01-01 00:00:00' AS created, '2024-01-01 00:00:00' AS last_ddl_time, "
+       "'2024-01-01:00:00:00' AS \"timestamp\", 'VALID' AS \"status\", 'N' AS \"temporary\", "
+       "'N' AS \"generated\", 'N' AS secondary FROM main.sqlite_master m "
+       "WHERE m.type IN ('table', 'view', 'index') AND " +
+           O +
+           " UNION ALL SELECT name, NULL, 200000 + rowid, NULL, kind, '2024-01-01 00:00:00', "
+           "'2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', 'N', 'N' "
+           "FROM main.oraserver_programs WHERE instr(name, '.') = 0"
+           " UNION ALL SELECT name, NULL, 100000 + rowid, NULL, 'SEQUENCE', "
+           "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
+           "'N', 'N' FROM main.oraserver_sequences");
+  Owned("objects");
+  View("user_views", "SELECT oraname(m.name) AS view_name, length(m.sql) AS text_length, "
+                     "substr(m.sql, instr(upper(m.sql), ' AS ') + 4) AS text "
+                     "FROM main.sqlite_master m WHERE m.type = 'view' AND " +
+                         O);
+  Owned("views");
+  View("user_sequences",
+       "SELECT name AS sequence_name, 1 AS min_value, 9999999999999999999999999999 AS max_value, "
+       "increment_by, 'N' AS cycle_flag, 'N' AS order_flag, 0 AS cache_size, "
+       "start_with AS last_number FROM main.oraserver_sequences");
+  View("all_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
+  View("dba_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
+  // Indexes by their Oracle names: a primary key's TABLE_PK, a unique
+  // constraint's TABLE_UKn.
+  View("oraserver_indexes",
+       "SELECT m.name AS table_sqlite, il.name AS index_sqlite, il.origin AS origin, "
+       "il.\"unique\" AS is_unique, CASE il.origin WHEN 'c' THEN oraname(il.name) "
+       "WHEN 'pk' THEN oraname(m.name) || '_PK' "
+       "ELSE oraname(m.name) || '_UK' || (il.seq + 1) END AS index_name "
+       "FROM main.sqlite_master m, pragma_index_list(m.name) il WHERE m.type = 'table' AND " +
+           O);
+  View("user_indexes", "SELECT index_name, 'NORMAL' AS index_type, orauser() AS table_owner, "
+                       "oraname(table_sqlite) AS table_name, 'TABLE' AS table_type, "
+                       "CASE WHEN is_unique THEN 'UNIQUE' ELSE 'NONUNIQUE' END AS uniqueness, "
+                       "'VALID' AS \"status\", 'USERS' AS tablespace_name FROM oraserver_indexes");
+  Owned("indexes");
+  View("user_ind_columns", "SELECT i.index_name, oraname(i.table_sqlite) AS table_name, "
+                           "oraname(ii.name) AS column_name, ii.seqno + 1 AS column_position, "
+                           "22 AS column_length, 'ASC' AS descend "
+                           "FROM oraserver_indexes i, pragma_index_info(i.index_sqlite) ii");
+  View("all_ind_columns", "SELECT orauser() AS index_owner, orauser() AS table_owner, * "
+                          "FROM user_ind_columns");
+  View("dba_ind_columns", "SELECT * FROM all_ind_columns");
+  // Constraints: primary keys, unique keys, foreign keys and NOT NULL checks.
+  const std::string Fixed = "'ENABLED' AS \"status\", 'NOT DEFERRABLE' AS \"deferrable\", "
+                            "'IMMEDIATE' AS \"deferred\", 'VALIDATED' AS \"validated\"";
+  View("user_constraints",
+       "SELECT DISTINCT orauser() AS owner, oraname(m.name) || '_PK' AS constraint_name, "
+       "'P' AS constraint_type, oraname(m.name) AS table_name, NULL AS search_condition, "
+       "NULL AS r_owner, NULL AS r_constraint_name, NULL AS delete_rule, " +
+           Fixed +
+           ", 'USER NAME' AS \"generated\", orauser() AS index_owner, "
+           "oraname(m.name) || '_PK' AS index_name "
+           "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+           "WHERE m.type = 'table' AND p.pk > 0 AND " +
+           O +
+           " UNION ALL SELECT orauser(), index_name, 'U', oraname(table_sqlite), NULL, NULL, "
+           "NULL, NULL, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'USER NAME', "
+           "orauser(), index_name FROM oraserver_indexes WHERE origin = 'u'"
+           " UNION ALL SELECT DISTINCT orauser(), oraname(m.name) || '_FK' || (fk.id + 1), 'R', "
+           "oraname(m.name), NULL, orauser(), oraname(fk.\"table\") || '_PK', "
+           "CASE fk.on_delete WHEN 'CASCADE' THEN 'CASCADE' WHEN 'SET NULL' THEN 'SET NULL' "
+           "ELSE 'NO ACTION' END, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', "
+           "'USER NAME', NULL, NULL FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
+           "WHERE m.type = 'table' AND " +
+           O +
+           " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
+           "'C', oraname(m.name), '\"' || oraname(p.name) || '\" IS NOT NULL', NULL, NULL, NULL, "
+           "'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'GENERATED NAME', NULL, NULL "
+           "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+           "WHERE m.type = 'table' AND p.\"notnull\" AND " +
+           O);
+  View("all_constraints", "SELECT * FROM user_constraints");
+  View("dba_constraints", "SELECT * FROM user_constraints");
+  View("user_cons_columns",
+       "SELECT orauser() AS owner, oraname(m.name) || '_PK' AS constraint_name, "
+       "oraname(m.name) AS table_name, oraname(p.name) AS column_name, p.pk AS \"position\" "
+       "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+       "WHERE m.type = 'table' AND p.pk > 0 AND " +
+           O +
+           " UNION ALL SELECT orauser(), i.index_name, oraname(i.table_sqlite), "
+           "oraname(ii.name), ii.seqno + 1 FROM oraserver_indexes i, "
+           "pragma_index_info(i.index_sqlite) ii WHERE i.origin = 'u'"
+           " UNION ALL SELECT orauser(), oraname(m.name) || '_FK' || (fk.id + 1), "
+           "oraname(m.name), oraname(fk.\"from\"), fk.seq + 1 "
+           "FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
+           "WHERE m.type = 'table' AND " +
+           O +
+           " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
+           "oraname(m.name), oraname(p.name), NULL "
+           "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+           "WHERE m.type = 'table' AND p.\"notnull\" AND " +
+           O);
+  View("all_cons_columns", "SELECT * FROM user_cons_columns");
+  View("dba_cons_columns", "SELECT * FROM user_cons_columns");
+  // What the server does not have: synonyms, stored procedures.
+  View("user_synonyms", "SELECT NULL AS synonym_name, NULL AS table_owner, NULL AS table_name, "
+                        "NULL AS db_link WHERE 0");
+  Owned("synonyms");
+  // A package's members are kept as PACKAGE.MEMBER.
+  View("user_procedures",
+       "SELECT CASE WHEN instr(name, '.') > 0 THEN substr(name, 1, instr(name, '.') - 1) "
+       "ELSE name END AS object_name, CASE WHEN instr(name, '.') > 0 THEN "
+       "substr(name, instr(name, '.') + 1) END AS procedure_name, rowid AS object_id, "
+       "1 AS subprogram_id, NULL AS \"overload\", CASE WHEN instr(name, '.') > 0 THEN "
+       "'PACKAGE' ELSE kind END AS object_type, 'NO' AS \"aggregate\", "
+       "'NO' AS \"pipelined\" FROM main.oraserver_programs");
+  Owned("procedures");
+  View("user_arguments",
+       "SELECT object_name, package_name, NULL AS object_id, NULL AS \"overload\", "
+       "1 AS subprogram_id, argument_name, position, position + 1 AS \"sequence\", "
+       "0 AS data_level, data_type, 'N' AS defaulted, in_out, NULL AS data_length, "
+       "NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, NULL AS type_name, "
+       "NULL AS type_subname, NULL AS type_link FROM main.oraserver_arguments");
+  Owned("arguments");
+  // The users: the session's own.
+  View("user_users", "SELECT orauser() AS username, orauid() AS user_id, "
+                     "'OPEN' AS account_status, 'USERS' AS default_tablespace, "
+                     "'TEMP' AS temporary_tablespace, '2024-01-01 00:00:00' AS created");
+  View("all_users", "SELECT username, user_id, created FROM user_users");
+  View("dba_users", "SELECT * FROM user_users");
+  // The session's connection, as the session set-up block reads it.
+  View("\"v$session_connect_info\"",
+       "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, "
+       "'DATABASE' AS authentication_type, NULL AS osuser, "
+       "'TCP/IP NT Protocol Adapter for Linux' AS network_service_banner, "
+       "'AL32UTF8' AS client_charset, 'Homogeneous' AS client_connection, "
+       "NULL AS client_oci_library, NULL AS client_version, NULL AS client_driver");
+  // Programs the interpreter keeps.
+  // NLS parameters as the server answers its sessions.
+  const std::string Nls =
+      "SELECT column1 AS parameter, column2 AS value FROM (VALUES "
+      "('NLS_LANGUAGE', 'AMERICAN'), ('NLS_TERRITORY', 'AMERICA'), ('NLS_CURRENCY', '$'), "
+      "('NLS_ISO_CURRENCY', 'AMERICA'), ('NLS_NUMERIC_CHARACTERS', '.,'), "
+      "('NLS_CALENDAR', 'GREGORIAN'), ('NLS_DATE_FORMAT', 'DD-MON-RR'), "
+      "('NLS_DATE_LANGUAGE', 'AMERICAN'), ('NLS_SORT', 'BINARY'), "
+      "('NLS_TIME_FORMAT', 'HH.MI.SSXFF AM'), "
+      "('NLS_TIMESTAMP_FORMAT', 'DD-MON-RR HH.MI.SSXFF AM'), "
+      "('NLS_TIME_TZ_FORMAT', 'HH.MI.SSXFF AM TZR'), "
+      "('NLS_TIMESTAMP_TZ_FORMAT', 'DD-MON-RR HH.MI.SSXFF AM TZR'), "
+      "('NLS_DUAL_CURRENCY', '$'), ('NLS_COMP', 'BINARY'), ('NLS_LENGTH_SEMANTICS', 'BYTE'), "
+      "('NLS_NCHAR_CONV_EXCP', 'FALSE')";
+  // The session's own values where it set them.
+  View("nls_session_parameters",
+       "SELECT parameter, coalesce(oranls(parameter), value) AS value FROM (" + Nls + "))");
+  View("nls_instance_parameters", Nls + ")");
+  View("nls_database_parameters",
+       Nls + ", ('NLS_CHARACTERSET', 'AL32UTF8'), ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), "
+             "('NLS_RDBMS_VERSION', '19.0.0.0.0'))");
+  return S;
+}
+
+} // namespace renovo::oraserver

@@ -1,0 +1,15 @@
+// testing/oraserver/OraDictionary.h - Oracle's data dictionary views of the
+// test server.
+#pragma once
+
+#include <string>
+
+namespace renovo::oraserver {
+
+// The statements that create the dictionary views (USER_, ALL_ and DBA_
+// TABLES, TAB_COLUMNS, OBJECTS, VIEWS, INDEXES, IND_COLUMNS, CONSTRAINTS,
+// CONS_COLUMNS, SEQUENCES, SYNONYMS, PROCEDURES, ARGUMENTS, USERS) and the
+// NLS parameter views as temporary views of a connection.
+std::string DictionarySql();
+
+} // namespace renovo::oraserver

@@ -1,0 +1,1513 @@
+// testing/oraserver/OraFunctions.cpp - the SQL functions that give SQLite
+// Oracle's operators and functions: ||, /, + and - as Oracle computes them,
+// the column checks, and Oracle's built-in functions the translation leaves
+// by name.
+#include "testing/oraserver/OraFunctions.h"
+
+#include "oracle/client/OraNumberUni.h"
+#include "rtl/SysUtils.h"
+#include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraLogon.h"
+#include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/OraWireValues.h"
+#include "testing/oraserver/TtcBuffer.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace renovo::oraserver {
+
+static int UpperMarker = 1;
+
+// HEXTORAW(text): the bytes of hex text (an odd count of digits reads with a
+// leading zero); NULL for NULL or empty text.
+static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
+  const size_t N = Text ? static_cast<size_t>(sqlite3_value_bytes(Args[0])) : 0;
+  if (N == 0) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  std::string Bytes;
+  if (!HexDecode((N % 2 ? "0" : "") + std::string(Text, N), Bytes)) {
+    sqlite3_result_error(Ctx, "invalid hex number", -1);
+    return;
+  }
+  sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+}
+
+// RAWTOHEX(raw): upper-case hex text.
+static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* Raw = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+  const std::string Hex =
+      HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(Args[0]))));
+  sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+static void ResultOraError(sqlite3_context* Ctx, int Number, const char* Text) {
+  char Buf[160];
+  snprintf(Buf, sizeof Buf, "ORA-%05d: %s", Number, Text);
+  sqlite3_result_error(Ctx, Buf, -1);
+}
+
+// The stored date text "YYYY-MM-DD[ HH:MM:SS[.f]]" as seconds since
+// 1970-01-01 (with fraction); false for other text.
+static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
+  auto Digits = [&](int At, int Count, int& V) {
+    V = 0;
+    for (int I = At; I < At + Count; ++I) {
+      if (I >= N || !std::isdigit(T[I]))
+        return false;
+      V = V * 10 + (T[I] - '0');
+    }
+    return true;
+  };
+  int Y, Mo, D, H = 0, Mi = 0, S = 0;
+  if (!(N == 10 || N >= 19) || !Digits(0, 4, Y) || T[4] != '-' || !Digits(5, 2, Mo) ||
+      T[7] != '-' || !Digits(8, 2, D))
+    return false;
+  double Fraction = 0;
+  if (N >= 19) {
+    if (T[10] != ' ' || !Digits(11, 2, H) || T[13] != ':' || !Digits(14, 2, Mi) || T[16] != ':' ||
+        !Digits(17, 2, S))
+      return false;
+    if (N > 19) {
+      if (T[19] != '.' || N == 20)
+        return false;
+      double Scale = 0.1;
+      for (int I = 20; I < N; ++I, Scale /= 10) {
+        if (!std::isdigit(T[I]))
+          return false;
+        Fraction += (T[I] - '0') * Scale;
+      }
+    }
+  }
+  // Days from the civil date (proleptic Gregorian).
+  const int Yr = Y - (Mo <= 2);
+  const int Era = (Yr >= 0 ? Yr : Yr - 399) / 400;
+  const int Yoe = Yr - Era * 400;
+  const int Doy = (153 * (Mo + (Mo > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+  const int Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+  const int64_t Days = static_cast<int64_t>(Era) * 146097 + Doe - 719468;
+  Seconds = static_cast<double>(Days) * 86400 + H * 3600 + Mi * 60 + S + Fraction;
+  return true;
+}
+
+static bool ValueDate(sqlite3_value* V, double& Seconds) {
+  if (sqlite3_value_type(V) != SQLITE_TEXT)
+    return false;
+  return DateTextSeconds(sqlite3_value_text(V), sqlite3_value_bytes(V), Seconds);
+}
+
+static void ResultDate(sqlite3_context* Ctx, double Seconds) {
+  const int64_t Whole = static_cast<int64_t>(std::llround(Seconds));
+  int64_t Days = Whole >= 0 ? Whole / 86400 : -((-Whole + 86399) / 86400);
+  const int64_t Sod = Whole - Days * 86400;
+  // Civil date from days (proleptic Gregorian).
+  Days += 719468;
+  const int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
+  const int64_t Doe = Days - Era * 146097;
+  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+  const int64_t Mp = (5 * Doy + 2) / 153;
+  const int64_t D = Doy - (153 * Mp + 2) / 5 + 1;
+  const int64_t M = Mp < 10 ? Mp + 3 : Mp - 9;
+  const int64_t Y = Yoe + Era * 400 + (M <= 2);
+  if (Y < -4712 || Y > 9999) {
+    ResultOraError(Ctx, 1841, "(full) year must be between -4713 and +9999, and not be 0");
+    return;
+  }
+  char Buf[48];
+  snprintf(Buf, sizeof Buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(Y),
+           static_cast<int>(M), static_cast<int>(D), static_cast<int>(Sod / 3600),
+           static_cast<int>(Sod / 60 % 60), static_cast<int>(Sod % 60));
+  sqlite3_result_text(Ctx, Buf, -1, SQLITE_TRANSIENT);
+}
+
+bool DecimalText(const void* Data, int Size, std::string* Text) {
+  const auto* P = static_cast<const char*>(Data);
+  if (!P || Size <= static_cast<int>(DecimalMarkerSize) ||
+      std::memcmp(P, DecimalMarker, DecimalMarkerSize) != 0)
+    return false;
+  if (Text)
+    Text->assign(P + DecimalMarkerSize, static_cast<size_t>(Size) - DecimalMarkerSize);
+  return true;
+}
+
+static bool ValueDecimal(sqlite3_value* V, std::string* Text = nullptr) {
+  return sqlite3_value_type(V) == SQLITE_BLOB &&
+         DecimalText(sqlite3_value_blob(V), sqlite3_value_bytes(V), Text);
+}
+
+// The numeric type of an operand as Oracle converts it; false (and
+// ORA-01722 set) for text that is no number. A decimal counts as a double.
+static bool NumericOperand(sqlite3_context* Ctx, sqlite3_value* V, int& Type) {
+  if (ValueDecimal(V)) {
+    Type = SQLITE_FLOAT;
+    return true;
+  }
+  Type = sqlite3_value_numeric_type(V);
+  if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT)
+    return true;
+  ResultOraError(Ctx, 1722, "invalid number");
+  return false;
+}
+
+// An operand's value as a double (decimals by their text).
+static double OperandDouble(sqlite3_value* V) {
+  std::string Text;
+  if (ValueDecimal(V, &Text))
+    return std::strtod(Text.c_str(), nullptr);
+  return sqlite3_value_double(V);
+}
+
+static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract);
+
+static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  double D0 = 0, D1 = 0;
+  const bool Date0 = ValueDate(Args[0], D0);
+  const bool Date1 = ValueDate(Args[1], D1);
+  int T0 = 0, T1 = 0;
+  if (Date0 && MonthsInterval(Ctx, Args, Subtract))
+    return;
+  if (Date0 && Date1) {
+    if (!Subtract) {
+      ResultOraError(Ctx, 975, "date + date not allowed");
+      return;
+    }
+    sqlite3_result_double(Ctx, (D0 - D1) / 86400); // days
+    return;
+  }
+  if (Date0 || Date1) {
+    sqlite3_value* Number = Date0 ? Args[1] : Args[0];
+    if (Date1 && Subtract) {
+      ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
+      return;
+    }
+    if (!NumericOperand(Ctx, Number, T0))
+      return;
+    const double Days = OperandDouble(Number);
+    ResultDate(Ctx, (Date0 ? D0 : D1) + (Subtract ? -Days : Days) * 86400);
+    return;
+  }
+  if (!NumericOperand(Ctx, Args[0], T0) || !NumericOperand(Ctx, Args[1], T1))
+    return;
+  if (T0 == SQLITE_INTEGER && T1 == SQLITE_INTEGER) {
+    const int64_t A = sqlite3_value_int64(Args[0]);
+    const int64_t B = sqlite3_value_int64(Args[1]);
+    int64_t R = 0;
+    if (!(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
+      sqlite3_result_int64(Ctx, R);
+      return;
+    }
+  }
+  const double A = OperandDouble(Args[0]);
+  const double B = OperandDouble(Args[1]);
+  sqlite3_result_double(Ctx, Subtract ? A - B : A + B);
+}
+
+static void AddFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  AddOrSubtract(Ctx, Args, false);
+}
+
+static void SubtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  AddOrSubtract(Ctx, Args, true);
+}
+
+// A number as Mantissa / 10^Exponent with an integer mantissa: integers
+// as they are, doubles by their 15 significant digits; false for decimals
+// and values beyond that.
+static bool Scaled(sqlite3_value* V, int Type, int64_t& Mantissa, int& Exponent) {
+  if (Type == SQLITE_INTEGER) {
+    Mantissa = sqlite3_value_int64(V);
+    Exponent = 0;
+    return true;
+  }
+  if (ValueDecimal(V))
+    return false;
+  const double X = sqlite3_value_double(V);
+  if (!std::isfinite(X) || std::fabs(X) >= 1e15 || (X != 0 && std::fabs(X) < 1e-15))
+    return false;
+  char Buf[64];
+  snprintf(Buf, sizeof Buf, "%.15g", X);
+  if (std::strchr(Buf, 'e'))
+    return false;
+  std::string Digits;
+  Exponent = 0;
+  bool Fraction = false;
+  for (const char* P = Buf; *P; ++P) {
+    if (*P == '.')
+      Fraction = true;
+    else if (std::isdigit(static_cast<unsigned char>(*P))) {
+      Digits.push_back(*P);
+      Exponent += Fraction;
+    }
+  }
+  Mantissa = std::strtoll(Digits.c_str(), nullptr, 10) * (X < 0 ? -1 : 1);
+  return true;
+}
+
+// Numerator / Denominator * 10^Shift as Oracle keeps it: 38 significant
+// digits, rounded; an integer or a double where one holds the value exactly,
+// else a decimal.
+static void ResultRatio(sqlite3_context* Ctx, int64_t Numerator, int64_t Denominator, int Shift) {
+  const bool Negative = (Numerator < 0) != (Denominator < 0);
+  uint64_t N =
+      Numerator < 0 ? 0 - static_cast<uint64_t>(Numerator) : static_cast<uint64_t>(Numerator);
+  const uint64_t D =
+      Denominator < 0 ? 0 - static_cast<uint64_t>(Denominator) : static_cast<uint64_t>(Denominator);
+  // Integer digits, then fraction digits until 40 significant ones.
+  std::string Whole = std::to_string(N / D);
+  N %= D;
+  std::string Frac;
+  size_t Significant = Whole == "0" ? 0 : Whole.size();
+  while (N != 0 && Significant < 39) {
+    // 10 * N = Digit * D + rest, by ten additions that cannot overflow.
+    int Digit = 0;
+    uint64_t Rest = 0;
+    for (int K = 0; K < 10; ++K) {
+      if (Rest >= D - N) {
+        Rest -= D - N;
+        ++Digit;
+      } else {
+        Rest += N;
+      }
+    }
+    N = Rest;
+    Frac.push_back(static_cast<char>('0' + Digit));
+    if (Significant > 0 || Digit != 0)
+      ++Significant;
+  }
+  // 38 significant digits, the 39th rounding (what a NUMBER holds).
+  if (Significant == 39) {
+    const bool Up = Frac.back() >= '5';
+    Frac.pop_back();
+    for (size_t K = Frac.size(); Up;) {
+      if (K == 0) {
+        // Carry into the integer digits.
+        std::string W = Whole;
+        int I = static_cast<int>(W.size()) - 1;
+        while (I >= 0 && W[static_cast<size_t>(I)] == '9')
+          W[static_cast<size_t>(I--)] = '0';
+        if (I < 0)
+          W.insert(0, "1");
+        else
+          ++W[static_cast<size_t>(I)];
+        Whole = W;
+        break;
+      }
+      if (Frac[--K] == '9') {
+        Frac[K] = '0';
+      } else {
+        ++Frac[K];
+        break;
+      }
+    }
+  }
+  // The decimal point moves by Shift.
+  std::string All = Whole + Frac;
+  long Point = static_cast<long>(Whole.size()) + Shift;
+  while (Point <= 0) {
+    All.insert(0, "0");
+    ++Point;
+  }
+  while (static_cast<long>(All.size()) < Point)
+    All.push_back('0');
+  std::string Text = All.substr(0, static_cast<size_t>(Point));
+  std::string Rest = All.substr(static_cast<size_t>(Point));
+  while (!Rest.empty() && Rest.back() == '0')
+    Rest.pop_back();
+  size_t Lead = 0;
+  while (Lead + 1 < Text.size() && Text[Lead] == '0')
+    ++Lead;
+  Text.erase(0, Lead);
+  if (!Rest.empty())
+    Text += "." + Rest;
+  if (Negative && Text != "0")
+    Text.insert(0, "-");
+  // Through Oracle's NUMBER, which rounds to its digits.
+  try {
+    const TSqlValue V = DecodeNumber(EncodeNumber(TSqlValue::Text(Text)));
+    if (V.Kind == TSqlValue::vkInteger)
+      sqlite3_result_int64(Ctx, V.Int);
+    else if (V.Kind == TSqlValue::vkReal)
+      sqlite3_result_double(Ctx, V.Real);
+    else {
+      const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
+      sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+    }
+  } catch (const EOraReply& E) {
+    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+  }
+}
+
+// Decimal division: 7 / 2 is 3.5; a zero divisor is ORA-01476.
+static void DivideFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  int T0 = 0, T1 = 0;
+  if (!NumericOperand(Ctx, Args[0], T0) || !NumericOperand(Ctx, Args[1], T1))
+    return;
+  const double B = OperandDouble(Args[1]);
+  if (B == 0) {
+    ResultOraError(Ctx, 1476, "divisor is equal to zero");
+    return;
+  }
+  int64_t M0 = 0, M1 = 0;
+  int E0 = 0, E1 = 0;
+  if (Scaled(Args[0], T0, M0, E0) && Scaled(Args[1], T1, M1, E1)) {
+    ResultRatio(Ctx, M0, M1, E1 - E0);
+    return;
+  }
+  sqlite3_result_double(Ctx, OperandDouble(Args[0]) / B);
+}
+
+// oraround(value, scale): the value rounded half away from zero to the
+// scale; an integer (scale 0 or more) and a decimal with no more decimals
+// than the scale come back as they are.
+static void RoundFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_value* V = Args[0];
+  const int64_t Scale = sqlite3_value_int64(Args[1]);
+  std::string Text;
+  if (ValueDecimal(V, &Text)) {
+    const size_t Point = Text.find('.');
+    if (Point == std::string::npos || static_cast<int64_t>(Text.size() - Point - 1) <= Scale) {
+      sqlite3_result_value(Ctx, V);
+      return;
+    }
+  }
+  int Type = 0;
+  if (sqlite3_value_type(V) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  if (!NumericOperand(Ctx, V, Type))
+    return;
+  if (Type == SQLITE_INTEGER && Scale >= 0) {
+    sqlite3_result_int64(Ctx, sqlite3_value_int64(V));
+    return;
+  }
+  const double Factor = std::pow(10.0, static_cast<double>(Scale));
+  const double X = OperandDouble(V);
+  const double R = std::round(X * Factor) / Factor;
+  if (Scale <= 0 && std::fabs(R) < 9.2e18)
+    sqlite3_result_int64(Ctx, static_cast<int64_t>(R));
+  else
+    sqlite3_result_double(Ctx, R);
+}
+
+// Concatenation in which NULL is the empty string, and the empty result NULL.
+static void ConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  std::string R;
+  for (int I = 0; I < Count; ++I) {
+    if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
+      continue;
+    std::string Decimal;
+    if (ValueDecimal(Args[I], &Decimal)) {
+      R += Decimal;
+      continue;
+    }
+    const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[I]));
+    if (T)
+      R.append(T, static_cast<size_t>(sqlite3_value_bytes(Args[I])));
+  }
+  if (R.empty())
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_text64(Ctx, R.data(), R.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// UPPER and LOWER of every letter, not only a to z.
+static void CaseFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
+  const std::string Text(T ? T : "", static_cast<size_t>(sqlite3_value_bytes(Args[0])));
+  const String U = Utf8ToString(Text);
+  const std::string R = StringToUtf8(sqlite3_user_data(Ctx) ? AnsiUpperCase(U) : AnsiLowerCase(U));
+  sqlite3_result_text64(Ctx, R.data(), R.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// oracheck(value, kind, precision or length, scale, table, column): true, or
+// Oracle's error for a value its column cannot hold. Kinds: N NUMBER(p,s)
+// (p -1: no precision), B text of at most p bytes, C of at most p characters,
+// R raw of at most p bytes, D a date in the stored text form.
+static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_value* V = Args[0];
+  if (sqlite3_value_type(V) == SQLITE_NULL) {
+    sqlite3_result_int(Ctx, 1);
+    return;
+  }
+  const auto* KindText = reinterpret_cast<const char*>(sqlite3_value_text(Args[1]));
+  const char Kind = KindText ? KindText[0] : 'N';
+  const int64_t P = sqlite3_value_int64(Args[2]);
+  const int64_t S = sqlite3_value_int64(Args[3]);
+  if (Kind == 'N') {
+    int Type = 0;
+    if (!NumericOperand(Ctx, V, Type))
+      return;
+    const double X = std::fabs(OperandDouble(V));
+    if (X >= 1e126) {
+      ResultOraError(Ctx, 1426, "numeric overflow");
+      return;
+    }
+    if (P > 0) {
+      const double Scale = std::pow(10.0, static_cast<double>(S));
+      const double Rounded = std::round(X * Scale) / Scale;
+      if (Rounded >= std::pow(10.0, static_cast<double>(P - S))) {
+        ResultOraError(Ctx, 1438, "value larger than specified precision allowed for this column");
+        return;
+      }
+    }
+  } else if (Kind == 'D') {
+    double Seconds = 0;
+    if (sqlite3_value_type(V) != SQLITE_TEXT) {
+      ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
+      return;
+    }
+    if (!ValueDate(V, Seconds)) {
+      ResultOraError(Ctx, 1861, "literal does not match format string");
+      return;
+    }
+  } else {
+    const auto* T = static_cast<const unsigned char*>(
+        Kind == 'R' ? sqlite3_value_blob(V) : static_cast<const void*>(sqlite3_value_text(V)));
+    const int Bytes = sqlite3_value_bytes(V);
+    int64_t Length = Bytes;
+    if (Kind == 'C' && T) {
+      Length = 0;
+      for (int I = 0; I < Bytes; ++I)
+        Length += (T[I] & 0xC0) != 0x80;
+    }
+    if (Length > P) {
+      const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+      const std::string Message =
+          "ORA-12899: value too large for column \"" + Db->CurrentUser() + "\".\"" +
+          reinterpret_cast<const char*>(sqlite3_value_text(Args[4])) + "\".\"" +
+          reinterpret_cast<const char*>(sqlite3_value_text(Args[5])) +
+          "\" (actual: " + std::to_string(Length) + ", maximum: " + std::to_string(P) + ")";
+      sqlite3_result_error(Ctx, Message.c_str(), -1);
+      return;
+    }
+  }
+  sqlite3_result_int(Ctx, 1);
+}
+
+static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const auto* Base = static_cast<const std::string*>(sqlite3_user_data(Ctx));
+  const char* Name = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
+  if (!Name) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  std::string Path = Name;
+  if (!Path.empty() && Path[0] != '/' && !Base->empty())
+    Path = *Base + "/" + Path;
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    sqlite3_result_error(Ctx, ("readfile: cannot open " + Path).c_str(), -1);
+    return;
+  }
+  const std::string Data((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  sqlite3_result_blob64(Ctx, Data.data(), Data.size(), SQLITE_TRANSIENT);
+}
+
+// ---------------------------------------------------------------------------
+// Oracle's built-in functions
+
+// A value's text: numbers in SQLite's form, decimals by their digits.
+static std::string ArgText(sqlite3_value* V) {
+  std::string Decimal;
+  if (ValueDecimal(V, &Decimal))
+    return Decimal;
+  const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(V));
+  return T ? std::string(T, static_cast<size_t>(sqlite3_value_bytes(V))) : std::string();
+}
+
+static bool AnyNull(int Count, sqlite3_value** Args) {
+  for (int I = 0; I < Count; ++I)
+    if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
+      return true;
+  return false;
+}
+
+// Text results: Oracle's empty string is NULL.
+static void ResultText(sqlite3_context* Ctx, const std::string& Text) {
+  if (Text.empty())
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_text64(Ctx, Text.data(), Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+static void ResultString(sqlite3_context* Ctx, const String& Text) {
+  ResultText(Ctx, StringToUtf8(Text));
+}
+
+// Runs Body; an EOraReply it throws becomes the function's error.
+template <typename F>
+static void Guarded(sqlite3_context* Ctx, F Body) {
+  try {
+    Body();
+  } catch (const EOraReply& E) {
+    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+  } catch (const Exception& E) {
+    sqlite3_result_error(
+        Ctx, ("ORA-01722: invalid number (" + StringToUtf8(E.Message()) + ")").c_str(), -1);
+  }
+}
+
+static std::string DateArg(sqlite3_context* Ctx, sqlite3_value* V, bool& Ok) {
+  double Seconds = 0;
+  Ok = ValueDate(V, Seconds);
+  if (!Ok)
+    ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
+  return Ok ? ArgText(V) : std::string();
+}
+
+// TO_CHAR(value [, model]).
+static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] {
+    double Seconds = 0;
+    const std::string Model = Count > 1 ? ArgText(Args[1]) : std::string();
+    if (ValueDate(Args[0], Seconds)) {
+      const std::string Text = ArgText(Args[0]);
+      const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+      ResultText(Ctx, FormatDateTime(Text, !Model.empty()
+                                               ? Model
+                                               : Db->Nls(Text.size() > 19 ? "NLS_TIMESTAMP_FORMAT"
+                                                                          : "NLS_DATE_FORMAT")));
+      return;
+    }
+    const int Type = sqlite3_value_type(Args[0]);
+    if (Type == SQLITE_TEXT && Model.empty()) {
+      sqlite3_result_value(Ctx, Args[0]);
+      return;
+    }
+    // Numbers: Oracle's canonical text (.5, not 0.5), or by a model of 9s
+    // and 0s with one decimal point, FM dropping the blanks.
+    const std::string Bytes =
+        EncodeNumber(ValueDecimal(Args[0])    ? TSqlValue::Decimal(ArgText(Args[0]))
+                     : Type == SQLITE_INTEGER ? TSqlValue::Integer(sqlite3_value_int64(Args[0]))
+                     : Type == SQLITE_FLOAT   ? TSqlValue::FromReal(sqlite3_value_double(Args[0]))
+                                              : TSqlValue::Text(ArgText(Args[0])));
+    if (Model.empty()) {
+      ResultString(Ctx, TOCINumber::ToString(reinterpret_cast<const uint8_t*>(Bytes.data()),
+                                             static_cast<int>(Bytes.size())));
+      return;
+    }
+    std::string M = Model;
+    for (char& C : M)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    const bool Fill = M.rfind("FM", 0) == 0;
+    if (Fill)
+      M.erase(0, 2);
+    const size_t Point = M.find_first_of(".D");
+    const std::string IntPart = M.substr(0, Point);
+    const int Decimals = Point == std::string::npos ? 0 : static_cast<int>(M.size() - Point - 1);
+    int IntDigits = 0;
+    int ZeroFrom = -1; // digits from this position (from the right) are zero-filled
+    for (size_t I = 0; I < IntPart.size(); ++I) {
+      if (IntPart[I] == '9' || IntPart[I] == '0') {
+        if (IntPart[I] == '0' && ZeroFrom < 0)
+          ZeroFrom = static_cast<int>(IntPart.size() - I);
+        ++IntDigits;
+      } else if (IntPart[I] != ',' && IntPart[I] != 'G') {
+        ThrowOra(1481, "invalid number format model");
+      }
+    }
+    double X = OperandDouble(Args[0]);
+    const bool Negative = X < 0;
+    X = std::fabs(X);
+    char Buf[512];
+    snprintf(Buf, sizeof Buf, "%.*f", Decimals, X);
+    std::string Digits = Buf;
+    const size_t Dot = Digits.find('.');
+    std::string Whole = Digits.substr(0, Dot);
+    std::string Frac = Dot == std::string::npos ? "" : Digits.substr(Dot + 1);
+    if (Whole == "0" && (ZeroFrom < 0 || ZeroFrom < 1) && Decimals > 0)
+      Whole.clear();
+    while (ZeroFrom > 0 && static_cast<int>(Whole.size()) < ZeroFrom)
+      Whole.insert(0, "0");
+    if (static_cast<int>(Whole.size()) > IntDigits) {
+      ResultText(Ctx, std::string(M.size() + 1, '#'));
+      return;
+    }
+    if (Fill)
+      while (!Frac.empty() && Frac.back() == '0' && M[M.size() - Frac.size()] != '0')
+        Frac.pop_back();
+    std::string Out =
+        (Negative ? "-" : "") + Whole + (Point == std::string::npos ? "" : "." + Frac);
+    if (!Fill)
+      Out.insert(0, M.size() + 1 - std::min(Out.size(), M.size() + 1), ' ');
+    ResultText(Ctx, Out);
+  });
+}
+
+// TO_DATE, TO_TIMESTAMP and TO_TIMESTAMP_TZ (the zone is the server's, UTC).
+static void ToDateFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  const bool Timestamp = Count < 0;
+  Count = Count < 0 ? -Count : Count;
+  Guarded(Ctx, [&] {
+    double Seconds = 0;
+    if (ValueDate(Args[0], Seconds) && Count == 1 && sqlite3_value_bytes(Args[0]) >= 19) {
+      sqlite3_result_value(Ctx, Args[0]);
+      return;
+    }
+    const std::string Model = Count > 1
+                                  ? ArgText(Args[1])
+                                  : Db->Nls(Timestamp ? "NLS_TIMESTAMP_FORMAT" : "NLS_DATE_FORMAT");
+    ResultText(Ctx, ParseDateTime(ArgText(Args[0]), Model, Timestamp));
+  });
+}
+
+static void ToTimestampFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  ToDateFunction(Ctx, -Count, Args);
+}
+
+// TO_NUMBER(text [, model]): group separators and a currency sign of the
+// model are dropped from the text.
+static void ToNumberFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] {
+    std::string Text = ArgText(Args[0]);
+    if (Count > 1) {
+      std::string Clean;
+      for (char C : Text)
+        if (C != ',' && C != '$')
+          Clean.push_back(C);
+      Text = Clean;
+    }
+    const std::string Bytes = EncodeNumber(TSqlValue::Text(Text));
+    const TSqlValue V = DecodeNumber(Bytes);
+    if (V.Kind == TSqlValue::vkInteger)
+      sqlite3_result_int64(Ctx, V.Int);
+    else if (V.Kind == TSqlValue::vkReal)
+      sqlite3_result_double(Ctx, V.Real);
+    else {
+      const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
+      sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+    }
+  });
+}
+
+static int DaysInMonth(int Year, int Month) {
+  static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+  return Month == 2 && Leap ? 29 : Days[Month - 1];
+}
+
+// date +/- INTERVAL 'n' MONTH (see MonthsMarker): the months added with the
+// day kept, ORA-01839 when the month is too short for it (as Oracle).
+// False when the second operand is no such interval.
+static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
+  const std::string Second = sqlite3_value_type(Args[1]) == SQLITE_TEXT ? ArgText(Args[1]) : "";
+  if (Second.rfind(MonthsMarker, 0) != 0)
+    return false;
+  const long Months = std::strtol(Second.c_str() + std::strlen(MonthsMarker), nullptr, 10);
+  Guarded(Ctx, [&] {
+    TOraDateTimeParts P = DateTimeParts(ArgText(Args[0]));
+    const int64_t All =
+        static_cast<int64_t>(P.Year) * 12 + (P.Month - 1) + (Subtract ? -Months : Months);
+    P.Year = static_cast<int>(All / 12);
+    P.Month = static_cast<int>(All % 12) + 1;
+    if (P.Day > DaysInMonth(P.Year, P.Month))
+      ThrowOra(1839, "date not valid for month specified");
+    ResultText(Ctx, DateTimeText(P));
+  });
+  return true;
+}
+
+// ADD_MONTHS(date, n): the last day of a month stays the last day.
+static void AddMonthsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(2, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  bool Ok = false;
+  const std::string Text = DateArg(Ctx, Args[0], Ok);
+  if (!Ok)
+    return;
+  Guarded(Ctx, [&] {
+    TOraDateTimeParts P = DateTimeParts(Text);
+    const bool Last = P.Day == DaysInMonth(P.Year, P.Month);
+    const int64_t Months = static_cast<int64_t>(P.Year) * 12 + (P.Month - 1) +
+                           static_cast<int64_t>(OperandDouble(Args[1]));
+    P.Year = static_cast<int>(Months / 12);
+    P.Month = static_cast<int>(Months % 12) + 1;
+    const int Max = DaysInMonth(P.Year, P.Month);
+    if (Last || P.Day > Max)
+      P.Day = Max;
+    P.FSec = 0;
+    ResultText(Ctx, DateTimeText(P));
+  });
+}
+
+static void LastDayFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  bool Ok = false;
+  const std::string Text = DateArg(Ctx, Args[0], Ok);
+  if (!Ok)
+    return;
+  Guarded(Ctx, [&] {
+    TOraDateTimeParts P = DateTimeParts(Text);
+    P.Day = DaysInMonth(P.Year, P.Month);
+    P.FSec = 0;
+    ResultText(Ctx, DateTimeText(P));
+  });
+}
+
+// MONTHS_BETWEEN(a, b): whole months when the days of month match or both
+// are last days, else the rest in days of a 31-day month.
+static void MonthsBetweenFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(2, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  bool Ok1 = false, Ok2 = false;
+  const std::string A = DateArg(Ctx, Args[0], Ok1);
+  if (!Ok1)
+    return;
+  const std::string B = DateArg(Ctx, Args[1], Ok2);
+  if (!Ok2)
+    return;
+  Guarded(Ctx, [&] {
+    const TOraDateTimeParts P = DateTimeParts(A), Q = DateTimeParts(B);
+    const double Months = (P.Year - Q.Year) * 12.0 + (P.Month - Q.Month);
+    const bool BothLast =
+        P.Day == DaysInMonth(P.Year, P.Month) && Q.Day == DaysInMonth(Q.Year, Q.Month);
+    if (P.Day == Q.Day || BothLast) {
+      sqlite3_result_double(Ctx, Months);
+      return;
+    }
+    const int64_t Seconds = (P.Day - Q.Day) * 86400LL + (P.Hour - Q.Hour) * 3600LL +
+                            (P.Minute - Q.Minute) * 60LL + (P.Second - Q.Second);
+    ResultRatio(Ctx, static_cast<int64_t>(Months) * 31 * 86400 + Seconds, 31 * 86400, 0);
+  });
+}
+
+// TRUNC and ROUND of a date by a model (DD by default), or of a number to
+// a count of decimals (half away from zero).
+static void TruncRoundFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (AnyNull(Count, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const bool Round = sqlite3_user_data(Ctx) != nullptr;
+  double Seconds = 0;
+  if (ValueDate(Args[0], Seconds)) {
+    Guarded(Ctx, [&] {
+      std::string Model = Count > 1 ? ArgText(Args[1]) : "DD";
+      for (char& C : Model)
+        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+      TOraDateTimeParts P = DateTimeParts(ArgText(Args[0]));
+      P.FSec = 0;
+      if (Model == "DD" || Model == "DDD" || Model == "J") {
+        const bool Up = Round && P.Hour >= 12;
+        P.Hour = P.Minute = P.Second = 0;
+        ResultText(Ctx, DateTimeText(P));
+        if (Up) {
+          double S = 0;
+          DateTextSeconds(reinterpret_cast<const unsigned char*>(DateTimeText(P).c_str()), 19, S);
+          ResultDate(Ctx, S + 86400);
+        }
+        return;
+      }
+      if (Model == "HH" || Model == "HH24" || Model == "HH12") {
+        const bool Up = Round && P.Minute >= 30;
+        P.Minute = P.Second = 0;
+        double S = 0;
+        DateTextSeconds(reinterpret_cast<const unsigned char*>(DateTimeText(P).c_str()), 19, S);
+        ResultDate(Ctx, S + (Up ? 3600 : 0));
+        return;
+      }
+      if (Model == "MI") {
+        const bool Up = Round && P.Second >= 30;
+        P.Second = 0;
+        double S = 0;
+        DateTextSeconds(reinterpret_cast<const unsigned char*>(DateTimeText(P).c_str()), 19, S);
+        ResultDate(Ctx, S + (Up ? 60 : 0));
+        return;
+      }
+      int Month = 0; // the first month of the period
+      int Span = 0;
+      if (Model == "MM" || Model == "MON" || Model == "MONTH" || Model == "RM") {
+        Month = P.Month;
+        Span = 1;
+      } else if (Model == "Q") {
+        Month = (P.Month - 1) / 3 * 3 + 1;
+        Span = 3;
+      } else if (Model == "YYYY" || Model == "YEAR" || Model == "YY" || Model == "Y" ||
+                 Model == "SYYYY" || Model == "YYY" || Model == "RRRR" || Model == "RR") {
+        Month = 1;
+        Span = 12;
+      } else {
+        ThrowOra(1898, "too many precision specifiers");
+      }
+      bool Up = false;
+      if (Round) {
+        if (Span == 1)
+          Up = P.Day >= 16;
+        else
+          Up = (P.Month - Month) * 2 >= Span;
+      }
+      P.Month = Month;
+      P.Day = 1;
+      P.Hour = P.Minute = P.Second = 0;
+      if (Up) {
+        P.Month += Span;
+        while (P.Month > 12) {
+          P.Month -= 12;
+          ++P.Year;
+        }
+      }
+      ResultText(Ctx, DateTimeText(P));
+    });
+    return;
+  }
+  int Type = 0;
+  if (!NumericOperand(Ctx, Args[0], Type))
+    return;
+  const int64_t Places = Count > 1 ? sqlite3_value_int64(Args[1]) : 0;
+  if (Type == SQLITE_INTEGER && Places >= 0) {
+    sqlite3_result_int64(Ctx, sqlite3_value_int64(Args[0]));
+    return;
+  }
+  const double Factor = std::pow(10.0, static_cast<double>(Places));
+  const double X = OperandDouble(Args[0]) * Factor;
+  const double R = (Round ? std::round(X) : std::trunc(X)) / Factor;
+  if (Places <= 0 && std::fabs(R) < 9.2e18)
+    sqlite3_result_int64(Ctx, static_cast<int64_t>(R));
+  else
+    sqlite3_result_double(Ctx, R);
+}
+
+// Oracle's comparison of DECODE: NULL matches NULL, numbers by value.
+static bool DecodeMatch(sqlite3_value* A, sqlite3_value* B) {
+  const int TA = sqlite3_value_type(A), TB = sqlite3_value_type(B);
+  if (TA == SQLITE_NULL || TB == SQLITE_NULL)
+    return TA == TB;
+  const bool NA = TA == SQLITE_INTEGER || TA == SQLITE_FLOAT || ValueDecimal(A);
+  const bool NB = TB == SQLITE_INTEGER || TB == SQLITE_FLOAT || ValueDecimal(B);
+  if (NA || NB) {
+    if (sqlite3_value_numeric_type(A) == SQLITE_TEXT && !NA)
+      return false;
+    if (sqlite3_value_numeric_type(B) == SQLITE_TEXT && !NB)
+      return false;
+    if (ValueDecimal(A) || ValueDecimal(B))
+      return ArgText(A) == ArgText(B);
+    return OperandDouble(A) == OperandDouble(B);
+  }
+  return ArgText(A) == ArgText(B);
+}
+
+static void DecodeFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (Count < 3) {
+    ResultOraError(Ctx, 938, "not enough arguments for function");
+    return;
+  }
+  for (int I = 1; I + 1 < Count; I += 2)
+    if (DecodeMatch(Args[0], Args[I])) {
+      sqlite3_result_value(Ctx, Args[I + 1]);
+      return;
+    }
+  if (Count % 2 == 0)
+    sqlite3_result_value(Ctx, Args[Count - 1]);
+  else
+    sqlite3_result_null(Ctx);
+}
+
+static void Nvl2Function(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_result_value(Ctx, sqlite3_value_type(Args[0]) != SQLITE_NULL ? Args[1] : Args[2]);
+}
+
+// LPAD and RPAD in characters; the result is cut to the length.
+static void PadFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (AnyNull(Count, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const bool Left = sqlite3_user_data(Ctx) != nullptr;
+  const int64_t Length = sqlite3_value_int64(Args[1]);
+  if (Length <= 0 || Length > 32767) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const String Text = Utf8ToString(ArgText(Args[0]));
+  const String Pad = Count > 2 ? Utf8ToString(ArgText(Args[2])) : String(u" ");
+  const size_t N = static_cast<size_t>(Length);
+  if (Text.size() >= N || Pad.empty()) {
+    ResultString(Ctx, Text.substr(0, N));
+    return;
+  }
+  String Fill;
+  while (Fill.size() < N - Text.size())
+    Fill += Pad;
+  Fill.resize(N - Text.size());
+  ResultString(Ctx, Left ? Fill + Text : Text + Fill);
+}
+
+static void InitCapFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  String Text = AnsiLowerCase(Utf8ToString(ArgText(Args[0])));
+  bool Start = true;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const String One(1, Text[I]);
+    const bool Letter = AnsiUpperCase(One) != One || AnsiLowerCase(One) != One ||
+                        (Text[I] >= u'0' && Text[I] <= u'9');
+    if (Letter && Start)
+      Text[I] = AnsiUpperCase(One)[0];
+    Start = !Letter;
+  }
+  ResultString(Ctx, Text);
+}
+
+// INSTR(text, sought [, position [, occurrence]]), in characters; a negative
+// position searches backwards from that far from the end.
+static void InstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (AnyNull(Count, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const String Text = Utf8ToString(ArgText(Args[0]));
+  const String Sought = Utf8ToString(ArgText(Args[1]));
+  const int64_t Position = Count > 2 ? sqlite3_value_int64(Args[2]) : 1;
+  const int64_t Occurrence = Count > 3 ? sqlite3_value_int64(Args[3]) : 1;
+  if (Position == 0 || Occurrence <= 0) {
+    if (Occurrence <= 0) {
+      ResultOraError(Ctx, 1428, "argument is out of range");
+      return;
+    }
+    sqlite3_result_int(Ctx, 0);
+    return;
+  }
+  int64_t Found = 0;
+  const int64_t Size = static_cast<int64_t>(Text.size());
+  if (Position > 0) {
+    for (int64_t I = Position - 1; I + static_cast<int64_t>(Sought.size()) <= Size; ++I)
+      if (Text.compare(static_cast<size_t>(I), Sought.size(), Sought) == 0 &&
+          ++Found == Occurrence) {
+        sqlite3_result_int64(Ctx, I + 1);
+        return;
+      }
+  } else {
+    for (int64_t I = Size + Position; I >= 0; --I)
+      if (I + static_cast<int64_t>(Sought.size()) <= Size &&
+          Text.compare(static_cast<size_t>(I), Sought.size(), Sought) == 0 &&
+          ++Found == Occurrence) {
+        sqlite3_result_int64(Ctx, I + 1);
+        return;
+      }
+  }
+  sqlite3_result_int(Ctx, 0);
+}
+
+// SUBSTR(text, position [, length]) in characters (bytes of a blob): 0 is
+// the first position, a negative one counts from the end, a length below 1
+// or a start past the end gives NULL.
+static void SubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (AnyNull(Count, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0]);
+  const String Text = Blob ? String() : Utf8ToString(ArgText(Args[0]));
+  const int64_t Size = Blob ? sqlite3_value_bytes(Args[0]) : static_cast<int64_t>(Text.size());
+  int64_t Start = static_cast<int64_t>(OperandDouble(Args[1]));
+  if (Start == 0)
+    Start = 1;
+  if (Start < 0)
+    Start = Size + Start + 1;
+  const int64_t Length = Count > 2 ? static_cast<int64_t>(OperandDouble(Args[2])) : Size;
+  if (Start < 1 || Start > Size || Length < 1) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const int64_t N = std::min(Length, Size - Start + 1);
+  if (Blob) {
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+    sqlite3_result_blob64(Ctx, P + Start - 1, static_cast<sqlite3_uint64>(N), SQLITE_TRANSIENT);
+    return;
+  }
+  ResultString(Ctx, Text.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(N)));
+}
+
+// oraextract(field, date): EXTRACT(field FROM date).
+static void ExtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[1]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  bool Ok = false;
+  const std::string Text = DateArg(Ctx, Args[1], Ok);
+  if (!Ok)
+    return;
+  Guarded(Ctx, [&] {
+    const TOraDateTimeParts P = DateTimeParts(Text);
+    const std::string Field = ArgText(Args[0]);
+    if (Field == "YEAR")
+      sqlite3_result_int(Ctx, P.Year);
+    else if (Field == "MONTH")
+      sqlite3_result_int(Ctx, P.Month);
+    else if (Field == "DAY")
+      sqlite3_result_int(Ctx, P.Day);
+    else if (Field == "HOUR")
+      sqlite3_result_int(Ctx, P.Hour);
+    else if (Field == "MINUTE")
+      sqlite3_result_int(Ctx, P.Minute);
+    else if (Field == "SECOND") {
+      if (P.FSec)
+        sqlite3_result_double(Ctx, P.Second + P.FSec / 1e9);
+      else
+        sqlite3_result_int(Ctx, P.Second);
+    } else
+      ThrowOra(907, "missing right parenthesis");
+  });
+}
+
+// SYS_CONTEXT('USERENV', parameter) of the current session.
+static void SysContextFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  auto Upper = [](std::string S) {
+    for (char& C : S)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    return S;
+  };
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  const std::string Space = Upper(ArgText(Args[0]));
+  const std::string Name = Upper(ArgText(Args[1]));
+  if (Space != "USERENV") {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  if (Name == "SESSION_USER" || Name == "CURRENT_USER" || Name == "CURRENT_SCHEMA" ||
+      Name == "AUTHENTICATED_IDENTITY" || Name == "PROXY_USER")
+    ResultText(Ctx, Name == "PROXY_USER" ? std::string() : Db->CurrentUser());
+  else if (Name == "SID" || Name == "SESSIONID")
+    ResultText(Ctx, std::to_string(Db->CurrentSession()));
+  else if (Name == "DB_NAME" || Name == "SERVICE_NAME" || Name == "DB_UNIQUE_NAME" ||
+           Name == "CON_NAME")
+    ResultText(Ctx, Db->ServiceName());
+  else if (Name == "INSTANCE_NAME")
+    ResultText(Ctx, "oraserver");
+  else if (Name == "INSTANCE")
+    ResultText(Ctx, "1");
+  else if (Name == "LANGUAGE")
+    ResultText(Ctx, "AMERICAN_AMERICA.AL32UTF8");
+  else if (Name == "LANG")
+    ResultText(Ctx, "US");
+  else if (Name == "NLS_DATE_FORMAT")
+    ResultText(Ctx, "DD-MON-RR");
+  else if (Name == "NLS_TERRITORY")
+    ResultText(Ctx, "AMERICA");
+  else if (Name == "DB_DOMAIN" || Name == "CLIENT_IDENTIFIER" || Name == "MODULE" ||
+           Name == "ACTION" || Name == "CLIENT_INFO" || Name == "OS_USER" || Name == "TERMINAL" ||
+           Name == "HOST" || Name == "IP_ADDRESS")
+    sqlite3_result_null(Ctx);
+  else
+    ResultOraError(Ctx, 2003, "invalid USERENV parameter");
+}
+
+// DUMP(value): Oracle's type number, byte length and bytes of the value.
+static void DumpFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    ResultText(Ctx, "NULL");
+    return;
+  }
+  Guarded(Ctx, [&] {
+    int Type = 1;
+    std::string Bytes;
+    double Seconds = 0;
+    const int SqliteType = sqlite3_value_type(Args[0]);
+    if (ValueDate(Args[0], Seconds)) {
+      Type = 12;
+      Bytes = EncodeDateTime(ArgText(Args[0]), false);
+    } else if (ValueDecimal(Args[0]) || SqliteType == SQLITE_INTEGER ||
+               SqliteType == SQLITE_FLOAT) {
+      Type = 2;
+      Bytes = EncodeNumber(ValueDecimal(Args[0]) ? TSqlValue::Decimal(ArgText(Args[0]))
+                           : SqliteType == SQLITE_INTEGER
+                               ? TSqlValue::Integer(sqlite3_value_int64(Args[0]))
+                               : TSqlValue::FromReal(sqlite3_value_double(Args[0])));
+    } else if (SqliteType == SQLITE_BLOB) {
+      Type = 23;
+      const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+      Bytes.assign(P ? P : "", static_cast<size_t>(sqlite3_value_bytes(Args[0])));
+    } else {
+      Bytes = ArgText(Args[0]);
+    }
+    std::string Out = "Typ=" + std::to_string(Type) + " Len=" + std::to_string(Bytes.size()) + ": ";
+    for (size_t I = 0; I < Bytes.size(); ++I)
+      Out += (I ? "," : "") + std::to_string(static_cast<uint8_t>(Bytes[I]));
+    ResultText(Ctx, Out);
+  });
+}
+
+// LENGTHB: bytes.
+static void LengthbFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const int Type = sqlite3_value_type(Args[0]);
+  sqlite3_result_int64(Ctx, Type == SQLITE_BLOB ? sqlite3_value_bytes(Args[0])
+                                                : static_cast<int64_t>(ArgText(Args[0]).size()));
+}
+
+// UTL_RAW.CAST_TO_RAW and CAST_TO_VARCHAR2, TO_CLOB, TO_BLOB: the same bytes.
+static void CastFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const std::string Bytes = ArgText(Args[0]);
+  if (sqlite3_user_data(Ctx))
+    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+  else
+    ResultText(Ctx, Bytes);
+}
+
+// DBMS_LOB.SUBSTR(lob [, amount [, offset]]).
+static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (AnyNull(Count, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  // SUBSTR's position and length from the offset (default 1) and amount
+  // (default 32767).
+  sqlite3_value* Offset = Count > 2 ? Args[2] : nullptr;
+  sqlite3_value* Amount = Count > 1 ? Args[1] : nullptr;
+  const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB;
+  const int64_t Start = Offset ? sqlite3_value_int64(Offset) : 1;
+  const int64_t Length = Amount ? sqlite3_value_int64(Amount) : 32767;
+  if (Start < 1 || Length < 1) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  if (Blob) {
+    const int64_t Size = sqlite3_value_bytes(Args[0]);
+    if (Start > Size) {
+      sqlite3_result_null(Ctx);
+      return;
+    }
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+    sqlite3_result_blob64(Ctx, P + Start - 1,
+                          static_cast<sqlite3_uint64>(std::min(Length, Size - Start + 1)),
+                          SQLITE_TRANSIENT);
+    return;
+  }
+  const String Text = Utf8ToString(ArgText(Args[0]));
+  if (Start > static_cast<int64_t>(Text.size())) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  ResultString(Ctx, Text.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Length)));
+}
+
+// oranextval(name), oracurrval(name): a sequence's NEXTVAL and CURRVAL.
+static void SequenceFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  auto* Db = static_cast<TOraDatabase*>(sqlite3_user_data(Ctx));
+  const bool Next = sqlite3_value_int(Args[1]) != 0;
+  Guarded(Ctx, [&] {
+    const std::string Name = ArgText(Args[0]);
+    sqlite3_result_int64(Ctx, Next ? Db->NextValue(Name) : Db->CurrentValue(Name));
+  });
+}
+
+// oranls(name): an NLS parameter the session set, else NULL.
+static void NlsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  ResultText(Ctx, Db->SessionNls(AnyNull(1, Args) ? std::string() : ArgText(Args[0])));
+}
+
+// Pseudo-columns of the session: USER, UID.
+static void UserFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
+  ResultText(Ctx, static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->CurrentUser());
+}
+
+static void UidFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
+  // A fixed number per user name, as a user id.
+  uint32_t H = 0;
+  for (char C : static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->CurrentUser())
+    H = H * 31 + static_cast<uint8_t>(C);
+  sqlite3_result_int64(Ctx, 100 + H % 10000);
+}
+
+// oraname(sqlite name): the name as Oracle writes it (see OracleName).
+static void NameFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const std::string Name = ArgText(Args[0]);
+  ResultText(Ctx, Name.find('~') != std::string::npos
+                      ? OracleName(Name)
+                      : StringToUtf8(UpperCase(Utf8ToString(Name))));
+}
+
+// oracoltype(declared type, what): the dictionary's view of a column type.
+// What: T type name, L length in bytes, P precision, S scale, C length in
+// characters.
+static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  std::string Decl = AnyNull(1, Args) ? std::string() : ArgText(Args[0]);
+  for (char& C : Decl)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  const std::string What = ArgText(Args[1]);
+  const size_t Open = Decl.find('(');
+  std::string Base = Decl.substr(0, Open);
+  while (!Base.empty() && Base.back() == ' ')
+    Base.pop_back();
+  long A = -1, B = -1;
+  if (Open != std::string::npos) {
+    A = std::strtol(Decl.c_str() + Open + 1, nullptr, 10);
+    const size_t Comma = Decl.find(',', Open);
+    if (Comma != std::string::npos)
+      B = std::strtol(Decl.c_str() + Comma + 1, nullptr, 10);
+  }
+  auto Starts = [&](const char* P) { return Base.rfind(P, 0) == 0; };
+  std::string Type = Base;
+  long Length = 0, Precision = -1, Scale = -1, Chars = 0;
+  if (Starts("NUMBER") || Starts("NUMERIC") || Starts("DECIMAL")) {
+    Type = "NUMBER";
+    Length = 22;
+    Precision = A;
+    Scale = A >= 0 ? (B >= 0 ? B : 0) : -1;
+  } else if (Starts("INT") || Starts("SMALLINT")) {
+    Type = "NUMBER";
+    Length = 22;
+    Scale = 0;
+  } else if (Starts("FLOAT")) {
+    Type = "FLOAT";
+    Length = 22;
+    Precision = A >= 0 ? A : 126;
+  } else if (Starts("VARCHAR") || Starts("NVARCHAR")) {
+    Type = Starts("NVARCHAR") ? "NVARCHAR2" : "VARCHAR2";
+    Chars = A >= 0 ? A : 4000;
+    Length = Starts("NVARCHAR") ? Chars * 2 : Chars;
+  } else if (Starts("CHAR") || Starts("NCHAR")) {
+    Type = Starts("NCHAR") ? "NCHAR" : "CHAR";
+    Chars = A >= 0 ? A : 1;
+    Length = Starts("NCHAR") ? Chars * 2 : Chars;
+  } else if (Starts("DATE")) {
+    Length = 7;
+  } else if (Starts("TIMESTAMP")) {
+    const long P = A >= 0 ? A : 6;
+    const bool Local = Base.find("LOCAL") != std::string::npos;
+    const bool Zone = Base.find("ZONE") != std::string::npos;
+    Type = "TIMESTAMP(" + std::to_string(P) + ")" +
+           (Local  ? " WITH LOCAL TIME ZONE"
+            : Zone ? " WITH TIME ZONE"
+                   : "");
+    Length = Zone && !Local ? 13 : 11;
+    Scale = P;
+  } else if (Starts("RAW")) {
+    Length = A >= 0 ? A : 2000;
+  } else if (Starts("BLOB") || Starts("CLOB") || Starts("NCLOB")) {
+    Length = 4000;
+  } else if (Base.empty()) {
+    Type = "VARCHAR2";
+    Length = Chars = 4000;
+  }
+  if (What == "T")
+    ResultText(Ctx, Type);
+  else if (What == "L")
+    sqlite3_result_int64(Ctx, Length);
+  else if (What == "C")
+    sqlite3_result_int64(Ctx, Chars);
+  else if ((What == "P" ? Precision : Scale) < 0)
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_int64(Ctx, What == "P" ? Precision : Scale);
+}
+
+// CHR(n): the character of code n in the database character set (UTF-8):
+// n's bytes, most significant first.
+static void ChrFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  uint64_t N = static_cast<uint64_t>(sqlite3_value_int64(Args[0]));
+  std::string Bytes;
+  do {
+    Bytes.insert(Bytes.begin(), static_cast<char>(N & 0xFF));
+    N >>= 8;
+  } while (N != 0);
+  if (Bytes.size() == 1 && static_cast<uint8_t>(Bytes[0]) < 0x80)
+    sqlite3_result_text(Ctx, Bytes.data(), 1, SQLITE_TRANSIENT);
+  else
+    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+}
+
+// NLS_CHARSET_ID(name).
+static void CharsetIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  static const std::pair<const char*, int> Ids[] = {
+      {"US7ASCII", 1},       {"WE8ISO8859P1", 31}, {"EE8MSWIN1250", 170}, {"CL8MSWIN1251", 171},
+      {"WE8MSWIN1252", 178}, {"JA16EUC", 830},     {"JA16SJIS", 832},     {"KO16KSC5601", 840},
+      {"KO16MSWIN949", 846}, {"ZHS16GBK", 852},    {"ZHT16BIG5", 865},    {"ZHT16MSWIN950", 867},
+      {"UTF8", 871},         {"AL32UTF8", 873},    {"AL16UTF16", 2000}};
+  std::string Name = AnyNull(1, Args) ? std::string() : ArgText(Args[0]);
+  for (char& C : Name)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  for (const auto& [N, Id] : Ids)
+    if (Name == N) {
+      sqlite3_result_int(Ctx, Id);
+      return;
+    }
+  sqlite3_result_null(Ctx);
+}
+
+void OracleRowIdParts(int64_t RowId, uint32_t& Object, uint16_t& File, uint32_t& Block,
+                      uint16_t& Slot) {
+  Object = RowIdObject;
+  File = RowIdFile;
+  Block = static_cast<uint32_t>((static_cast<uint64_t>(RowId) >> 16) & 0x3FFFFF);
+  Slot = static_cast<uint16_t>(RowId & 0xFFFF);
+}
+
+std::string OracleRowId(int64_t RowId) {
+  static const char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  uint32_t Object = 0, Block = 0;
+  uint16_t File = 0, Slot = 0;
+  OracleRowIdParts(RowId, Object, File, Block, Slot);
+  std::string Text;
+  auto Put = [&](uint64_t Value, int Count) {
+    std::string Part(static_cast<size_t>(Count), 'A');
+    for (int I = Count - 1; I >= 0; --I) {
+      Part[static_cast<size_t>(I)] = Digits[Value & 0x3F];
+      Value >>= 6;
+    }
+    Text += Part;
+  };
+  Put(Object, 6);
+  Put(File, 3);
+  Put(Block, 6);
+  Put(Slot, 3);
+  return Text;
+}
+
+// ora_rowid(rowid): a row's ROWID as Oracle writes it.
+static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  ResultText(Ctx, OracleRowId(sqlite3_value_int64(Args[0])));
+}
+
+void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* BaseDir) {
+  sqlite3_create_function(Db, "readfile", 1, SQLITE_UTF8, const_cast<std::string*>(BaseDir),
+                          ReadFileFunction, nullptr, nullptr);
+  const int Pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(Db, "hextoraw", 1, Pure, nullptr, HexToRawFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "rawtohex", 1, Pure, nullptr, RawToHexFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oraadd", 2, Pure, nullptr, AddFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "orasub", 2, Pure, nullptr, SubtractFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oraround", 2, Pure, nullptr, RoundFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oradiv", 2, Pure, nullptr, DivideFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oraconcat", -1, Pure, nullptr, ConcatFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oracheck", 6, Pure, &Owner, CheckFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "upper", 1, Pure, &UpperMarker, CaseFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "lower", 1, Pure, nullptr, CaseFunction, nullptr, nullptr);
+  static int On = 1;
+  struct TFunction {
+    const char* Name;
+    int Args; // -1: any count
+    void (*Fn)(sqlite3_context*, int, sqlite3_value**);
+    void* Data;
+  };
+  const TFunction Functions[] = {
+      {"to_char", 1, ToCharFunction, &Owner},
+      {"to_char", 2, ToCharFunction, &Owner},
+      {"to_date", 1, ToDateFunction, &Owner},
+      {"to_date", 2, ToDateFunction, &Owner},
+      {"to_timestamp", 1, ToTimestampFunction, &Owner},
+      {"to_timestamp", 2, ToTimestampFunction, &Owner},
+      {"to_timestamp_tz", 1, ToTimestampFunction, &Owner},
+      {"to_timestamp_tz", 2, ToTimestampFunction, &Owner},
+      {"to_number", 1, ToNumberFunction, nullptr},
+      {"to_number", 2, ToNumberFunction, nullptr},
+      {"add_months", 2, AddMonthsFunction, nullptr},
+      {"last_day", 1, LastDayFunction, nullptr},
+      {"months_between", 2, MonthsBetweenFunction, nullptr},
+      {"trunc", 1, TruncRoundFunction, nullptr},
+      {"trunc", 2, TruncRoundFunction, nullptr},
+      {"round", 1, TruncRoundFunction, &On},
+      {"round", 2, TruncRoundFunction, &On},
+      {"decode", -1, DecodeFunction, nullptr},
+      {"nvl2", 3, Nvl2Function, nullptr},
+      {"lpad", 2, PadFunction, &On},
+      {"lpad", 3, PadFunction, &On},
+      {"rpad", 2, PadFunction, nullptr},
+      {"rpad", 3, PadFunction, nullptr},
+      {"initcap", 1, InitCapFunction, nullptr},
+      {"concat", 2, ConcatFunction, nullptr},
+      {"instr", 2, InstrFunction, nullptr},
+      {"instr", 3, InstrFunction, nullptr},
+      {"instr", 4, InstrFunction, nullptr},
+      {"substr", 2, SubstrFunction, nullptr},
+      {"substr", 3, SubstrFunction, nullptr},
+      {"oraextract", 2, ExtractFunction, nullptr},
+      {"dump", 1, DumpFunction, nullptr},
+      {"lengthb", 1, LengthbFunction, nullptr},
+      {"to_clob", 1, CastFunction, nullptr},
+      {"to_nclob", 1, CastFunction, nullptr},
+      {"to_blob", 1, CastFunction, &On},
+      {"utl_raw_cast_to_raw", 1, CastFunction, &On},
+      {"utl_raw_cast_to_varchar2", 1, CastFunction, nullptr},
+      {"dbms_lob_substr", 1, LobSubstrFunction, nullptr},
+      {"dbms_lob_substr", 2, LobSubstrFunction, nullptr},
+      {"dbms_lob_substr", 3, LobSubstrFunction, nullptr},
+      {"oraname", 1, NameFunction, nullptr},
+      {"chr", 1, ChrFunction, nullptr},
+      {"ora_rowid", 1, RowIdFunction, nullptr},
+      {"nls_charset_id", 1, CharsetIdFunction, nullptr},
+      {"oracoltype", 2, ColumnTypeFunction, nullptr},
+  };
+  for (const TFunction& F : Functions)
+    sqlite3_create_function(Db, F.Name, F.Args, Pure, F.Data, F.Fn, nullptr, nullptr);
+  // Of the session: not deterministic.
+  sqlite3_create_function(Db, "sys_context", 2, SQLITE_UTF8, &Owner, SysContextFunction, nullptr,
+                          nullptr);
+  sqlite3_create_function(Db, "orasequence", 2, SQLITE_UTF8, &Owner, SequenceFunction, nullptr,
+                          nullptr);
+  sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "orauser", 0, SQLITE_UTF8, &Owner, UserFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "orauid", 0, SQLITE_UTF8, &Owner, UidFunction, nullptr, nullptr);
+}
+
+} // namespace renovo::oraserver

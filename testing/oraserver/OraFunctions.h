@@ -1,0 +1,31 @@
+// testing/oraserver/OraFunctions.h - Oracle's operators and built-in
+// functions as SQLite functions of the test server's connection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+namespace renovo::oraserver {
+
+class TOraDatabase;
+
+// The text of a decimal blob (see DecimalMarker); false for other bytes.
+bool DecimalText(const void* Data, int Size, std::string* Text);
+
+// A SQLite rowid as an Oracle ROWID: object RowIdObject, file RowIdFile, and
+// the rowid's bits as block (22) and slot (16); its parts, and its
+// 18-character text.
+constexpr uint32_t RowIdObject = 74000;
+constexpr uint16_t RowIdFile = 4;
+void OracleRowIdParts(int64_t RowId, uint32_t& Object, uint16_t& File, uint32_t& Block,
+                      uint16_t& Slot);
+std::string OracleRowId(int64_t RowId);
+
+// Registers the functions on Db. Owner gives the current session's user to
+// the functions that need it; BaseDir (kept by the caller) resolves the
+// relative file names of readfile().
+void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* BaseDir);
+
+} // namespace renovo::oraserver

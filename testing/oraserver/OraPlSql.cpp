@@ -1,0 +1,1381 @@
+// testing/oraserver/OraPlSql.cpp - a small PL/SQL interpreter.
+//
+// The source is cut into tokens (blanks dropped) and run statement by
+// statement straight from them: there is no syntax tree. Expressions and
+// conditions are handed to the database as "SELECT <expr> FROM dual", with
+// every variable, parameter, record field and bind of the block replaced by
+// a bind of its value, so that they mean what the server's SQL means.
+// Control flow (EXIT, RETURN, raised errors) travels as C++ exceptions.
+#include "testing/oraserver/OraPlSql.h"
+
+#include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/TtcBuffer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace renovo::oraserver {
+
+// EXIT leaves its loop, RETURN its program: both travel as exceptions.
+class EPlSqlExit : public Exception {
+  RENOVO_EXCEPTION(EPlSqlExit, Exception)
+};
+RENOVO_CLASS_IMPL(EPlSqlExit, Exception)
+
+class EPlSqlReturn : public Exception {
+  RENOVO_EXCEPTION(EPlSqlReturn, Exception)
+public:
+  TSqlValue Value;
+};
+RENOVO_CLASS_IMPL(EPlSqlReturn, Exception)
+
+namespace {
+
+// The error a handler took (SQLCODE, SQLERRM, RAISE;). Errors raised in a
+// block travel as EOraReply; a user-defined exception as number 6510 with
+// the text "user:" and its name.
+struct TRaised {
+  int Number;
+  std::string Message; // the full "ORA-nnnnn: ..." text
+};
+
+struct TVariable {
+  TSqlValue Value;
+  // A record (cursor loop variable): its fields by upper-case name.
+  bool Record = false;
+  std::map<std::string, TSqlValue> Fields;
+  // A cursor declared with CURSOR name IS <query>: the query's tokens.
+  size_t CursorFrom = 0, CursorTo = 0;
+  bool Cursor = false;
+  // A declared exception: the number RAISE gives it.
+  int Exception = 0;
+  // A bind of the block standing in for this name (procedure OUT arguments).
+  int Bind = -1;
+};
+
+struct TScope {
+  std::map<std::string, TVariable> Variables;
+  TScope* Parent = nullptr;
+};
+
+// A reference to something a value can be stored in.
+struct TTarget {
+  TVariable* Variable = nullptr;
+  std::string Field; // of a record
+  int Bind = -1;     // a bind of the block
+};
+
+const char* const ProgramTable = "oraserver_programs";
+
+std::string Upper(std::string S) {
+  for (char& C : S)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return S;
+}
+
+class TInterpreter {
+public:
+  TInterpreter(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBind>& Binds)
+      : FHost(Host), FSource(Source), FBinds(Binds) {
+    for (TSqlToken& T : TokenizeSql(Source)) {
+      if (T.Kind == tkBlank)
+        continue;
+      // The tokenizer reads "1..n" as one number: the range operator of a
+      // FOR loop is a token of its own.
+      const size_t Dots = T.Kind == tkNumber ? T.Text.find("..") : std::string::npos;
+      if (Dots == std::string::npos) {
+        FTokens.push_back(std::move(T));
+        continue;
+      }
+      if (Dots > 0)
+        FTokens.push_back({tkNumber, T.Text.substr(0, Dots), {}, T.Offset});
+      FTokens.push_back({tkPunct, "..", {}, T.Offset + Dots});
+      const std::string Rest = T.Text.substr(Dots + 2);
+      if (!Rest.empty()) {
+        const bool Digit = std::isdigit(static_cast<unsigned char>(Rest[0])) != 0;
+        FTokens.push_back({Digit ? tkNumber : tkWord, Rest, Digit ? std::string() : Upper(Rest),
+                           T.Offset + Dots + 2});
+      }
+    }
+    // Reads past the end of unfinished text find these (no statement,
+    // expression or name begins with them) and fail where they stand.
+    for (int I = 0; I < 4; ++I)
+      FTokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
+    FEnd = FTokens.size() - 4;
+  }
+
+  void RunBlock() {
+    TScope Root;
+    FP = 0;
+    Block(Root);
+    if (FP < FEnd)
+      Unexpected();
+  }
+
+  // Runs the program at [From, To) of this source (after IS/AS) with its
+  // parameters already in Scope; returns the value of RETURN.
+  TSqlValue RunProgram(TScope& Scope) {
+    try {
+      Declarations(Scope);
+      Block(Scope, /*Declared=*/true);
+    } catch (const EPlSqlReturn& R) {
+      return R.Value;
+    }
+    return TSqlValue::Null();
+  }
+
+  size_t& Pos() { return FP; }
+  const std::vector<TSqlToken>& Tokens() const { return FTokens; }
+  // The end of the source's tokens; end-of-file tokens follow it.
+  size_t End() const { return FEnd; }
+
+  // Program headers: "(name [IN] [OUT] type [:= default], ...)".
+  struct TParameter {
+    std::string Name;
+    bool In = true, Out = false;
+    std::string Type;
+    size_t DefaultFrom = 0, DefaultTo = 0;
+  };
+  std::vector<TParameter> Parameters() {
+    std::vector<TParameter> List;
+    if (!IsPunct("("))
+      return List;
+    ++FP;
+    while (FP < FEnd && !IsPunct(")")) {
+      TParameter P;
+      P.Name = Name(FTokens[FP++]);
+      if (IsWord("IN")) {
+        ++FP;
+        if (IsWord("OUT")) {
+          P.Out = true;
+          ++FP;
+        }
+      } else if (IsWord("OUT")) {
+        P.In = false;
+        P.Out = true;
+        ++FP;
+      }
+      if (IsWord("NOCOPY"))
+        ++FP;
+      int Depth = 0;
+      while (FP < FEnd && !(Depth == 0 &&
+                            (IsPunct(",") || IsPunct(")") || IsPunct(":=") || IsWord("DEFAULT")))) {
+        if (IsPunct("("))
+          ++Depth;
+        else if (IsPunct(")"))
+          --Depth;
+        P.Type += (P.Type.empty() ? "" : " ") + FTokens[FP++].Upper;
+      }
+      if (IsPunct(":=") || IsWord("DEFAULT")) {
+        ++FP;
+        P.DefaultFrom = FP;
+        SkipExpression({",", ")"});
+        P.DefaultTo = FP;
+      }
+      List.push_back(P);
+      if (IsPunct(","))
+        ++FP;
+    }
+    Expect(")");
+    return List;
+  }
+
+  TSqlValue Evaluate(size_t From, size_t To, TScope& Scope) {
+    std::vector<TSqlValue> Values;
+    const std::string Sql = "SELECT " + Substitute(From, To, Scope, Values) + " FROM dual";
+    const TResultSet R = FHost.Query(Sql, Values);
+    if (R.Rows.empty() || R.Rows[0].empty())
+      return TSqlValue::Null();
+    return R.Rows[0][0];
+  }
+
+private:
+  // -------------------------------------------------------------------------
+  // Tokens
+
+  bool IsWord(const char* W, size_t At) const {
+    return At < FEnd && FTokens[At].Kind == tkWord && FTokens[At].Upper == W;
+  }
+  bool IsWord(const char* W) const { return IsWord(W, FP); }
+  bool IsPunct(const char* P, size_t At) const {
+    return At < FEnd && FTokens[At].Kind == tkPunct && FTokens[At].Text == P;
+  }
+  bool IsPunct(const char* P) const { return IsPunct(P, FP); }
+
+  static std::string Name(const TSqlToken& T) {
+    if (T.Kind == tkName)
+      return T.Text.substr(1, T.Text.size() - 2);
+    return T.Upper;
+  }
+
+  [[noreturn]] void Fail(size_t At, const std::string& Pls) const {
+    const size_t Offset = At < FEnd ? FTokens[At].Offset : FSource.size();
+    int Line = 1, Column = 1;
+    for (size_t I = 0; I < Offset && I < FSource.size(); ++I) {
+      if (FSource[I] == '\n') {
+        ++Line;
+        Column = 1;
+      } else {
+        ++Column;
+      }
+    }
+    ThrowOra(6550,
+             "line " + std::to_string(Line) + ", column " + std::to_string(Column) + ":\n" + Pls);
+  }
+
+  [[noreturn]] void Unexpected() const {
+    const std::string Symbol = FP < FEnd ? FTokens[FP].Text : std::string("end-of-file");
+    Fail(FP, "PLS-00103: Encountered the symbol \"" + Upper(Symbol) +
+                 "\" when expecting one of the following");
+  }
+
+  void Expect(const char* Punct) {
+    if (!IsPunct(Punct))
+      Unexpected();
+    ++FP;
+  }
+
+  void ExpectWord(const char* Word) {
+    if (!IsWord(Word))
+      Unexpected();
+    ++FP;
+  }
+
+  // Moves past an expression: to the first of Stops at depth 0.
+  void SkipExpression(std::initializer_list<const char*> Stops,
+                      std::initializer_list<const char*> StopWords = {}) {
+    int Depth = 0;
+    for (; FP < FEnd; ++FP) {
+      if (Depth == 0) {
+        for (const char* S : Stops)
+          if (IsPunct(S))
+            return;
+        for (const char* W : StopWords)
+          if (IsWord(W))
+            return;
+      }
+      if (IsPunct("("))
+        ++Depth;
+      else if (IsPunct(")"))
+        --Depth;
+    }
+  }
+
+  // -------------------------------------------------------------------------
+  // Names and values
+
+  TVariable* Find(TScope& Scope, const std::string& N) {
+    for (TScope* S = &Scope; S; S = S->Parent) {
+      const auto It = S->Variables.find(N);
+      if (It != S->Variables.end())
+        return &It->second;
+    }
+    return nullptr;
+  }
+
+  int FindBind(const TSqlToken& T) {
+    std::string N = T.Text.substr(1);
+    N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : Upper(N);
+    for (size_t I = 0; I < FBinds.size(); ++I)
+      if (FBinds[I].Name == N)
+        return static_cast<int>(I);
+    Fail(FP, "PLS-00049: bad bind variable '" + T.Text + "'");
+  }
+
+  TSqlValue Get(const TTarget& T) {
+    if (T.Bind >= 0)
+      return FBinds[static_cast<size_t>(T.Bind)].Value;
+    if (!T.Field.empty()) {
+      const auto It = T.Variable->Fields.find(T.Field);
+      return It == T.Variable->Fields.end() ? TSqlValue::Null() : It->second;
+    }
+    if (T.Variable->Bind >= 0)
+      return FBinds[static_cast<size_t>(T.Variable->Bind)].Value;
+    return T.Variable->Value;
+  }
+
+  void Set(const TTarget& T, const TSqlValue& V) {
+    if (T.Bind >= 0) {
+      FBinds[static_cast<size_t>(T.Bind)].Value = V;
+      FBinds[static_cast<size_t>(T.Bind)].Written = true;
+    } else if (!T.Field.empty()) {
+      T.Variable->Fields[T.Field] = V;
+    } else {
+      T.Variable->Value = V;
+    }
+  }
+
+  // A target at FP: :bind, name or record.field; moves past it.
+  TTarget Target(TScope& Scope) {
+    TTarget T;
+    if (FP < FEnd && FTokens[FP].Kind == tkBind) {
+      T.Bind = FindBind(FTokens[FP++]);
+      return T;
+    }
+    if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
+      Unexpected();
+    const std::string N = Name(FTokens[FP]);
+    T.Variable = Find(Scope, N);
+    if (!T.Variable)
+      Fail(FP, "PLS-00201: identifier '" + N + "' must be declared");
+    ++FP;
+    if (T.Variable->Record && IsPunct(".")) {
+      ++FP;
+      T.Field = Name(FTokens[FP++]);
+    } else if (T.Variable->Bind >= 0) {
+      T.Bind = T.Variable->Bind;
+      T.Variable = nullptr;
+    }
+    return T;
+  }
+
+  // The text of tokens [From, To) as Oracle SQL with the block's names as
+  // binds :p1, :p2 ... (their values appended to Values), calls of stored
+  // functions by their results, and SQL%ROWCOUNT, SQLCODE and SQLERRM by
+  // their values.
+  std::string Substitute(size_t From, size_t To, TScope& Scope, std::vector<TSqlValue>& Values) {
+    std::string Out;
+    size_t Previous = std::string::npos;
+    auto Bind = [&](const TSqlValue& V) {
+      Values.push_back(V);
+      return " :p" + std::to_string(Values.size()) + " ";
+    };
+    for (size_t I = From; I < To && I < FEnd; ++I) {
+      const TSqlToken& T = FTokens[I];
+      if (Previous != std::string::npos) {
+        const size_t End = FTokens[Previous].Offset + FTokens[Previous].Text.size();
+        Out += FSource.substr(End, T.Offset - End);
+      }
+      Previous = I;
+      const bool AfterDot = I > From && IsPunct(".", I - 1);
+      if (T.Kind == tkBind) {
+        const size_t Keep = FP;
+        FP = I;
+        Out += Bind(FBinds[static_cast<size_t>(FindBind(T))].Value);
+        FP = Keep;
+        continue;
+      }
+      if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
+        const std::string N = Name(T);
+        if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To) {
+          const std::string Attr = FTokens[I + 2].Upper;
+          Out += Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
+                      : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
+                                         : TSqlValue::Integer(FRowCount == 0));
+          I += 2;
+          Previous = I;
+          continue;
+        }
+        if (N == "SQLCODE" || N == "SQLERRM") {
+          Out += Bind(N == "SQLCODE" ? TSqlValue::Integer(-FLastError.Number)
+                                     : TSqlValue::Text(FLastError.Message));
+          continue;
+        }
+        if (N == "TRUE" || N == "FALSE") {
+          Out += N == "TRUE" ? "(1 = 1)" : "(1 = 0)";
+          continue;
+        }
+        if (TVariable* V = Find(Scope, N)) {
+          if (V->Record && IsPunct(".", I + 1) && I + 2 < To) {
+            const auto It = V->Fields.find(Name(FTokens[I + 2]));
+            Out += Bind(It == V->Fields.end() ? TSqlValue::Null() : It->second);
+            I += 2;
+            Previous = I;
+            continue;
+          }
+          if (!V->Record && !V->Cursor) {
+            Out += Bind(V->Bind >= 0 ? FBinds[static_cast<size_t>(V->Bind)].Value : V->Value);
+            continue;
+          }
+        }
+        // PACKAGE.FUNCTION(
+        if (IsPunct(".", I + 1) && I + 2 < To && IsPunct("(", I + 3)) {
+          const std::string Full = N + "." + Name(FTokens[I + 2]);
+          std::string Kind, Source;
+          if (LoadProgram(Full, Kind, Source) && Kind == "FUNCTION") {
+            size_t End = I + 3;
+            const TSqlValue R = CallProgram(Full, Source, I + 3, End, Scope);
+            Out += Bind(R);
+            I = End - 1;
+            Previous = I;
+            continue;
+          }
+        }
+        if (IsPunct("(", I + 1)) {
+          std::string Kind, Source;
+          if (LoadProgram(N, Kind, Source) && Kind == "FUNCTION") {
+            size_t End = I + 1;
+            const TSqlValue R = CallProgram(N, Source, I + 1, End, Scope);
+            Out += Bind(R);
+            I = End - 1;
+            Previous = I;
+            continue;
+          }
+        }
+      }
+      Out += T.Text;
+    }
+    return Out;
+  }
+
+  bool Condition(size_t From, size_t To, TScope& Scope) {
+    std::vector<TSqlValue> Values;
+    const std::string Sql =
+        "SELECT CASE WHEN " + Substitute(From, To, Scope, Values) + " THEN 1 ELSE 0 END FROM dual";
+    const TResultSet R = FHost.Query(Sql, Values);
+    return !R.Rows.empty() && !R.Rows[0].empty() && R.Rows[0][0].Kind == TSqlValue::vkInteger &&
+           R.Rows[0][0].Int == 1;
+  }
+
+  // -------------------------------------------------------------------------
+  // Programs
+
+  bool LoadProgram(const std::string& N, std::string& Kind, std::string& Source) {
+    const auto It = FPrograms.find(N);
+    if (It != FPrograms.end()) {
+      Kind = It->second.first;
+      Source = It->second.second;
+      return !Kind.empty();
+    }
+    TResultSet R =
+        FHost.Query("SELECT kind, source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
+                    {TSqlValue::Text(N)});
+    // Inside a package its members call each other by their own names.
+    if (R.Rows.empty() && !FPackage.empty() && N.find('.') == std::string::npos)
+      R = FHost.Query("SELECT kind, source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
+                      {TSqlValue::Text(FPackage + "." + N)});
+    if (R.Rows.empty()) {
+      FPrograms[N] = {};
+      return false;
+    }
+    if (R.Rows[0].size() < 2) {
+      FPrograms[N] = {};
+      return false;
+    }
+    Kind = R.Rows[0][0].AsText();
+    Source = R.Rows[0][1].AsText();
+    FPrograms[N] = {Kind, Source};
+    return true;
+  }
+
+  // Calls program N whose arguments start at the "(" at Open (or none);
+  // End is set past the closing parenthesis.
+  TSqlValue CallProgram(const std::string& N, const std::string& Source, size_t Open, size_t& End,
+                        TScope& Scope) {
+    // The arguments: expressions, named (p => e) or positional.
+    struct TArgument {
+      std::string Name;
+      size_t From = 0, To = 0;
+    };
+    std::vector<TArgument> Arguments;
+    const size_t Keep = FP;
+    FP = Open;
+    if (IsPunct("(")) {
+      ++FP;
+      while (FP < FEnd && !IsPunct(")")) {
+        TArgument A;
+        if (IsPunct("=", FP + 1) && IsPunct(">", FP + 2)) {
+          A.Name = Name(FTokens[FP]);
+          FP += 3;
+        }
+        A.From = FP;
+        SkipExpression({",", ")"});
+        A.To = FP;
+        Arguments.push_back(A);
+        if (IsPunct(","))
+          ++FP;
+      }
+      Expect(")");
+    }
+    End = FP;
+    FP = Keep;
+
+    TInterpreter Callee(FHost, Source, FBinds);
+    Callee.FPrograms = FPrograms;
+    Callee.FPackage = N.find('.') != std::string::npos ? N.substr(0, N.find('.')) : FPackage;
+    size_t& P = Callee.Pos();
+    P = 0;
+    // CREATE [OR REPLACE] PROCEDURE|FUNCTION name
+    while (P < Callee.End() && Callee.Tokens()[P].Upper != "PROCEDURE" &&
+           Callee.Tokens()[P].Upper != "FUNCTION")
+      ++P;
+    P += 2;
+    const std::vector<TParameter> Parameters = Callee.Parameters();
+    if (Callee.IsWord("RETURN")) {
+      ++P;
+      while (P < Callee.End() && !Callee.IsWord("IS") && !Callee.IsWord("AS"))
+        ++P;
+    }
+    if (!Callee.IsWord("IS") && !Callee.IsWord("AS"))
+      Callee.Unexpected();
+    ++P;
+    TScope Inner;
+    std::vector<std::pair<TTarget, std::string>> Outs; // caller's targets of OUT parameters
+    for (size_t I = 0; I < Parameters.size(); ++I) {
+      const TParameter& Param = Parameters[I];
+      const TArgument* A = nullptr;
+      for (size_t K = 0; K < Arguments.size(); ++K)
+        if ((Arguments[K].Name.empty() && K == I) || Arguments[K].Name == Param.Name)
+          A = &Arguments[K];
+      TVariable V;
+      if (A) {
+        if (Param.Out) {
+          const size_t Save = FP;
+          FP = A->From;
+          const TTarget T = Target(Scope);
+          if (FP != A->To)
+            Fail(A->From, "PLS-00363: expression cannot be used as an assignment target");
+          FP = Save;
+          if (Param.In)
+            V.Value = Get(T);
+          Outs.push_back({T, Param.Name});
+        } else {
+          V.Value = Evaluate(A->From, A->To, Scope);
+        }
+      } else if (Param.DefaultTo > Param.DefaultFrom) {
+        V.Value = Callee.Evaluate(Param.DefaultFrom, Param.DefaultTo, Inner);
+      } else {
+        Fail(Open, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
+      }
+      Inner.Variables[Param.Name] = V;
+    }
+    if (Arguments.size() > Parameters.size())
+      Fail(Open, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
+    const TSqlValue Result = Callee.RunProgram(Inner);
+    for (const auto& [T, ParamName] : Outs)
+      Set(T, Inner.Variables[ParamName].Value);
+    FRowCount = Callee.FRowCount;
+    return Result;
+  }
+
+  // -------------------------------------------------------------------------
+  // Blocks and statements
+
+  void Declarations(TScope& Scope) {
+    while (FP < FEnd && !IsWord("BEGIN")) {
+      if (IsWord("PRAGMA")) {
+        SkipExpression({";"});
+        Expect(";");
+        continue;
+      }
+      if (IsWord("CURSOR")) {
+        ++FP;
+        TVariable C;
+        C.Cursor = true;
+        const std::string N = Name(FTokens[FP++]);
+        ExpectWord("IS");
+        C.CursorFrom = FP;
+        SkipExpression({";"});
+        C.CursorTo = FP;
+        Expect(";");
+        Scope.Variables[N] = C;
+        continue;
+      }
+      if (IsWord("TYPE") || IsWord("PROCEDURE") || IsWord("FUNCTION"))
+        Fail(FP, "PLS-00103: Encountered the symbol \"" + FTokens[FP].Upper +
+                     "\": the test server's PL/SQL has no local types or subprograms");
+      if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
+        Unexpected();
+      const std::string N = Name(FTokens[FP++]);
+      TVariable V;
+      if (IsWord("EXCEPTION")) {
+        ++FP;
+        V.Exception = 6510;
+        Expect(";");
+        Scope.Variables[N] = V;
+        continue;
+      }
+      if (IsWord("CONSTANT"))
+        ++FP;
+      SkipExpression({";", ":="}, {"DEFAULT"});
+      if (IsPunct(":=") || IsWord("DEFAULT")) {
+        ++FP;
+        const size_t From = FP;
+        SkipExpression({";"});
+        V.Value = Evaluate(From, FP, Scope);
+      }
+      Expect(";");
+      Scope.Variables[N] = V;
+    }
+  }
+
+  // [DECLARE ...] BEGIN statements [EXCEPTION handlers] END [name];
+  void Block(TScope& Outer, bool Declared = false) {
+    TScope Local;
+    Local.Parent = &Outer;
+    TScope& Scope = Declared ? Outer : Local;
+    if (!Declared && IsWord("DECLARE")) {
+      ++FP;
+      Declarations(Scope);
+    }
+    ExpectWord("BEGIN");
+    const size_t BodyFrom = FP;
+    // Find the handlers' start and the block's end first.
+    size_t HandlersAt = 0;
+    const size_t EndAt = BlockEnd(FP, HandlersAt);
+    try {
+      FP = BodyFrom;
+      Statements(Scope, HandlersAt ? HandlersAt : EndAt);
+    } catch (const EOraReply& E) {
+      const TRaised R{E.Number(), E.Text()};
+      if (!HandlersAt)
+        throw;
+      FLastError = R;
+      FP = HandlersAt + 1;
+      if (!Handle(Scope, R, EndAt))
+        throw;
+    }
+    FP = EndAt;
+    ExpectWord("END");
+    if (FP < FEnd && (FTokens[FP].Kind == tkWord || FTokens[FP].Kind == tkName) && !IsPunct(";"))
+      ++FP; // END name
+    if (IsPunct(";"))
+      ++FP;
+  }
+
+  // The END of the block whose statements start at From, and its EXCEPTION.
+  size_t BlockEnd(size_t From, size_t& HandlersAt) {
+    int Depth = 0; // nested BEGIN/IF/LOOP/CASE
+    for (size_t I = From; I < FEnd; ++I) {
+      const TSqlToken& T = FTokens[I];
+      if (T.Kind != tkWord)
+        continue;
+      const bool PrevEnd = I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END";
+      if (T.Upper == "BEGIN" ||
+          ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+        ++Depth;
+      else if (T.Upper == "EXCEPTION" && Depth == 0 && !IsPunct(";", I + 1))
+        HandlersAt = I;
+      else if (T.Upper == "END") {
+        if (Depth == 0)
+          return I;
+        --Depth;
+      }
+    }
+    Fail(FEnd, "PLS-00103: Encountered the symbol \"end-of-file\"");
+  }
+
+  // WHEN name [OR name] THEN statements ...; true when one took the error.
+  bool Handle(TScope& Scope, const TRaised& R, size_t EndAt) {
+    while (FP < EndAt && IsWord("WHEN")) {
+      ++FP;
+      bool Match = false;
+      for (;;) {
+        const std::string N = Name(FTokens[FP++]);
+        static const std::map<std::string, int> Named = {
+            {"NO_DATA_FOUND", 1403}, {"TOO_MANY_ROWS", 1422}, {"ZERO_DIVIDE", 1476},
+            {"DUP_VAL_ON_INDEX", 1}, {"VALUE_ERROR", 6502},   {"INVALID_NUMBER", 1722}};
+        if (N == "OTHERS")
+          Match = true;
+        else if (const auto It = Named.find(N); It != Named.end())
+          Match = Match || It->second == R.Number;
+        else if (TVariable* V = Find(Scope, N); V && V->Exception)
+          Match = Match || (R.Number == V->Exception && R.Message == "user:" + N);
+        if (!IsWord("OR"))
+          break;
+        ++FP;
+      }
+      ExpectWord("THEN");
+      // The handler runs to the next WHEN at this level or the END.
+      size_t Next = FP;
+      int Depth = 0;
+      for (; Next < EndAt; ++Next) {
+        const TSqlToken& T = FTokens[Next];
+        const bool PrevEnd =
+            Next > 0 && FTokens[Next - 1].Kind == tkWord && FTokens[Next - 1].Upper == "END";
+        if (T.Kind != tkWord)
+          continue;
+        if (T.Upper == "BEGIN" ||
+            ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+          ++Depth;
+        else if (T.Upper == "END")
+          --Depth;
+        else if (T.Upper == "WHEN" && Depth == 0 && IsPunct(";", Next - 1))
+          break;
+      }
+      if (Match) {
+        Statements(Scope, Next);
+        return true;
+      }
+      FP = Next;
+    }
+    return false;
+  }
+
+  void Statements(TScope& Scope, size_t To) {
+    while (FP < To)
+      Statement(Scope);
+  }
+
+  // The statements of an IF branch or a loop body: to the first of the
+  // given words at this nesting level.
+  size_t BranchEnd(size_t From, std::initializer_list<const char*> Words) {
+    int Depth = 0;
+    for (size_t I = From; I < FEnd; ++I) {
+      const TSqlToken& T = FTokens[I];
+      if (T.Kind != tkWord)
+        continue;
+      const bool PrevEnd = I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END";
+      if (Depth == 0 && !PrevEnd)
+        for (const char* W : Words)
+          if (T.Upper == W)
+            return I;
+      if (T.Upper == "BEGIN" ||
+          ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+        ++Depth;
+      else if (T.Upper == "END") {
+        if (Depth == 0)
+          return I;
+        --Depth;
+      }
+    }
+    Fail(FEnd, "PLS-00103: Encountered the symbol \"end-of-file\"");
+  }
+
+  void If(TScope& Scope) {
+    bool Done = false;
+    for (;;) {
+      // IF/ELSIF condition THEN statements
+      ++FP;
+      const size_t CondFrom = FP;
+      SkipExpression({}, {"THEN"});
+      const size_t CondTo = FP;
+      ExpectWord("THEN");
+      const size_t Body = FP;
+      const size_t End = BranchEnd(Body, {"ELSIF", "ELSE"});
+      if (!Done && Condition(CondFrom, CondTo, Scope)) {
+        Done = true;
+        FP = Body;
+        Statements(Scope, End);
+      }
+      FP = End;
+      if (IsWord("ELSIF"))
+        continue;
+      if (IsWord("ELSE")) {
+        ++FP;
+        const size_t ElseEnd = BranchEnd(FP, {});
+        if (!Done)
+          Statements(Scope, ElseEnd);
+        FP = ElseEnd;
+      }
+      ExpectWord("END");
+      ExpectWord("IF");
+      Expect(";");
+      return;
+    }
+  }
+
+  // LOOP body END LOOP; from the LOOP word, once per call of Each.
+  template <typename F>
+  void LoopBody(TScope& Scope, F Each) {
+    ExpectWord("LOOP");
+    const size_t Body = FP;
+    const size_t End = BranchEnd(Body, {});
+    try {
+      while (Each()) {
+        FP = Body;
+        Statements(Scope, End);
+      }
+    } catch (const EPlSqlExit&) {
+    }
+    FP = End;
+    ExpectWord("END");
+    ExpectWord("LOOP");
+    if (FP < FEnd && FTokens[FP].Kind == tkWord)
+      ++FP; // END LOOP label
+    Expect(";");
+  }
+
+  void For(TScope& Scope) {
+    ++FP;
+    const std::string N = Name(FTokens[FP++]);
+    ExpectWord("IN");
+    TScope Inner;
+    Inner.Parent = &Scope;
+    TVariable& V = Inner.Variables[N];
+    if (IsPunct("(") ||
+        (FP < FEnd && Find(Scope, Name(FTokens[FP])) && Find(Scope, Name(FTokens[FP]))->Cursor)) {
+      // A cursor loop: over a query or a declared cursor.
+      size_t From, To;
+      if (IsPunct("(")) {
+        From = FP + 1;
+        int Depth = 0;
+        for (; FP < FEnd; ++FP) {
+          if (IsPunct("("))
+            ++Depth;
+          else if (IsPunct(")") && --Depth == 0)
+            break;
+        }
+        To = FP;
+        ++FP;
+      } else {
+        const TVariable* C = Find(Scope, Name(FTokens[FP++]));
+        From = C->CursorFrom;
+        To = C->CursorTo;
+      }
+      std::vector<TSqlValue> Values;
+      const std::string Sql = Substitute(From, To, Scope, Values);
+      const TResultSet R = FHost.Query(Sql, Values);
+      V.Record = true;
+      size_t Row = 0;
+      LoopBody(Inner, [&] {
+        if (Row >= R.Rows.size())
+          return false;
+        V.Fields.clear();
+        for (size_t K = 0; K < R.Columns.size(); ++K)
+          V.Fields[OracleColumnName(R.Columns[K].Name)] = R.Rows[Row][K];
+        ++Row;
+        return true;
+      });
+      return;
+    }
+    // A range: [REVERSE] low .. high (the tokenizer may join "1..3").
+    bool Reverse = false;
+    if (IsWord("REVERSE")) {
+      Reverse = true;
+      ++FP;
+    }
+    const size_t From = FP;
+    SkipExpression({}, {"LOOP"});
+    const size_t To = FP;
+    std::string Text;
+    std::vector<TSqlValue> Values;
+    Text = Substitute(From, To, Scope, Values);
+    const size_t Dots = Text.find("..");
+    if (Dots == std::string::npos)
+      Fail(From,
+           "PLS-00103: Encountered the symbol \"LOOP\" when expecting one of the following: ..");
+    const TResultSet R = FHost.Query(
+        "SELECT " + Text.substr(0, Dots) + ", " + Text.substr(Dots + 2) + " FROM dual", Values);
+    // Bounds that are NULL or no number are a value error, as in Oracle.
+    auto Bound = [&](size_t Column) {
+      if (R.Rows.empty() || R.Rows[0].size() <= Column || R.Rows[0][Column].IsNull())
+        ThrowOra(6502, "PL/SQL: numeric or value error");
+      const std::string Text = R.Rows[0][Column].AsText();
+      char* End = nullptr;
+      const double V = std::strtod(Text.c_str(), &End);
+      if (End == Text.c_str())
+        ThrowOra(6502, "PL/SQL: numeric or value error: character to number conversion error");
+      return static_cast<int64_t>(std::llround(V));
+    };
+    const int64_t Low = Bound(0);
+    const int64_t High = Bound(1);
+    int64_t I = Reverse ? High : Low;
+    LoopBody(Inner, [&] {
+      if (Reverse ? I < Low : I > High)
+        return false;
+      V.Value = TSqlValue::Integer(I);
+      I += Reverse ? -1 : 1;
+      return true;
+    });
+  }
+
+  // The Oracle SQL of a statement at [From, To) for the database, with the
+  // block's names as binds.
+  int64_t RunSql(size_t From, size_t To, TScope& Scope) {
+    std::vector<TSqlValue> Values;
+    const std::string Sql = Substitute(From, To, Scope, Values);
+    return FHost.Execute(Sql, Values);
+  }
+
+  void AssignRow(const TResultSet& R, const std::vector<TTarget>& Targets, size_t At) {
+    if (R.Rows.empty())
+      throw EOraReply(1403, "ORA-01403: no data found");
+    if (R.Rows.size() > 1)
+      throw EOraReply(1422, "ORA-01422: exact fetch returns more than requested number of rows");
+    if (R.Rows.empty() || R.Rows[0].size() != Targets.size())
+      Fail(At, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
+    for (size_t I = 0; I < Targets.size(); ++I)
+      Set(Targets[I], R.Rows[0][I]);
+  }
+
+  // SELECT list INTO targets FROM ...;
+  void SelectInto(TScope& Scope) {
+    const size_t From = FP;
+    size_t Into = FP;
+    int Depth = 0;
+    for (; Into < FEnd && !IsPunct(";", Into); ++Into) {
+      if (IsPunct("(", Into))
+        ++Depth;
+      else if (IsPunct(")", Into))
+        --Depth;
+      else if (Depth == 0 && IsWord("INTO", Into))
+        break;
+    }
+    if (!IsWord("INTO", Into))
+      Fail(From, "PLS-00428: an INTO clause is expected in this SELECT statement");
+    FP = Into + 1;
+    std::vector<TTarget> Targets{Target(Scope)};
+    while (IsPunct(",")) {
+      ++FP;
+      Targets.push_back(Target(Scope));
+    }
+    const size_t Rest = FP;
+    SkipExpression({";"});
+    std::vector<TSqlValue> Values;
+    const std::string Sql =
+        Substitute(From, Into, Scope, Values) + " " + Substitute(Rest, FP, Scope, Values);
+    AssignRow(FHost.Query(Sql, Values), Targets, From);
+    FRowCount = 1;
+    Expect(";");
+  }
+
+  void ExecuteImmediate(TScope& Scope) {
+    FP += 2;
+    const size_t From = FP;
+    SkipExpression({";"}, {"INTO", "USING"});
+    const std::string Text = Evaluate(From, FP, Scope).AsText();
+    std::vector<TTarget> Into;
+    if (IsWord("INTO")) {
+      ++FP;
+      Into.push_back(Target(Scope));
+      while (IsPunct(",")) {
+        ++FP;
+        Into.push_back(Target(Scope));
+      }
+    }
+    std::vector<TSqlValue> Using;
+    if (IsWord("USING")) {
+      do {
+        ++FP;
+        if (IsWord("IN"))
+          ++FP;
+        const size_t A = FP;
+        SkipExpression({",", ";"});
+        Using.push_back(Evaluate(A, FP, Scope));
+      } while (IsPunct(","));
+    }
+    Expect(";");
+    // The dynamic text's binds take the USING values in order.
+    std::string Sql;
+    size_t Next = 0;
+    for (const TSqlToken& T : TokenizeSql(Text)) {
+      if (T.Kind == tkBind)
+        Sql += " :p" + std::to_string(++Next) + " ";
+      else
+        Sql += T.Text;
+    }
+    if (Next != Using.size())
+      ThrowOra(1008, "not all variables bound");
+    const TSqlKind Kind = ClassifySql(Sql);
+    if (Kind == skQuery) {
+      const TResultSet R = FHost.Query(Sql, Using);
+      if (!Into.empty())
+        AssignRow(R, Into, From);
+    } else if (Kind == skDml) {
+      FRowCount = FHost.Execute(Sql, Using);
+    } else if (Kind == skCommit) {
+      FHost.Commit();
+    } else if (Kind == skRollback) {
+      FHost.Rollback();
+    } else if (Kind == skDdl) {
+      FHost.Ddl(Sql);
+    }
+  }
+
+  // NAME[.NAME](arguments); a stored procedure or a built-in one.
+  void Call(TScope& Scope) {
+    const size_t At = FP;
+    std::string N = Name(FTokens[FP++]);
+    while (IsPunct(".")) {
+      ++FP;
+      N += "." + Name(FTokens[FP++]);
+    }
+    static const char* const Ignored[] = {"DBMS_SESSION.SET_IDENTIFIER",
+                                          "DBMS_SESSION.CLEAR_IDENTIFIER",
+                                          "DBMS_SESSION.SET_NLS",
+                                          "DBMS_SESSION.SLEEP",
+                                          "DBMS_LOCK.SLEEP",
+                                          "DBMS_OUTPUT.PUT_LINE",
+                                          "DBMS_OUTPUT.PUT",
+                                          "DBMS_OUTPUT.ENABLE",
+                                          "DBMS_OUTPUT.DISABLE",
+                                          "DBMS_OUTPUT.NEW_LINE",
+                                          "DBMS_APPLICATION_INFO.SET_MODULE",
+                                          "DBMS_APPLICATION_INFO.SET_ACTION",
+                                          "DBMS_APPLICATION_INFO.SET_CLIENT_INFO"};
+    for (const char* I : Ignored)
+      if (N == I) {
+        SkipExpression({";"});
+        Expect(";");
+        return;
+      }
+    if (N == "RAISE_APPLICATION_ERROR") {
+      Expect("(");
+      const size_t A = FP;
+      SkipExpression({","});
+      const int64_t Number =
+          std::llabs(std::strtoll(Evaluate(A, FP, Scope).AsText().c_str(), nullptr, 10));
+      Expect(",");
+      const size_t B = FP;
+      SkipExpression({",", ")"});
+      const std::string Message = Evaluate(B, FP, Scope).AsText();
+      if (IsPunct(",")) { // keep_errors
+        ++FP;
+        SkipExpression({")"});
+      }
+      Expect(")");
+      Expect(";");
+      if (Number < 20000 || Number > 20999)
+        ThrowOra(21000, "error number argument to raise_application_error of " +
+                            std::to_string(-Number) + " is out of range");
+      throw EOraReply(static_cast<int>(Number), "ORA-" + std::to_string(Number) + ": " + Message);
+    }
+    std::string Kind, Source;
+    if (!LoadProgram(N, Kind, Source) || Kind != "PROCEDURE")
+      Fail(At, "PLS-00201: identifier '" + N + "' must be declared");
+    size_t End = FP;
+    CallProgram(N, Source, FP, End, Scope);
+    FP = End;
+    Expect(";");
+  }
+
+  void Statement(TScope& Scope) {
+    const size_t At = FP;
+    if (IsWord("NULL") && IsPunct(";", FP + 1)) {
+      FP += 2;
+    } else if (IsWord("BEGIN") || IsWord("DECLARE")) {
+      Block(Scope);
+    } else if (IsWord("IF")) {
+      If(Scope);
+    } else if (IsWord("FOR")) {
+      For(Scope);
+    } else if (IsWord("WHILE")) {
+      ++FP;
+      const size_t From = FP;
+      SkipExpression({}, {"LOOP"});
+      const size_t To = FP;
+      LoopBody(Scope, [&] { return Condition(From, To, Scope); });
+    } else if (IsWord("LOOP")) {
+      LoopBody(Scope, [] { return true; });
+    } else if (IsWord("EXIT")) {
+      ++FP;
+      bool Leave = true;
+      if (IsWord("WHEN")) {
+        ++FP;
+        const size_t From = FP;
+        SkipExpression({";"});
+        Leave = Condition(From, FP, Scope);
+      }
+      Expect(";");
+      if (Leave)
+        throw EPlSqlExit();
+    } else if (IsWord("RETURN")) {
+      ++FP;
+      EPlSqlReturn R;
+      if (!IsPunct(";")) {
+        const size_t From = FP;
+        SkipExpression({";"});
+        R.Value = Evaluate(From, FP, Scope);
+      }
+      Expect(";");
+      throw R;
+    } else if (IsWord("RAISE")) {
+      ++FP;
+      if (IsPunct(";")) {
+        ++FP;
+        throw EOraReply(FLastError.Number, FLastError.Message);
+      }
+      const std::string N = Name(FTokens[FP++]);
+      Expect(";");
+      static const std::map<std::string, std::pair<int, const char*>> Named = {
+          {"NO_DATA_FOUND", {1403, "ORA-01403: no data found"}},
+          {"TOO_MANY_ROWS",
+           {1422, "ORA-01422: exact fetch returns more than requested number of rows"}},
+          {"ZERO_DIVIDE", {1476, "ORA-01476: divisor is equal to zero"}},
+          {"VALUE_ERROR", {6502, "ORA-06502: PL/SQL: numeric or value error"}}};
+      if (const auto It = Named.find(N); It != Named.end())
+        throw EOraReply(It->second.first, It->second.second);
+      if (TVariable* V = Find(Scope, N); V && V->Exception)
+        throw EOraReply(V->Exception, "user:" + N);
+      Fail(At + 1, "PLS-00201: identifier '" + N + "' must be declared");
+    } else if (IsWord("EXECUTE") && IsWord("IMMEDIATE", FP + 1)) {
+      ExecuteImmediate(Scope);
+    } else if (IsWord("COMMIT") || IsWord("ROLLBACK")) {
+      IsWord("COMMIT") ? FHost.Commit() : FHost.Rollback();
+      SkipExpression({";"});
+      Expect(";");
+    } else if (IsWord("SELECT") || IsWord("WITH")) {
+      SelectInto(Scope);
+    } else if (IsWord("INSERT") || IsWord("UPDATE") || IsWord("DELETE") || IsWord("MERGE")) {
+      SkipExpression({";"});
+      FRowCount = RunSql(At, FP, Scope);
+      Expect(";");
+    } else if (FP < FEnd && (FTokens[FP].Kind == tkBind || FTokens[FP].Kind == tkWord ||
+                             FTokens[FP].Kind == tkName)) {
+      // An assignment, or a call.
+      size_t K = FP + 1;
+      while (IsPunct(".", K))
+        K += 2;
+      if (IsPunct(":=", K)) {
+        const TTarget T = Target(Scope);
+        Expect(":=");
+        const size_t From = FP;
+        SkipExpression({";"});
+        Set(T, Evaluate(From, FP, Scope));
+        Expect(";");
+      } else if (FTokens[FP].Kind != tkBind) {
+        Call(Scope);
+      } else {
+        Unexpected();
+      }
+    } else {
+      Unexpected();
+    }
+  }
+
+  TPlSqlHost& FHost;
+  const std::string& FSource;
+  std::vector<TPlSqlBind>& FBinds;
+  std::vector<TSqlToken> FTokens;
+  size_t FP = 0;
+  int64_t FRowCount = 0;
+  TRaised FLastError{0, {}};
+  std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
+  std::string FPackage; // of the program running, for its calls of fellow members
+  size_t FEnd = 0;      // the end of the source's tokens (end-of-file tokens follow)
+};
+
+} // namespace
+
+std::vector<std::string> PlSqlBindNames(const std::string& Source) {
+  std::vector<std::string> Names;
+  try {
+    for (const TSqlToken& T : TokenizeSql(Source)) {
+      if (T.Kind != tkBind)
+        continue;
+      std::string N = T.Text.substr(1);
+      N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : Upper(N);
+      if (std::find(Names.begin(), Names.end(), N) == Names.end())
+        Names.push_back(N);
+    }
+  } catch (const EOraReply&) {
+  }
+  return Names;
+}
+
+// CREATE [OR REPLACE] PROCEDURE|FUNCTION name / DROP PROCEDURE|FUNCTION name:
+// the kind and name; empty when Sql is neither.
+static bool ProgramHeader(const std::vector<TSqlToken>& Tokens, bool& Create, bool& Replace,
+                          std::string& Kind, std::string& Name) {
+  std::vector<const TSqlToken*> Solid;
+  for (const TSqlToken& T : Tokens)
+    if (T.Kind != tkBlank)
+      Solid.push_back(&T);
+  size_t I = 0;
+  auto Word = [&](const char* W) {
+    return I < Solid.size() && Solid[I]->Kind == tkWord && Solid[I]->Upper == W;
+  };
+  Create = Word("CREATE");
+  if (!Create && !Word("DROP"))
+    return false;
+  ++I;
+  Replace = false;
+  if (Create && Word("OR")) {
+    ++I;
+    if (!Word("REPLACE"))
+      return false;
+    Replace = true;
+    ++I;
+  }
+  if (!Word("PROCEDURE") && !Word("FUNCTION") && !Word("PACKAGE"))
+    return false;
+  Kind = Solid[I++]->Upper;
+  if (Kind == "PACKAGE" && Word("BODY")) {
+    Kind = "PACKAGE BODY";
+    ++I;
+  }
+  if (I >= Solid.size())
+    return false;
+  Name = Solid[I]->Kind == tkName ? Solid[I]->Text.substr(1, Solid[I]->Text.size() - 2)
+                                  : Solid[I]->Upper;
+  return true;
+}
+
+bool IsProgramDdl(const std::string& Sql) {
+  bool Create = false, Replace = false;
+  std::string Kind, Name;
+  try {
+    return ProgramHeader(TokenizeSql(Sql), Create, Replace, Kind, Name);
+  } catch (const EOraReply&) {
+    return false;
+  }
+}
+
+// The dictionary's rows (USER_ARGUMENTS) of a program's arguments, a
+// function's result first, as SQL that replaces the program's old rows.
+// Parsing the header also checks it: parameters, RETURN type, IS or AS.
+static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const std::string& Kind,
+                                const std::string& Object, const std::string& Package) {
+  std::vector<TPlSqlBind> None;
+  TInterpreter Check(Host, Text, None);
+  size_t& P = Check.Pos();
+  while (P < Check.End() && Check.Tokens()[P].Upper != Kind)
+    ++P;
+  P += 2;
+  const auto Parameters = Check.Parameters();
+  auto TypeName = [](const std::string& Type) { return Type.substr(0, Type.find_first_of(" (%")); };
+  const std::string PackageValue = Package.empty() ? "NULL" : SqlQuote(Package);
+  std::string Sql = "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Object) +
+                    " AND package_name IS " + PackageValue + "; ";
+  auto Argument = [&](const std::string& Argument, size_t Position, const std::string& Type,
+                      const char* InOut) {
+    Sql += "INSERT INTO oraserver_arguments VALUES (" + SqlQuote(Object) + ", " + PackageValue +
+           ", " + (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " +
+           std::to_string(Position) + ", " + SqlQuote(TypeName(Type)) + ", '" + InOut + "'); ";
+  };
+  if (P < Check.End() && Check.Tokens()[P].Upper == "RETURN")
+    Argument({}, 0, P + 1 < Check.End() ? Check.Tokens()[P + 1].Upper : "", "OUT");
+  for (size_t I = 0; I < Parameters.size(); ++I)
+    Argument(Parameters[I].Name, I + 1, Parameters[I].Type,
+             Parameters[I].In && Parameters[I].Out ? "IN/OUT"
+             : Parameters[I].Out                   ? "OUT"
+                                                   : "IN");
+  return Sql;
+}
+
+// CREATE PACKAGE (the specification, kept for the dictionary) and CREATE
+// PACKAGE BODY: each PROCEDURE and FUNCTION of the body becomes a program
+// named PACKAGE.MEMBER.
+static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std::string& Kind,
+                          const std::string& Name) {
+  std::string Sql = "DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+                    "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" +
+                    SqlQuote(Name) + ", 'PACKAGE', " + SqlQuote(Source) + ")";
+  if (Kind == "PACKAGE BODY") {
+    std::vector<TSqlToken> T;
+    for (TSqlToken& X : TokenizeSql(Source))
+      if (X.Kind != tkBlank)
+        T.push_back(std::move(X));
+    auto Word = [&](size_t I, const char* W) {
+      return I < T.size() && T[I].Kind == tkWord && T[I].Upper == W;
+    };
+    size_t I = 0;
+    while (I < T.size() && !Word(I, "IS") && !Word(I, "AS"))
+      ++I;
+    ++I;
+    while ((Word(I, "PROCEDURE") || Word(I, "FUNCTION")) && I + 1 < T.size()) {
+      const size_t Start = I;
+      const std::string MemberKind = T[I].Upper;
+      const std::string Member = T[I + 1].Kind == tkName
+                                     ? T[I + 1].Text.substr(1, T[I + 1].Text.size() - 2)
+                                     : T[I + 1].Upper;
+      // To the END that closes the member's BEGIN.
+      while (I < T.size() && !Word(I, "BEGIN"))
+        ++I;
+      int Depth = 0;
+      for (; I < T.size(); ++I) {
+        const bool AfterEnd = I > 0 && Word(I - 1, "END");
+        if (Word(I, "BEGIN") ||
+            ((Word(I, "IF") || Word(I, "LOOP") || Word(I, "CASE")) && !AfterEnd))
+          ++Depth;
+        else if (Word(I, "END") && --Depth == 0)
+          break;
+      }
+      ++I;
+      if (I < T.size() && (T[I].Kind == tkWord || T[I].Kind == tkName))
+        ++I; // END name
+      if (I < T.size() && T[I].Kind == tkPunct && T[I].Text == ";")
+        ++I;
+      const size_t From = T[Start].Offset;
+      const size_t To = I < T.size() ? T[I].Offset : Source.size();
+      const std::string Full = Name + "." + Member;
+      Sql += "; DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Full) +
+             "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Full) +
+             ", " + SqlQuote(MemberKind) + ", " + SqlQuote(Source.substr(From, To - From)) + "); " +
+             ArgumentRows(Host, Source.substr(From, To - From), MemberKind, Member, Name);
+    }
+  }
+  Host.Ddl(Sql);
+}
+
+void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBind>& Binds) {
+  bool Create = false, Replace = false;
+  std::string Kind, Name;
+  if (ProgramHeader(TokenizeSql(Source), Create, Replace, Kind, Name)) {
+    const TResultSet Existing =
+        Host.Query("SELECT kind FROM " + std::string(ProgramTable) + " WHERE name = :p1",
+                   {TSqlValue::Text(Name)});
+    if (!Create) {
+      if (Existing.Rows.empty())
+        ThrowOra(4043, "object " + Name + " does not exist");
+      // A package takes its members along.
+      Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+               " OR name LIKE " + SqlQuote(Name + ".%") +
+               "; DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name) +
+               " OR package_name = " + SqlQuote(Name));
+      return;
+    }
+    if (!Existing.Rows.empty() && !Replace && Kind != "PACKAGE BODY")
+      ThrowOra(955, "name is already used by an existing object");
+    if (Kind == "PACKAGE" || Kind == "PACKAGE BODY") {
+      CreatePackage(Host, Source, Kind, Name);
+      return;
+    }
+    std::string Text = Source;
+    while (!Text.empty() &&
+           (Text.back() == ';' || std::isspace(static_cast<unsigned char>(Text.back()))))
+      Text.pop_back();
+    Text += ";";
+    Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+             "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Name) +
+             ", " + SqlQuote(Kind) + ", " + SqlQuote(Text) + "); " +
+             ArgumentRows(Host, Text, Kind, Name, {}));
+    return;
+  }
+  TInterpreter Run(Host, Source, Binds);
+  try {
+    Run.RunBlock();
+  } catch (const EOraReply& E) {
+    if (E.Text().rfind("user:", 0) == 0)
+      ThrowOra(6510, "PL/SQL: unhandled user-defined exception");
+    throw;
+  } catch (const EPlSqlExit&) {
+    ThrowOra(6550,
+             "line 1, column 1:\nPLS-00376: illegal EXIT statement; it must appear inside a loop");
+  } catch (const EPlSqlReturn&) {
+  }
+}
+
+TSqlValue CallPlSqlFunction(TPlSqlHost& Host, const std::string& Name,
+                            const std::vector<TSqlValue>& Args) {
+  // A function dropped since it became an SQL function: not to call itself.
+  const TResultSet Program = Host.Query("SELECT 1 FROM " + std::string(ProgramTable) +
+                                            " WHERE name = :p1 AND kind = 'FUNCTION'",
+                                        {TSqlValue::Text(Name)});
+  if (Program.Rows.empty())
+    ThrowOra(904, "\"" + Name + "\": invalid identifier");
+  std::vector<TPlSqlBind> Binds{{"R", TSqlValue::Null(), false}};
+  std::string Block = "BEGIN :r := \"" + Name + "\"(";
+  for (size_t I = 0; I < Args.size(); ++I) {
+    Block += (I ? ", :a" : ":a") + std::to_string(I + 1);
+    Binds.push_back({"A" + std::to_string(I + 1), Args[I], false});
+  }
+  RunPlSql(Host, Block + "); END;", Binds);
+  return Binds[0].Value;
+}
+
+TResultSet TQueryOnlyHost::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+  return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+}
+
+int64_t TQueryOnlyHost::Execute(const std::string&, const std::vector<TSqlValue>&) {
+  ThrowOra(14551, "cannot perform a DML operation inside a query");
+}
+
+void TQueryOnlyHost::Ddl(const std::string&) {
+  ThrowOra(14552, "cannot perform a DDL, commit or rollback inside a query or DML");
+}
+
+void TQueryOnlyHost::Commit() {
+  Ddl({});
+}
+
+void TQueryOnlyHost::Rollback() {
+  Ddl({});
+}
+
+} // namespace renovo::oraserver

@@ -1,0 +1,67 @@
+// testing/oraserver/OraPlSql.h - the PL/SQL subset the test server runs:
+// anonymous blocks and stored procedures and functions, interpreted
+// statement by statement, their SQL and expressions run through the
+// session's database.
+#pragma once
+
+#include "testing/oraserver/OraDatabase.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace renovo::oraserver {
+
+// What the interpreter needs of its session. SQL is Oracle's, with binds
+// :p1, :p2 ... numbered in the order of Binds.
+class TPlSqlHost {
+public:
+  virtual ~TPlSqlHost() = default;
+  virtual TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) = 0;
+  virtual int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) = 0;
+  virtual void Ddl(const std::string& Sql) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+};
+
+// A bind of a block, by name (upper case unless quoted).
+struct TPlSqlBind {
+  std::string Name;
+  TSqlValue Value;
+  bool Written = false; // the block assigned it: an OUT value
+};
+
+// The binds of a block in the order the client binds them (each name once).
+std::vector<std::string> PlSqlBindNames(const std::string& Source);
+
+// Runs an anonymous block (BEGIN or DECLARE) with its binds; CREATE [OR
+// REPLACE] PROCEDURE or FUNCTION stores a program (in the server's program
+// table, through Host.Ddl). What lies outside the subset raises ORA-06550
+// with the line and column; errors of its SQL and RAISE_APPLICATION_ERROR
+// raise their ORA errors. Throws EOraReply.
+void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBind>& Binds);
+
+// Calls stored function Name (upper case) with Args; its result.
+TSqlValue CallPlSqlFunction(TPlSqlHost& Host, const std::string& Name,
+                            const std::vector<TSqlValue>& Args);
+
+// The host of a function called from a running SQL statement: it queries the
+// database as the statement sees it and may not change anything (ORA-14551).
+class TQueryOnlyHost : public TPlSqlHost {
+public:
+  explicit TQueryOnlyHost(TOraDatabase& Db) : FDb(Db) {}
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
+  void Ddl(const std::string& Sql) override;
+  void Commit() override;
+  void Rollback() override;
+
+private:
+  TOraDatabase& FDb;
+};
+
+// True for CREATE [OR REPLACE] PROCEDURE / FUNCTION and DROP PROCEDURE /
+// FUNCTION, which RunPlSql serves.
+bool IsProgramDdl(const std::string& Sql);
+
+} // namespace renovo::oraserver
