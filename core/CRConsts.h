@@ -41,6 +41,12 @@ enum TCoreMessage : TMessageId {
   SAttributeNotFound,
   SFieldIsNotBlob,
   SValueTooLong,
+
+  // Record sets and their values.
+  SCannotConvertType = 65140,
+  SInvalidVType,
+  SInvalidDataSize,
+  SObjectForFieldNil,
 };
 
 } // namespace renovo
