@@ -40,6 +40,9 @@ const TMessageText CoreMessages[] = {
     {SInvalidVType, u"Invalid VType"},
     {SInvalidDataSize, u"Invalid data size"},
     {SObjectForFieldNil, u"Object for field %s (%d) = nil"},
+    {SIllegalFilterExpression, u"Illegal filter expression"},
+    {SIllegalConstraintExpression, u"Illegal constraint expression"},
+    {SNoRecordToEvaluate, u"An expression over fields was evaluated without a record"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

@@ -47,6 +47,9 @@ enum TCoreMessage : TMessageId {
   SInvalidVType,
   SInvalidDataSize,
   SObjectForFieldNil,
+  SIllegalFilterExpression,
+  SIllegalConstraintExpression,
+  SNoRecordToEvaluate,
 };
 
 } // namespace renovo

@@ -2,7 +2,7 @@
 // order: the message table, the class test, the shared encodings, the
 // transaction coordinator's loader, the platform flag and the compression
 // hooks, the default blob piece size, the SQL lexeme tables, the record
-// engine's host hooks; stopped in the reverse order.
+// engine's host hooks, the filter lexeme tables; stopped in the reverse order.
 #include "core/CoreInit.h"
 
 #include "core/Blobs.h"
@@ -12,6 +12,7 @@
 #include "core/CRParser.h"
 #include "core/MTSCall.h"
 #include "core/MemData.h"
+#include "core/MemFilter.h"
 #include "core/MemUtils.h"
 #include "rtl/RtlInit.h"
 
@@ -29,9 +30,11 @@ static void InitializeCore() {
   InitializeBlobs();
   InitializeCRParser();
   InitializeMemData();
+  InitializeMemFilter();
 }
 
 static void FinalizeCore() {
+  FinalizeMemFilter();
   FinalizeCRParser();
   FinalizeMTSCall();
   FreeSharedEncodings();

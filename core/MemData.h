@@ -18,7 +18,9 @@ namespace renovo {
 
 class TBlob;
 class TData;
+class TExpressionNode;
 class TFieldConstraint;
+class TFilter;
 class TFieldDesc;
 class TObjectType;
 class TStringHeap;
@@ -432,6 +434,20 @@ int CompareFieldDescsByName(void* Item1, void* Item2);
 // ---------------------------------------------------------------------------
 // Record sets
 
+// Options of value comparisons, sorts, locates and filters.
+enum TCompareOption : uint8_t {
+  coCaseInsensitive, // text without regard to case
+  coPartialKey,      // the key matches a value that begins with it
+  coPartialCompare,  // the key matches a value that contains it
+  coOrdinalCompare,  // text by character codes instead of the locale
+  coInvertNullOrder, // nulls after values
+};
+using TCompareOptions = TSet<TCompareOption, 5>;
+// How a sort column compares text.
+enum TSortType : uint8_t { stCaseSensitive, stCaseInsensitive, stBinary };
+// stCaseInsensitive: coCaseInsensitive; stBinary: coOrdinalCompare.
+TCompareOptions GetSortOptions(TSortType SortType);
+
 // The kind of a cached change.
 enum TUpdateRecKind : uint8_t { ukUpdate, ukInsert, ukDelete };
 using TUpdateRecKinds = TSet<TUpdateRecKind, 3>;
@@ -648,8 +664,31 @@ public:
   // The record that filter and constraint evaluation reads.
   void* FilterRecBuf() const { return FFilterRecBuf; }
   void SetFilterRecBuf(void* Value) { FFilterRecBuf = Value; }
-  // Cached updates, a filter callback or a master/detail callback.
+  // Cached updates, a filter callback, a filter expression or a
+  // master/detail callback.
   bool IsFiltered() const;
+  // The filter's text; setting it while active parses it (its errors reach
+  // the caller), and Open parses it otherwise.
+  String FilterText() const { return GetFilterText(); }
+  String GetFilterText() const;
+  virtual void SetFilterText(StringView Value);
+  // The filter's tree, or nullptr.
+  TExpressionNode* FilterExpression() const;
+  // Record constraints (TConstraint) and field constraints
+  // (TFieldConstraint), owned.
+  TCRObjectList* Constraints() const { return FConstraints.get(); }
+  TCRObjectList* FieldConstraints() const { return FFieldConstraints.get(); }
+  // Evaluates a tree against FilterRecBuf; ConstraintField's value is taken
+  // from ValuePtr (the value itself, about to be written) when both are
+  // given.
+  bool Eval(TExpressionNode* Node, TFieldDesc* ConstraintField = nullptr, void* ValuePtr = nullptr);
+  // Raises the constraint's message when its tree is false for RecBuf with
+  // Field's new value at ValuePtr.
+  void CheckConstraint(TFieldDesc* Field, void* RecBuf, void* ValuePtr,
+                       TFieldConstraint* FieldConstraint);
+  // Raises the message of the first constraint of Constraints (TConstraint
+  // items) whose tree is false for RecBuf.
+  void CheckConstraints(void* RecBuf, TCRObjectList* Constraints);
 
   // Events.
   const TOnModifyRecord& OnAppend() const { return FOnAppend; }
@@ -873,6 +912,45 @@ public:
   virtual void PutFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
                                  bool IsDatabaseValue = false);
 
+  // Comparison: -1, 0 or 1 with the sign of the value (or first record)
+  // minus the field (or second record). Text compares in the user's locale
+  // (string sort) unless coOrdinalCompare; floats and date-times within the
+  // process-wide tolerances.
+  // One field of two records; nulls first (last with coInvertNullOrder).
+  // Mapped takes the first value through GetMappedFieldBuf.
+  int CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* FieldDesc,
+                    const TCompareOptions& Options, bool Mapped = false);
+  // A value of code ValueType in its stored form against the field in
+  // RecBuf; null indicators are not looked at.
+  int CompareFieldValue(void* ValuePtr, uint16_t ValueType, TFieldDesc* FieldDesc, void* RecBuf,
+                        const TCompareOptions& Options, bool Mapped = false);
+  // The typed comparison; a provider adds its own codes and calls the base.
+  // A text value against a field of another kind compares with the field's
+  // text; byte strings against a field of no byte kind, or a field kind
+  // with no text, raise EConvertError "Cannot convert type".
+  virtual int InternalCompareFieldValue(void* ValuePtr, uint16_t ValueType, void* FieldBuf,
+                                        uint16_t FieldDataType, uint16_t FieldLength,
+                                        bool HasParent, bool IsFixed,
+                                        const TCompareOptions& Options);
+  virtual int CompareAnsiPChar(const char* S1, const char* S2, const TCompareOptions& Options);
+  virtual int CompareAnsiStr(const AnsiString& S1, const AnsiString& S2,
+                             const TCompareOptions& Options);
+  // The first Length(S1) characters of S2 against S1.
+  virtual int CompareWideStrPrefix(const String& S1, const String& S2,
+                                   const TCompareOptions& Options);
+  virtual int CompareWideStr(const String& S1, const String& S2, const TCompareOptions& Options);
+  // Key-aware: coPartialCompare gives 0 when S1 occurs in S2, else 1;
+  // coPartialKey gives 1 when S2 is shorter than the key, else compares the
+  // key with S2's start (the 8-bit form takes S2's length for an empty key).
+  virtual int CompareAnsiStrEx(const AnsiString& S1, const AnsiString& S2,
+                               const TCompareOptions& Options);
+  virtual int CompareWideStrEx(const String& S1, const String& S2, const TCompareOptions& Options);
+  // Byte strings, bytes unsigned; the partial options as for text, at any
+  // offset for coPartialCompare; otherwise a longer string with an equal
+  // start is greater.
+  static int CompareBinary(const void* Buf1, int Len1, const TCompareOptions& Options, int Len2,
+                           const void* Buf2);
+
   // Blob access. Positions, counts and sizes are bytes of the caller's
   // width: TrueUnicode UTF-16 text, otherwise 8-bit text or raw bytes. When
   // the widths differ the text is converted through the process ANSI code
@@ -945,6 +1023,9 @@ protected:
   bool FEOF = true;
   std::unique_ptr<TFieldDescs> FFields;
   std::unique_ptr<TStringHeap> FStringHeap;
+  std::unique_ptr<TFilter> FFilterCondition; // made on the first filter text
+  std::unique_ptr<TCRObjectList> FConstraints;
+  std::unique_ptr<TCRObjectList> FFieldConstraints;
   int FDataSize = 0;
   int FRecordSize = 0;
   int FCalcDataSize = 0;
@@ -962,10 +1043,31 @@ private:
   // descriptors cleared (AutoInitFields, not prepared). Quiet discards the
   // errors of these steps.
   void FinishClose(bool Quiet);
+  // The field's value as text for a comparison with a text value; some
+  // kinds add coCaseInsensitive to Options.
+  String FieldValueText(void* FieldBuf, uint16_t FieldDataType, uint16_t FieldLength, bool IsFixed,
+                        bool HasParent, bool Wide, TCompareOptions& Options);
+  int CompareVariantStrings(const AnsiString& Value, void* FieldBuf, uint16_t FieldDataType,
+                            uint16_t FieldLength, bool IsFixed, bool HasParent,
+                            TCompareOptions Options);
+  int CompareVariantWideStrings(const String& Value, void* FieldBuf, uint16_t FieldDataType,
+                                uint16_t FieldLength, bool IsFixed, bool HasParent,
+                                TCompareOptions Options);
+  int CompareVariantValues(const Variant& Value, const Variant& Field,
+                           const TCompareOptions& Options);
+  Variant OperandValue(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
+  bool EvalComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
   // PutFieldAsVariant for an attribute or element of an object field.
   void PutChildFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
                               bool IsDatabaseValue);
 };
+
+// Process-wide tolerances of value comparisons and filters; 0 or less
+// compares exactly. Double and single: 0 at start; date-time: 1.15e-8 days,
+// just under a millisecond.
+extern float SingleCompareEpsilon;
+extern double DoubleCompareEpsilon;
+extern double DateTimeCompareEpsilon;
 
 // Raises EDatabaseError with Message.
 [[noreturn]] void RaiseException(const String& Message);

@@ -12,6 +12,20 @@ namespace renovo {
 RENOVO_DATA_CLASS_IMPL(TTestRecordSet, TData, nullptr,
                        (TDataClassOps{.IsObjectDataType = &TTestRecordSet::IsObjectDataType}))
 
+Variant ByteArray(std::vector<uint8_t> Bytes) {
+  Variant V = VarArrayCreate(0, static_cast<int>(Bytes.size()) - 1, varByte);
+  for (size_t I = 0; I < Bytes.size(); ++I)
+    VarArrayPut(V, Variant(Bytes[I]), static_cast<int>(I));
+  return V;
+}
+
+std::vector<uint8_t> ArrayBytes(const Variant& V) {
+  std::vector<uint8_t> Bytes;
+  for (int I = VarArrayLowBound(V, 1); I <= VarArrayHighBound(V, 1); ++I)
+    Bytes.push_back(VarArrayGet(V, I).AsByte());
+  return Bytes;
+}
+
 // ---------------------------------------------------------------------------
 // Object types and instances
 

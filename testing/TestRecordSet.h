@@ -12,6 +12,10 @@
 
 namespace renovo {
 
+// A byte array Variant (bounds 0 to n - 1) of Bytes, and the bytes of one.
+Variant ByteArray(std::vector<uint8_t> Bytes);
+std::vector<uint8_t> ArrayBytes(const Variant& V);
+
 // An object type a test builds attribute by attribute. Attributes hold their
 // types' references.
 class TTestObjectType : public TObjectType {
