@@ -1057,6 +1057,10 @@ private:
                            const TCompareOptions& Options);
   Variant OperandValue(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
   bool EvalComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
+  // A comparison of a field read in place with a constant, when it can be
+  // answered without Variants; false leaves it to the general path.
+  bool FastComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr,
+                      bool& Result);
   // PutFieldAsVariant for an attribute or element of an object field.
   void PutChildFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
                               bool IsDatabaseValue);

@@ -15,6 +15,8 @@
 #include "rtl/ScopeExit.h"
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace renovo {
@@ -188,6 +190,17 @@ private:
   TExpressionNode* ValueNode(Variant Value) {
     TExpressionNode* N = Node(ntValue);
     N->Value = std::move(Value);
+    const TVarType Kind = VarType(N->Value);
+    if (Kind == varInt64) {
+      N->ConstantKind = TExpressionNode::ckInteger;
+      N->IntegerConstant = N->Value.AsInt64();
+      N->FloatConstant = N->Value.AsDouble();
+    } else if (Kind == varDouble) {
+      N->ConstantKind = TExpressionNode::ckFloat;
+      N->FloatConstant = N->Value.AsDouble();
+    } else if (N->Value.StringValue()) {
+      N->ConstantKind = TExpressionNode::ckText;
+    }
     return N;
   }
   TExpressionNode* FieldNode(const String& Name) {
@@ -607,15 +620,18 @@ void TFieldConstraint::UpdateConstraint(StringView Text, StringView ConstraintEr
 // ---------------------------------------------------------------------------
 // LIKE
 
-bool MatchLike(StringView Value, StringView Pattern, bool NoPartialCompare) {
+// Value units are UTF-16 code units, or bytes of ASCII text.
+template <typename C>
+static bool MatchLikeUnits(std::basic_string_view<C> Value, StringView Pattern,
+                           bool NoPartialCompare) {
   size_t V = 0;
   size_t P = 0;
   size_t StarP = StringView::npos; // the pattern after the last "%" met
   size_t StarV = 0;                // the value position that "%" has reached
   const size_t PLen = Pattern.size();
   auto IsAny = [&](size_t I) {
-    const Char C = Pattern[I];
-    return C == u'%' || (C == u'*' && !(NoPartialCompare && I + 1 == PLen));
+    const Char Unit = Pattern[I];
+    return Unit == u'%' || (Unit == u'*' && !(NoPartialCompare && I + 1 == PLen));
   };
   while (V < Value.size()) {
     if (P < PLen && IsAny(P)) {
@@ -631,10 +647,10 @@ bool MatchLike(StringView Value, StringView Pattern, bool NoPartialCompare) {
       size_t Len = 1;
       bool Match;
       if (Pattern[P] == u'\\' && P + 1 < PLen && Pattern[P + 1] == u'_') {
-        Match = Value[V] == u'_';
+        Match = Value[V] == C('_');
         Len = 2;
       } else {
-        Match = Pattern[P] == u'_' || Pattern[P] == Value[V];
+        Match = Pattern[P] == u'_' || Pattern[P] == static_cast<Char>(Value[V]);
       }
       if (Match) {
         P += Len;
@@ -650,6 +666,10 @@ bool MatchLike(StringView Value, StringView Pattern, bool NoPartialCompare) {
   while (P < PLen && IsAny(P))
     ++P;
   return P == PLen;
+}
+
+bool MatchLike(StringView Value, StringView Pattern, bool NoPartialCompare) {
+  return MatchLikeUnits(Value, Pattern, NoPartialCompare);
 }
 
 // ---------------------------------------------------------------------------
@@ -716,10 +736,145 @@ Variant TData::OperandValue(TExpressionNode* Node, TFieldDesc* ConstraintField, 
   return Value;
 }
 
+// Fast paths for the common comparisons, with the same answers as the
+// general one: a field read in place (top-level, of its own mapped type,
+// not the constrained value, no LOWER or UPPER) against a constant. Numbers
+// of fixed width against numeric constants, and 8-bit text of ASCII
+// characters against a text constant matched as LIKE; anything else (a
+// null value, other kinds, case-insensitive filtering) takes the general
+// path. Result is the comparison's outcome before any negation.
+static bool IsIntegerCode(uint16_t DataType) {
+  return DataType >= dtInt8 && DataType <= dtUInt32;
+}
+
+static bool IsFloatCode(uint16_t DataType) {
+  return DataType == dtSingle || DataType == dtFloat || DataType == dtCurrency;
+}
+
+static int64_t ReadInteger(const uint8_t* Buf, uint16_t DataType) {
+  switch (DataType) {
+  case dtInt8: {
+    int8_t V;
+    std::memcpy(&V, Buf, 1);
+    return V;
+  }
+  case dtInt16: {
+    int16_t V;
+    std::memcpy(&V, Buf, 2);
+    return V;
+  }
+  case dtInt32: {
+    int32_t V;
+    std::memcpy(&V, Buf, 4);
+    return V;
+  }
+  case dtInt64: {
+    int64_t V;
+    std::memcpy(&V, Buf, 8);
+    return V;
+  }
+  case dtUInt8:
+    return Buf[0];
+  case dtUInt16: {
+    uint16_t V;
+    std::memcpy(&V, Buf, 2);
+    return V;
+  }
+  default: {
+    uint32_t V;
+    std::memcpy(&V, Buf, 4);
+    return V;
+  }
+  }
+}
+
+static double ReadFloat(const uint8_t* Buf, uint16_t DataType) {
+  if (DataType == dtSingle) {
+    float V;
+    std::memcpy(&V, Buf, 4);
+    return V;
+  }
+  double V;
+  std::memcpy(&V, Buf, 8);
+  return V;
+}
+
+template <typename T>
+static bool Relate(TExpressionType Type, T A, T B) {
+  switch (Type) {
+  case ntEqual:
+  case ntNoEqual:
+    return A == B;
+  case ntMore:
+    return A > B;
+  case ntLess:
+    return A < B;
+  case ntMoreEqual:
+    return A >= B;
+  default:
+    return A <= B;
+  }
+}
+
+bool TData::FastComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr,
+                           bool& Result) {
+  const TExpressionNode* LeftNode = Node->LeftOperand;
+  const TExpressionNode* RightNode = Node->RightOperand;
+  if (LeftNode->NodeType != ntField || RightNode->NodeType != ntValue || LeftNode->LeftOperand ||
+      RightNode->LeftOperand || !FFilterRecBuf)
+    return false;
+  TFieldDesc* Field = LeftNode->FieldDesc;
+  if (!Field || Field->HasParent() || (ValuePtr && Field == ConstraintField) ||
+      Field->MappedDataType() != Field->DataType() || Field->FieldDescKind() == fdkCalculated)
+    return false;
+  if (*IndicatorPtr(Field, FFilterRecBuf) != 0)
+    return false; // null: the general path
+  const uint8_t* Buf = static_cast<const uint8_t*>(FFilterRecBuf) + Field->Offset();
+  const uint16_t DataType = Field->DataType();
+  const TExpressionType Type = Node->NodeType;
+  const auto Kind = RightNode->ConstantKind;
+  const bool Ordering = Type <= ntNoEqual;
+  if (Ordering && IsIntegerCode(DataType) && Kind == TExpressionNode::ckInteger) {
+    Result = Relate(Type, ReadInteger(Buf, DataType), RightNode->IntegerConstant);
+    return true;
+  }
+  if (Ordering && IsFloatCode(DataType) &&
+      (Kind == TExpressionNode::ckInteger || Kind == TExpressionNode::ckFloat)) {
+    const double A = ReadFloat(Buf, DataType);
+    const double B = RightNode->FloatConstant;
+    if ((Type == ntEqual || Type == ntNoEqual) && DoubleCompareEpsilon > 0)
+      Result = std::fabs(A - B) <= DoubleCompareEpsilon;
+    else
+      Result = Relate(Type, A, B);
+    return true;
+  }
+  const String* Pattern =
+      Kind == TExpressionNode::ckText ? RightNode->Value.StringValue() : nullptr;
+  const bool Like = Type == ntLike || Type == ntNotLike;
+  if (DataType == dtAStr && Pattern && !FFilterCaseInsensitive &&
+      (Like || ((Type == ntEqual || Type == ntNoEqual) && !FFilterNoPartialCompare))) {
+    const auto* Text = reinterpret_cast<const char*>(Buf);
+    size_t Len = strnlen(Text, Field->Length());
+    for (size_t I = 0; I < Len; ++I)
+      if (static_cast<uint8_t>(Text[I]) >= 0x80)
+        return false; // the code page decides: the general path
+    if (Field->Fixed() ? FTrimFixedChar : FTrimVarChar)
+      while (Len > 0 && Text[Len - 1] == ' ')
+        --Len;
+    Result = MatchLikeUnits(std::string_view(Text, Len), *Pattern, FFilterNoPartialCompare);
+    return true;
+  }
+  return false;
+}
+
 bool TData::EvalComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr) {
   TExpressionNode* LeftNode = Node->LeftOperand;
   TExpressionNode* RightNode = Node->RightOperand;
   RENOVO_ASSERT(LeftNode && RightNode);
+  if (bool Fast; FastComparison(Node, ConstraintField, ValuePtr, Fast)) {
+    const TExpressionType Type = Node->NodeType;
+    return Type == ntNoEqual || Type == ntNotLike ? !Fast : Fast;
+  }
   Variant Left = OperandValue(LeftNode, ConstraintField, ValuePtr);
   Variant Right = OperandValue(RightNode, ConstraintField, ValuePtr);
   if (IsFieldOf(LeftNode, {dtDate, dtTime, dtDateTime}))
@@ -789,17 +944,27 @@ bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* Value
   case ntOr: {
     // A chain of one operator, left-deep, walked without recursion.
     const TExpressionType Type = Node->NodeType;
-    std::vector<TExpressionNode*> Rights;
-    TExpressionNode* Leftmost = Node;
-    while (Leftmost->NodeType == Type) {
-      Rights.push_back(Leftmost->RightOperand);
-      Leftmost = Leftmost->LeftOperand;
-    }
     const bool Stop = Type == ntOr; // the value that decides the chain
+    // The right operands from the top down; a short chain needs no heap.
+    TExpressionNode* Few[16];
+    std::vector<TExpressionNode*> Many;
+    size_t Count = 0;
+    TExpressionNode* Leftmost = Node;
+    for (; Leftmost->NodeType == Type; Leftmost = Leftmost->LeftOperand) {
+      if (Count < std::size(Few)) {
+        Few[Count] = Leftmost->RightOperand;
+      } else {
+        if (Many.empty())
+          Many.assign(Few, Few + Count);
+        Many.push_back(Leftmost->RightOperand);
+      }
+      ++Count;
+    }
+    TExpressionNode* const* Rights = Many.empty() ? Few : Many.data();
     if (Eval(Leftmost, ConstraintField, ValuePtr) == Stop)
       return Stop;
-    for (auto It = Rights.rbegin(); It != Rights.rend(); ++It)
-      if (Eval(*It, ConstraintField, ValuePtr) == Stop)
+    for (size_t I = Count; I-- > 0;)
+      if (Eval(Rights[I], ConstraintField, ValuePtr) == Stop)
         return Stop;
     return !Stop;
   }

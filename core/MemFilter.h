@@ -123,6 +123,12 @@ public:
   Variant Value;
   // On the root: some field node names an fdkCalculated field.
   bool UseCalculatedFields = false;
+  // An ntValue node's constant in the form the fast comparisons read, set
+  // by the parser: an integer, a float, or text (Value's own string).
+  enum TConstantKind : uint8_t { ckOther, ckInteger, ckFloat, ckText };
+  TConstantKind ConstantKind = ckOther;
+  int64_t IntegerConstant = 0;
+  double FloatConstant = 0;
 };
 
 // An expression of the language over a record set's fields. Holds its text

@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (Size < 1)
     return 0;
-  static TFixture* Fixture = new TFixture(); // lives for the process
-  TData& Data = Fixture->Data;
+  static TFixture Fixture; // goes before the library stops (made after it started)
+  TData& Data = Fixture.Data;
   const uint8_t Flags = Bytes[0];
   const String Text =
       Utf8ToString(std::string_view(reinterpret_cast<const char*>(Bytes + 1), Size - 1));
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
     // bad text: the expected answer
   }
   if (Filter.Expression())
-    for (void* Rec : Fixture->Recs) {
+    for (void* Rec : Fixture.Recs) {
       Data.SetFilterRecBuf(Rec);
       try {
         (void)Data.Eval(Filter.Expression());
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   double NewPrice = 2.5;
   try {
     TFieldConstraint Constraint(&Data, Text, u"refused", Price, /*UseCreateExpression=*/true);
-    for (void* Rec : Fixture->Recs) {
+    for (void* Rec : Fixture.Recs) {
       try {
         Data.CheckConstraint(Price, Rec, (Flags & 8) ? &NewPrice : nullptr, &Constraint);
       } catch (const Exception&) {
