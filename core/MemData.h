@@ -679,8 +679,8 @@ public:
   TCRObjectList* Constraints() const { return FConstraints.get(); }
   TCRObjectList* FieldConstraints() const { return FFieldConstraints.get(); }
   // Evaluates a tree against FilterRecBuf; ConstraintField's value is taken
-  // from ValuePtr (the value itself, about to be written) when both are
-  // given.
+  // from ValuePtr when both are given: the value about to be written, in
+  // its code's stored form (a heap code's in-record form).
   bool Eval(TExpressionNode* Node, TFieldDesc* ConstraintField = nullptr, void* ValuePtr = nullptr);
   // Raises the constraint's message when its tree is false for RecBuf with
   // Field's new value at ValuePtr.
@@ -891,9 +891,10 @@ public:
   // Null for a null field (or a child without its object).
   virtual void GetFieldAsVariant(TFieldDesc* Field, void* RecBuf, Variant& Value,
                                  bool UseRollback = false);
-  // Through GetMappedFieldBuf. FlatRecBuf: RecBuf holds values in place of
-  // heap pointers (dtExtAStr read as dtAStr, dtExtWStr as dtWStr,
-  // dtExtVarBytes as dtVarBytes) and no null indicators.
+  // Through GetMappedFieldBuf. FlatRecBuf: RecBuf is the field's value
+  // itself in its stored form, with the value in place of a heap pointer
+  // (dtExtAStr read as dtAStr, dtExtWStr as dtWStr, dtExtVarBytes as
+  // dtVarBytes); no offset and no null indicator are read.
   virtual void GetMappedFieldAsVariant(TFieldDesc* Field, void* RecBuf, Variant& Value,
                                        bool UseRollback = false, bool FlatRecBuf = false);
   // Stores Value at DataBuf in the stored form of DataType (DataSize bytes;
