@@ -7,10 +7,10 @@
 namespace renovo {
 
 enum TAgentMessage : TMessageId {
-  SEmptyDownload = 64900, // "The published executable is empty"
-  SNotExecutable,         // "Cannot make %s executable. %s"
-  SDownloadNotDurable,    // "Cannot flush the directory of %s. %s"
-  SNoDatabaseAccess,      // "This build of the agent has no database access"
+  SEmptyDownload = 64900,
+  SNotExecutable,
+  SDownloadNotDurable,
+  SNoDatabaseAccess,
 };
 
 } // namespace renovo

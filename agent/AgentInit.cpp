@@ -5,6 +5,7 @@
 #include "agent/AgentConsts.h"
 #include "agent/Renovo.h"
 #include "rtl/RtlInit.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -12,7 +13,9 @@ extern const TMessageText AgentMessages[];
 extern const size_t AgentMessageCount;
 
 static void InitializeAgent() {
-  RegisterMessageTable(AgentMessages, AgentMessageCount);
+  const bool Registered = RegisterMessageTable(AgentMessages, AgentMessageCount);
+  RENOVO_ASSERT_MSG(Registered, "message id registered twice");
+  (void)Registered;
 }
 
 static void FinalizeAgent() {

@@ -13,11 +13,11 @@
 namespace renovo {
 namespace {
 
-constexpr size_t BufferSize = 16 * 1024;
+constexpr size_t HashBufferSize = 16 * 1024;
 
 const std::vector<uint8_t>& Buffer() {
   static const std::vector<uint8_t> Data = [] {
-    std::vector<uint8_t> D(BufferSize);
+    std::vector<uint8_t> D(HashBufferSize);
     for (size_t I = 0; I < D.size(); ++I)
       D[I] = static_cast<uint8_t>(I * 131 + 7);
     return D;
@@ -28,14 +28,14 @@ const std::vector<uint8_t>& Buffer() {
 void RegisterDigest(const char* Name, const char* OpenSslName, TClass Class) {
   RegisterPair(
       Name, 0.7, "openssl",
-      [Class](benchmark::State& State) {
+      [Class](TBenchState& State) {
         std::unique_ptr<THashAlgorithm> Hash(static_cast<THashAlgorithm*>(Class->Create()));
         const auto& Data = Buffer();
         for (auto _ : State)
           benchmark::DoNotOptimize(Hash->ComputeHash(Data.data(), 0, int(Data.size())).data());
-        State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(BufferSize));
+        State.SetBytesProcessed(int64_t(State.Iterations()) * int64_t(HashBufferSize));
       },
-      [OpenSslName](benchmark::State& State) {
+      [OpenSslName](TBenchState& State) {
         EVP_MD* Md = EVP_MD_fetch(nullptr, OpenSslName, nullptr);
         EVP_MD_CTX* Ctx = EVP_MD_CTX_new();
         const auto& Data = Buffer();
@@ -49,11 +49,11 @@ void RegisterDigest(const char* Name, const char* OpenSslName, TClass Class) {
         }
         EVP_MD_CTX_free(Ctx);
         EVP_MD_free(Md);
-        State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(BufferSize));
+        State.SetBytesProcessed(int64_t(State.Iterations()) * int64_t(HashBufferSize));
       });
 }
 
-const bool Registered = [] {
+const bool HashesRegistered = [] {
   RegisterDigest("MD5", "MD5", THash_MD5::StaticClass());
   RegisterDigest("SHA-1", "SHA1", THash_SHA1::StaticClass());
   RegisterDigest("SHA-256", "SHA256", THash_SHA2_256::StaticClass());

@@ -91,7 +91,7 @@ void RawWrites(benchmark::State& State, int Size) {
   State.SetBytesProcessed(int64_t(State.iterations()) * Size);
 }
 
-const bool Registered = [] {
+const bool TcpRegistered = [] {
   for (const auto& [Name, Size] : {std::pair<const char*, int>{"TcpWrite/8KiB", 8 << 10},
                                    std::pair<const char*, int>{"TcpWrite/1MiB", 1 << 20}}) {
     const int S = Size;

@@ -67,12 +67,12 @@ TSample& Sample() {
   return S;
 }
 
-void CountBytes(benchmark::State& State) {
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * RecordCount *
+void CountBytes(TBenchState& State) {
+  State.SetBytesProcessed(static_cast<int64_t>(State.Iterations()) * RecordCount *
                           Sample().Data.RecordSize());
 }
 
-void FilterExpression(benchmark::State& State) {
+void FilterExpression(TBenchState& State) {
   TSample& S = Sample();
   TFilter Filter(&S.Data, u"ID > 1000 AND PRICE < 50 AND NAME LIKE 'B%'");
   Filter.CreateExpression();
@@ -91,7 +91,7 @@ void FilterExpression(benchmark::State& State) {
 
 // The same test written by hand over the record layout: the null indicator
 // of each field, then its value.
-void HandWritten(benchmark::State& State) {
+void HandWritten(TBenchState& State) {
   TSample& S = Sample();
   const int DataSize = S.Data.DataSize();
   const int IdOffset = S.Id->Offset();

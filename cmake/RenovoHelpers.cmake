@@ -17,7 +17,10 @@ target_compile_options(renovo_options INTERFACE
 target_link_options(renovo_options INTERFACE
   $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined>)
 target_compile_definitions(renovo_options INTERFACE
-  RENOVO_ASSERTIONS=$<BOOL:${RENOVO_ASSERTIONS}>)
+  RENOVO_ASSERTIONS=$<BOOL:${RENOVO_ASSERTIONS}>
+  # Fuzz builds read lexer streams in small blocks, so that short inputs
+  # cross block boundaries.
+  $<$<BOOL:${RENOVO_FUZZ}>:RENOVO_PARSER_BLOCK_BYTES=64>)
 
 # renovo_add_library(<name> SOURCES <files> [DEPENDS <targets>] [SYSTEM <targets>])
 # Builds the static library renovo_<name> with alias Renovo::<name>. <name> may
@@ -34,14 +37,25 @@ endfunction()
 # renovo_add_tests(<folder> SOURCES <files> DEPENDS <targets> INIT <library descriptor>
 #                  INIT_HEADER <header>)
 # One GoogleTest executable per source folder, registered with CTest as one test.
-# The shared test main starts the library named by INIT (and what it needs).
+# The shared test main (renovo_test_main, compiled once) starts the library
+# named by INIT (and what it needs); a generated file tells it which.
+# In the checked build the test files are compiled at -O0: they are most of the
+# build's compile time and gain nothing from optimisation, while the library
+# code under test keeps -O1 with the sanitizers.
 function(renovo_add_tests name)
   cmake_parse_arguments(ARG "" "INIT;INIT_HEADER" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(renovo_${name}_tests ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/testing/TestMain.cpp)
+  set(tested ${CMAKE_CURRENT_BINARY_DIR}/TestedLibrary.cpp)
+  file(CONFIGURE OUTPUT ${tested} CONTENT [[
+// Written by renovo_add_tests: the library this suite's test main starts.
+#include "testing/TestMain.h"
+#include "@ARG_INIT_HEADER@"
+
+const renovo::TLibraryDesc* const renovo::TestedLibrary = &renovo::@ARG_INIT@;
+]] @ONLY)
+  add_executable(renovo_${name}_tests ${ARG_SOURCES} ${tested})
   target_link_libraries(renovo_${name}_tests PRIVATE ${ARG_DEPENDS} Renovo::testing
-                        GTest::gmock GTest::gtest renovo_options)
-  target_compile_definitions(renovo_${name}_tests PRIVATE
-    RENOVO_TEST_INIT=${ARG_INIT} RENOVO_TEST_INIT_HEADER="${ARG_INIT_HEADER}")
+                        renovo_test_main GTest::gmock GTest::gtest renovo_options)
+  target_compile_options(renovo_${name}_tests PRIVATE $<$<CONFIG:Checked>:-O0>)
   add_test(NAME ${name} COMMAND renovo_${name}_tests --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"

@@ -18,6 +18,7 @@
 #include "core/CRFunctions.h"
 #include "platform/CodePages.h"
 #include "rtl/ResStr.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EBlobError, Exception)
 RENOVO_CLASS_IMPL_CREATABLE(TCRBlobData, TSharedObject)
 RENOVO_CLASS_IMPL_CREATABLE(TBlob, TSharedObject)
 
@@ -46,12 +48,8 @@ int32_t* PieceUsedPtr(PPieceHeader Piece) {
                                     offsetof(TPieceHeader, Used));
 }
 
-static uint8_t* Data(PPieceHeader Piece) {
-  return reinterpret_cast<uint8_t*>(Piece) + SizeOfPieceHeader;
-}
-
-[[noreturn]] static void Raise(TMessageId Id) {
-  throw Exception(LoadResString(Id));
+[[noreturn]] static void RaiseBlobError(TMessageId Id) {
+  throw EBlobError(LoadResString(Id));
 }
 
 constexpr uint64_t MaxBlobSize = std::numeric_limits<uint32_t>::max();
@@ -185,7 +183,7 @@ void TCRBlobData::SetSize(uint32_t Value) {
     const int Size = static_cast<int>(std::min<uint32_t>(Left, MaxPieceSize));
     PPieceHeader Piece;
     AllocPiece(Piece, Size);
-    std::memset(Data(Piece), 0, static_cast<size_t>(Size));
+    std::memset(PieceBytes(Piece), 0, static_cast<size_t>(Size));
     Piece->Used = Size;
     AppendPiece(Piece);
     Left -= static_cast<uint32_t>(Size);
@@ -266,7 +264,7 @@ uint32_t TCRBlobData::PlainRead(uint32_t Position, uint32_t Count, void* Dest) {
   auto* Out = static_cast<uint8_t*>(Dest);
   for (; P && Done < Want; P = P->Next) {
     const uint64_t N = std::min<uint64_t>(static_cast<uint32_t>(P->Used) - Offset, Want - Done);
-    std::memcpy(Out + Done, Data(P) + Offset, N);
+    std::memcpy(Out + Done, PieceBytes(P) + Offset, N);
     SetHint(P, Start);
     Done += N;
     Offset = 0;
@@ -286,7 +284,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
   if (uint64_t(Position) + Count > MaxBlobSize) {
     const uint32_t Size = GetDataSize();
     if (uint64_t(std::min(Position, Size)) + Count > MaxBlobSize)
-      throw Exception(FormatRes(SBlobSizeLimit, {Size, Count, Position}));
+      throw EBlobError(FormatRes(SBlobSizeLimit, {Size, Count, Position}));
   }
   auto* Src = static_cast<const uint8_t*>(Source);
   uint32_t Left = Count;
@@ -305,7 +303,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
     if (Position < End) {
       const uint64_t Offset = Position - Start;
       const uint32_t N = static_cast<uint32_t>(std::min<uint64_t>(Left, End - Position));
-      std::memcpy(Data(P) + Offset, Src, N);
+      std::memcpy(PieceBytes(P) + Offset, Src, N);
       Src += N;
       Left -= N;
       Position += N;
@@ -321,7 +319,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
   for (PPieceHeader P = DataEnd ? DataEnd : FFirstPiece; P && Left; P = P->Next) {
     RENOVO_ASSERT(P == DataEnd || P->Used == 0);
     const uint32_t N = std::min<uint32_t>(Left, static_cast<uint32_t>(P->Size - P->Used));
-    std::memcpy(Data(P) + P->Used, Src, N);
+    std::memcpy(PieceBytes(P) + P->Used, Src, N);
     P->Used += static_cast<int32_t>(N);
     Src += N;
     Left -= N;
@@ -334,7 +332,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
     PPieceHeader Piece;
     AllocPiece(Piece, Capacity);
     const uint32_t N = std::min<uint32_t>(Left, static_cast<uint32_t>(Capacity));
-    std::memcpy(Data(Piece), Src, N);
+    std::memcpy(PieceBytes(Piece), Src, N);
     Piece->Used = static_cast<int32_t>(N);
     Piece->Blob = this;
     Piece->Prev = Last;
@@ -387,7 +385,15 @@ void TCRBlobData::Defrag(int MinPieceSize) {
     ReallocPiece(Target, MinPieceSize);
   PPieceHeader Source = Target->Next;
   int Offset = 0;
-  try {
+  {
+    // Out of memory while growing a target: keep what was not moved yet.
+    auto Failed = ScopeExit([&] {
+      if (Source && Offset > 0) {
+        std::memmove(PieceBytes(Source), PieceBytes(Source) + Offset,
+                     static_cast<size_t>(Source->Used - Offset));
+        Source->Used -= Offset;
+      }
+    });
     for (;;) {
       while (Source && Offset >= Source->Used) {
         Source->Used = 0;
@@ -400,7 +406,8 @@ void TCRBlobData::Defrag(int MinPieceSize) {
         PPieceHeader Next = Target->Next;
         if (Next == Source) {
           // The piece being read becomes the target: its remaining bytes move forward.
-          std::memmove(Data(Next), Data(Next) + Offset, static_cast<size_t>(Next->Used - Offset));
+          std::memmove(PieceBytes(Next), PieceBytes(Next) + Offset,
+                       static_cast<size_t>(Next->Used - Offset));
           Next->Used -= Offset;
           Offset = 0;
           if (Next->Size < MinPieceSize)
@@ -415,17 +422,12 @@ void TCRBlobData::Defrag(int MinPieceSize) {
         continue;
       }
       const int N = std::min(Target->Size - Target->Used, Source->Used - Offset);
-      std::memcpy(Data(Target) + Target->Used, Data(Source) + Offset, static_cast<size_t>(N));
+      std::memcpy(PieceBytes(Target) + Target->Used, PieceBytes(Source) + Offset,
+                  static_cast<size_t>(N));
       Target->Used += N;
       Offset += N;
     }
-  } catch (...) {
-    // Out of memory while growing a target: keep what was not moved yet.
-    if (Source && Offset > 0) {
-      std::memmove(Data(Source), Data(Source) + Offset, static_cast<size_t>(Source->Used - Offset));
-      Source->Used -= Offset;
-    }
-    throw;
+    Failed.Release();
   }
   while (Target->Next)
     FreePiece(Target->Next);
@@ -440,7 +442,14 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
   // The value in new pieces (one unless it passes the largest piece).
   PPieceHeader First = nullptr;
   PPieceHeader Last = nullptr;
-  try {
+  {
+    auto Failed = ScopeExit([&] {
+      while (First) {
+        PPieceHeader Next = First->Next;
+        Marshal::FreeHGlobal(First);
+        First = Next;
+      }
+    });
     for (uint32_t Done = 0; Done < Size;) {
       const int N = static_cast<int>(std::min<uint32_t>(Size - Done, MaxPieceSize));
       PPieceHeader Piece;
@@ -450,7 +459,7 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
       Last = Piece;
       Done += static_cast<uint32_t>(N);
     }
-    uint8_t* Buffer = First->Next ? nullptr : Data(First);
+    uint8_t* Buffer = First->Next ? nullptr : PieceBytes(First);
     std::vector<uint8_t> Whole;
     if (!Buffer) {
       Whole.resize(Size);
@@ -459,18 +468,12 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
     Read(0, Size, Buffer);
     uint32_t Done = 0;
     for (PPieceHeader P = First; P; P = P->Next) {
-      if (Buffer != Data(P))
-        std::memcpy(Data(P), Buffer + Done, static_cast<size_t>(P->Size));
+      if (Buffer != PieceBytes(P))
+        std::memcpy(PieceBytes(P), Buffer + Done, static_cast<size_t>(P->Size));
       P->Used = P->Size;
       Done += static_cast<uint32_t>(P->Size);
     }
-  } catch (...) {
-    while (First) {
-      PPieceHeader Next = First->Next;
-      Marshal::FreeHGlobal(First);
-      First = Next;
-    }
-    throw;
+    Failed.Release();
   }
   Dest->FFirstPiece = FFirstPiece;
   for (PPieceHeader P = FFirstPiece; P; P = P->Next)
@@ -519,7 +522,7 @@ public:
         continue;
       }
       const int N = static_cast<int>(std::min<uint64_t>(Count, uint64_t(Room)));
-      std::memcpy(Data(FTail) + FTail->Used, Bytes, static_cast<size_t>(N));
+      std::memcpy(PieceBytes(FTail) + FTail->Used, Bytes, static_cast<size_t>(N));
       FTail->Used += N;
       Bytes += N;
       Count -= uint64_t(N);
@@ -601,7 +604,7 @@ void TCRBlobData::ConvertLineBreaks(bool Add, int Width) {
   };
 
   for (PPieceHeader P = FFirstPiece; P; P = P->Next) {
-    const uint8_t* D = Data(P);
+    const uint8_t* D = PieceBytes(P);
     const int N = P->Used;
     int I = 0;
     if (SplitLen && N > 0) {
@@ -720,7 +723,7 @@ public:
   // The next span; false after the last. The last may end in a cut character.
   bool Next(std::string_view& Span) {
     while (FPiece) {
-      std::string_view Whole(reinterpret_cast<const char*>(Data(FPiece)),
+      std::string_view Whole(reinterpret_cast<const char*>(PieceBytes(FPiece)),
                              static_cast<size_t>(FPiece->Used));
       FPiece = FPiece->Next;
       if (!FCarry.empty()) {
@@ -794,10 +797,10 @@ static uint32_t TranslatePosition(PPieceHeader First, bool Wide, uint32_t Positi
       if (Other == Position)
         return static_cast<uint32_t>(Own);
       if (Other > Position)
-        Raise(SInvalidBlobPosition);
+        RaiseBlobError(SInvalidBlobPosition);
     }
   }
-  Raise(SInvalidBlobPosition);
+  RaiseBlobError(SInvalidBlobPosition);
 }
 
 static uint64_t OtherWidthSize(PPieceHeader First, bool Wide) {
@@ -810,23 +813,23 @@ static uint64_t OtherWidthSize(PPieceHeader First, bool Wide) {
 }
 
 uint32_t TCRBlobData::TranslatePositionToAnsi(uint32_t Position) {
+  // No shortcut for single-byte pages: a surrogate pair becomes one byte.
   MakePlain();
-  if (AnsiIsSingleByte())
-    return static_cast<uint32_t>(std::min<uint64_t>(2 * uint64_t(Position), MaxBlobSize));
   return TranslatePosition(FFirstPiece, /*Wide=*/true, Position);
 }
 
 uint32_t TCRBlobData::TranslatePositionToUni(uint32_t Position) {
   MakePlain();
-  if (AnsiIsSingleByte())
+  if (AnsiIsSingleByte()) {
+    if (Position / 2 > GetDataSize() || (Position / 2 == GetDataSize() && Position % 2))
+      RaiseBlobError(SInvalidBlobPosition);
     return Position / 2;
+  }
   return TranslatePosition(FFirstPiece, /*Wide=*/false, Position);
 }
 
 uint32_t TCRBlobData::GetSizeAnsi() {
   MakePlain();
-  if (AnsiIsSingleByte())
-    return GetDataSize() / 2;
   return static_cast<uint32_t>(std::min(OtherWidthSize(FFirstPiece, /*Wide=*/true), MaxBlobSize));
 }
 
@@ -866,12 +869,12 @@ void TBlob::CheckValue() {}
 
 void TBlob::CheckBlobValid() const {
   if (Test != 0xDD)
-    Raise(SInvalidBlob);
+    RaiseBlobError(SInvalidBlob);
 }
 
 void TBlob::SaveToRollback() {
   if (!FNeedRollback)
-    Raise(SBlobMustBeCached);
+    RaiseBlobError(SBlobMustBeCached);
   TSharedRef<TCRBlobData> Copy(CreateBlobData());
   FData->CopyTo(Copy.Get());
   ReleaseShared(FRollback);
@@ -895,7 +898,7 @@ void TBlob::SetIsUnicode(bool Value) {
   if (Value == FIsUnicode)
     return;
   if (GetSize() > 0)
-    Raise(SCannotChangeIsUnicode);
+    RaiseBlobError(SCannotChangeIsUnicode);
   FIsUnicode = Value;
 }
 
@@ -1025,13 +1028,8 @@ TBlob* TBlob::Clone(bool FromRollback, bool CloneData) {
   if (FromRollback) {
     const bool WasUsed = UseRollback();
     SetUseRollback(true);
-    try {
-      Result->SetData(FData);
-    } catch (...) {
-      SetUseRollback(WasUsed);
-      throw;
-    }
-    SetUseRollback(WasUsed);
+    auto Restore = ScopeExit([&] { SetUseRollback(WasUsed); });
+    Result->SetData(FData);
   } else if (CloneData) {
     Result->SetData(FData);
   }

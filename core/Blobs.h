@@ -11,6 +11,10 @@
 
 namespace renovo {
 
+// A blob was used wrongly (a position past its end, a size over the limit,
+// uncached or released contents) or its compressed form is malformed.
+RENOVO_DECLARE_EXCEPTION(EBlobError, Exception)
+
 class TCRBlobData;
 class TStream;
 
@@ -46,12 +50,16 @@ extern int DefaultPieceSize;
 inline void* PieceData(PPieceHeader Piece) {
   return Piece ? reinterpret_cast<uint8_t*>(Piece) + SizeOfPieceHeader : nullptr;
 }
+// The bytes of a piece that is not nullptr.
+inline uint8_t* PieceBytes(PPieceHeader Piece) {
+  return reinterpret_cast<uint8_t*>(Piece) + SizeOfPieceHeader;
+}
 int32_t* PieceUsedPtr(PPieceHeader Piece);
 
 // The contents of a blob: a chain of pieces it owns, and whether they are
 // null. Positions, counts and sizes are byte counts; a blob holds at most
-// 4294967295 bytes (a write beyond that raises Exception "BLOB of ... bytes
-// cannot take ..."). Pieces are never merged unless asked (Defrag, CopyTo).
+// 4294967295 bytes (a write beyond that raises EBlobError
+// SBlobSizeLimit). Pieces are never merged unless asked (Defrag, CopyTo).
 // Shared by reference counting; one thread.
 class TCRBlobData : public TSharedObject {
   RENOVO_CLASS(TCRBlobData)
@@ -120,7 +128,7 @@ public:
   // Width conversion for readers of the other text width, through the
   // process ANSI code page. Characters split between two pieces are measured
   // whole. A position that falls inside a character or beyond the data raises
-  // Exception "Invalid BLOB position".
+  // EBlobError SInvalidBlobPosition.
   // UTF-16 contents: the byte position of 8-bit position Position; the size
   // of the text in 8-bit bytes.
   uint32_t TranslatePositionToAnsi(uint32_t Position);
@@ -162,7 +170,7 @@ private:
 // A large value: its contents, whether they are UTF-16 text, and a rollback
 // copy while the record is edited. A provider derives its own blob and loads
 // the value on first use (CheckValue). Shared by reference counting; one
-// thread. An operation on a destroyed blob raises Exception "Invalid BLOB"
+// thread. An operation on a destroyed blob raises EBlobError SInvalidBlob
 // where the memory still tells.
 class TBlob : public TSharedObject {
   RENOVO_CLASS(TBlob)
@@ -175,13 +183,13 @@ public:
   // Called before the contents are read: a provider loads them here.
   virtual void CheckValue();
   // Moves the contents into a new rollback copy and continues with one
-  // compact piece. Raises Exception "Blob must be in cached mode" unless
+  // compact piece. Raises EBlobError SBlobMustBeCached unless
   // rollback is enabled.
   virtual void SaveToRollback();
   virtual uint32_t GetSize();
   // Takes no rollback copy.
   virtual void SetSize(uint32_t Value);
-  // Raises Exception "Cannot change IsUnicode if Size > 0" for another value
+  // Raises EBlobError SCannotChangeIsUnicode for another value
   // on a blob that holds bytes.
   virtual void SetIsUnicode(bool Value);
   // UTF-16 contents only (assertion): the size as 8-bit text.
@@ -206,7 +214,7 @@ public:
   // Returns to the rollback copy, when there is one.
   virtual void Cancel();
 
-  // Raises Exception "Invalid BLOB" unless the blob is alive.
+  // Raises EBlobError SInvalidBlob unless the blob is alive.
   void CheckBlobValid() const;
   bool IsEmpty();
   bool IsNull();

@@ -58,12 +58,12 @@ static std::string_view ByteRange(const TBytes& Bytes, int Index, int Count) {
   return {reinterpret_cast<const char*>(RangeStart(Bytes, R)), R.Length};
 }
 
-// Where Size bytes go at ByteIndex; raises "Invalid buffer length" when they
+// Where Size bytes go at ByteIndex; raises SInvalidBufferLength when they
 // do not fit in the array from there.
 static uint8_t* Room(TBytes& Bytes, int ByteIndex, size_t Size) {
   if (ByteIndex < 0 || static_cast<size_t>(ByteIndex) > Bytes.size() ||
       Bytes.size() - static_cast<size_t>(ByteIndex) < Size)
-    throw Exception(LoadResString(SInvalidBufferLength));
+    throw EArgumentException(LoadResString(SInvalidBufferLength));
   return Bytes.data() + ByteIndex;
 }
 

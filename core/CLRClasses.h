@@ -19,7 +19,7 @@ namespace renovo {
 // position in the text); ByteIndex and Index are 0-based offsets into the
 // byte array; Count counts bytes. A text or byte range reaching past its
 // string or array is cut at the end, as Copy cuts. The range forms of
-// GetBytes write at ByteIndex and raise Exception "Invalid buffer length",
+// GetBytes write at ByteIndex and raise EArgumentException SInvalidBufferLength,
 // writing nothing, when the bytes do not fit in the array from there.
 // The operations of Encoding itself raise EAbstractError: use a kind.
 // The shared instances have no state; any thread may use them.

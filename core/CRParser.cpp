@@ -37,12 +37,17 @@
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EParserError, Exception)
 RENOVO_CLASS_IMPL_CREATABLE(TLexemList, TIntValueStringList)
 RENOVO_CLASS_IMPL_CREATABLE(TClauseList, TList)
 RENOVO_CLASS_IMPL_CREATABLE(TParser, TObject)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLParser, TParser)
 
+#ifdef RENOVO_PARSER_BLOCK_BYTES
+static constexpr int StreamBlockBytes = RENOVO_PARSER_BLOCK_BYTES;
+#else
 static constexpr int StreamBlockBytes = 65536;
+#endif
 static constexpr int MaxTextLength = INT_MAX;
 
 // ---------------------------------------------------------------------------
@@ -632,7 +637,7 @@ void TParser::SkipQuoted(Char Ch) {
 }
 
 void TParser::RaiseUnknownSymbol(Char Ch) {
-  throw Exception(FormatRes(SUnknownSymbol, {static_cast<int>(Ch), String(1, Ch)}));
+  throw EParserError(FormatRes(SUnknownSymbol, {static_cast<int>(Ch), String(1, Ch)}));
 }
 
 // The longest run of symbol characters from Pos that the symbol table holds.
@@ -995,12 +1000,12 @@ int TParser::ToLexem(std::span<const int> Codes, bool IsNestedQuery) {
     const int T = GetNext(Text);
     if (T == TokenEnd)
       return 0;
-    if (T == 8) {
+    if (T == lxOpen) {
       ++Depth;
-    } else if (T == 9) {
+    } else if (T == lxClose) {
       --Depth;
       if (IsNestedQuery && Depth < 0)
-        return 9;
+        return lxClose;
     }
     if (Depth == 0 && std::find(Codes.begin(), Codes.end(), T) != Codes.end())
       return T;
@@ -1109,7 +1114,7 @@ bool TSQLParser::IsMacroAllowed(int Code) {
 }
 
 bool TSQLParser::IsSelectModifier(int Code) {
-  return Code == 100 || Code == 110;
+  return Code == lxAll || Code == lxDistinct;
 }
 
 bool TSQLParser::IsNumericMacroNameAllowed() {
@@ -1149,7 +1154,7 @@ TClauseList* SQLClauses = nullptr;
 namespace {
 struct TLexemEntry {
   const char16_t* Key;
-  int Code;
+  TLexemCode Code;
 };
 } // namespace
 
@@ -1166,42 +1171,84 @@ static TLexemList* NewLexemTable(std::initializer_list<TLexemEntry> Entries) {
 
 void InitializeCRParser() {
   ParserSymbolLexems = NewLexemTable({
-      {u"!", 1},  {u"\"", 2}, {u"#", 3},   {u"$", 4},  {u"%", 5},  {u"&", 6},  {u"'", 7},
-      {u"(", 8},  {u")", 9},  {u"*", 10},  {u"+", 11}, {u",", 12}, {u"-", 13}, {u".", 14},
-      {u"/", 15}, {u":", 16}, {u";", 17},  {u"<", 18}, {u"=", 19}, {u">", 20}, {u"?", 21},
-      {u"@", 22}, {u"[", 23}, {u"\\", 24}, {u"]", 25}, {u"^", 26}, {u"_", 27}, {u"`", 28},
+      {u"!", lxExclamation},  {u"\"", lxDoubleQuote}, {u"#", lxHash},        {u"$", lxDollar},
+      {u"%", lxPercent},      {u"&", lxAmpersand},    {u"'", lxQuote},       {u"(", lxOpen},
+      {u")", lxClose},        {u"*", lxStar},         {u"+", lxPlus},        {u",", lxComma},
+      {u"-", lxMinus},        {u".", lxDot},          {u"/", lxSlash},       {u":", lxColon},
+      {u";", lxSemicolon},    {u"<", lxLess},         {u"=", lxEqual},       {u">", lxGreater},
+      {u"?", lxQuestion},     {u"@", lxAt},           {u"[", lxLeftBracket}, {u"\\", lxBackslash},
+      {u"]", lxRightBracket}, {u"^", lxCaret},        {u"_", lxUnderscore},  {u"`", lxBackQuote},
   });
-  ParserKeywordLexems = NewLexemTable({{u"AND", 29}, {u"NOT", 30}, {u"OR", 31}});
+  ParserKeywordLexems =
+      NewLexemTable({{u"AND", lxBaseAnd}, {u"NOT", lxBaseNot}, {u"OR", lxBaseOr}});
   SQLSymbolLexems = NewLexemTable({
-      {u"(", 8},
-      {u")", 9},
-      {u"*", 10},
-      {u",", 12},
-      {u".", 14},
-      {u"/", 15},
-      {u":", 16},
-      {u";", 17},
-      {u"=", 19},
-      {u"?", 21},
-      {u"@", 22},
+      {u"(", lxOpen},
+      {u")", lxClose},
+      {u"*", lxStar},
+      {u",", lxComma},
+      {u".", lxDot},
+      {u"/", lxSlash},
+      {u":", lxColon},
+      {u";", lxSemicolon},
+      {u"=", lxEqual},
+      {u"?", lxQuestion},
+      {u"@", lxAt},
   });
   SQLKeywordLexems = NewLexemTable({
-      {u"ALL", 100},     {u"AND", 101},      {u"AS", 102},        {u"BEGIN", 103},
-      {u"BY", 104},      {u"CASE", 105},     {u"COMMIT", 106},    {u"DELETE", 108},
-      {u"DESC", 109},    {u"DISTINCT", 110}, {u"ELSE", 111},      {u"END", 112},
-      {u"EXECUTE", 113}, {u"FETCH", 114},    {u"FOR", 115},       {u"FROM", 116},
-      {u"FULL", 117},    {u"GROUP", 118},    {u"HAVING", 119},    {u"INNER", 120},
-      {u"INSERT", 121},  {u"INTO", 123},     {u"IS", 124},        {u"JOIN", 125},
-      {u"LEFT", 126},    {u"LIMIT", 127},    {u"LOCK", 128},      {u"MINUS", 129},
-      {u"NOT", 130},     {u"OFFSET", 131},   {u"ON", 132},        {u"OR", 134},
-      {u"ORDER", 135},   {u"OUTER", 137},    {u"RELEASE", 142},   {u"RETURNING", 143},
-      {u"RIGHT", 144},   {u"ROLLBACK", 145}, {u"SAVEPOINT", 146}, {u"SELECT", 147},
-      {u"SET", 148},     {u"THEN", 149},     {u"TO", 150},        {u"TRANSACTION", 151},
-      {u"UNION", 152},   {u"UPDATE", 153},   {u"WHEN", 154},      {u"WHERE", 155},
-      {u"WITH", 156},    {u"VALUES", 157},
+      {u"ALL", lxAll},
+      {u"AND", lxAnd},
+      {u"AS", lxAs},
+      {u"BEGIN", lxBegin},
+      {u"BY", lxBy},
+      {u"CASE", lxCase},
+      {u"COMMIT", lxCommit},
+      {u"DELETE", lxDelete},
+      {u"DESC", lxDesc},
+      {u"DISTINCT", lxDistinct},
+      {u"ELSE", lxElse},
+      {u"END", lxEnd},
+      {u"EXECUTE", lxExecute},
+      {u"FETCH", lxFetch},
+      {u"FOR", lxFor},
+      {u"FROM", lxFrom},
+      {u"FULL", lxFull},
+      {u"GROUP", lxGroup},
+      {u"HAVING", lxHaving},
+      {u"INNER", lxInner},
+      {u"INSERT", lxInsert},
+      {u"INTO", lxInto},
+      {u"IS", lxIs},
+      {u"JOIN", lxJoin},
+      {u"LEFT", lxLeft},
+      {u"LIMIT", lxLimit},
+      {u"LOCK", lxLock},
+      {u"MINUS", lxMinusKeyword},
+      {u"NOT", lxNot},
+      {u"OFFSET", lxOffset},
+      {u"ON", lxOn},
+      {u"OR", lxOr},
+      {u"ORDER", lxOrder},
+      {u"OUTER", lxOuter},
+      {u"RELEASE", lxRelease},
+      {u"RETURNING", lxReturning},
+      {u"RIGHT", lxRight},
+      {u"ROLLBACK", lxRollback},
+      {u"SAVEPOINT", lxSavepoint},
+      {u"SELECT", lxSelect},
+      {u"SET", lxSet},
+      {u"THEN", lxThen},
+      {u"TO", lxTo},
+      {u"TRANSACTION", lxTransaction},
+      {u"UNION", lxUnion},
+      {u"UPDATE", lxUpdate},
+      {u"WHEN", lxWhen},
+      {u"WHERE", lxWhere},
+      {u"WITH", lxWith},
+      {u"VALUES", lxValues},
   });
   SQLClauses = new TClauseList();
-  for (const int Code : {155, 118, 119, 152, 122, 129, 135})
+  for (const int Code :
+       {lxWhere, lxGroup, lxHaving, lxUnion, lxSetOperator, lxMinusKeyword, lxOrder})
     SQLClauses->Add(Code);
 }
 
@@ -1220,22 +1267,6 @@ void FinalizeCRParser() {
 
 // ---------------------------------------------------------------------------
 // SQL text editors
-
-// Keyword and symbol codes the editors test.
-enum : int {
-  lxOpen = 8,
-  lxClose = 9,
-  lxSemicolon = 17,
-  lxBy = 104,
-  lxCase = 105,
-  lxDesc = 109,
-  lxEnd = 112,
-  lxFrom = 116,
-  lxOrder = 135,
-  lxSelect = 147,
-  lxWhere = 155,
-  lxWith = 156,
-};
 
 static std::unique_ptr<TSQLParser> CreateParser(TSQLParserClass ParserClass, StringView SQL) {
   TClass Class = ParserClass ? ParserClass : TSQLParser::StaticClass();
@@ -1287,10 +1318,13 @@ struct TClauseScan {
 
   // Reads the next token; false at the end.
   bool Next() {
-    AfterMacro = Code != TokenEnd && Code != TokenString && Lexem == MacroChar;
+    const bool MacroBefore = Code != TokenEnd && Code != TokenString && Lexem == MacroChar;
+    const int64_t PrevEnd = Parser.CurrPos();
     Code = Parser.GetNext(Lexem);
     if (Code == TokenEnd)
       return false;
+    // Only a word written right after the marker is a macro name.
+    AfterMacro = MacroBefore && Parser.TokenPos() == PrevEnd;
     if (Code == lxOpen)
       ++Depth;
     else if (Code == lxClose)
@@ -1324,7 +1358,7 @@ void ExtractClauseText(StringView SQL, TSQLParserClass ParserClass, bool AOmitCo
       continue;
     if (Scan.Code == ClauseCode) {
       Scan.ClauseFound();
-    } else if (Parser->IsClauseLexem(Scan.Code)) {
+    } else if (Parser->IsClauseLexem(Scan.Code) || Scan.Code == lxSemicolon) {
       Parser->Back();
       break;
     }
@@ -1345,6 +1379,13 @@ void ExtractWhereClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitC
   ExtractClauseText(SQL, ParserClass, AOmitComment, lxWhere, MacroChar, Text);
 }
 
+// The ORDER BY list runs up to a keyword outside parentheses and CASE
+// blocks (LIMIT, FOR, ...), or a ";" outside parentheses.
+static bool EndsOrderByList(int Code, int Depth, int CaseDepth) {
+  return Depth == 0 && ((CaseDepth == 0 && Code >= lxAll && Code != lxCase && Code != lxDesc) ||
+                        Code == lxSemicolon);
+}
+
 void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Text) {
   const String Source(SQL);
   Text.clear();
@@ -1356,19 +1397,23 @@ void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Tex
   if (Parser->GetNext(Lexem) != lxBy)
     return;
   const int64_t Start = Parser->CurrPos() + 1;
-  int Depth = 0;
+  int Depth = 0, CaseDepth = 0;
   for (;;) {
     const int Code = Parser->GetNext(Lexem);
     if (Code == TokenEnd)
       break;
+    if (EndsOrderByList(Code, Depth, CaseDepth)) {
+      Parser->Back();
+      break;
+    }
     if (Code == lxOpen)
       ++Depth;
     else if (Code == lxClose)
       --Depth;
-    if (Depth == 0 && Parser->IsClauseLexem(Code)) {
-      Parser->Back();
-      break;
-    }
+    else if (Code == lxCase)
+      ++CaseDepth;
+    else if (Code == lxEnd && CaseDepth > 0)
+      --CaseDepth;
   }
   const int64_t End = Parser->CurrPos();
   if (End >= Start)
@@ -1478,12 +1523,17 @@ static void KeepDepth(int Code, int& Depth) {
 // token (blanks are tokens there).
 namespace {
 struct TTail {
-  int Start = -1;           // 0-based start of the blanks last read, -1 after a token
-  int LastSolid = TokenEnd; // the last token that is no blank
-  int SemicolonTail = -1;   // BeforeLast at the last ";"
+  explicit TTail(const TParser& Parser) : SolidEnd(static_cast<int>(Parser.CurrPos())) {}
 
+  int Start = -1;           // 0-based start of the blanks last read, -1 after a token
+  int LastSolid = TokenEnd; // the last token that is no blank or comment
+  int SemicolonTail = -1;   // BeforeLast at the last ";"
+  int SolidEnd;             // 0-based end of the last token that is no blank or comment
+
+  // Comments count as blanks: text added at the tail goes before them, not
+  // into a line comment.
   void Note(int Code, const TParser& Parser) {
-    if (Code == TokenBlank) {
+    if (IsBlankOrComment(Code)) {
       if (Start < 0)
         Start = static_cast<int>(Parser.PrevPos());
       return;
@@ -1491,6 +1541,7 @@ struct TTail {
     if (Code == lxSemicolon)
       SemicolonTail = BeforeLast(Parser);
     LastSolid = Code;
+    SolidEnd = static_cast<int>(Parser.CurrPos());
     Start = -1;
   }
   // The count of characters up to the token before the one just read: the
@@ -1498,11 +1549,12 @@ struct TTail {
   int BeforeLast(const TParser& Parser) const {
     return Start >= 0 ? Start : static_cast<int>(Parser.PrevPos());
   }
-  // The same at the end of a text of Length characters; a final ";" stays.
-  int AtEnd(int Length) const {
+  // The same at the end of the text; a final ";" stays, and so does a final
+  // comment the lexer omitted.
+  int AtEnd() const {
     if (LastSolid == lxSemicolon)
       return SemicolonTail;
-    return Start >= 0 ? Start : Length;
+    return Start >= 0 ? Start : SolidEnd;
   }
 };
 } // namespace
@@ -1520,7 +1572,7 @@ void ReplaceWhereCondition(StringView SQL, StringView Condition, TSQLParserClass
   int WhereEnd = 0;   // 0-based end of the keyword
   bool Pending = false;
   int TailStart = -1; // 0-based: the deletion ends before it
-  TTail Tail;
+  TTail Tail(*Parser);
   String Lexem;
   for (;;) {
     const int Code = Parser->GetNext(Lexem);
@@ -1550,7 +1602,7 @@ void ReplaceWhereCondition(StringView SQL, StringView Condition, TSQLParserClass
     Prev = Code;
   }
   if (TailStart < 0)
-    TailStart = Tail.AtEnd(static_cast<int>(Result.size()));
+    TailStart = Tail.AtEnd();
   if (Pending) {
     // A WHERE with no condition after it: the new one follows the keyword.
     ReplaceRange(*Parser, Result, WhereEnd, 0, u" " + String(Condition));
@@ -1582,7 +1634,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
   int ListStart = 0;  // 1-based: the first token of the list
   int ByEnd = 0;      // 0-based end of BY
   int TailStart = -1; // 0-based: the deletion ends before it
-  TTail Tail;
+  TTail Tail(*Parser);
   auto NextSolid = [&]() {
     int Code;
     while ((Code = Parser->GetNext(Lexem)) == TokenBlank)
@@ -1607,15 +1659,10 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
       Found = true;
       Tail.Note(lxBy, *Parser);
       ByEnd = static_cast<int>(Parser->CurrPos());
-      // The list runs up to a keyword outside parentheses and CASE blocks,
-      // or a ";" outside parentheses.
       int CaseDepth = 0;
       for (bool First = true;; First = false) {
         const int Item = NextSolid();
-        const bool Ends =
-            Item == TokenEnd ||
-            (Depth == 0 && ((CaseDepth == 0 && Item >= 100 && Item != lxCase && Item != lxDesc) ||
-                            Item == lxSemicolon));
+        const bool Ends = Item == TokenEnd || EndsOrderByList(Item, Depth, CaseDepth);
         if (First) {
           EmptyList = Ends;
           ListStart = TokenStart(*Parser);
@@ -1643,7 +1690,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
     Prev = Code;
   }
   if (TailStart < 0)
-    TailStart = Tail.AtEnd(static_cast<int>(Result.size()));
+    TailStart = Tail.AtEnd();
   if (Found) {
     if (List.empty()) {
       const int Last = EmptyList ? ByEnd : TailStart;

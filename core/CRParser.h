@@ -15,6 +15,9 @@
 
 namespace renovo {
 
+// The lexer met a character no lexeme of the dialect begins with.
+RENOVO_DECLARE_EXCEPTION(EParserError, Exception)
+
 class Encoding;
 class TStream;
 
@@ -28,6 +31,99 @@ inline constexpr int TokenNumber = -105;  // an unsigned number
 inline constexpr int TokenString = -106;  // a quoted string of any kind
 inline constexpr int TokenBlank = -107;   // blanks and line breaks (when not omitted)
 inline constexpr int TokenComment = -108; // a block or inline comment (when not omitted)
+
+// The table codes: every code the lexeme and clause tables of this unit hold,
+// and the names the lexer's users test against. Gaps in the SQL keywords are
+// left for dialects (the Oracle dialect gives 107 to "DECLARE").
+enum TLexemCode : int {
+  // The one-character symbols, in character order.
+  lxExclamation = 1, // !
+  lxDoubleQuote,     // "
+  lxHash,            // #
+  lxDollar,          // $
+  lxPercent,         // %
+  lxAmpersand,       // &
+  lxQuote,           // '
+  lxOpen,            // (
+  lxClose,           // )
+  lxStar,            // *
+  lxPlus,            // +
+  lxComma,           // ,
+  lxMinus,           // -
+  lxDot,             // .
+  lxSlash,           // /
+  lxColon,           // :
+  lxSemicolon,       // ;
+  lxLess,            // <
+  lxEqual,           // =
+  lxGreater,         // >
+  lxQuestion,        // ?
+  lxAt,              // @
+  lxLeftBracket,     // [
+  lxBackslash,       // backslash
+  lxRightBracket,    // ]
+  lxCaret,           // ^
+  lxUnderscore,      // _
+  lxBackQuote,       // `
+  // The base keywords of every lexer; the SQL dialect replaces them.
+  lxBaseAnd = 29,
+  lxBaseNot,
+  lxBaseOr,
+  // The keywords of the SQL dialect.
+  lxAll = 100,
+  lxAnd = 101,
+  lxAs = 102,
+  lxBegin = 103,
+  lxBy = 104,
+  lxCase = 105,
+  lxCommit = 106,
+  lxDelete = 108,
+  lxDesc = 109,
+  lxDistinct = 110,
+  lxElse = 111,
+  lxEnd = 112,
+  lxExecute = 113,
+  lxFetch = 114,
+  lxFor = 115,
+  lxFrom = 116,
+  lxFull = 117,
+  lxGroup = 118,
+  lxHaving = 119,
+  lxInner = 120,
+  lxInsert = 121,
+  lxSetOperator = 122, // a clause slot with no keyword here: a dialect's set operator
+  lxInto = 123,
+  lxIs = 124,
+  lxJoin = 125,
+  lxLeft = 126,
+  lxLimit = 127,
+  lxLock = 128,
+  lxMinusKeyword = 129, // MINUS; lxMinus is the symbol
+  lxNot = 130,
+  lxOffset = 131,
+  lxOn = 132,
+  lxOr = 134,
+  lxOrder = 135,
+  lxOuter = 137,
+  lxRelease = 142,
+  lxReturning = 143,
+  lxRight = 144,
+  lxRollback = 145,
+  lxSavepoint = 146,
+  lxSelect = 147,
+  lxSet = 148,
+  lxThen = 149,
+  lxTo = 150,
+  lxTransaction = 151,
+  lxUnion = 152,
+  lxUpdate = 153,
+  lxWhen = 154,
+  lxWhere = 155,
+  lxWith = 156,
+  lxValues = 157,
+  // Dialect keywords take codes from here up.
+  lxFirstDialectCode = 1000,
+};
 
 // A lexeme table: lexeme text (the key, stored in upper case) to token code.
 // The lexer searches it by length and bisection, so it must be sorted. The
@@ -171,8 +267,8 @@ public:
   // stream stands, at position 0.
   virtual void ToBegin();
   // Reads the next token: sets Token and Lexem and returns the code. Raises
-  // Exception "Parser: The unknown symbol $XXXX  'c'" for a character of no
-  // class, leaving the position on it.
+  // EParserError SUnknownSymbol (the character's code and the character)
+  // for a character of no class, leaving the position on it.
   int GetNextToken();
   // GetNextToken, handing out the token's text.
   virtual int GetNext(String& ALexem);
@@ -191,7 +287,7 @@ public:
   // comments never match.
   bool ToLexem(StringView ALexem);
   // True for the codes of the one-character symbols, 1 to 28.
-  bool IsSymbolCode(int Code) const { return Code >= 1 && Code <= 28; }
+  bool IsSymbolCode(int Code) const { return Code >= lxExclamation && Code <= lxBackQuote; }
   // The first symbol of the table with the code, or empty.
   String GetSymbolByCode(int Code) const;
 
@@ -473,14 +569,16 @@ void FinalizeCRParser();
 // is a macro name, not a clause. A clause's text begins at its first token
 // after the keywords, wherever blanks, line breaks or comments put it.
 
-// The text of the clause ClauseCode up to the next clause of the dialect.
+// The text of the clause ClauseCode up to the next clause of the dialect or
+// the ";" that ends the statement.
 void ExtractClauseText(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                        int ClauseCode, StringView MacroChar, String& Text);
 void ExtractFromClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                        StringView MacroChar, String& Text);
 void ExtractWhereClause(StringView SQL, TSQLParserClass ParserClass, bool AOmitComment,
                         StringView MacroChar, String& Text);
-// The ORDER BY list, trimmed.
+// The ORDER BY list, trimmed: up to a keyword outside parentheses and CASE
+// blocks (LIMIT, FOR, a clause ...) or the ";" that ends the statement.
 void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Text);
 // Where a condition goes: EndPos counts the characters before the insertion
 // point, OpenPos is the 1-based place of the "(" that wraps an existing

@@ -44,7 +44,7 @@ struct TStrValueItem : TKeyedItem {
 // What the two keyed lists share: items kept in list order, looked up by key
 // with CompareText, and a sorted mode that Sort enters and nothing leaves, in
 // which the keys are in CompareText order, none twice, and are found by
-// bisection. Index errors raise EListError "List index out of bounds (%d)".
+// bisection. Index errors raise EListError SListIndexError.
 // Not thread-safe.
 class TKeyedValueList : public TObject {
   RENOVO_CLASS(TKeyedValueList)
@@ -68,7 +68,7 @@ public:
 protected:
   TKeyedItem& Item(int Index) const;
   // Where Add puts Key: the end when unsorted, else its place in the order;
-  // raises Exception "String "<Key>" is already in the list" when a sorted
+  // raises EListError SKeyAlreadyInList when a sorted
   // list holds the key.
   int AddIndex(StringView Key) const;
   void InsertItem(int Index, std::unique_ptr<TKeyedItem> NewItem);

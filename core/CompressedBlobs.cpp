@@ -12,6 +12,7 @@
 #include "core/CRConsts.h"
 #include "core/MemUtils.h"
 #include "rtl/ResStr.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,16 +25,12 @@ RENOVO_CLASS_IMPL_CREATABLE(TCompressedBlob, TBlob)
 const uint8_t CompressedBlobMarker[CompressedMarkerSize] = {
     0x39, 0x8C, 0x9D, 0xF1, 0x58, 0x55, 0x49, 0x38, 0xA6, 0x52, 0x87, 0xCE, 0xE0, 0xC6, 0xDA, 0x7E};
 
-static uint8_t* Data(PPieceHeader Piece) {
-  return static_cast<uint8_t*>(PieceData(Piece));
-}
-
-[[noreturn]] static void Raise(TMessageId Id) {
-  throw Exception(LoadResString(Id));
+[[noreturn]] static void RaiseCompressedBlobError(TMessageId Id) {
+  throw EBlobError(LoadResString(Id));
 }
 
 static int32_t SizeField(PPieceHeader Piece) {
-  const uint8_t* P = Data(Piece) + CompressedMarkerSize;
+  const uint8_t* P = PieceBytes(Piece) + CompressedMarkerSize;
   return static_cast<int32_t>(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
                               uint32_t(P[3]) << 24);
 }
@@ -42,7 +39,7 @@ TCompressedBlobData::~TCompressedBlobData() = default;
 
 bool TCompressedBlobData::IsCompressed() const {
   return FFirstPiece && FFirstPiece->Used > CompressedHeaderSize &&
-         std::memcmp(Data(FFirstPiece), CompressedBlobMarker, CompressedMarkerSize) == 0;
+         std::memcmp(PieceBytes(FFirstPiece), CompressedBlobMarker, CompressedMarkerSize) == 0;
 }
 
 int32_t TCompressedBlobData::UnCompressedSize() const {
@@ -52,7 +49,7 @@ int32_t TCompressedBlobData::UnCompressedSize() const {
 
 uint32_t TCompressedBlobData::GetCompressedSize() const {
   if (!IsCompressed())
-    Raise(SBlobNotCompressed);
+    RaiseCompressedBlobError(SBlobNotCompressed);
   return GetDataSize();
 }
 
@@ -62,7 +59,7 @@ static int32_t StatedSize(PPieceHeader First, uint32_t StoredBytes) {
   const int32_t Size = SizeField(First);
   const int64_t Produced = int64_t(StoredBytes) - CompressedHeaderSize;
   if (Size <= 0 || Size > MaxPieceSize || Size > Produced * ZLibMaxExpansion)
-    Raise(SInvalidUncomprBlobSize);
+    RaiseCompressedBlobError(SInvalidUncomprBlobSize);
   return Size;
 }
 
@@ -70,9 +67,9 @@ int32_t TCompressedBlobData::CheckedCompressedPiece() {
   Defrag(0);
   RENOVO_ASSERT(!FFirstPiece || !FFirstPiece->Next);
   if (!FFirstPiece || FFirstPiece->Used <= CompressedHeaderSize)
-    Raise(SInvalidComprBlobSize);
-  if (std::memcmp(Data(FFirstPiece), CompressedBlobMarker, CompressedMarkerSize) != 0)
-    Raise(SInvalidComprBlobHeader);
+    RaiseCompressedBlobError(SInvalidComprBlobSize);
+  if (std::memcmp(PieceBytes(FFirstPiece), CompressedBlobMarker, CompressedMarkerSize) != 0)
+    RaiseCompressedBlobError(SInvalidComprBlobHeader);
   return StatedSize(FFirstPiece, static_cast<uint32_t>(FFirstPiece->Used));
 }
 
@@ -80,13 +77,13 @@ void TCompressedBlobData::ExpandInto(void* Dest, int32_t Size) {
   CheckCompressorLinked();
   int Produced = Size;
   try {
-    UncompressBlock(Dest, Produced, Data(FFirstPiece) + CompressedHeaderSize,
+    UncompressBlock(Dest, Produced, PieceBytes(FFirstPiece) + CompressedHeaderSize,
                     FFirstPiece->Used - CompressedHeaderSize);
   } catch (const Exception&) {
-    Raise(SInvalidComprBlobData);
+    RaiseCompressedBlobError(SInvalidComprBlobData);
   }
   if (Produced != Size)
-    Raise(SInvalidUncomprBlobSize);
+    RaiseCompressedBlobError(SInvalidUncomprBlobSize);
 }
 
 PPieceHeader TCompressedBlobData::CompressToPiece(const void* Source, uint32_t Size) {
@@ -94,21 +91,24 @@ PPieceHeader TCompressedBlobData::CompressToPiece(const void* Source, uint32_t S
   PPieceHeader Piece;
   AllocPiece(Piece, static_cast<int>(Capacity));
   int Produced = static_cast<int>(Capacity) - CompressedHeaderSize;
-  try {
-    CompressBlock(Data(Piece) + CompressedHeaderSize, Produced, Source, static_cast<int>(Size));
-  } catch (const Exception&) {
-    Produced = INT32_MAX - CompressedHeaderSize; // a failure counts as no gain
-  } catch (...) {
-    Marshal::FreeHGlobal(Piece); // anything else (out of memory) goes on, without the piece
-    throw;
+  {
+    // Anything but the compressor's own error (out of memory) goes on, without the piece.
+    auto Failed = ScopeExit([Piece] { Marshal::FreeHGlobal(Piece); });
+    try {
+      CompressBlock(PieceBytes(Piece) + CompressedHeaderSize, Produced, Source,
+                    static_cast<int>(Size));
+    } catch (const Exception&) {
+      Produced = INT32_MAX - CompressedHeaderSize; // a failure counts as no gain
+    }
+    Failed.Release();
   }
   if (int64_t(CompressedHeaderSize) + Produced >= int64_t(Size)) {
     Marshal::FreeHGlobal(Piece);
     return nullptr;
   }
-  std::memcpy(Data(Piece), CompressedBlobMarker, CompressedMarkerSize);
+  std::memcpy(PieceBytes(Piece), CompressedBlobMarker, CompressedMarkerSize);
   for (int I = 0; I < 4; ++I)
-    Data(Piece)[CompressedMarkerSize + I] = static_cast<uint8_t>(Size >> (8 * I));
+    PieceBytes(Piece)[CompressedMarkerSize + I] = static_cast<uint8_t>(Size >> (8 * I));
   const int Used = CompressedHeaderSize + Produced;
   Piece = static_cast<PPieceHeader>(
       Marshal::ReallocHGlobal(Piece, NativeInt(Used) + SizeOfPieceHeader));
@@ -124,12 +124,9 @@ bool TCompressedBlobData::SetCompressed(bool Value) {
     const int32_t Size = CheckedCompressedPiece();
     PPieceHeader Piece;
     AllocPiece(Piece, Size);
-    try {
-      ExpandInto(Data(Piece), Size);
-    } catch (...) {
-      Marshal::FreeHGlobal(Piece);
-      throw;
-    }
+    auto Failed = ScopeExit([Piece] { Marshal::FreeHGlobal(Piece); });
+    ExpandInto(PieceBytes(Piece), Size);
+    Failed.Release();
     Piece->Used = Size;
     ReplaceChain(Piece);
     return true;
@@ -139,7 +136,7 @@ bool TCompressedBlobData::SetCompressed(bool Value) {
     return true;
   CheckCompressorLinked();
   Defrag(0);
-  if (PPieceHeader Piece = CompressToPiece(Data(FFirstPiece), Size))
+  if (PPieceHeader Piece = CompressToPiece(PieceBytes(FFirstPiece), Size))
     ReplaceChain(Piece);
   return true;
 }
@@ -238,7 +235,7 @@ void TCompressedBlob::SetCompressed(bool Value) {
 uint32_t TCompressedBlob::CompressedSize() const {
   const TCompressedBlobData* D = CompressedData();
   if (!D)
-    Raise(SBlobNotCompressed);
+    RaiseCompressedBlobError(SBlobNotCompressed);
   return D->GetCompressedSize();
 }
 

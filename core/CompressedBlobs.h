@@ -20,10 +20,9 @@ constexpr int MinCompressedBlobSize = 50;
 // Contents that are compressed only when the owner asks (SetCompressed, or a
 // whole rewrite of compressed contents) and expanded by any other access but
 // a read of the whole value. Expanding checks the stated size before it
-// allocates anything; a piece that cannot be expanded raises Exception
-// "Invalid compressed blob size", "Invalid compressed blob header", "Invalid
-// compressed blob data" or "Invalid uncompressed blob size" and stays as it
-// was.
+// allocates anything; a piece that cannot be expanded raises EBlobError
+// SInvalidComprBlobSize, SInvalidComprBlobHeader, SInvalidComprBlobData or
+// SInvalidUncomprBlobSize and stays as it was.
 class TCompressedBlobData : public TCRBlobData {
   RENOVO_CLASS(TCompressedBlobData)
 public:
@@ -37,8 +36,8 @@ public:
   bool SetCompressed(bool Value);
   // The size field of compressed contents (assertion otherwise).
   int32_t UnCompressedSize() const;
-  // The stored bytes of compressed contents; raises Exception "Blob is not
-  // compressed" for plain ones.
+  // The stored bytes of compressed contents; raises EBlobError
+  // SBlobNotCompressed for plain ones.
   uint32_t GetCompressedSize() const;
 
   // Compressed contents: the checked size field.

@@ -15,6 +15,7 @@
 #include "core/MemFilter.h"
 #include "core/MemUtils.h"
 #include "rtl/RtlInit.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -22,7 +23,9 @@ extern const TMessageText CoreMessages[];
 extern const size_t CoreMessageCount;
 
 static void InitializeCore() {
-  RegisterMessageTable(CoreMessages, CoreMessageCount);
+  const bool Registered = RegisterMessageTable(CoreMessages, CoreMessageCount);
+  RENOVO_ASSERT_MSG(Registered, "message id registered twice");
+  (void)Registered;
   InitializeCRFunctions();
   CreateSharedEncodings();
   InitializeMTSCall();

@@ -23,7 +23,7 @@ static TLibHandle DtcLibrary = nullptr;
 static bool DtcLoaded = false;
 
 int32_t DtcNotLinkedStub(const char*, const char*, const TGUID*, uint32_t, void*, void**) {
-  throw Exception(LoadResString(SFunctionNotLinked));
+  throw EInvalidOperation(LoadResString(SFunctionNotLinked));
 }
 
 void LoadDtcLibrary() {
@@ -33,7 +33,7 @@ void LoadDtcLibrary() {
   String Error;
   TLibHandle Library = DynamicLibraries().Load(u"xolehlp.dll", Error);
   if (!Library)
-    throw Exception(LoadResString(SDtcLibraryNotFound));
+    throw EInvalidOperation(LoadResString(SDtcLibraryNotFound));
   // Without the export the stub stays: a call then says what is missing
   // instead of jumping to nowhere.
   if (void* Entry = DynamicLibraries().Symbol(Library, "DtcGetTransactionManagerEx"))

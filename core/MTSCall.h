@@ -1,6 +1,6 @@
 // core/MTSCall.h - the distributed transaction coordinator's entry point,
 // bound on demand from its support library. This platform has no such
-// library: loading it fails with "Can not find xolehlp.dll".
+// library: loading it fails with SDtcLibraryNotFound.
 #pragma once
 
 #include "rtl/Guid.h"
@@ -20,15 +20,15 @@ using TDtcGetTransactionManagerEx = int32_t (*)(const char* Host, const char* Tm
 // only under the loader's lock; call LoadDtcLibrary before reading it.
 extern TDtcGetTransactionManagerEx DtcGetTransactionManagerExProc;
 
-// Raises Exception "Function is not linked".
+// Raises EInvalidOperation SFunctionNotLinked.
 int32_t DtcNotLinkedStub(const char* Host, const char* TmName, const TGUID* Riid, uint32_t Options,
                          void* ConfigParams, void** Object);
 
 // Once per process and under a lock: loads "xolehlp.dll" through the
 // dynamic-library seam and binds its DtcGetTransactionManagerEx. A missing
-// library raises Exception "Can not find xolehlp.dll" and leaves the unit
+// library raises EInvalidOperation SDtcLibraryNotFound and leaves the unit
 // unloaded with the stub in place; a library without the export counts as
-// loaded and keeps the stub, so a call raises "Function is not linked".
+// loaded and keeps the stub, so a call raises SFunctionNotLinked.
 void LoadDtcLibrary();
 // Frees the library when it was loaded and puts the stub back.
 void FreeDtcLibrary();

@@ -22,7 +22,6 @@
 #include "core/CRFunctions.h"
 #include "core/CRTimeStamp.h"
 #include "core/CompressedBlobs.h"
-#include "core/MemFilter.h"
 #include "core/MemUtils.h"
 #include "core/StringHeap.h"
 #include "platform/CodePages.h"
@@ -1263,10 +1262,10 @@ void TData::Open() {
   InitData();
   auto Undo = ScopeExit([this] { FinishClose(/*Quiet=*/true); });
   InternalOpen(/*DisableInitFields=*/false);
-  if (FFilterCondition && !Trim(FFilterCondition->Text()).empty()) {
+  if (HasFilterText()) {
     // A filter that does not parse closes what the provider opened.
     auto CloseProvider = ScopeExit([this] { Quietly([this] { InternalClose(); }); });
-    FFilterCondition->CreateExpression();
+    BuildFilterExpression();
     CloseProvider.Release();
   }
   Undo.Release();
@@ -1283,8 +1282,7 @@ void TData::Close() {
 
 void TData::FinishClose(bool Quiet) {
   FActive = false;
-  if (FFilterCondition)
-    FFilterCondition->FreeExpression();
+  FreeFilterExpression();
   if (Quiet)
     Quietly([this] { FreeData(); });
   else
@@ -1695,8 +1693,8 @@ void TData::DoOnCacheCanceled() {
 
 // Caller errors the record engine treats as its own bugs: they hold in
 // every build, since the write behind them would overrun the record.
-[[noreturn]] static void FailAssertion(TMessageId Id) {
-  AssertionFailed(StringToUtf8(LoadResString(Id)).c_str(), __FILE__, __LINE__);
+[[noreturn]] static void FailAssertion(const String& Text) {
+  AssertionFailed(StringToUtf8(Text).c_str(), __FILE__, __LINE__);
 }
 
 static bool IsIntegerKind(TVarType Kind) {
@@ -1732,7 +1730,7 @@ static Variant Dereferenced(const Variant& V) {
 // The element count of a byte array, which Value must be.
 static int ByteArrayCount(const Variant& Value) {
   if (Value.VType() != (varArray | varByte))
-    FailAssertion(SInvalidVType);
+    FailAssertion(LoadResString(SInvalidVType));
   return VarArrayHighBound(Value, 1) - VarArrayLowBound(Value, 1) + 1;
 }
 
@@ -1791,7 +1789,7 @@ static void WriteValue(void* Buf, T Value) {
 static TBlob* SlotBlob(const void* DataBuf) {
   auto* Blob = dynamic_cast<TBlob*>(TData::GetObjectFromBuf(DataBuf));
   if (!Blob)
-    throw Exception(LoadResString(SInvalidBlob));
+    throw EBlobError(LoadResString(SInvalidBlob));
   return Blob;
 }
 
@@ -2181,14 +2179,14 @@ void TData::PutDataAsVariant(void* DataBuf, uint16_t DataType, int DataSize, uin
   case dtBytes: {
     const int Count = ByteArrayCount(V);
     if (Count != Len)
-      FailAssertion(SInvalidDataSize);
+      FailAssertion(LoadResString(SInvalidDataSize));
     CopyByteArray(V, DataBuf, Count);
     break;
   }
   case dtVarBytes: {
     const int Count = ByteArrayCount(V);
     if (Count > Len)
-      FailAssertion(SInvalidDataSize);
+      FailAssertion(LoadResString(SInvalidDataSize));
     WriteWord(DataBuf, static_cast<uint16_t>(Count));
     CopyByteArray(V, static_cast<uint8_t*>(DataBuf) + 2, Count);
     break;
@@ -2197,7 +2195,7 @@ void TData::PutDataAsVariant(void* DataBuf, uint16_t DataType, int DataSize, uin
     const int Count = ByteArrayCount(V);
     // The count word holds no more, and a read gives at most Len bytes.
     if (Count > Len)
-      FailAssertion(SInvalidDataSize);
+      FailAssertion(LoadResString(SInvalidDataSize));
     auto* Heap = static_cast<uint8_t*>(FStringHeap->NewBuf(Count + 2));
     WriteWord(Heap, static_cast<uint16_t>(Count));
     CopyByteArray(V, Heap + 2, Count);

@@ -20,7 +20,6 @@ class TBlob;
 class TData;
 class TExpressionNode;
 class TFieldConstraint;
-class TFilter;
 class TFieldDesc;
 class TObjectType;
 class TStringHeap;
@@ -218,7 +217,7 @@ public:
 
   // The attribute at the end of the path Name, or nullptr.
   virtual TAttribute* FindAttribute(StringView Name);
-  // FindAttribute, else raises EAttributeNotFound "Attribute %s not found".
+  // FindAttribute, else raises EAttributeNotFound SAttributeNotFound.
   TAttribute* GetAttribute(StringView Name);
   // The path parsed into a chain, as its last link; nullptr when it does not
   // resolve. Paths ignore case: ADDRESS.CITY, PHONES[2], PHONES[2].NUMBER.
@@ -419,7 +418,7 @@ public:
   // field named Name wins; then the first child field named Name or the
   // first descriptor whose ActualName is Name. nullptr when none matches.
   TFieldDesc* FindField(StringView Name) const;
-  // FindField, else raises EFieldNotFound "Field %s not found".
+  // FindField, else raises EFieldNotFound SFieldDescNotFound.
   TFieldDesc* FieldByName(StringView Name) const;
   // The first descriptor with that ActualFieldNo, or nullptr.
   TFieldDesc* FieldByActualFieldNo(int32_t ActualFieldNo) const;
@@ -857,7 +856,7 @@ public:
   static TSharedObject* GetObjectFromBuf(const void* Buffer);
   // The object a field's slot holds.
   TSharedObject* GetFieldObject(TFieldDesc* Field, void* RecBuf);
-  // The blob of a blob field; raises EDatabaseError "Field is not BLOB" for
+  // The blob of a blob field; raises EDatabaseError SFieldIsNotBlob for
   // another field.
   TBlob* GetBlob(TFieldDesc* Field, void* RecBuf);
   // Stores Blob's handle in the slot of a blob field (no reference added).
@@ -884,7 +883,7 @@ public:
   // TrimVarChar; numbers, dates, FMTBcd and SQL time stamps in their own
   // kinds; byte strings as byte arrays; blobs as Null, a byte array or text,
   // read from the rollback copy with UseRollback; a copy of a dtVariant's
-  // value. Other codes raise EConvertError "Cannot convert type <code>".
+  // value. Other codes raise EConvertError SCannotConvertType with the code.
   virtual void GetDataAsVariant(void* DataBuf, uint16_t DataType, uint16_t SubDataType,
                                 uint16_t FieldLength, bool HasParent, bool IsFixed, Variant& Value,
                                 bool UseRollback);
@@ -899,11 +898,11 @@ public:
                                        bool UseRollback = false, bool FlatRecBuf = false);
   // Stores Value at DataBuf in the stored form of DataType (DataSize bytes;
   // Len the declared length; Scale rounds floats that are not database
-  // values). An unsuitable Variant raises EConvertError "Cannot convert
-  // type", text that does not parse its kind's EConvertError, a value out of
-  // the code's range EVariantOverflowError; a byte string that is no byte
-  // array, or longer than Len, fails the assertion "Invalid VType" or
-  // "Invalid data size". Nothing is stored on failure.
+  // values). An unsuitable Variant raises EConvertError SCannotConvertType,
+  // text that does not parse its kind's EConvertError, a value out of the
+  // code's range EVariantOverflowError; a byte string that is no byte
+  // array, or longer than Len, fails the assertion SInvalidVType or
+  // SInvalidDataSize. Nothing is stored on failure.
   virtual void PutDataAsVariant(void* DataBuf, uint16_t DataType, int DataSize, uint16_t Len,
                                 uint16_t Scale, bool HasParent, const Variant& Value,
                                 bool IsDatabaseValue);
@@ -928,7 +927,7 @@ public:
   // The typed comparison; a provider adds its own codes and calls the base.
   // A text value against a field of another kind compares with the field's
   // text; byte strings against a field of no byte kind, or a field kind
-  // with no text, raise EConvertError "Cannot convert type".
+  // with no text, raise EConvertError SCannotConvertType.
   virtual int InternalCompareFieldValue(void* ValuePtr, uint16_t ValueType, void* FieldBuf,
                                         uint16_t FieldDataType, uint16_t FieldLength,
                                         bool HasParent, bool IsFixed,
@@ -956,8 +955,8 @@ public:
   // width: TrueUnicode UTF-16 text, otherwise 8-bit text or raw bytes. When
   // the widths differ the text is converted through the process ANSI code
   // page and positions translated (a position inside a character raises
-  // Exception "Invalid BLOB position"). The field forms take the blob of a
-  // blob field and raise EDatabaseError "Field is not BLOB" for another.
+  // EBlobError SInvalidBlobPosition). The field forms take the blob of a
+  // blob field and raise EDatabaseError SFieldIsNotBlob for another.
   // Reads Count bytes (0: to the end) from Position; returns the bytes
   // delivered. FromRollback reads the value before the current edit.
   static uint32_t ReadBlob(TBlob* Blob, uint32_t Position, uint32_t Count, void* Dest,
@@ -1024,7 +1023,8 @@ protected:
   bool FEOF = true;
   std::unique_ptr<TFieldDescs> FFields;
   std::unique_ptr<TStringHeap> FStringHeap;
-  std::unique_ptr<TFilter> FFilterCondition; // made on the first filter text
+  // The filter (a TFilter, core/MemFilter.h), made on the first filter text.
+  std::unique_ptr<TObject> FFilterCondition;
   std::unique_ptr<TCRObjectList> FConstraints;
   std::unique_ptr<TCRObjectList> FFieldConstraints;
   int FDataSize = 0;
@@ -1062,6 +1062,11 @@ private:
   // answered without Variants; false leaves it to the general path.
   bool FastComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr,
                       bool& Result);
+  // The filter's part of Open and Close (core/MemFilter.cpp): whether a
+  // filter text is set, parsing it, and freeing its tree.
+  bool HasFilterText() const;
+  void BuildFilterExpression();
+  void FreeFilterExpression();
   // PutFieldAsVariant for an attribute or element of an object field.
   void PutChildFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
                               bool IsDatabaseValue);

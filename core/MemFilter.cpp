@@ -1008,20 +1008,38 @@ void TData::CheckConstraints(void* RecBuf, TCRObjectList* Constraints) {
   }
 }
 
+static TFilter* FilterOf(const std::unique_ptr<TObject>& Condition) {
+  return static_cast<TFilter*>(Condition.get());
+}
+
 void TData::SetFilterText(StringView Value) {
   if (!FFilterCondition)
     FFilterCondition = std::make_unique<TFilter>(this, Value);
-  FFilterCondition->SetText(Value);
+  TFilter* Filter = FilterOf(FFilterCondition);
+  Filter->SetText(Value);
   if (FActive)
-    FFilterCondition->CreateExpression();
+    Filter->CreateExpression();
 }
 
 String TData::GetFilterText() const {
-  return FFilterCondition ? FFilterCondition->Text() : String();
+  return FFilterCondition ? FilterOf(FFilterCondition)->Text() : String();
 }
 
 TExpressionNode* TData::FilterExpression() const {
-  return FFilterCondition ? FFilterCondition->Expression() : nullptr;
+  return FFilterCondition ? FilterOf(FFilterCondition)->Expression() : nullptr;
+}
+
+bool TData::HasFilterText() const {
+  return FFilterCondition && !IsBlankText(FilterOf(FFilterCondition)->Text());
+}
+
+void TData::BuildFilterExpression() {
+  FilterOf(FFilterCondition)->CreateExpression();
+}
+
+void TData::FreeFilterExpression() {
+  if (FFilterCondition)
+    FilterOf(FFilterCondition)->FreeExpression();
 }
 
 } // namespace renovo

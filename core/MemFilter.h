@@ -184,7 +184,7 @@ private:
   int64_t FPosition = 0;
 };
 
-// A record set's filter: syntax errors raise "Illegal filter expression".
+// A record set's filter: syntax errors raise SIllegalFilterExpression.
 class TFilter : public TCondition {
   RENOVO_CLASS(TFilter)
 public:
@@ -194,8 +194,8 @@ public:
 };
 
 // A record constraint: its tree must hold for a record to be written; its
-// error message is raised when it does not. Syntax errors raise "Illegal
-// constraint expression".
+// error message is raised when it does not. Syntax errors raise
+// SIllegalConstraintExpression.
 class TConstraint : public TCondition {
   RENOVO_CLASS(TConstraint)
 public:

@@ -270,9 +270,9 @@ TCompressProc UncompressorHook = nullptr;
 
 void CheckCompressorLinked() {
   if (!CompressorHook)
-    throw Exception(LoadResString(SCompressorNotLinked));
+    throw ECompressionError(LoadResString(SCompressorNotLinked));
   if (!UncompressorHook)
-    throw Exception(LoadResString(SUncompressorNotLinked));
+    throw EDecompressionError(LoadResString(SUncompressorNotLinked));
 }
 
 [[noreturn]] static void HookNotLinked(TMessageId Id, int Line) {

@@ -147,8 +147,8 @@ extern TCompressProc UncompressorHook;
 // be right and must not size a buffer.
 constexpr int ZLibMaxExpansion = 1032;
 
-// Raises Exception "Compressor function is not linked" or "Uncompressor
-// function is not linked" when a hook is not set.
+// Raises ECompressionError SCompressorNotLinked or EDecompressionError
+// SUncompressorNotLinked when a hook is not set.
 void CheckCompressorLinked();
 // Call the hook; an unset hook fails an assertion with the same message.
 void CompressBlock(void* Dest, int& DestLen, const void* Source, int SourceLen);

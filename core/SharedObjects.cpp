@@ -65,7 +65,7 @@ TSharedObject* TSharedObject::FromVariant(const Variant& Source) {
 
 void TSharedObject::CheckValid() const {
   if (FRefCount <= 0)
-    throw Exception(LoadResString(SInvalidSharedObject));
+    throw EInvalidOperation(LoadResString(SInvalidSharedObject));
 }
 
 TVariantObject::~TVariantObject() = default;

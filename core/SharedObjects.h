@@ -46,10 +46,10 @@ public:
   void ToVariant(Variant& Value);
   // The object of such a Variant; nullptr for Null and Unassigned. Any other
   // Variant kind fails an assertion; a pointer to another class raises
-  // EInvalidCast "Invalid class typecast".
+  // EInvalidCast SInvalidClassTypecast.
   static TSharedObject* FromVariant(const Variant& Source);
 
-  // Raises Exception "Invalid SharedObject" when the count is 0 or below: the
+  // Raises EInvalidOperation SInvalidSharedObject when the count is 0 or below: the
   // object was destroyed or never counted.
   void CheckValid() const;
 

@@ -24,6 +24,14 @@
 namespace renovo {
 namespace {
 
+// The lexer's stream block: small in fuzz builds, so that short texts cross
+// block boundaries.
+#ifdef RENOVO_PARSER_BLOCK_BYTES
+constexpr size_t BlockBytes = RENOVO_PARSER_BLOCK_BYTES;
+#else
+constexpr size_t BlockBytes = 65536;
+#endif
+
 void Check(bool Ok, const char* What) {
   if (!Ok) {
     std::fprintf(stderr, "lexer fuzzer: %s\n", What);
@@ -129,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Bytes.pop_back();
   if (Flags & 32) {
     // Blanks up to a little before the end of the first block.
-    const size_t Pad = Utf8 ? 65535 - Shift % 8 : 65534 - 2 * (Shift % 8);
+    const size_t Pad = Utf8 ? BlockBytes - 1 - Shift % 8 : BlockBytes - 2 - 2 * (Shift % 8);
     Bytes.insert(Bytes.begin(), Pad, 0);
     for (size_t I = 0; I < Pad; I += Utf8 ? 1 : 2)
       Bytes[I] = ' ';

@@ -4,6 +4,8 @@
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(ECryptoError, Exception)
+
 ICryptoTransform::~ICryptoTransform() = default;
 IHashTransform::~IHashTransform() = default;
 

@@ -3,10 +3,15 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "rtl/SysUtils.h"
 
 #include <cstdint>
 
 namespace renovo {
+
+// A cipher, hash or random generator was used wrongly (bad key or IV size,
+// no direction, a partial block) or its input is malformed.
+RENOVO_DECLARE_EXCEPTION(ECryptoError, Exception)
 
 // A cipher in the direction chosen by CreateEncryptor or CreateDecryptor
 // (net/CRSymmetricAlgorithm.h). The cipher object implements it; the caller

@@ -21,7 +21,7 @@ TKeyedHashAlgorithm::~TKeyedHashAlgorithm() {
 
 void TKeyedHashAlgorithm::SetKey(const TBytes& Value) {
   if (FState != 0)
-    throw Exception(LoadResString(SHashKeyChange));
+    throw ECryptoError(LoadResString(SHashKeyChange));
   Wipe(FKeyValue);
   FKeyValue = Value;
   KeyChanged();
@@ -30,7 +30,7 @@ void TKeyedHashAlgorithm::SetKey(const TBytes& Value) {
 THMAC::THMAC(std::unique_ptr<THashAlgorithm> Hash, const TBytes& Key)
     : FHashAlgorithm(std::move(Hash)) {
   if (!FHashAlgorithm)
-    throw Exception(LoadResString(SInvalidInputArgs));
+    throw ECryptoError(LoadResString(SInvalidInputArgs));
   FBlockSize = FHashAlgorithm->HashSize() > 32 ? 128 : 64;
   FKeyValue = Key;
   ComputePads();
@@ -93,7 +93,7 @@ TBytes THMAC::FinishHash() {
 TBytes PBKDF2(std::unique_ptr<THashAlgorithm> Hash, const TBytes& Password, const TBytes& Salt,
               int Iterations, int KeyLength) {
   if (!Hash || Iterations < 1 || KeyLength < 0)
-    throw Exception(LoadResString(SInvalidInputArgs));
+    throw ECryptoError(LoadResString(SInvalidInputArgs));
   THMAC Mac(std::move(Hash), Password);
   const size_t Size = static_cast<size_t>(Mac.HashSize());
   TBytes Result;

@@ -15,7 +15,7 @@ public:
   // Overwrites the key bytes with zeros.
   ~TKeyedHashAlgorithm() override;
   const TBytes& Key() const { return FKeyValue; }
-  // Raises "Hash key cannot be changed after the first write to the stream"
+  // Raises SHashKeyChange
   // while a message is being fed through TransformBlock.
   void SetKey(const TBytes& Value);
 
@@ -31,7 +31,7 @@ class THMAC : public TKeyedHashAlgorithm {
   RENOVO_CLASS(THMAC)
 public:
   // HMAC over Hash (owned from here on) with Key; a null Hash raises
-  // "Invalid input arguments".
+  // SInvalidInputArgs.
   THMAC(std::unique_ptr<THashAlgorithm> Hash, const TBytes& Key);
   // Overwrites both pads with zeros.
   ~THMAC() override;
@@ -56,7 +56,7 @@ private:
 
 // PBKDF2 with HMAC over Hash (owned, used for every block): KeyLength bytes
 // derived from Password and Salt in Iterations rounds. Iterations below 1 or a
-// negative KeyLength raise "Invalid input arguments".
+// negative KeyLength raise SInvalidInputArgs.
 TBytes PBKDF2(std::unique_ptr<THashAlgorithm> Hash, const TBytes& Password, const TBytes& Salt,
               int Iterations, int KeyLength);
 

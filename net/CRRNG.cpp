@@ -23,7 +23,7 @@ RENOVO_CLASS_IMPL_CREATABLE(TScRandomLFSR, TScRandom)
 
 void TScRandom::SystemRandom(uint8_t* Buffer, size_t Count) {
   if (!SystemRandomBytes(Buffer, Count))
-    throw Exception(LoadResString(SSystemRandomFailed));
+    throw ECryptoError(LoadResString(SSystemRandomFailed));
 }
 
 TScRandom::TScRandom(TNoSetup) : FProtection(std::make_unique<TCipher_Blowfish>()) {

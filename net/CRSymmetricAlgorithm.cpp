@@ -61,8 +61,8 @@ void TSymmetricAlgorithm::CheckKeySize(int Length) {
   FInitialized = false;
   ClearState();
   if (!ValidKeySize(8 * Length))
-    throw Exception(FormatRes(SInvalidKeySize, {ClassName(), FLegalKeySizes.MinSize() / 8,
-                                                FLegalKeySizes.MaxSize() / 8}));
+    throw ECryptoError(FormatRes(SInvalidKeySize, {ClassName(), FLegalKeySizes.MinSize() / 8,
+                                                   FLegalKeySizes.MaxSize() / 8}));
   FKeySize = Length;
 }
 
@@ -88,7 +88,7 @@ void TSymmetricAlgorithm::SetMode(TCipherMode Value) {
     return;
   if (Value == cmGCM) {
     if (FBlockSize != 16)
-      throw Exception(LoadResString(SGcmBlockSize));
+      throw ECryptoError(LoadResString(SGcmBlockSize));
     if (FInitialized)
       PrecomputeGHash();
   }
@@ -99,7 +99,7 @@ void TSymmetricAlgorithm::SetIV(const uint8_t* Value, int Offset, int Count) {
   if (GetTransformBlockSize() == 1 && Count == 0)
     return;
   if (Count < 1 || Count > FBlockSize)
-    throw Exception(LoadResString(SInvalidIV));
+    throw ECryptoError(LoadResString(SInvalidIV));
   const uint8_t* Src = Value + Offset;
   if (FMode != cmGCM) {
     std::memcpy(FVector, Src, static_cast<size_t>(Count));
@@ -126,7 +126,7 @@ void TSymmetricAlgorithm::SetIV(const uint8_t* Value, int Offset, int Count) {
 
 TBytes TSymmetricAlgorithm::Tag() const {
   if (FMode != cmGCM)
-    throw Exception(LoadResString(SGcmModeRequired));
+    throw ECryptoError(LoadResString(SGcmModeRequired));
   return TBytes(FTag, FTag + FBlockSize);
 }
 
@@ -139,7 +139,7 @@ void TSymmetricAlgorithm::SetReceivedTag(const uint8_t* Value, int Offset, int C
 
 static void FillSystemRandom(uint8_t* Buffer, size_t Count) {
   if (!SystemRandomBytes(Buffer, Count))
-    throw Exception(LoadResString(SSystemRandomFailed));
+    throw ECryptoError(LoadResString(SSystemRandomFailed));
 }
 
 void TSymmetricAlgorithm::GenerateIV() {
@@ -172,7 +172,7 @@ void TSymmetricAlgorithm::ResetChain() {
 
 void TSymmetricAlgorithm::CheckInitialized() const {
   if (!FInitialized)
-    throw Exception(FormatRes(SNotInitialized, {ClassName()}));
+    throw ECryptoError(FormatRes(SNotInitialized, {ClassName()}));
 }
 
 // ---------------------------------------------------------------------------
@@ -226,7 +226,7 @@ void TSymmetricAlgorithm::Transform(const uint8_t* Source, uint8_t* Dest, int Co
     DecodeBuffer(Source, Dest, Count);
     break;
   case tdNone:
-    throw Exception(LoadResString(SNoTransformDirection));
+    throw ECryptoError(LoadResString(SNoTransformDirection));
   }
 }
 
@@ -329,7 +329,7 @@ static void DecrementCounter32(uint8_t* Block) {
 void TSymmetricAlgorithm::CheckCrypt(int Count) const {
   CheckInitialized();
   if (FMode == cmECB && Count > 0 && Count % FBlockSize != 0 && GetTransformBlockSize() > 1)
-    throw Exception(FormatRes(SEcbPartialBlock, {Count, FBlockSize}));
+    throw ECryptoError(FormatRes(SEcbPartialBlock, {Count, FBlockSize}));
 }
 
 void TSymmetricAlgorithm::Crypt(uint8_t* Data, int Count, bool Decrypt) {
@@ -393,7 +393,7 @@ void TSymmetricAlgorithm::CheckReceivedTag() const {
   for (size_t I = 0; I < 16 && I < FReceivedTag.size(); ++I)
     Diff |= FReceivedTag[I] ^ FTag[I];
   if (Diff)
-    throw Exception(LoadResString(SInvalidEncData));
+    throw ECryptoError(LoadResString(SInvalidEncData));
 }
 
 // ---------------------------------------------------------------------------

@@ -73,8 +73,8 @@ public:
   const TKeySizes& LegalKeySizes() const { return FLegalKeySizes; }
   int BlockSize() const { return FBlockSize; }
   // Sets the key and builds the schedule; vector and feedback become all zero
-  // (set an IV after the key). A length the cipher refuses raises "Length from
-  // Encryption key is invalid..." and leaves the object cleared.
+  // (set an IV after the key). A length the cipher refuses raises
+  // ECryptoError SInvalidKeySize and leaves the object cleared.
   void SetKey(const TBytes& Value);
   void SetIV(const TBytes& Value) { SetIV(Value.data(), 0, static_cast<int>(Value.size())); }
   // Outside GCM: copies Count bytes to the start of the vector (the rest keep
@@ -86,10 +86,10 @@ public:
   // GCM additional authenticated data, folded into the tag of every message.
   const TBytes& AAD() const { return FAAD; }
   void SetAAD(const TBytes& Value) { FAAD = Value; }
-  // The GCM tag of the last message; "GCM mode must be used" outside GCM.
+  // The GCM tag of the last message; SGcmModeRequired outside GCM.
   TBytes Tag() const;
   // The tag a GCM decryption must match: exactly 16 bytes, else the
-  // decryption fails with "Encrypted data is corrupt".
+  // decryption fails with SInvalidEncData.
   void SetReceivedTag(const uint8_t* Value, int Offset, int Count);
   void SetReceivedTag(const TBytes& Value) {
     SetReceivedTag(Value.data(), 0, static_cast<int>(Value.size()));
@@ -107,8 +107,8 @@ public:
   virtual void InitKey(const TBytes& Key, const uint8_t* IV) = 0;
 
   // Copies Source to Dest when they differ, then encrypts DataSize bytes at
-  // Dest in place in the current mode. Raises "%s is not initialized. Set Key
-  // first" without a key.
+  // Dest in place in the current mode. Raises ECryptoError
+  // SNotInitialized without a key.
   void EncodeBuffer(const uint8_t* Source, uint8_t* Dest, int DataSize);
   void EncodeBuffer(const uint8_t* Source, int SrcOffset, int DataSize, uint8_t* Dest,
                     int DstOffset);

@@ -115,7 +115,7 @@ public:
   const String& LastError() const { return FLastError; }
   int LastErrorCode() const { return FLastErrorCode; }
   bool NonBlocking() const { return FNonBlocking; }
-  // Raises "Input/Output error" while a receive is pending.
+  // Raises SInputOutputError while a receive is pending.
   void SetNonBlocking(bool Value);
   const TNotifyEvent& OnAsyncReceive() const { return FOnAsyncReceive; }
   void SetOnAsyncReceive(TNotifyEvent Value) { FOnAsyncReceive = std::move(Value); }

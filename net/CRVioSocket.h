@@ -44,7 +44,7 @@ public:
   // in progress creates no new handle. A thread blocked on the handle returns;
   // the handle is closed once the last such call has left it.
   virtual void AbortSocket();
-  // Raises "Socket not connected" when closed; after an abort by another
+  // Raises SSocketNotConnected when closed; after an abort by another
   // thread it returns false.
   bool WaitForData(int MillisecondsTimeout) override;
   // The handle, for callers that issue their own socket calls.

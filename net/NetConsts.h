@@ -9,17 +9,27 @@ namespace renovo {
 // their own block from 65088. The texts stand in NetConsts.cpp.
 // clang-format off
 enum TNetMessage : TMessageId {
-  SInvalidKeySize = 64960, // "Length from Encryption key is invalid.\r\nKeysize for %s must be %d-%d bytes"
-  SInvalidIV,              // "Invalid Initialization Vector"
-  SNotInitialized,         // "%s is not initialized. Set Key first"
-  SGcmBlockSize,           // "GCM supports only symmetric block ciphers whose block size is 128 bits"
-  SGcmModeRequired,        // "GCM mode must be used"
-  SInvalidEncData,         // "Encrypted data is corrupt"
-  SInvalidInputArgs,       // "Invalid input arguments"
-  SHashKeyChange,          // "Hash key cannot be changed after the first write to the stream"
-  SEcbPartialBlock,        // "ECB data length %d is not a multiple of the block size %d"
-  SNoTransformDirection,   // "No transform direction chosen: call CreateEncryptor or CreateDecryptor first"
-  SSystemRandomFailed,     // "Cannot read random bytes from the operating system"
+  SInvalidKeySize = 64960,
+  SInvalidIV,
+  SNotInitialized,
+  SGcmBlockSize,
+  SGcmModeRequired,
+  SInvalidEncData,
+  SInvalidInputArgs,
+  SHashKeyChange,
+  SEcbPartialBlock,
+  SNoTransformDirection,
+  SSystemRandomFailed,
+  SValueNegUnderflow,
+  SInvalidRadix,
+  SPositiveExponent,
+  SNoInverse,
+  SBigIntDivByZero,
+  SBcdNotInteger,
+  SInvalidHash,
+  SInvalidEncDataSize,
+  SEncKeyInvalid,
+  SEncDataType,
 };
 
 enum TSocketMessage : TMessageId {

@@ -274,10 +274,12 @@ public:
 // is the temporary buffer. BufferCount is the largest buffer count of the
 // data links attached through data sources, at least 1.
 //
-// Destruction: the destructor of a descendant that overrides the hooks
-// calls Destroying() and Close() first, because the base destructor can no
-// longer reach the overrides. Every field of the data set, default or
-// persistent, is freed with it.
+// Freeing (Free): the teardown closes the data set through the descendant's
+// overrides, detaches its data sources and frees every field, default or
+// persistent, before the component teardown. A descendant needs no
+// destructor code for any of this. A data set deleted without Free is only
+// unlinked from its data sources, nested data sets and fields (which are
+// deleted), silently; record buffers of an open one are not released.
 // Not thread-safe: a data set belongs to one thread at a time.
 class TDataSet : public TComponent {
   RENOVO_CLASS(TDataSet)
@@ -359,11 +361,11 @@ public:
   void SetFields(std::initializer_list<Variant> Values);
   void ClearFields();
   // Ends an edit: posts it when modified, else cancels it; a key edit is
-  // posted. Raises "Cannot perform this operation on a closed dataset" when
+  // posted. Raises SDataSetClosed when
   // inactive.
   void CheckBrowseMode();
   // Lets the data links write their pending edits into the record. Raises
-  // "Dataset not in edit or insert mode" outside the editing states.
+  // SNotEditing outside the editing states.
   void UpdateRecord();
   bool CanModify() { return GetCanModify(); }
 
@@ -379,7 +381,7 @@ public:
   // By name (letter case aside), then by full name ("ADDR.CITY"); nullptr
   // when absent.
   TField* FindField(StringView FieldName);
-  // As FindField; raises "Field '%s' not found" naming this data set.
+  // As FindField; raises SFieldNotFound naming this data set.
   TField* FieldByName(StringView FieldName);
   // The data field of FieldNo (from 1); nullptr when none.
   TField* FieldByNumber(int FieldNo);
@@ -466,17 +468,17 @@ public:
   // records for a client, and resolves the client's changes back, asks of
   // it. The base runs no SQL: its questions answer nothing (empty texts,
   // false, nullptr), the steps around transactions and resets do nothing,
-  // and what would need SQL raises "SQL is not supported by this dataset":
+  // and what would need SQL raises SProviderSQLNotSupported:
   // executing, a non-empty command text, and parameters to set. A descendant
   // overrides the three ProviderExecuteStatement forms together.
   // Runs SQL with Params; the number of rows it affected.
   virtual int ProviderExecuteStatement(const String& SQL, TParams* Params);
   // The same, handing the rows SQL returns to the caller as a new data set.
   virtual int ProviderExecuteStatement(const String& SQL, TParams* Params,
-                                       std::unique_ptr<TDataSet>& ResultSet);
+                                       TObjectPtr<TDataSet>& ResultSet);
   // The form with a result set when ResultSet is given, else the first form.
   virtual int ProviderExecuteStatement(const String& SQL, TParams* Params,
-                                       std::unique_ptr<TDataSet>* ResultSet);
+                                       TObjectPtr<TDataSet>* ResultSet);
   // The names of the fields whose ProviderFlags hold pfInKey, separated by
   // ";" in field order.
   virtual String ProviderGetKeyFields();
@@ -590,16 +592,16 @@ public:
   // definition (the class of its type in the base).
   virtual TClass FieldClassOfType(TFieldType FieldType);
   virtual TClass FieldClassOfDef(const TFieldDef* FieldDef);
-  // Raises "Type mismatch for field '%s', expecting: %s actual: %s" when Field
+  // Raises SFieldTypeMismatch when Field
   // cannot show values of FieldDef.
   virtual void CheckFieldCompatible(TField* Field, const TFieldDef* FieldDef);
 
-  // Raise "Cannot perform this operation on a closed dataset" or "... on an
-  // open dataset" naming the data set.
+  // Raise SDataSetClosed or SDataSetOpen naming the data set.
   void CheckActive() const;
   void CheckInactive() const;
 
 protected:
+  void BeforeDestruction() override;
   // Record buffers
   virtual TRecordBuffer AllocRecordBuffer();
   virtual void FreeRecordBuffer(TRecordBuffer& Buffer);
@@ -698,19 +700,19 @@ protected:
   // Creates the default fields from FieldDefs (hidden columns excepted).
   virtual void CreateFields();
   // Binding: data fields take their numbers from the definitions of their
-  // full names ("Field '%s' not found" without one) and are checked with
+  // full names (SFieldNotFound without one) and are checked with
   // CheckFieldCompatible; calculated and lookup fields get offsets in the
   // calculated area. Unbinding clears the numbers.
   virtual void BindFields(bool Binding);
   // Frees the default fields.
   virtual void DestroyFields();
   void SetDefaultFields(bool Value) { FDefaultFields = Value; }
-  // Raises "Field '%s' must have a value" for the first required, writable
+  // Raises SFieldRequired for the first required, writable
   // data field that is null, after asking its controls to take the focus.
   void CheckRequiredFields();
-  // Raises "Dataset not in edit or insert mode" outside dsWriteModes.
+  // Raises SNotEditing outside dsWriteModes.
   void CheckWriteState() const;
-  // Raises "Field '%s' cannot be modified" for a read-only field outside
+  // Raises SFieldReadOnly for a read-only field outside
   // dsSetKey and dsFilter.
   void CheckFieldWrite(TField* Field) const;
   // The calculated-area slot of Field in Buffer (after GetRecordSize bytes):
@@ -762,6 +764,9 @@ private:
   void MoveBuffer(int CurIndex, int NewIndex);
   void ActivateBuffers();
   void RecoverWindow();
+  void CloseCursorQuietly() noexcept;
+  // Takes the data set out of its data-set field's parent, with no check.
+  void UnlinkDataSetField();
   // First (false) and Last (true).
   void MoveToEnd(bool ToLast);
   void BeginInsertAppend();

@@ -3,8 +3,8 @@
 // format's order and the settings' separators.
 #pragma once
 
+#include "rtl/Dates.h"
 #include "rtl/FormatSettings.h"
-#include "rtl/SqlTimSt.h"
 #include "rtl/System.h"
 
 #include <cstdint>
@@ -69,8 +69,7 @@ String DateTimeToStr(TDateTime DateTime, const TFormatSettings& Settings);
 // the two-digit-year window); a time is an hour with optional minutes,
 // seconds and a fraction after the decimal separator, and an optional AM or
 // PM designator before or after it. StrToDate, StrToTime and StrToDateTime
-// raise EConvertError "'%s' is not a valid date", "'%s' is not a valid
-// time", "'%s' is not a valid date and time".
+// raise EConvertError SInvalidDate, SInvalidTime or SInvalidDateTime.
 TDateTime StrToDate(StringView S);
 TDateTime StrToDate(StringView S, const TFormatSettings& Settings);
 bool TryStrToDate(StringView S, TDateTime& Value);

@@ -156,6 +156,15 @@ int DayOfWeek(TDateTime DateTime) {
   return DateTimeToTimeStamp(DateTime).Date % 7 + 1;
 }
 
+TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime) {
+  TSQLTimeStamp R;
+  Word Ms;
+  DecodeDate(DateTime, R.Year, R.Month, R.Day);
+  DecodeTime(DateTime, R.Hour, R.Minute, R.Second, Ms);
+  R.Fractions = Ms;
+  return R;
+}
+
 // The day number of 1970-01-01, where Unix time counts from.
 static constexpr int32_t UnixEpochDay = 719163;
 

@@ -1,5 +1,6 @@
 // rtl/Dates.h - the calendar behind TDateTime: time stamps (day number and
-// milliseconds), encoding and decoding of dates and times, the clock.
+// milliseconds), encoding and decoding of dates and times and SQL time stamp
+// fields, the clock.
 #pragma once
 
 #include "platform/Types.h"
@@ -30,7 +31,7 @@ struct TTimeStamp {
 // of a negative DateTime is its day and the magnitude of its fraction the
 // time: -1.25 is 1899-12-29 06:00.
 TTimeStamp DateTimeToTimeStamp(TDateTime DateTime);
-// Raises EConvertError "'%d.%d' is not a valid timestamp" (Date, Time) when
+// Raises EConvertError SInvalidTimeStamp (Date, Time) when
 // Date is not above 0 or Time lies outside 0 to 86 399 999.
 TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp);
 // Date x 86 400 000 + Time.
@@ -47,8 +48,8 @@ extern const uint8_t MonthDays[2][12];
 // 0 for a month outside 1 to 12.
 int DaysInAMonth(int Year, int Month);
 
-// Years 1 to 9999. EncodeDate and EncodeTime raise EConvertError "Invalid
-// argument to date encode" and "Invalid argument to time encode".
+// Years 1 to 9999. EncodeDate and EncodeTime raise EConvertError
+// SDateEncodeError and STimeEncodeError.
 TDateTime EncodeDate(int Year, int Month, int Day);
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
@@ -58,6 +59,41 @@ void DecodeDate(TDateTime DateTime, Word& Year, Word& Month, Word& Day);
 void DecodeTime(TDateTime DateTime, Word& Hour, Word& Min, Word& Sec, Word& MSec);
 // 1 is Sunday, 7 Saturday.
 int DayOfWeek(TDateTime DateTime);
+
+// SQL time stamps: the fields of a date and time with milliseconds in
+// Fractions, as data sets store them (their text and zone conversions are in
+// rtl/SqlTimSt.h).
+// 16 bytes. An all-zero value is the blank (null) time stamp.
+struct TSQLTimeStamp {
+  uint16_t Year = 0;
+  uint16_t Month = 0;
+  uint16_t Day = 0;
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint32_t Fractions = 0; // milliseconds
+  bool operator==(const TSQLTimeStamp&) const = default;
+};
+static_assert(sizeof(TSQLTimeStamp) == 16);
+
+// 20 bytes: the fields hold local time of the zone whose offset from UTC is
+// TimeZoneHour hours and TimeZoneMinute minutes (-05:30 is -5 and -30).
+struct TSQLTimeStampOffset {
+  uint16_t Year = 0;
+  uint16_t Month = 0;
+  uint16_t Day = 0;
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint32_t Fractions = 0; // milliseconds
+  int16_t TimeZoneHour = 0;
+  int16_t TimeZoneMinute = 0;
+  bool operator==(const TSQLTimeStampOffset&) const = default;
+};
+static_assert(sizeof(TSQLTimeStampOffset) == 20);
+
+// Milliseconds go to Fractions. A value before 0001-01-01 gives zero date fields.
+TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime);
 
 // Calendar arithmetic on day numbers (day 1 is 0001-01-01); a month below 1
 // counts as January, one above 12 as the January after (all twelve months of

@@ -53,7 +53,7 @@ String BcdToStr(const TBcd& Bcd, const TFormatSettings& Settings);
 // digits raise "BCD overflow", further fraction digits are dropped. Text
 // without a significant digit and without a separator (empty, a sign, zeros)
 // is zero with precision 10 and 2 places. Other text raises EBcdException
-// "%s is not a valid BCD value".
+// SInvalidBcdValue.
 TBcd StrToBcd(StringView S);
 TBcd StrToBcd(StringView S, const TFormatSettings& Settings);
 bool TryStrToBcd(StringView S, TBcd& Bcd);

@@ -5,9 +5,8 @@
 //
 // Text conversions follow the runtime's value rules (docs/RuntimeValues.md)
 // with the process format settings. Text that does not parse raises, naming
-// the field, "'%s' is not a valid integer value for field '%s'", "'%s' is not
-// a valid floating point value for field '%s'" or "'%s' is not a valid
-// boolean value for field '%s'"; dates and time stamps raise the runtime's
+// the field, SInvalidIntegerValue, SInvalidFloatValue or SInvalidBoolValue;
+// dates and time stamps raise the runtime's
 // date errors. Writing the empty text clears a non-text field.
 #pragma once
 
@@ -540,7 +539,7 @@ protected:
   void CheckTypeSize(int Value) const override;
 
 private:
-  // A stream over the value; raises "Field '%s' has no dataset" without one.
+  // A stream over the value; raises SDataSetMissing without one.
   std::unique_ptr<TStream> OpenBlob(TBlobStreamMode Mode);
   bool FModified = false;
 };

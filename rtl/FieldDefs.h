@@ -22,7 +22,7 @@ public:
   explicit TNamedItem(TCollection* Collection = nullptr) : TCollectionItem(Collection) {}
   ~TNamedItem() override;
   const String& Name() const { return FName; }
-  // Raises "Duplicate name '%s' in %s" when another item has the name.
+  // Raises SDuplicateDefName when another item has the name.
   void SetName(const String& Value);
 
 protected:
@@ -100,7 +100,7 @@ public:
   // Creates the field of this definition, owned by Owner (a component or
   // nullptr), in the data set or as a child of ParentField, named FieldName
   // (the definition's name when empty), with its children when
-  // CreateChildren. Raises "Field '%s' is of an unknown type" when the type
+  // CreateChildren. Raises SUnknownFieldType when the type
   // has no field class.
   TField* CreateField(TComponent* Owner, TObjectField* ParentField = nullptr,
                       const String& FieldName = String(), bool CreateChildren = true);
@@ -133,7 +133,7 @@ public:
   // A new definition numbered after every definition of the data set.
   TFieldDef* AddFieldDef();
   void Add(const String& Name, TFieldType DataType, int Size = 0, bool Required = false);
-  // Raises "Field '%s' not found" naming the data set.
+  // Raises SFieldNotFound naming the data set.
   TFieldDef* Find(StringView Name) const;
   // Makes the definitions current: unless Updated, the data set reads them
   // (InternalInitFieldDefs, through an info-only open when it is closed).
@@ -184,7 +184,7 @@ public:
   const String& FullNames(int Index) const { return FNames.at(static_cast<size_t>(Index)); }
   // By full name, letter case aside; nullptr when absent.
   TFieldDef* Find(StringView FullName) const;
-  // Raises "Field '%s' not found" naming the data set.
+  // Raises SFieldNotFound naming the data set.
   TFieldDef* FieldByName(StringView FullName) const;
   int IndexOf(StringView FullName) const;
   bool Updated() const { return FUpdated; }

@@ -25,8 +25,8 @@ int FieldDataSize(TFieldType DataType, int Size);
 // SetFieldData), which picks the record buffer of its state. A field belongs
 // to the Fields of its data set, or of its parent object field, which frees
 // it with itself. Errors of conversions name the field:
-//   "Cannot access field '%s' as type %s" for a conversion the class lacks,
-//   "Invalid value for field '%s'" for a Variant that does not convert.
+//   SFieldAccessError for a conversion the class lacks,
+//   SFieldValueError for a Variant that does not convert.
 // Not thread-safe.
 class TField : public TComponent {
   RENOVO_CLASS(TField)
@@ -37,7 +37,7 @@ public:
   TDataSet* DataSet() const { return FDataSet; }
   // Moves the field to ADataSet's Fields. Raises "Cannot perform this
   // operation on an open dataset" when either data set is open, and
-  // "Duplicate field name '%s'" when ADataSet has a field of that name.
+  // SDuplicateFieldName when ADataSet has a field of that name.
   void SetDataSet(TDataSet* ADataSet);
   TObjectField* ParentField() const { return FParentField; }
   // Makes the field a child of AField (nullptr: of no one).
@@ -155,7 +155,7 @@ public:
   void Assign(const TPersistent* Source) override;
 
   // Native field data through the data set; Buffer nullptr asks for the null
-  // state only or, writing, sets null. Raises "Field '%s' has no dataset"
+  // state only or, writing, sets null. Raises SDataSetMissing
   // without a data set. While OnValidate runs, reads give the value being
   // validated.
   bool GetData(void* Buffer, bool NativeFormat = true);
@@ -172,6 +172,9 @@ public:
   void SetOnValidate(TFieldNotifyEvent E) { FOnValidate = std::move(E); }
 
 protected:
+  // Takes the field out of its Fields (announced to the data set's links as
+  // a change of the field list), then the component teardown.
+  void BeforeDestruction() override;
   virtual String GetAsString();
   virtual String GetAsWideString();
   virtual AnsiString GetAsAnsiString();
@@ -187,12 +190,12 @@ protected:
   virtual TBytes GetAsBytes();
   virtual Variant GetAsVariant();
   // Stores a Variant that is neither Null nor Empty; EVariantError becomes
-  // "Invalid value for field '%s'".
+  // SFieldValueError.
   virtual void SetVarValue(const Variant& V);
   virtual int GetDataSize() const;
   virtual bool GetIsBlob() const;
   virtual bool GetIsNull();
-  // Raises "Invalid field size" when the type does not allow Value.
+  // Raises SInvalidFieldSize when the type does not allow Value.
   virtual void CheckTypeSize(int Value) const;
   // Called when the data set binds (true) or unbinds its fields; the base
   // checks the lookup definition.
@@ -201,7 +204,7 @@ protected:
   virtual void Change();
   void SetDataType(TFieldType Value) { FDataType = Value; }
   void SetSizeUnchecked(int Value) { FSize = Value; }
-  // Raises "Cannot access field '%s' as type %s".
+  // Raises SFieldAccessError.
   [[noreturn]] void AccessError(StringView TypeName) const;
   // Raises "%g is not a valid value for field '%s'. The allowed range is %g
   // to %g".
@@ -260,20 +263,21 @@ public:
   ~TFields() override;
 
   int Count() const { return static_cast<int>(FList.size()); }
-  // Raises "Field index out of range" for a bad index.
+  // Raises SFieldIndexError for a bad index.
   TField* Fields(int Index) const;
   TField* operator[](int Index) const { return Fields(Index); }
   // Letter case aside; nullptr when absent.
   TField* FindField(StringView FieldName) const;
-  // Raises "Field '%s' not found" naming the data set.
+  // Raises SFieldNotFound naming the data set.
   TField* FieldByName(StringView FieldName) const;
   // The field whose FieldNo is FieldNo (from 1); nullptr when none.
   TField* FieldByNumber(int FieldNo) const;
   int IndexOf(const TField* Field) const;
-  // Raises "Field name missing" for an empty name, "Duplicate field name
-  // '%s'" for a name in use.
+  // Raises SFieldNameMissing for an empty name, SDuplicateFieldName for a
+  // name in use.
   void CheckFieldName(StringView FieldName) const;
-  // Frees every field of the list.
+  // Frees every field of the list, each one even when a teardown raises;
+  // the first error then goes on.
   void Clear();
   // The data set of the fields (the parent's for children).
   TDataSet* DataSet() const;
@@ -283,6 +287,8 @@ private:
   friend class TField;
   void Add(TField* Field);
   void Remove(TField* Field);
+  // Takes Field out without telling the data set; false when not listed.
+  bool Extract(TField* Field);
   void SetFieldIndex(TField* Field, int Value);
   void Changed();
 
@@ -305,7 +311,7 @@ public:
   TField* Fields(int Index) const { return FList.at(static_cast<size_t>(Index)); }
   // By full name, letter case aside; nullptr when absent.
   TField* Find(StringView FullName) const;
-  // Raises "Field '%s' not found" naming the data set.
+  // Raises SFieldNotFound naming the data set.
   TField* FieldByName(StringView FullName) const;
   bool Updated() const { return FUpdated; }
   void SetUpdated(bool Value) { FUpdated = Value; }

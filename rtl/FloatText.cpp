@@ -963,4 +963,48 @@ Currency StrToCurr(StringView S) {
   return StrToCurr(S, FormatSettings);
 }
 
+// ---------------------------------------------------------------------------
+// Format
+
+// The float types with the process settings: e scientific (15 significant
+// digits unless a precision is given, at least three exponent digits), f fixed
+// and n number (2 decimals unless given), g general (15 digits unless given),
+// m money (the settings' currency decimals unless given). Currency arguments
+// keep all their digits in f, n and m.
+String FormatFloatArg(Char Type, const TVarRec& A, int Prec) {
+  TFloatFormat Fmt;
+  int Precision = 18, Digits;
+  switch (Type) {
+  case u'e':
+    Fmt = ffExponent;
+    Precision = Prec < 0 ? 15 : Prec;
+    Digits = 3;
+    break;
+  case u'f':
+    Fmt = ffFixed;
+    Digits = Prec < 0 ? 2 : Prec;
+    break;
+  case u'g':
+    Fmt = ffGeneral;
+    Precision = Prec < 0 ? 15 : Prec;
+    Digits = 0;
+    break;
+  case u'n':
+    Fmt = ffNumber;
+    Digits = Prec < 0 ? 2 : Prec;
+    break;
+  default:
+    Fmt = ffCurrency;
+    Digits = Prec < 0 ? FormatSettings.CurrencyDecimals : Prec;
+    break;
+  }
+  if (A.Kind() == TVarRec::vtCurrency) {
+    const Currency C = Currency::FromScaled(A.AsInt64());
+    if (Fmt != ffExponent && Fmt != ffGeneral)
+      return CurrToStrF(C, Fmt, Digits);
+    return FloatToStrF(C.ToExtended(), Fmt, Precision, Digits);
+  }
+  return FloatToStrF(A.AsExtended(), Fmt, Precision, Digits);
+}
+
 } // namespace renovo

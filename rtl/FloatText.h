@@ -8,6 +8,8 @@
 
 namespace renovo {
 
+class TVarRec;
+
 enum TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // The general form with 15 significant digits: fixed notation when the
@@ -48,7 +50,7 @@ String CurrToStrF(Currency Value, TFloatFormat Format, int Digits, const TFormat
 // "NAN". Values are rounded once, to the target format (subnormals
 // included); a value too large for it is refused, one below half its smallest
 // subnormal becomes zero. StrToFloat raises EConvertError
-// "'%s' is not a valid floating point value".
+// SInvalidFloat.
 Extended StrToFloat(StringView S);
 Extended StrToFloat(StringView S, const TFormatSettings& Settings);
 bool TryStrToFloat(StringView S, Extended& Value);
@@ -62,5 +64,10 @@ Currency StrToCurr(StringView S);
 Currency StrToCurr(StringView S, const TFormatSettings& Settings);
 bool TryStrToCurr(StringView S, Currency& Value);
 bool TryStrToCurr(StringView S, Currency& Value, const TFormatSettings& Settings);
+
+// A float or Currency argument of Format as its specifier Type (e f g n m)
+// writes it; Prec is -1 when the specifier gives none. Installed into
+// SysUtils' Format by rtl's Initialize.
+String FormatFloatArg(Char Type, const TVarRec& Arg, int Prec);
 
 } // namespace renovo

@@ -22,7 +22,7 @@ static_assert(sizeof(TGUID) == 16);
 String GUIDToString(const TGUID& Guid);
 // Exactly 38 characters: "{", 8 hexadecimal digits, "-", 4, "-", 4, "-", 4,
 // "-", 12, "}", digits in either case. StringToGUID raises EConvertError
-// "'%s' is not a valid GUID value".
+// SInvalidGUID.
 TGUID StringToGUID(StringView S);
 bool TryStringToGUID(StringView S, TGUID& Guid);
 // A random (version 4) GUID.

@@ -18,7 +18,7 @@ RENOVO_DECLARE_EXCEPTION(EIniFileException, Exception)
 // write replaces the file at once and atomically (a temporary file beside it
 // is written, flushed and moved over the file, then the directory is synced),
 // so a failed write leaves the previous file whole. A failed write raises
-// EIniFileException "Unable to write to %s" and leaves this object as it was.
+// EIniFileException SIniFileWriteError and leaves this object as it was.
 // The new file keeps the permission bits of the one it replaces, and its owner
 // and group where the process may give them; a file written for the first
 // time gets the default mode.

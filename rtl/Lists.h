@@ -24,9 +24,10 @@ enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 // A list of pointers. Every non-nil item that enters the list is announced
 // to Notify with lnAdded; one that leaves it with lnExtracted (Extract) or
 // lnDeleted (Delete, Remove, Clear, SetCount, Put over it). A descendant that
-// owns its items frees them on lnDeleted, and calls Clear in its own
-// destructor: the base destructor can no longer reach the override.
-// Index errors raise EListError "List index out of bounds (%d)".
+// owns its items frees them on lnDeleted. Free clears the list first, while
+// the override is reached; for a list deleted without Free (a member, a
+// std::unique_ptr) the descendant also calls Clear in its own destructor.
+// Index errors raise EListError SListIndexError.
 // Not thread-safe (see TThreadList).
 class TList : public TObject {
   RENOVO_CLASS(TList)
@@ -38,10 +39,10 @@ public:
 
   int Count() const { return static_cast<int>(FList.size()); }
   // Grows with nil items, or deletes from the end; a negative count raises
-  // EListError "List count out of bounds (%d)".
+  // EListError SListCountError.
   void SetCount(int NewCount);
   int Capacity() const { return static_cast<int>(FList.capacity()); }
-  // A capacity below Count raises EListError "List capacity out of bounds (%d)".
+  // A capacity below Count raises EListError SListCapacityError.
   void SetCapacity(int NewCapacity);
 
   void* Items(int Index) const;
@@ -73,6 +74,8 @@ public:
   void Sort(const TListSortCompare& Compare);
 
 protected:
+  // Clear.
+  void BeforeDestruction() override;
   virtual void Notify(void* Ptr, TListNotification Action);
   [[noreturn]] static void Error(int MessageId, int Data);
 
@@ -83,7 +86,7 @@ private:
 // A TList guarded by a recursive lock. LockList returns the list for use
 // until the matching UnlockList; the other operations take the lock for
 // themselves. Add follows Duplicates (dupIgnore at creation): dupError raises
-// EListError "List does not allow duplicates ($0%x)".
+// EListError SDuplicateItem.
 class TThreadList : public TObject {
   RENOVO_CLASS(TThreadList)
 public:

@@ -155,7 +155,7 @@ public:
   TParam* Items(int Index) const { return static_cast<TParam*>(TCollection::Items(Index)); }
   TParam* operator[](int Index) const { return Items(Index); }
   TParam* FindParam(StringView Name) const;
-  // Raises "Parameter '%s' not found", naming the owner when it is a component.
+  // Raises SParameterNotFound, naming the owner when it is a component.
   TParam* ParamByName(StringView Name) const;
   TParam* CreateParam(TFieldType FldType, const String& ParamName, TParamType ParamType);
   // Takes a parameter made without a collection.

@@ -13,7 +13,7 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // An object whose state can be copied from another object. Assign asks the
 // source to copy itself into this object (AssignTo); a pair of classes that
-// neither side knows raises EConvertError "Cannot assign a %s to a %s".
+// neither side knows raises EConvertError SAssignError.
 // Copy construction is deleted: state moves only through Assign.
 class TPersistent : public TObject {
   RENOVO_CLASS(TPersistent)

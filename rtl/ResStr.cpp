@@ -1,8 +1,7 @@
 // rtl/ResStr.cpp - the process-wide message index.
 #include "rtl/ResStr.h"
 
-#include "rtl/SysUtils.h"
-
+#include <string>
 #include <unordered_map>
 
 namespace renovo {
@@ -13,13 +12,12 @@ static std::unordered_map<TMessageId, const char16_t*>& Messages() {
   return Index;
 }
 
-void RegisterMessageTable(const TMessageText* Table, size_t Count) {
+bool RegisterMessageTable(const TMessageText* Table, size_t Count) {
   auto& Index = Messages();
-  for (size_t I = 0; I < Count; ++I) {
-    const bool Added = Index.emplace(Table[I].Id, Table[I].Text).second;
-    RENOVO_ASSERT_MSG(Added, "message id registered twice");
-    (void)Added;
-  }
+  bool AllNew = true;
+  for (size_t I = 0; I < Count; ++I)
+    AllNew = Index.emplace(Table[I].Id, Table[I].Text).second && AllNew;
+  return AllNew;
 }
 
 void UnregisterMessageTable(const TMessageText* Table, size_t Count) {
@@ -33,11 +31,8 @@ String LoadResString(TMessageId Id) {
   auto It = Index.find(Id);
   if (It != Index.end())
     return It->second;
-  return u"<message " + IntToStr(Id) + u">";
-}
-
-String FormatRes(TMessageId Id, TVarRecs Args) {
-  return Format(LoadResString(Id), Args);
+  const std::string Digits = std::to_string(Id);
+  return u"<message " + String(Digits.begin(), Digits.end()) + u">";
 }
 
 } // namespace renovo

@@ -6,104 +6,104 @@
 namespace renovo {
 
 enum TRtlMessage : TMessageId {
-  SAssertionFailure = 100, // "Assertion failure"
-  SAssertError,            // "%s (%s, line %d)"
-  SInvalidFormat,          // "Format '%s' invalid or incompatible with argument"
-  SArgumentMissing,        // "No argument for format '%s'"
-  SInvalidInteger,         // "'%s' is not a valid integer value"
-  SInvalidBoolean,         // "'%s' is not a valid boolean value"
-  SOSError,                // "System Error.  Code: %d.\n%s"
-  SCannotCreateClass,      // "Cannot create an instance of class %s"
-  SAbstractError,          // "Abstract Error"
-  SAssignError,            // "Cannot assign a %s to a %s"
-  SListIndexError,         // "List index out of bounds (%d)"
-  SListCapacityError,      // "List capacity out of bounds (%d)"
-  SListCountError,         // "List count out of bounds (%d)"
-  SSortedListError,        // "Operation not allowed on sorted list"
-  SDuplicateString,        // "String list does not allow duplicates"
-  SDuplicateName,          // "A component named %s already exists"
-  SInvalidName,            // "'%s' is not a valid component name"
-  SFCreateError,           // "Cannot create file \"%s\". %s"
-  SFOpenError,             // "Cannot open file \"%s\". %s"
-  SReadError,              // "Stream read error"
-  SWriteError,             // "Stream write error"
-  SMemoryStreamError,      // "Out of memory while expanding memory stream"
-  SFieldNotFound,          // "Field '%s' not found"
-  SEnumValueError,         // "'%s' is not a valid %s value"
+  SAssertionFailure = 100,
+  SAssertError,
+  SInvalidFormat,
+  SArgumentMissing,
+  SInvalidInteger,
+  SInvalidBoolean,
+  SOSError,
+  SCannotCreateClass,
+  SAbstractError,
+  SAssignError,
+  SListIndexError,
+  SListCapacityError,
+  SListCountError,
+  SSortedListError,
+  SDuplicateString,
+  SDuplicateName,
+  SInvalidName,
+  SFCreateError,
+  SFOpenError,
+  SReadError,
+  SWriteError,
+  SMemoryStreamError,
+  SFieldNotFound,
+  SEnumValueError,
 
   // containers and components
-  SDuplicateItem = 200,    // "List does not allow duplicates ($0%x)"
-  SInvalidProperty,        // "Invalid property value"
-  SInvalidPropertyElement, // "Invalid property element: %s"
+  SDuplicateItem = 200,
+  SInvalidProperty,
+  SInvalidPropertyElement,
 
   // streams, ini files, threads
-  SStreamReadOSError = 300, // "Stream read error: %s"
-  SStreamWriteOSError,      // "Stream write error: %s"
-  SStreamSeekOSError,       // "Stream seek error: %s"
-  SSeekOutOfRange,          // "Seek offset %d is outside the 32-bit range of %s"
-  SNegativeStreamSize,      // "Stream size %d is negative"
-  SIniFileWriteError,       // "Unable to write to %s"
-  SIniInvalidSection,       // "Section name '%s' cannot be stored in an ini file"
-  SIniInvalidKey,           // "Key name '%s' cannot be stored in an ini file"
-  SIniInvalidValue,   // "The value of key '%s' holds a line break, which an ini file cannot store"
-  SThreadStartError,  // "Cannot call Start on a running or finished thread"
-  SThreadCreateError, // "Thread creation error: %s"
-  SThreadWaitNotStarted,      // "Cannot wait for a thread that was not started"
-  SThreadWaitSelf,            // "A thread cannot wait for itself"
-  SThreadWaitFreeOnTerminate, // "Cannot wait for a thread that frees itself on termination"
-  SCheckSynchronizeError, // "CheckSynchronize called from thread %d, which is not the main thread"
-  SSyncAbandoned,         // "The main thread stopped before running a synchronized method"
+  SStreamReadOSError = 300,
+  SStreamWriteOSError,
+  SStreamSeekOSError,
+  SSeekOutOfRange,
+  SNegativeStreamSize,
+  SIniFileWriteError,
+  SIniInvalidSection,
+  SIniInvalidKey,
+  SIniInvalidValue,
+  SThreadStartError,
+  SThreadCreateError,
+  SThreadWaitNotStarted,
+  SThreadWaitSelf,
+  SThreadWaitFreeOnTerminate,
+  SCheckSynchronizeError,
+  SSyncAbandoned,
 
   // values
-  SInvalidFloat = 400,     // "'%s' is not a valid floating point value"
-  SInvalidDate,            // "'%s' is not a valid date"
-  SInvalidTime,            // "'%s' is not a valid time"
-  SInvalidDateTime,        // "'%s' is not a valid date and time"
-  SInvalidTimeStamp,       // "'%d.%d' is not a valid timestamp"
-  SDateEncodeError,        // "Invalid argument to date encode"
-  STimeEncodeError,        // "Invalid argument to time encode"
-  SInvalidGUID,            // "'%s' is not a valid GUID value"
-  SBcdOverflow,            // "BCD overflow"
-  SInvalidBcdValue,        // "%s is not a valid BCD value"
-  SOverflow,               // "Floating point overflow"
-  SZeroDivide,             // "Floating point division by zero"
-  SInvalidOp,              // "Invalid floating point operation"
-  SVarTypeCouldNotConvert, // "Could not convert variant of type (%s) into type (%s)"
-  SVarTypeConvertOverflow, // "Overflow while converting variant of type (%s) into type (%s)"
-  SVarNotArray,            // "Variant is not an array"
-  SVarArrayBounds,         // "Variant or safe array index out of bounds"
-  SVarArrayLocked,         // "Variant or safe array is locked"
-  SVarBadType,             // "Invalid variant type"
-  SInvalidVarOp,           // "Invalid variant operation"
+  SInvalidFloat = 400,
+  SInvalidDate,
+  SInvalidTime,
+  SInvalidDateTime,
+  SInvalidTimeStamp,
+  SDateEncodeError,
+  STimeEncodeError,
+  SInvalidGUID,
+  SBcdOverflow,
+  SInvalidBcdValue,
+  SOverflow,
+  SZeroDivide,
+  SInvalidOp,
+  SVarTypeCouldNotConvert,
+  SVarTypeConvertOverflow,
+  SVarNotArray,
+  SVarArrayBounds,
+  SVarArrayLocked,
+  SVarBadType,
+  SInvalidVarOp,
 
   // data sets
-  SDataSetOpen = 500,   // "Cannot perform this operation on an open dataset"
-  SDataSetClosed,       // "Cannot perform this operation on a closed dataset"
-  SNotEditing,          // "Dataset not in edit or insert mode"
-  SDataSetReadOnly,     // "Cannot modify a read-only dataset"
-  SDataSetEmpty,        // "Cannot perform this operation on an empty dataset"
-  SRecordNotFound,      // "Record not found"
-  SFieldReadOnly,       // "Field '%s' cannot be modified"
-  SFieldRequired,       // "Field '%s' must have a value"
-  SFieldTypeMismatch,   // "Type mismatch for field '%s', expecting: %s actual: %s"
-  SFieldAccessError,    // "Cannot access field '%s' as type %s"
-  SFieldRangeError,     // "%g is not a valid value for field '%s'. The allowed range is %g to %g"
-  SFieldValueError,     // "Invalid value for field '%s'"
-  SInvalidIntegerValue, // "'%s' is not a valid integer value for field '%s'"
-  SInvalidFloatValue,   // "'%s' is not a valid floating point value for field '%s'"
-  SInvalidBoolValue,    // "'%s' is not a valid boolean value for field '%s'"
-  SInvalidFieldSize,    // "Invalid field size"
-  SFieldIndexError,     // "Field index out of range"
-  SFieldNameMissing,    // "Field name missing"
-  SDuplicateFieldName,  // "Duplicate field name '%s'"
-  SDuplicateDefName,    // "Duplicate name '%s' in %s"
-  SUnknownFieldType,    // "Field '%s' is of an unknown type"
-  SDataSetMissing,      // "Field '%s' has no dataset"
-  SLookupInfoError,     // "Lookup information for field '%s' is incomplete"
-  SCircularDataLink,    // "Circular datalinks are not allowed"
-  SParameterNotFound,   // "Parameter '%s' not found"
-  SOperationAborted,    // "Operation aborted"
-  SProviderSQLNotSupported, // "SQL is not supported by this dataset"
+  SDataSetOpen = 500,
+  SDataSetClosed,
+  SNotEditing,
+  SDataSetReadOnly,
+  SDataSetEmpty,
+  SRecordNotFound,
+  SFieldReadOnly,
+  SFieldRequired,
+  SFieldTypeMismatch,
+  SFieldAccessError,
+  SFieldRangeError,
+  SFieldValueError,
+  SInvalidIntegerValue,
+  SInvalidFloatValue,
+  SInvalidBoolValue,
+  SInvalidFieldSize,
+  SFieldIndexError,
+  SFieldNameMissing,
+  SDuplicateFieldName,
+  SDuplicateDefName,
+  SUnknownFieldType,
+  SDataSetMissing,
+  SLookupInfoError,
+  SCircularDataLink,
+  SParameterNotFound,
+  SOperationAborted,
+  SProviderSQLNotSupported,
 };
 
 } // namespace renovo

@@ -13,15 +13,6 @@ namespace renovo {
 const TSQLTimeStamp NullSQLTimeStamp = {};
 const TSQLTimeStampOffset NullSQLTimeStampOffset = {};
 
-TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime) {
-  TSQLTimeStamp R;
-  Word Ms;
-  DecodeDate(DateTime, R.Year, R.Month, R.Day);
-  DecodeTime(DateTime, R.Hour, R.Minute, R.Second, Ms);
-  R.Fractions = Ms;
-  return R;
-}
-
 static bool IsBlank(const TSQLTimeStamp& T) {
   return T.Year == 0 && T.Month == 0 && T.Day == 0 && T.Hour == 0 && T.Minute == 0 &&
          T.Second == 0 && T.Fractions == 0;

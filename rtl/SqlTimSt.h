@@ -1,50 +1,20 @@
-// rtl/SqlTimSt.h - SQL time stamps: date and time fields with milliseconds in
-// Fractions, with and without a time-zone offset, and their conversions.
+// rtl/SqlTimSt.h - SQL time stamps (their fields are in rtl/Dates.h): the
+// conversions to and from dates, text and time-zone offsets.
 #pragma once
 
+#include "rtl/Dates.h"
 #include "rtl/FormatSettings.h"
 
 #include <cstdint>
 
 namespace renovo {
 
-// 16 bytes. An all-zero value is the blank (null) time stamp.
-struct TSQLTimeStamp {
-  uint16_t Year = 0;
-  uint16_t Month = 0;
-  uint16_t Day = 0;
-  uint16_t Hour = 0;
-  uint16_t Minute = 0;
-  uint16_t Second = 0;
-  uint32_t Fractions = 0; // milliseconds
-  bool operator==(const TSQLTimeStamp&) const = default;
-};
-static_assert(sizeof(TSQLTimeStamp) == 16);
-
-// 20 bytes: the fields hold local time of the zone whose offset from UTC is
-// TimeZoneHour hours and TimeZoneMinute minutes (-05:30 is -5 and -30).
-struct TSQLTimeStampOffset {
-  uint16_t Year = 0;
-  uint16_t Month = 0;
-  uint16_t Day = 0;
-  uint16_t Hour = 0;
-  uint16_t Minute = 0;
-  uint16_t Second = 0;
-  uint32_t Fractions = 0; // milliseconds
-  int16_t TimeZoneHour = 0;
-  int16_t TimeZoneMinute = 0;
-  bool operator==(const TSQLTimeStampOffset&) const = default;
-};
-static_assert(sizeof(TSQLTimeStampOffset) == 20);
-
 extern const TSQLTimeStamp NullSQLTimeStamp;
 extern const TSQLTimeStampOffset NullSQLTimeStampOffset;
 
-// Milliseconds go to Fractions. A value before 0001-01-01 gives zero date fields.
-TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime);
 // The blank time stamp gives 0. A date that does not exist, a zero date under
-// a non-zero time, or Fractions of 1000 or more raise EConvertError "Invalid
-// argument to date encode" or "Invalid argument to time encode".
+// a non-zero time, or Fractions of 1000 or more raise EConvertError
+// SDateEncodeError or STimeEncodeError.
 TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp);
 bool TrySQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp, TDateTime& DateTime);
 // FormatDateTime of the value; an empty format gives the date, and the long

@@ -39,8 +39,8 @@ public:
   // keeps it.
   virtual void SetSize(int64_t NewSize);
 
-  // Transfer exactly Count bytes, or raise EReadError "Stream read error" /
-  // EWriteError "Stream write error". Partial transfers are retried until a
+  // Transfer exactly Count bytes, or raise EReadError SReadError /
+  // EWriteError SWriteError. Partial transfers are retried until a
   // call moves nothing.
   void ReadBuffer(void* Buffer, int32_t Count);
   void WriteBuffer(const void* Buffer, int32_t Count);

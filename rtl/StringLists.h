@@ -137,7 +137,7 @@ using TStringListSortCompare = std::function<int(TStringList* List, int Index1, 
 // says what Add does with a line already there (dupIgnore returns the line's
 // index and adds nothing, dupError raises EStringListError "String list does
 // not allow duplicates"). Insert, Put and Move on a sorted list raise
-// EStringListError "Operation not allowed on sorted list". CaseSensitive
+// EStringListError SSortedListError. CaseSensitive
 // (false at creation) switches the comparisons from letter-case-blind to exact,
 // both in the user's locale. With OwnsObjects the list frees the objects of
 // the lines it deletes, and an object it replaces. OnChanging and OnChange

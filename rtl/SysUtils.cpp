@@ -4,9 +4,7 @@
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
-#include "rtl/FloatText.h"
 #include "rtl/RtlConsts.h"
-#include "rtl/Variants.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,6 +73,19 @@ RENOVO_CLASS_IMPL(EDatabaseError, Exception)
 RENOVO_CLASS_IMPL(EOSError, Exception)
 RENOVO_CLASS_IMPL(EAssertionFailed, Exception)
 
+// System's class references raise through the exceptions defined here.
+TObject* TClassDesc::Create() const {
+  if (!Factory)
+    throw EAbstractError(FormatRes(SCannotCreateClass, {String(Name)}));
+  return Factory();
+}
+
+TComponent* TClassDesc::CreateComponent(TComponent* Owner) const {
+  if (!ComponentFactory)
+    throw EAbstractError(FormatRes(SCannotCreateClass, {String(Name)}));
+  return ComponentFactory(Owner);
+}
+
 void RaiseLastOSError(int Code) {
   throw EOSError(FormatRes(SOSError, {Code, SysErrorMessage(Code)}), Code);
 }
@@ -123,45 +134,10 @@ void HandleApplicationException(const Exception& E) {
 // ---------------------------------------------------------------------------
 // Format
 
-// The float types with the process settings: e scientific (15 significant
-// digits unless a precision is given, at least three exponent digits), f fixed
-// and n number (2 decimals unless given), g general (15 digits unless given),
-// m money (the settings' currency decimals unless given). Currency arguments
-// keep all their digits in f, n and m.
-static String FormatFloatArg(Char Type, const TVarRec& A, int Prec) {
-  TFloatFormat Fmt;
-  int Precision = 18, Digits;
-  switch (Type) {
-  case u'e':
-    Fmt = ffExponent;
-    Precision = Prec < 0 ? 15 : Prec;
-    Digits = 3;
-    break;
-  case u'f':
-    Fmt = ffFixed;
-    Digits = Prec < 0 ? 2 : Prec;
-    break;
-  case u'g':
-    Fmt = ffGeneral;
-    Precision = Prec < 0 ? 15 : Prec;
-    Digits = 0;
-    break;
-  case u'n':
-    Fmt = ffNumber;
-    Digits = Prec < 0 ? 2 : Prec;
-    break;
-  default:
-    Fmt = ffCurrency;
-    Digits = Prec < 0 ? FormatSettings.CurrencyDecimals : Prec;
-    break;
-  }
-  if (A.Kind() == TVarRec::vtCurrency) {
-    const Currency C = Currency::FromScaled(A.AsInt64());
-    if (Fmt != ffExponent && Fmt != ffGeneral)
-      return CurrToStrF(C, Fmt, Digits);
-    return FloatToStrF(C.ToExtended(), Fmt, Precision, Digits);
-  }
-  return FloatToStrF(A.AsExtended(), Fmt, Precision, Digits);
+static TFormatHooks FormatHooks = {};
+
+void SetFormatHooks(const TFormatHooks& Hooks) {
+  FormatHooks = Hooks;
 }
 
 namespace {
@@ -303,7 +279,8 @@ private:
         S = String(1, static_cast<Char>(A.AsInt64()));
         break;
       case K::vtVariant:
-        S = VarToStr(A.AsVariant());
+        RENOVO_ASSERT_MSG(FormatHooks.VariantText, "rtl not started");
+        S = FormatHooks.VariantText(A.AsVariant());
         break;
       default:
         Invalid();
@@ -327,7 +304,8 @@ private:
     case u'm':
       if (A.Kind() != K::vtExtended && A.Kind() != K::vtCurrency)
         Invalid();
-      return FormatFloatArg(Type, A, Prec);
+      RENOVO_ASSERT_MSG(FormatHooks.FloatArg, "rtl not started");
+      return FormatHooks.FloatArg(Type, A, Prec);
     default:
       Invalid();
     }
@@ -356,32 +334,36 @@ String Format(StringView Fmt, const TVarRec* Args, size_t Count) {
   return TFormatter(Fmt, Args, Count).Run();
 }
 
+String FormatRes(TMessageId Id, TVarRecs Args) {
+  return Format(LoadResString(Id), Args);
+}
+
 // ---------------------------------------------------------------------------
 // Strings
 
-static bool IsBlank(Char C) {
+static bool IsTrimBlank(Char C) {
   return C <= u' ';
 }
 
 String Trim(StringView S) {
   size_t B = 0, E = S.size();
-  while (B < E && IsBlank(S[B]))
+  while (B < E && IsTrimBlank(S[B]))
     ++B;
-  while (E > B && IsBlank(S[E - 1]))
+  while (E > B && IsTrimBlank(S[E - 1]))
     --E;
   return String(S.substr(B, E - B));
 }
 
 String TrimLeft(StringView S) {
   size_t B = 0;
-  while (B < S.size() && IsBlank(S[B]))
+  while (B < S.size() && IsTrimBlank(S[B]))
     ++B;
   return String(S.substr(B));
 }
 
 String TrimRight(StringView S) {
   size_t E = S.size();
-  while (E > 0 && IsBlank(S[E - 1]))
+  while (E > 0 && IsTrimBlank(S[E - 1]))
     --E;
   return String(S.substr(0, E));
 }
@@ -727,7 +709,8 @@ bool TryStrToBool(StringView S, bool& Value) {
     return true;
   }
   Extended F;
-  if (TryStrToFloat(S, F)) {
+  RENOVO_ASSERT_MSG(FormatHooks.TryTextToFloat, "rtl not started");
+  if (FormatHooks.TryTextToFloat(S, F)) {
     Value = F != 0;
     return true;
   }
@@ -750,6 +733,22 @@ String BoolToStr(bool B, bool UseBoolStrs) {
   if (UseBoolStrs)
     return B ? u"True" : u"False";
   return B ? u"-1" : u"0";
+}
+
+// A holder has no caller to raise to: the error goes to the application's
+// handler and the object is deleted all the same.
+void TObjectDeleter::operator()(TObject* Obj) const noexcept {
+  if (!Obj)
+    return;
+  try {
+    Obj->Free();
+  } catch (...) {
+    try {
+      HandleApplicationException(*AcquireExceptionObject());
+    } catch (...) {
+      // A hook that raises has no one to raise to here.
+    }
+  }
 }
 
 } // namespace renovo

@@ -97,6 +97,19 @@ String Format(StringView Fmt, const TVarRec* Args, size_t Count);
 // The message of Id formatted with Args.
 String FormatRes(TMessageId Id, TVarRecs Args);
 
+// What Format and StrToBool take from the units above SysUtils, which raise
+// through it: the text of float and Currency arguments (FloatText), of
+// Variant arguments (Variants), and the reading of float text. rtl's
+// Initialize installs them (RtlInit.cpp); before, such an argument raises
+// EAssertionFailed.
+struct TFormatHooks {
+  // Type is one of e f g n m; Prec is -1 when the specifier gives none.
+  String (*FloatArg)(Char Type, const TVarRec& Arg, int Prec);
+  String (*VariantText)(const Variant& Value);
+  bool (*TryTextToFloat)(StringView S, Extended& Value);
+};
+void SetFormatHooks(const TFormatHooks& Hooks);
+
 // ---------------------------------------------------------------------------
 // Exceptions
 
@@ -188,7 +201,7 @@ private:
   int FErrorCode = 0;
 };
 
-// Raises EOSError with the OS's text for Code: "System Error.  Code: %d.\n%s".
+// Raises EOSError SOSError with Code and the OS's text for it.
 [[noreturn]] void RaiseLastOSError(int Code);
 
 // A consistency check failed: a bug of ours, never bad input.
@@ -205,9 +218,7 @@ private:
   int FLine = 0;
 };
 
-[[noreturn]] void AssertionFailed(const char* Text, const char* File, int Line);
-
-// Consistency checks: throw EAssertionFailed ("Assertion failure" and the
+// Consistency checks: throw EAssertionFailed (SAssertionFailure and the
 // source file and line) when the condition is false. Off in Release builds.
 #if RENOVO_ASSERTIONS
 #define RENOVO_ASSERT(Cond)                                                                        \
@@ -290,7 +301,7 @@ String IntToHex(uint64_t Value, int Digits);
 
 // Decimal, or hexadecimal after "$", "x", "X", "0x" or "0X"; an optional sign
 // and leading blanks. Anything else, or a value out of range, raises
-// EConvertError "'%s' is not a valid integer value".
+// EConvertError SInvalidInteger.
 int32_t StrToInt(StringView S);
 int64_t StrToInt64(StringView S);
 uint32_t StrToUInt(StringView S);

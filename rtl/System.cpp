@@ -1,8 +1,9 @@
-// rtl/System.cpp - TObject and class descriptors.
+// rtl/System.cpp - TObject and class descriptors. TClassDesc's Create and
+// CreateComponent raise, and a holder's deleter hands errors to the
+// application's handler, so they stand with the exceptions in SysUtils.cpp.
 #include "rtl/System.h"
 
-#include "rtl/RtlConsts.h"
-#include "rtl/SysUtils.h"
+#include "rtl/ScopeExit.h"
 
 namespace renovo {
 
@@ -10,6 +11,16 @@ const TClassDesc TObject::ClassDesc = {u"TObject", nullptr,
                                        []() -> TObject* { return new TObject(); }, nullptr};
 
 TObject::~TObject() = default;
+
+void TObject::BeforeDestruction() {}
+
+void TObject::Free() {
+  if (FFreeing)
+    return;
+  FFreeing = true;
+  auto Delete = ScopeExit([this] { delete this; });
+  BeforeDestruction();
+}
 
 TClass TObject::ClassType() const {
   return &ClassDesc;
@@ -20,18 +31,6 @@ bool TClassDesc::InheritsFrom(TClass Ancestor) const {
     if (C == Ancestor)
       return true;
   return false;
-}
-
-TObject* TClassDesc::Create() const {
-  if (!Factory)
-    throw EAbstractError(Format(LoadResString(SCannotCreateClass), {String(Name)}));
-  return Factory();
-}
-
-TComponent* TClassDesc::CreateComponent(TComponent* Owner) const {
-  if (!ComponentFactory)
-    throw EAbstractError(Format(LoadResString(SCannotCreateClass), {String(Name)}));
-  return ComponentFactory(Owner);
 }
 
 } // namespace renovo

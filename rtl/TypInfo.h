@@ -37,7 +37,7 @@ int GetEnumValue(PTypeInfo Info, StringView Name);
 String SetToString(PTypeInfo Info, uint64_t Bits, bool Brackets = false);
 // The bits of a set written as member names separated by "," (blanks around
 // names and enclosing brackets allowed). An unknown name raises
-// EPropertyConvertError "Invalid property element: %s".
+// EPropertyConvertError SInvalidPropertyElement.
 uint64_t StringToSet(PTypeInfo Info, StringView Value);
 
 // The same for a TSet over the enumeration (members from MinValue on).

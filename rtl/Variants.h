@@ -205,8 +205,8 @@ TSQLTimeStampOffset VarToSQLTimeStampOffset(const Variant& V);
 // Arrays have one dimension, bounds Low..High, and elements of a fixed-size
 // scalar kind (varByte and the other integer, float, currency, date and
 // Boolean kinds) or varVariant. Array operations on another Variant raise
-// EVariantNotAnArrayError "Variant is not an array"; an index outside the
-// bounds EVariantBadIndexError "Variant or safe array index out of bounds";
+// EVariantNotAnArrayError SVarNotArray; an index outside the
+// bounds EVariantBadIndexError SVarArrayBounds;
 // resizing or clearing a locked array EVariantArrayLockedError "Variant or
 // safe array is locked".
 Variant VarArrayCreate(int Low, int High, TVarType ElementType);
@@ -228,7 +228,7 @@ void VarArrayRedim(Variant& V, int High);
 
 // Ordering and equality by the rules in docs/RuntimeValues.md: Null equals
 // only Null and is neither below nor above anything; arrays raise
-// EVariantInvalidOpError "Invalid variant operation".
+// EVariantInvalidOpError SInvalidVarOp.
 enum TVariantRelationship : uint8_t { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
 TVariantRelationship VarCompareValue(const Variant& A, const Variant& B);
 bool operator==(const Variant& A, const Variant& B);

@@ -4,6 +4,7 @@
 
 #include "core/CoreInit.h"
 #include "oracle/client/OraConsts.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -11,7 +12,9 @@ extern const TMessageText OraMessages[];
 extern const size_t OraMessageCount;
 
 static void InitializeOracleClient() {
-  RegisterMessageTable(OraMessages, OraMessageCount);
+  const bool Registered = RegisterMessageTable(OraMessages, OraMessageCount);
+  RENOVO_ASSERT_MSG(Registered, "message id registered twice");
+  (void)Registered;
 }
 
 static void FinalizeOracleClient() {

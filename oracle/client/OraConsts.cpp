@@ -1,8 +1,6 @@
 // oracle/client/OraConsts.cpp - the Oracle layer's message texts.
 #include "oracle/client/OraConsts.h"
 
-#include "rtl/SysUtils.h"
-
 namespace renovo {
 
 extern const TMessageText OraMessages[];
@@ -14,11 +12,47 @@ const TMessageText OraMessages[] = {
     {SInvalidNumberBytes, u"Invalid Oracle Number bytes: %s"},
     {SInvalidDateTimeLength, u"Invalid length %d of a date or timestamp value"},
     {SInvalidIntervalLength, u"Invalid length %d of an interval value, %d expected"},
+    {SInvalidOraNumber, u"'%s' is not a valid Oracle Number value"},
+    {SOraNumericOverflow, u"ORA-01426 numeric overflow"},
+    {SOraInvalidNumber, u"ORA-01722 invalid number"},
+    {SOraSignedYearWithBC, u"ORA-01819 signed year precludes use of BC/AD"},
+    {SOraHH24WithMeridian, u"ORA-01818 'HH24' precludes use of meridian indicator"},
+    {SOraFormatNotRecognized, u"ORA-01821 date format not recognized"},
+    {SOraPictureEndsBeforeInput,
+     u"ORA-01830 date format picture ends before converting entire input string"},
+    {SOraMonthConflictsJulian, u"ORA-01833 month conflicts with Julian date"},
+    {SOraDayConflictsJulian, u"ORA-01834 day of month conflicts with Julian date"},
+    {SOraWeekdayConflictsJulian, u"ORA-01835 day of week conflicts with Julian date"},
+    {SOraDateNotValidForMonth, u"ORA-01839 date not valid for month specified"},
+    {SOraInputNotLongEnough, u"ORA-01840 input value not long enough for date format"},
+    {SOraYearRange, u"ORA-01841 (full) year must be between -4713 and +9999, and not be 0"},
+    {SOraInvalidMonth, u"ORA-01843 not a valid month"},
+    {SOraInvalidWeekday, u"ORA-01846 not a valid day of the week"},
+    {SOraDayOfMonthRange, u"ORA-01847 day of month must be between 1 and last day of month"},
+    {SOraDayOfYearRange, u"ORA-01848 day of year must be between 1 and 365 (366 for leap year)"},
+    {SOraHour12Range, u"ORA-01849 hour must be between 1 and 12"},
+    {SOraHour24Range, u"ORA-01850 hour must be between 0 and 23"},
+    {SOraMinuteRange, u"ORA-01851 minutes must be between 0 and 59"},
+    {SOraSecondRange, u"ORA-01852 seconds must be between 0 and 59"},
+    {SOraMeridianRequired, u"ORA-01855 AM/A.M. or PM/P.M. required"},
+    {SOraEraRequired, u"ORA-01856 BC/B.C. or AD/A.D. required"},
+    {SOraNonNumeric, u"ORA-01858 a non-numeric character was found where a numeric was expected"},
+    {SOraLiteralMismatch, u"ORA-01861 literal does not match format string"},
+    {SOraIntervalInvalid, u"ORA-01867: the interval is invalid"},
+    {SOraNotComparable, u"ORA-01870 the intervals or datetimes are not mutually comparable"},
+    {SOraIntervalLeadPrecision, u"ORA-01873: the leading pricision of interval is too small"},
+    {SOraIntervalInvalidMonth, u"ORA-01843: not a valid month"},
+    {SOraZoneHourRange, u"ORA-01874 time zone hour must be between -12 and 13"},
+    {SOraZoneMinuteRange, u"ORA-01875 time zone minute must be between -59 and 59"},
+    {SOraFieldNotFound, u"ORA-01878 specified field not found in datetime or interval"},
+    {SOraFractionRange, u"ORA-01880 the fractional seconds must be between 0 and 999999999"},
 };
 const size_t OraMessageCount = sizeof(OraMessages) / sizeof(OraMessages[0]);
 
-void RaiseOra(const char16_t* Text) {
-  throw Exception(String(Text));
+RENOVO_CLASS_IMPL(EOraValueError, Exception)
+
+void RaiseOra(TMessageId Id) {
+  throw EOraValueError(LoadResString(Id));
 }
 
 } // namespace renovo

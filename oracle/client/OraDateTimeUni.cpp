@@ -95,9 +95,10 @@ int DayOfYearOf(int Year, int Month, int Day) {
   return static_cast<int>(OraDayNumber(Year, Month, Day) - OraDayNumber(Year, 1, 1)) + 1;
 }
 
-// 1 Monday .. 7 Sunday (day 1 of rtl's calendar, 0001-01-01, is a Monday).
+// 1 Monday .. 7 Sunday (day 1 of rtl's calendar, 0001-01-01, is a Monday);
+// unchecked bytes may give days before day 1.
 static int IsoWeekday(int64_t Number) {
-  return static_cast<int>((Number - 1) % 7) + 1;
+  return static_cast<int>(((Number - 1) % 7 + 7) % 7) + 1;
 }
 
 int WeekOfYearOf(int Year, int Month, int Day, int& WeekYear) {
@@ -252,7 +253,7 @@ TOCIDateTime::~TOCIDateTime() = default;
 void TOCIDateTime::SetValue(const TBytes& Value) {
   const size_t N = Value.size();
   if (N != 0 && N != DateLength && N != TimeStampLength && N != ZonedLength)
-    throw Exception(FormatRes(SInvalidDateTimeLength, {static_cast<int>(N)}));
+    throw EOraValueError(FormatRes(SInvalidDateTimeLength, {static_cast<int>(N)}));
   FValue = Value;
 }
 
@@ -283,12 +284,19 @@ void TOCIDateTime::Assign(const TOCIDateTime& Source) {
 int TOCIDateTime::Compare(const TOCIDateTime& Other) const {
   if (Other.FDescriptorType != FDescriptorType || IsNull() || Other.IsNull())
     RaiseOra(SOraNotComparable);
-  const size_t Length = FDescriptorType == OCI_DTYPE_TIMESTAMP_TZ
-                            ? TimeStampLength
-                            : std::max(FValue.size(), Other.FValue.size());
-  for (size_t I = 0; I < Length; ++I) {
-    const int A = I < FValue.size() ? FValue[I] : 0;
-    const int B = I < Other.FValue.size() ? Other.FValue[I] : 0;
+  // Zone bytes take no part: a zoned value holds UTC (a value moved to zone
+  // time is moved back first), and a value of another type is read without
+  // its zone.
+  uint8_t Mine[ZonedLength] = {}, Theirs[ZonedLength] = {};
+  std::memcpy(Mine, FValue.data(), std::min<size_t>(FValue.size(), ZonedLength));
+  std::memcpy(Theirs, Other.FValue.data(), std::min<size_t>(Other.FValue.size(), ZonedLength));
+  if (FDescriptorType == OCI_DTYPE_TIMESTAMP_TZ) {
+    ShiftToUTC(Mine, static_cast<int>(FValue.size()));
+    ShiftToUTC(Theirs, static_cast<int>(Other.FValue.size()));
+  }
+  for (size_t I = 0; I < TimeStampLength; ++I) {
+    const int A = Mine[I];
+    const int B = Theirs[I];
     if (A != B)
       return A < B ? -1 : 1;
   }
@@ -314,6 +322,12 @@ uint32_t TOCIDateTime::Check() const {
     Bits |= 48;
   if (P.Year == 0)
     Bits |= 0x2000;
+  // The century and year bytes are excess-100 with one sign: a year byte of
+  // the other sign gives a year that has another stored form.
+  const uint8_t Century = FValue[0], YearInCentury = FValue[1];
+  if (YearInCentury < 1 || YearInCentury > 199 || (Century > 100 && YearInCentury < 100) ||
+      (Century < 100 && YearInCentury > 100))
+    Bits |= 16;
   // A time byte of 0 lies below the range: the "below valid" bit joins.
   if (P.Hour < 0)
     Bits |= 0xC0;
@@ -1035,7 +1049,7 @@ static void NeedLeft(const TInput& In, size_t N) {
 }
 
 // Reads First or Second, of one length; true for Second.
-static bool ReadEither(TInput& In, StringView First, StringView Second, const char16_t* Message) {
+static bool ReadEither(TInput& In, StringView First, StringView Second, TMessageId Message) {
   NeedLeft(In, First.size());
   const bool IsSecond = In.StartsWith(Second);
   if (!IsSecond && !In.StartsWith(First))
@@ -1064,7 +1078,7 @@ static int MatchName(TInput& In, const String* Names, int Count, bool Padded) {
   return Best;
 }
 
-static int CheckedNumber(TInput& In, int MaxDigits, int Low, int High, const char16_t* Message) {
+static int CheckedNumber(TInput& In, int MaxDigits, int Low, int High, TMessageId Message) {
   const int V = In.Number(MaxDigits);
   if (V < Low || V > High)
     RaiseOra(Message);
@@ -1072,7 +1086,7 @@ static int CheckedNumber(TInput& In, int MaxDigits, int Low, int High, const cha
 }
 
 // A zone hour or minute: optional sign and two digits; a blank gives 0.
-static int ZoneField(TInput& In, int Low, int High, const char16_t* Message, bool& Negative) {
+static int ZoneField(TInput& In, int Low, int High, TMessageId Message, bool& Negative) {
   if (In.Peek() == u' ' && In.Left() > 0) {
     Negative = false;
     return 0;

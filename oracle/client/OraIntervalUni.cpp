@@ -57,7 +57,7 @@ TOCIInterval::~TOCIInterval() = default;
 
 void TOCIInterval::SetValue(const TBytes& Value) {
   if (!Value.empty() && static_cast<int>(Value.size()) != FValueLength)
-    throw Exception(
+    throw EOraValueError(
         FormatRes(SInvalidIntervalLength, {static_cast<int>(Value.size()), FValueLength}));
   FValue = Value;
 }
@@ -139,7 +139,7 @@ public:
   }
 
   // A whole-number field checked against Max with Message.
-  int64_t Number(Char Separator, int64_t Max, const char16_t* Message) {
+  int64_t Number(Char Separator, int64_t Max, TMessageId Message) {
     const StringView F = Field(Separator);
     int64_t V = 0;
     for (Char C : F) {
@@ -194,14 +194,14 @@ static void AppendPadded(String& S, int64_t V, int Width) {
 }
 
 // The common sign of Fields: that of the first non-zero one; fields of
-// different signs raise "Invalid interval".
+// different signs raise SInvalidInterval.
 static bool NegativeFields(std::initializer_list<int64_t> Fields) {
   int S = 0;
   for (int64_t F : Fields) {
     if (S == 0)
       S = Sign(F);
     else if (Sign(F) == -S)
-      throw Exception(LoadResString(SInvalidInterval));
+      throw EOraValueError(LoadResString(SInvalidInterval));
   }
   return S < 0;
 }

@@ -19,7 +19,7 @@ public:
   bool IsNull() const { return FValue.empty(); }
   const TBytes& Value() const { return FValue; }
   // Takes an empty array or one of the kind's length; other lengths raise
-  // "Invalid length %d of an interval value, %d expected".
+  // SInvalidIntervalLength.
   void SetValue(const TBytes& Value);
   // Digits of the years or days (1..9; 0 counts as 1); 2 after creation.
   int LeadPrecision() const { return FLeadPrecision; }
@@ -38,7 +38,7 @@ public:
   // The text of the value: a sign, then the fields with Precision digits of
   // the leading field and Scale digits of the fraction (each 1..9, 0 meaning
   // 1). A null value gives empty text; fields of different signs raise
-  // "Invalid interval".
+  // SInvalidInterval.
   virtual String ToString(int Precision, int Scale) const = 0;
   // Sets the value from a NUMBER of years (YEAR TO MONTH) or days (DAY TO
   // SECOND), rounded half away from zero to the last field.

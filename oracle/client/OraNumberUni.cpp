@@ -107,7 +107,7 @@ static int FloorDiv2(int N) {
   }
   if (Length <= 0)
     Text = u"(none)";
-  throw Exception(FormatRes(SInvalidNumberBytes, {Text}));
+  throw EOraValueError(FormatRes(SInvalidNumberBytes, {Text}));
 }
 
 [[noreturn]] static void RaiseOverflow() {
@@ -115,7 +115,7 @@ static int FloorDiv2(int N) {
 }
 
 [[noreturn]] static void RaiseNotANumber(StringView Text) {
-  throw Exception(Format(u"'%s' is not a valid Oracle Number value", {Text}));
+  throw EOraValueError(FormatRes(SInvalidOraNumber, {Text}));
 }
 
 // Kind, sign, exponent and digit count of the bytes; the digits themselves
@@ -149,6 +149,11 @@ static int FloorDiv2(int N) {
     if (D.Count == 0)
       RaiseInvalidBytes(B, Length);
   }
+  // A zero first or last digit is no stored form: the bytes order values
+  // only when every value has one form.
+  const uint8_t ZeroDigit = D.Negative ? 101 : 1;
+  if (B[1] == ZeroDigit || B[D.Count] == ZeroDigit)
+    RaiseInvalidBytes(B, Length);
   D.Exponent = ((D.Negative ? ~B0 : B0) & 0x7F) - 65;
 }
 
@@ -565,7 +570,8 @@ static bool DecimalToBcd(const TDecoded& D, TBcd& Result) {
     Lead = -V.Point; // zeros after the point
     Precision = Scale = V.Count + Lead;
   }
-  if (Precision > MaxFMTBcdFractionSize)
+  // The scale has six bits: 64 places would set the special bit.
+  if (Precision > MaxFMTBcdFractionSize || Scale > 0x3F)
     return false;
   Result = TBcd();
   Result.Precision = static_cast<uint8_t>(Precision);
@@ -585,7 +591,7 @@ void TOCINumber::ToBCD(const uint8_t* Number, int Length, TBcd& Result) {
     return;
   }
   if (D.Kind != TDecoded::nkFinite || !DecimalToBcd(D, Result))
-    throw Exception(LoadResString(SCannotConvertNumberToBCD));
+    throw EOraValueError(LoadResString(SCannotConvertNumberToBCD));
 }
 
 void NumberBytesToBCD(const uint8_t* Bytes, int Length, TBcd& Result) {
@@ -597,7 +603,7 @@ void NumberBytesToBCD(const uint8_t* Bytes, int Length, TBcd& Result) {
     return;
   }
   if (D.Kind != TDecoded::nkFinite || !DecimalToBcd(D, Result))
-    throw Exception(LoadResString(SCannotConvertNumberToBCD));
+    throw EOraValueError(LoadResString(SCannotConvertNumberToBCD));
 }
 
 void OCINumberToBCD(const uint8_t* Native, TBcd& Result) {

@@ -18,7 +18,7 @@ constexpr int OCI_NUMBER_SIGNED = 2;
 // (in native memory a length byte comes first, 22 bytes in all). Every
 // operation is a class method over a value's bytes; an encoder writes into
 // a caller's buffer of at least MaxLength bytes and returns the count.
-// Bytes that are not a NUMBER raise "Invalid Oracle Number bytes: %s".
+// Bytes that are not a NUMBER raise SInvalidNumberBytes.
 class TOCINumber : public TObject {
 public:
   static constexpr int MaxLength = 21;
@@ -32,19 +32,19 @@ public:
 
   // Value is an integer of IntLength bytes (1, 2, 4 or 8), signed or not by
   // SignFlag; with OCI_NUMBER_UNSIGNED and 8 bytes its bits are read as a
-  // uint64_t. A Value outside that width raises "ORA-01426 numeric overflow".
+  // uint64_t. A Value outside that width raises SOraNumericOverflow.
   static int FromInt(int64_t Value, int IntLength, int SignFlag, uint8_t* Number);
   // The value cut toward zero, as an integer of IntLength bytes (an unsigned
   // 8-byte result comes back in the bits of the int64_t). A value outside
-  // that width, or an infinity, raises "ORA-01426 numeric overflow".
+  // that width, or an infinity, raises SOraNumericOverflow.
   static int64_t ToInt(const uint8_t* Number, int Length, int IntLength, int SignFlag);
 
   // Value rounded to 16 significant digits when its first base-100 digit has
   // two decimal digits, else 15, so every double of 15 significant digits
   // comes back unchanged. RealLength (4 or 8) is the width of the caller's
-  // value; a 4-byte value is taken as a float. NaN raises "ORA-01722 invalid
-  // number"; infinities and magnitudes from 1E126 up raise "ORA-01426
-  // numeric overflow"; magnitudes below 1E-130 give zero.
+  // value; a 4-byte value is taken as a float. NaN raises SOraInvalidNumber;
+  // infinities and magnitudes from 1E126 up raise SOraNumericOverflow; magnitudes below 1E-130 give
+  // zero.
   static int FromReal(double Value, int RealLength, uint8_t* Number);
   // The nearest double (a float for RealLength 4) to the value's digits;
   // the infinities give +-Infinity.
@@ -54,15 +54,15 @@ public:
   // gives zero. More than 40 significant digits are rounded half away from
   // zero to the 20 base-100 digits a NUMBER holds.
   static int FromBCD(const TBcd& Value, uint8_t* Number);
-  // The decimal of the value; zero gives precision 0. Raises "Cannot convert
-  // to Number to BCD" for an infinity and for a value that needs more than
+  // The decimal of the value; zero gives precision 0. Raises
+  // SCannotConvertNumberToBCD for an infinity and for a value that needs more than
   // 64 digits.
   static void ToBCD(const uint8_t* Number, int Length, TBcd& Result);
 
   // Text to bytes: blanks, an optional sign, digits with at most one decimal
   // separator of the process settings, blanks. Empty or blank text is zero.
   // Anything else, more than 20 base-100 digits or a magnitude from 1E126 up
-  // raises "'%s' is not a valid Oracle Number value"; magnitudes below
+  // raises SInvalidOraNumber; magnitudes below
   // 1E-130 give zero. Fmt is accepted and not used. Returns the length.
   static int Parse(StringView Str, StringView Fmt, uint8_t* Number);
   // Canonical text without exponent: "-" for negative values, the decimal
@@ -74,7 +74,7 @@ public:
 
 // The decimal conversion of the provider's number value: zero gives
 // precision 1; an infinity, or a value that needs more than 64 digits,
-// raises "Cannot convert to Number to BCD".
+// raises SCannotConvertNumberToBCD.
 void NumberBytesToBCD(const uint8_t* Bytes, int Length, TBcd& Result);
 // The same from the length-prefixed native form (Native[0] is the length).
 void OCINumberToBCD(const uint8_t* Native, TBcd& Result);

@@ -165,7 +165,7 @@ TEST(BlobsTest, ReadEdgesAndLimits) {
   EXPECT_EQ(Blob->Read(9, 2, Out), 0u);
   EXPECT_EQ(Blob->Read(1, 0, Out), 3u);
   // A write that would pass 4 GB is refused before a byte is read or changed.
-  ExpectThrowsWithMessage<Exception>(
+  ExpectThrowsWithMessage<EBlobError>(
       [&] { Blob->Write(2, 0xFFFFFFFE, Out); },
       u"BLOB of 4 bytes cannot take 4294967294 bytes at position 2: its size is limited to "
       u"4294967295 bytes");
@@ -200,8 +200,8 @@ TEST(BlobsTest, CopyToMovesPiecesAndLeavesOneCompactPiece) {
 TEST(BlobsTest, RollbackCopy) {
   TBlobRef Blob(new TBlob());
   Blob->Write(0, 6, "before");
-  ExpectThrowsWithMessage<Exception>([&] { Blob->SaveToRollback(); },
-                                     u"Blob must be in cached mode");
+  ExpectThrowsWithMessage<EBlobError>([&] { Blob->SaveToRollback(); },
+                                      u"Blob must be in cached mode");
   Blob->EnableRollback();
   EXPECT_FALSE(Blob->CanRollback());
   Blob->Write(0, 5, "AFTER");
@@ -310,8 +310,8 @@ TEST(BlobsTest, TextAccessors) {
   EXPECT_EQ(Ansi->AsAnsiString(), "caf\xE9");
   EXPECT_EQ(Ansi->AsWideString(), u"caf\u00E9");
   EXPECT_EQ(Ansi->AsBytes(), (TBytes{'c', 'a', 'f', 0xE9}));
-  ExpectThrowsWithMessage<Exception>([&] { Ansi->SetIsUnicode(true); },
-                                     u"Cannot change IsUnicode if Size > 0");
+  ExpectThrowsWithMessage<EBlobError>([&] { Ansi->SetIsUnicode(true); },
+                                      u"Cannot change IsUnicode if Size > 0");
 
   TBlobRef Wide(new TBlob());
   Wide->SetIsUnicode(true);
@@ -371,8 +371,23 @@ TEST(BlobsTest, WidthsAcrossPieces) {
        4,
        {{1, 2}, {3, 4}},
        {2}},
-      {"single-byte page scales by two", 1252, false, {"ab", "c"}, 6, {{4, 2}, {5, 2}}, {}},
-      {"single-byte page, UTF-16", 1252, true, {Raw(u"ab")}, 2, {{1, 2}, {2, 4}}, {}},
+      // Positions beyond the data used to pass in single-byte pages.
+      {"single-byte page scales by two",
+       1252,
+       false,
+       {"ab", "c"},
+       6,
+       {{4, 2}, {5, 2}, {6, 3}},
+       {7, 8}},
+      {"single-byte page, UTF-16", 1252, true, {Raw(u"ab")}, 2, {{1, 2}, {2, 4}}, {3}},
+      // A surrogate pair is one 8-bit character; it used to count as two.
+      {"single-byte page, surrogate pair",
+       1252,
+       true,
+       {Raw(u"a\U0001F600b")},
+       3,
+       {{1, 2}, {2, 6}, {3, 8}},
+       {4}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -386,7 +401,7 @@ TEST(BlobsTest, WidthsAcrossPieces) {
     for (const auto& [Other, Own] : C.Positions)
       EXPECT_EQ(Translate(Other), Own) << "position " << Other;
     for (uint32_t P : C.Invalid)
-      ExpectThrowsWithMessage<Exception>([&] { Translate(P); }, u"Invalid BLOB position");
+      ExpectThrowsWithMessage<EBlobError>([&] { Translate(P); }, u"Invalid BLOB position");
   }
 
   // The whole text reads the same whichever width asks.

@@ -184,7 +184,7 @@ TEST(CLRClassesTest, RangeForms) {
     SCOPED_TRACE(C.Name);
     TBytes B(C.Size, '-');
     if (C.Error) {
-      ExpectThrowsWithMessage<Exception>([&] { C.Write(B); }, C.Error);
+      ExpectThrowsWithMessage<EArgumentException>([&] { C.Write(B); }, C.Error);
       EXPECT_EQ(B, TBytes(C.Size, '-'));
     } else {
       EXPECT_EQ(C.Write(B), C.Result);

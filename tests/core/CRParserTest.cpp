@@ -381,7 +381,7 @@ TEST(CRParserTest, UnknownSymbolStopsOnIt) {
     SCOPED_TRACE(StringToUtf8(Message));
     TSQLParser P(Text);
     ASSERT_EQ(P.GetNextToken(), TokenIdent);
-    ExpectThrowsWithMessage<Exception>([&] { P.GetNextToken(); }, Message);
+    ExpectThrowsWithMessage<EParserError>([&] { P.GetNextToken(); }, Message);
     EXPECT_EQ(P.CurrPos(), 3);
   }
 }
@@ -797,8 +797,12 @@ TEST(CRParserTest, ExtractClauses) {
       {u"SELECT * FROM t GROUP BY a", u"", u""},
       {u"SELECT * FROM (SELECT * FROM u WHERE x = 1) v", u"", u""},
       {u"SELECT * FROM t &WHERE", u"", u""},
+      {u"SELECT * FROM t &\r\nWHERE a = 1", u"", u"a = 1"},
       {u"WITH q AS (SELECT * FROM u WHERE y = 2) SELECT * FROM q WHERE z = 3", u"", u"z = 3"},
       {u"UPDATE t SET a = 1 WHERE b = 2", u"", u""},
+      // The statement's ";" used to end up in the condition.
+      {u"SELECT * FROM t WHERE a = 1;", u"", u"a = 1"},
+      {u"SELECT * FROM t WHERE a = ';' ; SELECT 2", u"", u"a = ';'"},
   };
   CheckEdits("where", Where, [](const TEditCase& C) {
     String Text;
@@ -810,6 +814,7 @@ TEST(CRParserTest, ExtractClauses) {
       {u"SELECT a FROM\r\nt &WHERE", u"", u"t &WHERE"},
       {u"SELECT a FROM(SELECT 1 FROM u WHERE b = 2) q UNION SELECT 2", u"",
        u"(SELECT 1 FROM u WHERE b = 2) q"},
+      {u"SELECT a FROM t;", u"", u"t"},
   };
   CheckEdits("from", From, [](const TEditCase& C) {
     String Text;
@@ -821,6 +826,11 @@ TEST(CRParserTest, ExtractClauses) {
       {u"SELECT * FROM t ORDER BY\r\n a -- x\r\n", u"", u"a -- x"},
       {u"SELECT * FROM (SELECT a FROM u ORDER BY a) v", u"", u""},
       {u"SELECT * FROM t ORDER a", u"", u""},
+      {u"SELECT * FROM t ORDER BY a;", u"", u"a"},
+      // LIMIT and what follows used to be read as part of the list.
+      {u"SELECT * FROM t ORDER BY(x)LIMIT 5", u"", u"(x)"},
+      {u"SELECT * FROM t ORDER BY CASE WHEN x = 1 THEN 0 END DESC, y FOR UPDATE", u"",
+       u"CASE WHEN x = 1 THEN 0 END DESC, y"},
   };
   CheckEdits("order by", OrderBy, [](const TEditCase& C) {
     String Text;
@@ -859,6 +869,8 @@ TEST(CRParserTest, AddWhereCondition) {
       {u"WITH q AS (SELECT 1 FROM u) SELECT * FROM q", u"b = 2",
        u"WITH q AS (SELECT 1 FROM u) SELECT * FROM q\r\nWHERE b = 2 "},
       {u"SELECT * FROM t &WHERE", u"b = 2", u"SELECT * FROM t &WHERE\r\nWHERE b = 2 "},
+      // A WHERE after the marker and a blank used to be taken for a macro name.
+      {u"SELECT * FROM t & WHERE a = 1", u"b = 2", u"SELECT * FROM t & WHERE (a = 1) AND b = 2 "},
       {u"SELECT * FROM t", u" \t", u"SELECT * FROM t"},
       {u"DELETE FROM t", u"b = 2", u"DELETE FROM t"},
   };
@@ -887,6 +899,7 @@ TEST(CRParserTest, ReplaceWhereCondition) {
       {u"SELECT * FROM t ORDER BY a", u"b = 2", u"SELECT * FROM t WHERE b = 2 ORDER BY a"},
       {u"SELECT * FROM t", u"b = 2", u"SELECT * FROM t WHERE b = 2"},
       {u"SELECT * FROM t;", u"b = 2", u"SELECT * FROM t WHERE b = 2;"},
+      {u"SELECT * FROM t-- note", u"b = 2", u"SELECT * FROM t WHERE b = 2-- note"},
       {u"SELECT *\r\nFROM t", u"b = 2", u"SELECT *\r\nFROM t\r\n  WHERE b = 2"},
       {u"SELECT * FROM (SELECT * FROM u WHERE x = 1) v", u"",
        u"SELECT * FROM (SELECT * FROM u WHERE x = 1) v"},
@@ -895,6 +908,17 @@ TEST(CRParserTest, ReplaceWhereCondition) {
   CheckEdits("replace where", Cases, [](const TEditCase& C) {
     String Result;
     ReplaceWhereCondition(C.SQL, C.Arg, nullptr, /*AOmitComment=*/true, Result);
+    return Result;
+  });
+  // With comments as tokens, a new WHERE used to go into a final line comment.
+  const TEditCase WithComments[] = {
+      {u"SELECT * FROM t -- note", u"b = 2", u"SELECT * FROM t WHERE b = 2 -- note"},
+      {u"SELECT * FROM t WHERE a = 1 /* c */ ORDER BY a", u"b = 2",
+       u"SELECT * FROM t WHERE b = 2 /* c */ ORDER BY a"},
+  };
+  CheckEdits("replace where, comments kept", WithComments, [](const TEditCase& C) {
+    String Result;
+    ReplaceWhereCondition(C.SQL, C.Arg, nullptr, /*AOmitComment=*/false, Result);
     return Result;
   });
 }
@@ -920,6 +944,9 @@ TEST(CRParserTest, ReplaceOrderBy) {
        u"SELECT * FROM (SELECT * FROM u ORDER BY x) v ORDER BY a"},
       {u"SELECT *\r\nFROM t", u"a", u"SELECT *\r\nFROM t\r\n  ORDER BY a"},
       {u"INSERT INTO t VALUES (1)", u"a", u"INSERT INTO t VALUES (1)"},
+      // A final comment right after the last token used to swallow the new clause.
+      {u"SELECT * FROM t-- note", u"a", u"SELECT * FROM t ORDER BY a-- note"},
+      {u"SELECT * FROM t ORDER BY x/* c */", u"a", u"SELECT * FROM t ORDER BY a/* c */"},
   };
   CheckEdits("replace order by", Cases, [](const TEditCase& C) {
     String Result;

@@ -80,8 +80,8 @@ TEST(CRTypesTest, SortedLookupFollowsCompareText) {
   // Adding keeps the order and refuses a key present in another case.
   EXPECT_EQ(L.Add(u"bb", 9), 2);
   EXPECT_EQ(L.GetKey(2), u"bb");
-  ExpectThrowsWithMessage<Exception>([&] { L.Add(u"BB", 1); },
-                                     u"String \"BB\" is already in the list");
+  ExpectThrowsWithMessage<EListError>([&] { L.Add(u"BB", 1); },
+                                      u"String \"BB\" is already in the list");
   EXPECT_EQ(L.Count(), 7);
   EXPECT_EQ(L.IndexOf(u"bB"), 2);
 }
@@ -117,8 +117,8 @@ TEST(CRTypesTest, UnsortedListsKeepRepeatedKeysAndFindTheFirst) {
   // A sorted copy refuses the second key and keeps what it had added.
   TIntValueStringList Sorted;
   Sorted.Sort();
-  ExpectThrowsWithMessage<Exception>([&] { Sorted.Assign(L); },
-                                     u"String \"KEY\" is already in the list");
+  ExpectThrowsWithMessage<EListError>([&] { Sorted.Assign(L); },
+                                      u"String \"KEY\" is already in the list");
   EXPECT_EQ(Sorted.Count(), 1);
   L.Assign(L); // assigning a list to itself keeps its items
   EXPECT_EQ(L.Count(), 2);

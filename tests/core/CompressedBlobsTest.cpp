@@ -13,7 +13,7 @@
 namespace renovo {
 namespace {
 
-using TBlobRef = TSharedRef<TCompressedBlob>;
+using TCompressedBlobRef = TSharedRef<TCompressedBlob>;
 
 std::string Text(size_t Size) {
   std::string S;
@@ -31,8 +31,8 @@ std::string RandomBytes(size_t Size) {
   return S;
 }
 
-TBlobRef NewBlob(const std::string& Data) {
-  TBlobRef Blob(new TCompressedBlob());
+TCompressedBlobRef NewBlob(const std::string& Data) {
+  TCompressedBlobRef Blob(new TCompressedBlob());
   Blob->Write(0, uint32_t(Data.size()), Data.data());
   return Blob;
 }
@@ -69,12 +69,12 @@ std::string ReadWhole(TCompressedBlob& Blob) {
 }
 
 TEST(CompressedBlobsTest, ThresholdAndStoredForm) {
-  TBlobRef Small = NewBlob(std::string(MinCompressedBlobSize, 'a'));
+  TCompressedBlobRef Small = NewBlob(std::string(MinCompressedBlobSize, 'a'));
   EXPECT_TRUE(DataOf(*Small).SetCompressed(true));
   EXPECT_FALSE(Small->Compressed());
-  ExpectThrowsWithMessage<Exception>([&] { Small->CompressedSize(); }, u"Blob is not compressed");
+  ExpectThrowsWithMessage<EBlobError>([&] { Small->CompressedSize(); }, u"Blob is not compressed");
 
-  TBlobRef Zeros = NewBlob(std::string(1000, '\0'));
+  TCompressedBlobRef Zeros = NewBlob(std::string(1000, '\0'));
   Zeros->SetCompressed(true);
   ASSERT_TRUE(Zeros->Compressed());
   EXPECT_EQ(Zeros->FirstPiece()->Next, nullptr);
@@ -88,12 +88,12 @@ TEST(CompressedBlobsTest, ThresholdAndStoredForm) {
   EXPECT_EQ(Zeros->GetSize(), 1000u);
   EXPECT_FALSE(DataOf(*Zeros).SetCompressed(true)); // already
 
-  TBlobRef Noise = NewBlob(RandomBytes(4000));
+  TCompressedBlobRef Noise = NewBlob(RandomBytes(4000));
   Noise->SetCompressed(true);
   EXPECT_FALSE(Noise->Compressed());
   EXPECT_EQ(ReadWhole(*Noise), RandomBytes(4000));
 
-  TBlobRef Empty(new TCompressedBlob());
+  TCompressedBlobRef Empty(new TCompressedBlob());
   EXPECT_FALSE(DataOf(*Empty).SetCompressed(true));
 }
 
@@ -101,7 +101,7 @@ TEST(CompressedBlobsTest, RoundTripsOverPieces) {
   for (size_t Size : {200u, 4096u, 300000u}) {
     SCOPED_TRACE(Size);
     const std::string Data = Text(Size);
-    TBlobRef Blob(new TCompressedBlob());
+    TCompressedBlobRef Blob(new TCompressedBlob());
     Blob->SetPieceSize(1000); // the plain contents in many pieces
     Blob->Write(0, uint32_t(Size), Data.data());
     Blob->SetCompressed(true);
@@ -156,7 +156,7 @@ TEST(CompressedBlobsTest, AccessesThatKeepOrExpand) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TBlobRef Blob = NewBlob(Data);
+    TCompressedBlobRef Blob = NewBlob(Data);
     Blob->SetCompressed(true);
     ASSERT_TRUE(Blob->Compressed());
     C.Access(*Blob);
@@ -168,7 +168,7 @@ TEST(CompressedBlobsTest, AccessesThatKeepOrExpand) {
   }
 
   // A whole rewrite that does not compress is stored plainly.
-  TBlobRef Blob = NewBlob(Data);
+  TCompressedBlobRef Blob = NewBlob(Data);
   Blob->SetCompressed(true);
   const std::string Noise = RandomBytes(1000);
   Blob->Write(0, 1000, Noise.data());
@@ -178,7 +178,7 @@ TEST(CompressedBlobsTest, AccessesThatKeepOrExpand) {
 
 TEST(CompressedBlobsTest, RollbackKeepsTheCompressedPiece) {
   const std::string Data = Text(2000);
-  TBlobRef Blob = NewBlob(Data);
+  TCompressedBlobRef Blob = NewBlob(Data);
   Blob->SetCompressed(true);
   const std::string Form = Stored(*Blob);
   Blob->EnableRollback();
@@ -193,7 +193,7 @@ TEST(CompressedBlobsTest, RollbackKeepsTheCompressedPiece) {
 
 TEST(CompressedBlobsTest, PiecesThatCannotExpand) {
   const std::string Data = Text(5000);
-  TBlobRef Good = NewBlob(Data);
+  TCompressedBlobRef Good = NewBlob(Data);
   Good->SetCompressed(true);
   const std::string Form = Stored(*Good);
   const std::string Marker = Form.substr(0, 16);
@@ -239,11 +239,11 @@ TEST(CompressedBlobsTest, PiecesThatCannotExpand) {
   for (const Case& C : Cases) {
     for (size_t A = 0; A < std::size(Accesses); ++A) {
       SCOPED_TRACE(std::string(C.Name) + ", access " + std::to_string(A));
-      TBlobRef Blob(new TCompressedBlob());
+      TCompressedBlobRef Blob(new TCompressedBlob());
       // Bytes from the server arrive in pieces of any size.
       SetStored(*Blob, {C.Bytes.substr(0, 21), C.Bytes.substr(21)});
       ASSERT_TRUE(Blob->Compressed());
-      ExpectThrowsWithMessage<Exception>([&] { Accesses[A](*Blob); }, C.Message);
+      ExpectThrowsWithMessage<EBlobError>([&] { Accesses[A](*Blob); }, C.Message);
       EXPECT_EQ(Stored(*Blob), C.Bytes); // the contents stay as they were
       EXPECT_TRUE(Blob->Compressed());
     }
@@ -280,7 +280,7 @@ TEST(CompressedBlobsTest, ReplacedHooksDoTheWork) {
   Packs = Unpacks = 0;
 
   const std::string Q(300, 'q'), R(300, 'r');
-  TBlobRef Blob = NewBlob(Q);
+  TCompressedBlobRef Blob = NewBlob(Q);
   Blob->SetCompressed(true);
   ASSERT_TRUE(Blob->Compressed());
   EXPECT_EQ(Stored(*Blob).substr(CompressedMarkerSize), std::string("\x2c\x01\0\0q", 5));
@@ -297,10 +297,10 @@ TEST(CompressedBlobsTest, MissingAndFailingCompressor) {
   const std::string Data = Text(1000);
   const TCompressProc Saved = CompressorHook;
   {
-    TBlobRef Blob = NewBlob(Data);
+    TCompressedBlobRef Blob = NewBlob(Data);
     CompressorHook = nullptr;
-    ExpectThrowsWithMessage<Exception>([&] { Blob->SetCompressed(true); },
-                                       u"Compressor function is not linked");
+    ExpectThrowsWithMessage<ECompressionError>([&] { Blob->SetCompressed(true); },
+                                               u"Compressor function is not linked");
     CompressorHook = [](void*, int&, const void*, int) {
       throw ECompressionError(String(u"Error"));
     };

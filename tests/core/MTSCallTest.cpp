@@ -57,8 +57,8 @@ static void CallEntry() {
 }
 
 TEST(MTSCallTest, TheLibraryIsNotFoundHere) {
-  ExpectThrowsWithMessage<Exception>(CallEntry, u"Function is not linked");
-  ExpectThrowsWithMessage<Exception>(LoadDtcLibrary, u"Can not find xolehlp.dll");
+  ExpectThrowsWithMessage<EInvalidOperation>(CallEntry, u"Function is not linked");
+  ExpectThrowsWithMessage<EInvalidOperation>(LoadDtcLibrary, u"Can not find xolehlp.dll");
   EXPECT_FALSE(IsDtcLibraryLoaded());
   EXPECT_EQ(DtcGetTransactionManagerExProc, &DtcNotLinkedStub);
 }
@@ -75,7 +75,7 @@ TEST(MTSCallTest, BindsOnceAndFrees) {
     FreeDtcLibrary();
     EXPECT_EQ(Fake.Frees, 1);
     EXPECT_FALSE(IsDtcLibraryLoaded());
-    ExpectThrowsWithMessage<Exception>(CallEntry, u"Function is not linked");
+    ExpectThrowsWithMessage<EInvalidOperation>(CallEntry, u"Function is not linked");
   }
   // A library without the export counts as loaded; a call still says what is missing.
   Fake.HasExport = false;
@@ -83,7 +83,7 @@ TEST(MTSCallTest, BindsOnceAndFrees) {
     TLibrariesScope Scope(&Fake);
     LoadDtcLibrary();
     EXPECT_TRUE(IsDtcLibraryLoaded());
-    ExpectThrowsWithMessage<Exception>(CallEntry, u"Function is not linked");
+    ExpectThrowsWithMessage<EInvalidOperation>(CallEntry, u"Function is not linked");
   }
   EXPECT_EQ(Fake.Frees, 2);
 }

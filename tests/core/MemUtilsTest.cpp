@@ -417,15 +417,15 @@ TEST(MemUtilsTest, ReplacedHooksAreUsed) {
   }
   {
     THooksScope Hooks(nullptr, Reverse);
-    ExpectThrowsWithMessage<Exception>([] { CheckCompressorLinked(); },
-                                       u"Compressor function is not linked");
+    ExpectThrowsWithMessage<EZLibError>([] { CheckCompressorLinked(); },
+                                        u"Compressor function is not linked");
     int Len = 0;
     EXPECT_THROW(CompressBlock(nullptr, Len, nullptr, 0), EAssertionFailed);
   }
   {
     THooksScope Hooks(Reverse, nullptr);
-    ExpectThrowsWithMessage<Exception>([] { CheckCompressorLinked(); },
-                                       u"Uncompressor function is not linked");
+    ExpectThrowsWithMessage<EZLibError>([] { CheckCompressorLinked(); },
+                                        u"Uncompressor function is not linked");
     int Len = 0;
     EXPECT_THROW(UncompressBlock(nullptr, Len, nullptr, 0), EAssertionFailed);
   }

@@ -42,7 +42,7 @@ TEST(SharedObjectsTest, ReleaseOfUncountedObjectFailsAndDestroysNothing) {
     ExpectAssertion([&] { Obj->Free(); }, u"TSharedObject.Free RefCount = " + IntToStr(Count));
     EXPECT_FALSE(Destroyed);
   }
-  ExpectThrowsWithMessage<Exception>([&] { Obj->CheckValid(); }, u"Invalid SharedObject");
+  ExpectThrowsWithMessage<EInvalidOperation>([&] { Obj->CheckValid(); }, u"Invalid SharedObject");
   Obj->SetCount(1);
   Obj->CheckValid();
   Obj->Release();

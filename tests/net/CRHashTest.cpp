@@ -24,12 +24,12 @@ const THashKind Kinds[] = {
     {THash_SHA2_384::StaticClass(), "SHA384", 48}, {THash_SHA2_512::StaticClass(), "SHA512", 64},
 };
 
-std::unique_ptr<THashAlgorithm> Create(TClass Class) {
+std::unique_ptr<THashAlgorithm> CreateHash(TClass Class) {
   return std::unique_ptr<THashAlgorithm>(static_cast<THashAlgorithm*>(Class->Create()));
 }
 
 std::string Digest(TClass Class, const TBytes& Message) {
-  return ToHex(Create(Class)->ComputeHash(Message));
+  return ToHex(CreateHash(Class)->ComputeHash(Message));
 }
 
 TEST(CRHashTest, PublishedVectors) {
@@ -99,7 +99,7 @@ TEST(CRHashTest, PublishedVectors) {
 
 TEST(CRHashTest, SizesAndOneMillionA) {
   for (const THashKind& K : Kinds) {
-    auto H = Create(K.Class);
+    auto H = CreateHash(K.Class);
     EXPECT_EQ(H->HashSize(), K.Size);
     EXPECT_EQ(H->ComputeHash(TBytes()).size(), size_t(K.Size));
   }
@@ -133,7 +133,7 @@ TEST(CRHashTest, PiecesAroundBlockAndPaddingBoundaries) {
       for (int Piece : PieceSizes) {
         SCOPED_TRACE(std::string(K.OpenSslName) + " length " + std::to_string(Length) +
                      " pieces of " + std::to_string(Piece));
-        auto H = Create(K.Class);
+        auto H = CreateHash(K.Class);
         int At = 0;
         for (; At + Piece < Length; At += Piece)
           H->TransformBlock(Message.data(), At, Piece);
@@ -186,7 +186,7 @@ TEST(CRHashTest, MatchesOpenSslOnRandomMessages) {
         const TBytes Message = Random.Bytes(static_cast<size_t>(Length));
         const std::string Expected = ToHex(OsslDigest(K.OpenSslName, Message));
         SCOPED_TRACE(std::string(K.OpenSslName) + " length " + std::to_string(Length));
-        auto H = Create(K.Class);
+        auto H = CreateHash(K.Class);
         ASSERT_EQ(ToHex(H->ComputeHash(Message)), Expected);
         int At = 0;
         while (At < Length) {

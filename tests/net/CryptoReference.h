@@ -28,8 +28,8 @@ private:
   std::mt19937_64 FEngine;
 };
 
-// Runs Body and expects it to raise the runtime's Exception with Message
-// (the crypto code raises that class itself, not a descendant).
+// Runs Body and expects it to raise ECryptoError with Message (that class
+// itself, not a descendant).
 void ExpectError(const std::function<void()>& Body, StringView Message);
 
 // Runs Body with the processor's AES, SHA and BMI2 instructions (when it has

@@ -3,7 +3,10 @@
 #include "rtl/SysUtils.h"
 
 #include "platform/Files.h"
+#include "rtl/FloatText.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/Variants.h"
 #include "testing/TestUtils.h"
 
 namespace renovo {
@@ -283,8 +286,30 @@ const TMessageText LayerMessages[] = {
     {64901, u"%1:s before %0:s"},
 };
 
+// Format's float and Variant arguments and StrToBool's float text come from
+// units above SysUtils through hooks rtl's Initialize installs; without them
+// such an argument is reported, never followed into a null pointer.
+TEST(SysUtilsTest, FormatHooksFromAbove) {
+  EXPECT_EQ(Format(u"%.1f|%s", {1.25, Variant(7)}), u"1.3|7");
+  EXPECT_TRUE(StrToBool(u"0.5"));
+  {
+    bool (*const TryTextToFloat)(StringView, Extended&) = TryStrToFloat;
+    auto Reinstall = ScopeExit([&] { SetFormatHooks({FormatFloatArg, VarToStr, TryTextToFloat}); });
+    SetFormatHooks({});
+    EXPECT_THROW(Format(u"%f", {1.5}), EAssertionFailed);
+    EXPECT_THROW(Format(u"%s", {Variant(7)}), EAssertionFailed);
+    EXPECT_THROW(StrToBool(u"0.5"), EAssertionFailed);
+    EXPECT_EQ(Format(u"%d %s", {1, u"a"}), u"1 a"); // the rest needs no hook
+  }
+  EXPECT_EQ(Format(u"%.1f", {1.25}), u"1.3");
+}
+
 TEST(SysUtilsTest, MessageTables) {
-  RegisterMessageTable(LayerMessages);
+  EXPECT_TRUE(RegisterMessageTable(LayerMessages));
+  EXPECT_EQ(LoadResString(64900), u"Cannot open %s");
+  // An id registered twice is reported and keeps its first text.
+  static const TMessageText Again[] = {{64900, u"Again"}};
+  EXPECT_FALSE(RegisterMessageTable(Again));
   EXPECT_EQ(LoadResString(64900), u"Cannot open %s");
   EXPECT_EQ(FormatRes(64901, {u"a", u"b"}), u"b before a");
   EXPECT_EQ(LoadResString(64902), u"<message 64902>");

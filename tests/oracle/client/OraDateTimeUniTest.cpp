@@ -3,6 +3,7 @@
 // routines of zoned values.
 #include "oracle/client/OraDateTimeUni.h"
 
+#include "oracle/client/OraConsts.h"
 #include "platform/Clock.h"
 #include "testing/TestUtils.h"
 
@@ -72,8 +73,8 @@ TEST_F(OraDateTimeUniTest, LayoutBothWays) {
   EXPECT_EQ(D.Value().size(), 11u);
   D.SetTime(13, 45, 30, 0);
   EXPECT_EQ(D.Value().size(), 7u);
-  ExpectThrowsWithMessage<Exception>([&] { D.SetValue(TBytes(8)); },
-                                     u"Invalid length 8 of a date or timestamp value");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.SetValue(TBytes(8)); },
+                                          u"Invalid length 8 of a date or timestamp value");
 }
 
 TEST_F(OraDateTimeUniTest, ZonesAreStoredInUtc) {
@@ -121,17 +122,17 @@ TEST_F(OraDateTimeUniTest, ZonesAreStoredInUtc) {
     EXPECT_EQ(H * 60 + M,
               (12 * 60 + R.Hour * 60 + R.Minute) % 1440); // 13:45 runs into the next day
   }
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+15:00"); },
-                                     u"ORA-01874 time zone hour must be between -12 and 13");
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+01:60"); },
-                                     u"ORA-01875 time zone minute must be between -59 and 59");
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+0100"); },
-                                     u"ORA-01821 date format not recognized");
-  ExpectThrowsWithMessage<Exception>(
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+15:00"); },
+                                          u"ORA-01874 time zone hour must be between -12 and 13");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+01:60"); },
+                                          u"ORA-01875 time zone minute must be between -59 and 59");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"+0100"); },
+                                          u"ORA-01821 date format not recognized");
+  ExpectThrowsWithMessage<EOraValueError>(
       [&] { D.Construct(2024, 1, 1, 0, 0, 0, 0, u"Europe/Berlin"); },
       u"ORA-01858 a non-numeric character was found where a numeric was expected");
   TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP);
-  ExpectThrowsWithMessage<Exception>(
+  ExpectThrowsWithMessage<EOraValueError>(
       [&] { Plain.GetTimeZoneOffset(TZH, TZM); },
       u"ORA-01878 specified field not found in datetime or interval");
 }
@@ -156,16 +157,26 @@ TEST_F(OraDateTimeUniTest, CompareAssignCheck) {
   A.Construct(2024, 3, 15, 10, 0, 0, 0, u"+02:00");
   B.Construct(2024, 3, 15, 9, 0, 0, 0, u"+01:00");
   EXPECT_EQ(A.Compare(B), 0); // the same instant
+  // A value moved to zone time used to compare by its zone time.
+  TBytes Moved = B.Value();
+  ShiftToZoneTime(Moved.data(), int(Moved.size()), true);
+  TOCIDateTime M(OCI_DTYPE_TIMESTAMP_TZ);
+  M.SetValue(Moved);
+  EXPECT_EQ(M.Compare(A), 0);
+  EXPECT_EQ(A.Compare(M), 0);
   B.Construct(2024, 3, 15, 9, 0, 0, 1, u"+01:00");
   EXPECT_EQ(A.Compare(B), -1);
   EXPECT_EQ(B.Compare(A), 1);
-  TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP), Null(OCI_DTYPE_TIMESTAMP_TZ);
+  TOCIDateTime Plain(OCI_DTYPE_TIMESTAMP), Short(OCI_DTYPE_TIMESTAMP), Null(OCI_DTYPE_TIMESTAMP_TZ);
   const String NotComparable = u"ORA-01870 the intervals or datetimes are not mutually comparable";
-  ExpectThrowsWithMessage<Exception>([&] { A.Compare(Plain); }, NotComparable);
-  ExpectThrowsWithMessage<Exception>([&] { A.Compare(Null); }, NotComparable);
+  ExpectThrowsWithMessage<EOraValueError>([&] { A.Compare(Plain); }, NotComparable);
+  ExpectThrowsWithMessage<EOraValueError>([&] { A.Compare(Null); }, NotComparable);
+  // Zone bytes of a plain value, never read, used to order it apart from its equal.
+  Plain.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00 5D 2D"));
+  Short.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00"));
+  EXPECT_EQ(Plain.Compare(Short), 0);
   // Assign copies the whole value: no bytes of the old one stay behind.
   Plain.SetValue(FromHex("78 7C 03 0F 0E 2E 1F 1D CD 65 00 16 3C"));
-  TOCIDateTime Short(OCI_DTYPE_TIMESTAMP);
   Short.Construct(2000, 2, 29, 0, 0, 0, 0, u"");
   Plain.Assign(Short);
   EXPECT_EQ(Hex(Plain.Value()), "78 64 02 1D 01 01 01");
@@ -179,15 +190,19 @@ TEST_F(OraDateTimeUniTest, CompareAssignCheck) {
   };
   const Case Cases[] = {
       {"78 7C 03 0F 0E 2E 1F", 0},
-      {"78 64 02 1D 01 01 01", 0},                        // 2000-02-29
-      {"77 64 02 1D 01 01 01", 1},                        // 1900-02-29: not a leap year
-      {"78 7C 02 1E 01 01 01", 1},                        // February 30
-      {"78 7C 03 00 01 01 01", 3},                        // day 0
-      {"78 7C 00 01 01 01 01", 12},                       // month 0
-      {"78 7C 0D 01 01 01 01", 4},                        // month 13
-      {"C8 64 01 01 01 01 01", 16},                       // 10000
-      {"35 57 01 01 01 01 01", 48},                       // -4713
-      {"64 64 01 01 01 01 01", 0x2000},                   // year 0
+      {"78 64 02 1D 01 01 01", 0},      // 2000-02-29
+      {"77 64 02 1D 01 01 01", 1},      // 1900-02-29: not a leap year
+      {"78 7C 02 1E 01 01 01", 1},      // February 30
+      {"78 7C 03 00 01 01 01", 3},      // day 0
+      {"78 7C 00 01 01 01 01", 12},     // month 0
+      {"78 7C 0D 01 01 01 01", 4},      // month 13
+      {"C8 64 01 01 01 01 01", 16},     // 10000
+      {"35 57 01 01 01 01 01", 48},     // -4713
+      {"64 64 01 01 01 01 01", 0x2000}, // year 0
+      // Year bytes of mixed signs used to pass and compare unlike the same year.
+      {"7C 06 06 05 08 09 0A", 16},                       // 2400 - 94
+      {"63 A0 01 01 01 01 01", 16},                       // -100 + 60
+      {"78 00 01 01 01 01 01", 16},                       // year byte 0
       {"78 7C 01 01 19 01 01", 0x40},                     // hour 24
       {"78 7C 01 01 01 3D 01", 0x100},                    // minute 60
       {"78 7C 01 01 01 01 3D", 0x400},                    // second 60
@@ -236,10 +251,17 @@ TEST_F(OraDateTimeUniTest, ToStringByModel) {
     D.Parse(Utf8ToString(C.Value), u"SYYYY-MM-DD HH24:MI:SS.FF");
     EXPECT_EQ(StringToUtf8(D.ToString(C.Fmt, 6)), C.Text);
   }
+  // Unchecked bytes of a year before -4712 used to index the day names below 0.
+  TOCIDateTime Early(OCI_DTYPE_TIMESTAMP);
+  Early.SetValue(FromHex("08 00 03 05 08 09 0A"));
+  EXPECT_EQ(StringToUtf8(Early.ToString(u"SYYYY-MM-DD", 0)), "-9300-03-05");
+  const std::string Day = StringToUtf8(Early.ToString(u"DY", 0));
+  ASSERT_EQ(Day.size(), 3u);
+  EXPECT_NE(std::string("SUN MON TUE WED THU FRI SAT").find(Day), std::string::npos) << Day;
   TOCIDateTime D(OCI_DTYPE_TIMESTAMP);
   D.Construct(2024, 3, 5, 7, 8, 9, 0, u"");
-  ExpectThrowsWithMessage<Exception>([&] { D.ToString(u"YYYY-MM-DD K", 0); },
-                                     u"ORA-01821 date format not recognized");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.ToString(u"YYYY-MM-DD K", 0); },
+                                          u"ORA-01821 date format not recognized");
   // An empty model is the process settings' one, with the value's precision
   // unless another is given.
   EXPECT_EQ(StringToUtf8(D.ToString(u"", 3)), "3/5/2024 7:08:09.000 AM");
@@ -370,7 +392,7 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
     SCOPED_TRACE(StringToUtf8(C.Text));
     TOCIDateTime D(OCI_DTYPE_TIMESTAMP);
     D.Construct(2001, 2, 3, 4, 5, 6, 0, u"");
-    ExpectThrowsWithMessage<Exception>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
+    ExpectThrowsWithMessage<EOraValueError>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
     EXPECT_EQ(Text(D), " 2001-02-03 04:05:06.000000000"); // the value stays
   }
   const Case Zoned[] = {
@@ -382,18 +404,18 @@ TEST_F(OraDateTimeUniTest, ParseRefusals) {
   for (const Case& C : Zoned) {
     SCOPED_TRACE(StringToUtf8(C.Text));
     TOCIDateTime D(OCI_DTYPE_TIMESTAMP_TZ);
-    ExpectThrowsWithMessage<Exception>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
+    ExpectThrowsWithMessage<EOraValueError>([&] { D.Parse(C.Text, C.Fmt); }, C.Message);
   }
   // A long name at the end of the text needs no padding; DY needs all three.
   TOCIDateTime D(OCI_DTYPE_TIMESTAMP);
   D.Parse(u"2024-03-05 Tuesday", u"YYYY-MM-DD DAY");
   EXPECT_EQ(Text(D), " 2024-03-05 00:00:00.000000000");
-  ExpectThrowsWithMessage<Exception>([&] { D.Parse(u"2024-03-05 TU", u"YYYY-MM-DD DY"); },
-                                     u"ORA-01840 input value not long enough for date format");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Parse(u"2024-03-05 TU", u"YYYY-MM-DD DY"); },
+                                          u"ORA-01840 input value not long enough for date format");
   // Parts out of range are refused before anything is stored.
-  ExpectThrowsWithMessage<Exception>([&] { D.Construct(2023, 2, 29, 0, 0, 0, 0, u""); },
-                                     u"ORA-01839 date not valid for month specified");
-  ExpectThrowsWithMessage<Exception>(
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Construct(2023, 2, 29, 0, 0, 0, 0, u""); },
+                                          u"ORA-01839 date not valid for month specified");
+  ExpectThrowsWithMessage<EOraValueError>(
       [&] { D.SetTime(10, 0, 0, 1000000000); },
       u"ORA-01880 the fractional seconds must be between 0 and 999999999");
 }

@@ -2,6 +2,7 @@
 // refusals, the limits, checks, order and numbers of years or days.
 #include "oracle/client/OraIntervalUni.h"
 
+#include "oracle/client/OraConsts.h"
 #include "oracle/client/OraNumberUni.h"
 #include "testing/TestUtils.h"
 
@@ -100,7 +101,7 @@ TEST(OraIntervalUniTest, TextRefusals) {
     TOCIIntervalYM YM;
     TOCIIntervalDS DS;
     TOCIInterval& I = C.DayToSecond ? static_cast<TOCIInterval&>(DS) : YM;
-    ExpectThrowsWithMessage<Exception>([&] { I.Parse(C.Text); }, C.Message);
+    ExpectThrowsWithMessage<EOraValueError>([&] { I.Parse(C.Text); }, C.Message);
     EXPECT_TRUE(I.IsNull()); // a refused text leaves the value as it was
   }
 }
@@ -140,12 +141,12 @@ TEST(OraIntervalUniTest, ChecksOrderAndKinds) {
   TOCIIntervalDS D;
   const String NotComparable = u"ORA-01870 the intervals or datetimes are not mutually comparable";
   D.Parse(u"1 00:00:00.0");
-  ExpectThrowsWithMessage<Exception>([&] { A.Compare(D); }, NotComparable);
-  ExpectThrowsWithMessage<Exception>([&] { D.Assign(A); }, NotComparable);
-  ExpectThrowsWithMessage<Exception>([&] { A.Compare(TOCIIntervalYM()); }, NotComparable);
+  ExpectThrowsWithMessage<EOraValueError>([&] { A.Compare(D); }, NotComparable);
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.Assign(A); }, NotComparable);
+  ExpectThrowsWithMessage<EOraValueError>([&] { A.Compare(TOCIIntervalYM()); }, NotComparable);
   // Mixed signs are no text; a null value is empty text and zero fields.
   D.SetDaySecond(1, -2, 0, 0, 0);
-  ExpectThrowsWithMessage<Exception>([&] { D.ToString(2, 6); }, u"Invalid interval");
+  ExpectThrowsWithMessage<EOraValueError>([&] { D.ToString(2, 6); }, u"Invalid interval");
   TOCIIntervalYM Null;
   int Y = 1, M = 1;
   Null.GetYearMonth(Y, M);
@@ -153,8 +154,8 @@ TEST(OraIntervalUniTest, ChecksOrderAndKinds) {
   EXPECT_EQ(Null.ToString(2), u"");
   Null.AllocValue();
   EXPECT_EQ(StringToUtf8(Null.ToString(2)), "+00-00");
-  ExpectThrowsWithMessage<Exception>([&] { Null.SetValue(TBytes(11)); },
-                                     u"Invalid length 11 of an interval value, 5 expected");
+  ExpectThrowsWithMessage<EOraValueError>([&] { Null.SetValue(TBytes(11)); },
+                                          u"Invalid length 11 of an interval value, 5 expected");
 }
 
 TEST(OraIntervalUniTest, FromNumber) {
@@ -185,8 +186,9 @@ TEST(OraIntervalUniTest, FromNumber) {
   uint8_t N[TOCINumber::MaxLength];
   const int Length = TOCINumber::Parse(u"1000000000", u"", N);
   TOCIIntervalDS DS;
-  ExpectThrowsWithMessage<Exception>([&] { DS.FromNumber(N, Length); },
-                                     u"ORA-01873: the leading pricision of interval is too small");
+  ExpectThrowsWithMessage<EOraValueError>(
+      [&] { DS.FromNumber(N, Length); },
+      u"ORA-01873: the leading pricision of interval is too small");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // integer widths, doubles and order on random values, decimals.
 #include "oracle/client/OraNumberUni.h"
 
+#include "oracle/client/OraConsts.h"
 #include "rtl/FormatSettings.h"
 #include "testing/TestUtils.h"
 
@@ -127,11 +128,11 @@ TEST(OraNumberUniTest, MagnitudeLimits) {
   // 1E126 has no exponent byte: text and doubles refuse it. (The double
   // nearest 1E126 lies below it and keeps 16 nines.)
   const String Over = u"1" + Utf8ToString(Repeat("0", 126));
-  ExpectThrowsWithMessage<Exception>([&] { Parse(Over); },
-                                     u"'" + Over + u"' is not a valid Oracle Number value");
+  ExpectThrowsWithMessage<EOraValueError>([&] { Parse(Over); },
+                                          u"'" + Over + u"' is not a valid Oracle Number value");
   EXPECT_EQ(Hex(FromReal(1e126)), "FF 64 64 64 64 64 64 64 64");
   for (double V : {1e127, -2e126, 1e300, 1.0000000000000001e126})
-    ExpectThrowsWithMessage<Exception>([&] { FromReal(V); }, u"ORA-01426 numeric overflow");
+    ExpectThrowsWithMessage<EOraValueError>([&] { FromReal(V); }, u"ORA-01426 numeric overflow");
 }
 
 TEST(OraNumberUniTest, FortyDigitsAndTheNegativeTerminator) {
@@ -144,8 +145,8 @@ TEST(OraNumberUniTest, FortyDigitsAndTheNegativeTerminator) {
   EXPECT_EQ(Text(Parse(ThirtyEight)), StringToUtf8(ThirtyEight));
   for (const String& Bad : {Forty + u"1", String(u"1.") + Forty.substr(0, 39), u"1" + Forty}) {
     SCOPED_TRACE(StringToUtf8(Bad));
-    ExpectThrowsWithMessage<Exception>([&] { Parse(Bad); },
-                                       u"'" + Bad + u"' is not a valid Oracle Number value");
+    ExpectThrowsWithMessage<EOraValueError>([&] { Parse(Bad); },
+                                            u"'" + Bad + u"' is not a valid Oracle Number value");
   }
   // A negative value of 20 digits has no terminator; of 19 digits it has.
   const TNumber Twenty = Parse(u"-" + Forty);
@@ -180,7 +181,7 @@ TEST(OraNumberUniTest, TextThatIsNoNumber) {
   for (const char16_t* Bad : {u"abc", u"12 34", u"1e", u"1e5", u"+", u"-", u".", u"1,5", u"--1",
                               u"1.2.3", u"0x10", u"5-"}) {
     SCOPED_TRACE(StringToUtf8(Bad));
-    ExpectThrowsWithMessage<Exception>(
+    ExpectThrowsWithMessage<EOraValueError>(
         [&] { Parse(Bad); }, u"'" + String(Bad) + u"' is not a valid Oracle Number value");
   }
   for (const char16_t* Zero : {u"", u"   ", u"000", u"-0", u".0"})
@@ -223,15 +224,16 @@ TEST(OraNumberUniTest, IntegerWidths) {
   };
   for (const Case& C : TooWide) {
     SCOPED_TRACE(StringToUtf8(C.Number));
-    ExpectThrowsWithMessage<Exception>([&] { ToInt(Parse(C.Number), C.Width, C.Sign); }, Overflow);
+    ExpectThrowsWithMessage<EOraValueError>([&] { ToInt(Parse(C.Number), C.Width, C.Sign); },
+                                            Overflow);
   }
   for (const auto& [Value, Width, Sign] : {std::tuple{int64_t(1) << 31, 4, OCI_NUMBER_SIGNED},
                                            std::tuple{int64_t(-1), 4, OCI_NUMBER_UNSIGNED},
                                            std::tuple{int64_t(256), 1, OCI_NUMBER_UNSIGNED}})
-    ExpectThrowsWithMessage<Exception>([&] { FromInt(Value, Width, Sign); }, Overflow);
+    ExpectThrowsWithMessage<EOraValueError>([&] { FromInt(Value, Width, Sign); }, Overflow);
   // An infinity is no integer.
-  ExpectThrowsWithMessage<Exception>([&] { ToInt(FromHex("FF 65")); }, Overflow);
-  ExpectThrowsWithMessage<Exception>([&] { ToInt(FromHex("00")); }, Overflow);
+  ExpectThrowsWithMessage<EOraValueError>([&] { ToInt(FromHex("FF 65")); }, Overflow);
+  ExpectThrowsWithMessage<EOraValueError>([&] { ToInt(FromHex("00")); }, Overflow);
 }
 
 TEST(OraNumberUniTest, SpecialValuesAndBadBytes) {
@@ -244,9 +246,10 @@ TEST(OraNumberUniTest, SpecialValuesAndBadBytes) {
     EXPECT_TRUE(IsSpecialNumber(B.data(), int(B.size())));
   }
   EXPECT_FALSE(IsSpecialNumber(FromHex("80 02").data(), 2));
-  ExpectThrowsWithMessage<Exception>([] { FromReal(std::nan("")); }, u"ORA-01722 invalid number");
+  ExpectThrowsWithMessage<EOraValueError>([] { FromReal(std::nan("")); },
+                                          u"ORA-01722 invalid number");
   for (double V : {HUGE_VAL, -HUGE_VAL})
-    ExpectThrowsWithMessage<Exception>([&] { FromReal(V); }, u"ORA-01426 numeric overflow");
+    ExpectThrowsWithMessage<EOraValueError>([&] { FromReal(V); }, u"ORA-01426 numeric overflow");
   struct Case {
     TNumber Bytes;
     const char16_t* Message;
@@ -261,10 +264,15 @@ TEST(OraNumberUniTest, SpecialValuesAndBadBytes) {
       {{0x3E, 0x64}, u"Invalid Oracle Number bytes: 3E 64"}, // negative without terminator
       {{0x3E, 0x66}, u"Invalid Oracle Number bytes: 3E 66"}, // no digit
       {{0x81}, u"Invalid Oracle Number bytes: 81"},
+      // Zero first or last digits used to decode and compare unlike equal values.
+      {{0x33, 0x65, 0x66}, u"Invalid Oracle Number bytes: 33 65 66"},
+      {{0xC1, 0x01, 0x02}, u"Invalid Oracle Number bytes: C1 01 02"},
+      {{0xC1, 0x02, 0x01}, u"Invalid Oracle Number bytes: C1 02 01"},
+      {{0x3E, 0x64, 0x65, 0x66}, u"Invalid Oracle Number bytes: 3E 64 65 66"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Message));
-    ExpectThrowsWithMessage<Exception>([&] { ToReal(C.Bytes); }, C.Message);
+    ExpectThrowsWithMessage<EOraValueError>([&] { ToReal(C.Bytes); }, C.Message);
   }
 }
 
@@ -449,12 +457,14 @@ TEST(OraNumberUniTest, Decimals) {
   EXPECT_EQ(Z.Precision, 0);
   for (const TNumber& B :
        {FromHex("FF 65"), FromHex("00"), Parse(u"1" + Utf8ToString(Repeat("0", 64))),
-        Parse(u"." + Utf8ToString(Repeat("0", 64)) + u"1")}) {
+        Parse(u"." + Utf8ToString(Repeat("0", 64)) + u"1"),
+        // 64 places used to overflow the scale into the special bit.
+        Parse(u"." + Utf8ToString(Repeat("0", 63)) + u"1")}) {
     SCOPED_TRACE(Hex(B));
-    ExpectThrowsWithMessage<Exception>([&] { TOCINumber::ToBCD(B.data(), int(B.size()), Z); },
-                                       u"Cannot convert to Number to BCD");
-    ExpectThrowsWithMessage<Exception>([&] { NumberBytesToBCD(B.data(), int(B.size()), Z); },
-                                       u"Cannot convert to Number to BCD");
+    ExpectThrowsWithMessage<EOraValueError>([&] { TOCINumber::ToBCD(B.data(), int(B.size()), Z); },
+                                            u"Cannot convert to Number to BCD");
+    ExpectThrowsWithMessage<EOraValueError>([&] { NumberBytesToBCD(B.data(), int(B.size()), Z); },
+                                            u"Cannot convert to Number to BCD");
   }
   // Special and malformed records are zero.
   TBcd Special = StrToBcd(u"5");
