@@ -1292,6 +1292,10 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
             WhereEnd = K;
         Extra = " AND (" + B.Text(NextSolid(Tokens, Where + 1), WhereEnd) + ")";
       }
+      // DELETE WHERE is not run: refused rather than its rows kept unnoticed.
+      for (size_t K = Where; K < End; ++K)
+        if (IsWord(Tokens, K, "DELETE"))
+          ThrowOra(3001, "unimplemented feature");
       Update = "UPDATE " + Target + " AS " + TargetAlias + " SET " + Assignments + From + "WHERE " +
                Condition + Extra;
     } else if (Not && IsWord(Tokens, I, "INSERT")) {

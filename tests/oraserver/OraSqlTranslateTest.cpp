@@ -105,6 +105,13 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
             "INSERT INTO t (id, v) SELECT s.id, ? FROM (SELECT ? AS id, ? AS v  ) AS s WHERE NOT "
             "EXISTS (SELECT 1 FROM t AS m WHERE (m.id = s.id))");
   EXPECT_EQ(Merge.Parts[1].Binds, (std::vector<size_t>{2, 0, 1}));
+  // MERGE's DELETE WHERE is refused, not skipped.
+  ExpectThrowsWithMessage<EOraReply>(
+      [] {
+        TranslateSql("MERGE INTO t m USING s ON (m.id = s.id) WHEN MATCHED THEN UPDATE SET "
+                     "m.v = s.v DELETE WHERE m.v IS NULL");
+      },
+      u"ORA-03001: unimplemented feature");
   EXPECT_THROW(TranslateSql("SELECT 'open FROM t"), EOraReply);
   EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
   EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"),
