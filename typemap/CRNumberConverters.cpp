@@ -267,8 +267,7 @@ bool IsBytesType(uint16_t Type) {
 
 // Writes a value's Size raw bytes from the start of a byte or blob
 // destination; the record's DestLen stays as it was.
-static TConvertStatus WriteBytes(TConvertInfo& Info, uint16_t Type, const void* Bytes,
-                                 int32_t Size) {
+TConvertStatus WriteBytes(TConvertInfo& Info, uint16_t Type, const void* Bytes, int32_t Size) {
   using namespace TDataConverters;
   Info.SourceLen = Size;
   int32_t SourceLen = Size, DestLen = Info.DestLen;
