@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 namespace renovo {
 
@@ -70,25 +72,27 @@ static StringView TrimControls(StringView S) {
 // "x", "0x" in either case) and 1 to 16 digits, which give the 64 bits
 // directly. Decimal values must fit the signed range, or the unsigned one
 // for Unsigned (where "-" is taken only before a zero).
-static bool ParseIntegerText(StringView T, bool Unsigned, TWhole& W) {
+template <class C>
+static bool ParseIntegerText(std::basic_string_view<C> T, bool Unsigned, TWhole& W) {
   bool Negative = false;
-  if (!T.empty() && (T.front() == u'+' || T.front() == u'-')) {
-    Negative = T.front() == u'-';
+  if (!T.empty() && (T.front() == C('+') || T.front() == C('-'))) {
+    Negative = T.front() == C('-');
     T.remove_prefix(1);
   }
   bool Hex = false;
-  if (T.starts_with(u"$") || T.starts_with(u"x") || T.starts_with(u"X")) {
+  if (!T.empty() && (T.front() == C('$') || T.front() == C('x') || T.front() == C('X'))) {
     Hex = true;
     T.remove_prefix(1);
-  } else if (T.starts_with(u"0x") || T.starts_with(u"0X")) {
+  } else if (T.size() >= 2 && T[0] == C('0') && (T[1] == C('x') || T[1] == C('X'))) {
     Hex = true;
     T.remove_prefix(2);
   }
   if (T.empty() || (Hex && T.size() > 16))
     return false;
   uint64_t Value = 0;
-  for (Char C : T) {
-    const int D = Hex ? HexDigit(C) : (C >= u'0' && C <= u'9' ? C - u'0' : -1);
+  for (C Ch : T) {
+    const int D = Hex ? HexDigit(static_cast<Char>(static_cast<std::make_unsigned_t<C>>(Ch)))
+                      : (Ch >= C('0') && Ch <= C('9') ? Ch - C('0') : -1);
     if (D < 0)
       return false;
     if (Hex) {
@@ -384,7 +388,24 @@ static TConvertStatus TextToVariant(TConvertInfo& Info, uint16_t Source) {
   return StoreVariant(Info, Variant(Text));
 }
 
+static bool IsIntegerDest(uint16_t Dest) {
+  return Dest == dtInt8 || Dest == dtUInt8 || Dest == dtInt16 || Dest == dtUInt16 ||
+         Dest == dtInt32 || Dest == dtUInt32 || Dest == dtInt64 || Dest == dtUInt64;
+}
+
 static TConvertStatus TextTo(TConvertInfo& Info, uint16_t Source, uint16_t Dest) {
+  if (!IsWide(Source) && IsIntegerDest(Dest)) {
+    // Integer text is ASCII, the same bytes in every ANSI code page: read
+    // in place; anything else takes the full way below.
+    std::string_view T = AnsiSource(Info, Source);
+    while (!T.empty() && static_cast<uint8_t>(T.front()) <= ' ')
+      T.remove_prefix(1);
+    while (!T.empty() && static_cast<uint8_t>(T.back()) <= ' ')
+      T.remove_suffix(1);
+    TWhole W;
+    if (ParseIntegerText(T, Dest == dtUInt64, W))
+      return FitWhole(Info, Dest, W);
+  }
   switch (Dest) {
   case dtAStr:
   case dtExtAStr:

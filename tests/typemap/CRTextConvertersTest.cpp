@@ -80,6 +80,18 @@ TEST(CRTextConvertersTest, IntegerText) {
       Got = Ignored.As<int32_t>();
     EXPECT_EQ(Got, C.Stored);
   }
+  // UTF-16 text takes the same rules; 8-bit text beyond ASCII is no integer.
+  TOut Wide;
+  TConvertInfo W;
+  const Char WideText[] = u" -$10 ";
+  W.Source = const_cast<Char*>(WideText);
+  W.Dest = Wide.Bytes;
+  EXPECT_EQ(WStrToInt32(W), csSuccess);
+  EXPECT_EQ(Wide.As<int32_t>(), -16);
+  TOut High;
+  EXPECT_EQ(FromText(AStrToInt32, "4\xB2", High.Bytes), csInvalidIntegerValue);
+  EXPECT_TRUE(High.Untouched());
+
   // The fraction counts first; ignoring, the range then wins.
   TOut I8;
   EXPECT_EQ(FromText(AStrToInt8, "300.5", I8.Bytes), csFractionTruncated);
