@@ -90,17 +90,29 @@ static bool ParseIntegerText(std::basic_string_view<C> T, bool Unsigned, TWhole&
   if (T.empty() || (Hex && T.size() > 16))
     return false;
   uint64_t Value = 0;
-  for (C Ch : T) {
-    const int D = Hex ? HexDigit(static_cast<Char>(static_cast<std::make_unsigned_t<C>>(Ch)))
-                      : (Ch >= C('0') && Ch <= C('9') ? Ch - C('0') : -1);
-    if (D < 0)
-      return false;
-    if (Hex) {
-      Value = Value << 4 | static_cast<uint64_t>(D);
-    } else {
-      if (Value > (UINT64_MAX - static_cast<uint64_t>(D)) / 10)
+  if (Hex) {
+    for (C Ch : T) {
+      const int D = HexDigit(static_cast<Char>(static_cast<std::make_unsigned_t<C>>(Ch)));
+      if (D < 0)
         return false;
-      Value = Value * 10 + static_cast<uint64_t>(D);
+      Value = Value << 4 | static_cast<uint64_t>(D);
+    }
+  } else {
+    // Nineteen digits always fit 64 bits; a twentieth is checked.
+    constexpr size_t SafeDigits = 19;
+    const size_t Safe = std::min(T.size(), SafeDigits);
+    for (size_t I = 0; I < Safe; ++I) {
+      const unsigned D = static_cast<unsigned>(T[I] - C('0'));
+      if (D > 9)
+        return false;
+      Value = Value * 10 + D;
+    }
+    for (size_t I = Safe; I < T.size(); ++I) {
+      const unsigned D = static_cast<unsigned>(T[I] - C('0'));
+      constexpr uint64_t Tenth = UINT64_MAX / 10; // 1844674407370955161, then at most 5
+      if (D > 9 || Value > Tenth || (Value == Tenth && D > UINT64_MAX % 10))
+        return false;
+      Value = Value * 10 + D;
     }
   }
   if (Unsigned) {

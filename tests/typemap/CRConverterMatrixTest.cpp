@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -114,6 +115,27 @@ TEST(CRConverterMatrixTest, EveryPairOfTheSharedRegistration) {
       EXPECT_EQ(There->PutDataConverter(), Back->GetDataConverter()) << S << " -> " << D;
     }
   }
+}
+
+TEST(CRConverterMatrixTest, SizeCalculatorsOfTheSharedRegistration) {
+  TConverterManager Manager;
+  std::map<std::pair<TCalcSizeFunc, TCalcSizeFunc>, int> Count;
+  for (const auto& [S, D] : ExpectedPairs()) {
+    const TOnDemandConverter* C = Manager.DetectOnDemandConverter(S, D);
+    ASSERT_NE(C, nullptr);
+    ++Count[{C->CalcLength(), C->CalcScale()}];
+  }
+  using Sizes = TSizeConverters;
+  EXPECT_EQ((Count[{&Sizes::Size0, &Sizes::Size0}]), 40);
+  // The decimal kinds among themselves, and text and byte copies.
+  EXPECT_EQ((Count[{&Sizes::CopySize, &Sizes::CopySize}]), 4);
+  EXPECT_EQ((Count[{&Sizes::CopySize, nullptr}]), 37);
+  EXPECT_EQ((Count[{&Sizes::SizeX2, nullptr}]), 6);
+  EXPECT_EQ((Count[{&Sizes::SizeDiv2, nullptr}]), 6);
+  EXPECT_EQ((Count[{&Sizes::GuidSize, nullptr}]), 14);
+  EXPECT_EQ((Count[{nullptr, nullptr}]), 647 - 40 - 4 - 37 - 6 - 6 - 14);
+  const TOnDemandConverter* WideToBytes = Manager.DetectOnDemandConverter(dtWStr, dtVarBytes);
+  EXPECT_EQ(WideToBytes->CalcLength(), &Sizes::SizeX2);
 }
 
 // A value of one kind in its cell, as a record holds it, with what a

@@ -62,6 +62,8 @@ TEST(CRTextConvertersTest, IntegerText) {
       {AStrToInt8, "1e30", csValueOutOfRange, 0},
       {AStrToUInt64, "-1", csValueOutOfRange, 0},
       {AStrToUInt64, "-0", csSuccess, 0},
+      {AStrToUInt64, "18446744073709551616", csValueOutOfRange, 0},
+      {AStrToUInt64, "00000000000000000000042", csSuccess, 42},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Text);
