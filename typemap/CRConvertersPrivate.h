@@ -24,6 +24,9 @@ bool IsFloatingType(uint16_t Type); // dtSingle, dtFloat, dtCurrency, dtExtended
 bool IsTextType(uint16_t Type);
 bool IsBytesType(uint16_t Type); // the byte kinds and the blob kinds
 
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigit(Char C);
+
 // Settings with "." as the decimal separator, for the BCD parse.
 const TFormatSettings& PointSettings();
 
@@ -48,7 +51,26 @@ TConvertStatus StoreFMTBcd(TConvertInfo& Info, const TBcd& Value);
 // Writes Text from the start of a text destination with the record's
 // SourceLen and DestLen.
 TConvertStatus WriteText(TConvertInfo& Info, uint16_t Type, const String& Text);
+// Writes a value's Size raw bytes from the start of a byte or blob
+// destination; the record's DestLen stays as it was.
+TConvertStatus WriteBytes(TConvertInfo& Info, uint16_t Type, const void* Bytes, int32_t Size);
 // The Variant of the destination cell's TVariantObject becomes Value.
 TConvertStatus StoreVariant(TConvertInfo& Info, const Variant& Value);
+
+// The bytes of a value of a fixed-size kind.
+int32_t FixedImageSize(uint16_t Type);
+// Count bytes at Data into a fixed-size kind (as its image, with the checks
+// of the date kinds; a count other than the kind's size is WrongSize), a
+// byte kind, a blob or a byte-array Variant.
+TConvertStatus ByteValueTo(TConvertInfo& Info, const uint8_t* Data, int32_t Count, uint16_t Dest,
+                           TConvertStatus WrongSize);
+
+// The size calculators of a registered pair: the presented length (and
+// scale) from the stored ones, or none.
+struct TPairSizes {
+  TCalcSizeFunc Length = nullptr;
+  TCalcSizeFunc Scale = nullptr;
+};
+TPairSizes PairSizes(uint16_t Source, uint16_t Dest);
 
 } // namespace renovo

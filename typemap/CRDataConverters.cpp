@@ -741,6 +741,22 @@ TConvertStatus CopyPtr(TConvertInfo& ConvertInfo) {
   return CopyBytes(ConvertInfo, sizeof(void*));
 }
 
+TConvertStatus PutPtr(TConvertInfo& ConvertInfo) {
+  auto* New = *static_cast<TSharedObject* const*>(ConvertInfo.Source);
+  auto*& Old = *static_cast<TSharedObject**>(ConvertInfo.Dest);
+  if (New == Old)
+    return csSuccess;
+  // The reference is taken before the old one goes: the two may share an
+  // owner that the release would free.
+  if (New)
+    New->AddRef();
+  TSharedObject* Previous = Old;
+  Old = New;
+  if (Previous)
+    Previous->Release();
+  return csSuccess;
+}
+
 } // namespace TDataConverters
 
 void RegisterCopyConverters(TConverterManager& Manager) {
@@ -748,10 +764,10 @@ void RegisterCopyConverters(TConverterManager& Manager) {
   static const TOnDemandConverterEntry Entries[] = {
       {dtFloat, dtCurrency, CopyInt64, CopyInt64, nullptr, nullptr},
       {dtCurrency, dtFloat, CopyInt64, CopyInt64, nullptr, nullptr},
-      {dtBlob, dtMemo, CopyPtr, CopyPtr, nullptr, nullptr},
-      {dtBlob, dtWideMemo, CopyPtr, CopyPtr, nullptr, nullptr},
-      {dtMemo, dtWideMemo, CopyPtr, CopyPtr, nullptr, nullptr},
-      {dtWideMemo, dtMemo, CopyPtr, CopyPtr, nullptr, nullptr},
+      {dtBlob, dtMemo, CopyPtr, PutPtr, nullptr, nullptr},
+      {dtBlob, dtWideMemo, CopyPtr, PutPtr, nullptr, nullptr},
+      {dtMemo, dtWideMemo, CopyPtr, PutPtr, nullptr, nullptr},
+      {dtWideMemo, dtMemo, CopyPtr, PutPtr, nullptr, nullptr},
   };
   Manager.AddOnDemandConverters(Entries);
 }

@@ -162,11 +162,14 @@ TConvertStatus CopyInt16(TConvertInfo& ConvertInfo);
 TConvertStatus CopyInt32(TConvertInfo& ConvertInfo);
 TConvertStatus CopyInt64(TConvertInfo& ConvertInfo);
 TConvertStatus CopyPtr(TConvertInfo& ConvertInfo);
+// The Put of a blob reference: the destination cell gives up its object
+// and takes a reference to the source's.
+TConvertStatus PutPtr(TConvertInfo& ConvertInfo);
 
 } // namespace TDataConverters
 
 // Registers the copy converters: dtFloat and dtCurrency both ways, and the
-// blob reference between dtBlob, dtMemo and dtWideMemo.
+// blob reference between dtBlob, dtMemo and dtWideMemo (put with PutPtr).
 void RegisterCopyConverters(TConverterManager& Manager);
 
 // Unit start and stop: the converters' format settings.

@@ -16,6 +16,7 @@
 #include "typemap/CRDataConverters.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -267,8 +268,7 @@ bool IsBytesType(uint16_t Type) {
 
 // Writes a value's Size raw bytes from the start of a byte or blob
 // destination; the record's DestLen stays as it was.
-static TConvertStatus WriteBytes(TConvertInfo& Info, uint16_t Type, const void* Bytes,
-                                 int32_t Size) {
+TConvertStatus WriteBytes(TConvertInfo& Info, uint16_t Type, const void* Bytes, int32_t Size) {
   using namespace TDataConverters;
   Info.SourceLen = Size;
   int32_t SourceLen = Size, DestLen = Info.DestLen;
@@ -363,6 +363,25 @@ static Variant WholeVariant(TWhole W, uint16_t Source) {
   }
 }
 
+// A whole number's 8-bit text, written without a detour through UTF-16:
+// digits and the minus sign are the same bytes in every ANSI code page.
+static TConvertStatus WriteWholeAnsiText(TConvertInfo& Info, uint16_t Type, TWhole W) {
+  using namespace TDataConverters;
+  char Text[24];
+  char* End = Text;
+  if (W.Negative)
+    *End++ = '-';
+  End = std::to_chars(End, Text + sizeof Text - 1, W.Magnitude).ptr;
+  *End = 0;
+  Info.SourceLen = -1;
+  const TConvertStatus Status =
+      Type == dtAStr ? PutAStrPart(Text, 0, Info.SourceLen, static_cast<char*>(Info.Dest), 0,
+                                   Info.DestLen, Info.IgnoreConvertErrors)
+                     : PutExtAStrPart(Info.StringHeap, Text, 0, Info.SourceLen, Info.Dest, 0,
+                                      Info.DestLen, Info.IgnoreConvertErrors);
+  return Status == csStringTruncated ? csValueOverflow : Status;
+}
+
 static TConvertStatus IntegerTo(TConvertInfo& Info, uint16_t Source, uint16_t Dest) {
   const TWhole W = ReadWhole(Info.Source, Source);
   if (IsIntegerType(Dest))
@@ -380,6 +399,8 @@ static TConvertStatus IntegerTo(TConvertInfo& Info, uint16_t Source, uint16_t De
     std::memcpy(Info.Dest, &B, sizeof B);
     return csSuccess;
   }
+  if (Dest == dtAStr || Dest == dtExtAStr)
+    return WriteWholeAnsiText(Info, Dest, W);
   if (IsTextType(Dest))
     return WriteWholeText(Info, Dest, WholeText(W));
   if (IsBytesType(Dest))

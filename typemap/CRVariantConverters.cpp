@@ -274,7 +274,7 @@ static TConvertStatus VariantTo(TConvertInfo& Info, uint16_t, uint16_t Dest) {
 // ---------------------------------------------------------------------------
 // GUID
 
-static int HexDigit(Char C) {
+int HexDigit(Char C) {
   if (C >= u'0' && C <= u'9')
     return C - u'0';
   if (C >= u'a' && C <= u'f')

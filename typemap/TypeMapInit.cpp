@@ -7,10 +7,14 @@
 
 #include "core/CoreInit.h"
 #include "rtl/ResStr.h"
+#include "typemap/CRBlobConverters.h"
+#include "typemap/CRBytesConverters.h"
 #include "typemap/CRConverterManager.h"
 #include "typemap/CRDataConverters.h"
 #include "typemap/CRDataTypeMap.h"
+#include "typemap/CRDateConverters.h"
 #include "typemap/CRNumberConverters.h"
+#include "typemap/CRTextConverters.h"
 #include "typemap/CRVariantConverters.h"
 
 namespace renovo {
@@ -25,6 +29,10 @@ static void InitializeTypeMap() {
   AddBaseConverterFamily(RegisterCopyConverters);
   AddBaseConverterFamily(RegisterNumberConverters);
   AddBaseConverterFamily(RegisterVariantConverters);
+  AddBaseConverterFamily(RegisterDateConverters);
+  AddBaseConverterFamily(RegisterBytesConverters);
+  AddBaseConverterFamily(RegisterTextConverters);
+  AddBaseConverterFamily(RegisterBlobConverters);
 }
 
 static void FinalizeTypeMap() {

@@ -585,5 +585,28 @@ TEST(CRDataConvertersTest, CopyConvertersCopyTheirWidth) {
   EXPECT_EQ(To, &Object);
 }
 
+TEST(CRDataConvertersTest, PutPtrCountsTheBlobReferences) {
+  TBlob* Old = new TBlob();
+  TBlob* New = new TBlob();
+  Old->AddRef(); // held here as well as by the destination cell
+  auto Release = ScopeExit([&] {
+    Old->Release();
+    New->Release();
+  });
+  void* Source = New;
+  void* Dest = Old;
+  TConvertInfo Info;
+  Info.Source = &Source;
+  Info.Dest = &Dest;
+  EXPECT_EQ(PutPtr(Info), csSuccess);
+  EXPECT_EQ(Dest, New);
+  EXPECT_EQ(New->RefCount(), 2);
+  EXPECT_EQ(Old->RefCount(), 1);
+  // Putting the same object again changes nothing.
+  EXPECT_EQ(PutPtr(Info), csSuccess);
+  EXPECT_EQ(New->RefCount(), 2);
+  New->Release(); // the destination cell's reference
+}
+
 } // namespace
 } // namespace renovo
