@@ -674,7 +674,7 @@ TEST(CRParserTest, DoubleByteCharacterAcrossTheBlockBoundary) {
 TEST(CRParserTest, EveryTokenKindAcrossTheBlockBoundary) {
   // A UTF-16 block holds 32768 characters: each piece is placed so that the
   // first block ends before each of its characters in turn, between the CR
-  // and the LF of a pair too, with and without blank and comment tokens.
+  // and the LF of a pair too, with comments kept and omitted.
   const StringView Pieces[] = {
       u"  \r\n\t\r \n x", u"name_1$x2 ", u"-- note\r\nx", u"/* a\r\n*\r*/x",
       u"'it''s\r\n'x",    u"\"Q\r\"x",   u"12.5x",        u"<>=x",
