@@ -26,6 +26,7 @@
 #include "core/CRConsts.h"
 #include "core/CRFunctions.h"
 #include "platform/CodePages.h"
+#include "platform/Types.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
@@ -222,7 +223,6 @@ TParser::TParser(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding) 
 TParser::~TParser() = default;
 
 void TParser::Init() {
-  FStoredBlocks = std::make_unique<TIntValueStringList>();
   FEncoding = ::renovo::Encoding::Default();
 }
 
@@ -251,7 +251,7 @@ int64_t TParser::StreamSizeToTextLength(int64_t Size) const {
 
 void TParser::SetText(StringView Text) {
   FStream = nullptr;
-  FStoredBlocks->Clear();
+  FStoredBlocks.clear();
   FStreamSize = FStreamBytesLeft = StreamLength = 0;
   FCurrentBlock = Text;
   FBlockData = FCurrentBlock.data();
@@ -272,7 +272,7 @@ void TParser::ToBegin() {
   FLexemFrom = lfText;
   if (FStream) {
     // Positions restart at what the stream holds next.
-    FStoredBlocks->Clear();
+    FStoredBlocks.clear();
     FCurrentBlock.clear();
     FBlockData = FCurrentBlock.data();
     FBlockSize = 0;
@@ -367,10 +367,10 @@ Char TParser::GetCharAtSlow(int Index) {
 
 Char TParser::GetStoredChar(int Index) const {
   int Start = 1;
-  for (int I = 0; I < FStoredBlocks->Count(); ++I) {
-    const int Len = FStoredBlocks->GetValue(I);
+  for (const String& Block : FStoredBlocks) {
+    const int Len = static_cast<int>(Block.size());
     if (Index >= Start && Index < Start + Len)
-      return FStoredBlocks->GetKey(I)[Index - Start];
+      return Block[Index - Start];
     Start += Len;
   }
   RENOVO_ASSERT_MSG(false, "stored character out of reach");
@@ -411,7 +411,9 @@ bool TParser::ReadNextBlock() {
   }
 
   int Used = Got;
-  String Block;
+  // The characters go into the buffer of a block dropped before, which
+  // saves allocating and clearing one for every block.
+  String Block = std::move(FSpareBlock);
   int64_t Counted; // the characters StreamLength holds for these bytes
   if (FEncoding == ::renovo::Encoding::Unicode()) {
     Block.resize(static_cast<size_t>(Used / 2));
@@ -427,13 +429,20 @@ bool TParser::ReadNextBlock() {
         Used -= Tail;
       }
     }
-    Block = FEncoding->GetString(FTmpBuffer, 0, Used);
+    if (FEncoding == ::renovo::Encoding::UTF8()) {
+      Block.resize(static_cast<size_t>(Used));
+      Block.resize(Utf8ToUtf16(
+          std::string_view(reinterpret_cast<const char*>(Buffer), static_cast<size_t>(Used)),
+          Block.data(), Block.size()));
+    } else {
+      Block = FEncoding->GetString(FTmpBuffer, 0, Used);
+    }
     Counted = Used;
   }
   StreamLength += static_cast<int64_t>(Block.size()) - Counted;
 
   if (FBlockSize > 0) {
-    FStoredBlocks->Add(FCurrentBlock, FBlockSize);
+    FStoredBlocks.push_back(std::move(FCurrentBlock));
     FBlockOffset += FBlockSize;
   }
   FCurrentBlock = std::move(Block);
@@ -448,8 +457,8 @@ bool TParser::ReadNextBlock() {
 
 void TParser::DropStoredBlocks() {
   int Dropped = 0, Count = 0;
-  while (Count < FStoredBlocks->Count()) {
-    const int Len = FStoredBlocks->GetValue(Count);
+  while (Count < static_cast<int>(FStoredBlocks.size())) {
+    const int Len = static_cast<int>(FStoredBlocks[Count].size());
     if (1 + Dropped + Len > OldPos)
       break; // this block reaches the scan's start
     Dropped += Len;
@@ -459,8 +468,8 @@ void TParser::DropStoredBlocks() {
     return;
   if (FLexemFrom == lfSource)
     MaterializeLexem(); // its text may lie in a block about to go
-  for (int I = 0; I < Count; ++I)
-    FStoredBlocks->Delete(0);
+  FSpareBlock = std::move(FStoredBlocks[Count - 1]);
+  FStoredBlocks.erase(FStoredBlocks.begin(), FStoredBlocks.begin() + Count);
   Pos -= Dropped;
   OldPos -= Dropped;
   FCurrBegLine -= Dropped;
@@ -479,12 +488,12 @@ String TParser::CopyText(int APos, int Count) const {
   }
   WideStringBuilder Builder(Count);
   int Start = 1;
-  for (int I = 0; I < FStoredBlocks->Count() && Count > 0; ++I) {
-    const int Len = FStoredBlocks->GetValue(I);
+  for (size_t I = 0; I < FStoredBlocks.size() && Count > 0; ++I) {
+    const int Len = static_cast<int>(FStoredBlocks[I].size());
     if (APos < Start + Len) {
       const int From = APos - Start;
       const int N = std::min(Len - From, Count);
-      Builder.Append(FStoredBlocks->GetKey(I), From, N);
+      Builder.Append(FStoredBlocks[I], From, N);
       APos += N;
       Count -= N;
     }
@@ -563,30 +572,35 @@ bool TParser::TextAt(int APos, const String& S) {
 // ---------------------------------------------------------------------------
 // TParser: the scan
 
+// The loops below run straight over the current block (the whole text in
+// text mode) and take a character through GetCharAt only where the block
+// ends, or where that character needs one after it: reading the next block
+// moves the current one, so no pointer into it outlives that call.
+
 void TParser::SkipBlanks() {
-  if (!FStream) {
-    // Text mode: straight over the characters.
-    const Char* const Begin = FBlockData;
-    const Char* P = Begin + (Pos - 1);
-    const Char* const End = Begin + FBlockSize;
-    while (P < End) {
-      const Char Ch = *P;
+  for (;;) {
+    const Char* P;
+    const int N = BlockCharsAt(Pos, P);
+    const Char* Q = P;
+    const Char* const End = P + N;
+    while (Q < End) {
+      const Char Ch = *Q;
       if (Ch == u' ' || Ch == u'\t') {
-        ++P;
-      } else if (Ch == u'\n' || Ch == u'\r') {
-        ++P;
-        if (Ch == u'\r' && P < End && *P == u'\n')
-          ++P;
+        ++Q;
+      } else if (Ch == u'\n' || (Ch == u'\r' && Q + 1 < End)) {
+        ++Q;
+        if (Ch == u'\r' && *Q == u'\n')
+          ++Q;
         ++FCurrLine;
-        FCurrBegLine = static_cast<int>(P - Begin) + 1;
+        FCurrBegLine = Pos + static_cast<int>(Q - P);
       } else {
         break;
       }
     }
-    Pos = static_cast<int>(P - Begin) + 1;
-    return;
-  }
-  for (;;) {
+    Pos += static_cast<int>(Q - P);
+    if (Q < End && *Q != u'\r')
+      return;
+    // The block has ended, or ends with a CR.
     const Char Ch = GetCharAt(Pos);
     if (Ch == u' ' || Ch == u'\t') {
       ++Pos;
@@ -608,6 +622,8 @@ void TParser::SkipBlanks() {
 
 void TParser::SkipQuotedCountLines(Char Ch) {
   for (;;) {
+    // Straight over characters that neither end the text nor break a line.
+    Pos += BlockRun(Pos, [Ch](Char C) { return C != Ch && C > u'\r'; });
     const Char C = GetCharAt(Pos);
     if (Pos > TextLength) {
       Pos = TextLength + 1;
@@ -663,8 +679,8 @@ inline int TParser::LexNextToken() {
   OldPos = Pos;
   FPrevLine = FCurrLine;
   FPrevBegLine = FCurrBegLine;
-  if (FStream)
-    DropStoredBlocks();
+  if (FBlockOffset > 1)
+    DropStoredBlocks(); // blocks are stored: the scan may have left some behind
   if (!FCharClassesReady)
     BuildCharClasses();
 
@@ -706,17 +722,11 @@ inline int TParser::LexNextToken() {
     if (IsLetter(Ch)) {
       const int Start = Pos;
       ++Pos;
-      if (!FStream) {
-        // Text mode: straight over the characters.
-        const Char* const Begin = FBlockData;
-        const Char* P = Begin + (Pos - 1);
-        const Char* const End = Begin + FBlockSize;
-        while (P < End && IsIdentPart(*P))
-          ++P;
-        Pos = static_cast<int>(P - Begin) + 1;
-      } else {
-        while (IsIdentPart(GetCharAt(Pos)))
-          ++Pos;
+      for (;;) {
+        Pos += BlockRun(Pos, [this](Char C) { return IsIdentPart(C); });
+        if (!IsIdentPart(GetCharAt(Pos)))
+          break;
+        ++Pos;
       }
       if (FAlternativeQuoting && Pos - Start == 1 && (Ch == u'q' || Ch == u'Q')) {
         const Char Quote = GetCharAt(Pos);
@@ -738,6 +748,7 @@ bool TParser::LexComment(Char Ch) {
   const int Start = Pos;
   if (!FOmitInlineComment && IsInlineComment(Ch, Pos)) {
     for (;;) {
+      Pos += BlockRun(Pos, [](Char C) { return C != u'\r' && C != u'\n'; });
       const Char C = GetCharAt(Pos);
       if (Pos > TextLength || C == u'\r' || C == u'\n')
         break;
@@ -792,6 +803,11 @@ int TParser::LexBlockComment() {
   const Char EndFirst = FCommentEnd.empty() ? Char(0) : FCommentEnd[0];
   int I = Pos;
   for (;;) {
+    if (!FCommentEnd.empty()) {
+      // Straight over characters that neither may end the comment nor break
+      // a line.
+      I += BlockRun(I, [EndFirst](Char C) { return C != EndFirst && C > u'\r'; });
+    }
     const Char C = GetCharAt(I);
     if (I > TextLength) {
       Pos = TextLength + 1;

@@ -367,6 +367,28 @@ protected:
       return FBlockData[I];
     return GetCharAtSlow(Index);
   }
+  // The characters of the current block from internal position APos on: their
+  // count, with P on the first; 0 when APos lies outside the block.
+  int BlockCharsAt(int APos, const Char*& P) const {
+    const unsigned I = static_cast<unsigned>(APos - FBlockOffset);
+    if (I >= static_cast<unsigned>(FBlockSize)) {
+      P = FBlockData;
+      return 0;
+    }
+    P = FBlockData + I;
+    return FBlockSize - static_cast<int>(I);
+  }
+  // How many characters of the current block from internal position APos on
+  // pass Keep, stopping at the first that does not or at the block's end.
+  template <class TKeep>
+  [[gnu::always_inline]] int BlockRun(int APos, TKeep Keep) const {
+    const Char* P;
+    const int N = BlockCharsAt(APos, P);
+    int I = 0;
+    while (I < N && Keep(P[I]))
+      ++I;
+    return I;
+  }
   // The character at an internal position before the current block.
   Char GetStoredChar(int Index) const;
   // Reads the next block of the slice; false when the text has ended.
@@ -413,8 +435,9 @@ protected:
   String FCurrentBlock; // the whole text, or the block being read
   int FBlockOffset = 1; // internal position of its first character
   int FBlockSize = 0;   // its characters
-  // Earlier blocks still in reach, oldest first: text to length.
-  std::unique_ptr<TIntValueStringList> FStoredBlocks;
+  // Earlier blocks still in reach, oldest first.
+  std::vector<String> FStoredBlocks;
+  String FSpareBlock; // a dropped block's buffer, for the next block to read
 
 private:
   enum : uint8_t {

@@ -671,6 +671,34 @@ TEST(CRParserTest, DoubleByteCharacterAcrossTheBlockBoundary) {
   }
 }
 
+TEST(CRParserTest, EveryTokenKindAcrossTheBlockBoundary) {
+  // A UTF-16 block holds 32768 characters: each piece is placed so that the
+  // first block ends before each of its characters in turn, between the CR
+  // and the LF of a pair too, with comments kept and omitted.
+  const StringView Pieces[] = {
+      u"  \r\n\t\r \n x", u"name_1$x2 ", u"-- note\r\nx", u"/* a\r\n*\r*/x",
+      u"'it''s\r\n'x",    u"\"Q\r\"x",   u"12.5x",        u"<>=x",
+  };
+  for (const StringView Piece : Pieces) {
+    for (size_t Shift = 0; Shift <= Piece.size(); ++Shift) {
+      SCOPED_TRACE(testing::Message() << "piece " << StringToUtf8(Piece) << ", shift " << Shift);
+      // One long string before the piece keeps the case quick.
+      String Text = u"x '" + String(32768 - Shift - 5, u's') + u"';";
+      Text += Piece;
+      Text += u" end";
+      for (const bool Keep : {true, false}) {
+        TMemoryStream S;
+        Load(S, Utf16Bytes(Text));
+        TSQLParser P(&S, Encoding::Unicode());
+        P.SetOmitComment(!Keep);
+        ExpectSameAsString(Text, P, Keep ? "comments kept" : "comments omitted");
+        if (::testing::Test::HasFatalFailure())
+          return;
+      }
+    }
+  }
+}
+
 TEST(CRParserTest, TokenEndingInAnEarlierBlock) {
   // The number ends a character before the first block does; looking for
   // digits after the "." reads the next block.
