@@ -48,15 +48,19 @@ set(SUITE_FOLDERS tests bench fuzz)
 # rtl's units, lowest first. Message lookup stands at the bottom, then the
 # object root, then the exceptions and Format; units above reach Format's float
 # and Variant conversions only through the hooks rtl's Initialize installs.
-# The data-set framework (the "+"-joined entry) is one entry: TDataSet and
-# TField call each other as in one unit, so its .cpp files include any header
-# of the entry, while its headers follow the entry's own order.
+# The data-set core (the "+"-joined entry) is one entry: TDataSet and TField
+# call each other as in one unit, so its .cpp files include any header of the
+# entry, while its headers follow the entry's own order. FieldClasses, Params
+# and DataLinks stand above it: the code of the entry that names a scalar
+# field class, a TParams or a TDataSource member is defined in those units
+# (DefaultFieldClass, TFieldDef::CreateField, TDataSet's calls into its
+# parameters and data sources), so no file of the entry includes them.
 set(RTL_UNITS
   ResStr RtlConsts ScopeExit System SysUtils FormatSettings Currency Dates
   FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads
-  DB+Fields+ObjectFields+FieldClasses+FieldDefs+Params+DataLinks
+  DB+Fields+ObjectFields+FieldDefs FieldClasses Params DataLinks
   CustomConnection RtlInit)
 # Folders whose units may not include each other in a ring.
 set(UNIT_FOLDERS platform core typemap net access oracle/client oracle/direct

@@ -24,13 +24,10 @@
 // around reading or writing values; no data link hears of them.
 #include "rtl/DB.h"
 
-#include "rtl/DataLinks.h"
 #include "rtl/Dates.h"
-#include "rtl/FieldClasses.h"
 #include "rtl/FieldDefs.h"
 #include "rtl/ListsPrivate.h"
 #include "rtl/ObjectFields.h"
-#include "rtl/Params.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
@@ -114,90 +111,6 @@ String ExtractFieldName(StringView Names, size_t& Pos) {
   String Name = Trim(Names.substr(Pos, End - Pos));
   Pos = End < Names.size() ? End + 1 : End;
   return Name;
-}
-
-TClass DefaultFieldClass(TFieldType Type) {
-  switch (Type) {
-  case ftString:
-  case ftFixedChar:
-    return TStringField::StaticClass();
-  case ftWideString:
-  case ftFixedWideChar:
-    return TWideStringField::StaticClass();
-  case ftGuid:
-    return TGuidField::StaticClass();
-  case ftSmallint:
-    return TSmallintField::StaticClass();
-  case ftInteger:
-    return TIntegerField::StaticClass();
-  case ftWord:
-    return TWordField::StaticClass();
-  case ftAutoInc:
-    return TAutoIncField::StaticClass();
-  case ftShortint:
-    return TShortintField::StaticClass();
-  case ftByte:
-    return TByteField::StaticClass();
-  case ftLongWord:
-    return TLongWordField::StaticClass();
-  case ftLargeint:
-    return TLargeintField::StaticClass();
-  case ftBoolean:
-    return TBooleanField::StaticClass();
-  case ftFloat:
-    return TFloatField::StaticClass();
-  case ftCurrency:
-    return TCurrencyField::StaticClass();
-  case ftSingle:
-    return TSingleField::StaticClass();
-  case ftExtended:
-    return TExtendedField::StaticClass();
-  case ftBCD:
-    return TBCDField::StaticClass();
-  case ftFMTBcd:
-    return TFMTBCDField::StaticClass();
-  case ftDate:
-    return TDateField::StaticClass();
-  case ftTime:
-    return TTimeField::StaticClass();
-  case ftDateTime:
-    return TDateTimeField::StaticClass();
-  case ftTimeStamp:
-  case ftOraTimeStamp:
-    return TSQLTimeStampField::StaticClass();
-  case ftTimeStampOffset:
-    return TSQLTimeStampOffsetField::StaticClass();
-  case ftBytes:
-    return TBytesField::StaticClass();
-  case ftVarBytes:
-    return TVarBytesField::StaticClass();
-  case ftBlob:
-  case ftParadoxOle:
-  case ftDBaseOle:
-  case ftTypedBinary:
-  case ftOraBlob:
-    return TBlobField::StaticClass();
-  case ftMemo:
-  case ftFmtMemo:
-  case ftOraClob:
-    return TMemoField::StaticClass();
-  case ftWideMemo:
-    return TWideMemoField::StaticClass();
-  case ftGraphic:
-    return TGraphicField::StaticClass();
-  case ftVariant:
-    return TVariantField::StaticClass();
-  case ftADT:
-    return TADTField::StaticClass();
-  case ftArray:
-    return TArrayField::StaticClass();
-  case ftDataSet:
-    return TDataSetField::StaticClass();
-  case ftReference:
-    return TReferenceField::StaticClass();
-  default:
-    return nullptr;
-  }
 }
 
 // Field types whose field and definition types may differ: the members of
@@ -288,9 +201,7 @@ TDataSet::TDataSet(TComponent* AOwner)
 TDataSet::~TDataSet() {
   // Deleted without Free: nothing is told, nothing is left pointing here.
   UnlinkDataSetField();
-  for (TDataSource* Source : FDataSources)
-    Source->DataSetDeleted();
-  FDataSources.clear();
+  DataSourcesDeleted();
   while (FFields->Count() > 0)
     delete FFields->Fields(FFields->Count() - 1);
 }
@@ -303,10 +214,7 @@ void TDataSet::BeforeDestruction() {
   if (IsCursorOpen())
     Errors.Run([this] { CloseCursor(); });
   UnlinkDataSetField();
-  while (!FDataSources.empty()) {
-    TDataSource* Source = FDataSources.back();
-    Errors.Run([Source] { Source->SetDataSet(nullptr); }); // takes itself out first
-  }
+  DetachDataSources(Errors);
   Errors.Run([this] { FFields->Clear(); });
   Errors.Run([this] { TComponent::BeforeDestruction(); });
   Errors.Raise();
@@ -474,12 +382,6 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
   }
 }
 
-void TDataSet::NotifyDataSources(TDataEvent Event, NativeInt Info) {
-  const std::vector<TDataSource*> Sources = FDataSources;
-  for (TDataSource* Source : Sources)
-    Source->DataEvent(Event, Info);
-}
-
 void TDataSet::DisableControls() {
   if (FDisableCount == 0) {
     FDisableState = FState;
@@ -508,18 +410,6 @@ void TDataSet::RemoveDataSource(TDataSource* DataSource) {
   FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), DataSource),
                      FDataSources.end());
   UpdateBufferCount();
-}
-
-bool TDataSet::IsLinkedTo(TDataSource* DataSource) {
-  while (DataSource) {
-    TDataSet* DS = DataSource->DataSet();
-    if (!DS)
-      break;
-    if (DS == this)
-      return true;
-    DataSource = DS->GetDataSource();
-  }
-  return false;
 }
 
 TDataSource* TDataSet::GetDataSource() {
@@ -556,10 +446,7 @@ void TDataSet::SetBufListSize(int Value) {
 void TDataSet::UpdateBufferCount() {
   if (!IsCursorOpen())
     return;
-  int Count = 1;
-  for (TDataSource* Source : FDataSources)
-    Count = std::max(Count, Source->MaxBufferCount());
-  SetBufferCount(Count);
+  SetBufferCount(DataSourcesBufferCount());
 }
 
 void TDataSet::SetBufferCount(int Value) {
@@ -1653,11 +1540,6 @@ bool TDataSet::ProviderIsSQLSupported() {
 }
 
 void TDataSet::ProviderReset() {}
-
-void TDataSet::ProviderSetParams(TParams* Params) {
-  if (Params && Params->Count() > 0)
-    DatabaseError(LoadResString(SProviderSQLNotSupported), this);
-}
 
 void TDataSet::ProviderStartTransaction() {}
 

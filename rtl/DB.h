@@ -22,6 +22,7 @@ class TFieldDef;
 class TFieldDefList;
 class TFieldDefs;
 class TFieldList;
+class TFirstError;
 class TFields;
 class TIndexDef;
 class TParams;
@@ -775,7 +776,13 @@ private:
   void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);
   void UpdateCalcFields();
   void CalcLookupValue(TField* Field);
+  // The data set's calls into its data sources, defined with TDataSource
+  // (DataLinks.cpp): deleted without Free, the sources are told silently;
+  // freed, each source detaches itself, its error kept in Errors.
   void NotifyDataSources(TDataEvent Event, NativeInt Info);
+  void DataSourcesDeleted() noexcept;
+  void DetachDataSources(TFirstError& Errors);
+  int DataSourcesBufferCount() const;
   // Reads the field definitions: InternalInitFieldDefs on an open cursor,
   // else through an info-only open of the cursor.
   void LoadFieldDefs();

@@ -2,7 +2,6 @@
 // TFieldDefList.
 #include "rtl/FieldDefs.h"
 
-#include "rtl/FieldClasses.h"
 #include "rtl/ListsPrivate.h"
 #include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
@@ -167,47 +166,6 @@ TFieldDef* TFieldDef::ParentDef() const {
 TClass TFieldDef::FieldClass() const {
   TDataSet* DS = Defs() ? Defs()->DataSet() : nullptr;
   return DS ? DS->FieldClassOfDef(this) : nullptr;
-}
-
-TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField,
-                               const String& FieldName, bool CreateChildren) {
-  TDataSet* DS = Defs() ? Defs()->DataSet() : nullptr;
-  const TClass Class = FieldClass();
-  if (!Class)
-    DatabaseErrorFmt(LoadResString(SUnknownFieldType), {Name()}, DS);
-  auto* Field = static_cast<TField*>(Class->CreateComponent(Owner));
-  auto Failed = ScopeFinally([Field] { Field->Free(); });
-  Field->SetFieldName(FieldName.empty() ? Name() : FieldName);
-  if (Field->Size() != FSize)
-    Field->SetSize(FSize);
-  Field->SetRequired(Required());
-  if (FAttributes.Contains(faReadonly))
-    Field->SetReadOnly(true);
-  if (FAttributes.Contains(faHiddenCol))
-    Field->SetVisible(false);
-  if (FAttributes.Contains(faFixed))
-    if (auto* Text = dynamic_cast<TStringField*>(Field))
-      Text->SetFixedChar(true);
-  if (FPrecision > 0) {
-    if (auto* Bcd = dynamic_cast<TBCDField*>(Field))
-      Bcd->SetPrecision(FPrecision);
-    else if (auto* FmtBcd = dynamic_cast<TFMTBCDField*>(Field))
-      FmtBcd->SetPrecision(FPrecision);
-    else if (auto* Float = dynamic_cast<TFloatField*>(Field))
-      Float->SetPrecision(FPrecision);
-  }
-  if (FInternalCalcField)
-    Field->SetFieldKind(fkInternalCalc);
-  if (ParentField)
-    Field->SetParentField(ParentField);
-  else
-    Field->SetDataSet(DS);
-  auto* Object = dynamic_cast<TObjectField*>(Field);
-  if (CreateChildren && Object && HasChildDefs())
-    for (int I = 0; I < FChildDefs->Count(); ++I)
-      FChildDefs->Items(I)->CreateField(Owner, Object);
-  Failed.Release();
-  return Field;
 }
 
 void TFieldDef::Assign(const TPersistent* Source) {
