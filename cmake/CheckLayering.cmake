@@ -50,17 +50,20 @@ set(SUITE_FOLDERS tests bench fuzz)
 # and Variant conversions only through the hooks rtl's Initialize installs.
 # The data-set core (the "+"-joined entry) is one entry: TDataSet and TField
 # call each other as in one unit, so its .cpp files include any header of the
-# entry, while its headers follow the entry's own order. FieldClasses, Params
-# and DataLinks stand above it: the code of the entry that names a scalar
-# field class, a TParams or a TDataSource member is defined in those units
-# (DefaultFieldClass, TFieldDef::CreateField, TDataSet's calls into its
-# parameters and data sources), so no file of the entry includes them.
+# entry, while its headers follow the entry's own order. ObjectFields,
+# FieldClasses, Params and DataLinks stand above it: the code of the entry
+# that reaches into an object field, names a scalar field class or calls a
+# TParams or TDataSource member is defined in those units (a field's parent,
+# a nested data set's link, DefaultFieldClass, TFieldDef::CreateField,
+# TDataSet's calls into its parameters and data sources), and TField reaches
+# an object field's children through the virtual ChildFields, so no file of
+# the entry includes them.
 set(RTL_UNITS
   ResStr RtlConsts ScopeExit System SysUtils FormatSettings Currency Dates
   FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads
-  DB+Fields+ObjectFields+FieldDefs FieldClasses Params DataLinks
+  DB+Fields+FieldDefs ObjectFields FieldClasses Params DataLinks
   CustomConnection RtlInit)
 # Folders whose units may not include each other in a ring.
 set(UNIT_FOLDERS platform core typemap net access oracle/client oracle/direct

@@ -26,8 +26,8 @@
 
 #include "rtl/Dates.h"
 #include "rtl/FieldDefs.h"
+#include "rtl/Fields.h"
 #include "rtl/ListsPrivate.h"
-#include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
@@ -1555,34 +1555,6 @@ void TDataSet::SetObjectView(bool Value) {
 void TDataSet::SetSparseArrays(bool Value) {
   CheckInactive();
   FSparseArrays = Value;
-}
-
-void TDataSet::SetDataSetField(TDataSetField* Value) {
-  if (Value == FDataSetField)
-    return;
-  if (Value && Value->DataSet() == this)
-    DatabaseError(LoadResString(SCircularDataLink), this);
-  CheckInactive();
-  UnlinkDataSetField();
-  FDataSetField = Value;
-  if (Value) {
-    if (Value->FNestedDataSet)
-      Value->FNestedDataSet->SetDataSetField(nullptr);
-    Value->FNestedDataSet = this;
-    if (TDataSet* Parent = Value->DataSet())
-      Parent->FNestedDataSets.push_back(this);
-  }
-}
-
-void TDataSet::UnlinkDataSetField() {
-  if (!FDataSetField)
-    return;
-  if (TDataSet* Parent = FDataSetField->DataSet()) {
-    auto& Nested = Parent->FNestedDataSets;
-    Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
-  }
-  FDataSetField->FNestedDataSet = nullptr;
-  FDataSetField = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "rtl/FieldDefs.h"
 
 #include "rtl/ListsPrivate.h"
-#include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 
