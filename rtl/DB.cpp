@@ -43,74 +43,8 @@ RENOVO_CLASS_IMPL(TDataSet, TComponent)
 RENOVO_CLASS_IMPL_CREATABLE(TCheckConstraint, TCollectionItem)
 RENOVO_CLASS_IMPL(TCheckConstraints, TOwnedCollection)
 
-const TDataSetStates dsWriteModes{dsEdit,   dsInsert,   dsSetKey,      dsCalcFields,
-                                  dsFilter, dsNewValue, dsInternalCalc};
-
-static const char16_t* const FieldTypeNames[] = {
-    u"Unknown",      u"String",      u"SmallInt", u"Integer",       u"Word",
-    u"Boolean",      u"Float",       u"Currency", u"BCD",           u"Date",
-    u"Time",         u"DateTime",    u"Bytes",    u"VarBytes",      u"AutoInc",
-    u"Blob",         u"Memo",        u"Graphic",  u"FmtMemo",       u"ParadoxOle",
-    u"DBaseOle",     u"TypedBinary", u"Cursor",   u"FixedChar",     u"WideString",
-    u"Largeint",     u"ADT",         u"Array",    u"Reference",     u"DataSet",
-    u"OraBlob",      u"OraClob",     u"Variant",  u"Interface",     u"IDispatch",
-    u"Guid",         u"TimeStamp",   u"FMTBcd",   u"FixedWideChar", u"WideMemo",
-    u"OraTimeStamp", u"OraInterval", u"LongWord", u"Shortint",      u"Byte",
-    u"Extended",     u"Connection",  u"Params",   u"Stream",        u"TimeStampOffset",
-    u"Object",       u"Single",
-};
-static_assert(sizeof(FieldTypeNames) / sizeof(FieldTypeNames[0]) == ftSingle + 1);
-
-String FieldTypeName(TFieldType DataType) {
-  if (DataType <= ftSingle)
-    return FieldTypeNames[DataType];
-  return u"Unknown(" + IntToStr(DataType) + u")";
-}
-
-void DatabaseError(StringView Message, const TComponent* Component) {
-  if (Component && !Component->Name().empty())
-    throw EDatabaseError(Component->Name() + u": " + String(Message));
-  throw EDatabaseError(String(Message));
-}
-
-void DatabaseErrorFmt(StringView Message, TVarRecs Args, const TComponent* Component) {
-  DatabaseError(Format(Message, Args), Component);
-}
-
-Variant BytesToVarArray(const TBytes& Bytes) {
-  Variant V = VarArrayCreate(0, static_cast<int>(Bytes.size()) - 1, varByte);
-  if (!Bytes.empty()) {
-    std::memcpy(VarArrayLock(V), Bytes.data(), Bytes.size());
-    VarArrayUnlock(V);
-  }
-  return V;
-}
-
-TBytes VarArrayToBytes(const Variant& V) {
-  if (!VarIsArray(V)) {
-    const AnsiString S = V.AsAnsiString();
-    return TBytes(S.begin(), S.end());
-  }
-  const int Low = VarArrayLowBound(V, 1);
-  const int High = VarArrayHighBound(V, 1);
-  TBytes Bytes;
-  Bytes.reserve(static_cast<size_t>(std::max(0, High - Low + 1)));
-  for (int I = Low; I <= High; ++I)
-    Bytes.push_back(VarArrayGet(V, I).AsByte());
-  return Bytes;
-}
-
 [[noreturn]] static void AbstractError() {
   throw EAbstractError(LoadResString(SAbstractError));
-}
-
-String ExtractFieldName(StringView Names, size_t& Pos) {
-  size_t End = Names.find(u';', Pos);
-  if (End == StringView::npos)
-    End = Names.size();
-  String Name = Trim(Names.substr(Pos, End - Pos));
-  Pos = End < Names.size() ? End + 1 : End;
-  return Name;
 }
 
 // Field types whose field and definition types may differ: the members of
@@ -1555,6 +1489,65 @@ void TDataSet::SetObjectView(bool Value) {
 void TDataSet::SetSparseArrays(bool Value) {
   CheckInactive();
   FSparseArrays = Value;
+}
+
+// ---------------------------------------------------------------------------
+// Field definitions: the code of TFieldDef, TFieldDefs and TFieldDefList that
+// calls into their data set (or names it as the owner or the component of an
+// error) stands here, above both, so that FieldDefs needs no more than a
+// forward declaration of TDataSet.
+
+TClass TFieldDef::FieldClass() const {
+  TDataSet* DS = Defs() ? Defs()->DataSet() : nullptr;
+  return DS ? DS->FieldClassOfDef(this) : nullptr;
+}
+
+TFieldDefs::TFieldDefs(TDataSet* ADataSet, TFieldDef* AParentDef)
+    : TDefCollection(ADataSet,
+                     AParentDef ? static_cast<TPersistent*>(AParentDef)
+                                : static_cast<TPersistent*>(ADataSet),
+                     TFieldDef::StaticClass()),
+      FParentDef(AParentDef) {}
+
+TFieldDef* TFieldDefs::Find(StringView Name) const {
+  TNamedItem* Item = TDefCollection::Find(Name);
+  if (!Item)
+    DatabaseErrorFmt(LoadResString(SFieldNotFound), {Name}, DataSet());
+  return static_cast<TFieldDef*>(Item);
+}
+
+void TFieldDefs::Update() {
+  if (FParentDef) {
+    if (auto* Parent = dynamic_cast<TFieldDefs*>(FParentDef->Collection()))
+      Parent->Update();
+    return;
+  }
+  if (!DataSet())
+    return;
+  UpdateDefs([this] { DataSet()->LoadFieldDefs(); });
+}
+
+void TFieldDefs::Update(TCollectionItem* Item) {
+  TDefCollection::Update(Item);
+  if (DataSet())
+    DataSet()->FFieldDefList->SetUpdated(false);
+  if (FParentDef)
+    if (auto* Parent = dynamic_cast<TFieldDefs*>(FParentDef->Collection()))
+      Parent->Update(FParentDef);
+}
+
+void TFieldDefList::Update() {
+  FList.clear();
+  FNames.clear();
+  AddDefs(FDataSet->FieldDefs(), String(), false);
+  FUpdated = true;
+}
+
+TFieldDef* TFieldDefList::FieldByName(StringView FullName) const {
+  TFieldDef* Def = Find(FullName);
+  if (!Def)
+    DatabaseErrorFmt(LoadResString(SFieldNotFound), {FullName}, FDataSet);
+  return Def;
 }
 
 // ---------------------------------------------------------------------------
