@@ -36,6 +36,13 @@ const TMessageText CoreMessages[] = {
     {SAttributeNotFound, u"Attribute %s not found"},
     {SFieldIsNotBlob, u"Field is not BLOB"},
     {SValueTooLong, u"Field %s: a value of %d bytes does not fit its %d bytes"},
+    {SCannotConvertType, u"Cannot convert type"},
+    {SInvalidVType, u"Invalid VType"},
+    {SInvalidDataSize, u"Invalid data size"},
+    {SObjectForFieldNil, u"Object for field %s (%d) = nil"},
+    {SIllegalFilterExpression, u"Illegal filter expression"},
+    {SIllegalConstraintExpression, u"Illegal constraint expression"},
+    {SNoRecordToEvaluate, u"An expression over fields was evaluated without a record"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

@@ -41,6 +41,15 @@ enum TCoreMessage : TMessageId {
   SAttributeNotFound,
   SFieldIsNotBlob,
   SValueTooLong,
+
+  // Record sets and their values.
+  SCannotConvertType = 65140,
+  SInvalidVType,
+  SInvalidDataSize,
+  SObjectForFieldNil,
+  SIllegalFilterExpression,
+  SIllegalConstraintExpression,
+  SNoRecordToEvaluate,
 };
 
 } // namespace renovo

@@ -1,8 +1,8 @@
 // core/CoreInit.cpp - the core library's process-wide state, built in this
 // order: the message table, the class test, the shared encodings, the
 // transaction coordinator's loader, the platform flag and the compression
-// hooks, the default blob piece size, the SQL lexeme tables; stopped in the
-// reverse order.
+// hooks, the default blob piece size, the SQL lexeme tables, the record
+// engine's host hooks, the filter lexeme tables; stopped in the reverse order.
 #include "core/CoreInit.h"
 
 #include "core/Blobs.h"
@@ -11,6 +11,8 @@
 #include "core/CRFunctions.h"
 #include "core/CRParser.h"
 #include "core/MTSCall.h"
+#include "core/MemData.h"
+#include "core/MemFilter.h"
 #include "core/MemUtils.h"
 #include "rtl/RtlInit.h"
 #include "rtl/SysUtils.h"
@@ -30,9 +32,12 @@ static void InitializeCore() {
   InitializeMemUtils();
   InitializeBlobs();
   InitializeCRParser();
+  InitializeMemData();
+  InitializeMemFilter();
 }
 
 static void FinalizeCore() {
+  FinalizeMemFilter();
   FinalizeCRParser();
   FinalizeMTSCall();
   FreeSharedEncodings();

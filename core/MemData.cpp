@@ -20,10 +20,16 @@
 #include "core/CLRClasses.h"
 #include "core/CRConsts.h"
 #include "core/CRFunctions.h"
+#include "core/CRTimeStamp.h"
 #include "core/CompressedBlobs.h"
 #include "core/MemUtils.h"
 #include "core/StringHeap.h"
+#include "platform/CodePages.h"
+#include "platform/Locale.h"
+#include "rtl/DateText.h"
 #include "rtl/Dates.h"
+#include "rtl/FloatText.h"
+#include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Variants.h"
@@ -32,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace renovo {
 
@@ -506,8 +513,12 @@ void TData::PutDateToBuf(TRecordSetClass, void* Buf, const void* Date, bool, TDa
 // Record sets: descriptors and layout
 
 TData::TData()
-    : FFields(std::make_unique<TFieldDescs>()), FStringHeap(std::make_unique<TStringHeap>()) {}
+    : FFields(std::make_unique<TFieldDescs>()), FStringHeap(std::make_unique<TStringHeap>()),
+      FConstraints(std::make_unique<TCRObjectList>()),
+      FFieldConstraints(std::make_unique<TCRObjectList>()) {}
 
+// The descriptors, the heap and the events go with the members; no event
+// fires while the record set is destroyed.
 TData::~TData() = default;
 
 void TData::SetTrimFixedChar(bool Value) {
@@ -1113,9 +1124,8 @@ TBlob* TData::GetBlob(TFieldDesc* Field, void* RecBuf) {
     throw EDatabaseError(LoadResString(SFieldIsNotBlob));
   auto* Blob = dynamic_cast<TBlob*>(GetFieldObject(Field, RecBuf));
   if (!Blob) {
-    const std::string Text = "Object for field " + StringToUtf8(Field->Name()) + " (" +
-                             std::to_string(Field->FieldNo() - 1) + ") = nil";
-    AssertionFailed(Text.c_str(), __FILE__, __LINE__);
+    const String Text = FormatRes(SObjectForFieldNil, {Field->Name(), Field->FieldNo() - 1});
+    AssertionFailed(StringToUtf8(Text).c_str(), __FILE__, __LINE__);
   }
   return Blob;
 }
@@ -1213,6 +1223,1741 @@ void TData::CreateObjectFields(TObjectType* ObjectType, TFieldDesc* Parent) {
         CreateObjectFields(Added->ObjectType(), Added);
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Record sets: lifecycle
+//
+// Every clean-up that runs while an error is on its way to the caller goes
+// through Quietly: it may reach user code (OnFieldsChanged) or a provider's
+// override, and a second error there must not replace the first one.
+
+// Runs Step and discards its error.
+template <typename F>
+static void Quietly(F Step) noexcept {
+  try {
+    Step();
+  } catch (...) {
+    // The error already on its way out is the one the caller gets.
+  }
+}
+
+void TData::Prepare() {
+  InternalPrepare();
+  FPrepared = true;
+}
+
+void TData::UnPrepare() {
+  if (!FPrepared)
+    return;
+  FPrepared = false;
+  if (FAutoInitFields)
+    ClearFields();
+  InternalUnPrepare();
+}
+
+void TData::Open() {
+  if (FActive)
+    return;
+  InitData();
+  auto Undo = ScopeExit([this] { FinishClose(/*Quiet=*/true); });
+  InternalOpen(/*DisableInitFields=*/false);
+  if (HasFilterText()) {
+    // A filter that does not parse closes what the provider opened.
+    auto CloseProvider = ScopeExit([this] { Quietly([this] { InternalClose(); }); });
+    BuildFilterExpression();
+    CloseProvider.Release();
+  }
+  Undo.Release();
+  FActive = true;
+}
+
+void TData::Close() {
+  auto Finish = ScopeExit([this] { FinishClose(/*Quiet=*/true); });
+  if (FActive)
+    InternalClose();
+  Finish.Release();
+  FinishClose(/*Quiet=*/false);
+}
+
+void TData::FinishClose(bool Quiet) {
+  FActive = false;
+  FreeFilterExpression();
+  if (Quiet)
+    Quietly([this] { FreeData(); });
+  else
+    FreeData();
+  if (!FAutoInitFields || FPrepared)
+    return;
+  if (Quiet)
+    Quietly([this] { ClearFields(); });
+  else
+    ClearFields();
+}
+
+void TData::CloseOnDestroy() noexcept {
+  FOnFieldsChanged = nullptr;
+  Quietly([this] { Close(); });
+}
+
+bool TData::IsFullReopen() {
+  return true;
+}
+
+void TData::Reopen() {
+  Close();
+  Open();
+}
+
+void TData::InternalPrepare() {}
+
+void TData::InternalUnPrepare() {}
+
+void TData::InternalOpen(bool) {}
+
+void TData::InternalClose() {}
+
+void TData::InitData() {
+  FBOF = true;
+  FEOF = true;
+  FRecordCount = 0;
+  FRecordNoOffset = 0;
+}
+
+void TData::FreeData() {
+  TData::InitData();
+}
+
+void TData::CheckFetched(void*, TFieldDesc*) {}
+
+bool TData::FieldListDependsOnParams() {
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Record sets: field set-up
+
+void TData::InitFields() {
+  // Descriptors built half way (a provider's description or the layout
+  // failed) are not left behind.
+  auto Undo = ScopeExit([this] {
+    if (FAutoInitFields)
+      Quietly([this] { ClearFields(); });
+  });
+  InternalInitFieldDescs();
+  InitRecordSize();
+  InitCalcDataSize();
+  Undo.Release();
+  if (FOnFieldsChanged)
+    FOnFieldsChanged();
+}
+
+void TData::ExplicitInitFields() {
+  InitFields();
+}
+
+void TData::ClearFields() {
+  FFields->Clear();
+  FDataSize = 0;
+  FRecordSize = 0;
+  FCalcDataSize = 0;
+  FCalcRecordSize = 0;
+  FHasBlobFields = false;
+  FHasComplexFields = false;
+  if (FOnFieldsChanged)
+    FOnFieldsChanged();
+}
+
+// Duplicate names: the top-level descriptors sorted by name (equal names by
+// FieldNo, both marked Reserved by the comparer); in each run of equal
+// names the first keeps its name and the others take "_1", "_2", ... (the
+// next number whose name is free); an empty name takes "_0" or the next
+// free number. A run ends where the name differs from the previous one
+// without its "_<n>" suffix.
+static void MakeFieldNamesUnique(TFieldDescs& Fields) {
+  TList Sorted;
+  for (int I = 0; I < Fields.Count(); ++I) {
+    TFieldDesc* Desc = Fields.Items(I);
+    if (Desc && !Desc->HasParent()) {
+      Desc->SetReserved(false);
+      Sorted.Add(static_cast<TObject*>(Desc));
+    }
+  }
+  Sorted.Sort(CompareFieldDescsByName);
+  int N = 0;
+  bool InRun = false;
+  String RunName; // the name the descriptors of the current run share
+  for (int I = 0; I < Sorted.Count(); ++I) {
+    auto* Desc = static_cast<TFieldDesc*>(static_cast<TObject*>(Sorted.Items(I)));
+    const bool Marked = Desc->Reserved();
+    Desc->SetReserved(false);
+    const String Name = Desc->Name();
+    if (!Marked && !Name.empty()) {
+      N = 0;
+      InRun = false;
+      continue;
+    }
+    if (!InRun || !AnsiSameText(RunName, Name)) {
+      N = 0; // a new run of equal names
+      InRun = true;
+      RunName = Name;
+    }
+    if (N > 0 || Name.empty()) {
+      String Candidate = Name + u"_" + IntToStr(N);
+      while (Fields.FindField(Candidate)) {
+        ++N;
+        Candidate = Name + u"_" + IntToStr(N);
+      }
+      Desc->SetName(Candidate);
+    }
+    ++N;
+  }
+}
+
+void TData::InternalInitFieldDescs() {
+  if (FAutoInitFields) {
+    {
+      TOnFieldsChanged Held = std::move(FOnFieldsChanged);
+      FOnFieldsChanged = nullptr;
+      auto Restore = ScopeExit([&] { FOnFieldsChanged = std::move(Held); });
+      ClearFields();
+    }
+    CreateFieldDescs();
+    if (FOnGetCachedFields)
+      FOnGetCachedFields();
+    MakeFieldNamesUnique(*FFields);
+  }
+  CheckHasBlobFields();
+  CheckHasComplexFields();
+}
+
+void TData::CreateFieldDescs() {}
+
+// ---------------------------------------------------------------------------
+// Record sets: navigation, records and bookmarks
+
+[[noreturn]] static void RaiseAbstractError() {
+  throw EAbstractError(LoadResString(SAbstractError));
+}
+
+bool TData::GetEOF() const {
+  return FEOF;
+}
+
+bool TData::GetBOF() const {
+  return FBOF;
+}
+
+int TData::GetRecordCount() const {
+  return FRecordCount;
+}
+
+int TData::GetRecordNo() const {
+  return -1;
+}
+
+void TData::SetRecordNo(int) {}
+
+void TData::SetToBegin() {
+  FBOF = true;
+  FEOF = false;
+}
+
+void TData::SetToEnd() {
+  FEOF = true;
+  FBOF = false;
+}
+
+void TData::GetRecord(void*) {
+  RaiseAbstractError();
+}
+
+void TData::GetNextRecord(void*) {
+  RaiseAbstractError();
+}
+
+void TData::GetPriorRecord(void*) {
+  RaiseAbstractError();
+}
+
+void TData::PutRecord(void*) {
+  RaiseAbstractError();
+}
+
+void TData::AppendRecord(void*) {
+  RaiseAbstractError();
+}
+
+void TData::InsertRecord(void*) {
+  RaiseAbstractError();
+}
+
+void TData::UpdateRecord(void*) {
+  RaiseAbstractError();
+}
+
+void TData::DeleteRecord() {
+  RaiseAbstractError();
+}
+
+// Visits the blobs a record holds in its top-level blob fields.
+template <typename F>
+static void ForEachBlob(const TFieldDescs& Fields, void* RecBuf, F Visit) {
+  ForEachComplexField(Fields, /*WithBlob=*/true, [&](TFieldDesc* Desc) {
+    if (Desc->IsBlob())
+      if (auto* Blob = dynamic_cast<TBlob*>(TData::GetObjectFromBuf(At(RecBuf, Desc->Offset()))))
+        Visit(Blob);
+  });
+}
+
+// A record buffer freed when the scope ends (its complex values are not).
+class TTempRecBuf {
+public:
+  explicit TTempRecBuf(TData& Data) : FData(Data) { Data.AllocRecBuf(FBuf); }
+  ~TTempRecBuf() { FData.FreeRecBuf(FBuf); }
+  TTempRecBuf(const TTempRecBuf&) = delete;
+  TTempRecBuf& operator=(const TTempRecBuf&) = delete;
+  operator void*() const { return FBuf; }
+
+private:
+  TData& FData;
+  void* FBuf = nullptr;
+};
+
+void TData::EditRecord(void* RecBuf) {
+  TTempRecBuf Temp(*this);
+  CheckFetched(RecBuf, nullptr);
+  GetRecord(Temp);
+  // The stored record's values stay with the stored record until PutRecord
+  // replaces them; from here on Temp holds values of its own.
+  CreateComplexFields(Temp, /*WithBlob=*/false);
+  auto FreeCopies = ScopeExit([&] { FreeComplexFields(Temp, /*WithBlob=*/false); });
+  CopyComplexFields(RecBuf, Temp, /*WithBlob=*/false);
+  PutRecord(Temp);
+  FreeCopies.Release();
+}
+
+void TData::PostRecord(void* RecBuf) {
+  FFilterUseRollBack = true;
+  auto Restore = ScopeExit([this] { FFilterUseRollBack = false; });
+  TTempRecBuf Old(*this);
+  GetRecord(Old);
+  UpdateRecord(RecBuf);
+  ForEachBlob(*FFields, RecBuf, [](TBlob* Blob) { Blob->Commit(); });
+  FreeComplexFields(Old, /*WithBlob=*/false); // the replaced record's values
+}
+
+void TData::CancelRecord(void* RecBuf) {
+  ForEachBlob(*FFields, RecBuf, [](TBlob* Blob) { Blob->Cancel(); });
+  FreeComplexFields(RecBuf, /*WithBlob=*/false);
+}
+
+void TData::AppendBlankRecord() {
+  TTempRecBuf Temp(*this);
+  InitRecord(Temp);
+  AppendRecord(Temp);
+}
+
+void TData::AddRef(void*) {}
+
+void TData::ReleaseRef(void*, bool, bool) {}
+
+void TData::GetBookmark(TRecBookmark* Bookmark) {
+  Bookmark->Order = GetRecordNo();
+}
+
+void TData::SetToBookmark(const TRecBookmark* Bookmark) {
+  if (Bookmark && Bookmark->Order != -1)
+    SetRecordNo(Bookmark->Order);
+}
+
+bool TData::BookmarkValid(const TRecBookmark* Bookmark) {
+  return Bookmark && Bookmark->Order != -1;
+}
+
+int TData::CompareBookmarks(const TRecBookmark* Bookmark1, const TRecBookmark* Bookmark2) {
+  if (!Bookmark1)
+    return Bookmark2 ? 1 : 0;
+  if (!Bookmark2)
+    return -1;
+  if (Bookmark1->Order == Bookmark2->Order)
+    return 0;
+  return Bookmark1->Order < Bookmark2->Order ? -1 : 1;
+}
+
+bool TData::NeedGetRecordAfterGotoBookmark() {
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Record sets: cached updates, filtering and events
+
+void TData::SetCachedUpdates(bool Value) {
+  if (Value == FCachedUpdates)
+    return;
+  if (FCachedUpdates)
+    CancelUpdates();
+  FCachedUpdates = Value;
+  SetFilterItemTypes({isUnmodified, isUpdated, isAppended});
+}
+
+bool TData::GetUpdatesPending() const {
+  return false;
+}
+
+TItemStatus TData::GetUpdateStatus() {
+  return isUnmodified;
+}
+
+TUpdateRecAction TData::GetUpdateResult() {
+  return urNone;
+}
+
+bool TData::HasUpdatedOrDeletedRecords() {
+  return false;
+}
+
+void TData::SetCacheRecBuf(void*, void*) {}
+
+void TData::ApplyUpdates(const TUpdateRecKinds&) {}
+
+void TData::CommitUpdates() {}
+
+void TData::CancelUpdates() {}
+
+void TData::RestoreUpdates() {}
+
+void TData::RevertRecord() {}
+
+void TData::ApplyRecord(TUpdateRecKind UpdateKind, TUpdateRecAction& Action, bool LastItem) {
+  if (FOnApplyRecord)
+    FOnApplyRecord(UpdateKind, Action, LastItem);
+}
+
+void TData::GetOldRecord(void*) {}
+
+void TData::FilterUpdated() {}
+
+void TData::SetFilterItemTypes(const TItemTypes& Value) {
+  FFilterItemTypes = Value;
+}
+
+bool TData::IsFiltered() const {
+  return FCachedUpdates || FFilterFunc || FilterExpression() || FFilterMDFunc;
+}
+
+// Fires Event when it is assigned.
+static void Fire(const TOnModifyRecord& Event) {
+  if (Event)
+    Event();
+}
+
+void TData::DoAfterApplyUpdates() {
+  Fire(FAfterApplyUpdates);
+}
+
+void TData::DoOnAppend() {
+  Fire(FOnAppend);
+}
+
+void TData::DoOnDelete() {
+  Fire(FOnDelete);
+}
+
+void TData::DoOnUpdate() {
+  Fire(FOnUpdate);
+}
+
+void TData::DoOnCacheChanged() {
+  Fire(FOnCacheChanged);
+}
+
+void TData::DoOnCacheApplied() {
+  Fire(FOnCacheApplied);
+}
+
+void TData::DoOnCacheCanceled() {
+  Fire(FOnCacheCanceled);
+}
+
+// ---------------------------------------------------------------------------
+// Record sets: values as Variants
+
+[[noreturn]] static void RaiseCannotConvert() {
+  throw EConvertError(LoadResString(SCannotConvertType));
+}
+
+[[noreturn]] static void RaiseCannotConvertType(uint16_t DataType) {
+  throw EConvertError(LoadResString(SCannotConvertType) + u" " + IntToStr(DataType));
+}
+
+// Caller errors the record engine treats as its own bugs: they hold in
+// every build, since the write behind them would overrun the record.
+[[noreturn]] static void FailAssertion(const String& Text) {
+  AssertionFailed(StringToUtf8(Text).c_str(), __FILE__, __LINE__);
+}
+
+static bool IsIntegerKind(TVarType Kind) {
+  return Kind == varSmallint || Kind == varInteger || (Kind >= varShortInt && Kind <= varUInt64);
+}
+
+static bool IsFloatKind(TVarType Kind) {
+  return Kind == varSingle || Kind == varDouble || Kind == varCurrency;
+}
+
+static bool IsNumericKind(TVarType Kind) {
+  return IsIntegerKind(Kind) || IsFloatKind(Kind);
+}
+
+static bool IsTextKind(TVarType Kind) {
+  return Kind == varOleStr || Kind == varString || Kind == varUString;
+}
+
+// A by-reference Variant of a scalar or text kind, or of a Variant, as the
+// value it points at; any other Variant as it is (a bare object pointer
+// then converts to nothing).
+static Variant Dereferenced(const Variant& V) {
+  if (!VarIsByRef(V) || !V.RefPointer())
+    return V;
+  const TVarType Base = V.VType() & varTypeMask;
+  if (Base == varVariant)
+    return *static_cast<const Variant*>(V.RefPointer());
+  const bool Scalar = (Base >= varSmallint && Base <= varDate) || Base == varBoolean ||
+                      (Base >= varShortInt && Base <= varUInt64);
+  return Scalar || IsTextKind(Base) ? VarAsType(V, Base) : V;
+}
+
+// The element count of a byte array, which Value must be.
+static int ByteArrayCount(const Variant& Value) {
+  if (Value.VType() != (varArray | varByte))
+    FailAssertion(LoadResString(SInvalidVType));
+  return VarArrayHighBound(Value, 1) - VarArrayLowBound(Value, 1) + 1;
+}
+
+// Copies the elements of a byte array into Dest.
+static void CopyByteArray(const Variant& Value, void* Dest, int Count) {
+  if (Count <= 0)
+    return;
+  // Locking counts inside the array's block and changes no value.
+  auto& Array = const_cast<Variant&>(Value);
+  const void* Bytes = VarArrayLock(Array);
+  auto Unlock = ScopeExit([&] { VarArrayUnlock(Array); });
+  std::memcpy(Dest, Bytes, static_cast<size_t>(Count));
+}
+
+// A byte array of bounds 0 to Count - 1 holding Count bytes of Source.
+static Variant MakeByteArray(const void* Source, int Count) {
+  Variant Result = VarArrayCreate(0, Count - 1, varByte);
+  if (Count > 0) {
+    void* Dest = VarArrayLock(Result);
+    std::memcpy(Dest, Source, static_cast<size_t>(Count));
+    VarArrayUnlock(Result);
+  }
+  return Result;
+}
+
+// The length of zero-terminated text of at most MaxLen units.
+template <typename C>
+static size_t BoundedLength(const C* Text, size_t MaxLen) {
+  size_t Len = 0;
+  while (Len < MaxLen && Text[Len] != 0)
+    ++Len;
+  return Len;
+}
+
+template <typename C>
+static size_t TrimmedLength(const C* Text, size_t Len) {
+  while (Len > 0 && Text[Len - 1] == C(' '))
+    --Len;
+  return Len;
+}
+
+template <typename T>
+static T ReadValue(const void* Buf) {
+  T Value;
+  std::memcpy(&Value, Buf, sizeof(T));
+  return Value;
+}
+
+template <typename T>
+static void WriteValue(void* Buf, T Value) {
+  std::memcpy(Buf, &Value, sizeof(T));
+}
+
+// The blob a slot holds; a slot without one fails the check every blob
+// operation makes.
+static TBlob* SlotBlob(const void* DataBuf) {
+  auto* Blob = dynamic_cast<TBlob*>(TData::GetObjectFromBuf(DataBuf));
+  if (!Blob)
+    throw EBlobError(LoadResString(SInvalidBlob));
+  return Blob;
+}
+
+void TData::GetDataAsVariant(void* DataBuf, uint16_t DataType, uint16_t, uint16_t FieldLength,
+                             bool HasParent, bool IsFixed, Variant& Value, bool UseRollback) {
+  const bool Trim = IsFixed ? FTrimFixedChar : FTrimVarChar;
+  switch (DataType) {
+  case dtAStr:
+  case dtExtAStr:
+  case dtGuid: {
+    const char* Text = DataType == dtExtAStr ? static_cast<const char*>(ReadSlot(DataBuf))
+                                             : static_cast<const char*>(DataBuf);
+    size_t Len = 0;
+    if (Text)
+      Len = DataType == dtAStr   ? BoundedLength(Text, FieldLength)
+            : DataType == dtGuid ? BoundedLength(Text, SizeOfGuidText - 1)
+                                 : std::strlen(Text);
+    if (DataType == dtGuid) {
+      Value = Len ? AnsiString(Text, Len) : AnsiString("{00000000-0000-0000-0000-000000000000}");
+      break;
+    }
+    if (Trim)
+      Len = TrimmedLength(Text, Len);
+    Value = AnsiString(Text ? Text : "", Len);
+    break;
+  }
+  case dtWStr:
+  case dtExtWStr: {
+    const Char* Text = DataType == dtExtWStr ? static_cast<const Char*>(ReadSlot(DataBuf))
+                                             : static_cast<const Char*>(DataBuf);
+    size_t Len = 0;
+    if (Text)
+      Len = DataType == dtWStr ? BoundedLength(Text, FieldLength)
+                               : static_cast<size_t>(WideStrLength(Text));
+    if (Trim)
+      Len = TrimmedLength(Text, Len);
+    Value = Variant::FromOleStr(Text ? StringView(Text, Len) : StringView());
+    break;
+  }
+  case dtInt8:
+    Value = ReadValue<int8_t>(DataBuf);
+    break;
+  case dtInt16:
+    Value = ReadValue<int16_t>(DataBuf);
+    break;
+  case dtInt32:
+    Value = ReadValue<int32_t>(DataBuf);
+    break;
+  case dtInt64:
+    Value = static_cast<long long>(ReadValue<int64_t>(DataBuf));
+    break;
+  case dtUInt8:
+    Value = ReadValue<uint8_t>(DataBuf);
+    break;
+  case dtUInt16:
+    Value = ReadValue<uint16_t>(DataBuf);
+    break;
+  case dtUInt32:
+    Value = ReadValue<uint32_t>(DataBuf);
+    break;
+  case dtUInt64:
+    Value = static_cast<unsigned long long>(ReadValue<uint64_t>(DataBuf));
+    break;
+  case dtSingle:
+    Value = static_cast<double>(ReadValue<float>(DataBuf));
+    break;
+  case dtFloat:
+  case dtCurrency:
+    Value = ReadValue<double>(DataBuf);
+    break;
+  case dtExtended: {
+    Extended X = 0;
+    std::memcpy(&X, DataBuf, 10);
+    Value = static_cast<double>(X);
+    break;
+  }
+  case dtBCD:
+    Value = Currency::FromScaled(ReadValue<int64_t>(DataBuf));
+    break;
+  case dtFMTBCD:
+    Value = VarFMTBcdCreate(ReadValue<TBcd>(DataBuf));
+    break;
+  case dtDate: {
+    int32_t Day;
+    DataClass()->GetDateFromBuf(DataBuf, &Day, HasParent, dfDate);
+    Value = Variant::FromDate(static_cast<TDateTime>(Day - DateDelta));
+    break;
+  }
+  case dtTime: {
+    int32_t MSecs;
+    DataClass()->GetDateFromBuf(DataBuf, &MSecs, HasParent, dfTime);
+    Value = Variant::FromDate(static_cast<TDateTime>(MSecs) / MSecsPerDay);
+    break;
+  }
+  case dtDateTime: {
+    double MSecs;
+    DataClass()->GetDateFromBuf(DataBuf, &MSecs, HasParent, dfMSecs);
+    Value = Variant::FromDate(
+        TimeStampToDateTimeChecked(MSecsToTimeStamp(static_cast<int64_t>(std::round(MSecs)))));
+    break;
+  }
+  case dtSQLTimeStamp:
+    Value = VarSQLTimeStampCreate(ReadValue<TSQLTimeStamp>(DataBuf));
+    break;
+  case dtSQLTimeStampOffset:
+    Value = VarSQLTimeStampOffsetCreate(ReadValue<TSQLTimeStampOffset>(DataBuf));
+    break;
+  case dtBool:
+    Value = ReadValue<int16_t>(DataBuf) != 0;
+    break;
+  case dtBytes:
+    Value = MakeByteArray(DataBuf, FieldLength);
+    break;
+  case dtVarBytes: {
+    // The slot holds Length + 2 bytes: a longer count is not the slot's.
+    const int Count = std::min<int>(ReadWord(DataBuf), FieldLength);
+    Value = MakeByteArray(static_cast<const uint8_t*>(DataBuf) + 2, Count);
+    break;
+  }
+  case dtExtVarBytes: {
+    const auto* Heap = static_cast<const uint8_t*>(ReadSlot(DataBuf));
+    Value = Heap ? MakeByteArray(Heap + 2, ReadWord(Heap)) : MakeByteArray(nullptr, 0);
+    break;
+  }
+  case dtBlob:
+  case dtMemo:
+  case dtWideMemo: {
+    auto* Blob = dynamic_cast<TBlob*>(GetObjectFromBuf(DataBuf));
+    if (!Blob) {
+      Value = Null();
+      break;
+    }
+    const bool Switch = UseRollback && !Blob->UseRollback() && Blob->CanRollback();
+    if (Switch)
+      Blob->SetUseRollback(true);
+    auto Back = ScopeExit([&] {
+      if (Switch)
+        Blob->SetUseRollback(false);
+    });
+    if (Blob->IsNull())
+      Value = Null();
+    else if (DataType == dtBlob)
+      Value = [&] {
+        const TBytes Bytes = Blob->AsBytes();
+        return MakeByteArray(Bytes.data(), static_cast<int>(Bytes.size()));
+      }();
+    else if (DataType == dtMemo)
+      Value = Blob->AsString();
+    else
+      Value = Variant::FromOleStr(Blob->AsWideString());
+    break;
+  }
+  case dtVariant: {
+    auto* Obj = static_cast<TVariantObject*>(GetObjectFromBuf(DataBuf));
+    Value = Obj ? Obj->Value() : Variant();
+    break;
+  }
+  default:
+    RaiseCannotConvertType(DataType);
+  }
+}
+
+void TData::GetFieldAsVariant(TFieldDesc* Field, void* RecBuf, Variant& Value, bool UseRollback) {
+  if (GetNull(Field, RecBuf)) {
+    Value = Null();
+    return;
+  }
+  uint16_t DataType;
+  bool IsBlank;
+  bool NativeBuffer;
+  void* Buf = GetFieldBuf(RecBuf, Field, DataType, IsBlank, NativeBuffer);
+  if (!Buf) {
+    Value = Null(); // a child field without its object
+    return;
+  }
+  auto FreeCopy = ScopeExit([&] {
+    if (!NativeBuffer)
+      Marshal::FreeHGlobal(Buf);
+  });
+  GetDataAsVariant(Buf, Field->DataType(), Field->SubDataType(), Field->Length(),
+                   Field->HasParent(), Field->Fixed(), Value, UseRollback);
+}
+
+// The in-record code of a heap code, for a buffer that holds values in place.
+static uint16_t FlatDataType(uint16_t DataType) {
+  switch (DataType) {
+  case dtExtAStr:
+    return dtAStr;
+  case dtExtWStr:
+    return dtWStr;
+  case dtExtVarBytes:
+    return dtVarBytes;
+  default:
+    return DataType;
+  }
+}
+
+void TData::GetMappedFieldAsVariant(TFieldDesc* Field, void* RecBuf, Variant& Value,
+                                    bool UseRollback, bool FlatRecBuf) {
+  if (FlatRecBuf) {
+    GetDataAsVariant(RecBuf, FlatDataType(Field->MappedDataType()), Field->SubDataType(),
+                     Field->Length(), Field->HasParent(), Field->Fixed(), Value, UseRollback);
+    return;
+  }
+  if (GetNull(Field, RecBuf)) {
+    Value = Null();
+    return;
+  }
+  uint16_t DataType;
+  uint16_t FieldLength;
+  bool HasParent;
+  bool IsFixed;
+  bool IsBlank;
+  bool NativeBuffer;
+  void* Buf = GetMappedFieldBuf(RecBuf, Field, DataType, FieldLength, HasParent, IsFixed, IsBlank,
+                                NativeBuffer);
+  if (!Buf) {
+    Value = Null();
+    return;
+  }
+  auto FreeCopy = ScopeExit([&] {
+    if (!NativeBuffer)
+      Marshal::FreeHGlobal(Buf);
+  });
+  GetDataAsVariant(Buf, DataType, Field->SubDataType(), FieldLength, HasParent, IsFixed, Value,
+                   UseRollback);
+}
+
+// The integer a text gives an integer field: decimal integer text, its
+// parse error otherwise.
+static int64_t ParseInteger(const Variant& V) {
+  return StrToInt64(V.AsString());
+}
+
+// Value as a signed (Unsigned false) or unsigned integer for the integer
+// codes 8, 9, 10, 12 and 13: numeric Variants by the Variant conversion
+// (Convert), text parsed as a decimal integer and put through the same
+// range check; any other kind cannot be converted.
+template <typename T, typename C>
+static T IntegerFor(const Variant& V, C Convert) {
+  const TVarType Kind = V.VType();
+  if (IsNumericKind(Kind))
+    return Convert(V);
+  if (IsTextKind(Kind))
+    return Convert(Variant(static_cast<long long>(ParseInteger(V))));
+  RaiseCannotConvert();
+}
+
+// Stores Value rounded to Scale unless it comes from the database.
+static double Rounded(double Value, uint16_t Scale, bool IsDatabaseValue) {
+  return IsDatabaseValue ? Value : RoundFloatToScale(Scale, Value);
+}
+
+void TData::PutDataAsVariant(void* DataBuf, uint16_t DataType, int DataSize, uint16_t Len,
+                             uint16_t Scale, bool HasParent, const Variant& Value,
+                             bool IsDatabaseValue) {
+  if (DataType == dtVariant) {
+    // The value itself, a by-reference Variant as such.
+    auto* Obj = static_cast<TVariantObject*>(GetObjectFromBuf(DataBuf));
+    if (!Obj) {
+      Obj = new TVariantObject();
+      WriteSlot(DataBuf, Obj->GCHandle()); // the record's reference
+    }
+    Obj->SetValue(Value);
+    return;
+  }
+  const Variant V = Dereferenced(Value);
+  const TVarType Kind = V.VType();
+  switch (DataType) {
+  case dtAStr:
+  case dtGuid: {
+    const AnsiString Text = V.AsAnsiString();
+    CopyAnsiL(static_cast<char*>(DataBuf), Text.c_str(), DataSize - 1);
+    break;
+  }
+  case dtExtAStr: {
+    const AnsiString Text = V.AsAnsiString();
+    void* Old = ReadSlot(DataBuf);
+    WriteSlot(DataBuf, FStringHeap->AllocStr(Text.c_str()));
+    FStringHeap->DisposeBuf(Old);
+    break;
+  }
+  case dtWStr: {
+    const String Text = V.AsString();
+    CopyWideStrL(static_cast<Char*>(DataBuf), Text.c_str(), DataSize / 2 - 1);
+    break;
+  }
+  case dtExtWStr: {
+    const String Text = V.AsString();
+    void* Old = ReadSlot(DataBuf);
+    WriteSlot(DataBuf, FStringHeap->AllocWideStr(Text.c_str()));
+    FStringHeap->DisposeBuf(Old);
+    break;
+  }
+  case dtInt8:
+  case dtUInt8: {
+    const int16_t N = DataType == dtInt8 ? V.AsShortInt() : V.AsByte();
+    if (DataSize == 1)
+      WriteValue(DataBuf, static_cast<uint8_t>(N));
+    else if (DataSize == 2)
+      WriteValue(DataBuf, N);
+    else
+      AssertionFailed(nullptr, __FILE__, __LINE__);
+    break;
+  }
+  case dtInt16:
+    WriteValue(DataBuf, IntegerFor<int16_t>(V, [](const Variant& X) { return X.AsSmallInt(); }));
+    break;
+  case dtUInt16:
+    WriteValue(DataBuf, IntegerFor<uint16_t>(V, [](const Variant& X) { return X.AsWord(); }));
+    break;
+  case dtInt32:
+    WriteValue(DataBuf, IntegerFor<int32_t>(V, [](const Variant& X) { return X.AsInteger(); }));
+    break;
+  case dtUInt32:
+    WriteValue(DataBuf, IntegerFor<uint32_t>(V, [](const Variant& X) { return X.AsLongWord(); }));
+    break;
+  case dtInt64:
+    WriteValue(DataBuf, IntegerFor<int64_t>(V, [](const Variant& X) { return X.AsInt64(); }));
+    break;
+  case dtUInt64:
+    if (IsNumericKind(Kind))
+      WriteValue(DataBuf, V.AsUInt64());
+    else if (IsTextKind(Kind))
+      WriteValue(DataBuf, StrToUInt64(V.AsString()));
+    else
+      RaiseCannotConvert();
+    break;
+  case dtSingle:
+  case dtFloat:
+  case dtExtended:
+  case dtCurrency: {
+    Extended X;
+    if (IsIntegerKind(Kind))
+      X = V.AsExtended();
+    else if (IsFloatKind(Kind))
+      X = Rounded(V.AsDouble(), Scale, IsDatabaseValue);
+    else if (IsTextKind(Kind))
+      X = Rounded(static_cast<double>(StrToFloat(V.AsString())), Scale, IsDatabaseValue);
+    else
+      RaiseCannotConvert();
+    if (DataType == dtSingle) {
+      // The Variant conversion refuses a value beyond the Single range.
+      WriteValue(DataBuf, Variant(static_cast<double>(X)).AsSingle());
+    } else if (DataType == dtExtended) {
+      std::memcpy(DataBuf, &X, 10);
+    } else {
+      WriteValue(DataBuf, static_cast<double>(X));
+    }
+    break;
+  }
+  case dtBCD:
+    WriteValue(DataBuf, V.AsCurrency().Scaled());
+    break;
+  case dtFMTBCD:
+    WriteValue(DataBuf, VarIsFMTBcd(V) ? VarToBcd(V) : StrToBcd(VarToStr(V)));
+    break;
+  case dtDate:
+  case dtTime:
+  case dtDateTime: {
+    const TDateTime Date = V.AsDateTime();
+    DataClass()->PutDateToBuf(DataBuf, &Date, HasParent, dfDateTime);
+    break;
+  }
+  case dtSQLTimeStamp:
+    WriteValue(DataBuf, V.AsSQLTimeStamp());
+    break;
+  case dtSQLTimeStampOffset:
+    WriteValue(DataBuf, V.AsSQLTimeStampOffset());
+    break;
+  case dtBool: {
+    int16_t Stored;
+    if (IsNumericKind(Kind)) {
+      const int64_t N = V.AsInt64();
+      // A value the 16 bits cannot hold is stored as True, never cut to 0.
+      Stored = N >= INT16_MIN && N <= INT16_MAX ? static_cast<int16_t>(N) : int16_t(1);
+    } else if (Kind == varBoolean) {
+      Stored = V.AsBoolean() ? 1 : 0;
+    } else if (IsTextKind(Kind)) {
+      Stored = StrToBool(V.AsString()) ? 1 : 0;
+    } else {
+      RaiseCannotConvert();
+    }
+    WriteValue(DataBuf, Stored);
+    break;
+  }
+  case dtBytes: {
+    const int Count = ByteArrayCount(V);
+    if (Count != Len)
+      FailAssertion(LoadResString(SInvalidDataSize));
+    CopyByteArray(V, DataBuf, Count);
+    break;
+  }
+  case dtVarBytes: {
+    const int Count = ByteArrayCount(V);
+    if (Count > Len)
+      FailAssertion(LoadResString(SInvalidDataSize));
+    WriteWord(DataBuf, static_cast<uint16_t>(Count));
+    CopyByteArray(V, static_cast<uint8_t*>(DataBuf) + 2, Count);
+    break;
+  }
+  case dtExtVarBytes: {
+    const int Count = ByteArrayCount(V);
+    // The count word holds no more, and a read gives at most Len bytes.
+    if (Count > Len)
+      FailAssertion(LoadResString(SInvalidDataSize));
+    auto* Heap = static_cast<uint8_t*>(FStringHeap->NewBuf(Count + 2));
+    WriteWord(Heap, static_cast<uint16_t>(Count));
+    CopyByteArray(V, Heap + 2, Count);
+    void* Old = ReadSlot(DataBuf);
+    WriteSlot(DataBuf, Heap);
+    FStringHeap->DisposeBuf(Old);
+    break;
+  }
+  case dtBlob:
+  case dtMemo: {
+    TBlob* Blob = SlotBlob(DataBuf);
+    if (DataType == dtBlob && Kind == (varArray | varByte)) {
+      // What GetDataAsVariant gives for a blob comes back as its bytes.
+      TBytes Bytes(static_cast<size_t>(ByteArrayCount(V)));
+      CopyByteArray(V, Bytes.data(), static_cast<int>(Bytes.size()));
+      Blob->SetAsBytes(Bytes);
+    } else {
+      Blob->SetAsAnsiString(V.AsAnsiString());
+    }
+    break;
+  }
+  case dtWideMemo:
+    SlotBlob(DataBuf)->SetAsWideString(V.AsString());
+    break;
+  default:
+    RaiseCannotConvert();
+  }
+}
+
+void TData::PutFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
+                              bool IsDatabaseValue) {
+  if (VarIsNull(Value) || VarIsEmpty(Value)) {
+    SetNull(Field, RecBuf, true);
+    SetChanged(Field, RecBuf, true);
+    return;
+  }
+  if (Field->HasParent()) {
+    PutChildFieldAsVariant(Field, RecBuf, Value, IsDatabaseValue);
+  } else {
+    PutDataAsVariant(At(RecBuf, Field->Offset()), Field->DataType(), Field->Size(), Field->Length(),
+                     Field->Scale(), /*HasParent=*/false, Value, IsDatabaseValue);
+    SetNull(Field, RecBuf, false);
+  }
+  SetChanged(Field, RecBuf, true);
+}
+
+// A child value lives in its parent object, and the buffer that locates it
+// may be the object's copy: converting into that buffer alone would lose
+// the value. It is converted into a value of its own and handed to the
+// object. A blob is shared: it takes the text in place, and the object is
+// told the attribute holds it.
+void TData::PutChildFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
+                                   bool IsDatabaseValue) {
+  if (Field->IsBlob()) {
+    uint16_t DataType;
+    bool IsBlank;
+    bool NativeBuffer;
+    void* Buf = GetFieldBuf(RecBuf, Field, DataType, IsBlank, NativeBuffer);
+    if (!Buf)
+      return; // no parent object to hold the value
+    auto FreeCopy = ScopeExit([&] {
+      if (!NativeBuffer)
+        Marshal::FreeHGlobal(Buf);
+    });
+    PutDataAsVariant(Buf, Field->DataType(), Field->Size(), Field->Length(), Field->Scale(),
+                     /*HasParent=*/true, Value, IsDatabaseValue);
+    PutChildField(Field, RecBuf, Buf);
+    return;
+  }
+  const size_t Size = static_cast<size_t>(std::max(Field->Size(), SizeOfHandle));
+  std::vector<uint8_t> Temp(Size, 0);
+  void* Buf = Temp.data();
+  auto FreeValue = ScopeExit([&] {
+    // The object keeps its own copy of a heap string or a Variant.
+    if (IsHeapString(Field->DataType())) {
+      FStringHeap->DisposeBuf(ReadSlot(Buf));
+    } else if (Field->DataType() == dtVariant) {
+      if (TSharedObject* Obj = GetObjectFromBuf(Buf))
+        Obj->Release(); // the temporary value's reference
+    }
+  });
+  PutDataAsVariant(Buf, Field->DataType(), Field->Size(), Field->Length(), Field->Scale(),
+                   /*HasParent=*/true, Value, IsDatabaseValue);
+  PutChildField(Field, RecBuf, Buf);
+}
+
+// ---------------------------------------------------------------------------
+// Record sets: value comparison
+//
+// Every comparison answers -1, 0 or 1 with the sign of (value or first
+// record) minus (field or second record).
+
+template <typename T>
+static int Sign(T A, T B) {
+  return A < B ? -1 : (A > B ? 1 : 0);
+}
+
+static int SignOf(int Value) {
+  return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
+}
+
+// Floats within a positive tolerance are equal.
+template <typename T>
+static int CompareWithin(T A, T B, T Epsilon) {
+  if (Epsilon > 0 && std::fabs(A - B) <= Epsilon)
+    return 0;
+  return Sign(A, B);
+}
+
+TCompareOptions GetSortOptions(TSortType SortType) {
+  switch (SortType) {
+  case stCaseInsensitive:
+    return {coCaseInsensitive};
+  case stBinary:
+    return {coOrdinalCompare};
+  default:
+    return {};
+  }
+}
+
+int TData::CompareAnsiPChar(const char* S1, const char* S2, const TCompareOptions& Options) {
+  return CompareAnsiStr(AnsiString(S1 ? S1 : ""), AnsiString(S2 ? S2 : ""), Options);
+}
+
+int TData::CompareAnsiStr(const AnsiString& S1, const AnsiString& S2,
+                          const TCompareOptions& Options) {
+  if (Options.Contains(coOrdinalCompare)) {
+    // Bytes as unsigned values.
+    const size_t N = std::min(S1.size(), S2.size());
+    const int R = std::memcmp(S1.data(), S2.data(), N);
+    return R != 0 ? SignOf(R) : Sign(S1.size(), S2.size());
+  }
+  return LocaleCompare(AnsiToString(S1), AnsiToString(S2), Options.Contains(coCaseInsensitive));
+}
+
+int TData::CompareWideStrPrefix(const String& S1, const String& S2,
+                                const TCompareOptions& Options) {
+  const String Prefix = S2.substr(0, S1.size());
+  if (Options.Contains(coOrdinalCompare))
+    return CompareWideStr(S1, Prefix, Options);
+  return LocaleCompare(S1, Prefix, Options.Contains(coCaseInsensitive));
+}
+
+int TData::CompareWideStr(const String& S1, const String& S2, const TCompareOptions& Options) {
+  return LocaleCompare(S1, S2, Options.Contains(coCaseInsensitive),
+                       Options.Contains(coOrdinalCompare));
+}
+
+int TData::CompareAnsiStrEx(const AnsiString& S1, const AnsiString& S2,
+                            const TCompareOptions& Options) {
+  if (Options.Contains(coPartialCompare)) {
+    if (Options.Contains(coCaseInsensitive))
+      return AnsiUpperCase(AnsiToString(S2)).find(AnsiUpperCase(AnsiToString(S1))) != String::npos
+                 ? 0
+                 : 1;
+    return S2.find(S1) != AnsiString::npos ? 0 : 1;
+  }
+  if (Options.Contains(coPartialKey)) {
+    const size_t N = S1.empty() ? S2.size() : S1.size();
+    if (S2.size() < N)
+      return 1;
+    return CompareAnsiStr(S1, S2.substr(0, N), Options);
+  }
+  return CompareAnsiStr(S1, S2, Options);
+}
+
+int TData::CompareWideStrEx(const String& S1, const String& S2, const TCompareOptions& Options) {
+  if (IsWin9xPlatform)
+    return CompareAnsiStrEx(StringToAnsi(S1), StringToAnsi(S2), Options);
+  if (Options.Contains(coPartialCompare)) {
+    if (Options.Contains(coCaseInsensitive))
+      return AnsiUpperCase(S2).find(AnsiUpperCase(S1)) != String::npos ? 0 : 1;
+    return S2.find(S1) != String::npos ? 0 : 1;
+  }
+  if (Options.Contains(coPartialKey)) {
+    if (S2.size() < S1.size())
+      return 1;
+    return CompareWideStrPrefix(S1, S2, Options);
+  }
+  return CompareWideStr(S1, S2, Options);
+}
+
+int TData::CompareBinary(const void* Buf1, int Len1, const TCompareOptions& Options, int Len2,
+                         const void* Buf2) {
+  const auto* B1 = static_cast<const uint8_t*>(Buf1);
+  const auto* B2 = static_cast<const uint8_t*>(Buf2);
+  Len1 = std::max(Len1, 0);
+  Len2 = std::max(Len2, 0);
+  if (Options.Contains(coPartialCompare)) {
+    if (Len1 > Len2)
+      return 1;
+    for (int At = 0; At <= Len2 - Len1; ++At)
+      if (Len1 == 0 || std::memcmp(B1, B2 + At, static_cast<size_t>(Len1)) == 0)
+        return 0;
+    return 1;
+  }
+  if (Options.Contains(coPartialKey)) {
+    if (Len1 > Len2)
+      return 1;
+    return Len1 ? SignOf(std::memcmp(B1, B2, static_cast<size_t>(Len1))) : 0;
+  }
+  const int N = std::min(Len1, Len2);
+  const int R = N ? std::memcmp(B1, B2, static_cast<size_t>(N)) : 0;
+  return R != 0 ? SignOf(R) : Sign(Len1, Len2);
+}
+
+static bool IsStringCode(uint16_t DataType) {
+  return DataType >= dtAStr && DataType <= dtExtWStr;
+}
+
+template <typename C>
+static std::basic_string<C> TrimmedRight(std::basic_string<C> Text) {
+  size_t Len = Text.size();
+  while (Len > 0 && Text[Len - 1] == C(' '))
+    --Len;
+  Text.resize(Len);
+  return Text;
+}
+
+String TData::FieldValueText(void* FieldBuf, uint16_t FieldDataType, uint16_t FieldLength,
+                             bool IsFixed, bool HasParent, bool Wide, TCompareOptions& Options) {
+  const bool Trim = IsFixed ? FTrimFixedChar : FTrimVarChar;
+  switch (FieldDataType) {
+  case dtAStr:
+  case dtExtAStr:
+  case dtWStr:
+  case dtExtWStr: {
+    Variant Text;
+    GetDataAsVariant(FieldBuf, FieldDataType, 0, FieldLength, HasParent, false, Text, false);
+    const String S = Text.AsString();
+    return Trim ? TrimmedRight(S) : S;
+  }
+  case dtInt8:
+  case dtInt16:
+  case dtInt32:
+  case dtInt64:
+  case dtUInt8:
+  case dtUInt16:
+  case dtUInt32:
+  case dtUInt64: {
+    Variant V;
+    GetDataAsVariant(FieldBuf, FieldDataType, 0, FieldLength, HasParent, false, V, false);
+    return FieldDataType == dtUInt64 ? IntToStr(static_cast<int64_t>(V.AsUInt64()))
+                                     : IntToStr(V.AsInt64());
+  }
+  case dtSingle:
+  case dtFloat:
+  case dtCurrency: {
+    Variant V;
+    GetDataAsVariant(FieldBuf, FieldDataType, 0, FieldLength, HasParent, false, V, false);
+    return FloatToStr(V.AsDouble());
+  }
+  case dtBCD:
+    Options.Include(coCaseInsensitive);
+    return CurrToStr(Currency::FromScaled(ReadValue<int64_t>(FieldBuf)));
+  case dtFMTBCD:
+    Options.Include(coCaseInsensitive);
+    return BcdToStr(ReadValue<TBcd>(FieldBuf));
+  case dtDate:
+  case dtTime:
+  case dtDateTime: {
+    TDateTime Date;
+    DataClass()->GetDateFromBuf(FieldBuf, &Date, HasParent, dfDateTime);
+    return FieldDataType == dtDate   ? DateToStr(Date)
+           : FieldDataType == dtTime ? TimeToStr(Date)
+                                     : DateTimeToStr(Date);
+  }
+  case dtSQLTimeStamp: {
+    const TSQLTimeStamp Stamp = ReadValue<TSQLTimeStamp>(FieldBuf);
+    String Format = FormatSettings.ShortDateFormat + u" " + FormatSettings.LongTimeFormat;
+    if (Stamp.Fractions != 0)
+      Format += String(1, FormatSettings.DecimalSeparator) + u"zzz";
+    String Result;
+    FormatSQLTimeStamp(Result, Format, Stamp, FormatSettings);
+    return Result;
+  }
+  case dtVariant: {
+    Variant V;
+    GetDataAsVariant(FieldBuf, dtVariant, 0, FieldLength, HasParent, false, V, false);
+    return VarToStr(V);
+  }
+  case dtGuid:
+    if (Wide)
+      break;
+    Options.Include(coCaseInsensitive);
+    return AnsiToString(
+        std::string_view(static_cast<const char*>(FieldBuf),
+                         strnlen(static_cast<const char*>(FieldBuf), SizeOfGuidText - 1)));
+  default:
+    if (DataClass()->IsBlobDataType(FieldDataType)) {
+      auto* Blob = dynamic_cast<TBlob*>(GetObjectFromBuf(FieldBuf));
+      return Blob ? Blob->AsWideString() : String();
+    }
+    break;
+  }
+  RaiseCannotConvert();
+}
+
+int TData::CompareVariantStrings(const AnsiString& Value, void* FieldBuf, uint16_t FieldDataType,
+                                 uint16_t FieldLength, bool IsFixed, bool HasParent,
+                                 TCompareOptions Options) {
+  const String FieldText =
+      FieldValueText(FieldBuf, FieldDataType, FieldLength, IsFixed, HasParent, false, Options);
+  const bool Trim = IsStringCode(FieldDataType) && (IsFixed ? FTrimFixedChar : FTrimVarChar);
+  return CompareAnsiStrEx(Trim ? TrimmedRight(Value) : Value, StringToAnsi(FieldText), Options);
+}
+
+int TData::CompareVariantWideStrings(const String& Value, void* FieldBuf, uint16_t FieldDataType,
+                                     uint16_t FieldLength, bool IsFixed, bool HasParent,
+                                     TCompareOptions Options) {
+  const String FieldText =
+      FieldValueText(FieldBuf, FieldDataType, FieldLength, IsFixed, HasParent, true, Options);
+  const bool Trim = IsStringCode(FieldDataType) && (IsFixed ? FTrimFixedChar : FTrimVarChar);
+  return CompareWideStrEx(Trim ? TrimmedRight(Value) : Value, FieldText, Options);
+}
+
+int TData::CompareVariantValues(const Variant& Value, const Variant& Field,
+                                const TCompareOptions& Options) {
+  const bool ValueArray = VarIsArray(Value);
+  const bool FieldArray = VarIsArray(Field);
+  if (ValueArray || FieldArray) {
+    if (VarIsNull(Value) && VarIsNull(Field))
+      return 0;
+    if (VarIsNull(Field))
+      return 1;
+    if (VarIsNull(Value))
+      return -1;
+    if (VarType(Value) != VarType(Field))
+      return Sign(VarType(Value), VarType(Field));
+    const int Len1 = VarArrayHighBound(Value, 1) - VarArrayLowBound(Value, 1) + 1;
+    const int Len2 = VarArrayHighBound(Field, 1) - VarArrayLowBound(Field, 1) + 1;
+    if (Len1 != Len2)
+      return Sign(Len1, Len2);
+    if ((VarType(Value) & varTypeMask) != varByte) {
+      for (int I = 0; I < Len1; ++I) {
+        const int R =
+            CompareVariantValues(VarArrayGet(Value, VarArrayLowBound(Value, 1) + I),
+                                 VarArrayGet(Field, VarArrayLowBound(Field, 1) + I), Options);
+        if (R != 0)
+          return R;
+      }
+      return 0;
+    }
+    std::vector<uint8_t> A(static_cast<size_t>(Len1));
+    std::vector<uint8_t> B(static_cast<size_t>(Len2));
+    CopyByteArray(Value, A.data(), Len1);
+    CopyByteArray(Field, B.data(), Len2);
+    return CompareBinary(A.data(), Len1, Options, Len2, B.data());
+  }
+  const bool BothNumeric = VarIsNumeric(Value) && VarIsNumeric(Field);
+  if (VarType(Value) == VarType(Field) || BothNumeric) {
+    switch (VarCompareValue(Value, Field)) {
+    case vrLessThan:
+      return -1;
+    case vrGreaterThan:
+      return 1;
+    case vrEqual:
+      return 0;
+    default:
+      // Null against Null is equal; other unordered pairs go by kind.
+      return Sign(VarType(Value), VarType(Field));
+    }
+  }
+  if (!VarIsStr(Value) && !VarIsStr(Field))
+    return Sign(VarType(Value), VarType(Field));
+  return CompareAnsiStrEx(Value.AsAnsiString(), Field.AsAnsiString(), Options);
+}
+
+static int CompareBcdValues(const TBcd& V1, const TBcd& V2) {
+  // The runtime's comparison orders fractions between -1 and 1 exactly,
+  // so no shift of both values is needed to order them.
+  return SignOf(BcdCompare(V1, V2));
+}
+
+int TData::InternalCompareFieldValue(void* ValuePtr, uint16_t ValueType, void* FieldBuf,
+                                     uint16_t FieldDataType, uint16_t FieldLength, bool HasParent,
+                                     bool IsFixed, const TCompareOptions& Options) {
+  const bool Partial = Options.Contains(coPartialKey) || Options.Contains(coPartialCompare);
+  const bool Trim = IsFixed ? FTrimFixedChar : FTrimVarChar;
+  switch (ValueType) {
+  case dtAStr:
+  case dtExtAStr:
+  case dtGuid: {
+    const auto* Text =
+        static_cast<const char*>(ValueType == dtExtAStr ? ReadSlot(ValuePtr) : ValuePtr);
+    const AnsiString Value(Text ? Text : "");
+    if (!Partial && ((FieldDataType == dtAStr && !Trim) || FieldDataType == dtExtAStr)) {
+      const auto* Field =
+          static_cast<const char*>(FieldDataType == dtExtAStr ? ReadSlot(FieldBuf) : FieldBuf);
+      const AnsiString FieldText = !Field ? AnsiString()
+                                   : FieldDataType == dtExtAStr
+                                       ? AnsiString(Field)
+                                       : AnsiString(Field, strnlen(Field, FieldLength));
+      return CompareAnsiPChar(Value.c_str(), FieldText.c_str(), Options);
+    }
+    return CompareVariantStrings(Value, FieldBuf, FieldDataType, FieldLength, IsFixed, HasParent,
+                                 Options);
+  }
+  case dtWStr:
+  case dtExtWStr: {
+    const auto* Text =
+        static_cast<const Char*>(ValueType == dtExtWStr ? ReadSlot(ValuePtr) : ValuePtr);
+    return CompareVariantWideStrings(Text ? String(Text) : String(), FieldBuf, FieldDataType,
+                                     FieldLength, IsFixed, HasParent, Options);
+  }
+  case dtInt8:
+    return Sign(ReadValue<int8_t>(ValuePtr), ReadValue<int8_t>(FieldBuf));
+  case dtInt16:
+    return Sign(ReadValue<int16_t>(ValuePtr), ReadValue<int16_t>(FieldBuf));
+  case dtInt32:
+    return Sign(ReadValue<int32_t>(ValuePtr), ReadValue<int32_t>(FieldBuf));
+  case dtUInt8:
+    return Sign(ReadValue<uint8_t>(ValuePtr), ReadValue<uint8_t>(FieldBuf));
+  case dtUInt16:
+    return Sign(ReadValue<uint16_t>(ValuePtr), ReadValue<uint16_t>(FieldBuf));
+  case dtUInt32:
+    return Sign(ReadValue<uint32_t>(ValuePtr), ReadValue<uint32_t>(FieldBuf));
+  case dtInt64:
+  case dtBCD:
+    return Sign(ReadValue<int64_t>(ValuePtr), ReadValue<int64_t>(FieldBuf));
+  case dtUInt64:
+    return Sign(ReadValue<uint64_t>(ValuePtr), ReadValue<uint64_t>(FieldBuf));
+  case dtSingle:
+    return CompareWithin(ReadValue<float>(ValuePtr), ReadValue<float>(FieldBuf),
+                         SingleCompareEpsilon);
+  case dtFloat:
+  case dtCurrency: {
+    const double Value = ReadValue<double>(ValuePtr);
+    if (FieldDataType >= dtDate && FieldDataType <= dtDateTime) {
+      TDateTime Field;
+      DataClass()->GetDateFromBuf(FieldBuf, &Field, HasParent, dfDateTime);
+      return CompareWithin(Value, Field, DateTimeCompareEpsilon);
+    }
+    return CompareWithin(Value, ReadValue<double>(FieldBuf), DoubleCompareEpsilon);
+  }
+  case dtExtended: {
+    Extended A = 0;
+    Extended B = 0;
+    std::memcpy(&A, ValuePtr, 10);
+    std::memcpy(&B, FieldBuf, 10);
+    return CompareWithin<Extended>(A, B, DoubleCompareEpsilon);
+  }
+  case dtFMTBCD:
+    return CompareBcdValues(ReadValue<TBcd>(ValuePtr), ReadValue<TBcd>(FieldBuf));
+  case dtDate:
+  case dtTime:
+  case dtDateTime: {
+    TDateTime Value;
+    TDateTime Field;
+    DataClass()->GetDateFromBuf(ValuePtr, &Value, HasParent, dfDateTime);
+    DataClass()->GetDateFromBuf(FieldBuf, &Field, HasParent, dfDateTime);
+    return CompareWithin(Value, Field, DateTimeCompareEpsilon);
+  }
+  case dtSQLTimeStamp:
+    return SignOf(CompareSQLTimeStamps(ReadValue<TSQLTimeStamp>(ValuePtr),
+                                       ReadValue<TSQLTimeStamp>(FieldBuf)));
+  case dtSQLTimeStampOffset:
+    return SignOf(CompareSQLTimeStampOffsets(ReadValue<TSQLTimeStampOffset>(ValuePtr),
+                                             ReadValue<TSQLTimeStampOffset>(FieldBuf)));
+  case dtBool:
+    return Sign(ReadValue<int16_t>(ValuePtr) != 0, ReadValue<int16_t>(FieldBuf) != 0);
+  case dtBytes:
+    return CompareBinary(ValuePtr, FieldLength, Options, FieldLength, FieldBuf);
+  case dtVarBytes: {
+    const auto* Value = static_cast<const uint8_t*>(ValuePtr);
+    const int ValueLen = ReadWord(Value);
+    switch (FieldDataType) {
+    case dtBytes:
+      return CompareBinary(Value + 2, ValueLen, Options, FieldLength, FieldBuf);
+    case dtVarBytes: {
+      const int FieldLen = std::min<int>(ReadWord(FieldBuf), FieldLength);
+      return CompareBinary(Value + 2, ValueLen, Options, FieldLen,
+                           static_cast<const uint8_t*>(FieldBuf) + 2);
+    }
+    case dtExtVarBytes: {
+      const auto* Heap = static_cast<const uint8_t*>(ReadSlot(FieldBuf));
+      return CompareBinary(Value + 2, ValueLen, Options, Heap ? ReadWord(Heap) : 0,
+                           Heap ? Heap + 2 : nullptr);
+    }
+    default:
+      // Byte strings and other kinds have no order between them.
+      RaiseCannotConvert();
+    }
+  }
+  case dtExtVarBytes: {
+    const auto* Value = static_cast<const uint8_t*>(ReadSlot(ValuePtr));
+    const auto* Heap = static_cast<const uint8_t*>(ReadSlot(FieldBuf));
+    return CompareBinary(Value ? Value + 2 : nullptr, Value ? ReadWord(Value) : 0, Options,
+                         Heap ? ReadWord(Heap) : 0, Heap ? Heap + 2 : nullptr);
+  }
+  case dtVariant: {
+    auto* Value = static_cast<TVariantObject*>(GetObjectFromBuf(ValuePtr));
+    auto* Field = static_cast<TVariantObject*>(GetObjectFromBuf(FieldBuf));
+    return CompareVariantValues(Value ? Value->Value() : Variant(),
+                                Field ? Field->Value() : Variant(), Options);
+  }
+  default:
+    break;
+  }
+  if (DataClass()->IsBlobDataType(ValueType)) {
+    auto* Blob = dynamic_cast<TBlob*>(GetObjectFromBuf(ValuePtr));
+    // A wide memo is UTF-16 text: compared as such, nothing is lost to the
+    // code page.
+    TCompareOptions FieldOptions = Options;
+    if (Blob && Blob->IsUnicode()) {
+      const String FieldText = FieldValueText(FieldBuf, FieldDataType, FieldLength, IsFixed,
+                                              HasParent, /*Wide=*/true, FieldOptions);
+      return CompareWideStrEx(Blob->AsWideString(), FieldText, FieldOptions);
+    }
+    const String FieldText = FieldValueText(FieldBuf, FieldDataType, FieldLength, IsFixed,
+                                            HasParent, /*Wide=*/false, FieldOptions);
+    return CompareAnsiStrEx(Blob ? Blob->AsAnsiString() : AnsiString(), StringToAnsi(FieldText),
+                            FieldOptions);
+  }
+  AssertionFailed(nullptr, __FILE__, __LINE__);
+}
+
+int TData::CompareFieldValue(void* ValuePtr, uint16_t ValueType, TFieldDesc* FieldDesc,
+                             void* RecBuf, const TCompareOptions& Options, bool Mapped) {
+  void* FieldBuf;
+  uint16_t DataType = FieldDesc->DataType();
+  uint16_t FieldLength = FieldDesc->Length();
+  bool HasParent = FieldDesc->HasParent();
+  bool IsFixed = FieldDesc->Fixed();
+  bool IsBlank = false;
+  bool NativeBuffer = true;
+  if (FieldDesc->HasParent())
+    GetChildField(FieldDesc, RecBuf, FieldBuf, IsBlank, NativeBuffer);
+  else if (Mapped)
+    FieldBuf = GetMappedFieldBuf(RecBuf, FieldDesc, DataType, FieldLength, HasParent, IsFixed,
+                                 IsBlank, NativeBuffer);
+  else
+    FieldBuf = At(RecBuf, FieldDesc->Offset());
+  if (!FieldBuf)
+    return 1; // a child without its object: as a null, after any value
+  auto FreeCopy = ScopeExit([&] {
+    if (!NativeBuffer)
+      Marshal::FreeHGlobal(FieldBuf);
+  });
+  return InternalCompareFieldValue(ValuePtr, ValueType, FieldBuf, DataType, FieldLength, HasParent,
+                                   IsFixed, Options);
+}
+
+int TData::CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* FieldDesc,
+                         const TCompareOptions& Options, bool Mapped) {
+  const bool Null1 = GetNull(FieldDesc, RecBuf1);
+  const bool Null2 = GetNull(FieldDesc, RecBuf2);
+  const int NullFirst = Options.Contains(coInvertNullOrder) ? 1 : -1;
+  if (Null1 && Null2)
+    return 0;
+  if (Null1)
+    return NullFirst;
+  if (Null2)
+    return -NullFirst;
+  uint16_t DataType = FieldDesc->DataType();
+  void* ValueBuf;
+  bool NativeBuffer = true;
+  bool IsBlank;
+  if (Mapped) {
+    uint16_t FieldLength;
+    bool HasParent;
+    bool IsFixed;
+    ValueBuf = GetMappedFieldBuf(RecBuf1, FieldDesc, DataType, FieldLength, HasParent, IsFixed,
+                                 IsBlank, NativeBuffer);
+  } else {
+    ValueBuf = GetFieldBuf(RecBuf1, FieldDesc, DataType, IsBlank, NativeBuffer);
+  }
+  if (!ValueBuf)
+    return NullFirst;
+  auto FreeCopy = ScopeExit([&] {
+    if (!NativeBuffer)
+      Marshal::FreeHGlobal(ValueBuf);
+  });
+  return CompareFieldValue(ValueBuf, DataType, FieldDesc, RecBuf2, Options, Mapped);
+}
+
+// ---------------------------------------------------------------------------
+// Record sets: blob access
+//
+// A caller reads and writes in its own width (TrueUnicode: UTF-16 bytes,
+// otherwise 8-bit bytes); a blob of the other width is served by
+// translating positions into its own bytes and converting the text.
+
+// Switches Blob to its rollback copy for one scope, when asked and when it
+// has one and is not switched already.
+class TRollbackScope {
+public:
+  TRollbackScope(TBlob* Blob, bool FromRollback)
+      : FBlob(Blob), FSwitched(FromRollback && !Blob->UseRollback() && Blob->CanRollback()) {
+    if (FSwitched)
+      FBlob->SetUseRollback(true);
+  }
+  ~TRollbackScope() {
+    if (FSwitched)
+      FBlob->SetUseRollback(false);
+  }
+  TRollbackScope(const TRollbackScope&) = delete;
+  TRollbackScope& operator=(const TRollbackScope&) = delete;
+
+private:
+  TBlob* FBlob;
+  bool FSwitched;
+};
+
+// The blob's size in the caller's width.
+static uint32_t SizeInWidth(TBlob* Blob, bool TrueUnicode) {
+  if (TrueUnicode == Blob->IsUnicode())
+    return Blob->Size();
+  return TrueUnicode ? Blob->GetSizeUni() : Blob->GetSizeAnsi();
+}
+
+// The blob's own byte position of Position in the caller's width; the end
+// (or beyond) is the blob's own size.
+static uint32_t OwnPosition(TBlob* Blob, uint32_t Position, uint32_t SizeInCallerWidth,
+                            bool TrueUnicode) {
+  if (Position == 0)
+    return 0;
+  if (Position >= SizeInCallerWidth)
+    return Blob->Size();
+  return TrueUnicode ? Blob->TranslatePositionToUni(Position)
+                     : Blob->TranslatePositionToAnsi(Position);
+}
+
+uint32_t TData::ReadBlob(TBlob* Blob, uint32_t Position, uint32_t Count, void* Dest,
+                         bool FromRollback, bool TrueUnicode) {
+  TRollbackScope Rollback(Blob, FromRollback);
+  if (TrueUnicode == Blob->IsUnicode())
+    return Blob->Read(Position, Count, Dest);
+  const uint32_t Total = SizeInWidth(Blob, TrueUnicode);
+  if (Position >= Total)
+    return 0;
+  const uint32_t Wanted = Count == 0 ? Total - Position : std::min(Count, Total - Position);
+  const uint32_t Start = OwnPosition(Blob, Position, Total, TrueUnicode);
+  const uint32_t End = OwnPosition(Blob, Position + Wanted, Total, TrueUnicode);
+  std::string Own(End - Start, '\0');
+  if (!Own.empty())
+    Own.resize(Blob->Read(Start, static_cast<uint32_t>(Own.size()), Own.data()));
+  if (TrueUnicode) {
+    const String Text = AnsiToString(Own);
+    const uint32_t Delivered = std::min<uint32_t>(Wanted, static_cast<uint32_t>(2 * Text.size()));
+    std::memcpy(Dest, Text.data(), Delivered);
+    return Delivered;
+  }
+  String Wide((Own.size() + 1) / 2, u'\0');
+  std::memcpy(Wide.data(), Own.data(), Own.size());
+  const AnsiString Text = StringToAnsi(Wide);
+  const uint32_t Delivered = std::min<uint32_t>(Wanted, static_cast<uint32_t>(Text.size()));
+  std::memcpy(Dest, Text.data(), Delivered);
+  return Delivered;
+}
+
+uint32_t TData::ReadBlob(TFieldDesc* Field, void* RecBuf, uint32_t Position, uint32_t Count,
+                         void* Dest, bool FromRollback, bool TrueUnicode) {
+  return ReadBlob(GetBlob(Field, RecBuf), Position, Count, Dest, FromRollback, TrueUnicode);
+}
+
+void TData::WriteBlob(TBlob* Blob, uint32_t Position, uint32_t Count, const void* Source,
+                      bool TrueUnicode) {
+  Blob->EnableRollback();
+  if (TrueUnicode == Blob->IsUnicode()) {
+    Blob->Write(Position, Count, Source);
+    return;
+  }
+  const uint32_t Start = OwnPosition(Blob, Position, SizeInWidth(Blob, TrueUnicode), TrueUnicode);
+  if (TrueUnicode) {
+    const AnsiString Text = StringToAnsi(StringView(static_cast<const Char*>(Source), Count / 2));
+    Blob->Write(Start, static_cast<uint32_t>(Text.size()), Text.data());
+  } else {
+    const String Text = AnsiToString(std::string_view(static_cast<const char*>(Source), Count));
+    Blob->Write(Start, static_cast<uint32_t>(2 * Text.size()), Text.data());
+  }
+}
+
+void TData::WriteBlob(TFieldDesc* Field, void* RecBuf, uint32_t Position, uint32_t Count,
+                      const void* Source, bool TrueUnicode) {
+  WriteBlob(GetBlob(Field, RecBuf), Position, Count, Source, TrueUnicode);
+  SetNull(Field, RecBuf, false);
+}
+
+uint32_t TData::TruncateBlob(TBlob* Blob, uint32_t Size, bool TrueUnicode) {
+  Blob->EnableRollback();
+  if (TrueUnicode != Blob->IsUnicode())
+    Size = OwnPosition(Blob, Size, SizeInWidth(Blob, TrueUnicode), TrueUnicode);
+  Blob->Truncate(Size);
+  return Size;
+}
+
+uint32_t TData::TruncateBlob(TFieldDesc* Field, void* RecBuf, uint32_t Size, bool TrueUnicode) {
+  const uint32_t Used = TruncateBlob(GetBlob(Field, RecBuf), Size, TrueUnicode);
+  if (Used == 0)
+    SetNull(Field, RecBuf, true);
+  return Used;
+}
+
+uint32_t TData::GetBlobSize(TBlob* Blob, bool FromRollback, bool TrueUnicode) {
+  TRollbackScope Rollback(Blob, FromRollback);
+  return SizeInWidth(Blob, TrueUnicode);
+}
+
+uint32_t TData::GetBlobSize(TFieldDesc* Field, void* RecBuf, bool FromRollback, bool TrueUnicode) {
+  if (GetNull(Field, RecBuf))
+    return 0;
+  return GetBlobSize(GetBlob(Field, RecBuf), FromRollback, TrueUnicode);
+}
+
+void TData::SetBlobSize(TBlob* Blob, uint32_t NewSize, bool FromRollback, bool TrueUnicode) {
+  if (TrueUnicode == Blob->IsUnicode()) {
+    Blob->SetSize(NewSize);
+    return;
+  }
+  const uint32_t Current = GetBlobSize(Blob, FromRollback, TrueUnicode);
+  if (NewSize > Current) {
+    // Zero bytes in the blob's width: an 8-bit blob grows by one byte per
+    // UTF-16 unit, a UTF-16 blob by one unit per 8-bit byte.
+    const uint64_t Grow =
+        TrueUnicode ? (uint64_t(NewSize) - Current) / 2 : 2 * (uint64_t(NewSize) - Current);
+    Blob->SetSize(static_cast<uint32_t>(std::min<uint64_t>(Blob->Size() + Grow, UINT32_MAX)));
+  } else {
+    Blob->SetSize(OwnPosition(Blob, NewSize, Current, TrueUnicode));
+  }
+}
+
+void TData::SetBlobSize(TFieldDesc* Field, void* RecBuf, uint32_t NewSize, bool FromRollback,
+                        bool TrueUnicode) {
+  TBlob* Blob = GetBlob(Field, RecBuf);
+  SetNull(Field, RecBuf, false);
+  SetBlobSize(Blob, NewSize, FromRollback, TrueUnicode);
+}
+
+// ---------------------------------------------------------------------------
+// Unit services
+
+float SingleCompareEpsilon = 0;
+double DoubleCompareEpsilon = 0;
+double DateTimeCompareEpsilon = 1.15e-08;
+
+TNotifyWaitProc StartWaitProc = nullptr;
+TNotifyWaitProc StopWaitProc = nullptr;
+THostApplicationNameFunc HostApplicationNameFunc = nullptr;
+
+void RaiseException(const String& Message) {
+  throw EDatabaseError(Message);
+}
+
+void NotifyWaitStart() {
+  if (StartWaitProc)
+    StartWaitProc();
+}
+
+void NotifyWaitStop() {
+  if (StopWaitProc)
+    StopWaitProc();
+}
+
+void GetHostApplicationName(String& Name) {
+  Name = HostApplicationNameFunc ? HostApplicationNameFunc() : String();
+}
+
+void InitializeMemData() {
+  StartWaitProc = nullptr;
+  StopWaitProc = nullptr;
+  HostApplicationNameFunc = nullptr;
 }
 
 // ---------------------------------------------------------------------------

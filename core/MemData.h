@@ -3,6 +3,7 @@
 // the layout of its record buffers and native access to each field value.
 #pragma once
 
+#include "core/BlockManager.h"
 #include "core/CRDataTypes.h"
 #include "core/CRTypes.h"
 #include "core/SharedObjects.h"
@@ -10,12 +11,14 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace renovo {
 
 class TBlob;
 class TData;
+class TExpressionNode;
 class TFieldConstraint;
 class TFieldDesc;
 class TObjectType;
@@ -430,9 +433,66 @@ int CompareFieldDescsByName(void* Item1, void* Item2);
 // ---------------------------------------------------------------------------
 // Record sets
 
+// Options of value comparisons, sorts, locates and filters.
+enum TCompareOption : uint8_t {
+  coCaseInsensitive, // text without regard to case
+  coPartialKey,      // the key matches a value that begins with it
+  coPartialCompare,  // the key matches a value that contains it
+  coOrdinalCompare,  // text by character codes instead of the locale
+  coInvertNullOrder, // nulls after values
+};
+using TCompareOptions = TSet<TCompareOption, 5>;
+// How a sort column compares text.
+enum TSortType : uint8_t { stCaseSensitive, stCaseInsensitive, stBinary };
+// stCaseInsensitive: coCaseInsensitive; stBinary: coOrdinalCompare.
+TCompareOptions GetSortOptions(TSortType SortType);
+
+// The kind of a cached change.
+enum TUpdateRecKind : uint8_t { ukUpdate, ukInsert, ukDelete };
+using TUpdateRecKinds = TSet<TUpdateRecKind, 3>;
+// The item states a record set shows.
+using TItemTypes = TSet<TItemStatus, 4>;
+
+// A position in a record set: the list generation it was taken in, the item
+// and the record number (-1 without a current item). Packed, so that it
+// takes 8 + SizeOfHandle bytes inside a record buffer.
+#pragma pack(push, 1)
+struct TRecBookmark {
+  int32_t RefreshIteration = 0;
+  PItemHeader Item = nullptr;
+  int32_t Order = -1;
+};
+#pragma pack(pop)
+static_assert(sizeof(TRecBookmark) == 8 + SizeOfHandle);
+
+using TOnModifyRecord = std::function<void()>;
+using TOnApplyRecord =
+    std::function<void(TUpdateRecKind UpdateKind, TUpdateRecAction& Action, bool LastItem)>;
+using TOnFieldsChanged = std::function<void()>;
+// True when the record at RecBuf is to be shown.
+using TFilterFunc = std::function<bool(void* RecBuf)>;
+using TOnGetCachedFields = std::function<void()>;
+using TOnGetCachedBuffer = std::function<void(void* Buffer, void* Source)>;
+
 // The record set: owns the field descriptors and the string heap, derives
 // the record layout from the descriptors and reads and writes field values
-// in record buffers. A provider's record set derives from it.
+// in record buffers. A provider's record set derives from it and overrides
+// the contract: the Internal* steps of prepare, open and close,
+// CreateFieldDescs, and the record operations (GetRecord to DeleteRecord,
+// which raise EAbstractError in the base).
+//
+// Lifecycle: unprepared -> (Prepare) prepared -> (Open) active -> (Close)
+// inactive -> (UnPrepare) unprepared; Open needs no Prepare. With
+// AutoInitFields the descriptors are built while opening and dropped by
+// Close (unless prepared) and UnPrepare; without it the owner manages them.
+// A failed Open leaves the record set inactive, its data freed and, with
+// AutoInitFields when not prepared, no descriptors; InternalOpen undoes its
+// own work before it lets an error out. Close always ends inactive; the
+// provider's close error reaches the caller after the clean-up.
+//
+// The destructor frees the descriptors without notifying anyone and can no
+// longer reach a descendant's overrides: a descendant that holds resources
+// calls CloseOnDestroy in its own destructor.
 //
 // Record buffer: the data area (every top-level descriptor that is not
 // fdkCalculated, at its Offset, taking its Size bytes; dtWStr at an even
@@ -451,6 +511,214 @@ public:
   TData& operator=(const TData&) = delete;
 
   TRecordSetClass DataClass() const { return static_cast<TRecordSetClass>(ClassType()); }
+
+  // Lifecycle.
+  bool Active() const { return FActive; }
+  bool Prepared() const { return FPrepared; }
+  // InternalPrepare, then Prepared.
+  virtual void Prepare();
+  // When prepared: not prepared, the descriptors cleared (AutoInitFields),
+  // InternalUnPrepare.
+  virtual void UnPrepare();
+  // Nothing when active. InitData, InternalOpen(false), then Active.
+  void Open();
+  void Close();
+  // True in the base: a reopen describes the fields again.
+  virtual bool IsFullReopen();
+  // Close, then Open.
+  virtual void Reopen();
+  // Steps a provider supplies; nothing in the base. InternalOpen executes,
+  // describes (InitFields unless DisableInitFields) and fetches, and leaves
+  // nothing behind when it fails.
+  virtual void InternalPrepare();
+  virtual void InternalUnPrepare();
+  virtual void InternalOpen(bool DisableInitFields);
+  virtual void InternalClose();
+  // Empties the data: BOF and EOF, no records. Descendants empty their
+  // record storage too.
+  virtual void InitData();
+  // InitData in the base; descendants release every record first.
+  virtual void FreeData();
+  // Makes the record's values fully present before they are read, edited
+  // or deleted (lazily fetched values); Field nullptr asks for all. Nothing
+  // in the base.
+  virtual void CheckFetched(void* RecBuf, TFieldDesc* Field);
+  // False in the base; true when the result columns depend on parameters.
+  virtual bool FieldListDependsOnParams();
+
+  // Descriptors. InitFields: InternalInitFieldDescs, the layout, then
+  // OnFieldsChanged. With AutoInitFields a failure leaves no descriptors.
+  virtual void InitFields();
+  // InitFields; for an owner that needs descriptors without opening.
+  virtual void ExplicitInitFields();
+  // Frees the descriptors, resets the layout, then OnFieldsChanged.
+  virtual void ClearFields();
+  // With AutoInitFields: the descriptors cleared (OnFieldsChanged held
+  // back), CreateFieldDescs, OnGetCachedFields, duplicate names made unique
+  // (ID, ID_1, ID_2, an empty name _0). Always: HasBlobFields and
+  // HasComplexFields recomputed.
+  virtual void InternalInitFieldDescs();
+  // The provider appends the descriptors of its result set; nothing in the
+  // base.
+  virtual void CreateFieldDescs();
+  bool AutoInitFields() const { return FAutoInitFields; }
+  void SetAutoInitFields(bool Value) { FAutoInitFields = Value; }
+
+  // Navigation and counting.
+  bool Bof() const { return GetBOF(); }
+  bool Eof() const { return GetEOF(); }
+  void SetEof(bool Value) { FEOF = Value; }
+  int RecordCount() const { return GetRecordCount(); }
+  int RecordNo() const { return GetRecordNo(); }
+  virtual bool GetEOF() const;
+  virtual bool GetBOF() const;
+  virtual int GetRecordCount() const;
+  // -1 in the base: no numbering.
+  virtual int GetRecordNo() const;
+  virtual void SetRecordNo(int Value);
+  virtual void SetToBegin();
+  virtual void SetToEnd();
+
+  // Records. The base raises EAbstractError for each of these eight.
+  // Copies the current record into RecBuf.
+  virtual void GetRecord(void* RecBuf);
+  // Moves to the next (previous) visible record and copies it; sets Eof
+  // (Bof) at the end.
+  virtual void GetNextRecord(void* RecBuf);
+  virtual void GetPriorRecord(void* RecBuf);
+  // Overwrites the current record with RecBuf.
+  virtual void PutRecord(void* RecBuf);
+  // Adds RecBuf as a new last record, or before the current record.
+  virtual void AppendRecord(void* RecBuf);
+  virtual void InsertRecord(void* RecBuf);
+  // Stores the edited record (with cached-update bookkeeping).
+  virtual void UpdateRecord(void* RecBuf);
+  virtual void DeleteRecord();
+  // Gives the stored record copies of the edit buffer's complex values
+  // (blobs excepted), independent of RecBuf.
+  virtual void EditRecord(void* RecBuf);
+  // Stores RecBuf (UpdateRecord), commits its blobs and releases the complex
+  // values of the record it replaced. A failed UpdateRecord releases
+  // nothing.
+  virtual void PostRecord(void* RecBuf);
+  // Cancels RecBuf's blobs and releases its other complex values.
+  virtual void CancelRecord(void* RecBuf);
+  // Appends a record with every field null.
+  void AppendBlankRecord();
+  // Reference counting of records by descendants; nothing in the base.
+  virtual void AddRef(void* RecBuf);
+  virtual void ReleaseRef(void* RecBuf, bool IsResync, bool WithBlob);
+
+  // Bookmarks. A null bookmark is "not given"; an Order of -1 names no record.
+  virtual void GetBookmark(TRecBookmark* Bookmark);
+  virtual void SetToBookmark(const TRecBookmark* Bookmark);
+  virtual bool BookmarkValid(const TRecBookmark* Bookmark);
+  // -1, 0 or 1 by Order; a missing bookmark sorts after a given one.
+  virtual int CompareBookmarks(const TRecBookmark* Bookmark1, const TRecBookmark* Bookmark2);
+  virtual bool NeedGetRecordAfterGotoBookmark();
+
+  // Cached updates: the base keeps no cache.
+  bool CachedUpdates() const { return FCachedUpdates; }
+  // A change cancels pending updates when the mode was on, then shows the
+  // unmodified, updated and appended items.
+  void SetCachedUpdates(bool Value);
+  bool LocalUpdate() const { return FLocalUpdate; }
+  void SetLocalUpdate(bool Value) { FLocalUpdate = Value; }
+  bool InCacheProcessing() const { return FInCacheProcessing; }
+  void* NewCacheRecBuf() const { return FNewCacheRecBuf; }
+  void* OldCacheRecBuf() const { return FOldCacheRecBuf; }
+  bool UpdatesPending() const { return GetUpdatesPending(); }
+  virtual bool GetUpdatesPending() const;
+  virtual TItemStatus GetUpdateStatus();
+  virtual TUpdateRecAction GetUpdateResult();
+  virtual bool HasUpdatedOrDeletedRecords();
+  virtual void SetCacheRecBuf(void* NewBuf, void* OldBuf);
+  virtual void ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds);
+  virtual void CommitUpdates();
+  virtual void CancelUpdates();
+  virtual void RestoreUpdates();
+  virtual void RevertRecord();
+  // Fires OnApplyRecord with the same arguments.
+  virtual void ApplyRecord(TUpdateRecKind UpdateKind, TUpdateRecAction& Action, bool LastItem);
+  virtual void GetOldRecord(void* RecBuf);
+  // Descendants evaluate the filter again; nothing in the base.
+  virtual void FilterUpdated();
+  void DoAfterApplyUpdates();
+
+  // Filtering.
+  const TFilterFunc& FilterFunc() const { return FFilterFunc; }
+  void SetFilterFunc(TFilterFunc Value) { FFilterFunc = std::move(Value); }
+  const TFilterFunc& FilterMDFunc() const { return FFilterMDFunc; }
+  void SetFilterMDFunc(TFilterFunc Value) { FFilterMDFunc = std::move(Value); }
+  const TFilterFunc& FilterRangeFunc() const { return FFilterRangeFunc; }
+  void SetFilterRangeFunc(TFilterFunc Value) { FFilterRangeFunc = std::move(Value); }
+  bool FilterCaseInsensitive() const { return FFilterCaseInsensitive; }
+  void SetFilterCaseInsensitive(bool Value) { FFilterCaseInsensitive = Value; }
+  bool FilterNoPartialCompare() const { return FFilterNoPartialCompare; }
+  void SetFilterNoPartialCompare(bool Value) { FFilterNoPartialCompare = Value; }
+  const TItemTypes& FilterItemTypes() const { return FFilterItemTypes; }
+  // Stores the set; descendants filter again while active.
+  virtual void SetFilterItemTypes(const TItemTypes& Value);
+  bool FilterUseRollBack() const { return FFilterUseRollBack; }
+  // The record that filter and constraint evaluation reads.
+  void* FilterRecBuf() const { return FFilterRecBuf; }
+  void SetFilterRecBuf(void* Value) { FFilterRecBuf = Value; }
+  // Cached updates, a filter callback, a filter expression or a
+  // master/detail callback.
+  bool IsFiltered() const;
+  // The filter's text; setting it while active parses it (its errors reach
+  // the caller), and Open parses it otherwise.
+  String FilterText() const { return GetFilterText(); }
+  String GetFilterText() const;
+  virtual void SetFilterText(StringView Value);
+  // The filter's tree, or nullptr.
+  TExpressionNode* FilterExpression() const;
+  // Record constraints (TConstraint) and field constraints
+  // (TFieldConstraint), owned.
+  TCRObjectList* Constraints() const { return FConstraints.get(); }
+  TCRObjectList* FieldConstraints() const { return FFieldConstraints.get(); }
+  // Evaluates a tree against FilterRecBuf; ConstraintField's value is taken
+  // from ValuePtr when both are given: the value about to be written, in
+  // its code's stored form (a heap code's in-record form).
+  bool Eval(TExpressionNode* Node, TFieldDesc* ConstraintField = nullptr, void* ValuePtr = nullptr);
+  // Raises the constraint's message when its tree is false for RecBuf with
+  // Field's new value at ValuePtr.
+  void CheckConstraint(TFieldDesc* Field, void* RecBuf, void* ValuePtr,
+                       TFieldConstraint* FieldConstraint);
+  // Raises the message of the first constraint of Constraints (TConstraint
+  // items) whose tree is false for RecBuf.
+  void CheckConstraints(void* RecBuf, TCRObjectList* Constraints);
+
+  // Events.
+  const TOnModifyRecord& OnAppend() const { return FOnAppend; }
+  void SetOnAppend(TOnModifyRecord Value) { FOnAppend = std::move(Value); }
+  const TOnModifyRecord& OnDelete() const { return FOnDelete; }
+  void SetOnDelete(TOnModifyRecord Value) { FOnDelete = std::move(Value); }
+  const TOnModifyRecord& OnUpdate() const { return FOnUpdate; }
+  void SetOnUpdate(TOnModifyRecord Value) { FOnUpdate = std::move(Value); }
+  const TOnApplyRecord& OnApplyRecord() const { return FOnApplyRecord; }
+  void SetOnApplyRecord(TOnApplyRecord Value) { FOnApplyRecord = std::move(Value); }
+  const TOnModifyRecord& OnCacheChanged() const { return FOnCacheChanged; }
+  void SetOnCacheChanged(TOnModifyRecord Value) { FOnCacheChanged = std::move(Value); }
+  const TOnModifyRecord& OnCacheApplied() const { return FOnCacheApplied; }
+  void SetOnCacheApplied(TOnModifyRecord Value) { FOnCacheApplied = std::move(Value); }
+  const TOnModifyRecord& OnCacheCanceled() const { return FOnCacheCanceled; }
+  void SetOnCacheCanceled(TOnModifyRecord Value) { FOnCacheCanceled = std::move(Value); }
+  const TOnModifyRecord& AfterApplyUpdates() const { return FAfterApplyUpdates; }
+  void SetAfterApplyUpdates(TOnModifyRecord Value) { FAfterApplyUpdates = std::move(Value); }
+  const TOnFieldsChanged& OnFieldsChanged() const { return FOnFieldsChanged; }
+  void SetOnFieldsChanged(TOnFieldsChanged Value) { FOnFieldsChanged = std::move(Value); }
+  const TOnGetCachedFields& OnGetCachedFields() const { return FOnGetCachedFields; }
+  void SetOnGetCachedFields(TOnGetCachedFields Value) { FOnGetCachedFields = std::move(Value); }
+  const TOnGetCachedBuffer& OnGetCachedBuffer() const { return FOnGetCachedBuffer; }
+  void SetOnGetCachedBuffer(TOnGetCachedBuffer Value) { FOnGetCachedBuffer = std::move(Value); }
+  // Fire their event when it is assigned.
+  virtual void DoOnAppend();
+  virtual void DoOnDelete();
+  virtual void DoOnUpdate();
+  virtual void DoOnCacheChanged();
+  virtual void DoOnCacheApplied();
+  virtual void DoOnCacheCanceled();
 
   TFieldDescs* Fields() const { return FFields.get(); }
   int DataSize() const { return FDataSize; }
@@ -610,12 +878,155 @@ public:
   // "[" ItemIndex "]".
   virtual void GetArrayFieldName(TObjectType* ObjectType, int ItemIndex, String& Name);
 
+  // Values as Variants. The stored value at DataBuf by code: text as 8-bit
+  // (codes 1, 2, 38) or wide strings, trimmed by TrimFixedChar (IsFixed) or
+  // TrimVarChar; numbers, dates, FMTBcd and SQL time stamps in their own
+  // kinds; byte strings as byte arrays; blobs as Null, a byte array or text,
+  // read from the rollback copy with UseRollback; a copy of a dtVariant's
+  // value. Other codes raise EConvertError SCannotConvertType with the code.
+  virtual void GetDataAsVariant(void* DataBuf, uint16_t DataType, uint16_t SubDataType,
+                                uint16_t FieldLength, bool HasParent, bool IsFixed, Variant& Value,
+                                bool UseRollback);
+  // Null for a null field (or a child without its object).
+  virtual void GetFieldAsVariant(TFieldDesc* Field, void* RecBuf, Variant& Value,
+                                 bool UseRollback = false);
+  // Through GetMappedFieldBuf. FlatRecBuf: RecBuf is the field's value
+  // itself in its stored form, with the value in place of a heap pointer
+  // (dtExtAStr read as dtAStr, dtExtWStr as dtWStr, dtExtVarBytes as
+  // dtVarBytes); no offset and no null indicator are read.
+  virtual void GetMappedFieldAsVariant(TFieldDesc* Field, void* RecBuf, Variant& Value,
+                                       bool UseRollback = false, bool FlatRecBuf = false);
+  // Stores Value at DataBuf in the stored form of DataType (DataSize bytes;
+  // Len the declared length; Scale rounds floats that are not database
+  // values). An unsuitable Variant raises EConvertError SCannotConvertType,
+  // text that does not parse its kind's EConvertError, a value out of the
+  // code's range EVariantOverflowError; a byte string that is no byte
+  // array, or longer than Len, fails the assertion SInvalidVType or
+  // SInvalidDataSize. Nothing is stored on failure.
+  virtual void PutDataAsVariant(void* DataBuf, uint16_t DataType, int DataSize, uint16_t Len,
+                                uint16_t Scale, bool HasParent, const Variant& Value,
+                                bool IsDatabaseValue);
+  // Null or Unassigned sets the field null; any other value is stored and
+  // the field set not null. Both mark it changed. A child field's value is
+  // converted apart and handed to its parent object (PutChildField).
+  virtual void PutFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
+                                 bool IsDatabaseValue = false);
+
+  // Comparison: -1, 0 or 1 with the sign of the value (or first record)
+  // minus the field (or second record). Text compares in the user's locale
+  // (string sort) unless coOrdinalCompare; floats and date-times within the
+  // process-wide tolerances.
+  // One field of two records; nulls first (last with coInvertNullOrder).
+  // Mapped takes the first value through GetMappedFieldBuf.
+  int CompareFields(void* RecBuf1, void* RecBuf2, TFieldDesc* FieldDesc,
+                    const TCompareOptions& Options, bool Mapped = false);
+  // A value of code ValueType in its stored form against the field in
+  // RecBuf; null indicators are not looked at.
+  int CompareFieldValue(void* ValuePtr, uint16_t ValueType, TFieldDesc* FieldDesc, void* RecBuf,
+                        const TCompareOptions& Options, bool Mapped = false);
+  // The typed comparison; a provider adds its own codes and calls the base.
+  // A text value against a field of another kind compares with the field's
+  // text; byte strings against a field of no byte kind, or a field kind
+  // with no text, raise EConvertError SCannotConvertType.
+  virtual int InternalCompareFieldValue(void* ValuePtr, uint16_t ValueType, void* FieldBuf,
+                                        uint16_t FieldDataType, uint16_t FieldLength,
+                                        bool HasParent, bool IsFixed,
+                                        const TCompareOptions& Options);
+  virtual int CompareAnsiPChar(const char* S1, const char* S2, const TCompareOptions& Options);
+  virtual int CompareAnsiStr(const AnsiString& S1, const AnsiString& S2,
+                             const TCompareOptions& Options);
+  // The first Length(S1) characters of S2 against S1.
+  virtual int CompareWideStrPrefix(const String& S1, const String& S2,
+                                   const TCompareOptions& Options);
+  virtual int CompareWideStr(const String& S1, const String& S2, const TCompareOptions& Options);
+  // Key-aware: coPartialCompare gives 0 when S1 occurs in S2, else 1;
+  // coPartialKey gives 1 when S2 is shorter than the key, else compares the
+  // key with S2's start (the 8-bit form takes S2's length for an empty key).
+  virtual int CompareAnsiStrEx(const AnsiString& S1, const AnsiString& S2,
+                               const TCompareOptions& Options);
+  virtual int CompareWideStrEx(const String& S1, const String& S2, const TCompareOptions& Options);
+  // Byte strings, bytes unsigned; the partial options as for text, at any
+  // offset for coPartialCompare; otherwise a longer string with an equal
+  // start is greater.
+  static int CompareBinary(const void* Buf1, int Len1, const TCompareOptions& Options, int Len2,
+                           const void* Buf2);
+
+  // Blob access. Positions, counts and sizes are bytes of the caller's
+  // width: TrueUnicode UTF-16 text, otherwise 8-bit text or raw bytes. When
+  // the widths differ the text is converted through the process ANSI code
+  // page and positions translated (a position inside a character raises
+  // EBlobError SInvalidBlobPosition). The field forms take the blob of a
+  // blob field and raise EDatabaseError SFieldIsNotBlob for another.
+  // Reads Count bytes (0: to the end) from Position; returns the bytes
+  // delivered. FromRollback reads the value before the current edit.
+  static uint32_t ReadBlob(TBlob* Blob, uint32_t Position, uint32_t Count, void* Dest,
+                           bool FromRollback, bool TrueUnicode);
+  uint32_t ReadBlob(TFieldDesc* Field, void* RecBuf, uint32_t Position, uint32_t Count, void* Dest,
+                    bool FromRollback, bool TrueUnicode);
+  // Enables the blob's rollback, then writes. The field form sets the field
+  // not null.
+  static void WriteBlob(TBlob* Blob, uint32_t Position, uint32_t Count, const void* Source,
+                        bool TrueUnicode);
+  void WriteBlob(TFieldDesc* Field, void* RecBuf, uint32_t Position, uint32_t Count,
+                 const void* Source, bool TrueUnicode);
+  // Enables rollback and truncates; returns the size in the blob's width.
+  // The field form sets the field null when that size is 0.
+  static uint32_t TruncateBlob(TBlob* Blob, uint32_t Size, bool TrueUnicode);
+  uint32_t TruncateBlob(TFieldDesc* Field, void* RecBuf, uint32_t Size, bool TrueUnicode);
+  // The field form gives 0 for a null field.
+  static uint32_t GetBlobSize(TBlob* Blob, bool FromRollback, bool TrueUnicode);
+  uint32_t GetBlobSize(TFieldDesc* Field, void* RecBuf, bool FromRollback, bool TrueUnicode);
+  // Grows with zero bytes or truncates; the current size for the
+  // comparison is read from the rollback copy with FromRollback. The field
+  // form sets the field not null first.
+  static void SetBlobSize(TBlob* Blob, uint32_t NewSize, bool FromRollback, bool TrueUnicode);
+  void SetBlobSize(TFieldDesc* Field, void* RecBuf, uint32_t NewSize, bool FromRollback,
+                   bool TrueUnicode);
+
 protected:
   // Where a data field's (or a calculated field's) indicator byte lies.
   uint8_t* IndicatorPtr(TFieldDesc* Field, void* RecBuf) const;
+  // Close for a descendant's destructor: no event fires, and a failure of
+  // the provider's close is discarded.
+  void CloseOnDestroy() noexcept;
 
+  bool FActive = false;
+  bool FPrepared = false;
+  bool FCachedUpdates = false;
+  bool FLocalUpdate = false;
+  bool FInCacheProcessing = false;
+  void* FNewCacheRecBuf = nullptr; // the owner's
+  void* FOldCacheRecBuf = nullptr; // the owner's
+  TOnModifyRecord FOnAppend;
+  TOnModifyRecord FOnDelete;
+  TOnModifyRecord FOnUpdate;
+  TOnApplyRecord FOnApplyRecord;
+  TOnModifyRecord FOnCacheChanged;
+  TOnModifyRecord FOnCacheApplied;
+  TOnModifyRecord FOnCacheCanceled;
+  TOnModifyRecord FAfterApplyUpdates;
+  bool FAutoInitFields = true;
+  TOnFieldsChanged FOnFieldsChanged;
+  TFilterFunc FFilterFunc;
+  TFilterFunc FFilterMDFunc;
+  TFilterFunc FFilterRangeFunc;
+  bool FFilterCaseInsensitive = false;
+  bool FFilterNoPartialCompare = false;
+  TItemTypes FFilterItemTypes;
+  bool FFilterUseRollBack = false;
+  TOnGetCachedFields FOnGetCachedFields;
+  TOnGetCachedBuffer FOnGetCachedBuffer;
+  void* FFilterRecBuf = nullptr; // the record under evaluation, not owned
+  int FRecordNoOffset = 0;
+  int FRecordCount = 0;
+  bool FBOF = true;
+  bool FEOF = true;
   std::unique_ptr<TFieldDescs> FFields;
   std::unique_ptr<TStringHeap> FStringHeap;
+  // The filter (a TFilter, core/MemFilter.h), made on the first filter text.
+  std::unique_ptr<TObject> FFilterCondition;
+  std::unique_ptr<TCRObjectList> FConstraints;
+  std::unique_ptr<TCRObjectList> FFieldConstraints;
   int FDataSize = 0;
   int FRecordSize = 0;
   int FCalcDataSize = 0;
@@ -627,7 +1038,64 @@ protected:
   bool FSetEmptyStrToNull = false;
   bool FRequireEmptyStrToNull = false;
   bool FSparseArrays = false;
+
+private:
+  // The end of Close (and of a failed Open): inactive, data freed, the
+  // descriptors cleared (AutoInitFields, not prepared). Quiet discards the
+  // errors of these steps.
+  void FinishClose(bool Quiet);
+  // The field's value as text for a comparison with a text value; some
+  // kinds add coCaseInsensitive to Options.
+  String FieldValueText(void* FieldBuf, uint16_t FieldDataType, uint16_t FieldLength, bool IsFixed,
+                        bool HasParent, bool Wide, TCompareOptions& Options);
+  int CompareVariantStrings(const AnsiString& Value, void* FieldBuf, uint16_t FieldDataType,
+                            uint16_t FieldLength, bool IsFixed, bool HasParent,
+                            TCompareOptions Options);
+  int CompareVariantWideStrings(const String& Value, void* FieldBuf, uint16_t FieldDataType,
+                                uint16_t FieldLength, bool IsFixed, bool HasParent,
+                                TCompareOptions Options);
+  int CompareVariantValues(const Variant& Value, const Variant& Field,
+                           const TCompareOptions& Options);
+  Variant OperandValue(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
+  bool EvalComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
+  // A comparison of a field read in place with a constant, when it can be
+  // answered without Variants; false leaves it to the general path.
+  bool FastComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr,
+                      bool& Result);
+  // The filter's part of Open and Close (core/MemFilter.cpp): whether a
+  // filter text is set, parsing it, and freeing its tree.
+  bool HasFilterText() const;
+  void BuildFilterExpression();
+  void FreeFilterExpression();
+  // PutFieldAsVariant for an attribute or element of an object field.
+  void PutChildFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
+                              bool IsDatabaseValue);
 };
+
+// Process-wide tolerances of value comparisons and filters; 0 or less
+// compares exactly. Double and single: 0 at start; date-time: 1.15e-8 days,
+// just under a millisecond.
+extern float SingleCompareEpsilon;
+extern double DoubleCompareEpsilon;
+extern double DateTimeCompareEpsilon;
+
+// Raises EDatabaseError with Message.
+[[noreturn]] void RaiseException(const String& Message);
+
+// Process-wide hooks a host may set (none at start): procedures called
+// around long waits (a busy cursor), and the host application's name.
+using TNotifyWaitProc = void (*)();
+using THostApplicationNameFunc = String (*)();
+extern TNotifyWaitProc StartWaitProc;
+extern TNotifyWaitProc StopWaitProc;
+extern THostApplicationNameFunc HostApplicationNameFunc;
+// Call the hooks when they are set.
+void NotifyWaitStart();
+void NotifyWaitStop();
+// The host's name, or empty without a hook.
+void GetHostApplicationName(String& Name);
+// Unit start: the hooks unset.
+void InitializeMemData();
 
 // Scale > 0 rounds Value half away from zero to Scale fraction digits when
 // its magnitude lies below 2^50 and it is neither zero nor subnormal;

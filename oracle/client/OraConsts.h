@@ -9,12 +9,30 @@
 namespace renovo {
 
 enum TOraMessage : TMessageId {
+  SNeedOCI81 = 65024,
+  SNeedOCI90 = 65025,
+  SCannotInitOCI = 65052,
+  SOCINotInited = 65053,
+  SNeedOCI73 = 65054,
+  SNeedOCI80 = 65055,
   SInvalidInterval = 65045,
   SCannotConvertNumberToBCD = 65046,
   SInvalidNumberBytes = 65064,
   SInvalidDateTimeLength = 65065,
   SInvalidIntervalLength = 65066,
   SInvalidOraNumber = 65067,
+  SOCINotLinked = 65068,
+  SCannotLoadMTS = 65069,
+  SOCINotFound = 65070,
+  SOCINotFoundNoPath = 65071,
+  SCannotLoadOCI = 65072,
+  SOCINotLoaded = 65073,
+  SOCIVersionNotSupported = 65074,
+  SInvalidOracleHome = 65075,
+  SInvalidOracleHomeName = 65076,
+  SCannotInitDirect = 65077,
+  SEnvironmentInUse = 65078,
+  SSvcCtxInUse = 65079,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

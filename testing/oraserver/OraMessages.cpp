@@ -408,6 +408,10 @@ TRequest ParseRequest(TTtcReader& R, const TParseContext& Ctx) {
     case fnLobOp:
       Req.Lob = ParseLobOp(R);
       break;
+    case fnDescribeAny:
+      Req.Describe.Type = R.ReadUB4();
+      Req.Describe.Name = R.ReadBytesWithTwoLengths(MaxNameBytes);
+      break;
     case fnCommit:
     case fnRollback:
     case fnLogoff:

@@ -40,6 +40,7 @@ enum TTtcFunction : uint8_t {
   fnReExecuteAndFetch = 78,
   fnExecute = 94,
   fnLobOp = 96,
+  fnDescribeAny = 98,
   fnCloseCursors = 105,
   fnCancelCursors = 120,
   fnEndToEndAttributes = 135,
@@ -152,6 +153,22 @@ struct TLobOpRequest {
   uint32_t Charset = 0;
 };
 
+// Describe of a schema object by name (OCIDescribeAny): the object type the
+// caller expects (dtAny: whatever the name is) and the name as written,
+// [SCHEMA.]NAME.
+enum TDescribeType : uint32_t {
+  dtAny = 0,
+  dtTable = 1,
+  dtView = 2,
+  dtProcedure = 3,
+  dtFunction = 4,
+  dtPackage = 5,
+};
+struct TDescribeRequest {
+  uint32_t Type = dtAny;
+  std::string Name;
+};
+
 struct TAuthRequest {
   std::string User;
   uint32_t Mode = 0;
@@ -171,6 +188,7 @@ struct TRequest {
   TFetchRequest Fetch;
   TLobOpRequest Lob;
   TAuthRequest Auth;
+  TDescribeRequest Describe;
 };
 
 // What the parser needs of the session: the negotiated field version, and for

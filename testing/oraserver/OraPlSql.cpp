@@ -70,6 +70,21 @@ struct TTarget {
 
 const char* const ProgramTable = "oraserver_programs";
 
+// ORA-06550 for the PL/SQL error Pls at byte Offset of Source.
+[[noreturn]] void FailAt(const std::string& Source, size_t Offset, const std::string& Pls) {
+  int Line = 1, Column = 1;
+  for (size_t I = 0; I < Offset && I < Source.size(); ++I) {
+    if (Source[I] == '\n') {
+      ++Line;
+      Column = 1;
+    } else {
+      ++Column;
+    }
+  }
+  ThrowOra(6550,
+           "line " + std::to_string(Line) + ", column " + std::to_string(Column) + ":\n" + Pls);
+}
+
 std::string Upper(std::string S) {
   for (char& C : S)
     C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
@@ -212,18 +227,7 @@ private:
   }
 
   [[noreturn]] void Fail(size_t At, const std::string& Pls) const {
-    const size_t Offset = At < FEnd ? FTokens[At].Offset : FSource.size();
-    int Line = 1, Column = 1;
-    for (size_t I = 0; I < Offset && I < FSource.size(); ++I) {
-      if (FSource[I] == '\n') {
-        ++Line;
-        Column = 1;
-      } else {
-        ++Column;
-      }
-    }
-    ThrowOra(6550,
-             "line " + std::to_string(Line) + ", column " + std::to_string(Column) + ":\n" + Pls);
+    FailAt(FSource, At < FEnd ? FTokens[At].Offset : FSource.size(), Pls);
   }
 
   [[noreturn]] void Unexpected() const {
@@ -1288,6 +1292,12 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
              ", " + SqlQuote(MemberKind) + ", " + SqlQuote(Source.substr(From, To - From)) + "); " +
              ArgumentRows(Host, Source.substr(From, To - From), MemberKind, Member, Name);
     }
+    // Package variables, types and initialisation sections are outside what
+    // the server runs: refused rather than the members after them lost.
+    if (I < T.size() && !Word(I, "END"))
+      FailAt(Source, T[I].Offset,
+             "PLS-00103: Encountered the symbol \"" + Upper(T[I].Text) +
+                 "\" when expecting one of the following: PROCEDURE FUNCTION END");
   }
   Host.Ddl(Sql);
 }

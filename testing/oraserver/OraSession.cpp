@@ -478,6 +478,9 @@ void TOraSession::HandleRequest(const TRequest& Req) {
       case fnLobOp:
         HandleLobOp(Req.Lob, W);
         break;
+      case fnDescribeAny:
+        HandleDescribe(Req.Describe, W);
+        break;
       case fnCommit:
         Db().Commit();
         WriteStatus(W, CallStatus());
@@ -1503,6 +1506,145 @@ void TOraSession::WriteBackLob(TLob& L) {
     return;
   Db().WriteLob(L.Table, L.Column, L.RowId,
                 L.Clob ? TSqlValue::Text(Utf16BEToUtf8(L.Data)) : TSqlValue::Blob(L.Data));
+}
+
+// The type number of an argument's declared type, as a describe reports it
+// (0: a type the server does not know, such as a %TYPE reference).
+static uint16_t ArgumentTypeNumber(const std::string& Type) {
+  static const struct {
+    const char* Name;
+    uint16_t Number;
+  } Types[] = {{"VARCHAR2", otVarchar},
+               {"VARCHAR", otVarchar},
+               {"STRING", otVarchar},
+               {"NVARCHAR2", otVarchar},
+               {"NUMBER", otNumber},
+               {"INTEGER", otNumber},
+               {"INT", otNumber},
+               {"PLS_INTEGER", otNumber},
+               {"BINARY_INTEGER", otNumber},
+               {"FLOAT", otNumber},
+               {"DECIMAL", otNumber},
+               {"DATE", otDate},
+               {"RAW", otRaw},
+               {"LONG", otLong},
+               {"CHAR", otChar},
+               {"NCHAR", otChar},
+               {"CLOB", otClob},
+               {"NCLOB", otClob},
+               {"BLOB", otBlob},
+               {"TIMESTAMP", otTimestamp},
+               {"SYS_REFCURSOR", otCursor},
+               {"BINARY_DOUBLE", otBinaryDouble},
+               {"BINARY_FLOAT", otBinaryFloat},
+               {"BOOLEAN", 252}};
+  for (const auto& T : Types)
+    if (Type == T.Name)
+      return T.Number;
+  return 0;
+}
+
+// The reply is one PARAMETER message: UB4 object type (TDescribeType), UB4
+// number of subprograms, and per subprogram its name (TWO), UB4 type, UB4
+// number of arguments and per argument its name (TWO, empty for a function's
+// result), UB4 position (0: the result), UB4 level, UB2 type number and UB4
+// mode (0 IN, 1 OUT, 2 IN OUT); then the end of the call.
+void TOraSession::HandleDescribe(const TDescribeRequest& D, TTtcWriter& W) {
+  // [SCHEMA.]NAME or PACKAGE.MEMBER; unquoted parts in upper case.
+  std::vector<std::string> Parts;
+  for (size_t P = 0; P <= D.Name.size();) {
+    std::string Part;
+    if (P < D.Name.size() && D.Name[P] == '"') {
+      const size_t Close = D.Name.find('"', P + 1);
+      if (Close == std::string::npos)
+        ThrowOra(1740, "missing double quote in identifier");
+      Part = D.Name.substr(P + 1, Close - P - 1);
+      P = Close + 1;
+    } else {
+      const size_t Dot = std::min(D.Name.find('.', P), D.Name.size());
+      Part = StringToUtf8(UpperCase(Utf8ToString(D.Name.substr(P, Dot - P))));
+      while (!Part.empty() && Part.back() == ' ')
+        Part.pop_back();
+      while (!Part.empty() && Part.front() == ' ')
+        Part.erase(0, 1);
+      P = Dot;
+    }
+    if (Part.empty())
+      ThrowOra(4043, "object " + D.Name + " does not exist");
+    Parts.push_back(Part);
+    if (P < D.Name.size() && D.Name[P] != '.')
+      ThrowOra(4043, "object " + D.Name + " does not exist");
+    ++P;
+  }
+  if (Parts.size() > 3)
+    ThrowOra(4043, "object " + D.Name + " does not exist");
+  const std::string User = StringToUtf8(UpperCase(Utf8ToString(FUser)));
+  if (Parts.size() > 1 && Parts[0] == User)
+    Parts.erase(Parts.begin());
+  std::string Name = Parts[0];
+  for (size_t I = 1; I < Parts.size(); ++I)
+    Name += "." + Parts[I];
+  auto Query = [&](const std::string& Sql, std::vector<TSqlValue> Binds) {
+    return Db().Query(Sql, Binds, /*WantRowIds=*/false);
+  };
+  const TResultSet Program =
+      Query("SELECT kind FROM oraserver_programs WHERE name = ?", {TSqlValue::Text(Name)});
+  if (Program.Rows.empty()) {
+    const TResultSet Other = Query("SELECT object_type FROM user_objects WHERE object_name = ?",
+                                   {TSqlValue::Text(Name)});
+    if (!Other.Rows.empty())
+      ThrowOra(24372, "invalid object for describe");
+    ThrowOra(4043, "object " + D.Name + " does not exist");
+  }
+  const std::string Kind = Program.Rows[0][0].AsText();
+  const uint32_t Type = Kind == "PACKAGE"    ? dtPackage
+                        : Kind == "FUNCTION" ? dtFunction
+                                             : dtProcedure;
+  if (D.Type != dtAny && D.Type != Type)
+    ThrowOra(4043, "object " + D.Name + " does not exist");
+  // The subprograms: the object itself, or a package's members in the order
+  // of their creation.
+  struct TSub {
+    std::string Name, Package;
+    uint32_t Type;
+  };
+  std::vector<TSub> Subs;
+  const size_t Dot = Name.find('.');
+  if (Type == dtPackage) {
+    const TResultSet Members =
+        Query("SELECT substr(name, length(?) + 2), kind FROM oraserver_programs "
+              "WHERE substr(name, 1, length(?) + 1) = ? || '.' ORDER BY rowid",
+              {TSqlValue::Text(Name), TSqlValue::Text(Name), TSqlValue::Text(Name)});
+    for (const auto& Row : Members.Rows)
+      Subs.push_back(
+          {Row[0].AsText(), Name, Row[1].AsText() == "FUNCTION" ? dtFunction : dtProcedure});
+  } else if (Dot != std::string::npos) {
+    Subs.push_back({Name.substr(Dot + 1), Name.substr(0, Dot), Type});
+  } else {
+    Subs.push_back({Name, {}, Type});
+  }
+  W.WriteU8(mtParameter);
+  W.WriteUB4(Type);
+  W.WriteUB4(static_cast<uint32_t>(Subs.size()));
+  for (const TSub& S : Subs) {
+    const TResultSet Args =
+        Query("SELECT argument_name, position, data_type, in_out FROM oraserver_arguments "
+              "WHERE object_name = ? AND package_name IS ? ORDER BY position",
+              {TSqlValue::Text(S.Name),
+               S.Package.empty() ? TSqlValue::Null() : TSqlValue::Text(S.Package)});
+    W.WriteBytesWithTwoLengths(S.Name);
+    W.WriteUB4(S.Type);
+    W.WriteUB4(static_cast<uint32_t>(Args.Rows.size()));
+    for (const auto& A : Args.Rows) {
+      W.WriteBytesWithTwoLengths(A[0].IsNull() ? std::string() : A[0].AsText());
+      W.WriteUB4(static_cast<uint32_t>(A[1].Int));
+      W.WriteUB4(0);
+      W.WriteUB2(ArgumentTypeNumber(A[2].AsText()));
+      const std::string InOut = A[3].AsText();
+      W.WriteUB4(InOut == "IN/OUT" ? 2 : InOut == "OUT" ? 1 : 0);
+    }
+  }
+  EndCall(W, 0, 0, {}, 0);
 }
 
 void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {

@@ -63,6 +63,9 @@ private:
                      uint32_t& CursorId);
   void HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScriptAnswer*& Faults);
   void HandleLobOp(const TLobOpRequest& L, TTtcWriter& W);
+  // The arguments of a stored procedure or function, or of each member of a
+  // package, as USER_ARGUMENTS lists them.
+  void HandleDescribe(const TDescribeRequest& D, TTtcWriter& W);
   void FreeLobs(const std::string& Locators);
 
   // Statements.

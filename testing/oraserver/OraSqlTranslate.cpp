@@ -1292,6 +1292,10 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
             WhereEnd = K;
         Extra = " AND (" + B.Text(NextSolid(Tokens, Where + 1), WhereEnd) + ")";
       }
+      // DELETE WHERE is not run: refused rather than its rows kept unnoticed.
+      for (size_t K = Where; K < End; ++K)
+        if (IsWord(Tokens, K, "DELETE"))
+          ThrowOra(3001, "unimplemented feature");
       Update = "UPDATE " + Target + " AS " + TargetAlias + " SET " + Assignments + From + "WHERE " +
                Condition + Extra;
     } else if (Not && IsWord(Tokens, I, "INSERT")) {
@@ -1372,10 +1376,10 @@ static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, 
 }
 
 // Oracle's old outer join: "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a
-// LEFT JOIN b ON a.x = b.y". Only the outermost query, with conditions
-// joined by AND, is rewritten; other text comes back unchanged.
+// LEFT JOIN b ON a.x = b.y". Each query, subqueries first, is rewritten when
+// its conditions are joined by AND; other text comes back unchanged.
 static std::string OuterJoins(std::string_view Sql) {
-  const std::vector<TToken> Tokens = Tokenize(Sql);
+  std::vector<TToken> Tokens = Tokenize(Sql);
   auto Plus = [&](size_t I) {
     return IsPunct(Tokens, I, "(") && IsPunct(Tokens, NextSolid(Tokens, I + 1), "+") &&
            IsPunct(Tokens, NextSolid(Tokens, NextSolid(Tokens, I + 1) + 1), ")");
@@ -1385,6 +1389,53 @@ static std::string OuterJoins(std::string_view Sql) {
     Any = Plus(I);
   if (!Any)
     return std::string(Sql);
+  // Subqueries: "(SELECT ...)" rewritten on their own.
+  bool Nested = false;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (!IsPunct(Tokens, I, "(") || !IsWord(Tokens, NextSolid(Tokens, I + 1), "SELECT"))
+      continue;
+    int D = 0;
+    size_t Close = I;
+    for (; Close < Tokens.size(); ++Close) {
+      D += IsPunct(Tokens, Close, "(") ? 1 : IsPunct(Tokens, Close, ")") ? -1 : 0;
+      if (D == 0)
+        break;
+    }
+    if (Close >= Tokens.size())
+      break;
+    std::string Inner;
+    for (size_t K = I + 1; K < Close; ++K)
+      Inner += Tokens[K].Text;
+    const std::string Rewritten = OuterJoins(Inner);
+    if (Rewritten != Inner) {
+      Tokens[I + 1].Text = Rewritten;
+      for (size_t K = I + 2; K < Close; ++K)
+        Tokens[K].Text.clear();
+      Nested = true;
+    }
+    I = Close;
+  }
+  if (Nested) {
+    std::string Text;
+    for (const TToken& T : Tokens)
+      Text += T.Text;
+    Tokens = Tokenize(Text);
+  }
+  // Only a "(+)" of this query itself (outside parentheses) joins here.
+  Any = false;
+  for (size_t I = 0, D = 0; I < Tokens.size() && !Any; ++I) {
+    Any = D == 0 && Plus(I);
+    if (IsPunct(Tokens, I, "("))
+      ++D;
+    else if (IsPunct(Tokens, I, ")") && D > 0)
+      --D;
+  }
+  if (!Any) {
+    std::string Text;
+    for (const TToken& T : Tokens)
+      Text += T.Text;
+    return Text;
+  }
   // FROM and WHERE at depth 0, and where the WHERE ends.
   size_t From = Tokens.size(), Where = Tokens.size(), End = Tokens.size();
   int Depth = 0;

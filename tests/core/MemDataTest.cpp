@@ -9,6 +9,7 @@
 #include "rtl/Dates.h"
 #include "rtl/SqlTimSt.h"
 #include "rtl/Variants.h"
+#include "testing/TestRecordSet.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -875,30 +876,7 @@ TEST(MemDataTest, NameSortMarksDuplicates) {
 // ---------------------------------------------------------------------------
 // Object types
 
-// An object type built in the test.
-class TTestType : public TObjectType {
-public:
-  TTestType(StringView Name, uint16_t DataType, int32_t Size = 0) {
-    FName = Name;
-    FDataType = DataType;
-    FSize = Size;
-  }
-  TAttribute* Add(StringView Name, uint16_t DataType, TObjectType* Type = nullptr,
-                  int Length = 10) {
-    auto* Attr = new TAttribute();
-    Attr->SetName(Name);
-    Attr->SetDataType(DataType);
-    Attr->SetLength(static_cast<uint16_t>(Length));
-    Attr->SetSize(DataTypeBufferSize(DataType, Length));
-    Attr->SetAttributeNo(static_cast<uint16_t>(AttributeCount() + 1));
-    Attr->SetObjectType(Type);
-    AddAttribute(Attr);
-    return Attr;
-  }
-
-protected:
-  ~TTestType() override = default;
-};
+using TTestType = TTestObjectType;
 
 // PERSON_T (NAME, ADDRESS ADDRESS_T (STREET, CITY), PHONES PHONES_T: array of
 // 3 PHONE_T (NUMBER)). The attributes hold their types' references.
@@ -1055,38 +1033,7 @@ TEST(MemDataTest, ArraysExpandToAtMostAHundredElements) {
 
 // An instance whose attribute values are kept by path; reads hand out copies
 // the caller frees.
-class TTestObject : public TDBObject {
-public:
-  explicit TTestObject(TObjectType* Type) { SetObjectType(Type); }
-  bool GetIsNull() const override { return FValues.empty(); }
-  void GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlank,
-                         bool& NativeBuffer) override {
-    auto It = FValues.find(AnsiUpperCase(Name));
-    IsBlank = It == FValues.end();
-    NativeBuffer = false;
-    const TBytes& Value = IsBlank ? FEmpty : It->second;
-    AttrBuf = Marshal::AllocHGlobal(static_cast<NativeInt>(Value.size()));
-    std::memcpy(AttrBuf, Value.data(), Value.size());
-  }
-  void SetAttributeValue(StringView Name, const void* ValuePtr) override {
-    const String Path = AnsiUpperCase(Name);
-    if (!ValuePtr) {
-      FValues.erase(Path);
-      return;
-    }
-    const int Size = FObjectType->GetAttribute(Path)->Size();
-    const auto* P = static_cast<const uint8_t*>(ValuePtr);
-    FValues[Path] = TBytes(P, P + Size);
-  }
-  bool GetAttrIsNull(StringView Name) override { return !FValues.count(AnsiUpperCase(Name)); }
-
-protected:
-  ~TTestObject() override { SetObjectType(nullptr); }
-
-private:
-  std::map<String, TBytes> FValues;
-  TBytes FEmpty = TBytes(16, 0);
-};
+using TTestObject = TTestDBObject;
 
 TEST(MemDataTest, ChildFieldsGoThroughTheParentObject) {
   TPersonTypes Types;

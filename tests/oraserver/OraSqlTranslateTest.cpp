@@ -83,6 +83,16 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
   // The (+) outer join, and MERGE in two statements with their binds.
   EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,
             "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
+  // ... in each subquery on its own; one with OR is left as written.
+  EXPECT_EQ(TranslateSql("SELECT s.x FROM (SELECT a.x FROM a, b WHERE a.id = b.aid(+)) s, c "
+                         "WHERE s.x = c.x(+) AND EXISTS (SELECT 1 FROM d, e WHERE d.k(+) = e.k)")
+                .Text,
+            "SELECT s.x FROM (SELECT a.x FROM a LEFT JOIN b ON a.id = b.aid ) s LEFT JOIN c ON "
+            "s.x = c.x WHERE EXISTS (SELECT 1 FROM e LEFT JOIN d ON d.k = e.k )");
+  EXPECT_EQ(TranslateSql("SELECT 1 FROM t WHERE EXISTS (SELECT 1 FROM d, e WHERE d.k(+) = e.k OR "
+                         "e.k = 1)")
+                .Text,
+            "SELECT 1 FROM t WHERE EXISTS (SELECT 1 FROM d, e WHERE d.k(+) = e.k OR e.k = 1)");
   const TTranslatedSql Merge =
       TranslateSql("MERGE INTO t m USING (SELECT :id AS id, :v AS v FROM dual) s ON (m.id = s.id) "
                    "WHEN MATCHED THEN UPDATE SET m.v = s.v WHEN NOT MATCHED THEN INSERT (id, v) "
@@ -95,6 +105,13 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
             "INSERT INTO t (id, v) SELECT s.id, ? FROM (SELECT ? AS id, ? AS v  ) AS s WHERE NOT "
             "EXISTS (SELECT 1 FROM t AS m WHERE (m.id = s.id))");
   EXPECT_EQ(Merge.Parts[1].Binds, (std::vector<size_t>{2, 0, 1}));
+  // MERGE's DELETE WHERE is refused, not skipped.
+  ExpectThrowsWithMessage<EOraReply>(
+      [] {
+        TranslateSql("MERGE INTO t m USING s ON (m.id = s.id) WHEN MATCHED THEN UPDATE SET "
+                     "m.v = s.v DELETE WHERE m.v IS NULL");
+      },
+      u"ORA-03001: unimplemented feature");
   EXPECT_THROW(TranslateSql("SELECT 'open FROM t"), EOraReply);
   EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
   EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"),

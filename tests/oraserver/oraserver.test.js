@@ -829,6 +829,11 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
     ['SELECT p.id, c.id FROM parents p, children c WHERE p.id = c.parent(+) AND p.id = 1', [[1, null]]],
     ['SELECT k.id, p.name FROM people p, kinds k WHERE k.id = p.id(+) AND k.id <= 2 ORDER BY k.id',
       [[1, null], [2, null]]],
+    // ... also inside subqueries, each rewritten on its own.
+    ['SELECT x.pid, x.cid FROM (SELECT p.id pid, c.id cid FROM parents p, children c ' +
+      'WHERE p.id = c.parent(+)) x WHERE x.pid = 1', [[1, null]]],
+    ['SELECT COUNT(*) FROM dual WHERE EXISTS (SELECT 1 FROM parents p, children c ' +
+      'WHERE c.parent(+) = p.id AND c.id IS NULL)', [[1]]],
     // Row limits.
     ['SELECT id FROM (SELECT id FROM kinds ORDER BY id DESC) WHERE ROWNUM <= 2', [[4], [3]]],
     ['SELECT ROWNUM, id FROM (SELECT id FROM kinds ORDER BY id) WHERE ROWNUM < 3', [[1, 1], [2, 2]]],
@@ -1106,6 +1111,10 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
       "FROM user_arguments WHERE package_name = 'TOOLS' ORDER BY object_name, position")).rows, [
       ['STORE', 'N', 1, 'IN'], ['STORE', 'R', 2, 'OUT'], ['TRIPLE', null, 0, 'OUT'], ['TRIPLE', 'N', 1, 'IN']]);
     await conn.execute('DROP PACKAGE tools');
+    // Package variables lie outside the subset: refused where they stand.
+    await assert.rejects(conn.execute('CREATE OR REPLACE PACKAGE BODY counter AS\n  hits NUMBER := 0;\n' +
+      '  PROCEDURE bump IS BEGIN hits := hits + 1; END;\nEND;'),
+    { errorNum: 6550, message: /^ORA-06550: line 2, column 3:\nPLS-00103: Encountered the symbol "HITS"/ });
     await conn.execute('DROP PROCEDURE add_person');
     await conn.execute('DROP FUNCTION twice');
     await assert.rejects(conn.execute('DROP FUNCTION twice'), { errorNum: 4043 });

@@ -61,3 +61,48 @@ TEST(OraCallUniTest, FormatModelsFromSettings) {
 
 } // namespace
 } // namespace renovo
+
+namespace renovo {
+namespace {
+
+TEST(OraCallUniTest, TextMarshalling) {
+  TAnsiCodePageScope Page(1252);
+  ub4 Size = 99;
+  // An ANSI copy: a new block with the terminator, Size without it.
+  void* Empty = StringToOCIBuffer(u"", Size, /*UnicodeEnv=*/false);
+  EXPECT_EQ(Size, 0u);
+  EXPECT_EQ(static_cast<const char*>(Empty)[0], 0);
+  FreeOCIBuffer(Empty, false);
+  const String Text = u"Gr\u00FC\u00DFe";
+  void* Ansi = StringToOCIBuffer(Text, Size, false);
+  EXPECT_EQ(Size, 5u);
+  EXPECT_EQ(std::string(static_cast<const char*>(Ansi)), "Gr\xFC\xDF"
+                                                         "e");
+  EXPECT_EQ(OCIBufferToString(Ansi, false), Text);
+  EXPECT_EQ(OCIBufferToStringLen(Ansi, 3, false), u"Gr\u00FC");
+  FreeOCIBuffer(Ansi, false);
+  // UTF-16: the string's own characters, Size in bytes.
+  void* Wide = StringToOCIBuffer(Text, Size, /*UnicodeEnv=*/true);
+  EXPECT_EQ(Wide, static_cast<const void*>(Text.c_str()));
+  EXPECT_EQ(Size, 10u);
+  EXPECT_EQ(OCIBufferToString(Wide, true), Text);
+  EXPECT_EQ(OCIBufferToStringLen(Wide, 4, true), u"Gr");
+  FreeOCIBuffer(Wide, true); // nothing to free
+  EXPECT_EQ(OCICharSize(true), 2);
+  EXPECT_EQ(OCICharSize(false), 1);
+}
+
+TEST(OraCallUniTest, EveryEntryStartsOnItsStub) {
+  TOCI8API API(nullptr);
+  EXPECT_EQ(TOCI8API::EntryCount(), 212);
+  for (int I = 0; I < TOCI8API::EntryCount(); ++I)
+    EXPECT_FALSE(API.EntryLinked(I)) << TOCI8API::EntryInfo(I).Field;
+  EXPECT_STREQ(TOCI8API::EntryInfo(0).Export, "OCIAttrGet");
+  ExpectThrowsWithMessage<EOCIError>([&] { API.OCIPing(nullptr, nullptr, 0); },
+                                     u"OCI function is not linked");
+  ExpectThrowsWithMessage<EOCIError>([&] { API.OCIStringPtr(nullptr, nullptr); },
+                                     u"OCI function is not linked");
+}
+
+} // namespace
+} // namespace renovo

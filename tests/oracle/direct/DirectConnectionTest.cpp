@@ -389,6 +389,82 @@ TEST_F(DirectConnectionTest, SessionBlockReturnsItsOutBinds) {
   }
 }
 
+// The describe call (function 98) of stored procedures, functions and
+// packages, sent by hand: the reply decoded as "type name:type(argument
+// name:position:level:type number:mode ...) ...", or the server's error.
+TEST_F(DirectConnectionTest, DescribeCallListsTheArgumentsOfStoredPrograms) {
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  for (const char* Ddl :
+       {"CREATE OR REPLACE PROCEDURE split_name (p_full IN VARCHAR2, p_first OUT VARCHAR2, "
+        "p_count IN OUT NUMBER) IS BEGIN p_first := p_full; p_count := p_count + 1; END;",
+        "CREATE OR REPLACE FUNCTION half (n NUMBER) RETURN NUMBER IS BEGIN RETURN n / 2; END;",
+        "CREATE OR REPLACE PACKAGE shop AS PROCEDURE reset; FUNCTION stamp (d IN DATE) RETURN "
+        "DATE; "
+        "END;",
+        "CREATE OR REPLACE PACKAGE BODY shop AS PROCEDURE reset IS BEGIN NULL; END; "
+        "FUNCTION stamp (d IN DATE) RETURN DATE IS BEGIN RETURN d; END; END;"}) {
+    TDirectStatement S(&Conn);
+    S.Prepare(Ddl);
+    S.Execute();
+  }
+  auto Describe = [&](const std::string& Name, uint32_t Type) {
+    TTtcWriter W;
+    Conn.BeginFunction(W, 98);
+    W.WriteUB4(Type);
+    W.WriteBytesWithLength(Name);
+    std::string Out;
+    TTtcCallEnd End;
+    Conn.Call(W, [&](TTtcReader& R) {
+      Out.clear();
+      for (;;) {
+        const uint8_t Message = R.ReadU8();
+        if (Message != 8) {
+          if (ReadCommonMessage(R, Message, Conn.FieldVersion(), End, "a describe call"))
+            break;
+          continue;
+        }
+        Out += std::to_string(R.ReadUB4());
+        const uint32_t Subs = R.ReadUB4();
+        for (uint32_t I = 0; I < Subs; ++I) {
+          Out += " " + R.ReadBytesWithLength(128);
+          Out += ":" + std::to_string(R.ReadUB4()) + "(";
+          const uint32_t Args = R.ReadUB4();
+          for (uint32_t A = 0; A < Args; ++A) {
+            Out += (A ? " " : "") + R.ReadBytesWithLength(128);
+            Out += ":" + std::to_string(R.ReadUB4());
+            Out += ":" + std::to_string(R.ReadUB4());
+            Out += ":" + std::to_string(R.ReadUB2());
+            Out += ":" + std::to_string(R.ReadUB4());
+          }
+          Out += ")";
+        }
+      }
+    });
+    return End.ErrorNumber ? End.Message : Out;
+  };
+  struct Case {
+    std::string Name;
+    uint32_t Type; // 0 any, 3 procedure, 4 function, 5 package
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"split_name", 0, "3 SPLIT_NAME:3(P_FULL:1:0:1:0 P_FIRST:2:0:1:1 P_COUNT:3:0:2:2)"},
+      {"SCOTT.half", 4, "4 HALF:4(:0:0:2:1 N:1:0:2:0)"},
+      {"shop", 5, "5 RESET:3() STAMP:4(:0:0:12:1 D:1:0:12:0)"},
+      {"shop.stamp", 0, "4 STAMP:4(:0:0:12:1 D:1:0:12:0)"},
+      {"half", 3, "ORA-04043: object half does not exist"},
+      {"nosuch", 0, "ORA-04043: object nosuch does not exist"},
+      {"kinds", 0, "ORA-24372: invalid object for describe"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Describe(C.Name, C.Type), C.Expected);
+  }
+  // The session goes on after a failed describe.
+  EXPECT_EQ(Query(Conn, "SELECT half(9) FROM dual").size(), 1u);
+}
+
 TEST_F(DirectConnectionTest, DmlCommitAndRollbackAreSeenFromASecondConnection) {
   TDirectConnection A, B;
   A.Connect(Address(), "scott", "tiger");

@@ -1,0 +1,33 @@
+// access/AccessInit.cpp - the access layer's process-wide state, built in this
+// order: the message table, the field type catalogue and hooks, the provider
+// registry; stopped in the reverse order. Providers register from their own
+// Initialize, which runs after this one.
+#include "access/AccessInit.h"
+
+#include "access/DBAccess.h"
+#include "access/UniProvider.h"
+#include "net/NetInit.h"
+#include "rtl/ResStr.h"
+#include "typemap/TypeMapInit.h"
+
+namespace renovo {
+
+extern const TMessageText AccessMessages[];
+extern const size_t AccessMessageCount;
+
+static void InitializeAccess() {
+  RegisterMessageTable(AccessMessages, AccessMessageCount);
+  InitializeDBAccess();
+  InitializeUniProvider();
+}
+
+static void FinalizeAccess() {
+  FinalizeUniProvider();
+  FinalizeDBAccess();
+  UnregisterMessageTable(AccessMessages, AccessMessageCount);
+}
+
+const TLibraryDesc AccessLibrary = {
+    "access", {&TypeMapLibrary, &NetLibrary}, InitializeAccess, FinalizeAccess};
+
+} // namespace renovo

@@ -1,0 +1,22 @@
+// access/DAConsts.cpp - the access layer's message texts.
+#include "access/DAConsts.h"
+
+namespace renovo {
+
+extern const TMessageText AccessMessages[];
+extern const size_t AccessMessageCount;
+
+const TMessageText AccessMessages[] = {
+    {SInvalidProviderName, u"%s is not a valid provider name"},
+    {SProviderNotRegistered,
+     u"%s provider is not registered. You should add the %s unit to the uses clause of any unit "
+     u"in your project or place the %s component on the form."},
+    {SProviderNotDefined, u"Provider is not defined"},
+    {SInvalidOptionName, u"\"%s\" is not a valid option name for %s UniProvider"},
+    {SInvalidOptionValue, u"Invalid value: %s for option %s"},
+    {SUnknownParamDataType, u"Unknown data type"},
+    {SEventsNotSupported, u"Event notification is not supported by DBMS or provider"},
+};
+const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
+
+} // namespace renovo

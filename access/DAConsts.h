@@ -1,0 +1,20 @@
+// access/DAConsts.h - ids of the access layer's message texts: the provider
+// registry, provider options and the dummy alerter. The texts stand in
+// DAConsts.cpp.
+#pragma once
+
+#include "rtl/ResStr.h"
+
+namespace renovo {
+
+enum TAccessMessage : TMessageId {
+  SInvalidProviderName = 64700,
+  SProviderNotRegistered,
+  SProviderNotDefined,
+  SInvalidOptionName,
+  SInvalidOptionValue,
+  SUnknownParamDataType,
+  SEventsNotSupported,
+};
+
+} // namespace renovo
