@@ -48,15 +48,23 @@ set(SUITE_FOLDERS tests bench fuzz)
 # rtl's units, lowest first. Message lookup stands at the bottom, then the
 # object root, then the exceptions and Format; units above reach Format's float
 # and Variant conversions only through the hooks rtl's Initialize installs.
-# The data-set framework (the "+"-joined entry) is one entry: TDataSet and
-# TField call each other as in one unit, so its .cpp files include any header
-# of the entry, while its headers follow the entry's own order.
+# The data sets: DBTypes holds what the data-set units share (enumerations,
+# event types, the database error), and field definitions stand on it alone.
+# TDataSet and TField call each other as in one unit, so DB+Fields (the
+# "+"-joined entry) is one entry whose .cpp files include either header, while
+# its headers follow the entry's own order. ObjectFields, FieldClasses, Params
+# and DataLinks stand above it. The code that calls across a boundary is
+# defined in the unit above both (TFieldDefs' calls into the data set in
+# DB.cpp; a field's parent, a nested data set's link, DefaultFieldClass,
+# TFieldDef::CreateField and TDataSet's calls into its parameters and data
+# sources in the units above), and TField reaches an object field's children
+# through the virtual ChildFields.
 set(RTL_UNITS
   ResStr RtlConsts ScopeExit System SysUtils FormatSettings Currency Dates
   FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads
-  DB+Fields+ObjectFields+FieldClasses+FieldDefs+Params+DataLinks
+  DBTypes FieldDefs DB+Fields ObjectFields FieldClasses Params DataLinks
   CustomConnection RtlInit)
 # Folders whose units may not include each other in a ring.
 set(UNIT_FOLDERS platform core typemap net access oracle/client oracle/direct

@@ -24,13 +24,10 @@
 // around reading or writing values; no data link hears of them.
 #include "rtl/DB.h"
 
-#include "rtl/DataLinks.h"
 #include "rtl/Dates.h"
-#include "rtl/FieldClasses.h"
 #include "rtl/FieldDefs.h"
+#include "rtl/Fields.h"
 #include "rtl/ListsPrivate.h"
-#include "rtl/ObjectFields.h"
-#include "rtl/Params.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
@@ -46,158 +43,8 @@ RENOVO_CLASS_IMPL(TDataSet, TComponent)
 RENOVO_CLASS_IMPL_CREATABLE(TCheckConstraint, TCollectionItem)
 RENOVO_CLASS_IMPL(TCheckConstraints, TOwnedCollection)
 
-const TDataSetStates dsWriteModes{dsEdit,   dsInsert,   dsSetKey,      dsCalcFields,
-                                  dsFilter, dsNewValue, dsInternalCalc};
-
-static const char16_t* const FieldTypeNames[] = {
-    u"Unknown",      u"String",      u"SmallInt", u"Integer",       u"Word",
-    u"Boolean",      u"Float",       u"Currency", u"BCD",           u"Date",
-    u"Time",         u"DateTime",    u"Bytes",    u"VarBytes",      u"AutoInc",
-    u"Blob",         u"Memo",        u"Graphic",  u"FmtMemo",       u"ParadoxOle",
-    u"DBaseOle",     u"TypedBinary", u"Cursor",   u"FixedChar",     u"WideString",
-    u"Largeint",     u"ADT",         u"Array",    u"Reference",     u"DataSet",
-    u"OraBlob",      u"OraClob",     u"Variant",  u"Interface",     u"IDispatch",
-    u"Guid",         u"TimeStamp",   u"FMTBcd",   u"FixedWideChar", u"WideMemo",
-    u"OraTimeStamp", u"OraInterval", u"LongWord", u"Shortint",      u"Byte",
-    u"Extended",     u"Connection",  u"Params",   u"Stream",        u"TimeStampOffset",
-    u"Object",       u"Single",
-};
-static_assert(sizeof(FieldTypeNames) / sizeof(FieldTypeNames[0]) == ftSingle + 1);
-
-String FieldTypeName(TFieldType DataType) {
-  if (DataType <= ftSingle)
-    return FieldTypeNames[DataType];
-  return u"Unknown(" + IntToStr(DataType) + u")";
-}
-
-void DatabaseError(StringView Message, const TComponent* Component) {
-  if (Component && !Component->Name().empty())
-    throw EDatabaseError(Component->Name() + u": " + String(Message));
-  throw EDatabaseError(String(Message));
-}
-
-void DatabaseErrorFmt(StringView Message, TVarRecs Args, const TComponent* Component) {
-  DatabaseError(Format(Message, Args), Component);
-}
-
-Variant BytesToVarArray(const TBytes& Bytes) {
-  Variant V = VarArrayCreate(0, static_cast<int>(Bytes.size()) - 1, varByte);
-  if (!Bytes.empty()) {
-    std::memcpy(VarArrayLock(V), Bytes.data(), Bytes.size());
-    VarArrayUnlock(V);
-  }
-  return V;
-}
-
-TBytes VarArrayToBytes(const Variant& V) {
-  if (!VarIsArray(V)) {
-    const AnsiString S = V.AsAnsiString();
-    return TBytes(S.begin(), S.end());
-  }
-  const int Low = VarArrayLowBound(V, 1);
-  const int High = VarArrayHighBound(V, 1);
-  TBytes Bytes;
-  Bytes.reserve(static_cast<size_t>(std::max(0, High - Low + 1)));
-  for (int I = Low; I <= High; ++I)
-    Bytes.push_back(VarArrayGet(V, I).AsByte());
-  return Bytes;
-}
-
 [[noreturn]] static void AbstractError() {
   throw EAbstractError(LoadResString(SAbstractError));
-}
-
-String ExtractFieldName(StringView Names, size_t& Pos) {
-  size_t End = Names.find(u';', Pos);
-  if (End == StringView::npos)
-    End = Names.size();
-  String Name = Trim(Names.substr(Pos, End - Pos));
-  Pos = End < Names.size() ? End + 1 : End;
-  return Name;
-}
-
-TClass DefaultFieldClass(TFieldType Type) {
-  switch (Type) {
-  case ftString:
-  case ftFixedChar:
-    return TStringField::StaticClass();
-  case ftWideString:
-  case ftFixedWideChar:
-    return TWideStringField::StaticClass();
-  case ftGuid:
-    return TGuidField::StaticClass();
-  case ftSmallint:
-    return TSmallintField::StaticClass();
-  case ftInteger:
-    return TIntegerField::StaticClass();
-  case ftWord:
-    return TWordField::StaticClass();
-  case ftAutoInc:
-    return TAutoIncField::StaticClass();
-  case ftShortint:
-    return TShortintField::StaticClass();
-  case ftByte:
-    return TByteField::StaticClass();
-  case ftLongWord:
-    return TLongWordField::StaticClass();
-  case ftLargeint:
-    return TLargeintField::StaticClass();
-  case ftBoolean:
-    return TBooleanField::StaticClass();
-  case ftFloat:
-    return TFloatField::StaticClass();
-  case ftCurrency:
-    return TCurrencyField::StaticClass();
-  case ftSingle:
-    return TSingleField::StaticClass();
-  case ftExtended:
-    return TExtendedField::StaticClass();
-  case ftBCD:
-    return TBCDField::StaticClass();
-  case ftFMTBcd:
-    return TFMTBCDField::StaticClass();
-  case ftDate:
-    return TDateField::StaticClass();
-  case ftTime:
-    return TTimeField::StaticClass();
-  case ftDateTime:
-    return TDateTimeField::StaticClass();
-  case ftTimeStamp:
-  case ftOraTimeStamp:
-    return TSQLTimeStampField::StaticClass();
-  case ftTimeStampOffset:
-    return TSQLTimeStampOffsetField::StaticClass();
-  case ftBytes:
-    return TBytesField::StaticClass();
-  case ftVarBytes:
-    return TVarBytesField::StaticClass();
-  case ftBlob:
-  case ftParadoxOle:
-  case ftDBaseOle:
-  case ftTypedBinary:
-  case ftOraBlob:
-    return TBlobField::StaticClass();
-  case ftMemo:
-  case ftFmtMemo:
-  case ftOraClob:
-    return TMemoField::StaticClass();
-  case ftWideMemo:
-    return TWideMemoField::StaticClass();
-  case ftGraphic:
-    return TGraphicField::StaticClass();
-  case ftVariant:
-    return TVariantField::StaticClass();
-  case ftADT:
-    return TADTField::StaticClass();
-  case ftArray:
-    return TArrayField::StaticClass();
-  case ftDataSet:
-    return TDataSetField::StaticClass();
-  case ftReference:
-    return TReferenceField::StaticClass();
-  default:
-    return nullptr;
-  }
 }
 
 // Field types whose field and definition types may differ: the members of
@@ -288,9 +135,7 @@ TDataSet::TDataSet(TComponent* AOwner)
 TDataSet::~TDataSet() {
   // Deleted without Free: nothing is told, nothing is left pointing here.
   UnlinkDataSetField();
-  for (TDataSource* Source : FDataSources)
-    Source->DataSetDeleted();
-  FDataSources.clear();
+  DataSourcesDeleted();
   while (FFields->Count() > 0)
     delete FFields->Fields(FFields->Count() - 1);
 }
@@ -303,10 +148,7 @@ void TDataSet::BeforeDestruction() {
   if (IsCursorOpen())
     Errors.Run([this] { CloseCursor(); });
   UnlinkDataSetField();
-  while (!FDataSources.empty()) {
-    TDataSource* Source = FDataSources.back();
-    Errors.Run([Source] { Source->SetDataSet(nullptr); }); // takes itself out first
-  }
+  DetachDataSources(Errors);
   Errors.Run([this] { FFields->Clear(); });
   Errors.Run([this] { TComponent::BeforeDestruction(); });
   Errors.Raise();
@@ -474,12 +316,6 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
   }
 }
 
-void TDataSet::NotifyDataSources(TDataEvent Event, NativeInt Info) {
-  const std::vector<TDataSource*> Sources = FDataSources;
-  for (TDataSource* Source : Sources)
-    Source->DataEvent(Event, Info);
-}
-
 void TDataSet::DisableControls() {
   if (FDisableCount == 0) {
     FDisableState = FState;
@@ -508,18 +344,6 @@ void TDataSet::RemoveDataSource(TDataSource* DataSource) {
   FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), DataSource),
                      FDataSources.end());
   UpdateBufferCount();
-}
-
-bool TDataSet::IsLinkedTo(TDataSource* DataSource) {
-  while (DataSource) {
-    TDataSet* DS = DataSource->DataSet();
-    if (!DS)
-      break;
-    if (DS == this)
-      return true;
-    DataSource = DS->GetDataSource();
-  }
-  return false;
 }
 
 TDataSource* TDataSet::GetDataSource() {
@@ -556,10 +380,7 @@ void TDataSet::SetBufListSize(int Value) {
 void TDataSet::UpdateBufferCount() {
   if (!IsCursorOpen())
     return;
-  int Count = 1;
-  for (TDataSource* Source : FDataSources)
-    Count = std::max(Count, Source->MaxBufferCount());
-  SetBufferCount(Count);
+  SetBufferCount(DataSourcesBufferCount());
 }
 
 void TDataSet::SetBufferCount(int Value) {
@@ -1654,11 +1475,6 @@ bool TDataSet::ProviderIsSQLSupported() {
 
 void TDataSet::ProviderReset() {}
 
-void TDataSet::ProviderSetParams(TParams* Params) {
-  if (Params && Params->Count() > 0)
-    DatabaseError(LoadResString(SProviderSQLNotSupported), this);
-}
-
 void TDataSet::ProviderStartTransaction() {}
 
 bool TDataSet::ProviderUpdateRecord(TUpdateKind, TDataSet*) {
@@ -1675,32 +1491,63 @@ void TDataSet::SetSparseArrays(bool Value) {
   FSparseArrays = Value;
 }
 
-void TDataSet::SetDataSetField(TDataSetField* Value) {
-  if (Value == FDataSetField)
-    return;
-  if (Value && Value->DataSet() == this)
-    DatabaseError(LoadResString(SCircularDataLink), this);
-  CheckInactive();
-  UnlinkDataSetField();
-  FDataSetField = Value;
-  if (Value) {
-    if (Value->FNestedDataSet)
-      Value->FNestedDataSet->SetDataSetField(nullptr);
-    Value->FNestedDataSet = this;
-    if (TDataSet* Parent = Value->DataSet())
-      Parent->FNestedDataSets.push_back(this);
-  }
+// ---------------------------------------------------------------------------
+// Field definitions: the code of TFieldDef, TFieldDefs and TFieldDefList that
+// calls into their data set (or names it as the owner or the component of an
+// error) stands here, above both, so that FieldDefs needs no more than a
+// forward declaration of TDataSet.
+
+TClass TFieldDef::FieldClass() const {
+  TDataSet* DS = Defs() ? Defs()->DataSet() : nullptr;
+  return DS ? DS->FieldClassOfDef(this) : nullptr;
 }
 
-void TDataSet::UnlinkDataSetField() {
-  if (!FDataSetField)
+TFieldDefs::TFieldDefs(TDataSet* ADataSet, TFieldDef* AParentDef)
+    : TDefCollection(ADataSet,
+                     AParentDef ? static_cast<TPersistent*>(AParentDef)
+                                : static_cast<TPersistent*>(ADataSet),
+                     TFieldDef::StaticClass()),
+      FParentDef(AParentDef) {}
+
+TFieldDef* TFieldDefs::Find(StringView Name) const {
+  TNamedItem* Item = TDefCollection::Find(Name);
+  if (!Item)
+    DatabaseErrorFmt(LoadResString(SFieldNotFound), {Name}, DataSet());
+  return static_cast<TFieldDef*>(Item);
+}
+
+void TFieldDefs::Update() {
+  if (FParentDef) {
+    if (auto* Parent = dynamic_cast<TFieldDefs*>(FParentDef->Collection()))
+      Parent->Update();
     return;
-  if (TDataSet* Parent = FDataSetField->DataSet()) {
-    auto& Nested = Parent->FNestedDataSets;
-    Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
   }
-  FDataSetField->FNestedDataSet = nullptr;
-  FDataSetField = nullptr;
+  if (!DataSet())
+    return;
+  UpdateDefs([this] { DataSet()->LoadFieldDefs(); });
+}
+
+void TFieldDefs::Update(TCollectionItem* Item) {
+  TDefCollection::Update(Item);
+  if (DataSet())
+    DataSet()->FFieldDefList->SetUpdated(false);
+  if (FParentDef)
+    if (auto* Parent = dynamic_cast<TFieldDefs*>(FParentDef->Collection()))
+      Parent->Update(FParentDef);
+}
+
+void TFieldDefList::Update() {
+  FList.clear();
+  FNames.clear();
+  AddDefs(FDataSet->FieldDefs(), String(), false);
+  FUpdated = true;
+}
+
+TFieldDef* TFieldDefList::FieldByName(StringView FullName) const {
+  TFieldDef* Def = Find(FullName);
+  if (!Def)
+    DatabaseErrorFmt(LoadResString(SFieldNotFound), {FullName}, FDataSet);
+  return Def;
 }
 
 // ---------------------------------------------------------------------------

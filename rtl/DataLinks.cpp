@@ -355,4 +355,46 @@ void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The data set's side of its links: TDataSet's calls into TDataSource stand
+// here, above both, so that DB.cpp needs no more than a forward declaration.
+
+void TDataSet::NotifyDataSources(TDataEvent Event, NativeInt Info) {
+  const std::vector<TDataSource*> Sources = FDataSources;
+  for (TDataSource* Source : Sources)
+    Source->DataEvent(Event, Info);
+}
+
+void TDataSet::DataSourcesDeleted() noexcept {
+  for (TDataSource* Source : FDataSources)
+    Source->DataSetDeleted();
+  FDataSources.clear();
+}
+
+void TDataSet::DetachDataSources(TFirstError& Errors) {
+  while (!FDataSources.empty()) {
+    TDataSource* Source = FDataSources.back();
+    Errors.Run([Source] { Source->SetDataSet(nullptr); }); // takes itself out first
+  }
+}
+
+int TDataSet::DataSourcesBufferCount() const {
+  int Count = 1;
+  for (TDataSource* Source : FDataSources)
+    Count = std::max(Count, Source->MaxBufferCount());
+  return Count;
+}
+
+bool TDataSet::IsLinkedTo(TDataSource* DataSource) {
+  while (DataSource) {
+    TDataSet* DS = DataSource->DataSet();
+    if (!DS)
+      break;
+    if (DS == this)
+      return true;
+    DataSource = DS->GetDataSource();
+  }
+  return false;
+}
+
 } // namespace renovo

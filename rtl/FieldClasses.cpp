@@ -3,8 +3,11 @@
 
 #include "platform/CodePages.h"
 #include "rtl/DateText.h"
+#include "rtl/FieldDefs.h"
 #include "rtl/FloatText.h"
+#include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 
 #include <cfloat>
@@ -1275,6 +1278,136 @@ void TVariantField::SetAsDateTime(TDateTime V) {
 }
 void TVariantField::SetAsSQLTimeStamp(const TSQLTimeStamp& V) {
   SetAsVariant(VarSQLTimeStampCreate(V));
+}
+
+// ---------------------------------------------------------------------------
+// The field classes of the types, and fields made from definitions: they name
+// the field classes, so they stand here, above the data set and its field
+// definitions.
+
+TClass DefaultFieldClass(TFieldType Type) {
+  switch (Type) {
+  case ftString:
+  case ftFixedChar:
+    return TStringField::StaticClass();
+  case ftWideString:
+  case ftFixedWideChar:
+    return TWideStringField::StaticClass();
+  case ftGuid:
+    return TGuidField::StaticClass();
+  case ftSmallint:
+    return TSmallintField::StaticClass();
+  case ftInteger:
+    return TIntegerField::StaticClass();
+  case ftWord:
+    return TWordField::StaticClass();
+  case ftAutoInc:
+    return TAutoIncField::StaticClass();
+  case ftShortint:
+    return TShortintField::StaticClass();
+  case ftByte:
+    return TByteField::StaticClass();
+  case ftLongWord:
+    return TLongWordField::StaticClass();
+  case ftLargeint:
+    return TLargeintField::StaticClass();
+  case ftBoolean:
+    return TBooleanField::StaticClass();
+  case ftFloat:
+    return TFloatField::StaticClass();
+  case ftCurrency:
+    return TCurrencyField::StaticClass();
+  case ftSingle:
+    return TSingleField::StaticClass();
+  case ftExtended:
+    return TExtendedField::StaticClass();
+  case ftBCD:
+    return TBCDField::StaticClass();
+  case ftFMTBcd:
+    return TFMTBCDField::StaticClass();
+  case ftDate:
+    return TDateField::StaticClass();
+  case ftTime:
+    return TTimeField::StaticClass();
+  case ftDateTime:
+    return TDateTimeField::StaticClass();
+  case ftTimeStamp:
+  case ftOraTimeStamp:
+    return TSQLTimeStampField::StaticClass();
+  case ftTimeStampOffset:
+    return TSQLTimeStampOffsetField::StaticClass();
+  case ftBytes:
+    return TBytesField::StaticClass();
+  case ftVarBytes:
+    return TVarBytesField::StaticClass();
+  case ftBlob:
+  case ftParadoxOle:
+  case ftDBaseOle:
+  case ftTypedBinary:
+  case ftOraBlob:
+    return TBlobField::StaticClass();
+  case ftMemo:
+  case ftFmtMemo:
+  case ftOraClob:
+    return TMemoField::StaticClass();
+  case ftWideMemo:
+    return TWideMemoField::StaticClass();
+  case ftGraphic:
+    return TGraphicField::StaticClass();
+  case ftVariant:
+    return TVariantField::StaticClass();
+  case ftADT:
+    return TADTField::StaticClass();
+  case ftArray:
+    return TArrayField::StaticClass();
+  case ftDataSet:
+    return TDataSetField::StaticClass();
+  case ftReference:
+    return TReferenceField::StaticClass();
+  default:
+    return nullptr;
+  }
+}
+
+TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField,
+                               const String& FieldName, bool CreateChildren) {
+  TDataSet* DS = Defs() ? Defs()->DataSet() : nullptr;
+  const TClass Class = FieldClass();
+  if (!Class)
+    DatabaseErrorFmt(LoadResString(SUnknownFieldType), {Name()}, DS);
+  auto* Field = static_cast<TField*>(Class->CreateComponent(Owner));
+  auto Failed = ScopeFinally([Field] { Field->Free(); });
+  Field->SetFieldName(FieldName.empty() ? Name() : FieldName);
+  if (Field->Size() != FSize)
+    Field->SetSize(FSize);
+  Field->SetRequired(Required());
+  if (FAttributes.Contains(faReadonly))
+    Field->SetReadOnly(true);
+  if (FAttributes.Contains(faHiddenCol))
+    Field->SetVisible(false);
+  if (FAttributes.Contains(faFixed))
+    if (auto* Text = dynamic_cast<TStringField*>(Field))
+      Text->SetFixedChar(true);
+  if (FPrecision > 0) {
+    if (auto* Bcd = dynamic_cast<TBCDField*>(Field))
+      Bcd->SetPrecision(FPrecision);
+    else if (auto* FmtBcd = dynamic_cast<TFMTBCDField*>(Field))
+      FmtBcd->SetPrecision(FPrecision);
+    else if (auto* Float = dynamic_cast<TFloatField*>(Field))
+      Float->SetPrecision(FPrecision);
+  }
+  if (FInternalCalcField)
+    Field->SetFieldKind(fkInternalCalc);
+  if (ParentField)
+    Field->SetParentField(ParentField);
+  else
+    Field->SetDataSet(DS);
+  auto* Object = dynamic_cast<TObjectField*>(Field);
+  if (CreateChildren && Object && HasChildDefs())
+    for (int I = 0; I < FChildDefs->Count(); ++I)
+      FChildDefs->Items(I)->CreateField(Owner, Object);
+  Failed.Release();
+  return Field;
 }
 
 } // namespace renovo

@@ -2,9 +2,7 @@
 // TFieldDefList.
 #include "rtl/FieldDefs.h"
 
-#include "rtl/FieldClasses.h"
 #include "rtl/ListsPrivate.h"
-#include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 
@@ -164,52 +162,6 @@ TFieldDef* TFieldDef::ParentDef() const {
   return Defs() ? Defs()->ParentDef() : nullptr;
 }
 
-TClass TFieldDef::FieldClass() const {
-  TDataSet* DS = Defs() ? Defs()->DataSet() : nullptr;
-  return DS ? DS->FieldClassOfDef(this) : nullptr;
-}
-
-TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField,
-                               const String& FieldName, bool CreateChildren) {
-  TDataSet* DS = Defs() ? Defs()->DataSet() : nullptr;
-  const TClass Class = FieldClass();
-  if (!Class)
-    DatabaseErrorFmt(LoadResString(SUnknownFieldType), {Name()}, DS);
-  auto* Field = static_cast<TField*>(Class->CreateComponent(Owner));
-  auto Failed = ScopeFinally([Field] { Field->Free(); });
-  Field->SetFieldName(FieldName.empty() ? Name() : FieldName);
-  if (Field->Size() != FSize)
-    Field->SetSize(FSize);
-  Field->SetRequired(Required());
-  if (FAttributes.Contains(faReadonly))
-    Field->SetReadOnly(true);
-  if (FAttributes.Contains(faHiddenCol))
-    Field->SetVisible(false);
-  if (FAttributes.Contains(faFixed))
-    if (auto* Text = dynamic_cast<TStringField*>(Field))
-      Text->SetFixedChar(true);
-  if (FPrecision > 0) {
-    if (auto* Bcd = dynamic_cast<TBCDField*>(Field))
-      Bcd->SetPrecision(FPrecision);
-    else if (auto* FmtBcd = dynamic_cast<TFMTBCDField*>(Field))
-      FmtBcd->SetPrecision(FPrecision);
-    else if (auto* Float = dynamic_cast<TFloatField*>(Field))
-      Float->SetPrecision(FPrecision);
-  }
-  if (FInternalCalcField)
-    Field->SetFieldKind(fkInternalCalc);
-  if (ParentField)
-    Field->SetParentField(ParentField);
-  else
-    Field->SetDataSet(DS);
-  auto* Object = dynamic_cast<TObjectField*>(Field);
-  if (CreateChildren && Object && HasChildDefs())
-    for (int I = 0; I < FChildDefs->Count(); ++I)
-      FChildDefs->Items(I)->CreateField(Owner, Object);
-  Failed.Release();
-  return Field;
-}
-
 void TFieldDef::Assign(const TPersistent* Source) {
   const auto* Other = dynamic_cast<const TFieldDef*>(Source);
   if (!Other) {
@@ -238,13 +190,6 @@ void TFieldDef::Assign(const TPersistent* Source) {
 
 // ---------------------------------------------------------------------------
 // TFieldDefs
-
-TFieldDefs::TFieldDefs(TDataSet* ADataSet, TFieldDef* AParentDef)
-    : TDefCollection(ADataSet,
-                     AParentDef ? static_cast<TPersistent*>(AParentDef)
-                                : static_cast<TPersistent*>(ADataSet),
-                     TFieldDef::StaticClass()),
-      FParentDef(AParentDef) {}
 
 TFieldDefs::~TFieldDefs() = default;
 
@@ -279,33 +224,6 @@ void TFieldDefs::Add(const String& Name, TFieldType DataType, int Size, bool Req
   Def->SetSize(Size);
   Def->SetRequired(Required);
   Failed.Release();
-}
-
-TFieldDef* TFieldDefs::Find(StringView Name) const {
-  TNamedItem* Item = TDefCollection::Find(Name);
-  if (!Item)
-    DatabaseErrorFmt(LoadResString(SFieldNotFound), {Name}, DataSet());
-  return static_cast<TFieldDef*>(Item);
-}
-
-void TFieldDefs::Update() {
-  if (FParentDef) {
-    if (auto* Parent = dynamic_cast<TFieldDefs*>(FParentDef->Collection()))
-      Parent->Update();
-    return;
-  }
-  if (!DataSet())
-    return;
-  UpdateDefs([this] { DataSet()->LoadFieldDefs(); });
-}
-
-void TFieldDefs::Update(TCollectionItem* Item) {
-  TDefCollection::Update(Item);
-  if (DataSet())
-    DataSet()->FFieldDefList->SetUpdated(false);
-  if (FParentDef)
-    if (auto* Parent = dynamic_cast<TFieldDefs*>(FParentDef->Collection()))
-      Parent->Update(FParentDef);
 }
 
 // ---------------------------------------------------------------------------
@@ -358,13 +276,6 @@ void TFieldDefList::AddDefs(TFieldDefs* Defs, const String& Prefix, bool Array) 
   }
 }
 
-void TFieldDefList::Update() {
-  FList.clear();
-  FNames.clear();
-  AddDefs(FDataSet->FieldDefs(), String(), false);
-  FUpdated = true;
-}
-
 int TFieldDefList::IndexOf(StringView FullName) const {
   for (size_t I = 0; I < FNames.size(); ++I)
     if (AnsiSameText(FNames[I], FullName))
@@ -375,13 +286,6 @@ int TFieldDefList::IndexOf(StringView FullName) const {
 TFieldDef* TFieldDefList::Find(StringView FullName) const {
   const int I = IndexOf(FullName);
   return I < 0 ? nullptr : FList[static_cast<size_t>(I)];
-}
-
-TFieldDef* TFieldDefList::FieldByName(StringView FullName) const {
-  TFieldDef* Def = Find(FullName);
-  if (!Def)
-    DatabaseErrorFmt(LoadResString(SFieldNotFound), {FullName}, FDataSet);
-  return Def;
 }
 
 } // namespace renovo

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "rtl/Collections.h"
-#include "rtl/DB.h"
+#include "rtl/DBTypes.h"
 
 #include <functional>
 #include <memory>

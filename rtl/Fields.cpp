@@ -2,7 +2,6 @@
 #include "rtl/Fields.h"
 
 #include "platform/CodePages.h"
-#include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 
@@ -77,7 +76,7 @@ TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 TField::~TField() {
   // Deleted without Free: out of the list, silently.
   if (FParentField)
-    FParentField->Fields()->Extract(this);
+    FParentField->ChildFields()->Extract(this);
   else if (FDataSet)
     FDataSet->Fields()->Extract(this);
 }
@@ -86,7 +85,7 @@ void TField::BeforeDestruction() {
   TFirstError Errors;
   Errors.Run([this] {
     if (FParentField)
-      FParentField->Fields()->Remove(this);
+      FParentField->ChildFields()->Remove(this);
     else if (FDataSet)
       FDataSet->Fields()->Remove(this);
   });
@@ -104,7 +103,7 @@ void TField::SetDataSet(TDataSet* ADataSet) {
     ADataSet->Fields()->CheckFieldName(FFieldName);
   }
   if (FParentField)
-    FParentField->Fields()->Remove(this);
+    FParentField->ChildFields()->Remove(this);
   else if (FDataSet)
     FDataSet->Fields()->Remove(this);
   FParentField = nullptr;
@@ -115,36 +114,22 @@ void TField::SetDataSet(TDataSet* ADataSet) {
 
 void TField::SetTreeDataSet(TField* Field, TDataSet* DS) {
   Field->FDataSet = DS;
-  if (auto* Object = dynamic_cast<TObjectField*>(Field))
-    for (int I = 0; I < Object->Fields()->Count(); ++I)
-      SetTreeDataSet(Object->Fields()->Fields(I), DS);
+  if (const TFields* Children = Field->ChildFields())
+    for (int I = 0; I < Children->Count(); ++I)
+      SetTreeDataSet(Children->Fields(I), DS);
 }
 
-void TField::SetParentField(TObjectField* AField) {
-  if (AField == FParentField)
-    return;
-  if (!AField) {
-    SetDataSet(nullptr);
-    return;
-  }
-  CheckInactive();
-  if (AField->DataSet())
-    AField->DataSet()->CheckInactive();
-  AField->Fields()->CheckFieldName(FFieldName);
-  if (FParentField)
-    FParentField->Fields()->Remove(this);
-  else if (FDataSet)
-    FDataSet->Fields()->Remove(this);
-  FParentField = AField;
-  SetTreeDataSet(this, AField->DataSet());
-  AField->Fields()->Add(this);
+TFields* TField::ChildFields() const {
+  return nullptr;
 }
 
 void TField::SetFieldName(const String& Value) {
   if (Value == FFieldName)
     return;
   CheckInactive();
-  TFields* Owner = FParentField ? FParentField->Fields() : FDataSet ? FDataSet->Fields() : nullptr;
+  TFields* Owner = FParentField ? FParentField->ChildFields()
+                   : FDataSet   ? FDataSet->Fields()
+                                : nullptr;
   if (Owner && !AnsiSameText(Value, FFieldName))
     Owner->CheckFieldName(Value);
   FFieldName = Value;
@@ -183,14 +168,16 @@ void TField::CheckTypeSize(int Value) const {
 }
 
 int TField::Index() const {
-  const TFields* Owner = FParentField ? FParentField->Fields()
+  const TFields* Owner = FParentField ? FParentField->ChildFields()
                          : FDataSet   ? FDataSet->Fields()
                                       : nullptr;
   return Owner ? Owner->IndexOf(this) : -1;
 }
 
 void TField::SetIndex(int Value) {
-  TFields* Owner = FParentField ? FParentField->Fields() : FDataSet ? FDataSet->Fields() : nullptr;
+  TFields* Owner = FParentField ? FParentField->ChildFields()
+                   : FDataSet   ? FDataSet->Fields()
+                                : nullptr;
   if (Owner)
     Owner->SetFieldIndex(this, Value);
 }
@@ -445,10 +432,6 @@ TFields::TFields(TDataSet* ADataSet, TObjectField* AOwnerField)
 
 TFields::~TFields() = default;
 
-TDataSet* TFields::DataSet() const {
-  return FOwnerField ? FOwnerField->DataSet() : FDataSet;
-}
-
 TField* TFields::Fields(int Index) const {
   if (Index < 0 || Index >= Count())
     DatabaseError(LoadResString(SFieldIndexError), DataSet());
@@ -556,8 +539,8 @@ static void AddFields(const TFields* Fields, std::vector<TField*>& List,
     TField* Field = Fields->Fields(I);
     List.push_back(Field);
     Names.push_back(Field->FullName());
-    if (auto* Object = dynamic_cast<TObjectField*>(Field))
-      AddFields(Object->Fields(), List, Names);
+    if (const TFields* Children = Field->ChildFields())
+      AddFields(Children, List, Names);
   }
 }
 

@@ -39,9 +39,12 @@ public:
   // operation on an open dataset" when either data set is open, and
   // SDuplicateFieldName when ADataSet has a field of that name.
   void SetDataSet(TDataSet* ADataSet);
-  TObjectField* ParentField() const { return FParentField; }
+  TObjectField* ParentField() const;
   // Makes the field a child of AField (nullptr: of no one).
   void SetParentField(TObjectField* AField);
+  // The fields this field holds: an object field's children, nullptr for
+  // any other field.
+  virtual TFields* ChildFields() const;
 
   const String& FieldName() const { return FFieldName; }
   void SetFieldName(const String& Value);
@@ -220,9 +223,9 @@ private:
   friend class TFields;
   friend class TObjectField;
 
-  TDataSet* FDataSet = nullptr;         // not owned; its Fields (or the parent's) list this field
-  TObjectField* FParentField = nullptr; // not owned; the parent frees this field
-  TDataSet* FLookupDataSet = nullptr;   // not owned; cleared by Notification(opRemove)
+  TDataSet* FDataSet = nullptr;       // not owned; its Fields (or the parent's) list this field
+  TField* FParentField = nullptr;     // not owned; the parent (a TObjectField) frees this field
+  TDataSet* FLookupDataSet = nullptr; // not owned; cleared by Notification(opRemove)
   String FFieldName;
   String FDisplayLabel;
   String FOrigin;

@@ -118,4 +118,65 @@ TReferenceField::TReferenceField(TComponent* AOwner) : TDataSetField(AOwner) {
 }
 TReferenceField::~TReferenceField() = default;
 
+// ---------------------------------------------------------------------------
+// A field's parent, a field list's owner and a nested data set's data-set
+// field are object fields: the code of TField, TFields and TDataSet that
+// reaches into them stands here, above the three.
+
+TObjectField* TField::ParentField() const {
+  return static_cast<TObjectField*>(FParentField);
+}
+
+void TField::SetParentField(TObjectField* AField) {
+  if (AField == FParentField)
+    return;
+  if (!AField) {
+    SetDataSet(nullptr);
+    return;
+  }
+  CheckInactive();
+  if (AField->DataSet())
+    AField->DataSet()->CheckInactive();
+  AField->Fields()->CheckFieldName(FFieldName);
+  if (FParentField)
+    FParentField->ChildFields()->Remove(this);
+  else if (FDataSet)
+    FDataSet->Fields()->Remove(this);
+  FParentField = AField;
+  SetTreeDataSet(this, AField->DataSet());
+  AField->Fields()->Add(this);
+}
+
+TDataSet* TFields::DataSet() const {
+  return FOwnerField ? FOwnerField->DataSet() : FDataSet;
+}
+
+void TDataSet::SetDataSetField(TDataSetField* Value) {
+  if (Value == FDataSetField)
+    return;
+  if (Value && Value->DataSet() == this)
+    DatabaseError(LoadResString(SCircularDataLink), this);
+  CheckInactive();
+  UnlinkDataSetField();
+  FDataSetField = Value;
+  if (Value) {
+    if (Value->FNestedDataSet)
+      Value->FNestedDataSet->SetDataSetField(nullptr);
+    Value->FNestedDataSet = this;
+    if (TDataSet* Parent = Value->DataSet())
+      Parent->FNestedDataSets.push_back(this);
+  }
+}
+
+void TDataSet::UnlinkDataSetField() {
+  if (!FDataSetField)
+    return;
+  if (TDataSet* Parent = FDataSetField->DataSet()) {
+    auto& Nested = Parent->FNestedDataSets;
+    Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
+  }
+  FDataSetField->FNestedDataSet = nullptr;
+  FDataSetField = nullptr;
+}
+
 } // namespace renovo

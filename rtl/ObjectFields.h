@@ -19,6 +19,7 @@ public:
   ~TObjectField() override;
 
   TFields* Fields() const { return FFields.get(); }
+  TFields* ChildFields() const override { return FFields.get(); }
   int FieldCount() const;
   // The value of child Index.
   Variant FieldValues(int Index);

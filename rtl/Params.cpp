@@ -518,4 +518,13 @@ void TParams::SetParamValues(StringView ParamName, const Variant& Value) {
     List[I]->SetValue(VarArrayGet(Value, Low + static_cast<int>(I)));
 }
 
+// ---------------------------------------------------------------------------
+// TDataSet's check of the parameters it is given stands here, above both, so
+// that DB.cpp needs no more than a forward declaration of TParams.
+
+void TDataSet::ProviderSetParams(TParams* Params) {
+  if (Params && Params->Count() > 0)
+    DatabaseError(LoadResString(SProviderSQLNotSupported), this);
+}
+
 } // namespace renovo
