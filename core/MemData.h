@@ -1176,6 +1176,7 @@ private:
   void SkipOmittedForward();
   void SkipOmittedBackward();
   int ItemRecNo(PItemHeader Item) const { return Item->Order + FRecordNoOffset; }
+  void CheckCurrentItem(int Line) const;
 };
 
 // Process-wide tolerances of value comparisons and filters; 0 or less

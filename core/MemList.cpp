@@ -35,6 +35,13 @@ TMemData::~TMemData() {
     FreeRecBuf(FCalcRecBuf);
 }
 
+// Writing without a current item is a caller's fault, checked in every
+// build: the write would go through a null item.
+void TMemData::CheckCurrentItem(int Line) const {
+  if (!CurrentItem)
+    AssertionFailed(nullptr, __FILE__, Line);
+}
+
 bool TMemData::SetToItem(PItemHeader Item) {
   if (!Item || Item->Flag != ItemFlagUsed)
     return false;
@@ -413,7 +420,7 @@ int TMemData::CompareBookmarks(const TRecBookmark* Bookmark1, const TRecBookmark
 // Editing
 
 void TMemData::PutRecord(void* RecBuf) {
-  RENOVO_ASSERT(CurrentItem);
+  CheckCurrentItem(__LINE__);
   FRecordNoCache.clear();
   CurrentItem->FilterResult = fsNotChecked;
   FBlockMan->PutRecord(CurrentItem, RecBuf);
@@ -496,7 +503,7 @@ void TMemData::AppendRecord(void* RecBuf) {
 }
 
 void TMemData::UpdateRecord(void* RecBuf) {
-  RENOVO_ASSERT(CurrentItem);
+  CheckCurrentItem(__LINE__);
   if (!FCachedUpdates)
     DoOnUpdate();
   FFilterUseRollBack = false;
@@ -521,6 +528,7 @@ void TMemData::PostRecord(void* RecBuf) {
 }
 
 void TMemData::DeleteRecord() {
+  CheckCurrentItem(__LINE__);
   if (CurrentItem && CurrentItem == LastItem)
     Fetch(false);
   if (!FCachedUpdates) {
@@ -531,7 +539,7 @@ void TMemData::DeleteRecord() {
 }
 
 void TMemData::RemoveRecord() {
-  RENOVO_ASSERT(CurrentItem);
+  CheckCurrentItem(__LINE__);
   const bool Visible = !OmitRecord(CurrentItem);
   DeleteItem(CurrentItem);
   if (Visible)
@@ -540,7 +548,7 @@ void TMemData::RemoveRecord() {
 }
 
 void TMemData::RefreshRecord(void* RecBuf) {
-  RENOVO_ASSERT(CurrentItem);
+  CheckCurrentItem(__LINE__);
   CurrentItem->Status = isUnmodified;
   CurrentItem->UpdateResult = urNone;
   PutRecord(RecBuf);

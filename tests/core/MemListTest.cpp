@@ -1,6 +1,7 @@
 // The in-memory record list: editing, record numbers, the cursor after
 // deletes, bookmarks across generations, and visibility under a filter.
 #include "core/MemData.h"
+#include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,10 @@ TEST(MemList, EmptyList) {
   L.SetRecordNo(1);
   EXPECT_EQ(L.RecordNo(), 0);
   EXPECT_EQ(L.GetCurrentItem(), nullptr);
+  // Writing without a current record is refused, not written through nil.
+  EXPECT_THROW(L.PutRecord(L.Rec(1)), EAssertionFailed);
+  EXPECT_THROW(L.UpdateRecord(L.Rec(1)), EAssertionFailed);
+  EXPECT_THROW(L.DeleteRecord(), EAssertionFailed);
 }
 
 TEST(MemList, InsertNumbersAndOffset) {
