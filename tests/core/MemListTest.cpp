@@ -218,5 +218,46 @@ TEST(MemList, FilterHidesRecords) {
   EXPECT_EQ(L.CurrentId(), 5);
 }
 
+// A provider that fetches rows on demand, two at a time, up to six, linking
+// them itself as a provider's fetch code does.
+class TFetchingList : public TIntList {
+public:
+  bool Fetch(bool) override {
+    if (FNext > 6)
+      return false;
+    PItemHeader First = nullptr;
+    for (int N = 0; N < 2; ++N, ++FNext) {
+      PItemHeader Item;
+      BlockMan()->AllocItem(Item);
+      InitItem(Item);
+      std::memcpy(TBlockManager::GetRecordPtr(Item), Rec(FNext), static_cast<size_t>(RecordSize()));
+      Item->Prev = LastItem;
+      Item->Next = nullptr;
+      (LastItem ? LastItem->Next : FirstItem) = Item;
+      LastItem = Item;
+      if (!First)
+        First = Item;
+    }
+    InitFetchedItems(First, /*NoCount=*/false, /*FetchBack=*/false);
+    return true;
+  }
+
+private:
+  int32_t FNext = 1;
+};
+
+TEST(MemList, FetchOnDemand) {
+  TFetchingList L;
+  L.Fetch(false);
+  EXPECT_EQ(L.RecordCount(), 2);
+  L.SetRecordNo(5); // walks past the end and fetches twice
+  EXPECT_EQ(L.CurrentId(), 5);
+  EXPECT_EQ(L.RecordCount(), 6);
+  L.SetRecordNo(6);
+  L.DeleteRecord(); // the last row: a fetch first, which brings nothing more
+  EXPECT_EQ(L.CurrentId(), 5);
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+}
+
 } // namespace
 } // namespace renovo
