@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace renovo {
 
@@ -1070,6 +1071,112 @@ private:
   // PutFieldAsVariant for an attribute or element of an object field.
   void PutChildFieldAsVariant(TFieldDesc* Field, void* RecBuf, const Variant& Value,
                               bool IsDatabaseValue);
+};
+
+// The generation counter of all record lists (1 at start). Lists empty
+// themselves on background fetch threads too, so the counter is atomic:
+// no two list generations share a number and a bookmark of an older
+// generation is never taken for one of the current list.
+int32_t NextRefreshIteration();
+
+// The in-memory record list: every fetched or inserted row is an item of the
+// block manager (header and record), chained in display order. Record
+// numbers are Order + RecordNoOffset over the visible items; hidden items
+// have Order 0. A provider's fetch code links new items itself (at the end,
+// or before the first item when fetching backwards), then numbers them with
+// InitFetchedItems when filtered, or adds them to FRecordCount itself.
+// Items never move in memory. One thread at a time.
+class TMemData : public TData {
+  RENOVO_DATA_CLASS(TMemData)
+public:
+  TMemData();
+  ~TMemData() override;
+
+  PItemHeader GetFirstItem() const { return FirstItem; }
+  PItemHeader GetLastItem() const { return LastItem; }
+  PItemHeader GetCurrentItem() const { return CurrentItem; }
+  // Makes an item in use current; false (nothing changes) for a freed one.
+  bool SetToItem(PItemHeader Item);
+  int32_t GetRefreshIteration() const { return FRefreshIteration; }
+  TBlockManager* BlockMan() const { return FBlockMan.get(); }
+
+  // Per-item set-up; descendants initialise their own item data and call it.
+  virtual void InitItem(PItemHeader Item);
+  // Unlinks and frees an item (its complex values released); the cursor
+  // moves to its successor, or to its predecessor when it was last.
+  virtual void DeleteItem(PItemHeader Item);
+  // A provider fetches the next (previous) block of rows into the list;
+  // false: no more rows.
+  virtual bool Fetch(bool FetchBack);
+
+  // True when the item is hidden: nil, not shown in cached mode, or refused
+  // by a filter callback or the filter expression. Cached per item.
+  bool OmitRecord(PItemHeader Item);
+  // Renumbers after a change: Mode 0 follows the insertion of Item, 1 a
+  // removal next to Item, 2 renumbers the whole list.
+  void UpdateOrders(PItemHeader Item, int Mode);
+  // Numbers newly linked items from Item on (backwards from Item's own
+  // Order when FetchBack).
+  void InitFetchedItems(PItemHeader Item, bool NoCount, bool FetchBack);
+  // Builds the record-number cache from the items already decided visible;
+  // Count: its length.
+  void PrepareRecNoCache(int& Count);
+  // Recomputes values cached inside the records of FItem..LItem (nil: the
+  // ends) through OnGetCachedBuffer.
+  void UpdateCachedBuffer(PItemHeader FItem, PItemHeader LItem);
+  // Replaces the current record by RecBuf, unmodified.
+  void RefreshRecord(void* RecBuf);
+  // Takes the current record out of the list without telling the server.
+  void RemoveRecord();
+
+  void InitData() override;
+  void FreeData() override;
+  void Reopen() override;
+  void InitFields() override;
+  bool GetEOF() const override;
+  bool GetBOF() const override;
+  int GetRecordNo() const override;
+  void SetRecordNo(int Value) override;
+  void SetToBegin() override;
+  void SetToEnd() override;
+  void GetRecord(void* RecBuf) override;
+  void GetNextRecord(void* RecBuf) override;
+  void GetPriorRecord(void* RecBuf) override;
+  void PutRecord(void* RecBuf) override;
+  void AppendRecord(void* RecBuf) override;
+  void InsertRecord(void* RecBuf) override;
+  void UpdateRecord(void* RecBuf) override;
+  void DeleteRecord() override;
+  void PostRecord(void* RecBuf) override;
+  void GetBookmark(TRecBookmark* Bookmark) override;
+  void SetToBookmark(const TRecBookmark* Bookmark) override;
+  bool BookmarkValid(const TRecBookmark* Bookmark) override;
+  int CompareBookmarks(const TRecBookmark* Bookmark1, const TRecBookmark* Bookmark2) override;
+  void FilterUpdated() override;
+
+protected:
+  void InsertItem();
+  void AppendItem();
+  void AddRecord(void* RecBuf);
+  // Releases the complex values of an item that is not linked (a
+  // before-image) and frees it.
+  void FreeUnlinkedItem(PItemHeader Item);
+
+  int32_t FRefreshIteration = 0;
+  int FRowsFetched = 0;
+  bool FOrderSaved = false;
+  PItemHeader FirstItem = nullptr;
+  PItemHeader LastItem = nullptr;
+  PItemHeader CurrentItem = nullptr;
+  std::unique_ptr<TBlockManager> FBlockMan;
+  std::vector<PItemHeader> FRecordNoCache;
+  void* FCalcRecBuf = nullptr;
+
+private:
+  void SkipOmittedForward();
+  void SkipOmittedBackward();
+  int ItemRecNo(PItemHeader Item) const { return Item->Order + FRecordNoOffset; }
+  void CheckCurrentItem(int Line) const;
 };
 
 // Process-wide tolerances of value comparisons and filters; 0 or less
