@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "rtl/IniFiles.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
@@ -84,19 +85,13 @@ static void OpenSingleLine(TAgentQuery& Query, const String& SQL) {
 }
 
 String GetRemoteVersion(TAgentConnection& Connection, TAgentQuery& Query) {
-  String Result;
   Connection.Connect();
+  // A failure disconnects too, so the session ends now rather than whenever
+  // the connection is freed.
+  auto Disconnect = ScopeFinally([&] { Connection.Disconnect(); });
   OpenSingleLine(Query, VersionSQL);
-  try {
-    if (!Query.Eof())
-      Result = Query.FieldAsString(u"verinfo");
-  } catch (...) {
-    Query.Close();
-    throw;
-  }
-  Query.Close();
-  Connection.Disconnect();
-  return Result;
+  auto Close = ScopeFinally([&] { Query.Close(); });
+  return Query.Eof() ? String() : Query.FieldAsString(u"verinfo");
 }
 
 // Copies the whole blob into a new file at TempPath and puts it on disk with

@@ -1,23 +1,36 @@
-// bench/BenchRatio.cpp - the pair registry and the main of a benchmark
-// program: starts the library named by RENOVO_BENCH_INIT, runs the benchmarks,
-// prints the ratios.
+// bench/BenchRatio.cpp - the pair runner and the main of a benchmark program:
+// starts the library named by RENOVO_BENCH_INIT, runs the pairs in
+// alternation, prints each pair's median ratio with its spread and goal.
+//
+// Why alternation: on a shared machine a burst of load lasts a fraction of a
+// second. Timing all of one side and then all of the other lets a burst fall
+// on one side only, and the ratio moves by whole factors from run to run.
+// Timing ours, then the baseline, round after round, puts both sides of every
+// round under the same load; the median round ratio ignores the rounds a burst
+// split, and the lowest and highest round show how far a run can be trusted.
+// Slower spells that last seconds (a busy neighbour on the same core) are met
+// by letting the pairs take turns: each pair's rounds spread over the whole
+// run instead of falling into one spell.
 #include "BenchRatio.h"
 
 #include RENOVO_BENCH_INIT_HEADER
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <ctime>
+#include <regex>
 #include <vector>
 
 namespace renovo {
 namespace {
 
-constexpr int RatioRepetitions = 3;
-
 struct TPair {
   std::string Name;
   std::string Baseline;
   double Goal;
+  TBenchBody Ours, Base;
 };
 
 std::vector<TPair>& Pairs() {
@@ -25,67 +38,211 @@ std::vector<TPair>& Pairs() {
   return List;
 }
 
-// Keeps the best seconds per iteration of each benchmark's repetitions while
-// the console shows them: on a shared or virtual machine a repetition is only
-// ever slowed down by others, so the fastest is the one to compare.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& R : Runs) {
-      if (R.run_type != Run::RT_Iteration || R.error_occurred || R.iterations <= 0)
-        continue;
-      const double Seconds = R.real_accumulated_time / double(R.iterations);
-      const auto [It, New] = FSeconds.try_emplace(R.run_name.function_name, Seconds);
-      if (!New && Seconds < It->second)
-        It->second = Seconds;
-    }
-    ConsoleReporter::ReportRuns(Runs);
-  }
-
-  // Prints each pair's ratio and whether it meets its goal.
-  void PrintRatios() const {
-    std::printf("\nthroughput ratio, renovo / baseline (same buffers, same process)\n");
-    for (const TPair& P : Pairs()) {
-      const auto Ours = FSeconds.find(P.Name + "/renovo");
-      const auto Base = FSeconds.find(P.Name + "/" + P.Baseline);
-      if (Ours == FSeconds.end() || Base == FSeconds.end())
-        continue; // filtered out
-      const double Ratio = Base->second / Ours->second;
-      if (P.Goal > 0) {
-        const bool Met = Ratio >= P.Goal;
-        std::printf("  %-28s %5.2f  (against %s, goal %.2f) %s\n", P.Name.c_str(), Ratio,
-                    P.Baseline.c_str(), P.Goal, Met ? "met" : "MISSED");
-      } else {
-        std::printf("  %-28s %5.2f  (against %s)\n", P.Name.c_str(), Ratio, P.Baseline.c_str());
-      }
-    }
-  }
-
-private:
-  std::map<std::string, double> FSeconds;
+struct TOptions {
+  int Rounds = 31;
+  double RoundSeconds = 0.02; // per side and round
+  bool Wall = false;          // time by the wall clock instead of CPU time
+  std::string Filter;         // regular expression over pair names
 };
+
+double CpuNow() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+double WallNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One side of one round: the time it took and the work it did.
+struct TSideRun {
+  double Seconds = 0;
+  double Work = 0;
+  bool Bytes = false; // Work counts bytes, else items or iterations
+  std::string Error;
+};
+
+TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, const TOptions& Options) {
+  TBenchState State(Iterations);
+  Body(State);
+  TSideRun R;
+  R.Seconds = Options.Wall ? State.WallSeconds() : State.CpuSeconds();
+  R.Work = State.Bytes()   ? double(State.Bytes())
+           : State.Items() ? double(State.Items())
+                           : double(State.Iterations());
+  R.Bytes = State.Bytes() != 0;
+  R.Error = State.Error();
+  return R;
+}
+
+// The iterations that make one side last about RoundSeconds; the first run
+// also builds the sample data and warms the caches, untimed.
+int64_t Calibrate(const TBenchBody& Body, const TOptions& Options, std::string& Error) {
+  int64_t N = 1;
+  for (;;) {
+    const TSideRun R = RunSide(Body, N, Options);
+    if (!R.Error.empty()) {
+      Error = R.Error;
+      return 0;
+    }
+    if (R.Seconds >= Options.RoundSeconds / 4) {
+      const double PerIteration = R.Seconds / double(N);
+      return std::max<int64_t>(1, int64_t(Options.RoundSeconds / PerIteration + 0.5));
+    }
+    const double Grow = R.Seconds > 0 ? Options.RoundSeconds / R.Seconds : 100;
+    N = int64_t(double(N) * std::clamp(Grow, 2.0, 100.0));
+  }
+}
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  const size_t M = V.size() / 2;
+  return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
+}
+
+std::string Throughput(double WorkPerSecond, bool Bytes) {
+  char Buf[32];
+  if (Bytes)
+    std::snprintf(Buf, sizeof Buf, "%.0f MB/s", WorkPerSecond / 1e6);
+  else
+    std::snprintf(Buf, sizeof Buf, "%.2f M/s", WorkPerSecond / 1e6);
+  return Buf;
+}
+
+// A pair's calibration and the rounds measured so far.
+struct TPairRun {
+  const TPair* Pair;
+  int64_t NOurs = 0, NBase = 0;
+  std::vector<double> Ratios, OursRates, BaseRates;
+  bool Bytes = false;
+  std::string Error;
+};
+
+void RunRound(TPairRun& R, const TOptions& Options) {
+  const TSideRun A = RunSide(R.Pair->Ours, R.NOurs, Options);
+  const TSideRun B = RunSide(R.Pair->Base, R.NBase, Options);
+  R.Error = !A.Error.empty() ? A.Error : B.Error;
+  // Below the clock's resolution a round says nothing; calibration makes
+  // this rare.
+  if (!R.Error.empty() || A.Seconds <= 0 || B.Seconds <= 0)
+    return;
+  R.OursRates.push_back(A.Work / A.Seconds);
+  R.BaseRates.push_back(B.Work / B.Seconds);
+  R.Ratios.push_back(R.OursRates.back() / R.BaseRates.back());
+  R.Bytes = A.Bytes;
+}
+
+void PrintPair(const TPairRun& R) {
+  const TPair& P = *R.Pair;
+  if (!R.Error.empty()) {
+    std::printf("  %-30s FAILED: %s\n", P.Name.c_str(), R.Error.c_str());
+    return;
+  }
+  if (R.Ratios.empty()) {
+    std::printf("  %-30s no round was long enough to time\n", P.Name.c_str());
+    return;
+  }
+  const double Mid = Median(R.Ratios);
+  const auto [Low, High] = std::minmax_element(R.Ratios.begin(), R.Ratios.end());
+  std::string Verdict;
+  if (P.Goal > 0) {
+    char Buf[48];
+    std::snprintf(Buf, sizeof Buf, "goal %.2f  ", P.Goal);
+    Verdict = Buf;
+    Verdict += Mid >= P.Goal ? "met" : "MISSED";
+    if (*Low < P.Goal && *High >= P.Goal)
+      Verdict += " (spread crosses the goal)";
+  } else {
+    Verdict = "no goal";
+  }
+  const std::string Rates = "renovo " + Throughput(Median(R.OursRates), R.Bytes) + ", " +
+                            P.Baseline + " " + Throughput(Median(R.BaseRates), R.Bytes);
+  std::printf("  %-30s %5.2f  [%5.2f .. %5.2f]  %-58s %s\n", P.Name.c_str(), Mid, *Low, *High,
+              Rates.c_str(), Verdict.c_str());
+}
+
+// Calibrates every pair, then runs round 1 of every pair, round 2 of every
+// pair, and so on: a pair's rounds spread over the whole program, so a slow
+// spell of the machine lasting seconds (a neighbour on the same core) touches
+// a few rounds of each pair instead of all rounds of one.
+void RunPairs(const std::vector<const TPair*>& Selected, const TOptions& Options) {
+  std::vector<TPairRun> Runs;
+  for (const TPair* P : Selected) {
+    TPairRun R;
+    R.Pair = P;
+    R.NOurs = Calibrate(P->Ours, Options, R.Error);
+    if (R.Error.empty())
+      R.NBase = Calibrate(P->Base, Options, R.Error);
+    Runs.push_back(std::move(R));
+  }
+  for (int Round = 0; Round < Options.Rounds; ++Round)
+    for (TPairRun& R : Runs)
+      if (R.Error.empty())
+        RunRound(R, Options);
+  for (const TPairRun& R : Runs)
+    PrintPair(R);
+}
+
+bool ParseOptions(int Argc, char** Argv, TOptions& Options) {
+  for (int I = 1; I < Argc; ++I) {
+    const std::string Arg = Argv[I];
+    const auto Value = [&](const char* Prefix) -> const char* {
+      const size_t N = std::char_traits<char>::length(Prefix);
+      return Arg.compare(0, N, Prefix) == 0 ? Arg.c_str() + N : nullptr;
+    };
+    if (const char* V = Value("--filter="))
+      Options.Filter = V;
+    else if (const char* V = Value("--rounds="))
+      Options.Rounds = std::max(1, std::atoi(V));
+    else if (const char* V = Value("--round-ms="))
+      Options.RoundSeconds = std::max(1, std::atoi(V)) / 1000.0;
+    else if (Arg == "--wall")
+      Options.Wall = true;
+    else {
+      std::fprintf(stderr,
+                   "unknown argument %s\n"
+                   "usage: %s [--filter=REGEX] [--rounds=N] [--round-ms=MS] [--wall]\n",
+                   Arg.c_str(), Argv[0]);
+      return false;
+    }
+  }
+  return true;
+}
 
 } // namespace
 
+TBenchState::TIterator TBenchState::begin() {
+  FCpuStart = CpuNow();
+  FWallStart = WallNow();
+  return TIterator(this, FIterations);
+}
+
+void TBenchState::StopClock() {
+  FWallSeconds = WallNow() - FWallStart;
+  FCpuSeconds = CpuNow() - FCpuStart;
+}
+
 void RegisterPair(const std::string& Name, double Goal, const std::string& BaselineName,
                   TBenchBody Ours, TBenchBody Baseline) {
-  Pairs().push_back({Name, BaselineName, Goal});
-  benchmark::RegisterBenchmark((Name + "/renovo").c_str(), std::move(Ours))
-      ->Repetitions(RatioRepetitions);
-  benchmark::RegisterBenchmark((Name + "/" + BaselineName).c_str(), std::move(Baseline))
-      ->Repetitions(RatioRepetitions);
+  Pairs().push_back({Name, BaselineName, Goal, std::move(Ours), std::move(Baseline)});
 }
 
 } // namespace renovo
 
 int main(int argc, char** argv) {
+  renovo::TOptions Options;
+  if (!renovo::ParseOptions(argc, argv, Options))
+    return 2;
   renovo::TStartup Startup({&renovo::RENOVO_BENCH_INIT});
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  renovo::TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  benchmark::Shutdown();
-  Reporter.PrintRatios();
+  std::printf("throughput ratio renovo / baseline: median of %d rounds [lowest .. highest "
+              "round]; each round times renovo, then the baseline, for about %.0f ms each (%s); "
+              "the pairs take turns round by round\n",
+              Options.Rounds, Options.RoundSeconds * 1000,
+              Options.Wall ? "wall clock" : "process CPU time");
+  const std::regex Filter(Options.Filter);
+  std::vector<const renovo::TPair*> Selected;
+  for (const renovo::TPair& P : renovo::Pairs())
+    if (Options.Filter.empty() || std::regex_search(P.Name, Filter))
+      Selected.push_back(&P);
+  renovo::RunPairs(Selected, Options);
   return 0;
 }

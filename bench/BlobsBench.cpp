@@ -1,14 +1,16 @@
 // bench/BlobsBench.cpp - blobs against flat memory and raw zlib.
 //
 // Fresh memory costs a page fault per 4 KB on first touch, which on some
-// machines outweighs copying it many times over; each pair therefore either
-// lets both sides allocate or neither.
-//   blob write+read: 256 MB written into a new blob of the default piece
-//     size, in chunks of one piece as a provider fetches them, then read back
-//     in the same chunks; against memcpy into a new flat buffer and back out.
-//   blob rewrite+read: the same over a blob that already holds 256 MB; against
-//     memcpy into a flat buffer that exists and back out.
-//   compressed round trip: 32 MB of record-like data rewritten whole into a
+// machines outweighs copying it many times over. Both forms are reported: the
+// pair that reuses its memory measures the copying alone; the pair where both
+// sides allocate shows what a first fetch costs.
+//   blob rewrite+read (buffers reused): 64 MB written over a blob that already
+//     holds 64 MB, in chunks of one piece as a provider fetches them, then
+//     read back in the same chunks; against memcpy into a flat buffer that
+//     exists and back out.
+//   blob write+read (new memory): the same into a new blob of the default
+//     piece size; against memcpy into a new flat buffer and back out.
+//   compressed round trip: 4 MB of record-like data rewritten whole into a
 //     compressed blob (compressed straight from the caller's bytes) and read
 //     back whole (expanded straight into the caller's buffer); against
 //     compress2 and uncompress into buffers that exist.
@@ -29,8 +31,8 @@
 namespace renovo {
 namespace {
 
-constexpr size_t FlatBytes = 256u << 20;
-constexpr size_t PackBytes = 32u << 20;
+constexpr size_t FlatBytes = 64u << 20;
+constexpr size_t PackBytes = 4u << 20;
 
 const std::vector<uint8_t>& FlatSample() {
   static const std::vector<uint8_t> Data = [] {
@@ -42,8 +44,8 @@ const std::vector<uint8_t>& FlatSample() {
   return Data;
 }
 
-void CountBytes(benchmark::State& State, size_t Bytes) {
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Bytes));
+void CountBytes(TBenchState& State, size_t Bytes) {
+  State.SetBytesProcessed(static_cast<int64_t>(State.Iterations() * Bytes));
 }
 
 // Writes then reads FlatBytes through Blob in chunks of one piece.
@@ -55,13 +57,13 @@ void WriteReadInChunks(TBlob& Blob, const uint8_t* In, uint8_t* Out) {
     Blob.Read(Pos, std::min<uint32_t>(Chunk, uint32_t(FlatBytes) - Pos), Out + Pos);
 }
 
-void CheckSame(benchmark::State& State, const std::vector<uint8_t>& Out) {
+void CheckSame(TBenchState& State, const std::vector<uint8_t>& Out) {
   if (std::memcmp(Out.data(), FlatSample().data(), FlatBytes) != 0)
     State.SkipWithError("read back other bytes");
   CountBytes(State, FlatBytes);
 }
 
-void BlobWriteRead(benchmark::State& State) {
+void BlobWriteRead(TBenchState& State) {
   const std::vector<uint8_t>& In = FlatSample();
   std::vector<uint8_t> Out(FlatBytes);
   for (auto _ : State) {
@@ -72,7 +74,7 @@ void BlobWriteRead(benchmark::State& State) {
   CheckSame(State, Out);
 }
 
-void MemcpyNewBuffer(benchmark::State& State) {
+void MemcpyNewBuffer(TBenchState& State) {
   const std::vector<uint8_t>& In = FlatSample();
   std::vector<uint8_t> Out(FlatBytes);
   for (auto _ : State) {
@@ -85,7 +87,7 @@ void MemcpyNewBuffer(benchmark::State& State) {
   CheckSame(State, Out);
 }
 
-void BlobRewriteRead(benchmark::State& State) {
+void BlobRewriteRead(TBenchState& State) {
   const std::vector<uint8_t>& In = FlatSample();
   std::vector<uint8_t> Out(FlatBytes);
   TSharedRef<TBlob> Blob(new TBlob());
@@ -97,7 +99,7 @@ void BlobRewriteRead(benchmark::State& State) {
   CheckSame(State, Out);
 }
 
-void MemcpyBuffer(benchmark::State& State) {
+void MemcpyBuffer(TBenchState& State) {
   const std::vector<uint8_t>& In = FlatSample();
   std::vector<uint8_t> Flat(FlatBytes);
   std::vector<uint8_t> Out(FlatBytes);
@@ -115,13 +117,13 @@ const std::vector<uint8_t>& PackSample() {
   return Data;
 }
 
-void CheckPacked(benchmark::State& State, const std::vector<uint8_t>& Out) {
+void CheckPacked(TBenchState& State, const std::vector<uint8_t>& Out) {
   if (Out != PackSample())
     State.SkipWithError("read back other bytes");
   CountBytes(State, PackBytes);
 }
 
-void CompressedRoundTrip(benchmark::State& State) {
+void CompressedRoundTrip(TBenchState& State) {
   const std::vector<uint8_t>& In = PackSample();
   std::vector<uint8_t> Out(PackBytes);
   TSharedRef<TCompressedBlob> Blob(new TCompressedBlob());
@@ -136,7 +138,7 @@ void CompressedRoundTrip(benchmark::State& State) {
   CheckPacked(State, Out);
 }
 
-void CompressNewBlob(benchmark::State& State) {
+void CompressNewBlob(TBenchState& State) {
   const std::vector<uint8_t>& In = PackSample();
   std::vector<uint8_t> Out(PackBytes);
   for (auto _ : State) {
@@ -150,7 +152,7 @@ void CompressNewBlob(benchmark::State& State) {
   CheckPacked(State, Out);
 }
 
-void ZLibRoundTrip(benchmark::State& State) {
+void ZLibRoundTrip(TBenchState& State) {
   const std::vector<uint8_t>& In = PackSample();
   std::vector<uint8_t> Packed(compressBound(PackBytes));
   std::vector<uint8_t> Out(PackBytes);
@@ -165,8 +167,9 @@ void ZLibRoundTrip(benchmark::State& State) {
 }
 
 const bool Registered = [] {
-  RegisterPair("blob write+read", 0.5, "memcpy-new-buffer", BlobWriteRead, MemcpyNewBuffer);
-  RegisterPair("blob rewrite+read", 0.5, "memcpy", BlobRewriteRead, MemcpyBuffer);
+  RegisterPair("blob rewrite+read (reused)", 0.5, "memcpy", BlobRewriteRead, MemcpyBuffer);
+  RegisterPair("blob write+read (new memory)", 0.5, "memcpy-new-buffer", BlobWriteRead,
+               MemcpyNewBuffer);
   RegisterPair("compressed round trip", 0.9, "zlib", CompressedRoundTrip, ZLibRoundTrip);
   RegisterPair("compress new blob", 0, "zlib", CompressNewBlob, ZLibRoundTrip);
   return true;

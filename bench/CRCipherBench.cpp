@@ -24,7 +24,7 @@ void RegisterAes(int KeyBits, TCipherMode Mode, bool Decrypt, double Goal) {
   const TBytes IV(Mode == cmGCM ? 12 : 16, 0xA5);
   RegisterPair(
       Name, Goal, "openssl",
-      [=](benchmark::State& State) {
+      [=](TBenchState& State) {
         TCipher_Rijndael Aes;
         Aes.SetMode(Mode);
         Aes.SetKey(Key);
@@ -37,9 +37,9 @@ void RegisterAes(int KeyBits, TCipherMode Mode, bool Decrypt, double Goal) {
             Aes.EncodeBuffer(Data.data(), Data.data(), int(Data.size()));
           benchmark::DoNotOptimize(Data.data());
         }
-        State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(BufferSize));
+        State.SetBytesProcessed(int64_t(State.Iterations()) * int64_t(BufferSize));
       },
-      [=](benchmark::State& State) {
+      [=](TBenchState& State) {
         EVP_CIPHER* Cipher = EVP_CIPHER_fetch(nullptr, OpenSslName.c_str(), nullptr);
         EVP_CIPHER_CTX* Ctx = EVP_CIPHER_CTX_new();
         const int Enc = Decrypt ? 0 : 1;
@@ -59,7 +59,7 @@ void RegisterAes(int KeyBits, TCipherMode Mode, bool Decrypt, double Goal) {
         }
         EVP_CIPHER_CTX_free(Ctx);
         EVP_CIPHER_free(Cipher);
-        State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(BufferSize));
+        State.SetBytesProcessed(int64_t(State.Iterations()) * int64_t(BufferSize));
       });
 }
 

@@ -28,14 +28,14 @@ const std::vector<uint8_t>& Buffer() {
 void RegisterDigest(const char* Name, const char* OpenSslName, TClass Class) {
   RegisterPair(
       Name, 0.7, "openssl",
-      [Class](benchmark::State& State) {
+      [Class](TBenchState& State) {
         std::unique_ptr<THashAlgorithm> Hash(static_cast<THashAlgorithm*>(Class->Create()));
         const auto& Data = Buffer();
         for (auto _ : State)
           benchmark::DoNotOptimize(Hash->ComputeHash(Data.data(), 0, int(Data.size())).data());
-        State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(BufferSize));
+        State.SetBytesProcessed(int64_t(State.Iterations()) * int64_t(BufferSize));
       },
-      [OpenSslName](benchmark::State& State) {
+      [OpenSslName](TBenchState& State) {
         EVP_MD* Md = EVP_MD_fetch(nullptr, OpenSslName, nullptr);
         EVP_MD_CTX* Ctx = EVP_MD_CTX_new();
         const auto& Data = Buffer();
@@ -49,7 +49,7 @@ void RegisterDigest(const char* Name, const char* OpenSslName, TClass Class) {
         }
         EVP_MD_CTX_free(Ctx);
         EVP_MD_free(Md);
-        State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(BufferSize));
+        State.SetBytesProcessed(int64_t(State.Iterations()) * int64_t(BufferSize));
       });
 }
 

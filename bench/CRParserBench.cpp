@@ -3,17 +3,28 @@
 //
 // A generated script of about 10 MB (queries with joins, inserts, updates,
 // strings with doubled quotes, quoted names, numbers, comments of both kinds,
-// line breaks of both kinds) is lexed token by token with TSQLParser, one
-// lexer rewound for each pass (creating it copies the text); the baseline is
-// sqlite3_complete over the same script in UTF-8, which tokenizes the whole
-// text to decide whether it ends a statement and, like the first pair, hands
-// out no token texts. The second pair also copies every token's text out.
-// Both report the UTF-8 size, so the ratio is the ratio of the times. Goal:
-// within three times SQLite's time (0.33).
+// line breaks of both kinds), all ASCII, so its UTF-8 bytes and its UTF-16
+// units are the same characters. SQLite's scanner tokenizes the whole text to
+// decide whether it ends a statement and hands out no token texts. The pairs,
+// with the bytes each side reads:
+//   lex UTF-8 stream: the lexer reads the UTF-8 bytes from a memory stream,
+//     decoding them block by block; sqlite3_complete reads the same bytes.
+//   lex String (UTF-16): the lexer over the script as a String, one lexer
+//     rewound for each pass (creating it copies the text);
+//     sqlite3_complete16 reads the same UTF-16 bytes (converting them to
+//     UTF-8 first, as SQLite does for all UTF-16 input).
+//   lex String; SQLite UTF-8: the same characters, the lexer reading the
+//     String, sqlite3_complete the UTF-8 bytes, half as many (no goal).
+//   lex+copy String; SQLite UTF-8: as that pair, every token's text copied
+//     out too (no goal).
+// All report the UTF-8 size, so the ratio is the ratio of the times. Goal for
+// the pairs over the same bytes: within three times SQLite's time (0.33).
 #include "BenchRatio.h"
 
+#include "core/CLRClasses.h"
 #include "core/CRParser.h"
 #include "platform/Types.h"
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
 #include <sqlite3.h>
@@ -84,12 +95,12 @@ const std::string& ScriptUtf8() {
   return Text;
 }
 
-void CountBytes(benchmark::State& State) {
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * ScriptUtf8().size()));
+void CountBytes(TBenchState& State) {
+  State.SetBytesProcessed(static_cast<int64_t>(State.Iterations() * ScriptUtf8().size()));
 }
 
 // Every token of the script; with HandOut, every token's text copied out too.
-void LexScript(benchmark::State& State, bool HandOut) {
+void LexScript(TBenchState& State, bool HandOut) {
   const String& Text = Script();
   int64_t Tokens = 0;
   TSQLParser Parser(Text); // once: creation copies the text
@@ -108,14 +119,36 @@ void LexScript(benchmark::State& State, bool HandOut) {
     if (Parser.CurrPos() != static_cast<int64_t>(Text.size()))
       State.SkipWithError("the lexer stopped early");
   }
-  State.counters["tokens"] = static_cast<double>(Tokens);
+  benchmark::DoNotOptimize(Tokens);
   CountBytes(State);
 }
 
-void SqliteComplete(benchmark::State& State) {
-  const std::string& Text = ScriptUtf8();
+// Every token of the script's UTF-8 bytes read from a memory stream.
+void LexUtf8Stream(TBenchState& State) {
+  const std::string& Bytes = ScriptUtf8();
+  TMemoryStream Stream;
+  Stream.Write(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  int64_t Tokens = 0;
   for (auto _ : State) {
-    const int Complete = sqlite3_complete(Text.c_str());
+    Stream.SetPosition(0);
+    TSQLParser Parser(&Stream, Encoding::UTF8());
+    Tokens = 0;
+    while (Parser.GetNextToken() != TokenEnd)
+      ++Tokens;
+    benchmark::DoNotOptimize(Tokens);
+    if (Parser.CurrPos() != static_cast<int64_t>(Script().size()))
+      State.SkipWithError("the lexer stopped early");
+  }
+  CountBytes(State);
+}
+
+// sqlite3_complete over the UTF-8 bytes; with Utf16, sqlite3_complete16 over
+// the String, which converts it to UTF-8 and scans that.
+void SqliteComplete(TBenchState& State, bool Utf16) {
+  const String& Text = Script();
+  const std::string& Bytes = ScriptUtf8();
+  for (auto _ : State) {
+    const int Complete = Utf16 ? sqlite3_complete16(Text.c_str()) : sqlite3_complete(Bytes.c_str());
     benchmark::DoNotOptimize(Complete);
     if (!Complete)
       State.SkipWithError("the script does not end a statement");
@@ -124,12 +157,18 @@ void SqliteComplete(benchmark::State& State) {
 }
 
 const bool Registered = [] {
+  RegisterPair("lex 10 MB UTF-8 stream", 0.33, "sqlite3_complete(UTF-8)", LexUtf8Stream,
+               [](TBenchState& S) { SqliteComplete(S, false); });
   RegisterPair(
-      "lex 10 MB script", 0.33, "sqlite3_complete",
-      [](benchmark::State& S) { LexScript(S, false); }, SqliteComplete);
+      "lex 10 MB String (UTF-16)", 0.33, "sqlite3_complete16(UTF-16)",
+      [](TBenchState& S) { LexScript(S, false); }, [](TBenchState& S) { SqliteComplete(S, true); });
   RegisterPair(
-      "lex+copy texts 10 MB", 0, "sqlite3_complete",
-      [](benchmark::State& S) { LexScript(S, true); }, SqliteComplete);
+      "lex 10 MB String; SQLite UTF-8", 0, "sqlite3_complete(UTF-8)",
+      [](TBenchState& S) { LexScript(S, false); },
+      [](TBenchState& S) { SqliteComplete(S, false); });
+  RegisterPair(
+      "lex+copy String; SQLite UTF-8", 0, "sqlite3_complete(UTF-8)",
+      [](TBenchState& S) { LexScript(S, true); }, [](TBenchState& S) { SqliteComplete(S, false); });
   return true;
 }();
 

@@ -1,16 +1,17 @@
-// FloatToStr and StrToFloat against std::to_chars and std::from_chars on the
-// same doubles: random bit patterns (mostly 17-digit shortest forms) and
-// 15-digit decimals. Prints each pair's time ratio; the goal is 3x or less.
-#include "rtl/FloatText.h"
-#include "rtl/RtlInit.h"
+// bench/FloatTextBench.cpp - FloatToStr and StrToFloat against std::to_chars
+// and std::from_chars doing the same work on the same doubles: random bit
+// patterns and 15-digit decimals. FloatToStr writes 15 significant digits
+// into a String; the baseline is to_chars with 15 significant digits (the
+// general form) widened into a String. StrToFloat reads FloatToStr's text;
+// from_chars reads the same text as ASCII. Goal: within three times the
+// baseline's time (0.33).
+#include "BenchRatio.h"
 
-#include <benchmark/benchmark.h>
+#include "rtl/FloatText.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,8 +23,8 @@ constexpr size_t ValueCount = 4096;
 
 struct TValueSet {
   std::vector<double> Values;
-  std::vector<std::string> Ascii; // std::to_chars text
   std::vector<String> Text;       // FloatToStr text
+  std::vector<std::string> Ascii; // the same text, one byte a character
 };
 
 TValueSet MakeSet(bool Bits) {
@@ -42,11 +43,9 @@ TValueSet MakeSet(bool Bits) {
       const std::string T = std::to_string(Mantissa(Rng)) + "e" + std::to_string(Exponent(Rng));
       std::from_chars(T.data(), T.data() + T.size(), X);
     }
-    char Buf[64];
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, X);
     S.Values.push_back(X);
-    S.Ascii.emplace_back(Buf, R.ptr);
     S.Text.push_back(FloatToStr(X));
+    S.Ascii.emplace_back(S.Text.back().begin(), S.Text.back().end());
   }
   return S;
 }
@@ -56,89 +55,72 @@ const TValueSet& Set(bool Bits) {
   return Bits ? BitSet : DecimalSet;
 }
 
-void BM_ToChars(benchmark::State& State) {
-  const TValueSet& S = Set(State.range(0));
-  char Buf[64];
-  size_t I = 0;
-  for (auto _ : State) {
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, S.Values[I++ % ValueCount]);
-    benchmark::DoNotOptimize(R.ptr);
-  }
+void Done(TBenchState& State) {
+  State.SetItemsProcessed(State.Iterations() * int64_t(ValueCount));
 }
 
-void BM_FloatToStr(benchmark::State& State) {
-  const TValueSet& S = Set(State.range(0));
-  size_t I = 0;
-  for (auto _ : State) {
-    String T = FloatToStr(S.Values[I++ % ValueCount]);
-    benchmark::DoNotOptimize(T.data());
-  }
-}
-
-void BM_FromChars(benchmark::State& State) {
-  const TValueSet& S = Set(State.range(0));
-  size_t I = 0;
-  for (auto _ : State) {
-    const std::string& T = S.Ascii[I++ % ValueCount];
-    double X;
-    std::from_chars(T.data(), T.data() + T.size(), X);
-    benchmark::DoNotOptimize(X);
-  }
-}
-
-void BM_StrToFloat(benchmark::State& State) {
-  const TValueSet& S = Set(State.range(0));
-  size_t I = 0;
-  for (auto _ : State) {
-    double X;
-    TryStrToFloat(S.Text[I++ % ValueCount], X);
-    benchmark::DoNotOptimize(X);
-  }
-}
-
-// Medians of five runs: a busy machine disturbs single runs.
-BENCHMARK(BM_ToChars)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_FloatToStr)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_FromChars)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_StrToFloat)->Arg(1)->Arg(0)->Repetitions(5)->DisplayAggregatesOnly(true);
-
-// Console output plus the median time of each benchmark, for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
-        FTimes[R.run_name.function_name + "/" + R.run_name.args] = R.GetAdjustedCPUTime();
-  }
-
-  void PrintRatios() const {
-    const char* const Sets[2][2] = {{"1", "random bits"}, {"0", "15-digit decimals"}};
-    const char* const Pairs[2][2] = {{"BM_FloatToStr", "BM_ToChars"},
-                                     {"BM_StrToFloat", "BM_FromChars"}};
-    for (const auto& S : Sets)
-      for (const auto& P : Pairs) {
-        const auto Ours = FTimes.find(std::string(P[0]) + "/" + S[0]);
-        const auto Base = FTimes.find(std::string(P[1]) + "/" + S[0]);
-        if (Ours != FTimes.end() && Base != FTimes.end() && Base->second > 0)
-          std::printf("ratio %s / %s (%s): %.2fx (goal: 3x or less)\n", P[0] + 3, P[1] + 3, S[1],
-                      Ours->second / Base->second);
+TBenchBody FloatToStrBody(bool Bits) {
+  return [Bits](TBenchState& State) {
+    const TValueSet& S = Set(Bits);
+    for (auto _ : State)
+      for (double X : S.Values) {
+        String T = FloatToStr(X);
+        benchmark::DoNotOptimize(T.data());
       }
-  }
+    Done(State);
+  };
+}
 
-private:
-  std::map<std::string, double> FTimes;
-};
+TBenchBody ToCharsBody(bool Bits) {
+  return [Bits](TBenchState& State) {
+    const TValueSet& S = Set(Bits);
+    char Buf[64];
+    for (auto _ : State)
+      for (double X : S.Values) {
+        const auto R = std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::general, 15);
+        String T(Buf, R.ptr);
+        benchmark::DoNotOptimize(T.data());
+      }
+    Done(State);
+  };
+}
+
+TBenchBody StrToFloatBody(bool Bits) {
+  return [Bits](TBenchState& State) {
+    const TValueSet& S = Set(Bits);
+    for (auto _ : State)
+      for (const String& T : S.Text) {
+        double X;
+        TryStrToFloat(T, X);
+        benchmark::DoNotOptimize(X);
+      }
+    Done(State);
+  };
+}
+
+TBenchBody FromCharsBody(bool Bits) {
+  return [Bits](TBenchState& State) {
+    const TValueSet& S = Set(Bits);
+    for (auto _ : State)
+      for (const std::string& T : S.Ascii) {
+        double X;
+        std::from_chars(T.data(), T.data() + T.size(), X);
+        benchmark::DoNotOptimize(X);
+      }
+    Done(State);
+  };
+}
+
+const bool Registered = [] {
+  constexpr double Goal = 1.0 / 3;
+  for (bool Bits : {true, false}) {
+    const std::string Set = Bits ? " random bits" : " 15-digit decimals";
+    RegisterPair("FloatToStr" + Set, Goal, "to_chars(15 digits)", FloatToStrBody(Bits),
+                 ToCharsBody(Bits));
+    RegisterPair("StrToFloat" + Set, Goal, "from_chars", StrToFloatBody(Bits), FromCharsBody(Bits));
+  }
+  return true;
+}();
 
 } // namespace
 } // namespace renovo
-
-int main(int argc, char** argv) {
-  renovo::TStartup Startup({&renovo::RtlLibrary});
-  benchmark::Initialize(&argc, argv);
-  renovo::TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  Reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}

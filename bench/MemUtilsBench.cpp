@@ -1,6 +1,6 @@
 // bench/MemUtilsBench.cpp - the compression hooks (CompressBlock and
 // UncompressBlock over the default zlib hooks) against zlib's own one-call
-// compress2 and uncompress, on the same 64 MB of record-like data: rows of
+// compress2 and uncompress, on the same 4 MB of record-like data: rows of
 // words, numbers and dates with a share of random bytes, as blobs of a
 // database hold them. Both sides write into buffers sized before the clock
 // runs. Goal: at least 0.95 of zlib's throughput.
@@ -17,7 +17,7 @@
 namespace renovo {
 namespace {
 
-constexpr size_t DataBytes = 64u << 20;
+constexpr size_t DataBytes = 4u << 20;
 
 struct TSample {
   std::vector<uint8_t> Plain;
@@ -40,11 +40,11 @@ const TSample& Sample() {
 }
 
 // Reports the plain bytes that pass per iteration.
-void CountBytes(benchmark::State& State) {
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * DataBytes));
+void CountBytes(TBenchState& State) {
+  State.SetBytesProcessed(static_cast<int64_t>(State.Iterations() * DataBytes));
 }
 
-void HookCompress(benchmark::State& State) {
+void HookCompress(TBenchState& State) {
   const TSample& S = Sample();
   std::vector<uint8_t> Out(compressBound(DataBytes));
   for (auto _ : State) {
@@ -57,7 +57,7 @@ void HookCompress(benchmark::State& State) {
   CountBytes(State);
 }
 
-void ZLibCompress2(benchmark::State& State) {
+void ZLibCompress2(TBenchState& State) {
   const TSample& S = Sample();
   std::vector<uint8_t> Out(compressBound(DataBytes));
   for (auto _ : State) {
@@ -70,7 +70,7 @@ void ZLibCompress2(benchmark::State& State) {
   CountBytes(State);
 }
 
-void HookUncompress(benchmark::State& State) {
+void HookUncompress(TBenchState& State) {
   const TSample& S = Sample();
   std::vector<uint8_t> Out(DataBytes);
   for (auto _ : State) {
@@ -83,7 +83,7 @@ void HookUncompress(benchmark::State& State) {
   CountBytes(State);
 }
 
-void ZLibUncompress(benchmark::State& State) {
+void ZLibUncompress(TBenchState& State) {
   const TSample& S = Sample();
   std::vector<uint8_t> Out(DataBytes);
   for (auto _ : State) {

@@ -1,8 +1,9 @@
 // NUMBER encoding and decoding of int64 and double values against
 // std::to_chars and std::from_chars of the same values in text: random
 // integers of every magnitude, and doubles of 15 significant digits from
-// 1e-20 to 1e20. The program prints each pair's throughput ratio; the goal
-// is 0.8 or more.
+// 1e-20 to 1e20. One iteration covers all 4096 values (tens of microseconds),
+// and the runner times hundreds of iterations at a stretch, far above the
+// clock's resolution. The goal is 0.8 or more.
 #include "BenchRatio.h"
 
 #include "oracle/client/OraNumberUni.h"
@@ -56,15 +57,15 @@ const TNumberSet& Set() {
   return S;
 }
 
-void Done(benchmark::State& State) {
-  State.SetItemsProcessed(static_cast<int64_t>(State.iterations() * ValueCount));
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * ValueCount * sizeof(double)));
+void Done(TBenchState& State) {
+  State.SetItemsProcessed(static_cast<int64_t>(State.Iterations() * ValueCount));
+  State.SetBytesProcessed(static_cast<int64_t>(State.Iterations() * ValueCount * sizeof(double)));
 }
 
 // The baselines: the same values to text and back.
 template <typename T>
 TBenchBody ToCharsBody(const std::vector<T> TNumberSet::*Values) {
-  return [Values](benchmark::State& State) {
+  return [Values](TBenchState& State) {
     const std::vector<T>& V = Set().*Values;
     char Buf[32];
     for (auto _ : State)
@@ -78,7 +79,7 @@ TBenchBody ToCharsBody(const std::vector<T> TNumberSet::*Values) {
 
 template <typename T>
 TBenchBody FromCharsBody(const std::vector<std::string> TNumberSet::*Texts) {
-  return [Texts](benchmark::State& State) {
+  return [Texts](TBenchState& State) {
     const std::vector<std::string>& V = Set().*Texts;
     for (auto _ : State)
       for (const std::string& Text : V) {
@@ -93,7 +94,7 @@ TBenchBody FromCharsBody(const std::vector<std::string> TNumberSet::*Texts) {
 void Register() {
   RegisterPair(
       "NumberFromInt", 0.8, "to_chars",
-      [](benchmark::State& State) {
+      [](TBenchState& State) {
         const TNumberSet& S = Set();
         uint8_t Number[TOCINumber::MaxLength];
         for (auto _ : State)
@@ -106,7 +107,7 @@ void Register() {
       ToCharsBody(&TNumberSet::Ints));
   RegisterPair(
       "NumberToInt", 0.8, "from_chars",
-      [](benchmark::State& State) {
+      [](TBenchState& State) {
         const TNumberSet& S = Set();
         for (auto _ : State)
           for (size_t I = 0; I < ValueCount; ++I)
@@ -117,7 +118,7 @@ void Register() {
       FromCharsBody<int64_t>(&TNumberSet::IntText));
   RegisterPair(
       "NumberFromReal", 0.8, "to_chars",
-      [](benchmark::State& State) {
+      [](TBenchState& State) {
         const TNumberSet& S = Set();
         uint8_t Number[TOCINumber::MaxLength];
         for (auto _ : State)
@@ -130,7 +131,7 @@ void Register() {
       ToCharsBody(&TNumberSet::Reals));
   RegisterPair(
       "NumberToReal", 0.8, "from_chars",
-      [](benchmark::State& State) {
+      [](TBenchState& State) {
         const TNumberSet& S = Set();
         for (auto _ : State)
           for (size_t I = 0; I < ValueCount; ++I)

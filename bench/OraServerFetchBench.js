@@ -1,6 +1,9 @@
 // Fetch speed of oraserver as seen by the oracledb thin client: 100 000 rows
-// of 5 columns, in rows per second. Baseline, in the same process: a loopback
-// TCP socket carrying the same bytes in the same number of round trips.
+// of 5 columns, in rows per second, with the CPU time the client (this
+// process) and the server spent on it, told apart. Baseline, in the same
+// process: a loopback TCP socket carrying the same bytes in the same number of
+// round trips, both counted over the timed part only (the query and its
+// fetches, not the logon). Rounds alternate the fetch and the baseline.
 // Usage: node bench/OraServerFetchBench.js <path of the oraserver program>
 'use strict';
 
@@ -14,6 +17,7 @@ const oracledb = require(path.join(__dirname, '../tests/oraserver/node_modules/o
 const ROWS = 100000;
 const SQL = 'SELECT id, name, amount, born, note FROM bench';
 const ARRAY_SIZE = 1000;
+const ROUNDS = 9;
 
 function startServer(program, script) {
   return new Promise((resolve, reject) => {
@@ -29,7 +33,8 @@ function startServer(program, script) {
   });
 }
 
-// Forwards one connection and counts the bytes and the turns of the server.
+// Forwards one connection and counts the bytes from the server and the turns
+// of the client (requests that the server answers).
 function countingProxy(target) {
   const stats = { fromServer: 0, turns: 0 };
   const server = net.createServer((client) => {
@@ -42,40 +47,86 @@ function countingProxy(target) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, stats })));
 }
 
-async function fetchAll(port) {
-  const conn = await oracledb.getConnection({ user: 'bench', password: 'bench',
+function connect(port) {
+  return oracledb.getConnection({ user: 'bench', password: 'bench',
     connectString: `127.0.0.1:${port}/ORCLPDB1` });
-  const start = process.hrtime.bigint();
-  const r = await conn.execute(SQL, [], { fetchArraySize: ARRAY_SIZE, prefetchRows: ARRAY_SIZE });
-  const ns = Number(process.hrtime.bigint() - start);
-  if (r.rows.length !== ROWS) throw new Error(`fetched ${r.rows.length} rows`);
-  await conn.close();
-  return ns;
 }
 
-// The same bytes over loopback, in the same number of request/response turns.
-async function loopback(bytes, turns) {
+// CPU seconds all threads of a process have used (Linux; null elsewhere).
+function processCpu(pid) {
+  try {
+    let ns = 0;
+    for (const t of fs.readdirSync(`/proc/${pid}/task`))
+      ns += Number(fs.readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]);
+    return ns / 1e9;
+  } catch (e) {
+    return null;
+  }
+}
+
+function ownCpu() {
+  const u = process.cpuUsage();
+  return (u.user + u.system) / 1e6;
+}
+
+// The timed part: the query executed and all its rows fetched on an open
+// connection. Returns wall seconds and the client's and the server's CPU
+// seconds over it; with stats, also the bytes and turns it took.
+async function fetchAll(conn, serverPid, stats) {
+  const before = stats ? { ...stats } : null;
+  const serverStart = processCpu(serverPid);
+  const clientStart = ownCpu();
+  const start = process.hrtime.bigint();
+  const r = await conn.execute(SQL, [], { fetchArraySize: ARRAY_SIZE, prefetchRows: ARRAY_SIZE });
+  const wall = Number(process.hrtime.bigint() - start) / 1e9;
+  const client = ownCpu() - clientStart;
+  const serverEnd = processCpu(serverPid);
+  if (r.rows.length !== ROWS) throw new Error(`fetched ${r.rows.length} rows`);
+  const result = { wall, client, server: serverStart === null ? null : serverEnd - serverStart };
+  if (stats) {
+    result.bytes = stats.fromServer - before.fromServer;
+    result.turns = stats.turns - before.turns;
+  }
+  return result;
+}
+
+// A server that answers each request of 24 bytes with a chunk, and a client
+// that sends the requests one after the other: the same bytes over loopback
+// in the same number of request/response turns.
+async function startLoopback(bytes, turns) {
   const chunk = Buffer.alloc(Math.ceil(bytes / turns), 0x5a);
   const server = net.createServer((s) => s.on('data', () => s.write(chunk)));
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   const sock = net.connect(server.address().port, '127.0.0.1');
   await new Promise((r) => sock.on('connect', r));
-  const start = process.hrtime.bigint();
-  for (let i = 0; i < turns; i++) {
-    await new Promise((resolve) => {
-      let got = 0;
-      const onData = (d) => {
-        got += d.length;
-        if (got >= chunk.length) { sock.off('data', onData); resolve(); }
-      };
-      sock.on('data', onData);
-      sock.write('x'.repeat(24));
-    });
-  }
-  const ns = Number(process.hrtime.bigint() - start);
-  sock.destroy();
-  server.close();
-  return ns;
+  const request = 'x'.repeat(24);
+  const run = async () => {
+    const start = process.hrtime.bigint();
+    for (let i = 0; i < turns; i++) {
+      await new Promise((resolve) => {
+        let got = 0;
+        const onData = (d) => {
+          got += d.length;
+          if (got >= chunk.length) { sock.off('data', onData); resolve(); }
+        };
+        sock.on('data', onData);
+        sock.write(request);
+      });
+    }
+    return Number(process.hrtime.bigint() - start) / 1e9;
+  };
+  const close = () => { sock.destroy(); server.close(); };
+  return { run, close };
+}
+
+function median(v) {
+  const s = [...v].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+function ms(seconds) {
+  return seconds === null ? 'n/a' : `${(seconds * 1e3).toFixed(1)} ms`;
 }
 
 (async () => {
@@ -91,20 +142,41 @@ async function loopback(bytes, turns) {
   ].join('\n') + '\n');
   const srv = await startServer(program, script);
   try {
+    // The bytes and turns of the timed part, counted through a proxy on the
+    // second fetch of a connection, as the timed rounds see it (the first
+    // also warms up the server and the client's statement cache).
     const { server: proxy, stats } = await countingProxy(srv);
-    await fetchAll(proxy.address().port); // warm-up, counted
+    const counted = await connect(proxy.address().port);
+    await fetchAll(counted, srv.proc.pid, null);
+    const traffic = await fetchAll(counted, srv.proc.pid, stats);
+    await counted.close();
     proxy.close();
-    const bytes = stats.fromServer;
-    const turns = stats.turns;
-    let best = Infinity;
-    for (let i = 0; i < 3; i++) best = Math.min(best, await fetchAll(srv.port));
-    const base = await loopback(bytes, turns);
-    const rowsPerSec = ROWS / (best / 1e9);
-    console.log(`OraServerFetch/oracledb-thin   ${ROWS} rows x 5 columns  ${(best / 1e6).toFixed(1)} ms  ` +
-      `${Math.round(rowsPerSec)} rows/s  (${(bytes / 1e6).toFixed(1)} MB, ${turns} round trips)`);
-    console.log(`baseline/loopback-socket       same bytes and round trips  ${(base / 1e6).toFixed(1)} ms  ` +
-      `${Math.round(ROWS / (base / 1e9))} rows/s`);
-    console.log(`ratio fetch/baseline           ${(best / base).toFixed(2)}`);
+    const loop = await startLoopback(traffic.bytes, traffic.turns);
+    // The timed rounds, straight to the server: the fetch, then the baseline.
+    const conn = await connect(srv.port);
+    await fetchAll(conn, srv.proc.pid, null);
+    const rounds = [];
+    for (let i = 0; i < ROUNDS; i++) {
+      const f = await fetchAll(conn, srv.proc.pid, null);
+      const base = await loop.run();
+      rounds.push({ ...f, base, ratio: base / f.wall });
+    }
+    await conn.close();
+    loop.close();
+    const wall = median(rounds.map((r) => r.wall));
+    const client = median(rounds.map((r) => r.client));
+    const server = rounds[0].server === null ? null : median(rounds.map((r) => r.server));
+    const base = median(rounds.map((r) => r.base));
+    const ratios = rounds.map((r) => r.ratio);
+    console.log(`query and fetch of ${ROWS} rows x 5 columns, ${ARRAY_SIZE} rows a round trip; ` +
+      `medians of ${ROUNDS} rounds, each the fetch then the baseline`);
+    console.log(`  timed part: ${(traffic.bytes / 1e6).toFixed(2)} MB from the server in ` +
+      `${traffic.turns} round trips`);
+    console.log(`  OraServerFetch/oracledb-thin    ${ms(wall)}  ${Math.round(ROWS / wall)} rows/s  ` +
+      `CPU: client ${ms(client)}, oraserver ${ms(server)}`);
+    console.log(`  baseline/loopback-socket        ${ms(base)}  same bytes and round trips`);
+    console.log(`  throughput ratio fetch / baseline  ${median(ratios).toFixed(3)}  ` +
+      `[${Math.min(...ratios).toFixed(3)} .. ${Math.max(...ratios).toFixed(3)}]  no goal`);
   } finally {
     srv.proc.stdin.end();
     await new Promise((r) => srv.proc.on('exit', r));

@@ -1,6 +1,6 @@
 // bench/Utf8Bench.cpp - the UTF-8 to UTF-16 conversion and back (the one
 // behind Utf8ToString, StringToUtf8 and the UTF-8 encoding) against ICU's
-// UTF-8 converter, on the same 64 MB of mixed text: English, accented Latin,
+// UTF-8 converter, on the same 16 MB of mixed text: English, accented Latin,
 // Cyrillic, Greek, Chinese, Japanese, Korean and emoji. Both sides write into
 // buffers sized before the clock runs. Goal: at least ICU's converter's
 // throughput. ICU's dedicated UTF-8 transform (u_strFromUTF8WithSub,
@@ -19,7 +19,7 @@
 namespace renovo {
 namespace {
 
-constexpr size_t TextBytes = 64u << 20;
+constexpr size_t TextBytes = 16u << 20;
 
 struct TCorpus {
   std::string Utf8;
@@ -80,11 +80,11 @@ UConverter* IcuUtf8() {
 }
 
 // Reports the bytes of UTF-8 text that pass per iteration.
-void CountBytes(benchmark::State& State) {
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Corpus().Utf8.size()));
+void CountBytes(TBenchState& State) {
+  State.SetBytesProcessed(static_cast<int64_t>(State.Iterations() * Corpus().Utf8.size()));
 }
 
-void OursToUtf16(benchmark::State& State) {
+void OursToUtf16(TBenchState& State) {
   const TCorpus& C = Corpus();
   String Out(C.Utf8.size(), u'\0');
   for (auto _ : State) {
@@ -96,7 +96,7 @@ void OursToUtf16(benchmark::State& State) {
   CountBytes(State);
 }
 
-void IcuConverterToUtf16(benchmark::State& State) {
+void IcuConverterToUtf16(TBenchState& State) {
   const TCorpus& C = Corpus();
   String Out(C.Utf8.size(), u'\0');
   for (auto _ : State) {
@@ -111,7 +111,7 @@ void IcuConverterToUtf16(benchmark::State& State) {
   CountBytes(State);
 }
 
-void IcuTransformToUtf16(benchmark::State& State) {
+void IcuTransformToUtf16(TBenchState& State) {
   const TCorpus& C = Corpus();
   String Out(C.Utf8.size(), u'\0');
   for (auto _ : State) {
@@ -126,7 +126,7 @@ void IcuTransformToUtf16(benchmark::State& State) {
   CountBytes(State);
 }
 
-void OursToUtf8(benchmark::State& State) {
+void OursToUtf8(TBenchState& State) {
   const TCorpus& C = Corpus();
   std::string Out(3 * C.Utf16.size(), '\0');
   for (auto _ : State) {
@@ -138,7 +138,7 @@ void OursToUtf8(benchmark::State& State) {
   CountBytes(State);
 }
 
-void IcuConverterToUtf8(benchmark::State& State) {
+void IcuConverterToUtf8(TBenchState& State) {
   const TCorpus& C = Corpus();
   std::string Out(3 * C.Utf16.size(), '\0');
   for (auto _ : State) {
@@ -153,7 +153,7 @@ void IcuConverterToUtf8(benchmark::State& State) {
   CountBytes(State);
 }
 
-void IcuTransformToUtf8(benchmark::State& State) {
+void IcuTransformToUtf8(TBenchState& State) {
   const TCorpus& C = Corpus();
   std::string Out(3 * C.Utf16.size(), '\0');
   for (auto _ : State) {

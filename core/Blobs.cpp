@@ -18,6 +18,7 @@
 #include "core/CRFunctions.h"
 #include "platform/CodePages.h"
 #include "rtl/ResStr.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 
 #include <algorithm>
@@ -387,7 +388,15 @@ void TCRBlobData::Defrag(int MinPieceSize) {
     ReallocPiece(Target, MinPieceSize);
   PPieceHeader Source = Target->Next;
   int Offset = 0;
-  try {
+  {
+    // Out of memory while growing a target: keep what was not moved yet.
+    auto Failed = ScopeExit([&] {
+      if (Source && Offset > 0) {
+        std::memmove(Data(Source), Data(Source) + Offset,
+                     static_cast<size_t>(Source->Used - Offset));
+        Source->Used -= Offset;
+      }
+    });
     for (;;) {
       while (Source && Offset >= Source->Used) {
         Source->Used = 0;
@@ -419,13 +428,7 @@ void TCRBlobData::Defrag(int MinPieceSize) {
       Target->Used += N;
       Offset += N;
     }
-  } catch (...) {
-    // Out of memory while growing a target: keep what was not moved yet.
-    if (Source && Offset > 0) {
-      std::memmove(Data(Source), Data(Source) + Offset, static_cast<size_t>(Source->Used - Offset));
-      Source->Used -= Offset;
-    }
-    throw;
+    Failed.Release();
   }
   while (Target->Next)
     FreePiece(Target->Next);
@@ -440,7 +443,14 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
   // The value in new pieces (one unless it passes the largest piece).
   PPieceHeader First = nullptr;
   PPieceHeader Last = nullptr;
-  try {
+  {
+    auto Failed = ScopeExit([&] {
+      while (First) {
+        PPieceHeader Next = First->Next;
+        Marshal::FreeHGlobal(First);
+        First = Next;
+      }
+    });
     for (uint32_t Done = 0; Done < Size;) {
       const int N = static_cast<int>(std::min<uint32_t>(Size - Done, MaxPieceSize));
       PPieceHeader Piece;
@@ -464,13 +474,7 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
       P->Used = P->Size;
       Done += static_cast<uint32_t>(P->Size);
     }
-  } catch (...) {
-    while (First) {
-      PPieceHeader Next = First->Next;
-      Marshal::FreeHGlobal(First);
-      First = Next;
-    }
-    throw;
+    Failed.Release();
   }
   Dest->FFirstPiece = FFirstPiece;
   for (PPieceHeader P = FFirstPiece; P; P = P->Next)
@@ -1025,13 +1029,8 @@ TBlob* TBlob::Clone(bool FromRollback, bool CloneData) {
   if (FromRollback) {
     const bool WasUsed = UseRollback();
     SetUseRollback(true);
-    try {
-      Result->SetData(FData);
-    } catch (...) {
-      SetUseRollback(WasUsed);
-      throw;
-    }
-    SetUseRollback(WasUsed);
+    auto Restore = ScopeExit([&] { SetUseRollback(WasUsed); });
+    Result->SetData(FData);
   } else if (CloneData) {
     Result->SetData(FData);
   }

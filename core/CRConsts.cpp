@@ -31,6 +31,11 @@ const TMessageText CoreMessages[] = {
     {SInvalidComprBlobData, u"Invalid compressed blob data"},
     {SInvalidUncomprBlobSize, u"Invalid uncompressed blob size"},
     {SUnknownSymbol, u"Parser: The unknown symbol $%.4x  '%s'"},
+    {SNoValueKind, u"Data type %d names no value kind a record can hold"},
+    {SFieldDescNotFound, u"Field %s not found"},
+    {SAttributeNotFound, u"Attribute %s not found"},
+    {SFieldIsNotBlob, u"Field is not BLOB"},
+    {SValueTooLong, u"Field %s: a value of %d bytes does not fit its %d bytes"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

@@ -34,6 +34,13 @@ enum TCoreMessage : TMessageId {
 
   // The SQL lexer.
   SUnknownSymbol = 65180, // "Parser: The unknown symbol $%.4x  '%s'"
+
+  // Data-type codes, field descriptors, object types and record layout.
+  SNoValueKind = 65190,
+  SFieldDescNotFound,
+  SAttributeNotFound,
+  SFieldIsNotBlob,
+  SValueTooLong,
 };
 
 } // namespace renovo

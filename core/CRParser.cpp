@@ -995,12 +995,12 @@ int TParser::ToLexem(std::span<const int> Codes, bool IsNestedQuery) {
     const int T = GetNext(Text);
     if (T == TokenEnd)
       return 0;
-    if (T == 8) {
+    if (T == lxOpen) {
       ++Depth;
-    } else if (T == 9) {
+    } else if (T == lxClose) {
       --Depth;
       if (IsNestedQuery && Depth < 0)
-        return 9;
+        return lxClose;
     }
     if (Depth == 0 && std::find(Codes.begin(), Codes.end(), T) != Codes.end())
       return T;
@@ -1109,7 +1109,7 @@ bool TSQLParser::IsMacroAllowed(int Code) {
 }
 
 bool TSQLParser::IsSelectModifier(int Code) {
-  return Code == 100 || Code == 110;
+  return Code == lxAll || Code == lxDistinct;
 }
 
 bool TSQLParser::IsNumericMacroNameAllowed() {
@@ -1149,7 +1149,7 @@ TClauseList* SQLClauses = nullptr;
 namespace {
 struct TLexemEntry {
   const char16_t* Key;
-  int Code;
+  TLexemCode Code;
 };
 } // namespace
 
@@ -1166,42 +1166,84 @@ static TLexemList* NewLexemTable(std::initializer_list<TLexemEntry> Entries) {
 
 void InitializeCRParser() {
   ParserSymbolLexems = NewLexemTable({
-      {u"!", 1},  {u"\"", 2}, {u"#", 3},   {u"$", 4},  {u"%", 5},  {u"&", 6},  {u"'", 7},
-      {u"(", 8},  {u")", 9},  {u"*", 10},  {u"+", 11}, {u",", 12}, {u"-", 13}, {u".", 14},
-      {u"/", 15}, {u":", 16}, {u";", 17},  {u"<", 18}, {u"=", 19}, {u">", 20}, {u"?", 21},
-      {u"@", 22}, {u"[", 23}, {u"\\", 24}, {u"]", 25}, {u"^", 26}, {u"_", 27}, {u"`", 28},
+      {u"!", lxExclamation},  {u"\"", lxDoubleQuote}, {u"#", lxHash},        {u"$", lxDollar},
+      {u"%", lxPercent},      {u"&", lxAmpersand},    {u"'", lxQuote},       {u"(", lxOpen},
+      {u")", lxClose},        {u"*", lxStar},         {u"+", lxPlus},        {u",", lxComma},
+      {u"-", lxMinus},        {u".", lxDot},          {u"/", lxSlash},       {u":", lxColon},
+      {u";", lxSemicolon},    {u"<", lxLess},         {u"=", lxEqual},       {u">", lxGreater},
+      {u"?", lxQuestion},     {u"@", lxAt},           {u"[", lxLeftBracket}, {u"\\", lxBackslash},
+      {u"]", lxRightBracket}, {u"^", lxCaret},        {u"_", lxUnderscore},  {u"`", lxBackQuote},
   });
-  ParserKeywordLexems = NewLexemTable({{u"AND", 29}, {u"NOT", 30}, {u"OR", 31}});
+  ParserKeywordLexems =
+      NewLexemTable({{u"AND", lxBaseAnd}, {u"NOT", lxBaseNot}, {u"OR", lxBaseOr}});
   SQLSymbolLexems = NewLexemTable({
-      {u"(", 8},
-      {u")", 9},
-      {u"*", 10},
-      {u",", 12},
-      {u".", 14},
-      {u"/", 15},
-      {u":", 16},
-      {u";", 17},
-      {u"=", 19},
-      {u"?", 21},
-      {u"@", 22},
+      {u"(", lxOpen},
+      {u")", lxClose},
+      {u"*", lxStar},
+      {u",", lxComma},
+      {u".", lxDot},
+      {u"/", lxSlash},
+      {u":", lxColon},
+      {u";", lxSemicolon},
+      {u"=", lxEqual},
+      {u"?", lxQuestion},
+      {u"@", lxAt},
   });
   SQLKeywordLexems = NewLexemTable({
-      {u"ALL", 100},     {u"AND", 101},      {u"AS", 102},        {u"BEGIN", 103},
-      {u"BY", 104},      {u"CASE", 105},     {u"COMMIT", 106},    {u"DELETE", 108},
-      {u"DESC", 109},    {u"DISTINCT", 110}, {u"ELSE", 111},      {u"END", 112},
-      {u"EXECUTE", 113}, {u"FETCH", 114},    {u"FOR", 115},       {u"FROM", 116},
-      {u"FULL", 117},    {u"GROUP", 118},    {u"HAVING", 119},    {u"INNER", 120},
-      {u"INSERT", 121},  {u"INTO", 123},     {u"IS", 124},        {u"JOIN", 125},
-      {u"LEFT", 126},    {u"LIMIT", 127},    {u"LOCK", 128},      {u"MINUS", 129},
-      {u"NOT", 130},     {u"OFFSET", 131},   {u"ON", 132},        {u"OR", 134},
-      {u"ORDER", 135},   {u"OUTER", 137},    {u"RELEASE", 142},   {u"RETURNING", 143},
-      {u"RIGHT", 144},   {u"ROLLBACK", 145}, {u"SAVEPOINT", 146}, {u"SELECT", 147},
-      {u"SET", 148},     {u"THEN", 149},     {u"TO", 150},        {u"TRANSACTION", 151},
-      {u"UNION", 152},   {u"UPDATE", 153},   {u"WHEN", 154},      {u"WHERE", 155},
-      {u"WITH", 156},    {u"VALUES", 157},
+      {u"ALL", lxAll},
+      {u"AND", lxAnd},
+      {u"AS", lxAs},
+      {u"BEGIN", lxBegin},
+      {u"BY", lxBy},
+      {u"CASE", lxCase},
+      {u"COMMIT", lxCommit},
+      {u"DELETE", lxDelete},
+      {u"DESC", lxDesc},
+      {u"DISTINCT", lxDistinct},
+      {u"ELSE", lxElse},
+      {u"END", lxEnd},
+      {u"EXECUTE", lxExecute},
+      {u"FETCH", lxFetch},
+      {u"FOR", lxFor},
+      {u"FROM", lxFrom},
+      {u"FULL", lxFull},
+      {u"GROUP", lxGroup},
+      {u"HAVING", lxHaving},
+      {u"INNER", lxInner},
+      {u"INSERT", lxInsert},
+      {u"INTO", lxInto},
+      {u"IS", lxIs},
+      {u"JOIN", lxJoin},
+      {u"LEFT", lxLeft},
+      {u"LIMIT", lxLimit},
+      {u"LOCK", lxLock},
+      {u"MINUS", lxMinusKeyword},
+      {u"NOT", lxNot},
+      {u"OFFSET", lxOffset},
+      {u"ON", lxOn},
+      {u"OR", lxOr},
+      {u"ORDER", lxOrder},
+      {u"OUTER", lxOuter},
+      {u"RELEASE", lxRelease},
+      {u"RETURNING", lxReturning},
+      {u"RIGHT", lxRight},
+      {u"ROLLBACK", lxRollback},
+      {u"SAVEPOINT", lxSavepoint},
+      {u"SELECT", lxSelect},
+      {u"SET", lxSet},
+      {u"THEN", lxThen},
+      {u"TO", lxTo},
+      {u"TRANSACTION", lxTransaction},
+      {u"UNION", lxUnion},
+      {u"UPDATE", lxUpdate},
+      {u"WHEN", lxWhen},
+      {u"WHERE", lxWhere},
+      {u"WITH", lxWith},
+      {u"VALUES", lxValues},
   });
   SQLClauses = new TClauseList();
-  for (const int Code : {155, 118, 119, 152, 122, 129, 135})
+  for (const int Code :
+       {lxWhere, lxGroup, lxHaving, lxUnion, lxSetOperator, lxMinusKeyword, lxOrder})
     SQLClauses->Add(Code);
 }
 
@@ -1220,22 +1262,6 @@ void FinalizeCRParser() {
 
 // ---------------------------------------------------------------------------
 // SQL text editors
-
-// Keyword and symbol codes the editors test.
-enum : int {
-  lxOpen = 8,
-  lxClose = 9,
-  lxSemicolon = 17,
-  lxBy = 104,
-  lxCase = 105,
-  lxDesc = 109,
-  lxEnd = 112,
-  lxFrom = 116,
-  lxOrder = 135,
-  lxSelect = 147,
-  lxWhere = 155,
-  lxWith = 156,
-};
 
 static std::unique_ptr<TSQLParser> CreateParser(TSQLParserClass ParserClass, StringView SQL) {
   TClass Class = ParserClass ? ParserClass : TSQLParser::StaticClass();
@@ -1614,7 +1640,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
         const int Item = NextSolid();
         const bool Ends =
             Item == TokenEnd ||
-            (Depth == 0 && ((CaseDepth == 0 && Item >= 100 && Item != lxCase && Item != lxDesc) ||
+            (Depth == 0 && ((CaseDepth == 0 && Item >= lxAll && Item != lxCase && Item != lxDesc) ||
                             Item == lxSemicolon));
         if (First) {
           EmptyList = Ends;

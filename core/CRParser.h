@@ -29,6 +29,99 @@ inline constexpr int TokenString = -106;  // a quoted string of any kind
 inline constexpr int TokenBlank = -107;   // blanks and line breaks (when not omitted)
 inline constexpr int TokenComment = -108; // a block or inline comment (when not omitted)
 
+// The table codes: every code the lexeme and clause tables of this unit hold,
+// and the names the lexer's users test against. Gaps in the SQL keywords are
+// left for dialects (the Oracle dialect gives 107 to "DECLARE").
+enum TLexemCode : int {
+  // The one-character symbols, in character order.
+  lxExclamation = 1, // !
+  lxDoubleQuote,     // "
+  lxHash,            // #
+  lxDollar,          // $
+  lxPercent,         // %
+  lxAmpersand,       // &
+  lxQuote,           // '
+  lxOpen,            // (
+  lxClose,           // )
+  lxStar,            // *
+  lxPlus,            // +
+  lxComma,           // ,
+  lxMinus,           // -
+  lxDot,             // .
+  lxSlash,           // /
+  lxColon,           // :
+  lxSemicolon,       // ;
+  lxLess,            // <
+  lxEqual,           // =
+  lxGreater,         // >
+  lxQuestion,        // ?
+  lxAt,              // @
+  lxLeftBracket,     // [
+  lxBackslash,       // backslash
+  lxRightBracket,    // ]
+  lxCaret,           // ^
+  lxUnderscore,      // _
+  lxBackQuote,       // `
+  // The base keywords of every lexer; the SQL dialect replaces them.
+  lxBaseAnd = 29,
+  lxBaseNot,
+  lxBaseOr,
+  // The keywords of the SQL dialect.
+  lxAll = 100,
+  lxAnd = 101,
+  lxAs = 102,
+  lxBegin = 103,
+  lxBy = 104,
+  lxCase = 105,
+  lxCommit = 106,
+  lxDelete = 108,
+  lxDesc = 109,
+  lxDistinct = 110,
+  lxElse = 111,
+  lxEnd = 112,
+  lxExecute = 113,
+  lxFetch = 114,
+  lxFor = 115,
+  lxFrom = 116,
+  lxFull = 117,
+  lxGroup = 118,
+  lxHaving = 119,
+  lxInner = 120,
+  lxInsert = 121,
+  lxSetOperator = 122, // a clause slot with no keyword here: a dialect's set operator
+  lxInto = 123,
+  lxIs = 124,
+  lxJoin = 125,
+  lxLeft = 126,
+  lxLimit = 127,
+  lxLock = 128,
+  lxMinusKeyword = 129, // MINUS; lxMinus is the symbol
+  lxNot = 130,
+  lxOffset = 131,
+  lxOn = 132,
+  lxOr = 134,
+  lxOrder = 135,
+  lxOuter = 137,
+  lxRelease = 142,
+  lxReturning = 143,
+  lxRight = 144,
+  lxRollback = 145,
+  lxSavepoint = 146,
+  lxSelect = 147,
+  lxSet = 148,
+  lxThen = 149,
+  lxTo = 150,
+  lxTransaction = 151,
+  lxUnion = 152,
+  lxUpdate = 153,
+  lxWhen = 154,
+  lxWhere = 155,
+  lxWith = 156,
+  lxValues = 157,
+  // Dialect keywords take codes from here up.
+  lxFirstDialectCode = 1000,
+};
+
 // A lexeme table: lexeme text (the key, stored in upper case) to token code.
 // The lexer searches it by length and bisection, so it must be sorted. The
 // index by length is built on first use and dropped by every change of the
@@ -191,7 +284,7 @@ public:
   // comments never match.
   bool ToLexem(StringView ALexem);
   // True for the codes of the one-character symbols, 1 to 28.
-  bool IsSymbolCode(int Code) const { return Code >= 1 && Code <= 28; }
+  bool IsSymbolCode(int Code) const { return Code >= lxExclamation && Code <= lxBackQuote; }
   // The first symbol of the table with the code, or empty.
   String GetSymbolByCode(int Code) const;
 

@@ -20,7 +20,7 @@ TCRObjectList::~TCRObjectList() {
 
 void TCRObjectList::Notify(void* Ptr, TListNotification Action) {
   if (Action == lnDeleted)
-    delete static_cast<TObject*>(Ptr);
+    TObjectDeleter()(static_cast<TObject*>(Ptr)); // an error of its teardown goes to the hook
   TList::Notify(Ptr, Action);
 }
 

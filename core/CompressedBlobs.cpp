@@ -12,6 +12,7 @@
 #include "core/CRConsts.h"
 #include "core/MemUtils.h"
 #include "rtl/ResStr.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,13 +95,15 @@ PPieceHeader TCompressedBlobData::CompressToPiece(const void* Source, uint32_t S
   PPieceHeader Piece;
   AllocPiece(Piece, static_cast<int>(Capacity));
   int Produced = static_cast<int>(Capacity) - CompressedHeaderSize;
-  try {
-    CompressBlock(Data(Piece) + CompressedHeaderSize, Produced, Source, static_cast<int>(Size));
-  } catch (const Exception&) {
-    Produced = INT32_MAX - CompressedHeaderSize; // a failure counts as no gain
-  } catch (...) {
-    Marshal::FreeHGlobal(Piece); // anything else (out of memory) goes on, without the piece
-    throw;
+  {
+    // Anything but the compressor's own error (out of memory) goes on, without the piece.
+    auto Failed = ScopeExit([Piece] { Marshal::FreeHGlobal(Piece); });
+    try {
+      CompressBlock(Data(Piece) + CompressedHeaderSize, Produced, Source, static_cast<int>(Size));
+    } catch (const Exception&) {
+      Produced = INT32_MAX - CompressedHeaderSize; // a failure counts as no gain
+    }
+    Failed.Release();
   }
   if (int64_t(CompressedHeaderSize) + Produced >= int64_t(Size)) {
     Marshal::FreeHGlobal(Piece);
@@ -124,12 +127,9 @@ bool TCompressedBlobData::SetCompressed(bool Value) {
     const int32_t Size = CheckedCompressedPiece();
     PPieceHeader Piece;
     AllocPiece(Piece, Size);
-    try {
-      ExpandInto(Data(Piece), Size);
-    } catch (...) {
-      Marshal::FreeHGlobal(Piece);
-      throw;
-    }
+    auto Failed = ScopeExit([Piece] { Marshal::FreeHGlobal(Piece); });
+    ExpandInto(Data(Piece), Size);
+    Failed.Release();
     Piece->Used = Size;
     ReplaceChain(Piece);
     return true;

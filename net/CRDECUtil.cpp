@@ -96,6 +96,15 @@ static unsigned DetectExtensions() {
   const bool Ssse3 = C & (1u << 9);
   if ((C & (1u << 25)) && Sse41)
     Found |= 1u << ceAes;
+  // AVX needs the system to save the vector registers on a task switch
+  // (OSXSAVE, then XCR0 bits 1 and 2).
+  if ((C & (1u << 28)) && (C & (1u << 27))) {
+    unsigned Lo, Hi;
+    __asm__("xgetbv" : "=a"(Lo), "=d"(Hi) : "c"(0));
+    (void)Hi;
+    if ((Lo & 6u) == 6u)
+      Found |= 1u << ceAvx;
+  }
   if (__get_cpuid_count(7, 0, &A, &B, &C, &D)) {
     if ((B & (1u << 29)) && Sse41 && Ssse3)
       Found |= 1u << ceSha;

@@ -45,6 +45,7 @@ enum TCpuExtension : uint8_t {
   ceAes,  // AES-NI with SSE4.1
   ceSha,  // SHA-1 and SHA-256 instructions with SSE4.1 and SSSE3
   ceBmi2, // BMI2 (rotates that leave their source alone)
+  ceAvx,  // AVX's three-operand vector forms, with the system saving their registers
 };
 
 // A set of extensions: bit (1 << Extension) for each member.

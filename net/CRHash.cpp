@@ -2,7 +2,8 @@
 // caller's buffer; only a partial block is copied. The byte count is 64 bits
 // wide, so digests equal the standard ones for messages of any practical
 // length. SHA-1 and SHA-256 use the processor's SHA instructions where cpuid
-// reports them (compiled with a target attribute, so the build stays generic).
+// reports them, SHA-512 BMI2's rotates and AVX's vector forms (each compiled
+// with a target attribute, so the build stays generic).
 #include "net/CRHash.h"
 
 #include "net/CRDECUtilPrivate.h"
@@ -20,6 +21,7 @@ namespace renovo {
 // compiled for BMI2 as well.
 #define RENOVO_HASH_INLINE __attribute__((always_inline)) static inline
 #define RENOVO_TARGET_BMI2 __attribute__((target("bmi2")))
+#define RENOVO_TARGET_AVX_BMI2 __attribute__((target("avx,bmi2")))
 
 RENOVO_CLASS_IMPL_CREATABLE(THash_MD4, THashAlgorithm)
 RENOVO_CLASS_IMPL_CREATABLE(THash_MD5, THash_MD4)
@@ -352,13 +354,18 @@ RENOVO_HASH_INLINE TWord Sha2Sig(TWord X, const int* R) {
 
 // One round with the working variables renamed instead of moved: it updates
 // D and H in place, and the caller hands the rest on shifted by one. KW is the
-// round constant plus the message word.
+// round constant plus the message word. BC holds B ^ C and leaves with A ^ B,
+// which is the next round's B ^ C: Maj(A, B, C) = B ^ ((A ^ B) & (B ^ C))
+// then takes two operations instead of four.
 template <typename TWord>
-RENOVO_HASH_INLINE void Sha2Round(const TSha2Shape& S, TWord KW, TWord A, TWord B, TWord C,
-                                  TWord& D, TWord E, TWord F, TWord G, TWord& H) {
+RENOVO_HASH_INLINE void Sha2Round(const TSha2Shape& S, TWord KW, TWord A, TWord B,
+                                  TWord /*C, in BC*/, TWord& D, TWord E, TWord F, TWord G, TWord& H,
+                                  TWord& BC) {
   const TWord T1 = H + KW + (G ^ (E & (F ^ G))) + Sha2Sum(E, S.Sum1);
   D += T1;
-  H = T1 + ((A & (B | C)) | (B & C)) + Sha2Sum(A, S.Sum0);
+  const TWord AB = A ^ B;
+  H = T1 + (B ^ (AB & BC)) + Sha2Sum(A, S.Sum0);
+  BC = AB;
 }
 
 // A round whose message word, from the seventeenth round on, is expanded in a
@@ -367,10 +374,10 @@ RENOVO_HASH_INLINE void Sha2Round(const TSha2Shape& S, TWord KW, TWord A, TWord 
 template <typename TWord>
 RENOVO_HASH_INLINE void Sha2Step(const TSha2Shape& S, TWord* W, const TWord* K, int J, bool Expand,
                                  TWord A, TWord B, TWord C, TWord& D, TWord E, TWord F, TWord G,
-                                 TWord& H) {
+                                 TWord& H, TWord& BC) {
   if (Expand)
     W[J] += Sha2Sig(W[(J + 14) & 15], S.Sig1) + W[(J + 9) & 15] + Sha2Sig(W[(J + 1) & 15], S.Sig0);
-  Sha2Round(S, K[J] + W[J], A, B, C, D, E, F, G, H);
+  Sha2Round(S, K[J] + W[J], A, B, C, D, E, F, G, H, BC);
 }
 
 // SHA-256 (32-bit words, 64 rounds) or SHA-512 (64-bit words, 80 rounds)
@@ -388,19 +395,20 @@ RENOVO_HASH_INLINE void Sha2Blocks(const TSha2Shape& S, const TWord* Constants, 
     }
     TWord A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4], F = Digest[5],
           G = Digest[6], H = Digest[7];
+    TWord BC = B ^ C;
     for (int I = 0; I < Rounds; I += 16) {
       const TWord* K = Constants + I;
       const bool X = I > 0;
 #pragma GCC unroll 2
       for (int J = 0; J < 16; J += 8) {
-        Sha2Step(S, W, K, J, X, A, B, C, D, E, F, G, H);
-        Sha2Step(S, W, K, J + 1, X, H, A, B, C, D, E, F, G);
-        Sha2Step(S, W, K, J + 2, X, G, H, A, B, C, D, E, F);
-        Sha2Step(S, W, K, J + 3, X, F, G, H, A, B, C, D, E);
-        Sha2Step(S, W, K, J + 4, X, E, F, G, H, A, B, C, D);
-        Sha2Step(S, W, K, J + 5, X, D, E, F, G, H, A, B, C);
-        Sha2Step(S, W, K, J + 6, X, C, D, E, F, G, H, A, B);
-        Sha2Step(S, W, K, J + 7, X, B, C, D, E, F, G, H, A);
+        Sha2Step(S, W, K, J, X, A, B, C, D, E, F, G, H, BC);
+        Sha2Step(S, W, K, J + 1, X, H, A, B, C, D, E, F, G, BC);
+        Sha2Step(S, W, K, J + 2, X, G, H, A, B, C, D, E, F, BC);
+        Sha2Step(S, W, K, J + 3, X, F, G, H, A, B, C, D, E, BC);
+        Sha2Step(S, W, K, J + 4, X, E, F, G, H, A, B, C, D, BC);
+        Sha2Step(S, W, K, J + 5, X, D, E, F, G, H, A, B, C, BC);
+        Sha2Step(S, W, K, J + 6, X, C, D, E, F, G, H, A, B, BC);
+        Sha2Step(S, W, K, J + 7, X, B, C, D, E, F, G, H, A, BC);
       }
     }
     const TWord Out[8] = {A, B, C, D, E, F, G, H};
@@ -447,9 +455,12 @@ RENOVO_HASH_INLINE void Sha512Expand2(__m128i* X, int I) {
                        _mm_add_epi64(Middle64x2(X[(I + 4) & 7], X[(I + 5) & 7]), Sig1));
 }
 
-// SHA-512 with the message expanded two words at a time in SSE2 registers,
-// interleaved with the rounds, and BMI2's rotates in the rounds.
-RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
+// SHA-512 with the message expanded two words at a time in vector registers,
+// interleaved with the rounds, and all 80 rounds unrolled so the working
+// variables stay in registers. Built twice: with SSE2's two-operand forms, and
+// with AVX's three-operand forms of the same operations, which spare the
+// register copies that otherwise compete with the rounds for the decoder.
+RENOVO_HASH_INLINE void Sha512Vector(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
   const TSha2Shape& S = Sha512Shape;
   alignas(16) uint64_t KW[16];
   for (; Blocks > 0; --Blocks, Data += 128) {
@@ -459,6 +470,8 @@ RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data,
                             static_cast<long long>(LoadBE64(Data + 16 * I)));
     uint64_t A = Digest[0], B = Digest[1], C = Digest[2], D = Digest[3], E = Digest[4],
              F = Digest[5], G = Digest[6], H = Digest[7];
+    uint64_t BC = B ^ C;
+#pragma GCC unroll 5
     for (int I = 0; I < 80; I += 16) {
       for (int P = 0; P < 8; ++P)
         _mm_store_si128(
@@ -468,20 +481,20 @@ RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data,
       const bool More = I + 16 < 80;
 #pragma GCC unroll 2
       for (int J = 0; J < 16; J += 8) {
-        Sha2Round(S, KW[J], A, B, C, D, E, F, G, H);
-        Sha2Round(S, KW[J + 1], H, A, B, C, D, E, F, G);
+        Sha2Round(S, KW[J], A, B, C, D, E, F, G, H, BC);
+        Sha2Round(S, KW[J + 1], H, A, B, C, D, E, F, G, BC);
         if (More)
           Sha512Expand2(X, J / 2);
-        Sha2Round(S, KW[J + 2], G, H, A, B, C, D, E, F);
-        Sha2Round(S, KW[J + 3], F, G, H, A, B, C, D, E);
+        Sha2Round(S, KW[J + 2], G, H, A, B, C, D, E, F, BC);
+        Sha2Round(S, KW[J + 3], F, G, H, A, B, C, D, E, BC);
         if (More)
           Sha512Expand2(X, J / 2 + 1);
-        Sha2Round(S, KW[J + 4], E, F, G, H, A, B, C, D);
-        Sha2Round(S, KW[J + 5], D, E, F, G, H, A, B, C);
+        Sha2Round(S, KW[J + 4], E, F, G, H, A, B, C, D, BC);
+        Sha2Round(S, KW[J + 5], D, E, F, G, H, A, B, C, BC);
         if (More)
           Sha512Expand2(X, J / 2 + 2);
-        Sha2Round(S, KW[J + 6], C, D, E, F, G, H, A, B);
-        Sha2Round(S, KW[J + 7], B, C, D, E, F, G, H, A);
+        Sha2Round(S, KW[J + 6], C, D, E, F, G, H, A, B, BC);
+        Sha2Round(S, KW[J + 7], B, C, D, E, F, G, H, A, BC);
         if (More)
           Sha512Expand2(X, J / 2 + 3);
       }
@@ -490,6 +503,14 @@ RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data,
     for (int I = 0; I < 8; ++I)
       Digest[I] += Out[I];
   }
+}
+
+RENOVO_TARGET_BMI2 static void Sha512Bmi2(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
+  Sha512Vector(Digest, Data, Blocks);
+}
+
+RENOVO_TARGET_AVX_BMI2 static void Sha512Avx(uint64_t* Digest, const uint8_t* Data, size_t Blocks) {
+  Sha512Vector(Digest, Data, Blocks);
 }
 
 #endif
@@ -616,6 +637,10 @@ TBytes THash_SHA2_512::FinishHash() {
 
 void THash_SHA2_512::Compress(const uint8_t* Data, size_t Blocks) {
 #if RENOVO_CRYPTO_X86
+  if (UseCpuExtension(ceBmi2) && UseCpuExtension(ceAvx)) {
+    Sha512Avx(FDigest, Data, Blocks);
+    return;
+  }
   if (UseCpuExtension(ceBmi2)) {
     Sha512Bmi2(FDigest, Data, Blocks);
     return;

@@ -1,9 +1,14 @@
 // net/NetInit.cpp - the network and cryptography library's process-wide state,
-// built in this order: the message table.
+// built in this order: the message table, the value encryptor's random
+// generator, the big-integer random generator. Stopping frees the big-integer
+// generator, cleans up the socket library, then frees the encryptor's
+// generator.
 #include "net/NetInit.h"
 
+#include "core/CoreInit.h"
+#include "net/CRVioSocket.h"
 #include "net/NetConsts.h"
-#include "rtl/RtlInit.h"
+#include "net/NetInitPrivate.h"
 
 namespace renovo {
 
@@ -12,12 +17,17 @@ extern const size_t NetMessageCount;
 
 static void InitializeNet() {
   RegisterMessageTable(NetMessages, NetMessageCount);
+  CreateEncryptionRandom();
+  CreateBigIntegerRandom();
 }
 
 static void FinalizeNet() {
+  FreeBigIntegerRandom();
+  CleanupSocketLibrary();
+  FreeEncryptionRandom();
   UnregisterMessageTable(NetMessages, NetMessageCount);
 }
 
-const TLibraryDesc NetLibrary = {"net", {&RtlLibrary}, InitializeNet, FinalizeNet};
+const TLibraryDesc NetLibrary = {"net", {&CoreLibrary}, InitializeNet, FinalizeNet};
 
 } // namespace renovo

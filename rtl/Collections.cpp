@@ -3,6 +3,7 @@
 
 #include "rtl/ListsPrivate.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
@@ -29,8 +30,19 @@ TCollectionItem::TCollectionItem(TCollection* Collection) {
 }
 
 TCollectionItem::~TCollectionItem() {
+  // Deleted without Free: out of the list, silently.
+  if (FCollection) {
+    auto& Items = FCollection->FItems;
+    Items.erase(std::remove(Items.begin(), Items.end(), this), Items.end());
+  }
+}
+
+void TCollectionItem::BeforeDestruction() {
+  TFirstError Errors;
   if (FCollection)
-    FCollection->RemoveItem(this);
+    Errors.Run([this] { FCollection->RemoveItem(this); });
+  Errors.Run([this] { TPersistent::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 void TCollectionItem::SetCollection(TCollection* Value) {
@@ -117,21 +129,26 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 }
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
-  Notify(Item, cnExtracting);
-  auto It = std::find(FItems.begin(), FItems.end(), Item);
-  if (It != FItems.end())
-    FItems.erase(It);
-  Item->FCollection = nullptr;
+  {
+    // The item leaves even when Notify raises.
+    auto Remove = ScopeExit([this, Item] {
+      auto It = std::find(FItems.begin(), FItems.end(), Item);
+      if (It != FItems.end())
+        FItems.erase(It);
+      Item->FCollection = nullptr;
+    });
+    Notify(Item, cnExtracting);
+  }
   Changed();
 }
 
 void TCollection::FreeItem(TCollectionItem* Item) {
   Notify(Item, cnDeleting);
-  delete Item; // takes itself out
+  Item->Free(); // takes itself out
 }
 
 TCollectionItem* TCollection::Add() {
-  std::unique_ptr<TObject> Obj(FItemClass->Create());
+  TObjectPtr<TObject> Obj(FItemClass->Create());
   auto* Item = dynamic_cast<TCollectionItem*>(Obj.get());
   RENOVO_ASSERT(Item && !Item->FCollection);
   InsertItem(Item); // should a notification fail, freeing the item takes it out again
@@ -154,7 +171,7 @@ void TCollection::Delete(int Index) {
 void TCollection::Clear() {
   if (FItems.empty())
     return;
-  TUpdateGuard<TCollection> Scope(*this);
+  auto Scope = UpdateScope(*this);
   while (!FItems.empty())
     FreeItem(FItems.back());
 }
@@ -174,7 +191,7 @@ void TCollection::Assign(const TPersistent* Source) {
   }
   if (Src == this)
     return;
-  TUpdateGuard<TCollection> Scope(*this);
+  auto Scope = UpdateScope(*this);
   Clear();
   for (TCollectionItem* Item : Src->FItems)
     Add()->Assign(Item);

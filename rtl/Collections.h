@@ -40,6 +40,9 @@ public:
   TPersistent* GetOwner() const override;
 
 protected:
+  // Leaves the collection (Notify(cnExtracting), then its Update); an item
+  // deleted without Free leaves it silently.
+  void BeforeDestruction() override;
   // The base gives the class name.
   virtual String GetDisplayName() const;
   // Tells the collection (outside its updates) that this item changed, or
@@ -61,8 +64,8 @@ enum TCollectionNotification : uint8_t { cnAdded, cnExtracting, cnDeleting };
 // frees it (Delete, Clear). After each change Update(Item) runs, with nullptr
 // when more than one item may be affected; between BeginUpdate and EndUpdate
 // updates wait, and the outermost EndUpdate runs Update(nullptr) once.
-// The base destructor frees the remaining items without notifications: a
-// descendant that needs them calls Clear in its own destructor.
+// The destructor frees the remaining items without notifications: an owner
+// that needs them calls Clear before it frees the collection.
 class TCollection : public TPersistent {
   RENOVO_CLASS(TCollection)
 public:

@@ -1,6 +1,6 @@
 // rtl/Components.cpp - TComponent.
 //
-// Freeing a component, in this order:
+// Freeing a component (Free, BeforeDestruction), in this order:
 //   1. Destroying: csDestroying on it and on everything it owns.
 //   2. DestroyComponents: each owned component, the last first, is taken out
 //      of the list (announced to the family when it has free-notification
@@ -10,10 +10,17 @@
 //   4. The components still linked (outside the family) are unlinked and told.
 // Links are made on both sides whoever owns what, and only freeing drops
 // them, so a component that changes owner keeps them; step 3 before step 4
-// tells each linked family member once.
+// tells each linked family member once. Every list is updated before the
+// handlers are called, so a handler that raises leaves nothing linked to the
+// component; the steps after it still run.
+//
+// The destructor only releases: for a component deleted without Free it
+// takes the component out of its owner and its links without telling anyone
+// and deletes its owned components the same way.
 #include "rtl/Components.h"
 
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
@@ -48,16 +55,31 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
-  Destroying();
-  DestroyComponents();
+  while (!FComponents.empty()) {
+    TComponent* Instance = FComponents.back();
+    RemoveOwned(Instance);
+    delete Instance;
+  }
   if (FOwner)
-    FOwner->RemoveComponent(this);
+    FOwner->RemoveOwned(this);
+  for (TComponent* Other : FFreeNotifies)
+    EraseOne(Other->FFreeNotifies, this);
+}
+
+void TComponent::BeforeDestruction() {
+  TFirstError Errors;
+  Destroying();
+  Errors.Run([this] { DestroyComponents(); });
+  if (FOwner)
+    Errors.Run([this] { FOwner->RemoveComponent(this); });
   while (!FFreeNotifies.empty()) {
     TComponent* Other = FFreeNotifies.back();
     FFreeNotifies.pop_back();
     EraseOne(Other->FFreeNotifies, this);
-    Other->Notification(this, opRemove);
+    Errors.Run([&] { Other->Notification(this, opRemove); });
   }
+  Errors.Run([this] { TPersistent::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 TPersistent* TComponent::GetOwner() const {
@@ -145,20 +167,22 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 void TComponent::RemoveComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner != this)
     return;
+  auto Remove = ScopeExit([&] { RemoveOwned(AComponent); });
   Notification(AComponent, opRemove);
-  RemoveOwned(AComponent);
 }
 
 void TComponent::DestroyComponents() {
+  TFirstError Errors;
   while (!FComponents.empty()) {
     TComponent* Instance = FComponents.back();
     Instance->Destroying();
     if (Instance->FComponentState.Contains(csFreeNotification))
-      RemoveComponent(Instance);
+      Errors.Run([&] { RemoveComponent(Instance); });
     else
       RemoveOwned(Instance);
-    delete Instance;
+    Errors.Run([&] { Instance->Free(); });
   }
+  Errors.Raise();
 }
 
 void TComponent::Destroying() {
@@ -195,10 +219,13 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // be freed later, and whoever points at it must hear of that.
   if (Operation == opRemove && AComponent && AComponent->FComponentState.Contains(csDestroying))
     RemoveFreeNotification(AComponent);
-  // A handler may free components of this list: walk down and recheck the bound.
+  // A handler may free components of this list: walk down and recheck the
+  // bound. Each member is told even when one before it raises.
+  TFirstError Errors;
   for (size_t I = FComponents.size(); I-- > 0;)
     if (I < FComponents.size())
-      FComponents[I]->Notification(AComponent, Operation);
+      Errors.Run([&] { FComponents[I]->Notification(AComponent, Operation); });
+  Errors.Raise();
 }
 
 void TComponent::SetSubComponent(bool IsSubComponent) {

@@ -37,10 +37,13 @@ using TComponentStyle = TSet<TComponentStyleItem, 8>;
 // asks that one for FreeNotification and clears the pointer in its
 // Notification override, which calls the inherited one.
 //
-// Destruction runs in the base destructor, after a descendant's own members
-// are gone: a descendant whose teardown tests csDestroying calls Destroying()
-// first in its destructor, and one whose owned components call back into it
-// while they are freed calls DestroyComponents() there too.
+// A component is freed with Free (by its owner, by a TObjectPtr, or by
+// hand). Its teardown (BeforeDestruction) runs while the whole component
+// still exists: csDestroying, then its owned components freed, then the
+// announcements above. An error of a handler does not stop the teardown:
+// every step runs and the first error goes on to whoever called Free. A
+// component deleted without Free is only taken out of its owner and its
+// links, silently, and its owned components are deleted the same way.
 // Not thread-safe: a component and its owner belong to one thread at a time.
 class TComponent : public TPersistent {
   RENOVO_CLASS(TComponent)
@@ -72,9 +75,11 @@ public:
   // Raises EComponentError when its name is taken here.
   void InsertComponent(TComponent* AComponent);
   // Takes AComponent out of the owned components without freeing it; nothing
-  // when it is not owned by this component.
+  // when it is not owned by this component. It is taken out even when a
+  // Notification raises; the error then goes on.
   void RemoveComponent(TComponent* AComponent);
-  // Frees every owned component, the last first.
+  // Frees every owned component, the last first. Every one is freed even
+  // when a teardown raises; the first error then goes on.
   void DestroyComponents();
   // Marks this component and its owned components as being destroyed.
   void Destroying();
@@ -99,10 +104,15 @@ public:
   virtual void Updated();
 
 protected:
+  // Destroying, DestroyComponents, removal from the owner, then every linked
+  // component told. A descendant that must act before its owned components
+  // go overrides it and calls it last.
+  void BeforeDestruction() override;
   // Called when AComponent is inserted into or removed from this component's
   // family, or when a linked component goes. The base drops the free
   // notification link with a component being freed and passes the call on
-  // to every owned component.
+  // to every owned component, all of them even when one raises (the first
+  // error then goes on). An override calls it first.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Called once the component's properties are loaded; clears csLoading.
   virtual void Loaded();

@@ -2,6 +2,7 @@
 #include "rtl/CustomConnection.h"
 
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 
@@ -12,6 +13,14 @@ RENOVO_CLASS_IMPL(TCustomConnection, TComponent)
 TCustomConnection::TCustomConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
 TCustomConnection::~TCustomConnection() = default;
+
+void TCustomConnection::BeforeDestruction() {
+  TFirstError Errors;
+  Destroying();
+  Errors.Run([this] { Close(); });
+  Errors.Run([this] { TComponent::BeforeDestruction(); });
+  Errors.Raise();
+}
 
 void TCustomConnection::SetConnected(bool Value) {
   if (ComponentState().Contains(csLoading) && Value) {

@@ -19,7 +19,8 @@ using TConnectChangeEvent = std::function<void(TObject* Sender, bool Connecting)
 // AfterDisconnect, the two events only while the component is not being
 // destroyed. Setting Connected to the state it has does nothing; while the
 // component is loading, Connected true is kept until Loaded.
-// A descendant disconnects in its own destructor (Destroying(); Close()).
+// Freeing disconnects (through the descendant's DoDisconnect) before the
+// component teardown; a descendant needs no destructor code for it.
 // Not thread-safe: a descendant that registers clients from several threads
 // guards RegisterClient, UnRegisterClient and SendConnectEvent itself.
 class TCustomConnection : public TComponent {
@@ -56,6 +57,7 @@ public:
   void SetAfterDisconnect(TNotifyEvent E) { FAfterDisconnect = std::move(E); }
 
 protected:
+  void BeforeDestruction() override;
   // Connects and disconnects; the base does nothing.
   virtual void DoConnect();
   virtual void DoDisconnect();

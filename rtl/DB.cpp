@@ -28,9 +28,11 @@
 #include "rtl/Dates.h"
 #include "rtl/FieldClasses.h"
 #include "rtl/FieldDefs.h"
+#include "rtl/ListsPrivate.h"
 #include "rtl/ObjectFields.h"
 #include "rtl/Params.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
 
 #include <algorithm>
@@ -284,19 +286,30 @@ TDataSet::TDataSet(TComponent* AOwner)
       FConstraints(std::make_unique<TCheckConstraints>(this)) {}
 
 TDataSet::~TDataSet() {
+  // Deleted without Free: nothing is told, nothing is left pointing here.
+  UnlinkDataSetField();
+  for (TDataSource* Source : FDataSources)
+    Source->DataSetDeleted();
+  FDataSources.clear();
+  while (FFields->Count() > 0)
+    delete FFields->Fields(FFields->Count() - 1);
+}
+
+void TDataSet::BeforeDestruction() {
+  TFirstError Errors;
   Destroying();
-  try {
-    Close();
-  } catch (...) {
-    // Nothing can report it now; the buffers are freed whatever happened.
+  Errors.Run([this] { Close(); });
+  // A Close whose state change raised has not reached the cursor yet.
+  if (IsCursorOpen())
+    Errors.Run([this] { CloseCursor(); });
+  UnlinkDataSetField();
+  while (!FDataSources.empty()) {
+    TDataSource* Source = FDataSources.back();
+    Errors.Run([Source] { Source->SetDataSet(nullptr); }); // takes itself out first
   }
-  try {
-    SetDataSetField(nullptr); // inactive now: cannot fail
-  } catch (...) {
-  }
-  while (!FDataSources.empty())
-    FDataSources.back()->SetDataSet(nullptr);
-  FFields->Clear();
+  Errors.Run([this] { FFields->Clear(); });
+  Errors.Run([this] { TComponent::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 // ---------------------------------------------------------------------------
@@ -312,16 +325,9 @@ void TDataSet::SetActive(bool Value) {
   if (Value) {
     DoBeforeOpen();
     FDefaultFields = FieldCount() == 0;
-    try {
-      OpenCursor(/*InfoQuery=*/false);
-    } catch (...) {
-      try {
-        CloseCursor();
-      } catch (...) {
-        // The error of the open is the one to report.
-      }
-      throw;
-    }
+    auto CloseFailed = ScopeExit([this] { CloseCursorQuietly(); });
+    OpenCursor(/*InfoQuery=*/false);
+    CloseFailed.Release();
     SetState(dsBrowse);
     DoAfterOpen();
     if (!IsEmpty())
@@ -373,19 +379,19 @@ void TDataSet::LoadFieldDefs() {
   // An info-only open creates no fields, so closing it must free none.
   const bool SaveDefaultFields = FDefaultFields;
   FDefaultFields = false;
-  try {
-    OpenCursor(/*InfoQuery=*/true);
-  } catch (...) {
-    try {
-      CloseCursor();
-    } catch (...) {
-      // The error of reading the definitions is the one to report.
-    }
-    FDefaultFields = SaveDefaultFields;
-    throw;
-  }
+  auto RestoreDefaultFields = ScopeExit([&] { FDefaultFields = SaveDefaultFields; });
+  auto CloseFailed = ScopeExit([this] { CloseCursorQuietly(); });
+  OpenCursor(/*InfoQuery=*/true);
+  CloseFailed.Release();
   CloseCursor();
-  FDefaultFields = SaveDefaultFields;
+}
+
+// After a failed open: the error of the open is the one to report.
+void TDataSet::CloseCursorQuietly() noexcept {
+  try {
+    CloseCursor();
+  } catch (...) {
+  }
 }
 
 void TDataSet::CheckActive() const {
@@ -720,7 +726,11 @@ void TDataSet::MoveToEnd(bool ToLast) {
   DoBeforeScroll();
   ClearBuffers();
   bool& AtEnd = ToLast ? FEOF : FBOF;
-  try {
+  {
+    auto Changed = ScopeFinally([&] {
+      AtEnd = true;
+      DataEvent(deDataSetChange, 0);
+    });
     if (ToLast) {
       InternalLast();
       GetPriorRecords();
@@ -728,13 +738,7 @@ void TDataSet::MoveToEnd(bool ToLast) {
       InternalFirst();
       GetNextRecords();
     }
-  } catch (...) {
-    AtEnd = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
   }
-  AtEnd = true;
-  DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }
 
@@ -747,7 +751,9 @@ int TDataSet::MoveBy(int Distance) {
   FEOF = false;
   DoBeforeScroll();
   FWindowShift = 0;
-  try {
+  {
+    auto Scrolled =
+        ScopeFinally([this] { DataEvent(deDataSetScroll, std::exchange(FWindowShift, 0)); });
     while (Distance > 0) {
       if (FActiveRecord < FRecordCount - 1)
         ++FActiveRecord;
@@ -772,11 +778,7 @@ int TDataSet::MoveBy(int Distance) {
       ++Distance;
       --Result;
     }
-  } catch (...) {
-    DataEvent(deDataSetScroll, std::exchange(FWindowShift, 0));
-    throw;
   }
-  DataEvent(deDataSetScroll, std::exchange(FWindowShift, 0));
   DoAfterScroll();
   return Result;
 }
@@ -809,16 +811,11 @@ void TDataSet::Resync(TResyncMode Mode) {
   int Count = Mode.Contains(rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
   MoveBuffer(FRecordCount, 0);
   ActivateBuffers();
-  try {
-    while (Count > 0 && GetPriorRecord())
-      --Count;
-    GetNextRecords();
-    GetPriorRecords();
-  } catch (...) {
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  DataEvent(deDataSetChange, 0);
+  auto Changed = ScopeFinally([this] { DataEvent(deDataSetChange, 0); });
+  while (Count > 0 && GetPriorRecord())
+    --Count;
+  GetNextRecords();
+  GetPriorRecords();
 }
 
 bool TDataSet::IsSequenced() {
@@ -891,12 +888,13 @@ void TDataSet::BeginInsertAppend() {
 
 void TDataSet::EndInsertAppend() {
   SetState(dsInsert);
-  try {
+  {
+    auto Failed = ScopeFinally([this] {
+      SetState(dsBrowse);
+      RecoverWindow();
+    });
     DoOnNewRecord();
-  } catch (...) {
-    SetState(dsBrowse);
-    RecoverWindow();
-    throw;
+    Failed.Release();
   }
   FModified = false;
   DataEvent(deDataSetChange, 0);
@@ -908,7 +906,8 @@ void TDataSet::Insert() {
   BeginInsertAppend();
   const TBookmark OldCurrent = GetBookmark();
   MoveBuffer(FRecordCount, FActiveRecord);
-  try {
+  {
+    auto Failed = ScopeFinally([this] { RecoverWindow(); });
     TRecordBuffer Buffer = ActiveBuffer();
     InitRecord(Buffer);
     if (FRecordCount == 0)
@@ -918,9 +917,7 @@ void TDataSet::Insert() {
     if (FRecordCount < FBufferCount)
       ++FRecordCount;
     InternalInsert();
-  } catch (...) {
-    RecoverWindow();
-    throw;
+    Failed.Release();
   }
   EndInsertAppend();
 }
@@ -928,7 +925,8 @@ void TDataSet::Insert() {
 void TDataSet::Append() {
   BeginInsertAppend();
   ClearBuffers();
-  try {
+  {
+    auto Failed = ScopeFinally([this] { RecoverWindow(); });
     TRecordBuffer Buffer = FBuffers[0];
     InitRecord(Buffer);
     SetBookmarkFlag(Buffer, bfEOF);
@@ -936,9 +934,7 @@ void TDataSet::Append() {
     FBOF = false;
     GetPriorRecords();
     InternalInsert();
-  } catch (...) {
-    RecoverWindow();
-    throw;
+    Failed.Release();
   }
   EndInsertAppend();
 }
@@ -1028,36 +1024,27 @@ void TDataSet::AddRecord(std::initializer_list<Variant> Values, bool Append) {
   if (!Append)
     UpdateCursorPos();
   DisableControls();
-  try {
-    MoveBuffer(FRecordCount, FActiveRecord);
-    try {
-      TRecordBuffer Buffer = ActiveBuffer();
-      InitRecord(Buffer);
-      FState = dsInsert;
-      try {
-        DoOnNewRecord();
-        DoAfterInsert();
-        SetFields(Values);
-        DoBeforePost();
-        InternalAddRecord(Buffer, Append);
-      } catch (...) {
-        FState = dsBrowse;
-        FModified = false;
-        throw;
-      }
+  auto Enable = ScopeFinally([this] { EnableControls(); });
+  MoveBuffer(FRecordCount, FActiveRecord);
+  {
+    // A failure takes the new record's buffer out of the window again.
+    auto Failed = ScopeExit([this] { MoveBuffer(FActiveRecord, FRecordCount); });
+    TRecordBuffer Buffer = ActiveBuffer();
+    InitRecord(Buffer);
+    FState = dsInsert;
+    auto Browse = ScopeExit([this] {
       FState = dsBrowse;
       FModified = false;
-    } catch (...) {
-      MoveBuffer(FActiveRecord, FRecordCount);
-      throw;
-    }
-    Resync(TResyncMode());
-    DoAfterPost();
-  } catch (...) {
-    EnableControls();
-    throw;
+    });
+    DoOnNewRecord();
+    DoAfterInsert();
+    SetFields(Values);
+    DoBeforePost();
+    InternalAddRecord(Buffer, Append);
+    Failed.Release();
   }
-  EnableControls();
+  Resync(TResyncMode());
+  DoAfterPost();
 }
 
 void TDataSet::SetFields(std::initializer_list<Variant> Values) {
@@ -1178,22 +1165,16 @@ void TDataSet::GetFieldList(std::vector<TField*>& List, StringView FieldNames) {
 }
 
 void TDataSet::GetFieldNames(TStrings* List) {
-  List->BeginUpdate();
-  try {
-    List->Clear();
-    if (FieldCount() > 0) {
-      for (int I = 0; I < FieldCount(); ++I)
-        List->Add(FFields->Fields(I)->FieldName());
-    } else {
-      FFieldDefs->Update();
-      for (int I = 0; I < FFieldDefs->Count(); ++I)
-        List->Add(FFieldDefs->Items(I)->Name());
-    }
-  } catch (...) {
-    List->EndUpdate();
-    throw;
+  auto Update = UpdateScope(*List);
+  List->Clear();
+  if (FieldCount() > 0) {
+    for (int I = 0; I < FieldCount(); ++I)
+      List->Add(FFields->Fields(I)->FieldName());
+  } else {
+    FFieldDefs->Update();
+    for (int I = 0; I < FFieldDefs->Count(); ++I)
+      List->Add(FFieldDefs->Items(I)->Name());
   }
-  List->EndUpdate();
 }
 
 Variant TDataSet::FieldValues(StringView FieldNames) {
@@ -1406,25 +1387,14 @@ void TDataSet::WriteCalcField(TRecordBuffer Buffer, TField* Field, const void* S
 
 Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {
   const TDataSetState Saved = SetTempState(State);
-  try {
-    Variant Result = Field->Value();
-    RestoreState(Saved);
-    return Result;
-  } catch (...) {
-    RestoreState(Saved);
-    throw;
-  }
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
+  return Field->Value();
 }
 
 void TDataSet::SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) {
   const TDataSetState Saved = SetTempState(State);
-  try {
-    Field->SetValue(Value);
-  } catch (...) {
-    RestoreState(Saved);
-    throw;
-  }
-  RestoreState(Saved);
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
+  Field->SetValue(Value);
 }
 
 // ---------------------------------------------------------------------------
@@ -1438,18 +1408,13 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {
   FCalcBuffer = Buffer;
   const TDataSetState Saved = SetTempState(dsCalcFields);
-  try {
-    ClearCalcFields(Buffer);
-    TFieldList* List = FieldList();
-    for (int I = 0; I < List->Count(); ++I)
-      if (List->Fields(I)->FieldKind() == fkLookup)
-        CalcLookupValue(List->Fields(I));
-    DoOnCalcFields();
-  } catch (...) {
-    RestoreState(Saved);
-    throw;
-  }
-  RestoreState(Saved);
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
+  ClearCalcFields(Buffer);
+  TFieldList* List = FieldList();
+  for (int I = 0; I < List->Count(); ++I)
+    if (List->Fields(I)->FieldKind() == fkLookup)
+      CalcLookupValue(List->Fields(I));
+  DoOnCalcFields();
 }
 
 void TDataSet::CalcLookupValue(TField* Field) {
@@ -1625,12 +1590,12 @@ int TDataSet::ProviderExecuteStatement(const String&, TParams*) {
   DatabaseError(LoadResString(SProviderSQLNotSupported), this);
 }
 
-int TDataSet::ProviderExecuteStatement(const String&, TParams*, std::unique_ptr<TDataSet>&) {
+int TDataSet::ProviderExecuteStatement(const String&, TParams*, TObjectPtr<TDataSet>&) {
   DatabaseError(LoadResString(SProviderSQLNotSupported), this);
 }
 
 int TDataSet::ProviderExecuteStatement(const String& SQL, TParams* Params,
-                                       std::unique_ptr<TDataSet>* ResultSet) {
+                                       TObjectPtr<TDataSet>* ResultSet) {
   return ResultSet ? ProviderExecuteStatement(SQL, Params, *ResultSet)
                    : ProviderExecuteStatement(SQL, Params);
 }
@@ -1716,13 +1681,7 @@ void TDataSet::SetDataSetField(TDataSetField* Value) {
   if (Value && Value->DataSet() == this)
     DatabaseError(LoadResString(SCircularDataLink), this);
   CheckInactive();
-  if (FDataSetField) {
-    if (TDataSet* Parent = FDataSetField->DataSet()) {
-      auto& Nested = Parent->FNestedDataSets;
-      Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
-    }
-    FDataSetField->FNestedDataSet = nullptr;
-  }
+  UnlinkDataSetField();
   FDataSetField = Value;
   if (Value) {
     if (Value->FNestedDataSet)
@@ -1731,6 +1690,17 @@ void TDataSet::SetDataSetField(TDataSetField* Value) {
     if (TDataSet* Parent = Value->DataSet())
       Parent->FNestedDataSets.push_back(this);
   }
+}
+
+void TDataSet::UnlinkDataSetField() {
+  if (!FDataSetField)
+    return;
+  if (TDataSet* Parent = FDataSetField->DataSet()) {
+    auto& Nested = Parent->FNestedDataSets;
+    Nested.erase(std::remove(Nested.begin(), Nested.end(), this), Nested.end());
+  }
+  FDataSetField->FNestedDataSet = nullptr;
+  FDataSetField = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -274,10 +274,12 @@ public:
 // is the temporary buffer. BufferCount is the largest buffer count of the
 // data links attached through data sources, at least 1.
 //
-// Destruction: the destructor of a descendant that overrides the hooks
-// calls Destroying() and Close() first, because the base destructor can no
-// longer reach the overrides. Every field of the data set, default or
-// persistent, is freed with it.
+// Freeing (Free): the teardown closes the data set through the descendant's
+// overrides, detaches its data sources and frees every field, default or
+// persistent, before the component teardown. A descendant needs no
+// destructor code for any of this. A data set deleted without Free is only
+// unlinked from its data sources, nested data sets and fields (which are
+// deleted), silently; record buffers of an open one are not released.
 // Not thread-safe: a data set belongs to one thread at a time.
 class TDataSet : public TComponent {
   RENOVO_CLASS(TDataSet)
@@ -473,10 +475,10 @@ public:
   virtual int ProviderExecuteStatement(const String& SQL, TParams* Params);
   // The same, handing the rows SQL returns to the caller as a new data set.
   virtual int ProviderExecuteStatement(const String& SQL, TParams* Params,
-                                       std::unique_ptr<TDataSet>& ResultSet);
+                                       TObjectPtr<TDataSet>& ResultSet);
   // The form with a result set when ResultSet is given, else the first form.
   virtual int ProviderExecuteStatement(const String& SQL, TParams* Params,
-                                       std::unique_ptr<TDataSet>* ResultSet);
+                                       TObjectPtr<TDataSet>* ResultSet);
   // The names of the fields whose ProviderFlags hold pfInKey, separated by
   // ";" in field order.
   virtual String ProviderGetKeyFields();
@@ -600,6 +602,7 @@ public:
   void CheckInactive() const;
 
 protected:
+  void BeforeDestruction() override;
   // Record buffers
   virtual TRecordBuffer AllocRecordBuffer();
   virtual void FreeRecordBuffer(TRecordBuffer& Buffer);
@@ -762,6 +765,9 @@ private:
   void MoveBuffer(int CurIndex, int NewIndex);
   void ActivateBuffers();
   void RecoverWindow();
+  void CloseCursorQuietly() noexcept;
+  // Takes the data set out of its data-set field's parent, with no check.
+  void UnlinkDataSetField();
   // First (false) and Last (true).
   void MoveToEnd(bool ToLast);
   void BeginInsertAppend();

@@ -8,6 +8,7 @@
 #include "rtl/DataLinks.h"
 
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 
@@ -23,10 +24,19 @@ RENOVO_COMPONENT_IMPL(TDataSource, TComponent)
 TDataLink::TDataLink() = default;
 
 TDataLink::~TDataLink() {
+  // Deleted without Free: out of the source's list, silently.
   if (FDataSource) {
-    FActive = false;
-    FDataSource->RemoveDataLink(this);
+    auto& Links = FDataSource->FDataLinks;
+    Links.erase(std::remove(Links.begin(), Links.end(), this), Links.end());
   }
+}
+
+void TDataLink::BeforeDestruction() {
+  TFirstError Errors;
+  if (FDataSource)
+    Errors.Run([this] { FDataSource->RemoveDataLink(this); });
+  Errors.Run([this] { TPersistent::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 void TDataLink::SetDataSource(TDataSource* Value) {
@@ -86,13 +96,8 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    FUpdating = false;
-    throw;
-  }
-  FUpdating = false;
+  auto Done = ScopeExit([this] { FUpdating = false; });
+  UpdateData();
 }
 
 void TDataLink::SetActive(bool Value) {
@@ -203,12 +208,38 @@ TDataSet* TDetailDataLink::GetDetailDataSet() {
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
+  // Deleted without Free: nothing is told, nothing is left pointing here.
+  for (TDataLink* Link : FDataLinks) {
+    Link->FDataSource = nullptr;
+    Link->FActive = false;
+  }
+  if (FDataSet) {
+    auto& Sources = FDataSet->FDataSources;
+    Sources.erase(std::remove(Sources.begin(), Sources.end(), this), Sources.end());
+  }
+}
+
+void TDataSource::DataSetDeleted() noexcept {
+  FDataSet = nullptr;
+  FState = dsInactive;
+  for (TDataLink* Link : FDataLinks) {
+    Link->FActive = false;
+    Link->FEditing = false;
+  }
+}
+
+void TDataSource::BeforeDestruction() {
+  TFirstError Errors;
   FOnStateChange = nullptr;
   FOnDataChange = nullptr;
   FOnUpdateData = nullptr;
-  while (!FDataLinks.empty())
-    FDataLinks.back()->SetDataSource(nullptr);
-  SetDataSet(nullptr);
+  while (!FDataLinks.empty()) {
+    TDataLink* Link = FDataLinks.back();
+    Errors.Run([this, Link] { RemoveDataLink(Link); }); // takes it out on both paths
+  }
+  Errors.Run([this] { SetDataSet(nullptr); });
+  Errors.Run([this] { TComponent::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 void TDataSource::SetDataSet(TDataSet* ADataSet) {
@@ -216,8 +247,10 @@ void TDataSource::SetDataSet(TDataSet* ADataSet) {
     return;
   if (ADataSet && IsLinkedTo(ADataSet))
     DatabaseError(LoadResString(SCircularDataLink), this);
-  if (FDataSet)
-    FDataSet->RemoveDataSource(this);
+  // Cleared first, so that an error while the old data set adjusts leaves
+  // no pointer to it here.
+  if (TDataSet* Old = std::exchange(FDataSet, nullptr))
+    Old->RemoveDataSource(this);
   FDataSet = ADataSet;
   if (ADataSet)
     ADataSet->AddDataSource(this);
@@ -255,9 +288,15 @@ void TDataSource::AddDataLink(TDataLink* DataLink) {
 }
 
 void TDataSource::RemoveDataLink(TDataLink* DataLink) {
-  DataLink->SetActive(false);
-  FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), DataLink), FDataLinks.end());
-  DataLink->FDataSource = nullptr;
+  {
+    // The link leaves even when its ActiveChanged raises.
+    auto Remove = ScopeExit([this, DataLink] {
+      FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), DataLink),
+                       FDataLinks.end());
+      DataLink->FDataSource = nullptr;
+    });
+    DataLink->SetActive(false);
+  }
   DataLink->FEditing = false;
   if (FDataSet)
     FDataSet->UpdateBufferCount();

@@ -21,7 +21,9 @@ using TDataChangeEvent = std::function<void(TObject* Sender, TField* Field)>;
 // window. The link is active while its data source is enabled and has an
 // open data set. The virtual steps are the link's reactions; the base
 // reactions do nothing, or pass on to DataSetChanged and RecordChanged.
-// The owner of a link frees it; a link detaches itself when freed.
+// The owner of a link frees it (Free, or a TObjectPtr); its teardown
+// detaches it from its source, which deactivates it (ActiveChanged). A link
+// deleted without Free leaves its source silently.
 class TDataLink : public TPersistent {
   RENOVO_CLASS(TDataLink)
 public:
@@ -51,6 +53,7 @@ public:
   void UpdateRecord();
 
 protected:
+  void BeforeDestruction() override;
   virtual void ActiveChanged();
   virtual void CheckBrowseMode();
   virtual void DataSetChanged();
@@ -94,7 +97,9 @@ protected:
 };
 
 // Joins a data set to data links. Its State is the data set's while Enabled
-// and dsInactive otherwise. Freeing the data set or the source detaches them.
+// and dsInactive otherwise. Freeing the data set or the source detaches them:
+// the source's teardown detaches its links (each is deactivated) and leaves
+// its data set, its events no longer called.
 class TDataSource : public TComponent {
   RENOVO_CLASS(TDataSource)
 public:
@@ -124,11 +129,17 @@ public:
   const TNotifyEvent& OnUpdateData() const { return FOnUpdateData; }
   void SetOnUpdateData(TNotifyEvent E) { FOnUpdateData = std::move(E); }
 
+protected:
+  void BeforeDestruction() override;
+
 private:
   friend class TDataLink;
   friend class TDataSet;
   void AddDataLink(TDataLink* DataLink);
   void RemoveDataLink(TDataLink* DataLink);
+  // The data set was deleted without its teardown: inactive, with inactive
+  // links, and nobody told.
+  void DataSetDeleted() noexcept;
   void DataEvent(TDataEvent Event, NativeInt Info);
   void NotifyDataLinks(TDataEvent Event, NativeInt Info);
   void UpdateState();

@@ -3,8 +3,10 @@
 #include "rtl/FieldDefs.h"
 
 #include "rtl/FieldClasses.h"
+#include "rtl/ListsPrivate.h"
 #include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 
@@ -76,16 +78,11 @@ void TDefCollection::UpdateDefs(const std::function<void()>& Method) {
   if (FUpdated || FInternalUpdateCount > 0)
     return;
   ++FInternalUpdateCount;
-  BeginUpdate();
-  try {
+  {
+    auto Internal = ScopeExit([this] { --FInternalUpdateCount; });
+    auto Update = UpdateScope(*this);
     Method();
-  } catch (...) {
-    EndUpdate();
-    --FInternalUpdateCount;
-    throw;
   }
-  EndUpdate();
-  --FInternalUpdateCount;
   FUpdated = true;
 }
 
@@ -179,40 +176,37 @@ TField* TFieldDef::CreateField(TComponent* Owner, TObjectField* ParentField,
   if (!Class)
     DatabaseErrorFmt(LoadResString(SUnknownFieldType), {Name()}, DS);
   auto* Field = static_cast<TField*>(Class->CreateComponent(Owner));
-  try {
-    Field->SetFieldName(FieldName.empty() ? Name() : FieldName);
-    if (Field->Size() != FSize)
-      Field->SetSize(FSize);
-    Field->SetRequired(Required());
-    if (FAttributes.Contains(faReadonly))
-      Field->SetReadOnly(true);
-    if (FAttributes.Contains(faHiddenCol))
-      Field->SetVisible(false);
-    if (FAttributes.Contains(faFixed))
-      if (auto* Text = dynamic_cast<TStringField*>(Field))
-        Text->SetFixedChar(true);
-    if (FPrecision > 0) {
-      if (auto* Bcd = dynamic_cast<TBCDField*>(Field))
-        Bcd->SetPrecision(FPrecision);
-      else if (auto* FmtBcd = dynamic_cast<TFMTBCDField*>(Field))
-        FmtBcd->SetPrecision(FPrecision);
-      else if (auto* Float = dynamic_cast<TFloatField*>(Field))
-        Float->SetPrecision(FPrecision);
-    }
-    if (FInternalCalcField)
-      Field->SetFieldKind(fkInternalCalc);
-    if (ParentField)
-      Field->SetParentField(ParentField);
-    else
-      Field->SetDataSet(DS);
-    auto* Object = dynamic_cast<TObjectField*>(Field);
-    if (CreateChildren && Object && HasChildDefs())
-      for (int I = 0; I < FChildDefs->Count(); ++I)
-        FChildDefs->Items(I)->CreateField(Owner, Object);
-  } catch (...) {
-    delete Field;
-    throw;
+  auto Failed = ScopeFinally([Field] { Field->Free(); });
+  Field->SetFieldName(FieldName.empty() ? Name() : FieldName);
+  if (Field->Size() != FSize)
+    Field->SetSize(FSize);
+  Field->SetRequired(Required());
+  if (FAttributes.Contains(faReadonly))
+    Field->SetReadOnly(true);
+  if (FAttributes.Contains(faHiddenCol))
+    Field->SetVisible(false);
+  if (FAttributes.Contains(faFixed))
+    if (auto* Text = dynamic_cast<TStringField*>(Field))
+      Text->SetFixedChar(true);
+  if (FPrecision > 0) {
+    if (auto* Bcd = dynamic_cast<TBCDField*>(Field))
+      Bcd->SetPrecision(FPrecision);
+    else if (auto* FmtBcd = dynamic_cast<TFMTBCDField*>(Field))
+      FmtBcd->SetPrecision(FPrecision);
+    else if (auto* Float = dynamic_cast<TFloatField*>(Field))
+      Float->SetPrecision(FPrecision);
   }
+  if (FInternalCalcField)
+    Field->SetFieldKind(fkInternalCalc);
+  if (ParentField)
+    Field->SetParentField(ParentField);
+  else
+    Field->SetDataSet(DS);
+  auto* Object = dynamic_cast<TObjectField*>(Field);
+  if (CreateChildren && Object && HasChildDefs())
+    for (int I = 0; I < FChildDefs->Count(); ++I)
+      FChildDefs->Items(I)->CreateField(Owner, Object);
+  Failed.Release();
   return Field;
 }
 
@@ -224,26 +218,22 @@ void TFieldDef::Assign(const TPersistent* Source) {
   }
   if (Collection())
     Collection()->BeginUpdate();
-  try {
-    SetName(Other->Name());
-    FDataType = Other->FDataType;
-    FSize = Other->FSize;
-    FPrecision = Other->FPrecision;
-    FFieldNo = Other->FFieldNo;
-    FAttributes = Other->FAttributes;
-    FInternalCalcField = Other->FInternalCalcField;
-    if (Other->HasChildDefs())
-      ChildDefs()->Assign(Other->FChildDefs.get());
-    else if (FChildDefs)
-      FChildDefs->Clear();
-    DefChanged();
-  } catch (...) {
+  auto EndUpdate = ScopeFinally([this] {
     if (Collection())
       Collection()->EndUpdate();
-    throw;
-  }
-  if (Collection())
-    Collection()->EndUpdate();
+  });
+  SetName(Other->Name());
+  FDataType = Other->FDataType;
+  FSize = Other->FSize;
+  FPrecision = Other->FPrecision;
+  FFieldNo = Other->FFieldNo;
+  FAttributes = Other->FAttributes;
+  FInternalCalcField = Other->FInternalCalcField;
+  if (Other->HasChildDefs())
+    ChildDefs()->Assign(Other->FChildDefs.get());
+  else if (FChildDefs)
+    FChildDefs->Clear();
+  DefChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -281,20 +271,14 @@ TFieldDef* TFieldDefs::AddFieldDef() {
 }
 
 void TFieldDefs::Add(const String& Name, TFieldType DataType, int Size, bool Required) {
-  BeginUpdate();
-  TFieldDef* Def = nullptr;
-  try {
-    Def = AddFieldDef();
-    Def->SetName(Name);
-    Def->SetDataType(DataType);
-    Def->SetSize(Size);
-    Def->SetRequired(Required);
-  } catch (...) {
-    delete Def;
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  auto Update = UpdateScope(*this);
+  TFieldDef* Def = AddFieldDef();
+  auto Failed = ScopeFinally([Def] { Def->Free(); });
+  Def->SetName(Name);
+  Def->SetDataType(DataType);
+  Def->SetSize(Size);
+  Def->SetRequired(Required);
+  Failed.Release();
 }
 
 TFieldDef* TFieldDefs::Find(StringView Name) const {

@@ -4,6 +4,7 @@
 #include "platform/CodePages.h"
 #include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,10 +75,23 @@ int FieldDataSize(TFieldType DataType, int Size) {
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
 TField::~TField() {
+  // Deleted without Free: out of the list, silently.
   if (FParentField)
-    FParentField->Fields()->Remove(this);
+    FParentField->Fields()->Extract(this);
   else if (FDataSet)
-    FDataSet->Fields()->Remove(this);
+    FDataSet->Fields()->Extract(this);
+}
+
+void TField::BeforeDestruction() {
+  TFirstError Errors;
+  Errors.Run([this] {
+    if (FParentField)
+      FParentField->Fields()->Remove(this);
+    else if (FDataSet)
+      FDataSet->Fields()->Remove(this);
+  });
+  Errors.Run([this] { TComponent::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 void TField::SetDataSet(TDataSet* ADataSet) {
@@ -276,15 +290,11 @@ void TField::Validate(const void* Buffer) {
     return;
   FValidating = true;
   FValueBuffer = Buffer;
-  try {
-    FOnValidate(this);
-  } catch (...) {
+  auto Done = ScopeExit([this] {
     FValidating = false;
     FValueBuffer = nullptr;
-    throw;
-  }
-  FValidating = false;
-  FValueBuffer = nullptr;
+  });
+  FOnValidate(this);
 }
 
 void TField::FocusControl() {
@@ -485,17 +495,33 @@ void TFields::Add(TField* Field) {
   Changed();
 }
 
-void TFields::Remove(TField* Field) {
+bool TFields::Extract(TField* Field) {
   auto It = std::find(FList.begin(), FList.end(), Field);
   if (It == FList.end())
-    return;
+    return false;
   FList.erase(It);
-  Changed();
+  if (TDataSet* DS = DataSet())
+    DS->FFieldList->SetUpdated(false);
+  return true;
+}
+
+void TFields::Remove(TField* Field) {
+  if (Extract(Field))
+    Changed();
 }
 
 void TFields::Clear() {
-  while (!FList.empty())
-    delete FList.back(); // the field takes itself out
+  TFirstError Errors;
+  while (!FList.empty()) {
+    TField* Field = FList.back();
+    // A field whose teardown already runs (it freed this list's owner from
+    // a handler) is past its own removal: only take it out.
+    if (Field->Freeing())
+      Extract(Field);
+    else
+      Errors.Run([Field] { Field->Free(); }); // the field takes itself out
+  }
+  Errors.Raise();
 }
 
 void TFields::SetFieldIndex(TField* Field, int Value) {

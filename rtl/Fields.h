@@ -172,6 +172,9 @@ public:
   void SetOnValidate(TFieldNotifyEvent E) { FOnValidate = std::move(E); }
 
 protected:
+  // Takes the field out of its Fields (announced to the data set's links as
+  // a change of the field list), then the component teardown.
+  void BeforeDestruction() override;
   virtual String GetAsString();
   virtual String GetAsWideString();
   virtual AnsiString GetAsAnsiString();
@@ -273,7 +276,8 @@ public:
   // Raises "Field name missing" for an empty name, "Duplicate field name
   // '%s'" for a name in use.
   void CheckFieldName(StringView FieldName) const;
-  // Frees every field of the list.
+  // Frees every field of the list, each one even when a teardown raises;
+  // the first error then goes on.
   void Clear();
   // The data set of the fields (the parent's for children).
   TDataSet* DataSet() const;
@@ -283,6 +287,8 @@ private:
   friend class TField;
   void Add(TField* Field);
   void Remove(TField* Field);
+  // Takes Field out without telling the data set; false when not listed.
+  bool Extract(TField* Field);
   void SetFieldIndex(TField* Field, int Value);
   void Changed();
 

@@ -13,6 +13,7 @@
 #include "rtl/IniFiles.h"
 
 #include "platform/Files.h"
+#include "rtl/ListsPrivate.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/Streams.h"
 #include "rtl/StringLists.h"
@@ -299,16 +300,10 @@ std::vector<String> TIniFile::ReadSectionValues(StringView Section) {
 }
 
 static void FillStrings(TStrings* Strings, const std::vector<String>& Lines) {
-  Strings->BeginUpdate();
-  try {
-    Strings->Clear();
-    for (const String& Line : Lines)
-      Strings->Add(Line);
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
-  }
-  Strings->EndUpdate();
+  auto Update = UpdateScope(*Strings);
+  Strings->Clear();
+  for (const String& Line : Lines)
+    Strings->Add(Line);
 }
 
 void TIniFile::ReadSections(TStrings* Strings) {

@@ -3,6 +3,7 @@
 
 #include "rtl/ListsPrivate.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
@@ -57,6 +58,13 @@ void QuickSortPositions(int Count, const std::function<int(int, int)>& Compare,
 
 TList::~TList() {
   Clear();
+}
+
+void TList::BeforeDestruction() {
+  TFirstError Errors;
+  Errors.Run([this] { Clear(); });
+  Errors.Run([this] { TObject::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 void TList::Error(int MessageId, int Data) {

@@ -24,8 +24,9 @@ enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 // A list of pointers. Every non-nil item that enters the list is announced
 // to Notify with lnAdded; one that leaves it with lnExtracted (Extract) or
 // lnDeleted (Delete, Remove, Clear, SetCount, Put over it). A descendant that
-// owns its items frees them on lnDeleted, and calls Clear in its own
-// destructor: the base destructor can no longer reach the override.
+// owns its items frees them on lnDeleted. Free clears the list first, while
+// the override is reached; for a list deleted without Free (a member, a
+// std::unique_ptr) the descendant also calls Clear in its own destructor.
 // Index errors raise EListError "List index out of bounds (%d)".
 // Not thread-safe (see TThreadList).
 class TList : public TObject {
@@ -73,6 +74,8 @@ public:
   void Sort(const TListSortCompare& Compare);
 
 protected:
+  // Clear.
+  void BeforeDestruction() override;
   virtual void Notify(void* Ptr, TListNotification Action);
   [[noreturn]] static void Error(int MessageId, int Data);
 

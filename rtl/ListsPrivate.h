@@ -2,6 +2,8 @@
 // update scope.
 #pragma once
 
+#include "rtl/ScopeExit.h"
+
 #include <functional>
 
 namespace renovo {
@@ -12,18 +14,13 @@ namespace renovo {
 void QuickSortPositions(int Count, const std::function<int(int, int)>& Compare,
                         const std::function<void(int, int)>& Exchange);
 
-// Holds a list (anything with BeginUpdate/EndUpdate) in an update for a
-// scope, so that an error still ends the update.
+// Puts a list (anything with BeginUpdate/EndUpdate) in an update for the
+// scope that holds the result; the update ends on both paths, and an error of
+// EndUpdate (its change handlers) goes on only when nothing else is raised.
 template <typename T>
-class TUpdateGuard {
-public:
-  explicit TUpdateGuard(T& List) : FList(List) { FList.BeginUpdate(); }
-  ~TUpdateGuard() { FList.EndUpdate(); }
-  TUpdateGuard(const TUpdateGuard&) = delete;
-  TUpdateGuard& operator=(const TUpdateGuard&) = delete;
-
-private:
-  T& FList;
-};
+[[nodiscard]] auto UpdateScope(T& List) {
+  List.BeginUpdate();
+  return ScopeFinally([&List] { List.EndUpdate(); });
+}
 
 } // namespace renovo

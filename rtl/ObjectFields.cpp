@@ -2,6 +2,7 @@
 #include "rtl/ObjectFields.h"
 
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 
@@ -17,7 +18,16 @@ TObjectField::TObjectField(TComponent* AOwner)
     : TField(AOwner), FFields(std::make_unique<TFields>(nullptr, this)) {}
 
 TObjectField::~TObjectField() {
-  FFields->Clear();
+  // Deleted without Free: the children go silently too.
+  while (FFields->Count() > 0)
+    delete FFields->Fields(FFields->Count() - 1);
+}
+
+void TObjectField::BeforeDestruction() {
+  TFirstError Errors;
+  Errors.Run([this] { FFields->Clear(); });
+  Errors.Run([this] { TField::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 int TObjectField::FieldCount() const {

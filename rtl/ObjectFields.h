@@ -28,6 +28,8 @@ public:
   void SetObjectType(const String& Value) { FObjectType = Value; }
 
 protected:
+  // Frees the children, then the field teardown.
+  void BeforeDestruction() override;
   // "(" + the children's texts joined with ", " + ")".
   String GetAsString() override;
   Variant GetAsVariant() override;

@@ -55,7 +55,7 @@ void TStrings::Put(int Index, const String& S) {
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-  TUpdateGuard<TStrings> Scope(*this);
+  auto Scope = UpdateScope(*this);
   const String S1 = Get(Index1);
   TObject* O1 = GetObject(Index1);
   Put(Index1, Get(Index2));
@@ -67,7 +67,7 @@ void TStrings::Exchange(int Index1, int Index2) {
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex)
     return;
-  TUpdateGuard<TStrings> Scope(*this);
+  auto Scope = UpdateScope(*this);
   const String S = Get(CurIndex);
   TObject* Obj = GetObject(CurIndex);
   Delete(CurIndex);
@@ -75,7 +75,7 @@ void TStrings::Move(int CurIndex, int NewIndex) {
 }
 
 void TStrings::AddStrings(const TStrings* Strings) {
-  TUpdateGuard<TStrings> Scope(*this);
+  auto Scope = UpdateScope(*this);
   const int N = Strings->Count();
   for (int I = 0; I < N; ++I)
     AddObject(Strings->Get(I), Strings->GetObject(I));
@@ -89,7 +89,7 @@ void TStrings::Assign(const TPersistent* Source) {
   }
   if (Src == this)
     return;
-  TUpdateGuard<TStrings> Scope(*this);
+  auto Scope = UpdateScope(*this);
   Clear();
   AddStrings(Src);
 }
@@ -177,7 +177,7 @@ String TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(StringView Value) {
-  TUpdateGuard<TStrings> Scope(*this);
+  auto Scope = UpdateScope(*this);
   Clear();
   const bool AnyBreak = FLineBreak == u"\r\n" || FLineBreak == u"\n" || FLineBreak == u"\r";
   size_t I = 0;
@@ -225,7 +225,7 @@ String TStrings::JoinDelimited(Char Delim, Char Quote, bool Strict) const {
 }
 
 void TStrings::SplitDelimited(StringView Value, Char Delim, Char Quote, bool Strict) {
-  TUpdateGuard<TStrings> Scope(*this);
+  auto Scope = UpdateScope(*this);
   Clear();
   size_t I = 0;
   const size_t N = Value.size();
@@ -303,7 +303,7 @@ TStringList::~TStringList() {
   FOnChanging = nullptr;
   if (FOwnsObjects)
     for (TStringItem& Item : FList)
-      delete Item.FObject;
+      TObjectDeleter()(Item.FObject);
 }
 
 void TStringList::CheckIndex(int Index) const {
@@ -393,7 +393,7 @@ void TStringList::PutObject(int Index, TObject* AObject) {
   TObject*& Slot = FList[static_cast<size_t>(Index)].FObject;
   TObject* Old = std::exchange(Slot, AObject);
   if (FOwnsObjects && Old != AObject)
-    delete Old;
+    TObjectDeleter()(Old);
   Changed();
 }
 
@@ -403,7 +403,7 @@ void TStringList::Delete(int Index) {
   TObject* Obj = FList[static_cast<size_t>(Index)].FObject;
   FList.erase(FList.begin() + Index);
   if (FOwnsObjects)
-    delete Obj;
+    TObjectDeleter()(Obj);
   Changed();
 }
 
@@ -415,7 +415,7 @@ void TStringList::Clear() {
   Old.swap(FList);
   if (FOwnsObjects)
     for (TStringItem& Item : Old)
-      delete Item.FObject;
+      TObjectDeleter()(Item.FObject);
   Changed();
 }
 

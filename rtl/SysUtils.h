@@ -205,8 +205,6 @@ private:
   int FLine = 0;
 };
 
-[[noreturn]] void AssertionFailed(const char* Text, const char* File, int Line);
-
 // Consistency checks: throw EAssertionFailed ("Assertion failure" and the
 // source file and line) when the condition is false. Off in Release builds.
 #if RENOVO_ASSERTIONS

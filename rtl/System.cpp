@@ -2,6 +2,7 @@
 #include "rtl/System.h"
 
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 namespace renovo {
@@ -10,6 +11,30 @@ const TClassDesc TObject::ClassDesc = {u"TObject", nullptr,
                                        []() -> TObject* { return new TObject(); }, nullptr};
 
 TObject::~TObject() = default;
+
+void TObject::BeforeDestruction() {}
+
+void TObject::Free() {
+  if (FFreeing)
+    return;
+  FFreeing = true;
+  auto Delete = ScopeExit([this] { delete this; });
+  BeforeDestruction();
+}
+
+void TObjectDeleter::operator()(TObject* Obj) const noexcept {
+  if (!Obj)
+    return;
+  try {
+    Obj->Free();
+  } catch (...) {
+    try {
+      HandleApplicationException(*AcquireExceptionObject());
+    } catch (...) {
+      // A hook that raises has no one to raise to here.
+    }
+  }
+}
 
 TClass TObject::ClassType() const {
   return &ClassDesc;

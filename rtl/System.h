@@ -8,12 +8,18 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace renovo {
 
 class TObject;
 class TComponent;
+
+// Raises EAssertionFailed (rtl/SysUtils.h, RENOVO_ASSERT) for a failed
+// consistency check.
+[[noreturn]] void AssertionFailed(const char* Text, const char* File, int Line);
 struct TClassDesc;
 
 // The line break the runtime writes (string lists, messages): CR LF, as the
@@ -77,6 +83,14 @@ private:
 
 // The root of every class. Copying is allowed here (values and exceptions
 // derive from it); classes that own resources delete their copy operations.
+//
+// Freeing runs in two steps. BeforeDestruction is the teardown: it runs while
+// the object is still whole, so overrides are reached, and it may call user
+// code (notifications, events, closing) and raise. The destructors then only
+// release: they never raise and never call user code. Free runs both steps;
+// owners free what they own with Free, and TObjectPtr frees through it.
+// Deleting an object alone skips its teardown: that is for objects nobody
+// else points at (a class without a teardown, or one never linked to others).
 class TObject {
 public:
   static const TClassDesc ClassDesc;
@@ -90,7 +104,52 @@ public:
   virtual TClass ClassType() const;
   String ClassName() const { return ClassType()->Name; }
   bool InheritsFrom(TClass Ancestor) const { return ClassType()->InheritsFrom(Ancestor); }
+
+  // Frees this object, created with new: BeforeDestruction, then delete. The
+  // object is deleted even when its teardown raises; the error then goes on
+  // to the caller. A Free called again while the teardown runs (from a
+  // handler it reached) does nothing: the first one deletes the object.
+  void Free();
+  // True from the start of Free's teardown.
+  bool Freeing() const { return FFreeing; }
+
+protected:
+  // The teardown that needs the whole object. An override calls the
+  // inherited one (last, unless it says otherwise) and completes its own
+  // unlinking even when a step raises, so that the object can be deleted:
+  // it runs every step, then raises the first error (TFirstError).
+  virtual void BeforeDestruction();
+
+private:
+  bool FFreeing = false;
 };
+
+// Frees Obj when it is not nullptr, after setting the pointer to nullptr, so
+// that nothing the teardown reaches finds the object through it.
+template <typename T>
+void FreeAndNil(T*& Obj) {
+  T* Old = Obj;
+  Obj = nullptr;
+  if (Old)
+    Old->Free();
+}
+
+// Frees through Free where no caller can take an error (a holder going out
+// of scope, an owner's destructor): the error of the teardown goes to the
+// application's exception hook (HandleApplicationException), the object is
+// deleted all the same. Nothing for nullptr.
+struct TObjectDeleter {
+  void operator()(TObject* Obj) const noexcept;
+};
+
+// An owning pointer to an object with a teardown.
+template <typename T>
+using TObjectPtr = std::unique_ptr<T, TObjectDeleter>;
+
+template <typename T, typename... TArgs>
+TObjectPtr<T> MakeObject(TArgs&&... Args) {
+  return TObjectPtr<T>(new T(std::forward<TArgs>(Args)...));
+}
 
 // Casts Obj to T when its class is T or derived from it, else nullptr.
 template <typename T>
@@ -158,9 +217,16 @@ public:
   constexpr bool SubsetOf(const TSet& O) const { return (*this - O).Empty(); }
 
 private:
+  // A member outside 0..N-1 is a programming error: EAssertionFailed where
+  // assertions are on. Without them it is mapped onto the last member rather
+  // than written past the bits.
   static constexpr size_t Index(E Item) {
     const auto I = static_cast<size_t>(static_cast<std::underlying_type_t<E>>(Item));
-    return I < N ? I : N - 1; // out-of-range members are a programming error; keep memory safe
+#if RENOVO_ASSERTIONS
+    if (I >= N)
+      AssertionFailed("set member out of range", __FILE__, __LINE__);
+#endif
+    return I < N ? I : N - 1;
   }
   std::array<uint64_t, Words> FBits{};
 };

@@ -276,7 +276,7 @@ void TThread::Run(TThread* Self) {
         // A hook that raises has nowhere to raise to on a thread of its own.
       }
     }
-    delete Self;
+    TObjectDeleter()(Self); // an error of its teardown goes to the hook as well
     return;
   }
   TSyncState& S = SyncState();
@@ -285,6 +285,14 @@ void TThread::Run(TThread* Self) {
     Self->FDone.store(true);
   }
   S.MainCond.notify_all();
+}
+
+void TThread::BeforeDestruction() {
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) {
+    Terminate();
+    Join();
+  }
+  TObject::BeforeDestruction();
 }
 
 void TThread::Terminate() {

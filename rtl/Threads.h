@@ -47,10 +47,11 @@ bool CheckSynchronize(uint32_t Timeout = 0);
 // HandleApplicationException first, since no one can read it afterwards);
 // the object must not be touched after Start then.
 //
-// Destroying a started thread terminates it and waits for it. Terminate calls
-// the virtual TerminatedSet, but not from this destructor, where the derived
-// part is gone: a class whose Execute waits for something, or uses members of
-// its own, stops the thread in its own destructor (Terminate, wake it,
+// Freeing a started thread (Free, TObjectPtr) terminates it and waits for it
+// while the object is whole, so Terminate reaches the descendant's
+// TerminatedSet (where it wakes Execute). Deleting it without Free only sets
+// the flag and joins: a class whose Execute must be woken, kept on the stack
+// or deleted, stops the thread in its own destructor (Terminate, wake it,
 // WaitFor).
 class TThread : public TObject {
   RENOVO_CLASS(TThread)
@@ -95,6 +96,7 @@ public:
   static void RemoveQueuedEvents(TThread* Thread);
 
 protected:
+  void BeforeDestruction() override;
   virtual void Execute() = 0;
   // Calls OnTerminate on the main thread when it is set.
   virtual void DoTerminate();

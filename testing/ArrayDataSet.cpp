@@ -10,6 +10,7 @@
 #include "rtl/Fields.h"
 #include "rtl/FloatText.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 
 #include <algorithm>
@@ -89,10 +90,7 @@ void TArrayBlobStream::SetSize(int64_t NewSize) {
 
 TArrayDataSet::TArrayDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
-TArrayDataSet::~TArrayDataSet() {
-  Destroying();
-  Close();
-}
+TArrayDataSet::~TArrayDataSet() = default;
 
 TArrayDataSet::TRecInfo TArrayDataSet::Info(TRecordBuffer Buffer) {
   TRecInfo R;
@@ -142,15 +140,14 @@ void TArrayDataSet::ComputeLayout() {
 
 void TArrayDataSet::InternalOpen() {
   FOpen = true;
-  try {
+  {
+    auto Failed = ScopeExit([this] { FOpen = false; });
     InternalInitFieldDefs();
     if (DefaultFields())
       CreateFields();
     BindFields(true);
     ComputeLayout();
-  } catch (...) {
-    FOpen = false;
-    throw;
+    Failed.Release();
   }
   if (FRecordSize != FLayoutSize) {
     FRows.clear();
@@ -218,17 +215,11 @@ bool TArrayDataSet::Accepts(TRecordBuffer Buffer) {
     return true;
   const TDataSetState Saved = SetTempState(dsFilter);
   FFilterBuffer = Buffer;
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
   bool Accept = true;
-  try {
-    if (OnFilterRecord())
-      OnFilterRecord()(this, Accept);
-    Accept = Accept && FilterTextAccepts();
-  } catch (...) {
-    RestoreState(Saved);
-    throw;
-  }
-  RestoreState(Saved);
-  return Accept;
+  if (OnFilterRecord())
+    OnFilterRecord()(this, Accept);
+  return Accept && FilterTextAccepts();
 }
 
 TGetResult TArrayDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool) {
@@ -536,7 +527,8 @@ int TArrayDataSet::FindRow(const String& KeyFields, const Variant& KeyValues,
     const TDataSetState Saved = SetTempState(dsFilter);
     FFilterBuffer = FScratch;
     bool Match = true;
-    try {
+    {
+      auto Restore = ScopeExit([&] { RestoreState(Saved); });
       for (size_t I = 0; I < Fields.size() && Match; ++I) {
         const Variant Key =
             Fields.size() == 1 && !VarIsArray(KeyValues)
@@ -544,11 +536,7 @@ int TArrayDataSet::FindRow(const String& KeyFields, const Variant& KeyValues,
                 : VarArrayGet(KeyValues, VarArrayLowBound(KeyValues, 1) + static_cast<int>(I));
         Match = KeyMatches(Fields[I]->Value(), Key, Options);
       }
-    } catch (...) {
-      RestoreState(Saved);
-      throw;
     }
-    RestoreState(Saved);
     if (Match)
       return Row;
   }
@@ -578,15 +566,9 @@ Variant TArrayDataSet::Lookup(const String& KeyFields, const Variant& KeyValues,
   TRecordBuffer Buffer = TempBuffer();
   FillBuffer(Buffer, Row);
   const TDataSetState Saved = SetTempState(dsCalcFields);
-  try {
-    CalculateFields(Buffer);
-    Variant Result = FieldValues(ResultFields);
-    RestoreState(Saved);
-    return Result;
-  } catch (...) {
-    RestoreState(Saved);
-    throw;
-  }
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
+  CalculateFields(Buffer);
+  return FieldValues(ResultFields);
 }
 
 bool TArrayDataSet::FindRecord(bool Restart, bool GoForward) {
@@ -596,8 +578,9 @@ bool TArrayDataSet::FindRecord(bool Restart, bool GoForward) {
   UpdateCursorPos();
   CursorPosChanged();
   TGetResult Result;
-  FForceFilter = true;
-  try {
+  {
+    FForceFilter = true;
+    auto Done = ScopeExit([this] { FForceFilter = false; });
     if (GoForward) {
       if (Restart)
         InternalFirst();
@@ -607,11 +590,7 @@ bool TArrayDataSet::FindRecord(bool Restart, bool GoForward) {
         InternalLast();
       Result = GetRecord(TempBuffer(), gmPrior, false);
     }
-  } catch (...) {
-    FForceFilter = false;
-    throw;
   }
-  FForceFilter = false;
   if (Result == grOK) {
     Resync({rmExact, rmCenter});
     SetFound(true);

@@ -2,9 +2,11 @@
 // safety and the installed version taken from the version resource.
 #include "agent/uRenovoCore.h"
 #include "rtl/IniFiles.h"
+#include "testing/AgentFake.h"
 #include "testing/FaultyFileSystem.h"
 #include "testing/PeFixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -337,6 +339,42 @@ TEST(RunUpdateTest, OutcomeTable) {
     EXPECT_EQ(Describe(Site, Site.Temp()), C.Temp);
     EXPECT_EQ(Describe(Site, Site.Backup()), C.Backup);
     EXPECT_EQ(IniVersion(Site), C.Ini);
+  }
+}
+
+TEST(RunUpdateTest, RemoteVersionDisconnectsOnEveryPath) {
+  struct Case {
+    const char* FailOn;            // "" for none
+    std::vector<std::string> Tail; // the log from the version query's Open on
+  };
+  const Case Cases[] = {
+      {"",
+       {"Open(SELECT verinfo FROM appinfo WHERE gu = '2')", "FieldAsString(verinfo)", "Close",
+        "Disconnect"}},
+      {"FieldAsString",
+       {"Open(SELECT verinfo FROM appinfo WHERE gu = '2')", "FieldAsString(verinfo)", "Close",
+        "Disconnect"}},
+      {"Open(SELECT verinfo", {"Open(SELECT verinfo FROM appinfo WHERE gu = '2')", "Disconnect"}},
+      // A failing Close still disconnects, and its error is the one raised.
+      {"Close",
+       {"Open(SELECT verinfo FROM appinfo WHERE gu = '2')", "FieldAsString(verinfo)", "Close",
+        "Disconnect"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.FailOn);
+    TFakeAgentDatabase Db;
+    Db.VerInfo = u"2.0";
+    if (*C.FailOn)
+      Db.FailOn = {C.FailOn};
+    auto Connection = Db.CreateConnection();
+    auto Query = Db.CreateQuery();
+    if (*C.FailOn)
+      EXPECT_THROW(GetRemoteVersion(*Connection, *Query), Exception);
+    else
+      EXPECT_EQ(GetRemoteVersion(*Connection, *Query), u"2.0");
+    EXPECT_FALSE(Db.Connected);
+    const auto Open = std::find(Db.Log.begin(), Db.Log.end(), C.Tail.front());
+    EXPECT_EQ(std::vector<std::string>(Open, Db.Log.end()), C.Tail);
   }
 }
 

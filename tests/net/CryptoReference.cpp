@@ -74,7 +74,7 @@ void ForEachCodePath(const std::function<void()>& Body) {
     ~TRestore() { SetEnabledCpuExtensions(Old); }
   };
   const bool Aes = CpuHasExtension(ceAes), Sha = CpuHasExtension(ceSha),
-             Bmi2 = CpuHasExtension(ceBmi2);
+             Bmi2 = CpuHasExtension(ceBmi2), Avx = CpuHasExtension(ceAvx);
   struct TPath {
     const char* Name;
     TCpuExtensions Enabled;
@@ -86,6 +86,9 @@ void ForEachCodePath(const std::function<void()>& Body) {
       // when they are switched off.
       {"processor instructions without SHA", AllCpuExtensions & ~CpuExtensionBit(ceSha),
        Sha && Bmi2},
+      // SHA-512 has an AVX build and an SSE2 build beside it.
+      {"processor instructions without AVX", AllCpuExtensions & ~CpuExtensionBit(ceAvx),
+       Avx && Bmi2},
       {"portable code", 0, true},
   };
   for (const TPath& Path : Paths) {

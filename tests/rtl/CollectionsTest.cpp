@@ -77,25 +77,30 @@ TEST(CollectionsTest, OrderAndNotifications) {
   C.Delete(1);
   EXPECT_EQ(C.Ids(), "320");
   EXPECT_EQ(C.Take(), "U -1 ~1 U ");
-  delete C.FindItemID(2); // an item freed elsewhere leaves its collection
+  C.FindItemID(2)->Free(); // an item freed elsewhere leaves its collection
   EXPECT_EQ(C.Take(), "~2 U ");
   EXPECT_EQ(C.FindItemID(2), nullptr);
+  delete C.FindItemID(0); // deleted without Free: it leaves, and no one is told
+  EXPECT_EQ(C.Take(), "");
+  EXPECT_EQ(C.Ids(), "3");
+  C.Add();
+  C.Take();
 
   C.BeginUpdate();
   C.Add();
   C.Delete(0);
   C.At(0)->SetIndex(1);
   C.EndUpdate(); // one update for the lot
-  EXPECT_EQ(C.Take(), "+4 -3 ~3 U ");
-  EXPECT_EQ(C.Ids(), "40");
+  EXPECT_EQ(C.Take(), "+5 -3 ~3 U ");
+  EXPECT_EQ(C.Ids(), "54");
 
   auto* Own = new TChangingItem(&C); // constructed with its collection
   Own->Touch();
-  EXPECT_EQ(C.Take(), "+5 U u5 ");
+  EXPECT_EQ(C.Take(), "+6 U u6 ");
   C.Clear();
-  EXPECT_EQ(C.Take(), "-5 ~5 -0 ~0 -4 ~4 U ");
+  EXPECT_EQ(C.Take(), "-6 ~6 -4 ~4 -5 ~5 U ");
   EXPECT_EQ(C.Count(), 0);
-  EXPECT_EQ(C.Add()->ID(), 6); // IDs are never reused
+  EXPECT_EQ(C.Add()->ID(), 7); // IDs are never reused
 }
 
 TEST(CollectionsTest, AssignItemsAndErrors) {

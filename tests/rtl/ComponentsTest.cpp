@@ -4,6 +4,7 @@
 #include "rtl/SysUtils.h"
 #include "testing/TestUtils.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +19,8 @@ class TProbe : public TComponent {
 public:
   explicit TProbe(TComponent* AOwner, std::vector<std::string>* Log = nullptr)
       : TComponent(AOwner), FLog(Log) {}
+  // The teardown of the base unlinks FTarget: nothing to do here for it.
   ~TProbe() override {
-    Destroying();
-    SetTarget(nullptr);
     if (FLog)
       FLog->push_back("free " + StringToUtf8(Name()));
   }
@@ -70,7 +70,7 @@ static TProbe* NewProbe(TComponent* Owner, const char* Name, std::vector<std::st
 
 TEST(ComponentsTest, OwnerFreesEachOwnedComponentOnce) {
   std::vector<std::string> Log;
-  auto Owner = std::make_unique<TProbe>(nullptr, &Log);
+  auto Owner = MakeObject<TProbe>(nullptr, &Log);
   Owner->SetName(u"Owner");
   NewProbe(Owner.get(), "A", &Log);
   TProbe* B = NewProbe(Owner.get(), "B", &Log);
@@ -80,11 +80,12 @@ TEST(ComponentsTest, OwnerFreesEachOwnedComponentOnce) {
   EXPECT_EQ(C->Owner(), B);
   EXPECT_EQ(B->ComponentIndex(), 1);
 
-  delete Owner->FindComponent(u"a"); // freed by hand: it leaves its owner first
+  Owner->FindComponent(u"a")->Free(); // freed by hand: it leaves its owner first
   EXPECT_EQ(Owner->ComponentCount(), 2);
   EXPECT_EQ(Owner->Components(0), B);
   Owner.reset();
-  EXPECT_EQ(Log, (std::vector<std::string>{"free A", "free Owner", "free D", "free B", "free C"}));
+  // Owned components go in the owner's teardown, before its destructor runs.
+  EXPECT_EQ(Log, (std::vector<std::string>{"free A", "free D", "free C", "free B", "free Owner"}));
 }
 
 TEST(ComponentsTest, FreeNotificationClearsPointers) {
@@ -93,16 +94,16 @@ TEST(ComponentsTest, FreeNotificationClearsPointers) {
   enum TShape { SameOwner, OtherOwners, NoOwners, TargetMovedOut, HolderMovedOut };
   for (TShape Shape : {SameOwner, OtherOwners, NoOwners, TargetMovedOut, HolderMovedOut}) {
     SCOPED_TRACE(static_cast<int>(Shape));
-    auto Form1 = std::make_unique<TComponent>(nullptr);
-    auto Form2 = std::make_unique<TComponent>(nullptr);
+    auto Form1 = MakeObject<TComponent>(nullptr);
+    auto Form2 = MakeObject<TComponent>(nullptr);
     TComponent* HolderOwner = Shape == NoOwners ? nullptr : Form1.get();
     TComponent* TargetOwner = Shape == NoOwners      ? nullptr
                               : Shape == OtherOwners ? Form2.get()
                                                      : Form1.get();
     auto* Holder = new TProbe(HolderOwner);
     auto* Target = new TProbe(TargetOwner);
-    std::unique_ptr<TProbe> KeepHolder(HolderOwner ? nullptr : Holder);
-    std::unique_ptr<TProbe> KeepTarget(TargetOwner ? nullptr : Target);
+    TObjectPtr<TProbe> KeepHolder(HolderOwner ? nullptr : Holder);
+    TObjectPtr<TProbe> KeepTarget(TargetOwner ? nullptr : Target);
     Holder->SetTarget(Target);
     EXPECT_TRUE(Target->ComponentState().Contains(csFreeNotification));
     if (Shape == TargetMovedOut)
@@ -112,7 +113,7 @@ TEST(ComponentsTest, FreeNotificationClearsPointers) {
     if (KeepTarget)
       KeepTarget.reset();
     else
-      delete Target;
+      Target->Free();
     EXPECT_EQ(Holder->Target(), nullptr);
     EXPECT_EQ(Holder->Removals, 1);
     EXPECT_EQ(Holder->FreedNotices, 1); // told once, however it is linked
@@ -122,8 +123,8 @@ TEST(ComponentsTest, FreeNotificationClearsPointers) {
 TEST(ComponentsTest, FreeingTheHolderFirstLeavesNoLink) {
   for (bool FreeOwnerFirst : {false, true}) {
     SCOPED_TRACE(FreeOwnerFirst);
-    auto Form1 = std::make_unique<TComponent>(nullptr);
-    auto Form2 = std::make_unique<TComponent>(nullptr);
+    auto Form1 = MakeObject<TComponent>(nullptr);
+    auto Form2 = MakeObject<TComponent>(nullptr);
     auto* Holder = new TProbe(Form1.get());
     auto* Target = new TProbe(Form2.get());
     auto* Sibling = new TProbe(Form1.get());
@@ -132,15 +133,106 @@ TEST(ComponentsTest, FreeingTheHolderFirstLeavesNoLink) {
     if (FreeOwnerFirst) {
       Form1.reset(); // frees Sibling, then Holder, each linked to the other
     } else {
-      delete Holder;
+      Holder->Free();
       EXPECT_EQ(Sibling->Target(), nullptr);
     }
     Form2.reset(); // Target must not reach the freed Holder
   }
 }
 
+// Runs a handler on each notification, after the base class's work.
+class TReactor : public TComponent {
+public:
+  using THandler = std::function<void(TReactor* Self, TComponent*, TOperation)>;
+  TReactor(TComponent* AOwner, THandler Handler)
+      : TComponent(AOwner), FHandler(std::move(Handler)) {}
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (FHandler)
+      FHandler(this, AComponent, Operation);
+  }
+
+private:
+  THandler FHandler;
+};
+
+TEST(ComponentsTest, HandlerErrorReachesTheCallerOfFreeAndEveryoneIsFreed) {
+  // Each component of the family raises when told of a removal; the teardown
+  // still frees all of them and tells every one (ASan checks the rest).
+  int Told = 0;
+  auto Raise = [&](TReactor*, TComponent*, TOperation Operation) {
+    if (Operation == opRemove) {
+      ++Told;
+      throw EComponentError(u"refused " + IntToStr(Told));
+    }
+  };
+  auto Owner = MakeObject<TComponent>(nullptr);
+  auto* First = new TReactor(Owner.get(), Raise);
+  new TReactor(Owner.get(), Raise);
+  new TReactor(Owner.get(), Raise);
+  auto Outsider = MakeObject<TReactor>(nullptr, Raise);
+  Outsider->FreeNotification(First);
+  // Freeing one: the family and the linked outsider are told; the first error goes on.
+  ExpectThrowsWithMessage<EComponentError>([&] { First->Free(); }, u"refused 1");
+  EXPECT_EQ(Told, 4); // the three members (First too) and the outsider
+  EXPECT_EQ(Owner->ComponentCount(), 2);
+}
+
+TEST(ComponentsTest, ComponentsFreedFromNotificationHandlers) {
+  std::vector<std::string> Log;
+  auto Owner = MakeObject<TProbe>(nullptr, &Log);
+  Owner->SetName(u"Owner");
+  TProbe* Target = NewProbe(Owner.get(), "Target", &Log);
+  TProbe* Victim = NewProbe(Owner.get(), "Victim", &Log);
+  // Frees itself when Target goes.
+  new TReactor(Owner.get(), [&](TReactor* Self, TComponent* C, TOperation Op) {
+    if (C == Target && Op == opRemove)
+      Self->Free();
+  });
+  // Frees another member when Target goes, and Target again (ignored).
+  new TReactor(Owner.get(), [&](TReactor*, TComponent* C, TOperation Op) {
+    if (C == Target && Op == opRemove) {
+      FreeAndNil(Victim);
+      Target->Free();
+    }
+  });
+  Target->Free();
+  EXPECT_EQ(Owner->ComponentCount(), 1); // the second reactor
+  EXPECT_EQ(Victim, nullptr);
+  EXPECT_EQ(Log, (std::vector<std::string>{"free Victim", "free Target"}));
+  // An owner whose members free one another while it frees them.
+  auto* A = NewProbe(Owner.get(), "A", &Log);
+  new TReactor(Owner.get(), [&A](TReactor*, TComponent* C, TOperation Op) {
+    if (A && C != A && Op == opRemove)
+      FreeAndNil(A);
+  });
+  TProbe* B = NewProbe(Owner.get(), "B", &Log);
+  B->FreeNotification(Owner.get()); // so its removal is announced to the family
+  Log.clear();
+  Owner.reset();
+  EXPECT_EQ(Log, (std::vector<std::string>{"free A", "free B", "free Owner"}));
+}
+
+TEST(ComponentsTest, HolderReportsTeardownErrorsToTheHook) {
+  static int Reported = 0;
+  const TExceptionHook Old = SetApplicationExceptionHook([](const Exception&) { ++Reported; });
+  {
+    auto Owner = MakeObject<TComponent>(nullptr);
+    new TReactor(Owner.get(), [](TReactor*, TComponent*, TOperation Op) {
+      if (Op == opRemove)
+        throw EComponentError(u"refused");
+    });
+    auto* Linked = new TComponent(Owner.get());
+    Linked->FreeNotification(Owner.get()); // its removal is announced to the family
+  } // no caller to raise to: the hook hears it, the process goes on
+  SetApplicationExceptionHook(Old);
+  EXPECT_EQ(Reported, 1);
+}
+
 TEST(ComponentsTest, ComponentNames) {
-  auto Owner = std::make_unique<TComponent>(nullptr);
+  auto Owner = MakeObject<TComponent>(nullptr);
   auto* A = new TComponent(Owner.get());
   auto* B = new TComponent(Owner.get());
   A->SetName(u"Conn_1");
@@ -169,7 +261,7 @@ TEST(ComponentsTest, ComponentNames) {
   EXPECT_EQ(Owner->FindComponent(u""), nullptr);
 
   // A refused insertion leaves the component with its owner.
-  auto Other = std::make_unique<TComponent>(nullptr);
+  auto Other = MakeObject<TComponent>(nullptr);
   auto* Twin = new TComponent(Other.get());
   Twin->SetName(u"Conn_1");
   ExpectThrowsWithMessage<EComponentError>([&] { Owner->InsertComponent(Twin); },
@@ -180,7 +272,7 @@ TEST(ComponentsTest, ComponentNames) {
 }
 
 TEST(ComponentsTest, CreatedThroughClassReference) {
-  auto Owner = std::make_unique<TComponent>(nullptr);
+  auto Owner = MakeObject<TComponent>(nullptr);
   const TComponentClass Classes[] = {TProbe::StaticClass(), TComponent::StaticClass()};
   for (TComponentClass Ref : Classes) {
     TComponent* C = Ref->CreateComponent(Owner.get());
@@ -192,7 +284,7 @@ TEST(ComponentsTest, CreatedThroughClassReference) {
 }
 
 TEST(ComponentsTest, StateAndInsertNotification) {
-  auto Owner = std::make_unique<TProbe>(nullptr);
+  auto Owner = MakeObject<TProbe>(nullptr);
   Owner->SetDesigning(true);
   auto* Watcher = new TProbe(Owner.get());
   auto* Late = new TProbe(Owner.get());
@@ -209,7 +301,7 @@ TEST(ComponentsTest, StateAndInsertNotification) {
   Owner->RemoveComponent(Late); // removal from the family is announced to it
   EXPECT_EQ(Watcher->Target(), nullptr);
   EXPECT_EQ(Late->Owner(), nullptr);
-  delete Late;
+  Late->Free();
 }
 
 } // namespace

@@ -18,10 +18,6 @@ public:
     SetBeforeDisconnect([this](TObject*) { FLog += "BeforeDisconnect "; });
     SetAfterDisconnect([this](TObject*) { FLog += "AfterDisconnect "; });
   }
-  ~TTestConnection() override {
-    Destroying();
-    Close();
-  }
   using TCustomConnection::SendConnectEvent;
 
 protected:
@@ -56,7 +52,8 @@ private:
 
 TEST(CustomConnectionTest, ConnectsAndTellsClientsInOrder) {
   std::string Log;
-  TTestConnection Conn(Log);
+  auto ConnHolder = MakeObject<TTestConnection>(Log);
+  TTestConnection& Conn = *ConnHolder;
   TObject Plain;
   TListeningDataSet DataSet(Log);
   Conn.RegisterClient(&Plain, [&](TObject* Sender, bool Connecting) {
@@ -87,7 +84,8 @@ TEST(CustomConnectionTest, ConnectsAndTellsClientsInOrder) {
 
 TEST(CustomConnectionTest, AClientRemovedDuringTheNotificationIsNotTold) {
   std::string Log;
-  TTestConnection Conn(Log);
+  auto ConnHolder = MakeObject<TTestConnection>(Log);
+  TTestConnection& Conn = *ConnHolder;
   TObject First;
   TObject Second;
   Conn.RegisterClient(&First, [&](TObject*, bool) {
@@ -102,7 +100,8 @@ TEST(CustomConnectionTest, AClientRemovedDuringTheNotificationIsNotTold) {
 TEST(CustomConnectionTest, StreamedConnectWaitsForLoadedAndDestructionIsQuiet) {
   std::string Log;
   {
-    TTestConnection Conn(Log);
+    auto ConnHolder = MakeObject<TTestConnection>(Log);
+    TTestConnection& Conn = *ConnHolder;
     Conn.SetLoginPrompt(true);
     EXPECT_TRUE(Conn.LoginPrompt());
     Conn.BeginLoading();

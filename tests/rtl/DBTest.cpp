@@ -9,9 +9,11 @@ namespace renovo {
 namespace {
 
 TEST(DBTest, DatabaseErrorNamesTheComponent) {
-  TComponent Named(nullptr);
+  auto NamedHolder = MakeObject<TComponent>(nullptr);
+  TComponent& Named = *NamedHolder;
   Named.SetName(u"UniQuery1");
-  TComponent Unnamed(nullptr);
+  auto UnnamedHolder = MakeObject<TComponent>(nullptr);
+  TComponent& Unnamed = *UnnamedHolder;
   ExpectThrowsWithMessage<EDatabaseError>([&] { DatabaseError(u"Update failed", &Named); },
                                           u"UniQuery1: Update failed");
   ExpectThrowsWithMessage<EDatabaseError>([&] { DatabaseError(u"Update failed", &Unnamed); },

@@ -21,8 +21,8 @@ namespace {
 
 // A data set of ID (integer, required) and NAME (text), with Rows records
 // 1 "N1", 2 "N2", ...
-std::unique_ptr<TArrayDataSet> MakeNumbers(int Rows, const String& Name = u"Numbers") {
-  auto DS = std::make_unique<TArrayDataSet>(nullptr);
+TObjectPtr<TArrayDataSet> MakeNumbers(int Rows, const String& Name = u"Numbers") {
+  auto DS = MakeObject<TArrayDataSet>(nullptr);
   DS->SetName(Name);
   DS->FieldDefs()->Add(u"ID", ftInteger, 0, /*Required=*/true);
   DS->FieldDefs()->Add(u"NAME", ftString, 10);
@@ -98,7 +98,8 @@ protected:
 
 // A window link of BufferCount records attached to DS through a data source.
 struct TLinked {
-  TDataSource Source{nullptr};
+  TObjectPtr<TDataSource> SourceHolder = MakeObject<TDataSource>(nullptr);
+  TDataSource& Source = *SourceHolder;
   TWindowLink Link;
   TLinked(TDataSet& DS, int BufferCount) {
     Link.SetBufferCount(BufferCount);
@@ -237,8 +238,49 @@ TEST(DataSetTest, LinkHearsScrollsStateChangesAndFieldChanges) {
   EXPECT_EQ(Link.Log, "inactive ");
 }
 
+// A link that refuses every change of the field list.
+class TRefusingLink : public TDataLink {
+public:
+  int Refused = 0;
+
+protected:
+  void DataEvent(TDataEvent Event, NativeInt Info) override {
+    TDataLink::DataEvent(Event, Info);
+    if (Event == deFieldListChange) {
+      ++Refused;
+      throw EDatabaseError(u"field list change refused");
+    }
+  }
+};
+
+TEST(DataSetTest, FreeingAFieldRaisesTheLinksErrorToTheCaller) {
+  // Once this ended the process: the field's destructor told the links, and
+  // their error left a destructor.
+  auto DS = MakeNumbers(2);
+  auto Source = MakeObject<TDataSource>(nullptr);
+  auto Link = MakeObject<TRefusingLink>();
+  Link->SetDataSource(Source.get());
+  Source->SetDataSet(DS.get());
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->FieldByName(u"NAME")->Free(); },
+                                          u"field list change refused");
+  EXPECT_EQ(Link->Refused, 1);
+  EXPECT_EQ(DS->FieldCount(), 1); // freed all the same
+  EXPECT_EQ(DS->FindField(u"NAME"), nullptr);
+  EXPECT_EQ(DS->ComponentCount(), 1);
+  DS->Next();
+  EXPECT_EQ(Id(*DS), 2);
+  // Deleted without Free: out of the list, and no link is told.
+  delete DS->FieldByName(u"ID");
+  EXPECT_EQ(DS->FieldCount(), 0);
+  EXPECT_EQ(Link->Refused, 1);
+  // The data set's own teardown tells no one of its fields going.
+  DS.reset();
+  EXPECT_EQ(Source->DataSet(), nullptr);
+  EXPECT_FALSE(Link->Active());
+}
+
 TEST(DataSetTest, EventsFireInOrder) {
-  auto DS = std::make_unique<TArrayDataSet>(nullptr);
+  auto DS = MakeObject<TArrayDataSet>(nullptr);
   DS->FieldDefs()->Add(u"ID", ftInteger);
   TEventLog Log(*DS);
   DS->Open();
@@ -614,21 +656,24 @@ TEST(DataSetTest, FieldValuesInEachState) {
 
   DS->Close();
   EXPECT_TRUE(DS->FieldDefs()->Find(u"NAME") != nullptr);
-  TStringField Loose(nullptr);
+  auto LooseHolder = MakeObject<TStringField>(nullptr);
+  TStringField& Loose = *LooseHolder;
   Loose.SetFieldName(u"LOOSE");
   ExpectThrowsWithMessage<EDatabaseError>([&] { Loose.AsString(); },
                                           u"Field 'LOOSE' has no dataset");
 }
 
 TEST(DataSetTest, CalculatedAndLookupFields) {
-  auto Depts = std::make_unique<TArrayDataSet>(nullptr);
+  auto Depts = MakeObject<TArrayDataSet>(nullptr);
   Depts->FieldDefs()->Add(u"DEPT", ftInteger);
   Depts->FieldDefs()->Add(u"TITLE", ftString, 10);
   Depts->Open();
   Depts->AppendRecord({10, u"Sales"});
   Depts->AppendRecord({20, u"Research"});
 
-  TArrayDataSet People(nullptr);
+  auto PeopleHolder = MakeObject<TArrayDataSet>(nullptr);
+
+  TArrayDataSet& People = *PeopleHolder;
   People.SetName(u"People");
   People.FieldDefs()->Add(u"NAME", ftString, 10);
   People.FieldDefs()->Add(u"DEPT", ftInteger);
@@ -781,7 +826,8 @@ TEST(DataSetTest, LocateAndLookup) {
 }
 
 TEST(DataSetTest, NestedAdtFields) {
-  TArrayDataSet DS(nullptr);
+  auto DSHolder = MakeObject<TArrayDataSet>(nullptr);
+  TArrayDataSet& DS = *DSHolder;
   DS.SetName(u"Places");
   DS.FieldDefs()->Add(u"ID", ftInteger);
   TFieldDef* Addr = DS.FieldDefs()->AddFieldDef();
@@ -841,7 +887,7 @@ TEST(DataSetTest, NestedDataSetsFollowTheirParentsScrolls) {
       TArrayDataSet::DataEvent(Event, Info);
     }
   };
-  auto Parent = std::make_unique<TArrayDataSet>(nullptr);
+  auto Parent = MakeObject<TArrayDataSet>(nullptr);
   Parent->FieldDefs()->Add(u"ID", ftInteger);
   Parent->FieldDefs()->Add(u"LINES", ftDataSet);
   Parent->Open();
@@ -850,7 +896,9 @@ TEST(DataSetTest, NestedDataSetsFollowTheirParentsScrolls) {
   auto* Lines = dynamic_cast<TDataSetField*>(Parent->FieldByName(u"LINES"));
   ASSERT_NE(Lines, nullptr);
 
-  TNested Nested(nullptr);
+  auto NestedHolder = MakeObject<TNested>(nullptr);
+
+  TNested& Nested = *NestedHolder;
   Nested.FieldDefs()->Add(u"QTY", ftInteger);
   ExpectThrowsWithMessage<EDatabaseError>([&] { Parent->SetDataSetField(Lines); },
                                           u"Circular datalinks are not allowed");
@@ -869,7 +917,8 @@ TEST(DataSetTest, NestedDataSetsFollowTheirParentsScrolls) {
 }
 
 TEST(DataSetTest, BlobFieldsGoThroughStreams) {
-  TArrayDataSet DS(nullptr);
+  auto DSHolder = MakeObject<TArrayDataSet>(nullptr);
+  TArrayDataSet& DS = *DSHolder;
   DS.SetName(u"Files");
   DS.FieldDefs()->Add(u"ID", ftInteger);
   DS.FieldDefs()->Add(u"DATA", ftBlob);
@@ -919,7 +968,8 @@ TEST(DataSetTest, RecordChecksAndProviderAnswersOfAPlainDataSet) {
   TCheckConstraint* Check = DS->Constraints()->Add();
   Check->SetCustomConstraint(u"ID > 0");
   Check->SetErrorMessage(u"ID must be positive");
-  TArrayDataSet Copy(nullptr);
+  auto CopyHolder = MakeObject<TArrayDataSet>(nullptr);
+  TArrayDataSet& Copy = *CopyHolder;
   Copy.SetConstraints(DS->Constraints());
   ASSERT_EQ(Copy.Constraints()->Count(), 1);
   EXPECT_EQ(Copy.Constraints()->Items(0)->CustomConstraint(), u"ID > 0");
@@ -937,7 +987,7 @@ TEST(DataSetTest, RecordChecksAndProviderAnswersOfAPlainDataSet) {
   DS->ProviderSetParams(&None);
   TParams One;
   One.CreateParam(ftInteger, u"P", ptInput);
-  std::unique_ptr<TDataSet> Rows;
+  TObjectPtr<TDataSet> Rows;
   const std::function<void()> Refused[] = {
       [&] { DS->ProviderExecuteStatement(u"select 1", &None); },
       [&] { DS->ProviderExecuteStatement(u"select 1", &None, Rows); },
@@ -951,9 +1001,11 @@ TEST(DataSetTest, RecordChecksAndProviderAnswersOfAPlainDataSet) {
 }
 
 TEST(DataSetTest, DataSourcesRefuseCircularLinks) {
-  TArrayDataSet A(nullptr);
+  auto AHolder = MakeObject<TArrayDataSet>(nullptr);
+  TArrayDataSet& A = *AHolder;
   A.SetName(u"A");
-  TDataSource Source(nullptr);
+  auto SourceHolder = MakeObject<TDataSource>(nullptr);
+  TDataSource& Source = *SourceHolder;
   Source.SetDataSet(&A);
   EXPECT_TRUE(A.IsLinkedTo(&Source));
   EXPECT_FALSE(Source.IsLinkedTo(&A)) << "A follows no master";
@@ -967,7 +1019,8 @@ TEST(DataSetTest, DataSourcesRefuseCircularLinks) {
   protected:
     TDataSource* GetDataSource() override { return Master; }
   };
-  TDetail Detail(nullptr);
+  auto DetailHolder = MakeObject<TDetail>(nullptr);
+  TDetail& Detail = *DetailHolder;
   Detail.Master = &Source;
   EXPECT_TRUE(Source.IsLinkedTo(&Detail));
   ExpectThrowsWithMessage<EDatabaseError>([&] { Source.SetDataSet(&Detail); },

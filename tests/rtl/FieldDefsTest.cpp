@@ -31,7 +31,8 @@ std::string FlatNames(TDataSet& DS) {
 }
 
 TEST(FieldDefsTest, NamesAreUniqueAndNumbersRunThroughChildren) {
-  TArrayDataSet DS(nullptr);
+  auto DSHolder = MakeObject<TArrayDataSet>(nullptr);
+  TArrayDataSet& DS = *DSHolder;
   DS.SetName(u"Defs");
   TFieldDefs* Defs = DS.FieldDefs();
   Defs->Add(u"ID", ftInteger);
@@ -72,7 +73,8 @@ TEST(FieldDefsTest, NamesAreUniqueAndNumbersRunThroughChildren) {
 }
 
 TEST(FieldDefsTest, DefinitionsAreReadOnceUntilTheyChange) {
-  TCountingDataSet DS(nullptr);
+  auto DSHolder = MakeObject<TCountingDataSet>(nullptr);
+  TCountingDataSet& DS = *DSHolder;
   DS.FieldDefs()->Add(u"ID", ftInteger);
   EXPECT_FALSE(DS.FieldDefs()->Updated());
   DS.FieldDefs()->Update();
@@ -91,7 +93,8 @@ TEST(FieldDefsTest, DefinitionsAreReadOnceUntilTheyChange) {
 }
 
 TEST(FieldDefsTest, FieldsTakeTheirDefinitionsAttributes) {
-  TArrayDataSet DS(nullptr);
+  auto DSHolder = MakeObject<TArrayDataSet>(nullptr);
+  TArrayDataSet& DS = *DSHolder;
   DS.SetName(u"Attrs");
   TFieldDefs* Defs = DS.FieldDefs();
   Defs->Add(u"CODE", ftString, 3, /*Required=*/true);

@@ -46,7 +46,9 @@ protected:
   }
   TField* F(const char16_t* Name) { return DS.FieldByName(Name); }
 
-  TArrayDataSet DS{nullptr};
+  TObjectPtr<TArrayDataSet> DSHolder = MakeObject<TArrayDataSet>(nullptr);
+
+  TArrayDataSet& DS = *DSHolder;
 };
 
 const TDateTime March15 = EncodeDate(2024, 3, 15);
@@ -271,7 +273,8 @@ public:
 };
 
 TEST(FieldsBcdTest, BcdValuesReadThroughCurrencyWhateverTheNativeForm) {
-  TCurrencyBcdDataSet DS(nullptr);
+  auto DSHolder = MakeObject<TCurrencyBcdDataSet>(nullptr);
+  TCurrencyBcdDataSet& DS = *DSHolder;
   DS.FieldDefs()->Add(u"AMOUNT", ftBCD, 2);
   DS.FieldDefs()->Add(u"WIDE", ftBCD, 20); // more decimals than a Currency holds
   DS.Open();

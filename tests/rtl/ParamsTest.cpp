@@ -117,7 +117,8 @@ TEST(ParamsTest, SameNamedParametersShareOneValue) {
 }
 
 TEST(ParamsTest, LookupsCopiesAndComparisons) {
-  TComponent Owner(nullptr);
+  auto OwnerHolder = MakeObject<TComponent>(nullptr);
+  TComponent& Owner = *OwnerHolder;
   Owner.SetName(u"Query1");
   TParams Params(&Owner);
   EXPECT_EQ(Params.GetOwner(), &Owner);
@@ -153,7 +154,8 @@ TEST(ParamsTest, LookupsCopiesAndComparisons) {
 }
 
 TEST(ParamsTest, FieldsAndParametersExchangeValues) {
-  TArrayDataSet DS(nullptr);
+  auto DSHolder = MakeObject<TArrayDataSet>(nullptr);
+  TArrayDataSet& DS = *DSHolder;
   DS.FieldDefs()->Add(u"CODE", ftString, 4);
   DS.FieldDefs()->Items(0)->SetAttributes({faFixed});
   DS.FieldDefs()->Add(u"QTY", ftInteger);

@@ -2,6 +2,7 @@
 #include "rtl/ScopeExit.h"
 
 #include "rtl/SysUtils.h"
+#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,30 @@ TEST(ScopeExitTest, ReleasedGuardAndMovedFromGuardDoNotRun) {
     auto Second = std::move(First); // only the new holder runs it
   }
   EXPECT_EQ(Runs, 1);
+}
+
+TEST(ScopeExitTest, FinallyRaisesOnlyWhenNothingElseIs) {
+  // Normal end: the cleanup's error reaches the caller.
+  int Runs = 0;
+  ExpectThrowsWithMessage<Exception>(
+      [&] {
+        auto Guard = ScopeFinally([&] {
+          ++Runs;
+          throw Exception(u"cleanup");
+        });
+      },
+      u"cleanup");
+  // An error already leaving the scope wins; the cleanup still ran.
+  ExpectThrowsWithMessage<Exception>(
+      [&] {
+        auto Guard = ScopeFinally([&] {
+          ++Runs;
+          throw Exception(u"cleanup");
+        });
+        throw Exception(u"body");
+      },
+      u"body");
+  EXPECT_EQ(Runs, 2);
 }
 
 } // namespace

@@ -61,5 +61,18 @@ TEST(SystemTest, Sets) {
   EXPECT_FALSE(B.Contains(bgFirst));
 }
 
+#if RENOVO_ASSERTIONS
+TEST(SystemTest, SetMemberOutOfRangeIsAnAssertion) {
+  // Before, the member was taken for the last one: clBlue + 1 read as clBlue.
+  const auto Beyond = static_cast<TColor>(3);
+  TSet<TColor, 3> S{clBlue};
+  EXPECT_THROW(S.Contains(Beyond), EAssertionFailed);
+  EXPECT_THROW(S.Include(Beyond), EAssertionFailed);
+  EXPECT_THROW(S.Exclude(Beyond), EAssertionFailed);
+  EXPECT_THROW((TSet<TColor, 3>{clRed, Beyond}), EAssertionFailed);
+  EXPECT_EQ(S, (TSet<TColor, 3>{clBlue})); // unchanged by the refused calls
+}
+#endif
+
 } // namespace
 } // namespace renovo

@@ -250,6 +250,30 @@ TEST(ThreadsTest, FreeOnTerminateFreesTheObject) {
   EXPECT_EQ(HookCalls.load(), 1); // only the failing thread's error, which no one else can read
 }
 
+// Waits in Execute until TerminatedSet wakes it.
+class TWakingThread : public TThread {
+public:
+  TSimpleEvent Running;
+
+protected:
+  void Execute() override {
+    Running.SetEvent();
+    FWake.WaitFor();
+  }
+  void TerminatedSet() override { FWake.SetEvent(); }
+
+private:
+  TSimpleEvent FWake;
+};
+
+TEST(ThreadsTest, FreeingAThreadReachesItsTerminatedSet) {
+  // Its destructor could not: the wait below would never end.
+  TThread* T = new TWakingThread();
+  T->Start();
+  static_cast<TWakingThread*>(T)->Running.WaitFor();
+  T->Free();
+}
+
 TEST(ThreadsTest, DestroyingARunningThreadStopsAndJoinsIt) {
   std::atomic<int> Loops{0};
   {

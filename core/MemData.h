@@ -1,0 +1,647 @@
+// core/MemData.h - the in-memory record engine: field descriptors, database
+// object types with their attribute paths, and the record set (TData) with
+// the layout of its record buffers and native access to each field value.
+#pragma once
+
+#include "core/CRDataTypes.h"
+#include "core/CRTypes.h"
+#include "core/SharedObjects.h"
+#include "rtl/System.h"
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+
+namespace renovo {
+
+class TBlob;
+class TData;
+class TFieldConstraint;
+class TFieldDesc;
+class TObjectType;
+class TStringHeap;
+struct TDataClassDesc;
+
+// A record-set class: TData or a descendant, through its descriptor.
+using TRecordSetClass = const TDataClassDesc*;
+// A field-descriptor class: TFieldDesc or a descendant created through its
+// reference (RENOVO_CLASS_IMPL_CREATABLE).
+using TFieldDescClass = TClass;
+
+enum TFieldDescKind : uint8_t {
+  fdkData,       // fetched into the record
+  fdkCached,     // calculated, kept inside the record data
+  fdkCalculated, // calculated, kept in the calculated area after the record
+};
+
+// The form of a date value on the caller's side of GetDateFromBuf and
+// PutDateToBuf: dfMSecs a double of day number x 86 400 000 + milliseconds
+// (day 1 is 0001-01-01), dfDateTime the TDateTime itself, dfTime 32-bit
+// milliseconds since midnight, dfDate the 32-bit day number.
+enum TDateFormat : uint8_t { dfMSecs, dfDateTime, dfTime, dfDate };
+
+// A set of data-type codes below 256.
+using TDataTypeSet = std::bitset<256>;
+
+// ---------------------------------------------------------------------------
+// Record-set classes
+
+// What a record-set class answers without an instance: the size and the
+// value class of each data-type code, and the date forms. A field
+// descriptor asks the class that created it; a provider's record set
+// answers for its own codes. Each entry receives the class it was called
+// for, so that a base answer reaches that class's overrides (the base
+// IsSharedObjectDataType asks the class's own IsBlobDataType). A null entry
+// takes the parent class's.
+struct TDataClassOps {
+  int (*GetBufferSize)(TRecordSetClass Cls, uint16_t DataType, int LengthInChars) = nullptr;
+  bool (*IsBlobDataType)(TRecordSetClass Cls, uint16_t DataType) = nullptr;
+  bool (*IsObjectDataType)(TRecordSetClass Cls, uint16_t DataType) = nullptr;
+  bool (*IsSharedObjectDataType)(TRecordSetClass Cls, uint16_t DataType) = nullptr;
+  bool (*IsComplexDataType)(TRecordSetClass Cls, uint16_t DataType) = nullptr;
+  void (*GetDateFromBuf)(TRecordSetClass Cls, const void* Buf, void* Date, bool HasParent,
+                         TDateFormat Format) = nullptr;
+  void (*PutDateToBuf)(TRecordSetClass Cls, void* Buf, const void* Date, bool HasParent,
+                       TDateFormat Format) = nullptr;
+};
+
+// The class descriptor of TData and its descendants.
+struct TDataClassDesc : TClassDesc {
+  TDataClassOps Ops;
+
+  int GetBufferSize(uint16_t DataType, int LengthInChars) const;
+  bool IsBlobDataType(uint16_t DataType) const;
+  bool IsObjectDataType(uint16_t DataType) const;
+  bool IsSharedObjectDataType(uint16_t DataType) const;
+  bool IsComplexDataType(uint16_t DataType) const;
+  void GetDateFromBuf(const void* Buf, void* Date, bool HasParent, TDateFormat Format) const;
+  void PutDateToBuf(void* Buf, const void* Date, bool HasParent, TDateFormat Format) const;
+};
+
+// Declares the descriptor of a record-set class inside its body, in place of
+// RENOVO_CLASS. Pair it with RENOVO_DATA_CLASS_IMPL in the class's .cpp.
+#define RENOVO_DATA_CLASS(Cls)                                                                     \
+public:                                                                                            \
+  static const ::renovo::TDataClassDesc ClassDesc;                                                 \
+  static ::renovo::TRecordSetClass StaticClass() {                                                 \
+    return &ClassDesc;                                                                             \
+  }                                                                                                \
+  ::renovo::TClass ClassType() const override;                                                     \
+                                                                                                   \
+private:
+
+// Factory: nullptr or a function returning a new instance; Ops: a
+// TDataClassOps with the entries the class answers differently (designated
+// initialisers; the others null).
+#define RENOVO_DATA_CLASS_IMPL(Cls, Parent, Factory, Ops)                                          \
+  const ::renovo::TDataClassDesc Cls::ClassDesc = {                                                \
+      {u"" #Cls, &Parent::ClassDesc, Factory, nullptr}, Ops};                                      \
+  ::renovo::TClass Cls::ClassType() const {                                                        \
+    return &ClassDesc;                                                                             \
+  }
+
+// ---------------------------------------------------------------------------
+// Object types
+
+// An attribute of a database object type. Its object type (for an object,
+// array, table or reference attribute) is counted; its owner is not.
+class TAttribute : public TObject {
+  RENOVO_CLASS(TAttribute)
+public:
+  TAttribute() = default;
+  ~TAttribute() override;
+  TAttribute(const TAttribute&) = delete;
+  TAttribute& operator=(const TAttribute&) = delete;
+
+  const String& Name() const { return FName; }
+  void SetName(StringView Value) { FName = Value; }
+  String ActualName() const { return GetActualName(); }
+  uint16_t DataType() const { return FDataType; }
+  void SetDataType(uint16_t Value) { FDataType = Value; }
+  uint16_t SubDataType() const { return FSubDataType; }
+  void SetSubDataType(uint16_t Value) { FSubDataType = Value; }
+  bool Fixed() const { return FFixed; }
+  void SetFixed(bool Value) { FFixed = Value; }
+  uint16_t Length() const { return FLength; }
+  void SetLength(uint16_t Value) { FLength = Value; }
+  uint16_t Scale() const { return FScale; }
+  void SetScale(uint16_t Value) { FScale = Value; }
+  // Bytes of the value as a field (a child descriptor's Size).
+  int32_t Size() const { return FSize; }
+  void SetSize(int32_t Value) { FSize = Value; }
+  // Bytes and position of the value inside an instance's native image.
+  int32_t DataSize() const { return FDataSize; }
+  void SetDataSize(int32_t Value) { FDataSize = Value; }
+  int32_t Offset() const { return FOffset; }
+  void SetOffset(int32_t Value) { FOffset = Value; }
+  int32_t IndicatorOffset() const { return FIndicatorOffset; }
+  void SetIndicatorOffset(int32_t Value) { FIndicatorOffset = Value; }
+  // 1-based.
+  uint16_t AttributeNo() const { return FAttributeNo; }
+  void SetAttributeNo(uint16_t Value) { FAttributeNo = Value; }
+  TObjectType* ObjectType() const { return FObjectType; }
+  // Releases the old type and adds a reference to the new one.
+  void SetObjectType(TObjectType* Value);
+  TObjectType* Owner() const { return FOwner; }
+  void SetOwner(TObjectType* Value) { FOwner = Value; }
+
+  // The name the server knows: Name in the base.
+  virtual String GetActualName() const;
+  virtual void SetActualName(StringView Value);
+
+protected:
+  String FName;
+  uint16_t FDataType = 0;
+  uint16_t FSubDataType = 0;
+  uint16_t FLength = 0;
+  uint16_t FScale = 0;
+  int32_t FSize = 0;
+  int32_t FDataSize = 0;
+  int32_t FOffset = 0;
+  int32_t FIndicatorOffset = 0;
+  uint16_t FAttributeNo = 0;
+  TObjectType* FObjectType = nullptr; // counted
+  TObjectType* FOwner = nullptr;      // the type whose list owns this attribute
+  bool FFixed = false;
+};
+
+// One link of a parsed attribute path. Freeing any link frees the whole chain.
+class TAttributeChain : public TObject {
+  RENOVO_CLASS(TAttributeChain)
+public:
+  // A new last link after Prev (when given); Index is an element index, or -1.
+  TAttributeChain(TAttribute* Attribute, TAttributeChain* Prev, int32_t Index);
+  ~TAttributeChain() override;
+  TAttributeChain(const TAttributeChain&) = delete;
+  TAttributeChain& operator=(const TAttributeChain&) = delete;
+
+  TAttribute* Attribute() const { return FAttribute; }
+  int32_t Index() const { return FIndex; }
+  TAttributeChain* Prev() const { return FPrev; }
+  TAttributeChain* Next() const { return FNext; }
+  TAttributeChain* First();
+  TAttributeChain* Last();
+  // The path from this link on: names joined by ".", an indexed link as
+  // "[" index "]" (ADDRESS.CITY, PHONES[2]).
+  String AsString() const { return GetAsString(); }
+  String GetAsString() const;
+
+private:
+  TAttribute* FAttribute; // owned by its object type
+  int32_t FIndex;
+  TAttributeChain* FPrev = nullptr;
+  TAttributeChain* FNext = nullptr;
+};
+
+// A database object type: a structure with attributes, or an array or a
+// nested table whose element is the attribute "ELEMENT", or a reference.
+// Shared by reference counting; a provider fills it from the server's
+// description.
+class TObjectType : public TSharedObject {
+  RENOVO_CLASS(TObjectType)
+public:
+  TObjectType() = default;
+
+  const String& Name() const { return FName; }
+  // dtObject, dtReference, dtArray or dtTable.
+  uint16_t DataType() const { return FDataType; }
+  // The element count of an array type.
+  int32_t Size() const { return FSize; }
+  int AttributeCount() const { return FAttributes->Count(); }
+  TAttribute* Attributes(int Index) const {
+    return static_cast<TAttribute*>(static_cast<TObject*>(FAttributes->Items(Index)));
+  }
+
+  // The attribute at the end of the path Name, or nullptr.
+  virtual TAttribute* FindAttribute(StringView Name);
+  // FindAttribute, else raises EAttributeNotFound "Attribute %s not found".
+  TAttribute* GetAttribute(StringView Name);
+  // The path parsed into a chain, as its last link; nullptr when it does not
+  // resolve. Paths ignore case: ADDRESS.CITY, PHONES[2], PHONES[2].NUMBER.
+  std::unique_ptr<TAttributeChain> ParseAttributeChain(StringView Name);
+  // The first link of the parsed chain, else raises EAttributeNotFound.
+  std::unique_ptr<TAttributeChain> GetAttributeChain(StringView Name);
+  // Frees every attribute.
+  void ClearAttributes();
+
+protected:
+  ~TObjectType() override;
+  // Appends an attribute the type now owns and becomes its owner.
+  void AddAttribute(TAttribute* Attribute);
+
+  String FName;
+  uint16_t FDataType = 0;
+  int32_t FSize = 0;
+  std::unique_ptr<TCRObjectList> FAttributes = std::make_unique<TCRObjectList>(); // of TAttribute
+};
+
+// An instance of an object type. A provider implements the attribute access
+// over its native image. The base does not release the object type when it
+// goes: a descendant that sets one releases it in its own destructor.
+class TDBObject : public TSharedObject {
+  RENOVO_CLASS(TDBObject)
+public:
+  TDBObject() = default;
+
+  bool IsNull() const { return GetIsNull(); }
+  TObjectType* ObjectType() const { return FObjectType; }
+
+  // Releases the old type and adds a reference to the new one.
+  virtual void SetObjectType(TObjectType* Value);
+  virtual bool GetIsNull() const = 0;
+  // The value at the attribute path Name in the stored form of its code,
+  // whether it is null, and whether AttrBuf is the instance's own memory
+  // (true) or a copy the caller frees with Marshal::FreeHGlobal (false).
+  // Base: nullptr, blank, native.
+  virtual void GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlank,
+                                 bool& NativeBuffer);
+  // Stores a value in the stored form at the path; nullptr sets it null.
+  // Base: nothing.
+  virtual void SetAttributeValue(StringView Name, const void* ValuePtr);
+  // Base: true.
+  virtual bool GetAttrIsNull(StringView Name);
+
+protected:
+  ~TDBObject() override;
+
+  TObjectType* FObjectType = nullptr; // counted
+};
+
+RENOVO_DECLARE_EXCEPTION(EAttributeNotFound, Exception)
+RENOVO_DECLARE_EXCEPTION(EFieldNotFound, Exception)
+
+// ---------------------------------------------------------------------------
+// Field descriptors
+
+// One column of a record set: its type, its place in the record buffer and
+// its relation to other descriptors (an object attribute or array element is
+// a child of its object field). The record set's TFieldDescs owns it.
+class TFieldDesc : public TObject {
+  RENOVO_CLASS(TFieldDesc)
+public:
+  // For the record-set class that creates it (nullptr: TData).
+  explicit TFieldDesc(TRecordSetClass RecordSetClass = nullptr);
+  ~TFieldDesc() override;
+  TFieldDesc(const TFieldDesc&) = delete;
+  TFieldDesc& operator=(const TFieldDesc&) = delete;
+
+  // Copies Name, ActualName, DataType and SubDataType (through their
+  // setters, so the derived flags follow this descriptor's class), Length,
+  // Scale, Size, Offset, Required and FieldNo; nothing else.
+  virtual void Assign(const TFieldDesc& FieldDesc);
+
+  TRecordSetClass RecordSetClass() const { return FRecordSetClass; }
+  const String& Name() const { return FName; }
+  void SetName(StringView Value) { FName = Value; }
+  // The server's name; for a child field the path from its top-level field.
+  const String& ActualName() const { return FActualName; }
+  void SetActualName(StringView Value) { FActualName = Value; }
+  uint16_t DataType() const { return FDataType; }
+  // Stores the code, then asks the record-set class whether it is a blob,
+  // object, shared-object and complex type.
+  virtual void SetDataType(uint16_t Value);
+  uint16_t SubDataType() const { return FSubDataType; }
+  virtual void SetSubDataType(uint16_t Value);
+  // The type of the value after the provider's fetch conversion.
+  uint16_t MappedDataType() const { return GetMappedDataType(); }
+  virtual uint16_t GetMappedDataType() const;
+  uint16_t Length() const { return FLength; }
+  void SetLength(uint16_t Value) { FLength = Value; }
+  uint16_t Scale() const { return FScale; }
+  void SetScale(uint16_t Value) { FScale = Value; }
+  // 1-based position in the list; selects the null indicator.
+  uint16_t FieldNo() const { return FFieldNo; }
+  void SetFieldNo(uint16_t Value) { FFieldNo = Value; }
+  // 1-based among calculated fields, or the provider's column number; -1 at
+  // creation.
+  int32_t ActualFieldNo() const { return FActualFieldNo; }
+  void SetActualFieldNo(int32_t Value) { FActualFieldNo = Value; }
+  // Bytes of the value in the record buffer, and their position.
+  int32_t Size() const { return FSize; }
+  void SetSize(int32_t Value) { FSize = Value; }
+  int32_t Offset() const { return FOffset; }
+  void SetOffset(int32_t Value) { FOffset = Value; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool Value) { FRequired = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  bool IsKey() const { return FIsKey; }
+  void SetIsKey(bool Value) { FIsKey = Value; }
+  // Blank-padded text: read with TrimFixedChar rather than TrimVarChar.
+  bool Fixed() const { return FFixed; }
+  void SetFixed(bool Value) { FFixed = Value; }
+  bool Hidden() const { return FHidden; }
+  void SetHidden(bool Value) { FHidden = Value; }
+  TObjectType* ObjectType() const { return FObjectType; }
+  // Releases the old type and adds a reference to the new one.
+  void SetObjectType(TObjectType* Value);
+  TFieldDesc* ParentField() const { return FParentField; }
+  // Also sets HasParent.
+  void SetParentField(TFieldDesc* Value);
+  bool HiddenObject() const { return FHiddenObject; }
+  void SetHiddenObject(bool Value) { FHiddenObject = Value; }
+  void* Handle() const { return FHandle; }
+  void SetHandle(void* Value) { FHandle = Value; }
+  TFieldDescKind FieldDescKind() const { return FFieldDescKind; }
+  void SetFieldDescKind(TFieldDescKind Value) { FFieldDescKind = Value; }
+  bool IsAutoIncrement() const { return FIsAutoIncrement; }
+  void SetIsAutoIncrement(bool Value) { FIsAutoIncrement = Value; }
+  bool Updateable() const { return FUpdateable; }
+  void SetUpdateable(bool Value) { FUpdateable = Value; }
+  TFieldConstraint* CustomConstraint() const { return FCustomConstraint; }
+  void SetCustomConstraint(TFieldConstraint* Value) { FCustomConstraint = Value; }
+  // The scratch mark of duplicate-name detection.
+  bool Reserved() const { return FReserved; }
+  void SetReserved(bool Value) { FReserved = Value; }
+
+  bool IsBlob() const { return FIsBlob; }
+  bool IsObject() const { return FIsObject; }
+  bool IsSharedObject() const { return FIsSharedObject; }
+  // The value lives outside the record: string heap or shared object.
+  bool IsComplex() const { return FIsComplex; }
+  bool HasParent() const { return FHasParent; }
+
+protected:
+  TRecordSetClass FRecordSetClass;
+  uint16_t FDataType = 0;
+  uint16_t FSubDataType = 0;
+  TObjectType* FObjectType = nullptr; // counted
+  TFieldDesc* FParentField = nullptr; // owned by the same list
+  bool FUpdateable = true;
+  TFieldConstraint* FCustomConstraint = nullptr; // owned by the record set
+  String FName;
+  String FActualName;
+  uint16_t FLength = 0;
+  uint16_t FScale = 0;
+  uint16_t FFieldNo = 0;
+  int32_t FActualFieldNo = -1;
+  int32_t FSize = 0;
+  int32_t FOffset = 0;
+  bool FRequired = false;
+  bool FReadOnly = false;
+  bool FIsKey = false;
+  bool FFixed = false;
+  bool FHidden = false;
+  bool FHiddenObject = false;
+  void* FHandle = nullptr; // the provider's
+  bool FReserved = false;
+  TFieldDescKind FFieldDescKind = fdkData;
+  bool FIsAutoIncrement = false;
+  bool FIsBlob = false;
+  bool FIsObject = false;
+  bool FIsSharedObject = false;
+  bool FIsComplex = false;
+  bool FHasParent = false;
+
+private:
+  friend class TData; // sets the class of a descriptor made through its reference
+};
+
+// The descriptors of a record set in field order; owns them.
+class TFieldDescs : public TCRObjectList {
+  RENOVO_CLASS(TFieldDescs)
+public:
+  TFieldDescs() = default;
+  ~TFieldDescs() override;
+
+  // 0-based.
+  TFieldDesc* Items(int Index) const {
+    return static_cast<TFieldDesc*>(static_cast<TObject*>(TList::Items(Index)));
+  }
+  // Appends a descriptor the list then owns; returns its index.
+  int Add(std::unique_ptr<TFieldDesc> FieldDesc);
+
+  // Names compare case-insensitively in the user's locale. A top-level
+  // field named Name wins; then the first child field named Name or the
+  // first descriptor whose ActualName is Name. nullptr when none matches.
+  TFieldDesc* FindField(StringView Name) const;
+  // FindField, else raises EFieldNotFound "Field %s not found".
+  TFieldDesc* FieldByName(StringView Name) const;
+  // The first descriptor with that ActualFieldNo, or nullptr.
+  TFieldDesc* FieldByActualFieldNo(int32_t ActualFieldNo) const;
+};
+
+// The comparer of a name sort (TList::Sort) that finds duplicate names: 0
+// for the same descriptor; otherwise the locale comparison of the names
+// ignoring case; equal names mark both descriptors Reserved and order them
+// by FieldNo.
+int CompareFieldDescsByName(void* Item1, void* Item2);
+
+// ---------------------------------------------------------------------------
+// Record sets
+
+// The record set: owns the field descriptors and the string heap, derives
+// the record layout from the descriptors and reads and writes field values
+// in record buffers. A provider's record set derives from it.
+//
+// Record buffer: the data area (every top-level descriptor that is not
+// fdkCalculated, at its Offset, taking its Size bytes; dtWStr at an even
+// offset), one null-indicator byte per descriptor (1 null, 0 a value), and
+// one pad byte when that makes RecordSize odd. Buffers that hold calculated
+// values go on with the calculated area: the fdkCalculated values, one
+// indicator byte each, and a pad byte to an even CalcRecordSize. Heap
+// strings, blobs, Variant and object values are pointers or handles of
+// SizeOfHandle bytes in the data area. One thread.
+class TData : public TObject {
+  RENOVO_DATA_CLASS(TData)
+public:
+  TData();
+  ~TData() override;
+  TData(const TData&) = delete;
+  TData& operator=(const TData&) = delete;
+
+  TRecordSetClass DataClass() const { return static_cast<TRecordSetClass>(ClassType()); }
+
+  TFieldDescs* Fields() const { return FFields.get(); }
+  int DataSize() const { return FDataSize; }
+  int RecordSize() const { return FRecordSize; }
+  int CalcDataSize() const { return FCalcDataSize; }
+  int CalcRecordSize() const { return FCalcRecordSize; }
+  TStringHeap* StringHeap() const { return FStringHeap.get(); }
+  bool HasBlobFields() const { return FHasBlobFields; }
+  bool HasComplexFields() const { return FHasComplexFields; }
+  bool TrimFixedChar() const { return FTrimFixedChar; }
+  virtual void SetTrimFixedChar(bool Value);
+  bool TrimVarChar() const { return FTrimVarChar; }
+  virtual void SetTrimVarChar(bool Value);
+  bool SetEmptyStrToNull() const { return FSetEmptyStrToNull; }
+  void SetSetEmptyStrToNull(bool Value) { FSetEmptyStrToNull = Value; }
+  bool RequireEmptyStrToNull() const { return FRequireEmptyStrToNull; }
+  bool SparseArrays() const { return FSparseArrays; }
+  void SetSparseArrays(bool Value) { FSparseArrays = Value; }
+
+  // Base class operations (TDataClassOps); call them through a class,
+  // DataClass()->IsBlobDataType(...), to reach a provider's answers.
+  // Bytes of a value (DataTypeBufferSize); codes 5 and 6 raise.
+  static int GetBufferSize(TRecordSetClass Cls, uint16_t DataType, int LengthInChars);
+  // dtBlob, dtMemo and dtWideMemo.
+  static bool IsBlobDataType(TRecordSetClass Cls, uint16_t DataType);
+  // None in the base.
+  static bool IsObjectDataType(TRecordSetClass Cls, uint16_t DataType);
+  // A blob or object type of Cls.
+  static bool IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType);
+  // dtExtAStr, dtExtWStr, dtExtVarBytes, dtVariant, or a shared-object type of Cls.
+  static bool IsComplexDataType(TRecordSetClass Cls, uint16_t DataType);
+  // Between the stored TDateTime at Buf and the Format form at Date. dfMSecs
+  // into the record rounds to whole milliseconds; an invalid time stamp
+  // raises EConvertError.
+  static void GetDateFromBuf(TRecordSetClass Cls, const void* Buf, void* Date, bool HasParent,
+                             TDateFormat Format);
+  static void PutDateToBuf(TRecordSetClass Cls, void* Buf, const void* Date, bool HasParent,
+                           TDateFormat Format);
+
+  // Descriptors.
+  virtual TFieldDescClass GetFieldDescType();
+  // A new descriptor of GetFieldDescType for this record set's class, for
+  // the caller to fill and append to Fields.
+  std::unique_ptr<TFieldDesc> CreateFieldDesc();
+  TFieldDesc* FindField(StringView Name) const { return FFields->FindField(Name); }
+  TFieldDesc* FieldByName(StringView Name) const { return FFields->FieldByName(Name); }
+
+  // Layout: offsets, DataSize and RecordSize of the data area, then the
+  // calculated area's offsets, ActualFieldNo, CalcDataSize and
+  // CalcRecordSize. A descriptor of code 5 or 6 raises EInvalidDataType.
+  virtual void InitRecordSize();
+  void InitCalcDataSize();
+  virtual int GetIndicatorItemSize();
+  virtual int GetIndicatorSize();
+  // Set and return HasBlobFields and HasComplexFields from the descriptors.
+  bool CheckHasBlobFields();
+  bool CheckHasComplexFields();
+  // Some descriptor has a code in FieldTypes.
+  bool HasFields(const TDataTypeSet& FieldTypes) const;
+  // Same code, the same Length for dtBytes, and Field1 not a blob.
+  bool IsEqualDataType(const TFieldDesc* Field1, const TFieldDesc* Field2) const;
+
+  // Record buffers of RecordSize bytes (native memory).
+  void AllocRecBuf(void*& RecBuf);
+  void FreeRecBuf(void* RecBuf);
+  // Zero-fills RecordSize bytes and marks every field null. RecBuf covers
+  // the calculated area when there are calculated fields.
+  virtual void InitRecord(void* RecBuf);
+
+  // Null indicators. A blob field whose blob holds data is not null (and its
+  // indicator is cleared on the way); setting a blob field null clears the
+  // blob. A child field asks its parent object.
+  virtual bool GetNull(TFieldDesc* Field, void* RecBuf);
+  virtual void SetNull(TFieldDesc* Field, void* RecBuf, bool Value);
+  bool GetNullByBlob(TFieldDesc* Field, void* RecBuf);
+  // Changed-field tracking of a provider; false and nothing in the base.
+  virtual bool GetChanged(TFieldDesc* Field, void* RecBuf);
+  virtual void SetChanged(TFieldDesc* Field, void* RecBuf, bool Value);
+
+  // Native read of a field into Dest in the form its code's field expects:
+  // text zero-terminated (at most Length characters), dates as TDateFormat
+  // (dtDate dfDate, dtTime dfTime, dtDateTime dfMSecs), a Variant for
+  // dtVariant, the handle for blobs and objects. Dest nullptr only asks for
+  // IsBlank. Trailing blanks of text become zeros with TrimFixedChar or
+  // TrimVarChar.
+  virtual void GetField(TFieldDesc* Field, void* RecBuf, void* Dest, bool NeedConvert,
+                        bool& IsBlank);
+  // Copies one value out of its buffer (no null test, no trimming).
+  virtual void GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest, bool NeedConvert);
+  // Where a value lies: the parent object's buffer for a child field (free
+  // it with Marshal::FreeHGlobal when NativeBuffer is false), else RecBuf +
+  // Offset.
+  void* GetFieldBuf(void* RecBuf, TFieldDesc* FieldDesc, uint16_t& DataType, bool& IsBlank,
+                    bool& NativeBuffer);
+  // As GetFieldBuf, with Length, HasParent and Fixed; a provider returns the
+  // value in its mapped type here.
+  virtual void* GetMappedFieldBuf(void* RecBuf, TFieldDesc* FieldDesc, uint16_t& DataType,
+                                  uint16_t& FieldLength, bool& HasParent, bool& IsFixed,
+                                  bool& IsBlank, bool& NativeBuffer);
+  // Native write of the value at Source (in the form GetField delivers);
+  // nullptr sets the field null. With SetEmptyStrToNull or
+  // RequireEmptyStrToNull an empty text is stored as null. A child field
+  // goes to its parent object. A dtVariant Source is left Unassigned.
+  virtual void PutField(TFieldDesc* Field, void* RecBuf, void* Source, bool NeedConvert,
+                        bool IsDatabaseValue);
+  // Stores one value into its buffer. A dtFloat value that is not from the
+  // database is rounded to the field's Scale. A dtVarBytes count above
+  // Length raises EDatabaseError.
+  virtual void PutFieldData(TFieldDesc* Field, void* FieldBuf, void* Source, bool NeedConvert,
+                            bool IsDatabaseValue);
+  // False in the base: text values keep their line ends on read.
+  virtual bool NeedConvertEOL();
+
+  // Complex values. The plural forms visit every complex top-level field
+  // that is not fdkCalculated, blob fields only WithBlob, and do nothing
+  // without complex fields.
+  void CreateComplexFields(void* RecBuf, bool WithBlob);
+  // Heap strings nil; a new TCompressedBlob (rollback enabled) for a blob
+  // field; a new TVariantObject for dtVariant; nothing for provider objects.
+  virtual void CreateComplexField(void* RecBuf, TFieldDesc* Field);
+  // One more reference to each value; an empty object slot gets a new object
+  // with CreateBlob.
+  void AddRefComplexFields(void* RecBuf, bool CreateBlob);
+  void FreeComplexFields(void* RecBuf, bool WithBlob);
+  // Drops the record's reference to a heap string, blob or Variant object
+  // and clears the slot, so that a second free of the same record drops
+  // nothing. Nothing for other codes.
+  virtual void FreeComplexField(void* RecBuf, TFieldDesc* Field);
+  void CopyComplexFields(void* Source, void* Dest, bool WithBlob);
+  // Dest gets its own copy of a heap string and of a Variant value; blobs
+  // and provider objects are not copied here.
+  virtual void CopyComplexField(void* Source, void* Dest, TFieldDesc* Field);
+
+  // The shared object whose handle the slot at Buffer holds; nullptr for 0.
+  static TSharedObject* GetObjectFromBuf(const void* Buffer);
+  // The object a field's slot holds.
+  TSharedObject* GetFieldObject(TFieldDesc* Field, void* RecBuf);
+  // The blob of a blob field; raises EDatabaseError "Field is not BLOB" for
+  // another field.
+  TBlob* GetBlob(TFieldDesc* Field, void* RecBuf);
+  // Stores Blob's handle in the slot of a blob field (no reference added).
+  void SetBlob(TFieldDesc* Field, void* RecBuf, TBlob* Blob);
+
+  // Child fields: attributes and elements of an object field, reached
+  // through the object its top-level field holds, by a path (STREET.NAME,
+  // ARR[1]).
+  void GetChildFieldPath(TFieldDesc* Field, TFieldDesc*& TopField, String& Path);
+  virtual void GetChildField(TFieldDesc* Field, void* RecBuf, void*& Buffer, bool& IsBlank,
+                             bool& NativeBuffer);
+  void PutChildField(TFieldDesc* Field, void* RecBuf, const void* ValuePtr);
+  virtual bool GetChildFieldIsNull(TFieldDesc* Field, void* RecBuf);
+  // Appends child descriptors for the attributes of ObjectType under Parent:
+  // one per attribute of an object or table type, ItemCount (at most 100,
+  // one with SparseArrays) element descriptors of an array type, expanding
+  // nested object and array attributes.
+  void CreateObjectFields(TObjectType* ObjectType, TFieldDesc* Parent);
+  // "[" ItemIndex "]".
+  virtual void GetArrayFieldName(TObjectType* ObjectType, int ItemIndex, String& Name);
+
+protected:
+  // Where a data field's (or a calculated field's) indicator byte lies.
+  uint8_t* IndicatorPtr(TFieldDesc* Field, void* RecBuf) const;
+
+  std::unique_ptr<TFieldDescs> FFields;
+  std::unique_ptr<TStringHeap> FStringHeap;
+  int FDataSize = 0;
+  int FRecordSize = 0;
+  int FCalcDataSize = 0;
+  int FCalcRecordSize = 0;
+  bool FHasBlobFields = false;
+  bool FHasComplexFields = false;
+  bool FTrimFixedChar = false;
+  bool FTrimVarChar = false;
+  bool FSetEmptyStrToNull = false;
+  bool FRequireEmptyStrToNull = false;
+  bool FSparseArrays = false;
+};
+
+// Scale > 0 rounds Value half away from zero to Scale fraction digits when
+// its magnitude lies below 2^50 and it is neither zero nor subnormal;
+// otherwise Value comes back unchanged.
+double RoundFloatToScale(int Scale, double Value);
+
+// Line ends on raw text buffers. Add: LF becomes CR LF, an existing CR LF
+// stays; copying stops at SourceLength units, at DestLength units or at a
+// zero unit, and a zero unit follows (Dest holds DestLength + 1 units).
+// Remove: CR LF becomes LF while both lengths allow; a zero unit follows.
+// Each returns the units written before the terminator.
+int AddCRToBuf(const char* Source, int SourceLength, char* Dest, int DestLength);
+int RemoveCRFromBuf(const char* Source, int SourceLength, char* Dest, int DestLength);
+int AddCRToWideBuf(const Char* Source, int SourceLength, Char* Dest, int DestLength);
+int RemoveCRFromWideBuf(const Char* Source, int SourceLength, Char* Dest, int DestLength);
+
+} // namespace renovo
