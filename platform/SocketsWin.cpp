@@ -3,13 +3,15 @@
 #include "platform/Sockets.h"
 #include "platform/WinPrivate.h"
 
-#include <climits>
-#include <cstring>
-// clang-format off: winsock2.h first, mstcpip.h needs its types
-#include <mstcpip.h>
+// winsock2.h first: the other two need its types.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 // clang-format on
+
+#include <climits>
+#include <cstring>
 
 namespace renovo {
 
