@@ -1,33 +1,12 @@
-// platform/DynLib.cpp - run-time loading through dlopen and dlsym.
+// platform/DynLib.cpp - what every OS shares of run-time loading: the
+// seam that lets tests replace them.
 #include "platform/DynLib.h"
 
 #include "platform/SeamPrivate.h"
 
-#include <dlfcn.h>
-
 namespace renovo {
 
 TDynamicLibraries::~TDynamicLibraries() = default;
-
-TLibHandle TDynamicLibraries::Load(const String& NameOrPath, String& Error) {
-  Error.clear();
-  ::dlerror(); // drop an older message
-  TLibHandle Handle = ::dlopen(StringToUtf8(NameOrPath).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!Handle) {
-    const char* Text = ::dlerror();
-    Error = Utf8ToString(Text ? Text : "cannot load the library");
-  }
-  return Handle;
-}
-
-void* TDynamicLibraries::Symbol(TLibHandle Library, const char* Name) {
-  return Library ? ::dlsym(Library, Name) : nullptr;
-}
-
-void TDynamicLibraries::Free(TLibHandle Library) {
-  if (Library)
-    ::dlclose(Library);
-}
 
 static TSeam<TDynamicLibraries> DynamicLibrariesSeam;
 

@@ -8,8 +8,9 @@
 
 namespace renovo {
 
-// An open file: a POSIX descriptor here.
-using TFileHandle = int;
+// An open file: a POSIX descriptor, or a Windows handle (whose invalid value
+// is -1 too).
+using TFileHandle = intptr_t;
 constexpr TFileHandle InvalidFileHandle = -1;
 
 // Open modes: one access value or fmCreate, combined with one share value.

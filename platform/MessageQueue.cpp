@@ -8,6 +8,7 @@
 #include "platform/MessageQueue.h"
 
 #include "platform/Clock.h"
+#include "platform/Process.h"
 #include "platform/SeamPrivate.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -285,7 +285,7 @@ TMessageQueue* SetMessageQueue(TMessageQueue* Queue) {
 }
 
 bool IsMainThread() {
-  return ::gettid() == ::getpid();
+  return CurrentThreadId() == MainThreadId();
 }
 
 } // namespace renovo

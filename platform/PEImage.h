@@ -56,6 +56,11 @@ std::optional<TVersionInfo> ReadVersionInfo(const String& Path);
 // the version resource lacks its fixed part.
 std::optional<TFileVersion> ReadFileVersion(const String& Path);
 
+// The fixed file version as the system's own version service reads it
+// (GetFileVersionInfoW and VerQueryValueW on Windows); none where the system
+// has no such service, and as for ReadFileVersion. It bypasses the file seam.
+std::optional<TFileVersion> ReadSystemFileVersion(const String& Path);
+
 // ReadVersionInfo over an image held in memory.
 std::optional<TVersionInfo> ParseVersionInfo(const uint8_t* Image, size_t Size);
 

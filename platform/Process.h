@@ -42,6 +42,11 @@ TProcessServices& ProcessServices();
 // the previous ones.
 TProcessServices* SetProcessServices(TProcessServices* Services);
 
+// The calling thread's id, and the id of the process's main thread (the one
+// that ran the static constructors and main).
+uint32_t CurrentThreadId();
+uint32_t MainThreadId();
+
 // Reaps every started child that has ended, without waiting for the others.
 void ReapFinishedChildren();
 

@@ -2,6 +2,7 @@
 // the nearest 0.0001 (a tie to the even neighbour).
 #include "rtl/Currency.h"
 
+#include "rtl/Int128.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
@@ -9,7 +10,7 @@
 
 namespace renovo {
 
-__extension__ typedef __int128 Int128;
+using Int128 = TInt128;
 
 [[noreturn]] static void CurrencyOverflow() {
   throw EOverflow(LoadResString(SOverflow));
@@ -24,10 +25,10 @@ static int64_t Checked(Int128 V) {
 // N / D rounded to the nearest integer, a tie to the even one; D > 0.
 static Int128 DivRoundEven(Int128 N, Int128 D) {
   Int128 Q = N / D, R = N % D;
-  if (R < 0)
+  if (R.Negative())
     R = -R;
   const Int128 Twice = R * 2;
-  if (Twice > D || (Twice == D && (Q & 1) != 0))
+  if (Twice > D || (Twice == D && Q.Odd()))
     Q += N < 0 ? -1 : 1;
   return Q;
 }

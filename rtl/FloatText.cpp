@@ -11,6 +11,7 @@
 #include "rtl/FloatText.h"
 
 #include "rtl/FloatTextPrivate.h"
+#include "rtl/Int128.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
@@ -24,7 +25,7 @@
 
 namespace renovo {
 
-__extension__ typedef unsigned __int128 UInt128;
+using UInt128 = TInt128; // only ever holds magnitudes below 2^70
 
 namespace {
 
@@ -934,7 +935,7 @@ bool TryStrToCurr(StringView S, Currency& Value, const TFormatSettings& Settings
     bool Rest = false;
     for (size_t I = Kept + 1; I < D.size(); ++I)
       Rest |= D[I] != '0';
-    if (First > '5' || (First == '5' && (Rest || (Mag & 1))))
+    if (First > '5' || (First == '5' && (Rest || Mag.Odd())))
       ++Mag;
   } else if (Kept < 0) {
     Mag = 0;

@@ -13,13 +13,13 @@
 #include "rtl/Threads.h"
 
 #include "platform/MessageQueue.h"
+#include "platform/Process.h"
 #include "rtl/RtlConsts.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <system_error>
-#include <unistd.h>
 
 namespace renovo {
 
@@ -57,12 +57,11 @@ static TSyncState& SyncState() {
 static std::atomic<bool> GPumpPosted{false};
 
 TThreadID GetCurrentThreadID() {
-  thread_local const TThreadID Id = static_cast<TThreadID>(::gettid());
-  return Id;
+  return CurrentThreadId();
 }
 
 TThreadID MainThreadID() {
-  return static_cast<TThreadID>(::getpid()); // the main thread's id is the process id
+  return MainThreadId();
 }
 
 static bool OnMainThread() {

@@ -11,6 +11,7 @@
 #include "rtl/DateText.h"
 #include "rtl/Dates.h"
 #include "rtl/FloatText.h"
+#include "rtl/Int128.h"
 #include "rtl/RtlConsts.h"
 
 #include <cfloat>
@@ -29,7 +30,7 @@ RENOVO_CLASS_IMPL(EVariantBadIndexError, EVariantError)
 RENOVO_CLASS_IMPL(EVariantArrayLockedError, EVariantError)
 RENOVO_CLASS_IMPL(EVariantBadVarTypeError, EVariantError)
 
-__extension__ typedef __int128 Int128;
+using Int128 = TInt128;
 
 struct Variant::TArray {
   TVarType ElementType = varVariant;
@@ -478,8 +479,7 @@ static double FloatValue(const Variant& V) {
 static bool RoundToInteger(Extended X, Int128& R) {
   if (!(std::fabs(X) < 1e30L))
     return false;
-  R = static_cast<Int128>(std::nearbyint(X));
-  return true;
+  return TInt128::FromExtended(X, R);
 }
 
 static Int128 ToInteger(const Variant& V, TVarType Target) {
@@ -499,7 +499,7 @@ static Int128 ToInteger(const Variant& V, TVarType Target) {
   }
   case kcCurrency: {
     const int64_t S = A::Value(V).I64;
-    Int128 Q = S / 10000, Rem = S % 10000;
+    int64_t Q = S / 10000, Rem = S % 10000;
     const int64_t Twice = (Rem < 0 ? -Rem : Rem) * 2;
     if (Twice > 10000 || (Twice == 10000 && (Q & 1)))
       Q += S < 0 ? -1 : 1;

@@ -4,10 +4,12 @@
 
 #include "platform/CodePages.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace renovo {
 
@@ -21,12 +23,44 @@ void ExpectAssertion(const std::function<void()>& Body, StringView Text) {
   }
 }
 
+// A fresh directory under the system's temporary one, named at random;
+// create_directory refuses a name that exists, so a clash draws again.
 TTempDir::TTempDir() {
-  const char* Base = std::getenv("TMPDIR");
-  std::string Template = std::string(Base && *Base ? Base : "/tmp") + "/renovo-test-XXXXXX";
-  if (!::mkdtemp(Template.data()))
+  std::error_code Ec;
+  const std::filesystem::path Base = std::filesystem::temp_directory_path(Ec);
+  if (Ec)
     throw Exception(String(u"cannot create a temporary directory"));
-  FPath = Utf8ToString(Template);
+  std::random_device Seed;
+  std::mt19937_64 Gen((static_cast<uint64_t>(Seed()) << 32) ^ Seed());
+  for (int Try = 0; Try < 100; ++Try) {
+    char Name[32];
+    std::snprintf(Name, sizeof Name, "renovo-test-%012llx",
+                  static_cast<unsigned long long>(Gen() & 0xFFFFFFFFFFFFULL));
+    const std::filesystem::path Dir = Base / Name;
+    if (std::filesystem::create_directory(Dir, Ec) && !Ec) {
+      const auto Text = Dir.generic_u8string();
+      FPath =
+          Utf8ToString(std::string_view(reinterpret_cast<const char*>(Text.data()), Text.size()));
+      return;
+    }
+  }
+  throw Exception(String(u"cannot create a temporary directory"));
+}
+
+void SetTestEnv(const char* Name, const char* Value) {
+#ifdef _WIN32
+  ::_putenv_s(Name, Value);
+#else
+  ::setenv(Name, Value, 1);
+#endif
+}
+
+void UnsetTestEnv(const char* Name) {
+#ifdef _WIN32
+  ::_putenv_s(Name, "");
+#else
+  ::unsetenv(Name);
+#endif
 }
 
 TTempDir::~TTempDir() {

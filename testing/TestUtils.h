@@ -33,6 +33,11 @@ void ExpectAssertion(const std::function<void()>& Body, StringView Text);
 
 // A directory under the system's temporary directory, removed with its contents
 // when the object goes.
+// Sets or removes an environment variable of the process (on Windows an
+// empty value removes it).
+void SetTestEnv(const char* Name, const char* Value);
+void UnsetTestEnv(const char* Name);
+
 class TTempDir {
 public:
   TTempDir();

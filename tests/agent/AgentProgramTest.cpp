@@ -50,7 +50,7 @@ TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
   WriteFileBytes(Utf8ToString(Dir + "/config.ini"), "[Version]\nAPP_VERSION=1.0\n");
   WriteFileBytes(Db.File(u"verinfo"), "2.0");
   WriteFileBytes(Db.File(u"bfile"), NewExe);
-  ::setenv("RENOVO_FAKE_DB", Db.NativePath().c_str(), 1);
+  SetTestEnv("RENOVO_FAKE_DB", Db.NativePath().c_str());
 
   EXPECT_EQ(RunProgram(Agent, {"--SERVER", "db.example:1521/APP", "--user", "SCOTT"}), 1);
   EXPECT_EQ(ReadFileBytes(Utf8ToString(Dir + "/Quillon.exe")), NewExe);
@@ -68,7 +68,7 @@ TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
   fs::remove(Dir + "/ran");
   EXPECT_EQ(RunProgram(Agent, {}), 0);
   EXPECT_EQ(WaitForFile(Dir + "/ran"), "new\n");
-  ::unsetenv("RENOVO_FAKE_DB");
+  UnsetTestEnv("RENOVO_FAKE_DB");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Tests of the clocks.
 #include "platform/Clock.h"
 
+#include "testing/TestUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,10 +28,13 @@ TEST(ClockTest, TickCountWrapsAndElapsedSpansTheWrap) {
 }
 
 TEST(ClockTest, LocalTimeZoneFollowsTheRules) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX zone rules in TZ: Windows takes the zone from its settings";
+#endif
   const char* Saved = std::getenv("TZ");
   const std::string SavedTz = Saved ? Saved : "";
   // Central European rules, given inline so no zone database is needed.
-  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  SetTestEnv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
   struct Case {
     int64_t UnixSeconds;
     int32_t Offset;
@@ -47,12 +52,12 @@ TEST(ClockTest, LocalTimeZoneFollowsTheRules) {
     EXPECT_EQ(Zone.OffsetMinutes, C.Offset);
     EXPECT_EQ(Zone.Daylight, C.Daylight);
   }
-  ::setenv("TZ", "UTC0", 1);
+  SetTestEnv("TZ", "UTC0");
   EXPECT_EQ(Clock().LocalTimeZone(1719792000).OffsetMinutes, 0);
   if (Saved)
-    ::setenv("TZ", SavedTz.c_str(), 1);
+    SetTestEnv("TZ", SavedTz.c_str());
   else
-    ::unsetenv("TZ");
+    UnsetTestEnv("TZ");
 }
 
 TEST(ClockTest, SleepAndWallClockMove) {

@@ -43,6 +43,34 @@ TEST(PEImageTest, ReadsVersionAndMachineOf32And64BitImages) {
   }
 }
 
+// Where the system reads version resources itself, it finds the version our
+// reader finds, in 32-bit and 64-bit images and in none without a resource.
+TEST(PEImageTest, TheSystemsVersionServiceAgrees) {
+#ifndef _WIN32
+  GTEST_SKIP() << "no system version service here";
+#endif
+  TTempDir Dir;
+  for (bool Pe64 : {false, true}) {
+    for (bool WithVersion : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << (Pe64 ? "PE32+" : "PE32") << (WithVersion ? "" : ", no version"));
+      TPeImageSpec Spec;
+      Spec.Pe64 = Pe64;
+      Spec.WithVersion = WithVersion;
+      Spec.FileVersion = {7, 65535, 3, 1024};
+      const String Path = Dir.File(u"Quillon app.exe");
+      WritePeImage(Path, Spec);
+      const std::optional<TFileVersion> Ours = ReadFileVersion(Path);
+      const std::optional<TFileVersion> System = ReadSystemFileVersion(Path);
+      ASSERT_EQ(Ours.has_value(), WithVersion);
+      ASSERT_EQ(System.has_value(), Ours.has_value());
+      if (Ours) {
+        EXPECT_EQ(AsText(*System), AsText(*Ours));
+      }
+    }
+  }
+}
+
 TEST(PEImageTest, NoVersionForBadFiles) {
   TTempDir Dir;
   TPeImageSpec NoResource;

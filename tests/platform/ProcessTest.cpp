@@ -50,10 +50,10 @@ TEST(ProcessTest, ProcessFacts) {
   EXPECT_EQ(ProcessServices().UserName(Text), 0);
   EXPECT_FALSE(Text.empty());
   EXPECT_EQ(ProcessServices().ProcessId(), static_cast<uint32_t>(::getpid()));
-  ::setenv("RENOVO_TEST_VAR", "x\xc3\xa9", 1);
+  SetTestEnv("RENOVO_TEST_VAR", "x\xc3\xa9");
   EXPECT_TRUE(ProcessServices().EnvironmentVariable(u"RENOVO_TEST_VAR", Text));
   EXPECT_EQ(Text, u"x\u00e9");
-  ::unsetenv("RENOVO_TEST_VAR");
+  UnsetTestEnv("RENOVO_TEST_VAR");
   EXPECT_FALSE(ProcessServices().EnvironmentVariable(u"RENOVO_TEST_VAR", Text));
   ProcessServices().HideConsole();
 }

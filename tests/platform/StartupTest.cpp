@@ -72,9 +72,9 @@ public:
   ~TEnvVar() { Set(FOld ? FOld->c_str() : nullptr); }
   void Set(const char* Value) {
     if (Value)
-      ::setenv(FName, Value, 1);
+      SetTestEnv(FName, Value);
     else
-      ::unsetenv(FName);
+      UnsetTestEnv(FName);
   }
 
 private:

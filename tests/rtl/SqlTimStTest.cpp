@@ -68,16 +68,22 @@ TEST(SqlTimStTest, OffsetsToUtc) {
 
 // Runs Body with the process time zone set to Zone (a POSIX rule, no tz files).
 void WithTimeZone(const char* Zone, const std::function<void()>& Body) {
+#ifdef _WIN32
+  (void)Zone;
+  (void)Body;
+  GTEST_SKIP() << "POSIX zone rules in TZ: Windows takes the zone from its settings";
+#else
   const char* Old = std::getenv("TZ");
   const std::string Saved = Old ? Old : "";
-  ::setenv("TZ", Zone, 1);
+  SetTestEnv("TZ", Zone);
   ::tzset();
   Body();
   if (Old)
-    ::setenv("TZ", Saved.c_str(), 1);
+    SetTestEnv("TZ", Saved.c_str());
   else
-    ::unsetenv("TZ");
+    UnsetTestEnv("TZ");
   ::tzset();
+#endif
 }
 
 TEST(SqlTimStTest, LocalOffsetFollowsDaylightSaving) {

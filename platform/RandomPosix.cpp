@@ -1,4 +1,4 @@
-// platform/Random.cpp - random bytes from getrandom(2), which blocks only until
+// platform/RandomPosix.cpp - random bytes from getrandom(2), which blocks only until
 // the kernel's pool has been seeded once after boot.
 #include "platform/Random.h"
 
