@@ -60,7 +60,7 @@ set(SUITE_FOLDERS tests bench fuzz)
 # sources in the units above), and TField reaches an object field's children
 # through the virtual ChildFields.
 set(RTL_UNITS
-  ResStr RtlConsts ScopeExit System SysUtils FormatSettings Currency Dates
+  ResStr RtlConsts ScopeExit Int128 System SysUtils FormatSettings Currency Dates
   FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads
