@@ -1088,6 +1088,43 @@ sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
   });
 }
 
+// A locator the server filled, on a connected service context.
+template <class F>
+sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TLocator* L = As<TLocator>(locp, DescLob);
+  if (!S || !L)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!L->Initialized)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
+    Body(Connected(S), *L);
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL LobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
+                                   ub4* lenp) {
+  if (!lenp)
+    return OCI_INVALID_HANDLE;
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) {
+    *lenp = static_cast<ub4>(std::min<uint64_t>(C.LobLength(L.Lob), UINT32_MAX));
+  });
+}
+
+sword RENOVO_OCI_CALL LobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 newlen) {
+  return OnLob(svchp, errhp, locp,
+               [&](TDirectConnection& C, TLocator& L) { C.LobTrim(L.Lob, newlen); });
+}
+
+sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) {
+    if (L.Lob.IsTemporary())
+      C.LobFreeTemporary(L.Lob);
+    L.Initialized = false;
+  });
+}
+
 sword RENOVO_OCI_CALL Ping(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
   if (!S)
@@ -1201,6 +1238,9 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCILobIsTemporary = &LobIsTemporary;
   API.OCILobRead = &LobRead;
   API.OCIPing = &Ping;
+  API.OCILobGetLength = &LobGetLength;
+  API.OCILobTrim = &LobTrim;
+  API.OCILobFreeTemporary = &LobFreeTemporary;
   API.OCINumberFromInt = &NumberFromInt;
   API.OCINumberToInt = &NumberToInt;
 }

@@ -254,6 +254,9 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, std
           ++Pieces;
         }
         EXPECT_EQ(Pieces, static_cast<int>((Value.size() + 65513) / 65514));
+        ub4 Length = 0;
+        EXPECT_EQ(API.OCILobGetLength(Svc, Err, Records[0].Locator, &Length), 0);
+        EXPECT_EQ(Length, Value.size());
       }
     }
     if (Lob)
