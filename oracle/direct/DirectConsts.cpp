@@ -42,10 +42,17 @@ const TMessageText DirectMessages[] = {
     {SDirectBadSdu, u"session data unit %u is outside %u to %u"},
     {SDirectBadNumber, u"%s \"%s\" is not a number"},
     {SDirectLobReply, u"LOB reply of %u bytes is not a whole number of %u-byte units"},
+    {SDirectApiScrollable,
+     u"ORA-03001: unimplemented feature\nscrollable cursors are not supported in Direct mode"},
+    {SDirectApiNoPosition, u"ORA-24334: no descriptor for this position\nposition %u"},
+    {SDirectApiTruncated, u"ORA-01406: fetched column value was truncated"},
+    {SDirectApiBadAttribute, u"ORA-24315: illegal attribute type\nattribute %u of handle type %u"},
+    {SDirectApiUnsupported, u"ORA-03001: unimplemented feature\n%s"},
+    {SDirectApiFailure, u"ORA-00600: internal error code, arguments: [%s]"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 
-RENOVO_CLASS_IMPL(EDirectError, Exception)
+RENOVO_CLASS_IMPL(EDirectError, EOraError)
 
 void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args) {
   throw EDirectError(ErrorCode, FormatRes(Id, Args));

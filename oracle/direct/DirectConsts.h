@@ -2,6 +2,7 @@
 // its error class. The layer's messages use ids 64600 to 64699.
 #pragma once
 
+#include "oracle/client/OraErrorUni.h"
 #include "rtl/ResStr.h"
 #include "rtl/SysUtils.h"
 
@@ -39,21 +40,23 @@ enum TDirectMessage : TMessageId {
   SDirectBadSdu = 64639,
   SDirectBadNumber = 64640,
   SDirectLobReply = 64641,
+  // The call table's entries.
+  SDirectApiScrollable = 64650,
+  SDirectApiNoPosition = 64651,
+  SDirectApiTruncated = 64652,
+  SDirectApiBadAttribute = 64653,
+  SDirectApiUnsupported = 64654,
+  SDirectApiFailure = 64655,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or
 // stated by the client for a network or protocol failure (ORA-03113,
-// ORA-12541 ...). ErrorCode is the ORA number.
-// When the provider's EOraError exists this class becomes its
-// descendant; callers depend only on ErrorCode and Message.
-class EDirectError : public Exception {
-  RENOVO_EXCEPTION(EDirectError, Exception)
+// ORA-12541 ...). ErrorCode is the ORA number. An EOraError, so the
+// provider's handlers treat it like an error read from an error record.
+class EDirectError : public EOraError {
+  RENOVO_EXCEPTION(EDirectError, EOraError)
 public:
-  EDirectError(int ErrorCode, String Msg) : Exception(std::move(Msg)), FErrorCode(ErrorCode) {}
-  int ErrorCode() const { return FErrorCode; }
-
-private:
-  int FErrorCode = 0;
+  EDirectError(int ErrorCode, String Msg) : EOraError(ErrorCode, std::move(Msg), nullptr) {}
 };
 
 // Raises EDirectError with the number and the formatted text of Id.

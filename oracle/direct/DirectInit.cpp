@@ -1,10 +1,11 @@
 // oracle/direct/DirectInit.cpp - the Direct network layer's process-wide
-// state: its message table.
+// state: its message table and the Direct call table's filler.
 #include "oracle/direct/DirectInit.h"
 
 #include "net/NetInit.h"
 #include "oracle/client/OraClientInit.h"
 #include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/DirectOCI.h"
 
 namespace renovo {
 
@@ -13,9 +14,11 @@ extern const size_t DirectMessageCount;
 
 static void InitializeOracleDirect() {
   RegisterMessageTable(DirectMessages, DirectMessageCount);
+  SetDirectAPIFiller(&FillDirectAPI);
 }
 
 static void FinalizeOracleDirect() {
+  SetDirectAPIFiller(nullptr);
   UnregisterMessageTable(DirectMessages, DirectMessageCount);
 }
 

@@ -22,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/oracle/direct/DirectTestData.h"
+
 namespace renovo {
 namespace {
 
@@ -59,14 +61,6 @@ run
 marker-after 30
 )";
 
-// 5 MB in which every position differs from its neighbours.
-static std::string Quillon() {
-  std::string B(5 * 1024 * 1024, '\0');
-  for (size_t I = 0; I < B.size(); ++I)
-    B[I] = static_cast<char>((static_cast<uint32_t>(I) * 2654435761u) >> 24);
-  return B;
-}
-
 // A loopback port nobody listens on: one bound and closed again.
 static int FreePort() {
   const int Fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -78,21 +72,6 @@ static int FreePort() {
   getsockname(Fd, reinterpret_cast<sockaddr*>(&A), &Len);
   close(Fd);
   return ntohs(A.sin_port);
-}
-
-// The session set-up block the provider runs after logon, with eight OUT binds.
-static std::string SessionBlock() {
-  return "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
-         "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
-         "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
-         "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
-         ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
-         "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
-         "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
-         "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
-         "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
-         ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
-         "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;";
 }
 
 // Binds of the session block: two integers, five texts, the charset id.

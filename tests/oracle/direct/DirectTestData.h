@@ -1,0 +1,33 @@
+// tests/oracle/direct/DirectTestData.h - data the Direct tests share: the
+// agent's BLOB and the session set-up block the provider runs after logon.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace renovo {
+
+// 5 MB in which every position differs from its neighbours.
+inline std::string Quillon() {
+  std::string B(5 * 1024 * 1024, '\0');
+  for (size_t I = 0; I < B.size(); ++I)
+    B[I] = static_cast<char>((static_cast<uint32_t>(I) * 2654435761u) >> 24);
+  return B;
+}
+
+// The session set-up block the provider runs after logon, with eight OUT binds.
+inline std::string SessionBlock() {
+  return "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
+         "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
+         "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
+         "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
+         ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
+         "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
+         "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
+         "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
+         "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
+         ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
+         "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;";
+}
+
+} // namespace renovo
