@@ -50,21 +50,20 @@ set(SUITE_FOLDERS tests bench fuzz)
 # and Variant conversions only through the hooks rtl's Initialize installs.
 # The data sets: DBTypes holds what the data-set units share (enumerations,
 # event types, the database error), and field definitions stand on it alone.
-# TDataSet and TField call each other as in one unit, so DB+Fields (the
-# "+"-joined entry) is one entry whose .cpp files include either header, while
-# its headers follow the entry's own order. ObjectFields, FieldClasses, Params
-# and DataLinks stand above it. The code that calls across a boundary is
+# TDataSet (DB) stands below TField (Fields); ObjectFields, FieldClasses, Params
+# and DataLinks stand above both. The code that calls across a boundary is
 # defined in the unit above both (TFieldDefs' calls into the data set in
-# DB.cpp; a field's parent, a nested data set's link, DefaultFieldClass,
-# TFieldDef::CreateField and TDataSet's calls into its parameters and data
-# sources in the units above), and TField reaches an object field's children
-# through the virtual ChildFields.
+# DB.cpp; TDataSet's code that needs its fields in Fields.cpp; a field's
+# parent, a nested data set's link, DefaultFieldClass, TFieldDef::CreateField
+# and TDataSet's calls into its parameters and data sources in the units
+# above), and TField reaches an object field's children through the virtual
+# ChildFields.
 set(RTL_UNITS
   ResStr RtlConsts ScopeExit Int128 System SysUtils FormatSettings Currency Dates
   FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads
-  DBTypes FieldDefs DB+Fields ObjectFields FieldClasses Params DataLinks
+  DBTypes FieldDefs DB Fields ObjectFields FieldClasses Params DataLinks
   CustomConnection RtlInit)
 # Folders whose units may not include each other in a ring.
 set(UNIT_FOLDERS platform core typemap net access oracle/client oracle/direct
@@ -134,24 +133,6 @@ list(FILTER sources INCLUDE REGEX "${CXX_FILE}")
 set(cmakelists ${all})
 list(FILTER cmakelists INCLUDE REGEX "(^|/)CMakeLists\\.txt$")
 
-# The place of an rtl unit: its entry in RTL_UNITS and its place inside the
-# entry, or -1 when the table lacks it.
-function(rtl_place unit out_entry out_inner)
-  set(entry 0)
-  foreach(e ${RTL_UNITS})
-    string(REPLACE "+" ";" members "${e}")
-    list(FIND members ${unit} inner)
-    if(NOT inner EQUAL -1)
-      set(${out_entry} ${entry} PARENT_SCOPE)
-      set(${out_inner} ${inner} PARENT_SCOPE)
-      return()
-    endif()
-    math(EXPR entry "${entry} + 1")
-  endforeach()
-  set(${out_entry} -1 PARENT_SCOPE)
-  set(${out_inner} -1 PARENT_SCOPE)
-endfunction()
-
 # ---------------------------------------------------------------------------
 # Includes
 set(units "")
@@ -175,8 +156,8 @@ foreach(src ${sources})
   endif()
   if(from STREQUAL "rtl")
     get_filename_component(name ${unit} NAME)
-    rtl_place(${name} from_entry from_inner)
-    if(from_entry EQUAL -1)
+    list(FIND RTL_UNITS ${name} from_rank)
+    if(from_rank EQUAL -1)
       fail("${src}: rtl unit ${name} is not in rtl's unit order (RTL_UNITS)")
     endif()
   endif()
@@ -247,14 +228,12 @@ foreach(src ${sources})
     string(REGEX REPLACE "Private$" "" to_unit "${to_unit}")
     get_filename_component(to_dir ${inc} DIRECTORY)
     set(to_unit ${to_dir}/${to_unit})
-    if(from STREQUAL "rtl" AND to STREQUAL "rtl" AND NOT from_entry EQUAL -1
+    if(from STREQUAL "rtl" AND to STREQUAL "rtl" AND NOT from_rank EQUAL -1
        AND NOT to_unit STREQUAL unit)
       get_filename_component(name ${to_unit} NAME)
-      rtl_place(${name} to_entry to_inner)
-      if(to_entry GREATER from_entry)
+      list(FIND RTL_UNITS ${name} to_rank)
+      if(to_rank GREATER from_rank)
         fail("${src}: includes ${inc}, which stands above it in rtl's unit order")
-      elseif(to_entry EQUAL from_entry AND to_inner GREATER from_inner AND src MATCHES "\\.h$")
-        fail("${src}: includes ${inc}, which stands after it in its entry of rtl's unit order")
       endif()
     endif()
     if(NOT ringed EQUAL -1 AND to STREQUAL from AND to_dir STREQUAL dir

@@ -1,11 +1,17 @@
-// rtl/Fields.cpp - TField, TFields and TFieldList.
+// rtl/Fields.cpp - TField, TFields and TFieldList, and the code of TDataSet
+// that needs them.
 #include "rtl/Fields.h"
 
 #include "platform/CodePages.h"
+#include "rtl/Dates.h"
+#include "rtl/FieldDefs.h"
+#include "rtl/ListsPrivate.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/StringLists.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace renovo {
@@ -563,6 +569,412 @@ TField* TFieldList::FieldByName(StringView FullName) const {
   if (!Field)
     DatabaseErrorFmt(LoadResString(SFieldNotFound), {FullName}, FDataSet);
   return Field;
+}
+
+// ---------------------------------------------------------------------------
+// TDataSet's code that reaches into its fields (construction and freeing of
+// its field lists, binding, values, conversions, calculated fields): it needs
+// the field classes, which stand above the data set.
+
+// Field types whose field and definition types may differ: the members of
+// one group show each other's values.
+static int CompatibilityGroup(TFieldType Type) {
+  switch (Type) {
+  case ftString:
+  case ftFixedChar:
+  case ftGuid:
+    return 1;
+  case ftWideString:
+  case ftFixedWideChar:
+    return 2;
+  case ftInteger:
+  case ftAutoInc:
+    return 3;
+  case ftMemo:
+  case ftFmtMemo:
+  case ftOraClob:
+    return 4;
+  case ftBlob:
+  case ftGraphic:
+  case ftParadoxOle:
+  case ftDBaseOle:
+  case ftTypedBinary:
+  case ftOraBlob:
+    return 5;
+  case ftTimeStamp:
+  case ftOraTimeStamp:
+    return 6;
+  default:
+    return 0;
+  }
+}
+
+// The types whose native data differs from the field's own format.
+static bool NeedsConversion(TFieldType Type) {
+  return Type == ftDate || Type == ftTime || Type == ftDateTime || Type == ftBCD;
+}
+
+TDataSet::TDataSet(TComponent* AOwner)
+    : TComponent(AOwner), FFields(std::make_unique<TFields>(this)),
+      FFieldList(std::make_unique<TFieldList>(this)),
+      FFieldDefs(std::make_unique<TFieldDefs>(this)),
+      FFieldDefList(std::make_unique<TFieldDefList>(this)),
+      FConstraints(std::make_unique<TCheckConstraints>(this)) {}
+
+TDataSet::~TDataSet() {
+  // Deleted without Free: nothing is told, nothing is left pointing here.
+  UnlinkDataSetField();
+  DataSourcesDeleted();
+  while (FFields->Count() > 0)
+    delete FFields->Fields(FFields->Count() - 1);
+}
+
+void TDataSet::BeforeDestruction() {
+  TFirstError Errors;
+  Destroying();
+  Errors.Run([this] { Close(); });
+  // A Close whose state change raised has not reached the cursor yet.
+  if (IsCursorOpen())
+    Errors.Run([this] { CloseCursor(); });
+  UnlinkDataSetField();
+  DetachDataSources(Errors);
+  Errors.Run([this] { FFields->Clear(); });
+  Errors.Run([this] { TComponent::BeforeDestruction(); });
+  Errors.Raise();
+}
+
+void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+  switch (Event) {
+  case deFieldChange: {
+    auto* Field = reinterpret_cast<TField*>(Info);
+    if (Field && (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc))
+      SetModified(true);
+    UpdateCalcFields();
+    if (Field)
+      Field->Change();
+    break;
+  }
+  case deFieldListChange:
+    FFieldList->SetUpdated(false);
+    break;
+  case dePropertyChange:
+    FFieldDefs->SetUpdated(false);
+    break;
+  default:
+    break;
+  }
+  if (FTempStateDepth > 0)
+    return;
+  if (FDisableCount > 0) {
+    // Links must still learn that the data set closed.
+    if (Event == deUpdateState && FState == dsInactive)
+      NotifyDataSources(Event, Info);
+    else if (Event == deLayoutChange)
+      FEnableEvent = deLayoutChange;
+    return;
+  }
+  if (FState == dsBlockRead && Event != deUpdateState)
+    return;
+  NotifyDataSources(Event, Info);
+  if (Event == deDataSetChange || Event == deDataSetScroll) {
+    const std::vector<TDataSet*> Nested = FNestedDataSets;
+    for (TDataSet* DS : Nested)
+      if (DS->Active())
+        DS->DataEvent(deParentScroll, 0);
+  }
+}
+
+void TDataSet::SetFields(std::initializer_list<Variant> Values) {
+  CheckWriteState();
+  int I = 0;
+  for (const Variant& V : Values) {
+    if (I >= FieldCount())
+      break;
+    TField* Field = FFields->Fields(I++);
+    if (!V.IsEmpty())
+      Field->SetAsVariant(V);
+  }
+}
+
+void TDataSet::CheckFieldWrite(TField* Field) const {
+  if (Field->ReadOnly() && FState != dsSetKey && FState != dsFilter)
+    DatabaseErrorFmt(LoadResString(SFieldReadOnly), {Field->DisplayName()});
+}
+
+void TDataSet::CheckRequiredFields() {
+  TFieldList* List = FieldList();
+  for (int I = 0; I < List->Count(); ++I) {
+    TField* Field = List->Fields(I);
+    if (Field->Required() && !Field->ReadOnly() && Field->FieldKind() == fkData &&
+        Field->IsNull()) {
+      Field->FocusControl();
+      DatabaseErrorFmt(LoadResString(SFieldRequired), {Field->DisplayName()});
+    }
+  }
+}
+
+int TDataSet::FieldCount() const {
+  return FFields->Count();
+}
+
+TFieldList* TDataSet::FieldList() {
+  if (!FFieldList->Updated())
+    FFieldList->Update();
+  return FFieldList.get();
+}
+
+TField* TDataSet::FindField(StringView FieldName) {
+  if (TField* Field = FFields->FindField(FieldName))
+    return Field;
+  return FieldList()->Find(FieldName);
+}
+
+TField* TDataSet::FieldByName(StringView FieldName) {
+  TField* Field = FindField(FieldName);
+  if (!Field)
+    DatabaseErrorFmt(LoadResString(SFieldNotFound), {FieldName}, this);
+  return Field;
+}
+
+TField* TDataSet::FieldByNumber(int FieldNo) {
+  if (FieldNo < 1)
+    return nullptr;
+  TFieldList* List = FieldList();
+  for (int I = 0; I < List->Count(); ++I)
+    if (List->Fields(I)->FieldNo() == FieldNo)
+      return List->Fields(I);
+  return nullptr;
+}
+
+void TDataSet::GetFieldNames(TStrings* List) {
+  auto Update = UpdateScope(*List);
+  List->Clear();
+  if (FieldCount() > 0) {
+    for (int I = 0; I < FieldCount(); ++I)
+      List->Add(FFields->Fields(I)->FieldName());
+  } else {
+    FFieldDefs->Update();
+    for (int I = 0; I < FFieldDefs->Count(); ++I)
+      List->Add(FFieldDefs->Items(I)->Name());
+  }
+}
+
+Variant TDataSet::FieldValues(StringView FieldNames) {
+  if (FieldNames.find(u';') == StringView::npos)
+    return FieldByName(Trim(FieldNames))->Value();
+  std::vector<TField*> List;
+  GetFieldList(List, FieldNames);
+  std::vector<Variant> Values;
+  Values.reserve(List.size());
+  for (TField* Field : List)
+    Values.push_back(Field->Value());
+  return VarArrayOf(Values.data(), Values.size());
+}
+
+void TDataSet::SetFieldValues(StringView FieldNames, const Variant& Value) {
+  if (FieldNames.find(u';') == StringView::npos) {
+    FieldByName(Trim(FieldNames))->SetValue(Value);
+    return;
+  }
+  std::vector<TField*> List;
+  GetFieldList(List, FieldNames);
+  const int Low = VarArrayLowBound(Value, 1);
+  for (size_t I = 0; I < List.size(); ++I)
+    List[I]->SetValue(VarArrayGet(Value, Low + static_cast<int>(I)));
+}
+
+void TDataSet::CheckFieldCompatible(TField* Field, const TFieldDef* FieldDef) {
+  const TFieldType F = Field->DataType();
+  const TFieldType D = FieldDef->DataType();
+  if (F == D)
+    return;
+  const int Group = CompatibilityGroup(F);
+  if (Group != 0 && Group == CompatibilityGroup(D))
+    return;
+  DatabaseErrorFmt(LoadResString(SFieldTypeMismatch),
+                   {Field->DisplayName(), FieldTypeName(F), FieldTypeName(D)}, this);
+}
+
+void TDataSet::BindFields(bool Binding) {
+  FCalcFieldsSize = 0;
+  FInternalCalcFields = false;
+  TFieldList* List = FieldList();
+  for (int I = 0; I < List->Count(); ++I) {
+    TField* Field = List->Fields(I);
+    if (!Binding) {
+      Field->Bind(false);
+      Field->FFieldNo = 0;
+      continue;
+    }
+    switch (Field->FieldKind()) {
+    case fkCalculated:
+    case fkLookup:
+      Field->FFieldNo = -1;
+      Field->FOffset = FCalcFieldsSize;
+      FCalcFieldsSize += Field->DataSize() + 1;
+      break;
+    case fkAggregate:
+      Field->FFieldNo = -1;
+      break;
+    default: {
+      const TFieldDef* Def = FieldDefList()->Find(Field->FullName());
+      if (!Def)
+        DatabaseErrorFmt(LoadResString(SFieldNotFound), {Field->DisplayName()}, this);
+      CheckFieldCompatible(Field, Def);
+      Field->FFieldNo = Def->FieldNo();
+      if (Field->FieldKind() == fkInternalCalc)
+        FInternalCalcFields = true;
+      if (Field->IsBlob())
+        Field->FSize = Def->Size();
+      break;
+    }
+    }
+    Field->Bind(true);
+  }
+}
+
+void TDataSet::DestroyFields() {
+  FFields->Clear();
+}
+
+bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+  if (NativeFormat || !Buffer || !NeedsConversion(Field->DataType()))
+    return GetFieldData(Field, Buffer);
+  TBytes Native(static_cast<size_t>(Field->DataSize()));
+  const bool Result = GetFieldData(Field, Native.data());
+  if (Result)
+    DataConvert(Field, Native.data(), Buffer, /*ToNative=*/false);
+  return Result;
+}
+
+void TDataSet::SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) {
+  if (NativeFormat || !Buffer || !NeedsConversion(Field->DataType())) {
+    SetFieldData(Field, Buffer);
+    return;
+  }
+  TBytes Native(static_cast<size_t>(Field->DataSize()));
+  DataConvert(Field, Buffer, Native.data(), /*ToNative=*/true);
+  SetFieldData(Field, Native.data());
+}
+
+void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) {
+  switch (Field->DataType()) {
+  case ftDate:
+  case ftTime:
+  case ftDateTime: {
+    if (ToNative) {
+      TDateTime Value;
+      std::memcpy(&Value, Source, sizeof(Value));
+      const TTimeStamp TS = DateTimeToTimeStamp(Value);
+      if (Field->DataType() == ftDate) {
+        std::memcpy(Dest, &TS.Date, sizeof(TS.Date));
+      } else if (Field->DataType() == ftTime) {
+        std::memcpy(Dest, &TS.Time, sizeof(TS.Time));
+      } else {
+        const double MSecs = static_cast<double>(TimeStampToMSecs(TS));
+        std::memcpy(Dest, &MSecs, sizeof(MSecs));
+      }
+    } else {
+      TTimeStamp TS;
+      if (Field->DataType() == ftDate) {
+        std::memcpy(&TS.Date, Source, sizeof(TS.Date));
+      } else if (Field->DataType() == ftTime) {
+        std::memcpy(&TS.Time, Source, sizeof(TS.Time));
+        TS.Date = DateDelta;
+      } else {
+        double MSecs;
+        std::memcpy(&MSecs, Source, sizeof(MSecs));
+        TS = MSecsToTimeStamp(std::llround(MSecs));
+      }
+      const TDateTime Value = TimeStampToDateTime(TS);
+      std::memcpy(Dest, &Value, sizeof(Value));
+    }
+    break;
+  }
+  case ftBCD:
+    if (ToNative) {
+      Currency Value;
+      std::memcpy(&Value, Source, sizeof(Value));
+      // Room for the 15 integer digits of any Currency besides the decimals.
+      const int Decimals = std::clamp(Field->Size(), 0, 32);
+      TBcd Bcd;
+      if (!CurrToBCD(Value, Bcd, std::max(32, 15 + Decimals), Decimals))
+        throw EBcdOverflowException(LoadResString(SBcdOverflow));
+      std::memcpy(Dest, &Bcd, sizeof(Bcd));
+    } else {
+      TBcd Bcd;
+      std::memcpy(&Bcd, Source, sizeof(Bcd));
+      Currency Value;
+      if (!BCDToCurr(Bcd, Value))
+        throw EBcdOverflowException(LoadResString(SBcdOverflow));
+      std::memcpy(Dest, &Value, sizeof(Value));
+    }
+    break;
+  default:
+    std::memcpy(Dest, Source, static_cast<size_t>(Field->DataSize()));
+    break;
+  }
+}
+
+bool TDataSet::ReadCalcField(TRecordBuffer Buffer, TField* Field, void* Dest) {
+  const uint8_t* Slot = Buffer + GetRecordSize() + Field->Offset();
+  if (Slot[0] == 0)
+    return false;
+  if (Dest)
+    std::memcpy(Dest, Slot + 1, static_cast<size_t>(Field->DataSize()));
+  return true;
+}
+
+void TDataSet::WriteCalcField(TRecordBuffer Buffer, TField* Field, const void* Source) {
+  uint8_t* Slot = Buffer + GetRecordSize() + Field->Offset();
+  Slot[0] = Source ? 1 : 0;
+  if (Source)
+    std::memcpy(Slot + 1, Source, static_cast<size_t>(Field->DataSize()));
+}
+
+Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {
+  const TDataSetState Saved = SetTempState(State);
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
+  return Field->Value();
+}
+
+void TDataSet::SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) {
+  const TDataSetState Saved = SetTempState(State);
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
+  Field->SetValue(Value);
+}
+
+void TDataSet::CalculateFields(TRecordBuffer Buffer) {
+  FCalcBuffer = Buffer;
+  const TDataSetState Saved = SetTempState(dsCalcFields);
+  auto Restore = ScopeExit([&] { RestoreState(Saved); });
+  ClearCalcFields(Buffer);
+  TFieldList* List = FieldList();
+  for (int I = 0; I < List->Count(); ++I)
+    if (List->Fields(I)->FieldKind() == fkLookup)
+      CalcLookupValue(List->Fields(I));
+  DoOnCalcFields();
+}
+
+void TDataSet::CalcLookupValue(TField* Field) {
+  TDataSet* Source = Field->LookupDataSet();
+  if (!Source || !Source->Active())
+    return;
+  const Variant Keys = FieldValues(Field->KeyFields());
+  Field->SetAsVariant(Source->Lookup(Field->LookupKeyFields(), Keys, Field->LookupResultField()));
+}
+
+String TDataSet::ProviderGetKeyFields() {
+  String Result;
+  for (int I = 0; I < FieldCount(); ++I) {
+    TField* Field = FFields->Fields(I);
+    if (!Field->ProviderFlags().Contains(pfInKey))
+      continue;
+    if (!Result.empty())
+      Result += u';';
+    Result += Field->FieldName();
+  }
+  return Result;
 }
 
 } // namespace renovo

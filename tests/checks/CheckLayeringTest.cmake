@@ -14,7 +14,7 @@ set(GOOD
   "rtl/SysUtils.h" "#include \"rtl/System.h\""
   "rtl/SysUtils.cpp" "#include \"rtl/SysUtils.h\""
   "rtl/DB.h" "#include \"rtl/SysUtils.h\""
-  "rtl/DB.cpp" "#include \"rtl/DB.h\"|#include \"rtl/Fields.h\""
+  "rtl/DB.cpp" "#include \"rtl/DB.h\""
   "rtl/Fields.h" "#include \"rtl/DB.h\""
   "rtl/Fields.cpp" "#include \"rtl/Fields.h\"|#include \"rtl/DB.h\""
   "core/CMakeLists.txt" "renovo_add_library(core SOURCES C.cpp DEPENDS Renovo::rtl)|target_link_libraries(renovo_core PRIVATE ZLIB::ZLIB)"
@@ -130,8 +130,8 @@ bad(rtl_upward "rtl/System.cpp: includes rtl/SysUtils.h, which stands above it i
   "rtl/System.cpp" "#include \"rtl/System.h\"|#include \"rtl/SysUtils.h\"")
 bad(rtl_unknown_unit "rtl/Widget.h: rtl unit Widget is not in rtl's unit order"
   "rtl/Widget.h" "#include \"rtl/System.h\"")
-bad(rtl_entry_header "rtl/DB.h: includes rtl/Fields.h, which stands after it in its entry"
-  "rtl/DB.h" "#include \"rtl/SysUtils.h\"|#include \"rtl/Fields.h\"")
+bad(rtl_dataset_fields "rtl/DB.cpp: includes rtl/Fields.h, which stands above it in rtl's unit order"
+  "rtl/DB.cpp" "#include \"rtl/DB.h\"|#include \"rtl/Fields.h\"")
 bad(rtl_dataset_upward "rtl/DB.cpp: includes rtl/Params.h, which stands above it in rtl's unit order"
   "rtl/DB.cpp" "#include \"rtl/DB.h\"|#include \"rtl/Params.h\"")
 bad(ring "core/B: unit in an include ring (through .h or .cpp) with core/C"
