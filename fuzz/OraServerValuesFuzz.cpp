@@ -80,8 +80,10 @@ void NumberBytes(const std::string& Bytes) {
   } catch (const ETnsProtocolError&) {
     return;
   }
-  Check(V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal, "a number of another kind",
-        Bytes);
+  // Numbers of more digits than a double holds stay exact, as decimal text.
+  Check(V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
+            V.Kind == TSqlValue::vkDecimal,
+        "a number of another kind", Bytes);
   std::string Again;
   try {
     Again = EncodeNumber(V);
