@@ -1116,6 +1116,8 @@ RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc* ConstraintField, 
         Result = IntegerTest<int32_t>(Step, Rec + Step.Offset, Settings);
       else if (Step.Test == FloatTest<double>)
         Result = FloatTest<double>(Step, Rec + Step.Offset, Settings);
+      else if (Step.Test == TextTest)
+        Result = TextTest(Step, Rec + Step.Offset, Settings);
       else
         Result = Step.Test(Step, Rec + Step.Offset, Settings);
     }
