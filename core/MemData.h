@@ -1059,10 +1059,6 @@ private:
                            const TCompareOptions& Options);
   Variant OperandValue(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
   bool EvalComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr);
-  // A comparison of a field read in place with a constant, when it can be
-  // answered without Variants; false leaves it to the general path.
-  bool FastComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr,
-                      bool& Result);
   // The filter's part of Open and Close (core/MemFilter.cpp): whether a
   // filter text is set, parsing it, and freeing its tree.
   bool HasFilterText() const;

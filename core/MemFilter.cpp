@@ -14,8 +14,10 @@
 #include "rtl/FloatText.h"
 #include "rtl/ScopeExit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -112,6 +114,59 @@ void TBoolParser::SkipQuoted(Char Ch) {
   }
 }
 
+// A tree compiled for evaluation: one step per comparison, each with the
+// steps to go to on true and on false (AND and OR become short-circuit
+// jumps, NOT swaps the two, TRUE and FALSE are jumps). A comparison of a
+// field read in place with a constant carries its field's offset, null
+// indicator and typed constant; any other comparison, and one of these
+// that meets a null or a value it does not read itself, is answered by the
+// general path. The steps run in the order the tree's walk would visit
+// them, so the same comparisons run and the same errors are raised.
+struct TPlanStep;
+struct TPlanSettings {
+  bool CaseInsensitive;
+  bool NoPartialCompare;
+  bool TrimFixedChar;
+  bool TrimVarChar;
+};
+// A typed test of a value that is not null: the outcome, or -1 to leave the
+// comparison to the general path.
+using TStepTest = int (*)(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings& Settings);
+
+struct TPlanStep {
+  TStepTest Test = nullptr; // nullptr: the general path
+  // Of a number: bit N set when the outcome is true for order N (0 less,
+  // 1 equal, 2 greater, 3 unordered: a NaN).
+  uint8_t OrderMask = 0;
+  bool EqualityTest = false; // "=" or "<>": the float tolerance applies
+  // "<>" and NOT LIKE, for text and the float tolerance (OrderMask holds
+  // the negation already).
+  bool Negated = false;
+  bool Like = false; // LIKE or NOT LIKE, else "=" or "<>" on text
+  bool Fixed = false;
+  uint16_t Length = 0;
+  int32_t Next[2] = {};     // the step after false, after true; or PlanFalse / PlanTrue
+  int32_t Offset = 0;       // of the value in the record
+  int32_t IndicatorPos = 0; // of the null indicator in the record
+  int64_t IntegerConstant = 0;
+  double FloatConstant = 0;
+  TFieldDesc* Field = nullptr;
+  TExpressionNode* Node = nullptr; // the comparison, for the general path
+  const String* Pattern = nullptr; // text: the LIKE pattern (the node's own)
+  bool PrefixOnly = false;         // the pattern is Prefix and a final "%"
+  std::string Prefix;              // ASCII text the value starts with
+};
+
+class TEvalPlan {
+public:
+  static constexpr int32_t PlanTrue = -1;
+  static constexpr int32_t PlanFalse = -2;
+  std::vector<TPlanStep> Steps;
+  int32_t Entry = PlanTrue;
+};
+
+static std::unique_ptr<TEvalPlan> CompilePlan(TExpressionNode* Root, const TData& Data);
+
 // ---------------------------------------------------------------------------
 // Nodes and conditions
 
@@ -147,6 +202,7 @@ void TCondition::FreeExpression() {
   }
   FFirstAlloc = nullptr;
   FExpression = nullptr;
+  FPlan.reset();
 }
 
 static bool IsBlankText(StringView Text) {
@@ -536,6 +592,8 @@ void TCondition::CreateExpression() {
     if (Node->NodeType == ntField && Node->FieldDesc &&
         Node->FieldDesc->FieldDescKind() == fdkCalculated)
       Root->UseCalculatedFields = true;
+  FPlan = CompilePlan(Root, *FData);
+  Root->Plan = FPlan.get();
   FExpression = Root;
   Undo.Release();
 }
@@ -736,145 +794,10 @@ Variant TData::OperandValue(TExpressionNode* Node, TFieldDesc* ConstraintField, 
   return Value;
 }
 
-// Fast paths for the common comparisons, with the same answers as the
-// general one: a field read in place (top-level, of its own mapped type,
-// not the constrained value, no LOWER or UPPER) against a constant. Numbers
-// of fixed width against numeric constants, and 8-bit text of ASCII
-// characters against a text constant matched as LIKE; anything else (a
-// null value, other kinds, case-insensitive filtering) takes the general
-// path. Result is the comparison's outcome before any negation.
-static bool IsIntegerCode(uint16_t DataType) {
-  return DataType >= dtInt8 && DataType <= dtUInt32;
-}
-
-static bool IsFloatCode(uint16_t DataType) {
-  return DataType == dtSingle || DataType == dtFloat || DataType == dtCurrency;
-}
-
-static int64_t ReadInteger(const uint8_t* Buf, uint16_t DataType) {
-  switch (DataType) {
-  case dtInt8: {
-    int8_t V;
-    std::memcpy(&V, Buf, 1);
-    return V;
-  }
-  case dtInt16: {
-    int16_t V;
-    std::memcpy(&V, Buf, 2);
-    return V;
-  }
-  case dtInt32: {
-    int32_t V;
-    std::memcpy(&V, Buf, 4);
-    return V;
-  }
-  case dtInt64: {
-    int64_t V;
-    std::memcpy(&V, Buf, 8);
-    return V;
-  }
-  case dtUInt8:
-    return Buf[0];
-  case dtUInt16: {
-    uint16_t V;
-    std::memcpy(&V, Buf, 2);
-    return V;
-  }
-  default: {
-    uint32_t V;
-    std::memcpy(&V, Buf, 4);
-    return V;
-  }
-  }
-}
-
-static double ReadFloat(const uint8_t* Buf, uint16_t DataType) {
-  if (DataType == dtSingle) {
-    float V;
-    std::memcpy(&V, Buf, 4);
-    return V;
-  }
-  double V;
-  std::memcpy(&V, Buf, 8);
-  return V;
-}
-
-template <typename T>
-static bool Relate(TExpressionType Type, T A, T B) {
-  switch (Type) {
-  case ntEqual:
-  case ntNoEqual:
-    return A == B;
-  case ntMore:
-    return A > B;
-  case ntLess:
-    return A < B;
-  case ntMoreEqual:
-    return A >= B;
-  default:
-    return A <= B;
-  }
-}
-
-bool TData::FastComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr,
-                           bool& Result) {
-  const TExpressionNode* LeftNode = Node->LeftOperand;
-  const TExpressionNode* RightNode = Node->RightOperand;
-  if (LeftNode->NodeType != ntField || RightNode->NodeType != ntValue || LeftNode->LeftOperand ||
-      RightNode->LeftOperand || !FFilterRecBuf)
-    return false;
-  TFieldDesc* Field = LeftNode->FieldDesc;
-  if (!Field || Field->HasParent() || (ValuePtr && Field == ConstraintField) ||
-      Field->MappedDataType() != Field->DataType() || Field->FieldDescKind() == fdkCalculated)
-    return false;
-  if (*IndicatorPtr(Field, FFilterRecBuf) != 0)
-    return false; // null: the general path
-  const uint8_t* Buf = static_cast<const uint8_t*>(FFilterRecBuf) + Field->Offset();
-  const uint16_t DataType = Field->DataType();
-  const TExpressionType Type = Node->NodeType;
-  const auto Kind = RightNode->ConstantKind;
-  const bool Ordering = Type <= ntNoEqual;
-  if (Ordering && IsIntegerCode(DataType) && Kind == TExpressionNode::ckInteger) {
-    Result = Relate(Type, ReadInteger(Buf, DataType), RightNode->IntegerConstant);
-    return true;
-  }
-  if (Ordering && IsFloatCode(DataType) &&
-      (Kind == TExpressionNode::ckInteger || Kind == TExpressionNode::ckFloat)) {
-    const double A = ReadFloat(Buf, DataType);
-    const double B = RightNode->FloatConstant;
-    if ((Type == ntEqual || Type == ntNoEqual) && DoubleCompareEpsilon > 0)
-      Result = std::fabs(A - B) <= DoubleCompareEpsilon;
-    else
-      Result = Relate(Type, A, B);
-    return true;
-  }
-  const String* Pattern =
-      Kind == TExpressionNode::ckText ? RightNode->Value.StringValue() : nullptr;
-  const bool Like = Type == ntLike || Type == ntNotLike;
-  if (DataType == dtAStr && Pattern && !FFilterCaseInsensitive &&
-      (Like || ((Type == ntEqual || Type == ntNoEqual) && !FFilterNoPartialCompare))) {
-    const auto* Text = reinterpret_cast<const char*>(Buf);
-    size_t Len = strnlen(Text, Field->Length());
-    for (size_t I = 0; I < Len; ++I)
-      if (static_cast<uint8_t>(Text[I]) >= 0x80)
-        return false; // the code page decides: the general path
-    if (Field->Fixed() ? FTrimFixedChar : FTrimVarChar)
-      while (Len > 0 && Text[Len - 1] == ' ')
-        --Len;
-    Result = MatchLikeUnits(std::string_view(Text, Len), *Pattern, FFilterNoPartialCompare);
-    return true;
-  }
-  return false;
-}
-
 bool TData::EvalComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr) {
   TExpressionNode* LeftNode = Node->LeftOperand;
   TExpressionNode* RightNode = Node->RightOperand;
   RENOVO_ASSERT(LeftNode && RightNode);
-  if (bool Fast; FastComparison(Node, ConstraintField, ValuePtr, Fast)) {
-    const TExpressionType Type = Node->NodeType;
-    return Type == ntNoEqual || Type == ntNotLike ? !Fast : Fast;
-  }
   Variant Left = OperandValue(LeftNode, ConstraintField, ValuePtr);
   Variant Right = OperandValue(RightNode, ConstraintField, ValuePtr);
   if (IsFieldOf(LeftNode, {dtDate, dtTime, dtDateTime}))
@@ -937,55 +860,335 @@ bool TData::EvalComparison(TExpressionNode* Node, TFieldDesc* ConstraintField, v
   return Negated ? !Found : Found;
 }
 
+// The node types TData::EvalComparison answers.
+static bool IsComparison(TExpressionType Type) {
+  return Type <= ntNoEqual || Type == ntLike || Type == ntNotLike || Type == ntIn ||
+         Type == ntNotIn;
+}
+
+static bool IsIntegerCode(uint16_t DataType) {
+  return DataType >= dtInt8 && DataType <= dtUInt32;
+}
+
+static bool IsFloatCode(uint16_t DataType) {
+  return DataType == dtSingle || DataType == dtFloat || DataType == dtCurrency;
+}
+
+// Typed tests
+
+template <typename T>
+static T ReadAs(const uint8_t* Buf) {
+  T Value;
+  std::memcpy(&Value, Buf, sizeof(T));
+  return Value;
+}
+
+// Whether the order of A and B is one the step's mask holds; without
+// branches, as the outcome is data the predictor cannot guess.
+template <typename T>
+static int InOrder(const TPlanStep& Step, T A, T B) {
+  const unsigned Less = A < B;
+  const unsigned Equal = A == B;
+  const unsigned Greater = A > B;
+  const unsigned Unordered = (Less | Equal | Greater) ^ 1U;
+  const unsigned Order = Less | (Equal << 1) | (Greater << 2) | (Unordered << 3);
+  return (Order & Step.OrderMask) != 0 ? 1 : 0;
+}
+
+template <typename T>
+static int IntegerTest(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings&) {
+  return InOrder<int64_t>(Step, ReadAs<T>(Buf), Step.IntegerConstant);
+}
+
+template <typename T>
+static int FloatTest(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings&) {
+  const double A = ReadAs<T>(Buf);
+  if (Step.EqualityTest && DoubleCompareEpsilon > 0)
+    return (std::fabs(A - Step.FloatConstant) <= DoubleCompareEpsilon) != Step.Negated ? 1 : 0;
+  return InOrder(Step, A, Step.FloatConstant);
+}
+
+// 8-bit text matched as LIKE. Text with other than ASCII characters is
+// left to the general path (the code page decides), and so are the
+// settings this test does not follow.
+static int TextTest(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings& Settings) {
+  if (Settings.CaseInsensitive || (!Step.Like && Settings.NoPartialCompare))
+    return -1;
+  const auto* Text = reinterpret_cast<const char*>(Buf);
+  bool Result;
+  if (Step.PrefixOnly) {
+    // Characters before the first that is not ASCII read the same in any
+    // code page; the prefix holds no space, so trimming cannot reach it.
+    const size_t PrefixLen = Step.Prefix.size();
+    const char* Prefix = Step.Prefix.data();
+    Result = PrefixLen <= Step.Length;
+    for (size_t I = 0; I < PrefixLen && Result; ++I) {
+      const auto Unit = static_cast<uint8_t>(Text[I]);
+      if (Unit >= 0x80)
+        return -1;
+      Result = Unit == static_cast<uint8_t>(Prefix[I]); // a mismatch or the value's end
+    }
+  } else {
+    size_t Len = strnlen(Text, Step.Length);
+    for (size_t I = 0; I < Len; ++I)
+      if (static_cast<uint8_t>(Text[I]) >= 0x80)
+        return -1;
+    if (Step.Fixed ? Settings.TrimFixedChar : Settings.TrimVarChar)
+      while (Len > 0 && Text[Len - 1] == ' ')
+        --Len;
+    Result = MatchLikeUnits(std::string_view(Text, Len), *Step.Pattern, Settings.NoPartialCompare);
+  }
+  return Result != Step.Negated ? 1 : 0;
+}
+
+// Compiling a tree into a plan.
+namespace {
+
+class TPlanCompiler {
+public:
+  explicit TPlanCompiler(const TData& Data) : FData(Data) {}
+
+  // The entry of Node's steps that go to OnTrue or OnFalse; false when the
+  // tree holds a node the plan does not know (the tree is walked then).
+  bool Compile(TExpressionNode* Node, int32_t OnTrue, int32_t OnFalse, int32_t& Entry) {
+    switch (Node->NodeType) {
+    case ntTrue:
+      Entry = OnTrue;
+      return true;
+    case ntFalse:
+      Entry = OnFalse;
+      return true;
+    case ntNot:
+      return Node->LeftOperand && Compile(Node->LeftOperand, OnFalse, OnTrue, Entry);
+    case ntAnd:
+    case ntOr: {
+      // A left-deep chain of one operator, by a loop: the operands from the
+      // last, each going on to the one after it.
+      const TExpressionType Type = Node->NodeType;
+      std::vector<TExpressionNode*> Operands;
+      TExpressionNode* Leftmost = Node;
+      for (; Leftmost->NodeType == Type; Leftmost = Leftmost->LeftOperand)
+        Operands.push_back(Leftmost->RightOperand);
+      Operands.push_back(Leftmost); // now last to first
+      int32_t Next = Type == ntAnd ? OnTrue : OnFalse;
+      for (TExpressionNode* Operand : Operands) {
+        const bool Done = Type == ntAnd ? Compile(Operand, Next, OnFalse, Next)
+                                        : Compile(Operand, OnTrue, Next, Next);
+        if (!Done)
+          return false;
+      }
+      Entry = Next;
+      return true;
+    }
+    default: {
+      if (!IsComparison(Node->NodeType) || !Node->LeftOperand || !Node->RightOperand)
+        return false;
+      TPlanStep Step = Comparison(Node);
+      Step.Next[0] = OnFalse;
+      Step.Next[1] = OnTrue;
+      Entry = static_cast<int32_t>(Plan->Steps.size());
+      Plan->Steps.push_back(std::move(Step));
+      return true;
+    }
+    }
+  }
+
+  std::unique_ptr<TEvalPlan> Plan = std::make_unique<TEvalPlan>();
+
+private:
+  // The step of a comparison: typed when it is a field read in place (at
+  // the top level, of its own mapped type, not calculated, no LOWER or
+  // UPPER) against a constant of a kind the field's type answers: numbers
+  // of fixed width against numeric constants, 8-bit text against a text
+  // pattern for LIKE and for "=" with partial compare.
+  TPlanStep Comparison(TExpressionNode* Node) const {
+    TPlanStep Step;
+    Step.Node = Node;
+    Step.Negated = Node->NodeType == ntNoEqual || Node->NodeType == ntNotLike;
+    const TExpressionNode* LeftNode = Node->LeftOperand;
+    const TExpressionNode* RightNode = Node->RightOperand;
+    if (LeftNode->NodeType != ntField || RightNode->NodeType != ntValue || LeftNode->LeftOperand ||
+        RightNode->LeftOperand)
+      return Step;
+    TFieldDesc* Field = LeftNode->FieldDesc;
+    if (!Field || Field->HasParent() || Field->MappedDataType() != Field->DataType() ||
+        Field->FieldDescKind() == fdkCalculated)
+      return Step;
+    Step.Field = Field;
+    Step.Length = Field->Length();
+    Step.Fixed = Field->Fixed();
+    Step.Offset = Field->Offset();
+    Step.IndicatorPos = FData.DataSize() + Field->FieldNo() - 1;
+    const TExpressionType Type = Node->NodeType;
+    const auto Kind = RightNode->ConstantKind;
+    const uint16_t DataType = Field->DataType();
+    Step.EqualityTest = Type == ntEqual || Type == ntNoEqual;
+    switch (Type) {
+    case ntMore:
+      Step.OrderMask = 4;
+      break;
+    case ntLess:
+      Step.OrderMask = 1;
+      break;
+    case ntMoreEqual:
+      Step.OrderMask = 6;
+      break;
+    case ntLessEqual:
+      Step.OrderMask = 3;
+      break;
+    default:
+      Step.OrderMask = 2; // "=", and "<>" negated
+      break;
+    }
+    if (Type == ntNoEqual)
+      Step.OrderMask ^= 0xF; // the order masks hold the negation
+    const bool Ordering = Type <= ntNoEqual;
+    if (Ordering && IsIntegerCode(DataType) && Kind == TExpressionNode::ckInteger) {
+      static constexpr TStepTest Tests[] = {
+          IntegerTest<int8_t>,  IntegerTest<int16_t>,  IntegerTest<int32_t>, IntegerTest<int64_t>,
+          IntegerTest<uint8_t>, IntegerTest<uint16_t>, IntegerTest<uint32_t>};
+      static_assert(dtInt16 == dtInt8 + 1 && dtInt32 == dtInt8 + 2 && dtInt64 == dtInt8 + 3 &&
+                    dtUInt8 == dtInt8 + 4 && dtUInt16 == dtInt8 + 5 && dtUInt32 == dtInt8 + 6);
+      Step.Test = Tests[DataType - dtInt8];
+      Step.IntegerConstant = RightNode->IntegerConstant;
+    } else if (Ordering && IsFloatCode(DataType) &&
+               (Kind == TExpressionNode::ckInteger || Kind == TExpressionNode::ckFloat)) {
+      // dtCurrency is held as a double.
+      Step.Test = DataType == dtSingle ? FloatTest<float> : FloatTest<double>;
+      Step.FloatConstant = RightNode->FloatConstant;
+    } else if (DataType == dtAStr && Kind == TExpressionNode::ckText &&
+               RightNode->Value.StringValue() &&
+               (Type == ntLike || Type == ntNotLike || Step.EqualityTest)) {
+      Step.Test = TextTest;
+      Step.Like = Type == ntLike || Type == ntNotLike;
+      Step.Pattern = RightNode->Value.StringValue();
+      Step.PrefixOnly = IsPrefixPattern(*Step.Pattern, Step.Prefix);
+    }
+    return Step;
+  }
+
+  // A pattern of ASCII characters without wildcards but one "%" at its end
+  // matches exactly the values that start with those characters (no NUL,
+  // which ends a value, and no space, which trimming may take).
+  static bool IsPrefixPattern(const String& Pattern, std::string& Prefix) {
+    if (Pattern.empty() || Pattern.back() != u'%')
+      return false;
+    for (size_t I = 0; I + 1 < Pattern.size(); ++I) {
+      const Char Unit = Pattern[I];
+      if (Unit == 0 || Unit >= 0x80 || Unit == u'%' || Unit == u'*' || Unit == u'_' ||
+          Unit == u'\\' || Unit == u' ')
+        return false;
+      Prefix.push_back(static_cast<char>(Unit));
+    }
+    return true;
+  }
+
+  const TData& FData;
+};
+
+} // namespace
+
+static std::unique_ptr<TEvalPlan> CompilePlan(TExpressionNode* Root, const TData& Data) {
+  TPlanCompiler Compiler(Data);
+  int32_t Entry = TEvalPlan::PlanTrue;
+  if (!Compiler.Compile(Root, TEvalPlan::PlanTrue, TEvalPlan::PlanFalse, Entry))
+    return nullptr;
+  Compiler.Plan->Entry = Entry;
+  return std::move(Compiler.Plan);
+}
+
+// Runs a plan against the record Rec; General answers a comparison the
+// steps leave to the general path. Kept apart from Eval so that a run
+// needs no more than its own small frame.
+[[gnu::noinline]] static bool
+RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc* ConstraintField, void* ValuePtr,
+        const TPlanSettings& Settings, TData& Data,
+        bool (*General)(TData&, TExpressionNode*, TFieldDesc*, void*)) {
+  const TPlanStep* Steps = Plan.Steps.data();
+  int32_t At = Plan.Entry;
+  while (At >= 0) {
+    const TPlanStep& Step = Steps[At];
+    // A typed step reads its own value, when that is not null.
+    int Result = -1;
+    if (Step.Test && Rec[Step.IndicatorPos] == 0 && !(ValuePtr && Step.Field == ConstraintField)) {
+      // The commonest tests are called directly, so that they are inlined.
+      if (Step.Test == IntegerTest<int32_t>)
+        Result = IntegerTest<int32_t>(Step, Rec + Step.Offset, Settings);
+      else if (Step.Test == FloatTest<double>)
+        Result = FloatTest<double>(Step, Rec + Step.Offset, Settings);
+      else if (Step.Test == TextTest)
+        Result = TextTest(Step, Rec + Step.Offset, Settings);
+      else
+        Result = Step.Test(Step, Rec + Step.Offset, Settings);
+    }
+    if (Result < 0)
+      Result = General(Data, Step.Node, ConstraintField, ValuePtr) ? 1 : 0;
+    // A branch, not a select: the next step is then predicted, and the
+    // run need not wait for the record's value to know where it goes.
+    if (Result != 0)
+      At = Step.Next[1];
+    else
+      At = Step.Next[0];
+  }
+  return At == TEvalPlan::PlanTrue;
+}
+
+// A chain of one operator, left-deep, walked without recursion (and apart
+// from Eval, whose frame a plan's run keeps small).
+static bool EvalChain(TData& Data, TExpressionNode* Node, TFieldDesc* ConstraintField,
+                      void* ValuePtr) {
+  const TExpressionType Type = Node->NodeType;
+  const bool Stop = Type == ntOr; // the value that decides the chain
+  // The right operands from the top down; a short chain needs no heap.
+  TExpressionNode* Few[16];
+  std::vector<TExpressionNode*> Many;
+  size_t Count = 0;
+  TExpressionNode* Leftmost = Node;
+  for (; Leftmost->NodeType == Type; Leftmost = Leftmost->LeftOperand) {
+    if (Count < std::size(Few)) {
+      Few[Count] = Leftmost->RightOperand;
+    } else {
+      if (Many.empty())
+        Many.assign(Few, Few + Count);
+      Many.push_back(Leftmost->RightOperand);
+    }
+    ++Count;
+  }
+  TExpressionNode* const* Rights = Many.empty() ? Few : Many.data();
+  if (Data.Eval(Leftmost, ConstraintField, ValuePtr) == Stop)
+    return Stop;
+  for (size_t I = Count; I-- > 0;)
+    if (Data.Eval(Rights[I], ConstraintField, ValuePtr) == Stop)
+      return Stop;
+  return !Stop;
+}
+
 bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr) {
   RENOVO_ASSERT(Node != nullptr);
+  if (const TEvalPlan* Plan = Node->Plan; Plan && FFilterRecBuf) {
+    // The general path is private to the record set: given to the plan's
+    // run as a function.
+    const TPlanSettings Settings{FFilterCaseInsensitive, FFilterNoPartialCompare, FTrimFixedChar,
+                                 FTrimVarChar};
+    return RunPlan(*Plan, static_cast<const uint8_t*>(FFilterRecBuf), ConstraintField, ValuePtr,
+                   Settings, *this,
+                   [](TData& Data, TExpressionNode* Comparison, TFieldDesc* Field, void* Value) {
+                     return Data.EvalComparison(Comparison, Field, Value);
+                   });
+  }
   switch (Node->NodeType) {
   case ntAnd:
-  case ntOr: {
-    // A chain of one operator, left-deep, walked without recursion.
-    const TExpressionType Type = Node->NodeType;
-    const bool Stop = Type == ntOr; // the value that decides the chain
-    // The right operands from the top down; a short chain needs no heap.
-    TExpressionNode* Few[16];
-    std::vector<TExpressionNode*> Many;
-    size_t Count = 0;
-    TExpressionNode* Leftmost = Node;
-    for (; Leftmost->NodeType == Type; Leftmost = Leftmost->LeftOperand) {
-      if (Count < std::size(Few)) {
-        Few[Count] = Leftmost->RightOperand;
-      } else {
-        if (Many.empty())
-          Many.assign(Few, Few + Count);
-        Many.push_back(Leftmost->RightOperand);
-      }
-      ++Count;
-    }
-    TExpressionNode* const* Rights = Many.empty() ? Few : Many.data();
-    if (Eval(Leftmost, ConstraintField, ValuePtr) == Stop)
-      return Stop;
-    for (size_t I = Count; I-- > 0;)
-      if (Eval(Rights[I], ConstraintField, ValuePtr) == Stop)
-        return Stop;
-    return !Stop;
-  }
+  case ntOr:
+    return EvalChain(*this, Node, ConstraintField, ValuePtr);
   case ntNot:
     return !Eval(Node->LeftOperand, ConstraintField, ValuePtr);
   case ntTrue:
     return true;
   case ntFalse:
     return false;
-  case ntEqual:
-  case ntMore:
-  case ntLess:
-  case ntMoreEqual:
-  case ntLessEqual:
-  case ntNoEqual:
-  case ntLike:
-  case ntNotLike:
-  case ntIn:
-  case ntNotIn:
-    return EvalComparison(Node, ConstraintField, ValuePtr);
   default:
+    if (IsComparison(Node->NodeType))
+      return EvalComparison(Node, ConstraintField, ValuePtr);
     AssertionFailed(nullptr, __FILE__, __LINE__);
   }
 }

@@ -75,6 +75,9 @@ private:
   bool FOmitStringQuote = false;
 };
 
+// A tree compiled for evaluation (core/MemFilter.cpp).
+class TEvalPlan;
+
 enum TExpressionType : uint8_t {
   ntEqual,
   ntMore,
@@ -129,6 +132,10 @@ public:
   TConstantKind ConstantKind = ckOther;
   int64_t IntegerConstant = 0;
   double FloatConstant = 0;
+  // On the root: the tree compiled into a flat list of tests, which
+  // TData::Eval runs instead of walking the tree; nullptr walks the tree.
+  // Both give the same answers. Owned by the condition.
+  const TEvalPlan* Plan = nullptr;
 };
 
 // An expression of the language over a record set's fields. Holds its text
@@ -166,6 +173,7 @@ protected:
   TExpressionNode* FExpression = nullptr;
   TExpressionNode* FFirstAlloc = nullptr; // the allocation chain: every node
   String FText;
+  std::unique_ptr<TEvalPlan> FPlan; // the root's plan
 
 private:
   friend class TExpressionBuilder;

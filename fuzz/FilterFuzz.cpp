@@ -2,7 +2,9 @@
 // and as a field constraint over a fixed record set, and every tree that
 // parses is evaluated against a record with values and one of nulls. Errors
 // of the library's own classes are the expected answer to bad text; a crash,
-// a hang, a read out of bounds or another exception is a fault.
+// a hang, a read out of bounds or another exception is a fault. Each
+// evaluation runs twice, by the tree's compiled plan and by a walk of the
+// tree: another answer, or another error, is a fault too.
 //
 // Input: a flags byte, then the text in UTF-8. Flags: bit 0 case-insensitive
 // filtering, bit 1 no partial compare, bit 2 a double tolerance, bit 3 the
@@ -14,8 +16,10 @@
 #include "rtl/Dates.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 
 namespace renovo {
 namespace {
@@ -84,6 +88,38 @@ public:
   void* Recs[2] = {};
 };
 
+// An evaluation's answer: true, false, or the error raised.
+struct TOutcome {
+  int Result = 0; // 1 true, 0 false, -1 an error
+  const std::type_info* ErrorClass = nullptr;
+  String Message;
+  bool operator==(const TOutcome& Other) const {
+    return Result == Other.Result && (Result >= 0 || *ErrorClass == *Other.ErrorClass) &&
+           Message == Other.Message;
+  }
+};
+
+TOutcome Evaluate(TData& Data, TExpressionNode* Root, TFieldDesc* Field, void* ValuePtr) {
+  try {
+    return {Data.Eval(Root, Field, ValuePtr) ? 1 : 0, nullptr, {}};
+  } catch (const Exception& E) {
+    return {-1, &typeid(E), E.Message()}; // values the operators cannot relate
+  }
+}
+
+// Evaluates by the plan and by the walk of the tree; they must agree.
+void EvaluateBothWays(TData& Data, TExpressionNode* Root, TFieldDesc* Field, void* ValuePtr) {
+  const TOutcome Planned = Evaluate(Data, Root, Field, ValuePtr);
+  const TEvalPlan* Plan = Root->Plan;
+  if (!Plan)
+    return;
+  Root->Plan = nullptr;
+  const TOutcome Walked = Evaluate(Data, Root, Field, ValuePtr);
+  Root->Plan = Plan;
+  if (!(Planned == Walked))
+    std::abort();
+}
+
 } // namespace
 } // namespace renovo
 
@@ -115,11 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (Filter.Expression())
     for (void* Rec : Fixture.Recs) {
       Data.SetFilterRecBuf(Rec);
-      try {
-        (void)Data.Eval(Filter.Expression());
-      } catch (const Exception&) {
-        // values the operators cannot relate
-      }
+      EvaluateBothWays(Data, Filter.Expression(), nullptr, nullptr);
     }
 
   TFieldDesc* Price = Data.FieldByName(u"PRICE");
@@ -130,6 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
       try {
         Data.CheckConstraint(Price, Rec, (Flags & 8) ? &NewPrice : nullptr, &Constraint);
       } catch (const Exception&) {
+      }
+      if (Constraint.Expression()) {
+        Data.SetFilterRecBuf(Rec);
+        EvaluateBothWays(Data, Constraint.Expression(), Price, (Flags & 8) ? &NewPrice : nullptr);
       }
     }
   } catch (const Exception&) {

@@ -147,6 +147,55 @@ TEST_F(MemDataFilterTest, InListsTakeAFullStopWhateverTheLocale) {
   EXPECT_EQ(Matching(u"PRICE = 1,5"), TIds{1});
 }
 
+// A parsed filter runs as a compiled plan; with the plan taken away, the
+// tree is walked. Both must give the same answer for every record and
+// setting, nulls and text the plan leaves to the general path included.
+TEST_F(MemDataFilterTest, ThePlanAnswersAsTheTreeWalks) {
+  const char16_t* const Texts[] = {
+      u"ID > 1 AND PRICE < 2 AND NAME LIKE 'A%'",
+      u"NOT ID >= 2 OR AGE <= 40 AND AGE <> 65",
+      u"AGE = 65 OR AGE > 100 OR NOT AGE < 20",
+      u"PRICE = 2 OR PRICE <> 1.5 AND PRICE >= 1",
+      u"PRICE = 1",
+      u"NAME LIKE 'A%' OR NAME NOT LIKE 'AB%'",
+      u"NAME = 'A%' AND NOT NAME = 'A*'",
+      u"NAME LIKE '%' AND NAME LIKE 'ABCD%'",
+      u"[First Name] LIKE 'B_b' OR [First Name] = 'bob'",
+      u"[First Name] LIKE 'Ann %'",
+      u"TRUE AND NOT FALSE AND ID IN (1, 3)",
+      u"CODE LIKE 'A%' OR BORN > '5/17/1990' OR FLAG = TRUE",
+      u"LOWER(NAME) LIKE 'a%' AND ID = 1.5 OR ID = 'x'",
+  };
+  for (const char16_t* Text : Texts)
+    for (int Settings = 0; Settings < 8; ++Settings) {
+      SCOPED_TRACE(StringToUtf8(Text) + " settings " + std::to_string(Settings));
+      Data.SetFilterCaseInsensitive((Settings & 1) != 0);
+      Data.SetFilterNoPartialCompare((Settings & 2) != 0);
+      DoubleCompareEpsilon = (Settings & 4) ? 1e-6 : 0;
+      auto Restore = ScopeExit([] { DoubleCompareEpsilon = 0; });
+      TFilter Filter(&Data, Text);
+      Filter.CreateExpression();
+      TExpressionNode* Root = Filter.Expression();
+      const TEvalPlan* Plan = Root->Plan;
+      ASSERT_NE(Plan, nullptr);
+      for (int I = 0; I < Data.RowsHeld(); ++I) {
+        Data.SetFilterRecBuf(Data.Row(I));
+        auto Answer = [&] {
+          try {
+            return Data.Eval(Root) ? std::string("true") : std::string("false");
+          } catch (const Exception& E) {
+            return std::string(E.what());
+          }
+        };
+        const std::string Planned = Answer();
+        Root->Plan = nullptr;
+        const std::string Walked = Answer();
+        Root->Plan = Plan;
+        EXPECT_EQ(Planned, Walked) << "record " << I;
+      }
+    }
+}
+
 TEST_F(MemDataFilterTest, SyntaxErrorsNameTheirPlace) {
   struct Case {
     const char16_t* Text;
