@@ -44,14 +44,14 @@ TOperands MakeOperands(bool OddModulus) {
 void RegisterModPow(const char* Name, bool OddModulus, double Goal) {
   RegisterPair(
       Name, Goal, "openssl BN_mod_exp",
-      [OddModulus](benchmark::State& State) {
+      [OddModulus](TBenchState& State) {
         const TOperands O = MakeOperands(OddModulus);
         const TBigInteger Base(O.Base), Exp(O.Exp), Mod(O.Mod);
         for (auto _ : State)
           benchmark::DoNotOptimize(Base.ModPow(Exp, Mod));
-        State.SetBytesProcessed(int64_t(State.iterations()) * Bytes);
+        State.SetBytesProcessed(int64_t(State.Iterations()) * Bytes);
       },
-      [OddModulus](benchmark::State& State) {
+      [OddModulus](TBenchState& State) {
         const TOperands O = MakeOperands(OddModulus);
         BIGNUM* Base = BN_bin2bn(O.Base.data(), Bytes, nullptr);
         BIGNUM* Exp = BN_bin2bn(O.Exp.data(), Bytes, nullptr);
@@ -67,7 +67,7 @@ void RegisterModPow(const char* Name, bool OddModulus, double Goal) {
         BN_free(Mod);
         BN_free(Exp);
         BN_free(Base);
-        State.SetBytesProcessed(int64_t(State.iterations()) * Bytes);
+        State.SetBytesProcessed(int64_t(State.Iterations()) * Bytes);
       });
 }
 

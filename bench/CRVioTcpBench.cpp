@@ -22,7 +22,7 @@ std::vector<uint8_t> Payload(int Size) {
   return Data;
 }
 
-void TransportWrites(benchmark::State& State, int Size) {
+void TransportWrites(TBenchState& State, int Size) {
   TCRVioTcp Listener;
   Listener.SetBindAddress(u"127.0.0.1");
   Listener.Bind();
@@ -48,10 +48,10 @@ void TransportWrites(benchmark::State& State, int Size) {
       State.SkipWithError("short write");
   Client.Close();
   Drain.join();
-  State.SetBytesProcessed(int64_t(State.iterations()) * Size);
+  State.SetBytesProcessed(int64_t(State.Iterations()) * Size);
 }
 
-void RawWrites(benchmark::State& State, int Size) {
+void RawWrites(TBenchState& State, int Size) {
   TSocketServices& S = SocketServices();
   TSocketHandle Listener, Client, Server;
   TSockAddress Address;
@@ -88,7 +88,7 @@ void RawWrites(benchmark::State& State, int Size) {
   S.Close(Client);
   S.Close(Server);
   S.Close(Listener);
-  State.SetBytesProcessed(int64_t(State.iterations()) * Size);
+  State.SetBytesProcessed(int64_t(State.Iterations()) * Size);
 }
 
 const bool TcpRegistered = [] {
@@ -96,8 +96,8 @@ const bool TcpRegistered = [] {
                                    std::pair<const char*, int>{"TcpWrite/1MiB", 1 << 20}}) {
     const int S = Size;
     RegisterPair(
-        Name, 0.9, "raw_socket", [S](benchmark::State& State) { TransportWrites(State, S); },
-        [S](benchmark::State& State) { RawWrites(State, S); });
+        Name, 0.9, "raw_socket", [S](TBenchState& State) { TransportWrites(State, S); },
+        [S](TBenchState& State) { RawWrites(State, S); });
   }
   return true;
 }();
