@@ -1241,7 +1241,7 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
   return Sql;
 }
 
-// CREATE PACKAGE (the specification, kept for the dictionary) and CREATE
+// CREATE PACKAGE (the declarations callers see, kept for the dictionary) and CREATE
 // PACKAGE BODY: each PROCEDURE and FUNCTION of the body becomes a program
 // named PACKAGE.MEMBER.
 static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std::string& Kind,
