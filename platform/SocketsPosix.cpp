@@ -3,6 +3,7 @@
 // counterparts here and nowhere else.
 #include "platform/Files.h"
 #include "platform/Sockets.h"
+#include "platform/SocketsPrivate.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -116,45 +117,6 @@ static int NativeFamily(int Family) {
   }
 }
 
-static socklen_t ToNative(const TSockAddress& A, sockaddr_storage& S) {
-  std::memset(&S, 0, sizeof S);
-  if (A.Family == SockFamilyInet6) {
-    auto* In6 = reinterpret_cast<sockaddr_in6*>(&S);
-    In6->sin6_family = AF_INET6;
-    In6->sin6_port = htons(A.Port);
-    In6->sin6_flowinfo = htonl(A.FlowInfo);
-    std::memcpy(&In6->sin6_addr, A.Address, 16);
-    In6->sin6_scope_id = A.ScopeId;
-    return sizeof(sockaddr_in6);
-  }
-  auto* In = reinterpret_cast<sockaddr_in*>(&S);
-  In->sin_family = AF_INET;
-  In->sin_port = htons(A.Port);
-  std::memcpy(&In->sin_addr, A.Address, 4);
-  return sizeof(sockaddr_in);
-}
-
-static bool FromNative(const sockaddr* S, TSockAddress& A) {
-  A = TSockAddress();
-  if (S->sa_family == AF_INET6) {
-    const auto* In6 = reinterpret_cast<const sockaddr_in6*>(S);
-    A.Family = SockFamilyInet6;
-    A.Port = ntohs(In6->sin6_port);
-    A.FlowInfo = ntohl(In6->sin6_flowinfo);
-    std::memcpy(A.Address, &In6->sin6_addr, 16);
-    A.ScopeId = In6->sin6_scope_id;
-    return true;
-  }
-  if (S->sa_family == AF_INET) {
-    const auto* In = reinterpret_cast<const sockaddr_in*>(S);
-    A.Family = SockFamilyInet;
-    A.Port = ntohs(In->sin_port);
-    std::memcpy(A.Address, &In->sin_addr, 4);
-    return true;
-  }
-  return false;
-}
-
 int TSocketServices::Resolve(const String& Host, int Family, std::vector<TSockAddress>& Addresses) {
   Addresses.clear();
   addrinfo Hints;
@@ -168,7 +130,7 @@ int TSocketServices::Resolve(const String& Host, int Family, std::vector<TSockAd
     return CodeOfResolverError(Err);
   for (const addrinfo* I = Result; I; I = I->ai_next) {
     TSockAddress A;
-    if (I->ai_addr && FromNative(I->ai_addr, A))
+    if (I->ai_addr && SockAddressFromNative(I->ai_addr, A))
       Addresses.push_back(A);
   }
   ::freeaddrinfo(Result);
@@ -246,7 +208,7 @@ static int SetBlocking(int Fd, bool Blocking) {
 int TSocketServices::Connect(TSocketHandle Sd, const TSockAddress& Address, int TimeoutMs) {
   const int Fd = static_cast<int>(Sd);
   sockaddr_storage S;
-  const socklen_t Len = ToNative(Address, S);
+  const socklen_t Len = SockAddressToNative(Address, S);
   if (int Err = SetBlocking(Fd, false))
     return Err;
   int Result = 0;
@@ -278,7 +240,7 @@ int TSocketServices::Connect(TSocketHandle Sd, const TSockAddress& Address, int 
 
 int TSocketServices::Bind(TSocketHandle Sd, const TSockAddress& Address) {
   sockaddr_storage S;
-  const socklen_t Len = ToNative(Address, S);
+  const socklen_t Len = SockAddressToNative(Address, S);
   return ::bind(static_cast<int>(Sd), reinterpret_cast<const sockaddr*>(&S), Len) == 0 ? 0
                                                                                        : LastCode();
 }
@@ -300,7 +262,7 @@ int TSocketServices::Accept(TSocketHandle Sd, TSocketHandle& NewSd, TSockAddress
   } while (Fd < 0 && (errno == EINTR || errno == EAGAIN));
   if (Fd < 0)
     return LastCode();
-  FromNative(reinterpret_cast<const sockaddr*>(&S), From);
+  SockAddressFromNative(reinterpret_cast<const sockaddr*>(&S), From);
   NewSd = Fd;
   return 0;
 }
@@ -310,7 +272,9 @@ int TSocketServices::LocalAddress(TSocketHandle Sd, TSockAddress& Address) {
   socklen_t Len = sizeof S;
   if (::getsockname(static_cast<int>(Sd), reinterpret_cast<sockaddr*>(&S), &Len) != 0)
     return LastCode();
-  return FromNative(reinterpret_cast<const sockaddr*>(&S), Address) ? 0 : SockErrFamilyNotSupported;
+  return SockAddressFromNative(reinterpret_cast<const sockaddr*>(&S), Address)
+             ? 0
+             : SockErrFamilyNotSupported;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // platform/SocketsWin.cpp - the socket services on Winsock 2.2, whose
 // families, option numbers and error codes are the interface's own.
 #include "platform/Sockets.h"
+#include "platform/SocketsPrivate.h"
 #include "platform/WinPrivate.h"
 
 // winsock2.h first: the other two need its types.
@@ -36,45 +37,6 @@ void TSocketServices::Cleanup() {
   ::WSACleanup();
 }
 
-static int ToNative(const TSockAddress& A, sockaddr_storage& Sa) {
-  std::memset(&Sa, 0, sizeof Sa);
-  if (A.Family == SockFamilyInet6) {
-    auto* In6 = reinterpret_cast<sockaddr_in6*>(&Sa);
-    In6->sin6_family = AF_INET6;
-    In6->sin6_port = htons(A.Port);
-    In6->sin6_flowinfo = htonl(A.FlowInfo);
-    std::memcpy(&In6->sin6_addr, A.Address, 16);
-    In6->sin6_scope_id = A.ScopeId;
-    return sizeof(sockaddr_in6);
-  }
-  auto* In = reinterpret_cast<sockaddr_in*>(&Sa);
-  In->sin_family = AF_INET;
-  In->sin_port = htons(A.Port);
-  std::memcpy(&In->sin_addr, A.Address, 4);
-  return sizeof(sockaddr_in);
-}
-
-static bool FromNative(const sockaddr* Sa, TSockAddress& A) {
-  A = TSockAddress();
-  if (Sa->sa_family == AF_INET6) {
-    const auto* In6 = reinterpret_cast<const sockaddr_in6*>(Sa);
-    A.Family = SockFamilyInet6;
-    A.Port = ntohs(In6->sin6_port);
-    A.FlowInfo = ntohl(In6->sin6_flowinfo);
-    std::memcpy(A.Address, &In6->sin6_addr, 16);
-    A.ScopeId = In6->sin6_scope_id;
-    return true;
-  }
-  if (Sa->sa_family == AF_INET) {
-    const auto* In = reinterpret_cast<const sockaddr_in*>(Sa);
-    A.Family = SockFamilyInet;
-    A.Port = ntohs(In->sin_port);
-    std::memcpy(A.Address, &In->sin_addr, 4);
-    return true;
-  }
-  return false;
-}
-
 int TSocketServices::Resolve(const String& Host, int Family, std::vector<TSockAddress>& Addresses) {
   Addresses.clear();
   ADDRINFOW Hints;
@@ -88,7 +50,7 @@ int TSocketServices::Resolve(const String& Host, int Family, std::vector<TSockAd
     return Err;
   for (const ADDRINFOW* I = Result; I; I = I->ai_next) {
     TSockAddress A;
-    if (I->ai_addr && FromNative(I->ai_addr, A))
+    if (I->ai_addr && SockAddressFromNative(I->ai_addr, A))
       Addresses.push_back(A);
   }
   ::FreeAddrInfoW(Result);
@@ -137,7 +99,7 @@ static int SetBlocking(SOCKET Sock, bool Blocking) {
 int TSocketServices::Connect(TSocketHandle Sd, const TSockAddress& Address, int TimeoutMs) {
   const SOCKET Sock = S(Sd);
   sockaddr_storage Sa;
-  const int Len = ToNative(Address, Sa);
+  const int Len = SockAddressToNative(Address, Sa);
   if (int Err = SetBlocking(Sock, false))
     return Err;
   int Result = 0;
@@ -171,7 +133,7 @@ int TSocketServices::Connect(TSocketHandle Sd, const TSockAddress& Address, int 
 
 int TSocketServices::Bind(TSocketHandle Sd, const TSockAddress& Address) {
   sockaddr_storage Sa;
-  const int Len = ToNative(Address, Sa);
+  const int Len = SockAddressToNative(Address, Sa);
   return ::bind(S(Sd), reinterpret_cast<const sockaddr*>(&Sa), Len) == 0 ? 0 : LastCode();
 }
 
@@ -190,7 +152,7 @@ int TSocketServices::Accept(TSocketHandle Sd, TSocketHandle& NewSd, TSockAddress
   if (Sock == INVALID_SOCKET)
     return LastCode();
   ::SetHandleInformation(reinterpret_cast<HANDLE>(Sock), HANDLE_FLAG_INHERIT, 0);
-  FromNative(reinterpret_cast<const sockaddr*>(&Sa), From);
+  SockAddressFromNative(reinterpret_cast<const sockaddr*>(&Sa), From);
   NewSd = static_cast<TSocketHandle>(Sock);
   return 0;
 }
@@ -200,8 +162,9 @@ int TSocketServices::LocalAddress(TSocketHandle Sd, TSockAddress& Address) {
   int Len = sizeof Sa;
   if (::getsockname(S(Sd), reinterpret_cast<sockaddr*>(&Sa), &Len) != 0)
     return LastCode();
-  return FromNative(reinterpret_cast<const sockaddr*>(&Sa), Address) ? 0
-                                                                     : SockErrFamilyNotSupported;
+  return SockAddressFromNative(reinterpret_cast<const sockaddr*>(&Sa), Address)
+             ? 0
+             : SockErrFamilyNotSupported;
 }
 
 int TSocketServices::Receive(TSocketHandle Sd, void* Buffer, int Count, int& Received) {
