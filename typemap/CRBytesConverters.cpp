@@ -99,8 +99,7 @@ static TConvertStatus BytesToFixed(TConvertInfo& Info, const TByteSource& B, uin
   case dtBool: {
     uint16_t Word;
     std::memcpy(&Word, Image, sizeof Word);
-    const int16_t Value = Word != 0 ? -1 : 0;
-    std::memcpy(Image, &Value, sizeof Value);
+    PutBoolean(Image, Word != 0);
     break;
   }
   case dtDate:

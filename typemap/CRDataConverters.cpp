@@ -55,6 +55,11 @@ void FinalizeCRDataConverters() {
   ConvertFormatSettings = TFormatSettings();
 }
 
+void PutBoolean(void* Dest, bool Value) {
+  const int16_t Word = Value ? -1 : 0;
+  std::memcpy(Dest, &Word, sizeof Word);
+}
+
 namespace TDataConverters {
 
 // ---------------------------------------------------------------------------

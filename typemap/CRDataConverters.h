@@ -23,6 +23,9 @@ class TStringHeap;
 // map's Initialize; a parse with a format works on its own copy.
 extern TFormatSettings ConvertFormatSettings;
 
+// Stores Value in the 16-bit form of dtBool: -1 for True, 0 for False.
+void PutBoolean(void* Dest, bool Value);
+
 // The converters, one per ordered pair of data-type codes, and the routines
 // they share. Families add their converters to this namespace in their own
 // units. None raises for a bad value: each reports by status, and stores a

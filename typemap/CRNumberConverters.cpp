@@ -395,8 +395,7 @@ static TConvertStatus IntegerTo(TConvertInfo& Info, uint16_t Source, uint16_t De
   if (Dest == dtFMTBCD)
     return StoreFMTBcd(Info, StrToBcd(WholeText(W), PointSettings()));
   if (Dest == dtBool) {
-    const int16_t B = W.Magnitude != 0 ? -1 : 0;
-    std::memcpy(Info.Dest, &B, sizeof B);
+    PutBoolean(Info.Dest, W.Magnitude != 0);
     return csSuccess;
   }
   if (Dest == dtAStr || Dest == dtExtAStr)
@@ -525,8 +524,7 @@ static TConvertStatus FloatingTo(TConvertInfo& Info, uint16_t Source, uint16_t D
   if (Dest == dtFMTBCD)
     return FloatingToFMTBcd(Info, X, Source);
   if (Dest == dtBool) {
-    const int16_t B = X != 0 && !std::isnan(X) ? -1 : 0;
-    std::memcpy(Info.Dest, &B, sizeof B);
+    PutBoolean(Info.Dest, X != 0 && !std::isnan(X));
     return csSuccess;
   }
   if (IsTextType(Dest))
@@ -581,8 +579,7 @@ static TConvertStatus BcdTo(TConvertInfo& Info, uint16_t, uint16_t Dest) {
         return Status;
     }
     if (Dest == dtBool) {
-      const int16_t B = Q != 0 ? -1 : 0;
-      std::memcpy(Info.Dest, &B, sizeof B);
+      PutBoolean(Info.Dest, Q != 0);
       return Status;
     }
     const TConvertStatus Range = FitWhole(Info, Dest, Whole);
@@ -641,8 +638,7 @@ static TConvertStatus FMTBcdTo(TConvertInfo& Info, uint16_t, uint16_t Dest) {
     bool Overflow;
     const TWhole Whole = BcdWholePart(Value, Overflow);
     if (Dest == dtBool) {
-      const int16_t B = Whole.Magnitude != 0 ? -1 : 0;
-      std::memcpy(Info.Dest, &B, sizeof B);
+      PutBoolean(Info.Dest, Whole.Magnitude != 0);
       return Status;
     }
     // A whole part beyond 64 bits is beyond every integer kind; its

@@ -243,8 +243,7 @@ static TConvertStatus TextToNumber(TConvertInfo& Info, const String& Source, uin
         std::memset(Info.Dest, 0, 2);
       return csInvalidBooleanValue;
     }
-    const int16_t Word = Value ? -1 : 0;
-    std::memcpy(Info.Dest, &Word, sizeof Word);
+    PutBoolean(Info.Dest, Value);
     return csSuccess;
   }
   return TextToInteger(Info, T, Dest);

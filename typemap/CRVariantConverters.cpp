@@ -246,8 +246,7 @@ static TConvertStatus VariantTo(TConvertInfo& Info, uint16_t, uint16_t Dest) {
         std::memset(Info.Dest, 0, 2);
       return csInvalidBooleanValue;
     }
-    const int16_t Value = B ? -1 : 0;
-    std::memcpy(Info.Dest, &Value, sizeof Value);
+    PutBoolean(Info.Dest, B);
     return csSuccess;
   }
   if (Dest == dtDate || Dest == dtTime || Dest == dtDateTime || Dest == dtSQLTimeStamp)
