@@ -1,15 +1,11 @@
 // oracle/direct/DirectOCI.cpp - the call table's entries over the Direct
-// client. Every handle starts with a tag naming its kind, so a wrong or freed
-// handle is answered with OCI_INVALID_HANDLE instead of being used. Entries
-// never let an exception out: failures become status -1 with a record in the
-// error handle, read back through OCIErrorGet.
+// client: handles, attributes, logon, statements, fetches and LOB reads.
+// Entries never let an exception out: failures become status -1 with a record
+// in the error handle, read back through OCIErrorGet.
 #include "oracle/direct/DirectOCI.h"
 
-#include "access/DBAccess.h"
 #include "oracle/client/OraNumberUni.h"
-#include "oracle/direct/DirectConnection.h"
-#include "oracle/direct/DirectConsts.h"
-#include "oracle/direct/DirectStatement.h"
+#include "oracle/direct/DirectOCIPrivate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,177 +17,6 @@
 
 namespace renovo {
 namespace {
-
-constexpr uint32_t HandleTag = 0x44495245; // "DIRE"
-constexpr ub4 DescLob = 50;
-constexpr ub4 DescParam = 53;
-constexpr ub4 DescChangeNotification = 74;
-constexpr ub4 ModeDescribeOnly = 16;
-constexpr ub4 ModeCommitOnSuccess = 32;
-constexpr ub4 ModeScrollable = 8;
-constexpr ub2 FetchNext = 2;
-constexpr ub2 FetchDefault = 0;
-
-// SQLT type numbers of the caller's buffers.
-enum : ub2 {
-  SqltChr = 1,
-  SqltNum = 2,
-  SqltInt = 3,
-  SqltStr = 5,
-  SqltVnu = 6,
-  SqltDat = 12,
-  SqltBin = 23,
-  SqltAfc = 96,
-  SqltClob = 112,
-  SqltBlob = 113,
-};
-
-struct THandle {
-  uint32_t Tag = HandleTag;
-  ub4 Kind;
-  explicit THandle(ub4 AKind) : Kind(AKind) {}
-  virtual ~THandle() { Tag = 0; }
-};
-
-struct TEnv : THandle {
-  ub4 Mode = 0;
-  TEnv() : THandle(OCI_HTYPE_ENV) {}
-};
-
-struct TErr : THandle {
-  bool HasRecord = false;
-  sb4 Code = 0;
-  std::string Text;
-  TErr() : THandle(OCI_HTYPE_ERROR) {}
-};
-
-struct TServer : THandle {
-  std::shared_ptr<TDirectConnection> Conn = std::make_shared<TDirectConnection>();
-  std::string Address;
-  bool Attached = false;
-  TServer() : THandle(OCI_HTYPE_SERVER) {}
-};
-
-struct TSession : THandle {
-  std::string User, Password;
-  TSession() : THandle(OCI_HTYPE_SESSION) {}
-};
-
-struct TSvc : THandle {
-  TServer* Server = nullptr;
-  TSession* Session = nullptr;
-  ub4 ConnectTimeout = 0;
-  ub4 IPVersion = 0;
-  std::string Charset;
-  TSvc() : THandle(OCI_HTYPE_SVCCTX) {}
-};
-
-struct TBind : THandle {
-  std::string Name;
-  void* Value = nullptr;
-  sb4 Size = 0;
-  ub2 Type = 0;
-  sb2* Ind = nullptr;
-  ub2* Len = nullptr;
-  TBind() : THandle(OCI_HTYPE_BIND) {}
-};
-
-struct TDefine : THandle {
-  ub4 Position = 0;
-  void* Value = nullptr;
-  sb4 Size = 0;
-  ub2 Type = 0;
-  sb2* Ind = nullptr;
-  ub2* Len = nullptr;
-  ub2* Code = nullptr;
-  ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0, CodeSkip = 0;
-  TDefine() : THandle(OCI_HTYPE_DEFINE) {}
-};
-
-struct TStmt : THandle {
-  std::shared_ptr<TDirectConnection> Conn; // kept while the handle lives
-  std::unique_ptr<TDirectStatement> Statement;
-  std::vector<std::unique_ptr<TBind>> Binds;
-  std::vector<std::unique_ptr<TDefine>> Defines;
-  std::map<ub4, TDefine*> ByPosition;
-  ub4 PrefetchRows = 0;
-  uint64_t Fetched = 0;
-  TStmt() : THandle(OCI_HTYPE_STMT) {}
-};
-
-struct TParam : THandle {
-  TDirectColumn Column;
-  TParam() : THandle(DescParam) {}
-};
-
-struct TLocator : THandle {
-  TDirectLob Lob;
-  bool Initialized = false;
-  // Polling read in progress: where the next piece starts and what is left.
-  bool Polling = false;
-  uint64_t NextOffset = 0;
-  uint64_t Left = 0;
-  TLocator() : THandle(DescLob) {}
-};
-
-struct TChangeDesc : THandle {
-  TChangeDesc() : THandle(DescChangeNotification) {}
-};
-
-template <class T>
-T* As(const void* P, ub4 Kind) {
-  auto* H = static_cast<THandle*>(const_cast<void*>(P));
-  if (!H || H->Tag != HandleTag || H->Kind != Kind)
-    return nullptr;
-  return static_cast<T*>(H);
-}
-
-void SetRecord(TErr* E, sb4 Code, const std::string& Text) {
-  if (!E)
-    return;
-  E->HasRecord = true;
-  E->Code = Code;
-  if (Text.compare(0, 4, "ORA-") == 0) {
-    E->Text = Text;
-  } else {
-    char Prefix[16];
-    std::snprintf(Prefix, sizeof Prefix, "ORA-%05d: ", static_cast<int>(Code));
-    E->Text = Prefix + Text;
-  }
-}
-
-// Runs Body with the record cleared; an exception becomes -1 and a record.
-template <class F>
-sword Guard(OCIError* ErrH, F&& Body) {
-  TErr* E = As<TErr>(ErrH, OCI_HTYPE_ERROR);
-  if (!E)
-    return OCI_INVALID_HANDLE;
-  E->HasRecord = false;
-  try {
-    return Body(E);
-  } catch (const EDAError& X) {
-    SetRecord(E, X.ErrorCode(), StringToUtf8(X.Message()));
-  } catch (const Exception& X) {
-    SetRecord(E, 600, StringToUtf8(FormatRes(SDirectApiFailure, {X.Message()})));
-  } catch (const std::bad_alloc&) {
-    SetRecord(E, 4030, "ORA-04030: out of process memory");
-  }
-  return OCI_ERROR;
-}
-
-std::string Text(const OraText* P, sb4 Len) {
-  if (!P)
-    return {};
-  if (Len < 0)
-    return reinterpret_cast<const char*>(P);
-  return std::string(reinterpret_cast<const char*>(P), static_cast<size_t>(Len));
-}
-
-TDirectConnection& Connected(TSvc* S) {
-  if (!S->Server || !S->Server->Conn->Connected())
-    RaiseDirect(3114, SDirectNotConnected, {});
-  return *S->Server->Conn;
-}
 
 // --- environment, handles, descriptors -------------------------------------
 
@@ -303,11 +128,6 @@ sword RENOVO_OCI_CALL ErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4
 }
 
 // --- attributes --------------------------------------------------------------
-
-template <class T>
-void Put(void* Dest, T Value) {
-  std::memcpy(Dest, &Value, sizeof Value);
-}
 
 ub4 ReadUb4(const void* P, ub4 Size) {
   if (!P)
@@ -1132,79 +952,6 @@ sword RENOVO_OCI_CALL Ping(OCISvcCtx* svchp, OCIError* errhp, ub4) {
   return Guard(errhp, [&](TErr*) -> sword { return Connected(S).Ping(), OCI_SUCCESS; });
 }
 
-// --- values --------------------------------------------------------------
-
-bool IntLength(ub4 Length) {
-  return Length == 1 || Length == 2 || Length == 4 || Length == 8;
-}
-
-// The integer of Length bytes (1, 2, 4 or 8) at P; an unsigned 8-byte value
-// keeps its bits.
-sword RENOVO_OCI_CALL NumberFromInt(OCIError* err, const void* inum, ub4 inum_length,
-                                    ub4 inum_s_flag, OCINumber* number) {
-  if (!inum || !number)
-    return OCI_INVALID_HANDLE;
-  return Guard(err, [&](TErr*) -> sword {
-    if (!IntLength(inum_length))
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an integer length other than 1, 2, 4 or 8"});
-    const bool Signed = inum_s_flag == static_cast<ub4>(OCI_NUMBER_SIGNED);
-    int64_t V = 0;
-    switch (inum_length) {
-    case 1:
-      V = Signed ? *static_cast<const int8_t*>(inum) : *static_cast<const uint8_t*>(inum);
-      break;
-    case 2: {
-      uint16_t X;
-      std::memcpy(&X, inum, 2);
-      V = Signed ? static_cast<int16_t>(X) : X;
-      break;
-    }
-    case 4: {
-      uint32_t X;
-      std::memcpy(&X, inum, 4);
-      V = Signed ? static_cast<int32_t>(X) : static_cast<int64_t>(X);
-      break;
-    }
-    default:
-      std::memcpy(&V, inum, 8);
-      break;
-    }
-    const int N = TOCINumber::FromInt(V, static_cast<int>(inum_length),
-                                      static_cast<int>(inum_s_flag), number->OCINumberPart + 1);
-    number->OCINumberPart[0] = static_cast<ub1>(N);
-    return OCI_SUCCESS;
-  });
-}
-
-// Writes exactly rsl_length bytes; a value that does not fit is an overflow.
-sword RENOVO_OCI_CALL NumberToInt(OCIError* err, const OCINumber* number, ub4 rsl_length,
-                                  ub4 rsl_flag, void* rsl) {
-  if (!number || !rsl)
-    return OCI_INVALID_HANDLE;
-  return Guard(err, [&](TErr*) -> sword {
-    if (!IntLength(rsl_length))
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an integer length other than 1, 2, 4 or 8"});
-    const int Len = std::min<int>(number->OCINumberPart[0], TOCINumber::MaxLength);
-    const int64_t V = TOCINumber::ToInt(number->OCINumberPart + 1, Len,
-                                        static_cast<int>(rsl_length), static_cast<int>(rsl_flag));
-    switch (rsl_length) {
-    case 1:
-      Put<uint8_t>(rsl, static_cast<uint8_t>(V));
-      break;
-    case 2:
-      Put<uint16_t>(rsl, static_cast<uint16_t>(V));
-      break;
-    case 4:
-      Put<uint32_t>(rsl, static_cast<uint32_t>(V));
-      break;
-    default:
-      Put<int64_t>(rsl, V);
-      break;
-    }
-    return OCI_SUCCESS;
-  });
-}
-
 } // namespace
 
 void FillDirectAPI(TOCI8API& API) {
@@ -1241,8 +988,7 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCILobGetLength = &LobGetLength;
   API.OCILobTrim = &LobTrim;
   API.OCILobFreeTemporary = &LobFreeTemporary;
-  API.OCINumberFromInt = &NumberFromInt;
-  API.OCINumberToInt = &NumberToInt;
+  FillDirectValueAPI(API);
 }
 
 } // namespace renovo
