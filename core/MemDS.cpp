@@ -630,6 +630,44 @@ void TMemDataSet::SetSparseArrays(bool Value) {
     FData->SetSparseArrays(Value);
 }
 
+void TMemDataSet::DataChanged() {
+  if (FDisableResync) {
+    FDataWasChanged = true;
+    return;
+  }
+  FDataWasChanged = false;
+  UpdateCursorPos();
+  CursorPosChanged();
+  Resync(TResyncMode());
+}
+
+void TMemDataSet::ReplaceCharInString(String& S, Char Old, Char New) {
+  if (Old == New)
+    return;
+  const size_t At = S.find(Old);
+  if (At != String::npos)
+    S[At] = New;
+}
+
+void TMemDataSet::AssignTo(TPersistent* Dest) const {
+  auto* Target = dynamic_cast<TMemDataSet*>(Dest);
+  if (!Target) {
+    TDataSet::AssignTo(Dest);
+    return;
+  }
+  // The master source, master and detail fields and the detail delay join
+  // these with local master/detail.
+  Target->SetCachedUpdates(FCachedUpdates);
+  Target->SetLocalConstraints(FLocalConstraints);
+  Target->SetLocalUpdate(FLocalUpdate);
+}
+
+void TMemDataSet::SetBlockReadSize(int Value) {
+  if (Value != BlockReadSize() && (Value > 0 || Value < -1) && Active())
+    UpdateCursorPos();
+  TDataSet::SetBlockReadSize(Value);
+}
+
 // ---------------------------------------------------------------------------
 // Seams of editing, filters, cached updates and master/detail
 
@@ -1034,6 +1072,9 @@ void TMemDataSet::OpenData() {
   }
   if (Refilter)
     FData->FilterUpdated();
+  // The framework reads the first window from before the first record,
+  // wherever the provider's fetch left the record set.
+  FData->SetToBegin();
 }
 
 void TMemDataSet::DoAfterOpen() {

@@ -225,6 +225,22 @@ public:
   bool InDeferredPost() const { return FInDeferredPost; }
   // The runtime's Modified flag of the data set.
   void SetModifiedFlag(bool Value) { SetModified(Value); }
+  // A temporary state (for a filter event or a lookup); returns the state
+  // to give back to LeaveTempState.
+  TDataSetState EnterTempState(TDataSetState Value) { return SetTempState(Value); }
+  void LeaveTempState(TDataSetState Value) { RestoreState(Value); }
+  // The record checks are stored only when there are some.
+  bool IsConstraintsStored() const { return Constraints()->Count() > 0; }
+  // The record set's data changed under the window: resynchronised, unless
+  // a search holds resyncs back (then only noted).
+  void DataChanged();
+  // Replaces the first Old in S by New.
+  static void ReplaceCharInString(String& S, Char Old, Char New);
+  // Another memory data set takes the cached-update, constraint and
+  // local-update settings; other destinations go to the runtime's
+  // assignment.
+  void AssignTo(TPersistent* Dest) const override;
+  void SetBlockReadSize(int Value) override;
 
   // The service, created on first use.
   TDataSetService* DataSetService();

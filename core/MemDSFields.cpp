@@ -794,15 +794,14 @@ int64_t TBlobStream::GetSize() {
   return FDataSet->Data()->GetBlobSize(FFieldDesc, FBuffer, FromRollback(), FWide);
 }
 
+// The record set stops at the end of the value (and reads nothing from a
+// position past it), so no size is asked for first.
 int32_t TBlobStream::Read(void* Buffer, int32_t Count) {
   if (!FOpened || Count <= 0)
     return 0;
-  const int64_t Left = GetSize() - FPosition;
-  if (Left <= 0)
-    return 0;
-  const auto N = static_cast<uint32_t>(std::min<int64_t>(Count, Left));
-  const uint32_t Done = FDataSet->Data()->ReadBlob(
-      FFieldDesc, FBuffer, static_cast<uint32_t>(FPosition), N, Buffer, FromRollback(), FWide);
+  const uint32_t Done =
+      FDataSet->Data()->ReadBlob(FFieldDesc, FBuffer, static_cast<uint32_t>(FPosition),
+                                 static_cast<uint32_t>(Count), Buffer, FromRollback(), FWide);
   FPosition += Done;
   return static_cast<int32_t>(Done);
 }
