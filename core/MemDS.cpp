@@ -696,7 +696,9 @@ void TMemDataSet::InternalDelete() {
   DatabaseError(LoadResString(SPostNotSupported), this);
 }
 
-void TMemDataSet::InternalAddRecord(TRecordBuffer, bool) {
+void TMemDataSet::InternalAddRecord(TRecordBuffer Buffer, bool) {
+  if (FData)
+    FData->FreeComplexFields(Buffer, /*WithBlob=*/true); // the new record is dropped
   DatabaseError(LoadResString(SPostNotSupported), this);
 }
 
@@ -730,6 +732,9 @@ void TMemDataSet::InternalInitRecord(TRecordBuffer Buffer) {
   std::memset(Buffer + FRecInfoOfs, 0, RecInfoSize);
   const int32_t NoRecord = -1;
   std::memcpy(Buffer + FRecInfoOfs + RecInfoRecNo, &NoRecord, sizeof(NoRecord));
+}
+
+void TMemDataSet::InternalInsert() {
   FInInserting = true;
 }
 

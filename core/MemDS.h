@@ -361,6 +361,7 @@ protected:
   void CloseCursor() override;
   void InternalRefresh() override;
   void InternalEdit() override;
+  void InternalInsert() override;
   void InternalCancel() override;
   void InternalPost() override;
   void InternalDelete() override;

@@ -657,6 +657,8 @@ TEST(MemDSTest, WritesNeedAnEditingStateAndAWritableField) {
   EXPECT_THROW(DataSet->Post(), EDatabaseError);
   DataSet->Cancel();
   EXPECT_EQ(Id->AsInteger(), 1);
+  EXPECT_THROW(DataSet->AppendRecord({Variant(3), Variant(u"blob")}), EDatabaseError);
+  EXPECT_EQ(DataSet->State(), dsBrowse);
   // A field of another data set.
   auto Other = MakeDataSet({{u"ID", dtInt32}}, {});
   Other->Open();
