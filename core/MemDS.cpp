@@ -742,8 +742,10 @@ void TMemDataSet::InternalInsert() {
 // Record buffers
 
 TRecordBuffer TMemDataSet::NewRecordBuffer() {
+  // Zeroed whole: the record information of a buffer that only receives
+  // records (old values) is read as well.
   auto* Buffer = static_cast<TRecordBuffer>(Marshal::AllocHGlobal(FRecBufSize));
-  Buffer[FRecInfoOfs + RecInfoRefFlag] = 0;
+  std::memset(Buffer, 0, static_cast<size_t>(FRecBufSize));
   return Buffer;
 }
 

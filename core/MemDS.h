@@ -418,7 +418,7 @@ protected:
   std::vector<TCalcFieldDescMapping> FCalcFieldsMapping;
 
 private:
-  // A native buffer of FRecBufSize bytes, reference flag cleared.
+  // A native buffer of FRecBufSize zero bytes.
   TRecordBuffer NewRecordBuffer();
   void DisposeRecordBuffer(TRecordBuffer& Buffer);
   void FreeCursorBuffers();
