@@ -18,6 +18,17 @@ enum TCoreMessage : TMessageId {
   SZLibTargetBufferTooSmall,
   SZLibError,
 
+  // The memory data set.
+  SUnknownDataType = 65130,
+  SDataTypeNotSupported,
+  SUpdateFailed,
+  SDataSetNotPrepared,
+  SRecordSetMissing,
+  SFieldNil,
+  SWrongDataSet,
+  SBlobStreamPosition,
+  SPostNotSupported,
+
   // Shared objects, blobs and compressed blobs.
   SInvalidSharedObject = 65160,
   SInvalidClassTypecast,
