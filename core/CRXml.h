@@ -5,6 +5,7 @@
 
 #include "rtl/SysUtils.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 

@@ -100,13 +100,13 @@ TEST(CRXmlTest, DocumentsAreWrittenByteForByte) {
     }
   }
   if (!Lint)
-    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not installed: documents "
+    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not available here: documents "
                     "compared, well-formedness not checked";
 }
 
 TEST(CRXmlTest, EscapedValuesReadBackUnchanged) {
   if (!XmllintAvailable())
-    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not installed";
+    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not available here";
   struct Case {
     String Written;
     String Read; // what XML can carry of it
