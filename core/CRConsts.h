@@ -43,6 +43,13 @@ enum TCoreMessage : TMessageId {
   SInvalidComprBlobData,
   SInvalidUncomprBlobSize,
 
+  // The XML writer and the window timer.
+  SXmlPrefixWithoutNamespace = 65172,
+  SXmlAttributeInContent,
+  SXmlNoStartTag,
+  SXmlNamespaceWithoutPrefix,
+  SNotEnoughTimers,
+
   // The SQL lexer.
   SUnknownSymbol = 65180,
 
