@@ -683,6 +683,10 @@ void TMemDataSet::ApplyUpdates(const TUpdateRecKinds&) {
   DatabaseError(LoadResString(SPostNotSupported), this);
 }
 void TMemDataSet::MasterChanged(TField*) {}
+
+TDataSource* TMemDataSet::GetDataSource() {
+  return FDataLink ? FDataLink->DataSource() : nullptr;
+}
 bool TMemDataSet::UseLocalMasterDetail() {
   return false;
 }
