@@ -50,6 +50,7 @@ enum TCoreMessage : TMessageId {
   SIllegalFilterExpression,
   SIllegalConstraintExpression,
   SNoRecordToEvaluate,
+  SInvalidIndexFieldNames,
 };
 
 } // namespace renovo
