@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace renovo {
 
@@ -276,6 +277,29 @@ int CompareText(const TTextEntry& A, const TTextEntry& B) {
   return A.Length < B.Length ? -1 : (A.Length > B.Length ? 1 : 0);
 }
 
+// Sorts words whose low 31 bits are their places in ascending order by
+// the bits above: a stable radix sort, 11 bits a pass, that leaves out a
+// pass where every word has the same digit.
+void SortByHighBits(std::vector<uint64_t>& Words) {
+  constexpr int Bits = 11;
+  constexpr uint64_t Mask = (uint64_t(1) << Bits) - 1;
+  std::vector<uint64_t> Buffer(Words.size());
+  std::vector<size_t> Starts(size_t(1) << Bits);
+  for (int Shift = 31; Shift < 64; Shift += Bits) {
+    std::fill(Starts.begin(), Starts.end(), 0);
+    for (uint64_t W : Words)
+      ++Starts[(W >> Shift) & Mask];
+    if (Starts[(Words.front() >> Shift) & Mask] == Words.size())
+      continue;
+    size_t Sum = 0;
+    for (size_t& Start : Starts)
+      Sum += std::exchange(Start, Sum);
+    for (uint64_t W : Words)
+      Buffer[Starts[(W >> Shift) & Mask]++] = W;
+    Words.swap(Buffer);
+  }
+}
+
 // Reading ahead of a walk over items scattered in memory.
 inline void Prefetch(const void* P) {
 #if defined(__GNUC__)
@@ -426,7 +450,7 @@ void TMemData::SortBySmallIntegers(std::vector<PItemHeader>& Items, bool SaveOrd
   }
   constexpr uint64_t PositionMask = (uint64_t(1) << 31) - 1;
   if (FIndexFields.size() == 1) {
-    std::sort(Words.begin(), Words.end());
+    SortByHighBits(Words);
   } else {
     std::sort(Words.begin(), Words.end(), [&](uint64_t A, uint64_t B) {
       if ((A ^ B) > PositionMask)

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ public:
     Add(u"K", dtInt32, 4, 0);
     Add(u"Order Date", dtInt32, 4, 0);
     Add(u"LIKE", dtInt32, 4, 0);
+    Add(u"BIG", dtInt64, 8, 0);
     InitFields();
     Open();
     AllocRecBuf(FBuf);
@@ -33,16 +37,18 @@ public:
   ~TSortList() override { FreeRecBuf(FBuf); }
 
   TFieldDesc* F(int Index) const { return Fields()->Items(Index); }
-  // Appends a row; K and NAME null when given as -1 and nullptr.
-  void Add(int32_t Id, const char* Name, int32_t K = 0) {
+  // Appends a row; NAME null for nullptr, K (and BIG, K * 3e9) null
+  // without a value.
+  void Add(int32_t Id, const char* Name, std::optional<int32_t> K = 0) {
     Put(Id, Name, K);
     AppendRecord(FBuf);
   }
-  void* Put(int32_t Id, const char* Name, int32_t K) {
+  void* Put(int32_t Id, const char* Name, std::optional<int32_t> K) {
     InitRecord(FBuf);
     PutFieldAsVariant(F(0), FBuf, Variant(Id));
     PutFieldAsVariant(F(1), FBuf, Name ? Variant(Utf8ToString(Name)) : Null());
-    PutFieldAsVariant(F(2), FBuf, K == -1 ? Null() : Variant(K));
+    PutFieldAsVariant(F(2), FBuf, K ? Variant(*K) : Null());
+    PutFieldAsVariant(F(5), FBuf, K ? Variant(int64_t{*K} * 3000000000) : Null());
     PutFieldAsVariant(F(3), FBuf, Variant(100 - Id));
     return FBuf;
   }
@@ -178,7 +184,7 @@ TEST(MemSort, SortsStablyWithNullsAndRestoresFetchOrder) {
   L.Add(1, "delta", 2);
   L.Add(2, "Alpha", 1);
   L.Add(3, "charlie", 2);
-  L.Add(4, nullptr, -1);
+  L.Add(4, nullptr, std::nullopt);
   L.Add(5, "bravo", 1);
   L.Add(6, "alpha", 2);
   const std::vector<int32_t> Fetched = L.Visible();
@@ -211,6 +217,36 @@ TEST(MemSort, SortsStablyWithNullsAndRestoresFetchOrder) {
   L.Add(7, "echo", 0);
   L.SetIndexFieldNames(u"");
   EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(MemSort, IntegerKeysOverTheirWholeRange) {
+  const std::optional<int32_t> Keys[] = {INT32_MAX,   -70000, 0,    INT32_MIN, std::nullopt,
+                                         1 << 20 | 3, -1,     5000, 0,         -70000};
+  TSortList L;
+  std::vector<int32_t> Ids;
+  for (int32_t Id = 1; Id <= 10; ++Id) {
+    L.Add(Id, "x", Keys[Id - 1]);
+    Ids.push_back(Id);
+  }
+  for (bool Descending : {false, true}) {
+    // Nulls first ascending, last descending; equal keys in fetch order.
+    std::vector<int32_t> Expected = Ids;
+    std::stable_sort(Expected.begin(), Expected.end(), [&](int32_t A, int32_t B) {
+      const auto& X = Keys[A - 1];
+      const auto& Y = Keys[B - 1];
+      if (!X || !Y)
+        return !X && Y && !Descending ? true : (X && !Y && Descending);
+      return Descending ? *X > *Y : *X < *Y;
+    });
+    for (const char16_t* Column : {u"K", u"BIG"}) {
+      const String Text = String(Column) + (Descending ? u" DESC" : u"");
+      SCOPED_TRACE(StringToUtf8(Text));
+      L.SetIndexFieldNames(Text);
+      EXPECT_EQ(L.Visible(), Expected);
+      L.SetIndexFieldNames(u"");
+      EXPECT_EQ(L.Visible(), Ids);
+    }
+  }
 }
 
 TEST(MemSort, HiddenRowsKeepTheirFetchPlace) {
