@@ -96,6 +96,7 @@ void TMemData::CacheDelete() {
     return;
   const bool WasVisible = !OmitRecord(Item);
   bool Removed = false;
+  bool Moved = false;
   switch (Item->Status) {
   case isUnmodified:
     AddCacheItem(Item);
@@ -114,7 +115,7 @@ void TMemData::CacheDelete() {
     PItemHeader Successor = Item->Next;
     PItemHeader Predecessor = Item->Prev;
     if (Item->Rollback)
-      RestoreRollbackItem(Item);
+      Moved = RestoreRollbackItem(Item);
     Item->Status = isDeleted;
     Item->Order = 0;
     if (Successor)
@@ -134,13 +135,16 @@ void TMemData::CacheDelete() {
     CurrentItem->FilterResult = fsNotChecked;
   if (WasVisible && (Removed || OmitRecord(Item)))
     --FRecordCount;
-  UpdateOrders(CurrentItem, 1);
+  if (Moved)
+    UpdateOrders(nullptr, 2);
+  else
+    UpdateOrders(CurrentItem, 1);
 }
 
 // ---------------------------------------------------------------------------
 // Undoing changes
 
-void TMemData::RestoreRollbackItem(PItemHeader Item) {
+bool TMemData::RestoreRollbackItem(PItemHeader Item) {
   PItemHeader Rollback = Item->Rollback;
   void* Old = TBlockManager::GetRecordPtr(Rollback);
   void* Live = TBlockManager::GetRecordPtr(Item);
@@ -166,7 +170,7 @@ void TMemData::RestoreRollbackItem(PItemHeader Item) {
   FBlockMan->CopyRecord(Rollback, Item);
   FBlockMan->FreeItem(Rollback);
   Item->Rollback = nullptr;
-  ReorderItem(Item, Direction);
+  return ReorderItem(Item, Direction);
 }
 
 void TMemData::RevertItem(PItemHeader Item) {

@@ -1286,8 +1286,8 @@ protected:
   void FreeCacheItem(TCacheItem& Entry);
   // Puts the before-image back into Item (blobs keep their objects and take
   // the old contents) and frees it; with index fields the item moves to its
-  // place.
-  void RestoreRollbackItem(PItemHeader Item);
+  // place (true when it moved).
+  bool RestoreRollbackItem(PItemHeader Item);
   void RevertItem(PItemHeader Item);
 
   String FIndexFieldNames;

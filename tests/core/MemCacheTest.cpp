@@ -101,6 +101,13 @@ public:
       All.push_back(Values(Rec(I)));
     return All;
   }
+  // IDs of every item in list order, hidden ones too.
+  std::vector<int32_t> All() const {
+    std::vector<int32_t> Ids;
+    for (PItemHeader I = GetFirstItem(); I; I = I->Next)
+      Ids.push_back(Int(I, 0));
+    return Ids;
+  }
   std::vector<int32_t> Visible() {
     std::vector<int32_t> Ids;
     SetToBegin();
@@ -366,6 +373,34 @@ TEST(MemCache, RevertCancelAndRestoreGiveBackTheOriginalValues) {
   EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 2, 3, 4}));
   for (PItemHeader I = L.GetFirstItem(); I; I = I->Next)
     EXPECT_TRUE(I->Status == isUnmodified && !I->Rollback);
+}
+
+TEST(MemCache, SortedRowsKeepTheirPlace) {
+  TCacheList L(5);
+  L.SetIndexFieldNames(u"K");
+  L.Edit(2, 40); // moves to the end
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 3, 4, 5, 2}));
+  // Deleting it puts the old values back and the row in its old place.
+  L.Delete(2);
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 3, 4, 5}));
+  EXPECT_EQ(L.All(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  L.Edit(5, 0);
+  L.Edit(3, 35);
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{5, 1, 4, 3}));
+  // A value the server gives back moves the row as well, also when the
+  // update failed; the before-image stays for the cancel.
+  L.SetOnApplyRecord([&L](TUpdateRecKind, TUpdateRecAction& Action, bool) {
+    if (TCacheList::Int(L.NewCacheRecBuf(), 0) == 1) {
+      const int32_t K = 99;
+      std::memcpy(static_cast<uint8_t*>(L.NewCacheRecBuf()) + 4, &K, 4);
+    }
+    Action = urFail;
+  });
+  L.Edit(1, 1);
+  L.ApplyUpdates({ukUpdate});
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{5, 4, 3, 1}));
+  L.CancelUpdates();
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
 } // namespace

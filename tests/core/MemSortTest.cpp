@@ -144,6 +144,12 @@ TEST(MemSort, IndexFieldNamesGrammar) {
       EXPECT_FALSE(Column->UseForRangeStart || Column->UseForRangeEnd);
     }
   }
+  // Clearing the descriptors drops the columns that point to them.
+  TSortList L;
+  L.SetIndexFieldNames(u"ID");
+  L.Close();
+  L.ClearFields();
+  EXPECT_EQ(L.IndexFieldCount(), 0);
 }
 
 TEST(MemSort, IndexFieldNamesErrors) {
