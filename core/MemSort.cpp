@@ -230,6 +230,7 @@ struct TIntegerEntry {
   uint32_t Null;
 };
 struct TTextEntry {
+  uint64_t Prefix;  // the first 8 bytes, zero-padded, in byte order
   const char* Text; // nullptr: null
   uint32_t Length;
   uint32_t Position;
@@ -269,7 +270,18 @@ int64_t ReadInteger(const uint8_t* P, uint16_t DataType) {
   }
 }
 
+uint64_t TextPrefix(const char* Text, uint32_t Length) {
+  uint64_t Prefix = 0;
+  for (uint32_t I = 0; I < 8; ++I)
+    Prefix = Prefix << 8 | (I < Length ? static_cast<uint8_t>(Text[I]) : 0);
+  return Prefix;
+}
+
+// Text holds no zero byte, so the padded prefixes order as the texts do as
+// far as they reach.
 int CompareText(const TTextEntry& A, const TTextEntry& B) {
+  if (A.Prefix != B.Prefix)
+    return A.Prefix < B.Prefix ? -1 : 1;
   const uint32_t N = std::min(A.Length, B.Length);
   const int R = N ? std::memcmp(A.Text, B.Text, N) : 0;
   if (R != 0)
@@ -365,6 +377,7 @@ void TMemData::SortByIndexFields(std::vector<PItemHeader>& Items, bool SaveOrder
       E.Position = static_cast<uint32_t>(I);
       E.Text = nullptr;
       E.Length = 0;
+      E.Prefix = 0;
       if (R[Indicator] == 1)
         continue;
       if (DataType == dtExtAStr) {
@@ -376,6 +389,7 @@ void TMemData::SortByIndexFields(std::vector<PItemHeader>& Items, bool SaveOrder
         E.Text = R + Offset;
         E.Length = static_cast<uint32_t>(strnlen(E.Text, Length));
       }
+      E.Prefix = TextPrefix(E.Text, E.Length);
     }
     std::sort(Entries.begin(), Entries.end(), [&](const TTextEntry& A, const TTextEntry& B) {
       if (!A.Text || !B.Text) {

@@ -255,6 +255,20 @@ TEST(MemSort, IntegerKeysOverTheirWholeRange) {
   }
 }
 
+TEST(MemSort, TextKeysComparedByteWise) {
+  // Texts that share their first eight bytes and more, and an empty one.
+  const char* Names[] = {"same prefix b", "same prefix",   "",
+                         "same prefix a", nullptr,         "same prefiy",
+                         "Same prefix",   "same prefix a", "same prefix ~"};
+  TSortList L;
+  for (int32_t Id = 1; Id <= 9; ++Id)
+    L.Add(Id, Names[Id - 1]);
+  L.SetIndexFieldNames(u"NAME BIN");
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{5, 3, 7, 2, 4, 8, 1, 9, 6}));
+  L.SetIndexFieldNames(u"NAME BIN DESC");
+  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{6, 9, 1, 4, 8, 2, 7, 3, 5}));
+}
+
 TEST(MemSort, HiddenRowsKeepTheirFetchPlace) {
   TSortList L;
   for (int32_t Id = 1; Id <= 6; ++Id)
