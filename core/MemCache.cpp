@@ -37,8 +37,8 @@ void TMemData::RemoveCacheItem(PItemHeader Item) {
   ++FCacheRemovals;
 }
 
-bool TMemData::CacheEntryLinked(const TCacheItem* Entry) const {
-  auto Found = FCacheIndex.find(Entry->Item);
+bool TMemData::CacheEntryLinked(PItemHeader Item, const TCacheItem* Entry) const {
+  auto Found = FCacheIndex.find(Item);
   return Found != FCacheIndex.end() && &*Found->second == Entry;
 }
 
@@ -318,7 +318,11 @@ void TMemData::ApplyEntry(TCacheItem& Entry, const TUpdateRecKinds& Kinds, TUpda
   std::memcpy(FNewCacheRecBuf, Rec, Size);
   std::memcpy(FOldCacheRecBuf, TBlockManager::GetRecordPtr(Item->Rollback ? Item->Rollback : Item),
               Size);
+  const uint32_t Removals = FCacheRemovals;
   ApplyRecord(Kind, Action, LastItem);
+  // A handler that reverted the row leaves it as it made it.
+  if (Removals != FCacheRemovals && !CacheEntryLinked(Item, &Entry))
+    return;
   // Values the server gave back are kept (not after a skipped update).
   if (Kind == ukInsert || (Kind == ukUpdate && Action != urSkip)) {
     const int Direction = FIndexFields.empty() ? 0 : CompareRecords(FNewCacheRecBuf, Rec);
@@ -346,6 +350,8 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
   using TIter = std::list<TCacheItem>::iterator;
   TIter E = FCache.begin();
   TIter RunStart = FCache.end(); // the open run of suspended entries
+  PItemHeader RunStartItem = nullptr;
+  const TCacheItem* RunStartPtr = nullptr;
   bool RunOpen = false;
   bool Reached = false; // E is valid after the step
   auto EndWalk = [&] {
@@ -373,8 +379,12 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
       continue;
     }
     TIter N = std::next(E);
-    TCacheItem* EntryPtr = &*E;
-    TCacheItem* NextPtr = N == FCache.end() ? nullptr : &*N;
+    // What the handler may take out of the cache is told apart by these
+    // (never read through once the entries may be gone).
+    const TCacheItem* EntryPtr = &*E;
+    const PItemHeader EntryItem = E->Item;
+    const TCacheItem* NextPtr = N == FCache.end() ? nullptr : &*N;
+    const PItemHeader NextItem = NextPtr ? N->Item : nullptr;
     const uint32_t Removals = FCacheRemovals;
     SetToItem(E->Item);
     TUpdateRecAction Action = urFail;
@@ -386,19 +396,27 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
         E = FCache.end();
         return;
       }
-      if (Removals != FCacheRemovals && !CacheEntryLinked(EntryPtr)) {
+      const bool Changed = Removals != FCacheRemovals;
+      if (Changed && !CacheEntryLinked(EntryItem, EntryPtr)) {
         // The handler took the entry out of the cache: go on after it.
-        E = NextPtr && CacheEntryLinked(NextPtr) ? FCacheIndex.find(NextPtr->Item)->second
-                                                 : FCache.end();
+        E = NextPtr && CacheEntryLinked(NextItem, NextPtr) ? FCacheIndex.find(NextItem)->second
+                                                           : FCache.end();
         Reached = true;
         return;
       }
-      if (RunOpen && Removals != FCacheRemovals && !CacheEntryLinked(&*RunStart))
-        RunStart = E; // the handler dropped the run's start: what is left of it
+      if (RunOpen && !CacheEntryLinked(RunStartItem, RunStartPtr)) {
+        // The handler dropped the run's start: what is left of the run.
+        RunStart = E;
+        RunStartItem = EntryItem;
+        RunStartPtr = EntryPtr;
+      }
       if (Action != urSuspended) {
-        // The run's batch is decided with this entry's action.
+        // The run's batch is decided with this entry's action; entries the
+        // walk stepped over as applied keep that.
         if (RunOpen)
           for (TIter I = RunStart; I != E; ++I) {
+            if (I->Item->UpdateResult != urSuspended)
+              continue;
             I->Item->UpdateResult = Action;
             if (Action == urApplied)
               RefreshBeforeImage(*I);
@@ -417,12 +435,14 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
         if (Action == urSuspended) {
           if (!RunOpen) {
             RunStart = E;
+            RunStartItem = E->Item;
+            RunStartPtr = &*E;
             RunOpen = true;
           }
         } else {
           RunOpen = false;
         }
-        E = Removals != FCacheRemovals && NextPtr && !CacheEntryLinked(NextPtr) ? std::next(E) : N;
+        E = Changed && NextPtr && !CacheEntryLinked(NextItem, NextPtr) ? std::next(E) : N;
       }
       Reached = true;
     });

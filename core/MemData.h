@@ -1329,7 +1329,8 @@ private:
                   bool LastItem, bool& Moved);
   void RefreshBeforeImage(TCacheItem& Entry);
   PItemHeader CopyToNewItem(PItemHeader Source);
-  bool CacheEntryLinked(const TCacheItem* Entry) const;
+  // Whether Entry, made for Item, is still in the cache (Entry is not read).
+  bool CacheEntryLinked(PItemHeader Item, const TCacheItem* Entry) const;
 };
 
 // Process-wide tolerances of value comparisons and filters; 0 or less

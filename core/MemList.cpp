@@ -100,6 +100,8 @@ void TMemData::FreeData() {
       if (Entry.Restore)
         FreeComplexFields(TBlockManager::GetRecordPtr(Entry.Restore), /*WithBlob=*/true);
   }
+  if (!FCache.empty())
+    ++FCacheRemovals; // an apply walk under way stops touching its entries
   FCache.clear();
   FCacheIndex.clear();
   FStringHeap->Clear();

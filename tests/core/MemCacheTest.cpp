@@ -317,6 +317,53 @@ TEST(MemCache, SuspendedRunsAndRetry) {
   }
 }
 
+TEST(MemCache, AppliedEntriesInsideARunStayApplied) {
+  TCacheList L(3);
+  for (int32_t Id = 1; Id <= 3; ++Id)
+    L.Edit(Id, Id * 10);
+  TApplyLog Log;
+  Answer(L, Log, {urFail, urApplied, urFail});
+  L.ApplyUpdates({ukUpdate});
+  // 2 is stepped over inside the run of 1 that 3 decides.
+  Log = {};
+  Answer(L, Log, {urSuspended, urFail});
+  L.ApplyUpdates({ukUpdate});
+  EXPECT_EQ(Log.Ids, (std::vector<int32_t>{1, 3}));
+  const std::pair<int32_t, TUpdateRecAction> Results[] = {{1, urFail}, {2, urApplied}, {3, urFail}};
+  for (auto [Id, Result] : Results)
+    EXPECT_EQ(L.Find(Id)->UpdateResult, Result) << Id;
+  EXPECT_EQ(L.OldK(2), 20);
+}
+
+TEST(MemCache, HandlerThatRevertsItsRowInsideARun) {
+  TCacheList L(4);
+  for (int32_t Id = 1; Id <= 4; ++Id)
+    L.Edit(Id, Id * 10);
+  std::vector<int32_t> Calls;
+  // 1 opens a run; 2 reverts itself and 1, the run's start; 3 opens a
+  // run again that 4 decides.
+  L.SetOnApplyRecord([&](TUpdateRecKind, TUpdateRecAction& Action, bool) {
+    const int32_t Id = TCacheList::Int(L.NewCacheRecBuf(), 0);
+    Calls.push_back(Id);
+    if (Id == 2) {
+      L.RevertRecord();
+      ASSERT_TRUE(L.GoTo(1));
+      L.RevertRecord();
+    }
+    Action = Id == 1 || Id == 3 ? urSuspended : urApplied;
+  });
+  L.ApplyUpdates({ukUpdate});
+  EXPECT_EQ(Calls, (std::vector<int32_t>{1, 2, 3, 4}));
+  const std::pair<int32_t, TUpdateRecAction> Results[] = {
+      {1, urNone}, {2, urNone}, {3, urApplied}, {4, urApplied}};
+  for (auto [Id, Result] : Results)
+    EXPECT_EQ(L.Find(Id)->UpdateResult, Result) << Id;
+  EXPECT_EQ(L.CacheItems().size(), 2U);
+  EXPECT_EQ(L.OldK(1), 1);
+  EXPECT_EQ(L.OldK(2), 2);
+  EXPECT_EQ(L.OldK(3), 30);
+}
+
 TEST(MemCache, ErrorInTheMiddleOfTheWalk) {
   TCacheList L(4);
   for (int32_t Id = 1; Id <= 4; ++Id)
