@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/SettingsPrivate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,8 +49,7 @@ static bool IsLoneSurrogateAt(StringView S, size_t I) {
   return false;
 }
 
-// Splits a key path at "\" into names; false for a name the file cannot hold.
-static bool SplitKey(StringView Key, std::vector<String>& Names) {
+bool SplitSettingsKey(StringView Key, std::vector<String>& Names) {
   Names.clear();
   size_t I = 0;
   while (I <= Key.size()) {
@@ -290,7 +290,7 @@ bool TParser::Parse(TNode& Roots) {
       if (FText[End - 1] != u']')
         return false;
       std::vector<String> Names;
-      if (!SplitKey(StringView(FText).substr(I + 1, End - I - 2), Names) || Names.empty())
+      if (!SplitSettingsKey(StringView(FText).substr(I + 1, End - I - 2), Names) || Names.empty())
         return false;
       const auto Root = std::find_if(std::begin(RootNames), std::end(RootNames),
                                      [&](const Char* R) { return SameName(R, Names[0]); });
@@ -399,7 +399,7 @@ int TSettingsStore::Change(const std::function<int(TNode& Roots)>& Edit) {
 
 int TSettingsStore::CreateKey(TSettingsRoot Root, StringView Key) {
   std::vector<String> Names;
-  if (!SplitKey(Key, Names))
+  if (!SplitSettingsKey(Key, Names))
     return EINVAL;
   return Change([&](TNode& Roots) {
     MakeKey(Roots, Root, Names);
@@ -409,7 +409,7 @@ int TSettingsStore::CreateKey(TSettingsRoot Root, StringView Key) {
 
 int TSettingsStore::DeleteKey(TSettingsRoot Root, StringView Key) {
   std::vector<String> Names;
-  if (!SplitKey(Key, Names) || Names.empty())
+  if (!SplitSettingsKey(Key, Names) || Names.empty())
     return EINVAL;
   return Change([&](TNode& Roots) {
     const String Last = Names.back();
@@ -430,7 +430,7 @@ int TSettingsStore::DeleteKey(TSettingsRoot Root, StringView Key) {
 int TSettingsStore::Find(TNode& Roots, TSettingsRoot Root, StringView Key, TNode*& Node) {
   Node = nullptr;
   std::vector<String> Path;
-  if (!SplitKey(Key, Path))
+  if (!SplitSettingsKey(Key, Path))
     return EINVAL;
   const int Err = Load(Roots);
   if (Err != 0)
@@ -486,7 +486,7 @@ int TSettingsStore::ReadValue(TSettingsRoot Root, StringView Key, StringView Nam
 int TSettingsStore::WriteValue(TSettingsRoot Root, StringView Key, StringView Name,
                                const TSettingsValue& Value) {
   std::vector<String> Path;
-  if (!SplitKey(Key, Path))
+  if (!SplitSettingsKey(Key, Path))
     return EINVAL;
   return Change([&](TNode& Roots) {
     TNode& Node = MakeKey(Roots, Root, Path);
@@ -500,7 +500,7 @@ int TSettingsStore::WriteValue(TSettingsRoot Root, StringView Key, StringView Na
 
 int TSettingsStore::DeleteValue(TSettingsRoot Root, StringView Key, StringView Name) {
   std::vector<String> Path;
-  if (!SplitKey(Key, Path))
+  if (!SplitSettingsKey(Key, Path))
     return EINVAL;
   return Change([&](TNode& Roots) {
     TNode* Node = FindKey(Roots, Root, Path);
@@ -521,8 +521,11 @@ static TSettingsStore* CurrentStore = nullptr; // nullptr: the process's
 
 void InitializeSettings() {
   const char* Path = std::getenv("RENOVO_SETTINGS");
-  ProcessStore =
-      std::make_unique<TSettingsStore>(Path ? Utf8ToString(Path) : String(), /*ReadOnly=*/false);
+  if (!Path)
+    ProcessStore = MakeSystemSettings(/*ReadOnly=*/false);
+  if (!ProcessStore)
+    ProcessStore =
+        std::make_unique<TSettingsStore>(Path ? Utf8ToString(Path) : String(), /*ReadOnly=*/false);
 }
 
 void FinalizeSettings() {

@@ -1,11 +1,12 @@
-// platform/Settings.h - the settings store that stands in for the registry:
-// hierarchical keys with string and integer values under two roots, kept in
-// one text file.
+// platform/Settings.h - the settings store: hierarchical keys with string and
+// integer values under two roots, kept in one text file, or in the registry
+// on Windows.
 #pragma once
 
 #include "platform/Types.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace renovo {
@@ -71,9 +72,19 @@ private:
   bool FReadOnly;
 };
 
-// The process's settings store, read-write, on the file that the environment
-// variable RENOVO_SETTINGS names when the platform library starts (no
-// variable: an empty store that refuses changes), unless a test replaced it.
+// The system's own settings store, where it has one: on Windows the registry
+// (the roots are HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, as a 32-bit
+// program sees them). It takes the same names, answers the same codes and
+// reads and writes the same values as a settings file (strings as REG_SZ,
+// integers as REG_DWORD; a value of another registry type reads as EINVAL),
+// has no Path, and changes take effect at once, one call at a time. nullptr
+// where the system has no such store.
+std::unique_ptr<TSettingsStore> MakeSystemSettings(bool ReadOnly);
+
+// The process's settings store, read-write, unless a test replaced it: the
+// file that the environment variable RENOVO_SETTINGS names when the platform
+// library starts; without the variable the system's store, and where there is
+// none, an empty store that refuses changes.
 TSettingsStore& Settings();
 // Installs Store (not owned; nullptr restores the process's) and returns the previous one.
 TSettingsStore* SetSettings(TSettingsStore* Store);
