@@ -86,14 +86,16 @@ struct TMessageQueue::TState {
   }
 };
 
+// The system's part makes its window at the queue's first use on the main
+// thread, so a program that never uses the queue opens no window.
 TMessageQueue::TMessageQueue() : FState(std::make_unique<TState>()) {
   FState->Window = std::make_unique<TQueueWindow>(*this);
-  FState->Window->Attach();
 }
 
 TMessageQueue::~TMessageQueue() = default;
 
 TMessageTarget TMessageQueue::AllocateTarget(TMessageHandler Handler) {
+  FState->Window->Attach();
   std::lock_guard<std::mutex> Guard(FState->Lock);
   const TMessageTarget Target = FState->NextTarget++;
   FState->Targets.emplace(Target, std::make_shared<TMessageHandler>(std::move(Handler)));
@@ -124,6 +126,7 @@ bool TMessageQueue::TargetExists(TMessageTarget Target) {
 }
 
 bool TMessageQueue::Post(TMessageTarget Target, uint32_t Msg, uintptr_t WParam, intptr_t LParam) {
+  FState->Window->Attach();
   std::lock_guard<std::mutex> Guard(FState->Lock);
   if (FState->Targets.count(Target) == 0)
     return false;
@@ -135,6 +138,7 @@ bool TMessageQueue::Post(TMessageTarget Target, uint32_t Msg, uintptr_t WParam, 
 }
 
 bool TMessageQueue::PostProc(std::function<void()> Proc) {
+  FState->Window->Attach();
   {
     std::lock_guard<std::mutex> Guard(FState->Lock);
     TState::TEntry Entry;
@@ -167,6 +171,7 @@ void TMessageQueue::Wake() {
 }
 
 bool TMessageQueue::StartTimer(TMessageTarget Target, uintptr_t Id, uint32_t IntervalMs) {
+  FState->Window->Attach();
   const uint32_t Interval = std::max(IntervalMs, MinTimerInterval);
   const uint64_t Now = Clock().TickCount64();
   {
@@ -285,6 +290,7 @@ bool TMessageQueue::ProcessMessages() {
 }
 
 bool TMessageQueue::WaitForMessages(uint32_t TimeoutMs) {
+  FState->Window->Attach();
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   std::unique_lock<std::mutex> Guard(FState->Lock);
   for (;;) {

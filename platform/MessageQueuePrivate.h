@@ -25,7 +25,8 @@ public:
   TQueueWindow(const TQueueWindow&) = delete;
   TQueueWindow& operator=(const TQueueWindow&) = delete;
 
-  // Main thread: makes the window when there is none yet.
+  // Makes the window when called on the main thread and there is none yet;
+  // does nothing elsewhere.
   void Attach();
   // Any thread: something was queued, or the timers changed.
   void Notify();

@@ -1,7 +1,6 @@
 // platform/PlatformInit.cpp - the platform library's process-wide state, built
-// in this order: the ANSI code page, the settings store, the message queue.
-// Stopping drops what the message queue still holds and reaps the programs
-// started that ended.
+// in this order: the ANSI code page, the settings store. Stopping drops what
+// the message queue still holds and reaps the programs started that ended.
 #include "platform/PlatformInit.h"
 
 #include "platform/MessageQueue.h"
@@ -17,7 +16,6 @@ void FinalizeSettings();
 static void InitializePlatform() {
   InitializeCodePages();
   InitializeSettings();
-  MessageQueue(); // made on the main thread, which owns its window on Windows
 }
 
 static void FinalizePlatform() {
