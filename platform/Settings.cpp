@@ -359,24 +359,52 @@ static int WriteWholeFile(const String& Path, const std::string& Bytes, const St
   return Err != 0 ? Err : CloseErr;
 }
 
+namespace {
+
+// The lock file Path + ".lock": a writer holds it alone (creating it), readers
+// hold it together (reading it, denying writes), so that no reader has the
+// settings file open while a writer replaces it, which Windows refuses.
+class TLockFile {
+public:
+  ~TLockFile() {
+    if (FHeld)
+      FileSystem().Close(FHandle);
+  }
+  // Waits while the lock is taken the other way; EBUSY after LockWaitMs. A
+  // writer that cannot create the file gets EACCES. A reader that finds no
+  // lock file (nobody wrote yet), cannot open it, or waits in vain reads
+  // without it: the lock only keeps it out of a writer's way.
+  int Take(const String& SettingsPath, bool Writer) {
+    const String Path = SettingsPath + u".lock";
+    const uint32_t Mode = Writer ? fmCreate | fmShareExclusive : fmOpenRead | fmShareDenyWrite;
+    const uint64_t Start = Clock().TickCount64();
+    for (;;) {
+      const int Err = FileSystem().Open(Path, Mode, FHandle);
+      FHeld = Err == 0;
+      if (Err != EACCES)
+        return Writer ? Err : 0;
+      if (!FileSystem().FileExists(Path))
+        return Writer ? EACCES : 0;
+      if (Clock().TickCount64() - Start > LockWaitMs)
+        return Writer ? EBUSY : 0;
+      SleepMs(1);
+    }
+  }
+
+private:
+  TFileHandle FHandle{};
+  bool FHeld = false;
+};
+
+} // namespace
+
 int TSettingsStore::Change(const std::function<int(TNode& Roots)>& Edit) {
   if (FPath.empty())
     return EROFS;
   if (FReadOnly)
     return EACCES;
-  // The lock file is opened exclusively; a second writer waits for it.
-  TFileHandle Lock;
-  int Err;
-  const uint64_t Start = Clock().TickCount64();
-  const String LockPath = FPath + u".lock";
-  while ((Err = FileSystem().Open(LockPath, fmCreate | fmShareExclusive, Lock)) == EACCES) {
-    // A lock file that could not even be created is a matter of permissions.
-    if (!FileSystem().FileExists(LockPath))
-      return EACCES;
-    if (Clock().TickCount64() - Start > LockWaitMs)
-      return EBUSY;
-    SleepMs(1);
-  }
+  TLockFile Lock;
+  int Err = Lock.Take(FPath, /*Writer=*/true);
   if (Err != 0)
     return Err;
   TNode Roots;
@@ -393,7 +421,6 @@ int TSettingsStore::Change(const std::function<int(TNode& Roots)>& Edit) {
     else
       FileSystem().DeleteFile(Temp);
   }
-  FileSystem().Close(Lock);
   return Err;
 }
 
@@ -432,6 +459,9 @@ int TSettingsStore::Find(TNode& Roots, TSettingsRoot Root, StringView Key, TNode
   std::vector<String> Path;
   if (!SplitSettingsKey(Key, Path))
     return EINVAL;
+  TLockFile Lock;
+  if (!FPath.empty())
+    Lock.Take(FPath, /*Writer=*/false);
   const int Err = Load(Roots);
   if (Err != 0)
     return Err;

@@ -29,8 +29,9 @@ struct TSettingsValue {
 // Path + ".lock" the file is read, changed, written to Path + ".tmp" (which
 // takes the permissions, owner and group of Path as far as the process may
 // give them), flushed, and renamed over Path, so the file is whole at every
-// moment, keeps who may read it, and concurrent writers lose nothing. File
-// access goes through the file seam.
+// moment, keeps who may read it, and concurrent writers lose nothing. Reads
+// share the lock, so that no reader holds the file open while it is replaced
+// (Windows refuses that). File access goes through the file seam.
 //
 // Operations answer 0 or an errno value: ENOENT for a missing key or value,
 // EINVAL for a bad name or a file that is not a settings file (which is then
