@@ -55,16 +55,26 @@ public:
   TRegKey& operator=(const TRegKey&) = delete;
 
   int Open(TSettingsRoot Root, const String& Path, REGSAM Access) {
-    return FromRegistry(::RegOpenKeyExW(RootKey(Root), WinStr(Path), 0, Access, &FKey));
+    HKEY Key = nullptr;
+    const LSTATUS Status = ::RegOpenKeyExW(RootKey(Root), WinStr(Path), 0, Access, &Key);
+    return Take(Status, Key);
   }
   int Create(TSettingsRoot Root, const String& Path, REGSAM Access) {
-    return FromRegistry(::RegCreateKeyExW(RootKey(Root), WinStr(Path), 0, nullptr,
-                                          REG_OPTION_NON_VOLATILE, Access, nullptr, &FKey,
-                                          nullptr));
+    HKEY Key = nullptr;
+    const LSTATUS Status =
+        ::RegCreateKeyExW(RootKey(Root), WinStr(Path), 0, nullptr, REG_OPTION_NON_VOLATILE, Access,
+                          nullptr, &Key, nullptr);
+    return Take(Status, Key);
   }
   HKEY Get() const { return FKey; }
 
 private:
+  // Keeps Key only when the call succeeded.
+  int Take(LSTATUS Status, HKEY Key) {
+    if (Status == ERROR_SUCCESS)
+      FKey = Key;
+    return FromRegistry(Status);
+  }
   HKEY FKey = nullptr;
 };
 
@@ -135,7 +145,7 @@ static int EnumNames(TSettingsRoot Root, StringView Key, bool Values, std::vecto
                                           nullptr));
   // A name added meanwhile may be longer than the longest one counted.
   std::vector<wchar_t> Buffer(std::max(Values ? MaxValueName : MaxSubKey, DWORD(255)) + 1);
-  for (DWORD I = 0; Err == 0; ++I) {
+  for (DWORD I = 0; Err == 0;) {
     DWORD Length = static_cast<DWORD>(Buffer.size());
     const LSTATUS R = Values ? ::RegEnumValueW(K.Get(), I, Buffer.data(), &Length, nullptr, nullptr,
                                                nullptr, nullptr)
@@ -144,13 +154,13 @@ static int EnumNames(TSettingsRoot Root, StringView Key, bool Values, std::vecto
     if (R == ERROR_NO_MORE_ITEMS)
       break;
     if (R == ERROR_MORE_DATA) {
-      Buffer.resize(Buffer.size() * 2);
-      --I;
+      Buffer.resize(Buffer.size() * 2); // and the same name again
       continue;
     }
     Err = FromRegistry(R);
     if (Err == 0)
       Names.push_back(FromWin(Buffer.data(), Length));
+    ++I;
   }
   if (Err != 0)
     Names.clear();
