@@ -7,6 +7,7 @@
 #include "core/CRDataTypes.h"
 #include "core/CRTypes.h"
 #include "core/SharedObjects.h"
+#include "rtl/DBTypes.h"
 #include "rtl/System.h"
 
 #include <bitset>
@@ -448,8 +449,10 @@ enum TSortType : uint8_t { stCaseSensitive, stCaseInsensitive, stBinary };
 // stCaseInsensitive: coCaseInsensitive; stBinary: coOrdinalCompare.
 TCompareOptions GetSortOptions(TSortType SortType);
 
-// The kind of a cached change.
-enum TUpdateRecKind : uint8_t { ukUpdate, ukInsert, ukDelete };
+// The kind of a cached change: the runtime's update kinds, which a data set
+// hands to its events; ukUpdate names ukModify.
+using TUpdateRecKind = TUpdateKind;
+inline constexpr TUpdateKind ukUpdate = ukModify;
 using TUpdateRecKinds = TSet<TUpdateRecKind, 3>;
 // The item states a record set shows.
 using TItemTypes = TSet<TItemStatus, 4>;
