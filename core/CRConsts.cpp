@@ -40,6 +40,12 @@ const TMessageText CoreMessages[] = {
     {SInvalidComprBlobHeader, u"Invalid compressed blob header"},
     {SInvalidComprBlobData, u"Invalid compressed blob data"},
     {SInvalidUncomprBlobSize, u"Invalid uncompressed blob size"},
+    {SXmlPrefixWithoutNamespace, u"Cannot use a prefix with an empty namespace"},
+    {SXmlAttributeInContent,
+     u"Token WriteAttributeString in state Content would result in an invalid XML document"},
+    {SXmlNoStartTag, u"There was no XML start tag open"},
+    {SXmlNamespaceWithoutPrefix, u"Cannot use a namespace without a prefix for an attribute"},
+    {SNotEnoughTimers, u"Not enough timers available"},
     {SUnknownSymbol, u"Parser: The unknown symbol $%.4x  '%s'"},
     {SNoValueKind, u"Data type %d names no value kind a record can hold"},
     {SFieldDescNotFound, u"Field %s not found"},
@@ -53,6 +59,7 @@ const TMessageText CoreMessages[] = {
     {SIllegalFilterExpression, u"Illegal filter expression"},
     {SIllegalConstraintExpression, u"Illegal constraint expression"},
     {SNoRecordToEvaluate, u"An expression over fields was evaluated without a record"},
+    {SInvalidIndexFieldNames, u"Invalid IndexFieldNames format!"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

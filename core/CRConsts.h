@@ -44,6 +44,13 @@ enum TCoreMessage : TMessageId {
   SInvalidComprBlobData,
   SInvalidUncomprBlobSize,
 
+  // The XML writer and the window timer.
+  SXmlPrefixWithoutNamespace = 65172,
+  SXmlAttributeInContent,
+  SXmlNoStartTag,
+  SXmlNamespaceWithoutPrefix,
+  SNotEnoughTimers,
+
   // The SQL lexer.
   SUnknownSymbol = 65180,
 
@@ -62,6 +69,7 @@ enum TCoreMessage : TMessageId {
   SIllegalFilterExpression,
   SIllegalConstraintExpression,
   SNoRecordToEvaluate,
+  SInvalidIndexFieldNames,
 };
 
 } // namespace renovo
