@@ -482,7 +482,8 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
   D->SetLocalUpdate(FLocalUpdate);
   D->SetSparseArrays(SparseArrays());
   D->SetFilterItemTypes(UpdateRecordTypesToItemTypes(FUpdateRecordTypes));
-  // Sorting by FIndexFieldNames joins here once the record list sorts.
+  if (auto* MemData = dynamic_cast<TMemData*>(D))
+    MemData->SetIndexFieldNames(FIndexFieldNames);
   auto Updater = [this]() -> TDataSetUpdater* {
     return FDataSetService ? FDataSetService->Updater() : nullptr;
   };
@@ -596,11 +597,6 @@ void TMemDataSet::SetLocalUpdate(bool Value) {
   FLocalUpdate = Value;
   if (FData)
     FData->SetLocalUpdate(Value);
-}
-
-void TMemDataSet::SetIndexFieldNames(const String& Value) {
-  // Kept for the record list's sorting, which takes it when it exists.
-  FIndexFieldNames = Value;
 }
 
 void TMemDataSet::SetSparseArrays(bool Value) {
@@ -980,7 +976,9 @@ void TMemDataSet::OpenData() {
     FRecInfoOfs = FData->RecordSize() + FData->CalcRecordSize();
   FBookmarkOfs = FRecInfoOfs + RecInfoSize;
   FRecBufSize = FBookmarkOfs + MemBookmarkSize;
-  // Sorting by FIndexFieldNames joins here once the record list sorts.
+  if (auto* MemData = dynamic_cast<TMemData*>(FData.get());
+      MemData && MemData->IndexFieldCount() > 0)
+    MemData->SortItems();
   CreateConstraints();
   bool Refilter = FCachedUpdates;
   if (Filtered()) {

@@ -22,6 +22,7 @@
 #include "rtl/SysUtils.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace renovo {
@@ -155,14 +156,17 @@ bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
   bool AtEnd;
   {
     const bool ForThisSearch = !Filtered();
+    auto* MemData = dynamic_cast<TMemData*>(FData.get());
     if (ForThisSearch) {
       ActivateFilters();
-      FData->FilterUpdated();
+      if (MemData)
+        MemData->ClearItemsOmittedStatus();
     }
     auto Deactivate = ScopeFinally([&] {
       if (ForThisSearch) {
         DeactivateFilters();
-        FData->FilterUpdated();
+        if (MemData)
+          MemData->ClearItemsOmittedStatus();
       }
     });
     if (GoForward) {
@@ -423,6 +427,7 @@ namespace {
 
 struct TLocateKey {
   TFieldDesc* Desc = nullptr;
+  TSortColumn* Column = nullptr; // the sort column of an indexed key
   Variant Value;
   TBytes Buffer;
   uint16_t Type = dtUnknown;
@@ -441,6 +446,117 @@ Variant KeyValueOf(const Variant& KeyValues, size_t Index, size_t Count) {
   const int At = VarArrayLowBound(KeyValues, 1) + static_cast<int>(Index);
   return At <= VarArrayHighBound(KeyValues, 1) ? VarArrayGet(KeyValues, At) : Null();
 }
+
+// One search: the keys, the search buffer and the comparisons of the
+// indexed and the linear part.
+class TLocateSearch {
+public:
+  TLocateSearch(TData* Data, TRecordBuffer RecBuf, std::vector<TLocateKey>& Keys,
+                TCompareOptions Options, std::function<void(TRecordBuffer)> CalcFields)
+      : FData(Data), FRecBuf(RecBuf), FKeys(Keys), FOptions(Options),
+        FCalcFields(std::move(CalcFields)) {}
+
+  size_t Prefix = 0;
+
+  // The record against the first Prefix keys, in the sort's order: negative
+  // when the key sorts before the record.
+  int CompareIndexed(bool ReadRecord) {
+    if (ReadRecord) {
+      FData->GetRecord(FRecBuf);
+      if (FCalcFields)
+        FCalcFields(FRecBuf);
+    }
+    auto* MemData = static_cast<TMemData*>(FData);
+    for (size_t I = 0; I < Prefix; ++I) {
+      const TLocateKey& K = FKeys[I];
+      const TCompareOptions SortOptions = MemData->GetSortOptions(*K.Column);
+      const bool Invert = SortOptions.Contains(coInvertNullOrder);
+      const bool ValueNull = FData->GetNull(K.Desc, FRecBuf);
+      int R;
+      if (ValueNull || K.IsNull) {
+        R = ValueNull == K.IsNull ? 0 : ValueNull ? 1 : -1;
+        if (Invert)
+          R = -R;
+      } else {
+        TCompareOptions Options = FOptions;
+        if (K.Column->SortType == stBinary)
+          Options.Include(coOrdinalCompare);
+        R = Compare(K, Options);
+      }
+      if (K.Column->DescendingOrder)
+        R = -R;
+      if (R != 0)
+        return R;
+    }
+    return 0;
+  }
+
+  // Every key against the record: a null key matches a null value only.
+  // Below is set when a key lies below the record's value.
+  bool Matches(bool& Below) {
+    Below = false;
+    for (const TLocateKey& K : FKeys) {
+      const bool ValueNull = FData->GetNull(K.Desc, FRecBuf);
+      if (K.IsNull || ValueNull) {
+        if (K.IsNull != ValueNull)
+          return false;
+        continue;
+      }
+      const int R = Compare(K, FOptions);
+      if (R != 0) {
+        Below = R < 0;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Bisection over record numbers Lo to Hi; the record set is left at the
+  // last record compared.
+  bool BinaryLocate(int Lo, int Hi) {
+    if (Hi < Lo)
+      return false;
+    FData->SetRecordNo(Lo);
+    int R = CompareIndexed(true);
+    if (R <= 0)
+      return R == 0;
+    FData->SetRecordNo(Hi);
+    R = CompareIndexed(true);
+    if (R >= 0)
+      return R == 0;
+    while (Hi - Lo > 1) {
+      const int Mid = (Lo + Hi) / 2;
+      FData->SetRecordNo(Mid);
+      R = CompareIndexed(true);
+      if (R == 0)
+        return true;
+      if (R > 0)
+        Lo = Mid;
+      else
+        Hi = Mid;
+    }
+    return false;
+  }
+
+  void Read() {
+    if (FCalcFields)
+      FCalcFields(FRecBuf);
+  }
+
+private:
+  // A clamped integer key equal to the value lies beyond it.
+  int Compare(const TLocateKey& K, const TCompareOptions& Options) {
+    const int R = FData->CompareFieldValue(const_cast<uint8_t*>(K.Buffer.data()), K.Type, K.Desc,
+                                           FRecBuf, Options, /*Mapped=*/true);
+    return R != 0 ? R : K.OutOfRange;
+  }
+
+  TData* FData;
+  TRecordBuffer FRecBuf;
+  std::vector<TLocateKey>& FKeys;
+  TCompareOptions FOptions;
+  std::function<void(TRecordBuffer)> FCalcFields;
+};
 
 } // namespace
 
@@ -469,7 +585,12 @@ bool TMemDataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const 
   });
   TRecBookmark Saved;
   FData->GetBookmark(&Saved);
+  auto RestorePosition = [&] {
+    if (!(FData->GetBOF() && FData->GetEOF()))
+      FData->SetToBookmark(&Saved);
+  };
 
+  // The keys; those on the leading sort columns move to the front.
   std::vector<TLocateKey> Keys(KeyFields.size());
   bool NeedCalc = false;
   for (size_t I = 0; I < KeyFields.size(); ++I) {
@@ -478,57 +599,130 @@ bool TMemDataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const 
     if (KeyFields[I]->FieldDescKind() == fdkCalculated)
       NeedCalc = true;
   }
-  const size_t Prefix = 0;
-  for (size_t I = 0; I < Keys.size(); ++I) {
-    TLocateKey& K = Keys[I];
-    K.IsNull = !VariantToKeyBuffer(K.Value, K.Buffer, /*ConvertStrings=*/I < Prefix,
-                                   K.Desc->DataType(), K.Type, K.OutOfRange);
+  TLocateSearch Search(FData.get(), RecBuf, Keys, CompareOptions,
+                       NeedCalc ? std::function<void(TRecordBuffer)>(
+                                      [this](TRecordBuffer Buffer) { GetCalcFields(Buffer); })
+                                : nullptr);
+  auto* MemData = dynamic_cast<TMemData*>(FData.get());
+  if (MemData && !Options.Contains(lxPartialKey) && !Options.Contains(lxNearest) &&
+      !Options.Contains(lxPartialCompare))
+    for (int I = 0; I < MemData->IndexFieldCount(); ++I) {
+      TSortColumn* Column = MemData->GetIndexField(I);
+      if ((Column->SortType == stCaseInsensitive) != Options.Contains(lxCaseInsensitive))
+        break;
+      size_t At = Search.Prefix;
+      while (At < Keys.size() && Keys[At].Desc != Column->FieldDesc)
+        ++At;
+      if (At == Keys.size())
+        break;
+      std::swap(Keys[Search.Prefix], Keys[At]);
+      Keys[Search.Prefix++].Column = Column;
+    }
+  // A text key that does not parse as its indexed column's type leaves the
+  // index aside: every key is then compared as given.
+  bool Prepared = true;
+  try {
+    for (size_t I = 0; I < Keys.size(); ++I) {
+      TLocateKey& K = Keys[I];
+      K.IsNull = !VariantToKeyBuffer(K.Value, K.Buffer, /*ConvertStrings=*/I < Search.Prefix,
+                                     K.Desc->DataType(), K.Type, K.OutOfRange);
+    }
+  } catch (const Exception&) {
+    Prepared = false;
   }
-  auto Matches = [&](size_t I) {
-    const TLocateKey& K = Keys[I];
-    const bool ValueNull = FData->GetNull(K.Desc, RecBuf);
-    if (K.IsNull || ValueNull)
-      return std::make_pair(K.IsNull && ValueNull, 0);
-    int R = FData->CompareFieldValue(const_cast<uint8_t*>(K.Buffer.data()), K.Type, K.Desc, RecBuf,
-                                     CompareOptions,
-                                     /*Mapped=*/true);
-    if (R == 0)
-      R = K.OutOfRange;
-    return std::make_pair(R == 0, R);
-  };
+  if (!Prepared) {
+    Search.Prefix = 0;
+    for (TLocateKey& K : Keys)
+      K.IsNull = !VariantToKeyBuffer(K.Value, K.Buffer, /*ConvertStrings=*/false,
+                                     K.Desc->DataType(), K.Type, K.OutOfRange);
+  }
 
   const bool Up = Options.Contains(lxUp);
-  const bool Nearest = Options.Contains(lxNearest);
-  if (!Options.Contains(lxNext) && !Up && Prefix == 0)
-    FData->SetToBegin();
-  CompareOptions.Exclude(coOrdinalCompare);
-  bool Found = false;
-  for (;;) {
-    if (Up)
-      FData->GetPriorRecord(RecBuf);
-    else
+  const size_t Prefix = Search.Prefix;
+  int Lo = 1;
+  int Hi = FData->GetRecordCount();
+  if (Options.Contains(lxNext)) {
+    if (Prefix > 0) {
       FData->GetNextRecord(RecBuf);
-    if (FData->GetBOF() || FData->GetEOF()) {
-      Found = Nearest;
-      break;
+      if (FData->GetEOF()) {
+        RestorePosition();
+        return false;
+      }
     }
-    if (NeedCalc)
-      GetCalcFields(RecBuf);
-    bool All = true;
-    bool Stop = false;
-    for (size_t I = 0; I < Keys.size() && All; ++I) {
-      const auto [Match, Sign] = Matches(I);
-      All = Match;
-      if (!Match && Sign < 0 && Nearest)
-        Stop = true;
-    }
-    if (All || Stop) {
-      Found = true;
-      break;
+    Lo = FData->GetRecordNo();
+  }
+  if (Up) {
+    if (Prefix > 0)
+      FData->GetPriorRecord(RecBuf);
+    Hi = FData->GetRecordNo();
+  }
+
+  bool Found = false;
+  if (Prefix > 0) {
+    int Count = 0;
+    MemData->PrepareRecNoCache(Count);
+    if (Count < Hi)
+      Hi = Count;
+    Found = Search.BinaryLocate(Lo, Hi);
+    // To the first match in record order (the last with lxUp).
+    if (Found && !Up) {
+      while (FData->GetRecordNo() > Lo) {
+        FData->GetPriorRecord(RecBuf);
+        if (FData->GetBOF())
+          break;
+        Search.Read();
+        if (Search.CompareIndexed(false) != 0) {
+          if (Prefix == Keys.size())
+            FData->GetNextRecord(RecBuf);
+          break;
+        }
+      }
+    } else if (Found) {
+      while (FData->GetRecordNo() < Hi) {
+        FData->GetNextRecord(RecBuf);
+        if (FData->GetEOF()) {
+          if (Prefix == Keys.size())
+            FData->GetPriorRecord(RecBuf);
+          break;
+        }
+        Search.Read();
+        if (Search.CompareIndexed(false) != 0) {
+          if (Prefix == Keys.size())
+            FData->GetPriorRecord(RecBuf);
+          break;
+        }
+      }
     }
   }
-  if ((SavePos || !Found) && !(FData->GetBOF() && FData->GetEOF()))
-    FData->SetToBookmark(&Saved);
+
+  if (Prefix == 0 || (Prefix < Keys.size() && Found)) {
+    const bool Nearest = Options.Contains(lxNearest);
+    bool ExamineCurrent = Found;
+    Found = false;
+    if (!Options.Contains(lxNext) && !Up && Prefix == 0)
+      FData->SetToBegin();
+    for (;;) {
+      if (ExamineCurrent)
+        FData->GetRecord(RecBuf);
+      else if (Up)
+        FData->GetPriorRecord(RecBuf);
+      else
+        FData->GetNextRecord(RecBuf);
+      ExamineCurrent = false;
+      if (FData->GetBOF() || FData->GetEOF()) {
+        Found = Nearest;
+        break;
+      }
+      Search.Read();
+      bool Below;
+      if (Search.Matches(Below) || (Below && Nearest)) {
+        Found = true;
+        break;
+      }
+    }
+  }
+  if (SavePos || !Found)
+    RestorePosition();
   return Found;
 }
 

@@ -52,6 +52,10 @@ public:
     void* Rec;
     AllocRecBuf(Rec);
     auto Free = ScopeExit([&] { FreeRecBuf(Rec); });
+    // Fetched rows are no cached inserts.
+    const bool Cached = FCachedUpdates;
+    FCachedUpdates = false;
+    auto Restore = ScopeExit([&] { FCachedUpdates = Cached; });
     for (const auto& Row : FRows) {
       InitRecord(Rec);
       CreateComplexFields(Rec, /*WithBlob=*/true);
@@ -398,6 +402,219 @@ TEST(MemDSEditTest, CachedUpdateOperationsNeedTheMode) {
   ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->UpdateRecordTypes(); }, Message);
   ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->SetCachedUpdates(true); },
                                           LoadResString(SDataSetOpen));
+}
+
+// ---------------------------------------------------------------------------
+// Sort order, ranges and the indexed locate
+
+std::vector<std::vector<Variant>> PairRows() {
+  // ID, A, B in an order the sort changes.
+  return {{Variant(1), Variant(2), Variant(5)}, {Variant(2), Variant(1), Variant(7)},
+          {Variant(3), Variant(1), Variant(3)}, {Variant(4), Variant(3), Variant(0)},
+          {Variant(5), Variant(1), Variant(5)}, {Variant(6), Variant(2), Variant(1)},
+          {Variant(7), Null(), Variant(9)}};
+}
+
+TEST(MemDSEditTest, RangesOverTheSortOrder) {
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"A", dtInt32}, {u"B", dtInt32}}, PairRows());
+  DataSet->Open();
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->SetRange({Variant(1)}, {Variant(1)}); },
+                                          LoadResString(SNoIndexActive));
+  EXPECT_EQ(DataSet->State(), dsBrowse);
+  DataSet->SetIndexFieldNames(u"A;B");
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{7, 3, 5, 2, 6, 1, 4}));
+  struct TCase {
+    std::vector<Variant> Start, End;
+    bool StartExclusive, EndExclusive;
+    std::vector<int> Ids;
+  };
+  const TCase Cases[] = {
+      {{Variant(1)}, {Variant(1)}, false, false, {3, 5, 2}},
+      {{Variant(1), Variant(5)}, {Variant(2), Variant(5)}, false, false, {5, 2, 6, 1}},
+      // Exclusive bounds reject only records equal on every column in use.
+      {{Variant(1), Variant(5)}, {Variant(2), Variant(5)}, true, false, {2, 6, 1}},
+      {{Variant(1), Variant(5)}, {Variant(2), Variant(5)}, true, true, {2, 6}},
+      {{Variant(1)}, {Variant(2)}, true, false, {6, 1}},
+      {{Variant(1)}, {Variant(2)}, false, true, {3, 5, 2}},
+      // Open ends: a bound without values lets every record pass it.
+      {{Variant(2)}, {}, false, false, {6, 1, 4}},
+      {{}, {Variant(1)}, false, false, {7, 3, 5, 2}},
+      {{Null()}, {Null()}, false, false, {7}},
+      {{Variant(1), Variant(4)}, {Variant(1), Variant(6)}, false, false, {5}},
+      {{Variant(4)}, {Variant(9)}, false, false, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    DataSet->SetRange(C.Start, C.End, C.StartExclusive, C.EndExclusive);
+    EXPECT_TRUE(DataSet->Ranged());
+    EXPECT_EQ(DataSet->State(), dsBrowse);
+    EXPECT_EQ(Ids(DataSet.get()), C.Ids);
+    EXPECT_EQ(DataSet->RecordCount(), static_cast<int>(C.Ids.size()));
+  }
+  DataSet->CancelRange();
+  EXPECT_FALSE(DataSet->Ranged());
+  EXPECT_EQ(DataSet->RecordCount(), 7);
+
+  // The same through the key-edit state, over one column.
+  DataSet->SetIndexFieldNames(u"A");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->KeyExclusive(); },
+                                          LoadResString(SNotEditing));
+  DataSet->ApplyRange(); // outside key edit: nothing
+  EXPECT_EQ(DataSet->RecordCount(), 7);
+  DataSet->SetRangeStart();
+  DataSet->FieldByName(u"A")->SetAsInteger(2);
+  DataSet->SetKeyExclusive(true);
+  DataSet->SetRangeEnd();
+  DataSet->FieldByName(u"A")->SetAsInteger(3);
+  DataSet->ApplyRange();
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{4}));
+  DataSet->EditRangeStart();
+  EXPECT_TRUE(DataSet->KeyExclusive());
+  EXPECT_EQ(DataSet->FieldByName(u"A")->AsInteger(), 2);
+  DataSet->SetKeyExclusive(false);
+  DataSet->Post(); // ends the key edit without applying
+  EXPECT_EQ(DataSet->State(), dsBrowse);
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{4}));
+  DataSet->EditRangeStart();
+  DataSet->SetKeyExclusive(false);
+  DataSet->ApplyRange();
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{6, 1, 4}));
+  // A new sort order drops the range; equal keys keep their order.
+  DataSet->SetIndexFieldNames(u"B");
+  EXPECT_FALSE(DataSet->Ranged());
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{4, 6, 3, 5, 1, 2, 7}));
+}
+
+TEST(MemDSEditTest, LocateSearchesTheSortOrderByBisection) {
+  std::vector<std::vector<Variant>> Rows;
+  const int8_t Small[] = {44, -5, 127, 44, 0, 44, -128};
+  for (int I = 0; I < 7; ++I)
+    Rows.push_back({Variant(I + 1), Variant(Small[I]), Variant(I % 2 ? u"b" : u"a")});
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"I8", dtInt8}, {u"S", dtAStr, 4}}, Rows);
+  DataSet->SetIndexFieldNames(u"I8");
+  DataSet->Open();
+  TField* Id = DataSet->FieldByName(u"ID");
+  struct TCase {
+    const char16_t* Fields;
+    Variant Values;
+    TLocateExOptions Options;
+    int Id;
+  };
+  const TCase Cases[] = {
+      {u"I8", Variant(44), {}, 1},    // the first of three in record order
+      {u"I8", Variant(u"44"), {}, 1}, // text parsed for the indexed column
+      {u"I8", Variant(300), {}, 0},   // clamped, and above every value
+      {u"I8", Variant(-300), {}, 0},  // below every value
+      {u"I8", Variant(127), {}, 3},
+      {u"I8", Variant(-128), {}, 7},
+      {u"I8", Variant(u"x"), {}, 0}, // does not parse: compared as text
+      {u"I8;S", VarArrayOf({Variant(44), Variant(u"b")}), {}, 4}, // index, then a scan
+      {u"S;I8", VarArrayOf({Variant(u"a"), Variant(44)}), {}, 1},
+      {u"I8;S", VarArrayOf({Variant(44), Variant(u"c")}), {}, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    DataSet->First();
+    DataSet->Next();
+    EXPECT_EQ(DataSet->LocateEx(C.Fields, C.Values, C.Options), C.Id != 0);
+    if (C.Id) {
+      EXPECT_EQ(Id->AsInteger(), C.Id);
+    }
+  }
+  DataSet->Last();
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {lxUp})); // from the end: the last
+  EXPECT_EQ(Id->AsInteger(), 6);
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {}));
+  EXPECT_EQ(Id->AsInteger(), 1);
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 4);
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 6);
+  EXPECT_FALSE(DataSet->LocateEx(u"I8", Variant(44), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 6);
+}
+
+// ---------------------------------------------------------------------------
+// Cached updates through the data set
+
+TEST(MemDSEditTest, CachedUpdatesAppliedCommittedCancelledAndRevertedPerRecord) {
+  auto DataSet =
+      MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtExtAStr, 20}}, {{Variant(1), Variant(u"one")},
+                                                                 {Variant(2), Variant(u"two")},
+                                                                 {Variant(3), Variant(u"three")}});
+  DataSet->SetCachedUpdates(true);
+  std::vector<std::string> Applied;
+  DataSet->SetOnUpdateRecord([&](TDataSet* DS, TUpdateKind Kind, TUpdateAction& Action) {
+    Applied.push_back(std::to_string(Kind) + " " +
+                      StringToUtf8(DS->FieldByName(u"NAME")->AsString()));
+    Action = uaApplied;
+  });
+  DataSet->Open();
+  DataSet->DataSetService()->CreateDataSetUpdater();
+  TField* Name = DataSet->FieldByName(u"NAME");
+  auto Statuses = [&] {
+    std::vector<int> Result;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+      Result.push_back(DataSet->UpdateStatus() * 10 + DataSet->UpdateResult());
+    return Result;
+  };
+  EXPECT_EQ(DataSet->UpdateRecordTypes(),
+            (TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified}));
+  DataSet->First();
+  DataSet->Edit();
+  Name->SetAsString(u"uno");
+  DataSet->Post();
+  DataSet->Next();
+  DataSet->Delete();
+  DataSet->Append();
+  DataSet->FieldByName(u"ID")->SetAsInteger(4);
+  Name->SetAsString(u"four");
+  DataSet->Post();
+  EXPECT_TRUE(DataSet->UpdatesPending());
+  // Status and result: a pending change reads as skipped, not applied.
+  EXPECT_EQ(Statuses(), (std::vector<int>{usModified * 10 + uaSkip, usUnmodified * 10 + uaApplied,
+                                          usInserted * 10 + uaSkip}));
+  DataSet->SetUpdateRecordTypes(TUpdateRecordTypes{rtDeleted});
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{2}));
+  EXPECT_EQ(DataSet->UpdateStatus(), usDeleted);
+  DataSet->SetUpdateRecordTypes(TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified});
+
+  // Revert one record: the others stay cached.
+  DataSet->First();
+  DataSet->RevertRecord();
+  EXPECT_EQ(Name->AsString(), u"one");
+  EXPECT_EQ(DataSet->UpdateStatus(), usUnmodified);
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{1, 3, 4}));
+
+  // Apply while editing posts the edit first.
+  DataSet->First();
+  DataSet->Edit();
+  Name->SetAsString(u"first");
+  DataSet->ApplyUpdates();
+  EXPECT_EQ(DataSet->State(), dsBrowse);
+  EXPECT_EQ(Applied.size(), 3u);
+  EXPECT_EQ(Statuses(),
+            (std::vector<int>{usModified * 10 + uaApplied, usUnmodified * 10 + uaApplied,
+                              usInserted * 10 + uaApplied}));
+  DataSet->CommitUpdates();
+  EXPECT_FALSE(DataSet->UpdatesPending());
+  EXPECT_EQ(Statuses(), (std::vector<int>{0 + uaApplied, 0 + uaApplied, 0 + uaApplied}));
+
+  // Cancel drops every change; switching the mode off drops them as well.
+  DataSet->First();
+  DataSet->Edit();
+  Name->SetAsString(u"gone");
+  DataSet->Post();
+  DataSet->CancelUpdates();
+  DataSet->First();
+  EXPECT_EQ(Name->AsString(), u"first");
+  EXPECT_FALSE(DataSet->UpdatesPending());
+  DataSet->Edit();
+  Name->SetAsString(u"dropped");
+  DataSet->Post();
+  DataSet->Close();
+  DataSet->SetCachedUpdates(false);
+  EXPECT_FALSE(DataSet->UpdatesPending());
 }
 
 } // namespace
