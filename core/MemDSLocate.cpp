@@ -192,26 +192,24 @@ bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
 // ---------------------------------------------------------------------------
 // Key buffers
 
-namespace {
-
 template <class T>
-void PutValue(TBytes& Buffer, T Value) {
+static void PutValue(TBytes& Buffer, T Value) {
   Buffer.resize(sizeof(T));
   std::memcpy(Buffer.data(), &Value, sizeof(T));
 }
 
-void PutText(TBytes& Buffer, const AnsiString& Text) {
+static void PutText(TBytes& Buffer, const AnsiString& Text) {
   Buffer.assign(Text.begin(), Text.end());
   Buffer.push_back(0);
 }
 
-void PutWideText(TBytes& Buffer, const String& Text) {
+static void PutWideText(TBytes& Buffer, const String& Text) {
   Buffer.resize((Text.size() + 1) * sizeof(Char));
   std::memcpy(Buffer.data(), Text.c_str(), Buffer.size());
 }
 
 // The range of an integer code as 64-bit bounds.
-void IntegerRange(uint16_t DataType, int64_t& Low, int64_t& High) {
+static void IntegerRange(uint16_t DataType, int64_t& Low, int64_t& High) {
   switch (DataType) {
   case dtInt8:
     Low = std::numeric_limits<int8_t>::min();
@@ -240,13 +238,13 @@ void IntegerRange(uint16_t DataType, int64_t& Low, int64_t& High) {
   }
 }
 
-bool IsSignedVariant(const Variant& Value) {
+static bool IsSignedVariant(const Variant& Value) {
   return VarType(Value) != varUInt64 && VarType(Value) != varLongWord &&
          VarType(Value) != varByte && VarType(Value) != varWord;
 }
 
 // A text key given for a typed column, parsed as that type's value.
-Variant ParseKeyText(const String& Text, uint16_t DataType) {
+static Variant ParseKeyText(const String& Text, uint16_t DataType) {
   switch (DataType) {
   case dtInt64:
   case dtUInt32:
@@ -270,8 +268,6 @@ Variant ParseKeyText(const String& Text, uint16_t DataType) {
     return Variant(StrToInt(Text));
   }
 }
-
-} // namespace
 
 TLocateExOptions TMemDataSet::LocateOptionsToEx(TLocateOptions Options) {
   TLocateExOptions Result;
@@ -423,6 +419,18 @@ bool TMemDataSet::VariantToKeyBuffer(const Variant& Value, TBytes& Buffer, bool 
 // ---------------------------------------------------------------------------
 // Locate
 
+// The key value of field Index out of KeyValues: the value itself for a
+// single key (an array included, such as a byte array), else the array's
+// element, Null beyond its end.
+static Variant KeyValueOf(const Variant& KeyValues, size_t Index, size_t Count) {
+  const bool Many = VarIsArray(KeyValues) && VarArrayDimCount(KeyValues) == 1 &&
+                    (Count > 1 || VarArrayHighBound(KeyValues, 1) == 0);
+  if (!Many)
+    return Index == 0 ? KeyValues : Null();
+  const int At = VarArrayLowBound(KeyValues, 1) + static_cast<int>(Index);
+  return At <= VarArrayHighBound(KeyValues, 1) ? VarArrayGet(KeyValues, At) : Null();
+}
+
 namespace {
 
 struct TLocateKey {
@@ -434,18 +442,6 @@ struct TLocateKey {
   bool IsNull = true;
   int OutOfRange = 0;
 };
-
-// The key value of field Index out of KeyValues: the value itself for a
-// single key (an array included, such as a byte array), else the array's
-// element, Null beyond its end.
-Variant KeyValueOf(const Variant& KeyValues, size_t Index, size_t Count) {
-  const bool Many = VarIsArray(KeyValues) && VarArrayDimCount(KeyValues) == 1 &&
-                    (Count > 1 || VarArrayHighBound(KeyValues, 1) == 0);
-  if (!Many)
-    return Index == 0 ? KeyValues : Null();
-  const int At = VarArrayLowBound(KeyValues, 1) + static_cast<int>(Index);
-  return At <= VarArrayHighBound(KeyValues, 1) ? VarArrayGet(KeyValues, At) : Null();
-}
 
 // One search: the keys, the search buffer and the comparisons of the
 // indexed and the linear part.

@@ -617,5 +617,41 @@ TEST(MemDSEditTest, CachedUpdatesAppliedCommittedCancelledAndRevertedPerRecord) 
   EXPECT_FALSE(DataSet->UpdatesPending());
 }
 
+// The record set's raw result of the current record, set by the test.
+class TResultData : public TRowsData {
+public:
+  TResultData() : TRowsData({{u"ID", dtInt32}}, {{Variant(1)}}) {}
+  TUpdateRecAction GetUpdateResult() override { return Result; }
+  TItemStatus GetUpdateStatus() override { return Status; }
+  TUpdateRecAction Result = urNone;
+  TItemStatus Status = isUnmodified;
+};
+
+TEST(MemDSEditTest, UpdateResultReportsPendingChangesAsNotApplied) {
+  auto DataSet = MakeObject<TMemDataSet>(nullptr);
+  DataSet->SetData(std::make_unique<TResultData>());
+  auto* Data = static_cast<TResultData*>(DataSet->Data());
+  DataSet->SetCachedUpdates(true);
+  DataSet->Open();
+  struct TCase {
+    TUpdateRecAction Result;
+    TItemStatus Status;
+    TUpdateAction Action;
+  };
+  const TCase Cases[] = {
+      {urFail, isUpdated, uaFail},       {urAbort, isUpdated, uaAbort},
+      {urSkip, isDeleted, uaSkip},       {urRetry, isAppended, uaRetry},
+      {urApplied, isUpdated, uaApplied}, {urNone, isUnmodified, uaApplied},
+      {urNone, isUpdated, uaSkip},       {urSuspended, isAppended, uaSkip},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    Data->Result = C.Result;
+    Data->Status = C.Status;
+    EXPECT_EQ(DataSet->UpdateResult(), C.Action);
+    EXPECT_EQ(DataSet->GetDataUpdateResult(), C.Result);
+  }
+}
+
 } // namespace
 } // namespace renovo
