@@ -6,6 +6,7 @@
 #include "core/CRConsts.h"
 #include "core/MemDS.h"
 #include "rtl/Dates.h"
+#include "rtl/FMTBcd.h"
 #include "rtl/FieldClasses.h"
 #include "rtl/Fields.h"
 #include "rtl/RtlConsts.h"
@@ -362,6 +363,53 @@ TEST(MemDSEditTest, LocateAndLookupOverEveryKeyKind) {
   EXPECT_FALSE(DataSet->Locate(u"", Variant(1), {}));
   ExpectThrowsWithMessage<Exception>([&] { DataSet->Locate(u"NOPE", Variant(1), {}); },
                                      FormatRes(SFieldDescNotFound, {u"NOPE"}));
+}
+
+// One column of each remaining key kind: the stored value is found by an
+// equal key and not by another.
+TEST(MemDSEditTest, LocateFindsAValueOfEachKeyKind) {
+  struct TCase {
+    uint16_t DataType;
+    int Length;
+    Variant Stored, Hit, Miss;
+  };
+  const TDateTime Noon = EncodeTime(12, 0, 0, 0);
+  auto Stamp = [](uint16_t Second) { return TSQLTimeStamp{2021, 3, 4, 5, 6, Second, 0}; };
+  const TCase Cases[] = {
+      {dtInt16, 0, Variant(int16_t{-300}), Variant(-300), Variant(40000)},
+      {dtUInt8, 0, Variant(uint8_t{200}), Variant(200), Variant(456)},
+      {dtUInt32, 0, Variant(uint32_t{4000000000u}), Variant(int64_t{4000000000}), Variant(-1)},
+      {dtUInt64, 0, Variant(uint64_t{1} << 63), Variant(uint64_t{1} << 63), Variant(-1)},
+      {dtSingle, 0, Variant(1.25f), Variant(1.25), Variant(1.5)},
+      {dtCurrency, 0, Variant(12.5), Variant(u"12.5"), Variant(12.25)},
+      {dtBCD, 0, Variant(Currency(7.25)), Variant(7.25), Variant(7.5)},
+      {dtFMTBCD, 0, Variant(StrToBcd(u"123.456")), Variant(StrToBcd(u"123.456")), Variant(123.5)},
+      {dtExtended, 0, Variant(2.5), Variant(2.5), Variant(3.5)},
+      {dtDate, 0, Variant(EncodeDate(2020, 1, 2)), Variant(EncodeDate(2020, 1, 2)),
+       Variant(EncodeDate(2020, 1, 3))},
+      {dtTime, 0, Variant(Noon), Variant(Noon), Variant(Noon / 2)},
+      {dtSQLTimeStamp, 0, Variant(Stamp(7)), Variant(Stamp(7)), Variant(Stamp(8))},
+      {dtExtWStr, 10, Variant(u"Größe"), Variant(u"größe"), Variant(u"Grosse")},
+      {dtGuid, 38, Variant(u"{00000000-0000-0000-0000-000000000001}"),
+       Variant(u"{00000000-0000-0000-0000-000000000001}"),
+       Variant(u"{00000000-0000-0000-0000-000000000002}")},
+      {dtMemo, 0, Variant(u"a memo"), Variant(u"a memo"), Variant(u"a mem")},
+      {dtWideMemo, 0, Variant(u"ω memo"), Variant(u"ω memo"), Variant(u"ω")},
+      {dtBytes, 3, ByteArray({1, 2, 3}), ByteArray({1, 2, 3}), ByteArray({1, 2, 4})},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.DataType);
+    auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"K", C.DataType, C.Length}},
+                               {{Variant(1), Null()}, {Variant(2), C.Stored}});
+    DataSet->Open();
+    const TLocateOptions Options =
+        C.DataType == dtExtWStr ? TLocateOptions{loCaseInsensitive} : TLocateOptions{};
+    EXPECT_TRUE(DataSet->Locate(u"K", C.Hit, Options));
+    EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 2);
+    EXPECT_FALSE(DataSet->Locate(u"K", C.Miss, Options));
+    EXPECT_TRUE(DataSet->Locate(u"K", Null(), Options));
+    EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 1);
+  }
 }
 
 TEST(MemDSEditTest, LocateExSearchesNearestNextAndUp) {
