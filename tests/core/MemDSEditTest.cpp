@@ -499,9 +499,17 @@ TEST(MemDSEditTest, RangesOverTheSortOrder) {
     EXPECT_EQ(Ids(DataSet.get()), C.Ids);
     EXPECT_EQ(DataSet->RecordCount(), static_cast<int>(C.Ids.size()));
   }
+  // Locate searches the records the range lets through.
+  DataSet->SetRange({Variant(1)}, {Variant(2)});
+  EXPECT_TRUE(DataSet->Locate(u"A;B", VarArrayOf({Variant(2), Variant(1)}), {}));
+  EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 6);
+  EXPECT_TRUE(DataSet->Locate(u"A", Variant(1), {}));
+  EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 3);
+  EXPECT_FALSE(DataSet->Locate(u"A", Variant(3), {}));
   DataSet->CancelRange();
   EXPECT_FALSE(DataSet->Ranged());
   EXPECT_EQ(DataSet->RecordCount(), 7);
+  EXPECT_TRUE(DataSet->Locate(u"A", Variant(3), {}));
 
   // The same through the key-edit state, over one column.
   DataSet->SetIndexFieldNames(u"A");
