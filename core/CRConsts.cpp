@@ -25,7 +25,8 @@ const TMessageText CoreMessages[] = {
     {SFieldNil, u"Field cannot be nil"},
     {SWrongDataSet, u"Wrong DataSet"},
     {SBlobStreamPosition, u"Blob stream position %s is outside 0 to 4294967295"},
-    {SPostNotSupported, u"This dataset cannot store records"},
+    {SNoIndexActive, u"No index currently active"},
+    {SNotCachedUpdates, u"Not in cached update mode"},
     {SInvalidSharedObject, u"Invalid SharedObject"},
     {SInvalidClassTypecast, u"Invalid class typecast"},
     {SInvalidBlob, u"Invalid BLOB"},
@@ -58,6 +59,7 @@ const TMessageText CoreMessages[] = {
     {SIllegalFilterExpression, u"Illegal filter expression"},
     {SIllegalConstraintExpression, u"Illegal constraint expression"},
     {SNoRecordToEvaluate, u"An expression over fields was evaluated without a record"},
+    {SInvalidIndexFieldNames, u"Invalid IndexFieldNames format!"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

@@ -27,7 +27,8 @@ enum TCoreMessage : TMessageId {
   SFieldNil,
   SWrongDataSet,
   SBlobStreamPosition,
-  SPostNotSupported,
+  SNoIndexActive,
+  SNotCachedUpdates,
 
   // Shared objects, blobs and compressed blobs.
   SInvalidSharedObject = 65160,
@@ -68,6 +69,7 @@ enum TCoreMessage : TMessageId {
   SIllegalFilterExpression,
   SIllegalConstraintExpression,
   SNoRecordToEvaluate,
+  SInvalidIndexFieldNames,
 };
 
 } // namespace renovo

@@ -703,14 +703,10 @@ TEST(MemDSTest, WritesNeedAnEditingStateAndAWritableField) {
   Id->SetReadOnly(true);
   ExpectThrowsWithMessage<EDatabaseError>([&] { Id->SetAsInteger(1); },
                                           FormatRes(SFieldReadOnly, {u"ID"}));
-  // Posting belongs to the data access layer's data sets.
   Id->SetReadOnly(false);
   Id->SetAsInteger(9);
-  EXPECT_THROW(DataSet->Post(), EDatabaseError);
   DataSet->Cancel();
   EXPECT_EQ(Id->AsInteger(), 1);
-  EXPECT_THROW(DataSet->AppendRecord({Variant(3), Variant(u"blob")}), EDatabaseError);
-  EXPECT_EQ(DataSet->State(), dsBrowse);
   // A field of another data set.
   auto Other = MakeDataSet({{u"ID", dtInt32}}, {});
   Other->Open();
