@@ -650,6 +650,10 @@ void TMemDataSet::SetBlockReadSize(int Value) {
 // The seam of local master/detail
 
 void TMemDataSet::MasterChanged(TField*) {}
+
+TDataSource* TMemDataSet::GetDataSource() {
+  return FDataLink ? FDataLink->DataSource() : nullptr;
+}
 bool TMemDataSet::UseLocalMasterDetail() {
   return false;
 }
@@ -662,8 +666,10 @@ bool TMemDataSet::GetCanModify() {
 // Record buffers
 
 TRecordBuffer TMemDataSet::NewRecordBuffer() {
+  // Zeroed whole: the record information of a buffer that only receives
+  // records (old values) is read as well.
   auto* Buffer = static_cast<TRecordBuffer>(Marshal::AllocHGlobal(FRecBufSize));
-  Buffer[FRecInfoOfs + RecInfoRefFlag] = 0;
+  std::memset(Buffer, 0, static_cast<size_t>(FRecBufSize));
   return Buffer;
 }
 

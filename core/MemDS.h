@@ -464,6 +464,9 @@ protected:
   // Object fields get the names of their descriptors' object types.
   void SetObjectFieldTypeNames(TFields* List);
 
+  // The link to the master's data source (which local master/detail sets).
+  TDADetailDataLink* DataLink() const { return FDataLink.get(); }
+  TDataSource* GetDataSource() override;
   int RecInfoOfs() const { return FRecInfoOfs; }
   int BookmarkOfs() const { return FBookmarkOfs; }
   int RecBufSize() const { return FRecBufSize; }
@@ -509,7 +512,7 @@ protected:
   std::vector<TCalcFieldDescMapping> FCalcFieldsMapping;
 
 private:
-  // A native buffer of FRecBufSize bytes, reference flag cleared.
+  // A native buffer of FRecBufSize zero bytes.
   TRecordBuffer NewRecordBuffer();
   void DisposeRecordBuffer(TRecordBuffer& Buffer);
   void FreeCursorBuffers();

@@ -16,6 +16,7 @@
 #include "rtl/ObjectFields.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/Streams.h"
+#include "testing/ArrayDataSet.h"
 #include "testing/TestRecordSet.h"
 #include "testing/TestUtils.h"
 
@@ -34,6 +35,10 @@ public:
   explicit TTestMemDataSet(TComponent* AOwner = nullptr) : TMemDataSet(AOwner) {}
   void SetNumberRangeOption(bool Value) { FNumberRange = Value; }
   void SetParent(TMemDataSet* Value) { SetParentDataSet(Value); }
+  void SetMasterSource(TDataSource* Value) { DataLink()->SetDataSource(Value); }
+  // The master changes the detail link passed on (nullptr: a move).
+  std::vector<TField*> MasterChanges;
+  void MasterChanged(TField* Field) override { MasterChanges.push_back(Field); }
   int LayoutRecInfoOfs() const { return RecInfoOfs(); }
   int LayoutRecBufSize() const { return RecBufSize(); }
 };
@@ -261,6 +266,53 @@ TEST(MemDSTest, NumberRangesFollowPrecisionWithoutTruncation) {
       }
     }
   }
+}
+
+// A master's changes reach the detail, except a field change while the
+// master inserts or the detail edits.
+TEST(MemDSTest, TheDetailLinkFollowsTheMaster) {
+  auto Master = MakeObject<TArrayDataSet>(nullptr);
+  Master->FieldDefs()->Add(u"ID", ftInteger);
+  Master->Open();
+  Master->AppendRecord({Variant(1)});
+  Master->AppendRecord({Variant(2)});
+  auto Source = MakeObject<TDataSource>(nullptr);
+  Source->SetDataSet(Master.get());
+  auto Detail = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(2));
+  Detail->SetMasterSource(Source.get());
+  EXPECT_EQ(Detail->DataSource(), Source.get());
+  Detail->Open();
+  TField* MasterId = Master->FieldByName(u"ID");
+
+  Detail->MasterChanges.clear();
+  Master->First();
+  EXPECT_EQ(Detail->MasterChanges, std::vector<TField*>{nullptr});
+
+  Master->Edit();
+  Detail->MasterChanges.clear();
+  MasterId->SetAsInteger(5); // a field of the master while it edits
+  EXPECT_EQ(Detail->MasterChanges, std::vector<TField*>{MasterId});
+  Master->Cancel();
+
+  Master->Edit(); // first: the master leaving browse mode would end the detail's edit
+  Detail->Edit();
+  Detail->MasterChanges.clear();
+  MasterId->SetAsInteger(6); // the detail edits: no refresh
+  EXPECT_TRUE(Detail->MasterChanges.empty());
+  Master->Cancel();
+  Detail->Cancel();
+
+  Master->Insert();
+  Detail->MasterChanges.clear();
+  MasterId->SetAsInteger(7); // the master inserts: no refresh
+  EXPECT_TRUE(Detail->MasterChanges.empty());
+  Master->Cancel();
+
+  // Opening the master again: the detail follows with no field.
+  Master->Close();
+  Detail->MasterChanges.clear();
+  Master->Open();
+  EXPECT_EQ(Detail->MasterChanges, std::vector<TField*>{nullptr});
 }
 
 // ---------------------------------------------------------------------------
