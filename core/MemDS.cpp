@@ -290,6 +290,14 @@ void TDataSetUpdater::DoApplyRecord(TUpdateRecKind UpdateKind, TUpdateRecAction&
     if (!OnError)
       throw;
     Working = uaFail;
+    TData* Data = FDataSet->Data();
+    const bool InCache = Data && Data->InCacheProcessing();
+    if (Data)
+      Data->SetInCacheProcessing(false);
+    auto Restore = ScopeExit([&] {
+      if (Data)
+        Data->SetInCacheProcessing(InCache);
+    });
     OnError(FDataSet, E, Kind, Working);
     if (Working == uaFail)
       throw;

@@ -631,6 +631,9 @@ public:
   bool LocalUpdate() const { return FLocalUpdate; }
   void SetLocalUpdate(bool Value) { FLocalUpdate = Value; }
   bool InCacheProcessing() const { return FInCacheProcessing; }
+  // Switched off while an update-error handler runs, so the handler may
+  // move or edit the data set.
+  void SetInCacheProcessing(bool Value) { FInCacheProcessing = Value; }
   void* NewCacheRecBuf() const { return FNewCacheRecBuf; }
   void* OldCacheRecBuf() const { return FOldCacheRecBuf; }
   bool UpdatesPending() const { return GetUpdatesPending(); }

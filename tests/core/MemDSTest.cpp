@@ -192,6 +192,20 @@ TEST(MemDSTest, ApplyingARecordFollowsTheEventsAndTheBatch) {
     EXPECT_EQ(Updater->Steps, C.Steps);
   }
 
+  // The error handler runs outside the cache walk's processing flag, which
+  // comes back afterwards.
+  bool InCacheDuringHandler = true;
+  DataSet->SetOnUpdateRecord([](TDataSet*, TUpdateKind, TUpdateAction&) {});
+  DataSet->SetOnUpdateError([&](TDataSet*, EDatabaseError&, TUpdateKind, TUpdateAction& Action) {
+    InCacheDuringHandler = DataSet->Data()->InCacheProcessing();
+    Action = uaSkip;
+  });
+  DataSet->Data()->SetInCacheProcessing(true);
+  EXPECT_EQ(Apply(ukUpdate, true), urSkip);
+  EXPECT_FALSE(InCacheDuringHandler);
+  EXPECT_TRUE(DataSet->Data()->InCacheProcessing());
+  DataSet->Data()->SetInCacheProcessing(false);
+
   // An event that leaves the action at uaFail, without an error handler.
   DataSet->SetOnUpdateError(nullptr);
   DataSet->SetOnUpdateRecord([](TDataSet*, TUpdateKind, TUpdateAction&) {});
