@@ -945,13 +945,6 @@ sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILob
   });
 }
 
-sword RENOVO_OCI_CALL Ping(OCISvcCtx* svchp, OCIError* errhp, ub4) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  if (!S)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword { return Connected(S).Ping(), OCI_SUCCESS; });
-}
-
 } // namespace
 
 void FillDirectAPI(TOCI8API& API) {
@@ -984,7 +977,6 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCILobCharSetForm = &LobCharSetForm;
   API.OCILobIsTemporary = &LobIsTemporary;
   API.OCILobRead = &LobRead;
-  API.OCIPing = &Ping;
   API.OCILobGetLength = &LobGetLength;
   API.OCILobTrim = &LobTrim;
   API.OCILobFreeTemporary = &LobFreeTemporary;

@@ -5,14 +5,17 @@
 #include "oracle/direct/DirectOCI.h"
 
 #include "oracle/client/OraErrorUni.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "tests/oracle/direct/DirectTestData.h"
 
@@ -414,11 +417,70 @@ TEST_F(DirectOCITest, NumberIntegersHonourTheCallersLength) {
   EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
 }
 
-TEST_F(DirectOCITest, EntriesNotServedRaiseNotLinked) {
-  ExpectThrowsWithMessage<Exception>([&] { API.OCIStmtFetch2(nullptr, nullptr, 1, 2, 0, 0); },
-                                     u"OCI function is not linked");
-  ExpectThrowsWithMessage<Exception>([&] { API.OCIEnvInit(nullptr, 0, 0, nullptr); },
-                                     u"OCI function is not linked");
+// Calls an entry with every argument zero or null.
+template <class R, class... A>
+void CallWithZeros(R(RENOVO_OCI_CALL* Entry)(A...)) {
+  Entry(A{}...);
+}
+
+TEST_F(DirectOCITest, EveryStubbedEntryRaisesNotLinked) {
+  // Entries of a client library that the Direct layer never serves, and
+  // entries it leaves alone: each must stay on its stub.
+  static const char* const MustBeStubs[] = {
+      "OCIPing",         "OCILobRead2",   "OCILobOpen",     "OCILobClose",
+      "OCILobIsOpen",    "OCITransStart", "OCIStmtRelease", "OCISessionGet",
+      "OCIEnvNlsCreate", "OCIDateAssign", "OCIObjectPin",   "OCICollMax",
+      "OCIEnvInit",      "OCIStmtFetch2", "OCILobErase",    "OCILobAppend"};
+  for (const char* Name : MustBeStubs) {
+    int Index = -1;
+    for (int I = 0; I < TOCI8API::EntryCount(); ++I)
+      if (std::strcmp(TOCI8API::EntryInfo(I).Field, Name) == 0)
+        Index = I;
+    ASSERT_GE(Index, 0) << Name;
+    EXPECT_FALSE(API.EntryLinked(Index)) << Name;
+  }
+  int Stubs = 0;
+#define RENOVO_CHECK_STUB(G, F, E, R, P)                                                           \
+  if (IsOCIStub(API.F)) {                                                                          \
+    ++Stubs;                                                                                       \
+    SCOPED_TRACE(#F);                                                                              \
+    ExpectThrowsWithMessage<EOCIError>([&] { CallWithZeros(API.F); },                              \
+                                       u"OCI function is not linked");                             \
+  }
+  RENOVO_OCI8_ENTRIES(RENOVO_CHECK_STUB)
+#undef RENOVO_CHECK_STUB
+  EXPECT_GE(Stubs, 100);
+}
+
+TEST(DirectCallTableTest, TwoThreadsConnectingAtOnceSeeOneFilledTable) {
+  static std::atomic<int> Fills{0};
+  const TDirectAPIFiller Old = SetDirectAPIFiller([](TOCI8API& Table) {
+    ++Fills;
+    // A slow fill: a second thread must wait for it, not fill again or use
+    // entries still being written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    FillDirectAPI(Table);
+  });
+  auto Restore = ScopeExit([&] { SetDirectAPIFiller(Old); });
+  TDirectAPI Table{nullptr};
+  sword Created[2] = {-9, -9};
+  std::vector<std::thread> Threads;
+  for (int I = 0; I < 2; ++I)
+    Threads.emplace_back([&, I] {
+      Table.Init();
+      OCIEnv* Env = nullptr;
+      Created[I] = Table.OCIEnvCreate(&Env, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+      if (Created[I] == 0)
+        Table.OCIHandleFree(Env, OCI_HTYPE_ENV);
+    });
+  for (auto& T : Threads)
+    T.join();
+  EXPECT_EQ(Fills.load(), 1);
+  EXPECT_EQ(Created[0], 0);
+  EXPECT_EQ(Created[1], 0);
+  Table.Release(); // a released table is filled anew
+  Table.Init();
+  EXPECT_EQ(Fills.load(), 2);
 }
 
 } // namespace
