@@ -1493,6 +1493,15 @@ int CodePageToCharsetId(uint32_t CodePage, int Version) {
   return 0;
 }
 
+uint32_t CharsetIdToCodePage(int CharsetId) {
+  if (CharsetId == 873 || CharsetId == 871)
+    return 65001;
+  for (const TCodePageCharset& Row : CodePageCharsets)
+    if (Row.CharsetId == CharsetId)
+      return Row.CodePage;
+  return 0;
+}
+
 int DefaultCharsetForVersion(int Version) {
   if (Version > 8999)
     return 873; // AL32UTF8

@@ -49,6 +49,9 @@ const TMessageText DirectMessages[] = {
     {SDirectApiBadAttribute, u"ORA-24315: illegal attribute type\nattribute %u of handle type %u"},
     {SDirectApiUnsupported, u"ORA-03001: unimplemented feature\n%s"},
     {SDirectApiFailure, u"ORA-00600: internal error code, arguments: [%s]"},
+    {SDirectApiCharset, u"ORA-12715: invalid character set specified\ncharacter set id %u"},
+    {SDirectApiNoText, u"ORA-24373: invalid length specified for statement"},
+    {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

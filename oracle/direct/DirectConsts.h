@@ -47,6 +47,9 @@ enum TDirectMessage : TMessageId {
   SDirectApiBadAttribute = 64653,
   SDirectApiUnsupported = 64654,
   SDirectApiFailure = 64655,
+  SDirectApiCharset = 64656,
+  SDirectApiNoText = 64657,
+  SDirectApiCallback = 64658,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

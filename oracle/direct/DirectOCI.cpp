@@ -148,23 +148,6 @@ ub4 ReadUb4(const void* P, ub4 Size) {
   }
 }
 
-ub2 StatementType(const TDirectStatement& S) {
-  std::string W;
-  for (char C : S.Sql()) {
-    if (std::isalpha(static_cast<unsigned char>(C)))
-      W += static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    else if (!W.empty())
-      break;
-  }
-  static const std::pair<const char*, ub2> Words[] = {
-      {"SELECT", 1}, {"WITH", 1},  {"UPDATE", 2}, {"DELETE", 3},  {"INSERT", 4}, {"CREATE", 5},
-      {"DROP", 6},   {"ALTER", 7}, {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10},  {"MERGE", 16}};
-  for (const auto& [Word, Type] : Words)
-    if (W == Word)
-      return Type;
-  return 0;
-}
-
 sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep,
                               ub4 attrtype, OCIError* errhp) {
   auto* H = static_cast<THandle*>(const_cast<void*>(trgthndlp));
@@ -191,7 +174,14 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
                                                          : S->Statement->RowCount())),
                OCI_SUCCESS;
       case 10:
-        return Put<ub2>(attributep, 0), OCI_SUCCESS;
+        return Put<ub2>(attributep, FunctionCode(*S->Statement)), OCI_SUCCESS;
+      case 182: // 1 prepared, 2 executed, 3 rows exhausted
+        return Put<ub4>(attributep, !S->Executed ? 1 : S->Exhausted ? 3 : 2), OCI_SUCCESS;
+      case 463: // implicit results are not delivered in Direct mode
+        return Put<ub4>(attributep, 0), OCI_SUCCESS;
+      case 19: // no ROWID of the last row changed is kept
+        return OCI_NO_DATA;
+      case 128:
       case 129:
         return Put<ub2>(attributep, static_cast<ub2>(S->Statement->ErrorPosition())), OCI_SUCCESS;
       case 18:
@@ -225,6 +215,16 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
         return Put<sb1>(attributep, C.Scale), OCI_SUCCESS;
       case 31:
         return Put<ub2>(attributep, C.Charset), OCI_SUCCESS;
+      case 8: // type and schema names of an object column
+      case 9: {
+        const std::string& N = attrtype == 8 ? C.TypeName : C.SchemaName;
+        Put<const void*>(attributep, N.data());
+        if (sizep)
+          *sizep = static_cast<ub4>(N.size());
+        return OCI_SUCCESS;
+      }
+      case 16: // fractional-second precision of a datetime
+        return Put<ub1>(attributep, static_cast<ub1>(C.Scale)), OCI_SUCCESS;
       }
       break;
     }
@@ -260,6 +260,9 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
       case 20:
         S->Charset = Text(static_cast<OraText*>(attributep), static_cast<sb4>(size));
         return OCI_SUCCESS;
+      case 31:
+        S->Csid = static_cast<ub2>(ReadUb4(attributep, 2));
+        return OCI_SUCCESS;
       }
       break;
     }
@@ -285,12 +288,38 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
       break;
     }
     case OCI_HTYPE_DEFINE:
-    case OCI_HTYPE_BIND:
-      // Character set id (31) and form (32): text travels in the session's
-      // character set; 0 is the environment's default.
-      if (attrtype == 31 || attrtype == 32)
+    case OCI_HTYPE_BIND: {
+      // Character set id (31) and form (32) of the caller's text; 0 is the
+      // environment's default. LOB prefetch (439, 440) has no Direct
+      // counterpart: lengths come with the rows. The size limits (33, 163)
+      // are the buffer's own.
+      const bool Bind = trghndltyp == OCI_HTYPE_BIND;
+      ub2& Csid = Bind ? static_cast<TBind*>(H)->Csid : static_cast<TDefine*>(H)->Csid;
+      ub1& CsForm = Bind ? static_cast<TBind*>(H)->CsForm : static_cast<TDefine*>(H)->CsForm;
+      switch (attrtype) {
+      case 31: {
+        const auto Id = static_cast<ub2>(ReadUb4(attributep, 2));
+        if (Id != 0)
+          SessionToCaller({}, false, Id); // an unknown set is refused here
+        Csid = Id;
         return OCI_SUCCESS;
+      }
+      case 32:
+        CsForm = static_cast<ub1>(ReadUb4(attributep, 1));
+        return OCI_SUCCESS;
+      case 33:
+      case 163:
+        if (Bind)
+          return OCI_SUCCESS;
+        break;
+      case 439:
+      case 440:
+        if (!Bind)
+          return OCI_SUCCESS;
+        break;
+      }
       break;
+    }
     }
     RaiseDirect(24315, SDirectApiBadAttribute, {attrtype, trghndltyp});
   });
@@ -409,429 +438,6 @@ sword RENOVO_OCI_CALL Break(void* hndlp, OCIError* errhp) {
   if (!Srv)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword { return Srv->Conn->Break(), OCI_SUCCESS; });
-}
-
-// --- statements ----------------------------------------------------------
-
-sword RENOVO_OCI_CALL StmtPrepare3(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp,
-                                   const OraText* stmt, ub4 stmt_len, ub4, ub4) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!S || !St)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    Connected(S);
-    St->Conn = S->Server->Conn;
-    St->Statement = std::make_unique<TDirectStatement>(St->Conn.get());
-    St->Statement->Prepare(Text(stmt, static_cast<sb4>(stmt_len)));
-    St->Binds.clear();
-    St->Defines.clear();
-    St->ByPosition.clear();
-    St->Fetched = 0;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL BindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp,
-                                 const OraText* placeholder, sb4 placeh_len, void* valuep,
-                                 sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*, ub4, ub4*,
-                                 ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St || !bindp)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    std::string Name = Text(placeholder, placeh_len);
-    if (!Name.empty() && Name[0] == ':')
-      Name.erase(0, 1);
-    for (char& C : Name)
-      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    if (dty != SqltInt && dty != SqltStr && dty != SqltChr && dty != SqltVnu && dty != SqltBin)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    TBind* B = nullptr;
-    for (auto& Old : St->Binds)
-      if (Old->Name == Name)
-        B = Old.get();
-    if (!B) {
-      St->Binds.push_back(std::make_unique<TBind>());
-      B = St->Binds.back().get();
-    }
-    B->Name = Name;
-    B->Value = valuep;
-    B->Size = value_sz;
-    B->Type = dty;
-    B->Ind = static_cast<sb2*>(indp);
-    B->Len = alenp;
-    *bindp = B;
-    return OCI_SUCCESS;
-  });
-}
-
-// Placeholder names in the order of the text, quotes and comments skipped;
-// a PL/SQL block names each once.
-std::vector<std::string> Placeholders(const std::string& Sql, bool Unique) {
-  std::vector<std::string> Names;
-  for (size_t I = 0; I < Sql.size(); ++I) {
-    const char C = Sql[I];
-    if (C == '\'' || C == '"') {
-      const size_t E = Sql.find(C, I + 1);
-      I = E == std::string::npos ? Sql.size() : E;
-    } else if (C == '-' && I + 1 < Sql.size() && Sql[I + 1] == '-') {
-      const size_t E = Sql.find('\n', I);
-      I = E == std::string::npos ? Sql.size() : E;
-    } else if (C == '/' && I + 1 < Sql.size() && Sql[I + 1] == '*') {
-      const size_t E = Sql.find("*/", I + 2);
-      I = E == std::string::npos ? Sql.size() : E + 1;
-    } else if (C == ':' && I + 1 < Sql.size() &&
-               (std::isalnum(static_cast<unsigned char>(Sql[I + 1])) || Sql[I + 1] == '_')) {
-      size_t E = I + 1;
-      while (E < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[E])) || Sql[E] == '_' ||
-                                Sql[E] == '$' || Sql[E] == '#'))
-        ++E;
-      std::string N = Sql.substr(I + 1, E - I - 1);
-      for (char& Ch : N)
-        Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
-      if (!Unique || std::find(Names.begin(), Names.end(), N) == Names.end())
-        Names.push_back(N);
-      I = E - 1;
-    }
-  }
-  return Names;
-}
-
-// The caller's bind buffers as wire binds.
-void PrepareBinds(TStmt& St) {
-  std::vector<TDirectBind>& Out = St.Statement->Binds();
-  Out.clear();
-  if (St.Binds.empty())
-    return;
-  for (const std::string& Name :
-       Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql)) {
-    const TBind* B = nullptr;
-    for (const auto& Candidate : St.Binds)
-      if (Candidate->Name == Name)
-        B = Candidate.get();
-    if (!B)
-      RaiseDirect(1008, SDirectBadBind, {static_cast<int>(Out.size() + 1), Name});
-    TDirectBind W;
-    W.Out = true; // the caller's buffer gets the value back when the server sends one
-    TDirectValue V;
-    V.Null = B->Ind && *B->Ind < 0;
-    const auto* P = static_cast<const uint8_t*>(B->Value);
-    switch (B->Type) {
-    case SqltInt: {
-      W.Type = owNumber;
-      W.CsForm = 0;
-      W.MaxSize = 22;
-      if (!V.Null && P) {
-        int64_t I = 0;
-        switch (B->Size) {
-        case 1:
-          I = static_cast<int8_t>(*P);
-          break;
-        case 2: {
-          int16_t X;
-          std::memcpy(&X, P, 2);
-          I = X;
-          break;
-        }
-        case 4: {
-          int32_t X;
-          std::memcpy(&X, P, 4);
-          I = X;
-          break;
-        }
-        case 8:
-          std::memcpy(&I, P, 8);
-          break;
-        default:
-          RaiseDirect(1036, SDirectBadBind, {static_cast<int>(Out.size() + 1), Name});
-        }
-        uint8_t N[22];
-        V.Bytes.assign(reinterpret_cast<char*>(N),
-                       static_cast<size_t>(TOCINumber::FromInt(I, 8, 2, N)));
-      }
-      break;
-    }
-    case SqltVnu:
-      W.Type = owNumber;
-      W.CsForm = 0;
-      W.MaxSize = 22;
-      if (!V.Null && P)
-        V.Bytes.assign(reinterpret_cast<const char*>(P + 1), std::min<size_t>(P[0], 21));
-      break;
-    case SqltBin:
-      W.Type = owRaw;
-      W.CsForm = 0;
-      W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B->Size, 1));
-      if (!V.Null && P)
-        V.Bytes.assign(reinterpret_cast<const char*>(P), B->Len ? *B->Len : B->Size);
-      break;
-    default: // text
-      W.Type = owVarchar;
-      W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B->Size, 1)) * 4;
-      if (!V.Null && P) {
-        size_t L = B->Len ? *B->Len : static_cast<size_t>(std::max<sb4>(B->Size, 0));
-        if (B->Type == SqltStr)
-          L = strnlen(reinterpret_cast<const char*>(P), L);
-        V.Bytes.assign(reinterpret_cast<const char*>(P), L);
-      }
-      break;
-    }
-    W.Values.push_back(std::move(V));
-    Out.push_back(std::move(W));
-  }
-}
-
-// Copies a value into the caller's buffer of type Type and Size; returns
-// true when text was cut.
-bool StoreValue(const TDirectValue& V, uint8_t WireType, ub2 Type, void* Dest, sb4 Size, sb2* Ind,
-                ub2* Len) {
-  if (V.Null) {
-    if (Ind)
-      *Ind = -1;
-    return false;
-  }
-  if (Ind)
-    *Ind = 0;
-  auto* D = static_cast<uint8_t*>(Dest);
-  const std::string& B = V.Bytes;
-  switch (Type) {
-  case SqltInt: {
-    if (WireType != owNumber)
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
-    const int64_t I = TOCINumber::ToInt(reinterpret_cast<const uint8_t*>(B.data()),
-                                        static_cast<int>(B.size()), Size, 2);
-    switch (Size) {
-    case 1:
-      *D = static_cast<uint8_t>(I);
-      break;
-    case 2:
-      Put<int16_t>(D, static_cast<int16_t>(I));
-      break;
-    case 4:
-      Put<int32_t>(D, static_cast<int32_t>(I));
-      break;
-    default:
-      Put<int64_t>(D, I);
-      break;
-    }
-    if (Len)
-      *Len = static_cast<ub2>(Size);
-    return false;
-  }
-  case SqltVnu:
-    D[0] = static_cast<uint8_t>(std::min<size_t>(B.size(), 21));
-    std::memcpy(D + 1, B.data(), D[0]);
-    return false;
-  case SqltStr: {
-    const size_t Room = Size > 0 ? static_cast<size_t>(Size) - 1 : 0;
-    const size_t N = std::min(B.size(), Room);
-    std::memcpy(D, B.data(), N);
-    if (Size > 0)
-      D[N] = 0;
-    if (Len)
-      *Len = static_cast<ub2>(N);
-    if (N < B.size() && Ind)
-      *Ind = static_cast<sb2>(std::min<size_t>(B.size(), 32767));
-    return N < B.size();
-  }
-  case SqltBlob:
-  case SqltClob: {
-    TLocator* L = nullptr;
-    std::memcpy(&L, Dest, sizeof L);
-    if (!As<TLocator>(L, DescLob))
-      RaiseDirect(3115, SDirectUnsupportedType, {Type});
-    L->Lob = V.AsLob();
-    L->Initialized = true;
-    L->Polling = false;
-    return false;
-  }
-  default: { // bytes as they are: CHAR, AFC, BIN, NUM, DAT
-    const size_t N = std::min(B.size(), static_cast<size_t>(std::max<sb4>(Size, 0)));
-    std::memcpy(D, B.data(), N);
-    if (Len)
-      *Len = static_cast<ub2>(N);
-    if (N < B.size() && Ind)
-      *Ind = static_cast<sb2>(std::min<size_t>(B.size(), 32767));
-    return N < B.size();
-  }
-  }
-}
-
-bool StoreOutBinds(TStmt& St) {
-  bool Cut = false;
-  const auto& Names = Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql);
-  const auto& W = St.Statement->Binds();
-  for (size_t I = 0; I < Names.size() && I < W.size(); ++I) {
-    if (W[I].Values.empty())
-      continue;
-    for (const auto& B : St.Binds)
-      if (B->Name == Names[I] && B->Value)
-        Cut |= StoreValue(W[I].Values[0], W[I].Type, B->Type, B->Value, B->Size, B->Ind, B->Len);
-  }
-  return Cut;
-}
-
-sword Truncated(TErr* E) {
-  SetRecord(E, 1406, StringToUtf8(FormatRes(SDirectApiTruncated, {})));
-  return OCI_SUCCESS_WITH_INFO;
-}
-
-// Fetches up to N rows into the defines; returns the rows stored.
-uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
-  TDirectStatement& S = *St.Statement;
-  uint32_t Done = 0;
-  while (Done < N) {
-    const uint32_t Got = S.Fetch(N - Done);
-    if (Got == 0)
-      break;
-    for (uint32_t R = 0; R < Got; ++R, ++Done) {
-      const auto& Row = S.Rows()[R];
-      for (const auto& [Pos, D] : St.ByPosition) {
-        if (Pos == 0 || Pos > Row.size())
-          continue;
-        const size_t Step = D->ValueSkip ? D->ValueSkip : static_cast<size_t>(D->Size);
-        auto* Value = static_cast<uint8_t*>(D->Value) + Step * Done;
-        auto* Ind = D->Ind ? reinterpret_cast<sb2*>(reinterpret_cast<uint8_t*>(D->Ind) +
-                                                    (D->IndSkip ? D->IndSkip : sizeof(sb2)) * Done)
-                           : nullptr;
-        auto* Len = D->Len ? reinterpret_cast<ub2*>(reinterpret_cast<uint8_t*>(D->Len) +
-                                                    (D->LenSkip ? D->LenSkip : sizeof(ub2)) * Done)
-                           : nullptr;
-        Cut |=
-            StoreValue(Row[Pos - 1], S.Columns()[Pos - 1].Type, D->Type, Value, D->Size, Ind, Len);
-      }
-    }
-  }
-  St.Fetched += Done;
-  return Done;
-}
-
-sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4,
-                                  const OCISnapshot*, OCISnapshot*, ub4 mode) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!S || !St)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr* E) -> sword {
-    if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
-    if (mode & ModeScrollable)
-      RaiseDirect(3001, SDirectApiScrollable, {});
-    Connected(S);
-    TDirectStatement& Stmt = *St->Statement;
-    if (mode & ModeDescribeOnly) {
-      if (Stmt.Kind() == dkQuery)
-        Stmt.Describe();
-      return OCI_SUCCESS;
-    }
-    PrepareBinds(*St);
-    Stmt.SetPrefetchRows(St->PrefetchRows);
-    const bool Commit = (mode & ModeCommitOnSuccess) != 0;
-    if (Stmt.Kind() == dkQuery) {
-      Stmt.Execute(1, false);
-      St->Fetched = 0;
-      bool Cut = false;
-      if (iters > 0 && FetchInto(*St, iters, Cut) < iters)
-        return OCI_NO_DATA;
-      if (Commit)
-        Connected(S).Commit();
-      return Cut ? Truncated(E) : OCI_SUCCESS;
-    }
-    if (iters == 0)
-      RaiseDirect(1036, SDirectBadBind, {0, u"iters"});
-    Stmt.Execute(iters, Commit);
-    return StoreOutBinds(*St) ? Truncated(E) : OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
-                               ub4 pos) {
-  TStmt* St = htype == OCI_HTYPE_STMT ? As<TStmt>(hndlp, OCI_HTYPE_STMT) : nullptr;
-  if (!St || !parmdpp)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
-    const auto& Cols = St->Statement->Columns();
-    if (pos == 0 || pos > Cols.size())
-      RaiseDirect(24334, SDirectApiNoPosition, {pos});
-    auto* P = new TParam();
-    P->Column = Cols[pos - 1];
-    *parmdpp = P;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
-                                  void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp,
-                                  ub2* rcodep, ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St || !defnp)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    switch (dty) {
-    case SqltChr:
-    case SqltNum:
-    case SqltInt:
-    case SqltStr:
-    case SqltVnu:
-    case SqltDat:
-    case SqltBin:
-    case SqltAfc:
-    case SqltClob:
-    case SqltBlob:
-      break;
-    default:
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    }
-    if (dty == SqltInt && value_sz != 1 && value_sz != 2 && value_sz != 4 && value_sz != 8)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    // A define at a position already defined replaces the earlier one (a
-    // new block of rows defines its columns again).
-    St->Defines.push_back(std::make_unique<TDefine>());
-    TDefine* D = St->Defines.back().get();
-    D->Position = position;
-    D->Value = valuep;
-    D->Size = value_sz;
-    D->Type = dty;
-    D->Ind = static_cast<sb2*>(indp);
-    D->Len = rlenp;
-    D->Code = rcodep;
-    St->ByPosition[position] = D;
-    *defnp = D;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL DefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip,
-                                          ub4 indskip, ub4 rlskip, ub4 rcskip) {
-  TDefine* D = As<TDefine>(defnp, OCI_HTYPE_DEFINE);
-  if (!D)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    D->ValueSkip = pvskip;
-    D->IndSkip = indskip;
-    D->LenSkip = rlskip;
-    D->CodeSkip = rcskip;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr* E) -> sword {
-    if (orientation != FetchNext && orientation != FetchDefault)
-      RaiseDirect(3001, SDirectApiScrollable, {});
-    if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
-    bool Cut = false;
-    if (FetchInto(*St, nrows, Cut) < nrows)
-      return OCI_NO_DATA;
-    return Cut ? Truncated(E) : OCI_SUCCESS;
-  });
 }
 
 // --- LOBs --------------------------------------------------------------------
@@ -966,13 +572,6 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCITransCommit = &TransCommit;
   API.OCITransRollback = &TransRollback;
   API.OCIBreak = &Break;
-  API.OCIStmtPrepare3 = &StmtPrepare3;
-  API.OCIBindByName = &BindByName;
-  API.OCIStmtExecute = &StmtExecute;
-  API.OCIParamGet = &ParamGet;
-  API.OCIDefineByPos = &DefineByPos;
-  API.OCIDefineArrayOfStruct = &DefineArrayOfStruct;
-  API.OCIStmtFetch = &StmtFetch;
   API.OCILobLocatorIsInit = &LobLocatorIsInit;
   API.OCILobCharSetForm = &LobCharSetForm;
   API.OCILobIsTemporary = &LobIsTemporary;
@@ -980,6 +579,7 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCILobGetLength = &LobGetLength;
   API.OCILobTrim = &LobTrim;
   API.OCILobFreeTemporary = &LobFreeTemporary;
+  FillDirectStatementAPI(API);
   FillDirectValueAPI(API);
 }
 

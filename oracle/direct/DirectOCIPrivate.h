@@ -30,16 +30,23 @@ constexpr ub4 ModeCommitOnSuccess = 32;
 constexpr ub4 ModeScrollable = 8;
 constexpr ub2 FetchNext = 2;
 constexpr ub2 FetchDefault = 0;
+constexpr sb4 OCI_CONTINUE = -24200; // a callback's "go on"
+constexpr ub1 OCI_ONE_PIECE = 0, OCI_FIRST_PIECE = 1, OCI_NEXT_PIECE = 2, OCI_LAST_PIECE = 3;
+constexpr ub4 ModeDataAtExec = 2;   // bind: the value comes through a callback
+constexpr ub4 ModeDynamicFetch = 2; // define: the value goes to a callback
 
 // SQLT type numbers of the caller's buffers.
 enum : ub2 {
   SqltChr = 1,
   SqltNum = 2,
   SqltInt = 3,
+  SqltFlt = 4,
   SqltStr = 5,
   SqltVnu = 6,
+  SqltLng = 8,
   SqltDat = 12,
   SqltBin = 23,
+  SqltLbi = 24,
   SqltAfc = 96,
   SqltClob = 112,
   SqltBlob = 113,
@@ -78,6 +85,7 @@ struct TSession : THandle {
 
 struct TSvc : THandle {
   TServer* Server = nullptr;
+  ub2 Csid = 0; // the caller's character set when binds and defines name none
   TSession* Session = nullptr;
   ub4 ConnectTimeout = 0;
   ub4 IPVersion = 0;
@@ -86,12 +94,23 @@ struct TSvc : THandle {
 };
 
 struct TBind : THandle {
-  std::string Name;
+  std::string Name; // empty for a bind by position
+  ub4 Position = 0; // 1-based, for a bind by position
   void* Value = nullptr;
   sb4 Size = 0;
   ub2 Type = 0;
   sb2* Ind = nullptr;
   ub2* Len = nullptr;
+  // Array binds: how far the next element's value, indicator and length are.
+  ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0;
+  ub2 Csid = 0;   // the caller's character set; 0: the environment's
+  ub1 CsForm = 1; // 2: national character data
+  // Values given and taken through callbacks (bind mode 2).
+  bool DataAtExec = false;
+  void* InContext = nullptr;
+  OCICallbackInBind InCallback = nullptr;
+  void* OutContext = nullptr;
+  OCICallbackOutBind OutCallback = nullptr;
   TBind() : THandle(OCI_HTYPE_BIND) {}
 };
 
@@ -104,6 +123,12 @@ struct TDefine : THandle {
   ub2* Len = nullptr;
   ub2* Code = nullptr;
   ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0, CodeSkip = 0;
+  ub2 Csid = 0;   // the caller's character set; 0: the environment's
+  ub1 CsForm = 1; // 2: national character data
+  // Values handed to a callback piece by piece (define mode 2).
+  bool Dynamic = false;
+  void* Context = nullptr;
+  OCICallbackDefine Callback = nullptr;
   TDefine() : THandle(OCI_HTYPE_DEFINE) {}
 };
 
@@ -115,6 +140,8 @@ struct TStmt : THandle {
   std::map<ub4, TDefine*> ByPosition;
   ub4 PrefetchRows = 0;
   uint64_t Fetched = 0;
+  bool Executed = false;
+  bool Exhausted = false; // a fetch answered OCI_NO_DATA
   TStmt() : THandle(OCI_HTYPE_STMT) {}
 };
 
@@ -196,6 +223,19 @@ template <class T>
 inline void Put(void* Dest, T Value) {
   std::memcpy(Dest, &Value, sizeof Value);
 }
+
+// The caller's text in its character set (Csid; 0: the process ANSI code
+// page) and the session's text (UTF-8; UTF-16BE when National).
+std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid);
+std::string CallerToSession(const std::string& Text, bool National, ub2 Csid);
+
+// Statement type (attribute 24) and SQL function code (attribute 10) of the
+// statement's text.
+ub2 StatementType(const TDirectStatement& S);
+ub2 FunctionCode(const TDirectStatement& S);
+
+// Assigns the statement entries: prepare, bind, execute, define, fetch.
+void FillDirectStatementAPI(TOCI8API& API);
 
 // Assigns the value entries (NUMBER, DATE, DATETIME, INTERVAL): they work on
 // the caller's value buffers and descriptors and reach the server only where

@@ -417,6 +417,223 @@ TEST_F(DirectOCITest, NumberIntegersHonourTheCallersLength) {
   EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
 }
 
+// Pieces handed to an in-bind callback; element 2 is NULL.
+struct TPieces {
+  std::vector<std::string> Parts{"aaa", "bbb", "cc"};
+  size_t Next = 0;
+  sb2 Null = -1, NotNull = 0;
+};
+
+sb4 RENOVO_OCI_CALL GivePiece(void* Ctx, OCIBind*, ub4 Iter, ub4, void** Buf, ub4* Len, ub1* Piece,
+                              void** Ind) {
+  auto* P = static_cast<TPieces*>(Ctx);
+  if (*Piece == 1) // first piece of a new element
+    P->Next = 0;
+  *Ind = Iter == 2 ? &P->Null : &P->NotNull;
+  *Buf = P->Parts[P->Next].data();
+  *Len = static_cast<ub4>(P->Parts[P->Next].size());
+  *Piece = ++P->Next == P->Parts.size() ? 3 : 2;
+  return -24200;
+}
+
+// Receives a value in 3-byte pieces, per row or element.
+struct TReceived {
+  std::vector<std::string> Values{4};
+  std::vector<sb2> Inds = std::vector<sb2>(4, 5);
+  char Piece[3];
+  ub4 Len = 0;
+  ub4 Row = 0;
+  void Take() {
+    if (Len > 0)
+      Values[Row].append(Piece, Len);
+  }
+};
+
+sb4 RENOVO_OCI_CALL TakeDefinePiece(void* Ctx, OCIDefine*, ub4 Iter, void** Buf, ub4** Len,
+                                    ub1* Piece, void** Ind, ub2** Code) {
+  auto* R = static_cast<TReceived*>(Ctx);
+  R->Take(); // what the previous call delivered
+  R->Row = Iter;
+  R->Len = sizeof R->Piece;
+  if (*Piece == 0 || *Piece == 1)
+    R->Values[Iter].clear();
+  *Buf = R->Piece;
+  *Len = &R->Len;
+  *Ind = &R->Inds[Iter];
+  *Code = nullptr;
+  return -24200;
+}
+
+sb4 RENOVO_OCI_CALL TakeOutPiece(void* Ctx, OCIBind*, ub4 Iter, ub4, void** Buf, ub4** Len,
+                                 ub1* Piece, void** Ind, ub2** Code) {
+  return TakeDefinePiece(Ctx, nullptr, Iter, Buf, Len, Piece, Ind, Code);
+}
+
+TEST_F(DirectOCITest, StatementTypesAndFunctionCodesComeFromTheText) {
+  struct Case {
+    const char* Sql;
+    ub2 Type, Code;
+  };
+  const Case Cases[] = {{"ALTER SESSION SET NLS_DATE_FORMAT='YYYY'", 7, 52},
+                        {"-- note\n  (select 1 from dual)", 1, 4},
+                        {"/* x */ insert into t values (1)", 4, 3},
+                        {"create or replace procedure p is begin null; end;", 5, 24},
+                        {"CREATE TABLE t (a NUMBER)", 5, 1},
+                        {"truncate table t", 0, 85},
+                        {"COMMIT", 0, 54},
+                        {"merge into t using u on (1=1) when matched then update set a=1", 16, 189},
+                        {"declare x number; begin null; end;", 9, 34},
+                        {"EXPLAIN PLAN FOR SELECT 1 FROM dual", 0, 27},
+                        {"VACUUM", 0, 0}};
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  void* Stmt = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    // Prepared without a service context: nothing reaches a server.
+    ASSERT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), T(C.Sql),
+                                 static_cast<ub4>(strlen(C.Sql)), 1, 0),
+              0);
+    ub2 Type = 99, Code = 99;
+    ub4 State = 0;
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Type, nullptr, 24, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Code, nullptr, 10, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &State, nullptr, 182, Err), 0);
+    EXPECT_EQ(Type, C.Type);
+    EXPECT_EQ(Code, C.Code);
+    EXPECT_EQ(State, 1u); // prepared
+  }
+  EXPECT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), nullptr, 0,
+                               1, 0),
+            OCI_ERROR);
+  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+}
+
+TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE parts (id NUMBER, name VARCHAR2(20), note VARCHAR2(400), "
+              "price NUMBER)");
+  // Three rows from strided records, bound by position, on a statement
+  // prepared without a service context; the note comes through a callback
+  // in pieces, the name in Windows-1252 (character set 178).
+  struct TRow {
+    int32_t Id;
+    char Name[12];
+    double Price;
+    sb2 IdInd, NameInd, PriceInd;
+  };
+  TRow Rows[3] = {
+      {1, "caf\xE9", 2.5, 0, 0, 0}, {2, "plain", -1e-3, 0, 0, 0}, {3, "", 0, 0, -1, -1}};
+  void* Ins = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Ins, OCI_HTYPE_STMT, 0, nullptr), 0);
+  const char* InsSql = "INSERT INTO parts VALUES (:1, :2, :3, :4)";
+  ASSERT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Ins), static_cast<OCIError*>(Err), T(InsSql),
+                               static_cast<ub4>(strlen(InsSql)), 1, 0),
+            0);
+  TPieces Pieces;
+  OCIBind* B[4] = {};
+  auto* S = static_cast<OCIStmt*>(Ins);
+  auto* E = static_cast<OCIError*>(Err);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[0], E, 1, &Rows[0].Id, 4, 3, &Rows[0].IdInd, nullptr, nullptr, 0,
+                             nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[1], E, 2, Rows[0].Name, 12, 5, &Rows[0].NameInd, nullptr,
+                             nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[2], E, 3, nullptr, 400, 8, nullptr, nullptr, nullptr, 0, nullptr,
+                             2 /* data at execute */),
+            0);
+  ASSERT_EQ(API.OCIBindDynamic(B[2], E, &Pieces, &GivePiece, nullptr, nullptr), 0);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[3], E, 4, &Rows[0].Price, 8, 4, &Rows[0].PriceInd, nullptr,
+                             nullptr, 0, nullptr, 0),
+            0);
+  for (int I : {0, 1, 3}) {
+    ASSERT_EQ(API.OCIBindArrayOfStruct(B[I], E, sizeof(TRow), sizeof(TRow), 0, 0), 0);
+  }
+  ub2 Win1252 = 178, Unknown = 9999;
+  ASSERT_EQ(API.OCIAttrSet1(B[1], 5, &Win1252, 0, 31, Err), 0);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(B[1], 5, &Unknown, 0, 31, Err)), 12715);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 3, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ub4 Count = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Ins, 4, &Count, nullptr, 9, Err), 0);
+  EXPECT_EQ(Count, 3u);
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+
+  // Read back through a statement of OCIStmtPrepare2: the name in
+  // Windows-1252 and as UTF-8 (the process code page), the note through a
+  // define callback in 3-byte pieces, the price as a double.
+  OCIStmt* Sel = nullptr;
+  const char* SelSql = "SELECT id, name, note, price, name FROM parts ORDER BY id";
+  ASSERT_EQ(API.OCIStmtPrepare2(static_cast<OCISvcCtx*>(Svc), &Sel, E, T(SelSql),
+                                static_cast<ub4>(strlen(SelSql)), nullptr, 0, 1, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  TRow Out[3] = {};
+  char Utf8[3][12] = {};
+  TReceived Notes;
+  OCIDefine* D[5] = {};
+  ASSERT_EQ(
+      API.OCIDefineByPos(Sel, &D[0], E, 1, &Out[0].Id, 4, 3, &Out[0].IdInd, nullptr, nullptr, 0),
+      0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[1], E, 2, Out[0].Name, 12, 5, &Out[0].NameInd, nullptr,
+                               nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[2], E, 3, nullptr, 0x7FFFFFFF, 1, nullptr, nullptr, nullptr,
+                               2 /* dynamic fetch */),
+            0);
+  ASSERT_EQ(API.OCIDefineDynamic(D[2], E, &Notes, &TakeDefinePiece), 0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[3], E, 4, &Out[0].Price, 8, 4, &Out[0].PriceInd, nullptr,
+                               nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[4], E, 5, Utf8[0], 12, 5, nullptr, nullptr, nullptr, 0), 0);
+  for (int I : {0, 1, 3}) {
+    ASSERT_EQ(API.OCIDefineArrayOfStruct(D[I], E, sizeof(TRow), sizeof(TRow), 0, 0), 0);
+  }
+  ASSERT_EQ(API.OCIAttrSet1(D[1], 6, &Win1252, 0, 31, Err), 0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(Sel, E, 3, 2, 0)), 0) << LastText;
+  Notes.Take();
+  ub4 State = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
+  EXPECT_EQ(State, 2u); // executed
+  for (int I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(Out[I].Id, I + 1);
+    EXPECT_EQ(Out[I].NameInd, I == 2 ? -1 : 0);
+    if (I < 2) {
+      EXPECT_STREQ(Out[I].Name, Rows[I].Name);
+      EXPECT_DOUBLE_EQ(Out[I].Price, Rows[I].Price);
+    }
+    EXPECT_EQ(Out[I].PriceInd, I == 2 ? -1 : 0);
+    EXPECT_EQ(Notes.Values[I], I == 2 ? "" : "aaabbbcc");
+    EXPECT_EQ(Notes.Inds[I], I == 2 ? -1 : 0);
+  }
+  EXPECT_STREQ(Utf8[0], "caf\xC3\xA9");
+  EXPECT_EQ(API.OCIStmtFetch(Sel, E, 1, 2, 0), OCI_NO_DATA);
+  EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
+  EXPECT_EQ(State, 3u); // rows exhausted
+  void* Next = &Next;
+  ub4 RType = 0;
+  EXPECT_EQ(API.OCIStmtGetNextResult(Sel, E, &Next, &RType, 0), OCI_NO_DATA);
+  EXPECT_EQ(Next, nullptr);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+
+  // An OUT bind through a callback, in 3-byte pieces.
+  void* Blk = Prepare("BEGIN :v := 'abcdefghij'; END;");
+  TReceived Value;
+  OCIBind* V = nullptr;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &V, E, T(":v"), 2, nullptr, 100, 1,
+                              nullptr, nullptr, nullptr, 0, nullptr, 2),
+            0);
+  ASSERT_EQ(API.OCIBindDynamic(V, E, &Pieces, &GivePiece, &Value, &TakeOutPiece), 0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Blk, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  Value.Take();
+  EXPECT_EQ(Value.Values[0], "abcdefghij");
+  EXPECT_EQ(API.OCIHandleFree(Blk, 4), 0);
+  RunInternal("DROP TABLE parts");
+  Disconnect();
+}
+
 // Calls an entry with every argument zero or null.
 template <class R, class... A>
 void CallWithZeros(R(RENOVO_OCI_CALL* Entry)(A...)) {

@@ -1,0 +1,959 @@
+// oracle/direct/DirectOCIStatements.cpp - the statement entries of the call
+// table: prepare, binds (by name and position, arrays, callbacks), execute,
+// defines (strided and through callbacks) and fetch, with the caller's text
+// converted between its character set and the session's.
+#include "oracle/client/OraNumberUni.h"
+#include "oracle/direct/DirectOCIPrivate.h"
+#include "platform/CodePages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace renovo {
+
+// --- character sets ------------------------------------------------------
+
+// The code page of the caller's text: its character set id, 0 meaning the
+// process ANSI code page (a Direct environment is never a UTF-16 one).
+static uint32_t CallerPage(ub2 Csid) {
+  if (Csid == 0)
+    return AnsiCodePage();
+  const uint32_t Page = CharsetIdToCodePage(Csid);
+  if (Page == 0 || !IsCodePageSupported(Page))
+    RaiseDirect(12715, SDirectApiCharset, {Csid});
+  return Page;
+}
+
+// The session sends text in UTF-8, national text in UTF-16BE.
+static uint32_t SessionPage(bool National) {
+  return National ? 1201 : CP_UTF8;
+}
+
+std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid) {
+  const uint32_t From = SessionPage(National), To = CallerPage(Csid);
+  if (From == To || Text.empty())
+    return Text;
+  return StringToCodePage(CodePageToString(Text, From), To);
+}
+
+std::string CallerToSession(const std::string& Text, bool National, ub2 Csid) {
+  const uint32_t From = CallerPage(Csid), To = SessionPage(National);
+  if (From == To || Text.empty())
+    return Text;
+  return StringToCodePage(CodePageToString(Text, From), To);
+}
+
+// --- statement texts -----------------------------------------------------
+
+// The first words of a statement, upper-cased, comments and blanks skipped,
+// "OR REPLACE" dropped: {"CREATE", "PACKAGE"} for "create or replace
+// package ...".
+static std::vector<std::string> LeadingWords(const std::string& Sql) {
+  std::vector<std::string> Words;
+  size_t P = 0;
+  while (P < Sql.size() && Words.size() < 4) {
+    const char C = Sql[P];
+    if (Sql.compare(P, 2, "--") == 0) {
+      P = Sql.find('\n', P);
+      if (P == std::string::npos)
+        break;
+    } else if (Sql.compare(P, 2, "/*") == 0) {
+      P = Sql.find("*/", P + 2);
+      if (P == std::string::npos)
+        break;
+      P += 2;
+    } else if (std::isalpha(static_cast<unsigned char>(C))) {
+      std::string W;
+      while (P < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '_'))
+        W += static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[P++])));
+      Words.push_back(std::move(W));
+    } else if (std::isspace(static_cast<unsigned char>(C)) || C == '(') {
+      ++P;
+    } else {
+      break;
+    }
+  }
+  if (Words.size() >= 3 && Words[1] == "OR" && Words[2] == "REPLACE")
+    Words.erase(Words.begin() + 1, Words.begin() + 3);
+  Words.resize(2);
+  return Words;
+}
+
+ub2 StatementType(const TDirectStatement& S) {
+  static const std::pair<const char*, ub2> Types[] = {
+      {"SELECT", 1}, {"WITH", 1},  {"UPDATE", 2}, {"DELETE", 3},  {"INSERT", 4}, {"CREATE", 5},
+      {"DROP", 6},   {"ALTER", 7}, {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10},  {"MERGE", 16}};
+  const std::string W = LeadingWords(S.Sql())[0];
+  for (const auto& [Word, Type] : Types)
+    if (W == Word)
+      return Type;
+  return 0;
+}
+
+// The SQL function code of the version 7 interface, which callers read for
+// statements whose type is none of the common ones: the first two words
+// decide, or the first alone.
+ub2 FunctionCode(const TDirectStatement& S) {
+  static const std::pair<const char*, ub2> Codes[] = {{"CREATE TABLE", 1},
+                                                      {"INSERT", 3},
+                                                      {"SELECT", 4},
+                                                      {"WITH", 4},
+                                                      {"UPDATE", 5},
+                                                      {"DROP VIEW", 7},
+                                                      {"DROP TABLE", 8},
+                                                      {"DELETE", 9},
+                                                      {"CREATE VIEW", 10},
+                                                      {"DROP USER", 11},
+                                                      {"CREATE ROLE", 12},
+                                                      {"CREATE SEQUENCE", 13},
+                                                      {"ALTER SEQUENCE", 14},
+                                                      {"DROP SEQUENCE", 16},
+                                                      {"CREATE USER", 19},
+                                                      {"CREATE INDEX", 20},
+                                                      {"DROP INDEX", 21},
+                                                      {"CREATE PROCEDURE", 24},
+                                                      {"ALTER PROCEDURE", 25},
+                                                      {"ALTER TABLE", 26},
+                                                      {"EXPLAIN", 27},
+                                                      {"GRANT", 28},
+                                                      {"REVOKE", 29},
+                                                      {"CREATE SYNONYM", 30},
+                                                      {"DROP SYNONYM", 31},
+                                                      {"SET TRANSACTION", 33},
+                                                      {"BEGIN", 34},
+                                                      {"DECLARE", 34},
+                                                      {"CALL", 34},
+                                                      {"LOCK TABLE", 35},
+                                                      {"RENAME", 37},
+                                                      {"COMMENT", 38},
+                                                      {"ALTER INDEX", 41},
+                                                      {"ALTER SESSION", 52},
+                                                      {"ALTER USER", 53},
+                                                      {"COMMIT", 54},
+                                                      {"ROLLBACK", 55},
+                                                      {"SAVEPOINT", 56},
+                                                      {"CREATE TRIGGER", 59},
+                                                      {"ALTER TRIGGER", 60},
+                                                      {"DROP TRIGGER", 61},
+                                                      {"DROP PROCEDURE", 68},
+                                                      {"CREATE TYPE", 77},
+                                                      {"DROP TYPE", 78},
+                                                      {"TRUNCATE TABLE", 85},
+                                                      {"CREATE FUNCTION", 91},
+                                                      {"DROP FUNCTION", 93},
+                                                      {"CREATE PACKAGE", 94},
+                                                      {"DROP PACKAGE", 96},
+                                                      {"MERGE", 189}};
+  const auto W = LeadingWords(S.Sql());
+  const std::string Two = W[0] + " " + W[1];
+  for (const auto& [Words, Code] : Codes)
+    if (Two == Words || W[0] == Words)
+      return Code;
+  return 0;
+}
+
+// Placeholder names in the order of the text, quotes and comments skipped;
+// a PL/SQL block names each once.
+static std::vector<std::string> Placeholders(const std::string& Sql, bool Unique) {
+  std::vector<std::string> Names;
+  for (size_t I = 0; I < Sql.size(); ++I) {
+    const char C = Sql[I];
+    if (C == '\'' || C == '"') {
+      const size_t E = Sql.find(C, I + 1);
+      I = E == std::string::npos ? Sql.size() : E;
+    } else if (C == '-' && I + 1 < Sql.size() && Sql[I + 1] == '-') {
+      const size_t E = Sql.find('\n', I);
+      I = E == std::string::npos ? Sql.size() : E;
+    } else if (C == '/' && I + 1 < Sql.size() && Sql[I + 1] == '*') {
+      const size_t E = Sql.find("*/", I + 2);
+      I = E == std::string::npos ? Sql.size() : E + 1;
+    } else if (C == ':' && I + 1 < Sql.size() &&
+               (std::isalnum(static_cast<unsigned char>(Sql[I + 1])) || Sql[I + 1] == '_')) {
+      size_t E = I + 1;
+      while (E < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[E])) || Sql[E] == '_' ||
+                                Sql[E] == '$' || Sql[E] == '#'))
+        ++E;
+      std::string N = Sql.substr(I + 1, E - I - 1);
+      for (char& Ch : N)
+        Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
+      if (!Unique || std::find(Names.begin(), Names.end(), N) == Names.end())
+        Names.push_back(N);
+      I = E - 1;
+    }
+  }
+  return Names;
+}
+
+namespace {
+
+// --- prepare ---------------------------------------------------------------
+
+// A new statement object for the text on Conn (nullptr: the connection is
+// taken from the service context at execute); binds and defines are kept.
+void Attach(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const std::string& Sql) {
+  St.Statement.reset(); // its cursor is queued on the connection it was made for
+  St.Conn = std::move(Conn);
+  St.Statement = std::make_unique<TDirectStatement>(St.Conn.get());
+  St.Statement->Prepare(Sql);
+  St.Fetched = 0;
+  St.Executed = false;
+  St.Exhausted = false;
+}
+
+void PrepareText(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const OraText* Text_,
+                 ub4 Length) {
+  if (!Text_)
+    RaiseDirect(24373, SDirectApiNoText, {});
+  St.Binds.clear();
+  St.Defines.clear();
+  St.ByPosition.clear();
+  Attach(St, std::move(Conn), Text(Text_, static_cast<sb4>(Length)));
+}
+
+sword RENOVO_OCI_CALL StmtPrepare3(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp,
+                                   const OraText* stmt, ub4 stmt_len, ub4, ub4) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!S || !St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    Connected(S);
+    PrepareText(*St, S->Server->Conn, stmt, stmt_len);
+    return OCI_SUCCESS;
+  });
+}
+
+// Without a service context: the statement meets its connection at execute.
+sword RENOVO_OCI_CALL StmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt,
+                                  ub4 stmt_len, ub4, ub4) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    PrepareText(*St, nullptr, stmt, stmt_len);
+    return OCI_SUCCESS;
+  });
+}
+
+// A new statement handle on the service context. There is no statement cache
+// in Direct mode: a key alone finds nothing, and the handle is freed with
+// OCIHandleFree.
+sword RENOVO_OCI_CALL StmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* errhp,
+                                   const OraText* stmt, ub4 stmt_len, const OraText*, ub4, ub4,
+                                   ub4) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S || !stmtp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    Connected(S);
+    auto St = std::make_unique<TStmt>();
+    PrepareText(*St, S->Server->Conn, stmt, stmt_len);
+    *stmtp = St.release();
+    return OCI_SUCCESS;
+  });
+}
+
+// Implicit result sets are not delivered by the Direct client: there is
+// never a next one.
+sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** result, ub4* rtype,
+                                        ub4) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St || !result || !rtype)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    *result = nullptr;
+    return OCI_NO_DATA;
+  });
+}
+
+// --- binds -----------------------------------------------------------------
+
+bool BindTypeServed(ub2 Type) {
+  switch (Type) {
+  case SqltChr:
+  case SqltInt:
+  case SqltFlt:
+  case SqltStr:
+  case SqltVnu:
+  case SqltLng:
+  case SqltBin:
+  case SqltLbi:
+  case SqltAfc:
+  case SqltClob:
+  case SqltBlob:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool IsTextType(ub2 Type) {
+  return Type == SqltChr || Type == SqltStr || Type == SqltAfc || Type == SqltLng;
+}
+
+// Finds or makes the bind of a name (Position 0) or a position.
+sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub4 Position,
+               void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub4 maxarr_len,
+               ub4* curelep, ub4 mode) {
+  if (!St || !bindp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!Name.empty() && Name[0] == ':')
+      Name.erase(0, 1);
+    for (char& C : Name)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    if (Name.empty() && Position == 0)
+      RaiseDirect(1036, SDirectBadBind, {0, u""});
+    if (!BindTypeServed(dty))
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    if (dty == SqltInt && value_sz != 1 && value_sz != 2 && value_sz != 4 && value_sz != 8)
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    if (dty == SqltFlt && value_sz != 4 && value_sz != 8)
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    if (maxarr_len > 0 && curelep)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"PL/SQL table binds"});
+    TBind* B = nullptr;
+    for (auto& Old : St->Binds)
+      if (Position ? Old->Position == Position : Old->Name == Name)
+        B = Old.get();
+    if (!B) {
+      St->Binds.push_back(std::make_unique<TBind>());
+      B = St->Binds.back().get();
+    }
+    *B = TBind();
+    B->Name = Name;
+    B->Position = Position;
+    B->Value = valuep;
+    B->Size = value_sz;
+    B->Type = dty;
+    B->Ind = static_cast<sb2*>(indp);
+    B->Len = alenp;
+    B->DataAtExec = (mode & ModeDataAtExec) != 0;
+    *bindp = B;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL BindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp,
+                                 const OraText* placeholder, sb4 placeh_len, void* valuep,
+                                 sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*,
+                                 ub4 maxarr_len, ub4* curelep, ub4 mode) {
+  return MakeBind(As<TStmt>(stmtp, OCI_HTYPE_STMT), bindp, errhp, Text(placeholder, placeh_len), 0,
+                  valuep, value_sz, dty, indp, alenp, maxarr_len, curelep, mode);
+}
+
+sword RENOVO_OCI_CALL BindByPos(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp, ub4 position,
+                                void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*,
+                                ub4 maxarr_len, ub4* curelep, ub4 mode) {
+  if (position == 0)
+    return Guard(errhp, [&](TErr*) -> sword { RaiseDirect(1036, SDirectBadBind, {0, u""}); });
+  return MakeBind(As<TStmt>(stmtp, OCI_HTYPE_STMT), bindp, errhp, {}, position, valuep, value_sz,
+                  dty, indp, alenp, maxarr_len, curelep, mode);
+}
+
+sword RENOVO_OCI_CALL BindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvskip, ub4 indskip,
+                                        ub4 alskip, ub4) {
+  TBind* B = As<TBind>(bindp, OCI_HTYPE_BIND);
+  if (!B)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    B->ValueSkip = pvskip;
+    B->IndSkip = indskip;
+    B->LenSkip = alskip;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL BindDynamic(OCIBind* bindp, OCIError* errhp, void* ictxp,
+                                  OCICallbackInBind icbfp, void* octxp, OCICallbackOutBind ocbfp) {
+  TBind* B = As<TBind>(bindp, OCI_HTYPE_BIND);
+  if (!B)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    B->InContext = ictxp;
+    B->InCallback = icbfp;
+    B->OutContext = octxp;
+    B->OutCallback = ocbfp;
+    return OCI_SUCCESS;
+  });
+}
+
+// Element I of an array bind (or of strided record buffers).
+template <class T>
+T* Element(void* Base, ub4 Skip, size_t Natural, ub4 I) {
+  if (!Base)
+    return nullptr;
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(Base) + (Skip ? Skip : Natural) * I);
+}
+
+void* BindValue(const TBind& B, ub4 I) {
+  return Element<uint8_t>(B.Value, B.ValueSkip, static_cast<size_t>(std::max<sb4>(B.Size, 0)), I);
+}
+sb2* BindInd(const TBind& B, ub4 I) {
+  return Element<sb2>(B.Ind, B.IndSkip, sizeof(sb2), I);
+}
+ub2* BindLen(const TBind& B, ub4 I) {
+  return Element<ub2>(B.Len, B.LenSkip, sizeof(ub2), I);
+}
+
+void CheckCallback(sb4 Result) {
+  if (Result != OCI_CONTINUE)
+    RaiseDirect(24343, SDirectApiCallback, {Result});
+}
+
+// The value of element I through the in-bind callback, piece by piece.
+void ValueFromCallback(TBind& B, ub4 I, TDirectValue& V) {
+  constexpr size_t MaxEmptyPieces = 1000;
+  V.Null = false;
+  ub1 Asked = OCI_FIRST_PIECE;
+  for (size_t Empty = 0;;) {
+    void* Buf = nullptr;
+    ub4 Len = 0;
+    ub1 Piece = Asked;
+    void* Ind = nullptr;
+    CheckCallback(B.InCallback(B.InContext, &B, I, 0, &Buf, &Len, &Piece, &Ind));
+    if (Ind && *static_cast<sb2*>(Ind) < 0)
+      V.Null = true;
+    if (Buf && Len > 0) {
+      V.Bytes.append(static_cast<const char*>(Buf), Len);
+      Empty = 0;
+    } else if (++Empty > MaxEmptyPieces) {
+      RaiseDirect(24343, SDirectApiCallback, {static_cast<int>(Piece)});
+    }
+    if (Piece == OCI_LAST_PIECE || Piece == OCI_ONE_PIECE)
+      break;
+    if (V.Bytes.size() > static_cast<size_t>(INT32_MAX))
+      RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+    Asked = OCI_NEXT_PIECE;
+  }
+  if (V.Null)
+    V.Bytes.clear();
+}
+
+int64_t ReadInt(const uint8_t* P, sb4 Size) {
+  switch (Size) {
+  case 1:
+    return static_cast<int8_t>(*P);
+  case 2: {
+    int16_t X;
+    std::memcpy(&X, P, 2);
+    return X;
+  }
+  case 4: {
+    int32_t X;
+    std::memcpy(&X, P, 4);
+    return X;
+  }
+  default: {
+    int64_t X;
+    std::memcpy(&X, P, 8);
+    return X;
+  }
+  }
+}
+
+double ReadReal(const uint8_t* P, sb4 Size) {
+  if (Size == 4) {
+    float F;
+    std::memcpy(&F, P, 4);
+    return F;
+  }
+  double D;
+  std::memcpy(&D, P, 8);
+  return D;
+}
+
+// The wire form of one bind: its type, and the value of each execution from
+// element First on.
+TDirectBind WireBind(TBind& B, ub4 First, ub4 Count) {
+  TDirectBind W;
+  W.Out = true; // the caller's buffer gets the value back when the server sends one
+  const bool National = B.CsForm == 2;
+  switch (B.Type) {
+  case SqltInt:
+  case SqltFlt:
+  case SqltVnu:
+    W.Type = owNumber;
+    W.CsForm = 0;
+    W.MaxSize = 22;
+    break;
+  case SqltBin:
+  case SqltLbi:
+    W.Type = B.Type == SqltBin ? owRaw : owLongRaw;
+    W.CsForm = 0;
+    break;
+  case SqltBlob:
+  case SqltClob:
+    W.Type = B.Type == SqltBlob ? owBlob : owClob;
+    W.CsForm = B.Type == SqltBlob ? 0 : B.CsForm;
+    break;
+  default: // text
+    W.Type = B.Type == SqltLng ? owLong : owVarchar;
+    W.CsForm = National ? 2 : 1;
+    break;
+  }
+  if (W.MaxSize == 0 && !B.DataAtExec && B.Type != SqltBlob && B.Type != SqltClob)
+    W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B.Size, 1)) *
+                (IsTextType(B.Type) ? (National ? 2 : 4) : 1);
+  for (ub4 I = First; I < First + Count; ++I) {
+    TDirectValue V;
+    if (B.DataAtExec) {
+      if (!B.InCallback)
+        RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+      ValueFromCallback(B, I, V);
+      if (!V.Null && IsTextType(B.Type))
+        V.Bytes = CallerToSession(V.Bytes, National, B.Csid);
+      W.Values.push_back(std::move(V));
+      continue;
+    }
+    const sb2* Ind = BindInd(B, I);
+    const auto* P = static_cast<const uint8_t*>(BindValue(B, I));
+    V.Null = (Ind && *Ind < 0) || !P;
+    if (!V.Null) {
+      const ub2* Len = BindLen(B, I);
+      const size_t Size = Len ? *Len : static_cast<size_t>(std::max<sb4>(B.Size, 0));
+      uint8_t N[22];
+      switch (B.Type) {
+      case SqltInt:
+        V.Bytes.assign(reinterpret_cast<char*>(N),
+                       static_cast<size_t>(TOCINumber::FromInt(ReadInt(P, B.Size), 8, 2, N)));
+        break;
+      case SqltFlt:
+        V.Bytes.assign(reinterpret_cast<char*>(N),
+                       static_cast<size_t>(TOCINumber::FromReal(ReadReal(P, B.Size), 8, N)));
+        break;
+      case SqltVnu:
+        V.Bytes.assign(reinterpret_cast<const char*>(P + 1), std::min<size_t>(P[0], 21));
+        break;
+      case SqltBin:
+      case SqltLbi:
+        V.Bytes.assign(reinterpret_cast<const char*>(P), Size);
+        break;
+      case SqltBlob:
+      case SqltClob: {
+        TLocator* L = nullptr;
+        std::memcpy(&L, P, sizeof L);
+        if (!As<TLocator>(L, DescLob))
+          RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+        V.Null = !L->Initialized;
+        if (L->Initialized)
+          V.Bytes = L->Lob.Locator;
+        break;
+      }
+      default: {
+        size_t L = Size;
+        if (B.Type == SqltStr)
+          L = strnlen(reinterpret_cast<const char*>(P), L);
+        V.Bytes =
+            CallerToSession(std::string(reinterpret_cast<const char*>(P), L), National, B.Csid);
+        break;
+      }
+      }
+    }
+    W.Values.push_back(std::move(V));
+  }
+  return W;
+}
+
+// The caller's binds as wire binds, in the order of the placeholders, for
+// the executions of elements First to First + Count - 1.
+void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
+  std::vector<TDirectBind>& Out = St.Statement->Binds();
+  Out.clear();
+  if (St.Binds.empty())
+    return;
+  const auto Names = Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql);
+  for (size_t I = 0; I < Names.size(); ++I) {
+    TBind* B = nullptr;
+    for (const auto& Candidate : St.Binds)
+      if (Candidate->Position == I + 1 || (!Candidate->Position && Candidate->Name == Names[I]))
+        B = Candidate.get();
+    if (!B)
+      RaiseDirect(1008, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
+    Out.push_back(WireBind(*B, First, Count));
+  }
+}
+
+// --- values into the caller's buffers ---------------------------------------
+
+bool IsWireText(uint8_t WireType) {
+  return WireType == owVarchar || WireType == owChar || WireType == owLong;
+}
+
+struct TTarget {
+  ub2 Type;
+  sb4 Size;
+  ub2 Csid;
+};
+
+// Copies a value into the caller's buffer; returns true when it was cut.
+bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TTarget& T,
+                void* Dest, sb2* Ind, ub2* Len) {
+  if (V.Null) {
+    if (Ind)
+      *Ind = -1;
+    if (Len)
+      *Len = 0;
+    return false;
+  }
+  if (Ind)
+    *Ind = 0;
+  auto* D = static_cast<uint8_t*>(Dest);
+  const auto* NumberBytes = reinterpret_cast<const uint8_t*>(V.Bytes.data());
+  const int NumberLength = static_cast<int>(V.Bytes.size());
+  switch (T.Type) {
+  case SqltInt: {
+    if (WireType != owNumber)
+      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+    const int64_t I = TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, 2);
+    switch (T.Size) {
+    case 1:
+      *D = static_cast<uint8_t>(I);
+      break;
+    case 2:
+      Put<int16_t>(D, static_cast<int16_t>(I));
+      break;
+    case 4:
+      Put<int32_t>(D, static_cast<int32_t>(I));
+      break;
+    default:
+      Put<int64_t>(D, I);
+      break;
+    }
+    if (Len)
+      *Len = static_cast<ub2>(T.Size);
+    return false;
+  }
+  case SqltFlt: {
+    if (WireType != owNumber)
+      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+    const double R = TOCINumber::ToReal(NumberBytes, NumberLength, 8);
+    if (T.Size == 4)
+      Put<float>(D, static_cast<float>(R));
+    else
+      Put<double>(D, R);
+    if (Len)
+      *Len = static_cast<ub2>(T.Size);
+    return false;
+  }
+  case SqltVnu:
+    D[0] = static_cast<uint8_t>(std::min<size_t>(V.Bytes.size(), 21));
+    std::memcpy(D + 1, V.Bytes.data(), D[0]);
+    return false;
+  case SqltBlob:
+  case SqltClob: {
+    TLocator* L = nullptr;
+    std::memcpy(&L, Dest, sizeof L);
+    if (!As<TLocator>(L, DescLob))
+      RaiseDirect(3115, SDirectUnsupportedType, {T.Type});
+    L->Lob = V.AsLob();
+    L->Initialized = true;
+    L->Polling = false;
+    return false;
+  }
+  default:
+    break;
+  }
+  // Text and bytes: text in the caller's character set; a NUMBER asked for
+  // as text comes as its digits.
+  std::string Converted;
+  const std::string* B = &V.Bytes;
+  if (IsTextType(T.Type)) {
+    if (IsWireText(WireType))
+      B = &(Converted = SessionToCaller(V.Bytes, National, T.Csid));
+    else if (WireType == owNumber)
+      B = &(Converted = StringToUtf8(TOCINumber::ToString(NumberBytes, NumberLength)));
+  }
+  const bool Terminated = T.Type == SqltStr;
+  const size_t Room = Terminated ? (T.Size > 0 ? static_cast<size_t>(T.Size) - 1 : 0)
+                                 : static_cast<size_t>(std::max<sb4>(T.Size, 0));
+  const size_t N = std::min(B->size(), Room);
+  std::memcpy(D, B->data(), N);
+  if (Terminated && T.Size > 0)
+    D[N] = 0;
+  if (Len)
+    *Len = static_cast<ub2>(N);
+  if (N < B->size() && Ind)
+    *Ind = static_cast<sb2>(std::min<size_t>(B->size(), 32767));
+  return N < B->size();
+}
+
+// Hands a value to an out-bind or define callback in the pieces it asks for.
+template <class Ask>
+void StoreThroughCallback(const std::string& Data, bool Null, Ask&& AskPiece) {
+  size_t Pos = 0;
+  ub1 Piece = OCI_ONE_PIECE;
+  do {
+    void* Buf = nullptr;
+    ub4* Len = nullptr;
+    void* Ind = nullptr;
+    ub2* Code = nullptr;
+    CheckCallback(AskPiece(&Buf, &Len, Piece, &Ind, &Code));
+    if (Ind)
+      *static_cast<sb2*>(Ind) = Null ? -1 : 0;
+    if (Code)
+      *Code = 0;
+    const size_t Room = Len ? *Len : 0;
+    const size_t N = Null || !Buf ? 0 : std::min(Room, Data.size() - Pos);
+    if (N > 0)
+      std::memcpy(Buf, Data.data() + Pos, N);
+    if (Len)
+      *Len = static_cast<ub4>(N);
+    if (N == 0 && !Null && Pos < Data.size())
+      RaiseDirect(24343, SDirectApiCallback, {0});
+    Pos += N;
+    Piece = OCI_NEXT_PIECE;
+  } while (!Null && Pos < Data.size());
+}
+
+// The converted bytes a callback receives: text in the caller's set.
+std::string CallbackBytes(const TDirectValue& V, uint8_t WireType, bool National, ub2 Type,
+                          ub2 Csid) {
+  if (!V.Null && IsTextType(Type) && IsWireText(WireType))
+    return SessionToCaller(V.Bytes, National, Csid);
+  return V.Bytes;
+}
+
+bool StoreOutBinds(TStmt& St, ub4 First) {
+  bool Cut = false;
+  const auto Names = Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql);
+  const auto& W = St.Statement->Binds();
+  for (size_t I = 0; I < Names.size() && I < W.size(); ++I) {
+    for (const auto& B : St.Binds) {
+      if (B->Position ? B->Position != I + 1 : B->Name != Names[I])
+        continue;
+      for (ub4 K = 0; K < W[I].Values.size(); ++K) {
+        const TDirectValue& V = W[I].Values[K];
+        const bool National = W[I].CsForm == 2;
+        if (B->OutCallback) {
+          TBind* Handle = B.get();
+          const std::string Data = CallbackBytes(V, W[I].Type, National, B->Type, B->Csid);
+          StoreThroughCallback(
+              Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
+                ub1 P = Piece;
+                return B->OutCallback(B->OutContext, Handle, First + K, 0, Buf, Len, &P, Ind, Code);
+              });
+        } else if (void* Dest = BindValue(*B, First + K)) {
+          Cut |= StoreValue(V, W[I].Type, National, {B->Type, B->Size, B->Csid}, Dest,
+                            BindInd(*B, First + K), BindLen(*B, First + K));
+        }
+      }
+    }
+  }
+  return Cut;
+}
+
+sword Truncated(TErr* E) {
+  SetRecord(E, 1406, StringToUtf8(FormatRes(SDirectApiTruncated, {})));
+  return OCI_SUCCESS_WITH_INFO;
+}
+
+// --- defines and fetch ---------------------------------------------------------
+
+// Fetches up to N rows into the defines; returns the rows stored.
+uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
+  TDirectStatement& S = *St.Statement;
+  uint32_t Done = 0;
+  while (Done < N) {
+    const uint32_t Got = S.Fetch(N - Done);
+    if (Got == 0)
+      break;
+    for (uint32_t R = 0; R < Got; ++R, ++Done) {
+      const auto& Row = S.Rows()[R];
+      for (const auto& [Pos, D] : St.ByPosition) {
+        if (Pos == 0 || Pos > Row.size())
+          continue;
+        const TDirectColumn& C = S.Columns()[Pos - 1];
+        const bool National = C.CsForm == 2;
+        const TDirectValue& V = Row[Pos - 1];
+        if (D->Dynamic) {
+          TDefine* Handle = D;
+          const std::string Data = CallbackBytes(V, C.Type, National, D->Type, D->Csid);
+          StoreThroughCallback(
+              Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
+                ub1 P = Piece;
+                return D->Callback(D->Context, Handle, Done, Buf, Len, &P, Ind, Code);
+              });
+          continue;
+        }
+        auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
+                                       static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
+        if (!Value)
+          continue;
+        Cut |= StoreValue(V, C.Type, National, {D->Type, D->Size, D->Csid}, Value,
+                          Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
+                          Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
+      }
+    }
+  }
+  St.Fetched += Done;
+  St.Exhausted = Done < N;
+  return Done;
+}
+
+sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters,
+                                  ub4 rowoff, const OCISnapshot*, OCISnapshot*, ub4 mode) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!S || !St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr* E) -> sword {
+    if (!St->Statement)
+      RaiseDirect(24338, SDirectNotExecuted, {});
+    if (mode & ModeScrollable)
+      RaiseDirect(3001, SDirectApiScrollable, {});
+    Connected(S);
+    // A statement prepared without a service context, or on another one,
+    // runs on this one.
+    if (St->Conn != S->Server->Conn)
+      Attach(*St, S->Server->Conn, std::string(St->Statement->Sql()));
+    TDirectStatement& Stmt = *St->Statement;
+    if (mode & ModeDescribeOnly) {
+      if (Stmt.Kind() == dkQuery)
+        Stmt.Describe();
+      return OCI_SUCCESS;
+    }
+    Stmt.SetPrefetchRows(St->PrefetchRows);
+    const bool Commit = (mode & ModeCommitOnSuccess) != 0;
+    if (Stmt.Kind() == dkQuery) {
+      PrepareBinds(*St, 0, 1);
+      Stmt.Execute(1, false);
+      St->Executed = true;
+      St->Exhausted = false;
+      St->Fetched = 0;
+      bool Cut = false;
+      if (iters > 0 && FetchInto(*St, iters, Cut) < iters)
+        return OCI_NO_DATA;
+      if (Commit)
+        Connected(S).Commit();
+      return Cut ? Truncated(E) : OCI_SUCCESS;
+    }
+    if (iters == 0 || rowoff >= iters)
+      RaiseDirect(1036, SDirectBadBind, {0, u"iters"});
+    PrepareBinds(*St, rowoff, iters - rowoff);
+    Stmt.Execute(iters - rowoff, Commit);
+    St->Executed = true;
+    return StoreOutBinds(*St, rowoff) ? Truncated(E) : OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
+                               ub4 pos) {
+  TStmt* St = htype == OCI_HTYPE_STMT ? As<TStmt>(hndlp, OCI_HTYPE_STMT) : nullptr;
+  if (!St || !parmdpp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!St->Statement)
+      RaiseDirect(24338, SDirectNotExecuted, {});
+    const auto& Cols = St->Statement->Columns();
+    if (pos == 0 || pos > Cols.size())
+      RaiseDirect(24334, SDirectApiNoPosition, {pos});
+    auto* P = new TParam();
+    P->Column = Cols[pos - 1];
+    *parmdpp = P;
+    return OCI_SUCCESS;
+  });
+}
+
+bool DefineTypeServed(ub2 Type) {
+  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat;
+}
+
+sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
+                                  void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp,
+                                  ub2* rcodep, ub4 mode) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St || !defnp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!DefineTypeServed(dty))
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    if (dty == SqltInt && value_sz != 1 && value_sz != 2 && value_sz != 4 && value_sz != 8)
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    if (dty == SqltFlt && value_sz != 4 && value_sz != 8)
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    // A define at a position already defined replaces the earlier one (a
+    // new block of rows defines its columns again).
+    St->Defines.push_back(std::make_unique<TDefine>());
+    TDefine* D = St->Defines.back().get();
+    D->Position = position;
+    D->Value = valuep;
+    D->Size = value_sz;
+    D->Type = dty;
+    D->Ind = static_cast<sb2*>(indp);
+    D->Len = rlenp;
+    D->Code = rcodep;
+    D->Dynamic = (mode & ModeDynamicFetch) != 0;
+    St->ByPosition[position] = D;
+    *defnp = D;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL DefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip,
+                                          ub4 indskip, ub4 rlskip, ub4 rcskip) {
+  TDefine* D = As<TDefine>(defnp, OCI_HTYPE_DEFINE);
+  if (!D)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->ValueSkip = pvskip;
+    D->IndSkip = indskip;
+    D->LenSkip = rlskip;
+    D->CodeSkip = rcskip;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL DefineDynamic(OCIDefine* defnp, OCIError* errhp, void* octxp,
+                                    OCICallbackDefine ocbfp) {
+  TDefine* D = As<TDefine>(defnp, OCI_HTYPE_DEFINE);
+  if (!D)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!D->Dynamic || !ocbfp)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"a callback on a define not made for one"});
+    D->Context = octxp;
+    D->Callback = ocbfp;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr* E) -> sword {
+    if (orientation != FetchNext && orientation != FetchDefault)
+      RaiseDirect(3001, SDirectApiScrollable, {});
+    if (!St->Statement || !St->Executed)
+      RaiseDirect(24338, SDirectNotExecuted, {});
+    bool Cut = false;
+    if (FetchInto(*St, nrows, Cut) < nrows)
+      return OCI_NO_DATA;
+    return Cut ? Truncated(E) : OCI_SUCCESS;
+  });
+}
+
+} // namespace
+
+void FillDirectStatementAPI(TOCI8API& API) {
+  API.OCIStmtPrepare = &StmtPrepare;
+  API.OCIStmtPrepare2 = &StmtPrepare2;
+  API.OCIStmtPrepare3 = &StmtPrepare3;
+  API.OCIStmtGetNextResult = &StmtGetNextResult;
+  API.OCIBindByName = &BindByName;
+  API.OCIBindByPos = &BindByPos;
+  API.OCIBindArrayOfStruct = &BindArrayOfStruct;
+  API.OCIBindDynamic = &BindDynamic;
+  API.OCIStmtExecute = &StmtExecute;
+  API.OCIParamGet = &ParamGet;
+  API.OCIDefineByPos = &DefineByPos;
+  API.OCIDefineArrayOfStruct = &DefineArrayOfStruct;
+  API.OCIDefineDynamic = &DefineDynamic;
+  API.OCIStmtFetch = &StmtFetch;
+}
+
+} // namespace renovo
