@@ -51,6 +51,8 @@ const TMessageText DirectMessages[] = {
     {SDirectApiFailure, u"ORA-00600: internal error code, arguments: [%s]"},
     {SDirectApiCharset, u"ORA-12715: invalid character set specified\ncharacter set id %u"},
     {SDirectApiNoText, u"ORA-24373: invalid length specified for statement"},
+    {SDirectApiLobBuffer,
+     u"ORA-24801: illegal parameter value in OCI lob function\nbuffer length or piece %u"},
     {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);

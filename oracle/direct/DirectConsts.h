@@ -50,6 +50,7 @@ enum TDirectMessage : TMessageId {
   SDirectApiCharset = 64656,
   SDirectApiNoText = 64657,
   SDirectApiCallback = 64658,
+  SDirectApiLobBuffer = 64659,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

@@ -475,45 +475,6 @@ sword RENOVO_OCI_CALL LobIsTemporary(OCIEnv*, OCIError* errhp, OCILobLocator* lo
   });
 }
 
-// Reads in the polling protocol: each call hands out up to bufl bytes and
-// answers 99 while more follows, 0 with the last piece. *amtp 0 on the first
-// call reads to the end.
-sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
-                              ub4 offset, void* bufp, ub4 bufl, void*, OCICallbackLobRead cbfp, ub2,
-                              ub1) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TLocator* L = As<TLocator>(locp, DescLob);
-  if (!S || !L || !amtp || (!bufp && bufl > 0))
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    if (cbfp)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"LOB reads with a callback"});
-    if (!L->Initialized)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
-    if (L->Lob.IsClob())
-      RaiseDirect(3001, SDirectApiUnsupported, {u"character LOB reads"});
-    TDirectConnection& C = Connected(S);
-    if (!L->Polling) {
-      const uint64_t Length = C.LobLength(L->Lob);
-      const uint64_t From = offset == 0 ? 1 : offset;
-      const uint64_t Avail = From > Length ? 0 : Length - From + 1;
-      L->NextOffset = From;
-      L->Left = *amtp == 0 ? Avail : std::min<uint64_t>(*amtp, Avail);
-    }
-    const uint64_t Want = std::min<uint64_t>(L->Left, bufl);
-    std::string Data;
-    const uint64_t Got = Want == 0 ? 0 : C.LobRead(L->Lob, L->NextOffset, Want, Data);
-    const size_t N = std::min<size_t>(Data.size(), bufl);
-    if (N > 0)
-      std::memcpy(bufp, Data.data(), N);
-    *amtp = static_cast<ub4>(N);
-    L->NextOffset += Got;
-    L->Left = Got == 0 ? 0 : L->Left - std::min(L->Left, Got);
-    L->Polling = L->Left > 0;
-    return L->Polling ? OCI_NEED_DATA : OCI_SUCCESS;
-  });
-}
-
 // A locator the server filled, on a connected service context.
 template <class F>
 sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
@@ -524,7 +485,120 @@ sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
   return Guard(errhp, [&](TErr*) -> sword {
     if (!L->Initialized)
       RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
-    Body(Connected(S), *L);
+    return Body(Connected(S), *L);
+  });
+}
+
+// The next piece of a read, at most Room bytes in the caller's form.
+// Amounts and offsets count bytes of a BLOB and UTF-16 code units of a CLOB;
+// a piece never ends inside a surrogate pair.
+std::string ReadPiece(TDirectConnection& C, TLocator& L, size_t Room, ub2 Csid) {
+  const bool Clob = L.Lob.IsClob(), Utf16 = L.Lob.IsUtf16();
+  const uint64_t Want = std::min<uint64_t>(L.Left, Room / (Clob ? CallerBytesPerUnit(Csid) : 1));
+  if (Want == 0 && L.Left > 0)
+    RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
+  std::string Data;
+  uint64_t Got = Want == 0 ? 0 : C.LobRead(L.Lob, L.NextOffset, Want, Data);
+  if (Utf16 && Got > 1 && Got < L.Left) {
+    const auto High = static_cast<uint8_t>(Data[Data.size() - 2]);
+    if (High >= 0xD8 && High <= 0xDB) {
+      Data.resize(Data.size() - 2);
+      --Got;
+    }
+  }
+  L.NextOffset += Got;
+  L.Left = Got == 0 ? 0 : L.Left - std::min(L.Left, Got);
+  return Clob ? SessionToCaller(Data, Utf16, Csid) : Data;
+}
+
+// What a read reports as its amount: bytes, or UTF-16 characters when the
+// caller's text is UTF-16 (a fixed-width set, counted in characters).
+ub4 ReadAmount(const TLocator& L, size_t Bytes, ub2 Csid) {
+  return static_cast<ub4>(L.Lob.IsClob() && CallerIsUtf16(Csid) ? Bytes / 2 : Bytes);
+}
+
+// Reads in the polling protocol (each call hands out up to bufl bytes and
+// answers 99 while more follows, 0 with the last piece) or, with a callback,
+// hands every piece to the callback in one call. *amtp 0 on the first call
+// reads to the end.
+sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
+                              ub4 offset, void* bufp, ub4 bufl, void* ctxp, OCICallbackLobRead cbfp,
+                              ub2 csid, ub1) {
+  if (!amtp || (!bufp && bufl > 0))
+    return OCI_INVALID_HANDLE;
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) -> sword {
+    if (!L.Polling) {
+      const uint64_t Length = C.LobLength(L.Lob);
+      const uint64_t From = offset == 0 ? 1 : offset;
+      const uint64_t Avail = From > Length ? 0 : Length - From + 1;
+      L.NextOffset = From;
+      L.Left = *amtp == 0 ? Avail : std::min<uint64_t>(*amtp, Avail);
+    }
+    if (!cbfp) {
+      const std::string Data = ReadPiece(C, L, bufl, csid);
+      if (!Data.empty())
+        std::memcpy(bufp, Data.data(), Data.size());
+      *amtp = ReadAmount(L, Data.size(), csid);
+      L.Polling = L.Left > 0;
+      return L.Polling ? OCI_NEED_DATA : OCI_SUCCESS;
+    }
+    L.Polling = false;
+    size_t Total = 0;
+    bool First = true;
+    do {
+      const std::string Data = ReadPiece(C, L, bufl, csid);
+      if (!Data.empty())
+        std::memcpy(bufp, Data.data(), Data.size());
+      Total += Data.size();
+      const ub1 Piece = L.Left > 0 ? (First ? OCI_FIRST_PIECE : OCI_NEXT_PIECE)
+                                   : (First ? OCI_ONE_PIECE : OCI_LAST_PIECE);
+      CheckCallback(cbfp(ctxp, bufp, static_cast<ub4>(Data.size()), Piece));
+      First = false;
+    } while (L.Left > 0);
+    *amtp = ReadAmount(L, Total, csid);
+    return OCI_SUCCESS;
+  });
+}
+
+// Writes the caller's bytes at the write position; returns the units
+// written (bytes of a BLOB, characters of a CLOB).
+uint64_t WritePiece(TDirectConnection& C, TLocator& L, const void* Buf, size_t Len, ub2 Csid) {
+  std::string Data(static_cast<const char*>(Buf), Buf ? Len : 0);
+  if (L.Lob.IsClob())
+    Data = CallerToSession(Data, L.Lob.IsUtf16(), Csid);
+  const uint64_t N = Data.empty() ? 0 : C.LobWrite(L.Lob, L.WriteOffset, Data);
+  L.WriteOffset += N;
+  L.Written += N;
+  return N;
+}
+
+// Writes in one piece (piece 0), in pieces over several calls (1 first, 2
+// next, 3 last; 99 asks for the next), or with the pieces from a callback.
+// The amount reported is the units written.
+sword RENOVO_OCI_CALL LobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
+                               ub4 offset, void* bufp, ub4 buflen, ub1 piece, void* ctxp,
+                               OCICallbackLobWrite cbfp, ub2 csid, ub1) {
+  if (!amtp || (!bufp && buflen > 0))
+    return OCI_INVALID_HANDLE;
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) -> sword {
+    if (piece > OCI_LAST_PIECE)
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(buflen)});
+    if (piece == OCI_ONE_PIECE || piece == OCI_FIRST_PIECE) {
+      L.WriteOffset = offset == 0 ? 1 : offset;
+      L.Written = 0;
+    }
+    WritePiece(C, L, bufp, buflen, csid);
+    if (piece == OCI_FIRST_PIECE && cbfp) {
+      for (ub1 Next = OCI_NEXT_PIECE; Next != OCI_LAST_PIECE;) {
+        ub4 Len = buflen;
+        CheckCallback(cbfp(ctxp, bufp, &Len, &Next));
+        WritePiece(C, L, bufp, std::min(Len, buflen), csid);
+      }
+    } else if (piece == OCI_FIRST_PIECE || piece == OCI_NEXT_PIECE) {
+      *amtp = static_cast<ub4>(L.Written);
+      return OCI_NEED_DATA;
+    }
+    *amtp = static_cast<ub4>(L.Written);
     return OCI_SUCCESS;
   });
 }
@@ -535,12 +609,34 @@ sword RENOVO_OCI_CALL LobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLoca
     return OCI_INVALID_HANDLE;
   return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) {
     *lenp = static_cast<ub4>(std::min<uint64_t>(C.LobLength(L.Lob), UINT32_MAX));
+    return OCI_SUCCESS;
   });
 }
 
 sword RENOVO_OCI_CALL LobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 newlen) {
-  return OnLob(svchp, errhp, locp,
-               [&](TDirectConnection& C, TLocator& L) { C.LobTrim(L.Lob, newlen); });
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) {
+    C.LobTrim(L.Lob, newlen);
+    return OCI_SUCCESS;
+  });
+}
+
+// A session-long temporary LOB (type 1 BLOB, 2 CLOB) in the locator.
+sword RENOVO_OCI_CALL LobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
+                                         ub2, ub1 csfrm, ub1 lobtype, oraboolean, OCIDuration) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TLocator* L = As<TLocator>(locp, DescLob);
+  if (!S || !L)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (lobtype != 1 && lobtype != 2)
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(lobtype)});
+    L->Lob = Connected(S).LobCreateTemporary(lobtype == 1 ? owBlob : owClob, lobtype == 1 ? 0
+                                                                             : csfrm == 2 ? 2
+                                                                                          : 1);
+    L->Initialized = true;
+    L->Polling = false;
+    return OCI_SUCCESS;
+  });
 }
 
 sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
@@ -548,6 +644,7 @@ sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILob
     if (L.Lob.IsTemporary())
       C.LobFreeTemporary(L.Lob);
     L.Initialized = false;
+    return OCI_SUCCESS;
   });
 }
 
@@ -578,6 +675,8 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCILobRead = &LobRead;
   API.OCILobGetLength = &LobGetLength;
   API.OCILobTrim = &LobTrim;
+  API.OCILobWrite = &LobWrite;
+  API.OCILobCreateTemporary = &LobCreateTemporary;
   API.OCILobFreeTemporary = &LobFreeTemporary;
   FillDirectStatementAPI(API);
   FillDirectValueAPI(API);

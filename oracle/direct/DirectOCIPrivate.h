@@ -157,6 +157,9 @@ struct TLocator : THandle {
   bool Polling = false;
   uint64_t NextOffset = 0;
   uint64_t Left = 0;
+  // Write in progress: where the next piece goes and the units written.
+  uint64_t WriteOffset = 1;
+  uint64_t Written = 0;
   TLocator() : THandle(DescLob) {}
 };
 
@@ -228,6 +231,12 @@ inline void Put(void* Dest, T Value) {
 // page) and the session's text (UTF-8; UTF-16BE when National).
 std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid);
 std::string CallerToSession(const std::string& Text, bool National, ub2 Csid);
+// The most bytes one UTF-16 code unit takes in the caller's set, and whether
+// that set is UTF-16.
+size_t CallerBytesPerUnit(ub2 Csid);
+bool CallerIsUtf16(ub2 Csid);
+// A callback's answer: anything but OCI_CONTINUE ends the call with ORA-24343.
+void CheckCallback(sb4 Result);
 
 // Statement type (attribute 24) and SQL function code (attribute 10) of the
 // statement's text.

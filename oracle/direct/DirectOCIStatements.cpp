@@ -46,6 +46,24 @@ std::string CallerToSession(const std::string& Text, bool National, ub2 Csid) {
   return StringToCodePage(CodePageToString(Text, From), To);
 }
 
+size_t CallerBytesPerUnit(ub2 Csid) {
+  const uint32_t Page = CallerPage(Csid);
+  if (Page == 1200 || Page == 1201)
+    return 2;
+  const int Id = Csid ? Csid : CodePageToCharsetId(Page, 9200);
+  return Id ? static_cast<size_t>(std::min(MaxCharBytes(Id), 3)) : 3;
+}
+
+bool CallerIsUtf16(ub2 Csid) {
+  const uint32_t Page = CallerPage(Csid);
+  return Page == 1200 || Page == 1201;
+}
+
+void CheckCallback(sb4 Result) {
+  if (Result != OCI_CONTINUE)
+    RaiseDirect(24343, SDirectApiCallback, {Result});
+}
+
 // --- statement texts -----------------------------------------------------
 
 // The first words of a statement, upper-cased, comments and blanks skipped,
@@ -397,11 +415,6 @@ sb2* BindInd(const TBind& B, ub4 I) {
 }
 ub2* BindLen(const TBind& B, ub4 I) {
   return Element<ub2>(B.Len, B.LenSkip, sizeof(ub2), I);
-}
-
-void CheckCallback(sb4 Result) {
-  if (Result != OCI_CONTINUE)
-    RaiseDirect(24343, SDirectApiCallback, {Result});
 }
 
 // The value of element I through the in-bind callback, piece by piece.

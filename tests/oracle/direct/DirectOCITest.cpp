@@ -5,6 +5,7 @@
 #include "oracle/direct/DirectOCI.h"
 
 #include "oracle/client/OraErrorUni.h"
+#include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraServer.h"
@@ -631,6 +632,118 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   EXPECT_EQ(Value.Values[0], "abcdefghij");
   EXPECT_EQ(API.OCIHandleFree(Blk, 4), 0);
   RunInternal("DROP TABLE parts");
+  Disconnect();
+}
+
+sb4 RENOVO_OCI_CALL CollectLobPiece(void* Ctx, const void* Buf, ub4 Len, ub1) {
+  static_cast<std::string*>(Ctx)->append(static_cast<const char*>(Buf), Len);
+  return -24200;
+}
+
+TEST_F(DirectOCITest, LobsAreWrittenAndReadInTheCallersCharacterSet) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE docs (id NUMBER, body CLOB, data BLOB)");
+  auto* Sv = static_cast<OCISvcCtx*>(Svc);
+  auto* E = static_cast<OCIError*>(Err);
+  // A temporary CLOB written in one piece from Windows-1252 text (character
+  // set 178), a temporary BLOB in three pieces.
+  void *Clob = nullptr, *Blob = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Blob, 50, 0, nullptr), 0);
+  ASSERT_EQ(
+      Raised(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Clob), 0, 1, 2, 0, 10)),
+      0)
+      << LastText;
+  ASSERT_EQ(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Blob), 0, 1, 1, 0, 10), 0);
+  std::string Text;
+  for (int I = 0; I < 40; ++I)
+    Text += "na\xEFve caf\xE9 " + std::to_string(I) + "; ";
+  ub4 Amount = 0;
+  ASSERT_EQ(
+      Raised(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Text.data(),
+                             static_cast<ub4>(Text.size()), 0, nullptr, nullptr, 178, 1)),
+      0)
+      << LastText;
+  EXPECT_EQ(Amount, Text.size()); // characters
+  const char* Parts[] = {"abc", "def", "gh"};
+  for (ub1 Piece = 1; Piece <= 3; ++Piece) {
+    Amount = 0;
+    EXPECT_EQ(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Blob), &Amount, 1,
+                              const_cast<char*>(Parts[Piece - 1]),
+                              static_cast<ub4>(strlen(Parts[Piece - 1])), Piece, nullptr, nullptr,
+                              0, 0),
+              Piece < 3 ? OCI_NEED_DATA : 0);
+  }
+  EXPECT_EQ(Amount, 8u);
+  EXPECT_EQ(Raised(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Blob), &Amount, 1,
+                                   const_cast<char*>("x"), 1, 7, nullptr, nullptr, 0, 0)),
+            24801);
+
+  // Both go to the table as bound locators.
+  void* Ins = Prepare("INSERT INTO docs VALUES (1, :b, :d)");
+  OCIBind *B1 = nullptr, *B2 = nullptr;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B1, E, T("b"), 1, &Clob, sizeof(void*),
+                              112, nullptr, nullptr, nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B2, E, T("d"), 1, &Blob, sizeof(void*),
+                              113, nullptr, nullptr, nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 32)), 0) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+  for (void* L : {Clob, Blob}) {
+    EXPECT_EQ(API.OCILobFreeTemporary(Sv, E, static_cast<OCILobLocator*>(L)), 0);
+  }
+
+  // Read back: the CLOB by polling in 7-byte pieces as Windows-1252, and
+  // through a callback as UTF-8 (the process code page); the BLOB by polling.
+  void* Sel = Prepare("SELECT body, data FROM docs WHERE id = 1");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  OCIDefine *D1 = nullptr, *D2 = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D1, E, 1, &Clob, sizeof(void*), 112,
+                               nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D2, E, 2, &Blob, sizeof(void*), 113,
+                               nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  auto ReadAll = [&](void* L, ub4 Piece, ub2 Csid) {
+    std::string All;
+    std::vector<char> Buf(Piece);
+    sword R = OCI_NEED_DATA;
+    while (R == OCI_NEED_DATA) {
+      ub4 Got = 0;
+      R = API.OCILobRead(Sv, E, static_cast<OCILobLocator*>(L), &Got, 1, Buf.data(), Piece, nullptr,
+                         nullptr, Csid, 1);
+      EXPECT_LE(Got, Piece);
+      All.append(Buf.data(), Got);
+    }
+    EXPECT_EQ(Raised(R), 0) << LastText;
+    return All;
+  };
+  EXPECT_EQ(ReadAll(Clob, 7, 178), Text);
+  EXPECT_EQ(ReadAll(Blob, 3, 0), "abcdefgh");
+  std::string Utf8;
+  char Small[5];
+  Amount = 0;
+  ASSERT_EQ(Raised(API.OCILobRead(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Small,
+                                  sizeof Small, &Utf8, &CollectLobPiece, 0, 1)),
+            0)
+      << LastText;
+  EXPECT_EQ(Utf8, StringToUtf8(CodePageToString(Text, 1252)));
+  EXPECT_EQ(Amount, Utf8.size()); // bytes of a varying-width set
+  ub4 Length = 0;
+  EXPECT_EQ(API.OCILobGetLength(Sv, E, static_cast<OCILobLocator*>(Clob), &Length), 0);
+  EXPECT_EQ(Length, Text.size());
+  // A buffer too small for one character is refused, not overrun.
+  Amount = 0;
+  EXPECT_EQ(Raised(API.OCILobRead(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Small, 1,
+                                  nullptr, nullptr, 0, 1)),
+            24801);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  for (void* L : {Clob, Blob}) {
+    EXPECT_EQ(API.OCIDescriptorFree(L, 50), 0);
+  }
+  RunInternal("DROP TABLE docs");
   Disconnect();
 }
 
