@@ -53,6 +53,7 @@ const TMessageText DirectMessages[] = {
     {SDirectApiNoText, u"ORA-24373: invalid length specified for statement"},
     {SDirectApiLobBuffer,
      u"ORA-24801: illegal parameter value in OCI lob function\nbuffer length or piece %u"},
+    {SDirectApiNoObject, u"ORA-04043: object %s does not exist"},
     {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);

@@ -51,6 +51,7 @@ enum TDirectMessage : TMessageId {
   SDirectApiNoText = 64657,
   SDirectApiCallback = 64658,
   SDirectApiLobBuffer = 64659,
+  SDirectApiNoObject = 64660,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

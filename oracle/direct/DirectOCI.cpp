@@ -53,6 +53,9 @@ sword RENOVO_OCI_CALL HandleAlloc(const void* parenth, void** hndlpp, ub4 type, 
   case OCI_HTYPE_SESSION:
     H = new TSession();
     break;
+  case OCI_HTYPE_DESCRIBE:
+    H = new TDescribe();
+    break;
   default:
     return OCI_INVALID_HANDLE;
   }
@@ -191,8 +194,34 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
       }
       break;
     }
+    case OCI_HTYPE_DESCRIBE:
+      if (attrtype == 124) { // the described object, owned by the handle
+        auto* D = static_cast<TDescribe*>(H);
+        if (!D->Param)
+          RaiseDirect(24338, SDirectNotExecuted, {});
+        return Put<void*>(attributep, D->Param.get()), OCI_SUCCESS;
+      }
+      break;
     case DescParam: {
-      const TDirectColumn& C = static_cast<TParam*>(H)->Column;
+      auto* P = static_cast<TParam*>(H);
+      const TDirectColumn& C = P->Column;
+      if (P->ObjectKind || P->IsList) {
+        switch (attrtype) {
+        case 123:
+          return Put<ub1>(attributep, P->ObjectKind), OCI_SUCCESS;
+        case 102: // the column count of a table, or of a list
+          return Put<ub2>(attributep, static_cast<ub2>(P->Columns.size())), OCI_SUCCESS;
+        case 103:
+          if (P->List)
+            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
+          break;
+        case 111: // no database link
+          Put<const void*>(attributep, "");
+          if (sizep)
+            *sizep = 0;
+          return OCI_SUCCESS;
+        }
+      }
       switch (attrtype) {
       case 4: // name: pointer to the text, which the descriptor keeps
         Put<const void*>(attributep, C.Name.data());
@@ -266,6 +295,10 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
       }
       break;
     }
+    case OCI_HTYPE_DESCRIBE:
+      if (attrtype == 250) // public synonyms are followed by the server anyway
+        return OCI_SUCCESS;
+      break;
     case OCI_HTYPE_SESSION: {
       auto* S = static_cast<TSession*>(H);
       if (attrtype == 22 || attrtype == 23) {

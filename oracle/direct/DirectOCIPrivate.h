@@ -147,7 +147,18 @@ struct TStmt : THandle {
 
 struct TParam : THandle {
   TDirectColumn Column;
+  // A described object (OCIDescribeAny): its kind (1 table), name and
+  // columns; the column list is a parameter of its own, kept here.
+  ub1 ObjectKind = 0; // 0: a column
+  bool IsList = false;
+  std::vector<TDirectColumn> Columns;
+  std::unique_ptr<TParam> List;
   TParam() : THandle(DescParam) {}
+};
+
+struct TDescribe : THandle {
+  std::unique_ptr<TParam> Param; // the object described last
+  TDescribe() : THandle(OCI_HTYPE_DESCRIBE) {}
 };
 
 struct TLocator : THandle {

@@ -853,15 +853,17 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
   });
 }
 
+// A column of a statement's select list or of a described object's list.
 sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
                                ub4 pos) {
   TStmt* St = htype == OCI_HTYPE_STMT ? As<TStmt>(hndlp, OCI_HTYPE_STMT) : nullptr;
-  if (!St || !parmdpp)
+  TParam* List = htype == DescParam ? As<TParam>(hndlp, DescParam) : nullptr;
+  if ((!St && !(List && List->IsList)) || !parmdpp)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    if (!St->Statement)
+    if (St && !St->Statement)
       RaiseDirect(24338, SDirectNotExecuted, {});
-    const auto& Cols = St->Statement->Columns();
+    const auto& Cols = St ? St->Statement->Columns() : List->Columns;
     if (pos == 0 || pos > Cols.size())
       RaiseDirect(24334, SDirectApiNoPosition, {pos});
     auto* P = new TParam();
@@ -934,6 +936,80 @@ sword RENOVO_OCI_CALL DefineDynamic(OCIDefine* defnp, OCIError* errhp, void* oct
   });
 }
 
+// The parts of an object name: identifiers, plain or in double quotes,
+// joined by dots; false for anything else, which never reaches the server.
+bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts) {
+  size_t P = 0;
+  while (P < Name.size()) {
+    std::string Part;
+    if (Name[P] == '"') {
+      const size_t E = Name.find('"', P + 1);
+      if (E == std::string::npos || E == P + 1)
+        return false;
+      Part = Name.substr(P, E - P + 1);
+      P = E + 1;
+    } else {
+      while (P < Name.size() && (std::isalnum(static_cast<unsigned char>(Name[P])) ||
+                                 Name[P] == '_' || Name[P] == '$' || Name[P] == '#'))
+        Part += Name[P++];
+      if (Part.empty())
+        return false;
+    }
+    Parts.push_back(std::move(Part));
+    if (P < Name.size() && (Name[P] != '.' || ++P == Name.size()))
+      return false;
+  }
+  return !Parts.empty() && Parts.size() <= 2;
+}
+
+// The identifier as the dictionary holds it: unquoted, or upper-cased.
+std::string Unquoted(const std::string& Part) {
+  if (Part.size() >= 2 && Part.front() == '"')
+    return Part.substr(1, Part.size() - 2);
+  std::string U = Part;
+  for (char& C : U)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return U;
+}
+
+// Describes a table or view by name (kind 1, the server deciding the type,
+// which it does by describing a query of it); other objects are not found.
+sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objptr, ub4 objnm_len,
+                                  ub1 objptr_typ, ub1, ub1 objtyp, OCIDescribe* dschp) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TDescribe* D = As<TDescribe>(dschp, OCI_HTYPE_DESCRIBE);
+  if (!S || !D || !objptr)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->Param.reset();
+    const std::string Name = Text(static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
+    if (objptr_typ != 1 || (objtyp != 0 && objtyp != 1 && objtyp != 2))
+      RaiseDirect(3001, SDirectApiUnsupported, {u"describing object types by reference or kind"});
+    std::vector<std::string> Parts;
+    if (!SplitObjectName(Name, Parts))
+      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    TDirectStatement Query(&Connected(S));
+    Query.Prepare("SELECT * FROM " + Parts[0] + (Parts.size() > 1 ? "." + Parts[1] : ""));
+    try {
+      Query.Describe();
+    } catch (const EDirectError& E) {
+      if (E.ErrorCode() != 942)
+        throw;
+      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    }
+    auto P = std::make_unique<TParam>();
+    P->ObjectKind = 1; // a table (a view describes the same)
+    P->Column.Name = Unquoted(Parts.back());
+    P->Column.SchemaName = Parts.size() > 1 ? Unquoted(Parts[0]) : std::string();
+    P->Columns = Query.Columns();
+    P->List = std::make_unique<TParam>();
+    P->List->IsList = true;
+    P->List->Columns = P->Columns;
+    D->Param = std::move(P);
+    return OCI_SUCCESS;
+  });
+}
+
 sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4) {
   TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
   if (!St)
@@ -967,6 +1043,7 @@ void FillDirectStatementAPI(TOCI8API& API) {
   API.OCIDefineArrayOfStruct = &DefineArrayOfStruct;
   API.OCIDefineDynamic = &DefineDynamic;
   API.OCIStmtFetch = &StmtFetch;
+  API.OCIDescribeAny = &DescribeAny;
 }
 
 } // namespace renovo

@@ -536,6 +536,7 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   OCIBind* B[4] = {};
   auto* S = static_cast<OCIStmt*>(Ins);
   auto* E = static_cast<OCIError*>(Err);
+  auto* Sv = static_cast<OCISvcCtx*>(Svc);
   ASSERT_EQ(API.OCIBindByPos(S, &B[0], E, 1, &Rows[0].Id, 4, 3, &Rows[0].IdInd, nullptr, nullptr, 0,
                              nullptr, 0),
             0);
@@ -566,8 +567,8 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   // define callback in 3-byte pieces, the price as a double.
   OCIStmt* Sel = nullptr;
   const char* SelSql = "SELECT id, name, note, price, name FROM parts ORDER BY id";
-  ASSERT_EQ(API.OCIStmtPrepare2(static_cast<OCISvcCtx*>(Svc), &Sel, E, T(SelSql),
-                                static_cast<ub4>(strlen(SelSql)), nullptr, 0, 1, 0),
+  ASSERT_EQ(API.OCIStmtPrepare2(Sv, &Sel, E, T(SelSql), static_cast<ub4>(strlen(SelSql)), nullptr,
+                                0, 1, 0),
             0);
   ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
   TRow Out[3] = {};
@@ -631,6 +632,50 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   Value.Take();
   EXPECT_EQ(Value.Values[0], "abcdefghij");
   EXPECT_EQ(API.OCIHandleFree(Blk, 4), 0);
+
+  // The table described by name: its kind, columns and their attributes; a
+  // name that is no identifier never reaches the server.
+  struct Case {
+    const char* Name;
+    int Error;
+  };
+  const Case Names[] = {{"parts", 0},         {"\"PARTS\"", 0}, {"nosuch", 4043}, {"parts x", 4043},
+                        {"parts;drop", 4043}, {"a.b.c", 4043},  {"\"\"", 4043},   {"parts)", 4043}};
+  void* Dsc = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, 7, 0, nullptr), 0);
+  ub1 Public = 1;
+  EXPECT_EQ(API.OCIAttrSet1(Dsc, 7, &Public, 0, 250, Err), 0);
+  for (const Case& C : Names) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_EQ(Raised(API.OCIDescribeAny(Sv, E, const_cast<char*>(C.Name),
+                                        static_cast<ub4>(strlen(C.Name)), 1, 0, 0,
+                                        static_cast<OCIDescribe*>(Dsc))),
+              C.Error);
+    if (C.Error)
+      continue;
+    void* Parm = nullptr;
+    void* List = nullptr;
+    ub1 Kind = 0;
+    ub2 Cols = 0;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &Parm, nullptr, 124, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Kind, nullptr, 123, Err), 0);
+    EXPECT_EQ(Kind, 1);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Cols, nullptr, 102, Err), 0);
+    EXPECT_EQ(Cols, 4);
+    ASSERT_EQ(API.OCIAttrGet1(Parm, 53, &List, nullptr, 103, Err), 0);
+    std::string Columns;
+    for (ub4 I = 1; I <= Cols; ++I) {
+      void* Col = nullptr;
+      ASSERT_EQ(API.OCIParamGet(List, 53, E, &Col, I), 0);
+      const char* N = nullptr;
+      ub4 Len = 0;
+      EXPECT_EQ(API.OCIAttrGet1(Col, 53, &N, &Len, 4, Err), 0);
+      Columns += std::string(N, Len) + " ";
+      EXPECT_EQ(API.OCIDescriptorFree(Col, 53), 0);
+    }
+    EXPECT_EQ(Columns, "ID NAME NOTE PRICE ");
+  }
+  EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
   RunInternal("DROP TABLE parts");
   Disconnect();
 }
