@@ -54,6 +54,8 @@ const TMessageText DirectMessages[] = {
     {SDirectApiLobBuffer,
      u"ORA-24801: illegal parameter value in OCI lob function\nbuffer length or piece %u"},
     {SDirectApiNoObject, u"ORA-04043: object %s does not exist"},
+    {SDirectApiBadUser, u"ORA-01935: missing user or role name"},
+    {SDirectApiBadPassword, u"ORA-00988: missing or invalid password(s)"},
     {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);

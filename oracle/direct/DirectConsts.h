@@ -52,6 +52,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiCallback = 64658,
   SDirectApiLobBuffer = 64659,
   SDirectApiNoObject = 64660,
+  SDirectApiBadUser = 64661,
+  SDirectApiBadPassword = 64662,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

@@ -6,6 +6,7 @@
 
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectOCIPrivate.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -392,6 +393,17 @@ sword RENOVO_OCI_CALL ServerDetach(OCIServer* srvhp, OCIError* errhp, ub4) {
   });
 }
 
+TDirectConnectOptions ConnectOptions(const TSvc& S, ub4 Mode) {
+  TDirectConnectOptions O;
+  O.ConnectTimeout = static_cast<int>(S.ConnectTimeout);
+  O.IPVersion = static_cast<TIPVersion>(S.IPVersion);
+  if (Mode & 2)
+    O.AuthMode |= 0x20; // SYSDBA
+  if (Mode & 4)
+    O.AuthMode |= 0x40; // SYSOPER
+  return O;
+}
+
 sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt,
                                    ub4 mode) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -403,14 +415,7 @@ sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession
       RaiseDirect(3114, SDirectNotConnected, {});
     if (credt != 1)
       RaiseDirect(3001, SDirectApiUnsupported, {u"external credentials"});
-    TDirectConnectOptions O;
-    O.ConnectTimeout = static_cast<int>(S->ConnectTimeout);
-    O.IPVersion = static_cast<TIPVersion>(S->IPVersion);
-    if (mode & 2)
-      O.AuthMode |= 0x20; // SYSDBA
-    if (mode & 4)
-      O.AuthMode |= 0x40; // SYSOPER
-    S->Server->Conn->Connect(S->Server->Address, U->User, U->Password, O);
+    S->Server->Conn->Connect(S->Server->Address, U->User, U->Password, ConnectOptions(*S, mode));
     S->Session = U;
     return OCI_SUCCESS;
   });
@@ -423,6 +428,50 @@ sword RENOVO_OCI_CALL SessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession*,
   return Guard(errhp, [&](TErr*) -> sword {
     if (S->Server)
       S->Server->Conn->Disconnect();
+    return OCI_SUCCESS;
+  });
+}
+
+// Changes the password with ALTER USER on the session. Mode 8 logs on with
+// the old password first and keeps the session when the change succeeds.
+sword RENOVO_OCI_CALL PasswordChange(OCISvcCtx* svchp, OCIError* errhp, const OraText* user_name,
+                                     ub4 usernm_len, const OraText* opasswd, ub4 opasswd_len,
+                                     const OraText* npasswd, ub4 npasswd_len, ub4 mode) {
+  constexpr ub4 ModeLogon = 8;
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    const std::string User = Text(user_name, static_cast<sb4>(usernm_len));
+    const std::string Old = Text(opasswd, static_cast<sb4>(opasswd_len));
+    const std::string New = Text(npasswd, static_cast<sb4>(npasswd_len));
+    // The texts go into the statement: a user name is a plain identifier, a
+    // password anything a quoted one can hold.
+    if (User.empty() || !std::all_of(User.begin(), User.end(), [](char C) {
+          return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#';
+        }))
+      RaiseDirect(1935, SDirectApiBadUser, {});
+    for (const std::string* P : {&Old, &New})
+      if (P->empty() || P->find_first_of("\"\r\n", 0, 3) != std::string::npos)
+        RaiseDirect(988, SDirectApiBadPassword, {});
+    if (!S->Server || !S->Server->Attached)
+      RaiseDirect(3114, SDirectNotConnected, {});
+    TDirectConnection& Conn = *S->Server->Conn;
+    const bool Logon = (mode & ModeLogon) != 0 && !Conn.Connected();
+    if (Logon)
+      Conn.Connect(S->Server->Address, User, Old, ConnectOptions(*S, mode & ~ModeLogon));
+    auto Drop = ScopeExit([&] {
+      if (Logon)
+        Conn.Disconnect();
+    });
+    TDirectStatement Alter(&Connected(S));
+    Alter.Prepare("ALTER USER " + User + " IDENTIFIED BY \"" + New + "\" REPLACE \"" + Old + "\"");
+    Alter.Execute();
+    Drop.Release();
+    if (S->Session) {
+      S->Session->User = User;
+      S->Session->Password = New;
+    }
     return OCI_SUCCESS;
   });
 }
@@ -699,6 +748,7 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCISessionBegin = &SessionBegin;
   API.OCISessionEnd = &SessionEnd;
   API.OCIServerVersion = &ServerVersion;
+  API.OCIPasswordChange = &PasswordChange;
   API.OCITransCommit = &TransCommit;
   API.OCITransRollback = &TransRollback;
   API.OCIBreak = &Break;

@@ -526,15 +526,13 @@ void TOraSession::HandleRequest(const TRequest& Req) {
 
 void TOraSession::HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W) {
   const TOraServerConfig& Cfg = FServer.Config();
-  const TOraUser* User = nullptr;
-  for (const TOraUser& U : Cfg.Users)
-    if (ContainsNoCase({U.Name}, A.User))
-      User = &U;
+  TOraUser User;
+  const bool Known = FServer.FindUser(A.User, User);
   FUser = A.User;
   // An unknown user gets a challenge like any other and fails in phase two,
   // so that user names cannot be probed.
-  FLogon = std::make_unique<TO5LogonServer>(User ? User->Verifier : ov12c,
-                                            User ? User->Password : std::string("\x01unknown"),
+  FLogon = std::make_unique<TO5LogonServer>(Known ? User.Verifier : ov12c,
+                                            Known ? User.Password : std::string("\x01unknown"),
                                             Cfg.PbkdfIterations);
   WriteAuthParameters(W, FLogon->Challenge());
   WriteStatus(W, 0);
@@ -1108,6 +1106,37 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
   }
 }
 
+// ALTER USER name IDENTIFIED BY password [REPLACE old]: a session changes
+// its own user's password. False for any other statement.
+bool TOraSession::AlterUser(const std::string& Sql) {
+  std::vector<TSqlToken> T;
+  for (TSqlToken& X : TokenizeSql(Sql))
+    if (X.Kind != tkBlank)
+      T.push_back(std::move(X));
+  auto Word = [&](size_t I, const char* W) { return I < T.size() && T[I].Upper == W; };
+  if (!Word(0, "ALTER") || !Word(1, "USER"))
+    return false;
+  auto Value = [&](size_t I) {
+    if (I >= T.size() || (T[I].Kind != tkWord && T[I].Kind != tkName))
+      ThrowOra(988, "missing or invalid password(s)");
+    return T[I].Kind == tkName ? T[I].Text.substr(1, T[I].Text.size() - 2) : T[I].Text;
+  };
+  if (!Word(3, "IDENTIFIED") || !Word(4, "BY"))
+    ThrowOra(922, "missing or invalid option");
+  const std::string User = T.size() > 2 && T[2].Kind == tkName
+                               ? T[2].Text.substr(1, T[2].Text.size() - 2)
+                               : (T.size() > 2 ? T[2].Text : std::string());
+  if (!ContainsNoCase({User}, FUser))
+    ThrowOra(1031, "insufficient privileges");
+  const std::string New = Value(5);
+  std::string Old;
+  const bool Replace = Word(6, "REPLACE");
+  if (Replace)
+    Old = Value(7);
+  FServer.ChangePassword(User, New, Replace ? &Old : nullptr);
+  return true;
+}
+
 void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
   std::vector<TSqlValue> Values;
@@ -1305,6 +1334,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         SetSessionParameter(C.Sql);
         break;
       default: // DDL commits what came before it
+        if (!Scripted && AlterUser(C.Sql))
+          break;
         if (!Scripted && IsProgramDdl(C.Sql))
           RunBlock(C, E, W);
         else if (!Scripted)

@@ -365,6 +365,36 @@ TEST_F(DirectOCITest, ErrorsComeBackThroughErrorGetAndCheck) {
   Disconnect();
 }
 
+TEST_F(DirectOCITest, PasswordsChangeOnTheSessionAndWhileLoggingOn) {
+  auto Change = [&](const char* Old, const char* New, ub4 Mode) {
+    return Raised(API.OCIPasswordChange(static_cast<OCISvcCtx*>(Svc), static_cast<OCIError*>(Err),
+                                        T("scott"), 5, T(Old), static_cast<ub4>(strlen(Old)),
+                                        T(New), static_cast<ub4>(strlen(New)), Mode));
+  };
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  EXPECT_EQ(Change("wrong", "lion", 0), 28008);
+  EXPECT_EQ(Change("tiger", "li\"on", 0), 988); // never reaches the server
+  EXPECT_EQ(Change("tiger", "Lion 1", 0), 0) << LastText;
+  Disconnect();
+  EXPECT_EQ(Raised(Connect(Address(), "scott", "tiger")), 1017);
+  Disconnect();
+  // While logging on: a server attached, no session yet; the session the
+  // change opened goes on.
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  const std::string A = Address();
+  ASSERT_EQ(API.OCIServerAttach(Srv, Err, T(A.c_str()), static_cast<sb4>(A.size()), 0), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
+  EXPECT_EQ(Change("Lion 1", "tiger", 8), 0) << LastText;
+  RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'");
+  Disconnect();
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  Disconnect();
+}
+
 TEST_F(DirectOCITest, BreakFromAnotherThreadEndsAnExecute) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0);
   void* Stmt = Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
