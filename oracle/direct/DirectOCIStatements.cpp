@@ -788,7 +788,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
           StoreThroughCallback(
               Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
                 ub1 P = Piece;
-                return D->Callback(D->Context, Handle, Done, Buf, Len, &P, Ind, Code);
+                return Handle->Callback(Handle->Context, Handle, Done, Buf, Len, &P, Ind, Code);
               });
           continue;
         }
