@@ -142,6 +142,7 @@ struct TStmt : THandle {
   uint64_t Fetched = 0;
   bool Executed = false;
   bool Exhausted = false; // a fetch answered OCI_NO_DATA
+  ub2 DefaultCsid = 0;    // the service context's, for binds and defines naming none
   TStmt() : THandle(OCI_HTYPE_STMT) {}
 };
 

@@ -481,7 +481,8 @@ double ReadReal(const uint8_t* P, sb4 Size) {
 
 // The wire form of one bind: its type, and the value of each execution from
 // element First on.
-TDirectBind WireBind(TBind& B, ub4 First, ub4 Count) {
+TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 DefaultCsid) {
+  const ub2 Csid = B.Csid ? B.Csid : DefaultCsid;
   TDirectBind W;
   W.Out = true; // the caller's buffer gets the value back when the server sends one
   const bool National = B.CsForm == 2;
@@ -511,14 +512,16 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count) {
   if (W.MaxSize == 0 && !B.DataAtExec && B.Type != SqltBlob && B.Type != SqltClob)
     W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B.Size, 1)) *
                 (IsTextType(B.Type) ? (National ? 2 : 4) : 1);
+  size_t Longest = 0;
   for (ub4 I = First; I < First + Count; ++I) {
     TDirectValue V;
     if (B.DataAtExec) {
-      if (!B.InCallback)
-        RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
-      ValueFromCallback(B, I, V);
+      // No in-callback: an OUT-only value, sent as NULL.
+      if (B.InCallback)
+        ValueFromCallback(B, I, V);
       if (!V.Null && IsTextType(B.Type))
-        V.Bytes = CallerToSession(V.Bytes, National, B.Csid);
+        V.Bytes = CallerToSession(V.Bytes, National, Csid);
+      Longest = std::max(Longest, V.Bytes.size());
       W.Values.push_back(std::move(V));
       continue;
     }
@@ -560,14 +563,19 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count) {
         size_t L = Size;
         if (B.Type == SqltStr)
           L = strnlen(reinterpret_cast<const char*>(P), L);
-        V.Bytes =
-            CallerToSession(std::string(reinterpret_cast<const char*>(P), L), National, B.Csid);
+        V.Bytes = CallerToSession(std::string(reinterpret_cast<const char*>(P), L), National, Csid);
         break;
       }
       }
     }
     W.Values.push_back(std::move(V));
   }
+  // A value given through callbacks is as long as the pieces make it; what a
+  // PL/SQL block may give back is held to the block's limit.
+  constexpr size_t PlSqlLimit = 32767;
+  if (B.DataAtExec && PlSql)
+    W.MaxSize = static_cast<uint32_t>(std::clamp<size_t>(
+        std::max<size_t>(Longest, static_cast<size_t>(std::max<sb4>(B.Size, 1))), 1, PlSqlLimit));
   return W;
 }
 
@@ -586,7 +594,7 @@ void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
         B = Candidate.get();
     if (!B)
       RaiseDirect(1008, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
-    Out.push_back(WireBind(*B, First, Count));
+    Out.push_back(WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql, St.DefaultCsid));
   }
 }
 
@@ -743,14 +751,16 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
         const bool National = W[I].CsForm == 2;
         if (B->OutCallback) {
           TBind* Handle = B.get();
-          const std::string Data = CallbackBytes(V, W[I].Type, National, B->Type, B->Csid);
+          const std::string Data =
+              CallbackBytes(V, W[I].Type, National, B->Type, B->Csid ? B->Csid : St.DefaultCsid);
           StoreThroughCallback(
               Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
                 ub1 P = Piece;
                 return B->OutCallback(B->OutContext, Handle, First + K, 0, Buf, Len, &P, Ind, Code);
               });
         } else if (void* Dest = BindValue(*B, First + K)) {
-          Cut |= StoreValue(V, W[I].Type, National, {B->Type, B->Size, B->Csid}, Dest,
+          Cut |= StoreValue(V, W[I].Type, National,
+                            {B->Type, B->Size, B->Csid ? B->Csid : St.DefaultCsid}, Dest,
                             BindInd(*B, First + K), BindLen(*B, First + K));
         }
       }
@@ -784,7 +794,8 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
         const TDirectValue& V = Row[Pos - 1];
         if (D->Dynamic) {
           TDefine* Handle = D;
-          const std::string Data = CallbackBytes(V, C.Type, National, D->Type, D->Csid);
+          const std::string Data =
+              CallbackBytes(V, C.Type, National, D->Type, D->Csid ? D->Csid : St.DefaultCsid);
           StoreThroughCallback(
               Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
                 ub1 P = Piece;
@@ -796,9 +807,10 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
                                        static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
         if (!Value)
           continue;
-        Cut |= StoreValue(V, C.Type, National, {D->Type, D->Size, D->Csid}, Value,
-                          Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
-                          Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
+        Cut |=
+            StoreValue(V, C.Type, National, {D->Type, D->Size, D->Csid ? D->Csid : St.DefaultCsid},
+                       Value, Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
+                       Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
       }
     }
   }
@@ -824,6 +836,7 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
     if (St->Conn != S->Server->Conn)
       Attach(*St, S->Server->Conn, std::string(St->Statement->Sql()));
     TDirectStatement& Stmt = *St->Statement;
+    St->DefaultCsid = S->Csid;
     if (mode & ModeDescribeOnly) {
       if (Stmt.Kind() == dkQuery)
         Stmt.Describe();

@@ -141,9 +141,9 @@ protected:
     EXPECT_EQ(Offset, 0);
     EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
   }
-  // C1 to C5 / E1 to E5 for a query of one column; Read gets the value of
-  // the one row.
-  void QueryOneColumn(const std::string& Sql, ub2 ExpectedType, std::string& Value);
+  // C1 to C5 / E1 to E5 for a query of one column; Value gets the value of
+  // the one row. Csid is the connection's character set, set on text defines.
+  void QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid, std::string& Value);
 
   TDirectAPI API{nullptr};
   void* Env = nullptr;
@@ -157,7 +157,8 @@ protected:
 TTempDir* DirectOCITest::Dir = nullptr;
 TOraServer* DirectOCITest::Server = nullptr;
 
-void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, std::string& Value) {
+void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid,
+                                   std::string& Value) {
   ub2 Type = 0;
   void* Stmt = Prepare(Sql, &Type);
   EXPECT_EQ(Type, 1); // SELECT
@@ -226,7 +227,6 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, std
                            Lob ? 113 : 5, &Records[0].Ind, nullptr, nullptr, 0),
         0);
     if (!Lob) {
-      ub2 Csid = 0;
       EXPECT_EQ(API.OCIAttrSet1(Def, 6, &Csid, 0, 31, Err), 0);
     }
     ASSERT_EQ(API.OCIDefineArrayOfStruct(Def, Err, sizeof(TRecord), sizeof(TRecord), 0, 0), 0);
@@ -316,10 +316,11 @@ TEST_F(DirectOCITest, ReplaysTheAgentsRun) {
     // C and E: the agent's two queries.
     std::string Value;
     if (Run == 0) {
-      QueryOneColumn("SELECT verinfo FROM appinfo WHERE gu = '2'", 1, Value);
+      QueryOneColumn("SELECT verinfo FROM appinfo WHERE gu = '2'", 1, static_cast<ub2>(Ints[2]),
+                     Value);
       EXPECT_EQ(Value, "1.2.0.15");
     } else {
-      QueryOneColumn("SELECT bfile FROM appinfo WHERE gu = '2'", 113, Value);
+      QueryOneColumn("SELECT bfile FROM appinfo WHERE gu = '2'", 113, 0, Value);
       EXPECT_TRUE(Value == Quillon()) << Value.size();
     }
     EXPECT_EQ(API.OCITransCommit(Svc, Err, 0), 0);
@@ -649,6 +650,21 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   EXPECT_EQ(API.OCIStmtGetNextResult(Sel, E, &Next, &RType, 0), OCI_NO_DATA);
   EXPECT_EQ(Next, nullptr);
   EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+
+  // The service context's character set serves defines that name none.
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Win1252, 0, 31, Err), 0);
+  void* One = Prepare("SELECT name FROM parts WHERE id = 1");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, One, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  char Name[12] = {};
+  OCIDefine* DN = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(One), &DN, E, 1, Name, sizeof Name, 5, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(One), E, 1, 2, 0)), 0) << LastText;
+  EXPECT_STREQ(Name, "caf\xE9");
+  EXPECT_EQ(API.OCIHandleFree(One, 4), 0);
+  ub2 Default = 0;
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Default, 0, 31, Err), 0);
 
   // An OUT bind through a callback, in 3-byte pieces.
   void* Blk = Prepare("BEGIN :v := 'abcdefghij'; END;");
