@@ -94,6 +94,9 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
   case DescChangeNotification:
     H = new TChangeDesc();
     break;
+  case DescRowid:
+    H = new TRowidDesc();
+    break;
   default:
     return OCI_INVALID_HANDLE;
   }
@@ -106,7 +109,7 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
 sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   auto* H = static_cast<THandle*>(descp);
   if (!H || H->Tag != HandleTag || H->Kind != type ||
-      (type != DescLob && type != DescParam && type != DescChangeNotification))
+      (type != DescLob && type != DescParam && type != DescRowid && type != DescChangeNotification))
     return OCI_INVALID_HANDLE;
   delete H;
   return OCI_SUCCESS;

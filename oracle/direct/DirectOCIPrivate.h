@@ -24,6 +24,7 @@ namespace renovo {
 constexpr uint32_t HandleTag = 0x44495245; // "DIRE"
 constexpr ub4 DescLob = 50;
 constexpr ub4 DescParam = 53;
+constexpr ub4 DescRowid = 54;
 constexpr ub4 DescChangeNotification = 74;
 constexpr ub4 ModeDescribeOnly = 16;
 constexpr ub4 ModeCommitOnSuccess = 32;
@@ -173,6 +174,12 @@ struct TLocator : THandle {
   uint64_t WriteOffset = 1;
   uint64_t Written = 0;
   TLocator() : THandle(DescLob) {}
+};
+
+// A ROWID descriptor: the Direct client keeps no ROWID of the last row
+// changed, so statement attribute 19 answers OCI_NO_DATA and it stays empty.
+struct TRowidDesc : THandle {
+  TRowidDesc() : THandle(DescRowid) {}
 };
 
 struct TChangeDesc : THandle {

@@ -538,6 +538,11 @@ TEST_F(DirectOCITest, StatementTypesAndFunctionCodesComeFromTheText) {
   EXPECT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), nullptr, 0,
                                1, 0),
             OCI_ERROR);
+  // No ROWID of a changed row is kept: the caller reads it as empty.
+  void* Rowid = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Rowid, 54, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, Rowid, nullptr, 19, Err), OCI_NO_DATA);
+  EXPECT_EQ(API.OCIDescriptorFree(Rowid, 54), 0);
   EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
   EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
 }
