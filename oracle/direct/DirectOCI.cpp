@@ -733,6 +733,69 @@ sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILob
   });
 }
 
+// --- strings of the object interface -------------------------------------------
+
+sword RENOVO_OCI_CALL StringAssignText(OCIEnv*, OCIError* err, const OraText* rhs, ub4 rhs_len,
+                                       OCIString** lhs) {
+  if (!lhs || (*lhs && !As<TOCIString>(*lhs, KindString)) || (!rhs && rhs_len > 0))
+    return OCI_INVALID_HANDLE;
+  return Guard(err, [&](TErr*) -> sword {
+    auto* S = *lhs ? As<TOCIString>(*lhs, KindString) : new TOCIString();
+    S->Text.assign(reinterpret_cast<const char*>(rhs), rhs ? rhs_len : 0);
+    *lhs = S;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL StringAssign(OCIEnv* env, OCIError* err, const OCIString* rhs,
+                                   OCIString** lhs) {
+  const TOCIString* R = As<TOCIString>(rhs, KindString);
+  if (!R)
+    return OCI_INVALID_HANDLE;
+  return StringAssignText(env, err, reinterpret_cast<const OraText*>(R->Text.data()),
+                          static_cast<ub4>(R->Text.size()), lhs);
+}
+
+// A new size in bytes keeps what fits; 0 frees the string.
+sword RENOVO_OCI_CALL StringResize(OCIEnv*, OCIError* err, ub4 new_size, OCIString** str) {
+  if (!str || (*str && !As<TOCIString>(*str, KindString)))
+    return OCI_INVALID_HANDLE;
+  return Guard(err, [&](TErr*) -> sword {
+    auto* S = As<TOCIString>(*str, KindString);
+    if (new_size == 0) {
+      delete S;
+      *str = nullptr;
+      return OCI_SUCCESS;
+    }
+    if (!S)
+      S = new TOCIString();
+    S->Text.resize(std::min<size_t>(S->Text.size(), new_size));
+    S->Text.reserve(new_size);
+    *str = S;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL StringAllocSize(OCIEnv*, OCIError* err, const OCIString* vs, ub4* allocsize) {
+  const TOCIString* S = As<TOCIString>(vs, KindString);
+  if (!S || !allocsize)
+    return OCI_INVALID_HANDLE;
+  return Guard(err, [&](TErr*) -> sword {
+    *allocsize = static_cast<ub4>(S->Text.capacity() + 1);
+    return OCI_SUCCESS;
+  });
+}
+
+OraText* RENOVO_OCI_CALL StringPtr(OCIEnv*, const OCIString* vs) {
+  auto* S = const_cast<TOCIString*>(As<TOCIString>(vs, KindString));
+  return S ? reinterpret_cast<OraText*>(S->Text.data()) : nullptr;
+}
+
+ub4 RENOVO_OCI_CALL StringSize(OCIEnv*, const OCIString* vs) {
+  const TOCIString* S = As<TOCIString>(vs, KindString);
+  return S ? static_cast<ub4>(S->Text.size()) : 0;
+}
+
 } // namespace
 
 void FillDirectAPI(TOCI8API& API) {
@@ -764,6 +827,12 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCILobWrite = &LobWrite;
   API.OCILobCreateTemporary = &LobCreateTemporary;
   API.OCILobFreeTemporary = &LobFreeTemporary;
+  API.OCIStringAssignText = &StringAssignText;
+  API.OCIStringAssign = &StringAssign;
+  API.OCIStringResize = &StringResize;
+  API.OCIStringAllocSize = &StringAllocSize;
+  API.OCIStringPtr = &StringPtr;
+  API.OCIStringSize = &StringSize;
   FillDirectStatementAPI(API);
   FillDirectValueAPI(API);
 }

@@ -182,6 +182,14 @@ struct TRowidDesc : THandle {
   TRowidDesc() : THandle(DescRowid) {}
 };
 
+// A variable-length string of the object interface, owned by its caller
+// until resized to 0. Text keeps a terminator after its bytes.
+constexpr ub4 KindString = 0x10001; // not a handle or descriptor type
+struct TOCIString : THandle {
+  std::string Text;
+  TOCIString() : THandle(KindString) {}
+};
+
 struct TChangeDesc : THandle {
   TChangeDesc() : THandle(DescChangeNotification) {}
 };

@@ -843,6 +843,34 @@ TEST_F(DirectOCITest, LobsAreWrittenAndReadInTheCallersCharacterSet) {
   Disconnect();
 }
 
+TEST_F(DirectOCITest, ObjectStringsAreAssignedResizedAndFreed) {
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  auto* E = static_cast<OCIError*>(Err);
+  auto* V = static_cast<OCIEnv*>(Env);
+  OCIString *A = nullptr, *B = nullptr;
+  ASSERT_EQ(API.OCIStringAssignText(V, E, T("hello world"), 11, &A), 0);
+  EXPECT_EQ(API.OCIStringSize(V, A), 11u);
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, A)), "hello world");
+  ASSERT_EQ(API.OCIStringAssign(V, E, A, &B), 0);
+  ASSERT_EQ(API.OCIStringAssignText(V, E, T("bye"), 3, &A), 0); // reuses A
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, B)), "hello world");
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, A)), "bye");
+  ASSERT_EQ(API.OCIStringResize(V, E, 5, &B), 0); // keeps what fits
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, B)), "hello");
+  ub4 Alloc = 0;
+  EXPECT_EQ(API.OCIStringAllocSize(V, E, B, &Alloc), 0);
+  EXPECT_GE(Alloc, 6u);
+  for (OCIString** S : {&A, &B}) {
+    EXPECT_EQ(API.OCIStringResize(V, E, 0, S), 0);
+    EXPECT_EQ(*S, nullptr);
+  }
+  // Anything that is no string is refused, not used.
+  OCIString* Bogus = Env;
+  EXPECT_EQ(API.OCIStringAssignText(V, E, T("x"), 1, &Bogus), OCI_INVALID_HANDLE);
+  EXPECT_EQ(API.OCIStringPtr(V, Env), nullptr);
+  EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+}
+
 // Calls an entry with every argument zero or null.
 template <class R, class... A>
 void CallWithZeros(R(RENOVO_OCI_CALL* Entry)(A...)) {
