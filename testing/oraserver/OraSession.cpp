@@ -599,6 +599,11 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.Precision = 38;
     D.Scale = 0;
     D.BufferSize = 22;
+  } else if (Starts("LONG")) {
+    // LONG and LONG RAW: no size of their own; values travel with a trailer.
+    D.Type = Starts("LONG RAW") ? otLongRaw : otLong;
+    D.BufferSize = 0;
+    D.CsForm = D.Type == otLong ? 1 : 0;
   } else if (Starts("VARCHAR") || Starts("NVARCHAR") || Starts("CHAR") || Starts("NCHAR")) {
     D.Type = Starts("VARCHAR") || Starts("NVARCHAR") ? otVarchar : otChar;
     const long Chars = HasArgs ? std::max(1L, P) : (D.Type == otChar ? 1 : 4000);

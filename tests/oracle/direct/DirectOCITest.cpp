@@ -843,6 +843,63 @@ TEST_F(DirectOCITest, LobsAreWrittenAndReadInTheCallersCharacterSet) {
   Disconnect();
 }
 
+TEST_F(DirectOCITest, LongValuesTravelInPiecesThroughCallbacks) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE memos (id NUMBER, body LONG)");
+  RunInternal("CREATE TABLE images (id NUMBER, data LONG RAW)");
+  auto* E = static_cast<OCIError*>(Err);
+  // A LONG of 30000 bytes from three pieces, read back in 3-byte pieces.
+  TPieces Pieces;
+  Pieces.Parts = {std::string(12000, 'x'), std::string(9000, 'y'), std::string(9000, 'z')};
+  void* Ins = Prepare("INSERT INTO memos VALUES (1, :body)");
+  OCIBind* B = nullptr;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E, T(":body"), 5, nullptr, 0x7FFFFFFF,
+                              8, nullptr, nullptr, nullptr, 0, nullptr, 2),
+            0);
+  ASSERT_EQ(API.OCIBindDynamic(B, E, &Pieces, &GivePiece, nullptr, nullptr), 0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+  void* Sel = Prepare("SELECT body FROM memos");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  TReceived Body;
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, nullptr, 0x7FFFFFFF, 8,
+                               nullptr, nullptr, nullptr, 2),
+            0);
+  ASSERT_EQ(API.OCIDefineDynamic(D, E, &Body, &TakeDefinePiece), 0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  Body.Take();
+  EXPECT_TRUE(Body.Values[0] == Pieces.Parts[0] + Pieces.Parts[1] + Pieces.Parts[2])
+      << Body.Values[0].size();
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+
+  // A LONG RAW from a plain buffer, read into one.
+  std::string Bytes(5000, '\0');
+  for (size_t I = 0; I < Bytes.size(); ++I)
+    Bytes[I] = static_cast<char>(I * 7);
+  Ins = Prepare("INSERT INTO images VALUES (1, :data)");
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E, T("data"), 4, Bytes.data(),
+                              static_cast<sb4>(Bytes.size()), 24, nullptr, nullptr, nullptr, 0,
+                              nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+  Sel = Prepare("SELECT data FROM images");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  std::string Back(6000, '\0');
+  ub2 Len = 0;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, Back.data(),
+                               static_cast<sb4>(Back.size()), 24, nullptr, &Len, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  EXPECT_EQ(Len, Bytes.size());
+  EXPECT_TRUE(Back.substr(0, Len) == Bytes);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  RunInternal("DROP TABLE memos");
+  RunInternal("DROP TABLE images");
+  Disconnect();
+}
+
 TEST_F(DirectOCITest, ObjectStringsAreAssignedResizedAndFreed) {
   ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
   auto* E = static_cast<OCIError*>(Err);
