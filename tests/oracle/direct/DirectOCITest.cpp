@@ -602,7 +602,7 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   // Windows-1252 and as UTF-8 (the process code page), the note through a
   // define callback in 3-byte pieces, the price as a double.
   OCIStmt* Sel = nullptr;
-  const char* SelSql = "SELECT id, name, note, price, name FROM parts ORDER BY id";
+  const char* SelSql = "SELECT id, name, note, price, name, price FROM parts ORDER BY id";
   ASSERT_EQ(API.OCIStmtPrepare2(Sv, &Sel, E, T(SelSql), static_cast<ub4>(strlen(SelSql)), nullptr,
                                 0, 1, 0),
             0);
@@ -610,7 +610,8 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   TRow Out[3] = {};
   char Utf8[3][12] = {};
   TReceived Notes;
-  OCIDefine* D[5] = {};
+  char Digits[3][12] = {};
+  OCIDefine* D[6] = {};
   ASSERT_EQ(
       API.OCIDefineByPos(Sel, &D[0], E, 1, &Out[0].Id, 4, 3, &Out[0].IdInd, nullptr, nullptr, 0),
       0);
@@ -625,6 +626,9 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
                                nullptr, 0),
             0);
   ASSERT_EQ(API.OCIDefineByPos(Sel, &D[4], E, 5, Utf8[0], 12, 5, nullptr, nullptr, nullptr, 0), 0);
+  // A NUMBER asked for as text comes as its digits.
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[5], E, 6, Digits[0], 12, 5, nullptr, nullptr, nullptr, 0),
+            0);
   for (int I : {0, 1, 3}) {
     ASSERT_EQ(API.OCIDefineArrayOfStruct(D[I], E, sizeof(TRow), sizeof(TRow), 0, 0), 0);
   }
@@ -647,6 +651,8 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
     EXPECT_EQ(Notes.Inds[I], I == 2 ? -1 : 0);
   }
   EXPECT_STREQ(Utf8[0], "caf\xC3\xA9");
+  EXPECT_STREQ(Digits[0], "2.5");
+  EXPECT_STREQ(Digits[1], "-.001");
   EXPECT_EQ(API.OCIStmtFetch(Sel, E, 1, 2, 0), OCI_NO_DATA);
   EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
   EXPECT_EQ(State, 3u); // rows exhausted
