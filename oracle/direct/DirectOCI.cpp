@@ -23,8 +23,15 @@ namespace {
 
 sword RENOVO_OCI_CALL EnvCreate(OCIEnv** envp, ub4 mode, void*, OCIMallocProc, OCIReallocProc,
                                 OCIFreeProc, size_t, void** usrmempp) {
+  constexpr ub4 ModeUtf16 = 16384;
   if (!envp)
     return OCI_INVALID_HANDLE;
+  // The entries take and give 8-bit text; a UTF-16 environment would hand
+  // them text they would misread, so none is made.
+  if (mode & ModeUtf16) {
+    *envp = nullptr;
+    return OCI_ERROR;
+  }
   auto* E = new TEnv();
   E->Mode = mode;
   *envp = E;

@@ -969,6 +969,14 @@ TEST_F(DirectOCITest, EveryStubbedEntryRaisesNotLinked) {
   EXPECT_GE(Stubs, 100);
 }
 
+TEST_F(DirectOCITest, UTF16EnvironmentsAreRefused) {
+  void* Wide = &Wide;
+  EXPECT_EQ(API.OCIEnvCreate(reinterpret_cast<OCIEnv**>(&Wide), 7 | 16384, nullptr, nullptr,
+                             nullptr, nullptr, 0, nullptr),
+            OCI_ERROR);
+  EXPECT_EQ(Wide, nullptr);
+}
+
 TEST(DirectCallTableTest, TwoThreadsConnectingAtOnceSeeOneFilledTable) {
   static std::atomic<int> Fills{0};
   const TDirectAPIFiller Old = SetDirectAPIFiller([](TOCI8API& Table) {
