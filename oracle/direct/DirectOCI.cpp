@@ -26,13 +26,8 @@ sword RENOVO_OCI_CALL EnvCreate(OCIEnv** envp, ub4 mode, void*, OCIMallocProc, O
   constexpr ub4 ModeUtf16 = 16384;
   if (!envp)
     return OCI_INVALID_HANDLE;
-  // The entries take and give 8-bit text; a UTF-16 environment would hand
-  // them text they would misread, so none is made.
-  if (mode & ModeUtf16) {
-    *envp = nullptr;
-    return OCI_ERROR;
-  }
   auto* E = new TEnv();
+  E->Utf16 = (mode & ModeUtf16) != 0;
   E->Mode = mode;
   *envp = E;
   if (usrmempp)
@@ -67,6 +62,7 @@ sword RENOVO_OCI_CALL HandleAlloc(const void* parenth, void** hndlpp, ub4 type, 
   default:
     return OCI_INVALID_HANDLE;
   }
+  H->Utf16 = static_cast<const THandle*>(parenth)->Utf16;
   *hndlpp = H;
   if (usrmempp)
     *usrmempp = nullptr;
@@ -107,6 +103,7 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
   default:
     return OCI_INVALID_HANDLE;
   }
+  H->Utf16 = static_cast<const THandle*>(parenth)->Utf16;
   *descpp = H;
   if (usrmempp)
     *usrmempp = nullptr;
@@ -122,6 +119,20 @@ sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   return OCI_SUCCESS;
 }
 
+// Text into the caller's buffer of Size bytes, cut to fit and always ended
+// with a zero character (two bytes in a UTF-16 environment).
+void CopyText(bool Utf16, const std::string& Utf8, OraText* Buf, ub4 Size) {
+  const size_t Zero = Utf16 ? 2 : 1;
+  if (!Buf || Size < Zero)
+    return;
+  const std::string T = ToCallerText(Utf16, Utf8);
+  size_t N = std::min<size_t>(T.size(), Size - Zero);
+  if (Utf16)
+    N &= ~size_t(1);
+  std::memcpy(Buf, T.data(), N);
+  std::memset(Buf + N, 0, Zero);
+}
+
 sword RENOVO_OCI_CALL ErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep,
                                OraText* bufp, ub4 bufsiz, ub4 type) {
   TErr* E = type == OCI_HTYPE_ERROR ? As<TErr>(hndlp, OCI_HTYPE_ERROR) : nullptr;
@@ -133,11 +144,7 @@ sword RENOVO_OCI_CALL ErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4
     *errcodep = E->Code;
   if (sqlstate)
     std::memcpy(sqlstate, "HY000", 6);
-  if (bufp && bufsiz > 0) {
-    const size_t N = std::min<size_t>(E->Text.size(), bufsiz - 1);
-    std::memcpy(bufp, E->Text.data(), N);
-    bufp[N] = 0;
-  }
+  CopyText(E->Utf16, E->Text, bufp, bufsiz);
   return OCI_SUCCESS;
 }
 
@@ -298,7 +305,8 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
         S->IPVersion = ReadUb4(attributep, 4);
         return OCI_SUCCESS;
       case 20:
-        S->Charset = Text(static_cast<OraText*>(attributep), static_cast<sb4>(size));
+        S->Charset =
+            CallerText(S->Utf16, static_cast<OraText*>(attributep), static_cast<sb4>(size));
         return OCI_SUCCESS;
       case 31:
         S->Csid = static_cast<ub2>(ReadUb4(attributep, 2));
@@ -314,7 +322,7 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
       auto* S = static_cast<TSession*>(H);
       if (attrtype == 22 || attrtype == 23) {
         (attrtype == 22 ? S->User : S->Password) =
-            Text(static_cast<OraText*>(attributep), static_cast<sb4>(size));
+            CallerText(S->Utf16, static_cast<OraText*>(attributep), static_cast<sb4>(size));
         return OCI_SUCCESS;
       }
       break;
@@ -386,7 +394,7 @@ sword RENOVO_OCI_CALL ServerAttach(OCIServer* srvhp, OCIError* errhp, const OraT
   return Guard(errhp, [&](TErr*) -> sword {
     // The wire logon needs the credentials, so the connection opens with the
     // session; the address is kept until then.
-    S->Address = Text(dblink, dblink_len);
+    S->Address = CallerText(S->Utf16, dblink, dblink_len);
     S->Attached = true;
     return OCI_SUCCESS;
   });
@@ -452,9 +460,9 @@ sword RENOVO_OCI_CALL PasswordChange(OCISvcCtx* svchp, OCIError* errhp, const Or
   if (!S)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    const std::string User = Text(user_name, static_cast<sb4>(usernm_len));
-    const std::string Old = Text(opasswd, static_cast<sb4>(opasswd_len));
-    const std::string New = Text(npasswd, static_cast<sb4>(npasswd_len));
+    const std::string User = CallerText(S->Utf16, user_name, static_cast<sb4>(usernm_len));
+    const std::string Old = CallerText(S->Utf16, opasswd, static_cast<sb4>(opasswd_len));
+    const std::string New = CallerText(S->Utf16, npasswd, static_cast<sb4>(npasswd_len));
     // The texts go into the statement: a user name is a plain identifier, a
     // password anything a quoted one can hold.
     if (User.empty() || !std::all_of(User.begin(), User.end(), [](char C) {
@@ -499,12 +507,8 @@ sword RENOVO_OCI_CALL ServerVersion(void* hndlp, OCIError* errhp, OraText* bufp,
     // The protocol banner names the platform, not the release; the text is
     // composed from the version the server reported at logon.
     const std::string V = Srv->Conn->VersionText();
-    const std::string B = "Oracle Database Release " + V + " - Production\nVersion " + V;
-    if (bufp && bufsz > 0) {
-      const size_t N = std::min<size_t>(B.size(), bufsz - 1);
-      std::memcpy(bufp, B.data(), N);
-      bufp[N] = 0;
-    }
+    CopyText(Srv->Utf16, "Oracle Database Release " + V + " - Production\nVersion " + V, bufp,
+             bufsz);
     return OCI_SUCCESS;
   });
 }
@@ -627,10 +631,10 @@ sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
       L.Left = *amtp == 0 ? Avail : std::min<uint64_t>(*amtp, Avail);
     }
     if (!cbfp) {
-      const std::string Data = ReadPiece(C, L, bufl, csid);
+      const std::string Data = ReadPiece(C, L, bufl, DefaultCsid(csid, 0, L.Utf16));
       if (!Data.empty())
         std::memcpy(bufp, Data.data(), Data.size());
-      *amtp = ReadAmount(L, Data.size(), csid);
+      *amtp = ReadAmount(L, Data.size(), DefaultCsid(csid, 0, L.Utf16));
       L.Polling = L.Left > 0;
       return L.Polling ? OCI_NEED_DATA : OCI_SUCCESS;
     }
@@ -638,7 +642,7 @@ sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
     size_t Total = 0;
     bool First = true;
     do {
-      const std::string Data = ReadPiece(C, L, bufl, csid);
+      const std::string Data = ReadPiece(C, L, bufl, DefaultCsid(csid, 0, L.Utf16));
       if (!Data.empty())
         std::memcpy(bufp, Data.data(), Data.size());
       Total += Data.size();
@@ -647,7 +651,7 @@ sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
       CheckCallback(cbfp(ctxp, bufp, static_cast<ub4>(Data.size()), Piece));
       First = false;
     } while (L.Left > 0);
-    *amtp = ReadAmount(L, Total, csid);
+    *amtp = ReadAmount(L, Total, DefaultCsid(csid, 0, L.Utf16));
     return OCI_SUCCESS;
   });
 }
@@ -679,12 +683,12 @@ sword RENOVO_OCI_CALL LobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator*
       L.WriteOffset = offset == 0 ? 1 : offset;
       L.Written = 0;
     }
-    WritePiece(C, L, bufp, buflen, csid);
+    WritePiece(C, L, bufp, buflen, DefaultCsid(csid, 0, L.Utf16));
     if (piece == OCI_FIRST_PIECE && cbfp) {
       for (ub1 Next = OCI_NEXT_PIECE; Next != OCI_LAST_PIECE;) {
         ub4 Len = buflen;
         CheckCallback(cbfp(ctxp, bufp, &Len, &Next));
-        WritePiece(C, L, bufp, std::min(Len, buflen), csid);
+        WritePiece(C, L, bufp, std::min(Len, buflen), DefaultCsid(csid, 0, L.Utf16));
       }
     } else if (piece == OCI_FIRST_PIECE || piece == OCI_NEXT_PIECE) {
       *amtp = static_cast<ub4>(L.Written);

@@ -56,6 +56,7 @@ enum : ub2 {
 struct THandle {
   uint32_t Tag = HandleTag;
   ub4 Kind;
+  bool Utf16 = false; // made in a UTF-16 environment: its text is UTF-16
   explicit THandle(ub4 AKind) : Kind(AKind) {}
   virtual ~THandle() { Tag = 0; }
 };
@@ -235,12 +236,16 @@ sword Guard(OCIError* ErrH, F&& Body) {
   return OCI_ERROR;
 }
 
-inline std::string Text(const OraText* P, sb4 Len) {
-  if (!P)
-    return {};
-  if (Len < 0)
-    return reinterpret_cast<const char*>(P);
-  return std::string(reinterpret_cast<const char*>(P), static_cast<size_t>(Len));
+// The caller's text (the process ANSI code page; UTF-16 in a UTF-16
+// environment) as the session's UTF-8; Len in bytes, negative for a text
+// that ends with a zero character.
+std::string CallerText(bool Utf16, const OraText* P, sb4 Len);
+// The session's UTF-8 text in the caller's form.
+std::string ToCallerText(bool Utf16, const std::string& Utf8);
+// The character set of a bind, define or LOB call that names none: the
+// service context's, else the environment's (UTF-16 or the ANSI code page, 0).
+inline ub2 DefaultCsid(ub2 Csid, ub2 SvcCsid, bool Utf16) {
+  return Csid ? Csid : SvcCsid ? SvcCsid : Utf16 ? 1000 : 0;
 }
 
 inline TDirectConnection& Connected(TSvc* S) {

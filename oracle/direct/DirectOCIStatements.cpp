@@ -46,6 +46,28 @@ std::string CallerToSession(const std::string& Text, bool National, ub2 Csid) {
   return StringToCodePage(CodePageToString(Text, From), To);
 }
 
+std::string CallerText(bool Utf16, const OraText* P, sb4 Len) {
+  if (!P)
+    return {};
+  const auto* C = reinterpret_cast<const char*>(P);
+  size_t N = 0;
+  if (Len >= 0)
+    N = static_cast<size_t>(Len);
+  else if (Utf16)
+    while (C[N] || C[N + 1])
+      N += 2;
+  else
+    N = std::strlen(C);
+  const uint32_t Page = Utf16 ? 1200 : AnsiCodePage();
+  std::string T(C, N);
+  return Page == CP_UTF8 ? T : StringToUtf8(CodePageToString(T, Page));
+}
+
+std::string ToCallerText(bool Utf16, const std::string& Utf8) {
+  const uint32_t Page = Utf16 ? 1200 : AnsiCodePage();
+  return Page == CP_UTF8 ? Utf8 : StringToCodePage(Utf8ToString(Utf8), Page);
+}
+
 size_t CallerBytesPerUnit(ub2 Csid) {
   const uint32_t Page = CallerPage(Csid);
   if (Page == 1200 || Page == 1201)
@@ -228,7 +250,7 @@ void PrepareText(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const OraTe
   St.Binds.clear();
   St.Defines.clear();
   St.ByPosition.clear();
-  Attach(St, std::move(Conn), Text(Text_, static_cast<sb4>(Length)));
+  Attach(St, std::move(Conn), CallerText(St.Utf16, Text_, static_cast<sb4>(Length)));
 }
 
 sword RENOVO_OCI_CALL StmtPrepare3(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp,
@@ -268,6 +290,7 @@ sword RENOVO_OCI_CALL StmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* 
   return Guard(errhp, [&](TErr*) -> sword {
     Connected(S);
     auto St = std::make_unique<TStmt>();
+    St->Utf16 = S->Utf16;
     PrepareText(*St, S->Server->Conn, stmt, stmt_len);
     *stmtp = St.release();
     return OCI_SUCCESS;
@@ -342,6 +365,7 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
       B = St->Binds.back().get();
     }
     *B = TBind();
+    B->Utf16 = St->Utf16;
     B->Name = Name;
     B->Position = Position;
     B->Value = valuep;
@@ -359,7 +383,8 @@ sword RENOVO_OCI_CALL BindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errh
                                  const OraText* placeholder, sb4 placeh_len, void* valuep,
                                  sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*,
                                  ub4 maxarr_len, ub4* curelep, ub4 mode) {
-  return MakeBind(As<TStmt>(stmtp, OCI_HTYPE_STMT), bindp, errhp, Text(placeholder, placeh_len), 0,
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  return MakeBind(St, bindp, errhp, St ? CallerText(St->Utf16, placeholder, placeh_len) : "", 0,
                   valuep, value_sz, dty, indp, alenp, maxarr_len, curelep, mode);
 }
 
@@ -479,10 +504,21 @@ double ReadReal(const uint8_t* P, sb4 Size) {
   return D;
 }
 
+// The bytes of a terminated text of at most Size bytes, before its zero
+// character (two zero bytes at an even offset in UTF-16).
+size_t TerminatedLength(const uint8_t* P, size_t Size, bool Wide) {
+  if (!Wide)
+    return strnlen(reinterpret_cast<const char*>(P), Size);
+  size_t N = 0;
+  while (N + 1 < Size && (P[N] || P[N + 1]))
+    N += 2;
+  return std::min(N, Size & ~size_t(1));
+}
+
 // The wire form of one bind: its type, and the value of each execution from
 // element First on.
-TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 DefaultCsid) {
-  const ub2 Csid = B.Csid ? B.Csid : DefaultCsid;
+TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
+  const ub2 Csid = renovo::DefaultCsid(B.Csid, SvcCsid, B.Utf16);
   TDirectBind W;
   W.Out = true; // the caller's buffer gets the value back when the server sends one
   const bool National = B.CsForm == 2;
@@ -562,7 +598,7 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 DefaultCsid
       default: {
         size_t L = Size;
         if (B.Type == SqltStr)
-          L = strnlen(reinterpret_cast<const char*>(P), L);
+          L = TerminatedLength(P, L, CallerIsUtf16(Csid));
         V.Bytes = CallerToSession(std::string(reinterpret_cast<const char*>(P), L), National, Csid);
         break;
       }
@@ -688,13 +724,17 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
     else if (WireType == owNumber)
       B = &(Converted = StringToUtf8(TOCINumber::ToString(NumberBytes, NumberLength)));
   }
-  const bool Terminated = T.Type == SqltStr;
-  const size_t Room = Terminated ? (T.Size > 0 ? static_cast<size_t>(T.Size) - 1 : 0)
-                                 : static_cast<size_t>(std::max<sb4>(T.Size, 0));
-  const size_t N = std::min(B->size(), Room);
+  // A terminated text ends with a zero character: two bytes in UTF-16.
+  const bool Wide = IsTextType(T.Type) && CallerIsUtf16(T.Csid);
+  const size_t Zero = T.Type == SqltStr ? (Wide ? 2 : 1) : 0;
+  const size_t Size = static_cast<size_t>(std::max<sb4>(T.Size, 0));
+  const size_t Room = Size >= Zero ? Size - Zero : 0;
+  size_t N = std::min(B->size(), Room);
+  if (Wide)
+    N &= ~size_t(1);
   std::memcpy(D, B->data(), N);
-  if (Terminated && T.Size > 0)
-    D[N] = 0;
+  if (Zero > 0 && Size >= Zero)
+    std::memset(D + N, 0, Zero);
   if (Len)
     *Len = static_cast<ub2>(N);
   if (N < B->size() && Ind)
@@ -751,8 +791,8 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
         const bool National = W[I].CsForm == 2;
         if (B->OutCallback) {
           TBind* Handle = B.get();
-          const std::string Data =
-              CallbackBytes(V, W[I].Type, National, B->Type, B->Csid ? B->Csid : St.DefaultCsid);
+          const std::string Data = CallbackBytes(V, W[I].Type, National, B->Type,
+                                                 DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16));
           StoreThroughCallback(
               Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
                 ub1 P = Piece;
@@ -760,8 +800,8 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
               });
         } else if (void* Dest = BindValue(*B, First + K)) {
           Cut |= StoreValue(V, W[I].Type, National,
-                            {B->Type, B->Size, B->Csid ? B->Csid : St.DefaultCsid}, Dest,
-                            BindInd(*B, First + K), BindLen(*B, First + K));
+                            {B->Type, B->Size, DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16)},
+                            Dest, BindInd(*B, First + K), BindLen(*B, First + K));
         }
       }
     }
@@ -794,8 +834,8 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
         const TDirectValue& V = Row[Pos - 1];
         if (D->Dynamic) {
           TDefine* Handle = D;
-          const std::string Data =
-              CallbackBytes(V, C.Type, National, D->Type, D->Csid ? D->Csid : St.DefaultCsid);
+          const std::string Data = CallbackBytes(V, C.Type, National, D->Type,
+                                                 DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
           StoreThroughCallback(
               Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
                 ub1 P = Piece;
@@ -807,10 +847,10 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
                                        static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
         if (!Value)
           continue;
-        Cut |=
-            StoreValue(V, C.Type, National, {D->Type, D->Size, D->Csid ? D->Csid : St.DefaultCsid},
-                       Value, Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
-                       Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
+        Cut |= StoreValue(V, C.Type, National,
+                          {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
+                          Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
+                          Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
       }
     }
   }
@@ -880,7 +920,11 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     if (pos == 0 || pos > Cols.size())
       RaiseDirect(24334, SDirectApiNoPosition, {pos});
     auto* P = new TParam();
+    P->Utf16 = St ? St->Utf16 : List->Utf16;
     P->Column = Cols[pos - 1];
+    if (St) // a list holds its names in the caller's form already
+      for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
+        *N = ToCallerText(P->Utf16, *N);
     *parmdpp = P;
     return OCI_SUCCESS;
   });
@@ -915,6 +959,7 @@ sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* e
     D->Len = rlenp;
     D->Code = rcodep;
     D->Dynamic = (mode & ModeDynamicFetch) != 0;
+    D->Utf16 = St->Utf16;
     St->ByPosition[position] = D;
     *defnp = D;
     return OCI_SUCCESS;
@@ -995,7 +1040,8 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     D->Param.reset();
-    const std::string Name = Text(static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
+    const std::string Name =
+        CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
     if (objptr_typ != 1 || (objtyp != 0 && objtyp != 1 && objtyp != 2))
       RaiseDirect(3001, SDirectApiUnsupported, {u"describing object types by reference or kind"});
     std::vector<std::string> Parts;
@@ -1011,11 +1057,16 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
       RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
     }
     auto P = std::make_unique<TParam>();
+    P->Utf16 = D->Utf16;
     P->ObjectKind = 1; // a table (a view describes the same)
-    P->Column.Name = Unquoted(Parts.back());
-    P->Column.SchemaName = Parts.size() > 1 ? Unquoted(Parts[0]) : std::string();
+    P->Column.Name = ToCallerText(D->Utf16, Unquoted(Parts.back()));
+    P->Column.SchemaName = ToCallerText(D->Utf16, Parts.size() > 1 ? Unquoted(Parts[0]) : "");
     P->Columns = Query.Columns();
+    for (TDirectColumn& C : P->Columns)
+      for (std::string* N : {&C.Name, &C.TypeName, &C.SchemaName})
+        *N = ToCallerText(D->Utf16, *N);
     P->List = std::make_unique<TParam>();
+    P->List->Utf16 = D->Utf16;
     P->List->IsList = true;
     P->List->Columns = P->Columns;
     D->Param = std::move(P);

@@ -969,12 +969,107 @@ TEST_F(DirectOCITest, EveryStubbedEntryRaisesNotLinked) {
   EXPECT_GE(Stubs, 100);
 }
 
-TEST_F(DirectOCITest, UTF16EnvironmentsAreRefused) {
-  void* Wide = &Wide;
-  EXPECT_EQ(API.OCIEnvCreate(reinterpret_cast<OCIEnv**>(&Wide), 7 | 16384, nullptr, nullptr,
-                             nullptr, nullptr, 0, nullptr),
-            OCI_ERROR);
-  EXPECT_EQ(Wide, nullptr);
+// UTF-16 bytes (machine order) of UTF-8 text, as a UTF-16 environment's text.
+std::string Wide(const std::string& Utf8) {
+  const String S = Utf8ToString(Utf8);
+  return std::string(reinterpret_cast<const char*>(S.data()), S.size() * 2);
+}
+
+TEST_F(DirectOCITest, UTF16EnvironmentsTakeAndGiveUTF16Text) {
+  OCIEnv* WEnv = nullptr;
+  ASSERT_EQ(API.OCIEnvCreate(&WEnv, 7 | 16384, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+  void *E = nullptr, *S = nullptr, *Sv = nullptr, *Se = nullptr, *St = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &E, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &S, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &Sv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &Se, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  auto* Er = static_cast<OCIError*>(E);
+  auto Check = [&](sword R) {
+    try {
+      API.Check(R, true, Er);
+    } catch (const EOraError& X) {
+      LastText = StringToUtf8(X.Message());
+      return X.ErrorCode();
+    }
+    return 0;
+  };
+  std::string A = Wide(Address()), U = Wide("scott"), P = Wide("tiger");
+  ASSERT_EQ(Check(API.OCIServerAttach(static_cast<OCIServer*>(Sv), Er, T(A.c_str()),
+                                      static_cast<sb4>(A.size()), 0)),
+            0);
+  EXPECT_EQ(API.OCIAttrSet1(S, 3, Sv, 0, 6, E), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Se, 9, U.data(), static_cast<ub4>(U.size()), 22, E), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Se, 9, P.data(), static_cast<ub4>(P.size()), 23, E), 0);
+  ASSERT_EQ(Check(API.OCISessionBegin(static_cast<OCISvcCtx*>(S), Er, static_cast<OCISession*>(Se),
+                                      1, 0)),
+            0)
+      << LastText;
+  // The text, the column's name and its value in UTF-16.
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &St, OCI_HTYPE_STMT, 0, nullptr), 0);
+  const std::string Sql = Wide("SELECT 'gr\xC3\xBC\xC3\x9F"
+                               "e' AS gruss FROM dual");
+  ASSERT_EQ(Check(API.OCIStmtPrepare3(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er,
+                                      T(Sql.c_str()), static_cast<ub4>(Sql.size()), 1, 0)),
+            0);
+  ASSERT_EQ(Check(API.OCIStmtExecute(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er, 0,
+                                     0, nullptr, nullptr, 0)),
+            0)
+      << LastText;
+  void* Parm = nullptr;
+  ASSERT_EQ(API.OCIParamGet(St, 4, Er, &Parm, 1), 0);
+  const char* Name = nullptr;
+  ub4 NameLen = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Name, &NameLen, 4, E), 0);
+  EXPECT_EQ(std::string(Name, NameLen), Wide("GRUSS"));
+  EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
+  char Value[20];
+  std::memset(Value, 'Z', sizeof Value);
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(St), &D, Er, 1, Value, 14, 5, nullptr, nullptr,
+                               nullptr, 0),
+            0);
+  ASSERT_EQ(Check(API.OCIStmtFetch(static_cast<OCIStmt*>(St), Er, 1, 2, 0)), 0) << LastText;
+  EXPECT_EQ(std::string(Value, 12), Wide("gr\xC3\xBC\xC3\x9F"
+                                         "e") +
+                                        std::string(2, '\0'));
+  EXPECT_EQ(Value[12], 'Z'); // within the buffer of 14 bytes
+  // An error read back as UTF-16 by the client interface's check.
+  const std::string Bad = Wide("SELECT * FROM nosuch");
+  ASSERT_EQ(API.OCIStmtPrepare3(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er,
+                                T(Bad.c_str()), static_cast<ub4>(Bad.size()), 1, 0),
+            0);
+  EXPECT_EQ(Check(API.OCIStmtExecute(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er, 0,
+                                     0, nullptr, nullptr, 0)),
+            942);
+  EXPECT_EQ(LastText.rfind("ORA-00942", 0), 0u) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(St, 4), 0);
+  EXPECT_EQ(API.OCISessionEnd(static_cast<OCISvcCtx*>(S), Er, static_cast<OCISession*>(Se), 0), 0);
+  for (auto [H, Type] : {std::pair{S, 3u}, {Se, 9u}, {Sv, 8u}, {E, 2u}}) {
+    EXPECT_EQ(API.OCIHandleFree(H, Type), 0);
+  }
+  EXPECT_EQ(API.OCIHandleFree(WEnv, OCI_HTYPE_ENV), 0);
+}
+
+TEST_F(DirectOCITest, TextOfAnAnsiCodePageIsConverted) {
+  const uint32_t Old = AnsiCodePage();
+  ASSERT_TRUE(SetAnsiCodePage(1252));
+  auto Restore = ScopeExit([&] { SetAnsiCodePage(Old); });
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  // The statement's text in Windows-1252, its value back in it.
+  void* Stmt = Prepare("SELECT 'caf\xE9' FROM dual");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  char Value[8] = {};
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Stmt), &D, static_cast<OCIError*>(Err), 1,
+                               Value, sizeof Value, 5, nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(
+      Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), 1, 2, 0)),
+      0)
+      << LastText;
+  EXPECT_STREQ(Value, "caf\xE9");
+  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  Disconnect();
 }
 
 TEST(DirectCallTableTest, TwoThreadsConnectingAtOnceSeeOneFilledTable) {
