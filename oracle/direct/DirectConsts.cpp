@@ -42,6 +42,7 @@ const TMessageText DirectMessages[] = {
     {SDirectBadSdu, u"session data unit %u is outside %u to %u"},
     {SDirectBadNumber, u"%s \"%s\" is not a number"},
     {SDirectLobReply, u"LOB reply of %u bytes is not a whole number of %u-byte units"},
+    {SDirectBinaryReal, u"binary floating-point value of %u bytes"},
     {SDirectApiScrollable,
      u"ORA-03001: unimplemented feature\nscrollable cursors are not supported in Direct mode"},
     {SDirectApiNoPosition, u"ORA-24334: no descriptor for this position\nposition %u"},

@@ -40,6 +40,7 @@ enum TDirectMessage : TMessageId {
   SDirectBadSdu = 64639,
   SDirectBadNumber = 64640,
   SDirectLobReply = 64641,
+  SDirectBinaryReal = 64642,
   // The call table's entries.
   SDirectApiScrollable = 64650,
   SDirectApiNoPosition = 64651,

@@ -316,9 +316,13 @@ bool BindTypeServed(ub2 Type) {
   switch (Type) {
   case SqltChr:
   case SqltInt:
+  case SqltUin:
   case SqltFlt:
+  case SqltBfloat:
+  case SqltBdouble:
   case SqltStr:
   case SqltVnu:
+  case SqltDat:
   case SqltLng:
   case SqltBin:
   case SqltLbi:
@@ -329,6 +333,36 @@ bool BindTypeServed(ub2 Type) {
   default:
     return false;
   }
+}
+
+// Numbers and dates are read and written at the buffer's own size.
+void CheckBufferSize(ub2 Type, sb4 Size) {
+  bool Fits = true;
+  switch (Type) {
+  case SqltInt:
+  case SqltUin:
+    Fits = Size == 1 || Size == 2 || Size == 4 || Size == 8;
+    break;
+  case SqltFlt:
+    Fits = Size == 4 || Size == 8;
+    break;
+  case SqltBfloat:
+    Fits = Size == 4;
+    break;
+  case SqltBdouble:
+    Fits = Size == 8;
+    break;
+  case SqltDat:
+    Fits = Size >= 7;
+    break;
+  case SqltVnu:
+    Fits = Size >= 22;
+    break;
+  default:
+    break;
+  }
+  if (!Fits)
+    RaiseDirect(3115, SDirectUnsupportedType, {Type});
 }
 
 bool IsTextType(ub2 Type) {
@@ -350,10 +384,7 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
       RaiseDirect(1036, SDirectBadBind, {0, u""});
     if (!BindTypeServed(dty))
       RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    if (dty == SqltInt && value_sz != 1 && value_sz != 2 && value_sz != 4 && value_sz != 8)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    if (dty == SqltFlt && value_sz != 4 && value_sz != 8)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    CheckBufferSize(dty, value_sz);
     if (maxarr_len > 0 && curelep)
       RaiseDirect(3001, SDirectApiUnsupported, {u"PL/SQL table binds"});
     TBind* B = nullptr;
@@ -493,6 +524,12 @@ int64_t ReadInt(const uint8_t* P, sb4 Size) {
   }
 }
 
+uint64_t ReadUnsigned(const uint8_t* P, sb4 Size) {
+  const int64_t I = ReadInt(P, Size);
+  return Size >= 8 ? static_cast<uint64_t>(I)
+                   : static_cast<uint64_t>(I) & ((uint64_t(1) << (Size * 8)) - 1);
+}
+
 double ReadReal(const uint8_t* P, sb4 Size) {
   if (Size == 4) {
     float F;
@@ -524,11 +561,19 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
   const bool National = B.CsForm == 2;
   switch (B.Type) {
   case SqltInt:
+  case SqltUin:
   case SqltFlt:
+  case SqltBfloat:
+  case SqltBdouble:
   case SqltVnu:
     W.Type = owNumber;
     W.CsForm = 0;
     W.MaxSize = 22;
+    break;
+  case SqltDat:
+    W.Type = owDate;
+    W.CsForm = 0;
+    W.MaxSize = 7;
     break;
   case SqltBin:
   case SqltLbi:
@@ -573,9 +618,19 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
         V.Bytes.assign(reinterpret_cast<char*>(N),
                        static_cast<size_t>(TOCINumber::FromInt(ReadInt(P, B.Size), 8, 2, N)));
         break;
+      case SqltUin:
+        V.Bytes.assign(reinterpret_cast<char*>(N),
+                       static_cast<size_t>(TOCINumber::FromInt(
+                           static_cast<int64_t>(ReadUnsigned(P, B.Size)), 8, 0, N)));
+        break;
       case SqltFlt:
+      case SqltBfloat:
+      case SqltBdouble:
         V.Bytes.assign(reinterpret_cast<char*>(N),
                        static_cast<size_t>(TOCINumber::FromReal(ReadReal(P, B.Size), 8, N)));
+        break;
+      case SqltDat:
+        V.Bytes.assign(reinterpret_cast<const char*>(P), 7);
         break;
       case SqltVnu:
         V.Bytes.assign(reinterpret_cast<const char*>(P + 1), std::min<size_t>(P[0], 21));
@@ -646,6 +701,30 @@ struct TTarget {
   ub2 Csid;
 };
 
+// A BINARY_DOUBLE or BINARY_FLOAT as the server sends it: big-endian IEEE
+// bits, the sign bit set on positive values and every bit inverted on
+// negative ones, so that the bytes sort as the numbers do.
+double BinaryReal(const std::string& Bytes) {
+  if (Bytes.size() != 4 && Bytes.size() != 8)
+    RaiseProtocol(SDirectBinaryReal, {static_cast<unsigned>(Bytes.size())});
+  uint64_t Bits = 0;
+  for (char C : Bytes)
+    Bits = Bits << 8 | static_cast<uint8_t>(C);
+  const unsigned Width = static_cast<unsigned>(Bytes.size() * 8);
+  const uint64_t Sign = uint64_t(1) << (Width - 1);
+  const uint64_t All = Width == 64 ? ~uint64_t(0) : (uint64_t(1) << Width) - 1;
+  Bits = (Bits & Sign) ? Bits & ~Sign : ~Bits & All;
+  if (Width == 64) {
+    double D;
+    std::memcpy(&D, &Bits, 8);
+    return D;
+  }
+  const auto Low = static_cast<uint32_t>(Bits);
+  float F;
+  std::memcpy(&F, &Low, 4);
+  return F;
+}
+
 // Copies a value into the caller's buffer; returns true when it was cut.
 bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TTarget& T,
                 void* Dest, sb2* Ind, ub2* Len) {
@@ -662,10 +741,12 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   const auto* NumberBytes = reinterpret_cast<const uint8_t*>(V.Bytes.data());
   const int NumberLength = static_cast<int>(V.Bytes.size());
   switch (T.Type) {
-  case SqltInt: {
+  case SqltInt:
+  case SqltUin: {
     if (WireType != owNumber)
       RaiseDirect(3115, SDirectUnsupportedType, {WireType});
-    const int64_t I = TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, 2);
+    const int64_t I =
+        TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, T.Type == SqltInt ? 2 : 0);
     switch (T.Size) {
     case 1:
       *D = static_cast<uint8_t>(I);
@@ -684,10 +765,16 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
       *Len = static_cast<ub2>(T.Size);
     return false;
   }
-  case SqltFlt: {
-    if (WireType != owNumber)
+  case SqltFlt:
+  case SqltBfloat:
+  case SqltBdouble: {
+    double R = 0;
+    if (WireType == owNumber)
+      R = TOCINumber::ToReal(NumberBytes, NumberLength, 8);
+    else if (WireType == owBinaryDouble || WireType == owBinaryFloat)
+      R = BinaryReal(V.Bytes);
+    else
       RaiseDirect(3115, SDirectUnsupportedType, {WireType});
-    const double R = TOCINumber::ToReal(NumberBytes, NumberLength, 8);
     if (T.Size == 4)
       Put<float>(D, static_cast<float>(R));
     else
@@ -943,10 +1030,7 @@ sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* e
   return Guard(errhp, [&](TErr*) -> sword {
     if (!DefineTypeServed(dty))
       RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    if (dty == SqltInt && value_sz != 1 && value_sz != 2 && value_sz != 4 && value_sz != 8)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    if (dty == SqltFlt && value_sz != 4 && value_sz != 8)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    CheckBufferSize(dty, value_sz);
     // A define at a position already defined replaces the earlier one (a
     // new block of rows defines its columns again).
     St->Defines.push_back(std::make_unique<TDefine>());

@@ -906,6 +906,70 @@ TEST_F(DirectOCITest, LongValuesTravelInPiecesThroughCallbacks) {
   Disconnect();
 }
 
+TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE vals (id NUMBER, n NUMBER, d DATE)");
+  auto Bytes = [](auto V) { return std::string(reinterpret_cast<const char*>(&V), sizeof V); };
+  struct Case {
+    ub2 Type;
+    std::string Value;
+  };
+  const Case Cases[] = {{3, Bytes(int16_t(-5))},
+                        {3, Bytes(int64_t(-9007199254740993LL))},
+                        {68, Bytes(uint8_t(200))},
+                        {68, Bytes(uint64_t(18000000000000000000ULL))},
+                        {4, Bytes(1.5f)},
+                        {4, Bytes(-2.25)},
+                        {21, Bytes(0.5f)},
+                        {22, Bytes(1e10)},
+                        {12, std::string("\x78\x7C\x01\x0F\x0B\x1F\x2E", 7)}};
+  auto* E = static_cast<OCIError*>(Err);
+  int Id = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Type << " of " << C.Value.size() << " bytes");
+    ++Id;
+    const bool Date = C.Type == 12;
+    void* Ins = Prepare(Date ? "INSERT INTO vals (id, d) VALUES (:id, :v)"
+                             : "INSERT INTO vals (id, n) VALUES (:id, :v)");
+    OCIBind *B1 = nullptr, *B2 = nullptr;
+    std::string In = C.Value;
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Ins), &B1, E, 1, &Id, 4, 3, nullptr, nullptr,
+                               nullptr, 0, nullptr, 0),
+              0);
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Ins), &B2, E, 2, In.data(),
+                               static_cast<sb4>(In.size()), C.Type, nullptr, nullptr, nullptr, 0,
+                               nullptr, 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+    EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+    void* Sel =
+        Prepare(Date ? "SELECT d FROM vals WHERE id = :id" : "SELECT n FROM vals WHERE id = :id");
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Sel), &B1, E, 1, &Id, 4, 3, nullptr, nullptr,
+                               nullptr, 0, nullptr, 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+    std::string Out(C.Value.size(), '\0');
+    OCIDefine* D = nullptr;
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, Out.data(),
+                                 static_cast<sb4>(Out.size()), C.Type, nullptr, nullptr, nullptr,
+                                 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+    EXPECT_EQ(Out, C.Value);
+    EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  }
+  // A buffer of the wrong size for its type is refused at once.
+  void* Sel = Prepare("SELECT n FROM vals");
+  OCIDefine* D = nullptr;
+  double Small = 0;
+  EXPECT_EQ(Raised(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, &Small, 4, 22, nullptr,
+                                      nullptr, nullptr, 0)),
+            3115);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  RunInternal("DROP TABLE vals");
+  Disconnect();
+}
+
 TEST_F(DirectOCITest, ObjectStringsAreAssignedResizedAndFreed) {
   ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
   auto* E = static_cast<OCIError*>(Err);
