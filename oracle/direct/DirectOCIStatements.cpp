@@ -810,6 +810,8 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
       B = &(Converted = SessionToCaller(V.Bytes, National, T.Csid));
     else if (WireType == owNumber)
       B = &(Converted = StringToUtf8(TOCINumber::ToString(NumberBytes, NumberLength)));
+    else if (WireType == owRowid)
+      B = &(Converted = DirectRowidText(V.Bytes));
   }
   // A terminated text ends with a zero character: two bytes in UTF-16.
   const bool Wide = IsTextType(T.Type) && CallerIsUtf16(T.Csid);

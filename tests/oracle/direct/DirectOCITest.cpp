@@ -5,6 +5,7 @@
 #include "oracle/direct/DirectOCI.h"
 
 #include "oracle/client/OraErrorUni.h"
+#include "oracle/direct/DirectStatement.h"
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
@@ -968,6 +969,22 @@ TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
   EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
   RunInternal("DROP TABLE vals");
   Disconnect();
+}
+
+TEST(DirectRowidTest, RowidsAreWrittenInBase64Digits) {
+  struct Case {
+    std::string Raw;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {std::string("\x00\x01\x1F\xB4\x00\x04\x00\x00\x00\x87\x00\x00", 12), "AAAR+0AAEAAAACHAAA"},
+      {std::string(12, '\0'), "AAAAAAAAAAAAAAAAAA"},
+      {std::string("\xFF\xFF\xFF\xFF\x03\xFF\xFF\xFF\xFF\xFF\x00\x3F", 12), "D/////AP/D/////AA/"},
+      {std::string(10, '\x01'), ""}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(DirectRowidText(C.Raw), C.Text);
+  }
 }
 
 TEST_F(DirectOCITest, ObjectStringsAreAssignedResizedAndFreed) {
