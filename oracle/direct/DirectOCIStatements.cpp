@@ -805,13 +805,24 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   // as text comes as its digits.
   std::string Converted;
   const std::string* B = &V.Bytes;
-  if (IsTextType(T.Type)) {
-    if (IsWireText(WireType))
-      B = &(Converted = SessionToCaller(V.Bytes, National, T.Csid));
-    else if (WireType == owNumber)
-      B = &(Converted = StringToUtf8(TOCINumber::ToString(NumberBytes, NumberLength)));
-    else if (WireType == owRowid)
-      B = &(Converted = DirectRowidText(V.Bytes));
+  if (IsTextType(T.Type) && IsWireText(WireType)) {
+    B = &(Converted = SessionToCaller(V.Bytes, National, T.Csid));
+  } else if (IsTextType(T.Type)) {
+    std::string Ascii;
+    if (WireType == owNumber) {
+      Ascii = StringToUtf8(TOCINumber::ToString(NumberBytes, NumberLength));
+    } else if (WireType == owRowid) {
+      Ascii = DirectRowidText(V.Bytes);
+    } else if (WireType == owRaw || WireType == owLongRaw) {
+      static const char Hex[] = "0123456789ABCDEF";
+      for (char C : V.Bytes) {
+        Ascii += Hex[static_cast<uint8_t>(C) >> 4];
+        Ascii += Hex[static_cast<uint8_t>(C) & 15];
+      }
+    } else { // dates and the like have no text without the session's formats
+      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+    }
+    B = &(Converted = SessionToCaller(Ascii, false, T.Csid));
   }
   // A terminated text ends with a zero character: two bytes in UTF-16.
   const bool Wide = IsTextType(T.Type) && CallerIsUtf16(T.Csid);

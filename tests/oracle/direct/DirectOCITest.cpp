@@ -959,6 +959,20 @@ TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
     EXPECT_EQ(Out, C.Value);
     EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
   }
+  // Asked for as text: a NUMBER gives its digits, a DATE is refused rather
+  // than handed out as bytes.
+  void* Txt = Prepare("SELECT id, d FROM vals WHERE id = 9");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Txt, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  char N[8] = {}, Dt[32] = {};
+  OCIDefine *DN = nullptr, *DD = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DN, E, 1, N, sizeof N, 5, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DD, E, 2, Dt, sizeof Dt, 5, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  EXPECT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Txt), E, 1, 2, 0)), 3115);
+  EXPECT_EQ(API.OCIHandleFree(Txt, 4), 0);
   // A buffer of the wrong size for its type is refused at once.
   void* Sel = Prepare("SELECT n FROM vals");
   OCIDefine* D = nullptr;
