@@ -599,6 +599,9 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.Precision = 38;
     D.Scale = 0;
     D.BufferSize = 22;
+  } else if (Starts("BINARY_DOUBLE") || Starts("BINARY_FLOAT")) {
+    D.Type = Starts("BINARY_DOUBLE") ? otBinaryDouble : otBinaryFloat;
+    D.BufferSize = D.Type == otBinaryDouble ? 8 : 4;
   } else if (Starts("LONG")) {
     // LONG and LONG RAW: no size of their own; values travel with a trailer.
     D.Type = Starts("LONG RAW") ? otLongRaw : otLong;
@@ -721,6 +724,28 @@ static std::string Utf16BEToUtf8(const std::string& Bytes) {
     U.push_back(static_cast<char16_t>(static_cast<uint8_t>(Bytes[I]) << 8 |
                                       static_cast<uint8_t>(Bytes[I + 1])));
   return StringToUtf8(U);
+}
+
+// The bytes of a BINARY_DOUBLE (8) or BINARY_FLOAT (4) value, as decoded
+// below.
+static std::string EncodeBinaryDouble(double V, bool Float) {
+  uint64_t Bits = 0;
+  const unsigned Width = Float ? 32 : 64;
+  if (Float) {
+    const float F = static_cast<float>(V);
+    uint32_t X;
+    std::memcpy(&X, &F, 4);
+    Bits = X;
+  } else {
+    std::memcpy(&Bits, &V, 8);
+  }
+  const uint64_t Sign = uint64_t(1) << (Width - 1);
+  const uint64_t All = Float ? 0xFFFFFFFFull : ~uint64_t(0);
+  Bits = (Bits & Sign) ? ~Bits & All : Bits | Sign;
+  std::string B;
+  for (int S = static_cast<int>(Width) - 8; S >= 0; S -= 8)
+    B += static_cast<char>(Bits >> S);
+  return B;
 }
 
 // BINARY_DOUBLE/FLOAT bytes: big-endian IEEE with the sign bit flipped for
@@ -1439,6 +1464,14 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       break;
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
+      break;
+    case otBinaryDouble:
+    case otBinaryFloat:
+      W.WriteBytesWithLength(EncodeBinaryDouble(
+          V.Kind == TSqlValue::vkInteger ? static_cast<double>(V.Int)
+          : V.Kind == TSqlValue::vkReal  ? V.Real
+                                         : std::strtod(V.AsText().c_str(), nullptr),
+          Type == otBinaryFloat));
       break;
     default: // text, raw and LOBs defined as LONG or LONG RAW
       W.WriteBytesWithLength(

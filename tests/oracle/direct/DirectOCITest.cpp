@@ -959,6 +959,39 @@ TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
     EXPECT_EQ(Out, C.Value);
     EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
   }
+  // BINARY_DOUBLE and BINARY_FLOAT columns in their own byte form.
+  RunInternal("CREATE TABLE reals (x BINARY_DOUBLE, y BINARY_FLOAT)");
+  RunInternal("INSERT INTO reals VALUES (-2.5, 0.75)");
+  RunInternal("INSERT INTO reals VALUES (1e300, -3)");
+  void* Reals = Prepare("SELECT x, y, x FROM reals");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Reals, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  void* XParm = nullptr;
+  ub2 XType = 0;
+  ASSERT_EQ(API.OCIParamGet(Reals, 4, E, &XParm, 1), 0);
+  EXPECT_EQ(API.OCIAttrGet1(XParm, 53, &XType, nullptr, 2, Err), 0);
+  EXPECT_EQ(XType, 101); // sent in its own form
+  EXPECT_EQ(API.OCIDescriptorFree(XParm, 53), 0);
+  double X[2] = {}, X2[2] = {};
+  float Y[2] = {};
+  OCIDefine* DR[3] = {};
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[0], E, 1, X, 8, 22, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[1], E, 2, Y, 4, 21, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[2], E, 3, X2, 8, 4, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Reals), E, 2, 2, 0)), 0) << LastText;
+  EXPECT_EQ(X[0], -2.5);
+  EXPECT_EQ(Y[0], 0.75f);
+  EXPECT_EQ(X[1], 1e300);
+  EXPECT_EQ(Y[1], -3.0f);
+  EXPECT_EQ(X2[1], 1e300);
+  EXPECT_EQ(API.OCIHandleFree(Reals, 4), 0);
+  RunInternal("DROP TABLE reals");
+
   // Asked for as text: a NUMBER gives its digits, a DATE is refused rather
   // than handed out as bytes.
   void* Txt = Prepare("SELECT id, d FROM vals WHERE id = 9");
