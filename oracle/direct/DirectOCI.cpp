@@ -115,6 +115,8 @@ sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   if (!H || H->Tag != HandleTag || H->Kind != type ||
       (type != DescLob && type != DescParam && type != DescRowid && type != DescChangeNotification))
     return OCI_INVALID_HANDLE;
+  if (type == DescParam && static_cast<TParam*>(H)->Owned)
+    return OCI_SUCCESS; // an entry of a describe list lives with its list
   delete H;
   return OCI_SUCCESS;
 }
@@ -238,6 +240,28 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
           if (sizep)
             *sizep = 0;
           return OCI_SUCCESS;
+        case 121: // entries of a list
+          return Put<ub2>(attributep, static_cast<ub2>(P->Entries.empty() ? P->Columns.size()
+                                                                          : P->Entries.size())),
+                 OCI_SUCCESS;
+        case 128:
+          if (P->IsList)
+            return Put<ub2>(attributep, P->ListType ? P->ListType : 1), OCI_SUCCESS;
+          break;
+        case 108: // the arguments of a procedure or function
+        case 109: // the subprograms of a package
+          if (P->List &&
+              (attrtype == 108 ? P->ObjectKind == 3 || P->ObjectKind == 4 : P->ObjectKind == 5))
+            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
+          break;
+        case 213:
+          return Put<ub4>(attributep, P->IoMode), OCI_SUCCESS;
+        case 212:
+          return Put<ub1>(attributep, P->HasDefault ? 1 : 0), OCI_SUCCESS;
+        case 5: // an argument's precision and scale are one byte each
+          if (P->ObjectKind == 10)
+            return Put<ub1>(attributep, static_cast<ub1>(C.Precision)), OCI_SUCCESS;
+          break;
         }
       }
       switch (attrtype) {

@@ -159,6 +159,16 @@ struct TParam : THandle {
   bool IsList = false;
   std::vector<TDirectColumn> Columns;
   std::unique_ptr<TParam> List;
+  // Stored programs: a list of arguments (type 2 of a procedure, 3 of a
+  // function, whose result is entry 0) or subprograms (4, from entry 0) holds
+  // its entries; an argument (kind 10) has its mode and default flag. Owned
+  // entries belong to their list and are not freed by the caller.
+  ub2 ListType = 0;
+  ub4 FirstEntry = 1;
+  std::vector<std::unique_ptr<TParam>> Entries;
+  bool Owned = false;
+  ub4 IoMode = 0; // 0 IN, 1 OUT, 2 IN OUT
+  bool HasDefault = false;
   TParam() : THandle(DescParam) {}
 };
 

@@ -1016,6 +1016,12 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
   return Guard(errhp, [&](TErr*) -> sword {
     if (St && !St->Statement)
       RaiseDirect(24338, SDirectNotExecuted, {});
+    if (List && !List->Entries.empty()) {
+      if (pos < List->FirstEntry || pos - List->FirstEntry >= List->Entries.size())
+        RaiseDirect(24334, SDirectApiNoPosition, {pos});
+      *parmdpp = List->Entries[pos - List->FirstEntry].get();
+      return OCI_SUCCESS;
+    }
     const auto& Cols = St ? St->Statement->Columns() : List->Columns;
     if (pos == 0 || pos > Cols.size())
       RaiseDirect(24334, SDirectApiNoPosition, {pos});
@@ -1127,8 +1133,168 @@ std::string Unquoted(const std::string& Part) {
   return U;
 }
 
+// The rows of a dictionary query with text arguments, every value as text.
+std::vector<std::vector<std::string>> QueryText(TDirectConnection& Conn, const std::string& Sql,
+                                                const std::vector<std::string>& Args) {
+  TDirectStatement Q(&Conn);
+  Q.Prepare(Sql);
+  for (const std::string& A : Args) {
+    TDirectBind B;
+    TDirectValue V;
+    V.Null = A.empty();
+    V.Bytes = A;
+    B.Values.push_back(std::move(V));
+    Q.Binds().push_back(std::move(B));
+  }
+  Q.Execute();
+  std::vector<std::vector<std::string>> Rows;
+  while (Q.Fetch(100) > 0)
+    for (const auto& Row : Q.Rows()) {
+      std::vector<std::string> Text;
+      for (size_t I = 0; I < Row.size(); ++I) {
+        const TDirectValue& V = Row[I];
+        Text.push_back(V.Null ? std::string()
+                       : Q.Columns()[I].Type == owNumber
+                           ? StringToUtf8(TOCINumber::ToString(
+                                 reinterpret_cast<const uint8_t*>(V.Bytes.data()),
+                                 static_cast<int>(V.Bytes.size())))
+                           : V.Bytes);
+      }
+      Rows.push_back(std::move(Text));
+    }
+  return Rows;
+}
+
+// The type number of a dictionary's argument type name; 0 when unknown.
+ub2 ArgumentType(const std::string& Name) {
+  static const std::pair<const char*, ub2> Types[] = {{"VARCHAR2", 1},
+                                                      {"NVARCHAR2", 1},
+                                                      {"VARCHAR", 1},
+                                                      {"NUMBER", 2},
+                                                      {"FLOAT", 2},
+                                                      {"INTEGER", 2},
+                                                      {"BINARY_INTEGER", 3},
+                                                      {"PLS_INTEGER", 3},
+                                                      {"LONG", 8},
+                                                      {"ROWID", 11},
+                                                      {"DATE", 12},
+                                                      {"RAW", 23},
+                                                      {"LONG RAW", 24},
+                                                      {"CHAR", 96},
+                                                      {"NCHAR", 96},
+                                                      {"BINARY_FLOAT", 100},
+                                                      {"BINARY_DOUBLE", 101},
+                                                      {"REF CURSOR", 102},
+                                                      {"CLOB", 112},
+                                                      {"NCLOB", 112},
+                                                      {"BLOB", 113},
+                                                      {"BFILE", 114},
+                                                      {"TIMESTAMP", 187},
+                                                      {"TIMESTAMP WITH TIME ZONE", 188},
+                                                      {"INTERVAL YEAR TO MONTH", 189},
+                                                      {"INTERVAL DAY TO SECOND", 190},
+                                                      {"TIMESTAMP WITH LOCAL TIME ZONE", 232},
+                                                      {"PL/SQL RECORD", 250},
+                                                      {"PL/SQL TABLE", 251},
+                                                      {"PL/SQL BOOLEAN", 252},
+                                                      {"BOOLEAN", 252}};
+  for (const auto& [N, Type] : Types)
+    if (Name == N)
+      return Type;
+  return 0;
+}
+
+// A procedure or function with its argument list from the dictionary rows
+// (argument, position, type, mode, defaulted, length, precision, scale),
+// ordered by position; a function's result is position 0.
+std::unique_ptr<TParam> Subprogram(bool Utf16, const std::string& Name,
+                                   const std::vector<std::vector<std::string>>& Args,
+                                   bool Function) {
+  auto P = std::make_unique<TParam>();
+  P->Utf16 = Utf16;
+  P->Owned = true;
+  P->ObjectKind = Function ? 4 : 3;
+  P->Column.Name = ToCallerText(Utf16, Name);
+  P->List = std::make_unique<TParam>();
+  P->List->Utf16 = Utf16;
+  P->List->IsList = true;
+  P->List->ListType = Function ? 3 : 2;
+  P->List->FirstEntry = Function ? 0 : 1;
+  for (const auto& A : Args) {
+    auto E = std::make_unique<TParam>();
+    E->Utf16 = Utf16;
+    E->Owned = true;
+    E->ObjectKind = 10;
+    E->Column.Name = ToCallerText(Utf16, A[0]);
+    E->Column.Type = static_cast<uint8_t>(std::min<ub2>(ArgumentType(A[2]), 255));
+    E->IoMode = A[3] == "IN/OUT" ? 2 : A[3] == "OUT" ? 1 : 0;
+    E->HasDefault = A[4] == "Y";
+    E->Column.BufferSize = static_cast<uint32_t>(std::strtoul(A[5].c_str(), nullptr, 10));
+    E->Column.Precision = static_cast<int8_t>(std::strtol(A[6].c_str(), nullptr, 10));
+    E->Column.Scale = static_cast<int8_t>(std::strtol(A[7].c_str(), nullptr, 10));
+    P->List->Entries.push_back(std::move(E));
+  }
+  return P;
+}
+
+// Describes a stored procedure, function or package (Kind 0: any of them,
+// 3, 4, 5) through the dictionary: NAME, PACKAGE.MEMBER or SCHEMA.NAME.
+std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
+                                        const std::vector<std::string>& Parts, ub1 Kind) {
+  static const char* const ArgumentSql =
+      "SELECT argument_name, position, data_type, in_out, defaulted, data_length, "
+      "data_precision, data_scale, object_name FROM all_arguments WHERE object_name = :1 AND "
+      "NVL(package_name, ' ') = NVL(:2, ' ') AND data_level = 0 ORDER BY position";
+  std::string Package, Object = Unquoted(Parts.back());
+  if (Parts.size() == 2) {
+    const auto Member = QueryText(
+        Conn,
+        "SELECT object_type FROM all_procedures WHERE object_name = :1 AND procedure_name = :2",
+        {Unquoted(Parts[0]), Object});
+    if (!Member.empty())
+      Package = Unquoted(Parts[0]);
+  }
+  // A package is listed with its members; a procedure or function alone.
+  std::string Type;
+  for (const auto& Row :
+       QueryText(Conn, "SELECT object_type FROM all_procedures WHERE object_name = :1",
+                 {Package.empty() ? Object : Package}))
+    if (Type.empty() || Row[0] == "PACKAGE")
+      Type = Row[0];
+  if (Package.empty() && Type == "PACKAGE" && (Kind == 0 || Kind == 5)) {
+    auto P = std::make_unique<TParam>();
+    P->Utf16 = Utf16;
+    P->ObjectKind = 5;
+    P->Column.Name = ToCallerText(Utf16, Object);
+    P->List = std::make_unique<TParam>();
+    P->List->Utf16 = Utf16;
+    P->List->IsList = true;
+    P->List->ListType = 4;
+    P->List->FirstEntry = 0;
+    for (const auto& M : QueryText(Conn,
+                                   "SELECT DISTINCT procedure_name FROM all_procedures WHERE "
+                                   "object_name = :1 AND procedure_name IS NOT NULL "
+                                   "ORDER BY procedure_name",
+                                   {Object})) {
+      const auto Args = QueryText(Conn, ArgumentSql, {M[0], Object});
+      const bool Function = !Args.empty() && Args[0][1] == "0";
+      P->List->Entries.push_back(Subprogram(Utf16, M[0], Args, Function));
+    }
+    return P;
+  }
+  const auto Args = QueryText(Conn, ArgumentSql, {Object, Package});
+  const bool Function = Package.empty() ? Type == "FUNCTION" : !Args.empty() && Args[0][1] == "0";
+  if ((Package.empty() && Type != "PROCEDURE" && Type != "FUNCTION") || (Kind == 3 && Function) ||
+      (Kind == 4 && !Function) || Kind == 5)
+    return nullptr;
+  auto P = Subprogram(Utf16, Object, Args, Function);
+  P->Owned = false; // the describe handle's own parameter
+  return P;
+}
+
 // Describes a table or view by name (kind 1, the server deciding the type,
-// which it does by describing a query of it); other objects are not found.
+// which it does by describing a query of it), or a stored procedure,
+// function or package (Kind 0, 3, 4, 5) through the dictionary.
 sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objptr, ub4 objnm_len,
                                   ub1 objptr_typ, ub1, ub1 objtyp, OCIDescribe* dschp) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -1139,12 +1305,21 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     D->Param.reset();
     const std::string Name =
         CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
-    if (objptr_typ != 1 || (objtyp != 0 && objtyp != 1 && objtyp != 2))
+    if (objptr_typ != 1 || objtyp > 5)
       RaiseDirect(3001, SDirectApiUnsupported, {u"describing object types by reference or kind"});
     std::vector<std::string> Parts;
     if (!SplitObjectName(Name, Parts))
       RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
-    TDirectStatement Query(&Connected(S));
+    TDirectConnection& Conn = Connected(S);
+    if (objtyp == 0 || objtyp >= 3) {
+      if (auto P = DescribeProgram(Conn, D->Utf16, Parts, objtyp)) {
+        D->Param = std::move(P);
+        return OCI_SUCCESS;
+      }
+      if (objtyp >= 3)
+        RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    }
+    TDirectStatement Query(&Conn);
     Query.Prepare("SELECT * FROM " + Parts[0] + (Parts.size() > 1 ? "." + Parts[1] : ""));
     try {
       Query.Describe();

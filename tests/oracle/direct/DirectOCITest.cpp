@@ -105,6 +105,7 @@ protected:
     }
     return R;
   }
+  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
   // C7.
   void Disconnect() {
     EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
@@ -364,6 +365,94 @@ TEST_F(DirectOCITest, ErrorsComeBackThroughErrorGetAndCheck) {
   EXPECT_EQ(LastText.rfind("ORA-01017", 0), 0u) << LastText;
   Disconnect();
   EXPECT_EQ(Raised(Connect("127.0.0.1:1/ORCLPDB1", "scott", "tiger")), 12541);
+  Disconnect();
+}
+
+TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE OR REPLACE PROCEDURE split_name (p_full IN VARCHAR2, p_first OUT VARCHAR2, "
+              "p_count IN OUT NUMBER) IS BEGIN p_first := p_full; p_count := p_count + 1; END;");
+  RunInternal("CREATE OR REPLACE FUNCTION half (n NUMBER) RETURN NUMBER IS BEGIN RETURN n / 2; "
+              "END;");
+  RunInternal("CREATE OR REPLACE PACKAGE shop AS PROCEDURE reset; FUNCTION stamp (d IN DATE) "
+              "RETURN DATE; END;");
+  RunInternal("CREATE OR REPLACE PACKAGE BODY shop AS PROCEDURE reset IS BEGIN NULL; END; "
+              "FUNCTION stamp (d IN DATE) RETURN DATE IS BEGIN RETURN d; END; END;");
+  void* Dsc = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, 7, 0, nullptr), 0);
+  auto* E = static_cast<OCIError*>(Err);
+  auto Name = [&](void* P) {
+    const char* N = nullptr;
+    ub4 Len = 0;
+    EXPECT_EQ(API.OCIAttrGet1(P, 53, &N, &Len, 4, Err), 0);
+    return std::string(N, Len);
+  };
+  // "KIND NAME(arg:type:mode ...)" of a subprogram parameter, from the
+  // attributes a caller reads; a function's result is entry 0.
+  auto Program = [&](void* P) {
+    ub1 Kind = 0;
+    EXPECT_EQ(API.OCIAttrGet1(P, 53, &Kind, nullptr, 123, Err), 0);
+    void* List = nullptr;
+    ub2 Count = 0, ListType = 0;
+    EXPECT_EQ(API.OCIAttrGet1(P, 53, &List, nullptr, 108, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(List, 53, &Count, nullptr, 121, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(List, 53, &ListType, nullptr, 128, Err), 0);
+    std::string Text = std::to_string(Kind) + " " + Name(P) + "(";
+    const ub4 First = ListType == 3 ? 0 : 1;
+    for (ub4 I = First; I < First + Count; ++I) {
+      void* Arg = nullptr;
+      EXPECT_EQ(API.OCIParamGet(List, 53, E, &Arg, I), 0);
+      ub2 Type = 0;
+      ub4 Mode = 9;
+      EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Type, nullptr, 2, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Mode, nullptr, 213, Err), 0);
+      Text += (I > First ? " " : "") + Name(Arg) + ":" + std::to_string(Type) + ":" +
+              std::to_string(Mode);
+      EXPECT_EQ(API.OCIDescriptorFree(Arg, 53), 0); // an entry stays with its list
+    }
+    return Text + ")";
+  };
+  struct Case {
+    const char* Name;
+    ub1 Kind;
+    const char* Expected; // or the error number
+  };
+  const Case Cases[] = {{"split_name", 0, "3 SPLIT_NAME(P_FULL:1:0 P_FIRST:1:1 P_COUNT:2:2)"},
+                        {"half", 0, "4 HALF(:2:1 N:2:0)"},
+                        {"shop.stamp", 0, "4 STAMP(:12:1 D:12:0)"},
+                        {"shop", 5, "5 SHOP: 3 RESET() 4 STAMP(:12:1 D:12:0)"},
+                        {"half", 3, "4043"},
+                        {"nosuch", 0, "4043"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int Error = Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>(C.Name),
+                                                static_cast<ub4>(strlen(C.Name)), 1, 0, C.Kind,
+                                                static_cast<OCIDescribe*>(Dsc)));
+    if (Error) {
+      EXPECT_EQ(std::to_string(Error), C.Expected);
+      continue;
+    }
+    void* P = nullptr;
+    ub1 Kind = 0;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &P, nullptr, 124, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Kind, nullptr, 123, Err), 0);
+    if (Kind != 5) {
+      EXPECT_EQ(Program(P), C.Expected);
+      continue;
+    }
+    void* Subs = nullptr;
+    ub2 Count = 0;
+    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Subs, nullptr, 109, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Subs, 53, &Count, nullptr, 121, Err), 0);
+    std::string Text = "5 " + Name(P) + ":";
+    for (ub4 I = 0; I < Count; ++I) {
+      void* Sub = nullptr;
+      ASSERT_EQ(API.OCIParamGet(Subs, 53, E, &Sub, I), 0);
+      Text += " " + Program(Sub);
+    }
+    EXPECT_EQ(Text, C.Expected);
+  }
+  EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
   Disconnect();
 }
 
