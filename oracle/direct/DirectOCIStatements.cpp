@@ -1311,21 +1311,26 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     if (!SplitObjectName(Name, Parts))
       RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
     TDirectConnection& Conn = Connected(S);
-    if (objtyp == 0 || objtyp >= 3) {
+    // A table or view first (one round trip); what is none, a stored program.
+    auto Program = [&] {
       if (auto P = DescribeProgram(Conn, D->Utf16, Parts, objtyp)) {
         D->Param = std::move(P);
         return OCI_SUCCESS;
       }
-      if (objtyp >= 3)
-        RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
-    }
+      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    };
+    if (objtyp >= 3)
+      return Program();
     TDirectStatement Query(&Conn);
     Query.Prepare("SELECT * FROM " + Parts[0] + (Parts.size() > 1 ? "." + Parts[1] : ""));
     try {
       Query.Describe();
     } catch (const EDirectError& E) {
-      if (E.ErrorCode() != 942)
+      constexpr int NoTable = 942, NotAllowedHere = 4044;
+      if (E.ErrorCode() != NoTable && E.ErrorCode() != NotAllowedHere)
         throw;
+      if (objtyp == 0)
+        return Program();
       RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
     }
     auto P = std::make_unique<TParam>();
