@@ -835,11 +835,19 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   std::memcpy(D, B->data(), N);
   if (Zero > 0 && Size >= Zero)
     std::memset(D + N, 0, Zero);
+  const bool Cut = N < B->size();
+  if (T.Type == SqltAfc && !Cut) { // fixed-width text is padded with blanks to the buffer
+    for (; N + (Wide ? 2 : 1) <= Size; N += Wide ? 2 : 1) {
+      D[N] = ' ';
+      if (Wide)
+        D[N + 1] = 0;
+    }
+  }
   if (Len)
     *Len = static_cast<ub2>(N);
-  if (N < B->size() && Ind)
+  if (Cut && Ind)
     *Ind = static_cast<sb2>(std::min<size_t>(B->size(), 32767));
-  return N < B->size();
+  return Cut;
 }
 
 // Hands a value to an out-bind or define callback in the pieces it asks for.

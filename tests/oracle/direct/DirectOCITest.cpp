@@ -692,7 +692,7 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   // Windows-1252 and as UTF-8 (the process code page), the note through a
   // define callback in 3-byte pieces, the price as a double.
   OCIStmt* Sel = nullptr;
-  const char* SelSql = "SELECT id, name, note, price, name, price FROM parts ORDER BY id";
+  const char* SelSql = "SELECT id, name, note, price, name, price, name FROM parts ORDER BY id";
   ASSERT_EQ(API.OCIStmtPrepare2(Sv, &Sel, E, T(SelSql), static_cast<ub4>(strlen(SelSql)), nullptr,
                                 0, 1, 0),
             0);
@@ -701,6 +701,7 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   char Utf8[3][12] = {};
   TReceived Notes;
   char Digits[3][12] = {};
+  char Fixed[3][8];
   OCIDefine* D[6] = {};
   ASSERT_EQ(
       API.OCIDefineByPos(Sel, &D[0], E, 1, &Out[0].Id, 4, 3, &Out[0].IdInd, nullptr, nullptr, 0),
@@ -716,6 +717,11 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
                                nullptr, 0),
             0);
   ASSERT_EQ(API.OCIDefineByPos(Sel, &D[4], E, 5, Utf8[0], 12, 5, nullptr, nullptr, nullptr, 0), 0);
+  // Fixed-width text (the name again, as CHAR).
+  OCIDefine* DF = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &DF, E, 7, Fixed[0], sizeof Fixed[0], 96, nullptr, nullptr,
+                               nullptr, 0),
+            0);
   // A NUMBER asked for as text comes as its digits.
   ASSERT_EQ(API.OCIDefineByPos(Sel, &D[5], E, 6, Digits[0], 12, 5, nullptr, nullptr, nullptr, 0),
             0);
@@ -742,6 +748,7 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   }
   EXPECT_STREQ(Utf8[0], "caf\xC3\xA9");
   EXPECT_STREQ(Digits[0], "2.5");
+  EXPECT_EQ(std::string(Fixed[1], sizeof Fixed[1]), "plain   "); // padded with blanks
   EXPECT_STREQ(Digits[1], "-.001");
   EXPECT_EQ(API.OCIStmtFetch(Sel, E, 1, 2, 0), OCI_NO_DATA);
   EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
