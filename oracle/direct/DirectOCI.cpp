@@ -59,6 +59,10 @@ sword RENOVO_OCI_CALL HandleAlloc(const void* parenth, void** hndlpp, ub4 type, 
   case OCI_HTYPE_DESCRIBE:
     H = new TDescribe();
     break;
+  case OCI_HTYPE_TRANS:
+  case OCI_HTYPE_SUBSCRIPTION:
+    H = new TInertHandle(type);
+    break;
   default:
     return OCI_INVALID_HANDLE;
   }
@@ -334,6 +338,10 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
         return OCI_SUCCESS;
       case 31:
         S->Csid = static_cast<ub2>(ReadUb4(attributep, 2));
+        return OCI_SUCCESS;
+      case 8: // a transaction handle is taken off (nil) or refused
+        if (attributep)
+          RaiseDirect(3001, SDirectApiUnsupported, {u"distributed transactions"});
         return OCI_SUCCESS;
       }
       break;

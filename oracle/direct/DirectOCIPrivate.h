@@ -208,6 +208,13 @@ struct TChangeDesc : THandle {
   TChangeDesc() : THandle(DescChangeNotification) {}
 };
 
+// Transaction and subscription handles: made and freed, but the entries that
+// would use them (distributed transactions, change notification) are not
+// served in Direct mode.
+struct TInertHandle : THandle {
+  explicit TInertHandle(ub4 AKind) : THandle(AKind) {}
+};
+
 template <class T>
 inline T* As(const void* P, ub4 Kind) {
   auto* H = static_cast<THandle*>(const_cast<void*>(P));

@@ -628,6 +628,18 @@ TEST_F(DirectOCITest, StatementTypesAndFunctionCodesComeFromTheText) {
   EXPECT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), nullptr, 0,
                                1, 0),
             OCI_ERROR);
+  // Transaction and subscription handles are made and freed; a transaction
+  // is refused on the service context, taking none off is accepted.
+  void *Trans = nullptr, *Svc2 = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Trans, 10, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc2, 3, 0, nullptr), 0);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, 3, Trans, 0, 8, Err)), 3001);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, 3, nullptr, 0, 8, Err)), 0);
+  EXPECT_EQ(API.OCIHandleFree(Trans, 10), 0);
+  EXPECT_EQ(API.OCIHandleFree(Svc2, 3), 0);
+  void* Sub = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Sub, 13, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleFree(Sub, 13), 0);
   // No ROWID of a changed row is kept: the caller reads it as empty.
   void* Rowid = nullptr;
   ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Rowid, 54, 0, nullptr), 0);
