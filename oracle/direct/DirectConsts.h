@@ -48,13 +48,25 @@ enum TDirectMessage : TMessageId {
   SDirectApiBadAttribute = 64653,
   SDirectApiUnsupported = 64654,
   SDirectApiFailure = 64655,
-  SDirectApiCharset = 64656,
-  SDirectApiNoText = 64657,
-  SDirectApiCallback = 64658,
-  SDirectApiLobBuffer = 64659,
-  SDirectApiNoObject = 64660,
-  SDirectApiBadUser = 64661,
-  SDirectApiBadPassword = 64662,
+  SDirectApiIntLength = 64656,
+  SDirectApiRealLength = 64657,
+  SDirectApiNumberText = 64658,
+  SDirectApiTextBuffer = 64659,
+  SDirectApiBadNumber = 64660,
+  SDirectApiDescriptorKind = 64661,
+  // Server strings.
+  SDirectInvalidSidOrService = 64670,
+  SDirectSidAndService = 64671,
+  SDirectInvalidPort = 64672,
+  SDirectInvalidHost = 64673,
+  // More of the call table's entries.
+  SDirectApiCharset = 64680,
+  SDirectApiNoText = 64681,
+  SDirectApiCallback = 64682,
+  SDirectApiLobBuffer = 64683,
+  SDirectApiNoObject = 64684,
+  SDirectApiBadUser = 64685,
+  SDirectApiBadPassword = 64686,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or
@@ -66,6 +78,9 @@ class EDirectError : public EOraError {
 public:
   EDirectError(int ErrorCode, String Msg) : EOraError(ErrorCode, std::move(Msg), nullptr) {}
 };
+
+// A server string that cannot be read or composed (TDirectServerInfo).
+RENOVO_DECLARE_EXCEPTION(EDirectServerInfoError, Exception)
 
 // Raises EDirectError with the number and the formatted text of Id.
 [[noreturn]] void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args);

@@ -105,7 +105,9 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
     H = new TRowidDesc();
     break;
   default:
-    return OCI_INVALID_HANDLE;
+    if (!(H = NewValueDescriptor(type)))
+      return OCI_INVALID_HANDLE;
+    break;
   }
   H->Utf16 = static_cast<const THandle*>(parenth)->Utf16;
   *descpp = H;
@@ -117,7 +119,8 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
 sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   auto* H = static_cast<THandle*>(descp);
   if (!H || H->Tag != HandleTag || H->Kind != type ||
-      (type != DescLob && type != DescParam && type != DescRowid && type != DescChangeNotification))
+      (type != DescLob && type != DescParam && type != DescRowid &&
+       type != DescChangeNotification && !IsValueDescriptor(type)))
     return OCI_INVALID_HANDLE;
   if (type == DescParam && static_cast<TParam*>(H)->Owned)
     return OCI_SUCCESS; // an entry of a describe list lives with its list
