@@ -230,10 +230,17 @@ TDirectAPI::TDirectAPI(TOracleHome* AHome) : TOCI8API(AHome) {}
 
 TDirectAPI::~TDirectAPI() = default;
 
-// No lock and no library: the filler writes the same values on every call.
+// No library: the filler is called once, under the table's lock, so that two
+// threads connecting at once never see entries being written. Without a
+// filler the table stays unfilled and a later call fills it.
 void TDirectAPI::Init() {
-  if (TDirectAPIFiller Fill = DirectAPIFiller.load())
-    Fill(*this);
+  std::lock_guard<TCriticalSection> Lock(hInitLock);
+  if (FInited)
+    return;
+  TDirectAPIFiller Fill = DirectAPIFiller.load();
+  if (!Fill)
+    return;
+  Fill(*this);
   // Entries of the library's interface that the Direct layer never serves.
   for (const char* Name : {"OCIEnvInit",
                            "OCIInitialize",
@@ -1483,6 +1490,15 @@ int CodePageToCharsetId(uint32_t CodePage, int Version) {
   for (const TCodePageCharset& Row : CodePageCharsets)
     if (Row.CodePage == CodePage)
       return Row.CharsetId;
+  return 0;
+}
+
+uint32_t CharsetIdToCodePage(int CharsetId) {
+  if (CharsetId == 873 || CharsetId == 871)
+    return 65001;
+  for (const TCodePageCharset& Row : CodePageCharsets)
+    if (Row.CharsetId == CharsetId)
+      return Row.CodePage;
   return 0;
 }
 

@@ -595,6 +595,10 @@ private:
 // The Oracle character-set id of a Windows code page; 0 for a page Oracle
 // has no set for. 65001 (UTF-8) answers DefaultCharsetForVersion(Version).
 int CodePageToCharsetId(uint32_t CodePage, int Version);
+// The code page of an Oracle character-set id: 65001 for the UTF-8 sets, 1200
+// for UTF-16 in the machine's order (1000), 1201 for AL16UTF16 (2000); 0 for
+// a set no page has.
+uint32_t CharsetIdToCodePage(int CharsetId);
 // The UTF-8 character set of a client version number (10201 for 10.2.0.1):
 // 873 above 8999, 871 from 8000, 870 from 7000, 0 below.
 int DefaultCharsetForVersion(int Version);

@@ -42,6 +42,7 @@ const TMessageText DirectMessages[] = {
     {SDirectBadSdu, u"session data unit %u is outside %u to %u"},
     {SDirectBadNumber, u"%s \"%s\" is not a number"},
     {SDirectLobReply, u"LOB reply of %u bytes is not a whole number of %u-byte units"},
+    {SDirectBinaryReal, u"binary floating-point value of %u bytes"},
     {SDirectApiScrollable,
      u"ORA-03001: unimplemented feature\nscrollable cursors are not supported in Direct mode"},
     {SDirectApiNoPosition, u"ORA-24334: no descriptor for this position\nposition %u"},
@@ -66,6 +67,14 @@ const TMessageText DirectMessages[] = {
     {SDirectSidAndService, u"SID and Service Name cannot be defined at the same time"},
     {SDirectInvalidPort, u"Invalid port \"%s\": a number from 1 to 65535 was expected"},
     {SDirectInvalidHost, u"Invalid host \"%s\": an IPv6 address goes in brackets, as [::1]"},
+    {SDirectApiCharset, u"ORA-12715: invalid character set specified\ncharacter set id %u"},
+    {SDirectApiNoText, u"ORA-24373: invalid length specified for statement"},
+    {SDirectApiLobBuffer,
+     u"ORA-24801: illegal parameter value in OCI lob function\nbuffer length or piece %u"},
+    {SDirectApiNoObject, u"ORA-04043: object %s does not exist"},
+    {SDirectApiBadUser, u"ORA-01935: missing user or role name"},
+    {SDirectApiBadPassword, u"ORA-00988: missing or invalid password(s)"},
+    {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

@@ -40,6 +40,7 @@ enum TDirectMessage : TMessageId {
   SDirectBadSdu = 64639,
   SDirectBadNumber = 64640,
   SDirectLobReply = 64641,
+  SDirectBinaryReal = 64642,
   // The call table's entries.
   SDirectApiScrollable = 64650,
   SDirectApiNoPosition = 64651,
@@ -58,6 +59,14 @@ enum TDirectMessage : TMessageId {
   SDirectSidAndService = 64671,
   SDirectInvalidPort = 64672,
   SDirectInvalidHost = 64673,
+  // More of the call table's entries.
+  SDirectApiCharset = 64680,
+  SDirectApiNoText = 64681,
+  SDirectApiCallback = 64682,
+  SDirectApiLobBuffer = 64683,
+  SDirectApiNoObject = 64684,
+  SDirectApiBadUser = 64685,
+  SDirectApiBadPassword = 64686,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

@@ -6,6 +6,7 @@
 
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectOCIPrivate.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,9 +23,11 @@ namespace {
 
 sword RENOVO_OCI_CALL EnvCreate(OCIEnv** envp, ub4 mode, void*, OCIMallocProc, OCIReallocProc,
                                 OCIFreeProc, size_t, void** usrmempp) {
+  constexpr ub4 ModeUtf16 = 16384;
   if (!envp)
     return OCI_INVALID_HANDLE;
   auto* E = new TEnv();
+  E->Utf16 = (mode & ModeUtf16) != 0;
   E->Mode = mode;
   *envp = E;
   if (usrmempp)
@@ -53,9 +56,17 @@ sword RENOVO_OCI_CALL HandleAlloc(const void* parenth, void** hndlpp, ub4 type, 
   case OCI_HTYPE_SESSION:
     H = new TSession();
     break;
+  case OCI_HTYPE_DESCRIBE:
+    H = new TDescribe();
+    break;
+  case OCI_HTYPE_TRANS:
+  case OCI_HTYPE_SUBSCRIPTION:
+    H = new TInertHandle(type);
+    break;
   default:
     return OCI_INVALID_HANDLE;
   }
+  H->Utf16 = static_cast<const THandle*>(parenth)->Utf16;
   *hndlpp = H;
   if (usrmempp)
     *usrmempp = nullptr;
@@ -90,11 +101,15 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
   case DescChangeNotification:
     H = new TChangeDesc();
     break;
+  case DescRowid:
+    H = new TRowidDesc();
+    break;
   default:
     if (!(H = NewValueDescriptor(type)))
       return OCI_INVALID_HANDLE;
     break;
   }
+  H->Utf16 = static_cast<const THandle*>(parenth)->Utf16;
   *descpp = H;
   if (usrmempp)
     *usrmempp = nullptr;
@@ -104,11 +119,27 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
 sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   auto* H = static_cast<THandle*>(descp);
   if (!H || H->Tag != HandleTag || H->Kind != type ||
-      (type != DescLob && type != DescParam && type != DescChangeNotification &&
-       !IsValueDescriptor(type)))
+      (type != DescLob && type != DescParam && type != DescRowid &&
+       type != DescChangeNotification && !IsValueDescriptor(type)))
     return OCI_INVALID_HANDLE;
+  if (type == DescParam && static_cast<TParam*>(H)->Owned)
+    return OCI_SUCCESS; // an entry of a describe list lives with its list
   delete H;
   return OCI_SUCCESS;
+}
+
+// Text into the caller's buffer of Size bytes, cut to fit and always ended
+// with a zero character (two bytes in a UTF-16 environment).
+void CopyText(bool Utf16, const std::string& Utf8, OraText* Buf, ub4 Size) {
+  const size_t Zero = Utf16 ? 2 : 1;
+  if (!Buf || Size < Zero)
+    return;
+  const std::string T = ToCallerText(Utf16, Utf8);
+  size_t N = std::min<size_t>(T.size(), Size - Zero);
+  if (Utf16)
+    N &= ~size_t(1);
+  std::memcpy(Buf, T.data(), N);
+  std::memset(Buf + N, 0, Zero);
 }
 
 sword RENOVO_OCI_CALL ErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep,
@@ -122,11 +153,7 @@ sword RENOVO_OCI_CALL ErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4
     *errcodep = E->Code;
   if (sqlstate)
     std::memcpy(sqlstate, "HY000", 6);
-  if (bufp && bufsiz > 0) {
-    const size_t N = std::min<size_t>(E->Text.size(), bufsiz - 1);
-    std::memcpy(bufp, E->Text.data(), N);
-    bufp[N] = 0;
-  }
+  CopyText(E->Utf16, E->Text, bufp, bufsiz);
   return OCI_SUCCESS;
 }
 
@@ -149,23 +176,6 @@ ub4 ReadUb4(const void* P, ub4 Size) {
     return V;
   }
   }
-}
-
-ub2 StatementType(const TDirectStatement& S) {
-  std::string W;
-  for (char C : S.Sql()) {
-    if (std::isalpha(static_cast<unsigned char>(C)))
-      W += static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    else if (!W.empty())
-      break;
-  }
-  static const std::pair<const char*, ub2> Words[] = {
-      {"SELECT", 1}, {"WITH", 1},  {"UPDATE", 2}, {"DELETE", 3},  {"INSERT", 4}, {"CREATE", 5},
-      {"DROP", 6},   {"ALTER", 7}, {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10},  {"MERGE", 16}};
-  for (const auto& [Word, Type] : Words)
-    if (W == Word)
-      return Type;
-  return 0;
 }
 
 sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep,
@@ -194,7 +204,14 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
                                                          : S->Statement->RowCount())),
                OCI_SUCCESS;
       case 10:
-        return Put<ub2>(attributep, 0), OCI_SUCCESS;
+        return Put<ub2>(attributep, FunctionCode(*S->Statement)), OCI_SUCCESS;
+      case 182: // 1 prepared, 2 executed, 3 rows exhausted
+        return Put<ub4>(attributep, !S->Executed ? 1 : S->Exhausted ? 3 : 2), OCI_SUCCESS;
+      case 463: // implicit results are not delivered in Direct mode
+        return Put<ub4>(attributep, 0), OCI_SUCCESS;
+      case 19: // no ROWID of the last row changed is kept
+        return OCI_NO_DATA;
+      case 128:
       case 129:
         return Put<ub2>(attributep, static_cast<ub2>(S->Statement->ErrorPosition())), OCI_SUCCESS;
       case 18:
@@ -204,8 +221,56 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
       }
       break;
     }
+    case OCI_HTYPE_DESCRIBE:
+      if (attrtype == 124) { // the described object, owned by the handle
+        auto* D = static_cast<TDescribe*>(H);
+        if (!D->Param)
+          RaiseDirect(24338, SDirectNotExecuted, {});
+        return Put<void*>(attributep, D->Param.get()), OCI_SUCCESS;
+      }
+      break;
     case DescParam: {
-      const TDirectColumn& C = static_cast<TParam*>(H)->Column;
+      auto* P = static_cast<TParam*>(H);
+      const TDirectColumn& C = P->Column;
+      if (P->ObjectKind || P->IsList) {
+        switch (attrtype) {
+        case 123:
+          return Put<ub1>(attributep, P->ObjectKind), OCI_SUCCESS;
+        case 102: // the column count of a table, or of a list
+          return Put<ub2>(attributep, static_cast<ub2>(P->Columns.size())), OCI_SUCCESS;
+        case 103:
+          if (P->List)
+            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
+          break;
+        case 111: // no database link
+          Put<const void*>(attributep, "");
+          if (sizep)
+            *sizep = 0;
+          return OCI_SUCCESS;
+        case 121: // entries of a list
+          return Put<ub2>(attributep, static_cast<ub2>(P->Entries.empty() ? P->Columns.size()
+                                                                          : P->Entries.size())),
+                 OCI_SUCCESS;
+        case 128:
+          if (P->IsList)
+            return Put<ub2>(attributep, P->ListType ? P->ListType : 1), OCI_SUCCESS;
+          break;
+        case 108: // the arguments of a procedure or function
+        case 109: // the subprograms of a package
+          if (P->List &&
+              (attrtype == 108 ? P->ObjectKind == 3 || P->ObjectKind == 4 : P->ObjectKind == 5))
+            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
+          break;
+        case 213:
+          return Put<ub4>(attributep, P->IoMode), OCI_SUCCESS;
+        case 212:
+          return Put<ub1>(attributep, P->HasDefault ? 1 : 0), OCI_SUCCESS;
+        case 5: // an argument's precision and scale are one byte each
+          if (P->ObjectKind == 10)
+            return Put<ub1>(attributep, static_cast<ub1>(C.Precision)), OCI_SUCCESS;
+          break;
+        }
+      }
       switch (attrtype) {
       case 4: // name: pointer to the text, which the descriptor keeps
         Put<const void*>(attributep, C.Name.data());
@@ -228,6 +293,16 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
         return Put<sb1>(attributep, C.Scale), OCI_SUCCESS;
       case 31:
         return Put<ub2>(attributep, C.Charset), OCI_SUCCESS;
+      case 8: // type and schema names of an object column
+      case 9: {
+        const std::string& N = attrtype == 8 ? C.TypeName : C.SchemaName;
+        Put<const void*>(attributep, N.data());
+        if (sizep)
+          *sizep = static_cast<ub4>(N.size());
+        return OCI_SUCCESS;
+      }
+      case 16: // fractional-second precision of a datetime
+        return Put<ub1>(attributep, static_cast<ub1>(C.Scale)), OCI_SUCCESS;
       }
       break;
     }
@@ -261,16 +336,28 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
         S->IPVersion = ReadUb4(attributep, 4);
         return OCI_SUCCESS;
       case 20:
-        S->Charset = Text(static_cast<OraText*>(attributep), static_cast<sb4>(size));
+        S->Charset =
+            CallerText(S->Utf16, static_cast<OraText*>(attributep), static_cast<sb4>(size));
+        return OCI_SUCCESS;
+      case 31:
+        S->Csid = static_cast<ub2>(ReadUb4(attributep, 2));
+        return OCI_SUCCESS;
+      case 8: // a transaction handle is taken off (nil) or refused
+        if (attributep)
+          RaiseDirect(3001, SDirectApiUnsupported, {u"distributed transactions"});
         return OCI_SUCCESS;
       }
       break;
     }
+    case OCI_HTYPE_DESCRIBE:
+      if (attrtype == 250) // public synonyms are followed by the server anyway
+        return OCI_SUCCESS;
+      break;
     case OCI_HTYPE_SESSION: {
       auto* S = static_cast<TSession*>(H);
       if (attrtype == 22 || attrtype == 23) {
         (attrtype == 22 ? S->User : S->Password) =
-            Text(static_cast<OraText*>(attributep), static_cast<sb4>(size));
+            CallerText(S->Utf16, static_cast<OraText*>(attributep), static_cast<sb4>(size));
         return OCI_SUCCESS;
       }
       break;
@@ -288,12 +375,38 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
       break;
     }
     case OCI_HTYPE_DEFINE:
-    case OCI_HTYPE_BIND:
-      // Character set id (31) and form (32): text travels in the session's
-      // character set; 0 is the environment's default.
-      if (attrtype == 31 || attrtype == 32)
+    case OCI_HTYPE_BIND: {
+      // Character set id (31) and form (32) of the caller's text; 0 is the
+      // environment's default. LOB prefetch (439, 440) has no Direct
+      // counterpart: lengths come with the rows. The size limits (33, 163)
+      // are the buffer's own.
+      const bool Bind = trghndltyp == OCI_HTYPE_BIND;
+      ub2& Csid = Bind ? static_cast<TBind*>(H)->Csid : static_cast<TDefine*>(H)->Csid;
+      ub1& CsForm = Bind ? static_cast<TBind*>(H)->CsForm : static_cast<TDefine*>(H)->CsForm;
+      switch (attrtype) {
+      case 31: {
+        const auto Id = static_cast<ub2>(ReadUb4(attributep, 2));
+        if (Id != 0)
+          SessionToCaller({}, false, Id); // an unknown set is refused here
+        Csid = Id;
         return OCI_SUCCESS;
+      }
+      case 32:
+        CsForm = static_cast<ub1>(ReadUb4(attributep, 1));
+        return OCI_SUCCESS;
+      case 33:
+      case 163:
+        if (Bind)
+          return OCI_SUCCESS;
+        break;
+      case 439:
+      case 440:
+        if (!Bind)
+          return OCI_SUCCESS;
+        break;
+      }
       break;
+    }
     }
     RaiseDirect(24315, SDirectApiBadAttribute, {attrtype, trghndltyp});
   });
@@ -316,7 +429,7 @@ sword RENOVO_OCI_CALL ServerAttach(OCIServer* srvhp, OCIError* errhp, const OraT
   return Guard(errhp, [&](TErr*) -> sword {
     // The wire logon needs the credentials, so the connection opens with the
     // session; the address is kept until then.
-    S->Address = Text(dblink, dblink_len);
+    S->Address = CallerText(S->Utf16, dblink, dblink_len);
     S->Attached = true;
     return OCI_SUCCESS;
   });
@@ -333,6 +446,17 @@ sword RENOVO_OCI_CALL ServerDetach(OCIServer* srvhp, OCIError* errhp, ub4) {
   });
 }
 
+TDirectConnectOptions ConnectOptions(const TSvc& S, ub4 Mode) {
+  TDirectConnectOptions O;
+  O.ConnectTimeout = static_cast<int>(S.ConnectTimeout);
+  O.IPVersion = static_cast<TIPVersion>(S.IPVersion);
+  if (Mode & 2)
+    O.AuthMode |= 0x20; // SYSDBA
+  if (Mode & 4)
+    O.AuthMode |= 0x40; // SYSOPER
+  return O;
+}
+
 sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt,
                                    ub4 mode) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -344,14 +468,7 @@ sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession
       RaiseDirect(3114, SDirectNotConnected, {});
     if (credt != 1)
       RaiseDirect(3001, SDirectApiUnsupported, {u"external credentials"});
-    TDirectConnectOptions O;
-    O.ConnectTimeout = static_cast<int>(S->ConnectTimeout);
-    O.IPVersion = static_cast<TIPVersion>(S->IPVersion);
-    if (mode & 2)
-      O.AuthMode |= 0x20; // SYSDBA
-    if (mode & 4)
-      O.AuthMode |= 0x40; // SYSOPER
-    S->Server->Conn->Connect(S->Server->Address, U->User, U->Password, O);
+    S->Server->Conn->Connect(S->Server->Address, U->User, U->Password, ConnectOptions(*S, mode));
     S->Session = U;
     return OCI_SUCCESS;
   });
@@ -364,6 +481,50 @@ sword RENOVO_OCI_CALL SessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession*,
   return Guard(errhp, [&](TErr*) -> sword {
     if (S->Server)
       S->Server->Conn->Disconnect();
+    return OCI_SUCCESS;
+  });
+}
+
+// Changes the password with ALTER USER on the session. Mode 8 logs on with
+// the old password first and keeps the session when the change succeeds.
+sword RENOVO_OCI_CALL PasswordChange(OCISvcCtx* svchp, OCIError* errhp, const OraText* user_name,
+                                     ub4 usernm_len, const OraText* opasswd, ub4 opasswd_len,
+                                     const OraText* npasswd, ub4 npasswd_len, ub4 mode) {
+  constexpr ub4 ModeLogon = 8;
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    const std::string User = CallerText(S->Utf16, user_name, static_cast<sb4>(usernm_len));
+    const std::string Old = CallerText(S->Utf16, opasswd, static_cast<sb4>(opasswd_len));
+    const std::string New = CallerText(S->Utf16, npasswd, static_cast<sb4>(npasswd_len));
+    // The texts go into the statement: a user name is a plain identifier, a
+    // password anything a quoted one can hold.
+    if (User.empty() || !std::all_of(User.begin(), User.end(), [](char C) {
+          return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#';
+        }))
+      RaiseDirect(1935, SDirectApiBadUser, {});
+    for (const std::string* P : {&Old, &New})
+      if (P->empty() || P->find_first_of("\"\r\n", 0, 3) != std::string::npos)
+        RaiseDirect(988, SDirectApiBadPassword, {});
+    if (!S->Server || !S->Server->Attached)
+      RaiseDirect(3114, SDirectNotConnected, {});
+    TDirectConnection& Conn = *S->Server->Conn;
+    const bool Logon = (mode & ModeLogon) != 0 && !Conn.Connected();
+    if (Logon)
+      Conn.Connect(S->Server->Address, User, Old, ConnectOptions(*S, mode & ~ModeLogon));
+    auto Drop = ScopeExit([&] {
+      if (Logon)
+        Conn.Disconnect();
+    });
+    TDirectStatement Alter(&Connected(S));
+    Alter.Prepare("ALTER USER " + User + " IDENTIFIED BY \"" + New + "\" REPLACE \"" + Old + "\"");
+    Alter.Execute();
+    Drop.Release();
+    if (S->Session) {
+      S->Session->User = User;
+      S->Session->Password = New;
+    }
     return OCI_SUCCESS;
   });
 }
@@ -381,12 +542,8 @@ sword RENOVO_OCI_CALL ServerVersion(void* hndlp, OCIError* errhp, OraText* bufp,
     // The protocol banner names the platform, not the release; the text is
     // composed from the version the server reported at logon.
     const std::string V = Srv->Conn->VersionText();
-    const std::string B = "Oracle Database Release " + V + " - Production\nVersion " + V;
-    if (bufp && bufsz > 0) {
-      const size_t N = std::min<size_t>(B.size(), bufsz - 1);
-      std::memcpy(bufp, B.data(), N);
-      bufp[N] = 0;
-    }
+    CopyText(Srv->Utf16, "Oracle Database Release " + V + " - Production\nVersion " + V, bufp,
+             bufsz);
     return OCI_SUCCESS;
   });
 }
@@ -412,429 +569,6 @@ sword RENOVO_OCI_CALL Break(void* hndlp, OCIError* errhp) {
   if (!Srv)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword { return Srv->Conn->Break(), OCI_SUCCESS; });
-}
-
-// --- statements ----------------------------------------------------------
-
-sword RENOVO_OCI_CALL StmtPrepare3(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp,
-                                   const OraText* stmt, ub4 stmt_len, ub4, ub4) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!S || !St)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    Connected(S);
-    St->Conn = S->Server->Conn;
-    St->Statement = std::make_unique<TDirectStatement>(St->Conn.get());
-    St->Statement->Prepare(Text(stmt, static_cast<sb4>(stmt_len)));
-    St->Binds.clear();
-    St->Defines.clear();
-    St->ByPosition.clear();
-    St->Fetched = 0;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL BindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp,
-                                 const OraText* placeholder, sb4 placeh_len, void* valuep,
-                                 sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*, ub4, ub4*,
-                                 ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St || !bindp)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    std::string Name = Text(placeholder, placeh_len);
-    if (!Name.empty() && Name[0] == ':')
-      Name.erase(0, 1);
-    for (char& C : Name)
-      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    if (dty != SqltInt && dty != SqltStr && dty != SqltChr && dty != SqltVnu && dty != SqltBin)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    TBind* B = nullptr;
-    for (auto& Old : St->Binds)
-      if (Old->Name == Name)
-        B = Old.get();
-    if (!B) {
-      St->Binds.push_back(std::make_unique<TBind>());
-      B = St->Binds.back().get();
-    }
-    B->Name = Name;
-    B->Value = valuep;
-    B->Size = value_sz;
-    B->Type = dty;
-    B->Ind = static_cast<sb2*>(indp);
-    B->Len = alenp;
-    *bindp = B;
-    return OCI_SUCCESS;
-  });
-}
-
-// Placeholder names in the order of the text, quotes and comments skipped;
-// a PL/SQL block names each once.
-std::vector<std::string> Placeholders(const std::string& Sql, bool Unique) {
-  std::vector<std::string> Names;
-  for (size_t I = 0; I < Sql.size(); ++I) {
-    const char C = Sql[I];
-    if (C == '\'' || C == '"') {
-      const size_t E = Sql.find(C, I + 1);
-      I = E == std::string::npos ? Sql.size() : E;
-    } else if (C == '-' && I + 1 < Sql.size() && Sql[I + 1] == '-') {
-      const size_t E = Sql.find('\n', I);
-      I = E == std::string::npos ? Sql.size() : E;
-    } else if (C == '/' && I + 1 < Sql.size() && Sql[I + 1] == '*') {
-      const size_t E = Sql.find("*/", I + 2);
-      I = E == std::string::npos ? Sql.size() : E + 1;
-    } else if (C == ':' && I + 1 < Sql.size() &&
-               (std::isalnum(static_cast<unsigned char>(Sql[I + 1])) || Sql[I + 1] == '_')) {
-      size_t E = I + 1;
-      while (E < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[E])) || Sql[E] == '_' ||
-                                Sql[E] == '$' || Sql[E] == '#'))
-        ++E;
-      std::string N = Sql.substr(I + 1, E - I - 1);
-      for (char& Ch : N)
-        Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
-      if (!Unique || std::find(Names.begin(), Names.end(), N) == Names.end())
-        Names.push_back(N);
-      I = E - 1;
-    }
-  }
-  return Names;
-}
-
-// The caller's bind buffers as wire binds.
-void PrepareBinds(TStmt& St) {
-  std::vector<TDirectBind>& Out = St.Statement->Binds();
-  Out.clear();
-  if (St.Binds.empty())
-    return;
-  for (const std::string& Name :
-       Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql)) {
-    const TBind* B = nullptr;
-    for (const auto& Candidate : St.Binds)
-      if (Candidate->Name == Name)
-        B = Candidate.get();
-    if (!B)
-      RaiseDirect(1008, SDirectBadBind, {static_cast<int>(Out.size() + 1), Name});
-    TDirectBind W;
-    W.Out = true; // the caller's buffer gets the value back when the server sends one
-    TDirectValue V;
-    V.Null = B->Ind && *B->Ind < 0;
-    const auto* P = static_cast<const uint8_t*>(B->Value);
-    switch (B->Type) {
-    case SqltInt: {
-      W.Type = owNumber;
-      W.CsForm = 0;
-      W.MaxSize = 22;
-      if (!V.Null && P) {
-        int64_t I = 0;
-        switch (B->Size) {
-        case 1:
-          I = static_cast<int8_t>(*P);
-          break;
-        case 2: {
-          int16_t X;
-          std::memcpy(&X, P, 2);
-          I = X;
-          break;
-        }
-        case 4: {
-          int32_t X;
-          std::memcpy(&X, P, 4);
-          I = X;
-          break;
-        }
-        case 8:
-          std::memcpy(&I, P, 8);
-          break;
-        default:
-          RaiseDirect(1036, SDirectBadBind, {static_cast<int>(Out.size() + 1), Name});
-        }
-        uint8_t N[22];
-        V.Bytes.assign(reinterpret_cast<char*>(N),
-                       static_cast<size_t>(TOCINumber::FromInt(I, 8, 2, N)));
-      }
-      break;
-    }
-    case SqltVnu:
-      W.Type = owNumber;
-      W.CsForm = 0;
-      W.MaxSize = 22;
-      if (!V.Null && P)
-        V.Bytes.assign(reinterpret_cast<const char*>(P + 1), std::min<size_t>(P[0], 21));
-      break;
-    case SqltBin:
-      W.Type = owRaw;
-      W.CsForm = 0;
-      W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B->Size, 1));
-      if (!V.Null && P)
-        V.Bytes.assign(reinterpret_cast<const char*>(P), B->Len ? *B->Len : B->Size);
-      break;
-    default: // text
-      W.Type = owVarchar;
-      W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B->Size, 1)) * 4;
-      if (!V.Null && P) {
-        size_t L = B->Len ? *B->Len : static_cast<size_t>(std::max<sb4>(B->Size, 0));
-        if (B->Type == SqltStr)
-          L = strnlen(reinterpret_cast<const char*>(P), L);
-        V.Bytes.assign(reinterpret_cast<const char*>(P), L);
-      }
-      break;
-    }
-    W.Values.push_back(std::move(V));
-    Out.push_back(std::move(W));
-  }
-}
-
-// Copies a value into the caller's buffer of type Type and Size; returns
-// true when text was cut.
-bool StoreValue(const TDirectValue& V, uint8_t WireType, ub2 Type, void* Dest, sb4 Size, sb2* Ind,
-                ub2* Len) {
-  if (V.Null) {
-    if (Ind)
-      *Ind = -1;
-    return false;
-  }
-  if (Ind)
-    *Ind = 0;
-  auto* D = static_cast<uint8_t*>(Dest);
-  const std::string& B = V.Bytes;
-  switch (Type) {
-  case SqltInt: {
-    if (WireType != owNumber)
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
-    const int64_t I = TOCINumber::ToInt(reinterpret_cast<const uint8_t*>(B.data()),
-                                        static_cast<int>(B.size()), Size, 2);
-    switch (Size) {
-    case 1:
-      *D = static_cast<uint8_t>(I);
-      break;
-    case 2:
-      Put<int16_t>(D, static_cast<int16_t>(I));
-      break;
-    case 4:
-      Put<int32_t>(D, static_cast<int32_t>(I));
-      break;
-    default:
-      Put<int64_t>(D, I);
-      break;
-    }
-    if (Len)
-      *Len = static_cast<ub2>(Size);
-    return false;
-  }
-  case SqltVnu:
-    D[0] = static_cast<uint8_t>(std::min<size_t>(B.size(), 21));
-    std::memcpy(D + 1, B.data(), D[0]);
-    return false;
-  case SqltStr: {
-    const size_t Room = Size > 0 ? static_cast<size_t>(Size) - 1 : 0;
-    const size_t N = std::min(B.size(), Room);
-    std::memcpy(D, B.data(), N);
-    if (Size > 0)
-      D[N] = 0;
-    if (Len)
-      *Len = static_cast<ub2>(N);
-    if (N < B.size() && Ind)
-      *Ind = static_cast<sb2>(std::min<size_t>(B.size(), 32767));
-    return N < B.size();
-  }
-  case SqltBlob:
-  case SqltClob: {
-    TLocator* L = nullptr;
-    std::memcpy(&L, Dest, sizeof L);
-    if (!As<TLocator>(L, DescLob))
-      RaiseDirect(3115, SDirectUnsupportedType, {Type});
-    L->Lob = V.AsLob();
-    L->Initialized = true;
-    L->Polling = false;
-    return false;
-  }
-  default: { // bytes as they are: CHAR, AFC, BIN, NUM, DAT
-    const size_t N = std::min(B.size(), static_cast<size_t>(std::max<sb4>(Size, 0)));
-    std::memcpy(D, B.data(), N);
-    if (Len)
-      *Len = static_cast<ub2>(N);
-    if (N < B.size() && Ind)
-      *Ind = static_cast<sb2>(std::min<size_t>(B.size(), 32767));
-    return N < B.size();
-  }
-  }
-}
-
-bool StoreOutBinds(TStmt& St) {
-  bool Cut = false;
-  const auto& Names = Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql);
-  const auto& W = St.Statement->Binds();
-  for (size_t I = 0; I < Names.size() && I < W.size(); ++I) {
-    if (W[I].Values.empty())
-      continue;
-    for (const auto& B : St.Binds)
-      if (B->Name == Names[I] && B->Value)
-        Cut |= StoreValue(W[I].Values[0], W[I].Type, B->Type, B->Value, B->Size, B->Ind, B->Len);
-  }
-  return Cut;
-}
-
-sword Truncated(TErr* E) {
-  SetRecord(E, 1406, StringToUtf8(FormatRes(SDirectApiTruncated, {})));
-  return OCI_SUCCESS_WITH_INFO;
-}
-
-// Fetches up to N rows into the defines; returns the rows stored.
-uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
-  TDirectStatement& S = *St.Statement;
-  uint32_t Done = 0;
-  while (Done < N) {
-    const uint32_t Got = S.Fetch(N - Done);
-    if (Got == 0)
-      break;
-    for (uint32_t R = 0; R < Got; ++R, ++Done) {
-      const auto& Row = S.Rows()[R];
-      for (const auto& [Pos, D] : St.ByPosition) {
-        if (Pos == 0 || Pos > Row.size())
-          continue;
-        const size_t Step = D->ValueSkip ? D->ValueSkip : static_cast<size_t>(D->Size);
-        auto* Value = static_cast<uint8_t*>(D->Value) + Step * Done;
-        auto* Ind = D->Ind ? reinterpret_cast<sb2*>(reinterpret_cast<uint8_t*>(D->Ind) +
-                                                    (D->IndSkip ? D->IndSkip : sizeof(sb2)) * Done)
-                           : nullptr;
-        auto* Len = D->Len ? reinterpret_cast<ub2*>(reinterpret_cast<uint8_t*>(D->Len) +
-                                                    (D->LenSkip ? D->LenSkip : sizeof(ub2)) * Done)
-                           : nullptr;
-        Cut |=
-            StoreValue(Row[Pos - 1], S.Columns()[Pos - 1].Type, D->Type, Value, D->Size, Ind, Len);
-      }
-    }
-  }
-  St.Fetched += Done;
-  return Done;
-}
-
-sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4,
-                                  const OCISnapshot*, OCISnapshot*, ub4 mode) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!S || !St)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr* E) -> sword {
-    if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
-    if (mode & ModeScrollable)
-      RaiseDirect(3001, SDirectApiScrollable, {});
-    Connected(S);
-    TDirectStatement& Stmt = *St->Statement;
-    if (mode & ModeDescribeOnly) {
-      if (Stmt.Kind() == dkQuery)
-        Stmt.Describe();
-      return OCI_SUCCESS;
-    }
-    PrepareBinds(*St);
-    Stmt.SetPrefetchRows(St->PrefetchRows);
-    const bool Commit = (mode & ModeCommitOnSuccess) != 0;
-    if (Stmt.Kind() == dkQuery) {
-      Stmt.Execute(1, false);
-      St->Fetched = 0;
-      bool Cut = false;
-      if (iters > 0 && FetchInto(*St, iters, Cut) < iters)
-        return OCI_NO_DATA;
-      if (Commit)
-        Connected(S).Commit();
-      return Cut ? Truncated(E) : OCI_SUCCESS;
-    }
-    if (iters == 0)
-      RaiseDirect(1036, SDirectBadBind, {0, u"iters"});
-    Stmt.Execute(iters, Commit);
-    return StoreOutBinds(*St) ? Truncated(E) : OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
-                               ub4 pos) {
-  TStmt* St = htype == OCI_HTYPE_STMT ? As<TStmt>(hndlp, OCI_HTYPE_STMT) : nullptr;
-  if (!St || !parmdpp)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
-    const auto& Cols = St->Statement->Columns();
-    if (pos == 0 || pos > Cols.size())
-      RaiseDirect(24334, SDirectApiNoPosition, {pos});
-    auto* P = new TParam();
-    P->Column = Cols[pos - 1];
-    *parmdpp = P;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
-                                  void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp,
-                                  ub2* rcodep, ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St || !defnp)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    switch (dty) {
-    case SqltChr:
-    case SqltNum:
-    case SqltInt:
-    case SqltStr:
-    case SqltVnu:
-    case SqltDat:
-    case SqltBin:
-    case SqltAfc:
-    case SqltClob:
-    case SqltBlob:
-      break;
-    default:
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    }
-    if (dty == SqltInt && value_sz != 1 && value_sz != 2 && value_sz != 4 && value_sz != 8)
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
-    // A define at a position already defined replaces the earlier one (a
-    // new block of rows defines its columns again).
-    St->Defines.push_back(std::make_unique<TDefine>());
-    TDefine* D = St->Defines.back().get();
-    D->Position = position;
-    D->Value = valuep;
-    D->Size = value_sz;
-    D->Type = dty;
-    D->Ind = static_cast<sb2*>(indp);
-    D->Len = rlenp;
-    D->Code = rcodep;
-    St->ByPosition[position] = D;
-    *defnp = D;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL DefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip,
-                                          ub4 indskip, ub4 rlskip, ub4 rcskip) {
-  TDefine* D = As<TDefine>(defnp, OCI_HTYPE_DEFINE);
-  if (!D)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    D->ValueSkip = pvskip;
-    D->IndSkip = indskip;
-    D->LenSkip = rlskip;
-    D->CodeSkip = rcskip;
-    return OCI_SUCCESS;
-  });
-}
-
-sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr* E) -> sword {
-    if (orientation != FetchNext && orientation != FetchDefault)
-      RaiseDirect(3001, SDirectApiScrollable, {});
-    if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
-    bool Cut = false;
-    if (FetchInto(*St, nrows, Cut) < nrows)
-      return OCI_NO_DATA;
-    return Cut ? Truncated(E) : OCI_SUCCESS;
-  });
 }
 
 // --- LOBs --------------------------------------------------------------------
@@ -872,45 +606,6 @@ sword RENOVO_OCI_CALL LobIsTemporary(OCIEnv*, OCIError* errhp, OCILobLocator* lo
   });
 }
 
-// Reads in the polling protocol: each call hands out up to bufl bytes and
-// answers 99 while more follows, 0 with the last piece. *amtp 0 on the first
-// call reads to the end.
-sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
-                              ub4 offset, void* bufp, ub4 bufl, void*, OCICallbackLobRead cbfp, ub2,
-                              ub1) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TLocator* L = As<TLocator>(locp, DescLob);
-  if (!S || !L || !amtp || (!bufp && bufl > 0))
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    if (cbfp)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"LOB reads with a callback"});
-    if (!L->Initialized)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
-    if (L->Lob.IsClob())
-      RaiseDirect(3001, SDirectApiUnsupported, {u"character LOB reads"});
-    TDirectConnection& C = Connected(S);
-    if (!L->Polling) {
-      const uint64_t Length = C.LobLength(L->Lob);
-      const uint64_t From = offset == 0 ? 1 : offset;
-      const uint64_t Avail = From > Length ? 0 : Length - From + 1;
-      L->NextOffset = From;
-      L->Left = *amtp == 0 ? Avail : std::min<uint64_t>(*amtp, Avail);
-    }
-    const uint64_t Want = std::min<uint64_t>(L->Left, bufl);
-    std::string Data;
-    const uint64_t Got = Want == 0 ? 0 : C.LobRead(L->Lob, L->NextOffset, Want, Data);
-    const size_t N = std::min<size_t>(Data.size(), bufl);
-    if (N > 0)
-      std::memcpy(bufp, Data.data(), N);
-    *amtp = static_cast<ub4>(N);
-    L->NextOffset += Got;
-    L->Left = Got == 0 ? 0 : L->Left - std::min(L->Left, Got);
-    L->Polling = L->Left > 0;
-    return L->Polling ? OCI_NEED_DATA : OCI_SUCCESS;
-  });
-}
-
 // A locator the server filled, on a connected service context.
 template <class F>
 sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
@@ -921,7 +616,120 @@ sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
   return Guard(errhp, [&](TErr*) -> sword {
     if (!L->Initialized)
       RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
-    Body(Connected(S), *L);
+    return Body(Connected(S), *L);
+  });
+}
+
+// The next piece of a read, at most Room bytes in the caller's form.
+// Amounts and offsets count bytes of a BLOB and UTF-16 code units of a CLOB;
+// a piece never ends inside a surrogate pair.
+std::string ReadPiece(TDirectConnection& C, TLocator& L, size_t Room, ub2 Csid) {
+  const bool Clob = L.Lob.IsClob(), Utf16 = L.Lob.IsUtf16();
+  const uint64_t Want = std::min<uint64_t>(L.Left, Room / (Clob ? CallerBytesPerUnit(Csid) : 1));
+  if (Want == 0 && L.Left > 0)
+    RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
+  std::string Data;
+  uint64_t Got = Want == 0 ? 0 : C.LobRead(L.Lob, L.NextOffset, Want, Data);
+  if (Utf16 && Got > 1 && Got < L.Left) {
+    const auto High = static_cast<uint8_t>(Data[Data.size() - 2]);
+    if (High >= 0xD8 && High <= 0xDB) {
+      Data.resize(Data.size() - 2);
+      --Got;
+    }
+  }
+  L.NextOffset += Got;
+  L.Left = Got == 0 ? 0 : L.Left - std::min(L.Left, Got);
+  return Clob ? SessionToCaller(Data, Utf16, Csid) : Data;
+}
+
+// What a read reports as its amount: bytes, or UTF-16 characters when the
+// caller's text is UTF-16 (a fixed-width set, counted in characters).
+ub4 ReadAmount(const TLocator& L, size_t Bytes, ub2 Csid) {
+  return static_cast<ub4>(L.Lob.IsClob() && CallerIsUtf16(Csid) ? Bytes / 2 : Bytes);
+}
+
+// Reads in the polling protocol (each call hands out up to bufl bytes and
+// answers 99 while more follows, 0 with the last piece) or, with a callback,
+// hands every piece to the callback in one call. *amtp 0 on the first call
+// reads to the end.
+sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
+                              ub4 offset, void* bufp, ub4 bufl, void* ctxp, OCICallbackLobRead cbfp,
+                              ub2 csid, ub1) {
+  if (!amtp || (!bufp && bufl > 0))
+    return OCI_INVALID_HANDLE;
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) -> sword {
+    if (!L.Polling) {
+      const uint64_t Length = C.LobLength(L.Lob);
+      const uint64_t From = offset == 0 ? 1 : offset;
+      const uint64_t Avail = From > Length ? 0 : Length - From + 1;
+      L.NextOffset = From;
+      L.Left = *amtp == 0 ? Avail : std::min<uint64_t>(*amtp, Avail);
+    }
+    if (!cbfp) {
+      const std::string Data = ReadPiece(C, L, bufl, DefaultCsid(csid, 0, L.Utf16));
+      if (!Data.empty())
+        std::memcpy(bufp, Data.data(), Data.size());
+      *amtp = ReadAmount(L, Data.size(), DefaultCsid(csid, 0, L.Utf16));
+      L.Polling = L.Left > 0;
+      return L.Polling ? OCI_NEED_DATA : OCI_SUCCESS;
+    }
+    L.Polling = false;
+    size_t Total = 0;
+    bool First = true;
+    do {
+      const std::string Data = ReadPiece(C, L, bufl, DefaultCsid(csid, 0, L.Utf16));
+      if (!Data.empty())
+        std::memcpy(bufp, Data.data(), Data.size());
+      Total += Data.size();
+      const ub1 Piece = L.Left > 0 ? (First ? OCI_FIRST_PIECE : OCI_NEXT_PIECE)
+                                   : (First ? OCI_ONE_PIECE : OCI_LAST_PIECE);
+      CheckCallback(cbfp(ctxp, bufp, static_cast<ub4>(Data.size()), Piece));
+      First = false;
+    } while (L.Left > 0);
+    *amtp = ReadAmount(L, Total, DefaultCsid(csid, 0, L.Utf16));
+    return OCI_SUCCESS;
+  });
+}
+
+// Writes the caller's bytes at the write position; returns the units
+// written (bytes of a BLOB, characters of a CLOB).
+uint64_t WritePiece(TDirectConnection& C, TLocator& L, const void* Buf, size_t Len, ub2 Csid) {
+  std::string Data(static_cast<const char*>(Buf), Buf ? Len : 0);
+  if (L.Lob.IsClob())
+    Data = CallerToSession(Data, L.Lob.IsUtf16(), Csid);
+  const uint64_t N = Data.empty() ? 0 : C.LobWrite(L.Lob, L.WriteOffset, Data);
+  L.WriteOffset += N;
+  L.Written += N;
+  return N;
+}
+
+// Writes in one piece (piece 0), in pieces over several calls (1 first, 2
+// next, 3 last; 99 asks for the next), or with the pieces from a callback.
+// The amount reported is the units written.
+sword RENOVO_OCI_CALL LobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
+                               ub4 offset, void* bufp, ub4 buflen, ub1 piece, void* ctxp,
+                               OCICallbackLobWrite cbfp, ub2 csid, ub1) {
+  if (!amtp || (!bufp && buflen > 0))
+    return OCI_INVALID_HANDLE;
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) -> sword {
+    if (piece > OCI_LAST_PIECE)
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(buflen)});
+    if (piece == OCI_ONE_PIECE || piece == OCI_FIRST_PIECE) {
+      L.WriteOffset = offset == 0 ? 1 : offset;
+      L.Written = 0;
+    }
+    WritePiece(C, L, bufp, buflen, DefaultCsid(csid, 0, L.Utf16));
+    if (piece == OCI_FIRST_PIECE && cbfp) {
+      for (ub1 Next = OCI_NEXT_PIECE; Next != OCI_LAST_PIECE;) {
+        ub4 Len = buflen;
+        CheckCallback(cbfp(ctxp, bufp, &Len, &Next));
+        WritePiece(C, L, bufp, std::min(Len, buflen), DefaultCsid(csid, 0, L.Utf16));
+      }
+    } else if (piece == OCI_FIRST_PIECE || piece == OCI_NEXT_PIECE) {
+      *amtp = static_cast<ub4>(L.Written);
+      return OCI_NEED_DATA;
+    }
+    *amtp = static_cast<ub4>(L.Written);
     return OCI_SUCCESS;
   });
 }
@@ -932,12 +740,34 @@ sword RENOVO_OCI_CALL LobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLoca
     return OCI_INVALID_HANDLE;
   return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) {
     *lenp = static_cast<ub4>(std::min<uint64_t>(C.LobLength(L.Lob), UINT32_MAX));
+    return OCI_SUCCESS;
   });
 }
 
 sword RENOVO_OCI_CALL LobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 newlen) {
-  return OnLob(svchp, errhp, locp,
-               [&](TDirectConnection& C, TLocator& L) { C.LobTrim(L.Lob, newlen); });
+  return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) {
+    C.LobTrim(L.Lob, newlen);
+    return OCI_SUCCESS;
+  });
+}
+
+// A session-long temporary LOB (type 1 BLOB, 2 CLOB) in the locator.
+sword RENOVO_OCI_CALL LobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
+                                         ub2, ub1 csfrm, ub1 lobtype, oraboolean, OCIDuration) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TLocator* L = As<TLocator>(locp, DescLob);
+  if (!S || !L)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (lobtype != 1 && lobtype != 2)
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(lobtype)});
+    L->Lob = Connected(S).LobCreateTemporary(lobtype == 1 ? owBlob : owClob, lobtype == 1 ? 0
+                                                                             : csfrm == 2 ? 2
+                                                                                          : 1);
+    L->Initialized = true;
+    L->Polling = false;
+    return OCI_SUCCESS;
+  });
 }
 
 sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
@@ -945,14 +775,71 @@ sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILob
     if (L.Lob.IsTemporary())
       C.LobFreeTemporary(L.Lob);
     L.Initialized = false;
+    return OCI_SUCCESS;
   });
 }
 
-sword RENOVO_OCI_CALL Ping(OCISvcCtx* svchp, OCIError* errhp, ub4) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  if (!S)
+// --- strings of the object interface -------------------------------------------
+
+sword RENOVO_OCI_CALL StringAssignText(OCIEnv*, OCIError* err, const OraText* rhs, ub4 rhs_len,
+                                       OCIString** lhs) {
+  if (!lhs || (*lhs && !As<TOCIString>(*lhs, KindString)) || (!rhs && rhs_len > 0))
     return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword { return Connected(S).Ping(), OCI_SUCCESS; });
+  return Guard(err, [&](TErr*) -> sword {
+    auto* S = *lhs ? As<TOCIString>(*lhs, KindString) : new TOCIString();
+    S->Text.assign(reinterpret_cast<const char*>(rhs), rhs ? rhs_len : 0);
+    *lhs = S;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL StringAssign(OCIEnv* env, OCIError* err, const OCIString* rhs,
+                                   OCIString** lhs) {
+  const TOCIString* R = As<TOCIString>(rhs, KindString);
+  if (!R)
+    return OCI_INVALID_HANDLE;
+  return StringAssignText(env, err, reinterpret_cast<const OraText*>(R->Text.data()),
+                          static_cast<ub4>(R->Text.size()), lhs);
+}
+
+// A new size in bytes keeps what fits; 0 frees the string.
+sword RENOVO_OCI_CALL StringResize(OCIEnv*, OCIError* err, ub4 new_size, OCIString** str) {
+  if (!str || (*str && !As<TOCIString>(*str, KindString)))
+    return OCI_INVALID_HANDLE;
+  return Guard(err, [&](TErr*) -> sword {
+    auto* S = As<TOCIString>(*str, KindString);
+    if (new_size == 0) {
+      delete S;
+      *str = nullptr;
+      return OCI_SUCCESS;
+    }
+    if (!S)
+      S = new TOCIString();
+    S->Text.resize(std::min<size_t>(S->Text.size(), new_size));
+    S->Text.reserve(new_size);
+    *str = S;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL StringAllocSize(OCIEnv*, OCIError* err, const OCIString* vs, ub4* allocsize) {
+  const TOCIString* S = As<TOCIString>(vs, KindString);
+  if (!S || !allocsize)
+    return OCI_INVALID_HANDLE;
+  return Guard(err, [&](TErr*) -> sword {
+    *allocsize = static_cast<ub4>(S->Text.capacity() + 1);
+    return OCI_SUCCESS;
+  });
+}
+
+OraText* RENOVO_OCI_CALL StringPtr(OCIEnv*, const OCIString* vs) {
+  auto* S = const_cast<TOCIString*>(As<TOCIString>(vs, KindString));
+  return S ? reinterpret_cast<OraText*>(S->Text.data()) : nullptr;
+}
+
+ub4 RENOVO_OCI_CALL StringSize(OCIEnv*, const OCIString* vs) {
+  const TOCIString* S = As<TOCIString>(vs, KindString);
+  return S ? static_cast<ub4>(S->Text.size()) : 0;
 }
 
 } // namespace
@@ -973,24 +860,26 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCISessionBegin = &SessionBegin;
   API.OCISessionEnd = &SessionEnd;
   API.OCIServerVersion = &ServerVersion;
+  API.OCIPasswordChange = &PasswordChange;
   API.OCITransCommit = &TransCommit;
   API.OCITransRollback = &TransRollback;
   API.OCIBreak = &Break;
-  API.OCIStmtPrepare3 = &StmtPrepare3;
-  API.OCIBindByName = &BindByName;
-  API.OCIStmtExecute = &StmtExecute;
-  API.OCIParamGet = &ParamGet;
-  API.OCIDefineByPos = &DefineByPos;
-  API.OCIDefineArrayOfStruct = &DefineArrayOfStruct;
-  API.OCIStmtFetch = &StmtFetch;
   API.OCILobLocatorIsInit = &LobLocatorIsInit;
   API.OCILobCharSetForm = &LobCharSetForm;
   API.OCILobIsTemporary = &LobIsTemporary;
   API.OCILobRead = &LobRead;
-  API.OCIPing = &Ping;
   API.OCILobGetLength = &LobGetLength;
   API.OCILobTrim = &LobTrim;
+  API.OCILobWrite = &LobWrite;
+  API.OCILobCreateTemporary = &LobCreateTemporary;
   API.OCILobFreeTemporary = &LobFreeTemporary;
+  API.OCIStringAssignText = &StringAssignText;
+  API.OCIStringAssign = &StringAssign;
+  API.OCIStringResize = &StringResize;
+  API.OCIStringAllocSize = &StringAllocSize;
+  API.OCIStringPtr = &StringPtr;
+  API.OCIStringSize = &StringSize;
+  FillDirectStatementAPI(API);
   FillDirectValueAPI(API);
 }
 

@@ -26,22 +26,33 @@ namespace renovo {
 constexpr uint32_t HandleTag = 0x44495245; // "DIRE"
 constexpr ub4 DescLob = 50;
 constexpr ub4 DescParam = 53;
+constexpr ub4 DescRowid = 54;
 constexpr ub4 DescChangeNotification = 74;
 constexpr ub4 ModeDescribeOnly = 16;
 constexpr ub4 ModeCommitOnSuccess = 32;
 constexpr ub4 ModeScrollable = 8;
 constexpr ub2 FetchNext = 2;
 constexpr ub2 FetchDefault = 0;
+constexpr sb4 OCI_CONTINUE = -24200; // a callback's "go on"
+constexpr ub1 OCI_ONE_PIECE = 0, OCI_FIRST_PIECE = 1, OCI_NEXT_PIECE = 2, OCI_LAST_PIECE = 3;
+constexpr ub4 ModeDataAtExec = 2;   // bind: the value comes through a callback
+constexpr ub4 ModeDynamicFetch = 2; // define: the value goes to a callback
 
 // SQLT type numbers of the caller's buffers.
 enum : ub2 {
   SqltChr = 1,
   SqltNum = 2,
   SqltInt = 3,
+  SqltFlt = 4,
   SqltStr = 5,
   SqltVnu = 6,
+  SqltLng = 8,
   SqltDat = 12,
+  SqltBfloat = 21,
+  SqltBdouble = 22,
   SqltBin = 23,
+  SqltLbi = 24,
+  SqltUin = 68,
   SqltAfc = 96,
   SqltClob = 112,
   SqltBlob = 113,
@@ -50,6 +61,7 @@ enum : ub2 {
 struct THandle {
   uint32_t Tag = HandleTag;
   ub4 Kind;
+  bool Utf16 = false; // made in a UTF-16 environment: its text is UTF-16
   explicit THandle(ub4 AKind) : Kind(AKind) {}
   virtual ~THandle() { Tag = 0; }
 };
@@ -80,6 +92,7 @@ struct TSession : THandle {
 
 struct TSvc : THandle {
   TServer* Server = nullptr;
+  ub2 Csid = 0; // the caller's character set when binds and defines name none
   TSession* Session = nullptr;
   ub4 ConnectTimeout = 0;
   ub4 IPVersion = 0;
@@ -88,12 +101,23 @@ struct TSvc : THandle {
 };
 
 struct TBind : THandle {
-  std::string Name;
+  std::string Name; // empty for a bind by position
+  ub4 Position = 0; // 1-based, for a bind by position
   void* Value = nullptr;
   sb4 Size = 0;
   ub2 Type = 0;
   sb2* Ind = nullptr;
   ub2* Len = nullptr;
+  // Array binds: how far the next element's value, indicator and length are.
+  ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0;
+  ub2 Csid = 0;   // the caller's character set; 0: the environment's
+  ub1 CsForm = 1; // 2: national character data
+  // Values given and taken through callbacks (bind mode 2).
+  bool DataAtExec = false;
+  void* InContext = nullptr;
+  OCICallbackInBind InCallback = nullptr;
+  void* OutContext = nullptr;
+  OCICallbackOutBind OutCallback = nullptr;
   TBind() : THandle(OCI_HTYPE_BIND) {}
 };
 
@@ -106,6 +130,12 @@ struct TDefine : THandle {
   ub2* Len = nullptr;
   ub2* Code = nullptr;
   ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0, CodeSkip = 0;
+  ub2 Csid = 0;   // the caller's character set; 0: the environment's
+  ub1 CsForm = 1; // 2: national character data
+  // Values handed to a callback piece by piece (define mode 2).
+  bool Dynamic = false;
+  void* Context = nullptr;
+  OCICallbackDefine Callback = nullptr;
   TDefine() : THandle(OCI_HTYPE_DEFINE) {}
 };
 
@@ -117,12 +147,36 @@ struct TStmt : THandle {
   std::map<ub4, TDefine*> ByPosition;
   ub4 PrefetchRows = 0;
   uint64_t Fetched = 0;
+  bool Executed = false;
+  bool Exhausted = false; // a fetch answered OCI_NO_DATA
+  ub2 DefaultCsid = 0;    // the service context's, for binds and defines naming none
   TStmt() : THandle(OCI_HTYPE_STMT) {}
 };
 
 struct TParam : THandle {
   TDirectColumn Column;
+  // A described object (OCIDescribeAny): its kind (1 table), name and
+  // columns; the column list is a parameter of its own, kept here.
+  ub1 ObjectKind = 0; // 0: a column
+  bool IsList = false;
+  std::vector<TDirectColumn> Columns;
+  std::unique_ptr<TParam> List;
+  // Stored programs: a list of arguments (type 2 of a procedure, 3 of a
+  // function, whose result is entry 0) or subprograms (4, from entry 0) holds
+  // its entries; an argument (kind 10) has its mode and default flag. Owned
+  // entries belong to their list and are not freed by the caller.
+  ub2 ListType = 0;
+  ub4 FirstEntry = 1;
+  std::vector<std::unique_ptr<TParam>> Entries;
+  bool Owned = false;
+  ub4 IoMode = 0; // 0 IN, 1 OUT, 2 IN OUT
+  bool HasDefault = false;
   TParam() : THandle(DescParam) {}
+};
+
+struct TDescribe : THandle {
+  std::unique_ptr<TParam> Param; // the object described last
+  TDescribe() : THandle(OCI_HTYPE_DESCRIBE) {}
 };
 
 struct TLocator : THandle {
@@ -132,11 +186,35 @@ struct TLocator : THandle {
   bool Polling = false;
   uint64_t NextOffset = 0;
   uint64_t Left = 0;
+  // Write in progress: where the next piece goes and the units written.
+  uint64_t WriteOffset = 1;
+  uint64_t Written = 0;
   TLocator() : THandle(DescLob) {}
+};
+
+// A ROWID descriptor: the Direct client keeps no ROWID of the last row
+// changed, so statement attribute 19 answers OCI_NO_DATA and it stays empty.
+struct TRowidDesc : THandle {
+  TRowidDesc() : THandle(DescRowid) {}
+};
+
+// A variable-length string of the object interface, owned by its caller
+// until resized to 0. Text keeps a terminator after its bytes.
+constexpr ub4 KindString = 0x10001; // not a handle or descriptor type
+struct TOCIString : THandle {
+  std::string Text;
+  TOCIString() : THandle(KindString) {}
 };
 
 struct TChangeDesc : THandle {
   TChangeDesc() : THandle(DescChangeNotification) {}
+};
+
+// Transaction and subscription handles: made and freed, but the entries that
+// would use them (distributed transactions, change notification) are not
+// served in Direct mode.
+struct TInertHandle : THandle {
+  explicit TInertHandle(ub4 AKind) : THandle(AKind) {}
 };
 
 // A TIMESTAMP descriptor (68 plain, 69 with time zone, 70 with local time
@@ -196,12 +274,16 @@ sword Guard(OCIError* ErrH, F&& Body) {
   return OCI_ERROR;
 }
 
-inline std::string Text(const OraText* P, sb4 Len) {
-  if (!P)
-    return {};
-  if (Len < 0)
-    return reinterpret_cast<const char*>(P);
-  return std::string(reinterpret_cast<const char*>(P), static_cast<size_t>(Len));
+// The caller's text (the process ANSI code page; UTF-16 in a UTF-16
+// environment) as the session's UTF-8; Len in bytes, negative for a text
+// that ends with a zero character.
+std::string CallerText(bool Utf16, const OraText* P, sb4 Len);
+// The session's UTF-8 text in the caller's form.
+std::string ToCallerText(bool Utf16, const std::string& Utf8);
+// The character set of a bind, define or LOB call that names none: the
+// service context's, else the environment's (UTF-16 or the ANSI code page, 0).
+inline ub2 DefaultCsid(ub2 Csid, ub2 SvcCsid, bool Utf16) {
+  return Csid ? Csid : SvcCsid ? SvcCsid : Utf16 ? 1000 : 0;
 }
 
 inline TDirectConnection& Connected(TSvc* S) {
@@ -214,6 +296,25 @@ template <class T>
 inline void Put(void* Dest, T Value) {
   std::memcpy(Dest, &Value, sizeof Value);
 }
+
+// The caller's text in its character set (Csid; 0: the process ANSI code
+// page) and the session's text (UTF-8; UTF-16BE when National).
+std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid);
+std::string CallerToSession(const std::string& Text, bool National, ub2 Csid);
+// The most bytes one UTF-16 code unit takes in the caller's set, and whether
+// that set is UTF-16.
+size_t CallerBytesPerUnit(ub2 Csid);
+bool CallerIsUtf16(ub2 Csid);
+// A callback's answer: anything but OCI_CONTINUE ends the call with ORA-24343.
+void CheckCallback(sb4 Result);
+
+// Statement type (attribute 24) and SQL function code (attribute 10) of the
+// statement's text.
+ub2 StatementType(const TDirectStatement& S);
+ub2 FunctionCode(const TDirectStatement& S);
+
+// Assigns the statement entries: prepare, bind, execute, define, fetch.
+void FillDirectStatementAPI(TOCI8API& API);
 
 // Assigns the value entries (NUMBER, DATETIME, INTERVAL): they work on the
 // caller's value buffers and descriptors without a round trip.

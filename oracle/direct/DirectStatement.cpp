@@ -62,6 +62,23 @@ static TDirectStatementKind Classify(const std::string& Sql) {
   return dkOther;
 }
 
+std::string DirectRowidText(const std::string& Raw) {
+  static const char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (Raw.size() != 12)
+    return {};
+  std::string Text;
+  size_t At = 0;
+  // Object (4 bytes, 6 digits), file (2, 3), block (4, 6), row (2, 3).
+  for (const auto& [Bytes, Width] : {std::pair{4, 6}, {2, 3}, {4, 6}, {2, 3}}) {
+    uint64_t N = 0;
+    for (int I = 0; I < Bytes; ++I)
+      N = N << 8 | static_cast<uint8_t>(Raw[At++]);
+    for (int I = Width - 1; I >= 0; --I)
+      Text += Digits[(N >> (6 * I)) & 63];
+  }
+  return Text;
+}
+
 TDirectStatement::TDirectStatement(TDirectConnection* Conn) : FConn(Conn) {}
 
 TDirectStatement::~TDirectStatement() {

@@ -26,6 +26,11 @@ struct TDirectValue {
   TDirectLob AsLob() const { return {Bytes, LobLength, LobChunkSize}; }
 };
 
+// The text of a ROWID value (owRowid: object, file, block and row numbers,
+// big-endian, 12 bytes) as Oracle writes it: 18 base-64 digits
+// ("AAAR+0AAEAAAACHAAA"). Other lengths give empty text.
+std::string DirectRowidText(const std::string& Raw);
+
 // One bind variable. Values holds one value per execution (array DML).
 struct TDirectBind {
   uint8_t Type = owVarchar; // wire type; owClob/owBlob bind a locator

@@ -5,8 +5,11 @@
 #include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraSession.h"
 #include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/TtcBuffer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +41,37 @@ static void RemoveDatabaseFiles(const std::string& Path) {
   ::unlink((Path + "-wal").c_str());
   ::unlink((Path + "-shm").c_str());
   ::unlink((Path + "-journal").c_str());
+}
+
+// User names are matched without regard to case.
+static bool SameName(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return std::toupper(static_cast<unsigned char>(X)) ==
+                  std::toupper(static_cast<unsigned char>(Y));
+         });
+}
+
+bool TOraServer::FindUser(const std::string& Name, TOraUser& User) const {
+  std::lock_guard<std::mutex> Lock(FUsersLock);
+  for (const TOraUser& U : FConfig.Users)
+    if (SameName(U.Name, Name)) {
+      User = U;
+      return true;
+    }
+  return false;
+}
+
+void TOraServer::ChangePassword(const std::string& Name, const std::string& New,
+                                const std::string* Old) {
+  std::lock_guard<std::mutex> Lock(FUsersLock);
+  for (TOraUser& U : FConfig.Users)
+    if (SameName(U.Name, Name)) {
+      if (Old && *Old != U.Password)
+        ThrowOra(28008, "invalid old password");
+      U.Password = New;
+      return;
+    }
+  ThrowOra(1918, "user '" + Name + "' does not exist");
 }
 
 void TOraServer::Start() {

@@ -68,6 +68,12 @@ public:
   // Sessions that completed a logon, since start.
   int LogonCount() const { return FLogons.load(); }
   void NoteLogon() { ++FLogons; }
+  // The configured user of Name (any case); false when there is none.
+  // Sessions read users only through this, as passwords change.
+  bool FindUser(const std::string& Name, TOraUser& User) const;
+  // ALTER USER ... IDENTIFIED BY: a new password for Name; Old, when given,
+  // must be the current one. Throws EOraReply (ORA-01918, ORA-28008).
+  void ChangePassword(const std::string& Name, const std::string& New, const std::string* Old);
 
 private:
   void AcceptLoop();
@@ -89,7 +95,8 @@ private:
   std::thread FAcceptThread;
   std::atomic<bool> FStopping{false};
   std::atomic<int> FLogons{0};
-  std::mutex FLock; // guards FSessions
+  std::mutex FLock;              // guards FSessions
+  mutable std::mutex FUsersLock; // guards FConfig.Users
   std::list<TSessionSlot> FSessions;
 };
 

@@ -526,15 +526,13 @@ void TOraSession::HandleRequest(const TRequest& Req) {
 
 void TOraSession::HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W) {
   const TOraServerConfig& Cfg = FServer.Config();
-  const TOraUser* User = nullptr;
-  for (const TOraUser& U : Cfg.Users)
-    if (ContainsNoCase({U.Name}, A.User))
-      User = &U;
+  TOraUser User;
+  const bool Known = FServer.FindUser(A.User, User);
   FUser = A.User;
   // An unknown user gets a challenge like any other and fails in phase two,
   // so that user names cannot be probed.
-  FLogon = std::make_unique<TO5LogonServer>(User ? User->Verifier : ov12c,
-                                            User ? User->Password : std::string("\x01unknown"),
+  FLogon = std::make_unique<TO5LogonServer>(Known ? User.Verifier : ov12c,
+                                            Known ? User.Password : std::string("\x01unknown"),
                                             Cfg.PbkdfIterations);
   WriteAuthParameters(W, FLogon->Challenge());
   WriteStatus(W, 0);
@@ -601,6 +599,14 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.Precision = 38;
     D.Scale = 0;
     D.BufferSize = 22;
+  } else if (Starts("BINARY_DOUBLE") || Starts("BINARY_FLOAT")) {
+    D.Type = Starts("BINARY_DOUBLE") ? otBinaryDouble : otBinaryFloat;
+    D.BufferSize = D.Type == otBinaryDouble ? 8 : 4;
+  } else if (Starts("LONG")) {
+    // LONG and LONG RAW: no size of their own; values travel with a trailer.
+    D.Type = Starts("LONG RAW") ? otLongRaw : otLong;
+    D.BufferSize = 0;
+    D.CsForm = D.Type == otLong ? 1 : 0;
   } else if (Starts("VARCHAR") || Starts("NVARCHAR") || Starts("CHAR") || Starts("NCHAR")) {
     D.Type = Starts("VARCHAR") || Starts("NVARCHAR") ? otVarchar : otChar;
     const long Chars = HasArgs ? std::max(1L, P) : (D.Type == otChar ? 1 : 4000);
@@ -718,6 +724,28 @@ static std::string Utf16BEToUtf8(const std::string& Bytes) {
     U.push_back(static_cast<char16_t>(static_cast<uint8_t>(Bytes[I]) << 8 |
                                       static_cast<uint8_t>(Bytes[I + 1])));
   return StringToUtf8(U);
+}
+
+// The bytes of a BINARY_DOUBLE (8) or BINARY_FLOAT (4) value, as decoded
+// below.
+static std::string EncodeBinaryDouble(double V, bool Float) {
+  uint64_t Bits = 0;
+  const unsigned Width = Float ? 32 : 64;
+  if (Float) {
+    const float F = static_cast<float>(V);
+    uint32_t X;
+    std::memcpy(&X, &F, 4);
+    Bits = X;
+  } else {
+    std::memcpy(&Bits, &V, 8);
+  }
+  const uint64_t Sign = uint64_t(1) << (Width - 1);
+  const uint64_t All = Float ? 0xFFFFFFFFull : ~uint64_t(0);
+  Bits = (Bits & Sign) ? ~Bits & All : Bits | Sign;
+  std::string B;
+  for (int S = static_cast<int>(Width) - 8; S >= 0; S -= 8)
+    B += static_cast<char>(Bits >> S);
+  return B;
 }
 
 // BINARY_DOUBLE/FLOAT bytes: big-endian IEEE with the sign bit flipped for
@@ -1108,6 +1136,37 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
   }
 }
 
+// ALTER USER name IDENTIFIED BY password [REPLACE old]: a session changes
+// its own user's password. False for any other statement.
+bool TOraSession::AlterUser(const std::string& Sql) {
+  std::vector<TSqlToken> T;
+  for (TSqlToken& X : TokenizeSql(Sql))
+    if (X.Kind != tkBlank)
+      T.push_back(std::move(X));
+  auto Word = [&](size_t I, const char* W) { return I < T.size() && T[I].Upper == W; };
+  if (!Word(0, "ALTER") || !Word(1, "USER"))
+    return false;
+  auto Value = [&](size_t I) {
+    if (I >= T.size() || (T[I].Kind != tkWord && T[I].Kind != tkName))
+      ThrowOra(988, "missing or invalid password(s)");
+    return T[I].Kind == tkName ? T[I].Text.substr(1, T[I].Text.size() - 2) : T[I].Text;
+  };
+  if (!Word(3, "IDENTIFIED") || !Word(4, "BY"))
+    ThrowOra(922, "missing or invalid option");
+  const std::string User = T.size() > 2 && T[2].Kind == tkName
+                               ? T[2].Text.substr(1, T[2].Text.size() - 2)
+                               : (T.size() > 2 ? T[2].Text : std::string());
+  if (!ContainsNoCase({User}, FUser))
+    ThrowOra(1031, "insufficient privileges");
+  const std::string New = Value(5);
+  std::string Old;
+  const bool Replace = Word(6, "REPLACE");
+  if (Replace)
+    Old = Value(7);
+  FServer.ChangePassword(User, New, Replace ? &Old : nullptr);
+  return true;
+}
+
 void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
   std::vector<TSqlValue> Values;
@@ -1305,6 +1364,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         SetSessionParameter(C.Sql);
         break;
       default: // DDL commits what came before it
+        if (!Scripted && AlterUser(C.Sql))
+          break;
         if (!Scripted && IsProgramDdl(C.Sql))
           RunBlock(C, E, W);
         else if (!Scripted)
@@ -1403,6 +1464,14 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       break;
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
+      break;
+    case otBinaryDouble:
+    case otBinaryFloat:
+      W.WriteBytesWithLength(EncodeBinaryDouble(
+          V.Kind == TSqlValue::vkInteger ? static_cast<double>(V.Int)
+          : V.Kind == TSqlValue::vkReal  ? V.Real
+                                         : std::strtod(V.AsText().c_str(), nullptr),
+          Type == otBinaryFloat));
       break;
     default: // text, raw and LOBs defined as LONG or LONG RAW
       W.WriteBytesWithLength(

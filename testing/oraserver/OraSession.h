@@ -79,6 +79,7 @@ private:
   // A PL/SQL block (or CREATE PROCEDURE/FUNCTION) through the interpreter;
   // the binds it assigns go back as IN/OUT values.
   void RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  bool AlterUser(const std::string& Sql);
   void SetSessionParameter(const std::string& Sql);
   // BEGIN OPEN :c FOR <query>; END;
   void RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);

@@ -5,14 +5,19 @@
 #include "oracle/direct/DirectOCI.h"
 
 #include "oracle/client/OraErrorUni.h"
+#include "oracle/direct/DirectStatement.h"
+#include "platform/CodePages.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "tests/oracle/direct/DirectTestData.h"
 
@@ -100,6 +105,7 @@ protected:
     }
     return R;
   }
+  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
   // C7.
   void Disconnect() {
     EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
@@ -137,9 +143,9 @@ protected:
     EXPECT_EQ(Offset, 0);
     EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
   }
-  // C1 to C5 / E1 to E5 for a query of one column; Read gets the value of
-  // the one row.
-  void QueryOneColumn(const std::string& Sql, ub2 ExpectedType, std::string& Value);
+  // C1 to C5 / E1 to E5 for a query of one column; Value gets the value of
+  // the one row. Csid is the connection's character set, set on text defines.
+  void QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid, std::string& Value);
 
   TDirectAPI API{nullptr};
   void* Env = nullptr;
@@ -153,7 +159,8 @@ protected:
 TTempDir* DirectOCITest::Dir = nullptr;
 TOraServer* DirectOCITest::Server = nullptr;
 
-void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, std::string& Value) {
+void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid,
+                                   std::string& Value) {
   ub2 Type = 0;
   void* Stmt = Prepare(Sql, &Type);
   EXPECT_EQ(Type, 1); // SELECT
@@ -222,7 +229,6 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, std
                            Lob ? 113 : 5, &Records[0].Ind, nullptr, nullptr, 0),
         0);
     if (!Lob) {
-      ub2 Csid = 0;
       EXPECT_EQ(API.OCIAttrSet1(Def, 6, &Csid, 0, 31, Err), 0);
     }
     ASSERT_EQ(API.OCIDefineArrayOfStruct(Def, Err, sizeof(TRecord), sizeof(TRecord), 0, 0), 0);
@@ -312,10 +318,11 @@ TEST_F(DirectOCITest, ReplaysTheAgentsRun) {
     // C and E: the agent's two queries.
     std::string Value;
     if (Run == 0) {
-      QueryOneColumn("SELECT verinfo FROM appinfo WHERE gu = '2'", 1, Value);
+      QueryOneColumn("SELECT verinfo FROM appinfo WHERE gu = '2'", 1, static_cast<ub2>(Ints[2]),
+                     Value);
       EXPECT_EQ(Value, "1.2.0.15");
     } else {
-      QueryOneColumn("SELECT bfile FROM appinfo WHERE gu = '2'", 113, Value);
+      QueryOneColumn("SELECT bfile FROM appinfo WHERE gu = '2'", 113, 0, Value);
       EXPECT_TRUE(Value == Quillon()) << Value.size();
     }
     EXPECT_EQ(API.OCITransCommit(Svc, Err, 0), 0);
@@ -358,6 +365,124 @@ TEST_F(DirectOCITest, ErrorsComeBackThroughErrorGetAndCheck) {
   EXPECT_EQ(LastText.rfind("ORA-01017", 0), 0u) << LastText;
   Disconnect();
   EXPECT_EQ(Raised(Connect("127.0.0.1:1/ORCLPDB1", "scott", "tiger")), 12541);
+  Disconnect();
+}
+
+TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE OR REPLACE PROCEDURE split_name (p_full IN VARCHAR2, p_first OUT VARCHAR2, "
+              "p_count IN OUT NUMBER) IS BEGIN p_first := p_full; p_count := p_count + 1; END;");
+  RunInternal("CREATE OR REPLACE FUNCTION half (n NUMBER) RETURN NUMBER IS BEGIN RETURN n / 2; "
+              "END;");
+  RunInternal("CREATE OR REPLACE PACKAGE shop AS PROCEDURE reset; FUNCTION stamp (d IN DATE) "
+              "RETURN DATE; END;");
+  RunInternal("CREATE OR REPLACE PACKAGE BODY shop AS PROCEDURE reset IS BEGIN NULL; END; "
+              "FUNCTION stamp (d IN DATE) RETURN DATE IS BEGIN RETURN d; END; END;");
+  void* Dsc = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, 7, 0, nullptr), 0);
+  auto* E = static_cast<OCIError*>(Err);
+  auto Name = [&](void* P) {
+    const char* N = nullptr;
+    ub4 Len = 0;
+    EXPECT_EQ(API.OCIAttrGet1(P, 53, &N, &Len, 4, Err), 0);
+    return std::string(N, Len);
+  };
+  // "KIND NAME(arg:type:mode ...)" of a subprogram parameter, from the
+  // attributes a caller reads; a function's result is entry 0.
+  auto Program = [&](void* P) {
+    ub1 Kind = 0;
+    EXPECT_EQ(API.OCIAttrGet1(P, 53, &Kind, nullptr, 123, Err), 0);
+    void* List = nullptr;
+    ub2 Count = 0, ListType = 0;
+    EXPECT_EQ(API.OCIAttrGet1(P, 53, &List, nullptr, 108, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(List, 53, &Count, nullptr, 121, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(List, 53, &ListType, nullptr, 128, Err), 0);
+    std::string Text = std::to_string(Kind) + " " + Name(P) + "(";
+    const ub4 First = ListType == 3 ? 0 : 1;
+    for (ub4 I = First; I < First + Count; ++I) {
+      void* Arg = nullptr;
+      EXPECT_EQ(API.OCIParamGet(List, 53, E, &Arg, I), 0);
+      ub2 Type = 0;
+      ub4 Mode = 9;
+      EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Type, nullptr, 2, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Mode, nullptr, 213, Err), 0);
+      Text += (I > First ? " " : "") + Name(Arg) + ":" + std::to_string(Type) + ":" +
+              std::to_string(Mode);
+      EXPECT_EQ(API.OCIDescriptorFree(Arg, 53), 0); // an entry stays with its list
+    }
+    return Text + ")";
+  };
+  struct Case {
+    const char* Name;
+    ub1 Kind;
+    const char* Expected; // or the error number
+  };
+  const Case Cases[] = {{"split_name", 0, "3 SPLIT_NAME(P_FULL:1:0 P_FIRST:1:1 P_COUNT:2:2)"},
+                        {"half", 0, "4 HALF(:2:1 N:2:0)"},
+                        {"shop.stamp", 0, "4 STAMP(:12:1 D:12:0)"},
+                        {"shop", 5, "5 SHOP: 3 RESET() 4 STAMP(:12:1 D:12:0)"},
+                        {"half", 3, "4043"},
+                        {"nosuch", 0, "4043"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int Error = Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>(C.Name),
+                                                static_cast<ub4>(strlen(C.Name)), 1, 0, C.Kind,
+                                                static_cast<OCIDescribe*>(Dsc)));
+    if (Error) {
+      EXPECT_EQ(std::to_string(Error), C.Expected);
+      continue;
+    }
+    void* P = nullptr;
+    ub1 Kind = 0;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &P, nullptr, 124, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Kind, nullptr, 123, Err), 0);
+    if (Kind != 5) {
+      EXPECT_EQ(Program(P), C.Expected);
+      continue;
+    }
+    void* Subs = nullptr;
+    ub2 Count = 0;
+    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Subs, nullptr, 109, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Subs, 53, &Count, nullptr, 121, Err), 0);
+    std::string Text = "5 " + Name(P) + ":";
+    for (ub4 I = 0; I < Count; ++I) {
+      void* Sub = nullptr;
+      ASSERT_EQ(API.OCIParamGet(Subs, 53, E, &Sub, I), 0);
+      Text += " " + Program(Sub);
+    }
+    EXPECT_EQ(Text, C.Expected);
+  }
+  EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
+  Disconnect();
+}
+
+TEST_F(DirectOCITest, PasswordsChangeOnTheSessionAndWhileLoggingOn) {
+  auto Change = [&](const char* Old, const char* New, ub4 Mode) {
+    return Raised(API.OCIPasswordChange(static_cast<OCISvcCtx*>(Svc), static_cast<OCIError*>(Err),
+                                        T("scott"), 5, T(Old), static_cast<ub4>(strlen(Old)),
+                                        T(New), static_cast<ub4>(strlen(New)), Mode));
+  };
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  EXPECT_EQ(Change("wrong", "lion", 0), 28008);
+  EXPECT_EQ(Change("tiger", "li\"on", 0), 988); // never reaches the server
+  EXPECT_EQ(Change("tiger", "Lion 1", 0), 0) << LastText;
+  Disconnect();
+  EXPECT_EQ(Raised(Connect(Address(), "scott", "tiger")), 1017);
+  Disconnect();
+  // While logging on: a server attached, no session yet; the session the
+  // change opened goes on.
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  const std::string A = Address();
+  ASSERT_EQ(API.OCIServerAttach(Srv, Err, T(A.c_str()), static_cast<sb4>(A.size()), 0), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
+  EXPECT_EQ(Change("Lion 1", "tiger", 8), 0) << LastText;
+  RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'");
+  Disconnect();
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
   Disconnect();
 }
 
@@ -414,11 +539,804 @@ TEST_F(DirectOCITest, NumberIntegersHonourTheCallersLength) {
   EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
 }
 
-TEST_F(DirectOCITest, EntriesNotServedRaiseNotLinked) {
-  ExpectThrowsWithMessage<Exception>([&] { API.OCIStmtFetch2(nullptr, nullptr, 1, 2, 0, 0); },
-                                     u"OCI function is not linked");
-  ExpectThrowsWithMessage<Exception>([&] { API.OCIEnvInit(nullptr, 0, 0, nullptr); },
-                                     u"OCI function is not linked");
+// Pieces handed to an in-bind callback; element 2 is NULL.
+struct TPieces {
+  std::vector<std::string> Parts{"aaa", "bbb", "cc"};
+  size_t Next = 0;
+  sb2 Null = -1, NotNull = 0;
+};
+
+sb4 RENOVO_OCI_CALL GivePiece(void* Ctx, OCIBind*, ub4 Iter, ub4, void** Buf, ub4* Len, ub1* Piece,
+                              void** Ind) {
+  auto* P = static_cast<TPieces*>(Ctx);
+  if (*Piece == 1) // first piece of a new element
+    P->Next = 0;
+  *Ind = Iter == 2 ? &P->Null : &P->NotNull;
+  *Buf = P->Parts[P->Next].data();
+  *Len = static_cast<ub4>(P->Parts[P->Next].size());
+  *Piece = ++P->Next == P->Parts.size() ? 3 : 2;
+  return -24200;
+}
+
+// Receives a value in 3-byte pieces, per row or element.
+struct TReceived {
+  std::vector<std::string> Values{4};
+  std::vector<sb2> Inds = std::vector<sb2>(4, 5);
+  char Piece[3];
+  ub4 Len = 0;
+  ub4 Row = 0;
+  void Take() {
+    if (Len > 0)
+      Values[Row].append(Piece, Len);
+  }
+};
+
+sb4 RENOVO_OCI_CALL TakeDefinePiece(void* Ctx, OCIDefine*, ub4 Iter, void** Buf, ub4** Len,
+                                    ub1* Piece, void** Ind, ub2** Code) {
+  auto* R = static_cast<TReceived*>(Ctx);
+  R->Take(); // what the previous call delivered
+  R->Row = Iter;
+  R->Len = sizeof R->Piece;
+  if (*Piece == 0 || *Piece == 1)
+    R->Values[Iter].clear();
+  *Buf = R->Piece;
+  *Len = &R->Len;
+  *Ind = &R->Inds[Iter];
+  *Code = nullptr;
+  return -24200;
+}
+
+sb4 RENOVO_OCI_CALL TakeOutPiece(void* Ctx, OCIBind*, ub4 Iter, ub4, void** Buf, ub4** Len,
+                                 ub1* Piece, void** Ind, ub2** Code) {
+  return TakeDefinePiece(Ctx, nullptr, Iter, Buf, Len, Piece, Ind, Code);
+}
+
+TEST_F(DirectOCITest, StatementTypesAndFunctionCodesComeFromTheText) {
+  struct Case {
+    const char* Sql;
+    ub2 Type, Code;
+  };
+  const Case Cases[] = {{"ALTER SESSION SET NLS_DATE_FORMAT='YYYY'", 7, 52},
+                        {"-- note\n  (select 1 from dual)", 1, 4},
+                        {"/* x */ insert into t values (1)", 4, 3},
+                        {"create or replace procedure p is begin null; end;", 5, 24},
+                        {"CREATE TABLE t (a NUMBER)", 5, 1},
+                        {"truncate table t", 0, 85},
+                        {"COMMIT", 0, 54},
+                        {"merge into t using u on (1=1) when matched then update set a=1", 16, 189},
+                        {"declare x number; begin null; end;", 9, 34},
+                        {"EXPLAIN PLAN FOR SELECT 1 FROM dual", 0, 27},
+                        {"VACUUM", 0, 0}};
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  void* Stmt = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    // Prepared without a service context: nothing reaches a server.
+    ASSERT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), T(C.Sql),
+                                 static_cast<ub4>(strlen(C.Sql)), 1, 0),
+              0);
+    ub2 Type = 99, Code = 99;
+    ub4 State = 0;
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Type, nullptr, 24, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Code, nullptr, 10, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &State, nullptr, 182, Err), 0);
+    EXPECT_EQ(Type, C.Type);
+    EXPECT_EQ(Code, C.Code);
+    EXPECT_EQ(State, 1u); // prepared
+  }
+  EXPECT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), nullptr, 0,
+                               1, 0),
+            OCI_ERROR);
+  // Transaction and subscription handles are made and freed; a transaction
+  // is refused on the service context, taking none off is accepted.
+  void *Trans = nullptr, *Svc2 = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Trans, 10, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc2, 3, 0, nullptr), 0);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, 3, Trans, 0, 8, Err)), 3001);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, 3, nullptr, 0, 8, Err)), 0);
+  EXPECT_EQ(API.OCIHandleFree(Trans, 10), 0);
+  EXPECT_EQ(API.OCIHandleFree(Svc2, 3), 0);
+  void* Sub = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Sub, 13, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIHandleFree(Sub, 13), 0);
+  // No ROWID of a changed row is kept: the caller reads it as empty.
+  void* Rowid = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Rowid, 54, 0, nullptr), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, Rowid, nullptr, 19, Err), OCI_NO_DATA);
+  EXPECT_EQ(API.OCIDescriptorFree(Rowid, 54), 0);
+  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+}
+
+TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE parts (id NUMBER, name VARCHAR2(20), note VARCHAR2(400), "
+              "price NUMBER)");
+  // Three rows from strided records, bound by position, on a statement
+  // prepared without a service context; the note comes through a callback
+  // in pieces, the name in Windows-1252 (character set 178).
+  struct TRow {
+    int32_t Id;
+    char Name[12];
+    double Price;
+    sb2 IdInd, NameInd, PriceInd;
+  };
+  TRow Rows[3] = {
+      {1, "caf\xE9", 2.5, 0, 0, 0}, {2, "plain", -1e-3, 0, 0, 0}, {3, "", 0, 0, -1, -1}};
+  void* Ins = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Ins, OCI_HTYPE_STMT, 0, nullptr), 0);
+  const char* InsSql = "INSERT INTO parts VALUES (:1, :2, :3, :4)";
+  ASSERT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Ins), static_cast<OCIError*>(Err), T(InsSql),
+                               static_cast<ub4>(strlen(InsSql)), 1, 0),
+            0);
+  TPieces Pieces;
+  OCIBind* B[4] = {};
+  auto* S = static_cast<OCIStmt*>(Ins);
+  auto* E = static_cast<OCIError*>(Err);
+  auto* Sv = static_cast<OCISvcCtx*>(Svc);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[0], E, 1, &Rows[0].Id, 4, 3, &Rows[0].IdInd, nullptr, nullptr, 0,
+                             nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[1], E, 2, Rows[0].Name, 12, 5, &Rows[0].NameInd, nullptr,
+                             nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[2], E, 3, nullptr, 400, 8, nullptr, nullptr, nullptr, 0, nullptr,
+                             2 /* data at execute */),
+            0);
+  ASSERT_EQ(API.OCIBindDynamic(B[2], E, &Pieces, &GivePiece, nullptr, nullptr), 0);
+  ASSERT_EQ(API.OCIBindByPos(S, &B[3], E, 4, &Rows[0].Price, 8, 4, &Rows[0].PriceInd, nullptr,
+                             nullptr, 0, nullptr, 0),
+            0);
+  for (int I : {0, 1, 3}) {
+    ASSERT_EQ(API.OCIBindArrayOfStruct(B[I], E, sizeof(TRow), sizeof(TRow), 0, 0), 0);
+  }
+  ub2 Win1252 = 178, Unknown = 9999;
+  ASSERT_EQ(API.OCIAttrSet1(B[1], 5, &Win1252, 0, 31, Err), 0);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(B[1], 5, &Unknown, 0, 31, Err)), 12715);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 3, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ub4 Count = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Ins, 4, &Count, nullptr, 9, Err), 0);
+  EXPECT_EQ(Count, 3u);
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+
+  // Read back through a statement of OCIStmtPrepare2: the name in
+  // Windows-1252 and as UTF-8 (the process code page), the note through a
+  // define callback in 3-byte pieces, the price as a double.
+  OCIStmt* Sel = nullptr;
+  const char* SelSql = "SELECT id, name, note, price, name, price, name FROM parts ORDER BY id";
+  ASSERT_EQ(API.OCIStmtPrepare2(Sv, &Sel, E, T(SelSql), static_cast<ub4>(strlen(SelSql)), nullptr,
+                                0, 1, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  TRow Out[3] = {};
+  char Utf8[3][12] = {};
+  TReceived Notes;
+  char Digits[3][12] = {};
+  char Fixed[3][8];
+  OCIDefine* D[6] = {};
+  ASSERT_EQ(
+      API.OCIDefineByPos(Sel, &D[0], E, 1, &Out[0].Id, 4, 3, &Out[0].IdInd, nullptr, nullptr, 0),
+      0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[1], E, 2, Out[0].Name, 12, 5, &Out[0].NameInd, nullptr,
+                               nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[2], E, 3, nullptr, 0x7FFFFFFF, 1, nullptr, nullptr, nullptr,
+                               2 /* dynamic fetch */),
+            0);
+  ASSERT_EQ(API.OCIDefineDynamic(D[2], E, &Notes, &TakeDefinePiece), 0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[3], E, 4, &Out[0].Price, 8, 4, &Out[0].PriceInd, nullptr,
+                               nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[4], E, 5, Utf8[0], 12, 5, nullptr, nullptr, nullptr, 0), 0);
+  // Fixed-width text (the name again, as CHAR).
+  OCIDefine* DF = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &DF, E, 7, Fixed[0], sizeof Fixed[0], 96, nullptr, nullptr,
+                               nullptr, 0),
+            0);
+  // A NUMBER asked for as text comes as its digits.
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[5], E, 6, Digits[0], 12, 5, nullptr, nullptr, nullptr, 0),
+            0);
+  for (int I : {0, 1, 3}) {
+    ASSERT_EQ(API.OCIDefineArrayOfStruct(D[I], E, sizeof(TRow), sizeof(TRow), 0, 0), 0);
+  }
+  ASSERT_EQ(API.OCIAttrSet1(D[1], 6, &Win1252, 0, 31, Err), 0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(Sel, E, 3, 2, 0)), 0) << LastText;
+  Notes.Take();
+  ub4 State = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
+  EXPECT_EQ(State, 2u); // executed
+  for (int I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(Out[I].Id, I + 1);
+    EXPECT_EQ(Out[I].NameInd, I == 2 ? -1 : 0);
+    if (I < 2) {
+      EXPECT_STREQ(Out[I].Name, Rows[I].Name);
+      EXPECT_DOUBLE_EQ(Out[I].Price, Rows[I].Price);
+    }
+    EXPECT_EQ(Out[I].PriceInd, I == 2 ? -1 : 0);
+    EXPECT_EQ(Notes.Values[I], I == 2 ? "" : "aaabbbcc");
+    EXPECT_EQ(Notes.Inds[I], I == 2 ? -1 : 0);
+  }
+  EXPECT_STREQ(Utf8[0], "caf\xC3\xA9");
+  EXPECT_STREQ(Digits[0], "2.5");
+  EXPECT_EQ(std::string(Fixed[1], sizeof Fixed[1]), "plain   "); // padded with blanks
+  EXPECT_STREQ(Digits[1], "-.001");
+  EXPECT_EQ(API.OCIStmtFetch(Sel, E, 1, 2, 0), OCI_NO_DATA);
+  EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
+  EXPECT_EQ(State, 3u); // rows exhausted
+  void* Next = &Next;
+  ub4 RType = 0;
+  EXPECT_EQ(API.OCIStmtGetNextResult(Sel, E, &Next, &RType, 0), OCI_NO_DATA);
+  EXPECT_EQ(Next, nullptr);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+
+  // The service context's character set serves defines that name none.
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Win1252, 0, 31, Err), 0);
+  void* One = Prepare("SELECT name FROM parts WHERE id = 1");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, One, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  char Name[12] = {};
+  OCIDefine* DN = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(One), &DN, E, 1, Name, sizeof Name, 5, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(One), E, 1, 2, 0)), 0) << LastText;
+  EXPECT_STREQ(Name, "caf\xE9");
+  EXPECT_EQ(API.OCIHandleFree(One, 4), 0);
+  ub2 Default = 0;
+  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Default, 0, 31, Err), 0);
+
+  // An OUT bind through a callback, in 3-byte pieces.
+  void* Blk = Prepare("BEGIN :v := 'abcdefghij'; END;");
+  TReceived Value;
+  OCIBind* V = nullptr;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &V, E, T(":v"), 2, nullptr, 100, 1,
+                              nullptr, nullptr, nullptr, 0, nullptr, 2),
+            0);
+  ASSERT_EQ(API.OCIBindDynamic(V, E, &Pieces, &GivePiece, &Value, &TakeOutPiece), 0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Blk, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  Value.Take();
+  EXPECT_EQ(Value.Values[0], "abcdefghij");
+  EXPECT_EQ(API.OCIHandleFree(Blk, 4), 0);
+
+  // The table described by name: its kind, columns and their attributes; a
+  // name that is no identifier never reaches the server.
+  struct Case {
+    const char* Name;
+    int Error;
+  };
+  const Case Names[] = {{"parts", 0},         {"\"PARTS\"", 0}, {"nosuch", 4043}, {"parts x", 4043},
+                        {"parts;drop", 4043}, {"a.b.c", 4043},  {"\"\"", 4043},   {"parts)", 4043}};
+  void* Dsc = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, 7, 0, nullptr), 0);
+  ub1 Public = 1;
+  EXPECT_EQ(API.OCIAttrSet1(Dsc, 7, &Public, 0, 250, Err), 0);
+  for (const Case& C : Names) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_EQ(Raised(API.OCIDescribeAny(Sv, E, const_cast<char*>(C.Name),
+                                        static_cast<ub4>(strlen(C.Name)), 1, 0, 0,
+                                        static_cast<OCIDescribe*>(Dsc))),
+              C.Error);
+    if (C.Error)
+      continue;
+    void* Parm = nullptr;
+    void* List = nullptr;
+    ub1 Kind = 0;
+    ub2 Cols = 0;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &Parm, nullptr, 124, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Kind, nullptr, 123, Err), 0);
+    EXPECT_EQ(Kind, 1);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Cols, nullptr, 102, Err), 0);
+    EXPECT_EQ(Cols, 4);
+    ASSERT_EQ(API.OCIAttrGet1(Parm, 53, &List, nullptr, 103, Err), 0);
+    std::string Columns;
+    for (ub4 I = 1; I <= Cols; ++I) {
+      void* Col = nullptr;
+      ASSERT_EQ(API.OCIParamGet(List, 53, E, &Col, I), 0);
+      const char* N = nullptr;
+      ub4 Len = 0;
+      EXPECT_EQ(API.OCIAttrGet1(Col, 53, &N, &Len, 4, Err), 0);
+      Columns += std::string(N, Len) + " ";
+      EXPECT_EQ(API.OCIDescriptorFree(Col, 53), 0);
+    }
+    EXPECT_EQ(Columns, "ID NAME NOTE PRICE ");
+  }
+  EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
+  RunInternal("DROP TABLE parts");
+  Disconnect();
+}
+
+sb4 RENOVO_OCI_CALL CollectLobPiece(void* Ctx, const void* Buf, ub4 Len, ub1) {
+  static_cast<std::string*>(Ctx)->append(static_cast<const char*>(Buf), Len);
+  return -24200;
+}
+
+TEST_F(DirectOCITest, LobsAreWrittenAndReadInTheCallersCharacterSet) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE docs (id NUMBER, body CLOB, data BLOB)");
+  auto* Sv = static_cast<OCISvcCtx*>(Svc);
+  auto* E = static_cast<OCIError*>(Err);
+  // A temporary CLOB written in one piece from Windows-1252 text (character
+  // set 178), a temporary BLOB in three pieces.
+  void *Clob = nullptr, *Blob = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Blob, 50, 0, nullptr), 0);
+  ASSERT_EQ(
+      Raised(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Clob), 0, 1, 2, 0, 10)),
+      0)
+      << LastText;
+  ASSERT_EQ(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Blob), 0, 1, 1, 0, 10), 0);
+  std::string Text;
+  for (int I = 0; I < 40; ++I)
+    Text += "na\xEFve caf\xE9 " + std::to_string(I) + "; ";
+  ub4 Amount = 0;
+  ASSERT_EQ(
+      Raised(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Text.data(),
+                             static_cast<ub4>(Text.size()), 0, nullptr, nullptr, 178, 1)),
+      0)
+      << LastText;
+  EXPECT_EQ(Amount, Text.size()); // characters
+  const char* Parts[] = {"abc", "def", "gh"};
+  for (ub1 Piece = 1; Piece <= 3; ++Piece) {
+    Amount = 0;
+    EXPECT_EQ(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Blob), &Amount, 1,
+                              const_cast<char*>(Parts[Piece - 1]),
+                              static_cast<ub4>(strlen(Parts[Piece - 1])), Piece, nullptr, nullptr,
+                              0, 0),
+              Piece < 3 ? OCI_NEED_DATA : 0);
+  }
+  EXPECT_EQ(Amount, 8u);
+  EXPECT_EQ(Raised(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Blob), &Amount, 1,
+                                   const_cast<char*>("x"), 1, 7, nullptr, nullptr, 0, 0)),
+            24801);
+
+  // Both go to the table as bound locators.
+  void* Ins = Prepare("INSERT INTO docs VALUES (1, :b, :d)");
+  OCIBind *B1 = nullptr, *B2 = nullptr;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B1, E, T("b"), 1, &Clob, sizeof(void*),
+                              112, nullptr, nullptr, nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B2, E, T("d"), 1, &Blob, sizeof(void*),
+                              113, nullptr, nullptr, nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 32)), 0) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+  for (void* L : {Clob, Blob}) {
+    EXPECT_EQ(API.OCILobFreeTemporary(Sv, E, static_cast<OCILobLocator*>(L)), 0);
+  }
+
+  // Read back: the CLOB by polling in 7-byte pieces as Windows-1252, and
+  // through a callback as UTF-8 (the process code page); the BLOB by polling.
+  void* Sel = Prepare("SELECT body, data FROM docs WHERE id = 1");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  OCIDefine *D1 = nullptr, *D2 = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D1, E, 1, &Clob, sizeof(void*), 112,
+                               nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D2, E, 2, &Blob, sizeof(void*), 113,
+                               nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  auto ReadAll = [&](void* L, ub4 Piece, ub2 Csid) {
+    std::string All;
+    std::vector<char> Buf(Piece);
+    sword R = OCI_NEED_DATA;
+    while (R == OCI_NEED_DATA) {
+      ub4 Got = 0;
+      R = API.OCILobRead(Sv, E, static_cast<OCILobLocator*>(L), &Got, 1, Buf.data(), Piece, nullptr,
+                         nullptr, Csid, 1);
+      EXPECT_LE(Got, Piece);
+      All.append(Buf.data(), Got);
+    }
+    EXPECT_EQ(Raised(R), 0) << LastText;
+    return All;
+  };
+  EXPECT_EQ(ReadAll(Clob, 7, 178), Text);
+  EXPECT_EQ(ReadAll(Blob, 3, 0), "abcdefgh");
+  std::string Utf8;
+  char Small[5];
+  Amount = 0;
+  ASSERT_EQ(Raised(API.OCILobRead(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Small,
+                                  sizeof Small, &Utf8, &CollectLobPiece, 0, 1)),
+            0)
+      << LastText;
+  EXPECT_EQ(Utf8, StringToUtf8(CodePageToString(Text, 1252)));
+  EXPECT_EQ(Amount, Utf8.size()); // bytes of a varying-width set
+  ub4 Length = 0;
+  EXPECT_EQ(API.OCILobGetLength(Sv, E, static_cast<OCILobLocator*>(Clob), &Length), 0);
+  EXPECT_EQ(Length, Text.size());
+  // A buffer too small for one character is refused, not overrun.
+  Amount = 0;
+  EXPECT_EQ(Raised(API.OCILobRead(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Small, 1,
+                                  nullptr, nullptr, 0, 1)),
+            24801);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  for (void* L : {Clob, Blob}) {
+    EXPECT_EQ(API.OCIDescriptorFree(L, 50), 0);
+  }
+  RunInternal("DROP TABLE docs");
+  Disconnect();
+}
+
+TEST_F(DirectOCITest, LongValuesTravelInPiecesThroughCallbacks) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE memos (id NUMBER, body LONG)");
+  RunInternal("CREATE TABLE images (id NUMBER, data LONG RAW)");
+  auto* E = static_cast<OCIError*>(Err);
+  // A LONG of 30000 bytes from three pieces, read back in 3-byte pieces.
+  TPieces Pieces;
+  Pieces.Parts = {std::string(12000, 'x'), std::string(9000, 'y'), std::string(9000, 'z')};
+  void* Ins = Prepare("INSERT INTO memos VALUES (1, :body)");
+  OCIBind* B = nullptr;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E, T(":body"), 5, nullptr, 0x7FFFFFFF,
+                              8, nullptr, nullptr, nullptr, 0, nullptr, 2),
+            0);
+  ASSERT_EQ(API.OCIBindDynamic(B, E, &Pieces, &GivePiece, nullptr, nullptr), 0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+  void* Sel = Prepare("SELECT body FROM memos");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  TReceived Body;
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, nullptr, 0x7FFFFFFF, 8,
+                               nullptr, nullptr, nullptr, 2),
+            0);
+  ASSERT_EQ(API.OCIDefineDynamic(D, E, &Body, &TakeDefinePiece), 0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  Body.Take();
+  EXPECT_TRUE(Body.Values[0] == Pieces.Parts[0] + Pieces.Parts[1] + Pieces.Parts[2])
+      << Body.Values[0].size();
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+
+  // A LONG RAW from a plain buffer, read into one.
+  std::string Bytes(5000, '\0');
+  for (size_t I = 0; I < Bytes.size(); ++I)
+    Bytes[I] = static_cast<char>(I * 7);
+  Ins = Prepare("INSERT INTO images VALUES (1, :data)");
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E, T("data"), 4, Bytes.data(),
+                              static_cast<sb4>(Bytes.size()), 24, nullptr, nullptr, nullptr, 0,
+                              nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+  Sel = Prepare("SELECT data FROM images");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  std::string Back(6000, '\0');
+  ub2 Len = 0;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, Back.data(),
+                               static_cast<sb4>(Back.size()), 24, nullptr, &Len, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  EXPECT_EQ(Len, Bytes.size());
+  EXPECT_TRUE(Back.substr(0, Len) == Bytes);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  RunInternal("DROP TABLE memos");
+  RunInternal("DROP TABLE images");
+  Disconnect();
+}
+
+TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  RunInternal("CREATE TABLE vals (id NUMBER, n NUMBER, d DATE)");
+  auto Bytes = [](auto V) { return std::string(reinterpret_cast<const char*>(&V), sizeof V); };
+  struct Case {
+    ub2 Type;
+    std::string Value;
+  };
+  const Case Cases[] = {{3, Bytes(int16_t(-5))},
+                        {3, Bytes(int64_t(-9007199254740993LL))},
+                        {68, Bytes(uint8_t(200))},
+                        {68, Bytes(uint64_t(18000000000000000000ULL))},
+                        {4, Bytes(1.5f)},
+                        {4, Bytes(-2.25)},
+                        {21, Bytes(0.5f)},
+                        {22, Bytes(1e10)},
+                        {12, std::string("\x78\x7C\x01\x0F\x0B\x1F\x2E", 7)}};
+  auto* E = static_cast<OCIError*>(Err);
+  int Id = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Type << " of " << C.Value.size() << " bytes");
+    ++Id;
+    const bool Date = C.Type == 12;
+    void* Ins = Prepare(Date ? "INSERT INTO vals (id, d) VALUES (:id, :v)"
+                             : "INSERT INTO vals (id, n) VALUES (:id, :v)");
+    OCIBind *B1 = nullptr, *B2 = nullptr;
+    std::string In = C.Value;
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Ins), &B1, E, 1, &Id, 4, 3, nullptr, nullptr,
+                               nullptr, 0, nullptr, 0),
+              0);
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Ins), &B2, E, 2, In.data(),
+                               static_cast<sb4>(In.size()), C.Type, nullptr, nullptr, nullptr, 0,
+                               nullptr, 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+    EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+    void* Sel =
+        Prepare(Date ? "SELECT d FROM vals WHERE id = :id" : "SELECT n FROM vals WHERE id = :id");
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Sel), &B1, E, 1, &Id, 4, 3, nullptr, nullptr,
+                               nullptr, 0, nullptr, 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+    std::string Out(C.Value.size(), '\0');
+    OCIDefine* D = nullptr;
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, Out.data(),
+                                 static_cast<sb4>(Out.size()), C.Type, nullptr, nullptr, nullptr,
+                                 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+    EXPECT_EQ(Out, C.Value);
+    EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  }
+  // BINARY_DOUBLE and BINARY_FLOAT columns in their own byte form.
+  RunInternal("CREATE TABLE reals (x BINARY_DOUBLE, y BINARY_FLOAT)");
+  RunInternal("INSERT INTO reals VALUES (-2.5, 0.75)");
+  RunInternal("INSERT INTO reals VALUES (1e300, -3)");
+  void* Reals = Prepare("SELECT x, y, x FROM reals");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Reals, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  void* XParm = nullptr;
+  ub2 XType = 0;
+  ASSERT_EQ(API.OCIParamGet(Reals, 4, E, &XParm, 1), 0);
+  EXPECT_EQ(API.OCIAttrGet1(XParm, 53, &XType, nullptr, 2, Err), 0);
+  EXPECT_EQ(XType, 101); // sent in its own form
+  EXPECT_EQ(API.OCIDescriptorFree(XParm, 53), 0);
+  double X[2] = {}, X2[2] = {};
+  float Y[2] = {};
+  OCIDefine* DR[3] = {};
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[0], E, 1, X, 8, 22, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[1], E, 2, Y, 4, 21, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[2], E, 3, X2, 8, 4, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Reals), E, 2, 2, 0)), 0) << LastText;
+  EXPECT_EQ(X[0], -2.5);
+  EXPECT_EQ(Y[0], 0.75f);
+  EXPECT_EQ(X[1], 1e300);
+  EXPECT_EQ(Y[1], -3.0f);
+  EXPECT_EQ(X2[1], 1e300);
+  EXPECT_EQ(API.OCIHandleFree(Reals, 4), 0);
+  RunInternal("DROP TABLE reals");
+
+  // Asked for as text: a NUMBER gives its digits, a DATE is refused rather
+  // than handed out as bytes.
+  void* Txt = Prepare("SELECT id, d FROM vals WHERE id = 9");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Txt, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  char N[8] = {}, Dt[32] = {};
+  OCIDefine *DN = nullptr, *DD = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DN, E, 1, N, sizeof N, 5, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DD, E, 2, Dt, sizeof Dt, 5, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  EXPECT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Txt), E, 1, 2, 0)), 3115);
+  EXPECT_EQ(API.OCIHandleFree(Txt, 4), 0);
+  // A buffer of the wrong size for its type is refused at once.
+  void* Sel = Prepare("SELECT n FROM vals");
+  OCIDefine* D = nullptr;
+  double Small = 0;
+  EXPECT_EQ(Raised(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, &Small, 4, 22, nullptr,
+                                      nullptr, nullptr, 0)),
+            3115);
+  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  RunInternal("DROP TABLE vals");
+  Disconnect();
+}
+
+TEST(DirectRowidTest, RowidsAreWrittenInBase64Digits) {
+  struct Case {
+    std::string Raw;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {std::string("\x00\x01\x1F\xB4\x00\x04\x00\x00\x00\x87\x00\x00", 12), "AAAR+0AAEAAAACHAAA"},
+      {std::string(12, '\0'), "AAAAAAAAAAAAAAAAAA"},
+      {std::string("\xFF\xFF\xFF\xFF\x03\xFF\xFF\xFF\xFF\xFF\x00\x3F", 12), "D/////AP/D/////AA/"},
+      {std::string(10, '\x01'), ""}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(DirectRowidText(C.Raw), C.Text);
+  }
+}
+
+TEST_F(DirectOCITest, ObjectStringsAreAssignedResizedAndFreed) {
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  auto* E = static_cast<OCIError*>(Err);
+  auto* V = static_cast<OCIEnv*>(Env);
+  OCIString *A = nullptr, *B = nullptr;
+  ASSERT_EQ(API.OCIStringAssignText(V, E, T("hello world"), 11, &A), 0);
+  EXPECT_EQ(API.OCIStringSize(V, A), 11u);
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, A)), "hello world");
+  ASSERT_EQ(API.OCIStringAssign(V, E, A, &B), 0);
+  ASSERT_EQ(API.OCIStringAssignText(V, E, T("bye"), 3, &A), 0); // reuses A
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, B)), "hello world");
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, A)), "bye");
+  ASSERT_EQ(API.OCIStringResize(V, E, 5, &B), 0); // keeps what fits
+  EXPECT_STREQ(reinterpret_cast<char*>(API.OCIStringPtr(V, B)), "hello");
+  ub4 Alloc = 0;
+  EXPECT_EQ(API.OCIStringAllocSize(V, E, B, &Alloc), 0);
+  EXPECT_GE(Alloc, 6u);
+  for (OCIString** S : {&A, &B}) {
+    EXPECT_EQ(API.OCIStringResize(V, E, 0, S), 0);
+    EXPECT_EQ(*S, nullptr);
+  }
+  // Anything that is no string is refused, not used.
+  OCIString* Bogus = Env;
+  EXPECT_EQ(API.OCIStringAssignText(V, E, T("x"), 1, &Bogus), OCI_INVALID_HANDLE);
+  EXPECT_EQ(API.OCIStringPtr(V, Env), nullptr);
+  EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+}
+
+// Calls an entry with every argument zero or null.
+template <class R, class... A>
+void CallWithZeros(R(RENOVO_OCI_CALL* Entry)(A...)) {
+  Entry(A{}...);
+}
+
+TEST_F(DirectOCITest, EveryStubbedEntryRaisesNotLinked) {
+  // Entries of a client library that the Direct layer never serves, and
+  // entries it leaves alone: each must stay on its stub.
+  static const char* const MustBeStubs[] = {
+      "OCIPing",         "OCILobRead2",   "OCILobOpen",     "OCILobClose",
+      "OCILobIsOpen",    "OCITransStart", "OCIStmtRelease", "OCISessionGet",
+      "OCIEnvNlsCreate", "OCIDateAssign", "OCIObjectPin",   "OCICollMax",
+      "OCIEnvInit",      "OCIStmtFetch2", "OCILobErase",    "OCILobAppend"};
+  for (const char* Name : MustBeStubs) {
+    int Index = -1;
+    for (int I = 0; I < TOCI8API::EntryCount(); ++I)
+      if (std::strcmp(TOCI8API::EntryInfo(I).Field, Name) == 0)
+        Index = I;
+    ASSERT_GE(Index, 0) << Name;
+    EXPECT_FALSE(API.EntryLinked(Index)) << Name;
+  }
+  int Stubs = 0;
+#define RENOVO_CHECK_STUB(G, F, E, R, P)                                                           \
+  if (IsOCIStub(API.F)) {                                                                          \
+    ++Stubs;                                                                                       \
+    SCOPED_TRACE(#F);                                                                              \
+    ExpectThrowsWithMessage<EOCIError>([&] { CallWithZeros(API.F); },                              \
+                                       u"OCI function is not linked");                             \
+  }
+  RENOVO_OCI8_ENTRIES(RENOVO_CHECK_STUB)
+#undef RENOVO_CHECK_STUB
+  EXPECT_GE(Stubs, 100);
+}
+
+// UTF-16 bytes (machine order) of UTF-8 text, as a UTF-16 environment's text.
+std::string Wide(const std::string& Utf8) {
+  const String S = Utf8ToString(Utf8);
+  return std::string(reinterpret_cast<const char*>(S.data()), S.size() * 2);
+}
+
+TEST_F(DirectOCITest, UTF16EnvironmentsTakeAndGiveUTF16Text) {
+  OCIEnv* WEnv = nullptr;
+  ASSERT_EQ(API.OCIEnvCreate(&WEnv, 7 | 16384, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+  void *E = nullptr, *S = nullptr, *Sv = nullptr, *Se = nullptr, *St = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &E, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &S, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &Sv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &Se, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  auto* Er = static_cast<OCIError*>(E);
+  auto Check = [&](sword R) {
+    try {
+      API.Check(R, true, Er);
+    } catch (const EOraError& X) {
+      LastText = StringToUtf8(X.Message());
+      return X.ErrorCode();
+    }
+    return 0;
+  };
+  std::string A = Wide(Address()), U = Wide("scott"), P = Wide("tiger");
+  ASSERT_EQ(Check(API.OCIServerAttach(static_cast<OCIServer*>(Sv), Er, T(A.c_str()),
+                                      static_cast<sb4>(A.size()), 0)),
+            0);
+  EXPECT_EQ(API.OCIAttrSet1(S, 3, Sv, 0, 6, E), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Se, 9, U.data(), static_cast<ub4>(U.size()), 22, E), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Se, 9, P.data(), static_cast<ub4>(P.size()), 23, E), 0);
+  ASSERT_EQ(Check(API.OCISessionBegin(static_cast<OCISvcCtx*>(S), Er, static_cast<OCISession*>(Se),
+                                      1, 0)),
+            0)
+      << LastText;
+  // The text, the column's name and its value in UTF-16.
+  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &St, OCI_HTYPE_STMT, 0, nullptr), 0);
+  const std::string Sql = Wide("SELECT 'gr\xC3\xBC\xC3\x9F"
+                               "e' AS gruss FROM dual");
+  ASSERT_EQ(Check(API.OCIStmtPrepare3(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er,
+                                      T(Sql.c_str()), static_cast<ub4>(Sql.size()), 1, 0)),
+            0);
+  ASSERT_EQ(Check(API.OCIStmtExecute(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er, 0,
+                                     0, nullptr, nullptr, 0)),
+            0)
+      << LastText;
+  void* Parm = nullptr;
+  ASSERT_EQ(API.OCIParamGet(St, 4, Er, &Parm, 1), 0);
+  const char* Name = nullptr;
+  ub4 NameLen = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Name, &NameLen, 4, E), 0);
+  EXPECT_EQ(std::string(Name, NameLen), Wide("GRUSS"));
+  EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
+  char Value[20];
+  std::memset(Value, 'Z', sizeof Value);
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(St), &D, Er, 1, Value, 14, 5, nullptr, nullptr,
+                               nullptr, 0),
+            0);
+  ASSERT_EQ(Check(API.OCIStmtFetch(static_cast<OCIStmt*>(St), Er, 1, 2, 0)), 0) << LastText;
+  EXPECT_EQ(std::string(Value, 12), Wide("gr\xC3\xBC\xC3\x9F"
+                                         "e") +
+                                        std::string(2, '\0'));
+  EXPECT_EQ(Value[12], 'Z'); // within the buffer of 14 bytes
+  // An error read back as UTF-16 by the client interface's check.
+  const std::string Bad = Wide("SELECT * FROM nosuch");
+  ASSERT_EQ(API.OCIStmtPrepare3(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er,
+                                T(Bad.c_str()), static_cast<ub4>(Bad.size()), 1, 0),
+            0);
+  EXPECT_EQ(Check(API.OCIStmtExecute(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er, 0,
+                                     0, nullptr, nullptr, 0)),
+            942);
+  EXPECT_EQ(LastText.rfind("ORA-00942", 0), 0u) << LastText;
+  EXPECT_EQ(API.OCIHandleFree(St, 4), 0);
+  EXPECT_EQ(API.OCISessionEnd(static_cast<OCISvcCtx*>(S), Er, static_cast<OCISession*>(Se), 0), 0);
+  for (auto [H, Type] : {std::pair{S, 3u}, {Se, 9u}, {Sv, 8u}, {E, 2u}}) {
+    EXPECT_EQ(API.OCIHandleFree(H, Type), 0);
+  }
+  EXPECT_EQ(API.OCIHandleFree(WEnv, OCI_HTYPE_ENV), 0);
+}
+
+TEST_F(DirectOCITest, TextOfAnAnsiCodePageIsConverted) {
+  const uint32_t Old = AnsiCodePage();
+  ASSERT_TRUE(SetAnsiCodePage(1252));
+  auto Restore = ScopeExit([&] { SetAnsiCodePage(Old); });
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  // The statement's text in Windows-1252, its value back in it.
+  void* Stmt = Prepare("SELECT 'caf\xE9' FROM dual");
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  char Value[8] = {};
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Stmt), &D, static_cast<OCIError*>(Err), 1,
+                               Value, sizeof Value, 5, nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(
+      Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), 1, 2, 0)),
+      0)
+      << LastText;
+  EXPECT_STREQ(Value, "caf\xE9");
+  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  Disconnect();
+}
+
+TEST(DirectCallTableTest, TwoThreadsConnectingAtOnceSeeOneFilledTable) {
+  static std::atomic<int> Fills{0};
+  const TDirectAPIFiller Old = SetDirectAPIFiller([](TOCI8API& Table) {
+    ++Fills;
+    // A slow fill: a second thread must wait for it, not fill again or use
+    // entries still being written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    FillDirectAPI(Table);
+  });
+  auto Restore = ScopeExit([&] { SetDirectAPIFiller(Old); });
+  TDirectAPI Table{nullptr};
+  sword Created[2] = {-9, -9};
+  std::vector<std::thread> Threads;
+  for (int I = 0; I < 2; ++I)
+    Threads.emplace_back([&, I] {
+      Table.Init();
+      OCIEnv* Env = nullptr;
+      Created[I] = Table.OCIEnvCreate(&Env, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+      if (Created[I] == 0)
+        Table.OCIHandleFree(Env, OCI_HTYPE_ENV);
+    });
+  for (auto& T : Threads)
+    T.join();
+  EXPECT_EQ(Fills.load(), 1);
+  EXPECT_EQ(Created[0], 0);
+  EXPECT_EQ(Created[1], 0);
+  Table.Release(); // a released table is filled anew
+  Table.Init();
+  EXPECT_EQ(Fills.load(), 2);
 }
 
 } // namespace

@@ -1,0 +1,1398 @@
+// oracle/direct/DirectOCIStatements.cpp - the statement entries of the call
+// table: prepare, binds (by name and position, arrays, callbacks), execute,
+// defines (strided and through callbacks) and fetch, with the caller's text
+// converted between its character set and the session's.
+#include "oracle/client/OraNumberUni.h"
+#include "oracle/direct/DirectOCIPrivate.h"
+#include "platform/CodePages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace renovo {
+
+// --- character sets ------------------------------------------------------
+
+// The code page of the caller's text: its character set id, 0 meaning the
+// process ANSI code page (a Direct environment is never a UTF-16 one).
+static uint32_t CallerPage(ub2 Csid) {
+  if (Csid == 0)
+    return AnsiCodePage();
+  const uint32_t Page = CharsetIdToCodePage(Csid);
+  if (Page == 0 || !IsCodePageSupported(Page))
+    RaiseDirect(12715, SDirectApiCharset, {Csid});
+  return Page;
+}
+
+// The session sends text in UTF-8, national text in UTF-16BE.
+static uint32_t SessionPage(bool National) {
+  return National ? 1201 : CP_UTF8;
+}
+
+std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid) {
+  const uint32_t From = SessionPage(National), To = CallerPage(Csid);
+  if (From == To || Text.empty())
+    return Text;
+  return StringToCodePage(CodePageToString(Text, From), To);
+}
+
+std::string CallerToSession(const std::string& Text, bool National, ub2 Csid) {
+  const uint32_t From = CallerPage(Csid), To = SessionPage(National);
+  if (From == To || Text.empty())
+    return Text;
+  return StringToCodePage(CodePageToString(Text, From), To);
+}
+
+std::string CallerText(bool Utf16, const OraText* P, sb4 Len) {
+  if (!P)
+    return {};
+  const auto* C = reinterpret_cast<const char*>(P);
+  size_t N = 0;
+  if (Len >= 0)
+    N = static_cast<size_t>(Len);
+  else if (Utf16)
+    while (C[N] || C[N + 1])
+      N += 2;
+  else
+    N = std::strlen(C);
+  const uint32_t Page = Utf16 ? 1200 : AnsiCodePage();
+  std::string T(C, N);
+  return Page == CP_UTF8 ? T : StringToUtf8(CodePageToString(T, Page));
+}
+
+std::string ToCallerText(bool Utf16, const std::string& Utf8) {
+  const uint32_t Page = Utf16 ? 1200 : AnsiCodePage();
+  return Page == CP_UTF8 ? Utf8 : StringToCodePage(Utf8ToString(Utf8), Page);
+}
+
+size_t CallerBytesPerUnit(ub2 Csid) {
+  const uint32_t Page = CallerPage(Csid);
+  if (Page == 1200 || Page == 1201)
+    return 2;
+  const int Id = Csid ? Csid : CodePageToCharsetId(Page, 9200);
+  return Id ? static_cast<size_t>(std::min(MaxCharBytes(Id), 3)) : 3;
+}
+
+bool CallerIsUtf16(ub2 Csid) {
+  const uint32_t Page = CallerPage(Csid);
+  return Page == 1200 || Page == 1201;
+}
+
+void CheckCallback(sb4 Result) {
+  if (Result != OCI_CONTINUE)
+    RaiseDirect(24343, SDirectApiCallback, {Result});
+}
+
+// --- statement texts -----------------------------------------------------
+
+// The first words of a statement, upper-cased, comments and blanks skipped,
+// "OR REPLACE" dropped: {"CREATE", "PACKAGE"} for "create or replace
+// package ...".
+static std::vector<std::string> LeadingWords(const std::string& Sql) {
+  std::vector<std::string> Words;
+  size_t P = 0;
+  while (P < Sql.size() && Words.size() < 4) {
+    const char C = Sql[P];
+    if (Sql.compare(P, 2, "--") == 0) {
+      P = Sql.find('\n', P);
+      if (P == std::string::npos)
+        break;
+    } else if (Sql.compare(P, 2, "/*") == 0) {
+      P = Sql.find("*/", P + 2);
+      if (P == std::string::npos)
+        break;
+      P += 2;
+    } else if (std::isalpha(static_cast<unsigned char>(C))) {
+      std::string W;
+      while (P < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '_'))
+        W += static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[P++])));
+      Words.push_back(std::move(W));
+    } else if (std::isspace(static_cast<unsigned char>(C)) || C == '(') {
+      ++P;
+    } else {
+      break;
+    }
+  }
+  if (Words.size() >= 3 && Words[1] == "OR" && Words[2] == "REPLACE")
+    Words.erase(Words.begin() + 1, Words.begin() + 3);
+  Words.resize(2);
+  return Words;
+}
+
+ub2 StatementType(const TDirectStatement& S) {
+  static const std::pair<const char*, ub2> Types[] = {
+      {"SELECT", 1}, {"WITH", 1},  {"UPDATE", 2}, {"DELETE", 3},  {"INSERT", 4}, {"CREATE", 5},
+      {"DROP", 6},   {"ALTER", 7}, {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10},  {"MERGE", 16}};
+  const std::string W = LeadingWords(S.Sql())[0];
+  for (const auto& [Word, Type] : Types)
+    if (W == Word)
+      return Type;
+  return 0;
+}
+
+// The SQL function code of the version 7 interface, which callers read for
+// statements whose type is none of the common ones: the first two words
+// decide, or the first alone.
+ub2 FunctionCode(const TDirectStatement& S) {
+  static const std::pair<const char*, ub2> Codes[] = {{"CREATE TABLE", 1},
+                                                      {"INSERT", 3},
+                                                      {"SELECT", 4},
+                                                      {"WITH", 4},
+                                                      {"UPDATE", 5},
+                                                      {"DROP VIEW", 7},
+                                                      {"DROP TABLE", 8},
+                                                      {"DELETE", 9},
+                                                      {"CREATE VIEW", 10},
+                                                      {"DROP USER", 11},
+                                                      {"CREATE ROLE", 12},
+                                                      {"CREATE SEQUENCE", 13},
+                                                      {"ALTER SEQUENCE", 14},
+                                                      {"DROP SEQUENCE", 16},
+                                                      {"CREATE USER", 19},
+                                                      {"CREATE INDEX", 20},
+                                                      {"DROP INDEX", 21},
+                                                      {"CREATE PROCEDURE", 24},
+                                                      {"ALTER PROCEDURE", 25},
+                                                      {"ALTER TABLE", 26},
+                                                      {"EXPLAIN", 27},
+                                                      {"GRANT", 28},
+                                                      {"REVOKE", 29},
+                                                      {"CREATE SYNONYM", 30},
+                                                      {"DROP SYNONYM", 31},
+                                                      {"SET TRANSACTION", 33},
+                                                      {"BEGIN", 34},
+                                                      {"DECLARE", 34},
+                                                      {"CALL", 34},
+                                                      {"LOCK TABLE", 35},
+                                                      {"RENAME", 37},
+                                                      {"COMMENT", 38},
+                                                      {"ALTER INDEX", 41},
+                                                      {"ALTER SESSION", 52},
+                                                      {"ALTER USER", 53},
+                                                      {"COMMIT", 54},
+                                                      {"ROLLBACK", 55},
+                                                      {"SAVEPOINT", 56},
+                                                      {"CREATE TRIGGER", 59},
+                                                      {"ALTER TRIGGER", 60},
+                                                      {"DROP TRIGGER", 61},
+                                                      {"DROP PROCEDURE", 68},
+                                                      {"CREATE TYPE", 77},
+                                                      {"DROP TYPE", 78},
+                                                      {"TRUNCATE TABLE", 85},
+                                                      {"CREATE FUNCTION", 91},
+                                                      {"DROP FUNCTION", 93},
+                                                      {"CREATE PACKAGE", 94},
+                                                      {"DROP PACKAGE", 96},
+                                                      {"MERGE", 189}};
+  const auto W = LeadingWords(S.Sql());
+  const std::string Two = W[0] + " " + W[1];
+  for (const auto& [Words, Code] : Codes)
+    if (Two == Words || W[0] == Words)
+      return Code;
+  return 0;
+}
+
+// Placeholder names in the order of the text, quotes and comments skipped;
+// a PL/SQL block names each once.
+static std::vector<std::string> Placeholders(const std::string& Sql, bool Unique) {
+  std::vector<std::string> Names;
+  for (size_t I = 0; I < Sql.size(); ++I) {
+    const char C = Sql[I];
+    if (C == '\'' || C == '"') {
+      const size_t E = Sql.find(C, I + 1);
+      I = E == std::string::npos ? Sql.size() : E;
+    } else if (C == '-' && I + 1 < Sql.size() && Sql[I + 1] == '-') {
+      const size_t E = Sql.find('\n', I);
+      I = E == std::string::npos ? Sql.size() : E;
+    } else if (C == '/' && I + 1 < Sql.size() && Sql[I + 1] == '*') {
+      const size_t E = Sql.find("*/", I + 2);
+      I = E == std::string::npos ? Sql.size() : E + 1;
+    } else if (C == ':' && I + 1 < Sql.size() &&
+               (std::isalnum(static_cast<unsigned char>(Sql[I + 1])) || Sql[I + 1] == '_')) {
+      size_t E = I + 1;
+      while (E < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[E])) || Sql[E] == '_' ||
+                                Sql[E] == '$' || Sql[E] == '#'))
+        ++E;
+      std::string N = Sql.substr(I + 1, E - I - 1);
+      for (char& Ch : N)
+        Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
+      if (!Unique || std::find(Names.begin(), Names.end(), N) == Names.end())
+        Names.push_back(N);
+      I = E - 1;
+    }
+  }
+  return Names;
+}
+
+namespace {
+
+// --- prepare ---------------------------------------------------------------
+
+// A new statement object for the text on Conn (nullptr: the connection is
+// taken from the service context at execute); binds and defines are kept.
+void Attach(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const std::string& Sql) {
+  St.Statement.reset(); // its cursor is queued on the connection it was made for
+  St.Conn = std::move(Conn);
+  St.Statement = std::make_unique<TDirectStatement>(St.Conn.get());
+  St.Statement->Prepare(Sql);
+  St.Fetched = 0;
+  St.Executed = false;
+  St.Exhausted = false;
+}
+
+void PrepareText(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const OraText* Text_,
+                 ub4 Length) {
+  if (!Text_)
+    RaiseDirect(24373, SDirectApiNoText, {});
+  St.Binds.clear();
+  St.Defines.clear();
+  St.ByPosition.clear();
+  Attach(St, std::move(Conn), CallerText(St.Utf16, Text_, static_cast<sb4>(Length)));
+}
+
+sword RENOVO_OCI_CALL StmtPrepare3(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp,
+                                   const OraText* stmt, ub4 stmt_len, ub4, ub4) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!S || !St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    Connected(S);
+    PrepareText(*St, S->Server->Conn, stmt, stmt_len);
+    return OCI_SUCCESS;
+  });
+}
+
+// Without a service context: the statement meets its connection at execute.
+sword RENOVO_OCI_CALL StmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt,
+                                  ub4 stmt_len, ub4, ub4) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    PrepareText(*St, nullptr, stmt, stmt_len);
+    return OCI_SUCCESS;
+  });
+}
+
+// A new statement handle on the service context. There is no statement cache
+// in Direct mode: a key alone finds nothing, and the handle is freed with
+// OCIHandleFree.
+sword RENOVO_OCI_CALL StmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* errhp,
+                                   const OraText* stmt, ub4 stmt_len, const OraText*, ub4, ub4,
+                                   ub4) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S || !stmtp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    Connected(S);
+    auto St = std::make_unique<TStmt>();
+    St->Utf16 = S->Utf16;
+    PrepareText(*St, S->Server->Conn, stmt, stmt_len);
+    *stmtp = St.release();
+    return OCI_SUCCESS;
+  });
+}
+
+// Implicit result sets are not delivered by the Direct client: there is
+// never a next one.
+sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** result, ub4* rtype,
+                                        ub4) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St || !result || !rtype)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    *result = nullptr;
+    return OCI_NO_DATA;
+  });
+}
+
+// --- binds -----------------------------------------------------------------
+
+bool BindTypeServed(ub2 Type) {
+  switch (Type) {
+  case SqltChr:
+  case SqltInt:
+  case SqltUin:
+  case SqltFlt:
+  case SqltBfloat:
+  case SqltBdouble:
+  case SqltStr:
+  case SqltVnu:
+  case SqltDat:
+  case SqltLng:
+  case SqltBin:
+  case SqltLbi:
+  case SqltAfc:
+  case SqltClob:
+  case SqltBlob:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Numbers and dates are read and written at the buffer's own size.
+void CheckBufferSize(ub2 Type, sb4 Size) {
+  bool Fits = true;
+  switch (Type) {
+  case SqltInt:
+  case SqltUin:
+    Fits = Size == 1 || Size == 2 || Size == 4 || Size == 8;
+    break;
+  case SqltFlt:
+    Fits = Size == 4 || Size == 8;
+    break;
+  case SqltBfloat:
+    Fits = Size == 4;
+    break;
+  case SqltBdouble:
+    Fits = Size == 8;
+    break;
+  case SqltDat:
+    Fits = Size >= 7;
+    break;
+  case SqltVnu:
+    Fits = Size >= 22;
+    break;
+  default:
+    break;
+  }
+  if (!Fits)
+    RaiseDirect(3115, SDirectUnsupportedType, {Type});
+}
+
+bool IsTextType(ub2 Type) {
+  return Type == SqltChr || Type == SqltStr || Type == SqltAfc || Type == SqltLng;
+}
+
+// Finds or makes the bind of a name (Position 0) or a position.
+sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub4 Position,
+               void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub4 maxarr_len,
+               ub4* curelep, ub4 mode) {
+  if (!St || !bindp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!Name.empty() && Name[0] == ':')
+      Name.erase(0, 1);
+    for (char& C : Name)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    if (Name.empty() && Position == 0)
+      RaiseDirect(1036, SDirectBadBind, {0, u""});
+    if (!BindTypeServed(dty))
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    CheckBufferSize(dty, value_sz);
+    if (maxarr_len > 0 && curelep)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"PL/SQL table binds"});
+    TBind* B = nullptr;
+    for (auto& Old : St->Binds)
+      if (Position ? Old->Position == Position : Old->Name == Name)
+        B = Old.get();
+    if (!B) {
+      St->Binds.push_back(std::make_unique<TBind>());
+      B = St->Binds.back().get();
+    }
+    *B = TBind();
+    B->Utf16 = St->Utf16;
+    B->Name = Name;
+    B->Position = Position;
+    B->Value = valuep;
+    B->Size = value_sz;
+    B->Type = dty;
+    B->Ind = static_cast<sb2*>(indp);
+    B->Len = alenp;
+    B->DataAtExec = (mode & ModeDataAtExec) != 0;
+    *bindp = B;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL BindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp,
+                                 const OraText* placeholder, sb4 placeh_len, void* valuep,
+                                 sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*,
+                                 ub4 maxarr_len, ub4* curelep, ub4 mode) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  return MakeBind(St, bindp, errhp, St ? CallerText(St->Utf16, placeholder, placeh_len) : "", 0,
+                  valuep, value_sz, dty, indp, alenp, maxarr_len, curelep, mode);
+}
+
+sword RENOVO_OCI_CALL BindByPos(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp, ub4 position,
+                                void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*,
+                                ub4 maxarr_len, ub4* curelep, ub4 mode) {
+  if (position == 0)
+    return Guard(errhp, [&](TErr*) -> sword { RaiseDirect(1036, SDirectBadBind, {0, u""}); });
+  return MakeBind(As<TStmt>(stmtp, OCI_HTYPE_STMT), bindp, errhp, {}, position, valuep, value_sz,
+                  dty, indp, alenp, maxarr_len, curelep, mode);
+}
+
+sword RENOVO_OCI_CALL BindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvskip, ub4 indskip,
+                                        ub4 alskip, ub4) {
+  TBind* B = As<TBind>(bindp, OCI_HTYPE_BIND);
+  if (!B)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    B->ValueSkip = pvskip;
+    B->IndSkip = indskip;
+    B->LenSkip = alskip;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL BindDynamic(OCIBind* bindp, OCIError* errhp, void* ictxp,
+                                  OCICallbackInBind icbfp, void* octxp, OCICallbackOutBind ocbfp) {
+  TBind* B = As<TBind>(bindp, OCI_HTYPE_BIND);
+  if (!B)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    B->InContext = ictxp;
+    B->InCallback = icbfp;
+    B->OutContext = octxp;
+    B->OutCallback = ocbfp;
+    return OCI_SUCCESS;
+  });
+}
+
+// Element I of an array bind (or of strided record buffers).
+template <class T>
+T* Element(void* Base, ub4 Skip, size_t Natural, ub4 I) {
+  if (!Base)
+    return nullptr;
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(Base) + (Skip ? Skip : Natural) * I);
+}
+
+void* BindValue(const TBind& B, ub4 I) {
+  return Element<uint8_t>(B.Value, B.ValueSkip, static_cast<size_t>(std::max<sb4>(B.Size, 0)), I);
+}
+sb2* BindInd(const TBind& B, ub4 I) {
+  return Element<sb2>(B.Ind, B.IndSkip, sizeof(sb2), I);
+}
+ub2* BindLen(const TBind& B, ub4 I) {
+  return Element<ub2>(B.Len, B.LenSkip, sizeof(ub2), I);
+}
+
+// The value of element I through the in-bind callback, piece by piece.
+void ValueFromCallback(TBind& B, ub4 I, TDirectValue& V) {
+  constexpr size_t MaxEmptyPieces = 1000;
+  V.Null = false;
+  ub1 Asked = OCI_FIRST_PIECE;
+  for (size_t Empty = 0;;) {
+    void* Buf = nullptr;
+    ub4 Len = 0;
+    ub1 Piece = Asked;
+    void* Ind = nullptr;
+    CheckCallback(B.InCallback(B.InContext, &B, I, 0, &Buf, &Len, &Piece, &Ind));
+    if (Ind && *static_cast<sb2*>(Ind) < 0)
+      V.Null = true;
+    if (Buf && Len > 0) {
+      V.Bytes.append(static_cast<const char*>(Buf), Len);
+      Empty = 0;
+    } else if (++Empty > MaxEmptyPieces) {
+      RaiseDirect(24343, SDirectApiCallback, {static_cast<int>(Piece)});
+    }
+    if (Piece == OCI_LAST_PIECE || Piece == OCI_ONE_PIECE)
+      break;
+    if (V.Bytes.size() > static_cast<size_t>(INT32_MAX))
+      RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+    Asked = OCI_NEXT_PIECE;
+  }
+  if (V.Null)
+    V.Bytes.clear();
+}
+
+int64_t ReadInt(const uint8_t* P, sb4 Size) {
+  switch (Size) {
+  case 1:
+    return static_cast<int8_t>(*P);
+  case 2: {
+    int16_t X;
+    std::memcpy(&X, P, 2);
+    return X;
+  }
+  case 4: {
+    int32_t X;
+    std::memcpy(&X, P, 4);
+    return X;
+  }
+  default: {
+    int64_t X;
+    std::memcpy(&X, P, 8);
+    return X;
+  }
+  }
+}
+
+uint64_t ReadUnsigned(const uint8_t* P, sb4 Size) {
+  const int64_t I = ReadInt(P, Size);
+  return Size >= 8 ? static_cast<uint64_t>(I)
+                   : static_cast<uint64_t>(I) & ((uint64_t(1) << (Size * 8)) - 1);
+}
+
+double ReadReal(const uint8_t* P, sb4 Size) {
+  if (Size == 4) {
+    float F;
+    std::memcpy(&F, P, 4);
+    return F;
+  }
+  double D;
+  std::memcpy(&D, P, 8);
+  return D;
+}
+
+// The bytes of a terminated text of at most Size bytes, before its zero
+// character (two zero bytes at an even offset in UTF-16).
+size_t TerminatedLength(const uint8_t* P, size_t Size, bool Wide) {
+  if (!Wide)
+    return strnlen(reinterpret_cast<const char*>(P), Size);
+  size_t N = 0;
+  while (N + 1 < Size && (P[N] || P[N + 1]))
+    N += 2;
+  return std::min(N, Size & ~size_t(1));
+}
+
+// The wire form of one bind: its type, and the value of each execution from
+// element First on.
+TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
+  const ub2 Csid = renovo::DefaultCsid(B.Csid, SvcCsid, B.Utf16);
+  TDirectBind W;
+  W.Out = true; // the caller's buffer gets the value back when the server sends one
+  const bool National = B.CsForm == 2;
+  switch (B.Type) {
+  case SqltInt:
+  case SqltUin:
+  case SqltFlt:
+  case SqltBfloat:
+  case SqltBdouble:
+  case SqltVnu:
+    W.Type = owNumber;
+    W.CsForm = 0;
+    W.MaxSize = 22;
+    break;
+  case SqltDat:
+    W.Type = owDate;
+    W.CsForm = 0;
+    W.MaxSize = 7;
+    break;
+  case SqltBin:
+  case SqltLbi:
+    W.Type = B.Type == SqltBin ? owRaw : owLongRaw;
+    W.CsForm = 0;
+    break;
+  case SqltBlob:
+  case SqltClob:
+    W.Type = B.Type == SqltBlob ? owBlob : owClob;
+    W.CsForm = B.Type == SqltBlob ? 0 : B.CsForm;
+    break;
+  default: // text
+    W.Type = B.Type == SqltLng ? owLong : owVarchar;
+    W.CsForm = National ? 2 : 1;
+    break;
+  }
+  if (W.MaxSize == 0 && !B.DataAtExec && B.Type != SqltBlob && B.Type != SqltClob)
+    W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B.Size, 1)) *
+                (IsTextType(B.Type) ? (National ? 2 : 4) : 1);
+  size_t Longest = 0;
+  for (ub4 I = First; I < First + Count; ++I) {
+    TDirectValue V;
+    if (B.DataAtExec) {
+      // No in-callback: an OUT-only value, sent as NULL.
+      if (B.InCallback)
+        ValueFromCallback(B, I, V);
+      if (!V.Null && IsTextType(B.Type))
+        V.Bytes = CallerToSession(V.Bytes, National, Csid);
+      Longest = std::max(Longest, V.Bytes.size());
+      W.Values.push_back(std::move(V));
+      continue;
+    }
+    const sb2* Ind = BindInd(B, I);
+    const auto* P = static_cast<const uint8_t*>(BindValue(B, I));
+    V.Null = (Ind && *Ind < 0) || !P;
+    if (!V.Null) {
+      const ub2* Len = BindLen(B, I);
+      const size_t Size = Len ? *Len : static_cast<size_t>(std::max<sb4>(B.Size, 0));
+      uint8_t N[22];
+      switch (B.Type) {
+      case SqltInt:
+        V.Bytes.assign(reinterpret_cast<char*>(N),
+                       static_cast<size_t>(TOCINumber::FromInt(ReadInt(P, B.Size), 8, 2, N)));
+        break;
+      case SqltUin:
+        V.Bytes.assign(reinterpret_cast<char*>(N),
+                       static_cast<size_t>(TOCINumber::FromInt(
+                           static_cast<int64_t>(ReadUnsigned(P, B.Size)), 8, 0, N)));
+        break;
+      case SqltFlt:
+      case SqltBfloat:
+      case SqltBdouble:
+        V.Bytes.assign(reinterpret_cast<char*>(N),
+                       static_cast<size_t>(TOCINumber::FromReal(ReadReal(P, B.Size), 8, N)));
+        break;
+      case SqltDat:
+        V.Bytes.assign(reinterpret_cast<const char*>(P), 7);
+        break;
+      case SqltVnu:
+        V.Bytes.assign(reinterpret_cast<const char*>(P + 1), std::min<size_t>(P[0], 21));
+        break;
+      case SqltBin:
+      case SqltLbi:
+        V.Bytes.assign(reinterpret_cast<const char*>(P), Size);
+        break;
+      case SqltBlob:
+      case SqltClob: {
+        TLocator* L = nullptr;
+        std::memcpy(&L, P, sizeof L);
+        if (!As<TLocator>(L, DescLob))
+          RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+        V.Null = !L->Initialized;
+        if (L->Initialized)
+          V.Bytes = L->Lob.Locator;
+        break;
+      }
+      default: {
+        size_t L = Size;
+        if (B.Type == SqltStr)
+          L = TerminatedLength(P, L, CallerIsUtf16(Csid));
+        V.Bytes = CallerToSession(std::string(reinterpret_cast<const char*>(P), L), National, Csid);
+        break;
+      }
+      }
+    }
+    W.Values.push_back(std::move(V));
+  }
+  // A value given through callbacks is as long as the pieces make it; what a
+  // PL/SQL block may give back is held to the block's limit.
+  constexpr size_t PlSqlLimit = 32767;
+  if (B.DataAtExec && PlSql)
+    W.MaxSize = static_cast<uint32_t>(std::clamp<size_t>(
+        std::max<size_t>(Longest, static_cast<size_t>(std::max<sb4>(B.Size, 1))), 1, PlSqlLimit));
+  return W;
+}
+
+// The caller's binds as wire binds, in the order of the placeholders, for
+// the executions of elements First to First + Count - 1.
+void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
+  std::vector<TDirectBind>& Out = St.Statement->Binds();
+  Out.clear();
+  if (St.Binds.empty())
+    return;
+  const auto Names = Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql);
+  for (size_t I = 0; I < Names.size(); ++I) {
+    TBind* B = nullptr;
+    for (const auto& Candidate : St.Binds)
+      if (Candidate->Position == I + 1 || (!Candidate->Position && Candidate->Name == Names[I]))
+        B = Candidate.get();
+    if (!B)
+      RaiseDirect(1008, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
+    Out.push_back(WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql, St.DefaultCsid));
+  }
+}
+
+// --- values into the caller's buffers ---------------------------------------
+
+bool IsWireText(uint8_t WireType) {
+  return WireType == owVarchar || WireType == owChar || WireType == owLong;
+}
+
+struct TTarget {
+  ub2 Type;
+  sb4 Size;
+  ub2 Csid;
+};
+
+// A BINARY_DOUBLE or BINARY_FLOAT as the server sends it: big-endian IEEE
+// bits, the sign bit set on positive values and every bit inverted on
+// negative ones, so that the bytes sort as the numbers do.
+double BinaryReal(const std::string& Bytes) {
+  if (Bytes.size() != 4 && Bytes.size() != 8)
+    RaiseProtocol(SDirectBinaryReal, {static_cast<unsigned>(Bytes.size())});
+  uint64_t Bits = 0;
+  for (char C : Bytes)
+    Bits = Bits << 8 | static_cast<uint8_t>(C);
+  const unsigned Width = static_cast<unsigned>(Bytes.size() * 8);
+  const uint64_t Sign = uint64_t(1) << (Width - 1);
+  const uint64_t All = Width == 64 ? ~uint64_t(0) : (uint64_t(1) << Width) - 1;
+  Bits = (Bits & Sign) ? Bits & ~Sign : ~Bits & All;
+  if (Width == 64) {
+    double D;
+    std::memcpy(&D, &Bits, 8);
+    return D;
+  }
+  const auto Low = static_cast<uint32_t>(Bits);
+  float F;
+  std::memcpy(&F, &Low, 4);
+  return F;
+}
+
+// Copies a value into the caller's buffer; returns true when it was cut.
+bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TTarget& T,
+                void* Dest, sb2* Ind, ub2* Len) {
+  if (V.Null) {
+    if (Ind)
+      *Ind = -1;
+    if (Len)
+      *Len = 0;
+    return false;
+  }
+  if (Ind)
+    *Ind = 0;
+  auto* D = static_cast<uint8_t*>(Dest);
+  const auto* NumberBytes = reinterpret_cast<const uint8_t*>(V.Bytes.data());
+  const int NumberLength = static_cast<int>(V.Bytes.size());
+  switch (T.Type) {
+  case SqltInt:
+  case SqltUin: {
+    if (WireType != owNumber)
+      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+    const int64_t I =
+        TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, T.Type == SqltInt ? 2 : 0);
+    switch (T.Size) {
+    case 1:
+      *D = static_cast<uint8_t>(I);
+      break;
+    case 2:
+      Put<int16_t>(D, static_cast<int16_t>(I));
+      break;
+    case 4:
+      Put<int32_t>(D, static_cast<int32_t>(I));
+      break;
+    default:
+      Put<int64_t>(D, I);
+      break;
+    }
+    if (Len)
+      *Len = static_cast<ub2>(T.Size);
+    return false;
+  }
+  case SqltFlt:
+  case SqltBfloat:
+  case SqltBdouble: {
+    double R = 0;
+    if (WireType == owNumber)
+      R = TOCINumber::ToReal(NumberBytes, NumberLength, 8);
+    else if (WireType == owBinaryDouble || WireType == owBinaryFloat)
+      R = BinaryReal(V.Bytes);
+    else
+      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+    if (T.Size == 4)
+      Put<float>(D, static_cast<float>(R));
+    else
+      Put<double>(D, R);
+    if (Len)
+      *Len = static_cast<ub2>(T.Size);
+    return false;
+  }
+  case SqltVnu:
+    D[0] = static_cast<uint8_t>(std::min<size_t>(V.Bytes.size(), 21));
+    std::memcpy(D + 1, V.Bytes.data(), D[0]);
+    return false;
+  case SqltBlob:
+  case SqltClob: {
+    TLocator* L = nullptr;
+    std::memcpy(&L, Dest, sizeof L);
+    if (!As<TLocator>(L, DescLob))
+      RaiseDirect(3115, SDirectUnsupportedType, {T.Type});
+    L->Lob = V.AsLob();
+    L->Initialized = true;
+    L->Polling = false;
+    return false;
+  }
+  default:
+    break;
+  }
+  // Text and bytes: text in the caller's character set; a NUMBER asked for
+  // as text comes as its digits.
+  std::string Converted;
+  const std::string* B = &V.Bytes;
+  if (IsTextType(T.Type) && IsWireText(WireType)) {
+    B = &(Converted = SessionToCaller(V.Bytes, National, T.Csid));
+  } else if (IsTextType(T.Type)) {
+    std::string Ascii;
+    if (WireType == owNumber) {
+      Ascii = StringToUtf8(TOCINumber::ToString(NumberBytes, NumberLength));
+    } else if (WireType == owRowid) {
+      Ascii = DirectRowidText(V.Bytes);
+    } else if (WireType == owRaw || WireType == owLongRaw) {
+      static const char Hex[] = "0123456789ABCDEF";
+      for (char C : V.Bytes) {
+        Ascii += Hex[static_cast<uint8_t>(C) >> 4];
+        Ascii += Hex[static_cast<uint8_t>(C) & 15];
+      }
+    } else { // dates and the like have no text without the session's formats
+      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+    }
+    B = &(Converted = SessionToCaller(Ascii, false, T.Csid));
+  }
+  // A terminated text ends with a zero character: two bytes in UTF-16.
+  const bool Wide = IsTextType(T.Type) && CallerIsUtf16(T.Csid);
+  const size_t Zero = T.Type == SqltStr ? (Wide ? 2 : 1) : 0;
+  const size_t Size = static_cast<size_t>(std::max<sb4>(T.Size, 0));
+  const size_t Room = Size >= Zero ? Size - Zero : 0;
+  size_t N = std::min(B->size(), Room);
+  if (Wide)
+    N &= ~size_t(1);
+  std::memcpy(D, B->data(), N);
+  if (Zero > 0 && Size >= Zero)
+    std::memset(D + N, 0, Zero);
+  const bool Cut = N < B->size();
+  if (T.Type == SqltAfc && !Cut) { // fixed-width text is padded with blanks to the buffer
+    for (; N + (Wide ? 2 : 1) <= Size; N += Wide ? 2 : 1) {
+      D[N] = ' ';
+      if (Wide)
+        D[N + 1] = 0;
+    }
+  }
+  if (Len)
+    *Len = static_cast<ub2>(N);
+  if (Cut && Ind)
+    *Ind = static_cast<sb2>(std::min<size_t>(B->size(), 32767));
+  return Cut;
+}
+
+// Hands a value to an out-bind or define callback in the pieces it asks for.
+template <class Ask>
+void StoreThroughCallback(const std::string& Data, bool Null, Ask&& AskPiece) {
+  size_t Pos = 0;
+  ub1 Piece = OCI_ONE_PIECE;
+  do {
+    void* Buf = nullptr;
+    ub4* Len = nullptr;
+    void* Ind = nullptr;
+    ub2* Code = nullptr;
+    CheckCallback(AskPiece(&Buf, &Len, Piece, &Ind, &Code));
+    if (Ind)
+      *static_cast<sb2*>(Ind) = Null ? -1 : 0;
+    if (Code)
+      *Code = 0;
+    const size_t Room = Len ? *Len : 0;
+    const size_t N = Null || !Buf ? 0 : std::min(Room, Data.size() - Pos);
+    if (N > 0)
+      std::memcpy(Buf, Data.data() + Pos, N);
+    if (Len)
+      *Len = static_cast<ub4>(N);
+    if (N == 0 && !Null && Pos < Data.size())
+      RaiseDirect(24343, SDirectApiCallback, {0});
+    Pos += N;
+    Piece = OCI_NEXT_PIECE;
+  } while (!Null && Pos < Data.size());
+}
+
+// The converted bytes a callback receives: text in the caller's set.
+std::string CallbackBytes(const TDirectValue& V, uint8_t WireType, bool National, ub2 Type,
+                          ub2 Csid) {
+  if (!V.Null && IsTextType(Type) && IsWireText(WireType))
+    return SessionToCaller(V.Bytes, National, Csid);
+  return V.Bytes;
+}
+
+bool StoreOutBinds(TStmt& St, ub4 First) {
+  bool Cut = false;
+  const auto Names = Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql);
+  const auto& W = St.Statement->Binds();
+  for (size_t I = 0; I < Names.size() && I < W.size(); ++I) {
+    for (const auto& B : St.Binds) {
+      if (B->Position ? B->Position != I + 1 : B->Name != Names[I])
+        continue;
+      for (ub4 K = 0; K < W[I].Values.size(); ++K) {
+        const TDirectValue& V = W[I].Values[K];
+        const bool National = W[I].CsForm == 2;
+        if (B->OutCallback) {
+          TBind* Handle = B.get();
+          const std::string Data = CallbackBytes(V, W[I].Type, National, B->Type,
+                                                 DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16));
+          StoreThroughCallback(
+              Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
+                ub1 P = Piece;
+                return B->OutCallback(B->OutContext, Handle, First + K, 0, Buf, Len, &P, Ind, Code);
+              });
+        } else if (void* Dest = BindValue(*B, First + K)) {
+          Cut |= StoreValue(V, W[I].Type, National,
+                            {B->Type, B->Size, DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16)},
+                            Dest, BindInd(*B, First + K), BindLen(*B, First + K));
+        }
+      }
+    }
+  }
+  return Cut;
+}
+
+sword Truncated(TErr* E) {
+  SetRecord(E, 1406, StringToUtf8(FormatRes(SDirectApiTruncated, {})));
+  return OCI_SUCCESS_WITH_INFO;
+}
+
+// --- defines and fetch ---------------------------------------------------------
+
+// Fetches up to N rows into the defines; returns the rows stored.
+uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
+  TDirectStatement& S = *St.Statement;
+  uint32_t Done = 0;
+  while (Done < N) {
+    const uint32_t Got = S.Fetch(N - Done);
+    if (Got == 0)
+      break;
+    for (uint32_t R = 0; R < Got; ++R, ++Done) {
+      const auto& Row = S.Rows()[R];
+      for (const auto& [Pos, D] : St.ByPosition) {
+        if (Pos == 0 || Pos > Row.size())
+          continue;
+        const TDirectColumn& C = S.Columns()[Pos - 1];
+        const bool National = C.CsForm == 2;
+        const TDirectValue& V = Row[Pos - 1];
+        if (D->Dynamic) {
+          TDefine* Handle = D;
+          const std::string Data = CallbackBytes(V, C.Type, National, D->Type,
+                                                 DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
+          StoreThroughCallback(
+              Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
+                ub1 P = Piece;
+                return Handle->Callback(Handle->Context, Handle, Done, Buf, Len, &P, Ind, Code);
+              });
+          continue;
+        }
+        auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
+                                       static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
+        if (!Value)
+          continue;
+        Cut |= StoreValue(V, C.Type, National,
+                          {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
+                          Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
+                          Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
+      }
+    }
+  }
+  St.Fetched += Done;
+  St.Exhausted = Done < N;
+  return Done;
+}
+
+sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters,
+                                  ub4 rowoff, const OCISnapshot*, OCISnapshot*, ub4 mode) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!S || !St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr* E) -> sword {
+    if (!St->Statement)
+      RaiseDirect(24338, SDirectNotExecuted, {});
+    if (mode & ModeScrollable)
+      RaiseDirect(3001, SDirectApiScrollable, {});
+    Connected(S);
+    // A statement prepared without a service context, or on another one,
+    // runs on this one.
+    if (St->Conn != S->Server->Conn)
+      Attach(*St, S->Server->Conn, std::string(St->Statement->Sql()));
+    TDirectStatement& Stmt = *St->Statement;
+    St->DefaultCsid = S->Csid;
+    if (mode & ModeDescribeOnly) {
+      if (Stmt.Kind() == dkQuery)
+        Stmt.Describe();
+      return OCI_SUCCESS;
+    }
+    Stmt.SetPrefetchRows(St->PrefetchRows);
+    const bool Commit = (mode & ModeCommitOnSuccess) != 0;
+    if (Stmt.Kind() == dkQuery) {
+      PrepareBinds(*St, 0, 1);
+      Stmt.Execute(1, false);
+      St->Executed = true;
+      St->Exhausted = false;
+      St->Fetched = 0;
+      bool Cut = false;
+      if (iters > 0 && FetchInto(*St, iters, Cut) < iters)
+        return OCI_NO_DATA;
+      if (Commit)
+        Connected(S).Commit();
+      return Cut ? Truncated(E) : OCI_SUCCESS;
+    }
+    if (iters == 0 || rowoff >= iters)
+      RaiseDirect(1036, SDirectBadBind, {0, u"iters"});
+    PrepareBinds(*St, rowoff, iters - rowoff);
+    Stmt.Execute(iters - rowoff, Commit);
+    St->Executed = true;
+    return StoreOutBinds(*St, rowoff) ? Truncated(E) : OCI_SUCCESS;
+  });
+}
+
+// A column of a statement's select list or of a described object's list.
+sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
+                               ub4 pos) {
+  TStmt* St = htype == OCI_HTYPE_STMT ? As<TStmt>(hndlp, OCI_HTYPE_STMT) : nullptr;
+  TParam* List = htype == DescParam ? As<TParam>(hndlp, DescParam) : nullptr;
+  if ((!St && !(List && List->IsList)) || !parmdpp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (St && !St->Statement)
+      RaiseDirect(24338, SDirectNotExecuted, {});
+    if (List && !List->Entries.empty()) {
+      if (pos < List->FirstEntry || pos - List->FirstEntry >= List->Entries.size())
+        RaiseDirect(24334, SDirectApiNoPosition, {pos});
+      *parmdpp = List->Entries[pos - List->FirstEntry].get();
+      return OCI_SUCCESS;
+    }
+    const auto& Cols = St ? St->Statement->Columns() : List->Columns;
+    if (pos == 0 || pos > Cols.size())
+      RaiseDirect(24334, SDirectApiNoPosition, {pos});
+    auto* P = new TParam();
+    P->Utf16 = St ? St->Utf16 : List->Utf16;
+    P->Column = Cols[pos - 1];
+    if (St) // a list holds its names in the caller's form already
+      for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
+        *N = ToCallerText(P->Utf16, *N);
+    *parmdpp = P;
+    return OCI_SUCCESS;
+  });
+}
+
+bool DefineTypeServed(ub2 Type) {
+  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat;
+}
+
+sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
+                                  void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp,
+                                  ub2* rcodep, ub4 mode) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St || !defnp)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!DefineTypeServed(dty))
+      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+    CheckBufferSize(dty, value_sz);
+    // A define at a position already defined replaces the earlier one (a
+    // new block of rows defines its columns again).
+    St->Defines.push_back(std::make_unique<TDefine>());
+    TDefine* D = St->Defines.back().get();
+    D->Position = position;
+    D->Value = valuep;
+    D->Size = value_sz;
+    D->Type = dty;
+    D->Ind = static_cast<sb2*>(indp);
+    D->Len = rlenp;
+    D->Code = rcodep;
+    D->Dynamic = (mode & ModeDynamicFetch) != 0;
+    D->Utf16 = St->Utf16;
+    St->ByPosition[position] = D;
+    *defnp = D;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL DefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip,
+                                          ub4 indskip, ub4 rlskip, ub4 rcskip) {
+  TDefine* D = As<TDefine>(defnp, OCI_HTYPE_DEFINE);
+  if (!D)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->ValueSkip = pvskip;
+    D->IndSkip = indskip;
+    D->LenSkip = rlskip;
+    D->CodeSkip = rcskip;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL DefineDynamic(OCIDefine* defnp, OCIError* errhp, void* octxp,
+                                    OCICallbackDefine ocbfp) {
+  TDefine* D = As<TDefine>(defnp, OCI_HTYPE_DEFINE);
+  if (!D)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!D->Dynamic || !ocbfp)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"a callback on a define not made for one"});
+    D->Context = octxp;
+    D->Callback = ocbfp;
+    return OCI_SUCCESS;
+  });
+}
+
+// The parts of an object name: identifiers, plain or in double quotes,
+// joined by dots; false for anything else, which never reaches the server.
+bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts) {
+  size_t P = 0;
+  while (P < Name.size()) {
+    std::string Part;
+    if (Name[P] == '"') {
+      const size_t E = Name.find('"', P + 1);
+      if (E == std::string::npos || E == P + 1)
+        return false;
+      Part = Name.substr(P, E - P + 1);
+      P = E + 1;
+    } else {
+      while (P < Name.size() && (std::isalnum(static_cast<unsigned char>(Name[P])) ||
+                                 Name[P] == '_' || Name[P] == '$' || Name[P] == '#'))
+        Part += Name[P++];
+      if (Part.empty())
+        return false;
+    }
+    Parts.push_back(std::move(Part));
+    if (P < Name.size() && (Name[P] != '.' || ++P == Name.size()))
+      return false;
+  }
+  return !Parts.empty() && Parts.size() <= 2;
+}
+
+// The identifier as the dictionary holds it: unquoted, or upper-cased.
+std::string Unquoted(const std::string& Part) {
+  if (Part.size() >= 2 && Part.front() == '"')
+    return Part.substr(1, Part.size() - 2);
+  std::string U = Part;
+  for (char& C : U)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return U;
+}
+
+// The rows of a dictionary query with text arguments, every value as text.
+std::vector<std::vector<std::string>> QueryText(TDirectConnection& Conn, const std::string& Sql,
+                                                const std::vector<std::string>& Args) {
+  TDirectStatement Q(&Conn);
+  Q.Prepare(Sql);
+  for (const std::string& A : Args) {
+    TDirectBind B;
+    TDirectValue V;
+    V.Null = A.empty();
+    V.Bytes = A;
+    B.Values.push_back(std::move(V));
+    Q.Binds().push_back(std::move(B));
+  }
+  Q.Execute();
+  std::vector<std::vector<std::string>> Rows;
+  while (Q.Fetch(100) > 0)
+    for (const auto& Row : Q.Rows()) {
+      std::vector<std::string> Text;
+      for (size_t I = 0; I < Row.size(); ++I) {
+        const TDirectValue& V = Row[I];
+        Text.push_back(V.Null ? std::string()
+                       : Q.Columns()[I].Type == owNumber
+                           ? StringToUtf8(TOCINumber::ToString(
+                                 reinterpret_cast<const uint8_t*>(V.Bytes.data()),
+                                 static_cast<int>(V.Bytes.size())))
+                           : V.Bytes);
+      }
+      Rows.push_back(std::move(Text));
+    }
+  return Rows;
+}
+
+// The type number of a dictionary's argument type name; 0 when unknown.
+ub2 ArgumentType(const std::string& Name) {
+  static const std::pair<const char*, ub2> Types[] = {{"VARCHAR2", 1},
+                                                      {"NVARCHAR2", 1},
+                                                      {"VARCHAR", 1},
+                                                      {"NUMBER", 2},
+                                                      {"FLOAT", 2},
+                                                      {"INTEGER", 2},
+                                                      {"BINARY_INTEGER", 3},
+                                                      {"PLS_INTEGER", 3},
+                                                      {"LONG", 8},
+                                                      {"ROWID", 11},
+                                                      {"DATE", 12},
+                                                      {"RAW", 23},
+                                                      {"LONG RAW", 24},
+                                                      {"CHAR", 96},
+                                                      {"NCHAR", 96},
+                                                      {"BINARY_FLOAT", 100},
+                                                      {"BINARY_DOUBLE", 101},
+                                                      {"REF CURSOR", 102},
+                                                      {"CLOB", 112},
+                                                      {"NCLOB", 112},
+                                                      {"BLOB", 113},
+                                                      {"BFILE", 114},
+                                                      {"TIMESTAMP", 187},
+                                                      {"TIMESTAMP WITH TIME ZONE", 188},
+                                                      {"INTERVAL YEAR TO MONTH", 189},
+                                                      {"INTERVAL DAY TO SECOND", 190},
+                                                      {"TIMESTAMP WITH LOCAL TIME ZONE", 232},
+                                                      {"PL/SQL RECORD", 250},
+                                                      {"PL/SQL TABLE", 251},
+                                                      {"PL/SQL BOOLEAN", 252},
+                                                      {"BOOLEAN", 252}};
+  for (const auto& [N, Type] : Types)
+    if (Name == N)
+      return Type;
+  return 0;
+}
+
+// A procedure or function with its argument list from the dictionary rows
+// (argument, position, type, mode, defaulted, length, precision, scale),
+// ordered by position; a function's result is position 0.
+std::unique_ptr<TParam> Subprogram(bool Utf16, const std::string& Name,
+                                   const std::vector<std::vector<std::string>>& Args,
+                                   bool Function) {
+  auto P = std::make_unique<TParam>();
+  P->Utf16 = Utf16;
+  P->Owned = true;
+  P->ObjectKind = Function ? 4 : 3;
+  P->Column.Name = ToCallerText(Utf16, Name);
+  P->List = std::make_unique<TParam>();
+  P->List->Utf16 = Utf16;
+  P->List->IsList = true;
+  P->List->ListType = Function ? 3 : 2;
+  P->List->FirstEntry = Function ? 0 : 1;
+  for (const auto& A : Args) {
+    auto E = std::make_unique<TParam>();
+    E->Utf16 = Utf16;
+    E->Owned = true;
+    E->ObjectKind = 10;
+    E->Column.Name = ToCallerText(Utf16, A[0]);
+    E->Column.Type = static_cast<uint8_t>(std::min<ub2>(ArgumentType(A[2]), 255));
+    E->IoMode = A[3] == "IN/OUT" ? 2 : A[3] == "OUT" ? 1 : 0;
+    E->HasDefault = A[4] == "Y";
+    E->Column.BufferSize = static_cast<uint32_t>(std::strtoul(A[5].c_str(), nullptr, 10));
+    E->Column.Precision = static_cast<int8_t>(std::strtol(A[6].c_str(), nullptr, 10));
+    E->Column.Scale = static_cast<int8_t>(std::strtol(A[7].c_str(), nullptr, 10));
+    P->List->Entries.push_back(std::move(E));
+  }
+  return P;
+}
+
+// Describes a stored procedure, function or package (Kind 0: any of them,
+// 3, 4, 5) through the dictionary: NAME, PACKAGE.MEMBER or SCHEMA.NAME.
+std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
+                                        const std::vector<std::string>& Parts, ub1 Kind) {
+  static const char* const ArgumentSql =
+      "SELECT argument_name, position, data_type, in_out, defaulted, data_length, "
+      "data_precision, data_scale, object_name FROM all_arguments WHERE object_name = :1 AND "
+      "NVL(package_name, ' ') = NVL(:2, ' ') AND data_level = 0 ORDER BY position";
+  std::string Package, Object = Unquoted(Parts.back());
+  if (Parts.size() == 2) {
+    const auto Member = QueryText(
+        Conn,
+        "SELECT object_type FROM all_procedures WHERE object_name = :1 AND procedure_name = :2",
+        {Unquoted(Parts[0]), Object});
+    if (!Member.empty())
+      Package = Unquoted(Parts[0]);
+  }
+  // A package is listed with its members; a procedure or function alone.
+  std::string Type;
+  for (const auto& Row :
+       QueryText(Conn, "SELECT object_type FROM all_procedures WHERE object_name = :1",
+                 {Package.empty() ? Object : Package}))
+    if (Type.empty() || Row[0] == "PACKAGE")
+      Type = Row[0];
+  if (Package.empty() && Type == "PACKAGE" && (Kind == 0 || Kind == 5)) {
+    auto P = std::make_unique<TParam>();
+    P->Utf16 = Utf16;
+    P->ObjectKind = 5;
+    P->Column.Name = ToCallerText(Utf16, Object);
+    P->List = std::make_unique<TParam>();
+    P->List->Utf16 = Utf16;
+    P->List->IsList = true;
+    P->List->ListType = 4;
+    P->List->FirstEntry = 0;
+    for (const auto& M : QueryText(Conn,
+                                   "SELECT DISTINCT procedure_name FROM all_procedures WHERE "
+                                   "object_name = :1 AND procedure_name IS NOT NULL "
+                                   "ORDER BY procedure_name",
+                                   {Object})) {
+      const auto Args = QueryText(Conn, ArgumentSql, {M[0], Object});
+      const bool Function = !Args.empty() && Args[0][1] == "0";
+      P->List->Entries.push_back(Subprogram(Utf16, M[0], Args, Function));
+    }
+    return P;
+  }
+  const auto Args = QueryText(Conn, ArgumentSql, {Object, Package});
+  const bool Function = Package.empty() ? Type == "FUNCTION" : !Args.empty() && Args[0][1] == "0";
+  if ((Package.empty() && Type != "PROCEDURE" && Type != "FUNCTION") || (Kind == 3 && Function) ||
+      (Kind == 4 && !Function) || Kind == 5)
+    return nullptr;
+  auto P = Subprogram(Utf16, Object, Args, Function);
+  P->Owned = false; // the describe handle's own parameter
+  return P;
+}
+
+// Describes a table or view by name (kind 1, the server deciding the type,
+// which it does by describing a query of it), or a stored procedure,
+// function or package (Kind 0, 3, 4, 5) through the dictionary.
+sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objptr, ub4 objnm_len,
+                                  ub1 objptr_typ, ub1, ub1 objtyp, OCIDescribe* dschp) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TDescribe* D = As<TDescribe>(dschp, OCI_HTYPE_DESCRIBE);
+  if (!S || !D || !objptr)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->Param.reset();
+    const std::string Name =
+        CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
+    if (objptr_typ != 1 || objtyp > 5)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"describing object types by reference or kind"});
+    std::vector<std::string> Parts;
+    if (!SplitObjectName(Name, Parts))
+      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    TDirectConnection& Conn = Connected(S);
+    // A table or view first (one round trip); what is none, a stored program.
+    auto Program = [&] {
+      if (auto P = DescribeProgram(Conn, D->Utf16, Parts, objtyp)) {
+        D->Param = std::move(P);
+        return OCI_SUCCESS;
+      }
+      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    };
+    if (objtyp >= 3)
+      return Program();
+    TDirectStatement Query(&Conn);
+    Query.Prepare("SELECT * FROM " + Parts[0] + (Parts.size() > 1 ? "." + Parts[1] : ""));
+    try {
+      Query.Describe();
+    } catch (const EDirectError& E) {
+      constexpr int NoTable = 942, NotAllowedHere = 4044;
+      if (E.ErrorCode() != NoTable && E.ErrorCode() != NotAllowedHere)
+        throw;
+      if (objtyp == 0)
+        return Program();
+      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    }
+    auto P = std::make_unique<TParam>();
+    P->Utf16 = D->Utf16;
+    P->ObjectKind = 1; // a table (a view describes the same)
+    P->Column.Name = ToCallerText(D->Utf16, Unquoted(Parts.back()));
+    P->Column.SchemaName = ToCallerText(D->Utf16, Parts.size() > 1 ? Unquoted(Parts[0]) : "");
+    P->Columns = Query.Columns();
+    for (TDirectColumn& C : P->Columns)
+      for (std::string* N : {&C.Name, &C.TypeName, &C.SchemaName})
+        *N = ToCallerText(D->Utf16, *N);
+    P->List = std::make_unique<TParam>();
+    P->List->Utf16 = D->Utf16;
+    P->List->IsList = true;
+    P->List->Columns = P->Columns;
+    D->Param = std::move(P);
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr* E) -> sword {
+    if (orientation != FetchNext && orientation != FetchDefault)
+      RaiseDirect(3001, SDirectApiScrollable, {});
+    if (!St->Statement || !St->Executed)
+      RaiseDirect(24338, SDirectNotExecuted, {});
+    bool Cut = false;
+    if (FetchInto(*St, nrows, Cut) < nrows)
+      return OCI_NO_DATA;
+    return Cut ? Truncated(E) : OCI_SUCCESS;
+  });
+}
+
+} // namespace
+
+void FillDirectStatementAPI(TOCI8API& API) {
+  API.OCIStmtPrepare = &StmtPrepare;
+  API.OCIStmtPrepare2 = &StmtPrepare2;
+  API.OCIStmtPrepare3 = &StmtPrepare3;
+  API.OCIStmtGetNextResult = &StmtGetNextResult;
+  API.OCIBindByName = &BindByName;
+  API.OCIBindByPos = &BindByPos;
+  API.OCIBindArrayOfStruct = &BindArrayOfStruct;
+  API.OCIBindDynamic = &BindDynamic;
+  API.OCIStmtExecute = &StmtExecute;
+  API.OCIParamGet = &ParamGet;
+  API.OCIDefineByPos = &DefineByPos;
+  API.OCIDefineArrayOfStruct = &DefineArrayOfStruct;
+  API.OCIDefineDynamic = &DefineDynamic;
+  API.OCIStmtFetch = &StmtFetch;
+  API.OCIDescribeAny = &DescribeAny;
+}
+
+} // namespace renovo
