@@ -18,6 +18,7 @@ namespace renovo {
 class TDataSetService;
 class TDataSetUpdater;
 class TMemDataSet;
+class XmlTextWriter;
 
 // ---------------------------------------------------------------------------
 // Field-type map
@@ -160,10 +161,41 @@ public:
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
 
+  // The XML rowset (core/MemDSXml.cpp). Writes every row of the data set
+  // into Destination as UTF-8: a schema of the data fields, then one z:row
+  // element per row. The data set is opened for it when closed and comes
+  // back to its state and row afterwards, also after an error; what was
+  // written before an error stays in Destination. A field whose name is
+  // empty, "xmlns" or not made of ASCII letters, digits and underscores is
+  // named "c1", "c2", ... (numbers that no field name takes) with its own
+  // name in rs:name; the z:row attributes use the names the schema gives.
+  void SaveToXML(TStream& Destination);
+  // The attributes of a field's s:datatype element and of its
+  // s:AttributeType element (FieldAlias empty when the field keeps its
+  // name); raise EDatabaseError SDataTypeNotSupported for a type the
+  // rowset has no data type for. Overrides add their own attributes.
+  virtual void WriteFieldXMLDataType(TField* Field, TFieldDesc* FieldDesc, XmlTextWriter& XMLWriter,
+                                     const String& FieldAlias);
+  virtual void WriteFieldXMLAttributeType(TField* Field, TFieldDesc* FieldDesc,
+                                          XmlTextWriter& XMLWriter, const String& FieldAlias);
+  // The text of the field's non-null value in the current row. Numbers use
+  // "." as decimal separator; a float without a declared precision is the
+  // shortest text that reads back as the same value.
+  virtual String GetFieldXMLValue(TField* Field, TFieldDesc* FieldDesc);
+
 protected:
   TMemDataSet* FDataSet; // not owned: the owner
   std::unique_ptr<TDataSetUpdater> FUpdater;
 };
+
+// Texts of the XML rowset. A plain name is not empty and holds only ASCII
+// letters, underscores and (not first) digits. Dates are yyyy-mm-dd, times
+// hh:nn:ss with ".zzz" added when the milliseconds are not 0, date-times
+// both joined by "T".
+bool IsPlainXMLName(StringView Name);
+String FormatXMLDate(TDateTime Value);
+String FormatXMLTime(TDateTime Value);
+String FormatXMLDateTime(TDateTime Value);
 
 // ---------------------------------------------------------------------------
 // The memory data set
@@ -248,6 +280,10 @@ public:
   virtual void SetDataSetService(std::unique_ptr<TDataSetService> Value);
   // Recreates the service when it is not of GetDataSetServiceClass.
   void CheckDataSetService();
+  // The rows as an XML rowset (TDataSetService::SaveToXML), into a stream
+  // or into a file that is created or emptied.
+  void SaveToXML(TStream& Destination);
+  void SaveToXML(const String& FileName);
   virtual TFieldTypeMapClass GetFieldTypeMapClass();
 
   // The descriptor of a field object; nullptr when none matches. Raises

@@ -352,4 +352,13 @@ void TTestRecordSet::DeleteRecord() {
     FCurrent = RowsHeld() - 1;
 }
 
+std::unique_ptr<TTestRecordSet> NewTestRecordSet(std::vector<TTestColumn> Columns,
+                                                 const std::vector<std::vector<Variant>>& Rows) {
+  auto Data = std::make_unique<TTestRecordSet>();
+  Data->SetColumns(std::move(Columns));
+  for (const auto& Row : Rows)
+    Data->AddRow(Row);
+  return Data;
+}
+
 } // namespace renovo

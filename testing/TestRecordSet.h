@@ -7,6 +7,7 @@
 #include "core/MemData.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,5 +148,9 @@ private:
   int FSteps = 0;
   bool FCursorOpen = false;
 };
+
+// A test record set that describes Columns and fetches Rows.
+std::unique_ptr<TTestRecordSet> NewTestRecordSet(std::vector<TTestColumn> Columns,
+                                                 const std::vector<std::vector<Variant>>& Rows);
 
 } // namespace renovo
