@@ -536,6 +536,7 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
     D->SetOnGetCachedBuffer(
         [this](void* Buffer, void* Source) { HandleGetCachedBuffer(Buffer, Source); });
   }
+  SetMasterDetailFilter();
 }
 
 TItemTypes TMemDataSet::UpdateRecordTypesToItemTypes(TUpdateRecordTypes Value) {
@@ -655,11 +656,13 @@ void TMemDataSet::AssignTo(TPersistent* Dest) const {
     TDataSet::AssignTo(Dest);
     return;
   }
-  // The master source, master and detail fields and the detail delay join
-  // these with local master/detail.
   Target->SetCachedUpdates(FCachedUpdates);
   Target->SetLocalConstraints(FLocalConstraints);
   Target->SetLocalUpdate(FLocalUpdate);
+  Target->SetMasterSource(FDataLink ? FDataLink->DataSource() : nullptr);
+  Target->SetMasterFields(FMasterFields);
+  Target->SetDetailFields(FDetailFields);
+  Target->SetDetailDelay(FDetailDelay);
 }
 
 void TMemDataSet::SetBlockReadSize(int Value) {
@@ -681,10 +684,6 @@ void TMemDataSet::ApplyUpdates() {
 }
 void TMemDataSet::ApplyUpdates(const TUpdateRecKinds&) {
   DatabaseError(LoadResString(SPostNotSupported), this);
-}
-void TMemDataSet::MasterChanged(TField*) {}
-bool TMemDataSet::UseLocalMasterDetail() {
-  return false;
 }
 
 void TMemDataSet::InternalPost() {
@@ -1070,6 +1069,10 @@ void TMemDataSet::OpenData() {
     ActivateFilters();
     Refilter = true;
   }
+  if (IsMasterActive() && UseLocalMasterDetail()) {
+    UpdateLocalMDLinks(nullptr);
+    Refilter = true;
+  }
   if (Refilter)
     FData->FilterUpdated();
   // The framework reads the first window from before the first record,
@@ -1091,6 +1094,7 @@ void TMemDataSet::FreeCursorBuffers() {
 }
 
 void TMemDataSet::CloseCursor() {
+  DisableDetailRefreshTimer();
   if (FData) {
     FData->SetFilterRangeFunc(nullptr);
     if (FData->HasComplexFields() && (FInInserting || FInEditing) && BufferCount() > 0) {
@@ -1115,6 +1119,7 @@ void TMemDataSet::InternalClose() {
 }
 
 void TMemDataSet::CloseData() {
+  auto ClearLinks = ScopeExit([this] { FLocalMDLinks.clear(); });
   if (!FData)
     return;
   BindFields(false);

@@ -10,6 +10,7 @@
 #include "rtl/Streams.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace renovo {
 
 class TDataSetService;
 class TDataSetUpdater;
+class TCRTimer;
 class TMemDataSet;
 class XmlTextWriter;
 
@@ -200,6 +202,21 @@ String FormatXMLDateTime(TDateTime Value);
 // ---------------------------------------------------------------------------
 // The memory data set
 
+// One pair of master and detail field of local master/detail: the master's
+// value when the link was last set, as an owned copy in a stored form the
+// detail field compares with. Never a pointer into the master's record
+// buffer, which a closed or refetched master frees.
+struct TLocalMDLink {
+  bool IsNull = true;
+  TBytes Buffer;           // the copy; empty when IsNull
+  uint16_t BufferType = 0; // data-type code of Buffer
+  // Not 0 when the master's value lies outside the detail type's range:
+  // no detail record can equal it.
+  int OutOfRange = 0;
+  int FieldNo = 0; // the detail descriptor's
+  Variant MasterFieldValue;
+};
+
 struct TCalcFieldDescMapping {
   TFieldDesc* FieldDesc; // owned by the record set
   TField* Field;         // owned by the data set
@@ -359,10 +376,46 @@ public:
   virtual void DeactivateFilters();
   virtual void ApplyUpdates();
   virtual void ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds);
+  // Local master/detail (core/MemDSDetail.cpp): the data set shows only
+  // the records whose DetailFields equal the current values of the
+  // master's MasterFields (";"-separated names, paired by position), by a
+  // filter of its record set; the master's moves refresh it, after
+  // DetailDelay milliseconds of quiet when that is not 0 (through a timer
+  // of the main thread's message queue).
+  TDataSource* MasterSource() { return GetDataSource(); }
+  // Raises EDatabaseError SCircularDataLink when Value's data set follows
+  // this data set already.
+  void SetMasterSource(TDataSource* Value);
+  const String& MasterFields() const { return FMasterFields; }
+  void SetMasterFields(const String& Value);
+  const String& DetailFields() const { return FDetailFields; }
+  void SetDetailFields(const String& Value);
+  int DetailDelay() const { return FDetailDelay; }
+  void SetDetailDelay(int Milliseconds);
+  // A source, and both field lists not empty.
+  bool HasLocalMasterDetail();
+  bool IsMasterActive();
   // The master of this data set changed (Field: the master field that did,
-  // nullptr for a move); nothing in this class.
+  // nullptr for a move): refreshes the detail when a linked value changed.
   virtual void MasterChanged(TField* Field);
+  // HasLocalMasterDetail in this class.
   virtual bool UseLocalMasterDetail();
+  // Sets the links from the master's current record; true when one changed
+  // (or Field is a linked master field). Raises EDatabaseError
+  // SMasterNotMemDataSet for a master of another class and
+  // SFieldDescNotFound for a paired field without a descriptor.
+  virtual bool InitLocalMDLinks(TField* Field);
+  virtual bool UpdateLocalMDLinks(TField* Field);
+  // Filters again and goes to the first record (the timer's handler).
+  virtual void RefreshDetail();
+  // Sets the links again and filters again, keeping the position.
+  virtual void RefreshLocalMasterDetail();
+  // The next name of a ";"-separated list from the 1-based Position,
+  // without blanks; empty at the end.
+  virtual void ExtractNextFieldName(StringView Names, int& Position, String& Name);
+  void GetDetailLinkFields(std::vector<TField*>& MasterFields,
+                           std::vector<TField*>& DetailFields) override;
+  const std::vector<TLocalMDLink>& LocalMDLinks() const { return FLocalMDLinks; }
 
   // The record set's item states of a set of update record types.
   static TItemTypes UpdateRecordTypesToItemTypes(TUpdateRecordTypes Value);
@@ -405,6 +458,11 @@ protected:
   int GetRecordCount() override;
   int GetRecNo() override;
   void DoAfterOpen() override;
+  // The master source.
+  TDataSource* GetDataSource() override;
+  // A new detail record: default expressions, OnNewRecord, then the
+  // master's values in the detail fields.
+  void DoOnNewRecord() override;
 
   // Opening and closing the record set (the cursor's part).
   virtual void OpenData();
@@ -479,6 +537,27 @@ private:
   int FRecInfoOfs = 0;
   int FRecBufSize = 0;
   TMemDataSet* FParentDataSet = nullptr; // not owned
+  // Local master/detail (core/MemDSDetail.cpp).
+  bool LocalMDFilter(void* RecBuf);
+  void SetMasterDetailFilter();
+  // After a change of the source or a field list: the filter set or
+  // cleared, and the links set again when in use before or now.
+  void MasterDetailChanged(bool WasInUse);
+  // Each pair of names of MasterFields and DetailFields, in order, until
+  // either list ends.
+  void ForEachLinkPair(
+      const std::function<void(const String& MasterName, const String& DetailName)>& Visit);
+  // Link takes Value in the detail descriptor's form; true when that
+  // differs from what it held.
+  bool SetLocalMDLink(TLocalMDLink& Link, const Variant& Value, TFieldDesc* DetailDesc);
+  void CreateDetailRefreshTimer();
+  void DisableDetailRefreshTimer();
+  void CopyMasterValue(const String& MasterName, const String& DetailName);
+  String FMasterFields;
+  String FDetailFields;
+  std::vector<TLocalMDLink> FLocalMDLinks;
+  int FDetailDelay = 0;
+  TCRTimer* FDetailRefreshTimer = nullptr; // owned as a component, made on demand
   // The bookmark bytes of the parent's record this nested data set last
   // showed; empty before the first parent scroll.
   TBytes FLastParentPos;
