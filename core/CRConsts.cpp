@@ -59,6 +59,7 @@ const TMessageText CoreMessages[] = {
     {SIllegalFilterExpression, u"Illegal filter expression"},
     {SIllegalConstraintExpression, u"Illegal constraint expression"},
     {SNoRecordToEvaluate, u"An expression over fields was evaluated without a record"},
+    {SInvalidIndexFieldNames, u"Invalid IndexFieldNames format!"},
 };
 const size_t CoreMessageCount = sizeof(CoreMessages) / sizeof(CoreMessages[0]);
 

@@ -69,6 +69,7 @@ enum TCoreMessage : TMessageId {
   SIllegalFilterExpression,
   SIllegalConstraintExpression,
   SNoRecordToEvaluate,
+  SInvalidIndexFieldNames,
 };
 
 } // namespace renovo
