@@ -294,7 +294,9 @@ void TMemDataSet::CreateDetailRefreshTimer() {
 }
 
 void TMemDataSet::DisableDetailRefreshTimer() {
-  if (FDetailRefreshTimer)
+  // While this data set is destroyed its components (the timer among them)
+  // go, with their pending ticks: the pointer may already be stale.
+  if (FDetailRefreshTimer && !ComponentState().Contains(csDestroying))
     FDetailRefreshTimer->SetEnabled(false);
 }
 

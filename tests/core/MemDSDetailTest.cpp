@@ -181,6 +181,11 @@ TEST_F(MemDSDetailTest, TheDelayedRefreshComesOneIntervalAfterTheLastMove) {
   FDetail->Close();
   Advance(100);
   EXPECT_EQ(FDetail->Refreshes, 3);
+  // A detail freed while open with a refresh pending takes it along.
+  FDetail->Open();
+  FMaster->SetRecNo(3);
+  FDetail.reset();
+  Advance(100);
 }
 
 // The links copy the master's values: the detail filters on after the
