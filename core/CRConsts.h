@@ -27,7 +27,8 @@ enum TCoreMessage : TMessageId {
   SFieldNil,
   SWrongDataSet,
   SBlobStreamPosition,
-  SPostNotSupported,
+  SNoIndexActive,
+  SNotCachedUpdates,
 
   // Shared objects, blobs and compressed blobs.
   SInvalidSharedObject = 65160,

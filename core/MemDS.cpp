@@ -26,18 +26,6 @@ RENOVO_COMPONENT_IMPL(TMemDataSet, TDataSet)
 
 bool NoUpdateFailError = false;
 
-namespace {
-
-// The record information after the record and calculated areas.
-constexpr int RecInfoRecNo = 0;
-constexpr int RecInfoStatus = 4;
-constexpr int RecInfoBookmarkFlag = 5;
-constexpr int RecInfoRefFlag = 6;
-constexpr int RecInfoSize = 8;
-constexpr int MemBookmarkSize = static_cast<int>(sizeof(TRecBookmark));
-
-} // namespace
-
 void ConsistencyFailed(TMessageId Id, int Line) {
   throw EAssertionFailed(LoadResString(Id), u"MemDS", Line);
 }
@@ -494,7 +482,8 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
   D->SetLocalUpdate(FLocalUpdate);
   D->SetSparseArrays(SparseArrays());
   D->SetFilterItemTypes(UpdateRecordTypesToItemTypes(FUpdateRecordTypes));
-  // Sorting by FIndexFieldNames joins here once the record list sorts.
+  if (auto* MemData = dynamic_cast<TMemData*>(D))
+    MemData->SetIndexFieldNames(FIndexFieldNames);
   auto Updater = [this]() -> TDataSetUpdater* {
     return FDataSetService ? FDataSetService->Updater() : nullptr;
   };
@@ -605,21 +594,10 @@ void TMemDataSet::CheckPrepared() const {
     DatabaseError(LoadResString(SDataSetNotPrepared), this);
 }
 
-void TMemDataSet::SetCachedUpdates(bool Value) {
-  FCachedUpdates = Value;
-  if (FData)
-    FData->SetCachedUpdates(Value);
-}
-
 void TMemDataSet::SetLocalUpdate(bool Value) {
   FLocalUpdate = Value;
   if (FData)
     FData->SetLocalUpdate(Value);
-}
-
-void TMemDataSet::SetIndexFieldNames(const String& Value) {
-  // Kept for the record list's sorting, which takes it when it exists.
-  FIndexFieldNames = Value;
 }
 
 void TMemDataSet::SetSparseArrays(bool Value) {
@@ -671,65 +649,8 @@ void TMemDataSet::SetBlockReadSize(int Value) {
   TDataSet::SetBlockReadSize(Value);
 }
 
-// ---------------------------------------------------------------------------
-// Seams of editing, filters, cached updates and master/detail
-
-void TMemDataSet::WriteActiveRecord() {}
-void TMemDataSet::SetDefaultExpressionValues() {}
-void TMemDataSet::CreateConstraints() {}
-void TMemDataSet::ActivateFilters() {}
-void TMemDataSet::DeactivateFilters() {}
-void TMemDataSet::ApplyUpdates() {
-  ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
-}
-void TMemDataSet::ApplyUpdates(const TUpdateRecKinds&) {
-  DatabaseError(LoadResString(SPostNotSupported), this);
-}
-
-void TMemDataSet::InternalPost() {
-  TDataSet::InternalPost();
-  DatabaseError(LoadResString(SPostNotSupported), this);
-}
-
-void TMemDataSet::InternalDelete() {
-  DatabaseError(LoadResString(SPostNotSupported), this);
-}
-
-void TMemDataSet::InternalAddRecord(TRecordBuffer, bool) {
-  DatabaseError(LoadResString(SPostNotSupported), this);
-}
-
 bool TMemDataSet::GetCanModify() {
   return true;
-}
-
-// An edit works on the record's copy in the active buffer: it gets its own
-// complex values (blobs stay shared and keep their rollback copy).
-void TMemDataSet::InternalEdit() {
-  CheckData(__LINE__);
-  FData->EditRecord(ActiveBuffer());
-  FInEditing = true;
-}
-
-void TMemDataSet::InternalCancel() {
-  CheckData(__LINE__);
-  TRecordBuffer Buffer = ActiveBuffer();
-  if (State() == dsInsert)
-    FData->FreeComplexFields(Buffer, /*WithBlob=*/true);
-  else
-    FData->CancelRecord(Buffer);
-  FInEditing = false;
-  FInInserting = false;
-}
-
-void TMemDataSet::InternalInitRecord(TRecordBuffer Buffer) {
-  CheckData(__LINE__);
-  FData->InitRecord(Buffer);
-  FData->CreateComplexFields(Buffer, /*WithBlob=*/true);
-  std::memset(Buffer + FRecInfoOfs, 0, RecInfoSize);
-  const int32_t NoRecord = -1;
-  std::memcpy(Buffer + FRecInfoOfs + RecInfoRecNo, &NoRecord, sizeof(NoRecord));
-  FInInserting = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -926,22 +847,6 @@ void TMemDataSet::Resync(TResyncMode Mode) {
   TDataSet::Resync(Mode);
 }
 
-TUpdateStatus TMemDataSet::UpdateStatus() {
-  TRecordBuffer Buffer;
-  if (!GetActiveRecBuf(Buffer))
-    return usUnmodified;
-  switch (static_cast<TItemStatus>(Buffer[FRecInfoOfs + RecInfoStatus])) {
-  case isUpdated:
-    return usModified;
-  case isAppended:
-    return usInserted;
-  case isDeleted:
-    return usDeleted;
-  default:
-    return usUnmodified;
-  }
-}
-
 bool TMemDataSet::GetActiveRecBuf(TRecordBuffer& Buffer) {
   const bool InCache = FData && FData->InCacheProcessing();
   switch (State()) {
@@ -1013,8 +918,12 @@ void TMemDataSet::OpenCursor(bool InfoQuery) {
     return;
   FreeCursorBuffers();
   FOldRecBuf = NewRecordBuffer();
-  FRangeStartBuffer = NewRecordBuffer();
-  FRangeEndBuffer = NewRecordBuffer();
+  // Key buffers start empty: every key null, no handles in their slots.
+  for (TRecordBuffer* Key : {&FRangeStartBuffer, &FRangeEndBuffer}) {
+    *Key = NewRecordBuffer();
+    std::memset(*Key, 0, static_cast<size_t>(FRecBufSize));
+    FData->InitRecord(*Key);
+  }
 }
 
 void TMemDataSet::InternalOpen() {
@@ -1062,7 +971,9 @@ void TMemDataSet::OpenData() {
     FRecInfoOfs = FData->RecordSize() + FData->CalcRecordSize();
   FBookmarkOfs = FRecInfoOfs + RecInfoSize;
   FRecBufSize = FBookmarkOfs + MemBookmarkSize;
-  // Sorting by FIndexFieldNames joins here once the record list sorts.
+  if (auto* MemData = dynamic_cast<TMemData*>(FData.get());
+      MemData && MemData->IndexFieldCount() > 0)
+    MemData->SortItems();
   CreateConstraints();
   bool Refilter = FCachedUpdates;
   if (Filtered()) {
@@ -1107,6 +1018,11 @@ void TMemDataSet::CloseCursor() {
     }
     FInInserting = false;
     FInEditing = false;
+    EndDeferredPost();
+    if (FData->HasComplexFields())
+      for (TRecordBuffer Key : {FRangeStartBuffer, FRangeEndBuffer})
+        if (Key)
+          FData->FreeComplexFields(Key, /*WithBlob=*/true);
     FreeCursorBuffers();
   }
   FRanged = false;

@@ -202,6 +202,17 @@ String FormatXMLDateTime(TDateTime Value);
 // ---------------------------------------------------------------------------
 // The memory data set
 
+// Options of LocateEx: the first two are the runtime's locate options.
+enum TLocateExOption : uint8_t {
+  lxCaseInsensitive,
+  lxPartialKey,
+  lxNearest,        // true at the first record above the key
+  lxNext,           // start after the current record
+  lxUp,             // search backwards from before the current record
+  lxPartialCompare, // the key occurs anywhere in the value
+};
+using TLocateExOptions = TSet<TLocateExOption, 8>;
+
 // One pair of master and detail field of local master/detail: the master's
 // value when the link was last set, as an owned copy in a stored form the
 // detail field compares with. Never a pointer into the master's record
@@ -230,10 +241,8 @@ struct TCalcFieldDescMapping {
 // written with the record set's native operations on the buffer that fits
 // the state (GetActiveRecBuf). One thread.
 //
-// Editing and posting, filters, ranges, locate, cached updates and local
-// master/detail are the seams named below: their virtuals exist for
-// descendants, but this class does not post a record (InternalPost,
-// InternalDelete and InternalAddRecord raise SPostNotSupported).
+// Editing posts into the record set, whose events reach the update handler
+// of the service; local master/detail is a seam (MasterChanged).
 class TMemDataSet : public TDataSet {
   RENOVO_CLASS(TMemDataSet)
 public:
@@ -259,7 +268,9 @@ public:
   bool LocalUpdate() const { return FLocalUpdate; }
   void SetLocalUpdate(bool Value);
   bool UpdatesPending() const { return FData && FData->UpdatesPending(); }
-  TUpdateRecordTypes UpdateRecordTypes() const { return FUpdateRecordTypes; }
+  // Raise SNotCachedUpdates outside cached-update mode.
+  TUpdateRecordTypes UpdateRecordTypes() const;
+  void SetUpdateRecordTypes(TUpdateRecordTypes Value);
   bool Ranged() const { return FRanged; }
   bool LocalConstraints() const { return FLocalConstraints; }
   void SetLocalConstraints(bool Value) { FLocalConstraints = Value; }
@@ -367,15 +378,77 @@ public:
   void ReleaseBufferRef(TRecordBuffer Buffer, bool Force);
   void ReleaseBufferRefs();
 
-  // Seams of editing and constraints, filters and locate, cached updates
-  // and local master/detail: nothing in this class.
+  // Editing, posting and constraints (core/MemDSEdit.cpp).
+  // Post also ends a key edit.
+  void Post() override;
+  // Keeps the heap strings and objects of the cancelled record alive until
+  // the window is read again.
+  void Cancel() override;
+  // Writes the edited record through the update handler (edit: update,
+  // insert: append).
   virtual void WriteActiveRecord();
+  // Each field's DefaultExpression, unquoted, as its text; read-only fields
+  // take it too.
   virtual void SetDefaultExpressionValues();
+  // Writes the edited record without leaving the editing state; its values
+  // become the old values. Nothing in cached-update mode.
+  void DeferredPost();
+  void EndDeferredPost();
+  // The record and field checks of the record set, from Constraints and
+  // each field's CustomConstraint.
   virtual void CreateConstraints();
+
+  // Filters, find, ranges, locate and lookup (core/MemDSLocate.cpp).
   virtual void ActivateFilters();
   virtual void DeactivateFilters();
+  void SetFiltered(bool Value) override;
+  void SetFilterText(const String& Value) override;
+  void SetFilterOptions(TFilterOptions Value) override;
+  void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
+  bool FindRecord(bool Restart, bool GoForward) override;
+  bool Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+  bool Locate(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
+              TLocateOptions Options);
+  bool LocateEx(const String& KeyFields, const Variant& KeyValues, TLocateExOptions Options);
+  bool LocateEx(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
+                TLocateExOptions Options);
+  Variant Lookup(const String& KeyFields, const Variant& KeyValues,
+                 const String& ResultFields) override;
+  // Positions on the first record whose key fields hold KeyValues (one
+  // value, or an array of one per field); SavePos goes back afterwards.
+  virtual bool LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const Variant& KeyValues,
+                            TLocateExOptions Options, bool SavePos);
+  // The key value in the native form of BufferType; false (Buffer empty)
+  // for a null key. Integer keys come clamped to DataType's range, with
+  // OutOfRange the side they left it on (-1 below, 1 above, else 0).
+  virtual bool VariantToKeyBuffer(const Variant& Value, TBytes& Buffer, bool ConvertStrings,
+                                  uint16_t DataType, uint16_t& BufferType, int& OutOfRange);
+  static TLocateExOptions LocateOptionsToEx(TLocateOptions Options);
+  // Ranges over the sort order. SetRange takes values for the first sort
+  // columns; columns without one are not tested.
+  void SetRange(const std::vector<Variant>& StartValues, const std::vector<Variant>& EndValues,
+                bool StartExclusive = false, bool EndExclusive = false);
+  void ApplyRange();
+  void CancelRange();
+  void SetRangeStart();
+  void SetRangeEnd();
+  void EditRangeStart();
+  void EditRangeEnd();
+  bool KeyExclusive();
+  void SetKeyExclusive(bool Value);
+
+  // Cached updates (core/MemDSCache.cpp).
   virtual void ApplyUpdates();
   virtual void ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds);
+  void CommitUpdates();
+  void CancelUpdates();
+  void RestoreUpdates();
+  void RevertRecord();
+  TUpdateAction UpdateResult();
+  TUpdateRecAction GetDataUpdateResult();
+  bool InCacheProcessing() const { return FData && FData->InCacheProcessing(); }
+  void CheckCachedUpdates() const;
+
   // Local master/detail (core/MemDSDetail.cpp): the data set shows only
   // the records whose DetailFields equal the current values of the
   // master's MasterFields (";"-separated names, paired by position), by a
@@ -449,6 +522,8 @@ protected:
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
   void InternalRefresh() override;
+  void InitRecord(TRecordBuffer Buffer) override;
+  void InternalInsert() override;
   void InternalEdit() override;
   void InternalCancel() override;
   void InternalPost() override;
@@ -489,6 +564,24 @@ protected:
   int RecBufSize() const { return FRecBufSize; }
   void SetParentDataSet(TMemDataSet* Value) { FParentDataSet = Value; }
   TMemDataSet* ParentDataSet() const { return FParentDataSet; }
+
+  // Constraints, filters and ranges (core/MemDSEdit.cpp, MemDSLocate.cpp).
+  void BuildRecordConstraints();
+  void BuildFieldConstraints();
+  bool FilterRecordEvent(void* RecBuf);
+  bool RangeFilter(void* RecBuf);
+  void SetFilterData(const String& Text, TFilterOptions Options);
+  void CheckSetKeyMode();
+  void ClearKeyBuffer(TRecordBuffer Buffer);
+  void SetKeyBuffer(TRecordBuffer Buffer, bool Clear);
+  void SetKeyFields(TRecordBuffer Buffer, const std::vector<Variant>& Values);
+  void ResetRange();
+  bool LocateByFieldNames(const String& KeyFields, const Variant& KeyValues, bool SavePos,
+                          TLocateExOptions Options);
+  bool LocateByFields(const std::vector<TField*>& KeyFields, const Variant& KeyValues, bool SavePos,
+                      TLocateExOptions Options);
+  // CancelUpdates and RestoreUpdates: Operation of the record set.
+  void ResetCache(void (TData::*Operation)());
 
   // Set by a data access layer from its options.
   bool FNeedAddRef = false;

@@ -129,52 +129,21 @@ void TMemDataSet::GetDetailLinkFields(std::vector<TField*>& MasterFields,
 // ---------------------------------------------------------------------------
 // Links and the filter
 
-// The master's value as a key of the detail descriptor's type, in a stored
-// form that holds the value itself (text and bytes in the buffer, not in
-// the string heap).
-static void MasterKeyBuffer(TData* Data, const Variant& Value, TFieldDesc* Desc, TBytes& Buffer,
-                            uint16_t& BufferType) {
-  uint16_t Type = Desc->DataType();
-  int Length = Desc->Length();
-  switch (Type) {
-  case dtAStr:
-  case dtExtAStr:
-  case dtMemo:
-    Type = dtAStr;
-    Length = std::max(Length, static_cast<int>(Value.AsAnsiString().size()));
-    break;
-  case dtWStr:
-  case dtExtWStr:
-  case dtWideMemo:
-    Type = dtWStr;
-    Length = std::max(Length, static_cast<int>(Value.AsString().size()));
-    break;
-  default:
-    break;
-  }
-  Length = std::min(Length, 65535);
-  Buffer.assign(static_cast<size_t>(Data->DataClass()->GetBufferSize(Type, Length)), 0);
-  Data->PutDataAsVariant(Buffer.data(), Type, static_cast<int>(Buffer.size()),
-                         static_cast<uint16_t>(Length), Desc->Scale(), /*HasParent=*/false, Value,
-                         /*IsDatabaseValue=*/false);
-  BufferType = Type;
-}
-
 bool TMemDataSet::SetLocalMDLink(TLocalMDLink& Link, const Variant& Value, TFieldDesc* DetailDesc) {
   TLocalMDLink New;
   New.FieldNo = DetailDesc->FieldNo();
   New.MasterFieldValue = Value;
-  New.IsNull = VarIsNull(Value) || VarIsEmpty(Value);
-  if (!New.IsNull) {
-    try {
-      MasterKeyBuffer(FData.get(), Value, DetailDesc, New.Buffer, New.BufferType);
-    } catch (const EConvertError&) {
-      New.OutOfRange = 1; // text that is no value of the detail's type
-      New.Buffer.clear();
-    } catch (const EVariantError&) {
-      New.OutOfRange = 1; // beyond the detail type's range
-      New.Buffer.clear();
-    }
+  // The key buffer holds the value itself (text and bytes too), never a
+  // reference into the master's record.
+  try {
+    New.IsNull = !VariantToKeyBuffer(Value, New.Buffer, /*ConvertStrings=*/true,
+                                     DetailDesc->DataType(), New.BufferType, New.OutOfRange);
+  } catch (const EConvertError&) {
+    New.OutOfRange = 1; // text that is no value of the detail's type
+    New.Buffer.clear();
+  } catch (const EVariantError&) {
+    New.OutOfRange = 1; // a value the detail's type cannot take
+    New.Buffer.clear();
   }
   const bool Changed = New.FieldNo != Link.FieldNo || New.IsNull != Link.IsNull ||
                        New.OutOfRange != Link.OutOfRange || New.BufferType != Link.BufferType ||

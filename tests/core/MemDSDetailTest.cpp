@@ -228,11 +228,23 @@ TEST_F(MemDSDetailTest, NewDetailRecordsTakeTheMasterValues) {
   FDetail->Cancel();
   EXPECT_EQ(DetailIds(), std::vector<int>{3});
 
+  // After the default expressions too; posted, the record joins the detail.
+  FDetail->SetOnNewRecord(nullptr);
+  FDetail->FieldByName(u"ID")->SetDefaultExpression(u"8");
+  FDetail->FieldByName(u"DEPT")->SetDefaultExpression(u"5");
+  FDetail->Append();
+  EXPECT_EQ(FDetail->FieldByName(u"ID")->AsInteger(), 8);
+  EXPECT_EQ(FDetail->FieldByName(u"DEPT")->AsInteger(), 20);
+  FDetail->Post();
+  EXPECT_EQ(DetailIds(), (std::vector<int>{3, 8}));
+  FDetail->FieldByName(u"ID")->SetDefaultExpression(u"");
+  FDetail->FieldByName(u"DEPT")->SetDefaultExpression(u"");
+
   // A failing OnNewRecord leaves the data set browsing.
   FDetail->SetOnNewRecord([](TDataSet*) { DatabaseError(u"no new record"); });
   ExpectThrowsWithMessage<EDatabaseError>([&] { FDetail->Insert(); }, u"no new record");
   EXPECT_EQ(FDetail->State(), dsBrowse);
-  EXPECT_EQ(DetailIds(), std::vector<int>{3});
+  EXPECT_EQ(DetailIds(), (std::vector<int>{3, 8}));
 }
 
 TEST_F(MemDSDetailTest, BadSettingsAreRefused) {

@@ -651,10 +651,8 @@ TEST(MemDSTest, WritesNeedAnEditingStateAndAWritableField) {
   Id->SetReadOnly(true);
   ExpectThrowsWithMessage<EDatabaseError>([&] { Id->SetAsInteger(1); },
                                           FormatRes(SFieldReadOnly, {u"ID"}));
-  // Posting belongs to the data access layer's data sets.
   Id->SetReadOnly(false);
   Id->SetAsInteger(9);
-  EXPECT_THROW(DataSet->Post(), EDatabaseError);
   DataSet->Cancel();
   EXPECT_EQ(Id->AsInteger(), 1);
   // A field of another data set.

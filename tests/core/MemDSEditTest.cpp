@@ -1,0 +1,713 @@
+// Tests of the memory data set over the in-memory record list: posting and
+// cancelling with required fields, default values and constraints; filters
+// by expression and by event, find; locate and lookup over every key kind;
+// cached updates through the data set.
+#include "core/Blobs.h"
+#include "core/CRConsts.h"
+#include "core/MemDS.h"
+#include "rtl/Dates.h"
+#include "rtl/FMTBcd.h"
+#include "rtl/FieldClasses.h"
+#include "rtl/Fields.h"
+#include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+struct TColumn {
+  const char16_t* Name;
+  uint16_t DataType;
+  int Length = 0;
+};
+
+// A provider's record list in miniature: Columns, and Rows fetched on open
+// (Null leaves a value null).
+class TRowsData : public TMemData {
+public:
+  TRowsData(std::vector<TColumn> Columns, std::vector<std::vector<Variant>> Rows)
+      : FColumns(std::move(Columns)), FRows(std::move(Rows)) {}
+
+  void CreateFieldDescs() override {
+    for (const TColumn& C : FColumns) {
+      std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
+      Desc->SetName(C.Name);
+      Desc->SetDataType(C.DataType);
+      Desc->SetLength(static_cast<uint16_t>(C.Length));
+      Desc->SetSize(DataTypeBufferSize(C.DataType, C.Length));
+      Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
+      Fields()->Add(std::move(Desc));
+    }
+  }
+
+  void InternalOpen(bool DisableInitFields) override {
+    if (!DisableInitFields)
+      InitFields();
+    BlockMan()->RecordSize = RecordSize();
+    void* Rec;
+    AllocRecBuf(Rec);
+    auto Free = ScopeExit([&] { FreeRecBuf(Rec); });
+    // Fetched rows are no cached inserts.
+    const bool Cached = FCachedUpdates;
+    FCachedUpdates = false;
+    auto Restore = ScopeExit([&] { FCachedUpdates = Cached; });
+    for (const auto& Row : FRows) {
+      InitRecord(Rec);
+      CreateComplexFields(Rec, /*WithBlob=*/true);
+      for (size_t I = 0; I < Row.size(); ++I)
+        PutFieldAsVariant(Fields()->Items(static_cast<int>(I)), Rec, Row[I], true);
+      AppendRecord(Rec);
+    }
+  }
+
+private:
+  std::vector<TColumn> FColumns;
+  std::vector<std::vector<Variant>> FRows;
+};
+
+Variant ByteArray(std::initializer_list<uint8_t> Bytes) {
+  Variant Result = VarArrayCreate(0, static_cast<int>(Bytes.size()) - 1, varByte);
+  int I = 0;
+  for (uint8_t B : Bytes)
+    VarArrayPut(Result, Variant(B), I++);
+  return Result;
+}
+
+TObjectPtr<TMemDataSet> MakeDataSet(std::vector<TColumn> Columns,
+                                    std::vector<std::vector<Variant>> Rows) {
+  auto DataSet = MakeObject<TMemDataSet>(nullptr);
+  DataSet->SetData(std::make_unique<TRowsData>(std::move(Columns), std::move(Rows)));
+  return DataSet;
+}
+
+// ID and NAME of each record in browse order.
+std::vector<int> Ids(TMemDataSet* DataSet) {
+  std::vector<int> Result;
+  DataSet->First();
+  while (!DataSet->Eof()) {
+    Result.push_back(DataSet->FieldByName(u"ID")->AsInteger());
+    DataSet->Next();
+  }
+  return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+TEST(MemDSEditTest, PostChecksRequiredFieldsAndConstraintsAndStaysEditingOnFailure) {
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtExtAStr, 20}, {u"B", dtBlob}},
+                             {{Variant(1), Variant(u"one")}, {Variant(2), Variant(u"two")}});
+  TCheckConstraint* Check = DataSet->Constraints()->Add();
+  Check->SetCustomConstraint(u"ID > 0");
+  Check->SetErrorMessage(u"ID must be positive");
+  DataSet->Open();
+  TField* Id = DataSet->FieldByName(u"ID");
+  TField* Name = DataSet->FieldByName(u"NAME");
+  Id->SetRequired(true);
+  Name->SetCustomConstraint(u"NAME <> 'bad'");
+  Name->SetConstraintErrorMessage(u"NAME may not be bad");
+  DataSet->CreateConstraints();
+
+  DataSet->Append();
+  Name->SetAsString(u"three");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->Post(); },
+                                          FormatRes(SFieldRequired, {u"ID"}));
+  EXPECT_EQ(DataSet->State(), dsInsert);
+  Id->SetAsInteger(-3);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->Post(); }, u"ID must be positive");
+  Id->SetAsInteger(3);
+  Name->SetAsString(u"bad");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->Post(); }, u"NAME may not be bad");
+  EXPECT_EQ(DataSet->State(), dsInsert);
+  Name->SetAsString(u"three");
+  DataSet->Post();
+  EXPECT_EQ(DataSet->State(), dsBrowse);
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(DataSet->UpdateStatus(), usUnmodified); // not in cached-update mode
+
+  // Insert goes before the current record; edit, cancel and post; delete.
+  DataSet->First();
+  DataSet->Next();
+  DataSet->Insert();
+  Id->SetAsInteger(9);
+  Name->SetAsString(u"nine");
+  DataSet->Post();
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{1, 9, 2, 3}));
+  DataSet->First();
+  DataSet->Edit();
+  Name->SetAsString(u"changed");
+  DataSet->Cancel();
+  EXPECT_EQ(Name->AsString(), u"one");
+  DataSet->Edit();
+  Name->SetAsString(u"uno");
+  DataSet->Post();
+  DataSet->First();
+  EXPECT_EQ(Name->AsString(), u"uno");
+  DataSet->Delete();
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{9, 2, 3}));
+}
+
+TEST(MemDSEditTest, InsertThenCancelLeavesNothingBehind) {
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtExtWStr, 20}, {u"B", dtBlob}},
+                             {{Variant(1), Variant(u"one")}});
+  DataSet->Open();
+  for (bool Append : {false, true}) {
+    SCOPED_TRACE(Append);
+    if (Append)
+      DataSet->Append();
+    else
+      DataSet->Insert();
+    DataSet->FieldByName(u"NAME")->SetAsString(u"a heap string that is kept in the heap");
+    DataSet->FieldByName(u"B")->SetAsString(u"blob contents");
+    DataSet->Cancel();
+    EXPECT_EQ(DataSet->RecordCount(), 1);
+    EXPECT_EQ(DataSet->FieldByName(u"NAME")->AsString(), u"one");
+    EXPECT_TRUE(DataSet->FieldByName(u"B")->IsNull());
+  }
+  // An edit of the blob and the heap string, cancelled, keeps the values.
+  DataSet->Edit();
+  DataSet->FieldByName(u"NAME")->SetAsString(u"other");
+  DataSet->FieldByName(u"B")->SetAsString(u"new");
+  DataSet->Cancel();
+  EXPECT_EQ(DataSet->FieldByName(u"NAME")->AsString(), u"one");
+  EXPECT_TRUE(DataSet->FieldByName(u"B")->IsNull());
+}
+
+TEST(MemDSEditTest, DefaultExpressionsAreUnquotedAndReachReadOnlyFields) {
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 20}, {u"NOTE", dtAStr, 20}}, {});
+  DataSet->Open();
+  DataSet->FieldByName(u"ID")->SetDefaultExpression(u"12");
+  DataSet->FieldByName(u"ID")->SetReadOnly(true);
+  DataSet->FieldByName(u"NAME")->SetDefaultExpression(u"'abc'");
+  DataSet->FieldByName(u"NOTE")->SetDefaultExpression(u"'it''s'");
+  DataSet->Append();
+  DataSet->SetDefaultExpressionValues();
+  EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 12);
+  EXPECT_EQ(DataSet->FieldByName(u"NAME")->AsString(), u"abc");
+  EXPECT_EQ(DataSet->FieldByName(u"NOTE")->AsString(), u"it's");
+  // Only while the defaults are set.
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->FieldByName(u"ID")->SetAsInteger(1); },
+                                          FormatRes(SFieldReadOnly, {u"ID"}));
+  DataSet->Post();
+  EXPECT_EQ(DataSet->RecordCount(), 1);
+}
+
+TEST(MemDSEditTest, DeferredPostWritesAndKeepsEditing) {
+  auto DataSet =
+      MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtExtAStr, 20}}, {{Variant(1), Variant(u"one")}});
+  DataSet->Open();
+  DataSet->DataSetService()->CreateDataSetUpdater();
+  DataSet->Edit();
+  DataSet->FieldByName(u"NAME")->SetAsString(u"first");
+  DataSet->DeferredPost();
+  EXPECT_EQ(DataSet->State(), dsEdit);
+  EXPECT_TRUE(DataSet->InDeferredPost());
+  EXPECT_EQ(DataSet->FieldByName(u"NAME")->OldValue().AsString(), u"first");
+  DataSet->FieldByName(u"NAME")->SetAsString(u"second");
+  DataSet->Post();
+  EXPECT_FALSE(DataSet->InDeferredPost());
+  EXPECT_EQ(DataSet->FieldByName(u"NAME")->AsString(), u"second");
+}
+
+// ---------------------------------------------------------------------------
+// Filters and find
+
+TEST(MemDSEditTest, FiltersByExpressionAndEventSwitchWhileBrowsing) {
+  std::vector<std::vector<Variant>> Rows;
+  for (int I = 1; I <= 6; ++I)
+    Rows.push_back({Variant(I), Variant(I % 2 ? u"odd" : u"Even")});
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"KIND", dtAStr, 10}}, Rows);
+  DataSet->Open();
+  DataSet->Next();
+  DataSet->SetFilterText(u"ID > 2");
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{1, 2, 3, 4, 5, 6})); // not filtered yet
+  DataSet->SetFiltered(true);
+  EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 3);
+  EXPECT_EQ(DataSet->RecordCount(), 4);
+  DataSet->SetFilterText(u"KIND = 'even'");
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{}));
+  DataSet->SetFilterOptions(TFilterOptions{foCaseInsensitive});
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{2, 4, 6}));
+  EXPECT_THROW(DataSet->SetFilterText(u"ID >"), Exception);
+  EXPECT_EQ(DataSet->Filter(), u"KIND = 'even'");
+
+  // The event filter joins the expression.
+  DataSet->SetOnFilterRecord(
+      [](TDataSet* DS, bool& Accept) { Accept = DS->FieldByName(u"ID")->AsInteger() != 4; });
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{2, 6}));
+  DataSet->SetFiltered(false);
+  EXPECT_EQ(DataSet->RecordCount(), 6);
+  DataSet->SetFilterText(u"");
+  DataSet->SetFiltered(true);
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{1, 2, 3, 5, 6}));
+  // An error of the handler is reported, not raised; the record keeps Accept.
+  static int Reported;
+  Reported = 0;
+  const TExceptionHook Saved = SetApplicationExceptionHook([](const Exception&) { ++Reported; });
+  auto Restore = ScopeExit([&] { SetApplicationExceptionHook(Saved); });
+  DataSet->SetOnFilterRecord([](TDataSet* DS, bool& Accept) {
+    Accept = DS->FieldByName(u"ID")->AsInteger() < 3;
+    if (!Accept)
+      throw EDatabaseError(u"handler failed");
+  });
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Reported, 4);
+  DataSet->SetOnFilterRecord(nullptr);
+  EXPECT_EQ(DataSet->RecordCount(), 6);
+}
+
+TEST(MemDSEditTest, FindAppliesTheFilterToTheSearchOnly) {
+  std::vector<std::vector<Variant>> Rows;
+  for (int I = 1; I <= 6; ++I)
+    Rows.push_back({Variant(I)});
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}}, Rows);
+  DataSet->Open();
+  DataSet->SetFilterText(u"ID >= 3 and ID <= 4");
+  TField* Id = DataSet->FieldByName(u"ID");
+  ASSERT_TRUE(DataSet->FindFirst());
+  EXPECT_EQ(Id->AsInteger(), 3);
+  ASSERT_TRUE(DataSet->FindNext());
+  EXPECT_EQ(Id->AsInteger(), 4);
+  EXPECT_FALSE(DataSet->FindNext());
+  EXPECT_EQ(Id->AsInteger(), 4);
+  ASSERT_TRUE(DataSet->FindLast());
+  EXPECT_EQ(Id->AsInteger(), 4);
+  ASSERT_TRUE(DataSet->FindPrior());
+  EXPECT_EQ(Id->AsInteger(), 3);
+  EXPECT_EQ(DataSet->RecordCount(), 6);
+}
+
+// ---------------------------------------------------------------------------
+// Locate and lookup
+
+TEST(MemDSEditTest, LocateAndLookupOverEveryKeyKind) {
+  const TDateTime Day = EncodeDate(2024, 2, 29);
+  auto DataSet =
+      MakeDataSet({{u"ID", dtInt32},
+                   {u"I8", dtInt8},
+                   {u"U16", dtUInt16},
+                   {u"I64", dtInt64},
+                   {u"F", dtFloat},
+                   {u"D", dtDateTime},
+                   {u"OK", dtBool},
+                   {u"S", dtAStr, 10},
+                   {u"W", dtWStr, 10},
+                   {u"HS", dtExtAStr, 10},
+                   {u"VB", dtVarBytes, 10}},
+                  {{Variant(1), Variant(int8_t{44}), Variant(uint16_t{7}),
+                    Variant(int64_t{1} << 40), Variant(1.5), Variant(Day), Variant(false),
+                    Variant(u"Alpha"), Variant(u"Ωmega"), Variant(u"heap"), ByteArray({'a', 'b'})},
+                   {Variant(2), Variant(int8_t{-5}), Variant(uint16_t{65535}), Variant(int64_t{-1}),
+                    Variant(2.5), Variant(Day + 1), Variant(true), Variant(u"Beta"),
+                    Variant(u"beta"), Null(), ByteArray({'a', 'b', 'c'})},
+                   {Variant(3), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(),
+                    Null(), Null()}});
+  DataSet->Open();
+  struct TCase {
+    const char16_t* Fields;
+    Variant Values;
+    TLocateOptions Options;
+    int Id; // 0: not found
+  };
+  const TCase Cases[] = {
+      {u"I8", Variant(44), {}, 1},
+      {u"I8", Variant(300), {}, 0}, // not the low byte 44
+      {u"I8", Variant(-5), {}, 2},
+      {u"I8", Variant(u"-5"), {}, 2},
+      {u"U16", Variant(65535), {}, 2},
+      {u"U16", Variant(-1), {}, 0},
+      {u"U16", Variant(65536 + 7), {}, 0},
+      {u"I64", Variant(int64_t{1} << 40), {}, 1},
+      {u"I64", Variant(-1), {}, 2},
+      {u"F", Variant(2.5), {}, 2},
+      {u"D", Variant(Day + 1), {}, 2},
+      {u"OK", Variant(true), {}, 2},
+      {u"OK", Variant(false), {}, 1},
+      {u"S", Variant(u"Beta"), {}, 2},
+      {u"S", Variant(u"beta"), {}, 0},
+      {u"S", Variant(u"beta"), {loCaseInsensitive}, 2},
+      {u"S", Variant(u"Al"), {}, 0},
+      {u"S", Variant(u"Al"), {loPartialKey}, 1},
+      {u"S", Variant(u"al"), {loPartialKey, loCaseInsensitive}, 1},
+      {u"W", Variant(u"Ωmega"), {}, 1},
+      {u"W", Variant(u"BETA"), {loCaseInsensitive}, 2},
+      {u"HS", Variant(u"heap"), {}, 1},
+      {u"VB", Variant(u"abc"), {}, 2},
+      {u"VB", ByteArray({'a', 'b'}), {}, 1},
+      {u"S", Null(), {}, 3},
+      {u"HS", Null(), {}, 2},
+      {u"ID;S", VarArrayOf({Variant(2), Variant(u"Beta")}), {}, 2},
+      {u"ID;S", VarArrayOf({Variant(1), Variant(u"Beta")}), {}, 0},
+      {u"S;ID", VarArrayOf({Null(), Variant(3)}), {}, 3},
+      {u"ID;S", VarArrayOf({Variant(3)}), {}, 3}, // a missing value is Null
+  };
+  TField* Id = DataSet->FieldByName(u"ID");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(std::u16string(C.Fields)) + " case " + std::to_string(&C - Cases));
+    DataSet->Last();
+    EXPECT_EQ(DataSet->Locate(C.Fields, C.Values, C.Options), C.Id != 0);
+    EXPECT_EQ(Id->AsString(), IntToStr(C.Id ? C.Id : 3)); // not found: stays
+    if (!C.Options.Empty())
+      continue; // a lookup takes no options
+    DataSet->First();
+    const Variant Found = DataSet->Lookup(C.Fields, C.Values, u"ID");
+    EXPECT_EQ(StringToUtf8(VarToStr(Found)), C.Id ? std::to_string(C.Id) : "");
+    EXPECT_EQ(Id->AsString(), u"1"); // a lookup does not move
+  }
+  EXPECT_FALSE(DataSet->Locate(u"", Variant(1), {}));
+  ExpectThrowsWithMessage<Exception>([&] { DataSet->Locate(u"NOPE", Variant(1), {}); },
+                                     FormatRes(SFieldDescNotFound, {u"NOPE"}));
+}
+
+// One column of each remaining key kind: the stored value is found by an
+// equal key and not by another.
+TEST(MemDSEditTest, LocateFindsAValueOfEachKeyKind) {
+  struct TCase {
+    uint16_t DataType;
+    int Length;
+    Variant Stored, Hit, Miss;
+  };
+  const TDateTime Noon = EncodeTime(12, 0, 0, 0);
+  auto Stamp = [](uint16_t Second) { return TSQLTimeStamp{2021, 3, 4, 5, 6, Second, 0}; };
+  const TCase Cases[] = {
+      {dtInt16, 0, Variant(int16_t{-300}), Variant(-300), Variant(40000)},
+      {dtUInt8, 0, Variant(uint8_t{200}), Variant(200), Variant(456)},
+      {dtUInt32, 0, Variant(uint32_t{4000000000u}), Variant(int64_t{4000000000}), Variant(-1)},
+      {dtUInt64, 0, Variant(uint64_t{1} << 63), Variant(uint64_t{1} << 63), Variant(-1)},
+      {dtSingle, 0, Variant(1.25f), Variant(1.25), Variant(1.5)},
+      {dtCurrency, 0, Variant(12.5), Variant(u"12.5"), Variant(12.25)},
+      {dtBCD, 0, Variant(Currency(7.25)), Variant(7.25), Variant(7.5)},
+      {dtFMTBCD, 0, Variant(StrToBcd(u"123.456")), Variant(StrToBcd(u"123.456")), Variant(123.5)},
+      {dtExtended, 0, Variant(2.5), Variant(2.5), Variant(3.5)},
+      {dtDate, 0, Variant(EncodeDate(2020, 1, 2)), Variant(EncodeDate(2020, 1, 2)),
+       Variant(EncodeDate(2020, 1, 3))},
+      {dtTime, 0, Variant(Noon), Variant(Noon), Variant(Noon / 2)},
+      {dtSQLTimeStamp, 0, Variant(Stamp(7)), Variant(Stamp(7)), Variant(Stamp(8))},
+      {dtExtWStr, 10, Variant(u"Größe"), Variant(u"größe"), Variant(u"Grosse")},
+      {dtGuid, 38, Variant(u"{00000000-0000-0000-0000-000000000001}"),
+       Variant(u"{00000000-0000-0000-0000-000000000001}"),
+       Variant(u"{00000000-0000-0000-0000-000000000002}")},
+      {dtMemo, 0, Variant(u"a memo"), Variant(u"a memo"), Variant(u"a mem")},
+      {dtWideMemo, 0, Variant(u"ω memo"), Variant(u"ω memo"), Variant(u"ω")},
+      {dtBytes, 3, ByteArray({1, 2, 3}), ByteArray({1, 2, 3}), ByteArray({1, 2, 4})},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.DataType);
+    auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"K", C.DataType, C.Length}},
+                               {{Variant(1), Null()}, {Variant(2), C.Stored}});
+    DataSet->Open();
+    const TLocateOptions Options =
+        C.DataType == dtExtWStr ? TLocateOptions{loCaseInsensitive} : TLocateOptions{};
+    EXPECT_TRUE(DataSet->Locate(u"K", C.Hit, Options));
+    EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 2);
+    EXPECT_FALSE(DataSet->Locate(u"K", C.Miss, Options));
+    EXPECT_TRUE(DataSet->Locate(u"K", Null(), Options));
+    EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 1);
+  }
+}
+
+TEST(MemDSEditTest, LocateExSearchesNearestNextAndUp) {
+  std::vector<std::vector<Variant>> Rows;
+  for (int I : {10, 20, 20, 30})
+    Rows.push_back({Variant(static_cast<int>(Rows.size()) + 1), Variant(I)});
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"V", dtInt32}}, Rows);
+  DataSet->Open();
+  TField* Id = DataSet->FieldByName(u"ID");
+  EXPECT_TRUE(DataSet->LocateEx(u"V", Variant(15), {lxNearest}));
+  EXPECT_EQ(Id->AsInteger(), 2);
+  EXPECT_TRUE(DataSet->LocateEx(u"V", Variant(99), {lxNearest}));
+  EXPECT_EQ(Id->AsInteger(), 4);
+  DataSet->First();
+  EXPECT_TRUE(DataSet->LocateEx(u"V", Variant(20), {}));
+  EXPECT_EQ(Id->AsInteger(), 2);
+  EXPECT_TRUE(DataSet->LocateEx(u"V", Variant(20), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 3);
+  EXPECT_FALSE(DataSet->LocateEx(u"V", Variant(20), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 3);
+  EXPECT_TRUE(DataSet->LocateEx(u"V", Variant(20), {lxUp}));
+  EXPECT_EQ(Id->AsInteger(), 2);
+  EXPECT_TRUE(DataSet->LocateEx(u"V", Variant(u"0"), {lxPartialCompare}));
+  EXPECT_EQ(Id->AsInteger(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Cached updates
+
+TEST(MemDSEditTest, CachedUpdateOperationsNeedTheMode) {
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}}, {{Variant(1)}});
+  DataSet->Open();
+  const String Message = LoadResString(SNotCachedUpdates);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->ApplyUpdates(); }, Message);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->CommitUpdates(); }, Message);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->CancelUpdates(); }, Message);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->RevertRecord(); }, Message);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->UpdateRecordTypes(); }, Message);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->SetCachedUpdates(true); },
+                                          LoadResString(SDataSetOpen));
+}
+
+// ---------------------------------------------------------------------------
+// Sort order, ranges and the indexed locate
+
+std::vector<std::vector<Variant>> PairRows() {
+  // ID, A, B in an order the sort changes.
+  return {{Variant(1), Variant(2), Variant(5)}, {Variant(2), Variant(1), Variant(7)},
+          {Variant(3), Variant(1), Variant(3)}, {Variant(4), Variant(3), Variant(0)},
+          {Variant(5), Variant(1), Variant(5)}, {Variant(6), Variant(2), Variant(1)},
+          {Variant(7), Null(), Variant(9)}};
+}
+
+TEST(MemDSEditTest, RangesOverTheSortOrder) {
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"A", dtInt32}, {u"B", dtInt32}}, PairRows());
+  DataSet->Open();
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->SetRange({Variant(1)}, {Variant(1)}); },
+                                          LoadResString(SNoIndexActive));
+  EXPECT_EQ(DataSet->State(), dsBrowse);
+  DataSet->SetIndexFieldNames(u"A;B");
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{7, 3, 5, 2, 6, 1, 4}));
+  struct TCase {
+    std::vector<Variant> Start, End;
+    bool StartExclusive, EndExclusive;
+    std::vector<int> Ids;
+  };
+  const TCase Cases[] = {
+      {{Variant(1)}, {Variant(1)}, false, false, {3, 5, 2}},
+      {{Variant(1), Variant(5)}, {Variant(2), Variant(5)}, false, false, {5, 2, 6, 1}},
+      // Exclusive bounds reject only records equal on every column in use.
+      {{Variant(1), Variant(5)}, {Variant(2), Variant(5)}, true, false, {2, 6, 1}},
+      {{Variant(1), Variant(5)}, {Variant(2), Variant(5)}, true, true, {2, 6}},
+      {{Variant(1)}, {Variant(2)}, true, false, {6, 1}},
+      {{Variant(1)}, {Variant(2)}, false, true, {3, 5, 2}},
+      // Open ends: a bound without values lets every record pass it.
+      {{Variant(2)}, {}, false, false, {6, 1, 4}},
+      {{}, {Variant(1)}, false, false, {7, 3, 5, 2}},
+      {{Null()}, {Null()}, false, false, {7}},
+      {{Variant(1), Variant(4)}, {Variant(1), Variant(6)}, false, false, {5}},
+      {{Variant(4)}, {Variant(9)}, false, false, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    DataSet->SetRange(C.Start, C.End, C.StartExclusive, C.EndExclusive);
+    EXPECT_TRUE(DataSet->Ranged());
+    EXPECT_EQ(DataSet->State(), dsBrowse);
+    EXPECT_EQ(Ids(DataSet.get()), C.Ids);
+    EXPECT_EQ(DataSet->RecordCount(), static_cast<int>(C.Ids.size()));
+  }
+  // Locate searches the records the range lets through.
+  DataSet->SetRange({Variant(1)}, {Variant(2)});
+  EXPECT_TRUE(DataSet->Locate(u"A;B", VarArrayOf({Variant(2), Variant(1)}), {}));
+  EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 6);
+  EXPECT_TRUE(DataSet->Locate(u"A", Variant(1), {}));
+  EXPECT_EQ(DataSet->FieldByName(u"ID")->AsInteger(), 3);
+  EXPECT_FALSE(DataSet->Locate(u"A", Variant(3), {}));
+  DataSet->CancelRange();
+  EXPECT_FALSE(DataSet->Ranged());
+  EXPECT_EQ(DataSet->RecordCount(), 7);
+  EXPECT_TRUE(DataSet->Locate(u"A", Variant(3), {}));
+
+  // The same through the key-edit state, over one column.
+  DataSet->SetIndexFieldNames(u"A");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DataSet->KeyExclusive(); },
+                                          LoadResString(SNotEditing));
+  DataSet->ApplyRange(); // outside key edit: nothing
+  EXPECT_EQ(DataSet->RecordCount(), 7);
+  DataSet->SetRangeStart();
+  DataSet->FieldByName(u"A")->SetAsInteger(2);
+  DataSet->SetKeyExclusive(true);
+  DataSet->SetRangeEnd();
+  DataSet->FieldByName(u"A")->SetAsInteger(3);
+  DataSet->ApplyRange();
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{4}));
+  DataSet->EditRangeStart();
+  EXPECT_TRUE(DataSet->KeyExclusive());
+  EXPECT_EQ(DataSet->FieldByName(u"A")->AsInteger(), 2);
+  DataSet->SetKeyExclusive(false);
+  DataSet->Post(); // ends the key edit without applying
+  EXPECT_EQ(DataSet->State(), dsBrowse);
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{4}));
+  DataSet->EditRangeStart();
+  DataSet->SetKeyExclusive(false);
+  DataSet->ApplyRange();
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{6, 1, 4}));
+  // A new sort order drops the range; equal keys keep their order.
+  DataSet->SetIndexFieldNames(u"B");
+  EXPECT_FALSE(DataSet->Ranged());
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{4, 6, 3, 5, 1, 2, 7}));
+}
+
+TEST(MemDSEditTest, LocateSearchesTheSortOrderByBisection) {
+  std::vector<std::vector<Variant>> Rows;
+  const int8_t Small[] = {44, -5, 127, 44, 0, 44, -128};
+  for (int I = 0; I < 7; ++I)
+    Rows.push_back({Variant(I + 1), Variant(Small[I]), Variant(I % 2 ? u"b" : u"a")});
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"I8", dtInt8}, {u"S", dtAStr, 4}}, Rows);
+  DataSet->SetIndexFieldNames(u"I8");
+  DataSet->Open();
+  TField* Id = DataSet->FieldByName(u"ID");
+  struct TCase {
+    const char16_t* Fields;
+    Variant Values;
+    TLocateExOptions Options;
+    int Id;
+  };
+  const TCase Cases[] = {
+      {u"I8", Variant(44), {}, 1},    // the first of three in record order
+      {u"I8", Variant(u"44"), {}, 1}, // text parsed for the indexed column
+      {u"I8", Variant(300), {}, 0},   // clamped, and above every value
+      {u"I8", Variant(-300), {}, 0},  // below every value
+      {u"I8", Variant(127), {}, 3},
+      {u"I8", Variant(-128), {}, 7},
+      {u"I8", Variant(u"x"), {}, 0}, // does not parse: compared as text
+      {u"I8;S", VarArrayOf({Variant(44), Variant(u"b")}), {}, 4}, // index, then a scan
+      {u"S;I8", VarArrayOf({Variant(u"a"), Variant(44)}), {}, 1},
+      {u"I8;S", VarArrayOf({Variant(44), Variant(u"c")}), {}, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    DataSet->First();
+    DataSet->Next();
+    EXPECT_EQ(DataSet->LocateEx(C.Fields, C.Values, C.Options), C.Id != 0);
+    if (C.Id) {
+      EXPECT_EQ(Id->AsInteger(), C.Id);
+    }
+  }
+  DataSet->Last();
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {lxUp})); // from the end: the last
+  EXPECT_EQ(Id->AsInteger(), 6);
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {}));
+  EXPECT_EQ(Id->AsInteger(), 1);
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 4);
+  EXPECT_TRUE(DataSet->LocateEx(u"I8", Variant(44), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 6);
+  EXPECT_FALSE(DataSet->LocateEx(u"I8", Variant(44), {lxNext}));
+  EXPECT_EQ(Id->AsInteger(), 6);
+}
+
+// ---------------------------------------------------------------------------
+// Cached updates through the data set
+
+TEST(MemDSEditTest, CachedUpdatesAppliedCommittedCancelledAndRevertedPerRecord) {
+  auto DataSet =
+      MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtExtAStr, 20}}, {{Variant(1), Variant(u"one")},
+                                                                 {Variant(2), Variant(u"two")},
+                                                                 {Variant(3), Variant(u"three")}});
+  DataSet->SetCachedUpdates(true);
+  std::vector<std::string> Applied;
+  DataSet->SetOnUpdateRecord([&](TDataSet* DS, TUpdateKind Kind, TUpdateAction& Action) {
+    Applied.push_back(std::to_string(Kind) + " " +
+                      StringToUtf8(DS->FieldByName(u"NAME")->AsString()));
+    Action = uaApplied;
+  });
+  DataSet->Open();
+  DataSet->DataSetService()->CreateDataSetUpdater();
+  TField* Name = DataSet->FieldByName(u"NAME");
+  auto Statuses = [&] {
+    std::vector<int> Result;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+      Result.push_back(DataSet->UpdateStatus() * 10 + DataSet->UpdateResult());
+    return Result;
+  };
+  EXPECT_EQ(DataSet->UpdateRecordTypes(),
+            (TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified}));
+  DataSet->First();
+  DataSet->Edit();
+  Name->SetAsString(u"uno");
+  DataSet->Post();
+  DataSet->Next();
+  DataSet->Delete();
+  DataSet->Append();
+  DataSet->FieldByName(u"ID")->SetAsInteger(4);
+  Name->SetAsString(u"four");
+  DataSet->Post();
+  EXPECT_TRUE(DataSet->UpdatesPending());
+  // Status and result: a pending change reads as skipped, not applied.
+  EXPECT_EQ(Statuses(), (std::vector<int>{usModified * 10 + uaSkip, usUnmodified * 10 + uaApplied,
+                                          usInserted * 10 + uaSkip}));
+  DataSet->SetUpdateRecordTypes(TUpdateRecordTypes{rtDeleted});
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{2}));
+  EXPECT_EQ(DataSet->UpdateStatus(), usDeleted);
+  DataSet->SetUpdateRecordTypes(TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified});
+
+  // Revert one record: the others stay cached.
+  DataSet->First();
+  DataSet->RevertRecord();
+  EXPECT_EQ(Name->AsString(), u"one");
+  EXPECT_EQ(DataSet->UpdateStatus(), usUnmodified);
+  EXPECT_EQ(Ids(DataSet.get()), (std::vector<int>{1, 3, 4}));
+
+  // Apply while editing posts the edit first.
+  DataSet->First();
+  DataSet->Edit();
+  Name->SetAsString(u"first");
+  DataSet->ApplyUpdates();
+  EXPECT_EQ(DataSet->State(), dsBrowse);
+  EXPECT_EQ(Applied.size(), 3u);
+  EXPECT_EQ(Statuses(),
+            (std::vector<int>{usModified * 10 + uaApplied, usUnmodified * 10 + uaApplied,
+                              usInserted * 10 + uaApplied}));
+  DataSet->CommitUpdates();
+  EXPECT_FALSE(DataSet->UpdatesPending());
+  EXPECT_EQ(Statuses(), (std::vector<int>{0 + uaApplied, 0 + uaApplied, 0 + uaApplied}));
+
+  // Cancel drops every change; switching the mode off drops them as well.
+  DataSet->First();
+  DataSet->Edit();
+  Name->SetAsString(u"gone");
+  DataSet->Post();
+  DataSet->CancelUpdates();
+  DataSet->First();
+  EXPECT_EQ(Name->AsString(), u"first");
+  EXPECT_FALSE(DataSet->UpdatesPending());
+  DataSet->Edit();
+  Name->SetAsString(u"dropped");
+  DataSet->Post();
+  DataSet->Close();
+  DataSet->SetCachedUpdates(false);
+  EXPECT_FALSE(DataSet->UpdatesPending());
+}
+
+// The record set's raw result of the current record, set by the test.
+class TResultData : public TRowsData {
+public:
+  TResultData() : TRowsData({{u"ID", dtInt32}}, {{Variant(1)}}) {}
+  TUpdateRecAction GetUpdateResult() override { return Result; }
+  TItemStatus GetUpdateStatus() override { return Status; }
+  TUpdateRecAction Result = urNone;
+  TItemStatus Status = isUnmodified;
+};
+
+TEST(MemDSEditTest, UpdateResultReportsPendingChangesAsNotApplied) {
+  auto DataSet = MakeObject<TMemDataSet>(nullptr);
+  DataSet->SetData(std::make_unique<TResultData>());
+  auto* Data = static_cast<TResultData*>(DataSet->Data());
+  DataSet->SetCachedUpdates(true);
+  DataSet->Open();
+  struct TCase {
+    TUpdateRecAction Result;
+    TItemStatus Status;
+    TUpdateAction Action;
+  };
+  const TCase Cases[] = {
+      {urFail, isUpdated, uaFail},       {urAbort, isUpdated, uaAbort},
+      {urSkip, isDeleted, uaSkip},       {urRetry, isAppended, uaRetry},
+      {urApplied, isUpdated, uaApplied}, {urNone, isUnmodified, uaApplied},
+      {urNone, isUpdated, uaSkip},       {urSuspended, isAppended, uaSkip},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    Data->Result = C.Result;
+    Data->Status = C.Status;
+    EXPECT_EQ(DataSet->UpdateResult(), C.Action);
+    EXPECT_EQ(DataSet->GetDataUpdateResult(), C.Result);
+  }
+}
+
+} // namespace
+} // namespace renovo
