@@ -46,6 +46,7 @@ const TMessageText CoreMessages[] = {
     {SXmlNoStartTag, u"There was no XML start tag open"},
     {SXmlNamespaceWithoutPrefix, u"Cannot use a namespace without a prefix for an attribute"},
     {SNotEnoughTimers, u"Not enough timers available"},
+    {SMasterNotMemDataSet, u"Master dataset must be inherited from TMemDataSet"},
     {SUnknownSymbol, u"Parser: The unknown symbol $%.4x  '%s'"},
     {SNoValueKind, u"Data type %d names no value kind a record can hold"},
     {SFieldDescNotFound, u"Field %s not found"},

@@ -44,12 +44,13 @@ enum TCoreMessage : TMessageId {
   SInvalidComprBlobData,
   SInvalidUncomprBlobSize,
 
-  // The XML writer and the window timer.
+  // The XML writer, the window timer and local master/detail.
   SXmlPrefixWithoutNamespace = 65172,
   SXmlAttributeInContent,
   SXmlNoStartTag,
   SXmlNamespaceWithoutPrefix,
   SNotEnoughTimers,
+  SMasterNotMemDataSet = 65178,
 
   // The SQL lexer.
   SUnknownSymbol = 65180,

@@ -533,6 +533,7 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
     D->SetOnGetCachedBuffer(
         [this](void* Buffer, void* Source) { HandleGetCachedBuffer(Buffer, Source); });
   }
+  SetMasterDetailFilter();
 }
 
 TItemTypes TMemDataSet::UpdateRecordTypesToItemTypes(TUpdateRecordTypes Value) {
@@ -641,29 +642,19 @@ void TMemDataSet::AssignTo(TPersistent* Dest) const {
     TDataSet::AssignTo(Dest);
     return;
   }
-  // The master source, master and detail fields and the detail delay join
-  // these with local master/detail.
   Target->SetCachedUpdates(FCachedUpdates);
   Target->SetLocalConstraints(FLocalConstraints);
   Target->SetLocalUpdate(FLocalUpdate);
+  Target->SetMasterSource(FDataLink ? FDataLink->DataSource() : nullptr);
+  Target->SetMasterFields(FMasterFields);
+  Target->SetDetailFields(FDetailFields);
+  Target->SetDetailDelay(FDetailDelay);
 }
 
 void TMemDataSet::SetBlockReadSize(int Value) {
   if (Value != BlockReadSize() && (Value > 0 || Value < -1) && Active())
     UpdateCursorPos();
   TDataSet::SetBlockReadSize(Value);
-}
-
-// ---------------------------------------------------------------------------
-// The seam of local master/detail
-
-void TMemDataSet::MasterChanged(TField*) {}
-
-TDataSource* TMemDataSet::GetDataSource() {
-  return FDataLink ? FDataLink->DataSource() : nullptr;
-}
-bool TMemDataSet::UseLocalMasterDetail() {
-  return false;
 }
 
 bool TMemDataSet::GetCanModify() {
@@ -999,6 +990,10 @@ void TMemDataSet::OpenData() {
     ActivateFilters();
     Refilter = true;
   }
+  if (IsMasterActive() && UseLocalMasterDetail()) {
+    UpdateLocalMDLinks(nullptr);
+    Refilter = true;
+  }
   if (Refilter)
     FData->FilterUpdated();
   // The framework reads the first window from before the first record,
@@ -1020,6 +1015,7 @@ void TMemDataSet::FreeCursorBuffers() {
 }
 
 void TMemDataSet::CloseCursor() {
+  DisableDetailRefreshTimer();
   if (FData) {
     FData->SetFilterRangeFunc(nullptr);
     if (FData->HasComplexFields() && (FInInserting || FInEditing) && BufferCount() > 0) {
@@ -1049,6 +1045,7 @@ void TMemDataSet::InternalClose() {
 }
 
 void TMemDataSet::CloseData() {
+  auto ClearLinks = ScopeExit([this] { FLocalMDLinks.clear(); });
   if (!FData)
     return;
   BindFields(false);

@@ -10,6 +10,7 @@
 #include "rtl/Streams.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace renovo {
 
 class TDataSetService;
 class TDataSetUpdater;
+class TCRTimer;
 class TMemDataSet;
+class XmlTextWriter;
 
 // ---------------------------------------------------------------------------
 // Field-type map
@@ -160,10 +163,41 @@ public:
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
 
+  // The XML rowset (core/MemDSXml.cpp). Writes every row of the data set
+  // into Destination as UTF-8: a schema of the data fields, then one z:row
+  // element per row. The data set is opened for it when closed and comes
+  // back to its state and row afterwards, also after an error; what was
+  // written before an error stays in Destination. A field whose name is
+  // empty, "xmlns" or not made of ASCII letters, digits and underscores is
+  // named "c1", "c2", ... (numbers that no field name takes) with its own
+  // name in rs:name; the z:row attributes use the names the schema gives.
+  void SaveToXML(TStream& Destination);
+  // The attributes of a field's s:datatype element and of its
+  // s:AttributeType element (FieldAlias empty when the field keeps its
+  // name); raise EDatabaseError SDataTypeNotSupported for a type the
+  // rowset has no data type for. Overrides add their own attributes.
+  virtual void WriteFieldXMLDataType(TField* Field, TFieldDesc* FieldDesc, XmlTextWriter& XMLWriter,
+                                     const String& FieldAlias);
+  virtual void WriteFieldXMLAttributeType(TField* Field, TFieldDesc* FieldDesc,
+                                          XmlTextWriter& XMLWriter, const String& FieldAlias);
+  // The text of the field's non-null value in the current row. Numbers use
+  // "." as decimal separator; a float without a declared precision is the
+  // shortest text that reads back as the same value.
+  virtual String GetFieldXMLValue(TField* Field, TFieldDesc* FieldDesc);
+
 protected:
   TMemDataSet* FDataSet; // not owned: the owner
   std::unique_ptr<TDataSetUpdater> FUpdater;
 };
+
+// Texts of the XML rowset. A plain name is not empty and holds only ASCII
+// letters, underscores and (not first) digits. Dates are yyyy-mm-dd, times
+// hh:nn:ss with ".zzz" added when the milliseconds are not 0, date-times
+// both joined by "T".
+bool IsPlainXMLName(StringView Name);
+String FormatXMLDate(TDateTime Value);
+String FormatXMLTime(TDateTime Value);
+String FormatXMLDateTime(TDateTime Value);
 
 // ---------------------------------------------------------------------------
 // The memory data set
@@ -178,6 +212,21 @@ enum TLocateExOption : uint8_t {
   lxPartialCompare, // the key occurs anywhere in the value
 };
 using TLocateExOptions = TSet<TLocateExOption, 8>;
+
+// One pair of master and detail field of local master/detail: the master's
+// value when the link was last set, as an owned copy in a stored form the
+// detail field compares with. Never a pointer into the master's record
+// buffer, which a closed or refetched master frees.
+struct TLocalMDLink {
+  bool IsNull = true;
+  TBytes Buffer;           // the copy; empty when IsNull
+  uint16_t BufferType = 0; // data-type code of Buffer
+  // Not 0 when the master's value lies outside the detail type's range:
+  // no detail record can equal it.
+  int OutOfRange = 0;
+  int FieldNo = 0; // the detail descriptor's
+  Variant MasterFieldValue;
+};
 
 struct TCalcFieldDescMapping {
   TFieldDesc* FieldDesc; // owned by the record set
@@ -259,6 +308,10 @@ public:
   virtual void SetDataSetService(std::unique_ptr<TDataSetService> Value);
   // Recreates the service when it is not of GetDataSetServiceClass.
   void CheckDataSetService();
+  // The rows as an XML rowset (TDataSetService::SaveToXML), into a stream
+  // or into a file that is created or emptied.
+  void SaveToXML(TStream& Destination);
+  void SaveToXML(const String& FileName);
   virtual TFieldTypeMapClass GetFieldTypeMapClass();
 
   // The descriptor of a field object; nullptr when none matches. Raises
@@ -395,10 +448,47 @@ public:
   TUpdateRecAction GetDataUpdateResult();
   bool InCacheProcessing() const { return FData && FData->InCacheProcessing(); }
   void CheckCachedUpdates() const;
+
+  // Local master/detail (core/MemDSDetail.cpp): the data set shows only
+  // the records whose DetailFields equal the current values of the
+  // master's MasterFields (";"-separated names, paired by position), by a
+  // filter of its record set; the master's moves refresh it, after
+  // DetailDelay milliseconds of quiet when that is not 0 (through a timer
+  // of the main thread's message queue).
+  TDataSource* MasterSource() { return GetDataSource(); }
+  // Raises EDatabaseError SCircularDataLink when Value's data set follows
+  // this data set already.
+  void SetMasterSource(TDataSource* Value);
+  const String& MasterFields() const { return FMasterFields; }
+  void SetMasterFields(const String& Value);
+  const String& DetailFields() const { return FDetailFields; }
+  void SetDetailFields(const String& Value);
+  int DetailDelay() const { return FDetailDelay; }
+  void SetDetailDelay(int Milliseconds);
+  // A source, and both field lists not empty.
+  bool HasLocalMasterDetail();
+  bool IsMasterActive();
   // The master of this data set changed (Field: the master field that did,
-  // nullptr for a move); nothing in this class.
+  // nullptr for a move): refreshes the detail when a linked value changed.
   virtual void MasterChanged(TField* Field);
+  // HasLocalMasterDetail in this class.
   virtual bool UseLocalMasterDetail();
+  // Sets the links from the master's current record; true when one changed
+  // (or Field is a linked master field). Raises EDatabaseError
+  // SMasterNotMemDataSet for a master of another class and
+  // SFieldDescNotFound for a paired field without a descriptor.
+  virtual bool InitLocalMDLinks(TField* Field);
+  virtual bool UpdateLocalMDLinks(TField* Field);
+  // Filters again and goes to the first record (the timer's handler).
+  virtual void RefreshDetail();
+  // Sets the links again and filters again, keeping the position.
+  virtual void RefreshLocalMasterDetail();
+  // The next name of a ";"-separated list from the 1-based Position,
+  // without blanks; empty at the end.
+  virtual void ExtractNextFieldName(StringView Names, int& Position, String& Name);
+  void GetDetailLinkFields(std::vector<TField*>& MasterFields,
+                           std::vector<TField*>& DetailFields) override;
+  const std::vector<TLocalMDLink>& LocalMDLinks() const { return FLocalMDLinks; }
 
   // The record set's item states of a set of update record types.
   static TItemTypes UpdateRecordTypesToItemTypes(TUpdateRecordTypes Value);
@@ -443,6 +533,11 @@ protected:
   int GetRecordCount() override;
   int GetRecNo() override;
   void DoAfterOpen() override;
+  // The master source.
+  TDataSource* GetDataSource() override;
+  // A new detail record: default expressions, OnNewRecord, then the
+  // master's values in the detail fields.
+  void DoOnNewRecord() override;
 
   // Opening and closing the record set (the cursor's part).
   virtual void OpenData();
@@ -466,7 +561,6 @@ protected:
 
   // The link to the master's data source (which local master/detail sets).
   TDADetailDataLink* DataLink() const { return FDataLink.get(); }
-  TDataSource* GetDataSource() override;
   int RecInfoOfs() const { return FRecInfoOfs; }
   int BookmarkOfs() const { return FBookmarkOfs; }
   int RecBufSize() const { return FRecBufSize; }
@@ -538,6 +632,27 @@ private:
   int FRecInfoOfs = 0;
   int FRecBufSize = 0;
   TMemDataSet* FParentDataSet = nullptr; // not owned
+  // Local master/detail (core/MemDSDetail.cpp).
+  bool LocalMDFilter(void* RecBuf);
+  void SetMasterDetailFilter();
+  // After a change of the source or a field list: the filter set or
+  // cleared, and the links set again when in use before or now.
+  void MasterDetailChanged(bool WasInUse);
+  // Each pair of names of MasterFields and DetailFields, in order, until
+  // either list ends.
+  void ForEachLinkPair(
+      const std::function<void(const String& MasterName, const String& DetailName)>& Visit);
+  // Link takes Value in the detail descriptor's form; true when that
+  // differs from what it held.
+  bool SetLocalMDLink(TLocalMDLink& Link, const Variant& Value, TFieldDesc* DetailDesc);
+  void CreateDetailRefreshTimer();
+  void DisableDetailRefreshTimer();
+  void CopyMasterValue(const String& MasterName, const String& DetailName);
+  String FMasterFields;
+  String FDetailFields;
+  std::vector<TLocalMDLink> FLocalMDLinks;
+  int FDetailDelay = 0;
+  TCRTimer* FDetailRefreshTimer = nullptr; // owned as a component, made on demand
   // The bookmark bytes of the parent's record this nested data set last
   // showed; empty before the first parent scroll.
   TBytes FLastParentPos;

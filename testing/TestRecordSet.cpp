@@ -352,4 +352,48 @@ void TTestRecordSet::DeleteRecord() {
     FCurrent = RowsHeld() - 1;
 }
 
+TTestRecordList::TTestRecordList(std::vector<TTestColumn> Columns,
+                                 std::vector<std::vector<Variant>> Rows)
+    : FColumns(std::move(Columns)), FRows(std::move(Rows)) {}
+
+TTestRecordList::~TTestRecordList() = default;
+
+void TTestRecordList::CreateFieldDescs() {
+  for (const TTestColumn& Column : FColumns) {
+    std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
+    Desc->SetName(Column.Name);
+    Desc->SetDataType(Column.DataType);
+    Desc->SetLength(static_cast<uint16_t>(Column.Length));
+    Desc->SetSize(DataTypeBufferSize(Column.DataType, Column.Length));
+    Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
+    Fields()->Add(std::move(Desc));
+  }
+}
+
+void TTestRecordList::InternalOpen(bool DisableInitFields) {
+  if (!DisableInitFields)
+    InitFields();
+  BlockMan()->RecordSize = RecordSize();
+  void* Rec;
+  AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { FreeRecBuf(Rec); });
+  for (const std::vector<Variant>& Row : FRows) {
+    InitRecord(Rec);
+    CreateComplexFields(Rec, /*WithBlob=*/true);
+    for (size_t I = 0; I < Row.size(); ++I)
+      if (!VarIsNull(Row[I]))
+        PutFieldAsVariant(Fields()->Items(static_cast<int>(I)), Rec, Row[I]);
+    AppendRecord(Rec);
+  }
+}
+
+std::unique_ptr<TTestRecordSet> NewTestRecordSet(std::vector<TTestColumn> Columns,
+                                                 const std::vector<std::vector<Variant>>& Rows) {
+  auto Data = std::make_unique<TTestRecordSet>();
+  Data->SetColumns(std::move(Columns));
+  for (const auto& Row : Rows)
+    Data->AddRow(Row);
+  return Data;
+}
+
 } // namespace renovo

@@ -7,6 +7,7 @@
 #include "core/MemData.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,5 +148,24 @@ private:
   int FSteps = 0;
   bool FCursorOpen = false;
 };
+
+// A provider's record list in miniature over the in-memory list (TMemData),
+// whose filters and record numbers apply: it describes Columns (name, code
+// and length) and fetches Rows when it opens; Null leaves a field null.
+class TTestRecordList : public TMemData {
+public:
+  TTestRecordList(std::vector<TTestColumn> Columns, std::vector<std::vector<Variant>> Rows);
+  ~TTestRecordList() override;
+  void CreateFieldDescs() override;
+  void InternalOpen(bool DisableInitFields) override;
+
+private:
+  std::vector<TTestColumn> FColumns;
+  std::vector<std::vector<Variant>> FRows;
+};
+
+// A test record set that describes Columns and fetches Rows.
+std::unique_ptr<TTestRecordSet> NewTestRecordSet(std::vector<TTestColumn> Columns,
+                                                 const std::vector<std::vector<Variant>>& Rows);
 
 } // namespace renovo
