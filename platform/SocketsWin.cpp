@@ -133,6 +133,12 @@ int TSocketServices::Create(int Family, TSocketHandle& Sd) {
       ::WSASocketW(Family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
   if (Sock == INVALID_SOCKET)
     return LastCode();
+  // An IPv6 socket also reaches IPv4 peers through mapped addresses
+  // ("::ffff:127.0.0.1"), as on other systems; Windows makes it IPv6-only.
+  if (Family == SockFamilyInet6) {
+    DWORD Off = 0;
+    ::setsockopt(Sock, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&Off), sizeof Off);
+  }
   if (int Err = Adopt(Sock))
     return Err;
   Sd = static_cast<TSocketHandle>(Sock);
@@ -322,6 +328,22 @@ int TSocketServices::LocalAddress(TSocketHandle Sd, TSockAddress& Address) {
              : SockErrFamilyNotSupported;
 }
 
+// Waits until a receive or send on Sock can go on, at most TimeoutMs of the
+// interface (0: no limit). 0: try again (ready, or shut down: the caller
+// looks at that); else the code to return.
+static int WaitForTransfer(SOCKET Sock, short Events, int TimeoutMs,
+                           const std::atomic<bool>& Shut) {
+  int Err = 0;
+  switch (WaitFor(Sock, Events, WaitLimit(TimeoutMs), &Shut, Err)) {
+  case TWaitResult::Failed:
+    return Err;
+  case TWaitResult::TimedOut:
+    return SockErrTimedOut;
+  default:
+    return 0;
+  }
+}
+
 int TSocketServices::Receive(TSocketHandle Sd, void* Buffer, int Count, int& Received) {
   Received = 0;
   const SOCKET Sock = S(Sd);
@@ -339,15 +361,8 @@ int TSocketServices::Receive(TSocketHandle Sd, void* Buffer, int Count, int& Rec
       return 0;
     if (Code != WSAEWOULDBLOCK || !State)
       return Code;
-    int Err = 0;
-    switch (WaitFor(Sock, POLLRDNORM, WaitLimit(State->ReceiveTimeoutMs), &State->ReadShut, Err)) {
-    case TWaitResult::Failed:
+    if (int Err = WaitForTransfer(Sock, POLLRDNORM, State->ReceiveTimeoutMs, State->ReadShut))
       return Err;
-    case TWaitResult::TimedOut:
-      return SockErrTimedOut;
-    default:
-      break; // ready or shut down: looked at again above
-    }
   }
 }
 
@@ -366,15 +381,8 @@ int TSocketServices::Send(TSocketHandle Sd, const void* Buffer, int Count, int& 
     const int Code = LastCode();
     if (Code != WSAEWOULDBLOCK || !State)
       return Code;
-    int Err = 0;
-    switch (WaitFor(Sock, POLLWRNORM, WaitLimit(State->SendTimeoutMs), &State->WriteShut, Err)) {
-    case TWaitResult::Failed:
+    if (int Err = WaitForTransfer(Sock, POLLWRNORM, State->SendTimeoutMs, State->WriteShut))
       return Err;
-    case TWaitResult::TimedOut:
-      return SockErrTimedOut;
-    default:
-      break;
-    }
   }
 }
 
