@@ -18,6 +18,17 @@ enum TCoreMessage : TMessageId {
   SZLibTargetBufferTooSmall,
   SZLibError,
 
+  // The memory data set.
+  SUnknownDataType = 65130,
+  SDataTypeNotSupported,
+  SUpdateFailed,
+  SDataSetNotPrepared,
+  SRecordSetMissing,
+  SFieldNil,
+  SWrongDataSet,
+  SBlobStreamPosition,
+  SPostNotSupported,
+
   // Shared objects, blobs and compressed blobs.
   SInvalidSharedObject = 65160,
   SInvalidClassTypecast,
@@ -31,6 +42,13 @@ enum TCoreMessage : TMessageId {
   SInvalidComprBlobHeader,
   SInvalidComprBlobData,
   SInvalidUncomprBlobSize,
+
+  // The XML writer and the window timer.
+  SXmlPrefixWithoutNamespace = 65172,
+  SXmlAttributeInContent,
+  SXmlNoStartTag,
+  SXmlNamespaceWithoutPrefix,
+  SNotEnoughTimers,
 
   // The SQL lexer.
   SUnknownSymbol = 65180,
@@ -50,6 +68,7 @@ enum TCoreMessage : TMessageId {
   SIllegalFilterExpression,
   SIllegalConstraintExpression,
   SNoRecordToEvaluate,
+  SInvalidIndexFieldNames,
 };
 
 } // namespace renovo

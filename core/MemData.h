@@ -7,12 +7,15 @@
 #include "core/CRDataTypes.h"
 #include "core/CRTypes.h"
 #include "core/SharedObjects.h"
+#include "rtl/DBTypes.h"
 #include "rtl/System.h"
 
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace renovo {
@@ -448,8 +451,10 @@ enum TSortType : uint8_t { stCaseSensitive, stCaseInsensitive, stBinary };
 // stCaseInsensitive: coCaseInsensitive; stBinary: coOrdinalCompare.
 TCompareOptions GetSortOptions(TSortType SortType);
 
-// The kind of a cached change.
-enum TUpdateRecKind : uint8_t { ukUpdate, ukInsert, ukDelete };
+// The kind of a cached change: the runtime's update kinds, which a data set
+// hands to its events; ukUpdate names ukModify.
+using TUpdateRecKind = TUpdateKind;
+inline constexpr TUpdateKind ukUpdate = ukModify;
 using TUpdateRecKinds = TSet<TUpdateRecKind, 3>;
 // The item states a record set shows.
 using TItemTypes = TSet<TItemStatus, 4>;
@@ -1075,6 +1080,26 @@ private:
 // generation is never taken for one of the current list.
 int32_t NextRefreshIteration();
 
+RENOVO_DECLARE_EXCEPTION(EInvalidIndexFieldNames, Exception)
+
+// One column of a record list's sort order, parsed from its index field
+// names. The range flags belong to the memory data set.
+struct TSortColumn {
+  TFieldDesc* FieldDesc = nullptr;
+  bool DescendingOrder = false;
+  TSortType SortType = stCaseSensitive;
+  bool UseForRangeStart = false;
+  bool UseForRangeEnd = false;
+};
+
+// A pending cached change: the changed item, and a copy of its before-image
+// as it was before the first successful apply (nullptr until then), which
+// RestoreUpdates puts back after a server rollback.
+struct TCacheItem {
+  PItemHeader Item = nullptr;
+  PItemHeader Restore = nullptr;
+};
+
 // The in-memory record list: every fetched or inserted row is an item of the
 // block manager (header and record), chained in display order. Record
 // numbers are Order + RecordNoOffset over the visible items; hidden items
@@ -1149,6 +1174,77 @@ public:
   bool BookmarkValid(const TRecBookmark* Bookmark) override;
   int CompareBookmarks(const TRecBookmark* Bookmark1, const TRecBookmark* Bookmark2) override;
   void FilterUpdated() override;
+  void ClearFields() override;
+
+  // Sort order. The index field names are a list of items separated by ","
+  // or ";": a field name (an identifier, a number, a quoted name, or any
+  // text in square brackets) followed by at most one of ASC and DESC and at
+  // most one of CIS (without regard to case), CS and BIN (byte-wise), in
+  // any order and any case. Setting them parses them (when prepared or
+  // active) and sorts the list (when active); an empty text returns the
+  // list to the order its rows were fetched in, rows added since after
+  // them. A format error raises EInvalidIndexFieldNames, an unknown name
+  // EFieldNotFound; the text stays stored and the columns parsed before the
+  // faulty item stay in force.
+  const String& IndexFieldNames() const { return FIndexFieldNames; }
+  virtual void SetIndexFieldNames(StringView Value);
+  int IndexFieldCount() const { return static_cast<int>(FIndexFields.size()); }
+  TSortColumn* GetIndexField(int Index) const;
+  // Sorts every item (hidden ones too) by the index fields, or restores the
+  // fetch order when there are none, then renumbers. Items relink, records
+  // never move, bookmarks of the generation stay valid. The sort is
+  // stable: rows with equal keys keep their relative order. A comparison
+  // that raises leaves the list as it was.
+  virtual void SortItems();
+  // Negative, 0 or positive: RecBuf1 sorts before, with or after RecBuf2
+  // under the index fields. Nulls come first ascending, last descending
+  // (the other way with coInvertNullOrder).
+  int CompareRecords(void* RecBuf1, void* RecBuf2);
+  // The defaults of a new column: ascending, case-sensitive.
+  virtual void InitSortColumn(TSortColumn& Column);
+  // The compare options of a column: from its sort type in the base; a
+  // provider may add coInvertNullOrder.
+  virtual TCompareOptions GetSortOptions(const TSortColumn& Column);
+
+  // Cached updates. In cached mode (not LocalUpdate) every insert, update
+  // and delete is recorded as an entry in the order of its first change;
+  // an updated row keeps a before-image of its values before that change,
+  // with its own references to strings and blobs. ApplyUpdates walks the
+  // entries and hands each to ApplyRecord with NewCacheRecBuf holding the
+  // new record and OldCacheRecBuf the old one; the owner answers with the
+  // action. urApplied refreshes the before-image to the values the server
+  // now holds (a copy of the first one is kept for RestoreUpdates);
+  // urFail, urAbort and urSkip leave the row pending with its before-image
+  // intact, so that it can be applied again or reverted to the original.
+  // urRetry applies the entry again (a suspended run: the whole run) with
+  // the same before-image: a handler that always answers urRetry loops, as
+  // a handler that asks to be called again must expect. urSuspended queues
+  // the entry in a batch that a later entry's action decides for the whole
+  // run; before-images of the run are refreshed only when that decision is
+  // urApplied. An error raised by the handler records the action it left
+  // (urFail when none), stops the walk on the entry it reached and reaches
+  // the caller. CommitUpdates forgets applied entries (removes applied
+  // deletions); CancelUpdates and RevertRecord restore the before-images
+  // in memory, blobs included; RestoreUpdates makes applied entries pending
+  // again with the before-images they had before the first apply.
+  bool GetUpdatesPending() const override;
+  TItemStatus GetUpdateStatus() override;
+  TUpdateRecAction GetUpdateResult() override;
+  bool HasUpdatedOrDeletedRecords() override;
+  void SetCacheRecBuf(void* NewBuf, void* OldBuf) override;
+  void SetFilterItemTypes(const TItemTypes& Value) override;
+  void ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) override;
+  void CommitUpdates() override;
+  void CancelUpdates() override;
+  void RestoreUpdates() override;
+  void RevertRecord() override;
+  // The current record as it was before its cached update (the current
+  // record when it has none); a hidden current record moves on first.
+  void GetOldRecord(void* RecBuf) override;
+  // Every item's visibility is decided again on its next test.
+  void ClearItemsOmittedStatus();
+  // The pending entries, in the order of their first change.
+  const std::list<TCacheItem>& CacheItems() const { return FCache; }
 
 protected:
   void InsertItem();
@@ -1166,13 +1262,78 @@ protected:
   PItemHeader CurrentItem = nullptr;
   std::unique_ptr<TBlockManager> FBlockMan;
   std::vector<PItemHeader> FRecordNoCache;
+  // Scratch records with the calculated area, for filters and comparisons.
   void* FCalcRecBuf = nullptr;
+  void* FCalcRecBuf2 = nullptr;
+
+  // Sort order.
+  void ParseIndexFieldNames();
+  // Drops the columns and the comparison scratch record.
+  void ClearIndexFields();
+  // Moves the current item (ReorderItem: Item) one neighbour at a time,
+  // backwards while its predecessor sorts after it (Direction < 0) or
+  // forwards while its successor sorts before it (Direction > 0); true
+  // when it moved.
+  bool ReorderCurrentItem(int Direction) { return ReorderItem(CurrentItem, Direction); }
+  bool ReorderItem(PItemHeader Item, int Direction);
+  // True when the base comparison of the column's code is plain: integers,
+  // and 8-bit text compared byte-wise. A sort then reads those values in
+  // place. A provider whose GetNull or InternalCompareFieldValue treats
+  // these codes differently answers false.
+  virtual bool CanCompareDirectly(const TSortColumn& Column, const TCompareOptions& Options);
+
+  // Cached updates.
+  void AddCacheItem(PItemHeader Item);
+  // Unlinks and frees the entry of Item, when it has one.
+  void RemoveCacheItem(PItemHeader Item);
+  void FreeCacheItem(TCacheItem& Entry);
+  // Puts the before-image back into Item (blobs keep their objects and take
+  // the old contents) and frees it; with index fields the item moves to its
+  // place (true when it moved).
+  bool RestoreRollbackItem(PItemHeader Item);
+  void RevertItem(PItemHeader Item);
+
+  String FIndexFieldNames;
+  std::vector<TSortColumn> FIndexFields;
+  std::list<TCacheItem> FCache;
+  std::unordered_map<PItemHeader, std::list<TCacheItem>::iterator> FCacheIndex;
+  // Entries removed so far: the apply walk tells from it that a handler
+  // changed the cache under it.
+  uint32_t FCacheRemovals = 0;
+  // Stand-ins for the owner's buffers of the apply walk when it set none.
+  std::vector<uint8_t> FOwnCacheRecBufs;
 
 private:
   void SkipOmittedForward();
   void SkipOmittedBackward();
   int ItemRecNo(PItemHeader Item) const { return Item->Order + FRecordNoOffset; }
   void CheckCurrentItem(int Line) const;
+  void* AllocScratchRecord();
+  // Fills the two scratch records from RecBuf1 and RecBuf2 for a
+  // comparison of calculated columns.
+  void FillCalcScratch(void* RecBuf1, void* RecBuf2);
+  int CompareColumns(size_t First, void* RecBuf1, void* RecBuf2);
+  // The items in list order into Items; SaveOrder numbers them in
+  // SavedOrder on the way (hidden ones too).
+  void CollectItems(std::vector<PItemHeader>& Items, bool SaveOrder);
+  // Items in the sorted order.
+  void SortByIndexFields(std::vector<PItemHeader>& Items, bool SaveOrder);
+  void SortBySmallIntegers(std::vector<PItemHeader>& Items, bool SaveOrder, uint16_t DataType,
+                           size_t Offset, size_t Indicator, bool Descending, bool NullBefore);
+  void RelinkItems(const std::vector<PItemHeader>& Items);
+  void SwapAdjacent(PItemHeader A, PItemHeader B);
+  // Records that the current item changed (cached mode): its entry, its
+  // status and its before-image.
+  void CacheUpdate(PItemHeader Item);
+  void CacheDelete();
+  // The apply walk's step for one entry; the before-image refresh of an
+  // applied update.
+  void ApplyEntry(TCacheItem& Entry, const TUpdateRecKinds& Kinds, TUpdateRecAction& Action,
+                  bool LastItem, bool& Moved);
+  void RefreshBeforeImage(TCacheItem& Entry);
+  PItemHeader CopyToNewItem(PItemHeader Source);
+  // Whether Entry, made for Item, is still in the cache (Entry is not read).
+  bool CacheEntryLinked(PItemHeader Item, const TCacheItem* Entry) const;
 };
 
 // Process-wide tolerances of value comparisons and filters; 0 or less

@@ -32,7 +32,9 @@ TMemData::~TMemData() {
   // Rows of a record set that was filled but never opened.
   TMemData::FreeData();
   if (FCalcRecBuf)
-    FreeRecBuf(FCalcRecBuf);
+    Marshal::FreeHGlobal(FCalcRecBuf);
+  if (FCalcRecBuf2)
+    Marshal::FreeHGlobal(FCalcRecBuf2);
 }
 
 // Writing without a current item is a caller's fault, checked in every
@@ -88,12 +90,20 @@ void TMemData::FreeData() {
   // Every item's and before-image's values go back one by one: shared
   // objects and heap strings from system memory need it, and the heap is
   // cleared afterwards anyway.
-  if (FHasComplexFields)
+  if (FHasComplexFields) {
     for (PItemHeader Item = FirstItem; Item; Item = Item->Next) {
       FreeComplexFields(TBlockManager::GetRecordPtr(Item), /*WithBlob=*/true);
       if (Item->Rollback)
         FreeComplexFields(TBlockManager::GetRecordPtr(Item->Rollback), /*WithBlob=*/true);
     }
+    for (TCacheItem& Entry : FCache)
+      if (Entry.Restore)
+        FreeComplexFields(TBlockManager::GetRecordPtr(Entry.Restore), /*WithBlob=*/true);
+  }
+  if (!FCache.empty())
+    ++FCacheRemovals; // an apply walk under way stops touching its entries
+  FCache.clear();
+  FCacheIndex.clear();
   FStringHeap->Clear();
   FBlockMan->FreeAllBlocks();
   TMemData::InitData();
@@ -104,16 +114,23 @@ void TMemData::Reopen() {
   FRecordNoCache.clear();
   if (!GetFilterText().empty())
     FilterUpdated();
+  if (!FIndexFields.empty())
+    SortItems();
 }
 
 void TMemData::InitFields() {
   TData::InitFields();
   FBlockMan->RecordSize = FRecordSize;
+  ParseIndexFieldNames();
+}
+
+void TMemData::ClearItemsOmittedStatus() {
+  for (PItemHeader Item = FirstItem; Item; Item = Item->Next)
+    Item->FilterResult = fsNotChecked;
 }
 
 void TMemData::FilterUpdated() {
-  for (PItemHeader Item = FirstItem; Item; Item = Item->Next)
-    Item->FilterResult = fsNotChecked;
+  ClearItemsOmittedStatus();
   UpdateOrders(nullptr, 2);
   FEOF = GetRecordCount() == 0;
 }
@@ -137,7 +154,7 @@ bool TMemData::OmitRecord(PItemHeader Item) {
       // The calculated area is not stored with the item: the test runs on a
       // copy that carries it.
       if (!FCalcRecBuf)
-        AllocRecBuf(FCalcRecBuf);
+        FCalcRecBuf = AllocScratchRecord();
       if (FOnGetCachedBuffer)
         FOnGetCachedBuffer(FCalcRecBuf, Rec);
       else
@@ -254,7 +271,6 @@ void TMemData::UpdateOrders(PItemHeader Item, int Mode) {
     // The shorter side of the list is renumbered.
     Forward = Ref->Order > (FRecordCount + FRecordNoOffset) / 2;
   }
-  const bool SaveOrder = Mode == 2 && !FOrderSaved;
   if (Forward) {
     PItemHeader Before = Item->Prev;
     while (Before && OmitRecord(Before))
@@ -266,8 +282,6 @@ void TMemData::UpdateOrders(PItemHeader Item, int Mode) {
       FRecordNoOffset = 0;
     int Visible = 0;
     for (PItemHeader I = Item; I; I = I->Next) {
-      if (SaveOrder)
-        I->SavedOrder = I->Order;
       if (OmitRecord(I))
         I->Order = 0;
       else {
@@ -275,8 +289,6 @@ void TMemData::UpdateOrders(PItemHeader Item, int Mode) {
         ++Visible;
       }
     }
-    if (SaveOrder)
-      FOrderSaved = true;
     if (Mode == 2)
       FRecordCount = Visible;
   } else {
@@ -470,6 +482,14 @@ void TMemData::AppendItem() {
 }
 
 void TMemData::AddRecord(void* RecBuf) {
+  // With a sort order the new row moves from the insertion point to its
+  // place: the direction is that of the new record against the one it was
+  // inserted before.
+  int Direction = 0;
+  if (!FIndexFields.empty()) {
+    PItemHeader Before = GetEOF() ? nullptr : (GetBOF() ? FirstItem : CurrentItem);
+    Direction = Before ? CompareRecords(RecBuf, TBlockManager::GetRecordPtr(Before)) : -1;
+  }
   InsertItem();
   FBOF = false;
   FEOF = false;
@@ -488,13 +508,18 @@ void TMemData::AddRecord(void* RecBuf) {
   }
   if (!OmitRecord(CurrentItem))
     ++FRecordCount;
-  UpdateOrders(CurrentItem, 0);
+  if (ReorderCurrentItem(Direction))
+    UpdateOrders(nullptr, 2);
+  else
+    UpdateOrders(CurrentItem, 0);
 }
 
 void TMemData::InsertRecord(void* RecBuf) {
   if (!FCachedUpdates)
     DoOnAppend();
   AddRecord(RecBuf);
+  if (FCachedUpdates && !FLocalUpdate)
+    AddCacheItem(CurrentItem);
 }
 
 void TMemData::AppendRecord(void* RecBuf) {
@@ -507,10 +532,16 @@ void TMemData::UpdateRecord(void* RecBuf) {
   if (!FCachedUpdates)
     DoOnUpdate();
   FFilterUseRollBack = false;
+  const int Direction =
+      FIndexFields.empty() ? 0 : CompareRecords(RecBuf, TBlockManager::GetRecordPtr(CurrentItem));
+  if (FCachedUpdates && !FLocalUpdate)
+    CacheUpdate(CurrentItem);
   const bool WasVisible = !OmitRecord(CurrentItem);
   PutRecord(RecBuf);
   if (WasVisible && OmitRecord(CurrentItem))
     --FRecordCount;
+  if (ReorderCurrentItem(Direction))
+    UpdateOrders(nullptr, 2);
 }
 
 void TMemData::PostRecord(void* RecBuf) {
@@ -535,7 +566,10 @@ void TMemData::DeleteRecord() {
     CheckFetched(TBlockManager::GetRecordPtr(CurrentItem), nullptr);
     DoOnDelete();
   }
-  RemoveRecord();
+  if (FCachedUpdates && !FLocalUpdate)
+    CacheDelete();
+  else
+    RemoveRecord();
 }
 
 void TMemData::RemoveRecord() {
@@ -574,6 +608,8 @@ void TMemData::DeleteItem(PItemHeader Item) {
   if (Item == CurrentItem)
     CurrentItem = Item->Next ? Item->Next : Item->Prev;
   FRecordNoCache.clear();
+  if (Item->Status != isUnmodified)
+    RemoveCacheItem(Item);
   if (Item->Rollback)
     FreeUnlinkedItem(Item->Rollback);
   FreeUnlinkedItem(Item);

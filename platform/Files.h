@@ -102,11 +102,19 @@ TFileSystem* SetFileSystem(TFileSystem* Fs);
 // The OS's text for an error code, in the user's language where it has one.
 String SysErrorMessage(int Code);
 
-// Path helpers. They work on the text alone and touch no file.
+// Path helpers. They work on the text alone and touch no file. On Windows
+// both "\" and "/" separate names (PathDelim, "\", is the one they write),
+// and a path may begin with a drive ("C:\", or "C:" for that drive's current
+// directory), a share ("\\server\share\") or a lone delimiter (the root of
+// the current directory's drive); elsewhere "/" alone separates and roots.
+#ifdef _WIN32
+constexpr Char PathDelim = u'\\';
+#else
 constexpr Char PathDelim = u'/';
+#endif
 bool IsPathDelimiter(Char C);
 String PathWithDelimiter(StringView Path);    // Path with one trailing delimiter
-String PathWithoutDelimiter(StringView Path); // without trailing delimiters, "/" stays
+String PathWithoutDelimiter(StringView Path); // without trailing delimiters; a root stays
 // The directory part of FileName with its trailing delimiter ("" when none).
 String PathDirectoryPart(StringView FileName);
 String PathFileName(StringView FileName); // the part after the last delimiter

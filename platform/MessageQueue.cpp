@@ -4,10 +4,13 @@
 // timers. Dispatching takes one entry out under the lock and runs it outside,
 // so handlers may post, start timers, deallocate targets (their own too) or
 // run a nested ProcessMessages. A handler is held by a shared pointer while
-// it runs, so deallocating its target meanwhile does not destroy it.
+// it runs, so deallocating its target meanwhile does not destroy it. The
+// system's part (MessageQueuePrivate.h) is told of every change, so that a
+// system message loop dispatches the queue too.
 #include "platform/MessageQueue.h"
 
 #include "platform/Clock.h"
+#include "platform/MessageQueuePrivate.h"
 #include "platform/Process.h"
 #include "platform/SeamPrivate.h"
 
@@ -47,6 +50,7 @@ struct TMessageQueue::TState {
   uint64_t NextSerial = 1;
   bool Woken = false;
   TDispatchErrorHandler OnDispatchError;
+  std::unique_ptr<TQueueWindow> Window;
 
   // Under Lock.
   bool Pending(uint64_t Now) const {
@@ -63,13 +67,35 @@ struct TMessageQueue::TState {
     Queue.push_back(std::move(Entry));
     Signal.notify_all();
   }
+  // Tells the system's part that the timers changed: the main thread sets
+  // its window timer to the earliest due time, other threads rouse the main
+  // thread to do it. Not under Lock.
+  void TimersChanged() {
+    if (!IsMainThread()) {
+      Window->Notify();
+      return;
+    }
+    uint64_t Delay = UINT64_MAX;
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      const uint64_t Now = Clock().TickCount64();
+      for (const TTimer& T : Timers)
+        Delay = std::min(Delay, T.Due > Now ? T.Due - Now : 0);
+    }
+    Window->Arm(Delay);
+  }
 };
 
-TMessageQueue::TMessageQueue() : FState(std::make_unique<TState>()) {}
+// The system's part makes its window at the queue's first use on the main
+// thread, so a program that never uses the queue opens no window.
+TMessageQueue::TMessageQueue() : FState(std::make_unique<TState>()) {
+  FState->Window = std::make_unique<TQueueWindow>(*this);
+}
 
 TMessageQueue::~TMessageQueue() = default;
 
 TMessageTarget TMessageQueue::AllocateTarget(TMessageHandler Handler) {
+  FState->Window->Attach();
   std::lock_guard<std::mutex> Guard(FState->Lock);
   const TMessageTarget Target = FState->NextTarget++;
   FState->Targets.emplace(Target, std::make_shared<TMessageHandler>(std::move(Handler)));
@@ -100,20 +126,26 @@ bool TMessageQueue::TargetExists(TMessageTarget Target) {
 }
 
 bool TMessageQueue::Post(TMessageTarget Target, uint32_t Msg, uintptr_t WParam, intptr_t LParam) {
+  FState->Window->Attach();
   std::lock_guard<std::mutex> Guard(FState->Lock);
   if (FState->Targets.count(Target) == 0)
     return false;
   TState::TEntry Entry;
   Entry.Message = {Target, Msg, WParam, LParam};
   FState->Enqueue(std::move(Entry));
+  FState->Window->Notify();
   return true;
 }
 
 bool TMessageQueue::PostProc(std::function<void()> Proc) {
-  std::lock_guard<std::mutex> Guard(FState->Lock);
-  TState::TEntry Entry;
-  Entry.Proc = std::move(Proc);
-  FState->Enqueue(std::move(Entry));
+  FState->Window->Attach();
+  {
+    std::lock_guard<std::mutex> Guard(FState->Lock);
+    TState::TEntry Entry;
+    Entry.Proc = std::move(Proc);
+    FState->Enqueue(std::move(Entry));
+  }
+  FState->Window->Notify();
   return true;
 }
 
@@ -130,33 +162,43 @@ bool TMessageQueue::RemovePending(TMessageTarget Target, uint32_t Msg) {
 }
 
 void TMessageQueue::Wake() {
-  std::lock_guard<std::mutex> Guard(FState->Lock);
-  FState->Woken = true;
-  FState->Signal.notify_all();
+  {
+    std::lock_guard<std::mutex> Guard(FState->Lock);
+    FState->Woken = true;
+    FState->Signal.notify_all();
+  }
+  FState->Window->Notify();
 }
 
 bool TMessageQueue::StartTimer(TMessageTarget Target, uintptr_t Id, uint32_t IntervalMs) {
+  FState->Window->Attach();
   const uint32_t Interval = std::max(IntervalMs, MinTimerInterval);
   const uint64_t Now = Clock().TickCount64();
-  std::lock_guard<std::mutex> Guard(FState->Lock);
-  if (FState->Targets.count(Target) == 0)
-    return false;
-  auto It = FState->FindTimer(Target, Id);
-  if (It == FState->Timers.end())
-    It = FState->Timers.insert(FState->Timers.end(), TState::TTimer{Target, Id, 0, 0, 0});
-  It->Interval = Interval;
-  It->Due = Now + Interval;
-  It->Serial = FState->NextSerial++;
-  FState->Signal.notify_all();
+  {
+    std::lock_guard<std::mutex> Guard(FState->Lock);
+    if (FState->Targets.count(Target) == 0)
+      return false;
+    auto It = FState->FindTimer(Target, Id);
+    if (It == FState->Timers.end())
+      It = FState->Timers.insert(FState->Timers.end(), TState::TTimer{Target, Id, 0, 0, 0});
+    It->Interval = Interval;
+    It->Due = Now + Interval;
+    It->Serial = FState->NextSerial++;
+    FState->Signal.notify_all();
+  }
+  FState->TimersChanged();
   return true;
 }
 
 bool TMessageQueue::StopTimer(TMessageTarget Target, uintptr_t Id) {
-  std::lock_guard<std::mutex> Guard(FState->Lock);
-  const auto It = FState->FindTimer(Target, Id);
-  if (It == FState->Timers.end())
-    return false;
-  FState->Timers.erase(It);
+  {
+    std::lock_guard<std::mutex> Guard(FState->Lock);
+    const auto It = FState->FindTimer(Target, Id);
+    if (It == FState->Timers.end())
+      return false;
+    FState->Timers.erase(It);
+  }
+  FState->TimersChanged();
   return true;
 }
 
@@ -178,6 +220,14 @@ void TMessageQueue::Dispatch(const std::function<void()>& Run) {
 bool TMessageQueue::ProcessMessages() {
   if (!IsMainThread())
     return false;
+  FState->Window->Attach();
+  if (std::exception_ptr Held = FState->Window->TakeHeldError())
+    std::rethrow_exception(Held);
+  // However the dispatch ends, the window timer follows the timers left.
+  struct TRearm {
+    TState& State;
+    ~TRearm() { State.TimersChanged(); }
+  } Rearm{*FState};
   bool Any = false;
   uint64_t Last;
   {
@@ -240,6 +290,7 @@ bool TMessageQueue::ProcessMessages() {
 }
 
 bool TMessageQueue::WaitForMessages(uint32_t TimeoutMs) {
+  FState->Window->Attach();
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   std::unique_lock<std::mutex> Guard(FState->Lock);
   for (;;) {

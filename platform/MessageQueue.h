@@ -1,5 +1,5 @@
-// platform/MessageQueue.h - the main thread's message queue, which stands in
-// for hidden windows, posted window messages and window timers: targets that
+// platform/MessageQueue.h - the main thread's message queue, which serves as
+// hidden windows, posted window messages and window timers: targets that
 // receive messages, messages posted to them from any thread, timers that
 // deliver to them at an interval, and closures run on the main thread.
 #pragma once
@@ -34,8 +34,12 @@ using TDispatchErrorHandler = std::function<void(std::exception_ptr Error)>;
 // too, after the posted messages, when they are due. Any thread may post,
 // wake the main thread, and start or stop timers. A target that is
 // deallocated takes its pending messages and its timers with it, and nothing
-// is delivered to it afterwards. Tests install a subclass through
-// SetMessageQueue to make posting or timers fail.
+// is delivered to it afterwards. On Windows the queue also has a hidden
+// message-only window of the main thread (made at its first use there), so a
+// Windows message loop of the program (GetMessageW and DispatchMessageW, or a
+// modal loop) dispatches it too; what a handler throws there, with no error
+// handler installed, waits for the next ProcessMessages. Tests install a
+// subclass through SetMessageQueue to make posting or timers fail.
 class TMessageQueue {
 public:
   TMessageQueue();

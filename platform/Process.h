@@ -32,7 +32,8 @@ public:
   virtual int HostName(String& Name);
   // The name of the user the process runs as.
   virtual int UserName(String& Name);
-  // Hides the console window; there is none to hide here, so it does nothing.
+  // Hides the process's console window; without one (always on POSIX) it
+  // does nothing.
   virtual void HideConsole();
 };
 

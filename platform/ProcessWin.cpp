@@ -24,6 +24,8 @@ int TProcessServices::StartProgram(const String& Path, int* ChildId) {
   String CommandLine = u"\"" + Path + u"\"";
   STARTUPINFOW Si{};
   Si.cb = sizeof Si;
+  Si.dwFlags = STARTF_USESHOWWINDOW; // its window shown as usual
+  Si.wShowWindow = SW_SHOW;
   PROCESS_INFORMATION Pi{};
   if (!::CreateProcessW(WinStr(Path), reinterpret_cast<wchar_t*>(CommandLine.data()), nullptr,
                         nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))

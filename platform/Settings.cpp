@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/SettingsPrivate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,8 +49,7 @@ static bool IsLoneSurrogateAt(StringView S, size_t I) {
   return false;
 }
 
-// Splits a key path at "\" into names; false for a name the file cannot hold.
-static bool SplitKey(StringView Key, std::vector<String>& Names) {
+bool SplitSettingsKey(StringView Key, std::vector<String>& Names) {
   Names.clear();
   size_t I = 0;
   while (I <= Key.size()) {
@@ -290,7 +290,7 @@ bool TParser::Parse(TNode& Roots) {
       if (FText[End - 1] != u']')
         return false;
       std::vector<String> Names;
-      if (!SplitKey(StringView(FText).substr(I + 1, End - I - 2), Names) || Names.empty())
+      if (!SplitSettingsKey(StringView(FText).substr(I + 1, End - I - 2), Names) || Names.empty())
         return false;
       const auto Root = std::find_if(std::begin(RootNames), std::end(RootNames),
                                      [&](const Char* R) { return SameName(R, Names[0]); });
@@ -359,24 +359,52 @@ static int WriteWholeFile(const String& Path, const std::string& Bytes, const St
   return Err != 0 ? Err : CloseErr;
 }
 
+namespace {
+
+// The lock file Path + ".lock": a writer holds it alone (creating it), readers
+// hold it together (reading it, denying writes), so that no reader has the
+// settings file open while a writer replaces it, which Windows refuses.
+class TLockFile {
+public:
+  ~TLockFile() {
+    if (FHeld)
+      FileSystem().Close(FHandle);
+  }
+  // Waits while the lock is taken the other way; EBUSY after LockWaitMs. A
+  // writer that cannot create the file gets EACCES. A reader that finds no
+  // lock file (nobody wrote yet), cannot open it, or waits in vain reads
+  // without it: the lock only keeps it out of a writer's way.
+  int Take(const String& SettingsPath, bool Writer) {
+    const String Path = SettingsPath + u".lock";
+    const uint32_t Mode = Writer ? fmCreate | fmShareExclusive : fmOpenRead | fmShareDenyWrite;
+    const uint64_t Start = Clock().TickCount64();
+    for (;;) {
+      const int Err = FileSystem().Open(Path, Mode, FHandle);
+      FHeld = Err == 0;
+      if (Err != EACCES)
+        return Writer ? Err : 0;
+      if (!FileSystem().FileExists(Path))
+        return Writer ? EACCES : 0;
+      if (Clock().TickCount64() - Start > LockWaitMs)
+        return Writer ? EBUSY : 0;
+      SleepMs(1);
+    }
+  }
+
+private:
+  TFileHandle FHandle{};
+  bool FHeld = false;
+};
+
+} // namespace
+
 int TSettingsStore::Change(const std::function<int(TNode& Roots)>& Edit) {
   if (FPath.empty())
     return EROFS;
   if (FReadOnly)
     return EACCES;
-  // The lock file is opened exclusively; a second writer waits for it.
-  TFileHandle Lock;
-  int Err;
-  const uint64_t Start = Clock().TickCount64();
-  const String LockPath = FPath + u".lock";
-  while ((Err = FileSystem().Open(LockPath, fmCreate | fmShareExclusive, Lock)) == EACCES) {
-    // A lock file that could not even be created is a matter of permissions.
-    if (!FileSystem().FileExists(LockPath))
-      return EACCES;
-    if (Clock().TickCount64() - Start > LockWaitMs)
-      return EBUSY;
-    SleepMs(1);
-  }
+  TLockFile Lock;
+  int Err = Lock.Take(FPath, /*Writer=*/true);
   if (Err != 0)
     return Err;
   TNode Roots;
@@ -393,13 +421,12 @@ int TSettingsStore::Change(const std::function<int(TNode& Roots)>& Edit) {
     else
       FileSystem().DeleteFile(Temp);
   }
-  FileSystem().Close(Lock);
   return Err;
 }
 
 int TSettingsStore::CreateKey(TSettingsRoot Root, StringView Key) {
   std::vector<String> Names;
-  if (!SplitKey(Key, Names))
+  if (!SplitSettingsKey(Key, Names))
     return EINVAL;
   return Change([&](TNode& Roots) {
     MakeKey(Roots, Root, Names);
@@ -409,7 +436,7 @@ int TSettingsStore::CreateKey(TSettingsRoot Root, StringView Key) {
 
 int TSettingsStore::DeleteKey(TSettingsRoot Root, StringView Key) {
   std::vector<String> Names;
-  if (!SplitKey(Key, Names) || Names.empty())
+  if (!SplitSettingsKey(Key, Names) || Names.empty())
     return EINVAL;
   return Change([&](TNode& Roots) {
     const String Last = Names.back();
@@ -430,8 +457,11 @@ int TSettingsStore::DeleteKey(TSettingsRoot Root, StringView Key) {
 int TSettingsStore::Find(TNode& Roots, TSettingsRoot Root, StringView Key, TNode*& Node) {
   Node = nullptr;
   std::vector<String> Path;
-  if (!SplitKey(Key, Path))
+  if (!SplitSettingsKey(Key, Path))
     return EINVAL;
+  TLockFile Lock;
+  if (!FPath.empty())
+    Lock.Take(FPath, /*Writer=*/false);
   const int Err = Load(Roots);
   if (Err != 0)
     return Err;
@@ -486,7 +516,7 @@ int TSettingsStore::ReadValue(TSettingsRoot Root, StringView Key, StringView Nam
 int TSettingsStore::WriteValue(TSettingsRoot Root, StringView Key, StringView Name,
                                const TSettingsValue& Value) {
   std::vector<String> Path;
-  if (!SplitKey(Key, Path))
+  if (!SplitSettingsKey(Key, Path))
     return EINVAL;
   return Change([&](TNode& Roots) {
     TNode& Node = MakeKey(Roots, Root, Path);
@@ -500,7 +530,7 @@ int TSettingsStore::WriteValue(TSettingsRoot Root, StringView Key, StringView Na
 
 int TSettingsStore::DeleteValue(TSettingsRoot Root, StringView Key, StringView Name) {
   std::vector<String> Path;
-  if (!SplitKey(Key, Path))
+  if (!SplitSettingsKey(Key, Path))
     return EINVAL;
   return Change([&](TNode& Roots) {
     TNode* Node = FindKey(Roots, Root, Path);
@@ -521,8 +551,11 @@ static TSettingsStore* CurrentStore = nullptr; // nullptr: the process's
 
 void InitializeSettings() {
   const char* Path = std::getenv("RENOVO_SETTINGS");
-  ProcessStore =
-      std::make_unique<TSettingsStore>(Path ? Utf8ToString(Path) : String(), /*ReadOnly=*/false);
+  if (!Path)
+    ProcessStore = MakeSystemSettings(/*ReadOnly=*/false);
+  if (!ProcessStore)
+    ProcessStore =
+        std::make_unique<TSettingsStore>(Path ? Utf8ToString(Path) : String(), /*ReadOnly=*/false);
 }
 
 void FinalizeSettings() {

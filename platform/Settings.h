@@ -1,11 +1,12 @@
-// platform/Settings.h - the settings store that stands in for the registry:
-// hierarchical keys with string and integer values under two roots, kept in
-// one text file.
+// platform/Settings.h - the settings store: hierarchical keys with string and
+// integer values under two roots, kept in one text file, or in the registry
+// on Windows.
 #pragma once
 
 #include "platform/Types.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace renovo {
@@ -28,8 +29,9 @@ struct TSettingsValue {
 // Path + ".lock" the file is read, changed, written to Path + ".tmp" (which
 // takes the permissions, owner and group of Path as far as the process may
 // give them), flushed, and renamed over Path, so the file is whole at every
-// moment, keeps who may read it, and concurrent writers lose nothing. File
-// access goes through the file seam.
+// moment, keeps who may read it, and concurrent writers lose nothing. Reads
+// share the lock, so that no reader holds the file open while it is replaced
+// (Windows refuses that). File access goes through the file seam.
 //
 // Operations answer 0 or an errno value: ENOENT for a missing key or value,
 // EINVAL for a bad name or a file that is not a settings file (which is then
@@ -71,9 +73,19 @@ private:
   bool FReadOnly;
 };
 
-// The process's settings store, read-write, on the file that the environment
-// variable RENOVO_SETTINGS names when the platform library starts (no
-// variable: an empty store that refuses changes), unless a test replaced it.
+// The system's own settings store, where it has one: on Windows the registry
+// (the roots are HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, as a 32-bit
+// program sees them). It takes the same names, answers the same codes and
+// reads and writes the same values as a settings file (strings as REG_SZ,
+// integers as REG_DWORD; a value of another registry type reads as EINVAL),
+// has no Path, and changes take effect at once, one call at a time. nullptr
+// where the system has no such store.
+std::unique_ptr<TSettingsStore> MakeSystemSettings(bool ReadOnly);
+
+// The process's settings store, read-write, unless a test replaced it: the
+// file that the environment variable RENOVO_SETTINGS names when the platform
+// library starts; without the variable the system's store, and where there is
+// none, an empty store that refuses changes.
 TSettingsStore& Settings();
 // Installs Store (not owned; nullptr restores the process's) and returns the previous one.
 TSettingsStore* SetSettings(TSettingsStore* Store);

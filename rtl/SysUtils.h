@@ -169,6 +169,8 @@ RENOVO_DECLARE_EXCEPTION(EAbstractError, Exception)
 RENOVO_DECLARE_EXCEPTION(EListError, Exception)
 RENOVO_DECLARE_EXCEPTION(EStringListError, Exception)
 RENOVO_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+// The system refused a resource other than memory (a timer, a handle).
+RENOVO_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory)
 RENOVO_DECLARE_EXCEPTION(EInvalidCast, Exception)
 RENOVO_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 RENOVO_DECLARE_EXCEPTION(EArgumentException, Exception)

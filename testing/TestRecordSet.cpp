@@ -3,6 +3,7 @@
 #include "testing/TestRecordSet.h"
 
 #include "core/Blobs.h"
+#include "core/CLRClasses.h"
 #include "rtl/ScopeExit.h"
 
 #include <cstring>
@@ -216,8 +217,7 @@ void TTestRecordSet::Fetch() {
       Columns.push_back(Fields()->Items(I));
   for (const std::vector<Variant>& Values : FSourceRows) {
     Step();
-    void* Rec;
-    AllocRecBuf(Rec);
+    void* Rec = NewRecord();
     InitRecord(Rec);
     CreateComplexFields(Rec, /*WithBlob=*/true);
     FRows.push_back(Rec); // from here FreeData frees it
@@ -251,9 +251,12 @@ void TTestRecordSet::FreeRows() {
   FRows.clear();
 }
 
+void* TTestRecordSet::NewRecord() {
+  return Marshal::AllocHGlobal(RecordSize() + CalcRecordSize());
+}
+
 void* TTestRecordSet::NewRow(void* Source) {
-  void* Rec;
-  AllocRecBuf(Rec);
+  void* Rec = NewRecord();
   std::memcpy(Rec, Source, static_cast<size_t>(RecordSize()));
   return Rec;
 }
@@ -268,6 +271,16 @@ void TTestRecordSet::SetRecordNo(int Value) {
     FBOF = false;
     FEOF = false;
   }
+}
+
+void TTestRecordSet::SetToBegin() {
+  TData::SetToBegin();
+  FCurrent = -1;
+}
+
+void TTestRecordSet::SetToEnd() {
+  TData::SetToEnd();
+  FCurrent = RowsHeld();
 }
 
 void TTestRecordSet::GetRecord(void* RecBuf) {

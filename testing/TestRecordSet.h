@@ -65,7 +65,8 @@ struct TTestColumn {
 // CreateFieldDescs, InitRecordSize, one per fetched row, InternalClose.
 // SetFailAt(N) makes step N raise EDatabaseError "fault at step N".
 //
-// Records are kept as record buffers that own their complex values; the
+// Records are kept as record buffers (with room for calculated values) that
+// own their complex values; the
 // record operations copy buffers as they are (a stored record takes over
 // the references of the buffer stored into it). A row value for an object
 // column is a by-reference Variant of the object (TSharedObject::ToVariant);
@@ -116,6 +117,9 @@ public:
 
   int GetRecordNo() const override;
   void SetRecordNo(int Value) override;
+  // Before the first and after the last record.
+  void SetToBegin() override;
+  void SetToEnd() override;
   void GetRecord(void* RecBuf) override;
   void GetNextRecord(void* RecBuf) override;
   void GetPriorRecord(void* RecBuf) override;
@@ -130,6 +134,8 @@ private:
   void Fetch();
   // Frees every stored record with its complex values.
   void FreeRows();
+  // A record buffer that also holds the calculated area.
+  void* NewRecord();
   void* NewRow(void* Source);
 
   std::vector<TTestColumn> FColumns;

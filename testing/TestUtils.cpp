@@ -80,6 +80,12 @@ TAnsiCodePageScope::~TAnsiCodePageScope() {
   SetAnsiCodePage(FOld);
 }
 
+TManualClock::TManualClock(uint64_t Start) : FNow(Start), FPrevious(SetClock(this)) {}
+
+TManualClock::~TManualClock() {
+  SetClock(FPrevious);
+}
+
 std::string ReadFileBytes(const String& Path) {
   std::ifstream In(StringToUtf8(Path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());

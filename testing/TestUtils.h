@@ -1,6 +1,7 @@
 // testing/TestUtils.h - helpers shared by the test suites.
 #pragma once
 
+#include "platform/Clock.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,24 @@ public:
 
 private:
   uint32_t FOld;
+};
+
+// A tick count that moves only when the test moves it, installed as the
+// process's clock (SetClock) for the object's lifetime; the other clocks stay
+// the system's. Timers of the message queue become due as it moves.
+class TManualClock : public TClock {
+public:
+  explicit TManualClock(uint64_t Start = 1000);
+  ~TManualClock() override;
+  TManualClock(const TManualClock&) = delete;
+  TManualClock& operator=(const TManualClock&) = delete;
+
+  uint64_t TickCount64() override { return FNow; }
+  void Advance(uint64_t Milliseconds) { FNow += Milliseconds; }
+
+private:
+  uint64_t FNow;
+  TClock* FPrevious;
 };
 
 // Whole-file helpers for fixtures (UTF-8 paths, no seam).

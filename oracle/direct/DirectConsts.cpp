@@ -49,10 +49,28 @@ const TMessageText DirectMessages[] = {
     {SDirectApiBadAttribute, u"ORA-24315: illegal attribute type\nattribute %u of handle type %u"},
     {SDirectApiUnsupported, u"ORA-03001: unimplemented feature\n%s"},
     {SDirectApiFailure, u"ORA-00600: internal error code, arguments: [%s]"},
+    {SDirectApiIntLength,
+     u"ORA-03001: unimplemented feature\nan integer of %u bytes; 1, 2, 4 or 8 expected"},
+    {SDirectApiRealLength,
+     u"ORA-03001: unimplemented feature\na floating-point value of %u bytes; 4 or 8 expected"},
+    {SDirectApiNumberText,
+     u"ORA-22065: number to text translation for the given format causes overflow\n%u bytes "
+     u"needed, the buffer holds %u"},
+    {SDirectApiTextBuffer,
+     u"ORA-01877: string is too long for internal buffer\n%u bytes needed, the buffer holds %u"},
+    {SDirectApiBadNumber, u"ORA-22060: argument [%u] is an invalid or uninitialized number"},
+    {SDirectApiDescriptorKind,
+     u"ORA-01870: the intervals or datetimes are not mutually comparable\ndescriptor types %u "
+     u"and %u"},
+    {SDirectInvalidSidOrService, u"Invalid SID or Service Name"},
+    {SDirectSidAndService, u"SID and Service Name cannot be defined at the same time"},
+    {SDirectInvalidPort, u"Invalid port \"%s\": a number from 1 to 65535 was expected"},
+    {SDirectInvalidHost, u"Invalid host \"%s\": an IPv6 address goes in brackets, as [::1]"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 
 RENOVO_CLASS_IMPL(EDirectError, EOraError)
+RENOVO_CLASS_IMPL(EDirectServerInfoError, Exception)
 
 void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args) {
   throw EDirectError(ErrorCode, FormatRes(Id, Args));

@@ -47,6 +47,17 @@ enum TDirectMessage : TMessageId {
   SDirectApiBadAttribute = 64653,
   SDirectApiUnsupported = 64654,
   SDirectApiFailure = 64655,
+  SDirectApiIntLength = 64656,
+  SDirectApiRealLength = 64657,
+  SDirectApiNumberText = 64658,
+  SDirectApiTextBuffer = 64659,
+  SDirectApiBadNumber = 64660,
+  SDirectApiDescriptorKind = 64661,
+  // Server strings.
+  SDirectInvalidSidOrService = 64670,
+  SDirectSidAndService = 64671,
+  SDirectInvalidPort = 64672,
+  SDirectInvalidHost = 64673,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or
@@ -58,6 +69,9 @@ class EDirectError : public EOraError {
 public:
   EDirectError(int ErrorCode, String Msg) : EOraError(ErrorCode, std::move(Msg), nullptr) {}
 };
+
+// A server string that cannot be read or composed (TDirectServerInfo).
+RENOVO_DECLARE_EXCEPTION(EDirectServerInfoError, Exception)
 
 // Raises EDirectError with the number and the formatted text of Id.
 [[noreturn]] void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args);

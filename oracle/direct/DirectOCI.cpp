@@ -91,7 +91,9 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
     H = new TChangeDesc();
     break;
   default:
-    return OCI_INVALID_HANDLE;
+    if (!(H = NewValueDescriptor(type)))
+      return OCI_INVALID_HANDLE;
+    break;
   }
   *descpp = H;
   if (usrmempp)
@@ -102,7 +104,8 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
 sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   auto* H = static_cast<THandle*>(descp);
   if (!H || H->Tag != HandleTag || H->Kind != type ||
-      (type != DescLob && type != DescParam && type != DescChangeNotification))
+      (type != DescLob && type != DescParam && type != DescChangeNotification &&
+       !IsValueDescriptor(type)))
     return OCI_INVALID_HANDLE;
   delete H;
   return OCI_SUCCESS;

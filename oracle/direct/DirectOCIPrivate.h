@@ -7,6 +7,8 @@
 
 #include "access/DBAccess.h"
 #include "oracle/client/OraCallUni.h"
+#include "oracle/client/OraDateTimeUni.h"
+#include "oracle/client/OraIntervalUni.h"
 #include "oracle/direct/DirectConnection.h"
 #include "oracle/direct/DirectConsts.h"
 #include "oracle/direct/DirectStatement.h"
@@ -137,6 +139,22 @@ struct TChangeDesc : THandle {
   TChangeDesc() : THandle(DescChangeNotification) {}
 };
 
+// A TIMESTAMP descriptor (68 plain, 69 with time zone, 70 with local time
+// zone): the value in the bytes the server sends, so values fetched and
+// values built by the entries agree.
+struct TDateTimeDesc : THandle {
+  TOCIDateTime Value;
+  explicit TDateTimeDesc(ub4 AKind) : THandle(AKind), Value(AKind) {}
+};
+
+// An INTERVAL descriptor (62 YEAR TO MONTH, 63 DAY TO SECOND). The leading
+// and fraction precisions are the widest, 9 digits: a descriptor takes any
+// value a column holds.
+struct TIntervalDesc : THandle {
+  std::unique_ptr<TOCIInterval> Value;
+  explicit TIntervalDesc(ub4 AKind);
+};
+
 template <class T>
 inline T* As(const void* P, ub4 Kind) {
   auto* H = static_cast<THandle*>(const_cast<void*>(P));
@@ -197,9 +215,12 @@ inline void Put(void* Dest, T Value) {
   std::memcpy(Dest, &Value, sizeof Value);
 }
 
-// Assigns the value entries (NUMBER, DATE, DATETIME, INTERVAL): they work on
-// the caller's value buffers and descriptors and reach the server only where
-// a session's settings matter.
+// Assigns the value entries (NUMBER, DATETIME, INTERVAL): they work on the
+// caller's value buffers and descriptors without a round trip.
 void FillDirectValueAPI(TOCI8API& API);
+// A new TIMESTAMP or INTERVAL descriptor of Kind; nullptr for another kind.
+THandle* NewValueDescriptor(ub4 Kind);
+// Kind is one NewValueDescriptor makes.
+bool IsValueDescriptor(ub4 Kind);
 
 } // namespace renovo

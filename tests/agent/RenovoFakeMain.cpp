@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   for (int I = 0; I < argc; ++I)
     Args.push_back(renovo::Utf8ToString(argv[I]));
   const int ExitCode = renovo::ProgramMain(Args, Db);
-  std::ofstream Log(std::string(Dir) + "/log");
+  std::ofstream Log(std::string(Dir) + "/log", std::ios::binary); // "\n" on every system
   for (const std::string& Entry : Db.Log)
     Log << Entry << '\n';
   return ExitCode;

@@ -48,6 +48,7 @@ WRAPPERS = {
     "Number": ([], False),
     "RaiseBig": ([], False),  # big integers
     "RaiseEnc": ([], False),  # the value encryptor
+    "ConsistencyFailed": ([], False),  # the memory data set: id, line
 }
 
 # Routines that take the id at the given argument position and its arguments

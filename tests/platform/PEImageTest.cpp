@@ -140,5 +140,18 @@ TEST(PEImageTest, ReadFailureGivesNoVersion) {
   }
 }
 
+#ifdef _WIN32
+TEST(PEImageTest, TheSystemAgreesOnAResourceCompilersImage) {
+  // The probe program: a linked executable whose version resource the
+  // resource compiler made.
+  const String Probe = Utf8ToString(RENOVO_QUILLON_PROBE);
+  const std::optional<TFileVersion> Ours = ReadFileVersion(Probe);
+  const std::optional<TFileVersion> System = ReadSystemFileVersion(Probe);
+  ASSERT_TRUE(Ours && System);
+  EXPECT_EQ(AsText(*Ours), "3.4.5.6");
+  EXPECT_EQ(AsText(*System), AsText(*Ours));
+}
+#endif
+
 } // namespace
 } // namespace renovo

@@ -109,10 +109,13 @@ TEST(StartupTest, PlatformReadsItsEnvironmentAtStart) {
       EXPECT_EQ(AnsiCodePage(), C.CodePage);
     }
 
-    // No settings file named: an empty store that refuses changes.
+    // No settings file named: the registry on Windows (SettingsWinTest),
+    // elsewhere an empty store that refuses changes.
     TSettingsValue Value;
     EXPECT_TRUE(Settings().Path().empty());
+#ifndef _WIN32
     EXPECT_EQ(Settings().WriteValue(srCurrentUser, u"K", u"V", Value), EROFS);
+#endif
     const std::string Path = StringToUtf8(Dir.File(u"settings"));
     Store.Set(Path.c_str());
     RestartPlatform();
