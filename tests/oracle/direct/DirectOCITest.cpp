@@ -225,7 +225,10 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2
                            Lob ? 113 : 5, &Records[0].Ind, nullptr, nullptr, 0),
         0);
     if (!Lob) {
-      EXPECT_EQ(API.OCIAttrSet1(Def, 6, &Csid, 0, 31, Err), 0);
+      // A system without the set's code page (Wine lacks EUC-KR) refuses
+      // it, so the text is never converted into the wrong one.
+      const bool Known = IsCodePageSupported(CharsetIdToCodePage(Csid));
+      EXPECT_EQ(Raised(API.OCIAttrSet1(Def, 6, &Csid, 0, 31, Err)), Known ? 0 : 12715) << LastText;
     }
     ASSERT_EQ(API.OCIDefineArrayOfStruct(Def, Err, sizeof(TRecord), sizeof(TRecord), 0, 0), 0);
     const sword R = API.OCIStmtFetch(Stmt, Err, Block, 2, 0);
