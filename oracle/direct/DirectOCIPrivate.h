@@ -27,6 +27,7 @@ constexpr uint32_t HandleTag = 0x44495245; // "DIRE"
 constexpr ub4 DescLob = 50;
 constexpr ub4 DescParam = 53;
 constexpr ub4 DescRowid = 54;
+constexpr ub4 DescFile = 56; // a BFILE locator
 constexpr ub4 DescChangeNotification = 74;
 constexpr ub4 ModeDescribeOnly = 16;
 constexpr ub4 ModeCommitOnSuccess = 32;
@@ -56,6 +57,7 @@ enum : ub2 {
   SqltAfc = 96,
   SqltClob = 112,
   SqltBlob = 113,
+  SqltBfile = 114,
 };
 
 struct THandle {
@@ -189,12 +191,22 @@ struct TLocator : THandle {
   // Write in progress: where the next piece goes and the units written.
   uint64_t WriteOffset = 1;
   uint64_t Written = 0;
-  TLocator() : THandle(DescLob) {}
+  explicit TLocator(ub4 AKind = DescLob) : THandle(AKind) {}
 };
 
-// A ROWID descriptor: the Direct client keeps no ROWID of the last row
-// changed, so statement attribute 19 answers OCI_NO_DATA and it stays empty.
+// A LOB locator (descriptor 50) or a BFILE locator (56): the LOB entries
+// take either.
+inline TLocator* AsLocator(const void* P) {
+  auto* H = static_cast<THandle*>(const_cast<void*>(P));
+  if (!H || H->Tag != HandleTag || (H->Kind != DescLob && H->Kind != DescFile))
+    return nullptr;
+  return static_cast<TLocator*>(H);
+}
+
+// A ROWID descriptor: the 12 bytes of a ROWID (RowidBytes), empty until
+// statement attribute 19 fills it with the last row an execute changed.
 struct TRowidDesc : THandle {
+  std::string Bytes;
   TRowidDesc() : THandle(DescRowid) {}
 };
 
@@ -312,6 +324,10 @@ void CheckCallback(sb4 Result);
 // statement's text.
 ub2 StatementType(const TDirectStatement& S);
 ub2 FunctionCode(const TDirectStatement& S);
+
+// Assigns the BFILE entries, the ROWID text and the XML and ANYDATA
+// entries.
+void FillDirectFileAPI(TOCI8API& API);
 
 // Assigns the statement entries: prepare, bind, execute, define, fetch.
 void FillDirectStatementAPI(TOCI8API& API);

@@ -788,10 +788,11 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
     std::memcpy(D + 1, V.Bytes.data(), D[0]);
     return false;
   case SqltBlob:
-  case SqltClob: {
+  case SqltClob:
+  case SqltBfile: {
     TLocator* L = nullptr;
     std::memcpy(&L, Dest, sizeof L);
-    if (!As<TLocator>(L, DescLob))
+    if (!As<TLocator>(L, T.Type == SqltBfile ? DescFile : DescLob))
       RaiseDirect(3115, SDirectUnsupportedType, {T.Type});
     L->Lob = V.AsLob();
     L->Initialized = true;
@@ -1045,7 +1046,7 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
 }
 
 bool DefineTypeServed(ub2 Type) {
-  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat;
+  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltBfile;
 }
 
 sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
