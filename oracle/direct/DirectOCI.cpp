@@ -612,20 +612,6 @@ sword RENOVO_OCI_CALL LobIsTemporary(OCIEnv*, OCIError* errhp, OCILobLocator* lo
   });
 }
 
-// A locator the server filled, on a connected service context.
-template <class F>
-sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TLocator* L = AsLocator(locp);
-  if (!S || !L)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    if (!L->Initialized)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
-    return Body(Connected(S), *L);
-  });
-}
-
 // The next piece of a read, at most Room bytes in the caller's form.
 // Amounts and offsets count bytes of a BLOB and UTF-16 code units of a CLOB;
 // a piece never ends inside a surrogate pair.

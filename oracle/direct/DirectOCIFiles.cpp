@@ -1,7 +1,9 @@
 // oracle/direct/DirectOCIFiles.cpp - the BFILE entries of the Direct call
 // table: a BFILE locator names a file on the server by directory alias and
 // file name; the names are set and read here without a round trip, while
-// existence, open, close and the open state are asked of the server.
+// existence, open, close and the open state are asked of the server. Also
+// the text of a ROWID descriptor, and XMLType documents made on the client
+// and read back through a stream.
 #include "oracle/direct/DirectOCIPrivate.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@ namespace renovo {
 namespace {
 
 constexpr ub1 FileReadOnly = 1; // the only open mode a BFILE has
+constexpr ub2 Utf8Charset = 873;
 // The names sit after the fixed part of the locator, each a 16-bit
 // big-endian byte length and the UTF-8 text.
 constexpr size_t FileNamesAt = 16;
@@ -113,35 +116,31 @@ sword RENOVO_OCI_CALL LobFileGetName(OCIEnv* envhp, OCIError* errhp, const OCILo
 // A BFILE locator with its names, on a connected service context.
 template <class F>
 sword OnFile(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep, F&& Body) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TLocator* L = FileLocator(filep);
-  if (!S || !L)
+  if (!FileLocator(filep))
     return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    if (!L->Initialized)
-      RaiseDirect(22275, SDirectApiNotAFile, {});
-    return Body(Connected(S), L->Lob);
+  return OnLob(svchp, errhp, filep,
+               [&](TDirectConnection& C, TLocator& L) { return Body(C, L.Lob); });
+}
+
+// Existence and open state: a flag the server answers.
+sword AskFlag(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep, oraboolean* flag,
+              bool (TDirectConnection::*Ask)(TDirectLob&)) {
+  if (!flag)
+    return OCI_INVALID_HANDLE;
+  return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
+    *flag = (C.*Ask)(F) ? 1 : 0;
+    return OCI_SUCCESS;
   });
 }
 
 sword RENOVO_OCI_CALL LobFileExists(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
                                     oraboolean* flag) {
-  if (!flag)
-    return OCI_INVALID_HANDLE;
-  return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
-    *flag = C.LobFileExists(F) ? 1 : 0;
-    return OCI_SUCCESS;
-  });
+  return AskFlag(svchp, errhp, filep, flag, &TDirectConnection::LobFileExists);
 }
 
 sword RENOVO_OCI_CALL LobFileIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
                                     oraboolean* flag) {
-  if (!flag)
-    return OCI_INVALID_HANDLE;
-  return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
-    *flag = C.LobFileIsOpen(F) ? 1 : 0;
-    return OCI_SUCCESS;
-  });
+  return AskFlag(svchp, errhp, filep, flag, &TDirectConnection::LobFileIsOpen);
 }
 
 sword RENOVO_OCI_CALL LobFileOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
@@ -185,6 +184,111 @@ sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* out
   });
 }
 
+// --- XMLType documents ----------------------------------------------------
+
+constexpr ub1 XmlFromString = 1, XmlFromClob = 2;
+
+// The instance, kept by the service context's session until that ends.
+TXmlInst* KeepForSession(TSvc& S, std::unique_ptr<TXmlInst> X) {
+  if (!S.Session)
+    RaiseDirect(3114, SDirectNotConnected, {});
+  X->Utf16 = S.Utf16;
+  S.Session->Instances.push_back(std::move(X));
+  return static_cast<TXmlInst*>(S.Session->Instances.back().get());
+}
+
+sword RENOVO_OCI_CALL XMLTypeNew(OCISvcCtx* svchp, OCIError* errhp, OCIDuration, OraText*, ub4,
+                                 OraText*, ub4, void** retInstance) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S || !retInstance)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    *retInstance = KeepForSession(*S, std::make_unique<TXmlInst>());
+    return OCI_SUCCESS;
+  });
+}
+
+// A document from the caller's text (an OCIString in the caller's form) or
+// from a CLOB, read whole.
+sword RENOVO_OCI_CALL XMLTypeCreateFromSrc(OCISvcCtx* svchp, OCIError* errhp, OCIDuration,
+                                           ub1 src_type, void* src_ptr, sb4 ind,
+                                           void** retInstance) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S || !retInstance)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    auto X = std::make_unique<TXmlInst>();
+    if (ind == -1) {
+      X->Ind = -1;
+    } else if (src_type == XmlFromString && As<TOCIString>(src_ptr, KindString)) {
+      const auto* Str = As<TOCIString>(src_ptr, KindString);
+      X->Text = CallerText(S->Utf16, reinterpret_cast<const OraText*>(Str->Text.data()),
+                           static_cast<sb4>(Str->Text.size()));
+    } else if (src_type == XmlFromClob && AsLocator(src_ptr) && AsLocator(src_ptr)->Lob.IsClob()) {
+      TLocator* L = AsLocator(src_ptr);
+      std::string Data;
+      if (L->Initialized)
+        Connected(S).LobRead(L->Lob, 1, 0, Data);
+      X->Text = SessionToCaller(Data, L->Lob.IsUtf16(), Utf8Charset);
+    } else {
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(src_type)});
+    }
+    *retInstance = KeepForSession(*S, std::move(X));
+    return OCI_SUCCESS;
+  });
+}
+
+// The stream of a document: the descriptor (type 74) and the instance come
+// in either order of the two arguments, the stream also by its address.
+sword RENOVO_OCI_CALL PStreamFromXMLType(OCIError* errhp, void* xmltype, OCIPStream** stream, ub4) {
+  TChangeDesc* D = As<TChangeDesc>(xmltype, DescChangeNotification);
+  TXmlInst* X = D ? As<TXmlInst>(stream, KindXml) : As<TXmlInst>(xmltype, KindXml);
+  if (!D && X && stream)
+    D = As<TChangeDesc>(*stream, DescChangeNotification);
+  if (!D || !X)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->Stream = X->Ind == -1 ? std::string() : ToCallerText(D->Utf16, X->Text);
+    D->StreamAt = 0;
+    D->StreamOpen = true;
+    return OCI_SUCCESS;
+  });
+}
+
+// Up to *len bytes of the document; *len becomes the bytes given, 0 at the
+// end. A UTF-16 document is given in whole code units.
+sword RENOVO_OCI_CALL PStreamRead(OCIError* errhp, OCIPStream* stream, void* bufp, sb8* len, ub4) {
+  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  if (!D || !len || *len < 0 || (!bufp && *len > 0))
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!D->StreamOpen)
+      RaiseDirect(24801, SDirectApiLobBuffer, {0u});
+    size_t N = std::min<uint64_t>(static_cast<uint64_t>(*len), D->Stream.size() - D->StreamAt);
+    if (D->Utf16)
+      N &= ~size_t(1);
+    if (N == 0 && D->StreamAt < D->Stream.size())
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(*len)});
+    if (N > 0)
+      std::memcpy(bufp, D->Stream.data() + D->StreamAt, N);
+    D->StreamAt += N;
+    *len = static_cast<sb8>(N);
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
+  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  if (!D)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->StreamOpen = false;
+    D->Stream.clear();
+    D->StreamAt = 0;
+    return OCI_SUCCESS;
+  });
+}
+
 } // namespace
 
 void FillDirectFileAPI(TOCI8API& API) {
@@ -195,6 +299,11 @@ void FillDirectFileAPI(TOCI8API& API) {
   API.OCILobFileOpen = &LobFileOpen;
   API.OCILobFileClose = &LobFileClose;
   API.OCIRowidToChar = &RowidToChar;
+  API.OCIXMLTypeNew = &XMLTypeNew;
+  API.OCIXMLTypeCreateFromSrc = &XMLTypeCreateFromSrc;
+  API.OCIPStreamFromXMLType = &PStreamFromXMLType;
+  API.OCIPStreamRead = &PStreamRead;
+  API.OCIPStreamClose = &PStreamClose;
 }
 
 } // namespace renovo

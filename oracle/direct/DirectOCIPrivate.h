@@ -89,6 +89,9 @@ struct TServer : THandle {
 
 struct TSession : THandle {
   std::string User, Password;
+  // Instances of session duration made on the client (XMLType documents):
+  // they live until the session handle is freed.
+  std::vector<std::unique_ptr<THandle>> Instances;
   TSession() : THandle(OCI_HTYPE_SESSION) {}
 };
 
@@ -218,8 +221,23 @@ struct TOCIString : THandle {
   TOCIString() : THandle(KindString) {}
 };
 
+// Descriptor type 74; it also serves as the stream an XMLType document is
+// read through (OCIPStreamFromXMLType): the document in the caller's form
+// and how far it has been read.
 struct TChangeDesc : THandle {
+  bool StreamOpen = false;
+  std::string Stream;
+  size_t StreamAt = 0;
   TChangeDesc() : THandle(DescChangeNotification) {}
+};
+
+// An XMLType instance made on the client: the document as UTF-8 and its
+// indicator (-1: a null document).
+constexpr ub4 KindXml = 0x10801; // not a handle or descriptor type
+struct TXmlInst : THandle {
+  std::string Text;
+  sb2 Ind = 0;
+  TXmlInst() : THandle(KindXml) {}
 };
 
 // Transaction and subscription handles: made and freed, but the entries that
@@ -302,6 +320,20 @@ inline TDirectConnection& Connected(TSvc* S) {
   if (!S->Server || !S->Server->Conn->Connected())
     RaiseDirect(3114, SDirectNotConnected, {});
   return *S->Server->Conn;
+}
+
+// A locator the server filled, on a connected service context.
+template <class F>
+sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TLocator* L = AsLocator(locp);
+  if (!S || !L)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!L->Initialized)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
+    return Body(Connected(S), *L);
+  });
 }
 
 template <class T>

@@ -92,6 +92,7 @@ enum TOraType : uint8_t {
   otCursor = 102,
   otClob = 112,
   otBlob = 113,
+  otBfile = 114,
   otTimestamp = 180,
   otTimestampTZ = 181,
   otTimestampLTZ = 231,

@@ -630,6 +630,9 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
   } else if (Starts("BLOB")) {
     D.Type = otBlob;
     D.BufferSize = 4000;
+  } else if (Starts("BFILE")) {
+    D.Type = otBfile;
+    D.BufferSize = 530;
   } else if (Starts("CLOB") || Starts("NCLOB") || Starts("TEXT")) {
     D.Type = otClob;
     D.BufferSize = 4000;
@@ -687,6 +690,12 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     D.Type = otNumber;
     D.Scale = -127;
     D.BufferSize = 22;
+  } else if (Kind == TSqlValue::vkBlob &&
+             std::all_of(R.Rows.begin(), R.Rows.end(), [&](const auto& Row) {
+               return Row[Col].IsNull() || IsBfileLocator(Row[Col].Bytes);
+             })) {
+    D.Type = otBfile; // BFILENAME()
+    D.BufferSize = 530;
   } else if (Kind == TSqlValue::vkBlob) {
     D.Type = Longest > 32767 ? otBlob : otRaw;
     D.BufferSize = Longest > 32767 ? 4000 : static_cast<uint32_t>(Longest);
@@ -1433,6 +1442,12 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   }
   const bool Trailer = Type == otLong || Type == otLongRaw || Size > 32767;
   TTtcWriter W;
+  if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size
+    W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
+    if (!V.IsNull())
+      W.WriteBytesWithLength(V.Bytes);
+    return W.Bytes();
+  }
   const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
   if ((Type == otBlob || Type == otClob) && SourceLob) {
     if (V.IsNull()) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/oracle/direct/DirectTestData.h"
+
 namespace renovo {
 namespace {
 
@@ -37,11 +39,8 @@ protected:
   static void SetUpTestSuite() {
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"app.bin"), FileBytes());
-    TOraServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", oraserver::ov12c}};
-    Cfg.DatabasePath = Dir->NativePath() + "/db.sqlite";
+    TOraServerConfig Cfg = DirectServerConfig(Dir->NativePath());
     Cfg.Directories = {{"APPDIR", Dir->NativePath()}};
-    Cfg.PbkdfIterations = 64;
     Server = new TOraServer(Cfg);
     Server->Start();
   }
@@ -249,6 +248,55 @@ TEST_F(DirectOCIFilesTest, MissingFilesAndDirectoriesAnswerAsTheServerDoes) {
   EXPECT_EQ(Flag, 1);
 }
 
+TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocator) {
+  Connect();
+  for (const char* Sql : {"CREATE TABLE apps (id NUMBER, image BFILE)",
+                          "INSERT INTO apps VALUES (1, BFILENAME('APPDIR', 'app.bin'))",
+                          "INSERT INTO apps VALUES (2, NULL)"})
+    API.OCIHandleFree(Execute(Sql), OCI_HTYPE_STMT);
+  struct Case {
+    std::string Sql;
+    sb2 Ind;
+  };
+  const Case Cases[] = {{"SELECT image FROM apps WHERE id = 1", 0},
+                        {"SELECT BFILENAME('APPDIR', 'app.bin') FROM dual", 0},
+                        {"SELECT image FROM apps WHERE id = 2", -1}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    void* Query = Execute(C.Sql, 0);
+    auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+    void* Parm = nullptr;
+    ASSERT_EQ(API.OCIParamGet(Query, OCI_HTYPE_STMT, E(), &Parm, 1), 0);
+    ub2 Dty = 0;
+    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Dty, nullptr, 2, Err), 0);
+    EXPECT_EQ(Dty, 114);
+    EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
+    OCIDefine* Def = nullptr;
+    sb2 Ind = 9;
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &File, sizeof(void*),
+                                 114, &Ind, nullptr, nullptr, 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+    EXPECT_EQ(Ind, C.Ind);
+    if (C.Ind != 0)
+      continue;
+    OraText Name[255];
+    ub2 NameLen = sizeof Name;
+    ASSERT_EQ(API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), nullptr, nullptr, Name,
+                                    &NameLen),
+              0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Name), NameLen), "app.bin");
+    ASSERT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 1)), 0) << LastText;
+    char Buf[16];
+    ub4 Amount = sizeof Buf;
+    EXPECT_EQ(
+        API.OCILobRead(Sv(), E(), F(), &Amount, 1001, Buf, sizeof Buf, nullptr, nullptr, 0, 0),
+        OCI_SUCCESS);
+    EXPECT_EQ(std::string(Buf, Amount), FileBytes().substr(1000, 16));
+    ASSERT_EQ(Raised(API.OCILobFileClose(Sv(), E(), F())), 0) << LastText;
+  }
+}
+
 TEST_F(DirectOCIFilesTest, TheRowidOfTheLastRowChangedReadsAsText) {
   Connect();
   API.OCIHandleFree(Execute("CREATE TABLE marks (id NUMBER, note VARCHAR2(10))"), OCI_HTYPE_STMT);
@@ -291,6 +339,77 @@ TEST_F(DirectOCIFilesTest, TheRowidOfTheLastRowChangedReadsAsText) {
   void* None = Execute("UPDATE marks SET note = 'x' WHERE id = 7");
   auto FreeNone = ScopeExit([&] { API.OCIHandleFree(None, OCI_HTYPE_STMT); });
   EXPECT_EQ(API.OCIAttrGet1(None, OCI_HTYPE_STMT, Rowid, nullptr, 19, Err), OCI_NO_DATA);
+}
+
+TEST_F(DirectOCIFilesTest, XmlDocumentsFromTextOrAClobStreamBackInPieces) {
+  Connect();
+  auto* Envp = static_cast<OCIEnv*>(Env);
+  void* Stream = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Stream, 74, 0, nullptr), 0);
+  auto FreeStream = ScopeExit([&] { API.OCIDescriptorFree(Stream, 74); });
+  // The document through the stream in pieces of Piece bytes; Reads counts
+  // the reads, the last one giving 0 bytes.
+  auto ReadAll = [&](void* Doc, sb8 Piece, int& Reads) {
+    std::string Text;
+    Reads = 0;
+    EXPECT_EQ(Raised(API.OCIPStreamFromXMLType(E(), Stream, static_cast<OCIPStream**>(Doc), 0)), 0);
+    std::string Buf(static_cast<size_t>(Piece), '\0');
+    for (sb8 Len = 1; Len > 0 && Reads < 100; ++Reads) {
+      Len = Piece;
+      EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf.data(), &Len, 0)), 0) << LastText;
+      Text.append(Buf.data(), static_cast<size_t>(Len));
+    }
+    EXPECT_EQ(API.OCIPStreamClose(E(), Stream), 0);
+    return Text;
+  };
+  int Reads = 0;
+
+  void* Empty = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeNew(Sv(), E(), 10, nullptr, 0, nullptr, 0, &Empty)), 0);
+  EXPECT_EQ(ReadAll(Empty, 65514, Reads), "");
+  EXPECT_EQ(Reads, 1);
+
+  // 200 000 bytes of text: four pieces of up to 65514 bytes and an empty read.
+  std::string Long = "<doc>";
+  while (Long.size() < 200000 - 6)
+    Long += static_cast<char>('a' + Long.size() % 26);
+  Long += "</doc>";
+  OCIString* Str = nullptr;
+  ASSERT_EQ(API.OCIStringAssignText(Envp, E(), T(Long), static_cast<ub4>(Long.size()), &Str), 0);
+  auto FreeStr = ScopeExit([&] { API.OCIStringResize(Envp, E(), 0, &Str); });
+  void* FromText = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str, 0, &FromText)), 0)
+      << LastText;
+  EXPECT_TRUE(ReadAll(FromText, 65514, Reads) == Long);
+  EXPECT_EQ(Reads, 5);
+
+  // From a CLOB, and a null source that reads as no document.
+  void* Clob = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
+  auto FreeClob = ScopeExit([&] { API.OCIDescriptorFree(Clob, 50); });
+  auto* ClobL = static_cast<OCILobLocator*>(Clob);
+  ASSERT_EQ(Raised(API.OCILobCreateTemporary(Sv(), E(), ClobL, 0, 1, 2, 0, 10)), 0) << LastText;
+  const std::string Small = "<r><v>1</v></r>";
+  ub4 Amount = static_cast<ub4>(Small.size());
+  ASSERT_EQ(Raised(API.OCILobWrite(Sv(), E(), ClobL, &Amount, 1, const_cast<char*>(Small.data()),
+                                   Amount, 0, nullptr, nullptr, 0, 1)),
+            0)
+      << LastText;
+  void* FromClob = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 2, ClobL, 0, &FromClob)), 0)
+      << LastText;
+  EXPECT_EQ(ReadAll(FromClob, 4, Reads), Small);
+  void* Null = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str, -1, &Null)), 0);
+  EXPECT_EQ(ReadAll(Null, 100, Reads), "");
+  EXPECT_EQ(API.OCILobFreeTemporary(Sv(), E(), ClobL), 0);
+
+  // A source of another kind is refused; a closed stream is not read.
+  void* Bad = nullptr;
+  EXPECT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 3, Str, 0, &Bad)), 24801);
+  sb8 Len = 10;
+  char Buf[10];
+  EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf, &Len, 0)), 24801);
 }
 
 } // namespace

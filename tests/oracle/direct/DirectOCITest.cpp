@@ -44,12 +44,8 @@ protected:
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
     WriteFileBytes(Dir->File(u"fixture.script"), Script);
-    TOraServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", oraserver::ov12c}};
-    Cfg.Services = {"ORCLPDB1"};
-    Cfg.DatabasePath = Dir->NativePath() + "/db.sqlite";
+    TOraServerConfig Cfg = DirectServerConfig(Dir->NativePath());
     Cfg.Script = oraserver::TOraScript::Load(StringToUtf8(Dir->File(u"fixture.script")));
-    Cfg.PbkdfIterations = 64;
     Server = new TOraServer(Cfg);
     Server->Start();
   }
