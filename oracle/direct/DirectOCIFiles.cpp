@@ -264,7 +264,8 @@ sword RENOVO_OCI_CALL PStreamRead(OCIError* errhp, OCIPStream* stream, void* buf
   return Guard(errhp, [&](TErr*) -> sword {
     if (!D->StreamOpen)
       RaiseDirect(24801, SDirectApiLobBuffer, {0u});
-    size_t N = std::min<uint64_t>(static_cast<uint64_t>(*len), D->Stream.size() - D->StreamAt);
+    size_t N = static_cast<size_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(*len), D->Stream.size() - D->StreamAt));
     if (D->Utf16)
       N &= ~size_t(1);
     if (N == 0 && D->StreamAt < D->Stream.size())
