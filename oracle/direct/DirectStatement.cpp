@@ -124,6 +124,7 @@ uint32_t TDirectStatement::BindBufferSize(const TDirectBind& B) const {
     return 4;
   case owClob:
   case owBlob:
+  case owBfile:
     return 4000;
   default:
     break;

@@ -801,6 +801,7 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       break;
     case otRaw:
     case otLongRaw:
+    case otBfile: // the locator, as BFILENAME() stores it
       Values.push_back(TSqlValue::Blob(B.Bytes));
       break;
     case otBinaryDouble:

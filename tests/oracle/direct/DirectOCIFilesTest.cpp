@@ -248,7 +248,7 @@ TEST_F(DirectOCIFilesTest, MissingFilesAndDirectoriesAnswerAsTheServerDoes) {
   EXPECT_EQ(Flag, 1);
 }
 
-TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocator) {
+TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocatorAndTakesABoundOne) {
   Connect();
   for (const char* Sql : {"CREATE TABLE apps (id NUMBER, image BFILE)",
                           "INSERT INTO apps VALUES (1, BFILENAME('APPDIR', 'app.bin'))",
@@ -295,6 +295,34 @@ TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocator) {
     EXPECT_EQ(std::string(Buf, Amount), FileBytes().substr(1000, 16));
     ASSERT_EQ(Raised(API.OCILobFileClose(Sv(), E(), F())), 0) << LastText;
   }
+
+  // A file locator bound into a row names the same file when fetched back.
+  ASSERT_EQ(Raised(SetName("APPDIR", "other.bin")), 0);
+  void* Insert = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Insert, OCI_HTYPE_STMT, 0, nullptr), 0);
+  auto FreeInsert = ScopeExit([&] { API.OCIHandleFree(Insert, OCI_HTYPE_STMT); });
+  const std::string Sql = "INSERT INTO apps VALUES (3, :f)";
+  ASSERT_EQ(
+      Raised(API.OCIStmtPrepare3(Svc, Insert, Err, T(Sql), static_cast<ub4>(Sql.size()), 1, 0)), 0);
+  OCIBind* Bind = nullptr;
+  ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Insert), &Bind, E(), 1, &File, sizeof(void*),
+                             114, nullptr, nullptr, nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Insert, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(SetName("APPDIR", "app.bin")), 0);
+  void* Query = Execute("SELECT image FROM apps WHERE id = 3", 0);
+  auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+  OCIDefine* Def = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &File, sizeof(void*),
+                               114, nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+  OraText Name[255];
+  ub2 NameLen = sizeof Name;
+  ASSERT_EQ(
+      API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), nullptr, nullptr, Name, &NameLen),
+      0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Name), NameLen), "other.bin");
 }
 
 TEST_F(DirectOCIFilesTest, TheRowidOfTheLastRowChangedReadsAsText) {
