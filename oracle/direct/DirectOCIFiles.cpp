@@ -193,6 +193,7 @@ TXmlInst* KeepForSession(TSvc& S, std::unique_ptr<TXmlInst> X) {
   if (!S.Session)
     RaiseDirect(3114, SDirectNotConnected, {});
   X->Utf16 = S.Utf16;
+  X->Owner = S.Session;
   S.Session->Instances.push_back(std::move(X));
   return static_cast<TXmlInst*>(S.Session->Instances.back().get());
 }
@@ -291,6 +292,24 @@ sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
 }
 
 } // namespace
+
+sb2* XmlIndicator(void* Instance) {
+  TXmlInst* X = As<TXmlInst>(Instance, KindXml);
+  return X ? &X->Ind : nullptr;
+}
+
+bool FreeXmlInstance(void* Instance) {
+  TXmlInst* X = As<TXmlInst>(Instance, KindXml);
+  if (!X || !X->Owner)
+    return false;
+  auto& Kept = X->Owner->Instances;
+  const auto It =
+      std::find_if(Kept.begin(), Kept.end(), [&](const auto& P) { return P.get() == X; });
+  if (It == Kept.end())
+    return false;
+  Kept.erase(It);
+  return true;
+}
 
 void FillDirectFileAPI(TOCI8API& API) {
   API.OCILobFileSetName = &LobFileSetName;

@@ -232,13 +232,19 @@ struct TChangeDesc : THandle {
 };
 
 // An XMLType instance made on the client: the document as UTF-8 and its
-// indicator (-1: a null document).
+// indicator (-1: a null document). Its session keeps it until it is freed
+// or the session handle goes.
 constexpr ub4 KindXml = 0x10801; // not a handle or descriptor type
 struct TXmlInst : THandle {
   std::string Text;
   sb2 Ind = 0;
+  TSession* Owner = nullptr;
   TXmlInst() : THandle(KindXml) {}
 };
+// For the object entries (indicator, free): the indicator of an XMLType
+// instance, and its release; nullptr and false for anything else.
+sb2* XmlIndicator(void* Instance);
+bool FreeXmlInstance(void* Instance);
 
 // Transaction and subscription handles: made and freed, but the entries that
 // would use them (distributed transactions, change notification) are not
