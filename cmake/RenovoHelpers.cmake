@@ -35,15 +35,16 @@ function(renovo_add_library name)
 endfunction()
 
 # renovo_add_tests(<folder> SOURCES <files> DEPENDS <targets> INIT <library descriptor>
-#                  INIT_HEADER <header>)
-# One GoogleTest executable per source folder, registered with CTest as one test.
+#                  INIT_HEADER <header> [RUN_THROUGH <command...>])
+# One GoogleTest executable per source folder, registered with CTest as one test;
+# RUN_THROUGH names a program that runs it (and the emulator, when cross-built).
 # The shared test main (renovo_test_main, compiled once) starts the library
 # named by INIT (and what it needs); a generated file tells it which.
 # In the checked build the test files are compiled at -O0: they are most of the
 # build's compile time and gain nothing from optimisation, while the library
 # code under test keeps -O1 with the sanitizers.
 function(renovo_add_tests name)
-  cmake_parse_arguments(ARG "" "INIT;INIT_HEADER" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INIT;INIT_HEADER" "SOURCES;DEPENDS;RUN_THROUGH" ${ARGN})
   set(tested ${CMAKE_CURRENT_BINARY_DIR}/TestedLibrary.cpp)
   file(CONFIGURE OUTPUT ${tested} CONTENT [[
 // Written by renovo_add_tests: the library this suite's test main starts.
@@ -56,7 +57,12 @@ const renovo::TLibraryDesc* const renovo::TestedLibrary = &renovo::@ARG_INIT@;
   target_link_libraries(renovo_${name}_tests PRIVATE ${ARG_DEPENDS} Renovo::testing
                         renovo_test_main GTest::gmock GTest::gtest renovo_options)
   target_compile_options(renovo_${name}_tests PRIVATE $<$<CONFIG:Checked>:-O0>)
-  add_test(NAME ${name} COMMAND renovo_${name}_tests --gtest_brief=1)
+  if(ARG_RUN_THROUGH)
+    add_test(NAME ${name} COMMAND ${ARG_RUN_THROUGH} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                                  $<TARGET_FILE:renovo_${name}_tests> --gtest_brief=1)
+  else()
+    add_test(NAME ${name} COMMAND renovo_${name}_tests --gtest_brief=1)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     TIMEOUT 1200)

@@ -20,5 +20,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # One self-contained executable: the C++ runtime, winpthreads and zlib linked
-# in, so that a bare Windows machine (or Wine) needs no further DLLs.
+# in, so that a bare Windows machine (or Wine) needs no further DLLs; the
+# DLLs the tests build carry their runtime the same way.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -3,7 +3,8 @@
 // A block is a pointer to the next (older) block and StrBlockPayload bytes
 // cut front to back into buffers; FFree counts the bytes still uncut. A buffer
 // is [32-bit size][32-bit reference word][data]; with the 8-byte header and
-// 8-byte classes every data address is a multiple of 8 from the block start.
+// 8-byte classes every data address is a multiple of 8 from the payload's
+// start, which is itself placed on a multiple of 8 (see BlockLead).
 // A free small buffer keeps the next free buffer of its class in its first
 // data bytes. Invariant while a block exists: FFree holds at least one
 // class-1 buffer (16 bytes), so that a tail cut off at a block change always
@@ -28,6 +29,11 @@ struct TStringHeap::TBlock {
   uint8_t Data[StrBlockPayload];
 };
 static_assert(sizeof(void*) + StrBlockPayload == StrBlockSize);
+
+// Bytes allocated in front of a block so that its payload, and with it every
+// buffer's data, starts on a multiple of 8 where a pointer is narrower (4 on
+// 32-bit systems, 0 on 64-bit ones).
+constexpr size_t BlockLead = (8 - sizeof(void*) % 8) % 8;
 
 // Holds the heap's lock, when it has one, for a scope.
 namespace {
@@ -72,7 +78,8 @@ uint32_t TStringHeap::BufRefWord(const void* Buf) {
 }
 
 void TStringHeap::NewBlock() {
-  auto* Block = static_cast<TBlock*>(Marshal::AllocHGlobal(StrBlockSize));
+  auto* Raw = static_cast<uint8_t*>(Marshal::AllocHGlobal(NativeInt(StrBlockSize + BlockLead)));
+  auto* Block = reinterpret_cast<TBlock*>(Raw + BlockLead);
   Block->Next = FRoot;
   FRoot = Block;
   FFree = StrBlockPayload;
@@ -212,7 +219,7 @@ void TStringHeap::Clear() {
   THeapLock Lock(FThreadSafetyCS.get());
   while (FRoot) {
     TBlock* Next = FRoot->Next;
-    Marshal::FreeHGlobal(FRoot);
+    Marshal::FreeHGlobal(reinterpret_cast<uint8_t*>(FRoot) - BlockLead);
     FRoot = Next;
   }
   FFree = StrBlockPayload;

@@ -1,5 +1,5 @@
-// platform/ClockWin.cpp - the system clocks on Windows: GetTickCount64, the
-// system time and the time zone's rules for the local offset.
+// platform/ClockWin.cpp - the system clocks on Windows: the performance
+// counter, the system time and the time zone's rules for the local offset.
 #include "platform/Clock.h"
 #include "platform/WinPrivate.h"
 
@@ -8,8 +8,19 @@ namespace renovo {
 // 100-nanosecond intervals from 1601-01-01 to 1970-01-01.
 constexpr uint64_t FileTimeUnixEpoch = 116444736000000000ULL;
 
+// GetTickCount64 moves in steps of the timer interrupt (about 16 ms), so a
+// short wait could measure as none; the performance counter is monotonic too
+// and counts whole milliseconds.
 uint64_t TClock::TickCount64() {
-  return ::GetTickCount64();
+  static const uint64_t Frequency = [] {
+    LARGE_INTEGER F;
+    ::QueryPerformanceFrequency(&F);
+    return static_cast<uint64_t>(F.QuadPart);
+  }();
+  LARGE_INTEGER Now;
+  ::QueryPerformanceCounter(&Now);
+  const auto Count = static_cast<uint64_t>(Now.QuadPart);
+  return Count / Frequency * 1000 + Count % Frequency * 1000 / Frequency;
 }
 
 int64_t TClock::UnixTimeMs() {

@@ -72,6 +72,26 @@ bool TCodePageServices::FromString(StringView Text, uint32_t CodePage, std::stri
     return true;
   if (Text.size() > 0x7FFFFFFF)
     return false;
+  // Pages other than GB18030 and UTF-7 hold no character beyond the BMP: a
+  // surrogate pair is one character that becomes one default character
+  // (Windows would give one per half). Its lone high half does exactly that.
+  const auto High = [](Char C) { return C >= 0xD800 && C <= 0xDBFF; };
+  const auto Low = [](Char C) { return C >= 0xDC00 && C <= 0xDFFF; };
+  String Folded;
+  if (CodePage != 54936 && CodePage != 65000) {
+    size_t I = 0;
+    while (I + 1 < Text.size() && !(High(Text[I]) && Low(Text[I + 1])))
+      ++I;
+    if (I + 1 < Text.size()) {
+      Folded.assign(Text.substr(0, I));
+      for (; I < Text.size(); ++I) {
+        Folded.push_back(Text[I]);
+        if (High(Text[I]) && I + 1 < Text.size() && Low(Text[I + 1]))
+          ++I;
+      }
+      Text = Folded;
+    }
+  }
   const auto* W = reinterpret_cast<const wchar_t*>(Text.data());
   const int N = static_cast<int>(Text.size());
   const int Need = ::WideCharToMultiByte(CodePage, 0, W, N, nullptr, 0, nullptr, nullptr);

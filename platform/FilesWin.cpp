@@ -39,10 +39,21 @@ int TFileSystem::MoveFile(const String& From, const String& To) {
   return ::MoveFileExW(WinStr(From), WinStr(To), 0) ? 0 : LastErrno();
 }
 
+// A read-only To is replaced as POSIX systems replace it: only the directory
+// entry changes. (The new file brings its own attributes; see
+// CopyPermissions.)
 int TFileSystem::ReplaceFile(const String& From, const String& To) {
-  return ::MoveFileExW(WinStr(From), WinStr(To), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : LastErrno();
+  const DWORD A = Attributes(To);
+  const bool ReadOnly = A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_READONLY) &&
+                        !(A & FILE_ATTRIBUTE_DIRECTORY);
+  if (ReadOnly)
+    ::SetFileAttributesW(WinStr(To), A & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  if (::MoveFileExW(WinStr(From), WinStr(To), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return 0;
+  const int Err = LastErrno();
+  if (ReadOnly)
+    ::SetFileAttributesW(WinStr(To), A);
+  return Err;
 }
 
 // The full path, upper-cased: two names of one file on a case-insensitive
@@ -176,9 +187,18 @@ int TFileSystem::MakeExecutable(TFileHandle /*Handle*/) {
   return 0; // Windows runs a file by its name
 }
 
-int TFileSystem::CopyPermissions(const String& From, TFileHandle /*Handle*/) {
-  // A new file inherits its directory's access rules, as the old one did.
-  return FileExists(From) ? 0 : ENOENT;
+// A new file inherits its directory's access rules, as the old one did; what
+// it takes over are the attributes that say who sees and may change it.
+int TFileSystem::CopyPermissions(const String& From, TFileHandle Handle) {
+  const DWORD A = Attributes(From);
+  if (A == INVALID_FILE_ATTRIBUTES || (A & FILE_ATTRIBUTE_DIRECTORY))
+    return ENOENT;
+  constexpr DWORD Kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_ARCHIVE;
+  FILE_BASIC_INFO Info = {}; // times of 0 stay as they are
+  Info.FileAttributes = (A & Kept) ? (A & Kept) : FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileInformationByHandle(H(Handle), FileBasicInfo, &Info, sizeof Info) ? 0
+                                                                                    : LastErrno();
 }
 
 int TFileSystem::Close(TFileHandle Handle) {

@@ -18,7 +18,17 @@ static int ClampLength(size_t N) {
   return N > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(N);
 }
 
+// An empty side (whose data may be null, which the system refuses) sorts first.
+static bool CompareEmpty(StringView A, StringView B, int& Result) {
+  if (!A.empty() && !B.empty())
+    return false;
+  Result = A.empty() == B.empty() ? 0 : A.empty() ? -1 : 1;
+  return true;
+}
+
 static int OrdinalCompare(StringView A, StringView B, bool IgnoreCase) {
+  if (int R; CompareEmpty(A, B, R))
+    return R;
   return ToSign(::CompareStringOrdinal(reinterpret_cast<const wchar_t*>(A.data()),
                                        ClampLength(A.size()),
                                        reinterpret_cast<const wchar_t*>(B.data()),
@@ -32,9 +42,12 @@ int LocaleCompare(StringView A, StringView B, bool IgnoreCase, bool Ordinal) {
 }
 
 int TLocaleServices::Compare(StringView A, StringView B, bool IgnoreCase) {
-  const int R = ::CompareStringW(LOCALE_USER_DEFAULT, IgnoreCase ? NORM_IGNORECASE : 0,
-                                 reinterpret_cast<const wchar_t*>(A.data()), ClampLength(A.size()),
-                                 reinterpret_cast<const wchar_t*>(B.data()), ClampLength(B.size()));
+  if (int R; CompareEmpty(A, B, R))
+    return R;
+  const int R =
+      ::CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT | (IgnoreCase ? NORM_IGNORECASE : 0),
+                       reinterpret_cast<const wchar_t*>(A.data()), ClampLength(A.size()),
+                       reinterpret_cast<const wchar_t*>(B.data()), ClampLength(B.size()));
   return R == 0 ? OrdinalCompare(A, B, IgnoreCase) : ToSign(R);
 }
 

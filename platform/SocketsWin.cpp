@@ -11,8 +11,13 @@
 #include <mstcpip.h>
 // clang-format on
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace renovo {
 
@@ -24,8 +29,56 @@ static int LastCode() {
   return ::WSAGetLastError();
 }
 
+// A shutdown from another thread does not end a blocking Winsock call (nor,
+// under Wine, a WSAPoll) on the same socket. So the sockets made here are
+// non-blocking, every call that has to wait polls in short slices, and
+// between slices it looks whether its direction was shut down meanwhile. The
+// time-outs the interface sets are kept here too: a non-blocking socket
+// ignores the system's own.
+struct TSocketState {
+  std::atomic<bool> ReadShut{false};
+  std::atomic<bool> WriteShut{false};
+  std::atomic<int> ReceiveTimeoutMs{0}; // 0: none
+  std::atomic<int> SendTimeoutMs{0};
+};
+
+// The longest a waiting call goes without looking at its socket's state.
+constexpr int ShutdownCheckMs = 50;
+
+class TSocketStates {
+public:
+  void Add(SOCKET Sock) {
+    std::lock_guard<std::mutex> Guard(FLock);
+    FStates[Sock] = std::make_shared<TSocketState>();
+  }
+  void Remove(SOCKET Sock) {
+    std::lock_guard<std::mutex> Guard(FLock);
+    FStates.erase(Sock);
+  }
+  // The state of a socket made here; a socket from elsewhere has none.
+  std::shared_ptr<TSocketState> Find(SOCKET Sock) {
+    std::lock_guard<std::mutex> Guard(FLock);
+    const auto It = FStates.find(Sock);
+    return It == FStates.end() ? nullptr : It->second;
+  }
+
+private:
+  std::mutex FLock;
+  std::unordered_map<SOCKET, std::shared_ptr<TSocketState>> FStates;
+};
+
+static TSocketStates& States() {
+  static TSocketStates Instance;
+  return Instance;
+}
+
+// Without the closing period, as POSIX systems word these texts: the
+// transports put the text into a sentence of their own.
 String TSocketServices::ErrorMessage(int Code) {
-  return WinErrorText(static_cast<DWORD>(Code));
+  String Text = WinErrorText(static_cast<DWORD>(Code));
+  if (!Text.empty() && Text.back() == u'.')
+    Text.pop_back();
+  return Text;
 }
 
 int TSocketServices::Startup() {
@@ -57,64 +110,155 @@ int TSocketServices::Resolve(const String& Host, int Family, std::vector<TSockAd
   return Addresses.empty() ? SockErrNoData : 0;
 }
 
+static int SetBlocking(SOCKET Sock, bool Blocking) {
+  u_long NonBlocking = Blocking ? 0 : 1;
+  return ::ioctlsocket(Sock, FIONBIO, &NonBlocking) == 0 ? 0 : LastCode();
+}
+
+// A socket made or accepted here: not inherited by started programs,
+// non-blocking, known to the states.
+static int Adopt(SOCKET Sock) {
+  ::SetHandleInformation(reinterpret_cast<HANDLE>(Sock), HANDLE_FLAG_INHERIT, 0);
+  if (int Err = SetBlocking(Sock, false)) {
+    ::closesocket(Sock);
+    return Err;
+  }
+  States().Add(Sock);
+  return 0;
+}
+
 int TSocketServices::Create(int Family, TSocketHandle& Sd) {
   Sd = InvalidSocketHandle;
   const SOCKET Sock =
       ::WSASocketW(Family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
   if (Sock == INVALID_SOCKET)
     return LastCode();
-  // Not inherited by started programs.
-  ::SetHandleInformation(reinterpret_cast<HANDLE>(Sock), HANDLE_FLAG_INHERIT, 0);
+  // An IPv6 socket also reaches IPv4 peers through mapped addresses
+  // ("::ffff:127.0.0.1"), as on other systems; Windows makes it IPv6-only.
+  if (Family == SockFamilyInet6) {
+    DWORD Off = 0;
+    ::setsockopt(Sock, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&Off), sizeof Off);
+  }
+  if (int Err = Adopt(Sock))
+    return Err;
   Sd = static_cast<TSocketHandle>(Sock);
   return 0;
 }
 
 int TSocketServices::Close(TSocketHandle Sd) {
+  States().Remove(S(Sd));
   return ::closesocket(S(Sd)) == 0 ? 0 : LastCode();
 }
 
+static bool IsListening(SOCKET Sock) {
+  BOOL Listening = FALSE;
+  int Len = sizeof Listening;
+  return ::getsockopt(Sock, SOL_SOCKET, SO_ACCEPTCONN, reinterpret_cast<char*>(&Listening), &Len) ==
+             0 &&
+         Listening;
+}
+
 int TSocketServices::Shutdown(TSocketHandle Sd, int How) {
-  return ::shutdown(S(Sd), How) == 0 ? 0 : LastCode(); // SD_RECEIVE, SD_SEND, SD_BOTH
+  const SOCKET Sock = S(Sd);
+  // Marked first, so that a call waiting on the socket sees it at its next look.
+  if (const auto State = States().Find(Sock)) {
+    if (How != SockShutdownSend)
+      State->ReadShut = true;
+    if (How != SockShutdownReceive)
+      State->WriteShut = true;
+  }
+  if (::shutdown(Sock, How) == 0) // SD_RECEIVE, SD_SEND, SD_BOTH
+    return 0;
+  // Winsock refuses to shut down a listener; its waiting Accept ends all the same.
+  const int Err = LastCode();
+  return Err == WSAENOTCONN && IsListening(Sock) ? 0 : Err;
 }
 
-// WSAPoll on one socket, the time-out negative for none. Returns WSAPoll's
-// result (0 on time-out) or SOCKET_ERROR.
-static int PollOne(SOCKET Sock, short Events, int TimeoutMs, short& REvents) {
-  WSAPOLLFD P;
-  P.fd = Sock;
-  P.events = Events;
-  P.revents = 0;
-  const int R = ::WSAPoll(&P, 1, TimeoutMs < 0 ? -1 : TimeoutMs);
-  REvents = P.revents;
-  return R;
+enum class TWaitResult { Ready, TimedOut, ShutDown, Failed };
+
+// Waits until Sock is ready for Events (a WSAPoll mask), TimeoutMs passed
+// (negative: no limit; 0 looks once) or *Shut was set (when Shut is given);
+// Err holds the code on Failed.
+static TWaitResult WaitFor(SOCKET Sock, short Events, int TimeoutMs, const std::atomic<bool>* Shut,
+                           int& Err) {
+  const bool Limited = TimeoutMs >= 0;
+  const ULONGLONG Deadline = ::GetTickCount64() + (Limited ? TimeoutMs : 0);
+  for (;;) {
+    if (Shut && *Shut)
+      return TWaitResult::ShutDown;
+    int Slice = Shut ? ShutdownCheckMs : -1;
+    if (Limited) {
+      const ULONGLONG Now = ::GetTickCount64();
+      const int Left = Now >= Deadline ? 0 : static_cast<int>(Deadline - Now);
+      Slice = Slice < 0 ? Left : std::min(Slice, Left);
+    }
+    WSAPOLLFD P;
+    P.fd = Sock;
+    P.events = Events;
+    P.revents = 0;
+    const int R = ::WSAPoll(&P, 1, Slice);
+    if (R == SOCKET_ERROR) {
+      Err = LastCode();
+      return TWaitResult::Failed;
+    }
+    if (R > 0) {
+      if (P.revents & POLLNVAL) {
+        Err = SockErrNotSocket;
+        return TWaitResult::Failed;
+      }
+      return TWaitResult::Ready;
+    }
+    if (Limited && ::GetTickCount64() >= Deadline)
+      return TWaitResult::TimedOut;
+  }
 }
 
-static int SetBlocking(SOCKET Sock, bool Blocking) {
-  u_long NonBlocking = Blocking ? 0 : 1;
-  return ::ioctlsocket(Sock, FIONBIO, &NonBlocking) == 0 ? 0 : LastCode();
+// A time-out of the interface (0: none) as WaitFor takes it.
+static int WaitLimit(int TimeoutMs) {
+  return TimeoutMs > 0 ? TimeoutMs : -1;
 }
 
-// The connect is made non-blocking and waited for with WSAPoll, so that a
-// time-out needs no thread and a Shutdown from another thread ends the wait.
+// The address family Sock was made for; SockFamilyUnspec when unknown.
+static int FamilyOf(SOCKET Sock) {
+  WSAPROTOCOL_INFOW Info;
+  int Len = sizeof Info;
+  if (::getsockopt(Sock, SOL_SOCKET, SO_PROTOCOL_INFOW, reinterpret_cast<char*>(&Info), &Len) != 0)
+    return SockFamilyUnspec;
+  return Info.iAddressFamily;
+}
+
+// The connect is waited for with WSAPoll, so that a time-out needs no thread
+// and a Shutdown from another thread ends the wait.
 int TSocketServices::Connect(TSocketHandle Sd, const TSockAddress& Address, int TimeoutMs) {
   const SOCKET Sock = S(Sd);
+  const auto State = States().Find(Sock);
+  // An address of the other family is refused as POSIX systems refuse it
+  // (Winsock's own code for it varies).
+  const int Family = FamilyOf(Sock);
+  if (Family != SockFamilyUnspec && Family != Address.Family)
+    return SockErrFamilyNotSupported;
   sockaddr_storage Sa;
   const int Len = SockAddressToNative(Address, Sa);
-  if (int Err = SetBlocking(Sock, false))
-    return Err;
+  if (!State) // a socket from elsewhere keeps its mode
+    if (int Err = SetBlocking(Sock, false))
+      return Err;
   int Result = 0;
   if (::connect(Sock, reinterpret_cast<const sockaddr*>(&Sa), Len) != 0) {
-    const int Err = LastCode();
-    if (Err != WSAEWOULDBLOCK) {
-      Result = Err;
-    } else {
-      short REvents = 0;
-      const int R = PollOne(Sock, POLLWRNORM, TimeoutMs, REvents);
-      if (R == SOCKET_ERROR) {
-        Result = LastCode();
-      } else if (R == 0) {
+    Result = LastCode();
+    if (Result == WSAEWOULDBLOCK) {
+      Result = 0;
+      int Err = 0;
+      switch (WaitFor(Sock, POLLWRNORM, TimeoutMs, State ? &State->WriteShut : nullptr, Err)) {
+      case TWaitResult::Failed:
+        Result = Err;
+        break;
+      case TWaitResult::TimedOut:
         Result = SockErrTimedOut;
-      } else {
+        break;
+      case TWaitResult::ShutDown:
+        Result = WSAECONNABORTED;
+        break;
+      case TWaitResult::Ready: {
         int SoError = 0;
         int SoLen = sizeof SoError;
         if (::getsockopt(Sock, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&SoError), &SoLen) !=
@@ -122,12 +266,14 @@ int TSocketServices::Connect(TSocketHandle Sd, const TSockAddress& Address, int 
           Result = LastCode();
         else if (SoError != 0)
           Result = SoError;
-        else if (REvents & (POLLHUP | POLLERR))
+        else if (State && (State->ReadShut || State->WriteShut))
           Result = WSAECONNABORTED; // shut down while connecting
+        break;
+      }
       }
     }
   }
-  const int Err = SetBlocking(Sock, true);
+  const int Err = State ? 0 : SetBlocking(Sock, true);
   return Result != 0 ? Result : Err;
 }
 
@@ -141,20 +287,35 @@ int TSocketServices::Listen(TSocketHandle Sd, int Backlog) {
   return ::listen(S(Sd), Backlog) == 0 ? 0 : LastCode();
 }
 
+// A listener waits for its clients as long as it takes (a receive time-out
+// does not end it); a shutdown does, with the code a POSIX system gives.
 int TSocketServices::Accept(TSocketHandle Sd, TSocketHandle& NewSd, TSockAddress& From) {
   NewSd = InvalidSocketHandle;
-  sockaddr_storage Sa;
-  SOCKET Sock;
-  do {
+  const SOCKET Listener = S(Sd);
+  const auto State = States().Find(Listener);
+  for (;;) {
+    if (State && (State->ReadShut || State->WriteShut))
+      return SockErrInvalidArgument;
+    sockaddr_storage Sa;
     int Len = sizeof Sa;
-    Sock = ::accept(S(Sd), reinterpret_cast<sockaddr*>(&Sa), &Len);
-  } while (Sock == INVALID_SOCKET && LastCode() == WSAEINTR);
-  if (Sock == INVALID_SOCKET)
-    return LastCode();
-  ::SetHandleInformation(reinterpret_cast<HANDLE>(Sock), HANDLE_FLAG_INHERIT, 0);
-  SockAddressFromNative(reinterpret_cast<const sockaddr*>(&Sa), From);
-  NewSd = static_cast<TSocketHandle>(Sock);
-  return 0;
+    const SOCKET Sock = ::accept(Listener, reinterpret_cast<sockaddr*>(&Sa), &Len);
+    if (Sock != INVALID_SOCKET) {
+      if (int Err = Adopt(Sock))
+        return Err;
+      SockAddressFromNative(reinterpret_cast<const sockaddr*>(&Sa), From);
+      NewSd = static_cast<TSocketHandle>(Sock);
+      return 0;
+    }
+    const int Code = LastCode();
+    if (Code == WSAEINTR)
+      continue;
+    if (Code != WSAEWOULDBLOCK)
+      return Code;
+    int Err = 0;
+    if (WaitFor(Listener, POLLRDNORM, -1, State ? &State->ReadShut : nullptr, Err) ==
+        TWaitResult::Failed)
+      return Err;
+  }
 }
 
 int TSocketServices::LocalAddress(TSocketHandle Sd, TSockAddress& Address) {
@@ -167,36 +328,78 @@ int TSocketServices::LocalAddress(TSocketHandle Sd, TSockAddress& Address) {
              : SockErrFamilyNotSupported;
 }
 
+// Waits until a receive or send on Sock can go on, at most TimeoutMs of the
+// interface (0: no limit). 0: try again (ready, or shut down: the caller
+// looks at that); else the code to return.
+static int WaitForTransfer(SOCKET Sock, short Events, int TimeoutMs,
+                           const std::atomic<bool>& Shut) {
+  int Err = 0;
+  switch (WaitFor(Sock, Events, WaitLimit(TimeoutMs), &Shut, Err)) {
+  case TWaitResult::Failed:
+    return Err;
+  case TWaitResult::TimedOut:
+    return SockErrTimedOut;
+  default:
+    return 0;
+  }
+}
+
 int TSocketServices::Receive(TSocketHandle Sd, void* Buffer, int Count, int& Received) {
   Received = 0;
-  const int N = ::recv(S(Sd), static_cast<char*>(Buffer), Count, 0);
-  if (N == SOCKET_ERROR) {
-    const int Err = LastCode();
-    return Err == WSAESHUTDOWN ? 0 : Err; // shut down: as the end of the stream
+  const SOCKET Sock = S(Sd);
+  const auto State = States().Find(Sock);
+  for (;;) {
+    if (State && State->ReadShut)
+      return 0; // shut down: as the end of the stream
+    const int N = ::recv(Sock, static_cast<char*>(Buffer), Count, 0);
+    if (N != SOCKET_ERROR) {
+      Received = N;
+      return 0;
+    }
+    const int Code = LastCode();
+    if (Code == WSAESHUTDOWN)
+      return 0;
+    if (Code != WSAEWOULDBLOCK || !State)
+      return Code;
+    if (int Err = WaitForTransfer(Sock, POLLRDNORM, State->ReceiveTimeoutMs, State->ReadShut))
+      return Err;
   }
-  Received = N;
-  return 0;
 }
 
 int TSocketServices::Send(TSocketHandle Sd, const void* Buffer, int Count, int& Sent) {
   Sent = 0;
-  const int N = ::send(S(Sd), static_cast<const char*>(Buffer), Count, 0);
-  if (N == SOCKET_ERROR)
-    return LastCode();
-  Sent = N;
-  return 0;
+  const SOCKET Sock = S(Sd);
+  const auto State = States().Find(Sock);
+  for (;;) {
+    if (State && State->WriteShut)
+      return WSAESHUTDOWN;
+    const int N = ::send(Sock, static_cast<const char*>(Buffer), Count, 0);
+    if (N != SOCKET_ERROR) {
+      Sent = N;
+      return 0;
+    }
+    const int Code = LastCode();
+    if (Code != WSAEWOULDBLOCK || !State)
+      return Code;
+    if (int Err = WaitForTransfer(Sock, POLLWRNORM, State->SendTimeoutMs, State->WriteShut))
+      return Err;
+  }
 }
 
 int TSocketServices::WaitReadable(TSocketHandle Sd, int TimeoutMs, bool& Readable) {
   Readable = false;
-  short REvents = 0;
-  const int R = PollOne(S(Sd), POLLRDNORM, TimeoutMs, REvents);
-  if (R == SOCKET_ERROR)
-    return LastCode();
-  if (R > 0 && (REvents & POLLNVAL))
-    return SockErrNotSocket;
-  Readable = R > 0;
-  return 0;
+  const SOCKET Sock = S(Sd);
+  const auto State = States().Find(Sock);
+  int Err = 0;
+  switch (WaitFor(Sock, POLLRDNORM, TimeoutMs, State ? &State->ReadShut : nullptr, Err)) {
+  case TWaitResult::Failed:
+    return Err;
+  case TWaitResult::TimedOut:
+    return 0;
+  default:
+    Readable = true; // data, the peer's close, a failure or a shutdown
+    return 0;
+  }
 }
 
 int TSocketServices::Available(TSocketHandle Sd, int& Count) {
@@ -224,9 +427,12 @@ int TSocketServices::SetOption(TSocketHandle Sd, int Level, int Name, int32_t Va
   // Time-outs are DWORD milliseconds here, as the interface counts them.
   const int V =
       (Name == SockOptSendTimeout || Name == SockOptReceiveTimeout) && Value < 0 ? 0 : Value;
-  return ::setsockopt(S(Sd), Level, Name, reinterpret_cast<const char*>(&V), sizeof V) == 0
-             ? 0
-             : LastCode();
+  if (::setsockopt(S(Sd), Level, Name, reinterpret_cast<const char*>(&V), sizeof V) != 0)
+    return LastCode();
+  if (Level == SockLevelSocket && (Name == SockOptSendTimeout || Name == SockOptReceiveTimeout))
+    if (const auto State = States().Find(S(Sd)))
+      (Name == SockOptSendTimeout ? State->SendTimeoutMs : State->ReceiveTimeoutMs) = V;
+  return 0;
 }
 
 int TSocketServices::GetOption(TSocketHandle Sd, int Level, int Name, int32_t& Value) {

@@ -361,7 +361,7 @@ double BcdToDouble(const TBcd& Bcd) {
   std::string A;
   AppendPlain(D, '.', A);
   double V = 0;
-  std::from_chars(A.data(), A.data() + A.size(), V);
+  FloatFromChars(A.data(), A.data() + A.size(), V);
   return V;
 }
 

@@ -7,7 +7,7 @@
 // shown; a double whose shortest round-trip form settles the cut takes that
 // faster way (see DecimalOf). Currency digits come from the integer.
 // Parsing checks the grammar itself and hands a plain ASCII form to
-// std::from_chars, which rounds once to the target format.
+// FloatFromChars, which rounds once to the target format.
 #include "rtl/FloatText.h"
 
 #include "rtl/FloatTextPrivate.h"
@@ -15,9 +15,11 @@
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -855,13 +857,62 @@ static Extended SubnormalExtended(std::string_view Digits, int Magnitude) {
   return std::ldexp(static_cast<Extended>(M), -Shift);
 }
 
+#if defined(__MINGW32__)
+// MinGW's C++ library reads floating text through a conversion that is not
+// correctly rounded, and reads long double as a double; its C library's own
+// conversions are exact. They get the text from_chars would take.
+template <typename T, typename Fn>
+static std::from_chars_result ReadFloat(const char* First, const char* Last, T& Value, Fn Convert) {
+  const char* P = First;
+  if (P != Last && *P == '-')
+    ++P;
+  // No blanks, no "+": those strtod would skip.
+  if (P == Last || *P == '+' || *P == ' ' || (*P >= '\t' && *P <= '\r'))
+    return {First, std::errc::invalid_argument};
+  std::string Text(First, Last); // terminated
+  // A hexadecimal prefix is not read: "0x1" is the number 0 followed by "x1".
+  if (P[0] == '0' && Last - P > 1 && (P[1] == 'x' || P[1] == 'X'))
+    Text.resize(static_cast<size_t>(P - First) + 1);
+  errno = 0;
+  char* End = nullptr;
+  const T V = Convert(Text.c_str(), &End);
+  if (End == Text.c_str())
+    return {First, std::errc::invalid_argument};
+  const char* Ptr = First + (End - Text.c_str());
+  if (errno == ERANGE && (V == 0 || std::isinf(V)))
+    return {Ptr, std::errc::result_out_of_range};
+  Value = V;
+  return {Ptr, std::errc()};
+}
+
+std::from_chars_result FloatFromChars(const char* First, const char* Last, float& Value) {
+  return ReadFloat(First, Last, Value, __mingw_strtof);
+}
+std::from_chars_result FloatFromChars(const char* First, const char* Last, double& Value) {
+  return ReadFloat(First, Last, Value, __mingw_strtod);
+}
+std::from_chars_result FloatFromChars(const char* First, const char* Last, long double& Value) {
+  return ReadFloat(First, Last, Value, __mingw_strtold);
+}
+#else
+std::from_chars_result FloatFromChars(const char* First, const char* Last, float& Value) {
+  return std::from_chars(First, Last, Value);
+}
+std::from_chars_result FloatFromChars(const char* First, const char* Last, double& Value) {
+  return std::from_chars(First, Last, Value);
+}
+std::from_chars_result FloatFromChars(const char* First, const char* Last, long double& Value) {
+  return std::from_chars(First, Last, Value);
+}
+#endif
+
 template <typename T>
 static bool ParseFloat(StringView S, T& Value, Char Dec) {
   TNumberText Text;
   if (!Text.Scan(S, Dec))
     return false;
   T V{};
-  const auto Res = std::from_chars(Text.Begin(), Text.End(), V);
+  const auto Res = FloatFromChars(Text.Begin(), Text.End(), V);
   if (Res.ec == std::errc::result_out_of_range) {
     // Too large is refused; too small becomes a subnormal Extended, or zero.
     std::string_view Digits;

@@ -6,6 +6,8 @@
 #include "rtl/Currency.h"
 #include "rtl/FormatSettings.h"
 
+#include <charconv>
+
 namespace renovo {
 
 class TVarRec;
@@ -57,6 +59,12 @@ bool TryStrToFloat(StringView S, Extended& Value);
 bool TryStrToFloat(StringView S, Extended& Value, const TFormatSettings& Settings);
 bool TryStrToFloat(StringView S, double& Value);
 bool TryStrToFloat(StringView S, double& Value, const TFormatSettings& Settings);
+
+// std::from_chars for floating types, correctly rounded on every toolchain:
+// the text as from_chars reads it, the same result codes.
+std::from_chars_result FloatFromChars(const char* First, const char* Last, float& Value);
+std::from_chars_result FloatFromChars(const char* First, const char* Last, double& Value);
+std::from_chars_result FloatFromChars(const char* First, const char* Last, long double& Value);
 
 // The same grammar read exactly into a Currency: rounded to four decimals, a
 // tie to the even neighbour; a value outside the Currency range is refused.

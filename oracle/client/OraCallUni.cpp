@@ -448,8 +448,10 @@ struct TClientFileNames {
 #if defined(_WIN32)
 static const TClientFileNames ClientFiles = {u"oci.dll", u"bin", u"ociw32.dll", u"oraclient*.dll",
                                              u"ora*.dll"};
+constexpr Char PathListSeparator = u';'; // "C:\x" holds a colon
 #else
 static const TClientFileNames ClientFiles = {u"libclntsh.so", u"lib", u"", u"", u""};
+constexpr Char PathListSeparator = u':';
 #endif
 
 // ---------------------------------------------------------------------------
@@ -964,11 +966,10 @@ void TOracleHomes::ReadEnvironmentHome() {
 
 void TOracleHomes::ReadPathHomes() {
   const String PathList = EnvironmentValue(u"PATH");
-  const Char Separator = PathDelim == u'\\' ? u';' : u':';
   int Counter = 0;
   size_t Start = 0;
   while (Start <= PathList.size()) {
-    size_t End = PathList.find(Separator, Start);
+    size_t End = PathList.find(PathListSeparator, Start);
     if (End == String::npos)
       End = PathList.size();
     String Entry = Trim(StringView(PathList).substr(Start, End - Start));

@@ -16,6 +16,7 @@
 #include "oracle/client/OraNumberUni.h"
 
 #include "oracle/client/OraConsts.h"
+#include "rtl/FloatText.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
 
@@ -472,11 +473,11 @@ static double ExactReal(const TDecoded& D, bool AsFloat) {
   P = std::to_chars(P, Text + sizeof Text, V.Point - V.Count).ptr;
   if (AsFloat) {
     float F = 0;
-    std::from_chars(Text, P, F);
+    FloatFromChars(Text, P, F);
     return F;
   }
   double R = 0;
-  std::from_chars(Text, P, R);
+  FloatFromChars(Text, P, R);
   return R;
 }
 

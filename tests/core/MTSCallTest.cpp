@@ -56,12 +56,27 @@ static void CallEntry() {
                                  &Object);
 }
 
+#if defined(_WIN32)
+// Windows has the coordinator's library: the system's export is bound, and
+// freeing the library puts the stub back. (The entry is not called: a test
+// must not enlist with the machine's coordinator.)
+TEST(MTSCallTest, TheSystemsLibraryIsBoundAndFreed) {
+  ExpectThrowsWithMessage<EInvalidOperation>(CallEntry, u"Function is not linked");
+  LoadDtcLibrary();
+  EXPECT_TRUE(IsDtcLibraryLoaded());
+  EXPECT_NE(DtcGetTransactionManagerExProc, &DtcNotLinkedStub);
+  FreeDtcLibrary();
+  EXPECT_FALSE(IsDtcLibraryLoaded());
+  EXPECT_EQ(DtcGetTransactionManagerExProc, &DtcNotLinkedStub);
+}
+#else
 TEST(MTSCallTest, TheLibraryIsNotFoundHere) {
   ExpectThrowsWithMessage<EInvalidOperation>(CallEntry, u"Function is not linked");
   ExpectThrowsWithMessage<EInvalidOperation>(LoadDtcLibrary, u"Can not find xolehlp.dll");
   EXPECT_FALSE(IsDtcLibraryLoaded());
   EXPECT_EQ(DtcGetTransactionManagerExProc, &DtcNotLinkedStub);
 }
+#endif
 
 TEST(MTSCallTest, BindsOnceAndFrees) {
   TFakeLibraries Fake;

@@ -65,13 +65,25 @@ TEST(MemUtilsTest, VariantsEqual) {
 
   // Bytes that form no character of the ANSI page decode alike; two 8-bit
   // texts holding different such bytes still differ.
-  for (uint32_t Page : {uint32_t(CP_UTF8), 932u}) {
-    SCOPED_TRACE(Page);
-    TAnsiCodePageScope Scope(Page);
-    const Variant A(AnsiString("x\xff")), B(AnsiString("x\xfe"));
+  // (Windows' page 932 gives 0xFE and 0xFF characters of their own; a lead
+  // byte with no trail byte forms none there.)
+  struct Bytes {
+    uint32_t Page;
+    const char* A;
+    const char* B;
+  };
+#if defined(_WIN32)
+  const Bytes Pairs[] = {{CP_UTF8, "x\xff", "x\xfe"}, {932, "x\x81", "x\x82"}};
+#else
+  const Bytes Pairs[] = {{CP_UTF8, "x\xff", "x\xfe"}, {932, "x\xff", "x\xfe"}};
+#endif
+  for (const Bytes& P : Pairs) {
+    SCOPED_TRACE(P.Page);
+    TAnsiCodePageScope Scope(P.Page);
+    const Variant A{AnsiString(P.A)}, B{AnsiString(P.B)};
     EXPECT_EQ(A.AsString(), B.AsString()); // what a comparison of the decoded texts sees
     EXPECT_FALSE(VariantsEqual(A, B));
-    EXPECT_TRUE(VariantsEqual(A, Variant(AnsiString("x\xff"))));
+    EXPECT_TRUE(VariantsEqual(A, Variant(AnsiString(P.A))));
   }
 }
 

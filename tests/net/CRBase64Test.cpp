@@ -46,6 +46,9 @@ TEST(CRBase64Test, EncodesAndDecodesTheRfcVectors) {
 }
 
 TEST(CRBase64Test, MatchesTheBase64ToolOnRandomInputsOfEveryLength) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the base64 tool is the reference on Linux only";
+#endif
   TTempDir Dir;
   std::mt19937 Random(20261212);
   std::vector<TBytes> Inputs;

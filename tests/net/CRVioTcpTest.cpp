@@ -419,8 +419,9 @@ TEST(CRVioTcpTest, TimeoutsAndBuffersReachTheSocket) {
   EXPECT_EQ(Client.ConnectionTimeout(), 2);
   ExpectThrowsWithMessage<SocketException>(
       [&] { Client.SetSocketOption(0, 8, 1); },
-      u"Error on setting socket options:\r\nProtocol not available.\r\nSocket Error Code: "
-      u"10042($273A)");
+      u"Error on setting socket options:\r\n" +
+          SocketServices().ErrorMessage(SockErrNoProtocolOption) +
+          u".\r\nSocket Error Code: 10042($273A)");
 }
 
 TEST(CRVioTcpTest, ServerUseAcceptsThroughBeginAccept) {

@@ -3,8 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace renovo {
 namespace {
+
+// Whether the system's tables lack Page: Wine ships a part of Windows' code
+// pages only (GB18030 and many EBCDIC pages are missing), and those checks
+// are left to Windows itself. Everywhere else every page must be there.
+bool MissingUnderWine(uint32_t Page) {
+#if defined(_WIN32)
+  const HMODULE Ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  const bool Wine = Ntdll && ::GetProcAddress(Ntdll, "wine_get_version");
+  return Wine && !::IsValidCodePage(Page);
+#else
+  (void)Page;
+  return false;
+#endif
+}
 
 TEST(CodePagesTest, RoundTripsAndSubstitution) {
   struct Case {
@@ -23,6 +41,8 @@ TEST(CodePagesTest, RoundTripsAndSubstitution) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.CodePage);
+    if (MissingUnderWine(C.CodePage))
+      continue;
     EXPECT_EQ(StringToCodePage(C.Text, C.CodePage), C.Bytes);
     EXPECT_EQ(CodePageToString(C.Bytes, C.CodePage), C.Text);
     if (!C.Unmappable.empty()) {
@@ -55,6 +75,8 @@ TEST(CodePagesTest, PagesOracleCharacterSetsUse) {
       28599, 28603, 28605, 38598, 51932, 51949, 54936, 65001};
   for (uint32_t Cp : Supported) {
     SCOPED_TRACE(Cp);
+    if (MissingUnderWine(Cp))
+      continue;
     ASSERT_TRUE(IsCodePageSupported(Cp));
     // Every page holds the letters; the bytes differ (EBCDIC, UTF-16).
     EXPECT_EQ(CodePageToString(StringToCodePage(u"Renovo 42", Cp), Cp), u"Renovo 42");

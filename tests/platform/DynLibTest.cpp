@@ -6,9 +6,19 @@
 namespace renovo {
 namespace {
 
+// A system library with the C library's cos, and names that load nothing.
+#if defined(_WIN32)
+constexpr const char16_t* MathLibrary = u"msvcrt.dll";
+constexpr const char16_t* MissingLibraries[] = {u"nosuchlibrary.dll", u"C:/nonexistent/dir/x.dll"};
+#else
+constexpr const char16_t* MathLibrary = u"libm.so.6";
+constexpr const char16_t* MissingLibraries[] = {u"libnosuchlibrary.so",
+                                                u"/nonexistent/dir/libx.so"};
+#endif
+
 TEST(DynLibTest, LoadsResolvesAndReportsWhatIsMissing) {
   String Error;
-  TLibHandle Lib = DynamicLibraries().Load(u"libm.so.6", Error);
+  TLibHandle Lib = DynamicLibraries().Load(MathLibrary, Error);
   ASSERT_NE(Lib, nullptr) << StringToUtf8(Error);
   EXPECT_TRUE(Error.empty());
   auto* Cos = reinterpret_cast<double (*)(double)>(DynamicLibraries().Symbol(Lib, "cos"));
@@ -17,7 +27,7 @@ TEST(DynLibTest, LoadsResolvesAndReportsWhatIsMissing) {
   EXPECT_EQ(DynamicLibraries().Symbol(Lib, "no_such_symbol"), nullptr);
   DynamicLibraries().Free(Lib);
 
-  for (const char16_t* Name : {u"libnosuchlibrary.so", u"/nonexistent/dir/libx.so"}) {
+  for (const char16_t* Name : MissingLibraries) {
     SCOPED_TRACE(StringToUtf8(Name));
     EXPECT_EQ(DynamicLibraries().Load(Name, Error), nullptr);
     EXPECT_FALSE(Error.empty());

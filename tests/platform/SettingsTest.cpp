@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <thread>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace renovo {
 namespace {
@@ -99,6 +102,24 @@ TEST(SettingsTest, StoresWithoutAFileOrWithABadOne) {
   }
 }
 
+#if defined(_WIN32)
+// Windows: the attributes that say who sees and may change the file.
+TEST(SettingsTest, AChangeKeepsTheFilesAttributes) {
+  constexpr DWORD Kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  for (DWORD Attributes : {DWORD(FILE_ATTRIBUTE_READONLY), DWORD(FILE_ATTRIBUTE_HIDDEN)}) {
+    SCOPED_TRACE(Attributes);
+    TTempDir Dir;
+    const String Path = Dir.File(u"settings");
+    const auto* W = reinterpret_cast<const wchar_t*>(Path.c_str());
+    TSettingsStore Store(Path, /*ReadOnly=*/false);
+    ASSERT_EQ(Store.WriteValue(srLocalMachine, u"K", u"v", Text(u"old")), 0);
+    ASSERT_TRUE(::SetFileAttributesW(W, Attributes));
+    ASSERT_EQ(Store.WriteValue(srLocalMachine, u"K", u"v", Text(u"new")), 0);
+    EXPECT_EQ(::GetFileAttributesW(W) & Kept, Attributes);
+    ::SetFileAttributesW(W, FILE_ATTRIBUTE_NORMAL); // so that the directory can go
+  }
+}
+#else
 TEST(SettingsTest, AChangeKeepsTheFilesMode) {
   // Two modes: no umask gives both by default, so one of them always shows a
   // replacement that fell back to the default.
@@ -115,6 +136,7 @@ TEST(SettingsTest, AChangeKeepsTheFilesMode) {
     EXPECT_EQ(St.st_mode & 07777, Mode) << std::oct << (St.st_mode & 07777);
   }
 }
+#endif
 
 TEST(SettingsTest, ConcurrentWritersKeepTheFileWholeAndLoseNothing) {
   TTempDir Dir;

@@ -7,11 +7,32 @@
 namespace renovo {
 namespace {
 
-TEST(SocketsTest, ErrorCodesAreWinsockCodesWithTheSystemsText) {
+// The socket library started for the test (Winsock needs it; elsewhere it
+// does nothing).
+class SocketsTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(SocketServices().Startup(), 0); }
+  void TearDown() override { SocketServices().Cleanup(); }
+};
+
+TEST_F(SocketsTest, ErrorCodesAreWinsockCodesWithTheSystemsText) {
   TSocketServices& S = SocketServices();
+#if defined(_WIN32)
+  // The system's own wording, without a closing period: the transports put
+  // it into sentences of their own.
+  for (const int Code : {SockErrConnectionRefused, SockErrTimedOut, SockErrConnectionReset}) {
+    SCOPED_TRACE(Code);
+    const String Text = S.ErrorMessage(Code);
+    ASSERT_FALSE(Text.empty());
+    EXPECT_NE(Text.back(), u'.');
+    EXPECT_NE(Text.back(), u'\n');
+  }
+  EXPECT_NE(S.ErrorMessage(SockErrConnectionRefused), S.ErrorMessage(SockErrConnectionReset));
+#else
   EXPECT_EQ(S.ErrorMessage(SockErrConnectionRefused), u"Connection refused");
   EXPECT_EQ(S.ErrorMessage(SockErrTimedOut), u"Connection timed out");
   EXPECT_EQ(S.ErrorMessage(SockErrConnectionReset), u"Connection reset by peer");
+#endif
   EXPECT_FALSE(S.ErrorMessage(SockErrHostNotFound).empty());
 
   TSocketHandle Sd = InvalidSocketHandle;
@@ -30,7 +51,7 @@ TEST(SocketsTest, ErrorCodesAreWinsockCodesWithTheSystemsText) {
   EXPECT_EQ(S.Close(Sd), 0);
 }
 
-TEST(SocketsTest, TimeoutsAreMillisecondsAndZeroClearsThem) {
+TEST_F(SocketsTest, TimeoutsAreMillisecondsAndZeroClearsThem) {
   TSocketServices& S = SocketServices();
   TSocketHandle Sd = InvalidSocketHandle;
   ASSERT_EQ(S.Create(SockFamilyInet, Sd), 0);
@@ -47,7 +68,7 @@ TEST(SocketsTest, TimeoutsAreMillisecondsAndZeroClearsThem) {
   S.Close(Sd);
 }
 
-TEST(SocketsTest, ResolvesAddressLiteralsOfTheAskedFamily) {
+TEST_F(SocketsTest, ResolvesAddressLiteralsOfTheAskedFamily) {
   TSocketServices& S = SocketServices();
   std::vector<TSockAddress> Addresses;
   ASSERT_EQ(S.Resolve(u"127.0.0.1", SockFamilyInet, Addresses), 0);

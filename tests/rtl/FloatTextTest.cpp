@@ -158,7 +158,7 @@ TEST(FloatTextTest, FifteenDigitValuesSurviveARoundTrip) {
   for (int I = 0; I < 100000; ++I) {
     const std::string Text = std::to_string(Mantissa(Rng)) + "e" + std::to_string(Exponent(Rng));
     double X;
-    std::from_chars(Text.data(), Text.data() + Text.size(), X);
+    FloatFromChars(Text.data(), Text.data() + Text.size(), X);
     if (I % 2)
       X = -X;
     const String S = FloatToStr(X);

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace renovo {
 namespace {
@@ -190,6 +193,41 @@ TEST(IniFilesTest, RejectsNamesAndValuesTheFileCannotHold) {
   EXPECT_FALSE(FileSystem().FileExists(Path));
 }
 
+#if defined(_WIN32)
+// Windows: the attributes that say who sees and may change the file.
+TEST(IniFilesTest, ARewriteKeepsTheFilesAttributes) {
+  constexpr DWORD Kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  struct Case {
+    const char* Name;
+    DWORD Before; // INVALID_FILE_ATTRIBUTES: the file does not exist
+    DWORD After;
+  };
+  const Case Cases[] = {
+      {"plain", FILE_ATTRIBUTE_NORMAL, 0},
+      {"read-only", FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+      {"new file", INVALID_FILE_ATTRIBUTES, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTempDir Dir;
+    const String Path = Dir.File(u"config.ini");
+    const auto* W = reinterpret_cast<const wchar_t*>(Path.c_str());
+    if (C.Before != INVALID_FILE_ATTRIBUTES) {
+      WriteFileBytes(Path, "[Version]\nAPP_VERSION=1.0\n");
+      ASSERT_TRUE(::SetFileAttributesW(W, C.Before));
+    }
+    TIniFile Ini(Path);
+    Ini.WriteString(u"Version", u"APP_VERSION", u"2.0");
+    Ini.WriteString(u"Version", u"APP_VERSION", u"3.0"); // and again from the rewritten file
+    EXPECT_EQ(ReadFileBytes(Path), "[Version]\nAPP_VERSION=3.0\n");
+    const DWORD A = ::GetFileAttributesW(W);
+    ASSERT_NE(A, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(A & Kept, C.After) << A;
+    ::SetFileAttributesW(W, FILE_ATTRIBUTE_NORMAL); // so that the directory can go
+  }
+}
+#else
 TEST(IniFilesTest, ARewriteKeepsTheFilesMode) {
   // A umask whose default mode (0664) is none of the modes to keep, so that
   // every row sees a replacement that fell back to the default.
@@ -226,6 +264,7 @@ TEST(IniFilesTest, ARewriteKeepsTheFilesMode) {
     EXPECT_EQ(St.st_mode & 07777, C.After) << std::oct << (St.st_mode & 07777);
   }
 }
+#endif
 
 TEST(IniFilesTest, AFailedWriteLeavesThePreviousFileIntact) {
   const char* Old = "; keep me\n[Version]\nAPP_VERSION=1.0\n";

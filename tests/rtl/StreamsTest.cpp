@@ -196,7 +196,12 @@ TEST(StreamsTest, FileStreamOpenErrorsAndShareConflicts) {
     else
       ExpectThrowsWithMessage<EFOpenError>([&] { TFileStream F(C.Path, C.Mode); }, C.Message);
   }
-  EXPECT_EQ(ReadFileBytes(Held), "keep"); // a refused create does not truncate
+  // A refused create does not truncate (read through the holder: on Windows
+  // its exclusive share keeps every other opener out).
+  char Kept[8] = {};
+  Holder.SetPosition(0);
+  EXPECT_EQ(Holder.Read(Kept, sizeof Kept), 4);
+  EXPECT_EQ(std::string(Kept), "keep");
 }
 
 TEST(StreamsTest, OSErrorsCarryTheOSText) {

@@ -15,6 +15,18 @@
 namespace renovo {
 namespace {
 
+// The client library's name, the subdirectory of a home that holds it, and
+// the separator of PATH's entries on this system.
+#if defined(_WIN32)
+constexpr const char16_t* ClientLibrary = u"oci.dll";
+constexpr const char16_t* ClientSubDir = u"bin";
+constexpr const char16_t* PathSeparator = u";";
+#else
+constexpr const char16_t* ClientLibrary = u"libclntsh.so";
+constexpr const char16_t* ClientSubDir = u"lib";
+constexpr const char16_t* PathSeparator = u":";
+#endif
+
 // The environment as the homes see it.
 class TFakeEnvironment : public TProcessServices {
 public:
@@ -55,9 +67,9 @@ public:
   // unless Flat), reporting Major.Minor. Returns the directory.
   String MakeHomeDir(StringView Name, int Major = 19, int Minor = 21, bool Flat = false) {
     const String Home = Dir(Name);
-    const String LibDir = Flat ? Home : PathJoin(Home, u"lib");
+    const String LibDir = Flat ? Home : PathJoin(Home, ClientSubDir);
     std::filesystem::create_directories(StringToUtf8(LibDir));
-    const String Lib = PathJoin(LibDir, u"libclntsh.so");
+    const String Lib = PathJoin(LibDir, ClientLibrary);
     EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_OCI), Lib, false), 0);
     // Loaded here first, so the version is set in the very instance the
     // home loads.
@@ -128,7 +140,8 @@ TEST_F(OraHomeUniTest, EachDiscoveryRouteFindsTheFakeClient) {
        u"ORACLE_HOME"},
       {"PATH",
        [](OraHomeUniTest& T, const String& Home) {
-         T.FEnv.Vars[u"PATH"] = u"/nonexistent: " + PathJoin(Home, u"lib") + u" :";
+         T.FEnv.Vars[u"PATH"] = u"/nonexistent" + String(PathSeparator) + u" " +
+                                PathJoin(Home, ClientSubDir) + u" " + PathSeparator;
        },
        u"InstantClient1"},
   };
@@ -175,7 +188,7 @@ TEST_F(OraHomeUniTest, DiscoveryOrderAndMatching) {
   WriteString(FStore, u"SOFTWARE\\ORACLE\\KEY_x", u"ORACLE_HOME", B);
   WriteString(FStore, u"SOFTWARE\\ORACLE\\ORACLE_HOMES\\OraHome", u"NLS_LANG",
               u"AMERICAN_AMERICA.AL32UTF8");
-  FEnv.Vars[u"PATH"] = PathJoin(A, u"bin") + u":" + PathJoin(B, u"lib");
+  FEnv.Vars[u"PATH"] = PathJoin(A, u"bin") + PathSeparator + PathJoin(B, ClientSubDir);
   FEnv.Vars[u"TNS_ADMIN"] = u"/etc/tns";
   ASSERT_EQ(Homes().Count(), 2);
   EXPECT_EQ(Homes().Homes(0)->Name(), u"OraHome");

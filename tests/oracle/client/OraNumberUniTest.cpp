@@ -3,6 +3,7 @@
 #include "oracle/client/OraNumberUni.h"
 
 #include "oracle/client/OraConsts.h"
+#include "rtl/FloatText.h"
 #include "rtl/FormatSettings.h"
 #include "testing/TestUtils.h"
 
@@ -337,7 +338,7 @@ TEST(OraNumberUniTest, RandomDoublesRoundTrip) {
     const std::string T =
         (I & 1 ? "-" : "") + std::to_string(Mantissa(Rng)) + "e" + std::to_string(Exponent(Rng));
     double X;
-    std::from_chars(T.data(), T.data() + T.size(), X);
+    FloatFromChars(T.data(), T.data() + T.size(), X);
     if (std::fabs(X) < 1e-130)
       continue;
     const TNumber B = FromReal(X);
@@ -355,7 +356,7 @@ TEST(OraNumberUniTest, RandomDoublesRoundTrip) {
       ASSERT_EQ(SignificantDigits(Canonical), ExpectedDigits(Y)) << Canonical;
       double Nearest;
       std::string Plain = Canonical[0] == '-' ? Canonical.substr(1) : Canonical;
-      std::from_chars(Plain.data(), Plain.data() + Plain.size(), Nearest);
+      FloatFromChars(Plain.data(), Plain.data() + Plain.size(), Nearest);
       ASSERT_EQ(std::fabs(ToReal(BY)), Nearest) << Canonical;
     }
   }
@@ -371,7 +372,7 @@ TEST(OraNumberUniTest, RandomNumbersOfManyDigitsReadAsNearestDouble) {
     const int Point = int(Rng() % 200) - 100;
     const std::string T = Digits + "e" + std::to_string(Point);
     double Expected;
-    std::from_chars(T.data(), T.data() + T.size(), Expected);
+    FloatFromChars(T.data(), T.data() + T.size(), Expected);
     // The same value as Oracle text: digits with the point placed.
     std::string Plain;
     if (Point >= 0)

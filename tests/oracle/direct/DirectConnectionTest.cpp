@@ -9,26 +9,20 @@
 #include "oracle/direct/TnsPacket.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
-#include "testing/oraserver/OraServer.h"
 #include "testing/oraserver/TnsPacket.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <functional>
 #include <thread>
-#include <unistd.h>
 
 #include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 namespace {
-
-using oraserver::TOraServer;
-using oraserver::TOraServerConfig;
 
 static const char* const Script = R"(
 sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)
@@ -61,19 +55,6 @@ run
 marker-after 30
 )";
 
-// A loopback port nobody listens on: one bound and closed again.
-static int FreePort() {
-  const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A);
-  socklen_t Len = sizeof A;
-  getsockname(Fd, reinterpret_cast<sockaddr*>(&A), &Len);
-  close(Fd);
-  return ntohs(A.sin_port);
-}
-
 // Binds of the session block: two integers, five texts, the charset id.
 static void BindSessionBlock(TDirectStatement& S) {
   S.Binds().resize(8);
@@ -101,21 +82,19 @@ protected:
     delete Server;
     delete Dir;
   }
-  static TOraServer* StartServer(const std::function<void(TOraServerConfig&)>& Adjust) {
-    TOraServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", oraserver::ov12c}, {"legacy", "oldpw", oraserver::ov11g}};
+  static TTestServer* StartServer(const std::function<void(TTestServerConfig&)>& Adjust) {
+    TTestServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", false}, {"legacy", "oldpw", true}};
     Cfg.Services = {"ORCLPDB1"};
     Cfg.Sids = {"ORCL"};
-    Cfg.DatabasePath = Dir->NativePath() + "/db" + std::to_string(++Databases) + ".sqlite";
-    Cfg.Script = oraserver::TOraScript::Load(StringToUtf8(Dir->File(u"fixture.script")));
+    Cfg.DatabaseFile = Dir->NativePath() + "/db" + std::to_string(++Databases) + ".sqlite";
+    Cfg.ScriptFile = StringToUtf8(Dir->File(u"fixture.script"));
     Cfg.PbkdfIterations = 64;
     if (Adjust)
       Adjust(Cfg);
-    auto* S = new TOraServer(Cfg);
-    S->Start();
-    return S;
+    return new TTestServer(Cfg);
   }
-  static std::string Address(const TOraServer& S = *Server) {
+  static std::string Address(const TTestServer& S = *Server) {
     return "127.0.0.1:" + std::to_string(S.Port()) + "/ORCLPDB1";
   }
   static int ErrorOf(const std::function<void()>& Body, std::string* Text = nullptr) {
@@ -152,12 +131,12 @@ protected:
   }
   static std::string FixedSession(TDirectConnection& Conn);
   static TTempDir* Dir;
-  static TOraServer* Server;
+  static TTestServer* Server;
   static int Databases;
 };
 
 TTempDir* DirectConnectionTest::Dir = nullptr;
-TOraServer* DirectConnectionTest::Server = nullptr;
+TTestServer* DirectConnectionTest::Server = nullptr;
 int DirectConnectionTest::Databases = 0;
 
 TEST_F(DirectConnectionTest, ConnectsWithEveryAddressFormAndBothVerifiers) {
@@ -192,18 +171,9 @@ TEST_F(DirectConnectionTest, ConnectsWithEveryAddressFormAndBothVerifiers) {
 }
 
 TEST_F(DirectConnectionTest, ConnectFailuresCarryTheClientErrors) {
-  const int DeadPort = FreePort();
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t Len = sizeof A;
-  // A listener that accepts nothing and never answers.
-  const int Silent = socket(AF_INET, SOCK_STREAM, 0);
-  A.sin_port = 0;
-  ASSERT_EQ(bind(Silent, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
-  listen(Silent, 4);
-  getsockname(Silent, reinterpret_cast<sockaddr*>(&A), &Len);
-  const int SilentPort = ntohs(A.sin_port);
+  const int DeadPort = FreeLoopbackPort();
+  TSilentListener Silent;
+  const int SilentPort = Silent.Port();
 
   const std::string Port = std::to_string(Server->Port());
   struct Case {
@@ -231,7 +201,6 @@ TEST_F(DirectConnectionTest, ConnectFailuresCarryTheClientErrors) {
     EXPECT_NE(Text.find(C.Text), std::string::npos) << Text;
     EXPECT_FALSE(Conn.Connected());
   }
-  close(Silent);
 }
 
 TEST_F(DirectConnectionTest, QueriesEveryColumnKindWithNullsAndDuplicates) {
@@ -590,7 +559,7 @@ TEST_F(DirectConnectionTest, RepliesCutAtEveryByteParseAlike) {
   // Packets of one byte put a cut at every byte position of every reply.
   for (size_t Every : {1u, 2u, 3u, 7u, 100u}) {
     SCOPED_TRACE(Every);
-    TOraServer* S = StartServer([&](TOraServerConfig& C) {
+    TTestServer* S = StartServer([&](TTestServerConfig& C) {
       C.SplitEvery = Every;
       C.Sdu = 512;
       C.ResendFirst = true;
@@ -647,6 +616,9 @@ TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
   }
 }
 
+// The two reference tools below, tshark and tinyproxy, are Linux programs:
+// the Windows build leaves these checks to the Linux one.
+#if !defined(_WIN32)
 // tshark (Wireshark's TNS dissector) decodes the client's packets of a whole
 // session, captured on the loopback interface, without a malformed packet.
 TEST_F(DirectConnectionTest, CapturedPacketsDecodeAsTns) {
@@ -722,7 +694,7 @@ TEST_F(DirectConnectionTest, ConnectsThroughAnHttpProxy) {
   ASSERT_EQ(std::system("command -v tinyproxy > /dev/null 2>&1"), 0)
       << "tinyproxy is missing: scripts/dev setup installs it";
   TTempDir Dir;
-  const int ProxyPort = FreePort();
+  const int ProxyPort = FreeLoopbackPort();
   WriteFileBytes(Dir.File(u"tinyproxy.conf"),
                  "Port " + std::to_string(ProxyPort) +
                      "\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nAllow 127.0.0.1\n");
@@ -747,6 +719,8 @@ TEST_F(DirectConnectionTest, ConnectsThroughAnHttpProxy) {
   EXPECT_NE(ReadFileBytes(Dir.File(u"log")).find("CONNECT"), std::string::npos);
 }
 
+#endif
+
 // The session speaks the lower of the two field versions; the layouts that
 // change with it (column metadata, the end of a call, the version number)
 // follow.
@@ -756,7 +730,7 @@ TEST_F(DirectConnectionTest, WorksAtEveryFieldVersionTheServerSpeaks) {
   const std::string Expected = FixedSession(Plain);
   for (int Version : {7, 8, 9, 11, 12, 14, 16}) {
     SCOPED_TRACE(Version);
-    TOraServer* S = StartServer([&](TOraServerConfig& C) { C.FieldVersion = Version; });
+    TTestServer* S = StartServer([&](TTestServerConfig& C) { C.FieldVersion = Version; });
     TDirectConnection Conn;
     TDirectConnectOptions Opt;
     Opt.FieldVersion = 16; // the server's is lower or equal
@@ -769,44 +743,6 @@ TEST_F(DirectConnectionTest, WorksAtEveryFieldVersionTheServerSpeaks) {
     delete S;
   }
 }
-
-// A one-connection server that answers the CONNECT with Answer and then
-// sends Reply to whatever comes next.
-class TScriptedPeer {
-public:
-  TScriptedPeer(std::string Answer, std::string Reply) {
-    FListen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A);
-    listen(FListen, 1);
-    socklen_t Len = sizeof A;
-    getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len);
-    FPort = ntohs(A.sin_port);
-    FThread = std::thread([this, Answer, Reply] {
-      const int Fd = accept(FListen, nullptr, nullptr);
-      char Buf[4096];
-      if (recv(Fd, Buf, sizeof Buf, 0) > 0) {
-        send(Fd, Answer.data(), Answer.size(), MSG_NOSIGNAL);
-        if (!Reply.empty() && recv(Fd, Buf, sizeof Buf, 0) > 0)
-          send(Fd, Reply.data(), Reply.size(), MSG_NOSIGNAL);
-      }
-      shutdown(Fd, SHUT_RDWR);
-      close(Fd);
-    });
-  }
-  ~TScriptedPeer() {
-    FThread.join();
-    close(FListen);
-  }
-  int Port() const { return FPort; }
-
-private:
-  int FListen = -1;
-  int FPort = 0;
-  std::thread FThread;
-};
 
 TEST_F(DirectConnectionTest, MalformedOrMissingServerBytesEndTheConnectCleanly) {
   using namespace oraserver;

@@ -5,20 +5,16 @@
 #include "oracle/direct/DirectOCI.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
-#include "testing/oraserver/OraServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 namespace {
-
-using oraserver::TOraServer;
-using oraserver::TOraServerConfig;
 
 constexpr ub4 FileDesc = 56;
 
@@ -39,10 +35,11 @@ protected:
   static void SetUpTestSuite() {
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"app.bin"), FileBytes());
-    TOraServerConfig Cfg = DirectServerConfig(Dir->NativePath());
+    TTestServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", false}};
+    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
     Cfg.Directories = {{"APPDIR", Dir->NativePath()}};
-    Server = new TOraServer(Cfg);
-    Server->Start();
+    Server = new TTestServer(Cfg);
   }
   static void TearDownTestSuite() {
     Server->Stop();
@@ -121,11 +118,11 @@ protected:
   void *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
   std::string LastText;
   static TTempDir* Dir;
-  static TOraServer* Server;
+  static TTestServer* Server;
 };
 
 TTempDir* DirectOCIFilesTest::Dir = nullptr;
-TOraServer* DirectOCIFilesTest::Server = nullptr;
+TTestServer* DirectOCIFilesTest::Server = nullptr;
 
 TEST_F(DirectOCIFilesTest, NamesSetOnALocatorReadBack) {
   oraboolean Init = 9;

@@ -9,7 +9,6 @@
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
-#include "testing/oraserver/OraServer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +19,10 @@
 #include <vector>
 
 #include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 namespace {
-
-using oraserver::TOraServer;
-using oraserver::TOraServerConfig;
 
 static const char* const Script = R"(
 sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)
@@ -44,10 +41,13 @@ protected:
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
     WriteFileBytes(Dir->File(u"fixture.script"), Script);
-    TOraServerConfig Cfg = DirectServerConfig(Dir->NativePath());
-    Cfg.Script = oraserver::TOraScript::Load(StringToUtf8(Dir->File(u"fixture.script")));
-    Server = new TOraServer(Cfg);
-    Server->Start();
+    TTestServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", false}};
+    Cfg.Services = {"ORCLPDB1"};
+    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
+    Cfg.ScriptFile = StringToUtf8(Dir->File(u"fixture.script"));
+    Cfg.PbkdfIterations = 64;
+    Server = new TTestServer(Cfg);
   }
   static void TearDownTestSuite() {
     Server->Stop();
@@ -149,11 +149,11 @@ protected:
   void *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
   std::string LastText;
   static TTempDir* Dir;
-  static TOraServer* Server;
+  static TTestServer* Server;
 };
 
 TTempDir* DirectOCITest::Dir = nullptr;
-TOraServer* DirectOCITest::Server = nullptr;
+TTestServer* DirectOCITest::Server = nullptr;
 
 void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid,
                                    std::string& Value) {

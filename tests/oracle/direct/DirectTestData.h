@@ -1,25 +1,11 @@
 // tests/oracle/direct/DirectTestData.h - data the Direct tests share: the
-// test server's settings, the agent's BLOB and the session set-up block the
-// provider runs after logon.
+// agent's BLOB and the session set-up block the provider runs after logon.
 #pragma once
-
-#include "testing/oraserver/OraServer.h"
 
 #include <cstdint>
 #include <string>
 
 namespace renovo {
-
-// The test server's settings the Direct tests share: scott/tiger with the
-// 12c verifier, the database file in Folder, a quick key derivation.
-inline oraserver::TOraServerConfig DirectServerConfig(const std::string& Folder) {
-  oraserver::TOraServerConfig Cfg;
-  Cfg.Users = {{"scott", "tiger", oraserver::ov12c}};
-  Cfg.Services = {"ORCLPDB1"};
-  Cfg.DatabasePath = Folder + "/db.sqlite";
-  Cfg.PbkdfIterations = 64;
-  return Cfg;
-}
 
 // 5 MB in which every position differs from its neighbours.
 inline std::string Quillon() {

@@ -7,7 +7,9 @@
 #include "oracle/direct/TnsPacket.h"
 #include "oracle/direct/TtcBuffer.h"
 #include "testing/TestUtils.h"
+#if !defined(_WIN32)
 #include "testing/oraserver/OraLogon.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,8 @@ TEST(DirectAddressTest, ReadsEZConnectAndDescriptors) {
   }
 }
 
+// The server side of the logon is the test server's, on OpenSSL: Linux only.
+#if !defined(_WIN32)
 TEST(DirectLogonTest, AnswersAreAcceptedByTheServerSideOfBothVerifiers) {
   uint8_t Counter = 0;
   const TRandomBytes Random = [&](uint8_t* B, size_t N) {
@@ -208,6 +212,8 @@ TEST(DirectLogonTest, AnswersAreAcceptedByTheServerSideOfBothVerifiers) {
   Old.VerifierType = 0x939;
   EXPECT_EQ(ErrorOf([&] { O5LogonAnswer(Old, "x", Random); }), 28040);
 }
+
+#endif
 
 // A statement reply held in memory: every message a server may add is read,
 // and a truncated copy of it raises ORA-03106 at every cut, never more.

@@ -1,0 +1,255 @@
+// tests/oracle/direct/DirectTestServer.cpp - the Direct suites' test server and
+// loopback helpers.
+#include "tests/oracle/direct/DirectTestServer.h"
+
+#include "platform/Sockets.h"
+#include "rtl/SysUtils.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#if !defined(_WIN32)
+#include "testing/oraserver/OraServer.h"
+#endif
+
+namespace renovo {
+
+namespace {
+
+TSockAddress Loopback(int Port) {
+  TSockAddress A;
+  A.Family = SockFamilyInet;
+  A.Port = static_cast<uint16_t>(Port);
+  A.Address[0] = 127;
+  A.Address[3] = 1;
+  return A;
+}
+
+// A socket on the platform's services, started and closed with its scope.
+class TSocket {
+public:
+  TSocket() {
+    TSocketServices& S = SocketServices();
+    if (S.Startup() != 0 || S.Create(SockFamilyInet, FSd) != 0)
+      throw std::runtime_error("no socket");
+  }
+  explicit TSocket(TSocketHandle Sd) : FSd(Sd) { SocketServices().Startup(); }
+  ~TSocket() {
+    if (FSd != InvalidSocketHandle)
+      SocketServices().Close(FSd);
+    SocketServices().Cleanup();
+  }
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
+  TSocketHandle Sd() const { return FSd; }
+  // Binds to a free loopback port and listens; returns the port.
+  int Listen() {
+    TSocketServices& S = SocketServices();
+    TSockAddress A = Loopback(0);
+    if (S.Bind(FSd, A) != 0 || S.Listen(FSd, 4) != 0 || S.LocalAddress(FSd, A) != 0)
+      throw std::runtime_error("no loopback listener");
+    return A.Port;
+  }
+  void SendAll(const std::string& Bytes) {
+    for (size_t Done = 0; Done < Bytes.size();) {
+      int Sent = 0;
+      if (SocketServices().Send(FSd, Bytes.data() + Done, static_cast<int>(Bytes.size() - Done),
+                                Sent) != 0)
+        return;
+      Done += static_cast<size_t>(Sent);
+    }
+  }
+  // One receive; false at the end of the stream or on an error.
+  bool ReceiveSome(std::string& Out) {
+    char Buf[4096];
+    int Received = 0;
+    if (SocketServices().Receive(FSd, Buf, sizeof Buf, Received) != 0 || Received == 0)
+      return false;
+    Out.append(Buf, static_cast<size_t>(Received));
+    return true;
+  }
+
+private:
+  TSocketHandle FSd = InvalidSocketHandle;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The server
+
+#if defined(_WIN32)
+
+// The launcher's connection: held while the server runs.
+struct TTestServer::TImpl {
+  TSocket Control;
+  int Port = 0;
+  bool Stopped = false;
+};
+
+static void AddOption(std::string& Line, const std::string& Option, const std::string& Value) {
+  Line += (Line.empty() ? "" : "\t") + Option + "\t" + Value;
+}
+
+TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_unique<TImpl>()) {
+  const char* Launcher = std::getenv("RENOVO_ORASERVER_LAUNCHER");
+  if (!Launcher)
+    throw std::runtime_error("RENOVO_ORASERVER_LAUNCHER is not set: run the suite through CTest");
+  std::string Line;
+  for (const auto& U : Config.Users)
+    AddOption(Line, "--user", U.Name + ":" + U.Password + (U.Verifier11g ? ":11g" : ":12c"));
+  for (const auto& S : Config.Services)
+    AddOption(Line, "--service", S);
+  for (const auto& S : Config.Sids)
+    AddOption(Line, "--sid", S);
+  if (!Config.ScriptFile.empty())
+    AddOption(Line, "--script", Config.ScriptFile);
+  if (!Config.DatabaseFile.empty())
+    AddOption(Line, "--database", Config.DatabaseFile);
+  AddOption(Line, "--pbkdf2-iterations", std::to_string(Config.PbkdfIterations));
+  if (Config.FieldVersion)
+    AddOption(Line, "--field-version", std::to_string(Config.FieldVersion));
+  if (Config.Sdu)
+    AddOption(Line, "--sdu", std::to_string(Config.Sdu));
+  if (Config.SplitEvery)
+    AddOption(Line, "--split-every", std::to_string(Config.SplitEvery));
+  if (Config.ResendFirst)
+    Line += "\t--resend";
+  for (const auto& [Alias, Folder] : Config.Directories) {
+    AddOption(Line, "--directory", Alias);
+    Line += "\t" + Folder; // a path of its own, for the launcher to translate
+  }
+  TSocket& C = FImpl->Control;
+  if (SocketServices().Connect(C.Sd(), Loopback(std::atoi(Launcher)), 10000) != 0)
+    throw std::runtime_error("the oraserver launcher does not answer");
+  C.SendAll(Line + "\n");
+  std::string Answer;
+  while (Answer.find('\n') == std::string::npos)
+    if (!C.ReceiveSome(Answer))
+      break;
+  FImpl->Port = std::atoi(Answer.c_str());
+  if (FImpl->Port <= 0)
+    throw std::runtime_error("the oraserver launcher answered: " + Answer);
+}
+
+TTestServer::~TTestServer() {
+  Stop();
+}
+
+int TTestServer::Port() const {
+  return FImpl->Port;
+}
+
+// The launcher stops the server when the request ends, and closes the
+// connection once the server has exited: its files are free then.
+void TTestServer::Stop() {
+  TSocket& C = FImpl->Control;
+  if (FImpl->Stopped || SocketServices().Shutdown(C.Sd(), SockShutdownSend) != 0)
+    return;
+  FImpl->Stopped = true;
+  std::string Rest;
+  while (C.ReceiveSome(Rest)) {
+  }
+}
+
+#else
+
+struct TTestServer::TImpl {
+  std::unique_ptr<oraserver::TOraServer> Server;
+};
+
+TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_unique<TImpl>()) {
+  oraserver::TOraServerConfig Cfg;
+  for (const auto& U : Config.Users)
+    Cfg.Users.push_back({U.Name, U.Password, U.Verifier11g ? oraserver::ov11g : oraserver::ov12c});
+  Cfg.Services = Config.Services;
+  Cfg.Sids = Config.Sids;
+  Cfg.DatabasePath = Config.DatabaseFile;
+  if (!Config.ScriptFile.empty())
+    Cfg.Script = oraserver::TOraScript::Load(Config.ScriptFile);
+  Cfg.PbkdfIterations = static_cast<uint32_t>(Config.PbkdfIterations);
+  if (Config.FieldVersion)
+    Cfg.FieldVersion = Config.FieldVersion;
+  Cfg.Sdu = static_cast<uint32_t>(Config.Sdu);
+  Cfg.SplitEvery = Config.SplitEvery;
+  Cfg.ResendFirst = Config.ResendFirst;
+  Cfg.Directories.insert(Config.Directories.begin(), Config.Directories.end());
+  FImpl->Server = std::make_unique<oraserver::TOraServer>(Cfg);
+  FImpl->Server->Start();
+}
+
+TTestServer::~TTestServer() {
+  Stop();
+}
+
+int TTestServer::Port() const {
+  return FImpl->Server->Port();
+}
+
+void TTestServer::Stop() {
+  if (FImpl->Server) {
+    FImpl->Server->Stop();
+    FImpl->Server.reset();
+  }
+}
+
+#endif
+
+// ---------------------------------------------------------------------------
+// Loopback helpers
+
+int FreeLoopbackPort() {
+  TSocket S;
+  return S.Listen();
+}
+
+struct TSilentListener::TImpl {
+  TSocket Listener;
+  int Port = 0;
+};
+
+TSilentListener::TSilentListener() : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Port = FImpl->Listener.Listen();
+}
+
+TSilentListener::~TSilentListener() = default;
+
+int TSilentListener::Port() const {
+  return FImpl->Port;
+}
+
+struct TScriptedPeer::TImpl {
+  TSocket Listener;
+  int Port = 0;
+  std::thread Thread;
+};
+
+TScriptedPeer::TScriptedPeer(std::string Answer, std::string Reply)
+    : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Port = FImpl->Listener.Listen();
+  FImpl->Thread = std::thread([this, Answer, Reply] {
+    TSocketHandle Sd = InvalidSocketHandle;
+    TSockAddress From;
+    if (SocketServices().Accept(FImpl->Listener.Sd(), Sd, From) != 0)
+      return;
+    TSocket Conn(Sd);
+    std::string In;
+    if (Conn.ReceiveSome(In)) {
+      Conn.SendAll(Answer);
+      if (!Reply.empty() && Conn.ReceiveSome(In))
+        Conn.SendAll(Reply);
+    }
+    SocketServices().Shutdown(Sd, SockShutdownBoth);
+  });
+}
+
+TScriptedPeer::~TScriptedPeer() {
+  FImpl->Thread.join();
+}
+
+int TScriptedPeer::Port() const {
+  return FImpl->Port;
+}
+
+} // namespace renovo

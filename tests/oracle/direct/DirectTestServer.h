@@ -1,0 +1,82 @@
+// tests/oracle/direct/DirectTestServer.h - the test server the Direct suites
+// talk to over loopback: in this process on Linux; in the Windows build, under
+// Wine, a native oraserver process asked for through the launcher that runs
+// the suite (testing/oraserver/oraserver_launcher.py).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace renovo {
+
+struct TTestServerConfig {
+  struct TUser {
+    std::string Name, Password;
+    bool Verifier11g = false; // else the 12c verifier
+  };
+  std::vector<TUser> Users;
+  std::vector<std::string> Services{"ORCLPDB1"};
+  std::vector<std::string> Sids{"ORCL"};
+  std::string ScriptFile;   // start-up SQL and canned answers; its folder holds the files it reads
+  std::string DatabaseFile; // the SQLite file
+  int PbkdfIterations = 64;
+  int FieldVersion = 0; // 0: the server's default
+  int Sdu = 0;
+  size_t SplitEvery = 0;
+  bool ResendFirst = false;
+  // BFILE directory objects: alias (upper case) and the folder it maps to.
+  std::vector<std::pair<std::string, std::string>> Directories;
+};
+
+// A started server; stopped by Stop or the destructor.
+class TTestServer {
+public:
+  explicit TTestServer(const TTestServerConfig& Config);
+  ~TTestServer();
+  TTestServer(const TTestServer&) = delete;
+  TTestServer& operator=(const TTestServer&) = delete;
+
+  int Port() const;
+  void Stop();
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// Loopback sockets for the tests' own listeners, on the platform's services.
+// A loopback port nobody listens on: one bound and closed again.
+int FreeLoopbackPort();
+
+// A loopback listener that accepts nothing and never answers.
+class TSilentListener {
+public:
+  TSilentListener();
+  ~TSilentListener();
+  TSilentListener(const TSilentListener&) = delete;
+  TSilentListener& operator=(const TSilentListener&) = delete;
+  int Port() const;
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// A one-connection server that answers the first bytes it receives with
+// Answer and then sends Reply to whatever comes next.
+class TScriptedPeer {
+public:
+  TScriptedPeer(std::string Answer, std::string Reply);
+  ~TScriptedPeer();
+  TScriptedPeer(const TScriptedPeer&) = delete;
+  TScriptedPeer& operator=(const TScriptedPeer&) = delete;
+  int Port() const;
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+} // namespace renovo
