@@ -36,7 +36,11 @@ class TResetDone : public Exception {
 RENOVO_CLASS_IMPL(TResetDone, Exception)
 
 bool TDirectLob::IsClob() const {
-  return Locator.size() > 4 && (static_cast<uint8_t>(Locator[4]) & 0x01) == 0;
+  return Locator.size() > 4 && (static_cast<uint8_t>(Locator[4]) & 0x09) == 0;
+}
+
+bool TDirectLob::IsFile() const {
+  return Locator.size() > 4 && (static_cast<uint8_t>(Locator[4]) & 0x08) != 0;
 }
 
 bool TDirectLob::IsTemporary() const {
@@ -653,11 +657,16 @@ static constexpr uint32_t OpTrim = 0x0020;
 static constexpr uint32_t OpWrite = 0x0040;
 static constexpr uint32_t OpCreateTemp = 0x0110;
 static constexpr uint32_t OpGetChunkSize = 0x4000;
+static constexpr uint32_t OpFileOpen = 0x0100;
+static constexpr uint32_t OpFileClose = 0x0200;
+static constexpr uint32_t OpFileIsOpen = 0x0400;
+static constexpr uint32_t OpFileExists = 0x0800;
+static constexpr uint64_t FileReadOnly = 11; // the open mode on the wire
 
 void TDirectConnection::LobOperation(TDirectLob& Lob, uint32_t Operation, uint64_t SourceOffset,
                                      uint64_t DestOffset, bool HasAmount, uint64_t Amount,
                                      const std::string* Data, std::string* ReadData,
-                                     int64_t* AmountOut) {
+                                     int64_t* AmountOut, bool* FlagOut) {
   const bool CreateTemp = Operation == OpCreateTemp;
   TTtcWriter W;
   BeginFunction(W, tfLobOp);
@@ -669,7 +678,7 @@ void TDirectConnection::LobOperation(TDirectLob& Lob, uint32_t Operation, uint64
   W.WriteUB4(0);
   W.WritePtr(CreateTemp); // charset
   W.WritePtr(false);
-  W.WritePtr(CreateTemp); // NULL LOB
+  W.WritePtr(CreateTemp || FlagOut); // NULL LOB; also asks for the answer's flag
   W.WriteUB4(Operation);
   W.WritePtr(false); // SCN
   W.WriteU8(0);
@@ -709,6 +718,8 @@ void TDirectConnection::LobOperation(TDirectLob& Lob, uint32_t Operation, uint64
           if (AmountOut)
             *AmountOut = N;
         }
+        if (FlagOut)
+          *FlagOut = R.ReadU8() != 0;
         break;
       default:
         if (ReadCommonMessage(R, Type, FFieldVersion, End, "a LOB operation"))
@@ -773,6 +784,27 @@ TDirectLob TDirectConnection::LobCreateTemporary(uint8_t Type, uint8_t CsForm) {
   LobOperation(Lob, OpCreateTemp, CsForm, Type, false, 0, nullptr, nullptr, nullptr);
   LobChunkSize(Lob);
   return Lob;
+}
+
+bool TDirectConnection::LobFileExists(TDirectLob& File) {
+  bool Flag = false;
+  LobOperation(File, OpFileExists, 0, 0, false, 0, nullptr, nullptr, nullptr, &Flag);
+  return Flag;
+}
+
+bool TDirectConnection::LobFileIsOpen(TDirectLob& File) {
+  bool Flag = false;
+  LobOperation(File, OpFileIsOpen, 0, 0, false, 0, nullptr, nullptr, nullptr, &Flag);
+  return Flag;
+}
+
+void TDirectConnection::LobFileOpen(TDirectLob& File) {
+  int64_t N = 0;
+  LobOperation(File, OpFileOpen, 0, 0, true, FileReadOnly, nullptr, nullptr, &N);
+}
+
+void TDirectConnection::LobFileClose(TDirectLob& File) {
+  LobOperation(File, OpFileClose, 0, 0, false, 0, nullptr, nullptr, nullptr);
 }
 
 void TDirectConnection::LobFreeTemporary(const TDirectLob& Lob) {

@@ -38,6 +38,8 @@ struct TDirectLob {
   uint64_t Length = 0;    // bytes for BLOB, characters (UTF-16 units) for CLOB
   uint32_t ChunkSize = 0; // 0: not known
   bool IsClob() const;
+  // A BFILE: a file on the server, named by directory alias and file name.
+  bool IsFile() const;
   bool IsTemporary() const;
   // CLOB data travel as UTF-16BE and lengths count UTF-16 code units.
   bool IsUtf16() const;
@@ -97,6 +99,12 @@ public:
   void LobTrim(TDirectLob& Lob, uint64_t NewLength);
   // Type owClob or owBlob; CsForm 1 or 2 for character LOBs.
   TDirectLob LobCreateTemporary(uint8_t Type, uint8_t CsForm = 1);
+  // BFILEs: whether the file exists, whether this session has it open, and
+  // opening (read-only) and closing it. Reads and lengths work as above.
+  bool LobFileExists(TDirectLob& File);
+  bool LobFileIsOpen(TDirectLob& File);
+  void LobFileOpen(TDirectLob& File);
+  void LobFileClose(TDirectLob& File);
   // Freed with the next call (a piggyback), as the server expects.
   void LobFreeTemporary(const TDirectLob& Lob);
 
@@ -122,7 +130,7 @@ private:
   void SimpleCall(uint8_t Function);
   void LobOperation(TDirectLob& Lob, uint32_t Operation, uint64_t SourceOffset, uint64_t DestOffset,
                     bool HasAmount, uint64_t Amount, const std::string* Data, std::string* ReadData,
-                    int64_t* AmountOut);
+                    int64_t* AmountOut, bool* FlagOut = nullptr);
   void WritePiggybacks(TTtcWriter& W);
   void DrainBreak();
   void Fail();

@@ -74,6 +74,12 @@ const TMessageText DirectMessages[] = {
     {SDirectApiNoObject, u"ORA-04043: object %s does not exist"},
     {SDirectApiBadUser, u"ORA-01935: missing user or role name"},
     {SDirectApiBadPassword, u"ORA-00988: missing or invalid password(s)"},
+    {SDirectApiNotAFile, u"ORA-22275: invalid LOB locator specified\nnot a BFILE locator"},
+    {SDirectApiFileName, u"ORA-22298: length of directory alias name or file name too long"},
+    {SDirectApiFileMode,
+     u"ORA-24801: illegal parameter value in OCI lob function\na BFILE opens read-only (mode 1), "
+     u"not in mode %u"},
+    {SDirectApiNoRowid, u"ORA-01410: invalid ROWID\nthe descriptor holds no ROWID"},
     {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);

@@ -67,6 +67,10 @@ enum TDirectMessage : TMessageId {
   SDirectApiNoObject = 64684,
   SDirectApiBadUser = 64685,
   SDirectApiBadPassword = 64686,
+  SDirectApiNotAFile = 64687,
+  SDirectApiFileName = 64688,
+  SDirectApiFileMode = 64689,
+  SDirectApiNoRowid = 64690,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

@@ -96,7 +96,8 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
   THandle* H = nullptr;
   switch (type) {
   case DescLob:
-    H = new TLocator();
+  case DescFile:
+    H = new TLocator(type);
     break;
   case DescChangeNotification:
     H = new TChangeDesc();
@@ -119,7 +120,7 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
 sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   auto* H = static_cast<THandle*>(descp);
   if (!H || H->Tag != HandleTag || H->Kind != type ||
-      (type != DescLob && type != DescParam && type != DescRowid &&
+      (type != DescLob && type != DescFile && type != DescParam && type != DescRowid &&
        type != DescChangeNotification && !IsValueDescriptor(type)))
     return OCI_INVALID_HANDLE;
   if (type == DescParam && static_cast<TParam*>(H)->Owned)
@@ -209,8 +210,13 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
         return Put<ub4>(attributep, !S->Executed ? 1 : S->Exhausted ? 3 : 2), OCI_SUCCESS;
       case 463: // implicit results are not delivered in Direct mode
         return Put<ub4>(attributep, 0), OCI_SUCCESS;
-      case 19: // no ROWID of the last row changed is kept
-        return OCI_NO_DATA;
+      case 19: { // the last row changed, into the caller's ROWID descriptor
+        TRowidDesc* D = As<TRowidDesc>(attributep, DescRowid);
+        if (!D)
+          return OCI_INVALID_HANDLE;
+        D->Bytes = S->Statement->LastRowid();
+        return D->Bytes.empty() ? OCI_NO_DATA : OCI_SUCCESS;
+      }
       case 128:
       case 129:
         return Put<ub2>(attributep, static_cast<ub2>(S->Statement->ErrorPosition())), OCI_SUCCESS;
@@ -575,7 +581,7 @@ sword RENOVO_OCI_CALL Break(void* hndlp, OCIError* errhp) {
 
 sword RENOVO_OCI_CALL LobLocatorIsInit(OCIEnv*, OCIError* errhp, const OCILobLocator* locp,
                                        oraboolean* is_initialized) {
-  TLocator* L = As<TLocator>(locp, DescLob);
+  TLocator* L = AsLocator(locp);
   if (!L || !is_initialized)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -586,7 +592,7 @@ sword RENOVO_OCI_CALL LobLocatorIsInit(OCIEnv*, OCIError* errhp, const OCILobLoc
 
 sword RENOVO_OCI_CALL LobCharSetForm(OCIEnv*, OCIError* errhp, const OCILobLocator* locp,
                                      ub1* csfrm) {
-  TLocator* L = As<TLocator>(locp, DescLob);
+  TLocator* L = AsLocator(locp);
   if (!L || !csfrm)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -597,26 +603,12 @@ sword RENOVO_OCI_CALL LobCharSetForm(OCIEnv*, OCIError* errhp, const OCILobLocat
 
 sword RENOVO_OCI_CALL LobIsTemporary(OCIEnv*, OCIError* errhp, OCILobLocator* locp,
                                      oraboolean* is_temporary) {
-  TLocator* L = As<TLocator>(locp, DescLob);
+  TLocator* L = AsLocator(locp);
   if (!L || !is_temporary)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     *is_temporary = L->Initialized && L->Lob.IsTemporary() ? 1 : 0;
     return OCI_SUCCESS;
-  });
-}
-
-// A locator the server filled, on a connected service context.
-template <class F>
-sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TLocator* L = As<TLocator>(locp, DescLob);
-  if (!S || !L)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    if (!L->Initialized)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
-    return Body(Connected(S), *L);
   });
 }
 
@@ -755,7 +747,7 @@ sword RENOVO_OCI_CALL LobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
 sword RENOVO_OCI_CALL LobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
                                          ub2, ub1 csfrm, ub1 lobtype, oraboolean, OCIDuration) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TLocator* L = As<TLocator>(locp, DescLob);
+  TLocator* L = AsLocator(locp);
   if (!S || !L)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -881,6 +873,7 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCIStringSize = &StringSize;
   FillDirectStatementAPI(API);
   FillDirectValueAPI(API);
+  FillDirectFileAPI(API);
 }
 
 } // namespace renovo

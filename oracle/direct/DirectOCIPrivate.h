@@ -27,6 +27,7 @@ constexpr uint32_t HandleTag = 0x44495245; // "DIRE"
 constexpr ub4 DescLob = 50;
 constexpr ub4 DescParam = 53;
 constexpr ub4 DescRowid = 54;
+constexpr ub4 DescFile = 56; // a BFILE locator
 constexpr ub4 DescChangeNotification = 74;
 constexpr ub4 ModeDescribeOnly = 16;
 constexpr ub4 ModeCommitOnSuccess = 32;
@@ -56,6 +57,7 @@ enum : ub2 {
   SqltAfc = 96,
   SqltClob = 112,
   SqltBlob = 113,
+  SqltBfile = 114,
 };
 
 struct THandle {
@@ -87,6 +89,9 @@ struct TServer : THandle {
 
 struct TSession : THandle {
   std::string User, Password;
+  // Instances of session duration made on the client (XMLType documents):
+  // they live until the session handle is freed.
+  std::vector<std::unique_ptr<THandle>> Instances;
   TSession() : THandle(OCI_HTYPE_SESSION) {}
 };
 
@@ -189,12 +194,22 @@ struct TLocator : THandle {
   // Write in progress: where the next piece goes and the units written.
   uint64_t WriteOffset = 1;
   uint64_t Written = 0;
-  TLocator() : THandle(DescLob) {}
+  explicit TLocator(ub4 AKind = DescLob) : THandle(AKind) {}
 };
 
-// A ROWID descriptor: the Direct client keeps no ROWID of the last row
-// changed, so statement attribute 19 answers OCI_NO_DATA and it stays empty.
+// A LOB locator (descriptor 50) or a BFILE locator (56): the LOB entries
+// take either.
+inline TLocator* AsLocator(const void* P) {
+  auto* H = static_cast<THandle*>(const_cast<void*>(P));
+  if (!H || H->Tag != HandleTag || (H->Kind != DescLob && H->Kind != DescFile))
+    return nullptr;
+  return static_cast<TLocator*>(H);
+}
+
+// A ROWID descriptor: the 12 bytes of a ROWID (RowidBytes), empty until
+// statement attribute 19 fills it with the last row an execute changed.
 struct TRowidDesc : THandle {
+  std::string Bytes;
   TRowidDesc() : THandle(DescRowid) {}
 };
 
@@ -206,9 +221,30 @@ struct TOCIString : THandle {
   TOCIString() : THandle(KindString) {}
 };
 
+// Descriptor type 74; it also serves as the stream an XMLType document is
+// read through (OCIPStreamFromXMLType): the document in the caller's form
+// and how far it has been read.
 struct TChangeDesc : THandle {
+  bool StreamOpen = false;
+  std::string Stream;
+  size_t StreamAt = 0;
   TChangeDesc() : THandle(DescChangeNotification) {}
 };
+
+// An XMLType instance made on the client: the document as UTF-8 and its
+// indicator (-1: a null document). Its session keeps it until it is freed
+// or the session handle goes.
+constexpr ub4 KindXml = 0x10801; // not a handle or descriptor type
+struct TXmlInst : THandle {
+  std::string Text;
+  sb2 Ind = 0;
+  TSession* Owner = nullptr;
+  TXmlInst() : THandle(KindXml) {}
+};
+// For the object entries (indicator, free): the indicator of an XMLType
+// instance, and its release; nullptr and false for anything else.
+sb2* XmlIndicator(void* Instance);
+bool FreeXmlInstance(void* Instance);
 
 // Transaction and subscription handles: made and freed, but the entries that
 // would use them (distributed transactions, change notification) are not
@@ -292,6 +328,20 @@ inline TDirectConnection& Connected(TSvc* S) {
   return *S->Server->Conn;
 }
 
+// A locator the server filled, on a connected service context.
+template <class F>
+sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TLocator* L = AsLocator(locp);
+  if (!S || !L)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!L->Initialized)
+      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
+    return Body(Connected(S), *L);
+  });
+}
+
 template <class T>
 inline void Put(void* Dest, T Value) {
   std::memcpy(Dest, &Value, sizeof Value);
@@ -312,6 +362,10 @@ void CheckCallback(sb4 Result);
 // statement's text.
 ub2 StatementType(const TDirectStatement& S);
 ub2 FunctionCode(const TDirectStatement& S);
+
+// Assigns the BFILE entries, the ROWID text and the XML and ANYDATA
+// entries.
+void FillDirectFileAPI(TOCI8API& API);
 
 // Assigns the statement entries: prepare, bind, execute, define, fetch.
 void FillDirectStatementAPI(TOCI8API& API);

@@ -329,6 +329,7 @@ bool BindTypeServed(ub2 Type) {
   case SqltAfc:
   case SqltClob:
   case SqltBlob:
+  case SqltBfile:
     return true;
   default:
     return false;
@@ -585,12 +586,17 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.Type = B.Type == SqltBlob ? owBlob : owClob;
     W.CsForm = B.Type == SqltBlob ? 0 : B.CsForm;
     break;
+  case SqltBfile:
+    W.Type = owBfile;
+    W.CsForm = 0;
+    break;
   default: // text
     W.Type = B.Type == SqltLng ? owLong : owVarchar;
     W.CsForm = National ? 2 : 1;
     break;
   }
-  if (W.MaxSize == 0 && !B.DataAtExec && B.Type != SqltBlob && B.Type != SqltClob)
+  if (W.MaxSize == 0 && !B.DataAtExec && B.Type != SqltBlob && B.Type != SqltClob &&
+      B.Type != SqltBfile)
     W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B.Size, 1)) *
                 (IsTextType(B.Type) ? (National ? 2 : 4) : 1);
   size_t Longest = 0;
@@ -640,10 +646,11 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
         V.Bytes.assign(reinterpret_cast<const char*>(P), Size);
         break;
       case SqltBlob:
-      case SqltClob: {
+      case SqltClob:
+      case SqltBfile: {
         TLocator* L = nullptr;
         std::memcpy(&L, P, sizeof L);
-        if (!As<TLocator>(L, DescLob))
+        if (!As<TLocator>(L, B.Type == SqltBfile ? DescFile : DescLob))
           RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
         V.Null = !L->Initialized;
         if (L->Initialized)
@@ -788,10 +795,11 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
     std::memcpy(D + 1, V.Bytes.data(), D[0]);
     return false;
   case SqltBlob:
-  case SqltClob: {
+  case SqltClob:
+  case SqltBfile: {
     TLocator* L = nullptr;
     std::memcpy(&L, Dest, sizeof L);
-    if (!As<TLocator>(L, DescLob))
+    if (!As<TLocator>(L, T.Type == SqltBfile ? DescFile : DescLob))
       RaiseDirect(3115, SDirectUnsupportedType, {T.Type});
     L->Lob = V.AsLob();
     L->Initialized = true;

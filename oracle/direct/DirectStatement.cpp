@@ -102,6 +102,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FDefined = false;
   FEndOfData = false;
   FRowCount = 0;
+  FLastRowid.clear();
 }
 
 uint32_t TDirectStatement::BindBufferSize(const TDirectBind& B) const {
@@ -123,6 +124,7 @@ uint32_t TDirectStatement::BindBufferSize(const TDirectBind& B) const {
     return 4;
   case owClob:
   case owBlob:
+  case owBfile:
     return 4000;
   default:
     break;
@@ -311,6 +313,8 @@ void TDirectStatement::Finish(bool FetchCall) {
     FCursorId = FEnd.CursorId;
   FErrorPosition = FEnd.ErrorPosition;
   FRowCount = FEnd.RowCount;
+  if (FKind != dkQuery)
+    FLastRowid = FEnd.Rowid;
   if (FEnd.ErrorNumber == 1403 && (FetchCall || FKind == dkQuery)) {
     FEndOfData = true;
     TTtcCallEnd End = FEnd;
@@ -435,19 +439,12 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
       const uint8_t First = R.ReadU8();
       if (First == 0 || First == 255)
         break;
-      TTtcWriter Raw; // a fixed layout of the five parts
       const uint32_t Rba = R.ReadUB4();
       const uint16_t Partition = R.ReadUB2();
       R.ReadU8();
       const uint32_t Block = R.ReadUB4();
       const uint16_t Slot = R.ReadUB2();
-      for (int S = 24; S >= 0; S -= 8)
-        Raw.WriteU8(static_cast<uint8_t>(Rba >> S));
-      Raw.WriteU16BE(Partition);
-      for (int S = 24; S >= 0; S -= 8)
-        Raw.WriteU8(static_cast<uint8_t>(Block >> S));
-      Raw.WriteU16BE(Slot);
-      V.Bytes = Raw.Bytes();
+      V.Bytes = RowidBytes(Rba, Partition, Block, Slot);
       V.Null = false;
       break;
     }

@@ -78,6 +78,9 @@ public:
   uint64_t RowCount() const { return FRowCount; }
   uint32_t CursorId() const { return FCursorId; }
   int ErrorPosition() const { return FErrorPosition; }
+  // The ROWID (as RowidBytes) of the last row the last execute changed;
+  // empty when it changed none.
+  const std::string& LastRowid() const { return FLastRowid; }
 
   // Reads one execute or fetch reply. Public so that a reply held in memory
   // can be fed to it.
@@ -119,6 +122,7 @@ private:
   bool FDefined = false;
   bool FEndOfData = false;
   uint64_t FRowCount = 0;
+  std::string FLastRowid;
   // Rows a reply may bring: those asked for (a server sending more is not
   // trusted with memory). Replies fed from outside get a generous limit.
   size_t FRowLimit = 100000;

@@ -16,6 +16,17 @@ static void ReadPointer(TTtcReader& R) {
   R.ReadU8();
 }
 
+std::string RowidBytes(uint32_t Object, uint16_t File, uint32_t Block, uint16_t Row) {
+  TTtcWriter W;
+  for (int S = 24; S >= 0; S -= 8)
+    W.WriteU8(static_cast<uint8_t>(Object >> S));
+  W.WriteU16BE(File);
+  for (int S = 24; S >= 0; S -= 8)
+    W.WriteU8(static_cast<uint8_t>(Block >> S));
+  W.WriteU16BE(Row);
+  return W.Bytes();
+}
+
 void ReadErrorInfo(TTtcReader& R, int FieldVersion, TTtcCallEnd& End) {
   End.CallStatus = R.ReadUB4();
   R.ReadUB2(); // end-to-end sequence
@@ -28,11 +39,14 @@ void ReadErrorInfo(TTtcReader& R, int FieldVersion, TTtcCallEnd& End) {
   for (int I = 0; I < 5; ++I)
     R.ReadU8(); // SQL type, fatal, flags, user cursor options, UPI parameter
   R.ReadU8();   // warning flags
-  R.ReadUB4();  // ROWID
-  R.ReadUB2();
+  // The ROWID of the last row changed.
+  const uint32_t Object = R.ReadUB4();
+  const uint16_t File = R.ReadUB2();
   R.ReadU8();
-  R.ReadUB4();
-  R.ReadUB2();
+  const uint32_t Block = R.ReadUB4();
+  const uint16_t Row = R.ReadUB2();
+  if (Object != 0 || Block != 0 || Row != 0)
+    End.Rowid = RowidBytes(Object, File, Block, Row);
   R.ReadUB4(); // OS error
   R.ReadU8();  // statement number
   R.ReadU8();  // call number

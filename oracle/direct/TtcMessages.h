@@ -91,7 +91,12 @@ struct TTtcCallEnd {
   uint64_t RowCount = 0;
   int16_t ErrorPosition = 0;
   std::string Message; // without the trailing line feed
+  std::string Rowid;   // the last row changed, as RowidBytes; empty: none
 };
+
+// The 12 bytes of a ROWID (object, file, block, row; big-endian), the form
+// DirectRowidText reads.
+std::string RowidBytes(uint32_t Object, uint16_t File, uint32_t Block, uint16_t Row);
 constexpr uint32_t CallStatusTransaction = 0x02;
 
 // A column of a query as the server describes it.

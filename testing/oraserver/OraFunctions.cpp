@@ -1429,11 +1429,55 @@ static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   ResultText(Ctx, OracleRowId(sqlite3_value_int64(Args[0])));
 }
 
+// The fixed part (16 bytes: length, version, the BFILE and initialised
+// flags, this server's mark) and the two names, each a 16-bit big-endian
+// length and the text.
+std::string BfileLocator(const std::string& Dir, const std::string& Name) {
+  std::string Loc(16, '\0');
+  Loc[3] = 1;
+  Loc[4] = 0x08;
+  Loc[5] = 0x08;
+  Loc.replace(8, 4, "bfil");
+  for (const std::string* T : {&Dir, &Name}) {
+    Loc.push_back(static_cast<char>(T->size() >> 8));
+    Loc.push_back(static_cast<char>(T->size() & 0xFF));
+    Loc += *T;
+  }
+  Loc[0] = static_cast<char>((Loc.size() - 2) >> 8);
+  Loc[1] = static_cast<char>((Loc.size() - 2) & 0xFF);
+  return Loc;
+}
+
+bool IsBfileLocator(const std::string& Bytes) {
+  return Bytes.size() >= 20 && Bytes[4] == 0x08 && Bytes.compare(8, 4, "bfil") == 0;
+}
+
+// bfilename(dir, name): the BFILE locator, stored as a blob.
+static void BfileNameFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(2, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  auto Text = [&](int I) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_value_text(Args[I])),
+                       static_cast<size_t>(sqlite3_value_bytes(Args[I])));
+  };
+  const std::string Dir = Text(0), Name = Text(1);
+  if (Dir.size() > 128 || Name.size() > 255) {
+    sqlite3_result_error(Ctx, "ORA-22298: length of directory alias name or file name too long",
+                         -1);
+    return;
+  }
+  const std::string Loc = BfileLocator(Dir, Name);
+  sqlite3_result_blob64(Ctx, Loc.data(), Loc.size(), SQLITE_TRANSIENT);
+}
+
 void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* BaseDir) {
   sqlite3_create_function(Db, "readfile", 1, SQLITE_UTF8, const_cast<std::string*>(BaseDir),
                           ReadFileFunction, nullptr, nullptr);
   const int Pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(Db, "hextoraw", 1, Pure, nullptr, HexToRawFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "bfilename", 2, Pure, nullptr, BfileNameFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "rawtohex", 1, Pure, nullptr, RawToHexFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "oraadd", 2, Pure, nullptr, AddFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "orasub", 2, Pure, nullptr, SubtractFunction, nullptr, nullptr);

@@ -23,6 +23,11 @@ void OracleRowIdParts(int64_t RowId, uint32_t& Object, uint16_t& File, uint32_t&
                       uint16_t& Slot);
 std::string OracleRowId(int64_t RowId);
 
+// A BFILE locator naming Name in the directory object Dir, as BFILENAME()
+// makes it; whether bytes are such a locator (a stored BFILE value).
+std::string BfileLocator(const std::string& Dir, const std::string& Name);
+bool IsBfileLocator(const std::string& Bytes);
+
 // Registers the functions on Db. Owner gives the current session's user to
 // the functions that need it; BaseDir (kept by the caller) resolves the
 // relative file names of readfile().

@@ -75,7 +75,7 @@ static TBindValue ReadBindValue(TTtcReader& R, const TColumnMeta& M) {
   }
   case otClob:
   case otBlob:
-  case 114: { // BFILE
+  case otBfile: {
     const uint32_t Len = ReadCapped(R, MaxNameBytes, "LOB locator length");
     if (Len > 0) {
       V.Bytes = R.ReadBytesWithLength(MaxNameBytes);

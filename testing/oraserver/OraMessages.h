@@ -73,6 +73,10 @@ constexpr uint32_t LobOpen = 0x8000;
 constexpr uint32_t LobClose = 0x10000;
 constexpr uint32_t LobIsOpen = 0x11000;
 constexpr uint32_t LobArray = 0x80000;
+constexpr uint32_t LobFileOpen = 0x0100;
+constexpr uint32_t LobFileClose = 0x0200;
+constexpr uint32_t LobFileIsOpen = 0x0400;
+constexpr uint32_t LobFileExists = 0x0800;
 
 // Oracle type numbers.
 enum TOraType : uint8_t {
@@ -88,6 +92,7 @@ enum TOraType : uint8_t {
   otCursor = 102,
   otClob = 112,
   otBlob = 113,
+  otBfile = 114,
   otTimestamp = 180,
   otTimestampTZ = 181,
   otTimestampLTZ = 231,

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,8 @@ struct TOraServerConfig {
   // The SQLite file; empty: a temporary file removed when the server stops.
   std::string DatabasePath;
   TOraScript Script; // tried before the built-in answers
+  // Directory objects for BFILEs: alias (upper case) -> folder on this host.
+  std::map<std::string, std::string> Directories;
   int FieldVersion = 13;
   uint32_t PbkdfIterations = 4096;
   // Faults for every connection.

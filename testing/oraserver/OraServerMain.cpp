@@ -32,6 +32,7 @@ static const char Usage[] =
     "  --split-every N           cut every response into packets of at most N bytes\n"
     "  --refuse ERROR            refuse every connect with this TNS error\n"
     "  --resend                  answer the first CONNECT of each connection with RESEND\n"
+    "  --directory ALIAS FOLDER  a directory object for BFILEs (repeatable)\n"
     "  --watch-stdin             stop when standard input reaches its end\n";
 
 static volatile sig_atomic_t GStop = 0;
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
         Cfg.RefuseError = static_cast<int>(NumberArg("--refuse", Value()));
       } else if (A == "--resend") {
         Cfg.ResendFirst = true;
+      } else if (A == "--directory") {
+        const std::string Alias = Value();
+        Cfg.Directories[Alias] = Value();
       } else if (A == "--watch-stdin") {
         WatchStdin = true;
       } else if (A == "--help" || A == "-h") {

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -629,6 +630,9 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
   } else if (Starts("BLOB")) {
     D.Type = otBlob;
     D.BufferSize = 4000;
+  } else if (Starts("BFILE")) {
+    D.Type = otBfile;
+    D.BufferSize = 530;
   } else if (Starts("CLOB") || Starts("NCLOB") || Starts("TEXT")) {
     D.Type = otClob;
     D.BufferSize = 4000;
@@ -686,6 +690,12 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     D.Type = otNumber;
     D.Scale = -127;
     D.BufferSize = 22;
+  } else if (Kind == TSqlValue::vkBlob &&
+             std::all_of(R.Rows.begin(), R.Rows.end(), [&](const auto& Row) {
+               return Row[Col].IsNull() || IsBfileLocator(Row[Col].Bytes);
+             })) {
+    D.Type = otBfile; // BFILENAME()
+    D.BufferSize = 530;
   } else if (Kind == TSqlValue::vkBlob) {
     D.Type = Longest > 32767 ? otBlob : otRaw;
     D.BufferSize = Longest > 32767 ? 4000 : static_cast<uint32_t>(Longest);
@@ -791,6 +801,7 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       break;
     case otRaw:
     case otLongRaw:
+    case otBfile: // the locator, as BFILENAME() stores it
       Values.push_back(TSqlValue::Blob(B.Bytes));
       break;
     case otBinaryDouble:
@@ -1432,6 +1443,12 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   }
   const bool Trailer = Type == otLong || Type == otLongRaw || Size > 32767;
   TTtcWriter W;
+  if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size
+    W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
+    if (!V.IsNull())
+      W.WriteBytesWithLength(V.Bytes);
+    return W.Bytes();
+  }
   const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
   if ((Type == otBlob || Type == otClob) && SourceLob) {
     if (V.IsNull()) {
@@ -1736,6 +1753,10 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
     EndCall(W, 0, 0, {}, 0);
     return;
   }
+  if (R.Locator.size() > 4 && (static_cast<uint8_t>(R.Locator[4]) & 0x08) != 0) {
+    HandleFileOp(R, W);
+    return;
+  }
   TLob& L = FindLob(R.Locator);
   const size_t Unit = L.Unit();
   int64_t Amount = 0;
@@ -1801,6 +1822,96 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
   if (R.HasAmount)
     W.WriteSB8(Amount);
   if (Op == LobIsOpen)
+    W.WriteU8(Flag ? 1 : 0);
+  EndCall(W, 0, 0, {}, 0);
+}
+
+// The directory alias and file name of a BFILE locator: after its 16-byte
+// fixed part, each a 16-bit big-endian length and the text.
+static std::pair<std::string, std::string> FileNames(const std::string& Loc) {
+  size_t Pos = 16;
+  auto Next = [&] {
+    if (Pos + 2 > Loc.size())
+      ThrowOra(22275, "invalid LOB locator specified");
+    const size_t N = static_cast<size_t>(static_cast<uint8_t>(Loc[Pos])) << 8 |
+                     static_cast<uint8_t>(Loc[Pos + 1]);
+    if (Pos + 2 + N > Loc.size())
+      ThrowOra(22275, "invalid LOB locator specified");
+    std::string T = Loc.substr(Pos + 2, N);
+    Pos += 2 + N;
+    return T;
+  };
+  std::string Dir = Next();
+  return {Dir, Next()};
+}
+
+void TOraSession::HandleFileOp(const TLobOpRequest& R, TTtcWriter& W) {
+  const uint32_t Op = R.Operation & ~LobArray;
+  const auto [Dir, Name] = FileNames(R.Locator);
+  const char* OpName = Op == LobFileExists ? "FILEEXISTS"
+                       : Op == LobFileOpen ? "FILEOPEN"
+                       : Op == LobRead     ? "FILEREAD"
+                                           : "GETLENGTH";
+  const auto& Dirs = FServer.Config().Directories;
+  const auto D = Dirs.find(Dir);
+  // A name that climbs out of the folder is no file of the directory.
+  if (D == Dirs.end() || Name.find('/') != std::string::npos ||
+      Name.find('\\') != std::string::npos || Name == "." || Name == "..")
+    ThrowOra(22285, std::string("non-existent directory or file for ") + OpName + " operation");
+  const std::string Key = Dir + "/" + Name;
+  std::ifstream In(D->second + "/" + Name, std::ios::binary);
+  const bool Exists = In.good() && !Name.empty();
+  int64_t Amount = R.HasAmount ? static_cast<int64_t>(R.Amount) : 0;
+  bool Flag = false;
+  auto Require = [&] {
+    if (!Exists)
+      ThrowOra(22288, std::string("file or LOB operation ") + OpName +
+                          " failed\nNo such file or directory");
+  };
+  switch (Op) {
+  case LobFileExists:
+    Flag = Exists;
+    break;
+  case LobFileIsOpen:
+    Flag = FOpenFiles.count(Key) > 0;
+    break;
+  case LobFileOpen:
+    Require();
+    FOpenFiles.insert(Key);
+    break;
+  case LobFileClose:
+    FOpenFiles.erase(Key);
+    break;
+  case LobGetLength:
+    Require();
+    In.seekg(0, std::ios::end);
+    Amount = static_cast<int64_t>(In.tellg());
+    break;
+  case LobRead: {
+    if (FOpenFiles.count(Key) == 0)
+      ThrowOra(22289, "cannot perform FILEREAD operation on an unopened file or LOB");
+    Require();
+    if (R.SourceOffset == 0)
+      ThrowOra(1428, "argument '0' is out of range");
+    const std::string Data((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    Amount = 0;
+    if (R.SourceOffset - 1 < Data.size()) {
+      const std::string Piece =
+          Data.substr(R.SourceOffset - 1, R.HasAmount ? R.Amount : Data.size());
+      W.WriteU8(mtLobData);
+      W.WriteBytesWithLength(Piece);
+      Amount = static_cast<int64_t>(Piece.size());
+    }
+    break;
+  }
+  default:
+    ThrowOra(22286, "insufficient privileges on file or directory to perform FILEWRITE operation");
+  }
+  W.WriteU8(mtParameter);
+  W.WriteRaw(R.Locator);
+  if (R.HasAmount)
+    W.WriteSB8(Amount);
+  if (Op == LobFileExists || Op == LobFileIsOpen)
     W.WriteU8(Flag ? 1 : 0);
   EndCall(W, 0, 0, {}, 0);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ private:
                      uint32_t& CursorId);
   void HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScriptAnswer*& Faults);
   void HandleLobOp(const TLobOpRequest& L, TTtcWriter& W);
+  // A LOB operation on a BFILE locator: the file in its directory's folder.
+  void HandleFileOp(const TLobOpRequest& L, TTtcWriter& W);
   // The arguments of a stored procedure or function, or of each member of a
   // package, as USER_ARGUMENTS lists them.
   void HandleDescribe(const TDescribeRequest& D, TTtcWriter& W);
@@ -125,6 +128,7 @@ private:
   uint32_t FNextCursor = 1;
   std::map<uint32_t, std::unique_ptr<TLob>> FLobs;
   uint32_t FNextLob = 1;
+  std::set<std::string> FOpenFiles;              // BFILEs open in this session, "ALIAS/name"
   std::map<uint32_t, TCursorBinds> FCursorBinds; // for the parser, by cursor id
 };
 

@@ -639,7 +639,7 @@ TEST_F(DirectOCITest, StatementTypesAndFunctionCodesComeFromTheText) {
   void* Sub = nullptr;
   ASSERT_EQ(API.OCIHandleAlloc(Env, &Sub, 13, 0, nullptr), 0);
   EXPECT_EQ(API.OCIHandleFree(Sub, 13), 0);
-  // No ROWID of a changed row is kept: the caller reads it as empty.
+  // A statement that changed no row has no ROWID: the caller reads it as empty.
   void* Rowid = nullptr;
   ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Rowid, 54, 0, nullptr), 0);
   EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, Rowid, nullptr, 19, Err), OCI_NO_DATA);

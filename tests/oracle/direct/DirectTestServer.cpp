@@ -116,6 +116,10 @@ TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_uniq
     AddOption(Line, "--split-every", std::to_string(Config.SplitEvery));
   if (Config.ResendFirst)
     Line += "\t--resend";
+  for (const auto& [Alias, Folder] : Config.Directories) {
+    AddOption(Line, "--directory", Alias);
+    Line += "\t" + Folder; // a path of its own, for the launcher to translate
+  }
   TSocket& C = FImpl->Control;
   if (SocketServices().Connect(C.Sd(), Loopback(std::atoi(Launcher)), 10000) != 0)
     throw std::runtime_error("the oraserver launcher does not answer");
@@ -170,6 +174,7 @@ TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_uniq
   Cfg.Sdu = static_cast<uint32_t>(Config.Sdu);
   Cfg.SplitEvery = Config.SplitEvery;
   Cfg.ResendFirst = Config.ResendFirst;
+  Cfg.Directories.insert(Config.Directories.begin(), Config.Directories.end());
   FImpl->Server = std::make_unique<oraserver::TOraServer>(Cfg);
   FImpl->Server->Start();
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace renovo {
@@ -25,6 +26,8 @@ struct TTestServerConfig {
   int Sdu = 0;
   size_t SplitEvery = 0;
   bool ResendFirst = false;
+  // BFILE directory objects: alias (upper case) and the folder it maps to.
+  std::vector<std::pair<std::string, std::string>> Directories;
 };
 
 // A started server; stopped by Stop or the destructor.

@@ -1,0 +1,329 @@
+// oracle/direct/DirectOCIFiles.cpp - the BFILE entries of the Direct call
+// table: a BFILE locator names a file on the server by directory alias and
+// file name; the names are set and read here without a round trip, while
+// existence, open, close and the open state are asked of the server. Also
+// the text of a ROWID descriptor, and XMLType documents made on the client
+// and read back through a stream.
+#include "oracle/direct/DirectOCIPrivate.h"
+
+#include <algorithm>
+
+namespace renovo {
+namespace {
+
+constexpr ub1 FileReadOnly = 1; // the only open mode a BFILE has
+constexpr ub2 Utf8Charset = 873;
+// The names sit after the fixed part of the locator, each a 16-bit
+// big-endian byte length and the UTF-8 text.
+constexpr size_t FileNamesAt = 16;
+constexpr size_t MaxDirAlias = 128; // bytes, the server's longest identifier
+constexpr size_t MaxFileName = 255; // bytes
+
+// The fixed part of a BFILE locator made on the client: length and version,
+// the BFILE flag (byte 4) and the initialised flag (byte 5).
+std::string NewFileHeader() {
+  std::string H(FileNamesAt, '\0');
+  H[3] = 1;
+  H[4] = 0x08;
+  H[5] = 0x08;
+  return H;
+}
+
+void AppendName(std::string& Loc, const std::string& Name) {
+  Loc.push_back(static_cast<char>(Name.size() >> 8));
+  Loc.push_back(static_cast<char>(Name.size() & 0xFF));
+  Loc += Name;
+}
+
+// The name at Pos of the locator, advancing Pos past it; a locator too short
+// for its lengths is refused.
+std::string ReadName(const std::string& Loc, size_t& Pos) {
+  if (Pos + 2 > Loc.size())
+    RaiseDirect(22275, SDirectApiNotAFile, {});
+  const size_t N =
+      static_cast<size_t>(static_cast<uint8_t>(Loc[Pos])) << 8 | static_cast<uint8_t>(Loc[Pos + 1]);
+  if (Pos + 2 + N > Loc.size())
+    RaiseDirect(22275, SDirectApiNotAFile, {});
+  std::string Name = Loc.substr(Pos + 2, N);
+  Pos += 2 + N;
+  return Name;
+}
+
+TLocator* FileLocator(const void* P) {
+  TLocator* L = AsLocator(P);
+  return L && (L->Kind == DescFile || L->Lob.IsFile()) ? L : nullptr;
+}
+
+// The name into the caller's buffer of *Len bytes; *Len becomes the bytes
+// written. A buffer too small is refused rather than cut.
+void PutName(bool Utf16, const std::string& Utf8, OraText* Buf, ub2* Len) {
+  if (!Buf || !Len)
+    return;
+  const std::string T = ToCallerText(Utf16, Utf8);
+  if (T.size() > *Len)
+    RaiseDirect(22298, SDirectApiFileName, {});
+  if (!T.empty())
+    std::memcpy(Buf, T.data(), T.size());
+  *Len = static_cast<ub2>(T.size());
+}
+
+sword RENOVO_OCI_CALL LobFileSetName(OCIEnv* envhp, OCIError* errhp, OCILobLocator** filepp,
+                                     const OraText* dir_alias, ub2 d_length,
+                                     const OraText* filename, ub2 f_length) {
+  const TEnv* Env = As<TEnv>(envhp, OCI_HTYPE_ENV);
+  TLocator* L = filepp ? FileLocator(*filepp) : nullptr;
+  if (!Env || !L)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    const std::string Dir = CallerText(Env->Utf16, dir_alias, dir_alias ? d_length : 0);
+    const std::string File = CallerText(Env->Utf16, filename, filename ? f_length : 0);
+    if (Dir.size() > MaxDirAlias || File.size() > MaxFileName)
+      RaiseDirect(22298, SDirectApiFileName, {});
+    // A locator the server made keeps its fixed part; only the names change.
+    std::string Loc = L->Initialized && L->Lob.Locator.size() >= FileNamesAt
+                          ? L->Lob.Locator.substr(0, FileNamesAt)
+                          : NewFileHeader();
+    AppendName(Loc, Dir);
+    AppendName(Loc, File);
+    Loc[0] = static_cast<char>((Loc.size() - 2) >> 8);
+    Loc[1] = static_cast<char>((Loc.size() - 2) & 0xFF);
+    L->Lob = TDirectLob{Loc, 0, 0};
+    L->Initialized = true;
+    L->Polling = false;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL LobFileGetName(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* filep,
+                                     OraText* dir_alias, ub2* d_length, OraText* filename,
+                                     ub2* f_length) {
+  const TEnv* Env = As<TEnv>(envhp, OCI_HTYPE_ENV);
+  TLocator* L = FileLocator(filep);
+  if (!Env || !L || (dir_alias && !d_length) || (filename && !f_length))
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!L->Initialized)
+      RaiseDirect(22275, SDirectApiNotAFile, {});
+    size_t Pos = FileNamesAt;
+    const std::string Dir = ReadName(L->Lob.Locator, Pos);
+    const std::string File = ReadName(L->Lob.Locator, Pos);
+    PutName(Env->Utf16, Dir, dir_alias, d_length);
+    PutName(Env->Utf16, File, filename, f_length);
+    return OCI_SUCCESS;
+  });
+}
+
+// A BFILE locator with its names, on a connected service context.
+template <class F>
+sword OnFile(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep, F&& Body) {
+  if (!FileLocator(filep))
+    return OCI_INVALID_HANDLE;
+  return OnLob(svchp, errhp, filep,
+               [&](TDirectConnection& C, TLocator& L) { return Body(C, L.Lob); });
+}
+
+// Existence and open state: a flag the server answers.
+sword AskFlag(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep, oraboolean* flag,
+              bool (TDirectConnection::*Ask)(TDirectLob&)) {
+  if (!flag)
+    return OCI_INVALID_HANDLE;
+  return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
+    *flag = (C.*Ask)(F) ? 1 : 0;
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL LobFileExists(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
+                                    oraboolean* flag) {
+  return AskFlag(svchp, errhp, filep, flag, &TDirectConnection::LobFileExists);
+}
+
+sword RENOVO_OCI_CALL LobFileIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
+                                    oraboolean* flag) {
+  return AskFlag(svchp, errhp, filep, flag, &TDirectConnection::LobFileIsOpen);
+}
+
+sword RENOVO_OCI_CALL LobFileOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
+                                  ub1 mode) {
+  return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
+    if (mode != FileReadOnly)
+      RaiseDirect(24801, SDirectApiFileMode, {static_cast<unsigned>(mode)});
+    C.LobFileOpen(F);
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL LobFileClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep) {
+  return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
+    C.LobFileClose(F);
+    return OCI_SUCCESS;
+  });
+}
+
+// The text of the descriptor's ROWID (18 characters) into the caller's
+// buffer; *outbflp holds the buffer's bytes and becomes the text's. A buffer
+// too small is refused and *outbflp tells the bytes needed.
+sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* outbflp,
+                                  OCIError* errhp) {
+  TRowidDesc* D = As<TRowidDesc>(rowidDesc, DescRowid);
+  if (!D || !outbflp || (!outbfp && *outbflp > 0))
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    const std::string Text = DirectRowidText(D->Bytes);
+    if (Text.empty())
+      RaiseDirect(1410, SDirectApiNoRowid, {});
+    const std::string Out = ToCallerText(D->Utf16, Text);
+    if (Out.size() > *outbflp) {
+      const unsigned Room = *outbflp;
+      *outbflp = static_cast<ub2>(Out.size());
+      RaiseDirect(1877, SDirectApiTextBuffer, {static_cast<unsigned>(Out.size()), Room});
+    }
+    std::memcpy(outbfp, Out.data(), Out.size());
+    *outbflp = static_cast<ub2>(Out.size());
+    return OCI_SUCCESS;
+  });
+}
+
+// --- XMLType documents ----------------------------------------------------
+
+constexpr ub1 XmlFromString = 1, XmlFromClob = 2;
+
+// The instance, kept by the service context's session until that ends.
+TXmlInst* KeepForSession(TSvc& S, std::unique_ptr<TXmlInst> X) {
+  if (!S.Session)
+    RaiseDirect(3114, SDirectNotConnected, {});
+  X->Utf16 = S.Utf16;
+  X->Owner = S.Session;
+  S.Session->Instances.push_back(std::move(X));
+  return static_cast<TXmlInst*>(S.Session->Instances.back().get());
+}
+
+sword RENOVO_OCI_CALL XMLTypeNew(OCISvcCtx* svchp, OCIError* errhp, OCIDuration, OraText*, ub4,
+                                 OraText*, ub4, void** retInstance) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S || !retInstance)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    *retInstance = KeepForSession(*S, std::make_unique<TXmlInst>());
+    return OCI_SUCCESS;
+  });
+}
+
+// A document from the caller's text (an OCIString in the caller's form) or
+// from a CLOB, read whole.
+sword RENOVO_OCI_CALL XMLTypeCreateFromSrc(OCISvcCtx* svchp, OCIError* errhp, OCIDuration,
+                                           ub1 src_type, void* src_ptr, sb4 ind,
+                                           void** retInstance) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  if (!S || !retInstance)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    auto X = std::make_unique<TXmlInst>();
+    if (ind == -1) {
+      X->Ind = -1;
+    } else if (src_type == XmlFromString && As<TOCIString>(src_ptr, KindString)) {
+      const auto* Str = As<TOCIString>(src_ptr, KindString);
+      X->Text = CallerText(S->Utf16, reinterpret_cast<const OraText*>(Str->Text.data()),
+                           static_cast<sb4>(Str->Text.size()));
+    } else if (src_type == XmlFromClob && AsLocator(src_ptr) && AsLocator(src_ptr)->Lob.IsClob()) {
+      TLocator* L = AsLocator(src_ptr);
+      std::string Data;
+      if (L->Initialized)
+        Connected(S).LobRead(L->Lob, 1, 0, Data);
+      X->Text = SessionToCaller(Data, L->Lob.IsUtf16(), Utf8Charset);
+    } else {
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(src_type)});
+    }
+    *retInstance = KeepForSession(*S, std::move(X));
+    return OCI_SUCCESS;
+  });
+}
+
+// The stream of a document: the descriptor (type 74) and the instance come
+// in either order of the two arguments, the stream also by its address.
+sword RENOVO_OCI_CALL PStreamFromXMLType(OCIError* errhp, void* xmltype, OCIPStream** stream, ub4) {
+  TChangeDesc* D = As<TChangeDesc>(xmltype, DescChangeNotification);
+  TXmlInst* X = D ? As<TXmlInst>(stream, KindXml) : As<TXmlInst>(xmltype, KindXml);
+  if (!D && X && stream)
+    D = As<TChangeDesc>(*stream, DescChangeNotification);
+  if (!D || !X)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->Stream = X->Ind == -1 ? std::string() : ToCallerText(D->Utf16, X->Text);
+    D->StreamAt = 0;
+    D->StreamOpen = true;
+    return OCI_SUCCESS;
+  });
+}
+
+// Up to *len bytes of the document; *len becomes the bytes given, 0 at the
+// end. A UTF-16 document is given in whole code units.
+sword RENOVO_OCI_CALL PStreamRead(OCIError* errhp, OCIPStream* stream, void* bufp, sb8* len, ub4) {
+  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  if (!D || !len || *len < 0 || (!bufp && *len > 0))
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (!D->StreamOpen)
+      RaiseDirect(24801, SDirectApiLobBuffer, {0u});
+    size_t N = static_cast<size_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(*len), D->Stream.size() - D->StreamAt));
+    if (D->Utf16)
+      N &= ~size_t(1);
+    if (N == 0 && D->StreamAt < D->Stream.size())
+      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(*len)});
+    if (N > 0)
+      std::memcpy(bufp, D->Stream.data() + D->StreamAt, N);
+    D->StreamAt += N;
+    *len = static_cast<sb8>(N);
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
+  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  if (!D)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    D->StreamOpen = false;
+    D->Stream.clear();
+    D->StreamAt = 0;
+    return OCI_SUCCESS;
+  });
+}
+
+} // namespace
+
+sb2* XmlIndicator(void* Instance) {
+  TXmlInst* X = As<TXmlInst>(Instance, KindXml);
+  return X ? &X->Ind : nullptr;
+}
+
+bool FreeXmlInstance(void* Instance) {
+  TXmlInst* X = As<TXmlInst>(Instance, KindXml);
+  if (!X || !X->Owner)
+    return false;
+  auto& Kept = X->Owner->Instances;
+  const auto It =
+      std::find_if(Kept.begin(), Kept.end(), [&](const auto& P) { return P.get() == X; });
+  if (It == Kept.end())
+    return false;
+  Kept.erase(It);
+  return true;
+}
+
+void FillDirectFileAPI(TOCI8API& API) {
+  API.OCILobFileSetName = &LobFileSetName;
+  API.OCILobFileGetName = &LobFileGetName;
+  API.OCILobFileExists = &LobFileExists;
+  API.OCILobFileIsOpen = &LobFileIsOpen;
+  API.OCILobFileOpen = &LobFileOpen;
+  API.OCILobFileClose = &LobFileClose;
+  API.OCIRowidToChar = &RowidToChar;
+  API.OCIXMLTypeNew = &XMLTypeNew;
+  API.OCIXMLTypeCreateFromSrc = &XMLTypeCreateFromSrc;
+  API.OCIPStreamFromXMLType = &PStreamFromXMLType;
+  API.OCIPStreamRead = &PStreamRead;
+  API.OCIPStreamClose = &PStreamClose;
+}
+
+} // namespace renovo

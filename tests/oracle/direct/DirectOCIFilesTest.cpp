@@ -1,0 +1,441 @@
+// Tests of the Direct call table's BFILE entries against the in-process test
+// server: names set and read back on a file locator, and the file's
+// existence, open state and contents asked over the wire.
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/direct/DirectOCI.h"
+#include "rtl/ScopeExit.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/oracle/direct/DirectTestServer.h"
+
+namespace renovo {
+namespace {
+
+constexpr ub4 FileDesc = 56;
+
+const OraText* T(const std::string& S) {
+  return reinterpret_cast<const OraText*>(S.c_str());
+}
+
+// 100 000 bytes in which neighbours differ, as the file a BFILE names.
+std::string FileBytes() {
+  std::string B(100000, '\0');
+  for (size_t I = 0; I < B.size(); ++I)
+    B[I] = static_cast<char>((static_cast<uint32_t>(I) * 2654435761u) >> 24);
+  return B;
+}
+
+class DirectOCIFilesTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Dir = new TTempDir();
+    WriteFileBytes(Dir->File(u"app.bin"), FileBytes());
+    TTestServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", false}};
+    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
+    Cfg.Directories = {{"APPDIR", Dir->NativePath()}};
+    Server = new TTestServer(Cfg);
+  }
+  static void TearDownTestSuite() {
+    Server->Stop();
+    delete Server;
+    delete Dir;
+  }
+
+  void SetUp() override {
+    API.Init();
+    ASSERT_EQ(API.OCIEnvCreate(&Env, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIDescriptorAlloc(Env, &File, FileDesc, 0, nullptr), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(API.OCIDescriptorFree(File, FileDesc), 0);
+    if (Svc) {
+      EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
+      EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
+      EXPECT_EQ(API.OCIHandleFree(Svc, OCI_HTYPE_SVCCTX), 0);
+      EXPECT_EQ(API.OCIHandleFree(Ses, OCI_HTYPE_SESSION), 0);
+      EXPECT_EQ(API.OCIHandleFree(Srv, OCI_HTYPE_SERVER), 0);
+    }
+    EXPECT_EQ(API.OCIHandleFree(Err, OCI_HTYPE_ERROR), 0);
+    EXPECT_EQ(API.OCIHandleFree(Env, OCI_HTYPE_ENV), 0);
+  }
+
+  void Connect() {
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
+    ASSERT_EQ(
+        Raised(API.OCIServerAttach(Srv, E(), T(Address), static_cast<sb4>(Address.size()), 0)), 0)
+        << LastText;
+    ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Srv, 0, 6, Err), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("scott"), 5, 22, Err), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("tiger"), 5, 23, Err), 0);
+    ASSERT_EQ(Raised(API.OCISessionBegin(Sv(), E(), Ses, 1, 0)), 0) << LastText;
+    ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Ses, 0, 7, Err), 0);
+  }
+
+  // The number of the error the status raises through the client
+  // interface's check; 0 when none.
+  int Raised(sword Status) {
+    try {
+      API.Check(Status, false, E());
+    } catch (const EOraError& X) {
+      LastText = StringToUtf8(X.Message());
+      return X.ErrorCode();
+    }
+    return 0;
+  }
+  sword SetName(const std::string& DirAlias, const std::string& Name) {
+    auto* L = static_cast<OCILobLocator*>(File);
+    return API.OCILobFileSetName(static_cast<OCIEnv*>(Env), E(), &L, T(DirAlias),
+                                 static_cast<ub2>(DirAlias.size()), T(Name),
+                                 static_cast<ub2>(Name.size()));
+  }
+  // A statement prepared and executed (Iters 1, or 0 for a query); freed by
+  // the caller.
+  void* Execute(const std::string& Sql, ub4 Iters = 1) {
+    void* Stmt = nullptr;
+    EXPECT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
+    EXPECT_EQ(
+        Raised(API.OCIStmtPrepare3(Svc, Stmt, Err, T(Sql), static_cast<ub4>(Sql.size()), 1, 0)), 0);
+    EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, Iters, 0, nullptr, nullptr, 0)), 0)
+        << LastText;
+    return Stmt;
+  }
+  OCIError* E() { return static_cast<OCIError*>(Err); }
+  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
+  OCILobLocator* F() { return static_cast<OCILobLocator*>(File); }
+
+  TDirectAPI API{nullptr};
+  void *Env = nullptr, *Err = nullptr, *File = nullptr;
+  void *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
+  std::string LastText;
+  static TTempDir* Dir;
+  static TTestServer* Server;
+};
+
+TTempDir* DirectOCIFilesTest::Dir = nullptr;
+TTestServer* DirectOCIFilesTest::Server = nullptr;
+
+TEST_F(DirectOCIFilesTest, NamesSetOnALocatorReadBack) {
+  oraboolean Init = 9;
+  ASSERT_EQ(API.OCILobLocatorIsInit(static_cast<OCIEnv*>(Env), E(), F(), &Init), 0);
+  EXPECT_EQ(Init, 0);
+  OraText DirBuf[255], NameBuf[255];
+  ub2 DirLen = sizeof DirBuf, NameLen = sizeof NameBuf;
+  EXPECT_EQ(Raised(API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), DirBuf, &DirLen,
+                                         NameBuf, &NameLen)),
+            22275);
+
+  struct Case {
+    std::string Dir, Name;
+  };
+  const Case Cases[] = {{"APPDIR", "app.bin"},
+                        {"D", ""},
+                        {std::string(128, 'A'), std::string(255, 'n')},
+                        {"APPDIR", "a much longer name.tar.gz"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_EQ(Raised(SetName(C.Dir, C.Name)), 0) << LastText;
+    ASSERT_EQ(API.OCILobLocatorIsInit(static_cast<OCIEnv*>(Env), E(), F(), &Init), 0);
+    EXPECT_EQ(Init, 1);
+    DirLen = sizeof DirBuf;
+    NameLen = sizeof NameBuf;
+    ASSERT_EQ(API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), DirBuf, &DirLen, NameBuf,
+                                    &NameLen),
+              0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(DirBuf), DirLen), C.Dir);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(NameBuf), NameLen), C.Name);
+    // Only the name asked for.
+    NameLen = sizeof NameBuf;
+    ASSERT_EQ(API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), nullptr, nullptr, NameBuf,
+                                    &NameLen),
+              0);
+    EXPECT_EQ(NameLen, C.Name.size());
+  }
+
+  // Names too long for a locator, and a buffer too small for the name, are
+  // refused; the locator keeps its last names.
+  EXPECT_EQ(Raised(SetName(std::string(129, 'A'), "x")), 22298);
+  EXPECT_EQ(Raised(SetName("APPDIR", std::string(256, 'x'))), 22298);
+  NameLen = 3;
+  EXPECT_EQ(Raised(API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), nullptr, nullptr,
+                                         NameBuf, &NameLen)),
+            22298);
+  DirLen = sizeof DirBuf;
+  ASSERT_EQ(
+      API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), DirBuf, &DirLen, nullptr, nullptr),
+      0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(DirBuf), DirLen), "APPDIR");
+
+  // A BLOB locator is no file locator.
+  void* Lob = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Lob, 50, 0, nullptr), 0);
+  auto FreeLob = ScopeExit([&] { API.OCIDescriptorFree(Lob, 50); });
+  auto* LobL = static_cast<OCILobLocator*>(Lob);
+  EXPECT_EQ(API.OCILobFileSetName(static_cast<OCIEnv*>(Env), E(), &LobL, T(std::string("D")), 1,
+                                  T(std::string("f")), 1),
+            OCI_INVALID_HANDLE);
+}
+
+TEST_F(DirectOCIFilesTest, AFileIsOpenedReadAndClosedOverTheWire) {
+  Connect();
+  ASSERT_EQ(Raised(SetName("APPDIR", "app.bin")), 0);
+  oraboolean Flag = 9;
+  ASSERT_EQ(Raised(API.OCILobFileExists(Sv(), E(), F(), &Flag)), 0) << LastText;
+  EXPECT_EQ(Flag, 1);
+  ASSERT_EQ(Raised(API.OCILobFileIsOpen(Sv(), E(), F(), &Flag)), 0) << LastText;
+  EXPECT_EQ(Flag, 0);
+  ub4 Length = 0;
+  ASSERT_EQ(Raised(API.OCILobGetLength(Sv(), E(), F(), &Length)), 0) << LastText;
+  EXPECT_EQ(Length, FileBytes().size());
+
+  // Reading needs the file open, and it opens read-only only.
+  char Buf[30000];
+  ub4 Amount = 0;
+  EXPECT_EQ(
+      Raised(API.OCILobRead(Sv(), E(), F(), &Amount, 1, Buf, sizeof Buf, nullptr, nullptr, 0, 0)),
+      22289);
+  EXPECT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 2)), 24801);
+  ASSERT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 1)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCILobFileIsOpen(Sv(), E(), F(), &Flag)), 0);
+  EXPECT_EQ(Flag, 1);
+
+  // The polling read: 99 while more follows, 0 with the last piece.
+  std::string Got;
+  sword Status = OCI_NEED_DATA;
+  Amount = 0;
+  while (Status == OCI_NEED_DATA) {
+    Status = API.OCILobRead(Sv(), E(), F(), &Amount, 1, Buf, sizeof Buf, nullptr, nullptr, 0, 0);
+    ASSERT_TRUE(Status == OCI_NEED_DATA || Status == OCI_SUCCESS) << Raised(Status) << LastText;
+    Got.append(Buf, Amount);
+  }
+  EXPECT_TRUE(Got == FileBytes());
+
+  ASSERT_EQ(Raised(API.OCILobFileClose(Sv(), E(), F())), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCILobFileIsOpen(Sv(), E(), F(), &Flag)), 0);
+  EXPECT_EQ(Flag, 0);
+}
+
+TEST_F(DirectOCIFilesTest, MissingFilesAndDirectoriesAnswerAsTheServerDoes) {
+  Connect();
+  oraboolean Flag = 9;
+  ASSERT_EQ(Raised(SetName("APPDIR", "absent.bin")), 0);
+  ASSERT_EQ(Raised(API.OCILobFileExists(Sv(), E(), F(), &Flag)), 0) << LastText;
+  EXPECT_EQ(Flag, 0);
+  EXPECT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 1)), 22288);
+  // An unknown directory and a name that leaves the folder are no file of
+  // a directory: the error callers read as "does not exist".
+  for (const auto& [DirAlias, Name] :
+       {std::pair<std::string, std::string>{"NODIR", "app.bin"}, {"APPDIR", "../app.bin"}}) {
+    SCOPED_TRACE(DirAlias + "/" + Name);
+    ASSERT_EQ(Raised(SetName(DirAlias, Name)), 0);
+    EXPECT_EQ(Raised(API.OCILobFileExists(Sv(), E(), F(), &Flag)), 22285);
+  }
+  // The session goes on after the errors.
+  ASSERT_EQ(Raised(SetName("APPDIR", "app.bin")), 0);
+  ASSERT_EQ(Raised(API.OCILobFileExists(Sv(), E(), F(), &Flag)), 0) << LastText;
+  EXPECT_EQ(Flag, 1);
+}
+
+TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocatorAndTakesABoundOne) {
+  Connect();
+  for (const char* Sql : {"CREATE TABLE apps (id NUMBER, image BFILE)",
+                          "INSERT INTO apps VALUES (1, BFILENAME('APPDIR', 'app.bin'))",
+                          "INSERT INTO apps VALUES (2, NULL)"})
+    API.OCIHandleFree(Execute(Sql), OCI_HTYPE_STMT);
+  struct Case {
+    std::string Sql;
+    sb2 Ind;
+  };
+  const Case Cases[] = {{"SELECT image FROM apps WHERE id = 1", 0},
+                        {"SELECT BFILENAME('APPDIR', 'app.bin') FROM dual", 0},
+                        {"SELECT image FROM apps WHERE id = 2", -1}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    void* Query = Execute(C.Sql, 0);
+    auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+    void* Parm = nullptr;
+    ASSERT_EQ(API.OCIParamGet(Query, OCI_HTYPE_STMT, E(), &Parm, 1), 0);
+    ub2 Dty = 0;
+    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Dty, nullptr, 2, Err), 0);
+    EXPECT_EQ(Dty, 114);
+    EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
+    OCIDefine* Def = nullptr;
+    sb2 Ind = 9;
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &File, sizeof(void*),
+                                 114, &Ind, nullptr, nullptr, 0),
+              0);
+    ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+    EXPECT_EQ(Ind, C.Ind);
+    if (C.Ind != 0)
+      continue;
+    OraText Name[255];
+    ub2 NameLen = sizeof Name;
+    ASSERT_EQ(API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), nullptr, nullptr, Name,
+                                    &NameLen),
+              0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Name), NameLen), "app.bin");
+    ASSERT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 1)), 0) << LastText;
+    char Buf[16];
+    ub4 Amount = sizeof Buf;
+    EXPECT_EQ(
+        API.OCILobRead(Sv(), E(), F(), &Amount, 1001, Buf, sizeof Buf, nullptr, nullptr, 0, 0),
+        OCI_SUCCESS);
+    EXPECT_EQ(std::string(Buf, Amount), FileBytes().substr(1000, 16));
+    ASSERT_EQ(Raised(API.OCILobFileClose(Sv(), E(), F())), 0) << LastText;
+  }
+
+  // A file locator bound into a row names the same file when fetched back.
+  ASSERT_EQ(Raised(SetName("APPDIR", "other.bin")), 0);
+  void* Insert = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Insert, OCI_HTYPE_STMT, 0, nullptr), 0);
+  auto FreeInsert = ScopeExit([&] { API.OCIHandleFree(Insert, OCI_HTYPE_STMT); });
+  const std::string Sql = "INSERT INTO apps VALUES (3, :f)";
+  ASSERT_EQ(
+      Raised(API.OCIStmtPrepare3(Svc, Insert, Err, T(Sql), static_cast<ub4>(Sql.size()), 1, 0)), 0);
+  OCIBind* Bind = nullptr;
+  ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Insert), &Bind, E(), 1, &File, sizeof(void*),
+                             114, nullptr, nullptr, nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Insert, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(SetName("APPDIR", "app.bin")), 0);
+  void* Query = Execute("SELECT image FROM apps WHERE id = 3", 0);
+  auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+  OCIDefine* Def = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &File, sizeof(void*),
+                               114, nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+  OraText Name[255];
+  ub2 NameLen = sizeof Name;
+  ASSERT_EQ(
+      API.OCILobFileGetName(static_cast<OCIEnv*>(Env), E(), F(), nullptr, nullptr, Name, &NameLen),
+      0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Name), NameLen), "other.bin");
+}
+
+TEST_F(DirectOCIFilesTest, TheRowidOfTheLastRowChangedReadsAsText) {
+  Connect();
+  API.OCIHandleFree(Execute("CREATE TABLE marks (id NUMBER, note VARCHAR2(10))"), OCI_HTYPE_STMT);
+  void* Rowid = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Rowid, 54, 0, nullptr), 0);
+  auto FreeRowid = ScopeExit([&] { API.OCIDescriptorFree(Rowid, 54); });
+  auto* R = static_cast<OCIRowid*>(Rowid);
+  OraText Text[4000];
+  ub2 Len = sizeof Text;
+  EXPECT_EQ(Raised(API.OCIRowidToChar(R, Text, &Len, E())), 1410);
+
+  std::string Inserted[2];
+  for (int I = 0; I < 2; ++I) {
+    void* Stmt = Execute("INSERT INTO marks VALUES (" + std::to_string(I) + ", 'n')");
+    auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
+    ASSERT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, Rowid, nullptr, 19, Err), 0);
+    Len = sizeof Text;
+    ASSERT_EQ(Raised(API.OCIRowidToChar(R, Text, &Len, E())), 0) << LastText;
+    Inserted[I].assign(reinterpret_cast<char*>(Text), Len);
+    EXPECT_EQ(Inserted[I].size(), 18u);
+    // A buffer too small is refused and told the size needed.
+    Len = 10;
+    EXPECT_EQ(Raised(API.OCIRowidToChar(R, Text, &Len, E())), 1877);
+    EXPECT_EQ(Len, 18);
+  }
+  EXPECT_NE(Inserted[0], Inserted[1]);
+
+  // The text names the row: the query of that ROWID finds the second row.
+  void* Query = Execute("SELECT id FROM marks WHERE ROWID = '" + Inserted[1] + "'", 0);
+  auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+  int32_t Id = -1;
+  OCIDefine* Def = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &Id, sizeof Id, 3,
+                               nullptr, nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+  EXPECT_EQ(Id, 1);
+
+  // An update that changes no row leaves no ROWID.
+  void* None = Execute("UPDATE marks SET note = 'x' WHERE id = 7");
+  auto FreeNone = ScopeExit([&] { API.OCIHandleFree(None, OCI_HTYPE_STMT); });
+  EXPECT_EQ(API.OCIAttrGet1(None, OCI_HTYPE_STMT, Rowid, nullptr, 19, Err), OCI_NO_DATA);
+}
+
+TEST_F(DirectOCIFilesTest, XmlDocumentsFromTextOrAClobStreamBackInPieces) {
+  Connect();
+  auto* Envp = static_cast<OCIEnv*>(Env);
+  void* Stream = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Stream, 74, 0, nullptr), 0);
+  auto FreeStream = ScopeExit([&] { API.OCIDescriptorFree(Stream, 74); });
+  // The document through the stream in pieces of Piece bytes; Reads counts
+  // the reads, the last one giving 0 bytes.
+  auto ReadAll = [&](void* Doc, sb8 Piece, int& Reads) {
+    std::string Text;
+    Reads = 0;
+    EXPECT_EQ(Raised(API.OCIPStreamFromXMLType(E(), Stream, static_cast<OCIPStream**>(Doc), 0)), 0);
+    std::string Buf(static_cast<size_t>(Piece), '\0');
+    for (sb8 Len = 1; Len > 0 && Reads < 100; ++Reads) {
+      Len = Piece;
+      EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf.data(), &Len, 0)), 0) << LastText;
+      Text.append(Buf.data(), static_cast<size_t>(Len));
+    }
+    EXPECT_EQ(API.OCIPStreamClose(E(), Stream), 0);
+    return Text;
+  };
+  int Reads = 0;
+
+  void* Empty = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeNew(Sv(), E(), 10, nullptr, 0, nullptr, 0, &Empty)), 0);
+  EXPECT_EQ(ReadAll(Empty, 65514, Reads), "");
+  EXPECT_EQ(Reads, 1);
+
+  // 200 000 bytes of text: four pieces of up to 65514 bytes and an empty read.
+  std::string Long = "<doc>";
+  while (Long.size() < 200000 - 6)
+    Long += static_cast<char>('a' + Long.size() % 26);
+  Long += "</doc>";
+  OCIString* Str = nullptr;
+  ASSERT_EQ(API.OCIStringAssignText(Envp, E(), T(Long), static_cast<ub4>(Long.size()), &Str), 0);
+  auto FreeStr = ScopeExit([&] { API.OCIStringResize(Envp, E(), 0, &Str); });
+  void* FromText = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str, 0, &FromText)), 0)
+      << LastText;
+  EXPECT_TRUE(ReadAll(FromText, 65514, Reads) == Long);
+  EXPECT_EQ(Reads, 5);
+
+  // From a CLOB, and a null source that reads as no document.
+  void* Clob = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
+  auto FreeClob = ScopeExit([&] { API.OCIDescriptorFree(Clob, 50); });
+  auto* ClobL = static_cast<OCILobLocator*>(Clob);
+  ASSERT_EQ(Raised(API.OCILobCreateTemporary(Sv(), E(), ClobL, 0, 1, 2, 0, 10)), 0) << LastText;
+  const std::string Small = "<r><v>1</v></r>";
+  ub4 Amount = static_cast<ub4>(Small.size());
+  ASSERT_EQ(Raised(API.OCILobWrite(Sv(), E(), ClobL, &Amount, 1, const_cast<char*>(Small.data()),
+                                   Amount, 0, nullptr, nullptr, 0, 1)),
+            0)
+      << LastText;
+  void* FromClob = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 2, ClobL, 0, &FromClob)), 0)
+      << LastText;
+  EXPECT_EQ(ReadAll(FromClob, 4, Reads), Small);
+  void* Null = nullptr;
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str, -1, &Null)), 0);
+  EXPECT_EQ(ReadAll(Null, 100, Reads), "");
+  EXPECT_EQ(API.OCILobFreeTemporary(Sv(), E(), ClobL), 0);
+
+  // A source of another kind is refused; a closed stream is not read.
+  void* Bad = nullptr;
+  EXPECT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 3, Str, 0, &Bad)), 24801);
+  sb8 Len = 10;
+  char Buf[10];
+  EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf, &Len, 0)), 24801);
+}
+
+} // namespace
+} // namespace renovo
