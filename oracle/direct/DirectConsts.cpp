@@ -75,6 +75,16 @@ const TMessageText DirectMessages[] = {
     {SDirectApiBadUser, u"ORA-01935: missing user or role name"},
     {SDirectApiBadPassword, u"ORA-00988: missing or invalid password(s)"},
     {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
+    {SDirectApiTypeNotFound, u"ORA-22303: type \"%s\".\"%s\" not found"},
+    {SDirectApiTypeKind, u"ORA-03115: unsupported network datatype or representation\n"
+                         u"type \"%s\".\"%s\", attribute %s of type %s"},
+    {SDirectApiBadArgument, u"ORA-21560: argument %d is null, invalid, or out of range"},
+    {SDirectApiNoAttribute,
+     u"ORA-21560: argument %d is null, invalid, or out of range\nno attribute \"%s\" in type %s"},
+    {SDirectApiNoElement, u"ORA-22160: element at index [%d] does not exist"},
+    {SDirectApiIndexRange, u"ORA-22165: given index [%d] must be in the range of [%d] to [%d]"},
+    {SDirectApiNullAttribute,
+     u"ORA-21560: argument %d is null, invalid, or out of range\nattribute \"%s\" is null"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

@@ -881,6 +881,7 @@ void FillDirectAPI(TOCI8API& API) {
   API.OCIStringSize = &StringSize;
   FillDirectStatementAPI(API);
   FillDirectValueAPI(API);
+  FillDirectObjectAPI(API);
 }
 
 } // namespace renovo

@@ -97,6 +97,8 @@ struct TSvc : THandle {
   ub4 ConnectTimeout = 0;
   ub4 IPVersion = 0;
   std::string Charset;
+  // Object types described by OCITypeByName, kept for the handle's life.
+  std::vector<std::shared_ptr<THandle>> ObjectTypes;
   TSvc() : THandle(OCI_HTYPE_SVCCTX) {}
 };
 
@@ -313,8 +315,18 @@ void CheckCallback(sb4 Result);
 ub2 StatementType(const TDirectStatement& S);
 ub2 FunctionCode(const TDirectStatement& S);
 
+// The identifier as the dictionary holds it: unquoted, or upper-cased.
+std::string Unquoted(const std::string& Part);
+// The rows of a dictionary query with text arguments (an empty one binds
+// NULL), every value as text.
+std::vector<std::vector<std::string>> QueryText(TDirectConnection& Conn, const std::string& Sql,
+                                                const std::vector<std::string>& Args);
+
 // Assigns the statement entries: prepare, bind, execute, define, fetch.
 void FillDirectStatementAPI(TOCI8API& API);
+
+// Assigns the object and collection entries.
+void FillDirectObjectAPI(TOCI8API& API);
 
 // Assigns the value entries (NUMBER, DATETIME, INTERVAL): they work on the
 // caller's value buffers and descriptors without a round trip.

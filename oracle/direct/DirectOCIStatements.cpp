@@ -1131,6 +1131,8 @@ bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts) {
   return !Parts.empty() && Parts.size() <= 2;
 }
 
+} // namespace
+
 // The identifier as the dictionary holds it: unquoted, or upper-cased.
 std::string Unquoted(const std::string& Part) {
   if (Part.size() >= 2 && Part.front() == '"')
@@ -1172,6 +1174,8 @@ std::vector<std::vector<std::string>> QueryText(TDirectConnection& Conn, const s
     }
   return Rows;
 }
+
+namespace {
 
 // The type number of a dictionary's argument type name; 0 when unknown.
 ub2 ArgumentType(const std::string& Name) {
