@@ -437,6 +437,33 @@ void CopyColl(const TCollInst& From, TCollInst& To) {
   To.Ind = From.Ind;
 }
 
+TObjInst* NewLike(const TObjInst& O) {
+  return NewObject(O.Type);
+}
+TCollInst* NewLike(const TCollInst& C) {
+  return NewColl(C.Type);
+}
+void CopyInto(const TObjInst& From, TObjInst& To) {
+  CopyObject(From, To);
+}
+void CopyInto(const TCollInst& From, TCollInst& To) {
+  CopyColl(From, To);
+}
+
+// A new instance of the same type holding a deep copy of the listed
+// instance at P; nullptr when P is none.
+template <class TInst>
+void* CloneInstance(const void* P, ub4 Kind) {
+  const auto* O = Live<TInst>(P, Kind);
+  if (!O)
+    return nullptr;
+  TInst* C = NewLike(*O);
+  auto Drop = ScopeExit([&] { Release(C); });
+  CopyInto(*O, *C);
+  Drop.Release();
+  return C;
+}
+
 void* CloneOwned(TCell Cell, const void* P) {
   switch (Cell) {
   case TCell::String: {
@@ -458,22 +485,10 @@ void* CloneOwned(TCell Cell, const void* P) {
     C->Bytes = R->Bytes;
     return C;
   }
-  case TCell::Object: {
-    const auto* O = Live<TObjInst>(P, KindObject);
-    if (!O)
-      return nullptr;
-    TObjInst* C = NewObject(O->Type);
-    CopyObject(*O, *C);
-    return C;
-  }
-  case TCell::Coll: {
-    const auto* O = Live<TCollInst>(P, KindColl);
-    if (!O)
-      return nullptr;
-    TCollInst* C = NewColl(O->Type);
-    CopyColl(*O, *C);
-    return C;
-  }
+  case TCell::Object:
+    return CloneInstance<TObjInst>(P, KindObject);
+  case TCell::Coll:
+    return CloneInstance<TCollInst>(P, KindColl);
   default:
     return const_cast<void*>(P); // the caller's descriptor
   }
@@ -567,24 +582,27 @@ sword RENOVO_OCI_CALL ObjectFree(OCIEnv*, OCIError* err, void* instance, ub2) {
   });
 }
 
+// Copies a listed instance of kind Kind at Source over the one at Target;
+// false when Source is not of that kind.
+template <class TInst>
+bool CopyBetween(const void* Source, void* Target, ub4 Kind) {
+  const auto* From = Live<TInst>(Source, Kind);
+  if (!From)
+    return false;
+  auto* To = Live<TInst>(Target, Kind);
+  if (!To || To->Type != From->Type)
+    BadArgument(6);
+  if (To != From)
+    CopyInto(*From, *To);
+  return true;
+}
+
 sword RENOVO_OCI_CALL ObjectCopy(OCIEnv*, OCIError* err, const OCISvcCtx*, void* source, void*,
                                  void* target, void*, OCIType*, OCIDuration, ub1) {
   return Guard(err, [&](TErr*) -> sword {
-    if (auto* From = Live<TObjInst>(source, KindObject)) {
-      auto* To = Live<TObjInst>(target, KindObject);
-      if (!To || To->Type != From->Type)
-        BadArgument(6);
-      if (To != From)
-        CopyObject(*From, *To);
+    if (CopyBetween<TObjInst>(source, target, KindObject) ||
+        CopyBetween<TCollInst>(source, target, KindColl))
       return OCI_SUCCESS;
-    }
-    if (auto* From = Live<TCollInst>(source, KindColl)) {
-      auto* To = Live<TCollInst>(target, KindColl);
-      if (!To || To->Type != From->Type)
-        BadArgument(6);
-      CopyColl(*From, *To);
-      return OCI_SUCCESS;
-    }
     BadArgument(4);
   });
 }

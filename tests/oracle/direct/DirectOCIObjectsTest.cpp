@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/oracle/direct/DirectTestData.h"
+
 namespace renovo {
 namespace {
 
 using oraserver::TOraServer;
-using oraserver::TOraServerConfig;
 
 // The dictionary views the loader reads, as plain tables of the test schema:
 // POINT (final), SHAPE (not final; a POINT in place and a VARRAY of names),
@@ -57,15 +58,7 @@ class DirectOCIObjectsTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     Dir = new TTempDir();
-    WriteFileBytes(Dir->File(u"fixture.script"), Script);
-    TOraServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", oraserver::ov12c}};
-    Cfg.Services = {"ORCLPDB1"};
-    Cfg.DatabasePath = Dir->NativePath() + "/db.sqlite";
-    Cfg.Script = oraserver::TOraScript::Load(StringToUtf8(Dir->File(u"fixture.script")));
-    Cfg.PbkdfIterations = 64;
-    Server = new TOraServer(Cfg);
-    Server->Start();
+    Server = StartScottServer(*Dir, Script);
   }
   static void TearDownTestSuite() {
     Server->Stop();

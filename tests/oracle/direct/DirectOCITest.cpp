@@ -25,7 +25,6 @@ namespace renovo {
 namespace {
 
 using oraserver::TOraServer;
-using oraserver::TOraServerConfig;
 
 static const char* const Script = R"(
 sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)
@@ -43,15 +42,7 @@ protected:
   static void SetUpTestSuite() {
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
-    WriteFileBytes(Dir->File(u"fixture.script"), Script);
-    TOraServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", oraserver::ov12c}};
-    Cfg.Services = {"ORCLPDB1"};
-    Cfg.DatabasePath = Dir->NativePath() + "/db.sqlite";
-    Cfg.Script = oraserver::TOraScript::Load(StringToUtf8(Dir->File(u"fixture.script")));
-    Cfg.PbkdfIterations = 64;
-    Server = new TOraServer(Cfg);
-    Server->Start();
+    Server = StartScottServer(*Dir, Script);
   }
   static void TearDownTestSuite() {
     Server->Stop();

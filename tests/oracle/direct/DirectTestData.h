@@ -1,6 +1,10 @@
 // tests/oracle/direct/DirectTestData.h - data the Direct tests share: the
-// agent's BLOB and the session set-up block the provider runs after logon.
+// agent's BLOB, the session set-up block the provider runs after logon and
+// the test server they log on to.
 #pragma once
+
+#include "testing/TestUtils.h"
+#include "testing/oraserver/OraServer.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +32,21 @@ inline std::string SessionBlock() {
          "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
          ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
          "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;";
+}
+
+// A started test server with user scott/tiger on service ORCLPDB1, its
+// database and the fixture script (run at start) in Dir.
+inline oraserver::TOraServer* StartScottServer(TTempDir& Dir, const std::string& Script) {
+  WriteFileBytes(Dir.File(u"fixture.script"), Script);
+  oraserver::TOraServerConfig Cfg;
+  Cfg.Users = {{"scott", "tiger", oraserver::ov12c}};
+  Cfg.Services = {"ORCLPDB1"};
+  Cfg.DatabasePath = Dir.NativePath() + "/db.sqlite";
+  Cfg.Script = oraserver::TOraScript::Load(StringToUtf8(Dir.File(u"fixture.script")));
+  Cfg.PbkdfIterations = 64;
+  auto* Server = new oraserver::TOraServer(Cfg);
+  Server->Start();
+  return Server;
 }
 
 } // namespace renovo
