@@ -55,6 +55,10 @@ struct TAttrDesc {
   std::string Name;
   ub2 TypeCode = 0;
   ub4 Length = 0;
+  ub1 Precision = 0;
+  sb1 Scale = 0;
+  bool National = false;
+  std::string TypeOwner, TypeName; // of object-like kinds and REFs
   TCell Cell = TCell::Bytes;
   std::shared_ptr<TTypeDesc> Nested; // object-like kinds (not REF)
   size_t Offset = 0, Size = 0, IndOffset = 0, IndSize = IndicatorCell;
@@ -265,15 +269,15 @@ public:
       T->TypeCode = TcNamedColl;
       const auto Coll = QueryText(FConn,
                                   "SELECT coll_type, upper_bound, elem_type_owner, elem_type_name, "
-                                  "length, character_set_name, elem_type_mod FROM all_coll_types "
-                                  "WHERE owner = :1 AND type_name = :2",
+                                  "length, character_set_name, elem_type_mod, precision, scale "
+                                  "FROM all_coll_types WHERE owner = :1 AND type_name = :2",
                                   {Schema, Name});
       if (Coll.empty())
         RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
       const auto& C = Coll[0];
       T->CollCode = C[0] == "TABLE" ? TcTable : TcVarray;
       T->MaxSize = static_cast<sb4>(Count(C[1]));
-      T->Element = Attribute(*T, "ELEMENT", C[2], C[3], C[4], C[5], C[6]);
+      T->Element = Attribute(*T, "ELEMENT", C.data() + 2);
       // Elements of object types are kept as instances, never in place.
       if (T->Element.Cell == TCell::Embedded) {
         T->Element.Cell = TCell::Object;
@@ -283,11 +287,12 @@ public:
     } else if (Head[0][0] == "OBJECT") {
       const auto Attrs = QueryText(FConn,
                                    "SELECT attr_name, attr_type_owner, attr_type_name, length, "
-                                   "character_set_name, attr_type_mod FROM all_type_attrs WHERE "
-                                   "owner = :1 AND type_name = :2 ORDER BY attr_no",
+                                   "character_set_name, attr_type_mod, precision, scale FROM "
+                                   "all_type_attrs WHERE owner = :1 AND type_name = :2 ORDER BY "
+                                   "attr_no",
                                    {Schema, Name});
       for (const auto& A : Attrs) {
-        TAttrDesc D = Attribute(*T, A[0], A[1], A[2], A[3], A[4], A[5]);
+        TAttrDesc D = Attribute(*T, A[0], A.data() + 1);
         D.Offset = T->ImageSize;
         D.IndOffset = T->IndSize;
         T->ImageSize += D.Size;
@@ -303,12 +308,21 @@ public:
   }
 
 private:
-  TAttrDesc Attribute(const TTypeDesc& Owner, const std::string& Name, const std::string& TypeOwner,
-                      const std::string& TypeName, const std::string& Length,
-                      const std::string& Charset, const std::string& Mod) {
+  // An attribute or element from its dictionary row: from F on, the owner
+  // and name of its type, length, character set, modifier, precision and
+  // scale.
+  TAttrDesc Attribute(const TTypeDesc& Owner, const std::string& Name, const std::string* F) {
+    const std::string &TypeOwner = F[0], &TypeName = F[1], &Charset = F[3], &Mod = F[4];
     TAttrDesc D;
     D.Name = Name.empty() ? "ELEMENT" : Name;
-    D.Length = Count(Length);
+    D.Length = Count(F[2]);
+    D.Precision = static_cast<ub1>(std::min<ub4>(Count(F[5]), 127));
+    D.Scale = static_cast<sb1>(F[6].empty() || F[6][0] != '-'
+                                   ? std::min<ub4>(Count(F[6]), 127)
+                                   : -static_cast<sb4>(std::min<ub4>(Count(F[6].substr(1)), 127)));
+    D.National = Charset == "NCHAR_CS";
+    D.TypeOwner = TypeOwner;
+    D.TypeName = TypeName;
     if (Mod == "REF") {
       D.TypeCode = TcRef;
       D.Cell = TCell::Ref;
@@ -325,7 +339,7 @@ private:
       } else
         D.Cell = TCell::Object;
     } else {
-      D.TypeCode = ScalarTypeCode(TypeName, Charset == "NCHAR_CS");
+      D.TypeCode = ScalarTypeCode(TypeName, D.National);
       if (D.TypeCode == 0)
         RaiseDirect(3115, SDirectApiTypeKind,
                     {Utf8ToString(Owner.Schema), Utf8ToString(Owner.Name), Utf8ToString(D.Name),
@@ -935,7 +949,65 @@ sword RENOVO_OCI_CALL CollAssign(OCIEnv*, OCIError* err, const OCIColl* rhs, OCI
   });
 }
 
+// The parameter of one attribute or element (kind 7 or 8).
+std::unique_ptr<TParam> AttributeParam(const TAttrDesc& A, bool Utf16, ub1 Kind) {
+  auto P = std::make_unique<TParam>();
+  P->Utf16 = Utf16;
+  P->ObjectKind = Kind;
+  P->Owned = true;
+  P->TypeCode = A.TypeCode;
+  TDirectColumn& C = P->Column;
+  C.Name = ToCallerText(Utf16, A.Name);
+  const bool Text = A.Cell == TCell::String && A.TypeCode != 95;
+  C.BufferSize = A.Length ? A.Length : static_cast<ub4>(A.Size);
+  C.MaxChars = Text ? A.Length : 0;
+  C.CsForm = A.National ? 2 : 1;
+  C.Precision = static_cast<int8_t>(A.Precision);
+  C.Scale = A.Scale;
+  if (A.Nested || A.TypeCode == TcRef) {
+    C.TypeName = ToCallerText(Utf16, A.TypeName);
+    C.SchemaName = ToCallerText(Utf16, A.TypeOwner);
+  }
+  return P;
+}
+
 } // namespace
+
+std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
+                                           const std::string& Name) {
+  std::shared_ptr<TTypeDesc> T;
+  if (Tdo) {
+    T = SharedType(&S, Tdo, 3);
+  } else {
+    std::vector<std::string> Parts;
+    if (!SplitObjectName(Name, Parts) || Parts.size() > 2)
+      RaiseDirect(22303, SDirectApiTypeNotFound, {u"", Utf8ToString(Name)});
+    TTypeLoader Loader(S, Connected(&S));
+    T = Loader.Load(Parts.size() > 1 ? Unquoted(Parts[0])
+                    : S.Session      ? Unquoted(S.Session->User)
+                                     : std::string(),
+                    Unquoted(Parts.back()));
+  }
+  auto P = std::make_unique<TParam>();
+  P->Utf16 = Utf16;
+  P->ObjectKind = 6;
+  P->TypeCode = T->TypeCode;
+  P->IsFinal = T->Final ? 1 : 0;
+  P->Column.Name = ToCallerText(Utf16, T->Name);
+  P->Column.SchemaName = ToCallerText(Utf16, T->Schema);
+  if (T->TypeCode == TcNamedColl) {
+    P->CollTypeCode = T->CollCode;
+    P->ElementLimit = static_cast<ub4>(T->MaxSize);
+    P->List = AttributeParam(T->Element, Utf16, 8);
+  } else {
+    P->List = std::make_unique<TParam>();
+    P->List->Utf16 = Utf16;
+    P->List->IsList = true;
+    for (const TAttrDesc& A : T->Attrs)
+      P->List->Entries.push_back(AttributeParam(A, Utf16, 7));
+  }
+  return P;
+}
 
 void FillDirectObjectAPI(TOCI8API& API) {
   API.OCITypeByName = &TypeByName;

@@ -173,6 +173,14 @@ struct TParam : THandle {
   bool Owned = false;
   ub4 IoMode = 0; // 0 IN, 1 OUT, 2 IN OUT
   bool HasDefault = false;
+  // An object type (kind 6), an attribute of one (7) or a collection's
+  // element (8): the type code; for a type its finality and, for a
+  // collection, its kind and element limit (the element is in List, the
+  // attributes are List's entries).
+  ub2 TypeCode = 0;
+  ub1 IsFinal = 1;
+  ub2 CollTypeCode = 0;
+  ub4 ElementLimit = 0;
   TParam() : THandle(DescParam) {}
 };
 
@@ -315,6 +323,9 @@ void CheckCallback(sb4 Result);
 ub2 StatementType(const TDirectStatement& S);
 ub2 FunctionCode(const TDirectStatement& S);
 
+// The parts of an object name: identifiers, plain or in double quotes,
+// joined by dots; false for anything else.
+bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts);
 // The identifier as the dictionary holds it: unquoted, or upper-cased.
 std::string Unquoted(const std::string& Part);
 // The rows of a dictionary query with text arguments (an empty one binds
@@ -327,6 +338,10 @@ void FillDirectStatementAPI(TOCI8API& API);
 
 // Assigns the object and collection entries.
 void FillDirectObjectAPI(TOCI8API& API);
+// The described object type of Tdo (a descriptor OCITypeByName gave) or,
+// without one, of Name ("SCHEMA.TYPE" or "TYPE").
+std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
+                                           const std::string& Name);
 
 // Assigns the value entries (NUMBER, DATETIME, INTERVAL): they work on the
 // caller's value buffers and descriptors without a round trip.

@@ -1105,6 +1105,8 @@ sword RENOVO_OCI_CALL DefineDynamic(OCIDefine* defnp, OCIError* errhp, void* oct
   });
 }
 
+} // namespace
+
 // The parts of an object name: identifiers, plain or in double quotes,
 // joined by dots; false for anything else, which never reaches the server.
 bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts) {
@@ -1130,8 +1132,6 @@ bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts) {
   }
   return !Parts.empty() && Parts.size() <= 2;
 }
-
-} // namespace
 
 // The identifier as the dictionary holds it: unquoted, or upper-cased.
 std::string Unquoted(const std::string& Part) {
@@ -1315,6 +1315,14 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     D->Param.reset();
+    if (objtyp == 6 || objptr_typ == 3) { // an object type, by name or by its descriptor
+      D->Param = DescribeObjectType(*S, D->Utf16, objptr_typ == 3 ? objptr : nullptr,
+                                    objptr_typ == 3
+                                        ? std::string()
+                                        : CallerText(D->Utf16, static_cast<const OraText*>(objptr),
+                                                     static_cast<sb4>(objnm_len)));
+      return OCI_SUCCESS;
+    }
     const std::string Name =
         CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
     if (objptr_typ != 1 || objtyp > 5)

@@ -33,21 +33,21 @@ sql INSERT INTO all_types VALUES ('SCOTT', 'NAMES', 'COLLECTION', 'YES')
 sql INSERT INTO all_types VALUES ('SCOTT', 'NUMS', 'COLLECTION', 'YES')
 sql INSERT INTO all_types VALUES ('SCOTT', 'POINTS', 'COLLECTION', 'YES')
 sql INSERT INTO all_types VALUES ('SCOTT', 'BADT', 'OBJECT', 'YES')
-sql CREATE TABLE all_type_attrs (owner VARCHAR2(30), type_name VARCHAR2(30), attr_name VARCHAR2(30), attr_type_owner VARCHAR2(30), attr_type_name VARCHAR2(30), length NUMBER, character_set_name VARCHAR2(30), attr_type_mod VARCHAR2(10), attr_no NUMBER)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'POINT', 'X', NULL, 'NUMBER', 22, NULL, NULL, 1)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'POINT', 'Y', NULL, 'NUMBER', 22, NULL, NULL, 2)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'NAME', NULL, 'VARCHAR2', 20, 'CHAR_CS', NULL, 1)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'ORIGIN', 'SCOTT', 'POINT', NULL, NULL, NULL, 2)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'TAGS', 'SCOTT', 'NAMES', NULL, NULL, NULL, 3)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'MAIN', 'SCOTT', 'SHAPE', NULL, NULL, NULL, 1)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'PTS', 'SCOTT', 'POINTS', NULL, NULL, NULL, 2)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'MADE', NULL, 'DATE', 7, NULL, NULL, 3)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'OWNER', 'SCOTT', 'SHAPE', NULL, NULL, 'REF', 4)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'BADT', 'DOC', 'SYS', 'XMLTYPE', NULL, NULL, NULL, 1)
-sql CREATE TABLE all_coll_types (owner VARCHAR2(30), type_name VARCHAR2(30), coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(30), elem_type_name VARCHAR2(30), length NUMBER, character_set_name VARCHAR2(30), elem_type_mod VARCHAR2(10))
-sql INSERT INTO all_coll_types VALUES ('SCOTT', 'NAMES', 'VARYING ARRAY', 3, NULL, 'VARCHAR2', 10, 'CHAR_CS', NULL)
-sql INSERT INTO all_coll_types VALUES ('SCOTT', 'NUMS', 'TABLE', NULL, NULL, 'NUMBER', 22, NULL, NULL)
-sql INSERT INTO all_coll_types VALUES ('SCOTT', 'POINTS', 'TABLE', NULL, 'SCOTT', 'POINT', NULL, NULL, NULL)
+sql CREATE TABLE all_type_attrs (owner VARCHAR2(30), type_name VARCHAR2(30), attr_name VARCHAR2(30), attr_type_owner VARCHAR2(30), attr_type_name VARCHAR2(30), length NUMBER, character_set_name VARCHAR2(30), attr_type_mod VARCHAR2(10), attr_no NUMBER, precision NUMBER, scale NUMBER)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'POINT', 'X', NULL, 'NUMBER', 22, NULL, NULL, 1, 9, 0)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'POINT', 'Y', NULL, 'NUMBER', 22, NULL, NULL, 2, 5, 2)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'NAME', NULL, 'VARCHAR2', 20, 'CHAR_CS', NULL, 1, NULL, NULL)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'ORIGIN', 'SCOTT', 'POINT', NULL, NULL, NULL, 2, NULL, NULL)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'TAGS', 'SCOTT', 'NAMES', NULL, NULL, NULL, 3, NULL, NULL)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'MAIN', 'SCOTT', 'SHAPE', NULL, NULL, NULL, 1, NULL, NULL)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'PTS', 'SCOTT', 'POINTS', NULL, NULL, NULL, 2, NULL, NULL)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'MADE', NULL, 'DATE', 7, NULL, NULL, 3, NULL, NULL)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'OWNER', 'SCOTT', 'SHAPE', NULL, NULL, 'REF', 4, NULL, NULL)
+sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'BADT', 'DOC', 'SYS', 'XMLTYPE', NULL, NULL, NULL, 1, NULL, NULL)
+sql CREATE TABLE all_coll_types (owner VARCHAR2(30), type_name VARCHAR2(30), coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(30), elem_type_name VARCHAR2(30), length NUMBER, character_set_name VARCHAR2(30), elem_type_mod VARCHAR2(10), precision NUMBER, scale NUMBER)
+sql INSERT INTO all_coll_types VALUES ('SCOTT', 'NAMES', 'VARYING ARRAY', 3, NULL, 'VARCHAR2', 10, 'CHAR_CS', NULL, NULL, NULL)
+sql INSERT INTO all_coll_types VALUES ('SCOTT', 'NUMS', 'TABLE', NULL, NULL, 'NUMBER', 22, NULL, NULL, NULL, NULL)
+sql INSERT INTO all_coll_types VALUES ('SCOTT', 'POINTS', 'TABLE', NULL, 'SCOTT', 'POINT', NULL, NULL, NULL, NULL, NULL)
 )";
 
 const OraText* T(const char* S) {
@@ -214,6 +214,94 @@ TEST_F(DirectOCIObjectsTest, TypeByNameReadsTheDictionaryOnce) {
     EXPECT_EQ(Tdo, nullptr);
   }
   EXPECT_NE(Text.find("XMLTYPE"), std::string::npos) << Text;
+}
+
+// Describes an object type by name or descriptor as the provider does:
+// type code, finality, then each attribute (or the element) from its
+// parameter.
+TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
+  struct Attr {
+    std::string Name;
+    ub2 TypeCode;
+    ub1 Precision;
+    sb1 Scale;
+    std::string TypeName;
+  };
+  auto Describe = [&](void* Object, ub4 Length, ub1 PtrType, ub2& TypeCode, ub1& Final,
+                      ub2& CollCode, ub4& Limit, std::vector<Attr>& Attrs) {
+    void* Dsc = nullptr;
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
+    auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
+    ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), Object, Length, PtrType, 0, 6,
+                                      static_cast<OCIDescribe*>(Dsc))),
+              0)
+        << Text;
+    void* Type = nullptr;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Type, nullptr, 124, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &TypeCode, nullptr, 216, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Final, nullptr, 279, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &CollCode, nullptr, 217, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Limit, nullptr, 234, Err), 0);
+    auto Read = [&](void* P) {
+      Attr A{};
+      char* N = nullptr;
+      ub4 Size = 0;
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &N, &Size, 4, Err), 0);
+      A.Name.assign(N, Size);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.TypeCode, nullptr, 216, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.Precision, nullptr, 5, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.Scale, nullptr, 6, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &N, &Size, 8, Err), 0);
+      A.TypeName.assign(N, Size);
+      Attrs.push_back(A);
+    };
+    if (TypeCode == 122) {
+      void* Elem = nullptr;
+      ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Elem, nullptr, 227, Err), 0);
+      Read(Elem);
+      return;
+    }
+    ub2 Count = 0;
+    void* List = nullptr;
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Count, nullptr, 228, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &List, nullptr, 229, Err), 0);
+    for (ub4 I = 1; I <= Count; ++I) {
+      void* P = nullptr;
+      ASSERT_EQ(API.OCIParamGet(List, 53, E(), &P, I), 0);
+      Read(P);
+      EXPECT_EQ(API.OCIDescriptorFree(P, 53), 0);
+    }
+  };
+  ub2 TypeCode = 0, CollCode = 0;
+  ub1 Final = 9;
+  ub4 Limit = 9;
+  std::vector<Attr> Attrs;
+  Describe(const_cast<char*>("SCOTT.SHAPE"), 11, 1, TypeCode, Final, CollCode, Limit, Attrs);
+  EXPECT_EQ(TypeCode, 108);
+  EXPECT_EQ(Final, 0);
+  ASSERT_EQ(Attrs.size(), 3u);
+  EXPECT_EQ(Attrs[0].Name, "NAME");
+  EXPECT_EQ(Attrs[0].TypeCode, 9);
+  EXPECT_EQ(Attrs[1].TypeCode, 108);
+  EXPECT_EQ(Attrs[1].TypeName, "POINT");
+  EXPECT_EQ(Attrs[2].TypeCode, 122);
+
+  Attrs.clear();
+  Describe(Type("POINT"), 0, 3, TypeCode, Final, CollCode, Limit, Attrs);
+  EXPECT_EQ(Final, 1);
+  ASSERT_EQ(Attrs.size(), 2u);
+  EXPECT_EQ(Attrs[1].Name, "Y");
+  EXPECT_EQ(Attrs[1].Precision, 5);
+  EXPECT_EQ(Attrs[1].Scale, 2);
+
+  Attrs.clear();
+  Describe(const_cast<char*>("names"), 5, 1, TypeCode, Final, CollCode, Limit, Attrs);
+  EXPECT_EQ(TypeCode, 122);
+  EXPECT_EQ(CollCode, 247);
+  EXPECT_EQ(Limit, 3u);
+  ASSERT_EQ(Attrs.size(), 1u);
+  EXPECT_EQ(Attrs[0].Name, "ELEMENT");
+  EXPECT_EQ(Attrs[0].TypeCode, 9);
 }
 
 TEST_F(DirectOCIObjectsTest, ObjectImageAndAttributes) {
