@@ -20,34 +20,20 @@ namespace {
 
 using oraserver::TOraServer;
 
-// The dictionary views the loader reads, as plain tables of the test schema:
 // POINT (final), SHAPE (not final; a POINT in place and a VARRAY of names),
 // DRAWING (a SHAPE by pointer, a nested table of POINTs, a REF), NUMS (a
-// nested table of numbers) and BADT (an attribute of a kind not held).
+// nested table of numbers), BADT (an attribute of a kind not held) and GONE
+// (dropped).
 static const char* const Script = R"(
-sql CREATE TABLE all_types (owner VARCHAR2(30), type_name VARCHAR2(30), typecode VARCHAR2(30), final VARCHAR2(3))
-sql INSERT INTO all_types VALUES ('SCOTT', 'POINT', 'OBJECT', 'YES')
-sql INSERT INTO all_types VALUES ('SCOTT', 'SHAPE', 'OBJECT', 'NO')
-sql INSERT INTO all_types VALUES ('SCOTT', 'DRAWING', 'OBJECT', 'YES')
-sql INSERT INTO all_types VALUES ('SCOTT', 'NAMES', 'COLLECTION', 'YES')
-sql INSERT INTO all_types VALUES ('SCOTT', 'NUMS', 'COLLECTION', 'YES')
-sql INSERT INTO all_types VALUES ('SCOTT', 'POINTS', 'COLLECTION', 'YES')
-sql INSERT INTO all_types VALUES ('SCOTT', 'BADT', 'OBJECT', 'YES')
-sql CREATE TABLE all_type_attrs (owner VARCHAR2(30), type_name VARCHAR2(30), attr_name VARCHAR2(30), attr_type_owner VARCHAR2(30), attr_type_name VARCHAR2(30), length NUMBER, character_set_name VARCHAR2(30), attr_type_mod VARCHAR2(10), attr_no NUMBER, precision NUMBER, scale NUMBER)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'POINT', 'X', NULL, 'NUMBER', 22, NULL, NULL, 1, 9, 0)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'POINT', 'Y', NULL, 'NUMBER', 22, NULL, NULL, 2, 5, 2)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'NAME', NULL, 'VARCHAR2', 20, 'CHAR_CS', NULL, 1, NULL, NULL)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'ORIGIN', 'SCOTT', 'POINT', NULL, NULL, NULL, 2, NULL, NULL)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'SHAPE', 'TAGS', 'SCOTT', 'NAMES', NULL, NULL, NULL, 3, NULL, NULL)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'MAIN', 'SCOTT', 'SHAPE', NULL, NULL, NULL, 1, NULL, NULL)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'PTS', 'SCOTT', 'POINTS', NULL, NULL, NULL, 2, NULL, NULL)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'MADE', NULL, 'DATE', 7, NULL, NULL, 3, NULL, NULL)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'DRAWING', 'OWNER', 'SCOTT', 'SHAPE', NULL, NULL, 'REF', 4, NULL, NULL)
-sql INSERT INTO all_type_attrs VALUES ('SCOTT', 'BADT', 'DOC', 'SYS', 'XMLTYPE', NULL, NULL, NULL, 1, NULL, NULL)
-sql CREATE TABLE all_coll_types (owner VARCHAR2(30), type_name VARCHAR2(30), coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(30), elem_type_name VARCHAR2(30), length NUMBER, character_set_name VARCHAR2(30), elem_type_mod VARCHAR2(10), precision NUMBER, scale NUMBER)
-sql INSERT INTO all_coll_types VALUES ('SCOTT', 'NAMES', 'VARYING ARRAY', 3, NULL, 'VARCHAR2', 10, 'CHAR_CS', NULL, NULL, NULL)
-sql INSERT INTO all_coll_types VALUES ('SCOTT', 'NUMS', 'TABLE', NULL, NULL, 'NUMBER', 22, NULL, NULL, NULL, NULL)
-sql INSERT INTO all_coll_types VALUES ('SCOTT', 'POINTS', 'TABLE', NULL, 'SCOTT', 'POINT', NULL, NULL, NULL, NULL, NULL)
+sql CREATE TYPE point AS OBJECT (x NUMBER(9), y NUMBER(5,2))
+sql CREATE TYPE names AS VARRAY(3) OF VARCHAR2(10)
+sql CREATE TYPE shape AS OBJECT (name VARCHAR2(20), origin point, tags names) NOT FINAL
+sql CREATE TYPE points AS TABLE OF point
+sql CREATE TYPE drawing AS OBJECT (main shape, pts points, made DATE, owner REF shape)
+sql CREATE TYPE nums AS TABLE OF NUMBER
+sql CREATE TYPE badt AS OBJECT (doc SYS.XMLTYPE)
+sql CREATE TYPE gone AS OBJECT (a NUMBER)
+sql DROP TYPE gone
 )";
 
 const OraText* T(const char* S) {
@@ -202,7 +188,7 @@ TEST_F(DirectOCIObjectsTest, TypeByNameReadsTheDictionaryOnce) {
   struct Case {
     const char* Name;
     int Ora;
-  } Cases[] = {{"NOSUCH", 22303}, {"BADT", 3115}};
+  } Cases[] = {{"NOSUCH", 22303}, {"GONE", 22303}, {"BADT", 3115}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Tdo = nullptr;
