@@ -4,7 +4,8 @@
 // from its attributes without alignment (pointer kinds take a pointer-wide
 // cell) and a parallel image of 16-bit indicators that starts with the
 // instance's own. Collections keep their elements in memory; a nested
-// table's deleted elements stay as gaps.
+// table's deleted elements stay as gaps. The same descriptions answer
+// OCIDescribeAny for object types.
 #include "oracle/direct/DirectOCIPrivate.h"
 #include "rtl/ScopeExit.h"
 
