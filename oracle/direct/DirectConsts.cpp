@@ -81,6 +81,16 @@ const TMessageText DirectMessages[] = {
      u"not in mode %u"},
     {SDirectApiNoRowid, u"ORA-01410: invalid ROWID\nthe descriptor holds no ROWID"},
     {SDirectApiCallback, u"ORA-24343: user defined callback error\nthe callback answered %d"},
+    {SDirectApiTypeNotFound, u"ORA-22303: type \"%s\".\"%s\" not found"},
+    {SDirectApiTypeKind, u"ORA-03115: unsupported network datatype or representation\n"
+                         u"type \"%s\".\"%s\", attribute %s of type %s"},
+    {SDirectApiBadArgument, u"ORA-21560: argument %d is null, invalid, or out of range"},
+    {SDirectApiNoAttribute,
+     u"ORA-21560: argument %d is null, invalid, or out of range\nno attribute \"%s\" in type %s"},
+    {SDirectApiNoElement, u"ORA-22160: element at index [%d] does not exist"},
+    {SDirectApiIndexRange, u"ORA-22165: given index [%d] must be in the range of [%d] to [%d]"},
+    {SDirectApiNullAttribute,
+     u"ORA-21560: argument %d is null, invalid, or out of range\nattribute \"%s\" is null"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

@@ -1,5 +1,6 @@
 // oracle/direct/DirectConsts.h - the Direct network layer's message texts and
-// its error class. The layer's messages use ids 64600 to 64699.
+// its error class. The layer's messages use ids 64600 to 64699
+// and 64800 to 64849.
 #pragma once
 
 #include "oracle/client/OraErrorUni.h"
@@ -71,6 +72,14 @@ enum TDirectMessage : TMessageId {
   SDirectApiFileName = 64688,
   SDirectApiFileMode = 64689,
   SDirectApiNoRowid = 64690,
+  // The object and collection entries.
+  SDirectApiTypeNotFound = 64800,
+  SDirectApiTypeKind = 64801,
+  SDirectApiBadArgument = 64802,
+  SDirectApiNoAttribute = 64803,
+  SDirectApiNoElement = 64804,
+  SDirectApiIndexRange = 64805,
+  SDirectApiNullAttribute = 64806,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

@@ -267,12 +267,45 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
               (attrtype == 108 ? P->ObjectKind == 3 || P->ObjectKind == 4 : P->ObjectKind == 5))
             return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
           break;
+        case 216: // object types, their attributes and elements
+          if (P->ObjectKind >= 6 && P->ObjectKind <= 8)
+            return Put<ub2>(attributep, P->TypeCode), OCI_SUCCESS;
+          break;
+        case 279:
+        case 217:
+        case 234:
+        case 228:
+          if (P->ObjectKind != 6)
+            break;
+          if (attrtype == 279)
+            return Put<ub1>(attributep, P->IsFinal), OCI_SUCCESS;
+          if (attrtype == 217)
+            return Put<ub2>(attributep, P->CollTypeCode), OCI_SUCCESS;
+          if (attrtype == 234)
+            return Put<ub4>(attributep, P->ElementLimit), OCI_SUCCESS;
+          return Put<ub2>(
+                     attributep,
+                     static_cast<ub2>(P->CollTypeCode || !P->List ? 0 : P->List->Entries.size())),
+                 OCI_SUCCESS;
+        case 229: // the attributes, or the element of a collection
+        case 227:
+          if (P->ObjectKind == 6 && P->List && (attrtype == 227) == (P->CollTypeCode != 0))
+            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
+          break;
+        case 259: // no supertype: its schema and name are empty
+        case 260:
+          if (P->ObjectKind != 6)
+            break;
+          Put<const void*>(attributep, "");
+          if (sizep)
+            *sizep = 0;
+          return OCI_SUCCESS;
         case 213:
           return Put<ub4>(attributep, P->IoMode), OCI_SUCCESS;
         case 212:
           return Put<ub1>(attributep, P->HasDefault ? 1 : 0), OCI_SUCCESS;
         case 5: // an argument's precision and scale are one byte each
-          if (P->ObjectKind == 10)
+          if (P->ObjectKind == 10 || P->ObjectKind == 7 || P->ObjectKind == 8)
             return Put<ub1>(attributep, static_cast<ub1>(C.Precision)), OCI_SUCCESS;
           break;
         }
@@ -874,6 +907,7 @@ void FillDirectAPI(TOCI8API& API) {
   FillDirectStatementAPI(API);
   FillDirectValueAPI(API);
   FillDirectFileAPI(API);
+  FillDirectObjectAPI(API);
 }
 
 } // namespace renovo

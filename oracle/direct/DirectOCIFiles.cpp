@@ -7,6 +7,8 @@
 #include "oracle/direct/DirectOCIPrivate.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 namespace renovo {
 namespace {
@@ -293,13 +295,40 @@ sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
 
 } // namespace
 
+static std::mutex XmlLiveLock;
+static std::unordered_set<const void*>& XmlLive() {
+  static std::unordered_set<const void*> Set;
+  return Set;
+}
+
+TXmlInst::TXmlInst() : THandle(KindXml) {
+  std::lock_guard<std::mutex> L(XmlLiveLock);
+  XmlLive().insert(this);
+}
+
+TXmlInst::~TXmlInst() {
+  std::lock_guard<std::mutex> L(XmlLiveLock);
+  XmlLive().erase(this);
+}
+
+// The instance at P when P is a live XMLType instance; nullptr for any other
+// pointer, which is never read.
+static TXmlInst* LiveXml(const void* P) {
+  {
+    std::lock_guard<std::mutex> L(XmlLiveLock);
+    if (!P || !XmlLive().count(P))
+      return nullptr;
+  }
+  return As<TXmlInst>(P, KindXml);
+}
+
 sb2* XmlIndicator(void* Instance) {
-  TXmlInst* X = As<TXmlInst>(Instance, KindXml);
+  TXmlInst* X = LiveXml(Instance);
   return X ? &X->Ind : nullptr;
 }
 
 bool FreeXmlInstance(void* Instance) {
-  TXmlInst* X = As<TXmlInst>(Instance, KindXml);
+  TXmlInst* X = LiveXml(Instance);
   if (!X || !X->Owner)
     return false;
   auto& Kept = X->Owner->Instances;

@@ -102,6 +102,8 @@ struct TSvc : THandle {
   ub4 ConnectTimeout = 0;
   ub4 IPVersion = 0;
   std::string Charset;
+  // Object types described by OCITypeByName, kept for the handle's life.
+  std::vector<std::shared_ptr<THandle>> ObjectTypes;
   TSvc() : THandle(OCI_HTYPE_SVCCTX) {}
 };
 
@@ -176,6 +178,14 @@ struct TParam : THandle {
   bool Owned = false;
   ub4 IoMode = 0; // 0 IN, 1 OUT, 2 IN OUT
   bool HasDefault = false;
+  // An object type (kind 6), an attribute of one (7) or a collection's
+  // element (8): the type code; for a type its finality and, for a
+  // collection, its kind and element limit (the element is in List, the
+  // attributes are List's entries).
+  ub2 TypeCode = 0;
+  ub1 IsFinal = 1;
+  ub2 CollTypeCode = 0;
+  ub4 ElementLimit = 0;
   TParam() : THandle(DescParam) {}
 };
 
@@ -239,7 +249,10 @@ struct TXmlInst : THandle {
   std::string Text;
   sb2 Ind = 0;
   TSession* Owner = nullptr;
-  TXmlInst() : THandle(KindXml) {}
+  // Listed while alive, so the object entries can tell an instance from any
+  // other pointer without reading through it.
+  TXmlInst();
+  ~TXmlInst() override;
 };
 // For the object entries (indicator, free): the indicator of an XMLType
 // instance, and its release; nullptr and false for anything else.
@@ -366,9 +379,25 @@ ub2 FunctionCode(const TDirectStatement& S);
 // Assigns the BFILE entries, the ROWID text and the XML and ANYDATA
 // entries.
 void FillDirectFileAPI(TOCI8API& API);
+// The parts of an object name: identifiers, plain or in double quotes,
+// joined by dots; false for anything else.
+bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts);
+// The identifier as the dictionary holds it: unquoted, or upper-cased.
+std::string Unquoted(const std::string& Part);
+// The rows of a dictionary query with text arguments (an empty one binds
+// NULL), every value as text.
+std::vector<std::vector<std::string>> QueryText(TDirectConnection& Conn, const std::string& Sql,
+                                                const std::vector<std::string>& Args);
 
 // Assigns the statement entries: prepare, bind, execute, define, fetch.
 void FillDirectStatementAPI(TOCI8API& API);
+
+// Assigns the object and collection entries.
+void FillDirectObjectAPI(TOCI8API& API);
+// The described object type of Tdo (a descriptor OCITypeByName gave) or,
+// without one, of Name ("SCHEMA.TYPE" or "TYPE").
+std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
+                                           const std::string& Name);
 
 // Assigns the value entries (NUMBER, DATETIME, INTERVAL): they work on the
 // caller's value buffers and descriptors without a round trip.

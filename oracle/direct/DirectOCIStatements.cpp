@@ -1113,6 +1113,8 @@ sword RENOVO_OCI_CALL DefineDynamic(OCIDefine* defnp, OCIError* errhp, void* oct
   });
 }
 
+} // namespace
+
 // The parts of an object name: identifiers, plain or in double quotes,
 // joined by dots; false for anything else, which never reaches the server.
 bool SplitObjectName(const std::string& Name, std::vector<std::string>& Parts) {
@@ -1180,6 +1182,8 @@ std::vector<std::vector<std::string>> QueryText(TDirectConnection& Conn, const s
     }
   return Rows;
 }
+
+namespace {
 
 // The type number of a dictionary's argument type name; 0 when unknown.
 ub2 ArgumentType(const std::string& Name) {
@@ -1319,6 +1323,14 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     D->Param.reset();
+    if (objtyp == 6 || objptr_typ == 3) { // an object type, by name or by its descriptor
+      D->Param = DescribeObjectType(*S, D->Utf16, objptr_typ == 3 ? objptr : nullptr,
+                                    objptr_typ == 3
+                                        ? std::string()
+                                        : CallerText(D->Utf16, static_cast<const OraText*>(objptr),
+                                                     static_cast<sb4>(objnm_len)));
+      return OCI_SUCCESS;
+    }
     const std::string Name =
         CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
     if (objptr_typ != 1 || objtyp > 5)

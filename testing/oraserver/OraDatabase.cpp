@@ -166,7 +166,17 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
                  "CREATE TABLE IF NOT EXISTS oraserver_arguments (object_name VARCHAR2(128), "
                  "package_name VARCHAR2(128), "
                  "argument_name VARCHAR2(128), position NUMBER, data_type VARCHAR2(30), "
-                 "in_out VARCHAR2(9))");
+                 "in_out VARCHAR2(9)); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_types (type_name VARCHAR2(128) PRIMARY "
+                 "KEY, typecode VARCHAR2(30), final VARCHAR2(3)); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_type_attrs (type_name VARCHAR2(128), "
+                 "attr_name VARCHAR2(128), attr_type_owner VARCHAR2(128), attr_type_name "
+                 "VARCHAR2(128), length NUMBER, character_set_name VARCHAR2(44), attr_type_mod "
+                 "VARCHAR2(7), precision NUMBER, scale NUMBER, attr_no NUMBER); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_coll_types (type_name VARCHAR2(128), "
+                 "coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(128), "
+                 "elem_type_name VARCHAR2(128), length NUMBER, character_set_name "
+                 "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER)");
   RunScript(FDb, DictionarySql());
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);

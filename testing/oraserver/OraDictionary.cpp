@@ -59,6 +59,23 @@ std::string DictionarySql() {
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
            "'N', 'N' FROM main.oraserver_sequences");
   Owned("objects");
+  // Object and collection types (CREATE TYPE), without inheritance.
+  View("user_types", "SELECT type_name, typecode, final, (SELECT count(*) FROM "
+                     "main.oraserver_type_attrs a WHERE a.type_name = t.type_name) AS attributes, "
+                     "NULL AS supertype_owner, NULL AS supertype_name FROM main.oraserver_types t");
+  Owned("types");
+  View("user_type_attrs", "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "
+                          "(SELECT orauser() FROM main.oraserver_types t WHERE t.type_name = "
+                          "a.attr_type_name)) AS attr_type_owner, attr_type_name, length, "
+                          "precision, scale, character_set_name, attr_no, 'NO' AS inherited "
+                          "FROM main.oraserver_type_attrs a");
+  Owned("type_attrs");
+  View("user_coll_types", "SELECT type_name, coll_type, upper_bound, elem_type_mod, "
+                          "coalesce(elem_type_owner, (SELECT orauser() FROM main.oraserver_types "
+                          "t WHERE t.type_name = c.elem_type_name)) AS elem_type_owner, "
+                          "elem_type_name, length, precision, scale, character_set_name "
+                          "FROM main.oraserver_coll_types c");
+  Owned("coll_types");
   View("user_views", "SELECT oraname(m.name) AS view_name, length(m.sql) AS text_length, "
                      "substr(m.sql, instr(upper(m.sql), ' AS ') + 4) AS text "
                      "FROM main.sqlite_master m WHERE m.type = 'view' AND " +

@@ -1035,11 +1035,138 @@ std::string SqlQuote(const std::string& Text) {
   return Q + "'";
 }
 
+// CREATE [OR REPLACE] TYPE ... AS OBJECT (...) / VARRAY (n) OF ... / TABLE OF
+// ... [NOT] FINAL and DROP TYPE: rows of the type tables the dictionary's
+// type views show. True when Text is set.
+static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
+  size_t K = NextSolid(Tokens, First + 1);
+  const bool Create = IsWord(Tokens, First, "CREATE");
+  if (Create && IsWord(Tokens, K, "OR") && IsWord(Tokens, NextSolid(Tokens, K + 1), "REPLACE"))
+    K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+  if (!(Create || IsWord(Tokens, First, "DROP")) || !IsWord(Tokens, K, "TYPE"))
+    return false;
+  const size_t NameAt = NextSolid(Tokens, K + 1);
+  if (NameAt >= Tokens.size())
+    ThrowOra(902, "invalid datatype");
+  const std::string Name = SqlQuote(ObjectName(Tokens[NameAt]));
+  Text = "DELETE FROM oraserver_types WHERE type_name = " + Name +
+         "; DELETE FROM oraserver_type_attrs WHERE type_name = " + Name +
+         "; DELETE FROM oraserver_coll_types WHERE type_name = " + Name;
+  if (!Create)
+    return true;
+  K = NextSolid(Tokens, NameAt + 1);
+  if (!IsWord(Tokens, K, "AS") && !IsWord(Tokens, K, "IS"))
+    ThrowOra(905, "missing keyword");
+  K = NextSolid(Tokens, K + 1);
+  // One type from K on: [REF] name[.name] or a built-in of one or more
+  // words, with its (length[, scale]); K ends after it.
+  auto TypeAt = [&](size_t& At) {
+    std::string Mod = "NULL", Owner = "NULL", TypeName, Length = "NULL", Precision = "NULL",
+                Scale = "NULL";
+    if (IsWord(Tokens, At, "REF")) {
+      Mod = "'REF'";
+      At = NextSolid(Tokens, At + 1);
+    }
+    if (At >= Tokens.size())
+      ThrowOra(902, "invalid datatype");
+    TypeName = ObjectName(Tokens[At]);
+    At = NextSolid(Tokens, At + 1);
+    if (IsPunct(Tokens, At, ".")) {
+      At = NextSolid(Tokens, At + 1);
+      if (At >= Tokens.size())
+        ThrowOra(902, "invalid datatype");
+      Owner = SqlQuote(TypeName);
+      TypeName = ObjectName(Tokens[At]);
+      At = NextSolid(Tokens, At + 1);
+    }
+    static const char* const Builtins[] = {
+        "VARCHAR2", "VARCHAR", "CHAR",         "NCHAR",         "NVARCHAR2", "NUMBER",
+        "INTEGER",  "FLOAT",   "DATE",         "RAW",           "BLOB",      "CLOB",
+        "NCLOB",    "BFILE",   "BINARY_FLOAT", "BINARY_DOUBLE", "TIMESTAMP", "INTERVAL"};
+    // A type of the schema keeps no owner here: the views show the
+    // session's user for it.
+    bool Builtin = false;
+    for (const char* B : Builtins)
+      Builtin = Builtin || (Owner == "NULL" && TypeName == B);
+    std::vector<std::string> Numbers;
+    for (; At < Tokens.size(); At = NextSolid(Tokens, At + 1)) {
+      if (IsPunct(Tokens, At, "(")) {
+        for (At = NextSolid(Tokens, At + 1); At < Tokens.size() && !IsPunct(Tokens, At, ")");
+             At = NextSolid(Tokens, At + 1))
+          if (Tokens[At].Kind == tkNumber)
+            Numbers.push_back(Tokens[At].Text);
+        continue;
+      }
+      if (!Builtin || Tokens[At].Kind != tkWord || IsWord(Tokens, At, "NOT") ||
+          IsWord(Tokens, At, "FINAL"))
+        break;
+      TypeName += " " + Tokens[At].Upper; // WITH TIME ZONE, DAY TO SECOND ...
+    }
+    const bool Text = TypeName.find("CHAR") != std::string::npos;
+    if (TypeName == "NUMBER" || TypeName == "FLOAT") {
+      Length = "22";
+      if (!Numbers.empty())
+        Precision = Numbers[0];
+      if (Numbers.size() > 1)
+        Scale = Numbers[1];
+      else if (!Numbers.empty())
+        Scale = "0";
+    } else if (!Numbers.empty() && (Text || TypeName == "RAW")) {
+      Length = Numbers[0];
+    }
+    const std::string Charset = !Text ? "NULL" : TypeName[0] == 'N' ? "'NCHAR_CS'" : "'CHAR_CS'";
+    return Owner + ", " + SqlQuote(TypeName) + ", " + Length + ", " + Charset + ", " + Mod + ", " +
+           Precision + ", " + Scale;
+  };
+  auto Final = [&](size_t At) {
+    return IsWord(Tokens, At, "NOT") && IsWord(Tokens, NextSolid(Tokens, At + 1), "FINAL")
+               ? "'NO'"
+               : "'YES'";
+  };
+  if (IsWord(Tokens, K, "OBJECT")) {
+    K = NextSolid(Tokens, K + 1);
+    if (!IsPunct(Tokens, K, "("))
+      ThrowOra(906, "missing left parenthesis");
+    int No = 0;
+    for (K = NextSolid(Tokens, K + 1); K < Tokens.size() && !IsPunct(Tokens, K, ")");) {
+      const std::string Attr = SqlQuote(ObjectName(Tokens[K]));
+      K = NextSolid(Tokens, K + 1);
+      Text += "; INSERT INTO oraserver_type_attrs VALUES (" + Name + ", " + Attr + ", " +
+              TypeAt(K) + ", " + std::to_string(++No) + ")";
+      if (IsPunct(Tokens, K, ","))
+        K = NextSolid(Tokens, K + 1);
+    }
+    if (K >= Tokens.size())
+      ThrowOra(907, "missing right parenthesis");
+    Text += "; INSERT INTO oraserver_types VALUES (" + Name + ", 'OBJECT', " +
+            Final(NextSolid(Tokens, K + 1)) + ")";
+    return true;
+  }
+  std::string Kind = "'TABLE'", Bound = "NULL";
+  if (IsWord(Tokens, K, "VARRAY") || IsWord(Tokens, K, "VARYING")) {
+    Kind = "'VARYING ARRAY'";
+    while (K < Tokens.size() && Tokens[K].Kind != tkNumber)
+      K = NextSolid(Tokens, K + 1);
+    if (K < Tokens.size())
+      Bound = Tokens[K].Text;
+  } else if (!IsWord(Tokens, K, "TABLE")) {
+    ThrowOra(902, "invalid datatype");
+  }
+  while (K < Tokens.size() && !IsWord(Tokens, K, "OF"))
+    K = NextSolid(Tokens, K + 1);
+  K = NextSolid(Tokens, K + 1);
+  Text += "; INSERT INTO oraserver_coll_types VALUES (" + Name + ", " + Kind + ", " + Bound + ", " +
+          TypeAt(K) + "); INSERT INTO oraserver_types VALUES (" + Name + ", 'COLLECTION', 'YES')";
+  return true;
+}
+
 // DDL SQLite has no form of: CREATE and DROP SEQUENCE (rows of the
 // sequence table), ALTER TABLE ADD (...) of several columns, and statements
 // without effect here (ALTER TABLE MODIFY, COMMENT ON). True when Text is
 // set.
 static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
+  if (TranslateTypeDdl(Tokens, First, Text))
+    return true;
   const size_t Second = NextSolid(Tokens, First + 1);
   if ((IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "DROP")) &&
       IsWord(Tokens, Second, "SEQUENCE")) {

@@ -427,6 +427,13 @@ TEST_F(DirectOCIFilesTest, XmlDocumentsFromTextOrAClobStreamBackInPieces) {
   void* Null = nullptr;
   ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str, -1, &Null)), 0);
   EXPECT_EQ(ReadAll(Null, 100, Reads), "");
+  // The object entries know an XMLType instance: its indicator and its release.
+  void* Ind = nullptr;
+  ASSERT_EQ(API.OCIObjectGetInd(Envp, E(), Null, &Ind), 0);
+  EXPECT_EQ(*static_cast<sb2*>(Ind), -1);
+  ASSERT_EQ(API.OCIObjectGetInd(Envp, E(), FromText, &Ind), 0);
+  EXPECT_EQ(*static_cast<sb2*>(Ind), 0);
+  EXPECT_EQ(API.OCIObjectFree(Envp, E(), FromText, 0), 0);
   EXPECT_EQ(API.OCILobFreeTemporary(Sv(), E(), ClobL), 0);
 
   // A source of another kind is refused; a closed stream is not read.

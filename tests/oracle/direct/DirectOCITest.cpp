@@ -40,14 +40,7 @@ protected:
   static void SetUpTestSuite() {
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
-    WriteFileBytes(Dir->File(u"fixture.script"), Script);
-    TTestServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", false}};
-    Cfg.Services = {"ORCLPDB1"};
-    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
-    Cfg.ScriptFile = StringToUtf8(Dir->File(u"fixture.script"));
-    Cfg.PbkdfIterations = 64;
-    Server = new TTestServer(Cfg);
+    Server = StartScottServer(*Dir, Script);
   }
   static void TearDownTestSuite() {
     Server->Stop();

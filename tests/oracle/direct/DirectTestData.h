@@ -1,9 +1,14 @@
 // tests/oracle/direct/DirectTestData.h - data the Direct tests share: the
-// agent's BLOB and the session set-up block the provider runs after logon.
+// agent's BLOB, the session set-up block the provider runs after logon and
+// the test server they log on to.
 #pragma once
+
+#include "testing/TestUtils.h"
 
 #include <cstdint>
 #include <string>
+
+#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 
@@ -28,6 +33,19 @@ inline std::string SessionBlock() {
          "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
          ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
          "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;";
+}
+
+// A started test server with user scott/tiger on service ORCLPDB1, its
+// database and the fixture script (run at start) in Dir.
+inline TTestServer* StartScottServer(TTempDir& Dir, const std::string& Script) {
+  WriteFileBytes(Dir.File(u"fixture.script"), Script);
+  TTestServerConfig Cfg;
+  Cfg.Users = {{"scott", "tiger", false}};
+  Cfg.Services = {"ORCLPDB1"};
+  Cfg.DatabaseFile = Dir.NativePath() + "/db.sqlite";
+  Cfg.ScriptFile = StringToUtf8(Dir.File(u"fixture.script"));
+  Cfg.PbkdfIterations = 64;
+  return new TTestServer(Cfg);
 }
 
 } // namespace renovo

@@ -1,0 +1,1035 @@
+// oracle/direct/DirectOCIObjects.cpp - object types, object instances and
+// collections of the Direct call table. A type is read from the data
+// dictionary once per service context; an instance is a value image laid out
+// from its attributes without alignment (pointer kinds take a pointer-wide
+// cell) and a parallel image of 16-bit indicators that starts with the
+// instance's own. Collections keep their elements in memory; a nested
+// table's deleted elements stay as gaps. The same descriptions answer
+// OCIDescribeAny for object types.
+#include "oracle/direct/DirectOCIPrivate.h"
+#include "rtl/ScopeExit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
+
+namespace renovo {
+
+namespace {
+
+// Handle kinds of this file; none is a handle or descriptor type.
+constexpr ub4 KindType = 0x10701;
+constexpr ub4 KindObject = 0x10702;
+constexpr ub4 KindColl = 0x10703;
+constexpr ub4 KindRef = 0x10704;
+
+constexpr size_t PointerCell = sizeof(void*);
+constexpr size_t IndicatorCell = sizeof(sb2);
+constexpr sb2 IndNull = -1;
+constexpr sb2 IndNotNull = 0;
+
+// Type codes of the call interface.
+enum : ub2 {
+  TcObject = 108,
+  TcRef = 110,
+  TcNamedColl = 122,
+  TcVarray = 247,
+  TcTable = 248,
+};
+
+// What an image cell holds.
+enum class TCell : uint8_t {
+  Bytes,    // the value itself (NUMBER, DATE, binary numbers, small integers)
+  String,   // an owned TOCIString (character kinds and RAW)
+  Lob,      // an owned TLocator
+  Foreign,  // a descriptor the caller owns (TIMESTAMP, INTERVAL)
+  Ref,      // an owned REF
+  Object,   // an owned instance of a non-final type
+  Embedded, // a final type's image in place
+  Coll,     // an owned collection
+};
+
+struct TTypeDesc;
+
+struct TAttrDesc {
+  std::string Name;
+  ub2 TypeCode = 0;
+  ub4 Length = 0;
+  ub1 Precision = 0;
+  sb1 Scale = 0;
+  bool National = false;
+  std::string TypeOwner, TypeName; // of object-like kinds and REFs
+  TCell Cell = TCell::Bytes;
+  std::shared_ptr<TTypeDesc> Nested; // object-like kinds (not REF)
+  size_t Offset = 0, Size = 0, IndOffset = 0, IndSize = IndicatorCell;
+};
+
+struct TTypeDesc : THandle {
+  std::string Schema, Name;
+  ub2 TypeCode = TcObject; // or TcNamedColl
+  bool Final = true;
+  ub2 CollCode = 0; // TcVarray or TcTable
+  sb4 MaxSize = 0;  // a VARRAY's limit
+  std::vector<TAttrDesc> Attrs;
+  TAttrDesc Element;
+  size_t ImageSize = 0, IndSize = IndicatorCell;
+  TTypeDesc() : THandle(KindType) {}
+};
+
+struct TObjInst : THandle {
+  std::shared_ptr<TTypeDesc> Type;
+  std::vector<unsigned char> Image;
+  std::vector<sb2> Ind;
+  TObjInst() : THandle(KindObject) {}
+  ~TObjInst() override;
+};
+
+struct TElem {
+  bool Exists = true;
+  sb2 Ind = IndNull;
+  std::vector<unsigned char> Cell;
+};
+
+struct TCollInst : THandle {
+  std::shared_ptr<TTypeDesc> Type;
+  sb2 Ind = IndNotNull;
+  std::vector<std::unique_ptr<TElem>> Elems;
+  TCollInst() : THandle(KindColl) {}
+  ~TCollInst() override;
+};
+
+struct TRefInst : THandle {
+  std::string Bytes; // empty: a null REF
+  TRefInst() : THandle(KindRef) {}
+};
+
+// Instances a caller may free while a parent's cell still points at them:
+// every instance is listed while it lives, and a cell is only followed to a
+// listed one.
+std::mutex LiveLock;
+std::set<const void*>& LiveSet() {
+  static std::set<const void*> S;
+  return S;
+}
+void Enlist(const void* P) {
+  std::lock_guard<std::mutex> L(LiveLock);
+  LiveSet().insert(P);
+}
+bool Unlist(const void* P) {
+  std::lock_guard<std::mutex> L(LiveLock);
+  return LiveSet().erase(P) > 0;
+}
+template <class T>
+T* Live(const void* P, ub4 Kind) {
+  {
+    std::lock_guard<std::mutex> L(LiveLock);
+    if (!P || !LiveSet().count(P))
+      return nullptr;
+  }
+  return As<T>(P, Kind);
+}
+template <class T>
+T* Make() {
+  auto* P = new T();
+  Enlist(P);
+  return P;
+}
+// Frees a listed instance of any kind; anything else is left alone.
+bool Release(const void* P) {
+  if (!Unlist(P))
+    return false;
+  delete static_cast<THandle*>(const_cast<void*>(P));
+  return true;
+}
+
+void* GetPtr(const unsigned char* Cell) {
+  void* P;
+  std::memcpy(&P, Cell, sizeof P);
+  return P;
+}
+void SetPtr(unsigned char* Cell, const void* P) {
+  std::memcpy(Cell, &P, sizeof P);
+}
+
+[[noreturn]] void BadArgument(int Position) {
+  RaiseDirect(21560, SDirectApiBadArgument, {Position});
+}
+
+// ---- type descriptions ----
+
+size_t BytesSize(ub2 TypeCode) {
+  switch (TypeCode) {
+  case 2:
+  case 3:
+  case 4:
+  case 7:
+  case 22:
+    return 22; // NUMBER kinds
+  case 12:
+    return 8; // DATE
+  case 100:
+    return 4;
+  case 101:
+    return 8;
+  case 23:
+  case 27:
+    return 1;
+  case 25:
+  case 28:
+    return 2;
+  case 26:
+  case 29:
+    return 4;
+  default:
+    return 0;
+  }
+}
+
+// The type code of a dictionary type name (the scalar kinds); 0 when it is
+// none of them.
+ub2 ScalarTypeCode(const std::string& Name, bool National) {
+  static const std::pair<const char*, ub2> Names[] = {
+      {"VARCHAR2", 9},        {"VARCHAR", 1}, {"CHAR", 96},   {"NVARCHAR2", 287},
+      {"NCHAR", 286},         {"NUMBER", 2},  {"INTEGER", 3}, {"FLOAT", 4},
+      {"DECIMAL", 7},         {"DATE", 12},   {"RAW", 95},    {"BINARY_FLOAT", 100},
+      {"BINARY_DOUBLE", 101}, {"CLOB", 112},  {"NCLOB", 288}, {"BLOB", 113},
+      {"BFILE", 114}};
+  for (const auto& N : Names)
+    if (Name == N.first)
+      return N.second == 112 && National ? 288 : N.second;
+  if (Name.compare(0, 9, "TIMESTAMP") == 0)
+    return Name.find("LOCAL TIME ZONE") != std::string::npos ? 232
+           : Name.find("TIME ZONE") != std::string::npos     ? 188
+                                                             : 187;
+  if (Name.compare(0, 13, "INTERVAL YEAR") == 0)
+    return 189;
+  if (Name.compare(0, 12, "INTERVAL DAY") == 0)
+    return 190;
+  return 0;
+}
+
+TCell ScalarCell(ub2 TypeCode) {
+  switch (TypeCode) {
+  case 1:
+  case 9:
+  case 95:
+  case 96:
+  case 286:
+  case 287:
+    return TCell::String;
+  case 112:
+  case 113:
+  case 114:
+  case 115:
+  case 288:
+    return TCell::Lob;
+  case 187:
+  case 188:
+  case 189:
+  case 190:
+  case 232:
+    return TCell::Foreign;
+  default:
+    return TCell::Bytes;
+  }
+}
+
+// A count the dictionary gives as text; 0 for none.
+ub4 Count(const std::string& Text) {
+  ub4 N = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9' || N > 100000000)
+      return N;
+    N = N * 10 + static_cast<ub4>(C - '0');
+  }
+  return N;
+}
+
+class TTypeLoader {
+public:
+  TTypeLoader(TSvc& Svc, TDirectConnection& Conn) : FSvc(Svc), FConn(Conn) {}
+
+  std::shared_ptr<TTypeDesc> Load(const std::string& Schema, const std::string& Name) {
+    for (const auto& H : FSvc.ObjectTypes) {
+      auto T = std::static_pointer_cast<TTypeDesc>(H);
+      if (T->Schema == Schema && T->Name == Name)
+        return T;
+    }
+    const auto Head = QueryText(FConn,
+                                "SELECT typecode, final FROM all_types WHERE owner = :1 AND "
+                                "type_name = :2",
+                                {Schema, Name});
+    if (Head.empty())
+      RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+    auto T = std::make_shared<TTypeDesc>();
+    T->Schema = Schema;
+    T->Name = Name;
+    T->Final = Head[0][1] != "NO";
+    if (Head[0][0] == "COLLECTION") {
+      T->TypeCode = TcNamedColl;
+      const auto Coll = QueryText(FConn,
+                                  "SELECT coll_type, upper_bound, elem_type_owner, elem_type_name, "
+                                  "length, character_set_name, elem_type_mod, precision, scale "
+                                  "FROM all_coll_types WHERE owner = :1 AND type_name = :2",
+                                  {Schema, Name});
+      if (Coll.empty())
+        RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+      const auto& C = Coll[0];
+      T->CollCode = C[0] == "TABLE" ? TcTable : TcVarray;
+      T->MaxSize = static_cast<sb4>(Count(C[1]));
+      T->Element = Attribute(*T, "ELEMENT", C.data() + 2);
+      // Elements of object types are kept as instances, never in place.
+      if (T->Element.Cell == TCell::Embedded) {
+        T->Element.Cell = TCell::Object;
+        T->Element.Size = PointerCell;
+        T->Element.IndSize = IndicatorCell;
+      }
+    } else if (Head[0][0] == "OBJECT") {
+      const auto Attrs = QueryText(FConn,
+                                   "SELECT attr_name, attr_type_owner, attr_type_name, length, "
+                                   "character_set_name, attr_type_mod, precision, scale FROM "
+                                   "all_type_attrs WHERE owner = :1 AND type_name = :2 ORDER BY "
+                                   "attr_no",
+                                   {Schema, Name});
+      for (const auto& A : Attrs) {
+        TAttrDesc D = Attribute(*T, A[0], A.data() + 1);
+        D.Offset = T->ImageSize;
+        D.IndOffset = T->IndSize;
+        T->ImageSize += D.Size;
+        T->IndSize += D.IndSize;
+        T->Attrs.push_back(std::move(D));
+      }
+    } else {
+      RaiseDirect(3115, SDirectApiTypeKind,
+                  {Utf8ToString(Schema), Utf8ToString(Name), u"", Utf8ToString(Head[0][0])});
+    }
+    FSvc.ObjectTypes.push_back(T);
+    return T;
+  }
+
+private:
+  // An attribute or element from its dictionary row: from F on, the owner
+  // and name of its type, length, character set, modifier, precision and
+  // scale.
+  TAttrDesc Attribute(const TTypeDesc& Owner, const std::string& Name, const std::string* F) {
+    const std::string &TypeOwner = F[0], &TypeName = F[1], &Charset = F[3], &Mod = F[4];
+    TAttrDesc D;
+    D.Name = Name.empty() ? "ELEMENT" : Name;
+    D.Length = Count(F[2]);
+    D.Precision = static_cast<ub1>(std::min<ub4>(Count(F[5]), 127));
+    D.Scale = static_cast<sb1>(F[6].empty() || F[6][0] != '-'
+                                   ? std::min<ub4>(Count(F[6]), 127)
+                                   : -static_cast<sb4>(std::min<ub4>(Count(F[6].substr(1)), 127)));
+    D.National = Charset == "NCHAR_CS";
+    D.TypeOwner = TypeOwner;
+    D.TypeName = TypeName;
+    if (Mod == "REF") {
+      D.TypeCode = TcRef;
+      D.Cell = TCell::Ref;
+    } else if (!TypeOwner.empty() && TypeOwner != "SYS" && TypeOwner != "PUBLIC") {
+      D.Nested = Load(TypeOwner, TypeName);
+      D.TypeCode = D.Nested->TypeCode;
+      if (D.TypeCode == TcNamedColl)
+        D.Cell = TCell::Coll;
+      else if (D.Nested->Final) {
+        D.Cell = TCell::Embedded;
+        D.Size = D.Nested->ImageSize;
+        D.IndSize = D.Nested->IndSize;
+        return D;
+      } else
+        D.Cell = TCell::Object;
+    } else {
+      D.TypeCode = ScalarTypeCode(TypeName, D.National);
+      if (D.TypeCode == 0)
+        RaiseDirect(3115, SDirectApiTypeKind,
+                    {Utf8ToString(Owner.Schema), Utf8ToString(Owner.Name), Utf8ToString(D.Name),
+                     Utf8ToString(TypeName)});
+      D.Cell = ScalarCell(D.TypeCode);
+    }
+    D.Size = D.Cell == TCell::Bytes ? BytesSize(D.TypeCode) : PointerCell;
+    return D;
+  }
+
+  TSvc& FSvc;
+  TDirectConnection& FConn;
+};
+
+// ---- images ----
+
+TObjInst* NewObject(const std::shared_ptr<TTypeDesc>& Type);
+TCollInst* NewColl(const std::shared_ptr<TTypeDesc>& Type);
+
+// A fresh value for one cell: null, with the owned parts a caller fills in.
+void InitCell(const TAttrDesc& A, unsigned char* Cell, sb2* Ind) {
+  std::fill(Ind, Ind + A.IndSize / IndicatorCell, IndNull);
+  switch (A.Cell) {
+  case TCell::String:
+    SetPtr(Cell, new TOCIString());
+    break;
+  case TCell::Coll:
+    SetPtr(Cell, NewColl(A.Nested));
+    break;
+  case TCell::Embedded:
+    for (const TAttrDesc& N : A.Nested->Attrs)
+      InitCell(N, Cell + N.Offset, Ind + N.IndOffset / IndicatorCell);
+    break;
+  default:
+    std::memset(Cell, 0, A.Size);
+    break;
+  }
+}
+
+void FreeCell(const TAttrDesc& A, unsigned char* Cell) {
+  void* P = A.Cell == TCell::Embedded || A.Cell == TCell::Bytes ? nullptr : GetPtr(Cell);
+  switch (A.Cell) {
+  case TCell::String:
+    delete As<TOCIString>(P, KindString);
+    break;
+  case TCell::Lob:
+    delete As<TLocator>(P, DescLob);
+    break;
+  case TCell::Ref:
+  case TCell::Object:
+  case TCell::Coll:
+    Release(P);
+    break;
+  case TCell::Embedded:
+    for (const TAttrDesc& N : A.Nested->Attrs)
+      FreeCell(N, Cell + N.Offset);
+    return;
+  default:
+    break;
+  }
+  if (A.Cell != TCell::Bytes)
+    SetPtr(Cell, nullptr);
+}
+
+void* CloneOwned(TCell Cell, const void* P);
+
+// Copies a cell's value over a cell of the same attribute that holds nothing
+// owned (freed or fresh): owned parts are copied, not shared.
+void CopyCell(const TAttrDesc& A, const unsigned char* From, const sb2* FromInd, unsigned char* To,
+              sb2* ToInd) {
+  std::copy(FromInd, FromInd + A.IndSize / IndicatorCell, ToInd);
+  if (A.Cell == TCell::Embedded) {
+    for (const TAttrDesc& N : A.Nested->Attrs)
+      CopyCell(N, From + N.Offset, FromInd + N.IndOffset / IndicatorCell, To + N.Offset,
+               ToInd + N.IndOffset / IndicatorCell);
+  } else if (A.Cell == TCell::Bytes) {
+    std::memcpy(To, From, A.Size);
+  } else {
+    SetPtr(To, CloneOwned(A.Cell, GetPtr(From)));
+  }
+}
+
+void CopyObject(const TObjInst& From, TObjInst& To) {
+  for (const TAttrDesc& A : To.Type->Attrs)
+    FreeCell(A, To.Image.data() + A.Offset);
+  To.Ind[0] = From.Ind[0];
+  for (const TAttrDesc& A : To.Type->Attrs)
+    CopyCell(A, From.Image.data() + A.Offset, From.Ind.data() + A.IndOffset / IndicatorCell,
+             To.Image.data() + A.Offset, To.Ind.data() + A.IndOffset / IndicatorCell);
+}
+
+void CopyColl(const TCollInst& From, TCollInst& To) {
+  if (&From == &To)
+    return;
+  std::vector<std::unique_ptr<TElem>> Elems;
+  auto Drop = ScopeExit([&] {
+    for (auto& E : Elems)
+      FreeCell(To.Type->Element, E->Cell.data());
+  });
+  for (const auto& F : From.Elems) {
+    auto E = std::make_unique<TElem>();
+    E->Exists = F->Exists;
+    E->Cell.assign(F->Cell.size(), 0);
+    Elems.push_back(std::move(E));
+    CopyCell(To.Type->Element, F->Cell.data(), &F->Ind, Elems.back()->Cell.data(),
+             &Elems.back()->Ind);
+  }
+  std::swap(Elems, To.Elems);
+  To.Ind = From.Ind;
+}
+
+TObjInst* NewLike(const TObjInst& O) {
+  return NewObject(O.Type);
+}
+TCollInst* NewLike(const TCollInst& C) {
+  return NewColl(C.Type);
+}
+void CopyInto(const TObjInst& From, TObjInst& To) {
+  CopyObject(From, To);
+}
+void CopyInto(const TCollInst& From, TCollInst& To) {
+  CopyColl(From, To);
+}
+
+// A new instance of the same type holding a deep copy of the listed
+// instance at P; nullptr when P is none.
+template <class TInst>
+void* CloneInstance(const void* P, ub4 Kind) {
+  const auto* O = Live<TInst>(P, Kind);
+  if (!O)
+    return nullptr;
+  TInst* C = NewLike(*O);
+  auto Drop = ScopeExit([&] { Release(C); });
+  CopyInto(*O, *C);
+  Drop.Release();
+  return C;
+}
+
+void* CloneOwned(TCell Cell, const void* P) {
+  switch (Cell) {
+  case TCell::String: {
+    const auto* S = As<TOCIString>(P, KindString);
+    auto* C = new TOCIString();
+    if (S)
+      C->Text = S->Text;
+    return C;
+  }
+  case TCell::Lob: {
+    const auto* L = As<TLocator>(P, DescLob);
+    return L ? new TLocator(*L) : nullptr;
+  }
+  case TCell::Ref: {
+    const auto* R = Live<TRefInst>(P, KindRef);
+    if (!R)
+      return nullptr;
+    auto* C = Make<TRefInst>();
+    C->Bytes = R->Bytes;
+    return C;
+  }
+  case TCell::Object:
+    return CloneInstance<TObjInst>(P, KindObject);
+  case TCell::Coll:
+    return CloneInstance<TCollInst>(P, KindColl);
+  default:
+    return const_cast<void*>(P); // the caller's descriptor
+  }
+}
+
+TObjInst* NewObject(const std::shared_ptr<TTypeDesc>& Type) {
+  auto* O = Make<TObjInst>();
+  O->Type = Type;
+  O->Image.assign(Type->ImageSize, 0);
+  O->Ind.assign(Type->IndSize / IndicatorCell, IndNull);
+  for (const TAttrDesc& A : Type->Attrs)
+    InitCell(A, O->Image.data() + A.Offset, O->Ind.data() + A.IndOffset / IndicatorCell);
+  return O;
+}
+
+TObjInst::~TObjInst() {
+  if (Type)
+    for (const TAttrDesc& A : Type->Attrs)
+      FreeCell(A, Image.data() + A.Offset);
+}
+
+TCollInst* NewColl(const std::shared_ptr<TTypeDesc>& Type) {
+  auto* C = Make<TCollInst>();
+  C->Type = Type;
+  return C;
+}
+
+TCollInst::~TCollInst() {
+  for (auto& E : Elems)
+    FreeCell(Type->Element, E->Cell.data());
+}
+
+// ---- entries ----
+
+sword RENOVO_OCI_CALL TypeByName(OCIEnv* env, OCIError* err, const OCISvcCtx* svc,
+                                 const OraText* schema_name, ub4 s_length, const OraText* type_name,
+                                 ub4 t_length, const OraText*, ub4, OCIDuration, int,
+                                 OCIType** tdo) {
+  return Guard(err, [&](TErr*) -> sword {
+    auto* S = As<TSvc>(svc, OCI_HTYPE_SVCCTX);
+    const auto* E = As<TEnv>(env, OCI_HTYPE_ENV);
+    if (!S || !E || !tdo)
+      return OCI_INVALID_HANDLE;
+    if (!type_name || t_length == 0)
+      BadArgument(6);
+    TDirectConnection& Conn = Connected(S);
+    std::string Schema = schema_name && s_length
+                             ? CallerText(E->Utf16, schema_name, static_cast<sb4>(s_length))
+                         : S->Session ? Unquoted(S->Session->User)
+                                      : std::string();
+    const std::string Name = CallerText(E->Utf16, type_name, static_cast<sb4>(t_length));
+    TTypeLoader Loader(*S, Conn);
+    *tdo = reinterpret_cast<OCIType*>(static_cast<THandle*>(Loader.Load(Schema, Name).get()));
+    return OCI_SUCCESS;
+  });
+}
+
+// The shared handle of a type description from its pointer.
+std::shared_ptr<TTypeDesc> SharedType(const OCISvcCtx* svc, const void* Tdo, int Position) {
+  auto* S = As<TSvc>(svc, OCI_HTYPE_SVCCTX);
+  if (S)
+    for (const auto& H : S->ObjectTypes)
+      if (H.get() == Tdo)
+        return std::static_pointer_cast<TTypeDesc>(H);
+  BadArgument(Position);
+}
+
+sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OCITypeCode typecode,
+                                OCIType* tdo, void*, OCIDuration, oraboolean, void** instance) {
+  return Guard(err, [&](TErr*) -> sword {
+    if (!instance)
+      BadArgument(9);
+    if (typecode == TcRef) {
+      *instance = Make<TRefInst>();
+      return OCI_SUCCESS;
+    }
+    auto T = SharedType(svc, tdo, 5);
+    if (typecode != T->TypeCode)
+      BadArgument(4);
+    *instance = T->TypeCode == TcNamedColl ? static_cast<THandle*>(NewColl(T))
+                                           : static_cast<THandle*>(NewObject(T));
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL ObjectFree(OCIEnv*, OCIError* err, void* instance, ub2) {
+  return Guard(err, [&](TErr*) -> sword {
+    if (!Release(instance) && !FreeXmlInstance(instance))
+      BadArgument(3);
+    return OCI_SUCCESS;
+  });
+}
+
+// Copies a listed instance of kind Kind at Source over the one at Target;
+// false when Source is not of that kind.
+template <class TInst>
+bool CopyBetween(const void* Source, void* Target, ub4 Kind) {
+  const auto* From = Live<TInst>(Source, Kind);
+  if (!From)
+    return false;
+  auto* To = Live<TInst>(Target, Kind);
+  if (!To || To->Type != From->Type)
+    BadArgument(6);
+  if (To != From)
+    CopyInto(*From, *To);
+  return true;
+}
+
+sword RENOVO_OCI_CALL ObjectCopy(OCIEnv*, OCIError* err, const OCISvcCtx*, void* source, void*,
+                                 void* target, void*, OCIType*, OCIDuration, ub1) {
+  return Guard(err, [&](TErr*) -> sword {
+    if (CopyBetween<TObjInst>(source, target, KindObject) ||
+        CopyBetween<TCollInst>(source, target, KindColl))
+      return OCI_SUCCESS;
+    BadArgument(4);
+  });
+}
+
+sword RENOVO_OCI_CALL ObjectPtr(OCIEnv*, OCIError* err, void* object, void** instance) {
+  return Guard(err, [&](TErr*) -> sword {
+    auto* O = Live<TObjInst>(object, KindObject);
+    if (!O || !instance)
+      BadArgument(O ? 4 : 3);
+    *instance = O->Image.data();
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL ObjectGetInd(OCIEnv*, OCIError* err, void* instance, void** null_struct) {
+  return Guard(err, [&](TErr*) -> sword {
+    if (!null_struct)
+      BadArgument(4);
+    if (auto* O = Live<TObjInst>(instance, KindObject))
+      *null_struct = O->Ind.data();
+    else if (auto* C = Live<TCollInst>(instance, KindColl))
+      *null_struct = &C->Ind;
+    else if (sb2* X = XmlIndicator(instance))
+      *null_struct = X;
+    else
+      BadArgument(3);
+    return OCI_SUCCESS;
+  });
+}
+
+// Where a name path leads inside an instance.
+struct TPlace {
+  const TAttrDesc* Attr = nullptr;
+  unsigned char* Cell = nullptr;
+  sb2* Ind = nullptr;
+};
+
+TPlace Locate(void* instance, const OraText** names, const ub4* lengths, ub4 name_count,
+              ub4 index_count, bool Utf16) {
+  auto* O = Live<TObjInst>(instance, KindObject);
+  if (!O)
+    BadArgument(3);
+  if (!names || !lengths || name_count == 0)
+    BadArgument(6);
+  if (index_count != 0)
+    BadArgument(10);
+  const TTypeDesc* Type = O->Type.get();
+  unsigned char* Image = O->Image.data();
+  sb2* Ind = O->Ind.data();
+  TPlace P;
+  for (ub4 I = 0; I < name_count; ++I) {
+    std::string Name = CallerText(Utf16, names[I], static_cast<sb4>(lengths[I]));
+    const auto Hit = std::find_if(Type->Attrs.begin(), Type->Attrs.end(), [&](const TAttrDesc& A) {
+      return A.Name.size() == Name.size() &&
+             std::equal(Name.begin(), Name.end(), A.Name.begin(), [](char X, char Y) {
+               return std::toupper(static_cast<unsigned char>(X)) ==
+                      std::toupper(static_cast<unsigned char>(Y));
+             });
+    });
+    if (Hit == Type->Attrs.end())
+      RaiseDirect(21560, SDirectApiNoAttribute,
+                  {6, Utf8ToString(Name), Utf8ToString(Type->Schema + "." + Type->Name)});
+    P = {&*Hit, Image + Hit->Offset, Ind + Hit->IndOffset / IndicatorCell};
+    if (I + 1 == name_count)
+      break;
+    if (Hit->Cell == TCell::Embedded) {
+      Type = Hit->Nested.get();
+      Image = P.Cell;
+      Ind = P.Ind;
+    } else if (Hit->Cell == TCell::Object) {
+      auto* N = Live<TObjInst>(GetPtr(P.Cell), KindObject);
+      if (!N)
+        RaiseDirect(21560, SDirectApiNullAttribute, {6, Utf8ToString(Name)});
+      Type = N->Type.get();
+      Image = N->Image.data();
+      Ind = N->Ind.data();
+    } else {
+      RaiseDirect(21560, SDirectApiNoAttribute,
+                  {6,
+                   Utf8ToString(CallerText(Utf16, names[I + 1], static_cast<sb4>(lengths[I + 1]))),
+                   Utf8ToString(Name)});
+    }
+  }
+  return P;
+}
+
+bool EnvUtf16(const OCIEnv* env) {
+  const auto* E = As<TEnv>(env, OCI_HTYPE_ENV);
+  return E && E->Utf16;
+}
+
+sword RENOVO_OCI_CALL ObjectGetAttr(OCIEnv* env, OCIError* err, void* instance, void*, OCIType*,
+                                    const OraText** names, const ub4* lengths, ub4 name_count,
+                                    const ub4*, ub4 index_count, OCIInd* attr_null_status,
+                                    void** attr_null_struct, void** attr_value,
+                                    OCIType** attr_tdo) {
+  return Guard(err, [&](TErr*) -> sword {
+    const TPlace P = Locate(instance, names, lengths, name_count, index_count, EnvUtf16(env));
+    const TAttrDesc& A = *P.Attr;
+    void* Nested = A.Cell == TCell::Object || A.Cell == TCell::Coll ? GetPtr(P.Cell) : nullptr;
+    if (attr_null_status)
+      *attr_null_status = *P.Ind;
+    if (attr_null_struct) {
+      if (auto* N = Live<TObjInst>(Nested, KindObject))
+        *attr_null_struct = N->Ind.data();
+      else if (auto* C = Live<TCollInst>(Nested, KindColl))
+        *attr_null_struct = &C->Ind;
+      else
+        *attr_null_struct = P.Ind;
+    }
+    if (attr_value)
+      *attr_value = A.Cell == TCell::Bytes || A.Cell == TCell::Embedded ? P.Cell : GetPtr(P.Cell);
+    if (attr_tdo)
+      *attr_tdo = reinterpret_cast<OCIType*>(static_cast<THandle*>(A.Nested.get()));
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL ObjectSetAttr(OCIEnv* env, OCIError* err, void* instance, void*, OCIType*,
+                                    const OraText** names, const ub4* lengths, ub4 name_count,
+                                    const ub4*, ub4 index_count, OCIInd null_status, const void*,
+                                    const void* attr_value) {
+  return Guard(err, [&](TErr*) -> sword {
+    const TPlace P = Locate(instance, names, lengths, name_count, index_count, EnvUtf16(env));
+    const TAttrDesc& A = *P.Attr;
+    if (null_status != IndNotNull) {
+      std::fill(P.Ind, P.Ind + A.IndSize / IndicatorCell, IndNull);
+      return OCI_SUCCESS;
+    }
+    if (!attr_value)
+      BadArgument(13);
+    if (A.Cell == TCell::Embedded || A.Cell == TCell::Object || A.Cell == TCell::Coll) {
+      // The value is an instance of the attribute's type; its own
+      // indicators come along.
+      if (A.Cell == TCell::Embedded) {
+        auto* From = Live<TObjInst>(attr_value, KindObject);
+        if (!From || From->Type != A.Nested)
+          BadArgument(13);
+        FreeCell(A, P.Cell);
+        CopyCell(A, From->Image.data(), From->Ind.data(), P.Cell, P.Ind);
+        return OCI_SUCCESS;
+      }
+      void* Copy = CloneOwned(A.Cell, attr_value);
+      if (!Copy)
+        BadArgument(13);
+      FreeCell(A, P.Cell);
+      SetPtr(P.Cell, Copy);
+      *P.Ind = IndNotNull;
+      return OCI_SUCCESS;
+    }
+    if (A.Cell == TCell::Bytes) {
+      std::memcpy(P.Cell, attr_value, A.Size);
+    } else if (A.Cell == TCell::Foreign) {
+      SetPtr(P.Cell, attr_value);
+    } else {
+      void* Copy = CloneOwned(A.Cell, attr_value);
+      if (!Copy)
+        BadArgument(13);
+      FreeCell(A, P.Cell);
+      SetPtr(P.Cell, Copy);
+    }
+    *P.Ind = IndNotNull;
+    return OCI_SUCCESS;
+  });
+}
+
+oraboolean RENOVO_OCI_CALL RefIsNull(OCIEnv*, const OCIRef* ref) {
+  const auto* R = Live<TRefInst>(ref, KindRef);
+  return !R || R->Bytes.empty() ? 1 : 0;
+}
+
+TCollInst& CollOf(const void* P, int Position) {
+  auto* C = Live<TCollInst>(P, KindColl);
+  if (!C)
+    BadArgument(Position);
+  return *C;
+}
+
+sword RENOVO_OCI_CALL CollSize(OCIEnv*, OCIError* err, const OCIColl* coll, sb4* size) {
+  return Guard(err, [&](TErr*) -> sword {
+    const TCollInst& C = CollOf(coll, 3);
+    if (!size)
+      BadArgument(4);
+    *size = static_cast<sb4>(C.Elems.size());
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL TableSize(OCIEnv*, OCIError* err, const OCIColl* tbl, sb4* size) {
+  return Guard(err, [&](TErr*) -> sword {
+    const TCollInst& C = CollOf(tbl, 3);
+    if (!size)
+      BadArgument(4);
+    *size = static_cast<sb4>(
+        std::count_if(C.Elems.begin(), C.Elems.end(), [](const auto& E) { return E->Exists; }));
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL TableNext(OCIEnv*, OCIError* err, sb4 index, const OCIColl* tbl,
+                                sb4* next_index, oraboolean* exists) {
+  return Guard(err, [&](TErr*) -> sword {
+    const TCollInst& C = CollOf(tbl, 4);
+    if (!next_index || !exists)
+      BadArgument(next_index ? 6 : 5);
+    *exists = 0;
+    for (size_t I = index < 0 ? 0 : static_cast<size_t>(index) + 1; I < C.Elems.size(); ++I)
+      if (C.Elems[I]->Exists) {
+        *next_index = static_cast<sb4>(I);
+        *exists = 1;
+        break;
+      }
+    return OCI_SUCCESS;
+  });
+}
+
+TElem& ExistingElem(TCollInst& C, sb4 index) {
+  if (index < 0 || static_cast<size_t>(index) >= C.Elems.size() || !C.Elems[index]->Exists)
+    RaiseDirect(22160, SDirectApiNoElement, {index});
+  return *C.Elems[index];
+}
+
+sword RENOVO_OCI_CALL TableDelete(OCIEnv*, OCIError* err, sb4 index, OCIColl* tbl) {
+  return Guard(err, [&](TErr*) -> sword {
+    TCollInst& C = CollOf(tbl, 4);
+    if (C.Type->CollCode != TcTable)
+      BadArgument(4);
+    TElem& E = ExistingElem(C, index);
+    FreeCell(C.Type->Element, E.Cell.data());
+    E.Exists = false;
+    E.Ind = IndNull;
+    return OCI_SUCCESS;
+  });
+}
+
+// Stores the caller's element value (the value itself, or for owned kinds the
+// string, locator, REF, instance or collection) with its indicator.
+void StoreElem(TCollInst& C, TElem& E, const void* elem, const void* elemind) {
+  const TAttrDesc& A = C.Type->Element;
+  sb2 Ind = IndNotNull;
+  if (elemind)
+    std::memcpy(&Ind, elemind, sizeof Ind);
+  if (Ind != IndNotNull || !elem) {
+    // A null element keeps a fresh value a caller can fill in later.
+    FreeCell(A, E.Cell.data());
+    if (A.Cell == TCell::Object)
+      SetPtr(E.Cell.data(), NewObject(A.Nested));
+    else
+      InitCell(A, E.Cell.data(), &E.Ind);
+    E.Ind = IndNull;
+    return;
+  }
+  if (A.Cell == TCell::Bytes) {
+    std::memmove(E.Cell.data(), elem, A.Size);
+  } else if (A.Cell == TCell::Foreign) {
+    SetPtr(E.Cell.data(), elem);
+  } else if (GetPtr(E.Cell.data()) != elem) {
+    void* Copy = CloneOwned(A.Cell, elem);
+    if (!Copy)
+      BadArgument(4);
+    FreeCell(A, E.Cell.data());
+    SetPtr(E.Cell.data(), Copy);
+  }
+  E.Ind = IndNotNull;
+}
+
+sword RENOVO_OCI_CALL CollAppend(OCIEnv*, OCIError* err, const void* elem, const void* elemind,
+                                 OCIColl* coll) {
+  return Guard(err, [&](TErr*) -> sword {
+    TCollInst& C = CollOf(coll, 5);
+    const sb4 Size = static_cast<sb4>(C.Elems.size());
+    if (C.Type->CollCode == TcVarray && C.Type->MaxSize > 0 && Size >= C.Type->MaxSize)
+      RaiseDirect(22165, SDirectApiIndexRange, {Size, 0, C.Type->MaxSize - 1});
+    auto E = std::make_unique<TElem>();
+    E->Cell.assign(C.Type->Element.Size, 0);
+    StoreElem(C, *E, elem, elemind);
+    C.Elems.push_back(std::move(E));
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL CollAssignElem(OCIEnv*, OCIError* err, sb4 index, const void* elem,
+                                     const void* elemind, OCIColl* coll) {
+  return Guard(err, [&](TErr*) -> sword {
+    TCollInst& C = CollOf(coll, 6);
+    const sb4 Size = static_cast<sb4>(C.Elems.size());
+    if (index < 0 || index >= Size)
+      RaiseDirect(22165, SDirectApiIndexRange, {index, 0, Size - 1});
+    TElem& E = *C.Elems[index];
+    if (!E.Exists) {
+      E.Exists = true;
+      E.Cell.assign(C.Type->Element.Size, 0);
+    }
+    StoreElem(C, E, elem, elemind);
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL CollGetElem(OCIEnv*, OCIError* err, const OCIColl* coll, sb4 index,
+                                  oraboolean* exists, void** elem, void** elemind) {
+  return Guard(err, [&](TErr*) -> sword {
+    TCollInst& C = CollOf(coll, 3);
+    if (!exists || !elem)
+      BadArgument(exists ? 6 : 5);
+    *exists = 0;
+    *elem = nullptr;
+    if (elemind)
+      *elemind = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= C.Elems.size() || !C.Elems[index]->Exists)
+      return OCI_SUCCESS;
+    TElem& E = *C.Elems[index];
+    *exists = 1;
+    *elem = E.Cell.data();
+    if (elemind) {
+      auto* O = C.Type->Element.Cell == TCell::Object
+                    ? Live<TObjInst>(GetPtr(E.Cell.data()), KindObject)
+                    : nullptr;
+      *elemind = O ? static_cast<void*>(O->Ind.data()) : &E.Ind;
+    }
+    return OCI_SUCCESS;
+  });
+}
+
+sword RENOVO_OCI_CALL CollAssign(OCIEnv*, OCIError* err, const OCIColl* rhs, OCIColl* lhs) {
+  return Guard(err, [&](TErr*) -> sword {
+    const TCollInst& From = CollOf(rhs, 3);
+    TCollInst& To = CollOf(lhs, 4);
+    if (From.Type != To.Type)
+      BadArgument(4);
+    CopyColl(From, To);
+    return OCI_SUCCESS;
+  });
+}
+
+// The parameter of one attribute or element (kind 7 or 8).
+std::unique_ptr<TParam> AttributeParam(const TAttrDesc& A, bool Utf16, ub1 Kind) {
+  auto P = std::make_unique<TParam>();
+  P->Utf16 = Utf16;
+  P->ObjectKind = Kind;
+  P->Owned = true;
+  P->TypeCode = A.TypeCode;
+  TDirectColumn& C = P->Column;
+  C.Name = ToCallerText(Utf16, A.Name);
+  const bool Text = A.Cell == TCell::String && A.TypeCode != 95;
+  C.BufferSize = A.Length ? A.Length : static_cast<ub4>(A.Size);
+  C.MaxChars = Text ? A.Length : 0;
+  C.CsForm = A.National ? 2 : 1;
+  C.Precision = static_cast<int8_t>(A.Precision);
+  C.Scale = A.Scale;
+  if (A.Nested || A.TypeCode == TcRef) {
+    C.TypeName = ToCallerText(Utf16, A.TypeName);
+    C.SchemaName = ToCallerText(Utf16, A.TypeOwner);
+  }
+  return P;
+}
+
+} // namespace
+
+std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
+                                           const std::string& Name) {
+  std::shared_ptr<TTypeDesc> T;
+  if (Tdo) {
+    T = SharedType(&S, Tdo, 3);
+  } else {
+    std::vector<std::string> Parts;
+    if (!SplitObjectName(Name, Parts) || Parts.size() > 2)
+      RaiseDirect(22303, SDirectApiTypeNotFound, {u"", Utf8ToString(Name)});
+    TTypeLoader Loader(S, Connected(&S));
+    T = Loader.Load(Parts.size() > 1 ? Unquoted(Parts[0])
+                    : S.Session      ? Unquoted(S.Session->User)
+                                     : std::string(),
+                    Unquoted(Parts.back()));
+  }
+  auto P = std::make_unique<TParam>();
+  P->Utf16 = Utf16;
+  P->ObjectKind = 6;
+  P->TypeCode = T->TypeCode;
+  P->IsFinal = T->Final ? 1 : 0;
+  P->Column.Name = ToCallerText(Utf16, T->Name);
+  P->Column.SchemaName = ToCallerText(Utf16, T->Schema);
+  if (T->TypeCode == TcNamedColl) {
+    P->CollTypeCode = T->CollCode;
+    P->ElementLimit = static_cast<ub4>(T->MaxSize);
+    P->List = AttributeParam(T->Element, Utf16, 8);
+  } else {
+    P->List = std::make_unique<TParam>();
+    P->List->Utf16 = Utf16;
+    P->List->IsList = true;
+    for (const TAttrDesc& A : T->Attrs)
+      P->List->Entries.push_back(AttributeParam(A, Utf16, 7));
+  }
+  return P;
+}
+
+void FillDirectObjectAPI(TOCI8API& API) {
+  API.OCITypeByName = &TypeByName;
+  API.OCIObjectNew = &ObjectNew;
+  API.OCIObjectCopy = &ObjectCopy;
+  API.OCIObjectFree = &ObjectFree;
+  API.OCIObjectPtr = &ObjectPtr;
+  API.OCIObjectGetInd = &ObjectGetInd;
+  API.OCIObjectGetAttr = &ObjectGetAttr;
+  API.OCIObjectSetAttr = &ObjectSetAttr;
+  API.OCIRefIsNull = &RefIsNull;
+  API.OCITableSize = &TableSize;
+  API.OCITableNext = &TableNext;
+  API.OCITableDelete = &TableDelete;
+  API.OCICollSize = &CollSize;
+  API.OCICollAppend = &CollAppend;
+  API.OCICollAssign = &CollAssign;
+  API.OCICollAssignElem = &CollAssignElem;
+  API.OCICollGetElem = &CollGetElem;
+}
+
+} // namespace renovo

@@ -1,0 +1,529 @@
+// Tests of the Direct call table's object and collection entries: types read
+// from the dictionary of the in-process test server, object instances with
+// their indicator images, attribute paths, copies, VARRAYs and nested tables.
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/direct/DirectOCI.h"
+#include "rtl/ScopeExit.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/oracle/direct/DirectTestData.h"
+
+namespace renovo {
+namespace {
+
+// POINT (final), SHAPE (not final; a POINT in place and a VARRAY of names),
+// DRAWING (a SHAPE by pointer, a nested table of POINTs, a REF), NUMS (a
+// nested table of numbers), BADT (an attribute of a kind not held) and GONE
+// (dropped).
+static const char* const Script = R"(
+sql CREATE TYPE point AS OBJECT (x NUMBER(9), y NUMBER(5,2))
+sql CREATE TYPE names AS VARRAY(3) OF VARCHAR2(10)
+sql CREATE TYPE shape AS OBJECT (name VARCHAR2(20), origin point, tags names) NOT FINAL
+sql CREATE TYPE points AS TABLE OF point
+sql CREATE TYPE drawing AS OBJECT (main shape, pts points, made DATE, owner REF shape)
+sql CREATE TYPE nums AS TABLE OF NUMBER
+sql CREATE TYPE badt AS OBJECT (doc SYS.XMLTYPE)
+sql CREATE TYPE gone AS OBJECT (a NUMBER)
+sql DROP TYPE gone
+)";
+
+const OraText* T(const char* S) {
+  return reinterpret_cast<const OraText*>(S);
+}
+
+class DirectOCIObjectsTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Dir = new TTempDir();
+    Server = StartScottServer(*Dir, Script);
+  }
+  static void TearDownTestSuite() {
+    Server->Stop();
+    delete Server;
+    delete Dir;
+  }
+
+  void SetUp() override {
+    API.Init();
+    ASSERT_EQ(API.OCIEnvCreate(&Env, 2, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
+    ASSERT_EQ(
+        API.OCIServerAttach(Srv, Err, T(Address.c_str()), static_cast<sb4>(Address.size()), 0), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("scott"), 5, 22, Err), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("tiger"), 5, 23, Err), 0);
+    ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
+    EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
+    EXPECT_EQ(API.OCIHandleFree(Svc, 3), 0);
+    EXPECT_EQ(API.OCIHandleFree(Ses, 9), 0);
+    EXPECT_EQ(API.OCIHandleFree(Srv, 8), 0);
+    EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+    EXPECT_EQ(API.OCIHandleFree(Env, 1), 0);
+  }
+
+  OCIError* E() { return static_cast<OCIError*>(Err); }
+  OCIEnv* En() { return static_cast<OCIEnv*>(Env); }
+  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
+
+  // The ORA number of a failed call (0 for success) and its text in Text.
+  int Code(sword Status) {
+    if (Status == 0)
+      return 0;
+    sb4 Number = 0;
+    OraText Buf[512] = {};
+    API.OCIErrorGet(Err, 1, nullptr, &Number, Buf, sizeof Buf, OCI_HTYPE_ERROR);
+    Text = reinterpret_cast<const char*>(Buf);
+    return Number;
+  }
+  OCIType* Type(const char* Name) {
+    OCIType* Tdo = nullptr;
+    EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), nullptr, 0, T(Name),
+                                     static_cast<ub4>(std::strlen(Name)), nullptr, 0, 10, 0, &Tdo)),
+              0)
+        << Text;
+    return Tdo;
+  }
+  void* New(ub2 TypeCode, OCIType* Tdo) {
+    void* Instance = nullptr;
+    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), TypeCode, Tdo, nullptr, 10, 1, &Instance)), 0)
+        << Text;
+    return Instance;
+  }
+  // OCIObjectGetAttr of a dotted path: the status, and Ind and Value set.
+  int GetAttr(void* Instance, const std::string& Path, OCIInd& Ind, void*& Value) {
+    std::vector<std::string> Names;
+    for (size_t Start = 0;;) {
+      const size_t Dot = Path.find('.', Start);
+      Names.push_back(Path.substr(Start, Dot - Start));
+      if (Dot == std::string::npos)
+        break;
+      Start = Dot + 1;
+    }
+    std::vector<const OraText*> Ptrs;
+    std::vector<ub4> Lengths;
+    for (const auto& N : Names) {
+      Ptrs.push_back(T(N.c_str()));
+      Lengths.push_back(static_cast<ub4>(N.size()));
+    }
+    void* NullStruct = nullptr;
+    OCIType* Tdo = nullptr;
+    return Code(API.OCIObjectGetAttr(En(), E(), Instance, nullptr, nullptr, Ptrs.data(),
+                                     Lengths.data(), static_cast<ub4>(Names.size()), nullptr, 0,
+                                     &Ind, &NullStruct, &Value, &Tdo));
+  }
+  int SetAttr(void* Instance, const char* Name, OCIInd Ind, const void* Value) {
+    const OraText* N = T(Name);
+    const ub4 Length = static_cast<ub4>(std::strlen(Name));
+    return Code(API.OCIObjectSetAttr(En(), E(), Instance, nullptr, nullptr, &N, &Length, 1, nullptr,
+                                     0, Ind, nullptr, Value));
+  }
+  std::vector<unsigned char> Number(int64_t V) {
+    std::vector<unsigned char> N(22);
+    EXPECT_EQ(API.OCINumberFromInt(E(), &V, 8, 2, reinterpret_cast<OCINumber*>(N.data())), 0);
+    return N;
+  }
+  int64_t Int(const void* Num) {
+    int64_t V = -1;
+    EXPECT_EQ(API.OCINumberToInt(E(), static_cast<const OCINumber*>(Num), 8, 2, &V), 0);
+    return V;
+  }
+  OCIString* Str(const std::string& S) {
+    OCIString* P = nullptr;
+    EXPECT_EQ(API.OCIStringAssignText(En(), E(), T(S.c_str()), static_cast<ub4>(S.size()), &P), 0);
+    Strings.push_back(P);
+    return P;
+  }
+  std::string Read(const OCIString* S) {
+    return std::string(reinterpret_cast<const char*>(API.OCIStringPtr(En(), S)),
+                       API.OCIStringSize(En(), S));
+  }
+
+  TDirectAPI API{nullptr};
+  void *Env = nullptr, *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
+  std::string Text;
+  std::vector<OCIString*> Strings;
+  static TTempDir* Dir;
+  static TTestServer* Server;
+
+  void FreeStrings() {
+    for (OCIString* S : Strings)
+      API.OCIStringResize(En(), E(), 0, &S);
+    Strings.clear();
+  }
+};
+
+TTempDir* DirectOCIObjectsTest::Dir = nullptr;
+TTestServer* DirectOCIObjectsTest::Server = nullptr;
+
+TEST_F(DirectOCIObjectsTest, TypeByNameReadsTheDictionaryOnce) {
+  OCIType* Drawing = Type("DRAWING");
+  ASSERT_NE(Drawing, nullptr);
+  EXPECT_EQ(Type("DRAWING"), Drawing); // kept for the service context
+  // The nested types came along and are the same descriptions.
+  OCIType* Shape = Type("SHAPE");
+  EXPECT_NE(Shape, nullptr);
+  OCIType* Tdo = nullptr;
+  EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), T("SCOTT"), 5, T("POINT"), 5, nullptr, 0, 10, 0,
+                                   &Tdo)),
+            0);
+  EXPECT_NE(Tdo, nullptr);
+
+  struct Case {
+    const char* Name;
+    int Ora;
+  } Cases[] = {{"NOSUCH", 22303}, {"GONE", 22303}, {"BADT", 3115}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tdo = nullptr;
+    EXPECT_EQ(
+        Code(API.OCITypeByName(En(), E(), Sv(), nullptr, 0, T(C.Name),
+                               static_cast<ub4>(std::strlen(C.Name)), nullptr, 0, 10, 0, &Tdo)),
+        C.Ora)
+        << Text;
+    EXPECT_EQ(Tdo, nullptr);
+  }
+  EXPECT_NE(Text.find("XMLTYPE"), std::string::npos) << Text;
+}
+
+// Describes an object type by name or descriptor as the provider does:
+// type code, finality, then each attribute (or the element) from its
+// parameter.
+TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
+  struct Attr {
+    std::string Name;
+    ub2 TypeCode;
+    ub1 Precision;
+    sb1 Scale;
+    std::string TypeName;
+  };
+  auto Describe = [&](void* Object, ub4 Length, ub1 PtrType, ub2& TypeCode, ub1& Final,
+                      ub2& CollCode, ub4& Limit, std::vector<Attr>& Attrs) {
+    void* Dsc = nullptr;
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
+    auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
+    ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), Object, Length, PtrType, 0, 6,
+                                      static_cast<OCIDescribe*>(Dsc))),
+              0)
+        << Text;
+    void* Type = nullptr;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Type, nullptr, 124, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &TypeCode, nullptr, 216, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Final, nullptr, 279, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &CollCode, nullptr, 217, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Limit, nullptr, 234, Err), 0);
+    auto Read = [&](void* P) {
+      Attr A{};
+      char* N = nullptr;
+      ub4 Size = 0;
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &N, &Size, 4, Err), 0);
+      A.Name.assign(N, Size);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.TypeCode, nullptr, 216, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.Precision, nullptr, 5, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.Scale, nullptr, 6, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &N, &Size, 8, Err), 0);
+      A.TypeName.assign(N, Size);
+      Attrs.push_back(A);
+    };
+    if (TypeCode == 122) {
+      void* Elem = nullptr;
+      ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Elem, nullptr, 227, Err), 0);
+      Read(Elem);
+      return;
+    }
+    ub2 Count = 0;
+    void* List = nullptr;
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Count, nullptr, 228, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &List, nullptr, 229, Err), 0);
+    for (ub4 I = 1; I <= Count; ++I) {
+      void* P = nullptr;
+      ASSERT_EQ(API.OCIParamGet(List, 53, E(), &P, I), 0);
+      Read(P);
+      EXPECT_EQ(API.OCIDescriptorFree(P, 53), 0);
+    }
+  };
+  ub2 TypeCode = 0, CollCode = 0;
+  ub1 Final = 9;
+  ub4 Limit = 9;
+  std::vector<Attr> Attrs;
+  Describe(const_cast<char*>("SCOTT.SHAPE"), 11, 1, TypeCode, Final, CollCode, Limit, Attrs);
+  EXPECT_EQ(TypeCode, 108);
+  EXPECT_EQ(Final, 0);
+  ASSERT_EQ(Attrs.size(), 3u);
+  EXPECT_EQ(Attrs[0].Name, "NAME");
+  EXPECT_EQ(Attrs[0].TypeCode, 9);
+  EXPECT_EQ(Attrs[1].TypeCode, 108);
+  EXPECT_EQ(Attrs[1].TypeName, "POINT");
+  EXPECT_EQ(Attrs[2].TypeCode, 122);
+
+  Attrs.clear();
+  Describe(Type("POINT"), 0, 3, TypeCode, Final, CollCode, Limit, Attrs);
+  EXPECT_EQ(Final, 1);
+  ASSERT_EQ(Attrs.size(), 2u);
+  EXPECT_EQ(Attrs[1].Name, "Y");
+  EXPECT_EQ(Attrs[1].Precision, 5);
+  EXPECT_EQ(Attrs[1].Scale, 2);
+
+  Attrs.clear();
+  Describe(const_cast<char*>("names"), 5, 1, TypeCode, Final, CollCode, Limit, Attrs);
+  EXPECT_EQ(TypeCode, 122);
+  EXPECT_EQ(CollCode, 247);
+  EXPECT_EQ(Limit, 3u);
+  ASSERT_EQ(Attrs.size(), 1u);
+  EXPECT_EQ(Attrs[0].Name, "ELEMENT");
+  EXPECT_EQ(Attrs[0].TypeCode, 9);
+}
+
+TEST_F(DirectOCIObjectsTest, ObjectImageAndAttributes) {
+  OCIType* ShapeT = Type("SHAPE");
+  void* Shape = New(108, ShapeT);
+  auto Free = ScopeExit([&] {
+    API.OCIObjectFree(En(), E(), Shape, 1);
+    FreeStrings();
+  });
+  void* Image = nullptr;
+  sb2* Ind = nullptr;
+  ASSERT_EQ(API.OCIObjectPtr(En(), E(), Shape, &Image), 0);
+  ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Shape, reinterpret_cast<void**>(&Ind)), 0);
+  // Own, NAME, ORIGIN (own, X, Y), TAGS: all null in a new instance.
+  for (int I = 0; I < 6; ++I)
+    EXPECT_EQ(Ind[I], -1) << I;
+
+  // The image: NAME's string cell, then POINT in place (two numbers), then
+  // the collection cell; the cells hold what the attribute entries give.
+  OCIInd AInd = 0;
+  void* Value = nullptr;
+  ASSERT_EQ(GetAttr(Shape, "ORIGIN.Y", AInd, Value), 0) << Text;
+  EXPECT_EQ(AInd, -1);
+  EXPECT_EQ(static_cast<char*>(Value) - static_cast<char*>(Image),
+            static_cast<std::ptrdiff_t>(sizeof(void*) + 22));
+  OCIString* Cell = nullptr;
+  std::memcpy(&Cell, Image, sizeof Cell);
+  ASSERT_EQ(GetAttr(Shape, "name", AInd, Value), 0) << Text;
+  EXPECT_EQ(Value, Cell); // the string itself
+
+  ASSERT_EQ(SetAttr(Shape, "NAME", 0, Str("circle")), 0) << Text;
+  const auto X = Number(42);
+  ASSERT_EQ(Code(API.OCIObjectSetAttr(En(), E(), Shape, nullptr, nullptr,
+                                      std::vector<const OraText*>{T("ORIGIN"), T("X")}.data(),
+                                      std::vector<ub4>{6, 1}.data(), 2, nullptr, 0, 0, nullptr,
+                                      X.data())),
+            0)
+      << Text;
+  EXPECT_EQ(Ind[1], 0);
+  EXPECT_EQ(Ind[3], 0);
+  EXPECT_EQ(Ind[4], -1);
+  ASSERT_EQ(GetAttr(Shape, "ORIGIN.X", AInd, Value), 0);
+  EXPECT_EQ(AInd, 0);
+  EXPECT_EQ(Int(Value), 42);
+  ASSERT_EQ(GetAttr(Shape, "NAME", AInd, Value), 0);
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "circle");
+
+  // A deep copy: changing the source afterwards leaves the copy alone.
+  void* Copy = New(108, ShapeT);
+  auto FreeCopy = ScopeExit([&] { API.OCIObjectFree(En(), E(), Copy, 1); });
+  ASSERT_EQ(Code(API.OCIObjectCopy(En(), E(), Sv(), Shape, Ind, Copy, nullptr, ShapeT, 10, 0)), 0)
+      << Text;
+  ASSERT_EQ(SetAttr(Shape, "NAME", 0, Str("square")), 0);
+  ASSERT_EQ(SetAttr(Shape, "NAME", -1, nullptr), 0);
+  ASSERT_EQ(GetAttr(Copy, "NAME", AInd, Value), 0);
+  EXPECT_EQ(AInd, 0);
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "circle");
+  ASSERT_EQ(GetAttr(Shape, "NAME", AInd, Value), 0);
+  EXPECT_EQ(AInd, -1);
+
+  // Bad paths and handles.
+  struct Case {
+    const char* Path;
+    const char* Says;
+  } Cases[] = {{"NOPE", "NOPE"}, {"NAME.X", "X"}, {"ORIGIN.Z", "Z"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Path);
+    EXPECT_EQ(GetAttr(Shape, C.Path, AInd, Value), 21560);
+    EXPECT_NE(Text.find(C.Says), std::string::npos) << Text;
+  }
+  int NotAnObject = 0;
+  EXPECT_EQ(GetAttr(&NotAnObject, "NAME", AInd, Value), 21560);
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), &NotAnObject, 1)), 21560);
+}
+
+TEST_F(DirectOCIObjectsTest, NestedInstancesAndRefs) {
+  void* Drawing = New(108, Type("DRAWING"));
+  auto Free = ScopeExit([&] { API.OCIObjectFree(En(), E(), Drawing, 1); });
+  OCIInd AInd = 0;
+  void* Value = nullptr;
+  // MAIN (a non-final type) starts without an instance: a path through it
+  // is refused until one is set.
+  ASSERT_EQ(GetAttr(Drawing, "MAIN", AInd, Value), 0);
+  EXPECT_EQ(Value, nullptr);
+  EXPECT_EQ(GetAttr(Drawing, "MAIN.NAME", AInd, Value), 21560);
+  void* Shape = New(108, Type("SHAPE"));
+  ASSERT_EQ(SetAttr(Shape, "NAME", 0, Str("inner")), 0);
+  ASSERT_EQ(SetAttr(Drawing, "MAIN", 0, Shape), 0) << Text;
+  ASSERT_EQ(API.OCIObjectFree(En(), E(), Shape, 1), 0); // the drawing holds a copy
+  FreeStrings();
+  ASSERT_EQ(GetAttr(Drawing, "MAIN.NAME", AInd, Value), 0) << Text;
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "inner");
+  // The nested instance maps to its image like any other.
+  ASSERT_EQ(GetAttr(Drawing, "MAIN", AInd, Value), 0);
+  void* Image = nullptr;
+  EXPECT_EQ(API.OCIObjectPtr(En(), E(), Value, &Image), 0);
+  EXPECT_NE(Image, nullptr);
+
+  // REFs: a new one and a missing one are null.
+  void* Ref = New(110, nullptr);
+  EXPECT_EQ(API.OCIRefIsNull(En(), static_cast<OCIRef*>(Ref)), 1);
+  EXPECT_EQ(API.OCIRefIsNull(En(), nullptr), 1);
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), Ref, 1), 0);
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Ref, 1)), 21560); // already freed
+}
+
+TEST_F(DirectOCIObjectsTest, VarrayOfStrings) {
+  void* Names = New(122, Type("NAMES"));
+  auto Free = ScopeExit([&] {
+    API.OCIObjectFree(En(), E(), Names, 1);
+    FreeStrings();
+  });
+  auto* Coll = static_cast<OCIColl*>(Names);
+  const sb2 NotNull = 0, Null = -1;
+  ASSERT_EQ(API.OCICollAppend(En(), E(), Str("a"), &NotNull, Coll), 0);
+  ASSERT_EQ(API.OCICollAppend(En(), E(), nullptr, &Null, Coll), 0);
+  ASSERT_EQ(API.OCICollAppend(En(), E(), Str("c"), &NotNull, Coll), 0);
+  EXPECT_EQ(Code(API.OCICollAppend(En(), E(), Str("d"), &NotNull, Coll)), 22165); // limit 3
+  sb4 Size = 0;
+  ASSERT_EQ(API.OCICollSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 3);
+
+  // Elements of string kind are cells holding the string; a null one holds
+  // an empty string a caller can fill and assign.
+  oraboolean Exists = 0;
+  void *Elem = nullptr, *ElemInd = nullptr;
+  ASSERT_EQ(API.OCICollGetElem(En(), E(), Coll, 1, &Exists, &Elem, &ElemInd), 0);
+  EXPECT_EQ(Exists, 1);
+  EXPECT_EQ(*static_cast<sb2*>(ElemInd), -1);
+  OCIString** Cell = static_cast<OCIString**>(Elem);
+  ASSERT_EQ(API.OCIStringAssignText(En(), E(), T("b"), 1, Cell), 0);
+  ASSERT_EQ(API.OCICollAssignElem(En(), E(), 1, *Cell, &NotNull, Coll), 0);
+  std::string All;
+  for (sb4 I = 0; I < 3; ++I) {
+    ASSERT_EQ(API.OCICollGetElem(En(), E(), Coll, I, &Exists, &Elem, &ElemInd), 0);
+    EXPECT_EQ(*static_cast<sb2*>(ElemInd), 0);
+    All += Read(*static_cast<OCIString**>(Elem));
+  }
+  EXPECT_EQ(All, "abc");
+  // Beyond the end: no element, nothing grows; assigning there is refused.
+  ASSERT_EQ(API.OCICollGetElem(En(), E(), Coll, 5, &Exists, &Elem, &ElemInd), 0);
+  EXPECT_EQ(Exists, 0);
+  EXPECT_EQ(Code(API.OCICollAssignElem(En(), E(), 3, Str("x"), &NotNull, Coll)), 22165);
+  // A VARRAY has no gaps.
+  EXPECT_EQ(Code(API.OCITableDelete(En(), E(), 0, Coll)), 21560);
+}
+
+TEST_F(DirectOCIObjectsTest, NestedTablesWithGapsAndAssign) {
+  OCIType* NumsT = Type("NUMS");
+  void* Nums = New(122, NumsT);
+  void* Other = New(122, NumsT);
+  auto Free = ScopeExit([&] {
+    API.OCIObjectFree(En(), E(), Nums, 1);
+    API.OCIObjectFree(En(), E(), Other, 1);
+  });
+  auto* Coll = static_cast<OCIColl*>(Nums);
+  const sb2 NotNull = 0;
+  for (int V : {10, 20, 30, 40})
+    ASSERT_EQ(API.OCICollAppend(En(), E(), Number(V).data(), &NotNull, Coll), 0);
+  ASSERT_EQ(Code(API.OCITableDelete(En(), E(), 1, Coll)), 0);
+  ASSERT_EQ(Code(API.OCITableDelete(En(), E(), 2, Coll)), 0);
+  EXPECT_EQ(Code(API.OCITableDelete(En(), E(), 1, Coll)), 22160);
+  EXPECT_EQ(Code(API.OCITableDelete(En(), E(), 9, Coll)), 22160);
+  sb4 Size = 0;
+  ASSERT_EQ(API.OCICollSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 4);
+  ASSERT_EQ(API.OCITableSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 2);
+  // Walking the table skips the gaps.
+  struct Step {
+    sb4 From, Next;
+    oraboolean Exists;
+  } Steps[] = {{-1, 0, 1}, {0, 3, 1}, {1, 3, 1}, {3, 0, 0}};
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.From);
+    sb4 Next = 0;
+    oraboolean Exists = 9;
+    ASSERT_EQ(API.OCITableNext(En(), E(), S.From, Coll, &Next, &Exists), 0);
+    EXPECT_EQ(Exists, S.Exists);
+    if (S.Exists) {
+      EXPECT_EQ(Next, S.Next);
+    }
+  }
+  // A copy keeps values and gaps; assigning into a gap fills it again.
+  ASSERT_EQ(API.OCICollAssign(En(), E(), Coll, static_cast<OCIColl*>(Other)), 0);
+  ASSERT_EQ(API.OCICollAssignElem(En(), E(), 1, Number(21).data(), &NotNull,
+                                  static_cast<OCIColl*>(Other)),
+            0);
+  std::vector<int64_t> Seen;
+  for (sb4 I = 0; I < 4; ++I) {
+    oraboolean Exists = 0;
+    void *Elem = nullptr, *Ind = nullptr;
+    ASSERT_EQ(API.OCICollGetElem(En(), E(), static_cast<OCIColl*>(Other), I, &Exists, &Elem, &Ind),
+              0);
+    Seen.push_back(Exists ? Int(Elem) : -1);
+  }
+  EXPECT_EQ(Seen, (std::vector<int64_t>{10, 21, -1, 40}));
+  ASSERT_EQ(API.OCITableSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 2); // the source is unchanged
+}
+
+TEST_F(DirectOCIObjectsTest, CollectionOfObjectsInsideAnObject) {
+  void* Drawing = New(108, Type("DRAWING"));
+  auto Free = ScopeExit([&] { API.OCIObjectFree(En(), E(), Drawing, 1); });
+  // A collection attribute holds an empty collection from the start.
+  OCIInd AInd = 0;
+  void* Pts = nullptr;
+  ASSERT_EQ(GetAttr(Drawing, "PTS", AInd, Pts), 0);
+  auto* Coll = static_cast<OCIColl*>(Pts);
+  sb4 Size = -1;
+  ASSERT_EQ(API.OCICollSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 0);
+  // Appending a null object element makes an instance for it; the element
+  // is the cell that holds the instance, its indicator the instance's.
+  const sb2 Null = -1;
+  ASSERT_EQ(API.OCICollAppend(En(), E(), nullptr, &Null, Coll), 0);
+  oraboolean Exists = 0;
+  void *Elem = nullptr, *ElemInd = nullptr;
+  ASSERT_EQ(API.OCICollGetElem(En(), E(), Coll, 0, &Exists, &Elem, &ElemInd), 0);
+  void* Point = nullptr;
+  std::memcpy(&Point, Elem, sizeof Point);
+  sb2* PointInd = nullptr;
+  ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Point, reinterpret_cast<void**>(&PointInd)), 0);
+  EXPECT_EQ(ElemInd, PointInd);
+  ASSERT_EQ(SetAttr(Point, "Y", 0, Number(7).data()), 0);
+  // The drawing's copy carries the element along.
+  void* Copy = New(108, Type("DRAWING"));
+  auto FreeCopy = ScopeExit([&] { API.OCIObjectFree(En(), E(), Copy, 1); });
+  ASSERT_EQ(API.OCIObjectCopy(En(), E(), Sv(), Drawing, nullptr, Copy, nullptr, nullptr, 10, 0), 0);
+  ASSERT_EQ(GetAttr(Copy, "PTS", AInd, Pts), 0);
+  EXPECT_NE(Pts, Coll);
+  ASSERT_EQ(API.OCICollGetElem(En(), E(), static_cast<OCIColl*>(Pts), 0, &Exists, &Elem, &ElemInd),
+            0);
+  std::memcpy(&Point, Elem, sizeof Point);
+  void* Value = nullptr;
+  ASSERT_EQ(GetAttr(Point, "Y", AInd, Value), 0);
+  EXPECT_EQ(AInd, 0);
+  EXPECT_EQ(Int(Value), 7);
+}
+
+} // namespace
+} // namespace renovo
