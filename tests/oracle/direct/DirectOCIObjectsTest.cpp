@@ -638,6 +638,29 @@ TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
   EXPECT_EQ(*static_cast<sb2*>(NumsInd), 0);
   EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, 0, 0), 100);
 
+  // A final object in place and a collection inside an object.
+  Run("CREATE TABLE shapes (s shape)");
+  Run("INSERT INTO shapes VALUES (shape('c', point(1, 2), names('a', NULL, 'b')))");
+  void* Shapes = nullptr;
+  Run("SELECT s FROM shapes", &Shapes);
+  auto FreeShapes = ScopeExit([&] { API.OCIHandleFree(Shapes, OCI_HTYPE_STMT); });
+  void* Shape = nullptr;
+  auto FreeShape = ScopeExit([&] { API.OCIObjectFree(En(), E(), Shape, 1); });
+  OCIDefine* D4 = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Shapes), &D4, E(), 1, nullptr, 0, 108, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineObject(D4, E(), Type("SHAPE"), &Shape, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(Code(API.OCIStmtFetch(static_cast<OCIStmt*>(Shapes), E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(GetAttr(Shape, "ORIGIN.Y", AInd, Value), 0);
+  EXPECT_EQ(AInd, 0);
+  EXPECT_EQ(Int(Value), 2);
+  ASSERT_EQ(GetAttr(Shape, "NAME", AInd, Value), 0);
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "c");
+  ASSERT_EQ(GetAttr(Shape, "TAGS", AInd, Value), 0);
+  ASSERT_EQ(API.OCICollSize(En(), E(), static_cast<OCIColl*>(Value), &Size), 0);
+  EXPECT_EQ(Size, 3);
+
   // Only a define of the named type takes an object; a wrong type is refused.
   OCIDefine* D3 = nullptr;
   ASSERT_EQ(API.OCIDefineByPos(St, &D3, E(), 1, Ind, 2, 3, nullptr, nullptr, nullptr, 0), 0);
