@@ -91,6 +91,10 @@ const TMessageText DirectMessages[] = {
     {SDirectApiIndexRange, u"ORA-22165: given index [%d] must be in the range of [%d] to [%d]"},
     {SDirectApiNullAttribute,
      u"ORA-21560: argument %d is null, invalid, or out of range\nattribute \"%s\" is null"},
+    {SDirectApiBadImage, u"ORA-03115: unsupported network datatype or representation\n"
+                         u"the image of an instance of type %s is malformed"},
+    {SDirectApiNotObjectDefine,
+     u"ORA-01007: variable not in select list\nthe define is not of a named type (108)"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

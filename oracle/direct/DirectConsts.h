@@ -80,6 +80,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiNoElement = 64804,
   SDirectApiIndexRange = 64805,
   SDirectApiNullAttribute = 64806,
+  SDirectApiBadImage = 64810,
+  SDirectApiNotObjectDefine = 64811,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
 namespace renovo {
 
@@ -65,7 +66,7 @@ struct TAttrDesc {
   size_t Offset = 0, Size = 0, IndOffset = 0, IndSize = IndicatorCell;
 };
 
-struct TTypeDesc : THandle {
+struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   std::string Schema, Name;
   ub2 TypeCode = TcObject; // or TcNamedColl
   bool Final = true;
@@ -535,6 +536,292 @@ TCollInst::~TCollInst() {
   for (auto& E : Elems)
     FreeCell(Type->Element, E->Cell.data());
 }
+
+// ---- object images ----
+
+// An instance as the server sends it: a header (flags, version, the total
+// length, and a prefix segment unless the flags say there is none), then
+// the attributes in order, or a collection's flags, element count and
+// elements. A scalar is a length byte and its bytes (254: a 4-byte length
+// follows; 0 and 255: null); a final object's attributes follow in place
+// (253: the object is null); a collection, and an object inside a
+// collection, is a length-prefixed image of its own.
+constexpr uint8_t ImageNoPrefix = 0x04;
+constexpr uint8_t ImageLocator = 0x10;
+constexpr uint8_t ImageLongLength = 254;
+constexpr uint8_t ImageNull = 255;
+constexpr uint8_t ImageAtomicNull = 253;
+
+class TImageReader {
+public:
+  TImageReader(const std::string& Bytes, const TTypeDesc& Type) : FBytes(Bytes), FType(Type) {}
+
+  void Header() {
+    const uint8_t Flags = U8();
+    U8(); // version
+    Length();
+    if (Flags & ImageLocator)
+      Bad();
+    if (!(Flags & ImageNoPrefix))
+      Take(Length());
+  }
+  uint8_t Peek() {
+    Need(1);
+    return static_cast<uint8_t>(FBytes[FPos]);
+  }
+  uint8_t U8() {
+    const uint8_t B = Peek();
+    ++FPos;
+    return B;
+  }
+  uint32_t Length() {
+    const uint8_t B = U8();
+    if (B != ImageLongLength)
+      return B;
+    uint32_t N = 0;
+    for (int I = 0; I < 4; ++I)
+      N = (N << 8) | U8();
+    return N;
+  }
+  // A length-prefixed value; false for a null one.
+  bool Value(std::string& Out) {
+    const uint8_t B = Peek();
+    if (B == 0 || B == ImageNull) {
+      ++FPos;
+      Out.clear();
+      return false;
+    }
+    Out = Take(Length());
+    return true;
+  }
+  // True (and consumed) when the next byte marks a null object or collection.
+  bool AtomicNull() {
+    const uint8_t B = Peek();
+    if (B != ImageAtomicNull && B != ImageNull)
+      return false;
+    ++FPos;
+    return true;
+  }
+  size_t Left() const { return FBytes.size() - FPos; }
+  [[noreturn]] void Bad() const {
+    RaiseDirect(3115, SDirectApiBadImage, {Utf8ToString(FType.Name)});
+  }
+
+private:
+  void Need(size_t N) const {
+    if (N > Left())
+      Bad();
+  }
+  std::string Take(size_t N) {
+    Need(N);
+    std::string S = FBytes.substr(FPos, N);
+    FPos += N;
+    return S;
+  }
+
+  const std::string& FBytes;
+  const TTypeDesc& FType;
+  size_t FPos = 0;
+};
+
+void ReadObjectImage(const std::string& Image, TObjInst& O, ub2 Csid);
+void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid);
+void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid,
+              bool InColl);
+
+void ReadAttrs(TImageReader& R, const TTypeDesc& T, unsigned char* Image, sb2* Ind, ub2 Csid) {
+  for (const TAttrDesc& A : T.Attrs)
+    ReadCell(R, A, Image + A.Offset, Ind + A.IndOffset / IndicatorCell, Csid, false);
+}
+
+void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid) {
+  std::string V;
+  TOCIString* S = nullptr;
+  if (A.Cell == TCell::String) {
+    S = As<TOCIString>(GetPtr(Cell), KindString);
+    if (!S)
+      SetPtr(Cell, S = new TOCIString());
+  }
+  if (!R.Value(V)) {
+    *Ind = IndNull;
+    if (S)
+      S->Text.clear();
+    return;
+  }
+  *Ind = IndNotNull;
+  if (S) {
+    S->Text = A.TypeCode == 95 ? V : SessionToCaller(V, A.National, Csid);
+    return;
+  }
+  if (BytesSize(A.TypeCode) == 22) { // an OCINumber: its length, then its bytes
+    if (V.size() > 21)
+      R.Bad();
+    Cell[0] = static_cast<unsigned char>(V.size());
+    std::memcpy(Cell + 1, V.data(), V.size());
+    return;
+  }
+  if (A.TypeCode == 12) { // an OCIDate: year, month, day, hour, minute, second
+    if (V.size() != 7)
+      R.Bad();
+    const auto* B = reinterpret_cast<const uint8_t*>(V.data());
+    const auto Year = static_cast<sb2>((B[0] - 100) * 100 + (B[1] - 100));
+    std::memcpy(Cell, &Year, sizeof Year);
+    Cell[2] = B[2];
+    Cell[3] = B[3];
+    Cell[4] = static_cast<unsigned char>(B[4] - 1);
+    Cell[5] = static_cast<unsigned char>(B[5] - 1);
+    Cell[6] = static_cast<unsigned char>(B[6] - 1);
+    return;
+  }
+  RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+}
+
+void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid,
+              bool InColl) {
+  switch (A.Cell) {
+  case TCell::Bytes:
+  case TCell::String:
+    ReadScalar(R, A, Cell, Ind, Csid);
+    return;
+  case TCell::Embedded:
+    if (R.AtomicNull()) {
+      *Ind = IndNull;
+      return;
+    }
+    *Ind = IndNotNull;
+    ReadAttrs(R, *A.Nested, Cell, Ind, Csid);
+    return;
+  case TCell::Object: {
+    auto* O = Live<TObjInst>(GetPtr(Cell), KindObject);
+    if (!O) {
+      O = NewObject(A.Nested);
+      SetPtr(Cell, O);
+    }
+    *Ind = IndNull;
+    if (R.AtomicNull()) {
+      O->Ind[0] = IndNull;
+      return;
+    }
+    if (InColl) {
+      std::string Image;
+      if (!R.Value(Image))
+        return;
+      ReadObjectImage(Image, *O, Csid);
+    } else {
+      ReadAttrs(R, *A.Nested, O->Image.data(), O->Ind.data(), Csid);
+      O->Ind[0] = IndNotNull;
+    }
+    *Ind = IndNotNull;
+    return;
+  }
+  case TCell::Coll: {
+    auto* C = Live<TCollInst>(GetPtr(Cell), KindColl);
+    std::string Image;
+    if (R.AtomicNull() || !R.Value(Image)) {
+      *Ind = IndNull;
+      if (C)
+        C->Ind = IndNull;
+      return;
+    }
+    if (!C)
+      R.Bad();
+    ReadCollImage(Image, *C, Csid);
+    *Ind = IndNotNull;
+    return;
+  }
+  default:
+    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+  }
+}
+
+void ReadObjectImage(const std::string& Image, TObjInst& O, ub2 Csid) {
+  TImageReader R(Image, *O.Type);
+  R.Header();
+  ReadAttrs(R, *O.Type, O.Image.data(), O.Ind.data(), Csid);
+  O.Ind[0] = IndNotNull;
+}
+
+void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid) {
+  TImageReader R(Image, *C.Type);
+  R.Header();
+  R.U8(); // collection flags
+  const uint32_t Count = R.Length();
+  // Every element takes a byte at least: a count beyond that is malformed.
+  if (Count > R.Left() || (C.Type->CollCode == TcVarray && C.Type->MaxSize > 0 &&
+                           Count > static_cast<uint32_t>(C.Type->MaxSize)))
+    R.Bad();
+  const TAttrDesc& A = C.Type->Element;
+  std::vector<std::unique_ptr<TElem>> Elems;
+  auto Drop = ScopeExit([&] {
+    for (auto& E : Elems)
+      FreeCell(A, E->Cell.data());
+  });
+  for (uint32_t I = 0; I < Count; ++I) {
+    auto E = std::make_unique<TElem>();
+    E->Cell.assign(A.Size, 0);
+    Elems.push_back(std::move(E));
+    TElem& Last = *Elems.back();
+    InitCell(A, Last.Cell.data(), &Last.Ind);
+    ReadCell(R, A, Last.Cell.data(), &Last.Ind, Csid, true);
+  }
+  std::swap(Elems, C.Elems);
+  C.Ind = IndNotNull;
+}
+
+// The instance a define fills: the one in the cell when it is of the type,
+// else a new one put there (an empty cell); anything else is refused.
+template <class TInst>
+TInst& DefinedInstance(void** Cell, const std::shared_ptr<TTypeDesc>& T, ub4 Kind) {
+  if (!*Cell) {
+    TInst* I;
+    if constexpr (std::is_same_v<TInst, TObjInst>)
+      I = NewObject(T);
+    else
+      I = NewColl(T);
+    *Cell = I;
+    return *I;
+  }
+  auto* I = Live<TInst>(*Cell, Kind);
+  if (!I || I->Type != T)
+    BadArgument(4);
+  return *I;
+}
+
+} // namespace
+
+void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Instance,
+                      void** IndImage, ub2 Csid) {
+  if (!Instance)
+    BadArgument(4);
+  auto T = std::static_pointer_cast<TTypeDesc>(Type);
+  // The image is read into a fresh instance first, so a malformed one leaves
+  // the caller's instance as it was.
+  if (T->TypeCode == TcNamedColl) {
+    TCollInst& C = DefinedInstance<TCollInst>(Instance, T, KindColl);
+    if (IndImage)
+      *IndImage = &C.Ind;
+    if (V.Null) {
+      C.Ind = IndNull;
+      return;
+    }
+    TCollInst* Read = NewColl(T);
+    auto Drop = ScopeExit([&] { Release(Read); });
+    ReadCollImage(V.Bytes, *Read, Csid);
+    std::swap(Read->Elems, C.Elems);
+    C.Ind = IndNotNull;
+    return;
+  }
+  TObjInst& O = DefinedInstance<TObjInst>(Instance, T, KindObject);
+  if (IndImage)
+    *IndImage = O.Ind.data();
+  TObjInst* Read = NewObject(T);
+  auto Drop = ScopeExit([&] { Release(Read); });
+  if (!V.Null)
+    ReadObjectImage(V.Bytes, *Read, Csid);
+  CopyObject(*Read, O);
+}
+
+namespace {
 
 // ---- entries ----
 
@@ -1012,6 +1299,31 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
   return P;
 }
 
+namespace {
+
+sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIType* type,
+                                   void** pgvpp, ub4*, void** indpp, ub4*) {
+  auto* D = As<TDefine>(defnp, OCI_HTYPE_DEFINE);
+  if (!D)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (D->Type != SqltNty)
+      RaiseDirect(1007, SDirectApiNotObjectDefine, {});
+    auto* T = As<TTypeDesc>(type, KindType);
+    if (!T)
+      BadArgument(3);
+    if (!pgvpp)
+      BadArgument(4);
+    D->ObjectType = T->shared_from_this();
+    D->Value = pgvpp;
+    D->Size = static_cast<sb4>(PointerCell);
+    D->ObjectInd = indpp;
+    return OCI_SUCCESS;
+  });
+}
+
+} // namespace
+
 void FillDirectObjectAPI(TOCI8API& API) {
   API.OCITypeByName = &TypeByName;
   API.OCIObjectNew = &ObjectNew;
@@ -1030,6 +1342,7 @@ void FillDirectObjectAPI(TOCI8API& API) {
   API.OCICollAssign = &CollAssign;
   API.OCICollAssignElem = &CollAssignElem;
   API.OCICollGetElem = &CollGetElem;
+  API.OCIDefineObject = &DefineObject;
 }
 
 } // namespace renovo

@@ -55,6 +55,7 @@ enum : ub2 {
   SqltLbi = 24,
   SqltUin = 68,
   SqltAfc = 96,
+  SqltNty = 108, // a named type: an object or collection instance
   SqltClob = 112,
   SqltBlob = 113,
   SqltBfile = 114,
@@ -143,6 +144,11 @@ struct TDefine : THandle {
   bool Dynamic = false;
   void* Context = nullptr;
   OCICallbackDefine Callback = nullptr;
+  // An object define: the column's type; Value then holds a cell per row
+  // with the instance pointer, ObjectInd a cell per row that receives the
+  // instance's indicator image.
+  std::shared_ptr<THandle> ObjectType;
+  void** ObjectInd = nullptr;
   TDefine() : THandle(OCI_HTYPE_DEFINE) {}
 };
 
@@ -394,6 +400,12 @@ void FillDirectStatementAPI(TOCI8API& API);
 
 // Assigns the object and collection entries.
 void FillDirectObjectAPI(TOCI8API& API);
+// The fetched object image V (null: a null object) stored in the instance
+// whose pointer is in *Instance, made there when the cell is empty; the
+// instance's indicator image goes to *IndImage when that is given. Text
+// attributes take the character set Csid.
+void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Instance,
+                      void** IndImage, ub2 Csid);
 // The described object type of Tdo (a descriptor OCITypeByName gave) or,
 // without one, of Name ("SCHEMA.TYPE" or "TYPE").
 std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,

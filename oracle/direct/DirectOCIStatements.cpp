@@ -963,6 +963,18 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
                                        static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
         if (!Value)
           continue;
+        if (D->ObjectType) {
+          if (C.Type != owObject)
+            RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+          if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
+            *Ind = V.Null ? -1 : 0;
+          StoreObjectValue(V, D->ObjectType, reinterpret_cast<void**>(Value),
+                           D->ObjectInd ? D->ObjectInd + Done : nullptr,
+                           DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
+          continue;
+        }
+        if (C.Type == owObject || D->Type == SqltNty)
+          RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
         Cut |= StoreValue(V, C.Type, National,
                           {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
                           Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
@@ -1044,6 +1056,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     auto* P = new TParam();
     P->Utf16 = St ? St->Utf16 : List->Utf16;
     P->Column = Cols[pos - 1];
+    if (P->Column.Type == owObject) // an object or collection column is of a named type
+      P->Column.Type = SqltNty;
     if (St) // a list holds its names in the caller's form already
       for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
         *N = ToCallerText(P->Utf16, *N);
@@ -1053,7 +1067,7 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
 }
 
 bool DefineTypeServed(ub2 Type) {
-  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat;
+  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty;
 }
 
 sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,

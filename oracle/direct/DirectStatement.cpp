@@ -431,8 +431,22 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
     }
     break;
   }
+  case owObject: {
+    // The type's OID, the instance's OID and snapshot, a version, then the
+    // object image; an image of no bytes is a null object.
+    R.ReadBytesWithLength(TtcMaxName); // type OID
+    R.ReadBytesWithLength(TtcMaxName); // OID
+    R.ReadBytesWithLength(TtcMaxName); // snapshot
+    R.ReadUB2();                       // version
+    const uint32_t N = R.ReadUB4();
+    R.ReadUB2(); // flags
+    if (N > 0) {
+      V.Bytes = R.ReadBytes(TtcMaxValue);
+      V.Null = false;
+    }
+    break;
+  }
   case owCursor:
-  case owObject:
     RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(Type)});
   case owRowid:
     if (!OutBind) {

@@ -217,21 +217,22 @@ private:
 // One session's handle on the shared database, with Oracle's transaction
 // calls.
 class TOraSessionDb {
-  // Runs Body, and once more after the resolver made the function an
-  // ORA-00904 names.
+  // Runs Body, and again each time the resolver made the function an
+  // ORA-00904 names (a statement may name several).
   template <typename F>
   std::invoke_result_t<F> WithFunctions(F Body) {
-    try {
-      return Body();
-    } catch (const EOraReply& E) {
-      const std::string Text = E.Text();
-      const size_t Open = Text.find('"');
-      const size_t Close = Open == std::string::npos ? Open : Text.find('"', Open + 1);
-      if (E.Number() != 904 || !FResolver || Close == std::string::npos ||
-          !FResolver(Text.substr(Open + 1, Close - Open - 1)))
-        throw;
+    for (int Resolved = 0;; ++Resolved) {
+      try {
+        return Body();
+      } catch (const EOraReply& E) {
+        const std::string Text = E.Text();
+        const size_t Open = Text.find('"');
+        const size_t Close = Open == std::string::npos ? Open : Text.find('"', Open + 1);
+        if (Resolved == 16 || E.Number() != 904 || !FResolver || Close == std::string::npos ||
+            !FResolver(Text.substr(Open + 1, Close - Open - 1)))
+          throw;
+      }
     }
-    return Body();
   }
 
 public:

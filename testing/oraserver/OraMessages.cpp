@@ -556,8 +556,14 @@ void WriteDescribeBody(TTtcWriter& W, const std::vector<TDescribeColumn>& Column
     W.WriteUB4(C.BufferSize);
     W.WriteUB4(0); // max array elements
     W.WriteUB8(0); // continuation flags
-    W.WriteUB4(0); // type OID
-    W.WriteUB2(0); // version
+    if (C.TypeOid.empty()) {
+      W.WriteUB4(0); // type OID
+      W.WriteUB2(0); // version
+    } else {
+      W.WriteUB4(static_cast<uint32_t>(C.TypeOid.size()));
+      W.WriteBytesWithLength(C.TypeOid);
+      W.WriteUB2(1);
+    }
     W.WriteUB2(C.CsForm ? 873 : 0);
     W.WriteU8(C.CsForm);
     W.WriteUB4(C.MaxChars);
@@ -566,8 +572,13 @@ void WriteDescribeBody(TTtcWriter& W, const std::vector<TDescribeColumn>& Column
     W.WriteU8(C.Nullable ? 1 : 0);
     W.WriteU8(0); // v7 name length
     W.WriteBytesWithTwoLengths(C.Name);
-    W.WriteUB4(0); // schema
-    W.WriteUB4(0); // type name
+    if (C.TypeName.empty()) {
+      W.WriteUB4(0); // schema
+      W.WriteUB4(0); // type name
+    } else {
+      W.WriteBytesWithTwoLengths(C.TypeSchema);
+      W.WriteBytesWithTwoLengths(C.TypeName);
+    }
     W.WriteUB2(++Position);
     W.WriteUB4(0); // UDS flags
   }

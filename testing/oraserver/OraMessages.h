@@ -90,6 +90,7 @@ enum TOraType : uint8_t {
   otBinaryFloat = 100,
   otBinaryDouble = 101,
   otCursor = 102,
+  otObject = 109, // an object or collection instance
   otClob = 112,
   otBlob = 113,
   otBfile = 114,
@@ -252,6 +253,8 @@ struct TDescribeColumn {
   uint32_t MaxChars = 0;
   uint8_t CsForm = 0;
   bool Nullable = true;
+  // A column of an object or collection type: its type's OID, owner and name.
+  std::string TypeOid, TypeSchema, TypeName;
 };
 void WriteDescribeInfo(TTtcWriter& W, const std::vector<TDescribeColumn>& Columns,
                        int FieldVersion);

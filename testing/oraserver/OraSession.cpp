@@ -368,6 +368,152 @@ uint32_t TOraSession::CallStatus() const {
   return FDb && FDb->InTransaction() ? CallStatusTransaction : 0;
 }
 
+// ---------------------------------------------------------------------------
+// Object and collection instances. A constructor call (the type's name as a
+// function) makes the instance's image, as the client receives it, and a
+// column declared with the type's name stores it as a blob.
+
+static constexpr uint8_t ImageVersion81 = 0x80;
+static constexpr uint8_t ImageCollection = 0x08;
+static constexpr uint8_t ImageNoPrefix = 0x04;
+static constexpr char ImageNull = '\xFF';
+static constexpr char ImageAtomicNull = '\xFD';
+static constexpr size_t ObjectHeaderSize = 7;
+
+static void ImageLength(std::string& Out, size_t N) {
+  if (N <= 245) {
+    Out.push_back(static_cast<char>(N));
+    return;
+  }
+  Out.push_back('\xFE');
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    Out.push_back(static_cast<char>((N >> Shift) & 0xFF));
+}
+
+// The 16-byte OID of a type, made from its name.
+static std::string TypeOid(const std::string& Name) {
+  std::string Oid;
+  for (uint64_t Seed : {uint64_t(14695981039346656037ULL), uint64_t(1099511628211ULL)}) {
+    uint64_t H = Seed;
+    for (char C : Name)
+      H = (H ^ static_cast<uint8_t>(C)) * 1099511628211ULL;
+    for (int Shift = 56; Shift >= 0; Shift -= 8)
+      Oid.push_back(static_cast<char>((H >> Shift) & 0xFF));
+  }
+  return Oid;
+}
+
+// One attribute or element of a type, for the constructor.
+struct TImagePart {
+  std::string TypeName; // a built-in's name, or a type of the schema
+  char Kind = 0;        // 0: a built-in, 'O': an object type, 'C': a collection type
+};
+
+static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V, bool InColl) {
+  if (P.Kind != 0) {
+    if (V.IsNull()) {
+      Out.push_back(P.Kind == 'O' ? ImageAtomicNull : ImageNull);
+      return;
+    }
+    if (V.Kind != TSqlValue::vkBlob || V.Bytes.size() < ObjectHeaderSize)
+      ThrowOra(932, "inconsistent datatypes: expected " + P.TypeName);
+    if (P.Kind == 'O' && !InColl) {
+      Out += V.Bytes.substr(ObjectHeaderSize); // in place, without its header
+    } else {
+      ImageLength(Out, V.Bytes.size());
+      Out += V.Bytes;
+    }
+    return;
+  }
+  std::string B;
+  if (!V.IsNull()) {
+    const std::string& T = P.TypeName;
+    if (T == "NUMBER" || T == "INTEGER" || T == "FLOAT")
+      B = EncodeNumber(V);
+    else if (T == "DATE")
+      B = EncodeDateTime(V.AsText(), false);
+    else if (T.find("CHAR") != std::string::npos)
+      B = V.AsText();
+    else
+      ThrowOra(3115, "unsupported network datatype or representation: " + T);
+  }
+  if (B.empty()) {
+    Out.push_back(ImageNull);
+    return;
+  }
+  ImageLength(Out, B.size());
+  Out += B;
+}
+
+// The image of an instance: its header (the total length filled in last),
+// then the values.
+static std::string InstanceImage(bool Collection, const std::vector<TImagePart>& Parts,
+                                 const std::vector<TSqlValue>& Args) {
+  std::string Out;
+  Out.push_back(static_cast<char>(ImageVersion81 | (Collection ? ImageCollection : ImageNoPrefix)));
+  Out.push_back(1);
+  Out.append("\xFE\0\0\0\0", 5);
+  if (Collection) {
+    Out.append("\x01\x01", 2); // the prefix segment
+    Out.push_back(0);          // collection flags
+    ImageLength(Out, Args.size());
+    for (const TSqlValue& V : Args)
+      ImageValue(Out, Parts[0], V, true);
+  } else {
+    if (Args.size() != Parts.size())
+      ThrowOra(Args.size() < Parts.size() ? 909 : 939, Args.size() < Parts.size()
+                                                           ? "invalid number of arguments"
+                                                           : "too many arguments for function");
+    for (size_t I = 0; I < Args.size(); ++I)
+      ImageValue(Out, Parts[I], Args[I], false);
+  }
+  for (int I = 0; I < 4; ++I)
+    Out[3 + I] = static_cast<char>((Out.size() >> (24 - 8 * I)) & 0xFF);
+  return Out;
+}
+
+// The kind of a type of the schema: 'O' (object), 'C' (collection), or 0
+// when there is no such type.
+static char TypeKind(TOraSessionDb& Db, const std::string& Name) {
+  const TResultSet R = Db.Query("SELECT typecode FROM oraserver_types WHERE type_name = ?",
+                                {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+  if (R.Rows.empty())
+    return 0;
+  return R.Rows[0][0].AsText() == "COLLECTION" ? 'C' : 'O';
+}
+
+// Registers the constructor of the type Name; false when there is no such
+// type.
+static bool AddConstructor(TOraSessionDb& Db, TOraDatabase& Database, const std::string& Name) {
+  const char Kind = TypeKind(Db, Name);
+  if (Kind == 0)
+    return false;
+  const TResultSet R =
+      Kind == 'C'
+          ? Db.Query("SELECT elem_type_owner, elem_type_name FROM oraserver_coll_types WHERE "
+                     "type_name = ?",
+                     {TSqlValue::Text(Name)}, /*WantRowIds=*/false)
+          : Db.Query("SELECT attr_type_owner, attr_type_name FROM oraserver_type_attrs WHERE "
+                     "type_name = ? ORDER BY attr_no",
+                     {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+  std::vector<TImagePart> Parts;
+  for (const auto& Row : R.Rows) {
+    TImagePart P;
+    P.TypeName = Row[1].AsText();
+    P.Kind = TypeKind(Db, P.TypeName);
+    Parts.push_back(P);
+  }
+  if (Parts.empty())
+    return false;
+  Database.AddFunction(Name, [Kind, Parts](const std::vector<TSqlValue>& Args) {
+    TSqlValue V;
+    V.Kind = TSqlValue::vkBlob;
+    V.Bytes = InstanceImage(Kind == 'C', Parts, Args);
+    return V;
+  });
+  return true;
+}
+
 TOraSessionDb& TOraSession::Db() {
   if (!FDb) {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
@@ -377,9 +523,11 @@ TOraSessionDb& TOraSession::Db() {
     FDb->SetFunctionResolver([this](const std::string& Name) {
       const TResultSet R = FDb->Query("SELECT kind FROM oraserver_programs WHERE name = ?",
                                       {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
-      if (R.Rows.empty() || R.Rows[0][0].AsText() != "FUNCTION")
-        return false;
       TOraDatabase& Database = FServer.Database();
+      if (R.Rows.empty())
+        return AddConstructor(*FDb, Database, Name);
+      if (R.Rows[0][0].AsText() != "FUNCTION")
+        return false;
       Database.AddFunction(Name, [&Database, Name](const std::vector<TSqlValue>& Args) {
         TQueryOnlyHost Host(Database);
         return CallPlSqlFunction(Host, Name, Args);
@@ -926,7 +1074,14 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
-      if (!DescribeDeclared(RC.DeclType, Col.Desc))
+      const std::string Declared = StringToUtf8(UpperCase(Utf8ToString(RC.DeclType)));
+      if (!Declared.empty() && TypeKind(Db(), Declared) != 0) {
+        Col.Desc.Type = otObject;
+        Col.Desc.BufferSize = 2000;
+        Col.Desc.TypeOid = TypeOid(Declared);
+        Col.Desc.TypeSchema = StringToUtf8(UpperCase(Utf8ToString(FUser)));
+        Col.Desc.TypeName = Declared;
+      } else if (!DescribeDeclared(RC.DeclType, Col.Desc))
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
           Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
       Col.Desc.Name = OracleColumnName(RC.Name);
@@ -1443,6 +1598,30 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   }
   const bool Trailer = Type == otLong || Type == otLongRaw || Size > 32767;
   TTtcWriter W;
+  if (Column.Desc.Type == otObject) {
+    // The type's OID (with its prefix and extent), no OID or snapshot of
+    // its own, a version, the image's length and flags, then the image.
+    if (V.IsNull()) {
+      W.WriteUB4(0);
+      W.WriteUB4(0);
+      W.WriteUB4(0);
+      W.WriteUB2(0);
+      W.WriteUB4(0);
+      W.WriteUB2(0);
+      return W.Bytes();
+    }
+    const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Column.Desc.TypeOid +
+                             std::string(13, '\0') + std::string("\x01\x00\x01", 3);
+    W.WriteUB4(static_cast<uint32_t>(Toid.size()));
+    W.WriteBytesWithLength(Toid);
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    W.WriteUB2(1);
+    W.WriteUB4(static_cast<uint32_t>(V.Bytes.size()));
+    W.WriteUB2(1); // top level
+    W.WriteBytesWithLength(V.Bytes);
+    return W.Bytes();
+  }
   if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size
     W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
     if (!V.IsNull())

@@ -19,8 +19,8 @@ namespace {
 
 // POINT (final), SHAPE (not final; a POINT in place and a VARRAY of names),
 // DRAWING (a SHAPE by pointer, a nested table of POINTs, a REF), NUMS (a
-// nested table of numbers), BADT (an attribute of a kind not held) and GONE
-// (dropped).
+// nested table of numbers), STAMP (text, date and number), BADT (an
+// attribute of a kind not held) and GONE (dropped).
 static const char* const Script = R"(
 sql CREATE TYPE point AS OBJECT (x NUMBER(9), y NUMBER(5,2))
 sql CREATE TYPE names AS VARRAY(3) OF VARCHAR2(10)
@@ -29,6 +29,7 @@ sql CREATE TYPE points AS TABLE OF point
 sql CREATE TYPE drawing AS OBJECT (main shape, pts points, made DATE, owner REF shape)
 sql CREATE TYPE nums AS TABLE OF NUMBER
 sql CREATE TYPE badt AS OBJECT (doc SYS.XMLTYPE)
+sql CREATE TYPE stamp AS OBJECT (label VARCHAR2(10), at DATE, n NUMBER)
 sql CREATE TYPE gone AS OBJECT (a NUMBER)
 sql DROP TYPE gone
 )";
@@ -523,6 +524,149 @@ TEST_F(DirectOCIObjectsTest, CollectionOfObjectsInsideAnObject) {
   ASSERT_EQ(GetAttr(Point, "Y", AInd, Value), 0);
   EXPECT_EQ(AInd, 0);
   EXPECT_EQ(Int(Value), 7);
+}
+
+// Object and collection columns fetched into instances: the define makes an
+// instance in an empty cell and fills the same one on the next row; a null
+// column gives null indicators.
+TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
+  auto Run = [&](const char* Sql, void** Stmt = nullptr) {
+    void* S = nullptr;
+    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
+    EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(S), E(), T(Sql),
+                                       static_cast<ub4>(std::strlen(Sql)), 1, 0)),
+              0)
+        << Text;
+    EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(S), E(), Stmt ? 0 : 1, 0, nullptr,
+                                      nullptr, 0)),
+              0)
+        << Sql << ": " << Text;
+    if (Stmt)
+      *Stmt = S;
+    else
+      API.OCIHandleFree(S, OCI_HTYPE_STMT);
+  };
+  Run("CREATE TABLE stamps (id NUMBER, s stamp, ns nums)");
+  Run("INSERT INTO stamps VALUES (1, stamp('one', DATE '2024-02-29', 12), nums(1, NULL, 7))");
+  Run("INSERT INTO stamps VALUES (2, NULL, NULL)");
+  Run("INSERT INTO stamps VALUES (3, stamp(NULL, NULL, -3), nums())");
+  void* Stmt = nullptr;
+  Run("SELECT s, ns FROM stamps ORDER BY id", &Stmt);
+  auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
+  auto* St = static_cast<OCIStmt*>(Stmt);
+  // The column describes as a named type, with its type's name.
+  void* Param = nullptr;
+  ASSERT_EQ(API.OCIParamGet(Stmt, OCI_HTYPE_STMT, E(), &Param, 2), 0);
+  ub2 DataType = 0;
+  char* TypeName = nullptr;
+  ub4 NameSize = 0;
+  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &DataType, nullptr, 2, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &TypeName, &NameSize, 8, Err), 0);
+  EXPECT_EQ(DataType, 108);
+  EXPECT_EQ(std::string(TypeName, NameSize), "NUMS");
+  API.OCIDescriptorFree(Param, 53);
+  void *Stamp = nullptr, *Nums = nullptr, *StampInd = nullptr, *NumsInd = nullptr;
+  auto FreeAll = ScopeExit([&] {
+    API.OCIObjectFree(En(), E(), Stamp, 1);
+    API.OCIObjectFree(En(), E(), Nums, 1);
+  });
+  sb2 Ind[2] = {5, 5};
+  OCIDefine *D1 = nullptr, *D2 = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(St, &D1, E(), 1, nullptr, 0, 108, &Ind[0], nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineByPos(St, &D2, E(), 2, nullptr, 0, 108, &Ind[1], nullptr, nullptr, 0), 0);
+  ASSERT_EQ(Code(API.OCIDefineObject(D1, E(), Type("STAMP"), &Stamp, nullptr, &StampInd, nullptr)),
+            0)
+      << Text;
+  ASSERT_EQ(API.OCIDefineObject(D2, E(), Type("NUMS"), &Nums, nullptr, &NumsInd, nullptr), 0);
+
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_NE(Stamp, nullptr);
+  ASSERT_NE(Nums, nullptr);
+  EXPECT_EQ(Ind[0], 0);
+  EXPECT_EQ(Ind[1], 0);
+  const void* const FirstStamp = Stamp;
+  OCIInd AInd = -1;
+  void* Value = nullptr;
+  ASSERT_EQ(GetAttr(Stamp, "LABEL", AInd, Value), 0) << Text;
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "one");
+  ASSERT_EQ(GetAttr(Stamp, "N", AInd, Value), 0);
+  EXPECT_EQ(Int(Value), 12);
+  ASSERT_EQ(GetAttr(Stamp, "AT", AInd, Value), 0);
+  ASSERT_EQ(AInd, 0);
+  sb2 Year = 0;
+  std::memcpy(&Year, Value, sizeof Year);
+  const auto* Date = static_cast<const unsigned char*>(Value);
+  EXPECT_EQ(Year, 2024);
+  EXPECT_EQ(Date[2], 2);
+  EXPECT_EQ(Date[3], 29);
+  EXPECT_EQ(Date[4] + Date[5] + Date[6], 0);
+  EXPECT_EQ(static_cast<sb2*>(StampInd)[0], 0);
+  sb4 Size = 0;
+  ASSERT_EQ(API.OCICollSize(En(), E(), static_cast<OCIColl*>(Nums), &Size), 0);
+  ASSERT_EQ(Size, 3);
+  const sb2 ElemInds[] = {0, -1, 0};
+  for (sb4 I = 0; I < 3; ++I) {
+    oraboolean Exists = 0;
+    void *Elem = nullptr, *ElemInd = nullptr;
+    ASSERT_EQ(
+        API.OCICollGetElem(En(), E(), static_cast<OCIColl*>(Nums), I, &Exists, &Elem, &ElemInd), 0);
+    EXPECT_EQ(*static_cast<sb2*>(ElemInd), ElemInds[I]) << I;
+    if (ElemInds[I] == 0) {
+      EXPECT_EQ(Int(Elem), I == 0 ? 1 : 7);
+    }
+  }
+
+  // A null column: the same instances, marked null.
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  EXPECT_EQ(Stamp, FirstStamp);
+  EXPECT_EQ(Ind[0], -1);
+  EXPECT_EQ(Ind[1], -1);
+  EXPECT_EQ(static_cast<sb2*>(StampInd)[0], -1);
+  EXPECT_EQ(*static_cast<sb2*>(NumsInd), -1);
+
+  // Null attributes and an empty collection.
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  EXPECT_EQ(static_cast<sb2*>(StampInd)[0], 0);
+  ASSERT_EQ(GetAttr(Stamp, "LABEL", AInd, Value), 0);
+  EXPECT_EQ(AInd, -1);
+  ASSERT_EQ(GetAttr(Stamp, "AT", AInd, Value), 0);
+  EXPECT_EQ(AInd, -1);
+  ASSERT_EQ(GetAttr(Stamp, "N", AInd, Value), 0);
+  EXPECT_EQ(Int(Value), -3);
+  ASSERT_EQ(API.OCICollSize(En(), E(), static_cast<OCIColl*>(Nums), &Size), 0);
+  EXPECT_EQ(Size, 0);
+  EXPECT_EQ(*static_cast<sb2*>(NumsInd), 0);
+  EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, 0, 0), 100);
+
+  // A final object in place and a collection inside an object.
+  Run("CREATE TABLE shapes (s shape)");
+  Run("INSERT INTO shapes VALUES (shape('c', point(1, 2), names('a', NULL, 'b')))");
+  void* Shapes = nullptr;
+  Run("SELECT s FROM shapes", &Shapes);
+  auto FreeShapes = ScopeExit([&] { API.OCIHandleFree(Shapes, OCI_HTYPE_STMT); });
+  void* Shape = nullptr;
+  auto FreeShape = ScopeExit([&] { API.OCIObjectFree(En(), E(), Shape, 1); });
+  OCIDefine* D4 = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Shapes), &D4, E(), 1, nullptr, 0, 108, nullptr,
+                               nullptr, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIDefineObject(D4, E(), Type("SHAPE"), &Shape, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(Code(API.OCIStmtFetch(static_cast<OCIStmt*>(Shapes), E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(GetAttr(Shape, "ORIGIN.Y", AInd, Value), 0);
+  EXPECT_EQ(AInd, 0);
+  EXPECT_EQ(Int(Value), 2);
+  ASSERT_EQ(GetAttr(Shape, "NAME", AInd, Value), 0);
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "c");
+  ASSERT_EQ(GetAttr(Shape, "TAGS", AInd, Value), 0);
+  ASSERT_EQ(API.OCICollSize(En(), E(), static_cast<OCIColl*>(Value), &Size), 0);
+  EXPECT_EQ(Size, 3);
+
+  // Only a define of the named type takes an object; a wrong type is refused.
+  OCIDefine* D3 = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(St, &D3, E(), 1, Ind, 2, 3, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(Code(API.OCIDefineObject(D3, E(), Type("STAMP"), &Stamp, nullptr, nullptr, nullptr)),
+            1007);
+  EXPECT_EQ(Code(API.OCIDefineObject(D1, E(), nullptr, &Stamp, nullptr, nullptr, nullptr)), 21560);
 }
 
 } // namespace
