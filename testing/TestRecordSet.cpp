@@ -377,12 +377,15 @@ void TTestRecordList::InternalOpen(bool DisableInitFields) {
   void* Rec;
   AllocRecBuf(Rec);
   auto Free = ScopeExit([&] { FreeRecBuf(Rec); });
+  // Fetched rows are no cached inserts.
+  const bool Cached = FCachedUpdates;
+  FCachedUpdates = false;
+  auto Restore = ScopeExit([&] { FCachedUpdates = Cached; });
   for (const std::vector<Variant>& Row : FRows) {
     InitRecord(Rec);
     CreateComplexFields(Rec, /*WithBlob=*/true);
     for (size_t I = 0; I < Row.size(); ++I)
-      if (!VarIsNull(Row[I]))
-        PutFieldAsVariant(Fields()->Items(static_cast<int>(I)), Rec, Row[I]);
+      PutFieldAsVariant(Fields()->Items(static_cast<int>(I)), Rec, Row[I], true);
     AppendRecord(Rec);
   }
 }

@@ -11,6 +11,7 @@
 #include "rtl/Fields.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
+#include "testing/TestRecordSet.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -21,56 +22,6 @@
 namespace renovo {
 namespace {
 
-struct TColumn {
-  const char16_t* Name;
-  uint16_t DataType;
-  int Length = 0;
-};
-
-// A provider's record list in miniature: Columns, and Rows fetched on open
-// (Null leaves a value null).
-class TRowsData : public TMemData {
-public:
-  TRowsData(std::vector<TColumn> Columns, std::vector<std::vector<Variant>> Rows)
-      : FColumns(std::move(Columns)), FRows(std::move(Rows)) {}
-
-  void CreateFieldDescs() override {
-    for (const TColumn& C : FColumns) {
-      std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
-      Desc->SetName(C.Name);
-      Desc->SetDataType(C.DataType);
-      Desc->SetLength(static_cast<uint16_t>(C.Length));
-      Desc->SetSize(DataTypeBufferSize(C.DataType, C.Length));
-      Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
-      Fields()->Add(std::move(Desc));
-    }
-  }
-
-  void InternalOpen(bool DisableInitFields) override {
-    if (!DisableInitFields)
-      InitFields();
-    BlockMan()->RecordSize = RecordSize();
-    void* Rec;
-    AllocRecBuf(Rec);
-    auto Free = ScopeExit([&] { FreeRecBuf(Rec); });
-    // Fetched rows are no cached inserts.
-    const bool Cached = FCachedUpdates;
-    FCachedUpdates = false;
-    auto Restore = ScopeExit([&] { FCachedUpdates = Cached; });
-    for (const auto& Row : FRows) {
-      InitRecord(Rec);
-      CreateComplexFields(Rec, /*WithBlob=*/true);
-      for (size_t I = 0; I < Row.size(); ++I)
-        PutFieldAsVariant(Fields()->Items(static_cast<int>(I)), Rec, Row[I], true);
-      AppendRecord(Rec);
-    }
-  }
-
-private:
-  std::vector<TColumn> FColumns;
-  std::vector<std::vector<Variant>> FRows;
-};
-
 Variant ByteArray(std::initializer_list<uint8_t> Bytes) {
   Variant Result = VarArrayCreate(0, static_cast<int>(Bytes.size()) - 1, varByte);
   int I = 0;
@@ -79,10 +30,10 @@ Variant ByteArray(std::initializer_list<uint8_t> Bytes) {
   return Result;
 }
 
-TObjectPtr<TMemDataSet> MakeDataSet(std::vector<TColumn> Columns,
+TObjectPtr<TMemDataSet> MakeDataSet(std::vector<TTestColumn> Columns,
                                     std::vector<std::vector<Variant>> Rows) {
   auto DataSet = MakeObject<TMemDataSet>(nullptr);
-  DataSet->SetData(std::make_unique<TRowsData>(std::move(Columns), std::move(Rows)));
+  DataSet->SetData(std::make_unique<TTestRecordList>(std::move(Columns), std::move(Rows)));
   return DataSet;
 }
 
@@ -674,9 +625,9 @@ TEST(MemDSEditTest, CachedUpdatesAppliedCommittedCancelledAndRevertedPerRecord) 
 }
 
 // The record set's raw result of the current record, set by the test.
-class TResultData : public TRowsData {
+class TResultData : public TTestRecordList {
 public:
-  TResultData() : TRowsData({{u"ID", dtInt32}}, {{Variant(1)}}) {}
+  TResultData() : TTestRecordList({{u"ID", dtInt32}}, {{Variant(1)}}) {}
   TUpdateRecAction GetUpdateResult() override { return Result; }
   TItemStatus GetUpdateStatus() override { return Status; }
   TUpdateRecAction Result = urNone;
