@@ -908,6 +908,7 @@ void FillDirectAPI(TOCI8API& API) {
   FillDirectValueAPI(API);
   FillDirectFileAPI(API);
   FillDirectObjectAPI(API);
+  FillDirectAnyDataAPI(API);
 }
 
 } // namespace renovo

@@ -190,16 +190,6 @@ sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* out
 
 constexpr ub1 XmlFromString = 1, XmlFromClob = 2;
 
-// The instance, kept by the service context's session until that ends.
-TXmlInst* KeepForSession(TSvc& S, std::unique_ptr<TXmlInst> X) {
-  if (!S.Session)
-    RaiseDirect(3114, SDirectNotConnected, {});
-  X->Utf16 = S.Utf16;
-  X->Owner = S.Session;
-  S.Session->Instances.push_back(std::move(X));
-  return static_cast<TXmlInst*>(S.Session->Instances.back().get());
-}
-
 sword RENOVO_OCI_CALL XMLTypeNew(OCISvcCtx* svchp, OCIError* errhp, OCIDuration, OraText*, ub4,
                                  OraText*, ub4, void** retInstance) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -295,40 +285,57 @@ sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
 
 } // namespace
 
-static std::mutex XmlLiveLock;
-static std::unordered_set<const void*>& XmlLive() {
+static std::mutex SessionInstLock;
+static std::unordered_set<const void*>& SessionInstLive() {
   static std::unordered_set<const void*> Set;
   return Set;
 }
 
-TXmlInst::TXmlInst() : THandle(KindXml) {
-  std::lock_guard<std::mutex> L(XmlLiveLock);
-  XmlLive().insert(this);
+TSessionInst::TSessionInst(ub4 AKind) : THandle(AKind) {
+  std::lock_guard<std::mutex> L(SessionInstLock);
+  SessionInstLive().insert(this);
 }
 
-TXmlInst::~TXmlInst() {
-  std::lock_guard<std::mutex> L(XmlLiveLock);
-  XmlLive().erase(this);
+TSessionInst::~TSessionInst() {
+  std::lock_guard<std::mutex> L(SessionInstLock);
+  SessionInstLive().erase(this);
 }
 
-// The instance at P when P is a live XMLType instance; nullptr for any other
-// pointer, which is never read.
-static TXmlInst* LiveXml(const void* P) {
+TSessionInst* LiveSessionInst(const void* P, ub4 Kind) {
   {
-    std::lock_guard<std::mutex> L(XmlLiveLock);
-    if (!P || !XmlLive().count(P))
+    std::lock_guard<std::mutex> L(SessionInstLock);
+    if (!P || !SessionInstLive().count(P))
       return nullptr;
   }
-  return As<TXmlInst>(P, KindXml);
+  return As<TSessionInst>(P, Kind);
 }
 
-sb2* XmlIndicator(void* Instance) {
-  TXmlInst* X = LiveXml(Instance);
+TSessionInst* KeepForSession(TSvc& S, std::unique_ptr<TSessionInst> X) {
+  if (!S.Session)
+    RaiseDirect(3114, SDirectNotConnected, {});
+  X->Utf16 = S.Utf16;
+  X->Owner = S.Session;
+  S.Session->Instances.push_back(std::move(X));
+  return static_cast<TSessionInst*>(S.Session->Instances.back().get());
+}
+
+// Any listed instance, whatever its kind; nullptr for any other pointer.
+static TSessionInst* AnySessionInst(const void* P) {
+  {
+    std::lock_guard<std::mutex> L(SessionInstLock);
+    if (!P || !SessionInstLive().count(P))
+      return nullptr;
+  }
+  return static_cast<TSessionInst*>(static_cast<THandle*>(const_cast<void*>(P)));
+}
+
+sb2* SessionInstIndicator(void* Instance) {
+  TSessionInst* X = AnySessionInst(Instance);
   return X ? &X->Ind : nullptr;
 }
 
-bool FreeXmlInstance(void* Instance) {
-  TXmlInst* X = LiveXml(Instance);
+bool FreeSessionInst(void* Instance) {
+  TSessionInst* X = AnySessionInst(Instance);
   if (!X || !X->Owner)
     return false;
   auto& Kept = X->Owner->Instances;

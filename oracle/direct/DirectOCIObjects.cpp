@@ -32,6 +32,7 @@ constexpr sb2 IndNotNull = 0;
 
 // Type codes of the call interface.
 enum : ub2 {
+  TcOpaque = 58,
   TcObject = 108,
   TcRef = 110,
   TcNamedColl = 122,
@@ -252,17 +253,47 @@ public:
   TTypeLoader(TSvc& Svc, TDirectConnection& Conn) : FSvc(Svc), FConn(Conn) {}
 
   std::shared_ptr<TTypeDesc> Load(const std::string& Schema, const std::string& Name) {
+    if (IsAnyDataName(Schema, Name))
+      return Cached("SYS", Name, [] {
+        // SYS.ANYDATA (PUBLIC.ANYDATA by its synonym): an opaque type
+        // without attributes whose instances the ANYDATA entries make.
+        auto T = std::make_shared<TTypeDesc>();
+        T->Schema = "SYS";
+        T->Name = "ANYDATA";
+        T->TypeCode = TcOpaque;
+        return T;
+      });
+    return Cached(Schema, Name, [&] { return Read(Schema, Name); });
+  }
+
+private:
+  static bool IsAnyDataName(const std::string& Schema, const std::string& Name) {
+    return Name == "ANYDATA" && (Schema == "SYS" || Schema == "PUBLIC");
+  }
+
+  template <class F>
+  std::shared_ptr<TTypeDesc> Cached(const std::string& Schema, const std::string& Name, F&& Make) {
     for (const auto& H : FSvc.ObjectTypes) {
       auto T = std::static_pointer_cast<TTypeDesc>(H);
       if (T->Schema == Schema && T->Name == Name)
         return T;
     }
+    auto T = Make();
+    if (std::find(FSvc.ObjectTypes.begin(), FSvc.ObjectTypes.end(), T) == FSvc.ObjectTypes.end())
+      FSvc.ObjectTypes.push_back(T);
+    return T;
+  }
+
+  std::shared_ptr<TTypeDesc> Read(const std::string& Schema, const std::string& Name) {
     const auto Head = QueryText(FConn,
                                 "SELECT typecode, final FROM all_types WHERE owner = :1 AND "
                                 "type_name = :2",
                                 {Schema, Name});
-    if (Head.empty())
+    if (Head.empty()) {
+      if (Name == "ANYDATA") // the public synonym, when the schema has no type of that name
+        return Load("SYS", Name);
       RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+    }
     auto T = std::make_shared<TTypeDesc>();
     T->Schema = Schema;
     T->Name = Name;
@@ -305,11 +336,9 @@ public:
       RaiseDirect(3115, SDirectApiTypeKind,
                   {Utf8ToString(Schema), Utf8ToString(Name), u"", Utf8ToString(Head[0][0])});
     }
-    FSvc.ObjectTypes.push_back(T);
     return T;
   }
 
-private:
   // An attribute or element from its dictionary row: from F on, the owner
   // and name of its type, length, character set, modifier, precision and
   // scale.
@@ -870,6 +899,10 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
     auto T = SharedType(svc, tdo, 5);
     if (typecode != T->TypeCode)
       BadArgument(4);
+    if (T->TypeCode == TcOpaque) { // an ANYDATA without content yet
+      *instance = NewAnyData(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
+      return OCI_SUCCESS;
+    }
     *instance = T->TypeCode == TcNamedColl ? static_cast<THandle*>(NewColl(T))
                                            : static_cast<THandle*>(NewObject(T));
     return OCI_SUCCESS;
@@ -878,7 +911,7 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
 
 sword RENOVO_OCI_CALL ObjectFree(OCIEnv*, OCIError* err, void* instance, ub2) {
   return Guard(err, [&](TErr*) -> sword {
-    if (!Release(instance) && !FreeXmlInstance(instance))
+    if (!Release(instance) && !FreeSessionInst(instance))
       BadArgument(3);
     return OCI_SUCCESS;
   });
@@ -927,7 +960,7 @@ sword RENOVO_OCI_CALL ObjectGetInd(OCIEnv*, OCIError* err, void* instance, void*
       *null_struct = O->Ind.data();
     else if (auto* C = Live<TCollInst>(instance, KindColl))
       *null_struct = &C->Ind;
-    else if (sb2* X = XmlIndicator(instance))
+    else if (sb2* X = SessionInstIndicator(instance))
       *null_struct = X;
     else
       BadArgument(3);
@@ -1314,6 +1347,8 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
       BadArgument(3);
     if (!pgvpp)
       BadArgument(4);
+    if (T->TypeCode == TcOpaque)
+      RaiseDirect(3001, SDirectApiAnyDataWire, {});
     D->ObjectType = T->shared_from_this();
     D->Value = pgvpp;
     D->Size = static_cast<sb4>(PointerCell);
@@ -1323,6 +1358,38 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
 }
 
 } // namespace
+
+ub2 TypeDescCode(const OCISvcCtx* svc, const void* Tdo) {
+  if (const auto* S = As<TSvc>(svc, OCI_HTYPE_SVCCTX))
+    for (const auto& H : S->ObjectTypes)
+      if (H.get() == Tdo)
+        return static_cast<const TTypeDesc*>(H.get())->TypeCode;
+  return 0;
+}
+
+void* CopyInstanceOf(ub2 TypeCode, const void* Tdo, const void* P) {
+  if (TypeCode == TcRef)
+    return CloneOwned(TCell::Ref, P);
+  if (const auto* O = Live<TObjInst>(P, KindObject))
+    return TypeCode == TcObject && O->Type.get() == Tdo ? CloneInstance<TObjInst>(P, KindObject)
+                                                        : nullptr;
+  if (const auto* C = Live<TCollInst>(P, KindColl))
+    return TypeCode == TcNamedColl && C->Type.get() == Tdo ? CloneInstance<TCollInst>(P, KindColl)
+                                                           : nullptr;
+  return nullptr;
+}
+
+sb2* InstanceIndicator(void* P) {
+  if (auto* O = Live<TObjInst>(P, KindObject))
+    return O->Ind.data();
+  if (auto* C = Live<TCollInst>(P, KindColl))
+    return &C->Ind;
+  return nullptr;
+}
+
+bool FreeObjectInstance(void* P) {
+  return Release(P);
+}
 
 void FillDirectObjectAPI(TOCI8API& API) {
   API.OCITypeByName = &TypeByName;
