@@ -192,11 +192,16 @@ struct TParam : THandle {
   ub1 IsFinal = 1;
   ub2 CollTypeCode = 0;
   ub4 ElementLimit = 0;
+  // A type's supertype (kind 6), empty for none; a synonym's (kind 7)
+  // target is in Column's schema and name, its database link here. In the
+  // caller's form.
+  std::string SuperSchema, SuperName, Link;
   TParam() : THandle(DescParam) {}
 };
 
 struct TDescribe : THandle {
   std::unique_ptr<TParam> Param; // the object described last
+  bool Public = false;           // a name not in the schema may be a public synonym
   TDescribe() : THandle(OCI_HTYPE_DESCRIBE) {}
 };
 

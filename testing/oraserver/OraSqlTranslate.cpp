@@ -1025,14 +1025,23 @@ static std::string ObjectName(const TToken& T) {
   return T.Kind == tkName ? OracleName(T.Text.substr(1, T.Text.size() - 2)) : T.Upper;
 }
 
-std::string SqlQuote(const std::string& Text) {
-  std::string Q = "'";
+// Text between two Mark characters, a Mark inside doubled.
+static std::string Enclosed(const std::string& Text, char Mark) {
+  std::string Q(1, Mark);
   for (char C : Text) {
-    if (C == '\'')
-      Q.push_back('\'');
+    if (C == Mark)
+      Q.push_back(Mark);
     Q.push_back(C);
   }
-  return Q + "'";
+  return Q + Mark;
+}
+
+std::string SqlQuote(const std::string& Text) {
+  return Enclosed(Text, '\'');
+}
+
+std::string SqlName(const std::string& Name) {
+  return Enclosed(Name, '"');
 }
 
 // CREATE [OR REPLACE] TYPE ... AS OBJECT (...) / VARRAY (n) OF ... / TABLE OF
@@ -1160,12 +1169,101 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
   return true;
 }
 
+// CREATE [OR REPLACE] [PUBLIC] SYNONYM [schema.]name FOR [schema.]object[@link]
+// and DROP [PUBLIC] SYNONYM [schema.]name [FORCE]: a row of the synonym
+// table the dictionary's synonym views show (owner NULL for the schema's
+// own, PUBLIC for a public one) and, for a local target, a view of the
+// synonym's name over it (SynonymViewSql), through which statements name
+// the target.
+static bool TranslateSynonymDdl(const std::vector<TToken>& Tokens, size_t First,
+                                std::string& Text) {
+  const bool Create = IsWord(Tokens, First, "CREATE");
+  if (!Create && !IsWord(Tokens, First, "DROP"))
+    return false;
+  size_t K = NextSolid(Tokens, First + 1);
+  bool Replace = false;
+  if (Create && IsWord(Tokens, K, "OR") && IsWord(Tokens, NextSolid(Tokens, K + 1), "REPLACE")) {
+    Replace = true;
+    K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+  }
+  const bool Public = IsWord(Tokens, K, "PUBLIC");
+  if (Public)
+    K = NextSolid(Tokens, K + 1);
+  if (!IsWord(Tokens, K, "SYNONYM"))
+    return false;
+  // [schema.]name from At on; At ends after it.
+  auto Qualified = [&](size_t& At, std::string& Owner) {
+    auto Name = [&] {
+      if (At >= Tokens.size() || (Tokens[At].Kind != tkWord && Tokens[At].Kind != tkName))
+        ThrowOra(903, "invalid table name");
+      std::string N = ObjectName(Tokens[At]);
+      At = NextSolid(Tokens, At + 1);
+      return N;
+    };
+    std::string N = Name();
+    Owner.clear();
+    if (IsPunct(Tokens, At, ".")) {
+      At = NextSolid(Tokens, At + 1);
+      Owner = N;
+      N = Name();
+    }
+    return N;
+  };
+  K = NextSolid(Tokens, K + 1);
+  std::string Schema;
+  const std::string Name = Qualified(K, Schema);
+  const std::string Owner = Public ? "'PUBLIC'" : "NULL";
+  const std::string Exists = "EXISTS (SELECT 1 FROM oraserver_synonyms WHERE owner IS " + Owner +
+                             " AND synonym_name = " + SqlQuote(Name) + ")";
+  const std::string Forget = "DROP VIEW IF EXISTS temp." + SqlName(Name) +
+                             "; DELETE FROM oraserver_synonyms WHERE owner IS " + Owner +
+                             " AND synonym_name = " + SqlQuote(Name);
+  if (!Create) {
+    Text = "SELECT oraensure(" + Exists + ", " +
+           (Public ? "1432, 'public synonym to be dropped does not exist'"
+                   : "1434, 'private synonym to be dropped does not exist'") +
+           "); " + Forget;
+    return true;
+  }
+  if (!IsWord(Tokens, K, "FOR"))
+    ThrowOra(905, "missing keyword");
+  K = NextSolid(Tokens, K + 1);
+  std::string TargetOwner;
+  const std::string Target = Qualified(K, TargetOwner);
+  std::string Link;
+  if (IsPunct(Tokens, K, "@")) {
+    K = NextSolid(Tokens, K + 1);
+    for (; K < Tokens.size() && !IsPunct(Tokens, K, ";"); K = NextSolid(Tokens, K + 1))
+      Link += IsPunct(Tokens, K, ".") ? "." : ObjectName(Tokens[K]);
+    if (Link.empty())
+      ThrowOra(2019, "connection description for remote database not found");
+  }
+  if (K < Tokens.size() && !IsPunct(Tokens, K, ";"))
+    ThrowOra(933, "SQL command not properly ended");
+  Text = (Replace ? std::string()
+                  : "SELECT oraensure(NOT " + Exists +
+                        ", 955, 'name is already used by an existing object'); ") +
+         Forget + "; INSERT INTO oraserver_synonyms VALUES (" + Owner + ", " + SqlQuote(Name) +
+         ", " + (TargetOwner.empty() ? "NULL" : SqlQuote(TargetOwner)) + ", " + SqlQuote(Target) +
+         ", " + (Link.empty() ? "NULL" : SqlQuote(Link)) + ")";
+  if (Link.empty())
+    Text += "; " + SynonymViewSql(Name, Target);
+  return true;
+}
+
+std::string SynonymViewSql(const std::string& Synonym, const std::string& Target) {
+  // A view of the connection's temporary schema: it is found before the
+  // schema's tables and leaves the dictionary's views of them alone.
+  return "CREATE TEMP VIEW IF NOT EXISTS " + SqlName(Synonym) + " AS SELECT * FROM main." +
+         SqlName(Target);
+}
+
 // DDL SQLite has no form of: CREATE and DROP SEQUENCE (rows of the
 // sequence table), ALTER TABLE ADD (...) of several columns, and statements
 // without effect here (ALTER TABLE MODIFY, COMMENT ON). True when Text is
 // set.
 static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
-  if (TranslateTypeDdl(Tokens, First, Text))
+  if (TranslateTypeDdl(Tokens, First, Text) || TranslateSynonymDdl(Tokens, First, Text))
     return true;
   const size_t Second = NextSolid(Tokens, First + 1);
   if ((IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "DROP")) &&
