@@ -69,7 +69,8 @@ struct TAttrDesc {
 
 struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   std::string Schema, Name;
-  ub2 TypeCode = TcObject; // or TcNamedColl
+  std::string SuperSchema, SuperName; // a subtype's supertype; its attributes come first
+  ub2 TypeCode = TcObject;            // or TcNamedColl
   bool Final = true;
   ub2 CollCode = 0; // TcVarray or TcTable
   sb4 MaxSize = 0;  // a VARRAY's limit
@@ -286,8 +287,8 @@ private:
 
   std::shared_ptr<TTypeDesc> Read(const std::string& Schema, const std::string& Name) {
     const auto Head = QueryText(FConn,
-                                "SELECT typecode, final FROM all_types WHERE owner = :1 AND "
-                                "type_name = :2",
+                                "SELECT typecode, final, supertype_owner, supertype_name FROM "
+                                "all_types WHERE owner = :1 AND type_name = :2",
                                 {Schema, Name});
     if (Head.empty()) {
       if (Name == "ANYDATA") // the public synonym, when the schema has no type of that name
@@ -298,6 +299,8 @@ private:
     T->Schema = Schema;
     T->Name = Name;
     T->Final = Head[0][1] != "NO";
+    T->SuperSchema = Head[0][2];
+    T->SuperName = Head[0][3];
     if (Head[0][0] == "COLLECTION") {
       T->TypeCode = TcNamedColl;
       const auto Coll = QueryText(FConn,
@@ -1318,6 +1321,8 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
   P->IsFinal = T->Final ? 1 : 0;
   P->Column.Name = ToCallerText(Utf16, T->Name);
   P->Column.SchemaName = ToCallerText(Utf16, T->Schema);
+  P->SuperSchema = ToCallerText(Utf16, T->SuperSchema);
+  P->SuperName = ToCallerText(Utf16, T->SuperName);
   if (T->TypeCode == TcNamedColl) {
     P->CollTypeCode = T->CollCode;
     P->ElementLimit = static_cast<ub4>(T->MaxSize);

@@ -69,16 +69,19 @@ std::string DictionarySql() {
       "WHERE owner = 'PUBLIC'";
   View("all_objects", AllObjects);
   View("dba_objects", AllObjects);
-  // Object and collection types (CREATE TYPE), without inheritance.
+  // Object and collection types (CREATE TYPE); a subtype (UNDER) holds its
+  // supertype's attributes first, marked inherited.
   View("user_types", "SELECT type_name, typecode, final, (SELECT count(*) FROM "
                      "main.oraserver_type_attrs a WHERE a.type_name = t.type_name) AS attributes, "
-                     "NULL AS supertype_owner, NULL AS supertype_name FROM main.oraserver_types t");
+                     "CASE WHEN supertype IS NOT NULL THEN orauser() END AS supertype_owner, "
+                     "supertype AS supertype_name FROM main.oraserver_types t");
   Owned("types");
-  View("user_type_attrs", "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "
-                          "(SELECT orauser() FROM main.oraserver_types t WHERE t.type_name = "
-                          "a.attr_type_name)) AS attr_type_owner, attr_type_name, length, "
-                          "precision, scale, character_set_name, attr_no, 'NO' AS inherited "
-                          "FROM main.oraserver_type_attrs a");
+  View("user_type_attrs",
+       "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "
+       "(SELECT orauser() FROM main.oraserver_types t WHERE t.type_name = "
+       "a.attr_type_name)) AS attr_type_owner, attr_type_name, length, "
+       "precision, scale, character_set_name, attr_no, coalesce(inherited, 'NO') AS inherited "
+       "FROM main.oraserver_type_attrs a");
   Owned("type_attrs");
   View("user_coll_types", "SELECT type_name, coll_type, upper_bound, elem_type_mod, "
                           "coalesce(elem_type_owner, (SELECT orauser() FROM main.oraserver_types "

@@ -1064,9 +1064,43 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
   if (!Create)
     return true;
   K = NextSolid(Tokens, NameAt + 1);
-  if (!IsWord(Tokens, K, "AS") && !IsWord(Tokens, K, "IS"))
-    ThrowOra(905, "missing keyword");
-  K = NextSolid(Tokens, K + 1);
+  // A subtype: UNDER [schema.]supertype, which must be an object type that
+  // is NOT FINAL; its attributes come first, marked inherited.
+  std::string Super = "NULL", Inherited = "0";
+  if (IsWord(Tokens, K, "UNDER")) {
+    K = NextSolid(Tokens, K + 1);
+    if (IsPunct(Tokens, NextSolid(Tokens, K + 1), "."))
+      K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+    if (K >= Tokens.size())
+      ThrowOra(902, "invalid datatype");
+    const std::string SuperName = ObjectName(Tokens[K]);
+    Super = SqlQuote(SuperName);
+    const std::string Of =
+        "SELECT 1 FROM oraserver_types WHERE type_name = " + Super + " AND typecode = 'OBJECT'";
+    Text += "; SELECT oraensure(EXISTS (" + Of + "), 22303, " +
+            SqlQuote("type \"" + SuperName + "\" not found") + "); SELECT oraensure(EXISTS (" + Of +
+            " AND final = 'NO'), 6550, 'PLS-00590: attempting to create a subtype UNDER a FINAL "
+            "type'); INSERT INTO oraserver_type_attrs SELECT " +
+            Name +
+            ", attr_name, attr_type_owner, attr_type_name, length, character_set_name, "
+            "attr_type_mod, precision, scale, attr_no, 'YES' FROM oraserver_type_attrs WHERE "
+            "type_name = " +
+            Super;
+    Inherited = "(SELECT count(*) FROM oraserver_type_attrs WHERE type_name = " + Super + ")";
+    K = NextSolid(Tokens, K + 1);
+    if (!IsPunct(Tokens, K, "(")) { // no attributes of its own
+      Text += "; INSERT INTO oraserver_types VALUES (" + Name + ", 'OBJECT', " +
+              (IsWord(Tokens, K, "NOT") && IsWord(Tokens, NextSolid(Tokens, K + 1), "FINAL")
+                   ? "'NO'"
+                   : "'YES'") +
+              ", " + Super + ")";
+      return true;
+    }
+  } else {
+    if (!IsWord(Tokens, K, "AS") && !IsWord(Tokens, K, "IS"))
+      ThrowOra(905, "missing keyword");
+    K = NextSolid(Tokens, K + 1);
+  }
   // One type from K on: [REF] name[.name] or a built-in of one or more
   // words, with its (length[, scale]); K ends after it.
   auto TypeAt = [&](size_t& At) {
@@ -1132,8 +1166,9 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
                ? "'NO'"
                : "'YES'";
   };
-  if (IsWord(Tokens, K, "OBJECT")) {
-    K = NextSolid(Tokens, K + 1);
+  if (IsWord(Tokens, K, "OBJECT") || Super != "NULL") {
+    if (Super == "NULL")
+      K = NextSolid(Tokens, K + 1);
     if (!IsPunct(Tokens, K, "("))
       ThrowOra(906, "missing left parenthesis");
     int No = 0;
@@ -1141,14 +1176,14 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
       const std::string Attr = SqlQuote(ObjectName(Tokens[K]));
       K = NextSolid(Tokens, K + 1);
       Text += "; INSERT INTO oraserver_type_attrs VALUES (" + Name + ", " + Attr + ", " +
-              TypeAt(K) + ", " + std::to_string(++No) + ")";
+              TypeAt(K) + ", " + Inherited + " + " + std::to_string(++No) + ", 'NO')";
       if (IsPunct(Tokens, K, ","))
         K = NextSolid(Tokens, K + 1);
     }
     if (K >= Tokens.size())
       ThrowOra(907, "missing right parenthesis");
     Text += "; INSERT INTO oraserver_types VALUES (" + Name + ", 'OBJECT', " +
-            Final(NextSolid(Tokens, K + 1)) + ")";
+            Final(NextSolid(Tokens, K + 1)) + ", " + Super + ")";
     return true;
   }
   std::string Kind = "'TABLE'", Bound = "NULL";
@@ -1165,7 +1200,8 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
     K = NextSolid(Tokens, K + 1);
   K = NextSolid(Tokens, K + 1);
   Text += "; INSERT INTO oraserver_coll_types VALUES (" + Name + ", " + Kind + ", " + Bound + ", " +
-          TypeAt(K) + "); INSERT INTO oraserver_types VALUES (" + Name + ", 'COLLECTION', 'YES')";
+          TypeAt(K) + "); INSERT INTO oraserver_types VALUES (" + Name +
+          ", 'COLLECTION', 'YES', NULL)";
   return true;
 }
 
