@@ -152,17 +152,16 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
       RaiseDirect(Mismatch, SDirectApiAnyDataTdo, {static_cast<int>(TcObject)});
     C->Tdo = Tdo;
   }
+  if (!Value && Ind != IndNull)
+    RaiseDirect(21560, SDirectApiBadArgument, {7});
   if (K.Held == THeld::Bytes) {
     C->Bytes.assign(K.Size, 0);
     if (Value)
       std::memcpy(C->Bytes.data(), Value, K.Size);
     return C;
   }
-  if (!Value) {
-    if (Ind != IndNull)
-      RaiseDirect(21560, SDirectApiBadArgument, {7});
+  if (!Value)
     return C;
-  }
   switch (K.Held) {
   case THeld::String: {
     const auto* S = As<TOCIString>(Value, KindString);

@@ -468,6 +468,7 @@ TEST_F(DirectOCIAnyDataTest, MismatchesAreRefused) {
     EXPECT_EQ(Any, nullptr);
   }
   void* Any = nullptr;
+  EXPECT_EQ(Convert(2, nullptr, 0, nullptr, Any), 21560); // not null, but no value
   ASSERT_EQ(Convert(108, Pt, 0, Obj, Any), 0) << Text;
   void* Got = nullptr;
   EXPECT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Any, 2, nullptr, nullptr, &Got, nullptr)), 22626);
