@@ -3,20 +3,14 @@
 // every attribute kind an image holds, nested objects and collections, null
 // values, binds by name and position, and the errors of a bind that cannot
 // be an object bind.
-#include "oracle/client/OraErrorUni.h"
-#include "oracle/direct/DirectOCI.h"
 #include "oracle/direct/DirectOCIPrivate.h"
-#include "rtl/ScopeExit.h"
-#include "testing/TestUtils.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/direct/DirectObjectTestBase.h"
 
 namespace renovo {
 namespace {
@@ -24,7 +18,7 @@ namespace {
 // KINDS holds one attribute of every scalar kind an image carries (Z stays
 // null); HOLDER a final object in place, a VARRAY and a nested table of
 // objects.
-static const char* const Script = R"(
+constexpr char BindScript[] = R"(
 sql CREATE TYPE bpoint AS OBJECT (x NUMBER(9), y NUMBER(5,2))
 sql CREATE TYPE btags AS VARRAY(4) OF VARCHAR2(10)
 sql CREATE TYPE bpts AS TABLE OF bpoint
@@ -36,37 +30,13 @@ sql CREATE TABLE ht (id NUMBER, h holder, ns bnums)
 sql CREATE TABLE pt (id NUMBER, p bpoint)
 )";
 
-const OraText* T(const char* S) {
-  return reinterpret_cast<const OraText*>(S);
-}
+class DirectOCIBindObjectTest : public TDirectObjectTest<DirectOCIBindObjectTest> {
+public:
+  static constexpr const char* Script = BindScript;
 
-class DirectOCIBindObjectTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Dir = new TTempDir();
-    Server = StartScottServer(*Dir, Script);
-  }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-  }
-
   void SetUp() override {
-    API.Init();
-    ASSERT_EQ(API.OCIEnvCreate(&Env, 2, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-    for (auto [Handle, Kind] :
-         {std::pair{&Svc, OCI_HTYPE_SVCCTX}, {&Srv, OCI_HTYPE_SERVER}, {&Ses, OCI_HTYPE_SESSION}})
-      ASSERT_EQ(API.OCIHandleAlloc(Env, Handle, Kind, 0, nullptr), 0);
-    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
-    ASSERT_EQ(
-        API.OCIServerAttach(Srv, Err, T(Address.c_str()), static_cast<sb4>(Address.size()), 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Srv, 0, 6, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("scott"), 5, 22, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("tiger"), 5, 23, Err), 0);
-    ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Ses, 0, 7, Err), 0);
+    TDirectObjectTest::SetUp();
     // Rows the server's constructor makes, once for the suite.
     static bool Seeded = false;
     if (!Seeded) {
@@ -77,44 +47,14 @@ protected:
     }
   }
   void TearDown() override {
+    FreeStatements();
     for (void* P : Instances)
       API.OCIObjectFree(En(), E(), P, 1);
     for (auto [P, Kind] : Descriptors)
       API.OCIDescriptorFree(P, Kind);
-    for (OCIString* S : Strings)
-      API.OCIStringResize(En(), E(), 0, &S);
-    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
-    EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
-    for (auto [Handle, Kind] : {std::pair{Svc, OCI_HTYPE_SVCCTX},
-                                {Ses, OCI_HTYPE_SESSION},
-                                {Srv, OCI_HTYPE_SERVER},
-                                {Err, OCI_HTYPE_ERROR},
-                                {Env, 1u}})
-      EXPECT_EQ(API.OCIHandleFree(Handle, Kind), 0);
+    TDirectObjectTest::TearDown();
   }
 
-  OCIError* E() { return static_cast<OCIError*>(Err); }
-  OCIEnv* En() { return static_cast<OCIEnv*>(Env); }
-  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
-
-  // The ORA number of a call's status (0 for success), its text in Text.
-  int Code(sword Status) {
-    if (Status == 0)
-      return 0;
-    sb4 Number = 0;
-    OraText Buf[512] = {};
-    API.OCIErrorGet(Err, 1, nullptr, &Number, Buf, sizeof Buf, OCI_HTYPE_ERROR);
-    Text = reinterpret_cast<const char*>(Buf);
-    return Number;
-  }
-  OCIType* Type(const char* Name) {
-    OCIType* Tdo = nullptr;
-    EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), nullptr, 0, T(Name),
-                                     static_cast<ub4>(std::strlen(Name)), nullptr, 0, 10, 0, &Tdo)),
-              0)
-        << Text;
-    return Tdo;
-  }
   // A new instance, freed with the test; an object's own indicator is set
   // not null, as the object layer does before writing attributes.
   void* New(ub2 TypeCode, const char* Name) {
@@ -137,22 +77,7 @@ protected:
     Descriptors.emplace_back(D, Kind);
     return D;
   }
-  OCIString* Str(const std::string& S) {
-    OCIString* P = nullptr;
-    EXPECT_EQ(API.OCIStringAssignText(En(), E(), T(S.c_str()), static_cast<ub4>(S.size()), &P), 0);
-    Strings.push_back(P);
-    return P;
-  }
-  std::string Read(const void* S) {
-    const auto* P = static_cast<const OCIString*>(S);
-    return std::string(reinterpret_cast<const char*>(API.OCIStringPtr(En(), P)),
-                       API.OCIStringSize(En(), P));
-  }
-  std::vector<unsigned char> Number(int64_t V) {
-    std::vector<unsigned char> N(22);
-    EXPECT_EQ(API.OCINumberFromInt(E(), &V, 8, 2, reinterpret_cast<OCINumber*>(N.data())), 0);
-    return N;
-  }
+  std::string ReadStr(const void* S) { return Read(static_cast<const OCIString*>(S)); }
   double Real(const void* Num) {
     double V = -1;
     EXPECT_EQ(API.OCINumberToReal(E(), static_cast<const OCINumber*>(Num), 8, &V), 0);
@@ -261,20 +186,11 @@ protected:
   void* Kinds();
   void CheckKinds(void* K);
 
-  TDirectAPI API{nullptr};
-  void *Env = nullptr, *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
-  std::string Text;
   std::vector<void*> Instances, Statements;
   std::vector<std::pair<void*, ub4>> Descriptors;
-  std::vector<OCIString*> Strings;
   // The values Kinds put into the descriptors, to compare with.
   void *Ts = nullptr, *Tz = nullptr, *Lt = nullptr, *Ym = nullptr, *Ds = nullptr;
-  static TTempDir* Dir;
-  static TTestServer* Server;
 };
-
-TTempDir* DirectOCIBindObjectTest::Dir = nullptr;
-TTestServer* DirectOCIBindObjectTest::Server = nullptr;
 
 void* DirectOCIBindObjectTest::Kinds() {
   void* K = New(108, "KINDS");
@@ -325,10 +241,10 @@ void DirectOCIBindObjectTest::CheckKinds(void* K) {
   void* V = nullptr;
   const std::vector<std::pair<const char*, std::function<void(void*)>>> Checks = {
       {"N", [&](void* P) { EXPECT_EQ(Real(P), -42); }},
-      {"V", [&](void* P) { EXPECT_EQ(Read(P), "hello"); }},
-      {"NV", [&](void* P) { EXPECT_EQ(Read(P), "wide"); }},
-      {"C", [&](void* P) { EXPECT_EQ(Read(P), "abc"); }},
-      {"R", [&](void* P) { EXPECT_EQ(Read(P), std::string("\x01\x00\xFF", 3)); }},
+      {"V", [&](void* P) { EXPECT_EQ(ReadStr(P), "hello"); }},
+      {"NV", [&](void* P) { EXPECT_EQ(ReadStr(P), "wide"); }},
+      {"C", [&](void* P) { EXPECT_EQ(ReadStr(P), "abc"); }},
+      {"R", [&](void* P) { EXPECT_EQ(ReadStr(P), std::string("\x01\x00\xFF", 3)); }},
       {"D",
        [&](void* P) {
          const unsigned char Date[7] = {0xE8, 0x07, 2, 29, 13, 14, 15};
@@ -395,7 +311,6 @@ TEST_F(DirectOCIBindObjectTest, EveryKindRoundTripsThroughTheTable) {
   ASSERT_NE(Back, K);
   EXPECT_EQ(BackInd, Ind(Back));
   CheckKinds(Back);
-  FreeStatements();
 }
 
 // The encoder and the decoder agree on every kind without the server: an
@@ -499,7 +414,7 @@ TEST_F(DirectOCIBindObjectTest, NestedObjectsAndCollectionsBindIn) {
               0);
     EXPECT_EQ(*static_cast<sb2*>(ElemInd), I == 1 ? -1 : 0) << I;
     if (I != 1) {
-      EXPECT_EQ(Read(*static_cast<void**>(Elem)), I == 0 ? "a" : "c");
+      EXPECT_EQ(ReadStr(*static_cast<void**>(Elem)), I == 0 ? "a" : "c");
     }
   }
   ASSERT_EQ(GetAttr(Back, "PTS", V), 0);
@@ -544,7 +459,6 @@ TEST_F(DirectOCIBindObjectTest, NestedObjectsAndCollectionsBindIn) {
       Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(Sel), E(), 1, 0, nullptr, nullptr, 0)), 0)
       << Text;
   EXPECT_EQ(Found, 2u);
-  FreeStatements();
 }
 
 // OUT and IN OUT object binds of PL/SQL blocks: the value comes into the
@@ -594,7 +508,6 @@ TEST_F(DirectOCIBindObjectTest, OutAndInOutBindsOfBlocks) {
   void* V = nullptr;
   ASSERT_EQ(GetAttr(Sent, "X", V), 0);
   EXPECT_EQ(Real(V), 6);
-  FreeStatements();
 }
 
 TEST_F(DirectOCIBindObjectTest, BindsThatCannotBeObjectBinds) {
@@ -641,7 +554,6 @@ TEST_F(DirectOCIBindObjectTest, BindsThatCannotBeObjectBinds) {
   EXPECT_NE(Text.find("holds no instance of type SCOTT.BPOINT"), std::string::npos) << Text;
   Cell = Buf;
   EXPECT_EQ(Execute(S), 21560);
-  FreeStatements();
 }
 
 } // namespace
