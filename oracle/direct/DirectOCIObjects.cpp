@@ -394,7 +394,7 @@ void FreeCell(const TAttrDesc& A, unsigned char* Cell) {
     delete As<TOCIString>(P, KindString);
     break;
   case TCell::Lob:
-    delete As<TLocator>(P, DescLob);
+    delete AsLocator(P);
     break;
   case TCell::Ref:
   case TCell::Object:
@@ -556,7 +556,7 @@ void* CloneOwned(TCell Cell, const void* P) {
     return C;
   }
   case TCell::Lob: {
-    const auto* L = As<TLocator>(P, DescLob);
+    const auto* L = AsLocator(P);
     return L ? new TLocator(*L) : nullptr;
   }
   case TCell::Ref: {
@@ -813,9 +813,9 @@ void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* I
   case TCell::Lob: {
     if (!Present)
       return;
-    auto* L = As<TLocator>(GetPtr(Cell), DescLob);
+    auto* L = AsLocator(GetPtr(Cell));
     if (!L)
-      SetPtr(Cell, L = new TLocator());
+      SetPtr(Cell, L = new TLocator(A.TypeCode == SqltBfile ? DescFile : DescLob));
     L->Lob = TDirectLob{V, 0, 0};
     L->Initialized = true;
     L->Polling = false;
@@ -986,7 +986,7 @@ std::string ScalarImage(const TAttrDesc& A, const unsigned char* Cell, ub2 Csid)
     return A.TypeCode == 95 ? S->Text : CallerToSession(S->Text, A.National, Csid);
   }
   case TCell::Lob: {
-    const auto* L = As<TLocator>(GetPtr(Cell), DescLob);
+    const auto* L = AsLocator(GetPtr(Cell));
     if (!L)
       BadAttrCell(A);
     return L->Initialized ? L->Lob.Locator : std::string();

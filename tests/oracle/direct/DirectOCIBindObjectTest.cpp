@@ -459,6 +459,25 @@ TEST_F(DirectOCIBindObjectTest, NestedObjectsAndCollectionsBindIn) {
       Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(Sel), E(), 1, 0, nullptr, nullptr, 0)), 0)
       << Text;
   EXPECT_EQ(Found, 2u);
+
+  // An array of instance cells: a row per cell.
+  void* Two[2] = {New(108, "BPOINT"), New(108, "BPOINT")};
+  ub4 Ids[2] = {10, 11};
+  for (int I = 0; I < 2; ++I)
+    ASSERT_EQ(SetAttr(Two[I], "X", Number(Ids[I]).data()), 0);
+  void* Many = Prepare("INSERT INTO pt VALUES (:1, :2)");
+  ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Many), &B, E(), 1, Ids, 4, 3, nullptr, nullptr,
+                             nullptr, 0, nullptr, 0),
+            0);
+  ASSERT_EQ(BindObject(Many, 2, nullptr, "BPOINT", Two), 0) << Text;
+  ASSERT_EQ(Execute(Many, 2), 0) << Text;
+  for (ub4 Id : Ids) {
+    const std::string Sql = "SELECT p FROM pt WHERE id = " + std::to_string(Id);
+    void* Row = nullptr;
+    SelectObject(Sql.c_str(), "BPOINT", &Row);
+    ASSERT_EQ(GetAttr(Row, "X", V), 0);
+    EXPECT_EQ(Real(V), Id);
+  }
 }
 
 // OUT and IN OUT object binds of PL/SQL blocks: the value comes into the
