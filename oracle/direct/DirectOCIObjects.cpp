@@ -394,7 +394,7 @@ void FreeCell(const TAttrDesc& A, unsigned char* Cell) {
     delete As<TOCIString>(P, KindString);
     break;
   case TCell::Lob:
-    delete AsLocator(P);
+    Release(P);
     break;
   case TCell::Ref:
   case TCell::Object:
@@ -557,7 +557,11 @@ void* CloneOwned(TCell Cell, const void* P) {
   }
   case TCell::Lob: {
     const auto* L = AsLocator(P);
-    return L ? new TLocator(*L) : nullptr;
+    if (!L)
+      return nullptr;
+    auto* C = new TLocator(*L);
+    Enlist(C);
+    return C;
   }
   case TCell::Ref: {
     const auto* R = Live<TRefInst>(P, KindRef);
@@ -814,8 +818,11 @@ void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* I
     if (!Present)
       return;
     auto* L = AsLocator(GetPtr(Cell));
-    if (!L)
-      SetPtr(Cell, L = new TLocator(A.TypeCode == SqltBfile ? DescFile : DescLob));
+    if (!L) {
+      L = new TLocator(A.TypeCode == SqltBfile ? DescFile : DescLob);
+      Enlist(L);
+      SetPtr(Cell, L);
+    }
     L->Lob = TDirectLob{V, 0, 0};
     L->Initialized = true;
     L->Polling = false;
@@ -1132,6 +1139,10 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   if (!V.Null)
     ReadObjectImage(V.Bytes, *Read, Csid);
   CopyObject(*Read, O);
+}
+
+bool IsInstancePart(const void* Descriptor) {
+  return Listed(Descriptor);
 }
 
 TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {

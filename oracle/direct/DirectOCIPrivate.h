@@ -416,6 +416,10 @@ void FillDirectObjectAPI(TOCI8API& API);
 // attributes take the character set Csid.
 void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Instance,
                       void** IndImage, ub2 Csid);
+// Whether a LOB locator or TIMESTAMP/INTERVAL descriptor belongs to an
+// object or collection instance (it was read from an image or copied into
+// one): it is freed with the instance, not by OCIDescriptorFree.
+bool IsInstancePart(const void* Descriptor);
 // The value of element I of an object bind: the image of the instance in
 // its cell (null without an instance, or when the indicator image, else the
 // instance's own, says so). Text attributes are in the character set Csid.

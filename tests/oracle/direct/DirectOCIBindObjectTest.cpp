@@ -338,6 +338,14 @@ TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
   Instances.push_back(Read);
   CheckKinds(Read);
   EXPECT_EQ(Image(Read).Bytes, V.Bytes);
+  // Descriptors and locators an instance holds go with the instance: a
+  // caller freeing one does no harm.
+  for (auto [Name, Kind] : {std::pair{"TS", OCI_DTYPE_TIMESTAMP}, {"CL", 50u}}) {
+    void* Attr = nullptr;
+    ASSERT_EQ(GetAttr(Read, Name, Attr), 0);
+    EXPECT_EQ(API.OCIDescriptorFree(Attr, Kind), 0);
+  }
+  EXPECT_EQ(Image(Read).Bytes, V.Bytes);
   for (size_t Cut : {V.Bytes.size() - 1, size_t(20), size_t(7)}) {
     SCOPED_TRACE(Cut);
     TDirectValue Short = V;
