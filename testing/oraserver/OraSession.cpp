@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <poll.h>
@@ -390,6 +391,9 @@ static void ImageLength(std::string& Out, size_t N) {
     Out.push_back(static_cast<char>((N >> Shift) & 0xFF));
 }
 
+static std::string Utf8ToUtf16BE(const std::string& Text);
+static std::string EncodeBinaryDouble(double V, bool Float);
+
 // An object value (a column's or an OUT bind's): the type's OID (with its
 // prefix and extent), no OID or snapshot of its own, a version, the image's
 // length and flags, then the image.
@@ -446,8 +450,20 @@ static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V
       B = EncodeNumber(V);
     else if (T == "DATE")
       B = EncodeDateTime(V.AsText(), false);
+    else if (T == "TIMESTAMP" || T == "TIMESTAMP WITH LOCAL TIME ZONE")
+      B = EncodeDateTime(V.AsText(), true);
+    else if (T == "TIMESTAMP WITH TIME ZONE")
+      B = EncodeTimestampTZ(V.AsText());
+    else if (T == "BINARY_FLOAT" || T == "BINARY_DOUBLE")
+      B = EncodeBinaryDouble(V.Kind == TSqlValue::vkReal ? V.Real
+                             : V.Kind == TSqlValue::vkInteger
+                                 ? static_cast<double>(V.Int)
+                                 : std::strtod(V.AsText().c_str(), nullptr),
+                             T == "BINARY_FLOAT");
+    else if (T == "RAW")
+      B = V.Kind == TSqlValue::vkBlob ? V.Bytes : V.AsText();
     else if (T.find("CHAR") != std::string::npos)
-      B = V.AsText();
+      B = T[0] == 'N' ? Utf8ToUtf16BE(V.AsText()) : V.AsText(); // national text in UTF-16
     else
       ThrowOra(3115, "unsupported network datatype or representation: " + T);
   }

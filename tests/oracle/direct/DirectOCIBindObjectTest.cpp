@@ -28,6 +28,8 @@ sql CREATE TYPE holder AS OBJECT (id NUMBER, at bpoint, tags btags, pts bpts)
 sql CREATE TABLE kt (id NUMBER, k kinds)
 sql CREATE TABLE ht (id NUMBER, h holder, ns bnums)
 sql CREATE TABLE pt (id NUMBER, p bpoint)
+sql CREATE TYPE skinds AS OBJECT (nv NVARCHAR2(10), bf BINARY_FLOAT, bd BINARY_DOUBLE, ts TIMESTAMP, r RAW(4))
+sql CREATE TABLE skt (s skinds)
 )";
 
 class DirectOCIBindObjectTest : public TDirectObjectTest<DirectOCIBindObjectTest> {
@@ -311,6 +313,34 @@ TEST_F(DirectOCIBindObjectTest, EveryKindRoundTripsThroughTheTable) {
   ASSERT_NE(Back, K);
   EXPECT_EQ(BackInd, Ind(Back));
   CheckKinds(Back);
+}
+
+// The server's constructor writes the kinds the client reads: national
+// text in UTF-16, binary numbers, timestamps and bytes.
+TEST_F(DirectOCIBindObjectTest, ConstructedValuesOfEveryKindRead) {
+  Run("INSERT INTO skt VALUES (skinds('wide', 1.5, -2.25, TIMESTAMP '2024-03-15 13:45:30.5', "
+      "HEXTORAW('01FF')))");
+  void* K = nullptr;
+  SelectObject("SELECT s FROM skt", "SKINDS", &K);
+  ASSERT_NE(K, nullptr);
+  void* V = nullptr;
+  ASSERT_EQ(GetAttr(K, "NV", V), 0);
+  EXPECT_EQ(ReadStr(V), "wide");
+  ASSERT_EQ(GetAttr(K, "R", V), 0);
+  EXPECT_EQ(ReadStr(V), "\x01\xFF");
+  float F = 0;
+  double D = 0;
+  ASSERT_EQ(GetAttr(K, "BF", V), 0);
+  std::memcpy(&F, V, sizeof F);
+  ASSERT_EQ(GetAttr(K, "BD", V), 0);
+  std::memcpy(&D, V, sizeof D);
+  EXPECT_EQ(F, 1.5f);
+  EXPECT_EQ(D, -2.25);
+  ASSERT_EQ(GetAttr(K, "TS", V), 0);
+  ub1 H = 0, Mi = 0, S = 0;
+  ub4 Fs = 0;
+  ASSERT_EQ(API.OCIDateTimeGetTime(Env, E(), static_cast<OCIDateTime*>(V), &H, &Mi, &S, &Fs), 0);
+  EXPECT_EQ(std::vector<ub4>({H, Mi, S, Fs}), std::vector<ub4>({13, 45, 30, 500000000}));
 }
 
 // The encoder and the decoder agree on every kind without the server: an
