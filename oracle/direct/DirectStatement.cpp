@@ -104,6 +104,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FLastRow.clear();
   FDirections.clear();
   FSentBindShape.clear();
+  FSentTypeOids.clear();
   FExecuted = false;
   FDefined = false;
   FEndOfData = false;
@@ -148,7 +149,8 @@ bool TDirectStatement::SameBindShape() const {
     return false;
   for (size_t I = 0; I < FBinds.size(); ++I)
     if (FSentBindShape[I].first != FBinds[I].Type ||
-        FSentBindShape[I].second != BindBufferSize(FBinds[I]))
+        FSentBindShape[I].second != BindBufferSize(FBinds[I]) ||
+        FSentTypeOids[I] != FBinds[I].TypeOid)
       return false;
   return true;
 }
@@ -290,6 +292,7 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
       WriteColumnMeta(W, C.Type, 0, C.BufferSize, IsLob(C.Type) ? ContLobPrefetch : 0, C.CsForm);
   } else if (HasBinds) {
     FSentBindShape.clear();
+    FSentTypeOids.clear();
     for (const TDirectBind& B : FBinds) {
       const uint8_t Cs =
           B.Type == owVarchar || B.Type == owChar || B.Type == owLong || B.Type == owClob ? B.CsForm
@@ -297,6 +300,7 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
       WriteColumnMeta(W, B.Type, 0x01, BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs,
                       B.TypeOid);
       FSentBindShape.emplace_back(B.Type, BindBufferSize(B));
+      FSentTypeOids.push_back(B.TypeOid);
     }
     WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/false);
   }

@@ -118,6 +118,8 @@ private:
   bool FHasBits = false;
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
   std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
+  std::vector<std::string> FSentTypeOids; // of object binds, else empty
+
   uint32_t FCursorId = 0;
   uint32_t FPrefetchRows = 0;
   bool FExecuted = false;
