@@ -74,7 +74,8 @@ std::string DictionarySql() {
   View("user_types", "SELECT type_name, typecode, final, (SELECT count(*) FROM "
                      "main.oraserver_type_attrs a WHERE a.type_name = t.type_name) AS attributes, "
                      "CASE WHEN supertype IS NOT NULL THEN orauser() END AS supertype_owner, "
-                     "supertype AS supertype_name FROM main.oraserver_types t");
+                     "supertype AS supertype_name, "
+                     "oratypeoid(t.type_name) AS type_oid FROM main.oraserver_types t");
   Owned("types");
   View("user_type_attrs",
        "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "

@@ -2,10 +2,7 @@
 // converted into an ANYDATA, its type read back and the value accessed
 // equal to what went in but held apart from the caller's; freeing through
 // the object entries; type codes and type descriptors that do not fit.
-#include "oracle/client/OraErrorUni.h"
-#include "oracle/direct/DirectOCI.h"
 #include "rtl/ScopeExit.h"
-#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -14,72 +11,28 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/direct/DirectObjectTestBase.h"
 
 namespace renovo {
 namespace {
 
-static const char* const Script = R"(
+constexpr char AnyDataScript[] = R"(
 sql CREATE TYPE pt AS OBJECT (x NUMBER(9), label VARCHAR2(10))
 sql CREATE TYPE nums AS VARRAY(5) OF NUMBER
 sql CREATE TABLE pts (p pt)
 )";
 
-const OraText* T(const char* S) {
-  return reinterpret_cast<const OraText*>(S);
-}
+class DirectOCIAnyDataTest : public TDirectObjectTest<DirectOCIAnyDataTest> {
+public:
+  static constexpr const char* Script = AnyDataScript;
 
-class DirectOCIAnyDataTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Dir = new TTempDir();
-    Server = StartScottServer(*Dir, Script);
-  }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-  }
-
-  void SetUp() override {
-    API.Init();
-    ASSERT_EQ(API.OCIEnvCreate(&Env, 2, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-    for (auto [Handle, Type] : {std::pair{&Err, OCI_HTYPE_ERROR},
-                                {&Svc, OCI_HTYPE_SVCCTX},
-                                {&Srv, OCI_HTYPE_SERVER},
-                                {&Ses, OCI_HTYPE_SESSION}})
-      ASSERT_EQ(API.OCIHandleAlloc(Env, Handle, Type, 0, nullptr), 0);
-    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
-    ASSERT_EQ(
-        API.OCIServerAttach(Srv, Err, T(Address.c_str()), static_cast<sb4>(Address.size()), 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("scott"), 5, 22, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("tiger"), 5, 23, Err), 0);
-    ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
-  }
   void TearDown() override {
     for (auto& F : Cleanup)
       F();
-    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
-    EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
-    for (auto [Handle, Type] : {std::pair{Svc, 3}, {Ses, 9}, {Srv, 8}, {Err, 2}, {Env, 1}})
-      EXPECT_EQ(API.OCIHandleFree(Handle, Type), 0);
+    TDirectObjectTest::TearDown();
   }
 
-  OCIError* E() { return static_cast<OCIError*>(Err); }
-  OCIEnv* En() { return static_cast<OCIEnv*>(Env); }
-  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
-
-  int Code(sword Status) {
-    if (Status == 0)
-      return 0;
-    sb4 Number = 0;
-    OraText Buf[512] = {};
-    API.OCIErrorGet(Err, 1, nullptr, &Number, Buf, sizeof Buf, OCI_HTYPE_ERROR);
-    Text = reinterpret_cast<const char*>(Buf);
-    return Number;
-  }
   OCIType* Type(const char* Schema, const char* Name) {
     OCIType* Tdo = nullptr;
     EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), T(Schema),
@@ -102,25 +55,13 @@ protected:
     Cleanup.push_back([this, D, Kind] { API.OCIDescriptorFree(D, Kind); });
     return D;
   }
-  OCIString* Str(const std::string& S) {
-    OCIString* P = nullptr;
-    EXPECT_EQ(API.OCIStringAssignText(En(), E(), T(S.c_str()), static_cast<ub4>(S.size()), &P), 0);
-    Cleanup.push_back([this, P]() mutable { API.OCIStringResize(En(), E(), 0, &P); });
-    return P;
-  }
   std::string Read(const void* S) {
-    const auto* P = static_cast<const OCIString*>(S);
-    return std::string(reinterpret_cast<const char*>(API.OCIStringPtr(En(), P)),
-                       API.OCIStringSize(En(), P));
+    return TDirectObjectTest::Read(static_cast<const OCIString*>(S));
   }
-  int64_t Int(const void* Num) {
-    int64_t V = -1;
-    EXPECT_EQ(API.OCINumberToInt(E(), static_cast<const OCINumber*>(Num), 8, 2, &V), 0);
-    return V;
-  }
-  OCINumber Number(int64_t V) {
+  OCINumber NumberOf(int64_t V) {
     OCINumber N{};
-    EXPECT_EQ(API.OCINumberFromInt(E(), &V, 8, 2, &N), 0);
+    const auto Bytes = Number(V);
+    std::memcpy(&N, Bytes.data(), sizeof N);
     return N;
   }
   int SetAttr(void* Instance, const char* Name, const void* Value) {
@@ -148,16 +89,8 @@ protected:
     return R;
   }
 
-  TDirectAPI API{nullptr};
-  void *Env = nullptr, *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
-  std::string Text;
   std::vector<std::function<void()>> Cleanup;
-  static TTempDir* Dir;
-  static TTestServer* Server;
 };
-
-TTempDir* DirectOCIAnyDataTest::Dir = nullptr;
-TTestServer* DirectOCIAnyDataTest::Server = nullptr;
 
 // Each kind of content: made, converted, its type read back, accessed; the
 // value accessed equals the one given and is not the caller's (a change of
@@ -175,7 +108,7 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
     std::function<void(const void* Got)> Verify; // the accessed value
     ub4 Length;
   };
-  OCINumber Num = Number(-1234567);
+  OCINumber Num = NumberOf(-1234567);
   OCIDate Date{2024, 2, 29, 23, 59, 58};
   float Single = 1.5f;
   double Double = -2.25;
@@ -269,7 +202,7 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
         0};
   };
   const Case Cases[] = {
-      {"NUMBER", 2, nullptr, [&] { return &Num; }, [&](void*) { Num = Number(5); },
+      {"NUMBER", 2, nullptr, [&] { return &Num; }, [&](void*) { Num = NumberOf(5); },
        [&](const void* Got) { EXPECT_EQ(Int(Got), -1234567); }, sizeof(OCINumber)},
       {"DATE", 12, nullptr, [&] { return &Date; }, [&](void*) { Date.Year = 1900; },
        [&](const void* Got) {
@@ -294,7 +227,7 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
       {"object", 108, Pt,
        [&] {
          void* O = New(108, Pt);
-         OCINumber X = Number(7);
+         OCINumber X = NumberOf(7);
          EXPECT_EQ(SetAttr(O, "X", &X), 0) << Text;
          EXPECT_EQ(SetAttr(O, "LABEL", Str("seven")), 0) << Text;
          return O;
@@ -310,14 +243,14 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
        [&] {
          void* C = New(122, Nums);
          for (int64_t V : {3, 4}) {
-           OCINumber N = Number(V);
+           OCINumber N = NumberOf(V);
            sb2 Ind = 0;
            EXPECT_EQ(API.OCICollAppend(En(), E(), &N, &Ind, static_cast<OCIColl*>(C)), 0);
          }
          return C;
        },
        [&](void* C) {
-         OCINumber N = Number(5);
+         OCINumber N = NumberOf(5);
          sb2 Ind = 0;
          API.OCICollAppend(En(), E(), &N, &Ind, static_cast<OCIColl*>(C));
        },
@@ -365,7 +298,7 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
 // A null value keeps its type; the ANYDATA itself is an instance the object
 // entries know: its indicator, and freed once.
 TEST_F(DirectOCIAnyDataTest, NullContentAndFreeing) {
-  OCINumber Num = Number(1);
+  OCINumber Num = NumberOf(1);
   void* Any = nullptr;
   sb2 Ind = -1;
   ASSERT_EQ(Code(API.OCIAnyDataConvert(Sv(), E(), 2, nullptr, 10, &Ind, &Num, 0, &Any)), 0) << Text;
@@ -434,6 +367,11 @@ TEST_F(DirectOCIAnyDataTest, TheAnyDataTypeIsOpaque) {
   EXPECT_EQ(Code(API.OCIDefineObject(D, E(), AnyType, &Value, nullptr, &ValueInd, nullptr)), 3001);
   EXPECT_NE(Text.find("ANYDATA columns and binds are not served in Direct mode"), std::string::npos)
       << Text;
+  OCIBind* B = nullptr;
+  ASSERT_EQ(
+      API.OCIBindByPos(St, &B, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0, nullptr, 0),
+      0);
+  EXPECT_EQ(Code(API.OCIBindObject(B, E(), AnyType, &Value, nullptr, &ValueInd, nullptr)), 3001);
 }
 
 // Type codes, type descriptors and values that do not fit are refused with
@@ -444,7 +382,7 @@ TEST_F(DirectOCIAnyDataTest, MismatchesAreRefused) {
   void* Obj = New(108, Pt);
   void* Coll = New(122, Nums);
   void* Interval = Descriptor(62);
-  OCINumber Num = Number(3);
+  OCINumber Num = NumberOf(3);
   struct Case {
     const char* Name;
     ub2 TypeCode;
