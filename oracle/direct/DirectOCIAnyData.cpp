@@ -6,7 +6,9 @@
 // an OCIDate or a binary float/double in place, a string, a LOB locator, a
 // TIMESTAMP or INTERVAL descriptor, or an object, collection or REF
 // instance. The value handed in stays the caller's; the copy lives as long
-// as the ANYDATA. Access answers pointers into that copy.
+// as the ANYDATA (a locator or descriptor of it is left alone by
+// OCIDescriptorFree, as an instance's are). Access answers pointers into
+// that copy.
 #include "oracle/direct/DirectOCIPrivate.h"
 
 #include <memory>
@@ -106,10 +108,10 @@ struct TContent {
   ~TContent() {
     if (!Owned)
       return;
-    if (Held == THeld::Instance)
-      FreeObjectInstance(Owned);
-    else
+    if (Held == THeld::String)
       delete static_cast<THandle*>(Owned);
+    else // an instance, or a locator or descriptor kept as a part of one
+      FreeObjectInstance(Owned);
   }
   // The indicator as the caller reads it: an instance's own indicator.
   sb2 Indicator() const {
@@ -178,7 +180,9 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
     if (!L || (L->Initialized && L->Lob.IsFile() != File) ||
         (L->Initialized && !File && L->Lob.IsClob() != (Tc != 113)))
       RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
-    C->Owned = new TLocator(*L);
+    auto* Copy = new TLocator(*L);
+    C->Owned = Copy;
+    KeepAsInstancePart(Copy);
     break;
   }
   case THeld::DateTime: {
@@ -187,6 +191,7 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
       RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     auto* Copy = new TDateTimeDesc(K.Descriptor);
     C->Owned = Copy;
+    KeepAsInstancePart(Copy);
     Copy->Utf16 = D->Utf16;
     Copy->Value.Assign(D->Value);
     break;
@@ -197,6 +202,7 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
       RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     auto* Copy = new TIntervalDesc(K.Descriptor);
     C->Owned = Copy;
+    KeepAsInstancePart(Copy);
     Copy->Utf16 = D->Utf16;
     Copy->Value->Assign(*D->Value);
     break;

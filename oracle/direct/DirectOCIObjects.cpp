@@ -1787,6 +1787,10 @@ bool FreeObjectInstance(void* P) {
   return Release(P);
 }
 
+void KeepAsInstancePart(const void* P) {
+  Enlist(P);
+}
+
 void FillDirectObjectAPI(TOCI8API& API) {
   API.OCITypeByName = &TypeByName;
   API.OCIObjectNew = &ObjectNew;

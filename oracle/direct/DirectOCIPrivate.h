@@ -448,11 +448,14 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
 // opaque) of a type descriptor of the service context, 0 for anything else;
 // a deep copy of the listed instance at P when it is an object or collection
 // of the type Tdo, or a REF (TypeCode 110), else nullptr; the own indicator
-// of a listed object or collection; the release of a listed instance.
+// of a listed object or collection; the release of a listed instance or
+// part; a descriptor listed as a part of an instance (IsInstancePart), which
+// only FreeObjectInstance frees.
 ub2 TypeDescCode(const OCISvcCtx* svc, const void* Tdo);
 void* CopyInstanceOf(ub2 TypeCode, const void* Tdo, const void* P);
 sb2* InstanceIndicator(void* P);
 bool FreeObjectInstance(void* P);
+void KeepAsInstancePart(const void* P);
 
 // Assigns the ANYDATA entries.
 void FillDirectAnyDataAPI(TOCI8API& API);

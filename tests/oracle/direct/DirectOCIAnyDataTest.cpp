@@ -306,6 +306,21 @@ TEST_F(DirectOCIAnyDataTest, NullContentAndFreeing) {
   Ind = 5;
   ASSERT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Any, 2, nullptr, &Ind, &Got, nullptr)), 0);
   EXPECT_EQ(Ind, -1);
+  // The descriptor of a TIMESTAMP content stays the ANYDATA's: freeing it
+  // through OCIDescriptorFree leaves it alone.
+  void* Stamp = Descriptor(68);
+  ASSERT_EQ(API.OCIDateTimeConstruct(Env, E(), static_cast<OCIDateTime*>(Stamp), 2020, 1, 2, 3, 4,
+                                     5, 0, nullptr, 0),
+            0);
+  void* Kept = nullptr;
+  ASSERT_EQ(Convert(187, nullptr, 0, Stamp, Kept), 0) << Text;
+  ASSERT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Kept, 187, nullptr, nullptr, &Got, nullptr)), 0);
+  EXPECT_EQ(API.OCIDescriptorFree(Got, 68), 0);
+  sb2 Year = 0;
+  ub1 Month = 0, Day = 0;
+  EXPECT_EQ(API.OCIDateTimeGetDate(Env, E(), static_cast<OCIDateTime*>(Got), &Year, &Month, &Day),
+            0);
+  EXPECT_EQ(Year, 2020);
   // A second conversion into the same cell reuses the instance.
   OCIString* S = Str("x");
   void* Again = Any;
