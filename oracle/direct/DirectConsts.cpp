@@ -95,6 +95,12 @@ const TMessageText DirectMessages[] = {
                          u"the image of an instance of type %s is malformed"},
     {SDirectApiNotObjectDefine,
      u"ORA-01007: variable not in select list\nthe define is not of a named type (108)"},
+    {SDirectApiNotACursor,
+     u"ORA-01036: illegal variable name/number\n%s %d: a REF CURSOR (type 116) takes the "
+     u"address of a statement handle"},
+    {SDirectApiCursorElsewhere,
+     u"ORA-01001: invalid cursor\n%s %d: the REF CURSOR belongs to another connection or to "
+     u"the statement itself"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

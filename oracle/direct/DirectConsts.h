@@ -82,6 +82,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiNullAttribute = 64806,
   SDirectApiBadImage = 64810,
   SDirectApiNotObjectDefine = 64811,
+  SDirectApiNotACursor = 64850,
+  SDirectApiCursorElsewhere = 64851,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

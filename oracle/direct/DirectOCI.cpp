@@ -194,6 +194,8 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
       break;
     case OCI_HTYPE_STMT: {
       auto* S = static_cast<TStmt*>(H);
+      if (!S->Statement && attrtype == 182) // a handle that holds no statement yet
+        return Put<ub4>(attributep, 1), OCI_SUCCESS;
       if (!S->Statement)
         RaiseDirect(24338, SDirectNotExecuted, {});
       switch (attrtype) {

@@ -55,7 +55,8 @@ enum : ub2 {
   SqltLbi = 24,
   SqltUin = 68,
   SqltAfc = 96,
-  SqltNty = 108, // a named type: an object or collection instance
+  SqltNty = 108,  // a named type: an object or collection instance
+  SqltRset = 116, // a REF CURSOR: the address of a statement handle
   SqltClob = 112,
   SqltBlob = 113,
   SqltBfile = 114,

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +71,8 @@ struct TOraSession::TCursor {
   // only fetches them.
   bool Opened = false;
   int64_t LastRowId = 0; // of the last DML run
+  // CURSOR(subquery) columns: each row's cursor is opened with the query.
+  std::vector<TCursorItem> CursorItems;
 };
 
 struct TOraSession::TLob {
@@ -519,6 +522,12 @@ TOraSessionDb& TOraSession::Db() {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
                                           StringToUtf8(UpperCase(Utf8ToString(FUser))),
                                           [this] { return BreakPending(); });
+    FServer.Database().SetSessionCursors(FSessionId, [this] {
+      std::vector<std::string> Texts;
+      for (const auto& [Id, C] : FCursors)
+        Texts.push_back(C->Sql);
+      return Texts;
+    });
     // A stored function named in SQL becomes a function of the connection.
     FDb->SetFunctionResolver([this](const std::string& Name) {
       const TResultSet R = FDb->Query("SELECT kind FROM oraserver_programs WHERE name = ?",
@@ -926,13 +935,18 @@ static double DecodeBinaryDouble(const std::string& B) {
 }
 
 std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>& Meta,
-                                                 const TBindRow& Row) {
+                                                 const TBindRow& Row, bool PlSql) {
   std::vector<TSqlValue> Values;
   for (size_t I = 0; I < Row.size() && I < Meta.size(); ++I) {
     const TBindValue& B = Row[I];
-    // Only the PL/SQL block that opens a cursor takes one.
-    if (Meta[I].Type == otCursor)
+    // Only PL/SQL takes a cursor: one the client passes back, or none.
+    if (Meta[I].Type == otCursor && !PlSql)
       ThrowOra(932, "inconsistent datatypes: expected CHAR got REF CURSOR");
+    if (Meta[I].Type == otCursor) {
+      Values.push_back(B.Null ? TSqlValue::Null()
+                              : TSqlValue::Integer(std::strtoll(B.Bytes.c_str(), nullptr, 10)));
+      continue;
+    }
     if (B.Null) {
       Values.push_back(TSqlValue::Null());
       continue;
@@ -985,13 +999,17 @@ TOraSession::TCursor& TOraSession::FindCursor(uint32_t Id) {
   return *It->second;
 }
 
+uint32_t TOraSession::NewCursorId() {
+  const uint32_t Id = FNextCursor++;
+  if (FNextCursor == 0x10000)
+    FNextCursor = 1;
+  return Id;
+}
+
 TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   uint32_t Id = E.CursorId;
-  if (Id == 0 || FCursors.find(Id) == FCursors.end()) {
-    Id = FNextCursor++;
-    if (FNextCursor == 0x10000)
-      FNextCursor = 1;
-  }
+  if (Id == 0 || FCursors.find(Id) == FCursors.end())
+    Id = NewCursorId();
   auto C = std::make_unique<TCursor>();
   C->Id = Id;
   C->Sql = E.Sql;
@@ -1003,10 +1021,16 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
     ThrowOra(936, "missing expression");
   C->Answer = FServer.Script().Find(E.Sql);
   if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase))
-    C->Translated = TranslateSql(E.Sql);
+    TranslateQuery(*C, E.Sql);
   TCursor& Ref = *C;
   FCursors[Id] = std::move(C);
   return Ref;
+}
+
+void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
+  if (C.Kind == skQuery)
+    C.CursorItems = TakeCursorItems(Sql);
+  C.Translated = TranslateSql(Sql);
 }
 
 bool TOraSession::SleepInterruptibly(double Seconds) {
@@ -1029,7 +1053,7 @@ bool TOraSession::SleepInterruptibly(double Seconds) {
   }
 }
 
-void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
+void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given) {
   if (C.Opened) {
     C.Opened = false;
     return;
@@ -1057,8 +1081,9 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       C.Result.Rows.push_back(std::move(Values));
     }
   } else {
-    const std::vector<TSqlValue> Values =
-        Binds ? ConvertBinds(C.Binds, *Binds) : std::vector<TSqlValue>();
+    const std::vector<TSqlValue> Values = Given   ? *Given
+                                          : Binds ? ConvertBinds(C.Binds, *Binds)
+                                                  : std::vector<TSqlValue>();
     C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
     // FOR UPDATE locks the rows of a one-table query; after a wait they are
     // read again, as they may have changed.
@@ -1089,6 +1114,20 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       Col.Table = RC.Table;
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
+    }
+    for (const TCursorItem& Item : C.CursorItems) {
+      if (Item.Item >= C.Columns.size())
+        continue;
+      TDescribeColumn& D = C.Columns[Item.Item].Desc;
+      if (D.Name == "NULL")
+        D.Name = StringToUtf8(UpperCase(Utf8ToString("CURSOR(" + Item.Query + ")")));
+      D.Type = otCursor;
+      D.BufferSize = 4;
+      D.Precision = D.Scale = 0;
+      D.MaxChars = 0;
+      D.CsForm = 0;
+      for (auto& Row : C.Result.Rows)
+        Row[Item.Item] = OpenRefCursor(Item.Query, {});
     }
   }
   for (const TColumn& Col : C.Columns)
@@ -1168,6 +1207,11 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                                  const std::string& Table, const std::string& Column,
                                  int64_t RowId) {
+  if (M.Type == otCursor) {
+    WriteCursorValue(W, V);
+    W.WriteSB4(0);
+    return;
+  }
   if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
       M.Type != otClob) {
   } else if (M.Type == otBlob || M.Type == otClob) {
@@ -1250,9 +1294,15 @@ public:
   void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
+  using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
+  void SetOpener(TOpener Open) { FOpen = std::move(Open); }
+  TSqlValue OpenCursor(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
+    return FOpen ? FOpen(Sql, Binds) : TPlSqlHost::OpenCursor(Sql, Binds);
+  }
 
 private:
   TOraSessionDb& FDb;
+  TOpener FOpen;
 };
 
 // Binds a block assigns by its text: ":x :=" and the targets of INTO.
@@ -1271,7 +1321,9 @@ std::vector<std::string> AssignedBinds(const std::string& Source) {
       Into = false;
     if (T[I]->Kind != tkBind)
       continue;
-    const bool Assigned = I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=";
+    const bool Assigned =
+        (I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=") ||
+        (I > 0 && T[I - 1]->Kind == tkWord && T[I - 1]->Upper == "OPEN");
     if (Assigned || Into) {
       std::string N = T[I]->Text.substr(1);
       N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2)
@@ -1337,11 +1389,14 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
   std::vector<TSqlValue> Values;
   if (!E.BindRows.empty())
-    Values = ConvertBinds(C.Binds, E.BindRows.front());
+    Values = ConvertBinds(C.Binds, E.BindRows.front(), /*PlSql=*/true);
   std::vector<TPlSqlBind> Binds;
   for (size_t I = 0; I < Names.size(); ++I)
     Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
   TSessionHost Host(Db());
+  Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+    return OpenRefCursor(Sql, Binds);
+  });
   RunPlSql(Host, C.Sql, Binds);
   if (C.Binds.empty())
     return;
@@ -1364,35 +1419,34 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
       WriteBindValue(W, C.Binds[I], Binds[I].Value, {}, {}, 0);
 }
 
-void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
-  // The cursor bind comes first; the query's own binds follow it.
-  if (C.Binds.empty() || C.Binds[0].Type != otCursor)
-    ThrowOra(6550, "line 1, column 7: PLS-00382: expression is of wrong type");
+TSqlValue TOraSession::OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values) {
   auto Q = std::make_unique<TCursor>();
-  Q->Id = FNextCursor++;
-  if (FNextCursor == 0x10000)
-    FNextCursor = 1;
-  Q->Sql = RefCursorQuery(C.Sql);
+  Q->Id = NewCursorId();
+  Q->Sql = Sql;
   Q->Kind = skQuery;
-  Q->Translated = TranslateSql(Q->Sql);
-  Q->Binds.assign(C.Binds.begin() + 1, C.Binds.end());
-  TBindRow Row;
-  if (!E.BindRows.empty() && E.BindRows[0].size() > 1)
-    Row.assign(E.BindRows[0].begin() + 1, E.BindRows[0].end());
-  RunQuery(*Q, Row.empty() ? nullptr : &Row);
+  TranslateQuery(*Q, Sql);
+  RunQuery(*Q, nullptr, &Values);
   Q->Opened = true;
-  std::vector<uint8_t> Directions(C.Binds.size(), 32);
-  Directions[0] = 16;
-  WriteIoVector(W, Directions);
-  W.WriteU8(mtRowData);
+  const uint32_t Id = Q->Id;
+  FCursors[Id] = std::move(Q);
+  return TSqlValue::Integer(Id);
+}
+
+// A REF CURSOR value: the cursor's select list and id; a value that names
+// no open cursor is none.
+void TOraSession::WriteCursorValue(TTtcWriter& W, const TSqlValue& V) {
+  const auto It =
+      V.Kind == TSqlValue::vkInteger ? FCursors.find(static_cast<uint32_t>(V.Int)) : FCursors.end();
+  if (It == FCursors.end() || It->second->Kind != skQuery) {
+    W.WriteU8(0);
+    return;
+  }
   W.WriteU8(1);
   std::vector<TDescribeColumn> D;
-  for (const TColumn& Col : Q->Columns)
+  for (const TColumn& Col : It->second->Columns)
     D.push_back(Col.Desc);
   WriteDescribeBody(W, D, FFieldVersion);
-  W.WriteUB2(static_cast<uint16_t>(Q->Id));
-  W.WriteSB4(0);
-  FCursors[Q->Id] = std::move(Q);
+  W.WriteUB2(static_cast<uint16_t>(It->first));
 }
 
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
@@ -1435,8 +1489,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Answer && C.Kind == skPlSql)
       for (size_t I = 0; I < C.Binds.size(); ++I)
         B.OutOnly[I] = C.Answer->IsOut(static_cast<int>(I + 1));
-    else if (C.Kind == skPlSql && !C.Binds.empty() && !RefCursorQuery(C.Sql).empty())
-      B.OutOnly[0] = true;
     // RETURNING targets carry no value in the bind rows.
     for (size_t I = 0; I < C.Binds.size() && I < C.Translated.ReturnBinds.size(); ++I)
       B.OutOnly[I] = B.OutOnly[I] || C.Translated.ReturnBinds[I];
@@ -1464,8 +1516,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
       if (Parse)
         C.Defines.clear();
-      // A REF CURSOR's first fetch comes as an execute without EXECUTE.
-      const bool Opened = C.Opened;
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
       C.Opened = false;
@@ -1481,7 +1531,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
             FFieldVersion);
       bool Exhausted = false;
       // Rows of LOB columns go out only after the client has defined them.
-      if ((Execute || Opened) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
+      // An execute that only fetches (no parse, no describe) goes on with an
+      // open cursor: a REF CURSOR's first fetch comes so.
+      const bool FetchOnly = !Parse && !(E.Options & ExecDescribe);
+      if ((Execute || FetchOnly) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
         WriteRows(C, E.RowsToFetch, W);
         Exhausted = C.NextRow >= C.Result.Rows.size();
       }
@@ -1504,10 +1557,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         }
         break;
       case skPlSql:
-        if (!A && !RefCursorQuery(C.Sql).empty()) {
-          RunRefCursorBlock(C, E, W);
-          break;
-        }
         if (!A) {
           RunBlock(C, E, W);
           break;
@@ -1626,6 +1675,10 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
     if (!V.IsNull())
       W.WriteBytesWithLength(V.Bytes);
+    return W.Bytes();
+  }
+  if (Column.Desc.Type == otCursor) {
+    WriteCursorValue(W, V);
     return W.Bytes();
   }
   const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
@@ -1800,6 +1853,7 @@ static uint16_t ArgumentTypeNumber(const std::string& Type) {
                {"BLOB", otBlob},
                {"TIMESTAMP", otTimestamp},
                {"SYS_REFCURSOR", otCursor},
+               {"REF CURSOR", otCursor},
                {"BINARY_DOUBLE", otBinaryDouble},
                {"BINARY_FLOAT", otBinaryFloat},
                {"BOOLEAN", 252}};

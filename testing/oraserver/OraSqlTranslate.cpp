@@ -604,40 +604,6 @@ static void DropStorageClauses(std::vector<TToken>& Tokens) {
   }
 }
 
-std::string RefCursorQuery(std::string_view Sql) {
-  std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(Sql);
-  } catch (const EOraReply&) {
-    return {};
-  }
-  size_t I = NextSolid(Tokens, 0);
-  if (!IsWord(Tokens, I, "BEGIN"))
-    return {};
-  I = NextSolid(Tokens, I + 1);
-  if (!IsWord(Tokens, I, "OPEN"))
-    return {};
-  I = NextSolid(Tokens, I + 1);
-  if (I >= Tokens.size() || Tokens[I].Kind != tkBind)
-    return {};
-  I = NextSolid(Tokens, I + 1);
-  if (!IsWord(Tokens, I, "FOR"))
-    return {};
-  // The query runs to the last ";" before the final END.
-  size_t End = Tokens.size();
-  while (End > 0 && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
-    --End;
-  if (End == 0 || !IsWord(Tokens, End - 1, "END"))
-    return {};
-  size_t Semi = PrevSolid(Tokens, End - 1);
-  if (!IsPunct(Tokens, Semi, ";"))
-    return {};
-  std::string Query;
-  for (size_t K = I + 1; K < Semi; ++K)
-    Query += Tokens[K].Text;
-  return Query;
-}
-
 std::vector<bool> ReturnBindMask(std::string_view Sql) {
   try {
     const std::vector<TToken> Tokens = Tokenize(Sql);
@@ -2059,6 +2025,56 @@ std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
     Item.pop_back();
   Items.push_back(Item);
   return Items;
+}
+
+std::vector<TCursorItem> TakeCursorItems(std::string& Sql) {
+  std::vector<TCursorItem> Found;
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Sql);
+  } catch (const EOraReply&) {
+    return Found;
+  }
+  size_t I = NextSolid(Tokens, 0);
+  if (!IsWord(Tokens, I, "SELECT"))
+    return Found;
+  size_t Item = 0;
+  int Depth = 0;
+  for (I = NextSolid(Tokens, I + 1); I < Tokens.size(); ++I) {
+    if (Depth == 0 && IsWord(Tokens, I, "FROM"))
+      break;
+    if (Depth == 0 && IsPunct(Tokens, I, ","))
+      ++Item;
+    const size_t Open = NextSolid(Tokens, I + 1);
+    if (Depth == 0 && IsWord(Tokens, I, "CURSOR") && IsPunct(Tokens, Open, "(")) {
+      std::string Query;
+      size_t Close = Open + 1;
+      for (int Inner = 1; Close < Tokens.size(); ++Close) {
+        Inner += IsPunct(Tokens, Close, "(") ? 1 : IsPunct(Tokens, Close, ")") ? -1 : 0;
+        if (Inner == 0)
+          break;
+        Query += Tokens[Close].Text;
+      }
+      if (Close >= Tokens.size())
+        return {};
+      Found.push_back({Item, Query});
+      Tokens[I].Text = "NULL";
+      for (size_t K = I + 1; K <= Close; ++K)
+        Tokens[K].Text.clear();
+      I = Close;
+      continue;
+    }
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+  }
+  if (!Found.empty()) {
+    Sql.clear();
+    for (const TToken& T : Tokens)
+      Sql += T.Text;
+  }
+  return Found;
 }
 
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {
