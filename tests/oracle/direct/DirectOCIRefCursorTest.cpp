@@ -2,9 +2,7 @@
 // cursors (type 116) to blocks and stored procedures of the in-process test
 // server, described and fetched through the bound handle without being
 // executed, handed back, replaced and freed early.
-#include "oracle/client/OraErrorUni.h"
 #include "oracle/direct/DirectOCI.h"
-#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/direct/DirectOCISession.h"
 
 namespace renovo {
 namespace {
@@ -35,57 +33,13 @@ const OraText* T(const char* S) {
 
 constexpr ub2 SqltRset = 116;
 
-class DirectOCIRefCursorTest : public ::testing::Test {
+class DirectOCIRefCursorTest : public TDirectOCISessionTest<DirectOCIRefCursorTest> {
 protected:
-  static void SetUpTestSuite() {
-    Dir = new TTempDir();
-    Server = StartScottServer(*Dir, Script());
-  }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-  }
-
-  void SetUp() override {
-    API.Init();
-    ASSERT_EQ(API.OCIEnvCreate(&Env, 2, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
-    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
-    ASSERT_EQ(
-        API.OCIServerAttach(Srv, Err, T(Address.c_str()), static_cast<sb4>(Address.size()), 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("scott"), 5, 22, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("tiger"), 5, 23, Err), 0);
-    ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
-  }
+  static void SetUpTestSuite() { StartServer(Script()); }
   void TearDown() override {
     for (void* H : Handles)
       API.OCIHandleFree(H, OCI_HTYPE_STMT);
-    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
-    EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
-    EXPECT_EQ(API.OCIHandleFree(Svc, 3), 0);
-    EXPECT_EQ(API.OCIHandleFree(Ses, 9), 0);
-    EXPECT_EQ(API.OCIHandleFree(Srv, 8), 0);
-    EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
-    EXPECT_EQ(API.OCIHandleFree(Env, 1), 0);
-  }
-
-  OCIError* E() { return static_cast<OCIError*>(Err); }
-
-  // The ORA number of a failed call (0 for success) and its text in Text.
-  int Code(sword Status) {
-    if (Status == 0 || Status == OCI_NO_DATA)
-      return 0;
-    sb4 Number = 0;
-    OraText Buf[512] = {};
-    API.OCIErrorGet(Err, 1, nullptr, &Number, Buf, sizeof Buf, OCI_HTYPE_ERROR);
-    Text = reinterpret_cast<const char*>(Buf);
-    return Number;
+    TDirectOCISessionTest::TearDown();
   }
 
   // A statement handle the fixture frees (unless the test did: Free).
@@ -100,8 +54,8 @@ protected:
     Handles.erase(std::find(Handles.begin(), Handles.end(), H));
   }
   int Prepare(void* Stmt, const std::string& Sql) {
-    return Code(API.OCIStmtPrepare3(static_cast<OCISvcCtx*>(Svc), static_cast<OCIStmt*>(Stmt), E(),
-                                    T(Sql.c_str()), static_cast<ub4>(Sql.size()), 1, 0));
+    return Code(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(Stmt), E(), T(Sql.c_str()),
+                                    static_cast<ub4>(Sql.size()), 1, 0));
   }
   int Execute(void* Stmt, ub4 Iters = 1, ub4 Mode = 0) {
     return Code(API.OCIStmtExecute(Svc, Stmt, Err, Iters, 0, nullptr, nullptr, Mode));
@@ -222,20 +176,8 @@ protected:
     return Count;
   }
 
-  static TTempDir* Dir;
-  static TTestServer* Server;
-  TDirectAPI API{nullptr};
-  void* Env = nullptr;
-  void* Err = nullptr;
-  void* Svc = nullptr;
-  void* Srv = nullptr;
-  void* Ses = nullptr;
   std::vector<void*> Handles;
-  std::string Text;
 };
-
-TTempDir* DirectOCIRefCursorTest::Dir = nullptr;
-TTestServer* DirectOCIRefCursorTest::Server = nullptr;
 
 TEST_F(DirectOCIRefCursorTest, OpenForOutBindIsDescribedAndFetchedThroughTheBoundHandle) {
   struct Case {
@@ -284,8 +226,8 @@ TEST_F(DirectOCIRefCursorTest, ProcedureWithSysRefcursorOutIsDescribedAndCalled)
   // The describe gives the cursor argument type 102, mode OUT.
   void* Dsc = nullptr;
   ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
-  ASSERT_EQ(Code(API.OCIDescribeAny(static_cast<OCISvcCtx*>(Svc), E(), const_cast<char*>("rc_proc"),
-                                    7, 1, 0, 0, static_cast<OCIDescribe*>(Dsc))),
+  ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), const_cast<char*>("rc_proc"), 7, 1, 0, 0,
+                                    static_cast<OCIDescribe*>(Dsc))),
             0)
       << Text;
   void* P = nullptr;
