@@ -164,7 +164,15 @@ struct TStmt : THandle {
   bool Executed = false;
   bool Exhausted = false; // a fetch answered OCI_NO_DATA
   ub2 DefaultCsid = 0;    // the service context's, for binds and defines naming none
+  // Handles of the implicit results handed out (OCIStmtGetNextResult): they
+  // go with this one unless the caller frees them first.
+  ub4 NextResult = 0;
+  std::vector<TStmt*> Results;
+  TStmt* Parent = nullptr;
   TStmt() : THandle(OCI_HTYPE_STMT) {}
+  TStmt(const TStmt&) = delete;
+  TStmt& operator=(const TStmt&) = delete;
+  ~TStmt() override;
 };
 
 struct TParam : THandle {

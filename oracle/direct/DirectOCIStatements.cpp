@@ -301,19 +301,6 @@ sword RENOVO_OCI_CALL StmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* 
   });
 }
 
-// Implicit result sets are not delivered by the Direct client: there is
-// never a next one.
-sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** result, ub4* rtype,
-                                        ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St || !result || !rtype)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    *result = nullptr;
-    return OCI_NO_DATA;
-  });
-}
-
 // --- binds -----------------------------------------------------------------
 
 bool BindTypeServed(ub2 Type) {
@@ -1102,6 +1089,7 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
       Attach(*St, S->Server->Conn, std::string(St->Statement->Sql()));
     TDirectStatement& Stmt = *St->Statement;
     St->DefaultCsid = S->Csid;
+    St->NextResult = 0;
     if (mode & ModeDescribeOnly) {
       if (Stmt.Kind() == dkQuery)
         Stmt.Describe();
@@ -1490,6 +1478,34 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
   });
 }
 
+// The implicit results of the last execute, each in a statement handle of
+// its own: the next one, or the one at the 0-based index a non-zero mode
+// names. Past the last: OCI_NO_DATA.
+sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** result, ub4* rtype,
+                                        ub4 mode) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St || !result || !rtype)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    *result = nullptr;
+    if (!St->Statement || !St->Executed)
+      return OCI_NO_DATA;
+    const auto& Results = St->Statement->ImplicitResults();
+    const ub4 Index = mode != 0 ? mode : St->NextResult;
+    if (Index >= Results.size())
+      return OCI_NO_DATA;
+    St->NextResult = Index + 1;
+    auto H = std::make_unique<TStmt>();
+    H->Utf16 = St->Utf16;
+    AdoptCursor(*H, *St, Results[Index]);
+    H->Parent = St;
+    St->Results.push_back(H.get());
+    *result = H.release();
+    *rtype = 1; // rows of a query
+    return OCI_SUCCESS;
+  });
+}
+
 sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4) {
   TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
   if (!St)
@@ -1507,6 +1523,15 @@ sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 
 }
 
 } // namespace
+
+TStmt::~TStmt() {
+  for (TStmt* R : Results) {
+    R->Parent = nullptr;
+    delete R;
+  }
+  if (Parent)
+    std::erase(Parent->Results, this);
+}
 
 void FillDirectStatementAPI(TOCI8API& API) {
   API.OCIStmtPrepare = &StmtPrepare;

@@ -99,6 +99,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FBuffered.clear();
   FLastRow.clear();
   FDirections.clear();
+  FImplicit.clear();
   FSentBindShape.clear();
   FExecuted = false;
   FDefined = false;
@@ -373,6 +374,7 @@ void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
   FRows.clear();
   FBuffered.clear();
   FLastRow.clear();
+  FImplicit.clear();
   FHasBits = false;
   FEndOfData = false;
   const bool Reuse = FExecuted && FCursorId != 0 && FKind != dkOther && SameBindShape() &&
@@ -591,6 +593,23 @@ void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t Ma
     case tmParameter:
       ReadExecuteParameter(R, false, Counts);
       break;
+    case tmImplicitResultSet: {
+      // Cursors a PL/SQL block returned: each an opaque key, its select
+      // list and its id.
+      const uint32_t N = R.ReadUB4();
+      if (N > TtcMaxBinds)
+        RaiseProtocol(SDirectCountLimit, {"implicit result", N, TtcMaxBinds});
+      for (uint32_t I = 0; I < N; ++I) {
+        R.Skip(R.ReadU8());
+        TDirectValue V;
+        V.CursorColumns =
+            std::make_shared<std::vector<TDirectColumn>>(ReadDescribeBody(R, FieldVersion));
+        V.CursorId = R.ReadUB2();
+        V.Null = V.CursorId == 0;
+        FImplicit.push_back(std::move(V));
+      }
+      break;
+    }
     default:
       if (ReadCommonMessage(R, Type, FieldVersion, FEnd, "a statement call"))
         return;

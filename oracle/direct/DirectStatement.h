@@ -81,6 +81,8 @@ public:
   // The directions of the binds the last execute reported (16 OUT, 32 IN,
   // 48 IN/OUT); empty when the server sent none.
   const std::vector<uint8_t>& Directions() const { return FDirections; }
+  // The cursors the last execute returned as implicit results, in order.
+  const std::vector<TDirectValue>& ImplicitResults() const { return FImplicit; }
 
   const std::vector<TDirectColumn>& Columns() const { return FColumns; }
   // Fetches up to MaxRows rows into Rows() (replacing the previous ones);
@@ -131,6 +133,7 @@ private:
   std::vector<bool> FPresent;                       // the bit vector of the next row
   bool FHasBits = false;
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
+  std::vector<TDirectValue> FImplicit;
   std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
   uint32_t FCursorId = 0;
   uint32_t FPrefetchRows = 0;

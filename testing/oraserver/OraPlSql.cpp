@@ -1024,6 +1024,17 @@ private:
         Expect(";");
         return;
       }
+    if (N == "DBMS_SQL.RETURN_RESULT") {
+      Expect("(");
+      const size_t A = FP;
+      SkipExpression({",", ")"});
+      const TSqlValue Cursor = Evaluate(A, FP, Scope);
+      SkipExpression({")"}); // to_client
+      Expect(")");
+      Expect(";");
+      FHost.ReturnResult(Cursor);
+      return;
+    }
     if (N == "RAISE_APPLICATION_ERROR") {
       Expect("(");
       const size_t A = FP;
@@ -1393,6 +1404,10 @@ TSqlValue CallPlSqlFunction(TPlSqlHost& Host, const std::string& Name,
 
 TSqlValue TPlSqlHost::OpenCursor(const std::string&, const std::vector<TSqlValue>&) {
   ThrowOra(3001, "unimplemented feature: a cursor opened where no client can fetch it");
+}
+
+void TPlSqlHost::ReturnResult(const TSqlValue&) {
+  ThrowOra(3001, "unimplemented feature: a result returned where no client can fetch it");
 }
 
 TResultSet TQueryOnlyHost::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) {

@@ -1299,6 +1299,9 @@ public:
   TSqlValue OpenCursor(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
     return FOpen ? FOpen(Sql, Binds) : TPlSqlHost::OpenCursor(Sql, Binds);
   }
+  // The cursors the block returns, in order.
+  std::vector<TSqlValue> Results;
+  void ReturnResult(const TSqlValue& Cursor) override { Results.push_back(Cursor); }
 
 private:
   TOraSessionDb& FDb;
@@ -1398,6 +1401,19 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
     return OpenRefCursor(Sql, Binds);
   });
   RunPlSql(Host, C.Sql, Binds);
+  if (!Host.Results.empty()) {
+    // Each with an empty key (no bytes); a value that is no open cursor is
+    // the block's error.
+    TTtcWriter Results;
+    Results.WriteU8(mtImplicitResultSet);
+    Results.WriteUB4(static_cast<uint32_t>(Host.Results.size()));
+    for (const TSqlValue& V : Host.Results) {
+      Results.WriteU8(0);
+      if (!WriteCursorDescribe(Results, V))
+        ThrowOra(1001, "invalid cursor");
+    }
+    W.WriteRaw(Results.Bytes());
+  }
   if (C.Binds.empty())
     return;
   // Binds the block assigns (or may assign) go back as IN/OUT values.
@@ -1435,18 +1451,26 @@ TSqlValue TOraSession::OpenRefCursor(const std::string& Sql, const std::vector<T
 // A REF CURSOR value: the cursor's select list and id; a value that names
 // no open cursor is none.
 void TOraSession::WriteCursorValue(TTtcWriter& W, const TSqlValue& V) {
-  const auto It =
-      V.Kind == TSqlValue::vkInteger ? FCursors.find(static_cast<uint32_t>(V.Int)) : FCursors.end();
-  if (It == FCursors.end() || It->second->Kind != skQuery) {
+  TTtcWriter Describe;
+  if (!WriteCursorDescribe(Describe, V)) {
     W.WriteU8(0);
     return;
   }
   W.WriteU8(1);
+  W.WriteRaw(Describe.Bytes());
+}
+
+bool TOraSession::WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V) {
+  const auto It =
+      V.Kind == TSqlValue::vkInteger ? FCursors.find(static_cast<uint32_t>(V.Int)) : FCursors.end();
+  if (It == FCursors.end() || It->second->Kind != skQuery)
+    return false;
   std::vector<TDescribeColumn> D;
   for (const TColumn& Col : It->second->Columns)
     D.push_back(Col.Desc);
   WriteDescribeBody(W, D, FFieldVersion);
   W.WriteUB2(static_cast<uint16_t>(It->first));
+  return true;
 }
 
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {

@@ -92,6 +92,8 @@ private:
   // of Sql (its binds :p1, :p2 ... taking Values); its id as the value.
   TSqlValue OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values);
   void WriteCursorValue(TTtcWriter& W, const TSqlValue& V);
+  // The select list and id of an open query cursor; false when V names none.
+  bool WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                       const std::string& Table, const std::string& Column, int64_t RowId);

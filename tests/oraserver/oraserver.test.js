@@ -542,6 +542,11 @@ test('opens a REF CURSOR output bind and fetches from it', async () => {
     const nested = await conn.execute('SELECT id, CURSOR(SELECT name FROM kinds WHERE id = 4) ' +
       'AS c FROM kinds WHERE id <= 2 ORDER BY id');
     assert.deepStrictEqual(nested.rows, [[1, [['delta']]], [2, [['delta']]]]);
+    // Implicit results of a block.
+    const implicit = await conn.execute('DECLARE c SYS_REFCURSOR; BEGIN ' +
+      'OPEN c FOR SELECT id FROM kinds WHERE id < 3 ORDER BY id; DBMS_SQL.RETURN_RESULT(c); ' +
+      "OPEN c FOR SELECT 'x' AS x FROM dual; DBMS_SQL.RETURN_RESULT(c); END;");
+    assert.deepStrictEqual(implicit.implicitResults, [[[1], [2]], [['x']]]);
   });
 });
 

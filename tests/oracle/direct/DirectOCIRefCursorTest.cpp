@@ -365,6 +365,37 @@ TEST_F(DirectOCIRefCursorTest, CursorColumnsFetchIntoAHandlePerRow) {
   EXPECT_EQ(Fetch(Rows[0].Cursor, 1), "24:item24 |25:item25 ||end");
 }
 
+TEST_F(DirectOCIRefCursorTest, ImplicitResultsAreHandedOutOneByOne) {
+  void* Stmt = Handle();
+  ASSERT_EQ(Prepare(Stmt,
+                    "DECLARE a SYS_REFCURSOR; b SYS_REFCURSOR; BEGIN OPEN a FOR SELECT id, "
+                    "name FROM rc_items WHERE id <= 2 ORDER BY id; DBMS_SQL.RETURN_RESULT(a); "
+                    "OPEN b FOR SELECT id, name FROM rc_items WHERE id = 25; "
+                    "DBMS_SQL.RETURN_RESULT(b); END;"),
+            0)
+      << Text;
+  ASSERT_EQ(Execute(Stmt), 0) << Text;
+  ub4 Count = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Count, nullptr, 463, Err), 0);
+  EXPECT_EQ(Count, 2u);
+  // As the provider asks: the 0-based index as the mode.
+  void* Results[3] = {};
+  for (ub4 I = 0; I < 3; ++I) {
+    ub4 Type = 0;
+    EXPECT_EQ(API.OCIStmtGetNextResult(Stmt, E(), &Results[I], &Type, I), I < 2 ? 0 : OCI_NO_DATA);
+    EXPECT_EQ(Type, I < 2 ? 1u : 0u);
+    EXPECT_EQ(Results[I] != nullptr, I < 2);
+  }
+  EXPECT_EQ(State(Results[0]), 2u);
+  EXPECT_EQ(Fetch(Results[0], 5), "1:item1 2:item2 |end");
+  EXPECT_EQ(Fetch(Results[1], 5), "25:item25 |end");
+  // The caller may free a result; the others go with their statement.
+  EXPECT_EQ(API.OCIHandleFree(Results[0], OCI_HTYPE_STMT), 0);
+  EXPECT_EQ(OpenCursors("SELECT id, name FROM rc_items WHERE id"), 1);
+  Free(Stmt);
+  EXPECT_EQ(OpenCursors("SELECT id, name FROM rc_items WHERE id"), 0);
+}
+
 TEST_F(DirectOCIRefCursorTest, ErrorsNameTheBindAndLeaveTheSessionUsable) {
   void* Stmt = Handle();
   void* NotAStatement = Err;
