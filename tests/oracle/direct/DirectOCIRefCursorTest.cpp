@@ -19,12 +19,12 @@ namespace {
 // rc_items: ids 1 to 25, each with a name, a price and a date.
 static std::string Script() {
   std::string S = "sql CREATE TABLE rc_items (id NUMBER(9) PRIMARY KEY, name VARCHAR2(20), "
-                  "price NUMBER(9,2), made DATE)\n";
+                  "price NUMBER(9,2), made DATE, pic BLOB)\n";
   for (int I = 1; I <= 25; ++I)
     S += "sql INSERT INTO rc_items VALUES (" + std::to_string(I) + ", 'item" + std::to_string(I) +
          "', " + std::to_string(I) + ".5, TO_DATE('2024-01-" + (I < 10 ? "0" : "") +
-         std::to_string(I) + "', 'YYYY-MM-DD'))\n";
-  return S;
+         std::to_string(I) + "', 'YYYY-MM-DD'), NULL)\n";
+  return S + "sql UPDATE rc_items SET pic = X'0102030405' WHERE id = 2\n";
 }
 
 const OraText* T(const char* S) {
@@ -215,40 +215,83 @@ TEST_F(DirectOCIRefCursorTest, OpenForOutBindIsDescribedAndFetchedThroughTheBoun
   }
 }
 
-TEST_F(DirectOCIRefCursorTest, ProcedureWithSysRefcursorOutIsDescribedAndCalled) {
-  void* Ddl = Handle();
-  ASSERT_EQ(Prepare(Ddl, "CREATE OR REPLACE PROCEDURE rc_proc (lim IN NUMBER, c OUT "
-                         "SYS_REFCURSOR) AS BEGIN OPEN c FOR SELECT id, name FROM rc_items "
-                         "WHERE id <= lim ORDER BY id; END;"),
-            0)
-      << Text;
-  ASSERT_EQ(Execute(Ddl), 0) << Text;
-  // The describe gives the cursor argument type 102, mode OUT.
-  void* Dsc = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
-  ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), const_cast<char*>("rc_proc"), 7, 1, 0, 0,
-                                    static_cast<OCIDescribe*>(Dsc))),
-            0)
-      << Text;
-  void* P = nullptr;
-  void* Args = nullptr;
-  void* Arg = nullptr;
-  ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &P, nullptr, 124, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(P, 53, &Args, nullptr, 108, Err), 0);
-  ASSERT_EQ(API.OCIParamGet(Args, 53, E(), &Arg, 2), 0);
-  ub2 Type = 0;
-  ub4 Mode = 9;
-  EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Type, nullptr, 2, Err), 0);
-  EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Mode, nullptr, 213, Err), 0);
-  EXPECT_EQ(Type, 102);
-  EXPECT_EQ(Mode, 1u);
-  EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
-  // The call block the provider writes.
+TEST_F(DirectOCIRefCursorTest, StoredProgramsWithSysRefcursorAreDescribedAndCalled) {
+  struct Case {
+    const char* Name;
+    const char* Create;
+    ub4 Position;     // of the cursor argument (0: a function's result)
+    const char* Call; // as the provider writes it
+    const char* Rows;
+  };
+  const Case Cases[] = {
+      {"rc_proc",
+       "CREATE OR REPLACE PROCEDURE rc_proc (lim IN NUMBER, c OUT SYS_REFCURSOR) AS BEGIN OPEN c "
+       "FOR SELECT id, name FROM rc_items WHERE id <= lim ORDER BY id; END;",
+       2, "begin rc_proc(:n, :c); end;", "1:item1 2:item2 |end"},
+      {"rc_func",
+       "CREATE OR REPLACE FUNCTION rc_func (lim NUMBER) RETURN SYS_REFCURSOR AS r SYS_REFCURSOR; "
+       "BEGIN OPEN r FOR SELECT id, name FROM rc_items WHERE id > 25 - lim ORDER BY id; RETURN r; "
+       "END;",
+       0, "begin :c := rc_func(:n); end;", "24:item24 25:item25 |end"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    void* Ddl = Handle();
+    ASSERT_EQ(Prepare(Ddl, C.Create), 0) << Text;
+    ASSERT_EQ(Execute(Ddl), 0) << Text;
+    // The describe gives the cursor argument type 102, mode OUT.
+    void* Dsc = nullptr;
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
+    ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), const_cast<char*>(C.Name),
+                                      static_cast<ub4>(std::strlen(C.Name)), 1, 0, 0,
+                                      static_cast<OCIDescribe*>(Dsc))),
+              0)
+        << Text;
+    void* P = nullptr;
+    void* Args = nullptr;
+    void* Arg = nullptr;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &P, nullptr, 124, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Args, nullptr, 108, Err), 0);
+    ASSERT_EQ(API.OCIParamGet(Args, 53, E(), &Arg, C.Position), 0);
+    ub2 Type = 0;
+    ub4 Mode = 9;
+    EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Type, nullptr, 2, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Mode, nullptr, 213, Err), 0);
+    EXPECT_EQ(Type, 102);
+    EXPECT_EQ(Mode, 1u);
+    EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
+    void* Cursor = Handle();
+    int32_t Limit = 2;
+    ASSERT_EQ(RunBlock(C.Call, {{"c", &Cursor}}, &Limit), 0) << Text;
+    EXPECT_EQ(Columns(Cursor), "ID:2 NAME:1");
+    EXPECT_EQ(Fetch(Cursor, 10), C.Rows);
+  }
+}
+
+TEST_F(DirectOCIRefCursorTest, LobColumnsOfACursorComeAsLocators) {
   void* Cursor = Handle();
-  int32_t Limit = 2;
-  ASSERT_EQ(RunBlock("begin rc_proc(:n, :c); end;", {{"c", &Cursor}}, &Limit), 0) << Text;
-  EXPECT_EQ(Columns(Cursor), "ID:2 NAME:1");
-  EXPECT_EQ(Fetch(Cursor, 10), "1:item1 2:item2 |end");
+  ASSERT_EQ(RunBlock("BEGIN OPEN :c FOR SELECT pic FROM rc_items WHERE id <= 2 ORDER BY id; END;",
+                     {{"c", &Cursor}}),
+            0)
+      << Text;
+  EXPECT_EQ(Columns(Cursor), "PIC:113");
+  void* Locators[2] = {};
+  sb2 Inds[2] = {5, 5};
+  for (void*& L : Locators)
+    ASSERT_EQ(API.OCIDescriptorAlloc(Env, &L, 50, 0, nullptr), 0);
+  void* Def = nullptr;
+  ASSERT_EQ(Code(API.OCIDefineByPos(Cursor, &Def, Err, 1, Locators, sizeof(void*), 113, Inds,
+                                    nullptr, nullptr, 0)),
+            0)
+      << Text;
+  EXPECT_EQ(API.OCIStmtFetch(Cursor, Err, 2, 2, 0), 0);
+  EXPECT_EQ(Inds[0], -1);
+  EXPECT_EQ(Inds[1], 0);
+  ub4 Length = 0;
+  EXPECT_EQ(Code(API.OCILobGetLength(Svc, Err, Locators[1], &Length)), 0) << Text;
+  EXPECT_EQ(Length, 5u);
+  for (void* L : Locators)
+    EXPECT_EQ(API.OCIDescriptorFree(L, 50), 0);
 }
 
 TEST_F(DirectOCIRefCursorTest, TwoCursorsOfOneBlockFetchInTurn) {
