@@ -1095,6 +1095,19 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       if (!Table.empty() && Db().LockRows(Table, C.Result.RowIds, C.Translated.NoWait))
         C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
     }
+    // The hidden columns that feed the cursor columns' subqueries go.
+    size_t Hidden = 0;
+    for (const TCursorItem& Item : C.CursorItems)
+      Hidden += Item.Outer.size();
+    Hidden = std::min(Hidden, C.Result.Columns.size());
+    std::vector<std::vector<TSqlValue>> OuterValues;
+    if (Hidden > 0) {
+      C.Result.Columns.resize(C.Result.Columns.size() - Hidden);
+      for (auto& Row : C.Result.Rows) {
+        OuterValues.emplace_back(Row.end() - static_cast<std::ptrdiff_t>(Hidden), Row.end());
+        Row.resize(Row.size() - Hidden);
+      }
+    }
     const std::vector<std::string> Items = SelectItems(C.Translated.Text);
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
@@ -1126,8 +1139,13 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       D.Precision = D.Scale = 0;
       D.MaxChars = 0;
       D.CsForm = 0;
-      for (auto& Row : C.Result.Rows)
-        Row[Item.Item] = OpenRefCursor(Item.Query, {});
+      for (size_t R = 0; R < C.Result.Rows.size(); ++R) {
+        std::vector<TSqlValue> Values;
+        for (size_t K : Item.Outer)
+          if (R < OuterValues.size() && K < OuterValues[R].size())
+            Values.push_back(OuterValues[R][K]);
+        C.Result.Rows[R][Item.Item] = OpenRefCursor(Item.Query, Values);
+      }
     }
   }
   for (const TColumn& Col : C.Columns)

@@ -538,10 +538,10 @@ test('opens a REF CURSOR output bind and fetches from it', async () => {
     assert.deepStrictEqual(await two.outBinds.b.getRows(), [[3], [4]]);
     for (const rs of [two.outBinds.b, back.outBinds.o])
       await rs.close();
-    // Cursor columns come as nested rows.
-    const nested = await conn.execute('SELECT id, CURSOR(SELECT name FROM kinds WHERE id = 4) ' +
-      'AS c FROM kinds WHERE id <= 2 ORDER BY id');
-    assert.deepStrictEqual(nested.rows, [[1, [['delta']]], [2, [['delta']]]]);
+    // Cursor columns come as nested rows; a subquery may name the outer row.
+    const nested = await conn.execute('SELECT id, CURSOR(SELECT k2.id FROM kinds k2 ' +
+      'WHERE k2.id > k.id + 1 ORDER BY k2.id) AS c FROM kinds k WHERE id <= 2 ORDER BY id');
+    assert.deepStrictEqual(nested.rows, [[1, [[3], [4]]], [2, [[4]]]]);
     // Implicit results of a block.
     const implicit = await conn.execute('DECLARE c SYS_REFCURSOR; BEGIN ' +
       'OPEN c FOR SELECT id FROM kinds WHERE id < 3 ORDER BY id; DBMS_SQL.RETURN_RESULT(c); ' +

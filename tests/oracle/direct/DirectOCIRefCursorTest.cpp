@@ -372,8 +372,10 @@ TEST_F(DirectOCIRefCursorTest, CursorPassedBackGoesOnWhereItStood) {
 
 TEST_F(DirectOCIRefCursorTest, CursorColumnsFetchIntoAHandlePerRow) {
   void* Stmt = Handle();
-  ASSERT_EQ(Prepare(Stmt, "SELECT id, CURSOR(SELECT id, name FROM rc_items WHERE id > 23 ORDER "
-                          "BY id) AS names FROM rc_items WHERE id <= 3 ORDER BY id"),
+  // Each row's cursor reads the rows 20 ids further on (the subquery names
+  // the outer query's column).
+  ASSERT_EQ(Prepare(Stmt, "SELECT id, CURSOR(SELECT id, name FROM rc_items i WHERE i.id > o.id "
+                          "+ 20 ORDER BY i.id) AS names FROM rc_items o WHERE id <= 3 ORDER BY id"),
             0)
       << Text;
   ASSERT_EQ(Execute(Stmt, 0), 0) << Text;
@@ -402,7 +404,7 @@ TEST_F(DirectOCIRefCursorTest, CursorColumnsFetchIntoAHandlePerRow) {
   EXPECT_EQ(Rows[1].Id, 2);
   EXPECT_EQ(Rows[1].Ind, 0);
   EXPECT_EQ(Columns(Rows[1].Cursor), "ID:2 NAME:1");
-  EXPECT_EQ(Fetch(Rows[1].Cursor, 5), "24:item24 25:item25 |end");
+  EXPECT_EQ(Fetch(Rows[1].Cursor, 5), "23:item23 24:item24 25:item25 |end");
   EXPECT_EQ(API.OCIStmtFetch(Stmt, Err, 2, 2, 0), OCI_NO_DATA);
   EXPECT_EQ(Rows[0].Id, 3);
   EXPECT_EQ(Fetch(Rows[0].Cursor, 1), "24:item24 |25:item25 ||end");
