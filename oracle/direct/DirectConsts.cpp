@@ -105,6 +105,12 @@ const TMessageText DirectMessages[] = {
                              u"(108) was given no object type (OCIBindObject)"},
     {SDirectApiAttrCell, u"ORA-21560: argument %d is null, invalid, or out of range\nattribute %s "
                          u"holds no descriptor of type %d"},
+    {SDirectApiNotACursor,
+     u"ORA-01036: illegal variable name/number\n%s %d: a REF CURSOR (type 116) takes the "
+     u"address of a statement handle"},
+    {SDirectApiCursorElsewhere,
+     u"ORA-01001: invalid cursor\n%s %d: the REF CURSOR belongs to another connection or to "
+     u"the statement itself"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

@@ -88,6 +88,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiXmlBind = 64822,
   SDirectApiNoObjectType = 64823,
   SDirectApiAttrCell = 64824,
+  SDirectApiNotACursor = 64850,
+  SDirectApiCursorElsewhere = 64851,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

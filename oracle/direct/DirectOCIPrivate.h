@@ -55,7 +55,8 @@ enum : ub2 {
   SqltLbi = 24,
   SqltUin = 68,
   SqltAfc = 96,
-  SqltNty = 108, // a named type: an object or collection instance
+  SqltNty = 108,  // a named type: an object or collection instance
+  SqltRset = 116, // a REF CURSOR: the address of a statement handle
   SqltClob = 112,
   SqltBlob = 113,
   SqltBfile = 114,
@@ -169,7 +170,15 @@ struct TStmt : THandle {
   bool Executed = false;
   bool Exhausted = false; // a fetch answered OCI_NO_DATA
   ub2 DefaultCsid = 0;    // the service context's, for binds and defines naming none
+  // Handles of the implicit results handed out (OCIStmtGetNextResult): they
+  // go with this one unless the caller frees them first.
+  ub4 NextResult = 0;
+  std::vector<TStmt*> Results;
+  TStmt* Parent = nullptr;
   TStmt() : THandle(OCI_HTYPE_STMT) {}
+  TStmt(const TStmt&) = delete;
+  TStmt& operator=(const TStmt&) = delete;
+  ~TStmt() override;
 };
 
 struct TParam : THandle {

@@ -907,6 +907,24 @@ void TOraDatabase::SessionEnded(uint32_t Session) {
     It = It->first.first == Session ? FNls.erase(It) : std::next(It);
   for (auto It = FCurrentValues.begin(); It != FCurrentValues.end();)
     It = It->first.first == Session ? FCurrentValues.erase(It) : std::next(It);
+  FCursorLists.erase(Session);
+}
+
+void TOraDatabase::SetSessionCursors(uint32_t Session,
+                                     std::function<std::vector<std::string>()> List) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FCursorLists[Session] = std::move(List);
+}
+
+bool TOraDatabase::SessionCursorText(size_t I, std::string& Text) const {
+  const auto It = FCursorLists.find(FCurrentSession);
+  if (It == FCursorLists.end())
+    return false;
+  const std::vector<std::string> Texts = It->second();
+  if (I >= Texts.size())
+    return false;
+  Text = Texts[I];
+  return true;
 }
 
 int64_t TOraDatabase::NextValue(const std::string& Name) {

@@ -29,6 +29,7 @@ enum TTtcMessageType : uint8_t {
   mtPiggyback = 17,
   mtBitVector = 21,
   mtServerPiggyback = 23,
+  mtImplicitResultSet = 27,
 };
 
 enum TTtcFunction : uint8_t {

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,8 @@ struct TOraSession::TCursor {
   // only fetches them.
   bool Opened = false;
   int64_t LastRowId = 0; // of the last DML run
+  // CURSOR(subquery) columns: each row's cursor is opened with the query.
+  std::vector<TCursorItem> CursorItems;
 };
 
 struct TOraSession::TLob {
@@ -549,6 +552,12 @@ TOraSessionDb& TOraSession::Db() {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
                                           StringToUtf8(UpperCase(Utf8ToString(FUser))),
                                           [this] { return BreakPending(); });
+    FServer.Database().SetSessionCursors(FSessionId, [this] {
+      std::vector<std::string> Texts;
+      for (const auto& [Id, C] : FCursors)
+        Texts.push_back(C->Sql);
+      return Texts;
+    });
     // A stored function named in SQL becomes a function of the connection.
     FDb->SetFunctionResolver([this](const std::string& Name) {
       const TResultSet R = FDb->Query("SELECT kind FROM oraserver_programs WHERE name = ?",
@@ -956,13 +965,18 @@ static double DecodeBinaryDouble(const std::string& B) {
 }
 
 std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>& Meta,
-                                                 const TBindRow& Row) {
+                                                 const TBindRow& Row, bool PlSql) {
   std::vector<TSqlValue> Values;
   for (size_t I = 0; I < Row.size() && I < Meta.size(); ++I) {
     const TBindValue& B = Row[I];
-    // Only the PL/SQL block that opens a cursor takes one.
-    if (Meta[I].Type == otCursor)
+    // Only PL/SQL takes a cursor: one the client passes back, or none.
+    if (Meta[I].Type == otCursor && !PlSql)
       ThrowOra(932, "inconsistent datatypes: expected CHAR got REF CURSOR");
+    if (Meta[I].Type == otCursor) {
+      Values.push_back(B.Null ? TSqlValue::Null()
+                              : TSqlValue::Integer(std::strtoll(B.Bytes.c_str(), nullptr, 10)));
+      continue;
+    }
     if (B.Null) {
       Values.push_back(TSqlValue::Null());
       continue;
@@ -1020,13 +1034,17 @@ TOraSession::TCursor& TOraSession::FindCursor(uint32_t Id) {
   return *It->second;
 }
 
+uint32_t TOraSession::NewCursorId() {
+  const uint32_t Id = FNextCursor++;
+  if (FNextCursor == 0x10000)
+    FNextCursor = 1;
+  return Id;
+}
+
 TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   uint32_t Id = E.CursorId;
-  if (Id == 0 || FCursors.find(Id) == FCursors.end()) {
-    Id = FNextCursor++;
-    if (FNextCursor == 0x10000)
-      FNextCursor = 1;
-  }
+  if (Id == 0 || FCursors.find(Id) == FCursors.end())
+    Id = NewCursorId();
   auto C = std::make_unique<TCursor>();
   C->Id = Id;
   C->Sql = E.Sql;
@@ -1038,10 +1056,16 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
     ThrowOra(936, "missing expression");
   C->Answer = FServer.Script().Find(E.Sql);
   if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase))
-    C->Translated = TranslateSql(E.Sql);
+    TranslateQuery(*C, E.Sql);
   TCursor& Ref = *C;
   FCursors[Id] = std::move(C);
   return Ref;
+}
+
+void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
+  if (C.Kind == skQuery)
+    C.CursorItems = TakeCursorItems(Sql);
+  C.Translated = TranslateSql(Sql);
 }
 
 bool TOraSession::SleepInterruptibly(double Seconds) {
@@ -1064,7 +1088,7 @@ bool TOraSession::SleepInterruptibly(double Seconds) {
   }
 }
 
-void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
+void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given) {
   if (C.Opened) {
     C.Opened = false;
     return;
@@ -1092,8 +1116,9 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       C.Result.Rows.push_back(std::move(Values));
     }
   } else {
-    const std::vector<TSqlValue> Values =
-        Binds ? ConvertBinds(C.Binds, *Binds) : std::vector<TSqlValue>();
+    const std::vector<TSqlValue> Values = Given   ? *Given
+                                          : Binds ? ConvertBinds(C.Binds, *Binds)
+                                                  : std::vector<TSqlValue>();
     C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
     // FOR UPDATE locks the rows of a one-table query; after a wait they are
     // read again, as they may have changed.
@@ -1104,6 +1129,19 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
           Table = RC.Table;
       if (!Table.empty() && Db().LockRows(Table, C.Result.RowIds, C.Translated.NoWait))
         C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    }
+    // The hidden columns that feed the cursor columns' subqueries go.
+    size_t Hidden = 0;
+    for (const TCursorItem& Item : C.CursorItems)
+      Hidden += Item.Outer.size();
+    Hidden = std::min(Hidden, C.Result.Columns.size());
+    std::vector<std::vector<TSqlValue>> OuterValues;
+    if (Hidden > 0) {
+      C.Result.Columns.resize(C.Result.Columns.size() - Hidden);
+      for (auto& Row : C.Result.Rows) {
+        OuterValues.emplace_back(Row.end() - static_cast<std::ptrdiff_t>(Hidden), Row.end());
+        Row.resize(Row.size() - Hidden);
+      }
     }
     const std::vector<std::string> Items = SelectItems(C.Translated.Text);
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
@@ -1124,6 +1162,25 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       Col.Table = RC.Table;
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
+    }
+    for (const TCursorItem& Item : C.CursorItems) {
+      if (Item.Item >= C.Columns.size())
+        continue;
+      TDescribeColumn& D = C.Columns[Item.Item].Desc;
+      if (D.Name == "NULL")
+        D.Name = StringToUtf8(UpperCase(Utf8ToString("CURSOR(" + Item.Query + ")")));
+      D.Type = otCursor;
+      D.BufferSize = 4;
+      D.Precision = D.Scale = 0;
+      D.MaxChars = 0;
+      D.CsForm = 0;
+      for (size_t R = 0; R < C.Result.Rows.size(); ++R) {
+        std::vector<TSqlValue> Values;
+        for (size_t K : Item.Outer)
+          if (R < OuterValues.size() && K < OuterValues[R].size())
+            Values.push_back(OuterValues[R][K]);
+        C.Result.Rows[R][Item.Item] = OpenRefCursor(Item.Query, Values);
+      }
     }
   }
   for (const TColumn& Col : C.Columns)
@@ -1203,6 +1260,11 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                                  const std::string& Table, const std::string& Column,
                                  int64_t RowId) {
+  if (M.Type == otCursor) {
+    WriteCursorValue(W, V);
+    W.WriteSB4(0);
+    return;
+  }
   if (M.Type == otObject) {
     WriteObjectValue(W, M.TypeOid, V);
   } else if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
@@ -1287,9 +1349,18 @@ public:
   void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
+  using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
+  void SetOpener(TOpener Open) { FOpen = std::move(Open); }
+  TSqlValue OpenCursor(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
+    return FOpen ? FOpen(Sql, Binds) : TPlSqlHost::OpenCursor(Sql, Binds);
+  }
+  // The cursors the block returns, in order.
+  std::vector<TSqlValue> Results;
+  void ReturnResult(const TSqlValue& Cursor) override { Results.push_back(Cursor); }
 
 private:
   TOraSessionDb& FDb;
+  TOpener FOpen;
 };
 
 // Binds a block assigns by its text: ":x :=" and the targets of INTO.
@@ -1308,7 +1379,9 @@ std::vector<std::string> AssignedBinds(const std::string& Source) {
       Into = false;
     if (T[I]->Kind != tkBind)
       continue;
-    const bool Assigned = I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=";
+    const bool Assigned =
+        (I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=") ||
+        (I > 0 && T[I - 1]->Kind == tkWord && T[I - 1]->Upper == "OPEN");
     if (Assigned || Into) {
       std::string N = T[I]->Text.substr(1);
       N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2)
@@ -1374,12 +1447,28 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
   std::vector<TSqlValue> Values;
   if (!E.BindRows.empty())
-    Values = ConvertBinds(C.Binds, E.BindRows.front());
+    Values = ConvertBinds(C.Binds, E.BindRows.front(), /*PlSql=*/true);
   std::vector<TPlSqlBind> Binds;
   for (size_t I = 0; I < Names.size(); ++I)
     Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
   TSessionHost Host(Db());
+  Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+    return OpenRefCursor(Sql, Binds);
+  });
   RunPlSql(Host, C.Sql, Binds);
+  if (!Host.Results.empty()) {
+    // Each with an empty key (no bytes); a value that is no open cursor is
+    // the block's error.
+    TTtcWriter Results;
+    Results.WriteU8(mtImplicitResultSet);
+    Results.WriteUB4(static_cast<uint32_t>(Host.Results.size()));
+    for (const TSqlValue& V : Host.Results) {
+      Results.WriteU8(0);
+      if (!WriteCursorDescribe(Results, V))
+        ThrowOra(1001, "invalid cursor");
+    }
+    W.WriteRaw(Results.Bytes());
+  }
   if (C.Binds.empty())
     return;
   // Binds the block assigns (or may assign) go back as IN/OUT values.
@@ -1401,35 +1490,42 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
       WriteBindValue(W, C.Binds[I], Binds[I].Value, {}, {}, 0);
 }
 
-void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
-  // The cursor bind comes first; the query's own binds follow it.
-  if (C.Binds.empty() || C.Binds[0].Type != otCursor)
-    ThrowOra(6550, "line 1, column 7: PLS-00382: expression is of wrong type");
+TSqlValue TOraSession::OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values) {
   auto Q = std::make_unique<TCursor>();
-  Q->Id = FNextCursor++;
-  if (FNextCursor == 0x10000)
-    FNextCursor = 1;
-  Q->Sql = RefCursorQuery(C.Sql);
+  Q->Id = NewCursorId();
+  Q->Sql = Sql;
   Q->Kind = skQuery;
-  Q->Translated = TranslateSql(Q->Sql);
-  Q->Binds.assign(C.Binds.begin() + 1, C.Binds.end());
-  TBindRow Row;
-  if (!E.BindRows.empty() && E.BindRows[0].size() > 1)
-    Row.assign(E.BindRows[0].begin() + 1, E.BindRows[0].end());
-  RunQuery(*Q, Row.empty() ? nullptr : &Row);
+  TranslateQuery(*Q, Sql);
+  RunQuery(*Q, nullptr, &Values);
   Q->Opened = true;
-  std::vector<uint8_t> Directions(C.Binds.size(), 32);
-  Directions[0] = 16;
-  WriteIoVector(W, Directions);
-  W.WriteU8(mtRowData);
+  const uint32_t Id = Q->Id;
+  FCursors[Id] = std::move(Q);
+  return TSqlValue::Integer(Id);
+}
+
+// A REF CURSOR value: the cursor's select list and id; a value that names
+// no open cursor is none.
+void TOraSession::WriteCursorValue(TTtcWriter& W, const TSqlValue& V) {
+  TTtcWriter Describe;
+  if (!WriteCursorDescribe(Describe, V)) {
+    W.WriteU8(0);
+    return;
+  }
   W.WriteU8(1);
+  W.WriteRaw(Describe.Bytes());
+}
+
+bool TOraSession::WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V) {
+  const auto It =
+      V.Kind == TSqlValue::vkInteger ? FCursors.find(static_cast<uint32_t>(V.Int)) : FCursors.end();
+  if (It == FCursors.end() || It->second->Kind != skQuery)
+    return false;
   std::vector<TDescribeColumn> D;
-  for (const TColumn& Col : Q->Columns)
+  for (const TColumn& Col : It->second->Columns)
     D.push_back(Col.Desc);
   WriteDescribeBody(W, D, FFieldVersion);
-  W.WriteUB2(static_cast<uint16_t>(Q->Id));
-  W.WriteSB4(0);
-  FCursors[Q->Id] = std::move(Q);
+  W.WriteUB2(static_cast<uint16_t>(It->first));
+  return true;
 }
 
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
@@ -1472,8 +1568,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Answer && C.Kind == skPlSql)
       for (size_t I = 0; I < C.Binds.size(); ++I)
         B.OutOnly[I] = C.Answer->IsOut(static_cast<int>(I + 1));
-    else if (C.Kind == skPlSql && !C.Binds.empty() && !RefCursorQuery(C.Sql).empty())
-      B.OutOnly[0] = true;
     // RETURNING targets carry no value in the bind rows.
     for (size_t I = 0; I < C.Binds.size() && I < C.Translated.ReturnBinds.size(); ++I)
       B.OutOnly[I] = B.OutOnly[I] || C.Translated.ReturnBinds[I];
@@ -1501,8 +1595,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
       if (Parse)
         C.Defines.clear();
-      // A REF CURSOR's first fetch comes as an execute without EXECUTE.
-      const bool Opened = C.Opened;
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
       C.Opened = false;
@@ -1518,7 +1610,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
             FFieldVersion);
       bool Exhausted = false;
       // Rows of LOB columns go out only after the client has defined them.
-      if ((Execute || Opened) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
+      // An execute that only fetches (no parse, no describe) goes on with an
+      // open cursor: a REF CURSOR's first fetch comes so.
+      const bool FetchOnly = !Parse && !(E.Options & ExecDescribe);
+      if ((Execute || FetchOnly) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
         WriteRows(C, E.RowsToFetch, W);
         Exhausted = C.NextRow >= C.Result.Rows.size();
       }
@@ -1541,10 +1636,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         }
         break;
       case skPlSql:
-        if (!A && !RefCursorQuery(C.Sql).empty()) {
-          RunRefCursorBlock(C, E, W);
-          break;
-        }
         if (!A) {
           RunBlock(C, E, W);
           break;
@@ -1645,6 +1736,10 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
     if (!V.IsNull())
       W.WriteBytesWithLength(V.Bytes);
+    return W.Bytes();
+  }
+  if (Column.Desc.Type == otCursor) {
+    WriteCursorValue(W, V);
     return W.Bytes();
   }
   const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
@@ -1819,6 +1914,7 @@ static uint16_t ArgumentTypeNumber(const std::string& Type) {
                {"BLOB", otBlob},
                {"TIMESTAMP", otTimestamp},
                {"SYS_REFCURSOR", otCursor},
+               {"REF CURSOR", otCursor},
                {"BINARY_DOUBLE", otBinaryDouble},
                {"BINARY_FLOAT", otBinaryFloat},
                {"BOOLEAN", 252}};

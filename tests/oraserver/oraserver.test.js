@@ -519,6 +519,34 @@ test('opens a REF CURSOR output bind and fetches from it', async () => {
     assert.deepStrictEqual(rs.metaData.map((m) => m.name), ['ID', 'NAME']);
     assert.deepStrictEqual(await rs.getRows(), [[1, 'alpha'], [2, 'alpha']]);
     await rs.close();
+    // A procedure with a SYS_REFCURSOR OUT argument, two cursors of one
+    // block, and a cursor passed back in and out again.
+    await conn.execute(`CREATE OR REPLACE PROCEDURE kinds_upto (lim IN NUMBER,
+        c OUT SYS_REFCURSOR) AS BEGIN OPEN c FOR SELECT id FROM kinds WHERE id <= lim ORDER BY id; END;`);
+    const args = await conn.execute("SELECT argument_name, data_type, in_out FROM user_arguments " +
+      "WHERE object_name = 'KINDS_UPTO' ORDER BY position");
+    assert.deepStrictEqual(args.rows, [['LIM', 'NUMBER', 'IN'], ['C', 'REF CURSOR', 'OUT']]);
+    const out = { dir: oracledb.BIND_OUT, type: oracledb.CURSOR };
+    const call = await conn.execute('BEGIN kinds_upto(:n, :c); END;', { n: 2, c: out });
+    assert.deepStrictEqual(await call.outBinds.c.getRows(), [[1], [2]]);
+    await call.outBinds.c.close();
+    const two = await conn.execute('BEGIN OPEN :a FOR SELECT name FROM kinds WHERE id = 4; ' +
+      'OPEN :b FOR SELECT id FROM kinds WHERE id > 2 ORDER BY id; END;', { a: out, b: out });
+    const back = await conn.execute('BEGIN :o := :i; END;',
+      { i: { dir: oracledb.BIND_IN, type: oracledb.CURSOR, val: two.outBinds.a }, o: out });
+    assert.deepStrictEqual(await back.outBinds.o.getRows(), [['delta']]);
+    assert.deepStrictEqual(await two.outBinds.b.getRows(), [[3], [4]]);
+    for (const rs of [two.outBinds.b, back.outBinds.o])
+      await rs.close();
+    // Cursor columns come as nested rows; a subquery may name the outer row.
+    const nested = await conn.execute('SELECT id, CURSOR(SELECT k2.id FROM kinds k2 ' +
+      'WHERE k2.id > k.id + 1 ORDER BY k2.id) AS c FROM kinds k WHERE id <= 2 ORDER BY id');
+    assert.deepStrictEqual(nested.rows, [[1, [[3], [4]]], [2, [[4]]]]);
+    // Implicit results of a block.
+    const implicit = await conn.execute('DECLARE c SYS_REFCURSOR; BEGIN ' +
+      'OPEN c FOR SELECT id FROM kinds WHERE id < 3 ORDER BY id; DBMS_SQL.RETURN_RESULT(c); ' +
+      "OPEN c FOR SELECT 'x' AS x FROM dual; DBMS_SQL.RETURN_RESULT(c); END;");
+    assert.deepStrictEqual(implicit.implicitResults, [[[1], [2]], [['x']]]);
   });
 });
 
