@@ -86,6 +86,12 @@ private:
   void SetSessionParameter(const std::string& Sql);
   // BEGIN OPEN :c FOR <query>; END;
   void RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  void RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  // A query opened for a cursor OUT bind, and that bind's value (the
+  // cursor's describe and id), which keeps the cursor for fetches.
+  std::unique_ptr<TCursor> OpenQuery(const std::string& Sql, std::vector<TColumnMeta> Binds,
+                                     const TBindRow* Row);
+  void WriteOpenedCursor(TTtcWriter& W, std::unique_ptr<TCursor> Q);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                       const std::string& Table, const std::string& Column, int64_t RowId);
