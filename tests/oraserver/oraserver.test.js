@@ -1156,6 +1156,14 @@ test('takes object and collection binds and sends OUT objects back', async () =>
     assert.deepStrictEqual([out.outBinds.a.X, out.outBinds.a.LABEL, out.outBinds.b.LABEL,
       out.outBinds.c.X, out.outBinds.c.LABEL], [2, 'two', 'one', 4, null]);
     assert.strictEqual((await conn.execute('SELECT p FROM npts WHERE id = 3')).rows[0][0].LABEL, 'three');
+    // The server's own images read by the client: a constructed row and a
+    // VARRAY of objects with a null one.
+    await conn.execute("INSERT INTO npts VALUES (4, npoint(9, 'nine'), nnums(7, 8))");
+    const made = (await conn.execute('SELECT p, ns FROM npts WHERE id = 4')).rows[0];
+    assert.deepStrictEqual([made[0].X, made[0].LABEL, made[1].getValues()], [9, 'nine', [7, 8]]);
+    const list = (await conn.execute("BEGIN :l := nlist(npoint(1, 'a'), NULL); END;",
+      { l: { type: List, dir: oracledb.BIND_OUT } })).outBinds.l;
+    assert.deepStrictEqual(list.getValues().map((p) => p && p.LABEL), ['a', null]);
     await conn.rollback();
     await conn.execute('DROP TABLE npts');
     await conn.execute('DROP TYPE nlist');
