@@ -83,6 +83,7 @@ constexpr uint32_t LobFileExists = 0x0800;
 enum TOraType : uint8_t {
   otVarchar = 1,
   otNumber = 2,
+  otBinaryInteger = 3,
   otLong = 8,
   otDate = 12,
   otRaw = 23,

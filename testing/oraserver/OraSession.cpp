@@ -505,6 +505,10 @@ static std::string InstanceImage(bool Collection, const std::vector<TImagePart>&
   return Out;
 }
 
+static std::string UpperName(const std::string& Name) {
+  return StringToUtf8(UpperCase(Utf8ToString(Name)));
+}
+
 // The kind of a type of the schema: 'O' (object), 'C' (collection), or 0
 // when there is no such type.
 static char TypeKind(TOraSessionDb& Db, const std::string& Name) {
@@ -983,6 +987,7 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     }
     switch (Meta[I].Type) {
     case otNumber:
+    case otBinaryInteger:
       Values.push_back(DecodeNumber(B.Bytes));
       break;
     case otDate:
@@ -1288,6 +1293,7 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
   } else {
     switch (M.Type) {
     case otNumber:
+    case otBinaryInteger:
       W.WriteBytesWithLength(EncodeNumber(V));
       break;
     case otDate:
@@ -1528,6 +1534,187 @@ bool TOraSession::WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V) {
   return true;
 }
 
+// A type's descriptor segment as the thin clients read it: the segment's
+// length, version and attribute count, then each attribute's code with its
+// length, precision and scale or character set form; a collection is one
+// attribute that gives its element's place, limit and kind.
+static constexpr uint8_t TdsCollection = 28;
+
+static std::string TdsAttribute(TOraSessionDb& Db, const std::vector<TSqlValue>& A) {
+  // A: type name, length, character set name, precision, scale
+  const std::string Type = A[0].AsText();
+  const auto Int = [&](size_t I) { return A[I].IsNull() ? 0 : std::atoll(A[I].AsText().c_str()); };
+  std::string T;
+  auto U16 = [&](int64_t V) {
+    T.push_back(static_cast<char>((V >> 8) & 0xFF));
+    T.push_back(static_cast<char>(V & 0xFF));
+  };
+  if (TypeKind(Db, Type) != 0) {
+    T.push_back(27); // an object or collection: the client looks it up by name
+    T.append(5, '\0');
+  } else if (Type == "NUMBER" || Type == "INTEGER" || Type == "FLOAT") {
+    T.push_back(6);
+    T.push_back(static_cast<char>(Int(3)));
+    T.push_back(static_cast<char>(Int(4)));
+  } else if (Type.find("CHAR") != std::string::npos) {
+    T.push_back(Type.find("VAR") != std::string::npos ? 7 : 1);
+    U16(Int(1));
+    T.push_back(A[2].AsText() == "NCHAR_CS" ? 2 : 1);
+    U16(0); // character set
+  } else if (Type == "RAW") {
+    T.push_back(19);
+    U16(Int(1));
+  } else {
+    static const std::pair<const char*, char> Codes[] = {{"DATE", 2},
+                                                         {"TIMESTAMP", 21},
+                                                         {"TIMESTAMP WITH TIME ZONE", 23},
+                                                         {"TIMESTAMP WITH LOCAL TIME ZONE", 33},
+                                                         {"BINARY_FLOAT", 37},
+                                                         {"BINARY_DOUBLE", 45},
+                                                         {"CLOB", 29},
+                                                         {"NCLOB", 29},
+                                                         {"BLOB", 30}};
+    char Code = 0; // a kind the thin clients do not read
+    for (const auto& [Name, C] : Codes)
+      if (Type == Name)
+        Code = C;
+    T.push_back(Code);
+    if (Code == 21 || Code == 23 || Code == 33)
+      T.push_back(6); // fraction digits
+  }
+  return T;
+}
+
+static std::string TypeShape(TOraSessionDb& Db, const std::string& Name, char Kind) {
+  std::string Body;
+  uint16_t Count = 0;
+  if (Kind == 'C') {
+    const TResultSet R =
+        Db.Query("SELECT elem_type_name, length, character_set_name, precision, scale, coll_type, "
+                 "upper_bound FROM oraserver_coll_types WHERE type_name = ?",
+                 {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+    if (R.Rows.empty())
+      ThrowOra(4043, "object " + Name + " does not exist");
+    const auto& Row = R.Rows[0];
+    Count = 1;
+    Body.push_back(static_cast<char>(TdsCollection));
+    Body.append(4, '\0'); // the element's place, filled below
+    const uint32_t Limit =
+        Row[6].IsNull() ? 0 : static_cast<uint32_t>(std::atoll(Row[6].AsText().c_str()));
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+      Body.push_back(static_cast<char>((Limit >> Shift) & 0xFF));
+    Body.push_back(Row[5].AsText() == "TABLE" ? 2 : 3); // nested table or VARRAY
+    Body += TdsAttribute(Db, Row);
+  } else {
+    const TResultSet R =
+        Db.Query("SELECT attr_type_name, length, character_set_name, precision, scale FROM "
+                 "oraserver_type_attrs WHERE type_name = ? ORDER BY attr_no",
+                 {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+    for (const auto& Row : R.Rows)
+      Body += TdsAttribute(Db, Row);
+    Count = static_cast<uint16_t>(R.Rows.size());
+  }
+  // Length (4), version op code and version (2), two bytes, the count (2),
+  // four bytes (attributes flag, start op code, ADT number) and the offset
+  // of the index table (4).
+  constexpr size_t Head = 18;
+  std::string T(Head, '\0');
+  T[8] = static_cast<char>(Count >> 8);
+  T[9] = static_cast<char>(Count & 0xFF);
+  T += Body;
+  if (Kind == 'C') {
+    const size_t Element = Head + 1 + 4 + 4 + 1;
+    for (int I = 0; I < 4; ++I)
+      T[Head + 1 + I] = static_cast<char>((Element >> (24 - 8 * I)) & 0xFF);
+  }
+  for (int I = 0; I < 4; ++I)
+    T[I] = static_cast<char>((T.size() >> (24 - 8 * I)) & 0xFF);
+  return T;
+}
+
+// The thin clients' question for a type's shape (DBMS_PICKLER.GET_TYPE_SHAPE
+// with the type's owner and name looked up by OID): answered from the type
+// tables by bind name; FULL_NAME is IN OUT, the rest OUT.
+static bool IsTypeShapeBlock(const std::string& Sql) {
+  std::string Lower = Sql;
+  for (char& Ch : Lower)
+    Ch = static_cast<char>(std::tolower(static_cast<unsigned char>(Ch)));
+  return Lower.find("dbms_pickler.get_type_shape") != std::string::npos;
+}
+
+void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
+  const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
+  if (Names.size() != C.Binds.size())
+    ThrowOra(6550, "line 1, column 1: PLS-00306: wrong number or types of arguments");
+  std::string Full;
+  for (size_t I = 0; I < Names.size(); ++I)
+    if (UpperName(Names[I]) == "FULL_NAME" && !E.BindRows.empty() && I < E.BindRows[0].size() &&
+        !E.BindRows[0][I].Null)
+      Full = E.BindRows[0][I].Bytes;
+  // "SCHEMA"."NAME", SCHEMA.NAME or NAME.
+  std::vector<std::string> Parts;
+  for (size_t Start = 0;;) {
+    const size_t Dot = Full.find('.', Start);
+    std::string P = Full.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+    Parts.push_back(P.size() >= 2 && P.front() == '"' && P.back() == '"' ? P.substr(1, P.size() - 2)
+                                                                         : UpperName(P));
+    if (Dot == std::string::npos)
+      break;
+    Start = Dot + 1;
+  }
+  const std::string User = UpperName(FUser);
+  const std::string Name = Parts.back();
+  const char Kind =
+      Parts.size() <= 2 && (Parts.size() == 1 || Parts[0] == User) ? TypeKind(Db(), Name) : 0;
+  std::vector<uint8_t> Directions(C.Binds.size(), 16);
+  std::vector<TSqlValue> Values(C.Binds.size());
+  for (size_t I = 0; I < Names.size(); ++I) {
+    const std::string N = UpperName(Names[I]);
+    if (N == "FULL_NAME") {
+      Directions[I] = 48;
+      Values[I] = TSqlValue::Text(Full);
+    } else if (N == "RET_VAL") {
+      Values[I] = TSqlValue::Integer(Kind ? 0 : 1);
+    } else if (!Kind) {
+      continue;
+    } else if (N == "OID") {
+      Values[I] = TSqlValue::Blob(TypeOid(Name));
+    } else if (N == "VERSION") {
+      Values[I] = TSqlValue::Integer(1);
+    } else if (N == "TDS") {
+      Values[I] = TSqlValue::Blob(TypeShape(Db(), Name, Kind));
+    } else if (N == "SCHEMA") {
+      Values[I] = TSqlValue::Text(User);
+    } else if (N == "NAME") {
+      Values[I] = TSqlValue::Text(Name);
+    }
+  }
+  WriteIoVector(W, Directions);
+  W.WriteU8(mtRowData);
+  for (size_t I = 0; I < Names.size(); ++I) {
+    if (C.Binds[I].Type == otCursor) {
+      // The attributes: number, name, modifier, type name and owner,
+      // package, and the OID of an attribute's own type.
+      std::string Quoted = Name;
+      for (size_t P = 0; (P = Quoted.find('\'', P)) != std::string::npos; P += 2)
+        Quoted.insert(P, 1, '\'');
+      Values[I] = OpenRefCursor(
+          "SELECT attr_no, attr_name, attr_type_mod, attr_type_name, attr_type_owner, "
+          "NULL AS package_name, CASE WHEN attr_type_owner IS NULL THEN NULL ELSE "
+          "oratypeoid(attr_type_name) END AS attr_type_oid FROM user_type_attrs "
+          "WHERE type_name = '" +
+              Quoted + "' ORDER BY attr_no",
+          {});
+    }
+    WriteBindValue(W, C.Binds[I], Values[I], {}, {}, 0);
+  }
+  // A re-execute sends the IN value alone.
+  TCursorBinds& B = FCursorBinds[C.Id];
+  B.OutOnly.assign(C.Binds.size(), false);
+  for (size_t I = 0; I < Directions.size(); ++I)
+    B.OutOnly[I] = Directions[I] == 16;
+}
+
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
   const TScriptAnswer* A = C.Answer;
   if (!A || A->Outs.empty() || C.Binds.empty())
@@ -1636,6 +1823,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         }
         break;
       case skPlSql:
+        if (!A && IsTypeShapeBlock(C.Sql)) {
+          RunTypeShapeBlock(C, E, W);
+          break;
+        }
         if (!A) {
           RunBlock(C, E, W);
           break;

@@ -94,6 +94,8 @@ private:
   void WriteCursorValue(TTtcWriter& W, const TSqlValue& V);
   // The select list and id of an open query cursor; false when V names none.
   bool WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V);
+  // The thin clients' question for a type's shape (DBMS_PICKLER.GET_TYPE_SHAPE).
+  void RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                       const std::string& Table, const std::string& Column, int64_t RowId);

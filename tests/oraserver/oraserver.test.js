@@ -1151,26 +1151,20 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
 });
 
 // Object binds as the thin client sends them: the type's OID in the bind
-// metadata, the value a TOID and an image. The client learns types from
-// DBMS_PICKLER, which the server does not have: the test hands the client
-// each type's shape under the OID and name the server describes it with.
+// metadata, the value a TOID and an image. The client learns each type's
+// shape from DBMS_PICKLER.GET_TYPE_SHAPE and the type dictionary.
 test('takes object and collection binds and sends OUT objects back', async () => {
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TYPE npoint AS OBJECT (x NUMBER, label VARCHAR2(10))');
     await conn.execute('CREATE TYPE nnums AS TABLE OF NUMBER');
+    await conn.execute('CREATE TYPE nlist AS VARRAY(5) OF npoint');
     await conn.execute('CREATE TABLE npts (id NUMBER, p npoint, ns nnums)');
-    const shape = async (name, fields) => {
-      const oid = (await conn.execute('SELECT type_oid FROM user_types WHERE type_name = :1',
-        [name])).rows[0][0];
-      assert.strictEqual(oid.length, 16);
-      const info = conn._impl._getDbObjectType('SCOTT', name, undefined, oid);
-      Object.assign(info, { partial: false, version: 1, isCollection: false }, fields);
-      return conn._getDbObjectClass(info);
-    };
-    const Point = await shape('NPOINT', { attributes: [
-      { name: 'X', type: oracledb.DB_TYPE_NUMBER }, { name: 'LABEL', type: oracledb.DB_TYPE_VARCHAR }] });
-    const Nums = await shape('NNUMS', { isCollection: true, collectionType: 2, collectionFlags: 0,
-      maxNumElements: 0, elementType: oracledb.DB_TYPE_NUMBER, elementTypeInfo: {} });
+    const Point = await conn.getDbObjectClass('NPOINT');
+    const Nums = await conn.getDbObjectClass('SCOTT.NNUMS');
+    const List = await conn.getDbObjectClass('NLIST');
+    assert.deepStrictEqual([Point.prototype.isCollection, Nums.prototype.isCollection,
+      List.prototype.elementTypeClass.prototype.name], [false, true, 'NPOINT']);
+    await assert.rejects(conn.getDbObjectClass('NOSUCH'), /NJS-/);
     await conn.execute('INSERT INTO npts VALUES (:1, :2, :3)', [1, new Point({ X: 1, LABEL: 'one' }),
       new Nums([1, null, 3])]);
     await conn.execute('INSERT INTO npts VALUES (:1, :2, :3)', [2, { type: Point, val: null },
@@ -1190,8 +1184,17 @@ test('takes object and collection binds and sends OUT objects back', async () =>
     assert.deepStrictEqual([out.outBinds.a.X, out.outBinds.a.LABEL, out.outBinds.b.LABEL,
       out.outBinds.c.X, out.outBinds.c.LABEL], [2, 'two', 'one', 4, null]);
     assert.strictEqual((await conn.execute('SELECT p FROM npts WHERE id = 3')).rows[0][0].LABEL, 'three');
+    // The server's own images read by the client: a constructed row and a
+    // VARRAY of objects with a null one.
+    await conn.execute("INSERT INTO npts VALUES (4, npoint(9, 'nine'), nnums(7, 8))");
+    const made = (await conn.execute('SELECT p, ns FROM npts WHERE id = 4')).rows[0];
+    assert.deepStrictEqual([made[0].X, made[0].LABEL, made[1].getValues()], [9, 'nine', [7, 8]]);
+    const list = (await conn.execute("BEGIN :l := nlist(npoint(1, 'a'), NULL); END;",
+      { l: { type: List, dir: oracledb.BIND_OUT } })).outBinds.l;
+    assert.deepStrictEqual(list.getValues().map((p) => p && p.LABEL), ['a', null]);
     await conn.rollback();
     await conn.execute('DROP TABLE npts');
+    await conn.execute('DROP TYPE nlist');
     await conn.execute('DROP TYPE nnums');
     await conn.execute('DROP TYPE npoint');
   });
