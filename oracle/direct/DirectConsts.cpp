@@ -95,6 +95,12 @@ const TMessageText DirectMessages[] = {
                          u"the image of an instance of type %s is malformed"},
     {SDirectApiNotObjectDefine,
      u"ORA-01007: variable not in select list\nthe define is not of a named type (108)"},
+    {SDirectApiPinOption,
+     u"ORA-03001: unimplemented feature\nDirect mode pins with OCI_PIN_ANY, "
+     u"OCI_DURATION_SESSION and OCI_LOCK_NONE only: argument %d is %d, not %d"},
+    {SDirectApiNullRef,
+     u"ORA-21700: object does not exist or is marked for delete\nthe REF is null"},
+    {SDirectApiDanglingRef, u"ORA-21700: object does not exist or is marked for delete"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

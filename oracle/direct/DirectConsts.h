@@ -82,6 +82,10 @@ enum TDirectMessage : TMessageId {
   SDirectApiNullAttribute = 64806,
   SDirectApiBadImage = 64810,
   SDirectApiNotObjectDefine = 64811,
+  // REFs and pins.
+  SDirectApiPinOption = 64840,
+  SDirectApiNullRef = 64841,
+  SDirectApiDanglingRef = 64842,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

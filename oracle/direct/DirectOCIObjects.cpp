@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <mutex>
 #include <set>
 #include <type_traits>
@@ -100,9 +101,22 @@ struct TCollInst : THandle {
   ~TCollInst() override;
 };
 
+// A REF: the server's bytes for it, which the client never looks into, and
+// what is known of the referenced type: its owner and name (from a define or
+// the attribute that holds the REF) and its 16-byte OID (from the server).
 struct TRefInst : THandle {
   std::string Bytes; // empty: a null REF
+  std::string Schema, Name, TypeOid;
   TRefInst() : THandle(KindRef) {}
+};
+
+// The instances OCIObjectPin2 made for a session: they live until the caller
+// frees them or the session handle goes.
+constexpr ub4 KindPinned = 0x10705;
+struct TPinnedSet : THandle {
+  std::vector<const void*> Items;
+  TPinnedSet() : THandle(KindPinned) {}
+  ~TPinnedSet() override;
 };
 
 // Instances a caller may free while a parent's cell still points at them:
@@ -116,10 +130,6 @@ std::set<const void*>& LiveSet() {
 void Enlist(const void* P) {
   std::lock_guard<std::mutex> L(LiveLock);
   LiveSet().insert(P);
-}
-bool Unlist(const void* P) {
-  std::lock_guard<std::mutex> L(LiveLock);
-  return LiveSet().erase(P) > 0;
 }
 template <class T>
 T* Live(const void* P, ub4 Kind) {
@@ -136,12 +146,50 @@ T* Make() {
   Enlist(P);
   return P;
 }
+// The set each pinned instance is kept in.
+std::map<const void*, TPinnedSet*>& PinnedIn() {
+  static std::map<const void*, TPinnedSet*> M;
+  return M;
+}
+
 // Frees a listed instance of any kind; anything else is left alone.
 bool Release(const void* P) {
-  if (!Unlist(P))
-    return false;
+  {
+    std::lock_guard<std::mutex> L(LiveLock);
+    if (LiveSet().erase(P) == 0)
+      return false;
+    const auto It = PinnedIn().find(P);
+    if (It != PinnedIn().end()) {
+      auto& Items = It->second->Items;
+      Items.erase(std::remove(Items.begin(), Items.end(), P), Items.end());
+      PinnedIn().erase(It);
+    }
+  }
   delete static_cast<THandle*>(const_cast<void*>(P));
   return true;
+}
+
+TPinnedSet::~TPinnedSet() {
+  const std::vector<const void*> Left = Items;
+  for (const void* P : Left)
+    Release(P);
+}
+
+// Keeps a pinned instance with the session; nothing without a session.
+void KeepPinned(TSession* Session, const void* P) {
+  if (!Session)
+    return;
+  TPinnedSet* Set = nullptr;
+  for (const auto& H : Session->Instances)
+    if (H->Kind == KindPinned)
+      Set = static_cast<TPinnedSet*>(H.get());
+  if (!Set) {
+    Session->Instances.push_back(std::make_unique<TPinnedSet>());
+    Set = static_cast<TPinnedSet*>(Session->Instances.back().get());
+  }
+  std::lock_guard<std::mutex> L(LiveLock);
+  Set->Items.push_back(P);
+  PinnedIn()[P] = Set;
 }
 
 void* GetPtr(const unsigned char* Cell) {
@@ -499,6 +547,9 @@ void* CloneOwned(TCell Cell, const void* P) {
       return nullptr;
     auto* C = Make<TRefInst>();
     C->Bytes = R->Bytes;
+    C->Schema = R->Schema;
+    C->Name = R->Name;
+    C->TypeOid = R->TypeOid;
     return C;
   }
   case TCell::Object:
@@ -714,6 +765,17 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
     *Ind = IndNotNull;
     return;
   }
+  case TCell::Ref: { // the REF's bytes, as a scalar's
+    auto* Ref = Live<TRefInst>(GetPtr(Cell), KindRef);
+    if (!Ref) {
+      Ref = Make<TRefInst>();
+      SetPtr(Cell, Ref);
+    }
+    Ref->Schema = A.TypeOwner;
+    Ref->Name = A.TypeName;
+    *Ind = R.Value(Ref->Bytes) ? IndNotNull : IndNull;
+    return;
+  }
   case TCell::Coll: {
     auto* C = Live<TCollInst>(GetPtr(Cell), KindColl);
     std::string Image;
@@ -819,6 +881,43 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   if (!V.Null)
     ReadObjectImage(V.Bytes, *Read, Csid);
   CopyObject(*Read, O);
+}
+
+// The 16-byte OID inside a type OID in the server's form (a 4-byte prefix,
+// the OID, the extent); empty for anything else.
+static std::string PlainTypeOid(const std::string& Toid) {
+  return Toid.size() == 36 ? Toid.substr(4, 16) : std::string();
+}
+
+void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Cell) {
+  if (!Cell)
+    BadArgument(4);
+  auto* R = static_cast<TRefInst*>(nullptr);
+  if (!*Cell) {
+    R = Make<TRefInst>();
+    *Cell = R;
+  } else if (!(R = Live<TRefInst>(*Cell, KindRef))) {
+    BadArgument(4);
+  }
+  const auto& T = static_cast<const TTypeDesc&>(*Type);
+  R->Bytes = V.Null ? std::string() : V.Bytes;
+  R->Schema = T.Schema;
+  R->Name = T.Name;
+  R->TypeOid = PlainTypeOid(V.TypeOid);
+}
+
+bool RefBindValue(const void* Ref, TDirectBind& B) {
+  const auto* R = Live<TRefInst>(Ref, KindRef);
+  if (!R)
+    return false;
+  B.Type = owRef;
+  B.CsForm = 0;
+  B.TypeOid = R->TypeOid;
+  TDirectValue V;
+  V.Null = R->Bytes.empty();
+  V.Bytes = R->Bytes;
+  B.Values.push_back(std::move(V));
+  return true;
 }
 
 namespace {
@@ -1307,7 +1406,9 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
   if (!D)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    if (D->Type != SqltNty)
+    // A named type's define takes instances; a REF's (110) takes REFs to
+    // instances of the type.
+    if (D->Type != SqltNty && D->Type != SqltRef)
       RaiseDirect(1007, SDirectApiNotObjectDefine, {});
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
@@ -1317,7 +1418,57 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
     D->ObjectType = T->shared_from_this();
     D->Value = pgvpp;
     D->Size = static_cast<sb4>(PointerCell);
-    D->ObjectInd = indpp;
+    D->ObjectInd = D->Type == SqltRef ? nullptr : indpp;
+    return OCI_SUCCESS;
+  });
+}
+
+// Pins are served as the caller's object layer asks for them: any version,
+// for the session, without a lock; the object is read from the server.
+constexpr int PinAny = 3;
+constexpr OCIDuration DurationSession = 10;
+constexpr int LockNone = 1;
+
+sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* err,
+                                 OCIRef* object_ref, OCIComplexObject*, int pin_option,
+                                 OCIDuration pin_duration, int lock_option, void** object) {
+  auto* S = As<TSvc>(svc, OCI_HTYPE_SVCCTX);
+  if (!S)
+    return OCI_INVALID_HANDLE;
+  return Guard(err, [&](TErr*) -> sword {
+    const auto* R = Live<TRefInst>(object_ref, KindRef);
+    if (!R)
+      BadArgument(4);
+    if (!object)
+      BadArgument(9);
+    const std::pair<int, int> Options[] = {
+        {pin_option, PinAny}, {pin_duration, DurationSession}, {lock_option, LockNone}};
+    for (int I = 0; I < 3; ++I)
+      if (Options[I].first != Options[I].second)
+        RaiseDirect(3001, SDirectApiPinOption, {I + 6, Options[I].first, Options[I].second});
+    if (R->Bytes.empty())
+      RaiseDirect(21700, SDirectApiNullRef, {});
+    TDirectConnection& Conn = Connected(S);
+    TDirectStatement Q(&Conn);
+    Q.Prepare("SELECT DEREF(:1) FROM DUAL");
+    TDirectBind B;
+    RefBindValue(R, B);
+    Q.Binds().push_back(std::move(B));
+    Q.Execute();
+    if (Q.Fetch(1) == 0 || Q.Columns().empty() || Q.Columns()[0].Type != owObject ||
+        Q.Rows()[0][0].Null)
+      RaiseDirect(21700, SDirectApiDanglingRef, {});
+    const TDirectColumn& C = Q.Columns()[0];
+    TTypeLoader Loader(*S, Conn);
+    const auto T = Loader.Load(R->Schema.empty() ? C.SchemaName : R->Schema,
+                               R->Name.empty() ? C.TypeName : R->Name);
+    if (T->TypeCode != TcObject)
+      RaiseDirect(21700, SDirectApiDanglingRef, {});
+    void* Instance = nullptr;
+    const auto* E = As<TEnv>(env, OCI_HTYPE_ENV);
+    StoreObjectValue(Q.Rows()[0][0], T, &Instance, nullptr, DefaultCsid(0, S->Csid, E && E->Utf16));
+    KeepPinned(S->Session, Instance);
+    *object = Instance;
     return OCI_SUCCESS;
   });
 }
@@ -1334,6 +1485,7 @@ void FillDirectObjectAPI(TOCI8API& API) {
   API.OCIObjectGetAttr = &ObjectGetAttr;
   API.OCIObjectSetAttr = &ObjectSetAttr;
   API.OCIRefIsNull = &RefIsNull;
+  API.OCIObjectPin2 = &ObjectPin2;
   API.OCITableSize = &TableSize;
   API.OCITableNext = &TableNext;
   API.OCITableDelete = &TableDelete;

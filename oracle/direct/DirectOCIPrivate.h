@@ -56,6 +56,7 @@ enum : ub2 {
   SqltUin = 68,
   SqltAfc = 96,
   SqltNty = 108, // a named type: an object or collection instance
+  SqltRef = 110, // a REF to an instance
   SqltClob = 112,
   SqltBlob = 113,
   SqltBfile = 114,
@@ -406,6 +407,13 @@ void FillDirectObjectAPI(TOCI8API& API);
 // attributes take the character set Csid.
 void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Instance,
                       void** IndImage, ub2 Csid);
+// The fetched REF V (a column's, wire type owRef) stored in the REF whose
+// pointer is in *Cell, made there when the cell is empty; Type is the
+// referenced type.
+void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Cell);
+// A REF bind (wire type owRef) of the REF at Ref, its type's OID when known
+// and its one value; false when Ref is no REF.
+bool RefBindValue(const void* Ref, TDirectBind& B);
 // The described object type of Tdo (a descriptor OCITypeByName gave) or,
 // without one, of Name ("SCHEMA.TYPE" or "TYPE").
 std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,

@@ -964,16 +964,20 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
         if (!Value)
           continue;
         if (D->ObjectType) {
-          if (C.Type != owObject)
+          if (C.Type != (D->Type == SqltRef ? owRef : owObject))
             RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
+          if (D->Type == SqltRef) {
+            StoreRefValue(V, D->ObjectType, reinterpret_cast<void**>(Value));
+            continue;
+          }
           StoreObjectValue(V, D->ObjectType, reinterpret_cast<void**>(Value),
                            D->ObjectInd ? D->ObjectInd + Done : nullptr,
                            DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
           continue;
         }
-        if (C.Type == owObject || D->Type == SqltNty)
+        if (C.Type == owObject || C.Type == owRef || D->Type == SqltNty || D->Type == SqltRef)
           RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
         Cut |= StoreValue(V, C.Type, National,
                           {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
@@ -1058,6 +1062,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     P->Column = Cols[pos - 1];
     if (P->Column.Type == owObject) // an object or collection column is of a named type
       P->Column.Type = SqltNty;
+    else if (P->Column.Type == owRef)
+      P->Column.Type = SqltRef;
     if (St) // a list holds its names in the caller's form already
       for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
         *N = ToCallerText(P->Utf16, *N);
@@ -1067,7 +1073,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
 }
 
 bool DefineTypeServed(ub2 Type) {
-  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty;
+  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty ||
+         Type == SqltRef;
 }
 
 sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,

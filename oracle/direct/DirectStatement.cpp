@@ -146,7 +146,8 @@ bool TDirectStatement::SameBindShape() const {
 }
 
 void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags,
-                                       uint32_t BufferSize, uint64_t ContFlags, uint8_t CsForm) {
+                                       uint32_t BufferSize, uint64_t ContFlags, uint8_t CsForm,
+                                       const std::string& TypeOid) {
   W.WriteU8(Type);
   W.WriteU8(Flags);
   W.WriteU8(0); // precision
@@ -154,13 +155,40 @@ void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flag
   W.WriteUB4(BufferSize);
   W.WriteUB4(0); // max array elements
   W.WriteUB8(ContFlags);
-  W.WriteUB4(0); // type OID
-  W.WriteUB4(0); // version
+  if (TypeOid.empty()) {
+    W.WriteUB4(0); // type OID
+    W.WriteUB4(0); // version
+  } else {
+    W.WriteUB4(static_cast<uint32_t>(TypeOid.size()));
+    W.WriteBytes(TypeOid);
+    W.WriteUB4(1);
+  }
   W.WriteUB4(CsForm == 0 ? 0 : CsForm == 2 ? 2000 : 873);
   W.WriteU8(CsForm);
   W.WriteUB4(0); // max characters / LOB prefetch length
   if (FConn->FieldVersion() >= 8)
     W.WriteUB4(0); // oaccolid
+}
+
+// A REF bind's value: its type's OID in the server's form (a prefix, the
+// 16-byte OID and the extent), then the REF's length and bytes; a null REF
+// sends neither.
+static void WriteRefValue(TTtcWriter& W, const std::string& TypeOid, const TDirectValue* V) {
+  if (!V || V->Bytes.empty()) {
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    return;
+  }
+  if (TypeOid.empty()) {
+    W.WriteUB4(0);
+  } else {
+    static const char Prefix[] = "\x00\x22\x02\x08";
+    static const char Extent[] = "\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\x00\x01";
+    const std::string Toid = std::string(Prefix, 4) + TypeOid + std::string(Extent, 16);
+    W.WriteBytesWithLength(Toid);
+  }
+  W.WriteUB4(static_cast<uint32_t>(V->Bytes.size()));
+  W.WriteBytes(V->Bytes);
 }
 
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
@@ -178,7 +206,9 @@ void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool Sk
           continue;
         const TDirectValue* V = It < B.Values.size() ? &B.Values[It] : nullptr;
         const bool Null = !V || V->Null;
-        if (IsLob(B.Type) || B.Type == owBfile) {
+        if (B.Type == owRef) {
+          WriteRefValue(W, B.TypeOid, Null ? nullptr : V);
+        } else if (IsLob(B.Type) || B.Type == owBfile) {
           if (Null) {
             W.WriteUB4(0);
           } else {
@@ -264,7 +294,8 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
       const uint8_t Cs =
           B.Type == owVarchar || B.Type == owChar || B.Type == owLong || B.Type == owClob ? B.CsForm
                                                                                           : 0;
-      WriteColumnMeta(W, B.Type, 0x01, BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs);
+      WriteColumnMeta(W, B.Type, 0x01, BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs,
+                      B.Type == owRef ? B.TypeOid : std::string());
       FSentBindShape.emplace_back(B.Type, BindBufferSize(B));
     }
     WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/false);
@@ -443,6 +474,16 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
     if (N > 0) {
       V.Bytes = R.ReadBytes(TtcMaxValue);
       V.Null = false;
+    }
+    break;
+  }
+  case owRef: {
+    // The referenced type's OID, then the REF's length and bytes (none: a
+    // null REF).
+    V.TypeOid = R.ReadBytesWithLength(TtcMaxName);
+    if (R.ReadUB2() > 0) {
+      V.Bytes = R.ReadBytes(TtcMaxName);
+      V.Null = V.Bytes.empty();
     }
     break;
   }

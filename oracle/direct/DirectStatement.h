@@ -23,6 +23,9 @@ struct TDirectValue {
   std::string Bytes;
   uint64_t LobLength = 0;
   uint32_t LobChunkSize = 0;
+  // A REF (owRef): its referenced type's OID as the server sends it (the
+  // 16-byte OID between a 4-byte prefix and the extent); may be empty.
+  std::string TypeOid;
   TDirectLob AsLob() const { return {Bytes, LobLength, LobChunkSize}; }
 };
 
@@ -38,6 +41,7 @@ struct TDirectBind {
   uint32_t MaxSize = 0;     // bytes; 0: the longest value (at least 1)
   bool Out = false;         // the caller wants a value back (OUT or IN/OUT)
   std::vector<TDirectValue> Values;
+  std::string TypeOid; // owRef: the referenced type's 16-byte OID, when known
 };
 
 // Not thread-safe; belongs to one connection, which must outlive it. The
@@ -93,7 +97,7 @@ private:
   void SendFetch(uint32_t Rows);
   void DefineLobs();
   void WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags, uint32_t BufferSize,
-                       uint64_t ContFlags, uint8_t CsForm);
+                       uint64_t ContFlags, uint8_t CsForm, const std::string& TypeOid = {});
   void WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly);
   uint32_t BindBufferSize(const TDirectBind& B) const;
   void ReadRow(TTtcReader& R, uint32_t MaxStringSize);

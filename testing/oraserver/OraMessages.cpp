@@ -73,6 +73,17 @@ static TBindValue ReadBindValue(TTtcReader& R, const TColumnMeta& M) {
     }
     return V;
   }
+  case otRef: {
+    // The referenced type's OID (with its prefix and extent), then the REF's
+    // length and bytes; no bytes for a null REF.
+    if (ReadCapped(R, MaxNameBytes, "type OID length") > 0)
+      R.ReadBytesWithLength(MaxNameBytes);
+    if (R.ReadUB2() > 0) {
+      V.Bytes = R.ReadBytesWithLength(MaxNameBytes);
+      V.Null = false;
+    }
+    return V;
+  }
   case otClob:
   case otBlob:
   case otBfile: {

@@ -91,6 +91,7 @@ enum TOraType : uint8_t {
   otBinaryDouble = 101,
   otCursor = 102,
   otObject = 109, // an object or collection instance
+  otRef = 111,    // a REF to a row of an object table
   otClob = 112,
   otBlob = 113,
   otBfile = 114,

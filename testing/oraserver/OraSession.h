@@ -75,6 +75,9 @@ private:
   TCursor& ParseCursor(const TExecuteRequest& E);
   TCursor& FindCursor(uint32_t Id);
   void RunQuery(TCursor& C, const TBindRow* Binds);
+  std::string RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
+                             const std::vector<std::string>& Items, size_t Col,
+                             std::string& RefType);
   // Runs each bind row; a failing row ends the call, or with batch errors
   // is reported in Errors and the rest run on. RETURNING rows go to W.
   int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,

@@ -1,0 +1,292 @@
+// Tests of REFs in the Direct call table against the in-process test server:
+// REF columns and REF attributes fetched, OCIRefIsNull, and OCIObjectPin2
+// reading the referenced object over the wire (null and dangling REFs fail
+// with a diagnostic and leave the caller's instance cell alone).
+#include "oracle/direct/DirectStatement.h"
+#include "rtl/ScopeExit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/oracle/direct/DirectSessionTest.h"
+
+namespace renovo {
+namespace {
+
+// Object tables are made through a session: the server lists them with
+// their types.
+static const char* const Tables[] = {
+    "CREATE TABLE people OF person",
+    "INSERT INTO people VALUES ('Ann', 41)",
+    "INSERT INTO people VALUES ('Bob', 37)",
+    "CREATE TABLE staff (id NUMBER, e emp, r REF person)",
+    "INSERT INTO staff SELECT 1, emp('lead', REF(p)), REF(p) FROM people p WHERE p.name = 'Ann'",
+    "INSERT INTO staff VALUES (2, emp('none', NULL), NULL)",
+};
+
+const OraText* T(const char* S) {
+  return OraTextOf(S);
+}
+
+class DirectOCIRefTest : public TDirectSessionTest<DirectOCIRefTest> {
+public:
+  static constexpr const char* Script = R"(
+sql CREATE TYPE person AS OBJECT (name VARCHAR2(20), age NUMBER(3))
+sql CREATE TYPE emp AS OBJECT (title VARCHAR2(20), boss REF person)
+)";
+
+protected:
+  void SetUp() override {
+    TDirectSessionTest::SetUp();
+    if (!TablesMade && !HasFatalFailure()) {
+      for (const char* Sql : Tables)
+        Run(Sql);
+      ASSERT_EQ(API.OCITransCommit(Svc, Err, 0), 0);
+      TablesMade = true;
+    }
+  }
+  void TearDown() override {
+    for (void* S : Stmts)
+      API.OCIHandleFree(S, OCI_HTYPE_STMT);
+    TDirectSessionTest::TearDown();
+  }
+
+  // Runs a statement; a query is executed without fetching and returned
+  // (freed by TearDown).
+  OCIStmt* Run(const char* Sql) {
+    void* S = nullptr;
+    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
+    Stmts.push_back(S);
+    auto* St = static_cast<OCIStmt*>(S);
+    EXPECT_EQ(
+        Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)), 1, 0)),
+        0)
+        << Text;
+    const bool Query = std::strncmp(Sql, "SELECT", 6) == 0;
+    EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), Query ? 0 : 1, 0, nullptr, nullptr, 0)), 0)
+        << Sql << ": " << Text;
+    return St;
+  }
+  // Defines column Pos as a REF to a PERSON (with an indicator) or as an
+  // object of type Name.
+  void DefineRef(OCIStmt* St, ub4 Pos, void** Cell, sb2* Ind) {
+    OCIDefine* D = nullptr;
+    ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), Pos, nullptr, 0, 110, Ind, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(Code(API.OCIDefineObject(D, E(), Type("PERSON"), Cell, nullptr, nullptr, nullptr)), 0)
+        << Text;
+  }
+  void DefineObject(OCIStmt* St, ub4 Pos, const char* Name, void** Cell) {
+    OCIDefine* D = nullptr;
+    ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), Pos, nullptr, 0, 108, nullptr, nullptr, nullptr, 0),
+              0);
+    ASSERT_EQ(API.OCIDefineObject(D, E(), Type(Name), Cell, nullptr, nullptr, nullptr), 0);
+  }
+  int Pin(void* Ref, void** Object, int Option = 3, ub2 Duration = 10, int Lock = 1) {
+    return Code(API.OCIObjectPin2(En(), Sv(), E(), static_cast<OCIRef*>(Ref), nullptr, Option,
+                                  Duration, Lock, Object));
+  }
+  // An attribute of an instance: its indicator, and its value pointer.
+  void* Attr(void* Instance, const char* Name, OCIInd& Ind) {
+    const OraText* N = T(Name);
+    const ub4 Length = static_cast<ub4>(std::strlen(Name));
+    void *NullStruct = nullptr, *Value = nullptr;
+    OCIType* Tdo = nullptr;
+    EXPECT_EQ(Code(API.OCIObjectGetAttr(En(), E(), Instance, nullptr, nullptr, &N, &Length, 1,
+                                        nullptr, 0, &Ind, &NullStruct, &Value, &Tdo)),
+              0)
+        << Text;
+    return Value;
+  }
+  // A pinned PERSON's name and age as "name/age".
+  std::string Person(void* Instance) {
+    OCIInd Ind = -1;
+    const auto* Name = static_cast<OCIString*>(Attr(Instance, "NAME", Ind));
+    const std::string S(reinterpret_cast<const char*>(API.OCIStringPtr(En(), Name)),
+                        API.OCIStringSize(En(), Name));
+    int64_t Age = -1;
+    EXPECT_EQ(API.OCINumberToInt(E(), static_cast<const OCINumber*>(Attr(Instance, "AGE", Ind)), 8,
+                                 2, &Age),
+              0);
+    return S + "/" + std::to_string(Age);
+  }
+
+  std::vector<void*> Stmts;
+  static inline bool TablesMade = false;
+};
+
+// REF(alias) of an object table: a REF column of the row's type, fetched into
+// the same REF row after row; each pins to its own row's object.
+TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
+  OCIStmt* St = Run("SELECT REF(p), p.name FROM people p ORDER BY p.name");
+  void* Param = nullptr;
+  ASSERT_EQ(API.OCIParamGet(St, OCI_HTYPE_STMT, E(), &Param, 1), 0);
+  ub2 DataType = 0;
+  char* TypeName = nullptr;
+  ub4 NameSize = 0;
+  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &DataType, nullptr, 2, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &TypeName, &NameSize, 8, Err), 0);
+  EXPECT_EQ(DataType, 110);
+  EXPECT_EQ(std::string(TypeName, NameSize), "PERSON");
+  API.OCIDescriptorFree(Param, 53);
+
+  void* Ref = nullptr;
+  sb2 Ind = 5;
+  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, 1); });
+  DefineRef(St, 1, &Ref, &Ind);
+  void* First = nullptr;
+  for (const char* Expected : {"Ann/41", "Bob/37"}) {
+    SCOPED_TRACE(Expected);
+    ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+    ASSERT_NE(Ref, nullptr);
+    if (!First)
+      First = Ref;
+    EXPECT_EQ(Ref, First);
+    EXPECT_EQ(Ind, 0);
+    EXPECT_EQ(API.OCIRefIsNull(En(), static_cast<OCIRef*>(Ref)), 0);
+    void* Object = nullptr;
+    ASSERT_EQ(Pin(Ref, &Object), 0) << Text;
+    ASSERT_NE(Object, nullptr);
+    EXPECT_EQ(Person(Object), Expected);
+    sb2* ObjInd = nullptr;
+    ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Object, reinterpret_cast<void**>(&ObjInd)), 0);
+    EXPECT_EQ(ObjInd[0], 0);
+  }
+  EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, 0, 0), 100);
+
+  // Pins other than the provider's (any version, session, no lock) are
+  // refused, as is a pointer that is no REF; the cell stays as it was.
+  struct Case {
+    int Option, Duration, Lock, Ora;
+  } Cases[] = {{1, 10, 1, 3001}, {3, 11, 1, 3001}, {3, 10, 2, 3001}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Option * 100 + C.Duration * 10 + C.Lock);
+    void* Object = &Ind;
+    EXPECT_EQ(Pin(Ref, &Object, C.Option, static_cast<ub2>(C.Duration), C.Lock), C.Ora);
+    EXPECT_EQ(Object, &Ind);
+  }
+  void* Object = &Ind;
+  EXPECT_EQ(Pin(&Ind, &Object), 21560);
+  EXPECT_EQ(Object, &Ind);
+}
+
+// A REF attribute inside an object image and a REF column: set, null, and
+// a null REF, whose pin fails with a diagnostic.
+TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
+  OCIStmt* St = Run("SELECT e, r FROM staff ORDER BY id");
+  void *Emp = nullptr, *Ref = nullptr;
+  sb2 Ind = 5;
+  auto Free = ScopeExit([&] {
+    API.OCIObjectFree(En(), E(), Emp, 1);
+    API.OCIObjectFree(En(), E(), Ref, 1);
+  });
+  DefineObject(St, 1, "EMP", &Emp);
+  DefineRef(St, 2, &Ref, &Ind);
+
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  OCIInd BossInd = -1;
+  void* Boss = Attr(Emp, "BOSS", BossInd);
+  EXPECT_EQ(BossInd, 0);
+  ASSERT_NE(Boss, nullptr);
+  EXPECT_EQ(API.OCIRefIsNull(En(), static_cast<OCIRef*>(Boss)), 0);
+  void* Object = nullptr;
+  ASSERT_EQ(Pin(Boss, &Object), 0) << Text;
+  EXPECT_EQ(Person(Object), "Ann/41");
+  EXPECT_EQ(Ind, 0);
+  Object = nullptr;
+  ASSERT_EQ(Pin(Ref, &Object), 0) << Text;
+  EXPECT_EQ(Person(Object), "Ann/41");
+
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  Boss = Attr(Emp, "BOSS", BossInd);
+  EXPECT_EQ(BossInd, -1);
+  EXPECT_EQ(Ind, -1);
+  for (void* Null : {Boss, Ref}) {
+    EXPECT_EQ(API.OCIRefIsNull(En(), static_cast<OCIRef*>(Null)), 1);
+    if (!Null)
+      continue; // an attribute never set holds no REF at all
+    Object = &Ind;
+    EXPECT_EQ(Pin(Null, &Object), 21700);
+    EXPECT_NE(Text.find("null"), std::string::npos) << Text;
+    EXPECT_EQ(Object, &Ind);
+  }
+}
+
+// A REF whose row was deleted: the pin fails with the diagnostic and leaves
+// the cell alone; a REF the caller made is null.
+TEST_F(DirectOCIRefTest, DanglingRefFailsToPin) {
+  Run("INSERT INTO people VALUES ('Cid', 9)");
+  OCIStmt* St = Run("SELECT REF(p) FROM people p WHERE p.name = 'Cid'");
+  void* Ref = nullptr;
+  sb2 Ind = 5;
+  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, 1); });
+  DefineRef(St, 1, &Ref, &Ind);
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  void* Object = nullptr;
+  ASSERT_EQ(Pin(Ref, &Object), 0) << Text;
+  EXPECT_EQ(Person(Object), "Cid/9");
+  // The caller may free a pinned object before the session ends.
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), Object, 1), 0);
+
+  Run("DELETE FROM people WHERE name = 'Cid'");
+  Object = &Ind;
+  EXPECT_EQ(Pin(Ref, &Object), 21700);
+  EXPECT_EQ(Text.find("null"), std::string::npos) << Text;
+  EXPECT_EQ(Object, &Ind);
+
+  void* Made = nullptr;
+  ASSERT_EQ(API.OCIObjectNew(En(), E(), Sv(), 110, nullptr, nullptr, 10, 1, &Made), 0);
+  EXPECT_EQ(Pin(Made, &Object), 21700);
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), Made, 1), 0);
+}
+
+// A REF goes back to the server as a bind (wire type 111 with its type's
+// OID): compared in a WHERE clause, and dereferenced.
+TEST_F(DirectOCIRefTest, RefBindsReachTheRow) {
+  TDirectConnection Conn;
+  Conn.Connect("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1", "scott", "tiger");
+  TDirectStatement Q(&Conn);
+  Q.Prepare("SELECT REF(p) FROM people p WHERE p.name = 'Bob'");
+  Q.Execute();
+  ASSERT_EQ(Q.Fetch(1), 1u);
+  ASSERT_EQ(Q.Columns()[0].Type, owRef);
+  EXPECT_EQ(Q.Columns()[0].TypeName, "PERSON");
+  const TDirectValue Ref = Q.Rows()[0][0];
+  ASSERT_FALSE(Ref.Null);
+  ASSERT_EQ(Ref.TypeOid.size(), 36u); // a prefix, the type's OID, the extent
+
+  struct Case {
+    const char* Sql;
+    bool Null;
+    uint8_t Type;
+    bool Rows;
+  } Cases[] = {{"SELECT p.name FROM people p WHERE REF(p) = :1", false, owVarchar, true},
+               {"SELECT p.name FROM people p WHERE REF(p) = :1", true, owVarchar, false},
+               {"SELECT DEREF(:1) FROM DUAL", false, owObject, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.Sql) + (C.Null ? " (null)" : ""));
+    TDirectStatement S(&Conn);
+    S.Prepare(C.Sql);
+    TDirectBind B;
+    B.Type = owRef;
+    B.CsForm = 0;
+    B.TypeOid = Ref.TypeOid.substr(4, 16);
+    B.Values.push_back(C.Null ? TDirectValue() : Ref);
+    S.Binds().push_back(B);
+    S.Execute();
+    ASSERT_EQ(S.Fetch(1), C.Rows ? 1u : 0u);
+    EXPECT_EQ(S.Columns()[0].Type, C.Type);
+    if (C.Type == owVarchar && C.Rows) {
+      EXPECT_EQ(S.Rows()[0][0].Bytes, "Bob");
+    }
+    if (C.Type == owObject) {
+      EXPECT_EQ(S.Columns()[0].TypeName, "PERSON");
+      EXPECT_FALSE(S.Rows()[0][0].Null);
+    }
+  }
+}
+
+} // namespace
+} // namespace renovo

@@ -1,0 +1,96 @@
+// tests/oracle/direct/DirectSessionTest.h - a fixture for the suites that
+// work through the Direct call table on a session of their own test server:
+// the server is started once per suite with the suite's start-up script
+// (TSuite::Script), each test gets an environment, a session as scott and the
+// helpers that read the error record and look up types.
+#pragma once
+
+#include "oracle/direct/DirectOCI.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/oracle/direct/DirectTestData.h"
+
+namespace renovo {
+
+inline const OraText* OraTextOf(const char* S) {
+  return reinterpret_cast<const OraText*>(S);
+}
+
+template <class TSuite>
+class TDirectSessionTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Dir = new TTempDir();
+    Server = StartScottServer(*Dir, TSuite::Script);
+  }
+  static void TearDownTestSuite() {
+    Server->Stop();
+    delete Server;
+    delete Dir;
+  }
+
+  void SetUp() override {
+    API.Init();
+    ASSERT_EQ(API.OCIEnvCreate(&Env, 2, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
+    ASSERT_EQ(API.OCIServerAttach(Srv, Err, OraTextOf(Address.c_str()),
+                                  static_cast<sb4>(Address.size()), 0),
+              0);
+    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("scott"), 5, 22, Err), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("tiger"), 5, 23, Err), 0);
+    ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0);
+    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
+    EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
+    EXPECT_EQ(API.OCIHandleFree(Svc, 3), 0);
+    EXPECT_EQ(API.OCIHandleFree(Ses, 9), 0);
+    EXPECT_EQ(API.OCIHandleFree(Srv, 8), 0);
+    EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+    EXPECT_EQ(API.OCIHandleFree(Env, 1), 0);
+  }
+
+  OCIError* E() { return static_cast<OCIError*>(Err); }
+  OCIEnv* En() { return static_cast<OCIEnv*>(Env); }
+  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
+
+  // The ORA number of a failed call (0 for success; the status itself for a
+  // status without a record, such as OCI_NO_DATA) and its text in Text.
+  int Code(sword Status) {
+    if (Status == 0)
+      return 0;
+    sb4 Number = 0;
+    OraText Buf[512] = {};
+    API.OCIErrorGet(Err, 1, nullptr, &Number, Buf, sizeof Buf, OCI_HTYPE_ERROR);
+    Text = reinterpret_cast<const char*>(Buf);
+    return Number ? Number : Status;
+  }
+  // The description of the session schema's type Name.
+  OCIType* Type(const char* Name) {
+    OCIType* Tdo = nullptr;
+    EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), nullptr, 0, OraTextOf(Name),
+                                     static_cast<ub4>(std::strlen(Name)), nullptr, 0, 10, 0, &Tdo)),
+              0)
+        << Text;
+    return Tdo;
+  }
+
+  TDirectAPI API{nullptr};
+  void *Env = nullptr, *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
+  std::string Text;
+  static inline TTempDir* Dir = nullptr;
+  static inline TTestServer* Server = nullptr;
+};
+
+} // namespace renovo
