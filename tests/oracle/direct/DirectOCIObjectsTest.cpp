@@ -4,28 +4,20 @@
 #include "oracle/client/OraErrorUni.h"
 #include "rtl/ScopeExit.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/oracle/direct/DirectSessionTest.h"
+#include "tests/oracle/direct/DirectObjectTestBase.h"
 
 namespace renovo {
 namespace {
 
-const OraText* T(const char* S) {
-  return OraTextOf(S);
-}
-
-class DirectOCIObjectsTest : public TDirectSessionTest<DirectOCIObjectsTest> {
-public:
-  // POINT (final), SHAPE (not final; a POINT in place and a VARRAY of
-  // names), DRAWING (a SHAPE by pointer, a nested table of POINTs, a REF),
-  // NUMS (a nested table of numbers), STAMP (text, date and number), BADT (an
-  // attribute of a kind not held) and GONE (dropped).
-  static constexpr const char* Script = R"(
+// POINT (final), SHAPE (not final; a POINT in place and a VARRAY of names),
+// DRAWING (a SHAPE by pointer, a nested table of POINTs, a REF), NUMS (a
+// nested table of numbers), STAMP (text, date and number), BADT (an
+// attribute of a kind not held) and GONE (dropped).
+constexpr char ObjectsScript[] = R"(
 sql CREATE TYPE point AS OBJECT (x NUMBER(9), y NUMBER(5,2))
 sql CREATE TYPE names AS VARRAY(3) OF VARCHAR2(10)
 sql CREATE TYPE shape AS OBJECT (name VARCHAR2(20), origin point, tags names) NOT FINAL
@@ -37,6 +29,10 @@ sql CREATE TYPE stamp AS OBJECT (label VARCHAR2(10), at DATE, n NUMBER)
 sql CREATE TYPE gone AS OBJECT (a NUMBER)
 sql DROP TYPE gone
 )";
+
+class DirectOCIObjectsTest : public TDirectObjectTest<DirectOCIObjectsTest> {
+public:
+  static constexpr const char* Script = ObjectsScript;
 
 protected:
   void* New(ub2 TypeCode, OCIType* Tdo) {
@@ -72,34 +68,6 @@ protected:
     const ub4 Length = static_cast<ub4>(std::strlen(Name));
     return Code(API.OCIObjectSetAttr(En(), E(), Instance, nullptr, nullptr, &N, &Length, 1, nullptr,
                                      0, Ind, nullptr, Value));
-  }
-  std::vector<unsigned char> Number(int64_t V) {
-    std::vector<unsigned char> N(22);
-    EXPECT_EQ(API.OCINumberFromInt(E(), &V, 8, 2, reinterpret_cast<OCINumber*>(N.data())), 0);
-    return N;
-  }
-  int64_t Int(const void* Num) {
-    int64_t V = -1;
-    EXPECT_EQ(API.OCINumberToInt(E(), static_cast<const OCINumber*>(Num), 8, 2, &V), 0);
-    return V;
-  }
-  OCIString* Str(const std::string& S) {
-    OCIString* P = nullptr;
-    EXPECT_EQ(API.OCIStringAssignText(En(), E(), T(S.c_str()), static_cast<ub4>(S.size()), &P), 0);
-    Strings.push_back(P);
-    return P;
-  }
-  std::string Read(const OCIString* S) {
-    return std::string(reinterpret_cast<const char*>(API.OCIStringPtr(En(), S)),
-                       API.OCIStringSize(En(), S));
-  }
-
-  std::vector<OCIString*> Strings;
-
-  void FreeStrings() {
-    for (OCIString* S : Strings)
-      API.OCIStringResize(En(), E(), 0, &S);
-    Strings.clear();
   }
 };
 

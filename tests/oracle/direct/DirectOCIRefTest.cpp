@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/direct/DirectSessionTest.h"
+#include "tests/oracle/direct/DirectObjectTestBase.h"
 
 namespace renovo {
 namespace {
@@ -27,11 +27,7 @@ static const char* const Tables[] = {
     "INSERT INTO staff VALUES (2, emp('none', NULL), NULL)",
 };
 
-const OraText* T(const char* S) {
-  return OraTextOf(S);
-}
-
-class DirectOCIRefTest : public TDirectSessionTest<DirectOCIRefTest> {
+class DirectOCIRefTest : public TDirectObjectTest<DirectOCIRefTest> {
 public:
   static constexpr const char* Script = R"(
 sql CREATE TYPE person AS OBJECT (name VARCHAR2(20), age NUMBER(3))
@@ -40,7 +36,7 @@ sql CREATE TYPE emp AS OBJECT (title VARCHAR2(20), boss REF person)
 
 protected:
   void SetUp() override {
-    TDirectSessionTest::SetUp();
+    TDirectObjectTest::SetUp();
     if (!TablesMade && !HasFatalFailure()) {
       for (const char* Sql : Tables)
         Run(Sql);
@@ -51,7 +47,7 @@ protected:
   void TearDown() override {
     for (void* S : Stmts)
       API.OCIHandleFree(S, OCI_HTYPE_STMT);
-    TDirectSessionTest::TearDown();
+    TDirectObjectTest::TearDown();
   }
 
   // Runs a statement; a query is executed without fetching and returned
@@ -69,6 +65,11 @@ protected:
     EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), Query ? 0 : 1, 0, nullptr, nullptr, 0)), 0)
         << Sql << ": " << Text;
     return St;
+  }
+  // A fetch of one row: 0, OCI_NO_DATA, or the ORA number of a failure.
+  int Fetch(OCIStmt* St) {
+    const sword Status = API.OCIStmtFetch(St, E(), 1, 0, 0);
+    return Status == OCI_NO_DATA ? Status : Code(Status);
   }
   // Defines column Pos as a REF to a PERSON (with an indicator) or as an
   // object of type Name.
@@ -100,17 +101,11 @@ protected:
         << Text;
     return Value;
   }
-  // A pinned PERSON's name and age as "name/age".
+  // A PERSON instance's name and age as "name/age".
   std::string Person(void* Instance) {
     OCIInd Ind = -1;
-    const auto* Name = static_cast<OCIString*>(Attr(Instance, "NAME", Ind));
-    const std::string S(reinterpret_cast<const char*>(API.OCIStringPtr(En(), Name)),
-                        API.OCIStringSize(En(), Name));
-    int64_t Age = -1;
-    EXPECT_EQ(API.OCINumberToInt(E(), static_cast<const OCINumber*>(Attr(Instance, "AGE", Ind)), 8,
-                                 2, &Age),
-              0);
-    return S + "/" + std::to_string(Age);
+    const std::string Name = Read(static_cast<OCIString*>(Attr(Instance, "NAME", Ind)));
+    return Name + "/" + std::to_string(Int(Attr(Instance, "AGE", Ind)));
   }
 
   std::vector<void*> Stmts;
@@ -139,7 +134,7 @@ TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
   void* First = nullptr;
   for (const char* Expected : {"Ann/41", "Bob/37"}) {
     SCOPED_TRACE(Expected);
-    ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+    ASSERT_EQ(Fetch(St), 0) << Text;
     ASSERT_NE(Ref, nullptr);
     if (!First)
       First = Ref;
@@ -154,7 +149,7 @@ TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
     ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Object, reinterpret_cast<void**>(&ObjInd)), 0);
     EXPECT_EQ(ObjInd[0], 0);
   }
-  EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, 0, 0), 100);
+  EXPECT_EQ(Fetch(St), OCI_NO_DATA);
 
   // Pins other than the provider's (any version, session, no lock) are
   // refused, as is a pointer that is no REF; the cell stays as it was.
@@ -170,6 +165,14 @@ TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
   void* Object = &Ind;
   EXPECT_EQ(Pin(&Ind, &Object), 21560);
   EXPECT_EQ(Object, &Ind);
+
+  // VALUE(alias) is the row's object.
+  OCIStmt* Values = Run("SELECT VALUE(p) FROM people p WHERE p.name = 'Bob'");
+  void* Bob = nullptr;
+  auto FreeBob = ScopeExit([&] { API.OCIObjectFree(En(), E(), Bob, 1); });
+  DefineObject(Values, 1, "PERSON", &Bob);
+  ASSERT_EQ(Fetch(Values), 0) << Text;
+  EXPECT_EQ(Person(Bob), "Bob/37");
 }
 
 // A REF attribute inside an object image and a REF column: set, null, and
@@ -185,7 +188,7 @@ TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
   DefineObject(St, 1, "EMP", &Emp);
   DefineRef(St, 2, &Ref, &Ind);
 
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Fetch(St), 0) << Text;
   OCIInd BossInd = -1;
   void* Boss = Attr(Emp, "BOSS", BossInd);
   EXPECT_EQ(BossInd, 0);
@@ -199,7 +202,7 @@ TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
   ASSERT_EQ(Pin(Ref, &Object), 0) << Text;
   EXPECT_EQ(Person(Object), "Ann/41");
 
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Fetch(St), 0) << Text;
   Boss = Attr(Emp, "BOSS", BossInd);
   EXPECT_EQ(BossInd, -1);
   EXPECT_EQ(Ind, -1);
@@ -212,6 +215,18 @@ TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
     EXPECT_NE(Text.find("null"), std::string::npos) << Text;
     EXPECT_EQ(Object, &Ind);
   }
+
+  // DEREF of a REF column: the object, and null for a null REF.
+  OCIStmt* Derefs = Run("SELECT DEREF(r) FROM staff ORDER BY id");
+  void* Lead = nullptr;
+  auto FreeLead = ScopeExit([&] { API.OCIObjectFree(En(), E(), Lead, 1); });
+  DefineObject(Derefs, 1, "PERSON", &Lead);
+  ASSERT_EQ(Fetch(Derefs), 0) << Text;
+  EXPECT_EQ(Person(Lead), "Ann/41");
+  ASSERT_EQ(Fetch(Derefs), 0) << Text;
+  sb2* LeadInd = nullptr;
+  ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Lead, reinterpret_cast<void**>(&LeadInd)), 0);
+  EXPECT_EQ(LeadInd[0], -1);
 }
 
 // A REF whose row was deleted: the pin fails with the diagnostic and leaves
@@ -223,7 +238,7 @@ TEST_F(DirectOCIRefTest, DanglingRefFailsToPin) {
   sb2 Ind = 5;
   auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, 1); });
   DefineRef(St, 1, &Ref, &Ind);
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Fetch(St), 0) << Text;
   void* Object = nullptr;
   ASSERT_EQ(Pin(Ref, &Object), 0) << Text;
   EXPECT_EQ(Person(Object), "Cid/9");
