@@ -82,6 +82,12 @@ enum TDirectMessage : TMessageId {
   SDirectApiNullAttribute = 64806,
   SDirectApiBadImage = 64810,
   SDirectApiNotObjectDefine = 64811,
+  // Object binds.
+  SDirectApiNotObjectBind = 64820,
+  SDirectApiObjectCell = 64821,
+  SDirectApiXmlBind = 64822,
+  SDirectApiNoObjectType = 64823,
+  SDirectApiAttrCell = 64824,
   // REFs and pins.
   SDirectApiPinOption = 64840,
   SDirectApiNullRef = 64841,

@@ -41,7 +41,10 @@ struct TDirectBind {
   uint32_t MaxSize = 0;     // bytes; 0: the longest value (at least 1)
   bool Out = false;         // the caller wants a value back (OUT or IN/OUT)
   std::vector<TDirectValue> Values;
-  std::string TypeOid; // owRef: the referenced type's 16-byte OID, when known
+  // An object bind's type (owObject), or a REF bind's referenced type
+  // (owRef): the dictionary's 16 bytes.
+  std::string TypeOid;
+  bool Returned = false; // the last execute brought a value back
 };
 
 // Not thread-safe; belongs to one connection, which must outlive it. The
@@ -120,6 +123,8 @@ private:
   bool FHasBits = false;
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
   std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
+  std::vector<std::string> FSentTypeOids; // of object binds, else empty
+
   uint32_t FCursorId = 0;
   uint32_t FPrefetchRows = 0;
   bool FExecuted = false;

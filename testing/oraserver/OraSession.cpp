@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <poll.h>
@@ -390,17 +391,53 @@ static void ImageLength(std::string& Out, size_t N) {
     Out.push_back(static_cast<char>((N >> Shift) & 0xFF));
 }
 
-// The 16-byte OID of a type, made from its name.
-static std::string TypeOid(const std::string& Name) {
-  std::string Oid;
-  for (uint64_t Seed : {uint64_t(14695981039346656037ULL), uint64_t(1099511628211ULL)}) {
-    uint64_t H = Seed;
-    for (char C : Name)
-      H = (H ^ static_cast<uint8_t>(C)) * 1099511628211ULL;
-    for (int Shift = 56; Shift >= 0; Shift -= 8)
-      Oid.push_back(static_cast<char>((H >> Shift) & 0xFF));
+static std::string Utf8ToUtf16BE(const std::string& Text);
+static std::string EncodeBinaryDouble(double V, bool Float);
+
+// A type's OID as object and REF values carry it: with its length, a
+// prefix (length 34, an OID and an extent follow) and the extent.
+static void WriteTypeOid(TTtcWriter& W, const std::string& Oid) {
+  const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Oid + std::string(13, '\0') +
+                           std::string("\x01\x00\x01", 3);
+  W.WriteUB4(static_cast<uint32_t>(Toid.size()));
+  W.WriteBytesWithLength(Toid);
+}
+
+// A REF value (a column's or an OUT bind's): the referenced type's OID (as
+// an object's), then the REF's length and bytes; a null REF has neither.
+static void WriteRefValue(TTtcWriter& W, const std::string& Oid, const TSqlValue& V) {
+  if (V.IsNull()) {
+    W.WriteUB4(0);
+    W.WriteUB2(0);
+    return;
   }
-  return Oid;
+  WriteTypeOid(W, Oid);
+  W.WriteUB2(static_cast<uint16_t>(V.Bytes.size()));
+  W.WriteBytesWithLength(V.Bytes);
+}
+
+// An object value (a column's or an OUT bind's): the type's OID (with its
+// prefix and extent), no OID or snapshot of its own, a version, the image's
+// length and flags, then the image.
+static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const TSqlValue& V) {
+  if (V.IsNull()) {
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    W.WriteUB2(0);
+    W.WriteUB4(0);
+    W.WriteUB2(0);
+    return;
+  }
+  if (V.Kind != TSqlValue::vkBlob || V.Bytes.size() < ObjectHeaderSize)
+    ThrowOra(932, "inconsistent datatypes: expected an object");
+  WriteTypeOid(W, Oid);
+  W.WriteUB4(0);
+  W.WriteUB4(0);
+  W.WriteUB2(1);
+  W.WriteUB4(static_cast<uint32_t>(V.Bytes.size()));
+  W.WriteUB2(1); // top level
+  W.WriteBytesWithLength(V.Bytes);
 }
 
 // One attribute or element of a type, for the constructor.
@@ -443,8 +480,20 @@ static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V
       B = EncodeNumber(V);
     else if (T == "DATE")
       B = EncodeDateTime(V.AsText(), false);
+    else if (T == "TIMESTAMP" || T == "TIMESTAMP WITH LOCAL TIME ZONE")
+      B = EncodeDateTime(V.AsText(), true);
+    else if (T == "TIMESTAMP WITH TIME ZONE")
+      B = EncodeTimestampTZ(V.AsText());
+    else if (T == "BINARY_FLOAT" || T == "BINARY_DOUBLE")
+      B = EncodeBinaryDouble(V.Kind == TSqlValue::vkReal ? V.Real
+                             : V.Kind == TSqlValue::vkInteger
+                                 ? static_cast<double>(V.Int)
+                                 : std::strtod(V.AsText().c_str(), nullptr),
+                             T == "BINARY_FLOAT");
+    else if (T == "RAW")
+      B = V.Kind == TSqlValue::vkBlob ? V.Bytes : V.AsText();
     else if (T.find("CHAR") != std::string::npos)
-      B = V.AsText();
+      B = T[0] == 'N' ? Utf8ToUtf16BE(V.AsText()) : V.AsText(); // national text in UTF-16
     else
       ThrowOra(3115, "unsupported network datatype or representation: " + T);
   }
@@ -1144,6 +1193,11 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
         ThrowProtocolError("binary float bind of " + std::to_string(B.Bytes.size()) + " bytes");
       Values.push_back(TSqlValue::FromReal(DecodeBinaryDouble(B.Bytes)));
       break;
+    case otObject: // stored as its image, as the type's constructor makes it
+      if (B.Bytes.size() < ObjectHeaderSize)
+        ThrowProtocolError("object image of " + std::to_string(B.Bytes.size()) + " bytes");
+      Values.push_back(TSqlValue::Blob(B.Bytes));
+      break;
     case otBlob:
     case otClob: {
       TLob& L = FindLob(B.Bytes);
@@ -1420,8 +1474,12 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                                  const std::string& Table, const std::string& Column,
                                  int64_t RowId) {
-  if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
-      M.Type != otClob) {
+  if (M.Type == otObject) {
+    WriteObjectValue(W, M.TypeOid, V);
+  } else if (M.Type == otRef) {
+    WriteRefValue(W, M.TypeOid, V);
+  } else if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
+             M.Type != otClob) {
   } else if (M.Type == otBlob || M.Type == otClob) {
     if (V.IsNull()) {
       W.WriteUB4(0);
@@ -1839,15 +1897,6 @@ static std::string BlankPadded(std::string Text, uint32_t Chars) {
   return Text;
 }
 
-// A type's OID as object and REF values carry it: with its length, a
-// prefix (length 34, an OID and an extent follow) and the extent.
-static void WriteTypeOid(TTtcWriter& W, const std::string& Oid) {
-  const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Oid + std::string(13, '\0') +
-                           std::string("\x01\x00\x01", 3);
-  W.WriteUB4(static_cast<uint32_t>(Toid.size()));
-  W.WriteBytesWithLength(Toid);
-}
-
 std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   const TSqlValue& V = C.Result.Rows[Row][Col];
   const TColumn& Column = C.Columns[Col];
@@ -1862,35 +1911,11 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   if (Column.Desc.Type == otObject) {
     // The type's OID (with its prefix and extent), no OID or snapshot of
     // its own, a version, the image's length and flags, then the image.
-    if (V.IsNull()) {
-      W.WriteUB4(0);
-      W.WriteUB4(0);
-      W.WriteUB4(0);
-      W.WriteUB2(0);
-      W.WriteUB4(0);
-      W.WriteUB2(0);
-      return W.Bytes();
-    }
-    WriteTypeOid(W, Column.Desc.TypeOid);
-    W.WriteUB4(0);
-    W.WriteUB4(0);
-    W.WriteUB2(1);
-    W.WriteUB4(static_cast<uint32_t>(V.Bytes.size()));
-    W.WriteUB2(1); // top level
-    W.WriteBytesWithLength(V.Bytes);
+    WriteObjectValue(W, Column.Desc.TypeOid, V);
     return W.Bytes();
   }
   if (Column.Desc.Type == otRef) {
-    // The referenced type's OID (as an object's), then the REF's length and
-    // bytes; a null REF has neither.
-    if (V.IsNull()) {
-      W.WriteUB4(0);
-      W.WriteUB2(0);
-      return W.Bytes();
-    }
-    WriteTypeOid(W, Column.Desc.TypeOid);
-    W.WriteUB2(static_cast<uint16_t>(V.Bytes.size()));
-    W.WriteBytesWithLength(V.Bytes);
+    WriteRefValue(W, Column.Desc.TypeOid, V);
     return W.Bytes();
   }
   if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size

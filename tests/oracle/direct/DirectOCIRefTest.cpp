@@ -2,7 +2,6 @@
 // REF columns and REF attributes fetched, OCIRefIsNull, and OCIObjectPin2
 // reading the referenced object over the wire (null and dangling REFs fail
 // with a diagnostic and leave the caller's instance cell alone).
-#include "oracle/direct/DirectStatement.h"
 #include "rtl/ScopeExit.h"
 
 #include <gtest/gtest.h>
@@ -257,50 +256,88 @@ TEST_F(DirectOCIRefTest, DanglingRefFailsToPin) {
   EXPECT_EQ(API.OCIObjectFree(En(), E(), Made, 1), 0);
 }
 
-// A REF goes back to the server as a bind (wire type 111 with its type's
-// OID): compared in a WHERE clause, and dereferenced.
+// A REF goes back to the server as a bind (external type 110 with
+// OCIBindObject): compared in a WHERE clause (a null one by its indicator),
+// dereferenced, and as an attribute inside a bound object's image.
 TEST_F(DirectOCIRefTest, RefBindsReachTheRow) {
-  TDirectConnection Conn;
-  Conn.Connect("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1", "scott", "tiger");
-  TDirectStatement Q(&Conn);
-  Q.Prepare("SELECT REF(p) FROM people p WHERE p.name = 'Bob'");
-  Q.Execute();
-  ASSERT_EQ(Q.Fetch(1), 1u);
-  ASSERT_EQ(Q.Columns()[0].Type, owRef);
-  EXPECT_EQ(Q.Columns()[0].TypeName, "PERSON");
-  const TDirectValue Ref = Q.Rows()[0][0];
-  ASSERT_FALSE(Ref.Null);
-  ASSERT_EQ(Ref.TypeOid.size(), 36u); // a prefix, the type's OID, the extent
+  OCIStmt* St = Run("SELECT REF(p) FROM people p WHERE p.name = 'Bob'");
+  void* Ref = nullptr;
+  sb2 Ind = 5;
+  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, 1); });
+  DefineRef(St, 1, &Ref, &Ind);
+  ASSERT_EQ(Fetch(St), 0) << Text;
+  // Prepares Sql and binds position 1: the REF, or with a type name an
+  // object in Cell; executes when Query (fetching nothing) or runs it.
+  auto Bound = [&](const char* Sql, void** Cell, sb2* BindInd, const char* Object = nullptr) {
+    void* S = nullptr;
+    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
+    Stmts.push_back(S);
+    auto* Q = static_cast<OCIStmt*>(S);
+    EXPECT_EQ(
+        Code(API.OCIStmtPrepare3(Sv(), Q, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)), 1, 0)),
+        0);
+    OCIBind* B = nullptr;
+    EXPECT_EQ(API.OCIBindByPos(Q, &B, E(), 1, nullptr, 0, Object ? 108 : 110, BindInd, nullptr,
+                               nullptr, 0, nullptr, 0),
+              0);
+    EXPECT_EQ(Code(API.OCIBindObject(B, E(), Type(Object ? Object : "PERSON"), Cell, nullptr,
+                                     nullptr, nullptr)),
+              0)
+        << Text;
+    const bool Query = std::strncmp(Sql, "SELECT", 6) == 0;
+    EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), Q, E(), Query ? 0 : 1, 0, nullptr, nullptr, 0)), 0)
+        << Sql << ": " << Text;
+    return Q;
+  };
 
-  struct Case {
-    const char* Sql;
-    bool Null;
-    uint8_t Type;
-    bool Rows;
-  } Cases[] = {{"SELECT p.name FROM people p WHERE REF(p) = :1", false, owVarchar, true},
-               {"SELECT p.name FROM people p WHERE REF(p) = :1", true, owVarchar, false},
-               {"SELECT DEREF(:1) FROM DUAL", false, owObject, true}};
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(std::string(C.Sql) + (C.Null ? " (null)" : ""));
-    TDirectStatement S(&Conn);
-    S.Prepare(C.Sql);
-    TDirectBind B;
-    B.Type = owRef;
-    B.CsForm = 0;
-    B.TypeOid = Ref.TypeOid.substr(4, 16);
-    B.Values.push_back(C.Null ? TDirectValue() : Ref);
-    S.Binds().push_back(B);
-    S.Execute();
-    ASSERT_EQ(S.Fetch(1), C.Rows ? 1u : 0u);
-    EXPECT_EQ(S.Columns()[0].Type, C.Type);
-    if (C.Type == owVarchar && C.Rows) {
-      EXPECT_EQ(S.Rows()[0][0].Bytes, "Bob");
+  for (const sb2 RefInd : {0, -1}) {
+    SCOPED_TRACE(RefInd);
+    sb2 BindInd = RefInd;
+    OCIStmt* Q = Bound("SELECT p.name FROM people p WHERE REF(p) = :1", &Ref, &BindInd);
+    char Name[21] = {};
+    OCIDefine* D = nullptr;
+    ASSERT_EQ(API.OCIDefineByPos(Q, &D, E(), 1, Name, sizeof Name, 5, nullptr, nullptr, nullptr, 0),
+              0);
+    if (RefInd == 0) {
+      ASSERT_EQ(Fetch(Q), 0) << Text;
+      EXPECT_STREQ(Name, "Bob");
     }
-    if (C.Type == owObject) {
-      EXPECT_EQ(S.Columns()[0].TypeName, "PERSON");
-      EXPECT_FALSE(S.Rows()[0][0].Null);
-    }
+    EXPECT_EQ(Fetch(Q), OCI_NO_DATA);
   }
+
+  void* Object = nullptr;
+  auto FreeObject = ScopeExit([&] { API.OCIObjectFree(En(), E(), Object, 1); });
+  OCIStmt* Q = Bound("SELECT DEREF(:1) FROM DUAL", &Ref, nullptr);
+  DefineObject(Q, 1, "PERSON", &Object);
+  ASSERT_EQ(Fetch(Q), 0) << Text;
+  EXPECT_EQ(Person(Object), "Bob/37");
+
+  // An EMP whose BOSS is the REF goes in as an image and comes back.
+  void* Emp = nullptr;
+  ASSERT_EQ(API.OCIObjectNew(En(), E(), Sv(), 108, Type("EMP"), nullptr, 10, 1, &Emp), 0);
+  auto FreeEmp = ScopeExit([&] { API.OCIObjectFree(En(), E(), Emp, 1); });
+  sb2* EmpInd = nullptr;
+  ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Emp, reinterpret_cast<void**>(&EmpInd)), 0);
+  EmpInd[0] = 0;
+  const OraText* Boss = T("BOSS");
+  const ub4 BossLength = 4;
+  ASSERT_EQ(Code(API.OCIObjectSetAttr(En(), E(), Emp, nullptr, nullptr, &Boss, &BossLength, 1,
+                                      nullptr, 0, 0, nullptr, Ref)),
+            0)
+      << Text;
+  Bound("INSERT INTO staff (id, e) VALUES (3, :1)", &Emp, nullptr, "EMP");
+  void* Back = nullptr;
+  auto FreeBack = ScopeExit([&] { API.OCIObjectFree(En(), E(), Back, 1); });
+  OCIStmt* Read = Run("SELECT e FROM staff WHERE id = 3");
+  DefineObject(Read, 1, "EMP", &Back);
+  ASSERT_EQ(Fetch(Read), 0) << Text;
+  OCIInd BossInd = -1;
+  void* BackBoss = Attr(Back, "BOSS", BossInd);
+  ASSERT_EQ(BossInd, 0);
+  void* Pinned = nullptr;
+  ASSERT_EQ(Pin(BackBoss, &Pinned), 0) << Text;
+  EXPECT_EQ(Person(Pinned), "Bob/37");
+  Run("ROLLBACK");
 }
 
 } // namespace
