@@ -619,9 +619,11 @@ static bool RefTable(const TQueryFn& Query, const std::string& Ref, std::string&
   return false;
 }
 
-// A REF-typed value a query returns names its referenced type in front of
-// the image DEREF makes, so the column can be described: a zero byte, the
-// name's length and the name. Untag takes it off again.
+// An object a query's select list gets from DEREF or VALUE names its type in
+// front of the image, so that the column can be described: a zero byte, the
+// name's length and the name. Untag takes it off again before the rows go
+// out; anywhere else (a value stored, a constructor's argument) the image
+// comes without it.
 static TSqlValue TaggedImage(const std::string& Type, std::string Image) {
   return TSqlValue::Blob(std::string(1, '\0') + static_cast<char>(Type.size()) + Type +
                          std::move(Image));
@@ -638,9 +640,9 @@ static std::string Untag(TSqlValue& V) {
   return Type;
 }
 
-// DEREF: the image of the row a REF points to; NULL for a null REF and for
-// one whose row is gone.
-static TSqlValue Deref(const TQueryFn& Query, const TSqlValue& Ref) {
+// DEREF: the image of the row a REF points to, Tagged or not; NULL for a
+// null REF and for one whose row is gone.
+static TSqlValue Deref(const TQueryFn& Query, const TSqlValue& Ref, bool Tagged) {
   if (Ref.IsNull())
     return TSqlValue::Null();
   if (Ref.Kind != TSqlValue::vkBlob)
@@ -670,7 +672,8 @@ static TSqlValue Deref(const TQueryFn& Query, const TSqlValue& Ref) {
                              {TSqlValue::Integer(RowId)});
   if (R.Rows.empty())
     return TSqlValue::Null();
-  return TaggedImage(Type, InstanceImage(false, Parts, R.Rows[0]));
+  std::string Image = InstanceImage(false, Parts, R.Rows[0]);
+  return Tagged ? TaggedImage(Type, std::move(Image)) : TSqlValue::Blob(std::move(Image));
 }
 
 // The functions REF(alias), VALUE(alias) and DEREF(expr) become (see
@@ -686,14 +689,15 @@ static bool AddRefFunction(TOraDatabase& Database, const std::string& Name) {
     });
     return true;
   }
-  if (Upper == "ORADEREF") {
-    Database.AddFunction(Name, [&Database](const std::vector<TSqlValue>& Args) {
+  if (Upper == "ORADEREF" || Upper == "ORAOBJECT") { // an object, tagged for a select list
+    const bool Tagged = Upper == "ORAOBJECT";
+    Database.AddFunction(Name, [&Database, Tagged](const std::vector<TSqlValue>& Args) {
       if (Args.size() != 1)
         ThrowOra(909, "invalid number of arguments");
       TQueryOnlyHost Host(Database);
       return Deref([&](const std::string& Sql,
                        const std::vector<TSqlValue>& Binds) { return Host.Query(Sql, Binds); },
-                   Args[0]);
+                   Args[0], Tagged);
     });
     return true;
   }
@@ -1306,7 +1310,7 @@ std::string TOraSession::RefColumnTypes(TCursor& C, const std::vector<TSqlValue>
     RefType = TableType(Item);
     return {};
   }
-  if (Item.compare(0, 9, "oraderef(") != 0)
+  if (Item.compare(0, 10, "oraobject(") != 0)
     return {};
   std::string Type;
   for (auto& Row : C.Result.Rows) {
@@ -1317,9 +1321,9 @@ std::string TOraSession::RefColumnTypes(TCursor& C, const std::vector<TSqlValue>
   if (!Type.empty())
     return Type;
   // No row to tell: VALUE(alias) names its table; DEREF(:bind) has the REF.
-  if (Item.compare(0, 16, "oraderef(oraref(") == 0)
+  if (Item.compare(0, 17, "oraobject(oraref(") == 0)
     return TableType(Item);
-  if (Item == "oraderef(?)") {
+  if (Item == "oraobject(?)") {
     size_t Bind = 0;
     for (size_t K = 0; K < Col; ++K)
       Bind += static_cast<size_t>(std::count(Items[K].begin(), Items[K].end(), '?'));

@@ -1999,7 +1999,8 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       T.Text = Definition ? "(" + std::string(Clock->Now) + ")" : ClockRead(*Clock);
     } else if ((T.Upper == "REF" || T.Upper == "VALUE") && !Definition && IsPunct(Tokens, N, "(")) {
       // REF(alias), VALUE(alias) of a row of an object table: the REF made
-      // from the table's name and the rowid, and the object DEREF finds.
+      // from the table's name and the rowid, and the object DEREF finds
+      // (in a query's select list one that names its type).
       const size_t Alias = NextSolid(Tokens, N + 1);
       const size_t Close = NextSolid(Tokens, Alias + 1);
       const std::string Table =
@@ -2009,12 +2010,14 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       if (!Table.empty()) {
         const std::string Ref =
             "oraref(" + SqlQuote(Table) + ", " + Tokens[Alias].Text + "._rowid_)";
-        T.Text = T.Upper == "REF" ? Ref : "oraderef(" + Ref + ")";
+        T.Text = T.Upper == "REF"      ? Ref
+                 : Query && Depth == 0 ? "oraobject(" + Ref + ")"
+                                       : "oraderef(" + Ref + ")";
         for (size_t K = I + 1; K <= Close; ++K)
           Tokens[K].Text.clear();
       }
     } else if (T.Upper == "DEREF" && IsPunct(Tokens, N, "(")) {
-      T.Text = "oraderef";
+      T.Text = Query && Depth == 0 ? "oraobject" : "oraderef";
     } else if (T.Upper == "NVL" && IsPunct(Tokens, N, "(")) {
       T.Text = "IFNULL";
     } else if ((T.Upper == "EMPTY_BLOB" || T.Upper == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&

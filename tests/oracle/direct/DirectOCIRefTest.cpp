@@ -165,13 +165,19 @@ TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
   EXPECT_EQ(Pin(&Ind, &Object), 21560);
   EXPECT_EQ(Object, &Ind);
 
-  // VALUE(alias) is the row's object.
-  OCIStmt* Values = Run("SELECT VALUE(p) FROM people p WHERE p.name = 'Bob'");
-  void* Bob = nullptr;
-  auto FreeBob = ScopeExit([&] { API.OCIObjectFree(En(), E(), Bob, 1); });
-  DefineObject(Values, 1, "PERSON", &Bob);
-  ASSERT_EQ(Fetch(Values), 0) << Text;
-  EXPECT_EQ(Person(Bob), "Bob/37");
+  // VALUE(alias) is the row's object, fetched or stored in a column.
+  Run("CREATE TABLE copies (p person)");
+  Run("INSERT INTO copies SELECT VALUE(p) FROM people p WHERE p.name = 'Bob'");
+  for (const char* Sql :
+       {"SELECT VALUE(p) FROM people p WHERE p.name = 'Bob'", "SELECT p FROM copies"}) {
+    SCOPED_TRACE(Sql);
+    OCIStmt* Values = Run(Sql);
+    void* Bob = nullptr;
+    auto FreeBob = ScopeExit([&] { API.OCIObjectFree(En(), E(), Bob, 1); });
+    DefineObject(Values, 1, "PERSON", &Bob);
+    ASSERT_EQ(Fetch(Values), 0) << Text;
+    EXPECT_EQ(Person(Bob), "Bob/37");
+  }
 }
 
 // A REF attribute inside an object image and a REF column: set, null, and
