@@ -705,7 +705,8 @@ static bool AddRefFunction(TOraDatabase& Database, const std::string& Name) {
 }
 
 // CREATE TABLE name OF type [...]: the table of the type's attributes, and
-// the row that lists it as the type's object table; false for other text.
+// the row that lists it as the type's object table; DROP TABLE: the
+// statement, and the removal of that row; false for other text.
 static bool ObjectTableDdl(TOraSessionDb& Db, const std::string& Sql, std::string& Create,
                            std::string& Listing) {
   const std::vector<TSqlToken> Tokens = TokenizeSql(Sql);
@@ -720,6 +721,11 @@ static bool ObjectTableDdl(TOraSessionDb& Db, const std::string& Sql, std::strin
     return Solid[I]->Kind == tkName ? Solid[I]->Text.substr(1, Solid[I]->Text.size() - 2)
                                     : Solid[I]->Upper;
   };
+  if (Word(0, "DROP") && Word(1, "TABLE") && Solid.size() > 2) {
+    Create = Sql;
+    Listing = "DELETE FROM oraserver_object_tables WHERE table_name = " + SqlQuote(Name(2));
+    return true;
+  }
   if (!Word(0, "CREATE") || !Word(1, "TABLE") || Solid.size() < 5 || !Word(3, "OF"))
     return false;
   const std::string Table = Name(2), Type = Name(4);
