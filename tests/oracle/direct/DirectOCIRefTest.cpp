@@ -24,6 +24,8 @@ static const char* const Tables[] = {
     "CREATE TABLE staff (id NUMBER, e emp, r REF person)",
     "INSERT INTO staff SELECT 1, emp('lead', REF(p)), REF(p) FROM people p WHERE p.name = 'Ann'",
     "INSERT INTO staff VALUES (2, emp('none', NULL), NULL)",
+    "CREATE TABLE crews (id NUMBER, rs prefs)",
+    "INSERT INTO crews SELECT 1, prefs(NULL, REF(p)) FROM people p WHERE p.name = 'Bob'",
 };
 
 class DirectOCIRefTest : public TDirectObjectTest<DirectOCIRefTest> {
@@ -31,6 +33,7 @@ public:
   static constexpr const char* Script = R"(
 sql CREATE TYPE person AS OBJECT (name VARCHAR2(20), age NUMBER(3))
 sql CREATE TYPE emp AS OBJECT (title VARCHAR2(20), boss REF person)
+sql CREATE TYPE prefs AS TABLE OF REF person
 )";
 
 protected:
@@ -219,6 +222,30 @@ TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
     EXPECT_EQ(Pin(Null, &Object), 21700);
     EXPECT_NE(Text.find("null"), std::string::npos) << Text;
     EXPECT_EQ(Object, &Ind);
+  }
+
+  // A nested table of REFs: a null one and one to Bob.
+  OCIStmt* Crews = Run("SELECT rs FROM crews");
+  void* Crew = nullptr;
+  auto FreeCrew = ScopeExit([&] { API.OCIObjectFree(En(), E(), Crew, 1); });
+  DefineObject(Crews, 1, "PREFS", &Crew);
+  ASSERT_EQ(Fetch(Crews), 0) << Text;
+  for (sb4 I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    oraboolean Exists = 0;
+    void *Elem = nullptr, *ElemInd = nullptr;
+    ASSERT_EQ(
+        API.OCICollGetElem(En(), E(), static_cast<OCIColl*>(Crew), I, &Exists, &Elem, &ElemInd), 0);
+    ASSERT_EQ(Exists, 1);
+    EXPECT_EQ(*static_cast<sb2*>(ElemInd), I == 0 ? -1 : 0);
+    void* Member = nullptr;
+    std::memcpy(&Member, Elem, sizeof Member);
+    EXPECT_EQ(API.OCIRefIsNull(En(), static_cast<OCIRef*>(Member)), I == 0 ? 1 : 0);
+    if (I == 1) {
+      Object = nullptr;
+      ASSERT_EQ(Pin(Member, &Object), 0) << Text;
+      EXPECT_EQ(Person(Object), "Bob/37");
+    }
   }
 
   // DEREF of a REF column: the object, and null for a null REF.
