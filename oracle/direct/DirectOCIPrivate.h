@@ -56,6 +56,7 @@ enum : ub2 {
   SqltUin = 68,
   SqltAfc = 96,
   SqltNty = 108,  // a named type: an object or collection instance
+  SqltRef = 110,  // a REF to an instance
   SqltRset = 116, // a REF CURSOR: the address of a statement handle
   SqltClob = 112,
   SqltBlob = 113,
@@ -435,6 +436,10 @@ bool IsInstancePart(const void* Descriptor);
 TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid);
 // The 16-byte OID of an object bind's type.
 const std::string& ObjectBindTypeOid(const TBind& B);
+// The fetched REF V (a column's, wire type owRef) stored in the REF whose
+// pointer is in *Cell, made there when the cell is empty; Type is the
+// referenced type.
+void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Cell);
 // The described object type of Tdo (a descriptor OCITypeByName gave) or,
 // without one, of Name ("SCHEMA.TYPE" or "TYPE").
 std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,

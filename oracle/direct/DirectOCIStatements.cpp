@@ -369,6 +369,7 @@ bool BindTypeServed(ub2 Type) {
   case SqltBfile:
   case SqltNty: // with OCIBindObject
   case SqltRset:
+  case SqltRef:
     return true;
   default:
     return false;
@@ -630,16 +631,20 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.CsForm = 0;
     break;
   case SqltNty:
+  case SqltRef:
     if (!B.ObjectType)
       RaiseDirect(
           1036, SDirectApiNoObjectType,
           {B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name)});
-    W.Type = owObject;
+    W.Type = B.Type == SqltRef ? owRef : owObject;
     W.CsForm = 0;
     W.TypeOid = ObjectBindTypeOid(B);
-    // The indicator is the instance's (or the one OCIBindObject named).
-    for (ub4 I = First; I < First + Count; ++I)
-      W.Values.push_back(ObjectBindValue(B, I, Csid));
+    // An object's indicator is the instance's (or the one OCIBindObject
+    // named); a REF has none but the bind's own.
+    for (ub4 I = First; I < First + Count; ++I) {
+      const sb2* Ind = B.Type == SqltRef ? BindInd(B, I) : nullptr;
+      W.Values.push_back(Ind && *Ind < 0 ? TDirectValue() : ObjectBindValue(B, I, Csid));
+    }
     return W;
   default: // text
     W.Type = B.Type == SqltLng ? owLong : owVarchar;
@@ -1012,6 +1017,11 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
         }
         continue;
       }
+      if (B->Type == SqltRef) { // the same for a REF the server sent back
+        for (ub4 K = 0; W[I].Returned && B->ObjectType && K < W[I].Values.size(); ++K)
+          StoreRefValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K);
+        continue;
+      }
       for (ub4 K = 0; K < W[I].Values.size(); ++K) {
         const TDirectValue& V = W[I].Values[K];
         const bool National = W[I].CsForm == 2;
@@ -1083,16 +1093,20 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
         if (!Value)
           continue;
         if (D->ObjectType) {
-          if (C.Type != owObject)
+          if (C.Type != (D->Type == SqltRef ? owRef : owObject))
             RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
+          if (D->Type == SqltRef) {
+            StoreRefValue(V, D->ObjectType, reinterpret_cast<void**>(Value));
+            continue;
+          }
           StoreObjectValue(V, D->ObjectType, reinterpret_cast<void**>(Value),
                            D->ObjectInd ? D->ObjectInd + Done : nullptr,
                            DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
           continue;
         }
-        if (C.Type == owObject || D->Type == SqltNty)
+        if (C.Type == owObject || C.Type == owRef || D->Type == SqltNty || D->Type == SqltRef)
           RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
         Cut |= StoreValue(V, C.Type, National,
                           {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
@@ -1188,6 +1202,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     P->Column = Cols[pos - 1];
     if (P->Column.Type == owObject) // an object or collection column is of a named type
       P->Column.Type = SqltNty;
+    else if (P->Column.Type == owRef)
+      P->Column.Type = SqltRef;
     if (St) // a list holds its names in the caller's form already
       for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
         *N = ToCallerText(P->Utf16, *N);
@@ -1197,7 +1213,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
 }
 
 bool DefineTypeServed(ub2 Type) {
-  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty;
+  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty ||
+         Type == SqltRef;
 }
 
 sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,

@@ -193,6 +193,13 @@ void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flag
     W.WriteUB4(0); // oaccolid
 }
 
+// A type's OID as object and REF values carry it: with its prefix and the
+// extent OID.
+static std::string ValueTypeOid(const std::string& Oid) {
+  return std::string(ObjectToidPrefix, sizeof ObjectToidPrefix - 1) + Oid +
+         std::string(ObjectExtentOid, sizeof ObjectExtentOid - 1);
+}
+
 // An object bind's value: the type's OID with its prefix (no object OID, an
 // extent OID) and the image; a null object has neither.
 static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const std::string* Image) {
@@ -202,14 +209,26 @@ static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const std::s
     W.WriteUB4(ObjectTopLevel);
     return;
   }
-  W.WriteBytesWithLength(std::string(ObjectToidPrefix, sizeof ObjectToidPrefix - 1) + Oid +
-                         std::string(ObjectExtentOid, sizeof ObjectExtentOid - 1));
+  W.WriteBytesWithLength(ValueTypeOid(Oid));
   W.WriteUB4(0); // OID
   W.WriteUB4(0); // snapshot
   W.WriteUB4(0); // version
   W.WriteUB4(static_cast<uint32_t>(Image->size()));
   W.WriteUB4(ObjectTopLevel);
   W.WriteBytes(*Image);
+}
+
+// A REF bind's value: the referenced type's OID with its prefix and extent,
+// as an object's, then the REF's length and bytes; a null REF sends neither.
+static void WriteRefValue(TTtcWriter& W, const std::string& Oid, const TDirectValue* V) {
+  if (!V || V->Bytes.empty()) {
+    W.WriteUB4(0); // type OID
+    W.WriteUB4(0); // REF length
+    return;
+  }
+  W.WriteBytesWithLength(Oid.empty() ? std::string() : ValueTypeOid(Oid));
+  W.WriteUB4(static_cast<uint32_t>(V->Bytes.size()));
+  W.WriteBytes(V->Bytes);
 }
 
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
@@ -239,6 +258,8 @@ void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool Sk
             W.WriteUB4(1);
             W.WriteUB4(V->CursorId);
           }
+        } else if (B.Type == owRef) {
+          WriteRefValue(W, B.TypeOid, Null ? nullptr : V);
         } else if (IsLob(B.Type) || B.Type == owBfile) {
           if (Null) {
             W.WriteUB4(0);
@@ -529,6 +550,16 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
       V.CursorId = R.ReadUB2();
       V.CursorColumns = std::move(Columns);
       V.Null = V.CursorId == 0;
+    }
+    break;
+  }
+  case owRef: {
+    // The referenced type's OID, then the REF's length and bytes (none: a
+    // null REF).
+    V.TypeOid = R.ReadBytesWithLength(TtcMaxName);
+    if (R.ReadUB2() > 0) {
+      V.Bytes = R.ReadBytes(TtcMaxName);
+      V.Null = V.Bytes.empty();
     }
     break;
   }

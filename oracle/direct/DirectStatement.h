@@ -28,6 +28,9 @@ struct TDirectValue {
   uint32_t LobChunkSize = 0;
   uint32_t CursorId = 0;
   std::shared_ptr<const std::vector<TDirectColumn>> CursorColumns;
+  // A REF (owRef): its referenced type's OID as the server sends it (the
+  // 16-byte OID between a 4-byte prefix and the extent); may be empty.
+  std::string TypeOid;
   TDirectLob AsLob() const { return {Bytes, LobLength, LobChunkSize}; }
 };
 
@@ -43,7 +46,9 @@ struct TDirectBind {
   uint32_t MaxSize = 0;     // bytes; 0: the longest value (at least 1)
   bool Out = false;         // the caller wants a value back (OUT or IN/OUT)
   std::vector<TDirectValue> Values;
-  std::string TypeOid;   // an object bind's type (owObject): the dictionary's 16 bytes
+  // An object bind's type (owObject), or a REF bind's referenced type
+  // (owRef): the dictionary's 16 bytes.
+  std::string TypeOid;
   bool Returned = false; // the last execute brought a value back
 };
 

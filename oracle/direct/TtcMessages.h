@@ -63,6 +63,7 @@ enum TOraWireType : uint8_t {
   owBinaryDouble = 101,
   owCursor = 102,
   owObject = 109,
+  owRef = 111,
   owClob = 112,
   owBlob = 113,
   owBfile = 114,

@@ -176,7 +176,9 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
                  "CREATE TABLE IF NOT EXISTS oraserver_coll_types (type_name VARCHAR2(128), "
                  "coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(128), "
                  "elem_type_name VARCHAR2(128), length NUMBER, character_set_name "
-                 "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER)");
+                 "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_object_tables (table_name VARCHAR2(128) "
+                 "PRIMARY KEY, type_name VARCHAR2(128))");
   RunScript(FDb, DictionarySql());
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);

@@ -93,6 +93,7 @@ enum TOraType : uint8_t {
   otBinaryDouble = 101,
   otCursor = 102,
   otObject = 109, // an object or collection instance
+  otRef = 111,    // a REF to a row of an object table
   otClob = 112,
   otBlob = 113,
   otBfile = 114,
@@ -119,7 +120,7 @@ struct TColumnMeta {
   uint16_t Charset = 0;
   uint8_t CsForm = 0;
   uint32_t LobPrefetch = 0;
-  std::string TypeOid; // of an object bind (type 109)
+  std::string TypeOid; // of an object bind (type 109) or a REF bind (111)
 };
 
 struct TBindValue {

@@ -397,6 +397,28 @@ static void ImageLength(std::string& Out, size_t N) {
 static std::string Utf8ToUtf16BE(const std::string& Text);
 static std::string EncodeBinaryDouble(double V, bool Float);
 
+// A type's OID as object and REF values carry it: with its length, a
+// prefix (length 34, an OID and an extent follow) and the extent.
+static void WriteTypeOid(TTtcWriter& W, const std::string& Oid) {
+  const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Oid + std::string(13, '\0') +
+                           std::string("\x01\x00\x01", 3);
+  W.WriteUB4(static_cast<uint32_t>(Toid.size()));
+  W.WriteBytesWithLength(Toid);
+}
+
+// A REF value (a column's or an OUT bind's): the referenced type's OID (as
+// an object's), then the REF's length and bytes; a null REF has neither.
+static void WriteRefValue(TTtcWriter& W, const std::string& Oid, const TSqlValue& V) {
+  if (V.IsNull()) {
+    W.WriteUB4(0);
+    W.WriteUB2(0);
+    return;
+  }
+  WriteTypeOid(W, Oid);
+  W.WriteUB2(static_cast<uint16_t>(V.Bytes.size()));
+  W.WriteBytesWithLength(V.Bytes);
+}
+
 // An object value (a column's or an OUT bind's): the type's OID (with its
 // prefix and extent), no OID or snapshot of its own, a version, the image's
 // length and flags, then the image.
@@ -412,10 +434,7 @@ static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const TSqlVa
   }
   if (V.Kind != TSqlValue::vkBlob || V.Bytes.size() < ObjectHeaderSize)
     ThrowOra(932, "inconsistent datatypes: expected an object");
-  const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Oid + std::string(13, '\0') +
-                           std::string("\x01\x00\x01", 3);
-  W.WriteUB4(static_cast<uint32_t>(Toid.size()));
-  W.WriteBytesWithLength(Toid);
+  WriteTypeOid(W, Oid);
   W.WriteUB4(0);
   W.WriteUB4(0);
   W.WriteUB2(1);
@@ -427,10 +446,21 @@ static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const TSqlVa
 // One attribute or element of a type, for the constructor.
 struct TImagePart {
   std::string TypeName; // a built-in's name, or a type of the schema
-  char Kind = 0;        // 0: a built-in, 'O': an object type, 'C': a collection type
+  char Kind = 0;        // 0: a built-in, 'O': an object type, 'C': a collection type, 'R': a REF
 };
 
 static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V, bool InColl) {
+  if (P.Kind == 'R') { // the REF's bytes, as a scalar's
+    if (V.IsNull()) {
+      Out.push_back(ImageNull);
+      return;
+    }
+    if (V.Kind != TSqlValue::vkBlob || V.Bytes.empty())
+      ThrowOra(932, "inconsistent datatypes: expected REF " + P.TypeName);
+    ImageLength(Out, V.Bytes.size());
+    Out += V.Bytes;
+    return;
+  }
   if (P.Kind != 0) {
     if (V.IsNull()) {
       Out.push_back(P.Kind == 'O' ? ImageAtomicNull : ImageNull);
@@ -525,19 +555,18 @@ static bool AddConstructor(TOraSessionDb& Db, TOraDatabase& Database, const std:
   const char Kind = TypeKind(Db, Name);
   if (Kind == 0)
     return false;
-  const TResultSet R =
-      Kind == 'C'
-          ? Db.Query("SELECT elem_type_owner, elem_type_name FROM oraserver_coll_types WHERE "
-                     "type_name = ?",
-                     {TSqlValue::Text(Name)}, /*WantRowIds=*/false)
-          : Db.Query("SELECT attr_type_owner, attr_type_name FROM oraserver_type_attrs WHERE "
-                     "type_name = ? ORDER BY attr_no",
-                     {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+  const TResultSet R = Kind == 'C'
+                           ? Db.Query("SELECT elem_type_owner, elem_type_name, elem_type_mod FROM "
+                                      "oraserver_coll_types WHERE type_name = ?",
+                                      {TSqlValue::Text(Name)}, /*WantRowIds=*/false)
+                           : Db.Query("SELECT attr_type_owner, attr_type_name, attr_type_mod FROM "
+                                      "oraserver_type_attrs WHERE type_name = ? ORDER BY attr_no",
+                                      {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
   std::vector<TImagePart> Parts;
   for (const auto& Row : R.Rows) {
     TImagePart P;
     P.TypeName = Row[1].AsText();
-    P.Kind = TypeKind(Db, P.TypeName);
+    P.Kind = Row[2].AsText() == "REF" ? 'R' : TypeKind(Db, P.TypeName);
     Parts.push_back(P);
   }
   if (Parts.empty())
@@ -548,6 +577,191 @@ static bool AddConstructor(TOraSessionDb& Db, TOraDatabase& Database, const std:
     V.Bytes = InstanceImage(Kind == 'C', Parts, Args);
     return V;
   });
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Object tables and REFs. CREATE TABLE t OF type makes a table of the type's
+// attributes, listed with its type in oraserver_object_tables. A REF to one
+// of its rows holds, as a real server's does, a length (34), the flags 0x02
+// (an OID follows) and 0x08 (the table's OID follows), the row's 16-byte
+// OID and the table's 16-byte OID. Here a row's OID is the first half of
+// its table's OID and its rowid (eight bytes, big-endian), so DEREF finds
+// the row without another index.
+
+static constexpr size_t RefSize = 36;
+static const char RefHeader[] = "\x00\x22\x02\x08";
+
+static std::string TableOid(const std::string& Table) {
+  return TypeOid("TABLE " + Table);
+}
+
+static std::string RowRef(const std::string& Table, int64_t RowId) {
+  const std::string Table16 = TableOid(Table);
+  std::string Ref(RefHeader, 4);
+  Ref += Table16.substr(0, 8);
+  for (int Shift = 56; Shift >= 0; Shift -= 8)
+    Ref.push_back(static_cast<char>((static_cast<uint64_t>(RowId) >> Shift) & 0xFF));
+  return Ref + Table16;
+}
+
+using TQueryFn = std::function<TResultSet(const std::string&, const std::vector<TSqlValue>&)>;
+
+// The object table a REF points into (its name and type), or false.
+static bool RefTable(const TQueryFn& Query, const std::string& Ref, std::string& Table,
+                     std::string& Type, int64_t& RowId) {
+  if (Ref.size() != RefSize || Ref.compare(0, 4, RefHeader, 4) != 0)
+    return false;
+  const std::string Table16 = Ref.substr(20, 16);
+  uint64_t Row = 0;
+  for (size_t I = 12; I < 20; ++I)
+    Row = (Row << 8) | static_cast<uint8_t>(Ref[I]);
+  RowId = static_cast<int64_t>(Row);
+  for (const auto& T : Query("SELECT table_name, type_name FROM oraserver_object_tables", {}).Rows)
+    if (TableOid(T[0].AsText()) == Table16 && Ref.compare(4, 8, Table16, 0, 8) == 0) {
+      Table = T[0].AsText();
+      Type = T[1].AsText();
+      return true;
+    }
+  return false;
+}
+
+// An object a query's select list gets from DEREF or VALUE names its type in
+// front of the image, so that the column can be described: a zero byte, the
+// name's length and the name. Untag takes it off again before the rows go
+// out; anywhere else (a value stored, a constructor's argument) the image
+// comes without it.
+static TSqlValue TaggedImage(const std::string& Type, std::string Image) {
+  return TSqlValue::Blob(std::string(1, '\0') + static_cast<char>(Type.size()) + Type +
+                         std::move(Image));
+}
+
+static std::string Untag(TSqlValue& V) {
+  if (V.Kind != TSqlValue::vkBlob || V.Bytes.size() < 2 || V.Bytes[0] != '\0')
+    return {};
+  const size_t N = static_cast<uint8_t>(V.Bytes[1]);
+  if (V.Bytes.size() < 2 + N)
+    return {};
+  std::string Type = V.Bytes.substr(2, N);
+  V.Bytes.erase(0, 2 + N);
+  return Type;
+}
+
+// DEREF: the image of the row a REF points to, Tagged or not; NULL for a
+// null REF and for one whose row is gone.
+static TSqlValue Deref(const TQueryFn& Query, const TSqlValue& Ref, bool Tagged) {
+  if (Ref.IsNull())
+    return TSqlValue::Null();
+  if (Ref.Kind != TSqlValue::vkBlob)
+    ThrowOra(932, "inconsistent datatypes: expected REF got " +
+                      std::string(Ref.Kind == TSqlValue::vkText ? "CHAR" : "NUMBER"));
+  std::string Table, Type;
+  int64_t RowId = 0;
+  if (!RefTable(Query, Ref.Bytes, Table, Type, RowId))
+    return TSqlValue::Null();
+  std::vector<TImagePart> Parts;
+  std::string Columns;
+  for (const auto& A : Query("SELECT attr_name, attr_type_name, attr_type_mod, (SELECT typecode "
+                             "FROM oraserver_types t WHERE t.type_name = a.attr_type_name) FROM "
+                             "oraserver_type_attrs a WHERE type_name = ? ORDER BY attr_no",
+                             {TSqlValue::Text(Type)})
+                           .Rows) {
+    TImagePart P;
+    P.TypeName = A[1].AsText();
+    P.Kind = A[2].AsText() == "REF"          ? 'R'
+             : A[3].AsText() == "COLLECTION" ? 'C'
+             : A[3].IsNull()                 ? 0
+                                             : 'O';
+    Parts.push_back(P);
+    Columns += (Columns.empty() ? "\"" : ", \"") + A[0].AsText() + "\"";
+  }
+  const TResultSet R = Query("SELECT " + Columns + " FROM \"" + Table + "\" WHERE _rowid_ = ?",
+                             {TSqlValue::Integer(RowId)});
+  if (R.Rows.empty())
+    return TSqlValue::Null();
+  std::string Image = InstanceImage(false, Parts, R.Rows[0]);
+  return Tagged ? TaggedImage(Type, std::move(Image)) : TSqlValue::Blob(std::move(Image));
+}
+
+// The functions REF(alias), VALUE(alias) and DEREF(expr) become (see
+// TranslateSql); false for another name.
+static bool AddRefFunction(TOraDatabase& Database, const std::string& Name) {
+  const std::string Upper = StringToUtf8(UpperCase(Utf8ToString(Name)));
+  if (Upper == "ORAREF") {
+    Database.AddFunction(Name, [](const std::vector<TSqlValue>& Args) {
+      if (Args.size() != 2)
+        ThrowOra(909, "invalid number of arguments");
+      return Args[1].IsNull() ? TSqlValue::Null()
+                              : TSqlValue::Blob(RowRef(Args[0].AsText(), Args[1].Int));
+    });
+    return true;
+  }
+  if (Upper == "ORADEREF" || Upper == "ORAOBJECT") { // an object, tagged for a select list
+    const bool Tagged = Upper == "ORAOBJECT";
+    Database.AddFunction(Name, [&Database, Tagged](const std::vector<TSqlValue>& Args) {
+      if (Args.size() != 1)
+        ThrowOra(909, "invalid number of arguments");
+      TQueryOnlyHost Host(Database);
+      return Deref([&](const std::string& Sql,
+                       const std::vector<TSqlValue>& Binds) { return Host.Query(Sql, Binds); },
+                   Args[0], Tagged);
+    });
+    return true;
+  }
+  return false;
+}
+
+// CREATE TABLE name OF type [...]: the table of the type's attributes, and
+// the row that lists it as the type's object table; DROP TABLE: the
+// statement, and the removal of that row; false for other text.
+static bool ObjectTableDdl(TOraSessionDb& Db, const std::string& Sql, std::string& Create,
+                           std::string& Listing) {
+  const std::vector<TSqlToken> Tokens = TokenizeSql(Sql);
+  std::vector<const TSqlToken*> Solid;
+  for (const TSqlToken& T : Tokens)
+    if (T.Kind != tkBlank)
+      Solid.push_back(&T);
+  auto Word = [&](size_t I, const char* W) {
+    return I < Solid.size() && Solid[I]->Kind == tkWord && Solid[I]->Upper == W;
+  };
+  auto Name = [&](size_t I) {
+    return Solid[I]->Kind == tkName ? Solid[I]->Text.substr(1, Solid[I]->Text.size() - 2)
+                                    : Solid[I]->Upper;
+  };
+  if (Word(0, "DROP") && Word(1, "TABLE") && Solid.size() > 2) {
+    Create = Sql;
+    Listing = "DELETE FROM oraserver_object_tables WHERE table_name = " + SqlQuote(Name(2));
+    return true;
+  }
+  if (!Word(0, "CREATE") || !Word(1, "TABLE") || Solid.size() < 5 || !Word(3, "OF"))
+    return false;
+  const std::string Table = Name(2), Type = Name(4);
+  if (TypeKind(Db, Type) != 'O')
+    ThrowOra(902, "invalid datatype");
+  std::string Columns;
+  for (const auto& A :
+       Db.Query("SELECT attr_name, attr_type_name, attr_type_mod, length, precision, scale FROM "
+                "oraserver_type_attrs WHERE type_name = ? ORDER BY attr_no",
+                {TSqlValue::Text(Type)}, /*WantRowIds=*/false)
+           .Rows) {
+    const std::string AttrType = A[1].AsText();
+    std::string Decl = "\"" + A[0].AsText() + "\" ";
+    // Types by their plain names: a column's declared type names its type.
+    if (A[2].AsText() == "REF")
+      Decl += "REF " + AttrType;
+    else if (TypeKind(Db, AttrType) != 0)
+      Decl += AttrType;
+    else if (AttrType.find("CHAR") != std::string::npos || AttrType == "RAW")
+      Decl += AttrType + (A[3].IsNull() ? "" : "(" + A[3].AsText() + ")");
+    else if (AttrType == "NUMBER" && !A[4].IsNull())
+      Decl += "NUMBER(" + A[4].AsText() + ", " + (A[5].IsNull() ? "0" : A[5].AsText()) + ")";
+    else
+      Decl += AttrType;
+    Columns += (Columns.empty() ? "" : ", ") + Decl;
+  }
+  Create = "CREATE TABLE \"" + Table + "\" (" + Columns + ")";
+  Listing = "INSERT OR REPLACE INTO oraserver_object_tables VALUES (" + SqlQuote(Table) + ", " +
+            SqlQuote(Type) + ")";
   return true;
 }
 
@@ -568,7 +782,7 @@ TOraSessionDb& TOraSession::Db() {
                                       {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
       TOraDatabase& Database = FServer.Database();
       if (R.Rows.empty())
-        return AddConstructor(*FDb, Database, Name);
+        return AddRefFunction(Database, Name) || AddConstructor(*FDb, Database, Name);
       if (R.Rows[0][0].AsText() != "FUNCTION")
         return false;
       Database.AddFunction(Name, [&Database, Name](const std::vector<TSqlValue>& Args) {
@@ -998,6 +1212,7 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       break;
     case otRaw:
     case otLongRaw:
+    case otRef:
     case otBfile: // the locator, as BFILENAME() stores it
       Values.push_back(TSqlValue::Blob(B.Bytes));
       break;
@@ -1060,8 +1275,15 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   if (Normal == "SELECT" || Normal == "WITH")
     ThrowOra(936, "missing expression");
   C->Answer = FServer.Script().Find(E.Sql);
-  if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase))
-    TranslateQuery(*C, E.Sql);
+  if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase)) {
+    std::string Create, Listing;
+    if (C->Kind == skDdl && ObjectTableDdl(Db(), E.Sql, Create, Listing)) {
+      C->Translated = TranslateSql(Create);
+      C->Translated.Text += "; " + Listing;
+    } else {
+      TranslateQuery(*C, E.Sql);
+    }
+  }
   TCursor& Ref = *C;
   FCursors[Id] = std::move(C);
   return Ref;
@@ -1091,6 +1313,61 @@ bool TOraSession::SleepInterruptibly(double Seconds) {
     const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Now).count();
     ReadMore(static_cast<int>(std::min<int64_t>(Left + 1, 100)));
   }
+}
+
+// The referenced type of a REF column (declared REF type, or REF(alias))
+// in RefType; the object type of a DEREF or VALUE column as the result,
+// whose values lose the tag that names it.
+std::string TOraSession::RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
+                                        const std::vector<std::string>& Items, size_t Col,
+                                        std::string& RefType) {
+  const TQueryFn Query = [this](const std::string& Sql, const std::vector<TSqlValue>& B) {
+    return Db().Query(Sql, B, /*WantRowIds=*/false);
+  };
+  // The type of the object table 'T' that oraref('T', ...) at Text's start names.
+  auto TableType = [&](const std::string& Text) -> std::string {
+    const size_t Open = Text.find('\'');
+    const size_t Close = Open == std::string::npos ? Open : Text.find('\'', Open + 1);
+    if (Close == std::string::npos)
+      return {};
+    const TResultSet R = Query("SELECT type_name FROM oraserver_object_tables WHERE table_name = ?",
+                               {TSqlValue::Text(Text.substr(Open + 1, Close - Open - 1))});
+    return R.Rows.empty() ? std::string() : R.Rows[0][0].AsText();
+  };
+  const std::string Declared =
+      StringToUtf8(UpperCase(Utf8ToString(C.Result.Columns[Col].DeclType)));
+  const std::string Item = Col < Items.size() ? Items[Col] : std::string();
+  if (Declared.compare(0, 4, "REF ") == 0) {
+    RefType = Declared.substr(4);
+    return {};
+  }
+  if (Item.compare(0, 7, "oraref(") == 0) {
+    RefType = TableType(Item);
+    return {};
+  }
+  if (Item.compare(0, 10, "oraobject(") != 0)
+    return {};
+  std::string Type;
+  for (auto& Row : C.Result.Rows) {
+    std::string Tag = Untag(Row[Col]);
+    if (Type.empty())
+      Type = Tag;
+  }
+  if (!Type.empty())
+    return Type;
+  // No row to tell: VALUE(alias) names its table; DEREF(:bind) has the REF.
+  if (Item.compare(0, 17, "oraobject(oraref(") == 0)
+    return TableType(Item);
+  if (Item == "oraobject(?)") {
+    size_t Bind = 0;
+    for (size_t K = 0; K < Col; ++K)
+      Bind += static_cast<size_t>(std::count(Items[K].begin(), Items[K].end(), '?'));
+    std::string Table;
+    int64_t RowId = 0;
+    if (Bind < Binds.size() && Binds[Bind].Kind == TSqlValue::vkBlob)
+      RefTable(Query, Binds[Bind].Bytes, Table, Type, RowId);
+  }
+  return Type;
 }
 
 void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given) {
@@ -1153,12 +1430,16 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
       const std::string Declared = StringToUtf8(UpperCase(Utf8ToString(RC.DeclType)));
-      if (!Declared.empty() && TypeKind(Db(), Declared) != 0) {
-        Col.Desc.Type = otObject;
+      std::string RefType;
+      const std::string ObjType = RefColumnTypes(C, Values, Items, I, RefType);
+      if (!RefType.empty() || !ObjType.empty() ||
+          (!Declared.empty() && TypeKind(Db(), Declared) != 0)) {
+        const std::string Type = !RefType.empty() ? RefType : !ObjType.empty() ? ObjType : Declared;
+        Col.Desc.Type = RefType.empty() ? otObject : otRef;
         Col.Desc.BufferSize = 2000;
-        Col.Desc.TypeOid = TypeOid(Declared);
+        Col.Desc.TypeOid = TypeOid(Type);
         Col.Desc.TypeSchema = StringToUtf8(UpperCase(Utf8ToString(FUser)));
-        Col.Desc.TypeName = Declared;
+        Col.Desc.TypeName = Type;
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc))
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
           Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
@@ -1272,6 +1553,8 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
   }
   if (M.Type == otObject) {
     WriteObjectValue(W, M.TypeOid, V);
+  } else if (M.Type == otRef) {
+    WriteRefValue(W, M.TypeOid, V);
   } else if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
              M.Type != otClob) {
   } else if (M.Type == otBlob || M.Type == otClob) {
@@ -1921,6 +2204,10 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     // The type's OID (with its prefix and extent), no OID or snapshot of
     // its own, a version, the image's length and flags, then the image.
     WriteObjectValue(W, Column.Desc.TypeOid, V);
+    return W.Bytes();
+  }
+  if (Column.Desc.Type == otRef) {
+    WriteRefValue(W, Column.Desc.TypeOid, V);
     return W.Bytes();
   }
   if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size

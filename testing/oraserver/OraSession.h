@@ -79,6 +79,9 @@ private:
   void TranslateQuery(TCursor& C, std::string Sql);
   // Given: the values of the query's binds, when they are not Binds.
   void RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given = nullptr);
+  std::string RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
+                             const std::vector<std::string>& Items, size_t Col,
+                             std::string& RefType);
   // Runs each bind row; a failing row ends the call, or with batch errors
   // is reported in Errors and the rest run on. RETURNING rows go to W.
   int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,

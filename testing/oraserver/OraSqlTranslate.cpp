@@ -1001,6 +1001,26 @@ std::string SqlQuote(const std::string& Text) {
   return Q + "'";
 }
 
+// The table (as Oracle names it) that Alias stands for in a FROM clause:
+// "table alias" or the table's own name; empty when there is none.
+static std::string AliasTable(const std::vector<TToken>& Tokens, const std::string& Alias) {
+  auto Starts = [&](size_t I) {
+    return IsWord(Tokens, I, "FROM") || IsWord(Tokens, I, "JOIN") || IsPunct(Tokens, I, ",");
+  };
+  for (size_t K = 0; K < Tokens.size(); ++K) {
+    if (Tokens[K].Kind != tkWord || Tokens[K].Upper != Alias)
+      continue;
+    const size_t Before = PrevSolid(Tokens, K);
+    if (Before < Tokens.size() &&
+        (Tokens[Before].Kind == tkWord || Tokens[Before].Kind == tkName) &&
+        !IsKeyword(Tokens[Before].Upper) && Starts(PrevSolid(Tokens, Before)))
+      return ObjectName(Tokens[Before]);
+    if (Starts(Before) && !IsPunct(Tokens, NextSolid(Tokens, K + 1), "."))
+      return Alias;
+  }
+  return {};
+}
+
 // CREATE [OR REPLACE] TYPE ... AS OBJECT (...) / VARRAY (n) OF ... / TABLE OF
 // ... [NOT] FINAL and DROP TYPE: rows of the type tables the dictionary's
 // type views show. True when Text is set.
@@ -1943,6 +1963,27 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
                Clock && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") && !IsPunct(Tokens, N, "(")) {
       // A table or view keeps no reference to the session's temporary clock.
       T.Text = Definition ? "(" + std::string(Clock->Now) + ")" : ClockRead(*Clock);
+    } else if ((T.Upper == "REF" || T.Upper == "VALUE") && !Definition && IsPunct(Tokens, N, "(")) {
+      // REF(alias), VALUE(alias) of a row of an object table: the REF made
+      // from the table's name and the rowid, and the object DEREF finds
+      // (in a query's select list one that names its type).
+      const size_t Alias = NextSolid(Tokens, N + 1);
+      const size_t Close = NextSolid(Tokens, Alias + 1);
+      const std::string Table =
+          Alias < Tokens.size() && Tokens[Alias].Kind == tkWord && IsPunct(Tokens, Close, ")")
+              ? AliasTable(Tokens, Tokens[Alias].Upper)
+              : std::string();
+      if (!Table.empty()) {
+        const std::string Ref =
+            "oraref(" + SqlQuote(Table) + ", " + Tokens[Alias].Text + "._rowid_)";
+        T.Text = T.Upper == "REF"      ? Ref
+                 : Query && Depth == 0 ? "oraobject(" + Ref + ")"
+                                       : "oraderef(" + Ref + ")";
+        for (size_t K = I + 1; K <= Close; ++K)
+          Tokens[K].Text.clear();
+      }
+    } else if (T.Upper == "DEREF" && IsPunct(Tokens, N, "(")) {
+      T.Text = Query && Depth == 0 ? "oraobject" : "oraderef";
     } else if (T.Upper == "NVL" && IsPunct(Tokens, N, "(")) {
       T.Text = "IFNULL";
     } else if ((T.Upper == "EMPTY_BLOB" || T.Upper == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&

@@ -1199,3 +1199,36 @@ test('takes object and collection binds and sends OUT objects back', async () =>
     await conn.execute('DROP TYPE npoint');
   });
 });
+
+// Object tables and REFs: the REFs stay on the server (the thin client reads
+// no REF columns), the objects VALUE and DEREF make are real object values.
+test('keeps object tables and dereferences REFs into objects the client reads', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TYPE rperson AS OBJECT (name VARCHAR2(20), age NUMBER)');
+    await conn.execute('CREATE TABLE rpeople OF rperson');
+    await conn.execute('CREATE TABLE rholders (id NUMBER, r REF rperson)');
+    await conn.execute("INSERT INTO rpeople VALUES ('Ann', 41)");
+    await conn.execute("INSERT INTO rpeople VALUES ('Bob', 37)");
+    await conn.execute("INSERT INTO rholders SELECT 1, REF(p) FROM rpeople p WHERE p.name = 'Bob'");
+    await conn.execute('INSERT INTO rholders VALUES (2, NULL)');
+    const oid = (await conn.execute("SELECT type_oid FROM user_types WHERE type_name = 'RPERSON'"))
+      .rows[0][0];
+    const info = conn._impl._getDbObjectType('SCOTT', 'RPERSON', undefined, oid);
+    Object.assign(info, { partial: false, version: 1, isCollection: false, attributes: [
+      { name: 'NAME', type: oracledb.DB_TYPE_VARCHAR }, { name: 'AGE', type: oracledb.DB_TYPE_NUMBER }] });
+    conn._getDbObjectClass(info);
+    const values = (await conn.execute('SELECT VALUE(p) FROM rpeople p ORDER BY p.name')).rows;
+    assert.deepStrictEqual(values.map((r) => [r[0].NAME, r[0].AGE]), [['Ann', 41], ['Bob', 37]]);
+    const derefs = (await conn.execute('SELECT DEREF(r) FROM rholders ORDER BY id')).rows;
+    assert.deepStrictEqual([derefs[0][0].NAME, derefs[1][0]], ['Bob', null]);
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT p.name FROM rpeople p, rholders h WHERE REF(p) = h.r')).rows, [['Bob']]);
+    await conn.execute("DELETE FROM rpeople WHERE name = 'Bob'");
+    assert.deepStrictEqual((await conn.execute('SELECT DEREF(r) FROM rholders WHERE id = 1')).rows,
+      [[null]]);
+    await conn.rollback();
+    await conn.execute('DROP TABLE rholders');
+    await conn.execute('DROP TABLE rpeople');
+    await conn.execute('DROP TYPE rperson');
+  });
+});
