@@ -88,6 +88,12 @@ enum TDirectMessage : TMessageId {
   SDirectApiXmlBind = 64822,
   SDirectApiNoObjectType = 64823,
   SDirectApiAttrCell = 64824,
+  // REFs and pins.
+  SDirectApiPinOption = 64840,
+  SDirectApiNullRef = 64841,
+  SDirectApiDanglingRef = 64842,
+  SDirectApiNotACursor = 64850,
+  SDirectApiCursorElsewhere = 64851,
   // ANYDATA values.
   SDirectApiAnyDataCode = 64860,
   SDirectApiAnyDataWire = 64861,
