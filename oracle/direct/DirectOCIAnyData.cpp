@@ -134,6 +134,27 @@ TAnyInst& AnyData(const void* P, int Position) {
   return *X;
 }
 
+void AssignValue(TDateTimeDesc& To, const TDateTimeDesc& From) {
+  To.Value.Assign(From.Value);
+}
+void AssignValue(TIntervalDesc& To, const TIntervalDesc& From) {
+  To.Value->Assign(*From.Value);
+}
+
+// A new descriptor of Kind holding the value of the caller's descriptor at
+// Value (of type code Tc), kept as a part of the ANYDATA.
+template <class TDesc>
+THandle* CopyDescriptor(const void* Value, ub4 Kind, ub2 Tc) {
+  const auto* D = As<TDesc>(Value, Kind);
+  if (!D)
+    RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+  auto Copy = std::make_unique<TDesc>(Kind);
+  Copy->Utf16 = D->Utf16;
+  AssignValue(*Copy, *D);
+  KeepAsInstancePart(Copy.get());
+  return Copy.release();
+}
+
 // A copy of the caller's value of type code Tc (its descriptor Tdo for
 // objects and collections); Value is null for a null value without one.
 std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Tdo, sb2 Ind,
@@ -180,33 +201,17 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
     if (!L || (L->Initialized && L->Lob.IsFile() != File) ||
         (L->Initialized && !File && L->Lob.IsClob() != (Tc != 113)))
       RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
-    auto* Copy = new TLocator(*L);
-    C->Owned = Copy;
-    KeepAsInstancePart(Copy);
+    auto Copy = std::make_unique<TLocator>(*L);
+    KeepAsInstancePart(Copy.get());
+    C->Owned = Copy.release();
     break;
   }
-  case THeld::DateTime: {
-    const auto* D = As<TDateTimeDesc>(Value, K.Descriptor);
-    if (!D)
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
-    auto* Copy = new TDateTimeDesc(K.Descriptor);
-    C->Owned = Copy;
-    KeepAsInstancePart(Copy);
-    Copy->Utf16 = D->Utf16;
-    Copy->Value.Assign(D->Value);
+  case THeld::DateTime:
+    C->Owned = CopyDescriptor<TDateTimeDesc>(Value, K.Descriptor, Tc);
     break;
-  }
-  case THeld::Interval: {
-    const auto* D = As<TIntervalDesc>(Value, K.Descriptor);
-    if (!D)
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
-    auto* Copy = new TIntervalDesc(K.Descriptor);
-    C->Owned = Copy;
-    KeepAsInstancePart(Copy);
-    Copy->Utf16 = D->Utf16;
-    Copy->Value->Assign(*D->Value);
+  case THeld::Interval:
+    C->Owned = CopyDescriptor<TIntervalDesc>(Value, K.Descriptor, Tc);
     break;
-  }
   default: // an instance: a deep copy, so the caller's stays its own
     C->Owned = CopyInstanceOf(C->TypeCode, C->Tdo, Value);
     if (!C->Owned)
