@@ -95,6 +95,9 @@ const TMessageText DirectMessages[] = {
                          u"the image of an instance of type %s is malformed"},
     {SDirectApiNotObjectDefine,
      u"ORA-01007: variable not in select list\nthe define is not of a named type (108)"},
+    {SDirectApiXmlForm, u"ORA-03115: unsupported network datatype or representation\n"
+                        u"an XMLType value of form 0x%x is neither text nor a CLOB"},
+    {SDirectApiXmlMismatch, u"ORA-00932: inconsistent datatypes: expected %s got %s"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

@@ -82,6 +82,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiNullAttribute = 64806,
   SDirectApiBadImage = 64810,
   SDirectApiNotObjectDefine = 64811,
+  SDirectApiXmlForm = 64830,
+  SDirectApiXmlMismatch = 64831,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

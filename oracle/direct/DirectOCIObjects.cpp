@@ -32,6 +32,7 @@ constexpr sb2 IndNotNull = 0;
 
 // Type codes of the call interface.
 enum : ub2 {
+  TcOpaque = 58,
   TcObject = 108,
   TcRef = 110,
   TcNamedColl = 122,
@@ -257,10 +258,14 @@ public:
       if (T->Schema == Schema && T->Name == Name)
         return T;
     }
+    if (IsXmlTypeName(Schema, Name))
+      return XmlType();
     const auto Head = QueryText(FConn,
                                 "SELECT typecode, final FROM all_types WHERE owner = :1 AND "
                                 "type_name = :2",
                                 {Schema, Name});
+    if (Head.empty() && Name == "XMLTYPE")
+      return XmlType(); // the public synonym, as the server resolves it
     if (Head.empty())
       RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
     auto T = std::make_shared<TTypeDesc>();
@@ -310,6 +315,26 @@ public:
   }
 
 private:
+  // SYS.XMLTYPE, also named through its public synonym, is an opaque type
+  // the server does not list with the user's types: the same description
+  // serves every name of it.
+  static bool IsXmlTypeName(const std::string& Schema, const std::string& Name) {
+    return Name == "XMLTYPE" && (Schema == "SYS" || Schema == "PUBLIC");
+  }
+  std::shared_ptr<TTypeDesc> XmlType() {
+    for (const auto& H : FSvc.ObjectTypes) {
+      auto T = std::static_pointer_cast<TTypeDesc>(H);
+      if (T->TypeCode == TcOpaque)
+        return T;
+    }
+    auto T = std::make_shared<TTypeDesc>();
+    T->Schema = "SYS";
+    T->Name = "XMLTYPE";
+    T->TypeCode = TcOpaque;
+    FSvc.ObjectTypes.push_back(T);
+    return T;
+  }
+
   // An attribute or element from its dictionary row: from F on, the owner
   // and name of its type, length, character set, modifier, precision and
   // scale.
@@ -794,6 +819,9 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   if (!Instance)
     BadArgument(4);
   auto T = std::static_pointer_cast<TTypeDesc>(Type);
+  // An XMLType value is no object image; its own reader takes it.
+  if (T->TypeCode == TcOpaque)
+    RaiseDirect(932, SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
   // The image is read into a fresh instance first, so a malformed one leaves
   // the caller's instance as it was.
   if (T->TypeCode == TcNamedColl) {
@@ -819,6 +847,16 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   if (!V.Null)
     ReadObjectImage(V.Bytes, *Read, Csid);
   CopyObject(*Read, O);
+}
+
+bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type) {
+  return Type && Type->Kind == KindType &&
+         static_cast<const TTypeDesc&>(*Type).TypeCode == TcOpaque;
+}
+
+std::string ObjectTypeName(const std::shared_ptr<THandle>& Type) {
+  const auto& T = static_cast<const TTypeDesc&>(*Type);
+  return T.Schema + "." + T.Name;
 }
 
 namespace {
@@ -870,6 +908,10 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
     auto T = SharedType(svc, tdo, 5);
     if (typecode != T->TypeCode)
       BadArgument(4);
+    if (T->TypeCode == TcOpaque) {
+      *instance = NewXmlInstance(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
+      return OCI_SUCCESS;
+    }
     *instance = T->TypeCode == TcNamedColl ? static_cast<THandle*>(NewColl(T))
                                            : static_cast<THandle*>(NewObject(T));
     return OCI_SUCCESS;

@@ -163,6 +163,9 @@ struct TStmt : THandle {
   bool Executed = false;
   bool Exhausted = false; // a fetch answered OCI_NO_DATA
   ub2 DefaultCsid = 0;    // the service context's, for binds and defines naming none
+  // The session of the last execute: it keeps the XMLType instances that
+  // defines make.
+  TSession* Session = nullptr;
   TStmt() : THandle(OCI_HTYPE_STMT) {}
 };
 
@@ -264,6 +267,28 @@ struct TXmlInst : THandle {
 // instance, and its release; nullptr and false for anything else.
 sb2* XmlIndicator(void* Instance);
 bool FreeXmlInstance(void* Instance);
+// A new empty XMLType instance kept by the service context's session.
+void* NewXmlInstance(TSvc& S);
+// An XMLType value as it travels in an object value of wire type 109: the
+// image header, then the document as text or as a CLOB locator.
+// XmlImage makes the image of a document (UTF-8) sent as text.
+std::string XmlImage(const std::string& Utf8);
+// The fetched value V of an XMLType column (or OUT bind) stored in the
+// instance whose pointer is in *Instance, made there (kept by Session) when
+// the cell is empty; a document sent as a CLOB is read through Conn. The
+// instance's indicator goes to *IndImage when that is given. A malformed
+// value leaves the instance as it was.
+void StoreXmlValue(const TDirectValue& V, TSession* Session, TDirectConnection& Conn,
+                   void** Instance, void** IndImage);
+// Type (from OCITypeByName) describes SYS.XMLTYPE.
+bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type);
+// "SCHEMA.NAME" of a type OCITypeByName gave.
+std::string ObjectTypeName(const std::shared_ptr<THandle>& Type);
+// The column holds SYS.XMLTYPE values.
+bool IsXmlColumn(const TDirectColumn& C);
+// An XMLType column is defined with the XMLType descriptor and that
+// descriptor with an XMLType column; a mismatch raises ORA-00932.
+void CheckXmlColumn(const TDirectColumn& C, const std::shared_ptr<THandle>& Type);
 
 // Transaction and subscription handles: made and freed, but the entries that
 // would use them (distributed transactions, change notification) are not

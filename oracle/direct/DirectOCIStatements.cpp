@@ -968,6 +968,12 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
             RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
+          if (IsXmlTypeDesc(D->ObjectType) || IsXmlColumn(C)) {
+            CheckXmlColumn(C, D->ObjectType);
+            StoreXmlValue(V, St.Session, *St.Conn, reinterpret_cast<void**>(Value),
+                          D->ObjectInd ? D->ObjectInd + Done : nullptr);
+            continue;
+          }
           StoreObjectValue(V, D->ObjectType, reinterpret_cast<void**>(Value),
                            D->ObjectInd ? D->ObjectInd + Done : nullptr,
                            DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
@@ -1005,6 +1011,7 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
       Attach(*St, S->Server->Conn, std::string(St->Statement->Sql()));
     TDirectStatement& Stmt = *St->Statement;
     St->DefaultCsid = S->Csid;
+    St->Session = S->Session;
     if (mode & ModeDescribeOnly) {
       if (Stmt.Kind() == dkQuery)
         Stmt.Describe();

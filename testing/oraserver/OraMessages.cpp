@@ -85,6 +85,7 @@ static TBindValue ReadBindValue(TTtcReader& R, const TColumnMeta& M) {
   }
   case otVarchar:
   case otNumber:
+  case otBinaryInteger:
   case otLong:
   case otDate:
   case otRaw:

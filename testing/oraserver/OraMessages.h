@@ -82,6 +82,7 @@ constexpr uint32_t LobFileExists = 0x0800;
 enum TOraType : uint8_t {
   otVarchar = 1,
   otNumber = 2,
+  otBinaryInteger = 3, // a PL/SQL integer, sent as a NUMBER
   otLong = 8,
   otDate = 12,
   otRaw = 23,

@@ -472,6 +472,40 @@ static std::string InstanceImage(bool Collection, const std::vector<TImagePart>&
   return Out;
 }
 
+// SYS.XMLTYPE: columns of the type keep the document's text, and values go
+// out as an XMLType image, a small image of its own: the header (flags,
+// version, the total length), a version byte, 32-bit flags, then the
+// document's text (XmlText) or, for a long document, the locator of a CLOB
+// that holds it (XmlLob), as servers send what they store as a CLOB.
+static const std::string XmlTypeOid("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);
+static constexpr uint32_t XmlLob = 0x01, XmlText = 0x04;
+static constexpr size_t XmlInlineMax = 65535; // bytes of a document sent as text
+
+static bool IsXmlTypeName(const std::string& Declared) {
+  return Declared == "XMLTYPE" || Declared == "SYS.XMLTYPE";
+}
+
+static bool IsXmlColumn(const TDescribeColumn& D) {
+  return D.Type == otObject && D.TypeSchema == "SYS" && D.TypeName == "XMLTYPE";
+}
+
+// The image of a document given as text, or as a CLOB's Locator when that is
+// not empty.
+static std::string XmlTypeImage(const std::string& Doc, const std::string& Locator) {
+  std::string Out;
+  Out.push_back(static_cast<char>(ImageVersion81 | ImageNoPrefix));
+  Out.push_back(1);
+  Out.append("\xFE\0\0\0\0", 5);
+  Out.push_back(1); // the XML image's version
+  const uint32_t Form = Locator.empty() ? XmlText : XmlLob;
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    Out.push_back(static_cast<char>((Form >> Shift) & 0xFF));
+  Out += Locator.empty() ? Doc : Locator;
+  for (int I = 0; I < 4; ++I)
+    Out[3 + I] = static_cast<char>((Out.size() >> (24 - 8 * I)) & 0xFF);
+  return Out;
+}
+
 // The kind of a type of the schema: 'O' (object), 'C' (collection), or 0
 // when there is no such type.
 static char TypeKind(TOraSessionDb& Db, const std::string& Name) {
@@ -1075,7 +1109,13 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
       const std::string Declared = StringToUtf8(UpperCase(Utf8ToString(RC.DeclType)));
-      if (!Declared.empty() && TypeKind(Db(), Declared) != 0) {
+      if (IsXmlTypeName(Declared)) {
+        Col.Desc.Type = otObject;
+        Col.Desc.BufferSize = 2000;
+        Col.Desc.TypeOid = XmlTypeOid;
+        Col.Desc.TypeSchema = "SYS";
+        Col.Desc.TypeName = "XMLTYPE";
+      } else if (!Declared.empty() && TypeKind(Db(), Declared) != 0) {
         Col.Desc.Type = otObject;
         Col.Desc.BufferSize = 2000;
         Col.Desc.TypeOid = TypeOid(Declared);
@@ -1189,6 +1229,7 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
   } else {
     switch (M.Type) {
     case otNumber:
+    case otBinaryInteger:
       W.WriteBytesWithLength(EncodeNumber(V));
       break;
     case otDate:
@@ -1368,23 +1409,31 @@ void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWr
   // The cursor bind comes first; the query's own binds follow it.
   if (C.Binds.empty() || C.Binds[0].Type != otCursor)
     ThrowOra(6550, "line 1, column 7: PLS-00382: expression is of wrong type");
-  auto Q = std::make_unique<TCursor>();
-  Q->Id = FNextCursor++;
-  if (FNextCursor == 0x10000)
-    FNextCursor = 1;
-  Q->Sql = RefCursorQuery(C.Sql);
-  Q->Kind = skQuery;
-  Q->Translated = TranslateSql(Q->Sql);
-  Q->Binds.assign(C.Binds.begin() + 1, C.Binds.end());
   TBindRow Row;
   if (!E.BindRows.empty() && E.BindRows[0].size() > 1)
     Row.assign(E.BindRows[0].begin() + 1, E.BindRows[0].end());
-  RunQuery(*Q, Row.empty() ? nullptr : &Row);
-  Q->Opened = true;
   std::vector<uint8_t> Directions(C.Binds.size(), 32);
   Directions[0] = 16;
   WriteIoVector(W, Directions);
   W.WriteU8(mtRowData);
+  WriteOpenedCursor(W, RefCursorQuery(C.Sql),
+                    std::vector<TColumnMeta>(C.Binds.begin() + 1, C.Binds.end()), Row);
+}
+
+// Opens a cursor on Sql (its binds Binds with the values Row) and writes it
+// as a REF CURSOR value: its describe information and its id.
+void TOraSession::WriteOpenedCursor(TTtcWriter& W, const std::string& Sql,
+                                    const std::vector<TColumnMeta>& Binds, const TBindRow& Row) {
+  auto Q = std::make_unique<TCursor>();
+  Q->Id = FNextCursor++;
+  if (FNextCursor == 0x10000)
+    FNextCursor = 1;
+  Q->Sql = Sql;
+  Q->Kind = skQuery;
+  Q->Translated = TranslateSql(Q->Sql);
+  Q->Binds = Binds;
+  RunQuery(*Q, Row.empty() ? nullptr : &Row);
+  Q->Opened = true;
   W.WriteU8(1);
   std::vector<TDescribeColumn> D;
   for (const TColumn& Col : Q->Columns)
@@ -1393,6 +1442,56 @@ void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWr
   W.WriteUB2(static_cast<uint16_t>(Q->Id));
   W.WriteSB4(0);
   FCursors[Q->Id] = std::move(Q);
+}
+
+// DBMS_PICKLER.GET_TYPE_SHAPE(name, oid, version, tds, ..., attributes cursor,
+// ...), which clients call to learn a type before they read its values:
+// served for SYS.XMLTYPE, an opaque type without attributes; any other name
+// answers 1 (no such type). Every bind the block names is written back.
+static bool IsTypeShapeBlock(const std::string& Sql) {
+  return UpperCase(Utf8ToString(Sql)).find(u"DBMS_PICKLER.GET_TYPE_SHAPE") != String::npos;
+}
+
+void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
+  const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
+  auto In = [&](const std::string& Name) {
+    for (size_t I = 0; I < Names.size() && !E.BindRows.empty(); ++I)
+      if (Names[I] == Name && I < E.BindRows[0].size())
+        return E.BindRows[0][I].Bytes;
+    return std::string();
+  };
+  const std::string FullName = StringToUtf8(UpperCase(Utf8ToString(In("FULL_NAME"))));
+  const bool Xml = FullName == "\"SYS\".\"XMLTYPE\"" || FullName == "SYS.XMLTYPE";
+  // The type descriptor segment: its length, version, attribute count 0.
+  const std::string Tds("\0\0\0\x12\x01\x01\0\0\0\0\0\0\0\0\0\0\0\x12", 18);
+  std::vector<uint8_t> Directions(C.Binds.size(), 48);
+  WriteIoVector(W, Directions);
+  W.WriteU8(mtRowData);
+  for (size_t I = 0; I < C.Binds.size(); ++I) {
+    const std::string Name = I < Names.size() ? Names[I] : std::string();
+    if (C.Binds[I].Type == otCursor) {
+      // The attributes: none, in the columns clients read.
+      WriteOpenedCursor(W,
+                        "SELECT 0 attr_no, 'A' attr_name, 'M' attr_type_mod, 'T' attr_type_name, "
+                        "'O' attr_type_owner, 'P' attr_type_package, 'I' attr_type_oid FROM dual "
+                        "WHERE 1 = 0",
+                        {}, {});
+      continue;
+    }
+    TSqlValue V = TSqlValue::Null();
+    if (Name == "RET_VAL")
+      V = TSqlValue::Text(Xml ? "0" : "1");
+    else if (Name == "FULL_NAME")
+      V = TSqlValue::Text(In("FULL_NAME"));
+    else if (Xml && Name == "VERSION")
+      V = TSqlValue::Text("1");
+    else if (Xml && (Name == "OID" || Name == "TDS")) {
+      V.Kind = TSqlValue::vkBlob;
+      V.Bytes = Name == "OID" ? XmlTypeOid : Tds;
+    } else if (Xml && (Name == "SCHEMA" || Name == "NAME"))
+      V = TSqlValue::Text(Name == "SCHEMA" ? "SYS" : "XMLTYPE");
+    WriteBindValue(W, C.Binds[I], V, {}, {}, 0);
+  }
 }
 
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
@@ -1508,6 +1607,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
           RunRefCursorBlock(C, E, W);
           break;
         }
+        if (!A && IsTypeShapeBlock(C.Sql)) {
+          RunTypeShapeBlock(C, E, W);
+          break;
+        }
         if (!A) {
           RunBlock(C, E, W);
           break;
@@ -1612,14 +1715,23 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     }
     const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Column.Desc.TypeOid +
                              std::string(13, '\0') + std::string("\x01\x00\x01", 3);
+    std::string Image = V.Bytes;
+    // A document kept as text goes out as an XMLType image; bytes kept in
+    // the column go as the image they are.
+    if (IsXmlColumn(Column.Desc) && V.Kind != TSqlValue::vkBlob) {
+      const std::string Doc = V.AsText();
+      Image = Doc.size() <= XmlInlineMax ? XmlTypeImage(Doc, {})
+                                         : XmlTypeImage({}, NewLob(/*Clob=*/true, /*Temp=*/false,
+                                                                   Utf8ToUtf16BE(Doc), {}, {}, 0));
+    }
     W.WriteUB4(static_cast<uint32_t>(Toid.size()));
     W.WriteBytesWithLength(Toid);
     W.WriteUB4(0);
     W.WriteUB4(0);
     W.WriteUB2(1);
-    W.WriteUB4(static_cast<uint32_t>(V.Bytes.size()));
+    W.WriteUB4(static_cast<uint32_t>(Image.size()));
     W.WriteUB2(1); // top level
-    W.WriteBytesWithLength(V.Bytes);
+    W.WriteBytesWithLength(Image);
     return W.Bytes();
   }
   if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size
@@ -1952,7 +2064,9 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
       ThrowOra(1428, "argument '0' is out of range");
     const uint64_t Start = (R.SourceOffset - 1) * Unit;
     if (Start < L.Data.size()) {
-      const uint64_t Want = R.HasAmount ? R.Amount * Unit : L.Data.size();
+      // An amount of 0 reads to the end, as clients ask for a LOB of
+      // unknown length (an XMLType document sent as a CLOB).
+      const uint64_t Want = R.HasAmount && R.Amount > 0 ? R.Amount * Unit : L.Data.size();
       const std::string Piece = L.Data.substr(Start, Want);
       W.WriteU8(mtLobData);
       W.WriteBytesWithLength(Piece);

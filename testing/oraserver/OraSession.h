@@ -86,6 +86,9 @@ private:
   void SetSessionParameter(const std::string& Sql);
   // BEGIN OPEN :c FOR <query>; END;
   void RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  void WriteOpenedCursor(TTtcWriter& W, const std::string& Sql,
+                         const std::vector<TColumnMeta>& Binds, const TBindRow& Row);
+  void RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                       const std::string& Table, const std::string& Column, int64_t RowId);

@@ -1121,3 +1121,28 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
     await conn.execute('DELETE FROM people WHERE id >= 700', [], { autoCommit: true });
   });
 });
+
+test('sends XMLTYPE columns as XMLType values, short ones as text and long ones as a CLOB', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE xml_docs (id NUMBER, doc XMLTYPE)');
+    try {
+      const long = (n) => '<doc>' + 'abcdefghijklmnopqrstuvwxyz'.repeat(Math.ceil(n / 26)).slice(0, n) + '</doc>';
+      const docs = ['<a/>', '<r><v>gr\u00fc\u00dfe \u20ac</v></r>', long(40000), long(100000), null];
+      for (const [i, doc] of docs.entries()) {
+        await conn.execute(`INSERT INTO xml_docs VALUES (:1, ${i % 2 ? 'XMLTYPE(TO_CLOB(:2))' : 'XMLTYPE(:2)'})`,
+          [i, doc]);
+      }
+      const r = await conn.execute('SELECT id, doc FROM xml_docs ORDER BY id');
+      assert.strictEqual(r.metaData[1].dbType, oracledb.DB_TYPE_XMLTYPE);
+      assert.deepStrictEqual(r.rows.map((row) => row[0]), [0, 1, 2, 3, 4]);
+      assert.deepStrictEqual(r.rows.map((row) => row[1]?.length), docs.map((d) => d?.length));
+      assert.ok(r.rows.every((row, i) => row[1] === docs[i]));
+      // The type is learnt from the server once, then known.
+      assert.deepStrictEqual((await conn.execute('SELECT doc FROM xml_docs WHERE id = 0')).rows, [['<a/>']]);
+      await assert.rejects(conn.execute("INSERT INTO xml_docs VALUES (9, XMLTYPE('no document'))"),
+        { errorNum: 31011 });
+    } finally {
+      await conn.execute('DROP TABLE xml_docs');
+    }
+  });
+});
