@@ -1444,14 +1444,15 @@ void TOraSession::WriteOpenedCursor(TTtcWriter& W, const std::string& Sql,
   FCursors[Q->Id] = std::move(Q);
 }
 
-// DBMS_PICKLER.GET_TYPE_SHAPE(name, oid, version, tds, ..., attributes cursor,
-// ...), which clients call to learn a type before they read its values:
-// served for SYS.XMLTYPE, an opaque type without attributes; any other name
-// answers 1 (no such type). Every bind the block names is written back.
+// A block that calls DBMS_PICKLER.GET_TYPE_SHAPE.
 static bool IsTypeShapeBlock(const std::string& Sql) {
   return UpperCase(Utf8ToString(Sql)).find(u"DBMS_PICKLER.GET_TYPE_SHAPE") != String::npos;
 }
 
+// DBMS_PICKLER.GET_TYPE_SHAPE(name, oid, version, tds, ..., attributes cursor,
+// ...), which clients call to learn a type before they read its values:
+// served for SYS.XMLTYPE, an opaque type without attributes; any other name
+// answers 1 (no such type). Every bind the block names is written back.
 void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
   auto In = [&](const std::string& Name) {
