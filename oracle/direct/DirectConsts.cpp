@@ -95,6 +95,14 @@ const TMessageText DirectMessages[] = {
                          u"the image of an instance of type %s is malformed"},
     {SDirectApiNotObjectDefine,
      u"ORA-01007: variable not in select list\nthe define is not of a named type (108)"},
+    {SDirectApiNotObjectBind, u"ORA-01036: illegal variable name/number\nthe bind is of "
+                              u"external type %d, not of a named type (108)"},
+    {SDirectApiObjectCell, u"ORA-21560: argument %d is null, invalid, or out of range\nthe cell "
+                           u"of bind %s holds no instance of type %s"},
+    {SDirectApiNoObjectType, u"ORA-01036: illegal variable name/number\nbind %s of a named type "
+                             u"(108) was given no object type (OCIBindObject)"},
+    {SDirectApiAttrCell, u"ORA-21560: argument %d is null, invalid, or out of range\nattribute %s "
+                         u"holds no descriptor of type %d"},
     {SDirectApiXmlForm, u"ORA-03115: unsupported network datatype or representation\n"
                         u"an XMLType value of form 0x%x is neither text nor a CLOB"},
     {SDirectApiXmlMismatch, u"ORA-00932: inconsistent datatypes: expected %s got %s"},

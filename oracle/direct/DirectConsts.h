@@ -82,6 +82,11 @@ enum TDirectMessage : TMessageId {
   SDirectApiNullAttribute = 64806,
   SDirectApiBadImage = 64810,
   SDirectApiNotObjectDefine = 64811,
+  // Object binds.
+  SDirectApiNotObjectBind = 64820,
+  SDirectApiObjectCell = 64821,
+  SDirectApiNoObjectType = 64823,
+  SDirectApiAttrCell = 64824,
   SDirectApiXmlForm = 64830,
   SDirectApiXmlMismatch = 64831,
 };

@@ -125,6 +125,8 @@ sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
     return OCI_INVALID_HANDLE;
   if (type == DescParam && static_cast<TParam*>(H)->Owned)
     return OCI_SUCCESS; // an entry of a describe list lives with its list
+  if (IsInstancePart(H))
+    return OCI_SUCCESS; // an attribute's value lives with its instance
   delete H;
   return OCI_SUCCESS;
 }

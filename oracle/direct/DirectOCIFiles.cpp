@@ -437,6 +437,21 @@ std::string XmlImage(const std::string& Utf8) {
   return Out;
 }
 
+const std::string& XmlTypeOid() {
+  static const std::string Oid("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);
+  return Oid;
+}
+
+TDirectValue XmlBindValue(void* Instance, const sb2* IndImage) {
+  TDirectValue V;
+  TXmlInst* X = LiveXml(Instance);
+  if (!X || X->Ind != 0 || (IndImage && *IndImage != 0))
+    return V;
+  V.Bytes = XmlImage(X->Text);
+  V.Null = false;
+  return V;
+}
+
 void StoreXmlValue(const TDirectValue& V, TSession* Session, TDirectConnection& Conn,
                    void** Instance, void** IndImage) {
   if (!Instance)

@@ -69,6 +69,7 @@ struct TAttrDesc {
 
 struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   std::string Schema, Name;
+  std::string Oid;         // the dictionary's 16 bytes
   ub2 TypeCode = TcObject; // or TcNamedColl
   bool Final = true;
   ub2 CollCode = 0; // TcVarray or TcTable
@@ -121,6 +122,10 @@ void Enlist(const void* P) {
 bool Unlist(const void* P) {
   std::lock_guard<std::mutex> L(LiveLock);
   return LiveSet().erase(P) > 0;
+}
+bool Listed(const void* P) {
+  std::lock_guard<std::mutex> L(LiveLock);
+  return P && LiveSet().count(P) > 0;
 }
 template <class T>
 T* Live(const void* P, ub4 Kind) {
@@ -261,8 +266,8 @@ public:
     if (IsXmlTypeName(Schema, Name))
       return XmlType();
     const auto Head = QueryText(FConn,
-                                "SELECT typecode, final FROM all_types WHERE owner = :1 AND "
-                                "type_name = :2",
+                                "SELECT typecode, final, type_oid FROM all_types WHERE owner = "
+                                ":1 AND type_name = :2",
                                 {Schema, Name});
     if (Head.empty() && Name == "XMLTYPE")
       return XmlType(); // the public synonym, as the server resolves it
@@ -272,6 +277,7 @@ public:
     T->Schema = Schema;
     T->Name = Name;
     T->Final = Head[0][1] != "NO";
+    T->Oid = Head[0][2];
     if (Head[0][0] == "COLLECTION") {
       T->TypeCode = TcNamedColl;
       const auto Coll = QueryText(FConn,
@@ -331,6 +337,7 @@ private:
     T->Schema = "SYS";
     T->Name = "XMLTYPE";
     T->TypeCode = TcOpaque;
+    T->Oid = XmlTypeOid();
     FSvc.ObjectTypes.push_back(T);
     return T;
   }
@@ -413,12 +420,16 @@ void FreeCell(const TAttrDesc& A, unsigned char* Cell) {
     delete As<TOCIString>(P, KindString);
     break;
   case TCell::Lob:
-    delete As<TLocator>(P, DescLob);
+    Release(P);
     break;
   case TCell::Ref:
   case TCell::Object:
   case TCell::Coll:
     Release(P);
+    break;
+  case TCell::Foreign: // only a descriptor an image read made; the caller's stay
+    if (Listed(P) && IsValueDescriptor(static_cast<THandle*>(P)->Kind))
+      Release(P);
     break;
   case TCell::Embedded:
     for (const TAttrDesc& N : A.Nested->Attrs)
@@ -432,6 +443,62 @@ void FreeCell(const TAttrDesc& A, unsigned char* Cell) {
 }
 
 void* CloneOwned(TCell Cell, const void* P);
+
+// The descriptor kind of a TIMESTAMP or INTERVAL attribute.
+ub4 ForeignKind(ub2 TypeCode) {
+  switch (TypeCode) {
+  case 187:
+    return OCI_DTYPE_TIMESTAMP;
+  case 188:
+    return OCI_DTYPE_TIMESTAMP_TZ;
+  case 232:
+    return OCI_DTYPE_TIMESTAMP_LTZ;
+  case 189:
+    return OCI_DTYPE_INTERVAL_YM;
+  default:
+    return OCI_DTYPE_INTERVAL_DS;
+  }
+}
+
+bool IsDateTimeKind(ub4 Kind) {
+  return Kind == OCI_DTYPE_TIMESTAMP || Kind == OCI_DTYPE_TIMESTAMP_TZ ||
+         Kind == OCI_DTYPE_TIMESTAMP_LTZ;
+}
+
+// The value bytes of a TIMESTAMP or INTERVAL descriptor of Kind; nullptr
+// when P is none of that kind.
+const TBytes* ForeignValue(const void* P, ub4 Kind) {
+  if (IsDateTimeKind(Kind)) {
+    const auto* D = As<TDateTimeDesc>(P, Kind);
+    return D ? &D->Value.Value() : nullptr;
+  }
+  const auto* I = As<TIntervalDesc>(P, Kind);
+  return I ? &I->Value->Value() : nullptr;
+}
+
+// Sets the value bytes of a descriptor of Kind (one ForeignValue accepts).
+void SetForeignValue(void* P, ub4 Kind, const TBytes& Bytes) {
+  if (IsDateTimeKind(Kind))
+    As<TDateTimeDesc>(P, Kind)->Value.SetValue(Bytes);
+  else
+    As<TIntervalDesc>(P, Kind)->Value->SetValue(Bytes);
+}
+
+// A descriptor the instance owns (one an image read made) is copied; the
+// caller's own descriptor is shared, as the caller keeps it.
+void* CloneForeign(const void* P) {
+  if (!Listed(P))
+    return const_cast<void*>(P);
+  const ub4 Kind = static_cast<const THandle*>(P)->Kind;
+  THandle* C = NewValueDescriptor(Kind);
+  if (!C)
+    return const_cast<void*>(P);
+  auto Drop = ScopeExit([&] { delete C; });
+  SetForeignValue(C, Kind, *ForeignValue(P, Kind));
+  Drop.Release();
+  Enlist(C);
+  return C;
+}
 
 // Copies a cell's value over a cell of the same attribute that holds nothing
 // owned (freed or fresh): owned parts are copied, not shared.
@@ -515,8 +582,12 @@ void* CloneOwned(TCell Cell, const void* P) {
     return C;
   }
   case TCell::Lob: {
-    const auto* L = As<TLocator>(P, DescLob);
-    return L ? new TLocator(*L) : nullptr;
+    const auto* L = AsLocator(P);
+    if (!L)
+      return nullptr;
+    auto* C = new TLocator(*L);
+    Enlist(C);
+    return C;
   }
   case TCell::Ref: {
     const auto* R = Live<TRefInst>(P, KindRef);
@@ -530,8 +601,10 @@ void* CloneOwned(TCell Cell, const void* P) {
     return CloneInstance<TObjInst>(P, KindObject);
   case TCell::Coll:
     return CloneInstance<TCollInst>(P, KindColl);
+  case TCell::Foreign:
+    return CloneForeign(P);
   default:
-    return const_cast<void*>(P); // the caller's descriptor
+    return const_cast<void*>(P);
   }
 }
 
@@ -570,12 +643,62 @@ TCollInst::~TCollInst() {
 // elements. A scalar is a length byte and its bytes (254: a 4-byte length
 // follows; 0 and 255: null); a final object's attributes follow in place
 // (253: the object is null); a collection, and an object inside a
-// collection, is a length-prefixed image of its own.
+// collection, is a length-prefixed image of its own. Reader and writer
+// share these rules.
+constexpr uint8_t ImageVersion81 = 0x80;
+constexpr uint8_t ImageCollection = 0x08;
 constexpr uint8_t ImageNoPrefix = 0x04;
 constexpr uint8_t ImageLocator = 0x10;
+constexpr uint8_t ImageVersion = 1;
+constexpr uint8_t ImageMaxShortLength = 245;
 constexpr uint8_t ImageLongLength = 254;
 constexpr uint8_t ImageNull = 255;
 constexpr uint8_t ImageAtomicNull = 253;
+constexpr char ImagePrefix[] = "\x01\x01"; // a collection's prefix segment: its length, 1
+constexpr size_t ImageLengthAt = 3;        // where the header's 4-byte total length starts
+
+// Whether a cell's value is a length-prefixed image of its own rather than
+// attributes in place.
+bool OwnImage(const TAttrDesc& A, bool InColl) {
+  return A.Cell == TCell::Coll || (A.Cell == TCell::Object && InColl);
+}
+
+// The byte of a null value: objects are atomically null, scalars and
+// collections have the null length.
+uint8_t NullMarker(const TAttrDesc& A) {
+  return A.Cell == TCell::Embedded || A.Cell == TCell::Object ? ImageAtomicNull : ImageNull;
+}
+
+// The image bytes of an OCIDate cell (year, month, day, hour, minute,
+// second) and back.
+void DateToImage(const unsigned char* Cell, unsigned char* B) {
+  sb2 Year;
+  std::memcpy(&Year, Cell, sizeof Year);
+  B[0] = static_cast<unsigned char>(Year / 100 + 100);
+  B[1] = static_cast<unsigned char>(Year % 100 + 100);
+  B[2] = Cell[2];
+  B[3] = Cell[3];
+  B[4] = static_cast<unsigned char>(Cell[4] + 1);
+  B[5] = static_cast<unsigned char>(Cell[5] + 1);
+  B[6] = static_cast<unsigned char>(Cell[6] + 1);
+}
+void ImageToDate(const unsigned char* B, unsigned char* Cell) {
+  const auto Year = static_cast<sb2>((B[0] - 100) * 100 + (B[1] - 100));
+  std::memcpy(Cell, &Year, sizeof Year);
+  Cell[2] = B[2];
+  Cell[3] = B[3];
+  Cell[4] = static_cast<unsigned char>(B[4] - 1);
+  Cell[5] = static_cast<unsigned char>(B[5] - 1);
+  Cell[6] = static_cast<unsigned char>(B[6] - 1);
+}
+
+// The lengths a TIMESTAMP (7, 11, 13 bytes) or INTERVAL (5 YEAR TO MONTH,
+// 11 DAY TO SECOND) value may have.
+bool ForeignLengthOk(ub4 Kind, size_t N) {
+  if (IsDateTimeKind(Kind))
+    return N == 7 || N == 11 || N == 13;
+  return N == (Kind == OCI_DTYPE_INTERVAL_YM ? 5u : 11u);
+}
 
 class TImageReader {
 public:
@@ -649,6 +772,47 @@ private:
   size_t FPos = 0;
 };
 
+class TImageWriter {
+public:
+  // The header, its total length written by Finish.
+  explicit TImageWriter(bool Collection) {
+    U8(ImageVersion81 | (Collection ? ImageCollection : ImageNoPrefix));
+    U8(ImageVersion);
+    U8(ImageLongLength);
+    FOut.append(4, '\0');
+    if (Collection)
+      FOut.append(ImagePrefix, sizeof ImagePrefix - 1);
+  }
+  void U8(uint8_t B) { FOut.push_back(static_cast<char>(B)); }
+  void Length(size_t N) {
+    if (N <= ImageMaxShortLength) {
+      U8(static_cast<uint8_t>(N));
+      return;
+    }
+    U8(ImageLongLength);
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+      U8(static_cast<uint8_t>(N >> Shift));
+  }
+  // A length-prefixed value; an empty one is null.
+  void Value(const std::string& V) {
+    if (V.empty()) {
+      U8(ImageNull);
+      return;
+    }
+    Length(V.size());
+    FOut += V;
+  }
+  std::string Finish() {
+    const size_t N = FOut.size();
+    for (size_t I = 0; I < 4; ++I)
+      FOut[ImageLengthAt + I] = static_cast<char>(N >> (24 - 8 * I));
+    return std::move(FOut);
+  }
+
+private:
+  std::string FOut;
+};
+
 void ReadObjectImage(const std::string& Image, TObjInst& O, ub2 Csid);
 void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid);
 void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid,
@@ -659,25 +823,57 @@ void ReadAttrs(TImageReader& R, const TTypeDesc& T, unsigned char* Image, sb2* I
     ReadCell(R, A, Image + A.Offset, Ind + A.IndOffset / IndicatorCell, Csid, false);
 }
 
+// A scalar's value: in the cell (numbers, dates, binary numbers), in the
+// string or locator the cell owns, or in a descriptor; a descriptor is made
+// (and owned by the cell) unless the cell has one the image read made.
 void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid) {
   std::string V;
-  TOCIString* S = nullptr;
-  if (A.Cell == TCell::String) {
-    S = As<TOCIString>(GetPtr(Cell), KindString);
+  const bool Present = R.Value(V);
+  *Ind = Present ? IndNotNull : IndNull;
+  switch (A.Cell) {
+  case TCell::String: {
+    auto* S = As<TOCIString>(GetPtr(Cell), KindString);
     if (!S)
       SetPtr(Cell, S = new TOCIString());
-  }
-  if (!R.Value(V)) {
-    *Ind = IndNull;
-    if (S)
-      S->Text.clear();
+    S->Text = !Present           ? std::string()
+              : A.TypeCode == 95 ? V
+                                 : SessionToCaller(V, A.National, Csid);
     return;
   }
-  *Ind = IndNotNull;
-  if (S) {
-    S->Text = A.TypeCode == 95 ? V : SessionToCaller(V, A.National, Csid);
+  case TCell::Lob: {
+    if (!Present)
+      return;
+    auto* L = AsLocator(GetPtr(Cell));
+    if (!L) {
+      L = new TLocator(A.TypeCode == SqltBfile ? DescFile : DescLob);
+      Enlist(L);
+      SetPtr(Cell, L);
+    }
+    L->Lob = TDirectLob{V, 0, 0};
+    L->Initialized = true;
+    L->Polling = false;
     return;
   }
+  case TCell::Foreign: {
+    if (!Present)
+      return;
+    const ub4 Kind = ForeignKind(A.TypeCode);
+    if (!ForeignLengthOk(Kind, V.size()))
+      R.Bad();
+    void* D = GetPtr(Cell);
+    if (!Listed(D) || !ForeignValue(D, Kind)) {
+      THandle* Made = NewValueDescriptor(Kind);
+      Enlist(Made);
+      SetPtr(Cell, D = Made);
+    }
+    SetForeignValue(D, Kind, TBytes(V.begin(), V.end()));
+    return;
+  }
+  default:
+    break;
+  }
+  if (!Present)
+    return;
   if (BytesSize(A.TypeCode) == 22) { // an OCINumber: its length, then its bytes
     if (V.size() > 21)
       R.Bad();
@@ -685,17 +881,20 @@ void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* I
     std::memcpy(Cell + 1, V.data(), V.size());
     return;
   }
-  if (A.TypeCode == 12) { // an OCIDate: year, month, day, hour, minute, second
+  if (A.TypeCode == 12) {
     if (V.size() != 7)
       R.Bad();
-    const auto* B = reinterpret_cast<const uint8_t*>(V.data());
-    const auto Year = static_cast<sb2>((B[0] - 100) * 100 + (B[1] - 100));
-    std::memcpy(Cell, &Year, sizeof Year);
-    Cell[2] = B[2];
-    Cell[3] = B[3];
-    Cell[4] = static_cast<unsigned char>(B[4] - 1);
-    Cell[5] = static_cast<unsigned char>(B[5] - 1);
-    Cell[6] = static_cast<unsigned char>(B[6] - 1);
+    ImageToDate(reinterpret_cast<const unsigned char*>(V.data()), Cell);
+    return;
+  }
+  if (A.TypeCode == 100 || A.TypeCode == 101) {
+    if (V.size() != A.Size)
+      R.Bad();
+    const double D = BinaryReal(V);
+    if (A.TypeCode == 100)
+      Put<float>(Cell, static_cast<float>(D));
+    else
+      Put<double>(Cell, D);
     return;
   }
   RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
@@ -706,6 +905,8 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
   switch (A.Cell) {
   case TCell::Bytes:
   case TCell::String:
+  case TCell::Lob:
+  case TCell::Foreign:
     ReadScalar(R, A, Cell, Ind, Csid);
     return;
   case TCell::Embedded:
@@ -727,7 +928,7 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
       O->Ind[0] = IndNull;
       return;
     }
-    if (InColl) {
+    if (OwnImage(A, InColl)) {
       std::string Image;
       if (!R.Value(Image))
         return;
@@ -791,6 +992,126 @@ void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid) {
   }
   std::swap(Elems, C.Elems);
   C.Ind = IndNotNull;
+}
+
+std::string ObjectImage(const TTypeDesc& T, const unsigned char* Image, const sb2* Ind, ub2 Csid);
+std::string CollImage(const TCollInst& C, ub2 Csid);
+void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, const sb2* Ind,
+               ub2 Csid, bool InColl);
+
+void WriteAttrs(TImageWriter& W, const TTypeDesc& T, const unsigned char* Image, const sb2* Ind,
+                ub2 Csid) {
+  for (const TAttrDesc& A : T.Attrs)
+    WriteCell(W, A, Image + A.Offset, Ind + A.IndOffset / IndicatorCell, Csid, false);
+}
+
+[[noreturn]] void BadAttrCell(const TAttrDesc& A) {
+  RaiseDirect(21560, SDirectApiAttrCell, {4, Utf8ToString(A.Name), static_cast<int>(A.TypeCode)});
+}
+
+// A scalar's image bytes (empty: null), the inverse of ReadScalar.
+std::string ScalarImage(const TAttrDesc& A, const unsigned char* Cell, ub2 Csid) {
+  switch (A.Cell) {
+  case TCell::String: {
+    const auto* S = As<TOCIString>(GetPtr(Cell), KindString);
+    if (!S)
+      return {};
+    return A.TypeCode == 95 ? S->Text : CallerToSession(S->Text, A.National, Csid);
+  }
+  case TCell::Lob: {
+    const auto* L = AsLocator(GetPtr(Cell));
+    if (!L)
+      BadAttrCell(A);
+    return L->Initialized ? L->Lob.Locator : std::string();
+  }
+  case TCell::Foreign: {
+    const TBytes* V = ForeignValue(GetPtr(Cell), ForeignKind(A.TypeCode));
+    if (!V)
+      BadAttrCell(A);
+    return std::string(V->begin(), V->end());
+  }
+  default:
+    break;
+  }
+  if (BytesSize(A.TypeCode) == 22) {
+    if (Cell[0] > 21)
+      BadAttrCell(A);
+    return std::string(reinterpret_cast<const char*>(Cell + 1), Cell[0]);
+  }
+  if (A.TypeCode == 12) {
+    unsigned char B[7];
+    DateToImage(Cell, B);
+    return std::string(reinterpret_cast<const char*>(B), sizeof B);
+  }
+  if (A.TypeCode == 100) {
+    float F;
+    std::memcpy(&F, Cell, sizeof F);
+    return BinaryRealBytes(F, true);
+  }
+  if (A.TypeCode == 101) {
+    double D;
+    std::memcpy(&D, Cell, sizeof D);
+    return BinaryRealBytes(D, false);
+  }
+  RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+}
+
+void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, const sb2* Ind,
+               ub2 Csid, bool InColl) {
+  switch (A.Cell) {
+  case TCell::Bytes:
+  case TCell::String:
+  case TCell::Lob:
+  case TCell::Foreign:
+    W.Value(*Ind == IndNotNull ? ScalarImage(A, Cell, Csid) : std::string());
+    return;
+  case TCell::Embedded:
+    if (*Ind != IndNotNull)
+      W.U8(NullMarker(A));
+    else
+      WriteAttrs(W, *A.Nested, Cell, Ind, Csid);
+    return;
+  case TCell::Object: {
+    const auto* O = Live<TObjInst>(GetPtr(Cell), KindObject);
+    if (*Ind != IndNotNull || !O || O->Ind[0] != IndNotNull)
+      W.U8(NullMarker(A));
+    else if (OwnImage(A, InColl))
+      W.Value(ObjectImage(*O->Type, O->Image.data(), O->Ind.data(), Csid));
+    else
+      WriteAttrs(W, *O->Type, O->Image.data(), O->Ind.data(), Csid);
+    return;
+  }
+  case TCell::Coll: {
+    const auto* C = Live<TCollInst>(GetPtr(Cell), KindColl);
+    if (*Ind != IndNotNull || !C || C->Ind != IndNotNull)
+      W.U8(NullMarker(A));
+    else
+      W.Value(CollImage(*C, Csid));
+    return;
+  }
+  default:
+    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+  }
+}
+
+// The image of a not-null object from its value and indicator images.
+std::string ObjectImage(const TTypeDesc& T, const unsigned char* Image, const sb2* Ind, ub2 Csid) {
+  TImageWriter W(false);
+  WriteAttrs(W, T, Image, Ind, Csid);
+  return W.Finish();
+}
+
+// The image of a not-null collection: its existing elements (a nested
+// table's deleted ones are left out).
+std::string CollImage(const TCollInst& C, ub2 Csid) {
+  TImageWriter W(true);
+  W.U8(0); // collection flags
+  W.Length(static_cast<size_t>(
+      std::count_if(C.Elems.begin(), C.Elems.end(), [](const auto& E) { return E->Exists; })));
+  for (const auto& E : C.Elems)
+    if (E->Exists)
+      WriteCell(W, C.Type->Element, E->Cell.data(), &E->Ind, Csid, true);
+  return W.Finish();
 }
 
 // The instance a define fills: the one in the cell when it is of the type,
@@ -857,6 +1178,52 @@ bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type) {
 std::string ObjectTypeName(const std::shared_ptr<THandle>& Type) {
   const auto& T = static_cast<const TTypeDesc&>(*Type);
   return T.Schema + "." + T.Name;
+}
+
+bool IsInstancePart(const void* Descriptor) {
+  return Listed(Descriptor);
+}
+
+TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
+  const auto T = std::static_pointer_cast<TTypeDesc>(B.ObjectType);
+  TDirectValue V;
+  void* Instance = B.ObjectCell[I];
+  if (!Instance)
+    return V;
+  const auto* IndImage = static_cast<const sb2*>(B.ObjectInd ? B.ObjectInd[I] : nullptr);
+  const auto BadCell = [&] {
+    RaiseDirect(21560, SDirectApiObjectCell,
+                {4,
+                 B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name),
+                 Utf8ToString(T->Schema + "." + T->Name)});
+  };
+  if (T->TypeCode == TcOpaque) {
+    if (!XmlIndicator(Instance))
+      BadCell();
+    return XmlBindValue(Instance, IndImage);
+  }
+  if (T->TypeCode == TcNamedColl) {
+    const auto* C = Live<TCollInst>(Instance, KindColl);
+    if (!C || C->Type != T)
+      BadCell();
+    if ((IndImage ? *IndImage : C->Ind) != IndNotNull)
+      return V;
+    V.Bytes = CollImage(*C, Csid);
+  } else {
+    const auto* O = Live<TObjInst>(Instance, KindObject);
+    if (!O || O->Type != T)
+      BadCell();
+    const sb2* Ind = IndImage ? IndImage : O->Ind.data();
+    if (Ind[0] != IndNotNull)
+      return V;
+    V.Bytes = ObjectImage(*T, O->Image.data(), Ind, Csid);
+  }
+  V.Null = false;
+  return V;
+}
+
+const std::string& ObjectBindTypeOid(const TBind& B) {
+  return std::static_pointer_cast<TTypeDesc>(B.ObjectType)->Oid;
 }
 
 namespace {
@@ -1100,6 +1467,8 @@ sword RENOVO_OCI_CALL ObjectSetAttr(OCIEnv* env, OCIError* err, void* instance, 
     if (A.Cell == TCell::Bytes) {
       std::memcpy(P.Cell, attr_value, A.Size);
     } else if (A.Cell == TCell::Foreign) {
+      if (GetPtr(P.Cell) != attr_value)
+        FreeCell(A, P.Cell);
       SetPtr(P.Cell, attr_value);
     } else {
       void* Copy = CloneOwned(A.Cell, attr_value);
@@ -1202,6 +1571,8 @@ void StoreElem(TCollInst& C, TElem& E, const void* elem, const void* elemind) {
   if (A.Cell == TCell::Bytes) {
     std::memmove(E.Cell.data(), elem, A.Size);
   } else if (A.Cell == TCell::Foreign) {
+    if (GetPtr(E.Cell.data()) != elem)
+      FreeCell(A, E.Cell.data());
     SetPtr(E.Cell.data(), elem);
   } else if (GetPtr(E.Cell.data()) != elem) {
     void* Copy = CloneOwned(A.Cell, elem);
@@ -1364,6 +1735,27 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
   });
 }
 
+// An object, collection or XMLType bind: the type and the caller's cells.
+sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType* type, void** pgvpp,
+                                 ub4*, void** indpp, ub4*) {
+  auto* B = As<TBind>(bindp, OCI_HTYPE_BIND);
+  if (!B)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    if (B->Type != SqltNty)
+      RaiseDirect(1036, SDirectApiNotObjectBind, {static_cast<int>(B->Type)});
+    auto* T = As<TTypeDesc>(type, KindType);
+    if (!T)
+      BadArgument(3);
+    if (!pgvpp)
+      BadArgument(4);
+    B->ObjectType = T->shared_from_this();
+    B->ObjectCell = pgvpp;
+    B->ObjectInd = indpp;
+    return OCI_SUCCESS;
+  });
+}
+
 } // namespace
 
 void FillDirectObjectAPI(TOCI8API& API) {
@@ -1385,6 +1777,7 @@ void FillDirectObjectAPI(TOCI8API& API) {
   API.OCICollAssignElem = &CollAssignElem;
   API.OCICollGetElem = &CollGetElem;
   API.OCIDefineObject = &DefineObject;
+  API.OCIBindObject = &BindObject;
 }
 
 } // namespace renovo

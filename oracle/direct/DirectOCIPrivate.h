@@ -126,6 +126,12 @@ struct TBind : THandle {
   OCICallbackInBind InCallback = nullptr;
   void* OutContext = nullptr;
   OCICallbackOutBind OutCallback = nullptr;
+  // An object bind (OCIBindObject): the type, a cell per element with the
+  // instance pointer, and a cell per element with the pointer to the
+  // indicator image (none: the instance's own).
+  std::shared_ptr<THandle> ObjectType;
+  void** ObjectCell = nullptr;
+  void** ObjectInd = nullptr;
   TBind() : THandle(OCI_HTYPE_BIND) {}
 };
 
@@ -273,6 +279,11 @@ void* NewXmlInstance(TSvc& S);
 // image header, then the document as text or as a CLOB locator.
 // XmlImage makes the image of a document (UTF-8) sent as text.
 std::string XmlImage(const std::string& Utf8);
+// The 16-byte OID of SYS.XMLTYPE.
+const std::string& XmlTypeOid();
+// The value an XMLType instance binds: its document's image; null when the
+// instance, or the indicator image IndImage when given, is null.
+TDirectValue XmlBindValue(void* Instance, const sb2* IndImage);
 // The fetched value V of an XMLType column (or OUT bind) stored in the
 // instance whose pointer is in *Instance, made there (kept by Session) when
 // the cell is empty; a document sent as a CLOB is read through Conn. The
@@ -399,6 +410,10 @@ std::string CallerToSession(const std::string& Text, bool National, ub2 Csid);
 // that set is UTF-16.
 size_t CallerBytesPerUnit(ub2 Csid);
 bool CallerIsUtf16(ub2 Csid);
+// A BINARY_DOUBLE (8 bytes) or BINARY_FLOAT (4 bytes) as the server sends
+// it, and those bytes of a value (4 with Float).
+double BinaryReal(const std::string& Bytes);
+std::string BinaryRealBytes(double Value, bool Float);
 // A callback's answer: anything but OCI_CONTINUE ends the call with ORA-24343.
 void CheckCallback(sb4 Result);
 
@@ -431,6 +446,16 @@ void FillDirectObjectAPI(TOCI8API& API);
 // attributes take the character set Csid.
 void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Instance,
                       void** IndImage, ub2 Csid);
+// Whether a LOB locator or TIMESTAMP/INTERVAL descriptor belongs to an
+// object or collection instance (it was read from an image or copied into
+// one): it is freed with the instance, not by OCIDescriptorFree.
+bool IsInstancePart(const void* Descriptor);
+// The value of element I of an object bind: the image of the instance in
+// its cell (null without an instance, or when the indicator image, else the
+// instance's own, says so). Text attributes are in the character set Csid.
+TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid);
+// The 16-byte OID of an object bind's type.
+const std::string& ObjectBindTypeOid(const TBind& B);
 // The described object type of Tdo (a descriptor OCITypeByName gave) or,
 // without one, of Name ("SCHEMA.TYPE" or "TYPE").
 std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,

@@ -227,6 +227,52 @@ static std::vector<std::string> Placeholders(const std::string& Sql, bool Unique
   return Names;
 }
 
+// A BINARY_DOUBLE or BINARY_FLOAT as the server sends it: big-endian IEEE
+// bits, the sign bit set on positive values and every bit inverted on
+// negative ones, so that the bytes sort as the numbers do.
+double BinaryReal(const std::string& Bytes) {
+  if (Bytes.size() != 4 && Bytes.size() != 8)
+    RaiseProtocol(SDirectBinaryReal, {static_cast<unsigned>(Bytes.size())});
+  uint64_t Bits = 0;
+  for (char C : Bytes)
+    Bits = Bits << 8 | static_cast<uint8_t>(C);
+  const unsigned Width = static_cast<unsigned>(Bytes.size() * 8);
+  const uint64_t Sign = uint64_t(1) << (Width - 1);
+  const uint64_t All = Width == 64 ? ~uint64_t(0) : (uint64_t(1) << Width) - 1;
+  Bits = (Bits & Sign) ? Bits & ~Sign : ~Bits & All;
+  if (Width == 64) {
+    double D;
+    std::memcpy(&D, &Bits, 8);
+    return D;
+  }
+  const auto Low = static_cast<uint32_t>(Bits);
+  float F;
+  std::memcpy(&F, &Low, 4);
+  return F;
+}
+
+// The server's bytes of a BINARY_DOUBLE (8 bytes) or, with Float, a
+// BINARY_FLOAT (4 bytes): the inverse of BinaryReal.
+std::string BinaryRealBytes(double Value, bool Float) {
+  uint64_t Bits;
+  if (Float) {
+    const auto F = static_cast<float>(Value);
+    uint32_t B32;
+    std::memcpy(&B32, &F, 4);
+    Bits = B32;
+  } else {
+    std::memcpy(&Bits, &Value, 8);
+  }
+  const unsigned Width = Float ? 32 : 64;
+  const uint64_t Sign = uint64_t(1) << (Width - 1);
+  const uint64_t All = Width == 64 ? ~uint64_t(0) : (uint64_t(1) << Width) - 1;
+  Bits = (Bits & Sign) ? ~Bits & All : Bits | Sign;
+  std::string Out;
+  for (int S = static_cast<int>(Width) - 8; S >= 0; S -= 8)
+    Out += static_cast<char>(Bits >> S);
+  return Out;
+}
+
 namespace {
 
 // --- prepare ---------------------------------------------------------------
@@ -330,6 +376,7 @@ bool BindTypeServed(ub2 Type) {
   case SqltClob:
   case SqltBlob:
   case SqltBfile:
+  case SqltNty: // with OCIBindObject
     return true;
   default:
     return false;
@@ -590,6 +637,18 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.Type = owBfile;
     W.CsForm = 0;
     break;
+  case SqltNty:
+    if (!B.ObjectType)
+      RaiseDirect(
+          1036, SDirectApiNoObjectType,
+          {B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name)});
+    W.Type = owObject;
+    W.CsForm = 0;
+    W.TypeOid = ObjectBindTypeOid(B);
+    // The indicator is the instance's (or the one OCIBindObject named).
+    for (ub4 I = First; I < First + Count; ++I)
+      W.Values.push_back(ObjectBindValue(B, I, Csid));
+    return W;
   default: // text
     W.Type = B.Type == SqltLng ? owLong : owVarchar;
     W.CsForm = National ? 2 : 1;
@@ -707,30 +766,6 @@ struct TTarget {
   sb4 Size;
   ub2 Csid;
 };
-
-// A BINARY_DOUBLE or BINARY_FLOAT as the server sends it: big-endian IEEE
-// bits, the sign bit set on positive values and every bit inverted on
-// negative ones, so that the bytes sort as the numbers do.
-double BinaryReal(const std::string& Bytes) {
-  if (Bytes.size() != 4 && Bytes.size() != 8)
-    RaiseProtocol(SDirectBinaryReal, {static_cast<unsigned>(Bytes.size())});
-  uint64_t Bits = 0;
-  for (char C : Bytes)
-    Bits = Bits << 8 | static_cast<uint8_t>(C);
-  const unsigned Width = static_cast<unsigned>(Bytes.size() * 8);
-  const uint64_t Sign = uint64_t(1) << (Width - 1);
-  const uint64_t All = Width == 64 ? ~uint64_t(0) : (uint64_t(1) << Width) - 1;
-  Bits = (Bits & Sign) ? Bits & ~Sign : ~Bits & All;
-  if (Width == 64) {
-    double D;
-    std::memcpy(&D, &Bits, 8);
-    return D;
-  }
-  const auto Low = static_cast<uint32_t>(Bits);
-  float F;
-  std::memcpy(&F, &Low, 4);
-  return F;
-}
 
 // Copies a value into the caller's buffer; returns true when it was cut.
 bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TTarget& T,
@@ -902,6 +937,20 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
     for (const auto& B : St.Binds) {
       if (B->Position ? B->Position != I + 1 : B->Name != Names[I])
         continue;
+      if (B->Type == SqltNty) {
+        // Only a value the server sent back is read into the instance (the
+        // value sent stays as the caller made it); the bind's indicator is
+        // not used, the instance's indicator image says it.
+        for (ub4 K = 0; W[I].Returned && B->ObjectType && K < W[I].Values.size(); ++K)
+          if (IsXmlTypeDesc(B->ObjectType))
+            StoreXmlValue(W[I].Values[K], St.Session, *St.Conn, B->ObjectCell + First + K,
+                          B->ObjectInd ? B->ObjectInd + First + K : nullptr);
+          else
+            StoreObjectValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K,
+                             B->ObjectInd ? B->ObjectInd + First + K : nullptr,
+                             DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16));
+        continue;
+      }
       for (ub4 K = 0; K < W[I].Values.size(); ++K) {
         const TDirectValue& V = W[I].Values[K];
         const bool National = W[I].CsForm == 2;

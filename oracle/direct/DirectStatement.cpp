@@ -26,6 +26,12 @@ static constexpr uint32_t ExecPlSqlBind = 0x400;
 static constexpr uint32_t ExecNotPlSql = 0x8000;
 static constexpr uint32_t ExecDescribe = 0x20000;
 static constexpr uint64_t ContLobPrefetch = 0x2000000;
+// An object value: its type OID travels with a prefix (the length of what
+// follows, "has an OID", "has an extent OID") and the extent OID after it;
+// the value is a top-level instance.
+static constexpr char ObjectToidPrefix[] = "\x00\x22\x02\x08";
+static constexpr char ObjectExtentOid[] = "\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\x00\x01";
+static constexpr uint32_t ObjectTopLevel = 1;
 static constexpr uint8_t DirectionOut = 16;
 
 static bool IsLob(uint8_t Type) {
@@ -98,6 +104,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FLastRow.clear();
   FDirections.clear();
   FSentBindShape.clear();
+  FSentTypeOids.clear();
   FExecuted = false;
   FDefined = false;
   FEndOfData = false;
@@ -126,6 +133,8 @@ uint32_t TDirectStatement::BindBufferSize(const TDirectBind& B) const {
   case owBlob:
   case owBfile:
     return 4000;
+  case owObject: // an image of any length, as the thin clients send it
+    return 0;
   default:
     break;
   }
@@ -140,13 +149,15 @@ bool TDirectStatement::SameBindShape() const {
     return false;
   for (size_t I = 0; I < FBinds.size(); ++I)
     if (FSentBindShape[I].first != FBinds[I].Type ||
-        FSentBindShape[I].second != BindBufferSize(FBinds[I]))
+        FSentBindShape[I].second != BindBufferSize(FBinds[I]) ||
+        FSentTypeOids[I] != FBinds[I].TypeOid)
       return false;
   return true;
 }
 
 void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags,
-                                       uint32_t BufferSize, uint64_t ContFlags, uint8_t CsForm) {
+                                       uint32_t BufferSize, uint64_t ContFlags, uint8_t CsForm,
+                                       const std::string& TypeOid) {
   W.WriteU8(Type);
   W.WriteU8(Flags);
   W.WriteU8(0); // precision
@@ -154,13 +165,32 @@ void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flag
   W.WriteUB4(BufferSize);
   W.WriteUB4(0); // max array elements
   W.WriteUB8(ContFlags);
-  W.WriteUB4(0); // type OID
-  W.WriteUB4(0); // version
+  W.WriteBytesWithLength(TypeOid); // an object's type OID, else none
+  W.WriteUB4(0);                   // version
   W.WriteUB4(CsForm == 0 ? 0 : CsForm == 2 ? 2000 : 873);
   W.WriteU8(CsForm);
   W.WriteUB4(0); // max characters / LOB prefetch length
   if (FConn->FieldVersion() >= 8)
     W.WriteUB4(0); // oaccolid
+}
+
+// An object bind's value: the type's OID with its prefix (no object OID, an
+// extent OID) and the image; a null object has neither.
+static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const std::string* Image) {
+  if (!Image) {
+    for (int I = 0; I < 5; ++I)
+      W.WriteUB4(0); // type OID, OID, snapshot, version, image length
+    W.WriteUB4(ObjectTopLevel);
+    return;
+  }
+  W.WriteBytesWithLength(std::string(ObjectToidPrefix, sizeof ObjectToidPrefix - 1) + Oid +
+                         std::string(ObjectExtentOid, sizeof ObjectExtentOid - 1));
+  W.WriteUB4(0); // OID
+  W.WriteUB4(0); // snapshot
+  W.WriteUB4(0); // version
+  W.WriteUB4(static_cast<uint32_t>(Image->size()));
+  W.WriteUB4(ObjectTopLevel);
+  W.WriteBytes(*Image);
 }
 
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
@@ -178,7 +208,9 @@ void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool Sk
           continue;
         const TDirectValue* V = It < B.Values.size() ? &B.Values[It] : nullptr;
         const bool Null = !V || V->Null;
-        if (IsLob(B.Type) || B.Type == owBfile) {
+        if (B.Type == owObject) {
+          WriteObjectValue(W, B.TypeOid, Null ? nullptr : &V->Bytes);
+        } else if (IsLob(B.Type) || B.Type == owBfile) {
           if (Null) {
             W.WriteUB4(0);
           } else {
@@ -260,12 +292,15 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
       WriteColumnMeta(W, C.Type, 0, C.BufferSize, IsLob(C.Type) ? ContLobPrefetch : 0, C.CsForm);
   } else if (HasBinds) {
     FSentBindShape.clear();
+    FSentTypeOids.clear();
     for (const TDirectBind& B : FBinds) {
       const uint8_t Cs =
           B.Type == owVarchar || B.Type == owChar || B.Type == owLong || B.Type == owClob ? B.CsForm
                                                                                           : 0;
-      WriteColumnMeta(W, B.Type, 0x01, BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs);
+      WriteColumnMeta(W, B.Type, 0x01, BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs,
+                      B.TypeOid);
       FSentBindShape.emplace_back(B.Type, BindBufferSize(B));
+      FSentTypeOids.push_back(B.TypeOid);
     }
     WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/false);
   }
@@ -505,6 +540,7 @@ void TDirectStatement::ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize) {
     if (B.Values.empty())
       B.Values.resize(1);
     ReadValue(R, B.Type, BindBufferSize(B), MaxStringSize, /*OutBind=*/true, B.Values[0]);
+    B.Returned = true;
   }
 }
 

@@ -38,6 +38,8 @@ struct TDirectBind {
   uint32_t MaxSize = 0;     // bytes; 0: the longest value (at least 1)
   bool Out = false;         // the caller wants a value back (OUT or IN/OUT)
   std::vector<TDirectValue> Values;
+  std::string TypeOid;   // an object bind's type (owObject): the dictionary's 16 bytes
+  bool Returned = false; // the last execute brought a value back
 };
 
 // Not thread-safe; belongs to one connection, which must outlive it. The
@@ -93,7 +95,7 @@ private:
   void SendFetch(uint32_t Rows);
   void DefineLobs();
   void WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags, uint32_t BufferSize,
-                       uint64_t ContFlags, uint8_t CsForm);
+                       uint64_t ContFlags, uint8_t CsForm, const std::string& TypeOid = {});
   void WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly);
   uint32_t BindBufferSize(const TDirectBind& B) const;
   void ReadRow(TTtcReader& R, uint32_t MaxStringSize);
@@ -116,6 +118,8 @@ private:
   bool FHasBits = false;
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
   std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
+  std::vector<std::string> FSentTypeOids; // of object binds, else empty
+
   uint32_t FCursorId = 0;
   uint32_t FPrefetchRows = 0;
   bool FExecuted = false;

@@ -62,7 +62,8 @@ std::string DictionarySql() {
   // Object and collection types (CREATE TYPE), without inheritance.
   View("user_types", "SELECT type_name, typecode, final, (SELECT count(*) FROM "
                      "main.oraserver_type_attrs a WHERE a.type_name = t.type_name) AS attributes, "
-                     "NULL AS supertype_owner, NULL AS supertype_name FROM main.oraserver_types t");
+                     "NULL AS supertype_owner, NULL AS supertype_name, "
+                     "oratypeoid(t.type_name) AS type_oid FROM main.oraserver_types t");
   Owned("types");
   View("user_type_attrs", "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "
                           "(SELECT orauser() FROM main.oraserver_types t WHERE t.type_name = "

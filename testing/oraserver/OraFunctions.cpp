@@ -1296,6 +1296,16 @@ static void NameFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
                       : StringToUtf8(UpperCase(Utf8ToString(Name))));
 }
 
+// oratypeoid(type name): the type's OID (RAW(16)).
+static void TypeOidFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const std::string Oid = TypeOid(ArgText(Args[0]));
+  sqlite3_result_blob(Ctx, Oid.data(), static_cast<int>(Oid.size()), SQLITE_TRANSIENT);
+}
+
 // oracoltype(declared type, what): the dictionary's view of a column type.
 // What: T type name, L length in bytes, P precision, S scale, C length in
 // characters.
@@ -1559,6 +1569,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"ora_rowid", 1, RowIdFunction, nullptr},
       {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
+      {"oratypeoid", 1, TypeOidFunction, nullptr},
   };
   for (const TFunction& F : Functions)
     sqlite3_create_function(Db, F.Name, F.Args, Pure, F.Data, F.Fn, nullptr, nullptr);

@@ -49,7 +49,7 @@ static TColumnMeta ReadColumnMeta(TTtcReader& R, int FieldVersion) {
   M.ContFlags = R.ReadUB8();
   const uint32_t OidLength = R.ReadUB4();
   if (OidLength > 0)
-    R.ReadBytesWithLength(MaxNameBytes);
+    M.TypeOid = R.ReadBytesWithLength(MaxNameBytes);
   R.ReadUB2(); // version
   M.Charset = R.ReadUB2();
   M.CsForm = R.ReadU8();
@@ -69,6 +69,25 @@ static TBindValue ReadBindValue(TTtcReader& R, const TColumnMeta& M) {
     if (N > 0) {
       const uint32_t Id = R.ReadUB4();
       V.Bytes = std::to_string(Id);
+      V.Null = false;
+    }
+    return V;
+  }
+  case otObject: {
+    // The type's OID, the instance's OID and snapshot (none for a value),
+    // a version, the image's length and flags, then the image itself; a
+    // null instance has no image.
+    for (const char* What : {"type OID length", "OID length", "snapshot length"})
+      if (ReadCapped(R, MaxNameBytes, What) > 0)
+        R.ReadBytesWithLength(MaxNameBytes);
+    R.ReadUB4(); // version
+    const uint32_t Len = ReadCapped(R, static_cast<uint32_t>(MaxBindBytes), "object image length");
+    R.ReadUB4(); // flags
+    if (Len > 0) {
+      V.Bytes = R.ReadBytesWithLength(MaxBindBytes);
+      if (V.Bytes.size() != Len)
+        ThrowProtocolError("object image of " + std::to_string(V.Bytes.size()) +
+                           " bytes announced as " + std::to_string(Len));
       V.Null = false;
     }
     return V;

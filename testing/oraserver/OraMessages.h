@@ -118,6 +118,7 @@ struct TColumnMeta {
   uint16_t Charset = 0;
   uint8_t CsForm = 0;
   uint32_t LobPrefetch = 0;
+  std::string TypeOid; // of an object bind (type 109)
 };
 
 struct TBindValue {

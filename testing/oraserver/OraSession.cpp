@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <poll.h>
@@ -390,17 +391,34 @@ static void ImageLength(std::string& Out, size_t N) {
     Out.push_back(static_cast<char>((N >> Shift) & 0xFF));
 }
 
-// The 16-byte OID of a type, made from its name.
-static std::string TypeOid(const std::string& Name) {
-  std::string Oid;
-  for (uint64_t Seed : {uint64_t(14695981039346656037ULL), uint64_t(1099511628211ULL)}) {
-    uint64_t H = Seed;
-    for (char C : Name)
-      H = (H ^ static_cast<uint8_t>(C)) * 1099511628211ULL;
-    for (int Shift = 56; Shift >= 0; Shift -= 8)
-      Oid.push_back(static_cast<char>((H >> Shift) & 0xFF));
+static std::string Utf8ToUtf16BE(const std::string& Text);
+static std::string EncodeBinaryDouble(double V, bool Float);
+
+// An object value (a column's or an OUT bind's): the type's OID (with its
+// prefix and extent), no OID or snapshot of its own, a version, the image's
+// length and flags, then the image.
+static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const TSqlValue& V) {
+  if (V.IsNull()) {
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    W.WriteUB2(0);
+    W.WriteUB4(0);
+    W.WriteUB2(0);
+    return;
   }
-  return Oid;
+  if (V.Kind != TSqlValue::vkBlob || V.Bytes.size() < ObjectHeaderSize)
+    ThrowOra(932, "inconsistent datatypes: expected an object");
+  const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Oid + std::string(13, '\0') +
+                           std::string("\x01\x00\x01", 3);
+  W.WriteUB4(static_cast<uint32_t>(Toid.size()));
+  W.WriteBytesWithLength(Toid);
+  W.WriteUB4(0);
+  W.WriteUB4(0);
+  W.WriteUB2(1);
+  W.WriteUB4(static_cast<uint32_t>(V.Bytes.size()));
+  W.WriteUB2(1); // top level
+  W.WriteBytesWithLength(V.Bytes);
 }
 
 // One attribute or element of a type, for the constructor.
@@ -432,8 +450,20 @@ static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V
       B = EncodeNumber(V);
     else if (T == "DATE")
       B = EncodeDateTime(V.AsText(), false);
+    else if (T == "TIMESTAMP" || T == "TIMESTAMP WITH LOCAL TIME ZONE")
+      B = EncodeDateTime(V.AsText(), true);
+    else if (T == "TIMESTAMP WITH TIME ZONE")
+      B = EncodeTimestampTZ(V.AsText());
+    else if (T == "BINARY_FLOAT" || T == "BINARY_DOUBLE")
+      B = EncodeBinaryDouble(V.Kind == TSqlValue::vkReal ? V.Real
+                             : V.Kind == TSqlValue::vkInteger
+                                 ? static_cast<double>(V.Int)
+                                 : std::strtod(V.AsText().c_str(), nullptr),
+                             T == "BINARY_FLOAT");
+    else if (T == "RAW")
+      B = V.Kind == TSqlValue::vkBlob ? V.Bytes : V.AsText();
     else if (T.find("CHAR") != std::string::npos)
-      B = V.AsText();
+      B = T[0] == 'N' ? Utf8ToUtf16BE(V.AsText()) : V.AsText(); // national text in UTF-16
     else
       ThrowOra(3115, "unsupported network datatype or representation: " + T);
   }
@@ -992,6 +1022,12 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
         ThrowProtocolError("binary float bind of " + std::to_string(B.Bytes.size()) + " bytes");
       Values.push_back(TSqlValue::FromReal(DecodeBinaryDouble(B.Bytes)));
       break;
+    case otObject: // stored as its image, as the type's constructor makes it
+      if (B.Bytes.size() < ObjectHeaderSize)
+        ThrowProtocolError("object image of " + std::to_string(B.Bytes.size()) + " bytes");
+      Values.push_back(Meta[I].TypeOid == XmlTypeOid ? TSqlValue::Text(XmlDocument(B.Bytes))
+                                                     : TSqlValue::Blob(B.Bytes));
+      break;
     case otBlob:
     case otClob: {
       TLob& L = FindLob(B.Bytes);
@@ -1208,8 +1244,13 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                                  const std::string& Table, const std::string& Column,
                                  int64_t RowId) {
-  if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
-      M.Type != otClob) {
+  if (M.Type == otObject) {
+    // A document (an XMLType value is kept as text) goes as an XMLType,
+    // whatever type the client named.
+    const bool Document = !V.IsNull() && V.Kind != TSqlValue::vkBlob;
+    WriteObjectValue(W, Document ? XmlTypeOid : M.TypeOid, XmlValue(V));
+  } else if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
+             M.Type != otClob) {
   } else if (M.Type == otBlob || M.Type == otClob) {
     if (V.IsNull()) {
       W.WriteUB4(0);
@@ -1705,34 +1746,7 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   if (Column.Desc.Type == otObject) {
     // The type's OID (with its prefix and extent), no OID or snapshot of
     // its own, a version, the image's length and flags, then the image.
-    if (V.IsNull()) {
-      W.WriteUB4(0);
-      W.WriteUB4(0);
-      W.WriteUB4(0);
-      W.WriteUB2(0);
-      W.WriteUB4(0);
-      W.WriteUB2(0);
-      return W.Bytes();
-    }
-    const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Column.Desc.TypeOid +
-                             std::string(13, '\0') + std::string("\x01\x00\x01", 3);
-    std::string Image = V.Bytes;
-    // A document kept as text goes out as an XMLType image; bytes kept in
-    // the column go as the image they are.
-    if (IsXmlColumn(Column.Desc) && V.Kind != TSqlValue::vkBlob) {
-      const std::string Doc = V.AsText();
-      Image = Doc.size() <= XmlInlineMax ? XmlTypeImage(Doc, {})
-                                         : XmlTypeImage({}, NewLob(/*Clob=*/true, /*Temp=*/false,
-                                                                   Utf8ToUtf16BE(Doc), {}, {}, 0));
-    }
-    W.WriteUB4(static_cast<uint32_t>(Toid.size()));
-    W.WriteBytesWithLength(Toid);
-    W.WriteUB4(0);
-    W.WriteUB4(0);
-    W.WriteUB2(1);
-    W.WriteUB4(static_cast<uint32_t>(Image.size()));
-    W.WriteUB2(1); // top level
-    W.WriteBytesWithLength(Image);
+    WriteObjectValue(W, Column.Desc.TypeOid, IsXmlColumn(Column.Desc) ? XmlValue(V) : V);
     return W.Bytes();
   }
   if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size
@@ -1854,6 +1868,65 @@ std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const st
     Loc[16 + I] = static_cast<char>(L->Id >> (24 - 8 * I));
   FLobs[L->Id] = std::move(L);
   return Loc;
+}
+
+// An XMLType value as the client receives it: a document kept as text
+// becomes its image (text, or a CLOB when it is long); null values and
+// bytes (an image already) stay as they are.
+TSqlValue TOraSession::XmlValue(const TSqlValue& V) {
+  if (V.IsNull() || V.Kind == TSqlValue::vkBlob)
+    return V;
+  const std::string Doc = V.AsText();
+  return TSqlValue::Blob(
+      Doc.size() <= XmlInlineMax
+          ? XmlTypeImage(Doc, {})
+          : XmlTypeImage({}, NewLob(/*Clob=*/true, /*Temp=*/false, Utf8ToUtf16BE(Doc), {}, {}, 0)));
+}
+
+// The document of an XMLType image a client sent: its text, or the text of
+// the CLOB it names.
+std::string TOraSession::XmlDocument(const std::string& Image) {
+  size_t Pos = 0;
+  auto Need = [&](size_t N) {
+    if (N > Image.size() - Pos)
+      ThrowProtocolError("XMLType image of " + std::to_string(Image.size()) + " bytes ends early");
+  };
+  auto Length = [&]() -> size_t {
+    Need(1);
+    const auto B = static_cast<uint8_t>(Image[Pos++]);
+    if (B != 0xFE)
+      return B;
+    Need(4);
+    size_t N = 0;
+    for (int I = 0; I < 4; ++I)
+      N = N << 8 | static_cast<uint8_t>(Image[Pos++]);
+    return N;
+  };
+  Need(2);
+  const auto Flags = static_cast<uint8_t>(Image[Pos]);
+  Pos += 2; // flags, version
+  Length();
+  if (!(Flags & ImageNoPrefix)) {
+    const size_t Prefix = Length();
+    Need(Prefix);
+    Pos += Prefix;
+  }
+  Need(5);
+  uint32_t Form = 0;
+  for (int I = 1; I <= 4; ++I)
+    Form = Form << 8 | static_cast<uint8_t>(Image[Pos + I]);
+  Pos += 5; // the XML image's version, its flags
+  if (Form & 0x100000) {
+    Need(4);
+    Pos += 4;
+  }
+  if (Form & XmlText)
+    return Image.substr(Pos);
+  if (!(Form & XmlLob))
+    ThrowOra(3115, "unsupported network datatype or representation (XMLType form " +
+                       std::to_string(Form) + ")");
+  TLob& L = FindLob(Image.substr(Pos));
+  return L.Clob ? Utf16BEToUtf8(L.Data) : L.Data;
 }
 
 TOraSession::TLob& TOraSession::FindLob(const std::string& Locator) {

@@ -89,6 +89,8 @@ private:
   void WriteOpenedCursor(TTtcWriter& W, const std::string& Sql,
                          const std::vector<TColumnMeta>& Binds, const TBindRow& Row);
   void RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  TSqlValue XmlValue(const TSqlValue& V);
+  std::string XmlDocument(const std::string& Image);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                       const std::string& Table, const std::string& Column, int64_t RowId);

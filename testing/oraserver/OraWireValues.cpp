@@ -232,4 +232,16 @@ std::string DecodeDateTime(std::string_view Bytes) {
   return FormatParts(D);
 }
 
+std::string TypeOid(std::string_view Name) {
+  std::string Oid;
+  for (uint64_t Seed : {uint64_t(14695981039346656037ULL), uint64_t(1099511628211ULL)}) {
+    uint64_t H = Seed;
+    for (char C : Name)
+      H = (H ^ static_cast<uint8_t>(C)) * 1099511628211ULL;
+    for (int Shift = 56; Shift >= 0; Shift -= 8)
+      Oid.push_back(static_cast<char>((H >> Shift) & 0xFF));
+  }
+  return Oid;
+}
+
 } // namespace renovo::oraserver

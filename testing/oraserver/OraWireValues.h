@@ -46,4 +46,8 @@ std::string EncodeTimestampTZ(std::string_view Text);
 // applied). Throws ETnsProtocolError for bytes that are no valid date.
 std::string DecodeDateTime(std::string_view Bytes);
 
+// The 16-byte OID of an object or collection type, made from its name (the
+// dictionary's TYPE_OID and the type OID of object values and binds).
+std::string TypeOid(std::string_view Name);
+
 } // namespace renovo::oraserver

@@ -1122,6 +1122,53 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
   });
 });
 
+// Object binds as the thin client sends them: the type's OID in the bind
+// metadata, the value a TOID and an image. The client learns types from
+// DBMS_PICKLER, which the server does not have: the test hands the client
+// each type's shape under the OID and name the server describes it with.
+test('takes object and collection binds and sends OUT objects back', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TYPE npoint AS OBJECT (x NUMBER, label VARCHAR2(10))');
+    await conn.execute('CREATE TYPE nnums AS TABLE OF NUMBER');
+    await conn.execute('CREATE TABLE npts (id NUMBER, p npoint, ns nnums)');
+    const shape = async (name, fields) => {
+      const oid = (await conn.execute('SELECT type_oid FROM user_types WHERE type_name = :1',
+        [name])).rows[0][0];
+      assert.strictEqual(oid.length, 16);
+      const info = conn._impl._getDbObjectType('SCOTT', name, undefined, oid);
+      Object.assign(info, { partial: false, version: 1, isCollection: false }, fields);
+      return conn._getDbObjectClass(info);
+    };
+    const Point = await shape('NPOINT', { attributes: [
+      { name: 'X', type: oracledb.DB_TYPE_NUMBER }, { name: 'LABEL', type: oracledb.DB_TYPE_VARCHAR }] });
+    const Nums = await shape('NNUMS', { isCollection: true, collectionType: 2, collectionFlags: 0,
+      maxNumElements: 0, elementType: oracledb.DB_TYPE_NUMBER, elementTypeInfo: {} });
+    await conn.execute('INSERT INTO npts VALUES (:1, :2, :3)', [1, new Point({ X: 1, LABEL: 'one' }),
+      new Nums([1, null, 3])]);
+    await conn.execute('INSERT INTO npts VALUES (:1, :2, :3)', [2, { type: Point, val: null },
+      { type: Nums, val: null }]);
+    const rows = (await conn.execute('SELECT p, ns FROM npts ORDER BY id')).rows;
+    assert.deepStrictEqual([rows[0][0].X, rows[0][0].LABEL, rows[0][1].getValues()], [1, 'one', [1, null, 3]]);
+    assert.deepStrictEqual([rows[1][0], rows[1][1]], [null, null]);
+    // The bound image is the constructor's: the row is found by it.
+    assert.deepStrictEqual((await conn.execute('SELECT id FROM npts WHERE p = :p',
+      { p: new Point({ X: 1, LABEL: 'one' }) })).rows, [[1]]);
+    // OUT, IN OUT and SELECT INTO a bound object in blocks.
+    const out = await conn.execute(
+      "BEGIN :a := npoint(2, 'two'); SELECT p INTO :b FROM npts WHERE id = 1; " +
+      "INSERT INTO npts VALUES (3, :c, NULL); :c := npoint(4, NULL); END;",
+      { a: { type: Point, dir: oracledb.BIND_OUT }, b: { type: Point, dir: oracledb.BIND_OUT },
+        c: { type: Point, dir: oracledb.BIND_INOUT, val: new Point({ X: 3, LABEL: 'three' }) } });
+    assert.deepStrictEqual([out.outBinds.a.X, out.outBinds.a.LABEL, out.outBinds.b.LABEL,
+      out.outBinds.c.X, out.outBinds.c.LABEL], [2, 'two', 'one', 4, null]);
+    assert.strictEqual((await conn.execute('SELECT p FROM npts WHERE id = 3')).rows[0][0].LABEL, 'three');
+    await conn.rollback();
+    await conn.execute('DROP TABLE npts');
+    await conn.execute('DROP TYPE nnums');
+    await conn.execute('DROP TYPE npoint');
+  });
+});
+
 test('sends XMLTYPE columns as XMLType values, short ones as text and long ones as a CLOB', async () => {
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE xml_docs (id NUMBER, doc XMLTYPE)');

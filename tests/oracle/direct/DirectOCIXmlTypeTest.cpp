@@ -257,7 +257,8 @@ TEST_F(DirectOCIXmlTypeTest, RefusesWhatIsNoXmlTypeValue) {
   Run("DELETE FROM docs");
   Run("INSERT INTO docs VALUES (1, XMLTYPE('<kept/>'))");
   // Bytes stored in the column go out as the image they claim to be.
-  const char* const Bad[] = {"8401FE000000", "8401FE0000000C0100000008", "9401FE000000070100"};
+  const char* const Bad[] = {"8401FE0000000B01000000", "8401FE0000000C0100000008",
+                             "9401FE000000090100"};
   for (size_t I = 0; I < std::size(Bad); ++I)
     Run("INSERT INTO docs VALUES (" + std::to_string(I + 2) + ", HEXTORAW('" + Bad[I] + "'))");
   OCIStmt* St = Run("SELECT doc FROM docs ORDER BY id", 0);
