@@ -1188,6 +1188,14 @@ test('sends XMLTYPE columns as XMLType values, short ones as text and long ones 
       assert.deepStrictEqual((await conn.execute('SELECT doc FROM xml_docs WHERE id = 0')).rows, [['<a/>']]);
       await assert.rejects(conn.execute("INSERT INTO xml_docs VALUES (9, XMLTYPE('no document'))"),
         { errorNum: 31011 });
+      // A block's XMLType OUT value, short (text) and long (a CLOB).
+      for (const doc of [docs[1], docs[3]]) {
+        const out = await conn.execute('DECLARE VAL CLOB := :1; BEGIN :2 := XMLTYPE(VAL); END;',
+          [{ val: doc, type: oracledb.CLOB }, { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_XMLTYPE }]);
+        // The client hands a document sent as a CLOB over as a LOB.
+        const v = out.outBinds[0];
+        assert.ok((typeof v === 'string' ? v : await v.getData()) === doc);
+      }
     } finally {
       await conn.execute('DROP TABLE xml_docs');
     }

@@ -1,31 +1,22 @@
 // Tests of XMLType values in the Direct call table against the in-process
 // test server: the SYS.XMLTYPE type descriptor, XMLType columns fetched into
 // instances and read back through the stream entries, and the refusals.
-#include "oracle/client/OraErrorUni.h"
-#include "oracle/direct/DirectOCI.h"
 #include "rtl/ScopeExit.h"
-#include "testing/TestUtils.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/direct/DirectObjectTestBase.h"
 
 namespace renovo {
 namespace {
 
-static const char* const Script = R"(
+constexpr const char* XmlScript = R"(
 sql CREATE TYPE tag AS OBJECT (label VARCHAR2(10))
 sql CREATE TABLE docs (id NUMBER, doc XMLTYPE)
 sql CREATE TABLE tags (id NUMBER, t tag)
 )";
-
-const OraText* T(const std::string& S) {
-  return reinterpret_cast<const OraText*>(S.c_str());
-}
 
 // A document of about Size bytes whose neighbouring characters differ.
 std::string Document(size_t Size) {
@@ -35,61 +26,25 @@ std::string Document(size_t Size) {
   return D + "</doc>";
 }
 
-class DirectOCIXmlTypeTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Dir = new TTempDir();
-    Server = StartScottServer(*Dir, Script);
-  }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-  }
+class DirectOCIXmlTypeTest : public TDirectObjectTest<DirectOCIXmlTypeTest> {
+public:
+  static constexpr const char* Script = XmlScript;
 
+protected:
   void SetUp() override {
-    API.Init();
-    ASSERT_EQ(API.OCIEnvCreate(&Env, 2, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+    TDirectObjectTest::SetUp();
     ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Stream, 74, 0, nullptr), 0);
-    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
-    ASSERT_EQ(API.OCIServerAttach(Srv, Err, T(Address), static_cast<sb4>(Address.size()), 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("scott"), 5, 22, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("tiger"), 5, 23, Err), 0);
-    ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
   }
   void TearDown() override {
     for (void* S : Stmts)
       API.OCIHandleFree(S, OCI_HTYPE_STMT);
+    for (void* X : Docs)
+      API.OCIObjectFree(En(), E(), X, 0);
     EXPECT_EQ(API.OCIDescriptorFree(Stream, 74), 0);
-    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
-    EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
-    EXPECT_EQ(API.OCIHandleFree(Svc, 3), 0);
-    EXPECT_EQ(API.OCIHandleFree(Ses, 9), 0);
-    EXPECT_EQ(API.OCIHandleFree(Srv, 8), 0);
-    EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
-    EXPECT_EQ(API.OCIHandleFree(Env, 1), 0);
+    TDirectObjectTest::TearDown();
   }
 
-  OCIError* E() { return static_cast<OCIError*>(Err); }
-  OCIEnv* En() { return static_cast<OCIEnv*>(Env); }
-  OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
-
-  // The ORA number of a failed call (0 for success) and its text in Text.
-  int Code(sword Status) {
-    if (Status == 0)
-      return 0;
-    sb4 Number = 0;
-    OraText Buf[512] = {};
-    API.OCIErrorGet(Err, 1, nullptr, &Number, Buf, sizeof Buf, OCI_HTYPE_ERROR);
-    Text = reinterpret_cast<const char*>(Buf);
-    return Number;
-  }
+  using TDirectObjectTest::Type;
   OCIType* Type(const char* Schema, const char* Name) {
     OCIType* Tdo = nullptr;
     EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), Schema ? T(Schema) : nullptr,
@@ -99,18 +54,37 @@ protected:
         << Text;
     return Tdo;
   }
-  // A prepared statement (kept until the test ends), executed with Iters.
-  OCIStmt* Run(const std::string& Sql, ub4 Iters = 1) {
+  // A prepared statement, freed with the test.
+  OCIStmt* Prepare(const std::string& Sql) {
     void* S = nullptr;
     EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
     Stmts.push_back(S);
     auto* St = static_cast<OCIStmt*>(S);
-    EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(Sql.size()), 1, 0)),
+    EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql.c_str()), static_cast<ub4>(Sql.size()),
+                                       1, 0)),
               0)
         << Text;
-    EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), Iters, 0, nullptr, nullptr, 0)), 0)
-        << Sql.substr(0, 200) << ": " << Text;
     return St;
+  }
+  int Execute(OCIStmt* St, ub4 Iters = 1) {
+    return Code(API.OCIStmtExecute(Sv(), St, E(), Iters, 0, nullptr, nullptr, 0));
+  }
+  // A statement prepared and executed with Iters.
+  OCIStmt* Run(const std::string& Sql, ub4 Iters = 1) {
+    OCIStmt* St = Prepare(Sql);
+    EXPECT_EQ(Execute(St, Iters), 0) << Sql.substr(0, 200) << ": " << Text;
+    return St;
+  }
+  // An XMLType instance of the document (null for nullptr), freed with the
+  // test.
+  void* Xml(const std::string* Doc) {
+    void* X = nullptr;
+    EXPECT_EQ(
+        Code(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str(Doc ? *Doc : ""), Doc ? 0 : -1, &X)),
+        0)
+        << Text;
+    Docs.push_back(X);
+    return X;
   }
   // The document of an instance through the stream entries, in pieces.
   std::string ReadAll(void* Doc) {
@@ -126,18 +100,28 @@ protected:
     EXPECT_EQ(API.OCIPStreamClose(E(), Stream), 0);
     return Out;
   }
+  // The documents of "SELECT doc FROM docs ORDER BY id" read through one
+  // define ("" for NULL).
+  std::vector<std::string> SelectDocs() {
+    OCIStmt* St = Run("SELECT doc FROM docs ORDER BY id", 0);
+    void* Doc = nullptr;
+    OCIDefine* D = nullptr;
+    sb2 Ind = 0;
+    EXPECT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, &Ind, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(API.OCIDefineObject(D, E(), Type("SYS", "XMLTYPE"), &Doc, nullptr, nullptr, nullptr),
+              0);
+    std::vector<std::string> Out;
+    sword Status;
+    while ((Status = API.OCIStmtFetch(St, E(), 1, 0, 0)) == OCI_SUCCESS)
+      Out.push_back(Ind == 0 ? ReadAll(Doc) : "");
+    EXPECT_EQ(Status, OCI_NO_DATA) << (Code(Status), Text);
+    API.OCIObjectFree(En(), E(), Doc, 0);
+    return Out;
+  }
 
-  TDirectAPI API{nullptr};
-  void *Env = nullptr, *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
   void* Stream = nullptr;
-  std::vector<void*> Stmts;
-  std::string Text;
-  static TTempDir* Dir;
-  static TTestServer* Server;
+  std::vector<void*> Stmts, Docs;
 };
-
-TTempDir* DirectOCIXmlTypeTest::Dir = nullptr;
-TTestServer* DirectOCIXmlTypeTest::Server = nullptr;
 
 // SYS.XMLTYPE under its names is one opaque type without attributes, and it
 // makes XMLType instances.
@@ -297,16 +281,92 @@ TEST_F(DirectOCIXmlTypeTest, RefusesWhatIsNoXmlTypeValue) {
     EXPECT_EQ(Inst, nullptr);
   }
 
-  void* S = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
-  Stmts.push_back(S);
-  const std::string Sql = "INSERT INTO docs VALUES (9, XMLTYPE('no document'))";
-  ASSERT_EQ(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(S), E(), T(Sql),
-                                static_cast<ub4>(Sql.size()), 1, 0),
+  EXPECT_EQ(Execute(Prepare("INSERT INTO docs VALUES (9, XMLTYPE('no document'))")), 31011);
+}
+
+// XMLType instances bound IN are stored as their documents (a null instance
+// as NULL) and read back the same; an OUT bind fills an empty instance cell,
+// as a block that makes the document from text or from a CLOB does.
+TEST_F(DirectOCIXmlTypeTest, BindsInAndOut) {
+  const std::string Values[] = {"<a/>", "<caf\xC3\xA9>\xE2\x82\xAC</caf\xC3\xA9>", Document(40000),
+                                Document(100000)};
+  Run("DELETE FROM docs");
+  OCIType* Xt = Type("SYS", "XMLTYPE");
+  for (int I = 0; I <= 4; ++I) {
+    SCOPED_TRACE(I);
+    OCIStmt* St = Prepare("INSERT INTO docs VALUES (" + std::to_string(I) + ", :d)");
+    OCIBind* B = nullptr;
+    ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":d"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
+                                0, nullptr, 0),
+              0);
+    void* Doc = Xml(I < 4 ? &Values[I] : nullptr);
+    ASSERT_EQ(Code(API.OCIBindObject(B, E(), Xt, &Doc, nullptr, nullptr, nullptr)), 0) << Text;
+    ASSERT_EQ(Execute(St), 0) << Text;
+  }
+  const std::vector<std::string> Got = SelectDocs();
+  ASSERT_EQ(Got.size(), 5u);
+  for (size_t I = 0; I < 4; ++I)
+    EXPECT_TRUE(Got[I] == Values[I]) << I;
+  EXPECT_EQ(Got[4], "");
+
+  // The block makes the document from text (a 4000-byte one, the longest a
+  // VARCHAR2 takes) or from a CLOB; the OUT cell starts empty with a null
+  // indicator, as an XMLType value that has no instance yet binds it.
+  const std::string Text4000 = Document(4000);
+  void* Clob = nullptr;
+  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
+  auto FreeClob = ScopeExit([&] { API.OCIDescriptorFree(Clob, 50); });
+  auto* Loc = static_cast<OCILobLocator*>(Clob);
+  ASSERT_EQ(Code(API.OCILobCreateTemporary(Sv(), E(), Loc, 0, 1, 2, 0, 10)), 0) << Text;
+  ub4 Amount = static_cast<ub4>(Values[3].size());
+  ASSERT_EQ(Code(API.OCILobWrite(Sv(), E(), Loc, &Amount, 1, const_cast<char*>(Values[3].data()),
+                                 Amount, 0, nullptr, nullptr, 0, 1)),
+            0)
+      << Text;
+  for (int FromClob = 0; FromClob < 2; ++FromClob) {
+    SCOPED_TRACE(FromClob);
+    OCIStmt* St = Prepare(FromClob ? "DECLARE VAL CLOB := :1; BEGIN :2 := XMLTYPE(VAL); END;"
+                                   : "DECLARE VAL VARCHAR2(4000) := :1; BEGIN :2 := "
+                                     "XMLTYPE(TO_CLOB(VAL)); END;");
+    OCIBind *B1 = nullptr, *B2 = nullptr;
+    sb2 Zero = 0;
+    if (FromClob)
+      ASSERT_EQ(API.OCIBindByName(St, &B1, E(), T("1"), 1, &Clob, sizeof(void*), 112, &Zero,
+                                  nullptr, nullptr, 0, nullptr, 0),
+                0);
+    else
+      ASSERT_EQ(API.OCIBindByName(St, &B1, E(), T("1"), 1, const_cast<char*>(Text4000.data()),
+                                  static_cast<sb4>(Text4000.size()), 1, &Zero, nullptr, nullptr, 0,
+                                  nullptr, 0),
+                0);
+    ASSERT_EQ(API.OCIBindByName(St, &B2, E(), T("2"), 1, nullptr, 0, 108, nullptr, nullptr, nullptr,
+                                0, nullptr, 0),
+              0);
+    void* Out = nullptr;
+    sb2 LocalInd = -1;
+    void* IndCell = &LocalInd;
+    ASSERT_EQ(Code(API.OCIBindObject(B2, E(), Xt, &Out, nullptr, &IndCell, nullptr)), 0) << Text;
+    ASSERT_EQ(Execute(St), 0) << Text;
+    ASSERT_NE(Out, nullptr);
+    Docs.push_back(Out);
+    void* Ind = nullptr;
+    ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Out, &Ind), 0);
+    EXPECT_EQ(*static_cast<sb2*>(Ind), 0);
+    EXPECT_TRUE(ReadAll(Out) == (FromClob ? Values[3] : Text4000));
+  }
+  EXPECT_EQ(Code(API.OCILobFreeTemporary(Sv(), E(), Loc)), 0);
+
+  // An instance of another type in the cell of an XMLType bind is refused.
+  OCIStmt* St = Prepare("INSERT INTO docs VALUES (9, :d)");
+  OCIBind* B = nullptr;
+  ASSERT_EQ(API.OCIBindByName(St, &B, E(), T("d"), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0,
+                              nullptr, 0),
             0);
-  EXPECT_EQ(
-      Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(S), E(), 1, 0, nullptr, nullptr, 0)),
-      31011);
+  void* Tag = nullptr;
+  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), 108, Type("TAG"), nullptr, 10, 1, &Tag)), 0);
+  auto FreeTag = ScopeExit([&] { API.OCIObjectFree(En(), E(), Tag, 0); });
+  ASSERT_EQ(Code(API.OCIBindObject(B, E(), Xt, &Tag, nullptr, nullptr, nullptr)), 0);
+  EXPECT_EQ(Execute(St), 21560);
 }
 
 } // namespace
