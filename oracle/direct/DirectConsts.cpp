@@ -96,13 +96,25 @@ const TMessageText DirectMessages[] = {
     {SDirectApiNotObjectDefine,
      u"ORA-01007: variable not in select list\nthe define is not of a named type (108)"},
     {SDirectApiNotObjectBind, u"ORA-01036: illegal variable name/number\nthe bind is of "
-                              u"external type %d, not of a named type (108)"},
+                              u"external type %d, not of a named type (108) or a REF (110)"},
     {SDirectApiObjectCell, u"ORA-21560: argument %d is null, invalid, or out of range\nthe cell "
                            u"of bind %s holds no instance of type %s"},
     {SDirectApiNoObjectType, u"ORA-01036: illegal variable name/number\nbind %s of a named type "
-                             u"(108) was given no object type (OCIBindObject)"},
+                             u"(108) or a REF (110) was given no object type (OCIBindObject)"},
     {SDirectApiAttrCell, u"ORA-21560: argument %d is null, invalid, or out of range\nattribute %s "
                          u"holds no descriptor of type %d"},
+    {SDirectApiNotACursor,
+     u"ORA-01036: illegal variable name/number\n%s %d: a REF CURSOR (type 116) takes the "
+     u"address of a statement handle"},
+    {SDirectApiCursorElsewhere,
+     u"ORA-01001: invalid cursor\n%s %d: the REF CURSOR belongs to another connection or to "
+     u"the statement itself"},
+    {SDirectApiPinOption,
+     u"ORA-03001: unimplemented feature\nDirect mode pins with OCI_PIN_ANY, "
+     u"OCI_DURATION_SESSION and OCI_LOCK_NONE only: argument %d is %d, not %d"},
+    {SDirectApiNullRef,
+     u"ORA-21700: object does not exist or is marked for delete\nthe REF is null"},
+    {SDirectApiDanglingRef, u"ORA-21700: object does not exist or is marked for delete"},
     {SDirectApiXmlForm, u"ORA-03115: unsupported network datatype or representation\n"
                         u"an XMLType value of form 0x%x is neither text nor a CLOB"},
     {SDirectApiXmlMismatch, u"ORA-00932: inconsistent datatypes: expected %s got %s"},

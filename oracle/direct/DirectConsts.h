@@ -87,6 +87,12 @@ enum TDirectMessage : TMessageId {
   SDirectApiObjectCell = 64821,
   SDirectApiNoObjectType = 64823,
   SDirectApiAttrCell = 64824,
+  // REFs and pins.
+  SDirectApiPinOption = 64840,
+  SDirectApiNullRef = 64841,
+  SDirectApiDanglingRef = 64842,
+  SDirectApiNotACursor = 64850,
+  SDirectApiCursorElsewhere = 64851,
   SDirectApiXmlForm = 64830,
   SDirectApiXmlMismatch = 64831,
 };

@@ -196,6 +196,8 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
       break;
     case OCI_HTYPE_STMT: {
       auto* S = static_cast<TStmt*>(H);
+      if (!S->Statement && attrtype == 182) // a handle that holds no statement yet
+        return Put<ub4>(attributep, 1), OCI_SUCCESS;
       if (!S->Statement)
         RaiseDirect(24338, SDirectNotExecuted, {});
       switch (attrtype) {
@@ -210,8 +212,9 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
         return Put<ub2>(attributep, FunctionCode(*S->Statement)), OCI_SUCCESS;
       case 182: // 1 prepared, 2 executed, 3 rows exhausted
         return Put<ub4>(attributep, !S->Executed ? 1 : S->Exhausted ? 3 : 2), OCI_SUCCESS;
-      case 463: // implicit results are not delivered in Direct mode
-        return Put<ub4>(attributep, 0), OCI_SUCCESS;
+      case 463: // implicit results of the last execute
+        return Put<ub4>(attributep, static_cast<ub4>(S->Statement->ImplicitResults().size())),
+               OCI_SUCCESS;
       case 19: { // the last row changed, into the caller's ROWID descriptor
         TRowidDesc* D = As<TRowidDesc>(attributep, DescRowid);
         if (!D)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <mutex>
 #include <set>
 #include <type_traits>
@@ -102,9 +103,22 @@ struct TCollInst : THandle {
   ~TCollInst() override;
 };
 
+// A REF: the server's bytes for it, which the client never looks into, and
+// what is known of the referenced type: its owner and name (from a define or
+// the attribute that holds the REF) and its 16-byte OID (from the server).
 struct TRefInst : THandle {
   std::string Bytes; // empty: a null REF
+  std::string Schema, Name, TypeOid;
   TRefInst() : THandle(KindRef) {}
+};
+
+// The instances OCIObjectPin2 made for a session: they live until the caller
+// frees them or the session handle goes.
+constexpr ub4 KindPinned = 0x10705;
+struct TPinnedSet : THandle {
+  std::vector<const void*> Items;
+  TPinnedSet() : THandle(KindPinned) {}
+  ~TPinnedSet() override;
 };
 
 // Instances a caller may free while a parent's cell still points at them:
@@ -118,10 +132,6 @@ std::set<const void*>& LiveSet() {
 void Enlist(const void* P) {
   std::lock_guard<std::mutex> L(LiveLock);
   LiveSet().insert(P);
-}
-bool Unlist(const void* P) {
-  std::lock_guard<std::mutex> L(LiveLock);
-  return LiveSet().erase(P) > 0;
 }
 bool Listed(const void* P) {
   std::lock_guard<std::mutex> L(LiveLock);
@@ -142,12 +152,50 @@ T* Make() {
   Enlist(P);
   return P;
 }
+// The set each pinned instance is kept in.
+std::map<const void*, TPinnedSet*>& PinnedIn() {
+  static std::map<const void*, TPinnedSet*> M;
+  return M;
+}
+
 // Frees a listed instance of any kind; anything else is left alone.
 bool Release(const void* P) {
-  if (!Unlist(P))
-    return false;
+  {
+    std::lock_guard<std::mutex> L(LiveLock);
+    if (LiveSet().erase(P) == 0)
+      return false;
+    const auto It = PinnedIn().find(P);
+    if (It != PinnedIn().end()) {
+      auto& Items = It->second->Items;
+      Items.erase(std::remove(Items.begin(), Items.end(), P), Items.end());
+      PinnedIn().erase(It);
+    }
+  }
   delete static_cast<THandle*>(const_cast<void*>(P));
   return true;
+}
+
+TPinnedSet::~TPinnedSet() {
+  const std::vector<const void*> Left = Items;
+  for (const void* P : Left)
+    Release(P);
+}
+
+// Keeps a pinned instance with the session; nothing without a session.
+void KeepPinned(TSession* Session, const void* P) {
+  if (!Session)
+    return;
+  TPinnedSet* Set = nullptr;
+  for (const auto& H : Session->Instances)
+    if (H->Kind == KindPinned)
+      Set = static_cast<TPinnedSet*>(H.get());
+  if (!Set) {
+    Session->Instances.push_back(std::make_unique<TPinnedSet>());
+    Set = static_cast<TPinnedSet*>(Session->Instances.back().get());
+  }
+  std::lock_guard<std::mutex> L(LiveLock);
+  Set->Items.push_back(P);
+  PinnedIn()[P] = Set;
 }
 
 void* GetPtr(const unsigned char* Cell) {
@@ -595,6 +643,9 @@ void* CloneOwned(TCell Cell, const void* P) {
       return nullptr;
     auto* C = Make<TRefInst>();
     C->Bytes = R->Bytes;
+    C->Schema = R->Schema;
+    C->Name = R->Name;
+    C->TypeOid = R->TypeOid;
     return C;
   }
   case TCell::Object:
@@ -940,6 +991,17 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
     *Ind = IndNotNull;
     return;
   }
+  case TCell::Ref: { // the REF's bytes, as a scalar's
+    auto* Ref = Live<TRefInst>(GetPtr(Cell), KindRef);
+    if (!Ref) {
+      Ref = Make<TRefInst>();
+      SetPtr(Cell, Ref);
+    }
+    Ref->Schema = A.TypeOwner;
+    Ref->Name = A.TypeName;
+    *Ind = R.Value(Ref->Bytes) ? IndNotNull : IndNull;
+    return;
+  }
   case TCell::Coll: {
     auto* C = Live<TCollInst>(GetPtr(Cell), KindColl);
     std::string Image;
@@ -1089,6 +1151,11 @@ void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, c
       W.Value(CollImage(*C, Csid));
     return;
   }
+  case TCell::Ref: { // the REF's bytes, as a scalar's (none: null)
+    const auto* R = Live<TRefInst>(GetPtr(Cell), KindRef);
+    W.Value(*Ind == IndNotNull && R ? R->Bytes : std::string());
+    return;
+  }
   default:
     RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
   }
@@ -1170,6 +1237,29 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   CopyObject(*Read, O);
 }
 
+// The 16-byte OID inside a type OID in the server's form (a 4-byte prefix,
+// the OID, the extent); empty for anything else.
+static std::string PlainTypeOid(const std::string& Toid) {
+  return Toid.size() == 36 ? Toid.substr(4, 16) : std::string();
+}
+
+void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Cell) {
+  if (!Cell)
+    BadArgument(4);
+  auto* R = static_cast<TRefInst*>(nullptr);
+  if (!*Cell) {
+    R = Make<TRefInst>();
+    *Cell = R;
+  } else if (!(R = Live<TRefInst>(*Cell, KindRef))) {
+    BadArgument(4);
+  }
+  const auto& T = static_cast<const TTypeDesc&>(*Type);
+  R->Bytes = V.Null ? std::string() : V.Bytes;
+  R->Schema = T.Schema;
+  R->Name = T.Name;
+  R->TypeOid = PlainTypeOid(V.TypeOid);
+}
+
 bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type) {
   return Type && Type->Kind == KindType &&
          static_cast<const TTypeDesc&>(*Type).TypeCode == TcOpaque;
@@ -1197,6 +1287,14 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
                  B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name),
                  Utf8ToString(T->Schema + "." + T->Name)});
   };
+  if (B.Type == SqltRef) { // a REF bind: the REF's bytes (none: a null REF)
+    const auto* R = Live<TRefInst>(Instance, KindRef);
+    if (!R)
+      BadCell();
+    V.Bytes = R->Bytes;
+    V.Null = V.Bytes.empty();
+    return V;
+  }
   if (T->TypeCode == TcOpaque) {
     if (!XmlIndicator(Instance))
       BadCell();
@@ -1720,7 +1818,9 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
   if (!D)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    if (D->Type != SqltNty)
+    // A named type's define takes instances; a REF's (110) takes REFs to
+    // instances of the type.
+    if (D->Type != SqltNty && D->Type != SqltRef)
       RaiseDirect(1007, SDirectApiNotObjectDefine, {});
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
@@ -1730,7 +1830,66 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
     D->ObjectType = T->shared_from_this();
     D->Value = pgvpp;
     D->Size = static_cast<sb4>(PointerCell);
-    D->ObjectInd = indpp;
+    D->ObjectInd = D->Type == SqltRef ? nullptr : indpp;
+    return OCI_SUCCESS;
+  });
+}
+
+// Pins are served as the caller's object layer asks for them: any version,
+// for the session, without a lock; the object is read from the server.
+constexpr int PinAny = 3;
+constexpr OCIDuration DurationSession = 10;
+constexpr int LockNone = 1;
+
+sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* err,
+                                 OCIRef* object_ref, OCIComplexObject*, int pin_option,
+                                 OCIDuration pin_duration, int lock_option, void** object) {
+  auto* S = As<TSvc>(svc, OCI_HTYPE_SVCCTX);
+  if (!S)
+    return OCI_INVALID_HANDLE;
+  return Guard(err, [&](TErr*) -> sword {
+    const auto* R = Live<TRefInst>(object_ref, KindRef);
+    if (!R)
+      BadArgument(4);
+    if (!object)
+      BadArgument(9);
+    const std::pair<int, int> Options[] = {
+        {pin_option, PinAny}, {pin_duration, DurationSession}, {lock_option, LockNone}};
+    for (int I = 0; I < 3; ++I)
+      if (Options[I].first != Options[I].second)
+        RaiseDirect(3001, SDirectApiPinOption, {I + 6, Options[I].first, Options[I].second});
+    if (R->Bytes.empty())
+      RaiseDirect(21700, SDirectApiNullRef, {});
+    TDirectConnection& Conn = Connected(S);
+    TTypeLoader Loader(*S, Conn);
+    // The REF's type, when it knows it, also gives the type OID of the bind.
+    std::shared_ptr<TTypeDesc> T;
+    if (!R->Name.empty())
+      T = Loader.Load(R->Schema, R->Name);
+    TDirectStatement Q(&Conn);
+    Q.Prepare("SELECT DEREF(:1) FROM DUAL");
+    TDirectBind B;
+    B.Type = owRef;
+    B.CsForm = 0;
+    B.TypeOid = T ? T->Oid : R->TypeOid;
+    TDirectValue V;
+    V.Null = false;
+    V.Bytes = R->Bytes;
+    B.Values.push_back(std::move(V));
+    Q.Binds().push_back(std::move(B));
+    Q.Execute();
+    if (Q.Fetch(1) == 0 || Q.Columns().empty() || Q.Columns()[0].Type != owObject ||
+        Q.Rows()[0][0].Null)
+      RaiseDirect(21700, SDirectApiDanglingRef, {});
+    if (!T)
+      T = Loader.Load(Q.Columns()[0].SchemaName, Q.Columns()[0].TypeName);
+    if (T->TypeCode != TcObject)
+      RaiseDirect(21700, SDirectApiDanglingRef, {});
+    void* Instance = nullptr;
+    const auto* E = As<TEnv>(env, OCI_HTYPE_ENV);
+    StoreObjectValue(Q.Rows()[0][0], T, &Instance, nullptr, DefaultCsid(0, S->Csid, E && E->Utf16));
+    KeepPinned(S->Session, Instance);
+    *object = Instance;
     return OCI_SUCCESS;
   });
 }
@@ -1742,7 +1901,9 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
   if (!B)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    if (B->Type != SqltNty)
+    // A named type's bind takes instances; a REF's (110) takes REFs to
+    // instances of the type, and no indicator image.
+    if (B->Type != SqltNty && B->Type != SqltRef)
       RaiseDirect(1036, SDirectApiNotObjectBind, {static_cast<int>(B->Type)});
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
@@ -1751,7 +1912,7 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
       BadArgument(4);
     B->ObjectType = T->shared_from_this();
     B->ObjectCell = pgvpp;
-    B->ObjectInd = indpp;
+    B->ObjectInd = B->Type == SqltRef ? nullptr : indpp;
     return OCI_SUCCESS;
   });
 }
@@ -1768,6 +1929,7 @@ void FillDirectObjectAPI(TOCI8API& API) {
   API.OCIObjectGetAttr = &ObjectGetAttr;
   API.OCIObjectSetAttr = &ObjectSetAttr;
   API.OCIRefIsNull = &RefIsNull;
+  API.OCIObjectPin2 = &ObjectPin2;
   API.OCITableSize = &TableSize;
   API.OCITableNext = &TableNext;
   API.OCITableDelete = &TableDelete;

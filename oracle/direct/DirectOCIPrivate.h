@@ -55,7 +55,9 @@ enum : ub2 {
   SqltLbi = 24,
   SqltUin = 68,
   SqltAfc = 96,
-  SqltNty = 108, // a named type: an object or collection instance
+  SqltNty = 108,  // a named type: an object or collection instance
+  SqltRef = 110,  // a REF to an instance
+  SqltRset = 116, // a REF CURSOR: the address of a statement handle
   SqltClob = 112,
   SqltBlob = 113,
   SqltBfile = 114,
@@ -169,10 +171,18 @@ struct TStmt : THandle {
   bool Executed = false;
   bool Exhausted = false; // a fetch answered OCI_NO_DATA
   ub2 DefaultCsid = 0;    // the service context's, for binds and defines naming none
+  // Handles of the implicit results handed out (OCIStmtGetNextResult): they
+  // go with this one unless the caller frees them first.
+  ub4 NextResult = 0;
+  std::vector<TStmt*> Results;
+  TStmt* Parent = nullptr;
   // The session of the last execute: it keeps the XMLType instances that
   // defines make.
   TSession* Session = nullptr;
   TStmt() : THandle(OCI_HTYPE_STMT) {}
+  TStmt(const TStmt&) = delete;
+  TStmt& operator=(const TStmt&) = delete;
+  ~TStmt() override;
 };
 
 struct TParam : THandle {
@@ -456,6 +466,10 @@ bool IsInstancePart(const void* Descriptor);
 TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid);
 // The 16-byte OID of an object bind's type.
 const std::string& ObjectBindTypeOid(const TBind& B);
+// The fetched REF V (a column's, wire type owRef) stored in the REF whose
+// pointer is in *Cell, made there when the cell is empty; Type is the
+// referenced type.
+void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Cell);
 // The described object type of Tdo (a descriptor OCITypeByName gave) or,
 // without one, of Name ("SCHEMA.TYPE" or "TYPE").
 std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,

@@ -123,6 +123,8 @@ static std::vector<std::string> LeadingWords(const std::string& Sql) {
 }
 
 ub2 StatementType(const TDirectStatement& S) {
+  if (S.Adopted()) // a REF CURSOR: a query without a text of its own
+    return 1;
   static const std::pair<const char*, ub2> Types[] = {
       {"SELECT", 1}, {"WITH", 1},  {"UPDATE", 2}, {"DELETE", 3},  {"INSERT", 4}, {"CREATE", 5},
       {"DROP", 6},   {"ALTER", 7}, {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10},  {"MERGE", 16}};
@@ -187,6 +189,8 @@ ub2 FunctionCode(const TDirectStatement& S) {
                                                       {"CREATE PACKAGE", 94},
                                                       {"DROP PACKAGE", 96},
                                                       {"MERGE", 189}};
+  if (S.Adopted())
+    return 4;
   const auto W = LeadingWords(S.Sql());
   const std::string Two = W[0] + " " + W[1];
   for (const auto& [Words, Code] : Codes)
@@ -343,19 +347,6 @@ sword RENOVO_OCI_CALL StmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* 
   });
 }
 
-// Implicit result sets are not delivered by the Direct client: there is
-// never a next one.
-sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** result, ub4* rtype,
-                                        ub4) {
-  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-  if (!St || !result || !rtype)
-    return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword {
-    *result = nullptr;
-    return OCI_NO_DATA;
-  });
-}
-
 // --- binds -----------------------------------------------------------------
 
 bool BindTypeServed(ub2 Type) {
@@ -377,6 +368,8 @@ bool BindTypeServed(ub2 Type) {
   case SqltBlob:
   case SqltBfile:
   case SqltNty: // with OCIBindObject
+  case SqltRset:
+  case SqltRef:
     return true;
   default:
     return false;
@@ -638,16 +631,20 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.CsForm = 0;
     break;
   case SqltNty:
+  case SqltRef:
     if (!B.ObjectType)
       RaiseDirect(
           1036, SDirectApiNoObjectType,
           {B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name)});
-    W.Type = owObject;
+    W.Type = B.Type == SqltRef ? owRef : owObject;
     W.CsForm = 0;
     W.TypeOid = ObjectBindTypeOid(B);
-    // The indicator is the instance's (or the one OCIBindObject named).
-    for (ub4 I = First; I < First + Count; ++I)
-      W.Values.push_back(ObjectBindValue(B, I, Csid));
+    // An object's indicator is the instance's (or the one OCIBindObject
+    // named); a REF has none but the bind's own.
+    for (ub4 I = First; I < First + Count; ++I) {
+      const sb2* Ind = B.Type == SqltRef ? BindInd(B, I) : nullptr;
+      W.Values.push_back(Ind && *Ind < 0 ? TDirectValue() : ObjectBindValue(B, I, Csid));
+    }
     return W;
   default: // text
     W.Type = B.Type == SqltLng ? owLong : owVarchar;
@@ -736,6 +733,66 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
   return W;
 }
 
+// --- REF CURSORs -------------------------------------------------------------
+
+// The statement handle in a caller's cell (a REF CURSOR bind or define);
+// What and Position name the bind or define in the error.
+TStmt* CursorHandle(const void* Cell, const TStmt& Owner, const char16_t* What, int Position) {
+  TStmt* H = nullptr;
+  if (Cell)
+    std::memcpy(&H, Cell, sizeof H);
+  if (!As<TStmt>(H, OCI_HTYPE_STMT))
+    RaiseDirect(1036, SDirectApiNotACursor, {What, Position});
+  if (H == &Owner)
+    RaiseDirect(1001, SDirectApiCursorElsewhere, {What, Position});
+  return H;
+}
+
+// A REF CURSOR bind: the cursor the handle holds goes in when the server
+// opened it (a cursor passed back); otherwise none, and the server's cursor
+// comes back through the same handle.
+TDirectBind CursorBind(TBind& B, const TStmt& St, int Position) {
+  TDirectBind W;
+  W.Type = owCursor;
+  W.CsForm = 0;
+  W.Out = true;
+  TDirectValue V;
+  const TStmt* H = CursorHandle(B.Value, St, u"bind", Position);
+  const sb2* Ind = BindInd(B, 0);
+  if (!(Ind && *Ind < 0) && H->Statement && H->Statement->Adopted() && H->Executed) {
+    if (H->Conn != St.Conn)
+      RaiseDirect(1001, SDirectApiCursorElsewhere, {u"bind", Position});
+    V.CursorId = H->Statement->CursorId();
+    V.Null = false;
+  }
+  W.Values.push_back(std::move(V));
+  return W;
+}
+
+// The statement handle H takes the cursor V the server opened for a
+// statement of Owner; what it held before (a cursor, binds, defines) goes.
+// A null value leaves it holding no cursor.
+void AdoptCursor(TStmt& H, const TStmt& Owner, const TDirectValue& V) {
+  H.Binds.clear();
+  H.Defines.clear();
+  H.ByPosition.clear();
+  H.Fetched = 0;
+  H.Exhausted = false;
+  H.DefaultCsid = Owner.DefaultCsid;
+  if (V.Null || !V.CursorColumns) {
+    H.Statement.reset(); // its cursor is closed with the next call
+    H.Executed = false;
+    return;
+  }
+  if (H.Conn != Owner.Conn || !H.Statement) {
+    H.Statement.reset();
+    H.Conn = Owner.Conn;
+    H.Statement = std::make_unique<TDirectStatement>(H.Conn.get());
+  }
+  H.Statement->AdoptCursor(V.CursorId, *V.CursorColumns);
+  H.Executed = true;
+}
+
 // The caller's binds as wire binds, in the order of the placeholders, for
 // the executions of elements First to First + Count - 1.
 void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
@@ -751,7 +808,9 @@ void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
         B = Candidate.get();
     if (!B)
       RaiseDirect(1008, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
-    Out.push_back(WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql, St.DefaultCsid));
+    Out.push_back(B->Type == SqltRset ? CursorBind(*B, St, static_cast<int>(I + 1))
+                                      : WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql,
+                                                 St.DefaultCsid));
   }
 }
 
@@ -951,6 +1010,22 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
                              DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16));
         continue;
       }
+      if (B->Type == SqltRset) {
+        // Only a value the server sent back: the one sent in is the handle's own.
+        const auto& Directions = St.Statement->Directions();
+        if (I < Directions.size() && (Directions[I] & 16) != 0 && !W[I].Values.empty()) {
+          const TDirectValue& V = W[I].Values[0];
+          if (sb2* Ind = BindInd(*B, 0))
+            *Ind = V.Null ? -1 : 0;
+          AdoptCursor(*CursorHandle(B->Value, St, u"bind", static_cast<int>(I + 1)), St, V);
+        }
+        continue;
+      }
+      if (B->Type == SqltRef) { // the same for a REF the server sent back
+        for (ub4 K = 0; W[I].Returned && B->ObjectType && K < W[I].Values.size(); ++K)
+          StoreRefValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K);
+        continue;
+      }
       for (ub4 K = 0; K < W[I].Values.size(); ++K) {
         const TDirectValue& V = W[I].Values[K];
         const bool National = W[I].CsForm == 2;
@@ -1008,15 +1083,28 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
               });
           continue;
         }
+        if (D->Type == SqltRset) { // a cursor column: each row's cursor into its handle
+          if (C.Type != owCursor)
+            RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+          if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
+            *Ind = V.Null ? -1 : 0;
+          const void* Cell = Element<uint8_t>(D->Value, D->ValueSkip, sizeof(void*), Done);
+          AdoptCursor(*CursorHandle(Cell, St, u"define", static_cast<int>(Pos)), St, V);
+          continue;
+        }
         auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
                                        static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
         if (!Value)
           continue;
         if (D->ObjectType) {
-          if (C.Type != owObject)
+          if (C.Type != (D->Type == SqltRef ? owRef : owObject))
             RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
+          if (D->Type == SqltRef) {
+            StoreRefValue(V, D->ObjectType, reinterpret_cast<void**>(Value));
+            continue;
+          }
           if (IsXmlTypeDesc(D->ObjectType) || IsXmlColumn(C)) {
             CheckXmlColumn(C, D->ObjectType);
             StoreXmlValue(V, St.Session, *St.Conn, reinterpret_cast<void**>(Value),
@@ -1028,7 +1116,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
                            DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
           continue;
         }
-        if (C.Type == owObject || D->Type == SqltNty)
+        if (C.Type == owObject || C.Type == owRef || D->Type == SqltNty || D->Type == SqltRef)
           RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
         Cut |= StoreValue(V, C.Type, National,
                           {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
@@ -1054,12 +1142,23 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
     if (mode & ModeScrollable)
       RaiseDirect(3001, SDirectApiScrollable, {});
     Connected(S);
+    if (St->Statement->Adopted()) {
+      // A REF CURSOR the server opened runs nothing of its own: it is
+      // described already, and an execute only fetches its next rows.
+      if (St->Conn != S->Server->Conn)
+        RaiseDirect(1001, SDirectApiCursorElsewhere, {u"statement", 0});
+      bool Cut = false;
+      if ((mode & ModeDescribeOnly) == 0 && iters > 0 && FetchInto(*St, iters, Cut) < iters)
+        return OCI_NO_DATA;
+      return Cut ? Truncated(E) : OCI_SUCCESS;
+    }
     // A statement prepared without a service context, or on another one,
     // runs on this one.
     if (St->Conn != S->Server->Conn)
       Attach(*St, S->Server->Conn, std::string(St->Statement->Sql()));
     TDirectStatement& Stmt = *St->Statement;
     St->DefaultCsid = S->Csid;
+    St->NextResult = 0;
     St->Session = S->Session;
     if (mode & ModeDescribeOnly) {
       if (Stmt.Kind() == dkQuery)
@@ -1114,6 +1213,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     P->Column = Cols[pos - 1];
     if (P->Column.Type == owObject) // an object or collection column is of a named type
       P->Column.Type = SqltNty;
+    else if (P->Column.Type == owRef)
+      P->Column.Type = SqltRef;
     if (St) // a list holds its names in the caller's form already
       for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
         *N = ToCallerText(P->Utf16, *N);
@@ -1123,7 +1224,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
 }
 
 bool DefineTypeServed(ub2 Type) {
-  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty;
+  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty ||
+         Type == SqltRef;
 }
 
 sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
@@ -1449,6 +1551,34 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
   });
 }
 
+// The implicit results of the last execute, each in a statement handle of
+// its own: the next one, or the one at the 0-based index a non-zero mode
+// names. Past the last: OCI_NO_DATA.
+sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** result, ub4* rtype,
+                                        ub4 mode) {
+  TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
+  if (!St || !result || !rtype)
+    return OCI_INVALID_HANDLE;
+  return Guard(errhp, [&](TErr*) -> sword {
+    *result = nullptr;
+    if (!St->Statement || !St->Executed)
+      return OCI_NO_DATA;
+    const auto& Results = St->Statement->ImplicitResults();
+    const ub4 Index = mode != 0 ? mode : St->NextResult;
+    if (Index >= Results.size())
+      return OCI_NO_DATA;
+    St->NextResult = Index + 1;
+    auto H = std::make_unique<TStmt>();
+    H->Utf16 = St->Utf16;
+    AdoptCursor(*H, *St, Results[Index]);
+    H->Parent = St;
+    St->Results.push_back(H.get());
+    *result = H.release();
+    *rtype = 1; // rows of a query
+    return OCI_SUCCESS;
+  });
+}
+
 sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4) {
   TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
   if (!St)
@@ -1466,6 +1596,15 @@ sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 
 }
 
 } // namespace
+
+TStmt::~TStmt() {
+  for (TStmt* R : Results) {
+    R->Parent = nullptr;
+    delete R;
+  }
+  if (Parent)
+    std::erase(Parent->Results, this);
+}
 
 void FillDirectStatementAPI(TOCI8API& API) {
   API.OCIStmtPrepare = &StmtPrepare;

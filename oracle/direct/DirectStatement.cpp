@@ -98,11 +98,14 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FSql = Sql;
   FKind = Classify(Sql);
   FCursorId = 0;
+  FAdopted = false;
+  FFetchPending = false;
   FColumns.clear();
   FRows.clear();
   FBuffered.clear();
   FLastRow.clear();
   FDirections.clear();
+  FImplicit.clear();
   FSentBindShape.clear();
   FSentTypeOids.clear();
   FExecuted = false;
@@ -135,6 +138,8 @@ uint32_t TDirectStatement::BindBufferSize(const TDirectBind& B) const {
     return 4000;
   case owObject: // an image of any length, as the thin clients send it
     return 0;
+  case owCursor:
+    return 4;
   default:
     break;
   }
@@ -142,6 +147,20 @@ uint32_t TDirectStatement::BindBufferSize(const TDirectBind& B) const {
   for (const TDirectValue& V : B.Values)
     Longest = std::max(Longest, V.Bytes.size());
   return static_cast<uint32_t>(std::min<size_t>(Longest, 0x7FFFFFFF));
+}
+
+void TDirectStatement::AdoptCursor(uint32_t CursorId, std::vector<TDirectColumn> Columns) {
+  if (FConn && FCursorId != 0 && FCursorId != CursorId)
+    FConn->QueueCloseCursor(FCursorId);
+  FCursorId = 0; // kept or closed above
+  Prepare({});
+  FKind = dkQuery;
+  FCursorId = CursorId;
+  FColumns = std::move(Columns);
+  FBinds.clear();
+  FExecuted = true;
+  FAdopted = true;
+  FFetchPending = true;
 }
 
 bool TDirectStatement::SameBindShape() const {
@@ -174,6 +193,13 @@ void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flag
     W.WriteUB4(0); // oaccolid
 }
 
+// A type's OID as object and REF values carry it: with its prefix and the
+// extent OID.
+static std::string ValueTypeOid(const std::string& Oid) {
+  return std::string(ObjectToidPrefix, sizeof ObjectToidPrefix - 1) + Oid +
+         std::string(ObjectExtentOid, sizeof ObjectExtentOid - 1);
+}
+
 // An object bind's value: the type's OID with its prefix (no object OID, an
 // extent OID) and the image; a null object has neither.
 static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const std::string* Image) {
@@ -183,14 +209,26 @@ static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const std::s
     W.WriteUB4(ObjectTopLevel);
     return;
   }
-  W.WriteBytesWithLength(std::string(ObjectToidPrefix, sizeof ObjectToidPrefix - 1) + Oid +
-                         std::string(ObjectExtentOid, sizeof ObjectExtentOid - 1));
+  W.WriteBytesWithLength(ValueTypeOid(Oid));
   W.WriteUB4(0); // OID
   W.WriteUB4(0); // snapshot
   W.WriteUB4(0); // version
   W.WriteUB4(static_cast<uint32_t>(Image->size()));
   W.WriteUB4(ObjectTopLevel);
   W.WriteBytes(*Image);
+}
+
+// A REF bind's value: the referenced type's OID with its prefix and extent,
+// as an object's, then the REF's length and bytes; a null REF sends neither.
+static void WriteRefValue(TTtcWriter& W, const std::string& Oid, const TDirectValue* V) {
+  if (!V || V->Bytes.empty()) {
+    W.WriteUB4(0); // type OID
+    W.WriteUB4(0); // REF length
+    return;
+  }
+  W.WriteBytesWithLength(Oid.empty() ? std::string() : ValueTypeOid(Oid));
+  W.WriteUB4(static_cast<uint32_t>(V->Bytes.size()));
+  W.WriteBytes(V->Bytes);
 }
 
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
@@ -210,6 +248,18 @@ void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool Sk
         const bool Null = !V || V->Null;
         if (B.Type == owObject) {
           WriteObjectValue(W, B.TypeOid, Null ? nullptr : &V->Bytes);
+        } else if (B.Type == owCursor) {
+          // How many cursor ids follow (one or none), then the id; no
+          // cursor is written as a count of one byte holding zero.
+          if (Null || V->CursorId == 0) {
+            W.WriteU8(1);
+            W.WriteU8(0);
+          } else {
+            W.WriteUB4(1);
+            W.WriteUB4(V->CursorId);
+          }
+        } else if (B.Type == owRef) {
+          WriteRefValue(W, B.TypeOid, Null ? nullptr : V);
         } else if (IsLob(B.Type) || B.Type == owBfile) {
           if (Null) {
             W.WriteUB4(0);
@@ -226,14 +276,15 @@ void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool Sk
   }
 }
 
-void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool Define) {
+void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool Define,
+                                   uint32_t FetchRows) {
   const int Fv = FConn->FieldVersion();
   const bool Parse = (Options & ExecParse) != 0;
   const bool HasBinds = !Define && !FBinds.empty() && (Options & (ExecBind)) != 0;
   const bool Query = FKind == dkQuery;
   uint32_t RowsToFetch = 0;
   if (Options & ExecFetch)
-    RowsToFetch = FPrefetchRows;
+    RowsToFetch = FetchRows;
   else if (!Query)
     RowsToFetch = 1;
   FRowLimit = FBuffered.size() + (Query ? RowsToFetch : 0);
@@ -362,7 +413,7 @@ void TDirectStatement::Finish(bool FetchCall) {
 
 void TDirectStatement::Describe() {
   if (FColumns.empty() || FCursorId == 0) {
-    SendExecute(ExecParse | ExecDescribe | ExecNotPlSql, 0, false);
+    SendExecute(ExecParse | ExecDescribe | ExecNotPlSql, 0, false, 0);
     Finish(false);
   }
 }
@@ -379,6 +430,7 @@ void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
   FRows.clear();
   FBuffered.clear();
   FLastRow.clear();
+  FImplicit.clear();
   FHasBits = false;
   FEndOfData = false;
   const bool Reuse = FExecuted && FCursorId != 0 && FKind != dkOther && SameBindShape() &&
@@ -403,14 +455,14 @@ void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
       FCursorId = 0;
       FDefined = false;
     }
-    SendExecute(Options, Iterations, false);
+    SendExecute(Options, Iterations, false, FPrefetchRows);
   }
   FExecuted = true;
   Finish(false);
 }
 
 void TDirectStatement::DefineLobs() {
-  SendExecute(ExecDefine | ExecNotPlSql, 0, /*Define=*/true);
+  SendExecute(ExecDefine | ExecNotPlSql, 0, /*Define=*/true, 0);
   Finish(false);
   FDefined = true;
 }
@@ -426,7 +478,15 @@ uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
   if (HasLobs && !FDefined && !FEndOfData)
     DefineLobs();
   while (FBuffered.size() < MaxRows && !FEndOfData) {
-    SendFetch(static_cast<uint32_t>(MaxRows - FBuffered.size()));
+    const auto Rows = static_cast<uint32_t>(MaxRows - FBuffered.size());
+    if (FFetchPending) {
+      // The first fetch of a cursor the server opened is an execute that
+      // only fetches, as the cursor is not set up for plain fetches yet.
+      FFetchPending = false;
+      SendExecute(ExecFetch | ExecNotPlSql, 0, false, Rows);
+    } else {
+      SendFetch(Rows);
+    }
     Finish(true);
   }
   if (FBuffered.size() <= MaxRows) {
@@ -481,8 +541,28 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
     }
     break;
   }
-  case owCursor:
-    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(Type)});
+  case owCursor: {
+    // A REF CURSOR: its select list, then its id; a length of zero is none.
+    const uint8_t N = R.ReadU8();
+    if (N != 0 && N != 0xFF) {
+      auto Columns =
+          std::make_shared<std::vector<TDirectColumn>>(ReadDescribeBody(R, FFieldVersion));
+      V.CursorId = R.ReadUB2();
+      V.CursorColumns = std::move(Columns);
+      V.Null = V.CursorId == 0;
+    }
+    break;
+  }
+  case owRef: {
+    // The referenced type's OID, then the REF's length and bytes (none: a
+    // null REF).
+    V.TypeOid = R.ReadBytesWithLength(TtcMaxName);
+    if (R.ReadUB2() > 0) {
+      V.Bytes = R.ReadBytes(TtcMaxName);
+      V.Null = V.Bytes.empty();
+    }
+    break;
+  }
   case owRowid:
     if (!OutBind) {
       const uint8_t First = R.ReadU8();
@@ -546,6 +626,7 @@ void TDirectStatement::ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize) {
 
 void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t MaxStringSize) {
   std::vector<uint64_t> Counts;
+  FFieldVersion = FieldVersion;
   for (;;) {
     const uint8_t Type = R.ReadU8();
     switch (Type) {
@@ -579,6 +660,23 @@ void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t Ma
     case tmParameter:
       ReadExecuteParameter(R, false, Counts);
       break;
+    case tmImplicitResultSet: {
+      // Cursors a PL/SQL block returned: each an opaque key, its select
+      // list and its id.
+      const uint32_t N = R.ReadUB4();
+      if (N > TtcMaxBinds)
+        RaiseProtocol(SDirectCountLimit, {"implicit result", N, TtcMaxBinds});
+      for (uint32_t I = 0; I < N; ++I) {
+        R.Skip(R.ReadU8());
+        TDirectValue V;
+        V.CursorColumns =
+            std::make_shared<std::vector<TDirectColumn>>(ReadDescribeBody(R, FieldVersion));
+        V.CursorId = R.ReadUB2();
+        V.Null = V.CursorId == 0;
+        FImplicit.push_back(std::move(V));
+      }
+      break;
+    }
     default:
       if (ReadCommonMessage(R, Type, FieldVersion, FEnd, "a statement call"))
         return;

@@ -8,6 +8,7 @@
 #include "oracle/direct/TtcMessages.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,19 @@ enum TDirectStatementKind : uint8_t { dkQuery, dkDml, dkPlSql, dkOther };
 
 // A value in Oracle's own byte format (NUMBER, DATE, TIMESTAMP ... as the
 // server sends them; text in UTF-8, NCHAR text in UTF-16BE). A LOB value holds
-// its locator in Bytes, with the length and chunk size of the row.
+// its locator in Bytes, with the length and chunk size of the row. A REF
+// CURSOR value is the id of a cursor the server opened, with its select list
+// when the server sent it.
 struct TDirectValue {
   bool Null = true;
   std::string Bytes;
   uint64_t LobLength = 0;
   uint32_t LobChunkSize = 0;
+  uint32_t CursorId = 0;
+  std::shared_ptr<const std::vector<TDirectColumn>> CursorColumns;
+  // A REF (owRef): its referenced type's OID as the server sends it (the
+  // 16-byte OID between a 4-byte prefix and the extent); may be empty.
+  std::string TypeOid;
   TDirectLob AsLob() const { return {Bytes, LobLength, LobChunkSize}; }
 };
 
@@ -38,7 +46,9 @@ struct TDirectBind {
   uint32_t MaxSize = 0;     // bytes; 0: the longest value (at least 1)
   bool Out = false;         // the caller wants a value back (OUT or IN/OUT)
   std::vector<TDirectValue> Values;
-  std::string TypeOid;   // an object bind's type (owObject): the dictionary's 16 bytes
+  // An object bind's type (owObject), or a REF bind's referenced type
+  // (owRef): the dictionary's 16 bytes.
+  std::string TypeOid;
   bool Returned = false; // the last execute brought a value back
 };
 
@@ -69,6 +79,18 @@ public:
   // Rows the execute of a query brings along (saves a round trip); 0: none.
   void SetPrefetchRows(uint32_t Rows) { FPrefetchRows = Rows; }
 
+  // Takes over a cursor the server opened and described (a REF CURSOR): it
+  // is fetched from without being executed. A cursor held before is closed
+  // unless it is the same one.
+  void AdoptCursor(uint32_t CursorId, std::vector<TDirectColumn> Columns);
+  // The cursor came from the server and was never prepared here.
+  bool Adopted() const { return FAdopted; }
+  // The directions of the binds the last execute reported (16 OUT, 32 IN,
+  // 48 IN/OUT); empty when the server sent none.
+  const std::vector<uint8_t>& Directions() const { return FDirections; }
+  // The cursors the last execute returned as implicit results, in order.
+  const std::vector<TDirectValue>& ImplicitResults() const { return FImplicit; }
+
   const std::vector<TDirectColumn>& Columns() const { return FColumns; }
   // Fetches up to MaxRows rows into Rows() (replacing the previous ones);
   // returns how many, 0 when the rows are exhausted.
@@ -90,7 +112,8 @@ public:
   const TTtcCallEnd& CallEnd() const { return FEnd; }
 
 private:
-  void SendExecute(uint32_t Options, uint32_t Iterations, bool Define);
+  // RowsToFetch: rows an execute with FETCH asks for.
+  void SendExecute(uint32_t Options, uint32_t Iterations, bool Define, uint32_t RowsToFetch);
   void SendReExecute(uint32_t Iterations, bool Commit);
   void SendFetch(uint32_t Rows);
   void DefineLobs();
@@ -117,6 +140,7 @@ private:
   std::vector<bool> FPresent;                       // the bit vector of the next row
   bool FHasBits = false;
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
+  std::vector<TDirectValue> FImplicit;
   std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
   std::vector<std::string> FSentTypeOids; // of object binds, else empty
 
@@ -125,6 +149,9 @@ private:
   bool FExecuted = false;
   bool FDefined = false;
   bool FEndOfData = false;
+  bool FAdopted = false;
+  bool FFetchPending = false; // an adopted cursor's first fetch is an execute
+  int FFieldVersion = 0;      // of the reply being read
   uint64_t FRowCount = 0;
   std::string FLastRowid;
   // Rows a reply may bring: those asked for (a server sending more is not

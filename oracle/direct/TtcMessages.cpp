@@ -236,7 +236,11 @@ void ReadExecuteParameter(TTtcReader& R, bool WithRowCounts, std::vector<uint64_
 
 std::vector<TDirectColumn> ReadDescribeInfo(TTtcReader& R, int FieldVersion) {
   R.ReadBytes(TtcMaxName); // opaque
-  R.ReadUB4();             // max row size
+  return ReadDescribeBody(R, FieldVersion);
+}
+
+std::vector<TDirectColumn> ReadDescribeBody(TTtcReader& R, int FieldVersion) {
+  R.ReadUB4(); // max row size
   const uint32_t Count = ReadCount(R, TtcMaxColumns, "column");
   if (Count > 0)
     R.ReadU8();

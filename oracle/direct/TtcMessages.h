@@ -63,6 +63,7 @@ enum TOraWireType : uint8_t {
   owBinaryDouble = 101,
   owCursor = 102,
   owObject = 109,
+  owRef = 111,
   owClob = 112,
   owBlob = 113,
   owBfile = 114,
@@ -136,6 +137,8 @@ std::vector<TTtcKeyValue> ReadKeyValues(TTtcReader& R);
 // PARAMETER after an execute; reads the DML row counts only when asked for.
 void ReadExecuteParameter(TTtcReader& R, bool WithRowCounts, std::vector<uint64_t>& RowCounts);
 std::vector<TDirectColumn> ReadDescribeInfo(TTtcReader& R, int FieldVersion);
+// The columns alone, as a REF CURSOR value carries them (no leading chunk).
+std::vector<TDirectColumn> ReadDescribeBody(TTtcReader& R, int FieldVersion);
 // ROW HEADER; a bit vector in it fills Present (one flag per column).
 void ReadRowHeader(TTtcReader& R, size_t Columns, std::vector<bool>& Present, bool& HasBits);
 void ReadBitVector(TTtcReader& R, size_t Columns, std::vector<bool>& Present);

@@ -176,7 +176,9 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
                  "CREATE TABLE IF NOT EXISTS oraserver_coll_types (type_name VARCHAR2(128), "
                  "coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(128), "
                  "elem_type_name VARCHAR2(128), length NUMBER, character_set_name "
-                 "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER)");
+                 "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER); "
+                 "CREATE TABLE IF NOT EXISTS oraserver_object_tables (table_name VARCHAR2(128) "
+                 "PRIMARY KEY, type_name VARCHAR2(128))");
   RunScript(FDb, DictionarySql());
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
@@ -907,6 +909,24 @@ void TOraDatabase::SessionEnded(uint32_t Session) {
     It = It->first.first == Session ? FNls.erase(It) : std::next(It);
   for (auto It = FCurrentValues.begin(); It != FCurrentValues.end();)
     It = It->first.first == Session ? FCurrentValues.erase(It) : std::next(It);
+  FCursorLists.erase(Session);
+}
+
+void TOraDatabase::SetSessionCursors(uint32_t Session,
+                                     std::function<std::vector<std::string>()> List) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FCursorLists[Session] = std::move(List);
+}
+
+bool TOraDatabase::SessionCursorText(size_t I, std::string& Text) const {
+  const auto It = FCursorLists.find(FCurrentSession);
+  if (It == FCursorLists.end())
+    return false;
+  const std::vector<std::string> Texts = It->second();
+  if (I >= Texts.size())
+    return false;
+  Text = Texts[I];
+  return true;
 }
 
 int64_t TOraDatabase::NextValue(const std::string& Name) {

@@ -160,6 +160,11 @@ public:
   void SetSessionNls(uint32_t Session, const std::string& Name, const std::string& Value);
   // Forgets what a session left behind (its NLS parameters, CURRVALs).
   void SessionEnded(uint32_t Session);
+  // The texts of the cursors a session holds open (V$OPEN_CURSOR): List
+  // is asked on the session's own calls.
+  void SetSessionCursors(uint32_t Session, std::function<std::vector<std::string>()> List);
+  // Text I of the current session's open cursors; false past the last.
+  bool SessionCursorText(size_t I, std::string& Text) const;
 
   // Makes Name (upper case) an SQL function of the connection that runs Fn.
   using TSqlFunction = std::function<TSqlValue(const std::vector<TSqlValue>& Args)>;
@@ -209,6 +214,7 @@ private:
   std::map<std::pair<uint32_t, std::string>, int64_t> FCurrentValues;
   std::map<std::string, std::unique_ptr<TSqlFunction>> FFunctions;
   std::map<std::pair<uint32_t, std::string>, std::string> FNls;
+  std::map<uint32_t, std::function<std::vector<std::string>()>> FCursorLists;
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for

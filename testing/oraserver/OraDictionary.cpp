@@ -194,6 +194,12 @@ std::string DictionarySql() {
        "'TCP/IP NT Protocol Adapter for Linux' AS network_service_banner, "
        "'AL32UTF8' AS client_charset, 'Homogeneous' AS client_connection, "
        "NULL AS client_oci_library, NULL AS client_version, NULL AS client_driver");
+  // The session's open cursors, their texts cut to 60 characters.
+  View("\"v$open_cursor\"",
+       "WITH RECURSIVE c(i, t) AS (SELECT 0, oraopencursor(0) UNION ALL "
+       "SELECT i + 1, oraopencursor(i + 1) FROM c WHERE t IS NOT NULL) "
+       "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, orauser() AS user_name, "
+       "substr(t, 1, 60) AS sql_text, 'OPEN' AS cursor_type FROM c WHERE t IS NOT NULL");
   // Programs the interpreter keeps.
   // NLS parameters as the server answers its sessions.
   const std::string Nls =

@@ -1271,6 +1271,18 @@ static void NlsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   ResultText(Ctx, Db->SessionNls(AnyNull(1, Args) ? std::string() : ArgText(Args[0])));
 }
 
+// oraopencursor(i): the text of the current session's open cursor i (from
+// 0), NULL past the last.
+static void OpenCursorFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  std::string Text;
+  if (AnyNull(1, Args) ||
+      !Db->SessionCursorText(static_cast<size_t>(sqlite3_value_int64(Args[0])), Text))
+    sqlite3_result_null(Ctx);
+  else
+    ResultText(Ctx, Text);
+}
+
 // Pseudo-columns of the session: USER, UID.
 static void UserFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
   ResultText(Ctx, static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->CurrentUser());
@@ -1580,6 +1592,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                           nullptr);
   sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "orauser", 0, SQLITE_UTF8, &Owner, UserFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oraopencursor", 1, SQLITE_UTF8, &Owner, OpenCursorFunction, nullptr,
+                          nullptr);
   sqlite3_create_function(Db, "orauid", 0, SQLITE_UTF8, &Owner, UidFunction, nullptr, nullptr);
 }
 

@@ -73,6 +73,20 @@ static TBindValue ReadBindValue(TTtcReader& R, const TColumnMeta& M) {
     }
     return V;
   }
+  case otRef: {
+    // The referenced type's OID (with its prefix and extent), then the REF's
+    // length and bytes; no bytes for a null REF.
+    if (ReadCapped(R, MaxNameBytes, "type OID length") > 0)
+      R.ReadBytesWithLength(MaxNameBytes);
+    if (const uint16_t Len = R.ReadUB2(); Len > 0) {
+      V.Bytes = R.ReadBytesWithLength(MaxNameBytes);
+      if (V.Bytes.size() != Len)
+        ThrowProtocolError("REF of " + std::to_string(V.Bytes.size()) + " bytes announced as " +
+                           std::to_string(Len));
+      V.Null = false;
+    }
+    return V;
+  }
   case otObject: {
     // The type's OID, the instance's OID and snapshot (none for a value),
     // a version, the image's length and flags, then the image itself; a

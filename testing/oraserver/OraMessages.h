@@ -29,6 +29,7 @@ enum TTtcMessageType : uint8_t {
   mtPiggyback = 17,
   mtBitVector = 21,
   mtServerPiggyback = 23,
+  mtImplicitResultSet = 27,
 };
 
 enum TTtcFunction : uint8_t {
@@ -82,7 +83,7 @@ constexpr uint32_t LobFileExists = 0x0800;
 enum TOraType : uint8_t {
   otVarchar = 1,
   otNumber = 2,
-  otBinaryInteger = 3, // a PL/SQL integer, sent as a NUMBER
+  otBinaryInteger = 3,
   otLong = 8,
   otDate = 12,
   otRaw = 23,
@@ -92,6 +93,7 @@ enum TOraType : uint8_t {
   otBinaryDouble = 101,
   otCursor = 102,
   otObject = 109, // an object or collection instance
+  otRef = 111,    // a REF to a row of an object table
   otClob = 112,
   otBlob = 113,
   otBfile = 114,
@@ -118,7 +120,7 @@ struct TColumnMeta {
   uint16_t Charset = 0;
   uint8_t CsForm = 0;
   uint32_t LobPrefetch = 0;
-  std::string TypeOid; // of an object bind (type 109)
+  std::string TypeOid; // of an object bind (type 109) or a REF bind (111)
 };
 
 struct TBindValue {

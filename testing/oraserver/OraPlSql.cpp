@@ -980,6 +980,23 @@ private:
     }
   }
 
+  // OPEN variable FOR query; the variable (a bind, a local or an OUT
+  // parameter) receives the cursor the host opens on the query.
+  void Open(TScope& Scope) {
+    ++FP;
+    const TTarget T = Target(Scope);
+    if (!IsWord("FOR"))
+      Fail(FP, "PLS-00103: Encountered the symbol \"" + Upper(FTokens[FP].Text) +
+                   "\": the test server's PL/SQL opens cursor variables with OPEN ... FOR");
+    ++FP;
+    const size_t From = FP;
+    SkipExpression({";"});
+    std::vector<TSqlValue> Values;
+    const std::string Sql = Substitute(From, FP, Scope, Values);
+    Set(T, FHost.OpenCursor(Sql, Values));
+    Expect(";");
+  }
+
   // NAME[.NAME](arguments); a stored procedure or a built-in one.
   void Call(TScope& Scope) {
     const size_t At = FP;
@@ -1007,6 +1024,17 @@ private:
         Expect(";");
         return;
       }
+    if (N == "DBMS_SQL.RETURN_RESULT") {
+      Expect("(");
+      const size_t A = FP;
+      SkipExpression({",", ")"});
+      const TSqlValue Cursor = Evaluate(A, FP, Scope);
+      SkipExpression({")"}); // to_client
+      Expect(")");
+      Expect(";");
+      FHost.ReturnResult(Cursor);
+      return;
+    }
     if (N == "RAISE_APPLICATION_ERROR") {
       Expect("(");
       const size_t A = FP;
@@ -1096,6 +1124,8 @@ private:
       if (TVariable* V = Find(Scope, N); V && V->Exception)
         throw EOraReply(V->Exception, "user:" + N);
       Fail(At + 1, "PLS-00201: identifier '" + N + "' must be declared");
+    } else if (IsWord("OPEN")) {
+      Open(Scope);
     } else if (IsWord("EXECUTE") && IsWord("IMMEDIATE", FP + 1)) {
       ExecuteImmediate(Scope);
     } else if (IsWord("COMMIT") || IsWord("ROLLBACK")) {
@@ -1221,7 +1251,11 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
     ++P;
   P += 2;
   const auto Parameters = Check.Parameters();
-  auto TypeName = [](const std::string& Type) { return Type.substr(0, Type.find_first_of(" (%")); };
+  // The dictionary writes a cursor variable's type as REF CURSOR.
+  auto TypeName = [](const std::string& Type) {
+    const std::string Name = Type.substr(0, Type.find_first_of(" (%"));
+    return Name == "SYS_REFCURSOR" ? std::string("REF CURSOR") : Name;
+  };
   const std::string PackageValue = Package.empty() ? "NULL" : SqlQuote(Package);
   std::string Sql = "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Object) +
                     " AND package_name IS " + PackageValue + "; ";
@@ -1366,6 +1400,14 @@ TSqlValue CallPlSqlFunction(TPlSqlHost& Host, const std::string& Name,
   }
   RunPlSql(Host, Block + "); END;", Binds);
   return Binds[0].Value;
+}
+
+TSqlValue TPlSqlHost::OpenCursor(const std::string&, const std::vector<TSqlValue>&) {
+  ThrowOra(3001, "unimplemented feature: a cursor opened where no client can fetch it");
+}
+
+void TPlSqlHost::ReturnResult(const TSqlValue&) {
+  ThrowOra(3001, "unimplemented feature: a result returned where no client can fetch it");
 }
 
 TResultSet TQueryOnlyHost::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) {

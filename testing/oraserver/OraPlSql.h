@@ -22,6 +22,12 @@ public:
   virtual void Ddl(const std::string& Sql) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  // OPEN ... FOR: opens a cursor on the query for the client to fetch; the
+  // value stands for it in the block (and goes back in a REF CURSOR bind).
+  virtual TSqlValue OpenCursor(const std::string& Sql, const std::vector<TSqlValue>& Binds);
+  // DBMS_SQL.RETURN_RESULT: the cursor goes to the client as an implicit
+  // result of the block.
+  virtual void ReturnResult(const TSqlValue& Cursor);
 };
 
 // A bind of a block, by name (upper case unless quoted).

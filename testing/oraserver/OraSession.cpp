@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,8 @@ struct TOraSession::TCursor {
   // only fetches them.
   bool Opened = false;
   int64_t LastRowId = 0; // of the last DML run
+  // CURSOR(subquery) columns: each row's cursor is opened with the query.
+  std::vector<TCursorItem> CursorItems;
 };
 
 struct TOraSession::TLob {
@@ -394,6 +397,28 @@ static void ImageLength(std::string& Out, size_t N) {
 static std::string Utf8ToUtf16BE(const std::string& Text);
 static std::string EncodeBinaryDouble(double V, bool Float);
 
+// A type's OID as object and REF values carry it: with its length, a
+// prefix (length 34, an OID and an extent follow) and the extent.
+static void WriteTypeOid(TTtcWriter& W, const std::string& Oid) {
+  const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Oid + std::string(13, '\0') +
+                           std::string("\x01\x00\x01", 3);
+  W.WriteUB4(static_cast<uint32_t>(Toid.size()));
+  W.WriteBytesWithLength(Toid);
+}
+
+// A REF value (a column's or an OUT bind's): the referenced type's OID (as
+// an object's), then the REF's length and bytes; a null REF has neither.
+static void WriteRefValue(TTtcWriter& W, const std::string& Oid, const TSqlValue& V) {
+  if (V.IsNull()) {
+    W.WriteUB4(0);
+    W.WriteUB2(0);
+    return;
+  }
+  WriteTypeOid(W, Oid);
+  W.WriteUB2(static_cast<uint16_t>(V.Bytes.size()));
+  W.WriteBytesWithLength(V.Bytes);
+}
+
 // An object value (a column's or an OUT bind's): the type's OID (with its
 // prefix and extent), no OID or snapshot of its own, a version, the image's
 // length and flags, then the image.
@@ -409,10 +434,7 @@ static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const TSqlVa
   }
   if (V.Kind != TSqlValue::vkBlob || V.Bytes.size() < ObjectHeaderSize)
     ThrowOra(932, "inconsistent datatypes: expected an object");
-  const std::string Toid = std::string("\x00\x22\x02\x08", 4) + Oid + std::string(13, '\0') +
-                           std::string("\x01\x00\x01", 3);
-  W.WriteUB4(static_cast<uint32_t>(Toid.size()));
-  W.WriteBytesWithLength(Toid);
+  WriteTypeOid(W, Oid);
   W.WriteUB4(0);
   W.WriteUB4(0);
   W.WriteUB2(1);
@@ -424,10 +446,21 @@ static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const TSqlVa
 // One attribute or element of a type, for the constructor.
 struct TImagePart {
   std::string TypeName; // a built-in's name, or a type of the schema
-  char Kind = 0;        // 0: a built-in, 'O': an object type, 'C': a collection type
+  char Kind = 0;        // 0: a built-in, 'O': an object type, 'C': a collection type, 'R': a REF
 };
 
 static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V, bool InColl) {
+  if (P.Kind == 'R') { // the REF's bytes, as a scalar's
+    if (V.IsNull()) {
+      Out.push_back(ImageNull);
+      return;
+    }
+    if (V.Kind != TSqlValue::vkBlob || V.Bytes.empty())
+      ThrowOra(932, "inconsistent datatypes: expected REF " + P.TypeName);
+    ImageLength(Out, V.Bytes.size());
+    Out += V.Bytes;
+    return;
+  }
   if (P.Kind != 0) {
     if (V.IsNull()) {
       Out.push_back(P.Kind == 'O' ? ImageAtomicNull : ImageNull);
@@ -510,6 +543,8 @@ static std::string InstanceImage(bool Collection, const std::vector<TImagePart>&
 static const std::string XmlTypeOid("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);
 static constexpr uint32_t XmlLob = 0x01, XmlText = 0x04;
 static constexpr size_t XmlInlineMax = 65535; // bytes of a document sent as text
+// Its type descriptor segment: the length, version, no attributes.
+static const std::string XmlTypeShape("\0\0\0\x12\x01\x01\0\0\0\0\0\0\0\0\0\0\0\x12", 18);
 
 static bool IsXmlTypeName(const std::string& Declared) {
   return Declared == "XMLTYPE" || Declared == "SYS.XMLTYPE";
@@ -536,6 +571,10 @@ static std::string XmlTypeImage(const std::string& Doc, const std::string& Locat
   return Out;
 }
 
+static std::string UpperName(const std::string& Name) {
+  return StringToUtf8(UpperCase(Utf8ToString(Name)));
+}
+
 // The kind of a type of the schema: 'O' (object), 'C' (collection), or 0
 // when there is no such type.
 static char TypeKind(TOraSessionDb& Db, const std::string& Name) {
@@ -552,19 +591,18 @@ static bool AddConstructor(TOraSessionDb& Db, TOraDatabase& Database, const std:
   const char Kind = TypeKind(Db, Name);
   if (Kind == 0)
     return false;
-  const TResultSet R =
-      Kind == 'C'
-          ? Db.Query("SELECT elem_type_owner, elem_type_name FROM oraserver_coll_types WHERE "
-                     "type_name = ?",
-                     {TSqlValue::Text(Name)}, /*WantRowIds=*/false)
-          : Db.Query("SELECT attr_type_owner, attr_type_name FROM oraserver_type_attrs WHERE "
-                     "type_name = ? ORDER BY attr_no",
-                     {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+  const TResultSet R = Kind == 'C'
+                           ? Db.Query("SELECT elem_type_owner, elem_type_name, elem_type_mod FROM "
+                                      "oraserver_coll_types WHERE type_name = ?",
+                                      {TSqlValue::Text(Name)}, /*WantRowIds=*/false)
+                           : Db.Query("SELECT attr_type_owner, attr_type_name, attr_type_mod FROM "
+                                      "oraserver_type_attrs WHERE type_name = ? ORDER BY attr_no",
+                                      {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
   std::vector<TImagePart> Parts;
   for (const auto& Row : R.Rows) {
     TImagePart P;
     P.TypeName = Row[1].AsText();
-    P.Kind = TypeKind(Db, P.TypeName);
+    P.Kind = Row[2].AsText() == "REF" ? 'R' : TypeKind(Db, P.TypeName);
     Parts.push_back(P);
   }
   if (Parts.empty())
@@ -578,18 +616,209 @@ static bool AddConstructor(TOraSessionDb& Db, TOraDatabase& Database, const std:
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Object tables and REFs. CREATE TABLE t OF type makes a table of the type's
+// attributes, listed with its type in oraserver_object_tables. A REF to one
+// of its rows holds, as a real server's does, a length (34), the flags 0x02
+// (an OID follows) and 0x08 (the table's OID follows), the row's 16-byte
+// OID and the table's 16-byte OID. Here a row's OID is the first half of
+// its table's OID and its rowid (eight bytes, big-endian), so DEREF finds
+// the row without another index.
+
+static constexpr size_t RefSize = 36;
+static const char RefHeader[] = "\x00\x22\x02\x08";
+
+static std::string TableOid(const std::string& Table) {
+  return TypeOid("TABLE " + Table);
+}
+
+static std::string RowRef(const std::string& Table, int64_t RowId) {
+  const std::string Table16 = TableOid(Table);
+  std::string Ref(RefHeader, 4);
+  Ref += Table16.substr(0, 8);
+  for (int Shift = 56; Shift >= 0; Shift -= 8)
+    Ref.push_back(static_cast<char>((static_cast<uint64_t>(RowId) >> Shift) & 0xFF));
+  return Ref + Table16;
+}
+
+using TQueryFn = std::function<TResultSet(const std::string&, const std::vector<TSqlValue>&)>;
+
+// The object table a REF points into (its name and type), or false.
+static bool RefTable(const TQueryFn& Query, const std::string& Ref, std::string& Table,
+                     std::string& Type, int64_t& RowId) {
+  if (Ref.size() != RefSize || Ref.compare(0, 4, RefHeader, 4) != 0)
+    return false;
+  const std::string Table16 = Ref.substr(20, 16);
+  uint64_t Row = 0;
+  for (size_t I = 12; I < 20; ++I)
+    Row = (Row << 8) | static_cast<uint8_t>(Ref[I]);
+  RowId = static_cast<int64_t>(Row);
+  for (const auto& T : Query("SELECT table_name, type_name FROM oraserver_object_tables", {}).Rows)
+    if (TableOid(T[0].AsText()) == Table16 && Ref.compare(4, 8, Table16, 0, 8) == 0) {
+      Table = T[0].AsText();
+      Type = T[1].AsText();
+      return true;
+    }
+  return false;
+}
+
+// An object a query's select list gets from DEREF or VALUE names its type in
+// front of the image, so that the column can be described: a zero byte, the
+// name's length and the name. Untag takes it off again before the rows go
+// out; anywhere else (a value stored, a constructor's argument) the image
+// comes without it.
+static TSqlValue TaggedImage(const std::string& Type, std::string Image) {
+  return TSqlValue::Blob(std::string(1, '\0') + static_cast<char>(Type.size()) + Type +
+                         std::move(Image));
+}
+
+static std::string Untag(TSqlValue& V) {
+  if (V.Kind != TSqlValue::vkBlob || V.Bytes.size() < 2 || V.Bytes[0] != '\0')
+    return {};
+  const size_t N = static_cast<uint8_t>(V.Bytes[1]);
+  if (V.Bytes.size() < 2 + N)
+    return {};
+  std::string Type = V.Bytes.substr(2, N);
+  V.Bytes.erase(0, 2 + N);
+  return Type;
+}
+
+// DEREF: the image of the row a REF points to, Tagged or not; NULL for a
+// null REF and for one whose row is gone.
+static TSqlValue Deref(const TQueryFn& Query, const TSqlValue& Ref, bool Tagged) {
+  if (Ref.IsNull())
+    return TSqlValue::Null();
+  if (Ref.Kind != TSqlValue::vkBlob)
+    ThrowOra(932, "inconsistent datatypes: expected REF got " +
+                      std::string(Ref.Kind == TSqlValue::vkText ? "CHAR" : "NUMBER"));
+  std::string Table, Type;
+  int64_t RowId = 0;
+  if (!RefTable(Query, Ref.Bytes, Table, Type, RowId))
+    return TSqlValue::Null();
+  std::vector<TImagePart> Parts;
+  std::string Columns;
+  for (const auto& A : Query("SELECT attr_name, attr_type_name, attr_type_mod, (SELECT typecode "
+                             "FROM oraserver_types t WHERE t.type_name = a.attr_type_name) FROM "
+                             "oraserver_type_attrs a WHERE type_name = ? ORDER BY attr_no",
+                             {TSqlValue::Text(Type)})
+                           .Rows) {
+    TImagePart P;
+    P.TypeName = A[1].AsText();
+    P.Kind = A[2].AsText() == "REF"          ? 'R'
+             : A[3].AsText() == "COLLECTION" ? 'C'
+             : A[3].IsNull()                 ? 0
+                                             : 'O';
+    Parts.push_back(P);
+    Columns += (Columns.empty() ? "\"" : ", \"") + A[0].AsText() + "\"";
+  }
+  const TResultSet R = Query("SELECT " + Columns + " FROM \"" + Table + "\" WHERE _rowid_ = ?",
+                             {TSqlValue::Integer(RowId)});
+  if (R.Rows.empty())
+    return TSqlValue::Null();
+  std::string Image = InstanceImage(false, Parts, R.Rows[0]);
+  return Tagged ? TaggedImage(Type, std::move(Image)) : TSqlValue::Blob(std::move(Image));
+}
+
+// The functions REF(alias), VALUE(alias) and DEREF(expr) become (see
+// TranslateSql); false for another name.
+static bool AddRefFunction(TOraDatabase& Database, const std::string& Name) {
+  const std::string Upper = StringToUtf8(UpperCase(Utf8ToString(Name)));
+  if (Upper == "ORAREF") {
+    Database.AddFunction(Name, [](const std::vector<TSqlValue>& Args) {
+      if (Args.size() != 2)
+        ThrowOra(909, "invalid number of arguments");
+      return Args[1].IsNull() ? TSqlValue::Null()
+                              : TSqlValue::Blob(RowRef(Args[0].AsText(), Args[1].Int));
+    });
+    return true;
+  }
+  if (Upper == "ORADEREF" || Upper == "ORAOBJECT") { // an object, tagged for a select list
+    const bool Tagged = Upper == "ORAOBJECT";
+    Database.AddFunction(Name, [&Database, Tagged](const std::vector<TSqlValue>& Args) {
+      if (Args.size() != 1)
+        ThrowOra(909, "invalid number of arguments");
+      TQueryOnlyHost Host(Database);
+      return Deref([&](const std::string& Sql,
+                       const std::vector<TSqlValue>& Binds) { return Host.Query(Sql, Binds); },
+                   Args[0], Tagged);
+    });
+    return true;
+  }
+  return false;
+}
+
+// CREATE TABLE name OF type [...]: the table of the type's attributes, and
+// the row that lists it as the type's object table; DROP TABLE: the
+// statement, and the removal of that row; false for other text.
+static bool ObjectTableDdl(TOraSessionDb& Db, const std::string& Sql, std::string& Create,
+                           std::string& Listing) {
+  const std::vector<TSqlToken> Tokens = TokenizeSql(Sql);
+  std::vector<const TSqlToken*> Solid;
+  for (const TSqlToken& T : Tokens)
+    if (T.Kind != tkBlank)
+      Solid.push_back(&T);
+  auto Word = [&](size_t I, const char* W) {
+    return I < Solid.size() && Solid[I]->Kind == tkWord && Solid[I]->Upper == W;
+  };
+  auto Name = [&](size_t I) {
+    return Solid[I]->Kind == tkName ? Solid[I]->Text.substr(1, Solid[I]->Text.size() - 2)
+                                    : Solid[I]->Upper;
+  };
+  if (Word(0, "DROP") && Word(1, "TABLE") && Solid.size() > 2) {
+    Create = Sql;
+    Listing = "DELETE FROM oraserver_object_tables WHERE table_name = " + SqlQuote(Name(2));
+    return true;
+  }
+  if (!Word(0, "CREATE") || !Word(1, "TABLE") || Solid.size() < 5 || !Word(3, "OF"))
+    return false;
+  const std::string Table = Name(2), Type = Name(4);
+  if (TypeKind(Db, Type) != 'O')
+    ThrowOra(902, "invalid datatype");
+  std::string Columns;
+  for (const auto& A :
+       Db.Query("SELECT attr_name, attr_type_name, attr_type_mod, length, precision, scale FROM "
+                "oraserver_type_attrs WHERE type_name = ? ORDER BY attr_no",
+                {TSqlValue::Text(Type)}, /*WantRowIds=*/false)
+           .Rows) {
+    const std::string AttrType = A[1].AsText();
+    std::string Decl = "\"" + A[0].AsText() + "\" ";
+    // Types by their plain names: a column's declared type names its type.
+    if (A[2].AsText() == "REF")
+      Decl += "REF " + AttrType;
+    else if (TypeKind(Db, AttrType) != 0)
+      Decl += AttrType;
+    else if (AttrType.find("CHAR") != std::string::npos || AttrType == "RAW")
+      Decl += AttrType + (A[3].IsNull() ? "" : "(" + A[3].AsText() + ")");
+    else if (AttrType == "NUMBER" && !A[4].IsNull())
+      Decl += "NUMBER(" + A[4].AsText() + ", " + (A[5].IsNull() ? "0" : A[5].AsText()) + ")";
+    else
+      Decl += AttrType;
+    Columns += (Columns.empty() ? "" : ", ") + Decl;
+  }
+  Create = "CREATE TABLE \"" + Table + "\" (" + Columns + ")";
+  Listing = "INSERT OR REPLACE INTO oraserver_object_tables VALUES (" + SqlQuote(Table) + ", " +
+            SqlQuote(Type) + ")";
+  return true;
+}
+
 TOraSessionDb& TOraSession::Db() {
   if (!FDb) {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
                                           StringToUtf8(UpperCase(Utf8ToString(FUser))),
                                           [this] { return BreakPending(); });
+    FServer.Database().SetSessionCursors(FSessionId, [this] {
+      std::vector<std::string> Texts;
+      for (const auto& [Id, C] : FCursors)
+        Texts.push_back(C->Sql);
+      return Texts;
+    });
     // A stored function named in SQL becomes a function of the connection.
     FDb->SetFunctionResolver([this](const std::string& Name) {
       const TResultSet R = FDb->Query("SELECT kind FROM oraserver_programs WHERE name = ?",
                                       {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
       TOraDatabase& Database = FServer.Database();
       if (R.Rows.empty())
-        return AddConstructor(*FDb, Database, Name);
+        return AddRefFunction(Database, Name) || AddConstructor(*FDb, Database, Name);
       if (R.Rows[0][0].AsText() != "FUNCTION")
         return false;
       Database.AddFunction(Name, [&Database, Name](const std::vector<TSqlValue>& Args) {
@@ -990,19 +1219,25 @@ static double DecodeBinaryDouble(const std::string& B) {
 }
 
 std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>& Meta,
-                                                 const TBindRow& Row) {
+                                                 const TBindRow& Row, bool PlSql) {
   std::vector<TSqlValue> Values;
   for (size_t I = 0; I < Row.size() && I < Meta.size(); ++I) {
     const TBindValue& B = Row[I];
-    // Only the PL/SQL block that opens a cursor takes one.
-    if (Meta[I].Type == otCursor)
+    // Only PL/SQL takes a cursor: one the client passes back, or none.
+    if (Meta[I].Type == otCursor && !PlSql)
       ThrowOra(932, "inconsistent datatypes: expected CHAR got REF CURSOR");
+    if (Meta[I].Type == otCursor) {
+      Values.push_back(B.Null ? TSqlValue::Null()
+                              : TSqlValue::Integer(std::strtoll(B.Bytes.c_str(), nullptr, 10)));
+      continue;
+    }
     if (B.Null) {
       Values.push_back(TSqlValue::Null());
       continue;
     }
     switch (Meta[I].Type) {
     case otNumber:
+    case otBinaryInteger:
       Values.push_back(DecodeNumber(B.Bytes));
       break;
     case otDate:
@@ -1013,6 +1248,7 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       break;
     case otRaw:
     case otLongRaw:
+    case otRef:
     case otBfile: // the locator, as BFILENAME() stores it
       Values.push_back(TSqlValue::Blob(B.Bytes));
       break;
@@ -1055,13 +1291,17 @@ TOraSession::TCursor& TOraSession::FindCursor(uint32_t Id) {
   return *It->second;
 }
 
+uint32_t TOraSession::NewCursorId() {
+  const uint32_t Id = FNextCursor++;
+  if (FNextCursor == 0x10000)
+    FNextCursor = 1;
+  return Id;
+}
+
 TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   uint32_t Id = E.CursorId;
-  if (Id == 0 || FCursors.find(Id) == FCursors.end()) {
-    Id = FNextCursor++;
-    if (FNextCursor == 0x10000)
-      FNextCursor = 1;
-  }
+  if (Id == 0 || FCursors.find(Id) == FCursors.end())
+    Id = NewCursorId();
   auto C = std::make_unique<TCursor>();
   C->Id = Id;
   C->Sql = E.Sql;
@@ -1072,11 +1312,24 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   if (Normal == "SELECT" || Normal == "WITH")
     ThrowOra(936, "missing expression");
   C->Answer = FServer.Script().Find(E.Sql);
-  if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase))
-    C->Translated = TranslateSql(E.Sql);
+  if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase)) {
+    std::string Create, Listing;
+    if (C->Kind == skDdl && ObjectTableDdl(Db(), E.Sql, Create, Listing)) {
+      C->Translated = TranslateSql(Create);
+      C->Translated.Text += "; " + Listing;
+    } else {
+      TranslateQuery(*C, E.Sql);
+    }
+  }
   TCursor& Ref = *C;
   FCursors[Id] = std::move(C);
   return Ref;
+}
+
+void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
+  if (C.Kind == skQuery)
+    C.CursorItems = TakeCursorItems(Sql);
+  C.Translated = TranslateSql(Sql);
 }
 
 bool TOraSession::SleepInterruptibly(double Seconds) {
@@ -1099,7 +1352,62 @@ bool TOraSession::SleepInterruptibly(double Seconds) {
   }
 }
 
-void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
+// The referenced type of a REF column (declared REF type, or REF(alias))
+// in RefType; the object type of a DEREF or VALUE column as the result,
+// whose values lose the tag that names it.
+std::string TOraSession::RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
+                                        const std::vector<std::string>& Items, size_t Col,
+                                        std::string& RefType) {
+  const TQueryFn Query = [this](const std::string& Sql, const std::vector<TSqlValue>& B) {
+    return Db().Query(Sql, B, /*WantRowIds=*/false);
+  };
+  // The type of the object table 'T' that oraref('T', ...) at Text's start names.
+  auto TableType = [&](const std::string& Text) -> std::string {
+    const size_t Open = Text.find('\'');
+    const size_t Close = Open == std::string::npos ? Open : Text.find('\'', Open + 1);
+    if (Close == std::string::npos)
+      return {};
+    const TResultSet R = Query("SELECT type_name FROM oraserver_object_tables WHERE table_name = ?",
+                               {TSqlValue::Text(Text.substr(Open + 1, Close - Open - 1))});
+    return R.Rows.empty() ? std::string() : R.Rows[0][0].AsText();
+  };
+  const std::string Declared =
+      StringToUtf8(UpperCase(Utf8ToString(C.Result.Columns[Col].DeclType)));
+  const std::string Item = Col < Items.size() ? Items[Col] : std::string();
+  if (Declared.compare(0, 4, "REF ") == 0) {
+    RefType = Declared.substr(4);
+    return {};
+  }
+  if (Item.compare(0, 7, "oraref(") == 0) {
+    RefType = TableType(Item);
+    return {};
+  }
+  if (Item.compare(0, 10, "oraobject(") != 0)
+    return {};
+  std::string Type;
+  for (auto& Row : C.Result.Rows) {
+    std::string Tag = Untag(Row[Col]);
+    if (Type.empty())
+      Type = Tag;
+  }
+  if (!Type.empty())
+    return Type;
+  // No row to tell: VALUE(alias) names its table; DEREF(:bind) has the REF.
+  if (Item.compare(0, 17, "oraobject(oraref(") == 0)
+    return TableType(Item);
+  if (Item == "oraobject(?)") {
+    size_t Bind = 0;
+    for (size_t K = 0; K < Col; ++K)
+      Bind += static_cast<size_t>(std::count(Items[K].begin(), Items[K].end(), '?'));
+    std::string Table;
+    int64_t RowId = 0;
+    if (Bind < Binds.size() && Binds[Bind].Kind == TSqlValue::vkBlob)
+      RefTable(Query, Binds[Bind].Bytes, Table, Type, RowId);
+  }
+  return Type;
+}
+
+void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given) {
   if (C.Opened) {
     C.Opened = false;
     return;
@@ -1127,8 +1435,9 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       C.Result.Rows.push_back(std::move(Values));
     }
   } else {
-    const std::vector<TSqlValue> Values =
-        Binds ? ConvertBinds(C.Binds, *Binds) : std::vector<TSqlValue>();
+    const std::vector<TSqlValue> Values = Given   ? *Given
+                                          : Binds ? ConvertBinds(C.Binds, *Binds)
+                                                  : std::vector<TSqlValue>();
     C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
     // FOR UPDATE locks the rows of a one-table query; after a wait they are
     // read again, as they may have changed.
@@ -1140,23 +1449,40 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       if (!Table.empty() && Db().LockRows(Table, C.Result.RowIds, C.Translated.NoWait))
         C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
     }
+    // The hidden columns that feed the cursor columns' subqueries go.
+    size_t Hidden = 0;
+    for (const TCursorItem& Item : C.CursorItems)
+      Hidden += Item.Outer.size();
+    Hidden = std::min(Hidden, C.Result.Columns.size());
+    std::vector<std::vector<TSqlValue>> OuterValues;
+    if (Hidden > 0) {
+      C.Result.Columns.resize(C.Result.Columns.size() - Hidden);
+      for (auto& Row : C.Result.Rows) {
+        OuterValues.emplace_back(Row.end() - static_cast<std::ptrdiff_t>(Hidden), Row.end());
+        Row.resize(Row.size() - Hidden);
+      }
+    }
     const std::vector<std::string> Items = SelectItems(C.Translated.Text);
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
       const std::string Declared = StringToUtf8(UpperCase(Utf8ToString(RC.DeclType)));
+      std::string RefType;
+      const std::string ObjType = RefColumnTypes(C, Values, Items, I, RefType);
       if (IsXmlTypeName(Declared)) {
         Col.Desc.Type = otObject;
         Col.Desc.BufferSize = 2000;
         Col.Desc.TypeOid = XmlTypeOid;
         Col.Desc.TypeSchema = "SYS";
         Col.Desc.TypeName = "XMLTYPE";
-      } else if (!Declared.empty() && TypeKind(Db(), Declared) != 0) {
-        Col.Desc.Type = otObject;
+      } else if (!RefType.empty() || !ObjType.empty() ||
+                 (!Declared.empty() && TypeKind(Db(), Declared) != 0)) {
+        const std::string Type = !RefType.empty() ? RefType : !ObjType.empty() ? ObjType : Declared;
+        Col.Desc.Type = RefType.empty() ? otObject : otRef;
         Col.Desc.BufferSize = 2000;
-        Col.Desc.TypeOid = TypeOid(Declared);
+        Col.Desc.TypeOid = TypeOid(Type);
         Col.Desc.TypeSchema = StringToUtf8(UpperCase(Utf8ToString(FUser)));
-        Col.Desc.TypeName = Declared;
+        Col.Desc.TypeName = Type;
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc))
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
           Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
@@ -1165,6 +1491,25 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds) {
       Col.Table = RC.Table;
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
+    }
+    for (const TCursorItem& Item : C.CursorItems) {
+      if (Item.Item >= C.Columns.size())
+        continue;
+      TDescribeColumn& D = C.Columns[Item.Item].Desc;
+      if (D.Name == "NULL")
+        D.Name = StringToUtf8(UpperCase(Utf8ToString("CURSOR(" + Item.Query + ")")));
+      D.Type = otCursor;
+      D.BufferSize = 4;
+      D.Precision = D.Scale = 0;
+      D.MaxChars = 0;
+      D.CsForm = 0;
+      for (size_t R = 0; R < C.Result.Rows.size(); ++R) {
+        std::vector<TSqlValue> Values;
+        for (size_t K : Item.Outer)
+          if (R < OuterValues.size() && K < OuterValues[R].size())
+            Values.push_back(OuterValues[R][K]);
+        C.Result.Rows[R][Item.Item] = OpenRefCursor(Item.Query, Values);
+      }
     }
   }
   for (const TColumn& Col : C.Columns)
@@ -1244,11 +1589,18 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                                  const std::string& Table, const std::string& Column,
                                  int64_t RowId) {
+  if (M.Type == otCursor) {
+    WriteCursorValue(W, V);
+    W.WriteSB4(0);
+    return;
+  }
   if (M.Type == otObject) {
     // A document (an XMLType value is kept as text) goes as an XMLType,
     // whatever type the client named.
     const bool Document = !V.IsNull() && V.Kind != TSqlValue::vkBlob;
     WriteObjectValue(W, Document ? XmlTypeOid : M.TypeOid, XmlValue(V));
+  } else if (M.Type == otRef) {
+    WriteRefValue(W, M.TypeOid, V);
   } else if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
              M.Type != otClob) {
   } else if (M.Type == otBlob || M.Type == otClob) {
@@ -1332,9 +1684,18 @@ public:
   void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
+  using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
+  void SetOpener(TOpener Open) { FOpen = std::move(Open); }
+  TSqlValue OpenCursor(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
+    return FOpen ? FOpen(Sql, Binds) : TPlSqlHost::OpenCursor(Sql, Binds);
+  }
+  // The cursors the block returns, in order.
+  std::vector<TSqlValue> Results;
+  void ReturnResult(const TSqlValue& Cursor) override { Results.push_back(Cursor); }
 
 private:
   TOraSessionDb& FDb;
+  TOpener FOpen;
 };
 
 // Binds a block assigns by its text: ":x :=" and the targets of INTO.
@@ -1353,7 +1714,9 @@ std::vector<std::string> AssignedBinds(const std::string& Source) {
       Into = false;
     if (T[I]->Kind != tkBind)
       continue;
-    const bool Assigned = I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=";
+    const bool Assigned =
+        (I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=") ||
+        (I > 0 && T[I - 1]->Kind == tkWord && T[I - 1]->Upper == "OPEN");
     if (Assigned || Into) {
       std::string N = T[I]->Text.substr(1);
       N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2)
@@ -1419,12 +1782,28 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
   std::vector<TSqlValue> Values;
   if (!E.BindRows.empty())
-    Values = ConvertBinds(C.Binds, E.BindRows.front());
+    Values = ConvertBinds(C.Binds, E.BindRows.front(), /*PlSql=*/true);
   std::vector<TPlSqlBind> Binds;
   for (size_t I = 0; I < Names.size(); ++I)
     Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
   TSessionHost Host(Db());
+  Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
+    return OpenRefCursor(Sql, Binds);
+  });
   RunPlSql(Host, C.Sql, Binds);
+  if (!Host.Results.empty()) {
+    // Each with an empty key (no bytes); a value that is no open cursor is
+    // the block's error.
+    TTtcWriter Results;
+    Results.WriteU8(mtImplicitResultSet);
+    Results.WriteUB4(static_cast<uint32_t>(Host.Results.size()));
+    for (const TSqlValue& V : Host.Results) {
+      Results.WriteU8(0);
+      if (!WriteCursorDescribe(Results, V))
+        ThrowOra(1001, "invalid cursor");
+    }
+    W.WriteRaw(Results.Bytes());
+  }
   if (C.Binds.empty())
     return;
   // Binds the block assigns (or may assign) go back as IN/OUT values.
@@ -1446,94 +1825,227 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
       WriteBindValue(W, C.Binds[I], Binds[I].Value, {}, {}, 0);
 }
 
-void TOraSession::RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
-  // The cursor bind comes first; the query's own binds follow it.
-  if (C.Binds.empty() || C.Binds[0].Type != otCursor)
-    ThrowOra(6550, "line 1, column 7: PLS-00382: expression is of wrong type");
-  TBindRow Row;
-  if (!E.BindRows.empty() && E.BindRows[0].size() > 1)
-    Row.assign(E.BindRows[0].begin() + 1, E.BindRows[0].end());
-  std::vector<uint8_t> Directions(C.Binds.size(), 32);
-  Directions[0] = 16;
-  WriteIoVector(W, Directions);
-  W.WriteU8(mtRowData);
-  WriteOpenedCursor(W, RefCursorQuery(C.Sql),
-                    std::vector<TColumnMeta>(C.Binds.begin() + 1, C.Binds.end()), Row);
-}
-
-// Opens a cursor on Sql (its binds Binds with the values Row) and writes it
-// as a REF CURSOR value: its describe information and its id.
-void TOraSession::WriteOpenedCursor(TTtcWriter& W, const std::string& Sql,
-                                    const std::vector<TColumnMeta>& Binds, const TBindRow& Row) {
+TSqlValue TOraSession::OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values) {
   auto Q = std::make_unique<TCursor>();
-  Q->Id = FNextCursor++;
-  if (FNextCursor == 0x10000)
-    FNextCursor = 1;
+  Q->Id = NewCursorId();
   Q->Sql = Sql;
   Q->Kind = skQuery;
-  Q->Translated = TranslateSql(Q->Sql);
-  Q->Binds = Binds;
-  RunQuery(*Q, Row.empty() ? nullptr : &Row);
+  TranslateQuery(*Q, Sql);
+  RunQuery(*Q, nullptr, &Values);
   Q->Opened = true;
+  const uint32_t Id = Q->Id;
+  FCursors[Id] = std::move(Q);
+  return TSqlValue::Integer(Id);
+}
+
+// A REF CURSOR value: the cursor's select list and id; a value that names
+// no open cursor is none.
+void TOraSession::WriteCursorValue(TTtcWriter& W, const TSqlValue& V) {
+  TTtcWriter Describe;
+  if (!WriteCursorDescribe(Describe, V)) {
+    W.WriteU8(0);
+    return;
+  }
   W.WriteU8(1);
+  W.WriteRaw(Describe.Bytes());
+}
+
+bool TOraSession::WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V) {
+  const auto It =
+      V.Kind == TSqlValue::vkInteger ? FCursors.find(static_cast<uint32_t>(V.Int)) : FCursors.end();
+  if (It == FCursors.end() || It->second->Kind != skQuery)
+    return false;
   std::vector<TDescribeColumn> D;
-  for (const TColumn& Col : Q->Columns)
+  for (const TColumn& Col : It->second->Columns)
     D.push_back(Col.Desc);
   WriteDescribeBody(W, D, FFieldVersion);
-  W.WriteUB2(static_cast<uint16_t>(Q->Id));
-  W.WriteSB4(0);
-  FCursors[Q->Id] = std::move(Q);
+  W.WriteUB2(static_cast<uint16_t>(It->first));
+  return true;
 }
 
-// A block that calls DBMS_PICKLER.GET_TYPE_SHAPE.
+// A type's descriptor segment as the thin clients read it: the segment's
+// length, version and attribute count, then each attribute's code with its
+// length, precision and scale or character set form; a collection is one
+// attribute that gives its element's place, limit and kind.
+static constexpr uint8_t TdsCollection = 28;
+
+static std::string TdsAttribute(TOraSessionDb& Db, const std::vector<TSqlValue>& A) {
+  // A: type name, length, character set name, precision, scale
+  const std::string Type = A[0].AsText();
+  const auto Int = [&](size_t I) { return A[I].IsNull() ? 0 : std::atoll(A[I].AsText().c_str()); };
+  std::string T;
+  auto U16 = [&](int64_t V) {
+    T.push_back(static_cast<char>((V >> 8) & 0xFF));
+    T.push_back(static_cast<char>(V & 0xFF));
+  };
+  if (TypeKind(Db, Type) != 0) {
+    T.push_back(27); // an object or collection: the client looks it up by name
+    T.append(5, '\0');
+  } else if (Type == "NUMBER" || Type == "INTEGER" || Type == "FLOAT") {
+    T.push_back(6);
+    T.push_back(static_cast<char>(Int(3)));
+    T.push_back(static_cast<char>(Int(4)));
+  } else if (Type.find("CHAR") != std::string::npos) {
+    T.push_back(Type.find("VAR") != std::string::npos ? 7 : 1);
+    U16(Int(1));
+    T.push_back(A[2].AsText() == "NCHAR_CS" ? 2 : 1);
+    U16(0); // character set
+  } else if (Type == "RAW") {
+    T.push_back(19);
+    U16(Int(1));
+  } else {
+    static const std::pair<const char*, char> Codes[] = {{"DATE", 2},
+                                                         {"TIMESTAMP", 21},
+                                                         {"TIMESTAMP WITH TIME ZONE", 23},
+                                                         {"TIMESTAMP WITH LOCAL TIME ZONE", 33},
+                                                         {"BINARY_FLOAT", 37},
+                                                         {"BINARY_DOUBLE", 45},
+                                                         {"CLOB", 29},
+                                                         {"NCLOB", 29},
+                                                         {"BLOB", 30}};
+    char Code = 0; // a kind the thin clients do not read
+    for (const auto& [Name, C] : Codes)
+      if (Type == Name)
+        Code = C;
+    T.push_back(Code);
+    if (Code == 21 || Code == 23 || Code == 33)
+      T.push_back(6); // fraction digits
+  }
+  return T;
+}
+
+static std::string TypeShape(TOraSessionDb& Db, const std::string& Name, char Kind) {
+  std::string Body;
+  uint16_t Count = 0;
+  if (Kind == 'C') {
+    const TResultSet R =
+        Db.Query("SELECT elem_type_name, length, character_set_name, precision, scale, coll_type, "
+                 "upper_bound FROM oraserver_coll_types WHERE type_name = ?",
+                 {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+    if (R.Rows.empty())
+      ThrowOra(4043, "object " + Name + " does not exist");
+    const auto& Row = R.Rows[0];
+    Count = 1;
+    Body.push_back(static_cast<char>(TdsCollection));
+    Body.append(4, '\0'); // the element's place, filled below
+    const uint32_t Limit =
+        Row[6].IsNull() ? 0 : static_cast<uint32_t>(std::atoll(Row[6].AsText().c_str()));
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+      Body.push_back(static_cast<char>((Limit >> Shift) & 0xFF));
+    Body.push_back(Row[5].AsText() == "TABLE" ? 2 : 3); // nested table or VARRAY
+    Body += TdsAttribute(Db, Row);
+  } else {
+    const TResultSet R =
+        Db.Query("SELECT attr_type_name, length, character_set_name, precision, scale FROM "
+                 "oraserver_type_attrs WHERE type_name = ? ORDER BY attr_no",
+                 {TSqlValue::Text(Name)}, /*WantRowIds=*/false);
+    for (const auto& Row : R.Rows)
+      Body += TdsAttribute(Db, Row);
+    Count = static_cast<uint16_t>(R.Rows.size());
+  }
+  // Length (4), version op code and version (2), two bytes, the count (2),
+  // four bytes (attributes flag, start op code, ADT number) and the offset
+  // of the index table (4).
+  constexpr size_t Head = 18;
+  std::string T(Head, '\0');
+  T[8] = static_cast<char>(Count >> 8);
+  T[9] = static_cast<char>(Count & 0xFF);
+  T += Body;
+  if (Kind == 'C') {
+    const size_t Element = Head + 1 + 4 + 4 + 1;
+    for (int I = 0; I < 4; ++I)
+      T[Head + 1 + I] = static_cast<char>((Element >> (24 - 8 * I)) & 0xFF);
+  }
+  for (int I = 0; I < 4; ++I)
+    T[I] = static_cast<char>((T.size() >> (24 - 8 * I)) & 0xFF);
+  return T;
+}
+
+// The thin clients' question for a type's shape (DBMS_PICKLER.GET_TYPE_SHAPE
+// with the type's owner and name looked up by OID): answered from the type
+// tables by bind name; FULL_NAME is IN OUT, the rest OUT.
 static bool IsTypeShapeBlock(const std::string& Sql) {
-  return UpperCase(Utf8ToString(Sql)).find(u"DBMS_PICKLER.GET_TYPE_SHAPE") != String::npos;
+  std::string Lower = Sql;
+  for (char& Ch : Lower)
+    Ch = static_cast<char>(std::tolower(static_cast<unsigned char>(Ch)));
+  return Lower.find("dbms_pickler.get_type_shape") != std::string::npos;
 }
 
-// DBMS_PICKLER.GET_TYPE_SHAPE(name, oid, version, tds, ..., attributes cursor,
-// ...), which clients call to learn a type before they read its values:
-// served for SYS.XMLTYPE, an opaque type without attributes; any other name
-// answers 1 (no such type). Every bind the block names is written back.
 void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
-  auto In = [&](const std::string& Name) {
-    for (size_t I = 0; I < Names.size() && !E.BindRows.empty(); ++I)
-      if (Names[I] == Name && I < E.BindRows[0].size())
-        return E.BindRows[0][I].Bytes;
-    return std::string();
-  };
-  const std::string FullName = StringToUtf8(UpperCase(Utf8ToString(In("FULL_NAME"))));
-  const bool Xml = FullName == "\"SYS\".\"XMLTYPE\"" || FullName == "SYS.XMLTYPE";
-  // The type descriptor segment: its length, version, attribute count 0.
-  const std::string Tds("\0\0\0\x12\x01\x01\0\0\0\0\0\0\0\0\0\0\0\x12", 18);
-  std::vector<uint8_t> Directions(C.Binds.size(), 48);
+  if (Names.size() != C.Binds.size())
+    ThrowOra(6550, "line 1, column 1: PLS-00306: wrong number or types of arguments");
+  std::string Full;
+  for (size_t I = 0; I < Names.size(); ++I)
+    if (UpperName(Names[I]) == "FULL_NAME" && !E.BindRows.empty() && I < E.BindRows[0].size() &&
+        !E.BindRows[0][I].Null)
+      Full = E.BindRows[0][I].Bytes;
+  // "SCHEMA"."NAME", SCHEMA.NAME or NAME.
+  std::vector<std::string> Parts;
+  for (size_t Start = 0;;) {
+    const size_t Dot = Full.find('.', Start);
+    std::string P = Full.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+    Parts.push_back(P.size() >= 2 && P.front() == '"' && P.back() == '"' ? P.substr(1, P.size() - 2)
+                                                                         : UpperName(P));
+    if (Dot == std::string::npos)
+      break;
+    Start = Dot + 1;
+  }
+  const std::string User = UpperName(FUser);
+  const std::string Name = Parts.back();
+  // SYS.XMLTYPE: an opaque type ('X') without attributes.
+  const bool Xml = Parts.size() == 2 && Parts[0] == "SYS" && Name == "XMLTYPE";
+  const char Kind = Xml ? 'X'
+                    : Parts.size() <= 2 && (Parts.size() == 1 || Parts[0] == User)
+                        ? TypeKind(Db(), Name)
+                        : 0;
+  std::vector<uint8_t> Directions(C.Binds.size(), 16);
+  std::vector<TSqlValue> Values(C.Binds.size());
+  for (size_t I = 0; I < Names.size(); ++I) {
+    const std::string N = UpperName(Names[I]);
+    if (N == "FULL_NAME") {
+      Directions[I] = 48;
+      Values[I] = TSqlValue::Text(Full);
+    } else if (N == "RET_VAL") {
+      Values[I] = TSqlValue::Integer(Kind ? 0 : 1);
+    } else if (!Kind) {
+      continue;
+    } else if (N == "OID") {
+      Values[I] = TSqlValue::Blob(Xml ? XmlTypeOid : TypeOid(Name));
+    } else if (N == "VERSION") {
+      Values[I] = TSqlValue::Integer(1);
+    } else if (N == "TDS") {
+      Values[I] = TSqlValue::Blob(Xml ? XmlTypeShape : TypeShape(Db(), Name, Kind));
+    } else if (N == "SCHEMA") {
+      Values[I] = TSqlValue::Text(Xml ? "SYS" : User);
+    } else if (N == "NAME") {
+      Values[I] = TSqlValue::Text(Name);
+    }
+  }
   WriteIoVector(W, Directions);
   W.WriteU8(mtRowData);
-  for (size_t I = 0; I < C.Binds.size(); ++I) {
-    const std::string Name = I < Names.size() ? Names[I] : std::string();
+  for (size_t I = 0; I < Names.size(); ++I) {
     if (C.Binds[I].Type == otCursor) {
-      // The attributes: none, in the columns clients read.
-      WriteOpenedCursor(W,
-                        "SELECT 0 attr_no, 'A' attr_name, 'M' attr_type_mod, 'T' attr_type_name, "
-                        "'O' attr_type_owner, 'P' attr_type_package, 'I' attr_type_oid FROM dual "
-                        "WHERE 1 = 0",
-                        {}, {});
-      continue;
+      // The attributes: number, name, modifier, type name and owner,
+      // package, and the OID of an attribute's own type.
+      std::string Quoted = Name;
+      for (size_t P = 0; (P = Quoted.find('\'', P)) != std::string::npos; P += 2)
+        Quoted.insert(P, 1, '\'');
+      Values[I] = OpenRefCursor(
+          "SELECT attr_no, attr_name, attr_type_mod, attr_type_name, attr_type_owner, "
+          "NULL AS package_name, CASE WHEN attr_type_owner IS NULL THEN NULL ELSE "
+          "oratypeoid(attr_type_name) END AS attr_type_oid FROM user_type_attrs "
+          "WHERE type_name = '" +
+              Quoted + (Xml ? "' AND 1 = 0" : "'") + " ORDER BY attr_no",
+          {});
     }
-    TSqlValue V = TSqlValue::Null();
-    if (Name == "RET_VAL")
-      V = TSqlValue::Text(Xml ? "0" : "1");
-    else if (Name == "FULL_NAME")
-      V = TSqlValue::Text(In("FULL_NAME"));
-    else if (Xml && Name == "VERSION")
-      V = TSqlValue::Text("1");
-    else if (Xml && (Name == "OID" || Name == "TDS")) {
-      V.Kind = TSqlValue::vkBlob;
-      V.Bytes = Name == "OID" ? XmlTypeOid : Tds;
-    } else if (Xml && (Name == "SCHEMA" || Name == "NAME"))
-      V = TSqlValue::Text(Name == "SCHEMA" ? "SYS" : "XMLTYPE");
-    WriteBindValue(W, C.Binds[I], V, {}, {}, 0);
+    WriteBindValue(W, C.Binds[I], Values[I], {}, {}, 0);
   }
+  // A re-execute sends the IN value alone.
+  TCursorBinds& B = FCursorBinds[C.Id];
+  B.OutOnly.assign(C.Binds.size(), false);
+  for (size_t I = 0; I < Directions.size(); ++I)
+    B.OutOnly[I] = Directions[I] == 16;
 }
 
 void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
@@ -1576,8 +2088,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Answer && C.Kind == skPlSql)
       for (size_t I = 0; I < C.Binds.size(); ++I)
         B.OutOnly[I] = C.Answer->IsOut(static_cast<int>(I + 1));
-    else if (C.Kind == skPlSql && !C.Binds.empty() && !RefCursorQuery(C.Sql).empty())
-      B.OutOnly[0] = true;
     // RETURNING targets carry no value in the bind rows.
     for (size_t I = 0; I < C.Binds.size() && I < C.Translated.ReturnBinds.size(); ++I)
       B.OutOnly[I] = B.OutOnly[I] || C.Translated.ReturnBinds[I];
@@ -1605,8 +2115,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
       if (Parse)
         C.Defines.clear();
-      // A REF CURSOR's first fetch comes as an execute without EXECUTE.
-      const bool Opened = C.Opened;
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
       C.Opened = false;
@@ -1622,7 +2130,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
             FFieldVersion);
       bool Exhausted = false;
       // Rows of LOB columns go out only after the client has defined them.
-      if ((Execute || Opened) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
+      // An execute that only fetches (no parse, no describe) goes on with an
+      // open cursor: a REF CURSOR's first fetch comes so.
+      const bool FetchOnly = !Parse && !(E.Options & ExecDescribe);
+      if ((Execute || FetchOnly) && (E.Options & ExecFetch) && (!C.HasLobs || !C.Defines.empty())) {
         WriteRows(C, E.RowsToFetch, W);
         Exhausted = C.NextRow >= C.Result.Rows.size();
       }
@@ -1645,10 +2156,6 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         }
         break;
       case skPlSql:
-        if (!A && !RefCursorQuery(C.Sql).empty()) {
-          RunRefCursorBlock(C, E, W);
-          break;
-        }
         if (!A && IsTypeShapeBlock(C.Sql)) {
           RunTypeShapeBlock(C, E, W);
           break;
@@ -1749,10 +2256,18 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     WriteObjectValue(W, Column.Desc.TypeOid, IsXmlColumn(Column.Desc) ? XmlValue(V) : V);
     return W.Bytes();
   }
+  if (Column.Desc.Type == otRef) {
+    WriteRefValue(W, Column.Desc.TypeOid, V);
+    return W.Bytes();
+  }
   if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size
     W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
     if (!V.IsNull())
       W.WriteBytesWithLength(V.Bytes);
+    return W.Bytes();
+  }
+  if (Column.Desc.Type == otCursor) {
+    WriteCursorValue(W, V);
     return W.Bytes();
   }
   const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
@@ -1986,6 +2501,7 @@ static uint16_t ArgumentTypeNumber(const std::string& Type) {
                {"BLOB", otBlob},
                {"TIMESTAMP", otTimestamp},
                {"SYS_REFCURSOR", otCursor},
+               {"REF CURSOR", otCursor},
                {"BINARY_DOUBLE", otBinaryDouble},
                {"BINARY_FLOAT", otBinaryFloat},
                {"BOOLEAN", 252}};

@@ -74,7 +74,14 @@ private:
   // Statements.
   TCursor& ParseCursor(const TExecuteRequest& E);
   TCursor& FindCursor(uint32_t Id);
-  void RunQuery(TCursor& C, const TBindRow* Binds);
+  uint32_t NewCursorId();
+  // The translation of a statement's text, its cursor columns taken out.
+  void TranslateQuery(TCursor& C, std::string Sql);
+  // Given: the values of the query's binds, when they are not Binds.
+  void RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given = nullptr);
+  std::string RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
+                             const std::vector<std::string>& Items, size_t Col,
+                             std::string& RefType);
   // Runs each bind row; a failing row ends the call, or with batch errors
   // is reported in Errors and the rest run on. RETURNING rows go to W.
   int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,
@@ -84,11 +91,16 @@ private:
   void RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   bool AlterUser(const std::string& Sql);
   void SetSessionParameter(const std::string& Sql);
-  // BEGIN OPEN :c FOR <query>; END;
-  void RunRefCursorBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
-  void WriteOpenedCursor(TTtcWriter& W, const std::string& Sql,
-                         const std::vector<TColumnMeta>& Binds, const TBindRow& Row);
+  // OPEN ... FOR of a block: a cursor the client fetches from, with the rows
+  // of Sql (its binds :p1, :p2 ... taking Values); its id as the value.
+  TSqlValue OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values);
+  void WriteCursorValue(TTtcWriter& W, const TSqlValue& V);
+  // The select list and id of an open query cursor; false when V names none.
+  bool WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V);
+  // The thin clients' question for a type's shape (DBMS_PICKLER.GET_TYPE_SHAPE).
   void RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  // XMLType values: a document kept as text as the client receives it, and
+  // the document of an XMLType image a client sent.
   TSqlValue XmlValue(const TSqlValue& V);
   std::string XmlDocument(const std::string& Image);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
@@ -97,7 +109,9 @@ private:
   void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
   std::string EncodeCell(TCursor& C, size_t Col, size_t Row);
-  std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row);
+  // PlSql: REF CURSOR binds are taken (as their cursor ids); SQL refuses them.
+  std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row,
+                                      bool PlSql = false);
   bool SleepInterruptibly(double Seconds);
   // RowId: the SQLite rowid of the last row a DML statement changed (0: none).
   void EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error, const std::string& Message,

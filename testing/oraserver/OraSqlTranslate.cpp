@@ -604,40 +604,6 @@ static void DropStorageClauses(std::vector<TToken>& Tokens) {
   }
 }
 
-std::string RefCursorQuery(std::string_view Sql) {
-  std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(Sql);
-  } catch (const EOraReply&) {
-    return {};
-  }
-  size_t I = NextSolid(Tokens, 0);
-  if (!IsWord(Tokens, I, "BEGIN"))
-    return {};
-  I = NextSolid(Tokens, I + 1);
-  if (!IsWord(Tokens, I, "OPEN"))
-    return {};
-  I = NextSolid(Tokens, I + 1);
-  if (I >= Tokens.size() || Tokens[I].Kind != tkBind)
-    return {};
-  I = NextSolid(Tokens, I + 1);
-  if (!IsWord(Tokens, I, "FOR"))
-    return {};
-  // The query runs to the last ";" before the final END.
-  size_t End = Tokens.size();
-  while (End > 0 && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
-    --End;
-  if (End == 0 || !IsWord(Tokens, End - 1, "END"))
-    return {};
-  size_t Semi = PrevSolid(Tokens, End - 1);
-  if (!IsPunct(Tokens, Semi, ";"))
-    return {};
-  std::string Query;
-  for (size_t K = I + 1; K < Semi; ++K)
-    Query += Tokens[K].Text;
-  return Query;
-}
-
 std::vector<bool> ReturnBindMask(std::string_view Sql) {
   try {
     const std::vector<TToken> Tokens = Tokenize(Sql);
@@ -1033,6 +999,26 @@ std::string SqlQuote(const std::string& Text) {
     Q.push_back(C);
   }
   return Q + "'";
+}
+
+// The table (as Oracle names it) that Alias stands for in a FROM clause:
+// "table alias" or the table's own name; empty when there is none.
+static std::string AliasTable(const std::vector<TToken>& Tokens, const std::string& Alias) {
+  auto Starts = [&](size_t I) {
+    return IsWord(Tokens, I, "FROM") || IsWord(Tokens, I, "JOIN") || IsPunct(Tokens, I, ",");
+  };
+  for (size_t K = 0; K < Tokens.size(); ++K) {
+    if (Tokens[K].Kind != tkWord || Tokens[K].Upper != Alias)
+      continue;
+    const size_t Before = PrevSolid(Tokens, K);
+    if (Before < Tokens.size() &&
+        (Tokens[Before].Kind == tkWord || Tokens[Before].Kind == tkName) &&
+        !IsKeyword(Tokens[Before].Upper) && Starts(PrevSolid(Tokens, Before)))
+      return ObjectName(Tokens[Before]);
+    if (Starts(Before) && !IsPunct(Tokens, NextSolid(Tokens, K + 1), "."))
+      return Alias;
+  }
+  return {};
 }
 
 // CREATE [OR REPLACE] TYPE ... AS OBJECT (...) / VARRAY (n) OF ... / TABLE OF
@@ -1977,6 +1963,27 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
                Clock && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") && !IsPunct(Tokens, N, "(")) {
       // A table or view keeps no reference to the session's temporary clock.
       T.Text = Definition ? "(" + std::string(Clock->Now) + ")" : ClockRead(*Clock);
+    } else if ((T.Upper == "REF" || T.Upper == "VALUE") && !Definition && IsPunct(Tokens, N, "(")) {
+      // REF(alias), VALUE(alias) of a row of an object table: the REF made
+      // from the table's name and the rowid, and the object DEREF finds
+      // (in a query's select list one that names its type).
+      const size_t Alias = NextSolid(Tokens, N + 1);
+      const size_t Close = NextSolid(Tokens, Alias + 1);
+      const std::string Table =
+          Alias < Tokens.size() && Tokens[Alias].Kind == tkWord && IsPunct(Tokens, Close, ")")
+              ? AliasTable(Tokens, Tokens[Alias].Upper)
+              : std::string();
+      if (!Table.empty()) {
+        const std::string Ref =
+            "oraref(" + SqlQuote(Table) + ", " + Tokens[Alias].Text + "._rowid_)";
+        T.Text = T.Upper == "REF"      ? Ref
+                 : Query && Depth == 0 ? "oraobject(" + Ref + ")"
+                                       : "oraderef(" + Ref + ")";
+        for (size_t K = I + 1; K <= Close; ++K)
+          Tokens[K].Text.clear();
+      }
+    } else if (T.Upper == "DEREF" && IsPunct(Tokens, N, "(")) {
+      T.Text = Query && Depth == 0 ? "oraobject" : "oraderef";
     } else if (T.Upper == "NVL" && IsPunct(Tokens, N, "(")) {
       T.Text = "IFNULL";
     } else if ((T.Upper == "EMPTY_BLOB" || T.Upper == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&
@@ -2059,6 +2066,140 @@ std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
     Item.pop_back();
   Items.push_back(Item);
   return Items;
+}
+
+// The names a FROM clause brings in (tables and aliases, as the dictionary
+// holds them), from token From to the end of the clause at its level.
+static std::vector<std::string> FromNames(const std::vector<TToken>& Tokens, size_t From,
+                                          size_t End) {
+  static const char* const Words[] = {"JOIN",  "INNER", "LEFT", "RIGHT",   "FULL",
+                                      "OUTER", "CROSS", "AS",   "NATURAL", "LATERAL"};
+  static const char* const Ends[] = {"WHERE", "GROUP", "ORDER", "HAVING",    "CONNECT", "START",
+                                     "UNION", "MINUS", "FETCH", "INTERSECT", "FOR"};
+  std::vector<std::string> Names;
+  int Depth = 0;
+  bool InCondition = false; // ON ... of a join
+  for (size_t I = From; I < End; ++I) {
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+    if (Depth != 0)
+      continue;
+    const TToken& T = Tokens[I];
+    if (T.Kind == tkWord &&
+        std::any_of(std::begin(Ends), std::end(Ends), [&](const char* W) { return T.Upper == W; }))
+      break;
+    if (IsWord(Tokens, I, "ON") || IsWord(Tokens, I, "USING"))
+      InCondition = true;
+    else if (IsWord(Tokens, I, "JOIN") || IsPunct(Tokens, I, ","))
+      InCondition = false;
+    else if (!InCondition && T.Kind == tkWord &&
+             std::none_of(std::begin(Words), std::end(Words),
+                          [&](const char* W) { return T.Upper == W; }))
+      Names.push_back(T.Upper);
+    else if (!InCondition && T.Kind == tkName)
+      Names.push_back(T.Text.substr(1, T.Text.size() - 2));
+  }
+  return Names;
+}
+
+// The index of the FROM of the query at level 0 of [From, End); End when none.
+static size_t TopFrom(const std::vector<TToken>& Tokens, size_t From, size_t End) {
+  int Depth = 0;
+  for (size_t I = From; I < End; ++I) {
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, I, "FROM"))
+      return I;
+  }
+  return End;
+}
+
+static std::string NameOf(const TToken& T) {
+  return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
+}
+
+std::vector<TCursorItem> TakeCursorItems(std::string& Sql) {
+  std::vector<TCursorItem> Found;
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Sql);
+  } catch (const EOraReply&) {
+    return Found;
+  }
+  size_t I = NextSolid(Tokens, 0);
+  if (!IsWord(Tokens, I, "SELECT"))
+    return Found;
+  const size_t FromAt = TopFrom(Tokens, I + 1, Tokens.size());
+  const std::vector<std::string> Outer = FromAt < Tokens.size()
+                                             ? FromNames(Tokens, FromAt + 1, Tokens.size())
+                                             : std::vector<std::string>();
+  auto IsOuter = [&](const std::string& N) {
+    return std::find(Outer.begin(), Outer.end(), N) != Outer.end();
+  };
+  std::vector<std::string> Hidden; // outer columns the cursors' subqueries name
+  size_t Item = 0;
+  int Depth = 0;
+  for (I = NextSolid(Tokens, I + 1); I < FromAt; ++I) {
+    if (Depth == 0 && IsPunct(Tokens, I, ","))
+      ++Item;
+    const size_t Open = NextSolid(Tokens, I + 1);
+    if (Depth == 0 && IsWord(Tokens, I, "CURSOR") && IsPunct(Tokens, Open, "(")) {
+      size_t Close = Open + 1;
+      for (int Inner = 1; Close < Tokens.size(); ++Close) {
+        Inner += IsPunct(Tokens, Close, "(") ? 1 : IsPunct(Tokens, Close, ")") ? -1 : 0;
+        if (Inner == 0)
+          break;
+      }
+      if (Close >= Tokens.size())
+        return {};
+      // A name of the outer query's FROM that the subquery does not bring
+      // in itself, followed by ".column", is an outer column: a bind of the
+      // subquery, its value read from a hidden column of the outer query.
+      const size_t InnerFrom = TopFrom(Tokens, Open + 1, Close);
+      const std::vector<std::string> Own = FromNames(Tokens, InnerFrom + 1, Close);
+      TCursorItem C{Item, {}, {}};
+      for (size_t K = Open + 1; K < Close; ++K) {
+        const TToken& T = Tokens[K];
+        if ((T.Kind == tkWord || T.Kind == tkName) && IsPunct(Tokens, K + 1, ".") &&
+            K + 2 < Close && (Tokens[K + 2].Kind == tkWord || Tokens[K + 2].Kind == tkName) &&
+            IsOuter(NameOf(T)) && std::find(Own.begin(), Own.end(), NameOf(T)) == Own.end() &&
+            !(K > Open + 1 && IsPunct(Tokens, K - 1, "."))) {
+          C.Outer.push_back(Hidden.size());
+          Hidden.push_back(T.Text + "." + Tokens[K + 2].Text);
+          C.Query += " :p" + std::to_string(C.Outer.size()) + " ";
+          K += 2;
+          continue;
+        }
+        C.Query += T.Text;
+      }
+      Found.push_back(std::move(C));
+      Tokens[I].Text = "NULL";
+      for (size_t K = I + 1; K <= Close; ++K)
+        Tokens[K].Text.clear();
+      I = Close;
+      continue;
+    }
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+  }
+  if (Found.empty())
+    return Found;
+  if (!Hidden.empty() && FromAt < Tokens.size()) {
+    std::string Extra;
+    for (const std::string& H : Hidden)
+      Extra += ", " + H;
+    Tokens[FromAt].Text = Extra + " " + Tokens[FromAt].Text;
+  }
+  Sql.clear();
+  for (const TToken& T : Tokens)
+    Sql += T.Text;
+  return Found;
 }
 
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {

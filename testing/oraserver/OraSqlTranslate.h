@@ -73,10 +73,6 @@ struct TTranslatedSql {
   std::vector<bool> ReturnBinds;
 };
 
-// The query of a block "BEGIN OPEN :c FOR <query>; END;" (the one PL/SQL the
-// server runs itself, for REF CURSOR binds); empty for other text.
-std::string RefCursorQuery(std::string_view Sql);
-
 // The ReturnBinds of TranslateSql, for a parser that needs only those; empty
 // for statements without RETURNING ... INTO or that cannot be translated.
 std::vector<bool> ReturnBindMask(std::string_view Sql);
@@ -123,6 +119,21 @@ std::string OracleName(const std::string& SqliteName);
 // The items of a query's (first) select list, as written; empty when the
 // text is no SELECT.
 std::vector<std::string> SelectItems(std::string_view SqliteQuery);
+
+// A CURSOR(subquery) item of a query's select list (a cursor column): its
+// position in the list (from 0) and its subquery. Columns of the outer
+// query the subquery names are its binds :p1, :p2 ...; their values come
+// from hidden columns added at the end of the outer select list (Outer: the
+// index of each among the hidden columns).
+struct TCursorItem {
+  size_t Item = 0;
+  std::string Query;
+  std::vector<size_t> Outer;
+};
+// Takes the cursor items out of the select list of the Oracle query Sql,
+// each replaced by NULL, and adds the hidden columns; none for other
+// statements.
+std::vector<TCursorItem> TakeCursorItems(std::string& Sql);
 // The Oracle type of select item Index when a conversion function gives it
 // (TO_DATE, TO_TIMESTAMP, TO_NUMBER), also for NULL values; else empty.
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);

@@ -269,6 +269,41 @@ TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {
   EXPECT_EQ(NormalizeSql("select 'Mixed  Case' from t"), "SELECT 'Mixed  Case' FROM T");
 }
 
+TEST(OraSqlTranslateTest, TakesCursorColumnsWithTheOuterColumnsTheyName) {
+  struct Case {
+    const char* Sql;
+    const char* Rest;  // the query left, with the hidden columns
+    const char* Items; // position: subquery [outer columns]
+  };
+  const Case Cases[] = {
+      {"SELECT id, CURSOR(SELECT x FROM u) c FROM t", "SELECT id, NULL c FROM t",
+       "1:SELECT x FROM u[]"},
+      {"SELECT CURSOR(SELECT e.n FROM emp e WHERE e.d = d.id AND e.k = d.k), d.id FROM dept d "
+       "WHERE d.id > 1",
+       "SELECT NULL, d.id , d.id, d.k FROM dept d WHERE d.id > 1",
+       "0:SELECT e.n FROM emp e WHERE e.d =  :p1  AND e.k =  :p2 [0 1]"},
+      {"SELECT a, CURSOR(SELECT 1 FROM t WHERE t.a = 1), CURSOR(SELECT s.v FROM s WHERE s.v = t.a) "
+       "FROM t JOIN s ON s.id = t.id",
+       "SELECT a, NULL, NULL , t.a FROM t JOIN s ON s.id = t.id",
+       "1:SELECT 1 FROM t WHERE t.a = 1[] 2:SELECT s.v FROM s WHERE s.v =  :p1 [0]"},
+      {"SELECT cursor_name FROM t", "SELECT cursor_name FROM t", ""},
+      {"BEGIN NULL; END;", "BEGIN NULL; END;", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    std::string Sql = C.Sql;
+    std::string Items;
+    for (const TCursorItem& I : TakeCursorItems(Sql)) {
+      Items += (Items.empty() ? "" : " ") + std::to_string(I.Item) + ":" + I.Query + "[";
+      for (size_t K = 0; K < I.Outer.size(); ++K)
+        Items += (K ? " " : "") + std::to_string(I.Outer[K]);
+      Items += "]";
+    }
+    EXPECT_EQ(Sql, C.Rest);
+    EXPECT_EQ(Items, C.Items);
+  }
+}
+
 TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {
   const TOraScript S = TOraScript::Parse("# comment\n"
                                          "sql CREATE TABLE t (a NUMBER)\n"

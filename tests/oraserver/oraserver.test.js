@@ -519,6 +519,34 @@ test('opens a REF CURSOR output bind and fetches from it', async () => {
     assert.deepStrictEqual(rs.metaData.map((m) => m.name), ['ID', 'NAME']);
     assert.deepStrictEqual(await rs.getRows(), [[1, 'alpha'], [2, 'alpha']]);
     await rs.close();
+    // A procedure with a SYS_REFCURSOR OUT argument, two cursors of one
+    // block, and a cursor passed back in and out again.
+    await conn.execute(`CREATE OR REPLACE PROCEDURE kinds_upto (lim IN NUMBER,
+        c OUT SYS_REFCURSOR) AS BEGIN OPEN c FOR SELECT id FROM kinds WHERE id <= lim ORDER BY id; END;`);
+    const args = await conn.execute("SELECT argument_name, data_type, in_out FROM user_arguments " +
+      "WHERE object_name = 'KINDS_UPTO' ORDER BY position");
+    assert.deepStrictEqual(args.rows, [['LIM', 'NUMBER', 'IN'], ['C', 'REF CURSOR', 'OUT']]);
+    const out = { dir: oracledb.BIND_OUT, type: oracledb.CURSOR };
+    const call = await conn.execute('BEGIN kinds_upto(:n, :c); END;', { n: 2, c: out });
+    assert.deepStrictEqual(await call.outBinds.c.getRows(), [[1], [2]]);
+    await call.outBinds.c.close();
+    const two = await conn.execute('BEGIN OPEN :a FOR SELECT name FROM kinds WHERE id = 4; ' +
+      'OPEN :b FOR SELECT id FROM kinds WHERE id > 2 ORDER BY id; END;', { a: out, b: out });
+    const back = await conn.execute('BEGIN :o := :i; END;',
+      { i: { dir: oracledb.BIND_IN, type: oracledb.CURSOR, val: two.outBinds.a }, o: out });
+    assert.deepStrictEqual(await back.outBinds.o.getRows(), [['delta']]);
+    assert.deepStrictEqual(await two.outBinds.b.getRows(), [[3], [4]]);
+    for (const rs of [two.outBinds.b, back.outBinds.o])
+      await rs.close();
+    // Cursor columns come as nested rows; a subquery may name the outer row.
+    const nested = await conn.execute('SELECT id, CURSOR(SELECT k2.id FROM kinds k2 ' +
+      'WHERE k2.id > k.id + 1 ORDER BY k2.id) AS c FROM kinds k WHERE id <= 2 ORDER BY id');
+    assert.deepStrictEqual(nested.rows, [[1, [[3], [4]]], [2, [[4]]]]);
+    // Implicit results of a block.
+    const implicit = await conn.execute('DECLARE c SYS_REFCURSOR; BEGIN ' +
+      'OPEN c FOR SELECT id FROM kinds WHERE id < 3 ORDER BY id; DBMS_SQL.RETURN_RESULT(c); ' +
+      "OPEN c FOR SELECT 'x' AS x FROM dual; DBMS_SQL.RETURN_RESULT(c); END;");
+    assert.deepStrictEqual(implicit.implicitResults, [[[1], [2]], [['x']]]);
   });
 });
 
@@ -1123,26 +1151,20 @@ test('runs PL/SQL blocks, procedures with OUT parameters and functions', async (
 });
 
 // Object binds as the thin client sends them: the type's OID in the bind
-// metadata, the value a TOID and an image. The client learns types from
-// DBMS_PICKLER, which the server does not have: the test hands the client
-// each type's shape under the OID and name the server describes it with.
+// metadata, the value a TOID and an image. The client learns each type's
+// shape from DBMS_PICKLER.GET_TYPE_SHAPE and the type dictionary.
 test('takes object and collection binds and sends OUT objects back', async () => {
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TYPE npoint AS OBJECT (x NUMBER, label VARCHAR2(10))');
     await conn.execute('CREATE TYPE nnums AS TABLE OF NUMBER');
+    await conn.execute('CREATE TYPE nlist AS VARRAY(5) OF npoint');
     await conn.execute('CREATE TABLE npts (id NUMBER, p npoint, ns nnums)');
-    const shape = async (name, fields) => {
-      const oid = (await conn.execute('SELECT type_oid FROM user_types WHERE type_name = :1',
-        [name])).rows[0][0];
-      assert.strictEqual(oid.length, 16);
-      const info = conn._impl._getDbObjectType('SCOTT', name, undefined, oid);
-      Object.assign(info, { partial: false, version: 1, isCollection: false }, fields);
-      return conn._getDbObjectClass(info);
-    };
-    const Point = await shape('NPOINT', { attributes: [
-      { name: 'X', type: oracledb.DB_TYPE_NUMBER }, { name: 'LABEL', type: oracledb.DB_TYPE_VARCHAR }] });
-    const Nums = await shape('NNUMS', { isCollection: true, collectionType: 2, collectionFlags: 0,
-      maxNumElements: 0, elementType: oracledb.DB_TYPE_NUMBER, elementTypeInfo: {} });
+    const Point = await conn.getDbObjectClass('NPOINT');
+    const Nums = await conn.getDbObjectClass('SCOTT.NNUMS');
+    const List = await conn.getDbObjectClass('NLIST');
+    assert.deepStrictEqual([Point.prototype.isCollection, Nums.prototype.isCollection,
+      List.prototype.elementTypeClass.prototype.name], [false, true, 'NPOINT']);
+    await assert.rejects(conn.getDbObjectClass('NOSUCH'), /NJS-/);
     await conn.execute('INSERT INTO npts VALUES (:1, :2, :3)', [1, new Point({ X: 1, LABEL: 'one' }),
       new Nums([1, null, 3])]);
     await conn.execute('INSERT INTO npts VALUES (:1, :2, :3)', [2, { type: Point, val: null },
@@ -1162,10 +1184,52 @@ test('takes object and collection binds and sends OUT objects back', async () =>
     assert.deepStrictEqual([out.outBinds.a.X, out.outBinds.a.LABEL, out.outBinds.b.LABEL,
       out.outBinds.c.X, out.outBinds.c.LABEL], [2, 'two', 'one', 4, null]);
     assert.strictEqual((await conn.execute('SELECT p FROM npts WHERE id = 3')).rows[0][0].LABEL, 'three');
+    // The server's own images read by the client: a constructed row and a
+    // VARRAY of objects with a null one.
+    await conn.execute("INSERT INTO npts VALUES (4, npoint(9, 'nine'), nnums(7, 8))");
+    const made = (await conn.execute('SELECT p, ns FROM npts WHERE id = 4')).rows[0];
+    assert.deepStrictEqual([made[0].X, made[0].LABEL, made[1].getValues()], [9, 'nine', [7, 8]]);
+    const list = (await conn.execute("BEGIN :l := nlist(npoint(1, 'a'), NULL); END;",
+      { l: { type: List, dir: oracledb.BIND_OUT } })).outBinds.l;
+    assert.deepStrictEqual(list.getValues().map((p) => p && p.LABEL), ['a', null]);
     await conn.rollback();
     await conn.execute('DROP TABLE npts');
+    await conn.execute('DROP TYPE nlist');
     await conn.execute('DROP TYPE nnums');
     await conn.execute('DROP TYPE npoint');
+  });
+});
+
+// Object tables and REFs: the REFs stay on the server (the thin client reads
+// no REF columns), the objects VALUE and DEREF make are real object values.
+test('keeps object tables and dereferences REFs into objects the client reads', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TYPE rperson AS OBJECT (name VARCHAR2(20), age NUMBER)');
+    await conn.execute('CREATE TABLE rpeople OF rperson');
+    await conn.execute('CREATE TABLE rholders (id NUMBER, r REF rperson)');
+    await conn.execute("INSERT INTO rpeople VALUES ('Ann', 41)");
+    await conn.execute("INSERT INTO rpeople VALUES ('Bob', 37)");
+    await conn.execute("INSERT INTO rholders SELECT 1, REF(p) FROM rpeople p WHERE p.name = 'Bob'");
+    await conn.execute('INSERT INTO rholders VALUES (2, NULL)');
+    const oid = (await conn.execute("SELECT type_oid FROM user_types WHERE type_name = 'RPERSON'"))
+      .rows[0][0];
+    const info = conn._impl._getDbObjectType('SCOTT', 'RPERSON', undefined, oid);
+    Object.assign(info, { partial: false, version: 1, isCollection: false, attributes: [
+      { name: 'NAME', type: oracledb.DB_TYPE_VARCHAR }, { name: 'AGE', type: oracledb.DB_TYPE_NUMBER }] });
+    conn._getDbObjectClass(info);
+    const values = (await conn.execute('SELECT VALUE(p) FROM rpeople p ORDER BY p.name')).rows;
+    assert.deepStrictEqual(values.map((r) => [r[0].NAME, r[0].AGE]), [['Ann', 41], ['Bob', 37]]);
+    const derefs = (await conn.execute('SELECT DEREF(r) FROM rholders ORDER BY id')).rows;
+    assert.deepStrictEqual([derefs[0][0].NAME, derefs[1][0]], ['Bob', null]);
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT p.name FROM rpeople p, rholders h WHERE REF(p) = h.r')).rows, [['Bob']]);
+    await conn.execute("DELETE FROM rpeople WHERE name = 'Bob'");
+    assert.deepStrictEqual((await conn.execute('SELECT DEREF(r) FROM rholders WHERE id = 1')).rows,
+      [[null]]);
+    await conn.rollback();
+    await conn.execute('DROP TABLE rholders');
+    await conn.execute('DROP TABLE rpeople');
+    await conn.execute('DROP TYPE rperson');
   });
 });
 
