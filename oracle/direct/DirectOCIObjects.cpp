@@ -81,6 +81,11 @@ struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   TTypeDesc() : THandle(KindType) {}
 };
 
+// SYS.XMLTYPE, one of the opaque types (ANYDATA is another).
+bool IsXml(const TTypeDesc& T) {
+  return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "XMLTYPE";
+}
+
 struct TObjInst : THandle {
   std::shared_ptr<TTypeDesc> Type;
   std::vector<unsigned char> Image;
@@ -378,7 +383,7 @@ private:
   std::shared_ptr<TTypeDesc> XmlType() {
     for (const auto& H : FSvc.ObjectTypes) {
       auto T = std::static_pointer_cast<TTypeDesc>(H);
-      if (T->TypeCode == TcOpaque)
+      if (IsXml(*T))
         return T;
     }
     auto T = std::make_shared<TTypeDesc>();
@@ -1208,7 +1213,7 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
     BadArgument(4);
   auto T = std::static_pointer_cast<TTypeDesc>(Type);
   // An XMLType value is no object image; its own reader takes it.
-  if (T->TypeCode == TcOpaque)
+  if (IsXml(*T))
     RaiseDirect(932, SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
   // The image is read into a fresh instance first, so a malformed one leaves
   // the caller's instance as it was.
@@ -1261,8 +1266,7 @@ void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, 
 }
 
 bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type) {
-  return Type && Type->Kind == KindType &&
-         static_cast<const TTypeDesc&>(*Type).TypeCode == TcOpaque;
+  return Type && Type->Kind == KindType && IsXml(static_cast<const TTypeDesc&>(*Type));
 }
 
 std::string ObjectTypeName(const std::shared_ptr<THandle>& Type) {
@@ -1295,7 +1299,7 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
     V.Null = V.Bytes.empty();
     return V;
   }
-  if (T->TypeCode == TcOpaque) {
+  if (IsXml(*T)) {
     if (!XmlIndicator(Instance))
       BadCell();
     return XmlBindValue(Instance, IndImage);
@@ -1373,7 +1377,7 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
     auto T = SharedType(svc, tdo, 5);
     if (typecode != T->TypeCode)
       BadArgument(4);
-    if (T->TypeCode == TcOpaque) {
+    if (IsXml(*T)) {
       *instance = NewXmlInstance(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
       return OCI_SUCCESS;
     }
