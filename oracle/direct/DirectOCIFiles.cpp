@@ -299,19 +299,39 @@ sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
 
 } // namespace
 
-static std::mutex XmlLiveLock;
+static std::mutex LiveLock;
 static std::unordered_set<const void*>& XmlLive() {
   static std::unordered_set<const void*> Set;
   return Set;
 }
 
+static std::unordered_set<const void*>& SessionsLive() {
+  static std::unordered_set<const void*> Set;
+  return Set;
+}
+
+TSession::TSession() : THandle(OCI_HTYPE_SESSION) {
+  std::lock_guard<std::mutex> L(LiveLock);
+  SessionsLive().insert(this);
+}
+
+TSession::~TSession() {
+  std::lock_guard<std::mutex> L(LiveLock);
+  SessionsLive().erase(this);
+}
+
+bool IsLiveSession(const TSession* Session) {
+  std::lock_guard<std::mutex> L(LiveLock);
+  return Session && SessionsLive().count(Session) > 0;
+}
+
 TXmlInst::TXmlInst() : THandle(KindXml) {
-  std::lock_guard<std::mutex> L(XmlLiveLock);
+  std::lock_guard<std::mutex> L(LiveLock);
   XmlLive().insert(this);
 }
 
 TXmlInst::~TXmlInst() {
-  std::lock_guard<std::mutex> L(XmlLiveLock);
+  std::lock_guard<std::mutex> L(LiveLock);
   XmlLive().erase(this);
 }
 
@@ -319,7 +339,7 @@ TXmlInst::~TXmlInst() {
 // pointer, which is never read.
 static TXmlInst* LiveXml(const void* P) {
   {
-    std::lock_guard<std::mutex> L(XmlLiveLock);
+    std::lock_guard<std::mutex> L(LiveLock);
     if (!P || !XmlLive().count(P))
       return nullptr;
   }
@@ -463,7 +483,10 @@ void StoreXmlValue(const TDirectValue& V, TSession* Session, TDirectConnection& 
   // leaves it as it was.
   std::string Text = V.Null ? std::string() : XmlDocument(V.Bytes, Conn);
   if (!X) {
-    X = KeepForSession(Session, Session && Session->Utf16, std::make_unique<TXmlInst>());
+    // A statement may outlive the session it last ran on.
+    if (!IsLiveSession(Session))
+      RaiseDirect(3114, SDirectNotConnected, {});
+    X = KeepForSession(Session, Session->Utf16, std::make_unique<TXmlInst>());
     *Instance = X;
   }
   X->Text = std::move(Text);

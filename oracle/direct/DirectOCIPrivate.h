@@ -95,8 +95,12 @@ struct TSession : THandle {
   // Instances of session duration made on the client (XMLType documents):
   // they live until the session handle is freed.
   std::vector<std::unique_ptr<THandle>> Instances;
-  TSession() : THandle(OCI_HTYPE_SESSION) {}
+  // Listed while alive, so a statement can tell whether the session of its
+  // last execute still exists.
+  TSession();
+  ~TSession() override;
 };
+bool IsLiveSession(const TSession* Session);
 
 struct TSvc : THandle {
   TServer* Server = nullptr;
