@@ -33,6 +33,7 @@ constexpr sb2 IndNotNull = 0;
 
 // Type codes of the call interface.
 enum : ub2 {
+  TcOpaque = 58,
   TcObject = 108,
   TcRef = 110,
   TcNamedColl = 122,
@@ -79,6 +80,11 @@ struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   size_t ImageSize = 0, IndSize = IndicatorCell;
   TTypeDesc() : THandle(KindType) {}
 };
+
+// SYS.XMLTYPE, one of the opaque types (ANYDATA is another).
+bool IsXml(const TTypeDesc& T) {
+  return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "XMLTYPE";
+}
 
 struct TObjInst : THandle {
   std::shared_ptr<TTypeDesc> Type;
@@ -310,10 +316,14 @@ public:
       if (T->Schema == Schema && T->Name == Name)
         return T;
     }
+    if (IsXmlTypeName(Schema, Name))
+      return XmlType();
     const auto Head = QueryText(FConn,
                                 "SELECT typecode, final, type_oid FROM all_types WHERE owner = "
                                 ":1 AND type_name = :2",
                                 {Schema, Name});
+    if (Head.empty() && Name == "XMLTYPE")
+      return XmlType(); // the public synonym, as the server resolves it
     if (Head.empty())
       RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
     auto T = std::make_shared<TTypeDesc>();
@@ -364,6 +374,27 @@ public:
   }
 
 private:
+  // SYS.XMLTYPE, also named through its public synonym, is an opaque type
+  // the server does not list with the user's types: the same description
+  // serves every name of it.
+  static bool IsXmlTypeName(const std::string& Schema, const std::string& Name) {
+    return Name == "XMLTYPE" && (Schema == "SYS" || Schema == "PUBLIC");
+  }
+  std::shared_ptr<TTypeDesc> XmlType() {
+    for (const auto& H : FSvc.ObjectTypes) {
+      auto T = std::static_pointer_cast<TTypeDesc>(H);
+      if (IsXml(*T))
+        return T;
+    }
+    auto T = std::make_shared<TTypeDesc>();
+    T->Schema = "SYS";
+    T->Name = "XMLTYPE";
+    T->TypeCode = TcOpaque;
+    T->Oid = XmlTypeOid();
+    FSvc.ObjectTypes.push_back(T);
+    return T;
+  }
+
   // An attribute or element from its dictionary row: from F on, the owner
   // and name of its type, length, character set, modifier, precision and
   // scale.
@@ -1181,6 +1212,9 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   if (!Instance)
     BadArgument(4);
   auto T = std::static_pointer_cast<TTypeDesc>(Type);
+  // An XMLType value is no object image; its own reader takes it.
+  if (IsXml(*T))
+    RaiseDirect(932, SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
   // The image is read into a fresh instance first, so a malformed one leaves
   // the caller's instance as it was.
   if (T->TypeCode == TcNamedColl) {
@@ -1231,6 +1265,15 @@ void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, 
   R->TypeOid = PlainTypeOid(V.TypeOid);
 }
 
+bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type) {
+  return Type && Type->Kind == KindType && IsXml(static_cast<const TTypeDesc&>(*Type));
+}
+
+std::string ObjectTypeName(const std::shared_ptr<THandle>& Type) {
+  const auto& T = static_cast<const TTypeDesc&>(*Type);
+  return T.Schema + "." + T.Name;
+}
+
 bool IsInstancePart(const void* Descriptor) {
   return Listed(Descriptor);
 }
@@ -1255,6 +1298,11 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
     V.Bytes = R->Bytes;
     V.Null = V.Bytes.empty();
     return V;
+  }
+  if (IsXml(*T)) {
+    if (!XmlIndicator(Instance))
+      BadCell();
+    return XmlBindValue(Instance, IndImage);
   }
   if (T->TypeCode == TcNamedColl) {
     const auto* C = Live<TCollInst>(Instance, KindColl);
@@ -1329,6 +1377,10 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
     auto T = SharedType(svc, tdo, 5);
     if (typecode != T->TypeCode)
       BadArgument(4);
+    if (IsXml(*T)) {
+      *instance = NewXmlInstance(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
+      return OCI_SUCCESS;
+    }
     *instance = T->TypeCode == TcNamedColl ? static_cast<THandle*>(NewColl(T))
                                            : static_cast<THandle*>(NewObject(T));
     return OCI_SUCCESS;
@@ -1846,8 +1898,7 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
   });
 }
 
-// The one place an object bind's type descriptor is told apart: object and
-// collection types are bound here; XMLType is refused until it is served.
+// An object, collection or XMLType bind: the type and the caller's cells.
 sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType* type, void** pgvpp,
                                  ub4*, void** indpp, ub4*) {
   auto* B = As<TBind>(bindp, OCI_HTYPE_BIND);
@@ -1861,8 +1912,6 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
       BadArgument(3);
-    if (T->Schema == "SYS" && T->Name == "XMLTYPE")
-      RaiseDirect(3001, SDirectApiXmlBind, {});
     if (!pgvpp)
       BadArgument(4);
     B->ObjectType = T->shared_from_this();
