@@ -99,8 +99,6 @@ const TMessageText DirectMessages[] = {
                               u"external type %d, not of a named type (108) or a REF (110)"},
     {SDirectApiObjectCell, u"ORA-21560: argument %d is null, invalid, or out of range\nthe cell "
                            u"of bind %s holds no instance of type %s"},
-    {SDirectApiXmlBind,
-     u"ORA-03001: unimplemented feature\nXMLType binds are not served in Direct mode"},
     {SDirectApiNoObjectType, u"ORA-01036: illegal variable name/number\nbind %s of a named type "
                              u"(108) or a REF (110) was given no object type (OCIBindObject)"},
     {SDirectApiAttrCell, u"ORA-21560: argument %d is null, invalid, or out of range\nattribute %s "
@@ -117,6 +115,9 @@ const TMessageText DirectMessages[] = {
     {SDirectApiNullRef,
      u"ORA-21700: object does not exist or is marked for delete\nthe REF is null"},
     {SDirectApiDanglingRef, u"ORA-21700: object does not exist or is marked for delete"},
+    {SDirectApiXmlForm, u"ORA-03115: unsupported network datatype or representation\n"
+                        u"an XMLType value of form 0x%x is neither text nor a CLOB"},
+    {SDirectApiXmlMismatch, u"ORA-00932: inconsistent datatypes: expected %s got %s"},
     {SDirectApiAnyDataCode, u"ORA-22626: Type Mismatch while constructing or accessing "
                             u"OCIAnyData\ntype code %d is not one an ANYDATA holds"},
     {SDirectApiAnyDataTdo,

@@ -85,7 +85,6 @@ enum TDirectMessage : TMessageId {
   // Object binds.
   SDirectApiNotObjectBind = 64820,
   SDirectApiObjectCell = 64821,
-  SDirectApiXmlBind = 64822,
   SDirectApiNoObjectType = 64823,
   SDirectApiAttrCell = 64824,
   // REFs and pins.
@@ -94,6 +93,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiDanglingRef = 64842,
   SDirectApiNotACursor = 64850,
   SDirectApiCursorElsewhere = 64851,
+  SDirectApiXmlForm = 64830,
+  SDirectApiXmlMismatch = 64831,
   // ANYDATA values.
   SDirectApiAnyDataCode = 64860,
   SDirectApiAnyDataWire = 64861,

@@ -294,7 +294,7 @@ sword RENOVO_OCI_CALL AnyDataGetType(OCISvcCtx* svchp, OCIError* errhp, OCIAnyDa
 } // namespace
 
 void* NewAnyData(TSvc& S) {
-  return KeepForSession(S, std::make_unique<TAnyInst>());
+  return KeepInstance(S.Session, S.Utf16, std::make_unique<TAnyInst>());
 }
 
 void FillDirectAnyDataAPI(TOCI8API& API) {

@@ -190,6 +190,15 @@ sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* out
 
 constexpr ub1 XmlFromString = 1, XmlFromClob = 2;
 
+// The XMLType instance, kept by the session until that ends.
+TXmlInst* KeepForSession(TSession* Session, bool Utf16, std::unique_ptr<TXmlInst> X) {
+  return static_cast<TXmlInst*>(KeepInstance(Session, Utf16, std::move(X)));
+}
+
+TXmlInst* KeepForSession(TSvc& S, std::unique_ptr<TXmlInst> X) {
+  return KeepForSession(S.Session, S.Utf16, std::move(X));
+}
+
 sword RENOVO_OCI_CALL XMLTypeNew(OCISvcCtx* svchp, OCIError* errhp, OCIDuration, OraText*, ub4,
                                  OraText*, ub4, void** retInstance) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -285,44 +294,71 @@ sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
 
 } // namespace
 
-static std::mutex SessionInstLock;
+// One lock for the lists of live sessions and of instances made for them.
+static std::mutex LiveLock;
 static std::unordered_set<const void*>& SessionInstLive() {
   static std::unordered_set<const void*> Set;
   return Set;
 }
 
+static std::unordered_set<const void*>& SessionsLive() {
+  static std::unordered_set<const void*> Set;
+  return Set;
+}
+
+TSession::TSession() : THandle(OCI_HTYPE_SESSION) {
+  std::lock_guard<std::mutex> L(LiveLock);
+  SessionsLive().insert(this);
+}
+
+TSession::~TSession() {
+  std::lock_guard<std::mutex> L(LiveLock);
+  SessionsLive().erase(this);
+}
+
+bool IsLiveSession(const TSession* Session) {
+  std::lock_guard<std::mutex> L(LiveLock);
+  return Session && SessionsLive().count(Session) > 0;
+}
+
 TSessionInst::TSessionInst(ub4 AKind) : THandle(AKind) {
-  std::lock_guard<std::mutex> L(SessionInstLock);
+  std::lock_guard<std::mutex> L(LiveLock);
   SessionInstLive().insert(this);
 }
 
 TSessionInst::~TSessionInst() {
-  std::lock_guard<std::mutex> L(SessionInstLock);
+  std::lock_guard<std::mutex> L(LiveLock);
   SessionInstLive().erase(this);
 }
 
 TSessionInst* LiveSessionInst(const void* P, ub4 Kind) {
   {
-    std::lock_guard<std::mutex> L(SessionInstLock);
+    std::lock_guard<std::mutex> L(LiveLock);
     if (!P || !SessionInstLive().count(P))
       return nullptr;
   }
   return As<TSessionInst>(P, Kind);
 }
 
-TSessionInst* KeepForSession(TSvc& S, std::unique_ptr<TSessionInst> X) {
-  if (!S.Session)
+TSessionInst* KeepInstance(TSession* Session, bool Utf16, std::unique_ptr<TSessionInst> X) {
+  if (!Session)
     RaiseDirect(3114, SDirectNotConnected, {});
-  X->Utf16 = S.Utf16;
-  X->Owner = S.Session;
-  S.Session->Instances.push_back(std::move(X));
-  return static_cast<TSessionInst*>(S.Session->Instances.back().get());
+  X->Utf16 = Utf16;
+  X->Owner = Session;
+  Session->Instances.push_back(std::move(X));
+  return static_cast<TSessionInst*>(Session->Instances.back().get());
+}
+
+// The instance at P when P is a live XMLType instance; nullptr for any other
+// pointer, which is never read.
+static TXmlInst* LiveXml(const void* P) {
+  return static_cast<TXmlInst*>(LiveSessionInst(P, KindXml));
 }
 
 // Any listed instance, whatever its kind; nullptr for any other pointer.
 static TSessionInst* AnySessionInst(const void* P) {
   {
-    std::lock_guard<std::mutex> L(SessionInstLock);
+    std::lock_guard<std::mutex> L(LiveLock);
     if (!P || !SessionInstLive().count(P))
       return nullptr;
   }
@@ -345,6 +381,150 @@ bool FreeSessionInst(void* Instance) {
     return false;
   Kept.erase(It);
   return true;
+}
+
+void* NewXmlInstance(TSvc& S) {
+  return KeepForSession(S, std::make_unique<TXmlInst>());
+}
+
+namespace {
+
+// An XMLType value is an image of its own inside the object value: the
+// object header (flags, version, the total length, and a prefix segment
+// unless the flags say there is none), a version byte, 32-bit big-endian
+// flags (XmlSkip4: four more bytes follow), then the rest of the image is
+// the document: its text in the database character set (XmlText) or the
+// locator of a CLOB that holds it (XmlLob).
+constexpr uint8_t ImageVersion81 = 0x80;
+constexpr uint8_t ImageNoPrefix = 0x04;
+constexpr uint8_t ImageLocator = 0x10; // the instance itself is elsewhere
+constexpr uint8_t ImageLongLength = 254;
+constexpr uint8_t XmlImageVersion = 1;
+constexpr uint32_t XmlLob = 0x01, XmlText = 0x04, XmlSkip4 = 0x100000;
+
+[[noreturn]] void BadXmlImage() {
+  RaiseDirect(3115, SDirectApiBadImage, {u"SYS.XMLTYPE"});
+}
+
+// The document of an image as UTF-8; one sent as a CLOB is read whole (and
+// a temporary one freed).
+std::string XmlDocument(const std::string& Image, TDirectConnection& Conn) {
+  size_t Pos = 0;
+  auto Need = [&](size_t N) {
+    if (N > Image.size() - Pos)
+      BadXmlImage();
+  };
+  auto U8 = [&] {
+    Need(1);
+    return static_cast<uint8_t>(Image[Pos++]);
+  };
+  auto U32 = [&] {
+    uint32_t N = 0;
+    for (int I = 0; I < 4; ++I)
+      N = N << 8 | U8();
+    return N;
+  };
+  auto Length = [&]() -> uint32_t {
+    const uint8_t B = U8();
+    return B == ImageLongLength ? U32() : B;
+  };
+  const uint8_t Flags = U8();
+  U8(); // image version
+  Length();
+  if (Flags & ImageLocator)
+    BadXmlImage();
+  if (!(Flags & ImageNoPrefix)) {
+    const uint32_t Prefix = Length();
+    Need(Prefix);
+    Pos += Prefix;
+  }
+  U8(); // XML image version
+  const uint32_t Form = U32();
+  if (Form & XmlSkip4) {
+    Need(4);
+    Pos += 4;
+  }
+  if (Form & XmlText)
+    return Image.substr(Pos);
+  if (!(Form & XmlLob))
+    RaiseDirect(3115, SDirectApiXmlForm, {static_cast<unsigned>(Form)});
+  TDirectLob Lob{Image.substr(Pos), 0, 0};
+  if (!Lob.IsClob() || Lob.IsFile())
+    BadXmlImage();
+  std::string Data;
+  Conn.LobRead(Lob, 1, 0, Data);
+  if (Lob.IsTemporary())
+    Conn.LobFreeTemporary(Lob);
+  return SessionToCaller(Data, Lob.IsUtf16(), Utf8Charset);
+}
+
+} // namespace
+
+std::string XmlImage(const std::string& Utf8) {
+  std::string Out;
+  Out.push_back(static_cast<char>(ImageVersion81 | ImageNoPrefix));
+  Out.push_back(1);
+  Out.push_back(static_cast<char>(ImageLongLength));
+  Out.append(4, '\0'); // the total length, known at the end
+  Out.push_back(static_cast<char>(XmlImageVersion));
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    Out.push_back(static_cast<char>((XmlText >> Shift) & 0xFF));
+  Out += Utf8;
+  const size_t Total = Out.size();
+  for (int I = 0; I < 4; ++I)
+    Out[3 + I] = static_cast<char>((Total >> (24 - 8 * I)) & 0xFF);
+  return Out;
+}
+
+const std::string& XmlTypeOid() {
+  static const std::string Oid("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);
+  return Oid;
+}
+
+TDirectValue XmlBindValue(void* Instance, const sb2* IndImage) {
+  TDirectValue V;
+  TXmlInst* X = LiveXml(Instance);
+  if (!X || X->Ind != 0 || (IndImage && *IndImage != 0))
+    return V;
+  V.Bytes = XmlImage(X->Text);
+  V.Null = false;
+  return V;
+}
+
+void StoreXmlValue(const TDirectValue& V, TSession* Session, TDirectConnection& Conn,
+                   void** Instance, void** IndImage) {
+  if (!Instance)
+    RaiseDirect(21560, SDirectApiBadArgument, {4});
+  TXmlInst* X = nullptr;
+  if (*Instance && !(X = LiveXml(*Instance)))
+    RaiseDirect(21560, SDirectApiBadArgument, {4});
+  // The document is read before the instance changes, so a malformed value
+  // leaves it as it was.
+  std::string Text = V.Null ? std::string() : XmlDocument(V.Bytes, Conn);
+  if (!X) {
+    // A statement may outlive the session it last ran on.
+    if (!IsLiveSession(Session))
+      RaiseDirect(3114, SDirectNotConnected, {});
+    X = KeepForSession(Session, Session->Utf16, std::make_unique<TXmlInst>());
+    *Instance = X;
+  }
+  X->Text = std::move(Text);
+  X->Ind = V.Null ? -1 : 0;
+  if (IndImage)
+    *IndImage = &X->Ind;
+}
+
+bool IsXmlColumn(const TDirectColumn& C) {
+  return C.Type == owObject && C.SchemaName == "SYS" && C.TypeName == "XMLTYPE";
+}
+
+void CheckXmlColumn(const TDirectColumn& C, const std::shared_ptr<THandle>& Type) {
+  const bool Column = IsXmlColumn(C), Desc = IsXmlTypeDesc(Type);
+  if (Column && !Desc)
+    RaiseDirect(932, SDirectApiXmlMismatch, {Utf8ToString(ObjectTypeName(Type)), u"SYS.XMLTYPE"});
+  if (Desc && !Column)
+    RaiseDirect(932, SDirectApiXmlMismatch,
+                {u"SYS.XMLTYPE", Utf8ToString(C.SchemaName + "." + C.TypeName)});
 }
 
 void FillDirectFileAPI(TOCI8API& API) {

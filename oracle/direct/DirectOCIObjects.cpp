@@ -82,6 +82,14 @@ struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   TTypeDesc() : THandle(KindType) {}
 };
 
+// SYS.XMLTYPE and SYS.ANYDATA, the opaque types.
+bool IsXml(const TTypeDesc& T) {
+  return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "XMLTYPE";
+}
+bool IsAnyData(const TTypeDesc& T) {
+  return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "ANYDATA";
+}
+
 struct TObjInst : THandle {
   std::shared_ptr<TTypeDesc> Type;
   std::vector<unsigned char> Image;
@@ -307,22 +315,29 @@ public:
   TTypeLoader(TSvc& Svc, TDirectConnection& Conn) : FSvc(Svc), FConn(Conn) {}
 
   std::shared_ptr<TTypeDesc> Load(const std::string& Schema, const std::string& Name) {
-    if (IsAnyDataName(Schema, Name))
-      return Cached("SYS", Name, [] {
-        // SYS.ANYDATA (PUBLIC.ANYDATA by its synonym): an opaque type
-        // without attributes whose instances the ANYDATA entries make.
-        auto T = std::make_shared<TTypeDesc>();
-        T->Schema = "SYS";
-        T->Name = "ANYDATA";
-        T->TypeCode = TcOpaque;
-        return T;
-      });
+    if (IsSysOpaqueName(Schema, Name))
+      return SysOpaque(Name);
     return Cached(Schema, Name, [&] { return Read(Schema, Name); });
   }
 
 private:
-  static bool IsAnyDataName(const std::string& Schema, const std::string& Name) {
-    return Name == "ANYDATA" && (Schema == "SYS" || Schema == "PUBLIC");
+  // SYS.XMLTYPE and SYS.ANYDATA, also named through their public synonyms,
+  // are opaque types the server does not list with the user's types: one
+  // description serves every name of each; the ANYDATA entries make
+  // ANYDATA's instances, the XMLType entries XMLTYPE's.
+  static bool IsSysOpaqueName(const std::string& Schema, const std::string& Name) {
+    return (Name == "XMLTYPE" || Name == "ANYDATA") && (Schema == "SYS" || Schema == "PUBLIC");
+  }
+  std::shared_ptr<TTypeDesc> SysOpaque(const std::string& Name) {
+    return Cached("SYS", Name, [&] {
+      auto T = std::make_shared<TTypeDesc>();
+      T->Schema = "SYS";
+      T->Name = Name;
+      T->TypeCode = TcOpaque;
+      if (Name == "XMLTYPE")
+        T->Oid = XmlTypeOid();
+      return T;
+    });
   }
 
   template <class F>
@@ -344,8 +359,9 @@ private:
                                 "supertype_name FROM all_types WHERE owner = :1 AND type_name = :2",
                                 {Schema, Name});
     if (Head.empty()) {
-      if (Name == "ANYDATA") // the public synonym, when the schema has no type of that name
-        return Load("SYS", Name);
+      // The public synonym, when the schema has no type of that name.
+      if (Name == "XMLTYPE" || Name == "ANYDATA")
+        return SysOpaque(Name);
       RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
     }
     auto T = std::make_shared<TTypeDesc>();
@@ -1213,6 +1229,9 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   if (!Instance)
     BadArgument(4);
   auto T = std::static_pointer_cast<TTypeDesc>(Type);
+  // An XMLType value is no object image; its own reader takes it.
+  if (IsXml(*T))
+    RaiseDirect(932, SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
   // The image is read into a fresh instance first, so a malformed one leaves
   // the caller's instance as it was.
   if (T->TypeCode == TcNamedColl) {
@@ -1263,6 +1282,15 @@ void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, 
   R->TypeOid = PlainTypeOid(V.TypeOid);
 }
 
+bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type) {
+  return Type && Type->Kind == KindType && IsXml(static_cast<const TTypeDesc&>(*Type));
+}
+
+std::string ObjectTypeName(const std::shared_ptr<THandle>& Type) {
+  const auto& T = static_cast<const TTypeDesc&>(*Type);
+  return T.Schema + "." + T.Name;
+}
+
 bool IsInstancePart(const void* Descriptor) {
   return Listed(Descriptor);
 }
@@ -1287,6 +1315,11 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
     V.Bytes = R->Bytes;
     V.Null = V.Bytes.empty();
     return V;
+  }
+  if (IsXml(*T)) {
+    if (!LiveSessionInst(Instance, KindXml))
+      BadCell();
+    return XmlBindValue(Instance, IndImage);
   }
   if (T->TypeCode == TcNamedColl) {
     const auto* C = Live<TCollInst>(Instance, KindColl);
@@ -1361,7 +1394,11 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
     auto T = SharedType(svc, tdo, 5);
     if (typecode != T->TypeCode)
       BadArgument(4);
-    if (T->TypeCode == TcOpaque) { // an ANYDATA without content yet
+    if (IsXml(*T)) {
+      *instance = NewXmlInstance(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
+      return OCI_SUCCESS;
+    }
+    if (IsAnyData(*T)) { // an ANYDATA without content yet
       *instance = NewAnyData(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
       return OCI_SUCCESS;
     }
@@ -1817,7 +1854,7 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
       BadArgument(3);
     if (!pgvpp)
       BadArgument(4);
-    if (T->TypeCode == TcOpaque)
+    if (IsAnyData(*T))
       RaiseDirect(3001, SDirectApiAnyDataWire, {});
     D->ObjectType = T->shared_from_this();
     D->Value = pgvpp;
@@ -1886,8 +1923,7 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
   });
 }
 
-// The one place an object bind's type descriptor is told apart: object and
-// collection types are bound here; XMLType is refused until it is served.
+// An object, collection or XMLType bind: the type and the caller's cells.
 sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType* type, void** pgvpp,
                                  ub4*, void** indpp, ub4*) {
   auto* B = As<TBind>(bindp, OCI_HTYPE_BIND);
@@ -1901,9 +1937,7 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
       BadArgument(3);
-    if (T->Schema == "SYS" && T->Name == "XMLTYPE")
-      RaiseDirect(3001, SDirectApiXmlBind, {});
-    if (T->TypeCode == TcOpaque)
+    if (IsAnyData(*T))
       RaiseDirect(3001, SDirectApiAnyDataWire, {});
     if (!pgvpp)
       BadArgument(4);

@@ -95,8 +95,12 @@ struct TSession : THandle {
   // Instances of session duration made on the client (XMLType documents):
   // they live until the session handle is freed.
   std::vector<std::unique_ptr<THandle>> Instances;
-  TSession() : THandle(OCI_HTYPE_SESSION) {}
+  // Listed while alive, so a statement can tell whether the session of its
+  // last execute still exists.
+  TSession();
+  ~TSession() override;
 };
+bool IsLiveSession(const TSession* Session);
 
 struct TSvc : THandle {
   TServer* Server = nullptr;
@@ -176,6 +180,9 @@ struct TStmt : THandle {
   ub4 NextResult = 0;
   std::vector<TStmt*> Results;
   TStmt* Parent = nullptr;
+  // The session of the last execute: it keeps the XMLType instances that
+  // defines make.
+  TSession* Session = nullptr;
   TStmt() : THandle(OCI_HTYPE_STMT) {}
   TStmt(const TStmt&) = delete;
   TStmt& operator=(const TStmt&) = delete;
@@ -281,8 +288,8 @@ struct TSessionInst : THandle {
 };
 // The listed instance of Kind at P; nullptr for any other pointer.
 TSessionInst* LiveSessionInst(const void* P, ub4 Kind);
-// The instance, kept by the service context's session from now on.
-TSessionInst* KeepForSession(TSvc& S, std::unique_ptr<TSessionInst> X);
+// The instance, kept by Session (of a UTF-16 environment: Utf16) from now on.
+TSessionInst* KeepInstance(TSession* Session, bool Utf16, std::unique_ptr<TSessionInst> X);
 // For the object entries (indicator, free): the indicator of an instance
 // made for a session, and its release; nullptr and false for anything else.
 sb2* SessionInstIndicator(void* Instance);
@@ -294,6 +301,33 @@ struct TXmlInst : TSessionInst {
   std::string Text;
   TXmlInst() : TSessionInst(KindXml) {}
 };
+// A new empty XMLType instance kept by the service context's session.
+void* NewXmlInstance(TSvc& S);
+// An XMLType value as it travels in an object value of wire type 109: the
+// image header, then the document as text or as a CLOB locator.
+// XmlImage makes the image of a document (UTF-8) sent as text.
+std::string XmlImage(const std::string& Utf8);
+// The 16-byte OID of SYS.XMLTYPE.
+const std::string& XmlTypeOid();
+// The value an XMLType instance binds: its document's image; null when the
+// instance, or the indicator image IndImage when given, is null.
+TDirectValue XmlBindValue(void* Instance, const sb2* IndImage);
+// The fetched value V of an XMLType column (or OUT bind) stored in the
+// instance whose pointer is in *Instance, made there (kept by Session) when
+// the cell is empty; a document sent as a CLOB is read through Conn. The
+// instance's indicator goes to *IndImage when that is given. A malformed
+// value leaves the instance as it was.
+void StoreXmlValue(const TDirectValue& V, TSession* Session, TDirectConnection& Conn,
+                   void** Instance, void** IndImage);
+// Type (from OCITypeByName) describes SYS.XMLTYPE.
+bool IsXmlTypeDesc(const std::shared_ptr<THandle>& Type);
+// "SCHEMA.NAME" of a type OCITypeByName gave.
+std::string ObjectTypeName(const std::shared_ptr<THandle>& Type);
+// The column holds SYS.XMLTYPE values.
+bool IsXmlColumn(const TDirectColumn& C);
+// An XMLType column is defined with the XMLType descriptor and that
+// descriptor with an XMLType column; a mismatch raises ORA-00932.
+void CheckXmlColumn(const TDirectColumn& C, const std::shared_ptr<THandle>& Type);
 
 // Transaction and subscription handles: made and freed, but the entries that
 // would use them (distributed transactions, change notification) are not

@@ -1001,9 +1001,13 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
         // value sent stays as the caller made it); the bind's indicator is
         // not used, the instance's indicator image says it.
         for (ub4 K = 0; W[I].Returned && B->ObjectType && K < W[I].Values.size(); ++K)
-          StoreObjectValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K,
-                           B->ObjectInd ? B->ObjectInd + First + K : nullptr,
-                           DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16));
+          if (IsXmlTypeDesc(B->ObjectType))
+            StoreXmlValue(W[I].Values[K], St.Session, *St.Conn, B->ObjectCell + First + K,
+                          B->ObjectInd ? B->ObjectInd + First + K : nullptr);
+          else
+            StoreObjectValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K,
+                             B->ObjectInd ? B->ObjectInd + First + K : nullptr,
+                             DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16));
         continue;
       }
       if (B->Type == SqltRset) {
@@ -1101,6 +1105,12 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
             StoreRefValue(V, D->ObjectType, reinterpret_cast<void**>(Value));
             continue;
           }
+          if (IsXmlTypeDesc(D->ObjectType) || IsXmlColumn(C)) {
+            CheckXmlColumn(C, D->ObjectType);
+            StoreXmlValue(V, St.Session, *St.Conn, reinterpret_cast<void**>(Value),
+                          D->ObjectInd ? D->ObjectInd + Done : nullptr);
+            continue;
+          }
           StoreObjectValue(V, D->ObjectType, reinterpret_cast<void**>(Value),
                            D->ObjectInd ? D->ObjectInd + Done : nullptr,
                            DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
@@ -1149,6 +1159,7 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
     TDirectStatement& Stmt = *St->Statement;
     St->DefaultCsid = S->Csid;
     St->NextResult = 0;
+    St->Session = S->Session;
     if (mode & ModeDescribeOnly) {
       if (Stmt.Kind() == dkQuery)
         Stmt.Describe();

@@ -1212,6 +1212,23 @@ static void CastFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     ResultText(Ctx, Bytes);
 }
 
+// XMLTYPE(text or CLOB): the document, kept as its text; what cannot be a
+// document (no element around it) is refused as the server's parser would.
+static void XmlTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const std::string Doc = ArgText(Args[0]);
+  const size_t First = Doc.find_first_not_of(" \t\r\n");
+  const size_t Last = Doc.find_last_not_of(" \t\r\n");
+  if (First == std::string::npos || Doc[First] != '<' || Doc[Last] != '>') {
+    ResultOraError(Ctx, 31011, "XML parsing failed");
+    return;
+  }
+  ResultText(Ctx, Doc);
+}
+
 // DBMS_LOB.SUBSTR(lob [, amount [, offset]]).
 static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   if (AnyNull(Count, Args)) {
@@ -1564,6 +1581,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"to_clob", 1, CastFunction, nullptr},
       {"to_nclob", 1, CastFunction, nullptr},
       {"to_blob", 1, CastFunction, &On},
+      {"xmltype", 1, XmlTypeFunction, nullptr},
       {"utl_raw_cast_to_raw", 1, CastFunction, &On},
       {"utl_raw_cast_to_varchar2", 1, CastFunction, nullptr},
       {"dbms_lob_substr", 1, LobSubstrFunction, nullptr},

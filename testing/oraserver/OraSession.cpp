@@ -535,6 +535,42 @@ static std::string InstanceImage(bool Collection, const std::vector<TImagePart>&
   return Out;
 }
 
+// SYS.XMLTYPE: columns of the type keep the document's text, and values go
+// out as an XMLType image, a small image of its own: the header (flags,
+// version, the total length), a version byte, 32-bit flags, then the
+// document's text (XmlText) or, for a long document, the locator of a CLOB
+// that holds it (XmlLob), as servers send what they store as a CLOB.
+static const std::string XmlTypeOid("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);
+static constexpr uint32_t XmlLob = 0x01, XmlText = 0x04;
+static constexpr size_t XmlInlineMax = 65535; // bytes of a document sent as text
+// Its type descriptor segment: the length, version, no attributes.
+static const std::string XmlTypeShape("\0\0\0\x12\x01\x01\0\0\0\0\0\0\0\0\0\0\0\x12", 18);
+
+static bool IsXmlTypeName(const std::string& Declared) {
+  return Declared == "XMLTYPE" || Declared == "SYS.XMLTYPE";
+}
+
+static bool IsXmlColumn(const TDescribeColumn& D) {
+  return D.Type == otObject && D.TypeSchema == "SYS" && D.TypeName == "XMLTYPE";
+}
+
+// The image of a document given as text, or as a CLOB's Locator when that is
+// not empty.
+static std::string XmlTypeImage(const std::string& Doc, const std::string& Locator) {
+  std::string Out;
+  Out.push_back(static_cast<char>(ImageVersion81 | ImageNoPrefix));
+  Out.push_back(1);
+  Out.append("\xFE\0\0\0\0", 5);
+  Out.push_back(1); // the XML image's version
+  const uint32_t Form = Locator.empty() ? XmlText : XmlLob;
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    Out.push_back(static_cast<char>((Form >> Shift) & 0xFF));
+  Out += Locator.empty() ? Doc : Locator;
+  for (int I = 0; I < 4; ++I)
+    Out[3 + I] = static_cast<char>((Out.size() >> (24 - 8 * I)) & 0xFF);
+  return Out;
+}
+
 static std::string UpperName(const std::string& Name) {
   return StringToUtf8(UpperCase(Utf8ToString(Name)));
 }
@@ -1225,7 +1261,8 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     case otObject: // stored as its image, as the type's constructor makes it
       if (B.Bytes.size() < ObjectHeaderSize)
         ThrowProtocolError("object image of " + std::to_string(B.Bytes.size()) + " bytes");
-      Values.push_back(TSqlValue::Blob(B.Bytes));
+      Values.push_back(Meta[I].TypeOid == XmlTypeOid ? TSqlValue::Text(XmlDocument(B.Bytes))
+                                                     : TSqlValue::Blob(B.Bytes));
       break;
     case otBlob:
     case otClob: {
@@ -1432,8 +1469,14 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       const std::string Declared = StringToUtf8(UpperCase(Utf8ToString(RC.DeclType)));
       std::string RefType;
       const std::string ObjType = RefColumnTypes(C, Values, Items, I, RefType);
-      if (!RefType.empty() || !ObjType.empty() ||
-          (!Declared.empty() && TypeKind(Db(), Declared) != 0)) {
+      if (IsXmlTypeName(Declared)) {
+        Col.Desc.Type = otObject;
+        Col.Desc.BufferSize = 2000;
+        Col.Desc.TypeOid = XmlTypeOid;
+        Col.Desc.TypeSchema = "SYS";
+        Col.Desc.TypeName = "XMLTYPE";
+      } else if (!RefType.empty() || !ObjType.empty() ||
+                 (!Declared.empty() && TypeKind(Db(), Declared) != 0)) {
         const std::string Type = !RefType.empty() ? RefType : !ObjType.empty() ? ObjType : Declared;
         Col.Desc.Type = RefType.empty() ? otObject : otRef;
         Col.Desc.BufferSize = 2000;
@@ -1552,7 +1595,10 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     return;
   }
   if (M.Type == otObject) {
-    WriteObjectValue(W, M.TypeOid, V);
+    // A document (an XMLType value is kept as text) goes as an XMLType,
+    // whatever type the client named.
+    const bool Document = !V.IsNull() && V.Kind != TSqlValue::vkBlob;
+    WriteObjectValue(W, Document ? XmlTypeOid : M.TypeOid, XmlValue(V));
   } else if (M.Type == otRef) {
     WriteRefValue(W, M.TypeOid, V);
   } else if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
@@ -1947,8 +1993,12 @@ void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWr
   }
   const std::string User = UpperName(FUser);
   const std::string Name = Parts.back();
-  const char Kind =
-      Parts.size() <= 2 && (Parts.size() == 1 || Parts[0] == User) ? TypeKind(Db(), Name) : 0;
+  // SYS.XMLTYPE: an opaque type ('X') without attributes.
+  const bool Xml = Parts.size() == 2 && Parts[0] == "SYS" && Name == "XMLTYPE";
+  const char Kind = Xml ? 'X'
+                    : Parts.size() <= 2 && (Parts.size() == 1 || Parts[0] == User)
+                        ? TypeKind(Db(), Name)
+                        : 0;
   std::vector<uint8_t> Directions(C.Binds.size(), 16);
   std::vector<TSqlValue> Values(C.Binds.size());
   for (size_t I = 0; I < Names.size(); ++I) {
@@ -1961,13 +2011,13 @@ void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWr
     } else if (!Kind) {
       continue;
     } else if (N == "OID") {
-      Values[I] = TSqlValue::Blob(TypeOid(Name));
+      Values[I] = TSqlValue::Blob(Xml ? XmlTypeOid : TypeOid(Name));
     } else if (N == "VERSION") {
       Values[I] = TSqlValue::Integer(1);
     } else if (N == "TDS") {
-      Values[I] = TSqlValue::Blob(TypeShape(Db(), Name, Kind));
+      Values[I] = TSqlValue::Blob(Xml ? XmlTypeShape : TypeShape(Db(), Name, Kind));
     } else if (N == "SCHEMA") {
-      Values[I] = TSqlValue::Text(User);
+      Values[I] = TSqlValue::Text(Xml ? "SYS" : User);
     } else if (N == "NAME") {
       Values[I] = TSqlValue::Text(Name);
     }
@@ -1986,7 +2036,7 @@ void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWr
           "NULL AS package_name, CASE WHEN attr_type_owner IS NULL THEN NULL ELSE "
           "oratypeoid(attr_type_name) END AS attr_type_oid FROM user_type_attrs "
           "WHERE type_name = '" +
-              Quoted + "' ORDER BY attr_no",
+              Quoted + (Xml ? "' AND 1 = 0" : "'") + " ORDER BY attr_no",
           {});
     }
     WriteBindValue(W, C.Binds[I], Values[I], {}, {}, 0);
@@ -2203,7 +2253,7 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   if (Column.Desc.Type == otObject) {
     // The type's OID (with its prefix and extent), no OID or snapshot of
     // its own, a version, the image's length and flags, then the image.
-    WriteObjectValue(W, Column.Desc.TypeOid, V);
+    WriteObjectValue(W, Column.Desc.TypeOid, IsXmlColumn(Column.Desc) ? XmlValue(V) : V);
     return W.Bytes();
   }
   if (Column.Desc.Type == otRef) {
@@ -2333,6 +2383,65 @@ std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const st
     Loc[16 + I] = static_cast<char>(L->Id >> (24 - 8 * I));
   FLobs[L->Id] = std::move(L);
   return Loc;
+}
+
+// An XMLType value as the client receives it: a document kept as text
+// becomes its image (text, or a CLOB when it is long); null values and
+// bytes (an image already) stay as they are.
+TSqlValue TOraSession::XmlValue(const TSqlValue& V) {
+  if (V.IsNull() || V.Kind == TSqlValue::vkBlob)
+    return V;
+  const std::string Doc = V.AsText();
+  return TSqlValue::Blob(
+      Doc.size() <= XmlInlineMax
+          ? XmlTypeImage(Doc, {})
+          : XmlTypeImage({}, NewLob(/*Clob=*/true, /*Temp=*/false, Utf8ToUtf16BE(Doc), {}, {}, 0)));
+}
+
+// The document of an XMLType image a client sent: its text, or the text of
+// the CLOB it names.
+std::string TOraSession::XmlDocument(const std::string& Image) {
+  size_t Pos = 0;
+  auto Need = [&](size_t N) {
+    if (N > Image.size() - Pos)
+      ThrowProtocolError("XMLType image of " + std::to_string(Image.size()) + " bytes ends early");
+  };
+  auto Length = [&]() -> size_t {
+    Need(1);
+    const auto B = static_cast<uint8_t>(Image[Pos++]);
+    if (B != 0xFE)
+      return B;
+    Need(4);
+    size_t N = 0;
+    for (int I = 0; I < 4; ++I)
+      N = N << 8 | static_cast<uint8_t>(Image[Pos++]);
+    return N;
+  };
+  Need(2);
+  const auto Flags = static_cast<uint8_t>(Image[Pos]);
+  Pos += 2; // flags, version
+  Length();
+  if (!(Flags & ImageNoPrefix)) {
+    const size_t Prefix = Length();
+    Need(Prefix);
+    Pos += Prefix;
+  }
+  Need(5);
+  uint32_t Form = 0;
+  for (int I = 1; I <= 4; ++I)
+    Form = Form << 8 | static_cast<uint8_t>(Image[Pos + I]);
+  Pos += 5; // the XML image's version, its flags
+  if (Form & 0x100000) {
+    Need(4);
+    Pos += 4;
+  }
+  if (Form & XmlText)
+    return Image.substr(Pos);
+  if (!(Form & XmlLob))
+    ThrowOra(3115, "unsupported network datatype or representation (XMLType form " +
+                       std::to_string(Form) + ")");
+  TLob& L = FindLob(Image.substr(Pos));
+  return L.Clob ? Utf16BEToUtf8(L.Data) : L.Data;
 }
 
 TOraSession::TLob& TOraSession::FindLob(const std::string& Locator) {
@@ -2545,7 +2654,9 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
       ThrowOra(1428, "argument '0' is out of range");
     const uint64_t Start = (R.SourceOffset - 1) * Unit;
     if (Start < L.Data.size()) {
-      const uint64_t Want = R.HasAmount ? R.Amount * Unit : L.Data.size();
+      // An amount of 0 reads to the end, as clients ask for a LOB of
+      // unknown length (an XMLType document sent as a CLOB).
+      const uint64_t Want = R.HasAmount && R.Amount > 0 ? R.Amount * Unit : L.Data.size();
       const std::string Piece = L.Data.substr(Start, Want);
       W.WriteU8(mtLobData);
       W.WriteBytesWithLength(Piece);

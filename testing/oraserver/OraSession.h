@@ -99,6 +99,10 @@ private:
   bool WriteCursorDescribe(TTtcWriter& W, const TSqlValue& V);
   // The thin clients' question for a type's shape (DBMS_PICKLER.GET_TYPE_SHAPE).
   void RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
+  // XMLType values: a document kept as text as the client receives it, and
+  // the document of an XMLType image a client sent.
+  TSqlValue XmlValue(const TSqlValue& V);
+  std::string XmlDocument(const std::string& Image);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                       const std::string& Table, const std::string& Column, int64_t RowId);

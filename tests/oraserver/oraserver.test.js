@@ -1273,3 +1273,36 @@ test('keeps object tables and dereferences REFs into objects the client reads', 
     await conn.execute('DROP TYPE rperson');
   });
 });
+
+test('sends XMLTYPE columns as XMLType values, short ones as text and long ones as a CLOB', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE xml_docs (id NUMBER, doc XMLTYPE)');
+    try {
+      const long = (n) => '<doc>' + 'abcdefghijklmnopqrstuvwxyz'.repeat(Math.ceil(n / 26)).slice(0, n) + '</doc>';
+      const docs = ['<a/>', '<r><v>gr\u00fc\u00dfe \u20ac</v></r>', long(40000), long(100000), null];
+      for (const [i, doc] of docs.entries()) {
+        await conn.execute(`INSERT INTO xml_docs VALUES (:1, ${i % 2 ? 'XMLTYPE(TO_CLOB(:2))' : 'XMLTYPE(:2)'})`,
+          [i, doc]);
+      }
+      const r = await conn.execute('SELECT id, doc FROM xml_docs ORDER BY id');
+      assert.strictEqual(r.metaData[1].dbType, oracledb.DB_TYPE_XMLTYPE);
+      assert.deepStrictEqual(r.rows.map((row) => row[0]), [0, 1, 2, 3, 4]);
+      assert.deepStrictEqual(r.rows.map((row) => row[1]?.length), docs.map((d) => d?.length));
+      assert.ok(r.rows.every((row, i) => row[1] === docs[i]));
+      // The type is learnt from the server once, then known.
+      assert.deepStrictEqual((await conn.execute('SELECT doc FROM xml_docs WHERE id = 0')).rows, [['<a/>']]);
+      await assert.rejects(conn.execute("INSERT INTO xml_docs VALUES (9, XMLTYPE('no document'))"),
+        { errorNum: 31011 });
+      // A block's XMLType OUT value, short (text) and long (a CLOB).
+      for (const doc of [docs[1], docs[3]]) {
+        const out = await conn.execute('DECLARE VAL CLOB := :1; BEGIN :2 := XMLTYPE(VAL); END;',
+          [{ val: doc, type: oracledb.CLOB }, { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_XMLTYPE }]);
+        // The client hands a document sent as a CLOB over as a LOB.
+        const v = out.outBinds[0];
+        assert.ok((typeof v === 'string' ? v : await v.getData()) === doc);
+      }
+    } finally {
+      await conn.execute('DROP TABLE xml_docs');
+    }
+  });
+});
