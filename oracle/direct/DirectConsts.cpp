@@ -118,6 +118,20 @@ const TMessageText DirectMessages[] = {
     {SDirectApiXmlForm, u"ORA-03115: unsupported network datatype or representation\n"
                         u"an XMLType value of form 0x%x is neither text nor a CLOB"},
     {SDirectApiXmlMismatch, u"ORA-00932: inconsistent datatypes: expected %s got %s"},
+    {SDirectApiAnyDataCode, u"ORA-22626: Type Mismatch while constructing or accessing "
+                            u"OCIAnyData\ntype code %d is not one an ANYDATA holds"},
+    {SDirectApiAnyDataTdo,
+     u"ORA-22626: Type Mismatch while constructing or accessing OCIAnyData\nthe type descriptor is "
+     u"not the value's type of type code %d"},
+    {SDirectApiAnyDataValue, u"ORA-22626: Type Mismatch while constructing or accessing "
+                             u"OCIAnyData\nthe value given is not one of type code %d"},
+    {SDirectApiAnyDataAsked, u"ORA-22626: Type Mismatch while constructing or accessing "
+                             u"OCIAnyData\ntype code %d asked of a value of type code %d"},
+    {SDirectApiAnyDataEmpty, u"ORA-22626: Type Mismatch while constructing or accessing "
+                             u"OCIAnyData\nthe ANYDATA holds no value"},
+    {SDirectApiAnyDataWire,
+     u"ORA-03001: unimplemented feature\nANYDATA columns and binds are not served in Direct "
+     u"mode: the protocol's image of an ANYDATA value is not known to this client"},
 };
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 

@@ -1,6 +1,6 @@
 // oracle/direct/DirectConsts.h - the Direct network layer's message texts and
 // its error class. The layer's messages use ids 64600 to 64699
-// and 64800 to 64849.
+// and 64800 to 64869.
 #pragma once
 
 #include "oracle/client/OraErrorUni.h"
@@ -95,6 +95,13 @@ enum TDirectMessage : TMessageId {
   SDirectApiCursorElsewhere = 64851,
   SDirectApiXmlForm = 64830,
   SDirectApiXmlMismatch = 64831,
+  // ANYDATA values.
+  SDirectApiAnyDataCode = 64860,
+  SDirectApiAnyDataWire = 64861,
+  SDirectApiAnyDataTdo = 64862,
+  SDirectApiAnyDataValue = 64863,
+  SDirectApiAnyDataAsked = 64864,
+  SDirectApiAnyDataEmpty = 64865,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

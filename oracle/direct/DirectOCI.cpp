@@ -253,10 +253,10 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
           if (P->List)
             return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
           break;
-        case 111: // no database link
-          Put<const void*>(attributep, "");
+        case 111: // a synonym's database link
+          Put<const void*>(attributep, P->Link.c_str());
           if (sizep)
-            *sizep = 0;
+            *sizep = static_cast<ub4>(P->Link.size());
           return OCI_SUCCESS;
         case 121: // entries of a list
           return Put<ub2>(attributep, static_cast<ub2>(P->Entries.empty() ? P->Columns.size()
@@ -297,14 +297,16 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
           if (P->ObjectKind == 6 && P->List && (attrtype == 227) == (P->CollTypeCode != 0))
             return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
           break;
-        case 259: // no supertype: its schema and name are empty
-        case 260:
+        case 259: // the supertype's schema and name, empty for none
+        case 260: {
           if (P->ObjectKind != 6)
             break;
-          Put<const void*>(attributep, "");
+          const std::string& T = attrtype == 259 ? P->SuperSchema : P->SuperName;
+          Put<const void*>(attributep, T.c_str());
           if (sizep)
-            *sizep = 0;
+            *sizep = static_cast<ub4>(T.size());
           return OCI_SUCCESS;
+        }
         case 213:
           return Put<ub4>(attributep, P->IoMode), OCI_SUCCESS;
         case 212:
@@ -394,8 +396,10 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
       break;
     }
     case OCI_HTYPE_DESCRIBE:
-      if (attrtype == 250) // public synonyms are followed by the server anyway
+      if (attrtype == 250) {
+        static_cast<TDescribe*>(H)->Public = ReadUb4(attributep, size ? size : 1) != 0;
         return OCI_SUCCESS;
+      }
       break;
     case OCI_HTYPE_SESSION: {
       auto* S = static_cast<TSession*>(H);
@@ -913,6 +917,7 @@ void FillDirectAPI(TOCI8API& API) {
   FillDirectValueAPI(API);
   FillDirectFileAPI(API);
   FillDirectObjectAPI(API);
+  FillDirectAnyDataAPI(API);
 }
 
 } // namespace renovo

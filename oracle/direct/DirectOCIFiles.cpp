@@ -190,14 +190,9 @@ sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* out
 
 constexpr ub1 XmlFromString = 1, XmlFromClob = 2;
 
-// The instance, kept by the session until that ends.
+// The XMLType instance, kept by the session until that ends.
 TXmlInst* KeepForSession(TSession* Session, bool Utf16, std::unique_ptr<TXmlInst> X) {
-  if (!Session)
-    RaiseDirect(3114, SDirectNotConnected, {});
-  X->Utf16 = Utf16;
-  X->Owner = Session;
-  Session->Instances.push_back(std::move(X));
-  return static_cast<TXmlInst*>(Session->Instances.back().get());
+  return static_cast<TXmlInst*>(KeepInstance(Session, Utf16, std::move(X)));
 }
 
 TXmlInst* KeepForSession(TSvc& S, std::unique_ptr<TXmlInst> X) {
@@ -299,8 +294,9 @@ sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
 
 } // namespace
 
+// One lock for the lists of live sessions and of instances made for them.
 static std::mutex LiveLock;
-static std::unordered_set<const void*>& XmlLive() {
+static std::unordered_set<const void*>& SessionInstLive() {
   static std::unordered_set<const void*> Set;
   return Set;
 }
@@ -325,34 +321,57 @@ bool IsLiveSession(const TSession* Session) {
   return Session && SessionsLive().count(Session) > 0;
 }
 
-TXmlInst::TXmlInst() : THandle(KindXml) {
+TSessionInst::TSessionInst(ub4 AKind) : THandle(AKind) {
   std::lock_guard<std::mutex> L(LiveLock);
-  XmlLive().insert(this);
+  SessionInstLive().insert(this);
 }
 
-TXmlInst::~TXmlInst() {
+TSessionInst::~TSessionInst() {
   std::lock_guard<std::mutex> L(LiveLock);
-  XmlLive().erase(this);
+  SessionInstLive().erase(this);
+}
+
+TSessionInst* LiveSessionInst(const void* P, ub4 Kind) {
+  {
+    std::lock_guard<std::mutex> L(LiveLock);
+    if (!P || !SessionInstLive().count(P))
+      return nullptr;
+  }
+  return As<TSessionInst>(P, Kind);
+}
+
+TSessionInst* KeepInstance(TSession* Session, bool Utf16, std::unique_ptr<TSessionInst> X) {
+  if (!Session)
+    RaiseDirect(3114, SDirectNotConnected, {});
+  X->Utf16 = Utf16;
+  X->Owner = Session;
+  Session->Instances.push_back(std::move(X));
+  return static_cast<TSessionInst*>(Session->Instances.back().get());
 }
 
 // The instance at P when P is a live XMLType instance; nullptr for any other
 // pointer, which is never read.
 static TXmlInst* LiveXml(const void* P) {
-  {
-    std::lock_guard<std::mutex> L(LiveLock);
-    if (!P || !XmlLive().count(P))
-      return nullptr;
-  }
-  return As<TXmlInst>(P, KindXml);
+  return static_cast<TXmlInst*>(LiveSessionInst(P, KindXml));
 }
 
-sb2* XmlIndicator(void* Instance) {
-  TXmlInst* X = LiveXml(Instance);
+// Any listed instance, whatever its kind; nullptr for any other pointer.
+static TSessionInst* AnySessionInst(const void* P) {
+  {
+    std::lock_guard<std::mutex> L(LiveLock);
+    if (!P || !SessionInstLive().count(P))
+      return nullptr;
+  }
+  return static_cast<TSessionInst*>(static_cast<THandle*>(const_cast<void*>(P)));
+}
+
+sb2* SessionInstIndicator(void* Instance) {
+  TSessionInst* X = AnySessionInst(Instance);
   return X ? &X->Ind : nullptr;
 }
 
-bool FreeXmlInstance(void* Instance) {
-  TXmlInst* X = LiveXml(Instance);
+bool FreeSessionInst(void* Instance) {
+  TSessionInst* X = AnySessionInst(Instance);
   if (!X || !X->Owner)
     return false;
   auto& Kept = X->Owner->Instances;

@@ -70,8 +70,9 @@ struct TAttrDesc {
 
 struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   std::string Schema, Name;
-  std::string Oid;         // the dictionary's 16 bytes
-  ub2 TypeCode = TcObject; // or TcNamedColl
+  std::string Oid;                    // the dictionary's 16 bytes
+  std::string SuperSchema, SuperName; // a subtype's supertype; its attributes come first
+  ub2 TypeCode = TcObject;            // or TcNamedColl
   bool Final = true;
   ub2 CollCode = 0; // TcVarray or TcTable
   sb4 MaxSize = 0;  // a VARRAY's limit
@@ -81,9 +82,12 @@ struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   TTypeDesc() : THandle(KindType) {}
 };
 
-// SYS.XMLTYPE, one of the opaque types (ANYDATA is another).
+// SYS.XMLTYPE and SYS.ANYDATA, the opaque types.
 bool IsXml(const TTypeDesc& T) {
   return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "XMLTYPE";
+}
+bool IsAnyData(const TTypeDesc& T) {
+  return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "ANYDATA";
 }
 
 struct TObjInst : THandle {
@@ -311,26 +315,62 @@ public:
   TTypeLoader(TSvc& Svc, TDirectConnection& Conn) : FSvc(Svc), FConn(Conn) {}
 
   std::shared_ptr<TTypeDesc> Load(const std::string& Schema, const std::string& Name) {
+    if (IsSysOpaqueName(Schema, Name))
+      return SysOpaque(Name);
+    return Cached(Schema, Name, [&] { return Read(Schema, Name); });
+  }
+
+private:
+  // SYS.XMLTYPE and SYS.ANYDATA, also named through their public synonyms,
+  // are opaque types the server does not list with the user's types: one
+  // description serves every name of each; the ANYDATA entries make
+  // ANYDATA's instances, the XMLType entries XMLTYPE's.
+  static bool IsSysOpaqueName(const std::string& Schema, const std::string& Name) {
+    return (Name == "XMLTYPE" || Name == "ANYDATA") && (Schema == "SYS" || Schema == "PUBLIC");
+  }
+  std::shared_ptr<TTypeDesc> SysOpaque(const std::string& Name) {
+    return Cached("SYS", Name, [&] {
+      auto T = std::make_shared<TTypeDesc>();
+      T->Schema = "SYS";
+      T->Name = Name;
+      T->TypeCode = TcOpaque;
+      if (Name == "XMLTYPE")
+        T->Oid = XmlTypeOid();
+      return T;
+    });
+  }
+
+  template <class F>
+  std::shared_ptr<TTypeDesc> Cached(const std::string& Schema, const std::string& Name, F&& Make) {
     for (const auto& H : FSvc.ObjectTypes) {
       auto T = std::static_pointer_cast<TTypeDesc>(H);
       if (T->Schema == Schema && T->Name == Name)
         return T;
     }
-    if (IsXmlTypeName(Schema, Name))
-      return XmlType();
+    auto T = Make();
+    if (std::find(FSvc.ObjectTypes.begin(), FSvc.ObjectTypes.end(), T) == FSvc.ObjectTypes.end())
+      FSvc.ObjectTypes.push_back(T);
+    return T;
+  }
+
+  std::shared_ptr<TTypeDesc> Read(const std::string& Schema, const std::string& Name) {
     const auto Head = QueryText(FConn,
-                                "SELECT typecode, final, type_oid FROM all_types WHERE owner = "
-                                ":1 AND type_name = :2",
+                                "SELECT typecode, final, type_oid, supertype_owner, "
+                                "supertype_name FROM all_types WHERE owner = :1 AND type_name = :2",
                                 {Schema, Name});
-    if (Head.empty() && Name == "XMLTYPE")
-      return XmlType(); // the public synonym, as the server resolves it
-    if (Head.empty())
+    if (Head.empty()) {
+      // The public synonym, when the schema has no type of that name.
+      if (Name == "XMLTYPE" || Name == "ANYDATA")
+        return SysOpaque(Name);
       RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+    }
     auto T = std::make_shared<TTypeDesc>();
     T->Schema = Schema;
     T->Name = Name;
     T->Final = Head[0][1] != "NO";
     T->Oid = Head[0][2];
+    T->SuperSchema = Head[0][3];
+    T->SuperName = Head[0][4];
     if (Head[0][0] == "COLLECTION") {
       T->TypeCode = TcNamedColl;
       const auto Coll = QueryText(FConn,
@@ -369,29 +409,6 @@ public:
       RaiseDirect(3115, SDirectApiTypeKind,
                   {Utf8ToString(Schema), Utf8ToString(Name), u"", Utf8ToString(Head[0][0])});
     }
-    FSvc.ObjectTypes.push_back(T);
-    return T;
-  }
-
-private:
-  // SYS.XMLTYPE, also named through its public synonym, is an opaque type
-  // the server does not list with the user's types: the same description
-  // serves every name of it.
-  static bool IsXmlTypeName(const std::string& Schema, const std::string& Name) {
-    return Name == "XMLTYPE" && (Schema == "SYS" || Schema == "PUBLIC");
-  }
-  std::shared_ptr<TTypeDesc> XmlType() {
-    for (const auto& H : FSvc.ObjectTypes) {
-      auto T = std::static_pointer_cast<TTypeDesc>(H);
-      if (IsXml(*T))
-        return T;
-    }
-    auto T = std::make_shared<TTypeDesc>();
-    T->Schema = "SYS";
-    T->Name = "XMLTYPE";
-    T->TypeCode = TcOpaque;
-    T->Oid = XmlTypeOid();
-    FSvc.ObjectTypes.push_back(T);
     return T;
   }
 
@@ -1300,7 +1317,7 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
     return V;
   }
   if (IsXml(*T)) {
-    if (!XmlIndicator(Instance))
+    if (!LiveSessionInst(Instance, KindXml))
       BadCell();
     return XmlBindValue(Instance, IndImage);
   }
@@ -1381,6 +1398,10 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
       *instance = NewXmlInstance(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
       return OCI_SUCCESS;
     }
+    if (IsAnyData(*T)) { // an ANYDATA without content yet
+      *instance = NewAnyData(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
+      return OCI_SUCCESS;
+    }
     *instance = T->TypeCode == TcNamedColl ? static_cast<THandle*>(NewColl(T))
                                            : static_cast<THandle*>(NewObject(T));
     return OCI_SUCCESS;
@@ -1389,7 +1410,7 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
 
 sword RENOVO_OCI_CALL ObjectFree(OCIEnv*, OCIError* err, void* instance, ub2) {
   return Guard(err, [&](TErr*) -> sword {
-    if (!Release(instance) && !FreeXmlInstance(instance))
+    if (!Release(instance) && !FreeSessionInst(instance))
       BadArgument(3);
     return OCI_SUCCESS;
   });
@@ -1438,7 +1459,7 @@ sword RENOVO_OCI_CALL ObjectGetInd(OCIEnv*, OCIError* err, void* instance, void*
       *null_struct = O->Ind.data();
     else if (auto* C = Live<TCollInst>(instance, KindColl))
       *null_struct = &C->Ind;
-    else if (sb2* X = XmlIndicator(instance))
+    else if (sb2* X = SessionInstIndicator(instance))
       *null_struct = X;
     else
       BadArgument(3);
@@ -1800,6 +1821,8 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
   P->IsFinal = T->Final ? 1 : 0;
   P->Column.Name = ToCallerText(Utf16, T->Name);
   P->Column.SchemaName = ToCallerText(Utf16, T->Schema);
+  P->SuperSchema = ToCallerText(Utf16, T->SuperSchema);
+  P->SuperName = ToCallerText(Utf16, T->SuperName);
   if (T->TypeCode == TcNamedColl) {
     P->CollTypeCode = T->CollCode;
     P->ElementLimit = static_cast<ub4>(T->MaxSize);
@@ -1831,6 +1854,8 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
       BadArgument(3);
     if (!pgvpp)
       BadArgument(4);
+    if (IsAnyData(*T))
+      RaiseDirect(3001, SDirectApiAnyDataWire, {});
     D->ObjectType = T->shared_from_this();
     D->Value = pgvpp;
     D->Size = static_cast<sb4>(PointerCell);
@@ -1912,6 +1937,8 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
       BadArgument(3);
+    if (IsAnyData(*T))
+      RaiseDirect(3001, SDirectApiAnyDataWire, {});
     if (!pgvpp)
       BadArgument(4);
     B->ObjectType = T->shared_from_this();
@@ -1922,6 +1949,42 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
 }
 
 } // namespace
+
+ub2 TypeDescCode(const OCISvcCtx* svc, const void* Tdo) {
+  if (const auto* S = As<TSvc>(svc, OCI_HTYPE_SVCCTX))
+    for (const auto& H : S->ObjectTypes)
+      if (H.get() == Tdo)
+        return static_cast<const TTypeDesc*>(H.get())->TypeCode;
+  return 0;
+}
+
+void* CopyInstanceOf(ub2 TypeCode, const void* Tdo, const void* P) {
+  if (TypeCode == TcRef)
+    return CloneOwned(TCell::Ref, P);
+  if (const auto* O = Live<TObjInst>(P, KindObject))
+    return TypeCode == TcObject && O->Type.get() == Tdo ? CloneInstance<TObjInst>(P, KindObject)
+                                                        : nullptr;
+  if (const auto* C = Live<TCollInst>(P, KindColl))
+    return TypeCode == TcNamedColl && C->Type.get() == Tdo ? CloneInstance<TCollInst>(P, KindColl)
+                                                           : nullptr;
+  return nullptr;
+}
+
+sb2* InstanceIndicator(void* P) {
+  if (auto* O = Live<TObjInst>(P, KindObject))
+    return O->Ind.data();
+  if (auto* C = Live<TCollInst>(P, KindColl))
+    return &C->Ind;
+  return nullptr;
+}
+
+bool FreeObjectInstance(void* P) {
+  return Release(P);
+}
+
+void KeepAsInstancePart(const void* P) {
+  Enlist(P);
+}
 
 void FillDirectObjectAPI(TOCI8API& API) {
   API.OCITypeByName = &TypeByName;

@@ -215,11 +215,16 @@ struct TParam : THandle {
   ub1 IsFinal = 1;
   ub2 CollTypeCode = 0;
   ub4 ElementLimit = 0;
+  // A type's supertype (kind 6), empty for none; a synonym's (kind 7)
+  // target is in Column's schema and name, its database link here. In the
+  // caller's form.
+  std::string SuperSchema, SuperName, Link;
   TParam() : THandle(DescParam) {}
 };
 
 struct TDescribe : THandle {
   std::unique_ptr<TParam> Param; // the object described last
+  bool Public = false;           // a name not in the schema may be a public synonym
   TDescribe() : THandle(OCI_HTYPE_DESCRIBE) {}
 };
 
@@ -270,23 +275,32 @@ struct TChangeDesc : THandle {
   TChangeDesc() : THandle(DescChangeNotification) {}
 };
 
-// An XMLType instance made on the client: the document as UTF-8 and its
-// indicator (-1: a null document). Its session keeps it until it is freed
-// or the session handle goes.
-constexpr ub4 KindXml = 0x10801; // not a handle or descriptor type
-struct TXmlInst : THandle {
-  std::string Text;
+// An instance made on the client for a session (an XMLType document, an
+// ANYDATA value): its own indicator (-1: null) and its session, which keeps
+// it until it is freed or the session handle goes. Listed while alive, so
+// the object entries can tell such an instance from any other pointer
+// without reading through it.
+struct TSessionInst : THandle {
   sb2 Ind = 0;
   TSession* Owner = nullptr;
-  // Listed while alive, so the object entries can tell an instance from any
-  // other pointer without reading through it.
-  TXmlInst();
-  ~TXmlInst() override;
+  explicit TSessionInst(ub4 AKind);
+  ~TSessionInst() override;
 };
-// For the object entries (indicator, free): the indicator of an XMLType
-// instance, and its release; nullptr and false for anything else.
-sb2* XmlIndicator(void* Instance);
-bool FreeXmlInstance(void* Instance);
+// The listed instance of Kind at P; nullptr for any other pointer.
+TSessionInst* LiveSessionInst(const void* P, ub4 Kind);
+// The instance, kept by Session (of a UTF-16 environment: Utf16) from now on.
+TSessionInst* KeepInstance(TSession* Session, bool Utf16, std::unique_ptr<TSessionInst> X);
+// For the object entries (indicator, free): the indicator of an instance
+// made for a session, and its release; nullptr and false for anything else.
+sb2* SessionInstIndicator(void* Instance);
+bool FreeSessionInst(void* Instance);
+
+// An XMLType instance: the document as UTF-8.
+constexpr ub4 KindXml = 0x10801; // not a handle or descriptor type
+struct TXmlInst : TSessionInst {
+  std::string Text;
+  TXmlInst() : TSessionInst(KindXml) {}
+};
 // A new empty XMLType instance kept by the service context's session.
 void* NewXmlInstance(TSvc& S);
 // An XMLType value as it travels in an object value of wire type 109: the
@@ -436,8 +450,7 @@ void CheckCallback(sb4 Result);
 ub2 StatementType(const TDirectStatement& S);
 ub2 FunctionCode(const TDirectStatement& S);
 
-// Assigns the BFILE entries, the ROWID text and the XML and ANYDATA
-// entries.
+// Assigns the BFILE entries, the ROWID text and the XML entries.
 void FillDirectFileAPI(TOCI8API& API);
 // The parts of an object name: identifiers, plain or in double quotes,
 // joined by dots; false for anything else.
@@ -478,6 +491,24 @@ void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, 
 // without one, of Name ("SCHEMA.TYPE" or "TYPE").
 std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
                                            const std::string& Name);
+
+// For the ANYDATA entries: the type code (108 object, 122 collection, 58
+// opaque) of a type descriptor of the service context, 0 for anything else;
+// a deep copy of the listed instance at P when it is an object or collection
+// of the type Tdo, or a REF (TypeCode 110), else nullptr; the own indicator
+// of a listed object or collection; the release of a listed instance or
+// part; a descriptor listed as a part of an instance (IsInstancePart), which
+// only FreeObjectInstance frees.
+ub2 TypeDescCode(const OCISvcCtx* svc, const void* Tdo);
+void* CopyInstanceOf(ub2 TypeCode, const void* Tdo, const void* P);
+sb2* InstanceIndicator(void* P);
+bool FreeObjectInstance(void* P);
+void KeepAsInstancePart(const void* P);
+
+// Assigns the ANYDATA entries.
+void FillDirectAnyDataAPI(TOCI8API& API);
+// A new ANYDATA instance without content, kept by the session of S.
+void* NewAnyData(TSvc& S);
 
 // Assigns the value entries (NUMBER, DATETIME, INTERVAL): they work on the
 // caller's value buffers and descriptors without a round trip.

@@ -1433,18 +1433,23 @@ std::unique_ptr<TParam> Subprogram(bool Utf16, const std::string& Name,
 // 3, 4, 5) through the dictionary: NAME, PACKAGE.MEMBER or SCHEMA.NAME.
 std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
                                         const std::vector<std::string>& Parts, ub1 Kind) {
+  // The arguments of one subprogram: of one overload when it has several.
   static const char* const ArgumentSql =
       "SELECT argument_name, position, data_type, in_out, defaulted, data_length, "
       "data_precision, data_scale, object_name FROM all_arguments WHERE object_name = :1 AND "
-      "NVL(package_name, ' ') = NVL(:2, ' ') AND data_level = 0 ORDER BY position";
-  std::string Package, Object = Unquoted(Parts.back());
+      "NVL(package_name, ' ') = NVL(:2, ' ') AND NVL(overload, ' ') = NVL(:3, ' ') AND "
+      "data_level = 0 ORDER BY position";
+  std::string Package, Object = Unquoted(Parts.back()), Overload;
   if (Parts.size() == 2) {
-    const auto Member = QueryText(
-        Conn,
-        "SELECT object_type FROM all_procedures WHERE object_name = :1 AND procedure_name = :2",
-        {Unquoted(Parts[0]), Object});
-    if (!Member.empty())
+    // A package member by its name: the first of its overloads.
+    const auto Member = QueryText(Conn,
+                                  "SELECT object_type, overload FROM all_procedures WHERE "
+                                  "object_name = :1 AND procedure_name = :2 ORDER BY subprogram_id",
+                                  {Unquoted(Parts[0]), Object});
+    if (!Member.empty()) {
       Package = Unquoted(Parts[0]);
+      Overload = Member[0][1];
+    }
   }
   // A package is listed with its members; a procedure or function alone.
   std::string Type;
@@ -1463,24 +1468,54 @@ std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
     P->List->IsList = true;
     P->List->ListType = 4;
     P->List->FirstEntry = 0;
+    // Each overload of a member is an entry of its own.
     for (const auto& M : QueryText(Conn,
-                                   "SELECT DISTINCT procedure_name FROM all_procedures WHERE "
+                                   "SELECT procedure_name, overload FROM all_procedures WHERE "
                                    "object_name = :1 AND procedure_name IS NOT NULL "
-                                   "ORDER BY procedure_name",
+                                   "ORDER BY procedure_name, subprogram_id",
                                    {Object})) {
-      const auto Args = QueryText(Conn, ArgumentSql, {M[0], Object});
+      const auto Args = QueryText(Conn, ArgumentSql, {M[0], Object, M[1]});
       const bool Function = !Args.empty() && Args[0][1] == "0";
       P->List->Entries.push_back(Subprogram(Utf16, M[0], Args, Function));
     }
     return P;
   }
-  const auto Args = QueryText(Conn, ArgumentSql, {Object, Package});
+  const auto Args = QueryText(Conn, ArgumentSql, {Object, Package, Overload});
   const bool Function = Package.empty() ? Type == "FUNCTION" : !Args.empty() && Args[0][1] == "0";
   if ((Package.empty() && Type != "PROCEDURE" && Type != "FUNCTION") || (Kind == 3 && Function) ||
       (Kind == 4 && !Function) || Kind == 5)
     return nullptr;
   auto P = Subprogram(Utf16, Object, Args, Function);
   P->Owned = false; // the describe handle's own parameter
+  return P;
+}
+
+// A synonym (kind 7) by its name: where it leads (the target's schema and
+// name, and its database link). A one-part name is the schema's synonym,
+// else, when the schema has no object of the name and Public is set, a
+// public synonym; nullptr when the name is no synonym.
+std::unique_ptr<TParam> DescribeSynonym(TDirectConnection& Conn, bool Utf16,
+                                        const std::string& User,
+                                        const std::vector<std::string>& Parts, bool Public) {
+  if (Parts.size() > 2)
+    return nullptr;
+  const std::string Name = Unquoted(Parts.back());
+  static const char* const Sql = "SELECT table_owner, table_name, db_link FROM all_synonyms "
+                                 "WHERE owner = :1 AND synonym_name = :2";
+  auto Rows = QueryText(Conn, Sql, {Parts.size() == 2 ? Unquoted(Parts[0]) : User, Name});
+  if (Rows.empty() && Parts.size() == 1 && Public &&
+      QueryText(Conn, "SELECT 1 FROM all_objects WHERE owner = :1 AND object_name = :2",
+                {User, Name})
+          .empty())
+    Rows = QueryText(Conn, Sql, {"PUBLIC", Name});
+  if (Rows.empty())
+    return nullptr;
+  auto P = std::make_unique<TParam>();
+  P->Utf16 = Utf16;
+  P->ObjectKind = 7;
+  P->Column.SchemaName = ToCallerText(Utf16, Rows[0][0]);
+  P->Column.Name = ToCallerText(Utf16, Rows[0][1]);
+  P->Link = ToCallerText(Utf16, Rows[0][2]);
   return P;
 }
 
@@ -1505,12 +1540,23 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     }
     const std::string Name =
         CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
-    if (objptr_typ != 1 || objtyp > 5)
+    if (objptr_typ != 1 || (objtyp > 5 && objtyp != 7))
       RaiseDirect(3001, SDirectApiUnsupported, {u"describing object types by reference or kind"});
     std::vector<std::string> Parts;
     if (!SplitObjectName(Name, Parts))
       RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
     TDirectConnection& Conn = Connected(S);
+    // A synonym is answered as one when the server decides the type (the
+    // caller follows it to its target), or when a synonym is asked for.
+    if (objtyp == 0 || objtyp == 7) {
+      if (auto P = DescribeSynonym(Conn, D->Utf16, S->Session ? Unquoted(S->Session->User) : "",
+                                   Parts, D->Public)) {
+        D->Param = std::move(P);
+        return OCI_SUCCESS;
+      }
+      if (objtyp == 7)
+        RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+    }
     // A table or view first (one round trip); what is none, a stored program.
     auto Program = [&] {
       if (auto P = DescribeProgram(Conn, D->Utf16, Parts, objtyp)) {

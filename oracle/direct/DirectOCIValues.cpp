@@ -252,16 +252,23 @@ static size_t OutText(const String& S, bool Wide, void* Buf, size_t Size) {
   return Bytes;
 }
 
-// The number entries receive no environment: their texts are ANSI.
+// The number entries receive no environment: their texts take the form of
+// the error handle's environment (UTF-16 in a UTF-16 one, else ANSI).
+static bool ErrorWide(const OCIError* err) {
+  const TErr* E = As<TErr>(err, OCI_HTYPE_ERROR);
+  return E && E->Utf16;
+}
+
 static sword RENOVO_OCI_CALL NumberFromText(OCIError* err, const OraText* str, ub4 str_length,
                                             const OraText* fmt, ub4 fmt_length, const OraText*, ub4,
                                             OCINumber* number) {
   if (!str || !number)
     return OCI_INVALID_HANDLE;
+  const bool Wide = ErrorWide(err);
   return ValueGuard(err, OraInvalidNumber, [&]() -> sword {
     TNumberOut Out;
-    Out.Length = TOCINumber::Parse(InText(str, str_length, false), InText(fmt, fmt_length, false),
-                                   Out.Bytes);
+    Out.Length =
+        TOCINumber::Parse(InText(str, str_length, Wide), InText(fmt, fmt_length, Wide), Out.Bytes);
     Out.StoreTo(number);
     return OCI_SUCCESS;
   });
@@ -273,12 +280,13 @@ static sword RENOVO_OCI_CALL NumberToText(OCIError* err, const OCINumber* number
                                           ub4* buf_size, OraText* buf) {
   if (!number || !buf_size)
     return OCI_INVALID_HANDLE;
+  const bool Wide = ErrorWide(err);
   return ValueGuard(err, OraBadNumber, [&]() -> sword {
     int Len;
     const uint8_t* Bytes = NumberBytes(number, Len, 2);
-    const String S = TOCINumber::ToString(Bytes, Len, InText(fmt, fmt_length, false));
+    const String S = TOCINumber::ToString(Bytes, Len, InText(fmt, fmt_length, Wide));
     size_t Needed;
-    if (!PutText(S, false, buf, *buf_size, Needed))
+    if (!PutText(S, Wide, buf, *buf_size, Needed))
       RaiseDirect(22065, SDirectApiNumberText,
                   {static_cast<unsigned>(Needed), static_cast<unsigned>(buf ? *buf_size : 0)});
     *buf_size = static_cast<ub4>(Needed);
@@ -289,14 +297,17 @@ static sword RENOVO_OCI_CALL NumberToText(OCIError* err, const OCINumber* number
 // --- TIMESTAMP and INTERVAL ----------------------------------------------
 
 // The datetime and interval entries take an environment or a session handle;
-// an environment created with OCI_UTF16 makes their texts UTF-16.
+// an environment created with OCI_UTF16, and a session of one, makes their
+// texts UTF-16.
 static bool ValueHandle(const void* hndl, bool& Wide) {
   Wide = false;
   if (const TEnv* E = As<TEnv>(hndl, OCI_HTYPE_ENV)) {
     Wide = (E->Mode & OCI_UTF16) != 0;
     return true;
   }
-  return As<TSession>(hndl, OCI_HTYPE_SESSION) != nullptr;
+  const TSession* S = As<TSession>(hndl, OCI_HTYPE_SESSION);
+  Wide = S && S->Utf16;
+  return S != nullptr;
 }
 
 static TDateTimeDesc* AsDateTime(const void* P) {

@@ -158,28 +158,40 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA case_sensitive_like=ON; "
                 "PRAGMA foreign_keys=ON;");
   RunScript(FDb, ClockCreateSql());
-  RunScript(FDb, "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_sequences (name VARCHAR2(128) PRIMARY KEY, "
-                 "increment_by INTEGER, start_with INTEGER, min_value, max_value); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_programs (name VARCHAR2(128) PRIMARY KEY, "
-                 "kind VARCHAR2(20), source VARCHAR2(32767)); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_arguments (object_name VARCHAR2(128), "
-                 "package_name VARCHAR2(128), "
-                 "argument_name VARCHAR2(128), position NUMBER, data_type VARCHAR2(30), "
-                 "in_out VARCHAR2(9)); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_types (type_name VARCHAR2(128) PRIMARY "
-                 "KEY, typecode VARCHAR2(30), final VARCHAR2(3)); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_type_attrs (type_name VARCHAR2(128), "
-                 "attr_name VARCHAR2(128), attr_type_owner VARCHAR2(128), attr_type_name "
-                 "VARCHAR2(128), length NUMBER, character_set_name VARCHAR2(44), attr_type_mod "
-                 "VARCHAR2(7), precision NUMBER, scale NUMBER, attr_no NUMBER); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_coll_types (type_name VARCHAR2(128), "
-                 "coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(128), "
-                 "elem_type_name VARCHAR2(128), length NUMBER, character_set_name "
-                 "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER); "
-                 "CREATE TABLE IF NOT EXISTS oraserver_object_tables (table_name VARCHAR2(128) "
-                 "PRIMARY KEY, type_name VARCHAR2(128))");
+  RunScript(FDb,
+            "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "
+            "CREATE TABLE IF NOT EXISTS oraserver_sequences (name VARCHAR2(128) PRIMARY KEY, "
+            "increment_by INTEGER, start_with INTEGER, min_value, max_value); "
+            "CREATE TABLE IF NOT EXISTS oraserver_programs (name VARCHAR2(128) PRIMARY KEY, "
+            "kind VARCHAR2(20), source VARCHAR2(32767)); "
+            "CREATE TABLE IF NOT EXISTS oraserver_arguments (object_name VARCHAR2(128), "
+            "package_name VARCHAR2(128), "
+            "argument_name VARCHAR2(128), position NUMBER, data_type VARCHAR2(30), "
+            "in_out VARCHAR2(9)); "
+            "CREATE TABLE IF NOT EXISTS oraserver_synonyms (owner VARCHAR2(128), "
+            "synonym_name VARCHAR2(128), table_owner VARCHAR2(128), table_name "
+            "VARCHAR2(128), db_link VARCHAR2(128)); "
+            "CREATE TABLE IF NOT EXISTS oraserver_types (type_name VARCHAR2(128) PRIMARY "
+            "KEY, typecode VARCHAR2(30), final VARCHAR2(3), supertype VARCHAR2(128)); "
+            "CREATE TABLE IF NOT EXISTS oraserver_type_attrs (type_name VARCHAR2(128), "
+            "attr_name VARCHAR2(128), attr_type_owner VARCHAR2(128), attr_type_name "
+            "VARCHAR2(128), length NUMBER, character_set_name VARCHAR2(44), attr_type_mod "
+            "VARCHAR2(7), precision NUMBER, scale NUMBER, attr_no NUMBER, inherited VARCHAR2(3)); "
+            "CREATE TABLE IF NOT EXISTS oraserver_coll_types (type_name VARCHAR2(128), "
+            "coll_type VARCHAR2(30), upper_bound NUMBER, elem_type_owner VARCHAR2(128), "
+            "elem_type_name VARCHAR2(128), length NUMBER, character_set_name "
+            "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER); "
+            "CREATE TABLE IF NOT EXISTS oraserver_object_tables (table_name VARCHAR2(128) "
+            "PRIMARY KEY, type_name VARCHAR2(128))");
   RunScript(FDb, DictionarySql());
+  // The views of the synonyms live with the connection: made again.
+  std::string Views;
+  for (const auto& Row : Query("SELECT synonym_name, table_name FROM oraserver_synonyms WHERE "
+                               "db_link IS NULL",
+                               {}, /*WantRowIds=*/false)
+                             .Rows)
+    Views += SynonymViewSql(Row[0].AsText(), Row[1].AsText()) + "; ";
+  RunScript(FDb, Views);
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
   CloseOnFailure.Release();
@@ -401,16 +413,6 @@ bool TOraDatabase::IsEmpty() {
   return R.Rows.empty() || R.Rows[0][0].Int == 0;
 }
 
-static std::string QuoteName(const std::string& Name) {
-  std::string Q = "\"";
-  for (char C : Name) {
-    if (C == '"')
-      Q.push_back('"');
-    Q.push_back(C);
-  }
-  return Q + "\"";
-}
-
 // ---------------------------------------------------------------------------
 // Sessions
 
@@ -522,21 +524,21 @@ static void PutRow(TOraDatabase& Db, const std::string& Table, int64_t RemoveRow
                    int64_t RowId, const std::vector<TSqlValue>* Image) {
   const std::vector<std::string> Columns = TableColumns(Db, Table);
   if (Remove && Image && RemoveRowId == RowId && Image->size() == Columns.size()) {
-    std::string Sql = "UPDATE " + QuoteName(Table) + " SET ";
+    std::string Sql = "UPDATE " + SqlName(Table) + " SET ";
     for (size_t I = 0; I < Columns.size(); ++I)
-      Sql += (I ? ", " : "") + QuoteName(Columns[I]) + " = ?";
+      Sql += (I ? ", " : "") + SqlName(Columns[I]) + " = ?";
     std::vector<TSqlValue> Values = *Image;
     Values.push_back(TSqlValue::Integer(RowId));
     Db.Execute(Sql + " WHERE _rowid_ = ?", Values);
     return;
   }
   if (Remove)
-    Db.Execute("DELETE FROM " + QuoteName(Table) + " WHERE _rowid_ = ?",
+    Db.Execute("DELETE FROM " + SqlName(Table) + " WHERE _rowid_ = ?",
                {TSqlValue::Integer(RemoveRowId)});
   if (Image && Image->size() == Columns.size()) {
-    std::string Sql = "INSERT INTO " + QuoteName(Table) + " (_rowid_";
+    std::string Sql = "INSERT INTO " + SqlName(Table) + " (_rowid_";
     for (const std::string& C : Columns)
-      Sql += ", " + QuoteName(C);
+      Sql += ", " + SqlName(C);
     Sql += ") VALUES (?";
     for (size_t I = 0; I < Columns.size(); ++I)
       Sql += ", ?";
@@ -964,7 +966,7 @@ TOraSessionDb::~TOraSessionDb() {
 
 void TOraSessionDb::WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
                              const TSqlValue& Value) {
-  Execute("UPDATE " + QuoteName(Table) + " SET " + QuoteName(Column) + " = ? WHERE _rowid_ = ?",
+  Execute("UPDATE " + SqlName(Table) + " SET " + SqlName(Column) + " = ? WHERE _rowid_ = ?",
           {Value, TSqlValue::Integer(RowId)});
 }
 

@@ -57,19 +57,32 @@ std::string DictionarySql() {
            "FROM main.oraserver_programs WHERE instr(name, '.') = 0"
            " UNION ALL SELECT name, NULL, 100000 + rowid, NULL, 'SEQUENCE', "
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
-           "'N', 'N' FROM main.oraserver_sequences");
-  Owned("objects");
-  // Object and collection types (CREATE TYPE), without inheritance.
+           "'N', 'N' FROM main.oraserver_sequences"
+           " UNION ALL SELECT synonym_name, NULL, 300000 + rowid, NULL, 'SYNONYM', "
+           "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
+           "'N', 'N' FROM main.oraserver_synonyms WHERE owner IS NULL");
+  // ALL_ and DBA_ forms also show the public synonyms.
+  const std::string AllObjects =
+      "SELECT orauser() AS owner, * FROM user_objects UNION ALL SELECT 'PUBLIC', synonym_name, "
+      "NULL, 300000 + rowid, NULL, 'SYNONYM', '2024-01-01 00:00:00', '2024-01-01 00:00:00', "
+      "'2024-01-01:00:00:00', 'VALID', 'N', 'N', 'N' FROM main.oraserver_synonyms "
+      "WHERE owner = 'PUBLIC'";
+  View("all_objects", AllObjects);
+  View("dba_objects", AllObjects);
+  // Object and collection types (CREATE TYPE); a subtype (UNDER) holds its
+  // supertype's attributes first, marked inherited.
   View("user_types", "SELECT type_name, typecode, final, (SELECT count(*) FROM "
                      "main.oraserver_type_attrs a WHERE a.type_name = t.type_name) AS attributes, "
-                     "NULL AS supertype_owner, NULL AS supertype_name, "
+                     "CASE WHEN supertype IS NOT NULL THEN orauser() END AS supertype_owner, "
+                     "supertype AS supertype_name, "
                      "oratypeoid(t.type_name) AS type_oid FROM main.oraserver_types t");
   Owned("types");
-  View("user_type_attrs", "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "
-                          "(SELECT orauser() FROM main.oraserver_types t WHERE t.type_name = "
-                          "a.attr_type_name)) AS attr_type_owner, attr_type_name, length, "
-                          "precision, scale, character_set_name, attr_no, 'NO' AS inherited "
-                          "FROM main.oraserver_type_attrs a");
+  View("user_type_attrs",
+       "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "
+       "(SELECT orauser() FROM main.oraserver_types t WHERE t.type_name = "
+       "a.attr_type_name)) AS attr_type_owner, attr_type_name, length, "
+       "precision, scale, character_set_name, attr_no, coalesce(inherited, 'NO') AS inherited "
+       "FROM main.oraserver_type_attrs a");
   Owned("type_attrs");
   View("user_coll_types", "SELECT type_name, coll_type, upper_bound, elem_type_mod, "
                           "coalesce(elem_type_owner, (SELECT orauser() FROM main.oraserver_types "
@@ -161,25 +174,47 @@ std::string DictionarySql() {
            O);
   View("all_cons_columns", "SELECT * FROM user_cons_columns");
   View("dba_cons_columns", "SELECT * FROM user_cons_columns");
-  // What the server does not have: synonyms, stored procedures.
-  View("user_synonyms", "SELECT NULL AS synonym_name, NULL AS table_owner, NULL AS table_name, "
-                        "NULL AS db_link WHERE 0");
-  Owned("synonyms");
-  // A package's members are kept as PACKAGE.MEMBER.
+  // Synonyms: the schema's own (no owner kept) and the public ones; a target
+  // without owner is in the schema.
+  const std::string Synonyms = "SELECT synonym_name, coalesce(table_owner, orauser()) AS "
+                               "table_owner, table_name, db_link FROM main.oraserver_synonyms ";
+  View("user_synonyms", Synonyms + "WHERE owner IS NULL");
+  View("all_synonyms", "SELECT coalesce(owner, orauser()) AS owner, synonym_name, "
+                       "coalesce(table_owner, orauser()) AS table_owner, table_name, db_link "
+                       "FROM main.oraserver_synonyms");
+  View("dba_synonyms", "SELECT * FROM all_synonyms");
+  // A package's members are kept as PACKAGE.MEMBER, the further overloads of
+  // a member as PACKAGE.MEMBER:n; OVERLOAD numbers the overloads of a member
+  // that has more than one.
+  auto Overload = [](const std::string& Name, const std::string& Siblings) {
+    return "CASE WHEN instr(" + Name + ", ':') > 0 THEN substr(" + Name + ", instr(" + Name +
+           ", ':') + 1) WHEN EXISTS (" + Siblings + ") THEN '1' END";
+  };
   View("user_procedures",
        "SELECT CASE WHEN instr(name, '.') > 0 THEN substr(name, 1, instr(name, '.') - 1) "
        "ELSE name END AS object_name, CASE WHEN instr(name, '.') > 0 THEN "
-       "substr(name, instr(name, '.') + 1) END AS procedure_name, rowid AS object_id, "
-       "1 AS subprogram_id, NULL AS \"overload\", CASE WHEN instr(name, '.') > 0 THEN "
-       "'PACKAGE' ELSE kind END AS object_type, 'NO' AS \"aggregate\", "
-       "'NO' AS \"pipelined\" FROM main.oraserver_programs");
+       "substr(name, instr(name, '.') + 1, CASE WHEN instr(name, ':') > 0 THEN instr(name, ':') - "
+       "instr(name, '.') - 1 ELSE length(name) END) END AS procedure_name, rowid AS object_id, "
+       "rowid AS subprogram_id, " +
+           Overload("p.name", "SELECT 1 FROM main.oraserver_programs q WHERE substr(q.name, 1, "
+                              "length(p.name) + 1) = p.name || ':'") +
+           " AS \"overload\", CASE WHEN instr(name, '.') > 0 THEN "
+           "'PACKAGE' ELSE kind END AS object_type, 'NO' AS \"aggregate\", "
+           "'NO' AS \"pipelined\" FROM main.oraserver_programs p");
   Owned("procedures");
   View("user_arguments",
-       "SELECT object_name, package_name, NULL AS object_id, NULL AS \"overload\", "
-       "1 AS subprogram_id, argument_name, position, position + 1 AS \"sequence\", "
-       "0 AS data_level, data_type, 'N' AS defaulted, in_out, NULL AS data_length, "
-       "NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, NULL AS type_name, "
-       "NULL AS type_subname, NULL AS type_link FROM main.oraserver_arguments");
+       "SELECT CASE WHEN instr(object_name, ':') > 0 THEN substr(object_name, 1, "
+       "instr(object_name, ':') - 1) ELSE object_name END AS object_name, package_name, "
+       "NULL AS object_id, " +
+           Overload("a.object_name",
+                    "SELECT 1 FROM main.oraserver_arguments b WHERE b.package_name IS "
+                    "a.package_name AND substr(b.object_name, 1, length(a.object_name) + 1) = "
+                    "a.object_name || ':'") +
+           " AS \"overload\", 1 AS subprogram_id, argument_name, position, "
+           "position + 1 AS \"sequence\", 0 AS data_level, data_type, 'N' AS defaulted, in_out, "
+           "NULL AS data_length, NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, "
+           "NULL AS type_name, NULL AS type_subname, NULL AS type_link "
+           "FROM main.oraserver_arguments a");
   Owned("arguments");
   // The users: the session's own.
   View("user_users", "SELECT orauser() AS username, orauid() AS user_id, "

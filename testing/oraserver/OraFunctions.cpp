@@ -60,6 +60,17 @@ static void ResultOraError(sqlite3_context* Ctx, int Number, const char* Text) {
   sqlite3_result_error(Ctx, Buf, -1);
 }
 
+// oraensure(condition, number, text): Oracle's error of that number and text
+// unless the condition holds; DDL the server writes as SQL checks with it.
+static void EnsureFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_int(Args[0]) != 0) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[2]));
+  ResultOraError(Ctx, sqlite3_value_int(Args[1]), Text ? Text : "");
+}
+
 // The stored date text "YYYY-MM-DD[ HH:MM:SS[.f]]" as seconds since
 // 1970-01-01 (with fraction); false for other text.
 static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
@@ -1595,6 +1606,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "oraopencursor", 1, SQLITE_UTF8, &Owner, OpenCursorFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "orauid", 0, SQLITE_UTF8, &Owner, UidFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oraensure", 3, SQLITE_UTF8, nullptr, EnsureFunction, nullptr,
+                          nullptr);
 }
 
 } // namespace renovo::oraserver

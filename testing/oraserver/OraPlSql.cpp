@@ -465,6 +465,20 @@ private:
     return true;
   }
 
+  // The parameters of a program's source: after PROCEDURE|FUNCTION name,
+  // where Pos is left.
+  std::vector<TParameter> SkipToParameters() {
+    FP = 0;
+    while (FP < FEnd && FTokens[FP].Upper != "PROCEDURE" && FTokens[FP].Upper != "FUNCTION")
+      ++FP;
+    FP += 2;
+    return Parameters();
+  }
+  std::vector<TParameter> HeaderParameters(const std::string& Source) {
+    TInterpreter Header(FHost, Source, FBinds);
+    return Header.SkipToParameters();
+  }
+
   // Calls program N whose arguments start at the "(" at Open (or none);
   // End is set past the closing parenthesis.
   TSqlValue CallProgram(const std::string& N, const std::string& Source, size_t Open, size_t& End,
@@ -497,17 +511,36 @@ private:
     End = FP;
     FP = Keep;
 
-    TInterpreter Callee(FHost, Source, FBinds);
+    // An overloaded member (its further overloads kept as N:2, N:3 ...):
+    // the first overload with as many parameters as arguments are given,
+    // else the first that takes them all.
+    std::string Chosen = Source;
+    std::vector<std::string> Overloads{Source};
+    for (int K = 2;; ++K) {
+      std::string Kind, Text;
+      if (!LoadProgram(N + ":" + std::to_string(K), Kind, Text))
+        break;
+      Overloads.push_back(Text);
+    }
+    if (Overloads.size() > 1) {
+      size_t Best = Overloads.size();
+      for (size_t K = 0; K < Overloads.size(); ++K) {
+        const size_t Count = HeaderParameters(Overloads[K]).size();
+        if (Count == Arguments.size()) {
+          Best = K;
+          break;
+        }
+        if (Count > Arguments.size() && Best == Overloads.size())
+          Best = K;
+      }
+      if (Best < Overloads.size())
+        Chosen = Overloads[Best];
+    }
+    TInterpreter Callee(FHost, Chosen, FBinds);
     Callee.FPrograms = FPrograms;
     Callee.FPackage = N.find('.') != std::string::npos ? N.substr(0, N.find('.')) : FPackage;
     size_t& P = Callee.Pos();
-    P = 0;
-    // CREATE [OR REPLACE] PROCEDURE|FUNCTION name
-    while (P < Callee.End() && Callee.Tokens()[P].Upper != "PROCEDURE" &&
-           Callee.Tokens()[P].Upper != "FUNCTION")
-      ++P;
-    P += 2;
-    const std::vector<TParameter> Parameters = Callee.Parameters();
+    const std::vector<TParameter> Parameters = Callee.SkipToParameters();
     if (Callee.IsWord("RETURN")) {
       ++P;
       while (P < Callee.End() && !Callee.IsWord("IS") && !Callee.IsWord("AS"))
@@ -1295,6 +1328,12 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
     while (I < T.size() && !Word(I, "IS") && !Word(I, "AS"))
       ++I;
     ++I;
+    // A body replaces the members of the one before; a member declared
+    // again with other parameters is an overload, kept as MEMBER:n.
+    Sql += "; DELETE FROM " + std::string(ProgramTable) + " WHERE substr(name, 1, " +
+           std::to_string(Name.size() + 1) + ") = " + SqlQuote(Name + ".") +
+           "; DELETE FROM oraserver_arguments WHERE package_name = " + SqlQuote(Name);
+    std::map<std::string, int> Overloads;
     while ((Word(I, "PROCEDURE") || Word(I, "FUNCTION")) && I + 1 < T.size()) {
       const size_t Start = I;
       const std::string MemberKind = T[I].Upper;
@@ -1320,11 +1359,13 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
         ++I;
       const size_t From = T[Start].Offset;
       const size_t To = I < T.size() ? T[I].Offset : Source.size();
-      const std::string Full = Name + "." + Member;
-      Sql += "; DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Full) +
-             "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Full) +
-             ", " + SqlQuote(MemberKind) + ", " + SqlQuote(Source.substr(From, To - From)) + "); " +
-             ArgumentRows(Host, Source.substr(From, To - From), MemberKind, Member, Name);
+      const int Overload = ++Overloads[Member];
+      const std::string Stored = Overload == 1 ? Member : Member + ":" + std::to_string(Overload);
+      const std::string Full = Name + "." + Stored;
+      Sql += "; INSERT INTO " + std::string(ProgramTable) + " (name, kind, source) VALUES (" +
+             SqlQuote(Full) + ", " + SqlQuote(MemberKind) + ", " +
+             SqlQuote(Source.substr(From, To - From)) + "); " +
+             ArgumentRows(Host, Source.substr(From, To - From), MemberKind, Stored, Name);
     }
     // Package variables, types and initialisation sections are outside what
     // the server runs: refused rather than the members after them lost.

@@ -2599,7 +2599,7 @@ void TOraSession::HandleDescribe(const TDescribeRequest& D, TTtcWriter& W) {
               "WHERE object_name = ? AND package_name IS ? ORDER BY position",
               {TSqlValue::Text(S.Name),
                S.Package.empty() ? TSqlValue::Null() : TSqlValue::Text(S.Package)});
-    W.WriteBytesWithTwoLengths(S.Name);
+    W.WriteBytesWithTwoLengths(S.Name.substr(0, S.Name.find(':'))); // an overload's own name
     W.WriteUB4(S.Type);
     W.WriteUB4(static_cast<uint32_t>(Args.Rows.size()));
     for (const auto& A : Args.Rows) {

@@ -991,14 +991,23 @@ static std::string ObjectName(const TToken& T) {
   return T.Kind == tkName ? OracleName(T.Text.substr(1, T.Text.size() - 2)) : T.Upper;
 }
 
-std::string SqlQuote(const std::string& Text) {
-  std::string Q = "'";
+// Text between two Mark characters, a Mark inside doubled.
+static std::string Enclosed(const std::string& Text, char Mark) {
+  std::string Q(1, Mark);
   for (char C : Text) {
-    if (C == '\'')
-      Q.push_back('\'');
+    if (C == Mark)
+      Q.push_back(Mark);
     Q.push_back(C);
   }
-  return Q + "'";
+  return Q + Mark;
+}
+
+std::string SqlQuote(const std::string& Text) {
+  return Enclosed(Text, '\'');
+}
+
+std::string SqlName(const std::string& Name) {
+  return Enclosed(Name, '"');
 }
 
 // The table (as Oracle names it) that Alias stands for in a FROM clause:
@@ -1041,9 +1050,43 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
   if (!Create)
     return true;
   K = NextSolid(Tokens, NameAt + 1);
-  if (!IsWord(Tokens, K, "AS") && !IsWord(Tokens, K, "IS"))
-    ThrowOra(905, "missing keyword");
-  K = NextSolid(Tokens, K + 1);
+  // A subtype: UNDER [schema.]supertype, which must be an object type that
+  // is NOT FINAL; its attributes come first, marked inherited.
+  std::string Super = "NULL", Inherited = "0";
+  if (IsWord(Tokens, K, "UNDER")) {
+    K = NextSolid(Tokens, K + 1);
+    if (IsPunct(Tokens, NextSolid(Tokens, K + 1), "."))
+      K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+    if (K >= Tokens.size())
+      ThrowOra(902, "invalid datatype");
+    const std::string SuperName = ObjectName(Tokens[K]);
+    Super = SqlQuote(SuperName);
+    const std::string Of =
+        "SELECT 1 FROM oraserver_types WHERE type_name = " + Super + " AND typecode = 'OBJECT'";
+    Text += "; SELECT oraensure(EXISTS (" + Of + "), 22303, " +
+            SqlQuote("type \"" + SuperName + "\" not found") + "); SELECT oraensure(EXISTS (" + Of +
+            " AND final = 'NO'), 6550, 'PLS-00590: attempting to create a subtype UNDER a FINAL "
+            "type'); INSERT INTO oraserver_type_attrs SELECT " +
+            Name +
+            ", attr_name, attr_type_owner, attr_type_name, length, character_set_name, "
+            "attr_type_mod, precision, scale, attr_no, 'YES' FROM oraserver_type_attrs WHERE "
+            "type_name = " +
+            Super;
+    Inherited = "(SELECT count(*) FROM oraserver_type_attrs WHERE type_name = " + Super + ")";
+    K = NextSolid(Tokens, K + 1);
+    if (!IsPunct(Tokens, K, "(")) { // no attributes of its own
+      Text += "; INSERT INTO oraserver_types VALUES (" + Name + ", 'OBJECT', " +
+              (IsWord(Tokens, K, "NOT") && IsWord(Tokens, NextSolid(Tokens, K + 1), "FINAL")
+                   ? "'NO'"
+                   : "'YES'") +
+              ", " + Super + ")";
+      return true;
+    }
+  } else {
+    if (!IsWord(Tokens, K, "AS") && !IsWord(Tokens, K, "IS"))
+      ThrowOra(905, "missing keyword");
+    K = NextSolid(Tokens, K + 1);
+  }
   // One type from K on: [REF] name[.name] or a built-in of one or more
   // words, with its (length[, scale]); K ends after it.
   auto TypeAt = [&](size_t& At) {
@@ -1109,8 +1152,9 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
                ? "'NO'"
                : "'YES'";
   };
-  if (IsWord(Tokens, K, "OBJECT")) {
-    K = NextSolid(Tokens, K + 1);
+  if (IsWord(Tokens, K, "OBJECT") || Super != "NULL") {
+    if (Super == "NULL")
+      K = NextSolid(Tokens, K + 1);
     if (!IsPunct(Tokens, K, "("))
       ThrowOra(906, "missing left parenthesis");
     int No = 0;
@@ -1118,14 +1162,14 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
       const std::string Attr = SqlQuote(ObjectName(Tokens[K]));
       K = NextSolid(Tokens, K + 1);
       Text += "; INSERT INTO oraserver_type_attrs VALUES (" + Name + ", " + Attr + ", " +
-              TypeAt(K) + ", " + std::to_string(++No) + ")";
+              TypeAt(K) + ", " + Inherited + " + " + std::to_string(++No) + ", 'NO')";
       if (IsPunct(Tokens, K, ","))
         K = NextSolid(Tokens, K + 1);
     }
     if (K >= Tokens.size())
       ThrowOra(907, "missing right parenthesis");
     Text += "; INSERT INTO oraserver_types VALUES (" + Name + ", 'OBJECT', " +
-            Final(NextSolid(Tokens, K + 1)) + ")";
+            Final(NextSolid(Tokens, K + 1)) + ", " + Super + ")";
     return true;
   }
   std::string Kind = "'TABLE'", Bound = "NULL";
@@ -1142,8 +1186,98 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
     K = NextSolid(Tokens, K + 1);
   K = NextSolid(Tokens, K + 1);
   Text += "; INSERT INTO oraserver_coll_types VALUES (" + Name + ", " + Kind + ", " + Bound + ", " +
-          TypeAt(K) + "); INSERT INTO oraserver_types VALUES (" + Name + ", 'COLLECTION', 'YES')";
+          TypeAt(K) + "); INSERT INTO oraserver_types VALUES (" + Name +
+          ", 'COLLECTION', 'YES', NULL)";
   return true;
+}
+
+// CREATE [OR REPLACE] [PUBLIC] SYNONYM [schema.]name FOR [schema.]object[@link]
+// and DROP [PUBLIC] SYNONYM [schema.]name [FORCE]: a row of the synonym
+// table the dictionary's synonym views show (owner NULL for the schema's
+// own, PUBLIC for a public one) and, for a local target, a view of the
+// synonym's name over it (SynonymViewSql), through which statements name
+// the target.
+static bool TranslateSynonymDdl(const std::vector<TToken>& Tokens, size_t First,
+                                std::string& Text) {
+  const bool Create = IsWord(Tokens, First, "CREATE");
+  if (!Create && !IsWord(Tokens, First, "DROP"))
+    return false;
+  size_t K = NextSolid(Tokens, First + 1);
+  bool Replace = false;
+  if (Create && IsWord(Tokens, K, "OR") && IsWord(Tokens, NextSolid(Tokens, K + 1), "REPLACE")) {
+    Replace = true;
+    K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+  }
+  const bool Public = IsWord(Tokens, K, "PUBLIC");
+  if (Public)
+    K = NextSolid(Tokens, K + 1);
+  if (!IsWord(Tokens, K, "SYNONYM"))
+    return false;
+  // [schema.]name from At on; At ends after it.
+  auto Qualified = [&](size_t& At, std::string& Owner) {
+    auto Name = [&] {
+      if (At >= Tokens.size() || (Tokens[At].Kind != tkWord && Tokens[At].Kind != tkName))
+        ThrowOra(903, "invalid table name");
+      std::string N = ObjectName(Tokens[At]);
+      At = NextSolid(Tokens, At + 1);
+      return N;
+    };
+    std::string N = Name();
+    Owner.clear();
+    if (IsPunct(Tokens, At, ".")) {
+      At = NextSolid(Tokens, At + 1);
+      Owner = N;
+      N = Name();
+    }
+    return N;
+  };
+  K = NextSolid(Tokens, K + 1);
+  std::string Schema;
+  const std::string Name = Qualified(K, Schema);
+  const std::string Owner = Public ? "'PUBLIC'" : "NULL";
+  const std::string Exists = "EXISTS (SELECT 1 FROM oraserver_synonyms WHERE owner IS " + Owner +
+                             " AND synonym_name = " + SqlQuote(Name) + ")";
+  const std::string Forget = "DROP VIEW IF EXISTS temp." + SqlName(Name) +
+                             "; DELETE FROM oraserver_synonyms WHERE owner IS " + Owner +
+                             " AND synonym_name = " + SqlQuote(Name);
+  if (!Create) {
+    Text = "SELECT oraensure(" + Exists + ", " +
+           (Public ? "1432, 'public synonym to be dropped does not exist'"
+                   : "1434, 'private synonym to be dropped does not exist'") +
+           "); " + Forget;
+    return true;
+  }
+  if (!IsWord(Tokens, K, "FOR"))
+    ThrowOra(905, "missing keyword");
+  K = NextSolid(Tokens, K + 1);
+  std::string TargetOwner;
+  const std::string Target = Qualified(K, TargetOwner);
+  std::string Link;
+  if (IsPunct(Tokens, K, "@")) {
+    K = NextSolid(Tokens, K + 1);
+    for (; K < Tokens.size() && !IsPunct(Tokens, K, ";"); K = NextSolid(Tokens, K + 1))
+      Link += IsPunct(Tokens, K, ".") ? "." : ObjectName(Tokens[K]);
+    if (Link.empty())
+      ThrowOra(2019, "connection description for remote database not found");
+  }
+  if (K < Tokens.size() && !IsPunct(Tokens, K, ";"))
+    ThrowOra(933, "SQL command not properly ended");
+  Text = (Replace ? std::string()
+                  : "SELECT oraensure(NOT " + Exists +
+                        ", 955, 'name is already used by an existing object'); ") +
+         Forget + "; INSERT INTO oraserver_synonyms VALUES (" + Owner + ", " + SqlQuote(Name) +
+         ", " + (TargetOwner.empty() ? "NULL" : SqlQuote(TargetOwner)) + ", " + SqlQuote(Target) +
+         ", " + (Link.empty() ? "NULL" : SqlQuote(Link)) + ")";
+  if (Link.empty())
+    Text += "; " + SynonymViewSql(Name, Target);
+  return true;
+}
+
+std::string SynonymViewSql(const std::string& Synonym, const std::string& Target) {
+  // A view of the connection's temporary schema: it is found before the
+  // schema's tables and leaves the dictionary's views of them alone.
+  return "CREATE TEMP VIEW IF NOT EXISTS " + SqlName(Synonym) + " AS SELECT * FROM main." +
+         SqlName(Target);
 }
 
 // DDL SQLite has no form of: CREATE and DROP SEQUENCE (rows of the
@@ -1151,7 +1285,7 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
 // without effect here (ALTER TABLE MODIFY, COMMENT ON). True when Text is
 // set.
 static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
-  if (TranslateTypeDdl(Tokens, First, Text))
+  if (TranslateTypeDdl(Tokens, First, Text) || TranslateSynonymDdl(Tokens, First, Text))
     return true;
   const size_t Second = NextSolid(Tokens, First + 1);
   if ((IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "DROP")) &&

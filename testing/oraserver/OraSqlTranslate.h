@@ -107,6 +107,10 @@ std::string OracleColumnName(const std::string& SqliteName);
 
 // Text as an SQL string literal ('it''s').
 std::string SqlQuote(const std::string& Text);
+// A name as an SQL quoted identifier ("a""b").
+std::string SqlName(const std::string& Name);
+// The view through which statements reach a synonym's local target.
+std::string SynonymViewSql(const std::string& Synonym, const std::string& Target);
 
 // An INTERVAL YEAR TO MONTH literal travels in SQL as text of this prefix
 // and a count of months, which date + and - take (see OraFunctions.cpp).

@@ -1200,6 +1200,47 @@ test('takes object and collection binds and sends OUT objects back', async () =>
   });
 });
 
+test('keeps synonyms, resolves them in queries and numbers the overloads of package members', async () => {
+  await withConnection(main, async (conn) => {
+    const q = async (sql) => (await conn.execute(sql)).rows;
+    await conn.execute('CREATE SYNONYM kinds_syn FOR kinds');
+    await conn.execute('CREATE OR REPLACE PUBLIC SYNONYM pub_kinds FOR scott.kinds');
+    await conn.execute('CREATE SYNONYM far_syn FOR x@remote.link');
+    assert.deepStrictEqual(await q('SELECT count(*) FROM kinds_syn'),
+      await q('SELECT count(*) FROM kinds'));
+    assert.deepStrictEqual(await q('SELECT owner, synonym_name, table_owner, table_name, db_link ' +
+      'FROM all_synonyms ORDER BY synonym_name'), [
+      ['SCOTT', 'FAR_SYN', 'SCOTT', 'X', 'REMOTE.LINK'], ['SCOTT', 'KINDS_SYN', 'SCOTT', 'KINDS', null],
+      ['PUBLIC', 'PUB_KINDS', 'SCOTT', 'KINDS', null]]);
+    assert.deepStrictEqual(await q("SELECT owner, object_type FROM all_objects WHERE object_name " +
+      "IN ('KINDS_SYN', 'PUB_KINDS') ORDER BY owner"), [['PUBLIC', 'SYNONYM'], ['SCOTT', 'SYNONYM']]);
+    await assert.rejects(conn.execute('CREATE SYNONYM kinds_syn FOR people'), { errorNum: 955 });
+    for (const sql of ['DROP SYNONYM kinds_syn', 'DROP PUBLIC SYNONYM pub_kinds', 'DROP SYNONYM far_syn'])
+      await conn.execute(sql);
+    await assert.rejects(conn.execute('SELECT * FROM kinds_syn'), { errorNum: 942 });
+    await assert.rejects(conn.execute('DROP SYNONYM kinds_syn'), { errorNum: 1434 });
+    assert.deepStrictEqual(await q('SELECT * FROM user_synonyms'), []);
+
+    await conn.execute(`CREATE OR REPLACE PACKAGE ov AS
+  PROCEDURE put (a NUMBER); PROCEDURE put (a NUMBER, b OUT VARCHAR2); PROCEDURE one; END;`);
+    await conn.execute(`CREATE OR REPLACE PACKAGE BODY ov AS
+  PROCEDURE put (a NUMBER) IS BEGIN NULL; END;
+  PROCEDURE put (a NUMBER, b OUT VARCHAR2) IS BEGIN b := 'two'; END;
+  PROCEDURE one IS BEGIN NULL; END;
+END;`);
+    assert.deepStrictEqual(await q("SELECT procedure_name, overload FROM user_procedures " +
+      "WHERE object_name = 'OV' AND procedure_name IS NOT NULL ORDER BY subprogram_id"),
+    [['PUT', '1'], ['PUT', '2'], ['ONE', null]]);
+    assert.deepStrictEqual(await q("SELECT object_name, overload, argument_name FROM user_arguments " +
+      "WHERE package_name = 'OV' ORDER BY overload, position"),
+    [['PUT', '1', 'A'], ['PUT', '2', 'A'], ['PUT', '2', 'B']]);
+    const r = await conn.execute('BEGIN ov.put(1, :b); END;',
+      { b: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 10 } });
+    assert.strictEqual(r.outBinds.b, 'two');
+    await conn.execute('DROP PACKAGE ov');
+  });
+});
+
 // Object tables and REFs: the REFs stay on the server (the thin client reads
 // no REF columns), the objects VALUE and DEREF make are real object values.
 test('keeps object tables and dereferences REFs into objects the client reads', async () => {

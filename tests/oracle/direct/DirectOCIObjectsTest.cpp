@@ -16,7 +16,8 @@ namespace {
 // POINT (final), SHAPE (not final; a POINT in place and a VARRAY of names),
 // DRAWING (a SHAPE by pointer, a nested table of POINTs, a REF), NUMS (a
 // nested table of numbers), STAMP (text, date and number), BADT (an
-// attribute of a kind not held) and GONE (dropped).
+// attribute of a kind not held), GONE (dropped) and CHILD_T, a subtype of
+// BASE_T, of the table KIDS.
 constexpr char ObjectsScript[] = R"(
 sql CREATE TYPE point AS OBJECT (x NUMBER(9), y NUMBER(5,2))
 sql CREATE TYPE names AS VARRAY(3) OF VARCHAR2(10)
@@ -28,6 +29,9 @@ sql CREATE TYPE badt AS OBJECT (doc SYS.XMLTYPE)
 sql CREATE TYPE stamp AS OBJECT (label VARCHAR2(10), at DATE, n NUMBER)
 sql CREATE TYPE gone AS OBJECT (a NUMBER)
 sql DROP TYPE gone
+sql CREATE TYPE base_t AS OBJECT (id NUMBER(9), tag VARCHAR2(10)) NOT FINAL
+sql CREATE TYPE child_t UNDER base_t (name VARCHAR2(20))
+sql CREATE TABLE kids (k child_t)
 )";
 
 class DirectOCIObjectsTest : public TDirectObjectTest<DirectOCIObjectsTest> {
@@ -187,6 +191,74 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
   ASSERT_EQ(Attrs.size(), 1u);
   EXPECT_EQ(Attrs[0].Name, "ELEMENT");
   EXPECT_EQ(Attrs[0].TypeCode, 9);
+
+  // A subtype: the inherited attributes first, then its own; its supertype
+  // by schema and name (empty for a type without one).
+  for (const char* Name : {"CHILD_T", "BASE_T"}) {
+    SCOPED_TRACE(Name);
+    Attrs.clear();
+    Describe(Type(Name), 0, 3, TypeCode, Final, CollCode, Limit, Attrs);
+    std::string Names;
+    for (const Attr& A : Attrs)
+      Names += A.Name + " ";
+    const bool Child = std::strcmp(Name, "CHILD_T") == 0;
+    EXPECT_EQ(Names, Child ? "ID TAG NAME " : "ID TAG ");
+    EXPECT_EQ(Final, Child ? 1 : 0);
+    void* Dsc = nullptr;
+    ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
+    auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
+    ASSERT_EQ(API.OCIDescribeAny(Sv(), E(), Type(Name), 0, 3, 0, 6, static_cast<OCIDescribe*>(Dsc)),
+              0);
+    void* P = nullptr;
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, 124, Err), 0);
+    std::string Super;
+    for (ub4 Attribute : {259, 260}) {
+      char* Text = nullptr;
+      ub4 Size = 0;
+      ASSERT_EQ(API.OCIAttrGet1(P, 53, &Text, &Size, Attribute, Err), 0);
+      Super += std::string(Text, Size) + ".";
+    }
+    EXPECT_EQ(Super, Child ? "SCOTT.BASE_T." : "..");
+  }
+}
+
+// A column of a subtype is fetched into an instance with every attribute,
+// the inherited ones included.
+TEST_F(DirectOCIObjectsTest, SubtypeColumnsFetchWithInheritedAttributes) {
+  void* Stmt = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
+  auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
+  auto* St = static_cast<OCIStmt*>(Stmt);
+  for (const char* Sql : {"DELETE FROM kids", "INSERT INTO kids VALUES (child_t(1, 'a', 'Ann'))",
+                          "SELECT k FROM kids"}) {
+    ASSERT_EQ(
+        Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)), 1, 0)),
+        0);
+    const ub4 Iters = Sql[0] == 'S' ? 0 : 1;
+    ASSERT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), Iters, 0, nullptr, nullptr, 0)), 0) << Text;
+  }
+  void *Kid = nullptr, *KidInd = nullptr;
+  auto FreeKid = ScopeExit([&] { API.OCIObjectFree(En(), E(), Kid, 1); });
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(Code(API.OCIDefineObject(D, E(), Type("CHILD_T"), &Kid, nullptr, &KidInd, nullptr)), 0)
+      << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  OCIInd Ind = -1;
+  void* Value = nullptr;
+  ASSERT_EQ(GetAttr(Kid, "ID", Ind, Value), 0) << Text;
+  EXPECT_EQ(Int(Value), 1);
+  ASSERT_EQ(GetAttr(Kid, "TAG", Ind, Value), 0) << Text;
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "a");
+  ASSERT_EQ(GetAttr(Kid, "NAME", Ind, Value), 0) << Text;
+  EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "Ann");
+  // A FINAL type has no subtypes.
+  const char* Bad = "CREATE TYPE bad_t UNDER point (z NUMBER)";
+  ASSERT_EQ(
+      Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Bad), static_cast<ub4>(std::strlen(Bad)), 1, 0)),
+      0);
+  EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), 1, 0, nullptr, nullptr, 0)), 6550);
+  EXPECT_NE(Text.find("PLS-00590"), std::string::npos) << Text;
 }
 
 TEST_F(DirectOCIObjectsTest, ObjectImageAndAttributes) {

@@ -370,6 +370,17 @@ TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
               "RETURN DATE; END;");
   RunInternal("CREATE OR REPLACE PACKAGE BODY shop AS PROCEDURE reset IS BEGIN NULL; END; "
               "FUNCTION stamp (d IN DATE) RETURN DATE IS BEGIN RETURN d; END; END;");
+  // Overloads of a package member, and synonyms of the schema, public and
+  // through a database link.
+  RunInternal("CREATE OR REPLACE PACKAGE calc AS PROCEDURE put (a NUMBER); PROCEDURE put (a "
+              "NUMBER, b VARCHAR2); END;");
+  RunInternal("CREATE OR REPLACE PACKAGE BODY calc AS PROCEDURE put (a NUMBER) IS BEGIN NULL; "
+              "END; PROCEDURE put (a NUMBER, b VARCHAR2) IS BEGIN NULL; END; END;");
+  RunInternal("BEGIN calc.put(1, 'x'); calc.put(2); END;"); // each call finds its overload
+  RunInternal("CREATE OR REPLACE SYNONYM halver FOR half");
+  RunInternal("CREATE OR REPLACE PUBLIC SYNONYM pub_shop FOR scott.shop");
+  RunInternal("CREATE OR REPLACE SYNONYM far FOR emp@remote.link");
+  RunInternal("CREATE OR REPLACE SYNONYM info FOR appinfo");
   void* Dsc = nullptr;
   ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, 7, 0, nullptr), 0);
   auto* E = static_cast<OCIError*>(Err);
@@ -408,15 +419,25 @@ TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
     const char* Name;
     ub1 Kind;
     const char* Expected; // or the error number
+    ub1 Public = 0;       // public synonyms are looked for
   };
   const Case Cases[] = {{"split_name", 0, "3 SPLIT_NAME(P_FULL:1:0 P_FIRST:1:1 P_COUNT:2:2)"},
                         {"half", 0, "4 HALF(:2:1 N:2:0)"},
                         {"shop.stamp", 0, "4 STAMP(:12:1 D:12:0)"},
                         {"shop", 5, "5 SHOP: 3 RESET() 4 STAMP(:12:1 D:12:0)"},
                         {"half", 3, "4043"},
-                        {"nosuch", 0, "4043"}};
+                        {"nosuch", 0, "4043"},
+                        {"calc", 5, "5 CALC: 3 PUT(A:2:0) 3 PUT(A:2:0 B:1:0)"},
+                        {"calc.put", 0, "3 PUT(A:2:0)"},
+                        {"halver", 0, "7 SCOTT.HALF@"},
+                        {"scott.halver", 7, "7 SCOTT.HALF@"},
+                        {"far", 0, "7 SCOTT.EMP@REMOTE.LINK"},
+                        {"pub_shop", 0, "7 SCOTT.SHOP@", 1},
+                        {"pub_shop", 0, "4043"},
+                        {"half", 7, "4043"}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
+    ASSERT_EQ(API.OCIAttrSet1(Dsc, 7, const_cast<ub1*>(&C.Public), 0, 250, Err), 0);
     const int Error = Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>(C.Name),
                                                 static_cast<ub4>(strlen(C.Name)), 1, 0, C.Kind,
                                                 static_cast<OCIDescribe*>(Dsc)));
@@ -428,6 +449,16 @@ TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
     ub1 Kind = 0;
     ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &P, nullptr, 124, Err), 0);
     ASSERT_EQ(API.OCIAttrGet1(P, 53, &Kind, nullptr, 123, Err), 0);
+    if (Kind == 7) { // a synonym: where it leads
+      const char *Schema = nullptr, *Link = nullptr;
+      ub4 SchemaLen = 0, LinkLen = 0;
+      EXPECT_EQ(API.OCIAttrGet1(P, 53, &Schema, &SchemaLen, 9, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(P, 53, &Link, &LinkLen, 111, Err), 0);
+      EXPECT_EQ("7 " + std::string(Schema, SchemaLen) + "." + Name(P) + "@" +
+                    std::string(Link, LinkLen),
+                C.Expected);
+      continue;
+    }
     if (Kind != 5) {
       EXPECT_EQ(Program(P), C.Expected);
       continue;
@@ -444,6 +475,21 @@ TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
     }
     EXPECT_EQ(Text, C.Expected);
   }
+  // Statements name a synonym's table through it; the table describes as
+  // itself when a table is asked for.
+  ASSERT_EQ(Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>("info"), 4, 1, 0, 1,
+                                      static_cast<OCIDescribe*>(Dsc))),
+            0)
+      << LastText;
+  void* Table = nullptr;
+  ub2 Columns = 0;
+  ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &Table, nullptr, 124, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Table, 53, &Columns, nullptr, 102, Err), 0);
+  EXPECT_EQ(Columns, 3);
+  RunInternal("DROP SYNONYM info");
+  EXPECT_EQ(Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>("info"), 4, 1, 0, 1,
+                                      static_cast<OCIDescribe*>(Dsc))),
+            4043);
   EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
   Disconnect();
 }

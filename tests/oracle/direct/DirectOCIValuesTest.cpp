@@ -505,6 +505,81 @@ TEST_F(DirectOCIValuesTest, TextsAreUtf16InAUtf16Environment) {
                                   reinterpret_cast<OraText*>(Buf)),
             0);
   EXPECT_EQ(String(Buf, Size / 2), Text);
+
+  // Every text entry: the UTF-16 text (lengths in bytes) of a handle of the
+  // UTF-16 environment (its error handle for the number entries, which take
+  // no environment) equals the ANSI text of the same value.
+  void *WideErr = nullptr, *WideSession = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Wide, &WideErr, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(Wide, &WideSession, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  auto* WE = static_cast<OCIError*>(WideErr);
+  auto Wtext = [](const String& S) { return reinterpret_cast<const OraText*>(S.data()); };
+  OCINumber Num{};
+  const String NumText = u"-1234.5", NumModel = u"99999D99";
+  ASSERT_EQ(API.OCINumberFromText(WE, Wtext(NumText), static_cast<ub4>(NumText.size() * 2),
+                                  Wtext(NumModel), static_cast<ub4>(NumModel.size() * 2), nullptr,
+                                  0, &Num),
+            0);
+  void* YM = Descriptor(OCI_DTYPE_INTERVAL_YM);
+  const String Interval = u"+02-03";
+  ASSERT_EQ(API.OCIIntervalFromText(Wide, WE, Wtext(Interval), Interval.size() * 2,
+                                    static_cast<OCIInterval*>(YM)),
+            0);
+  // Each entry writes the text of its value into Out (Size: its bytes).
+  struct Case {
+    const char* Name;
+    std::function<sword(void* Handle, OCIError* Err, OraText* Out, ub4& Size)> ToText;
+    void *WideHandle, *NarrowHandle;
+    OCIError *WideErr, *NarrowErr;
+  };
+  const String NumFormat = u"FM99999D00";
+  const std::string NarrowFormat = "FM99999D00";
+  const Case Cases[] = {
+      {"number",
+       [&](void*, OCIError* Er, OraText* Out, ub4& Size) {
+         const bool W = Er == WE;
+         return API.OCINumberToText(
+             Er, &Num, W ? Wtext(NumFormat) : reinterpret_cast<const OraText*>(NarrowFormat.data()),
+             static_cast<ub4>(W ? NumFormat.size() * 2 : NarrowFormat.size()), nullptr, 0, &Size,
+             Out);
+       },
+       nullptr, nullptr, WE, E()},
+      {"interval",
+       [&](void* H, OCIError* Er, OraText* Out, ub4& Size) {
+         size_t N = 0;
+         const sword R =
+             API.OCIIntervalToText(H, Er, static_cast<OCIInterval*>(YM), 2, 0, Out, Size, &N);
+         Size = static_cast<ub4>(N);
+         return R;
+       },
+       Wide, Env, WE, E()},
+      {"timestamp through a session",
+       [&](void* H, OCIError* Er, OraText* Out, ub4& Size) {
+         return API.OCIDateTimeToText(H, Er, D, nullptr, 0, 3, nullptr, 0, &Size, Out);
+       },
+       WideSession, Env, WE, E()},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    char16_t WideOut[64] = {};
+    char NarrowOut[64] = {};
+    ub4 WideSize = sizeof WideOut, NarrowSize = sizeof NarrowOut;
+    ASSERT_EQ(C.ToText(C.WideHandle, C.WideErr, reinterpret_cast<OraText*>(WideOut), WideSize), 0);
+    ASSERT_EQ(
+        C.ToText(C.NarrowHandle, C.NarrowErr, reinterpret_cast<OraText*>(NarrowOut), NarrowSize),
+        0);
+    ASSERT_GT(NarrowSize, 0u);
+    EXPECT_EQ(WideSize, NarrowSize * 2);
+    EXPECT_EQ(String(WideOut, WideSize / 2), Utf8ToString(std::string(NarrowOut, NarrowSize)));
+  }
+  // A UTF-16 buffer too small for the text is refused, not cut.
+  char16_t Small[3];
+  ub4 SmallSize = sizeof Small;
+  EXPECT_NE(API.OCINumberToText(WE, &Num, nullptr, 0, nullptr, 0, &SmallSize,
+                                reinterpret_cast<OraText*>(Small)),
+            0);
+  EXPECT_EQ(API.OCIHandleFree(WideSession, OCI_HTYPE_SESSION), 0);
+  EXPECT_EQ(API.OCIHandleFree(WideErr, OCI_HTYPE_ERROR), 0);
   EXPECT_EQ(API.OCIHandleFree(Wide, OCI_HTYPE_ENV), 0);
 }
 
