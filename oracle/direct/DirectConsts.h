@@ -87,14 +87,16 @@ enum TDirectMessage : TMessageId {
   SDirectApiObjectCell = 64821,
   SDirectApiNoObjectType = 64823,
   SDirectApiAttrCell = 64824,
+  // XMLType values.
+  SDirectApiXmlForm = 64830,
+  SDirectApiXmlMismatch = 64831,
   // REFs and pins.
   SDirectApiPinOption = 64840,
   SDirectApiNullRef = 64841,
   SDirectApiDanglingRef = 64842,
+  // REF CURSORs.
   SDirectApiNotACursor = 64850,
   SDirectApiCursorElsewhere = 64851,
-  SDirectApiXmlForm = 64830,
-  SDirectApiXmlMismatch = 64831,
   // ANYDATA values.
   SDirectApiAnyDataCode = 64860,
   SDirectApiAnyDataWire = 64861,
