@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/oracle/direct/DirectObjectTestBase.h"
 #include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
@@ -66,20 +67,7 @@ protected:
     EXPECT_EQ(API.OCIHandleFree(Env, OCI_HTYPE_ENV), 0);
   }
 
-  void Connect() {
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
-    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
-    ASSERT_EQ(
-        Raised(API.OCIServerAttach(Srv, E(), T(Address), static_cast<sb4>(Address.size()), 0)), 0)
-        << LastText;
-    ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Srv, 0, 6, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("scott"), 5, 22, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("tiger"), 5, 23, Err), 0);
-    ASSERT_EQ(Raised(API.OCISessionBegin(Sv(), E(), Ses, 1, 0)), 0) << LastText;
-    ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Ses, 0, 7, Err), 0);
-  }
+  void Connect() { LogOnAsScott(API, Env, Err, Server->Port(), Svc, Srv, Ses); }
 
   // The number of the error the status raises through the client
   // interface's check; 0 when none.

@@ -528,16 +528,9 @@ TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
   auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
   auto* St = static_cast<OCIStmt*>(Stmt);
   // The column describes as a named type, with its type's name.
-  void* Param = nullptr;
-  ASSERT_EQ(API.OCIParamGet(Stmt, OCI_HTYPE_STMT, E(), &Param, 2), 0);
-  ub2 DataType = 0;
-  char* TypeName = nullptr;
-  ub4 NameSize = 0;
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &DataType, nullptr, 2, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &TypeName, &NameSize, 8, Err), 0);
-  EXPECT_EQ(DataType, 108);
-  EXPECT_EQ(std::string(TypeName, NameSize), "NUMS");
-  API.OCIDescriptorFree(Param, 53);
+  const auto Column = ColumnType(Stmt, 2);
+  EXPECT_EQ(Column.DataType, 108);
+  EXPECT_EQ(Column.Name, "NUMS");
   void *Stamp = nullptr, *Nums = nullptr, *StampInd = nullptr, *NumsInd = nullptr;
   auto FreeAll = ScopeExit([&] {
     API.OCIObjectFree(En(), E(), Stamp, 1);

@@ -118,16 +118,9 @@ protected:
 // the same REF row after row; each pins to its own row's object.
 TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
   OCIStmt* St = Run("SELECT REF(p), p.name FROM people p ORDER BY p.name");
-  void* Param = nullptr;
-  ASSERT_EQ(API.OCIParamGet(St, OCI_HTYPE_STMT, E(), &Param, 1), 0);
-  ub2 DataType = 0;
-  char* TypeName = nullptr;
-  ub4 NameSize = 0;
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &DataType, nullptr, 2, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &TypeName, &NameSize, 8, Err), 0);
-  EXPECT_EQ(DataType, 110);
-  EXPECT_EQ(std::string(TypeName, NameSize), "PERSON");
-  API.OCIDescriptorFree(Param, 53);
+  const auto Column = ColumnType(St, 1);
+  EXPECT_EQ(Column.DataType, 110);
+  EXPECT_EQ(Column.Name, "PERSON");
 
   void* Ref = nullptr;
   sb2 Ind = 5;

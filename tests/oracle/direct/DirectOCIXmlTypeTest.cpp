@@ -192,17 +192,9 @@ TEST_F(DirectOCIXmlTypeTest, ColumnsFetchIntoInstances) {
   }
   OCIStmt* St = Run("SELECT doc FROM docs ORDER BY id", 0);
   // The column describes as the named type SYS.XMLTYPE.
-  void* Param = nullptr;
-  ASSERT_EQ(API.OCIParamGet(St, OCI_HTYPE_STMT, E(), &Param, 1), 0);
-  ub2 DataType = 0;
-  char *TypeName = nullptr, *Schema = nullptr;
-  ub4 NameSize = 0, SchemaSize = 0;
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &DataType, nullptr, 2, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &TypeName, &NameSize, 8, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &Schema, &SchemaSize, 9, Err), 0);
-  EXPECT_EQ(DataType, 108);
-  EXPECT_EQ(std::string(Schema, SchemaSize) + "." + std::string(TypeName, NameSize), "SYS.XMLTYPE");
-  API.OCIDescriptorFree(Param, 53);
+  const auto Column = ColumnType(St, 1);
+  EXPECT_EQ(Column.DataType, 108);
+  EXPECT_EQ(Column.Schema + "." + Column.Name, "SYS.XMLTYPE");
 
   void *Doc = nullptr, *DocInd = nullptr;
   auto FreeDoc = ScopeExit([&] { API.OCIObjectFree(En(), E(), Doc, 0); });

@@ -21,6 +21,30 @@ inline const OraText* T(const char* S) {
   return reinterpret_cast<const OraText*>(S);
 }
 
+// Logs on as scott through the table: a service context, server and session
+// allocated in Env, attached to the test server on Port and begun.
+inline void LogOnAsScott(TDirectAPI& API, void* Env, void* Err, int Port, void*& Svc, void*& Srv,
+                         void*& Ses) {
+  const auto Text = [&] {
+    sb4 Number = 0;
+    OraText Buf[512] = {};
+    API.OCIErrorGet(Err, 1, nullptr, &Number, Buf, sizeof Buf, OCI_HTYPE_ERROR);
+    return std::string(reinterpret_cast<const char*>(Buf));
+  };
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  const std::string Address = "127.0.0.1:" + std::to_string(Port) + "/ORCLPDB1";
+  ASSERT_EQ(API.OCIServerAttach(Srv, Err, T(Address.c_str()), static_cast<sb4>(Address.size()), 0),
+            0)
+      << Text();
+  ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Srv, 0, 6, Err), 0);
+  ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("scott"), 5, 22, Err), 0);
+  ASSERT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>("tiger"), 5, 23, Err), 0);
+  ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0) << Text();
+  ASSERT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Ses, 0, 7, Err), 0);
+}
+
 // TSuite names its start-up script in a static member Script.
 template <class TSuite>
 class TDirectObjectTest : public ::testing::Test {
@@ -39,17 +63,7 @@ protected:
     API.Init();
     ASSERT_EQ(API.OCIEnvCreate(&Env, 2, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
     ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
-    const std::string Address = "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
-    ASSERT_EQ(
-        API.OCIServerAttach(Srv, Err, T(Address.c_str()), static_cast<sb4>(Address.size()), 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("scott"), 5, 22, Err), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>("tiger"), 5, 23, Err), 0);
-    ASSERT_EQ(API.OCISessionBegin(Svc, Err, Ses, 1, 0), 0);
-    ASSERT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
+    LogOnAsScott(API, Env, Err, Server->Port(), Svc, Srv, Ses);
   }
   void TearDown() override {
     FreeStrings();
@@ -83,6 +97,25 @@ protected:
               0)
         << Text;
     return Tdo;
+  }
+  // The data type of column Pos of an executed query and its type's schema and name.
+  struct TColumnType {
+    ub2 DataType = 0;
+    std::string Schema, Name;
+  };
+  TColumnType ColumnType(void* Stmt, ub4 Pos) {
+    TColumnType C;
+    void* Param = nullptr;
+    EXPECT_EQ(API.OCIParamGet(Stmt, OCI_HTYPE_STMT, E(), &Param, Pos), 0);
+    char *Name = nullptr, *Schema = nullptr;
+    ub4 NameSize = 0, SchemaSize = 0;
+    EXPECT_EQ(API.OCIAttrGet1(Param, 53, &C.DataType, nullptr, 2, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Param, 53, &Name, &NameSize, 8, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Param, 53, &Schema, &SchemaSize, 9, Err), 0);
+    C.Name.assign(Name ? Name : "", NameSize);
+    C.Schema.assign(Schema ? Schema : "", SchemaSize);
+    API.OCIDescriptorFree(Param, 53);
+    return C;
   }
   std::vector<unsigned char> Number(int64_t V) {
     std::vector<unsigned char> N(22);
