@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 namespace renovo {
 
@@ -1914,11 +1915,13 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
       T = Loader.Load(Q.Columns()[0].SchemaName, Q.Columns()[0].TypeName);
     if (T->TypeCode != TcObject)
       RaiseDirect(21700, SDirectApiDanglingRef, {});
+    // A malformed image leaves no instance behind.
     void* Instance = nullptr;
+    auto Drop = ScopeExit([&] { Release(Instance); });
     const auto* E = As<TEnv>(env, OCI_HTYPE_ENV);
     StoreObjectValue(Q.Rows()[0][0], T, &Instance, nullptr, DefaultCsid(0, S->Csid, E && E->Utf16));
     KeepPinned(S->Session, Instance);
-    *object = Instance;
+    *object = std::exchange(Instance, nullptr);
     return OCI_SUCCESS;
   });
 }
