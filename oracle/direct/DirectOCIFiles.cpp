@@ -406,8 +406,8 @@ constexpr uint32_t XmlLob = 0x01, XmlText = 0x04, XmlSkip4 = 0x100000;
   RaiseDirect(3115, SDirectApiBadImage, {u"SYS.XMLTYPE"});
 }
 
-// The document of an image as UTF-8; one sent as a CLOB is read whole (and
-// a temporary one freed).
+} // namespace
+
 std::string XmlDocument(const std::string& Image, TDirectConnection& Conn) {
   size_t Pos = 0;
   auto Need = [&](size_t N) {
@@ -457,8 +457,6 @@ std::string XmlDocument(const std::string& Image, TDirectConnection& Conn) {
     Conn.LobFreeTemporary(Lob);
   return SessionToCaller(Data, Lob.IsUtf16(), Utf8Charset);
 }
-
-} // namespace
 
 std::string XmlImage(const std::string& Utf8) {
   std::string Out;

@@ -52,6 +52,7 @@ enum class TCell : uint8_t {
   Object,   // an owned instance of a non-final type
   Embedded, // a final type's image in place
   Coll,     // an owned collection
+  Xml,      // an owned XMLType instance (none: null)
 };
 
 struct TTypeDesc;
@@ -431,6 +432,10 @@ private:
     if (Mod == "REF") {
       D.TypeCode = TcRef;
       D.Cell = TCell::Ref;
+    } else if (IsSysOpaqueName(TypeOwner, TypeName) && TypeName == "XMLTYPE") {
+      D.Nested = SysOpaque(TypeName);
+      D.TypeCode = TcOpaque;
+      D.Cell = TCell::Xml;
     } else if (!TypeOwner.empty() && TypeOwner != "SYS" && TypeOwner != "PUBLIC") {
       D.Nested = Load(TypeOwner, TypeName);
       D.TypeCode = D.Nested->TypeCode;
@@ -463,6 +468,25 @@ private:
 
 TObjInst* NewObject(const std::shared_ptr<TTypeDesc>& Type);
 TCollInst* NewColl(const std::shared_ptr<TTypeDesc>& Type);
+
+// An XMLType attribute or element holds an instance of its own, which no
+// session keeps; one a session keeps (the caller's) is copied in, never
+// taken over.
+void FreeOwnedXml(void* P) {
+  auto* X = static_cast<TXmlInst*>(LiveSessionInst(P, KindXml));
+  if (X && !X->Owner)
+    delete X;
+}
+void* CloneXml(const void* P) {
+  const auto* X = static_cast<const TXmlInst*>(LiveSessionInst(P, KindXml));
+  if (!X)
+    return nullptr;
+  auto* C = new TXmlInst();
+  C->Utf16 = X->Utf16;
+  C->Text = X->Text;
+  C->Ind = X->Ind;
+  return C;
+}
 
 // A fresh value for one cell: null, with the owned parts a caller fills in.
 void InitCell(const TAttrDesc& A, unsigned char* Cell, sb2* Ind) {
@@ -497,6 +521,9 @@ void FreeCell(const TAttrDesc& A, unsigned char* Cell) {
   case TCell::Object:
   case TCell::Coll:
     Release(P);
+    break;
+  case TCell::Xml:
+    FreeOwnedXml(P);
     break;
   case TCell::Foreign: // only a descriptor an image read made; the caller's stay
     if (Listed(P) && IsValueDescriptor(static_cast<THandle*>(P)->Kind))
@@ -677,6 +704,8 @@ void* CloneOwned(TCell Cell, const void* P) {
     return CloneInstance<TCollInst>(P, KindColl);
   case TCell::Foreign:
     return CloneForeign(P);
+  case TCell::Xml:
+    return CloneXml(P);
   default:
     return const_cast<void*>(P);
   }
@@ -776,7 +805,10 @@ bool ForeignLengthOk(ub4 Kind, size_t N) {
 
 class TImageReader {
 public:
-  TImageReader(const std::string& Bytes, const TTypeDesc& Type) : FBytes(Bytes), FType(Type) {}
+  TImageReader(const std::string& Bytes, const TTypeDesc& Type, TDirectConnection& Conn)
+      : FBytes(Bytes), FType(Type), FConn(Conn) {}
+  // Reads the LOBs an XMLType attribute's document may be sent in.
+  TDirectConnection& Conn() const { return FConn; }
 
   void Header() {
     const uint8_t Flags = U8();
@@ -843,6 +875,7 @@ private:
 
   const std::string& FBytes;
   const TTypeDesc& FType;
+  TDirectConnection& FConn;
   size_t FPos = 0;
 };
 
@@ -887,8 +920,8 @@ private:
   std::string FOut;
 };
 
-void ReadObjectImage(const std::string& Image, TObjInst& O, ub2 Csid);
-void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid);
+void ReadObjectImage(const std::string& Image, TObjInst& O, ub2 Csid, TDirectConnection& Conn);
+void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid, TDirectConnection& Conn);
 void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid,
               bool InColl);
 
@@ -1006,7 +1039,7 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
       std::string Image;
       if (!R.Value(Image))
         return;
-      ReadObjectImage(Image, *O, Csid);
+      ReadObjectImage(Image, *O, Csid, R.Conn());
     } else {
       ReadAttrs(R, *A.Nested, O->Image.data(), O->Ind.data(), Csid);
       O->Ind[0] = IndNotNull;
@@ -1036,7 +1069,26 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
     }
     if (!C)
       R.Bad();
-    ReadCollImage(Image, *C, Csid);
+    ReadCollImage(Image, *C, Csid, R.Conn());
+    *Ind = IndNotNull;
+    return;
+  }
+  case TCell::Xml: { // an XMLType image of its own, length-prefixed
+    std::string Image;
+    if (R.AtomicNull() || !R.Value(Image)) {
+      FreeOwnedXml(GetPtr(Cell));
+      SetPtr(Cell, nullptr);
+      *Ind = IndNull;
+      return;
+    }
+    std::string Text = XmlDocument(Image, R.Conn());
+    auto* X = static_cast<TXmlInst*>(LiveSessionInst(GetPtr(Cell), KindXml));
+    if (!X || X->Owner) {
+      X = new TXmlInst();
+      SetPtr(Cell, X);
+    }
+    X->Text = std::move(Text);
+    X->Ind = IndNotNull;
     *Ind = IndNotNull;
     return;
   }
@@ -1045,15 +1097,15 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
   }
 }
 
-void ReadObjectImage(const std::string& Image, TObjInst& O, ub2 Csid) {
-  TImageReader R(Image, *O.Type);
+void ReadObjectImage(const std::string& Image, TObjInst& O, ub2 Csid, TDirectConnection& Conn) {
+  TImageReader R(Image, *O.Type, Conn);
   R.Header();
   ReadAttrs(R, *O.Type, O.Image.data(), O.Ind.data(), Csid);
   O.Ind[0] = IndNotNull;
 }
 
-void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid) {
-  TImageReader R(Image, *C.Type);
+void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid, TDirectConnection& Conn) {
+  TImageReader R(Image, *C.Type, Conn);
   R.Header();
   R.U8(); // collection flags
   const uint32_t Count = R.Length();
@@ -1179,6 +1231,11 @@ void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, c
     W.Value(*Ind == IndNotNull && R ? R->Bytes : std::string());
     return;
   }
+  case TCell::Xml: { // the document's XMLType image, length-prefixed (none: null)
+    const auto* X = static_cast<const TXmlInst*>(LiveSessionInst(GetPtr(Cell), KindXml));
+    W.Value(*Ind == IndNotNull && X && X->Ind == IndNotNull ? XmlImage(X->Text) : std::string());
+    return;
+  }
   default:
     RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
   }
@@ -1226,7 +1283,7 @@ TInst& DefinedInstance(void** Cell, const std::shared_ptr<TTypeDesc>& T, ub4 Kin
 } // namespace
 
 void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Instance,
-                      void** IndImage, ub2 Csid) {
+                      void** IndImage, ub2 Csid, TDirectConnection& Conn) {
   if (!Instance)
     BadArgument(4);
   auto T = std::static_pointer_cast<TTypeDesc>(Type);
@@ -1245,7 +1302,7 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
     }
     TCollInst* Read = NewColl(T);
     auto Drop = ScopeExit([&] { Release(Read); });
-    ReadCollImage(V.Bytes, *Read, Csid);
+    ReadCollImage(V.Bytes, *Read, Csid, Conn);
     std::swap(Read->Elems, C.Elems);
     C.Ind = IndNotNull;
     return;
@@ -1256,7 +1313,7 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   TObjInst* Read = NewObject(T);
   auto Drop = ScopeExit([&] { Release(Read); });
   if (!V.Null)
-    ReadObjectImage(V.Bytes, *Read, Csid);
+    ReadObjectImage(V.Bytes, *Read, Csid, Conn);
   CopyObject(*Read, O);
 }
 
@@ -1545,6 +1602,8 @@ sword RENOVO_OCI_CALL ObjectGetAttr(OCIEnv* env, OCIError* err, void* instance, 
         *attr_null_struct = N->Ind.data();
       else if (auto* C = Live<TCollInst>(Nested, KindColl))
         *attr_null_struct = &C->Ind;
+      else if (A.Cell == TCell::Xml && LiveSessionInst(GetPtr(P.Cell), KindXml))
+        *attr_null_struct = SessionInstIndicator(GetPtr(P.Cell));
       else
         *attr_null_struct = P.Ind;
     }
@@ -1600,6 +1659,10 @@ sword RENOVO_OCI_CALL ObjectSetAttr(OCIEnv* env, OCIError* err, void* instance, 
         BadArgument(13);
       FreeCell(A, P.Cell);
       SetPtr(P.Cell, Copy);
+      if (A.Cell == TCell::Xml) { // a null document makes the attribute null
+        *P.Ind = *SessionInstIndicator(Copy);
+        return OCI_SUCCESS;
+      }
     }
     *P.Ind = IndNotNull;
     return OCI_SUCCESS;
@@ -1919,7 +1982,8 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
     void* Instance = nullptr;
     auto Drop = ScopeExit([&] { Release(Instance); });
     const auto* E = As<TEnv>(env, OCI_HTYPE_ENV);
-    StoreObjectValue(Q.Rows()[0][0], T, &Instance, nullptr, DefaultCsid(0, S->Csid, E && E->Utf16));
+    StoreObjectValue(Q.Rows()[0][0], T, &Instance, nullptr, DefaultCsid(0, S->Csid, E && E->Utf16),
+                     Conn);
     KeepPinned(S->Session, Instance);
     *object = std::exchange(Instance, nullptr);
     return OCI_SUCCESS;

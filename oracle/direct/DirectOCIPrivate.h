@@ -307,6 +307,9 @@ void* NewXmlInstance(TSvc& S);
 // image header, then the document as text or as a CLOB locator.
 // XmlImage makes the image of a document (UTF-8) sent as text.
 std::string XmlImage(const std::string& Utf8);
+// XmlDocument reads the document (UTF-8) of an image; one sent as a CLOB is
+// read whole through Conn (and a temporary one freed).
+std::string XmlDocument(const std::string& Image, TDirectConnection& Conn);
 // The 16-byte OID of SYS.XMLTYPE.
 const std::string& XmlTypeOid();
 // The value an XMLType instance binds: its document's image; null when the
@@ -470,9 +473,10 @@ void FillDirectObjectAPI(TOCI8API& API);
 // The fetched object image V (null: a null object) stored in the instance
 // whose pointer is in *Instance, made there when the cell is empty; the
 // instance's indicator image goes to *IndImage when that is given. Text
-// attributes take the character set Csid.
+// attributes take the character set Csid; an XMLType attribute's document
+// sent as a CLOB is read through Conn.
 void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Instance,
-                      void** IndImage, ub2 Csid);
+                      void** IndImage, ub2 Csid, TDirectConnection& Conn);
 // Whether a LOB locator or TIMESTAMP/INTERVAL descriptor belongs to an
 // object or collection instance (it was read from an image or copied into
 // one): it is freed with the instance, not by OCIDescriptorFree.

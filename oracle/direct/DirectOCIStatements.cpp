@@ -1007,7 +1007,7 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
           else
             StoreObjectValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K,
                              B->ObjectInd ? B->ObjectInd + First + K : nullptr,
-                             DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16));
+                             DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16), *St.Conn);
         continue;
       }
       if (B->Type == SqltRset) {
@@ -1113,7 +1113,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
           }
           StoreObjectValue(V, D->ObjectType, reinterpret_cast<void**>(Value),
                            D->ObjectInd ? D->ObjectInd + Done : nullptr,
-                           DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
+                           DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16), *St.Conn);
           continue;
         }
         if (C.Type == owObject || C.Type == owRef || D->Type == SqltNty || D->Type == SqltRef)

@@ -446,10 +446,25 @@ static void WriteObjectValue(TTtcWriter& W, const std::string& Oid, const TSqlVa
 // One attribute or element of a type, for the constructor.
 struct TImagePart {
   std::string TypeName; // a built-in's name, or a type of the schema
-  char Kind = 0;        // 0: a built-in, 'O': an object type, 'C': a collection type, 'R': a REF
+  char Kind = 0;        // 0: a built-in, 'O': an object type, 'C': a collection type, 'R': a REF,
+                        // 'X': SYS.XMLTYPE
 };
 
+static std::string XmlTypeImage(const std::string& Doc, const std::string& Locator);
+
 static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V, bool InColl) {
+  if (P.Kind == 'X') { // the document's XMLType image, length-prefixed
+    if (V.IsNull()) {
+      Out.push_back(ImageNull);
+      return;
+    }
+    if (V.Kind == TSqlValue::vkBlob)
+      ThrowOra(932, "inconsistent datatypes: expected - got BINARY");
+    const std::string Image = XmlTypeImage(V.AsText(), {});
+    ImageLength(Out, Image.size());
+    Out += Image;
+    return;
+  }
   if (P.Kind == 'R') { // the REF's bytes, as a scalar's
     if (V.IsNull()) {
       Out.push_back(ImageNull);
@@ -540,7 +555,7 @@ static std::string InstanceImage(bool Collection, const std::vector<TImagePart>&
 // version, the total length), a version byte, 32-bit flags, then the
 // document's text (XmlText) or, for a long document, the locator of a CLOB
 // that holds it (XmlLob), as servers send what they store as a CLOB.
-static const std::string XmlTypeOid("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);
+static const std::string XmlTypeOid = TypeOid("SYS.XMLTYPE");
 static constexpr uint32_t XmlLob = 0x01, XmlText = 0x04;
 static constexpr size_t XmlInlineMax = 65535; // bytes of a document sent as text
 // Its type descriptor segment: the length, version, no attributes.
@@ -585,6 +600,12 @@ static char TypeKind(TOraSessionDb& Db, const std::string& Name) {
   return R.Rows[0][0].AsText() == "COLLECTION" ? 'C' : 'O';
 }
 
+// An attribute or element of type SYS.XMLTYPE (Owner as the type tables keep
+// it).
+static bool IsXmlAttr(const std::string& Owner, const std::string& Name) {
+  return Name == "XMLTYPE" && (Owner.empty() || Owner == "SYS" || Owner == "PUBLIC");
+}
+
 // Registers the constructor of the type Name; false when there is no such
 // type.
 static bool AddConstructor(TOraSessionDb& Db, TOraDatabase& Database, const std::string& Name) {
@@ -602,7 +623,9 @@ static bool AddConstructor(TOraSessionDb& Db, TOraDatabase& Database, const std:
   for (const auto& Row : R.Rows) {
     TImagePart P;
     P.TypeName = Row[1].AsText();
-    P.Kind = Row[2].AsText() == "REF" ? 'R' : TypeKind(Db, P.TypeName);
+    P.Kind = Row[2].AsText() == "REF"                 ? 'R'
+             : IsXmlAttr(Row[0].AsText(), P.TypeName) ? 'X'
+                                                      : TypeKind(Db, P.TypeName);
     Parts.push_back(P);
   }
   if (Parts.empty())
@@ -698,16 +721,18 @@ static TSqlValue Deref(const TQueryFn& Query, const TSqlValue& Ref, bool Tagged)
   std::vector<TImagePart> Parts;
   std::string Columns;
   for (const auto& A : Query("SELECT attr_name, attr_type_name, attr_type_mod, (SELECT typecode "
-                             "FROM oraserver_types t WHERE t.type_name = a.attr_type_name) FROM "
-                             "oraserver_type_attrs a WHERE type_name = ? ORDER BY attr_no",
+                             "FROM oraserver_types t WHERE t.type_name = a.attr_type_name), "
+                             "attr_type_owner FROM oraserver_type_attrs a WHERE type_name = ? "
+                             "ORDER BY attr_no",
                              {TSqlValue::Text(Type)})
                            .Rows) {
     TImagePart P;
     P.TypeName = A[1].AsText();
-    P.Kind = A[2].AsText() == "REF"          ? 'R'
-             : A[3].AsText() == "COLLECTION" ? 'C'
-             : A[3].IsNull()                 ? 0
-                                             : 'O';
+    P.Kind = A[2].AsText() == "REF"                 ? 'R'
+             : IsXmlAttr(A[4].AsText(), P.TypeName) ? 'X'
+             : A[3].AsText() == "COLLECTION"        ? 'C'
+             : A[3].IsNull()                        ? 0
+                                                    : 'O';
     Parts.push_back(P);
     Columns += (Columns.empty() ? "\"" : ", \"") + A[0].AsText() + "\"";
   }
@@ -1878,7 +1903,7 @@ static std::string TdsAttribute(TOraSessionDb& Db, const std::vector<TSqlValue>&
     T.push_back(static_cast<char>((V >> 8) & 0xFF));
     T.push_back(static_cast<char>(V & 0xFF));
   };
-  if (TypeKind(Db, Type) != 0) {
+  if (TypeKind(Db, Type) != 0 || Type == "XMLTYPE") {
     T.push_back(27); // an object or collection: the client looks it up by name
     T.append(5, '\0');
   } else if (Type == "NUMBER" || Type == "INTEGER" || Type == "FLOAT") {
@@ -2033,7 +2058,8 @@ void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWr
         Quoted.insert(P, 1, '\'');
       Values[I] = OpenRefCursor(
           "SELECT attr_no, attr_name, attr_type_mod, attr_type_name, attr_type_owner, "
-          "NULL AS package_name, CASE WHEN attr_type_owner IS NULL THEN NULL ELSE "
+          "NULL AS package_name, CASE WHEN attr_type_owner IS NULL THEN NULL WHEN "
+          "attr_type_owner = 'SYS' THEN oratypeoid('SYS.' || attr_type_name) ELSE "
           "oratypeoid(attr_type_name) END AS attr_type_oid FROM user_type_attrs "
           "WHERE type_name = '" +
               Quoted + (Xml ? "' AND 1 = 0" : "'") + " ORDER BY attr_no",

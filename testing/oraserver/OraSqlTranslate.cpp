@@ -1108,6 +1108,10 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
       TypeName = ObjectName(Tokens[At]);
       At = NextSolid(Tokens, At + 1);
     }
+    // SYS.XMLTYPE, also named without its owner or through its public
+    // synonym, is listed with its owner as a server lists it.
+    if (TypeName == "XMLTYPE" && (Owner == "NULL" || Owner == "'SYS'" || Owner == "'PUBLIC'"))
+      Owner = "'SYS'";
     static const char* const Builtins[] = {
         "VARCHAR2", "VARCHAR", "CHAR",         "NCHAR",         "NVARCHAR2", "NUMBER",
         "INTEGER",  "FLOAT",   "DATE",         "RAW",           "BLOB",      "CLOB",

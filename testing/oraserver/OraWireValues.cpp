@@ -233,6 +233,8 @@ std::string DecodeDateTime(std::string_view Bytes) {
 }
 
 std::string TypeOid(std::string_view Name) {
+  if (Name == "SYS.XMLTYPE") // the fixed OID servers give SYS.XMLTYPE
+    return std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);
   std::string Oid;
   for (uint64_t Seed : {uint64_t(14695981039346656037ULL), uint64_t(1099511628211ULL)}) {
     uint64_t H = Seed;

@@ -47,7 +47,8 @@ std::string EncodeTimestampTZ(std::string_view Text);
 std::string DecodeDateTime(std::string_view Bytes);
 
 // The 16-byte OID of an object or collection type, made from its name (the
-// dictionary's TYPE_OID and the type OID of object values and binds).
+// dictionary's TYPE_OID and the type OID of object values and binds);
+// "SYS.XMLTYPE" gives the fixed OID of that type.
 std::string TypeOid(std::string_view Name);
 
 } // namespace renovo::oraserver

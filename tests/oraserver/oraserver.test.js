@@ -1306,3 +1306,25 @@ test('sends XMLTYPE columns as XMLType values, short ones as text and long ones 
     }
   });
 });
+
+test('sends XMLTYPE attributes and elements inside object and collection values', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TYPE xnote AS OBJECT (id NUMBER, doc XMLTYPE)');
+    await conn.execute('CREATE TYPE xdocs AS TABLE OF XMLTYPE');
+    await conn.execute('CREATE TABLE xnotes (id NUMBER, n xnote, l xdocs)');
+    try {
+      const long = '<doc>' + 'x'.repeat(1000) + '</doc>';
+      await conn.execute(`INSERT INTO xnotes VALUES (1, xnote(1, XMLTYPE('<a>x</a>')),
+        xdocs(XMLTYPE('<b/>'), NULL, XMLTYPE('${long}')))`);
+      await conn.execute('INSERT INTO xnotes VALUES (2, xnote(2, NULL), xdocs())');
+      await conn.execute('INSERT INTO xnotes VALUES (3, NULL, NULL)');
+      const r = await conn.execute('SELECT n, l FROM xnotes ORDER BY id');
+      assert.deepStrictEqual(r.rows.map(([n]) => n && [n.ID, n.DOC]), [[1, '<a>x</a>'], [2, null], null]);
+      assert.deepStrictEqual(r.rows.map(([, l]) => l && l.getValues()), [['<b/>', null, long], [], null]);
+    } finally {
+      await conn.execute('DROP TABLE xnotes');
+      await conn.execute('DROP TYPE xdocs');
+      await conn.execute('DROP TYPE xnote');
+    }
+  });
+});

@@ -359,12 +359,13 @@ TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
     B.ObjectCell = &Instance;
     return ObjectBindValue(B, 0, 0);
   };
+  TDirectConnection& Conn = *static_cast<TSvc*>(Svc)->Server->Conn;
   void* K = Kinds();
   const TDirectValue V = Image(K);
   ASSERT_FALSE(V.Null);
   EXPECT_EQ(static_cast<uint8_t>(V.Bytes[0]), 0x84); // an object without prefix segment
   void* Read = nullptr;
-  StoreObjectValue(V, Shared, &Read, nullptr, 0);
+  StoreObjectValue(V, Shared, &Read, nullptr, 0, Conn);
   Instances.push_back(Read);
   CheckKinds(Read);
   EXPECT_EQ(Image(Read).Bytes, V.Bytes);
@@ -380,7 +381,7 @@ TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
     SCOPED_TRACE(Cut);
     TDirectValue Short = V;
     Short.Bytes.resize(Cut);
-    EXPECT_THROW(StoreObjectValue(Short, Shared, &Read, nullptr, 0), EDirectError);
+    EXPECT_THROW(StoreObjectValue(Short, Shared, &Read, nullptr, 0, Conn), EDirectError);
     EXPECT_EQ(Image(Read).Bytes, V.Bytes);
   }
   // Null objects have no image: by the instance's indicator, or no instance.

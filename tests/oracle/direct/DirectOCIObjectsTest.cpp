@@ -25,7 +25,7 @@ sql CREATE TYPE shape AS OBJECT (name VARCHAR2(20), origin point, tags names) NO
 sql CREATE TYPE points AS TABLE OF point
 sql CREATE TYPE drawing AS OBJECT (main shape, pts points, made DATE, owner REF shape)
 sql CREATE TYPE nums AS TABLE OF NUMBER
-sql CREATE TYPE badt AS OBJECT (doc SYS.XMLTYPE)
+sql CREATE TYPE badt AS OBJECT (doc SYS.ANYDATA)
 sql CREATE TYPE stamp AS OBJECT (label VARCHAR2(10), at DATE, n NUMBER)
 sql CREATE TYPE gone AS OBJECT (a NUMBER)
 sql DROP TYPE gone
@@ -102,7 +102,7 @@ TEST_F(DirectOCIObjectsTest, TypeByNameReadsTheDictionaryOnce) {
         << Text;
     EXPECT_EQ(Tdo, nullptr);
   }
-  EXPECT_NE(Text.find("XMLTYPE"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("ANYDATA"), std::string::npos) << Text;
 }
 
 // Describes an object type by name or descriptor as the provider does:

@@ -1,8 +1,10 @@
 // Tests of XMLType values in the Direct call table against the in-process
 // test server: the SYS.XMLTYPE type descriptor, XMLType columns fetched into
-// instances and read back through the stream entries, and the refusals.
+// instances and read back through the stream entries, XMLType attributes of
+// objects and elements of collections, and the refusals.
 #include "rtl/ScopeExit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,10 @@ constexpr const char* XmlScript = R"(
 sql CREATE TYPE tag AS OBJECT (label VARCHAR2(10))
 sql CREATE TABLE docs (id NUMBER, doc XMLTYPE)
 sql CREATE TABLE tags (id NUMBER, t tag)
+sql CREATE TYPE note AS OBJECT (id NUMBER, doc XMLTYPE)
+sql CREATE TYPE doclist AS TABLE OF XMLTYPE
+sql CREATE TABLE notes (id NUMBER, n note)
+sql CREATE TABLE lists (id NUMBER, l doclist)
 )";
 
 // A document of about Size bytes whose neighbouring characters differ.
@@ -116,6 +122,92 @@ protected:
       Out.push_back(Ind == 0 ? ReadAll(Doc) : "");
     EXPECT_EQ(Status, OCI_NO_DATA) << (Code(Status), Text);
     API.OCIObjectFree(En(), E(), Doc, 0);
+    return Out;
+  }
+
+  // One attribute of an object by name: its indicator, value and indicator
+  // pointer.
+  struct TAttr {
+    OCIInd Null = 9;
+    void *Value = nullptr, *NullStruct = nullptr;
+    OCIType* Tdo = nullptr;
+  };
+  TAttr GetAttr(void* Instance, const char* Name) {
+    TAttr A;
+    const OraText* N = T(Name);
+    const ub4 Length = static_cast<ub4>(std::strlen(Name));
+    EXPECT_EQ(Code(API.OCIObjectGetAttr(En(), E(), Instance, nullptr, nullptr, &N, &Length, 1,
+                                        nullptr, 0, &A.Null, &A.NullStruct, &A.Value, &A.Tdo)),
+              0)
+        << Name << ": " << Text;
+    return A;
+  }
+  int SetAttr(void* Instance, const char* Name, OCIInd Null, const void* Value) {
+    const OraText* N = T(Name);
+    const ub4 Length = static_cast<ub4>(std::strlen(Name));
+    return Code(API.OCIObjectSetAttr(En(), E(), Instance, nullptr, nullptr, &N, &Length, 1, nullptr,
+                                     0, Null, nullptr, Value));
+  }
+  // A new NOTE (freed with the test) with ID and DOC (null for nullptr).
+  void* Note(int64_t Id, const std::string* Doc) {
+    void* O = nullptr;
+    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), 108, Type("NOTE"), nullptr, 10, 1, &O)), 0)
+        << Text;
+    Docs.push_back(O);
+    void* Ind = nullptr;
+    EXPECT_EQ(API.OCIObjectGetInd(En(), E(), O, &Ind), 0);
+    *static_cast<sb2*>(Ind) = 0; // a new object is null until its caller says otherwise
+    const auto N = Number(Id);
+    EXPECT_EQ(SetAttr(O, "ID", 0, N.data()), 0) << Text;
+    EXPECT_EQ(Doc ? SetAttr(O, "DOC", 0, Xml(Doc)) : SetAttr(O, "DOC", -1, nullptr), 0) << Text;
+    return O;
+  }
+  // The document of a NOTE's DOC attribute read through the stream; "-" for
+  // a null attribute, "*" for a null object.
+  std::string NoteDoc(void* O, sb2 ObjectInd) {
+    if (ObjectInd != 0)
+      return "*";
+    const TAttr A = GetAttr(O, "DOC");
+    EXPECT_EQ(A.Tdo, Type("SYS", "XMLTYPE"));
+    if (A.Null != 0)
+      return "-";
+    void* Ind = nullptr;
+    EXPECT_EQ(API.OCIObjectGetInd(En(), E(), A.Value, &Ind), 0);
+    EXPECT_EQ(Ind, A.NullStruct);
+    EXPECT_EQ(*static_cast<sb2*>(Ind), 0);
+    return ReadAll(A.Value);
+  }
+  // The ID and document of each NOTE the query selects, as NoteDoc gives
+  // them.
+  std::vector<std::string> SelectNotes(const std::string& Sql) {
+    OCIStmt* St = Run(Sql, 0);
+    void *O = nullptr, *OInd = nullptr;
+    OCIDefine* D = nullptr;
+    EXPECT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(API.OCIDefineObject(D, E(), Type("NOTE"), &O, nullptr, &OInd, nullptr), 0);
+    std::vector<std::string> Out;
+    sword Status;
+    while ((Status = API.OCIStmtFetch(St, E(), 1, 0, 0)) == OCI_SUCCESS) {
+      const sb2 Ind = *static_cast<sb2*>(OInd);
+      Out.push_back(Ind == 0 ? std::to_string(Int(GetAttr(O, "ID").Value)) + NoteDoc(O, Ind) : "*");
+    }
+    EXPECT_EQ(Status, OCI_NO_DATA) << (Code(Status), Text);
+    API.OCIObjectFree(En(), E(), O, 0);
+    return Out;
+  }
+  // The documents of a DOCLIST instance ("-" for a null element).
+  std::vector<std::string> ListDocs(void* L) {
+    sb4 Size = -1;
+    EXPECT_EQ(API.OCICollSize(En(), E(), static_cast<OCIColl*>(L), &Size), 0);
+    std::vector<std::string> Out;
+    for (sb4 I = 0; I < Size; ++I) {
+      oraboolean Exists = 0;
+      void *Elem = nullptr, *ElemInd = nullptr;
+      EXPECT_EQ(
+          API.OCICollGetElem(En(), E(), static_cast<OCIColl*>(L), I, &Exists, &Elem, &ElemInd), 0);
+      // The element is the cell that holds the instance.
+      Out.push_back(*static_cast<sb2*>(ElemInd) != 0 ? "-" : ReadAll(*static_cast<void**>(Elem)));
+    }
     return Out;
   }
 
@@ -359,6 +451,140 @@ TEST_F(DirectOCIXmlTypeTest, BindsInAndOut) {
   auto FreeTag = ScopeExit([&] { API.OCIObjectFree(En(), E(), Tag, 0); });
   ASSERT_EQ(Code(API.OCIBindObject(B, E(), Xt, &Tag, nullptr, nullptr, nullptr)), 0);
   EXPECT_EQ(Execute(St), 21560);
+}
+
+// Objects with an XMLType attribute come back from the server's images: a
+// document (a long one too), a null attribute, a null object; the attribute
+// gives the instance, its indicator and the XMLType descriptor.
+TEST_F(DirectOCIXmlTypeTest, ObjectAttributesFetch) {
+  const std::string Long = Document(40000);
+  const std::string Values[] = {"note(1, XMLTYPE('<a>x</a>'))", "note(2, NULL)", "NULL",
+                                "note(4, XMLTYPE('" + Long + "'))",
+                                "note(5, XMLTYPE('<caf\xC3\xA9/>'))"};
+  Run("DELETE FROM notes");
+  for (size_t I = 0; I < std::size(Values); ++I)
+    Run("INSERT INTO notes VALUES (" + std::to_string(I) + ", " + Values[I] + ")");
+  const std::vector<std::string> Want = {"1<a>x</a>", "2-", "*", "4" + Long, "5<caf\xC3\xA9/>"};
+  EXPECT_TRUE(SelectNotes("SELECT n FROM notes ORDER BY id") == Want);
+
+  // The attribute is described as the opaque SYS.XMLTYPE.
+  void* Dsc = nullptr;
+  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
+  auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
+  ASSERT_EQ(
+      Code(API.OCIDescribeAny(Sv(), E(), Type("NOTE"), 0, 3, 0, 6, static_cast<OCIDescribe*>(Dsc))),
+      0)
+      << Text;
+  void *P = nullptr, *List = nullptr, *Attr = nullptr;
+  ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, 124, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(P, 53, &List, nullptr, 229, Err), 0);
+  ASSERT_EQ(API.OCIParamGet(List, 53, E(), &Attr, 2), 0);
+  ub2 TypeCode = 0;
+  char* Name = nullptr;
+  ub4 NameSize = 0;
+  EXPECT_EQ(API.OCIAttrGet1(Attr, 53, &TypeCode, nullptr, 216, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Attr, 53, &Name, &NameSize, 8, Err), 0);
+  EXPECT_EQ(TypeCode, 58);
+  EXPECT_EQ(std::string(Name, NameSize), "XMLTYPE");
+  API.OCIDescriptorFree(Attr, 53);
+}
+
+// Objects with an XMLType attribute bound IN are stored and read back the
+// same (a null attribute, a null document given as the attribute); an OUT
+// bind in a block fills an empty cell.
+TEST_F(DirectOCIXmlTypeTest, ObjectAttributesBindInAndOut) {
+  Run("DELETE FROM notes");
+  const std::string A = "<a>1</a>", Long = Document(5000);
+  void* Notes[] = {Note(1, &A), Note(2, nullptr), Note(3, &Long), Note(4, &A)};
+  // A null document given as the attribute makes it null.
+  ASSERT_EQ(SetAttr(Notes[3], "DOC", 0, Xml(nullptr)), 0) << Text;
+  EXPECT_EQ(GetAttr(Notes[3], "DOC").Null, -1);
+  for (size_t I = 0; I < std::size(Notes); ++I) {
+    OCIStmt* St = Prepare("INSERT INTO notes VALUES (" + std::to_string(I) + ", :n)");
+    OCIBind* B = nullptr;
+    ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":n"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
+                                0, nullptr, 0),
+              0);
+    ASSERT_EQ(Code(API.OCIBindObject(B, E(), Type("NOTE"), &Notes[I], nullptr, nullptr, nullptr)),
+              0)
+        << Text;
+    ASSERT_EQ(Execute(St), 0) << Text;
+  }
+  const std::vector<std::string> Want = {"1" + A, "2-", "3" + Long, "4-"};
+  EXPECT_TRUE(SelectNotes("SELECT n FROM notes ORDER BY id") == Want);
+
+  OCIStmt* St = Prepare("BEGIN :n := note(7, XMLTYPE('<out/>')); END;");
+  OCIBind* B = nullptr;
+  ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":n"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
+                              0, nullptr, 0),
+            0);
+  void* Out = nullptr;
+  ASSERT_EQ(Code(API.OCIBindObject(B, E(), Type("NOTE"), &Out, nullptr, nullptr, nullptr)), 0);
+  ASSERT_EQ(Execute(St), 0) << Text;
+  ASSERT_NE(Out, nullptr);
+  Docs.push_back(Out);
+  EXPECT_EQ(Int(GetAttr(Out, "ID").Value), 7);
+  EXPECT_EQ(NoteDoc(Out, 0), "<out/>");
+}
+
+// Collections of XMLType: elements read from the server's image (a null one
+// among them) and a collection built on the client bound IN and read back.
+TEST_F(DirectOCIXmlTypeTest, CollectionElements) {
+  Run("DELETE FROM lists");
+  Run("INSERT INTO lists VALUES (1, doclist(XMLTYPE('<a/>'), NULL, XMLTYPE('<b>2</b>')))");
+  void* L = nullptr;
+  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), 122, Type("DOCLIST"), nullptr, 10, 1, &L)), 0)
+      << Text;
+  Docs.push_back(L);
+  const std::string C = "<c/>";
+  ASSERT_EQ(API.OCICollAppend(En(), E(), Xml(&C), nullptr, static_cast<OCIColl*>(L)), 0);
+  sb2 Null = -1;
+  ASSERT_EQ(API.OCICollAppend(En(), E(), nullptr, &Null, static_cast<OCIColl*>(L)), 0);
+  OCIStmt* Ins = Prepare("INSERT INTO lists VALUES (2, :l)");
+  OCIBind* B = nullptr;
+  ASSERT_EQ(API.OCIBindByName(Ins, &B, E(), T(":l"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
+                              0, nullptr, 0),
+            0);
+  ASSERT_EQ(Code(API.OCIBindObject(B, E(), Type("DOCLIST"), &L, nullptr, nullptr, nullptr)), 0);
+  ASSERT_EQ(Execute(Ins), 0) << Text;
+
+  OCIStmt* St = Run("SELECT l FROM lists ORDER BY id", 0);
+  void* Got = nullptr;
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineObject(D, E(), Type("DOCLIST"), &Got, nullptr, nullptr, nullptr), 0);
+  auto FreeGot = ScopeExit([&] { API.OCIObjectFree(En(), E(), Got, 0); });
+  const std::vector<std::vector<std::string>> Want = {{"<a/>", "-", "<b>2</b>"}, {"<c/>", "-"}};
+  for (const auto& W : Want) {
+    ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+    EXPECT_EQ(ListDocs(Got), W);
+  }
+}
+
+// An instance's XMLType attribute is its own: copies are deep, the caller's
+// instance given to OCIObjectSetAttr stays the caller's, the attribute's
+// instance cannot be freed alone, and freeing the object frees it.
+TEST_F(DirectOCIXmlTypeTest, CopyAndFreeOwnTheAttribute) {
+  const std::string A = "<a/>", B = "<b/>";
+  void* Given = Xml(&A);
+  void* From = Note(1, nullptr);
+  ASSERT_EQ(SetAttr(From, "DOC", 0, Given), 0) << Text;
+  void* To = Note(2, &B);
+  ASSERT_EQ(
+      Code(API.OCIObjectCopy(En(), E(), Sv(), From, nullptr, To, nullptr, Type("NOTE"), 10, 0)), 0)
+      << Text;
+  const void* FromDoc = GetAttr(From, "DOC").Value;
+  const void* ToDoc = GetAttr(To, "DOC").Value;
+  EXPECT_NE(FromDoc, Given);
+  EXPECT_NE(ToDoc, FromDoc);
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), GetAttr(To, "DOC").Value, 0)), 21560);
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), From, 0), 0);
+  Docs.erase(std::find(Docs.begin(), Docs.end(), From));
+  EXPECT_EQ(NoteDoc(To, 0), A);
+  EXPECT_EQ(ReadAll(Given), A);
+  // Setting the attribute again replaces the document it held.
+  ASSERT_EQ(SetAttr(To, "DOC", 0, Xml(&B)), 0) << Text;
+  EXPECT_EQ(NoteDoc(To, 0), B);
 }
 
 } // namespace
