@@ -236,37 +236,29 @@ struct TTextEntry {
   uint32_t Position;
 };
 
+template <class T>
+int64_t Load(const uint8_t* P) {
+  T V;
+  std::memcpy(&V, P, sizeof V);
+  return static_cast<int64_t>(V);
+}
+
 int64_t ReadInteger(const uint8_t* P, uint16_t DataType) {
   switch (DataType) {
   case dtInt8:
     return static_cast<int8_t>(*P);
   case dtUInt8:
     return *P;
-  case dtInt16: {
-    int16_t V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-  }
-  case dtUInt16: {
-    uint16_t V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-  }
-  case dtInt32: {
-    int32_t V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-  }
-  case dtUInt32: {
-    uint32_t V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-  }
-  default: {
-    int64_t V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-  }
+  case dtInt16:
+    return Load<int16_t>(P);
+  case dtUInt16:
+    return Load<uint16_t>(P);
+  case dtInt32:
+    return Load<int32_t>(P);
+  case dtUInt32:
+    return Load<uint32_t>(P);
+  default:
+    return Load<int64_t>(P);
   }
 }
 
