@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/MemListIds.h"
+
 namespace renovo {
 namespace {
 
@@ -101,23 +103,8 @@ public:
       All.push_back(Values(Rec(I)));
     return All;
   }
-  // IDs of every item in list order, hidden ones too.
-  std::vector<int32_t> All() const {
-    std::vector<int32_t> Ids;
-    for (PItemHeader I = GetFirstItem(); I; I = I->Next)
-      Ids.push_back(Int(I, 0));
-    return Ids;
-  }
-  std::vector<int32_t> Visible() {
-    std::vector<int32_t> Ids;
-    SetToBegin();
-    for (GetNextRecord(nullptr); !Eof(); GetNextRecord(nullptr)) {
-      EXPECT_EQ(RecordNo(), static_cast<int>(Ids.size()) + 1);
-      Ids.push_back(Int(GetCurrentItem(), 0));
-    }
-    EXPECT_EQ(RecordCount(), static_cast<int>(Ids.size()));
-    return Ids;
-  }
+  std::vector<int32_t> All() const { return AllIds(*this); }
+  std::vector<int32_t> Visible() { return VisibleIds(*this); }
   void* Buf() const { return FBuf; }
 
 private:

@@ -22,14 +22,6 @@
 namespace renovo {
 namespace {
 
-Variant ByteArray(std::initializer_list<uint8_t> Bytes) {
-  Variant Result = VarArrayCreate(0, static_cast<int>(Bytes.size()) - 1, varByte);
-  int I = 0;
-  for (uint8_t B : Bytes)
-    VarArrayPut(Result, Variant(B), I++);
-  return Result;
-}
-
 TObjectPtr<TMemDataSet> MakeDataSet(std::vector<TTestColumn> Columns,
                                     std::vector<std::vector<Variant>> Rows) {
   auto DataSet = MakeObject<TMemDataSet>(nullptr);

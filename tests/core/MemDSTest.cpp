@@ -839,57 +839,25 @@ TEST(MemDSTest, TheAgentsReadPatternCopiesTheBlobByteForByte) {
   }
 }
 
-// A provider's record list in miniature: it describes ID, NAME and a blob
-// and fetches Rows rows when it opens.
-class TListData : public TMemData {
-public:
-  explicit TListData(int Rows) : FRows(Rows) {}
-
-  void CreateFieldDescs() override {
-    Add(u"ID", dtInt32, 0);
-    Add(u"NAME", dtAStr, 20);
-    Add(u"BFILE", dtBlob, 0);
-  }
-
-  void InternalOpen(bool DisableInitFields) override {
-    if (!DisableInitFields)
-      InitFields();
-    BlockMan()->RecordSize = RecordSize();
-    void* Rec;
-    AllocRecBuf(Rec);
-    for (int I = 1; I <= FRows; ++I) {
-      InitRecord(Rec);
-      CreateComplexFields(Rec, /*WithBlob=*/true);
-      PutFieldAsVariant(Fields()->Items(0), Rec, Variant(I));
-      PutFieldAsVariant(Fields()->Items(1), Rec, Variant(u"row " + IntToStr(I)));
-      AppendRecord(Rec);
-    }
-    FreeRecBuf(Rec);
-  }
-
-private:
-  void Add(StringView Name, uint16_t DataType, int Length) {
-    std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
-    Desc->SetName(Name);
-    Desc->SetDataType(DataType);
-    Desc->SetLength(static_cast<uint16_t>(Length));
-    Desc->SetSize(DataTypeBufferSize(DataType, Length));
-    Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
-    Fields()->Add(std::move(Desc));
-  }
-
-  int FRows;
-};
+// ID, NAME and a null blob for each of Rows records, as a provider's query fetches them.
+std::unique_ptr<TTestRecordList> ListData(int Rows) {
+  std::vector<std::vector<Variant>> Values;
+  for (int I = 1; I <= Rows; ++I)
+    Values.push_back({Variant(I), Variant(u"row " + IntToStr(I)), Null()});
+  return std::make_unique<TTestRecordList>(
+      std::vector<TTestColumn>{{u"ID", dtInt32}, {u"NAME", dtAStr, 20}, {u"BFILE", dtBlob}},
+      std::move(Values));
+}
 
 // Over the in-memory record list, as a provider's query is.
 TEST(MemDSTest, BrowsesTheRecordListAndReadsItsBlobs) {
   auto One = MakeObject<TTestMemDataSet>();
-  One->SetData(std::make_unique<TListData>(1));
+  One->SetData(ListData(1));
   One->Open();
   EXPECT_FALSE(One->IsEmpty());
   EXPECT_EQ(One->FieldByName(u"NAME")->AsString(), u"row 1");
   auto DataSet = MakeObject<TTestMemDataSet>();
-  DataSet->SetData(std::make_unique<TListData>(5));
+  DataSet->SetData(ListData(5));
   DataSet->Open();
   EXPECT_EQ(DataSet->RecordCount(), 5);
   TField* Name = DataSet->FieldByName(u"NAME");

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/core/MemListIds.h"
+
 namespace renovo {
 namespace {
 
@@ -37,26 +39,12 @@ public:
     SetNull(Fields()->Items(0), FBuf, false);
     return FBuf;
   }
-  static int32_t Id(PItemHeader Item) {
-    int32_t V;
-    std::memcpy(&V, TBlockManager::GetRecordPtr(Item), 4);
-    return V;
-  }
-  int32_t CurrentId() const { return Id(GetCurrentItem()); }
+  int32_t CurrentId() const { return ItemId(GetCurrentItem()); }
   void Fill(int N) {
     for (int I = 1; I <= N; ++I)
       AppendRecord(Rec(I));
   }
-  // The IDs in display order and the record number each visible one reports.
-  std::vector<int32_t> Visible() {
-    std::vector<int32_t> Ids;
-    SetToBegin();
-    for (GetNextRecord(nullptr); !Eof(); GetNextRecord(nullptr)) {
-      EXPECT_EQ(RecordNo(), static_cast<int>(Ids.size()) + 1);
-      Ids.push_back(CurrentId());
-    }
-    return Ids;
-  }
+  std::vector<int32_t> Visible() { return VisibleIds(*this); }
 
 private:
   void* FBuf = nullptr;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/MemListIds.h"
+
 namespace renovo {
 namespace {
 
@@ -52,29 +54,9 @@ public:
     PutFieldAsVariant(F(3), FBuf, Variant(100 - Id));
     return FBuf;
   }
-  static int32_t Id(PItemHeader Item) {
-    int32_t V;
-    std::memcpy(&V, TBlockManager::GetRecordPtr(Item), 4);
-    return V;
-  }
-  // IDs of every item in list order, hidden ones too.
-  std::vector<int32_t> All() const {
-    std::vector<int32_t> Ids;
-    for (PItemHeader I = GetFirstItem(); I; I = I->Next)
-      Ids.push_back(Id(I));
-    return Ids;
-  }
-  // IDs of the visible rows, checking that each reports its record number.
-  std::vector<int32_t> Visible() {
-    std::vector<int32_t> Ids;
-    SetToBegin();
-    for (GetNextRecord(nullptr); !Eof(); GetNextRecord(nullptr)) {
-      EXPECT_EQ(RecordNo(), static_cast<int>(Ids.size()) + 1);
-      Ids.push_back(Id(GetCurrentItem()));
-    }
-    EXPECT_EQ(RecordCount(), static_cast<int>(Ids.size()));
-    return Ids;
-  }
+  static int32_t Id(PItemHeader Item) { return ItemId(Item); }
+  std::vector<int32_t> All() const { return AllIds(*this); }
+  std::vector<int32_t> Visible() { return VisibleIds(*this); }
   bool GoTo(int32_t Id) {
     for (PItemHeader I = GetFirstItem(); I; I = I->Next)
       if (TSortList::Id(I) == Id)
