@@ -127,4 +127,37 @@ constexpr ub4 OCI_NO_MUTEX = 128;
 constexpr ub4 OCI_UTF16 = 16384;
 constexpr ub4 OCI_NCHAR_LITERAL_REPLACE_ON = 4194304;
 
+// External data types (SQLT codes): what a describe reports for a column and
+// what a bind or define names for the caller's buffer.
+constexpr ub2 SQLT_CHR = 1; // VARCHAR2
+constexpr ub2 SQLT_NUM = 2; // the 22-byte NUMBER
+constexpr ub2 SQLT_INT = 3;
+constexpr ub2 SQLT_FLT = 4;
+constexpr ub2 SQLT_PDN = 7; // packed decimal
+constexpr ub2 SQLT_LNG = 8; // LONG
+constexpr ub2 SQLT_RID = 11;
+constexpr ub2 SQLT_DAT = 12; // the 7-byte DATE
+constexpr ub2 SQLT_BIN = 23; // RAW
+constexpr ub2 SQLT_LBI = 24; // LONG RAW
+constexpr ub2 SQLT_UND = 25; // a column of a type the describe cannot name
+constexpr ub2 SQLT_AFC = 96; // CHAR
+constexpr ub2 SQLT_AVC = 97; // CHARZ
+constexpr ub2 SQLT_IBFLOAT = 100;
+constexpr ub2 SQLT_IBDOUBLE = 101;
+constexpr ub2 SQLT_CUR = 102;
+constexpr ub2 SQLT_RDD = 104; // ROWID descriptor
+constexpr ub2 SQLT_OSL = 106; // MLSLABEL
+constexpr ub2 SQLT_NTY = 108; // a named type: object, collection, XMLTYPE, ANYDATA
+constexpr ub2 SQLT_REF = 110;
+constexpr ub2 SQLT_CLOB = 112;
+constexpr ub2 SQLT_BLOB = 113;
+constexpr ub2 SQLT_BFILEE = 114;
+constexpr ub2 SQLT_CFILEE = 115;
+constexpr ub2 SQLT_RSET = 116; // a REF CURSOR
+constexpr ub2 SQLT_TIMESTAMP = 187;
+constexpr ub2 SQLT_TIMESTAMP_TZ = 188;
+constexpr ub2 SQLT_INTERVAL_YM = 189;
+constexpr ub2 SQLT_INTERVAL_DS = 190;
+constexpr ub2 SQLT_TIMESTAMP_LTZ = 232;
+
 } // namespace renovo

@@ -3,12 +3,17 @@
 #include "oracle/provider/OraProviderInit.h"
 
 #include "oracle/client/OraClientInit.h"
+#include "oracle/provider/OraDataTypeMapUni.h"
 
 namespace renovo {
 
-static void InitializeOracleProvider() {}
+static void InitializeOracleProvider() {
+  InitializeOraDataTypeMap();
+}
 
-static void FinalizeOracleProvider() {}
+static void FinalizeOracleProvider() {
+  FinalizeOraDataTypeMap();
+}
 
 const TLibraryDesc OracleProviderLibrary = {
     "oracle_provider", {&OracleClientLibrary}, InitializeOracleProvider, FinalizeOracleProvider};

@@ -2,44 +2,13 @@
 // the copy into the lower layer.
 #include "access/DAMapRules.h"
 
+#include "testing/TestMapRules.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 namespace renovo {
 namespace {
-
-// A data set's rules in miniature: the default catalogue, the database type
-// check, a few field types mapped to data-type codes, changes counted.
-class TTestMapRules : public TDAMapRules {
-public:
-  uint16_t GetDataType(TFieldType FieldType) const override {
-    switch (FieldType) {
-    case ftInteger:
-      return dtInt32;
-    case ftFloat:
-      return dtFloat;
-    case ftBCD:
-      return dtBCD;
-    case ftWideString:
-      return dtWStr;
-    default:
-      return dtUnknown;
-    }
-  }
-  TFieldTypeInfos* GetFieldTypeInfos() const override {
-    return TDAFieldTypeMap::GetFieldTypeInfos();
-  }
-  std::unique_ptr<EDataTypeMappingError> CheckRule(StringView FieldName, uint16_t DBType,
-                                                   int DBLengthMin, int DBLengthMax, int DBScaleMin,
-                                                   int DBScaleMax, TFieldType FieldType,
-                                                   int FieldLength, int FieldScale) const override {
-    return CheckRuleWithDBType(FieldName, DBType, DBLengthMin, DBLengthMax, DBScaleMin, DBScaleMax,
-                               FieldType, FieldLength, FieldScale);
-  }
-  void RulesChanged() override { ++Changes; }
-  int Changes = 0;
-};
 
 // Database types of a provider numbered from 9900, added once: the catalogue
 // keeps what providers add for the life of the process.
