@@ -8,6 +8,7 @@
 #include "rtl/Variants.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace renovo {
 
@@ -103,13 +104,149 @@ enum TPropCode : int {
 bool UnknownPropCode(int Prop, const char* File, int Line);
 
 // ---------------------------------------------------------------------------
+// Property tables. A class declares each property it accepts once, as one
+// entry of a static table: the code, the member that holds the value (its
+// kind follows from the member's type), and a setter only where setting does
+// more than store. The base SetProp and GetProp look the code up in the
+// table of the object's class and then in its parents' tables; the first
+// entry found decides, so a class may replace an entry of its parent. A class
+// can still override SetProp for a code whose handling the table cannot say.
+
+// How a value converts between the Variant and the member: AsBoolean,
+// AsInteger, AsInt64, AsInteger into a one-byte enumeration (reported as an
+// integer), AsString, or the Variant itself.
+enum TPropKind : uint8_t { pkBoolean, pkInteger, pkInt64, pkOrdinal, pkString, pkVariant };
+
+// Which of SetProp and GetProp accept the code.
+enum TPropAccess : uint8_t { paSet = 1, paGet = 2, paSetGet = 3 };
+
+// Setting with side effects, and reading a value no member holds.
+using TPropSetter = void (*)(TObject* Obj, const Variant& Value);
+using TPropGetter = void (*)(TObject* Obj, Variant& Value);
+
+// One property of a class. Without Setter a set stores into Field (or is
+// accepted and dropped when there is no field); without Getter a get reads
+// Field, or answers Fixed (as Kind) when there is no field.
+struct TPropInfo {
+  int Code;
+  TPropKind Kind;
+  TPropAccess Access;
+  void* (*Field)(TObject* Obj);
+  TPropSetter Setter;
+  TPropGetter Getter;
+  int64_t Fixed;
+};
+
+// A class's entries and the table of its parent class (nullptr at the root).
+struct TPropTable {
+  const TPropTable* Parent;
+  const TPropInfo* Infos;
+  size_t Count;
+};
+
+namespace PropDetail {
+template <typename M>
+struct TMember;
+template <typename C, typename T>
+struct TMember<T C::*> {
+  using Class = C;
+  using Type = T;
+};
+template <typename T>
+constexpr TPropKind KindOf() {
+  if constexpr (std::is_same_v<T, bool>)
+    return pkBoolean;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return pkInteger;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return pkInt64;
+  else if constexpr (std::is_enum_v<T> && sizeof(T) == 1)
+    return pkOrdinal;
+  else if constexpr (std::is_same_v<T, String>)
+    return pkString;
+  else {
+    static_assert(std::is_same_v<T, Variant>, "no property kind for this member type");
+    return pkVariant;
+  }
+}
+// The member M of Obj, whose class is M's class or derived from it.
+template <auto M>
+void* FieldOf(TObject* Obj) {
+  using C = typename TMember<decltype(M)>::Class;
+  return &(static_cast<C*>(Obj)->*M);
+}
+} // namespace PropDetail
+
+// A property held in the member M (a pointer to a data member).
+template <auto M>
+constexpr TPropInfo PropMember(int Code, TPropAccess Access = paSetGet) {
+  using T = typename PropDetail::TMember<decltype(M)>::Type;
+  return {Code, PropDetail::KindOf<T>(), Access, &PropDetail::FieldOf<M>, nullptr, nullptr, 0};
+}
+// A property read from the member M and set through Setter.
+template <auto M>
+constexpr TPropInfo PropMember(int Code, TPropSetter Setter) {
+  TPropInfo Info = PropMember<M>(Code);
+  Info.Setter = Setter;
+  return Info;
+}
+// A property whose get answers Value as Kind; with paSet in Access a set is
+// accepted and dropped.
+constexpr TPropInfo PropFixed(int Code, TPropKind Kind, int64_t Value, TPropAccess Access) {
+  return {Code, Kind, Access, nullptr, nullptr, nullptr, Value};
+}
+// A property whose set is accepted and dropped (a descendant may keep it).
+constexpr TPropInfo PropIgnored(int Code) {
+  return {Code, pkVariant, paSet, nullptr, nullptr, nullptr, 0};
+}
+// A property set only through Setter (no get).
+constexpr TPropInfo PropSetter(int Code, TPropSetter Setter) {
+  return {Code, pkVariant, paSet, nullptr, Setter, nullptr, 0};
+}
+// A property that no member of the class holds: both ways through functions.
+constexpr TPropInfo PropAccessors(int Code, TPropSetter Setter, TPropGetter Getter) {
+  return {Code, pkVariant, paSetGet, nullptr, Setter, Getter, 0};
+}
+
+// SetProp and GetProp over a class's table and its parents': True when an
+// entry accepts the code that way; otherwise UnknownPropCode. A conversion
+// that fails raises before the member changes.
+bool SetTableProp(const TPropTable& Table, TObject* Obj, int Prop, const Variant& Value);
+bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Value);
+
+// Declares the property table of a class below a root of the channel: its
+// entries (PropInfos, defined in the .cpp), the table with its parent's
+// table (PropTable), and the override that hands it to the base's SetProp
+// and GetProp. The .cpp defines both:
+//   constinit const TPropInfo TOCIConnection::PropInfos[] = {...};
+//   constinit const TPropTable TOCIConnection::PropTable = {
+//       &TCRConnection::PropTable, PropInfos, std::size(PropInfos)};
+#define RENOVO_PROPS RENOVO_PROPS_DECLARE(, override)
+// The same for the root class of a channel (TCRConnection, TCRCommand, ...),
+// which declares the virtual; its table's parent is nullptr.
+#define RENOVO_PROPS_ROOT RENOVO_PROPS_DECLARE(virtual, )
+#define RENOVO_PROPS_DECLARE(Virtual, Override)                                                    \
+public:                                                                                            \
+  static const ::renovo::TPropInfo PropInfos[];                                                    \
+  static const ::renovo::TPropTable PropTable;                                                     \
+                                                                                                   \
+protected:                                                                                         \
+  Virtual const ::renovo::TPropTable& GetPropTable() const Override {                              \
+    return PropTable;                                                                              \
+  }                                                                                                \
+                                                                                                   \
+private:
+
+// ---------------------------------------------------------------------------
 // Lower-layer base classes. Each carries the property channel: SetProp
 // returns True when the class handled the code, GetProp fills Value and
-// returns True when it knows the code. A provider overrides both, handles
-// its own codes (and any common code it gives a meaning to) and passes the
-// others to the inherited implementation. The bases store the common codes
-// they accept; the rest of their contracts (connect, prepare, execute,
-// fetch) comes with the lower layer's connection, command and record set.
+// returns True when it knows the code. Both read the property tables of the
+// object's class and its parents: a provider's class declares its own codes
+// (and any common code it gives a meaning to) in its table (RENOVO_PROPS),
+// and overrides SetProp only for a code the table cannot express, passing
+// the others to the inherited implementation. The rest of their contracts
+// (connect, prepare, execute, fetch) comes with the lower layer's
+// connection, command and record set.
 
 // Ordinals that travel with codes 18, 22, 34 and 39; 0 is each default.
 enum TCRIsolationLevel : uint8_t {
@@ -123,6 +260,7 @@ enum TCRIsolationLevel : uint8_t {
 
 class TCRConnection : public TObject {
   RENOVO_CLASS(TCRConnection)
+  RENOVO_PROPS_ROOT
 public:
   TCRConnection();
   ~TCRConnection() override;
@@ -168,6 +306,7 @@ private:
 
 class TCRCommand : public TObject {
   RENOVO_CLASS(TCRCommand)
+  RENOVO_PROPS_ROOT
 public:
   TCRCommand();
   ~TCRCommand() override;
@@ -203,6 +342,7 @@ private:
 // A record set runs its statement through its command.
 class TCRRecordSet : public TObject {
   RENOVO_CLASS(TCRRecordSet)
+  RENOVO_PROPS_ROOT
 public:
   TCRRecordSet();
   ~TCRRecordSet() override;
@@ -263,6 +403,7 @@ private:
 
 class TCRTransaction : public TObject {
   RENOVO_CLASS(TCRTransaction)
+  RENOVO_PROPS_ROOT
 public:
   TCRTransaction();
   ~TCRTransaction() override;
@@ -282,6 +423,7 @@ private:
 
 class TCRLoader : public TObject {
   RENOVO_CLASS(TCRLoader)
+  RENOVO_PROPS_ROOT
 public:
   TCRLoader();
   ~TCRLoader() override;
@@ -303,6 +445,7 @@ private:
 // in the base.
 class TCRAlerter : public TObject {
   RENOVO_CLASS(TCRAlerter)
+  RENOVO_PROPS_ROOT
 public:
   TCRAlerter();
   ~TCRAlerter() override;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace renovo {
 namespace {
 
@@ -17,6 +19,64 @@ public:
   TCRCommand Command;
   int Frees = 0;
 };
+
+// A provider's connection as a provider declares it: ConnectionTimeout kept
+// (the base drops it), a code of its own with a side effect, every other
+// code inherited.
+class TTableConnection : public TCRConnection {
+  RENOVO_PROPS
+public:
+  int Timeout() const { return FTimeout; }
+  int CharsetChanges = 0;
+
+private:
+  int FTimeout = 0;
+  String FCharset;
+};
+
+constinit const TPropInfo TTableConnection::PropInfos[] = {
+    PropMember<&TTableConnection::FTimeout>(prConnectionTimeout),
+    PropMember<&TTableConnection::FCharset>(prFirstProviderCode,
+                                            [](TObject* Obj, const Variant& V) {
+                                              auto* Conn = static_cast<TTableConnection*>(Obj);
+                                              Conn->FCharset = V.AsString();
+                                              ++Conn->CharsetChanges;
+                                            }),
+};
+constinit const TPropTable TTableConnection::PropTable = {&TCRConnection::PropTable, PropInfos,
+                                                          std::size(PropInfos)};
+
+TEST(CRAccessTest, DescendantTableReplacesAndInherits) {
+  TTableConnection Conn;
+  Variant V;
+  EXPECT_TRUE(Conn.SetProp(prConnectionTimeout, Variant(30)));
+  EXPECT_EQ(Conn.Timeout(), 30);
+  EXPECT_TRUE(Conn.GetProp(prConnectionTimeout, V));
+  EXPECT_EQ(V.AsInteger(), 30);
+
+  EXPECT_TRUE(Conn.SetProp(prFirstProviderCode, Variant(u"AL32UTF8")));
+  EXPECT_TRUE(Conn.GetProp(prFirstProviderCode, V));
+  EXPECT_EQ(V.AsString(), u"AL32UTF8");
+  EXPECT_EQ(Conn.CharsetChanges, 1);
+
+  // The parent's entries, its virtual setters included.
+  EXPECT_TRUE(Conn.SetProp(prServer, Variant(u"db")));
+  EXPECT_EQ(Conn.Server(), u"db");
+  EXPECT_TRUE(Conn.SetProp(prIsolationLevel, Variant(int(ilSnapshot))));
+  EXPECT_EQ(Conn.IsolationLevel(), ilSnapshot);
+
+  // A value that does not convert raises and leaves the member as it was.
+  EXPECT_TRUE(Conn.SetProp(prAutoCommit, Variant(true)));
+  EXPECT_THROW(Conn.SetProp(prAutoCommit, Variant(u"maybe")), EVariantTypeCastError);
+  EXPECT_THROW(Conn.SetProp(prConnectionTimeout, Variant(u"x")), EVariantTypeCastError);
+  EXPECT_TRUE(Conn.AutoCommit());
+  EXPECT_EQ(Conn.Timeout(), 30);
+
+  // Set-only and get-only entries refuse the other way.
+  ExpectUnknownPropCode([&] { return Conn.GetProp(prConvertEOL, V); }, u"16");
+  ExpectUnknownPropCode([&] { return Conn.SetProp(prMaxStringSize, Variant(1)); }, u"26");
+  ExpectUnknownPropCode([&] { return Conn.SetProp(prFirstProviderCode + 1, Variant(1)); }, u"1001");
+}
 
 TEST(CRAccessTest, ConnectionStoresAndReportsItsCodes) {
   TCRConnection Conn;
