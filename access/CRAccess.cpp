@@ -1,20 +1,32 @@
-// access/CRAccess.cpp - the property channel of the lower-layer base classes:
-// the table lookup and each base class's table.
+// access/CRAccess.cpp - the lower-layer base classes: the property channel
+// (the table lookup and each base class's table), the command and record
+// set's shared part, the transaction, the connection with its statement
+// cache and failover hook, and the connector. The dialect information is in
+// CRAccessSQLInfo.cpp.
 #include "access/CRAccess.h"
 
+#include "access/DAConsts.h"
+#include "platform/Clock.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <iterator>
+#include <mutex>
 #include <string>
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EFailOver, Exception)
 RENOVO_CLASS_IMPL(TCRConnection, TObject)
-RENOVO_CLASS_IMPL(TCRCommand, TObject)
+RENOVO_COMMAND_CLASS_IMPL(TCRCommand, TObject, nullptr, TSQLInfo::StaticClass(), nullptr)
 RENOVO_CLASS_IMPL(TCRRecordSet, TObject)
+RENOVO_CLASS_IMPL(TCRConnections, TList)
 RENOVO_CLASS_IMPL(TCRTransaction, TObject)
+RENOVO_CLASS_IMPL(TCRConnector, TObject)
 RENOVO_CLASS_IMPL(TCRLoader, TObject)
 RENOVO_CLASS_IMPL(TCRAlerter, TObject)
+
+bool (*PutConnectionToPool)(TObject* Pool, TCRConnection* Connection) = nullptr;
 
 bool UnknownPropCode(int Prop, const char* File, int Line) {
 #if RENOVO_ASSERTIONS
@@ -118,14 +130,363 @@ bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Valu
   throw EAbstractError(LoadResString(SAbstractError));
 }
 
+// A class getter or operation every provider implements.
+static void MustBeOverrided(int Line) {
+#if RENOVO_ASSERTIONS
+  AssertionFailed("Must be overrided", __FILE__, Line);
+#else
+  (void)Line;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Command classes
+
+// Walks from Cls up to TCRCommand's descriptor.
+template <typename T>
+static T FindCommandClassEntry(TCRCommandClass Cls, T TCRCommandClassDesc::*Entry) {
+  for (TCRCommandClass C = Cls; C;) {
+    if (C->*Entry)
+      return C->*Entry;
+    if (C == TCRCommand::StaticClass())
+      break;
+    C = static_cast<TCRCommandClass>(C->Parent);
+  }
+  return nullptr;
+}
+
+TClass TCRCommandClassDesc::GetSQLInfoClass() const {
+  return FindCommandClassEntry(this, &TCRCommandClassDesc::SQLInfoClass);
+}
+
+TSQLParserClass TCRCommandClassDesc::GetParserClass() const {
+  TSQLParserClass Result = FindCommandClassEntry(this, &TCRCommandClassDesc::ParserClass);
+  if (!Result)
+    MustBeOverrided(__LINE__);
+  return Result;
+}
+
 // ---------------------------------------------------------------------------
 // TCRConnection
 
 TCRConnection::TCRConnection()
-    : FHttpOptions(std::make_unique<THttpOptions>()), FSSLOptions(std::make_unique<TSSLOptions>()) {
+    : FCommandLock(std::make_unique<TCriticalSection>()),
+      FHttpOptions(std::make_unique<THttpOptions>()), FSSLOptions(std::make_unique<TSSLOptions>()) {
 }
 
 TCRConnection::~TCRConnection() = default;
+
+// Frees an owned object through its teardown, so that its errors reach the
+// caller.
+template <typename T>
+static void FreeOwned(TObjectPtr<T>& Obj) {
+  if (T* Old = Obj.release())
+    Old->Free();
+}
+
+void TCRConnection::BeforeDestruction() {
+  TFirstError Errors;
+  if (FConnected)
+    Errors.Run([&] { Disconnect(); });
+  Errors.Run([&] { FreeOwned(FInternalTransaction); });
+  FSQLInfo.reset();
+  Errors.Run([&] { FreeOwned(FDataTypeMap); });
+  Errors.Run([&] { FreeOwned(FCommand); });
+  Errors.Run([&] { FreeOwned(FRecordSet); });
+  Errors.Run([&] { TObject::BeforeDestruction(); });
+  Errors.Raise();
+}
+
+std::unique_ptr<TSQLInfo> TCRConnection::CreateSQLInfo() {
+  const TCRCommandClass CommandClass = GetCommandClass();
+  return TSQLInfo::Create(CommandClass->GetSQLInfoClass(), CommandClass->GetParserClass());
+}
+
+TObjectPtr<TCRMapRules> TCRConnection::CreateDataTypeMap() {
+  return TObjectPtr<TCRMapRules>(static_cast<TCRMapRules*>(GetMapRulesClass()->Create()));
+}
+
+void TCRConnection::Enlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+void TCRConnection::UnEnlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+TCRCommandClass TCRConnection::GetInternalCommandClass() {
+  return GetCommandClass();
+}
+
+bool TCRConnection::CanReuseCommand(TCRCommand* /*Command*/) {
+  return true;
+}
+
+void TCRConnection::InitInternalCommand(TCRCommand* /*Command*/) {}
+
+bool TCRConnection::CanReuseRecordSet(TCRRecordSet* /*RecordSet*/) {
+  return true;
+}
+
+void TCRConnection::InitInternalRecordSet(TCRRecordSet* RecordSet) {
+  RecordSet->SetProp(prFlatBuffers, Variant(false));
+  RecordSet->SetProp(prLongStrings, Variant(true));
+  RecordSet->SetProp(prFetchAll, Variant(true));
+}
+
+TCRCommandClass TCRConnection::GetCommandClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetRecordSetClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetTransactionClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetLoaderClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetMetaDataClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetMapRulesClass() {
+  return TCRMapRules::StaticClass();
+}
+
+TDBObject* TCRConnection::CreateObject(uint16_t /*DataType*/, TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+// The reconnect loop. The hook is asked first (FInProcessError keeps an
+// error raised while it runs from coming back here); while it wants a
+// reconnect, the session is closed (on the first attempt with a one-second
+// connection timeout) and opened again. A reconnect that fails leads to the
+// next attempt, with Reconnect preset; when the hook finally gives up, the
+// reconnect-error handler runs once, seeing the connection as connected.
+void TCRConnection::DoError(const Exception& E, bool& Fail) {
+  int Attempt = 0;
+  bool Reconnect;
+  do {
+    if (FInProcessError)
+      break;
+    Reconnect = Attempt > 0;
+    bool Reexecute = false;
+    TConnLostCause Cause = clUnknown;
+    if (FOnError) {
+      FInProcessError = true;
+      auto Done = ScopeExit([&] { FInProcessError = false; });
+      FOnError(E, Fail, Reconnect, Reexecute, Attempt, Cause);
+    }
+    if (Reconnect) {
+      FReconnected = false;
+      FInProcessError = true;
+      if (Attempt == 0) {
+        try {
+          Variant Timeout;
+          GetProp(prConnectionTimeout, Timeout);
+          SetProp(prConnectionTimeout, Variant(1));
+          auto Restore = ScopeFinally([&] { SetProp(prConnectionTimeout, Timeout); });
+          Disconnect();
+        } catch (...) {
+          // The session is gone either way; the reconnect below decides.
+        }
+      }
+      try {
+        Connect(String());
+        if (FOnReconnectSuccess)
+          FOnReconnectSuccess();
+        FReconnected = true;
+      } catch (...) {
+        // A failed attempt: the hook is asked again.
+      }
+      FInProcessError = false;
+      if (FReconnected && Reexecute)
+        throw EFailOver(Cause);
+      ++Attempt;
+    }
+    if (!Reconnect && Attempt > 0 && !FReconnected && FOnReconnectError) {
+      FInProcessError = true;
+      FConnected = true;
+      auto Done = ScopeExit([&] {
+        FConnected = false;
+        FInProcessError = false;
+      });
+      try {
+        FOnReconnectError();
+      } catch (...) {
+        // The handler closes the component; its errors change nothing here.
+      }
+    }
+  } while (Reconnect && !FReconnected);
+}
+
+void TCRConnection::Connect(const String& /*ConnectString*/) {
+  FConnectionTime = GetTickCount32();
+  FIsValid = true;
+}
+
+void TCRConnection::Disconnect() {
+  RaiseAbstract();
+}
+
+void TCRConnection::Ping() {
+  RaiseAbstract();
+}
+
+void TCRConnection::Assign(TCRConnection* Source) {
+  FServer = Source->FServer;
+  FUsername = Source->FUsername;
+  FPassword = Source->FPassword;
+  FEnableBCD = Source->FEnableBCD;
+  FEnableFMTBCD = Source->FEnableFMTBCD;
+  FOnError = Source->FOnError;
+  FIOHandler = Source->FIOHandler;
+  FHttpOptions->Assign(Source->FHttpOptions.get());
+  FSSLOptions->Assign(Source->FSSLOptions.get());
+}
+
+void TCRConnection::AssignConnect(TCRConnection* /*Source*/) {
+  RaiseAbstract();
+}
+
+TCRTransaction* TCRConnection::GetInternalTransaction() {
+  if (!FInternalTransaction) {
+    TObjectPtr<TCRTransaction> Transaction(
+        static_cast<TCRTransaction*>(GetTransactionClass()->Create()));
+    Transaction->AddConnection(this);
+    FInternalTransaction = std::move(Transaction);
+  }
+  return FInternalTransaction.get();
+}
+
+bool TCRConnection::CheckIsValid() {
+  RaiseAbstract();
+}
+
+void TCRConnection::ReturnToPool() {
+  RENOVO_ASSERT(FPool);
+  RENOVO_ASSERT(PutConnectionToPool);
+  FOnError = nullptr;
+  FComponent = nullptr;
+  if (PutConnectionToPool(FPool, this) && FIOHandler)
+    TCRIOHandlerUtils::RegisterClient(FIOHandler, this);
+}
+
+String TCRConnection::GetServerVersion() {
+  RaiseAbstract();
+}
+
+String TCRConnection::GetServerVersionFull() {
+  RaiseAbstract();
+}
+
+String TCRConnection::GetClientVersion() {
+  RaiseAbstract();
+}
+
+TCRConnector* TCRConnection::GetConnector() {
+  return nullptr;
+}
+
+bool TCRConnection::CanChangeDatabase() {
+  return true;
+}
+
+TCRCommand* TCRConnection::GetCommand() {
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FCommand) {
+    if (CanReuseCommand(FCommand.get()))
+      return FCommand.release();
+    FCommand.reset();
+  }
+  TObjectPtr<TCRCommand> Command(static_cast<TCRCommand*>(GetInternalCommandClass()->Create()));
+  Command->SetConnection(this);
+  Command->SetComponent(FComponent);
+  InitInternalCommand(Command.get());
+  return Command.release();
+}
+
+void TCRConnection::ReleaseCommand(TCRCommand*& Command) {
+  if (!Command)
+    return;
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FCommand)
+    FreeAndNil(Command);
+  else
+    FCommand.reset(std::exchange(Command, nullptr));
+}
+
+void TCRConnection::ExecuteSQL(const String& SQL) {
+  TCRCommand* Command = GetCommand();
+  auto Release = ScopeFinally([&] { ReleaseCommand(Command); });
+  Command->SetSQL(SQL);
+  Command->Execute();
+}
+
+TCRRecordSet* TCRConnection::GetRecordSet() {
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FRecordSet) {
+    if (CanReuseRecordSet(FRecordSet.get()))
+      return FRecordSet.release();
+    FRecordSet.reset();
+  }
+  TObjectPtr<TCRRecordSet> RecordSet(static_cast<TCRRecordSet*>(GetRecordSetClass()->Create()));
+  RecordSet->SetConnection(this);
+  InitInternalRecordSet(RecordSet.get());
+  return RecordSet.release();
+}
+
+void TCRConnection::ReleaseRecordSet(TCRRecordSet*& RecordSet) {
+  if (!RecordSet)
+    return;
+  {
+    auto FreeOnError = ScopeExit([&] { TObjectDeleter()(std::exchange(RecordSet, nullptr)); });
+    RecordSet->Close();
+    FreeOnError.Release();
+  }
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FRecordSet)
+    FreeAndNil(RecordSet);
+  else
+    FRecordSet.reset(std::exchange(RecordSet, nullptr));
+}
+
+TCRRecordSet* TCRConnection::OpenRecordSet(const String& SQL) {
+  TCRRecordSet* RecordSet = GetRecordSet();
+  {
+    auto FreeOnError = ScopeExit([&] { TObjectDeleter()(RecordSet); });
+    RecordSet->SetSQL(SQL);
+    RecordSet->Open();
+    FreeOnError.Release();
+  }
+  if (RecordSet->RecordCount() == 0)
+    ReleaseRecordSet(RecordSet);
+  return RecordSet;
+}
+
+void TCRConnection::SetConnected(bool Value) {
+  if (Value)
+    Connect(String());
+  else
+    Disconnect();
+}
+
+TSQLInfo* TCRConnection::SQLInfo() {
+  if (!FSQLInfo)
+    FSQLInfo = CreateSQLInfo();
+  return FSQLInfo.get();
+}
+
+TCRMapRules* TCRConnection::DataTypeMap() {
+  if (!FDataTypeMap)
+    FDataTypeMap = CreateDataTypeMap();
+  return FDataTypeMap.get();
+}
 
 void TCRConnection::SetUsername(const String& Value) {
   FUsername = Value;
@@ -232,6 +593,19 @@ bool TCRConnection::GetProp(int Prop, Variant& Value) {
 TCRCommand::TCRCommand() = default;
 TCRCommand::~TCRCommand() = default;
 
+void TCRCommand::Execute() {
+  RaiseAbstract();
+}
+
+void TCRCommand::SetConnection(TCRConnection* Value) {
+  FConnection = Value;
+}
+
+void TCRCommand::SetSQL(const String& Value) {
+  FUserSQL = Value;
+  FSQL = Value;
+}
+
 constinit const TPropInfo TCRCommand::PropInfos[] = {
     PropMember<&TCRCommand::FAutoCommit>(prAutoCommit, paSet),
     // Parsing the SQL again when this turns on belongs to the command's SQL
@@ -272,6 +646,38 @@ TCRRecordSet::~TCRRecordSet() = default;
 
 TCRCommand* TCRRecordSet::GetCommand() const {
   return nullptr;
+}
+
+void TCRRecordSet::SetConnection(TCRConnection* Value) {
+  if (TCRCommand* Command = GetCommand())
+    Command->SetConnection(Value);
+}
+
+void TCRRecordSet::SetSQL(const String& Value) {
+  if (TCRCommand* Command = GetCommand())
+    Command->SetSQL(Value);
+}
+
+void TCRRecordSet::Open() {
+  if (FActive)
+    return;
+  InternalOpen(/*DisableInitFields=*/false);
+  FActive = true;
+}
+
+void TCRRecordSet::Close() {
+  if (!FActive)
+    return;
+  FActive = false;
+  InternalClose();
+}
+
+void TCRRecordSet::InternalOpen(bool /*DisableInitFields*/) {}
+
+void TCRRecordSet::InternalClose() {}
+
+int TCRRecordSet::GetRecordCount() const {
+  return 0;
 }
 
 void TCRRecordSet::FreeFetchBuffer() {}
@@ -335,10 +741,94 @@ bool TCRRecordSet::GetProp(int Prop, Variant& Value) {
 }
 
 // ---------------------------------------------------------------------------
-// TCRTransaction, TCRLoader, TCRAlerter
+// TCRTransaction
 
-TCRTransaction::TCRTransaction() = default;
+TCRConnections::~TCRConnections() = default;
+
+TCRTransaction::TCRTransaction()
+    : FLock(std::make_unique<TCriticalSection>()),
+      FConnections(std::make_unique<TCRConnections>()) {}
+
 TCRTransaction::~TCRTransaction() = default;
+
+bool TCRTransaction::AddConnection(TCRConnection* Connection) {
+  if (FConnections->IndexOf(Connection) >= 0)
+    return false;
+  FConnections->Add(Connection);
+  return true;
+}
+
+bool TCRTransaction::RemoveConnection(TCRConnection* Connection) {
+  return FConnections->Remove(Connection) >= 0;
+}
+
+bool TCRTransaction::GetInTransaction() {
+  return FActive;
+}
+
+bool TCRTransaction::DetectInTransaction(bool /*CanActivate*/) {
+  return GetInTransaction();
+}
+
+void TCRTransaction::AssignConnect(TCRTransaction* Source) {
+  FActive = Source->FActive;
+  if (FActive)
+    FNativeTransaction = false;
+}
+
+void TCRTransaction::StartTransaction() {
+  MustBeOverrided(__LINE__);
+}
+
+void TCRTransaction::Commit() {
+  MustBeOverrided(__LINE__);
+}
+
+void TCRTransaction::Rollback() {
+  MustBeOverrided(__LINE__);
+}
+
+int64_t TCRTransaction::GetMultiTransactionID() {
+  return 0;
+}
+
+void TCRTransaction::CommitRetaining() {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::RollbackRetaining() {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::Savepoint(const String& /*Name*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::ReleaseSavepoint(const String& /*Name*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::RollbackToSavepoint(const String& /*Name*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::Reset() {
+  FActive = false;
+}
+
+bool TCRTransaction::CanRestoreAfterFailover() {
+  return false;
+}
+
+void TCRTransaction::CheckActive() {
+  if (!FActive)
+    throw EDatabaseError(LoadResString(SNotInTransaction));
+}
+
+void TCRTransaction::CheckInactive() {
+  if (FActive)
+    throw EDatabaseError(LoadResString(SInTransaction));
+}
 
 constinit const TPropInfo TCRTransaction::PropInfos[] = {
     PropMember<&TCRTransaction::FIsolationLevel>(prIsolationLevel),
@@ -353,6 +843,52 @@ bool TCRTransaction::SetProp(int Prop, const Variant& Value) {
 bool TCRTransaction::GetProp(int Prop, Variant& Value) {
   return GetTableProp(GetPropTable(), this, Prop, Value);
 }
+
+// ---------------------------------------------------------------------------
+// TCRConnector
+
+TCRConnector::TCRConnector(TCRConnection* Owner) : FOwner(Owner) {}
+
+TCRConnector::~TCRConnector() = default;
+
+std::unique_ptr<Exception> TCRConnector::CloneException(const Exception& E) {
+  return std::make_unique<Exception>(E.Message());
+}
+
+void TCRConnector::Connect() {
+  RaiseAbstract();
+}
+
+void TCRConnector::Disconnect() {
+  RaiseAbstract();
+}
+
+void TCRConnector::SetDatabase(const String& /*Value*/) {
+  RaiseAbstract();
+}
+
+void TCRConnector::Enlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+void TCRConnector::UnEnlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+String TCRConnector::GetClientVersionFull() {
+  return String();
+}
+
+String TCRConnector::GetClientVersion() {
+  RaiseAbstract();
+}
+
+int TCRConnector::GetClientMajorVersion() {
+  RaiseAbstract();
+}
+
+// ---------------------------------------------------------------------------
+// TCRLoader, TCRAlerter
 
 TCRLoader::TCRLoader() = default;
 TCRLoader::~TCRLoader() = default;
@@ -395,6 +931,15 @@ void TCRAlerter::Start() {
 
 void TCRAlerter::Stop() {
   RaiseAbstract();
+}
+
+void InitializeCRAccess() {
+  DefaultSQLInfo = new TSQLInfo(nullptr);
+}
+
+void FinalizeCRAccess() {
+  delete DefaultSQLInfo;
+  DefaultSQLInfo = nullptr;
 }
 
 } // namespace renovo
