@@ -1,9 +1,10 @@
 // access/AccessInit.cpp - the access layer's process-wide state, built in this
-// order: the message table, the field type catalogue and hooks, the provider
-// registry; stopped in the reverse order. Providers register from their own
-// Initialize, which runs after this one.
+// order: the message table, the default SQL dialect object, the field type
+// catalogue and hooks, the provider registry; stopped in the reverse order. Providers register from
+// their own Initialize, which runs after this one.
 #include "access/AccessInit.h"
 
+#include "access/CRAccess.h"
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "net/NetInit.h"
@@ -17,6 +18,7 @@ extern const size_t AccessMessageCount;
 
 static void InitializeAccess() {
   RegisterMessageTable(AccessMessages, AccessMessageCount);
+  InitializeCRAccess();
   InitializeDBAccess();
   InitializeUniProvider();
 }
@@ -24,6 +26,7 @@ static void InitializeAccess() {
 static void FinalizeAccess() {
   FinalizeUniProvider();
   FinalizeDBAccess();
+  FinalizeCRAccess();
   UnregisterMessageTable(AccessMessages, AccessMessageCount);
 }
 

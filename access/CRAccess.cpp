@@ -1,18 +1,32 @@
-// access/CRAccess.cpp - the property channel of the lower-layer base classes.
+// access/CRAccess.cpp - the lower-layer base classes: the property channel
+// (the table lookup and each base class's table), the command and record
+// set's shared part, the transaction, the connection with its statement
+// cache and failover hook, and the connector. The dialect information is in
+// CRAccessSQLInfo.cpp.
 #include "access/CRAccess.h"
 
+#include "access/DAConsts.h"
+#include "platform/Clock.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 
+#include <iterator>
+#include <mutex>
 #include <string>
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EFailOver, Exception)
 RENOVO_CLASS_IMPL(TCRConnection, TObject)
-RENOVO_CLASS_IMPL(TCRCommand, TObject)
+RENOVO_COMMAND_CLASS_IMPL(TCRCommand, TObject, nullptr, TSQLInfo::StaticClass(), nullptr)
 RENOVO_CLASS_IMPL(TCRRecordSet, TObject)
+RENOVO_CLASS_IMPL(TCRConnections, TList)
 RENOVO_CLASS_IMPL(TCRTransaction, TObject)
+RENOVO_CLASS_IMPL(TCRConnector, TObject)
 RENOVO_CLASS_IMPL(TCRLoader, TObject)
 RENOVO_CLASS_IMPL(TCRAlerter, TObject)
+
+bool (*PutConnectionToPool)(TObject* Pool, TCRConnection* Connection) = nullptr;
 
 bool UnknownPropCode(int Prop, const char* File, int Line) {
 #if RENOVO_ASSERTIONS
@@ -23,18 +37,456 @@ bool UnknownPropCode(int Prop, const char* File, int Line) {
 #endif
 }
 
+// The entry of Prop in Table or the nearest parent table that has one.
+static const TPropInfo* FindPropInfo(const TPropTable& Table, int Prop) {
+  for (const TPropTable* T = &Table; T; T = T->Parent)
+    for (size_t I = 0; I < T->Count; ++I)
+      if (T->Infos[I].Code == Prop)
+        return &T->Infos[I];
+  return nullptr;
+}
+
+bool SetTableProp(const TPropTable& Table, TObject* Obj, int Prop, const Variant& Value) {
+  const TPropInfo* Info = FindPropInfo(Table, Prop);
+  if (!Info || !(Info->Access & paSet))
+    return UnknownPropCode(Prop, __FILE__, __LINE__);
+  if (Info->Setter) {
+    Info->Setter(Obj, Value);
+    return true;
+  }
+  if (!Info->Field)
+    return true; // accepted and dropped
+  void* F = Info->Field(Obj);
+  switch (Info->Kind) {
+  case pkBoolean:
+    *static_cast<bool*>(F) = Value.AsBoolean();
+    break;
+  case pkInteger:
+    *static_cast<int32_t*>(F) = Value.AsInteger();
+    break;
+  case pkInt64:
+    *static_cast<int64_t*>(F) = Value.AsInt64();
+    break;
+  case pkOrdinal:
+    *static_cast<uint8_t*>(F) = static_cast<uint8_t>(Value.AsInteger());
+    break;
+  case pkString:
+    *static_cast<String*>(F) = Value.AsString();
+    break;
+  case pkVariant:
+    *static_cast<Variant*>(F) = Value;
+    break;
+  }
+  return true;
+}
+
+bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Value) {
+  const TPropInfo* Info = FindPropInfo(Table, Prop);
+  if (!Info || !(Info->Access & paGet))
+    return UnknownPropCode(Prop, __FILE__, __LINE__);
+  if (Info->Getter) {
+    Info->Getter(Obj, Value);
+    return true;
+  }
+  if (!Info->Field) {
+    switch (Info->Kind) {
+    case pkBoolean:
+      Value = Info->Fixed != 0;
+      break;
+    case pkInt64:
+      Value = Info->Fixed;
+      break;
+    default:
+      Value = static_cast<int32_t>(Info->Fixed);
+      break;
+    }
+    return true;
+  }
+  const void* F = Info->Field(Obj);
+  switch (Info->Kind) {
+  case pkBoolean:
+    Value = *static_cast<const bool*>(F);
+    break;
+  case pkInteger:
+    Value = *static_cast<const int32_t*>(F);
+    break;
+  case pkInt64:
+    Value = *static_cast<const int64_t*>(F);
+    break;
+  case pkOrdinal:
+    Value = int32_t(*static_cast<const uint8_t*>(F));
+    break;
+  case pkString:
+    Value = *static_cast<const String*>(F);
+    break;
+  case pkVariant:
+    Value = *static_cast<const Variant*>(F);
+    break;
+  }
+  return true;
+}
+
 [[noreturn]] static void RaiseAbstract() {
   throw EAbstractError(LoadResString(SAbstractError));
+}
+
+// A class getter or operation every provider implements.
+static void MustBeOverrided(int Line) {
+#if RENOVO_ASSERTIONS
+  AssertionFailed("Must be overrided", __FILE__, Line);
+#else
+  (void)Line;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Command classes
+
+// Walks from Cls up to TCRCommand's descriptor.
+template <typename T>
+static T FindCommandClassEntry(TCRCommandClass Cls, T TCRCommandClassDesc::*Entry) {
+  for (TCRCommandClass C = Cls; C;) {
+    if (C->*Entry)
+      return C->*Entry;
+    if (C == TCRCommand::StaticClass())
+      break;
+    C = static_cast<TCRCommandClass>(C->Parent);
+  }
+  return nullptr;
+}
+
+TClass TCRCommandClassDesc::GetSQLInfoClass() const {
+  return FindCommandClassEntry(this, &TCRCommandClassDesc::SQLInfoClass);
+}
+
+TSQLParserClass TCRCommandClassDesc::GetParserClass() const {
+  TSQLParserClass Result = FindCommandClassEntry(this, &TCRCommandClassDesc::ParserClass);
+  if (!Result)
+    MustBeOverrided(__LINE__);
+  return Result;
 }
 
 // ---------------------------------------------------------------------------
 // TCRConnection
 
 TCRConnection::TCRConnection()
-    : FHttpOptions(std::make_unique<THttpOptions>()), FSSLOptions(std::make_unique<TSSLOptions>()) {
+    : FCommandLock(std::make_unique<TCriticalSection>()),
+      FHttpOptions(std::make_unique<THttpOptions>()), FSSLOptions(std::make_unique<TSSLOptions>()) {
 }
 
 TCRConnection::~TCRConnection() = default;
+
+// Frees an owned object through its teardown, so that its errors reach the
+// caller.
+template <typename T>
+static void FreeOwned(TObjectPtr<T>& Obj) {
+  if (T* Old = Obj.release())
+    Old->Free();
+}
+
+void TCRConnection::BeforeDestruction() {
+  TFirstError Errors;
+  if (FConnected)
+    Errors.Run([&] { Disconnect(); });
+  Errors.Run([&] { FreeOwned(FInternalTransaction); });
+  FSQLInfo.reset();
+  Errors.Run([&] { FreeOwned(FDataTypeMap); });
+  Errors.Run([&] { FreeOwned(FCommand); });
+  Errors.Run([&] { FreeOwned(FRecordSet); });
+  Errors.Run([&] { TObject::BeforeDestruction(); });
+  Errors.Raise();
+}
+
+std::unique_ptr<TSQLInfo> TCRConnection::CreateSQLInfo() {
+  const TCRCommandClass CommandClass = GetCommandClass();
+  return TSQLInfo::Create(CommandClass->GetSQLInfoClass(), CommandClass->GetParserClass());
+}
+
+TObjectPtr<TCRMapRules> TCRConnection::CreateDataTypeMap() {
+  return TObjectPtr<TCRMapRules>(static_cast<TCRMapRules*>(GetMapRulesClass()->Create()));
+}
+
+void TCRConnection::Enlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+void TCRConnection::UnEnlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+TCRCommandClass TCRConnection::GetInternalCommandClass() {
+  return GetCommandClass();
+}
+
+bool TCRConnection::CanReuseCommand(TCRCommand* /*Command*/) {
+  return true;
+}
+
+void TCRConnection::InitInternalCommand(TCRCommand* /*Command*/) {}
+
+bool TCRConnection::CanReuseRecordSet(TCRRecordSet* /*RecordSet*/) {
+  return true;
+}
+
+void TCRConnection::InitInternalRecordSet(TCRRecordSet* RecordSet) {
+  RecordSet->SetProp(prFlatBuffers, Variant(false));
+  RecordSet->SetProp(prLongStrings, Variant(true));
+  RecordSet->SetProp(prFetchAll, Variant(true));
+}
+
+TCRCommandClass TCRConnection::GetCommandClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetRecordSetClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetTransactionClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetLoaderClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetMetaDataClass() {
+  RaiseAbstract();
+}
+
+TClass TCRConnection::GetMapRulesClass() {
+  return TCRMapRules::StaticClass();
+}
+
+TDBObject* TCRConnection::CreateObject(uint16_t /*DataType*/, TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+// The reconnect loop. The hook is asked first (FInProcessError keeps an
+// error raised while it runs from coming back here); while it wants a
+// reconnect, the session is closed (on the first attempt with a one-second
+// connection timeout) and opened again. A reconnect that fails leads to the
+// next attempt, with Reconnect preset; when the hook finally gives up, the
+// reconnect-error handler runs once, seeing the connection as connected.
+void TCRConnection::DoError(const Exception& E, bool& Fail) {
+  int Attempt = 0;
+  bool Reconnect;
+  do {
+    if (FInProcessError)
+      break;
+    Reconnect = Attempt > 0;
+    bool Reexecute = false;
+    TConnLostCause Cause = clUnknown;
+    if (FOnError) {
+      FInProcessError = true;
+      auto Done = ScopeExit([&] { FInProcessError = false; });
+      FOnError(E, Fail, Reconnect, Reexecute, Attempt, Cause);
+    }
+    if (Reconnect) {
+      FReconnected = false;
+      FInProcessError = true;
+      if (Attempt == 0) {
+        try {
+          Variant Timeout;
+          GetProp(prConnectionTimeout, Timeout);
+          SetProp(prConnectionTimeout, Variant(1));
+          auto Restore = ScopeFinally([&] { SetProp(prConnectionTimeout, Timeout); });
+          Disconnect();
+        } catch (...) {
+          // The session is gone either way; the reconnect below decides.
+        }
+      }
+      try {
+        Connect(String());
+        if (FOnReconnectSuccess)
+          FOnReconnectSuccess();
+        FReconnected = true;
+      } catch (...) {
+        // A failed attempt: the hook is asked again.
+      }
+      FInProcessError = false;
+      if (FReconnected && Reexecute)
+        throw EFailOver(Cause);
+      ++Attempt;
+    }
+    if (!Reconnect && Attempt > 0 && !FReconnected && FOnReconnectError) {
+      FInProcessError = true;
+      FConnected = true;
+      auto Done = ScopeExit([&] {
+        FConnected = false;
+        FInProcessError = false;
+      });
+      try {
+        FOnReconnectError();
+      } catch (...) {
+        // The handler closes the component; its errors change nothing here.
+      }
+    }
+  } while (Reconnect && !FReconnected);
+}
+
+void TCRConnection::Connect(const String& /*ConnectString*/) {
+  FConnectionTime = GetTickCount32();
+  FIsValid = true;
+}
+
+void TCRConnection::Disconnect() {
+  RaiseAbstract();
+}
+
+void TCRConnection::Ping() {
+  RaiseAbstract();
+}
+
+void TCRConnection::Assign(TCRConnection* Source) {
+  FServer = Source->FServer;
+  FUsername = Source->FUsername;
+  FPassword = Source->FPassword;
+  FEnableBCD = Source->FEnableBCD;
+  FEnableFMTBCD = Source->FEnableFMTBCD;
+  FOnError = Source->FOnError;
+  FIOHandler = Source->FIOHandler;
+  FHttpOptions->Assign(Source->FHttpOptions.get());
+  FSSLOptions->Assign(Source->FSSLOptions.get());
+}
+
+void TCRConnection::AssignConnect(TCRConnection* /*Source*/) {
+  RaiseAbstract();
+}
+
+TCRTransaction* TCRConnection::GetInternalTransaction() {
+  if (!FInternalTransaction) {
+    TObjectPtr<TCRTransaction> Transaction(
+        static_cast<TCRTransaction*>(GetTransactionClass()->Create()));
+    Transaction->AddConnection(this);
+    FInternalTransaction = std::move(Transaction);
+  }
+  return FInternalTransaction.get();
+}
+
+bool TCRConnection::CheckIsValid() {
+  RaiseAbstract();
+}
+
+void TCRConnection::ReturnToPool() {
+  RENOVO_ASSERT(FPool);
+  RENOVO_ASSERT(PutConnectionToPool);
+  FOnError = nullptr;
+  FComponent = nullptr;
+  if (PutConnectionToPool(FPool, this) && FIOHandler)
+    TCRIOHandlerUtils::RegisterClient(FIOHandler, this);
+}
+
+String TCRConnection::GetServerVersion() {
+  RaiseAbstract();
+}
+
+String TCRConnection::GetServerVersionFull() {
+  RaiseAbstract();
+}
+
+String TCRConnection::GetClientVersion() {
+  RaiseAbstract();
+}
+
+TCRConnector* TCRConnection::GetConnector() {
+  return nullptr;
+}
+
+bool TCRConnection::CanChangeDatabase() {
+  return true;
+}
+
+TCRCommand* TCRConnection::GetCommand() {
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FCommand) {
+    if (CanReuseCommand(FCommand.get()))
+      return FCommand.release();
+    FCommand.reset();
+  }
+  TObjectPtr<TCRCommand> Command(static_cast<TCRCommand*>(GetInternalCommandClass()->Create()));
+  Command->SetConnection(this);
+  Command->SetComponent(FComponent);
+  InitInternalCommand(Command.get());
+  return Command.release();
+}
+
+void TCRConnection::ReleaseCommand(TCRCommand*& Command) {
+  if (!Command)
+    return;
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FCommand)
+    FreeAndNil(Command);
+  else
+    FCommand.reset(std::exchange(Command, nullptr));
+}
+
+void TCRConnection::ExecuteSQL(const String& SQL) {
+  TCRCommand* Command = GetCommand();
+  auto Release = ScopeFinally([&] { ReleaseCommand(Command); });
+  Command->SetSQL(SQL);
+  Command->Execute();
+}
+
+TCRRecordSet* TCRConnection::GetRecordSet() {
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FRecordSet) {
+    if (CanReuseRecordSet(FRecordSet.get()))
+      return FRecordSet.release();
+    FRecordSet.reset();
+  }
+  TObjectPtr<TCRRecordSet> RecordSet(static_cast<TCRRecordSet*>(GetRecordSetClass()->Create()));
+  RecordSet->SetConnection(this);
+  InitInternalRecordSet(RecordSet.get());
+  return RecordSet.release();
+}
+
+void TCRConnection::ReleaseRecordSet(TCRRecordSet*& RecordSet) {
+  if (!RecordSet)
+    return;
+  {
+    auto FreeOnError = ScopeExit([&] { TObjectDeleter()(std::exchange(RecordSet, nullptr)); });
+    RecordSet->Close();
+    FreeOnError.Release();
+  }
+  std::lock_guard<TCriticalSection> Guard(*FCommandLock);
+  if (FRecordSet)
+    FreeAndNil(RecordSet);
+  else
+    FRecordSet.reset(std::exchange(RecordSet, nullptr));
+}
+
+TCRRecordSet* TCRConnection::OpenRecordSet(const String& SQL) {
+  TCRRecordSet* RecordSet = GetRecordSet();
+  {
+    auto FreeOnError = ScopeExit([&] { TObjectDeleter()(RecordSet); });
+    RecordSet->SetSQL(SQL);
+    RecordSet->Open();
+    FreeOnError.Release();
+  }
+  if (RecordSet->RecordCount() == 0)
+    ReleaseRecordSet(RecordSet);
+  return RecordSet;
+}
+
+void TCRConnection::SetConnected(bool Value) {
+  if (Value)
+    Connect(String());
+  else
+    Disconnect();
+}
+
+TSQLInfo* TCRConnection::SQLInfo() {
+  if (!FSQLInfo)
+    FSQLInfo = CreateSQLInfo();
+  return FSQLInfo.get();
+}
+
+TCRMapRules* TCRConnection::DataTypeMap() {
+  if (!FDataTypeMap)
+    FDataTypeMap = CreateDataTypeMap();
+  return FDataTypeMap.get();
+}
 
 void TCRConnection::SetUsername(const String& Value) {
   FUsername = Value;
@@ -52,191 +504,87 @@ void TCRConnection::SetIsolationLevel(TCRIsolationLevel Value) {
   FIsolationLevel = Value;
 }
 
+// The HTTP and TLS options live in objects of their own: each code reads
+// and writes one setting of them.
+static THttpOptions& HttpOf(TObject* Obj) {
+  return *static_cast<TCRConnection*>(Obj)->HttpOptions();
+}
+static TProxyOptions& ProxyOf(TObject* Obj) {
+  return *HttpOf(Obj).ProxyOptions();
+}
+static TSSLOptions& SSLOf(TObject* Obj) {
+  return *static_cast<TCRConnection*>(Obj)->SSLOptions();
+}
+#define OPTION_PROP(Code, Options, Name, As)                                                       \
+  PropAccessors(                                                                                   \
+      Code, [](TObject* Obj, const Variant& Value) { Options(Obj).Set##Name(Value.As()); },        \
+      [](TObject* Obj, Variant& Value) { Value = Options(Obj).Name(); })
+
+constinit const TPropInfo TCRConnection::PropInfos[] = {
+    PropMember<&TCRConnection::FUsername>(prUsername,
+                                          [](TObject* Obj, const Variant& V) {
+                                            static_cast<TCRConnection*>(Obj)->SetUsername(
+                                                V.AsString());
+                                          }),
+    PropMember<&TCRConnection::FPassword>(prPassword,
+                                          [](TObject* Obj, const Variant& V) {
+                                            static_cast<TCRConnection*>(Obj)->SetPassword(
+                                                V.AsString());
+                                          }),
+    PropMember<&TCRConnection::FServer>(prServer,
+                                        [](TObject* Obj, const Variant& V) {
+                                          static_cast<TCRConnection*>(Obj)->SetServer(V.AsString());
+                                        }),
+    // A provider stores these.
+    PropFixed(prConnectionTimeout, pkInteger, 0, paSetGet),
+    PropIgnored(prDatabase),
+    PropIgnored(prPort),
+    PropFixed(prMaxStringSize, pkInteger, 0, paGet),
+    PropFixed(prLastInsertId, pkInt64, 0, paGet),
+    PropMember<&TCRConnection::FAutoCommit>(prAutoCommit),
+    PropMember<&TCRConnection::FConvertEOL>(prConvertEOL, paSet),
+    PropMember<&TCRConnection::FDisconnectedMode>(prDisconnectedMode, paSet),
+    PropMember<&TCRConnection::FIsolationLevel>(
+        prIsolationLevel,
+        [](TObject* Obj, const Variant& V) {
+          static_cast<TCRConnection*>(Obj)->SetIsolationLevel(
+              static_cast<TCRIsolationLevel>(V.AsInteger()));
+        }),
+    PropMember<&TCRConnection::FEnableBCD>(prEnableBCD, paSet),
+    PropMember<&TCRConnection::FEnableFMTBCD>(prEnableFmtBCD, paSet),
+    PropMember<&TCRConnection::FDefaultSortType>(prDefaultSortType, paSet),
+    OPTION_PROP(prHttpEnabled, HttpOf, Enabled, AsBoolean),
+    OPTION_PROP(prHttpUrl, HttpOf, Url, AsString),
+    OPTION_PROP(prHttpUsername, HttpOf, Username, AsString),
+    OPTION_PROP(prHttpPassword, HttpOf, Password, AsString),
+    OPTION_PROP(prHttpTrustServerCertificate, HttpOf, TrustServerCertificate, AsBoolean),
+    OPTION_PROP(prProxyHostname, ProxyOf, Hostname, AsString),
+    OPTION_PROP(prProxyPort, ProxyOf, Port, AsInteger),
+    OPTION_PROP(prProxyUsername, ProxyOf, Username, AsString),
+    OPTION_PROP(prProxyPassword, ProxyOf, Password, AsString),
+    OPTION_PROP(prSSLEnabled, SSLOf, Enabled, AsBoolean),
+    OPTION_PROP(prSSLCA, SSLOf, CA, AsString),
+    OPTION_PROP(prSSLCert, SSLOf, Cert, AsString),
+    OPTION_PROP(prSSLKey, SSLOf, Key, AsString),
+    OPTION_PROP(prSSLCipher, SSLOf, Cipher, AsString),
+    OPTION_PROP(prSSLIgnoreServerCertificateValidity, SSLOf, IgnoreServerCertificateValidity,
+                AsBoolean),
+    OPTION_PROP(prSSLIgnoreServerCertificateConstraints, SSLOf, IgnoreServerCertificateConstraints,
+                AsBoolean),
+    OPTION_PROP(prSSLTrustServerCertificate, SSLOf, TrustServerCertificate, AsBoolean),
+    OPTION_PROP(prSSLIgnoreServerCertificateInsecurity, SSLOf, IgnoreServerCertificateInsecurity,
+                AsBoolean),
+};
+#undef OPTION_PROP
+constinit const TPropTable TCRConnection::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
+
 bool TCRConnection::SetProp(int Prop, const Variant& Value) {
-  THttpOptions& Http = *FHttpOptions;
-  TProxyOptions& Proxy = *Http.ProxyOptions();
-  TSSLOptions& SSL = *FSSLOptions;
-  switch (Prop) {
-  case prUsername:
-    SetUsername(Value.AsString());
-    break;
-  case prPassword:
-    SetPassword(Value.AsString());
-    break;
-  case prServer:
-    SetServer(Value.AsString());
-    break;
-  case prConnectionTimeout: // a provider stores them
-  case prDatabase:
-  case prPort:
-    break;
-  case prAutoCommit:
-    FAutoCommit = Value.AsBoolean();
-    break;
-  case prConvertEOL:
-    FConvertEOL = Value.AsBoolean();
-    break;
-  case prDisconnectedMode:
-    FDisconnectedMode = Value.AsBoolean();
-    break;
-  case prIsolationLevel:
-    SetIsolationLevel(static_cast<TCRIsolationLevel>(Value.AsInteger()));
-    break;
-  case prEnableBCD:
-    FEnableBCD = Value.AsBoolean();
-    break;
-  case prEnableFmtBCD:
-    FEnableFMTBCD = Value.AsBoolean();
-    break;
-  case prDefaultSortType:
-    FDefaultSortType = Value.AsInteger();
-    break;
-  case prHttpEnabled:
-    Http.SetEnabled(Value.AsBoolean());
-    break;
-  case prHttpUrl:
-    Http.SetUrl(Value.AsString());
-    break;
-  case prHttpUsername:
-    Http.SetUsername(Value.AsString());
-    break;
-  case prHttpPassword:
-    Http.SetPassword(Value.AsString());
-    break;
-  case prHttpTrustServerCertificate:
-    Http.SetTrustServerCertificate(Value.AsBoolean());
-    break;
-  case prProxyHostname:
-    Proxy.SetHostname(Value.AsString());
-    break;
-  case prProxyPort:
-    Proxy.SetPort(Value.AsInteger());
-    break;
-  case prProxyUsername:
-    Proxy.SetUsername(Value.AsString());
-    break;
-  case prProxyPassword:
-    Proxy.SetPassword(Value.AsString());
-    break;
-  case prSSLEnabled:
-    SSL.SetEnabled(Value.AsBoolean());
-    break;
-  case prSSLCA:
-    SSL.SetCA(Value.AsString());
-    break;
-  case prSSLCert:
-    SSL.SetCert(Value.AsString());
-    break;
-  case prSSLKey:
-    SSL.SetKey(Value.AsString());
-    break;
-  case prSSLCipher:
-    SSL.SetCipher(Value.AsString());
-    break;
-  case prSSLIgnoreServerCertificateValidity:
-    SSL.SetIgnoreServerCertificateValidity(Value.AsBoolean());
-    break;
-  case prSSLIgnoreServerCertificateConstraints:
-    SSL.SetIgnoreServerCertificateConstraints(Value.AsBoolean());
-    break;
-  case prSSLTrustServerCertificate:
-    SSL.SetTrustServerCertificate(Value.AsBoolean());
-    break;
-  case prSSLIgnoreServerCertificateInsecurity:
-    SSL.SetIgnoreServerCertificateInsecurity(Value.AsBoolean());
-    break;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
-  return true;
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 bool TCRConnection::GetProp(int Prop, Variant& Value) {
   Value.Clear();
-  const THttpOptions& Http = *FHttpOptions;
-  const TProxyOptions& Proxy = *Http.ProxyOptions();
-  const TSSLOptions& SSL = *FSSLOptions;
-  switch (Prop) {
-  case prUsername:
-    Value = FUsername;
-    break;
-  case prPassword:
-    Value = FPassword;
-    break;
-  case prServer:
-    Value = FServer;
-    break;
-  case prConnectionTimeout:
-  case prMaxStringSize:
-    Value = 0;
-    break;
-  case prLastInsertId:
-    Value = int64_t(0);
-    break;
-  case prAutoCommit:
-    Value = FAutoCommit;
-    break;
-  case prIsolationLevel:
-    Value = int(FIsolationLevel);
-    break;
-  case prHttpEnabled:
-    Value = Http.Enabled();
-    break;
-  case prHttpUrl:
-    Value = Http.Url();
-    break;
-  case prHttpUsername:
-    Value = Http.Username();
-    break;
-  case prHttpPassword:
-    Value = Http.Password();
-    break;
-  case prHttpTrustServerCertificate:
-    Value = Http.TrustServerCertificate();
-    break;
-  case prProxyHostname:
-    Value = Proxy.Hostname();
-    break;
-  case prProxyPort:
-    Value = Proxy.Port();
-    break;
-  case prProxyUsername:
-    Value = Proxy.Username();
-    break;
-  case prProxyPassword:
-    Value = Proxy.Password();
-    break;
-  case prSSLEnabled:
-    Value = SSL.Enabled();
-    break;
-  case prSSLCA:
-    Value = SSL.CA();
-    break;
-  case prSSLCert:
-    Value = SSL.Cert();
-    break;
-  case prSSLKey:
-    Value = SSL.Key();
-    break;
-  case prSSLCipher:
-    Value = SSL.Cipher();
-    break;
-  case prSSLIgnoreServerCertificateValidity:
-    Value = SSL.IgnoreServerCertificateValidity();
-    break;
-  case prSSLIgnoreServerCertificateConstraints:
-    Value = SSL.IgnoreServerCertificateConstraints();
-    break;
-  case prSSLTrustServerCertificate:
-    Value = SSL.TrustServerCertificate();
-    break;
-  case prSSLIgnoreServerCertificateInsecurity:
-    Value = SSL.IgnoreServerCertificateInsecurity();
-    break;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
-  return true;
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,77 +593,49 @@ bool TCRConnection::GetProp(int Prop, Variant& Value) {
 TCRCommand::TCRCommand() = default;
 TCRCommand::~TCRCommand() = default;
 
-bool TCRCommand::SetProp(int Prop, const Variant& Value) {
-  switch (Prop) {
-  case prAutoCommit:
-    FAutoCommit = Value.AsBoolean();
-    break;
-  case prScanParams:
+void TCRCommand::Execute() {
+  RaiseAbstract();
+}
+
+void TCRCommand::SetConnection(TCRConnection* Value) {
+  FConnection = Value;
+}
+
+void TCRCommand::SetSQL(const String& Value) {
+  FUserSQL = Value;
+  FSQL = Value;
+}
+
+constinit const TPropInfo TCRCommand::PropInfos[] = {
+    PropMember<&TCRCommand::FAutoCommit>(prAutoCommit, paSet),
     // Parsing the SQL again when this turns on belongs to the command's SQL
     // handling, which a provider's command brings.
-    FScanParams = Value.AsBoolean();
-    break;
-  case prCompressBlobMode:
-    FCompressBlob = Value.AsInteger();
-    break;
-  case prDisableParamScan:
-    FDisableParamScan = Value.AsBoolean();
-    break;
-  case prQuoteNames:
-    FQuoteNames = Value.AsBoolean();
-    break;
-  case prEnableBCD:
-    FEnableBCD = Value.AsBoolean();
-    break;
-  case prEnableFmtBCD:
-    FEnableFMTBCD = Value.AsBoolean();
-    break;
-  case prHasOutParamValues: // accepted; a provider gives them a meaning
-  case prIsStoredProcCall:
-  case prParamsProcessed:
-  case prCommandTimeout:
-  case prNonBlocking:
-    break;
-  case prBatchIters:
-    FBatchIters = Value.AsInteger();
-    break;
-  case prBatchOffset:
-    FBatchOffset = Value.AsInteger();
-    break;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
-  return true;
+    PropMember<&TCRCommand::FScanParams>(prScanParams),
+    PropMember<&TCRCommand::FCompressBlob>(prCompressBlobMode, paSet),
+    PropMember<&TCRCommand::FDisableParamScan>(prDisableParamScan),
+    PropMember<&TCRCommand::FQuoteNames>(prQuoteNames),
+    PropMember<&TCRCommand::FEnableBCD>(prEnableBCD, paSet),
+    PropMember<&TCRCommand::FEnableFMTBCD>(prEnableFmtBCD, paSet),
+    // Accepted; a provider gives them a meaning.
+    PropFixed(prHasOutParamValues, pkBoolean, 1, paSetGet),
+    PropIgnored(prIsStoredProcCall),
+    PropFixed(prParamsProcessed, pkInteger, 0, paSetGet),
+    PropFixed(prCommandTimeout, pkInteger, 0, paSetGet),
+    PropFixed(prNonBlocking, pkBoolean, 0, paSetGet),
+    PropFixed(prRowsAffectedOnOpen, pkBoolean, 0, paGet),
+    PropFixed(prParamsDescribedOnPrepare, pkBoolean, 0, paGet),
+    PropMember<&TCRCommand::FBatchIters>(prBatchIters, paSet),
+    PropMember<&TCRCommand::FBatchOffset>(prBatchOffset, paSet),
+};
+constinit const TPropTable TCRCommand::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
+
+bool TCRCommand::SetProp(int Prop, const Variant& Value) {
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 bool TCRCommand::GetProp(int Prop, Variant& Value) {
   Value.Clear();
-  switch (Prop) {
-  case prScanParams:
-    Value = FScanParams;
-    break;
-  case prDisableParamScan:
-    Value = FDisableParamScan;
-    break;
-  case prQuoteNames:
-    Value = FQuoteNames;
-    break;
-  case prHasOutParamValues:
-    Value = true;
-    break;
-  case prRowsAffectedOnOpen:
-  case prParamsDescribedOnPrepare:
-  case prNonBlocking:
-    Value = false;
-    break;
-  case prParamsProcessed:
-  case prCommandTimeout:
-    Value = 0;
-    break;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
-  return true;
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,194 +648,277 @@ TCRCommand* TCRRecordSet::GetCommand() const {
   return nullptr;
 }
 
+void TCRRecordSet::SetConnection(TCRConnection* Value) {
+  if (TCRCommand* Command = GetCommand())
+    Command->SetConnection(Value);
+}
+
+void TCRRecordSet::SetSQL(const String& Value) {
+  if (TCRCommand* Command = GetCommand())
+    Command->SetSQL(Value);
+}
+
+void TCRRecordSet::Open() {
+  if (FActive)
+    return;
+  InternalOpen(/*DisableInitFields=*/false);
+  FActive = true;
+}
+
+void TCRRecordSet::Close() {
+  if (!FActive)
+    return;
+  FActive = false;
+  InternalClose();
+}
+
+void TCRRecordSet::InternalOpen(bool /*DisableInitFields*/) {}
+
+void TCRRecordSet::InternalClose() {}
+
+int TCRRecordSet::GetRecordCount() const {
+  return 0;
+}
+
 void TCRRecordSet::FreeFetchBuffer() {}
 
-bool TCRRecordSet::SetProp(int Prop, const Variant& Value) {
-  switch (Prop) {
-  case prUniDirectional:
-    FUniDirectional = Value.AsBoolean();
-    if (FUniDirectional)
-      FFetchAll = false;
-    break;
-  case prFetchRows:
-    if (!(FFetchRows == Value)) {
-      FreeFetchBuffer();
-      FFetchRows = Value;
-    }
-    break;
-  case prFetchAll:
-    if (!FLockFetchAll)
-      FFetchAll = Value.AsBoolean() && !FUniDirectional;
-    break;
-  case prLongStrings:
-    FLongStrings = Value.AsBoolean();
-    break;
-  case prFlatBuffers:
-    FFlatBuffers = Value.AsBoolean();
-    break;
-  case prIndexFieldNames:
-    FIndexFieldNames = Value.AsString();
-    break;
-  case prCompressBlobMode:
+constinit const TPropInfo TCRRecordSet::PropInfos[] = {
+    PropMember<&TCRRecordSet::FUniDirectional>(prUniDirectional,
+                                               [](TObject* Obj, const Variant& V) {
+                                                 auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                                 Rs->FUniDirectional = V.AsBoolean();
+                                                 if (Rs->FUniDirectional)
+                                                   Rs->FFetchAll = false;
+                                               }),
+    // The rows fetched ahead go only when the value changes.
+    PropMember<&TCRRecordSet::FFetchRows>(prFetchRows,
+                                          [](TObject* Obj, const Variant& V) {
+                                            auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                            if (!(Rs->FFetchRows == V)) {
+                                              Rs->FreeFetchBuffer();
+                                              Rs->FFetchRows = V;
+                                            }
+                                          }),
+    PropMember<&TCRRecordSet::FFetchAll>(prFetchAll,
+                                         [](TObject* Obj, const Variant& V) {
+                                           auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                           if (!Rs->FLockFetchAll)
+                                             Rs->FFetchAll = V.AsBoolean() && !Rs->FUniDirectional;
+                                         }),
+    PropMember<&TCRRecordSet::FLongStrings>(prLongStrings, paSet),
+    PropMember<&TCRRecordSet::FFlatBuffers>(prFlatBuffers, paSet),
+    PropMember<&TCRRecordSet::FIndexFieldNames>(prIndexFieldNames, paSet),
     // The command keeps it: the blobs are made while executing.
-    if (TCRCommand* Command = GetCommand())
-      Command->SetProp(prCompressBlobMode, Value);
-    break;
-  case prReadOnly:
-    FReadOnly = Value.AsBoolean();
-    break;
-  case prLockFetchAll:
-    FLockFetchAll = Value.AsBoolean();
-    break;
-  case prExtendedFieldsInfo:
-    FExtendedFieldsInfo = Value.AsBoolean();
-    break;
-  case prDefaultValues:
-    FDefaultValues = Value.AsBoolean();
-    break;
-  case prFieldOrigins:
-    FFieldOrigins = Value.AsInteger();
-    break;
-  case prRefreshAfterUpdate:
-    break;
-  case prEncryptedFields:
-    FEncryptedFields = Value.AsString();
-    break;
-  case prFullRefresh:
-    FFullRefresh = Value.AsBoolean();
-    break;
-  case prSetFieldsReadOnly:
-    FSetFieldsReadOnly = Value.AsBoolean();
-    break;
-  case prKeyFields:
-    FKeyFields = Value.AsString();
-    break;
-  case prUpdatingTable:
-    FUpdatingTable = Value.AsString();
-    break;
-  case prPrefetchedFields:
-    FPrefetchedFields = Value.AsString();
-    break;
-  case prLiveBlockOnSmartFetch:
-    FLiveBlockOnSmartFetch = Value.AsBoolean();
-    break;
-  case prInsertAllSetFields:
-    FInsertAllSetFields = Value.AsBoolean();
-    break;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
-  return true;
+    PropSetter(prCompressBlobMode,
+               [](TObject* Obj, const Variant& V) {
+                 if (TCRCommand* Command = static_cast<TCRRecordSet*>(Obj)->GetCommand())
+                   Command->SetProp(prCompressBlobMode, V);
+               }),
+    PropMember<&TCRRecordSet::FReadOnly>(prReadOnly),
+    PropMember<&TCRRecordSet::FLockFetchAll>(prLockFetchAll, paSet),
+    PropMember<&TCRRecordSet::FExtendedFieldsInfo>(prExtendedFieldsInfo),
+    PropMember<&TCRRecordSet::FDefaultValues>(prDefaultValues),
+    PropMember<&TCRRecordSet::FFieldOrigins>(prFieldOrigins),
+    PropIgnored(prRefreshAfterUpdate),
+    PropMember<&TCRRecordSet::FEncryptedFields>(prEncryptedFields, paSet),
+    PropMember<&TCRRecordSet::FFullRefresh>(prFullRefresh),
+    PropMember<&TCRRecordSet::FSetFieldsReadOnly>(prSetFieldsReadOnly),
+    PropMember<&TCRRecordSet::FKeyFields>(prKeyFields),
+    PropMember<&TCRRecordSet::FUpdatingTable>(prUpdatingTable, paSet),
+    PropMember<&TCRRecordSet::FPrefetchedFields>(prPrefetchedFields, paSet),
+    PropMember<&TCRRecordSet::FLiveBlockOnSmartFetch>(prLiveBlockOnSmartFetch, paSet),
+    PropMember<&TCRRecordSet::FInsertAllSetFields>(prInsertAllSetFields),
+};
+constinit const TPropTable TCRRecordSet::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
+
+bool TCRRecordSet::SetProp(int Prop, const Variant& Value) {
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 bool TCRRecordSet::GetProp(int Prop, Variant& Value) {
   Value.Clear();
-  switch (Prop) {
-  case prFetchAll:
-    Value = FFetchAll;
-    break;
-  case prReadOnly:
-    Value = FReadOnly;
-    break;
-  case prExtendedFieldsInfo:
-    Value = FExtendedFieldsInfo;
-    break;
-  case prDefaultValues:
-    Value = FDefaultValues;
-    break;
-  case prFieldOrigins:
-    Value = FFieldOrigins;
-    break;
-  case prFullRefresh:
-    Value = FFullRefresh;
-    break;
-  case prSetFieldsReadOnly:
-    Value = FSetFieldsReadOnly;
-    break;
-  case prKeyFields:
-    Value = FKeyFields;
-    break;
-  case prInsertAllSetFields:
-    Value = FInsertAllSetFields;
-    break;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
-  return true;
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 // ---------------------------------------------------------------------------
-// TCRTransaction, TCRLoader, TCRAlerter
+// TCRTransaction
 
-TCRTransaction::TCRTransaction() = default;
+TCRConnections::~TCRConnections() = default;
+
+TCRTransaction::TCRTransaction()
+    : FLock(std::make_unique<TCriticalSection>()),
+      FConnections(std::make_unique<TCRConnections>()) {}
+
 TCRTransaction::~TCRTransaction() = default;
 
+bool TCRTransaction::AddConnection(TCRConnection* Connection) {
+  if (FConnections->IndexOf(Connection) >= 0)
+    return false;
+  FConnections->Add(Connection);
+  return true;
+}
+
+bool TCRTransaction::RemoveConnection(TCRConnection* Connection) {
+  return FConnections->Remove(Connection) >= 0;
+}
+
+bool TCRTransaction::GetInTransaction() {
+  return FActive;
+}
+
+bool TCRTransaction::DetectInTransaction(bool /*CanActivate*/) {
+  return GetInTransaction();
+}
+
+void TCRTransaction::AssignConnect(TCRTransaction* Source) {
+  FActive = Source->FActive;
+  if (FActive)
+    FNativeTransaction = false;
+}
+
+void TCRTransaction::StartTransaction() {
+  MustBeOverrided(__LINE__);
+}
+
+void TCRTransaction::Commit() {
+  MustBeOverrided(__LINE__);
+}
+
+void TCRTransaction::Rollback() {
+  MustBeOverrided(__LINE__);
+}
+
+int64_t TCRTransaction::GetMultiTransactionID() {
+  return 0;
+}
+
+void TCRTransaction::CommitRetaining() {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::RollbackRetaining() {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::Savepoint(const String& /*Name*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::ReleaseSavepoint(const String& /*Name*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::RollbackToSavepoint(const String& /*Name*/) {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+void TCRTransaction::Reset() {
+  FActive = false;
+}
+
+bool TCRTransaction::CanRestoreAfterFailover() {
+  return false;
+}
+
+void TCRTransaction::CheckActive() {
+  if (!FActive)
+    throw EDatabaseError(LoadResString(SNotInTransaction));
+}
+
+void TCRTransaction::CheckInactive() {
+  if (FActive)
+    throw EDatabaseError(LoadResString(SInTransaction));
+}
+
+constinit const TPropInfo TCRTransaction::PropInfos[] = {
+    PropMember<&TCRTransaction::FIsolationLevel>(prIsolationLevel),
+    PropMember<&TCRTransaction::FReadOnly>(prTransactionReadOnly),
+};
+constinit const TPropTable TCRTransaction::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
+
 bool TCRTransaction::SetProp(int Prop, const Variant& Value) {
-  switch (Prop) {
-  case prIsolationLevel:
-    FIsolationLevel = static_cast<TCRIsolationLevel>(Value.AsInteger());
-    return true;
-  case prTransactionReadOnly:
-    FReadOnly = Value.AsBoolean();
-    return true;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 bool TCRTransaction::GetProp(int Prop, Variant& Value) {
-  switch (Prop) {
-  case prIsolationLevel:
-    Value = int(FIsolationLevel);
-    return true;
-  case prTransactionReadOnly:
-    Value = FReadOnly;
-    return true;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
+
+// ---------------------------------------------------------------------------
+// TCRConnector
+
+TCRConnector::TCRConnector(TCRConnection* Owner) : FOwner(Owner) {}
+
+TCRConnector::~TCRConnector() = default;
+
+std::unique_ptr<Exception> TCRConnector::CloneException(const Exception& E) {
+  return std::make_unique<Exception>(E.Message());
+}
+
+void TCRConnector::Connect() {
+  RaiseAbstract();
+}
+
+void TCRConnector::Disconnect() {
+  RaiseAbstract();
+}
+
+void TCRConnector::SetDatabase(const String& /*Value*/) {
+  RaiseAbstract();
+}
+
+void TCRConnector::Enlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+void TCRConnector::UnEnlist(TCRTransaction* /*Transaction*/) {
+  throw EDatabaseError(LoadResString(SMTSNotSupported));
+}
+
+String TCRConnector::GetClientVersionFull() {
+  return String();
+}
+
+String TCRConnector::GetClientVersion() {
+  RaiseAbstract();
+}
+
+int TCRConnector::GetClientMajorVersion() {
+  RaiseAbstract();
+}
+
+// ---------------------------------------------------------------------------
+// TCRLoader, TCRAlerter
 
 TCRLoader::TCRLoader() = default;
 TCRLoader::~TCRLoader() = default;
 
+constinit const TPropInfo TCRLoader::PropInfos[] = {
+    PropMember<&TCRLoader::FQuoteNames>(prQuoteNames),
+    PropMember<&TCRLoader::FUseBlankValues>(prUseBlankValues),
+};
+constinit const TPropTable TCRLoader::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
+
 bool TCRLoader::SetProp(int Prop, const Variant& Value) {
-  switch (Prop) {
-  case prQuoteNames:
-    FQuoteNames = Value.AsBoolean();
-    return true;
-  case prUseBlankValues:
-    FUseBlankValues = Value.AsBoolean();
-    return true;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 bool TCRLoader::GetProp(int Prop, Variant& Value) {
-  switch (Prop) {
-  case prQuoteNames:
-    Value = FQuoteNames;
-    return true;
-  case prUseBlankValues:
-    Value = FUseBlankValues;
-    return true;
-  default:
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  }
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 TCRAlerter::TCRAlerter() = default;
 TCRAlerter::~TCRAlerter() = default;
 
-bool TCRAlerter::SetProp(int Prop, const Variant& /*Value*/) {
-  if (Prop == prAutoCommit)
-    return true;
-  return UnknownPropCode(Prop, __FILE__, __LINE__);
+constinit const TPropInfo TCRAlerter::PropInfos[] = {PropIgnored(prAutoCommit)};
+constinit const TPropTable TCRAlerter::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
+
+bool TCRAlerter::SetProp(int Prop, const Variant& Value) {
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
-bool TCRAlerter::GetProp(int Prop, Variant& /*Value*/) {
-  return UnknownPropCode(Prop, __FILE__, __LINE__);
+bool TCRAlerter::GetProp(int Prop, Variant& Value) {
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 void TCRAlerter::SendEvent(const String& /*EventName*/, const String& /*Message*/) {
@@ -528,6 +931,15 @@ void TCRAlerter::Start() {
 
 void TCRAlerter::Stop() {
   RaiseAbstract();
+}
+
+void InitializeCRAccess() {
+  DefaultSQLInfo = new TSQLInfo(nullptr);
+}
+
+void FinalizeCRAccess() {
+  delete DefaultSQLInfo;
+  DefaultSQLInfo = nullptr;
 }
 
 } // namespace renovo

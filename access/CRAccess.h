@@ -1,13 +1,24 @@
 // access/CRAccess.h - the lower layer that a provider implements: the
 // property codes through which components and provider options set and read
-// the lower objects' settings, and the lower-layer base classes.
+// the lower objects' settings, the SQL dialect information, and the
+// lower-layer base classes (command, record set, transaction, connection,
+// loader, alerter).
 #pragma once
 
+#include "core/CRParser.h"
+#include "core/CRTypes.h"
 #include "net/CRVio.h"
+#include "rtl/StringLists.h"
+#include "rtl/SyncObjs.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Variants.h"
+#include "typemap/CRDataTypeMap.h"
 
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace renovo {
 
@@ -103,13 +114,389 @@ enum TPropCode : int {
 bool UnknownPropCode(int Prop, const char* File, int Line);
 
 // ---------------------------------------------------------------------------
+// Property tables. A class declares each property it accepts once, as one
+// entry of a static table: the code, the member that holds the value (its
+// kind follows from the member's type), and a setter only where setting does
+// more than store. The base SetProp and GetProp look the code up in the
+// table of the object's class and then in its parents' tables; the first
+// entry found decides, so a class may replace an entry of its parent. A class
+// can still override SetProp for a code whose handling the table cannot say.
+
+// How a value converts between the Variant and the member: AsBoolean,
+// AsInteger, AsInt64, AsInteger into a one-byte enumeration (reported as an
+// integer), AsString, or the Variant itself.
+enum TPropKind : uint8_t { pkBoolean, pkInteger, pkInt64, pkOrdinal, pkString, pkVariant };
+
+// Which of SetProp and GetProp accept the code.
+enum TPropAccess : uint8_t { paSet = 1, paGet = 2, paSetGet = 3 };
+
+// Setting with side effects, and reading a value no member holds.
+using TPropSetter = void (*)(TObject* Obj, const Variant& Value);
+using TPropGetter = void (*)(TObject* Obj, Variant& Value);
+
+// One property of a class. Without Setter a set stores into Field (or is
+// accepted and dropped when there is no field); without Getter a get reads
+// Field, or answers Fixed (as Kind) when there is no field.
+struct TPropInfo {
+  int Code;
+  TPropKind Kind;
+  TPropAccess Access;
+  void* (*Field)(TObject* Obj);
+  TPropSetter Setter;
+  TPropGetter Getter;
+  int64_t Fixed;
+};
+
+// A class's entries and the table of its parent class (nullptr at the root).
+struct TPropTable {
+  const TPropTable* Parent;
+  const TPropInfo* Infos;
+  size_t Count;
+};
+
+namespace PropDetail {
+template <typename M>
+struct TMember;
+template <typename C, typename T>
+struct TMember<T C::*> {
+  using Class = C;
+  using Type = T;
+};
+template <typename T>
+constexpr TPropKind KindOf() {
+  if constexpr (std::is_same_v<T, bool>)
+    return pkBoolean;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return pkInteger;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return pkInt64;
+  else if constexpr (std::is_enum_v<T> && sizeof(T) == 1)
+    return pkOrdinal;
+  else if constexpr (std::is_same_v<T, String>)
+    return pkString;
+  else {
+    static_assert(std::is_same_v<T, Variant>, "no property kind for this member type");
+    return pkVariant;
+  }
+}
+// The member M of Obj, whose class is M's class or derived from it.
+template <auto M>
+void* FieldOf(TObject* Obj) {
+  using C = typename TMember<decltype(M)>::Class;
+  return &(static_cast<C*>(Obj)->*M);
+}
+} // namespace PropDetail
+
+// A property held in the member M (a pointer to a data member).
+template <auto M>
+constexpr TPropInfo PropMember(int Code, TPropAccess Access = paSetGet) {
+  using T = typename PropDetail::TMember<decltype(M)>::Type;
+  return {Code, PropDetail::KindOf<T>(), Access, &PropDetail::FieldOf<M>, nullptr, nullptr, 0};
+}
+// A property read from the member M and set through Setter.
+template <auto M>
+constexpr TPropInfo PropMember(int Code, TPropSetter Setter) {
+  TPropInfo Info = PropMember<M>(Code);
+  Info.Setter = Setter;
+  return Info;
+}
+// A property whose get answers Value as Kind; with paSet in Access a set is
+// accepted and dropped.
+constexpr TPropInfo PropFixed(int Code, TPropKind Kind, int64_t Value, TPropAccess Access) {
+  return {Code, Kind, Access, nullptr, nullptr, nullptr, Value};
+}
+// A property whose set is accepted and dropped (a descendant may keep it).
+constexpr TPropInfo PropIgnored(int Code) {
+  return {Code, pkVariant, paSet, nullptr, nullptr, nullptr, 0};
+}
+// A property set only through Setter (no get).
+constexpr TPropInfo PropSetter(int Code, TPropSetter Setter) {
+  return {Code, pkVariant, paSet, nullptr, Setter, nullptr, 0};
+}
+// A property that no member of the class holds: both ways through functions.
+constexpr TPropInfo PropAccessors(int Code, TPropSetter Setter, TPropGetter Getter) {
+  return {Code, pkVariant, paSetGet, nullptr, Setter, Getter, 0};
+}
+
+// SetProp and GetProp over a class's table and its parents': True when an
+// entry accepts the code that way; otherwise UnknownPropCode. A conversion
+// that fails raises before the member changes.
+bool SetTableProp(const TPropTable& Table, TObject* Obj, int Prop, const Variant& Value);
+bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Value);
+
+// Declares the property table of a class below a root of the channel: its
+// entries (PropInfos, defined in the .cpp), the table with its parent's
+// table (PropTable), and the override that hands it to the base's SetProp
+// and GetProp. The .cpp defines both:
+//   constinit const TPropInfo TOCIConnection::PropInfos[] = {...};
+//   constinit const TPropTable TOCIConnection::PropTable = {
+//       &TCRConnection::PropTable, PropInfos, std::size(PropInfos)};
+#define RENOVO_PROPS RENOVO_PROPS_DECLARE(, override)
+// The same for the root class of a channel (TCRConnection, TCRCommand, ...),
+// which declares the virtual; its table's parent is nullptr.
+#define RENOVO_PROPS_ROOT RENOVO_PROPS_DECLARE(virtual, )
+#define RENOVO_PROPS_DECLARE(Virtual, Override)                                                    \
+public:                                                                                            \
+  static const ::renovo::TPropInfo PropInfos[];                                                    \
+  static const ::renovo::TPropTable PropTable;                                                     \
+                                                                                                   \
+protected:                                                                                         \
+  Virtual const ::renovo::TPropTable& GetPropTable() const Override {                              \
+    return PropTable;                                                                              \
+  }                                                                                                \
+                                                                                                   \
+private:
+
+// ---------------------------------------------------------------------------
+// SQL dialect information
+
+// How a dialect stores unquoted identifiers: upper case, lower case, case
+// kept and compared without regard to it, case kept and compared exactly.
+enum TIdentCase : uint8_t { icUpper, icLower, icMixed, icMixedCaseSensitive };
+
+// The parts of a qualified object name.
+struct TSQLObjectInfo {
+  String Name;
+  String Schema;
+  String Catalog;
+  String DBLink;
+  String Synonym;
+  uint8_t Flag = 0;
+};
+using TSQLObjectsInfo = std::vector<TSQLObjectInfo>;
+
+class TCRTablesInfo;
+
+// A table of a statement's FROM list. Created through its class reference
+// by TCRTablesInfo::Add (descendants are RENOVO_CLASS_IMPL_CREATABLE).
+class TCRTableInfo : public TObject {
+  RENOVO_CLASS(TCRTableInfo)
+public:
+  TCRTableInfo();
+  ~TCRTableInfo() override;
+  TCRTableInfo(const TCRTableInfo&) = delete;
+  TCRTableInfo& operator=(const TCRTableInfo&) = delete;
+
+  // The name generated SQL uses; the table name in the base.
+  virtual String GetQualifiedName() const;
+  // Nothing in the base.
+  virtual void SetQualifiedName(const String& Value);
+
+  TCRTablesInfo* Owner() const { return FOwner; }
+  // The position in the owner; -1 before it is added.
+  int Index() const { return FIndex; }
+  const String& TableName() const { return FTableName; }
+  // Stores the name; the owner rebuilds its lookup by name.
+  void SetTableName(const String& Value);
+  const String& TableAlias() const { return FTableAlias; }
+  // Stores the alias; the owner rebuilds its lookup by alias.
+  void SetTableAlias(const String& Value);
+  bool IsView() const { return FIsView; }
+  void SetIsView(bool Value) { FIsView = Value; }
+
+private:
+  friend class TCRTablesInfo;
+  TCRTablesInfo* FOwner = nullptr; // the list that owns this item
+  int FIndex = -1;
+  String FTableName;
+  String FTableAlias;
+  bool FIsView = false;
+};
+
+// The tables of a statement, owned, with lookups by name and by alias
+// (compared without regard to case until CaseSensitive is set). The lookups
+// are rebuilt after every change outside BeginUpdate/EndUpdate.
+class TCRTablesInfo : public TObject {
+  RENOVO_CLASS(TCRTablesInfo)
+public:
+  explicit TCRTablesInfo(TClass TableInfoClass = TCRTableInfo::StaticClass());
+  ~TCRTablesInfo() override;
+  TCRTablesInfo(const TCRTablesInfo&) = delete;
+  TCRTablesInfo& operator=(const TCRTablesInfo&) = delete;
+
+  // A new item of the table-info class, appended.
+  TCRTableInfo* Add();
+  void Clear();
+  virtual void BeginUpdate();
+  // Rebuilds both lookups when the last update ends.
+  virtual void EndUpdate();
+
+  int Count() const { return static_cast<int>(FList.size()); }
+  // Raises EListError "List index out of bounds" outside 0..Count-1.
+  TCRTableInfo* Items(int Index) const;
+  // Puts Value (owned from now on) in place of the item at Index, which is
+  // freed; ignored outside 0..Count-1.
+  void SetItem(int Index, TCRTableInfo* Value);
+  int IndexOf(const TCRTableInfo* TableInfo) const;
+  // The item's index, or -1.
+  int IndexByName(StringView TableName) const;
+  int IndexByAlias(StringView TableAlias) const;
+  TCRTableInfo* FindByName(StringView TableName) const;
+  // The first item named TableName whose alias is TableAlias or empty.
+  TCRTableInfo* FindByNameAndAlias(StringView TableName, StringView TableAlias) const;
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool Value);
+  TClass TableInfoClass() const { return FTableInfoClass; }
+
+private:
+  friend class TCRTableInfo;
+  using TLookup = std::vector<std::pair<String, TCRTableInfo*>>;
+  void RebuildLookups();
+  void RebuildLookup(TLookup& Lookup, bool ByAlias);
+  int Compare(StringView A, StringView B) const;
+  int Find(const TLookup& Lookup, StringView Key, bool ByAlias) const;
+
+  bool FCaseSensitive = false;
+  std::vector<std::unique_ptr<TCRTableInfo>> FList;
+  int FUpdateCount = 0;
+  TClass FTableInfoClass;
+  TLookup FTableNameList;  // sorted by key
+  TLookup FTableAliasList; // sorted by key
+};
+
+// A column of a statement's select list: a plain column (Name, Table) or an
+// expression (Expr), with its alias.
+class TCRColumnInfo : public TObject {
+  RENOVO_CLASS(TCRColumnInfo)
+public:
+  TCRColumnInfo();
+  ~TCRColumnInfo() override;
+
+  String Name;
+  String Table;
+  int TableIndex = -1;
+  String Expr;
+  String Alias;
+  bool Used = false;
+  bool Described = false;
+  bool Required = false;
+};
+
+// The columns of a select list, owned.
+class TCRColumnsInfo : public TCRObjectList {
+  RENOVO_CLASS(TCRColumnsInfo)
+public:
+  TCRColumnsInfo() = default;
+  ~TCRColumnsInfo() override;
+
+  TCRColumnInfo* GetItem(int Index) const;
+};
+
+// The rules of one SQL dialect that generic code needs without knowing the
+// server: identifier quoting and case, splitting qualified names, and a
+// light parse of a SELECT into the tables of its FROM list and the columns
+// of its select list. ParserClass is the dialect's lexer (a TSQLParser
+// class); the parses need one. A provider derives its own; a descendant that
+// overrides one overload of NormalizeName or Quote says `using
+// TSQLInfo::NormalizeName;` (or Quote) to keep the others. Created through
+// the class reference of a command class, then given its lexer class.
+class TSQLInfo : public TObject {
+  RENOVO_CLASS(TSQLInfo)
+public:
+  explicit TSQLInfo(TSQLParserClass ParserClass = nullptr);
+  ~TSQLInfo() override;
+  TSQLInfo(const TSQLInfo&) = delete;
+  TSQLInfo& operator=(const TSQLInfo&) = delete;
+
+  // A new object of SQLInfoClass (TSQLInfo or a creatable descendant) with
+  // the lexer class ParserClass.
+  static std::unique_ptr<TSQLInfo> Create(TClass SQLInfoClass, TSQLParserClass ParserClass);
+
+  // Reads a dialect's continuation of a column name after its last part;
+  // Code and Lexem are the current token. Nothing in the base.
+  virtual void ParseExtendedColumnName(TSQLParser* Parser, int& Code, String& Lexem) const;
+  // Whether Ch cannot begin (continue) an unquoted identifier under
+  // IdentCase: the letters of the case allowed (A to Z, a to z, or both),
+  // and after the first character also digits, "_" and "$".
+  virtual bool FirstCharNeedsQuotes(Char Ch, TIdentCase IdentCase) const;
+  virtual bool NextCharNeedsQuotes(Char Ch, TIdentCase IdentCase) const;
+  // AS may stand between a table and its alias (True).
+  virtual bool AsBeforeTableAlias() const;
+  // A token of code 133 (a keyword of a provider's lexer) before a table
+  // name is skipped (False).
+  virtual bool SkipTableNamePrefix() const;
+  // Reads what may follow a table name in the dialect. Nothing in the base.
+  virtual void ParseTableNameSuffix(TSQLParser* Parser, int& Code, String& TableName,
+                                    String& Lexem) const;
+  // Double quotes.
+  virtual Char LeftQuote() const;
+  virtual Char RightQuote() const;
+  // icMixed.
+  virtual TIdentCase IdentCase() const;
+  virtual bool ParamQuoteAllowed() const;
+  // ":".
+  virtual Char ProcedureOverloadSeparator() const;
+  // Whether a statement beginning with keyword Code returns a cursor (False).
+  virtual bool IsCursorSQLType(int Code) const;
+  // Whether INSERT/UPDATE ... RETURNING is a statement type of its own (False).
+  virtual bool DetectReturningSQLType() const;
+  // Value between LeftQ and RightQ, every RightQ inside doubled so that the
+  // name stays one identifier; unchanged when already quoted with the
+  // dialect's quotes.
+  virtual String Quote(const String& Value, Char LeftQ, Char RightQ) const;
+  // The name inside the dialect's quotes, doubled right quotes made single;
+  // unchanged when not quoted.
+  virtual String UnQuote(const String& Value) const;
+  // At least two characters, the first LeftQuote, the last RightQuote.
+  virtual bool IsQuoted(const String& Value) const;
+  // Whether the name must be quoted to stay as it is (False when empty).
+  virtual bool QuotesNeeded(const String& Value) const;
+  // The normal form of a (qualified) name with the dialect's quotes.
+  virtual String NormalizeName(const String& Value, bool QuoteNames = false,
+                               bool UnQuoteNames = false) const;
+  // Each dot-separated part (a quoted part may hold dots) separately: an
+  // unquoted part takes the dialect's case unless QuoteNames; then a part
+  // is quoted when QuoteNames or it needs quotes, unless UnQuoteNames, which
+  // unquotes it (and quotes it again when QuoteNames and it needs quotes).
+  virtual String NormalizeName(const String& Value, Char LeftQ, Char RightQ, bool QuoteNames,
+                               bool UnQuoteNames) const;
+  // The last three dot-separated parts (quoted parts kept whole and not
+  // unquoted) into Name, Schema and Catalog; further parts are dropped.
+  virtual void SplitObjectName(const String& Name, TSQLObjectInfo& Info) const;
+  // The tables of the first SELECT's FROM list (joins, comma lists, nested
+  // lists), without derived tables and function calls.
+  virtual void ParseTablesInfo(const String& SQL, TCRTablesInfo* TablesInfo) const;
+  // The items of the first SELECT's select list.
+  virtual void ParseColumnsInfo(const String& SQL, TCRColumnsInfo* ColumnsInfo) const;
+  // The items joined with Delimiter, each normalised first when
+  // NormalizedName.
+  virtual String NamesFromList(const TStrings* List, bool NormalizedName = true,
+                               StringView Delimiter = u";") const;
+  // Value split at every "," and ";", each piece trimmed (and unquoted into
+  // its normal form when NormalizedName); empty pieces dropped.
+  virtual void NamesToList(const String& Value, TStrings* List, bool NormalizedName = true) const;
+
+  // With the dialect's quotes.
+  String Quote(const String& Value) const;
+  // Quote when QuotesNeeded, else Value.
+  String QuoteIfNeed(const String& Value) const;
+  // A SQL string literal: every apostrophe doubled, the whole in apostrophes.
+  static String ToStringConst(const String& Value);
+  TSQLParserClass ParserClass() const { return FParserClass; }
+
+private:
+  // A new lexer of the dialect over SQL (blanks and comments skipped).
+  std::unique_ptr<TSQLParser> CreateParser(const String& SQL) const;
+  // Reads a FROM list (or a nested one, to its ")") from token Code.
+  void ParseTableList(TSQLParser& Parser, int Code, TCRTablesInfo* TablesInfo) const;
+
+  TSQLParserClass FParserClass;
+};
+
+// The process-wide dialect object (the base class, no lexer class) that
+// generic code uses while it has no command; alive between the access
+// layer's Initialize and Finalize.
+extern TSQLInfo* DefaultSQLInfo;
+
+// ---------------------------------------------------------------------------
 // Lower-layer base classes. Each carries the property channel: SetProp
 // returns True when the class handled the code, GetProp fills Value and
-// returns True when it knows the code. A provider overrides both, handles
-// its own codes (and any common code it gives a meaning to) and passes the
-// others to the inherited implementation. The bases store the common codes
-// they accept; the rest of their contracts (connect, prepare, execute,
-// fetch) comes with the lower layer's connection, command and record set.
+// returns True when it knows the code. Both read the property tables of the
+// object's class and its parents: a provider's class declares its own codes
+// (and any common code it gives a meaning to) in its table (RENOVO_PROPS),
+// and overrides SetProp only for a code the table cannot express, passing
+// the others to the inherited implementation. Operations a provider must
+// implement raise EAbstractError in the bases.
 
 // Ordinals that travel with codes 18, 22, 34 and 39; 0 is each default.
 enum TCRIsolationLevel : uint8_t {
@@ -121,61 +508,120 @@ enum TCRIsolationLevel : uint8_t {
   ilCustom,
 };
 
-class TCRConnection : public TObject {
-  RENOVO_CLASS(TCRConnection)
-public:
-  TCRConnection();
-  ~TCRConnection() override;
-  TCRConnection(const TCRConnection&) = delete;
-  TCRConnection& operator=(const TCRConnection&) = delete;
-
-  virtual bool SetProp(int Prop, const Variant& Value);
-  virtual bool GetProp(int Prop, Variant& Value);
-
-  virtual void SetUsername(const String& Value);
-  virtual void SetPassword(const String& Value);
-  virtual void SetServer(const String& Value);
-  virtual void SetIsolationLevel(TCRIsolationLevel Value);
-
-  const String& Username() const { return FUsername; }
-  const String& Password() const { return FPassword; }
-  const String& Server() const { return FServer; }
-  TCRIsolationLevel IsolationLevel() const { return FIsolationLevel; }
-  bool AutoCommit() const { return FAutoCommit; }
-  bool ConvertEOL() const { return FConvertEOL; }
-  bool DisconnectedMode() const { return FDisconnectedMode; }
-  bool EnableBCD() const { return FEnableBCD; }
-  bool EnableFMTBCD() const { return FEnableFMTBCD; }
-  // A TSortType ordinal: how new sort columns compare.
-  int DefaultSortType() const { return FDefaultSortType; }
-  THttpOptions* HttpOptions() const { return FHttpOptions.get(); }
-  TSSLOptions* SSLOptions() const { return FSSLOptions.get(); }
-
-private:
-  String FUsername;
-  String FPassword;
-  String FServer;
-  TCRIsolationLevel FIsolationLevel = ilReadCommitted;
-  bool FAutoCommit = false;
-  bool FConvertEOL = false;
-  bool FDisconnectedMode = false;
-  bool FEnableBCD = false;
-  bool FEnableFMTBCD = false;
-  int FDefaultSortType = 0;
-  std::unique_ptr<THttpOptions> FHttpOptions;
-  std::unique_ptr<TSSLOptions> FSSLOptions;
+// What was running when the connection was lost; a higher value wins when
+// operations nest.
+enum TConnLostCause : uint8_t {
+  clUnknown,
+  clExecute,
+  clOpen,
+  clRefresh,
+  clApply,
+  clServiceQuery,
+  clTransStart,
+  clConnectionApply,
+  clConnect,
 };
 
+// Not an error for users: the connection was restored and the interrupted
+// operation is to run again. Its message is empty.
+class EFailOver : public Exception {
+  RENOVO_EXCEPTION(EFailOver, Exception)
+public:
+  explicit EFailOver(TConnLostCause ConnLostCause) : FConnLostCause(ConnLostCause) {}
+  TConnLostCause ConnLostCause() const { return FConnLostCause; }
+
+private:
+  TConnLostCause FConnLostCause = clUnknown;
+};
+
+class TCRConnection;
+class TCRConnector;
+class TCRTransaction;
+class TDBObject;
+
+// The error hook of a lower connection, set by its component: it decides
+// whether the caller raises E (Fail), whether to reconnect (Reconnect, preset
+// True from the second attempt on) and to run the operation again
+// (Reexecute), and names the cause.
+using TErrorProc =
+    std::function<void(const Exception& E, bool& Fail, bool& Reconnect, bool& Reexecute,
+                       int ReconnectAttempt, TConnLostCause& ConnLostCause)>;
+// Server information messages, carried by an exception object.
+using TInfoMessageProc = std::function<void(const Exception& E)>;
+using TReconnectProc = std::function<void()>;
+// Takes a connection from the pool.
+using TGetPooledConnection = std::function<TCRConnection*()>;
+// The error hook of a lower transaction: Fail says whether E is raised.
+using TCRErrorProc = std::function<void(const Exception& E, bool& Fail)>;
+
+// How a pooled connection gives itself back to the pool that owns it
+// (FPool): True when the pool kept it. The pool unit installs it at
+// start-up; nullptr until then.
+extern bool (*PutConnectionToPool)(TObject* Pool, TCRConnection* Connection);
+
+// The class descriptor of TCRCommand and its descendants: what a command
+// class answers without an instance. A descendant declares it with
+// RENOVO_COMMAND_CLASS in place of RENOVO_CLASS.
+struct TCRCommandClassDesc : TClassDesc {
+  // The dialect's SQL-information class (creatable) and lexer class;
+  // nullptr takes the parent class's.
+  TClass SQLInfoClass;
+  TSQLParserClass ParserClass;
+
+  TClass GetSQLInfoClass() const;
+  // Every provider names one: without, an assertion "Must be overrided"
+  // (nullptr where assertions are off).
+  TSQLParserClass GetParserClass() const;
+};
+using TCRCommandClass = const TCRCommandClassDesc*;
+
+#define RENOVO_COMMAND_CLASS(Cls)                                                                  \
+public:                                                                                            \
+  static const ::renovo::TCRCommandClassDesc ClassDesc;                                            \
+  static ::renovo::TCRCommandClass StaticClass() {                                                 \
+    return &ClassDesc;                                                                             \
+  }                                                                                                \
+  ::renovo::TClass ClassType() const override;                                                     \
+                                                                                                   \
+private:
+
+// Factory: nullptr (abstract) or a function returning a new instance.
+#define RENOVO_COMMAND_CLASS_IMPL(Cls, Parent, Factory, SQLInfoClass, ParserClass)                 \
+  const ::renovo::TCRCommandClassDesc Cls::ClassDesc = {                                           \
+      {u"" #Cls, &Parent::ClassDesc, Factory, nullptr}, SQLInfoClass, ParserClass};                \
+  ::renovo::TClass Cls::ClassType() const {                                                        \
+    return &ClassDesc;                                                                             \
+  }
+
+// The SQL statement of the lower layer. This part holds the statement text,
+// the connection and the codes of the property channel; preparing, the
+// parameter scan and batches come with a provider's command.
 class TCRCommand : public TObject {
-  RENOVO_CLASS(TCRCommand)
+  RENOVO_COMMAND_CLASS(TCRCommand)
+  RENOVO_PROPS_ROOT
 public:
   TCRCommand();
   ~TCRCommand() override;
   TCRCommand(const TCRCommand&) = delete;
   TCRCommand& operator=(const TCRCommand&) = delete;
 
+  TCRCommandClass CommandClass() const { return static_cast<TCRCommandClass>(ClassType()); }
+
+  // Abstract.
+  virtual void Execute();
+  // Stores the connection (not owned).
+  virtual void SetConnection(TCRConnection* Value);
+  TCRConnection* GetConnection() const { return FConnection; }
+  // Stores the text as the user's and as the text sent to the server.
+  virtual void SetSQL(const String& Value);
+  const String& SQL() const { return FSQL; }
+  const String& UserSQL() const { return FUserSQL; }
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+
+  // The owning component (not owned), for messages and monitoring.
+  TObject* Component() const { return FComponent; }
+  void SetComponent(TObject* Value) { FComponent = Value; }
 
   bool AutoCommit() const { return FAutoCommit; }
   bool ScanParams() const { return FScanParams; }
@@ -187,6 +633,12 @@ public:
   bool EnableFMTBCD() const { return FEnableFMTBCD; }
   int BatchIters() const { return FBatchIters; }
   int BatchOffset() const { return FBatchOffset; }
+
+protected:
+  TObject* FComponent = nullptr;        // the owner's component; cleared by it
+  TCRConnection* FConnection = nullptr; // the owner's connection; not owned
+  String FSQL;
+  String FUserSQL;
 
 private:
   bool FAutoCommit = false;
@@ -200,9 +652,13 @@ private:
   int FBatchOffset = 0;
 };
 
-// A record set runs its statement through its command.
+// A record set runs its statement through its command. Until it stands on
+// the record engine it keeps the engine's opening contract itself: Open and
+// Close run InternalOpen and InternalClose, and RecordCount counts what an
+// open record set holds.
 class TCRRecordSet : public TObject {
   RENOVO_CLASS(TCRRecordSet)
+  RENOVO_PROPS_ROOT
 public:
   TCRRecordSet();
   ~TCRRecordSet() override;
@@ -211,8 +667,22 @@ public:
 
   // The record set's command; nullptr in the base.
   virtual TCRCommand* GetCommand() const;
+  // Both go to the command.
+  virtual void SetConnection(TCRConnection* Value);
+  virtual void SetSQL(const String& Value);
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+
+  bool Active() const { return FActive; }
+  // Nothing when active; InternalOpen, then active.
+  void Open();
+  // When active: not active, then InternalClose.
+  void Close();
+  int RecordCount() const { return GetRecordCount(); }
+  // Nothing, and 0 records, in the base.
+  virtual void InternalOpen(bool DisableInitFields);
+  virtual void InternalClose();
+  virtual int GetRecordCount() const;
 
   bool UniDirectional() const { return FUniDirectional; }
   const Variant& FetchRows() const { return FFetchRows; }
@@ -240,6 +710,7 @@ protected:
   virtual void FreeFetchBuffer();
 
 private:
+  bool FActive = false;
   bool FUniDirectional = false;
   Variant FFetchRows{0};
   bool FFetchAll = false;
@@ -261,27 +732,334 @@ private:
   bool FInsertAllSetFields = false;
 };
 
+// Lower connections, not owned.
+class TCRConnections : public TList {
+  RENOVO_CLASS(TCRConnections)
+public:
+  TCRConnections() = default;
+  ~TCRConnections() override;
+
+  TCRConnection* GetItems(int Index) const { return static_cast<TCRConnection*>(Items(Index)); }
+};
+
+// The transaction of the lower layer over the connections it spans. A
+// provider starts, commits and rolls back on each of them and keeps FActive;
+// the base answers the rest. A lower command holds Lock for a whole batch.
 class TCRTransaction : public TObject {
   RENOVO_CLASS(TCRTransaction)
+  RENOVO_PROPS_ROOT
 public:
   TCRTransaction();
   ~TCRTransaction() override;
   TCRTransaction(const TCRTransaction&) = delete;
   TCRTransaction& operator=(const TCRTransaction&) = delete;
 
+  // Add when absent, remove when present; True when the list changed.
+  virtual bool AddConnection(TCRConnection* Connection);
+  virtual bool RemoveConnection(TCRConnection* Connection);
+  virtual bool SetProp(int Prop, const Variant& Value);
+  virtual bool GetProp(int Prop, Variant& Value);
+  // FActive.
+  virtual bool GetInTransaction();
+  // GetInTransaction in the base; a provider may ask the server.
+  virtual bool DetectInTransaction(bool CanActivate);
+  // Takes over Source's state: active as Source is, and then no longer the
+  // transaction that started it.
+  virtual void AssignConnect(TCRTransaction* Source);
+  // A provider's to implement: the base fails an assertion "Must be
+  // overrided".
+  virtual void StartTransaction();
+  virtual void Commit();
+  virtual void Rollback();
+  // 0.
+  virtual int64_t GetMultiTransactionID();
+  // EDatabaseError SOperationNotSupported unless a provider implements
+  // them.
+  virtual void CommitRetaining();
+  virtual void RollbackRetaining();
+  virtual void Savepoint(const String& Name);
+  virtual void ReleaseSavepoint(const String& Name);
+  virtual void RollbackToSavepoint(const String& Name);
+  // Inactive without telling the server.
+  virtual void Reset();
+  // False: an active transaction cannot be made again after a reconnect.
+  virtual bool CanRestoreAfterFailover();
+
+  // EDatabaseError SNotInTransaction / SInTransaction.
+  void CheckActive();
+  void CheckInactive();
+  void Lock() { FLock->Enter(); }
+  void Unlock() { FLock->Leave(); }
+
+  TCRConnections* Connections() const { return FConnections.get(); }
+  TObject* Component() const { return FComponent; }
+  void SetComponent(TObject* Value) { FComponent = Value; }
+  const TCRErrorProc& OnError() const { return FOnError; }
+  void SetOnError(TCRErrorProc Value) { FOnError = std::move(Value); }
+  TCRIsolationLevel IsolationLevel() const { return FIsolationLevel; }
+  bool ReadOnly() const { return FReadOnly; }
+  bool NativeTransaction() const { return FNativeTransaction; }
+
+protected:
+  std::unique_ptr<TCriticalSection> FLock;
+  bool FActive = false;
+  TObject* FComponent = nullptr; // the transaction component; cleared by it
+  TCRErrorProc FOnError;
+  std::unique_ptr<TCRConnections> FConnections;
+  TCRIsolationLevel FIsolationLevel = ilReadCommitted;
+  bool FReadOnly = false;
+  bool FNativeTransaction = true;
+};
+
+// The server connection of the lower layer. A provider opens and closes the
+// session; the base holds the login data and switches, the dialect object,
+// the data type map, the connection's own transaction, a one-slot cache of
+// an internal command and record set for the provider's own statements,
+// and the lower half of failover (DoError).
+//
+// Owners free it with Free: its teardown disconnects (when connected) and
+// frees what it made. The dialect object, the data type map and the own
+// transaction are made on first use (a constructor cannot reach the
+// provider's class getters). The cache slots are guarded by their own lock;
+// everything else is used by one thread at a time.
+class TCRConnection : public TObject {
+  RENOVO_CLASS(TCRConnection)
+  RENOVO_PROPS_ROOT
+public:
+  TCRConnection();
+  ~TCRConnection() override;
+  TCRConnection(const TCRConnection&) = delete;
+  TCRConnection& operator=(const TCRConnection&) = delete;
+
+  // A new dialect object: the command class's SQL-information class with
+  // its lexer class.
+  virtual std::unique_ptr<TSQLInfo> CreateSQLInfo();
+  // A new object of GetMapRulesClass.
+  virtual TObjectPtr<TCRMapRules> CreateDataTypeMap();
+  // Distributed transactions: EDatabaseError SMTSNotSupported in the base.
+  virtual void Enlist(TCRTransaction* Transaction);
+  virtual void UnEnlist(TCRTransaction* Transaction);
+  // The class of the cached internal command: GetCommandClass.
+  virtual TCRCommandClass GetInternalCommandClass();
+  // Whether the cached command (record set) may be handed out again: True.
+  virtual bool CanReuseCommand(TCRCommand* Command);
+  // Prepares a new internal command: nothing in the base.
+  virtual void InitInternalCommand(TCRCommand* Command);
+  virtual bool CanReuseRecordSet(TCRRecordSet* RecordSet);
+  // FlatBuffers (15) False, LongStrings (14) True, FetchAll (12) True.
+  virtual void InitInternalRecordSet(TCRRecordSet* RecordSet);
+  // The provider's classes: abstract.
+  virtual TCRCommandClass GetCommandClass();
+  virtual TClass GetRecordSetClass();
+  virtual TClass GetTransactionClass();
+  virtual TClass GetLoaderClass();
+  virtual TClass GetMetaDataClass();
+  // TCRMapRules.
+  virtual TClass GetMapRulesClass();
+  // A server object value of DataType: EDatabaseError SOperationNotSupported
+  // in the base.
+  virtual TDBObject* CreateObject(uint16_t DataType, TCRTransaction* Transaction);
+  // The failover hook of a provider's error path, which sets Fail True,
+  // calls it, and raises E afterwards only when Fail is still True. Asks
+  // FOnError and reconnects while it says so; raises EFailOver when a
+  // reconnect succeeded and the operation is to run again. The reconnect's
+  // own errors never leave it; the hook's do. Fail is only the hook's to
+  // change.
+  virtual void DoError(const Exception& E, bool& Fail);
+  // The base part, which a provider calls after opening its session: stamps
+  // the connection time and marks the connection valid.
+  virtual void Connect(const String& ConnectString);
+  // Abstract.
+  virtual void Disconnect();
+  virtual void Ping();
+  // Copies server, user name, password, the BCD switches, the error hook,
+  // the I/O handler and the HTTP and TLS options.
+  virtual void Assign(TCRConnection* Source);
+  // Attaches to Source's session: abstract.
+  virtual void AssignConnect(TCRConnection* Source);
+  // The connection's own transaction, with this connection in it; made from
+  // GetTransactionClass on first use.
+  virtual TCRTransaction* GetInternalTransaction();
+  virtual void SetIsolationLevel(TCRIsolationLevel Value);
+  virtual void SetUsername(const String& Value);
+  virtual void SetPassword(const String& Value);
+  virtual void SetServer(const String& Value);
+  // Whether the session still works: abstract.
+  virtual bool CheckIsValid();
+  // Hands a pooled connection back (asserts that it has a pool): clears the
+  // error hook and the component, and registers it again with its I/O
+  // handler when the pool kept it.
+  virtual void ReturnToPool();
+  // Abstract; the formats are the provider's.
+  virtual String GetServerVersion();
+  virtual String GetServerVersionFull();
+  virtual String GetClientVersion();
+  // nullptr in the base.
+  virtual TCRConnector* GetConnector();
+  virtual bool CanChangeDatabase();
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
 
+  // The internal statement cache. GetCommand hands out the cached command
+  // (when it may be reused) or a new one; ReleaseCommand caches Command
+  // when the slot is empty, else frees it, and sets it to nullptr.
+  TCRCommand* GetCommand();
+  void ReleaseCommand(TCRCommand*& Command);
+  // Runs SQL through the cached command.
+  void ExecuteSQL(const String& SQL);
+  TCRRecordSet* GetRecordSet();
+  // Closes RecordSet, then caches or frees it as ReleaseCommand does; a
+  // close that raises frees it and sets it to nullptr before the error goes
+  // on.
+  void ReleaseRecordSet(TCRRecordSet*& RecordSet);
+  // An open record set of SQL's rows, which the caller releases with
+  // ReleaseRecordSet; nullptr (the record set released) when there is none.
+  TCRRecordSet* OpenRecordSet(const String& SQL);
+
+  bool GetConnected() const { return FConnected; }
+  // Connect("") or Disconnect.
+  void SetConnected(bool Value);
+  const String& GetUsername() const { return FUsername; }
+  const String& GetPassword() const { return FPassword; }
+  const String& GetServer() const { return FServer; }
+  // Made by CreateSQLInfo on first use.
+  TSQLInfo* SQLInfo();
+  // Made by CreateDataTypeMap on first use.
+  TCRMapRules* DataTypeMap();
+
+  const String& Username() const { return FUsername; }
+  const String& Password() const { return FPassword; }
+  const String& Server() const { return FServer; }
   TCRIsolationLevel IsolationLevel() const { return FIsolationLevel; }
-  bool ReadOnly() const { return FReadOnly; }
+  bool AutoCommit() const { return FAutoCommit; }
+  bool ConvertEOL() const { return FConvertEOL; }
+  bool DisconnectedMode() const { return FDisconnectedMode; }
+  bool EnableBCD() const { return FEnableBCD; }
+  bool EnableFMTBCD() const { return FEnableFMTBCD; }
+  // A TSortType ordinal: how new sort columns compare.
+  int DefaultSortType() const { return FDefaultSortType; }
+  THttpOptions* HttpOptions() const { return FHttpOptions.get(); }
+  TSSLOptions* SSLOptions() const { return FSSLOptions.get(); }
+  bool IsValid() const { return FIsValid; }
+  void SetIsValid(bool Value) { FIsValid = Value; }
+  bool NativeConnection() const { return FNativeConnection; }
+  // Tick count (ms, 32-bit) at the end of the last Connect.
+  uint32_t ConnectionTime() const { return FConnectionTime; }
+  bool Reconnected() const { return FReconnected; }
+  bool InProcessError() const { return FInProcessError; }
+
+  const TErrorProc& OnError() const { return FOnError; }
+  void SetOnError(TErrorProc Value) { FOnError = std::move(Value); }
+  const TInfoMessageProc& OnInfoMessage() const { return FOnInfoMessage; }
+  void SetOnInfoMessage(TInfoMessageProc Value) { FOnInfoMessage = std::move(Value); }
+  const TReconnectProc& OnReconnectError() const { return FOnReconnectError; }
+  void SetOnReconnectError(TReconnectProc Value) { FOnReconnectError = std::move(Value); }
+  const TReconnectProc& OnReconnectSuccess() const { return FOnReconnectSuccess; }
+  void SetOnReconnectSuccess(TReconnectProc Value) { FOnReconnectSuccess = std::move(Value); }
+  const TGetPooledConnection& GetPooledConnection() const { return FGetPooledConnection; }
+  void SetGetPooledConnection(TGetPooledConnection Value) {
+    FGetPooledConnection = std::move(Value);
+  }
+  // The pool that owns the connection (not owned), its version stamp, and
+  // whether it was taken for a second transaction.
+  TObject* Pool() const { return FPool; }
+  void SetPool(TObject* Value) { FPool = Value; }
+  int PoolVersion() const { return FPoolVersion; }
+  void SetPoolVersion(int Value) { FPoolVersion = Value; }
+  bool Additional() const { return FAdditional; }
+  void SetAdditional(bool Value) { FAdditional = Value; }
+  // The component that owns the connection (not owned; cleared by it).
+  TObject* Component() const { return FComponent; }
+  void SetComponent(TObject* Value) { FComponent = Value; }
+  // The transport's I/O handler (not owned; cleared by its component).
+  TCRIOHandler* IOHandler() const { return FIOHandler; }
+  void SetIOHandler(TCRIOHandler* Value) { FIOHandler = Value; }
+
+protected:
+  // Disconnect when connected, then frees the internal transaction, the
+  // dialect object, the data type map and the cached command and record set.
+  void BeforeDestruction() override;
+
+  bool FConnected = false;
+  bool FNativeConnection = true;
+  bool FIsValid = true;
+  String FDatabase;
 
 private:
+  TErrorProc FOnError;
+  TInfoMessageProc FOnInfoMessage;
+  TReconnectProc FOnReconnectError;
+  TReconnectProc FOnReconnectSuccess;
+  uint32_t FConnectionTime = 0;
+  std::unique_ptr<TSQLInfo> FSQLInfo;
+  TObjectPtr<TCRMapRules> FDataTypeMap;
+  TGetPooledConnection FGetPooledConnection;
+  bool FAdditional = false;
+  TObjectPtr<TCRCommand> FCommand;
+  TObjectPtr<TCRRecordSet> FRecordSet;
+  std::unique_ptr<TCriticalSection> FCommandLock;
+  TObjectPtr<TCRTransaction> FInternalTransaction;
+  String FUsername;
+  String FPassword;
+  String FServer;
+  bool FAutoCommit = false;
+  bool FConvertEOL = false;
+  TObject* FPool = nullptr;
+  int FPoolVersion = 0;
+  TObject* FComponent = nullptr;
+  bool FDisconnectedMode = false;
   TCRIsolationLevel FIsolationLevel = ilReadCommitted;
-  bool FReadOnly = false;
+  bool FEnableBCD = false;
+  bool FEnableFMTBCD = false;
+  bool FInProcessError = false;
+  bool FReconnected = false;
+  int FDefaultSortType = 0;
+  TCRIOHandler* FIOHandler = nullptr;
+  std::unique_ptr<THttpOptions> FHttpOptions;
+  std::unique_ptr<TSSLOptions> FSSLOptions;
+};
+
+// A companion a provider may give its connection for the physical link.
+class TCRConnector : public TObject {
+  RENOVO_CLASS(TCRConnector)
+public:
+  explicit TCRConnector(TCRConnection* Owner);
+  ~TCRConnector() override;
+  TCRConnector(const TCRConnector&) = delete;
+  TCRConnector& operator=(const TCRConnector&) = delete;
+
+  // A new exception of the base class with E's message.
+  static std::unique_ptr<Exception> CloneException(const Exception& E);
+  // Abstract.
+  virtual void Connect();
+  virtual void Disconnect();
+  virtual void SetDatabase(const String& Value);
+  // EDatabaseError SMTSNotSupported.
+  virtual void Enlist(TCRTransaction* Transaction);
+  virtual void UnEnlist(TCRTransaction* Transaction);
+  // Empty in the base.
+  virtual String GetClientVersionFull();
+  // Abstract.
+  virtual String GetClientVersion();
+  virtual int GetClientMajorVersion();
+
+  TCRConnection* Owner() const { return FOwner; }
+  const String& ServerName() const { return FServerName; }
+  const String& ServerVersion() const { return FServerVersion; }
+  int ServerMajorVersion() const { return FServerMajorVersion; }
+  int ServerMinorVersion() const { return FServerMinorVersion; }
+
+protected:
+  TCRConnection* FOwner; // the connection that owns this connector
+  String FServerName;
+  String FServerVersion;
+  int FServerMajorVersion = 0;
+  int FServerMinorVersion = 0;
 };
 
 class TCRLoader : public TObject {
   RENOVO_CLASS(TCRLoader)
+  RENOVO_PROPS_ROOT
 public:
   TCRLoader();
   ~TCRLoader() override;
@@ -303,6 +1081,7 @@ private:
 // in the base.
 class TCRAlerter : public TObject {
   RENOVO_CLASS(TCRAlerter)
+  RENOVO_PROPS_ROOT
 public:
   TCRAlerter();
   ~TCRAlerter() override;
@@ -317,5 +1096,9 @@ public:
   virtual void Start();
   virtual void Stop();
 };
+
+// Unit start and stop: the default dialect object is made, and freed.
+void InitializeCRAccess();
+void FinalizeCRAccess();
 
 } // namespace renovo

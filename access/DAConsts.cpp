@@ -16,6 +16,10 @@ const TMessageText AccessMessages[] = {
     {SInvalidOptionValue, u"Invalid value: %s for option %s"},
     {SUnknownParamDataType, u"Unknown data type"},
     {SEventsNotSupported, u"Event notification is not supported by DBMS or provider"},
+    {SMTSNotSupported, u"MS DTC transactions not supported"},
+    {SOperationNotSupported, u"Operation is not supported by the database"},
+    {SInTransaction, u"Can't perform operation on active transaction"},
+    {SNotInTransaction, u"Can't perform operation on inactive transaction"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

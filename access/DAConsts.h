@@ -1,6 +1,6 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
-// registry, provider options and the dummy alerter. The texts stand in
-// DAConsts.cpp.
+// registry, provider options, the dummy alerter, and the lower connection
+// and transaction. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -15,6 +15,10 @@ enum TAccessMessage : TMessageId {
   SInvalidOptionValue,
   SUnknownParamDataType,
   SEventsNotSupported,
+  SMTSNotSupported,
+  SOperationNotSupported,
+  SInTransaction,
+  SNotInTransaction,
 };
 
 } // namespace renovo

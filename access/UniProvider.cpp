@@ -370,12 +370,15 @@ String TUniProvider::ValidateOption(const TComponent* Owner, StringView Prefix,
 TConnectDialogService::TConnectDialogService() = default;
 TConnectDialogService::~TConnectDialogService() = default;
 
-bool TConnectDialogService::SetProp(int Prop, const Variant& /*Value*/) {
-  return UnknownPropCode(Prop, __FILE__, __LINE__);
+// No entries: a provider's service declares its own.
+constinit const TPropTable TConnectDialogService::PropTable = {nullptr, nullptr, 0};
+
+bool TConnectDialogService::SetProp(int Prop, const Variant& Value) {
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
-bool TConnectDialogService::GetProp(int Prop, Variant& /*Value*/) {
-  return UnknownPropCode(Prop, __FILE__, __LINE__);
+bool TConnectDialogService::GetProp(int Prop, Variant& Value) {
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 int TConnectDialogService::GetConnectMode() const {

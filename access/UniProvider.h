@@ -204,6 +204,7 @@ void UnRegisterOptionsTarget(TClass ObjectClass);
 // code.
 class TConnectDialogService : public TObject {
   RENOVO_CLASS(TConnectDialogService)
+  RENOVO_PROPS_ROOT
 public:
   TConnectDialogService();
   ~TConnectDialogService() override;

@@ -8,7 +8,8 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TTestConnection, TCRConnection)
 RENOVO_CLASS_IMPL_CREATABLE(TTestConnectionEx, TTestConnection)
-RENOVO_CLASS_IMPL_CREATABLE(TTestCommand, TCRCommand)
+RENOVO_COMMAND_CLASS_IMPL(
+    TTestCommand, TCRCommand, []() -> TObject* { return new TTestCommand(); }, nullptr, nullptr)
 RENOVO_CLASS_IMPL_CREATABLE(TTestRecordSet, TCRRecordSet)
 RENOVO_CLASS_IMPL_CREATABLE(TTestTransaction, TCRTransaction)
 RENOVO_COMPONENT_IMPL(TTestConnectionComponent, TComponent)

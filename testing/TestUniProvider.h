@@ -33,7 +33,7 @@ public:
 };
 
 class TTestCommand : public TCRCommand {
-  RENOVO_CLASS(TTestCommand)
+  RENOVO_COMMAND_CLASS(TTestCommand)
 public:
   TTestCommand();
   ~TTestCommand() override;

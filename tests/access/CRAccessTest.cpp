@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <vector>
+
 namespace renovo {
 namespace {
 
@@ -17,6 +21,64 @@ public:
   TCRCommand Command;
   int Frees = 0;
 };
+
+// A provider's connection as a provider declares it: ConnectionTimeout kept
+// (the base drops it), a code of its own with a side effect, every other
+// code inherited.
+class TTableConnection : public TCRConnection {
+  RENOVO_PROPS
+public:
+  int Timeout() const { return FTimeout; }
+  int CharsetChanges = 0;
+
+private:
+  int FTimeout = 0;
+  String FCharset;
+};
+
+constinit const TPropInfo TTableConnection::PropInfos[] = {
+    PropMember<&TTableConnection::FTimeout>(prConnectionTimeout),
+    PropMember<&TTableConnection::FCharset>(prFirstProviderCode,
+                                            [](TObject* Obj, const Variant& V) {
+                                              auto* Conn = static_cast<TTableConnection*>(Obj);
+                                              Conn->FCharset = V.AsString();
+                                              ++Conn->CharsetChanges;
+                                            }),
+};
+constinit const TPropTable TTableConnection::PropTable = {&TCRConnection::PropTable, PropInfos,
+                                                          std::size(PropInfos)};
+
+TEST(CRAccessTest, DescendantTableReplacesAndInherits) {
+  TTableConnection Conn;
+  Variant V;
+  EXPECT_TRUE(Conn.SetProp(prConnectionTimeout, Variant(30)));
+  EXPECT_EQ(Conn.Timeout(), 30);
+  EXPECT_TRUE(Conn.GetProp(prConnectionTimeout, V));
+  EXPECT_EQ(V.AsInteger(), 30);
+
+  EXPECT_TRUE(Conn.SetProp(prFirstProviderCode, Variant(u"AL32UTF8")));
+  EXPECT_TRUE(Conn.GetProp(prFirstProviderCode, V));
+  EXPECT_EQ(V.AsString(), u"AL32UTF8");
+  EXPECT_EQ(Conn.CharsetChanges, 1);
+
+  // The parent's entries, its virtual setters included.
+  EXPECT_TRUE(Conn.SetProp(prServer, Variant(u"db")));
+  EXPECT_EQ(Conn.Server(), u"db");
+  EXPECT_TRUE(Conn.SetProp(prIsolationLevel, Variant(int(ilSnapshot))));
+  EXPECT_EQ(Conn.IsolationLevel(), ilSnapshot);
+
+  // A value that does not convert raises and leaves the member as it was.
+  EXPECT_TRUE(Conn.SetProp(prAutoCommit, Variant(true)));
+  EXPECT_THROW(Conn.SetProp(prAutoCommit, Variant(u"maybe")), EVariantTypeCastError);
+  EXPECT_THROW(Conn.SetProp(prConnectionTimeout, Variant(u"x")), EVariantTypeCastError);
+  EXPECT_TRUE(Conn.AutoCommit());
+  EXPECT_EQ(Conn.Timeout(), 30);
+
+  // Set-only and get-only entries refuse the other way.
+  ExpectUnknownPropCode([&] { return Conn.GetProp(prConvertEOL, V); }, u"16");
+  ExpectUnknownPropCode([&] { return Conn.SetProp(prMaxStringSize, Variant(1)); }, u"26");
+  ExpectUnknownPropCode([&] { return Conn.SetProp(prFirstProviderCode + 1, Variant(1)); }, u"1001");
+}
 
 TEST(CRAccessTest, ConnectionStoresAndReportsItsCodes) {
   TCRConnection Conn;
@@ -122,6 +184,240 @@ TEST(CRAccessTest, TransactionLoaderAlerter) {
   EXPECT_TRUE(Al.SetProp(prAutoCommit, Variant(true)));
   ExpectUnknownPropCode([&] { return Al.GetProp(prAutoCommit, V); }, u"5");
   EXPECT_THROW(Al.Start(), EAbstractError);
+}
+
+// A connection whose session is a flag: Connect fails while ConnectFailures
+// lasts; it keeps ConnectionTimeout so that the reconnect's change of it
+// shows.
+class TFlagConnection : public TCRConnection {
+  RENOVO_PROPS
+public:
+  void Connect(const String& ConnectString) override {
+    ++Connects;
+    if (ConnectFailures > 0) {
+      --ConnectFailures;
+      throw EDatabaseError(String(u"refused"));
+    }
+    FConnected = true;
+    TCRConnection::Connect(ConnectString);
+  }
+  void Disconnect() override {
+    ++Disconnects;
+    TimeoutAtDisconnect = FTimeout;
+    FConnected = false;
+  }
+  int ConnectFailures = 0;
+  int Connects = 0;
+  int Disconnects = 0;
+  int TimeoutAtDisconnect = -1;
+  int FTimeout = 30;
+};
+
+constinit const TPropInfo TFlagConnection::PropInfos[] = {
+    PropMember<&TFlagConnection::FTimeout>(prConnectionTimeout)};
+constinit const TPropTable TFlagConnection::PropTable = {&TCRConnection::PropTable, PropInfos,
+                                                         std::size(PropInfos)};
+
+TEST(CRAccessTest, DoErrorReconnectLoop) {
+  struct Case {
+    const char* Name;
+    bool Hook;
+    int GiveUpAt;        // the attempt at which the hook stops asking to reconnect
+    bool Reexecute;      // the hook asks to run the operation again
+    int ConnectFailures; // connects that fail before one succeeds
+    bool FailOver;       // EFailOver (with clOpen) comes out
+    std::vector<int> Attempts;
+    int Connects;
+    int ReconnectErrors;
+  };
+  const Case Cases[] = {
+      {"no hook", false, 0, false, 0, false, {}, 0, 0},
+      {"hook declines", true, 0, false, 0, false, {0}, 0, 0},
+      {"reconnect and re-execute", true, 9, true, 0, true, {0}, 1, 0},
+      {"reconnect only", true, 9, false, 0, false, {0}, 1, 0},
+      {"second reconnect succeeds", true, 9, true, 1, true, {0, 1}, 2, 0},
+      {"every reconnect fails", true, 3, false, 99, false, {0, 1, 2, 3}, 3, 1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TFlagConnection Conn;
+    Conn.Connect(String());
+    Conn.Connects = 0;
+    Conn.ConnectFailures = C.ConnectFailures;
+    std::vector<int> Attempts;
+    int ReconnectErrors = 0, ReconnectSuccesses = 0;
+    if (C.Hook)
+      Conn.SetOnError([&](const Exception& E, bool& Fail, bool& Reconnect, bool& Reexecute,
+                          int Attempt, TConnLostCause& Cause) {
+        EXPECT_EQ(E.Message(), u"lost");
+        EXPECT_TRUE(Fail);
+        EXPECT_EQ(Reconnect, Attempt > 0); // preset from the second attempt on
+        EXPECT_FALSE(Reexecute);
+        EXPECT_EQ(Cause, clUnknown);
+        Attempts.push_back(Attempt);
+        Reconnect = Attempt < C.GiveUpAt;
+        Reexecute = C.Reexecute;
+        Cause = clOpen;
+      });
+    Conn.SetOnReconnectSuccess([&] { ++ReconnectSuccesses; });
+    Conn.SetOnReconnectError([&] {
+      EXPECT_TRUE(Conn.GetConnected());
+      ++ReconnectErrors;
+      throw EDatabaseError(String(u"swallowed"));
+    });
+    bool Fail = true;
+    try {
+      Conn.DoError(EDatabaseError(String(u"lost")), Fail);
+      EXPECT_FALSE(C.FailOver);
+    } catch (const EFailOver& E) {
+      EXPECT_TRUE(C.FailOver);
+      EXPECT_EQ(E.ConnLostCause(), clOpen);
+      EXPECT_EQ(E.Message(), u"");
+    }
+    EXPECT_TRUE(Fail);
+    EXPECT_EQ(Attempts, C.Attempts);
+    EXPECT_EQ(Conn.Connects, C.Connects);
+    // Closed once, on the first attempt, with a one-second timeout given back after.
+    EXPECT_EQ(Conn.Disconnects, C.Connects > 0 ? 1 : 0);
+    EXPECT_EQ(Conn.TimeoutAtDisconnect, C.Connects > 0 ? 1 : -1);
+    EXPECT_EQ(Conn.FTimeout, 30);
+    EXPECT_EQ(ReconnectErrors, C.ReconnectErrors);
+    EXPECT_EQ(ReconnectSuccesses, C.Connects - C.ConnectFailures > 0 && C.Connects > 0 ? 1 : 0);
+    EXPECT_EQ(Conn.GetConnected(), C.ReconnectErrors == 0);
+    EXPECT_FALSE(Conn.InProcessError());
+  }
+}
+
+TEST(CRAccessTest, DoErrorHookErrorsDoNotReenter) {
+  TFlagConnection Conn;
+  int Calls = 0;
+  Conn.SetOnError([&](const Exception&, bool& Fail, bool&, bool&, int, TConnLostCause&) {
+    ++Calls;
+    // The provider's error path meets a second error while the hook runs.
+    bool InnerFail = true;
+    Conn.DoError(EDatabaseError(String(u"inner")), InnerFail);
+    EXPECT_TRUE(InnerFail);
+    Fail = false;
+    throw EDatabaseError(String(u"from the hook"));
+  });
+  bool Fail = true;
+  ExpectThrowsWithMessage<EDatabaseError>(
+      [&] { Conn.DoError(EDatabaseError(String(u"lost")), Fail); }, u"from the hook");
+  EXPECT_EQ(Calls, 1);
+  EXPECT_FALSE(Fail);
+  EXPECT_FALSE(Conn.InProcessError());
+  EXPECT_EQ(Conn.Connects, 0);
+}
+
+TEST(CRAccessTest, AbstractOperationsAndRefusals) {
+  TCRConnection Conn;
+  const std::function<void()> Abstract[] = {
+      [&] { Conn.Disconnect(); },
+      [&] { Conn.Ping(); },
+      [&] { Conn.GetServerVersion(); },
+      [&] { Conn.GetServerVersionFull(); },
+      [&] { Conn.GetClientVersion(); },
+      [&] { Conn.CheckIsValid(); },
+      [&] { Conn.AssignConnect(&Conn); },
+      [&] { Conn.GetCommandClass(); },
+      [&] { Conn.GetRecordSetClass(); },
+      [&] { Conn.GetTransactionClass(); },
+      [&] { Conn.GetLoaderClass(); },
+      [&] { Conn.GetMetaDataClass(); },
+      [&] { Conn.GetCommand(); },
+      [&] { Conn.GetInternalTransaction(); },
+      [] { TCRCommand().Execute(); },
+      [] { TCRConnector(nullptr).Connect(); },
+      [] { TCRConnector(nullptr).GetClientMajorVersion(); },
+  };
+  for (size_t I = 0; I < std::size(Abstract); ++I) {
+    SCOPED_TRACE(I);
+    ExpectThrowsWithMessage<EAbstractError>(Abstract[I], u"Abstract Error");
+  }
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Conn.Enlist(nullptr); },
+                                          u"MS DTC transactions not supported");
+  ExpectThrowsWithMessage<EDatabaseError>([] { TCRConnector(nullptr).UnEnlist(nullptr); },
+                                          u"MS DTC transactions not supported");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Conn.CreateObject(1, nullptr); },
+                                          u"Operation is not supported by the database");
+  EXPECT_EQ(TCRConnector(nullptr).GetClientVersionFull(), u"");
+  EXPECT_EQ(Conn.GetConnector(), nullptr);
+  EXPECT_TRUE(Conn.CanChangeDatabase());
+  EXPECT_NE(Conn.DataTypeMap(), nullptr);
+  EXPECT_TRUE(Conn.IsValid());
+  EXPECT_FALSE(Conn.GetConnected());
+#if RENOVO_ASSERTIONS
+  // Without a pool; the command class of the base names no lexer.
+  ExpectAssertion([&] { Conn.ReturnToPool(); }, u"Assertion failure");
+  ExpectAssertion([] { TCRCommand::StaticClass()->GetParserClass(); }, u"Must be overrided");
+#endif
+  EXPECT_EQ(TCRCommand::StaticClass()->GetSQLInfoClass(), TSQLInfo::StaticClass());
+}
+
+TEST(CRAccessTest, ConnectStampsTheTickClock) {
+  // The 32-bit tick count: the low half of the 64-bit clock.
+  TManualClock Ticks(0x1FFFFFF00ull);
+  TFlagConnection Conn;
+  Conn.SetIsValid(false);
+  Conn.Connect(String());
+  EXPECT_EQ(Conn.ConnectionTime(), 0xFFFFFF00u);
+  EXPECT_TRUE(Conn.IsValid());
+}
+
+TEST(CRAccessTest, TransactionBase) {
+  TCRTransaction Tr;
+  TCRConnection A, B;
+  EXPECT_TRUE(Tr.AddConnection(&A));
+  EXPECT_FALSE(Tr.AddConnection(&A));
+  EXPECT_TRUE(Tr.AddConnection(&B));
+  EXPECT_EQ(Tr.Connections()->Count(), 2);
+  EXPECT_EQ(Tr.Connections()->GetItems(1), &B);
+  EXPECT_TRUE(Tr.RemoveConnection(&A));
+  EXPECT_FALSE(Tr.RemoveConnection(&A));
+  EXPECT_EQ(Tr.Connections()->GetItems(0), &B);
+
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Tr.CheckActive(); },
+                                          u"Can't perform operation on inactive transaction");
+  Tr.CheckInactive();
+  const std::function<void()> NotSupported[] = {
+      [&] { Tr.CommitRetaining(); },         [&] { Tr.RollbackRetaining(); },
+      [&] { Tr.Savepoint(u"s"); },           [&] { Tr.ReleaseSavepoint(u"s"); },
+      [&] { Tr.RollbackToSavepoint(u"s"); },
+  };
+  for (const auto& Body : NotSupported)
+    ExpectThrowsWithMessage<EDatabaseError>(Body, u"Operation is not supported by the database");
+#if RENOVO_ASSERTIONS
+  ExpectAssertion([&] { Tr.StartTransaction(); }, u"Must be overrided");
+  ExpectAssertion([&] { Tr.Commit(); }, u"Must be overrided");
+  ExpectAssertion([&] { Tr.Rollback(); }, u"Must be overrided");
+#endif
+  Variant V;
+  ExpectUnknownPropCode([&] { return Tr.SetProp(prAutoCommit, Variant(true)); }, u"5");
+  ExpectUnknownPropCode([&] { return Tr.GetProp(prFetchAll, V); }, u"12");
+
+  // Adopting an active transaction: active, no longer native; Reset ends it
+  // without the server.
+  class TActive : public TCRTransaction {
+  public:
+    TActive() { FActive = true; }
+  } Source;
+  EXPECT_TRUE(Tr.NativeTransaction());
+  Tr.AssignConnect(&Source);
+  EXPECT_TRUE(Tr.GetInTransaction());
+  EXPECT_TRUE(Tr.DetectInTransaction(false));
+  EXPECT_FALSE(Tr.NativeTransaction());
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Tr.CheckInactive(); },
+                                          u"Can't perform operation on active transaction");
+  Tr.CheckActive();
+  Tr.Reset();
+  EXPECT_FALSE(Tr.GetInTransaction());
+  EXPECT_FALSE(Tr.CanRestoreAfterFailover());
+  EXPECT_EQ(Tr.GetMultiTransactionID(), 0);
+  // The lock a batch takes is recursive.
+  Tr.Lock();
+  Tr.Lock();
+  Tr.Unlock();
+  Tr.Unlock();
 }
 
 } // namespace

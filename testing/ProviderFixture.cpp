@@ -1,0 +1,45 @@
+// testing/ProviderFixture.cpp - the provider suites' connections and table
+// set-up, through the provider registry and the lower layer only.
+#include "testing/ProviderFixture.h"
+
+#include "access/UniProvider.h"
+
+namespace renovo {
+
+TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture) {
+  TUniProvider* Provider = UniProviders->GetProvider(Fixture.ProviderName);
+  if (!Provider)
+    CheckProviderRegistered(Fixture.ProviderName);
+  TObjectPtr<TCRConnection> Conn(
+      static_cast<TCRConnection*>(Provider->GetConnectionClass()->Create()));
+  Conn->SetProp(prUsername, Variant(Fixture.Username));
+  Conn->SetProp(prPassword, Variant(Fixture.Password));
+  Conn->SetProp(prServer, Variant(Fixture.Server));
+  Conn->Connect(String());
+  return Conn;
+}
+
+int CountRows(TCRConnection* Conn, const String& SQL) {
+  TCRRecordSet* RecordSet = Conn->OpenRecordSet(SQL);
+  if (!RecordSet)
+    return 0;
+  const int Count = RecordSet->RecordCount();
+  Conn->ReleaseRecordSet(RecordSet);
+  return Count;
+}
+
+void TProviderTest::SetUp() {
+  const TProviderFixture& Fixture = ProviderFixture();
+  TObjectPtr<TCRConnection> Conn = ConnectToFixture(Fixture);
+  for (const String& SQL : Fixture.DropTablesSQL) {
+    try {
+      Conn->ExecuteSQL(SQL);
+    } catch (const Exception&) {
+      // The table was not there.
+    }
+  }
+  for (const String& SQL : Fixture.CreateTablesSQL)
+    Conn->ExecuteSQL(SQL);
+}
+
+} // namespace renovo

@@ -1,0 +1,47 @@
+// testing/ProviderFixture.h - what the provider suites (tests/access/provider)
+// run against: a provider by name, how to reach its test database, and the
+// SQL of the test tables. Each suite executable defines ProviderFixture for
+// its provider (the SQLite test provider in the Linux tree; the Oracle
+// provider against oraserver later), so the suites never call a database
+// directly.
+#pragma once
+
+#include "access/CRAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace renovo {
+
+struct TProviderFixture {
+  // The registry name of a registered provider.
+  String ProviderName;
+  // Given to every new connection (codes 1, 2 and 3).
+  String Username;
+  String Password;
+  String Server;
+  // Run before each case: the drops (their errors ignored: the tables may
+  // not exist), then the creates.
+  std::vector<String> DropTablesSQL;
+  std::vector<String> CreateTablesSQL;
+};
+
+// The fixture of this suite executable.
+const TProviderFixture& ProviderFixture();
+
+// A new lower connection of the fixture's provider, given the fixture's
+// login and connected.
+TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture);
+
+// The rows SQL gives through Conn's internal record set (0 when none).
+int CountRows(TCRConnection* Conn, const String& SQL);
+
+// A case over fresh test tables: SetUp drops and creates them.
+class TProviderTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  TObjectPtr<TCRConnection> Connect() { return ConnectToFixture(ProviderFixture()); }
+};
+
+} // namespace renovo

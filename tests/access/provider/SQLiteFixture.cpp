@@ -1,0 +1,21 @@
+// The provider suites' fixture for the SQLite test provider: a database file
+// in a directory of this run.
+#include "testing/ProviderFixture.h"
+#include "testing/TestUtils.h"
+
+namespace renovo {
+
+const TProviderFixture& ProviderFixture() {
+  static const TTempDir Dir;
+  static const TProviderFixture Fixture = {
+      u"SQLite",
+      u"",
+      u"",
+      Dir.File(u"access.db"),
+      {u"DROP TABLE IF EXISTS renovo_access_t"},
+      {u"CREATE TABLE renovo_access_t (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(30))"},
+  };
+  return Fixture;
+}
+
+} // namespace renovo
