@@ -19,10 +19,6 @@
 namespace renovo {
 namespace {
 
-std::string U8(const String& S) {
-  return StringToUtf8(S);
-}
-
 class OraFormatsUniTest : public OraValueTestBase {};
 
 TEST_F(OraFormatsUniTest, RowIdWritersAndTheirForms) {

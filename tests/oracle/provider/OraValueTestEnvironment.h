@@ -18,6 +18,11 @@
 
 namespace renovo {
 
+// Text as UTF-8, for comparisons that print readably.
+inline std::string U8(const String& S) {
+  return StringToUtf8(S);
+}
+
 class OraValueTestBase : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { DirectLayer = new TStartup({&OracleDirectLibrary}); }

@@ -35,10 +35,6 @@ std::string NumberHex(const TOraNumber& N) {
   return Hex(TBytes(B.OCINumberPart + 1, B.OCINumberPart + 1 + Count));
 }
 
-std::string U8(const String& S) {
-  return StringToUtf8(S);
-}
-
 // Expects an Oracle error of the call table: its number and a text that
 // holds Text.
 template <typename F>
