@@ -601,8 +601,8 @@ void TOraTimeStamp::SetAsString(const String& Value) {
   const TValueText Fmt(FFormat, Unicode);
   if (Fmt.Size() > UINT8_MAX)
     RaiseOra(SOraFormatTooLong);
-  // The text goes into a fresh descriptor; the old one comes back when the
-  // text is refused.
+  // The text goes into a fresh descriptor, so that a refused text leaves
+  // the value as it was: the fresh one then goes and the old one comes back.
   TOCI8API& Table = API();
   void* const Aside = FDescriptor;
   const THandleType AsideType = FHandleType;
@@ -616,9 +616,15 @@ void TOraTimeStamp::SetAsString(const String& Value) {
   MakeDescriptor();
   Check(Table.OCIDateTimeFromText(hEnv(), hErr(), Text.Data(), Text.Size(), Fmt.Data(),
                                   static_cast<ub1>(Fmt.Size()), nullptr, 0, FDescriptor));
-  Restore.Release();
-  if (Aside && AsideType == htNative)
-    Table.OCIDescriptorFree(Aside, FDescriptorType);
+  if (Aside && AsideType == htShared) {
+    // The owner reads its own descriptor: the value goes there, and the
+    // fresh one is let go by Restore.
+    Check(Table.OCIDateTimeAssign(hEnv(), hErr(), FDescriptor, Aside));
+  } else {
+    Restore.Release();
+    if (Aside)
+      Table.OCIDescriptorFree(Aside, FDescriptorType);
+  }
   SetIsNull(false);
 }
 

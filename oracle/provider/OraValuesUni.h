@@ -224,7 +224,8 @@ public:
   // and conversion errors give the empty text.
   String AsString();
   // The empty text makes the value null; a refused text leaves the value as
-  // it was.
+  // it was. On an environment the text is read into a fresh descriptor; a
+  // shared value copies it into its owner's.
   void SetAsString(const String& Value);
   // 0 for null; before 1899-12-30 the time moves away from zero.
   TDateTime AsDateTime();

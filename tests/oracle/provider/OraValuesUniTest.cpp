@@ -647,6 +647,29 @@ TEST_F(OraValuesUniTest, RefusedTimeStampTextLeavesTheValue) {
   EXPECT_EQ(OnEnv->HandleType(), htNative);
 }
 
+TEST_F(OraValuesUniTest, SharedTimeStampTextLandsInTheOwnersDescriptor) {
+  void* Owner = nullptr;
+  ASSERT_EQ(Table().OCIDescriptorAlloc(Env->hOCIEnv(), &Owner, OCI_DTYPE_TIMESTAMP, 0, nullptr),
+            OCI_SUCCESS);
+  auto Free = ScopeExit([&] { Table().OCIDescriptorFree(Owner, OCI_DTYPE_TIMESTAMP); });
+  TSharedRef<TOraTimeStamp> T(new TOraTimeStamp(Env, CodeTimeStamp));
+  T->SetOCIDateTime(Owner);
+  EXPECT_EQ(T->HandleType(), htShared);
+  EXPECT_FALSE(T->IsNull());
+  T->SetFormat(u"YYYY-MM-DD");
+  T->SetAsString(u"2024-03-15");
+  EXPECT_THROW(T->SetAsString(u"2024-13-15"), EOraError);
+  EXPECT_EQ(T->GetOCIDateTime(), Owner);
+  EXPECT_EQ(T->HandleType(), htShared);
+  sb2 Year = 0;
+  ub1 Month = 0, Day = 0;
+  ASSERT_EQ(
+      Table().OCIDateTimeGetDate(Env->hOCIEnv(), Env->hOCIError(), Owner, &Year, &Month, &Day),
+      OCI_SUCCESS);
+  EXPECT_EQ(std::vector<int>({Year, Month, Day}), std::vector<int>({2024, 3, 15}));
+  T = {}; // the owner's descriptor stays
+}
+
 TEST_F(OraValuesUniTest, TimeStampKeepsItsValueAcrossEnvironments) {
   TSharedRef<TOraTimeStamp> T(new TOraTimeStamp(CodeTimeStampTZ));
   T->Construct(2024, 3, 15, 13, 45, 30, 123456789, u"-04:00");
