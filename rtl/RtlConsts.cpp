@@ -74,6 +74,7 @@ const TMessageText RtlMessages[] = {
     {SVarArrayLocked, u"Variant or safe array is locked"},
     {SVarBadType, u"Invalid variant type"},
     {SInvalidVarOp, u"Invalid variant operation"},
+    {SIntOverflow, u"Integer overflow"},
     // data sets
     {SDataSetOpen, u"Cannot perform this operation on an open dataset"},
     {SDataSetClosed, u"Cannot perform this operation on a closed dataset"},

@@ -75,6 +75,7 @@ enum TRtlMessage : TMessageId {
   SVarArrayLocked,
   SVarBadType,
   SInvalidVarOp,
+  SIntOverflow,
 
   // data sets
   SDataSetOpen = 500,

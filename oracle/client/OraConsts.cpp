@@ -25,6 +25,8 @@ const TMessageText OraMessages[] = {
     {SCannotInitDirect, u"Can't initialize Direct mode"},
     {SEnvironmentInUse, u"OCI Environment cannot be released, because it is being used"},
     {SSvcCtxInUse, u"OCISvcCtx cannot be released, because it is being used"},
+    {SInvalidRowIdLength, u"Invalid length %d of a ROWID value, at least %d expected"},
+    {SInvalidOraTimeStamp, u"Invalid timestamp"},
     {SInvalidInterval, u"Invalid interval"},
     {SCannotConvertNumberToBCD, u"Cannot convert to Number to BCD"},
     {SInvalidNumberBytes, u"Invalid Oracle Number bytes: %s"},
@@ -64,6 +66,7 @@ const TMessageText OraMessages[] = {
     {SOraZoneMinuteRange, u"ORA-01875 time zone minute must be between -59 and 59"},
     {SOraFieldNotFound, u"ORA-01878 specified field not found in datetime or interval"},
     {SOraFractionRange, u"ORA-01880 the fractional seconds must be between 0 and 999999999"},
+    {SOraFormatTooLong, u"ORA-01801 date format is too long for internal buffer"},
 };
 const size_t OraMessageCount = sizeof(OraMessages) / sizeof(OraMessages[0]);
 

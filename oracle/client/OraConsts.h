@@ -15,6 +15,7 @@ enum TOraMessage : TMessageId {
   SOCINotInited = 65053,
   SNeedOCI73 = 65054,
   SNeedOCI80 = 65055,
+  SInvalidOraTimeStamp = 65044,
   SInvalidInterval = 65045,
   SCannotConvertNumberToBCD = 65046,
   SInvalidNumberBytes = 65064,
@@ -33,6 +34,7 @@ enum TOraMessage : TMessageId {
   SCannotInitDirect = 65077,
   SEnvironmentInUse = 65078,
   SSvcCtxInUse = 65079,
+  SInvalidRowIdLength = 65080,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
@@ -70,6 +72,7 @@ enum TOraServerMessage : TMessageId {
   SOraZoneMinuteRange,
   SOraFieldNotFound,
   SOraFractionRange,
+  SOraFormatTooLong,
 };
 
 // A value in one of Oracle's formats (NUMBER, DATE, TIMESTAMP, INTERVAL bytes
