@@ -394,63 +394,6 @@ void TWexlog::HandleMessage(TEventMessage* Msg, TEventSendThread& Thread) {
   }
 }
 
-// Settings, read by the send thread at every connection check.
-
-String TWexlog::Caption() const {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  return FCaption;
-}
-
-void TWexlog::SetCaption(const String& Value) {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  FCaption = Value;
-}
-
-String TWexlog::Host() const {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  return FHost;
-}
-
-void TWexlog::SetHost(const String& Value) {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  FHost = Value;
-}
-
-int TWexlog::Port() const {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  return FPort;
-}
-
-void TWexlog::SetPort(int Value) {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  FPort = Value;
-}
-
-uint32_t TWexlog::ReconnectTimeout() const {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  return FReconnectTimeout;
-}
-
-void TWexlog::SetReconnectTimeout(uint32_t Value) {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  FReconnectTimeout = Value;
-}
-
-uint32_t TWexlog::SendTimeout() const {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  return FSendTimeout;
-}
-
-void TWexlog::SetSendTimeout(uint32_t Value) {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  FSendTimeout = Value;
-}
-
-void TWexlog::SetIsDesigning(bool Value) {
-  std::lock_guard<TCriticalSection> Lock(FAddEventLock);
-  FIsDesigning = Value;
-}
-
 // ---------------------------------------------------------------------------
 // The process-wide client
 

@@ -170,23 +170,36 @@ public:
   // On the send thread: probes the link, or connects when it is down.
   bool IsMonitorActive();
 
-  String Caption() const;
-  void SetCaption(const String& Value);
-  String Host() const;
-  void SetHost(const String& Value);
-  int Port() const;
-  void SetPort(int Value);
-  uint32_t ReconnectTimeout() const;
-  void SetReconnectTimeout(uint32_t Value);
-  uint32_t SendTimeout() const;
-  void SetSendTimeout(uint32_t Value);
-  void SetIsDesigning(bool Value);
+  // Settings; the send thread copies them into the packer at every
+  // connection check.
+  String Caption() const { return Locked(FCaption); }
+  void SetCaption(const String& Value) { SetLocked(FCaption, Value); }
+  String Host() const { return Locked(FHost); }
+  void SetHost(const String& Value) { SetLocked(FHost, Value); }
+  int Port() const { return Locked(FPort); }
+  void SetPort(int Value) { SetLocked(FPort, Value); }
+  uint32_t ReconnectTimeout() const { return Locked(FReconnectTimeout); }
+  void SetReconnectTimeout(uint32_t Value) { SetLocked(FReconnectTimeout, Value); }
+  uint32_t SendTimeout() const { return Locked(FSendTimeout); }
+  void SetSendTimeout(uint32_t Value) { SetLocked(FSendTimeout, Value); }
+  void SetIsDesigning(bool Value) { SetLocked(FIsDesigning, Value); }
 
   // Set before the first message is queued.
   void SetOnMessageHandled(TWexlogHandledEvent Value) { FOnMessageHandled = std::move(Value); }
 
 private:
   friend class TEventSendThread;
+
+  template <class T>
+  T Locked(const T& Field) const {
+    std::lock_guard<TCriticalSection> Lock(FAddEventLock);
+    return Field;
+  }
+  template <class T>
+  void SetLocked(T& Field, const T& Value) {
+    std::lock_guard<TCriticalSection> Lock(FAddEventLock);
+    Field = Value;
+  }
 
   // Puts Msg into the ring and wakes the send thread, or drops Msg when the
   // ring is full. Takes ownership of Msg, except of the startup message.
