@@ -20,8 +20,9 @@
 
 # Layers, lowest first; folders of one layer may not include or link each other.
 # core and typemap share declarations: core, the lower, holds them. net stands on
-# platform, rtl and core; tools on access. oracle/direct serves oracle/client's
-# call table and may include it; oracle/client never includes oracle/direct.
+# platform, rtl and core; tools on access and net. oracle/direct serves
+# oracle/client's call table and may include it; oracle/client never includes
+# oracle/direct.
 set(LAYER_platform 0)
 set(LAYER_rtl 1)
 set(LAYER_core 2)

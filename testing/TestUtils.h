@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -69,7 +70,7 @@ private:
 
 // A tick count that moves only when the test moves it, installed as the
 // process's clock (SetClock) for the object's lifetime; the other clocks stay
-// the system's. Timers of the message queue become due as it moves.
+// the system's. Any thread may read it. Timers of the message queue become due as it moves.
 class TManualClock : public TClock {
 public:
   explicit TManualClock(uint64_t Start = 1000);
@@ -77,11 +78,11 @@ public:
   TManualClock(const TManualClock&) = delete;
   TManualClock& operator=(const TManualClock&) = delete;
 
-  uint64_t TickCount64() override { return FNow; }
+  uint64_t TickCount64() override { return FNow.load(); }
   void Advance(uint64_t Milliseconds) { FNow += Milliseconds; }
 
 private:
-  uint64_t FNow;
+  std::atomic<uint64_t> FNow; // read by other threads while the test moves it
   TClock* FPrevious;
 };
 

@@ -1,0 +1,17 @@
+// tools/ToolsConsts.cpp - the message texts of the scripts, dumps and
+// monitoring layer.
+#include "tools/ToolsConsts.h"
+
+namespace renovo {
+
+extern const TMessageText ToolsMessages[];
+extern const size_t ToolsMessageCount;
+
+const TMessageText ToolsMessages[] = {
+    {SWexlogStarted, u"%s monitoring is started"},
+    {SWexlogFinished, u"%s monitoring is finished"},
+    {SWexlogNegativeCount, u"Monitoring message has a negative count: %d"},
+};
+const size_t ToolsMessageCount = sizeof(ToolsMessages) / sizeof(ToolsMessages[0]);
+
+} // namespace renovo

@@ -1,0 +1,15 @@
+// tools/ToolsConsts.h - ids of the message texts of the scripts, dumps and
+// monitoring layer. The texts stand in ToolsConsts.cpp.
+#pragma once
+
+#include "rtl/ResStr.h"
+
+namespace renovo {
+
+enum TToolsMessage : TMessageId {
+  SWexlogStarted = 64740,
+  SWexlogFinished,
+  SWexlogNegativeCount,
+};
+
+} // namespace renovo
