@@ -78,15 +78,7 @@ void TCRNTLMAuth::ReleaseCredentials() {
 }
 
 int TCRNTLMAuth::BindFunctions() {
-  static constexpr const char* Names[] = {
-      SecQuerySecurityPackageInfoName,
-      SecAcquireCredentialsHandleName,
-      SecFreeContextBufferName,
-      SecInitializeSecurityContextName,
-      SecFreeCredentialsHandleName,
-      SecDeleteSecurityContextName,
-      SecGetUserNameExName,
-  };
+  const auto& Names = SecEntryPointNames;
   void* Addresses[std::size(Names)] = {};
   TSecurityLibrary* Loader;
   TLibHandle Library;

@@ -137,6 +137,16 @@ constexpr const char* SecInitializeSecurityContextName = "InitializeSecurityCont
 constexpr const char* SecFreeCredentialsHandleName = "FreeCredentialsHandle";
 constexpr const char* SecDeleteSecurityContextName = "DeleteSecurityContext";
 constexpr const char* SecGetUserNameExName = "GetUserNameExW";
+// All seven, in the order of the types above.
+inline constexpr const char* SecEntryPointNames[] = {
+    SecQuerySecurityPackageInfoName,
+    SecAcquireCredentialsHandleName,
+    SecFreeContextBufferName,
+    SecInitializeSecurityContextName,
+    SecFreeCredentialsHandleName,
+    SecDeleteSecurityContextName,
+    SecGetUserNameExName,
+};
 
 // Loading the security library behind a replaceable seam; tests install a
 // scripted library through SetSecurityLibrary. Errors are Windows error

@@ -485,25 +485,23 @@ int32_t TSecurityLibrary::Load(TLibHandle& Handle) {
 }
 
 int32_t TSecurityLibrary::Symbol(TLibHandle Library, const char* Name, void*& Address) {
-  struct TEntry {
-    const char* Name;
-    void* Address;
+  // In the order of SecEntryPointNames.
+  static void* const Addresses[] = {
+      reinterpret_cast<void*>(&StandInQueryPackageInfo),
+      reinterpret_cast<void*>(&StandInAcquireCredentials),
+      reinterpret_cast<void*>(&StandInFreeContextBuffer),
+      reinterpret_cast<void*>(&StandInInitializeContext),
+      reinterpret_cast<void*>(&StandInFreeCredentials),
+      reinterpret_cast<void*>(&StandInDeleteContext),
+      reinterpret_cast<void*>(&StandInGetUserNameEx),
   };
-  static const TEntry Entries[] = {
-      {SecQuerySecurityPackageInfoName, reinterpret_cast<void*>(&StandInQueryPackageInfo)},
-      {SecAcquireCredentialsHandleName, reinterpret_cast<void*>(&StandInAcquireCredentials)},
-      {SecFreeContextBufferName, reinterpret_cast<void*>(&StandInFreeContextBuffer)},
-      {SecInitializeSecurityContextName, reinterpret_cast<void*>(&StandInInitializeContext)},
-      {SecFreeCredentialsHandleName, reinterpret_cast<void*>(&StandInFreeCredentials)},
-      {SecDeleteSecurityContextName, reinterpret_cast<void*>(&StandInDeleteContext)},
-      {SecGetUserNameExName, reinterpret_cast<void*>(&StandInGetUserNameEx)},
-  };
+  static_assert(std::size(Addresses) == std::size(SecEntryPointNames));
   Address = nullptr;
   if (!Library || Library != &StandIn())
     return SecLoadInvalidHandle;
-  for (const TEntry& E : Entries)
-    if (std::strcmp(E.Name, Name) == 0) {
-      Address = E.Address;
+  for (size_t I = 0; I < std::size(Addresses); ++I)
+    if (std::strcmp(SecEntryPointNames[I], Name) == 0) {
+      Address = Addresses[I];
       return 0;
     }
   return SecLoadProcNotFound;

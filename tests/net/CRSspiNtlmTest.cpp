@@ -217,61 +217,71 @@ TEST_F(CRSspiNtlmTest, NoCredentialsWithoutTheUsersEntry) {
   }
 }
 
-// The stand-in's own answers, through the seam's library.
-TEST_F(CRSspiNtlmTest, StandInAnswersPackagesNamesAndHandles) {
+// The stand-in's own checks of what callers hand it, through the seam.
+TEST_F(CRSspiNtlmTest, StandInChecksBuffersAndHandles) {
+  UseUserFile("users", "RENOVO:" + FUser + ":Secret-1\n");
   TSecurityLibrary& Library = SecurityLibrary();
   TLibHandle Handle = nullptr;
   ASSERT_EQ(Library.Load(Handle), 0);
-  void* Address = nullptr;
-  EXPECT_EQ(Library.Symbol(Handle, "EncryptMessage", Address), SecLoadProcNotFound);
-  EXPECT_EQ(Address, nullptr);
-  EXPECT_EQ(Library.Symbol(nullptr, SecFreeContextBufferName, Address), SecLoadInvalidHandle);
+  void* Entry[std::size(SecEntryPointNames)];
+  for (size_t I = 0; I < std::size(SecEntryPointNames); ++I)
+    ASSERT_EQ(Library.Symbol(Handle, SecEntryPointNames[I], Entry[I]), 0);
+  auto Acquire = reinterpret_cast<TAcquireCredentialsHandleW>(Entry[1]);
+  auto Isc = reinterpret_cast<TInitializeSecurityContextW>(Entry[3]);
+  auto FreeCred = reinterpret_cast<TFreeCredentialsHandle>(Entry[4]);
+  auto Delete = reinterpret_cast<TDeleteSecurityContext>(Entry[5]);
 
-  ASSERT_EQ(Library.Symbol(Handle, SecQuerySecurityPackageInfoName, Address), 0);
-  auto Query = reinterpret_cast<TQuerySecurityPackageInfoW>(Address);
-  ASSERT_EQ(Library.Symbol(Handle, SecFreeContextBufferName, Address), 0);
-  auto FreeBuffer = reinterpret_cast<TFreeContextBuffer>(Address);
-  for (const char16_t* Package : {u"negotiate", u"kerberos", u"ntlmx", u""}) {
-    TSecPkgInfoW* Info = nullptr;
-    EXPECT_EQ(Query(Package, &Info), SecErrPackageNotFound) << StringToUtf8(Package);
-    EXPECT_EQ(Info, nullptr);
-  }
-  TSecPkgInfoW* Info = nullptr;
-  ASSERT_EQ(Query(u"NTLM", &Info), SecOk);
-  EXPECT_EQ(String(Info->Name), u"NTLM");
-  EXPECT_EQ(Info->cbMaxToken, 2888u);
-  EXPECT_EQ(FreeBuffer(Info), SecOk);
+  TSecHandle Cred;
+  char16_t Someone[] = u"someone";
+  EXPECT_EQ(Acquire(Someone, u"ntlm", SecCredOutbound, nullptr, nullptr, nullptr, nullptr, &Cred,
+                    nullptr),
+            SecErrUnsupportedFunction);
+  EXPECT_EQ(Acquire(nullptr, u"kerberos", SecCredOutbound, nullptr, nullptr, nullptr, nullptr,
+                    &Cred, nullptr),
+            SecErrPackageNotFound);
+  EXPECT_EQ(Acquire(nullptr, u"ntlm", 7, nullptr, nullptr, nullptr, nullptr, &Cred, nullptr),
+            SecErrInvalidParameter);
+  ASSERT_EQ(Acquire(nullptr, u"Ntlm", SecCredOutbound, nullptr, nullptr, nullptr, nullptr, &Cred,
+                    nullptr),
+            SecOk);
 
-  ASSERT_EQ(Library.Symbol(Handle, SecInitializeSecurityContextName, Address), 0);
-  auto Isc = reinterpret_cast<TInitializeSecurityContextW>(Address);
-  ASSERT_EQ(Library.Symbol(Handle, SecDeleteSecurityContextName, Address), 0);
-  auto Delete = reinterpret_cast<TDeleteSecurityContext>(Address);
-  ASSERT_EQ(Library.Symbol(Handle, SecFreeCredentialsHandleName, Address), 0);
-  auto FreeCred = reinterpret_cast<TFreeCredentialsHandle>(Address);
-  TSecHandle Forged = {12345, 0x4E544331};
-  uint8_t Bytes[64];
-  TSecBuffer Out = {sizeof Bytes, SecBufferToken, Bytes};
+  // A buffer too small for the NEGOTIATE message makes no context.
+  uint8_t Bytes[2888];
+  TSecBuffer Out = {10, SecBufferToken, Bytes};
   TSecBufferDesc Output = {SecBufferVersion, 1, &Out};
-  TSecHandle NewContext;
-  EXPECT_EQ(Isc(&Forged, nullptr, nullptr, 0, 0, SecNativeDataRep, nullptr, 0, &NewContext, &Output,
-                nullptr, nullptr),
-            SecErrInvalidHandle);
-  EXPECT_EQ(Delete(&Forged), SecErrInvalidHandle);
-  EXPECT_EQ(FreeCred(&Forged), SecErrInvalidHandle);
+  TSecHandle Context;
+  EXPECT_EQ(Isc(&Cred, nullptr, nullptr, IscReqConnection, 0, SecNativeDataRep, nullptr, 0,
+                &Context, &Output, nullptr, nullptr),
+            SecErrBufferTooSmall);
+  EXPECT_EQ(Context.dwLower, 0u);
+  Out.cbBuffer = sizeof Bytes;
+  ASSERT_EQ(Isc(&Cred, nullptr, nullptr, IscReqConnection, 0, SecNativeDataRep, nullptr, 0,
+                &Context, &Output, nullptr, nullptr),
+            SecContinueNeeded);
+  EXPECT_EQ(Out.cbBuffer, NegotiateLength(TBytes(Bytes, Bytes + Out.cbBuffer)));
 
-  ASSERT_EQ(Library.Symbol(Handle, SecGetUserNameExName, Address), 0);
-  auto UserName = reinterpret_cast<TGetUserNameExW>(Address);
-  char16_t Name[256];
-  uint32_t Size = 1;
-  EXPECT_EQ(UserName(SecNameSamCompatible, Name, &Size), 0);
-  const uint32_t Needed = Size;
-  EXPECT_GT(Needed, FUser.size() + 1);
-  Size = Needed;
-  ASSERT_EQ(UserName(SecNameSamCompatible, Name, &Size), 1);
-  EXPECT_EQ(Size, Needed - 1);
-  EXPECT_EQ(Name[Size], 0);
-  Size = std::size(Name);
-  EXPECT_EQ(UserName(8 /* a user principal name, which has no meaning here */, Name, &Size), 0);
+  // A challenge that is not one is refused; the context stays to be deleted.
+  uint8_t NotAChallenge[] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', 0, 2, 0, 0, 0, 9};
+  TSecBuffer In[2] = {{sizeof NotAChallenge, SecBufferToken, NotAChallenge},
+                      {0, SecBufferEmpty, nullptr}};
+  TSecBufferDesc Input = {SecBufferVersion, 2, In};
+  Out.cbBuffer = sizeof Bytes;
+  const TSecurityStatus Refused =
+      Isc(&Cred, &Context, nullptr, IscReqConnection, 0, SecNativeDataRep, &Input, 0, nullptr,
+          &Output, nullptr, nullptr);
+  EXPECT_EQ(Refused, SecErrInvalidToken);
+  EXPECT_EQ(Delete(&Context), SecOk);
+  EXPECT_EQ(Delete(&Context), SecErrInvalidHandle);
+  EXPECT_EQ(Isc(&Cred, &Context, nullptr, IscReqConnection, 0, SecNativeDataRep, &Input, 0, nullptr,
+                &Output, nullptr, nullptr),
+            SecErrInvalidHandle);
+
+  // A context left open is deleted by the last Free of the library.
+  ASSERT_EQ(Isc(&Cred, nullptr, nullptr, IscReqConnection, 0, SecNativeDataRep, nullptr, 0,
+                &Context, &Output, nullptr, nullptr),
+            SecContinueNeeded);
+  EXPECT_EQ(FreeCred(&Cred), SecOk);
+  EXPECT_EQ(FreeCred(&Cred), SecErrInvalidHandle);
   Library.Free(Handle);
 }
 

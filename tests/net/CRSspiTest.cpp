@@ -17,15 +17,7 @@
 namespace renovo {
 namespace {
 
-constexpr const char* EntryNames[] = {
-    SecQuerySecurityPackageInfoName,
-    SecAcquireCredentialsHandleName,
-    SecFreeContextBufferName,
-    SecInitializeSecurityContextName,
-    SecFreeCredentialsHandleName,
-    SecDeleteSecurityContextName,
-    SecGetUserNameExName,
-};
+const auto& EntryNames = SecEntryPointNames;
 
 constexpr uint32_t ScriptMaxToken = 300;
 constexpr TSecHandle ScriptCredential = {11, 12};
