@@ -1,8 +1,9 @@
 // net/NetInit.cpp - the network and cryptography library's process-wide state,
 // built in this order: the message table, the value encryptor's random
-// generator, the big-integer random generator. Stopping frees the big-integer
-// generator, cleans up the socket library, then frees the encryptor's
-// generator.
+// generator, the big-integer random generator; the security library of
+// integrated logons is loaded on first use. Stopping frees the security
+// library and the big-integer generator, cleans up the socket library, then
+// frees the encryptor's generator.
 #include "net/NetInit.h"
 
 #include "core/CoreInit.h"
@@ -25,6 +26,7 @@ static void InitializeNet() {
 }
 
 static void FinalizeNet() {
+  FreeSecurityLibrary();
   FreeBigIntegerRandom();
   CleanupSocketLibrary();
   FreeEncryptionRandom();

@@ -10,5 +10,7 @@ void FreeEncryptionRandom();
 // The primality test's generator of witnesses (CRBigInteger).
 void CreateBigIntegerRandom();
 void FreeBigIntegerRandom();
+// The security library the first TCRNTLMAuth loaded (CRSspi).
+void FreeSecurityLibrary();
 
 } // namespace renovo
