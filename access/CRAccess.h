@@ -474,6 +474,13 @@ public:
   static String ToStringConst(const String& Value);
   TSQLParserClass ParserClass() const { return FParserClass; }
 
+protected:
+  // Where the first part of a qualified name ends: the Separator after the
+  // closing quote of a first part quoted with LeftQ and RightQ (doubled
+  // quotes inside it passed over), or the first Separator of an unquoted
+  // one; npos when there is none.
+  static size_t SeparatorPos(const String& Value, Char Separator, Char LeftQ, Char RightQ);
+
 private:
   // A new lexer of the dialect over SQL (blanks and comments skipped).
   std::unique_ptr<TSQLParser> CreateParser(const String& SQL) const;

@@ -293,18 +293,15 @@ String TSQLInfo::NormalizeName(const String& Value, bool QuoteNames, bool UnQuot
   return NormalizeName(Value, LeftQuote(), RightQuote(), QuoteNames, UnQuoteNames);
 }
 
-// Where the first part of a qualified name ends: the dot after the closing
-// quote of a quoted first part (doubled quotes inside it passed over), or
-// the first dot; npos when the name has one part.
-static size_t SeparatingDot(const String& Value, Char LeftQ, Char RightQ) {
-  if (Value[0] != LeftQ)
-    return Value.find(u'.');
+size_t TSQLInfo::SeparatorPos(const String& Value, Char Separator, Char LeftQ, Char RightQ) {
+  if (Value.empty() || Value[0] != LeftQ)
+    return Value.find(Separator);
   for (size_t I = 1; I + 1 < Value.size(); ++I) {
     if (Value[I] != RightQ)
       continue;
     if (Value[I + 1] == RightQ)
       ++I;
-    else if (Value[I + 1] == u'.')
+    else if (Value[I + 1] == Separator)
       return I + 1;
   }
   return String::npos;
@@ -314,7 +311,7 @@ String TSQLInfo::NormalizeName(const String& Value, Char LeftQ, Char RightQ, boo
                                bool UnQuoteNames) const {
   if (Value.empty())
     return String();
-  const size_t Dot = SeparatingDot(Value, LeftQ, RightQ);
+  const size_t Dot = SeparatorPos(Value, u'.', LeftQ, RightQ);
   if (Dot != String::npos)
     return NormalizeName(Value.substr(0, Dot), LeftQ, RightQ, QuoteNames, UnQuoteNames) + u'.' +
            NormalizeName(Value.substr(Dot + 1), LeftQ, RightQ, QuoteNames, UnQuoteNames);

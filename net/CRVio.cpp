@@ -24,6 +24,9 @@
 
 namespace renovo {
 
+static const char16_t* const IPVersionNames[] = {u"ivIPv4", u"ivIPv6", u"ivIPBoth"};
+const TEnumInfo IPVersionTypeInfo = MakeEnumInfo(u"TIPVersion", IPVersionNames);
+
 RENOVO_CLASS_IMPL(SocketException, Exception)
 RENOVO_CLASS_IMPL(TCRVio, TObject)
 RENOVO_CLASS_IMPL_CREATABLE(TProxyOptions, TPersistent)

@@ -10,6 +10,7 @@
 #include "rtl/SyncObjs.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Threads.h"
+#include "rtl/TypInfo.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,8 @@
 namespace renovo {
 
 enum TIPVersion : uint8_t { ivIPv4 = 0, ivIPv6 = 1, ivIPBoth = 2 };
+// The member names of TIPVersion, for options that take it by name.
+extern const TEnumInfo IPVersionTypeInfo;
 
 // The error of the whole transport layer. ErrorCode is the Winsock code of
 // the failure (platform/Sockets.h), 0 when it has none.

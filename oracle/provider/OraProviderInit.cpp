@@ -1,17 +1,21 @@
 // oracle/provider/OraProviderInit.cpp - the Oracle provider's process-wide
-// state, built after the Oracle client layer and stopped before it.
+// state, built after the Oracle client layer and stopped before it: the
+// Oracle types of the type map, then the provider's registration.
 #include "oracle/provider/OraProviderInit.h"
 
 #include "oracle/client/OraClientInit.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OracleUniProvider.h"
 
 namespace renovo {
 
 static void InitializeOracleProvider() {
   InitializeOraDataTypeMap();
+  InitializeOracleUniProvider();
 }
 
 static void FinalizeOracleProvider() {
+  FinalizeOracleUniProvider();
   FinalizeOraDataTypeMap();
 }
 

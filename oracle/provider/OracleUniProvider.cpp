@@ -1,0 +1,207 @@
+// oracle/provider/OracleUniProvider.cpp - the Oracle provider, its option
+// tables and its login-dialog service.
+//
+// Each option names the lower-layer classes it is delivered to (exact
+// classes). Classes of later units (the pool parameters, the server
+// enumerator, the transaction, the loader, the data-set service) join the
+// rows that name them when their units land; until then those rows reach
+// only the classes listed.
+#include "oracle/provider/OracleUniProvider.h"
+
+#include "oracle/client/OraParserUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraPropsUni.h"
+
+#include <iterator>
+
+namespace renovo {
+
+RENOVO_COMPONENT_IMPL(TOracleUniProvider, TUniProvider)
+RENOVO_CLASS_IMPL_CREATABLE(TOraConnectDialogService, TConnectDialogService)
+
+static void AddBoolean(TOptionsList& List, StringView Name, int Code, bool Default,
+                       const TClassArray& Classes) {
+  List.Add(std::make_unique<TBooleanOption>(Name, Code, Classes, Variant(Default)));
+}
+
+static void AddInteger(TOptionsList& List, StringView Name, int Code, int Default,
+                       const TClassArray& Classes) {
+  List.Add(std::make_unique<TIntegerOption>(Name, Code, Classes, Variant(Default)));
+}
+
+static void AddString(TOptionsList& List, StringView Name, int Code, StringView Default,
+                      const TClassArray& Classes) {
+  List.Add(std::make_unique<TStringOption>(Name, Code, Classes, Variant(String(Default))));
+}
+
+static void AddEnum(TOptionsList& List, StringView Name, int Code, PTypeInfo TypeInfo,
+                    uint8_t Default, const TClassArray& Classes) {
+  List.Add(std::make_unique<TEnumeratorOption>(Name, Code, Classes, Variant(Default), TypeInfo));
+}
+
+TOracleUniProvider::~TOracleUniProvider() = default;
+
+String TOracleUniProvider::GetProviderName() {
+  return u"Oracle";
+}
+
+void TOracleUniProvider::CreateConnectionOptions() {
+  if (FConnectionOptions)
+    return;
+  FConnectionOptions = std::make_unique<TOptionsList>(GetProviderName());
+  TOptionsList& L = *FConnectionOptions;
+  const TClass Connection = TOCIConnection::StaticClass();
+  // The connection and the pool parameters; the connection alone.
+  const TClassArray Conn = {Connection};
+  const TClassArray ConnOnly = {Connection};
+  AddInteger(L, u"CharLength", prCharLength, 0, ConnOnly);
+  AddString(L, u"Charset", prCharset, u"", ConnOnly);
+  AddBoolean(L, u"UseUnicode", prUseUnicode, false, Conn);
+  AddBoolean(L, u"UnicodeEnvironment", prUnicodeEnvironment, false, Conn);
+  AddString(L, u"DateFormat", prDateFormat, u"", ConnOnly);
+  AddString(L, u"DateLanguage", prDateLanguage, u"", ConnOnly);
+  AddBoolean(L, u"UseOCI7", prUseOCI7, false, Conn);
+  AddEnum(L, u"OptimizerMode", prOptimizerMode, &OptimizerModeTypeInfo, omDefault, Conn);
+  AddInteger(L, u"ConnectionTimeout", prConnectionTimeout, 0, Conn);
+  AddBoolean(L, u"StatementCache", prStatementCache, false, Conn);
+  AddInteger(L, u"StatementCacheSize", prStatementCacheSize, 20, Conn);
+  AddString(L, u"ClientIdentifier", prClientIdentifier, u"", Conn);
+  AddBoolean(L, u"Direct", prDirect, false, {Connection, TOraConnectDialogService::StaticClass()});
+  AddEnum(L, u"IPVersion", prIPVersion, &IPVersionTypeInfo, ivIPv4, Conn);
+  AddEnum(L, u"ConnectMode", prConnectMode, &ConnectModeTypeInfo, cmNormal, Conn);
+  AddBoolean(L, u"ThreadSafety", prThreadSafety, true, ConnOnly);
+  AddString(L, u"HomeName", prHomeName, u"", {Connection});
+  AddString(L, u"Schema", prSchema, u"", Conn);
+  AddEnum(L, u"PoolingType", prPoolingType, &OraPoolingTypeTypeInfo, optLocal, {});
+  AddBoolean(L, u"EnableIntegers", prEnableIntegers, true, ConnOnly);
+  AddBoolean(L, u"EnableLargeint", prEnableLargeint, false, ConnOnly);
+  AddInteger(L, u"PrecisionSmallint", prSmallintPrecision, 4, ConnOnly);
+  AddInteger(L, u"PrecisionInteger", prIntegerPrecision, 9, ConnOnly);
+  AddInteger(L, u"PrecisionLargeint", prLargeintPrecision, 18, ConnOnly);
+  AddInteger(L, u"PrecisionFloat", prFloatPrecision, 0, ConnOnly);
+  AddString(L, u"PrecisionBCD", prBCDPrecision, u"14,4", ConnOnly);
+  AddString(L, u"PrecisionFMTBCD", prFMTBCDPrecision, u"39,39", ConnOnly);
+}
+
+void TOracleUniProvider::CreateSQLOptions() {
+  if (FSQLOptions)
+    return;
+  FSQLOptions = std::make_unique<TOptionsList>(GetProviderName());
+  TOptionsList& L = *FSQLOptions;
+  const TClassArray Command = {TOCICommand::StaticClass()};
+  AddInteger(L, u"CommandTimeout", prCommandTimeout, 0, Command);
+  AddBoolean(L, u"NonBlocking", prNonBlocking, false, Command);
+  AddBoolean(L, u"StatementCache", prStatementCache, false, Command);
+  AddBoolean(L, u"TemporaryLobUpdate", prTemporaryLobUpdate, true, Command);
+}
+
+void TOracleUniProvider::CreateDataSetOptions() {
+  if (FDataSetOptions)
+    return;
+  FDataSetOptions = std::make_unique<TOptionsList>(GetProviderName());
+  TOptionsList& L = *FDataSetOptions;
+  const TClassArray RecordSet = {TOCIRecordSet::StaticClass()};
+  const TClassArray Command = {TOCICommand::StaticClass()};
+  // The data-set service.
+  const TClassArray Service = {};
+  AddBoolean(L, u"AutoClose", prAutoClose, false, RecordSet);
+  AddBoolean(L, u"CacheLobs", prCacheLobs, true, Command);
+  AddInteger(L, u"CommandTimeout", prCommandTimeout, 0, RecordSet);
+  AddBoolean(L, u"DeferredLobRead", prDeferredLobRead, false, RecordSet);
+  AddBoolean(L, u"ExtendedFieldsInfo", prExtendedFieldsInfo, false, RecordSet);
+  AddBoolean(L, u"HideRowId", prHideRowId, true, RecordSet);
+  AddBoolean(L, u"FieldsAsString", prFieldsAsString, false, Command);
+  AddBoolean(L, u"FetchAll", prFetchAll, false, RecordSet);
+  AddString(L, u"KeySequence", prKeySequence, u"", Service);
+  AddBoolean(L, u"NonBlocking", prNonBlocking, false, Command);
+  AddInteger(L, u"PrefetchLobSize", prPrefetchLobSize, 0, Command);
+  AddBoolean(L, u"ProcNamedParams", prProcNamedParams, false, Command);
+  AddBoolean(L, u"RawAsString", prRawAsString, false, Command);
+  AddBoolean(L, u"ScrollableCursor", prScrollableCursor, false, Command);
+  AddEnum(L, u"SequenceMode", prSequenceMode, &SequenceModeTypeInfo, smPost, Service);
+  AddBoolean(L, u"StatementCache", prStatementCache, false, Command);
+  AddBoolean(L, u"TemporaryLobUpdate", prTemporaryLobUpdate, true, Command);
+}
+
+void TOracleUniProvider::CreateLoaderOptions() {
+  if (FLoaderOptions)
+    return;
+  FLoaderOptions = std::make_unique<TOptionsList>(GetProviderName());
+  // The loader.
+  const TClassArray Loader = {};
+  AddBoolean(*FLoaderOptions, u"DirectPath", prDirectPath, true, Loader);
+  AddBoolean(*FLoaderOptions, u"QuoteNames", prQuoteNames, false, Loader);
+}
+
+void TOracleUniProvider::CreateTransactionOptions() {
+  if (FTransactionOptions)
+    return;
+  FTransactionOptions = std::make_unique<TOptionsList>(GetProviderName());
+  // The transaction.
+  const TClassArray Transaction = {};
+  AddString(*FTransactionOptions, u"TransactionName", prTransactionName, u"", Transaction);
+}
+
+bool TOracleUniProvider::NeedRecreateProcCall() const {
+  return true;
+}
+
+bool TOracleUniProvider::NeedComplexUpdateFieldDefList() const {
+  return true;
+}
+
+TClass TOracleUniProvider::GetConnectionClass() const {
+  return TOCIConnection::StaticClass();
+}
+
+TClass TOracleUniProvider::GetParserClass() const {
+  return TOraParser::StaticClass();
+}
+
+TClass TOracleUniProvider::GetConnectDialogServiceClass() const {
+  return TOraConnectDialogService::StaticClass();
+}
+
+TClass TOracleUniProvider::GetConverterManagerClass() const {
+  return TOraConverterManager::StaticClass();
+}
+
+void TOracleUniProvider::SetObjectProps(TObject* Obj, const TStrings* Options) {
+  if (Obj->ClassType() == TOCIConnection::StaticClass()) {
+    auto* Connection = static_cast<TOCIConnection*>(Obj);
+    Connection->SetProp(prEnableSQLTimeStamp, Variant(true));
+    Connection->SetProp(prIntervalAsString, Variant(true));
+  } else if (Obj->ClassType() == TOCICommand::StaticClass()) {
+    static_cast<TOCICommand*>(Obj)->SetProp(prCheckParamHasDefault, Variant(false));
+  }
+  TUniProvider::SetObjectProps(Obj, Options);
+}
+
+// ---------------------------------------------------------------------------
+// TOraConnectDialogService
+
+constinit const TPropInfo TOraConnectDialogService::PropInfos[] = {
+    PropMember<&TOraConnectDialogService::FDirect>(prDirect, paSet),
+};
+constinit const TPropTable TOraConnectDialogService::PropTable = {&TConnectDialogService::PropTable,
+                                                                  PropInfos, std::size(PropInfos)};
+
+TOraConnectDialogService::TOraConnectDialogService() = default;
+TOraConnectDialogService::~TOraConnectDialogService() = default;
+
+int TOraConnectDialogService::GetConnectMode() const {
+  return FDirect ? 2 : 1;
+}
+
+// ---------------------------------------------------------------------------
+
+void InitializeOracleUniProvider() {
+  UniProviders->RegisterProvider(UniProviderClassOf<TOracleUniProvider>());
+}
+
+void FinalizeOracleUniProvider() {
+  UniProviders->UnRegisterProvider(UniProviderClassOf<TOracleUniProvider>());
+}
+
+} // namespace renovo

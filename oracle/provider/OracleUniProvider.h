@@ -1,0 +1,66 @@
+// oracle/provider/OracleUniProvider.h - the Oracle provider: the one door
+// from the universal components into Oracle. It hands out the Oracle classes,
+// answers what Oracle supports, and publishes the Oracle options that reach
+// the lower-layer objects by property code.
+#pragma once
+
+#include "access/UniProvider.h"
+
+namespace renovo {
+
+// Registered under "Oracle" by the provider library's Initialize; one
+// instance per process. Its option lists are built when it is created and
+// only read afterwards.
+class TOracleUniProvider : public TUniProvider {
+  RENOVO_CLASS(TOracleUniProvider)
+public:
+  using TUniProvider::TUniProvider;
+  ~TOracleUniProvider() override;
+
+  // "Oracle": the prefix of every option line.
+  static String GetProviderName();
+
+  void CreateConnectionOptions() override;
+  void CreateSQLOptions() override;
+  void CreateDataSetOptions() override;
+  // The script list is the base's empty one.
+  void CreateLoaderOptions() override;
+  void CreateTransactionOptions() override;
+
+  // True.
+  bool NeedRecreateProcCall() const override;
+  bool NeedComplexUpdateFieldDefList() const override;
+
+  TClass GetConnectionClass() const override;
+  TClass GetParserClass() const override;
+  TClass GetConnectDialogServiceClass() const override;
+  TClass GetConverterManagerClass() const override;
+
+  // Before the options: an object of exactly TOCIConnection gets time
+  // stamps as SQL time stamps (1048) and intervals as text (1049), one of
+  // exactly TOCICommand no check of stored-procedure parameter defaults
+  // (1054). No option row carries these codes, so they stay.
+  void SetObjectProps(TObject* Obj, const TStrings* Options) override;
+};
+
+// The login-dialog service: the connect mode is 2 in Direct mode, else 1.
+class TOraConnectDialogService : public TConnectDialogService {
+  RENOVO_CLASS(TOraConnectDialogService)
+  RENOVO_PROPS
+public:
+  TOraConnectDialogService();
+  ~TOraConnectDialogService() override;
+
+  int GetConnectMode() const override;
+  bool Direct() const { return FDirect; }
+
+private:
+  bool FDirect = false;
+};
+
+// Unit start and stop: the provider is registered with the registry of the
+// access layer, and unregistered.
+void InitializeOracleUniProvider();
+void FinalizeOracleUniProvider();
+
+} // namespace renovo
