@@ -603,7 +603,7 @@ public:
   virtual bool NeedAssignObjectValues() const;
 
   const String& GetName() const { return FName; }
-  void SetName(const String& Value) { FName = Value; }
+  void SetName(String Value) { FName = std::move(Value); }
   uint16_t GetDataType() const { return FDataType; }
   uint16_t GetSubDataType() const { return FSubDataType; }
   TParamDirection GetParamType() const { return FParamType; }
@@ -614,14 +614,14 @@ public:
   bool GetIsBound() const { return FIsBound; }
   bool GetConvertEOL() const { return FConvertEOL; }
   void SetConvertEOL(bool Value) { FConvertEOL = Value; }
-  const TEncryptionMethod& GetEncryptor() const { return FEncryptor; }
+  const TEncryptionMethod& GetEncryptor() const;
   // Values stored from now on are encrypted through Value (empty: none).
-  void SetEncryptor(TEncryptionMethod Value) { FEncryptor = std::move(Value); }
+  void SetEncryptor(TEncryptionMethod Value);
   // The owning command; set by its AddParam.
   TCRCommand* Command() const { return FCommand; }
   // An object value the provider keeps for the parameter, held with one
   // reference of the descriptor's.
-  TSharedObject* ParamObject() const { return FParamObject.Get(); }
+  TSharedObject* ParamObject() const;
   void SetParamObject(TSharedObject* Value);
 
 protected:
@@ -639,6 +639,20 @@ private:
     bool Counted = false;
   };
 
+  // What most descriptors never need, made on first use: the elements of
+  // an array, the encryptor, the provider's object. (A command makes a
+  // descriptor per marker each time its text is set: they stay small.)
+  struct TExtra {
+    std::vector<TItem> Rows; // one per row while the array size is 2 or more
+    TEncryptionMethod Encryptor;
+    TSharedRef<TSharedObject> ParamObject;
+  };
+
+  TExtra& Extra();
+  bool HasEncryptor() const { return FExtra && FExtra->Encryptor; }
+  // Element Index, checked before.
+  TItem& Item(int Index);
+  const TItem& Item(int Index) const;
   // Replaces element Index, giving back the reference the old one held.
   void PutItem(int Index, Variant Value, bool Counted);
   void ReleaseItems();
@@ -649,6 +663,7 @@ private:
   // A new blob (one reference) holding the encrypted contents of Obj, or
   // nullptr when Obj stays as it is.
   TSharedObject* EncryptObject(TSharedObject* Obj);
+  // Moves the elements for an array size of Value (before it is stored).
   void ResizeItems(int Value);
 
   TCRCommand* FCommand = nullptr; // the command that owns this descriptor
@@ -656,17 +671,16 @@ private:
   uint16_t FDataType = 0;
   uint16_t FSubDataType = 0;
   TParamDirection FParamType = pdUnknown;
-  int FSize = 0;
-  int FScale = 0;
-  // max(array size, 1) elements; element 0 is the plain value.
-  std::vector<TItem> FItems;
   bool FIsNull = true;
   bool FIsBound = true;
   bool FConvertEOL = false;
   bool FNational = false;
-  TSharedRef<TSharedObject> FParamObject;
+  int FSize = 0;
+  int FScale = 0;
   int FArraySize = 1;
-  TEncryptionMethod FEncryptor;
+  // The plain value (array size below 2); the rows are in FExtra.
+  TItem FPlain;
+  std::unique_ptr<TExtra> FExtra;
 };
 
 // A command's parameter descriptors, owned.
@@ -1027,7 +1041,7 @@ public:
   // made on first use.
   TSQLInfo* SQLInfo();
   // A position record for a marker at StartPosition of the text.
-  TDAParamInfo* AddParamInfo(const String& Name, TParamDesc* ParamRef, int StartPosition,
+  TDAParamInfo* AddParamInfo(StringView Name, TParamDesc* ParamRef, int StartPosition,
                              int EndPosition);
   TCRCommand* GetBatchCommand() const { return FBatchCommand.get(); }
   // For a batch command: the command it runs batches for (whose
@@ -1096,6 +1110,11 @@ private:
                    size_t& Start);
 
   std::unique_ptr<TSQLInfo> FSQLInfo;
+  std::unique_ptr<TSQLParser> FScanParser; // the marker scan's lexer, kept
+  bool FScanning = false;                  // a marker scan runs
+  // While a scan runs, the position records it made so far (the records
+  // after them are old ones, made anew or dropped when it ends); -1 else.
+  int FParamsInfoMade = -1;
   TObjectPtr<TCRCommand> FBatchCommand;
   uint32_t FBatchId = 0; // 0 until a batch needs a savepoint
   bool FAutoCommit = false;

@@ -28,6 +28,7 @@
 
 #include <iterator>
 #include <set>
+#include <utility>
 
 namespace renovo {
 
@@ -327,18 +328,47 @@ static bool IsParamNameToken(int Code) {
 }
 
 String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String& RenamePrefix) {
-  FParamsInfo->Clear();
-  if (FScanParams && Params)
-    Params->Clear();
-  if (SQL.find(u':') == String::npos)
+  if (SQL.find(u':') == String::npos) {
+    FParamsInfo->Clear();
+    if (FScanParams && Params)
+      Params->Clear();
     return SQL;
-
-  FParsedSQLType = qtUnknown;
+  }
+  // The large blocks first, then the old records and descriptors go: the
+  // allocator then reuses their small blocks for the new ones.
   TSQLInfo* Info = SQLInfo();
   const Char LeftQuote = Info->LeftQuote(), RightQuote = Info->RightQuote();
-  WideStringBuilder Builder(static_cast<int>(SQL.size() + SQL.size() / 2));
-  std::unique_ptr<TSQLParser> Parser = CreateParser(SQL);
+  // Markers make the text shorter; a rename prefix or AfterParamParsed may
+  // make it grow, and the builder grows with them.
+  WideStringBuilder Builder(static_cast<int>(SQL.size() + 16));
+  // The scan's lexer is kept for the next text (its character classes and
+  // its buffer stay); a scan started from inside a scan makes its own.
+  std::unique_ptr<TSQLParser> Parser =
+      FScanParser && !FScanning ? std::move(FScanParser) : CreateParser(String());
+  Parser->SetText(SQL);
+  FScanning = true;
+  auto Keep = ScopeExit([&] {
+    FScanning = false;
+    if (!FScanParser)
+      FScanParser = std::move(Parser);
+  });
   Parser->SetOmitBlank(false);
+  // The position records are made again over the old ones (their blocks
+  // and name buffers serve again); those left over go at the end. Until
+  // then no record is read past the ones made.
+  FParamsInfoMade = 0;
+  auto TrimRecords = ScopeExit([&] {
+    for (int I = FParamsInfo->Count() - 1; I >= FParamsInfoMade; --I)
+      FParamsInfo->Delete(I);
+    FParamsInfoMade = -1;
+  });
+  if (FScanParams && Params) {
+    // A new text mostly has as many markers as the one before.
+    const int Count = Params->Count();
+    Params->Clear();
+    Params->SetCapacity(Count);
+  }
+  FParsedSQLType = qtUnknown;
   size_t Start = static_cast<size_t>(Parser->CurrPos());
   int PrevCode = 0;
   for (int Code = Parser->GetNextToken(); Code != TokenEnd; Code = Parser->GetNextToken()) {
@@ -398,17 +428,27 @@ void TCRCommand::ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBu
   if (!IsParamNameToken(Code) || IsParamMarkerSkipped(Code, ColonPrevCode))
     return;
 
-  String Name = At ? u"@" + Parser.Lexem() : Parser.Lexem();
+  // The name as written: the source of its token (and of an identifier
+  // that runs on from a number).
+  size_t NameStart = static_cast<size_t>(Parser.TokenPos());
+  size_t NameEnd = static_cast<size_t>(Parser.CurrPos());
   if (Code == TokenNumber) {
     if (Parser.GetNextToken() == TokenIdent) {
-      Name += Parser.Lexem();
+      NameEnd = static_cast<size_t>(Parser.CurrPos());
       PrevCode = TokenIdent;
     } else {
       Parser.Back();
     }
   }
-  if (Name.size() >= 2 && Name.front() == LeftQuote && Name.back() == RightQuote)
-    Name = Name.substr(1, Name.size() - 2);
+  if (NameEnd - NameStart >= 2 && SQL[NameStart] == LeftQuote && SQL[NameEnd - 1] == RightQuote) {
+    ++NameStart;
+    --NameEnd;
+  }
+  String Name;
+  Name.reserve(NameEnd - NameStart + (At ? 1 : 0));
+  if (At)
+    Name += u'@';
+  Name.append(SQL, NameStart, NameEnd - NameStart);
 
   Builder.Append(SQL, static_cast<int>(Start), static_cast<int>(Colon - Start));
   if (!Params) {
@@ -418,6 +458,7 @@ void TCRCommand::ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBu
     return;
   }
   TParamDesc* Param = nullptr;
+  const int Made = FParamsInfoMade >= 0 ? FParamsInfoMade : FParamsInfo->Count();
   if (FScanParams) {
     if (Params == FParams.get()) {
       Param = AddParam();
@@ -427,13 +468,14 @@ void TCRCommand::ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBu
       Params->Add(New.get());
       Param = New.release();
     }
-    Param->SetName(Name);
-  } else if (FParamsInfo->Count() < Params->Count()) {
-    Param = Params->GetItems(FParamsInfo->Count());
+    Param->SetName(std::move(Name));
+  } else if (Made < Params->Count()) {
+    Param = Params->GetItems(Made);
   }
   const int StartPosition = Builder.Length() + 1;
   Builder.Append(u'?');
-  AddParamInfo(Name, Param, StartPosition, Builder.Length() + 1);
+  AddParamInfo(Param && FScanParams ? StringView(Param->GetName()) : StringView(Name), Param,
+               StartPosition, Builder.Length() + 1);
   AfterParamParsed(Builder, Parser, Param);
   Start = static_cast<size_t>(Parser.CurrPos());
 }
@@ -545,10 +587,23 @@ TSQLInfo* TCRCommand::SQLInfo() {
   return FSQLInfo.get();
 }
 
-TDAParamInfo* TCRCommand::AddParamInfo(const String& Name, TParamDesc* ParamRef, int StartPosition,
+TDAParamInfo* TCRCommand::AddParamInfo(StringView Name, TParamDesc* ParamRef, int StartPosition,
                                        int EndPosition) {
-  TDAParamInfo* Info = FParamsInfo->Add();
-  Info->ParamName = Name;
+  TDAParamInfo* Info;
+  if (FParamsInfoMade >= 0 && FParamsInfoMade < FParamsInfo->Count()) {
+    // An old record of a scan that runs, made anew.
+    Info = FParamsInfo->GetItem(FParamsInfoMade);
+    Info->FieldDesc = nullptr;
+    Info->Old = false;
+    Info->ParamType = pdUnknown;
+    Info->SB = nullptr;
+  } else {
+    // Made with its collection, which owns it from then on.
+    Info = new TDAParamInfo(FParamsInfo.get());
+  }
+  if (FParamsInfoMade >= 0)
+    ++FParamsInfoMade;
+  Info->ParamName.assign(Name);
   Info->ParamRef = ParamRef;
   Info->StartPosition = StartPosition;
   Info->EndPosition = EndPosition;

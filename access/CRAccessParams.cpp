@@ -60,7 +60,7 @@ static bool IsByteArray(const Variant& V) {
 // ---------------------------------------------------------------------------
 // TParamDesc
 
-TParamDesc::TParamDesc() : FItems(1) {}
+TParamDesc::TParamDesc() = default;
 
 TParamDesc::~TParamDesc() {
   ReleaseItems();
@@ -82,35 +82,63 @@ void TParamDesc::CheckIndex(int Index) const {
     throw ERangeError(LoadResString(SArrayIndexOutOfRange));
 }
 
+TParamDesc::TItem& TParamDesc::Item(int Index) {
+  return FArraySize > 1 ? FExtra->Rows[static_cast<size_t>(Index)] : FPlain;
+}
+
+const TParamDesc::TItem& TParamDesc::Item(int Index) const {
+  return FArraySize > 1 ? FExtra->Rows[static_cast<size_t>(Index)] : FPlain;
+}
+
+// Gives back the reference Item held; it holds nothing afterwards.
+static void ReleaseItem(Variant& Value, bool& Counted) {
+  if (Counted) {
+    Counted = false;
+    ReleaseShared(TSharedObject::FromVariant(std::exchange(Value, Variant())));
+  }
+}
+
 void TParamDesc::PutItem(int Index, Variant Value, bool Counted) {
-  TItem& Item = FItems[static_cast<size_t>(Index)];
-  TSharedObject* Old = Item.Counted ? TSharedObject::FromVariant(Item.Value) : nullptr;
-  Item.Value = std::move(Value);
-  Item.Counted = Counted;
+  TItem& Target = Item(Index);
+  TSharedObject* Old = Target.Counted ? TSharedObject::FromVariant(Target.Value) : nullptr;
+  Target.Value = std::move(Value);
+  Target.Counted = Counted;
   // Given back last: the new value may be the old object itself.
   ReleaseShared(Old);
 }
 
 void TParamDesc::ReleaseItems() {
-  for (TItem& Item : FItems)
-    if (Item.Counted) {
-      Item.Counted = false;
-      ReleaseShared(TSharedObject::FromVariant(std::exchange(Item.Value, Variant())));
-    }
+  ReleaseItem(FPlain.Value, FPlain.Counted);
+  if (FExtra)
+    for (TItem& Row : FExtra->Rows)
+      ReleaseItem(Row.Value, Row.Counted);
 }
 
+// Runs before FArraySize changes to Value.
 void TParamDesc::ResizeItems(int Value) {
-  const size_t Count = static_cast<size_t>(Value > 1 ? Value : 1);
-  for (size_t I = Count; I < FItems.size(); ++I)
-    PutItem(static_cast<int>(I), Variant(), false);
-  FItems.resize(Count);
+  const bool WasArray = FArraySize > 1, IsArray = Value > 1;
+  if (!WasArray && IsArray) {
+    std::vector<TItem>& Rows = Extra().Rows;
+    Rows.resize(static_cast<size_t>(Value));
+    Rows[0] = std::exchange(FPlain, TItem());
+  } else if (WasArray) {
+    std::vector<TItem>& Rows = FExtra->Rows;
+    const size_t Keep = IsArray ? static_cast<size_t>(Value) : 1;
+    for (size_t I = Keep; I < Rows.size(); ++I)
+      ReleaseItem(Rows[I].Value, Rows[I].Counted);
+    Rows.resize(Keep);
+    if (!IsArray) {
+      FPlain = std::move(Rows[0]);
+      Rows.clear();
+    }
+  }
 }
 
 bool TParamDesc::GetItemNull(int Index) const {
   CheckIndex(Index);
   if (FArraySize < 2)
     return GetNull();
-  const Variant& V = FItems[static_cast<size_t>(Index)].Value;
+  const Variant& V = Item(Index).Value;
   if (IsObjectValue() && IsObjectMarker(V)) {
     TSharedObject* Obj = TSharedObject::FromVariant(V);
     if (!Obj)
@@ -129,7 +157,7 @@ void TParamDesc::SetItemNull(int Index, bool Value) {
     SetNull(true);
     return;
   }
-  const Variant& V = FItems[static_cast<size_t>(Index)].Value;
+  const Variant& V = Item(Index).Value;
   if (IsObjectValue() && IsObjectMarker(V))
     if (auto* Blob = dynamic_cast<TBlob*>(TSharedObject::FromVariant(V))) {
       Blob->Clear();
@@ -140,12 +168,12 @@ void TParamDesc::SetItemNull(int Index, bool Value) {
 
 TSharedObject* TParamDesc::GetItemObject(int Index) const {
   CheckIndex(Index);
-  return TSharedObject::FromVariant(FItems[static_cast<size_t>(Index)].Value);
+  return TSharedObject::FromVariant(Item(Index).Value);
 }
 
 void TParamDesc::SetItemObject(int Index, TSharedObject* Value) {
   CheckIndex(Index);
-  const Variant& Current = FItems[static_cast<size_t>(Index)].Value;
+  const Variant& Current = Item(Index).Value;
   if (IsObjectMarker(Current) && TSharedObject::FromVariant(Current) == Value)
     return;
   if (Value) {
@@ -160,7 +188,7 @@ void TParamDesc::SetItemObject(int Index, TSharedObject* Value) {
 
 Variant TParamDesc::GetItemValue(int Index) const {
   CheckIndex(Index);
-  return FItems[static_cast<size_t>(Index)].Value;
+  return Item(Index).Value;
 }
 
 void TParamDesc::SetItemValue(int Index, const Variant& Value) {
@@ -187,7 +215,8 @@ void TParamDesc::Assign(TParamDesc* Source) {
 void TParamDesc::Clear() {
   if (FArraySize > 1)
     SetArraySize(1);
-  FParamObject = TSharedRef<TSharedObject>();
+  if (FExtra)
+    FExtra->ParamObject = TSharedRef<TSharedObject>();
 }
 
 int TParamDesc::GetMaxStringSize(TCRConnection* Connection) {
@@ -218,7 +247,7 @@ void TParamDesc::SetArraySize(int Value) {
   ResizeItems(Value);
   FArraySize = Value;
   if (WasArray && Value < 2)
-    FIsNull = IsNullValue(FItems[0].Value);
+    FIsNull = IsNullValue(FPlain.Value);
 }
 
 void TParamDesc::SetSize(int Value) {
@@ -229,11 +258,12 @@ void TParamDesc::SetSize(int Value) {
 
 Variant TParamDesc::GetValue() const {
   if (FArraySize < 2)
-    return FItems[0].Value;
+    return FPlain.Value;
   Variant Result = VarArrayCreate(0, FArraySize - 1, varVariant);
   auto* Elements = static_cast<Variant*>(VarArrayLock(Result));
-  for (size_t I = 0; I < FItems.size(); ++I)
-    Elements[I] = FItems[I].Value;
+  const std::vector<TItem>& Rows = FExtra->Rows;
+  for (size_t I = 0; I < Rows.size(); ++I)
+    Elements[I] = Rows[I].Value;
   VarArrayUnlock(Result);
   return Result;
 }
@@ -265,14 +295,21 @@ void TParamDesc::SetValue(const Variant& Value) {
   if (Count != FArraySize)
     FreeBuffer();
   ReleaseItems();
-  FItems = std::move(Items);
+  if (Count > 1) {
+    Extra().Rows = std::move(Items);
+    FPlain = TItem();
+  } else {
+    FPlain = std::move(Items[0]);
+    if (FExtra)
+      FExtra->Rows.clear();
+  }
   FArraySize = Count;
-  FIsNull = Count == 1 && IsNullValue(FItems[0].Value);
+  FIsNull = Count == 1 && IsNullValue(FPlain.Value);
 }
 
 Variant* TParamDesc::GetItemPtr(int Index) {
   CheckIndex(Index);
-  return &FItems[static_cast<size_t>(Index)].Value;
+  return &Item(Index).Value;
 }
 
 bool TParamDesc::IsObjectValue() const {
@@ -281,7 +318,7 @@ bool TParamDesc::IsObjectValue() const {
 }
 
 TSharedObject* TParamDesc::GetObject() const {
-  const Variant& V = FItems[0].Value;
+  const Variant& V = FPlain.Value;
   if (IsNullValue(V))
     return nullptr;
   CRACCESS_ASSERT(IsObjectMarker(V));
@@ -289,7 +326,7 @@ TSharedObject* TParamDesc::GetObject() const {
 }
 
 void TParamDesc::SetObject(TSharedObject* Value) {
-  TSharedObject* Encrypted = FEncryptor ? EncryptObject(Value) : nullptr;
+  TSharedObject* Encrypted = HasEncryptor() ? EncryptObject(Value) : nullptr;
   auto ReleaseEncrypted = ScopeExit([&] { ReleaseShared(Encrypted); });
   SetArraySize(1);
   ReleaseEncrypted.Release();
@@ -305,11 +342,11 @@ bool TParamDesc::GetNull() const {
 
 void TParamDesc::SetNull(bool Value) {
   FIsNull = Value;
-  if (FArraySize != 1 || IsObjectMarker(FItems[0].Value))
+  if (FArraySize != 1 || IsObjectMarker(FPlain.Value))
     return;
   if (Value)
     PutItem(0, Null(), false);
-  else if (FItems[0].Value.IsNull())
+  else if (FPlain.Value.IsNull())
     PutItem(0, Variant(), false);
 }
 
@@ -333,13 +370,33 @@ bool TParamDesc::NeedAssignObjectValues() const {
   return false;
 }
 
+TParamDesc::TExtra& TParamDesc::Extra() {
+  if (!FExtra)
+    FExtra = std::make_unique<TExtra>();
+  return *FExtra;
+}
+
+const TEncryptionMethod& TParamDesc::GetEncryptor() const {
+  static const TEncryptionMethod None;
+  return FExtra ? FExtra->Encryptor : None;
+}
+
+void TParamDesc::SetEncryptor(TEncryptionMethod Value) {
+  if (Value || FExtra)
+    Extra().Encryptor = std::move(Value);
+}
+
+TSharedObject* TParamDesc::ParamObject() const {
+  return FExtra ? FExtra->ParamObject.Get() : nullptr;
+}
+
 void TParamDesc::SetParamObject(TSharedObject* Value) {
-  FParamObject = TSharedRef<TSharedObject>::Share(Value);
+  Extra().ParamObject = TSharedRef<TSharedObject>::Share(Value);
 }
 
 Variant TParamDesc::StoreValue(const Variant& Value, bool& Counted) {
   Counted = false;
-  if (!FEncryptor || IsNullValue(Value))
+  if (!HasEncryptor() || IsNullValue(Value))
     return Value;
   if (IsObjectMarker(Value)) {
     TSharedObject* Encrypted = EncryptObject(TSharedObject::FromVariant(Value));
@@ -395,7 +452,7 @@ Variant TParamDesc::EncryptScalar(const Variant& Value) {
   default:
     throw EEncryptorError(FormatRes(SEncDataType, {IntToStr(FDataType)}));
   }
-  Variant Result = FEncryptor(Data, Mode, Length);
+  Variant Result = FExtra->Encryptor(Data, Mode, Length);
   return Length == 0 ? Value : Result;
 }
 
@@ -412,7 +469,7 @@ TSharedObject* TParamDesc::EncryptObject(TSharedObject* Obj) {
   const TBytes Bytes = Blob->AsBytes();
   uint32_t Length = static_cast<uint32_t>(Bytes.size());
   const uint16_t Mode = FDataType == dtBlob ? dtBytes : Blob->IsUnicode() ? dtWideMemo : dtMemo;
-  const Variant Result = FEncryptor(Bytes.data(), Mode, Length);
+  const Variant Result = FExtra->Encryptor(Bytes.data(), Mode, Length);
   // An encryptor that reports nothing leaves the value as it is, rather
   // than an empty blob in its place.
   if (Length == 0 || IsNullValue(Result))

@@ -112,6 +112,34 @@ TEST(CRAccessCommandTest, MarkerScan) {
   }
 }
 
+TEST(CRAccessCommandTest, ScanAgainRemakesTheRecords) {
+  TScanCommand Cmd;
+  Cmd.SetSQL(u"INSERT INTO t VALUES (:a, :b, :c)");
+  TDAParamInfo* First = Cmd.ParamsInfo()->GetItem(0);
+  First->Old = true;
+  First->ParamType = pdOutput;
+  // Fewer markers: the records left over go; the rest are as new.
+  Cmd.SetSQL(u"UPDATE t SET x = :x WHERE y = :yy");
+  EXPECT_EQ(Describe(Markers(Cmd)), "x@18-19 yy@30-31 ");
+  ASSERT_EQ(Cmd.ParamsInfo()->Count(), 2);
+  EXPECT_FALSE(Cmd.ParamsInfo()->GetItem(0)->Old);
+  EXPECT_EQ(Cmd.ParamsInfo()->GetItem(0)->ParamType, pdUnknown);
+  EXPECT_EQ(Cmd.ParamsInfo()->GetItem(1)->ParamRef, Cmd.Params()->GetItems(1));
+  // More markers, and none.
+  Cmd.SetSQL(u"SELECT :p1, :p2, :p3, :p4 FROM t");
+  EXPECT_EQ(Cmd.ParamsInfo()->Count(), 4);
+  EXPECT_EQ(Cmd.ParamsInfo()->GetItem(3)->ParamName, u"p4");
+  Cmd.SetSQL(u"SELECT ':p1' FROM t");
+  EXPECT_EQ(Cmd.ParamsInfo()->Count(), 0);
+  EXPECT_EQ(Cmd.Params()->Count(), 0);
+  Cmd.SetSQL(u"SELECT 1 FROM t");
+  Cmd.SetSQL(u"SELECT :a FROM t");
+  // Records added outside a scan are appended.
+  Cmd.AddParamInfo(u"extra", nullptr, 1, 2);
+  EXPECT_EQ(Cmd.ParamsInfo()->Count(), 2);
+  EXPECT_EQ(Cmd.ParamsInfo()->GetItem(1)->ParamName, u"extra");
+}
+
 TEST(CRAccessCommandTest, RenamePrefixAndScanOff) {
   TScanCommand Cmd;
   Cmd.SetSQL(u"SELECT :x FROM t");
@@ -251,30 +279,32 @@ void Log(const std::string& Step) {
   BatchLog->push_back(Step);
 }
 
+// Logs every call, also one that its state check then refuses.
 class TLogTransaction : public TCRTransaction {
   RENOVO_CLASS(TLogTransaction)
 public:
   void StartTransaction() override {
     Log("start");
+    CheckInactive();
     FActive = true;
   }
   void Commit() override {
-    CheckActive();
     Log("commit");
+    CheckActive();
     FActive = false;
   }
   void Rollback() override {
-    CheckActive();
     Log("rollback");
+    CheckActive();
     FActive = false;
   }
   void Savepoint(const String& Name) override {
-    CheckActive();
     Log("savepoint " + StringToUtf8(Name));
+    CheckActive();
   }
   void RollbackToSavepoint(const String& Name) override {
-    CheckActive();
     Log("rollback to " + StringToUtf8(Name));
+    CheckActive();
   }
   void SetActive(bool Value) { FActive = Value; }
 };
@@ -399,7 +429,7 @@ TEST(CRAccessCommandTest, BatchChecksAndSavepointNames) {
   auto Cmd = NewBatch(*Conn, 14);
   // Checked before anything runs.
   ExpectThrowsWithMessage<EBatchError>([&] { Cmd->ExecuteBatch(10, 5); },
-                                     u"Invalid batch parameters count");
+                                       u"Invalid batch parameters count");
   Cmd->Params()->GetItems(0)->SetArraySize(15);
   Cmd->ExecuteBatch(10, 5);
   EXPECT_EQ(Steps, (std::vector<std::string>{"start", "execute 5+10", "commit"}));
@@ -411,7 +441,7 @@ TEST(CRAccessCommandTest, BatchChecksAndSavepointNames) {
   EXPECT_EQ(Cmd->GetBatchCommand()->Params()->Count(), 0);
   Cmd->SetSQL(u"SELECT a FROM t WHERE a = :a");
   ExpectThrowsWithMessage<EBatchError>([&] { Cmd->ExecuteBatch(1, 0); },
-                                     u"The SQL statement is not allowable for a bulk operation");
+                                       u"The SQL statement is not allowable for a bulk operation");
 
   // Batches of different commands in one transaction never share a
   // savepoint; one command keeps its name.
