@@ -1,8 +1,8 @@
 // access/CRAccess.h - the lower layer that a provider implements: the
 // property codes through which components and provider options set and read
-// the lower objects' settings, the SQL dialect information, and the
-// lower-layer base classes (command, record set, transaction, connection,
-// loader, alerter).
+// the lower objects' settings, the SQL dialect information, the parameter
+// descriptors and marker positions of commands, and the lower-layer base
+// classes (command, record set, transaction, connection, loader, alerter).
 #pragma once
 
 #include "core/CRParser.h"

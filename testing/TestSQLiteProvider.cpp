@@ -321,6 +321,9 @@ void TSQLiteCommand::Execute() {
   }
   FCursorState = Prepared ? csExecuted : csInactive;
   Succeeded = true;
+  // SQLite has no output parameters; the component still hears of the end.
+  if (FReadParams)
+    FReadParams();
 }
 
 void TSQLiteCommand::InternalExecuteBatch(int Iters, int Offset) {

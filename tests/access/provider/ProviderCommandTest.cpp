@@ -1,6 +1,7 @@
 // The lower command over a provider: parameter values bound by marker and
 // read back, and batches of array values with the transaction or savepoint
 // that protects them.
+#include "access/DBAccess.h"
 #include "rtl/ScopeExit.h"
 #include "testing/ProviderFixture.h"
 #include "testing/TestUtils.h"
@@ -84,8 +85,11 @@ TEST_F(ProviderCommandTest, ParametersBoundAndReadBack) {
     Params->ParamByName(u"n")->SetValue(Null());
   };
   Fill(Insert->Params(), 5000000000LL, 2.5, u"h\u00e9llo \u4e16");
+  int Reads = 0;
+  Insert->SetReadParams([&] { ++Reads; });
   Insert->Execute();
   EXPECT_EQ(PropOf(Insert.get(), prRowsAffected), 1);
+  EXPECT_EQ(Reads, 1); // output values are read back after each execution
 
   // What was bound compares equal, as literals and as parameters.
   EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_v WHERE i = 5000000000 AND "
@@ -151,6 +155,12 @@ std::vector<int> FailingAtRow7() {
   return {1, 2, 3, 4, 5, 6, 100, 8, 9, 10};
 }
 
+// The batch of Cmd fails with the server's error for its row (an EDAError),
+// not one of a rollback (of a transaction that is not active, for one).
+void ExpectTheRowsError(TCRCommand* Cmd) {
+  EXPECT_THROW(Cmd->ExecuteBatch(10, 0), EDAError);
+}
+
 TEST_F(ProviderCommandTest, FailedBatchInTheCallersTransaction) {
   TObjectPtr<TCRConnection> Conn = Connect();
   TObjectPtr<TCRConnection> Other = Connect();
@@ -164,7 +174,7 @@ TEST_F(ProviderCommandTest, FailedBatchInTheCallersTransaction) {
   TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), FailingAtRow7());
   std::vector<bool> After;
   Cmd->SetAfterExecute([&](bool Value) { After.push_back(Value); });
-  EXPECT_THROW(Cmd->ExecuteBatch(10, 0), EDatabaseError);
+  ExpectTheRowsError(Cmd.get());
   EXPECT_EQ(After, std::vector<bool>{false});
   EXPECT_EQ(PropOf(Cmd.get(), prParamsProcessed), 6);
   // Back to the batch's savepoint only: the caller's rows stay, in the
@@ -181,14 +191,7 @@ TEST_F(ProviderCommandTest, FailedBatchInItsOwnTransaction) {
   TObjectPtr<TCRConnection> Conn = Connect();
   Conn->ExecuteSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'before')");
   TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), FailingAtRow7());
-  try {
-    Cmd->ExecuteBatch(10, 0);
-    ADD_FAILURE() << "the batch ran";
-  } catch (const EDatabaseError& E) {
-    // The row's error, not one of the rollback.
-    EXPECT_NE(E.Message(), u"Can't perform operation on inactive transaction");
-    EXPECT_NE(E.Message(), u"");
-  }
+  ExpectTheRowsError(Cmd.get());
   EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
   TObjectPtr<TCRConnection> Other = Connect();
   EXPECT_EQ(RowCount(Other.get()), 1);
@@ -202,15 +205,8 @@ TEST_F(ProviderCommandTest, FailedBatchWithSavepointOnlyOutsideATransaction) {
   Conn->ExecuteSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'before')");
   TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), FailingAtRow7());
   Fixture.UseSavepointOnlyBatches(Cmd.get());
-  // Nothing was set to roll back: the row's error comes out, not one of a
-  // rollback on a transaction that is not active.
-  try {
-    Cmd->ExecuteBatch(10, 0);
-    ADD_FAILURE() << "the batch ran";
-  } catch (const EDatabaseError& E) {
-    EXPECT_NE(E.Message(), u"Can't perform operation on inactive transaction");
-    EXPECT_NE(E.Message(), u"");
-  }
+  // Nothing was set to roll back.
+  ExpectTheRowsError(Cmd.get());
   EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
   EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_t WHERE id = 100"), 1);
 }
