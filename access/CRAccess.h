@@ -1103,6 +1103,9 @@ protected:
 private:
   // The batch savepoint's name, unique among live commands.
   String BatchSavepointName();
+  // Whether SQL holds a blank outside comments from From to To (a stretch of
+  // blanks and comments only).
+  bool BlankBetween(const String& SQL, size_t From, size_t To) const;
   // The marker step after a colon of SQL; PrevCode is the token before the
   // colon, Start where the source not yet copied begins.
   void ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBuilder& Builder, int& PrevCode,

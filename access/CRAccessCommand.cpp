@@ -2,14 +2,14 @@
 // descriptor's entries, the marker scan that turns the user's text into the
 // server's, the statement type, and batch execution.
 //
-// The marker scan reads the text with the dialect's lexer, blanks returned
-// as tokens and comments skipped, and copies the source between markers as
-// it stands (so comments and string literals, colons in them included, reach
-// the server unchanged). A colon followed by a name (an identifier, a
-// number, a keyword; "@" may stand between them; a number may run on into an
-// identifier; a quoted name loses its quotes) is a marker: it becomes "?"
-// and a position record. Anything else after a colon («::», «:=», «: name»)
-// is copied as written. The first SELECT/WITH, INSERT, UPDATE or DELETE
+// The marker scan reads the text with the dialect's lexer, comments and
+// blanks skipped (but right after a colon, where a blank ends the marker;
+// the token before a colon counts as a blank when one stands between them),
+// and copies the source between markers as it stands (so comments and string literals, colons in
+// them included, reach the server unchanged). A colon followed by a name (an identifier, a number,
+// a keyword; "@" may stand between them; a number may run on into an identifier; a quoted name
+// loses its quotes) is a marker: it becomes "?" and a position record. Anything else after a colon
+// («::», «:=», «: name») is copied as written. The first SELECT/WITH, INSERT, UPDATE or DELETE
 // keyword met (or a keyword the dialect calls a cursor statement) names the
 // statement type; a RETURNING after INSERT or UPDATE makes it the
 // returning form where the dialect distinguishes it.
@@ -352,7 +352,7 @@ String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String
     if (!FScanParser)
       FScanParser = std::move(Parser);
   });
-  Parser->SetOmitBlank(false);
+  Parser->SetOmitBlank(true);
   // The position records are made again over the old ones (their blocks
   // and name buffers serve again); those left over go at the end. Until
   // then no record is read past the ones made.
@@ -370,13 +370,19 @@ String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String
   }
   FParsedSQLType = qtUnknown;
   size_t Start = static_cast<size_t>(Parser->CurrPos());
+  size_t PrevEnd = Start; // where the token before ends
   int PrevCode = 0;
   for (int Code = Parser->GetNextToken(); Code != TokenEnd; Code = Parser->GetNextToken()) {
     if (Code == lxColon) {
+      // The token before the colon, as a scan that returns blanks sees it.
+      const size_t Colon = static_cast<size_t>(Parser->TokenPos());
+      if (Colon > PrevEnd && BlankBetween(SQL, PrevEnd, Colon))
+        PrevCode = TokenBlank;
       ParseMarker(SQL, *Parser, Builder, PrevCode, Params, RenamePrefix, LeftQuote, RightQuote,
                   Start);
       if (PrevCode == TokenEnd)
         break;
+      PrevEnd = static_cast<size_t>(Parser->CurrPos());
       continue;
     }
     if (FParsedSQLType == qtUnknown) {
@@ -406,9 +412,26 @@ String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String
         FParsedSQLType = qtUpdateReturning;
     }
     PrevCode = Code;
+    PrevEnd = static_cast<size_t>(Parser->CurrPos());
   }
   Builder.Append(SQL, static_cast<int>(Start), static_cast<int>(SQL.size() - Start));
   return Builder.ToString();
+}
+
+bool TCRCommand::BlankBetween(const String& SQL, size_t From, size_t To) const {
+  bool OnlyBlanks = true;
+  for (size_t I = From; I < To && OnlyBlanks; ++I)
+    OnlyBlanks = SQL[I] == u' ' || SQL[I] == u'\t' || SQL[I] == u'\r' || SQL[I] == u'\n';
+  if (OnlyBlanks)
+    return true;
+  // Comments stand there too: the dialect's lexer tells whether a blank
+  // stands outside them.
+  std::unique_ptr<TSQLParser> Parser = CreateParser(SQL.substr(From, To - From));
+  Parser->SetOmitBlank(false);
+  for (int Code = Parser->GetNextToken(); Code != TokenEnd; Code = Parser->GetNextToken())
+    if (Code == TokenBlank)
+      return true;
+  return false;
 }
 
 // The lexer stands after a colon. A marker: the source from Start to the
@@ -420,6 +443,10 @@ void TCRCommand::ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBu
                              Char LeftQuote, Char RightQuote, size_t& Start) {
   const size_t Colon = static_cast<size_t>(Parser.TokenPos());
   const int ColonPrevCode = PrevCode;
+  // From the colon on, up to the end of the marker and of AfterParamParsed,
+  // blanks are tokens: «: name» is no marker.
+  Parser.SetOmitBlank(false);
+  auto OmitBlanks = ScopeExit([&] { Parser.SetOmitBlank(true); });
   int Code = Parser.GetNextToken();
   const bool At = Code == lxAt;
   if (At)

@@ -33,12 +33,24 @@ class TReturningCommand : public TCRCommand {
   RENOVO_COMMAND_CLASS(TReturningCommand)
 };
 
+// Records what IsParamMarkerSkipped is asked; skips a name after a blank.
+class TSkipCommand : public TCRCommand {
+  RENOVO_COMMAND_CLASS(TSkipCommand)
+public:
+  bool IsParamMarkerSkipped(int Code, int PrevCode) override {
+    Asked.emplace_back(Code, PrevCode);
+    return PrevCode == TokenBlank;
+  }
+  std::vector<std::pair<int, int>> Asked;
+};
+
 } // namespace
 
 RENOVO_COMMAND_CLASS_IMPL(TScanCommand, TCRCommand, nullptr, nullptr, TSQLParser::StaticClass())
 RENOVO_CLASS_IMPL_CREATABLE(TReturningSQLInfo, TSQLInfo)
 RENOVO_COMMAND_CLASS_IMPL(TReturningCommand, TCRCommand, nullptr, TReturningSQLInfo::StaticClass(),
                           TSQLParser::StaticClass())
+RENOVO_COMMAND_CLASS_IMPL(TSkipCommand, TCRCommand, nullptr, nullptr, TSQLParser::StaticClass())
 
 namespace {
 
@@ -109,6 +121,36 @@ TEST(CRAccessCommandTest, MarkerScan) {
       EXPECT_EQ(Cmd.ParamsInfo()->GetItem(I)->ParamRef, Cmd.Params()->GetItems(I));
       EXPECT_EQ(Cmd.Params()->GetItems(I)->Command(), &Cmd);
     }
+  }
+}
+
+TEST(CRAccessCommandTest, TokenBeforeTheColon) {
+  // The token before a colon counts blanks, not comments.
+  struct Case {
+    String SQL;
+    int PrevCode;
+  };
+  const Case Cases[] = {
+      {u"SELECT a :x", TokenBlank},
+      {u"SELECT a\r\n\t:x", TokenBlank},
+      {u"SELECT a:x", TokenIdent},
+      {u"SELECT a/* c */:x", TokenIdent},
+      {u"SELECT a /* c */:x", TokenBlank},
+      {u"SELECT a/* c */ :x", TokenBlank},
+      {u"SELECT a/* c */ /* d */:x", TokenBlank},
+      {u"SELECT a/* c *//* d */:x", TokenIdent},
+      {u"SELECT (:x", lxOpen},
+      {u":x", 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.SQL));
+    TSkipCommand Cmd;
+    Cmd.SetSQL(C.SQL);
+    ASSERT_EQ(Cmd.Asked.size(), 1u);
+    EXPECT_EQ(Cmd.Asked[0].first, TokenIdent);
+    EXPECT_EQ(Cmd.Asked[0].second, C.PrevCode);
+    // A skipped marker stays in the text as written.
+    EXPECT_EQ(Cmd.SQL() == C.SQL, C.PrevCode == TokenBlank);
   }
 }
 
