@@ -497,7 +497,6 @@ extern TSQLInfo* DefaultSQLInfo;
 // The direction of a parameter; travels as its ordinal.
 enum TParamDirection : uint8_t { pdUnknown, pdInput, pdOutput, pdInputOutput, pdResult };
 
-class TBlob;
 class TCRCommand;
 class TCRConnection;
 class TCRFieldDesc;
@@ -978,11 +977,11 @@ public:
   // Runs Iters rows of the array parameters from row Offset. Raises
   // EBatchError SInvalidBulkSQL for a text that is no INSERT, UPDATE or
   // DELETE, and SInvalidBatchParamsCount when the first descriptor holds
-  // fewer than Iters + Offset values. Holds the
-  // lock of the connection's own transaction; inside an active transaction a
-  // savepoint "SAVEPOINT_BU_" + 8 hexadecimal digits (a number no other live
-  // command has) is set when NeedBatchTransaction or NeedBatchSavepoint; with
-  // none active and NeedBatchTransaction a transaction of its own runs,
+  // fewer than Iters + Offset values. Holds the lock of the connection's
+  // own transaction; inside an active transaction a savepoint
+  // "SAVEPOINT_BU_" + 8 hexadecimal digits (a number no other live command
+  // has) is set when NeedBatchTransaction or NeedBatchSavepoint; with none
+  // active and NeedBatchTransaction a transaction of its own runs,
   // committed at the end. On failure only what the batch set is rolled
   // back (its savepoint, its own transaction) and the batch's error goes
   // on; errors of the rollback are dropped. AfterExecute hears the outcome.

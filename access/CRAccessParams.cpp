@@ -240,6 +240,7 @@ void TParamDesc::SetParamType(TParamDirection Value) {
 }
 
 void TParamDesc::SetArraySize(int Value) {
+  CRACCESS_ASSERT(Value >= 0);
   if (Value == FArraySize)
     return;
   FreeBuffer();
