@@ -1,10 +1,12 @@
 // access/CRAccess.cpp - the lower-layer base classes: the property channel
-// (the table lookup and each base class's table), the command and record
-// set's shared part, the transaction, the connection with its statement
-// cache and failover hook, and the connector. The dialect information is in
-// CRAccessSQLInfo.cpp.
+// (the table lookup and each base class's table), the record set's shared
+// part, the transaction, the connection with its statement cache and
+// failover hook, and the connector. The dialect information is in
+// CRAccessSQLInfo.cpp, the command in CRAccessCommand.cpp, the parameter
+// descriptors and position records in CRAccessParams.cpp.
 #include "access/CRAccess.h"
 
+#include "access/CRAccessPrivate.h"
 #include "access/DAConsts.h"
 #include "platform/Clock.h"
 #include "rtl/RtlConsts.h"
@@ -18,7 +20,6 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL(EFailOver, Exception)
 RENOVO_CLASS_IMPL(TCRConnection, TObject)
-RENOVO_COMMAND_CLASS_IMPL(TCRCommand, TObject, nullptr, TSQLInfo::StaticClass(), nullptr)
 RENOVO_CLASS_IMPL(TCRRecordSet, TObject)
 RENOVO_CLASS_IMPL(TCRConnections, TList)
 RENOVO_CLASS_IMPL(TCRTransaction, TObject)
@@ -126,12 +127,11 @@ bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Valu
   return true;
 }
 
-[[noreturn]] static void RaiseAbstract() {
+void RaiseAbstract() {
   throw EAbstractError(LoadResString(SAbstractError));
 }
 
-// A class getter or operation every provider implements.
-static void MustBeOverrided(int Line) {
+void MustBeOverrided(int Line) {
 #if RENOVO_ASSERTIONS
   AssertionFailed("Must be overrided", __FILE__, Line);
 #else
@@ -139,31 +139,8 @@ static void MustBeOverrided(int Line) {
 #endif
 }
 
-// ---------------------------------------------------------------------------
-// Command classes
-
-// Walks from Cls up to TCRCommand's descriptor.
-template <typename T>
-static T FindCommandClassEntry(TCRCommandClass Cls, T TCRCommandClassDesc::*Entry) {
-  for (TCRCommandClass C = Cls; C;) {
-    if (C->*Entry)
-      return C->*Entry;
-    if (C == TCRCommand::StaticClass())
-      break;
-    C = static_cast<TCRCommandClass>(C->Parent);
-  }
-  return nullptr;
-}
-
-TClass TCRCommandClassDesc::GetSQLInfoClass() const {
-  return FindCommandClassEntry(this, &TCRCommandClassDesc::SQLInfoClass);
-}
-
-TSQLParserClass TCRCommandClassDesc::GetParserClass() const {
-  TSQLParserClass Result = FindCommandClassEntry(this, &TCRCommandClassDesc::ParserClass);
-  if (!Result)
-    MustBeOverrided(__LINE__);
-  return Result;
+void CRAccessAssertionFailed(const char* Text, int Line) {
+  AssertionFailed(Text, __FILE__, Line);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,14 +152,6 @@ TCRConnection::TCRConnection()
 }
 
 TCRConnection::~TCRConnection() = default;
-
-// Frees an owned object through its teardown, so that its errors reach the
-// caller.
-template <typename T>
-static void FreeOwned(TObjectPtr<T>& Obj) {
-  if (T* Old = Obj.release())
-    Old->Free();
-}
 
 void TCRConnection::BeforeDestruction() {
   TFirstError Errors;
@@ -588,57 +557,6 @@ bool TCRConnection::GetProp(int Prop, Variant& Value) {
 }
 
 // ---------------------------------------------------------------------------
-// TCRCommand
-
-TCRCommand::TCRCommand() = default;
-TCRCommand::~TCRCommand() = default;
-
-void TCRCommand::Execute() {
-  RaiseAbstract();
-}
-
-void TCRCommand::SetConnection(TCRConnection* Value) {
-  FConnection = Value;
-}
-
-void TCRCommand::SetSQL(const String& Value) {
-  FUserSQL = Value;
-  FSQL = Value;
-}
-
-constinit const TPropInfo TCRCommand::PropInfos[] = {
-    PropMember<&TCRCommand::FAutoCommit>(prAutoCommit, paSet),
-    // Parsing the SQL again when this turns on belongs to the command's SQL
-    // handling, which a provider's command brings.
-    PropMember<&TCRCommand::FScanParams>(prScanParams),
-    PropMember<&TCRCommand::FCompressBlob>(prCompressBlobMode, paSet),
-    PropMember<&TCRCommand::FDisableParamScan>(prDisableParamScan),
-    PropMember<&TCRCommand::FQuoteNames>(prQuoteNames),
-    PropMember<&TCRCommand::FEnableBCD>(prEnableBCD, paSet),
-    PropMember<&TCRCommand::FEnableFMTBCD>(prEnableFmtBCD, paSet),
-    // Accepted; a provider gives them a meaning.
-    PropFixed(prHasOutParamValues, pkBoolean, 1, paSetGet),
-    PropIgnored(prIsStoredProcCall),
-    PropFixed(prParamsProcessed, pkInteger, 0, paSetGet),
-    PropFixed(prCommandTimeout, pkInteger, 0, paSetGet),
-    PropFixed(prNonBlocking, pkBoolean, 0, paSetGet),
-    PropFixed(prRowsAffectedOnOpen, pkBoolean, 0, paGet),
-    PropFixed(prParamsDescribedOnPrepare, pkBoolean, 0, paGet),
-    PropMember<&TCRCommand::FBatchIters>(prBatchIters, paSet),
-    PropMember<&TCRCommand::FBatchOffset>(prBatchOffset, paSet),
-};
-constinit const TPropTable TCRCommand::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
-
-bool TCRCommand::SetProp(int Prop, const Variant& Value) {
-  return SetTableProp(GetPropTable(), this, Prop, Value);
-}
-
-bool TCRCommand::GetProp(int Prop, Variant& Value) {
-  Value.Clear();
-  return GetTableProp(GetPropTable(), this, Prop, Value);
-}
-
-// ---------------------------------------------------------------------------
 // TCRRecordSet
 
 TCRRecordSet::TCRRecordSet() = default;
@@ -935,9 +853,11 @@ void TCRAlerter::Stop() {
 
 void InitializeCRAccess() {
   DefaultSQLInfo = new TSQLInfo(nullptr);
+  InitializeBatchIds();
 }
 
 void FinalizeCRAccess() {
+  FinalizeBatchIds();
   delete DefaultSQLInfo;
   DefaultSQLInfo = nullptr;
 }

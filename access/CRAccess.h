@@ -1,13 +1,16 @@
 // access/CRAccess.h - the lower layer that a provider implements: the
 // property codes through which components and provider options set and read
-// the lower objects' settings, the SQL dialect information, and the
-// lower-layer base classes (command, record set, transaction, connection,
-// loader, alerter).
+// the lower objects' settings, the SQL dialect information, the parameter
+// descriptors and marker positions of commands, and the lower-layer base
+// classes (command, record set, transaction, connection, loader, alerter).
 #pragma once
 
 #include "core/CRParser.h"
 #include "core/CRTypes.h"
+#include "core/SharedObjects.h"
+#include "net/CREncryption.h"
 #include "net/CRVio.h"
+#include "rtl/Collections.h"
 #include "rtl/StringLists.h"
 #include "rtl/SyncObjs.h"
 #include "rtl/SysUtils.h"
@@ -496,6 +499,249 @@ private:
 extern TSQLInfo* DefaultSQLInfo;
 
 // ---------------------------------------------------------------------------
+// Parameter descriptors and marker positions
+
+// The direction of a parameter; travels as its ordinal.
+enum TParamDirection : uint8_t { pdUnknown, pdInput, pdOutput, pdInputOutput, pdResult };
+
+class TCRCommand;
+class TCRConnection;
+class TCRFieldDesc;
+class WideStringBuilder;
+
+// One parameter of a lower command's SQL: name, data type, direction, size,
+// and its value: one value, or with an array size of 2 and up one value per
+// row of a batch (element Index is row Index, 0-based). The descriptor keeps
+// its own copy of every value it is given, so the caller's variables may go
+// at once. An object value (dtBlob, dtMemo, dtWideMemo, dtObject) is held
+// as the object's marker Variant (varByRef of no base type); an object
+// given through SetItemObject, and an encrypted copy the descriptor made,
+// are held with a reference of the descriptor's own, given back when the
+// element changes and when the descriptor goes. With an encryptor set,
+// values are encrypted as they are stored.
+//
+// Created through its class reference (a command's AddParam) and owned by
+// the command's TParamDescs. A provider derives its own with the native
+// binding buffer (AllocBuffer, FreeBuffer; its teardown frees it). One
+// thread at a time.
+class TParamDesc : public TObject {
+  RENOVO_CLASS(TParamDesc)
+public:
+  // Data type 0, direction pdUnknown, bound, null, array size 1.
+  TParamDesc();
+  ~TParamDesc() override;
+  TParamDesc(const TParamDesc&) = delete;
+  TParamDesc& operator=(const TParamDesc&) = delete;
+
+  // The native binding buffer: nothing in the base.
+  virtual void AllocBuffer();
+  virtual void FreeBuffer();
+  // The element operations check Index first: a negative index, or a
+  // positive one not below the array size, raises ERangeError
+  // SArrayIndexOutOfRange (index 0 is always accepted). With an array size
+  // below 2 element 0 is the plain value.
+  //
+  // A plain parameter answers GetNull; an element of an object-valued
+  // parameter is null without an object or with a null blob; any other
+  // element when Empty or Null.
+  virtual bool GetItemNull(int Index) const;
+  // True: a plain parameter becomes null, a blob element is cleared, any
+  // other element becomes Empty. False does nothing.
+  virtual void SetItemNull(int Index, bool Value);
+  // The object of an object element; nullptr for Empty or Null (an assertion
+  // for any other value).
+  virtual TSharedObject* GetItemObject(int Index) const;
+  // The element refers to Value, with a reference of the descriptor's own;
+  // nullptr makes it Null.
+  virtual void SetItemObject(int Index, TSharedObject* Value);
+  virtual Variant GetItemValue(int Index) const;
+  // Stores Value (encrypted when an encryptor is set); a plain parameter's
+  // null flag follows the value.
+  virtual void SetItemValue(int Index, const Variant& Value);
+  // Name, data type, sub type, direction, size, the null, bound, line-end
+  // and national flags; not the value, scale or array size.
+  virtual void Assign(TParamDesc* Source);
+  // Array size back to 1; the parameter object goes.
+  virtual void Clear();
+  // The connection's MaxStringSize (code 26).
+  virtual int GetMaxStringSize(TCRConnection* Connection);
+  // FreeBuffer first when the value changes on an array parameter.
+  virtual void SetDataType(uint16_t Value);
+  virtual void SetSubDataType(uint16_t Value);
+  virtual void SetParamType(TParamDirection Value);
+  // FreeBuffer first when the value changes. The values are kept as far as
+  // they reach: going to an array the plain value becomes element 0 (the
+  // others start Empty); going back element 0 becomes the plain value.
+  virtual void SetArraySize(int Value);
+  virtual void SetSize(int Value);
+  // The plain value; for an array parameter a new Variant array of its
+  // elements (bounds 0 .. array size - 1).
+  virtual Variant GetValue() const;
+  // A Variant array of Variants sets the array size to its element count
+  // (high bound - low bound + 1) and copies the elements, encrypted when an
+  // encryptor is set; the parameter is then not null (a one-element array is
+  // a plain value). Any other value sets the array size to 1 and becomes
+  // the plain value, encrypted when an encryptor is set, null when Empty or
+  // Null.
+  virtual void SetValue(const Variant& Value);
+  // The element itself (see the index check above). Valid until the array
+  // size changes.
+  virtual Variant* GetItemPtr(int Index);
+  // dtBlob, dtMemo, dtWideMemo or dtObject.
+  virtual bool IsObjectValue() const;
+  // nullptr when the value is Empty or Null; otherwise the value must be an
+  // object marker (assertion).
+  virtual TSharedObject* GetObject() const;
+  // The plain value becomes a marker of Value, or of its encrypted copy when
+  // an encryptor is set; no reference to Value is taken. The null flag is
+  // the caller's to set.
+  virtual void SetObject(TSharedObject* Value);
+  virtual bool GetNull() const;
+  // Stores the flag. For a plain value that is no object: True makes it
+  // Null; False turns a Null value into Empty and keeps any other value.
+  virtual void SetNull(bool Value);
+  virtual void SetIsBound(bool Value);
+  virtual bool GetNational() const;
+  virtual void SetNational(bool Value);
+  // Whether the parameter component hands scalar (object) values over
+  // element by element: False in the base.
+  virtual bool NeedAssignScalarValues() const;
+  virtual bool NeedAssignObjectValues() const;
+
+  const String& GetName() const { return FName; }
+  void SetName(String Value) { FName = std::move(Value); }
+  uint16_t GetDataType() const { return FDataType; }
+  uint16_t GetSubDataType() const { return FSubDataType; }
+  TParamDirection GetParamType() const { return FParamType; }
+  int GetArraySize() const { return FArraySize; }
+  int GetSize() const { return FSize; }
+  int GetScale() const { return FScale; }
+  void SetScale(int Value) { FScale = Value; }
+  bool GetIsBound() const { return FIsBound; }
+  bool GetConvertEOL() const { return FConvertEOL; }
+  void SetConvertEOL(bool Value) { FConvertEOL = Value; }
+  const TEncryptionMethod& GetEncryptor() const;
+  // Values stored from now on are encrypted through Value (empty: none).
+  void SetEncryptor(TEncryptionMethod Value);
+  // The owning command; set by its AddParam.
+  TCRCommand* Command() const { return FCommand; }
+  // An object value the provider keeps for the parameter, held with one
+  // reference of the descriptor's.
+  TSharedObject* ParamObject() const;
+  void SetParamObject(TSharedObject* Value);
+
+protected:
+  // Frees the binding buffer (FreeBuffer reaches the provider's).
+  void BeforeDestruction() override;
+  // Raises ERangeError SArrayIndexOutOfRange for a bad element index.
+  void CheckIndex(int Index) const;
+
+private:
+  friend class TCRCommand;
+  // One value; Counted when the descriptor holds a reference of its own to
+  // the object it marks.
+  struct TItem {
+    Variant Value;
+    bool Counted = false;
+  };
+
+  // What most descriptors never need, made on first use: the elements of
+  // an array, the encryptor, the provider's object. (A command makes a
+  // descriptor per marker each time its text is set: they stay small.)
+  struct TExtra {
+    std::vector<TItem> Rows; // one per row while the array size is 2 or more
+    TEncryptionMethod Encryptor;
+    TSharedRef<TSharedObject> ParamObject;
+  };
+
+  TExtra& Extra();
+  bool HasEncryptor() const { return FExtra && FExtra->Encryptor; }
+  // Element Index, checked before.
+  TItem& Item(int Index);
+  const TItem& Item(int Index) const;
+  // Replaces element Index, giving back the reference the old one held.
+  void PutItem(int Index, Variant Value, bool Counted);
+  void ReleaseItems();
+  // Value as it is to be stored: encrypted when an encryptor is set; Counted
+  // is set when the result marks an encrypted copy made here.
+  Variant StoreValue(const Variant& Value, bool& Counted);
+  Variant EncryptScalar(const Variant& Value);
+  // A new blob (one reference) holding the encrypted contents of Obj, or
+  // nullptr when Obj stays as it is.
+  TSharedObject* EncryptObject(TSharedObject* Obj);
+  // Moves the elements for an array size of Value (before it is stored).
+  void ResizeItems(int Value);
+
+  TCRCommand* FCommand = nullptr; // the command that owns this descriptor
+  String FName;
+  uint16_t FDataType = 0;
+  uint16_t FSubDataType = 0;
+  TParamDirection FParamType = pdUnknown;
+  bool FIsNull = true;
+  bool FIsBound = true;
+  bool FConvertEOL = false;
+  bool FNational = false;
+  int FSize = 0;
+  int FScale = 0;
+  int FArraySize = 1;
+  // The plain value (array size below 2); the rows are in FExtra.
+  TItem FPlain;
+  std::unique_ptr<TExtra> FExtra;
+};
+
+// A command's parameter descriptors, owned.
+class TParamDescs : public TCRObjectList {
+  RENOVO_CLASS(TParamDescs)
+public:
+  TParamDescs() = default;
+  ~TParamDescs() override;
+
+  TParamDesc* GetItems(int Index) const { return static_cast<TParamDesc*>(Items(Index)); }
+  // The first descriptor named Name without regard to case, or nullptr.
+  TParamDesc* FindParam(StringView Name) const;
+  // The same; an assertion when there is none.
+  TParamDesc* ParamByName(StringView Name) const;
+};
+
+// Where a parameter marker stands in the text sent to the server, and what
+// it stands for: a parameter of the user's text (ParamRef), or in generated
+// SQL a field's value (FieldDesc, Old).
+class TDAParamInfo : public TCollectionItem {
+  RENOVO_CLASS(TDAParamInfo)
+public:
+  explicit TDAParamInfo(TCollection* Collection = nullptr);
+  ~TDAParamInfo() override;
+
+  TCRFieldDesc* FieldDesc = nullptr; // the record set's field; not owned
+  bool Old = false;                  // the field's old value is meant
+  String ParamName;
+  TParamDirection ParamType = pdUnknown;
+  TParamDesc* ParamRef = nullptr;  // the command's descriptor; not owned
+  WideStringBuilder* SB = nullptr; // the builder of generated SQL; not owned
+  // 1-based character positions of the "?" in the text and of the
+  // character after it.
+  int StartPosition = 0;
+  int EndPosition = 0;
+
+protected:
+  // Into another TDAParamInfo field by field; other classes raise the
+  // assignment error.
+  void AssignTo(TPersistent* Dest) const override;
+};
+
+// The position records of a text, one per marker in text order.
+class TDAParamsInfo : public TCollection {
+  RENOVO_CLASS(TDAParamsInfo)
+public:
+  TDAParamsInfo();
+  ~TDAParamsInfo() override;
+
+  TDAParamInfo* Add() { return static_cast<TDAParamInfo*>(TCollection::Add()); }
+  TDAParamInfo* GetItem(int Index) const { return static_cast<TDAParamInfo*>(Items(Index)); }
+  void SetItem(int Index, const TDAParamInfo* Value) { SetItems(Index, Value); }
+};
+
+// ---------------------------------------------------------------------------
 // Lower-layer base classes. Each carries the property channel: SetProp
 // returns True when the class handled the code, GetProp fills Value and
 // returns True when it knows the code. Both read the property tables of the
@@ -568,17 +814,30 @@ extern bool (*PutConnectionToPool)(TObject* Pool, TCRConnection* Connection);
 
 // The class descriptor of TCRCommand and its descendants: what a command
 // class answers without an instance. A descendant declares it with
-// RENOVO_COMMAND_CLASS in place of RENOVO_CLASS.
+// RENOVO_COMMAND_CLASS in place of RENOVO_CLASS; an entry left nullptr takes
+// the parent class's.
 struct TCRCommandClassDesc : TClassDesc {
-  // The dialect's SQL-information class (creatable) and lexer class;
-  // nullptr takes the parent class's.
+  // The dialect's SQL-information class (creatable) and lexer class.
   TClass SQLInfoClass;
   TSQLParserClass ParserClass;
+  // The classes of the command's parameter descriptors, of the map rules
+  // of its record set and of its tables' information (creatable).
+  TClass ParamDescClass;
+  TClass MapRulesClass;
+  TClass TableInfoClass;
+  // Whether parameters of a data-type code may take arrays of values.
+  bool (*IsAllowedArrayType)(uint16_t DataType);
 
   TClass GetSQLInfoClass() const;
   // Every provider names one: without, an assertion "Must be overrided"
   // (nullptr where assertions are off).
   TSQLParserClass GetParserClass() const;
+  // TParamDesc, TCRMapRules and TCRTableInfo in the base.
+  TClass GetParamDescClass() const;
+  TClass GetMapRulesClass() const;
+  TClass GetTableInfoClass() const;
+  // The base allows the codes below 33.
+  bool GetIsAllowedArrayType(uint16_t DataType) const;
 };
 using TCRCommandClass = const TCRCommandClassDesc*;
 
@@ -594,15 +853,94 @@ private:
 
 // Factory: nullptr (abstract) or a function returning a new instance.
 #define RENOVO_COMMAND_CLASS_IMPL(Cls, Parent, Factory, SQLInfoClass, ParserClass)                 \
+  RENOVO_COMMAND_CLASS_IMPL_EX(Cls, Parent, Factory, SQLInfoClass, ParserClass, nullptr, nullptr,  \
+                               nullptr, nullptr)
+// With every entry of the descriptor.
+#define RENOVO_COMMAND_CLASS_IMPL_EX(Cls, Parent, Factory, SQLInfoClass, ParserClass,              \
+                                     ParamDescClass, MapRulesClass, TableInfoClass,                \
+                                     IsAllowedArrayType)                                           \
   const ::renovo::TCRCommandClassDesc Cls::ClassDesc = {                                           \
-      {u"" #Cls, &Parent::ClassDesc, Factory, nullptr}, SQLInfoClass, ParserClass};                \
+      {u"" #Cls, &Parent::ClassDesc, Factory, nullptr},                                            \
+      SQLInfoClass,                                                                                \
+      ParserClass,                                                                                 \
+      ParamDescClass,                                                                              \
+      MapRulesClass,                                                                               \
+      TableInfoClass,                                                                              \
+      IsAllowedArrayType};                                                                         \
   ::renovo::TClass Cls::ClassType() const {                                                        \
     return &ClassDesc;                                                                             \
   }
 
-// The SQL statement of the lower layer. This part holds the statement text,
-// the connection and the codes of the property channel; preparing, the
-// parameter scan and batches come with a provider's command.
+// What the provider reports a prepared statement to be.
+enum TCommandType : uint8_t { ctUnknown, ctStatement, ctCursor };
+
+// The kind of statement found in the text.
+enum TParsedSQLType : uint8_t {
+  qtUnparsed,
+  qtUnknown,
+  qtSelect,
+  qtCursor,
+  qtInsert,
+  qtUpdate,
+  qtDelete,
+  qtInsertReturning,
+  qtUpdateReturning,
+  qtExecuteBlock,
+  qtCreate,
+  qtDrop,
+  qtSelectProc,
+  qtSelectInto,
+};
+
+// The life of a statement on the server. Ordered: callers compare states
+// (at least csExecuted, below csFetching).
+enum TCursorState : uint8_t {
+  csInactive,
+  csOpen,
+  csParsed,
+  csPrepared,
+  csBound,
+  csExecuteFetchAll,
+  csExecuting,
+  csExecuted,
+  csFetching,
+  csFetchingAll,
+  csFetched,
+};
+
+// A server cursor a command can return or be given. Reference-counted.
+class TCRCursor : public TSharedObject {
+  RENOVO_CLASS(TCRCursor)
+public:
+  TCRCursor();
+  // Whether rows can be fetched from it: abstract.
+  virtual bool CanFetch();
+
+protected:
+  ~TCRCursor() override;
+};
+
+// A batch that cannot run: its statement takes no rows of values, or its
+// first descriptor holds too few.
+RENOVO_DECLARE_EXCEPTION(EBatchError, Exception)
+
+// Called after each execution with its success.
+using TBoolProc = std::function<void(bool Value)>;
+// Reads output values back into the component's parameters.
+using TReadParamsProc = std::function<void()>;
+
+// The SQL statement of the lower layer. The base keeps what every provider
+// shares: the user's text and the text sent to the server, where each
+// marker «:name» became "?" with a position record (FParamsInfo) and, while
+// ScanParams is on, a new descriptor (FParams); the statement type found in
+// the text; and batch execution of array parameters, protected by a
+// transaction or a savepoint. A provider prepares, binds, executes and keeps
+// the cursor state.
+//
+// Owned by its record set or component (freed with Free); it owns its
+// descriptors, position records, batch command and, while it has no
+// connection, its dialect object. One thread at a time; a batch holds the
+// lock of the connection's own transaction.
 class TCRCommand : public TObject {
   RENOVO_COMMAND_CLASS(TCRCommand)
   RENOVO_PROPS_ROOT
@@ -614,21 +952,121 @@ public:
 
   TCRCommandClass CommandClass() const { return static_cast<TCRCommandClass>(ClassType()); }
 
+  // A new dialect object of the class's SQL-information and lexer classes.
+  virtual std::unique_ptr<TSQLInfo> CreateSQLInfo();
+  // Called after each marker became "?" (the builder holds the text so
+  // far, the lexer stands after the name); may read more tokens and append
+  // to the builder. Nothing in the base.
+  virtual void AfterParamParsed(WideStringBuilder& Builder, TSQLParser& Parser, TParamDesc* Param);
+  // Whether a colon followed by the token Code, after the token PrevCode,
+  // is no parameter marker: False in the base.
+  virtual bool IsParamMarkerSkipped(int Code, int PrevCode);
+  // Creates the batch command when there is none: a command of the
+  // connection's command class that works for this one, with the connection,
+  // DisableParamScan on and TrimFixedChar copied.
+  virtual void CreateBatchCommand();
+  // The text that runs Iters parameter rows from row Offset: FSQL.
+  virtual String GetBatchSQL(int Iters, int Offset);
+  // A batch outside a transaction runs in one of its own: True.
+  virtual bool NeedBatchTransaction();
+  // A batch inside a transaction sets a savepoint first: False.
+  virtual bool NeedBatchSavepoint();
+  // Runs one batch on the batch command: its SQL from GetBatchSQL, its row
+  // range, then Execute; its processed rows become this command's.
+  virtual void InternalExecuteBatch(int Iters, int Offset);
+  // The cursor state becomes csPrepared.
+  virtual void Prepare();
+  // The cursor state becomes csInactive; the batch command is unprepared.
+  virtual void Unprepare();
   // Abstract.
+  virtual bool GetPrepared();
   virtual void Execute();
-  // Stores the connection (not owned).
+  // Runs Iters rows of the array parameters from row Offset. Raises
+  // EBatchError SInvalidBulkSQL for a text that is no INSERT, UPDATE or
+  // DELETE, and SInvalidBatchParamsCount when the first descriptor holds
+  // fewer than Iters + Offset values. Holds the lock of the connection's
+  // own transaction; inside an active transaction a savepoint
+  // "SAVEPOINT_BU_" + 8 hexadecimal digits (a number no other live command
+  // has) is set when NeedBatchTransaction or NeedBatchSavepoint; with none
+  // active and NeedBatchTransaction a transaction of its own runs,
+  // committed at the end. On failure only what the batch set is rolled
+  // back (its savepoint, its own transaction) and the batch's error goes
+  // on; errors of the rollback are dropped. AfterExecute hears the outcome.
+  virtual void ExecuteBatch(int Iters, int Offset);
+  // Closes an open cursor: nothing in the base.
+  virtual void Close();
+  // Stores the connection (not owned), also for the batch command.
   virtual void SetConnection(TCRConnection* Value);
-  TCRConnection* GetConnection() const { return FConnection; }
-  // Stores the text as the user's and as the text sent to the server.
+  // Ignored in the base.
+  virtual void SetTransaction(TCRTransaction* Value);
+  // nullptr in the base.
+  virtual TCRTransaction* GetTransaction();
+  // Abstract.
+  virtual TCursorState GetCursorState();
+  virtual void SetCursorState(TCursorState Value);
+  // The type back to qtUnparsed, the batch range to one row from row 0;
+  // the text as given, scanned for markers unless DisableParamScan.
   virtual void SetSQL(const String& Value);
-  const String& SQL() const { return FSQL; }
-  const String& UserSQL() const { return FUserSQL; }
+  // The text for the server, with every marker made "?" (see the note at
+  // the top of CRAccessCommand.cpp). The position records are made anew;
+  // with ScanParams Params is cleared and gets one new descriptor per
+  // marker, otherwise marker k takes Params[k] (nullptr beyond its count).
+  // With Params nullptr markers become RenamePrefix + name and get no
+  // record. A text without ":" comes back as it is and leaves the type.
+  virtual String ParseSQL(const String& SQL, TParamDescs* Params, const String& RenamePrefix);
+  // The type of FSQL.
+  virtual TParsedSQLType ParseSQLType();
+  // The type of the statement by its first token (stored and returned).
+  virtual TParsedSQLType ParseSQLType(const String& SQL);
+  // Whether the text is an INSERT, UPDATE or DELETE (parsing the type when
+  // it is qtUnparsed).
+  virtual bool IsValidBatchSQL();
+  // The call text of a stored procedure and its descriptors: abstract.
+  virtual String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery);
+  // False in the base.
+  virtual bool ForceCreateSPParams();
+  // A new descriptor of the class's descriptor class, appended to FParams.
+  virtual TParamDesc* AddParam();
+  // nullptr in the base.
+  virtual TCRCursor* GetCursor();
+  // EDatabaseError SOperationNotSupported in the base.
+  virtual void SetCursor(TCRCursor* Value);
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+  // Interrupts a running execution: nothing in the base.
+  virtual void BreakExec();
 
+  TSQLParserClass GetParserClass() const { return CommandClass()->GetParserClass(); }
+  TClass GetSQLInfoClass() const { return CommandClass()->GetSQLInfoClass(); }
+  TClass GetParamDescClass() const { return CommandClass()->GetParamDescClass(); }
+  TCRConnection* GetConnection() const { return FConnection; }
+  // FSQL := ParseSQL(FUserSQL, FParams, "").
+  void ParseSQL();
+  void ClearParams();
+  // The connection's dialect object, or without a connection an own one
+  // made on first use.
+  TSQLInfo* SQLInfo();
+  // A position record for a marker at StartPosition of the text.
+  TDAParamInfo* AddParamInfo(StringView Name, TParamDesc* ParamRef, int StartPosition,
+                             int EndPosition);
+  TCRCommand* GetBatchCommand() const { return FBatchCommand.get(); }
+  // For a batch command: the command it runs batches for (whose
+  // descriptors and position records it binds).
+  TCRCommand* BatchOwner() const { return FBatchOwner; }
+
+  const String& SQL() const { return FSQL; }
+  const String& UserSQL() const { return FUserSQL; }
+  TParsedSQLType ParsedSQLType() const { return FParsedSQLType; }
+  TCommandType CommandType() const { return FCommandType; }
+  TParamDescs* Params() const { return FParams.get(); }
+  TDAParamsInfo* ParamsInfo() const { return FParamsInfo.get(); }
   // The owning component (not owned), for messages and monitoring.
   TObject* Component() const { return FComponent; }
   void SetComponent(TObject* Value) { FComponent = Value; }
+  const TBoolProc& AfterExecute() const { return FAfterExecute; }
+  void SetAfterExecute(TBoolProc Value) { FAfterExecute = std::move(Value); }
+  const TReadParamsProc& ReadParams() const { return FReadParams; }
+  void SetReadParams(TReadParamsProc Value) { FReadParams = std::move(Value); }
 
   bool AutoCommit() const { return FAutoCommit; }
   bool ScanParams() const { return FScanParams; }
@@ -636,18 +1074,58 @@ public:
   int CompressBlob() const { return FCompressBlob; }
   bool DisableParamScan() const { return FDisableParamScan; }
   bool QuoteNames() const { return FQuoteNames; }
+  bool TrimFixedChar() const { return FTrimFixedChar; }
+  void SetTrimFixedChar(bool Value) { FTrimFixedChar = Value; }
   bool EnableBCD() const { return FEnableBCD; }
   bool EnableFMTBCD() const { return FEnableFMTBCD; }
   int BatchIters() const { return FBatchIters; }
   int BatchOffset() const { return FBatchOffset; }
+  int ParamsProcessed() const { return FParamsProcessed; }
+  bool Executing() const { return FExecuting; }
 
 protected:
+  // Frees the batch command (its teardown reaches the provider).
+  void BeforeDestruction() override;
+  // A new lexer of the dialect over SQL.
+  std::unique_ptr<TSQLParser> CreateParser(const String& SQL) const;
+
+  TCRCommand* FBatchOwner = nullptr;    // the command this batch command works for
   TObject* FComponent = nullptr;        // the owner's component; cleared by it
   TCRConnection* FConnection = nullptr; // the owner's connection; not owned
+  TCommandType FCommandType = ctUnknown;
   String FSQL;
   String FUserSQL;
+  TParsedSQLType FParsedSQLType = qtUnparsed;
+  std::unique_ptr<TParamDescs> FParams;
+  std::unique_ptr<TDAParamsInfo> FParamsInfo;
+  TBoolProc FAfterExecute;
+  bool FTrimFixedChar = false;
+  TReadParamsProc FReadParams;
+  int FBatchIters = 1;
+  int FBatchOffset = 0;
+  int FParamsProcessed = 0;
+  bool FExecuting = false;
 
 private:
+  // The batch savepoint's name, unique among live commands.
+  String BatchSavepointName();
+  // Whether SQL holds a blank outside comments from From to To (a stretch of
+  // blanks and comments only).
+  bool BlankBetween(const String& SQL, size_t From, size_t To) const;
+  // The marker step after a colon of SQL; PrevCode is the token before the
+  // colon, Start where the source not yet copied begins.
+  void ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBuilder& Builder, int& PrevCode,
+                   TParamDescs* Params, const String& RenamePrefix, Char LeftQuote, Char RightQuote,
+                   size_t& Start);
+
+  std::unique_ptr<TSQLInfo> FSQLInfo;
+  std::unique_ptr<TSQLParser> FScanParser; // the marker scan's lexer, kept
+  bool FScanning = false;                  // a marker scan runs
+  // While a scan runs, the position records it made so far (the records
+  // after them are old ones, made anew or dropped when it ends); -1 else.
+  int FParamsInfoMade = -1;
+  TObjectPtr<TCRCommand> FBatchCommand;
+  uint32_t FBatchId = 0; // 0 until a batch needs a savepoint
   bool FAutoCommit = false;
   bool FScanParams = true;
   int FCompressBlob = 0;
@@ -655,8 +1133,6 @@ private:
   bool FQuoteNames = false;
   bool FEnableBCD = false;
   bool FEnableFMTBCD = false;
-  int FBatchIters = 1;
-  int FBatchOffset = 0;
 };
 
 // A record set runs its statement through its command. Until it stands on

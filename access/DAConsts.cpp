@@ -20,6 +20,9 @@ const TMessageText AccessMessages[] = {
     {SOperationNotSupported, u"Operation is not supported by the database"},
     {SInTransaction, u"Can't perform operation on active transaction"},
     {SNotInTransaction, u"Can't perform operation on inactive transaction"},
+    {SInvalidBulkSQL, u"The SQL statement is not allowable for a bulk operation"},
+    {SInvalidBatchParamsCount, u"Invalid batch parameters count"},
+    {SArrayIndexOutOfRange, u"Array index out of range"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -1,6 +1,7 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
-// registry, provider options, the dummy alerter, and the lower connection
-// and transaction. The texts stand in DAConsts.cpp.
+// registry, provider options, the dummy alerter, the lower connection and
+// transaction, the lower command and its parameter descriptors. The texts
+// stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -19,6 +20,9 @@ enum TAccessMessage : TMessageId {
   SOperationNotSupported,
   SInTransaction,
   SNotInTransaction,
+  SInvalidBulkSQL,
+  SInvalidBatchParamsCount,
+  SArrayIndexOutOfRange,
 };
 
 } // namespace renovo

@@ -7,6 +7,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace renovo {
@@ -131,10 +132,11 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 void TCollection::RemoveItem(TCollectionItem* Item) {
   {
     // The item leaves even when Notify raises.
+    // Searched from the end: Clear frees from the end.
     auto Remove = ScopeExit([this, Item] {
-      auto It = std::find(FItems.begin(), FItems.end(), Item);
-      if (It != FItems.end())
-        FItems.erase(It);
+      auto It = std::find(FItems.rbegin(), FItems.rend(), Item);
+      if (It != FItems.rend())
+        FItems.erase(std::next(It).base());
       Item->FCollection = nullptr;
     });
     Notify(Item, cnExtracting);

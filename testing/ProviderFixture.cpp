@@ -19,6 +19,12 @@ TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture) {
   return Conn;
 }
 
+TObjectPtr<TCRCommand> NewCommand(TCRConnection* Conn) {
+  TObjectPtr<TCRCommand> Command(static_cast<TCRCommand*>(Conn->GetCommandClass()->Create()));
+  Command->SetConnection(Conn);
+  return Command;
+}
+
 int CountRows(TCRConnection* Conn, const String& SQL) {
   TCRRecordSet* RecordSet = Conn->OpenRecordSet(SQL);
   if (!RecordSet)

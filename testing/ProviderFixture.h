@@ -22,9 +22,17 @@ struct TProviderFixture {
   String Password;
   String Server;
   // Run before each case: the drops (their errors ignored: the tables may
-  // not exist), then the creates.
+  // not exist), then the creates. The tables: renovo_access_t (id integer
+  // primary key, name text of 30 characters) and renovo_access_v (id integer
+  // primary key; i a 64-bit integer, f a double, s text of 30 characters,
+  // b bytes of up to 16, n an integer; all nullable).
   std::vector<String> DropTablesSQL;
   std::vector<String> CreateTablesSQL;
+  // Makes Command's batches protected by a savepoint alone: one inside an
+  // active transaction, nothing outside one (the provider's command answers
+  // NeedBatchTransaction False, NeedBatchSavepoint True). nullptr when the
+  // provider's commands have no such form.
+  void (*UseSavepointOnlyBatches)(TCRCommand* Command) = nullptr;
 };
 
 // The fixture of this suite executable.
@@ -33,6 +41,9 @@ const TProviderFixture& ProviderFixture();
 // A new lower connection of the fixture's provider, given the fixture's
 // login and connected.
 TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture);
+
+// A new command of Conn's provider on Conn, freed through its teardown.
+TObjectPtr<TCRCommand> NewCommand(TCRConnection* Conn);
 
 // The rows SQL gives through Conn's internal record set (0 when none).
 int CountRows(TCRConnection* Conn, const String& SQL);

@@ -3,6 +3,7 @@
 #include "testing/TestSQLiteProvider.h"
 
 #include "access/AccessInit.h"
+#include "core/Blobs.h"
 #include "rtl/ScopeExit.h"
 
 #include <sqlite3.h>
@@ -128,29 +129,207 @@ TClass TSQLiteConnection::GetTransactionClass() {
 // ---------------------------------------------------------------------------
 // TSQLiteCommand, TSQLiteRecordSet
 
+constinit const TPropInfo TSQLiteCommand::PropInfos[] = {
+    PropMember<&TSQLiteCommand::FRowsAffected>(prRowsAffected, paGet),
+};
+constinit const TPropTable TSQLiteCommand::PropTable = {&TCRCommand::PropTable, PropInfos,
+                                                        std::size(PropInfos)};
+
 TSQLiteCommand::TSQLiteCommand() = default;
-TSQLiteCommand::~TSQLiteCommand() = default;
+
+TSQLiteCommand::~TSQLiteCommand() {
+  FinalizeStatements();
+}
+
+void TSQLiteCommand::FinalizeStatements() {
+  for (sqlite3_stmt* Stmt : FStatements)
+    sqlite3_finalize(Stmt);
+  FStatements.clear();
+  FStatementsHandle = nullptr;
+  FText.clear();
+  FTail = 0;
+  FPrepared = false;
+}
+
+bool TSQLiteCommand::PrepareNext() {
+  auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  if (FStatements.empty() && FTail == 0) {
+    FText = StringToUtf8(FSQL);
+    FStatementsHandle = Conn->Handle();
+  }
+  while (FTail < FText.size()) {
+    sqlite3_stmt* Stmt = nullptr;
+    const char* Next = nullptr;
+    const char* Tail = FText.c_str() + FTail;
+    const int Code = sqlite3_prepare_v2(Conn->Handle(), Tail, -1, &Stmt, &Next);
+    if (Code != SQLITE_OK) {
+      Conn->Check(Code);
+      return false; // the error hook kept the error: the text ends here
+    }
+    FTail += static_cast<size_t>(Next - Tail);
+    if (Stmt) { // none for blanks or a comment
+      FStatements.push_back(Stmt);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TSQLiteCommand::Prepare() {
+  if (FPrepared)
+    return;
+  RENOVO_ASSERT(FConnection && static_cast<TSQLiteConnection*>(FConnection)->Handle());
+  FinalizeStatements();
+  auto Discard = ScopeExit([&] { FinalizeStatements(); });
+  while (PrepareNext()) {
+  }
+  Discard.Release();
+  FPrepared = true;
+  TCRCommand::Prepare();
+}
+
+void TSQLiteCommand::Unprepare() {
+  FinalizeStatements();
+  TCRCommand::Unprepare();
+}
+
+TParamDesc* TSQLiteCommand::MarkerParam(int Marker) const {
+  const TCRCommand* Source = FBatchOwner ? FBatchOwner : this;
+  if (TDAParamsInfo* Infos = Source->ParamsInfo(); Infos->Count() > 0)
+    return Marker < Infos->Count() ? Infos->GetItem(Marker)->ParamRef : nullptr;
+  TParamDescs* Params = Source->Params();
+  return Marker < Params->Count() ? Params->GetItems(Marker) : nullptr;
+}
+
+static bool IsBytesType(uint16_t DataType) {
+  return (DataType >= dtBytes && DataType <= dtExtVarBytes) || DataType == dtBlob;
+}
+
+void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int Row) {
+  auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  const int Item = Param && Param->GetArraySize() > 1 ? Row : 0;
+  if (!Param || !Param->GetIsBound() || Param->GetItemNull(Item)) {
+    Conn->Check(sqlite3_bind_null(Stmt, Index));
+    return;
+  }
+  const Variant& Value = *Param->GetItemPtr(Item);
+  const auto BindBytes = [&](const void* Data, size_t Size) {
+    Conn->Check(sqlite3_bind_blob64(Stmt, Index, Data, Size, SQLITE_TRANSIENT));
+  };
+  const auto BindText = [&](const String& Text) {
+    const std::string Utf8 = StringToUtf8(Text);
+    Conn->Check(
+        sqlite3_bind_text64(Stmt, Index, Utf8.data(), Utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  };
+  if (Value.VType() == varByRef) { // an object: a blob's contents
+    auto* Blob = dynamic_cast<TBlob*>(TSharedObject::FromVariant(Value));
+    if (!Blob)
+      throw ESQLiteError(SQLITE_MISMATCH, u"parameter " + Param->GetName() + u" holds no blob");
+    if (Param->GetDataType() == dtBlob) {
+      const TBytes Bytes = Blob->AsBytes();
+      BindBytes(Bytes.data(), Bytes.size());
+    } else {
+      BindText(Blob->AsString());
+    }
+    return;
+  }
+  if (Value.VType() == (varArray | varByte)) {
+    Variant& Array = *Param->GetItemPtr(Item);
+    const size_t Size =
+        static_cast<size_t>(VarArrayHighBound(Array, 1) - VarArrayLowBound(Array, 1) + 1);
+    BindBytes(VarArrayLock(Array), Size);
+    VarArrayUnlock(Array);
+    return;
+  }
+  switch (Value.VType()) {
+  case varBoolean:
+  case varShortInt:
+  case varByte:
+  case varSmallint:
+  case varWord:
+  case varInteger:
+  case varLongWord:
+  case varInt64:
+  case varUInt64:
+    Conn->Check(sqlite3_bind_int64(Stmt, Index, Value.AsInt64()));
+    break;
+  case varSingle:
+  case varDouble:
+  case varCurrency:
+  case varDate:
+    Conn->Check(sqlite3_bind_double(Stmt, Index, Value.AsDouble()));
+    break;
+  default:
+    if (IsBytesType(Param->GetDataType())) {
+      const AnsiString Bytes = Value.AsAnsiString();
+      BindBytes(Bytes.data(), Bytes.size());
+    } else {
+      BindText(Value.AsString());
+    }
+    break;
+  }
+}
 
 void TSQLiteCommand::Execute() {
   auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
   RENOVO_ASSERT(Conn && Conn->Handle());
-  const std::string Text = StringToUtf8(FSQL);
-  const char* Tail = Text.c_str();
+  bool Succeeded = false;
+  auto After = ScopeFinally([&] {
+    if (FAfterExecute)
+      FAfterExecute(Succeeded);
+  });
+  FExecuting = true;
+  auto Done = ScopeExit([&] { FExecuting = false; });
+  // Statements of a session that has gone are made again.
+  if (FPrepared && FStatementsHandle != Conn->Handle())
+    Unprepare();
+  const bool Prepared = FPrepared;
+  if (!Prepared)
+    FinalizeStatements();
+  auto Release = ScopeExit([&] {
+    // A statement left unreset would keep its transaction open.
+    for (sqlite3_stmt* Stmt : FStatements)
+      sqlite3_reset(Stmt);
+    if (!Prepared)
+      FinalizeStatements();
+  });
+
+  sqlite3* Handle = Conn->Handle();
+  const int ChangesBefore = sqlite3_total_changes(Handle);
+  auto CountChanges =
+      ScopeExit([&] { FRowsAffected = sqlite3_total_changes(Handle) - ChangesBefore; });
   FLastRowCount = 0;
-  while (*Tail) {
-    sqlite3_stmt* Stmt = nullptr;
-    const char* Next = nullptr;
-    Conn->Check(sqlite3_prepare_v2(Conn->Handle(), Tail, -1, &Stmt, &Next));
-    Tail = Next;
-    if (!Stmt)
-      continue; // blanks or a comment
-    auto Finalize = ScopeExit([&] { sqlite3_finalize(Stmt); });
-    int Rows = 0;
-    while (Conn->Check(sqlite3_step(Stmt)) == SQLITE_ROW)
-      ++Rows;
-    if (sqlite3_column_count(Stmt) > 0)
-      FLastRowCount = Rows;
+  FParamsProcessed = 0;
+  for (int Row = FBatchOffset; Row < FBatchOffset + FBatchIters; ++Row) {
+    int Marker = 0;
+    // Unprepared, each statement is prepared when its turn comes, after the
+    // statements before it ran (they may create what it names).
+    for (size_t I = 0; I < FStatements.size() || (!Prepared && PrepareNext()); ++I) {
+      sqlite3_stmt* Stmt = FStatements[I];
+      sqlite3_reset(Stmt);
+      sqlite3_clear_bindings(Stmt);
+      const int Count = sqlite3_bind_parameter_count(Stmt);
+      for (int Index = 1; Index <= Count; ++Index)
+        Bind(Stmt, Index, MarkerParam(Marker++), Row);
+      int Rows = 0;
+      while (Conn->Check(sqlite3_step(Stmt)) == SQLITE_ROW)
+        ++Rows;
+      if (sqlite3_column_count(Stmt) > 0)
+        FLastRowCount = Rows;
+    }
+    ++FParamsProcessed;
   }
+  FCursorState = Prepared ? csExecuted : csInactive;
+  Succeeded = true;
+  // SQLite has no output parameters; the component still hears of the end.
+  if (FReadParams)
+    FReadParams();
+}
+
+void TSQLiteCommand::InternalExecuteBatch(int Iters, int Offset) {
+  auto* Batch = static_cast<TSQLiteCommand*>(GetBatchCommand());
+  auto Rows = ScopeExit([&] { FRowsAffected = Batch ? Batch->FRowsAffected : 0; });
+  TCRCommand::InternalExecuteBatch(Iters, Offset);
 }
 
 TSQLiteRecordSet::TSQLiteRecordSet() : FCommand(MakeObject<TSQLiteCommand>()) {}

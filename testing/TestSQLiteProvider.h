@@ -3,16 +3,20 @@
 // the SQLite database file named by Server (or Database) and whose lower
 // transaction runs BEGIN, COMMIT, ROLLBACK and savepoints on it. Linked by
 // suites only (SQLite is a test dependency of the Linux tree). Its command
-// and record set run a statement and count a result's rows, what the
-// connection's statement cache needs; describing and fetching values come
-// with the lower command and record set.
+// prepares, binds its parameter descriptors and executes, batches included;
+// its record set runs a statement and counts a result's rows (describing
+// and fetching values come with the lower record set).
 #pragma once
 
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "platform/Startup.h"
 
+#include <string>
+#include <vector>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace renovo {
 
@@ -53,19 +57,63 @@ private:
   sqlite3* FHandle = nullptr;
 };
 
+// A statement text of one or more SQLite statements. Prepared, it holds
+// one SQLite statement per statement of the text; the "?" markers of all of
+// them, in text order, take the descriptors of the position records (of the
+// command it runs batches for, when it is a batch command), or without
+// records the descriptors in order. Each execution runs the rows of its
+// batch range (one row, row 0, for a plain execution): an array descriptor
+// gives the row's element, any other its value.
 class TSQLiteCommand : public TCRCommand {
   RENOVO_COMMAND_CLASS(TSQLiteCommand)
+  RENOVO_PROPS
 public:
   TSQLiteCommand();
+  // Finalizes the statements it holds.
   ~TSQLiteCommand() override;
 
-  // Runs every statement of the text to its end; a row count of the last
-  // one that returns rows goes to LastRowCount.
+  void Prepare() override;
+  void Unprepare() override;
+  bool GetPrepared() override { return FPrepared; }
+  // Prepares when not prepared (and unprepares after). The rows SQLite
+  // changed go to RowsAffected (code 9), the rows done to ParamsProcessed,
+  // the row count of the last statement that returns rows to LastRowCount.
   void Execute() override;
+  TCursorState GetCursorState() override { return FCursorState; }
+  void SetCursorState(TCursorState Value) override { FCursorState = Value; }
+  bool NeedBatchTransaction() override { return FNeedBatchTransaction; }
+  bool NeedBatchSavepoint() override { return FNeedBatchSavepoint; }
+  // The base's, and the batch command's changed rows become this command's.
+  void InternalExecuteBatch(int Iters, int Offset) override;
+
   int LastRowCount() const { return FLastRowCount; }
+  int RowsAffected() const { return FRowsAffected; }
+  // How batches are protected (a transaction of their own, a savepoint
+  // inside the caller's): as the base by default; the suites choose the
+  // other forms a provider may have.
+  void SetBatchProtection(bool NeedTransaction, bool NeedSavepoint) {
+    FNeedBatchTransaction = NeedTransaction;
+    FNeedBatchSavepoint = NeedSavepoint;
+  }
 
 private:
+  void FinalizeStatements();
+  // Prepares the next statement of the text; False at its end.
+  bool PrepareNext();
+  // The descriptor of the marker with the 0-based number Marker, or nullptr.
+  TParamDesc* MarkerParam(int Marker) const;
+  void Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int Row);
+
+  std::vector<sqlite3_stmt*> FStatements;
+  sqlite3* FStatementsHandle = nullptr; // the database the statements belong to
+  std::string FText;                    // FSQL in UTF-8 while statements are made
+  size_t FTail = 0;                     // the bytes of FText prepared so far
+  bool FPrepared = false;
+  TCursorState FCursorState = csInactive;
   int FLastRowCount = 0;
+  int FRowsAffected = 0;
+  bool FNeedBatchTransaction = true;
+  bool FNeedBatchSavepoint = false;
 };
 
 class TSQLiteRecordSet : public TCRRecordSet {

@@ -1,6 +1,7 @@
 // The provider suites' fixture for the SQLite test provider: a database file
 // in a directory of this run.
 #include "testing/ProviderFixture.h"
+#include "testing/TestSQLiteProvider.h"
 #include "testing/TestUtils.h"
 
 namespace renovo {
@@ -12,8 +13,14 @@ const TProviderFixture& ProviderFixture() {
       u"",
       u"",
       Dir.File(u"access.db"),
-      {u"DROP TABLE IF EXISTS renovo_access_t"},
-      {u"CREATE TABLE renovo_access_t (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(30))"},
+      {u"DROP TABLE IF EXISTS renovo_access_t", u"DROP TABLE IF EXISTS renovo_access_v"},
+      {u"CREATE TABLE renovo_access_t (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(30))",
+       u"CREATE TABLE renovo_access_v (id INTEGER NOT NULL PRIMARY KEY, i INTEGER, f REAL, "
+       u"s VARCHAR(30), b BLOB, n INTEGER)"},
+      [](TCRCommand* Command) {
+        static_cast<TSQLiteCommand*>(Command)->SetBatchProtection(/*NeedTransaction=*/false,
+                                                                  /*NeedSavepoint=*/true);
+      },
   };
   return Fixture;
 }

@@ -1,0 +1,215 @@
+// The lower command over a provider: parameter values bound by marker and
+// read back, and batches of array values with the transaction or savepoint
+// that protects them.
+#include "access/DBAccess.h"
+#include "rtl/ScopeExit.h"
+#include "testing/ProviderFixture.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+class ProviderCommandTest : public TProviderTest {
+protected:
+  // The rows of a query whose descriptors Bind fills.
+  static int QueryRows(TCRConnection* Conn, const String& SQL,
+                       const std::function<void(TParamDescs*)>& Bind) {
+    TCRRecordSet* RecordSet = Conn->GetRecordSet();
+    auto Release = ScopeFinally([&] { Conn->ReleaseRecordSet(RecordSet); });
+    RecordSet->SetSQL(SQL);
+    Bind(RecordSet->GetCommand()->Params());
+    RecordSet->Open();
+    return RecordSet->RecordCount();
+  }
+
+  // A command inserting rows of renovo_access_t from arrays: ids as given,
+  // names "n<id>" (the fifth row's name null).
+  static TObjectPtr<TCRCommand> NewInsert(TCRConnection* Conn, const std::vector<int>& Ids) {
+    TObjectPtr<TCRCommand> Cmd = NewCommand(Conn);
+    Cmd->SetSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (:id, :name)");
+    std::vector<Variant> IdValues, Names;
+    for (int Id : Ids) {
+      IdValues.emplace_back(Id);
+      Names.push_back(Names.size() == 4 ? Null() : Variant(u"n" + IntToStr(Id)));
+    }
+    Cmd->Params()->ParamByName(u"id")->SetValue(VarArrayOf(IdValues.data(), IdValues.size()));
+    Cmd->Params()->ParamByName(u"name")->SetValue(VarArrayOf(Names.data(), Names.size()));
+    return Cmd;
+  }
+
+  static std::vector<int> Range(int From, int To) {
+    std::vector<int> Ids;
+    for (int Id = From; Id <= To; ++Id)
+      Ids.push_back(Id);
+    return Ids;
+  }
+
+  static int PropOf(TCRCommand* Cmd, int Prop) {
+    Variant V;
+    Cmd->GetProp(Prop, V);
+    return V.AsInteger();
+  }
+
+  static int RowCount(TCRConnection* Conn) {
+    return CountRows(Conn, u"SELECT id FROM renovo_access_t");
+  }
+};
+
+TEST_F(ProviderCommandTest, ParametersBoundAndReadBack) {
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Insert = NewCommand(Conn.get());
+  Insert->SetSQL(u"INSERT INTO renovo_access_v (id, i, f, s, b, n) "
+                 u"VALUES (:id, :i, :f, :s, :b, :n)");
+  ASSERT_EQ(Insert->Params()->Count(), 6);
+  const Variant Bytes = [] {
+    Variant V = VarArrayCreate(0, 3, varByte);
+    for (int I = 0; I < 4; ++I)
+      VarArrayPut(V, Variant(uint8_t(I == 2 ? 0 : 250 + I)), I);
+    return V;
+  }();
+  const auto Fill = [&](TParamDescs* Params, int64_t I, double F, const String& S) {
+    Params->ParamByName(u"id")->SetValue(Variant(1));
+    Params->ParamByName(u"i")->SetValue(Variant(I));
+    Params->ParamByName(u"f")->SetValue(Variant(F));
+    TParamDesc* Text = Params->ParamByName(u"s");
+    Text->SetDataType(dtWStr);
+    Text->SetValue(Variant(S));
+    TParamDesc* Raw = Params->ParamByName(u"b");
+    Raw->SetDataType(dtBytes);
+    Raw->SetValue(Bytes);
+    Params->ParamByName(u"n")->SetValue(Null());
+  };
+  Fill(Insert->Params(), 5000000000LL, 2.5, u"h\u00e9llo \u4e16");
+  int Reads = 0;
+  Insert->SetReadParams([&] { ++Reads; });
+  Insert->Execute();
+  EXPECT_EQ(PropOf(Insert.get(), prRowsAffected), 1);
+  EXPECT_EQ(Reads, 1); // output values are read back after each execution
+
+  // What was bound compares equal, as literals and as parameters.
+  EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_v WHERE i = 5000000000 AND "
+                                  u"f = 2.5 AND s = 'h\u00e9llo \u4e16' AND n IS NULL"),
+            1);
+  const String Select = u"SELECT id FROM renovo_access_v WHERE id = :id AND i = :i AND f = :f "
+                        u"AND s = :s AND b = :b AND n IS NULL AND :n IS NULL";
+  EXPECT_EQ(QueryRows(Conn.get(), Select,
+                      [&](TParamDescs* P) { Fill(P, 5000000000LL, 2.5, u"h\u00e9llo \u4e16"); }),
+            1);
+  EXPECT_EQ(QueryRows(Conn.get(), Select,
+                      [&](TParamDescs* P) { Fill(P, 5000000001LL, 2.5, u"h\u00e9llo \u4e16"); }),
+            0);
+  EXPECT_EQ(
+      QueryRows(Conn.get(), Select, [&](TParamDescs* P) { Fill(P, 5000000000LL, 2.5, u"hello"); }),
+      0);
+
+  // One marker name twice: both take their own descriptor's value.
+  TObjectPtr<TCRCommand> Update = NewCommand(Conn.get());
+  Update->SetSQL(u"UPDATE renovo_access_v SET i = :v WHERE id = :v");
+  ASSERT_EQ(Update->Params()->Count(), 2);
+  Update->Params()->GetItems(0)->SetValue(Variant(7));
+  Update->Params()->GetItems(1)->SetValue(Variant(1));
+  Update->Execute();
+  EXPECT_EQ(PropOf(Update.get(), prRowsAffected), 1);
+  EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_v WHERE i = 7"), 1);
+}
+
+TEST_F(ProviderCommandTest, BatchOfArrayValues) {
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Short = NewInsert(Conn.get(), Range(1, 14));
+  ExpectThrowsWithMessage<EBatchError>([&] { Short->ExecuteBatch(10, 5); },
+                                       u"Invalid batch parameters count");
+  EXPECT_EQ(RowCount(Conn.get()), 0);
+
+  TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), Range(1, 15));
+  std::vector<bool> After;
+  Cmd->SetAfterExecute([&](bool Value) { After.push_back(Value); });
+  Cmd->ExecuteBatch(10, 5);
+  EXPECT_EQ(After, std::vector<bool>{true});
+  EXPECT_EQ(PropOf(Cmd.get(), prParamsProcessed), 10);
+  EXPECT_EQ(PropOf(Cmd.get(), prRowsAffected), 10);
+  // Rows 5 to 14 of the arrays: ids 6 to 15, committed.
+  TObjectPtr<TCRConnection> Other = Connect();
+  EXPECT_EQ(RowCount(Other.get()), 10);
+  EXPECT_EQ(CountRows(Other.get(), u"SELECT id FROM renovo_access_t WHERE id <= 5"), 0);
+  EXPECT_EQ(CountRows(Other.get(), u"SELECT id FROM renovo_access_t WHERE name = 'n15'"), 1);
+  EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
+
+  // A second run of the same command, within the arrays' first rows.
+  Cmd->ExecuteBatch(5, 0);
+  EXPECT_EQ(RowCount(Other.get()), 15);
+  // The fifth row's name was null.
+  EXPECT_EQ(CountRows(Other.get(), u"SELECT id FROM renovo_access_t WHERE name IS NULL"), 1);
+
+  Cmd->SetSQL(u"SELECT id FROM renovo_access_t WHERE id = :id");
+  ExpectThrowsWithMessage<EBatchError>([&] { Cmd->ExecuteBatch(1, 0); },
+                                       u"The SQL statement is not allowable for a bulk operation");
+}
+
+// Row 7 of each batch repeats the key of a row already there.
+std::vector<int> FailingAtRow7() {
+  return {1, 2, 3, 4, 5, 6, 100, 8, 9, 10};
+}
+
+// The batch of Cmd fails with the server's error for its row (an EDAError),
+// not one of a rollback (of a transaction that is not active, for one).
+void ExpectTheRowsError(TCRCommand* Cmd) {
+  EXPECT_THROW(Cmd->ExecuteBatch(10, 0), EDAError);
+}
+
+TEST_F(ProviderCommandTest, FailedBatchInTheCallersTransaction) {
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRConnection> Other = Connect();
+  TCRTransaction* Tr = Conn->GetInternalTransaction();
+  Tr->StartTransaction();
+  Conn->ExecuteSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'callers')");
+  // A batch before it that succeeds keeps its rows too.
+  TObjectPtr<TCRCommand> First = NewInsert(Conn.get(), Range(200, 202));
+  First->ExecuteBatch(3, 0);
+
+  TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), FailingAtRow7());
+  std::vector<bool> After;
+  Cmd->SetAfterExecute([&](bool Value) { After.push_back(Value); });
+  ExpectTheRowsError(Cmd.get());
+  EXPECT_EQ(After, std::vector<bool>{false});
+  EXPECT_EQ(PropOf(Cmd.get(), prParamsProcessed), 6);
+  // Back to the batch's savepoint only: the caller's rows stay, in the
+  // caller's transaction.
+  EXPECT_TRUE(Tr->GetInTransaction());
+  EXPECT_EQ(RowCount(Conn.get()), 4);
+  EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_t WHERE id = 100"), 1);
+  Tr->Commit();
+  EXPECT_EQ(RowCount(Other.get()), 4);
+  EXPECT_EQ(CountRows(Other.get(), u"SELECT id FROM renovo_access_t WHERE id < 100"), 0);
+}
+
+TEST_F(ProviderCommandTest, FailedBatchInItsOwnTransaction) {
+  TObjectPtr<TCRConnection> Conn = Connect();
+  Conn->ExecuteSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'before')");
+  TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), FailingAtRow7());
+  ExpectTheRowsError(Cmd.get());
+  EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
+  TObjectPtr<TCRConnection> Other = Connect();
+  EXPECT_EQ(RowCount(Other.get()), 1);
+}
+
+TEST_F(ProviderCommandTest, FailedBatchWithSavepointOnlyOutsideATransaction) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.UseSavepointOnlyBatches)
+    GTEST_SKIP() << "the provider's batches always run in a transaction";
+  TObjectPtr<TCRConnection> Conn = Connect();
+  Conn->ExecuteSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'before')");
+  TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), FailingAtRow7());
+  Fixture.UseSavepointOnlyBatches(Cmd.get());
+  // Nothing was set to roll back.
+  ExpectTheRowsError(Cmd.get());
+  EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
+  EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_t WHERE id = 100"), 1);
+}
+
+} // namespace
+} // namespace renovo
