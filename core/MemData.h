@@ -1148,6 +1148,12 @@ public:
   // place from a record, null when its indicator is 1, and compare as
   // plain numbers: what the base's comparison does with it.
   bool ReadsIntegerInPlace(TFieldDesc* Field);
+  // Starts loading Block and the blocks a walk in record order likely
+  // enters after it: rows fetched in order fill the blocks from the newest,
+  // so going forward those are its newer neighbours in the manager's chain
+  // (whose headers the step before asked for already), going backward its
+  // older ones.
+  void PrefetchBlocks(PBlockHeader Block, bool Backward) const;
   // Renumbers after a change: Mode 0 follows the insertion of Item, 1 a
   // removal next to Item, 2 renumbers the whole list.
   void UpdateOrders(PItemHeader Item, int Mode);
@@ -1384,12 +1390,7 @@ bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
   for (; Item; Item = Backward ? Item->Prev : Item->Next) {
     if (Item->Block != Block) {
       Block = Item->Block;
-      // Rows fetched in order fill the blocks from the newest: the blocks
-      // after this one in the list are likely its newer neighbours, whose
-      // headers the step before asked for already.
-      PBlockHeader Ahead = Block;
-      for (int N = 0; N < 3 && Ahead; ++N, Ahead = Ahead->Prev)
-        FBlockMan->Prefetch(Ahead);
+      PrefetchBlocks(Block, Backward);
     }
     // The filter's answer is kept per item; only an unchecked one asks.
     if (Item->FilterResult == fsOmitted || (Item->FilterResult == fsNotChecked && OmitRecord(Item)))
