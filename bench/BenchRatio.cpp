@@ -72,7 +72,9 @@ TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall) {
   TBenchState State(Iterations);
   Body(State);
   TSideRun R;
-  R.Seconds = Wall ? State.WallSeconds() : State.CpuSeconds();
+  R.Seconds = State.ManualSeconds() >= 0 ? State.ManualSeconds()
+              : Wall                     ? State.WallSeconds()
+                                         : State.CpuSeconds();
   R.Work = State.Bytes()   ? double(State.Bytes())
            : State.Items() ? double(State.Items())
                            : double(State.Iterations());

@@ -55,6 +55,11 @@ public:
   // rounds), such as the CPU time per row another process spent; a pair may
   // give one a goal (TPairOptions::CostGoals).
   void SetFigure(const std::string& Name, double Value);
+  // The time of the run as the body measured it (another process's own
+  // clock, without the exchange that asked it to work); the runner then
+  // uses it instead of its own.
+  void SetManualSeconds(double Seconds) { FManualSeconds = Seconds; }
+  double ManualSeconds() const { return FManualSeconds; }
 
   double CpuSeconds() const { return FCpuSeconds; }
   double WallSeconds() const { return FWallSeconds; }
@@ -70,6 +75,7 @@ private:
   int64_t FBytes = 0, FItems = 0;
   double FCpuStart = 0, FWallStart = 0;
   double FCpuSeconds = 0, FWallSeconds = 0;
+  double FManualSeconds = -1;
   std::string FError;
   std::vector<std::pair<std::string, double>> FFigures;
 };

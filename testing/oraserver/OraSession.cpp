@@ -2693,10 +2693,20 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
       // unknown length (an XMLType document sent as a CLOB).
       const uint64_t Want = R.HasAmount && R.Amount > 0 ? R.Amount * Unit : L.Data.size();
       const std::string_view Piece = std::string_view(L.Data).substr(Start, Want);
-      // The answer holds the piece in chunks with a length word each.
-      W.Bytes().reserve(W.Size() + Piece.size() + Piece.size() / 32767 * 5 + 64);
       W.WriteU8(mtLobData);
-      W.WriteBytesWithLength(Piece);
+      if (W.Size() == 1) {
+        // The answer's first bytes: they leave in packets as they are
+        // framed, straight from the LOB, and the rest of the answer
+        // follows in packets of its own (a reply may be cut anywhere), so
+        // that a long piece is never held twice.
+        constexpr size_t Batch = 1 << 20;
+        W.WriteBytesWithLength(Piece, Batch, [this](TTtcWriter& Part) {
+          SendPackets(Part.Bytes(), 0, nullptr);
+          Part.Bytes().clear();
+        });
+      } else {
+        W.WriteBytesWithLength(Piece);
+      }
       Amount = static_cast<int64_t>(Piece.size() / Unit);
     }
     break;
