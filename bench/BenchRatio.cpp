@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <regex>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct TPair {
   std::string Baseline;
   double Goal;
   TBenchBody Ours, Base;
+  TPairOptions Options;
 };
 
 std::vector<TPair>& Pairs() {
@@ -38,8 +40,12 @@ std::vector<TPair>& Pairs() {
   return List;
 }
 
+#ifndef RENOVO_BENCH_ROUNDS
+#define RENOVO_BENCH_ROUNDS 31
+#endif
+
 struct TOptions {
-  int Rounds = 31;
+  int Rounds = RENOVO_BENCH_ROUNDS;
   double RoundSeconds = 0.02; // per side and round
   bool Wall = false;          // time by the wall clock instead of CPU time
   std::string Filter;         // regular expression over pair names
@@ -59,27 +65,31 @@ struct TSideRun {
   double Work = 0;
   bool Bytes = false; // Work counts bytes, else items or iterations
   std::string Error;
+  std::vector<std::pair<std::string, double>> Figures;
 };
 
-TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, const TOptions& Options) {
+TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall) {
   TBenchState State(Iterations);
   Body(State);
   TSideRun R;
-  R.Seconds = Options.Wall ? State.WallSeconds() : State.CpuSeconds();
+  R.Seconds = State.ManualSeconds() >= 0 ? State.ManualSeconds()
+              : Wall                     ? State.WallSeconds()
+                                         : State.CpuSeconds();
   R.Work = State.Bytes()   ? double(State.Bytes())
            : State.Items() ? double(State.Items())
                            : double(State.Iterations());
   R.Bytes = State.Bytes() != 0;
   R.Error = State.Error();
+  R.Figures = State.Figures();
   return R;
 }
 
 // The iterations that make one side last about RoundSeconds; the first run
 // also builds the sample data and warms the caches, untimed.
-int64_t Calibrate(const TBenchBody& Body, const TOptions& Options, std::string& Error) {
+int64_t Calibrate(const TBenchBody& Body, const TOptions& Options, bool Wall, std::string& Error) {
   int64_t N = 1;
   for (;;) {
-    const TSideRun R = RunSide(Body, N, Options);
+    const TSideRun R = RunSide(Body, N, Wall);
     if (!R.Error.empty()) {
       Error = R.Error;
       return 0;
@@ -99,12 +109,18 @@ double Median(std::vector<double> V) {
   return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
 }
 
+// Items in the unit their rate needs: an operation that takes milliseconds
+// counts in hundreds per second, not in "0.00 M/s".
 std::string Throughput(double WorkPerSecond, bool Bytes) {
   char Buf[32];
   if (Bytes)
     std::snprintf(Buf, sizeof Buf, "%.0f MB/s", WorkPerSecond / 1e6);
-  else
+  else if (WorkPerSecond >= 1e6)
     std::snprintf(Buf, sizeof Buf, "%.2f M/s", WorkPerSecond / 1e6);
+  else if (WorkPerSecond >= 1e4)
+    std::snprintf(Buf, sizeof Buf, "%.1f k/s", WorkPerSecond / 1e3);
+  else
+    std::snprintf(Buf, sizeof Buf, "%.0f /s", WorkPerSecond);
   return Buf;
 }
 
@@ -115,11 +131,24 @@ struct TPairRun {
   std::vector<double> Ratios, OursRates, BaseRates;
   bool Bytes = false;
   std::string Error;
+  // Each figure's rounds, ours and the baseline's, in the order first seen.
+  std::vector<std::string> FigureNames;
+  std::map<std::string, std::vector<double>> OursFigures, BaseFigures;
 };
 
+void KeepFigures(TPairRun& R, const TSideRun& Side,
+                 std::map<std::string, std::vector<double>>& To) {
+  for (const auto& [Name, Value] : Side.Figures) {
+    if (std::find(R.FigureNames.begin(), R.FigureNames.end(), Name) == R.FigureNames.end())
+      R.FigureNames.push_back(Name);
+    To[Name].push_back(Value);
+  }
+}
+
 void RunRound(TPairRun& R, const TOptions& Options) {
-  const TSideRun A = RunSide(R.Pair->Ours, R.NOurs, Options);
-  const TSideRun B = RunSide(R.Pair->Base, R.NBase, Options);
+  const bool Wall = Options.Wall || R.Pair->Options.Wall;
+  const TSideRun A = RunSide(R.Pair->Ours, R.NOurs, Wall);
+  const TSideRun B = RunSide(R.Pair->Base, R.NBase, Wall);
   R.Error = !A.Error.empty() ? A.Error : B.Error;
   // Below the clock's resolution a round says nothing; calibration makes
   // this rare.
@@ -129,6 +158,63 @@ void RunRound(TPairRun& R, const TOptions& Options) {
   R.BaseRates.push_back(B.Work / B.Seconds);
   R.Ratios.push_back(R.OursRates.back() / R.BaseRates.back());
   R.Bytes = A.Bytes;
+  KeepFigures(R, A, R.OursFigures);
+  KeepFigures(R, B, R.BaseFigures);
+}
+
+std::string GoalVerdict(double Goal, double Mid, double Low, double High) {
+  if (Goal <= 0)
+    return "no goal";
+  char Buf[48];
+  std::snprintf(Buf, sizeof Buf, "goal %.2f  ", Goal);
+  std::string Verdict = Buf;
+  Verdict += Mid >= Goal ? "met" : "MISSED";
+  if (Low < Goal && High >= Goal)
+    Verdict += " (spread crosses the goal)";
+  return Verdict;
+}
+
+// The figures of both sides (medians), and the ratio of each cost with a
+// goal: the baseline's figure over ours, round by round.
+void PrintFigures(const TPairRun& R) {
+  const TPair& P = *R.Pair;
+  const auto MedianOf = [](const std::map<std::string, std::vector<double>>& Of,
+                           const std::string& Name) {
+    const auto It = Of.find(Name);
+    return It == Of.end() || It->second.empty() ? -1.0 : Median(It->second);
+  };
+  for (const std::string& Name : R.FigureNames) {
+    const double Ours = MedianOf(R.OursFigures, Name), Base = MedianOf(R.BaseFigures, Name);
+    std::string Line = "      " + Name + ":";
+    char Buf[64];
+    if (Ours >= 0) {
+      std::snprintf(Buf, sizeof Buf, " renovo %.4g", Ours);
+      Line += Buf;
+    }
+    if (Base >= 0) {
+      std::snprintf(Buf, sizeof Buf, "%s %s %.4g", Ours >= 0 ? "," : "", P.Baseline.c_str(), Base);
+      Line += Buf;
+    }
+    std::printf("%s\n", Line.c_str());
+  }
+  for (const TCostGoal& Cost : P.Options.CostGoals) {
+    const auto O = R.OursFigures.find(Cost.Figure);
+    const auto B = R.BaseFigures.find(Cost.Figure);
+    std::vector<double> Ratios;
+    if (O != R.OursFigures.end() && B != R.BaseFigures.end())
+      for (size_t I = 0; I < O->second.size() && I < B->second.size(); ++I)
+        if (O->second[I] > 0)
+          Ratios.push_back(B->second[I] / O->second[I]);
+    const std::string Label = "    " + Cost.Figure + ", " + P.Baseline + " / renovo";
+    if (Ratios.empty()) {
+      std::printf("  %-30s not reported by both sides\n", Label.c_str());
+      continue;
+    }
+    const double Mid = Median(Ratios);
+    const auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
+    std::printf("  %-30s %5.2f  [%5.2f .. %5.2f]  %-58s %s\n", Label.c_str(), Mid, *Low, *High, "",
+                GoalVerdict(Cost.Goal, Mid, *Low, *High).c_str());
+  }
 }
 
 void PrintPair(const TPairRun& R) {
@@ -143,21 +229,12 @@ void PrintPair(const TPairRun& R) {
   }
   const double Mid = Median(R.Ratios);
   const auto [Low, High] = std::minmax_element(R.Ratios.begin(), R.Ratios.end());
-  std::string Verdict;
-  if (P.Goal > 0) {
-    char Buf[48];
-    std::snprintf(Buf, sizeof Buf, "goal %.2f  ", P.Goal);
-    Verdict = Buf;
-    Verdict += Mid >= P.Goal ? "met" : "MISSED";
-    if (*Low < P.Goal && *High >= P.Goal)
-      Verdict += " (spread crosses the goal)";
-  } else {
-    Verdict = "no goal";
-  }
+  const std::string Verdict = GoalVerdict(P.Goal, Mid, *Low, *High);
   const std::string Rates = "renovo " + Throughput(Median(R.OursRates), R.Bytes) + ", " +
                             P.Baseline + " " + Throughput(Median(R.BaseRates), R.Bytes);
   std::printf("  %-30s %5.2f  [%5.2f .. %5.2f]  %-58s %s\n", P.Name.c_str(), Mid, *Low, *High,
               Rates.c_str(), Verdict.c_str());
+  PrintFigures(R);
 }
 
 // Calibrates every pair, then runs round 1 of every pair, round 2 of every
@@ -169,9 +246,10 @@ void RunPairs(const std::vector<const TPair*>& Selected, const TOptions& Options
   for (const TPair* P : Selected) {
     TPairRun R;
     R.Pair = P;
-    R.NOurs = Calibrate(P->Ours, Options, R.Error);
+    const bool Wall = Options.Wall || P->Options.Wall;
+    R.NOurs = Calibrate(P->Ours, Options, Wall, R.Error);
     if (R.Error.empty())
-      R.NBase = Calibrate(P->Base, Options, R.Error);
+      R.NBase = Calibrate(P->Base, Options, Wall, R.Error);
     Runs.push_back(std::move(R));
   }
   for (int Round = 0; Round < Options.Rounds; ++Round)
@@ -216,14 +294,24 @@ TBenchState::TIterator TBenchState::begin() {
   return TIterator(this, FIterations);
 }
 
+void TBenchState::SetFigure(const std::string& Name, double Value) {
+  for (auto& Figure : FFigures)
+    if (Figure.first == Name) {
+      Figure.second = Value;
+      return;
+    }
+  FFigures.emplace_back(Name, Value);
+}
+
 void TBenchState::StopClock() {
   FWallSeconds = WallNow() - FWallStart;
   FCpuSeconds = CpuNow() - FCpuStart;
 }
 
 void RegisterPair(const std::string& Name, double Goal, const std::string& BaselineName,
-                  TBenchBody Ours, TBenchBody Baseline) {
-  Pairs().push_back({Name, BaselineName, Goal, std::move(Ours), std::move(Baseline)});
+                  TBenchBody Ours, TBenchBody Baseline, TPairOptions Options) {
+  Pairs().push_back(
+      {Name, BaselineName, Goal, std::move(Ours), std::move(Baseline), std::move(Options)});
 }
 
 } // namespace renovo
@@ -237,7 +325,7 @@ int main(int argc, char** argv) {
               "round]; each round times renovo, then the baseline, for about %.0f ms each (%s); "
               "the pairs take turns round by round\n",
               Options.Rounds, Options.RoundSeconds * 1000,
-              Options.Wall ? "wall clock" : "process CPU time");
+              Options.Wall ? "wall clock" : "process CPU time unless a pair says wall clock");
   const std::regex Filter(Options.Filter);
   std::vector<const renovo::TPair*> Selected;
   for (const renovo::TPair& P : renovo::Pairs())

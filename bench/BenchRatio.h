@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace renovo {
 
@@ -49,12 +51,22 @@ public:
   void SetItemsProcessed(int64_t Items) { FItems = Items; }
   // Marks the run as failed (wrong result); the pair is reported as failed.
   void SkipWithError(const std::string& Message) { FError = Message; }
+  // A figure of this run printed beside the throughput (the median of the
+  // rounds), such as the CPU time per row another process spent; a pair may
+  // give one a goal (TPairOptions::CostGoals).
+  void SetFigure(const std::string& Name, double Value);
+  // The time of the run as the body measured it (another process's own
+  // clock, without the exchange that asked it to work); the runner then
+  // uses it instead of its own.
+  void SetManualSeconds(double Seconds) { FManualSeconds = Seconds; }
+  double ManualSeconds() const { return FManualSeconds; }
 
   double CpuSeconds() const { return FCpuSeconds; }
   double WallSeconds() const { return FWallSeconds; }
   int64_t Bytes() const { return FBytes; }
   int64_t Items() const { return FItems; }
   const std::string& Error() const { return FError; }
+  const std::vector<std::pair<std::string, double>>& Figures() const { return FFigures; }
 
 private:
   void StopClock();
@@ -63,10 +75,27 @@ private:
   int64_t FBytes = 0, FItems = 0;
   double FCpuStart = 0, FWallStart = 0;
   double FCpuSeconds = 0, FWallSeconds = 0;
+  double FManualSeconds = -1;
   std::string FError;
+  std::vector<std::pair<std::string, double>> FFigures;
 };
 
 using TBenchBody = std::function<void(TBenchState&)>;
+
+// A figure both sides report that is a cost per unit of work (lower is
+// better): each round gives the ratio of the baseline's figure to ours,
+// printed as a second ratio of the pair with its own goal.
+struct TCostGoal {
+  std::string Figure;
+  double Goal = 0;
+};
+
+struct TPairOptions {
+  // Times the pair by the wall clock: for sides that wait on another
+  // process, whose CPU time the clock of this one does not see.
+  bool Wall = false;
+  std::vector<TCostGoal> CostGoals;
+};
 
 // Registers a pair. The runner sizes each side's iterations to a fixed time,
 // then times the sides in alternation, ours then the baseline, for a fixed
@@ -75,6 +104,6 @@ using TBenchBody = std::function<void(TBenchState&)>;
 // Both bodies must do the same work per iteration. A Goal of 0 reports the
 // ratio without a goal.
 void RegisterPair(const std::string& Name, double Goal, const std::string& BaselineName,
-                  TBenchBody Ours, TBenchBody Baseline);
+                  TBenchBody Ours, TBenchBody Baseline, TPairOptions Options = {});
 
 } // namespace renovo

@@ -1,8 +1,8 @@
 // bench/CRBigIntegerBench.cpp - modular exponentiation with 2048-bit base,
 // exponent and modulus (the size of a Diffie-Hellman key exchange) against
-// OpenSSL's BN_mod_exp on the same values. Goal: at least 0.25 of OpenSSL's
-// rate (within 4x), for an odd modulus; the even modulus, which key exchange
-// never uses, is reported without a goal.
+// OpenSSL's BN_mod_exp on the same values, counted in operations per second.
+// Goal: at least half of OpenSSL's rate for an odd modulus; the even modulus,
+// which key exchange never uses, is reported without a goal.
 #include "BenchRatio.h"
 
 #include "net/CRBigInteger.h"
@@ -49,7 +49,7 @@ void RegisterModPow(const char* Name, bool OddModulus, double Goal) {
         const TBigInteger Base(O.Base), Exp(O.Exp), Mod(O.Mod);
         for (auto _ : State)
           benchmark::DoNotOptimize(Base.ModPow(Exp, Mod));
-        State.SetBytesProcessed(int64_t(State.Iterations()) * Bytes);
+        State.SetItemsProcessed(State.Iterations());
       },
       [OddModulus](TBenchState& State) {
         const TOperands O = MakeOperands(OddModulus);
@@ -67,12 +67,12 @@ void RegisterModPow(const char* Name, bool OddModulus, double Goal) {
         BN_free(Mod);
         BN_free(Exp);
         BN_free(Base);
-        State.SetBytesProcessed(int64_t(State.Iterations()) * Bytes);
+        State.SetItemsProcessed(State.Iterations());
       });
 }
 
 const bool Registered = [] {
-  RegisterModPow("ModPow 2048 odd modulus", /*OddModulus=*/true, 0.25);
+  RegisterModPow("ModPow 2048 odd modulus", /*OddModulus=*/true, 0.5);
   RegisterModPow("ModPow 2048 even modulus", /*OddModulus=*/false, 0);
   return true;
 }();

@@ -1,25 +1,41 @@
 // bench/DirectBench.cpp - the Direct client against the oraserver program,
-// both sides in one run:
-// - fetching 100 000 rows of 5 columns, against the oracledb thin client
-//   (node) on the same server: client CPU time per row (getrusage here,
-//   process.cpuUsage there) and rows per second; goal: at least 2x node on
-//   both;
-// - reading a 100 MB BLOB in pieces, against a loopback TCP socket carrying
-//   the same bytes in reads of the same SDU; goal: at least 0.5.
-// Usage: bench_Direct [oraserver program] (default: the one built beside it)
-#include "net/CRVioTcp.h"
-#include "oracle/direct/DirectConnection.h"
-#include "oracle/direct/DirectInit.h"
-#include "oracle/direct/DirectStatement.h"
+// timed by the wall clock (the work is shared with another process):
+// - fetching 100 000 rows of 5 columns, every value decoded (NUMBER to
+//   integers and doubles, DATE to a date-time, text kept) and every row
+//   kept, against the oracledb thin client (node) doing the same on the same
+//   server (bench/DirectFetchNode.js, its own clock); both warmed, their
+//   checksums compared. Goals: 3x the rows per second, 8x less client CPU
+//   per row; the server's CPU per row printed beside;
+// - reading a 100 MB BLOB in 1 MB pieces against a loopback TCP socket
+//   carrying the same bytes in reads of the same size (one SDU), with the
+//   client's and the server's CPU per MB; goal 0.6;
+// - reading the whole BLOB in one LobRead against reading it in 1 MB
+//   pieces; goal 1.
+// Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
+// built beside it, node must be on the path.
+#include "BenchRatio.h"
 
-#include <algorithm>
+#include "net/CRVioTcp.h"
+#include "oracle/client/OraNumberUni.h"
+#include "oracle/direct/DirectConnection.h"
+#include "oracle/direct/DirectStatement.h"
+#include "rtl/Dates.h"
+
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace renovo {
@@ -28,158 +44,132 @@ namespace {
 constexpr int Rows = 100000;
 constexpr uint32_t ArraySize = 1000;
 constexpr size_t BlobBytes = 100u * 1024 * 1024;
+constexpr uint64_t Piece = 1u << 20;
 constexpr uint32_t Sdu = 8192;
 const char* const Sql = "SELECT id, name, amount, born, note FROM bench";
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSeconds() {
+double ProcessCpu() {
   rusage U{};
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
          double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
 }
 
-std::string Run(const std::string& Command) {
-  std::string Out;
-  if (FILE* P = popen(Command.c_str(), "r")) {
-    char Buf[4096];
-    for (size_t N; (N = fread(Buf, 1, sizeof Buf, P)) > 0;)
-      Out.append(Buf, N);
-    pclose(P);
-  }
-  return Out;
+double ThreadCpu() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
-int FreePort() {
-  TCRVioTcp Probe;
-  Probe.SetBindAddress(u"127.0.0.1");
-  Probe.Bind();
-  const int Port = Probe.GetLocalPort();
-  Probe.Close();
-  return Port;
-}
-
-struct TBest {
-  double Wall = 1e30;
-  double Cpu = 0;
-};
-
-TBest FetchDirect(const std::string& Server) {
-  TDirectConnection Conn;
-  Conn.Connect(Server, "bench", "bench");
-  TBest Best;
-  for (int Run = 0; Run < 3; ++Run) {
-    const double Cpu0 = CpuSeconds(), T0 = Now();
-    TDirectStatement S(&Conn);
-    S.Prepare(Sql);
-    S.SetPrefetchRows(ArraySize);
-    S.Execute();
-    size_t Got = 0;
-    while (uint32_t N = S.Fetch(ArraySize))
-      Got += N;
-    const double Wall = Now() - T0, Cpu = CpuSeconds() - Cpu0;
-    if (Got != Rows) {
-      std::fprintf(stderr, "fetched %zu rows\n", Got);
-      std::exit(1);
+// CPU seconds all threads of a process have used so far.
+double OtherProcessCpu(pid_t Pid) {
+  const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
+  double Ns = 0;
+  if (DIR* D = opendir(Tasks.c_str())) {
+    while (dirent* E = readdir(D)) {
+      if (E->d_name[0] == '.')
+        continue;
+      std::ifstream Stat(Tasks + "/" + E->d_name + "/schedstat");
+      double Run = 0;
+      if (Stat >> Run)
+        Ns += Run;
     }
-    if (Wall < Best.Wall)
-      Best = {Wall, Cpu};
+    closedir(D);
   }
-  return Best;
+  return Ns / 1e9;
 }
 
-double BlobCpu = 0; // client CPU seconds of the fastest BLOB read
+// The oraserver program with the bench tables, the node client connected
+// to it, and a loopback socket whose far end sends the BLOB's bytes; all
+// started on first use and stopped when the program ends.
+class TFixture {
+public:
+  TFixture() {
+    char Template[] = "/tmp/direct-bench-XXXXXX";
+    FDir = mkdtemp(Template);
+    WriteScript();
+    StartServer();
+    StartNode();
+    StartLoopback();
+  }
+  ~TFixture() {
+    if (FToNode) {
+      std::fclose(FToNode); // node ends at the end of its input
+      std::fclose(FFromNode);
+      waitpid(FNode, nullptr, 0);
+    }
+    FStop = true;
+    if (FLoopClient)
+      FLoopClient->Close();
+    if (FSender.joinable())
+      FSender.join();
+    if (FServer > 0) {
+      kill(FServer, SIGTERM);
+      waitpid(FServer, nullptr, 0);
+    }
+    std::system(("rm -rf '" + FDir + "'").c_str());
+  }
 
-double ReadBlobDirect(const std::string& Server) {
-  TDirectConnection Conn;
-  TDirectConnectOptions Opt;
-  Opt.Sdu = Sdu;
-  Conn.Connect(Server, "bench", "bench", Opt);
-  TDirectStatement S(&Conn);
-  S.Prepare("SELECT data FROM blobs");
-  S.Execute();
-  S.Fetch(1);
-  const TDirectLob Found = S.Rows().at(0).at(0).AsLob();
-  double Best = 1e30;
-  std::string Data; // one buffer for every run, as the baseline has
-  Data.reserve(BlobBytes);
-  for (int Run = 0; Run < 3; ++Run) {
-    TDirectLob Lob = Found;
+  std::string Address() const { return "127.0.0.1:" + std::to_string(FPort) + "/ORCLPDB1"; }
+  pid_t Server() const { return FServer; }
+
+  // One fetch by node: false with Error when it fails.
+  struct TNodeRun {
+    double Seconds = 0, CpuSeconds = 0;
+    long Rows = 0;
+    double Checksum = 0;
+  };
+  bool NodeFetch(TNodeRun& Run, std::string& Error) {
+    std::fputs("fetch\n", FToNode);
+    std::fflush(FToNode);
+    char Line[512];
+    if (!std::fgets(Line, sizeof Line, FFromNode)) {
+      Error = "node stopped";
+      return false;
+    }
+    double Ns = 0, CpuUs = 0;
+    if (std::sscanf(Line, "{\"ns\":%lf,\"cpuUs\":%lf,\"rows\":%ld,\"checksum\":%lf}", &Ns, &CpuUs,
+                    &Run.Rows, &Run.Checksum) != 4) {
+      Error = std::string("node answered ") + Line;
+      return false;
+    }
+    Run.Seconds = Ns / 1e9;
+    Run.CpuSeconds = CpuUs / 1e6;
+    return true;
+  }
+
+  // The loopback baseline: asks the far end for the BLOB's bytes and reads
+  // them in SDU-sized reads into Data; the sender's CPU seconds come back.
+  bool LoopbackRead(std::string& Data, double& SenderCpu) {
     Data.clear();
-    const double T0 = Now(), Cpu0 = CpuSeconds();
-    for (uint64_t Offset = 1; uint64_t N = Conn.LobRead(Lob, Offset, 1 << 20, Data);)
-      Offset += N;
-    if (Data.size() != BlobBytes) {
-      std::fprintf(stderr, "read %zu bytes\n", Data.size());
-      std::exit(1);
-    }
-    if (Now() - T0 < Best) {
-      Best = Now() - T0;
-      BlobCpu = CpuSeconds() - Cpu0;
-    }
-  }
-  return Best;
-}
-
-// The same bytes from a loopback socket, read in SDU-sized packets.
-double ReadLoopback() {
-  TCRVioTcp Listener;
-  Listener.SetBindAddress(u"127.0.0.1");
-  Listener.Bind();
-  Listener.Listen(1);
-  std::unique_ptr<TCRVioTcp> Peer;
-  std::thread Serve([&] {
-    TSocketHandle Sd;
-    TSockAddress From;
-    Listener.Accept(Sd, From);
-    Peer = Listener.CreateNew(Sd, From);
-    std::vector<uint8_t> Chunk(1 << 20, 0x5A);
-    uint8_t Ask[1];
-    for (int Run = 0; Run < 3; ++Run) {
-      Peer->Read(Ask, 0, 1);
-      for (size_t Sent = 0; Sent < BlobBytes; Sent += Chunk.size())
-        Peer->Write(Chunk.data(), 0, int(Chunk.size()));
-    }
-  });
-  TCRVioTcp Client(u"127.0.0.1", Listener.GetLocalPort(), ivIPv4);
-  Client.Connect();
-  std::vector<uint8_t> Buffer(Sdu);
-  std::string Data;
-  double Best = 1e30;
-  for (int Run = 0; Run < 3; ++Run) {
-    Data.clear();
-    Data.reserve(BlobBytes);
-    const double T0 = Now();
+    FSenderDone = false;
     const uint8_t Ask = 1;
-    Client.Write(&Ask, 0, 1);
+    FLoopClient->Write(&Ask, 0, 1);
+    std::vector<uint8_t> Buffer(Sdu);
     while (Data.size() < BlobBytes) {
       const int N =
-          Client.Read(Buffer.data(), 0, int(std::min<size_t>(Sdu, BlobBytes - Data.size())));
+          FLoopClient->Read(Buffer.data(), 0, int(std::min<size_t>(Sdu, BlobBytes - Data.size())));
       if (N <= 0)
-        break;
+        return false;
       Data.append(reinterpret_cast<char*>(Buffer.data()), size_t(N));
     }
-    Best = std::min(Best, Now() - T0);
+    while (!FSenderDone)
+      std::this_thread::yield();
+    SenderCpu = FSenderCpu;
+    return true;
   }
-  Serve.join();
-  return Best;
-}
 
-int Main(int argc, char** argv) {
-  const std::string Program = argc > 1 ? argv[1] : RENOVO_ORASERVER_PROGRAM;
-  char Template[] = "/tmp/direct-bench-XXXXXX";
-  const std::string Dir = mkdtemp(Template);
-  {
-    std::ofstream Blob(Dir + "/blob.bin", std::ios::binary);
-    std::string Piece(1 << 20, '\0');
-    for (size_t I = 0; I < Piece.size(); ++I)
-      Piece[I] = char(I * 131 + 7);
-    for (size_t N = 0; N < BlobBytes; N += Piece.size())
-      Blob << Piece;
-    std::ofstream Script(Dir + "/bench.script");
+  const std::string& BlobPattern() const { return FPattern; }
+
+private:
+  void WriteScript() {
+    FPattern.resize(Piece);
+    for (size_t I = 0; I < FPattern.size(); ++I)
+      FPattern[I] = char(I * 131 + 7);
+    std::ofstream Blob(FDir + "/blob.bin", std::ios::binary);
+    for (size_t N = 0; N < BlobBytes; N += Piece)
+      Blob << FPattern;
+    std::ofstream Script(FDir + "/bench.script");
     Script
         << "sql CREATE TABLE bench (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2), "
            "born DATE, note VARCHAR2(100))\n"
@@ -191,54 +181,279 @@ int Main(int argc, char** argv) {
            "sql CREATE TABLE blobs (data BLOB)\n"
            "sql INSERT INTO blobs VALUES (readfile('blob.bin'))\n";
   }
-  const int Port = FreePort();
-  std::system(("cd '" + Dir + "' && { '" + Program + "' --port " + std::to_string(Port) +
-               " --script bench.script --user bench:bench > log 2>&1 & echo $! > pid; }")
-                  .c_str());
-  const std::string Server = "127.0.0.1:" + std::to_string(Port) + "/ORCLPDB1";
-  for (int Try = 0; Try < 600; ++Try) {
-    TCRVioTcp Probe(u"127.0.0.1", Port, ivIPv4);
-    if (Probe.TryConnect())
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  FetchDirect(Server); // warm-up
-  const TBest Ours = FetchDirect(Server);
-  const std::string Js = std::string(RENOVO_SOURCE_DIR) + "/bench/DirectFetchNode.js";
-  const std::string Reply = Run("node '" + Js + "' " + std::to_string(Port) + " '" + Sql + "' " +
-                                std::to_string(Rows) + " " + std::to_string(ArraySize));
-  double NodeNs = 0, NodeCpuUs = 0;
-  if (std::sscanf(Reply.c_str(), "{\"ns\":%lf,\"cpuUs\":%lf}", &NodeNs, &NodeCpuUs) != 2) {
-    std::fprintf(stderr, "node failed: %s\n", Reply.c_str());
-    return 1;
-  }
-  const double NodeWall = NodeNs / 1e9, NodeCpu = NodeCpuUs / 1e6;
-  std::printf(
-      "DirectFetch/renovo          %d rows x 5 columns  %.1f ms  %.0f rows/s  CPU %.2f us/row\n",
-      Rows, Ours.Wall * 1e3, Rows / Ours.Wall, Ours.Cpu * 1e6 / Rows);
-  std::printf(
-      "DirectFetch/oracledb-thin   %d rows x 5 columns  %.1f ms  %.0f rows/s  CPU %.2f us/row\n",
-      Rows, NodeWall * 1e3, Rows / NodeWall, NodeCpu * 1e6 / Rows);
-  std::printf("ratio rows/s renovo/node    %.2f  (goal >= 2)\n", NodeWall / Ours.Wall);
-  std::printf("ratio CPU/row node/renovo   %.2f  (goal >= 2)\n", NodeCpu / Ours.Cpu);
 
-  const double Blob = ReadBlobDirect(Server);
-  const double Raw = ReadLoopback();
-  std::printf("DirectBlobRead/renovo       100 MB in pieces, SDU %u  %.1f ms  %.0f MB/s  client "
-              "CPU %.1f ms\n",
-              Sdu, Blob * 1e3, BlobBytes / 1e6 / Blob, BlobCpu * 1e3);
-  std::printf("DirectBlobRead/loopback     100 MB, reads of %u bytes  %.1f ms  %.0f MB/s\n", Sdu,
-              Raw * 1e3, BlobBytes / 1e6 / Raw);
-  std::printf("ratio BLOB/loopback         %.2f  (goal >= 0.5)\n", Raw / Blob);
+  void StartServer() {
+    TCRVioTcp Probe;
+    Probe.SetBindAddress(u"127.0.0.1");
+    Probe.Bind();
+    FPort = Probe.GetLocalPort();
+    Probe.Close();
+    std::fflush(nullptr); // the child must not print what this process has buffered
+    FServer = fork();
+    if (FServer == 0) {
+      if (chdir(FDir.c_str()) != 0)
+        _exit(127);
+      const std::string Port = std::to_string(FPort);
+      freopen("log", "w", stdout);
+      freopen("log", "a", stderr);
+      execl(RENOVO_ORASERVER_PROGRAM, "oraserver", "--port", Port.c_str(), "--script",
+            "bench.script", "--user", "bench:bench", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int Try = 0; Try < 600; ++Try) {
+      TCRVioTcp Probe2(u"127.0.0.1", FPort, ivIPv4);
+      if (Probe2.TryConnect())
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
 
-  std::system(("kill $(cat '" + Dir + "/pid') 2>/dev/null; rm -rf '" + Dir + "'").c_str());
-  return 0;
+  void StartNode() {
+    int In[2], Out[2];
+    if (pipe(In) != 0 || pipe(Out) != 0)
+      return;
+    std::fflush(nullptr);
+    FNode = fork();
+    if (FNode == 0) {
+      dup2(In[0], 0);
+      dup2(Out[1], 1);
+      close(In[1]);
+      close(Out[0]);
+      setenv("TZ", "UTC", 1); // dates as the Direct side reads them
+      const std::string Js = std::string(RENOVO_SOURCE_DIR) + "/bench/DirectFetchNode.js";
+      const std::string Port = std::to_string(FPort);
+      const std::string Array = std::to_string(ArraySize);
+      execlp("node", "node", Js.c_str(), Port.c_str(), Sql, Array.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(In[0]);
+    close(Out[1]);
+    FToNode = fdopen(In[1], "w");
+    FFromNode = fdopen(Out[0], "r");
+  }
+
+  void StartLoopback() {
+    auto Listener = std::make_shared<TCRVioTcp>();
+    Listener->SetBindAddress(u"127.0.0.1");
+    Listener->Bind();
+    Listener->Listen(1);
+    FSender = std::thread([this, Listener] {
+      TSocketHandle Sd;
+      TSockAddress From;
+      Listener->Accept(Sd, From);
+      std::unique_ptr<TCRVioTcp> Peer = Listener->CreateNew(Sd, From);
+      uint8_t Ask[1];
+      while (!FStop && Peer->Read(Ask, 0, 1) == 1) {
+        const double Cpu0 = ThreadCpu();
+        for (size_t Sent = 0; Sent < BlobBytes; Sent += Piece)
+          Peer->Write(reinterpret_cast<const uint8_t*>(FPattern.data()), 0, int(Piece));
+        FSenderCpu = ThreadCpu() - Cpu0;
+        FSenderDone = true;
+      }
+    });
+    FLoopClient = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener->GetLocalPort(), ivIPv4);
+    FLoopClient->Connect();
+  }
+
+  std::string FDir;
+  int FPort = 0;
+  pid_t FServer = -1, FNode = -1;
+  FILE* FToNode = nullptr;
+  FILE* FFromNode = nullptr;
+  std::string FPattern; // one MB of the BLOB, repeated
+  std::thread FSender;
+  std::unique_ptr<TCRVioTcp> FLoopClient;
+  std::atomic<bool> FStop{false}, FSenderDone{false};
+  std::atomic<double> FSenderCpu{0};
+};
+
+TFixture& Fixture() {
+  static TFixture F;
+  return F;
 }
+
+// One row as the program keeps it.
+struct TRow {
+  int64_t Id;
+  std::string Name;
+  double Amount;
+  TDateTime Born;
+  std::string Note;
+};
+
+double NumberAsReal(const TDirectValue& V) {
+  return TOCINumber::ToReal(reinterpret_cast<const uint8_t*>(V.Bytes.data()), int(V.Bytes.size()),
+                            8);
+}
+
+int64_t NumberAsInteger(const TDirectValue& V) {
+  return TOCINumber::ToInt(reinterpret_cast<const uint8_t*>(V.Bytes.data()), int(V.Bytes.size()), 8,
+                           OCI_NUMBER_SIGNED);
+}
+
+// A DATE: century and year above 100, month, day, and hour, minute and
+// second above 1.
+TDateTime DateValue(const TDirectValue& V) {
+  const auto* B = reinterpret_cast<const uint8_t*>(V.Bytes.data());
+  if (V.Bytes.size() < 7)
+    return 0;
+  const int Year = (B[0] - 100) * 100 + (B[1] - 100);
+  return EncodeDate(Year, B[2], B[3]) + EncodeTime(B[4] - 1, B[5] - 1, B[6] - 1, 0);
+}
+
+double Checksum(const std::vector<TRow>& Kept) {
+  double Sum = 0;
+  for (const TRow& R : Kept)
+    Sum += double(R.Id) + std::round(R.Amount * 100) + std::round(R.Born - 25569.0) +
+           double(R.Name.size()) + double(R.Note.size());
+  return Sum;
+}
+
+double NodeChecksum = -1; // of node's warm-up fetch
+
+void FetchDirect(TBenchState& State) {
+  TFixture& F = Fixture();
+  static TDirectConnection Conn;
+  if (!Conn.Connected())
+    Conn.Connect(F.Address(), "bench", "bench");
+  std::vector<TRow> Kept;
+  const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
+  for (auto _ : State) {
+    Kept.clear();
+    TDirectStatement S(&Conn);
+    S.Prepare(Sql);
+    S.SetPrefetchRows(ArraySize);
+    S.Execute();
+    while (S.Fetch(ArraySize))
+      for (const std::vector<TDirectValue>& V : S.Rows())
+        Kept.push_back(
+            {NumberAsInteger(V[0]), V[1].Bytes, NumberAsReal(V[2]), DateValue(V[3]), V[4].Bytes});
+  }
+  const double Done = double(State.Iterations()) * Rows;
+  State.SetFigure("client CPU us/row", (ProcessCpu() - Cpu0) * 1e6 / Done);
+  State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
+  State.SetItemsProcessed(State.Iterations() * Rows);
+  if (Kept.size() != size_t(Rows))
+    State.SkipWithError("fetched " + std::to_string(Kept.size()) + " rows");
+  else if (NodeChecksum >= 0 && Checksum(Kept) != NodeChecksum)
+    State.SkipWithError("the checksum differs from node's");
+}
+
+void FetchNode(TBenchState& State) {
+  TFixture& F = Fixture();
+  double Seconds = 0, Cpu = 0;
+  const double Server0 = OtherProcessCpu(F.Server());
+  std::string Error;
+  for (auto _ : State) {
+    TFixture::TNodeRun Run;
+    if (!F.NodeFetch(Run, Error)) {
+      State.SkipWithError(Error);
+      return;
+    }
+    if (Run.Rows != Rows) {
+      State.SkipWithError("node fetched " + std::to_string(Run.Rows) + " rows");
+      return;
+    }
+    NodeChecksum = Run.Checksum;
+    Seconds += Run.Seconds;
+    Cpu += Run.CpuSeconds;
+  }
+  const double Done = double(State.Iterations()) * Rows;
+  State.SetManualSeconds(Seconds);
+  State.SetFigure("client CPU us/row", Cpu * 1e6 / Done);
+  State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
+  State.SetItemsProcessed(State.Iterations() * Rows);
+}
+
+// The BLOB's locator, found once on a connection of one-SDU packets.
+struct TBlobSession {
+  TDirectConnection Conn;
+  TDirectLob Lob;
+  std::string Data;
+  TBlobSession() {
+    TDirectConnectOptions Opt;
+    Opt.Sdu = Sdu;
+    Conn.Connect(Fixture().Address(), "bench", "bench", Opt);
+    TDirectStatement S(&Conn);
+    S.Prepare("SELECT data FROM blobs");
+    S.Execute();
+    S.Fetch(1);
+    Lob = S.Rows().at(0).at(0).AsLob();
+    Data.reserve(BlobBytes); // one buffer for every run, as the baseline has
+  }
+};
+
+TBlobSession& Blob() {
+  static TBlobSession B;
+  return B;
+}
+
+void CheckBlob(TBenchState& State, const std::string& Data) {
+  const std::string& Pattern = Fixture().BlobPattern();
+  if (Data.size() != BlobBytes)
+    State.SkipWithError("read " + std::to_string(Data.size()) + " bytes");
+  else if (Data.compare(0, Piece, Pattern) != 0 ||
+           Data.compare(BlobBytes - Piece, Piece, Pattern) != 0)
+    State.SkipWithError("other bytes than the BLOB's");
+}
+
+void ReadBlob(TBenchState& State, uint64_t Amount) {
+  TBlobSession& B = Blob();
+  const double Cpu0 = ThreadCpu(), Server0 = OtherProcessCpu(Fixture().Server());
+  for (auto _ : State) {
+    TDirectLob Lob = B.Lob;
+    B.Data.clear();
+    for (uint64_t Offset = 1; uint64_t N = B.Conn.LobRead(Lob, Offset, Amount, B.Data);)
+      Offset += N;
+  }
+  const double MB = double(State.Iterations()) * BlobBytes / 1e6;
+  State.SetFigure("client CPU ms/MB", (ThreadCpu() - Cpu0) * 1e3 / MB);
+  State.SetFigure("server CPU ms/MB", (OtherProcessCpu(Fixture().Server()) - Server0) * 1e3 / MB);
+  State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
+  CheckBlob(State, B.Data);
+}
+
+void ReadLoopback(TBenchState& State) {
+  TFixture& F = Fixture();
+  static std::string Data = [] {
+    std::string D;
+    D.reserve(BlobBytes);
+    return D;
+  }();
+  double SenderCpu = 0, Sender = 0;
+  const double Cpu0 = ThreadCpu();
+  for (auto _ : State) {
+    if (!F.LoopbackRead(Data, SenderCpu)) {
+      State.SkipWithError("the loopback read ended early");
+      return;
+    }
+    Sender += SenderCpu;
+  }
+  const double MB = double(State.Iterations()) * BlobBytes / 1e6;
+  State.SetFigure("client CPU ms/MB", (ThreadCpu() - Cpu0) * 1e3 / MB);
+  State.SetFigure("server CPU ms/MB", Sender * 1e3 / MB);
+  State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
+  CheckBlob(State, Data);
+}
+
+const bool Registered = [] {
+  TPairOptions Fetch;
+  Fetch.Wall = true;
+  Fetch.CostGoals = {{"client CPU us/row", 8.0}};
+  RegisterPair("Direct fetch 100 000 rows x 5", 3.0, "oracledb thin", FetchDirect, FetchNode,
+               Fetch);
+  TPairOptions Read;
+  Read.Wall = true;
+  RegisterPair(
+      "Direct BLOB read 100 MB, 1 MB pieces", 0.6, "loopback socket",
+      [](TBenchState& State) { ReadBlob(State, Piece); }, ReadLoopback, Read);
+  RegisterPair(
+      "BLOB read whole in one LobRead", 1.0, "1 MB pieces",
+      [](TBenchState& State) { ReadBlob(State, 0); },
+      [](TBenchState& State) { ReadBlob(State, Piece); }, Read);
+  return true;
+}();
 
 } // namespace
 } // namespace renovo
-
-int main(int argc, char** argv) {
-  renovo::TStartup Startup({&renovo::OracleDirectLibrary});
-  return renovo::Main(argc, argv);
-}

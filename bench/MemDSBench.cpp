@@ -1,6 +1,8 @@
 // bench/MemDSBench.cpp - the memory data set: browsing 1 000 000 records
 // field by field (an integer, a float and a text through the field objects)
-// against reading the same values from a std::vector of structs; and the
+// against reading the same values from a std::vector of structs, goal 0.2;
+// locating a record by an integer key (no index: a scan in record order)
+// against std::find_if over the vector, goal 0.25; and the
 // update agent's download, CopyFrom of a 256 MB blob's read stream into a
 // file, against writing the same bytes to a file in one call through the
 // file seam (write(2)); goal 0.5.
@@ -12,6 +14,7 @@
 #include "rtl/Fields.h"
 #include "rtl/Streams.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -136,6 +139,46 @@ void BrowseVector(TBenchState& State) {
   CountItems(State);
 }
 
+// The keys both sides look for, spread over the records so that a search
+// scans half of them on average: the same sequence on both sides.
+int KeyOf(int64_t Iteration) {
+  return static_cast<int>((Iteration * 7919 + 500000) % RecordCount);
+}
+
+void CountLocates(TBenchState& State) {
+  State.SetItemsProcessed(State.Iterations());
+}
+
+void LocateInDataSet(TBenchState& State) {
+  TMemDataSet& DataSet = Browsed();
+  TField* Id = DataSet.FieldByName(u"ID");
+  int64_t Iteration = 0;
+  for (auto _ : State) {
+    const int Key = KeyOf(Iteration++);
+    if (!DataSet.Locate(u"ID", Variant(Key), TLocateOptions()) || Id->AsInteger() != Key) {
+      State.SkipWithError("the record was not found");
+      break;
+    }
+  }
+  CountLocates(State);
+}
+
+void FindInVector(TBenchState& State) {
+  const std::vector<TRow>& R = Rows();
+  int64_t Iteration = 0;
+  for (auto _ : State) {
+    const int Key = KeyOf(Iteration++);
+    const auto It =
+        std::find_if(R.begin(), R.end(), [Key](const TRow& Row) { return Row.Id == Key; });
+    if (It == R.end()) {
+      State.SkipWithError("the record was not found");
+      break;
+    }
+    benchmark::DoNotOptimize(&*It);
+  }
+  CountLocates(State);
+}
+
 // The blob's bytes: a pattern that a test of the copy can check.
 const std::vector<uint8_t>& BlobBytes() {
   static const std::vector<uint8_t> Result = [] {
@@ -212,8 +255,10 @@ void WriteBytesToFile(TBenchState& State) {
 }
 
 const bool Registered = [] {
-  RegisterPair("browse 1 000 000 records field by field", 0, "a vector of structs", BrowseDataSet,
+  RegisterPair("browse 1 000 000 records field by field", 0.2, "a vector of structs", BrowseDataSet,
                BrowseVector);
+  RegisterPair("locate by an integer key", 0.25, "std::find_if over the vector", LocateInDataSet,
+               FindInVector);
   RegisterPair("CopyFrom of a 256 MB blob into a file", 0.5, "write(2) of the same bytes",
                CopyBlobToFile, WriteBytesToFile);
   return true;

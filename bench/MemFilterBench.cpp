@@ -1,8 +1,7 @@
 // bench/MemFilterBench.cpp - a three-term filter (ID > 1000 AND PRICE < 50
 // AND NAME LIKE 'B%') evaluated by the record engine over 1 000 000 records,
 // against a hand-written C++ predicate over the same record buffers. Both
-// count the records that pass. Goal: within 10x of the predicate (a ratio
-// of at least 0.1).
+// count the records that pass. Goal: a ratio of at least 0.35.
 #include "BenchRatio.h"
 
 #include "core/MemData.h"
@@ -118,7 +117,7 @@ void HandWritten(TBenchState& State) {
 }
 
 const bool Registered = [] {
-  RegisterPair("filter of three terms", 0.1, "hand-written predicate", FilterExpression,
+  RegisterPair("filter of three terms", 0.35, "hand-written predicate", FilterExpression,
                HandWritten);
   return true;
 }();

@@ -1,8 +1,10 @@
 // bench/MemSortBench.cpp - sorting 1 000 000 rows of the in-memory record
 // list by an integer key and by a 16-character text key compared byte-wise,
-// against std::sort of the same keys in a std::vector. Each iteration starts
-// from the same shuffled order on both sides: the list is relinked in it,
-// the vector copied from it. Goal: within 2x.
+// against std::sort of what the list sorts: each key with its row number,
+// the text inline (16 bytes, no heap block per key), ties broken by the row
+// as a stable sort does. Each iteration starts from the same shuffled order
+// on both sides: the list is relinked in it, the vector copied from it.
+// Goals: the integer key at least as fast as std::sort, the text key 1.5x.
 #include "BenchRatio.h"
 
 #include "core/MemData.h"
@@ -20,12 +22,28 @@ namespace {
 constexpr int RowCount = 1000000;
 constexpr int KeyLength = 16; // longer than a std::string holds in place
 
+// The keys of the baseline: the key and its row number.
+struct TIntKey {
+  int32_t Key;
+  int32_t Row;
+  bool operator<(const TIntKey& O) const { return Key != O.Key ? Key < O.Key : Row < O.Row; }
+};
+
+struct TTextKey {
+  char Text[KeyLength];
+  int32_t Row;
+  bool operator<(const TTextKey& O) const {
+    const int C = std::memcmp(Text, O.Text, KeyLength);
+    return C != 0 ? C < 0 : Row < O.Row;
+  }
+};
+
 // A record list of K (Int32) and NAME (16 characters), filled with
 // RowCount rows of random keys.
 struct TSample : TMemData {
   std::vector<PItemHeader> Shuffled; // the items in their fetch order
-  std::vector<int32_t> IntKeys;
-  std::vector<std::string> TextKeys;
+  std::vector<TIntKey> IntKeys;
+  std::vector<TTextKey> TextKeys;
 
   TSample() {
     SetAutoInitFields(false);
@@ -46,8 +64,11 @@ struct TSample : TMemData {
       PutField(Fields()->Items(0), Rec, &K, false, false);
       PutField(Fields()->Items(1), Rec, Text, false, false);
       AppendRecord(Rec);
-      IntKeys.push_back(K);
-      TextKeys.emplace_back(Text, KeyLength);
+      IntKeys.push_back({K, I});
+      TTextKey Key;
+      std::memcpy(Key.Text, Text, KeyLength);
+      Key.Row = I;
+      TextKeys.push_back(Key);
     }
     FreeRecBuf(Rec);
     for (PItemHeader Item = GetFirstItem(); Item; Item = Item->Next)
@@ -121,11 +142,11 @@ void SortVector(TBenchState& State, const std::vector<T>& Keys) {
 
 const bool Registered = [] {
   RegisterPair(
-      "sort by an integer key", 0.5, "std::sort of the int32 keys",
+      "sort by an integer key", 1.0, "std::sort of (key, row)",
       [](TBenchState& State) { SortList(State, u"K", 0); },
       [](TBenchState& State) { SortVector(State, Sample().IntKeys); });
   RegisterPair(
-      "sort by a text key (BIN)", 0.5, "std::sort of the std::string keys",
+      "sort by a text key (BIN)", 1.5, "std::sort of (16-byte key, row)",
       [](TBenchState& State) { SortList(State, u"NAME BIN", 1); },
       [](TBenchState& State) { SortVector(State, Sample().TextKeys); });
   return true;

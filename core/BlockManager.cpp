@@ -22,6 +22,14 @@ NativeInt TBlockManager::BlockBytes(int ItemCount) const {
   return SizeOfBlockHeader + NativeInt(ItemCount) * (SizeOfItemHeader + RecordSize);
 }
 
+void TBlockManager::Prefetch(PBlockHeader Block) const {
+  constexpr NativeInt CacheLine = 64;
+  const auto* Bytes = reinterpret_cast<const char*>(Block);
+  const NativeInt Size = BlockBytes(Block->ItemCount);
+  for (NativeInt At = 0; At < Size; At += CacheLine)
+    __builtin_prefetch(Bytes + At);
+}
+
 PItemHeader TBlockManager::BlockItem(PBlockHeader Block, int Index) const {
   return reinterpret_cast<PItemHeader>(reinterpret_cast<uint8_t*>(Block) + SizeOfBlockHeader +
                                        NativeInt(Index) * (SizeOfItemHeader + RecordSize));

@@ -107,6 +107,11 @@ public:
   PItemHeader BlockItem(PBlockHeader Block, int Index) const;
   // Bytes a block of ItemCount slots occupies.
   NativeInt BlockBytes(int ItemCount) const;
+  // Starts loading the memory of Block's items ahead of their use: a walk
+  // of the record list that enters a block reads most of its items, in an
+  // order the processor cannot guess (the last slot is used first, and the
+  // blocks lie wherever the heap put them).
+  void Prefetch(PBlockHeader Block) const;
 
   int32_t RecordSize = 0; // set by the owner whenever the layout changes
   PItemHeader FirstFree = nullptr;

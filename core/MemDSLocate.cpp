@@ -554,6 +554,61 @@ private:
   std::function<void(TRecordBuffer)> FCalcFields;
 };
 
+// The keys of a scan that reads every value in place: integer fields of a
+// record list whose keys have the field's own code. A record is then tested
+// where it lies, without copying it into the search buffer first.
+class TInPlaceKeys {
+public:
+  bool Prepare(TMemData& Data, const std::vector<TLocateKey>& Keys) {
+    for (const TLocateKey& K : Keys) {
+      TFieldDesc* Desc = K.Desc;
+      if (Desc->HasParent() || Desc->FieldDescKind() == fdkCalculated ||
+          (!K.IsNull && K.Type != Desc->DataType()) || !Data.ReadsIntegerInPlace(Desc))
+        return false;
+      TKey Key;
+      Key.Offset = static_cast<size_t>(Desc->Offset());
+      Key.Indicator = static_cast<size_t>(Data.DataSize() + Desc->FieldNo() - 1);
+      Key.DataType = Desc->DataType();
+      Key.IsNull = K.IsNull;
+      Key.OutOfRange = K.OutOfRange;
+      if (!K.IsNull)
+        Key.Value = ReadStoredInteger(K.Buffer.data(), Key.DataType);
+      FKeys.push_back(Key);
+    }
+    return true;
+  }
+
+  // As TLocateSearch::Matches, over the record's bytes.
+  bool Matches(const uint8_t* Rec, bool& Below) const {
+    Below = false;
+    for (const TKey& K : FKeys) {
+      const bool ValueNull = Rec[K.Indicator] == 1;
+      if (K.IsNull || ValueNull) {
+        if (K.IsNull != ValueNull)
+          return false;
+        continue;
+      }
+      const int64_t Value = ReadStoredInteger(Rec + K.Offset, K.DataType);
+      const int R = K.Value < Value ? -1 : K.Value > Value ? 1 : K.OutOfRange;
+      if (R != 0) {
+        Below = R < 0;
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  struct TKey {
+    size_t Offset = 0, Indicator = 0;
+    uint16_t DataType = 0;
+    bool IsNull = true;
+    int OutOfRange = 0;
+    int64_t Value = 0;
+  };
+  std::vector<TKey> FKeys;
+};
+
 } // namespace
 
 bool TMemDataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const Variant& KeyValues,
@@ -697,7 +752,19 @@ bool TMemDataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const 
     Found = false;
     if (!Options.Contains(lxNext) && !Up && Prefix == 0)
       FData->SetToBegin();
+    TInPlaceKeys InPlace;
+    const bool Walk = MemData && !NeedCalc && InPlace.Prepare(*MemData, Keys);
     for (;;) {
+      if (Walk && !ExamineCurrent) {
+        const bool Stopped = MemData->WalkRecords(Up, [&](const uint8_t* Rec) {
+          bool Below;
+          return InPlace.Matches(Rec, Below) || (Below && Nearest);
+        });
+        if (Stopped)
+          FData->GetRecord(RecBuf);
+        Found = Stopped || Nearest;
+        break;
+      }
       if (ExamineCurrent)
         FData->GetRecord(RecBuf);
       else if (Up)

@@ -1136,6 +1136,24 @@ public:
   // True when the item is hidden: nil, not shown in cached mode, or refused
   // by a filter callback or the filter expression. Cached per item.
   bool OmitRecord(PItemHeader Item);
+  // Steps through the visible records as GetNextRecord (GetPriorRecord when
+  // Backward) does, one after another, without copying them: Stop sees each
+  // record's bytes in place and returns true to end the walk on that
+  // record, which becomes current. Without such a record the walk ends after
+  // the last (before the first) record and returns false. For searches that
+  // read fields in place (no calculated area).
+  template <typename TStop>
+  bool WalkRecords(bool Backward, TStop&& Stop);
+  // True when Field holds an integer (or BCD) that a search may read in
+  // place from a record, null when its indicator is 1, and compare as
+  // plain numbers: what the base's comparison does with it.
+  bool ReadsIntegerInPlace(TFieldDesc* Field);
+  // Starts loading Block and the blocks a walk in record order likely
+  // enters after it: rows fetched in order fill the blocks from the newest,
+  // so going forward those are its newer neighbours in the manager's chain
+  // (whose headers the step before asked for already), going backward its
+  // older ones.
+  void PrefetchBlocks(PBlockHeader Block, bool Backward) const;
   // Renumbers after a change: Mode 0 follows the insertion of Item, 1 a
   // removal next to Item, 2 renumbers the whole list.
   void UpdateOrders(PItemHeader Item, int Mode);
@@ -1348,6 +1366,44 @@ extern double DateTimeCompareEpsilon;
 
 // Raises EDatabaseError with Message.
 [[noreturn]] void RaiseException(const String& Message);
+
+// The stored value of an integer field whose code ReadsIntegerInPlace
+// accepts, widened to 64 bits.
+int64_t ReadStoredInteger(const uint8_t* Value, uint16_t DataType);
+
+template <typename TStop>
+bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
+  // The start as GetNextRecord (GetPriorRecord) takes it: nothing at the
+  // end the walk goes to, the first (last) record from the other end.
+  if (Backward ? GetBOF() : GetEOF())
+    return false;
+  PItemHeader Item;
+  if (Backward ? GetEOF() : GetBOF()) {
+    (Backward ? FEOF : FBOF) = false;
+    Item = Backward ? LastItem : FirstItem;
+  } else if (Backward) {
+    Item = CurrentItem ? CurrentItem->Prev : LastItem;
+  } else {
+    Item = CurrentItem ? CurrentItem->Next : FirstItem;
+  }
+  PBlockHeader Block = nullptr;
+  for (; Item; Item = Backward ? Item->Prev : Item->Next) {
+    if (Item->Block != Block) {
+      Block = Item->Block;
+      PrefetchBlocks(Block, Backward);
+    }
+    // The filter's answer is kept per item; only an unchecked one asks.
+    if (Item->FilterResult == fsOmitted || (Item->FilterResult == fsNotChecked && OmitRecord(Item)))
+      continue;
+    if (Stop(static_cast<const uint8_t*>(TBlockManager::GetRecordPtr(Item)))) {
+      CurrentItem = Item;
+      return true;
+    }
+  }
+  CurrentItem = nullptr;
+  (Backward ? FBOF : FEOF) = true;
+  return false;
+}
 
 // Process-wide hooks a host may set (none at start): procedures called
 // around long waits (a busy cursor), and the host application's name.

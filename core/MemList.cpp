@@ -206,14 +206,23 @@ void TMemData::SetToEnd() {
     FBOF = false;
 }
 
+void TMemData::PrefetchBlocks(PBlockHeader Block, bool Backward) const {
+  constexpr int Ahead = 3;
+  for (int N = 0; N < Ahead && Block; ++N, Block = Backward ? Block->Next : Block->Prev)
+    FBlockMan->Prefetch(Block);
+}
+
 void TMemData::GetNextRecord(void* RecBuf) {
   if (GetEOF())
     return;
+  const PItemHeader From = CurrentItem;
   if (GetBOF()) {
     FBOF = false;
     CurrentItem = FirstItem;
   } else
     CurrentItem = CurrentItem ? CurrentItem->Next : FirstItem;
+  if (CurrentItem && (!From || CurrentItem->Block != From->Block))
+    PrefetchBlocks(CurrentItem->Block, /*Backward=*/false);
   SkipOmittedForward();
   if (!CurrentItem)
     FEOF = true;

@@ -219,6 +219,38 @@ bool TMemData::CanCompareDirectly(const TSortColumn& Column, const TCompareOptio
           (DataType == dtAStr && !(Field->Fixed() ? FTrimFixedChar : FTrimVarChar)));
 }
 
+int64_t ReadStoredInteger(const uint8_t* Value, uint16_t DataType) {
+  const auto Load = [Value](auto Zero) {
+    decltype(Zero) V;
+    std::memcpy(&V, Value, sizeof V);
+    return static_cast<int64_t>(V);
+  };
+  switch (DataType) {
+  case dtInt8:
+    return static_cast<int8_t>(*Value);
+  case dtUInt8:
+    return *Value;
+  case dtInt16:
+    return Load(int16_t());
+  case dtUInt16:
+    return Load(uint16_t());
+  case dtInt32:
+    return Load(int32_t());
+  case dtUInt32:
+    return Load(uint32_t());
+  default:
+    return Load(int64_t());
+  }
+}
+
+bool TMemData::ReadsIntegerInPlace(TFieldDesc* Field) {
+  if (Field->MappedDataType() != Field->DataType() || !IsDirectInteger(Field->DataType()))
+    return false;
+  TSortColumn Column;
+  Column.FieldDesc = Field;
+  return CanCompareDirectly(Column, TCompareOptions());
+}
+
 namespace {
 
 // The first column's value of one item, read once before a sort, and the
@@ -235,32 +267,6 @@ struct TTextEntry {
   uint32_t Length;
   uint32_t Position;
 };
-
-template <class T>
-int64_t Load(const uint8_t* P) {
-  T V;
-  std::memcpy(&V, P, sizeof V);
-  return static_cast<int64_t>(V);
-}
-
-int64_t ReadInteger(const uint8_t* P, uint16_t DataType) {
-  switch (DataType) {
-  case dtInt8:
-    return static_cast<int8_t>(*P);
-  case dtUInt8:
-    return *P;
-  case dtInt16:
-    return Load<int16_t>(P);
-  case dtUInt16:
-    return Load<uint16_t>(P);
-  case dtInt32:
-    return Load<int32_t>(P);
-  case dtUInt32:
-    return Load<uint32_t>(P);
-  default:
-    return Load<int64_t>(P);
-  }
-}
 
 uint64_t TextPrefix(const char* Text, uint32_t Length) {
   uint64_t Prefix = 0;
@@ -407,7 +413,7 @@ void TMemData::SortByIndexFields(std::vector<PItemHeader>& Items, bool SaveOrder
     const auto* R = static_cast<const uint8_t*>(Rec(static_cast<uint32_t>(I)));
     E.Null = R[Indicator] == 1;
     if (!E.Null)
-      E.Key = ReadInteger(R + Offset, DataType);
+      E.Key = ReadStoredInteger(R + Offset, DataType);
   }
   if (Direct)
     std::sort(Entries.begin(), Entries.end(), [&](const TIntegerEntry& A, const TIntegerEntry& B) {
@@ -448,7 +454,7 @@ void TMemData::SortBySmallIntegers(std::vector<PItemHeader>& Items, bool SaveOrd
     if (R[Indicator] == 1)
       Key = NullBefore ? 0 : Top;
     else {
-      Key = static_cast<uint64_t>(ReadInteger(R + Offset, DataType) + (int64_t(1) << 31) + 1);
+      Key = static_cast<uint64_t>(ReadStoredInteger(R + Offset, DataType) + (int64_t(1) << 31) + 1);
       if (Descending)
         Key = Top - Key;
     }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace renovo {
 
@@ -60,6 +62,39 @@ static bool ReadNative(TField* Field, void* Value) {
   return Field->GetData(Value);
 }
 
+namespace {
+
+// A field's native value: on the stack when it is small, as most text
+// fields are, so that reading a value costs no heap block of its own.
+class TNativeValue {
+public:
+  explicit TNativeValue(size_t Size) {
+    if (Size > sizeof FSmall) {
+      FLarge.resize(Size);
+      FData = FLarge.data();
+    }
+  }
+  TNativeValue(const TNativeValue&) = delete;
+  TNativeValue& operator=(const TNativeValue&) = delete;
+  uint8_t* Data() { return FData; }
+
+private:
+  uint8_t FSmall[256];
+  std::vector<uint8_t> FLarge;
+  uint8_t* FData = FSmall;
+};
+
+// The 8-bit text of a string field, up to its zero byte; false when null.
+bool ReadAnsiText(TStringField* Field, TNativeValue& Value, std::string_view& Text) {
+  if (!ReadNative(Field, Value.Data()))
+    return false;
+  const auto* Chars = reinterpret_cast<const char*>(Value.Data());
+  Text = std::string_view(Chars, strnlen(Chars, static_cast<size_t>(Field->Size())));
+  return true;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TStringField
 
@@ -83,15 +118,15 @@ void TStringField::CheckTypeSize(int Value) const {
 }
 
 AnsiString TStringField::GetAsAnsiString() {
-  TBytes Buffer(static_cast<size_t>(DataSize()));
-  if (!ReadNative(this, Buffer.data()))
-    return AnsiString();
-  const auto* Text = reinterpret_cast<const char*>(Buffer.data());
-  return AnsiString(Text, strnlen(Text, static_cast<size_t>(Size())));
+  TNativeValue Value(static_cast<size_t>(DataSize()));
+  std::string_view Text;
+  return ReadAnsiText(this, Value, Text) ? AnsiString(Text) : AnsiString();
 }
 
 String TStringField::GetAsString() {
-  return AnsiToString(GetAsAnsiString());
+  TNativeValue Value(static_cast<size_t>(DataSize()));
+  std::string_view Text;
+  return ReadAnsiText(this, Value, Text) ? AnsiToString(Text) : String();
 }
 
 void TStringField::SetAsAnsiString(const AnsiString& V) {
@@ -330,7 +365,10 @@ int64_t TIntegralField::GetAsLargeInt() {
   return V;
 }
 int32_t TIntegralField::GetAsInteger() {
-  return Variant(static_cast<long long>(GetAsLargeInt())).AsInteger();
+  const int64_t V = GetAsLargeInt();
+  if (V >= INT32_MIN && V <= INT32_MAX)
+    return static_cast<int32_t>(V);
+  return Variant(static_cast<long long>(V)).AsInteger(); // raises the overflow
 }
 double TIntegralField::GetAsFloat() {
   return static_cast<double>(GetAsLargeInt());

@@ -753,8 +753,18 @@ uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t A
   const uint64_t Wire = Amount > 0               ? Amount
                         : Offset < 0xFFFFFFFFull ? 0xFFFFFFFFull - Offset + 1
                                                  : 1;
-  LobOperation(Lob, OpRead, Offset, 0, true, Wire, nullptr, &Data, &N);
   const size_t Unit = Lob.IsUtf16() ? 2 : 1;
+  // Room for the bytes to come, so that a large piece lands without the
+  // copies of a growing string: what is left of a LOB of known length, or
+  // what was asked for. Only a hint, bounded: the length came from the
+  // server, and a longer answer still grows the string as it comes.
+  constexpr uint64_t MaxReserve = 256u << 20;
+  const uint64_t Left = Lob.Length >= Offset ? Lob.Length - Offset + 1 : 0;
+  const uint64_t Expect = Lob.Length > 0 && (Amount == 0 || Amount > Left) ? Left : Amount;
+  const uint64_t Room = std::min(Expect, MaxReserve / Unit) * Unit;
+  if (Room > 0 && Room <= Data.max_size() - Before)
+    Data.reserve(Before + static_cast<size_t>(Room));
+  LobOperation(Lob, OpRead, Offset, 0, true, Wire, nullptr, &Data, &N);
   const size_t Got = Data.size() - Before;
   if (Got % Unit != 0)
     RaiseProtocol(SDirectLobReply,

@@ -138,11 +138,26 @@ void TTtcReader::ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull) {
       RaiseProtocol(SDirectLengthLimit,
                     {"byte string", static_cast<unsigned long long>(Total + Chunk),
                      static_cast<unsigned long long>(MaxSize)});
-    // A chunk may span many packets: take it piece by piece.
+    // A chunk may span many packets: take it piece by piece. Once the
+    // buffer is used up, a packet goes straight to Out (a large LOB piece
+    // is copied once); what it holds past the chunk goes back to the buffer.
     size_t Left = Chunk;
     while (Left > 0) {
-      if (FPos == FBuf.size())
-        Need(1);
+      if (FPos == FBuf.size()) {
+        FBuf.clear();
+        FPos = 0;
+        const size_t Before = Out.size();
+        FSource->NextPayload(Out);
+        const size_t Got = Out.size() - Before;
+        if (Got > Left) {
+          FBuf.assign(Out, Before + Left, Got - Left);
+          Out.resize(Before + Left);
+        }
+        const size_t N = std::min(Got, Left);
+        FConsumed += N;
+        Left -= N;
+        continue;
+      }
       const size_t N = std::min(Left, FBuf.size() - FPos);
       Out.append(FBuf, FPos, N);
       FPos += N;

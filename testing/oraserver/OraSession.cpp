@@ -164,7 +164,11 @@ void TOraSession::SendMarker(TTnsMarkerKind Kind) {
 void TOraSession::SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults) {
   const size_t MaxPayload = FSdu - TnsHeaderSize - 2;
   const size_t Every = FServer.Config().SplitEvery;
+  // A long answer (a LOB read) leaves in batches while the rest is framed:
+  // the client reads meanwhile, and the batch stays in the cache.
+  constexpr size_t Batch = 1 << 20;
   std::string Out;
+  Out.reserve(std::min(Payload.size() + Payload.size() / MaxPayload * 10 + 16, Batch + FSdu));
   size_t Off = 0;
   while (Off < Payload.size()) {
     size_t N = std::min(MaxPayload, Payload.size() - Off);
@@ -175,10 +179,15 @@ void TOraSession::SendPackets(std::string_view Payload, size_t Base, const TScri
         if (Cut > Base + Off && Cut < Base + Off + N)
           N = Cut - Base - Off;
     }
-    Out += BuildData(0, Payload.substr(Off, N), FLong);
+    AppendData(Out, 0, Payload.substr(Off, N), FLong);
     Off += N;
+    if (Out.size() >= Batch) {
+      Send(Out);
+      Out.clear();
+    }
   }
-  Send(Out);
+  if (!Out.empty())
+    Send(Out);
 }
 
 void TOraSession::SendResponse(const std::string& Payload, const TScriptAnswer* Faults,
@@ -2683,9 +2692,21 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
       // An amount of 0 reads to the end, as clients ask for a LOB of
       // unknown length (an XMLType document sent as a CLOB).
       const uint64_t Want = R.HasAmount && R.Amount > 0 ? R.Amount * Unit : L.Data.size();
-      const std::string Piece = L.Data.substr(Start, Want);
+      const std::string_view Piece = std::string_view(L.Data).substr(Start, Want);
       W.WriteU8(mtLobData);
-      W.WriteBytesWithLength(Piece);
+      if (W.Size() == 1) {
+        // The answer's first bytes: they leave in packets as they are
+        // framed, straight from the LOB, and the rest of the answer
+        // follows in packets of its own (a reply may be cut anywhere), so
+        // that a long piece is never held twice.
+        constexpr size_t Batch = 1 << 20;
+        W.WriteBytesWithLength(Piece, Batch, [this](TTtcWriter& Part) {
+          SendPackets(Part.Bytes(), 0, nullptr);
+          Part.Bytes().clear();
+        });
+      } else {
+        W.WriteBytesWithLength(Piece);
+      }
       Amount = static_cast<int64_t>(Piece.size() / Unit);
     }
     break;

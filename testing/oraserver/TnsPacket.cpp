@@ -88,10 +88,10 @@ TTnsConnect ParseConnect(std::string_view Body) {
   return C;
 }
 
-std::string BuildPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength) {
-  std::string P;
-  P.reserve(TnsHeaderSize + Body.size());
-  const uint32_t Length = static_cast<uint32_t>(TnsHeaderSize + Body.size());
+// The 8-byte header of a packet with BodySize bytes after it.
+static void PutHeader(std::string& P, uint8_t Type, uint8_t Flags, size_t BodySize,
+                      bool LongLength) {
+  const uint32_t Length = static_cast<uint32_t>(TnsHeaderSize + BodySize);
   if (LongLength) {
     Put32(P, Length);
   } else {
@@ -101,6 +101,12 @@ std::string BuildPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool
   P.push_back(static_cast<char>(Type));
   P.push_back(static_cast<char>(Flags));
   Put16(P, 0);
+}
+
+std::string BuildPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength) {
+  std::string P;
+  P.reserve(TnsHeaderSize + Body.size());
+  PutHeader(P, Type, Flags, Body.size(), LongLength);
   P.append(Body);
   return P;
 }
@@ -170,11 +176,15 @@ std::string BuildMarker(TTnsMarkerKind Kind, bool LongLength) {
 }
 
 std::string BuildData(uint16_t DataFlags, std::string_view Payload, bool LongLength) {
-  std::string B;
-  B.reserve(2 + Payload.size());
-  Put16(B, DataFlags);
-  B.append(Payload);
-  return BuildPacket(ptData, 0, B, LongLength);
+  std::string P;
+  AppendData(P, DataFlags, Payload, LongLength);
+  return P;
+}
+
+void AppendData(std::string& Out, uint16_t DataFlags, std::string_view Payload, bool LongLength) {
+  PutHeader(Out, ptData, 0, 2 + Payload.size(), LongLength);
+  Put16(Out, DataFlags);
+  Out.append(Payload);
 }
 
 std::string DescriptorValue(std::string_view Descriptor, std::string_view Key) {

@@ -81,6 +81,8 @@ std::string BuildRefuse(std::string_view Text);
 std::string BuildResend();
 std::string BuildMarker(TTnsMarkerKind Kind, bool LongLength);
 std::string BuildData(uint16_t DataFlags, std::string_view Payload, bool LongLength);
+// The same DATA packet appended to Out, without a copy of its own.
+void AppendData(std::string& Out, uint16_t DataFlags, std::string_view Payload, bool LongLength);
 
 // The value of KEY=value (case-insensitive key) in a connect descriptor, or
 // empty; the first occurrence wins.

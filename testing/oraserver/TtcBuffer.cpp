@@ -221,6 +221,11 @@ void TTtcWriter::WriteSB8(int64_t V) {
 }
 
 void TTtcWriter::WriteBytesWithLength(std::string_view Bytes) {
+  WriteBytesWithLength(Bytes, SIZE_MAX, nullptr);
+}
+
+void TTtcWriter::WriteBytesWithLength(std::string_view Bytes, size_t FlushAt,
+                                      const std::function<void(TTtcWriter&)>& Flush) {
   if (Bytes.empty()) {
     WriteU8(0);
     return;
@@ -235,6 +240,8 @@ void TTtcWriter::WriteBytesWithLength(std::string_view Bytes) {
     const size_t N = std::min(MaxChunk, Bytes.size() - Off);
     WriteUB4(static_cast<uint32_t>(N));
     FBuf.append(Bytes.substr(Off, N));
+    if (FBuf.size() >= FlushAt)
+      Flush(*this);
   }
   WriteUB4(0);
 }

@@ -6,6 +6,7 @@
 #include "rtl/SysUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -109,6 +110,10 @@ public:
   void WriteRaw(std::string_view Bytes) { FBuf.append(Bytes); }
   // One-byte length up to 252 bytes, else the chunked long form.
   void WriteBytesWithLength(std::string_view Bytes);
+  // The same for a long byte string written in parts: Flush is called
+  // whenever the writer holds FlushAt bytes or more, and takes them out.
+  void WriteBytesWithLength(std::string_view Bytes, size_t FlushAt,
+                            const std::function<void(TTtcWriter&)>& Flush);
   void WriteNull() { WriteU8(0); }
   // UB4 length, then (when not empty) WriteBytesWithLength.
   void WriteBytesWithTwoLengths(std::string_view Bytes);

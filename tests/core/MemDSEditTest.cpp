@@ -379,6 +379,47 @@ TEST(MemDSEditTest, LocateExSearchesNearestNextAndUp) {
   EXPECT_EQ(Id->AsInteger(), 1);
 }
 
+// A scan over integer keys reads the records in place: across the record
+// list's blocks, past the records a filter hides, backwards, and with a key
+// beyond its column's range.
+TEST(MemDSEditTest, LocateScansIntegerKeysInPlace) {
+  std::vector<std::vector<Variant>> Rows;
+  for (int I = 1; I <= 100; ++I)
+    Rows.push_back({Variant(I), I == 100 ? Null() : Variant(I % 10), Variant(I % 7)});
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"V", dtInt32}, {u"S", dtInt16}}, Rows);
+  DataSet->Open();
+  TField* Id = DataSet->FieldByName(u"ID");
+  struct TCase {
+    const char16_t* Fields;
+    Variant Values;
+    TLocateExOptions Options;
+    bool Last; // from the last record
+    int Id;    // 0: not found
+  };
+  const TCase Cases[] = {
+      {u"V", Variant(3), {}, false, 3},
+      {u"V;S", VarArrayOf({Variant(3), Variant(4)}), {}, false, 53},
+      {u"V", Variant(3), {lxUp}, true, 93},
+      {u"V", Null(), {}, false, 100},
+      {u"S", Variant(70000), {}, false, 0},
+      {u"V", Variant(42), {}, false, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << StringToUtf8(C.Fields) << " " << C.Id);
+    if (C.Last)
+      DataSet->Last();
+    else
+      DataSet->First();
+    EXPECT_EQ(DataSet->LocateEx(C.Fields, C.Values, C.Options), C.Id != 0);
+    EXPECT_EQ(Id->AsInteger(), C.Id != 0 ? C.Id : C.Last ? 100 : 1);
+  }
+  DataSet->SetFilterText(u"ID > 50");
+  DataSet->SetFiltered(true);
+  EXPECT_TRUE(DataSet->Locate(u"V", Variant(3), {}));
+  EXPECT_EQ(Id->AsInteger(), 53);
+  EXPECT_FALSE(DataSet->Locate(u"ID", Variant(7), {}));
+}
+
 // ---------------------------------------------------------------------------
 // Cached updates
 
