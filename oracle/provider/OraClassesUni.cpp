@@ -90,7 +90,18 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
     PropMember<&TOCIConnection::FLargeIntPrecision>(prLargeintPrecision, paSet),
     PropMember<&TOCIConnection::FDisconnectMode>(prDisconnectMode, paSet),
     PropMember<&TOCIConnection::FStatementCache>(prStatementCache, paSet),
-    PropMember<&TOCIConnection::FStatementCacheSize>(prStatementCacheSize, paSet),
+    PropSetter(prStatementCacheSize,
+               [](TObject* Obj, const Variant& V) {
+                 auto* C = static_cast<TOCIConnection*>(Obj);
+                 C->FStatementCacheSize = V.AsInteger();
+                 C->ApplyStatementCacheSize();
+               }),
+    // Read only: the longest string column of the server.
+    {prMaxStringSize, pkVariant, paGet, nullptr, nullptr,
+     [](TObject* Obj, Variant& V) {
+       V = static_cast<int16_t>(static_cast<TOCIConnection*>(Obj)->GetMaxStringSize());
+     },
+     0},
     PropMember<&TOCIConnection::FHomeName>(prHomeName,
                                            [](TObject* Obj, const Variant& V) {
                                              auto* C = static_cast<TOCIConnection*>(Obj);
@@ -111,8 +122,11 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
                  auto* C = static_cast<TOCIConnection*>(Obj);
                  if (C->FDirect)
                    C->SetOCICallStyle(OCI80);
+                 else if (V.AsBoolean())
+                   C->SetOCICallStyle(OCI73);
                  else
-                   C->SetOCICallStyle(V.AsBoolean() ? OCI73 : OCINone);
+                   C->SetOCICallStyle(C->FOCISvcCtx ? C->FOCISvcCtx->Home()->OCICallStyle()
+                                                    : OCINone);
                }),
     PropMember<&TOCIConnection::FSchema>(prSchema),
     PropMember<&TOCIConnection::FEnableSQLTimeStamp>(prEnableSQLTimeStamp, paSet),

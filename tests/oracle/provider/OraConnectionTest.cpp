@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@ class TCallRecorder {
 public:
   explicit TCallRecorder(TOCI8API& Api) : FApi(Api) {
     Self = this;
+    Calls.clear();
     Orig = Saved{Api.OCIEnvCreate,    Api.OCIHandleAlloc,  Api.OCIHandleFree,   Api.OCIServerAttach,
                  Api.OCIAttrSet1,     Api.OCIAttrSet2,     Api.OCISessionBegin, Api.OCISessionEnd,
                  Api.OCIServerDetach, Api.OCIServerVersion};
@@ -41,6 +43,8 @@ public:
     Api.OCISessionBegin = &SessionBegin;
     Api.OCISessionEnd = &SessionEnd;
     Api.OCIServerDetach = &ServerDetach;
+    OrigErrorGet = Api.OCIErrorGet;
+    Api.OCIErrorGet = &ErrorGet;
   }
   ~TCallRecorder() {
     if (FApi.OCIHandleAlloc == &HandleAlloc) {
@@ -53,6 +57,7 @@ public:
       FApi.OCISessionBegin = Orig.SessionBegin;
       FApi.OCISessionEnd = Orig.SessionEnd;
       FApi.OCIServerDetach = Orig.ServerDetach;
+      FApi.OCIErrorGet = OrigErrorGet;
     }
     Self = nullptr;
   }
@@ -60,6 +65,9 @@ public:
   std::vector<std::string> Take() { return std::exchange(Calls, {}); }
   // Handles allocated and not freed.
   size_t Live() const { return Names.size(); }
+  // The error number every diagnostic read reports from now on (0: the
+  // handle's own).
+  void ForceErrorCode(int Code) { ForcedError = Code; }
   // The next Count session ends fail with OCI_INVALID_HANDLE.
   void FailSessionEnds(int Count) { FailSessionEnd = Count; }
 
@@ -81,6 +89,18 @@ private:
   static inline std::vector<std::string> Calls;
   static inline std::map<const void*, std::string> Names;
   static inline int FailSessionEnd = 0;
+  static inline int ForcedError = 0;
+  static inline decltype(TOCI8API::OCIErrorGet) OrigErrorGet = nullptr;
+
+  static sword RENOVO_OCI_CALL ErrorGet(void* h, ub4 rec, OraText* state, sb4* code, OraText* buf,
+                                        ub4 size, ub4 type) {
+    if (!ForcedError)
+      return OrigErrorGet(h, rec, state, code, buf, size, type);
+    *code = ForcedError;
+    const std::string Text = "ORA-" + std::to_string(ForcedError) + ": forced";
+    std::memcpy(buf, Text.c_str(), Text.size() + 1);
+    return OCI_SUCCESS;
+  }
 
   static std::string N(const void* H) {
     auto It = Names.find(H);
@@ -428,6 +448,116 @@ TEST_F(OraConnectionTest, DisconnectClearsWhatTheSessionTold) {
   // The version is asked again on the next session.
   C->Connect(u"");
   EXPECT_FALSE(C->GetServerVersion().empty());
+  C->Disconnect();
+}
+
+// Status 1 is a warning for the info hook, except ORA-24344.
+TEST_F(OraConnectionTest, WarningsReachTheInfoHook) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->Connect(u"");
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  std::vector<int> Infos;
+  C->SetOnInfoMessage(
+      [&](const Exception& E) { Infos.push_back(dynamic_cast<const EOraError&>(E).ErrorCode()); });
+  auto ForceGuard = ScopeExit([&] { Rec.ForceErrorCode(0); });
+  Rec.ForceErrorCode(28002);
+  C->Check(OCI_SUCCESS_WITH_INFO);
+  EXPECT_EQ(Infos, std::vector<int>{28002});
+  Rec.ForceErrorCode(24344);
+  try {
+    C->Check(OCI_SUCCESS_WITH_INFO);
+    ADD_FAILURE() << "24344 did not raise";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 24344);
+  }
+  EXPECT_EQ(Infos.size(), 1u);
+  EXPECT_EQ(C->LastError(), 24344);
+  // An error hook that clears Fail turns the error into a silent abort.
+  C->SetOnError(
+      [](const Exception&, bool& Fail, bool&, bool&, int, TConnLostCause&) { Fail = false; });
+  Rec.ForceErrorCode(942);
+  EXPECT_THROW(C->Check(OCI_ERROR), EAbort);
+}
+
+// The side effects of the connection's property codes.
+TEST_F(OraConnectionTest, PropertySideEffects) {
+  struct TPrecision {
+    const char16_t* Text;
+    int Precision, Scale;
+  } Precisions[] = {{u"12", 12, 0}, {u" 10 , 2 ", 10, 2}};
+  auto PlainPtr = MakeObject<TOCIConnection>();
+  TOCIConnection& Plain = *PlainPtr;
+  for (const auto& P : Precisions) {
+    Plain.SetProp(prBCDPrecision, Variant(String(P.Text)));
+    EXPECT_EQ(Plain.BCDPrecision(), P.Precision);
+    EXPECT_EQ(Plain.BCDScale(), P.Scale);
+  }
+  EXPECT_THROW(Plain.SetProp(prFMTBCDPrecision, Variant(String(u"10,x"))), EConvertError);
+
+  // Direct, then UseOCI7: still OCI 8.
+  Plain.SetProp(prDirect, Variant(true));
+  Plain.SetProp(prUseOCI7, Variant(true));
+  EXPECT_EQ(Plain.OCICallStyle(), OCI80);
+
+  // Char length: 0 learns from the server and reads back 0.
+  Plain.SetProp(prCharLength, Variant(3));
+  Variant V;
+  ASSERT_TRUE(Plain.GetProp(prCharLength, V));
+  EXPECT_EQ(V.AsInteger(), 3);
+  Plain.SetProp(prCharLength, Variant(0));
+  ASSERT_TRUE(Plain.GetProp(prCharLength, V));
+  EXPECT_EQ(V.AsInteger(), 0);
+  EXPECT_TRUE(Plain.QueryCharLength());
+
+  // A different home, environment or subscription port closes an open
+  // connection; the same value keeps it open.
+  struct TSessionSetting {
+    int Code;
+    Variant Same, Other;
+  } Settings[] = {
+      {prHomeName, Variant(String()), Variant(String(u"Elsewhere"))},
+      {prUnicodeEnvironment, Variant(false), Variant(true)},
+      {prSubscriptionPort, Variant(0), Variant(1521)},
+  };
+  for (const TSessionSetting& S : Settings) {
+    SCOPED_TRACE(S.Code);
+    auto C = AgentConnection();
+    C->Connect(u"");
+    C->SetProp(S.Code, S.Same);
+    EXPECT_TRUE(C->GetConnected());
+    C->SetProp(S.Code, S.Other);
+    EXPECT_FALSE(C->GetConnected());
+    EXPECT_EQ(C->GetOCISvcCtx(), nullptr);
+  }
+
+  // The longest string column, read only.
+  auto C = AgentConnection();
+  C->Connect(u"");
+  ASSERT_TRUE(C->GetProp(prMaxStringSize, V));
+  EXPECT_EQ(V.AsInteger(), 4000);
+  C->Disconnect();
+}
+
+// A Unicode environment requires UseUnicode; the refusal comes before any
+// logon handle is made.
+TEST_F(OraConnectionTest, UnicodeEnvironmentNeedsUseUnicode) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->SetProp(prUnicodeEnvironment, Variant(true));
+  try {
+    C->Connect(u"");
+    ADD_FAILURE() << "connected";
+  } catch (const EOCIError& E) {
+    EXPECT_EQ(E.Message(), String(u"UseUnicode option must be set to True for Unicode OCI "
+                                  u"environment"));
+  }
+  EXPECT_FALSE(C->GetConnected());
+  for (const std::string& S : Rec.Take())
+    EXPECT_EQ(S.find("OCIHandleAlloc(env,3)"), std::string::npos) << S;
+  C->SetProp(prUseUnicode, Variant(true));
+  C->Connect(u"");
+  EXPECT_TRUE(C->GetConnected());
   C->Disconnect();
 }
 
