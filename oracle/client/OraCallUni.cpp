@@ -1382,6 +1382,8 @@ void TOCISvcCtx::SetEnvironment(TOCIEnvironment* AEnvironment) {
   if (!AEnvironment)
     return;
   AEnvironment->Init();
+  // Made before attaching: a failure leaves the environment as it was.
+  OCIError* Err = AEnvironment->AllocErrorHandle();
   AEnvironment->AddSvcCtx(this);
   FEnvironment = AEnvironment;
   FHome = AEnvironment->Home();
@@ -1390,7 +1392,7 @@ void TOCISvcCtx::SetEnvironment(TOCIEnvironment* AEnvironment) {
   FhOCIEnv = AEnvironment->hOCIEnv();
   FUnicodeEnv = AEnvironment->UnicodeEnv();
   FMTS = nullptr;
-  FhOCIError = AEnvironment->AllocErrorHandle();
+  FhOCIError = Err;
 }
 
 void TOCISvcCtx::AllocSvcCtxHandle() {

@@ -610,8 +610,11 @@ void TOCIConnection::Disconnect() {
       HDA = nullptr;
       LDA = nullptr;
     });
-    if (FNativeConnection && LDA)
-      FOCISvcCtx->OCI7()->ologof(LDA);
+    if (FNativeConnection && LDA) {
+      const sword Status = FOCISvcCtx->OCI7()->ologof(LDA);
+      if (Status != 0)
+        OraError(OCI73, Status, false, Component());
+    }
     return;
   }
   if (FOCICallStyle != OCI80)
