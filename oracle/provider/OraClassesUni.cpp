@@ -172,6 +172,10 @@ void TOCIConnection::BeforeDestruction() {
   TCRConnection::BeforeDestruction();
   if (ConnectionList)
     ConnectionList->Remove(this);
+  FreeOCI7Areas();
+}
+
+void TOCIConnection::FreeOCI7Areas() {
   std::free(HDA);
   std::free(LDA);
   HDA = nullptr;
@@ -188,6 +192,10 @@ TClass TOCIConnection::GetRecordSetClass() {
 
 TClass TOCIConnection::GetMapRulesClass() {
   return TOraMapRules::StaticClass();
+}
+
+void TOCIConnection::InitInternalCommand(TCRCommand* Command) {
+  Command->SetProp(prAutoCommit, Variant(false));
 }
 
 // ---------------------------------------------------------------------------
@@ -403,16 +411,21 @@ void TOCIConnection::LogonOCI73() {
       A.olog(LDA, HDA, reinterpret_cast<OraText*>(U.data()), -1,
              reinterpret_cast<OraText*>(P.data()), -1, reinterpret_cast<OraText*>(S.data()), -1, 0);
   if (Status != 0) {
-    auto Free = ScopeExit([&] {
-      std::free(HDA);
-      std::free(LDA);
-      HDA = nullptr;
-      LDA = nullptr;
-    });
+    auto Free = ScopeExit([&] { FreeOCI7Areas(); });
     OraError(OCI73, Status, true, Component());
   }
   if (FThreadSafety && !TOCI7API::GetThreadSafety())
     A.SetThreadSafety(true);
+}
+
+// OCIServerAttach with the server text exactly as given.
+static sword AttachServer(TOCI8API& A, OCIServer* Srv, OCIError* Err, const String& Server,
+                          bool Unicode) {
+  ub4 Size = 0;
+  void* Buf = StringToOCIBuffer(Server, Size, Unicode);
+  auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
+  return A.OCIServerAttach(Srv, Err, static_cast<OraText*>(Buf), static_cast<sb4>(Size),
+                           OCI_DEFAULT);
 }
 
 void TOCIConnection::SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attr,
@@ -505,14 +518,7 @@ void TOCIConnection::LogonOCI80(const String& ConnectString) {
     // The Direct layer sets the identifier with the session set-up.
     if (!FClientIdentifier.empty() && IsClientHome() && FOCISvcCtx->Home()->OCIVersion() > 8999)
       SetTextAttr(hSession, OCI_HTYPE_SESSION, FClientIdentifier, OCI_ATTR_CLIENT_IDENTIFIER, Err);
-    {
-      const bool Unicode = FOCISvcCtx->UnicodeEnv();
-      ub4 Size = 0;
-      void* Buf = StringToOCIBuffer(Server(), Size, Unicode);
-      auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
-      Check(A.OCIServerAttach(hServer, Err, static_cast<OraText*>(Buf), static_cast<sb4>(Size),
-                              OCI_DEFAULT));
-    }
+    Check(AttachServer(A, hServer, Err, Server(), FOCISvcCtx->UnicodeEnv()));
     Attached = true;
     if (IsClientHome())
       SetTextAttr(hServer, OCI_HTYPE_SERVER, FInternalName, OCI_ATTR_INTERNAL_NAME, Err);
@@ -604,12 +610,7 @@ void TOCIConnection::Disconnect() {
   if (!FOCISvcCtx)
     return;
   if (FOCICallStyle == OCI73) {
-    auto FreeAreas = ScopeExit([&] {
-      std::free(HDA);
-      std::free(LDA);
-      HDA = nullptr;
-      LDA = nullptr;
-    });
+    auto FreeAreas = ScopeExit([&] { FreeOCI7Areas(); });
     if (FNativeConnection && LDA) {
       const sword Status = FOCISvcCtx->OCI7()->ologof(LDA);
       if (Status != 0)
@@ -761,13 +762,7 @@ void TOCIConnection::ChangePassword(const String& NewPassword) {
     Ctx->AllocSvcCtxHandle();
     Chk(A.OCIHandleAlloc(Ctx->hOCIEnv(), &Srv, OCI_HTYPE_SERVER, 0, nullptr));
     Chk(A.OCIHandleAlloc(Ctx->hOCIEnv(), &Ses, OCI_HTYPE_SESSION, 0, nullptr));
-    ub4 Size = 0;
-    void* Buf = StringToOCIBuffer(Server(), Size, Unicode);
-    {
-      auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
-      Chk(A.OCIServerAttach(Srv, Err, static_cast<OraText*>(Buf), static_cast<sb4>(Size),
-                            OCI_DEFAULT));
-    }
+    Chk(AttachServer(A, Srv, Err, Server(), Unicode));
     Attached = true;
     Chk(A.OCIAttrSet1(Ctx->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, Err));
     Chk(A.OCIAttrSet1(Ctx->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Ses, 0, OCI_ATTR_SESSION, Err));

@@ -66,6 +66,8 @@ public:
   TCRCommandClass GetCommandClass() override;
   TClass GetRecordSetClass() override;
   TClass GetMapRulesClass() override;
+  // The internal command never commits on its own.
+  void InitInternalCommand(TCRCommand* Command) override;
 
   // Opens the session: environment and service context, call style, logon,
   // then the base part. Nothing when connected. A failure leaves the
@@ -174,6 +176,8 @@ private:
   void ResolveCallStyle();
   void LogonOCI73();
   void LogonOCI80(const String& ConnectString);
+  // Frees the OCI 7 logon and host data areas.
+  void FreeOCI7Areas();
   // Frees the logon handles (session, server, authentication information).
   void FreeLogonHandles();
   // The OCI 8 session modes of the connect mode and statement cache.

@@ -495,6 +495,11 @@ TEST_F(OraConnectionTest, PropertySideEffects) {
   }
   EXPECT_THROW(Plain.SetProp(prFMTBCDPrecision, Variant(String(u"10,x"))), EConvertError);
 
+  // The internal command does not commit on its own.
+  TCRCommand* Internal = Plain.GetCommand();
+  EXPECT_FALSE(Internal->AutoCommit());
+  Plain.ReleaseCommand(Internal);
+
   // Direct, then UseOCI7: still OCI 8.
   Plain.SetProp(prDirect, Variant(true));
   Plain.SetProp(prUseOCI7, Variant(true));
