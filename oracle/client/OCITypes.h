@@ -116,6 +116,53 @@ constexpr ub4 OCI_ATTR_SHARED_HEAPALLOC = 84;
 constexpr ub4 OCI_ATTR_ENV_UTF16 = 209;
 constexpr ub4 OCI_ATTR_SUBSCR_PORTNO = 390;
 
+// Logon: attributes of the service-context, server and session handles,
+// credentials and the session modes of OCISessionBegin.
+constexpr ub4 OCI_ATTR_DATA_SIZE = 1;
+constexpr ub4 OCI_ATTR_NAME = 4;
+constexpr ub4 OCI_ATTR_SERVER = 6;
+constexpr ub4 OCI_ATTR_SESSION = 7;
+constexpr ub4 OCI_ATTR_SCHEMA_NAME = 9;
+constexpr ub4 OCI_ATTR_CHARSET = 20;
+constexpr ub4 OCI_ATTR_USERNAME = 22;
+constexpr ub4 OCI_ATTR_PASSWORD = 23;
+constexpr ub4 OCI_ATTR_INTERNAL_NAME = 25;
+constexpr ub4 OCI_ATTR_CHARSET_ID = 31;
+constexpr ub4 OCI_ATTR_FOCBK = 43;
+constexpr ub4 OCI_ATTR_PROXY_CREDENTIALS = 99;
+constexpr ub4 OCI_ATTR_NUM_COLS = 102;
+constexpr ub4 OCI_ATTR_LIST_COLUMNS = 103;
+constexpr ub4 OCI_ATTR_LINK = 111;
+constexpr ub4 OCI_ATTR_PTYPE = 123;
+constexpr ub4 OCI_ATTR_PARAM = 124;
+constexpr ub4 OCI_ATTR_STMTCACHESIZE = 176;
+constexpr ub4 OCI_ATTR_DESC_PUBLIC = 250;
+constexpr ub4 OCI_ATTR_CLIENT_IDENTIFIER = 278;
+// Understood by the Direct layer only: the connect time-out in seconds and
+// the IP version of its sockets (0 IPv4, 1 IPv6, 2 both).
+constexpr ub4 OCI_ATTR_DIRECT_CONNECT_TIMEOUT = 10001;
+constexpr ub4 OCI_ATTR_DIRECT_IP_VERSION = 10002;
+constexpr ub4 OCI_CRED_RDBMS = 1;
+constexpr ub4 OCI_CRED_EXT = 2;
+constexpr ub4 OCI_CRED_PROXY = 3;
+constexpr ub4 OCI_SYSDBA = 0x2;
+constexpr ub4 OCI_SYSOPER = 0x4;
+constexpr ub4 OCI_STMT_CACHE = 0x40;
+constexpr ub4 OCI_SYSASM = 0x8000;
+constexpr ub4 OCI_SYSBKP = 0x20000;
+constexpr ub4 OCI_SYSDGD = 0x40000;
+constexpr ub4 OCI_SYSKMT = 0x80000;
+constexpr ub4 OCI_AUTH = 8;
+// Describe: object given by name; parameter types.
+constexpr ub1 OCI_OTYPE_NAME = 1;
+constexpr ub1 OCI_PTYPE_UNK = 0;
+constexpr ub1 OCI_PTYPE_TABLE = 1;
+constexpr ub1 OCI_PTYPE_VIEW = 2;
+constexpr ub1 OCI_PTYPE_SYN = 7;
+// The failover callback's retry answer and its end event.
+constexpr sb4 OCI_FO_RETRY = 25410;
+constexpr ub4 OCI_FO_END = 1;
+
 // Environment mode bits.
 constexpr ub4 OCI_DEFAULT = 0;
 constexpr ub4 OCI_THREADED = 1;

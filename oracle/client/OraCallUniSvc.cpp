@@ -49,6 +49,8 @@ void TOCISvcCtx::SetEnvironment(TOCIEnvironment* AEnvironment) {
   if (!AEnvironment)
     return;
   AEnvironment->Init();
+  // Made before attaching: a failure leaves the environment as it was.
+  OCIError* Err = AEnvironment->AllocErrorHandle();
   AEnvironment->AddSvcCtx(this);
   FEnvironment = AEnvironment;
   FHome = AEnvironment->Home();
@@ -57,7 +59,7 @@ void TOCISvcCtx::SetEnvironment(TOCIEnvironment* AEnvironment) {
   FhOCIEnv = AEnvironment->hOCIEnv();
   FUnicodeEnv = AEnvironment->UnicodeEnv();
   FMTS = nullptr;
-  FhOCIError = AEnvironment->AllocErrorHandle();
+  FhOCIError = Err;
 }
 
 void TOCISvcCtx::AllocSvcCtxHandle() {

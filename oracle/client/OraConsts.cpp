@@ -26,6 +26,8 @@ const TMessageText OraMessages[] = {
     {SEnvironmentInUse, u"OCI Environment cannot be released, because it is being used"},
     {SSvcCtxInUse, u"OCISvcCtx cannot be released, because it is being used"},
     {SInvalidRowIdLength, u"Invalid length %d of a ROWID value, at least %d expected"},
+    {SUseUnicodeRequired, u"UseUnicode option must be set to True for Unicode OCI environment"},
+    {SObjectNotExist, u"Object %s does not exist"},
     {SInvalidOraTimeStamp, u"Invalid timestamp"},
     {SInvalidInterval, u"Invalid interval"},
     {SCannotConvertNumberToBCD, u"Cannot convert to Number to BCD"},

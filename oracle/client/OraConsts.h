@@ -35,6 +35,8 @@ enum TOraMessage : TMessageId {
   SEnvironmentInUse = 65078,
   SSvcCtxInUse = 65079,
   SInvalidRowIdLength = 65080,
+  SUseUnicodeRequired = 65081,
+  SObjectNotExist = 65082,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

@@ -2,10 +2,16 @@
 // record set: their construction and their property tables.
 #include "oracle/provider/OraClassesUni.h"
 
+#include "oracle/client/OraConsts.h"
+#include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraSQLInfoUni.h"
+#include "platform/CodePages.h"
+#include "rtl/ScopeExit.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace renovo {
@@ -15,6 +21,7 @@ RENOVO_COMMAND_CLASS_IMPL(
     TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
     &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc)
 RENOVO_CLASS_IMPL_CREATABLE(TOCIRecordSet, TCRRecordSet)
+RENOVO_CLASS_IMPL(TConnectionList, TThreadList)
 
 // The 64-bit integer limit when EnableLargeint asks for one and none is set.
 static constexpr int DefaultLargeIntPrecision = 18;
@@ -83,7 +90,18 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
     PropMember<&TOCIConnection::FLargeIntPrecision>(prLargeintPrecision, paSet),
     PropMember<&TOCIConnection::FDisconnectMode>(prDisconnectMode, paSet),
     PropMember<&TOCIConnection::FStatementCache>(prStatementCache, paSet),
-    PropMember<&TOCIConnection::FStatementCacheSize>(prStatementCacheSize, paSet),
+    PropSetter(prStatementCacheSize,
+               [](TObject* Obj, const Variant& V) {
+                 auto* C = static_cast<TOCIConnection*>(Obj);
+                 C->FStatementCacheSize = V.AsInteger();
+                 C->ApplyStatementCacheSize();
+               }),
+    // Read only: the longest string column of the server.
+    {prMaxStringSize, pkVariant, paGet, nullptr, nullptr,
+     [](TObject* Obj, Variant& V) {
+       V = static_cast<int16_t>(static_cast<TOCIConnection*>(Obj)->GetMaxStringSize());
+     },
+     0},
     PropMember<&TOCIConnection::FHomeName>(prHomeName,
                                            [](TObject* Obj, const Variant& V) {
                                              auto* C = static_cast<TOCIConnection*>(Obj);
@@ -104,8 +122,11 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
                  auto* C = static_cast<TOCIConnection*>(Obj);
                  if (C->FDirect)
                    C->SetOCICallStyle(OCI80);
+                 else if (V.AsBoolean())
+                   C->SetOCICallStyle(OCI73);
                  else
-                   C->SetOCICallStyle(V.AsBoolean() ? OCI73 : OCINone);
+                   C->SetOCICallStyle(C->FOCISvcCtx ? C->FOCISvcCtx->Home()->OCICallStyle()
+                                                    : OCINone);
                }),
     PropMember<&TOCIConnection::FSchema>(prSchema),
     PropMember<&TOCIConnection::FEnableSQLTimeStamp>(prEnableSQLTimeStamp, paSet),
@@ -141,9 +162,25 @@ TOCIConnection::TOCIConnection() {
   FNlsParams[nlsNumericCharacters].Name = u"NLS_NUMERIC_CHARACTERS";
   FNlsParams[nlsTimeStampFormat].Name = u"NLS_TIMESTAMP_FORMAT";
   FNlsParams[nlsTimeStampTZFormat].Name = u"NLS_TIMESTAMP_TZ_FORMAT";
+  if (ConnectionList)
+    ConnectionList->Add(this);
 }
 
 TOCIConnection::~TOCIConnection() = default;
+
+void TOCIConnection::BeforeDestruction() {
+  TCRConnection::BeforeDestruction();
+  if (ConnectionList)
+    ConnectionList->Remove(this);
+  FreeOCI7Areas();
+}
+
+void TOCIConnection::FreeOCI7Areas() {
+  std::free(HDA);
+  std::free(LDA);
+  HDA = nullptr;
+  LDA = nullptr;
+}
 
 TCRCommandClass TOCIConnection::GetCommandClass() {
   return TOCICommand::StaticClass();
@@ -155,6 +192,676 @@ TClass TOCIConnection::GetRecordSetClass() {
 
 TClass TOCIConnection::GetMapRulesClass() {
   return TOraMapRules::StaticClass();
+}
+
+void TOCIConnection::InitInternalCommand(TCRCommand* Command) {
+  Command->SetProp(prAutoCommit, Variant(false));
+}
+
+// ---------------------------------------------------------------------------
+// Versions
+
+String ExtractServerVersion(const String& Banner) {
+  const size_t Dot = Banner.find(u'.');
+  if (Dot == String::npos || Dot == 0)
+    return String();
+  size_t Start = Dot - 1;
+  if (Dot >= 2 && Banner[Dot - 2] >= u'0' && Banner[Dot - 2] <= u'9')
+    Start = Dot - 2;
+  const size_t End = Banner.find(u' ', Start);
+  if (End == String::npos)
+    return String();
+  return Banner.substr(Start, End - Start);
+}
+
+String TOCIConnection::GetServerVersionFull() {
+  if (!FOracleVersionFull.empty() || !FOCISvcCtx)
+    return FOracleVersionFull;
+  // The OCI 7.3 style reads the banner by a statement, which needs the
+  // command of this provider; OCIServerVersion serves the OCI 8 style.
+  if (FOCICallStyle != OCI80)
+    return FOracleVersionFull;
+  const bool Unicode = FOCISvcCtx->UnicodeEnv();
+  constexpr ub4 Chars = 255;
+  std::vector<char> Buf((Chars + 1) * static_cast<size_t>(OCICharSize(Unicode)), '\0');
+  TOCI8API& A = *FOCISvcCtx->OCI8();
+  try {
+    Lock();
+    auto Unlock = ScopeExit([&] { Release(); });
+    Check(A.OCIServerVersion(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError(),
+                             reinterpret_cast<OraText*>(Buf.data()),
+                             Chars * static_cast<ub4>(OCICharSize(Unicode)), OCI_HTYPE_SVCCTX));
+  } catch (const EOraError& E) {
+    if (E.ErrorCode() != 6550)
+      throw;
+    return FOracleVersionFull;
+  }
+  FOracleVersionFull = OCIBufferToString(Buf.data(), Unicode);
+  return FOracleVersionFull;
+}
+
+String TOCIConnection::GetServerVersion() {
+  if (FOracleVersionSt.empty())
+    FOracleVersionSt = ExtractServerVersion(GetServerVersionFull());
+  return FOracleVersionSt;
+}
+
+String TOCIConnection::GetClientVersion() {
+  TOracleHome* Home = FOCISvcCtx ? FOCISvcCtx->Home() : nullptr;
+  return Home ? Home->OCIVersionSt() : String();
+}
+
+int TOCIConnection::GetOracleVersion() {
+  if (FOracleVersion == 0)
+    FOracleVersion = OCIVersionNumber(ParseOCIVersion(GetServerVersion()));
+  return FOracleVersion;
+}
+
+int TOCIConnection::GetMaxStringSize() {
+  if (FMaxStringSize != 0 || !FConnected)
+    return FMaxStringSize;
+  FMaxStringSize = 2000;
+  if (FOCICallStyle == OCI73)
+    return FMaxStringSize;
+  if (IsDirectHome()) {
+    // "Oracle7" servers keep 2000.
+    char Banner[8] = {};
+    TOCI8API& A = *FOCISvcCtx->OCI8();
+    Lock();
+    auto Unlock = ScopeExit([&] { Release(); });
+    Check(A.OCIServerVersion(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError(),
+                             reinterpret_cast<OraText*>(Banner), sizeof Banner, OCI_HTYPE_SVCCTX));
+    if (Banner[6] != '7')
+      FMaxStringSize = 4000;
+  } else if (GetOracleVersion() / 1000 != 7) {
+    FMaxStringSize = 4000;
+  }
+  return FMaxStringSize;
+}
+
+// ---------------------------------------------------------------------------
+// Errors and the session lock
+
+void TOCIConnection::Lock() {
+  if (FThreadSafety)
+    FLock.Enter();
+}
+
+void TOCIConnection::Release() {
+  if (FThreadSafety)
+    FLock.Leave();
+}
+
+void TOCIConnection::OraError(TOCICallStyle CallStyle, sword ErrorCode, bool UseCallback,
+                              TObject* Component) {
+  String Msg;
+  int Code = 0;
+  if (CallStyle == OCI73) {
+    const sword Status = ErrorCode == -9 ? -1 : ErrorCode;
+    char Buf[513] = {};
+    FOCISvcCtx->OCI7()->oerhms(LDA, static_cast<sb2>(Status), reinterpret_cast<OraText*>(Buf), 512);
+    Msg = AnsiToString(Buf);
+    Code = std::abs(Status);
+  } else if (CallStyle == OCI80) {
+    Code = FOCISvcCtx->OCI8()->GetOraError(ErrorCode, FOCISvcCtx, Msg);
+  } else {
+    RaiseError(LoadResString(SOCINotInited));
+  }
+  FLastError = Code;
+  EOraError E(Code, Msg, Component);
+  // A warning, except that a compilation with errors fails the call.
+  if (ErrorCode == OCI_SUCCESS_WITH_INFO && CallStyle == OCI80 && Code != 24344) {
+    if (OnInfoMessage())
+      OnInfoMessage()(E);
+    return;
+  }
+  if (UseCallback) {
+    bool Fail = true;
+    DoError(E, Fail);
+    if (!Fail)
+      throw EAbort(String());
+  }
+  throw E;
+}
+
+void TOCIConnection::Check(sword Status) {
+  if (Status != OCI_SUCCESS)
+    OraError(FOCICallStyle, Status, true, Component());
+}
+
+// ---------------------------------------------------------------------------
+// Environment, call style and logon
+
+bool UseUniqueEnvironment = false;
+
+bool TOCIConnection::IsDirectHome() const {
+  return FOCISvcCtx && FOCISvcCtx->Home() && FOCISvcCtx->Home()->Direct();
+}
+
+bool TOCIConnection::IsClientHome() const {
+  return FOCISvcCtx && FOCISvcCtx->Home() &&
+         FOCISvcCtx->Home()->PossibleOCICallStyles().Contains(OCI73);
+}
+
+TOCIEnvironment* TOCIConnection::AllocEnvironment() {
+  const bool Unique = FThreadSafety && UseUniqueEnvironment;
+  if (FDirect)
+    return OracleHomes->Direct()->AllocEnvironment(Unique, FUnicodeEnvironment, 0);
+  return OracleHomes->GetHome(FHomeName)->AllocEnvironment(Unique && FConnectionType != ctOCIPooled,
+                                                           FUnicodeEnvironment, FSubscriptionPort);
+}
+
+void TOCIConnection::ResolveCallStyle() {
+  FOracleVersionSt.clear();
+  FOracleVersionFull.clear();
+  FOracleVersion = 0;
+  TOracleHome* Home = FOCISvcCtx->Home();
+  if (FOCICallStyle == OCINone || !Home->PossibleOCICallStyles().Contains(FOCICallStyle))
+    FOCICallStyle = Home->OCICallStyle();
+  FOCICallStyleCommand = FOCICallStyle;
+}
+
+void TOCIConnection::SetConnectionType(TConnectionType Value) {
+  RENOVO_ASSERT(!FConnected);
+  FConnectionType = Value;
+}
+
+void TOCIConnection::Connect(const String& ConnectString) {
+  if (FConnected)
+    return;
+  TOCIEnvironment* Env = AllocEnvironment();
+  FOCISvcCtx = new TOCISvcCtx(Env, FUseUnicode);
+  FOCISvcCtx->AddRef();
+  try {
+    ResolveCallStyle();
+    if (FOCICallStyle == OCI73)
+      LogonOCI73();
+    else if (FOCICallStyle == OCI80)
+      LogonOCI80(ConnectString);
+    else
+      RaiseError(LoadResString(SOCINotInited));
+    FConnected = true;
+    ApplyStatementCacheSize();
+    RegisterFailover();
+    // The user's NLS values, the session query, the optimizer mode, the
+    // client identifier and the schema are sent by the session set-up over
+    // this connection's command.
+    TCRConnection::Connect(ConnectString);
+  } catch (...) {
+    if (FConnected) {
+      Disconnect();
+    } else {
+      FOCISvcCtx->ReleaseRef();
+      FOCISvcCtx = nullptr;
+    }
+    FOCISvcCtx = nullptr;
+    throw;
+  }
+}
+
+void TOCIConnection::LogonOCI73() {
+  if (!LDA)
+    LDA = std::calloc(1, 64);
+  if (!HDA)
+    HDA = static_cast<ub1*>(std::calloc(1, 256));
+  std::memset(HDA, 0, 256);
+  TOCI7API& A = *FOCISvcCtx->OCI7();
+  AnsiString U = StringToAnsi(Username()), P = StringToAnsi(Password()), S = StringToAnsi(Server());
+  const sword Status =
+      A.olog(LDA, HDA, reinterpret_cast<OraText*>(U.data()), -1,
+             reinterpret_cast<OraText*>(P.data()), -1, reinterpret_cast<OraText*>(S.data()), -1, 0);
+  if (Status != 0) {
+    auto Free = ScopeExit([&] { FreeOCI7Areas(); });
+    OraError(OCI73, Status, true, Component());
+  }
+  if (FThreadSafety && !TOCI7API::GetThreadSafety())
+    A.SetThreadSafety(true);
+}
+
+// OCIServerAttach with the server text exactly as given.
+static sword AttachServer(TOCI8API& A, OCIServer* Srv, OCIError* Err, const String& Server,
+                          bool Unicode) {
+  ub4 Size = 0;
+  void* Buf = StringToOCIBuffer(Server, Size, Unicode);
+  auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
+  return A.OCIServerAttach(Srv, Err, static_cast<OraText*>(Buf), static_cast<sb4>(Size),
+                           OCI_DEFAULT);
+}
+
+void TOCIConnection::SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attr,
+                                 OCIError* Err) {
+  const bool Unicode = FOCISvcCtx->UnicodeEnv();
+  ub4 Size = 0;
+  void* Buf = StringToOCIBuffer(Value, Size, Unicode);
+  auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
+  Check(FOCISvcCtx->OCI8()->OCIAttrSet1(Handle, HandleType, Buf, Size, Attr, Err));
+}
+
+ub4 TOCIConnection::SessionMode() const {
+  static constexpr ub4 Modes[] = {OCI_DEFAULT, OCI_SYSOPER, OCI_SYSDBA, OCI_SYSASM,
+                                  OCI_SYSBKP,  OCI_SYSDGD,  OCI_SYSKMT};
+  ub4 Mode = Modes[FConnectMode];
+  if (FStatementCache && IsClientHome() && FOCICallStyle == OCI80 &&
+      FOCISvcCtx->Home()->OCIVersion() > 9200)
+    Mode |= OCI_STMT_CACHE;
+  return Mode;
+}
+
+void TOCIConnection::SetDirectAttributes(OCISvcCtx* Svc, OCIError* Err) {
+  TOCI8API& A = *FOCISvcCtx->OCI8();
+  if (IsDirectHome()) {
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &FConnectionTimeout, 0,
+                        OCI_ATTR_DIRECT_CONNECT_TIMEOUT, Err));
+    if (FUseUnicode) {
+      ub4 Utf16 = 1000;
+      Check(A.OCIAttrSet2(Svc, OCI_HTYPE_SVCCTX, &Utf16, 0, OCI_ATTR_CHARSET_ID, Err));
+    } else if (!FCharset.empty()) {
+      SetTextAttr(Svc, OCI_HTYPE_SVCCTX, FCharset, OCI_ATTR_CHARSET, Err);
+    }
+  }
+  if (FDirect) {
+    int32_t IPVersion = FIPVersion;
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &IPVersion, 0, OCI_ATTR_DIRECT_IP_VERSION, Err));
+  }
+}
+
+void TOCIConnection::FreeLogonHandles() {
+  TOCI8API* A = FOCISvcCtx ? FOCISvcCtx->OCI8() : nullptr;
+  if (A) {
+    if (hOCIAuthInfo)
+      A->OCIHandleFree(hOCIAuthInfo, OCI_HTYPE_SESSION);
+    if (hSession)
+      A->OCIHandleFree(hSession, OCI_HTYPE_SESSION);
+    if (hServer)
+      A->OCIHandleFree(hServer, OCI_HTYPE_SERVER);
+  }
+  hOCIAuthInfo = nullptr;
+  hSession = nullptr;
+  hServer = nullptr;
+}
+
+void TOCIConnection::LogonOCI80(const String& ConnectString) {
+  if (FConnectionType == ctMTSPooled) {
+    FOCISvcCtx->AllocMTSPooledSvcCtxHandle(Server(), Username(), Password());
+    if (FOCISvcCtx->UnicodeEnv() && !FUseUnicode) {
+      FConnected = true;
+      RaiseError(LoadResString(SUseUnicodeRequired));
+    }
+    return;
+  }
+  if (FOCISvcCtx->UnicodeEnv() && !FUseUnicode)
+    RaiseError(LoadResString(SUseUnicodeRequired));
+  TOCI8API& A = *FOCISvcCtx->OCI8();
+  OCIEnv* Env = FOCISvcCtx->hOCIEnv();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  if (FConnectionType == ctOCIPooled) {
+    try {
+      if (!hOCIAuthInfo)
+        Check(A.OCIHandleAlloc(Env, &hOCIAuthInfo, OCI_HTYPE_SESSION, 0, nullptr));
+      SetTextAttr(hOCIAuthInfo, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
+      SetTextAttr(hOCIAuthInfo, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
+      FOCISvcCtx->AllocPooledSvcCtxHandle(ConnectString, hOCIAuthInfo);
+    } catch (...) {
+      FreeLogonHandles();
+      throw;
+    }
+    return;
+  }
+  FOCISvcCtx->AllocSvcCtxHandle();
+  OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
+  bool Attached = false;
+  try {
+    if (!hServer)
+      Check(A.OCIHandleAlloc(Env, &hServer, OCI_HTYPE_SERVER, 0, nullptr));
+    if (!hSession)
+      Check(A.OCIHandleAlloc(Env, &hSession, OCI_HTYPE_SESSION, 0, nullptr));
+    // The Direct layer sets the identifier with the session set-up.
+    if (!FClientIdentifier.empty() && IsClientHome() && FOCISvcCtx->Home()->OCIVersion() > 8999)
+      SetTextAttr(hSession, OCI_HTYPE_SESSION, FClientIdentifier, OCI_ATTR_CLIENT_IDENTIFIER, Err);
+    Check(AttachServer(A, hServer, Err, Server(), FOCISvcCtx->UnicodeEnv()));
+    Attached = true;
+    if (IsClientHome())
+      SetTextAttr(hServer, OCI_HTYPE_SERVER, FInternalName, OCI_ATTR_INTERNAL_NAME, Err);
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, hServer, 0, OCI_ATTR_SERVER, Err));
+    ub4 Credentials = OCI_CRED_EXT;
+    if (!Username().empty()) {
+      SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
+      SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
+      Credentials = OCI_CRED_RDBMS;
+    }
+    const ub4 Mode = SessionMode();
+    SetDirectAttributes(Svc, Err);
+    Check(A.OCISessionBegin(Svc, Err, hSession, Credentials, Mode));
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, hSession, 0, OCI_ATTR_SESSION, Err));
+    if (IsClientHome() && GetOracleVersion() < 8000)
+      FOCICallStyleCommand = OCI73;
+  } catch (...) {
+    // Also on EFailOver: the failover machinery connects again over new
+    // handles, so this attempt's are given back like on any error.
+    if (Attached)
+      A.OCIServerDetach(hServer, Err, OCI_DEFAULT);
+    FreeLogonHandles();
+    FOCISvcCtx->FreeSvcCtxHandle();
+    throw;
+  }
+}
+
+void TOCIConnection::ApplyStatementCacheSize() {
+  if (!FConnected || !FStatementCache || !IsClientHome() || FOCICallStyle != OCI80 ||
+      FOCISvcCtx->Home()->OCIVersion() <= 9200)
+    return;
+  ub4 Size = static_cast<ub4>(FStatementCacheSize);
+  Check(FOCISvcCtx->OCI8()->OCIAttrSet2(FOCISvcCtx->hOCISvcCtx(), OCI_HTYPE_SVCCTX, &Size, 4,
+                                        OCI_ATTR_STMTCACHESIZE, FOCISvcCtx->hOCIError()));
+}
+
+void TOCIConnection::RegisterFailover() {
+  if (!IsClientHome() || FOCICallStyle != OCI80 || FConnectionType != ctDefault || !hServer ||
+      GetOracleVersion() < 8000)
+    return;
+  FFailoverRecord.Callback = reinterpret_cast<void*>(&TOCIConnection::FailoverCallback);
+  FFailoverRecord.Context = this;
+  Check(FOCISvcCtx->OCI8()->OCIAttrSet1(hServer, OCI_HTYPE_SERVER, &FFailoverRecord, 0,
+                                        OCI_ATTR_FOCBK, FOCISvcCtx->hOCIError()));
+}
+
+sb4 RENOVO_OCI_CALL TOCIConnection::FailoverCallback(void*, void*, void* Context, ub4 FailoverType,
+                                                     ub4 FailoverEvent) {
+  auto* Conn = static_cast<TOCIConnection*>(Context);
+  RENOVO_ASSERT(Conn && ConnectionList && ConnectionList->Contains(Conn));
+  // The user's NLS values are applied again on OCI_FO_END by the session
+  // set-up once it exists.
+  if (!Conn->FOnFailover)
+    return 0;
+  bool Retry = false;
+  Conn->FOnFailover(FailoverEvent, FailoverType, Retry);
+  return Retry ? OCI_FO_RETRY : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Disconnection
+
+void TOCIConnection::Disconnect() {
+  if (!FConnected)
+    return;
+  FConnected = false;
+  // Everything the session told is forgotten, also when there was no
+  // service context.
+  auto Forget = ScopeExit([&] {
+    if (FOCISvcCtx) {
+      FOCISvcCtx->ReleaseRef();
+      FOCISvcCtx = nullptr;
+    }
+    FNativeConnection = true;
+    FOracleVersionSt.clear();
+    FOracleVersionFull.clear();
+    FOracleVersion = 0;
+    FCachedSchema.clear();
+    FCachedUser.clear();
+    FMaxStringSize = 0;
+    FCharsetId = 0;
+    FInternalCharsetId = 0;
+    if (FQueryCharLength)
+      FCharLength = 0;
+    for (TNlsSessionParam& P : FNlsParams)
+      if (!P.IsUserDefined)
+        P.Value.clear();
+  });
+  if (!FOCISvcCtx)
+    return;
+  if (FOCICallStyle == OCI73) {
+    auto FreeAreas = ScopeExit([&] { FreeOCI7Areas(); });
+    if (FNativeConnection && LDA) {
+      const sword Status = FOCISvcCtx->OCI7()->ologof(LDA);
+      if (Status != 0)
+        OraError(OCI73, Status, false, Component());
+    }
+    return;
+  }
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SOCINotInited));
+  TOCI8API& A = *FOCISvcCtx->OCI8();
+  OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  auto FreeHandles = ScopeExit([&] { FreeLogonHandles(); });
+  sword Status = OCI_SUCCESS;
+  if (FConnectionType == ctOCIPooled) {
+    Status = A.OCISessionRelease(Svc, Err, nullptr, 0, OCI_DEFAULT);
+    FOCISvcCtx->FreeSvcCtxHandle();
+  } else if (FConnectionType == ctMTSPooled) {
+    TMTSAPI* MTS = FOCISvcCtx->MTS();
+    OCISvcCtx* H = Svc;
+    Status = MTS ? MTS->OraMTSSvcRel(H) : OCI_SUCCESS;
+    FOCISvcCtx->FreeSvcCtxHandle();
+  } else if (FNativeConnection) {
+    if (Err && hSession)
+      Status = A.OCISessionEnd(Svc, Err, hSession, OCI_DEFAULT);
+    if (hServer) {
+      const sword Detach = A.OCIServerDetach(hServer, Err, OCI_DEFAULT);
+      if (Status == OCI_SUCCESS)
+        Status = Detach;
+    }
+    FOCISvcCtx->FreeSvcCtxHandle();
+  }
+  // The handles are gone whatever the server said; its answer is raised
+  // without the failover hook (there is no session left to repeat).
+  if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO)
+    OraError(OCI80, Status, false, Component());
+}
+
+// ---------------------------------------------------------------------------
+// Sharing, password and table fields
+
+void TOCIConnection::SetOCISvcCtx(TOCISvcCtx* Value) {
+  if (Value == FOCISvcCtx)
+    return;
+  Disconnect();
+  if (Value)
+    Value->AddRef();
+  if (FOCISvcCtx)
+    FOCISvcCtx->ReleaseRef();
+  FOCISvcCtx = Value;
+  FNativeConnection = Value == nullptr;
+  FConnected = Value && Value->hOCISvcCtx();
+  FOCICallStyleCommand = FOCICallStyle;
+}
+
+void TOCIConnection::Assign(TCRConnection* Source) {
+  TCRConnection::Assign(Source);
+  auto* S = dynamic_cast<TOCIConnection*>(Source);
+  if (!S)
+    return;
+  FThreadSafety = S->FThreadSafety;
+  FConnectMode = S->FConnectMode;
+  FEnableIntegers = S->FEnableIntegers;
+  FEnableLargeint = S->FEnableLargeint;
+  FEnableNumbers = S->FEnableNumbers;
+  FEnableWideOraClob = S->FEnableWideOraClob;
+  FConnectionTimeout = S->FConnectionTimeout;
+  FStatementCache = S->FStatementCache;
+  FStatementCacheSize = S->FStatementCacheSize;
+  FHomeName = S->FHomeName;
+  FDirect = S->FDirect;
+  FIPVersion = S->FIPVersion;
+  FConnectionType = S->FConnectionType;
+  FClientIdentifier = S->FClientIdentifier;
+  FOptimizerMode = S->FOptimizerMode;
+  FSchema = S->FSchema;
+  FEnableSQLTimeStamp = S->FEnableSQLTimeStamp;
+  FIntervalAsString = S->FIntervalAsString;
+  FSmallintPrecision = S->FSmallintPrecision;
+  FIntegerPrecision = S->FIntegerPrecision;
+  FLargeIntPrecision = S->FLargeIntPrecision;
+  FFloatPrecision = S->FFloatPrecision;
+  FBCDPrecision = S->FBCDPrecision;
+  FBCDScale = S->FBCDScale;
+  FFmtBCDPrecision = S->FFmtBCDPrecision;
+  FFmtBCDScale = S->FFmtBCDScale;
+  FCharset = S->FCharset;
+  FCharLength = S->FCharLength;
+  FQueryCharLength = S->FQueryCharLength;
+  FUseUnicode = S->FUseUnicode;
+  FNlsParams = S->FNlsParams;
+  FUnicodeAsNational = S->FUnicodeAsNational;
+}
+
+void TOCIConnection::AssignConnect(TCRConnection* Source) {
+  if (Source == this)
+    return;
+  Disconnect();
+  auto* S = static_cast<TOCIConnection*>(Source);
+  if (!S)
+    return;
+  FOCICallStyle = S->FOCICallStyle;
+  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SOCINotInited));
+  SetOCISvcCtx(S->FOCISvcCtx);
+  if (FOCICallStyle == OCI73)
+    FConnected = S->FConnected;
+  Assign(S);
+  FCachedSchema = S->FCachedSchema;
+  FCachedUser = S->FCachedUser;
+  FCharsetId = S->FCharsetId;
+  FMaxStringSize = S->FMaxStringSize;
+  // The internal transaction joins the source's with the transaction unit.
+}
+
+void TOCIConnection::ChangePassword(const String& NewPassword) {
+  const bool Temporary = !FConnected;
+  TOCISvcCtx* Ctx = FOCISvcCtx;
+  if (Temporary) {
+    Ctx = new TOCISvcCtx(AllocEnvironment(), FUseUnicode);
+    Ctx->AddRef();
+  }
+  // The temporary session's handles go whatever happens.
+  OCIServer* Srv = nullptr;
+  OCISession* Ses = nullptr;
+  bool Attached = false, Begun = false;
+  TOCI8API& A = *Ctx->OCI8();
+  auto Drop = ScopeExit([&] {
+    if (!Temporary)
+      return;
+    if (Begun)
+      A.OCISessionEnd(Ctx->hOCISvcCtx(), Ctx->hOCIError(), Ses, OCI_DEFAULT);
+    if (Attached)
+      A.OCIServerDetach(Srv, Ctx->hOCIError(), OCI_DEFAULT);
+    Ctx->FreeSvcCtxHandle();
+    if (Ses)
+      A.OCIHandleFree(Ses, OCI_HTYPE_SESSION);
+    if (Srv)
+      A.OCIHandleFree(Srv, OCI_HTYPE_SERVER);
+    Ctx->ReleaseRef();
+  });
+  const bool Unicode = Ctx->UnicodeEnv();
+  OCIError* Err = Ctx->hOCIError();
+  auto Chk = [&](sword Status) {
+    if (Status != OCI_SUCCESS)
+      A.Check(Status, Ctx);
+  };
+  if (Temporary) {
+    Ctx->AllocSvcCtxHandle();
+    Chk(A.OCIHandleAlloc(Ctx->hOCIEnv(), &Srv, OCI_HTYPE_SERVER, 0, nullptr));
+    Chk(A.OCIHandleAlloc(Ctx->hOCIEnv(), &Ses, OCI_HTYPE_SESSION, 0, nullptr));
+    Chk(AttachServer(A, Srv, Err, Server(), Unicode));
+    Attached = true;
+    Chk(A.OCIAttrSet1(Ctx->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, Err));
+    Chk(A.OCIAttrSet1(Ctx->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Ses, 0, OCI_ATTR_SESSION, Err));
+    if (Ctx->Home()->Direct()) {
+      std::swap(Ctx, FOCISvcCtx);
+      auto Back = ScopeExit([&] { std::swap(Ctx, FOCISvcCtx); });
+      SetDirectAttributes(FOCISvcCtx->hOCISvcCtx(), Err);
+    }
+  }
+  ub4 USize = 0, OSize = 0, NSize = 0;
+  void* U = StringToOCIBuffer(Username(), USize, Unicode);
+  void* O = StringToOCIBuffer(Password(), OSize, Unicode);
+  void* N = StringToOCIBuffer(NewPassword, NSize, Unicode);
+  auto FreeTexts = ScopeExit([&] {
+    FreeOCIBuffer(U, Unicode);
+    FreeOCIBuffer(O, Unicode);
+    FreeOCIBuffer(N, Unicode);
+  });
+  const sword Status = A.OCIPasswordChange(Ctx->hOCISvcCtx(), Err, static_cast<OraText*>(U), USize,
+                                           static_cast<OraText*>(O), OSize,
+                                           static_cast<OraText*>(N), NSize, OCI_AUTH);
+  Begun = Temporary && Status == OCI_SUCCESS;
+  if (Temporary)
+    Chk(Status);
+  else if (Status != OCI_SUCCESS)
+    Check(Status);
+  // The next logon, and a reconnect after a failover, use the new password.
+  SetPassword(NewPassword);
+}
+
+void TOCIConnection::GetTableFields(const String& TableName, std::vector<String>& Fields) {
+  Fields.clear();
+  if (!FOCISvcCtx || FOCICallStyleCommand == OCI73 ||
+      (FOCICallStyle == OCI80 && GetOracleVersion() == 8050))
+    return;
+  TOCI8API& A = *FOCISvcCtx->OCI8();
+  const bool Unicode = FOCISvcCtx->UnicodeEnv();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  void* Describe = nullptr;
+  Lock();
+  auto Unlock = ScopeExit([&] { Release(); });
+  Check(A.OCIHandleAlloc(FOCISvcCtx->hOCIEnv(), &Describe, OCI_HTYPE_DESCRIBE, 0, nullptr));
+  auto FreeDescribe = ScopeExit([&] { A.OCIHandleFree(Describe, OCI_HTYPE_DESCRIBE); });
+  ub1 Public = 1;
+  Check(A.OCIAttrSet1(Describe, OCI_HTYPE_DESCRIBE, &Public, 0, OCI_ATTR_DESC_PUBLIC, Err));
+  auto TextAttr = [&](void* Param, ub4 Attr) {
+    void* P = nullptr;
+    ub4 Size = 0;
+    Check(A.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &P, &Size, Attr, Err));
+    return P ? OCIBufferToStringLen(P, Size, Unicode) : String();
+  };
+  String Name = TableName;
+  bool Linked = false;
+  for (;;) {
+    ub4 Size = 0;
+    void* Buf = StringToOCIBuffer(Name, Size, Unicode);
+    auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
+    try {
+      Check(A.OCIDescribeAny(FOCISvcCtx->hOCISvcCtx(), Err, Buf, Size, OCI_OTYPE_NAME, 0,
+                             OCI_PTYPE_UNK, Describe));
+    } catch (const EOraError&) {
+      Fields.clear();
+      return;
+    }
+    void* Param = nullptr;
+    ub1 Type = 0;
+    Check(A.OCIAttrGet1(Describe, OCI_HTYPE_DESCRIBE, &Param, nullptr, OCI_ATTR_PARAM, Err));
+    Check(A.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_PTYPE, Err));
+    if (Type == OCI_PTYPE_TABLE || Type == OCI_PTYPE_VIEW) {
+      ub2 Count = 0;
+      void* List = nullptr;
+      Check(A.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &Count, nullptr, OCI_ATTR_NUM_COLS, Err));
+      Check(A.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &List, nullptr, OCI_ATTR_LIST_COLUMNS, Err));
+      for (ub4 I = 1; I <= Count; ++I) {
+        void* Column = nullptr;
+        Check(A.OCIParamGet(List, OCI_DTYPE_PARAM, Err, &Column, I));
+        auto FreeColumn = ScopeExit([&] { A.OCIDescriptorFree(Column, OCI_DTYPE_PARAM); });
+        Fields.push_back(TextAttr(Column, OCI_ATTR_NAME));
+      }
+      return;
+    }
+    if (Type != OCI_PTYPE_SYN)
+      throw EOraError(4043, FormatRes(SObjectNotExist, {TableName}), Component());
+    auto Quoted = [](const String& S) { return u"\"" + S + u"\""; };
+    const String Schema = TextAttr(Param, OCI_ATTR_SCHEMA_NAME);
+    const String Link = TextAttr(Param, OCI_ATTR_LINK);
+    String Target = Quoted(TextAttr(Param, OCI_ATTR_NAME));
+    if (!Schema.empty())
+      Target = Quoted(Schema) + u"." + Target;
+    if (!Link.empty()) {
+      if (Linked) {
+        Fields.clear();
+        return;
+      }
+      Linked = true;
+      Target += u"@" + Quoted(Link);
+    }
+    Name = Target;
+  }
 }
 
 void TOCIConnection::SetOCICallStyle(TOCICallStyle Value) {
@@ -179,6 +886,57 @@ void TOCIConnection::SetCharLength(int Value) {
   FQueryCharLength = Value == 0;
   FCharLength = Value;
   FMaxStringSize = 0;
+}
+
+// ---------------------------------------------------------------------------
+// TConnectionList
+
+TConnectionList* ConnectionList = nullptr;
+
+TConnectionList::TConnectionList() = default;
+TConnectionList::~TConnectionList() = default;
+
+int TConnectionList::GetCount() {
+  const int Count = LockList()->Count();
+  UnlockList();
+  return Count;
+}
+
+TOCIConnection* TConnectionList::GetConnection(int Index) {
+  auto* C = static_cast<TOCIConnection*>(LockList()->Items(Index));
+  UnlockList();
+  return C;
+}
+
+bool TConnectionList::Contains(const TOCIConnection* Connection) {
+  const bool Found = LockList()->IndexOf(const_cast<TOCIConnection*>(Connection)) >= 0;
+  UnlockList();
+  return Found;
+}
+
+void TConnectionList::DisconnectAll() {
+  LockList();
+  auto Unlock = ScopeExit([&] { UnlockList(); });
+  const int Count = GetCount();
+  for (int I = 0; I < Count; ++I) {
+    try {
+      GetConnection(I)->Disconnect();
+    } catch (...) {
+      // The next connection is still closed.
+    }
+  }
+}
+
+void InitializeConnectionList() {
+  ConnectionList = new TConnectionList();
+}
+
+void FinalizeConnectionList() {
+  if (!ConnectionList)
+    return;
+  ConnectionList->DisconnectAll();
+  delete ConnectionList;
+  ConnectionList = nullptr;
 }
 
 // ---------------------------------------------------------------------------

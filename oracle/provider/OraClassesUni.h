@@ -2,10 +2,10 @@
 // connection, the command and the record set, with the settings the
 // provider's options deliver to them by property code.
 //
-// The settings are kept and read back here; what a setting does to an open
-// session (altering it, disconnecting on a change of home or environment),
-// the session itself, statements and fetching come with the logon, command
-// and record-set units that complete these classes.
+// The connection opens and closes its session here (environment, call style,
+// logon, disconnection, versions, errors); the statements a session set-up
+// sends, statements and fetching come with the command and record-set units
+// that complete these classes.
 #pragma once
 
 #include "access/CRAccess.h"
@@ -13,8 +13,11 @@
 #include "oracle/client/OraCallUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "oracle/provider/OraTypeMappingUni.h"
+#include "rtl/Lists.h"
+#include "rtl/SyncObjs.h"
 
 #include <array>
+#include <functional>
 
 namespace renovo {
 
@@ -35,6 +38,20 @@ struct TNlsSessionParam {
   bool IsUserDefined = false;
 };
 
+// How a connection obtains its session: its own logon, a session of an OCI
+// session pool, or one of the distributed-transaction service.
+enum TConnectionType : uint8_t { ctDefault, ctOCIPooled, ctMTSPooled };
+
+// Asked during failover with the event and the failover type; setting Retry
+// asks the client library to try again.
+using TFailoverCallback =
+    std::function<void(uint32_t FailoverState, uint32_t FailoverType, bool& Retry)>;
+
+// The version text of a server banner: from one character before its first
+// "." (two when the character two before it is a digit) up to the first
+// blank after that; empty without a "." or without that blank.
+String ExtractServerVersion(const String& Banner);
+
 // One Oracle session, reached through the Oracle Call Interface (OCI 7.3 or
 // OCI 8 call style) or, in Direct mode, through the Direct network layer.
 // Used by one thread at a time.
@@ -49,10 +66,68 @@ public:
   TCRCommandClass GetCommandClass() override;
   TClass GetRecordSetClass() override;
   TClass GetMapRulesClass() override;
+  // The internal command never commits on its own.
+  void InitInternalCommand(TCRCommand* Command) override;
 
+  // Opens the session: environment and service context, call style, logon,
+  // then the base part. Nothing when connected. A failure leaves the
+  // connection closed with every handle of the attempt freed.
+  void Connect(const String& ConnectString) override;
+  // Ends the session (when this connection opened it), frees its handles,
+  // releases the service context and forgets what the session told.
+  // Nothing when not connected.
+  void Disconnect() override;
+  // Copies the settings of a TOCIConnection.
+  void Assign(TCRConnection* Source) override;
+  // Shares Source's session: this connection's Disconnect releases its
+  // reference and leaves the session to its owner.
+  void AssignConnect(TCRConnection* Source) override;
+  // The version text (10.2.0.1.0), the banner, the home's version text.
+  String GetServerVersion() override;
+  String GetServerVersionFull() override;
+  String GetClientVersion() override;
+  // The version as a number (10.2.0.1 is 10201); 0 when unknown.
+  int GetOracleVersion();
+  // 2000 or 4000.
+  int GetMaxStringSize();
+  // The column names of a table or view, following synonyms (one link at
+  // most); empty when the name cannot be described. EOraError 4043 when the
+  // name is another kind of object.
+  void GetTableFields(const String& TableName, std::vector<String>& Fields);
+  // Changes the user's password, on the open session or on a temporary one,
+  // and keeps the new password for the next logon.
+  void ChangePassword(const String& NewPassword);
+  // Uses a service context made elsewhere: not native, so Disconnect neither
+  // ends the session nor detaches. Disconnects first unless unchanged.
+  void SetOCISvcCtx(TOCISvcCtx* Value);
+
+  // Turns a call status into an error: a warning (status 1 other than
+  // ORA-24344) goes to the info hook and returns; an error goes through
+  // DoError when UseCallback is set and is raised unless the hook cleared
+  // Fail (then EAbort).
+  void OraError(TOCICallStyle CallStyle, sword ErrorCode, bool UseCallback, TObject* Component);
+  // OraError for a non-zero status with the current call style.
+  void Check(sword Status);
+  // Enter and leave the session lock when ThreadSafety is on.
+  void Lock();
+  void Release();
+
+  TOCISvcCtx* GetOCISvcCtx() const { return FOCISvcCtx; }
   TOCICallStyle OCICallStyle() const { return FOCICallStyle; }
   // Disconnects first when the style changes.
   void SetOCICallStyle(TOCICallStyle Value);
+  TOCICallStyle OCICallStyleCommand() const { return FOCICallStyleCommand; }
+  TConnectionType ConnectionType() const { return FConnectionType; }
+  // Only while not connected.
+  void SetConnectionType(TConnectionType Value);
+  int LastError() const { return FLastError; }
+  int CharsetId() const { return FCharsetId; }
+  int InternalCharsetId() const { return FInternalCharsetId; }
+  const TFailoverCallback& OnFailover() const { return FOnFailover; }
+  void SetOnFailover(TFailoverCallback Value) { FOnFailover = std::move(Value); }
+  // Registered with the client library for failover events (TAF).
+  static sb4 RENOVO_OCI_CALL FailoverCallback(void* SvcCtx, void* Env, void* Context,
+                                              ub4 FailoverType, ub4 FailoverEvent);
 
   bool ThreadSafety() const { return FThreadSafety; }
   TConnectMode ConnectMode() const { return FConnectMode; }
@@ -91,7 +166,32 @@ public:
   bool UseUnicode() const { return FUseUnicode; }
   const TNlsSessionParam& NlsParam(TNlsParamType Type) const { return FNlsParams[Type]; }
 
+protected:
+  void BeforeDestruction() override;
+
 private:
+  // The environment of the Direct home or of the home named HomeName.
+  TOCIEnvironment* AllocEnvironment();
+  // The home's call style when none is chosen or the home lacks it.
+  void ResolveCallStyle();
+  void LogonOCI73();
+  void LogonOCI80(const String& ConnectString);
+  // Frees the OCI 7 logon and host data areas.
+  void FreeOCI7Areas();
+  // Frees the logon handles (session, server, authentication information).
+  void FreeLogonHandles();
+  // The OCI 8 session modes of the connect mode and statement cache.
+  ub4 SessionMode() const;
+  // Attributes 10001, 10002 and the charset attributes of the Direct home.
+  void SetDirectAttributes(OCISvcCtx* Svc, OCIError* Err);
+  // OCI_ATTR_STMTCACHESIZE where a client home of version 9.2+ offers it.
+  void ApplyStatementCacheSize();
+  // Registers FailoverCallback on the server handle where the home allows.
+  void RegisterFailover();
+  // OCI_HTYPE_SESSION-typed attribute of a text.
+  void SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attr, OCIError* Err);
+  bool IsClientHome() const;
+  bool IsDirectHome() const;
   // Codes 1006, 1016, 1017, 1018 and 1021: a new text is stored, user
   // defined when not empty.
   void ApplyNlsParam(TNlsParamType Type, const String& Value);
@@ -104,7 +204,32 @@ private:
   template <TNlsParamType Type>
   static constexpr TPropInfo NlsProp(int Code);
 
+  TOCISvcCtx* FOCISvcCtx = nullptr; // counted
   TOCICallStyle FOCICallStyle = OCINone;
+  TOCICallStyle FOCICallStyleCommand = OCINone;
+  TConnectionType FConnectionType = ctDefault;
+  int FLastError = 0;
+  String FOracleVersionSt;
+  String FOracleVersionFull;
+  int FOracleVersion = 0;
+  String FCachedSchema;
+  String FCachedUser;
+  int FCharsetId = 0;
+  int FInternalCharsetId = 0;
+  int FMaxCharLength = 0;
+  int FMinCharLength = 0;
+  OCIServer* hServer = nullptr;
+  OCISession* hSession = nullptr;
+  OCIAuthInfo* hOCIAuthInfo = nullptr;
+  void* LDA = nullptr; // OCI 7 logon data area, owned
+  ub1* HDA = nullptr;  // OCI 7 host data area, owned
+  TCriticalSection FLock;
+  TFailoverCallback FOnFailover;
+  // The record handed to OCI_ATTR_FOCBK: callback and context.
+  struct TFailoverRecord {
+    void* Callback;
+    void* Context;
+  } FFailoverRecord = {nullptr, nullptr};
   bool FThreadSafety = true;
   int FMaxStringSize = 0; // longest string column of the server; 0 until asked
   TConnectMode FConnectMode = cmNormal;
@@ -142,6 +267,32 @@ private:
   bool FUseUnicode = false;
   std::array<TNlsSessionParam, 5> FNlsParams;
 };
+
+// Every TOCIConnection of the process: connections add themselves when made
+// and leave when destroyed. Its lock is re-entrant.
+class TConnectionList : public TThreadList {
+  RENOVO_CLASS(TConnectionList)
+public:
+  TConnectionList();
+  ~TConnectionList() override;
+
+  int GetCount();
+  TOCIConnection* GetConnection(int Index);
+  bool Contains(const TOCIConnection* Connection);
+  // Disconnects each listed connection; one's failure does not stop the
+  // rest. Never raises.
+  void DisconnectAll();
+};
+
+// The process-wide list: made when the provider starts, emptied by
+// DisconnectAll and freed when it stops; nil outside.
+extern TConnectionList* ConnectionList;
+void InitializeConnectionList();
+void FinalizeConnectionList();
+
+// Asks for a private environment together with ThreadSafety; off, and
+// nothing in the system sets it.
+extern bool UseUniqueEnvironment;
 
 // One SQL statement or PL/SQL block of a TOCIConnection. Its dialect is
 // TOCISQLInfo with the lexer TOraParser. Used by one thread at a time.

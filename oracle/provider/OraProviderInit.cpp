@@ -4,6 +4,7 @@
 #include "oracle/provider/OraProviderInit.h"
 
 #include "oracle/client/OraClientInit.h"
+#include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OracleUniProvider.h"
 
@@ -11,11 +12,13 @@ namespace renovo {
 
 static void InitializeOracleProvider() {
   InitializeOraDataTypeMap();
+  InitializeConnectionList();
   InitializeOracleUniProvider();
 }
 
 static void FinalizeOracleProvider() {
   FinalizeOracleUniProvider();
+  FinalizeConnectionList();
   FinalizeOraDataTypeMap();
 }
 

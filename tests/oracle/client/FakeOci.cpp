@@ -1,10 +1,14 @@
 // tests/oracle/client/FakeOci.cpp - a fake Oracle client library: a shared
 // object exporting a subset of the call interface with the C calling
-// convention, enough to be discovered, loaded, versioned and to make
-// environments. It links nothing of the project.
+// convention, enough to be discovered, loaded, versioned, to make
+// environments and to log on (OCI 8 and OCI 7.3 style, from a session pool).
+// Its logon calls are written to a log, and a failure can be injected at any
+// call of it. It links nothing of the project.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #define FAKE_EXPORT extern "C" __declspec(dllexport)
@@ -22,6 +26,26 @@ int32_t EnvCreateResult = 0;
 struct THandle {
   uint32_t Type;
 };
+// The logged calls, "Name(arguments)" each ended by a line feed; the
+// number of calls since the log was cleared; the call that fails (0: none).
+std::string Log;
+int Calls = 0;
+int FailAt = 0;
+std::string Banner = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
+// The failover record last set on a server handle: callback and context.
+struct TFailover {
+  int32_t(FAKE_CALL* Callback)(void*, void*, void*, uint32_t, uint32_t);
+  void* Context;
+} Failover = {nullptr, nullptr};
+
+// Logs one call; false when this call is the one to fail.
+bool Logged(const std::string& Call) {
+  Log += Call + "\n";
+  return ++Calls != FailAt;
+}
+std::string Num(uint64_t V) {
+  return std::to_string(V);
+}
 } // namespace
 
 // Test controls.
@@ -37,6 +61,26 @@ FAKE_EXPORT int FAKE_CALL FakeOciLiveHandles() {
 }
 FAKE_EXPORT void FAKE_CALL FakeOciSetEnvCreateResult(int32_t Result) {
   EnvCreateResult = Result;
+}
+// Clears the log and the call count; the FailAt-th call from here fails.
+FAKE_EXPORT void FAKE_CALL FakeOciReset(int AFailAt) {
+  Log.clear();
+  Calls = 0;
+  FailAt = AFailAt;
+}
+FAKE_EXPORT const char* FAKE_CALL FakeOciLog() {
+  return Log.c_str();
+}
+FAKE_EXPORT int FAKE_CALL FakeOciCalls() {
+  return Calls;
+}
+FAKE_EXPORT void FAKE_CALL FakeOciSetBanner(const char* Text) {
+  Banner = Text;
+}
+// Calls the registered failover callback as the library would.
+FAKE_EXPORT int32_t FAKE_CALL FakeOciFireFailover(uint32_t Type, uint32_t Event) {
+  return Failover.Callback ? Failover.Callback(nullptr, nullptr, Failover.Context, Type, Event)
+                           : -1;
 }
 
 // The call interface.
@@ -69,6 +113,8 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleAlloc(const void* parent, void** hndlpp, 
                                              size_t, void**) {
   if (!parent)
     return -2;
+  if (!Logged("OCIHandleAlloc(" + Num(type) + ")"))
+    return -1;
   *hndlpp = NewHandle(type);
   return 0;
 }
@@ -77,6 +123,7 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleFree(void* hndlp, uint32_t type) {
   auto* H = static_cast<THandle*>(hndlp);
   if (!H || H->Type != type)
     return -2;
+  Log += "OCIHandleFree(" + Num(type) + ")\n";
   std::free(H);
   --LiveHandles;
   return 0;
@@ -97,7 +144,100 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void*, uint32_t, void* attributep
   return 0;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void*, uint32_t, void*, uint32_t, uint32_t, void*) {
+FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void*, uint32_t htype, void* attributep, uint32_t size,
+                                         uint32_t attr, void*) {
+  std::string Value;
+  switch (attr) {
+  case 6: // server and session handles
+  case 7:
+  case 99:
+    Value = "h" + Num(static_cast<THandle*>(attributep)->Type);
+    break;
+  case 43: // the failover record
+    std::memcpy(&Failover, attributep, sizeof Failover);
+    Value = "focbk";
+    break;
+  case 31:
+  case 176:
+  case 10001:
+  case 10002: {
+    uint32_t V = 0;
+    std::memcpy(&V, attributep, 4);
+    Value = "&" + Num(V);
+    break;
+  }
+  default:
+    Value = "\"" + std::string(static_cast<const char*>(attributep), size) + "\"";
+  }
+  return Logged("OCIAttrSet(" + Num(htype) + "," + Num(attr) + "," + Value + ")") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIServerAttach(void*, void*, const unsigned char* name, int32_t len,
+                                              uint32_t mode) {
+  return Logged("OCIServerAttach(" +
+                std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(len)) + "," +
+                Num(mode) + ")")
+             ? 0
+             : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIServerDetach(void*, void*, uint32_t mode) {
+  return Logged("OCIServerDetach(" + Num(mode) + ")") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCISessionBegin(void*, void*, void*, uint32_t cred, uint32_t mode) {
+  return Logged("OCISessionBegin(" + Num(cred) + "," + Num(mode) + ")") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCISessionEnd(void*, void*, void*, uint32_t mode) {
+  return Logged("OCISessionEnd(" + Num(mode) + ")") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIServerVersion(void*, void*, unsigned char* bufp, uint32_t bufsz,
+                                               uint8_t) {
+  if (!Logged("OCIServerVersion(" + Num(bufsz) + ")"))
+    return -1;
+  const size_t N = Banner.size() < bufsz ? Banner.size() : bufsz - 1;
+  std::memcpy(bufp, Banner.data(), N);
+  bufp[N] = 0;
+  return 0;
+}
+
+// A session of a pool: a new service-context handle.
+FAKE_EXPORT int32_t FAKE_CALL OCISessionGet(void* envhp, void*, void** svchp, void*,
+                                            unsigned char* pool, uint32_t poolLen, void*, uint32_t,
+                                            void*, void*, void*, uint32_t mode) {
+  if (!envhp ||
+      !Logged("OCISessionGet(" + std::string(reinterpret_cast<const char*>(pool), poolLen) + "," +
+              Num(mode) + ")"))
+    return -1;
+  *svchp = NewHandle(3);
+  return 0;
+}
+
+// The handle itself is freed by its owner afterwards.
+FAKE_EXPORT int32_t FAKE_CALL OCISessionRelease(void*, void*, void*, uint32_t, uint32_t mode) {
+  return Logged("OCISessionRelease(" + Num(mode) + ")") ? 0 : -1;
+}
+
+// The OCI 7.3 logon: the texts end at their terminator (length -1).
+FAKE_EXPORT int32_t FAKE_CALL olog(void*, unsigned char*, unsigned char* uid, int32_t,
+                                   unsigned char* pswd, int32_t, unsigned char* conn, int32_t,
+                                   uint32_t mode) {
+  return Logged(std::string("olog(") + reinterpret_cast<char*>(uid) + "," +
+                reinterpret_cast<char*>(pswd) + "," + reinterpret_cast<char*>(conn) + "," +
+                Num(mode) + ")")
+             ? 0
+             : -1017;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL ologof(void*) {
+  return Logged("ologof()") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL oerhms(void*, int16_t rcode, unsigned char* buf, int32_t bufsiz) {
+  std::snprintf(reinterpret_cast<char*>(buf), static_cast<size_t>(bufsiz), "ORA-%05d: fake error",
+                rcode < 0 ? -rcode : rcode);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "oracle/direct/DirectStatement.h"
 #include "oracle/direct/TnsPacket.h"
 #include "rtl/ScopeExit.h"
+#include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/TnsPacket.h"
 
@@ -19,7 +20,6 @@
 #include <thread>
 
 #include "tests/oracle/direct/DirectTestData.h"
-#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 namespace {

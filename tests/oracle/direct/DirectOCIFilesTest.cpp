@@ -4,6 +4,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/direct/DirectOCI.h"
 #include "rtl/ScopeExit.h"
+#include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "tests/oracle/direct/DirectObjectTestBase.h"
-#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 namespace {

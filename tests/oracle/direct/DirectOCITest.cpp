@@ -8,6 +8,7 @@
 #include "oracle/direct/DirectStatement.h"
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
+#include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <vector>
 
 #include "tests/oracle/direct/DirectTestData.h"
-#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 namespace {

@@ -3,12 +3,11 @@
 // the test server they log on to.
 #pragma once
 
+#include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
 #include <cstdint>
 #include <string>
-
-#include "tests/oracle/direct/DirectTestServer.h"
 
 namespace renovo {
 

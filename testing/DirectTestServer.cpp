@@ -1,6 +1,6 @@
-// tests/oracle/direct/DirectTestServer.cpp - the Direct suites' test server and
+// testing/DirectTestServer.cpp - the Direct and provider suites' test server and
 // loopback helpers.
-#include "tests/oracle/direct/DirectTestServer.h"
+#include "testing/DirectTestServer.h"
 
 #include "platform/Sockets.h"
 #include "rtl/SysUtils.h"

@@ -1,4 +1,4 @@
-// tests/oracle/direct/DirectTestServer.h - the test server the Direct suites
+// testing/DirectTestServer.h - the test server the Direct and provider suites
 // talk to over loopback: in this process on Linux; in the Windows build, under
 // Wine, a native oraserver process asked for through the launcher that runs
 // the suite (testing/oraserver/oraserver_launcher.py).

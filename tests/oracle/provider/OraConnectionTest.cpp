@@ -1,0 +1,620 @@
+// Tests of the Oracle connection in Direct mode against the in-process test
+// server: the calls of a logon and a disconnect compared with the agent's
+// recorded run, the errors of a logon and the state they leave, password
+// changes, table fields, shared sessions, the property side effects, the
+// version parser and the connection list.
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/direct/DirectInit.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "platform/Startup.h"
+#include "rtl/ScopeExit.h"
+#include "testing/DirectTestServer.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+// Records what the connection asks of the Direct home's call table: every
+// handle gets the name the recorded run uses (env, eerr, err, svc, srv, ses)
+// and each call is written as "Entry(arguments)".
+class TCallRecorder {
+public:
+  explicit TCallRecorder(TOCI8API& Api) : FApi(Api) {
+    Self = this;
+    Calls.clear();
+    Orig = Saved{Api.OCIEnvCreate,    Api.OCIHandleAlloc,  Api.OCIHandleFree,   Api.OCIServerAttach,
+                 Api.OCIAttrSet1,     Api.OCIAttrSet2,     Api.OCISessionBegin, Api.OCISessionEnd,
+                 Api.OCIServerDetach, Api.OCIServerVersion};
+    Api.OCIEnvCreate = &EnvCreate;
+    Api.OCIHandleAlloc = &HandleAlloc;
+    Api.OCIHandleFree = &HandleFree;
+    Api.OCIServerAttach = &ServerAttach;
+    Api.OCIAttrSet1 = &AttrSet1;
+    Api.OCIAttrSet2 = &AttrSet2;
+    Api.OCISessionBegin = &SessionBegin;
+    Api.OCISessionEnd = &SessionEnd;
+    Api.OCIServerDetach = &ServerDetach;
+    OrigErrorGet = Api.OCIErrorGet;
+    Api.OCIErrorGet = &ErrorGet;
+  }
+  ~TCallRecorder() {
+    if (FApi.OCIHandleAlloc == &HandleAlloc) {
+      FApi.OCIEnvCreate = Orig.EnvCreate;
+      FApi.OCIHandleAlloc = Orig.HandleAlloc;
+      FApi.OCIHandleFree = Orig.HandleFree;
+      FApi.OCIServerAttach = Orig.ServerAttach;
+      FApi.OCIAttrSet1 = Orig.AttrSet1;
+      FApi.OCIAttrSet2 = Orig.AttrSet2;
+      FApi.OCISessionBegin = Orig.SessionBegin;
+      FApi.OCISessionEnd = Orig.SessionEnd;
+      FApi.OCIServerDetach = Orig.ServerDetach;
+      FApi.OCIErrorGet = OrigErrorGet;
+    }
+    Self = nullptr;
+  }
+  // The calls since the last Take.
+  std::vector<std::string> Take() { return std::exchange(Calls, {}); }
+  // Handles allocated and not freed.
+  size_t Live() const { return Names.size(); }
+  // The error number every diagnostic read reports from now on (0: the
+  // handle's own).
+  void ForceErrorCode(int Code) { ForcedError = Code; }
+  // The next Count session ends fail with OCI_INVALID_HANDLE.
+  void FailSessionEnds(int Count) { FailSessionEnd = Count; }
+
+private:
+  struct Saved {
+    decltype(TOCI8API::OCIEnvCreate) EnvCreate;
+    decltype(TOCI8API::OCIHandleAlloc) HandleAlloc;
+    decltype(TOCI8API::OCIHandleFree) HandleFree;
+    decltype(TOCI8API::OCIServerAttach) ServerAttach;
+    decltype(TOCI8API::OCIAttrSet1) AttrSet1;
+    decltype(TOCI8API::OCIAttrSet2) AttrSet2;
+    decltype(TOCI8API::OCISessionBegin) SessionBegin;
+    decltype(TOCI8API::OCISessionEnd) SessionEnd;
+    decltype(TOCI8API::OCIServerDetach) ServerDetach;
+    decltype(TOCI8API::OCIServerVersion) ServerVersion;
+  };
+  static inline TCallRecorder* Self = nullptr;
+  static inline Saved Orig{};
+  static inline std::vector<std::string> Calls;
+  static inline std::map<const void*, std::string> Names;
+  static inline int FailSessionEnd = 0;
+  static inline int ForcedError = 0;
+  static inline decltype(TOCI8API::OCIErrorGet) OrigErrorGet = nullptr;
+
+  static sword RENOVO_OCI_CALL ErrorGet(void* h, ub4 rec, OraText* state, sb4* code, OraText* buf,
+                                        ub4 size, ub4 type) {
+    if (!ForcedError)
+      return OrigErrorGet(h, rec, state, code, buf, size, type);
+    *code = ForcedError;
+    const std::string Text = "ORA-" + std::to_string(ForcedError) + ": forced";
+    std::memcpy(buf, Text.c_str(), Text.size() + 1);
+    return OCI_SUCCESS;
+  }
+
+  static std::string N(const void* H) {
+    auto It = Names.find(H);
+    return It == Names.end() ? (H ? "?" : "nil") : It->second;
+  }
+  static void Add(std::string S) { Calls.push_back(std::move(S)); }
+
+  static sword RENOVO_OCI_CALL EnvCreate(OCIEnv** envp, ub4 mode, void* ctxp, OCIMallocProc m,
+                                         OCIReallocProc r, OCIFreeProc f, size_t x, void** u) {
+    Add("OCIEnvCreate(" + std::to_string(mode) + ")");
+    const sword R = Orig.EnvCreate(envp, mode, ctxp, m, r, f, x, u);
+    if (R == OCI_SUCCESS)
+      Names[*envp] = "env";
+    return R;
+  }
+  static sword RENOVO_OCI_CALL HandleAlloc(const void* parent, void** h, ub4 type, size_t x,
+                                           void** u) {
+    Add("OCIHandleAlloc(" + N(parent) + "," + std::to_string(type) + ")");
+    const sword R = Orig.HandleAlloc(parent, h, type, x, u);
+    if (R == OCI_SUCCESS) {
+      static const std::map<ub4, std::string> Kinds = {
+          {OCI_HTYPE_SVCCTX, "svc"}, {OCI_HTYPE_SERVER, "srv"}, {OCI_HTYPE_SESSION, "ses"}};
+      bool EnvErr = true;
+      for (const auto& [K, V] : Names)
+        if (V == "eerr")
+          EnvErr = false;
+      Names[*h] = type == OCI_HTYPE_ERROR ? (EnvErr ? "eerr" : "err")
+                  : Kinds.count(type)     ? Kinds.at(type)
+                                          : "h" + std::to_string(type);
+    }
+    return R;
+  }
+  static sword RENOVO_OCI_CALL HandleFree(void* h, ub4 type) {
+    Add("OCIHandleFree(" + N(h) + "," + std::to_string(type) + ")");
+    Names.erase(h);
+    return Orig.HandleFree(h, type);
+  }
+  static sword RENOVO_OCI_CALL ServerAttach(OCIServer* srv, OCIError* err, const OraText* name,
+                                            sb4 len, ub4 mode) {
+    Add("OCIServerAttach(" + N(srv) + "," + N(err) + "," +
+        std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(len)) + "," +
+        std::to_string(mode) + ")");
+    return Orig.ServerAttach(srv, err, name, len, mode);
+  }
+  static std::string Value(void* h, ub4 htype, void* p, ub4 size, ub4 attr) {
+    if (attr == OCI_ATTR_SERVER || attr == OCI_ATTR_SESSION)
+      return N(p);
+    if (attr == OCI_ATTR_DIRECT_CONNECT_TIMEOUT || attr == OCI_ATTR_DIRECT_IP_VERSION ||
+        attr == OCI_ATTR_CHARSET_ID)
+      return "&" + std::to_string(*static_cast<const int32_t*>(p));
+    (void)h;
+    (void)htype;
+    return "\"" + std::string(static_cast<const char*>(p), size) + "\"";
+  }
+  static sword RENOVO_OCI_CALL AttrSet1(void* h, ub4 htype, void* p, ub4 size, ub4 attr,
+                                        OCIError* err) {
+    Add("OCIAttrSet(" + N(h) + "," + std::to_string(htype) + "," + Value(h, htype, p, size, attr) +
+        "," + std::to_string(size) + "," + std::to_string(attr) + "," + N(err) + ")");
+    return Orig.AttrSet1(h, htype, p, size, attr, err);
+  }
+  static sword RENOVO_OCI_CALL AttrSet2(void* h, ub4 htype, ub4* p, ub4 size, ub4 attr,
+                                        OCIError* err) {
+    Add("OCIAttrSet(" + N(h) + "," + std::to_string(htype) + ",&" + std::to_string(*p) + "," +
+        std::to_string(size) + "," + std::to_string(attr) + "," + N(err) + ")");
+    return Orig.AttrSet2(h, htype, p, size, attr, err);
+  }
+  static sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svc, OCIError* err, OCISession* ses,
+                                            ub4 cred, ub4 mode) {
+    Add("OCISessionBegin(" + N(svc) + "," + N(err) + "," + N(ses) + "," + std::to_string(cred) +
+        "," + std::to_string(mode) + ")");
+    return Orig.SessionBegin(svc, err, ses, cred, mode);
+  }
+  static sword RENOVO_OCI_CALL SessionEnd(OCISvcCtx* svc, OCIError* err, OCISession* ses,
+                                          ub4 mode) {
+    Add("OCISessionEnd(" + N(svc) + "," + N(err) + "," + N(ses) + "," + std::to_string(mode) + ")");
+    if (FailSessionEnd > 0) {
+      --FailSessionEnd;
+      return OCI_INVALID_HANDLE;
+    }
+    return Orig.SessionEnd(svc, err, ses, mode);
+  }
+  static sword RENOVO_OCI_CALL ServerDetach(OCIServer* srv, OCIError* err, ub4 mode) {
+    Add("OCIServerDetach(" + N(srv) + "," + N(err) + "," + std::to_string(mode) + ")");
+    return Orig.ServerDetach(srv, err, mode);
+  }
+
+  TOCI8API& FApi;
+};
+
+static const char* const Script = R"(
+sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40))
+sql INSERT INTO appinfo VALUES ('2', '1.2.0.15')
+sql CREATE VIEW appview AS SELECT verinfo FROM appinfo
+sql CREATE SYNONYM info FOR appinfo
+sql CREATE SYNONYM far FOR appinfo@remote.link
+)";
+
+class OraConnectionTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    DirectLayer = new TStartup({&OracleDirectLibrary});
+    Dir = new TTempDir();
+    WriteFileBytes(Dir->File(u"fixture.script"), Script);
+    TTestServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", false}, {"blake", "paper", false}};
+    Cfg.Services = {"ORCLPDB1"};
+    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
+    Cfg.ScriptFile = StringToUtf8(Dir->File(u"fixture.script"));
+    Server = new TTestServer(Cfg);
+  }
+  static void TearDownTestSuite() {
+    Server->Stop();
+    delete Server;
+    delete Dir;
+    delete DirectLayer;
+  }
+
+  static String Address(const std::string& Service = "ORCLPDB1") {
+    return Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/" + Service);
+  }
+  // A connection with the agent's settings.
+  static TObjectPtr<TOCIConnection> AgentConnection(const String& User = u"scott",
+                                                    const String& Password = u"tiger") {
+    TObjectPtr<TOCIConnection> C(new TOCIConnection());
+    C->SetProp(prEnableSQLTimeStamp, Variant(true));
+    C->SetProp(prIntervalAsString, Variant(true));
+    C->SetProp(prCharLength, Variant(2));
+    C->SetProp(prCharset, Variant(String(u"KO16KSC5601")));
+    C->SetProp(prUseOCI7, Variant(false));
+    C->SetProp(prDirect, Variant(true));
+    C->SetUsername(User);
+    C->SetPassword(Password);
+    C->SetServer(Address());
+    C->SetProp(prAutoCommit, Variant(false));
+    return C;
+  }
+  static TOCI8API& DirectAPI() {
+    TOracleHome* Home = OracleHomes->Direct();
+    Home->Init();
+    return *Home->OCI8();
+  }
+
+  static inline TStartup* DirectLayer = nullptr;
+  static inline TTempDir* Dir = nullptr;
+  static inline TTestServer* Server = nullptr;
+};
+
+// B1-B3 and C7 of the agent's run, then D (the environment reused) and F.
+TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
+  // A fresh Direct home, so that this connect is the process's first.
+  OracleHomes->Direct()->Release();
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  const std::string Srv = StringToUtf8(Address());
+  const std::vector<std::string> Logon = {
+      "OCIHandleAlloc(env,2)",
+      "OCIHandleAlloc(env,3)",
+      "OCIHandleAlloc(env,8)",
+      "OCIHandleAlloc(env,9)",
+      "OCIServerAttach(srv,err," + Srv + ",0)",
+      "OCIAttrSet(svc,3,srv,0,6,err)",
+      "OCIAttrSet(ses,9,\"scott\",5,22,err)",
+      "OCIAttrSet(ses,9,\"tiger\",5,23,err)",
+      "OCIAttrSet(svc,3,&0,0,10001,err)",
+      "OCIAttrSet(svc,3,\"KO16KSC5601\",11,20,err)",
+      "OCIAttrSet(svc,3,&0,0,10002,err)",
+      "OCISessionBegin(svc,err,ses,1,0)",
+      "OCIAttrSet(svc,3,ses,0,7,err)",
+  };
+  const std::vector<std::string> Logoff = {
+      "OCISessionEnd(svc,err,ses,0)", "OCIServerDetach(srv,err,0)", "OCIHandleFree(svc,3)",
+      "OCIHandleFree(ses,9)",         "OCIHandleFree(srv,8)",       "OCIHandleFree(err,2)",
+  };
+  C->Connect(u"");
+  ASSERT_TRUE(C->GetConnected());
+  std::vector<std::string> First = {"OCIEnvCreate(7)", "OCIHandleAlloc(env,2)"};
+  First.insert(First.end(), Logon.begin(), Logon.end());
+  EXPECT_EQ(Rec.Take(), First);
+  C->Disconnect();
+  EXPECT_FALSE(C->GetConnected());
+  EXPECT_EQ(C->GetOCISvcCtx(), nullptr);
+  EXPECT_EQ(Rec.Take(), Logoff);
+
+  C->Connect(u"");
+  EXPECT_EQ(Rec.Take(), Logon);
+  C->Disconnect();
+  EXPECT_EQ(Rec.Take(), Logoff);
+
+  OracleHomes->Direct()->Release();
+  EXPECT_EQ(Rec.Take(),
+            (std::vector<std::string>{"OCIHandleFree(eerr,2)", "OCIHandleFree(env,1)"}));
+  EXPECT_EQ(Rec.Live(), 0u);
+}
+
+TEST_F(OraConnectionTest, DirectAttributesCarryTimeoutAndIPVersion) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->SetProp(prConnectionTimeout, Variant(15));
+  C->SetProp(prIPVersion, Variant(static_cast<int>(ivIPv6)));
+  // The test server listens on IPv4 loopback only; the attributes are what
+  // matter here, so the logon's outcome is not.
+  try {
+    C->Connect(u"");
+  } catch (const EOraError&) {
+  }
+  std::vector<std::string> Calls = Rec.Take();
+  auto Find = [&](const std::string& S) {
+    return std::find(Calls.begin(), Calls.end(), S) - Calls.begin();
+  };
+  const auto Begin = Find("OCISessionBegin(svc,err,ses,1,0)");
+  EXPECT_LT(Find("OCIAttrSet(svc,3,&15,0,10001,err)"), Begin);
+  EXPECT_LT(Find("OCIAttrSet(svc,3,&1,0,10002,err)"), Begin);
+  for (const std::string& S : Calls) {
+    EXPECT_EQ(S.find(",43,"), std::string::npos) << S;  // no failover callback
+    EXPECT_EQ(S.find(",176,"), std::string::npos) << S; // no statement cache
+  }
+  C->Disconnect();
+}
+
+// Each failed logon leaves the connection closed and every handle of the
+// attempt freed.
+TEST_F(OraConnectionTest, FailedLogonsLeaveCleanState) {
+  TCallRecorder Rec(DirectAPI());
+  const int Silent = FreeLoopbackPort();
+  struct TCase {
+    const char* Name;
+    String User, Password, Server;
+    int Error;
+  } Cases[] = {
+      {"wrong password", u"scott", u"wrong", Address(), 1017},
+      {"unknown service", u"scott", u"tiger", Address("NOSUCH"), 12514},
+      {"nobody listening", u"scott", u"tiger",
+       Utf8ToString("127.0.0.1:" + std::to_string(Silent) + "/ORCLPDB1"), 12541},
+  };
+  // The shared environment exists from here on.
+  {
+    auto Warm = AgentConnection();
+    Warm->Connect(u"");
+    Warm->Disconnect();
+  }
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const size_t Before = Rec.Live();
+    auto C = AgentConnection(Case.User, Case.Password);
+    C->SetServer(Case.Server);
+    try {
+      C->Connect(u"");
+      ADD_FAILURE() << "connected";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), Case.Error) << StringToUtf8(E.Message());
+    }
+    EXPECT_FALSE(C->GetConnected());
+    EXPECT_EQ(C->GetOCISvcCtx(), nullptr);
+    EXPECT_EQ(Rec.Live(), Before);
+    EXPECT_EQ(C->LastError(), Case.Error);
+  }
+}
+
+TEST_F(OraConnectionTest, ChangePasswordOpenAndClosedThenReconnect) {
+  auto C = AgentConnection(u"blake", u"paper");
+  C->Connect(u"");
+  C->ChangePassword(u"stone");
+  EXPECT_EQ(C->Password(), String(u"stone"));
+  C->Disconnect();
+  // The stored password is the new one: the reconnect succeeds.
+  C->Connect(u"");
+  EXPECT_TRUE(C->GetConnected());
+  C->Disconnect();
+  // Closed: a temporary session changes it.
+  TCallRecorder Rec(DirectAPI());
+  const size_t Before = Rec.Live();
+  C->ChangePassword(u"paper");
+  EXPECT_EQ(Rec.Live(), Before);
+  EXPECT_FALSE(C->GetConnected());
+  C->Connect(u"");
+  EXPECT_TRUE(C->GetConnected());
+  C->Disconnect();
+  // A failed change on a temporary session frees it too.
+  C->SetPassword(u"wrong");
+  EXPECT_THROW(C->ChangePassword(u"x"), EOraError);
+  EXPECT_EQ(Rec.Live(), Before);
+  EXPECT_EQ(C->Password(), String(u"wrong"));
+}
+
+TEST_F(OraConnectionTest, TableFields) {
+  auto C = AgentConnection();
+  C->Connect(u"");
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  std::vector<String> F;
+  C->GetTableFields(u"APPINFO", F);
+  EXPECT_EQ(F, (std::vector<String>{u"GU", u"VERINFO"}));
+  C->GetTableFields(u"APPVIEW", F);
+  EXPECT_EQ(F, (std::vector<String>{u"VERINFO"}));
+  // A synonym is followed to "SCOTT"."APPINFO", which the test server
+  // cannot select from by its owner's name yet; the list is then empty like
+  // for any name the server cannot describe.
+  C->GetTableFields(u"NOSUCH", F);
+  EXPECT_TRUE(F.empty());
+  C->GetTableFields(u"FAR", F);
+  EXPECT_TRUE(F.empty());
+}
+
+TEST_F(OraConnectionTest, VersionsOfTheSession) {
+  auto C = AgentConnection();
+  C->Connect(u"");
+  EXPECT_FALSE(C->GetServerVersionFull().empty());
+  EXPECT_EQ(C->GetServerVersion(), ExtractServerVersion(C->GetServerVersionFull()));
+  EXPECT_GE(C->GetOracleVersion(), 8000);
+  EXPECT_EQ(C->GetMaxStringSize(), 4000);
+  C->Disconnect();
+  EXPECT_EQ(C->GetMaxStringSize(), 0);
+}
+
+TEST_F(OraConnectionTest, AssignConnectSharesTheSession) {
+  auto Owner = AgentConnection();
+  Owner->Connect(u"");
+  auto Borrower = AgentConnection();
+  Borrower->AssignConnect(Owner.get());
+  EXPECT_TRUE(Borrower->GetConnected());
+  EXPECT_EQ(Borrower->GetOCISvcCtx(), Owner->GetOCISvcCtx());
+  EXPECT_EQ(Owner->GetOCISvcCtx()->RefCount(), 2);
+  Borrower->Disconnect();
+  EXPECT_EQ(Owner->GetOCISvcCtx()->RefCount(), 1);
+  // The session is still the owner's.
+  EXPECT_FALSE(Owner->GetServerVersionFull().empty());
+  std::vector<String> F;
+  Owner->GetTableFields(u"APPINFO", F);
+  EXPECT_EQ(F.size(), 2u);
+  Owner->Disconnect();
+}
+
+TEST_F(OraConnectionTest, DisconnectClearsWhatTheSessionTold) {
+  auto C = AgentConnection();
+  C->SetProp(prDateFormat, Variant(String(u"YYYY-MM-DD")));
+  C->Connect(u"");
+  // Emptied while connected: no longer the user's, gone at disconnect.
+  C->SetProp(prDateLanguage, Variant(String(u"KOREAN")));
+  C->SetProp(prDateLanguage, Variant(String()));
+  EXPECT_FALSE(C->NlsParam(nlsDateLanguage).IsUserDefined);
+  C->GetServerVersion();
+  C->Disconnect();
+  EXPECT_EQ(C->NlsParam(nlsDateFormat).Value, String(u"YYYY-MM-DD"));
+  EXPECT_TRUE(C->NlsParam(nlsDateLanguage).Value.empty());
+  EXPECT_EQ(C->CharsetId(), 0);
+  // The version is asked again on the next session.
+  C->Connect(u"");
+  EXPECT_FALSE(C->GetServerVersion().empty());
+  C->Disconnect();
+}
+
+// Status 1 is a warning for the info hook, except ORA-24344.
+TEST_F(OraConnectionTest, WarningsReachTheInfoHook) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->Connect(u"");
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  std::vector<int> Infos;
+  C->SetOnInfoMessage(
+      [&](const Exception& E) { Infos.push_back(dynamic_cast<const EOraError&>(E).ErrorCode()); });
+  auto ForceGuard = ScopeExit([&] { Rec.ForceErrorCode(0); });
+  Rec.ForceErrorCode(28002);
+  C->Check(OCI_SUCCESS_WITH_INFO);
+  EXPECT_EQ(Infos, std::vector<int>{28002});
+  Rec.ForceErrorCode(24344);
+  try {
+    C->Check(OCI_SUCCESS_WITH_INFO);
+    ADD_FAILURE() << "24344 did not raise";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 24344);
+  }
+  EXPECT_EQ(Infos.size(), 1u);
+  EXPECT_EQ(C->LastError(), 24344);
+  // An error hook that clears Fail turns the error into a silent abort.
+  C->SetOnError(
+      [](const Exception&, bool& Fail, bool&, bool&, int, TConnLostCause&) { Fail = false; });
+  Rec.ForceErrorCode(942);
+  EXPECT_THROW(C->Check(OCI_ERROR), EAbort);
+}
+
+// The side effects of the connection's property codes.
+TEST_F(OraConnectionTest, PropertySideEffects) {
+  struct TPrecision {
+    const char16_t* Text;
+    int Precision, Scale;
+  } Precisions[] = {{u"12", 12, 0}, {u" 10 , 2 ", 10, 2}};
+  auto PlainPtr = MakeObject<TOCIConnection>();
+  TOCIConnection& Plain = *PlainPtr;
+  for (const auto& P : Precisions) {
+    Plain.SetProp(prBCDPrecision, Variant(String(P.Text)));
+    EXPECT_EQ(Plain.BCDPrecision(), P.Precision);
+    EXPECT_EQ(Plain.BCDScale(), P.Scale);
+  }
+  EXPECT_THROW(Plain.SetProp(prFMTBCDPrecision, Variant(String(u"10,x"))), EConvertError);
+
+  // The internal command does not commit on its own.
+  TCRCommand* Internal = Plain.GetCommand();
+  EXPECT_FALSE(Internal->AutoCommit());
+  Plain.ReleaseCommand(Internal);
+
+  // Direct, then UseOCI7: still OCI 8.
+  Plain.SetProp(prDirect, Variant(true));
+  Plain.SetProp(prUseOCI7, Variant(true));
+  EXPECT_EQ(Plain.OCICallStyle(), OCI80);
+
+  // Char length: 0 learns from the server and reads back 0.
+  Plain.SetProp(prCharLength, Variant(3));
+  Variant V;
+  ASSERT_TRUE(Plain.GetProp(prCharLength, V));
+  EXPECT_EQ(V.AsInteger(), 3);
+  Plain.SetProp(prCharLength, Variant(0));
+  ASSERT_TRUE(Plain.GetProp(prCharLength, V));
+  EXPECT_EQ(V.AsInteger(), 0);
+  EXPECT_TRUE(Plain.QueryCharLength());
+
+  // A different home, environment or subscription port closes an open
+  // connection; the same value keeps it open.
+  struct TSessionSetting {
+    int Code;
+    Variant Same, Other;
+  } Settings[] = {
+      {prHomeName, Variant(String()), Variant(String(u"Elsewhere"))},
+      {prUnicodeEnvironment, Variant(false), Variant(true)},
+      {prSubscriptionPort, Variant(0), Variant(1521)},
+  };
+  for (const TSessionSetting& S : Settings) {
+    SCOPED_TRACE(S.Code);
+    auto C = AgentConnection();
+    C->Connect(u"");
+    C->SetProp(S.Code, S.Same);
+    EXPECT_TRUE(C->GetConnected());
+    C->SetProp(S.Code, S.Other);
+    EXPECT_FALSE(C->GetConnected());
+    EXPECT_EQ(C->GetOCISvcCtx(), nullptr);
+  }
+
+  // The longest string column, read only.
+  auto C = AgentConnection();
+  C->Connect(u"");
+  ASSERT_TRUE(C->GetProp(prMaxStringSize, V));
+  EXPECT_EQ(V.AsInteger(), 4000);
+  C->Disconnect();
+}
+
+// A Unicode environment requires UseUnicode; the refusal comes before any
+// logon handle is made.
+TEST_F(OraConnectionTest, UnicodeEnvironmentNeedsUseUnicode) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->SetProp(prUnicodeEnvironment, Variant(true));
+  try {
+    C->Connect(u"");
+    ADD_FAILURE() << "connected";
+  } catch (const EOCIError& E) {
+    EXPECT_EQ(E.Message(), String(u"UseUnicode option must be set to True for Unicode OCI "
+                                  u"environment"));
+  }
+  EXPECT_FALSE(C->GetConnected());
+  for (const std::string& S : Rec.Take())
+    EXPECT_EQ(S.find("OCIHandleAlloc(env,3)"), std::string::npos) << S;
+  C->SetProp(prUseUnicode, Variant(true));
+  C->Connect(u"");
+  EXPECT_TRUE(C->GetConnected());
+  C->Disconnect();
+}
+
+TEST(OraConnectionVersion, BannerParser) {
+  struct {
+    const char16_t* Banner;
+    const char16_t* Version;
+    int Number;
+  } Cases[] = {
+      {u"Oracle Database 11g Enterprise Edition Release 11.2.0.4.0 - 64bit Production",
+       u"11.2.0.4.0", 11204},
+      {u"Oracle9i Release 9.2.0.1.0 - Production", u"9.2.0.1.0", 9201},
+      {u"Oracle Database 19c Release 19.0.0.0.0", u"", 0},
+      {u"no version here", u"", 0},
+  };
+  for (const auto& Case : Cases) {
+    const String V = ExtractServerVersion(Case.Banner);
+    EXPECT_EQ(V, String(Case.Version)) << StringToUtf8(Case.Banner);
+    EXPECT_EQ(OCIVersionNumber(ParseOCIVersion(V)), Case.Number);
+  }
+}
+
+TEST_F(OraConnectionTest, DisconnectAllGoesOnAfterAFailure) {
+  auto A = AgentConnection();
+  auto B = AgentConnection();
+  TCallRecorder Rec(DirectAPI());
+  A->Connect(u"");
+  B->Connect(u"");
+  ASSERT_TRUE(ConnectionList->Contains(A.get()));
+  const size_t Before = Rec.Live();
+  // The first connection's session end fails; the second is still closed.
+  Rec.FailSessionEnds(1);
+  ConnectionList->DisconnectAll();
+  EXPECT_EQ(Rec.Live(), Before - 8);
+  EXPECT_FALSE(A->GetConnected());
+  EXPECT_FALSE(B->GetConnected());
+}
+
+TEST_F(OraConnectionTest, ConnectionListStaysConsistentAcrossThreads) {
+  const int Before = ConnectionList->GetCount();
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 4; ++T)
+    Threads.emplace_back([] {
+      for (int I = 0; I < 200; ++I) {
+        TObjectPtr<TOCIConnection> C(new TOCIConnection());
+        EXPECT_TRUE(ConnectionList->Contains(C.get()));
+      }
+    });
+  for (auto& T : Threads)
+    T.join();
+  EXPECT_EQ(ConnectionList->GetCount(), Before);
+}
+
+} // namespace
+} // namespace renovo
