@@ -120,43 +120,38 @@ bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const 
     if (!Connection.Connected())
       Connection.Connect();
     OpenSingleLine(Query, BlobSQL);
-    if (Query.Eof()) {
-      Query.Close();
-      return false;
-    }
-    if (Fs.FileExists(TempPath))
-      Fs.DeleteFile(TempPath); // a stale download; fmCreate truncates it anyway
     {
-      std::unique_ptr<TStream> Blob = Query.CreateBlobStream(u"bfile");
-      WriteDownload(*Blob, TempPath, AgentDir);
-    }
-    if (!Fs.FileExists(TempPath)) {
-      Query.Close();
-      return false;
-    }
-    bool MadeBackup = false;
-    if (Fs.FileExists(ExePath)) {
-      if (Fs.FileExists(BackupPath))
-        Fs.DeleteFile(BackupPath);
-      if (Fs.MoveFile(ExePath, BackupPath) != 0) {
-        Query.Close();
-        return false; // the download stays for a later look
+      // The query closes on every way out, before the disconnect below.
+      auto Close = ScopeFinally([&] { Query.Close(); });
+      if (Query.Eof())
+        return false;
+      if (Fs.FileExists(TempPath))
+        Fs.DeleteFile(TempPath); // a stale download; fmCreate truncates it anyway
+      {
+        std::unique_ptr<TStream> Blob = Query.CreateBlobStream(u"bfile");
+        WriteDownload(*Blob, TempPath, AgentDir);
       }
-      MadeBackup = true;
-    }
-    if (Fs.MoveFile(TempPath, ExePath) == 0) {
+      if (!Fs.FileExists(TempPath))
+        return false;
+      bool MadeBackup = false;
+      if (Fs.FileExists(ExePath)) {
+        if (Fs.FileExists(BackupPath))
+          Fs.DeleteFile(BackupPath);
+        if (Fs.MoveFile(ExePath, BackupPath) != 0)
+          return false; // the download stays for a later look
+        MadeBackup = true;
+      }
+      if (Fs.MoveFile(TempPath, ExePath) != 0) {
+        if (MadeBackup && Fs.FileExists(BackupPath))
+          Fs.MoveFile(BackupPath, ExePath);
+        return false;
+      }
       Result = true;
       // The new name is in place; a failed sync only weakens durability of
       // the rename, which the file system completes on its own.
       Fs.SyncDirectory(PathWithoutDelimiter(AgentDir));
-      Query.Close();
-      Connection.Disconnect();
-    } else {
-      if (MadeBackup && Fs.FileExists(BackupPath))
-        Fs.MoveFile(BackupPath, ExePath);
-      Query.Close();
-      return false;
     }
+    Connection.Disconnect();
   } catch (...) {
     if (Fs.FileExists(TempPath))
       Fs.DeleteFile(TempPath);

@@ -1,6 +1,8 @@
 // platform/Startup.cpp - ordered start and stop of the libraries.
 #include "platform/Startup.h"
 
+#include "platform/ScopeExit.h"
+
 #include <algorithm>
 
 namespace renovo {
@@ -11,13 +13,11 @@ static std::vector<const TLibraryDesc*>& StartedLibraries() {
 }
 
 TStartup::TStartup(std::initializer_list<const TLibraryDesc*> Tops) {
-  try {
-    for (const TLibraryDesc* Top : Tops)
-      Start(Top);
-  } catch (...) {
-    StopAll();
-    throw;
-  }
+  // A failed start finalizes what had started; the error passes on.
+  auto Rollback = ScopeExit([this] { StopAll(); });
+  for (const TLibraryDesc* Top : Tops)
+    Start(Top);
+  Rollback.Release();
 }
 
 void TStartup::Start(const TLibraryDesc* Library) {

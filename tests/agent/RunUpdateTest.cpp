@@ -378,6 +378,68 @@ TEST(RunUpdateTest, RemoteVersionDisconnectsOnEveryPath) {
   }
 }
 
+// The download query is closed on every way out of the download, before
+// the disconnect that follows a replacement.
+TEST(RunUpdateTest, DownloadClosesTheQueryOnEveryPath) {
+  const std::string Open = "Open(SELECT bfile FROM appinfo WHERE gu = '2')";
+  const std::string Blob = "CreateBlobStream(bfile)";
+  struct Case {
+    const char* Name;
+    void (*Setup)(TAgentSite& Site, TFaultyFileSystem& Fs);
+    int ExitCode;
+    std::vector<std::string> Tail; // the log from the download query's Open on
+  };
+  const Case Cases[] = {
+      {"replaced",
+       [](TAgentSite&, TFaultyFileSystem&) {},
+       ecReplaced,
+       {Open, Blob, "Close", "Disconnect"}},
+      {"no bfile row",
+       [](TAgentSite& S, TFaultyFileSystem&) { S.Db.HasBlobRow = false; },
+       ecFailed,
+       {Open, "Close"}},
+      {"the blob stream fails",
+       [](TAgentSite& S, TFaultyFileSystem&) { S.Db.FailOn = {"CreateBlobStream"}; },
+       ecFailed,
+       {Open, Blob, "Close"}},
+      {"writing the download fails",
+       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foWrite, 2, ENOSPC); },
+       ecFailed,
+       {Open, Blob, "Close"}},
+      {"the download is gone after the copy",
+       [](TAgentSite& S, TFaultyFileSystem& Fs) { Fs.RemoveAfterClose(S.Temp()); },
+       ecFailed,
+       {Open, Blob, "Close"}},
+      {"the old executable cannot be moved aside",
+       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foMove, 1, EACCES); },
+       ecFailed,
+       {Open, Blob, "Close"}},
+      {"the new file cannot be moved in",
+       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foMove, 2, EACCES); },
+       ecFailed,
+       {Open, Blob, "Close"}},
+      // The rename is done: the run has replaced the program, but the failed
+      // close leaves out the disconnect.
+      {"closing fails after the swap",
+       [](TAgentSite& S, TFaultyFileSystem&) { S.Db.FailOn = {"Close#2"}; },
+       ecReplaced,
+       {Open, Blob, "Close"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TAgentSite Site;
+    Site.Install(OldExe, "1.0");
+    Site.Publish("2.0", NewExe);
+    {
+      TFaultyFileSystem Fs;
+      C.Setup(Site, Fs);
+      EXPECT_EQ(Site.Run(), C.ExitCode);
+    }
+    const auto From = std::find(Site.Db.Log.begin(), Site.Db.Log.end(), Open);
+    EXPECT_EQ(std::vector<std::string>(From, Site.Db.Log.end()), C.Tail);
+  }
+}
+
 TEST(RunUpdateTest, ReplacedExecutableCanBeRun) {
   TAgentSite Site;
   Site.Install(OldExe, "1.0");

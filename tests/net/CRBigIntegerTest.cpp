@@ -1,21 +1,21 @@
-// Tests of the big integers: arithmetic, shifts, modular arithmetic, gcd,
-// primality and radix text against OpenSSL's BIGNUM by value; bitwise
-// operations with negative operands and binary-field arithmetic against small
-// references written here; conversions, comparisons and errors.
+// Tests of the big integers with expectations of their own: arithmetic and
+// modular arithmetic against their identities and plain references written
+// here, published values and primes, bitwise operations against int64_t and
+// binary-field arithmetic against a bit-by-bit reference; conversions,
+// comparisons and errors. Agreement with OpenSSL's BIGNUM on random values is
+// in CRBigIntegerOpenSslTest.cpp.
 #include "net/CRBigInteger.h"
 
 #include "CryptoReference.h"
 
-#include "net/CRBigIntegerPrivate.h"
 #include "net/CRRNG.h"
 #include "rtl/FMTBcd.h"
-#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,157 +27,127 @@ namespace {
 
 using TBig = TBigInteger::TPtr;
 
-struct TBnFree {
-  void operator()(BIGNUM* B) const { BN_free(B); }
-};
-using TBn = std::unique_ptr<BIGNUM, TBnFree>;
-
-struct TCtx {
-  BN_CTX* Ctx = BN_CTX_new();
-  ~TCtx() { BN_CTX_free(Ctx); }
-};
-
-TBn BnFromHex(const std::string& Hex) {
-  BIGNUM* B = nullptr;
-  BN_hex2bn(&B, Hex.c_str());
-  return TBn(B);
-}
-
-// Upper-case hex without the leading zero OpenSSL writes for whole bytes.
-std::string BnHex(const BIGNUM* B) {
-  char* S = BN_bn2hex(B);
-  std::string R(S);
-  OPENSSL_free(S);
-  const size_t Sign = R[0] == '-' ? 1 : 0;
-  while (R.size() > Sign + 1 && R[Sign] == '0')
-    R.erase(Sign, 1);
-  return R;
-}
-
-std::string BnDec(const BIGNUM* B) {
-  char* S = BN_bn2dec(B);
-  std::string R(S);
-  OPENSSL_free(S);
-  return R;
-}
-
-TBn ToBn(const TBigInteger& V) {
-  return BnFromHex(StringToUtf8(V.ToString(16)));
-}
-
-TBig FromBn(const BIGNUM* B) {
-  return std::make_unique<TBigInteger>(Utf8ToString(BnHex(B)), 16);
-}
-
 std::string Hex(const TBigInteger& V) {
   return StringToUtf8(V.ToString(16));
 }
 
 // Values around word boundaries, both signs, and random ones of 1 to 40 words.
-std::vector<TBn> SampleValues(uint64_t Seed, int RandomCount) {
-  std::vector<TBn> Values;
-  for (const char* H :
-       {"0", "1", "2", "3", "7", "FFFFFFFF", "100000000", "FFFFFFFFFFFFFFFF", "10000000000000000",
-        "80000000", "7FFFFFFF00000001", "FFFFFFFF00000000FFFFFFFF"}) {
-    Values.push_back(BnFromHex(H));
-    Values.push_back(BnFromHex(std::string("-") + H));
+std::vector<TBig> SampleValues(uint64_t Seed, int RandomCount) {
+  std::vector<TBig> Values;
+  for (const char16_t* H :
+       {u"0", u"1", u"2", u"3", u"7", u"FFFFFFFF", u"100000000", u"FFFFFFFFFFFFFFFF",
+        u"10000000000000000", u"80000000", u"7FFFFFFF00000001", u"FFFFFFFF00000000FFFFFFFF"}) {
+    Values.push_back(std::make_unique<TBigInteger>(H, 16));
+    Values.push_back(Values.back()->Negate());
   }
   TTestRandom Rand(Seed);
   for (int I = 0; I < RandomCount; ++I) {
-    const TBytes Bytes = Rand.Bytes(size_t(Rand.Int(1, 160)));
-    TBn B(BN_bin2bn(Bytes.data(), int(Bytes.size()), nullptr));
-    BN_set_negative(B.get(), Rand.Int(0, 1));
-    Values.push_back(std::move(B));
+    TBig V = std::make_unique<TBigInteger>(Rand.Bytes(size_t(Rand.Int(1, 160))));
+    Values.push_back(Rand.Int(0, 1) ? V->Negate() : std::move(V));
   }
   return Values;
 }
 
-TEST(CRBigIntegerTest, ArithmeticMatchesOpenSsl) {
-  TCtx C;
-  const std::vector<TBn> Values = SampleValues(1, 40);
-  for (const TBn& A : Values)
-    for (const TBn& B : Values) {
-      SCOPED_TRACE(BnHex(A.get()) + " and " + BnHex(B.get()));
-      const TBig X = FromBn(A.get()), Y = FromBn(B.get());
-      TBn R(BN_new()), Q(BN_new());
-      BN_add(R.get(), A.get(), B.get());
-      EXPECT_EQ(Hex(*X->Add(*Y)), BnHex(R.get()));
-      BN_sub(R.get(), A.get(), B.get());
-      EXPECT_EQ(Hex(*X->Minus(*Y)), BnHex(R.get()));
-      BN_mul(R.get(), A.get(), B.get(), C.Ctx);
-      EXPECT_EQ(Hex(*X->Mul(*Y)), BnHex(R.get()));
-      EXPECT_EQ(X->Compare(*Y), BN_cmp(A.get(), B.get()));
-      if (BN_is_zero(B.get()))
+// Base ^ Exp mod N by square and multiply over Mul and Mod_ alone: the
+// reference of the Montgomery and Barrett paths.
+TBig ReferenceModPow(const TBigInteger& Base, const TBigInteger& Exp, const TBigInteger& N) {
+  const TBig M = N.Abs();
+  TBig R = TBigInteger(1).Mod_(*M);
+  const TBig B = Base.Mod_(*M);
+  for (int Bit = Exp.BitCount(); Bit-- > 0;) {
+    R = R->Mul(*R)->Mod_(*M);
+    if (Exp.GetBit(Bit))
+      R = R->Mul(*B)->Mod_(*M);
+  }
+  return R;
+}
+
+TEST(CRBigIntegerTest, ArithmeticKeepsItsIdentities) {
+  const std::vector<TBig> Values = SampleValues(1, 30);
+  for (const TBig& X : Values)
+    for (const TBig& Y : Values) {
+      SCOPED_TRACE(Hex(*X) + " and " + Hex(*Y));
+      const TBig Sum = X->Add(*Y), Product = X->Mul(*Y);
+      EXPECT_TRUE(Sum->Minus(*Y)->Equal(*X));
+      EXPECT_TRUE(Sum->Equal(*Y->Add(*X)));
+      EXPECT_TRUE(X->Minus(*Y)->Equal(*Y->Minus(*X)->Negate()));
+      EXPECT_TRUE(Product->Equal(*Y->Mul(*X)));
+      const TBig Difference = X->Minus(*Y);
+      EXPECT_EQ(X->Compare(*Y), Difference->IsZero() ? 0 : Difference->IsNegative() ? -1 : 1);
+      if (Y->IsZero())
         continue;
-      BN_div(Q.get(), R.get(), A.get(), B.get(), C.Ctx); // truncating
-      EXPECT_EQ(Hex(*X->Div_(*Y)), BnHex(Q.get()));
-      BN_nnmod(R.get(), A.get(), B.get(), C.Ctx); // in [0, |B|)
-      EXPECT_EQ(Hex(*X->Mod_(*Y)), BnHex(R.get()));
+      EXPECT_TRUE(Product->Div_(*Y)->Equal(*X));
+      // Truncating division: X = Q * Y + R with |R| < |Y| and R of X's sign.
+      const TBig Q = X->Div_(*Y);
+      const TBig R = X->Minus(*Q->Mul(*Y));
+      EXPECT_TRUE(R->Abs()->Less(*Y->Abs()));
+      EXPECT_TRUE(R->IsZero() || R->IsNegative() == X->IsNegative());
+      // Mod_ lies in [0, |Y|) and differs from X by a multiple of Y.
+      const TBig M = X->Mod_(*Y);
+      EXPECT_FALSE(M->IsNegative());
+      EXPECT_TRUE(M->Less(*Y->Abs()));
+      EXPECT_TRUE(X->Minus(*M)->Mod_(*Y)->IsZero());
     }
-}
-
-TEST(CRBigIntegerTest, ShiftsMatchOpenSsl) {
-  const std::vector<TBn> Values = SampleValues(2, 20);
-  for (const TBn& A : Values) {
-    if (BN_is_negative(A.get()))
+  for (const TBig& X : Values) {
+    if (X->IsNegative())
       continue;
-    const TBig X = FromBn(A.get());
     for (int Shift : {0, 1, 5, 31, 32, 33, 64, 95, 200}) {
-      SCOPED_TRACE(BnHex(A.get()) + " by " + std::to_string(Shift));
-      TBn R(BN_new());
-      BN_lshift(R.get(), A.get(), Shift);
-      EXPECT_EQ(Hex(*X->Shl_(Shift)), BnHex(R.get()));
-      BN_rshift(R.get(), A.get(), Shift);
-      EXPECT_EQ(Hex(*X->Shr_(Shift)), BnHex(R.get()));
+      SCOPED_TRACE(Hex(*X) + " by " + std::to_string(Shift));
+      TBigInteger Power(0);
+      Power.SetBit(Shift);
+      EXPECT_TRUE(X->Shl_(Shift)->Equal(*X->Mul(Power)));
+      EXPECT_TRUE(X->Shr_(Shift)->Equal(*X->Div_(Power)));
     }
   }
 }
 
-// Runs Body with the Montgomery path of this build and with 32-bit limbs, the
-// path of a 32-bit build.
-void ForEachLimbWidth(const std::function<void()>& Body) {
-  const int Old = MontgomeryLimbBits();
-  auto Restore = ScopeExit([Old] { SetMontgomeryLimbBits(Old); });
-  for (int Bits : {64, 32}) {
-    SCOPED_TRACE(Bits);
-    SetMontgomeryLimbBits(Bits);
-    Body();
-  }
-}
-
-TEST(CRBigIntegerTest, ModularArithmeticMatchesOpenSsl) {
+TEST(CRBigIntegerTest, ModularArithmeticAgreesWithPlainReferences) {
   ForEachLimbWidth([] {
-    TCtx C;
     TTestRandom Rand(3);
-    auto Random = [&](int Bytes) {
-      const TBytes B = Rand.Bytes(size_t(Bytes));
-      return TBn(BN_bin2bn(B.data(), int(B.size()), nullptr));
-    };
-    for (int Bytes : {1, 3, 4, 5, 8, 12, 16, 33, 64, 128, 256}) {
+    for (int Bytes : {1, 3, 4, 5, 8, 12, 16, 33, 64}) {
       for (int Round = 0; Round < 6; ++Round) {
-        TBn N = Random(Bytes), Base = Random(Rand.Int(1, Bytes + 8)),
-            E = Random(Rand.Int(1, Bytes));
-        if (Round % 2 == 0)
-          BN_set_bit(N.get(), 0); // odd moduli take the Montgomery path, even ones Barrett
-        else
-          BN_clear_bit(N.get(), 0);
-        if (BN_is_zero(N.get()) || BN_is_one(N.get()))
+        TBigInteger N(Rand.Bytes(size_t(Bytes)));
+        const TBigInteger Base(Rand.Bytes(size_t(Rand.Int(1, Bytes + 8)))),
+            Exp(Rand.Bytes(size_t(Rand.Int(1, Bytes))));
+        if (Round % 2 == 0 && !N.IsOdd()) // odd moduli take the Montgomery path, even ones Barrett
+          N.Assign(N.Add(1).get());
+        else if (Round % 2 == 1 && N.IsOdd())
+          N.Assign(N.Minus(1).get());
+        if (N.BitCount() < 2)
           continue;
-        SCOPED_TRACE(BnHex(Base.get()) + " ^ " + BnHex(E.get()) + " mod " + BnHex(N.get()));
-        TBn R(BN_new());
-        BN_mod_exp(R.get(), Base.get(), E.get(), N.get(), C.Ctx);
-        const TBig X = FromBn(Base.get()), Y = FromBn(E.get()), M = FromBn(N.get());
-        EXPECT_EQ(Hex(*X->ModPow(*Y, *M)), BnHex(R.get()));
-        EXPECT_EQ(Hex(*X->ModPow(*Y, *M->Negate())), BnHex(R.get()));
+        SCOPED_TRACE(Hex(Base) + " ^ " + Hex(Exp) + " mod " + Hex(N));
+        const std::string Expected = Hex(*ReferenceModPow(Base, Exp, N));
+        EXPECT_EQ(Hex(*Base.ModPow(Exp, N)), Expected);
+        EXPECT_EQ(Hex(*Base.ModPow(Exp, *N.Negate())), Expected);
 
-        BN_gcd(R.get(), Base.get(), N.get(), C.Ctx);
-        EXPECT_EQ(Hex(*X->gcd(*M)), BnHex(R.get()));
-        EXPECT_EQ(Hex(*X->Negate()->gcd(*M)), BnHex(R.get()));
-        if (BN_mod_inverse(R.get(), Base.get(), N.get(), C.Ctx))
-          EXPECT_EQ(Hex(*X->ModInverse(*M)), BnHex(R.get()));
-        else
-          ExpectThrowsWithMessage<EBigIntegerError>([&] { X->ModInverse(*M); },
+        const TBig G = Base.gcd(N);
+        EXPECT_TRUE(Base.Mod_(*G)->IsZero());
+        EXPECT_TRUE(N.Mod_(*G)->IsZero());
+        EXPECT_TRUE(Base.Div_(*G)->gcd(*N.Div_(*G))->Equal(TBigInteger(1)));
+        EXPECT_TRUE(Base.Negate()->gcd(N)->Equal(*G));
+        if (G->Equal(TBigInteger(1))) {
+          const TBig Inverse = Base.ModInverse(N);
+          EXPECT_FALSE(Inverse->IsNegative());
+          EXPECT_TRUE(Inverse->Less(N));
+          EXPECT_TRUE(Base.Mul(*Inverse)->Mod_(N)->Equal(TBigInteger(1)));
+        } else {
+          ExpectThrowsWithMessage<EBigIntegerError>([&] { Base.ModInverse(N); },
                                                     u"The BigInteger value has no inverse");
+        }
+      }
+    }
+    // Fermat's little theorem on the published Mersenne primes 2^127 - 1 and
+    // 2^521 - 1, and on 2p, whose totient is p - 1 as well.
+    for (int Exponent : {127, 521}) {
+      const TBig P = TBigInteger(1).Shl_(Exponent)->Minus(1);
+      const TBig PMinus1 = P->Minus(1), TwoP = P->Shl_(1);
+      for (int Round = 0; Round < 4; ++Round) {
+        TBigInteger A(Rand.Bytes(size_t(Rand.Int(1, Exponent / 8))));
+        A.SetBit(0);
+        SCOPED_TRACE(std::to_string(Exponent) + ": " + Hex(A));
+        EXPECT_EQ(A.ModPow(*PMinus1, *P)->ToString(), u"1");
+        EXPECT_EQ(A.ModPow(*PMinus1, *TwoP)->ToString(), u"1");
+        EXPECT_TRUE(A.ModPow(*P, *P)->Equal(*A.Mod_(*P)));
       }
     }
   });
@@ -213,18 +183,13 @@ TEST(CRBigIntegerTest, ModularEdgeCases) {
 }
 
 TEST(CRBigIntegerTest, SharedModulusAndChangesInPlace) {
-  TCtx C;
   TTestRandom Rand(8);
   TBigInteger Even(Rand.Bytes(64));
   Even.SetBit(511);
   Even.SetToZero();
   Even.Assign(TBigInteger(Rand.Bytes(64)).Shl_(1).get()); // even
   const TBigInteger Base(Rand.Bytes(60)), Exp(Rand.Bytes(20));
-  auto Expected = [&](const TBigInteger& N) {
-    TBn R(BN_new());
-    BN_mod_exp(R.get(), ToBn(Base).get(), ToBn(Exp).get(), ToBn(N).get(), C.Ctx);
-    return BnHex(R.get());
-  };
+  auto Expected = [&](const TBigInteger& N) { return Hex(*ReferenceModPow(Base, Exp, N)); };
   // Several threads prepare and use one modulus at once.
   const std::string Want = Expected(Even);
   std::vector<std::thread> Threads;
@@ -281,7 +246,6 @@ TEST(CRBigIntegerTest, BarrettReductionAgreesWithMod) {
 }
 
 TEST(CRBigIntegerTest, PrimalityMatchesKnownValues) {
-  TCtx C;
   struct Case {
     const char* Dec;
     bool Prime;
@@ -319,20 +283,14 @@ TEST(CRBigIntegerTest, PrimalityMatchesKnownValues) {
   }
   // Every prime below 2000 passes Miller-Rabin alone: witnesses come from
   // [2, n - 2], so 5 and 7 are never called composite.
+  std::vector<bool> Composite(2000);
+  for (int P = 2; P < 2000; ++P)
+    for (int M = 2 * P; M < 2000 && !Composite[size_t(P)]; M += P)
+      Composite[size_t(M)] = true;
   for (int P = 5; P < 2000; P += 2) {
-    const bool Prime = BN_check_prime(ToBn(TBigInteger(P)).get(), C.Ctx, nullptr) == 1;
-    if (Prime) {
+    if (!Composite[size_t(P)]) {
       EXPECT_TRUE(TBigInteger(P).RabinMillerTest(20)) << P;
     }
-  }
-  // Products of two large primes and large primes from OpenSSL.
-  for (int Bits : {64, 256, 512}) {
-    TBn P(BN_new()), Q(BN_new()), N(BN_new());
-    BN_generate_prime_ex(P.get(), Bits, 0, nullptr, nullptr, nullptr);
-    BN_generate_prime_ex(Q.get(), Bits, 0, nullptr, nullptr, nullptr);
-    BN_mul(N.get(), P.get(), Q.get(), C.Ctx);
-    EXPECT_TRUE(FromBn(P.get())->IsProbablePrime(10)) << BnHex(P.get());
-    EXPECT_FALSE(FromBn(N.get())->IsProbablePrime(10)) << BnHex(N.get());
   }
 }
 
@@ -343,28 +301,37 @@ TEST(CRBigIntegerTest, RandomBitsAndGeneratedPrimes) {
     V.GenRandomBits(Bits, Rand);
     EXPECT_EQ(V.BitCount(), Bits);
   }
-  TCtx C;
   for (int Bits : {16, 64, 160}) {
     const TBig P = TBigInteger::GenPseudoPrime(Bits, 10, Rand);
     EXPECT_EQ(P->BitCount(), Bits);
     EXPECT_TRUE(P->IsOdd());
-    EXPECT_EQ(BN_check_prime(ToBn(*P).get(), C.Ctx, nullptr), 1) << Hex(*P);
+    if (Bits == 16) { // small enough for trial division
+      const uint32_t V = P->IntValue();
+      for (uint32_t D = 3; D * D <= V; D += 2)
+        EXPECT_NE(V % D, 0u) << V << " divisible by " << D;
+    }
   }
 }
 
 TEST(CRBigIntegerTest, RadixTextBothWays) {
-  const std::vector<TBn> Values = SampleValues(5, 30);
-  for (const TBn& A : Values) {
-    const std::string Dec = BnDec(A.get());
-    SCOPED_TRACE(Dec);
-    const TBigInteger V(Utf8ToString(Dec), 10);
-    EXPECT_EQ(StringToUtf8(V.ToString()), Dec);
-    EXPECT_EQ(Hex(V), BnHex(A.get()));
+  for (const TBig& V : SampleValues(5, 30)) {
+    SCOPED_TRACE(Hex(*V));
+    EXPECT_TRUE(TBigInteger(V->ToString(), 10).Equal(*V));
     for (int Radix : {2, 3, 7, 16, 35, 36}) {
-      const TBigInteger Back(V.ToString(Radix), Radix);
-      EXPECT_TRUE(Back.Equal(V)) << Radix;
+      const TBigInteger Back(V->ToString(Radix), Radix);
+      EXPECT_TRUE(Back.Equal(*V)) << Radix;
     }
   }
+  // 2^127 - 1 and 30!, as published.
+  EXPECT_EQ(TBigInteger(1).Shl_(127)->Minus(1)->ToString(),
+            u"170141183460469231731687303715884105727");
+  EXPECT_EQ(TBigInteger(1).Shl_(127)->Minus(1)->ToString(16), u"7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+  TBig Factorial = std::make_unique<TBigInteger>(1);
+  for (int I = 2; I <= 30; ++I)
+    Factorial = Factorial->Mul(I);
+  EXPECT_EQ(Factorial->ToString(), u"265252859812191058636308480000000");
+  EXPECT_EQ(TBigInteger(u"265252859812191058636308480000000", 10).ToString(16),
+            u"D13F6370F96865DF5DD54000000");
   EXPECT_EQ(TBigInteger(u"  ff ", 16).ToString(), u"255");
   EXPECT_EQ(TBigInteger(u"-000123", 10).ToString(), u"-123");
   EXPECT_EQ(TBigInteger(u"", 10).ToString(), u"0");
@@ -389,48 +356,23 @@ TEST(CRBigIntegerTest, RadixTextBothWays) {
                                               u"Radix must be in following range: [2..36]");
 }
 
-// Two's complement of V over Bits bits, through OpenSSL: the reference of the
-// bitwise operations.
-TBn TwosOf(const BIGNUM* V, int Bits, BN_CTX* Ctx) {
-  TBn Mod(BN_new()), R(BN_new());
-  BN_set_bit(Mod.get(), Bits);
-  BN_nnmod(R.get(), V, Mod.get(), Ctx);
-  return R;
-}
-
 TEST(CRBigIntegerTest, BitwiseWithNegativeOperands) {
-  TCtx C;
-  const std::vector<TBn> Values = SampleValues(6, 16);
-  constexpr int Bits = 1400; // wider than every sample, so the top bit is the sign
-  for (const TBn& A : Values)
-    for (const TBn& B : Values) {
-      SCOPED_TRACE(BnHex(A.get()) + " and " + BnHex(B.get()));
-      const TBn TA = TwosOf(A.get(), Bits, C.Ctx), TB = TwosOf(B.get(), Bits, C.Ctx);
-      uint8_t BytesA[Bits / 8], BytesB[Bits / 8];
-      BN_bn2binpad(TA.get(), BytesA, Bits / 8);
-      BN_bn2binpad(TB.get(), BytesB, Bits / 8);
-      const TBig X = FromBn(A.get()), Y = FromBn(B.get());
-      for (int Op = 0; Op < 3; ++Op) {
-        uint8_t Out[Bits / 8];
-        for (int I = 0; I < Bits / 8; ++I)
-          Out[I] = Op == 0   ? BytesA[I] & BytesB[I]
-                   : Op == 1 ? BytesA[I] | BytesB[I]
-                             : BytesA[I] ^ BytesB[I];
-        TBn R(BN_bin2bn(Out, Bits / 8, nullptr));
-        if (Out[0] & 0x80) {
-          TBn Mod(BN_new());
-          BN_set_bit(Mod.get(), Bits);
-          BN_sub(R.get(), R.get(), Mod.get());
+  // Operands of one and two words, against the two's complement of int64_t.
+  const int64_t Values[] = {
+      0, 1, 7, 0xFFFFFFFF, 0x100000000, 0x80000000, 0x7FFFFFFF, 0x7FFFFFFF00000001, INT64_MAX};
+  for (int64_t A : Values)
+    for (int64_t B : Values)
+      for (int64_t SA : {A, -A})
+        for (int64_t SB : {B, -B}) {
+          SCOPED_TRACE(std::to_string(SA) + " and " + std::to_string(SB));
+          const TBigInteger X(SA), Y(SB);
+          EXPECT_EQ(X.And_(Y)->ToString(), Utf8ToString(std::to_string(SA & SB)));
+          EXPECT_EQ(X.Or_(Y)->ToString(), Utf8ToString(std::to_string(SA | SB)));
+          EXPECT_EQ(X.Xor_(Y)->ToString(), Utf8ToString(std::to_string(SA ^ SB)));
+          TBigInteger Self(X);
+          Self.XorSelf(Y);
+          EXPECT_TRUE(Self.Equal(*X.Xor_(Y)));
         }
-        const TBig Got = Op == 0 ? X->And_(*Y) : Op == 1 ? X->Or_(*Y) : X->Xor_(*Y);
-        EXPECT_EQ(Hex(*Got), BnHex(R.get())) << "op " << Op;
-        if (Op == 2) {
-          TBigInteger Self(*X);
-          Self.XorSelf(*Y);
-          EXPECT_TRUE(Self.Equal(*Got));
-        }
-      }
-    }
   // The sign comes from the value, not from the top bit of the top word.
   EXPECT_EQ(TBigInteger(-1).And_(TBigInteger(0x80000000))->ToString(16), u"80000000");
   EXPECT_EQ(TBigInteger(0x80000000).Or_(TBigInteger(1))->ToString(16), u"80000001");

@@ -1,9 +1,10 @@
-// Tests of the concrete ciphers: published vectors, key-length rules, and
-// agreement with OpenSSL over random keys, IVs and lengths in ECB, CBC and CTR,
-// fed whole and in pieces.
+// Tests of the concrete ciphers: published vectors, key-length rules, and the
+// CBC tail and CTR counter rules against modes written out over the block
+// functions, fed whole and in pieces. Agreement with OpenSSL is in
+// CRCipherOpenSslTest.cpp.
 #include "net/CRCipher.h"
 
-#include "CryptoReference.h"
+#include "CipherTestSupport.h"
 
 #include "net/CRDECUtil.h"
 #include "rtl/SysUtils.h"
@@ -15,10 +16,6 @@
 
 namespace renovo {
 namespace {
-
-std::unique_ptr<TSymmetricAlgorithm> Create(TClass Class) {
-  return std::unique_ptr<TSymmetricAlgorithm>(static_cast<TSymmetricAlgorithm*>(Class->Create()));
-}
 
 TBytes Ecb(TSymmetricAlgorithm& Cipher, const TBytes& Key, TBytes Data, bool Encrypt) {
   Cipher.SetMode(cmECB);
@@ -71,7 +68,7 @@ TEST(CRCipherTest, PublishedVectors) {
   ForEachCodePath([&] {
     for (const Case& C : Cases) {
       SCOPED_TRACE(StringToUtf8(C.Class->ClassName()) + " key " + C.Key);
-      auto Cipher = Create(C.Class);
+      auto Cipher = CreateCipher(C.Class);
       EXPECT_EQ(ToHex(Ecb(*Cipher, Hex(C.Key), Hex(C.Plain), true)), ToHex(Hex(C.Cipher)));
       EXPECT_EQ(ToHex(Ecb(*Cipher, Hex(C.Key), Hex(C.Cipher), false)), ToHex(Hex(C.Plain)));
     }
@@ -117,7 +114,7 @@ TEST(CRCipherTest, KeyLengthRules) {
   for (const Case& C : Cases) {
     const String Name = C.Class->ClassName();
     SCOPED_TRACE(StringToUtf8(Name) + " " + std::to_string(C.Length));
-    auto Cipher = Create(C.Class);
+    auto Cipher = CreateCipher(C.Class);
     const TBytes Key(static_cast<size_t>(C.Length), 0x5A);
     if (!*C.Range) {
       Cipher->SetKey(Key);
@@ -141,7 +138,7 @@ TEST(CRCipherTest, DefaultKeySizesAndRounds) {
       {TCipher_1DES::StaticClass(), 8},      {TCipher_3DES::StaticClass(), 24},
       {TCipher_Cast128::StaticClass(), 16},  {TCipher_RC4::StaticClass(), 256}};
   for (const auto& [Class, Size] : Defaults)
-    EXPECT_EQ(Create(Class)->KeySize(), Size) << StringToUtf8(Class->ClassName());
+    EXPECT_EQ(CreateCipher(Class)->KeySize(), Size) << StringToUtf8(Class->ClassName());
 
   TCipher_Cast128 Cast;
   Cast.SetKey(TBytes(10, 7));
@@ -169,112 +166,11 @@ TEST(CRCipherTest, KeyEquivalences) {
   TBytes Padded = Short;
   Padded.resize(16, 0);
   TCipher_Cast128 A, B;
-  EXPECT_EQ(ToHex(Ecb(A, Short, Block, true)),
-            ToHex(OsslCrypt("CAST5-ECB", true, Short, {}, Block)));
   EXPECT_NE(Ecb(A, Short, Block, true), Ecb(B, Padded, Block, true)); // 12 against 16 rounds
 }
 
 // ---------------------------------------------------------------------------
-// Differential tests against OpenSSL
-
-struct TCipherKind {
-  TClass Class;
-  std::vector<int> KeyLengths;
-  std::string (*OpenSslName)(int KeyLength, const char* Mode);
-};
-
-std::vector<int> Range(int Low, int High) {
-  std::vector<int> R;
-  for (int I = Low; I <= High; ++I)
-    R.push_back(I);
-  return R;
-}
-
-const std::vector<TCipherKind>& BlockCiphers() {
-  static const std::vector<TCipherKind> Kinds = {
-      {TCipher_Rijndael::StaticClass(),
-       {16, 24, 32},
-       [](int Key, const char* Mode) { return "AES-" + std::to_string(8 * Key) + "-" + Mode; }},
-      {TCipher_Blowfish::StaticClass(), Range(4, 56),
-       [](int, const char* Mode) { return std::string("BF-") + Mode; }},
-      {TCipher_1DES::StaticClass(),
-       {8},
-       [](int, const char* Mode) { return std::string("DES-") + Mode; }},
-      {TCipher_3DES::StaticClass(),
-       {16, 24},
-       [](int Key, const char* Mode) {
-         return std::string(Key == 16 ? "DES-EDE-" : "DES-EDE3-") + Mode;
-       }},
-      {TCipher_Cast128::StaticClass(), Range(5, 16),
-       [](int, const char* Mode) { return std::string("CAST5-") + Mode; }},
-  };
-  return Kinds;
-}
-
-// Splits Count bytes into random pieces of 1 to MaxUnits units; each piece but
-// the last is a multiple of Unit.
-std::vector<int> Pieces(TTestRandom& Random, int Count, int Unit, int MaxUnits = 6) {
-  std::vector<int> P;
-  while (Count > 0) {
-    int N = Random.Int(1, MaxUnits) * Unit;
-    if (N >= Count)
-      N = Count;
-    P.push_back(N);
-    Count -= N;
-  }
-  return P;
-}
-
-// Runs Count bytes of Data through the cipher in the given pieces.
-TBytes Feed(TSymmetricAlgorithm& Cipher, TBytes Data, const std::vector<int>& Split, bool Encrypt) {
-  int At = 0;
-  for (int N : Split) {
-    if (Encrypt)
-      Cipher.EncodeBuffer(Data.data() + At, Data.data() + At, N);
-    else
-      Cipher.DecodeBuffer(Data.data() + At, Data.data() + At, N);
-    At += N;
-  }
-  return Data;
-}
-
-TEST(CRCipherTest, EcbAndCbcMatchOpenSsl) {
-  ForEachCodePath([] {
-    TTestRandom Random(1);
-    for (const TCipherKind& Kind : BlockCiphers()) {
-      for (int Case = 0; Case < 60; ++Case) {
-        auto Cipher = Create(Kind.Class);
-        const int B = Cipher->BlockSize();
-        const int KeyLength = Kind.KeyLengths[Random.Int(0, int(Kind.KeyLengths.size()) - 1)];
-        const TBytes Key = Random.Bytes(static_cast<size_t>(KeyLength));
-        const TBytes IV = Random.Bytes(static_cast<size_t>(B));
-        const TBytes Plain = Random.Bytes(static_cast<size_t>(B * Random.Int(0, 40)));
-        const int Size = static_cast<int>(Plain.size());
-        SCOPED_TRACE(StringToUtf8(Cipher->ClassName()) + " case " + std::to_string(Case));
-        for (const char* Mode : {"ECB", "CBC"}) {
-          const bool Cbc = Mode[0] == 'C';
-          const std::string Name = Kind.OpenSslName(KeyLength, Mode);
-          const TBytes Expected = OsslCrypt(Name, true, Key, Cbc ? IV : TBytes(), Plain);
-          Cipher->SetMode(Cbc ? cmCBC : cmECB);
-          Cipher->SetKey(Key);
-          for (bool Whole : {true, false}) {
-            const std::vector<int> Split = Whole ? std::vector<int>{Size} : Pieces(Random, Size, B);
-            Cipher->SetIV(IV);
-            const TBytes Encrypted = Feed(*Cipher, Plain, Split, true);
-            ASSERT_EQ(ToHex(Encrypted), ToHex(Expected)) << Name << (Whole ? " whole" : " pieces");
-            Cipher->SetIV(IV);
-            ASSERT_EQ(Feed(*Cipher, Encrypted, Split, false), Plain) << Name;
-          }
-        }
-      }
-    }
-  });
-}
-
-// E(Block) through OpenSSL's ECB mode.
-TBytes OsslBlock(const TCipherKind& Kind, const TBytes& Key, const TBytes& Block) {
-  return OsslCrypt(Kind.OpenSslName(static_cast<int>(Key.size()), "ECB"), true, Key, {}, Block);
-}
+// Modes against references written out over the block functions
 
 TEST(CRCipherTest, CbcTailRule) {
   // A tail of t bytes is XORed with E(feedback), and the feedback becomes
@@ -283,7 +179,7 @@ TEST(CRCipherTest, CbcTailRule) {
     TTestRandom Random(2);
     for (const TCipherKind& Kind : BlockCiphers()) {
       for (int Case = 0; Case < 20; ++Case) {
-        auto Cipher = Create(Kind.Class);
+        auto Cipher = CreateCipher(Kind.Class);
         const size_t B = static_cast<size_t>(Cipher->BlockSize());
         const TBytes Key = Random.Bytes(static_cast<size_t>(Kind.KeyLengths.back()));
         const TBytes IV = Random.Bytes(B);
@@ -292,10 +188,10 @@ TEST(CRCipherTest, CbcTailRule) {
         const TBytes Plain = Random.Bytes(Whole + Tail);
         SCOPED_TRACE(StringToUtf8(Cipher->ClassName()) + " tail " + std::to_string(Tail));
 
-        TBytes Expected = OsslCrypt(Kind.OpenSslName(int(Key.size()), "CBC"), true, Key, IV,
-                                    TBytes(Plain.begin(), Plain.begin() + Whole));
+        TBytes Expected =
+            CbcEncrypt(Kind.Class, Key, IV, TBytes(Plain.begin(), Plain.begin() + Whole));
         const TBytes Feedback = Whole ? TBytes(Expected.end() - B, Expected.end()) : IV;
-        const TBytes Stream = OsslBlock(Kind, Key, Feedback);
+        const TBytes Stream = EcbEncrypt(Kind.Class, Key, Feedback);
         for (size_t I = 0; I < Tail; ++I)
           Expected.push_back(Plain[Whole + I] ^ Stream[I]);
 
@@ -308,9 +204,8 @@ TEST(CRCipherTest, CbcTailRule) {
         for (size_t I = 0; I < B; ++I)
           Next[I] ^= Stream[I];
         const TBytes More = Random.Bytes(B);
-        EXPECT_EQ(
-            ToHex(Feed(*Cipher, More, {int(B)}, true)),
-            ToHex(OsslCrypt(Kind.OpenSslName(int(Key.size()), "CBC"), true, Key, Next, More)));
+        EXPECT_EQ(ToHex(Feed(*Cipher, More, {int(B)}, true)),
+                  ToHex(CbcEncrypt(Kind.Class, Key, Next, More)));
         Cipher->SetIV(IV);
         EXPECT_EQ(Feed(*Cipher, Encrypted, {int(Encrypted.size())}, false), Plain);
       }
@@ -324,7 +219,7 @@ TEST(CRCipherTest, CtrMatchesCounterStreamInPieces) {
     TTestRandom Random(3);
     for (const TCipherKind& Kind : BlockCiphers()) {
       for (int Case = 0; Case < 30; ++Case) {
-        auto Cipher = Create(Kind.Class);
+        auto Cipher = CreateCipher(Kind.Class);
         const int B = Cipher->BlockSize();
         const TBytes Key = Random.Bytes(static_cast<size_t>(Kind.KeyLengths[0]));
         TBytes Counter = Random.Bytes(static_cast<size_t>(B));
@@ -337,14 +232,14 @@ TEST(CRCipherTest, CtrMatchesCounterStreamInPieces) {
         Cipher->SetIV(Counter);
         const TBytes Encrypted = Feed(*Cipher, Plain, Split, true);
 
-        // The counter blocks each piece uses, encrypted by OpenSSL.
+        // The counter blocks each piece uses, encrypted block by block.
         TBytes Counters;
         for (int N : Split)
           for (int Done = 0; Done < N; Done += B) {
             Counters.insert(Counters.end(), Counter.begin(), Counter.end());
             IncrementCounter(Counter.data(), B);
           }
-        const TBytes Stream = OsslBlock(Kind, Key, Counters);
+        const TBytes Stream = EcbEncrypt(Kind.Class, Key, Counters);
         TBytes Expected = Plain;
         size_t At = 0, S = 0;
         for (int N : Split) {
@@ -357,39 +252,6 @@ TEST(CRCipherTest, CtrMatchesCounterStreamInPieces) {
       }
     }
   });
-}
-
-TEST(CRCipherTest, AesCtrMatchesOpenSslCtr) {
-  ForEachCodePath([] {
-    TTestRandom Random(4);
-    for (int Case = 0; Case < 60; ++Case) {
-      const TBytes Key = Random.Bytes(static_cast<size_t>(8 * Random.Int(2, 4)));
-      const TBytes IV = Random.Bytes(16);
-      const TBytes Plain = Random.Bytes(static_cast<size_t>(16 * Random.Int(0, 70)));
-      TCipher_Rijndael Aes;
-      Aes.SetMode(cmCTR);
-      Aes.SetKey(Key);
-      Aes.SetIV(IV);
-      const TBytes Expected =
-          OsslCrypt("AES-" + std::to_string(8 * Key.size()) + "-CTR", true, Key, IV, Plain);
-      ASSERT_EQ(ToHex(Feed(Aes, Plain, Pieces(Random, int(Plain.size()), 16, 20), true)),
-                ToHex(Expected));
-    }
-  });
-}
-
-TEST(CRCipherTest, RC4MatchesOpenSslInAnyPieces) {
-  TTestRandom Random(5);
-  for (int Case = 0; Case < 100; ++Case) {
-    const TBytes Key = Random.Bytes(static_cast<size_t>(Random.Int(5, 256)));
-    const TBytes Plain = Random.Bytes(static_cast<size_t>(Random.Int(0, 400)));
-    TCipher_RC4 Cipher;
-    Cipher.SetMode(cmECB);
-    Cipher.SetKey(Key);
-    const TBytes Encrypted = Feed(Cipher, Plain, Pieces(Random, int(Plain.size()), 1, 70), true);
-    ASSERT_EQ(ToHex(Encrypted), ToHex(OsslCrypt("RC4", true, Key, {}, Plain)))
-        << "key length " << Key.size();
-  }
 }
 
 TEST(CRCipherTest, RC4CodeBufferRestartsTheKeyStream) {

@@ -1,6 +1,6 @@
 // Tests of the value encryptor: every data-type form round-trips; the stored
-// bytes equal a reference built here from OpenSSL's ciphers and digests with
-// the vector and fill injected; blobs in small pieces; hash failures by
+// bytes equal a reference built here from the ciphers' block functions and the
+// digests with the vector and fill injected; blobs in small pieces; hash failures by
 // InvalidHashAction; crafted short and zero-padded values; keys, passwords
 // and the streamed password.
 #include "net/CREncryption.h"
@@ -9,6 +9,8 @@
 
 #include "core/Blobs.h"
 #include "core/SharedObjects.h"
+#include "net/CRCipher.h"
+#include "net/CRHash.h"
 #include "net/CRRNG.h"
 #include "testing/TestUtils.h"
 
@@ -43,19 +45,18 @@ struct TAlgorithm {
   TCREncryptionAlgorithm Algorithm;
   const char* Name;
   int BlockSize;
-  int KeySize;            // of the password-derived key
-  const char* OpenSsl;    // CBC name, nullptr when OpenSSL has no such mode
-  const char* OpenSslEcb; // for the CBC tail rule
+  int KeySize;  // of the password-derived key
+  TClass Block; // the block cipher; nullptr for the stream cipher
 };
 
 const TAlgorithm Algorithms[] = {
-    {eaTripleDES, "3DES", 8, 24, "DES-EDE3-CBC", "DES-EDE3-ECB"},
-    {eaBlowfish, "Blowfish", 8, 32, "BF-CBC", "BF-ECB"},
-    {eaAES128, "AES128", 16, 16, "AES-128-CBC", "AES-128-ECB"},
-    {eaAES192, "AES192", 16, 24, "AES-192-CBC", "AES-192-ECB"},
-    {eaAES256, "AES256", 16, 32, "AES-256-CBC", "AES-256-ECB"},
-    {eaCast128, "CAST-128", 8, 16, "CAST5-CBC", "CAST5-ECB"},
-    {eaRC4, "RC4", 32, 32, nullptr, nullptr},
+    {eaTripleDES, "3DES", 8, 24, TCipher_3DES::StaticClass()},
+    {eaBlowfish, "Blowfish", 8, 32, TCipher_Blowfish::StaticClass()},
+    {eaAES128, "AES128", 16, 16, TCipher_Rijndael::StaticClass()},
+    {eaAES192, "AES192", 16, 24, TCipher_Rijndael::StaticClass()},
+    {eaAES256, "AES256", 16, 32, TCipher_Rijndael::StaticClass()},
+    {eaCast128, "CAST-128", 8, 16, TCipher_Cast128::StaticClass()},
+    {eaRC4, "RC4", 32, 32, nullptr},
 };
 
 TBytes Utf16Le(const char* Text) {
@@ -69,8 +70,8 @@ TBytes Utf16Le(const char* Text) {
 
 // The key a password gives: SHA-1 then MD5 of its UTF-16LE bytes, cut.
 TBytes PasswordKey(const char* Password, int Size) {
-  TBytes K = OsslDigest("SHA1", Utf16Le(Password));
-  const TBytes M = OsslDigest("MD5", Utf16Le(Password));
+  TBytes K = THash_SHA1().ComputeHash(Utf16Le(Password));
+  const TBytes M = THash_MD5().ComputeHash(Utf16Le(Password));
   K.insert(K.end(), M.begin(), M.end());
   K.resize(size_t(Size));
   return K;
@@ -80,10 +81,10 @@ TBytes PasswordKey(const char* Password, int Size) {
 // of the last cipher block (or of the vector).
 TBytes ReferenceCbc(const TAlgorithm& A, const TBytes& Key, const TBytes& IV, const TBytes& Plain) {
   const size_t B = size_t(A.BlockSize), Whole = Plain.size() / B * B;
-  TBytes Out = OsslCrypt(A.OpenSsl, true, Key, IV, TBytes(Plain.begin(), Plain.begin() + Whole));
+  TBytes Out = CbcEncrypt(A.Block, Key, IV, TBytes(Plain.begin(), Plain.begin() + Whole));
   if (Whole < Plain.size()) {
     const TBytes Last = Whole ? TBytes(Out.end() - std::ptrdiff_t(B), Out.end()) : IV;
-    const TBytes Stream = OsslCrypt(A.OpenSslEcb, true, Key, {}, Last);
+    const TBytes Stream = EcbEncrypt(A.Block, Key, Last);
     for (size_t I = Whole; I < Plain.size(); ++I)
       Out.push_back(Plain[I] ^ Stream[I - Whole]);
   }
@@ -106,7 +107,8 @@ TBytes Reference(const TAlgorithm& A, TCRHashAlgorithm Hash, bool WithHash, cons
   const TBytes Enc = ReferenceCbc(A, Key, IV, Plain);
   Out.insert(Out.end(), Enc.begin(), Enc.end());
   if (H) {
-    const TBytes D = OsslDigest(Hash == haSHA1 ? "SHA1" : "MD5", Value);
+    const TBytes D =
+        Hash == haSHA1 ? THash_SHA1().ComputeHash(Value) : THash_MD5().ComputeHash(Value);
     Out.insert(Out.end(), D.begin(), D.end());
   }
   return Out;
@@ -115,7 +117,7 @@ TBytes Reference(const TAlgorithm& A, TCRHashAlgorithm Hash, bool WithHash, cons
 TEST(CREncryptionTest, StoredBytesMatchReference) {
   TTestRandom Rand(11);
   for (const TAlgorithm& A : Algorithms) {
-    if (!A.OpenSsl)
+    if (!A.Block)
       continue;
     for (TCRHashAlgorithm Hash : {haSHA1, haMD5})
       for (bool WithHash : {true, false})

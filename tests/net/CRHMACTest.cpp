@@ -1,5 +1,6 @@
 // Tests of HMAC and PBKDF2: the RFC 2202, RFC 4231 and PBKDF2 vectors, key
-// handling (block-size keys, key changes), errors, and agreement with OpenSSL.
+// handling (block-size keys, key changes) against HMAC written out over the
+// digests, and errors. Agreement with OpenSSL is in CRHMACOpenSslTest.cpp.
 #include "net/CRHMAC.h"
 
 #include "CryptoReference.h"
@@ -24,6 +25,22 @@ std::unique_ptr<THashAlgorithm> Make() {
 std::string Mac(THashFactory Hash, const TBytes& Key, const TBytes& Data) {
   THMAC M(Hash(), Key);
   return ToHex(M.ComputeHash(Data));
+}
+
+// HMAC as RFC 2104 defines it, over a digest of Block bytes per block.
+TBytes ReferenceHmac(THashFactory Hash, int Block, TBytes Key, const TBytes& Data) {
+  if (Key.size() > size_t(Block))
+    Key = Hash()->ComputeHash(Key);
+  Key.resize(size_t(Block), 0);
+  TBytes Inner = Key, Outer = Key;
+  for (int I = 0; I < Block; ++I) {
+    Inner[size_t(I)] ^= 0x36;
+    Outer[size_t(I)] ^= 0x5C;
+  }
+  Inner.insert(Inner.end(), Data.begin(), Data.end());
+  const TBytes InnerHash = Hash()->ComputeHash(Inner);
+  Outer.insert(Outer.end(), InnerHash.begin(), InnerHash.end());
+  return Hash()->ComputeHash(Outer);
 }
 
 TEST(CRHMACTest, PublishedVectors) {
@@ -107,7 +124,7 @@ TEST(CRHMACTest, PublishedVectors) {
 
 TEST(CRHMACTest, DrivenLikeAHash) {
   const TBytes Key = Ascii("key"), Data = Ascii("The quick brown fox");
-  const TBytes Expected = OsslHmac("SHA256", Key, Data);
+  const TBytes Expected = ReferenceHmac(Make<THash_SHA2_256>, 64, Key, Data);
   THMAC M(std::make_unique<THash_SHA2_256>(), Key);
   EXPECT_EQ(M.HashSize(), 32);
   EXPECT_EQ(M.ComputeHash(Data), Expected);
@@ -118,7 +135,7 @@ TEST(CRHMACTest, DrivenLikeAHash) {
   EXPECT_EQ(M.Hash(), Expected);
   M.Initialize();
   M.TransformFinalBlock(nullptr, 0, 0); // the empty message still gets its inner pad
-  EXPECT_EQ(M.Hash(), OsslHmac("SHA256", Key, {}));
+  EXPECT_EQ(M.Hash(), ReferenceHmac(Make<THash_SHA2_256>, 64, Key, {}));
 }
 
 TEST(CRHMACTest, KeyOfBlockSizeUsedAsIsAndOneLongerHashed) {
@@ -132,7 +149,8 @@ TEST(CRHMACTest, KeyOfBlockSizeUsedAsIsAndOneLongerHashed) {
     for (int Length : {Block - 1, Block, Block + 1}) {
       SCOPED_TRACE(std::string(Name) + " key " + std::to_string(Length));
       const TBytes Key(static_cast<size_t>(Length), 0x31);
-      EXPECT_EQ(Mac(Hash, Key, Ascii("data")), ToHex(OsslHmac(Name, Key, Ascii("data"))));
+      EXPECT_EQ(Mac(Hash, Key, Ascii("data")),
+                ToHex(ReferenceHmac(Hash, Block, Key, Ascii("data"))));
     }
   }
 }
@@ -140,18 +158,18 @@ TEST(CRHMACTest, KeyOfBlockSizeUsedAsIsAndOneLongerHashed) {
 TEST(CRHMACTest, KeyChangeTakesEffectAndIsRefusedDuringAMessage) {
   const TBytes Data = Ascii("message");
   THMAC M(std::make_unique<THash_MD5>(), Ascii("first"));
-  EXPECT_EQ(M.ComputeHash(Data), OsslHmac("MD5", Ascii("first"), Data));
+  EXPECT_EQ(M.ComputeHash(Data), ReferenceHmac(Make<THash_MD5>, 64, Ascii("first"), Data));
   M.SetKey(Ascii("second"));
   EXPECT_EQ(M.Key(), Ascii("second"));
-  EXPECT_EQ(M.ComputeHash(Data), OsslHmac("MD5", Ascii("second"), Data));
+  EXPECT_EQ(M.ComputeHash(Data), ReferenceHmac(Make<THash_MD5>, 64, Ascii("second"), Data));
 
   M.TransformBlock(Data.data(), 0, 3);
   ExpectError([&] { M.SetKey(Ascii("third")); },
               u"Hash key cannot be changed after the first write to the stream");
   M.TransformFinalBlock(Data.data(), 3, 4);
-  EXPECT_EQ(M.Hash(), OsslHmac("MD5", Ascii("second"), Data));
+  EXPECT_EQ(M.Hash(), ReferenceHmac(Make<THash_MD5>, 64, Ascii("second"), Data));
   M.SetKey(Ascii("third"));
-  EXPECT_EQ(M.ComputeHash(Data), OsslHmac("MD5", Ascii("third"), Data));
+  EXPECT_EQ(M.ComputeHash(Data), ReferenceHmac(Make<THash_MD5>, 64, Ascii("third"), Data));
 }
 
 TEST(CRHMACTest, InvalidArguments) {
@@ -159,22 +177,6 @@ TEST(CRHMACTest, InvalidArguments) {
   ExpectError([] { THMAC M(nullptr, TBytes()); }, Message);
   ExpectError([] { PBKDF2(std::make_unique<THash_SHA1>(), TBytes(), TBytes(), 0, 20); }, Message);
   ExpectError([] { PBKDF2(std::make_unique<THash_SHA1>(), TBytes(), TBytes(), 1, -1); }, Message);
-}
-
-TEST(CRHMACTest, MatchesOpenSslOnRandomKeysAndData) {
-  const std::pair<THashFactory, const char*> Hashes[] = {{Make<THash_MD5>, "MD5"},
-                                                         {Make<THash_SHA1>, "SHA1"},
-                                                         {Make<THash_SHA2_256>, "SHA256"},
-                                                         {Make<THash_SHA2_384>, "SHA384"},
-                                                         {Make<THash_SHA2_512>, "SHA512"}};
-  TTestRandom Random(41);
-  for (const auto& [Hash, Name] : Hashes)
-    for (int Case = 0; Case < 80; ++Case) {
-      const TBytes Key = Random.Bytes(static_cast<size_t>(Random.Int(0, 300)));
-      const TBytes Data = Random.Bytes(static_cast<size_t>(Random.Int(0, 500)));
-      ASSERT_EQ(Mac(Hash, Key, Data), ToHex(OsslHmac(Name, Key, Data)))
-          << Name << " key " << Key.size() << " data " << Data.size();
-    }
 }
 
 TEST(CRHMACTest, Pbkdf2Vectors) {
@@ -211,20 +213,6 @@ TEST(CRHMACTest, Pbkdf2Vectors) {
     EXPECT_EQ(ToHex(PBKDF2(C.Hash(), Ascii(C.Password), Ascii(C.Salt), C.Iterations,
                            int(Expected.size()))),
               C.Key);
-  }
-}
-
-TEST(CRHMACTest, Pbkdf2MatchesOpenSsl) {
-  TTestRandom Random(42);
-  for (int Case = 0; Case < 40; ++Case) {
-    const TBytes Password = Random.Bytes(static_cast<size_t>(Random.Int(0, 150)));
-    const TBytes Salt = Random.Bytes(static_cast<size_t>(Random.Int(0, 40)));
-    const int Iterations = Random.Int(1, 30), Length = Random.Int(0, 200);
-    const bool Sha512 = Case % 2 == 0;
-    ASSERT_EQ(ToHex(PBKDF2(Sha512 ? Make<THash_SHA2_512>() : Make<THash_SHA1>(), Password, Salt,
-                           Iterations, Length)),
-              ToHex(OsslPbkdf2(Sha512 ? "SHA512" : "SHA1", Password, Salt, Iterations, Length)))
-        << "case " << Case;
   }
 }
 

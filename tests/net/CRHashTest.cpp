@@ -1,6 +1,6 @@
 // Tests of the digests: published vectors, feeding in pieces around the block
-// and padding boundaries, the finished state, and agreement with OpenSSL on
-// random messages fed whole and in random pieces.
+// and padding boundaries, and the finished state. Agreement with OpenSSL on
+// random messages is in CRHashOpenSslTest.cpp.
 #include "net/CRHash.h"
 
 #include "CryptoReference.h"
@@ -11,22 +11,6 @@
 
 namespace renovo {
 namespace {
-
-struct THashKind {
-  TClass Class;
-  const char* OpenSslName;
-  int Size;
-};
-
-const THashKind Kinds[] = {
-    {THash_MD4::StaticClass(), "MD4", 16},         {THash_MD5::StaticClass(), "MD5", 16},
-    {THash_SHA1::StaticClass(), "SHA1", 20},       {THash_SHA2_256::StaticClass(), "SHA256", 32},
-    {THash_SHA2_384::StaticClass(), "SHA384", 48}, {THash_SHA2_512::StaticClass(), "SHA512", 64},
-};
-
-std::unique_ptr<THashAlgorithm> CreateHash(TClass Class) {
-  return std::unique_ptr<THashAlgorithm>(static_cast<THashAlgorithm*>(Class->Create()));
-}
 
 std::string Digest(TClass Class, const TBytes& Message) {
   return ToHex(CreateHash(Class)->ComputeHash(Message));
@@ -98,7 +82,7 @@ TEST(CRHashTest, PublishedVectors) {
 }
 
 TEST(CRHashTest, SizesAndOneMillionA) {
-  for (const THashKind& K : Kinds) {
+  for (const THashKind& K : HashKinds()) {
     auto H = CreateHash(K.Class);
     EXPECT_EQ(H->HashSize(), K.Size);
     EXPECT_EQ(H->ComputeHash(TBytes()).size(), size_t(K.Size));
@@ -126,10 +110,12 @@ TEST(CRHashTest, PiecesAroundBlockAndPaddingBoundaries) {
   TTestRandom Random(31);
   const int PieceSizes[] = {1, 55, 56, 63, 64, 65, 111, 112, 127, 128, 129};
   const int Lengths[] = {55, 56, 63, 64, 65, 111, 112, 119, 127, 128, 129, 300};
-  for (const THashKind& K : Kinds) {
+  for (const THashKind& K : HashKinds()) {
     for (int Length : Lengths) {
       const TBytes Message = Random.Bytes(static_cast<size_t>(Length));
-      const std::string Expected = ToHex(OsslDigest(K.OpenSslName, Message));
+      // The whole message's digest, which CRHashOpenSslTest.cpp checks at
+      // these lengths.
+      const std::string Expected = Digest(K.Class, Message);
       for (int Piece : PieceSizes) {
         SCOPED_TRACE(std::string(K.OpenSslName) + " length " + std::to_string(Length) +
                      " pieces of " + std::to_string(Piece));
@@ -174,31 +160,7 @@ TEST(CRHashTest, TransformBlockCopiesToTheOutput) {
   EXPECT_EQ(H.TransformBlock(In.data(), 5, 5, Out.data(), 2), 5);
   EXPECT_EQ(std::string(Out.begin(), Out.end()), "..input.............");
   H.TransformFinalBlock(nullptr, 0, 0);
-  EXPECT_EQ(H.Hash(), OsslDigest("MD5", Ascii("input")));
-}
-
-TEST(CRHashTest, MatchesOpenSslOnRandomMessages) {
-  ForEachCodePath([] {
-    TTestRandom Random(32);
-    for (const THashKind& K : Kinds) {
-      for (int Case = 0; Case < 120; ++Case) {
-        const int Length = Case % 10 == 0 ? Random.Int(0, 20000) : Random.Int(0, 1500);
-        const TBytes Message = Random.Bytes(static_cast<size_t>(Length));
-        const std::string Expected = ToHex(OsslDigest(K.OpenSslName, Message));
-        SCOPED_TRACE(std::string(K.OpenSslName) + " length " + std::to_string(Length));
-        auto H = CreateHash(K.Class);
-        ASSERT_EQ(ToHex(H->ComputeHash(Message)), Expected);
-        int At = 0;
-        while (At < Length) {
-          const int N = std::min(Random.Int(1, 300), Length - At);
-          H->TransformBlock(Message.data(), At, N);
-          At += N;
-        }
-        H->TransformFinalBlock(nullptr, 0, 0);
-        ASSERT_EQ(ToHex(H->Hash()), Expected);
-      }
-    }
-  });
+  EXPECT_EQ(ToHex(H.Hash()), "a43c1b0aa53a0c908810c06ab1ff3967"); // MD5 of "input"
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Tests of the cipher base: errors, IVs, chaining across calls, the tail and
-// counter rules, GCM (published test cases, OpenSSL on random input, the
-// 32-bit counter), and the transform interface.
+// counter rules, GCM (published test cases, the 32-bit counter, tags), and the
+// transform interface, against modes written out over the block functions.
+// GCM against OpenSSL on random input is in CRSymmetricAlgorithmOpenSslTest.cpp.
 #include "net/CRSymmetricAlgorithm.h"
 
-#include "CryptoReference.h"
+#include "CipherTestSupport.h"
 
 #include "net/CRCipher.h"
 #include "net/CRDECUtil.h"
@@ -11,22 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace renovo {
 namespace {
 
-TBytes Encode(TSymmetricAlgorithm& Cipher, TBytes Data) {
-  Cipher.EncodeBuffer(Data.data(), Data.data(), static_cast<int>(Data.size()));
-  return Data;
-}
-
-TBytes Decode(TSymmetricAlgorithm& Cipher, TBytes Data) {
-  Cipher.DecodeBuffer(Data.data(), Data.data(), static_cast<int>(Data.size()));
-  return Data;
-}
-
 const TBytes Key16 = Hex("000102030405060708090a0b0c0d0e0f");
+const TClass Aes = TCipher_Rijndael::StaticClass();
 
 TEST(CRSymmetricAlgorithmTest, Errors) {
   struct Case {
@@ -130,11 +123,11 @@ TEST(CRSymmetricAlgorithmTest, KeyAloneGivesZeroIvAndInitKeyWithoutIvEncryptsIt)
   const TBytes Plain = Random.Bytes(48);
   TCipher_Rijndael C;
   C.SetKey(Key); // CBC by default
-  EXPECT_EQ(Encode(C, Plain), OsslCrypt("AES-192-CBC", true, Key, TBytes(16), Plain));
+  EXPECT_EQ(Encode(C, Plain), CbcEncrypt(Aes, Key, TBytes(16), Plain));
 
   C.InitKey(Key, nullptr);
-  const TBytes IV = OsslCrypt("AES-192-ECB", true, Key, {}, TBytes(16));
-  EXPECT_EQ(Encode(C, Plain), OsslCrypt("AES-192-CBC", true, Key, IV, Plain));
+  const TBytes IV = EcbEncrypt(Aes, Key, TBytes(16));
+  EXPECT_EQ(Encode(C, Plain), CbcEncrypt(Aes, Key, IV, Plain));
 }
 
 TEST(CRSymmetricAlgorithmTest, ShortIvReplacesOnlyTheFirstBytes) {
@@ -146,7 +139,7 @@ TEST(CRSymmetricAlgorithmTest, ShortIvReplacesOnlyTheFirstBytes) {
   C.SetIV(Short);
   TBytes Expected = Short;
   Expected.insert(Expected.end(), Full.begin() + 8, Full.end());
-  EXPECT_EQ(Encode(C, Plain), OsslCrypt("AES-128-CBC", true, Key16, Expected, Plain));
+  EXPECT_EQ(Encode(C, Plain), CbcEncrypt(Aes, Key16, Expected, Plain));
 }
 
 TEST(CRSymmetricAlgorithmTest, CbcChainsAcrossCallsAndCodeBufferRestarts) {
@@ -160,7 +153,7 @@ TEST(CRSymmetricAlgorithmTest, CbcChainsAcrossCallsAndCodeBufferRestarts) {
   const TBytes Second = Encode(C, TBytes(Plain.begin() + 16, Plain.end()));
   TBytes Joined = First;
   Joined.insert(Joined.end(), Second.begin(), Second.end());
-  EXPECT_EQ(Joined, OsslCrypt("BF-CBC", true, Key, IV, Plain));
+  EXPECT_EQ(Joined, CbcEncrypt(TCipher_Blowfish::StaticClass(), Key, IV, Plain));
 
   // After a CodeBuffer the next call starts from the IV again.
   C.SetIV(IV);
@@ -168,7 +161,7 @@ TEST(CRSymmetricAlgorithmTest, CbcChainsAcrossCallsAndCodeBufferRestarts) {
   C.CodeBuffer(A.data(), 32);
   C.CodeBuffer(B.data(), 32);
   EXPECT_EQ(A, B);
-  EXPECT_EQ(A, OsslCrypt("BF-CBC", true, Key, IV, Plain));
+  EXPECT_EQ(A, CbcEncrypt(TCipher_Blowfish::StaticClass(), Key, IV, Plain));
 }
 
 TEST(CRSymmetricAlgorithmTest, CtrCounterCarries) {
@@ -196,102 +189,14 @@ TEST(CRSymmetricAlgorithmTest, CtrCounterCarries) {
         IncrementCounter(Counter.data(), 16);
       }
       ASSERT_EQ(ToHex(Counter), ToHex(Hex(T.Next)));
-      const TBytes Blocks = OsslCrypt("AES-128-ECB", true, Key16, {}, Counters);
+      const TBytes Blocks = EcbEncrypt(Aes, Key16, Counters);
       const TBytes Stream(Blocks.begin(), Blocks.end() - 8);
       TCipher_Rijndael C;
       C.SetMode(cmCTR);
       C.SetKey(Key16);
       C.SetIV(Hex(T.IV));
       EXPECT_EQ(ToHex(Encode(C, TBytes(Stream.size(), 0))), ToHex(Stream));
-      EXPECT_EQ(Encode(C, TBytes(16)), OsslCrypt("AES-128-ECB", true, Key16, {}, Hex(T.Next)));
-    }
-  });
-}
-
-TEST(CRSymmetricAlgorithmTest, GcmPublishedTestCases) {
-  // Test cases 2 to 5 of the published GCM test vectors (McGrew and Viega, AES-128).
-  const char* P3 = "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
-                   "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255";
-  const char* C3 = "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e"
-                   "21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac973d58e091473f5985";
-  const char* K3 = "feffe9928665731c6d6a8f9467308308";
-  const char* A4 = "feedfacedeadbeeffeedfacedeadbeefabaddad2";
-  struct Case {
-    const char* Key;
-    const char* IV;
-    const char* AAD;
-    std::string Plain;
-    std::string Cipher;
-    const char* Tag;
-  };
-  const Case Cases[] = {
-      {"00000000000000000000000000000000", "000000000000000000000000", "",
-       "00000000000000000000000000000000", "0388dace60b6a392f328c2b971b2fe78",
-       "ab6e47d42cec13bdf53a67b21257bddf"},
-      {K3, "cafebabefacedbaddecaf888", "", P3, C3, "4d5c2af327cd64a62cf35abd2ba6fab4"},
-      {K3, "cafebabefacedbaddecaf888", A4, std::string(P3, 120), std::string(C3, 120),
-       "5bc94fbc3221a5db94fae95ae7121a47"},
-      {K3, "cafebabefacedbad", A4, std::string(P3, 120),
-       "61353b4c2806934a777ff51fa22a4755699b2a714fcdc6f83766e5f9"
-       "7b6c742373806900e49f24b22b097544d4896b424989b5e1ebac0f07c23f4598",
-       "3612d2e79e3b0785561be14aaca2fccb"},
-  };
-  ForEachCodePath([&] {
-    for (const Case& T : Cases) {
-      SCOPED_TRACE(T.Tag);
-      TCipher_Rijndael C;
-      C.SetMode(cmGCM);
-      C.SetKey(Hex(T.Key));
-      C.SetAAD(Hex(T.AAD));
-      C.SetIV(Hex(T.IV));
-      EXPECT_EQ(ToHex(Encode(C, Hex(T.Plain))), ToHex(Hex(T.Cipher)));
-      EXPECT_EQ(ToHex(C.Tag()), T.Tag);
-      C.SetIV(Hex(T.IV));
-      C.SetReceivedTag(Hex(T.Tag));
-      EXPECT_EQ(ToHex(Decode(C, Hex(T.Cipher))), ToHex(Hex(T.Plain)));
-    }
-  });
-}
-
-TEST(CRSymmetricAlgorithmTest, GcmDecryptionChecksTheWholeTag) {
-  TTestRandom Random(24);
-  const TBytes Key = Random.Bytes(16), IV = Random.Bytes(12), Plain = Random.Bytes(50);
-  const TOsslGcm Ref = OsslGcmEncrypt(Key, IV, {}, Plain);
-  TBytes ShortTag(Ref.Tag.begin(), Ref.Tag.begin() + 12), BadTag = Ref.Tag, BadData = Ref.Data;
-  BadTag[15] ^= 1;
-  BadData[3] ^= 0x80;
-  const std::pair<TBytes, TBytes> Cases[] = {
-      {Ref.Data, ShortTag}, {Ref.Data, BadTag}, {BadData, Ref.Tag}, {Ref.Data, TBytes()}};
-  for (const auto& Case : Cases) {
-    TCipher_Rijndael C;
-    C.SetMode(cmGCM);
-    C.SetKey(Key);
-    C.SetIV(IV);
-    C.SetReceivedTag(Case.second);
-    ExpectError([&] { Decode(C, Case.first); }, u"Encrypted data is corrupt");
-  }
-}
-
-TEST(CRSymmetricAlgorithmTest, GcmMatchesOpenSslForEveryIvLength) {
-  ForEachCodePath([] {
-    TTestRandom Random(25);
-    for (int Case = 0; Case < 150; ++Case) {
-      const TBytes Key = Random.Bytes(static_cast<size_t>(8 * Random.Int(2, 4)));
-      const TBytes IV = Random.Bytes(static_cast<size_t>(Random.Int(1, 16)));
-      const TBytes AAD = Random.Bytes(static_cast<size_t>(Random.Int(0, 40)));
-      const TBytes Plain = Random.Bytes(static_cast<size_t>(Random.Int(0, 300)));
-      SCOPED_TRACE("case " + std::to_string(Case) + " IV length " + std::to_string(IV.size()));
-      const TOsslGcm Ref = OsslGcmEncrypt(Key, IV, AAD, Plain);
-      TCipher_Rijndael C;
-      C.SetKey(Key);
-      C.SetMode(cmGCM); // the GHASH table is built for the key already in place
-      C.SetAAD(AAD);
-      C.SetIV(IV);
-      ASSERT_EQ(ToHex(Encode(C, Plain)), ToHex(Ref.Data));
-      ASSERT_EQ(ToHex(C.Tag()), ToHex(Ref.Tag));
-      C.SetIV(IV);
-      C.SetReceivedTag(Ref.Tag);
-      ASSERT_EQ(Decode(C, Ref.Data), Plain);
+      EXPECT_EQ(Encode(C, TBytes(16)), EcbEncrypt(Aes, Key16, Hex(T.Next)));
     }
   });
 }
@@ -340,6 +245,115 @@ struct TGf {
   }
 };
 
+// GCM as NIST SP 800-38D defines it, over the AES block function and TGf.
+struct TGcm {
+  TBytes Data;
+  TBytes Tag;
+};
+
+TGcm ReferenceGcm(const TBytes& Key, const TBytes& IV, const TBytes& AAD, const TBytes& Plain) {
+  const TGf H = TGf::From(EcbEncrypt(Aes, Key, TBytes(16)));
+  const auto Ghash = [&H](TGf Y, const TBytes& X) { // X padded with zeros to whole blocks
+    for (size_t At = 0; At < X.size(); At += 16) {
+      TBytes Block(16, 0);
+      const size_t End = std::min(X.size(), At + 16);
+      std::copy(X.begin() + std::ptrdiff_t(At), X.begin() + std::ptrdiff_t(End), Block.begin());
+      Y = (Y ^ TGf::From(Block)) * H;
+    }
+    return Y;
+  };
+  TBytes J0 = IV;
+  if (IV.size() == 12)
+    J0.insert(J0.end(), {0, 0, 0, 1});
+  else
+    J0 = ((Ghash(TGf{}, IV) ^ TGf{0, uint64_t(IV.size()) * 8}) * H).Bytes();
+  TGcm R{Plain, {}};
+  TBytes Counter = J0;
+  for (size_t At = 0; At < Plain.size(); At += 16) {
+    for (size_t I = 16; I-- > 12;) // the last 32 bits step, modulo 2^32
+      if (++Counter[I] != 0)
+        break;
+    const TBytes Stream = EcbEncrypt(Aes, Key, Counter);
+    for (size_t I = At; I < std::min(Plain.size(), At + 16); ++I)
+      R.Data[I] ^= Stream[I - At];
+  }
+  const TGf Lengths{uint64_t(AAD.size()) * 8, uint64_t(R.Data.size()) * 8};
+  R.Tag = ((Ghash(Ghash(TGf{}, AAD), R.Data) ^ Lengths) * H).Bytes();
+  const TBytes E0 = EcbEncrypt(Aes, Key, J0);
+  for (size_t I = 0; I < 16; ++I)
+    R.Tag[I] ^= E0[I];
+  return R;
+}
+
+TEST(CRSymmetricAlgorithmTest, GcmPublishedTestCases) {
+  // Test cases 2 to 5 of the published GCM test vectors (McGrew and Viega, AES-128).
+  const char* P3 = "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+                   "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255";
+  const char* C3 = "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e"
+                   "21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac973d58e091473f5985";
+  const char* K3 = "feffe9928665731c6d6a8f9467308308";
+  const char* A4 = "feedfacedeadbeeffeedfacedeadbeefabaddad2";
+  struct Case {
+    const char* Key;
+    const char* IV;
+    const char* AAD;
+    std::string Plain;
+    std::string Cipher;
+    const char* Tag;
+  };
+  const Case Cases[] = {
+      {"00000000000000000000000000000000", "000000000000000000000000", "",
+       "00000000000000000000000000000000", "0388dace60b6a392f328c2b971b2fe78",
+       "ab6e47d42cec13bdf53a67b21257bddf"},
+      {K3, "cafebabefacedbaddecaf888", "", P3, C3, "4d5c2af327cd64a62cf35abd2ba6fab4"},
+      {K3, "cafebabefacedbaddecaf888", A4, std::string(P3, 120), std::string(C3, 120),
+       "5bc94fbc3221a5db94fae95ae7121a47"},
+      {K3, "cafebabefacedbad", A4, std::string(P3, 120),
+       "61353b4c2806934a777ff51fa22a4755699b2a714fcdc6f83766e5f9"
+       "7b6c742373806900e49f24b22b097544d4896b424989b5e1ebac0f07c23f4598",
+       "3612d2e79e3b0785561be14aaca2fccb"},
+  };
+  for (const Case& T : Cases) { // the reference the other GCM tests use
+    const TGcm Ref = ReferenceGcm(Hex(T.Key), Hex(T.IV), Hex(T.AAD), Hex(T.Plain));
+    EXPECT_EQ(ToHex(Ref.Data), ToHex(Hex(T.Cipher)));
+    EXPECT_EQ(ToHex(Ref.Tag), T.Tag);
+  }
+  ForEachCodePath([&] {
+    for (const Case& T : Cases) {
+      SCOPED_TRACE(T.Tag);
+      TCipher_Rijndael C;
+      C.SetMode(cmGCM);
+      C.SetKey(Hex(T.Key));
+      C.SetAAD(Hex(T.AAD));
+      C.SetIV(Hex(T.IV));
+      EXPECT_EQ(ToHex(Encode(C, Hex(T.Plain))), ToHex(Hex(T.Cipher)));
+      EXPECT_EQ(ToHex(C.Tag()), T.Tag);
+      C.SetIV(Hex(T.IV));
+      C.SetReceivedTag(Hex(T.Tag));
+      EXPECT_EQ(ToHex(Decode(C, Hex(T.Cipher))), ToHex(Hex(T.Plain)));
+    }
+  });
+}
+
+TEST(CRSymmetricAlgorithmTest, GcmDecryptionChecksTheWholeTag) {
+  TTestRandom Random(24);
+  const TBytes Key = Random.Bytes(16), IV = Random.Bytes(12), Plain = Random.Bytes(50);
+  const TGcm Ref = ReferenceGcm(Key, IV, {}, Plain);
+  TBytes ShortTag(Ref.Tag.begin(), Ref.Tag.begin() + 12), BadTag = Ref.Tag, BadData = Ref.Data;
+  BadTag[15] ^= 1;
+  BadData[3] ^= 0x80;
+  const std::pair<TBytes, TBytes> Cases[] = {
+      {Ref.Data, ShortTag}, {Ref.Data, BadTag}, {BadData, Ref.Tag}, {Ref.Data, TBytes()}};
+  for (const auto& Case : Cases) {
+    TCipher_Rijndael C;
+    C.SetMode(cmGCM);
+    C.SetKey(Key);
+    C.SetIV(IV);
+    C.SetReceivedTag(Case.second);
+    ExpectError([&] { Decode(C, Case.first); }, u"Encrypted data is corrupt");
+  }
+}
+
 TEST(CRSymmetricAlgorithmTest, GcmCounterStepsOnlyItsLast32Bits) {
   // A 16-byte IV chosen so that J0 ends in FFFFFFFE: the counter wraps inside
   // the message, and only its last four bytes may change.
@@ -349,11 +363,11 @@ TEST(CRSymmetricAlgorithmTest, GcmCounterStepsOnlyItsLast32Bits) {
   for (int I = 12; I < 16; ++I)
     Target[I] = 0xFF;
   Target[15] = 0xFE;
-  const TGf H = TGf::From(OsslCrypt("AES-128-ECB", true, Key, {}, TBytes(16)));
+  const TGf H = TGf::From(EcbEncrypt(Aes, Key, TBytes(16)));
   const TGf Length{0, 128};
   const TBytes IV = ((TGf::From(Target) ^ (Length * H)) * (H * H).Inverse()).Bytes();
   const TBytes Plain = Random.Bytes(90);
-  const TOsslGcm Ref = OsslGcmEncrypt(Key, IV, {}, Plain);
+  const TGcm Ref = ReferenceGcm(Key, IV, {}, Plain);
   ForEachCodePath([&] {
     TCipher_Rijndael C;
     C.SetMode(cmGCM);
@@ -373,7 +387,7 @@ TEST(CRSymmetricAlgorithmTest, GcmEmptyMessageTagsTheAadAlone) {
   C.SetAAD(AAD);
   C.SetIV(IV);
   Encode(C, TBytes());
-  EXPECT_EQ(C.Tag(), OsslGcmEncrypt(Key16, IV, AAD, {}).Tag);
+  EXPECT_EQ(C.Tag(), ReferenceGcm(Key16, IV, AAD, {}).Tag);
 }
 
 TEST(CRSymmetricAlgorithmTest, TransformInterface) {
@@ -390,7 +404,7 @@ TEST(CRSymmetricAlgorithmTest, TransformInterface) {
   Enc.TransformFinalBlock(Tail.data(), 32, 32); // in place, no padding
   TBytes Joined(Out.begin() + 8, Out.begin() + 40);
   Joined.insert(Joined.end(), Tail.begin() + 32, Tail.end());
-  EXPECT_EQ(Joined, OsslCrypt("AES-256-CBC", true, Key, IV, Plain));
+  EXPECT_EQ(Joined, CbcEncrypt(Aes, Key, IV, Plain));
   EXPECT_EQ(Out[0], 0xEE);
   EXPECT_EQ(Out[40], 0xEE);
 
@@ -408,7 +422,7 @@ TEST(CRSymmetricAlgorithmTest, ClearIVRestartsFromZero) {
   C.SetIV(Random.Bytes(16));
   Encode(C, Plain);
   C.ClearIV();
-  EXPECT_EQ(Encode(C, Plain), OsslCrypt("AES-128-CBC", true, Key16, TBytes(16), Plain));
+  EXPECT_EQ(Encode(C, Plain), CbcEncrypt(Aes, Key16, TBytes(16), Plain));
 }
 
 TEST(CRSymmetricAlgorithmTest, GeneratedKeysAndIVsDiffer) {

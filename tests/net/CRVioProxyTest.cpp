@@ -1,6 +1,7 @@
 // tests/net/CRVioProxyTest.cpp - the HTTP proxy tunnel: against a fake proxy
 // in the test for the requests it sends and the replies a real proxy rarely
-// gives, and against a real tinyproxy carrying a session to an echo server.
+// gives, and against proxies carrying a session to an echo server: a real
+// tinyproxy (Linux) and a relay written here (both systems).
 #include "NetTestSupport.h"
 
 #include "net/CRVioTcp.h"
@@ -10,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace renovo {
 namespace {
@@ -156,13 +160,90 @@ TEST(CRVioProxyTest, ReplySplitAcrossReads) {
 }
 
 // ---------------------------------------------------------------------------
-// tinyproxy
+// Proxies carrying a session
 
+// A CONNECT proxy for one client: checks Basic authentication when it is
+// given Credentials (base64 of "user:password") and answers 407 when they do
+// not match, connects to the host and port the request names, answers 200 and
+// relays both ways until each side has closed.
+class TRelayProxy {
+public:
+  explicit TRelayProxy(std::string Credentials)
+      : FCredentials(std::move(Credentials)),
+        FServer([this](TCRVioTcp& Client) { Serve(Client); }) {}
+  int Port() { return FServer.Port(); }
+
+private:
+  void Serve(TCRVioTcp& Client) {
+    std::string Request;
+    uint8_t Byte;
+    while (Request.size() < 4 || Request.compare(Request.size() - 4, 4, "\r\n\r\n") != 0) {
+      if (Client.Read(&Byte, 0, 1) != 1)
+        return;
+      Request += char(Byte);
+    }
+    if (!FCredentials.empty() && Request.find("\r\nProxy-Authorization: Basic " + FCredentials +
+                                              "\r\n") == std::string::npos) {
+      Send(Client, "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                   "Proxy-Authenticate: Basic realm=\"relay\"\r\n\r\n");
+      return;
+    }
+    // "CONNECT host:port HTTP/1.x"
+    const size_t HostAt = Request.find(' ') + 1, PortAt = Request.find(':', HostAt) + 1;
+    const std::string Host = Request.substr(HostAt, PortAt - 1 - HostAt);
+    TCRVioTcp Target(Utf8ToString(Host), std::stoi(Request.substr(PortAt)), ivIPv4);
+    Target.Connect();
+    Send(Client, "HTTP/1.1 200 Connection established\r\n\r\n");
+    std::thread Back([&] { RunGuarded([&] { Relay(Target, Client); }); });
+    RunGuarded([&] { Relay(Client, Target); });
+    Target.ShutDown(SockShutdownSend); // the echo server sees the end and closes
+    Back.join();
+    Target.Close();
+  }
+  static void Send(TCRVioTcp& Vio, const std::string& Text) {
+    Vio.Write(reinterpret_cast<const uint8_t*>(Text.data()), 0, int(Text.size()));
+  }
+  static void Relay(TCRVioTcp& From, TCRVioTcp& To) {
+    uint8_t Buffer[4096];
+    for (int N; (N = From.ReadNoWait(Buffer, 0, sizeof Buffer)) > 0;)
+      To.Write(Buffer, 0, N);
+  }
+
+  std::string FCredentials;
+  TOneShotServer FServer; // last: its thread uses the members above
+};
+
+// A proxy that carries sessions.
+class TSessionProxy {
+public:
+  virtual ~TSessionProxy() = default;
+  virtual const char* Name() const = 0;
+  virtual int Port() = 0;
+  // The start of the reply to a wrong password.
+  virtual const char16_t* Refusal() const = 0;
+  virtual bool Listening() const { return true; }
+  virtual std::string Log() const { return ""; }
+};
+
+class TRelaySessionProxy : public TSessionProxy {
+public:
+  explicit TRelaySessionProxy(std::string Credentials) : FProxy(std::move(Credentials)) {}
+  const char* Name() const override { return "relay"; }
+  int Port() override { return FProxy.Port(); }
+  const char16_t* Refusal() const override {
+    return u"HTTP error: 407 Proxy Authentication Required\r\n";
+  }
+
+private:
+  TRelayProxy FProxy;
+};
+
+#if !defined(_WIN32)
 // A tinyproxy on a free loopback port, in the foreground of a background
 // shell job, stopped by its process id.
-class TTinyProxy {
+class TTinyProxy : public TSessionProxy {
 public:
-  TTinyProxy(const std::string& BasicAuth) {
+  explicit TTinyProxy(const std::string& BasicAuth) {
     FPort = UnusedPort();
     std::string Config = "Port " + std::to_string(FPort) +
                          "\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nAllow 127.0.0.1\n";
@@ -181,14 +262,17 @@ public:
         SleepMs(20);
     }
   }
-  ~TTinyProxy() {
+  ~TTinyProxy() override {
     const std::string Pid = ReadFileBytes(FDir.File(u"pid"));
     if (!Pid.empty())
       std::system(("kill " + Pid.substr(0, Pid.find('\n')) + " 2>/dev/null").c_str());
   }
-  bool Listening() const { return FListening; }
-  int Port() const { return FPort; }
-  std::string Log() const { return ReadFileBytes(FDir.File(u"log")); }
+  const char* Name() const override { return "tinyproxy"; }
+  bool Listening() const override { return FListening; }
+  int Port() override { return FPort; }
+  std::string Log() const override { return ReadFileBytes(FDir.File(u"log")); }
+  // tinyproxy answers 401 here, where most proxies answer 407.
+  const char16_t* Refusal() const override { return u"HTTP error: 401 Unauthorized\r\n"; }
 
 private:
   TTempDir FDir;
@@ -198,6 +282,26 @@ private:
 
 bool HaveTinyProxy() {
   return std::system("command -v tinyproxy > /dev/null 2>&1") == 0;
+}
+
+#endif
+
+using TProxyFactory = std::function<std::unique_ptr<TSessionProxy>()>;
+
+// The proxies that carry sessions here, each opened anew for every session:
+// tinyproxy with BasicAuth ("user password", Linux only; it must be
+// installed) and the relay with the same Credentials in base64.
+std::vector<TProxyFactory> SessionProxies(const std::string& BasicAuth,
+                                          const std::string& Credentials) {
+  std::vector<TProxyFactory> Proxies;
+#if !defined(_WIN32)
+  EXPECT_TRUE(HaveTinyProxy()) << "tinyproxy is missing: scripts/dev setup installs it";
+  Proxies.push_back([BasicAuth] { return std::make_unique<TTinyProxy>(BasicAuth); });
+#else
+  (void)BasicAuth;
+#endif
+  Proxies.push_back([Credentials] { return std::make_unique<TRelaySessionProxy>(Credentials); });
+  return Proxies;
 }
 
 // An echo server for one session: sends back each piece it receives.
@@ -219,37 +323,41 @@ void RunSessionThroughProxy(TCRVioTcp& Vio) {
   EXPECT_EQ(Back, Data);
 }
 
-TEST(CRVioProxyTest, TinyproxyCarriesASessionWithoutAuthentication) {
-  ASSERT_TRUE(HaveTinyProxy()) << "tinyproxy is missing: scripts/dev setup installs it";
-  TTinyProxy Proxy("");
-  ASSERT_TRUE(Proxy.Listening()) << Proxy.Log();
-  TEchoServer Echo;
-  auto Vio = ProxiedVio(Proxy.Port(), u"", u"", u"Renovo", u"127.0.0.1", Echo.Port());
-  Vio->Connect();
-  RunSessionThroughProxy(*Vio);
-  Vio->Close();
-}
-
-TEST(CRVioProxyTest, TinyproxyCarriesASessionWithBasicAuthentication) {
-  ASSERT_TRUE(HaveTinyProxy()) << "tinyproxy is missing: scripts/dev setup installs it";
-  TTinyProxy Proxy("renovo s3cret");
-  ASSERT_TRUE(Proxy.Listening()) << Proxy.Log();
-  {
+TEST(CRVioProxyTest, ProxiesCarryASessionWithoutAuthentication) {
+  for (const TProxyFactory& Open : SessionProxies("", "")) {
+    auto Proxy = Open();
+    SCOPED_TRACE(Proxy->Name());
+    ASSERT_TRUE(Proxy->Listening()) << Proxy->Log();
     TEchoServer Echo;
-    auto Vio = ProxiedVio(Proxy.Port(), u"renovo", u"s3cret", u"", u"127.0.0.1", Echo.Port());
+    auto Vio = ProxiedVio(Proxy->Port(), u"", u"", u"Renovo", u"127.0.0.1", Echo.Port());
     Vio->Connect();
     RunSessionThroughProxy(*Vio);
     Vio->Close();
   }
-  {
+}
+
+TEST(CRVioProxyTest, ProxiesCarryASessionWithBasicAuthentication) {
+  for (const TProxyFactory& Open : SessionProxies("renovo s3cret", "cmVub3ZvOnMzY3JldA==")) {
+    {
+      auto Proxy = Open();
+      SCOPED_TRACE(Proxy->Name());
+      ASSERT_TRUE(Proxy->Listening()) << Proxy->Log();
+      TEchoServer Echo;
+      auto Vio = ProxiedVio(Proxy->Port(), u"renovo", u"s3cret", u"", u"127.0.0.1", Echo.Port());
+      Vio->Connect();
+      RunSessionThroughProxy(*Vio);
+      Vio->Close();
+    }
+    auto Proxy = Open();
+    SCOPED_TRACE(Proxy->Name());
+    ASSERT_TRUE(Proxy->Listening()) << Proxy->Log();
     TEchoServer Echo;
-    auto Vio = ProxiedVio(Proxy.Port(), u"renovo", u"wrong", u"", u"127.0.0.1", Echo.Port());
+    auto Vio = ProxiedVio(Proxy->Port(), u"renovo", u"wrong", u"", u"127.0.0.1", Echo.Port());
     try {
       Vio->Connect();
       ADD_FAILURE() << "a wrong password opened the tunnel";
     } catch (const SocketException& E) {
-      // tinyproxy answers 401 here, where most proxies answer 407.
-      EXPECT_EQ(E.Message().rfind(u"HTTP error: 401 Unauthorized\r\n", 0), 0u) << E.what();
+      EXPECT_EQ(E.Message().rfind(Proxy->Refusal(), 0), 0u) << E.what();
     }
     Vio->Close();
   }

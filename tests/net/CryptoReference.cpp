@@ -1,16 +1,18 @@
-// tests/net/CryptoReference.cpp - OpenSSL reference results for the crypto suites.
+// tests/net/CryptoReference.cpp - what the crypto suites of both systems
+// compare with: hex helpers, a seeded random source, the code paths, and
+// block-cipher modes written out by hand over the ciphers' block functions.
 #include "CryptoReference.h"
 
+#include "net/CRBigIntegerPrivate.h"
 #include "net/CRDECUtilPrivate.h"
+#include "net/CRHash.h"
+#include "net/CRSymmetricAlgorithm.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/provider.h>
 
 #include <memory>
-#include <stdexcept>
 
 namespace renovo {
 
@@ -100,122 +102,46 @@ void ForEachCodePath(const std::function<void()>& Body) {
   }
 }
 
-// The default and legacy providers, loaded on first use and unloaded at exit so
-// that the leak checker sees nothing of them.
-static void LoadProviders() {
-  struct TProviders {
-    OSSL_PROVIDER* Default = OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER* Legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    ~TProviders() {
-      if (Legacy)
-        OSSL_PROVIDER_unload(Legacy);
-      if (Default)
-        OSSL_PROVIDER_unload(Default);
-    }
+void ForEachLimbWidth(const std::function<void()>& Body) {
+  const int Old = MontgomeryLimbBits();
+  auto Restore = ScopeExit([Old] { SetMontgomeryLimbBits(Old); });
+  for (int Bits : {64, 32}) {
+    SCOPED_TRACE(Bits);
+    SetMontgomeryLimbBits(Bits);
+    Body();
+  }
+}
+
+const std::vector<THashKind>& HashKinds() {
+  static const std::vector<THashKind> Kinds = {
+      {THash_MD4::StaticClass(), "MD4", 16},         {THash_MD5::StaticClass(), "MD5", 16},
+      {THash_SHA1::StaticClass(), "SHA1", 20},       {THash_SHA2_256::StaticClass(), "SHA256", 32},
+      {THash_SHA2_384::StaticClass(), "SHA384", 48}, {THash_SHA2_512::StaticClass(), "SHA512", 64},
   };
-  static const TProviders Providers;
-  if (!Providers.Default || !Providers.Legacy)
-    throw std::runtime_error("OpenSSL providers default and legacy are needed");
+  return Kinds;
 }
 
-static void Check(int Ok, const char* What) {
-  if (Ok <= 0)
-    throw std::runtime_error(std::string("OpenSSL call failed: ") + What);
+std::unique_ptr<THashAlgorithm> CreateHash(TClass Class) {
+  return std::unique_ptr<THashAlgorithm>(static_cast<THashAlgorithm*>(Class->Create()));
 }
 
-TBytes OsslDigest(const char* Name, const TBytes& Data) {
-  LoadProviders();
-  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> Md(EVP_MD_fetch(nullptr, Name, nullptr),
-                                                     EVP_MD_free);
-  Check(Md != nullptr, Name);
-  TBytes Out(static_cast<size_t>(EVP_MD_get_size(Md.get())));
-  unsigned Len = 0;
-  Check(EVP_Digest(Data.data(), Data.size(), Out.data(), &Len, Md.get(), nullptr), "EVP_Digest");
-  return Out;
+TBytes EcbEncrypt(TClass Cipher, const TBytes& Key, TBytes Data) {
+  std::unique_ptr<TSymmetricAlgorithm> C(static_cast<TSymmetricAlgorithm*>(Cipher->Create()));
+  C->SetMode(cmECB);
+  C->SetKey(Key);
+  C->EncodeBuffer(Data.data(), Data.data(), static_cast<int>(Data.size()));
+  return Data;
 }
 
-using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-using TCipherPtr = std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)>;
-
-TBytes OsslCrypt(const std::string& Name, bool Encrypt, const TBytes& Key, const TBytes& IV,
-                 const TBytes& Data) {
-  LoadProviders();
-  TCipherPtr Cipher(EVP_CIPHER_fetch(nullptr, Name.c_str(), nullptr), EVP_CIPHER_free);
-  Check(Cipher != nullptr, Name.c_str());
-  TCipherCtx Ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  const int Enc = Encrypt ? 1 : 0;
-  Check(EVP_CipherInit_ex2(Ctx.get(), Cipher.get(), nullptr, nullptr, Enc, nullptr), "init");
-  Check(EVP_CIPHER_CTX_set_key_length(Ctx.get(), static_cast<int>(Key.size())), "key length");
-  Check(EVP_CipherInit_ex2(Ctx.get(), nullptr, Key.data(), IV.empty() ? nullptr : IV.data(), Enc,
-                           nullptr),
-        "key");
-  EVP_CIPHER_CTX_set_padding(Ctx.get(), 0);
-  TBytes Out(Data.size() + 64);
-  int N = 0, Final = 0;
-  Check(EVP_CipherUpdate(Ctx.get(), Out.data(), &N, Data.data(), static_cast<int>(Data.size())),
-        "update");
-  Check(EVP_CipherFinal_ex(Ctx.get(), Out.data() + N, &Final), "final");
-  Out.resize(static_cast<size_t>(N + Final));
-  return Out;
-}
-
-TOsslGcm OsslGcmEncrypt(const TBytes& Key, const TBytes& IV, const TBytes& AAD,
-                        const TBytes& Data) {
-  LoadProviders();
-  const std::string Name = "AES-" + std::to_string(Key.size() * 8) + "-GCM";
-  TCipherPtr Cipher(EVP_CIPHER_fetch(nullptr, Name.c_str(), nullptr), EVP_CIPHER_free);
-  Check(Cipher != nullptr, Name.c_str());
-  TCipherCtx Ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  Check(EVP_EncryptInit_ex2(Ctx.get(), Cipher.get(), nullptr, nullptr, nullptr), "init");
-  Check(
-      EVP_CIPHER_CTX_ctrl(Ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(IV.size()), nullptr),
-      "iv length");
-  Check(EVP_EncryptInit_ex2(Ctx.get(), nullptr, Key.data(), IV.data(), nullptr), "key");
-  int N = 0;
-  if (!AAD.empty())
-    Check(EVP_EncryptUpdate(Ctx.get(), nullptr, &N, AAD.data(), static_cast<int>(AAD.size())),
-          "aad");
-  TOsslGcm R;
-  R.Data.resize(Data.size() + 16);
-  N = 0;
-  if (!Data.empty())
-    Check(
-        EVP_EncryptUpdate(Ctx.get(), R.Data.data(), &N, Data.data(), static_cast<int>(Data.size())),
-        "update");
-  int Final = 0;
-  Check(EVP_EncryptFinal_ex(Ctx.get(), R.Data.data() + N, &Final), "final");
-  R.Data.resize(static_cast<size_t>(N + Final));
-  R.Tag.resize(16);
-  Check(EVP_CIPHER_CTX_ctrl(Ctx.get(), EVP_CTRL_GCM_GET_TAG, 16, R.Tag.data()), "tag");
-  return R;
-}
-
-TBytes OsslHmac(const char* Digest, const TBytes& Key, const TBytes& Data) {
-  LoadProviders();
-  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> Md(EVP_MD_fetch(nullptr, Digest, nullptr),
-                                                     EVP_MD_free);
-  Check(Md != nullptr, Digest);
-  TBytes Out(EVP_MAX_MD_SIZE);
-  unsigned Len = 0;
-  static const uint8_t Empty = 0;
-  Check(HMAC(Md.get(), Key.empty() ? &Empty : Key.data(), static_cast<int>(Key.size()), Data.data(),
-             Data.size(), Out.data(), &Len) != nullptr,
-        "HMAC");
-  Out.resize(Len);
-  return Out;
-}
-
-TBytes OsslPbkdf2(const char* Digest, const TBytes& Password, const TBytes& Salt, int Iterations,
-                  int Length) {
-  LoadProviders();
-  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> Md(EVP_MD_fetch(nullptr, Digest, nullptr),
-                                                     EVP_MD_free);
-  Check(Md != nullptr, Digest);
-  TBytes Out(static_cast<size_t>(Length));
-  Check(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(Password.data()),
-                          static_cast<int>(Password.size()), Salt.data(),
-                          static_cast<int>(Salt.size()), Iterations, Md.get(), Length, Out.data()),
-        "PBKDF2");
+TBytes CbcEncrypt(TClass Cipher, const TBytes& Key, const TBytes& IV, const TBytes& Data) {
+  const size_t B = IV.size();
+  TBytes Out, Chain = IV;
+  for (size_t At = 0; At + B <= Data.size(); At += B) {
+    for (size_t I = 0; I < B; ++I)
+      Chain[I] ^= Data[At + I];
+    Chain = EcbEncrypt(Cipher, Key, Chain);
+    Out.insert(Out.end(), Chain.begin(), Chain.end());
+  }
   return Out;
 }
 

@@ -1,23 +1,28 @@
-// tests/net/CryptoReference.h - what the crypto suites compare with: hex
-// helpers, a seeded random source, both code paths of the AES and SHA code,
-// and reference results from OpenSSL (its legacy provider for MD4, DES,
-// Blowfish, CAST-128 and RC4).
+// tests/net/CryptoReference.h - what the crypto suites of both systems compare
+// with: hex helpers, a seeded random source, every code path of the AES and
+// SHA code, and block-cipher modes written out over the block functions.
+// OpenSSL's results for the differential tests are in CryptoOpenSsl.h.
 #pragma once
 
 #include "platform/Types.h"
+#include "rtl/System.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace renovo {
+
+class THashAlgorithm;
 
 TBytes Hex(std::string_view Text);
 std::string ToHex(const TBytes& Bytes);
 TBytes Ascii(std::string_view Text);
 
-// Deterministic random data for the differential tests.
+// Deterministic random data: the same on every run and both systems.
 class TTestRandom {
 public:
   explicit TTestRandom(uint64_t Seed) : FEngine(Seed) {}
@@ -37,17 +42,24 @@ void ExpectError(const std::function<void()>& Body, StringView Message);
 // runs), and again with the portable code.
 void ForEachCodePath(const std::function<void()>& Body);
 
-TBytes OsslDigest(const char* Name, const TBytes& Data);
-// Encrypts or decrypts Data without padding; Key's length is set on the cipher.
-TBytes OsslCrypt(const std::string& Name, bool Encrypt, const TBytes& Key, const TBytes& IV,
-                 const TBytes& Data);
-struct TOsslGcm {
-  TBytes Data;
-  TBytes Tag;
+// Runs Body with the Montgomery path of this build and with 32-bit limbs, the
+// path of a 32-bit build (there, twice the same).
+void ForEachLimbWidth(const std::function<void()>& Body);
+
+// A digest, its name in OpenSSL and its size in bytes.
+struct THashKind {
+  TClass Class;
+  const char* OpenSslName;
+  int Size;
 };
-TOsslGcm OsslGcmEncrypt(const TBytes& Key, const TBytes& IV, const TBytes& AAD, const TBytes& Data);
-TBytes OsslHmac(const char* Digest, const TBytes& Key, const TBytes& Data);
-TBytes OsslPbkdf2(const char* Digest, const TBytes& Password, const TBytes& Salt, int Iterations,
-                  int Length);
+const std::vector<THashKind>& HashKinds();
+std::unique_ptr<THashAlgorithm> CreateHash(TClass Class);
+
+// Data (whole blocks) encrypted by a fresh Cipher in ECB mode: the block
+// function the published vectors pin, for references built from it.
+TBytes EcbEncrypt(TClass Cipher, const TBytes& Key, TBytes Data);
+// CBC over the whole blocks of Data, written out over EcbEncrypt; IV's length
+// is the block size.
+TBytes CbcEncrypt(TClass Cipher, const TBytes& Key, const TBytes& IV, const TBytes& Data);
 
 } // namespace renovo
