@@ -88,6 +88,7 @@ TBest FetchDirect(const std::string& Server) {
     if (Wall < Best.Wall)
       Best = {Wall, Cpu};
   }
+  Conn.Disconnect();
   return Best;
 }
 
@@ -121,6 +122,7 @@ double ReadBlobDirect(const std::string& Server) {
       BlobCpu = CpuSeconds() - Cpu0;
     }
   }
+  Conn.Disconnect();
   return Best;
 }
 

@@ -7,6 +7,11 @@
 // OnClose; every other caller only waits for the receive thread. A later
 // TryConnect clears FClosing and reopens the same object.
 //
+// The destructors do not close: ReleaseOnDestroy sets FClosing, drops OnClose,
+// detaches the receive thread (so that it ends without calling Close), wakes
+// it by releasing the channel and joins it. Nothing goes to the peer beyond
+// what releasing the socket does, and no handler runs.
+//
 // The receive thread lives from the first BeginReceive (or NonBlocking) until
 // Close, StopAsync or a failed EndReceive ends it. A thread that has ended is
 // replaced by a new one for the next job, never restarted: restarting it would
@@ -81,12 +86,18 @@ TAsyncReceiveThread::TAsyncReceiveThread(TCRVio* Vio, AsyncCallback CallbackProc
 }
 
 TAsyncReceiveThread::~TAsyncReceiveThread() {
-  // The transport has closed (and so woken) this thread before it frees it;
-  // this only covers a thread that is still paused.
+  // The transport has closed or released (and so woken) this thread before it
+  // frees it; this only covers a thread that is still paused. Joined here,
+  // before the job's members go.
   Terminate();
   Wake();
-  if (Started() && GetCurrentThreadID() != ThreadID())
-    WaitFor();
+  if (Started() && GetCurrentThreadID() != ThreadID()) {
+    try {
+      WaitFor();
+    } catch (const std::exception&) {
+      // WaitFor raises only for misuse, which the checks above rule out.
+    }
+  }
 }
 
 void TAsyncReceiveThread::Execute() {
@@ -121,14 +132,40 @@ void TAsyncReceiveThread::Execute() {
 TCRVio::TCRVio() = default;
 
 TCRVio::~TCRVio() {
+  ReleaseOnDestroy();
+}
+
+void TCRVio::BeforeDestruction() {
+  TFirstError Errors;
+  Errors.Run([&] { Close(); });
+  Errors.Run([&] { TObject::BeforeDestruction(); });
+  Errors.Raise();
+}
+
+void TCRVio::ReleaseOnDestroy() noexcept {
+  std::unique_ptr<TAsyncThread> Thread, Retired;
   try {
-    Close();
-  } catch (const std::exception&) {
-    // A destructor reports nothing.
+    {
+      std::lock_guard<TCriticalSection> Guard(FEvClose);
+      FClosing.store(true);
+      FOnClose = nullptr;
+      Thread = std::move(FReceiveThread);
+      Retired = std::move(FRetiredThread);
+    }
+    if (Thread)
+      Thread->Detach();
+  } catch (...) {
+    // Released as far as it went: a destructor reports nothing.
   }
-  // Frees the receive threads, which Close has ended and joined.
-  FReceiveThread.reset();
-  FRetiredThread.reset();
+  try {
+    CloseIO(); // wakes the thread if it waits for data
+  } catch (...) {
+    // As above; the handle is given up either way.
+  }
+  // Joined by their destructors, outside FEvClose: a callback still running
+  // may take it.
+  Thread.reset();
+  Retired.reset();
 }
 
 int TCRVio::GetTimeout() {

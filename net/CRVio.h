@@ -87,8 +87,13 @@ protected:
 // The abstract transport. One owner thread connects, reads and writes; Close
 // may come from any thread, any number of times, and performs the shutdown
 // exactly once. A descendant supplies the channel (ReadNoWait, WriteNoWait,
-// WaitForData, ShutdownIO, CloseIO) and must call Close in its own destructor,
-// while its overrides still exist.
+// WaitForData, ShutdownIO, CloseIO).
+//
+// Owners close: Close (or Free, whose teardown closes) shuts the channel down
+// and fires OnClose. Destroying a transport only releases it: the destructors
+// stop the receive thread and release the channel through ReleaseOnDestroy,
+// without OnClose and without raising. A descendant calls ReleaseOnDestroy in
+// its own destructor, while its overrides still exist for the receive thread.
 class TCRVio : public TObject {
   RENOVO_CLASS(TCRVio)
 public:
@@ -156,6 +161,14 @@ public:
   void StopAsync();
 
 protected:
+  // Closes (OnClose fires) while the object is whole.
+  void BeforeDestruction() override;
+  // What a destructor does instead of Close: ends and joins the receive
+  // thread without letting it close the transport, drops OnClose unfired and
+  // releases the channel (CloseIO). Errors are swallowed; later calls find
+  // nothing left to do.
+  void ReleaseOnDestroy() noexcept;
+
   virtual int GetTimeout();
   virtual void DoSetTimeout(int Value);
   virtual int GetConnectionTimeout();

@@ -58,12 +58,7 @@ TCRVioSocket::TCRVioSocket(const String& Hostname, int Port, TIPVersion IPVersio
     : FHostName(Hostname), FPort(Port), FIPVersion(IPVersion) {}
 
 TCRVioSocket::~TCRVioSocket() {
-  try {
-    Close();
-  } catch (const std::exception&) {
-    // A destructor reports nothing.
-  }
-  DropHandle(/*Abort=*/true);
+  ReleaseOnDestroy(); // CloseIO gives the handle up
 }
 
 String TCRVioSocket::ErrorText(int Code) {
@@ -198,8 +193,14 @@ void TCRVioSocket::ReleaseHandle() {
     if (--FHandleUses == 0)
       ToClose.swap(FHandlesToClose);
   }
-  for (TSocketHandle Sd : ToClose)
-    SocketServices().Close(Sd);
+  // Reached from THandleUse's destructor: a failing close is dropped.
+  for (TSocketHandle Sd : ToClose) {
+    try {
+      SocketServices().Close(Sd);
+    } catch (...) {
+      // The handle is given up either way.
+    }
+  }
 }
 
 int TCRVioSocket::CreateHandle(int Family, TSocketHandle& Sd) {

@@ -39,12 +39,8 @@ TCRVioTcp::TCRVioTcp(const TProxyOptions* ProxyOptions, const String& ProviderNa
 }
 
 TCRVioTcp::~TCRVioTcp() {
-  // Closed here, while this class's overrides still run for the receive thread.
-  try {
-    Close();
-  } catch (const std::exception&) {
-    // A destructor reports nothing.
-  }
+  // Here, while this class's overrides still run for the receive thread.
+  ReleaseOnDestroy();
 }
 
 int TCRVioTcp::GetSockAddrSize(const TSockAddress* SockAddr) {
