@@ -24,6 +24,7 @@
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -168,6 +169,57 @@ void TCRVio::ReleaseOnDestroy() noexcept {
   Retired.reset();
 }
 
+// The error list is short: one entry for each thread whose last call failed
+// (the owner, a thread sending a break marker, the receive thread), and none
+// once their calls succeed again; most calls find it empty without the lock.
+size_t TCRVio::FindError() const {
+  const TThreadID Self = GetCurrentThreadID();
+  size_t I = 0;
+  while (I < FErrors.size() && FErrors[I].Thread != Self)
+    ++I;
+  return I;
+}
+
+String TCRVio::LastError() const {
+  if (FErrorCount.load() == 0)
+    return String();
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  return I < FErrors.size() ? FErrors[I].Message : String();
+}
+
+int TCRVio::LastErrorCode() const {
+  if (FErrorCount.load() == 0)
+    return 0;
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  return I < FErrors.size() ? FErrors[I].Code : 0;
+}
+
+void TCRVio::SetLastError(String Message, int Code) {
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  if (I < FErrors.size()) {
+    FErrors[I].Message = std::move(Message);
+    FErrors[I].Code = Code;
+    return;
+  }
+  FErrors.push_back({GetCurrentThreadID(), std::move(Message), Code});
+  FErrorCount.store(FErrors.size());
+}
+
+void TCRVio::ClearLastError() {
+  // Only this thread adds its entry, so a count of 0 means it has none.
+  if (FErrorCount.load() == 0)
+    return;
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  if (I < FErrors.size()) {
+    FErrors.erase(FErrors.begin() + static_cast<std::ptrdiff_t>(I));
+    FErrorCount.store(FErrors.size());
+  }
+}
+
 int TCRVio::GetTimeout() {
   return GetReceiveTimeout();
 }
@@ -252,7 +304,7 @@ int TCRVio::Read(uint8_t* Buffer, int Offset, int Count) {
       FBuffer = std::make_unique<uint8_t[]>(ReadBufferSize);
     const int N = ReadNoWait(FBuffer.get(), 0, ReadBufferSize);
     FBufferLen = N > 0 ? N : 0;
-    if (FBufferLen == 0 && FLastErrorCode != 0)
+    if (FBufferLen == 0 && LastErrorCode() != 0)
       return Result;
     ServeFromBuffer();
     return Result;
@@ -282,7 +334,7 @@ int TCRVio::Write(const uint8_t* Buffer, int Offset, int Count) {
       Left = Tries;
       continue;
     }
-    if (FLastErrorCode != 0 || --Left == 0)
+    if (LastErrorCode() != 0 || --Left == 0)
       break;
     SleepMs(PauseMs);
   }
@@ -404,8 +456,9 @@ int TCRVio::EndReceive(IScAsyncResult* /*AsyncResult*/) {
   if (Result <= 0) {
     Thread->Terminate();
     Thread->Wake();
-    if (!FLastError.empty() && !FClosing.load())
-      throw SocketException(FLastError, FLastErrorCode);
+    const String Error = LastError();
+    if (!Error.empty() && !FClosing.load())
+      throw SocketException(Error, LastErrorCode());
   }
   return Result;
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace renovo {
 
@@ -84,9 +86,11 @@ protected:
   void Execute() override;
 };
 
-// The abstract transport. One owner thread connects, reads and writes; Close
+// The abstract transport. One owner thread connects, reads and writes; one
+// other thread may write while the owner reads (a break marker), and Close
 // may come from any thread, any number of times, and performs the shutdown
-// exactly once. A descendant supplies the channel (ReadNoWait, WriteNoWait,
+// exactly once. LastError is kept per thread, as errno is: it describes the
+// calling thread's last failed call. A descendant supplies the channel (ReadNoWait, WriteNoWait,
 // WaitForData, ShutdownIO, CloseIO).
 //
 // Owners close: Close (or Free, whose teardown closes) shuts the channel down
@@ -117,8 +121,10 @@ public:
   void SetSendTimeout(int Value) { DoSetSendTimeout(Value); }
   int ReceiveTimeout() { return GetReceiveTimeout(); }
   void SetReceiveTimeout(int Value) { DoSetReceiveTimeout(Value); }
-  const String& LastError() const { return FLastError; }
-  int LastErrorCode() const { return FLastErrorCode; }
+  // The failure of the calling thread's last read, write or wait on this
+  // transport: empty and 0 when that call succeeded.
+  String LastError() const;
+  int LastErrorCode() const;
   bool NonBlocking() const { return FNonBlocking; }
   // Raises SInputOutputError while a receive is pending.
   void SetNonBlocking(bool Value);
@@ -184,28 +190,33 @@ protected:
   virtual void CloseIO();
   virtual int GetAvailable();
 
-  void SetLastError(String Message, int Code) {
-    FLastError = std::move(Message);
-    FLastErrorCode = Code;
-  }
-  void ClearLastError() {
-    FLastError.clear();
-    FLastErrorCode = 0;
-  }
+  // Record and clear the calling thread's failure.
+  void SetLastError(String Message, int Code);
+  void ClearLastError();
   bool Closing() const { return FClosing.load(); }
 
-  String FLastError;
-  int FLastErrorCode = 0;
-
 private:
+  struct TThreadError {
+    TThreadID Thread;
+    String Message;
+    int Code;
+  };
+  // The index of the calling thread's entry (FErrors.size(): none), under
+  // FErrorLock.
+  size_t FindError() const;
+
   // Gives the receive thread a job, replacing a thread that has ended.
   void StartReceiveJob(AsyncCallback Callback, uint8_t* Buffer, int Offset, int Size);
   void WaitForReceiveThread();
   void FireOnClose();
 
+  // One entry for each thread whose last call failed.
+  mutable std::mutex FErrorLock;
+  std::vector<TThreadError> FErrors;
+  std::atomic<size_t> FErrorCount{0}; // FErrors.size(), read without the lock
   std::atomic<bool> FClosing{false};
   TNotifyEvent FOnClose;
-  bool FBeginReceive = false;
+  std::atomic<bool> FBeginReceive{false}; // cleared by EndReceive on the receive thread
   // Created on first need; replaced (never restarted) once it has ended.
   std::unique_ptr<TAsyncThread> FReceiveThread;
   // A thread that ended while calling back, kept until it can be joined.

@@ -68,8 +68,9 @@ String TCRVioSocket::ErrorText(int Code) {
 void TCRVioSocket::RefuseWhileConnected(int MessageId) {
   if (!Connected())
     return;
-  SetLastError(LoadResString(MessageId), 0);
-  throw SocketException(FLastError, 0);
+  const String Message = LoadResString(MessageId);
+  SetLastError(Message, 0);
+  throw SocketException(Message, 0);
 }
 
 void TCRVioSocket::SetBindAddress(const String& Value) {
@@ -253,8 +254,9 @@ bool TCRVioSocket::WaitForData(int MillisecondsTimeout) {
     return false; // aborted by another thread meanwhile
   if (Err == 0)
     return Readable;
-  SetLastError(FormatRes(SSocketWaitError, {ErrorText(Err), Err, Err}), Err);
-  throw SocketException(FLastError, Err);
+  const String Message = FormatRes(SSocketWaitError, {ErrorText(Err), Err, Err});
+  SetLastError(Message, Err);
+  throw SocketException(Message, Err);
 }
 
 } // namespace renovo
