@@ -12,6 +12,11 @@
 // it by releasing the channel and joins it. Nothing goes to the peer beyond
 // what releasing the socket does, and no handler runs.
 //
+// LastError is per thread: the owner reads while another thread may send (a
+// break marker), and a send's success must not wipe the read's failure before
+// the reader has seen it. FErrors holds an entry only for a thread whose last
+// call failed, so that the common case is one atomic load and no lock.
+//
 // The receive thread lives from the first BeginReceive (or NonBlocking) until
 // Close, StopAsync or a failed EndReceive ends it. A thread that has ended is
 // replaced by a new one for the next job, never restarted: restarting it would
