@@ -13,9 +13,11 @@ target_compile_options(renovo_options INTERFACE
   -Wno-psabi
   $<$<BOOL:${RENOVO_WERROR}>:-Werror>
   $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined -fno-sanitize-recover=undefined>
+  $<$<BOOL:${RENOVO_TSAN}>:-fsanitize=thread>
   $<$<BOOL:${RENOVO_FUZZ}>:-fsanitize=fuzzer-no-link>)
 target_link_options(renovo_options INTERFACE
-  $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined>)
+  $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined>
+  $<$<BOOL:${RENOVO_TSAN}>:-fsanitize=thread>)
 target_compile_definitions(renovo_options INTERFACE
   RENOVO_ASSERTIONS=$<BOOL:${RENOVO_ASSERTIONS}>
   # Fuzz builds read lexer streams in small blocks, so that short inputs
@@ -63,8 +65,9 @@ const renovo::TLibraryDesc* const renovo::TestedLibrary = &renovo::@ARG_INIT@;
   else()
     add_test(NAME ${name} COMMAND renovo_${name}_tests --gtest_brief=1)
   endif()
+  # ThreadSanitizer: the first report fails the suite (exit code 66).
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
     TIMEOUT 1200)
 endfunction()
 

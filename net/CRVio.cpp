@@ -7,6 +7,16 @@
 // OnClose; every other caller only waits for the receive thread. A later
 // TryConnect clears FClosing and reopens the same object.
 //
+// The destructors do not close: ReleaseOnDestroy sets FClosing, drops OnClose,
+// detaches the receive thread (so that it ends without calling Close), wakes
+// it by releasing the channel and joins it. Nothing goes to the peer beyond
+// what releasing the socket does, and no handler runs.
+//
+// LastError is per thread: the owner reads while another thread may send (a
+// break marker), and a send's success must not wipe the read's failure before
+// the reader has seen it. FErrors holds an entry only for a thread whose last
+// call failed, so that the common case is one atomic load and no lock.
+//
 // The receive thread lives from the first BeginReceive (or NonBlocking) until
 // Close, StopAsync or a failed EndReceive ends it. A thread that has ended is
 // replaced by a new one for the next job, never restarted: restarting it would
@@ -19,6 +29,7 @@
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -84,12 +95,18 @@ TAsyncReceiveThread::TAsyncReceiveThread(TCRVio* Vio, AsyncCallback CallbackProc
 }
 
 TAsyncReceiveThread::~TAsyncReceiveThread() {
-  // The transport has closed (and so woken) this thread before it frees it;
-  // this only covers a thread that is still paused.
+  // The transport has closed or released (and so woken) this thread before it
+  // frees it; this only covers a thread that is still paused. Joined here,
+  // before the job's members go.
   Terminate();
   Wake();
-  if (Started() && GetCurrentThreadID() != ThreadID())
-    WaitFor();
+  if (Started() && GetCurrentThreadID() != ThreadID()) {
+    try {
+      WaitFor();
+    } catch (const std::exception&) {
+      // WaitFor raises only for misuse, which the checks above rule out.
+    }
+  }
 }
 
 void TAsyncReceiveThread::Execute() {
@@ -124,14 +141,91 @@ void TAsyncReceiveThread::Execute() {
 TCRVio::TCRVio() = default;
 
 TCRVio::~TCRVio() {
+  ReleaseOnDestroy();
+}
+
+void TCRVio::BeforeDestruction() {
+  TFirstError Errors;
+  Errors.Run([&] { Close(); });
+  Errors.Run([&] { TObject::BeforeDestruction(); });
+  Errors.Raise();
+}
+
+void TCRVio::ReleaseOnDestroy() noexcept {
+  std::unique_ptr<TAsyncThread> Thread, Retired;
   try {
-    Close();
-  } catch (const std::exception&) {
-    // A destructor reports nothing.
+    {
+      std::lock_guard<TCriticalSection> Guard(FEvClose);
+      FClosing.store(true);
+      FOnClose = nullptr;
+      Thread = std::move(FReceiveThread);
+      Retired = std::move(FRetiredThread);
+    }
+    if (Thread)
+      Thread->Detach();
+  } catch (...) {
+    // Released as far as it went: a destructor reports nothing.
   }
-  // Frees the receive threads, which Close has ended and joined.
-  FReceiveThread.reset();
-  FRetiredThread.reset();
+  try {
+    CloseIO(); // wakes the thread if it waits for data
+  } catch (...) {
+    // As above; the handle is given up either way.
+  }
+  // Joined by their destructors, outside FEvClose: a callback still running
+  // may take it.
+  Thread.reset();
+  Retired.reset();
+}
+
+// The error list is short: one entry for each thread whose last call failed
+// (the owner, a thread sending a break marker, the receive thread), and none
+// once their calls succeed again; most calls find it empty without the lock.
+size_t TCRVio::FindError() const {
+  const TThreadID Self = GetCurrentThreadID();
+  size_t I = 0;
+  while (I < FErrors.size() && FErrors[I].Thread != Self)
+    ++I;
+  return I;
+}
+
+String TCRVio::LastError() const {
+  if (FErrorCount.load() == 0)
+    return String();
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  return I < FErrors.size() ? FErrors[I].Message : String();
+}
+
+int TCRVio::LastErrorCode() const {
+  if (FErrorCount.load() == 0)
+    return 0;
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  return I < FErrors.size() ? FErrors[I].Code : 0;
+}
+
+void TCRVio::SetLastError(String Message, int Code) {
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  if (I < FErrors.size()) {
+    FErrors[I].Message = std::move(Message);
+    FErrors[I].Code = Code;
+    return;
+  }
+  FErrors.push_back({GetCurrentThreadID(), std::move(Message), Code});
+  FErrorCount.store(FErrors.size());
+}
+
+void TCRVio::ClearLastError() {
+  // Only this thread adds its entry, so a count of 0 means it has none.
+  if (FErrorCount.load() == 0)
+    return;
+  std::lock_guard<std::mutex> Guard(FErrorLock);
+  const size_t I = FindError();
+  if (I < FErrors.size()) {
+    FErrors.erase(FErrors.begin() + static_cast<std::ptrdiff_t>(I));
+    FErrorCount.store(FErrors.size());
+  }
 }
 
 int TCRVio::GetTimeout() {
@@ -218,7 +312,7 @@ int TCRVio::Read(uint8_t* Buffer, int Offset, int Count) {
       FBuffer = std::make_unique<uint8_t[]>(ReadBufferSize);
     const int N = ReadNoWait(FBuffer.get(), 0, ReadBufferSize);
     FBufferLen = N > 0 ? N : 0;
-    if (FBufferLen == 0 && FLastErrorCode != 0)
+    if (FBufferLen == 0 && LastErrorCode() != 0)
       return Result;
     ServeFromBuffer();
     return Result;
@@ -248,7 +342,7 @@ int TCRVio::Write(const uint8_t* Buffer, int Offset, int Count) {
       Left = Tries;
       continue;
     }
-    if (FLastErrorCode != 0 || --Left == 0)
+    if (LastErrorCode() != 0 || --Left == 0)
       break;
     SleepMs(PauseMs);
   }
@@ -370,8 +464,9 @@ int TCRVio::EndReceive(IScAsyncResult* /*AsyncResult*/) {
   if (Result <= 0) {
     Thread->Terminate();
     Thread->Wake();
-    if (!FLastError.empty() && !FClosing.load())
-      throw SocketException(FLastError, FLastErrorCode);
+    const String Error = LastError();
+    if (!Error.empty() && !FClosing.load())
+      throw SocketException(Error, LastErrorCode());
   }
   return Result;
 }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace renovo {
 
@@ -87,11 +89,18 @@ protected:
   void Execute() override;
 };
 
-// The abstract transport. One owner thread connects, reads and writes; Close
+// The abstract transport. One owner thread connects, reads and writes; one
+// other thread may write while the owner reads (a break marker), and Close
 // may come from any thread, any number of times, and performs the shutdown
-// exactly once. A descendant supplies the channel (ReadNoWait, WriteNoWait,
-// WaitForData, ShutdownIO, CloseIO) and must call Close in its own destructor,
-// while its overrides still exist.
+// exactly once. LastError is kept per thread, as errno is: it describes the
+// calling thread's last failed call. A descendant supplies the channel (ReadNoWait, WriteNoWait,
+// WaitForData, ShutdownIO, CloseIO).
+//
+// Owners close: Close (or Free, whose teardown closes) shuts the channel down
+// and fires OnClose. Destroying a transport only releases it: the destructors
+// stop the receive thread and release the channel through ReleaseOnDestroy,
+// without OnClose and without raising. A descendant calls ReleaseOnDestroy in
+// its own destructor, while its overrides still exist for the receive thread.
 class TCRVio : public TObject {
   RENOVO_CLASS(TCRVio)
 public:
@@ -115,8 +124,10 @@ public:
   void SetSendTimeout(int Value) { DoSetSendTimeout(Value); }
   int ReceiveTimeout() { return GetReceiveTimeout(); }
   void SetReceiveTimeout(int Value) { DoSetReceiveTimeout(Value); }
-  const String& LastError() const { return FLastError; }
-  int LastErrorCode() const { return FLastErrorCode; }
+  // The failure of the calling thread's last read, write or wait on this
+  // transport: empty and 0 when that call succeeded.
+  String LastError() const;
+  int LastErrorCode() const;
   bool NonBlocking() const { return FNonBlocking; }
   // Raises SInputOutputError while a receive is pending.
   void SetNonBlocking(bool Value);
@@ -159,6 +170,14 @@ public:
   void StopAsync();
 
 protected:
+  // Closes (OnClose fires) while the object is whole.
+  void BeforeDestruction() override;
+  // What a destructor does instead of Close: ends and joins the receive
+  // thread without letting it close the transport, drops OnClose unfired and
+  // releases the channel (CloseIO). Errors are swallowed; later calls find
+  // nothing left to do.
+  void ReleaseOnDestroy() noexcept;
+
   virtual int GetTimeout();
   virtual void DoSetTimeout(int Value);
   virtual int GetConnectionTimeout();
@@ -174,28 +193,33 @@ protected:
   virtual void CloseIO();
   virtual int GetAvailable();
 
-  void SetLastError(String Message, int Code) {
-    FLastError = std::move(Message);
-    FLastErrorCode = Code;
-  }
-  void ClearLastError() {
-    FLastError.clear();
-    FLastErrorCode = 0;
-  }
+  // Record and clear the calling thread's failure.
+  void SetLastError(String Message, int Code);
+  void ClearLastError();
   bool Closing() const { return FClosing.load(); }
 
-  String FLastError;
-  int FLastErrorCode = 0;
-
 private:
+  struct TThreadError {
+    TThreadID Thread;
+    String Message;
+    int Code;
+  };
+  // The index of the calling thread's entry (FErrors.size(): none), under
+  // FErrorLock.
+  size_t FindError() const;
+
   // Gives the receive thread a job, replacing a thread that has ended.
   void StartReceiveJob(AsyncCallback Callback, uint8_t* Buffer, int Offset, int Size);
   void WaitForReceiveThread();
   void FireOnClose();
 
+  // One entry for each thread whose last call failed.
+  mutable std::mutex FErrorLock;
+  std::vector<TThreadError> FErrors;
+  std::atomic<size_t> FErrorCount{0}; // FErrors.size(), read without the lock
   std::atomic<bool> FClosing{false};
   TNotifyEvent FOnClose;
-  bool FBeginReceive = false;
+  std::atomic<bool> FBeginReceive{false}; // cleared by EndReceive on the receive thread
   // Created on first need; replaced (never restarted) once it has ended.
   std::unique_ptr<TAsyncThread> FReceiveThread;
   // A thread that ended while calling back, kept until it can be joined.

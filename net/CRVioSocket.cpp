@@ -58,12 +58,7 @@ TCRVioSocket::TCRVioSocket(const String& Hostname, int Port, TIPVersion IPVersio
     : FHostName(Hostname), FPort(Port), FIPVersion(IPVersion) {}
 
 TCRVioSocket::~TCRVioSocket() {
-  try {
-    Close();
-  } catch (const std::exception&) {
-    // A destructor reports nothing.
-  }
-  DropHandle(/*Abort=*/true);
+  ReleaseOnDestroy(); // CloseIO gives the handle up
 }
 
 String TCRVioSocket::ErrorText(int Code) {
@@ -73,8 +68,9 @@ String TCRVioSocket::ErrorText(int Code) {
 void TCRVioSocket::RefuseWhileConnected(int MessageId) {
   if (!Connected())
     return;
-  SetLastError(LoadResString(MessageId), 0);
-  throw SocketException(FLastError, 0);
+  const String Message = LoadResString(MessageId);
+  SetLastError(Message, 0);
+  throw SocketException(Message, 0);
 }
 
 void TCRVioSocket::SetBindAddress(const String& Value) {
@@ -198,8 +194,14 @@ void TCRVioSocket::ReleaseHandle() {
     if (--FHandleUses == 0)
       ToClose.swap(FHandlesToClose);
   }
-  for (TSocketHandle Sd : ToClose)
-    SocketServices().Close(Sd);
+  // Reached from THandleUse's destructor: a failing close is dropped.
+  for (TSocketHandle Sd : ToClose) {
+    try {
+      SocketServices().Close(Sd);
+    } catch (...) {
+      // The handle is given up either way.
+    }
+  }
 }
 
 int TCRVioSocket::CreateHandle(int Family, TSocketHandle& Sd) {
@@ -252,8 +254,9 @@ bool TCRVioSocket::WaitForData(int MillisecondsTimeout) {
     return false; // aborted by another thread meanwhile
   if (Err == 0)
     return Readable;
-  SetLastError(FormatRes(SSocketWaitError, {ErrorText(Err), Err, Err}), Err);
-  throw SocketException(FLastError, Err);
+  const String Message = FormatRes(SSocketWaitError, {ErrorText(Err), Err, Err});
+  SetLastError(Message, Err);
+  throw SocketException(Message, Err);
 }
 
 } // namespace renovo

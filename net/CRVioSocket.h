@@ -13,7 +13,8 @@ namespace renovo {
 
 // A socket transport; it opens no connection itself (TCRVioTcp does). Owned
 // and used by one thread, except Close and AbortSocket, which any thread may
-// call while another is blocked in a socket call on the same handle.
+// call while another is blocked in a socket call on the same handle, and a
+// write that a second thread may make while the owner reads (TCRVio).
 class TCRVioSocket : public TCRVio {
   RENOVO_CLASS(TCRVioSocket)
 public:

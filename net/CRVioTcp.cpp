@@ -39,12 +39,8 @@ TCRVioTcp::TCRVioTcp(const TProxyOptions* ProxyOptions, const String& ProviderNa
 }
 
 TCRVioTcp::~TCRVioTcp() {
-  // Closed here, while this class's overrides still run for the receive thread.
-  try {
-    Close();
-  } catch (const std::exception&) {
-    // A destructor reports nothing.
-  }
+  // Here, while this class's overrides still run for the receive thread.
+  ReleaseOnDestroy();
 }
 
 int TCRVioTcp::GetSockAddrSize(const TSockAddress* SockAddr) {
@@ -65,9 +61,10 @@ bool TCRVioTcp::IsIPv6Literal(StringView Host) {
 }
 
 void TCRVioTcp::RaiseLastError() {
-  if (FLastError.empty())
+  const String Error = LastError();
+  if (Error.empty())
     throw SocketException(LoadResString(SSocketUnknownError), 0);
-  throw SocketException(FLastError, FLastErrorCode);
+  throw SocketException(Error, LastErrorCode());
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +238,7 @@ String TCRVioTcp::ReadProxyResponse() {
   auto ReadSome = [&](int Count) {
     const int N = ReadNoWait(Buffer, Held, Count);
     if (N < 1) {
-      if (FLastError.empty())
+      if (LastError().empty())
         SetLastError(LoadResString(SProxyClosed), 0);
       RaiseLastError();
     }
@@ -360,8 +357,9 @@ void TCRVioTcp::Listen(int Backlog) {
   });
   SocketServices().SetLinger(Use.Sd(), /*On=*/true, 5);
   if (const int Err = SocketServices().Listen(Use.Sd(), Backlog)) {
-    SetLastError(FormatRes(SSocketListenError, {ErrorText(Err), Err, Err}), Err);
-    throw SocketException(FLastError, Err);
+    const String Message = FormatRes(SSocketListenError, {ErrorText(Err), Err, Err});
+    SetLastError(Message, Err);
+    throw SocketException(Message, Err);
   }
   Done = true;
 }

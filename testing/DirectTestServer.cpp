@@ -2,10 +2,14 @@
 // loopback helpers.
 #include "testing/DirectTestServer.h"
 
+#include "platform/Clock.h"
 #include "platform/Sockets.h"
 #include "rtl/SysUtils.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -81,11 +85,13 @@ private:
 
 #if defined(_WIN32)
 
-// The launcher's connection: held while the server runs.
+// The launcher's connection: held while the server runs. After the port it
+// brings a line "running" for each slow statement that starts.
 struct TTestServer::TImpl {
   TSocket Control;
   int Port = 0;
   bool Stopped = false;
+  std::string Pending; // received and not yet taken
 };
 
 static void AddOption(std::string& Line, const std::string& Option, const std::string& Value) {
@@ -131,6 +137,27 @@ TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_uniq
   FImpl->Port = std::atoi(Answer.c_str());
   if (FImpl->Port <= 0)
     throw std::runtime_error("the oraserver launcher answered: " + Answer);
+  FImpl->Pending = Answer.substr(Answer.find('\n') + 1);
+}
+
+bool TTestServer::WaitForStatementRunning(int TimeoutMs) {
+  static const std::string Line = "running\n";
+  std::string& Pending = FImpl->Pending;
+  const uint64_t Deadline = Clock().TickCount64() + static_cast<uint64_t>(TimeoutMs);
+  for (;;) {
+    const size_t At = Pending.find(Line);
+    if (At != std::string::npos) {
+      Pending.erase(0, At + Line.size());
+      return true;
+    }
+    const uint64_t Now = Clock().TickCount64();
+    bool Readable = false;
+    if (Now >= Deadline ||
+        SocketServices().WaitReadable(FImpl->Control.Sd(), static_cast<int>(Deadline - Now),
+                                      Readable) != 0 ||
+        !Readable || !FImpl->Control.ReceiveSome(Pending))
+      return false;
+  }
 }
 
 TTestServer::~TTestServer() {
@@ -156,7 +183,12 @@ void TTestServer::Stop() {
 #else
 
 struct TTestServer::TImpl {
-  std::unique_ptr<oraserver::TOraServer> Server;
+  // Statements that started running, and those the waits have taken.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Started = 0;
+  int Taken = 0;
+  std::unique_ptr<oraserver::TOraServer> Server; // after the above: it calls back into them
 };
 
 TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_unique<TImpl>()) {
@@ -175,6 +207,13 @@ TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_uniq
   Cfg.SplitEvery = Config.SplitEvery;
   Cfg.ResendFirst = Config.ResendFirst;
   Cfg.Directories.insert(Config.Directories.begin(), Config.Directories.end());
+  Cfg.StatementRunning = [Impl = FImpl.get()] {
+    {
+      std::lock_guard<std::mutex> Guard(Impl->Lock);
+      ++Impl->Started;
+    }
+    Impl->Changed.notify_all();
+  };
   FImpl->Server = std::make_unique<oraserver::TOraServer>(Cfg);
   FImpl->Server->Start();
 }
@@ -185,6 +224,15 @@ TTestServer::~TTestServer() {
 
 int TTestServer::Port() const {
   return FImpl->Server->Port();
+}
+
+bool TTestServer::WaitForStatementRunning(int TimeoutMs) {
+  std::unique_lock<std::mutex> Guard(FImpl->Lock);
+  if (!FImpl->Changed.wait_for(Guard, std::chrono::milliseconds(TimeoutMs),
+                               [&] { return FImpl->Started > FImpl->Taken; }))
+    return false;
+  ++FImpl->Taken;
+  return true;
 }
 
 void TTestServer::Stop() {

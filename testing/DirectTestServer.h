@@ -39,6 +39,10 @@ public:
   TTestServer& operator=(const TTestServer&) = delete;
 
   int Port() const;
+  // Waits at most TimeoutMs for the next statement with a scripted "sleep"
+  // to start running on the server (each start is taken by one wait), so
+  // that a break sent afterwards finds it running. False on time-out.
+  bool WaitForStatementRunning(int TimeoutMs);
   void Stop();
 
 private:

@@ -1,9 +1,10 @@
-// testing/TestUtils.cpp - assertion checks, temporary directories and file
-// helpers for tests.
+// testing/TestUtils.cpp - assertion checks, temporary directories, file
+// helpers, the watchdog and the missing-tool rule for tests.
 #include "testing/TestUtils.h"
 
 #include "platform/CodePages.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,40 @@ std::string ReadFileBytes(const String& Path) {
 void WriteFileBytes(const String& Path, std::string_view Bytes) {
   std::ofstream Out(StringToUtf8(Path), std::ios::binary | std::ios::trunc);
   Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+TWatchdog::TWatchdog(uint32_t Ms, std::string What) {
+  const ::testing::TestInfo* Test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string Name =
+      Test ? std::string(Test->test_suite_name()) + "." + Test->name() : std::string("(no test)");
+  FThread = std::thread([this, Ms, Name, What = std::move(What)] {
+    std::unique_lock<std::mutex> Lock(FLock);
+    if (FDone.wait_for(Lock, std::chrono::milliseconds(Ms), [this] { return FFinished; }))
+      return;
+    std::fprintf(stderr, "watchdog: %s: %s did not finish within %u ms\n", Name.c_str(),
+                 What.c_str(), static_cast<unsigned>(Ms));
+    std::fflush(stderr);
+    std::_Exit(1);
+  });
+}
+
+TWatchdog::~TWatchdog() {
+  {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FFinished = true;
+  }
+  FDone.notify_all();
+  FThread.join();
+}
+
+std::string MissingTool(const std::string& Tool, const std::string& Why) {
+  const std::string Text = Tool + " " + Why + ": the check is skipped";
+#if !defined(_WIN32)
+  const char* Ci = std::getenv("CI");
+  if (Ci && std::string(Ci) == "true")
+    ADD_FAILURE() << Tool << " " << Why << ": under CI (CI=true) every check's tool must work";
+#endif
+  return Text;
 }
 
 } // namespace renovo

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace renovo {
 
@@ -89,5 +92,37 @@ private:
 // Whole-file helpers for fixtures (UTF-8 paths, no seam).
 std::string ReadFileBytes(const String& Path);
 void WriteFileBytes(const String& Path, std::string_view Bytes);
+
+// The bound of a test's wait for something that should happen at once (an
+// event another thread sets, a server's signal): long enough for a loaded
+// machine under ThreadSanitizer, short against CTest's time-out.
+constexpr uint32_t EventWaitMs = 30000;
+
+// Bounds a step that could hang, such as a join that waits on a fault: when
+// the object still exists Ms milliseconds after it was made, the test's name
+// and What go to stderr and the process ends with exit code 1, since a
+// blocked thread cannot be interrupted.
+class TWatchdog {
+public:
+  TWatchdog(uint32_t Ms, std::string What);
+  ~TWatchdog();
+  TWatchdog(const TWatchdog&) = delete;
+  TWatchdog& operator=(const TWatchdog&) = delete;
+
+private:
+  std::mutex FLock;
+  std::condition_variable FDone;
+  bool FFinished = false;
+  std::thread FThread;
+};
+
+// For a check that cannot run because Tool, a Linux program the setup
+// installs, is missing or cannot work here (Why says which): the text to skip
+// with. Under CI (CI=true in the environment) a Linux build first records a
+// failure naming Tool, so that a machine without it does not pass unchecked.
+// The Windows tree leaves these tools to the Linux one and only skips.
+//   if (!XmllintAvailable())
+//     GTEST_SKIP() << MissingTool("xmllint", "not installed (libxml2-utils)");
+std::string MissingTool(const std::string& Tool, const std::string& Why);
 
 } // namespace renovo

@@ -10,6 +10,8 @@ namespace renovo {
 
 // Whether xmllint can be run here.
 bool XmllintAvailable();
+// Why the checks skip without it, for MissingTool (testing/TestUtils.h).
+constexpr const char* XmllintMissing = "is not installed (Debian package libxml2-utils)";
 
 // Empty when Xml (UTF-8 bytes) is well-formed; otherwise xmllint's messages.
 std::string XmllintErrors(const std::string& Xml);

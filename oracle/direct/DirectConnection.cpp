@@ -95,9 +95,8 @@ private:
 
 TDirectConnection::TDirectConnection() : FRandom(std::make_unique<TScRandom>()) {}
 
-TDirectConnection::~TDirectConnection() {
-  Disconnect();
-}
+// Releases the socket without a logoff (no I/O, no trace): owners Disconnect.
+TDirectConnection::~TDirectConnection() = default;
 
 void TDirectConnection::SetTrace(std::function<void(bool Sent, const std::string& Packet)> Trace) {
   FTrace = std::move(Trace);

@@ -46,7 +46,9 @@ struct TDirectLob {
 };
 
 // One session. Calls are made by one thread at a time (a lock enforces it);
-// Break may come from any thread while a call runs.
+// Break may come from any thread while a call runs. The owner ends the
+// session with Disconnect; the destructor only releases the socket, without
+// a logoff, a wait or a trace call.
 class TDirectConnection {
 public:
   TDirectConnection();

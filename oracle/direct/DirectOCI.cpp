@@ -79,12 +79,8 @@ sword RENOVO_OCI_CALL HandleFree(void* hndlp, ub4 type) {
       type == OCI_HTYPE_DEFINE)
     return OCI_INVALID_HANDLE;
   // A statement may outlive its session (the cursor is closed with the next
-  // call, or never when the connection is gone); a server handle disconnects.
-  if (type == OCI_HTYPE_SERVER) {
-    auto* S = static_cast<TServer*>(H);
-    if (S->Conn.use_count() == 1)
-      S->Conn->Disconnect();
-  }
+  // call, or never when the connection is gone); the last handle of a
+  // connection to go logs off (NewSharedConnection).
   delete H;
   return OCI_SUCCESS;
 }
@@ -877,6 +873,20 @@ ub4 RENOVO_OCI_CALL StringSize(OCIEnv*, const OCIString* vs) {
 }
 
 } // namespace
+
+// The deleter of the shared connections: the owners' close, then the release.
+static void DisconnectAndFree(TDirectConnection* Conn) noexcept {
+  try {
+    Conn->Disconnect();
+  } catch (const std::exception&) {
+    // Logged off as far as it went.
+  }
+  delete Conn;
+}
+
+std::shared_ptr<TDirectConnection> NewSharedConnection() {
+  return std::shared_ptr<TDirectConnection>(new TDirectConnection(), &DisconnectAndFree);
+}
 
 void FillDirectAPI(TOCI8API& API) {
   API.OCIEnvCreate = &EnvCreate;

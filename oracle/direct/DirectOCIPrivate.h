@@ -83,8 +83,13 @@ struct TErr : THandle {
   TErr() : THandle(OCI_HTYPE_ERROR) {}
 };
 
+// A connection for a server handle, shared with the statements made on it.
+// The holder that lets go last (a handle being freed) logs off: the deleter
+// calls Disconnect, as the connection's own destructor only releases it.
+std::shared_ptr<TDirectConnection> NewSharedConnection();
+
 struct TServer : THandle {
-  std::shared_ptr<TDirectConnection> Conn = std::make_shared<TDirectConnection>();
+  std::shared_ptr<TDirectConnection> Conn = NewSharedConnection();
   std::string Address;
   bool Attached = false;
   TServer() : THandle(OCI_HTYPE_SERVER) {}

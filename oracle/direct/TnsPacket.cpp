@@ -163,9 +163,8 @@ int TnsRefuseError(std::string_view Text) {
 
 TTnsTransport::TTnsTransport(std::unique_ptr<TCRVio> Vio) : FVio(std::move(Vio)) {}
 
-TTnsTransport::~TTnsTransport() {
-  Close();
-}
+// Releases the socket (~TCRVio) without the EOF packet: owners close.
+TTnsTransport::~TTnsTransport() = default;
 
 void TTnsTransport::Write(const std::string& Bytes) {
   std::lock_guard<std::mutex> Guard(FWriteLock);
@@ -340,7 +339,11 @@ void TTnsTransport::Close() {
     }
     FClosed = true;
   }
-  FVio->Close();
+  try {
+    FVio->Close();
+  } catch (const std::exception&) {
+    // Closed as far as it goes; the socket is released with FVio.
+  }
 }
 
 } // namespace renovo

@@ -84,6 +84,7 @@ class TTnsTransport {
 public:
   // Vio is connected already.
   explicit TTnsTransport(std::unique_ptr<TCRVio> Vio);
+  // Releases the socket silently; owners Close first.
   ~TTnsTransport();
   TTnsTransport(const TTnsTransport&) = delete;
   TTnsTransport& operator=(const TTnsTransport&) = delete;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -43,6 +44,10 @@ struct TOraServerConfig {
   int RefuseError = 0;      // non-zero: every CONNECT is refused with this TNS error
   bool ResendFirst = false; // the first CONNECT of each connection gets RESEND
   size_t SplitEvery = 0;    // non-zero: response packets carry at most this many bytes
+  // Called on the session's thread when a statement with a scripted "sleep"
+  // starts running (a break can end it from then on), so that a test can
+  // wait for that instead of guessing with a sleep of its own.
+  std::function<void()> StatementRunning;
 };
 
 class TOraDatabase;

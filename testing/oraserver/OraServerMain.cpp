@@ -1,8 +1,9 @@
 // testing/oraserver/OraServerMain.cpp - the oraserver program: the test
 // server on an address and port, with services, users, a database file and a
 // script from the command line. Prints one line "oraserver listening on
-// ADDRESS:PORT" when ready and runs until SIGINT/SIGTERM (or, with
-// --watch-stdin, until its standard input closes).
+// ADDRESS:PORT" when ready (and, with --report-running, "oraserver statement
+// running" whenever a slow statement starts) and runs until SIGINT/SIGTERM
+// (or, with --watch-stdin, until its standard input closes).
 #include "oracle/client/OraClientInit.h"
 #include "rtl/SysUtils.h"
 #include "testing/oraserver/OraServer.h"
@@ -33,7 +34,9 @@ static const char Usage[] =
     "  --refuse ERROR            refuse every connect with this TNS error\n"
     "  --resend                  answer the first CONNECT of each connection with RESEND\n"
     "  --directory ALIAS FOLDER  a directory object for BFILEs (repeatable)\n"
-    "  --watch-stdin             stop when standard input reaches its end\n";
+    "  --watch-stdin             stop when standard input reaches its end\n"
+    "  --report-running          print \"oraserver statement running\" when a statement\n"
+    "                            with a scripted sleep starts\n";
 
 static volatile sig_atomic_t GStop = 0;
 
@@ -116,6 +119,12 @@ int main(int argc, char** argv) {
         Cfg.Directories[Alias] = Value();
       } else if (A == "--watch-stdin") {
         WatchStdin = true;
+      } else if (A == "--report-running") {
+        Cfg.StatementRunning = [] {
+          // One write of the whole line: sessions run on threads of their own.
+          fputs("oraserver statement running\n", stdout);
+          fflush(stdout);
+        };
       } else if (A == "--help" || A == "-h") {
         fputs(Usage, stdout);
         return 0;

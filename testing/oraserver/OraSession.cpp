@@ -1369,6 +1369,8 @@ void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
 bool TOraSession::SleepInterruptibly(double Seconds) {
   const auto Deadline = std::chrono::steady_clock::now() +
                         std::chrono::microseconds(static_cast<int64_t>(Seconds * 1e6));
+  if (FServer.Config().StatementRunning)
+    FServer.Config().StatementRunning();
   for (;;) {
     TTnsPacket P;
     while (FParser.Next(P)) {

@@ -10,9 +10,11 @@ its exit code. Each connection to the port asks for one server: the client
 sends one line, the server's options separated by tab characters (Windows
 paths among them, "C:/..." or "Z:/...", are turned into this system's by
 winepath), and gets back one line, the port the server listens on, or
-"error: TEXT". The server runs until the client ends its side of the
-connection; then the launcher answers "stopped" once the server has exited
-(and so no longer holds the client's files) and closes the connection.
+"error: TEXT". While the server runs, each "oraserver statement running"
+line it prints (a slow statement has started: --report-running) reaches the
+client as a line "running". The server runs until the client ends its side
+of the connection; then the launcher answers "stopped" once the server has
+exited (and so no longer holds the client's files) and closes the connection.
 """
 import os
 import re
@@ -31,7 +33,18 @@ def native_path(arg):
     return out.stdout.strip()
 
 
+def report(server, conn):
+    """Passes the server's "statement running" lines on until it exits."""
+    for line in server.stdout:
+        if line.strip() == "oraserver statement running":
+            try:
+                conn.sendall(b"running\n")
+            except OSError:
+                return
+
+
 def serve(conn, oraserver):
+    reporter = None
     with conn:
         reader = conn.makefile("r", encoding="utf-8", newline="\n")
         line = reader.readline().rstrip("\n")
@@ -40,7 +53,7 @@ def serve(conn, oraserver):
         try:
             args = [native_path(a) for a in line.split("\t")]
             server = subprocess.Popen(
-                [oraserver, "--port", "0", "--watch-stdin"] + args,
+                [oraserver, "--port", "0", "--watch-stdin", "--report-running"] + args,
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         except (OSError, subprocess.CalledProcessError) as error:
             conn.sendall(("error: %s\n" % error).encode())
@@ -52,6 +65,8 @@ def serve(conn, oraserver):
                 conn.sendall(("error: oraserver said %r\n" % first).encode())
                 return
             conn.sendall((match.group(1) + "\n").encode())
+            reporter = threading.Thread(target=report, args=(server, conn), daemon=True)
+            reporter.start()
             while conn.recv(4096):
                 pass  # anything more is ignored; the end of it ends the server
         finally:
@@ -61,6 +76,8 @@ def serve(conn, oraserver):
             except subprocess.TimeoutExpired:
                 server.kill()
                 server.wait()
+        if reporter:
+            reporter.join()  # its last line goes before "stopped"
         conn.sendall(b"stopped\n")
 
 

@@ -100,13 +100,12 @@ TEST(CRXmlTest, DocumentsAreWrittenByteForByte) {
     }
   }
   if (!Lint)
-    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not available here: documents "
-                    "compared, well-formedness not checked";
+    GTEST_SKIP() << MissingTool("xmllint", XmllintMissing) << " (documents compared)";
 }
 
 TEST(CRXmlTest, EscapedValuesReadBackUnchanged) {
   if (!XmllintAvailable())
-    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not available here";
+    GTEST_SKIP() << MissingTool("xmllint", XmllintMissing);
   struct Case {
     String Written;
     String Read; // what XML can carry of it

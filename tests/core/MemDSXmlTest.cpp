@@ -169,13 +169,12 @@ TEST(MemDSXmlTest, TheRowsetIsWrittenByteForByte) {
   Xml = SaveXml(*Empty);
   EXPECT_NE(Xml.find("  <rs:data>\r\n  </rs:data>\r\n</xml>"), std::string::npos) << Xml;
   if (!XmllintAvailable())
-    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not available here: documents "
-                    "compared, well-formedness not checked";
+    GTEST_SKIP() << MissingTool("xmllint", XmllintMissing) << " (documents compared)";
 }
 
 TEST(MemDSXmlTest, EveryValueReadsBackUnchanged) {
   if (!XmllintAvailable())
-    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not available here";
+    GTEST_SKIP() << MissingTool("xmllint", XmllintMissing);
   TBytes AllBytes(256);
   String AllHex;
   for (int I = 0; I < 256; ++I) {

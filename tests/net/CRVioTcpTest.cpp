@@ -279,6 +279,61 @@ TEST(CRVioTcpTest, CloseWakesAReceiveThreadWaitingForData) {
   EXPECT_FALSE(Client.Connected());
 }
 
+// Socket services whose close and shutdown fail, with an error code or by
+// raising (the handle is closed all the same, so that none leaks).
+class TFailingClose : public TWaitWatch {
+public:
+  int Shutdown(TSocketHandle Sd, int How) override {
+    TSocketServices::Shutdown(Sd, How);
+    return Fail.load() ? SockErrNotSocket : 0;
+  }
+  int Close(TSocketHandle Sd) override {
+    const int Err = TSocketServices::Close(Sd);
+    if (Fail.load() && Raise)
+      throw SocketException(u"close failed", SockErrNotSocket);
+    return Fail.load() ? SockErrNotSocket : Err;
+  }
+  std::atomic<bool> Fail{false};
+  bool Raise = false;
+};
+
+// Only the owner's close tells anyone: destroying a transport releases the
+// socket and joins its receive thread (woken from its wait for data) without
+// OnClose, even when closing the socket fails; Free closes first, firing it.
+TEST(CRVioTcpTest, DestroyingATransportReleasesItSilently) {
+  for (const bool Raise : {false, true}) {
+    SCOPED_TRACE(Raise ? "close raises" : "close fails with an error code");
+    TFailingClose Failing;
+    Failing.Raise = Raise;
+    TSocketServicesScope Scope(&Failing);
+    TLoopbackListener Listener;
+    auto Client = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener.Port(), ivIPv4);
+    std::unique_ptr<TCRVioTcp> Server = Listener.Connect(*Client);
+    std::atomic<int> Closed{0}, Called{0};
+    Client->SetOnClose([&](TObject*) { ++Closed; });
+    uint8_t Buffer[8];
+    Client->BeginReceive(
+        Buffer, 0, 8, [&](IScAsyncResult*) { ++Called; }, nullptr);
+    ASSERT_EQ(Failing.Entered.WaitFor(EventWaitMs), wrSignaled);
+    Failing.Fail = true;
+    {
+      TWatchdog Bound(EventWaitMs, "destroying a transport with a receive thread");
+      Client.reset();
+    }
+    EXPECT_EQ(Closed.load(), 0);
+    EXPECT_EQ(Called.load(), 0);
+    Failing.Fail = false;
+  }
+
+  TLoopbackListener Listener;
+  auto* Client = new TCRVioTcp(u"127.0.0.1", Listener.Port(), ivIPv4);
+  std::unique_ptr<TCRVioTcp> Server = Listener.Connect(*Client);
+  int Closed = 0;
+  Client->SetOnClose([&](TObject*) { ++Closed; });
+  Client->Free();
+  EXPECT_EQ(Closed, 1);
+}
+
 TEST(CRVioTcpTest, AsynchronousReceiveCallsBackForEachJob) {
   TLoopbackListener Listener;
   TCRVioTcp Client(u"127.0.0.1", Listener.Port(), ivIPv4);

@@ -20,7 +20,7 @@ namespace {
 class TScriptedVio final : public TCRVio {
 public:
   TScriptedVio() { TryConnect(); }
-  ~TScriptedVio() override { Close(); }
+  ~TScriptedVio() override { ReleaseOnDestroy(); }
 
   void Connect() override {}
   int ReadNoWait(uint8_t* Buffer, int Offset, int Count) override {
@@ -39,6 +39,8 @@ public:
     return N;
   }
   bool WaitForData(int) override { return SourcePos < Source.size(); }
+  using TCRVio::ClearLastError;
+  using TCRVio::SetLastError;
 
   std::vector<uint8_t> Source;
   size_t SourcePos = 0;
@@ -143,6 +145,26 @@ TEST(CRVioTest, CloseRunsOnceAcrossThreadsAndFiresOnCloseOnce) {
   Vio.Close();
   EXPECT_EQ(Vio.Shutdowns.load(), 2);
   EXPECT_EQ(Fired.load(), 1);
+}
+
+// A second thread may write while the owner reads (a break marker): each
+// thread sees only its own last failure, and its successes clear only that.
+TEST(CRVioTest, LastErrorIsKeptPerThread) {
+  TScriptedVio Vio;
+  Vio.SetLastError(u"read failed", 10054);
+  std::thread Writer([&] {
+    EXPECT_EQ(Vio.LastErrorCode(), 0);
+    EXPECT_EQ(Vio.LastError(), u"");
+    Vio.SetLastError(u"send failed", 10058);
+    EXPECT_EQ(Vio.LastError(), u"send failed");
+    Vio.ClearLastError(); // a later send succeeded
+    EXPECT_EQ(Vio.LastErrorCode(), 0);
+  });
+  Writer.join();
+  EXPECT_EQ(Vio.LastError(), u"read failed");
+  EXPECT_EQ(Vio.LastErrorCode(), 10054);
+  Vio.ClearLastError();
+  EXPECT_EQ(Vio.LastErrorCode(), 0);
 }
 
 TEST(CRVioTest, AsyncMisuseIsAnInputOutputError) {

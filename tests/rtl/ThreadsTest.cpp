@@ -1,6 +1,8 @@
 // Tests of locks, events, interlocked counters, threads and the main thread's
-// queue. Waits are a few tens of milliseconds; nothing asserts on timing
-// beyond "timed out".
+// queue. Nothing asserts on timing beyond "timed out"; every wait for another
+// thread is bounded (EventWaitMs), and a step that could only hang on a fault
+// runs under a watchdog, so a broken thread fails the case instead of
+// hanging the suite.
 #include "rtl/Threads.h"
 
 #include "platform/Clock.h"
@@ -34,6 +36,15 @@ protected:
 private:
   std::function<void(TFuncThread&)> FBody;
 };
+
+// Runs Serve until Done holds, at most EventWaitMs.
+void ServeUntil(const std::function<bool()>& Done, const std::function<void()>& Serve) {
+  const uint64_t Deadline = Clock().TickCount64() + EventWaitMs;
+  while (!Done()) {
+    ASSERT_LT(Clock().TickCount64(), Deadline) << "the worker did not finish";
+    Serve();
+  }
+}
 
 TEST(ThreadsTest, CriticalSectionIsRecursiveAndExclusive) {
   TCriticalSection Lock;
@@ -102,7 +113,7 @@ TEST(ThreadsTest, EventStatesAndTimeouts) {
   TSimpleEvent Go;
   TFuncThread Setter([&](TFuncThread&) { Go.SetEvent(); });
   Setter.Start();
-  EXPECT_EQ(Go.WaitFor(INFINITE), wrSignaled);
+  EXPECT_EQ(Go.WaitFor(EventWaitMs), wrSignaled);
   EXPECT_EQ(Go.WaitFor(0), wrSignaled); // manual reset: stays signalled
 }
 
@@ -120,8 +131,7 @@ TEST(ThreadsTest, SynchronizeRunsOnTheMainThreadAndPassesErrorsBack) {
   });
   T.Start();
   // The main thread serves the queue until the worker is done.
-  while (!T.Finished())
-    CheckSynchronize(10);
+  ASSERT_NO_FATAL_FAILURE(ServeUntil([&] { return T.Finished(); }, [] { CheckSynchronize(10); }));
   EXPECT_EQ(T.WaitFor(), 7u);
   EXPECT_EQ(RanOn, std::vector<TThreadID>{MainThreadID()});
   EXPECT_EQ(StringToUtf8(Caught), "bad value");
@@ -131,9 +141,11 @@ TEST(ThreadsTest, SynchronizeRunsOnTheMainThreadAndPassesErrorsBack) {
   bool Pumped = false;
   TFuncThread Other([&](TFuncThread& Self) { Self.Synchronize([&] { Pumped = IsMainThread(); }); });
   Other.Start();
-  while (!Other.Finished())
-    if (MessageQueue().WaitForMessages(10))
-      MessageQueue().ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(ServeUntil([&] { return Other.Finished(); },
+                                     [] {
+                                       if (MessageQueue().WaitForMessages(10))
+                                         MessageQueue().ProcessMessages();
+                                     }));
   EXPECT_TRUE(Pumped);
 
   // From the main thread itself it runs at once.
@@ -153,7 +165,10 @@ TEST(ThreadsTest, WaitForServesTheQueueAndKeepsTheFatalException) {
     TerminatedOn.push_back(GetCurrentThreadID());
   });
   T.Start();
-  T.WaitFor(); // would hang if it did not run the synchronized method and OnTerminate
+  {
+    TWatchdog Bound(EventWaitMs, "WaitFor serving the synchronized method and OnTerminate");
+    T.WaitFor();
+  }
   EXPECT_EQ(TerminatedOn, std::vector<TThreadID>{MainThreadID()});
   ASSERT_NE(T.FatalException(), nullptr);
   EXPECT_EQ(StringToUtf8(T.FatalException()->ClassName()), "EListError");
@@ -170,7 +185,7 @@ TEST(ThreadsTest, QueueRunsLaterAndRemovedEventsDoNotRun) {
     Queued.SetEvent();
   });
   T.Start();
-  ASSERT_EQ(Queued.WaitFor(INFINITE), wrSignaled);
+  ASSERT_EQ(Queued.WaitFor(EventWaitMs), wrSignaled);
   EXPECT_TRUE(Ran.empty()); // nothing runs until the main thread asks
   TThread::RemoveQueuedEvents(&T);
   EXPECT_TRUE(CheckSynchronize());
@@ -244,7 +259,7 @@ TEST(ThreadsTest, FreeOnTerminateFreesTheObject) {
     SCOPED_TRACE(Fail);
     TSimpleEvent Gone;
     (new TSelfFreeingThread(Gone, Fail))->Start(); // LeakSanitizer reports it if it is not freed
-    EXPECT_EQ(Gone.WaitFor(INFINITE), wrSignaled);
+    ASSERT_EQ(Gone.WaitFor(EventWaitMs), wrSignaled);
   }
   SetApplicationExceptionHook(Previous);
   EXPECT_EQ(HookCalls.load(), 1); // only the failing thread's error, which no one else can read
@@ -267,29 +282,29 @@ private:
 };
 
 TEST(ThreadsTest, FreeingAThreadReachesItsTerminatedSet) {
-  // Its destructor could not: the wait below would never end.
+  // Its destructor could not: the join in Free would never end.
   TThread* T = new TWakingThread();
   T->Start();
-  static_cast<TWakingThread*>(T)->Running.WaitFor();
+  ASSERT_EQ(static_cast<TWakingThread*>(T)->Running.WaitFor(EventWaitMs), wrSignaled);
+  TWatchdog Bound(EventWaitMs, "Free of a thread waiting for TerminatedSet");
   T->Free();
 }
 
 TEST(ThreadsTest, DestroyingARunningThreadStopsAndJoinsIt) {
-  std::atomic<int> Loops{0};
+  TSimpleEvent Running;
+  std::atomic<bool> Returned{false};
   {
+    TWatchdog Bound(EventWaitMs, "destroying a running thread");
     TFuncThread T([&](TFuncThread& Self) {
-      while (!Self.Terminated()) {
-        ++Loops;
+      Running.SetEvent();
+      while (!Self.Terminated())
         SleepMs(1);
-      }
+      Returned = true;
     });
     T.Start();
-    while (Loops.load() == 0)
-      SleepMs(1);
-  } // ~TFuncThread terminates and waits
-  const int After = Loops.load();
-  SleepMs(5);
-  EXPECT_EQ(Loops.load(), After);
+    ASSERT_EQ(Running.WaitFor(EventWaitMs), wrSignaled);
+  }                             // ~TFuncThread terminates and waits, before the watchdog goes
+  EXPECT_TRUE(Returned.load()); // joined: its body has returned
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 // transactions, LOBs, break, faults in the server's replies.
 #include "oracle/direct/DirectConnection.h"
 
+#include "net/CRVioTcp.h"
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/DirectOCIPrivate.h"
 #include "oracle/direct/DirectStatement.h"
 #include "oracle/direct/TnsPacket.h"
+#include "platform/Sockets.h"
 #include "rtl/ScopeExit.h"
 #include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
@@ -14,10 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "tests/oracle/direct/DirectTestData.h"
 
@@ -487,7 +496,7 @@ TEST_F(DirectConnectionTest, BreakEndsASlowCallAndTheSessionGoesOn) {
   TDirectStatement S(&Conn);
   S.Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
   std::thread Breaker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Server->WaitForStatementRunning(EventWaitMs));
     Conn.Break();
   });
   EXPECT_EQ(ErrorOf([&] { S.Execute(); }), 1013);
@@ -495,6 +504,101 @@ TEST_F(DirectConnectionTest, BreakEndsASlowCallAndTheSessionGoesOn) {
   EXPECT_EQ(Query(Conn, "SELECT 2 + 3 FROM DUAL")[0][0].Bytes, Number(5));
   Conn.Break(); // no call runs: nothing happens
   EXPECT_EQ(Query(Conn, "SELECT 3 + 3 FROM DUAL")[0][0].Bytes, Number(6));
+}
+
+// Socket services with faults on request: a peer that is gone (sends vanish
+// and nothing ever answers), and a close that fails with an error code or
+// raises (the handle is closed all the same, so that no descriptor leaks).
+class TFaultySockets : public TSocketServices {
+public:
+  enum TFault { fNone, fPeerGone, fCloseFails, fCloseRaises };
+  int Send(TSocketHandle Sd, const void* Buffer, int Count, int& Sent) override {
+    if (Fault != fPeerGone)
+      return TSocketServices::Send(Sd, Buffer, Count, Sent);
+    ++Vanished;
+    Sent = Count;
+    return 0;
+  }
+  int Shutdown(TSocketHandle Sd, int How) override {
+    const int Err = TSocketServices::Shutdown(Sd, How);
+    return Fault == fCloseFails || Fault == fCloseRaises ? SockErrNotSocket : Err;
+  }
+  int Close(TSocketHandle Sd) override {
+    const int Err = TSocketServices::Close(Sd);
+    if (Fault == fCloseRaises)
+      throw std::runtime_error("close failed");
+    return Fault == fCloseFails ? SockErrNotSocket : Err;
+  }
+  std::atomic<TFault> Fault{fNone};
+  std::atomic<int> Vanished{0};
+};
+
+// Whether a packet the client sent is a DATA packet with the logoff call.
+static bool IsLogoff(const std::string& Packet) {
+  return Packet.size() > 11 && static_cast<uint8_t>(Packet[4]) == tpData &&
+         static_cast<uint8_t>(Packet[10]) == tmFunction &&
+         static_cast<uint8_t>(Packet[11]) == tfLogoff;
+}
+
+// The owner ends a session with Disconnect, which logs off; destroying a
+// connection only releases its socket: nothing is sent (nothing reaches the
+// trace), nothing waits for a peer that no longer answers, and a failing
+// close ends nothing. The call table's handles share a connection whose last
+// holder logs off as it lets go.
+TEST_F(DirectConnectionTest, DestroyingAConnectionOnlyReleasesItsSocket) {
+  std::vector<std::string> Sent;
+  auto Record = [&](bool IsSent, const std::string& Packet) {
+    if (IsSent)
+      Sent.push_back(Packet);
+  };
+  {
+    TDirectConnection Conn;
+    Conn.Connect(Address(), "scott", "tiger");
+    Conn.SetTrace(Record);
+    Conn.Disconnect();
+    ASSERT_FALSE(Sent.empty());
+    EXPECT_TRUE(IsLogoff(Sent.front()));
+  }
+  {
+    SCOPED_TRACE("shared by handles");
+    Sent.clear();
+    std::shared_ptr<TDirectConnection> Server = NewSharedConnection();
+    Server->Connect(Address(), "scott", "tiger");
+    Server->SetTrace(Record);
+    std::shared_ptr<TDirectConnection> Statement = Server;
+    Server.reset();
+    EXPECT_TRUE(Sent.empty()); // a statement still holds it
+    Statement.reset();
+    ASSERT_FALSE(Sent.empty());
+    EXPECT_TRUE(IsLogoff(Sent.front()));
+  }
+
+  struct Case {
+    const char* Name;
+    TFaultySockets::TFault Fault;
+  };
+  const Case Cases[] = {
+      {"the peer is gone: sends vanish and no reply comes", TFaultySockets::fPeerGone},
+      {"closing the socket fails", TFaultySockets::fCloseFails},
+      {"closing the socket raises", TFaultySockets::fCloseRaises},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TFaultySockets Faulty;
+    TSocketServices* Previous = SetSocketServices(&Faulty);
+    auto Restore = ScopeExit([&] { SetSocketServices(Previous); });
+    auto Conn = std::make_unique<TDirectConnection>();
+    Conn->Connect(Address(), "scott", "tiger");
+    int Traced = 0;
+    Conn->SetTrace([&](bool, const std::string&) { ++Traced; });
+    Faulty.Fault = C.Fault;
+    {
+      TWatchdog Bound(EventWaitMs, std::string("destroying a connection: ") + C.Name);
+      Conn.reset();
+    }
+    EXPECT_EQ(Traced, 0);
+    EXPECT_EQ(Faulty.Vanished.load(), 0);
+  }
 }
 
 TEST_F(DirectConnectionTest, ServerFaultsInRepliesAreHandled) {
@@ -619,29 +723,114 @@ TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
 // The two reference tools below, tshark and tinyproxy, are Linux programs:
 // the Windows build leaves these checks to the Linux one.
 #if !defined(_WIN32)
+// tshark capturing on the loopback interface in the background. Its output
+// (messages and, with -P, a summary line per packet) is read line by line on
+// a thread of its own, so that the test can wait for a line with a bound.
+class TCapture {
+public:
+  TCapture(const std::string& Dir, const std::string& Filter) {
+    // The shell prints its process id, which exec hands on to tshark.
+    const std::string Command = "cd '" + Dir + "' && echo $$ && exec tshark -i lo -f '" + Filter +
+                                "' -w cap.pcapng -P -l 2>&1";
+    FPipe = popen(Command.c_str(), "r");
+    if (!FPipe) {
+      FEnded = true;
+      return;
+    }
+    FReader = std::thread([this] {
+      char Line[4096];
+      while (std::fgets(Line, sizeof Line, FPipe)) {
+        std::lock_guard<std::mutex> Guard(FLock);
+        FLines.emplace_back(Line);
+        FChanged.notify_all();
+      }
+      std::lock_guard<std::mutex> Guard(FLock);
+      FEnded = true;
+      FChanged.notify_all();
+    });
+  }
+  ~TCapture() {
+    Stop();
+    if (FReader.joinable())
+      FReader.join();
+    if (FPipe)
+      pclose(FPipe);
+  }
+  TCapture(const TCapture&) = delete;
+  TCapture& operator=(const TCapture&) = delete;
+
+  // Waits (EventWaitMs at most) for a line that Match accepts, after the
+  // lines taken before; false at a time-out or the end of the output.
+  bool WaitForLine(const std::function<bool(const std::string&)>& Match) {
+    std::unique_lock<std::mutex> Guard(FLock);
+    bool Found = false;
+    FChanged.wait_for(Guard, std::chrono::milliseconds(EventWaitMs), [&] {
+      for (; !Found && FTaken < FLines.size(); ++FTaken)
+        Found = Match(FLines[FTaken]);
+      return Found || FEnded;
+    });
+    return Found;
+  }
+  // Ends the capture (SIGINT, so that tshark completes its file) and waits
+  // for the end of its output; true when it ended in time.
+  bool Stop() {
+    const std::string Pid = Pid_();
+    if (Pid.empty())
+      return false;
+    std::system(("kill -INT " + Pid + " 2>/dev/null").c_str());
+    std::unique_lock<std::mutex> Guard(FLock);
+    if (FChanged.wait_for(Guard, std::chrono::milliseconds(EventWaitMs), [&] { return FEnded; }))
+      return true;
+    std::system(("kill -KILL " + Pid + " 2>/dev/null").c_str());
+    return false;
+  }
+  std::string Output() {
+    std::lock_guard<std::mutex> Guard(FLock);
+    std::string Text;
+    for (const std::string& L : FLines)
+      Text += L;
+    return Text;
+  }
+
+private:
+  std::string Pid_() {
+    std::unique_lock<std::mutex> Guard(FLock);
+    FChanged.wait_for(Guard, std::chrono::milliseconds(EventWaitMs),
+                      [&] { return !FLines.empty() || FEnded; });
+    if (FLines.empty())
+      return std::string();
+    const std::string& First = FLines.front();
+    return First.substr(0, First.find_first_not_of("0123456789"));
+  }
+
+  FILE* FPipe = nullptr;
+  std::thread FReader;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<std::string> FLines;
+  size_t FTaken = 1; // the first line is the process id
+  bool FEnded = false;
+};
+
 // tshark (Wireshark's TNS dissector) decodes the client's packets of a whole
 // session, captured on the loopback interface, without a malformed packet.
+// Every step waits for tshark's own word: "Capture started." (its capture
+// device is open with the filter in place) before the session, and, after it,
+// the summary line of a marker connection made last, which tells that every
+// packet before it is in the file.
 TEST_F(DirectConnectionTest, CapturedPacketsDecodeAsTns) {
-  ASSERT_EQ(std::system("command -v tshark > /dev/null 2>&1"), 0)
-      << "tshark is missing: scripts/dev setup installs it";
+  if (std::system("command -v tshark > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << MissingTool("tshark", "is not installed (scripts/dev setup installs it)");
   TTempDir Dir;
   const std::string D = Dir.NativePath();
   const std::string Port = std::to_string(Server->Port());
-  const std::string Start = "cd '" + D + "' && { tshark -i lo -f 'tcp port " + Port +
-                            "' -w cap.pcapng > log 2>&1 & echo $! > pid; }";
-  ASSERT_EQ(std::system(Start.c_str()), 0);
-  bool Capturing = false;
-  for (int Try = 0; Try < 200 && !Capturing; ++Try) {
-    Capturing = ReadFileBytes(Dir.File(u"log")).find("Capturing on") != std::string::npos;
-    if (!Capturing)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const std::string Pid = ReadFileBytes(Dir.File(u"pid"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the filter is in place
-  if (!Capturing) {
-    std::system(("kill " + Pid.substr(0, Pid.find('\n')) + " 2>/dev/null").c_str());
-    GTEST_SKIP() << "no capture on the loopback interface: " << ReadFileBytes(Dir.File(u"log"));
-  }
+  TSilentListener Marker;
+  const std::string MarkerPort = std::to_string(Marker.Port());
+  TCapture Capture(D, "tcp port " + Port + " or tcp port " + MarkerPort);
+  if (!Capture.WaitForLine(
+          [](const std::string& L) { return L.find("Capture started") != std::string::npos; }))
+    GTEST_SKIP() << MissingTool("tshark",
+                                "cannot capture on the loopback interface: " + Capture.Output());
   {
     TDirectConnection Conn;
     Conn.Connect(Address(), "scott", "tiger");
@@ -661,20 +850,23 @@ TEST_F(DirectConnectionTest, CapturedPacketsDecodeAsTns) {
     TDirectStatement Slow(&Conn);
     Slow.Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
     std::thread Breaker([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_TRUE(Server->WaitForStatementRunning(EventWaitMs));
       Conn.Break();
     });
     EXPECT_EQ(ErrorOf([&] { Slow.Execute(); }), 1013);
     Breaker.join();
     Conn.Disconnect();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::system(("kill -INT " + Pid.substr(0, Pid.find('\n'))).c_str());
-  for (int Try = 0; Try < 100; ++Try) {
-    if (std::system(("kill -0 " + Pid.substr(0, Pid.find('\n')) + " 2>/dev/null").c_str()) != 0)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    TCRVioTcp Probe(u"127.0.0.1", Marker.Port(), ivIPv4);
+    Probe.Connect();
+    Probe.Close();
   }
+  EXPECT_TRUE(Capture.WaitForLine([&](const std::string& L) {
+    return L.find(" " + MarkerPort + " ") != std::string::npos &&
+           L.find("FIN") != std::string::npos;
+  })) << Capture.Output();
+  ASSERT_TRUE(Capture.Stop()) << Capture.Output();
   const std::string Decode =
       "cd '" + D + "' && tshark -r cap.pcapng -d tcp.port==" + Port + ",tns -V > decoded 2>&1";
   ASSERT_EQ(std::system(Decode.c_str()), 0);

@@ -528,7 +528,7 @@ TEST_F(DirectOCITest, BreakFromAnotherThreadEndsAnExecute) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0);
   void* Stmt = Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
   std::thread Breaker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Server->WaitForStatementRunning(EventWaitMs));
     EXPECT_EQ(API.OCIBreak(Svc, EnvErr), 0);
   });
   const auto Start = std::chrono::steady_clock::now();
