@@ -199,7 +199,7 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
       if (!S->Statement && attrtype == 182) // a handle that holds no statement yet
         return Put<ub4>(attributep, 1), OCI_SUCCESS;
       if (!S->Statement)
-        RaiseDirect(24338, SDirectNotExecuted, {});
+        RaiseDirect(SDirectNotExecuted, {});
       switch (attrtype) {
       case 24:
         return Put<ub2>(attributep, StatementType(*S->Statement)), OCI_SUCCESS;
@@ -236,7 +236,7 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
       if (attrtype == 124) { // the described object, owned by the handle
         auto* D = static_cast<TDescribe*>(H);
         if (!D->Param)
-          RaiseDirect(24338, SDirectNotExecuted, {});
+          RaiseDirect(SDirectNotExecuted, {});
         return Put<void*>(attributep, D->Param.get()), OCI_SUCCESS;
       }
       break;
@@ -353,7 +353,7 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
       break;
     }
     }
-    RaiseDirect(24315, SDirectApiBadAttribute, {attrtype, trghndltyp});
+    RaiseDirect(SDirectApiBadAttribute, {attrtype, trghndltyp});
   });
 }
 
@@ -390,7 +390,7 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
         return OCI_SUCCESS;
       case 8: // a transaction handle is taken off (nil) or refused
         if (attributep)
-          RaiseDirect(3001, SDirectApiUnsupported, {u"distributed transactions"});
+          RaiseDirect(SDirectApiUnsupported, {u"distributed transactions"});
         return OCI_SUCCESS;
       }
       break;
@@ -456,7 +456,7 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
       break;
     }
     }
-    RaiseDirect(24315, SDirectApiBadAttribute, {attrtype, trghndltyp});
+    RaiseDirect(SDirectApiBadAttribute, {attrtype, trghndltyp});
   });
 }
 
@@ -513,9 +513,9 @@ sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!S->Server || !S->Server->Attached)
-      RaiseDirect(3114, SDirectNotConnected, {});
+      RaiseDirect(SDirectNotConnected, {});
     if (credt != 1)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"external credentials"});
+      RaiseDirect(SDirectApiUnsupported, {u"external credentials"});
     S->Server->Conn->Connect(S->Server->Address, U->User, U->Password, ConnectOptions(*S, mode));
     S->Session = U;
     return OCI_SUCCESS;
@@ -551,12 +551,12 @@ sword RENOVO_OCI_CALL PasswordChange(OCISvcCtx* svchp, OCIError* errhp, const Or
     if (User.empty() || !std::all_of(User.begin(), User.end(), [](char C) {
           return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#';
         }))
-      RaiseDirect(1935, SDirectApiBadUser, {});
+      RaiseDirect(SDirectApiBadUser, {});
     for (const std::string* P : {&Old, &New})
       if (P->empty() || P->find_first_of("\"\r\n", 0, 3) != std::string::npos)
-        RaiseDirect(988, SDirectApiBadPassword, {});
+        RaiseDirect(SDirectApiBadPassword, {});
     if (!S->Server || !S->Server->Attached)
-      RaiseDirect(3114, SDirectNotConnected, {});
+      RaiseDirect(SDirectNotConnected, {});
     TDirectConnection& Conn = *S->Server->Conn;
     const bool Logon = (mode & ModeLogon) != 0 && !Conn.Connected();
     if (Logon)
@@ -586,7 +586,7 @@ sword RENOVO_OCI_CALL ServerVersion(void* hndlp, OCIError* errhp, OraText* bufp,
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!Srv || !Srv->Conn->Connected())
-      RaiseDirect(3114, SDirectNotConnected, {});
+      RaiseDirect(SDirectNotConnected, {});
     // The protocol banner names the platform, not the release; the text is
     // composed from the version the server reported at logon.
     const std::string V = Srv->Conn->VersionText();
@@ -661,7 +661,7 @@ std::string ReadPiece(TDirectConnection& C, TLocator& L, size_t Room, ub2 Csid) 
   const bool Clob = L.Lob.IsClob(), Utf16 = L.Lob.IsUtf16();
   const uint64_t Want = std::min<uint64_t>(L.Left, Room / (Clob ? CallerBytesPerUnit(Csid) : 1));
   if (Want == 0 && L.Left > 0)
-    RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
+    RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
   std::string Data;
   uint64_t Got = Want == 0 ? 0 : C.LobRead(L.Lob, L.NextOffset, Want, Data);
   if (Utf16 && Got > 1 && Got < L.Left) {
@@ -747,7 +747,7 @@ sword RENOVO_OCI_CALL LobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator*
     return OCI_INVALID_HANDLE;
   return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) -> sword {
     if (piece > OCI_LAST_PIECE)
-      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(buflen)});
+      RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(buflen)});
     if (piece == OCI_ONE_PIECE || piece == OCI_FIRST_PIECE) {
       L.WriteOffset = offset == 0 ? 1 : offset;
       L.Written = 0;
@@ -794,7 +794,7 @@ sword RENOVO_OCI_CALL LobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCIL
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (lobtype != 1 && lobtype != 2)
-      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(lobtype)});
+      RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(lobtype)});
     L->Lob = Connected(S).LobCreateTemporary(lobtype == 1 ? owBlob : owClob, lobtype == 1 ? 0
                                                                              : csfrm == 2 ? 2
                                                                                           : 1);

@@ -90,9 +90,6 @@ ub2 Normal(ub2 TypeCode) {
   return TypeCode == TcVarray || TypeCode == TcTable ? ub2(TcNamedColl) : TypeCode;
 }
 
-// ORA-22626, a type mismatch.
-constexpr int Mismatch = 22626;
-
 // The value of an ANYDATA: owned, freed with it.
 struct TContent {
   ub2 TypeCode = TcNone;
@@ -130,7 +127,7 @@ struct TAnyInst : TSessionInst {
 TAnyInst& AnyData(const void* P, int Position) {
   auto* X = static_cast<TAnyInst*>(LiveSessionInst(P, KindAnyData));
   if (!X)
-    RaiseDirect(21560, SDirectApiBadArgument, {Position});
+    RaiseDirect(SDirectApiBadArgument, {Position});
   return *X;
 }
 
@@ -147,7 +144,7 @@ template <class TDesc>
 THandle* CopyDescriptor(const void* Value, ub4 Kind, ub2 Tc) {
   const auto* D = As<TDesc>(Value, Kind);
   if (!D)
-    RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+    RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
   auto Copy = std::make_unique<TDesc>(Kind);
   Copy->Utf16 = D->Utf16;
   AssignValue(*Copy, *D);
@@ -161,22 +158,22 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
                                     const void* Value) {
   const TKind K = KindOf(Tc);
   if (K.Held == THeld::None)
-    RaiseDirect(Mismatch, SDirectApiAnyDataCode, {static_cast<int>(Tc)});
+    RaiseDirect(SDirectApiAnyDataCode, {static_cast<int>(Tc)});
   auto C = std::make_unique<TContent>();
   C->TypeCode = Normal(Tc);
   C->Held = K.Held;
   C->Ind = Ind;
   if (C->TypeCode == TcObject || C->TypeCode == TcNamedColl) {
     if (TypeDescCode(svc, Tdo) != C->TypeCode)
-      RaiseDirect(Mismatch, SDirectApiAnyDataTdo, {static_cast<int>(C->TypeCode)});
+      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(C->TypeCode)});
     C->Tdo = Tdo;
   } else if (C->TypeCode == TcRef && Tdo) {
     if (TypeDescCode(svc, Tdo) != TcObject)
-      RaiseDirect(Mismatch, SDirectApiAnyDataTdo, {static_cast<int>(TcObject)});
+      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(TcObject)});
     C->Tdo = Tdo;
   }
   if (!Value && Ind != IndNull)
-    RaiseDirect(21560, SDirectApiBadArgument, {7});
+    RaiseDirect(SDirectApiBadArgument, {7});
   if (K.Held == THeld::Bytes) {
     C->Bytes.assign(K.Size, 0);
     if (Value)
@@ -189,7 +186,7 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
   case THeld::String: {
     const auto* S = As<TOCIString>(Value, KindString);
     if (!S)
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+      RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     auto* Copy = new TOCIString();
     C->Owned = Copy;
     Copy->Text = S->Text;
@@ -200,7 +197,7 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
     const bool File = Tc == 114;
     if (!L || (L->Initialized && L->Lob.IsFile() != File) ||
         (L->Initialized && !File && L->Lob.IsClob() != (Tc != 113)))
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+      RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     auto Copy = std::make_unique<TLocator>(*L);
     KeepAsInstancePart(Copy.get());
     C->Owned = Copy.release();
@@ -215,7 +212,7 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
   default: // an instance: a deep copy, so the caller's stays its own
     C->Owned = CopyInstanceOf(C->TypeCode, C->Tdo, Value);
     if (!C->Owned)
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+      RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     if (sb2* I = InstanceIndicator(C->Owned))
       *I = Ind;
     break;
@@ -231,7 +228,7 @@ sword RENOVO_OCI_CALL AnyDataConvert(OCISvcCtx* svchp, OCIError* errhp, OCITypeC
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!sdata)
-      RaiseDirect(21560, SDirectApiBadArgument, {9});
+      RaiseDirect(SDirectApiBadArgument, {9});
     sb2 Ind = 0;
     if (ind)
       std::memcpy(&Ind, ind, sizeof Ind);
@@ -254,12 +251,11 @@ sword RENOVO_OCI_CALL AnyDataAccess(OCISvcCtx* svchp, OCIError* errhp, OCIAnyDat
   return Guard(errhp, [&](TErr*) -> sword {
     const TContent& C = *AnyData(sdata, 3).Content;
     if (C.TypeCode == TcNone)
-      RaiseDirect(Mismatch, SDirectApiAnyDataEmpty, {});
+      RaiseDirect(SDirectApiAnyDataEmpty, {});
     if (Normal(tc) != C.TypeCode)
-      RaiseDirect(Mismatch, SDirectApiAnyDataAsked,
-                  {static_cast<int>(tc), static_cast<int>(C.TypeCode)});
+      RaiseDirect(SDirectApiAnyDataAsked, {static_cast<int>(tc), static_cast<int>(C.TypeCode)});
     if ((C.TypeCode == TcObject || C.TypeCode == TcNamedColl) && type != C.Tdo)
-      RaiseDirect(Mismatch, SDirectApiAnyDataTdo, {static_cast<int>(C.TypeCode)});
+      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(C.TypeCode)});
     if (ind) {
       const sb2 I = C.Indicator();
       std::memcpy(ind, &I, sizeof I);
@@ -283,7 +279,7 @@ sword RENOVO_OCI_CALL AnyDataGetType(OCISvcCtx* svchp, OCIError* errhp, OCIAnyDa
   return Guard(errhp, [&](TErr*) -> sword {
     const TContent& C = *AnyData(sdata, 3).Content;
     if (!tc)
-      RaiseDirect(21560, SDirectApiBadArgument, {4});
+      RaiseDirect(SDirectApiBadArgument, {4});
     *tc = C.TypeCode;
     if (type)
       *type = const_cast<OCIType*>(C.Tdo);

@@ -219,7 +219,7 @@ void SetPtr(unsigned char* Cell, const void* P) {
 }
 
 [[noreturn]] void BadArgument(int Position) {
-  RaiseDirect(21560, SDirectApiBadArgument, {Position});
+  RaiseDirect(SDirectApiBadArgument, {Position});
 }
 
 // ---- type descriptions ----
@@ -364,7 +364,7 @@ private:
       // The public synonym, when the schema has no type of that name.
       if (Name == "XMLTYPE" || Name == "ANYDATA")
         return SysOpaque(Name);
-      RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+      RaiseDirect(SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
     }
     auto T = std::make_shared<TTypeDesc>();
     T->Schema = Schema;
@@ -381,7 +381,7 @@ private:
                                   "FROM all_coll_types WHERE owner = :1 AND type_name = :2",
                                   {Schema, Name});
       if (Coll.empty())
-        RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+        RaiseDirect(SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
       const auto& C = Coll[0];
       T->CollCode = C[0] == "TABLE" ? TcTable : TcVarray;
       T->MaxSize = static_cast<sb4>(Count(C[1]));
@@ -408,7 +408,7 @@ private:
         T->Attrs.push_back(std::move(D));
       }
     } else {
-      RaiseDirect(3115, SDirectApiTypeKind,
+      RaiseDirect(SDirectApiTypeKind,
                   {Utf8ToString(Schema), Utf8ToString(Name), u"", Utf8ToString(Head[0][0])});
     }
     return T;
@@ -451,9 +451,8 @@ private:
     } else {
       D.TypeCode = ScalarTypeCode(TypeName, D.National);
       if (D.TypeCode == 0)
-        RaiseDirect(3115, SDirectApiTypeKind,
-                    {Utf8ToString(Owner.Schema), Utf8ToString(Owner.Name), Utf8ToString(D.Name),
-                     Utf8ToString(TypeName)});
+        RaiseDirect(SDirectApiTypeKind, {Utf8ToString(Owner.Schema), Utf8ToString(Owner.Name),
+                                         Utf8ToString(D.Name), Utf8ToString(TypeName)});
       D.Cell = ScalarCell(D.TypeCode);
     }
     D.Size = D.Cell == TCell::Bytes ? BytesSize(D.TypeCode) : PointerCell;
@@ -857,9 +856,7 @@ public:
     return true;
   }
   size_t Left() const { return FBytes.size() - FPos; }
-  [[noreturn]] void Bad() const {
-    RaiseDirect(3115, SDirectApiBadImage, {Utf8ToString(FType.Name)});
-  }
+  [[noreturn]] void Bad() const { RaiseDirect(SDirectApiBadImage, {Utf8ToString(FType.Name)}); }
 
 private:
   void Need(size_t N) const {
@@ -1004,7 +1001,7 @@ void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* I
       Put<double>(Cell, D);
     return;
   }
-  RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+  RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
 }
 
 void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid,
@@ -1093,7 +1090,7 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
     return;
   }
   default:
-    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+    RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
   }
 }
 
@@ -1143,7 +1140,7 @@ void WriteAttrs(TImageWriter& W, const TTypeDesc& T, const unsigned char* Image,
 }
 
 [[noreturn]] void BadAttrCell(const TAttrDesc& A) {
-  RaiseDirect(21560, SDirectApiAttrCell, {4, Utf8ToString(A.Name), static_cast<int>(A.TypeCode)});
+  RaiseDirect(SDirectApiAttrCell, {4, Utf8ToString(A.Name), static_cast<int>(A.TypeCode)});
 }
 
 // A scalar's image bytes (empty: null), the inverse of ReadScalar.
@@ -1190,7 +1187,7 @@ std::string ScalarImage(const TAttrDesc& A, const unsigned char* Cell, ub2 Csid)
     std::memcpy(&D, Cell, sizeof D);
     return BinaryRealBytes(D, false);
   }
-  RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+  RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
 }
 
 void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, const sb2* Ind,
@@ -1237,7 +1234,7 @@ void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, c
     return;
   }
   default:
-    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+    RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
   }
 }
 
@@ -1289,7 +1286,7 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   auto T = std::static_pointer_cast<TTypeDesc>(Type);
   // An XMLType value is no object image; its own reader takes it.
   if (IsXml(*T))
-    RaiseDirect(932, SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
+    RaiseDirect(SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
   // The image is read into a fresh instance first, so a malformed one leaves
   // the caller's instance as it was.
   if (T->TypeCode == TcNamedColl) {
@@ -1361,7 +1358,7 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
     return V;
   const auto* IndImage = static_cast<const sb2*>(B.ObjectInd ? B.ObjectInd[I] : nullptr);
   const auto BadCell = [&] {
-    RaiseDirect(21560, SDirectApiObjectCell,
+    RaiseDirect(SDirectApiObjectCell,
                 {4,
                  B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name),
                  Utf8ToString(T->Schema + "." + T->Name)});
@@ -1555,7 +1552,7 @@ TPlace Locate(void* instance, const OraText** names, const ub4* lengths, ub4 nam
              });
     });
     if (Hit == Type->Attrs.end())
-      RaiseDirect(21560, SDirectApiNoAttribute,
+      RaiseDirect(SDirectApiNoAttribute,
                   {6, Utf8ToString(Name), Utf8ToString(Type->Schema + "." + Type->Name)});
     P = {&*Hit, Image + Hit->Offset, Ind + Hit->IndOffset / IndicatorCell};
     if (I + 1 == name_count)
@@ -1567,12 +1564,12 @@ TPlace Locate(void* instance, const OraText** names, const ub4* lengths, ub4 nam
     } else if (Hit->Cell == TCell::Object) {
       auto* N = Live<TObjInst>(GetPtr(P.Cell), KindObject);
       if (!N)
-        RaiseDirect(21560, SDirectApiNullAttribute, {6, Utf8ToString(Name)});
+        RaiseDirect(SDirectApiNullAttribute, {6, Utf8ToString(Name)});
       Type = N->Type.get();
       Image = N->Image.data();
       Ind = N->Ind.data();
     } else {
-      RaiseDirect(21560, SDirectApiNoAttribute,
+      RaiseDirect(SDirectApiNoAttribute,
                   {6,
                    Utf8ToString(CallerText(Utf16, names[I + 1], static_cast<sb4>(lengths[I + 1]))),
                    Utf8ToString(Name)});
@@ -1721,7 +1718,7 @@ sword RENOVO_OCI_CALL TableNext(OCIEnv*, OCIError* err, sb4 index, const OCIColl
 
 TElem& ExistingElem(TCollInst& C, sb4 index) {
   if (index < 0 || static_cast<size_t>(index) >= C.Elems.size() || !C.Elems[index]->Exists)
-    RaiseDirect(22160, SDirectApiNoElement, {index});
+    RaiseDirect(SDirectApiNoElement, {index});
   return *C.Elems[index];
 }
 
@@ -1777,7 +1774,7 @@ sword RENOVO_OCI_CALL CollAppend(OCIEnv*, OCIError* err, const void* elem, const
     TCollInst& C = CollOf(coll, 5);
     const sb4 Size = static_cast<sb4>(C.Elems.size());
     if (C.Type->CollCode == TcVarray && C.Type->MaxSize > 0 && Size >= C.Type->MaxSize)
-      RaiseDirect(22165, SDirectApiIndexRange, {Size, 0, C.Type->MaxSize - 1});
+      RaiseDirect(SDirectApiIndexRange, {Size, 0, C.Type->MaxSize - 1});
     auto E = std::make_unique<TElem>();
     E->Cell.assign(C.Type->Element.Size, 0);
     StoreElem(C, *E, elem, elemind);
@@ -1792,7 +1789,7 @@ sword RENOVO_OCI_CALL CollAssignElem(OCIEnv*, OCIError* err, sb4 index, const vo
     TCollInst& C = CollOf(coll, 6);
     const sb4 Size = static_cast<sb4>(C.Elems.size());
     if (index < 0 || index >= Size)
-      RaiseDirect(22165, SDirectApiIndexRange, {index, 0, Size - 1});
+      RaiseDirect(SDirectApiIndexRange, {index, 0, Size - 1});
     TElem& E = *C.Elems[index];
     if (!E.Exists) {
       E.Exists = true;
@@ -1871,7 +1868,7 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
   } else {
     std::vector<std::string> Parts;
     if (!SplitObjectName(Name, Parts) || Parts.size() > 2)
-      RaiseDirect(22303, SDirectApiTypeNotFound, {u"", Utf8ToString(Name)});
+      RaiseDirect(SDirectApiTypeNotFound, {u"", Utf8ToString(Name)});
     TTypeLoader Loader(S, Connected(&S));
     T = Loader.Load(Parts.size() > 1 ? Unquoted(Parts[0])
                     : S.Session      ? Unquoted(S.Session->User)
@@ -1912,14 +1909,14 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
     // A named type's define takes instances; a REF's (110) takes REFs to
     // instances of the type.
     if (D->Type != SqltNty && D->Type != SqltRef)
-      RaiseDirect(1007, SDirectApiNotObjectDefine, {});
+      RaiseDirect(SDirectApiNotObjectDefine, {});
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
       BadArgument(3);
     if (!pgvpp)
       BadArgument(4);
     if (IsAnyData(*T))
-      RaiseDirect(3001, SDirectApiAnyDataWire, {});
+      RaiseDirect(SDirectApiAnyDataWire, {});
     D->ObjectType = T->shared_from_this();
     D->Value = pgvpp;
     D->Size = static_cast<sb4>(PointerCell);
@@ -1950,9 +1947,9 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
         {pin_option, PinAny}, {pin_duration, DurationSession}, {lock_option, LockNone}};
     for (int I = 0; I < 3; ++I)
       if (Options[I].first != Options[I].second)
-        RaiseDirect(3001, SDirectApiPinOption, {I + 6, Options[I].first, Options[I].second});
+        RaiseDirect(SDirectApiPinOption, {I + 6, Options[I].first, Options[I].second});
     if (R->Bytes.empty())
-      RaiseDirect(21700, SDirectApiNullRef, {});
+      RaiseDirect(SDirectApiNullRef, {});
     TDirectConnection& Conn = Connected(S);
     TTypeLoader Loader(*S, Conn);
     // The REF's type, when it knows it, also gives the type OID of the bind.
@@ -1973,11 +1970,11 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
     Q.Execute();
     if (Q.Fetch(1) == 0 || Q.Columns().empty() || Q.Columns()[0].Type != owObject ||
         Q.Rows()[0][0].Null)
-      RaiseDirect(21700, SDirectApiDanglingRef, {});
+      RaiseDirect(SDirectApiDanglingRef, {});
     if (!T)
       T = Loader.Load(Q.Columns()[0].SchemaName, Q.Columns()[0].TypeName);
     if (T->TypeCode != TcObject)
-      RaiseDirect(21700, SDirectApiDanglingRef, {});
+      RaiseDirect(SDirectApiDanglingRef, {});
     // A malformed image leaves no instance behind.
     void* Instance = nullptr;
     auto Drop = ScopeExit([&] { Release(Instance); });
@@ -2000,12 +1997,12 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
     // A named type's bind takes instances; a REF's (110) takes REFs to
     // instances of the type, and no indicator image.
     if (B->Type != SqltNty && B->Type != SqltRef)
-      RaiseDirect(1036, SDirectApiNotObjectBind, {static_cast<int>(B->Type)});
+      RaiseDirect(SDirectApiNotObjectBind, {static_cast<int>(B->Type)});
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
       BadArgument(3);
     if (IsAnyData(*T))
-      RaiseDirect(3001, SDirectApiAnyDataWire, {});
+      RaiseDirect(SDirectApiAnyDataWire, {});
     if (!pgvpp)
       BadArgument(4);
     B->ObjectType = T->shared_from_this();

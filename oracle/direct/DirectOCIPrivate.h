@@ -410,7 +410,7 @@ inline ub2 DefaultCsid(ub2 Csid, ub2 SvcCsid, bool Utf16) {
 
 inline TDirectConnection& Connected(TSvc* S) {
   if (!S->Server || !S->Server->Conn->Connected())
-    RaiseDirect(3114, SDirectNotConnected, {});
+    RaiseDirect(SDirectNotConnected, {});
   return *S->Server->Conn;
 }
 
@@ -423,7 +423,7 @@ sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!L->Initialized)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
+      RaiseDirect(SDirectApiUnsupported, {u"an uninitialised LOB locator"});
     return Body(Connected(S), *L);
   });
 }

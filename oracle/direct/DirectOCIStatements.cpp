@@ -23,7 +23,7 @@ static uint32_t CallerPage(ub2 Csid) {
     return AnsiCodePage();
   const uint32_t Page = CharsetIdToCodePage(Csid);
   if (Page == 0 || !IsCodePageSupported(Page))
-    RaiseDirect(12715, SDirectApiCharset, {Csid});
+    RaiseDirect(SDirectApiCharset, {Csid});
   return Page;
 }
 
@@ -83,7 +83,7 @@ bool CallerIsUtf16(ub2 Csid) {
 
 void CheckCallback(sb4 Result) {
   if (Result != OCI_CONTINUE)
-    RaiseDirect(24343, SDirectApiCallback, {Result});
+    RaiseDirect(SDirectApiCallback, {Result});
 }
 
 // --- statement texts -----------------------------------------------------
@@ -296,7 +296,7 @@ void Attach(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const std::strin
 void PrepareText(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const OraText* Text_,
                  ub4 Length) {
   if (!Text_)
-    RaiseDirect(24373, SDirectApiNoText, {});
+    RaiseDirect(SDirectApiNoText, {});
   St.Binds.clear();
   St.Defines.clear();
   St.ByPosition.clear();
@@ -403,7 +403,7 @@ void CheckBufferSize(ub2 Type, sb4 Size) {
     break;
   }
   if (!Fits)
-    RaiseDirect(3115, SDirectUnsupportedType, {Type});
+    RaiseDirect(SDirectUnsupportedType, {Type});
 }
 
 bool IsTextType(ub2 Type) {
@@ -422,12 +422,12 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
     for (char& C : Name)
       C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
     if (Name.empty() && Position == 0)
-      RaiseDirect(1036, SDirectBadBind, {0, u""});
+      RaiseDirect(SDirectBadBind, {0, u""});
     if (!BindTypeServed(dty))
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+      RaiseDirect(SDirectUnsupportedType, {dty});
     CheckBufferSize(dty, value_sz);
     if (maxarr_len > 0 && curelep)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"PL/SQL table binds"});
+      RaiseDirect(SDirectApiUnsupported, {u"PL/SQL table binds"});
     TBind* B = nullptr;
     for (auto& Old : St->Binds)
       if (Position ? Old->Position == Position : Old->Name == Name)
@@ -464,7 +464,7 @@ sword RENOVO_OCI_CALL BindByPos(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp
                                 void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*,
                                 ub4 maxarr_len, ub4* curelep, ub4 mode) {
   if (position == 0)
-    return Guard(errhp, [&](TErr*) -> sword { RaiseDirect(1036, SDirectBadBind, {0, u""}); });
+    return Guard(errhp, [&](TErr*) -> sword { RaiseDirect(SDirectBadBind, {0, u""}); });
   return MakeBind(As<TStmt>(stmtp, OCI_HTYPE_STMT), bindp, errhp, {}, position, valuep, value_sz,
                   dty, indp, alenp, maxarr_len, curelep, mode);
 }
@@ -531,12 +531,12 @@ void ValueFromCallback(TBind& B, ub4 I, TDirectValue& V) {
       V.Bytes.append(static_cast<const char*>(Buf), Len);
       Empty = 0;
     } else if (++Empty > MaxEmptyPieces) {
-      RaiseDirect(24343, SDirectApiCallback, {static_cast<int>(Piece)});
+      RaiseDirect(SDirectApiCallback, {static_cast<int>(Piece)});
     }
     if (Piece == OCI_LAST_PIECE || Piece == OCI_ONE_PIECE)
       break;
     if (V.Bytes.size() > static_cast<size_t>(INT32_MAX))
-      RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+      RaiseDirect(SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
     Asked = OCI_NEXT_PIECE;
   }
   if (V.Null)
@@ -633,9 +633,8 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
   case SqltNty:
   case SqltRef:
     if (!B.ObjectType)
-      RaiseDirect(
-          1036, SDirectApiNoObjectType,
-          {B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name)});
+      RaiseDirect(SDirectApiNoObjectType, {B.Name.empty() ? Utf8ToString(std::to_string(B.Position))
+                                                          : Utf8ToString(B.Name)});
     W.Type = B.Type == SqltRef ? owRef : owObject;
     W.CsForm = 0;
     W.TypeOid = ObjectBindTypeOid(B);
@@ -707,7 +706,7 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
         TLocator* L = nullptr;
         std::memcpy(&L, P, sizeof L);
         if (!As<TLocator>(L, B.Type == SqltBfile ? DescFile : DescLob))
-          RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+          RaiseDirect(SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
         V.Null = !L->Initialized;
         if (L->Initialized)
           V.Bytes = L->Lob.Locator;
@@ -742,9 +741,9 @@ TStmt* CursorHandle(const void* Cell, const TStmt& Owner, const char16_t* What, 
   if (Cell)
     std::memcpy(&H, Cell, sizeof H);
   if (!As<TStmt>(H, OCI_HTYPE_STMT))
-    RaiseDirect(1036, SDirectApiNotACursor, {What, Position});
+    RaiseDirect(SDirectApiNotACursor, {What, Position});
   if (H == &Owner)
-    RaiseDirect(1001, SDirectApiCursorElsewhere, {What, Position});
+    RaiseDirect(SDirectApiCursorElsewhere, {What, Position});
   return H;
 }
 
@@ -761,7 +760,7 @@ TDirectBind CursorBind(TBind& B, const TStmt& St, int Position) {
   const sb2* Ind = BindInd(B, 0);
   if (!(Ind && *Ind < 0) && H->Statement && H->Statement->Adopted() && H->Executed) {
     if (H->Conn != St.Conn)
-      RaiseDirect(1001, SDirectApiCursorElsewhere, {u"bind", Position});
+      RaiseDirect(SDirectApiCursorElsewhere, {u"bind", Position});
     V.CursorId = H->Statement->CursorId();
     V.Null = false;
   }
@@ -807,7 +806,7 @@ void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
       if (Candidate->Position == I + 1 || (!Candidate->Position && Candidate->Name == Names[I]))
         B = Candidate.get();
     if (!B)
-      RaiseDirect(1008, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
+      RaiseDirect(SDirectNotAllBound, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
     Out.push_back(B->Type == SqltRset ? CursorBind(*B, St, static_cast<int>(I + 1))
                                       : WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql,
                                                  St.DefaultCsid));
@@ -845,7 +844,7 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   case SqltInt:
   case SqltUin: {
     if (WireType != owNumber)
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+      RaiseDirect(SDirectUnsupportedType, {WireType});
     const int64_t I =
         TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, T.Type == SqltInt ? 2 : 0);
     switch (T.Size) {
@@ -875,7 +874,7 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
     else if (WireType == owBinaryDouble || WireType == owBinaryFloat)
       R = BinaryReal(V.Bytes);
     else
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+      RaiseDirect(SDirectUnsupportedType, {WireType});
     if (T.Size == 4)
       Put<float>(D, static_cast<float>(R));
     else
@@ -894,7 +893,7 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
     TLocator* L = nullptr;
     std::memcpy(&L, Dest, sizeof L);
     if (!As<TLocator>(L, T.Type == SqltBfile ? DescFile : DescLob))
-      RaiseDirect(3115, SDirectUnsupportedType, {T.Type});
+      RaiseDirect(SDirectUnsupportedType, {T.Type});
     L->Lob = V.AsLob();
     L->Initialized = true;
     L->Polling = false;
@@ -922,7 +921,7 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
         Ascii += Hex[static_cast<uint8_t>(C) & 15];
       }
     } else { // dates and the like have no text without the session's formats
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+      RaiseDirect(SDirectUnsupportedType, {WireType});
     }
     B = &(Converted = SessionToCaller(Ascii, false, T.Csid));
   }
@@ -974,7 +973,7 @@ void StoreThroughCallback(const std::string& Data, bool Null, Ask&& AskPiece) {
     if (Len)
       *Len = static_cast<ub4>(N);
     if (N == 0 && !Null && Pos < Data.size())
-      RaiseDirect(24343, SDirectApiCallback, {0});
+      RaiseDirect(SDirectApiCallback, {0});
     Pos += N;
     Piece = OCI_NEXT_PIECE;
   } while (!Null && Pos < Data.size());
@@ -1085,7 +1084,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
         }
         if (D->Type == SqltRset) { // a cursor column: each row's cursor into its handle
           if (C.Type != owCursor)
-            RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+            RaiseDirect(SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
           const void* Cell = Element<uint8_t>(D->Value, D->ValueSkip, sizeof(void*), Done);
@@ -1098,7 +1097,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
           continue;
         if (D->ObjectType) {
           if (C.Type != (D->Type == SqltRef ? owRef : owObject))
-            RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+            RaiseDirect(SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
           if (D->Type == SqltRef) {
@@ -1117,7 +1116,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
           continue;
         }
         if (C.Type == owObject || C.Type == owRef || D->Type == SqltNty || D->Type == SqltRef)
-          RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+          RaiseDirect(SDirectUnsupportedType, {C.Type});
         Cut |= StoreValue(V, C.Type, National,
                           {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
                           Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
@@ -1138,15 +1137,15 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr* E) -> sword {
     if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
+      RaiseDirect(SDirectNotExecuted, {});
     if (mode & ModeScrollable)
-      RaiseDirect(3001, SDirectApiScrollable, {});
+      RaiseDirect(SDirectApiScrollable, {});
     Connected(S);
     if (St->Statement->Adopted()) {
       // A REF CURSOR the server opened runs nothing of its own: it is
       // described already, and an execute only fetches its next rows.
       if (St->Conn != S->Server->Conn)
-        RaiseDirect(1001, SDirectApiCursorElsewhere, {u"statement", 0});
+        RaiseDirect(SDirectApiCursorElsewhere, {u"statement", 0});
       bool Cut = false;
       if ((mode & ModeDescribeOnly) == 0 && iters > 0 && FetchInto(*St, iters, Cut) < iters)
         return OCI_NO_DATA;
@@ -1181,7 +1180,7 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
       return Cut ? Truncated(E) : OCI_SUCCESS;
     }
     if (iters == 0 || rowoff >= iters)
-      RaiseDirect(1036, SDirectBadBind, {0, u"iters"});
+      RaiseDirect(SDirectBadBind, {0, u"iters"});
     PrepareBinds(*St, rowoff, iters - rowoff);
     Stmt.Execute(iters - rowoff, Commit);
     St->Executed = true;
@@ -1198,16 +1197,16 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (St && !St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
+      RaiseDirect(SDirectNotExecuted, {});
     if (List && !List->Entries.empty()) {
       if (pos < List->FirstEntry || pos - List->FirstEntry >= List->Entries.size())
-        RaiseDirect(24334, SDirectApiNoPosition, {pos});
+        RaiseDirect(SDirectApiNoPosition, {pos});
       *parmdpp = List->Entries[pos - List->FirstEntry].get();
       return OCI_SUCCESS;
     }
     const auto& Cols = St ? St->Statement->Columns() : List->Columns;
     if (pos == 0 || pos > Cols.size())
-      RaiseDirect(24334, SDirectApiNoPosition, {pos});
+      RaiseDirect(SDirectApiNoPosition, {pos});
     auto* P = new TParam();
     P->Utf16 = St ? St->Utf16 : List->Utf16;
     P->Column = Cols[pos - 1];
@@ -1236,7 +1235,7 @@ sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* e
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!DefineTypeServed(dty))
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+      RaiseDirect(SDirectUnsupportedType, {dty});
     CheckBufferSize(dty, value_sz);
     // A define at a position already defined replaces the earlier one (a
     // new block of rows defines its columns again).
@@ -1278,7 +1277,7 @@ sword RENOVO_OCI_CALL DefineDynamic(OCIDefine* defnp, OCIError* errhp, void* oct
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!D->Dynamic || !ocbfp)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"a callback on a define not made for one"});
+      RaiseDirect(SDirectApiUnsupported, {u"a callback on a define not made for one"});
     D->Context = octxp;
     D->Callback = ocbfp;
     return OCI_SUCCESS;
@@ -1541,10 +1540,10 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     const std::string Name =
         CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
     if (objptr_typ != 1 || (objtyp > 5 && objtyp != 7))
-      RaiseDirect(3001, SDirectApiUnsupported, {u"describing object types by reference or kind"});
+      RaiseDirect(SDirectApiUnsupported, {u"describing object types by reference or kind"});
     std::vector<std::string> Parts;
     if (!SplitObjectName(Name, Parts))
-      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+      RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     TDirectConnection& Conn = Connected(S);
     // A synonym is answered as one when the server decides the type (the
     // caller follows it to its target), or when a synonym is asked for.
@@ -1555,7 +1554,7 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
         return OCI_SUCCESS;
       }
       if (objtyp == 7)
-        RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+        RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     }
     // A table or view first (one round trip); what is none, a stored program.
     auto Program = [&] {
@@ -1563,7 +1562,7 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
         D->Param = std::move(P);
         return OCI_SUCCESS;
       }
-      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+      RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     };
     if (objtyp >= 3)
       return Program();
@@ -1577,7 +1576,7 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
         throw;
       if (objtyp == 0)
         return Program();
-      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+      RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     }
     auto P = std::make_unique<TParam>();
     P->Utf16 = D->Utf16;
@@ -1631,9 +1630,9 @@ sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr* E) -> sword {
     if (orientation != FetchNext && orientation != FetchDefault)
-      RaiseDirect(3001, SDirectApiScrollable, {});
+      RaiseDirect(SDirectApiScrollable, {});
     if (!St->Statement || !St->Executed)
-      RaiseDirect(24338, SDirectNotExecuted, {});
+      RaiseDirect(SDirectNotExecuted, {});
     bool Cut = false;
     if (FetchInto(*St, nrows, Cut) < nrows)
       return OCI_NO_DATA;

@@ -16,7 +16,10 @@ fails when
   - an id is used where the check cannot follow it to a formatting call;
   - a comment outside the tables quotes a text (of 14 characters or more),
     which then stands twice and drifts: a comment names the id instead;
-  - library code throws the bare Exception instead of a class of its own.
+  - library code throws the bare Exception instead of a class of its own;
+  - an Oracle error is raised with a number and a text that starts with
+    another ORA number, or RaiseDirect (which takes the number from the text)
+    is given a text that starts with none.
 Arguments of a kind the source does not show are counted, not guessed.
 
   check_messages.py ROOT        check the tree at ROOT
@@ -56,8 +59,14 @@ WRAPPERS = {
 BRACE_WRAPPERS = {
     "FormatRes": 0,
     "RaiseProtocol": 0,  # the Direct layer: id, arguments
-    "RaiseDirect": 1,  # the Direct layer: ORA number, id, arguments
+    "RaiseDirect": 0,  # the Direct layer: id, arguments; the ORA number is the text's
 }
+
+# Raises that take the ORA number from the text of their id.
+RAISES_TEXT_NUMBER = {"RaiseDirect"}
+# Raises that take an Oracle error number first and the text second.
+RAISES_WITH_NUMBER = {"EOraError", "EDirectError", "RaiseOraError"}
+ORA_NUMBER = re.compile(r"^ORA-(\d{5}):")
 
 SPEC_KIND = {"d": "int", "u": "int", "x": "int", "s": "str", "c": "char", "p": "ptr",
              "e": "float", "f": "float", "g": "float", "n": "float", "m": "float"}
@@ -403,6 +412,17 @@ def check(root):
             else:
                 faults.append("%s: %s used where the check cannot follow it" % (where, name))
                 continue
+            if call in RAISES_TEXT_NUMBER and not ORA_NUMBER.match(texts[name]):
+                faults.append("%s: %s raises %s, whose text starts with no ORA number (\"%s\")"
+                              % (where, call, name, texts[name]))
+            if call in ("FormatRes", "LoadResString"):
+                outer, outer_index, outer_open = enclosing_call(text, open_at - len(call))
+                if outer in RAISES_WITH_NUMBER and outer_index == 1:
+                    number = split_args(text, outer_open)[0][0]
+                    ora = ORA_NUMBER.match(texts[name])
+                    if re.match(r"^\d+$", number) and (not ora or int(ora.group(1)) != int(number)):
+                        faults.append("%s: %s raises ORA-%05d with the text of %s (\"%s\")"
+                                      % (where, outer, int(number), name, texts[name]))
             sites += 1
             need = specs[name]
             count = max(need) + 1 if need else 0
@@ -432,18 +452,22 @@ def self_test():
   SOne = 100,
   STwo,
   SPlain,
+  SBind,
 };
 """
     consts_cpp = """const TMessageText M[] = {
     {SOne, u"Value %d of %s"},
     {STwo, u"Name '%s'" u" is taken"},
     {SPlain, u"Plain"},
+    {SBind, u"ORA-01036: illegal variable name/number\\nbind %d"},
 };
 """
     good = """void F(int Count, const String& Name) {
   throw EListError(FormatRes(SOne, {Count, Name}));
   throw EListError(Format(LoadResString(STwo), {Name}));
   throw EListError(LoadResString(SPlain));
+  RaiseDirect(SBind, {Count});
+  throw EOraError(1036, FormatRes(SBind, {Count}), nullptr);
 }
 """
     cases = [
@@ -474,6 +498,14 @@ def self_test():
          "core/CoreConsts.h:3: the comment quotes the text of STwo"),
         ("bare_exception", {"core/A.cpp": "void F() { throw Exception(LoadResString(SPlain)); }"},
          "core/A.cpp:1: throws the bare Exception"),
+        ("raise_number_differs",
+         {"oracle/A.cpp": "void F() { throw EDirectError(1008, FormatRes(SBind, {1})); }"},
+         "EDirectError raises ORA-01008 with the text of SBind"),
+        ("raise_number_of_plain_text",
+         {"oracle/A.cpp": "void F() { RaiseOraError(1008, LoadResString(SPlain)); }"},
+         "RaiseOraError raises ORA-01008 with the text of SPlain"),
+        ("raise_text_without_number", {"oracle/A.cpp": "void F() { RaiseDirect(STwo, {u\"x\"}); }"},
+         "RaiseDirect raises STwo, whose text starts with no ORA number"),
         ("untracked_use", {"core/A.cpp": "TMessageId Pick() { TMessageId Ids[] = {SOne}; return Ids[0]; }"},
          "SOne used where the check cannot follow it"),
     ]
