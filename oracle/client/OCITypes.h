@@ -1,6 +1,7 @@
 // oracle/client/OCITypes.h - the scalar and handle types of the Oracle Call
-// Interface and its calling convention, shared by the call tables and by
-// whoever supplies their entries.
+// Interface, its calling convention and the status codes of its entries,
+// shared by the call tables and by whoever supplies their entries. The
+// interface's other numbers are named in OCIConstants.h.
 #pragma once
 
 #include <cstddef>
@@ -84,47 +85,5 @@ constexpr sword OCI_NEED_DATA = 99;
 constexpr sword OCI_NO_DATA = 100;
 constexpr sword OCI_ERROR = -1;
 constexpr sword OCI_INVALID_HANDLE = -2;
-
-// Handle types.
-constexpr ub4 OCI_HTYPE_ENV = 1;
-constexpr ub4 OCI_HTYPE_ERROR = 2;
-constexpr ub4 OCI_HTYPE_SVCCTX = 3;
-constexpr ub4 OCI_HTYPE_STMT = 4;
-constexpr ub4 OCI_HTYPE_BIND = 5;
-constexpr ub4 OCI_HTYPE_DEFINE = 6;
-constexpr ub4 OCI_HTYPE_DESCRIBE = 7;
-constexpr ub4 OCI_HTYPE_SERVER = 8;
-constexpr ub4 OCI_HTYPE_SESSION = 9;
-constexpr ub4 OCI_HTYPE_TRANS = 10;
-constexpr ub4 OCI_HTYPE_SUBSCRIPTION = 13;
-
-// Descriptor types.
-constexpr ub4 OCI_DTYPE_LOB = 50;
-constexpr ub4 OCI_DTYPE_PARAM = 53;
-constexpr ub4 OCI_DTYPE_ROWID = 54;
-constexpr ub4 OCI_DTYPE_FILE = 56;
-constexpr ub4 OCI_DTYPE_INTERVAL_YM = 62;
-constexpr ub4 OCI_DTYPE_INTERVAL_DS = 63;
-constexpr ub4 OCI_DTYPE_TIMESTAMP = 68;
-constexpr ub4 OCI_DTYPE_TIMESTAMP_TZ = 69;
-constexpr ub4 OCI_DTYPE_TIMESTAMP_LTZ = 70;
-constexpr ub4 OCI_DTYPE_CHDES = 74; // a change-notification descriptor
-
-// Environment attributes the tables read or set.
-constexpr ub4 OCI_ATTR_HEAPALLOC = 30;
-constexpr ub4 OCI_ATTR_SHARED_HEAPALLOC = 84;
-constexpr ub4 OCI_ATTR_ENV_UTF16 = 209;
-constexpr ub4 OCI_ATTR_SUBSCR_PORTNO = 390;
-
-// Environment mode bits.
-constexpr ub4 OCI_DEFAULT = 0;
-constexpr ub4 OCI_THREADED = 1;
-constexpr ub4 OCI_OBJECT = 2;
-constexpr ub4 OCI_EVENTS = 4;
-constexpr ub4 OCI_ENV_NO_MUTEX = 8; // the Direct layer's no-mutex bit
-constexpr ub4 OCI_SHARED = 16;
-constexpr ub4 OCI_NO_MUTEX = 128;
-constexpr ub4 OCI_UTF16 = 16384;
-constexpr ub4 OCI_NCHAR_LITERAL_REPLACE_ON = 4194304;
 
 } // namespace renovo

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "access/DBAccess.h"
-#include "oracle/client/OCITypes.h"
+#include "oracle/client/OCIConstants.h"
 #include "rtl/SysUtils.h"
 
 namespace renovo {

@@ -19,16 +19,6 @@ namespace {
 constexpr ub4 KindAnyData = 0x10802; // not a handle or descriptor type
 constexpr sb2 IndNull = -1;
 
-// Type codes of the content.
-enum : ub2 {
-  TcNone = 0,
-  TcObject = 108,
-  TcRef = 110,
-  TcNamedColl = 122,
-  TcVarray = 247,
-  TcTable = 248,
-};
-
 // How a type code's value is held.
 enum class THeld : uint8_t { None, Bytes, String, Lob, DateTime, Interval, Instance };
 
@@ -40,45 +30,45 @@ struct TKind {
 
 TKind KindOf(ub2 TypeCode) {
   switch (TypeCode) {
-  case 2: // NUMBER and the other number kinds of the object interface
-  case 3:
-  case 4:
-  case 7:
-  case 22:
+  case OCI_TYPECODE_NUMBER: // NUMBER and the other number kinds of the object interface
+  case OCI_TYPECODE_INTEGER:
+  case OCI_TYPECODE_FLOAT:
+  case OCI_TYPECODE_DECIMAL:
+  case OCI_TYPECODE_DOUBLE:
     return {THeld::Bytes, sizeof(OCINumber)};
-  case 12:
+  case OCI_TYPECODE_DATE:
     return {THeld::Bytes, sizeof(OCIDate)};
-  case 100:
+  case OCI_TYPECODE_BFLOAT:
     return {THeld::Bytes, sizeof(float)};
-  case 101:
+  case OCI_TYPECODE_BDOUBLE:
     return {THeld::Bytes, sizeof(double)};
-  case 1: // VARCHAR, VARCHAR2, CHAR, RAW, NCHAR, NVARCHAR2
-  case 9:
-  case 96:
-  case 95:
-  case 286:
-  case 287:
+  case OCI_TYPECODE_VARCHAR: // VARCHAR, VARCHAR2, CHAR, RAW, NCHAR, NVARCHAR2
+  case OCI_TYPECODE_VARCHAR2:
+  case OCI_TYPECODE_CHAR:
+  case OCI_TYPECODE_RAW:
+  case OCI_TYPECODE_NCHAR:
+  case OCI_TYPECODE_NVARCHAR2:
     return {THeld::String};
-  case 112: // CLOB, BLOB, BFILE, NCLOB
-  case 113:
-  case 114:
-  case 288:
+  case OCI_TYPECODE_CLOB: // CLOB, BLOB, BFILE, NCLOB
+  case OCI_TYPECODE_BLOB:
+  case OCI_TYPECODE_BFILE:
+  case OCI_TYPECODE_NCLOB:
     return {THeld::Lob};
-  case 187:
+  case OCI_TYPECODE_TIMESTAMP:
     return {THeld::DateTime, 0, OCI_DTYPE_TIMESTAMP};
-  case 188:
+  case OCI_TYPECODE_TIMESTAMP_TZ:
     return {THeld::DateTime, 0, OCI_DTYPE_TIMESTAMP_TZ};
-  case 232:
+  case OCI_TYPECODE_TIMESTAMP_LTZ:
     return {THeld::DateTime, 0, OCI_DTYPE_TIMESTAMP_LTZ};
-  case 189:
+  case OCI_TYPECODE_INTERVAL_YM:
     return {THeld::Interval, 0, OCI_DTYPE_INTERVAL_YM};
-  case 190:
+  case OCI_TYPECODE_INTERVAL_DS:
     return {THeld::Interval, 0, OCI_DTYPE_INTERVAL_DS};
-  case TcObject:
-  case TcRef:
-  case TcNamedColl:
-  case TcVarray:
-  case TcTable:
+  case OCI_TYPECODE_OBJECT:
+  case OCI_TYPECODE_REF:
+  case OCI_TYPECODE_NAMEDCOLLECTION:
+  case OCI_TYPECODE_VARRAY:
+  case OCI_TYPECODE_TABLE:
     return {THeld::Instance};
   default:
     return {};
@@ -87,12 +77,14 @@ TKind KindOf(ub2 TypeCode) {
 
 // A collection's type code is named by the collection kind as well.
 ub2 Normal(ub2 TypeCode) {
-  return TypeCode == TcVarray || TypeCode == TcTable ? ub2(TcNamedColl) : TypeCode;
+  return TypeCode == OCI_TYPECODE_VARRAY || TypeCode == OCI_TYPECODE_TABLE
+             ? ub2(OCI_TYPECODE_NAMEDCOLLECTION)
+             : TypeCode;
 }
 
 // The value of an ANYDATA: owned, freed with it.
 struct TContent {
-  ub2 TypeCode = TcNone;
+  ub2 TypeCode = OCI_TYPECODE_NONE;
   const void* Tdo = nullptr; // kept alive by the instance in Owned
   sb2 Ind = IndNull;
   THeld Held = THeld::None;
@@ -163,13 +155,13 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
   C->TypeCode = Normal(Tc);
   C->Held = K.Held;
   C->Ind = Ind;
-  if (C->TypeCode == TcObject || C->TypeCode == TcNamedColl) {
+  if (C->TypeCode == OCI_TYPECODE_OBJECT || C->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
     if (TypeDescCode(svc, Tdo) != C->TypeCode)
       RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(C->TypeCode)});
     C->Tdo = Tdo;
-  } else if (C->TypeCode == TcRef && Tdo) {
-    if (TypeDescCode(svc, Tdo) != TcObject)
-      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(TcObject)});
+  } else if (C->TypeCode == OCI_TYPECODE_REF && Tdo) {
+    if (TypeDescCode(svc, Tdo) != OCI_TYPECODE_OBJECT)
+      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(OCI_TYPECODE_OBJECT)});
     C->Tdo = Tdo;
   }
   if (!Value && Ind != IndNull)
@@ -194,9 +186,9 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
   }
   case THeld::Lob: {
     const TLocator* L = AsLocator(Value);
-    const bool File = Tc == 114;
+    const bool File = Tc == OCI_TYPECODE_BFILE;
     if (!L || (L->Initialized && L->Lob.IsFile() != File) ||
-        (L->Initialized && !File && L->Lob.IsClob() != (Tc != 113)))
+        (L->Initialized && !File && L->Lob.IsClob() != (Tc != OCI_TYPECODE_BLOB)))
       RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     auto Copy = std::make_unique<TLocator>(*L);
     KeepAsInstancePart(Copy.get());
@@ -250,11 +242,12 @@ sword RENOVO_OCI_CALL AnyDataAccess(OCISvcCtx* svchp, OCIError* errhp, OCIAnyDat
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     const TContent& C = *AnyData(sdata, 3).Content;
-    if (C.TypeCode == TcNone)
+    if (C.TypeCode == OCI_TYPECODE_NONE)
       RaiseDirect(SDirectApiAnyDataEmpty, {});
     if (Normal(tc) != C.TypeCode)
       RaiseDirect(SDirectApiAnyDataAsked, {static_cast<int>(tc), static_cast<int>(C.TypeCode)});
-    if ((C.TypeCode == TcObject || C.TypeCode == TcNamedColl) && type != C.Tdo)
+    if ((C.TypeCode == OCI_TYPECODE_OBJECT || C.TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) &&
+        type != C.Tdo)
       RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(C.TypeCode)});
     if (ind) {
       const sb2 I = C.Indicator();

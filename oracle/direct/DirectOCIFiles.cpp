@@ -13,7 +13,6 @@
 namespace renovo {
 namespace {
 
-constexpr ub1 FileReadOnly = 1; // the only open mode a BFILE has
 constexpr ub2 Utf8Charset = 873;
 // The names sit after the fixed part of the locator, each a 16-bit
 // big-endian byte length and the UTF-8 text.
@@ -53,7 +52,7 @@ std::string ReadName(const std::string& Loc, size_t& Pos) {
 
 TLocator* FileLocator(const void* P) {
   TLocator* L = AsLocator(P);
-  return L && (L->Kind == DescFile || L->Lob.IsFile()) ? L : nullptr;
+  return L && (L->Kind == OCI_DTYPE_FILE || L->Lob.IsFile()) ? L : nullptr;
 }
 
 // The name into the caller's buffer of *Len bytes; *Len becomes the bytes
@@ -148,7 +147,7 @@ sword RENOVO_OCI_CALL LobFileIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLoc
 sword RENOVO_OCI_CALL LobFileOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
                                   ub1 mode) {
   return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
-    if (mode != FileReadOnly)
+    if (mode != OCI_FILE_READONLY)
       RaiseDirect(SDirectApiFileMode, {static_cast<unsigned>(mode)});
     C.LobFileOpen(F);
     return OCI_SUCCESS;
@@ -167,7 +166,7 @@ sword RENOVO_OCI_CALL LobFileClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLoca
 // too small is refused and *outbflp tells the bytes needed.
 sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* outbflp,
                                   OCIError* errhp) {
-  TRowidDesc* D = As<TRowidDesc>(rowidDesc, DescRowid);
+  TRowidDesc* D = As<TRowidDesc>(rowidDesc, OCI_DTYPE_ROWID);
   if (!D || !outbflp || (!outbfp && *outbflp > 0))
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -187,8 +186,6 @@ sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* out
 }
 
 // --- XMLType documents ----------------------------------------------------
-
-constexpr ub1 XmlFromString = 1, XmlFromClob = 2;
 
 // The XMLType instance, kept by the session until that ends.
 TXmlInst* KeepForSession(TSession* Session, bool Utf16, std::unique_ptr<TXmlInst> X) {
@@ -222,11 +219,12 @@ sword RENOVO_OCI_CALL XMLTypeCreateFromSrc(OCISvcCtx* svchp, OCIError* errhp, OC
     auto X = std::make_unique<TXmlInst>();
     if (ind == -1) {
       X->Ind = -1;
-    } else if (src_type == XmlFromString && As<TOCIString>(src_ptr, KindString)) {
+    } else if (src_type == OCI_XMLTYPE_CREATE_OCISTRING && As<TOCIString>(src_ptr, KindString)) {
       const auto* Str = As<TOCIString>(src_ptr, KindString);
       X->Text = CallerText(S->Utf16, reinterpret_cast<const OraText*>(Str->Text.data()),
                            static_cast<sb4>(Str->Text.size()));
-    } else if (src_type == XmlFromClob && AsLocator(src_ptr) && AsLocator(src_ptr)->Lob.IsClob()) {
+    } else if (src_type == OCI_XMLTYPE_CREATE_CLOB && AsLocator(src_ptr) &&
+               AsLocator(src_ptr)->Lob.IsClob()) {
       TLocator* L = AsLocator(src_ptr);
       std::string Data;
       if (L->Initialized)
@@ -240,13 +238,13 @@ sword RENOVO_OCI_CALL XMLTypeCreateFromSrc(OCISvcCtx* svchp, OCIError* errhp, OC
   });
 }
 
-// The stream of a document: the descriptor (type 74) and the instance come
+// The stream of a document: the descriptor (OCI_DTYPE_RESERVED_1) and the instance come
 // in either order of the two arguments, the stream also by its address.
 sword RENOVO_OCI_CALL PStreamFromXMLType(OCIError* errhp, void* xmltype, OCIPStream** stream, ub4) {
-  TChangeDesc* D = As<TChangeDesc>(xmltype, DescChangeNotification);
+  TStreamDesc* D = As<TStreamDesc>(xmltype, OCI_DTYPE_RESERVED_1);
   TXmlInst* X = D ? As<TXmlInst>(stream, KindXml) : As<TXmlInst>(xmltype, KindXml);
   if (!D && X && stream)
-    D = As<TChangeDesc>(*stream, DescChangeNotification);
+    D = As<TStreamDesc>(*stream, OCI_DTYPE_RESERVED_1);
   if (!D || !X)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -260,7 +258,7 @@ sword RENOVO_OCI_CALL PStreamFromXMLType(OCIError* errhp, void* xmltype, OCIPStr
 // Up to *len bytes of the document; *len becomes the bytes given, 0 at the
 // end. A UTF-16 document is given in whole code units.
 sword RENOVO_OCI_CALL PStreamRead(OCIError* errhp, OCIPStream* stream, void* bufp, sb8* len, ub4) {
-  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  TStreamDesc* D = As<TStreamDesc>(stream, OCI_DTYPE_RESERVED_1);
   if (!D || !len || *len < 0 || (!bufp && *len > 0))
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -281,7 +279,7 @@ sword RENOVO_OCI_CALL PStreamRead(OCIError* errhp, OCIPStream* stream, void* buf
 }
 
 sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
-  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  TStreamDesc* D = As<TStreamDesc>(stream, OCI_DTYPE_RESERVED_1);
   if (!D)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
