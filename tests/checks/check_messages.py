@@ -28,7 +28,8 @@ Arguments of a kind the source does not show are counted, not guessed.
 import os
 import re
 import sys
-import tempfile
+
+import checkrun
 
 SKIP_DIRS = {"node_modules"}
 
@@ -509,38 +510,9 @@ def self_test():
         ("untracked_use", {"core/A.cpp": "TMessageId Pick() { TMessageId Ids[] = {SOne}; return Ids[0]; }"},
          "SOne used where the check cannot follow it"),
     ]
-    failures = 0
-    for name, files, expected in cases:
-        with tempfile.TemporaryDirectory() as root:
-            tree = {"core/CoreConsts.h": consts_h, "core/CoreConsts.cpp": consts_cpp, "core/Good.cpp": good}
-            tree.update(files)
-            for path, text in tree.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), "w", encoding="utf-8") as out:
-                    out.write(text)
-            faults, _ = check(root)
-            if expected is None and faults:
-                print("%s: the sound tree fails: %s" % (name, faults))
-                failures += 1
-            elif expected is not None and not any(expected in x for x in faults):
-                print("%s: no fault with \"%s\" among %s" % (name, expected, faults))
-                failures += 1
-    print("messages self-test: %d cases, %d failed" % (len(cases), failures))
-    return 1 if failures else 0
-
-
-def main():
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    faults, summary = check(sys.argv[1])
-    for f in faults:
-        print(f)
-    print("messages: %s%s" % (summary, ", %d faults" % len(faults) if faults else ""))
-    return 1 if faults else 0
+    tree = {"core/CoreConsts.h": consts_h, "core/CoreConsts.cpp": consts_cpp, "core/Good.cpp": good}
+    return checkrun.self_test("messages", check, tree, cases)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(checkrun.main(__doc__, "messages", check, self_test))

@@ -25,7 +25,8 @@ positions and counts are no such numbers: they are not checked.
 import os
 import re
 import sys
-import tempfile
+
+import checkrun
 
 SCOPE = ("oracle/direct/", "tests/oracle/direct/")
 ENTRIES = "oracle/client/OCIEntries.h"
@@ -257,38 +258,9 @@ def self_test():
         ("outside_the_scope", {"oracle/client/B.cpp": "void F() { API.OCIAttrGet1(S, 4, &V, nullptr, 24, E); }"},
          None),
     ]
-    failures = 0
-    for name, files, expected in cases:
-        with tempfile.TemporaryDirectory() as root:
-            tree = {ENTRIES: entries, "oracle/direct/Good.cpp": good}
-            tree.update(files)
-            for path, text in tree.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), "w", encoding="utf-8") as out:
-                    out.write(text)
-            faults, _ = check(root)
-            if expected is None and faults:
-                print("%s: the sound tree fails: %s" % (name, faults))
-                failures += 1
-            elif expected is not None and not any(expected in x for x in faults):
-                print("%s: no fault with \"%s\" among %s" % (name, expected, faults))
-                failures += 1
-    print("OCI names self-test: %d cases, %d failed" % (len(cases), failures))
-    return 1 if failures else 0
-
-
-def main():
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    faults, summary = check(sys.argv[1])
-    for f in faults:
-        print(f)
-    print("OCI names: %s%s" % (summary, ", %d faults" % len(faults) if faults else ""))
-    return 1 if faults else 0
+    return checkrun.self_test("OCI names", check, {ENTRIES: entries, "oracle/direct/Good.cpp": good},
+                              cases)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(checkrun.main(__doc__, "OCI names", check, self_test))

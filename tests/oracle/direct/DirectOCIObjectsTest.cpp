@@ -136,10 +136,18 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
                               OCI_ATTR_COLLECTION_TYPECODE, Err),
               0);
     ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Limit, nullptr, OCI_ATTR_NUM_ELEMS, Err), 0);
-    auto Read = [&](void* P) {
+    // Each describes as what it is: an attribute, or a collection's element
+    // (these used to answer OCI_PTYPE_SYN and OCI_PTYPE_SEQ).
+    ub1 Kind = 0;
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Kind, nullptr, OCI_ATTR_PTYPE, Err), 0);
+    EXPECT_EQ(Kind, OCI_PTYPE_TYPE);
+    auto Read = [&](void* P, ub1 ExpectedKind) {
       Attr A{};
       char* N = nullptr;
       ub4 Size = 0;
+      ub1 Kind = 0;
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Kind, nullptr, OCI_ATTR_PTYPE, Err), 0);
+      EXPECT_EQ(Kind, ExpectedKind);
       ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &N, &Size, OCI_ATTR_NAME, Err), 0);
       A.Name.assign(N, Size);
       ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &A.TypeCode, nullptr, OCI_ATTR_TYPECODE, Err),
@@ -151,12 +159,12 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
       A.TypeName.assign(N, Size);
       Attrs.push_back(A);
     };
-    if (TypeCode == 122) {
+    if (TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
       void* Elem = nullptr;
       ASSERT_EQ(
           API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Elem, nullptr, OCI_ATTR_COLLECTION_ELEMENT, Err),
           0);
-      Read(Elem);
+      Read(Elem, OCI_PTYPE_TYPE_COLL);
       return;
     }
     ub2 Count = 0;
@@ -168,7 +176,7 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
     for (ub4 I = 1; I <= Count; ++I) {
       void* P = nullptr;
       ASSERT_EQ(API.OCIParamGet(List, OCI_DTYPE_PARAM, E(), &P, I), 0);
-      Read(P);
+      Read(P, OCI_PTYPE_TYPE_ATTR);
       EXPECT_EQ(API.OCIDescriptorFree(P, OCI_DTYPE_PARAM), 0);
     }
   };
