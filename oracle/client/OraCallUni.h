@@ -6,8 +6,8 @@
 // that write dates and times the way the process settings do.
 #pragma once
 
+#include "oracle/client/OCIConstants.h"
 #include "oracle/client/OCIEntries.h"
-#include "oracle/client/OCITypes.h"
 #include "oracle/client/OraErrorUni.h"
 #include "platform/DynLib.h"
 #include "platform/Types.h"

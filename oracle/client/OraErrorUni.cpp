@@ -18,20 +18,30 @@ EOraError::EOraError(int ErrorCode, String Msg, TObject* Component)
   SetComponent(Component);
 }
 
-bool EOraError::IsFatalError() const {
-  switch (ErrorCode()) {
-  case 28:    // your session has been killed
-  case 1012:  // not logged on
+bool IsConnectionLost(int OraError) {
+  switch (OraError) {
+  case 3106:  // fatal two-task communication protocol error
   case 3113:  // end-of-file on communication channel
   case 3114:  // not connected to ORACLE
   case 3135:  // connection lost contact
   case 12152: // unable to send break message
-  case 12203: // unable to connect to destination
-  case 12514: // listener does not know of service
+  case 12170: // connect timeout occurred
   case 12571: // packet writer failure
     return true;
   default:
     return false;
+  }
+}
+
+bool EOraError::IsFatalError() const {
+  switch (ErrorCode()) {
+  case 28:    // your session has been killed
+  case 1012:  // not logged on
+  case 12203: // unable to connect to destination
+  case 12514: // listener does not know of service
+    return true;
+  default:
+    return IsConnectionLost(ErrorCode());
   }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "access/DBAccess.h"
-#include "oracle/client/OCITypes.h"
+#include "oracle/client/OCIConstants.h"
 #include "rtl/SysUtils.h"
 
 namespace renovo {
@@ -20,8 +20,8 @@ public:
   TComponent* Sender() const { return FSender; }
   void SetSender(TComponent* Value) { FSender = Value; }
 
-  // The session is lost: errors 28, 1012, 3113, 3114, 3135, 12152, 12203,
-  // 12514 and 12571.
+  // The session is lost: the connection is gone (IsConnectionLost), or
+  // errors 28, 1012, 12203 and 12514.
   bool IsFatalError() const override;
   // Error 1: a unique constraint was violated.
   bool IsKeyViolation() const override;
@@ -29,6 +29,12 @@ public:
 private:
   TComponent* FSender = nullptr; // not owned
 };
+
+// The Oracle error means the connection to the server is gone: ORA-03106,
+// 03113, 03114, 03135, 12152, 12170 and 12571. The Direct connection drops its
+// transport on these; failover takes them (through IsFatalError) as a lost
+// session.
+bool IsConnectionLost(int OraError);
 
 // A failure of the Oracle layer itself, not of a server: a missing entry or
 // library, a home or handle in the wrong state, a message imitating a server

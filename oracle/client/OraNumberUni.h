@@ -3,16 +3,13 @@
 // their order. The same bytes are the values on Oracle's wire.
 #pragma once
 
+#include "oracle/client/OCIConstants.h"
 #include "rtl/FMTBcd.h"
 #include "rtl/System.h"
 
 #include <cstdint>
 
 namespace renovo {
-
-// The integer conversions' sign flags (the call interface's values).
-constexpr int OCI_NUMBER_UNSIGNED = 0;
-constexpr int OCI_NUMBER_SIGNED = 2;
 
 // A NUMBER is 1 to 21 bytes: an exponent byte and up to 20 base-100 digits
 // (in native memory a length byte comes first, 22 bytes in all). Every

@@ -14,7 +14,7 @@
 namespace renovo {
 
 [[noreturn]] static void BadAddress(const std::string& What) {
-  RaiseDirect(12154, SDirectBadAddress, {What});
+  RaiseDirect(SDirectBadAddress, {What});
 }
 
 static std::string Upper(std::string S) {

@@ -62,7 +62,7 @@ public:
       uint16_t Flags = 0;
       if (FTransport.ReceiveData(Buffer, Flags, FOther)) {
         if (Flags & TnsDataFlagEof)
-          RaiseDirect(3113, SDirectEndOfFile, {u"the server ended the session"});
+          RaiseDirect(SDirectEndOfFile, {u"the server ended the session"});
         return;
       }
       if (FOther.Type == tpMarker) {
@@ -172,14 +172,14 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
     const std::string Cause = Where + ": " + StringToUtf8(E.Message());
     switch (E.ErrorCode()) {
     case SockErrTimedOut:
-      RaiseDirect(12170, SDirectConnectTimeout, {Cause});
+      RaiseDirect(SDirectConnectTimeout, {Cause});
     case SockErrHostNotFound:
     case SockErrTryAgain:
     case SockErrNoRecovery:
     case SockErrNoData:
-      RaiseDirect(12545, SDirectUnknownHost, {Cause});
+      RaiseDirect(SDirectUnknownHost, {Cause});
     default:
-      RaiseDirect(12541, SDirectNoListener, {Cause});
+      RaiseDirect(SDirectNoListener, {Cause});
     }
   }
   auto Transport = std::make_unique<TTnsTransport>(std::move(Vio));
@@ -190,7 +190,7 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
     Accepted = Transport->Open(Target.Descriptor, Opt.Sdu, Opt.ConnectTimeout, Refusal, Redirect);
   } catch (const EDirectError& E) {
     if (E.ErrorCode() == 12170)
-      RaiseDirect(12170, SDirectConnectTimeout, {Where + ": no answer to the connect request"});
+      RaiseDirect(SDirectConnectTimeout, {Where + ": no answer to the connect request"});
     throw;
   }
   if (!Accepted && !Redirect.empty()) {
@@ -203,10 +203,10 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
   if (!Accepted) {
     const int Err = TnsRefuseError(Refusal);
     if (Err == 12514)
-      RaiseDirect(12514, SDirectUnknownService, {Target.ServiceName});
+      RaiseDirect(SDirectUnknownService, {Target.ServiceName});
     if (Err == 12505)
-      RaiseDirect(12505, SDirectUnknownSid, {Target.Sid});
-    RaiseDirect(12564, SDirectRefused, {Err, Refusal});
+      RaiseDirect(SDirectUnknownSid, {Target.Sid});
+    RaiseDirect(SDirectRefused, {Err, Refusal});
   }
   FTransport = std::move(Transport);
   FSource = std::make_unique<TSource>(*FTransport, FMarkerSeen);
@@ -450,7 +450,7 @@ void TDirectConnection::Logon(const std::string& User, const std::string& Passwo
   CheckCallEnd(End);
   const std::string* Proof = FindValue(Pairs, "AUTH_SVR_RESPONSE");
   if (!Proof || !O5LogonServerProofValid(A.ComboKey, *Proof))
-    RaiseDirect(28041, SDirectServerProof, {});
+    RaiseDirect(SDirectServerProof, {});
   FVersionNumber = NumberValue(Pairs, "AUTH_VERSION_NO", true);
   FSessionId = NumberValue(Pairs, "AUTH_SESSION_ID", true);
   NumberValue(Pairs, "AUTH_SERIAL_NUM", true);
@@ -542,7 +542,7 @@ void TDirectConnection::Call(const TTtcWriter& Request,
                              const std::function<void(TTtcReader&)>& Reply) {
   std::lock_guard<std::mutex> Guard(FCallLock);
   if (!FTransport)
-    RaiseDirect(3114, SDirectNotConnected, {});
+    RaiseDirect(SDirectNotConnected, {});
   TTtcWriter Full;
   WritePiggybacks(Full);
   Full.WriteRaw(Request.Bytes());
@@ -571,15 +571,14 @@ void TDirectConnection::Call(const TTtcWriter& Request,
     if (FBreakSent && !FMarkerSeen)
       DrainBreak();
   } catch (const EDirectError& E) {
-    const int N = E.ErrorCode();
-    if (N == 3113 || N == 3114 || N == 3106 || N == 12170) {
+    if (IsConnectionLost(E.ErrorCode())) {
       Fail();
       throw;
     }
     ServerError = std::current_exception();
   } catch (const SocketException& E) {
     Fail();
-    RaiseDirect(3113, SDirectEndOfFile, {E.Message()});
+    RaiseDirect(SDirectEndOfFile, {E.Message()});
   }
   if (ServerError) {
     if (FBreakSent && !FMarkerSeen && FTransport)

@@ -30,6 +30,7 @@ const TMessageText DirectMessages[] = {
     {SDirectClosed, u"ORA-03114: not connected to ORACLE\nthe session was closed after: %s"},
     {SDirectVerifier, u"ORA-28040: No matching authentication protocol\nverifier type 0x%x"},
     {SDirectNotExecuted, u"ORA-24338: statement handle not executed"},
+    {SDirectNotAllBound, u"ORA-01008: not all variables bound\nbind %d: %s"},
     {SDirectPacketLength, u"packet length %u is outside %u to %u"},
     {SDirectUnexpectedPacket, u"packet type %d where %s was expected"},
     {SDirectShortBody, u"%s body of %u bytes is too short"},
@@ -138,12 +139,18 @@ const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages
 RENOVO_CLASS_IMPL(EDirectError, EOraError)
 RENOVO_CLASS_IMPL(EDirectServerInfoError, Exception)
 
-void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args) {
-  throw EDirectError(ErrorCode, FormatRes(Id, Args));
+void RaiseDirect(TMessageId Id, TVarRecs Args) {
+  String Msg = FormatRes(Id, Args);
+  // "ORA-" and five digits.
+  int Number = 0;
+  for (size_t I = 4; I < 9 && I < Msg.size() && Msg[I] >= u'0' && Msg[I] <= u'9'; ++I)
+    Number = Number * 10 + (Msg[I] - u'0');
+  RENOVO_ASSERT(Msg.compare(0, 4, u"ORA-") == 0 && Number > 0);
+  throw EDirectError(Number, std::move(Msg));
 }
 
 void RaiseProtocol(TMessageId Id, TVarRecs Args) {
-  RaiseDirect(3106, SDirectProtocol, {FormatRes(Id, Args)});
+  RaiseDirect(SDirectProtocol, {FormatRes(Id, Args)});
 }
 
 } // namespace renovo

@@ -24,10 +24,10 @@ enum TDirectMessage : TMessageId {
   SDirectNoData = 64611,          // ORA-01403
   SDirectBadBind = 64613,         // ORA-01036 a bind the client cannot send
   SDirectUnsupportedType = 64614, // ORA-03115 with the type number
-  SDirectClosed = 64615,
-  SDirectVerifier = 64616,
-  SDirectNotExecuted = 64617, // ORA-24338      // ORA-28040 with the verifier type         //
-                              // ORA-03114 after the session was closed by a failure
+  SDirectClosed = 64615,          // ORA-03114 after the session was closed by a failure
+  SDirectVerifier = 64616,        // ORA-28040 with the verifier type
+  SDirectNotExecuted = 64617,     // ORA-24338
+  SDirectNotAllBound = 64618,     // ORA-01008 with the placeholder left without a bind
   // Details of ORA-03106 (what was wrong with the server's bytes).
   SDirectPacketLength = 64630,
   SDirectUnexpectedPacket = 64631,
@@ -119,8 +119,10 @@ public:
 // A server string that cannot be read or composed (TDirectServerInfo).
 RENOVO_DECLARE_EXCEPTION(EDirectServerInfoError, Exception)
 
-// Raises EDirectError with the number and the formatted text of Id.
-[[noreturn]] void RaiseDirect(int ErrorCode, TMessageId Id, TVarRecs Args);
+// Raises EDirectError with the formatted text of Id and the ORA number that
+// text starts with (every text raised this way starts with one; the messages
+// check holds the tables to that).
+[[noreturn]] void RaiseDirect(TMessageId Id, TVarRecs Args);
 // ORA-03106 "fatal two-task communication protocol error" with the detail
 // text of Id.
 [[noreturn]] void RaiseProtocol(TMessageId Id, TVarRecs Args);

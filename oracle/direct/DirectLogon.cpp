@@ -98,7 +98,7 @@ TO5LogonAnswer O5LogonAnswer(const TO5LogonChallenge& Ch, const std::string& Pas
   const bool Is11g = Ch.VerifierType == VerifierType11g || Ch.VerifierType == VerifierType11gAlt;
   const bool Is12c = Ch.VerifierType == VerifierType12c;
   if (!Is11g && !Is12c)
-    RaiseDirect(28040, SDirectVerifier, {static_cast<int>(Ch.VerifierType)});
+    RaiseDirect(SDirectVerifier, {static_cast<int>(Ch.VerifierType)});
   const std::string Salt = DecodeHexField(Ch.Salt, "AUTH_VFR_DATA");
   const std::string ServerKeyEnc = DecodeHexField(Ch.SessionKey, "AUTH_SESSKEY");
   const size_t KeyLength = Is11g ? 48 : 32;

@@ -23,11 +23,10 @@ namespace {
 
 sword RENOVO_OCI_CALL EnvCreate(OCIEnv** envp, ub4 mode, void*, OCIMallocProc, OCIReallocProc,
                                 OCIFreeProc, size_t, void** usrmempp) {
-  constexpr ub4 ModeUtf16 = 16384;
   if (!envp)
     return OCI_INVALID_HANDLE;
   auto* E = new TEnv();
-  E->Utf16 = (mode & ModeUtf16) != 0;
+  E->Utf16 = (mode & OCI_UTF16) != 0;
   E->Mode = mode;
   *envp = E;
   if (usrmempp)
@@ -91,14 +90,14 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
     return OCI_INVALID_HANDLE;
   THandle* H = nullptr;
   switch (type) {
-  case DescLob:
-  case DescFile:
+  case OCI_DTYPE_LOB:
+  case OCI_DTYPE_FILE:
     H = new TLocator(type);
     break;
-  case DescChangeNotification:
-    H = new TChangeDesc();
+  case OCI_DTYPE_RESERVED_1:
+    H = new TStreamDesc();
     break;
-  case DescRowid:
+  case OCI_DTYPE_ROWID:
     H = new TRowidDesc();
     break;
   default:
@@ -116,10 +115,10 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
 sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   auto* H = static_cast<THandle*>(descp);
   if (!H || H->Tag != HandleTag || H->Kind != type ||
-      (type != DescLob && type != DescFile && type != DescParam && type != DescRowid &&
-       type != DescChangeNotification && !IsValueDescriptor(type)))
+      (type != OCI_DTYPE_LOB && type != OCI_DTYPE_FILE && type != OCI_DTYPE_PARAM &&
+       type != OCI_DTYPE_ROWID && type != OCI_DTYPE_RESERVED_1 && !IsValueDescriptor(type)))
     return OCI_INVALID_HANDLE;
-  if (type == DescParam && static_cast<TParam*>(H)->Owned)
+  if (type == OCI_DTYPE_PARAM && static_cast<TParam*>(H)->Owned)
     return OCI_SUCCESS; // an entry of a describe list lives with its list
   if (IsInstancePart(H))
     return OCI_SUCCESS; // an attribute's value lives with its instance
@@ -158,6 +157,15 @@ sword RENOVO_OCI_CALL ErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4
 
 // --- attributes --------------------------------------------------------------
 
+// The table in OCIConstants.h says which attributes a handle kind carries and
+// in what form their values travel; the functions below say which of them the
+// Direct layer serves and what their values are. An attribute the table does
+// not list for the kind, or that the Direct layer does not serve, is refused
+// with ORA-24315.
+
+// An entry's answer for an attribute it does not serve.
+constexpr sword NotServed = INT32_MIN;
+
 ub4 ReadUb4(const void* P, ub4 Size) {
   if (!P)
     return 0;
@@ -177,180 +185,308 @@ ub4 ReadUb4(const void* P, ub4 Size) {
   }
 }
 
+// The caller's buffer of an attribute read, written in the attribute's form.
+struct TAttrOut {
+  void* Dest;
+  ub4* Size;
+  TOCIAttrType Type;
+
+  // The same buffer in another form (an argument's precision is one byte).
+  TAttrOut As(TOCIAttrType Other) const { return {Dest, Size, Other}; }
+  sword Int(int64_t V) const {
+    switch (Type) {
+    case atUb1:
+      Put<ub1>(Dest, static_cast<ub1>(V));
+      break;
+    case atUb2:
+      Put<ub2>(Dest, static_cast<ub2>(V));
+      break;
+    case atUb4:
+      Put<ub4>(Dest, static_cast<ub4>(V));
+      break;
+    case atSb1:
+      Put<sb1>(Dest, static_cast<sb1>(V));
+      break;
+    case atSb2:
+      Put<sb2>(Dest, static_cast<sb2>(V));
+      break;
+    case atSb4:
+      Put<sb4>(Dest, static_cast<sb4>(V));
+      break;
+    default:
+      RENOVO_ASSERT_MSG(false, "an integer for an attribute of another form");
+    }
+    return OCI_SUCCESS;
+  }
+  // A text the handle keeps: its address, and its length in bytes.
+  sword Text(const std::string& T) const {
+    Put<const void*>(Dest, T.data());
+    if (Size)
+      *Size = static_cast<ub4>(T.size());
+    return OCI_SUCCESS;
+  }
+  sword Handle(const void* P) const {
+    Put<const void*>(Dest, P);
+    return OCI_SUCCESS;
+  }
+};
+
+sword EnvAttr(ub4 Attr, const TAttrOut& Out) {
+  switch (Attr) {
+  case OCI_ATTR_HEAPALLOC:
+  case OCI_ATTR_SHARED_HEAPALLOC:
+  case OCI_ATTR_ENV_UTF16:
+    return Out.Int(0);
+  }
+  return NotServed;
+}
+
+sword StmtAttr(TStmt& S, ub4 Attr, const TAttrOut& Out) {
+  if (!S.Statement && Attr == OCI_ATTR_STMT_STATE) // a handle that holds no statement yet
+    return Out.Int(OCI_STMT_STATE_INITIALIZED);
+  if (!S.Statement)
+    RaiseDirect(SDirectNotExecuted, {});
+  const TDirectStatement& St = *S.Statement;
+  switch (Attr) {
+  case OCI_ATTR_STMT_TYPE:
+    return Out.Int(StatementType(St));
+  case OCI_ATTR_ROW_COUNT:
+    return Out.Int(static_cast<int64_t>(St.Kind() == dkQuery ? S.Fetched : St.RowCount()));
+  case OCI_ATTR_SQLFNCODE:
+    return Out.Int(FunctionCode(St));
+  case OCI_ATTR_STMT_STATE:
+    return Out.Int(!S.Executed   ? OCI_STMT_STATE_INITIALIZED
+                   : S.Exhausted ? OCI_STMT_STATE_END_OF_FETCH
+                                 : OCI_STMT_STATE_EXECUTED);
+  case OCI_ATTR_IMPLICIT_RESULT_COUNT: // of the last execute
+    return Out.Int(static_cast<int64_t>(St.ImplicitResults().size()));
+  case OCI_ATTR_ROWID: { // the last row changed, into the caller's ROWID descriptor
+    TRowidDesc* D = As<TRowidDesc>(Out.Dest, OCI_DTYPE_ROWID);
+    if (!D)
+      return OCI_INVALID_HANDLE;
+    D->Bytes = St.LastRowid();
+    return D->Bytes.empty() ? OCI_NO_DATA : OCI_SUCCESS;
+  }
+  case OCI80_ATTR_PARSE_ERROR_OFFSET:
+  case OCI_ATTR_PARSE_ERROR_OFFSET:
+    return Out.Int(St.ErrorPosition());
+  case OCI_ATTR_PARAM_COUNT:
+    return Out.Int(static_cast<int64_t>(St.Columns().size()));
+  case OCI_ATTR_PREFETCH_ROWS:
+    return Out.Int(S.PrefetchRows);
+  }
+  return NotServed;
+}
+
+sword DescribeAttr(TDescribe& D, ub4 Attr, const TAttrOut& Out) {
+  if (Attr != OCI_ATTR_PARAM)
+    return NotServed;
+  if (!D.Param) // the described object, owned by the handle
+    RaiseDirect(SDirectNotExecuted, {});
+  return Out.Handle(D.Param.get());
+}
+
+// The attributes of a described object, a list or an argument; NotServed
+// sends the others on to those of a column.
+sword DescribedAttr(TParam& P, ub4 Attr, const TAttrOut& Out) {
+  const ub1 Kind = P.ObjectKind;
+  const bool Type = Kind == OCI_PTYPE_TYPE;
+  switch (Attr) {
+  case OCI_ATTR_PTYPE:
+    return Out.Int(Kind);
+  case OCI_ATTR_NUM_COLS: // of a table, or of a list
+    return Out.Int(static_cast<int64_t>(P.Columns.size()));
+  case OCI_ATTR_LIST_COLUMNS:
+    return P.List ? Out.Handle(P.List.get()) : NotServed;
+  case OCI_ATTR_LINK: // a synonym's database link
+    return Out.Text(P.Link);
+  case OCI_ATTR_NUM_PARAMS: // entries of a list
+    return Out.Int(static_cast<int64_t>(P.Entries.empty() ? P.Columns.size() : P.Entries.size()));
+  case OCI_ATTR_LTYPE:
+    return P.IsList ? Out.Int(P.ListType ? P.ListType : OCI_LTYPE_COLUMN) : NotServed;
+  case OCI_ATTR_LIST_ARGUMENTS: // of a procedure or function
+    return P.List && (Kind == OCI_PTYPE_PROC || Kind == OCI_PTYPE_FUNC) ? Out.Handle(P.List.get())
+                                                                        : NotServed;
+  case OCI_ATTR_LIST_SUBPROGRAMS: // of a package
+    return P.List && Kind == OCI_PTYPE_PKG ? Out.Handle(P.List.get()) : NotServed;
+  case OCI_ATTR_TYPECODE: // object types, their attributes and elements
+    return Type || Kind == OCI_PTYPE_TYPE_ATTR || Kind == OCI_PTYPE_TYPE_COLL ? Out.Int(P.TypeCode)
+                                                                              : NotServed;
+  case OCI_ATTR_IS_FINAL_TYPE:
+    return Type ? Out.Int(P.IsFinal) : NotServed;
+  case OCI_ATTR_COLLECTION_TYPECODE:
+    return Type ? Out.Int(P.CollTypeCode) : NotServed;
+  case OCI_ATTR_NUM_ELEMS:
+    return Type ? Out.Int(P.ElementLimit) : NotServed;
+  case OCI_ATTR_NUM_TYPE_ATTRS:
+    return Type ? Out.Int(
+                      static_cast<int64_t>(P.CollTypeCode || !P.List ? 0 : P.List->Entries.size()))
+                : NotServed;
+  case OCI_ATTR_LIST_TYPE_ATTRS: // the attributes, or the element of a collection
+  case OCI_ATTR_COLLECTION_ELEMENT:
+    return Type && P.List &&
+                   (Attr == OCI_ATTR_COLLECTION_ELEMENT) == (P.CollTypeCode != OCI_TYPECODE_NONE)
+               ? Out.Handle(P.List.get())
+               : NotServed;
+  case OCI_ATTR_SUPERTYPE_SCHEMA_NAME: // empty for none
+    return Type ? Out.Text(P.SuperSchema) : NotServed;
+  case OCI_ATTR_SUPERTYPE_NAME:
+    return Type ? Out.Text(P.SuperName) : NotServed;
+  case OCI_ATTR_IOMODE:
+    return Out.Int(P.IoMode);
+  case OCI_ATTR_HAS_DEFAULT:
+    return Out.Int(P.HasDefault ? 1 : 0);
+  case OCI_ATTR_PRECISION: // an argument's precision and scale are one byte each
+    return Kind == OCI_PTYPE_ARG || Kind == OCI_PTYPE_TYPE_ATTR || Kind == OCI_PTYPE_TYPE_COLL
+               ? Out.As(atUb1).Int(static_cast<ub1>(P.Column.Precision))
+               : NotServed;
+  }
+  return NotServed;
+}
+
+sword ParamAttr(TParam& P, ub4 Attr, const TAttrOut& Out) {
+  if (P.ObjectKind || P.IsList) {
+    const sword R = DescribedAttr(P, Attr, Out);
+    if (R != NotServed)
+      return R;
+  }
+  const TDirectColumn& C = P.Column;
+  switch (Attr) {
+  case OCI_ATTR_NAME: // the text stays with the descriptor
+    return Out.Text(C.Name);
+  case OCI_ATTR_DATA_TYPE:
+    return Out.Int(C.Type);
+  case OCI_ATTR_DATA_SIZE:
+    return Out.Int(C.BufferSize);
+  case OCI_ATTR_CHARSET_FORM:
+    return Out.Int(C.CsForm);
+  case OCI_ATTR_CHAR_SIZE:
+    return Out.Int(C.MaxChars);
+  case OCI_ATTR_IS_NULL:
+    return Out.Int(C.Nullable ? 1 : 0);
+  case OCI_ATTR_PRECISION:
+    return Out.Int(C.Precision);
+  case OCI_ATTR_SCALE:
+    return Out.Int(C.Scale);
+  case OCI_ATTR_CHARSET_ID:
+    return Out.Int(C.Charset);
+  case OCI_ATTR_TYPE_NAME: // of an object column
+    return Out.Text(C.TypeName);
+  case OCI_ATTR_SCHEMA_NAME:
+    return Out.Text(C.SchemaName);
+  case OCI_ATTR_FSPRECISION: // of a datetime
+    return Out.Int(static_cast<ub1>(C.Scale));
+  }
+  return NotServed;
+}
+
 sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep,
                               ub4 attrtype, OCIError* errhp) {
   auto* H = static_cast<THandle*>(const_cast<void*>(trgthndlp));
   if (!H || H->Tag != HandleTag || H->Kind != trghndltyp || !attributep)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    switch (trghndltyp) {
-    case OCI_HTYPE_ENV:
-      if (attrtype == OCI_ATTR_HEAPALLOC || attrtype == OCI_ATTR_SHARED_HEAPALLOC)
-        return Put<ub4>(attributep, 0), OCI_SUCCESS;
-      if (attrtype == 209) // a UTF-16 environment
-        return Put<ub1>(attributep, 0), OCI_SUCCESS;
-      break;
-    case OCI_HTYPE_STMT: {
-      auto* S = static_cast<TStmt*>(H);
-      if (!S->Statement && attrtype == 182) // a handle that holds no statement yet
-        return Put<ub4>(attributep, 1), OCI_SUCCESS;
-      if (!S->Statement)
-        RaiseDirect(24338, SDirectNotExecuted, {});
-      switch (attrtype) {
-      case 24:
-        return Put<ub2>(attributep, StatementType(*S->Statement)), OCI_SUCCESS;
-      case 9:
-        return Put<ub4>(attributep, static_cast<ub4>(S->Statement->Kind() == dkQuery
-                                                         ? S->Fetched
-                                                         : S->Statement->RowCount())),
-               OCI_SUCCESS;
-      case 10:
-        return Put<ub2>(attributep, FunctionCode(*S->Statement)), OCI_SUCCESS;
-      case 182: // 1 prepared, 2 executed, 3 rows exhausted
-        return Put<ub4>(attributep, !S->Executed ? 1 : S->Exhausted ? 3 : 2), OCI_SUCCESS;
-      case 463: // implicit results of the last execute
-        return Put<ub4>(attributep, static_cast<ub4>(S->Statement->ImplicitResults().size())),
-               OCI_SUCCESS;
-      case 19: { // the last row changed, into the caller's ROWID descriptor
-        TRowidDesc* D = As<TRowidDesc>(attributep, DescRowid);
-        if (!D)
-          return OCI_INVALID_HANDLE;
-        D->Bytes = S->Statement->LastRowid();
-        return D->Bytes.empty() ? OCI_NO_DATA : OCI_SUCCESS;
+    sword R = NotServed;
+    if (const TOCIAttribute* A = FindOCIAttribute(trghndltyp, attrtype)) {
+      const TAttrOut Out{attributep, sizep, A->Type};
+      switch (trghndltyp) {
+      case OCI_HTYPE_ENV:
+        R = EnvAttr(attrtype, Out);
+        break;
+      case OCI_HTYPE_STMT:
+        R = StmtAttr(*static_cast<TStmt*>(H), attrtype, Out);
+        break;
+      case OCI_HTYPE_DESCRIBE:
+        R = DescribeAttr(*static_cast<TDescribe*>(H), attrtype, Out);
+        break;
+      case OCI_DTYPE_PARAM:
+        R = ParamAttr(*static_cast<TParam*>(H), attrtype, Out);
+        break;
       }
-      case 128:
-      case 129:
-        return Put<ub2>(attributep, static_cast<ub2>(S->Statement->ErrorPosition())), OCI_SUCCESS;
-      case 18:
-        return Put<ub4>(attributep, static_cast<ub4>(S->Statement->Columns().size())), OCI_SUCCESS;
-      case 11:
-        return Put<ub4>(attributep, S->PrefetchRows), OCI_SUCCESS;
-      }
-      break;
     }
-    case OCI_HTYPE_DESCRIBE:
-      if (attrtype == 124) { // the described object, owned by the handle
-        auto* D = static_cast<TDescribe*>(H);
-        if (!D->Param)
-          RaiseDirect(24338, SDirectNotExecuted, {});
-        return Put<void*>(attributep, D->Param.get()), OCI_SUCCESS;
-      }
-      break;
-    case DescParam: {
-      auto* P = static_cast<TParam*>(H);
-      const TDirectColumn& C = P->Column;
-      if (P->ObjectKind || P->IsList) {
-        switch (attrtype) {
-        case 123:
-          return Put<ub1>(attributep, P->ObjectKind), OCI_SUCCESS;
-        case 102: // the column count of a table, or of a list
-          return Put<ub2>(attributep, static_cast<ub2>(P->Columns.size())), OCI_SUCCESS;
-        case 103:
-          if (P->List)
-            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
-          break;
-        case 111: // a synonym's database link
-          Put<const void*>(attributep, P->Link.c_str());
-          if (sizep)
-            *sizep = static_cast<ub4>(P->Link.size());
-          return OCI_SUCCESS;
-        case 121: // entries of a list
-          return Put<ub2>(attributep, static_cast<ub2>(P->Entries.empty() ? P->Columns.size()
-                                                                          : P->Entries.size())),
-                 OCI_SUCCESS;
-        case 128:
-          if (P->IsList)
-            return Put<ub2>(attributep, P->ListType ? P->ListType : 1), OCI_SUCCESS;
-          break;
-        case 108: // the arguments of a procedure or function
-        case 109: // the subprograms of a package
-          if (P->List &&
-              (attrtype == 108 ? P->ObjectKind == 3 || P->ObjectKind == 4 : P->ObjectKind == 5))
-            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
-          break;
-        case 216: // object types, their attributes and elements
-          if (P->ObjectKind >= 6 && P->ObjectKind <= 8)
-            return Put<ub2>(attributep, P->TypeCode), OCI_SUCCESS;
-          break;
-        case 279:
-        case 217:
-        case 234:
-        case 228:
-          if (P->ObjectKind != 6)
-            break;
-          if (attrtype == 279)
-            return Put<ub1>(attributep, P->IsFinal), OCI_SUCCESS;
-          if (attrtype == 217)
-            return Put<ub2>(attributep, P->CollTypeCode), OCI_SUCCESS;
-          if (attrtype == 234)
-            return Put<ub4>(attributep, P->ElementLimit), OCI_SUCCESS;
-          return Put<ub2>(
-                     attributep,
-                     static_cast<ub2>(P->CollTypeCode || !P->List ? 0 : P->List->Entries.size())),
-                 OCI_SUCCESS;
-        case 229: // the attributes, or the element of a collection
-        case 227:
-          if (P->ObjectKind == 6 && P->List && (attrtype == 227) == (P->CollTypeCode != 0))
-            return Put<void*>(attributep, P->List.get()), OCI_SUCCESS;
-          break;
-        case 259: // the supertype's schema and name, empty for none
-        case 260: {
-          if (P->ObjectKind != 6)
-            break;
-          const std::string& T = attrtype == 259 ? P->SuperSchema : P->SuperName;
-          Put<const void*>(attributep, T.c_str());
-          if (sizep)
-            *sizep = static_cast<ub4>(T.size());
-          return OCI_SUCCESS;
-        }
-        case 213:
-          return Put<ub4>(attributep, P->IoMode), OCI_SUCCESS;
-        case 212:
-          return Put<ub1>(attributep, P->HasDefault ? 1 : 0), OCI_SUCCESS;
-        case 5: // an argument's precision and scale are one byte each
-          if (P->ObjectKind == 10 || P->ObjectKind == 7 || P->ObjectKind == 8)
-            return Put<ub1>(attributep, static_cast<ub1>(C.Precision)), OCI_SUCCESS;
-          break;
-        }
-      }
-      switch (attrtype) {
-      case 4: // name: pointer to the text, which the descriptor keeps
-        Put<const void*>(attributep, C.Name.data());
-        if (sizep)
-          *sizep = static_cast<ub4>(C.Name.size());
-        return OCI_SUCCESS;
-      case 2:
-        return Put<ub2>(attributep, C.Type), OCI_SUCCESS;
-      case 1:
-        return Put<ub2>(attributep, static_cast<ub2>(C.BufferSize)), OCI_SUCCESS;
-      case 32:
-        return Put<ub1>(attributep, C.CsForm), OCI_SUCCESS;
-      case 286:
-        return Put<ub2>(attributep, static_cast<ub2>(C.MaxChars)), OCI_SUCCESS;
-      case 7:
-        return Put<ub1>(attributep, C.Nullable ? 1 : 0), OCI_SUCCESS;
-      case 5:
-        return Put<sb2>(attributep, C.Precision), OCI_SUCCESS;
-      case 6:
-        return Put<sb1>(attributep, C.Scale), OCI_SUCCESS;
-      case 31:
-        return Put<ub2>(attributep, C.Charset), OCI_SUCCESS;
-      case 8: // type and schema names of an object column
-      case 9: {
-        const std::string& N = attrtype == 8 ? C.TypeName : C.SchemaName;
-        Put<const void*>(attributep, N.data());
-        if (sizep)
-          *sizep = static_cast<ub4>(N.size());
-        return OCI_SUCCESS;
-      }
-      case 16: // fractional-second precision of a datetime
-        return Put<ub1>(attributep, static_cast<ub1>(C.Scale)), OCI_SUCCESS;
-      }
-      break;
-    }
-    }
-    RaiseDirect(24315, SDirectApiBadAttribute, {attrtype, trghndltyp});
+    if (R == NotServed)
+      RaiseDirect(SDirectApiBadAttribute, {attrtype, trghndltyp});
+    return R;
   });
+}
+
+// The caller's value of an attribute set, read in the attribute's form.
+struct TAttrIn {
+  void* Src;
+  ub4 Size; // of a text, in bytes
+  TOCIAttrType Type;
+  bool Utf16; // the handle's environment is a UTF-16 one
+
+  ub4 Int() const {
+    RENOVO_ASSERT(Type == atUb1 || Type == atUb2 || Type == atUb4);
+    return ReadUb4(Src, Type == atUb1 ? 1 : Type == atUb2 ? 2 : 4);
+  }
+  std::string Text() const {
+    return CallerText(Utf16, static_cast<OraText*>(Src), static_cast<sb4>(Size));
+  }
+};
+
+sword SetSvcAttr(TSvc& S, ub4 Attr, const TAttrIn& In) {
+  switch (Attr) {
+  case OCI_ATTR_SERVER:
+    return (S.Server = As<TServer>(In.Src, OCI_HTYPE_SERVER)) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+  case OCI_ATTR_SESSION:
+    return (S.Session = As<TSession>(In.Src, OCI_HTYPE_SESSION)) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+  case DIRECT_ATTR_CONNECT_TIMEOUT:
+    S.ConnectTimeout = In.Int();
+    return OCI_SUCCESS;
+  case DIRECT_ATTR_IP_VERSION:
+    S.IPVersion = In.Int();
+    return OCI_SUCCESS;
+  case OCI_ATTR_CHARSET:
+    S.Charset = In.Text();
+    return OCI_SUCCESS;
+  case OCI_ATTR_CHARSET_ID:
+    S.Csid = static_cast<ub2>(In.Int());
+    return OCI_SUCCESS;
+  case OCI_ATTR_TRANS: // a transaction handle is taken off (nil) or refused
+    if (In.Src)
+      RaiseDirect(SDirectApiUnsupported, {u"distributed transactions"});
+    return OCI_SUCCESS;
+  }
+  return NotServed;
+}
+
+sword SetStmtAttr(TStmt& S, ub4 Attr, const TAttrIn& In) {
+  // The prefetched rows ride along with the execute of a query; the memory
+  // limit has no Direct counterpart.
+  switch (Attr) {
+  case OCI_ATTR_PREFETCH_ROWS:
+    S.PrefetchRows = In.Int();
+    return OCI_SUCCESS;
+  case OCI_ATTR_PREFETCH_MEMORY:
+    return OCI_SUCCESS;
+  }
+  return NotServed;
+}
+
+// The character set id and form of the caller's text (id 0: the
+// environment's). The size limits are the buffer's own, and LOB prefetch has
+// no Direct counterpart: lengths come with the rows.
+sword SetBindOrDefineAttr(ub2& Csid, ub1& CsForm, ub4 Attr, const TAttrIn& In) {
+  switch (Attr) {
+  case OCI_ATTR_CHARSET_ID: {
+    const auto Id = static_cast<ub2>(In.Int());
+    if (Id != 0)
+      SessionToCaller({}, false, Id); // an unknown set is refused here
+    Csid = Id;
+    return OCI_SUCCESS;
+  }
+  case OCI_ATTR_CHARSET_FORM:
+    CsForm = static_cast<ub1>(In.Int());
+    return OCI_SUCCESS;
+  case OCI_ATTR_MAXDATA_SIZE:
+  case OCI_ATTR_MAXCHAR_SIZE:
+  case OCI_ATTR_LOBPREFETCH_SIZE:
+  case OCI_ATTR_LOBPREFETCH_LENGTH:
+    return OCI_SUCCESS;
+  }
+  return NotServed;
 }
 
 sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size,
@@ -359,100 +495,45 @@ sword RENOVO_OCI_CALL AttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep,
   if (!H || H->Tag != HandleTag || H->Kind != trghndltyp)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    switch (trghndltyp) {
-    case OCI_HTYPE_SVCCTX: {
-      auto* S = static_cast<TSvc*>(H);
-      switch (attrtype) {
-      case 6:
-        if (!(S->Server = As<TServer>(attributep, OCI_HTYPE_SERVER)))
-          return OCI_INVALID_HANDLE;
-        return OCI_SUCCESS;
-      case 7:
-        if (!(S->Session = As<TSession>(attributep, OCI_HTYPE_SESSION)))
-          return OCI_INVALID_HANDLE;
-        return OCI_SUCCESS;
-      case 10001:
-        S->ConnectTimeout = ReadUb4(attributep, 4);
-        return OCI_SUCCESS;
-      case 10002:
-        S->IPVersion = ReadUb4(attributep, 4);
-        return OCI_SUCCESS;
-      case 20:
-        S->Charset =
-            CallerText(S->Utf16, static_cast<OraText*>(attributep), static_cast<sb4>(size));
-        return OCI_SUCCESS;
-      case 31:
-        S->Csid = static_cast<ub2>(ReadUb4(attributep, 2));
-        return OCI_SUCCESS;
-      case 8: // a transaction handle is taken off (nil) or refused
-        if (attributep)
-          RaiseDirect(3001, SDirectApiUnsupported, {u"distributed transactions"});
-        return OCI_SUCCESS;
-      }
-      break;
-    }
-    case OCI_HTYPE_DESCRIBE:
-      if (attrtype == 250) {
-        static_cast<TDescribe*>(H)->Public = ReadUb4(attributep, size ? size : 1) != 0;
-        return OCI_SUCCESS;
-      }
-      break;
-    case OCI_HTYPE_SESSION: {
-      auto* S = static_cast<TSession*>(H);
-      if (attrtype == 22 || attrtype == 23) {
-        (attrtype == 22 ? S->User : S->Password) =
-            CallerText(S->Utf16, static_cast<OraText*>(attributep), static_cast<sb4>(size));
-        return OCI_SUCCESS;
-      }
-      break;
-    }
-    case OCI_HTYPE_STMT: {
-      auto* S = static_cast<TStmt*>(H);
-      // Prefetch rows (11) and memory (13): the rows ride along with the
-      // execute of a query; the memory limit has no Direct counterpart.
-      if (attrtype == 11) {
-        S->PrefetchRows = ReadUb4(attributep, 4);
-        return OCI_SUCCESS;
-      }
-      if (attrtype == 13)
-        return OCI_SUCCESS;
-      break;
-    }
-    case OCI_HTYPE_DEFINE:
-    case OCI_HTYPE_BIND: {
-      // Character set id (31) and form (32) of the caller's text; 0 is the
-      // environment's default. LOB prefetch (439, 440) has no Direct
-      // counterpart: lengths come with the rows. The size limits (33, 163)
-      // are the buffer's own.
-      const bool Bind = trghndltyp == OCI_HTYPE_BIND;
-      ub2& Csid = Bind ? static_cast<TBind*>(H)->Csid : static_cast<TDefine*>(H)->Csid;
-      ub1& CsForm = Bind ? static_cast<TBind*>(H)->CsForm : static_cast<TDefine*>(H)->CsForm;
-      switch (attrtype) {
-      case 31: {
-        const auto Id = static_cast<ub2>(ReadUb4(attributep, 2));
-        if (Id != 0)
-          SessionToCaller({}, false, Id); // an unknown set is refused here
-        Csid = Id;
-        return OCI_SUCCESS;
-      }
-      case 32:
-        CsForm = static_cast<ub1>(ReadUb4(attributep, 1));
-        return OCI_SUCCESS;
-      case 33:
-      case 163:
-        if (Bind)
-          return OCI_SUCCESS;
+    sword R = NotServed;
+    if (const TOCIAttribute* A = FindOCIAttribute(trghndltyp, attrtype)) {
+      const TAttrIn In{attributep, size, A->Type, H->Utf16};
+      switch (trghndltyp) {
+      case OCI_HTYPE_SVCCTX:
+        R = SetSvcAttr(*static_cast<TSvc*>(H), attrtype, In);
         break;
-      case 439:
-      case 440:
-        if (!Bind)
-          return OCI_SUCCESS;
+      case OCI_HTYPE_DESCRIBE:
+        // The flag may come in a wider integer with its size.
+        if (attrtype == OCI_ATTR_DESC_PUBLIC) {
+          static_cast<TDescribe*>(H)->Public = ReadUb4(attributep, size ? size : 1) != 0;
+          R = OCI_SUCCESS;
+        }
+        break;
+      case OCI_HTYPE_SESSION:
+        if (attrtype == OCI_ATTR_USERNAME || attrtype == OCI_ATTR_PASSWORD) {
+          auto* S = static_cast<TSession*>(H);
+          (attrtype == OCI_ATTR_USERNAME ? S->User : S->Password) = In.Text();
+          R = OCI_SUCCESS;
+        }
+        break;
+      case OCI_HTYPE_STMT:
+        R = SetStmtAttr(*static_cast<TStmt*>(H), attrtype, In);
+        break;
+      case OCI_HTYPE_BIND: {
+        auto* B = static_cast<TBind*>(H);
+        R = SetBindOrDefineAttr(B->Csid, B->CsForm, attrtype, In);
         break;
       }
-      break;
+      case OCI_HTYPE_DEFINE: {
+        auto* D = static_cast<TDefine*>(H);
+        R = SetBindOrDefineAttr(D->Csid, D->CsForm, attrtype, In);
+        break;
+      }
+      }
     }
-    }
-    RaiseDirect(24315, SDirectApiBadAttribute, {attrtype, trghndltyp});
+    if (R == NotServed)
+      RaiseDirect(SDirectApiBadAttribute, {attrtype, trghndltyp});
+    return R;
   });
 }
 
@@ -494,10 +575,10 @@ TDirectConnectOptions ConnectOptions(const TSvc& S, ub4 Mode) {
   TDirectConnectOptions O;
   O.ConnectTimeout = static_cast<int>(S.ConnectTimeout);
   O.IPVersion = static_cast<TIPVersion>(S.IPVersion);
-  if (Mode & 2)
-    O.AuthMode |= 0x20; // SYSDBA
-  if (Mode & 4)
-    O.AuthMode |= 0x40; // SYSOPER
+  if (Mode & OCI_SYSDBA)
+    O.AuthMode |= 0x20; // the logon's SYSDBA bit
+  if (Mode & OCI_SYSOPER)
+    O.AuthMode |= 0x40; // the logon's SYSOPER bit
   return O;
 }
 
@@ -509,9 +590,9 @@ sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!S->Server || !S->Server->Attached)
-      RaiseDirect(3114, SDirectNotConnected, {});
-    if (credt != 1)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"external credentials"});
+      RaiseDirect(SDirectNotConnected, {});
+    if (credt != OCI_CRED_RDBMS)
+      RaiseDirect(SDirectApiUnsupported, {u"external credentials"});
     S->Server->Conn->Connect(S->Server->Address, U->User, U->Password, ConnectOptions(*S, mode));
     S->Session = U;
     return OCI_SUCCESS;
@@ -534,7 +615,6 @@ sword RENOVO_OCI_CALL SessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession*,
 sword RENOVO_OCI_CALL PasswordChange(OCISvcCtx* svchp, OCIError* errhp, const OraText* user_name,
                                      ub4 usernm_len, const OraText* opasswd, ub4 opasswd_len,
                                      const OraText* npasswd, ub4 npasswd_len, ub4 mode) {
-  constexpr ub4 ModeLogon = 8;
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
   if (!S)
     return OCI_INVALID_HANDLE;
@@ -547,16 +627,16 @@ sword RENOVO_OCI_CALL PasswordChange(OCISvcCtx* svchp, OCIError* errhp, const Or
     if (User.empty() || !std::all_of(User.begin(), User.end(), [](char C) {
           return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#';
         }))
-      RaiseDirect(1935, SDirectApiBadUser, {});
+      RaiseDirect(SDirectApiBadUser, {});
     for (const std::string* P : {&Old, &New})
       if (P->empty() || P->find_first_of("\"\r\n", 0, 3) != std::string::npos)
-        RaiseDirect(988, SDirectApiBadPassword, {});
+        RaiseDirect(SDirectApiBadPassword, {});
     if (!S->Server || !S->Server->Attached)
-      RaiseDirect(3114, SDirectNotConnected, {});
+      RaiseDirect(SDirectNotConnected, {});
     TDirectConnection& Conn = *S->Server->Conn;
-    const bool Logon = (mode & ModeLogon) != 0 && !Conn.Connected();
+    const bool Logon = (mode & OCI_AUTH) != 0 && !Conn.Connected();
     if (Logon)
-      Conn.Connect(S->Server->Address, User, Old, ConnectOptions(*S, mode & ~ModeLogon));
+      Conn.Connect(S->Server->Address, User, Old, ConnectOptions(*S, mode & ~OCI_AUTH));
     auto Drop = ScopeExit([&] {
       if (Logon)
         Conn.Disconnect();
@@ -582,7 +662,7 @@ sword RENOVO_OCI_CALL ServerVersion(void* hndlp, OCIError* errhp, OraText* bufp,
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!Srv || !Srv->Conn->Connected())
-      RaiseDirect(3114, SDirectNotConnected, {});
+      RaiseDirect(SDirectNotConnected, {});
     // The protocol banner names the platform, not the release; the text is
     // composed from the version the server reported at logon.
     const std::string V = Srv->Conn->VersionText();
@@ -657,7 +737,7 @@ std::string ReadPiece(TDirectConnection& C, TLocator& L, size_t Room, ub2 Csid) 
   const bool Clob = L.Lob.IsClob(), Utf16 = L.Lob.IsUtf16();
   const uint64_t Want = std::min<uint64_t>(L.Left, Room / (Clob ? CallerBytesPerUnit(Csid) : 1));
   if (Want == 0 && L.Left > 0)
-    RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
+    RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
   std::string Data;
   uint64_t Got = Want == 0 ? 0 : C.LobRead(L.Lob, L.NextOffset, Want, Data);
   if (Utf16 && Got > 1 && Got < L.Left) {
@@ -733,8 +813,9 @@ uint64_t WritePiece(TDirectConnection& C, TLocator& L, const void* Buf, size_t L
   return N;
 }
 
-// Writes in one piece (piece 0), in pieces over several calls (1 first, 2
-// next, 3 last; 99 asks for the next), or with the pieces from a callback.
+// Writes in one piece (OCI_ONE_PIECE), in pieces over several calls
+// (OCI_FIRST_PIECE, OCI_NEXT_PIECE, OCI_LAST_PIECE; OCI_NEED_DATA asks for
+// the next), or with the pieces from a callback.
 // The amount reported is the units written.
 sword RENOVO_OCI_CALL LobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
                                ub4 offset, void* bufp, ub4 buflen, ub1 piece, void* ctxp,
@@ -743,7 +824,7 @@ sword RENOVO_OCI_CALL LobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator*
     return OCI_INVALID_HANDLE;
   return OnLob(svchp, errhp, locp, [&](TDirectConnection& C, TLocator& L) -> sword {
     if (piece > OCI_LAST_PIECE)
-      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(buflen)});
+      RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(buflen)});
     if (piece == OCI_ONE_PIECE || piece == OCI_FIRST_PIECE) {
       L.WriteOffset = offset == 0 ? 1 : offset;
       L.Written = 0;
@@ -781,7 +862,7 @@ sword RENOVO_OCI_CALL LobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
   });
 }
 
-// A session-long temporary LOB (type 1 BLOB, 2 CLOB) in the locator.
+// A session-long temporary LOB (OCI_TEMP_BLOB or OCI_TEMP_CLOB) in the locator.
 sword RENOVO_OCI_CALL LobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp,
                                          ub2, ub1 csfrm, ub1 lobtype, oraboolean, OCIDuration) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -789,11 +870,14 @@ sword RENOVO_OCI_CALL LobCreateTemporary(OCISvcCtx* svchp, OCIError* errhp, OCIL
   if (!S || !L)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    if (lobtype != 1 && lobtype != 2)
-      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(lobtype)});
-    L->Lob = Connected(S).LobCreateTemporary(lobtype == 1 ? owBlob : owClob, lobtype == 1 ? 0
-                                                                             : csfrm == 2 ? 2
-                                                                                          : 1);
+    if (lobtype != OCI_TEMP_BLOB && lobtype != OCI_TEMP_CLOB)
+      RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(lobtype)});
+    const bool Blob = lobtype == OCI_TEMP_BLOB;
+    // A BLOB has no character set form (0).
+    L->Lob = Connected(S).LobCreateTemporary(Blob ? owBlob : owClob, Blob ? 0
+                                                                     : csfrm == SQLCS_NCHAR
+                                                                         ? SQLCS_NCHAR
+                                                                         : SQLCS_IMPLICIT);
     L->Initialized = true;
     L->Polling = false;
     return OCI_SUCCESS;

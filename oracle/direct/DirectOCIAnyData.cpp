@@ -19,16 +19,6 @@ namespace {
 constexpr ub4 KindAnyData = 0x10802; // not a handle or descriptor type
 constexpr sb2 IndNull = -1;
 
-// Type codes of the content.
-enum : ub2 {
-  TcNone = 0,
-  TcObject = 108,
-  TcRef = 110,
-  TcNamedColl = 122,
-  TcVarray = 247,
-  TcTable = 248,
-};
-
 // How a type code's value is held.
 enum class THeld : uint8_t { None, Bytes, String, Lob, DateTime, Interval, Instance };
 
@@ -40,45 +30,45 @@ struct TKind {
 
 TKind KindOf(ub2 TypeCode) {
   switch (TypeCode) {
-  case 2: // NUMBER and the other number kinds of the object interface
-  case 3:
-  case 4:
-  case 7:
-  case 22:
+  case OCI_TYPECODE_NUMBER: // NUMBER and the other number kinds of the object interface
+  case OCI_TYPECODE_INTEGER:
+  case OCI_TYPECODE_FLOAT:
+  case OCI_TYPECODE_DECIMAL:
+  case OCI_TYPECODE_DOUBLE:
     return {THeld::Bytes, sizeof(OCINumber)};
-  case 12:
+  case OCI_TYPECODE_DATE:
     return {THeld::Bytes, sizeof(OCIDate)};
-  case 100:
+  case OCI_TYPECODE_BFLOAT:
     return {THeld::Bytes, sizeof(float)};
-  case 101:
+  case OCI_TYPECODE_BDOUBLE:
     return {THeld::Bytes, sizeof(double)};
-  case 1: // VARCHAR, VARCHAR2, CHAR, RAW, NCHAR, NVARCHAR2
-  case 9:
-  case 96:
-  case 95:
-  case 286:
-  case 287:
+  case OCI_TYPECODE_VARCHAR: // VARCHAR, VARCHAR2, CHAR, RAW, NCHAR, NVARCHAR2
+  case OCI_TYPECODE_VARCHAR2:
+  case OCI_TYPECODE_CHAR:
+  case OCI_TYPECODE_RAW:
+  case OCI_TYPECODE_NCHAR:
+  case OCI_TYPECODE_NVARCHAR2:
     return {THeld::String};
-  case 112: // CLOB, BLOB, BFILE, NCLOB
-  case 113:
-  case 114:
-  case 288:
+  case OCI_TYPECODE_CLOB: // CLOB, BLOB, BFILE, NCLOB
+  case OCI_TYPECODE_BLOB:
+  case OCI_TYPECODE_BFILE:
+  case OCI_TYPECODE_NCLOB:
     return {THeld::Lob};
-  case 187:
+  case OCI_TYPECODE_TIMESTAMP:
     return {THeld::DateTime, 0, OCI_DTYPE_TIMESTAMP};
-  case 188:
+  case OCI_TYPECODE_TIMESTAMP_TZ:
     return {THeld::DateTime, 0, OCI_DTYPE_TIMESTAMP_TZ};
-  case 232:
+  case OCI_TYPECODE_TIMESTAMP_LTZ:
     return {THeld::DateTime, 0, OCI_DTYPE_TIMESTAMP_LTZ};
-  case 189:
+  case OCI_TYPECODE_INTERVAL_YM:
     return {THeld::Interval, 0, OCI_DTYPE_INTERVAL_YM};
-  case 190:
+  case OCI_TYPECODE_INTERVAL_DS:
     return {THeld::Interval, 0, OCI_DTYPE_INTERVAL_DS};
-  case TcObject:
-  case TcRef:
-  case TcNamedColl:
-  case TcVarray:
-  case TcTable:
+  case OCI_TYPECODE_OBJECT:
+  case OCI_TYPECODE_REF:
+  case OCI_TYPECODE_NAMEDCOLLECTION:
+  case OCI_TYPECODE_VARRAY:
+  case OCI_TYPECODE_TABLE:
     return {THeld::Instance};
   default:
     return {};
@@ -87,15 +77,14 @@ TKind KindOf(ub2 TypeCode) {
 
 // A collection's type code is named by the collection kind as well.
 ub2 Normal(ub2 TypeCode) {
-  return TypeCode == TcVarray || TypeCode == TcTable ? ub2(TcNamedColl) : TypeCode;
+  return TypeCode == OCI_TYPECODE_VARRAY || TypeCode == OCI_TYPECODE_TABLE
+             ? ub2(OCI_TYPECODE_NAMEDCOLLECTION)
+             : TypeCode;
 }
-
-// ORA-22626, a type mismatch.
-constexpr int Mismatch = 22626;
 
 // The value of an ANYDATA: owned, freed with it.
 struct TContent {
-  ub2 TypeCode = TcNone;
+  ub2 TypeCode = OCI_TYPECODE_NONE;
   const void* Tdo = nullptr; // kept alive by the instance in Owned
   sb2 Ind = IndNull;
   THeld Held = THeld::None;
@@ -130,7 +119,7 @@ struct TAnyInst : TSessionInst {
 TAnyInst& AnyData(const void* P, int Position) {
   auto* X = static_cast<TAnyInst*>(LiveSessionInst(P, KindAnyData));
   if (!X)
-    RaiseDirect(21560, SDirectApiBadArgument, {Position});
+    RaiseDirect(SDirectApiBadArgument, {Position});
   return *X;
 }
 
@@ -147,7 +136,7 @@ template <class TDesc>
 THandle* CopyDescriptor(const void* Value, ub4 Kind, ub2 Tc) {
   const auto* D = As<TDesc>(Value, Kind);
   if (!D)
-    RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+    RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
   auto Copy = std::make_unique<TDesc>(Kind);
   Copy->Utf16 = D->Utf16;
   AssignValue(*Copy, *D);
@@ -161,22 +150,22 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
                                     const void* Value) {
   const TKind K = KindOf(Tc);
   if (K.Held == THeld::None)
-    RaiseDirect(Mismatch, SDirectApiAnyDataCode, {static_cast<int>(Tc)});
+    RaiseDirect(SDirectApiAnyDataCode, {static_cast<int>(Tc)});
   auto C = std::make_unique<TContent>();
   C->TypeCode = Normal(Tc);
   C->Held = K.Held;
   C->Ind = Ind;
-  if (C->TypeCode == TcObject || C->TypeCode == TcNamedColl) {
+  if (C->TypeCode == OCI_TYPECODE_OBJECT || C->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
     if (TypeDescCode(svc, Tdo) != C->TypeCode)
-      RaiseDirect(Mismatch, SDirectApiAnyDataTdo, {static_cast<int>(C->TypeCode)});
+      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(C->TypeCode)});
     C->Tdo = Tdo;
-  } else if (C->TypeCode == TcRef && Tdo) {
-    if (TypeDescCode(svc, Tdo) != TcObject)
-      RaiseDirect(Mismatch, SDirectApiAnyDataTdo, {static_cast<int>(TcObject)});
+  } else if (C->TypeCode == OCI_TYPECODE_REF && Tdo) {
+    if (TypeDescCode(svc, Tdo) != OCI_TYPECODE_OBJECT)
+      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(OCI_TYPECODE_OBJECT)});
     C->Tdo = Tdo;
   }
   if (!Value && Ind != IndNull)
-    RaiseDirect(21560, SDirectApiBadArgument, {7});
+    RaiseDirect(SDirectApiBadArgument, {7});
   if (K.Held == THeld::Bytes) {
     C->Bytes.assign(K.Size, 0);
     if (Value)
@@ -189,7 +178,7 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
   case THeld::String: {
     const auto* S = As<TOCIString>(Value, KindString);
     if (!S)
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+      RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     auto* Copy = new TOCIString();
     C->Owned = Copy;
     Copy->Text = S->Text;
@@ -197,10 +186,10 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
   }
   case THeld::Lob: {
     const TLocator* L = AsLocator(Value);
-    const bool File = Tc == 114;
+    const bool File = Tc == OCI_TYPECODE_BFILE;
     if (!L || (L->Initialized && L->Lob.IsFile() != File) ||
-        (L->Initialized && !File && L->Lob.IsClob() != (Tc != 113)))
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+        (L->Initialized && !File && L->Lob.IsClob() != (Tc != OCI_TYPECODE_BLOB)))
+      RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     auto Copy = std::make_unique<TLocator>(*L);
     KeepAsInstancePart(Copy.get());
     C->Owned = Copy.release();
@@ -215,7 +204,7 @@ std::unique_ptr<TContent> CopyValue(const OCISvcCtx* svc, ub2 Tc, const void* Td
   default: // an instance: a deep copy, so the caller's stays its own
     C->Owned = CopyInstanceOf(C->TypeCode, C->Tdo, Value);
     if (!C->Owned)
-      RaiseDirect(Mismatch, SDirectApiAnyDataValue, {static_cast<int>(Tc)});
+      RaiseDirect(SDirectApiAnyDataValue, {static_cast<int>(Tc)});
     if (sb2* I = InstanceIndicator(C->Owned))
       *I = Ind;
     break;
@@ -231,7 +220,7 @@ sword RENOVO_OCI_CALL AnyDataConvert(OCISvcCtx* svchp, OCIError* errhp, OCITypeC
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!sdata)
-      RaiseDirect(21560, SDirectApiBadArgument, {9});
+      RaiseDirect(SDirectApiBadArgument, {9});
     sb2 Ind = 0;
     if (ind)
       std::memcpy(&Ind, ind, sizeof Ind);
@@ -253,13 +242,13 @@ sword RENOVO_OCI_CALL AnyDataAccess(OCISvcCtx* svchp, OCIError* errhp, OCIAnyDat
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     const TContent& C = *AnyData(sdata, 3).Content;
-    if (C.TypeCode == TcNone)
-      RaiseDirect(Mismatch, SDirectApiAnyDataEmpty, {});
+    if (C.TypeCode == OCI_TYPECODE_NONE)
+      RaiseDirect(SDirectApiAnyDataEmpty, {});
     if (Normal(tc) != C.TypeCode)
-      RaiseDirect(Mismatch, SDirectApiAnyDataAsked,
-                  {static_cast<int>(tc), static_cast<int>(C.TypeCode)});
-    if ((C.TypeCode == TcObject || C.TypeCode == TcNamedColl) && type != C.Tdo)
-      RaiseDirect(Mismatch, SDirectApiAnyDataTdo, {static_cast<int>(C.TypeCode)});
+      RaiseDirect(SDirectApiAnyDataAsked, {static_cast<int>(tc), static_cast<int>(C.TypeCode)});
+    if ((C.TypeCode == OCI_TYPECODE_OBJECT || C.TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) &&
+        type != C.Tdo)
+      RaiseDirect(SDirectApiAnyDataTdo, {static_cast<int>(C.TypeCode)});
     if (ind) {
       const sb2 I = C.Indicator();
       std::memcpy(ind, &I, sizeof I);
@@ -283,7 +272,7 @@ sword RENOVO_OCI_CALL AnyDataGetType(OCISvcCtx* svchp, OCIError* errhp, OCIAnyDa
   return Guard(errhp, [&](TErr*) -> sword {
     const TContent& C = *AnyData(sdata, 3).Content;
     if (!tc)
-      RaiseDirect(21560, SDirectApiBadArgument, {4});
+      RaiseDirect(SDirectApiBadArgument, {4});
     *tc = C.TypeCode;
     if (type)
       *type = const_cast<OCIType*>(C.Tdo);

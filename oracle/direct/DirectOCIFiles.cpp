@@ -13,7 +13,6 @@
 namespace renovo {
 namespace {
 
-constexpr ub1 FileReadOnly = 1; // the only open mode a BFILE has
 constexpr ub2 Utf8Charset = 873;
 // The names sit after the fixed part of the locator, each a 16-bit
 // big-endian byte length and the UTF-8 text.
@@ -41,11 +40,11 @@ void AppendName(std::string& Loc, const std::string& Name) {
 // for its lengths is refused.
 std::string ReadName(const std::string& Loc, size_t& Pos) {
   if (Pos + 2 > Loc.size())
-    RaiseDirect(22275, SDirectApiNotAFile, {});
+    RaiseDirect(SDirectApiNotAFile, {});
   const size_t N =
       static_cast<size_t>(static_cast<uint8_t>(Loc[Pos])) << 8 | static_cast<uint8_t>(Loc[Pos + 1]);
   if (Pos + 2 + N > Loc.size())
-    RaiseDirect(22275, SDirectApiNotAFile, {});
+    RaiseDirect(SDirectApiNotAFile, {});
   std::string Name = Loc.substr(Pos + 2, N);
   Pos += 2 + N;
   return Name;
@@ -53,7 +52,7 @@ std::string ReadName(const std::string& Loc, size_t& Pos) {
 
 TLocator* FileLocator(const void* P) {
   TLocator* L = AsLocator(P);
-  return L && (L->Kind == DescFile || L->Lob.IsFile()) ? L : nullptr;
+  return L && (L->Kind == OCI_DTYPE_FILE || L->Lob.IsFile()) ? L : nullptr;
 }
 
 // The name into the caller's buffer of *Len bytes; *Len becomes the bytes
@@ -63,7 +62,7 @@ void PutName(bool Utf16, const std::string& Utf8, OraText* Buf, ub2* Len) {
     return;
   const std::string T = ToCallerText(Utf16, Utf8);
   if (T.size() > *Len)
-    RaiseDirect(22298, SDirectApiFileName, {});
+    RaiseDirect(SDirectApiFileName, {});
   if (!T.empty())
     std::memcpy(Buf, T.data(), T.size());
   *Len = static_cast<ub2>(T.size());
@@ -80,7 +79,7 @@ sword RENOVO_OCI_CALL LobFileSetName(OCIEnv* envhp, OCIError* errhp, OCILobLocat
     const std::string Dir = CallerText(Env->Utf16, dir_alias, dir_alias ? d_length : 0);
     const std::string File = CallerText(Env->Utf16, filename, filename ? f_length : 0);
     if (Dir.size() > MaxDirAlias || File.size() > MaxFileName)
-      RaiseDirect(22298, SDirectApiFileName, {});
+      RaiseDirect(SDirectApiFileName, {});
     // A locator the server made keeps its fixed part; only the names change.
     std::string Loc = L->Initialized && L->Lob.Locator.size() >= FileNamesAt
                           ? L->Lob.Locator.substr(0, FileNamesAt)
@@ -105,7 +104,7 @@ sword RENOVO_OCI_CALL LobFileGetName(OCIEnv* envhp, OCIError* errhp, const OCILo
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!L->Initialized)
-      RaiseDirect(22275, SDirectApiNotAFile, {});
+      RaiseDirect(SDirectApiNotAFile, {});
     size_t Pos = FileNamesAt;
     const std::string Dir = ReadName(L->Lob.Locator, Pos);
     const std::string File = ReadName(L->Lob.Locator, Pos);
@@ -148,8 +147,8 @@ sword RENOVO_OCI_CALL LobFileIsOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLoc
 sword RENOVO_OCI_CALL LobFileOpen(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* filep,
                                   ub1 mode) {
   return OnFile(svchp, errhp, filep, [&](TDirectConnection& C, TDirectLob& F) {
-    if (mode != FileReadOnly)
-      RaiseDirect(24801, SDirectApiFileMode, {static_cast<unsigned>(mode)});
+    if (mode != OCI_FILE_READONLY)
+      RaiseDirect(SDirectApiFileMode, {static_cast<unsigned>(mode)});
     C.LobFileOpen(F);
     return OCI_SUCCESS;
   });
@@ -167,18 +166,18 @@ sword RENOVO_OCI_CALL LobFileClose(OCISvcCtx* svchp, OCIError* errhp, OCILobLoca
 // too small is refused and *outbflp tells the bytes needed.
 sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* outbflp,
                                   OCIError* errhp) {
-  TRowidDesc* D = As<TRowidDesc>(rowidDesc, DescRowid);
+  TRowidDesc* D = As<TRowidDesc>(rowidDesc, OCI_DTYPE_ROWID);
   if (!D || !outbflp || (!outbfp && *outbflp > 0))
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     const std::string Text = DirectRowidText(D->Bytes);
     if (Text.empty())
-      RaiseDirect(1410, SDirectApiNoRowid, {});
+      RaiseDirect(SDirectApiNoRowid, {});
     const std::string Out = ToCallerText(D->Utf16, Text);
     if (Out.size() > *outbflp) {
       const unsigned Room = *outbflp;
       *outbflp = static_cast<ub2>(Out.size());
-      RaiseDirect(1877, SDirectApiTextBuffer, {static_cast<unsigned>(Out.size()), Room});
+      RaiseDirect(SDirectApiTextBuffer, {static_cast<unsigned>(Out.size()), Room});
     }
     std::memcpy(outbfp, Out.data(), Out.size());
     *outbflp = static_cast<ub2>(Out.size());
@@ -187,8 +186,6 @@ sword RENOVO_OCI_CALL RowidToChar(OCIRowid* rowidDesc, OraText* outbfp, ub2* out
 }
 
 // --- XMLType documents ----------------------------------------------------
-
-constexpr ub1 XmlFromString = 1, XmlFromClob = 2;
 
 // The XMLType instance, kept by the session until that ends.
 TXmlInst* KeepForSession(TSession* Session, bool Utf16, std::unique_ptr<TXmlInst> X) {
@@ -222,31 +219,32 @@ sword RENOVO_OCI_CALL XMLTypeCreateFromSrc(OCISvcCtx* svchp, OCIError* errhp, OC
     auto X = std::make_unique<TXmlInst>();
     if (ind == -1) {
       X->Ind = -1;
-    } else if (src_type == XmlFromString && As<TOCIString>(src_ptr, KindString)) {
+    } else if (src_type == OCI_XMLTYPE_CREATE_OCISTRING && As<TOCIString>(src_ptr, KindString)) {
       const auto* Str = As<TOCIString>(src_ptr, KindString);
       X->Text = CallerText(S->Utf16, reinterpret_cast<const OraText*>(Str->Text.data()),
                            static_cast<sb4>(Str->Text.size()));
-    } else if (src_type == XmlFromClob && AsLocator(src_ptr) && AsLocator(src_ptr)->Lob.IsClob()) {
+    } else if (src_type == OCI_XMLTYPE_CREATE_CLOB && AsLocator(src_ptr) &&
+               AsLocator(src_ptr)->Lob.IsClob()) {
       TLocator* L = AsLocator(src_ptr);
       std::string Data;
       if (L->Initialized)
         Connected(S).LobRead(L->Lob, 1, 0, Data);
       X->Text = SessionToCaller(Data, L->Lob.IsUtf16(), Utf8Charset);
     } else {
-      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(src_type)});
+      RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(src_type)});
     }
     *retInstance = KeepForSession(*S, std::move(X));
     return OCI_SUCCESS;
   });
 }
 
-// The stream of a document: the descriptor (type 74) and the instance come
+// The stream of a document: the descriptor (OCI_DTYPE_RESERVED_1) and the instance come
 // in either order of the two arguments, the stream also by its address.
 sword RENOVO_OCI_CALL PStreamFromXMLType(OCIError* errhp, void* xmltype, OCIPStream** stream, ub4) {
-  TChangeDesc* D = As<TChangeDesc>(xmltype, DescChangeNotification);
+  TStreamDesc* D = As<TStreamDesc>(xmltype, OCI_DTYPE_RESERVED_1);
   TXmlInst* X = D ? As<TXmlInst>(stream, KindXml) : As<TXmlInst>(xmltype, KindXml);
   if (!D && X && stream)
-    D = As<TChangeDesc>(*stream, DescChangeNotification);
+    D = As<TStreamDesc>(*stream, OCI_DTYPE_RESERVED_1);
   if (!D || !X)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -260,18 +258,18 @@ sword RENOVO_OCI_CALL PStreamFromXMLType(OCIError* errhp, void* xmltype, OCIPStr
 // Up to *len bytes of the document; *len becomes the bytes given, 0 at the
 // end. A UTF-16 document is given in whole code units.
 sword RENOVO_OCI_CALL PStreamRead(OCIError* errhp, OCIPStream* stream, void* bufp, sb8* len, ub4) {
-  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  TStreamDesc* D = As<TStreamDesc>(stream, OCI_DTYPE_RESERVED_1);
   if (!D || !len || *len < 0 || (!bufp && *len > 0))
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!D->StreamOpen)
-      RaiseDirect(24801, SDirectApiLobBuffer, {0u});
+      RaiseDirect(SDirectApiLobBuffer, {0u});
     size_t N = static_cast<size_t>(
         std::min<uint64_t>(static_cast<uint64_t>(*len), D->Stream.size() - D->StreamAt));
     if (D->Utf16)
       N &= ~size_t(1);
     if (N == 0 && D->StreamAt < D->Stream.size())
-      RaiseDirect(24801, SDirectApiLobBuffer, {static_cast<unsigned>(*len)});
+      RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(*len)});
     if (N > 0)
       std::memcpy(bufp, D->Stream.data() + D->StreamAt, N);
     D->StreamAt += N;
@@ -281,7 +279,7 @@ sword RENOVO_OCI_CALL PStreamRead(OCIError* errhp, OCIPStream* stream, void* buf
 }
 
 sword RENOVO_OCI_CALL PStreamClose(OCIError* errhp, OCIPStream* stream) {
-  TChangeDesc* D = As<TChangeDesc>(stream, DescChangeNotification);
+  TStreamDesc* D = As<TStreamDesc>(stream, OCI_DTYPE_RESERVED_1);
   if (!D)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -342,7 +340,7 @@ TSessionInst* LiveSessionInst(const void* P, ub4 Kind) {
 
 TSessionInst* KeepInstance(TSession* Session, bool Utf16, std::unique_ptr<TSessionInst> X) {
   if (!Session)
-    RaiseDirect(3114, SDirectNotConnected, {});
+    RaiseDirect(SDirectNotConnected, {});
   X->Utf16 = Utf16;
   X->Owner = Session;
   Session->Instances.push_back(std::move(X));
@@ -403,7 +401,7 @@ constexpr uint8_t XmlImageVersion = 1;
 constexpr uint32_t XmlLob = 0x01, XmlText = 0x04, XmlSkip4 = 0x100000;
 
 [[noreturn]] void BadXmlImage() {
-  RaiseDirect(3115, SDirectApiBadImage, {u"SYS.XMLTYPE"});
+  RaiseDirect(SDirectApiBadImage, {u"SYS.XMLTYPE"});
 }
 
 } // namespace
@@ -447,7 +445,7 @@ std::string XmlDocument(const std::string& Image, TDirectConnection& Conn) {
   if (Form & XmlText)
     return Image.substr(Pos);
   if (!(Form & XmlLob))
-    RaiseDirect(3115, SDirectApiXmlForm, {static_cast<unsigned>(Form)});
+    RaiseDirect(SDirectApiXmlForm, {static_cast<unsigned>(Form)});
   TDirectLob Lob{Image.substr(Pos), 0, 0};
   if (!Lob.IsClob() || Lob.IsFile())
     BadXmlImage();
@@ -492,17 +490,17 @@ TDirectValue XmlBindValue(void* Instance, const sb2* IndImage) {
 void StoreXmlValue(const TDirectValue& V, TSession* Session, TDirectConnection& Conn,
                    void** Instance, void** IndImage) {
   if (!Instance)
-    RaiseDirect(21560, SDirectApiBadArgument, {4});
+    RaiseDirect(SDirectApiBadArgument, {4});
   TXmlInst* X = nullptr;
   if (*Instance && !(X = LiveXml(*Instance)))
-    RaiseDirect(21560, SDirectApiBadArgument, {4});
+    RaiseDirect(SDirectApiBadArgument, {4});
   // The document is read before the instance changes, so a malformed value
   // leaves it as it was.
   std::string Text = V.Null ? std::string() : XmlDocument(V.Bytes, Conn);
   if (!X) {
     // A statement may outlive the session it last ran on.
     if (!IsLiveSession(Session))
-      RaiseDirect(3114, SDirectNotConnected, {});
+      RaiseDirect(SDirectNotConnected, {});
     X = KeepForSession(Session, Session->Utf16, std::make_unique<TXmlInst>());
     *Instance = X;
   }
@@ -519,9 +517,9 @@ bool IsXmlColumn(const TDirectColumn& C) {
 void CheckXmlColumn(const TDirectColumn& C, const std::shared_ptr<THandle>& Type) {
   const bool Column = IsXmlColumn(C), Desc = IsXmlTypeDesc(Type);
   if (Column && !Desc)
-    RaiseDirect(932, SDirectApiXmlMismatch, {Utf8ToString(ObjectTypeName(Type)), u"SYS.XMLTYPE"});
+    RaiseDirect(SDirectApiXmlMismatch, {Utf8ToString(ObjectTypeName(Type)), u"SYS.XMLTYPE"});
   if (Desc && !Column)
-    RaiseDirect(932, SDirectApiXmlMismatch,
+    RaiseDirect(SDirectApiXmlMismatch,
                 {u"SYS.XMLTYPE", Utf8ToString(C.SchemaName + "." + C.TypeName)});
 }
 

@@ -32,16 +32,6 @@ constexpr size_t IndicatorCell = sizeof(sb2);
 constexpr sb2 IndNull = -1;
 constexpr sb2 IndNotNull = 0;
 
-// Type codes of the call interface.
-enum : ub2 {
-  TcOpaque = 58,
-  TcObject = 108,
-  TcRef = 110,
-  TcNamedColl = 122,
-  TcVarray = 247,
-  TcTable = 248,
-};
-
 // What an image cell holds.
 enum class TCell : uint8_t {
   Bytes,    // the value itself (NUMBER, DATE, binary numbers, small integers)
@@ -59,7 +49,7 @@ struct TTypeDesc;
 
 struct TAttrDesc {
   std::string Name;
-  ub2 TypeCode = 0;
+  ub2 TypeCode = OCI_TYPECODE_NONE;
   ub4 Length = 0;
   ub1 Precision = 0;
   sb1 Scale = 0;
@@ -74,10 +64,10 @@ struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
   std::string Schema, Name;
   std::string Oid;                    // the dictionary's 16 bytes
   std::string SuperSchema, SuperName; // a subtype's supertype; its attributes come first
-  ub2 TypeCode = TcObject;            // or TcNamedColl
+  ub2 TypeCode = OCI_TYPECODE_OBJECT; // or OCI_TYPECODE_NAMEDCOLLECTION
   bool Final = true;
-  ub2 CollCode = 0; // TcVarray or TcTable
-  sb4 MaxSize = 0;  // a VARRAY's limit
+  ub2 CollCode = OCI_TYPECODE_NONE; // OCI_TYPECODE_VARRAY or OCI_TYPECODE_TABLE
+  sb4 MaxSize = 0;                  // a VARRAY's limit
   std::vector<TAttrDesc> Attrs;
   TAttrDesc Element;
   size_t ImageSize = 0, IndSize = IndicatorCell;
@@ -86,10 +76,10 @@ struct TTypeDesc : THandle, std::enable_shared_from_this<TTypeDesc> {
 
 // SYS.XMLTYPE and SYS.ANYDATA, the opaque types.
 bool IsXml(const TTypeDesc& T) {
-  return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "XMLTYPE";
+  return T.TypeCode == OCI_TYPECODE_OPAQUE && T.Schema == "SYS" && T.Name == "XMLTYPE";
 }
 bool IsAnyData(const TTypeDesc& T) {
-  return T.TypeCode == TcOpaque && T.Schema == "SYS" && T.Name == "ANYDATA";
+  return T.TypeCode == OCI_TYPECODE_OPAQUE && T.Schema == "SYS" && T.Name == "ANYDATA";
 }
 
 struct TObjInst : THandle {
@@ -219,33 +209,33 @@ void SetPtr(unsigned char* Cell, const void* P) {
 }
 
 [[noreturn]] void BadArgument(int Position) {
-  RaiseDirect(21560, SDirectApiBadArgument, {Position});
+  RaiseDirect(SDirectApiBadArgument, {Position});
 }
 
 // ---- type descriptions ----
 
 size_t BytesSize(ub2 TypeCode) {
   switch (TypeCode) {
-  case 2:
-  case 3:
-  case 4:
-  case 7:
-  case 22:
+  case OCI_TYPECODE_NUMBER:
+  case OCI_TYPECODE_INTEGER:
+  case OCI_TYPECODE_FLOAT:
+  case OCI_TYPECODE_DECIMAL:
+  case OCI_TYPECODE_DOUBLE:
     return 22; // NUMBER kinds
-  case 12:
+  case OCI_TYPECODE_DATE:
     return 8; // DATE
-  case 100:
+  case OCI_TYPECODE_BFLOAT:
     return 4;
-  case 101:
+  case OCI_TYPECODE_BDOUBLE:
     return 8;
-  case 23:
-  case 27:
+  case OCI_TYPECODE_UNSIGNED8:
+  case OCI_TYPECODE_SIGNED8:
     return 1;
-  case 25:
-  case 28:
+  case OCI_TYPECODE_UNSIGNED16:
+  case OCI_TYPECODE_SIGNED16:
     return 2;
-  case 26:
-  case 29:
+  case OCI_TYPECODE_UNSIGNED32:
+  case OCI_TYPECODE_SIGNED32:
     return 4;
   default:
     return 0;
@@ -255,46 +245,57 @@ size_t BytesSize(ub2 TypeCode) {
 // The type code of a dictionary type name (the scalar kinds); 0 when it is
 // none of them.
 ub2 ScalarTypeCode(const std::string& Name, bool National) {
-  static const std::pair<const char*, ub2> Names[] = {
-      {"VARCHAR2", 9},        {"VARCHAR", 1}, {"CHAR", 96},   {"NVARCHAR2", 287},
-      {"NCHAR", 286},         {"NUMBER", 2},  {"INTEGER", 3}, {"FLOAT", 4},
-      {"DECIMAL", 7},         {"DATE", 12},   {"RAW", 95},    {"BINARY_FLOAT", 100},
-      {"BINARY_DOUBLE", 101}, {"CLOB", 112},  {"NCLOB", 288}, {"BLOB", 113},
-      {"BFILE", 114}};
+  static const std::pair<const char*, ub2> Names[] = {{"VARCHAR2", OCI_TYPECODE_VARCHAR2},
+                                                      {"VARCHAR", OCI_TYPECODE_VARCHAR},
+                                                      {"CHAR", OCI_TYPECODE_CHAR},
+                                                      {"NVARCHAR2", OCI_TYPECODE_NVARCHAR2},
+                                                      {"NCHAR", OCI_TYPECODE_NCHAR},
+                                                      {"NUMBER", OCI_TYPECODE_NUMBER},
+                                                      {"INTEGER", OCI_TYPECODE_INTEGER},
+                                                      {"FLOAT", OCI_TYPECODE_FLOAT},
+                                                      {"DECIMAL", OCI_TYPECODE_DECIMAL},
+                                                      {"DATE", OCI_TYPECODE_DATE},
+                                                      {"RAW", OCI_TYPECODE_RAW},
+                                                      {"BINARY_FLOAT", OCI_TYPECODE_BFLOAT},
+                                                      {"BINARY_DOUBLE", OCI_TYPECODE_BDOUBLE},
+                                                      {"CLOB", OCI_TYPECODE_CLOB},
+                                                      {"NCLOB", OCI_TYPECODE_NCLOB},
+                                                      {"BLOB", OCI_TYPECODE_BLOB},
+                                                      {"BFILE", OCI_TYPECODE_BFILE}};
   for (const auto& N : Names)
     if (Name == N.first)
-      return N.second == 112 && National ? 288 : N.second;
+      return N.second == OCI_TYPECODE_CLOB && National ? OCI_TYPECODE_NCLOB : N.second;
   if (Name.compare(0, 9, "TIMESTAMP") == 0)
-    return Name.find("LOCAL TIME ZONE") != std::string::npos ? 232
-           : Name.find("TIME ZONE") != std::string::npos     ? 188
-                                                             : 187;
+    return Name.find("LOCAL TIME ZONE") != std::string::npos ? OCI_TYPECODE_TIMESTAMP_LTZ
+           : Name.find("TIME ZONE") != std::string::npos     ? OCI_TYPECODE_TIMESTAMP_TZ
+                                                             : OCI_TYPECODE_TIMESTAMP;
   if (Name.compare(0, 13, "INTERVAL YEAR") == 0)
-    return 189;
+    return OCI_TYPECODE_INTERVAL_YM;
   if (Name.compare(0, 12, "INTERVAL DAY") == 0)
-    return 190;
+    return OCI_TYPECODE_INTERVAL_DS;
   return 0;
 }
 
 TCell ScalarCell(ub2 TypeCode) {
   switch (TypeCode) {
-  case 1:
-  case 9:
-  case 95:
-  case 96:
-  case 286:
-  case 287:
+  case OCI_TYPECODE_VARCHAR:
+  case OCI_TYPECODE_VARCHAR2:
+  case OCI_TYPECODE_RAW:
+  case OCI_TYPECODE_CHAR:
+  case OCI_TYPECODE_NCHAR:
+  case OCI_TYPECODE_NVARCHAR2:
     return TCell::String;
-  case 112:
-  case 113:
-  case 114:
-  case 115:
-  case 288:
+  case OCI_TYPECODE_CLOB:
+  case OCI_TYPECODE_BLOB:
+  case OCI_TYPECODE_BFILE:
+  case OCI_TYPECODE_CFILE:
+  case OCI_TYPECODE_NCLOB:
     return TCell::Lob;
-  case 187:
-  case 188:
-  case 189:
-  case 190:
-  case 232:
+  case OCI_TYPECODE_TIMESTAMP:
+  case OCI_TYPECODE_TIMESTAMP_TZ:
+  case OCI_TYPECODE_INTERVAL_YM:
+  case OCI_TYPECODE_INTERVAL_DS:
+  case OCI_TYPECODE_TIMESTAMP_LTZ:
     return TCell::Foreign;
   default:
     return TCell::Bytes;
@@ -335,7 +336,7 @@ private:
       auto T = std::make_shared<TTypeDesc>();
       T->Schema = "SYS";
       T->Name = Name;
-      T->TypeCode = TcOpaque;
+      T->TypeCode = OCI_TYPECODE_OPAQUE;
       if (Name == "XMLTYPE")
         T->Oid = XmlTypeOid();
       return T;
@@ -364,7 +365,7 @@ private:
       // The public synonym, when the schema has no type of that name.
       if (Name == "XMLTYPE" || Name == "ANYDATA")
         return SysOpaque(Name);
-      RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+      RaiseDirect(SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
     }
     auto T = std::make_shared<TTypeDesc>();
     T->Schema = Schema;
@@ -374,16 +375,16 @@ private:
     T->SuperSchema = Head[0][3];
     T->SuperName = Head[0][4];
     if (Head[0][0] == "COLLECTION") {
-      T->TypeCode = TcNamedColl;
+      T->TypeCode = OCI_TYPECODE_NAMEDCOLLECTION;
       const auto Coll = QueryText(FConn,
                                   "SELECT coll_type, upper_bound, elem_type_owner, elem_type_name, "
                                   "length, character_set_name, elem_type_mod, precision, scale "
                                   "FROM all_coll_types WHERE owner = :1 AND type_name = :2",
                                   {Schema, Name});
       if (Coll.empty())
-        RaiseDirect(22303, SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
+        RaiseDirect(SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
       const auto& C = Coll[0];
-      T->CollCode = C[0] == "TABLE" ? TcTable : TcVarray;
+      T->CollCode = C[0] == "TABLE" ? OCI_TYPECODE_TABLE : OCI_TYPECODE_VARRAY;
       T->MaxSize = static_cast<sb4>(Count(C[1]));
       T->Element = Attribute(*T, "ELEMENT", C.data() + 2);
       // Elements of object types are kept as instances, never in place.
@@ -408,7 +409,7 @@ private:
         T->Attrs.push_back(std::move(D));
       }
     } else {
-      RaiseDirect(3115, SDirectApiTypeKind,
+      RaiseDirect(SDirectApiTypeKind,
                   {Utf8ToString(Schema), Utf8ToString(Name), u"", Utf8ToString(Head[0][0])});
     }
     return T;
@@ -430,16 +431,16 @@ private:
     D.TypeOwner = TypeOwner;
     D.TypeName = TypeName;
     if (Mod == "REF") {
-      D.TypeCode = TcRef;
+      D.TypeCode = OCI_TYPECODE_REF;
       D.Cell = TCell::Ref;
     } else if (IsSysOpaqueName(TypeOwner, TypeName) && TypeName == "XMLTYPE") {
       D.Nested = SysOpaque(TypeName);
-      D.TypeCode = TcOpaque;
+      D.TypeCode = OCI_TYPECODE_OPAQUE;
       D.Cell = TCell::Xml;
     } else if (!TypeOwner.empty() && TypeOwner != "SYS" && TypeOwner != "PUBLIC") {
       D.Nested = Load(TypeOwner, TypeName);
       D.TypeCode = D.Nested->TypeCode;
-      if (D.TypeCode == TcNamedColl)
+      if (D.TypeCode == OCI_TYPECODE_NAMEDCOLLECTION)
         D.Cell = TCell::Coll;
       else if (D.Nested->Final) {
         D.Cell = TCell::Embedded;
@@ -450,10 +451,9 @@ private:
         D.Cell = TCell::Object;
     } else {
       D.TypeCode = ScalarTypeCode(TypeName, D.National);
-      if (D.TypeCode == 0)
-        RaiseDirect(3115, SDirectApiTypeKind,
-                    {Utf8ToString(Owner.Schema), Utf8ToString(Owner.Name), Utf8ToString(D.Name),
-                     Utf8ToString(TypeName)});
+      if (D.TypeCode == OCI_TYPECODE_NONE)
+        RaiseDirect(SDirectApiTypeKind, {Utf8ToString(Owner.Schema), Utf8ToString(Owner.Name),
+                                         Utf8ToString(D.Name), Utf8ToString(TypeName)});
       D.Cell = ScalarCell(D.TypeCode);
     }
     D.Size = D.Cell == TCell::Bytes ? BytesSize(D.TypeCode) : PointerCell;
@@ -545,13 +545,13 @@ void* CloneOwned(TCell Cell, const void* P);
 // The descriptor kind of a TIMESTAMP or INTERVAL attribute.
 ub4 ForeignKind(ub2 TypeCode) {
   switch (TypeCode) {
-  case 187:
+  case OCI_TYPECODE_TIMESTAMP:
     return OCI_DTYPE_TIMESTAMP;
-  case 188:
+  case OCI_TYPECODE_TIMESTAMP_TZ:
     return OCI_DTYPE_TIMESTAMP_TZ;
-  case 232:
+  case OCI_TYPECODE_TIMESTAMP_LTZ:
     return OCI_DTYPE_TIMESTAMP_LTZ;
-  case 189:
+  case OCI_TYPECODE_INTERVAL_YM:
     return OCI_DTYPE_INTERVAL_YM;
   default:
     return OCI_DTYPE_INTERVAL_DS;
@@ -857,9 +857,7 @@ public:
     return true;
   }
   size_t Left() const { return FBytes.size() - FPos; }
-  [[noreturn]] void Bad() const {
-    RaiseDirect(3115, SDirectApiBadImage, {Utf8ToString(FType.Name)});
-  }
+  [[noreturn]] void Bad() const { RaiseDirect(SDirectApiBadImage, {Utf8ToString(FType.Name)}); }
 
 private:
   void Need(size_t N) const {
@@ -942,9 +940,9 @@ void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* I
     auto* S = As<TOCIString>(GetPtr(Cell), KindString);
     if (!S)
       SetPtr(Cell, S = new TOCIString());
-    S->Text = !Present           ? std::string()
-              : A.TypeCode == 95 ? V
-                                 : SessionToCaller(V, A.National, Csid);
+    S->Text = !Present                         ? std::string()
+              : A.TypeCode == OCI_TYPECODE_RAW ? V
+                                               : SessionToCaller(V, A.National, Csid);
     return;
   }
   case TCell::Lob: {
@@ -952,7 +950,7 @@ void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* I
       return;
     auto* L = AsLocator(GetPtr(Cell));
     if (!L) {
-      L = new TLocator(A.TypeCode == SqltBfile ? DescFile : DescLob);
+      L = new TLocator(A.TypeCode == OCI_TYPECODE_BFILE ? OCI_DTYPE_FILE : OCI_DTYPE_LOB);
       Enlist(L);
       SetPtr(Cell, L);
     }
@@ -988,23 +986,23 @@ void ReadScalar(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* I
     std::memcpy(Cell + 1, V.data(), V.size());
     return;
   }
-  if (A.TypeCode == 12) {
+  if (A.TypeCode == OCI_TYPECODE_DATE) {
     if (V.size() != 7)
       R.Bad();
     ImageToDate(reinterpret_cast<const unsigned char*>(V.data()), Cell);
     return;
   }
-  if (A.TypeCode == 100 || A.TypeCode == 101) {
+  if (A.TypeCode == OCI_TYPECODE_BFLOAT || A.TypeCode == OCI_TYPECODE_BDOUBLE) {
     if (V.size() != A.Size)
       R.Bad();
     const double D = BinaryReal(V);
-    if (A.TypeCode == 100)
+    if (A.TypeCode == OCI_TYPECODE_BFLOAT)
       Put<float>(Cell, static_cast<float>(D));
     else
       Put<double>(Cell, D);
     return;
   }
-  RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+  RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
 }
 
 void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind, ub2 Csid,
@@ -1093,7 +1091,7 @@ void ReadCell(TImageReader& R, const TAttrDesc& A, unsigned char* Cell, sb2* Ind
     return;
   }
   default:
-    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+    RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
   }
 }
 
@@ -1110,7 +1108,7 @@ void ReadCollImage(const std::string& Image, TCollInst& C, ub2 Csid, TDirectConn
   R.U8(); // collection flags
   const uint32_t Count = R.Length();
   // Every element takes a byte at least: a count beyond that is malformed.
-  if (Count > R.Left() || (C.Type->CollCode == TcVarray && C.Type->MaxSize > 0 &&
+  if (Count > R.Left() || (C.Type->CollCode == OCI_TYPECODE_VARRAY && C.Type->MaxSize > 0 &&
                            Count > static_cast<uint32_t>(C.Type->MaxSize)))
     R.Bad();
   const TAttrDesc& A = C.Type->Element;
@@ -1143,7 +1141,7 @@ void WriteAttrs(TImageWriter& W, const TTypeDesc& T, const unsigned char* Image,
 }
 
 [[noreturn]] void BadAttrCell(const TAttrDesc& A) {
-  RaiseDirect(21560, SDirectApiAttrCell, {4, Utf8ToString(A.Name), static_cast<int>(A.TypeCode)});
+  RaiseDirect(SDirectApiAttrCell, {4, Utf8ToString(A.Name), static_cast<int>(A.TypeCode)});
 }
 
 // A scalar's image bytes (empty: null), the inverse of ReadScalar.
@@ -1153,7 +1151,7 @@ std::string ScalarImage(const TAttrDesc& A, const unsigned char* Cell, ub2 Csid)
     const auto* S = As<TOCIString>(GetPtr(Cell), KindString);
     if (!S)
       return {};
-    return A.TypeCode == 95 ? S->Text : CallerToSession(S->Text, A.National, Csid);
+    return A.TypeCode == OCI_TYPECODE_RAW ? S->Text : CallerToSession(S->Text, A.National, Csid);
   }
   case TCell::Lob: {
     const auto* L = AsLocator(GetPtr(Cell));
@@ -1175,22 +1173,22 @@ std::string ScalarImage(const TAttrDesc& A, const unsigned char* Cell, ub2 Csid)
       BadAttrCell(A);
     return std::string(reinterpret_cast<const char*>(Cell + 1), Cell[0]);
   }
-  if (A.TypeCode == 12) {
+  if (A.TypeCode == OCI_TYPECODE_DATE) {
     unsigned char B[7];
     DateToImage(Cell, B);
     return std::string(reinterpret_cast<const char*>(B), sizeof B);
   }
-  if (A.TypeCode == 100) {
+  if (A.TypeCode == OCI_TYPECODE_BFLOAT) {
     float F;
     std::memcpy(&F, Cell, sizeof F);
     return BinaryRealBytes(F, true);
   }
-  if (A.TypeCode == 101) {
+  if (A.TypeCode == OCI_TYPECODE_BDOUBLE) {
     double D;
     std::memcpy(&D, Cell, sizeof D);
     return BinaryRealBytes(D, false);
   }
-  RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+  RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
 }
 
 void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, const sb2* Ind,
@@ -1237,7 +1235,7 @@ void WriteCell(TImageWriter& W, const TAttrDesc& A, const unsigned char* Cell, c
     return;
   }
   default:
-    RaiseDirect(3115, SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
+    RaiseDirect(SDirectUnsupportedType, {static_cast<int>(A.TypeCode)});
   }
 }
 
@@ -1289,10 +1287,10 @@ void StoreObjectValue(const TDirectValue& V, const std::shared_ptr<THandle>& Typ
   auto T = std::static_pointer_cast<TTypeDesc>(Type);
   // An XMLType value is no object image; its own reader takes it.
   if (IsXml(*T))
-    RaiseDirect(932, SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
+    RaiseDirect(SDirectApiXmlMismatch, {u"an object type", u"SYS.XMLTYPE"});
   // The image is read into a fresh instance first, so a malformed one leaves
   // the caller's instance as it was.
-  if (T->TypeCode == TcNamedColl) {
+  if (T->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
     TCollInst& C = DefinedInstance<TCollInst>(Instance, T, KindColl);
     if (IndImage)
       *IndImage = &C.Ind;
@@ -1361,12 +1359,12 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
     return V;
   const auto* IndImage = static_cast<const sb2*>(B.ObjectInd ? B.ObjectInd[I] : nullptr);
   const auto BadCell = [&] {
-    RaiseDirect(21560, SDirectApiObjectCell,
+    RaiseDirect(SDirectApiObjectCell,
                 {4,
                  B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name),
                  Utf8ToString(T->Schema + "." + T->Name)});
   };
-  if (B.Type == SqltRef) { // a REF bind: the REF's bytes (none: a null REF)
+  if (B.Type == SQLT_REF) { // a REF bind: the REF's bytes (none: a null REF)
     const auto* R = Live<TRefInst>(Instance, KindRef);
     if (!R)
       BadCell();
@@ -1379,7 +1377,7 @@ TDirectValue ObjectBindValue(const TBind& B, ub4 I, ub2 Csid) {
       BadCell();
     return XmlBindValue(Instance, IndImage);
   }
-  if (T->TypeCode == TcNamedColl) {
+  if (T->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
     const auto* C = Live<TCollInst>(Instance, KindColl);
     if (!C || C->Type != T)
       BadCell();
@@ -1445,7 +1443,7 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
   return Guard(err, [&](TErr*) -> sword {
     if (!instance)
       BadArgument(9);
-    if (typecode == TcRef) {
+    if (typecode == OCI_TYPECODE_REF) {
       *instance = Make<TRefInst>();
       return OCI_SUCCESS;
     }
@@ -1460,8 +1458,8 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
       *instance = NewAnyData(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
       return OCI_SUCCESS;
     }
-    *instance = T->TypeCode == TcNamedColl ? static_cast<THandle*>(NewColl(T))
-                                           : static_cast<THandle*>(NewObject(T));
+    *instance = T->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION ? static_cast<THandle*>(NewColl(T))
+                                                            : static_cast<THandle*>(NewObject(T));
     return OCI_SUCCESS;
   });
 }
@@ -1555,7 +1553,7 @@ TPlace Locate(void* instance, const OraText** names, const ub4* lengths, ub4 nam
              });
     });
     if (Hit == Type->Attrs.end())
-      RaiseDirect(21560, SDirectApiNoAttribute,
+      RaiseDirect(SDirectApiNoAttribute,
                   {6, Utf8ToString(Name), Utf8ToString(Type->Schema + "." + Type->Name)});
     P = {&*Hit, Image + Hit->Offset, Ind + Hit->IndOffset / IndicatorCell};
     if (I + 1 == name_count)
@@ -1567,12 +1565,12 @@ TPlace Locate(void* instance, const OraText** names, const ub4* lengths, ub4 nam
     } else if (Hit->Cell == TCell::Object) {
       auto* N = Live<TObjInst>(GetPtr(P.Cell), KindObject);
       if (!N)
-        RaiseDirect(21560, SDirectApiNullAttribute, {6, Utf8ToString(Name)});
+        RaiseDirect(SDirectApiNullAttribute, {6, Utf8ToString(Name)});
       Type = N->Type.get();
       Image = N->Image.data();
       Ind = N->Ind.data();
     } else {
-      RaiseDirect(21560, SDirectApiNoAttribute,
+      RaiseDirect(SDirectApiNoAttribute,
                   {6,
                    Utf8ToString(CallerText(Utf16, names[I + 1], static_cast<sb4>(lengths[I + 1]))),
                    Utf8ToString(Name)});
@@ -1721,14 +1719,14 @@ sword RENOVO_OCI_CALL TableNext(OCIEnv*, OCIError* err, sb4 index, const OCIColl
 
 TElem& ExistingElem(TCollInst& C, sb4 index) {
   if (index < 0 || static_cast<size_t>(index) >= C.Elems.size() || !C.Elems[index]->Exists)
-    RaiseDirect(22160, SDirectApiNoElement, {index});
+    RaiseDirect(SDirectApiNoElement, {index});
   return *C.Elems[index];
 }
 
 sword RENOVO_OCI_CALL TableDelete(OCIEnv*, OCIError* err, sb4 index, OCIColl* tbl) {
   return Guard(err, [&](TErr*) -> sword {
     TCollInst& C = CollOf(tbl, 4);
-    if (C.Type->CollCode != TcTable)
+    if (C.Type->CollCode != OCI_TYPECODE_TABLE)
       BadArgument(4);
     TElem& E = ExistingElem(C, index);
     FreeCell(C.Type->Element, E.Cell.data());
@@ -1776,8 +1774,8 @@ sword RENOVO_OCI_CALL CollAppend(OCIEnv*, OCIError* err, const void* elem, const
   return Guard(err, [&](TErr*) -> sword {
     TCollInst& C = CollOf(coll, 5);
     const sb4 Size = static_cast<sb4>(C.Elems.size());
-    if (C.Type->CollCode == TcVarray && C.Type->MaxSize > 0 && Size >= C.Type->MaxSize)
-      RaiseDirect(22165, SDirectApiIndexRange, {Size, 0, C.Type->MaxSize - 1});
+    if (C.Type->CollCode == OCI_TYPECODE_VARRAY && C.Type->MaxSize > 0 && Size >= C.Type->MaxSize)
+      RaiseDirect(SDirectApiIndexRange, {Size, 0, C.Type->MaxSize - 1});
     auto E = std::make_unique<TElem>();
     E->Cell.assign(C.Type->Element.Size, 0);
     StoreElem(C, *E, elem, elemind);
@@ -1792,7 +1790,7 @@ sword RENOVO_OCI_CALL CollAssignElem(OCIEnv*, OCIError* err, sb4 index, const vo
     TCollInst& C = CollOf(coll, 6);
     const sb4 Size = static_cast<sb4>(C.Elems.size());
     if (index < 0 || index >= Size)
-      RaiseDirect(22165, SDirectApiIndexRange, {index, 0, Size - 1});
+      RaiseDirect(SDirectApiIndexRange, {index, 0, Size - 1});
     TElem& E = *C.Elems[index];
     if (!E.Exists) {
       E.Exists = true;
@@ -1839,7 +1837,8 @@ sword RENOVO_OCI_CALL CollAssign(OCIEnv*, OCIError* err, const OCIColl* rhs, OCI
   });
 }
 
-// The parameter of one attribute or element (kind 7 or 8).
+// The parameter of one attribute (OCI_PTYPE_TYPE_ATTR) or a collection's
+// element (OCI_PTYPE_TYPE_COLL).
 std::unique_ptr<TParam> AttributeParam(const TAttrDesc& A, bool Utf16, ub1 Kind) {
   auto P = std::make_unique<TParam>();
   P->Utf16 = Utf16;
@@ -1848,13 +1847,13 @@ std::unique_ptr<TParam> AttributeParam(const TAttrDesc& A, bool Utf16, ub1 Kind)
   P->TypeCode = A.TypeCode;
   TDirectColumn& C = P->Column;
   C.Name = ToCallerText(Utf16, A.Name);
-  const bool Text = A.Cell == TCell::String && A.TypeCode != 95;
+  const bool Text = A.Cell == TCell::String && A.TypeCode != OCI_TYPECODE_RAW;
   C.BufferSize = A.Length ? A.Length : static_cast<ub4>(A.Size);
   C.MaxChars = Text ? A.Length : 0;
   C.CsForm = A.National ? 2 : 1;
   C.Precision = static_cast<int8_t>(A.Precision);
   C.Scale = A.Scale;
-  if (A.Nested || A.TypeCode == TcRef) {
+  if (A.Nested || A.TypeCode == OCI_TYPECODE_REF) {
     C.TypeName = ToCallerText(Utf16, A.TypeName);
     C.SchemaName = ToCallerText(Utf16, A.TypeOwner);
   }
@@ -1871,7 +1870,7 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
   } else {
     std::vector<std::string> Parts;
     if (!SplitObjectName(Name, Parts) || Parts.size() > 2)
-      RaiseDirect(22303, SDirectApiTypeNotFound, {u"", Utf8ToString(Name)});
+      RaiseDirect(SDirectApiTypeNotFound, {u"", Utf8ToString(Name)});
     TTypeLoader Loader(S, Connected(&S));
     T = Loader.Load(Parts.size() > 1 ? Unquoted(Parts[0])
                     : S.Session      ? Unquoted(S.Session->User)
@@ -1880,23 +1879,23 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
   }
   auto P = std::make_unique<TParam>();
   P->Utf16 = Utf16;
-  P->ObjectKind = 6;
+  P->ObjectKind = OCI_PTYPE_TYPE;
   P->TypeCode = T->TypeCode;
   P->IsFinal = T->Final ? 1 : 0;
   P->Column.Name = ToCallerText(Utf16, T->Name);
   P->Column.SchemaName = ToCallerText(Utf16, T->Schema);
   P->SuperSchema = ToCallerText(Utf16, T->SuperSchema);
   P->SuperName = ToCallerText(Utf16, T->SuperName);
-  if (T->TypeCode == TcNamedColl) {
+  if (T->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
     P->CollTypeCode = T->CollCode;
     P->ElementLimit = static_cast<ub4>(T->MaxSize);
-    P->List = AttributeParam(T->Element, Utf16, 8);
+    P->List = AttributeParam(T->Element, Utf16, OCI_PTYPE_TYPE_COLL);
   } else {
     P->List = std::make_unique<TParam>();
     P->List->Utf16 = Utf16;
     P->List->IsList = true;
     for (const TAttrDesc& A : T->Attrs)
-      P->List->Entries.push_back(AttributeParam(A, Utf16, 7));
+      P->List->Entries.push_back(AttributeParam(A, Utf16, OCI_PTYPE_TYPE_ATTR));
   }
   return P;
 }
@@ -1911,29 +1910,25 @@ sword RENOVO_OCI_CALL DefineObject(OCIDefine* defnp, OCIError* errhp, const OCIT
   return Guard(errhp, [&](TErr*) -> sword {
     // A named type's define takes instances; a REF's (110) takes REFs to
     // instances of the type.
-    if (D->Type != SqltNty && D->Type != SqltRef)
-      RaiseDirect(1007, SDirectApiNotObjectDefine, {});
+    if (D->Type != SQLT_NTY && D->Type != SQLT_REF)
+      RaiseDirect(SDirectApiNotObjectDefine, {});
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
       BadArgument(3);
     if (!pgvpp)
       BadArgument(4);
     if (IsAnyData(*T))
-      RaiseDirect(3001, SDirectApiAnyDataWire, {});
+      RaiseDirect(SDirectApiAnyDataWire, {});
     D->ObjectType = T->shared_from_this();
     D->Value = pgvpp;
     D->Size = static_cast<sb4>(PointerCell);
-    D->ObjectInd = D->Type == SqltRef ? nullptr : indpp;
+    D->ObjectInd = D->Type == SQLT_REF ? nullptr : indpp;
     return OCI_SUCCESS;
   });
 }
 
 // Pins are served as the caller's object layer asks for them: any version,
 // for the session, without a lock; the object is read from the server.
-constexpr int PinAny = 3;
-constexpr OCIDuration DurationSession = 10;
-constexpr int LockNone = 1;
-
 sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* err,
                                  OCIRef* object_ref, OCIComplexObject*, int pin_option,
                                  OCIDuration pin_duration, int lock_option, void** object) {
@@ -1946,13 +1941,14 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
       BadArgument(4);
     if (!object)
       BadArgument(9);
-    const std::pair<int, int> Options[] = {
-        {pin_option, PinAny}, {pin_duration, DurationSession}, {lock_option, LockNone}};
+    const std::pair<int, int> Options[] = {{pin_option, OCI_PIN_ANY},
+                                           {pin_duration, OCI_DURATION_SESSION},
+                                           {lock_option, OCI_LOCK_NONE}};
     for (int I = 0; I < 3; ++I)
       if (Options[I].first != Options[I].second)
-        RaiseDirect(3001, SDirectApiPinOption, {I + 6, Options[I].first, Options[I].second});
+        RaiseDirect(SDirectApiPinOption, {I + 6, Options[I].first, Options[I].second});
     if (R->Bytes.empty())
-      RaiseDirect(21700, SDirectApiNullRef, {});
+      RaiseDirect(SDirectApiNullRef, {});
     TDirectConnection& Conn = Connected(S);
     TTypeLoader Loader(*S, Conn);
     // The REF's type, when it knows it, also gives the type OID of the bind.
@@ -1973,11 +1969,11 @@ sword RENOVO_OCI_CALL ObjectPin2(OCIEnv* env, const OCISvcCtx* svc, OCIError* er
     Q.Execute();
     if (Q.Fetch(1) == 0 || Q.Columns().empty() || Q.Columns()[0].Type != owObject ||
         Q.Rows()[0][0].Null)
-      RaiseDirect(21700, SDirectApiDanglingRef, {});
+      RaiseDirect(SDirectApiDanglingRef, {});
     if (!T)
       T = Loader.Load(Q.Columns()[0].SchemaName, Q.Columns()[0].TypeName);
-    if (T->TypeCode != TcObject)
-      RaiseDirect(21700, SDirectApiDanglingRef, {});
+    if (T->TypeCode != OCI_TYPECODE_OBJECT)
+      RaiseDirect(SDirectApiDanglingRef, {});
     // A malformed image leaves no instance behind.
     void* Instance = nullptr;
     auto Drop = ScopeExit([&] { Release(Instance); });
@@ -1999,18 +1995,18 @@ sword RENOVO_OCI_CALL BindObject(OCIBind* bindp, OCIError* errhp, const OCIType*
   return Guard(errhp, [&](TErr*) -> sword {
     // A named type's bind takes instances; a REF's (110) takes REFs to
     // instances of the type, and no indicator image.
-    if (B->Type != SqltNty && B->Type != SqltRef)
-      RaiseDirect(1036, SDirectApiNotObjectBind, {static_cast<int>(B->Type)});
+    if (B->Type != SQLT_NTY && B->Type != SQLT_REF)
+      RaiseDirect(SDirectApiNotObjectBind, {static_cast<int>(B->Type)});
     auto* T = As<TTypeDesc>(type, KindType);
     if (!T)
       BadArgument(3);
     if (IsAnyData(*T))
-      RaiseDirect(3001, SDirectApiAnyDataWire, {});
+      RaiseDirect(SDirectApiAnyDataWire, {});
     if (!pgvpp)
       BadArgument(4);
     B->ObjectType = T->shared_from_this();
     B->ObjectCell = pgvpp;
-    B->ObjectInd = B->Type == SqltRef ? nullptr : indpp;
+    B->ObjectInd = B->Type == SQLT_REF ? nullptr : indpp;
     return OCI_SUCCESS;
   });
 }
@@ -2026,14 +2022,16 @@ ub2 TypeDescCode(const OCISvcCtx* svc, const void* Tdo) {
 }
 
 void* CopyInstanceOf(ub2 TypeCode, const void* Tdo, const void* P) {
-  if (TypeCode == TcRef)
+  if (TypeCode == OCI_TYPECODE_REF)
     return CloneOwned(TCell::Ref, P);
   if (const auto* O = Live<TObjInst>(P, KindObject))
-    return TypeCode == TcObject && O->Type.get() == Tdo ? CloneInstance<TObjInst>(P, KindObject)
-                                                        : nullptr;
+    return TypeCode == OCI_TYPECODE_OBJECT && O->Type.get() == Tdo
+               ? CloneInstance<TObjInst>(P, KindObject)
+               : nullptr;
   if (const auto* C = Live<TCollInst>(P, KindColl))
-    return TypeCode == TcNamedColl && C->Type.get() == Tdo ? CloneInstance<TCollInst>(P, KindColl)
-                                                           : nullptr;
+    return TypeCode == OCI_TYPECODE_NAMEDCOLLECTION && C->Type.get() == Tdo
+               ? CloneInstance<TCollInst>(P, KindColl)
+               : nullptr;
   return nullptr;
 }
 

@@ -24,44 +24,6 @@
 namespace renovo {
 
 constexpr uint32_t HandleTag = 0x44495245; // "DIRE"
-constexpr ub4 DescLob = 50;
-constexpr ub4 DescParam = 53;
-constexpr ub4 DescRowid = 54;
-constexpr ub4 DescFile = 56; // a BFILE locator
-constexpr ub4 DescChangeNotification = 74;
-constexpr ub4 ModeDescribeOnly = 16;
-constexpr ub4 ModeCommitOnSuccess = 32;
-constexpr ub4 ModeScrollable = 8;
-constexpr ub2 FetchNext = 2;
-constexpr ub2 FetchDefault = 0;
-constexpr sb4 OCI_CONTINUE = -24200; // a callback's "go on"
-constexpr ub1 OCI_ONE_PIECE = 0, OCI_FIRST_PIECE = 1, OCI_NEXT_PIECE = 2, OCI_LAST_PIECE = 3;
-constexpr ub4 ModeDataAtExec = 2;   // bind: the value comes through a callback
-constexpr ub4 ModeDynamicFetch = 2; // define: the value goes to a callback
-
-// SQLT type numbers of the caller's buffers.
-enum : ub2 {
-  SqltChr = 1,
-  SqltNum = 2,
-  SqltInt = 3,
-  SqltFlt = 4,
-  SqltStr = 5,
-  SqltVnu = 6,
-  SqltLng = 8,
-  SqltDat = 12,
-  SqltBfloat = 21,
-  SqltBdouble = 22,
-  SqltBin = 23,
-  SqltLbi = 24,
-  SqltUin = 68,
-  SqltAfc = 96,
-  SqltNty = 108,  // a named type: an object or collection instance
-  SqltRef = 110,  // a REF to an instance
-  SqltRset = 116, // a REF CURSOR: the address of a statement handle
-  SqltClob = 112,
-  SqltBlob = 113,
-  SqltBfile = 114,
-};
 
 struct THandle {
   uint32_t Tag = HandleTag;
@@ -72,7 +34,7 @@ struct THandle {
 };
 
 struct TEnv : THandle {
-  ub4 Mode = 0;
+  ub4 Mode = OCI_DEFAULT;
   TEnv() : THandle(OCI_HTYPE_ENV) {}
 };
 
@@ -131,7 +93,7 @@ struct TBind : THandle {
   ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0;
   ub2 Csid = 0;   // the caller's character set; 0: the environment's
   ub1 CsForm = 1; // 2: national character data
-  // Values given and taken through callbacks (bind mode 2).
+  // Values given and taken through callbacks (OCI_DATA_AT_EXEC).
   bool DataAtExec = false;
   void* InContext = nullptr;
   OCICallbackInBind InCallback = nullptr;
@@ -157,7 +119,7 @@ struct TDefine : THandle {
   ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0, CodeSkip = 0;
   ub2 Csid = 0;   // the caller's character set; 0: the environment's
   ub1 CsForm = 1; // 2: national character data
-  // Values handed to a callback piece by piece (define mode 2).
+  // Values handed to a callback piece by piece (OCI_DYNAMIC_FETCH).
   bool Dynamic = false;
   void* Context = nullptr;
   OCICallbackDefine Callback = nullptr;
@@ -196,35 +158,36 @@ struct TStmt : THandle {
 
 struct TParam : THandle {
   TDirectColumn Column;
-  // A described object (OCIDescribeAny): its kind (1 table), name and
+  // A described object (OCIDescribeAny): its kind (OCI_ATTR_PTYPE), name and
   // columns; the column list is a parameter of its own, kept here.
-  ub1 ObjectKind = 0; // 0: a column
+  ub1 ObjectKind = OCI_PTYPE_UNK; // OCI_PTYPE_UNK: a column
   bool IsList = false;
   std::vector<TDirectColumn> Columns;
   std::unique_ptr<TParam> List;
-  // Stored programs: a list of arguments (type 2 of a procedure, 3 of a
-  // function, whose result is entry 0) or subprograms (4, from entry 0) holds
-  // its entries; an argument (kind 10) has its mode and default flag. Owned
-  // entries belong to their list and are not freed by the caller.
-  ub2 ListType = 0;
+  // Stored programs: a list of arguments (OCI_LTYPE_ARG_PROC, or
+  // OCI_LTYPE_ARG_FUNC whose result is entry 0) or subprograms
+  // (OCI_LTYPE_SUBPRG, from entry 0) holds its entries; an argument
+  // (OCI_PTYPE_ARG) has its mode and default flag. Owned entries belong to
+  // their list and are not freed by the caller.
+  ub2 ListType = OCI_LTYPE_UNK;
   ub4 FirstEntry = 1;
   std::vector<std::unique_ptr<TParam>> Entries;
   bool Owned = false;
-  ub4 IoMode = 0; // 0 IN, 1 OUT, 2 IN OUT
+  ub4 IoMode = OCI_TYPEPARAM_IN;
   bool HasDefault = false;
-  // An object type (kind 6), an attribute of one (7) or a collection's
-  // element (8): the type code; for a type its finality and, for a
+  // An object type (OCI_PTYPE_TYPE), an attribute of one
+  // (OCI_PTYPE_TYPE_ATTR) or a collection's element (OCI_PTYPE_TYPE_COLL):
+  // the type code; for a type its finality and, for a
   // collection, its kind and element limit (the element is in List, the
   // attributes are List's entries).
-  ub2 TypeCode = 0;
+  ub2 TypeCode = OCI_TYPECODE_NONE;
   ub1 IsFinal = 1;
-  ub2 CollTypeCode = 0;
+  ub2 CollTypeCode = OCI_TYPECODE_NONE;
   ub4 ElementLimit = 0;
-  // A type's supertype (kind 6), empty for none; a synonym's (kind 7)
-  // target is in Column's schema and name, its database link here. In the
-  // caller's form.
+  // A type's supertype, empty for none; a synonym's (OCI_PTYPE_SYN) target is in Column's schema
+  // and name, its database link here. In the caller's form.
   std::string SuperSchema, SuperName, Link;
-  TParam() : THandle(DescParam) {}
+  TParam() : THandle(OCI_DTYPE_PARAM) {}
 };
 
 struct TDescribe : THandle {
@@ -243,23 +206,23 @@ struct TLocator : THandle {
   // Write in progress: where the next piece goes and the units written.
   uint64_t WriteOffset = 1;
   uint64_t Written = 0;
-  explicit TLocator(ub4 AKind = DescLob) : THandle(AKind) {}
+  explicit TLocator(ub4 AKind = OCI_DTYPE_LOB) : THandle(AKind) {}
 };
 
-// A LOB locator (descriptor 50) or a BFILE locator (56): the LOB entries
+// A LOB locator (OCI_DTYPE_LOB) or a BFILE locator (OCI_DTYPE_FILE): the LOB entries
 // take either.
 inline TLocator* AsLocator(const void* P) {
   auto* H = static_cast<THandle*>(const_cast<void*>(P));
-  if (!H || H->Tag != HandleTag || (H->Kind != DescLob && H->Kind != DescFile))
+  if (!H || H->Tag != HandleTag || (H->Kind != OCI_DTYPE_LOB && H->Kind != OCI_DTYPE_FILE))
     return nullptr;
   return static_cast<TLocator*>(H);
 }
 
 // A ROWID descriptor: the 12 bytes of a ROWID (RowidBytes), empty until
-// statement attribute 19 fills it with the last row an execute changed.
+// OCI_ATTR_ROWID of a statement fills it with the last row an execute changed.
 struct TRowidDesc : THandle {
   std::string Bytes;
-  TRowidDesc() : THandle(DescRowid) {}
+  TRowidDesc() : THandle(OCI_DTYPE_ROWID) {}
 };
 
 // A variable-length string of the object interface, owned by its caller
@@ -270,14 +233,14 @@ struct TOCIString : THandle {
   TOCIString() : THandle(KindString) {}
 };
 
-// Descriptor type 74; it also serves as the stream an XMLType document is
-// read through (OCIPStreamFromXMLType): the document in the caller's form
+// The stream an XMLType document is read through (OCIPStreamFromXMLType), a
+// descriptor of type OCI_DTYPE_RESERVED_1: the document in the caller's form
 // and how far it has been read.
-struct TChangeDesc : THandle {
+struct TStreamDesc : THandle {
   bool StreamOpen = false;
   std::string Stream;
   size_t StreamAt = 0;
-  TChangeDesc() : THandle(DescChangeNotification) {}
+  TStreamDesc() : THandle(OCI_DTYPE_RESERVED_1) {}
 };
 
 // An instance made on the client for a session (an XMLType document, an
@@ -344,15 +307,15 @@ struct TInertHandle : THandle {
   explicit TInertHandle(ub4 AKind) : THandle(AKind) {}
 };
 
-// A TIMESTAMP descriptor (68 plain, 69 with time zone, 70 with local time
-// zone): the value in the bytes the server sends, so values fetched and
+// A TIMESTAMP descriptor (OCI_DTYPE_TIMESTAMP, _TZ with time zone, _LTZ with
+// local time zone): the value in the bytes the server sends, so values fetched and
 // values built by the entries agree.
 struct TDateTimeDesc : THandle {
   TOCIDateTime Value;
   explicit TDateTimeDesc(ub4 AKind) : THandle(AKind), Value(AKind) {}
 };
 
-// An INTERVAL descriptor (62 YEAR TO MONTH, 63 DAY TO SECOND). The leading
+// An INTERVAL descriptor (OCI_DTYPE_INTERVAL_YM, OCI_DTYPE_INTERVAL_DS). The leading
 // and fraction precisions are the widest, 9 digits: a descriptor takes any
 // value a column holds.
 struct TIntervalDesc : THandle {
@@ -410,12 +373,12 @@ std::string ToCallerText(bool Utf16, const std::string& Utf8);
 // The character set of a bind, define or LOB call that names none: the
 // service context's, else the environment's (UTF-16 or the ANSI code page, 0).
 inline ub2 DefaultCsid(ub2 Csid, ub2 SvcCsid, bool Utf16) {
-  return Csid ? Csid : SvcCsid ? SvcCsid : Utf16 ? 1000 : 0;
+  return Csid ? Csid : SvcCsid ? SvcCsid : Utf16 ? OCI_UTF16ID : 0;
 }
 
 inline TDirectConnection& Connected(TSvc* S) {
   if (!S->Server || !S->Server->Conn->Connected())
-    RaiseDirect(3114, SDirectNotConnected, {});
+    RaiseDirect(SDirectNotConnected, {});
   return *S->Server->Conn;
 }
 
@@ -428,7 +391,7 @@ sword OnLob(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, F&& Body) {
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!L->Initialized)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"an uninitialised LOB locator"});
+      RaiseDirect(SDirectApiUnsupported, {u"an uninitialised LOB locator"});
     return Body(Connected(S), *L);
   });
 }
@@ -453,7 +416,7 @@ std::string BinaryRealBytes(double Value, bool Float);
 // A callback's answer: anything but OCI_CONTINUE ends the call with ORA-24343.
 void CheckCallback(sb4 Result);
 
-// Statement type (attribute 24) and SQL function code (attribute 10) of the
+// Statement type (OCI_ATTR_STMT_TYPE) and SQL function code (OCI_ATTR_SQLFNCODE) of the
 // statement's text.
 ub2 StatementType(const TDirectStatement& S);
 ub2 FunctionCode(const TDirectStatement& S);

@@ -23,7 +23,7 @@ static uint32_t CallerPage(ub2 Csid) {
     return AnsiCodePage();
   const uint32_t Page = CharsetIdToCodePage(Csid);
   if (Page == 0 || !IsCodePageSupported(Page))
-    RaiseDirect(12715, SDirectApiCharset, {Csid});
+    RaiseDirect(SDirectApiCharset, {Csid});
   return Page;
 }
 
@@ -83,7 +83,7 @@ bool CallerIsUtf16(ub2 Csid) {
 
 void CheckCallback(sb4 Result) {
   if (Result != OCI_CONTINUE)
-    RaiseDirect(24343, SDirectApiCallback, {Result});
+    RaiseDirect(SDirectApiCallback, {Result});
 }
 
 // --- statement texts -----------------------------------------------------
@@ -124,10 +124,12 @@ static std::vector<std::string> LeadingWords(const std::string& Sql) {
 
 ub2 StatementType(const TDirectStatement& S) {
   if (S.Adopted()) // a REF CURSOR: a query without a text of its own
-    return 1;
+    return OCI_STMT_SELECT;
   static const std::pair<const char*, ub2> Types[] = {
-      {"SELECT", 1}, {"WITH", 1},  {"UPDATE", 2}, {"DELETE", 3},  {"INSERT", 4}, {"CREATE", 5},
-      {"DROP", 6},   {"ALTER", 7}, {"BEGIN", 8},  {"DECLARE", 9}, {"CALL", 10},  {"MERGE", 16}};
+      {"SELECT", OCI_STMT_SELECT},   {"WITH", OCI_STMT_SELECT},   {"UPDATE", OCI_STMT_UPDATE},
+      {"DELETE", OCI_STMT_DELETE},   {"INSERT", OCI_STMT_INSERT}, {"CREATE", OCI_STMT_CREATE},
+      {"DROP", OCI_STMT_DROP},       {"ALTER", OCI_STMT_ALTER},   {"BEGIN", OCI_STMT_BEGIN},
+      {"DECLARE", OCI_STMT_DECLARE}, {"CALL", OCI_STMT_CALL},     {"MERGE", OCI_STMT_MERGE}};
   const std::string W = LeadingWords(S.Sql())[0];
   for (const auto& [Word, Type] : Types)
     if (W == Word)
@@ -296,7 +298,7 @@ void Attach(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const std::strin
 void PrepareText(TStmt& St, std::shared_ptr<TDirectConnection> Conn, const OraText* Text_,
                  ub4 Length) {
   if (!Text_)
-    RaiseDirect(24373, SDirectApiNoText, {});
+    RaiseDirect(SDirectApiNoText, {});
   St.Binds.clear();
   St.Defines.clear();
   St.ByPosition.clear();
@@ -351,25 +353,25 @@ sword RENOVO_OCI_CALL StmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* 
 
 bool BindTypeServed(ub2 Type) {
   switch (Type) {
-  case SqltChr:
-  case SqltInt:
-  case SqltUin:
-  case SqltFlt:
-  case SqltBfloat:
-  case SqltBdouble:
-  case SqltStr:
-  case SqltVnu:
-  case SqltDat:
-  case SqltLng:
-  case SqltBin:
-  case SqltLbi:
-  case SqltAfc:
-  case SqltClob:
-  case SqltBlob:
-  case SqltBfile:
-  case SqltNty: // with OCIBindObject
-  case SqltRset:
-  case SqltRef:
+  case SQLT_CHR:
+  case SQLT_INT:
+  case SQLT_UIN:
+  case SQLT_FLT:
+  case SQLT_BFLOAT:
+  case SQLT_BDOUBLE:
+  case SQLT_STR:
+  case SQLT_VNU:
+  case SQLT_DAT:
+  case SQLT_LNG:
+  case SQLT_BIN:
+  case SQLT_LBI:
+  case SQLT_AFC:
+  case SQLT_CLOB:
+  case SQLT_BLOB:
+  case SQLT_BFILE:
+  case SQLT_NTY: // with OCIBindObject
+  case SQLT_RSET:
+  case SQLT_REF:
     return true;
   default:
     return false;
@@ -380,34 +382,34 @@ bool BindTypeServed(ub2 Type) {
 void CheckBufferSize(ub2 Type, sb4 Size) {
   bool Fits = true;
   switch (Type) {
-  case SqltInt:
-  case SqltUin:
+  case SQLT_INT:
+  case SQLT_UIN:
     Fits = Size == 1 || Size == 2 || Size == 4 || Size == 8;
     break;
-  case SqltFlt:
+  case SQLT_FLT:
     Fits = Size == 4 || Size == 8;
     break;
-  case SqltBfloat:
+  case SQLT_BFLOAT:
     Fits = Size == 4;
     break;
-  case SqltBdouble:
+  case SQLT_BDOUBLE:
     Fits = Size == 8;
     break;
-  case SqltDat:
+  case SQLT_DAT:
     Fits = Size >= 7;
     break;
-  case SqltVnu:
+  case SQLT_VNU:
     Fits = Size >= 22;
     break;
   default:
     break;
   }
   if (!Fits)
-    RaiseDirect(3115, SDirectUnsupportedType, {Type});
+    RaiseDirect(SDirectUnsupportedType, {Type});
 }
 
 bool IsTextType(ub2 Type) {
-  return Type == SqltChr || Type == SqltStr || Type == SqltAfc || Type == SqltLng;
+  return Type == SQLT_CHR || Type == SQLT_STR || Type == SQLT_AFC || Type == SQLT_LNG;
 }
 
 // Finds or makes the bind of a name (Position 0) or a position.
@@ -422,12 +424,12 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
     for (char& C : Name)
       C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
     if (Name.empty() && Position == 0)
-      RaiseDirect(1036, SDirectBadBind, {0, u""});
+      RaiseDirect(SDirectBadBind, {0, u""});
     if (!BindTypeServed(dty))
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+      RaiseDirect(SDirectUnsupportedType, {dty});
     CheckBufferSize(dty, value_sz);
     if (maxarr_len > 0 && curelep)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"PL/SQL table binds"});
+      RaiseDirect(SDirectApiUnsupported, {u"PL/SQL table binds"});
     TBind* B = nullptr;
     for (auto& Old : St->Binds)
       if (Position ? Old->Position == Position : Old->Name == Name)
@@ -445,7 +447,7 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
     B->Type = dty;
     B->Ind = static_cast<sb2*>(indp);
     B->Len = alenp;
-    B->DataAtExec = (mode & ModeDataAtExec) != 0;
+    B->DataAtExec = (mode & OCI_DATA_AT_EXEC) != 0;
     *bindp = B;
     return OCI_SUCCESS;
   });
@@ -464,7 +466,7 @@ sword RENOVO_OCI_CALL BindByPos(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp
                                 void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* alenp, ub2*,
                                 ub4 maxarr_len, ub4* curelep, ub4 mode) {
   if (position == 0)
-    return Guard(errhp, [&](TErr*) -> sword { RaiseDirect(1036, SDirectBadBind, {0, u""}); });
+    return Guard(errhp, [&](TErr*) -> sword { RaiseDirect(SDirectBadBind, {0, u""}); });
   return MakeBind(As<TStmt>(stmtp, OCI_HTYPE_STMT), bindp, errhp, {}, position, valuep, value_sz,
                   dty, indp, alenp, maxarr_len, curelep, mode);
 }
@@ -531,12 +533,12 @@ void ValueFromCallback(TBind& B, ub4 I, TDirectValue& V) {
       V.Bytes.append(static_cast<const char*>(Buf), Len);
       Empty = 0;
     } else if (++Empty > MaxEmptyPieces) {
-      RaiseDirect(24343, SDirectApiCallback, {static_cast<int>(Piece)});
+      RaiseDirect(SDirectApiCallback, {static_cast<int>(Piece)});
     }
     if (Piece == OCI_LAST_PIECE || Piece == OCI_ONE_PIECE)
       break;
     if (V.Bytes.size() > static_cast<size_t>(INT32_MAX))
-      RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+      RaiseDirect(SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
     Asked = OCI_NEXT_PIECE;
   }
   if (V.Null)
@@ -601,58 +603,57 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
   W.Out = true; // the caller's buffer gets the value back when the server sends one
   const bool National = B.CsForm == 2;
   switch (B.Type) {
-  case SqltInt:
-  case SqltUin:
-  case SqltFlt:
-  case SqltBfloat:
-  case SqltBdouble:
-  case SqltVnu:
+  case SQLT_INT:
+  case SQLT_UIN:
+  case SQLT_FLT:
+  case SQLT_BFLOAT:
+  case SQLT_BDOUBLE:
+  case SQLT_VNU:
     W.Type = owNumber;
     W.CsForm = 0;
     W.MaxSize = 22;
     break;
-  case SqltDat:
+  case SQLT_DAT:
     W.Type = owDate;
     W.CsForm = 0;
     W.MaxSize = 7;
     break;
-  case SqltBin:
-  case SqltLbi:
-    W.Type = B.Type == SqltBin ? owRaw : owLongRaw;
+  case SQLT_BIN:
+  case SQLT_LBI:
+    W.Type = B.Type == SQLT_BIN ? owRaw : owLongRaw;
     W.CsForm = 0;
     break;
-  case SqltBlob:
-  case SqltClob:
-    W.Type = B.Type == SqltBlob ? owBlob : owClob;
-    W.CsForm = B.Type == SqltBlob ? 0 : B.CsForm;
+  case SQLT_BLOB:
+  case SQLT_CLOB:
+    W.Type = B.Type == SQLT_BLOB ? owBlob : owClob;
+    W.CsForm = B.Type == SQLT_BLOB ? 0 : B.CsForm;
     break;
-  case SqltBfile:
+  case SQLT_BFILE:
     W.Type = owBfile;
     W.CsForm = 0;
     break;
-  case SqltNty:
-  case SqltRef:
+  case SQLT_NTY:
+  case SQLT_REF:
     if (!B.ObjectType)
-      RaiseDirect(
-          1036, SDirectApiNoObjectType,
-          {B.Name.empty() ? Utf8ToString(std::to_string(B.Position)) : Utf8ToString(B.Name)});
-    W.Type = B.Type == SqltRef ? owRef : owObject;
+      RaiseDirect(SDirectApiNoObjectType, {B.Name.empty() ? Utf8ToString(std::to_string(B.Position))
+                                                          : Utf8ToString(B.Name)});
+    W.Type = B.Type == SQLT_REF ? owRef : owObject;
     W.CsForm = 0;
     W.TypeOid = ObjectBindTypeOid(B);
     // An object's indicator is the instance's (or the one OCIBindObject
     // named); a REF has none but the bind's own.
     for (ub4 I = First; I < First + Count; ++I) {
-      const sb2* Ind = B.Type == SqltRef ? BindInd(B, I) : nullptr;
+      const sb2* Ind = B.Type == SQLT_REF ? BindInd(B, I) : nullptr;
       W.Values.push_back(Ind && *Ind < 0 ? TDirectValue() : ObjectBindValue(B, I, Csid));
     }
     return W;
   default: // text
-    W.Type = B.Type == SqltLng ? owLong : owVarchar;
+    W.Type = B.Type == SQLT_LNG ? owLong : owVarchar;
     W.CsForm = National ? 2 : 1;
     break;
   }
-  if (W.MaxSize == 0 && !B.DataAtExec && B.Type != SqltBlob && B.Type != SqltClob &&
-      B.Type != SqltBfile)
+  if (W.MaxSize == 0 && !B.DataAtExec && B.Type != SQLT_BLOB && B.Type != SQLT_CLOB &&
+      B.Type != SQLT_BFILE)
     W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B.Size, 1)) *
                 (IsTextType(B.Type) ? (National ? 2 : 4) : 1);
   size_t Longest = 0;
@@ -676,38 +677,38 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
       const size_t Size = Len ? *Len : static_cast<size_t>(std::max<sb4>(B.Size, 0));
       uint8_t N[22];
       switch (B.Type) {
-      case SqltInt:
+      case SQLT_INT:
         V.Bytes.assign(reinterpret_cast<char*>(N),
                        static_cast<size_t>(TOCINumber::FromInt(ReadInt(P, B.Size), 8, 2, N)));
         break;
-      case SqltUin:
+      case SQLT_UIN:
         V.Bytes.assign(reinterpret_cast<char*>(N),
                        static_cast<size_t>(TOCINumber::FromInt(
                            static_cast<int64_t>(ReadUnsigned(P, B.Size)), 8, 0, N)));
         break;
-      case SqltFlt:
-      case SqltBfloat:
-      case SqltBdouble:
+      case SQLT_FLT:
+      case SQLT_BFLOAT:
+      case SQLT_BDOUBLE:
         V.Bytes.assign(reinterpret_cast<char*>(N),
                        static_cast<size_t>(TOCINumber::FromReal(ReadReal(P, B.Size), 8, N)));
         break;
-      case SqltDat:
+      case SQLT_DAT:
         V.Bytes.assign(reinterpret_cast<const char*>(P), 7);
         break;
-      case SqltVnu:
+      case SQLT_VNU:
         V.Bytes.assign(reinterpret_cast<const char*>(P + 1), std::min<size_t>(P[0], 21));
         break;
-      case SqltBin:
-      case SqltLbi:
+      case SQLT_BIN:
+      case SQLT_LBI:
         V.Bytes.assign(reinterpret_cast<const char*>(P), Size);
         break;
-      case SqltBlob:
-      case SqltClob:
-      case SqltBfile: {
+      case SQLT_BLOB:
+      case SQLT_CLOB:
+      case SQLT_BFILE: {
         TLocator* L = nullptr;
         std::memcpy(&L, P, sizeof L);
-        if (!As<TLocator>(L, B.Type == SqltBfile ? DescFile : DescLob))
-          RaiseDirect(1036, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+        if (!As<TLocator>(L, B.Type == SQLT_BFILE ? OCI_DTYPE_FILE : OCI_DTYPE_LOB))
+          RaiseDirect(SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
         V.Null = !L->Initialized;
         if (L->Initialized)
           V.Bytes = L->Lob.Locator;
@@ -715,7 +716,7 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
       }
       default: {
         size_t L = Size;
-        if (B.Type == SqltStr)
+        if (B.Type == SQLT_STR)
           L = TerminatedLength(P, L, CallerIsUtf16(Csid));
         V.Bytes = CallerToSession(std::string(reinterpret_cast<const char*>(P), L), National, Csid);
         break;
@@ -742,9 +743,9 @@ TStmt* CursorHandle(const void* Cell, const TStmt& Owner, const char16_t* What, 
   if (Cell)
     std::memcpy(&H, Cell, sizeof H);
   if (!As<TStmt>(H, OCI_HTYPE_STMT))
-    RaiseDirect(1036, SDirectApiNotACursor, {What, Position});
+    RaiseDirect(SDirectApiNotACursor, {What, Position});
   if (H == &Owner)
-    RaiseDirect(1001, SDirectApiCursorElsewhere, {What, Position});
+    RaiseDirect(SDirectApiCursorElsewhere, {What, Position});
   return H;
 }
 
@@ -761,7 +762,7 @@ TDirectBind CursorBind(TBind& B, const TStmt& St, int Position) {
   const sb2* Ind = BindInd(B, 0);
   if (!(Ind && *Ind < 0) && H->Statement && H->Statement->Adopted() && H->Executed) {
     if (H->Conn != St.Conn)
-      RaiseDirect(1001, SDirectApiCursorElsewhere, {u"bind", Position});
+      RaiseDirect(SDirectApiCursorElsewhere, {u"bind", Position});
     V.CursorId = H->Statement->CursorId();
     V.Null = false;
   }
@@ -807,10 +808,10 @@ void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
       if (Candidate->Position == I + 1 || (!Candidate->Position && Candidate->Name == Names[I]))
         B = Candidate.get();
     if (!B)
-      RaiseDirect(1008, SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
-    Out.push_back(B->Type == SqltRset ? CursorBind(*B, St, static_cast<int>(I + 1))
-                                      : WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql,
-                                                 St.DefaultCsid));
+      RaiseDirect(SDirectNotAllBound, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
+    Out.push_back(B->Type == SQLT_RSET ? CursorBind(*B, St, static_cast<int>(I + 1))
+                                       : WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql,
+                                                  St.DefaultCsid));
   }
 }
 
@@ -842,12 +843,12 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   const auto* NumberBytes = reinterpret_cast<const uint8_t*>(V.Bytes.data());
   const int NumberLength = static_cast<int>(V.Bytes.size());
   switch (T.Type) {
-  case SqltInt:
-  case SqltUin: {
+  case SQLT_INT:
+  case SQLT_UIN: {
     if (WireType != owNumber)
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+      RaiseDirect(SDirectUnsupportedType, {WireType});
     const int64_t I =
-        TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, T.Type == SqltInt ? 2 : 0);
+        TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, T.Type == SQLT_INT ? 2 : 0);
     switch (T.Size) {
     case 1:
       *D = static_cast<uint8_t>(I);
@@ -866,16 +867,16 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
       *Len = static_cast<ub2>(T.Size);
     return false;
   }
-  case SqltFlt:
-  case SqltBfloat:
-  case SqltBdouble: {
+  case SQLT_FLT:
+  case SQLT_BFLOAT:
+  case SQLT_BDOUBLE: {
     double R = 0;
     if (WireType == owNumber)
       R = TOCINumber::ToReal(NumberBytes, NumberLength, 8);
     else if (WireType == owBinaryDouble || WireType == owBinaryFloat)
       R = BinaryReal(V.Bytes);
     else
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+      RaiseDirect(SDirectUnsupportedType, {WireType});
     if (T.Size == 4)
       Put<float>(D, static_cast<float>(R));
     else
@@ -884,17 +885,17 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
       *Len = static_cast<ub2>(T.Size);
     return false;
   }
-  case SqltVnu:
+  case SQLT_VNU:
     D[0] = static_cast<uint8_t>(std::min<size_t>(V.Bytes.size(), 21));
     std::memcpy(D + 1, V.Bytes.data(), D[0]);
     return false;
-  case SqltBlob:
-  case SqltClob:
-  case SqltBfile: {
+  case SQLT_BLOB:
+  case SQLT_CLOB:
+  case SQLT_BFILE: {
     TLocator* L = nullptr;
     std::memcpy(&L, Dest, sizeof L);
-    if (!As<TLocator>(L, T.Type == SqltBfile ? DescFile : DescLob))
-      RaiseDirect(3115, SDirectUnsupportedType, {T.Type});
+    if (!As<TLocator>(L, T.Type == SQLT_BFILE ? OCI_DTYPE_FILE : OCI_DTYPE_LOB))
+      RaiseDirect(SDirectUnsupportedType, {T.Type});
     L->Lob = V.AsLob();
     L->Initialized = true;
     L->Polling = false;
@@ -922,13 +923,13 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
         Ascii += Hex[static_cast<uint8_t>(C) & 15];
       }
     } else { // dates and the like have no text without the session's formats
-      RaiseDirect(3115, SDirectUnsupportedType, {WireType});
+      RaiseDirect(SDirectUnsupportedType, {WireType});
     }
     B = &(Converted = SessionToCaller(Ascii, false, T.Csid));
   }
   // A terminated text ends with a zero character: two bytes in UTF-16.
   const bool Wide = IsTextType(T.Type) && CallerIsUtf16(T.Csid);
-  const size_t Zero = T.Type == SqltStr ? (Wide ? 2 : 1) : 0;
+  const size_t Zero = T.Type == SQLT_STR ? (Wide ? 2 : 1) : 0;
   const size_t Size = static_cast<size_t>(std::max<sb4>(T.Size, 0));
   const size_t Room = Size >= Zero ? Size - Zero : 0;
   size_t N = std::min(B->size(), Room);
@@ -938,7 +939,7 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   if (Zero > 0 && Size >= Zero)
     std::memset(D + N, 0, Zero);
   const bool Cut = N < B->size();
-  if (T.Type == SqltAfc && !Cut) { // fixed-width text is padded with blanks to the buffer
+  if (T.Type == SQLT_AFC && !Cut) { // fixed-width text is padded with blanks to the buffer
     for (; N + (Wide ? 2 : 1) <= Size; N += Wide ? 2 : 1) {
       D[N] = ' ';
       if (Wide)
@@ -974,7 +975,7 @@ void StoreThroughCallback(const std::string& Data, bool Null, Ask&& AskPiece) {
     if (Len)
       *Len = static_cast<ub4>(N);
     if (N == 0 && !Null && Pos < Data.size())
-      RaiseDirect(24343, SDirectApiCallback, {0});
+      RaiseDirect(SDirectApiCallback, {0});
     Pos += N;
     Piece = OCI_NEXT_PIECE;
   } while (!Null && Pos < Data.size());
@@ -996,7 +997,7 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
     for (const auto& B : St.Binds) {
       if (B->Position ? B->Position != I + 1 : B->Name != Names[I])
         continue;
-      if (B->Type == SqltNty) {
+      if (B->Type == SQLT_NTY) {
         // Only a value the server sent back is read into the instance (the
         // value sent stays as the caller made it); the bind's indicator is
         // not used, the instance's indicator image says it.
@@ -1010,7 +1011,7 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
                              DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16), *St.Conn);
         continue;
       }
-      if (B->Type == SqltRset) {
+      if (B->Type == SQLT_RSET) {
         // Only a value the server sent back: the one sent in is the handle's own.
         const auto& Directions = St.Statement->Directions();
         if (I < Directions.size() && (Directions[I] & 16) != 0 && !W[I].Values.empty()) {
@@ -1021,7 +1022,7 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
         }
         continue;
       }
-      if (B->Type == SqltRef) { // the same for a REF the server sent back
+      if (B->Type == SQLT_REF) { // the same for a REF the server sent back
         for (ub4 K = 0; W[I].Returned && B->ObjectType && K < W[I].Values.size(); ++K)
           StoreRefValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K);
         continue;
@@ -1083,9 +1084,9 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
               });
           continue;
         }
-        if (D->Type == SqltRset) { // a cursor column: each row's cursor into its handle
+        if (D->Type == SQLT_RSET) { // a cursor column: each row's cursor into its handle
           if (C.Type != owCursor)
-            RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+            RaiseDirect(SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
           const void* Cell = Element<uint8_t>(D->Value, D->ValueSkip, sizeof(void*), Done);
@@ -1097,11 +1098,11 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
         if (!Value)
           continue;
         if (D->ObjectType) {
-          if (C.Type != (D->Type == SqltRef ? owRef : owObject))
-            RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+          if (C.Type != (D->Type == SQLT_REF ? owRef : owObject))
+            RaiseDirect(SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
-          if (D->Type == SqltRef) {
+          if (D->Type == SQLT_REF) {
             StoreRefValue(V, D->ObjectType, reinterpret_cast<void**>(Value));
             continue;
           }
@@ -1116,8 +1117,8 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
                            DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16), *St.Conn);
           continue;
         }
-        if (C.Type == owObject || C.Type == owRef || D->Type == SqltNty || D->Type == SqltRef)
-          RaiseDirect(3115, SDirectUnsupportedType, {C.Type});
+        if (C.Type == owObject || C.Type == owRef || D->Type == SQLT_NTY || D->Type == SQLT_REF)
+          RaiseDirect(SDirectUnsupportedType, {C.Type});
         Cut |= StoreValue(V, C.Type, National,
                           {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
                           Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
@@ -1138,17 +1139,17 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr* E) -> sword {
     if (!St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
-    if (mode & ModeScrollable)
-      RaiseDirect(3001, SDirectApiScrollable, {});
+      RaiseDirect(SDirectNotExecuted, {});
+    if (mode & OCI_STMT_SCROLLABLE_READONLY)
+      RaiseDirect(SDirectApiScrollable, {});
     Connected(S);
     if (St->Statement->Adopted()) {
       // A REF CURSOR the server opened runs nothing of its own: it is
       // described already, and an execute only fetches its next rows.
       if (St->Conn != S->Server->Conn)
-        RaiseDirect(1001, SDirectApiCursorElsewhere, {u"statement", 0});
+        RaiseDirect(SDirectApiCursorElsewhere, {u"statement", 0});
       bool Cut = false;
-      if ((mode & ModeDescribeOnly) == 0 && iters > 0 && FetchInto(*St, iters, Cut) < iters)
+      if ((mode & OCI_DESCRIBE_ONLY) == 0 && iters > 0 && FetchInto(*St, iters, Cut) < iters)
         return OCI_NO_DATA;
       return Cut ? Truncated(E) : OCI_SUCCESS;
     }
@@ -1160,13 +1161,13 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
     St->DefaultCsid = S->Csid;
     St->NextResult = 0;
     St->Session = S->Session;
-    if (mode & ModeDescribeOnly) {
+    if (mode & OCI_DESCRIBE_ONLY) {
       if (Stmt.Kind() == dkQuery)
         Stmt.Describe();
       return OCI_SUCCESS;
     }
     Stmt.SetPrefetchRows(St->PrefetchRows);
-    const bool Commit = (mode & ModeCommitOnSuccess) != 0;
+    const bool Commit = (mode & OCI_COMMIT_ON_SUCCESS) != 0;
     if (Stmt.Kind() == dkQuery) {
       PrepareBinds(*St, 0, 1);
       Stmt.Execute(1, false);
@@ -1181,7 +1182,7 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
       return Cut ? Truncated(E) : OCI_SUCCESS;
     }
     if (iters == 0 || rowoff >= iters)
-      RaiseDirect(1036, SDirectBadBind, {0, u"iters"});
+      RaiseDirect(SDirectBadBind, {0, u"iters"});
     PrepareBinds(*St, rowoff, iters - rowoff);
     Stmt.Execute(iters - rowoff, Commit);
     St->Executed = true;
@@ -1193,28 +1194,28 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
 sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
                                ub4 pos) {
   TStmt* St = htype == OCI_HTYPE_STMT ? As<TStmt>(hndlp, OCI_HTYPE_STMT) : nullptr;
-  TParam* List = htype == DescParam ? As<TParam>(hndlp, DescParam) : nullptr;
+  TParam* List = htype == OCI_DTYPE_PARAM ? As<TParam>(hndlp, OCI_DTYPE_PARAM) : nullptr;
   if ((!St && !(List && List->IsList)) || !parmdpp)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (St && !St->Statement)
-      RaiseDirect(24338, SDirectNotExecuted, {});
+      RaiseDirect(SDirectNotExecuted, {});
     if (List && !List->Entries.empty()) {
       if (pos < List->FirstEntry || pos - List->FirstEntry >= List->Entries.size())
-        RaiseDirect(24334, SDirectApiNoPosition, {pos});
+        RaiseDirect(SDirectApiNoPosition, {pos});
       *parmdpp = List->Entries[pos - List->FirstEntry].get();
       return OCI_SUCCESS;
     }
     const auto& Cols = St ? St->Statement->Columns() : List->Columns;
     if (pos == 0 || pos > Cols.size())
-      RaiseDirect(24334, SDirectApiNoPosition, {pos});
+      RaiseDirect(SDirectApiNoPosition, {pos});
     auto* P = new TParam();
     P->Utf16 = St ? St->Utf16 : List->Utf16;
     P->Column = Cols[pos - 1];
     if (P->Column.Type == owObject) // an object or collection column is of a named type
-      P->Column.Type = SqltNty;
+      P->Column.Type = SQLT_NTY;
     else if (P->Column.Type == owRef)
-      P->Column.Type = SqltRef;
+      P->Column.Type = SQLT_REF;
     if (St) // a list holds its names in the caller's form already
       for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
         *N = ToCallerText(P->Utf16, *N);
@@ -1224,8 +1225,8 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
 }
 
 bool DefineTypeServed(ub2 Type) {
-  return BindTypeServed(Type) || Type == SqltNum || Type == SqltDat || Type == SqltNty ||
-         Type == SqltRef;
+  return BindTypeServed(Type) || Type == SQLT_NUM || Type == SQLT_DAT || Type == SQLT_NTY ||
+         Type == SQLT_REF;
 }
 
 sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
@@ -1236,7 +1237,7 @@ sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* e
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!DefineTypeServed(dty))
-      RaiseDirect(3115, SDirectUnsupportedType, {dty});
+      RaiseDirect(SDirectUnsupportedType, {dty});
     CheckBufferSize(dty, value_sz);
     // A define at a position already defined replaces the earlier one (a
     // new block of rows defines its columns again).
@@ -1249,7 +1250,7 @@ sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* e
     D->Ind = static_cast<sb2*>(indp);
     D->Len = rlenp;
     D->Code = rcodep;
-    D->Dynamic = (mode & ModeDynamicFetch) != 0;
+    D->Dynamic = (mode & OCI_DYNAMIC_FETCH) != 0;
     D->Utf16 = St->Utf16;
     St->ByPosition[position] = D;
     *defnp = D;
@@ -1278,7 +1279,7 @@ sword RENOVO_OCI_CALL DefineDynamic(OCIDefine* defnp, OCIError* errhp, void* oct
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     if (!D->Dynamic || !ocbfp)
-      RaiseDirect(3001, SDirectApiUnsupported, {u"a callback on a define not made for one"});
+      RaiseDirect(SDirectApiUnsupported, {u"a callback on a define not made for one"});
     D->Context = octxp;
     D->Callback = ocbfp;
     return OCI_SUCCESS;
@@ -1357,39 +1358,41 @@ std::vector<std::vector<std::string>> QueryText(TDirectConnection& Conn, const s
 
 namespace {
 
-// The type number of a dictionary's argument type name; 0 when unknown.
+// The data type (OCI_ATTR_DATA_TYPE) of a dictionary's argument type name; 0
+// when unknown.
 ub2 ArgumentType(const std::string& Name) {
-  static const std::pair<const char*, ub2> Types[] = {{"VARCHAR2", 1},
-                                                      {"NVARCHAR2", 1},
-                                                      {"VARCHAR", 1},
-                                                      {"NUMBER", 2},
-                                                      {"FLOAT", 2},
-                                                      {"INTEGER", 2},
-                                                      {"BINARY_INTEGER", 3},
-                                                      {"PLS_INTEGER", 3},
-                                                      {"LONG", 8},
-                                                      {"ROWID", 11},
-                                                      {"DATE", 12},
-                                                      {"RAW", 23},
-                                                      {"LONG RAW", 24},
-                                                      {"CHAR", 96},
-                                                      {"NCHAR", 96},
-                                                      {"BINARY_FLOAT", 100},
-                                                      {"BINARY_DOUBLE", 101},
-                                                      {"REF CURSOR", 102},
-                                                      {"CLOB", 112},
-                                                      {"NCLOB", 112},
-                                                      {"BLOB", 113},
-                                                      {"BFILE", 114},
-                                                      {"TIMESTAMP", 187},
-                                                      {"TIMESTAMP WITH TIME ZONE", 188},
-                                                      {"INTERVAL YEAR TO MONTH", 189},
-                                                      {"INTERVAL DAY TO SECOND", 190},
-                                                      {"TIMESTAMP WITH LOCAL TIME ZONE", 232},
-                                                      {"PL/SQL RECORD", 250},
-                                                      {"PL/SQL TABLE", 251},
-                                                      {"PL/SQL BOOLEAN", 252},
-                                                      {"BOOLEAN", 252}};
+  static const std::pair<const char*, ub2> Types[] = {
+      {"VARCHAR2", SQLT_CHR},
+      {"NVARCHAR2", SQLT_CHR},
+      {"VARCHAR", SQLT_CHR},
+      {"NUMBER", SQLT_NUM},
+      {"FLOAT", SQLT_NUM},
+      {"INTEGER", SQLT_NUM},
+      {"BINARY_INTEGER", SQLT_INT},
+      {"PLS_INTEGER", SQLT_INT},
+      {"LONG", SQLT_LNG},
+      {"ROWID", SQLT_RID},
+      {"DATE", SQLT_DAT},
+      {"RAW", SQLT_BIN},
+      {"LONG RAW", SQLT_LBI},
+      {"CHAR", SQLT_AFC},
+      {"NCHAR", SQLT_AFC},
+      {"BINARY_FLOAT", SQLT_IBFLOAT},
+      {"BINARY_DOUBLE", SQLT_IBDOUBLE},
+      {"REF CURSOR", SQLT_CUR},
+      {"CLOB", SQLT_CLOB},
+      {"NCLOB", SQLT_CLOB},
+      {"BLOB", SQLT_BLOB},
+      {"BFILE", SQLT_BFILE},
+      {"TIMESTAMP", SQLT_TIMESTAMP},
+      {"TIMESTAMP WITH TIME ZONE", SQLT_TIMESTAMP_TZ},
+      {"INTERVAL YEAR TO MONTH", SQLT_INTERVAL_YM},
+      {"INTERVAL DAY TO SECOND", SQLT_INTERVAL_DS},
+      {"TIMESTAMP WITH LOCAL TIME ZONE", SQLT_TIMESTAMP_LTZ},
+      {"PL/SQL RECORD", SQLT_REC},
+      {"PL/SQL TABLE", SQLT_TAB},
+      {"PL/SQL BOOLEAN", SQLT_BOL},
+      {"BOOLEAN", SQLT_BOL}};
   for (const auto& [N, Type] : Types)
     if (Name == N)
       return Type;
@@ -1405,21 +1408,23 @@ std::unique_ptr<TParam> Subprogram(bool Utf16, const std::string& Name,
   auto P = std::make_unique<TParam>();
   P->Utf16 = Utf16;
   P->Owned = true;
-  P->ObjectKind = Function ? 4 : 3;
+  P->ObjectKind = Function ? OCI_PTYPE_FUNC : OCI_PTYPE_PROC;
   P->Column.Name = ToCallerText(Utf16, Name);
   P->List = std::make_unique<TParam>();
   P->List->Utf16 = Utf16;
   P->List->IsList = true;
-  P->List->ListType = Function ? 3 : 2;
+  P->List->ListType = Function ? OCI_LTYPE_ARG_FUNC : OCI_LTYPE_ARG_PROC;
   P->List->FirstEntry = Function ? 0 : 1;
   for (const auto& A : Args) {
     auto E = std::make_unique<TParam>();
     E->Utf16 = Utf16;
     E->Owned = true;
-    E->ObjectKind = 10;
+    E->ObjectKind = OCI_PTYPE_ARG;
     E->Column.Name = ToCallerText(Utf16, A[0]);
     E->Column.Type = static_cast<uint8_t>(std::min<ub2>(ArgumentType(A[2]), 255));
-    E->IoMode = A[3] == "IN/OUT" ? 2 : A[3] == "OUT" ? 1 : 0;
+    E->IoMode = A[3] == "IN/OUT" ? OCI_TYPEPARAM_INOUT
+                : A[3] == "OUT"  ? OCI_TYPEPARAM_OUT
+                                 : OCI_TYPEPARAM_IN;
     E->HasDefault = A[4] == "Y";
     E->Column.BufferSize = static_cast<uint32_t>(std::strtoul(A[5].c_str(), nullptr, 10));
     E->Column.Precision = static_cast<int8_t>(std::strtol(A[6].c_str(), nullptr, 10));
@@ -1429,8 +1434,9 @@ std::unique_ptr<TParam> Subprogram(bool Utf16, const std::string& Name,
   return P;
 }
 
-// Describes a stored procedure, function or package (Kind 0: any of them,
-// 3, 4, 5) through the dictionary: NAME, PACKAGE.MEMBER or SCHEMA.NAME.
+// Describes a stored procedure, function or package (Kind OCI_PTYPE_UNK: any
+// of them, OCI_PTYPE_PROC, OCI_PTYPE_FUNC, OCI_PTYPE_PKG) through the dictionary: NAME,
+// PACKAGE.MEMBER or SCHEMA.NAME.
 std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
                                         const std::vector<std::string>& Parts, ub1 Kind) {
   // The arguments of one subprogram: of one overload when it has several.
@@ -1458,15 +1464,15 @@ std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
                  {Package.empty() ? Object : Package}))
     if (Type.empty() || Row[0] == "PACKAGE")
       Type = Row[0];
-  if (Package.empty() && Type == "PACKAGE" && (Kind == 0 || Kind == 5)) {
+  if (Package.empty() && Type == "PACKAGE" && (Kind == OCI_PTYPE_UNK || Kind == OCI_PTYPE_PKG)) {
     auto P = std::make_unique<TParam>();
     P->Utf16 = Utf16;
-    P->ObjectKind = 5;
+    P->ObjectKind = OCI_PTYPE_PKG;
     P->Column.Name = ToCallerText(Utf16, Object);
     P->List = std::make_unique<TParam>();
     P->List->Utf16 = Utf16;
     P->List->IsList = true;
-    P->List->ListType = 4;
+    P->List->ListType = OCI_LTYPE_SUBPRG;
     P->List->FirstEntry = 0;
     // Each overload of a member is an entry of its own.
     for (const auto& M : QueryText(Conn,
@@ -1482,15 +1488,16 @@ std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
   }
   const auto Args = QueryText(Conn, ArgumentSql, {Object, Package, Overload});
   const bool Function = Package.empty() ? Type == "FUNCTION" : !Args.empty() && Args[0][1] == "0";
-  if ((Package.empty() && Type != "PROCEDURE" && Type != "FUNCTION") || (Kind == 3 && Function) ||
-      (Kind == 4 && !Function) || Kind == 5)
+  if ((Package.empty() && Type != "PROCEDURE" && Type != "FUNCTION") ||
+      (Kind == OCI_PTYPE_PROC && Function) || (Kind == OCI_PTYPE_FUNC && !Function) ||
+      Kind == OCI_PTYPE_PKG)
     return nullptr;
   auto P = Subprogram(Utf16, Object, Args, Function);
   P->Owned = false; // the describe handle's own parameter
   return P;
 }
 
-// A synonym (kind 7) by its name: where it leads (the target's schema and
+// A synonym (OCI_PTYPE_SYN) by its name: where it leads (the target's schema and
 // name, and its database link). A one-part name is the schema's synonym,
 // else, when the schema has no object of the name and Public is set, a
 // public synonym; nullptr when the name is no synonym.
@@ -1512,16 +1519,16 @@ std::unique_ptr<TParam> DescribeSynonym(TDirectConnection& Conn, bool Utf16,
     return nullptr;
   auto P = std::make_unique<TParam>();
   P->Utf16 = Utf16;
-  P->ObjectKind = 7;
+  P->ObjectKind = OCI_PTYPE_SYN;
   P->Column.SchemaName = ToCallerText(Utf16, Rows[0][0]);
   P->Column.Name = ToCallerText(Utf16, Rows[0][1]);
   P->Link = ToCallerText(Utf16, Rows[0][2]);
   return P;
 }
 
-// Describes a table or view by name (kind 1, the server deciding the type,
-// which it does by describing a query of it), or a stored procedure,
-// function or package (Kind 0, 3, 4, 5) through the dictionary.
+// Describes a table or view by name (OCI_PTYPE_TABLE, the server deciding the
+// type, which it does by describing a query of it), a synonym, a stored
+// procedure, function or package through the dictionary, or an object type.
 sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objptr, ub4 objnm_len,
                                   ub1 objptr_typ, ub1, ub1 objtyp, OCIDescribe* dschp) {
   TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -1530,32 +1537,33 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
     D->Param.reset();
-    if (objtyp == 6 || objptr_typ == 3) { // an object type, by name or by its descriptor
-      D->Param = DescribeObjectType(*S, D->Utf16, objptr_typ == 3 ? objptr : nullptr,
-                                    objptr_typ == 3
-                                        ? std::string()
-                                        : CallerText(D->Utf16, static_cast<const OraText*>(objptr),
-                                                     static_cast<sb4>(objnm_len)));
+    const bool ByTdo = objptr_typ == OCI_OTYPE_PTR;
+    if (objtyp == OCI_PTYPE_TYPE || ByTdo) { // an object type, by name or by its descriptor
+      D->Param =
+          DescribeObjectType(*S, D->Utf16, ByTdo ? objptr : nullptr,
+                             ByTdo ? std::string()
+                                   : CallerText(D->Utf16, static_cast<const OraText*>(objptr),
+                                                static_cast<sb4>(objnm_len)));
       return OCI_SUCCESS;
     }
     const std::string Name =
         CallerText(D->Utf16, static_cast<const OraText*>(objptr), static_cast<sb4>(objnm_len));
-    if (objptr_typ != 1 || (objtyp > 5 && objtyp != 7))
-      RaiseDirect(3001, SDirectApiUnsupported, {u"describing object types by reference or kind"});
+    if (objptr_typ != OCI_OTYPE_NAME || (objtyp > OCI_PTYPE_PKG && objtyp != OCI_PTYPE_SYN))
+      RaiseDirect(SDirectApiUnsupported, {u"describing object types by reference or kind"});
     std::vector<std::string> Parts;
     if (!SplitObjectName(Name, Parts))
-      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+      RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     TDirectConnection& Conn = Connected(S);
     // A synonym is answered as one when the server decides the type (the
     // caller follows it to its target), or when a synonym is asked for.
-    if (objtyp == 0 || objtyp == 7) {
+    if (objtyp == OCI_PTYPE_UNK || objtyp == OCI_PTYPE_SYN) {
       if (auto P = DescribeSynonym(Conn, D->Utf16, S->Session ? Unquoted(S->Session->User) : "",
                                    Parts, D->Public)) {
         D->Param = std::move(P);
         return OCI_SUCCESS;
       }
-      if (objtyp == 7)
-        RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+      if (objtyp == OCI_PTYPE_SYN)
+        RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     }
     // A table or view first (one round trip); what is none, a stored program.
     auto Program = [&] {
@@ -1563,9 +1571,9 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
         D->Param = std::move(P);
         return OCI_SUCCESS;
       }
-      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+      RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     };
-    if (objtyp >= 3)
+    if (objtyp >= OCI_PTYPE_PROC)
       return Program();
     TDirectStatement Query(&Conn);
     Query.Prepare("SELECT * FROM " + Parts[0] + (Parts.size() > 1 ? "." + Parts[1] : ""));
@@ -1575,13 +1583,13 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
       constexpr int NoTable = 942, NotAllowedHere = 4044;
       if (E.ErrorCode() != NoTable && E.ErrorCode() != NotAllowedHere)
         throw;
-      if (objtyp == 0)
+      if (objtyp == OCI_PTYPE_UNK)
         return Program();
-      RaiseDirect(4043, SDirectApiNoObject, {Utf8ToString(Name)});
+      RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     }
     auto P = std::make_unique<TParam>();
     P->Utf16 = D->Utf16;
-    P->ObjectKind = 1; // a table (a view describes the same)
+    P->ObjectKind = OCI_PTYPE_TABLE; // a view describes the same
     P->Column.Name = ToCallerText(D->Utf16, Unquoted(Parts.back()));
     P->Column.SchemaName = ToCallerText(D->Utf16, Parts.size() > 1 ? Unquoted(Parts[0]) : "");
     P->Columns = Query.Columns();
@@ -1601,7 +1609,7 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
 // its own: the next one, or the one at the 0-based index a non-zero mode
 // names. Past the last: OCI_NO_DATA.
 sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** result, ub4* rtype,
-                                        ub4 mode) {
+                                        ub4 At) {
   TStmt* St = As<TStmt>(stmtp, OCI_HTYPE_STMT);
   if (!St || !result || !rtype)
     return OCI_INVALID_HANDLE;
@@ -1610,7 +1618,7 @@ sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** 
     if (!St->Statement || !St->Executed)
       return OCI_NO_DATA;
     const auto& Results = St->Statement->ImplicitResults();
-    const ub4 Index = mode != 0 ? mode : St->NextResult;
+    const ub4 Index = At > 0 ? At : St->NextResult;
     if (Index >= Results.size())
       return OCI_NO_DATA;
     St->NextResult = Index + 1;
@@ -1620,7 +1628,7 @@ sword RENOVO_OCI_CALL StmtGetNextResult(OCIStmt* stmtp, OCIError* errhp, void** 
     H->Parent = St;
     St->Results.push_back(H.get());
     *result = H.release();
-    *rtype = 1; // rows of a query
+    *rtype = OCI_RESULT_TYPE_SELECT;
     return OCI_SUCCESS;
   });
 }
@@ -1630,10 +1638,10 @@ sword RENOVO_OCI_CALL StmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 
   if (!St)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr* E) -> sword {
-    if (orientation != FetchNext && orientation != FetchDefault)
-      RaiseDirect(3001, SDirectApiScrollable, {});
+    if (orientation != OCI_FETCH_NEXT && orientation != OCI_DEFAULT)
+      RaiseDirect(SDirectApiScrollable, {});
     if (!St->Statement || !St->Executed)
-      RaiseDirect(24338, SDirectNotExecuted, {});
+      RaiseDirect(SDirectNotExecuted, {});
     bool Cut = false;
     if (FetchInto(*St, nrows, Cut) < nrows)
       return OCI_NO_DATA;

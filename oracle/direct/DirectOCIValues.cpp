@@ -68,7 +68,7 @@ static bool IntLength(ub4 Length) {
 static const uint8_t* NumberBytes(const OCINumber* N, int& Length, unsigned Argument) {
   Length = N->OCINumberPart[0];
   if (Length < 1 || Length > TOCINumber::MaxLength)
-    RaiseDirect(OraBadNumber, SDirectApiBadNumber, {Argument});
+    RaiseDirect(SDirectApiBadNumber, {Argument});
   return N->OCINumberPart + 1;
 }
 
@@ -90,7 +90,7 @@ static sword RENOVO_OCI_CALL NumberFromInt(OCIError* err, const void* inum, ub4 
     return OCI_INVALID_HANDLE;
   return ValueGuard(err, OraBadNumber, [&]() -> sword {
     if (!IntLength(inum_length))
-      RaiseDirect(3001, SDirectApiIntLength, {static_cast<unsigned>(inum_length)});
+      RaiseDirect(SDirectApiIntLength, {static_cast<unsigned>(inum_length)});
     const bool Signed = inum_s_flag == static_cast<ub4>(OCI_NUMBER_SIGNED);
     int64_t V = 0;
     switch (inum_length) {
@@ -128,7 +128,7 @@ static sword RENOVO_OCI_CALL NumberToInt(OCIError* err, const OCINumber* number,
     return OCI_INVALID_HANDLE;
   return ValueGuard(err, OraBadNumber, [&]() -> sword {
     if (!IntLength(rsl_length))
-      RaiseDirect(3001, SDirectApiIntLength, {static_cast<unsigned>(rsl_length)});
+      RaiseDirect(SDirectApiIntLength, {static_cast<unsigned>(rsl_length)});
     int Len;
     const uint8_t* Bytes = NumberBytes(number, Len, 2);
     const int64_t V =
@@ -165,7 +165,7 @@ static sword RENOVO_OCI_CALL NumberFromReal(OCIError* err, const void* rnum, ub4
     } else if (rnum_length == 8) {
       std::memcpy(&V, rnum, 8);
     } else {
-      RaiseDirect(3001, SDirectApiRealLength, {static_cast<unsigned>(rnum_length)});
+      RaiseDirect(SDirectApiRealLength, {static_cast<unsigned>(rnum_length)});
     }
     TNumberOut Out;
     Out.Length = TOCINumber::FromReal(V, static_cast<int>(rnum_length), Out.Bytes);
@@ -180,7 +180,7 @@ static sword RENOVO_OCI_CALL NumberToReal(OCIError* err, const OCINumber* number
     return OCI_INVALID_HANDLE;
   return ValueGuard(err, OraBadNumber, [&]() -> sword {
     if (rsl_length != 4 && rsl_length != 8)
-      RaiseDirect(3001, SDirectApiRealLength, {static_cast<unsigned>(rsl_length)});
+      RaiseDirect(SDirectApiRealLength, {static_cast<unsigned>(rsl_length)});
     int Len;
     const uint8_t* Bytes = NumberBytes(number, Len, 2);
     const double V = TOCINumber::ToReal(Bytes, Len, static_cast<int>(rsl_length));
@@ -247,7 +247,7 @@ static bool PutText(const String& S, bool Wide, void* Buf, size_t Size, size_t& 
 static size_t OutText(const String& S, bool Wide, void* Buf, size_t Size) {
   size_t Bytes;
   if (!PutText(S, Wide, Buf, Size, Bytes))
-    RaiseDirect(1877, SDirectApiTextBuffer,
+    RaiseDirect(SDirectApiTextBuffer,
                 {static_cast<unsigned>(Bytes), static_cast<unsigned>(Buf ? Size : 0)});
   return Bytes;
 }
@@ -287,7 +287,7 @@ static sword RENOVO_OCI_CALL NumberToText(OCIError* err, const OCINumber* number
     const String S = TOCINumber::ToString(Bytes, Len, InText(fmt, fmt_length, Wide));
     size_t Needed;
     if (!PutText(S, Wide, buf, *buf_size, Needed))
-      RaiseDirect(22065, SDirectApiNumberText,
+      RaiseDirect(SDirectApiNumberText,
                   {static_cast<unsigned>(Needed), static_cast<unsigned>(buf ? *buf_size : 0)});
     *buf_size = static_cast<ub4>(Needed);
     return OCI_SUCCESS;
@@ -483,7 +483,7 @@ static sword RENOVO_OCI_CALL DateTimeAssign(void* hndl, OCIError* err, const OCI
     return OCI_INVALID_HANDLE;
   return OnDateTime(hndl, err, to, [&](bool, TOCIDateTime& V) {
     if (Source->Kind != V.DescriptorType())
-      RaiseDirect(1870, SDirectApiDescriptorKind,
+      RaiseDirect(SDirectApiDescriptorKind,
                   {static_cast<unsigned>(Source->Kind), static_cast<unsigned>(V.DescriptorType())});
     V.Assign(Source->Value);
   });

@@ -425,7 +425,7 @@ void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
     Iterations = 1;
   for (const TDirectBind& B : FBinds)
     if (B.Values.size() < Iterations && !(B.Out && FKind == dkPlSql))
-      RaiseDirect(1036, SDirectBadBind,
+      RaiseDirect(SDirectBadBind,
                   {static_cast<int>(&B - FBinds.data() + 1), "fewer values than executions"});
   FRows.clear();
   FBuffered.clear();
@@ -472,7 +472,7 @@ uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
   if (MaxRows == 0)
     return 0;
   if (!FExecuted || FKind != dkQuery)
-    RaiseDirect(24338, SDirectNotExecuted, {});
+    RaiseDirect(SDirectNotExecuted, {});
   const bool HasLobs = std::any_of(FColumns.begin(), FColumns.end(),
                                    [](const TDirectColumn& C) { return IsLob(C.Type); });
   if (HasLobs && !FDefined && !FEndOfData)

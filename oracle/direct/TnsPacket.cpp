@@ -169,14 +169,14 @@ TTnsTransport::~TTnsTransport() = default;
 void TTnsTransport::Write(const std::string& Bytes) {
   std::lock_guard<std::mutex> Guard(FWriteLock);
   if (FClosed)
-    RaiseDirect(3114, SDirectNotConnected, {});
+    RaiseDirect(SDirectNotConnected, {});
   if (FTrace)
     FTrace(/*Sent=*/true, Bytes);
   const int N = FVio->Write(reinterpret_cast<const uint8_t*>(Bytes.data()), 0,
                             static_cast<int>(Bytes.size()));
   if (N != static_cast<int>(Bytes.size())) {
     const String Cause = FVio->LastError();
-    RaiseDirect(3113, SDirectEndOfFile, {Cause.empty() ? String(u"send failed") : Cause});
+    RaiseDirect(SDirectEndOfFile, {Cause.empty() ? String(u"send failed") : Cause});
   }
 }
 
@@ -187,10 +187,10 @@ void TTnsTransport::ReadExact(uint8_t* Buffer, size_t Count) {
     if (N <= 0) {
       const int Code = FVio->LastErrorCode();
       if (FTimed && (Code == SockErrTimedOut || Code == SockErrWouldBlock))
-        RaiseDirect(12170, SDirectConnectTimeout, {u"no answer from the listener"});
+        RaiseDirect(SDirectConnectTimeout, {u"no answer from the listener"});
       const String Cause = FVio->LastError();
       FClosed = true;
-      RaiseDirect(3113, SDirectEndOfFile,
+      RaiseDirect(SDirectEndOfFile,
                   {Cause.empty() ? String(u"the server closed the connection") : Cause});
     }
     Done += static_cast<size_t>(N);
@@ -199,7 +199,7 @@ void TTnsTransport::ReadExact(uint8_t* Buffer, size_t Count) {
 
 void TTnsTransport::ReadHeader(uint32_t& Length, uint8_t& Type, uint8_t& Flags, uint8_t* Header) {
   if (FClosed)
-    RaiseDirect(3114, SDirectNotConnected, {});
+    RaiseDirect(SDirectNotConnected, {});
   ReadExact(Header, TnsHeaderSize);
   ParseTnsHeader(Header, FLong, Length, Type, Flags);
 }

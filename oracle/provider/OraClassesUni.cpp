@@ -450,8 +450,8 @@ ub4 TOCIConnection::SessionMode() const {
 void TOCIConnection::SetDirectAttributes(OCISvcCtx* Svc, OCIError* Err) {
   TOCI8API& A = *FOCISvcCtx->OCI8();
   if (IsDirectHome()) {
-    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &FConnectionTimeout, 0,
-                        OCI_ATTR_DIRECT_CONNECT_TIMEOUT, Err));
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &FConnectionTimeout, 0, DIRECT_ATTR_CONNECT_TIMEOUT,
+                        Err));
     if (FUseUnicode) {
       ub4 Utf16 = 1000;
       Check(A.OCIAttrSet2(Svc, OCI_HTYPE_SVCCTX, &Utf16, 0, OCI_ATTR_CHARSET_ID, Err));
@@ -461,7 +461,7 @@ void TOCIConnection::SetDirectAttributes(OCISvcCtx* Svc, OCIError* Err) {
   }
   if (FDirect) {
     int32_t IPVersion = FIPVersion;
-    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &IPVersion, 0, OCI_ATTR_DIRECT_IP_VERSION, Err));
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &IPVersion, 0, DIRECT_ATTR_IP_VERSION, Err));
   }
 }
 

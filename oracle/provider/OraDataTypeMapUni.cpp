@@ -10,7 +10,7 @@
 // BCD, anything else is fetched as FMTBCD).
 #include "oracle/provider/OraDataTypeMapUni.h"
 
-#include "oracle/client/OCITypes.h"
+#include "oracle/client/OCIConstants.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "rtl/SysUtils.h"
 

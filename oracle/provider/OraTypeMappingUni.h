@@ -6,7 +6,7 @@
 // command exists; the command gathers its settings with GetTypeMapOptions.
 #pragma once
 
-#include "oracle/client/OCITypes.h"
+#include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraCallUni.h"
 
 #include <cstdint>

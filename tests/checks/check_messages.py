@@ -16,7 +16,10 @@ fails when
   - an id is used where the check cannot follow it to a formatting call;
   - a comment outside the tables quotes a text (of 14 characters or more),
     which then stands twice and drifts: a comment names the id instead;
-  - library code throws the bare Exception instead of a class of its own.
+  - library code throws the bare Exception instead of a class of its own;
+  - an Oracle error is raised with a number and a text that starts with
+    another ORA number, or RaiseDirect (which takes the number from the text)
+    is given a text that starts with none.
 Arguments of a kind the source does not show are counted, not guessed.
 
   check_messages.py ROOT        check the tree at ROOT
@@ -25,7 +28,8 @@ Arguments of a kind the source does not show are counted, not guessed.
 import os
 import re
 import sys
-import tempfile
+
+import checkrun
 
 SKIP_DIRS = {"node_modules"}
 
@@ -56,8 +60,14 @@ WRAPPERS = {
 BRACE_WRAPPERS = {
     "FormatRes": 0,
     "RaiseProtocol": 0,  # the Direct layer: id, arguments
-    "RaiseDirect": 1,  # the Direct layer: ORA number, id, arguments
+    "RaiseDirect": 0,  # the Direct layer: id, arguments; the ORA number is the text's
 }
+
+# Raises that take the ORA number from the text of their id.
+RAISES_TEXT_NUMBER = {"RaiseDirect"}
+# Raises that take an Oracle error number first and the text second.
+RAISES_WITH_NUMBER = {"EOraError", "EDirectError", "RaiseOraError"}
+ORA_NUMBER = re.compile(r"^ORA-(\d{5}):")
 
 SPEC_KIND = {"d": "int", "u": "int", "x": "int", "s": "str", "c": "char", "p": "ptr",
              "e": "float", "f": "float", "g": "float", "n": "float", "m": "float"}
@@ -403,6 +413,21 @@ def check(root):
             else:
                 faults.append("%s: %s used where the check cannot follow it" % (where, name))
                 continue
+            if call in RAISES_TEXT_NUMBER and not ORA_NUMBER.match(texts[name]):
+                faults.append("%s: %s raises %s, whose text starts with no ORA number (\"%s\")"
+                              % (where, call, name, texts[name]))
+            if call in ("FormatRes", "LoadResString"):
+                outer, outer_index, outer_open = enclosing_call(text, open_at - len(call))
+                if outer in RAISES_WITH_NUMBER and outer_index == 1:
+                    number = split_args(text, outer_open)[0][0]
+                    # The provider's own texts that its EOraError numbers
+                    # accompany ("Object %s does not exist", 4043) carry no
+                    # ORA number; every other raise's text must carry its own.
+                    ora = ORA_NUMBER.match(texts[name])
+                    if re.match(r"^\d+$", number) and (
+                            int(ora.group(1)) != int(number) if ora else outer != "EOraError"):
+                        faults.append("%s: %s raises ORA-%05d with the text of %s (\"%s\")"
+                                      % (where, outer, int(number), name, texts[name]))
             sites += 1
             need = specs[name]
             count = max(need) + 1 if need else 0
@@ -432,18 +457,22 @@ def self_test():
   SOne = 100,
   STwo,
   SPlain,
+  SBind,
 };
 """
     consts_cpp = """const TMessageText M[] = {
     {SOne, u"Value %d of %s"},
     {STwo, u"Name '%s'" u" is taken"},
     {SPlain, u"Plain"},
+    {SBind, u"ORA-01036: illegal variable name/number\\nbind %d"},
 };
 """
     good = """void F(int Count, const String& Name) {
   throw EListError(FormatRes(SOne, {Count, Name}));
   throw EListError(Format(LoadResString(STwo), {Name}));
   throw EListError(LoadResString(SPlain));
+  RaiseDirect(SBind, {Count});
+  throw EOraError(1036, FormatRes(SBind, {Count}), nullptr);
 }
 """
     cases = [
@@ -474,41 +503,20 @@ def self_test():
          "core/CoreConsts.h:3: the comment quotes the text of STwo"),
         ("bare_exception", {"core/A.cpp": "void F() { throw Exception(LoadResString(SPlain)); }"},
          "core/A.cpp:1: throws the bare Exception"),
+        ("raise_number_differs",
+         {"oracle/A.cpp": "void F() { throw EDirectError(1008, FormatRes(SBind, {1})); }"},
+         "EDirectError raises ORA-01008 with the text of SBind"),
+        ("raise_number_of_plain_text",
+         {"oracle/A.cpp": "void F() { RaiseOraError(1008, LoadResString(SPlain)); }"},
+         "RaiseOraError raises ORA-01008 with the text of SPlain"),
+        ("raise_text_without_number", {"oracle/A.cpp": "void F() { RaiseDirect(STwo, {u\"x\"}); }"},
+         "RaiseDirect raises STwo, whose text starts with no ORA number"),
         ("untracked_use", {"core/A.cpp": "TMessageId Pick() { TMessageId Ids[] = {SOne}; return Ids[0]; }"},
          "SOne used where the check cannot follow it"),
     ]
-    failures = 0
-    for name, files, expected in cases:
-        with tempfile.TemporaryDirectory() as root:
-            tree = {"core/CoreConsts.h": consts_h, "core/CoreConsts.cpp": consts_cpp, "core/Good.cpp": good}
-            tree.update(files)
-            for path, text in tree.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), "w", encoding="utf-8") as out:
-                    out.write(text)
-            faults, _ = check(root)
-            if expected is None and faults:
-                print("%s: the sound tree fails: %s" % (name, faults))
-                failures += 1
-            elif expected is not None and not any(expected in x for x in faults):
-                print("%s: no fault with \"%s\" among %s" % (name, expected, faults))
-                failures += 1
-    print("messages self-test: %d cases, %d failed" % (len(cases), failures))
-    return 1 if failures else 0
-
-
-def main():
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    faults, summary = check(sys.argv[1])
-    for f in faults:
-        print(f)
-    print("messages: %s%s" % (summary, ", %d faults" % len(faults) if faults else ""))
-    return 1 if faults else 0
+    tree = {"core/CoreConsts.h": consts_h, "core/CoreConsts.cpp": consts_cpp, "core/Good.cpp": good}
+    return checkrun.self_test("messages", check, tree, cases)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(checkrun.main(__doc__, "messages", check, self_test))

@@ -113,7 +113,7 @@ TEST(OraErrorUniTest, StatusesWithoutARecordNeverReadOne) {
 }
 
 TEST(OraErrorUniTest, FatalErrorsAndKeyViolations) {
-  for (const int Code : {28, 1012, 3113, 3114, 3135, 12152, 12203, 12514, 12571}) {
+  for (const int Code : {28, 1012, 3106, 3113, 3114, 3135, 12152, 12170, 12203, 12514, 12571}) {
     EXPECT_TRUE(EOraError(Code, u"", nullptr).IsFatalError()) << Code;
     EXPECT_FALSE(EOraError(Code, u"", nullptr).IsKeyViolation()) << Code;
   }
@@ -123,6 +123,15 @@ TEST(OraErrorUniTest, FatalErrorsAndKeyViolations) {
   EXPECT_FALSE(EOraError(2, u"", nullptr).IsKeyViolation());
   // The Oracle error is the library's database error.
   EXPECT_TRUE(EOraError::StaticClass()->InheritsFrom(EDAError::StaticClass()));
+}
+
+// The connection is gone for the transport's errors only; a killed session
+// or a refused connect is fatal without one.
+TEST(OraErrorUniTest, ConnectionLost) {
+  for (const int Code : {3106, 3113, 3114, 3135, 12152, 12170, 12571})
+    EXPECT_TRUE(IsConnectionLost(Code)) << Code;
+  for (const int Code : {0, 1, 28, 942, 1012, 1013, 3112, 12203, 12514, 12570})
+    EXPECT_FALSE(IsConnectionLost(Code)) << Code;
 }
 
 TEST(OraErrorUniTest, RaiseRoutines) {

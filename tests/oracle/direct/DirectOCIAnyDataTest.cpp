@@ -30,6 +30,7 @@ protected:
   void TearDown() override {
     for (auto& F : Cleanup)
       F();
+    Descriptors.FreeAll();
     TDirectObjectTest::TearDown();
   }
 
@@ -37,24 +38,24 @@ protected:
     OCIType* Tdo = nullptr;
     EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), T(Schema),
                                      static_cast<ub4>(Schema ? std::strlen(Schema) : 0), T(Name),
-                                     static_cast<ub4>(std::strlen(Name)), nullptr, 0, 10, 0, &Tdo)),
+                                     static_cast<ub4>(std::strlen(Name)), nullptr, 0,
+                                     OCI_DURATION_SESSION, OCI_TYPEGET_HEADER, &Tdo)),
               0)
         << Text;
     return Tdo;
   }
   void* New(ub2 TypeCode, OCIType* Tdo) {
     void* Instance = nullptr;
-    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), TypeCode, Tdo, nullptr, 10, 1, &Instance)), 0)
+    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), TypeCode, Tdo, nullptr, OCI_DURATION_SESSION,
+                                    1, &Instance)),
+              0)
         << Text;
-    Cleanup.push_back([this, Instance] { API.OCIObjectFree(En(), E(), Instance, 1); });
+    Cleanup.push_back(
+        [this, Instance] { API.OCIObjectFree(En(), E(), Instance, OCI_OBJECTFREE_FORCE); });
     return Instance;
   }
-  void* Descriptor(ub4 Kind) {
-    void* D = nullptr;
-    EXPECT_EQ(API.OCIDescriptorAlloc(Env, &D, Kind, 0, nullptr), 0);
-    Cleanup.push_back([this, D, Kind] { API.OCIDescriptorFree(D, Kind); });
-    return D;
-  }
+  // A descriptor freed after the test; nullptr when the allocation failed.
+  void* Descriptor(ub4 Kind) { return Descriptors.Alloc(Env, Kind); }
   std::string Read(const void* S) {
     return TDirectObjectTest::Read(static_cast<const OCIString*>(S));
   }
@@ -83,13 +84,15 @@ protected:
   }
   // A new ANYDATA of the value, freed after the test.
   int Convert(ub2 TypeCode, OCIType* Tdo, sb2 Ind, void* Value, void*& Any) {
-    const int R = Code(API.OCIAnyDataConvert(Sv(), E(), TypeCode, Tdo, 10, &Ind, Value, 0, &Any));
+    const int R = Code(API.OCIAnyDataConvert(Sv(), E(), TypeCode, Tdo, OCI_DURATION_SESSION, &Ind,
+                                             Value, 0, &Any));
     if (R == 0)
-      Cleanup.push_back([this, Any] { API.OCIObjectFree(En(), E(), Any, 1); });
+      Cleanup.push_back([this, Any] { API.OCIObjectFree(En(), E(), Any, OCI_OBJECTFREE_FORCE); });
     return R;
   }
 
   std::vector<std::function<void()>> Cleanup;
+  TOCIHandleList Descriptors{API};
 };
 
 // Each kind of content: made, converted, its type read back, accessed; the
@@ -152,7 +155,7 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
   auto IntervalCase = [&](const char* Name, ub2 Tc, ub4 Kind) {
     auto Set = [=, this](void* D, sb4 V) {
       auto* I = static_cast<OCIInterval*>(D);
-      if (Kind == 62)
+      if (Kind == OCI_DTYPE_INTERVAL_YM)
         API.OCIIntervalSetYearMonth(Env, E(), V, 0, I);
       else
         API.OCIIntervalSetDaySecond(Env, E(), V, 0, 0, 0, 0, I);
@@ -184,9 +187,9 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
         Tc,
         nullptr,
         [=, this] {
-          void* L = Descriptor(50);
+          void* L = Descriptor(OCI_DTYPE_LOB);
           EXPECT_EQ(Code(API.OCILobCreateTemporary(Sv(), E(), static_cast<OCILobLocator*>(L), 0, 1,
-                                                   LobType, 0, 10)),
+                                                   LobType, 0, OCI_DURATION_SESSION)),
                     0)
               << Text;
           return L;
@@ -202,31 +205,35 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
         0};
   };
   const Case Cases[] = {
-      {"NUMBER", 2, nullptr, [&] { return &Num; }, [&](void*) { Num = NumberOf(5); },
-       [&](const void* Got) { EXPECT_EQ(Int(Got), -1234567); }, sizeof(OCINumber)},
-      {"DATE", 12, nullptr, [&] { return &Date; }, [&](void*) { Date.Year = 1900; },
+      {"NUMBER", OCI_TYPECODE_NUMBER, nullptr, [&] { return &Num; },
+       [&](void*) { Num = NumberOf(5); }, [&](const void* Got) { EXPECT_EQ(Int(Got), -1234567); },
+       sizeof(OCINumber)},
+      {"DATE", OCI_TYPECODE_DATE, nullptr, [&] { return &Date; }, [&](void*) { Date.Year = 1900; },
        [&](const void* Got) {
          const OCIDate Want{2024, 2, 29, 23, 59, 58};
          EXPECT_EQ(std::memcmp(Got, &Want, 7), 0);
        },
        sizeof(OCIDate)},
-      {"BINARY_FLOAT", 100, nullptr, [&] { return &Single; }, [&](void*) { Single = 0; },
+      {"BINARY_FLOAT", OCI_TYPECODE_BFLOAT, nullptr, [&] { return &Single; },
+       [&](void*) { Single = 0; },
        [&](const void* Got) { EXPECT_EQ(*static_cast<const float*>(Got), 1.5f); }, 4},
-      {"BINARY_DOUBLE", 101, nullptr, [&] { return &Double; }, [&](void*) { Double = 0; },
+      {"BINARY_DOUBLE", OCI_TYPECODE_BDOUBLE, nullptr, [&] { return &Double; },
+       [&](void*) { Double = 0; },
        [&](const void* Got) { EXPECT_EQ(*static_cast<const double*>(Got), -2.25); }, 8},
-      StrCase("VARCHAR2", 9, "h\xc3\xa9llo"),
-      StrCase("CHAR", 96, "ab   "),
-      StrCase("RAW", 95, "\x01\x00\xff"),
-      DateTimeCase("TIMESTAMP", 187, 68),
-      DateTimeCase("TIMESTAMP WITH TIME ZONE", 188, 69),
-      DateTimeCase("TIMESTAMP WITH LOCAL TIME ZONE", 232, 70),
-      IntervalCase("INTERVAL YEAR TO MONTH", 189, 62),
-      IntervalCase("INTERVAL DAY TO SECOND", 190, 63),
-      LobCase("BLOB", 113, 1),
-      LobCase("CLOB", 112, 2),
-      {"object", 108, Pt,
+      StrCase("VARCHAR2", OCI_TYPECODE_VARCHAR2, "h\xc3\xa9llo"),
+      StrCase("CHAR", OCI_TYPECODE_CHAR, "ab   "),
+      StrCase("RAW", OCI_TYPECODE_RAW, "\x01\x00\xff"),
+      DateTimeCase("TIMESTAMP", OCI_TYPECODE_TIMESTAMP, OCI_DTYPE_TIMESTAMP),
+      DateTimeCase("TIMESTAMP WITH TIME ZONE", OCI_TYPECODE_TIMESTAMP_TZ, OCI_DTYPE_TIMESTAMP_TZ),
+      DateTimeCase("TIMESTAMP WITH LOCAL TIME ZONE", OCI_TYPECODE_TIMESTAMP_LTZ,
+                   OCI_DTYPE_TIMESTAMP_LTZ),
+      IntervalCase("INTERVAL YEAR TO MONTH", OCI_TYPECODE_INTERVAL_YM, OCI_DTYPE_INTERVAL_YM),
+      IntervalCase("INTERVAL DAY TO SECOND", OCI_TYPECODE_INTERVAL_DS, OCI_DTYPE_INTERVAL_DS),
+      LobCase("BLOB", OCI_TYPECODE_BLOB, OCI_TEMP_BLOB),
+      LobCase("CLOB", OCI_TYPECODE_CLOB, OCI_TEMP_CLOB),
+      {"object", OCI_TYPECODE_OBJECT, Pt,
        [&] {
-         void* O = New(108, Pt);
+         void* O = New(OCI_TYPECODE_OBJECT, Pt);
          OCINumber X = NumberOf(7);
          EXPECT_EQ(SetAttr(O, "X", &X), 0) << Text;
          EXPECT_EQ(SetAttr(O, "LABEL", Str("seven")), 0) << Text;
@@ -239,9 +246,9 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
          EXPECT_EQ(Read(GetAttr(O, "LABEL")), "seven");
        },
        0},
-      {"collection", 122, Nums,
+      {"collection", OCI_TYPECODE_NAMEDCOLLECTION, Nums,
        [&] {
-         void* C = New(122, Nums);
+         void* C = New(OCI_TYPECODE_NAMEDCOLLECTION, Nums);
          for (int64_t V : {3, 4}) {
            OCINumber N = NumberOf(V);
            sb2 Ind = 0;
@@ -266,7 +273,7 @@ TEST_F(DirectOCIAnyDataTest, EveryKindOfContentComesBackEqualAndCopied) {
          EXPECT_EQ(Int(Elem), 4);
        },
        0},
-      {"REF", 110, nullptr, [&] { return New(110, Pt); }, [](void*) {},
+      {"REF", OCI_TYPECODE_REF, nullptr, [&] { return New(OCI_TYPECODE_REF, Pt); }, [](void*) {},
        [&](const void* Got) {
          EXPECT_EQ(API.OCIRefIsNull(En(), static_cast<const OCIRef*>(Got)), 1);
        },
@@ -301,21 +308,29 @@ TEST_F(DirectOCIAnyDataTest, NullContentAndFreeing) {
   OCINumber Num = NumberOf(1);
   void* Any = nullptr;
   sb2 Ind = -1;
-  ASSERT_EQ(Code(API.OCIAnyDataConvert(Sv(), E(), 2, nullptr, 10, &Ind, &Num, 0, &Any)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIAnyDataConvert(Sv(), E(), OCI_TYPECODE_NUMBER, nullptr,
+                                       OCI_DURATION_SESSION, &Ind, &Num, 0, &Any)),
+            0)
+      << Text;
   void* Got = nullptr;
   Ind = 5;
-  ASSERT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Any, 2, nullptr, &Ind, &Got, nullptr)), 0);
+  ASSERT_EQ(
+      Code(API.OCIAnyDataAccess(Sv(), E(), Any, OCI_TYPECODE_NUMBER, nullptr, &Ind, &Got, nullptr)),
+      0);
   EXPECT_EQ(Ind, -1);
   // The descriptor of a TIMESTAMP content stays the ANYDATA's: freeing it
   // through OCIDescriptorFree leaves it alone.
-  void* Stamp = Descriptor(68);
+  void* Stamp = Descriptor(OCI_DTYPE_TIMESTAMP);
+  ASSERT_NE(Stamp, nullptr);
   ASSERT_EQ(API.OCIDateTimeConstruct(Env, E(), static_cast<OCIDateTime*>(Stamp), 2020, 1, 2, 3, 4,
                                      5, 0, nullptr, 0),
             0);
   void* Kept = nullptr;
-  ASSERT_EQ(Convert(187, nullptr, 0, Stamp, Kept), 0) << Text;
-  ASSERT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Kept, 187, nullptr, nullptr, &Got, nullptr)), 0);
-  EXPECT_EQ(API.OCIDescriptorFree(Got, 68), 0);
+  ASSERT_EQ(Convert(OCI_TYPECODE_TIMESTAMP, nullptr, 0, Stamp, Kept), 0) << Text;
+  ASSERT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Kept, OCI_TYPECODE_TIMESTAMP, nullptr, nullptr,
+                                      &Got, nullptr)),
+            0);
+  EXPECT_EQ(API.OCIDescriptorFree(Got, OCI_DTYPE_TIMESTAMP), 0);
   sb2 Year = 0;
   ub1 Month = 0, Day = 0;
   EXPECT_EQ(API.OCIDateTimeGetDate(Env, E(), static_cast<OCIDateTime*>(Got), &Year, &Month, &Day),
@@ -324,7 +339,9 @@ TEST_F(DirectOCIAnyDataTest, NullContentAndFreeing) {
   // A second conversion into the same cell reuses the instance.
   OCIString* S = Str("x");
   void* Again = Any;
-  ASSERT_EQ(Code(API.OCIAnyDataConvert(Sv(), E(), 9, nullptr, 10, nullptr, S, 0, &Again)), 0);
+  ASSERT_EQ(Code(API.OCIAnyDataConvert(Sv(), E(), OCI_TYPECODE_VARCHAR2, nullptr,
+                                       OCI_DURATION_SESSION, nullptr, S, 0, &Again)),
+            0);
   EXPECT_EQ(Again, Any);
   OCITypeCode Tc = 0;
   ASSERT_EQ(Code(API.OCIAnyDataGetType(Sv(), E(), Any, &Tc, nullptr)), 0);
@@ -332,8 +349,8 @@ TEST_F(DirectOCIAnyDataTest, NullContentAndFreeing) {
   void* NullStruct = nullptr;
   ASSERT_EQ(Code(API.OCIObjectGetInd(En(), E(), Any, &NullStruct)), 0) << Text;
   EXPECT_EQ(*static_cast<sb2*>(NullStruct), 0);
-  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Any, 1)), 0) << Text;
-  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Any, 1)), 21560);
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Any, OCI_OBJECTFREE_FORCE)), 0) << Text;
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Any, OCI_OBJECTFREE_FORCE)), 21560);
   EXPECT_EQ(Code(API.OCIAnyDataGetType(Sv(), E(), Any, &Tc, nullptr)), 21560);
 }
 
@@ -344,48 +361,52 @@ TEST_F(DirectOCIAnyDataTest, TheAnyDataTypeIsOpaque) {
   ASSERT_NE(AnyType, nullptr);
   EXPECT_EQ(Type("PUBLIC", "ANYDATA"), AnyType);
   EXPECT_EQ(Type(nullptr, "ANYDATA"), AnyType);
-  void* Dsc = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
-  auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
-  ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), const_cast<char*>("SYS.ANYDATA"), 11, 1, 0, 6,
-                                    static_cast<OCIDescribe*>(Dsc))),
+  TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+  ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), const_cast<char*>("SYS.ANYDATA"), 11, OCI_OTYPE_NAME,
+                                    OCI_DEFAULT, OCI_PTYPE_TYPE, static_cast<OCIDescribe*>(Dsc))),
             0)
       << Text;
   void* Param = nullptr;
   ub2 TypeCode = 0, Count = 9;
-  ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Param, nullptr, 124, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &TypeCode, nullptr, 216, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(Param, 53, &Count, nullptr, 228, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Param, nullptr, OCI_ATTR_PARAM, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &TypeCode, nullptr, OCI_ATTR_TYPECODE, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &Count, nullptr, OCI_ATTR_NUM_TYPE_ATTRS, Err),
+            0);
   EXPECT_EQ(TypeCode, 58);
   EXPECT_EQ(Count, 0);
 
-  void* Empty = New(58, AnyType);
+  void* Empty = New(OCI_TYPECODE_OPAQUE, AnyType);
   OCITypeCode Tc = 9;
   ASSERT_EQ(Code(API.OCIAnyDataGetType(Sv(), E(), Empty, &Tc, nullptr)), 0) << Text;
   EXPECT_EQ(Tc, 0);
   void* Got = nullptr;
-  EXPECT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Empty, 2, nullptr, nullptr, &Got, nullptr)),
+  EXPECT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Empty, OCI_TYPECODE_NUMBER, nullptr, nullptr, &Got,
+                                      nullptr)),
             22626);
 
-  void* Stmt = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
-  auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Stmt.Alloc(Env), OCI_SUCCESS);
   auto* St = static_cast<OCIStmt*>(Stmt);
   const char* Sql = "SELECT p FROM pts";
-  ASSERT_EQ(
-      Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)), 1, 0)), 0)
+  ASSERT_EQ(Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)),
+                                     OCI_NTV_SYNTAX, OCI_DEFAULT)),
+            0)
       << Text;
-  ASSERT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), 0, 0, nullptr, nullptr, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << Text;
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                               OCI_DEFAULT),
+            0);
   void *Value = nullptr, *ValueInd = nullptr;
   EXPECT_EQ(Code(API.OCIDefineObject(D, E(), AnyType, &Value, nullptr, &ValueInd, nullptr)), 3001);
   EXPECT_NE(Text.find("ANYDATA columns and binds are not served in Direct mode"), std::string::npos)
       << Text;
   OCIBind* B = nullptr;
-  ASSERT_EQ(
-      API.OCIBindByPos(St, &B, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0, nullptr, 0),
-      0);
+  ASSERT_EQ(API.OCIBindByPos(St, &B, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0,
+                             nullptr, OCI_DEFAULT),
+            0);
   EXPECT_EQ(Code(API.OCIBindObject(B, E(), AnyType, &Value, nullptr, &ValueInd, nullptr)), 3001);
 }
 
@@ -394,9 +415,10 @@ TEST_F(DirectOCIAnyDataTest, TheAnyDataTypeIsOpaque) {
 TEST_F(DirectOCIAnyDataTest, MismatchesAreRefused) {
   OCIType* Pt = Type(nullptr, "PT");
   OCIType* Nums = Type(nullptr, "NUMS");
-  void* Obj = New(108, Pt);
-  void* Coll = New(122, Nums);
-  void* Interval = Descriptor(62);
+  void* Obj = New(OCI_TYPECODE_OBJECT, Pt);
+  void* Coll = New(OCI_TYPECODE_NAMEDCOLLECTION, Nums);
+  void* Interval = Descriptor(OCI_DTYPE_INTERVAL_YM);
+  ASSERT_NE(Interval, nullptr);
   OCINumber Num = NumberOf(3);
   struct Case {
     const char* Name;
@@ -404,14 +426,14 @@ TEST_F(DirectOCIAnyDataTest, MismatchesAreRefused) {
     OCIType* Tdo;
     void* Value;
   } Cases[] = {
-      {"object under a collection's descriptor", 108, Nums, Obj},
-      {"object without a descriptor", 108, nullptr, Obj},
-      {"collection as an object", 108, Pt, Coll},
-      {"object as a collection", 122, Nums, Obj},
-      {"interval as a timestamp", 187, nullptr, Interval},
-      {"interval of the other kind", 190, nullptr, Interval},
-      {"string that is a collection", 9, nullptr, Coll},
-      {"an opaque type code", 58, nullptr, &Num},
+      {"object under a collection's descriptor", OCI_TYPECODE_OBJECT, Nums, Obj},
+      {"object without a descriptor", OCI_TYPECODE_OBJECT, nullptr, Obj},
+      {"collection as an object", OCI_TYPECODE_OBJECT, Pt, Coll},
+      {"object as a collection", OCI_TYPECODE_NAMEDCOLLECTION, Nums, Obj},
+      {"interval as a timestamp", OCI_TYPECODE_TIMESTAMP, nullptr, Interval},
+      {"interval of the other kind", OCI_TYPECODE_INTERVAL_DS, nullptr, Interval},
+      {"string that is a collection", OCI_TYPECODE_VARCHAR2, nullptr, Coll},
+      {"an opaque type code", OCI_TYPECODE_OPAQUE, nullptr, &Num},
       {"an unknown type code", 999, nullptr, &Num},
   };
   for (const Case& C : Cases) {
@@ -421,12 +443,17 @@ TEST_F(DirectOCIAnyDataTest, MismatchesAreRefused) {
     EXPECT_EQ(Any, nullptr);
   }
   void* Any = nullptr;
-  EXPECT_EQ(Convert(2, nullptr, 0, nullptr, Any), 21560); // not null, but no value
-  ASSERT_EQ(Convert(108, Pt, 0, Obj, Any), 0) << Text;
+  EXPECT_EQ(Convert(OCI_TYPECODE_NUMBER, nullptr, 0, nullptr, Any),
+            21560); // not null, but no value
+  ASSERT_EQ(Convert(OCI_TYPECODE_OBJECT, Pt, 0, Obj, Any), 0) << Text;
   void* Got = nullptr;
-  EXPECT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Any, 2, nullptr, nullptr, &Got, nullptr)), 22626);
+  EXPECT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Any, OCI_TYPECODE_NUMBER, nullptr, nullptr, &Got,
+                                      nullptr)),
+            22626);
   EXPECT_NE(Text.find("type code 2 asked of a value of type code 108"), std::string::npos) << Text;
-  EXPECT_EQ(Code(API.OCIAnyDataAccess(Sv(), E(), Any, 108, Nums, nullptr, &Got, nullptr)), 22626);
+  EXPECT_EQ(
+      Code(API.OCIAnyDataAccess(Sv(), E(), Any, OCI_TYPECODE_OBJECT, Nums, nullptr, &Got, nullptr)),
+      22626);
   EXPECT_EQ(Got, nullptr);
 }
 

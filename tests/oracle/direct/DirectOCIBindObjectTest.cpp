@@ -43,17 +43,16 @@ protected:
     static bool Seeded = false;
     if (!Seeded) {
       Run("INSERT INTO pt VALUES (1, bpoint(1, 2.5))");
-      Run("INSERT INTO pt VALUES (2, bpoint(3, NULL))", ModeCommit);
-      FreeStatements();
+      Run("INSERT INTO pt VALUES (2, bpoint(3, NULL))", OCI_COMMIT_ON_SUCCESS);
+      Statements.FreeAll();
       Seeded = true;
     }
   }
   void TearDown() override {
-    FreeStatements();
+    Statements.FreeAll();
     for (void* P : Instances)
-      API.OCIObjectFree(En(), E(), P, 1);
-    for (auto [P, Kind] : Descriptors)
-      API.OCIDescriptorFree(P, Kind);
+      API.OCIObjectFree(En(), E(), P, OCI_OBJECTFREE_FORCE);
+    Descriptors.FreeAll();
     TDirectObjectTest::TearDown();
   }
 
@@ -61,10 +60,12 @@ protected:
   // not null, as the object layer does before writing attributes.
   void* New(ub2 TypeCode, const char* Name) {
     void* P = nullptr;
-    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), TypeCode, Type(Name), nullptr, 10, 1, &P)), 0)
+    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), TypeCode, Type(Name), nullptr,
+                                    OCI_DURATION_SESSION, 1, &P)),
+              0)
         << Text;
     Instances.push_back(P);
-    if (TypeCode == 108)
+    if (TypeCode == OCI_TYPECODE_OBJECT)
       Ind(P)[0] = 0;
     return P;
   }
@@ -73,12 +74,8 @@ protected:
     EXPECT_EQ(API.OCIObjectGetInd(En(), E(), Instance, &P), 0);
     return static_cast<sb2*>(P);
   }
-  void* Descriptor(ub4 Kind) {
-    void* D = nullptr;
-    EXPECT_EQ(API.OCIDescriptorAlloc(Env, &D, Kind, 0, nullptr), 0);
-    Descriptors.emplace_back(D, Kind);
-    return D;
-  }
+  // A descriptor freed after the test; nullptr when the allocation failed.
+  void* Descriptor(ub4 Kind) { return Descriptors.Alloc(Env, Kind); }
   std::string ReadStr(const void* S) { return Read(static_cast<const OCIString*>(S)); }
   double Real(const void* Num) {
     double V = -1;
@@ -105,13 +102,16 @@ protected:
     return Null;
   }
   void* Lob(ub1 CsForm, ub1 LobType, const std::string& Data) {
-    void* L = Descriptor(50);
+    void* L = Descriptor(OCI_DTYPE_LOB);
     auto* Loc = static_cast<OCILobLocator*>(L);
-    EXPECT_EQ(Code(API.OCILobCreateTemporary(Sv(), E(), Loc, 0, CsForm, LobType, 0, 10)), 0)
+    EXPECT_EQ(Code(API.OCILobCreateTemporary(Sv(), E(), Loc, 0, CsForm, LobType, 0,
+                                             OCI_DURATION_SESSION)),
+              0)
         << Text;
     ub4 Amount = 0;
     EXPECT_EQ(Code(API.OCILobWrite(Sv(), E(), Loc, &Amount, 1, const_cast<char*>(Data.data()),
-                                   static_cast<ub4>(Data.size()), 0, nullptr, nullptr, 0, CsForm)),
+                                   static_cast<ub4>(Data.size()), OCI_ONE_PIECE, nullptr, nullptr,
+                                   0, CsForm)),
               0)
         << Text;
     return L;
@@ -126,14 +126,17 @@ protected:
     return std::string(Buf, Amount);
   }
 
+  // A prepared statement freed with the test; nullptr when its allocation
+  // failed, which callers ASSERT against.
   void* Prepare(const char* Sql) {
-    void* S = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
-    EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(S), E(), T(Sql),
-                                       static_cast<ub4>(std::strlen(Sql)), 1, 0)),
-              0)
+    OCIStmt* S = NewStatement();
+    if (!S)
+      return nullptr;
+    EXPECT_EQ(
+        Code(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(S), E(), T(Sql),
+                                 static_cast<ub4>(std::strlen(Sql)), OCI_NTV_SYNTAX, OCI_DEFAULT)),
+        0)
         << Text;
-    Statements.push_back(S);
     return S;
   }
   // Binds the instance cell (and indicator cell) of type Name by position
@@ -142,21 +145,21 @@ protected:
                  void** IndCell = nullptr) {
     OCIBind* B = nullptr;
     auto* St = static_cast<OCIStmt*>(Stmt);
-    EXPECT_EQ(Position
-                  ? API.OCIBindByPos(St, &B, E(), Position, nullptr, 0, 108, nullptr, nullptr,
-                                     nullptr, 0, nullptr, 0)
-                  : API.OCIBindByName(St, &B, E(), T(Name), static_cast<sb4>(std::strlen(Name)),
-                                      nullptr, 0, 108, nullptr, nullptr, nullptr, 0, nullptr, 0),
+    EXPECT_EQ(Position ? API.OCIBindByPos(St, &B, E(), Position, nullptr, 0, SQLT_NTY, nullptr,
+                                          nullptr, nullptr, 0, nullptr, OCI_DEFAULT)
+                       : API.OCIBindByName(
+                             St, &B, E(), T(Name), static_cast<sb4>(std::strlen(Name)), nullptr, 0,
+                             SQLT_NTY, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
               0);
     return Code(API.OCIBindObject(B, E(), Type(TypeName), Cell, nullptr, IndCell, nullptr));
   }
   int Execute(void* Stmt, ub4 Iters = 1) {
-    return Code(
-        API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(Stmt), E(), Iters, 0, nullptr, nullptr, 0));
+    return Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(Stmt), E(), Iters, 0, nullptr,
+                                   nullptr, OCI_DEFAULT));
   }
-  static constexpr ub4 ModeCommit = 32;
-  void Run(const char* Sql, ub4 Mode = 0) {
+  void Run(const char* Sql, ub4 Mode = OCI_DEFAULT) {
     void* S = Prepare(Sql);
+    ASSERT_NE(S, nullptr);
     EXPECT_EQ(
         Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(S), E(), 1, 0, nullptr, nullptr, Mode)),
         0)
@@ -165,22 +168,19 @@ protected:
   // The first row's object column Column of a query, into the cell.
   void SelectObject(const char* Sql, const char* TypeName, void** Cell, void** IndCell = nullptr) {
     void* S = Prepare(Sql);
+    ASSERT_NE(S, nullptr);
     ASSERT_EQ(Execute(S, 0), 0) << Text;
     OCIDefine* D = nullptr;
-    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(S), &D, E(), 1, nullptr, 0, 108, nullptr,
-                                 nullptr, nullptr, 0),
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(S), &D, E(), 1, nullptr, 0, SQLT_NTY,
+                                 nullptr, nullptr, nullptr, OCI_DEFAULT),
               0);
     ASSERT_EQ(Code(API.OCIDefineObject(D, E(), Type(TypeName), Cell, nullptr, IndCell, nullptr)), 0)
         << Text;
     const bool Fresh = !*Cell;
-    ASSERT_EQ(Code(API.OCIStmtFetch(static_cast<OCIStmt*>(S), E(), 1, 0, 0)), 0) << Text;
+    ASSERT_EQ(Code(API.OCIStmtFetch(static_cast<OCIStmt*>(S), E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0)
+        << Text;
     if (Fresh && *Cell)
       Instances.push_back(*Cell);
-  }
-  void FreeStatements() {
-    for (void* S : Statements)
-      API.OCIHandleFree(S, OCI_HTYPE_STMT);
-    Statements.clear();
   }
 
   // A KINDS instance with a value in every attribute but Z, and the check
@@ -188,14 +188,14 @@ protected:
   void* Kinds();
   void CheckKinds(void* K);
 
-  std::vector<void*> Instances, Statements;
-  std::vector<std::pair<void*, ub4>> Descriptors;
+  std::vector<void*> Instances;
+  TOCIHandleList Descriptors{API};
   // The values Kinds put into the descriptors, to compare with.
   void *Ts = nullptr, *Tz = nullptr, *Lt = nullptr, *Ym = nullptr, *Ds = nullptr;
 };
 
 void* DirectOCIBindObjectTest::Kinds() {
-  void* K = New(108, "KINDS");
+  void* K = New(OCI_TYPECODE_OBJECT, "KINDS");
   EXPECT_EQ(SetAttr(K, "N", Number(-42).data()), 0) << Text;
   EXPECT_EQ(SetAttr(K, "V", Str("hello")), 0);
   EXPECT_EQ(SetAttr(K, "NV", Str("wide")), 0);
@@ -231,9 +231,10 @@ void* DirectOCIBindObjectTest::Kinds() {
             0);
   EXPECT_EQ(SetAttr(K, "YM", Ym), 0);
   EXPECT_EQ(SetAttr(K, "DS", Ds), 0);
-  EXPECT_EQ(SetAttr(K, "CL", Lob(1, 2, "clob text")), 0) << Text;
-  EXPECT_EQ(SetAttr(K, "BL", Lob(1, 1, std::string("\x00\x01\x02", 3))), 0);
-  EXPECT_EQ(SetAttr(K, "NC", Lob(2, 2, "nclob")), 0);
+  EXPECT_EQ(SetAttr(K, "CL", Lob(SQLCS_IMPLICIT, OCI_TEMP_CLOB, "clob text")), 0) << Text;
+  EXPECT_EQ(SetAttr(K, "BL", Lob(SQLCS_IMPLICIT, OCI_TEMP_BLOB, std::string("\x00\x01\x02", 3))),
+            0);
+  EXPECT_EQ(SetAttr(K, "NC", Lob(SQLCS_NCHAR, OCI_TEMP_CLOB, "nclob")), 0);
   return K;
 }
 
@@ -279,9 +280,9 @@ void DirectOCIBindObjectTest::CheckKinds(void* K) {
                    0);
          EXPECT_EQ(std::vector<sb4>({D, H, Mi, S, F}), std::vector<sb4>({3, 4, 5, 6, 7000}));
        }},
-      {"CL", [&](void* P) { EXPECT_EQ(LobText(P, 1), "clob text"); }},
+      {"CL", [&](void* P) { EXPECT_EQ(LobText(P, SQLCS_IMPLICIT), "clob text"); }},
       {"BL", [&](void* P) { EXPECT_EQ(LobText(P, 0), std::string("\x00\x01\x02", 3)); }},
-      {"NC", [&](void* P) { EXPECT_EQ(LobText(P, 2), "nclob"); }},
+      {"NC", [&](void* P) { EXPECT_EQ(LobText(P, SQLCS_NCHAR), "nclob"); }},
   };
   for (const auto& [Name, Check] : Checks) {
     SCOPED_TRACE(Name);
@@ -305,6 +306,7 @@ void DirectOCIBindObjectTest::CheckKinds(void* K) {
 TEST_F(DirectOCIBindObjectTest, EveryKindRoundTripsThroughTheTable) {
   void* K = Kinds();
   void* Ins = Prepare("INSERT INTO kt VALUES (1, :1)");
+  ASSERT_NE(Ins, nullptr);
   ASSERT_EQ(BindObject(Ins, 1, nullptr, "KINDS", &K), 0) << Text;
   ASSERT_EQ(Execute(Ins), 0) << Text;
   void* Back = nullptr;
@@ -349,7 +351,7 @@ TEST_F(DirectOCIBindObjectTest, ConstructedValuesOfEveryKindRead) {
 TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
   OCIType* Tdo = Type("KINDS");
   std::shared_ptr<THandle> Shared;
-  for (const auto& H : static_cast<TSvc*>(Svc)->ObjectTypes)
+  for (const auto& H : static_cast<TSvc*>(Svc.Get())->ObjectTypes)
     if (H.get() == static_cast<void*>(Tdo))
       Shared = H;
   ASSERT_TRUE(Shared);
@@ -359,7 +361,7 @@ TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
     B.ObjectCell = &Instance;
     return ObjectBindValue(B, 0, 0);
   };
-  TDirectConnection& Conn = *static_cast<TSvc*>(Svc)->Server->Conn;
+  TDirectConnection& Conn = *static_cast<TSvc*>(Svc.Get())->Server->Conn;
   void* K = Kinds();
   const TDirectValue V = Image(K);
   ASSERT_FALSE(V.Null);
@@ -371,7 +373,7 @@ TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
   EXPECT_EQ(Image(Read).Bytes, V.Bytes);
   // Descriptors and locators an instance holds go with the instance: a
   // caller freeing one does no harm.
-  for (auto [Name, Kind] : {std::pair{"TS", OCI_DTYPE_TIMESTAMP}, {"CL", 50u}}) {
+  for (auto [Name, Kind] : {std::pair{"TS", OCI_DTYPE_TIMESTAMP}, {"CL", OCI_DTYPE_LOB}}) {
     void* Attr = nullptr;
     ASSERT_EQ(GetAttr(Read, Name, Attr), 0);
     EXPECT_EQ(API.OCIDescriptorFree(Attr, Kind), 0);
@@ -395,12 +397,12 @@ TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
 // collection and a null object; the image equals the server's own, so a
 // bound object finds the row its constructor made.
 TEST_F(DirectOCIBindObjectTest, NestedObjectsAndCollectionsBindIn) {
-  void* H = New(108, "HOLDER");
+  void* H = New(OCI_TYPECODE_OBJECT, "HOLDER");
   ASSERT_EQ(SetAttr(H, "ID", Number(1).data()), 0);
-  void* At = New(108, "BPOINT");
+  void* At = New(OCI_TYPECODE_OBJECT, "BPOINT");
   ASSERT_EQ(SetAttr(At, "X", Number(5).data()), 0);
   ASSERT_EQ(SetAttr(H, "AT", At), 0) << Text;
-  void* Tags = New(122, "BTAGS");
+  void* Tags = New(OCI_TYPECODE_NAMEDCOLLECTION, "BTAGS");
   const sb2 NotNull = 0, Null = -1;
   for (const char* S : {"a", "", "c"}) {
     ASSERT_EQ(
@@ -408,24 +410,25 @@ TEST_F(DirectOCIBindObjectTest, NestedObjectsAndCollectionsBindIn) {
         0);
   }
   ASSERT_EQ(SetAttr(H, "TAGS", Tags), 0);
-  void* Pts = New(122, "BPTS");
+  void* Pts = New(OCI_TYPECODE_NAMEDCOLLECTION, "BPTS");
   ASSERT_EQ(API.OCICollAppend(En(), E(), At, &NotNull, static_cast<OCIColl*>(Pts)), 0);
   ASSERT_EQ(API.OCICollAppend(En(), E(), nullptr, &Null, static_cast<OCIColl*>(Pts)), 0);
   ASSERT_EQ(SetAttr(H, "PTS", Pts), 0);
-  void* Nums = New(122, "BNUMS");
+  void* Nums = New(OCI_TYPECODE_NAMEDCOLLECTION, "BNUMS");
   void* NoNums = nullptr;
 
   void* Ins = Prepare("INSERT INTO ht VALUES (:id, :h, :ns)");
+  ASSERT_NE(Ins, nullptr);
   OCIBind* B = nullptr;
   ub4 Id = 1;
-  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E(), T(":id"), 3, &Id, 4, 3, nullptr,
-                              nullptr, nullptr, 0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E(), T(":id"), 3, &Id, 4, SQLT_INT,
+                              nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
             0);
   ASSERT_EQ(BindObject(Ins, 0, ":h", "HOLDER", &H), 0) << Text;
   ASSERT_EQ(BindObject(Ins, 0, ":ns", "BNUMS", &Nums), 0) << Text;
   ASSERT_EQ(Execute(Ins), 0) << Text;
   // Row 2: an empty VARRAY, no nested table, no numbers at all.
-  ASSERT_EQ(SetAttr(H, "TAGS", New(122, "BTAGS")), 0);
+  ASSERT_EQ(SetAttr(H, "TAGS", New(OCI_TYPECODE_NAMEDCOLLECTION, "BTAGS")), 0);
   ASSERT_EQ(SetAttr(H, "PTS", nullptr, -1), 0);
   Id = 2;
   ASSERT_EQ(BindObject(Ins, 0, ":ns", "BNUMS", &NoNums), 0) << Text;
@@ -485,28 +488,31 @@ TEST_F(DirectOCIBindObjectTest, NestedObjectsAndCollectionsBindIn) {
   EXPECT_EQ(static_cast<sb2*>(HInd)[0], -1);
 
   // The server's constructor and the client write the same bytes.
-  void* P = New(108, "BPOINT");
+  void* P = New(OCI_TYPECODE_OBJECT, "BPOINT");
   ASSERT_EQ(SetAttr(P, "X", Number(3).data()), 0);
   void* Sel = Prepare("SELECT id FROM pt WHERE p = :p");
+  ASSERT_NE(Sel, nullptr);
   ASSERT_EQ(BindObject(Sel, 1, nullptr, "BPOINT", &P), 0) << Text;
   ub4 Found = 0;
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E(), 1, &Found, 4, 3, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E(), 1, &Found, 4, SQLT_INT, nullptr,
+                               nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(
-      Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(Sel), E(), 1, 0, nullptr, nullptr, 0)), 0)
+  ASSERT_EQ(Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(Sel), E(), 1, 0, nullptr, nullptr,
+                                    OCI_DEFAULT)),
+            0)
       << Text;
   EXPECT_EQ(Found, 2u);
 
   // An array of instance cells: a row per cell.
-  void* Two[2] = {New(108, "BPOINT"), New(108, "BPOINT")};
+  void* Two[2] = {New(OCI_TYPECODE_OBJECT, "BPOINT"), New(OCI_TYPECODE_OBJECT, "BPOINT")};
   ub4 Ids[2] = {10, 11};
   for (int I = 0; I < 2; ++I)
     ASSERT_EQ(SetAttr(Two[I], "X", Number(Ids[I]).data()), 0);
   void* Many = Prepare("INSERT INTO pt VALUES (:1, :2)");
-  ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Many), &B, E(), 1, Ids, 4, 3, nullptr, nullptr,
-                             nullptr, 0, nullptr, 0),
+  ASSERT_NE(Many, nullptr);
+  ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Many), &B, E(), 1, Ids, 4, SQLT_INT, nullptr,
+                             nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
             0);
   ASSERT_EQ(BindObject(Many, 2, nullptr, "BPOINT", Two), 0) << Text;
   ASSERT_EQ(Execute(Many, 2), 0) << Text;
@@ -536,13 +542,14 @@ TEST_F(DirectOCIBindObjectTest, OutAndInOutBindsOfBlocks) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Block);
-    void* P = C.Fresh ? nullptr : New(108, "BPOINT");
+    void* P = C.Fresh ? nullptr : New(OCI_TYPECODE_OBJECT, "BPOINT");
     if (P) {
       ASSERT_EQ(SetAttr(P, "X", Number(6).data()), 0);
     }
     void* Before = P;
     void* PInd = nullptr;
     void* S = Prepare(C.Block);
+    ASSERT_NE(S, nullptr);
     ASSERT_EQ(BindObject(S, 0, "o", "BPOINT", &P, &PInd), 0) << Text;
     ASSERT_EQ(Execute(S), 0) << Text;
     ASSERT_NE(P, nullptr);
@@ -570,12 +577,14 @@ TEST_F(DirectOCIBindObjectTest, OutAndInOutBindsOfBlocks) {
 
 TEST_F(DirectOCIBindObjectTest, BindsThatCannotBeObjectBinds) {
   void* S = Prepare("INSERT INTO pt VALUES (5, :p)");
+  ASSERT_NE(S, nullptr);
   auto* St = static_cast<OCIStmt*>(S);
-  void* P = New(108, "BPOINT");
-  void* Nums = New(122, "BNUMS");
+  void* P = New(OCI_TYPECODE_OBJECT, "BPOINT");
+  void* Nums = New(OCI_TYPECODE_NAMEDCOLLECTION, "BNUMS");
   OCIBind* B = nullptr;
   char Buf[8] = {};
-  ASSERT_EQ(API.OCIBindByPos(St, &B, E(), 1, Buf, 8, 1, nullptr, nullptr, nullptr, 0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByPos(St, &B, E(), 1, Buf, 8, SQLT_CHR, nullptr, nullptr, nullptr, 0,
+                             nullptr, OCI_DEFAULT),
             0);
   struct Case {
     const char* What;
@@ -585,14 +594,15 @@ TEST_F(DirectOCIBindObjectTest, BindsThatCannotBeObjectBinds) {
     int Ora;
     const char* Says;
   } Cases[] = {
-      {"a text bind", 1, Type("BPOINT"), &P, 1036, "external type 1, not of a named type (108)"},
-      {"no type descriptor", 108, Err, &P, 21560, "argument 3"},
-      {"no cell", 108, Type("BPOINT"), nullptr, 21560, "argument 4"},
+      {"a text bind", SQLT_CHR, Type("BPOINT"), &P, 1036,
+       "external type 1, not of a named type (108)"},
+      {"no type descriptor", SQLT_NTY, Err, &P, 21560, "argument 3"},
+      {"no cell", SQLT_NTY, Type("BPOINT"), nullptr, 21560, "argument 4"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
     ASSERT_EQ(API.OCIBindByPos(St, &B, E(), 1, nullptr, 0, C.BindType, nullptr, nullptr, nullptr, 0,
-                               nullptr, 0),
+                               nullptr, OCI_DEFAULT),
               0);
     EXPECT_EQ(Code(API.OCIBindObject(B, E(), static_cast<const OCIType*>(C.Tdo), C.Cell, nullptr,
                                      nullptr, nullptr)),
@@ -601,9 +611,9 @@ TEST_F(DirectOCIBindObjectTest, BindsThatCannotBeObjectBinds) {
   }
   // At execute: a named-type bind without its type, and a cell holding an
   // instance of another type or something else.
-  ASSERT_EQ(
-      API.OCIBindByPos(St, &B, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0, nullptr, 0),
-      0);
+  ASSERT_EQ(API.OCIBindByPos(St, &B, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0,
+                             nullptr, OCI_DEFAULT),
+            0);
   EXPECT_EQ(Execute(S), 1036);
   EXPECT_NE(Text.find("no object type"), std::string::npos) << Text;
   void* Cell = Nums;

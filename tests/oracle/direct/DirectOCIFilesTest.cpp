@@ -17,8 +17,6 @@
 namespace renovo {
 namespace {
 
-constexpr ub4 FileDesc = 56;
-
 const OraText* T(const std::string& S) {
   return reinterpret_cast<const OraText*>(S.c_str());
 }
@@ -50,21 +48,18 @@ protected:
 
   void SetUp() override {
     API.Init();
-    ASSERT_EQ(API.OCIEnvCreate(&Env, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIDescriptorAlloc(Env, &File, FileDesc, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIEnvCreate(Env.Slot(), OCI_THREADED | OCI_OBJECT | OCI_EVENTS, nullptr, nullptr,
+                               nullptr, nullptr, 0, nullptr),
+              0);
+    ASSERT_EQ(AllocEach(Env, Err, File), OCI_SUCCESS);
   }
   void TearDown() override {
-    EXPECT_EQ(API.OCIDescriptorFree(File, FileDesc), 0);
+    EXPECT_EQ(File.Free(), 0);
     if (Svc) {
-      EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
-      EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
-      EXPECT_EQ(API.OCIHandleFree(Svc, OCI_HTYPE_SVCCTX), 0);
-      EXPECT_EQ(API.OCIHandleFree(Ses, OCI_HTYPE_SESSION), 0);
-      EXPECT_EQ(API.OCIHandleFree(Srv, OCI_HTYPE_SERVER), 0);
+      EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, OCI_DEFAULT), 0);
+      EXPECT_EQ(API.OCIServerDetach(Srv, Err, OCI_DEFAULT), 0);
     }
-    EXPECT_EQ(API.OCIHandleFree(Err, OCI_HTYPE_ERROR), 0);
-    EXPECT_EQ(API.OCIHandleFree(Env, OCI_HTYPE_ENV), 0);
+    EXPECT_EQ(FreeEach(Svc, Ses, Srv, Err, Env), OCI_SUCCESS);
   }
 
   void Connect() { LogOnAsScott(API, Env, Err, Server->Port(), Svc, Srv, Ses); }
@@ -81,29 +76,28 @@ protected:
     return 0;
   }
   sword SetName(const std::string& DirAlias, const std::string& Name) {
-    auto* L = static_cast<OCILobLocator*>(File);
-    return API.OCILobFileSetName(static_cast<OCIEnv*>(Env), E(), &L, T(DirAlias),
+    return API.OCILobFileSetName(static_cast<OCIEnv*>(Env), E(), File.Slot(), T(DirAlias),
                                  static_cast<ub2>(DirAlias.size()), T(Name),
                                  static_cast<ub2>(Name.size()));
   }
-  // A statement prepared and executed (Iters 1, or 0 for a query); freed by
-  // the caller.
-  void* Execute(const std::string& Sql, ub4 Iters = 1) {
-    void* Stmt = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
-    EXPECT_EQ(
-        Raised(API.OCIStmtPrepare3(Svc, Stmt, Err, T(Sql), static_cast<ub4>(Sql.size()), 1, 0)), 0);
-    EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, Iters, 0, nullptr, nullptr, 0)), 0)
-        << LastText;
-    return Stmt;
+  // Stmt allocated, prepared with Sql and executed (Iters 1, or 0 for a
+  // query): the error number of the first step that failed (the allocation's
+  // status when that failed), which callers ASSERT.
+  int Execute(TOCIHandle& Stmt, const std::string& Sql, ub4 Iters = 1) {
+    if (const sword R = Stmt.Alloc(Env))
+      return R;
+    if (const int R = Raised(API.OCIStmtPrepare3(
+            Svc, Stmt, Err, T(Sql), static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT)))
+      return R;
+    return Raised(API.OCIStmtExecute(Svc, Stmt, Err, Iters, 0, nullptr, nullptr, OCI_DEFAULT));
   }
   OCIError* E() { return static_cast<OCIError*>(Err); }
   OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
   OCILobLocator* F() { return static_cast<OCILobLocator*>(File); }
 
   TDirectAPI API{nullptr};
-  void *Env = nullptr, *Err = nullptr, *File = nullptr;
-  void *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
+  TOCIHandle Env{API, OCI_HTYPE_ENV}, Err{API, OCI_HTYPE_ERROR}, File{API, OCI_DTYPE_FILE};
+  TOCIHandle Svc{API, OCI_HTYPE_SVCCTX}, Srv{API, OCI_HTYPE_SERVER}, Ses{API, OCI_HTYPE_SESSION};
   std::string LastText;
   static TTempDir* Dir;
   static TTestServer* Server;
@@ -164,9 +158,8 @@ TEST_F(DirectOCIFilesTest, NamesSetOnALocatorReadBack) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(DirBuf), DirLen), "APPDIR");
 
   // A BLOB locator is no file locator.
-  void* Lob = nullptr;
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Lob, 50, 0, nullptr), 0);
-  auto FreeLob = ScopeExit([&] { API.OCIDescriptorFree(Lob, 50); });
+  TOCIHandle Lob(API, OCI_DTYPE_LOB);
+  ASSERT_EQ(Lob.Alloc(Env), OCI_SUCCESS);
   auto* LobL = static_cast<OCILobLocator*>(Lob);
   EXPECT_EQ(API.OCILobFileSetName(static_cast<OCIEnv*>(Env), E(), &LobL, T(std::string("D")), 1,
                                   T(std::string("f")), 1),
@@ -174,7 +167,7 @@ TEST_F(DirectOCIFilesTest, NamesSetOnALocatorReadBack) {
 }
 
 TEST_F(DirectOCIFilesTest, AFileIsOpenedReadAndClosedOverTheWire) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   ASSERT_EQ(Raised(SetName("APPDIR", "app.bin")), 0);
   oraboolean Flag = 9;
   ASSERT_EQ(Raised(API.OCILobFileExists(Sv(), E(), F(), &Flag)), 0) << LastText;
@@ -191,8 +184,8 @@ TEST_F(DirectOCIFilesTest, AFileIsOpenedReadAndClosedOverTheWire) {
   EXPECT_EQ(
       Raised(API.OCILobRead(Sv(), E(), F(), &Amount, 1, Buf, sizeof Buf, nullptr, nullptr, 0, 0)),
       22289);
-  EXPECT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 2)), 24801);
-  ASSERT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 1)), 0) << LastText;
+  EXPECT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), OCI_LOB_READWRITE)), 24801);
+  ASSERT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), OCI_FILE_READONLY)), 0) << LastText;
   ASSERT_EQ(Raised(API.OCILobFileIsOpen(Sv(), E(), F(), &Flag)), 0);
   EXPECT_EQ(Flag, 1);
 
@@ -213,12 +206,12 @@ TEST_F(DirectOCIFilesTest, AFileIsOpenedReadAndClosedOverTheWire) {
 }
 
 TEST_F(DirectOCIFilesTest, MissingFilesAndDirectoriesAnswerAsTheServerDoes) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   oraboolean Flag = 9;
   ASSERT_EQ(Raised(SetName("APPDIR", "absent.bin")), 0);
   ASSERT_EQ(Raised(API.OCILobFileExists(Sv(), E(), F(), &Flag)), 0) << LastText;
   EXPECT_EQ(Flag, 0);
-  EXPECT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 1)), 22288);
+  EXPECT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), OCI_FILE_READONLY)), 22288);
   // An unknown directory and a name that leaves the folder are no file of
   // a directory: the error callers read as "does not exist".
   for (const auto& [DirAlias, Name] :
@@ -234,11 +227,13 @@ TEST_F(DirectOCIFilesTest, MissingFilesAndDirectoriesAnswerAsTheServerDoes) {
 }
 
 TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocatorAndTakesABoundOne) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   for (const char* Sql : {"CREATE TABLE apps (id NUMBER, image BFILE)",
                           "INSERT INTO apps VALUES (1, BFILENAME('APPDIR', 'app.bin'))",
-                          "INSERT INTO apps VALUES (2, NULL)"})
-    API.OCIHandleFree(Execute(Sql), OCI_HTYPE_STMT);
+                          "INSERT INTO apps VALUES (2, NULL)"}) {
+    TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Execute(Stmt, Sql), 0) << LastText;
+  }
   struct Case {
     std::string Sql;
     sb2 Ind;
@@ -248,20 +243,23 @@ TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocatorAndTakesABoundOne)
                         {"SELECT image FROM apps WHERE id = 2", -1}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Sql);
-    void* Query = Execute(C.Sql, 0);
-    auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+    TOCIHandle Query(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Execute(Query, C.Sql, 0), 0) << LastText;
     void* Parm = nullptr;
     ASSERT_EQ(API.OCIParamGet(Query, OCI_HTYPE_STMT, E(), &Parm, 1), 0);
     ub2 Dty = 0;
-    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Dty, nullptr, 2, Err), 0);
-    EXPECT_EQ(Dty, 114);
-    EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Dty, nullptr, OCI_ATTR_DATA_TYPE, Err), 0);
+    EXPECT_EQ(Dty, SQLT_BFILE);
+    EXPECT_EQ(API.OCIDescriptorFree(Parm, OCI_DTYPE_PARAM), 0);
     OCIDefine* Def = nullptr;
     sb2 Ind = 9;
-    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &File, sizeof(void*),
-                                 114, &Ind, nullptr, nullptr, 0),
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, File.Slot(),
+                                 sizeof(void*), SQLT_BFILE, &Ind, nullptr, nullptr, OCI_DEFAULT),
               0);
-    ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+    ASSERT_EQ(
+        Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+        0)
+        << LastText;
     EXPECT_EQ(Ind, C.Ind);
     if (C.Ind != 0)
       continue;
@@ -271,7 +269,7 @@ TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocatorAndTakesABoundOne)
                                     &NameLen),
               0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Name), NameLen), "app.bin");
-    ASSERT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), 1)), 0) << LastText;
+    ASSERT_EQ(Raised(API.OCILobFileOpen(Sv(), E(), F(), OCI_FILE_READONLY)), 0) << LastText;
     char Buf[16];
     ub4 Amount = sizeof Buf;
     EXPECT_EQ(
@@ -283,25 +281,30 @@ TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocatorAndTakesABoundOne)
 
   // A file locator bound into a row names the same file when fetched back.
   ASSERT_EQ(Raised(SetName("APPDIR", "other.bin")), 0);
-  void* Insert = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Insert, OCI_HTYPE_STMT, 0, nullptr), 0);
-  auto FreeInsert = ScopeExit([&] { API.OCIHandleFree(Insert, OCI_HTYPE_STMT); });
+  TOCIHandle Insert(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Insert.Alloc(Env), OCI_SUCCESS);
   const std::string Sql = "INSERT INTO apps VALUES (3, :f)";
-  ASSERT_EQ(
-      Raised(API.OCIStmtPrepare3(Svc, Insert, Err, T(Sql), static_cast<ub4>(Sql.size()), 1, 0)), 0);
+  ASSERT_EQ(Raised(API.OCIStmtPrepare3(Svc, Insert, Err, T(Sql), static_cast<ub4>(Sql.size()),
+                                       OCI_NTV_SYNTAX, OCI_DEFAULT)),
+            0);
   OCIBind* Bind = nullptr;
-  ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Insert), &Bind, E(), 1, &File, sizeof(void*),
-                             114, nullptr, nullptr, nullptr, 0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Insert), &Bind, E(), 1, File.Slot(),
+                             sizeof(void*), SQLT_BFILE, nullptr, nullptr, nullptr, 0, nullptr,
+                             OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Insert, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Insert, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   ASSERT_EQ(Raised(SetName("APPDIR", "app.bin")), 0);
-  void* Query = Execute("SELECT image FROM apps WHERE id = 3", 0);
-  auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+  TOCIHandle Query(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Execute(Query, "SELECT image FROM apps WHERE id = 3", 0), 0) << LastText;
   OCIDefine* Def = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &File, sizeof(void*),
-                               114, nullptr, nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, File.Slot(),
+                               sizeof(void*), SQLT_BFILE, nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+  ASSERT_EQ(
+      Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+      0)
+      << LastText;
   OraText Name[255];
   ub2 NameLen = sizeof Name;
   ASSERT_EQ(
@@ -311,11 +314,13 @@ TEST_F(DirectOCIFilesTest, ABfileColumnFetchesIntoAFileLocatorAndTakesABoundOne)
 }
 
 TEST_F(DirectOCIFilesTest, TheRowidOfTheLastRowChangedReadsAsText) {
-  Connect();
-  API.OCIHandleFree(Execute("CREATE TABLE marks (id NUMBER, note VARCHAR2(10))"), OCI_HTYPE_STMT);
-  void* Rowid = nullptr;
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Rowid, 54, 0, nullptr), 0);
-  auto FreeRowid = ScopeExit([&] { API.OCIDescriptorFree(Rowid, 54); });
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  {
+    TOCIHandle Create(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Execute(Create, "CREATE TABLE marks (id NUMBER, note VARCHAR2(10))"), 0) << LastText;
+  }
+  TOCIHandle Rowid(API, OCI_DTYPE_ROWID);
+  ASSERT_EQ(Rowid.Alloc(Env), OCI_SUCCESS);
   auto* R = static_cast<OCIRowid*>(Rowid);
   OraText Text[4000];
   ub2 Len = sizeof Text;
@@ -323,9 +328,10 @@ TEST_F(DirectOCIFilesTest, TheRowidOfTheLastRowChangedReadsAsText) {
 
   std::string Inserted[2];
   for (int I = 0; I < 2; ++I) {
-    void* Stmt = Execute("INSERT INTO marks VALUES (" + std::to_string(I) + ", 'n')");
-    auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
-    ASSERT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, Rowid, nullptr, 19, Err), 0);
+    TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Execute(Stmt, "INSERT INTO marks VALUES (" + std::to_string(I) + ", 'n')"), 0)
+        << LastText;
+    ASSERT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, Rowid, nullptr, OCI_ATTR_ROWID, Err), 0);
     Len = sizeof Text;
     ASSERT_EQ(Raised(API.OCIRowidToChar(R, Text, &Len, E())), 0) << LastText;
     Inserted[I].assign(reinterpret_cast<char*>(Text), Len);
@@ -338,38 +344,45 @@ TEST_F(DirectOCIFilesTest, TheRowidOfTheLastRowChangedReadsAsText) {
   EXPECT_NE(Inserted[0], Inserted[1]);
 
   // The text names the row: the query of that ROWID finds the second row.
-  void* Query = Execute("SELECT id FROM marks WHERE ROWID = '" + Inserted[1] + "'", 0);
-  auto FreeQuery = ScopeExit([&] { API.OCIHandleFree(Query, OCI_HTYPE_STMT); });
+  TOCIHandle Query(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Execute(Query, "SELECT id FROM marks WHERE ROWID = '" + Inserted[1] + "'", 0), 0)
+      << LastText;
   int32_t Id = -1;
   OCIDefine* Def = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &Id, sizeof Id, 3,
-                               nullptr, nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Query), &Def, E(), 1, &Id, sizeof Id, SQLT_INT,
+                               nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, 2, 0)), 0) << LastText;
+  ASSERT_EQ(
+      Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Query), E(), 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+      0)
+      << LastText;
   EXPECT_EQ(Id, 1);
 
   // An update that changes no row leaves no ROWID.
-  void* None = Execute("UPDATE marks SET note = 'x' WHERE id = 7");
-  auto FreeNone = ScopeExit([&] { API.OCIHandleFree(None, OCI_HTYPE_STMT); });
-  EXPECT_EQ(API.OCIAttrGet1(None, OCI_HTYPE_STMT, Rowid, nullptr, 19, Err), OCI_NO_DATA);
+  TOCIHandle None(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Execute(None, "UPDATE marks SET note = 'x' WHERE id = 7"), 0) << LastText;
+  EXPECT_EQ(API.OCIAttrGet1(None, OCI_HTYPE_STMT, Rowid, nullptr, OCI_ATTR_ROWID, Err),
+            OCI_NO_DATA);
 }
 
 TEST_F(DirectOCIFilesTest, XmlDocumentsFromTextOrAClobStreamBackInPieces) {
-  Connect();
+  ASSERT_NO_FATAL_FAILURE(Connect());
   auto* Envp = static_cast<OCIEnv*>(Env);
-  void* Stream = nullptr;
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Stream, 74, 0, nullptr), 0);
-  auto FreeStream = ScopeExit([&] { API.OCIDescriptorFree(Stream, 74); });
+  TOCIHandle Stream(API, OCI_DTYPE_RESERVED_1);
+  ASSERT_EQ(Stream.Alloc(Env), OCI_SUCCESS);
   // The document through the stream in pieces of Piece bytes; Reads counts
   // the reads, the last one giving 0 bytes.
   auto ReadAll = [&](void* Doc, sb8 Piece, int& Reads) {
     std::string Text;
     Reads = 0;
-    EXPECT_EQ(Raised(API.OCIPStreamFromXMLType(E(), Stream, static_cast<OCIPStream**>(Doc), 0)), 0);
+    EXPECT_EQ(
+        Raised(API.OCIPStreamFromXMLType(E(), Stream, static_cast<OCIPStream**>(Doc), OCI_DEFAULT)),
+        0);
     std::string Buf(static_cast<size_t>(Piece), '\0');
     for (sb8 Len = 1; Len > 0 && Reads < 100; ++Reads) {
       Len = Piece;
-      EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf.data(), &Len, 0)), 0) << LastText;
+      EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf.data(), &Len, OCI_DEFAULT)), 0)
+          << LastText;
       Text.append(Buf.data(), static_cast<size_t>(Len));
     }
     EXPECT_EQ(API.OCIPStreamClose(E(), Stream), 0);
@@ -378,7 +391,9 @@ TEST_F(DirectOCIFilesTest, XmlDocumentsFromTextOrAClobStreamBackInPieces) {
   int Reads = 0;
 
   void* Empty = nullptr;
-  ASSERT_EQ(Raised(API.OCIXMLTypeNew(Sv(), E(), 10, nullptr, 0, nullptr, 0, &Empty)), 0);
+  ASSERT_EQ(
+      Raised(API.OCIXMLTypeNew(Sv(), E(), OCI_DURATION_SESSION, nullptr, 0, nullptr, 0, &Empty)),
+      0);
   EXPECT_EQ(ReadAll(Empty, 65514, Reads), "");
   EXPECT_EQ(Reads, 1);
 
@@ -391,29 +406,37 @@ TEST_F(DirectOCIFilesTest, XmlDocumentsFromTextOrAClobStreamBackInPieces) {
   ASSERT_EQ(API.OCIStringAssignText(Envp, E(), T(Long), static_cast<ub4>(Long.size()), &Str), 0);
   auto FreeStr = ScopeExit([&] { API.OCIStringResize(Envp, E(), 0, &Str); });
   void* FromText = nullptr;
-  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str, 0, &FromText)), 0)
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), OCI_DURATION_SESSION,
+                                               OCI_XMLTYPE_CREATE_OCISTRING, Str, 0, &FromText)),
+            0)
       << LastText;
   EXPECT_TRUE(ReadAll(FromText, 65514, Reads) == Long);
   EXPECT_EQ(Reads, 5);
 
   // From a CLOB, and a null source that reads as no document.
-  void* Clob = nullptr;
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
-  auto FreeClob = ScopeExit([&] { API.OCIDescriptorFree(Clob, 50); });
+  TOCIHandle Clob(API, OCI_DTYPE_LOB);
+  ASSERT_EQ(Clob.Alloc(Env), OCI_SUCCESS);
   auto* ClobL = static_cast<OCILobLocator*>(Clob);
-  ASSERT_EQ(Raised(API.OCILobCreateTemporary(Sv(), E(), ClobL, 0, 1, 2, 0, 10)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCILobCreateTemporary(Sv(), E(), ClobL, 0, 1, OCI_TEMP_CLOB, 0,
+                                             OCI_DURATION_SESSION)),
+            0)
+      << LastText;
   const std::string Small = "<r><v>1</v></r>";
   ub4 Amount = static_cast<ub4>(Small.size());
   ASSERT_EQ(Raised(API.OCILobWrite(Sv(), E(), ClobL, &Amount, 1, const_cast<char*>(Small.data()),
-                                   Amount, 0, nullptr, nullptr, 0, 1)),
+                                   Amount, OCI_ONE_PIECE, nullptr, nullptr, 0, 1)),
             0)
       << LastText;
   void* FromClob = nullptr;
-  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 2, ClobL, 0, &FromClob)), 0)
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), OCI_DURATION_SESSION,
+                                               OCI_XMLTYPE_CREATE_CLOB, ClobL, 0, &FromClob)),
+            0)
       << LastText;
   EXPECT_EQ(ReadAll(FromClob, 4, Reads), Small);
   void* Null = nullptr;
-  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str, -1, &Null)), 0);
+  ASSERT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), OCI_DURATION_SESSION,
+                                               OCI_XMLTYPE_CREATE_OCISTRING, Str, -1, &Null)),
+            0);
   EXPECT_EQ(ReadAll(Null, 100, Reads), "");
   // The object entries know an XMLType instance: its indicator and its release.
   void* Ind = nullptr;
@@ -421,15 +444,17 @@ TEST_F(DirectOCIFilesTest, XmlDocumentsFromTextOrAClobStreamBackInPieces) {
   EXPECT_EQ(*static_cast<sb2*>(Ind), -1);
   ASSERT_EQ(API.OCIObjectGetInd(Envp, E(), FromText, &Ind), 0);
   EXPECT_EQ(*static_cast<sb2*>(Ind), 0);
-  EXPECT_EQ(API.OCIObjectFree(Envp, E(), FromText, 0), 0);
+  EXPECT_EQ(API.OCIObjectFree(Envp, E(), FromText, OCI_DEFAULT), 0);
   EXPECT_EQ(API.OCILobFreeTemporary(Sv(), E(), ClobL), 0);
 
   // A source of another kind is refused; a closed stream is not read.
   void* Bad = nullptr;
-  EXPECT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 3, Str, 0, &Bad)), 24801);
+  EXPECT_EQ(Raised(API.OCIXMLTypeCreateFromSrc(Sv(), E(), OCI_DURATION_SESSION,
+                                               OCI_XMLTYPE_CREATE_BLOB, Str, 0, &Bad)),
+            24801);
   sb8 Len = 10;
   char Buf[10];
-  EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf, &Len, 0)), 24801);
+  EXPECT_EQ(Raised(API.OCIPStreamRead(E(), Stream, Buf, &Len, OCI_DEFAULT)), 24801);
 }
 
 } // namespace

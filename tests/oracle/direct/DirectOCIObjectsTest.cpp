@@ -41,7 +41,9 @@ public:
 protected:
   void* New(ub2 TypeCode, OCIType* Tdo) {
     void* Instance = nullptr;
-    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), TypeCode, Tdo, nullptr, 10, 1, &Instance)), 0)
+    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), TypeCode, Tdo, nullptr, OCI_DURATION_SESSION,
+                                    1, &Instance)),
+              0)
         << Text;
     return Instance;
   }
@@ -83,8 +85,8 @@ TEST_F(DirectOCIObjectsTest, TypeByNameReadsTheDictionaryOnce) {
   OCIType* Shape = Type("SHAPE");
   EXPECT_NE(Shape, nullptr);
   OCIType* Tdo = nullptr;
-  EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), T("SCOTT"), 5, T("POINT"), 5, nullptr, 0, 10, 0,
-                                   &Tdo)),
+  EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), T("SCOTT"), 5, T("POINT"), 5, nullptr, 0,
+                                   OCI_DURATION_SESSION, OCI_TYPEGET_HEADER, &Tdo)),
             0);
   EXPECT_NE(Tdo, nullptr);
 
@@ -95,10 +97,10 @@ TEST_F(DirectOCIObjectsTest, TypeByNameReadsTheDictionaryOnce) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Tdo = nullptr;
-    EXPECT_EQ(
-        Code(API.OCITypeByName(En(), E(), Sv(), nullptr, 0, T(C.Name),
-                               static_cast<ub4>(std::strlen(C.Name)), nullptr, 0, 10, 0, &Tdo)),
-        C.Ora)
+    EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), nullptr, 0, T(C.Name),
+                                     static_cast<ub4>(std::strlen(C.Name)), nullptr, 0,
+                                     OCI_DURATION_SESSION, OCI_TYPEGET_HEADER, &Tdo)),
+              C.Ora)
         << Text;
     EXPECT_EQ(Tdo, nullptr);
   }
@@ -118,54 +120,72 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
   };
   auto Describe = [&](void* Object, ub4 Length, ub1 PtrType, ub2& TypeCode, ub1& Final,
                       ub2& CollCode, ub4& Limit, std::vector<Attr>& Attrs) {
-    void* Dsc = nullptr;
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
-    auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
-    ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), Object, Length, PtrType, 0, 6,
-                                      static_cast<OCIDescribe*>(Dsc))),
+    TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+    ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
+    ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), Object, Length, PtrType, OCI_DEFAULT,
+                                      OCI_PTYPE_TYPE, static_cast<OCIDescribe*>(Dsc))),
               0)
         << Text;
     void* Type = nullptr;
-    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Type, nullptr, 124, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &TypeCode, nullptr, 216, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Final, nullptr, 279, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &CollCode, nullptr, 217, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Limit, nullptr, 234, Err), 0);
-    auto Read = [&](void* P) {
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Type, nullptr, OCI_ATTR_PARAM, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &TypeCode, nullptr, OCI_ATTR_TYPECODE, Err),
+              0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Final, nullptr, OCI_ATTR_IS_FINAL_TYPE, Err),
+              0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &CollCode, nullptr,
+                              OCI_ATTR_COLLECTION_TYPECODE, Err),
+              0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Limit, nullptr, OCI_ATTR_NUM_ELEMS, Err), 0);
+    // Each describes as what it is: an attribute, or a collection's element
+    // (these used to answer OCI_PTYPE_SYN and OCI_PTYPE_SEQ).
+    ub1 Kind = 0;
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Kind, nullptr, OCI_ATTR_PTYPE, Err), 0);
+    EXPECT_EQ(Kind, OCI_PTYPE_TYPE);
+    auto Read = [&](void* P, ub1 ExpectedKind) {
       Attr A{};
       char* N = nullptr;
       ub4 Size = 0;
-      ASSERT_EQ(API.OCIAttrGet1(P, 53, &N, &Size, 4, Err), 0);
+      ub1 Kind = 0;
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Kind, nullptr, OCI_ATTR_PTYPE, Err), 0);
+      EXPECT_EQ(Kind, ExpectedKind);
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &N, &Size, OCI_ATTR_NAME, Err), 0);
       A.Name.assign(N, Size);
-      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.TypeCode, nullptr, 216, Err), 0);
-      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.Precision, nullptr, 5, Err), 0);
-      ASSERT_EQ(API.OCIAttrGet1(P, 53, &A.Scale, nullptr, 6, Err), 0);
-      ASSERT_EQ(API.OCIAttrGet1(P, 53, &N, &Size, 8, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &A.TypeCode, nullptr, OCI_ATTR_TYPECODE, Err),
+                0);
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &A.Precision, nullptr, OCI_ATTR_PRECISION, Err),
+                0);
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &A.Scale, nullptr, OCI_ATTR_SCALE, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &N, &Size, OCI_ATTR_TYPE_NAME, Err), 0);
       A.TypeName.assign(N, Size);
       Attrs.push_back(A);
     };
-    if (TypeCode == 122) {
+    if (TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
       void* Elem = nullptr;
-      ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Elem, nullptr, 227, Err), 0);
-      Read(Elem);
+      ASSERT_EQ(
+          API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Elem, nullptr, OCI_ATTR_COLLECTION_ELEMENT, Err),
+          0);
+      Read(Elem, OCI_PTYPE_TYPE_COLL);
       return;
     }
     ub2 Count = 0;
     void* List = nullptr;
-    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &Count, nullptr, 228, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(Type, 53, &List, nullptr, 229, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &Count, nullptr, OCI_ATTR_NUM_TYPE_ATTRS, Err),
+              0);
+    ASSERT_EQ(API.OCIAttrGet1(Type, OCI_DTYPE_PARAM, &List, nullptr, OCI_ATTR_LIST_TYPE_ATTRS, Err),
+              0);
     for (ub4 I = 1; I <= Count; ++I) {
       void* P = nullptr;
-      ASSERT_EQ(API.OCIParamGet(List, 53, E(), &P, I), 0);
-      Read(P);
-      EXPECT_EQ(API.OCIDescriptorFree(P, 53), 0);
+      ASSERT_EQ(API.OCIParamGet(List, OCI_DTYPE_PARAM, E(), &P, I), 0);
+      Read(P, OCI_PTYPE_TYPE_ATTR);
+      EXPECT_EQ(API.OCIDescriptorFree(P, OCI_DTYPE_PARAM), 0);
     }
   };
   ub2 TypeCode = 0, CollCode = 0;
   ub1 Final = 9;
   ub4 Limit = 9;
   std::vector<Attr> Attrs;
-  Describe(const_cast<char*>("SCOTT.SHAPE"), 11, 1, TypeCode, Final, CollCode, Limit, Attrs);
+  Describe(const_cast<char*>("SCOTT.SHAPE"), 11, OCI_OTYPE_NAME, TypeCode, Final, CollCode, Limit,
+           Attrs);
   EXPECT_EQ(TypeCode, 108);
   EXPECT_EQ(Final, 0);
   ASSERT_EQ(Attrs.size(), 3u);
@@ -176,7 +196,7 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
   EXPECT_EQ(Attrs[2].TypeCode, 122);
 
   Attrs.clear();
-  Describe(Type("POINT"), 0, 3, TypeCode, Final, CollCode, Limit, Attrs);
+  Describe(Type("POINT"), 0, OCI_OTYPE_PTR, TypeCode, Final, CollCode, Limit, Attrs);
   EXPECT_EQ(Final, 1);
   ASSERT_EQ(Attrs.size(), 2u);
   EXPECT_EQ(Attrs[1].Name, "Y");
@@ -184,7 +204,7 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
   EXPECT_EQ(Attrs[1].Scale, 2);
 
   Attrs.clear();
-  Describe(const_cast<char*>("names"), 5, 1, TypeCode, Final, CollCode, Limit, Attrs);
+  Describe(const_cast<char*>("names"), 5, OCI_OTYPE_NAME, TypeCode, Final, CollCode, Limit, Attrs);
   EXPECT_EQ(TypeCode, 122);
   EXPECT_EQ(CollCode, 247);
   EXPECT_EQ(Limit, 3u);
@@ -197,25 +217,25 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
   for (const char* Name : {"CHILD_T", "BASE_T"}) {
     SCOPED_TRACE(Name);
     Attrs.clear();
-    Describe(Type(Name), 0, 3, TypeCode, Final, CollCode, Limit, Attrs);
+    Describe(Type(Name), 0, OCI_OTYPE_PTR, TypeCode, Final, CollCode, Limit, Attrs);
     std::string Names;
     for (const Attr& A : Attrs)
       Names += A.Name + " ";
     const bool Child = std::strcmp(Name, "CHILD_T") == 0;
     EXPECT_EQ(Names, Child ? "ID TAG NAME " : "ID TAG ");
     EXPECT_EQ(Final, Child ? 1 : 0);
-    void* Dsc = nullptr;
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
-    auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
-    ASSERT_EQ(API.OCIDescribeAny(Sv(), E(), Type(Name), 0, 3, 0, 6, static_cast<OCIDescribe*>(Dsc)),
+    TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+    ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
+    ASSERT_EQ(API.OCIDescribeAny(Sv(), E(), Type(Name), 0, OCI_OTYPE_PTR, OCI_DEFAULT,
+                                 OCI_PTYPE_TYPE, static_cast<OCIDescribe*>(Dsc)),
               0);
     void* P = nullptr;
-    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, 124, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, OCI_ATTR_PARAM, Err), 0);
     std::string Super;
-    for (ub4 Attribute : {259, 260}) {
+    for (ub4 Attribute : {OCI_ATTR_SUPERTYPE_SCHEMA_NAME, OCI_ATTR_SUPERTYPE_NAME}) {
       char* Text = nullptr;
       ub4 Size = 0;
-      ASSERT_EQ(API.OCIAttrGet1(P, 53, &Text, &Size, Attribute, Err), 0);
+      ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Text, &Size, Attribute, Err), 0);
       Super += std::string(Text, Size) + ".";
     }
     EXPECT_EQ(Super, Child ? "SCOTT.BASE_T." : "..");
@@ -225,25 +245,27 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
 // A column of a subtype is fetched into an instance with every attribute,
 // the inherited ones included.
 TEST_F(DirectOCIObjectsTest, SubtypeColumnsFetchWithInheritedAttributes) {
-  void* Stmt = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
-  auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Stmt.Alloc(Env), OCI_SUCCESS);
   auto* St = static_cast<OCIStmt*>(Stmt);
   for (const char* Sql : {"DELETE FROM kids", "INSERT INTO kids VALUES (child_t(1, 'a', 'Ann'))",
                           "SELECT k FROM kids"}) {
-    ASSERT_EQ(
-        Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)), 1, 0)),
-        0);
+    ASSERT_EQ(Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)),
+                                       OCI_NTV_SYNTAX, OCI_DEFAULT)),
+              0);
     const ub4 Iters = Sql[0] == 'S' ? 0 : 1;
-    ASSERT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), Iters, 0, nullptr, nullptr, 0)), 0) << Text;
+    ASSERT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), Iters, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+        << Text;
   }
   void *Kid = nullptr, *KidInd = nullptr;
-  auto FreeKid = ScopeExit([&] { API.OCIObjectFree(En(), E(), Kid, 1); });
+  auto FreeKid = ScopeExit([&] { API.OCIObjectFree(En(), E(), Kid, OCI_OBJECTFREE_FORCE); });
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                               OCI_DEFAULT),
+            0);
   ASSERT_EQ(Code(API.OCIDefineObject(D, E(), Type("CHILD_T"), &Kid, nullptr, &KidInd, nullptr)), 0)
       << Text;
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0) << Text;
   OCIInd Ind = -1;
   void* Value = nullptr;
   ASSERT_EQ(GetAttr(Kid, "ID", Ind, Value), 0) << Text;
@@ -254,18 +276,18 @@ TEST_F(DirectOCIObjectsTest, SubtypeColumnsFetchWithInheritedAttributes) {
   EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "Ann");
   // A FINAL type has no subtypes.
   const char* Bad = "CREATE TYPE bad_t UNDER point (z NUMBER)";
-  ASSERT_EQ(
-      Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Bad), static_cast<ub4>(std::strlen(Bad)), 1, 0)),
-      0);
-  EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), 1, 0, nullptr, nullptr, 0)), 6550);
+  ASSERT_EQ(Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Bad), static_cast<ub4>(std::strlen(Bad)),
+                                     OCI_NTV_SYNTAX, OCI_DEFAULT)),
+            0);
+  EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), 1, 0, nullptr, nullptr, OCI_DEFAULT)), 6550);
   EXPECT_NE(Text.find("PLS-00590"), std::string::npos) << Text;
 }
 
 TEST_F(DirectOCIObjectsTest, ObjectImageAndAttributes) {
   OCIType* ShapeT = Type("SHAPE");
-  void* Shape = New(108, ShapeT);
+  void* Shape = New(OCI_TYPECODE_OBJECT, ShapeT);
   auto Free = ScopeExit([&] {
-    API.OCIObjectFree(En(), E(), Shape, 1);
+    API.OCIObjectFree(En(), E(), Shape, OCI_OBJECTFREE_FORCE);
     FreeStrings();
   });
   void* Image = nullptr;
@@ -307,9 +329,11 @@ TEST_F(DirectOCIObjectsTest, ObjectImageAndAttributes) {
   EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "circle");
 
   // A deep copy: changing the source afterwards leaves the copy alone.
-  void* Copy = New(108, ShapeT);
-  auto FreeCopy = ScopeExit([&] { API.OCIObjectFree(En(), E(), Copy, 1); });
-  ASSERT_EQ(Code(API.OCIObjectCopy(En(), E(), Sv(), Shape, Ind, Copy, nullptr, ShapeT, 10, 0)), 0)
+  void* Copy = New(OCI_TYPECODE_OBJECT, ShapeT);
+  auto FreeCopy = ScopeExit([&] { API.OCIObjectFree(En(), E(), Copy, OCI_OBJECTFREE_FORCE); });
+  ASSERT_EQ(Code(API.OCIObjectCopy(En(), E(), Sv(), Shape, Ind, Copy, nullptr, ShapeT,
+                                   OCI_DURATION_SESSION, OCI_DEFAULT)),
+            0)
       << Text;
   ASSERT_EQ(SetAttr(Shape, "NAME", 0, Str("square")), 0);
   ASSERT_EQ(SetAttr(Shape, "NAME", -1, nullptr), 0);
@@ -331,12 +355,12 @@ TEST_F(DirectOCIObjectsTest, ObjectImageAndAttributes) {
   }
   int NotAnObject = 0;
   EXPECT_EQ(GetAttr(&NotAnObject, "NAME", AInd, Value), 21560);
-  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), &NotAnObject, 1)), 21560);
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), &NotAnObject, OCI_OBJECTFREE_FORCE)), 21560);
 }
 
 TEST_F(DirectOCIObjectsTest, NestedInstancesAndRefs) {
-  void* Drawing = New(108, Type("DRAWING"));
-  auto Free = ScopeExit([&] { API.OCIObjectFree(En(), E(), Drawing, 1); });
+  void* Drawing = New(OCI_TYPECODE_OBJECT, Type("DRAWING"));
+  auto Free = ScopeExit([&] { API.OCIObjectFree(En(), E(), Drawing, OCI_OBJECTFREE_FORCE); });
   OCIInd AInd = 0;
   void* Value = nullptr;
   // MAIN (a non-final type) starts without an instance: a path through it
@@ -344,10 +368,11 @@ TEST_F(DirectOCIObjectsTest, NestedInstancesAndRefs) {
   ASSERT_EQ(GetAttr(Drawing, "MAIN", AInd, Value), 0);
   EXPECT_EQ(Value, nullptr);
   EXPECT_EQ(GetAttr(Drawing, "MAIN.NAME", AInd, Value), 21560);
-  void* Shape = New(108, Type("SHAPE"));
+  void* Shape = New(OCI_TYPECODE_OBJECT, Type("SHAPE"));
   ASSERT_EQ(SetAttr(Shape, "NAME", 0, Str("inner")), 0);
   ASSERT_EQ(SetAttr(Drawing, "MAIN", 0, Shape), 0) << Text;
-  ASSERT_EQ(API.OCIObjectFree(En(), E(), Shape, 1), 0); // the drawing holds a copy
+  ASSERT_EQ(API.OCIObjectFree(En(), E(), Shape, OCI_OBJECTFREE_FORCE),
+            0); // the drawing holds a copy
   FreeStrings();
   ASSERT_EQ(GetAttr(Drawing, "MAIN.NAME", AInd, Value), 0) << Text;
   EXPECT_EQ(Read(static_cast<OCIString*>(Value)), "inner");
@@ -358,17 +383,17 @@ TEST_F(DirectOCIObjectsTest, NestedInstancesAndRefs) {
   EXPECT_NE(Image, nullptr);
 
   // REFs: a new one and a missing one are null.
-  void* Ref = New(110, nullptr);
+  void* Ref = New(OCI_TYPECODE_REF, nullptr);
   EXPECT_EQ(API.OCIRefIsNull(En(), static_cast<OCIRef*>(Ref)), 1);
   EXPECT_EQ(API.OCIRefIsNull(En(), nullptr), 1);
-  EXPECT_EQ(API.OCIObjectFree(En(), E(), Ref, 1), 0);
-  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Ref, 1)), 21560); // already freed
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), Ref, OCI_OBJECTFREE_FORCE), 0);
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Ref, OCI_OBJECTFREE_FORCE)), 21560); // already freed
 }
 
 TEST_F(DirectOCIObjectsTest, VarrayOfStrings) {
-  void* Names = New(122, Type("NAMES"));
+  void* Names = New(OCI_TYPECODE_NAMEDCOLLECTION, Type("NAMES"));
   auto Free = ScopeExit([&] {
-    API.OCIObjectFree(En(), E(), Names, 1);
+    API.OCIObjectFree(En(), E(), Names, OCI_OBJECTFREE_FORCE);
     FreeStrings();
   });
   auto* Coll = static_cast<OCIColl*>(Names);
@@ -408,11 +433,11 @@ TEST_F(DirectOCIObjectsTest, VarrayOfStrings) {
 
 TEST_F(DirectOCIObjectsTest, NestedTablesWithGapsAndAssign) {
   OCIType* NumsT = Type("NUMS");
-  void* Nums = New(122, NumsT);
-  void* Other = New(122, NumsT);
+  void* Nums = New(OCI_TYPECODE_NAMEDCOLLECTION, NumsT);
+  void* Other = New(OCI_TYPECODE_NAMEDCOLLECTION, NumsT);
   auto Free = ScopeExit([&] {
-    API.OCIObjectFree(En(), E(), Nums, 1);
-    API.OCIObjectFree(En(), E(), Other, 1);
+    API.OCIObjectFree(En(), E(), Nums, OCI_OBJECTFREE_FORCE);
+    API.OCIObjectFree(En(), E(), Other, OCI_OBJECTFREE_FORCE);
   });
   auto* Coll = static_cast<OCIColl*>(Nums);
   const sb2 NotNull = 0;
@@ -461,8 +486,8 @@ TEST_F(DirectOCIObjectsTest, NestedTablesWithGapsAndAssign) {
 }
 
 TEST_F(DirectOCIObjectsTest, CollectionOfObjectsInsideAnObject) {
-  void* Drawing = New(108, Type("DRAWING"));
-  auto Free = ScopeExit([&] { API.OCIObjectFree(En(), E(), Drawing, 1); });
+  void* Drawing = New(OCI_TYPECODE_OBJECT, Type("DRAWING"));
+  auto Free = ScopeExit([&] { API.OCIObjectFree(En(), E(), Drawing, OCI_OBJECTFREE_FORCE); });
   // A collection attribute holds an empty collection from the start.
   OCIInd AInd = 0;
   void* Pts = nullptr;
@@ -485,9 +510,11 @@ TEST_F(DirectOCIObjectsTest, CollectionOfObjectsInsideAnObject) {
   EXPECT_EQ(ElemInd, PointInd);
   ASSERT_EQ(SetAttr(Point, "Y", 0, Number(7).data()), 0);
   // The drawing's copy carries the element along.
-  void* Copy = New(108, Type("DRAWING"));
-  auto FreeCopy = ScopeExit([&] { API.OCIObjectFree(En(), E(), Copy, 1); });
-  ASSERT_EQ(API.OCIObjectCopy(En(), E(), Sv(), Drawing, nullptr, Copy, nullptr, nullptr, 10, 0), 0);
+  void* Copy = New(OCI_TYPECODE_OBJECT, Type("DRAWING"));
+  auto FreeCopy = ScopeExit([&] { API.OCIObjectFree(En(), E(), Copy, OCI_OBJECTFREE_FORCE); });
+  ASSERT_EQ(API.OCIObjectCopy(En(), E(), Sv(), Drawing, nullptr, Copy, nullptr, nullptr,
+                              OCI_DURATION_SESSION, OCI_DEFAULT),
+            0);
   ASSERT_EQ(GetAttr(Copy, "PTS", AInd, Pts), 0);
   EXPECT_NE(Pts, Coll);
   ASSERT_EQ(API.OCICollGetElem(En(), E(), static_cast<OCIColl*>(Pts), 0, &Exists, &Elem, &ElemInd),
@@ -503,29 +530,29 @@ TEST_F(DirectOCIObjectsTest, CollectionOfObjectsInsideAnObject) {
 // instance in an empty cell and fills the same one on the next row; a null
 // column gives null indicators.
 TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
-  auto Run = [&](const char* Sql, void** Stmt = nullptr) {
-    void* S = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
-    EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(S), E(), T(Sql),
-                                       static_cast<ub4>(std::strlen(Sql)), 1, 0)),
-              0)
-        << Text;
-    EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(S), E(), Stmt ? 0 : 1, 0, nullptr,
-                                      nullptr, 0)),
-              0)
-        << Sql << ": " << Text;
-    if (Stmt)
-      *Stmt = S;
-    else
-      API.OCIHandleFree(S, OCI_HTYPE_STMT);
+  // Sql prepared and executed in S (a query without fetching): the first
+  // failing step's status or ORA number, which callers ASSERT.
+  auto Run = [&](TOCIHandle& S, const char* Sql) -> int {
+    if (const sword R = S.Alloc(Env))
+      return R;
+    if (const int R = Code(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(S), E(), T(Sql),
+                                               static_cast<ub4>(std::strlen(Sql)), OCI_NTV_SYNTAX,
+                                               OCI_DEFAULT)))
+      return R;
+    const ub4 Iters = std::strncmp(Sql, "SELECT", 6) == 0 ? 0 : 1;
+    return Code(API.OCIStmtExecute(Sv(), static_cast<OCIStmt*>(S), E(), Iters, 0, nullptr, nullptr,
+                                   OCI_DEFAULT));
   };
-  Run("CREATE TABLE stamps (id NUMBER, s stamp, ns nums)");
-  Run("INSERT INTO stamps VALUES (1, stamp('one', DATE '2024-02-29', 12), nums(1, NULL, 7))");
-  Run("INSERT INTO stamps VALUES (2, NULL, NULL)");
-  Run("INSERT INTO stamps VALUES (3, stamp(NULL, NULL, -3), nums())");
-  void* Stmt = nullptr;
-  Run("SELECT s, ns FROM stamps ORDER BY id", &Stmt);
-  auto FreeStmt = ScopeExit([&] { API.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
+  for (const char* Sql :
+       {"CREATE TABLE stamps (id NUMBER, s stamp, ns nums)",
+        "INSERT INTO stamps VALUES (1, stamp('one', DATE '2024-02-29', 12), nums(1, NULL, 7))",
+        "INSERT INTO stamps VALUES (2, NULL, NULL)",
+        "INSERT INTO stamps VALUES (3, stamp(NULL, NULL, -3), nums())"}) {
+    TOCIHandle S(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Run(S, Sql), 0) << Sql << ": " << Text;
+  }
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Run(Stmt, "SELECT s, ns FROM stamps ORDER BY id"), 0) << Text;
   auto* St = static_cast<OCIStmt*>(Stmt);
   // The column describes as a named type, with its type's name.
   const auto Column = ColumnType(Stmt, 2);
@@ -533,19 +560,23 @@ TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
   EXPECT_EQ(Column.Name, "NUMS");
   void *Stamp = nullptr, *Nums = nullptr, *StampInd = nullptr, *NumsInd = nullptr;
   auto FreeAll = ScopeExit([&] {
-    API.OCIObjectFree(En(), E(), Stamp, 1);
-    API.OCIObjectFree(En(), E(), Nums, 1);
+    API.OCIObjectFree(En(), E(), Stamp, OCI_OBJECTFREE_FORCE);
+    API.OCIObjectFree(En(), E(), Nums, OCI_OBJECTFREE_FORCE);
   });
   sb2 Ind[2] = {5, 5};
   OCIDefine *D1 = nullptr, *D2 = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(St, &D1, E(), 1, nullptr, 0, 108, &Ind[0], nullptr, nullptr, 0), 0);
-  ASSERT_EQ(API.OCIDefineByPos(St, &D2, E(), 2, nullptr, 0, 108, &Ind[1], nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineByPos(St, &D1, E(), 1, nullptr, 0, SQLT_NTY, &Ind[0], nullptr, nullptr,
+                               OCI_DEFAULT),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(St, &D2, E(), 2, nullptr, 0, SQLT_NTY, &Ind[1], nullptr, nullptr,
+                               OCI_DEFAULT),
+            0);
   ASSERT_EQ(Code(API.OCIDefineObject(D1, E(), Type("STAMP"), &Stamp, nullptr, &StampInd, nullptr)),
             0)
       << Text;
   ASSERT_EQ(API.OCIDefineObject(D2, E(), Type("NUMS"), &Nums, nullptr, &NumsInd, nullptr), 0);
 
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0) << Text;
   ASSERT_NE(Stamp, nullptr);
   ASSERT_NE(Nums, nullptr);
   EXPECT_EQ(Ind[0], 0);
@@ -583,7 +614,7 @@ TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
   }
 
   // A null column: the same instances, marked null.
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0) << Text;
   EXPECT_EQ(Stamp, FirstStamp);
   EXPECT_EQ(Ind[0], -1);
   EXPECT_EQ(Ind[1], -1);
@@ -591,7 +622,7 @@ TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
   EXPECT_EQ(*static_cast<sb2*>(NumsInd), -1);
 
   // Null attributes and an empty collection.
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0) << Text;
   EXPECT_EQ(static_cast<sb2*>(StampInd)[0], 0);
   ASSERT_EQ(GetAttr(Stamp, "LABEL", AInd, Value), 0);
   EXPECT_EQ(AInd, -1);
@@ -602,22 +633,27 @@ TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
   ASSERT_EQ(API.OCICollSize(En(), E(), static_cast<OCIColl*>(Nums), &Size), 0);
   EXPECT_EQ(Size, 0);
   EXPECT_EQ(*static_cast<sb2*>(NumsInd), 0);
-  EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, 0, 0), 100);
+  EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT), OCI_NO_DATA);
 
   // A final object in place and a collection inside an object.
-  Run("CREATE TABLE shapes (s shape)");
-  Run("INSERT INTO shapes VALUES (shape('c', point(1, 2), names('a', NULL, 'b')))");
-  void* Shapes = nullptr;
-  Run("SELECT s FROM shapes", &Shapes);
-  auto FreeShapes = ScopeExit([&] { API.OCIHandleFree(Shapes, OCI_HTYPE_STMT); });
+  for (const char* Sql : {"CREATE TABLE shapes (s shape)",
+                          "INSERT INTO shapes VALUES (shape('c', point(1, 2), names('a', NULL, "
+                          "'b')))"}) {
+    TOCIHandle S(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Run(S, Sql), 0) << Sql << ": " << Text;
+  }
+  TOCIHandle Shapes(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Run(Shapes, "SELECT s FROM shapes"), 0) << Text;
   void* Shape = nullptr;
-  auto FreeShape = ScopeExit([&] { API.OCIObjectFree(En(), E(), Shape, 1); });
+  auto FreeShape = ScopeExit([&] { API.OCIObjectFree(En(), E(), Shape, OCI_OBJECTFREE_FORCE); });
   OCIDefine* D4 = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Shapes), &D4, E(), 1, nullptr, 0, 108, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Shapes), &D4, E(), 1, nullptr, 0, SQLT_NTY,
+                               nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
   ASSERT_EQ(API.OCIDefineObject(D4, E(), Type("SHAPE"), &Shape, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(Code(API.OCIStmtFetch(static_cast<OCIStmt*>(Shapes), E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(static_cast<OCIStmt*>(Shapes), E(), 1, OCI_DEFAULT, OCI_DEFAULT)),
+            0)
+      << Text;
   ASSERT_EQ(GetAttr(Shape, "ORIGIN.Y", AInd, Value), 0);
   EXPECT_EQ(AInd, 0);
   EXPECT_EQ(Int(Value), 2);
@@ -629,7 +665,9 @@ TEST_F(DirectOCIObjectsTest, DefineObjectFetchesInstances) {
 
   // Only a define of the named type takes an object; a wrong type is refused.
   OCIDefine* D3 = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(St, &D3, E(), 1, Ind, 2, 3, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(
+      API.OCIDefineByPos(St, &D3, E(), 1, Ind, 2, SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT),
+      0);
   EXPECT_EQ(Code(API.OCIDefineObject(D3, E(), Type("STAMP"), &Stamp, nullptr, nullptr, nullptr)),
             1007);
   EXPECT_EQ(Code(API.OCIDefineObject(D1, E(), nullptr, &Stamp, nullptr, nullptr, nullptr)), 21560);

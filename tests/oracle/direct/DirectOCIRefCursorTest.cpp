@@ -27,53 +27,42 @@ std::string RefCursorScript() {
   return S + "sql UPDATE rc_items SET pic = X'0102030405' WHERE id = 2\n";
 }
 
-constexpr ub2 SqltRset = 116;
-
 class DirectOCIRefCursorTest : public TDirectObjectTest<DirectOCIRefCursorTest> {
 public:
   static inline const std::string Script = RefCursorScript();
 
 protected:
-  void TearDown() override {
-    for (void* H : Handles)
-      API.OCIHandleFree(H, OCI_HTYPE_STMT);
-    TDirectObjectTest::TearDown();
-  }
-
-  // A statement handle the fixture frees (unless the test did: Free).
-  void* Handle() {
-    void* H = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &H, OCI_HTYPE_STMT, 0, nullptr), 0);
-    Handles.push_back(H);
-    return H;
-  }
-  void Free(void* H) {
-    EXPECT_EQ(API.OCIHandleFree(H, OCI_HTYPE_STMT), 0);
-    Handles.erase(std::find(Handles.begin(), Handles.end(), H));
-  }
+  // A statement handle the fixture frees (unless the test did: Free);
+  // nullptr when its allocation failed, which callers ASSERT against.
+  void* Handle() { return NewStatement(); }
+  void Free(void* H) { EXPECT_EQ(FreeStatement(H), 0); }
   int Prepare(void* Stmt, const std::string& Sql) {
     return Code(API.OCIStmtPrepare3(Sv(), static_cast<OCIStmt*>(Stmt), E(), T(Sql.c_str()),
-                                    static_cast<ub4>(Sql.size()), 1, 0));
+                                    static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT));
   }
-  int Execute(void* Stmt, ub4 Iters = 1, ub4 Mode = 0) {
+  int Execute(void* Stmt, ub4 Iters = 1, ub4 Mode = OCI_DEFAULT) {
     return Code(API.OCIStmtExecute(Svc, Stmt, Err, Iters, 0, nullptr, nullptr, Mode));
   }
   // Binds the cell holding a statement handle as a REF CURSOR.
   int BindCursor(void* Stmt, const char* Name, void** Cell, sb2* Ind = nullptr) {
     void* Bind = nullptr;
     return Code(API.OCIBindByName(Stmt, &Bind, Err, T(Name), static_cast<sb4>(std::strlen(Name)),
-                                  Cell, 0, SqltRset, Ind, nullptr, nullptr, 0, nullptr, 0));
+                                  Cell, 0, SQLT_RSET, Ind, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT));
   }
   int BindInt(void* Stmt, const char* Name, int32_t* Value) {
     void* Bind = nullptr;
     return Code(API.OCIBindByName(Stmt, &Bind, Err, T(Name), static_cast<sb4>(std::strlen(Name)),
-                                  Value, 4, 3, nullptr, nullptr, nullptr, 0, nullptr, 0));
+                                  Value, 4, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT));
   }
   // Runs a block whose binds are REF CURSORs (Cursors, by name) and, in
   // Limit, an integer :n.
   int RunBlock(const std::string& Block, std::vector<std::pair<const char*, void**>> Cursors,
                int32_t* Limit = nullptr) {
     void* Stmt = Handle();
+    if (!Stmt)
+      return OCI_INVALID_HANDLE;
     if (int C = Prepare(Stmt, Block))
       return C;
     for (auto& [Name, Cell] : Cursors)
@@ -88,25 +77,27 @@ protected:
   // The select list of a cursor: NAME:type per column.
   std::string Columns(void* Stmt) {
     ub4 Count = 0;
-    EXPECT_EQ(Code(API.OCIAttrGet1(Stmt, 4, &Count, nullptr, 18, Err)), 0) << Text;
+    EXPECT_EQ(
+        Code(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_PARAM_COUNT, Err)), 0)
+        << Text;
     std::string S;
     for (ub4 I = 1; I <= Count; ++I) {
       void* Parm = nullptr;
-      EXPECT_EQ(Code(API.OCIParamGet(Stmt, 4, Err, &Parm, I)), 0) << Text;
+      EXPECT_EQ(Code(API.OCIParamGet(Stmt, OCI_HTYPE_STMT, Err, &Parm, I)), 0) << Text;
       const char* Name = nullptr;
       ub4 NameLen = 0;
       ub2 Type = 0;
-      EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Name, &NameLen, 4, Err), 0);
-      EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Type, nullptr, 2, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Name, &NameLen, OCI_ATTR_NAME, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_DATA_TYPE, Err), 0);
       S += (I > 1 ? " " : "") + std::string(Name, NameLen) + ":" + std::to_string(Type);
-      EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
+      EXPECT_EQ(API.OCIDescriptorFree(Parm, OCI_DTYPE_PARAM), 0);
     }
     return S;
   }
 
   ub4 State(void* Stmt) {
     ub4 S = 0;
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &S, nullptr, 182, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &S, nullptr, OCI_ATTR_STMT_STATE, Err), 0);
     return S;
   }
 
@@ -124,12 +115,12 @@ protected:
     std::vector<TRecord> Rows(Block);
     void* D1 = nullptr;
     void* D2 = nullptr;
-    EXPECT_EQ(Code(API.OCIDefineByPos(Stmt, &D1, Err, 1, &Rows[0].Id, 4, 3, &Rows[0].IdInd, nullptr,
-                                      nullptr, 0)),
+    EXPECT_EQ(Code(API.OCIDefineByPos(Stmt, &D1, Err, 1, &Rows[0].Id, 4, SQLT_INT, &Rows[0].IdInd,
+                                      nullptr, nullptr, OCI_DEFAULT)),
               0)
         << Text;
-    EXPECT_EQ(Code(API.OCIDefineByPos(Stmt, &D2, Err, 2, Rows[0].Name, 21, 5, &Rows[0].NameInd,
-                                      &Rows[0].NameLen, nullptr, 0)),
+    EXPECT_EQ(Code(API.OCIDefineByPos(Stmt, &D2, Err, 2, Rows[0].Name, 21, SQLT_STR,
+                                      &Rows[0].NameInd, &Rows[0].NameLen, nullptr, OCI_DEFAULT)),
               0)
         << Text;
     EXPECT_EQ(API.OCIDefineArrayOfStruct(D1, Err, sizeof(TRecord), sizeof(TRecord), 0, 0), 0);
@@ -138,15 +129,15 @@ protected:
         0);
     std::string S;
     ub4 Before = 0; // rows fetched so far (attribute 9 counts them all)
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Before, nullptr, 9, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Before, nullptr, OCI_ATTR_ROW_COUNT, Err), 0);
     for (int A = 0; A < MaxArrays; ++A) {
-      const sword R = API.OCIStmtFetch(Stmt, Err, Block, 2, 0);
+      const sword R = API.OCIStmtFetch(Stmt, Err, Block, OCI_FETCH_NEXT, OCI_DEFAULT);
       if (R != 0 && R != OCI_NO_DATA) {
         Code(R);
         return S + "error " + Text;
       }
       ub4 Got = 0;
-      EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Got, nullptr, 9, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Got, nullptr, OCI_ATTR_ROW_COUNT, Err), 0);
       const ub4 InArray = Got - Before;
       Before = Got;
       for (ub4 I = 0; I < InArray && I < Block; ++I)
@@ -161,20 +152,20 @@ protected:
   // The open cursors of the session whose text starts with Prefix.
   int OpenCursors(const std::string& Prefix) {
     void* Stmt = Handle();
+    if (!Stmt)
+      return -1;
     const std::string Sql =
         "SELECT COUNT(*) FROM v$open_cursor WHERE sql_text LIKE '" + Prefix + "%'";
     int32_t Count = -1;
     void* Def = nullptr;
     EXPECT_EQ(Prepare(Stmt, Sql), 0) << Text;
-    EXPECT_EQ(
-        Code(API.OCIDefineByPos(Stmt, &Def, Err, 1, &Count, 4, 3, nullptr, nullptr, nullptr, 0)),
-        0);
+    EXPECT_EQ(Code(API.OCIDefineByPos(Stmt, &Def, Err, 1, &Count, 4, SQLT_INT, nullptr, nullptr,
+                                      nullptr, OCI_DEFAULT)),
+              0);
     EXPECT_EQ(Execute(Stmt), 0) << Text;
     Free(Stmt);
     return Count;
   }
-
-  std::vector<void*> Handles;
 };
 
 TEST_F(DirectOCIRefCursorTest, OpenForOutBindIsDescribedAndFetchedThroughTheBoundHandle) {
@@ -195,6 +186,7 @@ TEST_F(DirectOCIRefCursorTest, OpenForOutBindIsDescribedAndFetchedThroughTheBoun
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Query);
     void* Cursor = Handle();
+    ASSERT_NE(Cursor, nullptr);
     EXPECT_EQ(State(Cursor), 1u); // allocated, holds nothing yet
     int32_t Limit = 3;
     const std::string Block = std::string("BEGIN OPEN :c FOR ") + C.Query + "; END;";
@@ -202,7 +194,7 @@ TEST_F(DirectOCIRefCursorTest, OpenForOutBindIsDescribedAndFetchedThroughTheBoun
         << Text;
     EXPECT_EQ(State(Cursor), 2u); // executed: the provider fetches from it
     ub2 Type = 0;
-    EXPECT_EQ(API.OCIAttrGet1(Cursor, 4, &Type, nullptr, 24, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Cursor, OCI_HTYPE_STMT, &Type, nullptr, OCI_ATTR_STMT_TYPE, Err), 0);
     EXPECT_EQ(Type, 1); // a query
     EXPECT_EQ(Columns(Cursor), C.Columns);
     // Describe-only and plain executes of the cursor neither run nor fetch it.
@@ -235,30 +227,32 @@ TEST_F(DirectOCIRefCursorTest, StoredProgramsWithSysRefcursorAreDescribedAndCall
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     void* Ddl = Handle();
+    ASSERT_NE(Ddl, nullptr);
     ASSERT_EQ(Prepare(Ddl, C.Create), 0) << Text;
     ASSERT_EQ(Execute(Ddl), 0) << Text;
     // The describe gives the cursor argument type 102, mode OUT.
-    void* Dsc = nullptr;
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
+    TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+    ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
     ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), const_cast<char*>(C.Name),
-                                      static_cast<ub4>(std::strlen(C.Name)), 1, 0, 0,
-                                      static_cast<OCIDescribe*>(Dsc))),
+                                      static_cast<ub4>(std::strlen(C.Name)), OCI_OTYPE_NAME,
+                                      OCI_DEFAULT, OCI_PTYPE_UNK, static_cast<OCIDescribe*>(Dsc))),
               0)
         << Text;
     void* P = nullptr;
     void* Args = nullptr;
     void* Arg = nullptr;
-    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &P, nullptr, 124, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Args, nullptr, 108, Err), 0);
-    ASSERT_EQ(API.OCIParamGet(Args, 53, E(), &Arg, C.Position), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, OCI_ATTR_PARAM, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Args, nullptr, OCI_ATTR_LIST_ARGUMENTS, Err), 0);
+    ASSERT_EQ(API.OCIParamGet(Args, OCI_DTYPE_PARAM, E(), &Arg, C.Position), 0);
     ub2 Type = 0;
     ub4 Mode = 9;
-    EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Type, nullptr, 2, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Mode, nullptr, 213, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Arg, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_DATA_TYPE, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Arg, OCI_DTYPE_PARAM, &Mode, nullptr, OCI_ATTR_IOMODE, Err), 0);
     EXPECT_EQ(Type, 102);
     EXPECT_EQ(Mode, 1u);
-    EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
+    EXPECT_EQ(Dsc.Free(), 0);
     void* Cursor = Handle();
+    ASSERT_NE(Cursor, nullptr);
     int32_t Limit = 2;
     ASSERT_EQ(RunBlock(C.Call, {{"c", &Cursor}}, &Limit), 0) << Text;
     EXPECT_EQ(Columns(Cursor), "ID:2 NAME:1");
@@ -268,6 +262,7 @@ TEST_F(DirectOCIRefCursorTest, StoredProgramsWithSysRefcursorAreDescribedAndCall
 
 TEST_F(DirectOCIRefCursorTest, LobColumnsOfACursorComeAsLocators) {
   void* Cursor = Handle();
+  ASSERT_NE(Cursor, nullptr);
   ASSERT_EQ(RunBlock("BEGIN OPEN :c FOR SELECT pic FROM rc_items WHERE id <= 2 ORDER BY id; END;",
                      {{"c", &Cursor}}),
             0)
@@ -276,25 +271,27 @@ TEST_F(DirectOCIRefCursorTest, LobColumnsOfACursorComeAsLocators) {
   void* Locators[2] = {};
   sb2 Inds[2] = {5, 5};
   for (void*& L : Locators)
-    ASSERT_EQ(API.OCIDescriptorAlloc(Env, &L, 50, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIDescriptorAlloc(Env, &L, OCI_DTYPE_LOB, 0, nullptr), 0);
   void* Def = nullptr;
-  ASSERT_EQ(Code(API.OCIDefineByPos(Cursor, &Def, Err, 1, Locators, sizeof(void*), 113, Inds,
-                                    nullptr, nullptr, 0)),
+  ASSERT_EQ(Code(API.OCIDefineByPos(Cursor, &Def, Err, 1, Locators, sizeof(void*), SQLT_BLOB, Inds,
+                                    nullptr, nullptr, OCI_DEFAULT)),
             0)
       << Text;
-  EXPECT_EQ(API.OCIStmtFetch(Cursor, Err, 2, 2, 0), 0);
+  EXPECT_EQ(API.OCIStmtFetch(Cursor, Err, 2, OCI_FETCH_NEXT, OCI_DEFAULT), 0);
   EXPECT_EQ(Inds[0], -1);
   EXPECT_EQ(Inds[1], 0);
   ub4 Length = 0;
   EXPECT_EQ(Code(API.OCILobGetLength(Svc, Err, Locators[1], &Length)), 0) << Text;
   EXPECT_EQ(Length, 5u);
   for (void* L : Locators)
-    EXPECT_EQ(API.OCIDescriptorFree(L, 50), 0);
+    EXPECT_EQ(API.OCIDescriptorFree(L, OCI_DTYPE_LOB), 0);
 }
 
 TEST_F(DirectOCIRefCursorTest, TwoCursorsOfOneBlockFetchInTurn) {
   void* A = Handle();
+  ASSERT_NE(A, nullptr);
   void* B = Handle();
+  ASSERT_NE(B, nullptr);
   ASSERT_EQ(RunBlock("BEGIN OPEN :a FOR SELECT id, name FROM rc_items WHERE id <= 4 ORDER BY id; "
                      "OPEN :b FOR SELECT id, name FROM rc_items WHERE id > 22 ORDER BY id DESC; "
                      "END;",
@@ -310,6 +307,7 @@ TEST_F(DirectOCIRefCursorTest, TwoCursorsOfOneBlockFetchInTurn) {
 TEST_F(DirectOCIRefCursorTest, FreeingAHandleClosesItsServerCursor) {
   const std::string Query = "SELECT id, name FROM rc_items WHERE id > 0 ORDER BY id";
   void* Cursor = Handle();
+  ASSERT_NE(Cursor, nullptr);
   ASSERT_EQ(RunBlock("BEGIN OPEN :c FOR " + Query + "; END;", {{"c", &Cursor}}), 0) << Text;
   EXPECT_EQ(Fetch(Cursor, 5, 1), "1:item1 2:item2 3:item3 4:item4 5:item5 |");
   EXPECT_EQ(OpenCursors(Query.substr(0, 20)), 1);
@@ -317,6 +315,7 @@ TEST_F(DirectOCIRefCursorTest, FreeingAHandleClosesItsServerCursor) {
   EXPECT_EQ(OpenCursors(Query.substr(0, 20)), 0);
   // The session goes on: the same block again, fetched to the end.
   Cursor = Handle();
+  ASSERT_NE(Cursor, nullptr);
   ASSERT_EQ(RunBlock("BEGIN OPEN :c FOR " + Query + "; END;", {{"c", &Cursor}}), 0) << Text;
   EXPECT_EQ(Fetch(Cursor, 20), "1:item1 2:item2 3:item3 4:item4 5:item5 6:item6 7:item7 8:item8 "
                                "9:item9 10:item10 11:item11 12:item12 13:item13 14:item14 "
@@ -327,10 +326,12 @@ TEST_F(DirectOCIRefCursorTest, FreeingAHandleClosesItsServerCursor) {
 TEST_F(DirectOCIRefCursorTest, BoundHandleDropsWhatItHeldForEachNewCursor) {
   // A handle executed as a query of its own, then bound as a REF CURSOR.
   void* Cursor = Handle();
+  ASSERT_NE(Cursor, nullptr);
   ASSERT_EQ(Prepare(Cursor, "SELECT id, name FROM rc_items WHERE id = 7"), 0) << Text;
   ASSERT_EQ(Execute(Cursor, 0), 0) << Text;
   EXPECT_EQ(OpenCursors("SELECT id, name FROM rc_items WHERE id = 7"), 1);
   void* Stmt = Handle();
+  ASSERT_NE(Stmt, nullptr);
   ASSERT_EQ(Prepare(Stmt, "BEGIN OPEN :c FOR SELECT id, name FROM rc_items WHERE id > :n "
                           "ORDER BY id; END;"),
             0)
@@ -348,6 +349,7 @@ TEST_F(DirectOCIRefCursorTest, BoundHandleDropsWhatItHeldForEachNewCursor) {
   EXPECT_EQ(Fetch(Cursor, 10), "21:item21 22:item22 23:item23 24:item24 25:item25 |end");
   // A describe-only execute of the block opens nothing.
   void* Other = Handle();
+  ASSERT_NE(Other, nullptr);
   ASSERT_EQ(Prepare(Stmt, "BEGIN OPEN :c FOR SELECT id, name FROM rc_items; END;"), 0) << Text;
   ASSERT_EQ(BindCursor(Stmt, "c", &Other), 0) << Text;
   ASSERT_EQ(Execute(Stmt, 1, 16), 0) << Text;
@@ -356,7 +358,9 @@ TEST_F(DirectOCIRefCursorTest, BoundHandleDropsWhatItHeldForEachNewCursor) {
 
 TEST_F(DirectOCIRefCursorTest, CursorPassedBackGoesOnWhereItStood) {
   void* First = Handle();
+  ASSERT_NE(First, nullptr);
   void* Second = Handle();
+  ASSERT_NE(Second, nullptr);
   ASSERT_EQ(RunBlock("BEGIN OPEN :c FOR SELECT id, name FROM rc_items WHERE id <= 5 ORDER BY id; "
                      "END;",
                      {{"c", &First}}),
@@ -370,6 +374,7 @@ TEST_F(DirectOCIRefCursorTest, CursorPassedBackGoesOnWhereItStood) {
 
 TEST_F(DirectOCIRefCursorTest, CursorColumnsFetchIntoAHandlePerRow) {
   void* Stmt = Handle();
+  ASSERT_NE(Stmt, nullptr);
   // Each row's cursor reads the rows 20 ids further on (the subquery names
   // the outer query's column).
   ASSERT_EQ(Prepare(Stmt, "SELECT id, CURSOR(SELECT id, name FROM rc_items i WHERE i.id > o.id "
@@ -385,31 +390,34 @@ TEST_F(DirectOCIRefCursorTest, CursorColumnsFetchIntoAHandlePerRow) {
     sb2 Ind;
   };
   std::vector<TRecord> Rows(2);
-  for (TRecord& R : Rows)
+  for (TRecord& R : Rows) {
     R.Cursor = Handle();
+    ASSERT_NE(R.Cursor, nullptr);
+  }
   void* D1 = nullptr;
   void* D2 = nullptr;
-  ASSERT_EQ(
-      Code(API.OCIDefineByPos(Stmt, &D1, Err, 1, &Rows[0].Id, 4, 3, nullptr, nullptr, nullptr, 0)),
-      0);
-  ASSERT_EQ(Code(API.OCIDefineByPos(Stmt, &D2, Err, 2, &Rows[0].Cursor, 0, SqltRset, &Rows[0].Ind,
-                                    nullptr, nullptr, 0)),
+  ASSERT_EQ(Code(API.OCIDefineByPos(Stmt, &D1, Err, 1, &Rows[0].Id, 4, SQLT_INT, nullptr, nullptr,
+                                    nullptr, OCI_DEFAULT)),
+            0);
+  ASSERT_EQ(Code(API.OCIDefineByPos(Stmt, &D2, Err, 2, &Rows[0].Cursor, 0, SQLT_RSET, &Rows[0].Ind,
+                                    nullptr, nullptr, OCI_DEFAULT)),
             0)
       << Text;
   ASSERT_EQ(API.OCIDefineArrayOfStruct(D1, Err, sizeof(TRecord), 0, 0, 0), 0);
   ASSERT_EQ(API.OCIDefineArrayOfStruct(D2, Err, sizeof(TRecord), sizeof(TRecord), 0, 0), 0);
-  ASSERT_EQ(Code(API.OCIStmtFetch(Stmt, Err, 2, 2, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(Stmt, Err, 2, OCI_FETCH_NEXT, OCI_DEFAULT)), 0) << Text;
   EXPECT_EQ(Rows[1].Id, 2);
   EXPECT_EQ(Rows[1].Ind, 0);
   EXPECT_EQ(Columns(Rows[1].Cursor), "ID:2 NAME:1");
   EXPECT_EQ(Fetch(Rows[1].Cursor, 5), "23:item23 24:item24 25:item25 |end");
-  EXPECT_EQ(API.OCIStmtFetch(Stmt, Err, 2, 2, 0), OCI_NO_DATA);
+  EXPECT_EQ(API.OCIStmtFetch(Stmt, Err, 2, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NO_DATA);
   EXPECT_EQ(Rows[0].Id, 3);
   EXPECT_EQ(Fetch(Rows[0].Cursor, 1), "24:item24 |25:item25 ||end");
 }
 
 TEST_F(DirectOCIRefCursorTest, ImplicitResultsAreHandedOutOneByOne) {
   void* Stmt = Handle();
+  ASSERT_NE(Stmt, nullptr);
   ASSERT_EQ(Prepare(Stmt,
                     "DECLARE a SYS_REFCURSOR; b SYS_REFCURSOR; BEGIN OPEN a FOR SELECT id, "
                     "name FROM rc_items WHERE id <= 2 ORDER BY id; DBMS_SQL.RETURN_RESULT(a); "
@@ -419,7 +427,9 @@ TEST_F(DirectOCIRefCursorTest, ImplicitResultsAreHandedOutOneByOne) {
       << Text;
   ASSERT_EQ(Execute(Stmt), 0) << Text;
   ub4 Count = 0;
-  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Count, nullptr, 463, Err), 0);
+  EXPECT_EQ(
+      API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_IMPLICIT_RESULT_COUNT, Err),
+      0);
   EXPECT_EQ(Count, 2u);
   // As the provider asks: the 0-based index as the mode.
   void* Results[3] = {};
@@ -441,6 +451,7 @@ TEST_F(DirectOCIRefCursorTest, ImplicitResultsAreHandedOutOneByOne) {
 
 TEST_F(DirectOCIRefCursorTest, ErrorsNameTheBindAndLeaveTheSessionUsable) {
   void* Stmt = Handle();
+  ASSERT_NE(Stmt, nullptr);
   void* NotAStatement = Err;
   void* Nothing = nullptr;
   struct Case {
@@ -467,6 +478,7 @@ TEST_F(DirectOCIRefCursorTest, ErrorsNameTheBindAndLeaveTheSessionUsable) {
   }
   // A cursor the block leaves unopened: NULL, and not executed.
   void* Cursor = Handle();
+  ASSERT_NE(Cursor, nullptr);
   sb2 Ind = 5;
   ASSERT_EQ(Prepare(Stmt, "BEGIN IF 1 = 0 THEN OPEN :c FOR SELECT id FROM rc_items; END IF; END;"),
             0)
@@ -477,9 +489,10 @@ TEST_F(DirectOCIRefCursorTest, ErrorsNameTheBindAndLeaveTheSessionUsable) {
   EXPECT_EQ(State(Cursor), 1u);
   int32_t Id = 0;
   void* Def = nullptr;
-  EXPECT_EQ(Code(API.OCIDefineByPos(Cursor, &Def, Err, 1, &Id, 4, 3, nullptr, nullptr, nullptr, 0)),
+  EXPECT_EQ(Code(API.OCIDefineByPos(Cursor, &Def, Err, 1, &Id, 4, SQLT_INT, nullptr, nullptr,
+                                    nullptr, OCI_DEFAULT)),
             0);
-  EXPECT_EQ(Code(API.OCIStmtFetch(Cursor, Err, 1, 2, 0)), 24338);
+  EXPECT_EQ(Code(API.OCIStmtFetch(Cursor, Err, 1, OCI_FETCH_NEXT, OCI_DEFAULT)), 24338);
   // A REF CURSOR in SQL is the server's error.
   ASSERT_EQ(Prepare(Stmt, "SELECT :c FROM dual"), 0) << Text;
   ASSERT_EQ(BindCursor(Stmt, "c", &Cursor), 0) << Text;

@@ -42,52 +42,52 @@ protected:
     if (!TablesMade && !HasFatalFailure()) {
       for (const char* Sql : Tables)
         Run(Sql);
-      ASSERT_EQ(API.OCITransCommit(Svc, Err, 0), 0);
+      ASSERT_EQ(API.OCITransCommit(Svc, Err, OCI_DEFAULT), 0);
       TablesMade = true;
     }
   }
-  void TearDown() override {
-    for (void* S : Stmts)
-      API.OCIHandleFree(S, OCI_HTYPE_STMT);
-    TDirectObjectTest::TearDown();
-  }
 
   // Runs a statement; a query is executed without fetching and returned
-  // (freed by TearDown).
+  // (freed with the test). nullptr when the allocation failed, which callers
+  // ASSERT against.
   OCIStmt* Run(const char* Sql) {
-    void* S = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
-    Stmts.push_back(S);
-    auto* St = static_cast<OCIStmt*>(S);
-    EXPECT_EQ(
-        Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)), 1, 0)),
-        0)
+    auto* St = NewStatement();
+    if (!St)
+      return nullptr;
+    EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)),
+                                       OCI_NTV_SYNTAX, OCI_DEFAULT)),
+              0)
         << Text;
     const bool Query = std::strncmp(Sql, "SELECT", 6) == 0;
-    EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), St, E(), Query ? 0 : 1, 0, nullptr, nullptr, 0)), 0)
+    EXPECT_EQ(
+        Code(API.OCIStmtExecute(Sv(), St, E(), Query ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
         << Sql << ": " << Text;
     return St;
   }
   // A fetch of one row: 0, OCI_NO_DATA, or the ORA number of a failure.
   int Fetch(OCIStmt* St) {
-    const sword Status = API.OCIStmtFetch(St, E(), 1, 0, 0);
+    const sword Status = API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT);
     return Status == OCI_NO_DATA ? Status : Code(Status);
   }
   // Defines column Pos as a REF to a PERSON (with an indicator) or as an
   // object of type Name.
   void DefineRef(OCIStmt* St, ub4 Pos, void** Cell, sb2* Ind) {
     OCIDefine* D = nullptr;
-    ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), Pos, nullptr, 0, 110, Ind, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), Pos, nullptr, 0, SQLT_REF, Ind, nullptr, nullptr,
+                                 OCI_DEFAULT),
+              0);
     ASSERT_EQ(Code(API.OCIDefineObject(D, E(), Type("PERSON"), Cell, nullptr, nullptr, nullptr)), 0)
         << Text;
   }
   void DefineObject(OCIStmt* St, ub4 Pos, const char* Name, void** Cell) {
     OCIDefine* D = nullptr;
-    ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), Pos, nullptr, 0, 108, nullptr, nullptr, nullptr, 0),
+    ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), Pos, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                                 OCI_DEFAULT),
               0);
     ASSERT_EQ(API.OCIDefineObject(D, E(), Type(Name), Cell, nullptr, nullptr, nullptr), 0);
   }
-  int Pin(void* Ref, void** Object, int Option = 3, ub2 Duration = 10, int Lock = 1) {
+  int Pin(void* Ref, void** Object, int Option = OCI_PIN_ANY, ub2 Duration = OCI_DURATION_SESSION,
+          int Lock = OCI_LOCK_NONE) {
     return Code(API.OCIObjectPin2(En(), Sv(), E(), static_cast<OCIRef*>(Ref), nullptr, Option,
                                   Duration, Lock, Object));
   }
@@ -110,7 +110,6 @@ protected:
     return Name + "/" + std::to_string(Int(Attr(Instance, "AGE", Ind)));
   }
 
-  std::vector<void*> Stmts;
   static inline bool TablesMade = false;
 };
 
@@ -118,13 +117,14 @@ protected:
 // the same REF row after row; each pins to its own row's object.
 TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
   OCIStmt* St = Run("SELECT REF(p), p.name FROM people p ORDER BY p.name");
+  ASSERT_NE(St, nullptr);
   const auto Column = ColumnType(St, 1);
   EXPECT_EQ(Column.DataType, 110);
   EXPECT_EQ(Column.Name, "PERSON");
 
   void* Ref = nullptr;
   sb2 Ind = 5;
-  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, 1); });
+  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, OCI_OBJECTFREE_FORCE); });
   DefineRef(St, 1, &Ref, &Ind);
   void* First = nullptr;
   for (const char* Expected : {"Ann/41", "Bob/37"}) {
@@ -150,7 +150,9 @@ TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
   // refused, as is a pointer that is no REF; the cell stays as it was.
   struct Case {
     int Option, Duration, Lock, Ora;
-  } Cases[] = {{1, 10, 1, 3001}, {3, 11, 1, 3001}, {3, 10, 2, 3001}};
+  } Cases[] = {{OCI_PIN_DEFAULT, OCI_DURATION_SESSION, OCI_LOCK_NONE, 3001},
+               {OCI_PIN_ANY, OCI_DURATION_TRANS, OCI_LOCK_NONE, 3001},
+               {OCI_PIN_ANY, OCI_DURATION_SESSION, OCI_LOCK_X, 3001}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Option * 100 + C.Duration * 10 + C.Lock);
     void* Object = &Ind;
@@ -168,8 +170,9 @@ TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
        {"SELECT VALUE(p) FROM people p WHERE p.name = 'Bob'", "SELECT p FROM copies"}) {
     SCOPED_TRACE(Sql);
     OCIStmt* Values = Run(Sql);
+    ASSERT_NE(Values, nullptr);
     void* Bob = nullptr;
-    auto FreeBob = ScopeExit([&] { API.OCIObjectFree(En(), E(), Bob, 1); });
+    auto FreeBob = ScopeExit([&] { API.OCIObjectFree(En(), E(), Bob, OCI_OBJECTFREE_FORCE); });
     DefineObject(Values, 1, "PERSON", &Bob);
     ASSERT_EQ(Fetch(Values), 0) << Text;
     EXPECT_EQ(Person(Bob), "Bob/37");
@@ -180,11 +183,12 @@ TEST_F(DirectOCIRefTest, RefColumnPinsTheRowsObject) {
 // a null REF, whose pin fails with a diagnostic.
 TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
   OCIStmt* St = Run("SELECT e, r FROM staff ORDER BY id");
+  ASSERT_NE(St, nullptr);
   void *Emp = nullptr, *Ref = nullptr;
   sb2 Ind = 5;
   auto Free = ScopeExit([&] {
-    API.OCIObjectFree(En(), E(), Emp, 1);
-    API.OCIObjectFree(En(), E(), Ref, 1);
+    API.OCIObjectFree(En(), E(), Emp, OCI_OBJECTFREE_FORCE);
+    API.OCIObjectFree(En(), E(), Ref, OCI_OBJECTFREE_FORCE);
   });
   DefineObject(St, 1, "EMP", &Emp);
   DefineRef(St, 2, &Ref, &Ind);
@@ -219,8 +223,9 @@ TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
 
   // A nested table of REFs: a null one and one to Bob.
   OCIStmt* Crews = Run("SELECT rs FROM crews");
+  ASSERT_NE(Crews, nullptr);
   void* Crew = nullptr;
-  auto FreeCrew = ScopeExit([&] { API.OCIObjectFree(En(), E(), Crew, 1); });
+  auto FreeCrew = ScopeExit([&] { API.OCIObjectFree(En(), E(), Crew, OCI_OBJECTFREE_FORCE); });
   DefineObject(Crews, 1, "PREFS", &Crew);
   ASSERT_EQ(Fetch(Crews), 0) << Text;
   for (sb4 I = 0; I < 2; ++I) {
@@ -243,8 +248,9 @@ TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
 
   // DEREF of a REF column: the object, and null for a null REF.
   OCIStmt* Derefs = Run("SELECT DEREF(r) FROM staff ORDER BY id");
+  ASSERT_NE(Derefs, nullptr);
   void* Lead = nullptr;
-  auto FreeLead = ScopeExit([&] { API.OCIObjectFree(En(), E(), Lead, 1); });
+  auto FreeLead = ScopeExit([&] { API.OCIObjectFree(En(), E(), Lead, OCI_OBJECTFREE_FORCE); });
   DefineObject(Derefs, 1, "PERSON", &Lead);
   ASSERT_EQ(Fetch(Derefs), 0) << Text;
   EXPECT_EQ(Person(Lead), "Ann/41");
@@ -259,16 +265,17 @@ TEST_F(DirectOCIRefTest, RefAttributesAndNullRefs) {
 TEST_F(DirectOCIRefTest, DanglingRefFailsToPin) {
   Run("INSERT INTO people VALUES ('Cid', 9)");
   OCIStmt* St = Run("SELECT REF(p) FROM people p WHERE p.name = 'Cid'");
+  ASSERT_NE(St, nullptr);
   void* Ref = nullptr;
   sb2 Ind = 5;
-  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, 1); });
+  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, OCI_OBJECTFREE_FORCE); });
   DefineRef(St, 1, &Ref, &Ind);
   ASSERT_EQ(Fetch(St), 0) << Text;
   void* Object = nullptr;
   ASSERT_EQ(Pin(Ref, &Object), 0) << Text;
   EXPECT_EQ(Person(Object), "Cid/9");
   // The caller may free a pinned object before the session ends.
-  EXPECT_EQ(API.OCIObjectFree(En(), E(), Object, 1), 0);
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), Object, OCI_OBJECTFREE_FORCE), 0);
 
   Run("DELETE FROM people WHERE name = 'Cid'");
   Object = &Ind;
@@ -277,9 +284,11 @@ TEST_F(DirectOCIRefTest, DanglingRefFailsToPin) {
   EXPECT_EQ(Object, &Ind);
 
   void* Made = nullptr;
-  ASSERT_EQ(API.OCIObjectNew(En(), E(), Sv(), 110, nullptr, nullptr, 10, 1, &Made), 0);
+  ASSERT_EQ(API.OCIObjectNew(En(), E(), Sv(), OCI_TYPECODE_REF, nullptr, nullptr,
+                             OCI_DURATION_SESSION, 1, &Made),
+            0);
   EXPECT_EQ(Pin(Made, &Object), 21700);
-  EXPECT_EQ(API.OCIObjectFree(En(), E(), Made, 1), 0);
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), Made, OCI_OBJECTFREE_FORCE), 0);
 }
 
 // A REF goes back to the server as a bind (external type 110 with
@@ -287,31 +296,32 @@ TEST_F(DirectOCIRefTest, DanglingRefFailsToPin) {
 // dereferenced, and as an attribute inside a bound object's image.
 TEST_F(DirectOCIRefTest, RefBindsReachTheRow) {
   OCIStmt* St = Run("SELECT REF(p) FROM people p WHERE p.name = 'Bob'");
+  ASSERT_NE(St, nullptr);
   void* Ref = nullptr;
   sb2 Ind = 5;
-  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, 1); });
+  auto FreeRef = ScopeExit([&] { API.OCIObjectFree(En(), E(), Ref, OCI_OBJECTFREE_FORCE); });
   DefineRef(St, 1, &Ref, &Ind);
   ASSERT_EQ(Fetch(St), 0) << Text;
   // Prepares Sql and binds position 1: the REF, or with a type name an
   // object in Cell; executes when Query (fetching nothing) or runs it.
   auto Bound = [&](const char* Sql, void** Cell, sb2* BindInd, const char* Object = nullptr) {
-    void* S = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
-    Stmts.push_back(S);
-    auto* Q = static_cast<OCIStmt*>(S);
-    EXPECT_EQ(
-        Code(API.OCIStmtPrepare3(Sv(), Q, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)), 1, 0)),
-        0);
+    OCIStmt* Q = NewStatement();
+    if (!Q)
+      return Q;
+    EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), Q, E(), T(Sql), static_cast<ub4>(std::strlen(Sql)),
+                                       OCI_NTV_SYNTAX, OCI_DEFAULT)),
+              0);
     OCIBind* B = nullptr;
-    EXPECT_EQ(API.OCIBindByPos(Q, &B, E(), 1, nullptr, 0, Object ? 108 : 110, BindInd, nullptr,
-                               nullptr, 0, nullptr, 0),
+    EXPECT_EQ(API.OCIBindByPos(Q, &B, E(), 1, nullptr, 0, Object ? SQLT_NTY : SQLT_REF, BindInd,
+                               nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
               0);
     EXPECT_EQ(Code(API.OCIBindObject(B, E(), Type(Object ? Object : "PERSON"), Cell, nullptr,
                                      nullptr, nullptr)),
               0)
         << Text;
     const bool Query = std::strncmp(Sql, "SELECT", 6) == 0;
-    EXPECT_EQ(Code(API.OCIStmtExecute(Sv(), Q, E(), Query ? 0 : 1, 0, nullptr, nullptr, 0)), 0)
+    EXPECT_EQ(
+        Code(API.OCIStmtExecute(Sv(), Q, E(), Query ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
         << Sql << ": " << Text;
     return Q;
   };
@@ -320,9 +330,11 @@ TEST_F(DirectOCIRefTest, RefBindsReachTheRow) {
     SCOPED_TRACE(RefInd);
     sb2 BindInd = RefInd;
     OCIStmt* Q = Bound("SELECT p.name FROM people p WHERE REF(p) = :1", &Ref, &BindInd);
+    ASSERT_NE(Q, nullptr);
     char Name[21] = {};
     OCIDefine* D = nullptr;
-    ASSERT_EQ(API.OCIDefineByPos(Q, &D, E(), 1, Name, sizeof Name, 5, nullptr, nullptr, nullptr, 0),
+    ASSERT_EQ(API.OCIDefineByPos(Q, &D, E(), 1, Name, sizeof Name, SQLT_STR, nullptr, nullptr,
+                                 nullptr, OCI_DEFAULT),
               0);
     if (RefInd == 0) {
       ASSERT_EQ(Fetch(Q), 0) << Text;
@@ -332,16 +344,19 @@ TEST_F(DirectOCIRefTest, RefBindsReachTheRow) {
   }
 
   void* Object = nullptr;
-  auto FreeObject = ScopeExit([&] { API.OCIObjectFree(En(), E(), Object, 1); });
+  auto FreeObject = ScopeExit([&] { API.OCIObjectFree(En(), E(), Object, OCI_OBJECTFREE_FORCE); });
   OCIStmt* Q = Bound("SELECT DEREF(:1) FROM DUAL", &Ref, nullptr);
+  ASSERT_NE(Q, nullptr);
   DefineObject(Q, 1, "PERSON", &Object);
   ASSERT_EQ(Fetch(Q), 0) << Text;
   EXPECT_EQ(Person(Object), "Bob/37");
 
   // An EMP whose BOSS is the REF goes in as an image and comes back.
   void* Emp = nullptr;
-  ASSERT_EQ(API.OCIObjectNew(En(), E(), Sv(), 108, Type("EMP"), nullptr, 10, 1, &Emp), 0);
-  auto FreeEmp = ScopeExit([&] { API.OCIObjectFree(En(), E(), Emp, 1); });
+  ASSERT_EQ(API.OCIObjectNew(En(), E(), Sv(), OCI_TYPECODE_OBJECT, Type("EMP"), nullptr,
+                             OCI_DURATION_SESSION, 1, &Emp),
+            0);
+  auto FreeEmp = ScopeExit([&] { API.OCIObjectFree(En(), E(), Emp, OCI_OBJECTFREE_FORCE); });
   sb2* EmpInd = nullptr;
   ASSERT_EQ(API.OCIObjectGetInd(En(), E(), Emp, reinterpret_cast<void**>(&EmpInd)), 0);
   EmpInd[0] = 0;
@@ -353,8 +368,9 @@ TEST_F(DirectOCIRefTest, RefBindsReachTheRow) {
       << Text;
   Bound("INSERT INTO staff (id, e) VALUES (3, :1)", &Emp, nullptr, "EMP");
   void* Back = nullptr;
-  auto FreeBack = ScopeExit([&] { API.OCIObjectFree(En(), E(), Back, 1); });
+  auto FreeBack = ScopeExit([&] { API.OCIObjectFree(En(), E(), Back, OCI_OBJECTFREE_FORCE); });
   OCIStmt* Read = Run("SELECT e FROM staff WHERE id = 3");
+  ASSERT_NE(Read, nullptr);
   DefineObject(Read, 1, "EMP", &Back);
   ASSERT_EQ(Fetch(Read), 0) << Text;
   OCIInd BossInd = -1;

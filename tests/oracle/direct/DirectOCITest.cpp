@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/oracle/direct/DirectOCIHandle.h"
 #include "tests/oracle/direct/DirectTestData.h"
 
 namespace renovo {
@@ -50,13 +51,12 @@ protected:
 
   void SetUp() override {
     API.Init();
-    ASSERT_EQ(API.OCIEnvCreate(&Env, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &EnvErr, OCI_HTYPE_ERROR, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIEnvCreate(Env.Slot(), OCI_THREADED | OCI_OBJECT | OCI_EVENTS, nullptr, nullptr,
+                               nullptr, nullptr, 0, nullptr),
+              0);
+    ASSERT_EQ(EnvErr.Alloc(Env), OCI_SUCCESS);
   }
-  void TearDown() override {
-    EXPECT_EQ(API.OCIHandleFree(EnvErr, OCI_HTYPE_ERROR), 0);
-    EXPECT_EQ(API.OCIHandleFree(Env, OCI_HTYPE_ENV), 0);
-  }
+  void TearDown() override { EXPECT_EQ(FreeEach(Svc, Ses, Srv, Err, EnvErr, Env), OCI_SUCCESS); }
 
   static std::string Address() {
     return "127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1";
@@ -72,74 +72,84 @@ protected:
     }
     return 0;
   }
-  // B2, B3: error handle, service context, server, session, logon.
+  // B2: error handle, service context, server and session (the first failed
+  // allocation's status); B3: logon. Callers ASSERT the status.
   sword Connect(const std::string& Server, const char* User, const char* Password) {
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
-    sword R = API.OCIServerAttach(Srv, Err, T(Server.c_str()), static_cast<sb4>(Server.size()), 0);
+    if (const sword R = AllocEach(Env, Err, Svc, Srv, Ses))
+      return R;
+    sword R = API.OCIServerAttach(Srv, Err, T(Server.c_str()), static_cast<sb4>(Server.size()),
+                                  OCI_DEFAULT);
     if (R != 0)
       return R;
-    EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
-    EXPECT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>(User), strlen(User), 22, Err), 0);
-    EXPECT_EQ(API.OCIAttrSet1(Ses, 9, const_cast<char*>(Password), strlen(Password), 23, Err), 0);
+    EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, Err), 0);
+    EXPECT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>(User), strlen(User),
+                              OCI_ATTR_USERNAME, Err),
+              0);
+    EXPECT_EQ(API.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, const_cast<char*>(Password), strlen(Password),
+                              OCI_ATTR_PASSWORD, Err),
+              0);
     ub4 Zero = 0;
-    EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Zero, 0, 10001, Err), 0);
-    EXPECT_EQ(API.OCIAttrSet1(Svc, 3, const_cast<char*>("KO16KSC5601"), 11, 20, Err), 0);
-    EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Zero, 0, 10002, Err), 0);
-    R = API.OCISessionBegin(Svc, Err, Ses, 1, 0);
+    EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &Zero, 0, DIRECT_ATTR_CONNECT_TIMEOUT, Err),
+              0);
+    EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, const_cast<char*>("KO16KSC5601"), 11,
+                              OCI_ATTR_CHARSET, Err),
+              0);
+    EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &Zero, 0, DIRECT_ATTR_IP_VERSION, Err), 0);
+    R = API.OCISessionBegin(Svc, Err, Ses, OCI_CRED_RDBMS, OCI_DEFAULT);
     if (R == 0) {
-      EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
+      EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Ses, 0, OCI_ATTR_SESSION, Err), 0);
     }
     return R;
   }
   OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
   // C7.
   void Disconnect() {
-    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, 0), 0);
-    EXPECT_EQ(API.OCIServerDetach(Srv, Err, 0), 0);
-    EXPECT_EQ(API.OCIHandleFree(Svc, 3), 0);
-    EXPECT_EQ(API.OCIHandleFree(Ses, 9), 0);
-    EXPECT_EQ(API.OCIHandleFree(Srv, 8), 0);
-    EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+    EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, OCI_DEFAULT), 0);
+    EXPECT_EQ(API.OCIServerDetach(Srv, Err, OCI_DEFAULT), 0);
+    EXPECT_EQ(FreeEach(Svc, Ses, Srv, Err), OCI_SUCCESS);
   }
-  // S1 to S4: a statement handle prepared with Sql; returns the statement type.
-  void* Prepare(const std::string& Sql, ub2* Type = nullptr) {
-    void* Stmt = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
+  // S1 to S4: Stmt allocated and prepared with Sql; Type gets the statement
+  // type. Returns the first failed allocation's status (callers ASSERT it),
+  // else the prepare's.
+  sword Prepare(TOCIHandle& Stmt, const std::string& Sql, ub2* Type = nullptr) {
+    if (const sword R = Stmt.Alloc(Env))
+      return R;
     ub4 Zero = 0;
-    EXPECT_EQ(API.OCIAttrSet1(Stmt, 4, &Zero, 0, 11, Err), 0);
-    EXPECT_EQ(API.OCIAttrSet1(Stmt, 4, &Zero, 0, 13, Err), 0);
-    EXPECT_EQ(Raised(API.OCIStmtPrepare3(Svc, Stmt, Err, T(Sql.c_str()),
-                                         static_cast<ub4>(Sql.size()), 1, 0)),
-              0);
+    EXPECT_EQ(API.OCIAttrSet1(Stmt, OCI_HTYPE_STMT, &Zero, 0, OCI_ATTR_PREFETCH_ROWS, Err), 0);
+    EXPECT_EQ(API.OCIAttrSet1(Stmt, OCI_HTYPE_STMT, &Zero, 0, OCI_ATTR_PREFETCH_MEMORY, Err), 0);
+    const sword R = API.OCIStmtPrepare3(Svc, Stmt, Err, T(Sql.c_str()),
+                                        static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT);
     ub2 StmtType = 99;
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &StmtType, nullptr, 24, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &StmtType, nullptr, OCI_ATTR_STMT_TYPE, Err),
+              0);
     if (Type)
       *Type = StmtType;
-    return Stmt;
+    return R;
   }
-  // Sequence S without binds.
-  void RunInternal(const std::string& Sql) {
-    void* Stmt = Prepare(Sql);
-    EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  // Sequence S without binds; the status of the first step that failed.
+  sword RunInternal(const std::string& Sql) {
+    TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+    if (const sword R = Prepare(Stmt, Sql))
+      return R;
+    const sword R = API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT);
     ub4 Rows = 7;
     ub2 Code = 0, Offset = 9;
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Rows, nullptr, 9, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Code, nullptr, 10, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Offset, nullptr, 129, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Rows, nullptr, OCI_ATTR_ROW_COUNT, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Code, nullptr, OCI_ATTR_SQLFNCODE, Err), 0);
+    EXPECT_EQ(
+        API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, Err),
+        0);
     EXPECT_EQ(Offset, 0);
-    EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+    return R;
   }
   // C1 to C5 / E1 to E5 for a query of one column; Value gets the value of
   // the one row. Csid is the connection's character set, set on text defines.
   void QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid, std::string& Value);
 
   TDirectAPI API{nullptr};
-  void* Env = nullptr;
-  void* EnvErr = nullptr;
-  void *Err = nullptr, *Svc = nullptr, *Srv = nullptr, *Ses = nullptr;
+  TOCIHandle Env{API, OCI_HTYPE_ENV}, EnvErr{API, OCI_HTYPE_ERROR};
+  TOCIHandle Err{API, OCI_HTYPE_ERROR}, Svc{API, OCI_HTYPE_SVCCTX}, Srv{API, OCI_HTYPE_SERVER},
+      Ses{API, OCI_HTYPE_SESSION};
   std::string LastText;
   static TTempDir* Dir;
   static TTestServer* Server;
@@ -151,43 +161,50 @@ TTestServer* DirectOCITest::Server = nullptr;
 void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid,
                                    std::string& Value) {
   ub2 Type = 0;
-  void* Stmt = Prepare(Sql, &Type);
-  EXPECT_EQ(Type, 1); // SELECT
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Stmt, Sql, &Type)), 0) << LastText;
+  EXPECT_EQ(Type, OCI_STMT_SELECT);
   // C2: describe only, then the column's attributes.
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 16)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DESCRIBE_ONLY)),
+            0)
+      << LastText;
   ub2 Offset = 9;
-  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Offset, nullptr, 129, Err), 0);
+  EXPECT_EQ(
+      API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, Err), 0);
   ub4 Count = 0;
-  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Count, nullptr, 18, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_PARAM_COUNT, Err), 0);
   ASSERT_EQ(Count, 1u);
   void* Parm = nullptr;
-  ASSERT_EQ(API.OCIParamGet(Stmt, 4, Err, &Parm, 1), 0);
+  ASSERT_EQ(API.OCIParamGet(Stmt, OCI_HTYPE_STMT, Err, &Parm, 1), 0);
   const char* Name = nullptr;
   ub4 NameLen = 0;
-  ASSERT_EQ(API.OCIAttrGet1(Parm, 53, &Name, &NameLen, 4, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Name, &NameLen, OCI_ATTR_NAME, Err), 0);
   ub2 Dty = 0, CharSize = 0, Size = 0;
   ub1 CsForm = 9, IsNull = 9;
-  EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Dty, nullptr, 2, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Dty, nullptr, OCI_ATTR_DATA_TYPE, Err), 0);
   EXPECT_EQ(Dty, ExpectedType);
   if (Dty == 113) {
-    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Size, nullptr, 1, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Size, nullptr, OCI_ATTR_DATA_SIZE, Err), 0);
   } else {
     EXPECT_EQ(std::string(Name, NameLen), "VERINFO");
-    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &CsForm, nullptr, 32, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &CsForm, nullptr, OCI_ATTR_CHARSET_FORM, Err),
+              0);
     EXPECT_EQ(CsForm, 1);
-    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &CharSize, nullptr, 286, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &CharSize, nullptr, OCI_ATTR_CHAR_SIZE, Err),
+              0);
     EXPECT_EQ(CharSize, 40);
   }
-  EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &IsNull, nullptr, 7, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &IsNull, nullptr, OCI_ATTR_IS_NULL, Err), 0);
   EXPECT_EQ(IsNull, 1);
-  EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
-  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Count, nullptr, 18, Err), 0);
-  EXPECT_EQ(API.OCIParamGet(Stmt, 4, Err, &Parm, 2), -1); // past the last column
+  EXPECT_EQ(API.OCIDescriptorFree(Parm, OCI_DTYPE_PARAM), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_PARAM_COUNT, Err), 0);
+  EXPECT_EQ(API.OCIParamGet(Stmt, OCI_HTYPE_STMT, Err, &Parm, 2), -1); // past the last column
 
   // C3: execute without fetching.
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   ub4 Rows = 9;
-  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Rows, nullptr, 9, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Rows, nullptr, OCI_ATTR_ROW_COUNT, Err), 0);
   EXPECT_EQ(Rows, 0u);
 
   // C4/E4 block 1 and C5/E5 block 2: each record is a header, the value
@@ -207,26 +224,28 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2
     for (auto& R : Records) {
       R.Ind = 5;
       if (Lob) {
-        ASSERT_EQ(API.OCIDescriptorAlloc(Env, &R.Locator, 50, 0, nullptr), 0);
+        ASSERT_EQ(API.OCIDescriptorAlloc(Env, &R.Locator, OCI_DTYPE_LOB, 0, nullptr), 0);
       }
     }
     void* Def = nullptr;
-    ASSERT_EQ(
-        API.OCIDefineByPos(Stmt, &Def, Err, 1,
-                           Lob ? static_cast<void*>(&Records[0].Locator) : Records[0].Text,
-                           Lob ? static_cast<sb4>(sizeof(void*)) : static_cast<sb4>(ValueSize),
-                           Lob ? 113 : 5, &Records[0].Ind, nullptr, nullptr, 0),
-        0);
+    ASSERT_EQ(API.OCIDefineByPos(
+                  Stmt, &Def, Err, 1,
+                  Lob ? static_cast<void*>(&Records[0].Locator) : Records[0].Text,
+                  Lob ? static_cast<sb4>(sizeof(void*)) : static_cast<sb4>(ValueSize),
+                  Lob ? SQLT_BLOB : SQLT_STR, &Records[0].Ind, nullptr, nullptr, OCI_DEFAULT),
+              0);
     if (!Lob) {
       // A system without the set's code page (Wine lacks EUC-KR) refuses
       // it, so the text is never converted into the wrong one.
       const bool Known = IsCodePageSupported(CharsetIdToCodePage(Csid));
-      EXPECT_EQ(Raised(API.OCIAttrSet1(Def, 6, &Csid, 0, 31, Err)), Known ? 0 : 12715) << LastText;
+      EXPECT_EQ(Raised(API.OCIAttrSet1(Def, OCI_HTYPE_DEFINE, &Csid, 0, OCI_ATTR_CHARSET_ID, Err)),
+                Known ? 0 : 12715)
+          << LastText;
     }
     ASSERT_EQ(API.OCIDefineArrayOfStruct(Def, Err, sizeof(TRecord), sizeof(TRecord), 0, 0), 0);
-    const sword R = API.OCIStmtFetch(Stmt, Err, Block, 2, 0);
+    const sword R = API.OCIStmtFetch(Stmt, Err, Block, OCI_FETCH_NEXT, OCI_DEFAULT);
     EXPECT_EQ(R, Block == 1 ? 0 : 100);
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Rows, nullptr, 9, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Rows, nullptr, OCI_ATTR_ROW_COUNT, Err), 0);
     EXPECT_EQ(Rows, 1u);
     if (Block == 1) {
       EXPECT_EQ(Records[0].Ind, 0);
@@ -262,10 +281,10 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2
         oraboolean Temp = 1;
         EXPECT_EQ(API.OCILobIsTemporary(Env, Err, Rec.Locator, &Temp), 0);
         EXPECT_EQ(Temp, 0);
-        EXPECT_EQ(API.OCIDescriptorFree(Rec.Locator, 50), 0);
+        EXPECT_EQ(API.OCIDescriptorFree(Rec.Locator, OCI_DTYPE_LOB), 0);
       }
   }
-  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  EXPECT_EQ(Stmt.Free(), 0);
 }
 
 TEST_F(DirectOCITest, ReplaysTheAgentsRun) {
@@ -273,14 +292,15 @@ TEST_F(DirectOCITest, ReplaysTheAgentsRun) {
     SCOPED_TRACE(Run);
     ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
     // B4
-    RunInternal("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'");
-    RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'");
+    ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'")), 0) << LastText;
+    ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'")), 0) << LastText;
     // B5: the version, then the session block with eight OUT binds.
     OraText Version[255];
-    ASSERT_EQ(API.OCIServerVersion(Svc, Err, Version, sizeof Version, 3), 0);
+    ASSERT_EQ(API.OCIServerVersion(Svc, Err, Version, sizeof Version, OCI_HTYPE_SVCCTX), 0);
     EXPECT_NE(std::string(reinterpret_cast<char*>(Version)).find("Oracle"), std::string::npos);
     ub2 Type = 0;
-    void* Stmt = Prepare(SessionBlock(), &Type);
+    TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Raised(Prepare(Stmt, SessionBlock(), &Type)), 0) << LastText;
     EXPECT_EQ(Type, 9); // DECLARE
     int32_t Ints[3] = {0, 0, 0};
     char Texts[5][41];
@@ -294,30 +314,32 @@ TEST_F(DirectOCITest, ReplaysTheAgentsRun) {
       void* Bnd = nullptr;
       void* Target = Int ? static_cast<void*>(&Ints[I == 7 ? 2 : I]) : Texts[I - 2];
       ASSERT_EQ(API.OCIBindByName(Stmt, &Bnd, Err, T(Names[I]), strlen(Names[I]), Target,
-                                  Int ? 4 : 41, Int ? 3 : 5, &Ind[I], nullptr, nullptr, 0, nullptr,
-                                  0),
+                                  Int ? 4 : 41, Int ? SQLT_INT : SQLT_STR, &Ind[I], nullptr,
+                                  nullptr, 0, nullptr, OCI_DEFAULT),
                 0);
     }
-    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+        << LastText;
     EXPECT_GE(Ints[0], 1);
     EXPECT_EQ(Ints[1], 1);
     EXPECT_GT(Ints[2], 0); // the id of KO16KSC5601
     EXPECT_EQ(Ind[3], 0);
     EXPECT_STREQ(Texts[1], "YYYY-MM-DD");
     EXPECT_STREQ(Texts[0], "KOREAN");
-    EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+    EXPECT_EQ(Stmt.Free(), 0);
 
     // C and E: the agent's two queries.
     std::string Value;
     if (Run == 0) {
-      QueryOneColumn("SELECT verinfo FROM appinfo WHERE gu = '2'", 1, static_cast<ub2>(Ints[2]),
-                     Value);
+      ASSERT_NO_FATAL_FAILURE(QueryOneColumn("SELECT verinfo FROM appinfo WHERE gu = '2'", 1,
+                                             static_cast<ub2>(Ints[2]), Value));
       EXPECT_EQ(Value, "1.2.0.15");
     } else {
-      QueryOneColumn("SELECT bfile FROM appinfo WHERE gu = '2'", 113, 0, Value);
+      ASSERT_NO_FATAL_FAILURE(
+          QueryOneColumn("SELECT bfile FROM appinfo WHERE gu = '2'", 113, 0, Value));
       EXPECT_TRUE(Value == Quillon()) << Value.size();
     }
-    EXPECT_EQ(API.OCITransCommit(Svc, Err, 0), 0);
+    EXPECT_EQ(API.OCITransCommit(Svc, Err, OCI_DEFAULT), 0);
     Disconnect();
   }
 }
@@ -325,93 +347,134 @@ TEST_F(DirectOCITest, ReplaysTheAgentsRun) {
 TEST_F(DirectOCITest, ErrorsComeBackThroughErrorGetAndCheck) {
   // A missing table: the server's number and text.
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0);
-  void* Stmt = Prepare("SELECT * FROM nosuchtable");
-  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 0)), 942);
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Stmt, "SELECT * FROM nosuchtable")), 0) << LastText;
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 942);
   EXPECT_EQ(LastText.rfind("ORA-00942", 0), 0u) << LastText;
   sb4 Code = 0;
   OraText Buf[8];
-  EXPECT_EQ(API.OCIErrorGet(Err, 1, nullptr, &Code, Buf, sizeof Buf, 2), 0);
+  EXPECT_EQ(API.OCIErrorGet(Err, 1, nullptr, &Code, Buf, sizeof Buf, OCI_HTYPE_ERROR), 0);
   EXPECT_STREQ(reinterpret_cast<char*>(Buf), "ORA-009"); // cut to the buffer
-  EXPECT_EQ(API.OCIErrorGet(Err, 2, nullptr, &Code, Buf, sizeof Buf, 2), 100);
-  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  EXPECT_EQ(API.OCIErrorGet(Err, 2, nullptr, &Code, Buf, sizeof Buf, OCI_HTYPE_ERROR), 100);
+  EXPECT_EQ(Stmt.Free(), 0);
   // Scrollable cursors are refused with a clear message.
-  Stmt = Prepare("SELECT verinfo FROM appinfo");
-  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 8)), 3001);
+  ASSERT_EQ(Raised(Prepare(Stmt, "SELECT verinfo FROM appinfo")), 0) << LastText;
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr,
+                                      OCI_STMT_SCROLLABLE_READONLY)),
+            3001);
   EXPECT_NE(LastText.find("scrollable cursors are not supported in Direct mode"),
             std::string::npos);
-  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 0)), 0);
-  EXPECT_EQ(Raised(API.OCIStmtFetch(Stmt, Err, 1, 4 /* last */, 0)), 3001);
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0);
+  EXPECT_EQ(Raised(API.OCIStmtFetch(Stmt, Err, 1, OCI_FETCH_FIRST /* last */, OCI_DEFAULT)), 3001);
   // OCIServerVersion never writes past a small buffer.
   OraText Small[9];
   std::memset(Small, 'Z', sizeof Small);
-  EXPECT_EQ(API.OCIServerVersion(Svc, Err, Small, 8, 3), 0);
+  EXPECT_EQ(API.OCIServerVersion(Svc, Err, Small, 8, OCI_HTYPE_SVCCTX), 0);
   EXPECT_EQ(strlen(reinterpret_cast<char*>(Small)), 7u);
   EXPECT_EQ(Small[8], 'Z');
   Disconnect();
   // The statement handle is freed after its session is gone.
-  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  EXPECT_EQ(Stmt.Free(), 0);
   EXPECT_EQ(API.OCIHandleFree(Env, OCI_HTYPE_STMT), OCI_INVALID_HANDLE); // wrong kind
 
   // A bad password and a refused connect.
-  EXPECT_EQ(Raised(Connect(Address(), "scott", "wrong")), 1017);
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "wrong")), 1017);
   EXPECT_EQ(LastText.rfind("ORA-01017", 0), 0u) << LastText;
   Disconnect();
-  EXPECT_EQ(Raised(Connect("127.0.0.1:1/ORCLPDB1", "scott", "tiger")), 12541);
+  ASSERT_EQ(Raised(Connect("127.0.0.1:1/ORCLPDB1", "scott", "tiger")), 12541);
+  Disconnect();
+}
+
+// A placeholder left without a bind is ORA-01008, naming it; it used to be
+// raised with ORA-01036's text under 1008.
+TEST_F(DirectOCITest, APlaceholderWithoutABindIsNotAllVariablesBound) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Stmt, "SELECT :a, :b FROM dual")), 0) << LastText;
+  int32_t A = 1;
+  OCIBind* B = nullptr;
+  ASSERT_EQ(API.OCIBindByName(Stmt, &B, static_cast<OCIError*>(Err), T(":a"), 2, &A, sizeof A,
+                              SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+            0);
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 1008);
+  EXPECT_EQ(LastText, "ORA-01008: not all variables bound\nbind 2: B");
+  EXPECT_EQ(Stmt.Free(), 0);
   Disconnect();
 }
 
 TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
-  RunInternal("CREATE OR REPLACE PROCEDURE split_name (p_full IN VARCHAR2, p_first OUT VARCHAR2, "
-              "p_count IN OUT NUMBER) IS BEGIN p_first := p_full; p_count := p_count + 1; END;");
-  RunInternal("CREATE OR REPLACE FUNCTION half (n NUMBER) RETURN NUMBER IS BEGIN RETURN n / 2; "
-              "END;");
-  RunInternal("CREATE OR REPLACE PACKAGE shop AS PROCEDURE reset; FUNCTION stamp (d IN DATE) "
-              "RETURN DATE; END;");
-  RunInternal("CREATE OR REPLACE PACKAGE BODY shop AS PROCEDURE reset IS BEGIN NULL; END; "
-              "FUNCTION stamp (d IN DATE) RETURN DATE IS BEGIN RETURN d; END; END;");
+  ASSERT_EQ(Raised(RunInternal(
+                "CREATE OR REPLACE PROCEDURE split_name (p_full IN VARCHAR2, p_first OUT VARCHAR2, "
+                "p_count IN OUT NUMBER) IS BEGIN p_first := p_full; p_count := p_count + 1; END;")),
+            0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal(
+                "CREATE OR REPLACE FUNCTION half (n NUMBER) RETURN NUMBER IS BEGIN RETURN n / 2; "
+                "END;")),
+            0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal(
+                "CREATE OR REPLACE PACKAGE shop AS PROCEDURE reset; FUNCTION stamp (d IN DATE) "
+                "RETURN DATE; END;")),
+            0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal(
+                "CREATE OR REPLACE PACKAGE BODY shop AS PROCEDURE reset IS BEGIN NULL; END; "
+                "FUNCTION stamp (d IN DATE) RETURN DATE IS BEGIN RETURN d; END; END;")),
+            0)
+      << LastText;
   // Overloads of a package member, and synonyms of the schema, public and
   // through a database link.
-  RunInternal("CREATE OR REPLACE PACKAGE calc AS PROCEDURE put (a NUMBER); PROCEDURE put (a "
-              "NUMBER, b VARCHAR2); END;");
-  RunInternal("CREATE OR REPLACE PACKAGE BODY calc AS PROCEDURE put (a NUMBER) IS BEGIN NULL; "
-              "END; PROCEDURE put (a NUMBER, b VARCHAR2) IS BEGIN NULL; END; END;");
-  RunInternal("BEGIN calc.put(1, 'x'); calc.put(2); END;"); // each call finds its overload
-  RunInternal("CREATE OR REPLACE SYNONYM halver FOR half");
-  RunInternal("CREATE OR REPLACE PUBLIC SYNONYM pub_shop FOR scott.shop");
-  RunInternal("CREATE OR REPLACE SYNONYM far FOR emp@remote.link");
-  RunInternal("CREATE OR REPLACE SYNONYM info FOR appinfo");
-  void* Dsc = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, 7, 0, nullptr), 0);
+  ASSERT_EQ(Raised(RunInternal(
+                "CREATE OR REPLACE PACKAGE calc AS PROCEDURE put (a NUMBER); PROCEDURE put (a "
+                "NUMBER, b VARCHAR2); END;")),
+            0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal(
+                "CREATE OR REPLACE PACKAGE BODY calc AS PROCEDURE put (a NUMBER) IS BEGIN NULL; "
+                "END; PROCEDURE put (a NUMBER, b VARCHAR2) IS BEGIN NULL; END; END;")),
+            0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal("BEGIN calc.put(1, 'x'); calc.put(2); END;")), 0)
+      << LastText; // each call finds its overload
+  ASSERT_EQ(Raised(RunInternal("CREATE OR REPLACE SYNONYM halver FOR half")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE OR REPLACE PUBLIC SYNONYM pub_shop FOR scott.shop")), 0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE OR REPLACE SYNONYM far FOR emp@remote.link")), 0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE OR REPLACE SYNONYM info FOR appinfo")), 0) << LastText;
+  TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+  ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
   auto* E = static_cast<OCIError*>(Err);
   auto Name = [&](void* P) {
     const char* N = nullptr;
     ub4 Len = 0;
-    EXPECT_EQ(API.OCIAttrGet1(P, 53, &N, &Len, 4, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &N, &Len, OCI_ATTR_NAME, Err), 0);
     return std::string(N, Len);
   };
   // "KIND NAME(arg:type:mode ...)" of a subprogram parameter, from the
   // attributes a caller reads; a function's result is entry 0.
   auto Program = [&](void* P) {
     ub1 Kind = 0;
-    EXPECT_EQ(API.OCIAttrGet1(P, 53, &Kind, nullptr, 123, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Kind, nullptr, OCI_ATTR_PTYPE, Err), 0);
     void* List = nullptr;
     ub2 Count = 0, ListType = 0;
-    EXPECT_EQ(API.OCIAttrGet1(P, 53, &List, nullptr, 108, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(List, 53, &Count, nullptr, 121, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(List, 53, &ListType, nullptr, 128, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &List, nullptr, OCI_ATTR_LIST_ARGUMENTS, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(List, OCI_DTYPE_PARAM, &Count, nullptr, OCI_ATTR_NUM_PARAMS, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(List, OCI_DTYPE_PARAM, &ListType, nullptr, OCI_ATTR_LTYPE, Err), 0);
     std::string Text = std::to_string(Kind) + " " + Name(P) + "(";
     const ub4 First = ListType == 3 ? 0 : 1;
     for (ub4 I = First; I < First + Count; ++I) {
       void* Arg = nullptr;
-      EXPECT_EQ(API.OCIParamGet(List, 53, E, &Arg, I), 0);
+      EXPECT_EQ(API.OCIParamGet(List, OCI_DTYPE_PARAM, E, &Arg, I), 0);
       ub2 Type = 0;
       ub4 Mode = 9;
-      EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Type, nullptr, 2, Err), 0);
-      EXPECT_EQ(API.OCIAttrGet1(Arg, 53, &Mode, nullptr, 213, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Arg, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_DATA_TYPE, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Arg, OCI_DTYPE_PARAM, &Mode, nullptr, OCI_ATTR_IOMODE, Err), 0);
       Text += (I > First ? " " : "") + Name(Arg) + ":" + std::to_string(Type) + ":" +
               std::to_string(Mode);
-      EXPECT_EQ(API.OCIDescriptorFree(Arg, 53), 0); // an entry stays with its list
+      EXPECT_EQ(API.OCIDescriptorFree(Arg, OCI_DTYPE_PARAM), 0); // an entry stays with its list
     }
     return Text + ")";
   };
@@ -421,76 +484,83 @@ TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
     const char* Expected; // or the error number
     ub1 Public = 0;       // public synonyms are looked for
   };
-  const Case Cases[] = {{"split_name", 0, "3 SPLIT_NAME(P_FULL:1:0 P_FIRST:1:1 P_COUNT:2:2)"},
-                        {"half", 0, "4 HALF(:2:1 N:2:0)"},
-                        {"shop.stamp", 0, "4 STAMP(:12:1 D:12:0)"},
-                        {"shop", 5, "5 SHOP: 3 RESET() 4 STAMP(:12:1 D:12:0)"},
-                        {"half", 3, "4043"},
-                        {"nosuch", 0, "4043"},
-                        {"calc", 5, "5 CALC: 3 PUT(A:2:0) 3 PUT(A:2:0 B:1:0)"},
-                        {"calc.put", 0, "3 PUT(A:2:0)"},
-                        {"halver", 0, "7 SCOTT.HALF@"},
-                        {"scott.halver", 7, "7 SCOTT.HALF@"},
-                        {"far", 0, "7 SCOTT.EMP@REMOTE.LINK"},
-                        {"pub_shop", 0, "7 SCOTT.SHOP@", 1},
-                        {"pub_shop", 0, "4043"},
-                        {"half", 7, "4043"}};
+  const Case Cases[] = {
+      {"split_name", OCI_PTYPE_UNK, "3 SPLIT_NAME(P_FULL:1:0 P_FIRST:1:1 P_COUNT:2:2)"},
+      {"half", OCI_PTYPE_UNK, "4 HALF(:2:1 N:2:0)"},
+      {"shop.stamp", OCI_PTYPE_UNK, "4 STAMP(:12:1 D:12:0)"},
+      {"shop", OCI_PTYPE_PKG, "5 SHOP: 3 RESET() 4 STAMP(:12:1 D:12:0)"},
+      {"half", OCI_PTYPE_PROC, "4043"},
+      {"nosuch", OCI_PTYPE_UNK, "4043"},
+      {"calc", OCI_PTYPE_PKG, "5 CALC: 3 PUT(A:2:0) 3 PUT(A:2:0 B:1:0)"},
+      {"calc.put", OCI_PTYPE_UNK, "3 PUT(A:2:0)"},
+      {"halver", OCI_PTYPE_UNK, "7 SCOTT.HALF@"},
+      {"scott.halver", OCI_PTYPE_SYN, "7 SCOTT.HALF@"},
+      {"far", OCI_PTYPE_UNK, "7 SCOTT.EMP@REMOTE.LINK"},
+      {"pub_shop", OCI_PTYPE_UNK, "7 SCOTT.SHOP@", 1},
+      {"pub_shop", OCI_PTYPE_UNK, "4043"},
+      {"half", OCI_PTYPE_SYN, "4043"}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    ASSERT_EQ(API.OCIAttrSet1(Dsc, 7, const_cast<ub1*>(&C.Public), 0, 250, Err), 0);
-    const int Error = Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>(C.Name),
-                                                static_cast<ub4>(strlen(C.Name)), 1, 0, C.Kind,
-                                                static_cast<OCIDescribe*>(Dsc)));
+    ASSERT_EQ(API.OCIAttrSet1(Dsc, OCI_HTYPE_DESCRIBE, const_cast<ub1*>(&C.Public), 0,
+                              OCI_ATTR_DESC_PUBLIC, Err),
+              0);
+    const int Error = Raised(
+        API.OCIDescribeAny(Sv(), E, const_cast<char*>(C.Name), static_cast<ub4>(strlen(C.Name)),
+                           OCI_OTYPE_NAME, OCI_DEFAULT, C.Kind, static_cast<OCIDescribe*>(Dsc)));
     if (Error) {
       EXPECT_EQ(std::to_string(Error), C.Expected);
       continue;
     }
     void* P = nullptr;
     ub1 Kind = 0;
-    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &P, nullptr, 124, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Kind, nullptr, 123, Err), 0);
-    if (Kind == 7) { // a synonym: where it leads
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, OCI_ATTR_PARAM, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Kind, nullptr, OCI_ATTR_PTYPE, Err), 0);
+    if (Kind == OCI_PTYPE_SYN) { // a synonym: where it leads
       const char *Schema = nullptr, *Link = nullptr;
       ub4 SchemaLen = 0, LinkLen = 0;
-      EXPECT_EQ(API.OCIAttrGet1(P, 53, &Schema, &SchemaLen, 9, Err), 0);
-      EXPECT_EQ(API.OCIAttrGet1(P, 53, &Link, &LinkLen, 111, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Schema, &SchemaLen, OCI_ATTR_SCHEMA_NAME, Err),
+                0);
+      EXPECT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Link, &LinkLen, OCI_ATTR_LINK, Err), 0);
       EXPECT_EQ("7 " + std::string(Schema, SchemaLen) + "." + Name(P) + "@" +
                     std::string(Link, LinkLen),
                 C.Expected);
       continue;
     }
-    if (Kind != 5) {
+    if (Kind != OCI_PTYPE_PKG) {
       EXPECT_EQ(Program(P), C.Expected);
       continue;
     }
     void* Subs = nullptr;
     ub2 Count = 0;
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Subs, nullptr, 109, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(Subs, 53, &Count, nullptr, 121, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Subs, nullptr, OCI_ATTR_LIST_SUBPROGRAMS, Err),
+              0);
+    EXPECT_EQ(API.OCIAttrGet1(Subs, OCI_DTYPE_PARAM, &Count, nullptr, OCI_ATTR_NUM_PARAMS, Err), 0);
     std::string Text = "5 " + Name(P) + ":";
     for (ub4 I = 0; I < Count; ++I) {
       void* Sub = nullptr;
-      ASSERT_EQ(API.OCIParamGet(Subs, 53, E, &Sub, I), 0);
+      ASSERT_EQ(API.OCIParamGet(Subs, OCI_DTYPE_PARAM, E, &Sub, I), 0);
       Text += " " + Program(Sub);
     }
     EXPECT_EQ(Text, C.Expected);
   }
   // Statements name a synonym's table through it; the table describes as
   // itself when a table is asked for.
-  ASSERT_EQ(Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>("info"), 4, 1, 0, 1,
-                                      static_cast<OCIDescribe*>(Dsc))),
-            0)
+  ASSERT_EQ(
+      Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>("info"), 4, OCI_OTYPE_NAME, OCI_DEFAULT,
+                                OCI_PTYPE_TABLE, static_cast<OCIDescribe*>(Dsc))),
+      0)
       << LastText;
   void* Table = nullptr;
   ub2 Columns = 0;
-  ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &Table, nullptr, 124, Err), 0);
-  EXPECT_EQ(API.OCIAttrGet1(Table, 53, &Columns, nullptr, 102, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Table, nullptr, OCI_ATTR_PARAM, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Table, OCI_DTYPE_PARAM, &Columns, nullptr, OCI_ATTR_NUM_COLS, Err), 0);
   EXPECT_EQ(Columns, 3);
-  RunInternal("DROP SYNONYM info");
-  EXPECT_EQ(Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>("info"), 4, 1, 0, 1,
-                                      static_cast<OCIDescribe*>(Dsc))),
-            4043);
-  EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP SYNONYM info")), 0) << LastText;
+  EXPECT_EQ(
+      Raised(API.OCIDescribeAny(Sv(), E, const_cast<char*>("info"), 4, OCI_OTYPE_NAME, OCI_DEFAULT,
+                                OCI_PTYPE_TABLE, static_cast<OCIDescribe*>(Dsc))),
+      4043);
+  EXPECT_EQ(Dsc.Free(), 0);
   Disconnect();
 }
 
@@ -501,24 +571,25 @@ TEST_F(DirectOCITest, PasswordsChangeOnTheSessionAndWhileLoggingOn) {
                                         T(New), static_cast<ub4>(strlen(New)), Mode));
   };
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
-  EXPECT_EQ(Change("wrong", "lion", 0), 28008);
+  EXPECT_EQ(Change("wrong", "lion", OCI_DEFAULT), 28008);
   EXPECT_EQ(Change("tiger", "li\"on", 0), 988); // never reaches the server
-  EXPECT_EQ(Change("tiger", "Lion 1", 0), 0) << LastText;
+  EXPECT_EQ(Change("tiger", "Lion 1", OCI_DEFAULT), 0) << LastText;
   Disconnect();
-  EXPECT_EQ(Raised(Connect(Address(), "scott", "tiger")), 1017);
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 1017);
   Disconnect();
   // While logging on: a server attached, no session yet; the session the
   // change opened goes on.
-  EXPECT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-  EXPECT_EQ(API.OCIHandleAlloc(Env, &Svc, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
-  EXPECT_EQ(API.OCIHandleAlloc(Env, &Srv, OCI_HTYPE_SERVER, 0, nullptr), 0);
-  EXPECT_EQ(API.OCIHandleAlloc(Env, &Ses, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  ASSERT_EQ(Err.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Svc.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Srv.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Ses.Alloc(Env), OCI_SUCCESS);
   const std::string A = Address();
-  ASSERT_EQ(API.OCIServerAttach(Srv, Err, T(A.c_str()), static_cast<sb4>(A.size()), 0), 0);
-  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Srv, 0, 6, Err), 0);
-  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, Ses, 0, 7, Err), 0);
-  EXPECT_EQ(Change("Lion 1", "tiger", 8), 0) << LastText;
-  RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'");
+  ASSERT_EQ(API.OCIServerAttach(Srv, Err, T(A.c_str()), static_cast<sb4>(A.size()), OCI_DEFAULT),
+            0);
+  EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, Err), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, Ses, 0, OCI_ATTR_SESSION, Err), 0);
+  EXPECT_EQ(Change("Lion 1", "tiger", OCI_AUTH), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'")), 0) << LastText;
   Disconnect();
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
   Disconnect();
@@ -526,17 +597,19 @@ TEST_F(DirectOCITest, PasswordsChangeOnTheSessionAndWhileLoggingOn) {
 
 TEST_F(DirectOCITest, BreakFromAnotherThreadEndsAnExecute) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0);
-  void* Stmt = Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Stmt, "BEGIN DBMS_SESSION.SLEEP(30); END;")), 0) << LastText;
   std::thread Breaker([&] {
     EXPECT_TRUE(Server->WaitForStatementRunning(EventWaitMs));
     EXPECT_EQ(API.OCIBreak(Svc, EnvErr), 0);
   });
   const auto Start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, 0)), 1013);
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 1013);
   Breaker.join();
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
-  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
-  RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'"); // the session goes on
+  EXPECT_EQ(Stmt.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'")), 0)
+      << LastText; // the session goes on
   Disconnect();
 }
 
@@ -547,15 +620,18 @@ TEST_F(DirectOCITest, NumberIntegersHonourTheCallersLength) {
     bool Fits;
   };
   const Case Cases[] = {
-      {-128, 1, 2, true},       {255, 1, 0, true},       {300, 1, 0, false},
-      {-32768, 2, 2, true},     {40000, 2, 2, false},    {-7, 4, 2, true},
-      {1LL << 32, 4, 0, false}, {INT64_MIN, 8, 2, true}, {123456789012, 8, 0, true}};
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+      {-128, 1, OCI_NUMBER_SIGNED, true},          {255, 1, OCI_NUMBER_UNSIGNED, true},
+      {300, 1, OCI_NUMBER_UNSIGNED, false},        {-32768, 2, OCI_NUMBER_SIGNED, true},
+      {40000, 2, OCI_NUMBER_SIGNED, false},        {-7, 4, OCI_NUMBER_SIGNED, true},
+      {1LL << 32, 4, OCI_NUMBER_UNSIGNED, false},  {INT64_MIN, 8, OCI_NUMBER_SIGNED, true},
+      {123456789012, 8, OCI_NUMBER_UNSIGNED, true}};
+  ASSERT_EQ(Err.Alloc(Env), OCI_SUCCESS);
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Value);
     OCINumber N{};
     const int64_t Wide = C.Value;
-    ASSERT_EQ(API.OCINumberFromInt(static_cast<OCIError*>(Err), &Wide, 8, 2, &N), 0);
+    ASSERT_EQ(API.OCINumberFromInt(static_cast<OCIError*>(Err), &Wide, 8, OCI_NUMBER_SIGNED, &N),
+              0);
     unsigned char Out[9];
     std::memset(Out, 0xEE, sizeof Out);
     const sword R = API.OCINumberToInt(static_cast<OCIError*>(Err), &N, C.Length, C.Flag, Out);
@@ -567,14 +643,14 @@ TEST_F(DirectOCITest, NumberIntegersHonourTheCallersLength) {
     ASSERT_EQ(R, 0);
     int64_t Back = 0;
     std::memcpy(&Back, Out, C.Length);
-    if (C.Flag == 2 && C.Length < 8 && (Back >> (C.Length * 8 - 1)) & 1)
+    if (C.Flag == OCI_NUMBER_SIGNED && C.Length < 8 && (Back >> (C.Length * 8 - 1)) & 1)
       Back -= int64_t(1) << (C.Length * 8);
     EXPECT_EQ(Back, C.Value);
     OCINumber Again{};
     ASSERT_EQ(API.OCINumberFromInt(static_cast<OCIError*>(Err), Out, C.Length, C.Flag, &Again), 0);
     EXPECT_EQ(std::memcmp(&Again, &N, sizeof N), 0);
   }
-  EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+  EXPECT_EQ(Err.Free(), 0);
 }
 
 // Pieces handed to an in-bind callback; element 2 is NULL.
@@ -592,7 +668,7 @@ sb4 RENOVO_OCI_CALL GivePiece(void* Ctx, OCIBind*, ub4 Iter, ub4, void** Buf, ub
   *Ind = Iter == 2 ? &P->Null : &P->NotNull;
   *Buf = P->Parts[P->Next].data();
   *Len = static_cast<ub4>(P->Parts[P->Next].size());
-  *Piece = ++P->Next == P->Parts.size() ? 3 : 2;
+  *Piece = ++P->Next == P->Parts.size() ? OCI_LAST_PIECE : OCI_NEXT_PIECE;
   return -24200;
 }
 
@@ -634,63 +710,68 @@ TEST_F(DirectOCITest, StatementTypesAndFunctionCodesComeFromTheText) {
     const char* Sql;
     ub2 Type, Code;
   };
-  const Case Cases[] = {{"ALTER SESSION SET NLS_DATE_FORMAT='YYYY'", 7, 52},
-                        {"-- note\n  (select 1 from dual)", 1, 4},
-                        {"/* x */ insert into t values (1)", 4, 3},
-                        {"create or replace procedure p is begin null; end;", 5, 24},
-                        {"CREATE TABLE t (a NUMBER)", 5, 1},
-                        {"truncate table t", 0, 85},
-                        {"COMMIT", 0, 54},
-                        {"merge into t using u on (1=1) when matched then update set a=1", 16, 189},
-                        {"declare x number; begin null; end;", 9, 34},
-                        {"EXPLAIN PLAN FOR SELECT 1 FROM dual", 0, 27},
-                        {"VACUUM", 0, 0}};
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
-  void* Stmt = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Stmt, OCI_HTYPE_STMT, 0, nullptr), 0);
+  const Case Cases[] = {
+      {"ALTER SESSION SET NLS_DATE_FORMAT='YYYY'", OCI_STMT_ALTER, 52},
+      {"-- note\n  (select 1 from dual)", OCI_STMT_SELECT, 4},
+      {"/* x */ insert into t values (1)", OCI_STMT_INSERT, 3},
+      {"create or replace procedure p is begin null; end;", OCI_STMT_CREATE, 24},
+      {"CREATE TABLE t (a NUMBER)", OCI_STMT_CREATE, 1},
+      {"truncate table t", OCI_STMT_UNKNOWN, 85},
+      {"COMMIT", OCI_STMT_UNKNOWN, 54},
+      {"merge into t using u on (1=1) when matched then update set a=1", OCI_STMT_MERGE, 189},
+      {"declare x number; begin null; end;", OCI_STMT_DECLARE, 34},
+      {"EXPLAIN PLAN FOR SELECT 1 FROM dual", OCI_STMT_UNKNOWN, 27},
+      {"VACUUM", OCI_STMT_UNKNOWN, 0}};
+  ASSERT_EQ(Err.Alloc(Env), OCI_SUCCESS);
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Stmt.Alloc(Env), OCI_SUCCESS);
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Sql);
     // Prepared without a service context: nothing reaches a server.
     ASSERT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), T(C.Sql),
-                                 static_cast<ub4>(strlen(C.Sql)), 1, 0),
+                                 static_cast<ub4>(strlen(C.Sql)), OCI_NTV_SYNTAX, OCI_DEFAULT),
               0);
     ub2 Type = 99, Code = 99;
     ub4 State = 0;
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Type, nullptr, 24, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &Code, nullptr, 10, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, &State, nullptr, 182, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Type, nullptr, OCI_ATTR_STMT_TYPE, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Code, nullptr, OCI_ATTR_SQLFNCODE, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &State, nullptr, OCI_ATTR_STMT_STATE, Err), 0);
     EXPECT_EQ(Type, C.Type);
     EXPECT_EQ(Code, C.Code);
-    EXPECT_EQ(State, 1u); // prepared
+    EXPECT_EQ(State, OCI_STMT_STATE_INITIALIZED);
   }
   EXPECT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), nullptr, 0,
-                               1, 0),
+                               OCI_NTV_SYNTAX, OCI_DEFAULT),
             OCI_ERROR);
   // Transaction and subscription handles are made and freed; a transaction
   // is refused on the service context, taking none off is accepted.
-  void *Trans = nullptr, *Svc2 = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Trans, 10, 0, nullptr), 0);
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Svc2, 3, 0, nullptr), 0);
-  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, 3, Trans, 0, 8, Err)), 3001);
-  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, 3, nullptr, 0, 8, Err)), 0);
-  EXPECT_EQ(API.OCIHandleFree(Trans, 10), 0);
-  EXPECT_EQ(API.OCIHandleFree(Svc2, 3), 0);
-  void* Sub = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Sub, 13, 0, nullptr), 0);
-  EXPECT_EQ(API.OCIHandleFree(Sub, 13), 0);
+  TOCIHandle Trans(API, OCI_HTYPE_TRANS), Svc2(API, OCI_HTYPE_SVCCTX);
+  ASSERT_EQ(Trans.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Svc2.Alloc(Env), OCI_SUCCESS);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, OCI_HTYPE_SVCCTX, Trans, 0, OCI_ATTR_TRANS, Err)), 3001);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(Svc2, OCI_HTYPE_SVCCTX, nullptr, 0, OCI_ATTR_TRANS, Err)), 0);
+  EXPECT_EQ(Trans.Free(), 0);
+  EXPECT_EQ(Svc2.Free(), 0);
+  TOCIHandle Sub(API, OCI_HTYPE_SUBSCRIPTION);
+  ASSERT_EQ(Sub.Alloc(Env), OCI_SUCCESS);
+  EXPECT_EQ(Sub.Free(), 0);
   // A statement that changed no row has no ROWID: the caller reads it as empty.
-  void* Rowid = nullptr;
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Rowid, 54, 0, nullptr), 0);
-  EXPECT_EQ(API.OCIAttrGet1(Stmt, 4, Rowid, nullptr, 19, Err), OCI_NO_DATA);
-  EXPECT_EQ(API.OCIDescriptorFree(Rowid, 54), 0);
-  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
-  EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+  TOCIHandle Rowid(API, OCI_DTYPE_ROWID);
+  ASSERT_EQ(Rowid.Alloc(Env), OCI_SUCCESS);
+  EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, Rowid, nullptr, OCI_ATTR_ROWID, Err),
+            OCI_NO_DATA);
+  EXPECT_EQ(Rowid.Free(), 0);
+  EXPECT_EQ(Stmt.Free(), 0);
+  EXPECT_EQ(Err.Free(), 0);
 }
 
 TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
-  RunInternal("CREATE TABLE parts (id NUMBER, name VARCHAR2(20), note VARCHAR2(400), "
-              "price NUMBER)");
+  ASSERT_EQ(
+      Raised(RunInternal("CREATE TABLE parts (id NUMBER, name VARCHAR2(20), note VARCHAR2(400), "
+                         "price NUMBER)")),
+      0)
+      << LastText;
   // Three rows from strided records, bound by position, on a statement
   // prepared without a service context; the note comes through a callback
   // in pieces, the name in Windows-1252 (character set 178).
@@ -702,87 +783,93 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   };
   TRow Rows[3] = {
       {1, "caf\xE9", 2.5, 0, 0, 0}, {2, "plain", -1e-3, 0, 0, 0}, {3, "", 0, 0, -1, -1}};
-  void* Ins = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Ins, OCI_HTYPE_STMT, 0, nullptr), 0);
+  TOCIHandle Ins(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Ins.Alloc(Env), OCI_SUCCESS);
   const char* InsSql = "INSERT INTO parts VALUES (:1, :2, :3, :4)";
   ASSERT_EQ(API.OCIStmtPrepare(static_cast<OCIStmt*>(Ins), static_cast<OCIError*>(Err), T(InsSql),
-                               static_cast<ub4>(strlen(InsSql)), 1, 0),
+                               static_cast<ub4>(strlen(InsSql)), OCI_NTV_SYNTAX, OCI_DEFAULT),
             0);
   TPieces Pieces;
   OCIBind* B[4] = {};
   auto* S = static_cast<OCIStmt*>(Ins);
   auto* E = static_cast<OCIError*>(Err);
   auto* Sv = static_cast<OCISvcCtx*>(Svc);
-  ASSERT_EQ(API.OCIBindByPos(S, &B[0], E, 1, &Rows[0].Id, 4, 3, &Rows[0].IdInd, nullptr, nullptr, 0,
-                             nullptr, 0),
+  ASSERT_EQ(API.OCIBindByPos(S, &B[0], E, 1, &Rows[0].Id, 4, SQLT_INT, &Rows[0].IdInd, nullptr,
+                             nullptr, 0, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIBindByPos(S, &B[1], E, 2, Rows[0].Name, 12, 5, &Rows[0].NameInd, nullptr,
-                             nullptr, 0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByPos(S, &B[1], E, 2, Rows[0].Name, 12, SQLT_STR, &Rows[0].NameInd, nullptr,
+                             nullptr, 0, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIBindByPos(S, &B[2], E, 3, nullptr, 400, 8, nullptr, nullptr, nullptr, 0, nullptr,
-                             2 /* data at execute */),
+  ASSERT_EQ(API.OCIBindByPos(S, &B[2], E, 3, nullptr, 400, SQLT_LNG, nullptr, nullptr, nullptr, 0,
+                             nullptr, OCI_DATA_AT_EXEC /* data at execute */),
             0);
   ASSERT_EQ(API.OCIBindDynamic(B[2], E, &Pieces, &GivePiece, nullptr, nullptr), 0);
-  ASSERT_EQ(API.OCIBindByPos(S, &B[3], E, 4, &Rows[0].Price, 8, 4, &Rows[0].PriceInd, nullptr,
-                             nullptr, 0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByPos(S, &B[3], E, 4, &Rows[0].Price, 8, SQLT_FLT, &Rows[0].PriceInd,
+                             nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
             0);
   for (int I : {0, 1, 3}) {
     ASSERT_EQ(API.OCIBindArrayOfStruct(B[I], E, sizeof(TRow), sizeof(TRow), 0, 0), 0);
   }
   ub2 Win1252 = 178, Unknown = 9999;
-  ASSERT_EQ(API.OCIAttrSet1(B[1], 5, &Win1252, 0, 31, Err), 0);
-  EXPECT_EQ(Raised(API.OCIAttrSet1(B[1], 5, &Unknown, 0, 31, Err)), 12715);
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 3, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(API.OCIAttrSet1(B[1], OCI_HTYPE_BIND, &Win1252, 0, OCI_ATTR_CHARSET_ID, Err), 0);
+  EXPECT_EQ(Raised(API.OCIAttrSet1(B[1], OCI_HTYPE_BIND, &Unknown, 0, OCI_ATTR_CHARSET_ID, Err)),
+            12715);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 3, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   ub4 Count = 0;
-  EXPECT_EQ(API.OCIAttrGet1(Ins, 4, &Count, nullptr, 9, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Ins, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err), 0);
   EXPECT_EQ(Count, 3u);
-  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
+  EXPECT_EQ(Ins.Free(), 0);
 
   // Read back through a statement of OCIStmtPrepare2: the name in
   // Windows-1252 and as UTF-8 (the process code page), the note through a
   // define callback in 3-byte pieces, the price as a double.
-  OCIStmt* Sel = nullptr;
+  TOCIHandle Sel(API, OCI_HTYPE_STMT);
   const char* SelSql = "SELECT id, name, note, price, name, price, name FROM parts ORDER BY id";
-  ASSERT_EQ(API.OCIStmtPrepare2(Sv, &Sel, E, T(SelSql), static_cast<ub4>(strlen(SelSql)), nullptr,
-                                0, 1, 0),
+  ASSERT_EQ(API.OCIStmtPrepare2(Sv, Sel.Slot(), E, T(SelSql), static_cast<ub4>(strlen(SelSql)),
+                                nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   TRow Out[3] = {};
   char Utf8[3][12] = {};
   TReceived Notes;
   char Digits[3][12] = {};
   char Fixed[3][8];
   OCIDefine* D[6] = {};
-  ASSERT_EQ(
-      API.OCIDefineByPos(Sel, &D[0], E, 1, &Out[0].Id, 4, 3, &Out[0].IdInd, nullptr, nullptr, 0),
-      0);
-  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[1], E, 2, Out[0].Name, 12, 5, &Out[0].NameInd, nullptr,
-                               nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[0], E, 1, &Out[0].Id, 4, SQLT_INT, &Out[0].IdInd, nullptr,
+                               nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[2], E, 3, nullptr, 0x7FFFFFFF, 1, nullptr, nullptr, nullptr,
-                               2 /* dynamic fetch */),
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[1], E, 2, Out[0].Name, 12, SQLT_STR, &Out[0].NameInd,
+                               nullptr, nullptr, OCI_DEFAULT),
+            0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[2], E, 3, nullptr, 0x7FFFFFFF, SQLT_CHR, nullptr, nullptr,
+                               nullptr, OCI_DYNAMIC_FETCH /* dynamic fetch */),
             0);
   ASSERT_EQ(API.OCIDefineDynamic(D[2], E, &Notes, &TakeDefinePiece), 0);
-  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[3], E, 4, &Out[0].Price, 8, 4, &Out[0].PriceInd, nullptr,
-                               nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[3], E, 4, &Out[0].Price, 8, SQLT_FLT, &Out[0].PriceInd,
+                               nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[4], E, 5, Utf8[0], 12, 5, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[4], E, 5, Utf8[0], 12, SQLT_STR, nullptr, nullptr, nullptr,
+                               OCI_DEFAULT),
+            0);
   // Fixed-width text (the name again, as CHAR).
   OCIDefine* DF = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(Sel, &DF, E, 7, Fixed[0], sizeof Fixed[0], 96, nullptr, nullptr,
-                               nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &DF, E, 7, Fixed[0], sizeof Fixed[0], SQLT_AFC, nullptr,
+                               nullptr, nullptr, OCI_DEFAULT),
             0);
   // A NUMBER asked for as text comes as its digits.
-  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[5], E, 6, Digits[0], 12, 5, nullptr, nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(Sel, &D[5], E, 6, Digits[0], 12, SQLT_STR, nullptr, nullptr, nullptr,
+                               OCI_DEFAULT),
             0);
   for (int I : {0, 1, 3}) {
     ASSERT_EQ(API.OCIDefineArrayOfStruct(D[I], E, sizeof(TRow), sizeof(TRow), 0, 0), 0);
   }
-  ASSERT_EQ(API.OCIAttrSet1(D[1], 6, &Win1252, 0, 31, Err), 0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(Sel, E, 3, 2, 0)), 0) << LastText;
+  ASSERT_EQ(API.OCIAttrSet1(D[1], OCI_HTYPE_DEFINE, &Win1252, 0, OCI_ATTR_CHARSET_ID, Err), 0);
+  ASSERT_EQ(Raised(API.OCIStmtFetch(Sel, E, 3, OCI_FETCH_NEXT, OCI_DEFAULT)), 0) << LastText;
   Notes.Take();
   ub4 State = 0;
-  EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Sel, OCI_HTYPE_STMT, &State, nullptr, OCI_ATTR_STMT_STATE, Err), 0);
   EXPECT_EQ(State, 2u); // executed
   for (int I = 0; I < 3; ++I) {
     SCOPED_TRACE(I);
@@ -800,42 +887,48 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   EXPECT_STREQ(Digits[0], "2.5");
   EXPECT_EQ(std::string(Fixed[1], sizeof Fixed[1]), "plain   "); // padded with blanks
   EXPECT_STREQ(Digits[1], "-.001");
-  EXPECT_EQ(API.OCIStmtFetch(Sel, E, 1, 2, 0), OCI_NO_DATA);
-  EXPECT_EQ(API.OCIAttrGet1(Sel, 4, &State, nullptr, 182, Err), 0);
-  EXPECT_EQ(State, 3u); // rows exhausted
+  EXPECT_EQ(API.OCIStmtFetch(Sel, E, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NO_DATA);
+  EXPECT_EQ(API.OCIAttrGet1(Sel, OCI_HTYPE_STMT, &State, nullptr, OCI_ATTR_STMT_STATE, Err), 0);
+  EXPECT_EQ(State, OCI_STMT_STATE_END_OF_FETCH);
   void* Next = &Next;
   ub4 RType = 0;
   EXPECT_EQ(API.OCIStmtGetNextResult(Sel, E, &Next, &RType, 0), OCI_NO_DATA);
   EXPECT_EQ(Next, nullptr);
-  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  EXPECT_EQ(Sel.Free(), 0);
 
   // The service context's character set serves defines that name none.
-  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Win1252, 0, 31, Err), 0);
-  void* One = Prepare("SELECT name FROM parts WHERE id = 1");
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, One, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &Win1252, 0, OCI_ATTR_CHARSET_ID, Err), 0);
+  TOCIHandle One(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(One, "SELECT name FROM parts WHERE id = 1")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, One, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   char Name[12] = {};
   OCIDefine* DN = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(One), &DN, E, 1, Name, sizeof Name, 5, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(One), &DN, E, 1, Name, sizeof Name, SQLT_STR,
+                               nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(One), E, 1, 2, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(One), E, 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+            0)
+      << LastText;
   EXPECT_STREQ(Name, "caf\xE9");
-  EXPECT_EQ(API.OCIHandleFree(One, 4), 0);
+  EXPECT_EQ(One.Free(), 0);
   ub2 Default = 0;
-  EXPECT_EQ(API.OCIAttrSet1(Svc, 3, &Default, 0, 31, Err), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, &Default, 0, OCI_ATTR_CHARSET_ID, Err), 0);
 
   // An OUT bind through a callback, in 3-byte pieces.
-  void* Blk = Prepare("BEGIN :v := 'abcdefghij'; END;");
+  TOCIHandle Blk(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Blk, "BEGIN :v := 'abcdefghij'; END;")), 0) << LastText;
   TReceived Value;
   OCIBind* V = nullptr;
-  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &V, E, T(":v"), 2, nullptr, 100, 1,
-                              nullptr, nullptr, nullptr, 0, nullptr, 2),
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &V, E, T(":v"), 2, nullptr, 100, SQLT_CHR,
+                              nullptr, nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC),
             0);
   ASSERT_EQ(API.OCIBindDynamic(V, E, &Pieces, &GivePiece, &Value, &TakeOutPiece), 0);
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Blk, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Blk, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   Value.Take();
   EXPECT_EQ(Value.Values[0], "abcdefghij");
-  EXPECT_EQ(API.OCIHandleFree(Blk, 4), 0);
+  EXPECT_EQ(Blk.Free(), 0);
 
   // The table described by name: its kind, columns and their attributes; a
   // name that is no identifier never reaches the server.
@@ -845,15 +938,15 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
   };
   const Case Names[] = {{"parts", 0},         {"\"PARTS\"", 0}, {"nosuch", 4043}, {"parts x", 4043},
                         {"parts;drop", 4043}, {"a.b.c", 4043},  {"\"\"", 4043},   {"parts)", 4043}};
-  void* Dsc = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, 7, 0, nullptr), 0);
+  TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+  ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
   ub1 Public = 1;
-  EXPECT_EQ(API.OCIAttrSet1(Dsc, 7, &Public, 0, 250, Err), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Dsc, OCI_HTYPE_DESCRIBE, &Public, 0, OCI_ATTR_DESC_PUBLIC, Err), 0);
   for (const Case& C : Names) {
     SCOPED_TRACE(C.Name);
-    ASSERT_EQ(Raised(API.OCIDescribeAny(Sv, E, const_cast<char*>(C.Name),
-                                        static_cast<ub4>(strlen(C.Name)), 1, 0, 0,
-                                        static_cast<OCIDescribe*>(Dsc))),
+    ASSERT_EQ(Raised(API.OCIDescribeAny(
+                  Sv, E, const_cast<char*>(C.Name), static_cast<ub4>(strlen(C.Name)),
+                  OCI_OTYPE_NAME, OCI_DEFAULT, OCI_PTYPE_UNK, static_cast<OCIDescribe*>(Dsc))),
               C.Error);
     if (C.Error)
       continue;
@@ -861,26 +954,27 @@ TEST_F(DirectOCITest, ArraysByPositionCallbacksAndCharacterSetsRoundTrip) {
     void* List = nullptr;
     ub1 Kind = 0;
     ub2 Cols = 0;
-    ASSERT_EQ(API.OCIAttrGet1(Dsc, 7, &Parm, nullptr, 124, Err), 0);
-    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Kind, nullptr, 123, Err), 0);
-    EXPECT_EQ(Kind, 1);
-    EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Cols, nullptr, 102, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Parm, nullptr, OCI_ATTR_PARAM, Err), 0);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Kind, nullptr, OCI_ATTR_PTYPE, Err), 0);
+    EXPECT_EQ(Kind, OCI_PTYPE_TABLE);
+    EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Cols, nullptr, OCI_ATTR_NUM_COLS, Err), 0);
     EXPECT_EQ(Cols, 4);
-    ASSERT_EQ(API.OCIAttrGet1(Parm, 53, &List, nullptr, 103, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &List, nullptr, OCI_ATTR_LIST_COLUMNS, Err),
+              0);
     std::string Columns;
     for (ub4 I = 1; I <= Cols; ++I) {
       void* Col = nullptr;
-      ASSERT_EQ(API.OCIParamGet(List, 53, E, &Col, I), 0);
+      ASSERT_EQ(API.OCIParamGet(List, OCI_DTYPE_PARAM, E, &Col, I), 0);
       const char* N = nullptr;
       ub4 Len = 0;
-      EXPECT_EQ(API.OCIAttrGet1(Col, 53, &N, &Len, 4, Err), 0);
+      EXPECT_EQ(API.OCIAttrGet1(Col, OCI_DTYPE_PARAM, &N, &Len, OCI_ATTR_NAME, Err), 0);
       Columns += std::string(N, Len) + " ";
-      EXPECT_EQ(API.OCIDescriptorFree(Col, 53), 0);
+      EXPECT_EQ(API.OCIDescriptorFree(Col, OCI_DTYPE_PARAM), 0);
     }
     EXPECT_EQ(Columns, "ID NAME NOTE PRICE ");
   }
-  EXPECT_EQ(API.OCIHandleFree(Dsc, 7), 0);
-  RunInternal("DROP TABLE parts");
+  EXPECT_EQ(Dsc.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE parts")), 0) << LastText;
   Disconnect();
 }
 
@@ -891,70 +985,83 @@ sb4 RENOVO_OCI_CALL CollectLobPiece(void* Ctx, const void* Buf, ub4 Len, ub1) {
 
 TEST_F(DirectOCITest, LobsAreWrittenAndReadInTheCallersCharacterSet) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
-  RunInternal("CREATE TABLE docs (id NUMBER, body CLOB, data BLOB)");
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE docs (id NUMBER, body CLOB, data BLOB)")), 0)
+      << LastText;
   auto* Sv = static_cast<OCISvcCtx*>(Svc);
   auto* E = static_cast<OCIError*>(Err);
   // A temporary CLOB written in one piece from Windows-1252 text (character
   // set 178), a temporary BLOB in three pieces.
-  void *Clob = nullptr, *Blob = nullptr;
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Blob, 50, 0, nullptr), 0);
-  ASSERT_EQ(
-      Raised(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Clob), 0, 1, 2, 0, 10)),
-      0)
+  TOCIHandle Clob(API, OCI_DTYPE_LOB), Blob(API, OCI_DTYPE_LOB);
+  ASSERT_EQ(Clob.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Blob.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Raised(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Clob), 0, 1,
+                                             OCI_TEMP_CLOB, 0, OCI_DURATION_SESSION)),
+            0)
       << LastText;
-  ASSERT_EQ(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Blob), 0, 1, 1, 0, 10), 0);
+  ASSERT_EQ(API.OCILobCreateTemporary(Sv, E, static_cast<OCILobLocator*>(Blob), 0, 1, OCI_TEMP_BLOB,
+                                      0, OCI_DURATION_SESSION),
+            0);
   std::string Text;
   for (int I = 0; I < 40; ++I)
     Text += "na\xEFve caf\xE9 " + std::to_string(I) + "; ";
   ub4 Amount = 0;
-  ASSERT_EQ(
-      Raised(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Text.data(),
-                             static_cast<ub4>(Text.size()), 0, nullptr, nullptr, 178, 1)),
-      0)
+  ASSERT_EQ(Raised(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1,
+                                   Text.data(), static_cast<ub4>(Text.size()), OCI_ONE_PIECE,
+                                   nullptr, nullptr, 178, 1)),
+            0)
       << LastText;
   EXPECT_EQ(Amount, Text.size()); // characters
   const char* Parts[] = {"abc", "def", "gh"};
-  for (ub1 Piece = 1; Piece <= 3; ++Piece) {
+  for (ub1 Piece = OCI_FIRST_PIECE; Piece <= OCI_LAST_PIECE; ++Piece) {
     Amount = 0;
     EXPECT_EQ(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Blob), &Amount, 1,
                               const_cast<char*>(Parts[Piece - 1]),
                               static_cast<ub4>(strlen(Parts[Piece - 1])), Piece, nullptr, nullptr,
                               0, 0),
-              Piece < 3 ? OCI_NEED_DATA : 0);
+              Piece < OCI_LAST_PIECE ? OCI_NEED_DATA : OCI_SUCCESS);
   }
   EXPECT_EQ(Amount, 8u);
+  constexpr ub1 NoSuchPiece = OCI_LAST_PIECE + 4;
   EXPECT_EQ(Raised(API.OCILobWrite(Sv, E, static_cast<OCILobLocator*>(Blob), &Amount, 1,
-                                   const_cast<char*>("x"), 1, 7, nullptr, nullptr, 0, 0)),
+                                   const_cast<char*>("x"), 1, NoSuchPiece, nullptr, nullptr, 0, 0)),
             24801);
 
   // Both go to the table as bound locators.
-  void* Ins = Prepare("INSERT INTO docs VALUES (1, :b, :d)");
+  TOCIHandle Ins(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Ins, "INSERT INTO docs VALUES (1, :b, :d)")), 0) << LastText;
   OCIBind *B1 = nullptr, *B2 = nullptr;
-  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B1, E, T("b"), 1, &Clob, sizeof(void*),
-                              112, nullptr, nullptr, nullptr, 0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B1, E, T("b"), 1, Clob.Slot(),
+                              sizeof(void*), SQLT_CLOB, nullptr, nullptr, nullptr, 0, nullptr,
+                              OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B2, E, T("d"), 1, &Blob, sizeof(void*),
-                              113, nullptr, nullptr, nullptr, 0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B2, E, T("d"), 1, Blob.Slot(),
+                              sizeof(void*), SQLT_BLOB, nullptr, nullptr, nullptr, 0, nullptr,
+                              OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 32)), 0) << LastText;
-  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
-  for (void* L : {Clob, Blob}) {
+  ASSERT_EQ(
+      Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, OCI_COMMIT_ON_SUCCESS)), 0)
+      << LastText;
+  EXPECT_EQ(Ins.Free(), 0);
+  for (void* L : {Clob.Get(), Blob.Get()}) {
     EXPECT_EQ(API.OCILobFreeTemporary(Sv, E, static_cast<OCILobLocator*>(L)), 0);
   }
 
   // Read back: the CLOB by polling in 7-byte pieces as Windows-1252, and
   // through a callback as UTF-8 (the process code page); the BLOB by polling.
-  void* Sel = Prepare("SELECT body, data FROM docs WHERE id = 1");
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  TOCIHandle Sel(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Sel, "SELECT body, data FROM docs WHERE id = 1")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   OCIDefine *D1 = nullptr, *D2 = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D1, E, 1, &Clob, sizeof(void*), 112,
-                               nullptr, nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D1, E, 1, Clob.Slot(), sizeof(void*),
+                               SQLT_CLOB, nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D2, E, 2, &Blob, sizeof(void*), 113,
-                               nullptr, nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D2, E, 2, Blob.Slot(), sizeof(void*),
+                               SQLT_BLOB, nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+            0)
+      << LastText;
   auto ReadAll = [&](void* L, ub4 Piece, ub2 Csid) {
     std::string All;
     std::vector<char> Buf(Piece);
@@ -988,179 +1095,208 @@ TEST_F(DirectOCITest, LobsAreWrittenAndReadInTheCallersCharacterSet) {
   EXPECT_EQ(Raised(API.OCILobRead(Sv, E, static_cast<OCILobLocator*>(Clob), &Amount, 1, Small, 1,
                                   nullptr, nullptr, 0, 1)),
             24801);
-  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
-  for (void* L : {Clob, Blob}) {
-    EXPECT_EQ(API.OCIDescriptorFree(L, 50), 0);
-  }
-  RunInternal("DROP TABLE docs");
+  EXPECT_EQ(Sel.Free(), 0);
+  EXPECT_EQ(Clob.Free(), 0);
+  EXPECT_EQ(Blob.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE docs")), 0) << LastText;
   Disconnect();
 }
 
 TEST_F(DirectOCITest, LongValuesTravelInPiecesThroughCallbacks) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
-  RunInternal("CREATE TABLE memos (id NUMBER, body LONG)");
-  RunInternal("CREATE TABLE images (id NUMBER, data LONG RAW)");
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE memos (id NUMBER, body LONG)")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE images (id NUMBER, data LONG RAW)")), 0) << LastText;
   auto* E = static_cast<OCIError*>(Err);
   // A LONG of 30000 bytes from three pieces, read back in 3-byte pieces.
   TPieces Pieces;
   Pieces.Parts = {std::string(12000, 'x'), std::string(9000, 'y'), std::string(9000, 'z')};
-  void* Ins = Prepare("INSERT INTO memos VALUES (1, :body)");
+  TOCIHandle Ins(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Ins, "INSERT INTO memos VALUES (1, :body)")), 0) << LastText;
   OCIBind* B = nullptr;
   ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E, T(":body"), 5, nullptr, 0x7FFFFFFF,
-                              8, nullptr, nullptr, nullptr, 0, nullptr, 2),
+                              SQLT_LNG, nullptr, nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC),
             0);
   ASSERT_EQ(API.OCIBindDynamic(B, E, &Pieces, &GivePiece, nullptr, nullptr), 0);
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
-  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
-  void* Sel = Prepare("SELECT body FROM memos");
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  EXPECT_EQ(Ins.Free(), 0);
+  TOCIHandle Sel(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Sel, "SELECT body FROM memos")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   TReceived Body;
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, nullptr, 0x7FFFFFFF, 8,
-                               nullptr, nullptr, nullptr, 2),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, nullptr, 0x7FFFFFFF, SQLT_LNG,
+                               nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH),
             0);
   ASSERT_EQ(API.OCIDefineDynamic(D, E, &Body, &TakeDefinePiece), 0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+            0)
+      << LastText;
   Body.Take();
   EXPECT_TRUE(Body.Values[0] == Pieces.Parts[0] + Pieces.Parts[1] + Pieces.Parts[2])
       << Body.Values[0].size();
-  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+  EXPECT_EQ(Sel.Free(), 0);
 
   // A LONG RAW from a plain buffer, read into one.
   std::string Bytes(5000, '\0');
   for (size_t I = 0; I < Bytes.size(); ++I)
     Bytes[I] = static_cast<char>(I * 7);
-  Ins = Prepare("INSERT INTO images VALUES (1, :data)");
+  ASSERT_EQ(Raised(Prepare(Ins, "INSERT INTO images VALUES (1, :data)")), 0) << LastText;
   ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &B, E, T("data"), 4, Bytes.data(),
-                              static_cast<sb4>(Bytes.size()), 24, nullptr, nullptr, nullptr, 0,
-                              nullptr, 0),
+                              static_cast<sb4>(Bytes.size()), SQLT_LBI, nullptr, nullptr, nullptr,
+                              0, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
-  EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
-  Sel = Prepare("SELECT data FROM images");
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  EXPECT_EQ(Ins.Free(), 0);
+  ASSERT_EQ(Raised(Prepare(Sel, "SELECT data FROM images")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   std::string Back(6000, '\0');
   ub2 Len = 0;
   ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, Back.data(),
-                               static_cast<sb4>(Back.size()), 24, nullptr, &Len, nullptr, 0),
+                               static_cast<sb4>(Back.size()), SQLT_LBI, nullptr, &Len, nullptr,
+                               OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+            0)
+      << LastText;
   EXPECT_EQ(Len, Bytes.size());
   EXPECT_TRUE(Back.substr(0, Len) == Bytes);
-  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
-  RunInternal("DROP TABLE memos");
-  RunInternal("DROP TABLE images");
+  EXPECT_EQ(Sel.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE memos")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE images")), 0) << LastText;
   Disconnect();
 }
 
 TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
-  RunInternal("CREATE TABLE vals (id NUMBER, n NUMBER, d DATE)");
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE vals (id NUMBER, n NUMBER, d DATE)")), 0) << LastText;
   auto Bytes = [](auto V) { return std::string(reinterpret_cast<const char*>(&V), sizeof V); };
   struct Case {
     ub2 Type;
     std::string Value;
   };
-  const Case Cases[] = {{3, Bytes(int16_t(-5))},
-                        {3, Bytes(int64_t(-9007199254740993LL))},
-                        {68, Bytes(uint8_t(200))},
-                        {68, Bytes(uint64_t(18000000000000000000ULL))},
-                        {4, Bytes(1.5f)},
-                        {4, Bytes(-2.25)},
-                        {21, Bytes(0.5f)},
-                        {22, Bytes(1e10)},
-                        {12, std::string("\x78\x7C\x01\x0F\x0B\x1F\x2E", 7)}};
+  const Case Cases[] = {{SQLT_INT, Bytes(int16_t(-5))},
+                        {SQLT_INT, Bytes(int64_t(-9007199254740993LL))},
+                        {SQLT_UIN, Bytes(uint8_t(200))},
+                        {SQLT_UIN, Bytes(uint64_t(18000000000000000000ULL))},
+                        {SQLT_FLT, Bytes(1.5f)},
+                        {SQLT_FLT, Bytes(-2.25)},
+                        {SQLT_BFLOAT, Bytes(0.5f)},
+                        {SQLT_BDOUBLE, Bytes(1e10)},
+                        {SQLT_DAT, std::string("\x78\x7C\x01\x0F\x0B\x1F\x2E", 7)}};
   auto* E = static_cast<OCIError*>(Err);
   int Id = 0;
   for (const Case& C : Cases) {
     SCOPED_TRACE(::testing::Message() << C.Type << " of " << C.Value.size() << " bytes");
     ++Id;
-    const bool Date = C.Type == 12;
-    void* Ins = Prepare(Date ? "INSERT INTO vals (id, d) VALUES (:id, :v)"
-                             : "INSERT INTO vals (id, n) VALUES (:id, :v)");
+    const bool Date = C.Type == SQLT_DAT;
+    TOCIHandle Ins(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Raised(Prepare(Ins, Date ? "INSERT INTO vals (id, d) VALUES (:id, :v)"
+                                       : "INSERT INTO vals (id, n) VALUES (:id, :v)")),
+              0)
+        << LastText;
     OCIBind *B1 = nullptr, *B2 = nullptr;
     std::string In = C.Value;
-    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Ins), &B1, E, 1, &Id, 4, 3, nullptr, nullptr,
-                               nullptr, 0, nullptr, 0),
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Ins), &B1, E, 1, &Id, 4, SQLT_INT, nullptr,
+                               nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
               0);
     ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Ins), &B2, E, 2, In.data(),
                                static_cast<sb4>(In.size()), C.Type, nullptr, nullptr, nullptr, 0,
-                               nullptr, 0),
+                               nullptr, OCI_DEFAULT),
               0);
-    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, 0)), 0) << LastText;
-    EXPECT_EQ(API.OCIHandleFree(Ins, 4), 0);
-    void* Sel =
-        Prepare(Date ? "SELECT d FROM vals WHERE id = :id" : "SELECT n FROM vals WHERE id = :id");
-    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Sel), &B1, E, 1, &Id, 4, 3, nullptr, nullptr,
-                               nullptr, 0, nullptr, 0),
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+        << LastText;
+    EXPECT_EQ(Ins.Free(), 0);
+    TOCIHandle Sel(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Raised(Prepare(Sel, Date ? "SELECT d FROM vals WHERE id = :id"
+                                       : "SELECT n FROM vals WHERE id = :id")),
+              0)
+        << LastText;
+    ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Sel), &B1, E, 1, &Id, 4, SQLT_INT, nullptr,
+                               nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
               0);
-    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+        << LastText;
     std::string Out(C.Value.size(), '\0');
     OCIDefine* D = nullptr;
     ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, Out.data(),
                                  static_cast<sb4>(Out.size()), C.Type, nullptr, nullptr, nullptr,
-                                 0),
+                                 OCI_DEFAULT),
               0);
-    ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, 2, 0)), 0) << LastText;
+    ASSERT_EQ(
+        Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 1, OCI_FETCH_NEXT, OCI_DEFAULT)), 0)
+        << LastText;
     EXPECT_EQ(Out, C.Value);
-    EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
+    EXPECT_EQ(Sel.Free(), 0);
   }
   // BINARY_DOUBLE and BINARY_FLOAT columns in their own byte form.
-  RunInternal("CREATE TABLE reals (x BINARY_DOUBLE, y BINARY_FLOAT)");
-  RunInternal("INSERT INTO reals VALUES (-2.5, 0.75)");
-  RunInternal("INSERT INTO reals VALUES (1e300, -3)");
-  void* Reals = Prepare("SELECT x, y, x FROM reals");
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Reals, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE reals (x BINARY_DOUBLE, y BINARY_FLOAT)")), 0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal("INSERT INTO reals VALUES (-2.5, 0.75)")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("INSERT INTO reals VALUES (1e300, -3)")), 0) << LastText;
+  TOCIHandle Reals(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Reals, "SELECT x, y, x FROM reals")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Reals, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   void* XParm = nullptr;
   ub2 XType = 0;
-  ASSERT_EQ(API.OCIParamGet(Reals, 4, E, &XParm, 1), 0);
-  EXPECT_EQ(API.OCIAttrGet1(XParm, 53, &XType, nullptr, 2, Err), 0);
+  ASSERT_EQ(API.OCIParamGet(Reals, OCI_HTYPE_STMT, E, &XParm, 1), 0);
+  EXPECT_EQ(API.OCIAttrGet1(XParm, OCI_DTYPE_PARAM, &XType, nullptr, OCI_ATTR_DATA_TYPE, Err), 0);
   EXPECT_EQ(XType, 101); // sent in its own form
-  EXPECT_EQ(API.OCIDescriptorFree(XParm, 53), 0);
+  EXPECT_EQ(API.OCIDescriptorFree(XParm, OCI_DTYPE_PARAM), 0);
   double X[2] = {}, X2[2] = {};
   float Y[2] = {};
   OCIDefine* DR[3] = {};
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[0], E, 1, X, 8, 22, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[0], E, 1, X, 8, SQLT_BDOUBLE,
+                               nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[1], E, 2, Y, 4, 21, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[1], E, 2, Y, 4, SQLT_BFLOAT,
+                               nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[2], E, 3, X2, 8, 4, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Reals), &DR[2], E, 3, X2, 8, SQLT_FLT, nullptr,
+                               nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Reals), E, 2, 2, 0)), 0) << LastText;
+  ASSERT_EQ(
+      Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Reals), E, 2, OCI_FETCH_NEXT, OCI_DEFAULT)), 0)
+      << LastText;
   EXPECT_EQ(X[0], -2.5);
   EXPECT_EQ(Y[0], 0.75f);
   EXPECT_EQ(X[1], 1e300);
   EXPECT_EQ(Y[1], -3.0f);
   EXPECT_EQ(X2[1], 1e300);
-  EXPECT_EQ(API.OCIHandleFree(Reals, 4), 0);
-  RunInternal("DROP TABLE reals");
+  EXPECT_EQ(Reals.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE reals")), 0) << LastText;
 
   // Asked for as text: a NUMBER gives its digits, a DATE is refused rather
   // than handed out as bytes.
-  void* Txt = Prepare("SELECT id, d FROM vals WHERE id = 9");
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Txt, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  TOCIHandle Txt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Txt, "SELECT id, d FROM vals WHERE id = 9")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Txt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   char N[8] = {}, Dt[32] = {};
   OCIDefine *DN = nullptr, *DD = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DN, E, 1, N, sizeof N, 5, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DN, E, 1, N, sizeof N, SQLT_STR,
+                               nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DD, E, 2, Dt, sizeof Dt, 5, nullptr,
-                               nullptr, nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Txt), &DD, E, 2, Dt, sizeof Dt, SQLT_STR,
+                               nullptr, nullptr, nullptr, OCI_DEFAULT),
             0);
-  EXPECT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Txt), E, 1, 2, 0)), 3115);
-  EXPECT_EQ(API.OCIHandleFree(Txt, 4), 0);
+  EXPECT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Txt), E, 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+            3115);
+  EXPECT_EQ(Txt.Free(), 0);
   // A buffer of the wrong size for its type is refused at once.
-  void* Sel = Prepare("SELECT n FROM vals");
+  TOCIHandle Sel(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Sel, "SELECT n FROM vals")), 0) << LastText;
   OCIDefine* D = nullptr;
   double Small = 0;
-  EXPECT_EQ(Raised(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, &Small, 4, 22, nullptr,
-                                      nullptr, nullptr, 0)),
+  EXPECT_EQ(Raised(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, &Small, 4, SQLT_BDOUBLE,
+                                      nullptr, nullptr, nullptr, OCI_DEFAULT)),
             3115);
-  EXPECT_EQ(API.OCIHandleFree(Sel, 4), 0);
-  RunInternal("DROP TABLE vals");
+  EXPECT_EQ(Sel.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE vals")), 0) << LastText;
   Disconnect();
 }
 
@@ -1181,7 +1317,7 @@ TEST(DirectRowidTest, RowidsAreWrittenInBase64Digits) {
 }
 
 TEST_F(DirectOCITest, ObjectStringsAreAssignedResizedAndFreed) {
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+  ASSERT_EQ(Err.Alloc(Env), OCI_SUCCESS);
   auto* E = static_cast<OCIError*>(Err);
   auto* V = static_cast<OCIEnv*>(Env);
   OCIString *A = nullptr, *B = nullptr;
@@ -1205,7 +1341,7 @@ TEST_F(DirectOCITest, ObjectStringsAreAssignedResizedAndFreed) {
   OCIString* Bogus = Env;
   EXPECT_EQ(API.OCIStringAssignText(V, E, T("x"), 1, &Bogus), OCI_INVALID_HANDLE);
   EXPECT_EQ(API.OCIStringPtr(V, Env), nullptr);
-  EXPECT_EQ(API.OCIHandleFree(Err, 2), 0);
+  EXPECT_EQ(Err.Free(), 0);
 }
 
 // Calls an entry with every argument zero or null.
@@ -1375,13 +1511,14 @@ std::string Wide(const std::string& Utf8) {
 }
 
 TEST_F(DirectOCITest, UTF16EnvironmentsTakeAndGiveUTF16Text) {
-  OCIEnv* WEnv = nullptr;
-  ASSERT_EQ(API.OCIEnvCreate(&WEnv, 7 | 16384, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-  void *E = nullptr, *S = nullptr, *Sv = nullptr, *Se = nullptr, *St = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &E, OCI_HTYPE_ERROR, 0, nullptr), 0);
-  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &S, OCI_HTYPE_SVCCTX, 0, nullptr), 0);
-  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &Sv, OCI_HTYPE_SERVER, 0, nullptr), 0);
-  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &Se, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  TOCIHandle WEnv(API, OCI_HTYPE_ENV);
+  ASSERT_EQ(API.OCIEnvCreate(WEnv.Slot(), OCI_THREADED | OCI_OBJECT | OCI_EVENTS | OCI_UTF16,
+                             nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+            0);
+  // Declared after the environment: freed before it.
+  TOCIHandle E(API, OCI_HTYPE_ERROR), S(API, OCI_HTYPE_SVCCTX), Sv(API, OCI_HTYPE_SERVER),
+      Se(API, OCI_HTYPE_SESSION), St(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(AllocEach(WEnv, E, S, Sv, Se), OCI_SUCCESS);
   auto* Er = static_cast<OCIError*>(E);
   auto Check = [&](sword R) {
     try {
@@ -1394,40 +1531,47 @@ TEST_F(DirectOCITest, UTF16EnvironmentsTakeAndGiveUTF16Text) {
   };
   std::string A = Wide(Address()), U = Wide("scott"), P = Wide("tiger");
   ASSERT_EQ(Check(API.OCIServerAttach(static_cast<OCIServer*>(Sv), Er, T(A.c_str()),
-                                      static_cast<sb4>(A.size()), 0)),
+                                      static_cast<sb4>(A.size()), OCI_DEFAULT)),
             0);
-  EXPECT_EQ(API.OCIAttrSet1(S, 3, Sv, 0, 6, E), 0);
-  EXPECT_EQ(API.OCIAttrSet1(Se, 9, U.data(), static_cast<ub4>(U.size()), 22, E), 0);
-  EXPECT_EQ(API.OCIAttrSet1(Se, 9, P.data(), static_cast<ub4>(P.size()), 23, E), 0);
+  EXPECT_EQ(API.OCIAttrSet1(S, OCI_HTYPE_SVCCTX, Sv, 0, OCI_ATTR_SERVER, E), 0);
+  EXPECT_EQ(API.OCIAttrSet1(Se, OCI_HTYPE_SESSION, U.data(), static_cast<ub4>(U.size()),
+                            OCI_ATTR_USERNAME, E),
+            0);
+  EXPECT_EQ(API.OCIAttrSet1(Se, OCI_HTYPE_SESSION, P.data(), static_cast<ub4>(P.size()),
+                            OCI_ATTR_PASSWORD, E),
+            0);
   ASSERT_EQ(Check(API.OCISessionBegin(static_cast<OCISvcCtx*>(S), Er, static_cast<OCISession*>(Se),
-                                      1, 0)),
+                                      OCI_CRED_RDBMS, OCI_DEFAULT)),
             0)
       << LastText;
   // The text, the column's name and its value in UTF-16.
-  ASSERT_EQ(API.OCIHandleAlloc(WEnv, &St, OCI_HTYPE_STMT, 0, nullptr), 0);
+  ASSERT_EQ(St.Alloc(WEnv), OCI_SUCCESS);
   const std::string Sql = Wide("SELECT 'gr\xC3\xBC\xC3\x9F"
                                "e' AS gruss FROM dual");
   ASSERT_EQ(Check(API.OCIStmtPrepare3(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er,
-                                      T(Sql.c_str()), static_cast<ub4>(Sql.size()), 1, 0)),
+                                      T(Sql.c_str()), static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX,
+                                      OCI_DEFAULT)),
             0);
   ASSERT_EQ(Check(API.OCIStmtExecute(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er, 0,
-                                     0, nullptr, nullptr, 0)),
+                                     0, nullptr, nullptr, OCI_DEFAULT)),
             0)
       << LastText;
   void* Parm = nullptr;
-  ASSERT_EQ(API.OCIParamGet(St, 4, Er, &Parm, 1), 0);
+  ASSERT_EQ(API.OCIParamGet(St, OCI_HTYPE_STMT, Er, &Parm, 1), 0);
   const char* Name = nullptr;
   ub4 NameLen = 0;
-  EXPECT_EQ(API.OCIAttrGet1(Parm, 53, &Name, &NameLen, 4, E), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Parm, OCI_DTYPE_PARAM, &Name, &NameLen, OCI_ATTR_NAME, E), 0);
   EXPECT_EQ(std::string(Name, NameLen), Wide("GRUSS"));
-  EXPECT_EQ(API.OCIDescriptorFree(Parm, 53), 0);
+  EXPECT_EQ(API.OCIDescriptorFree(Parm, OCI_DTYPE_PARAM), 0);
   char Value[20];
   std::memset(Value, 'Z', sizeof Value);
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(St), &D, Er, 1, Value, 14, 5, nullptr, nullptr,
-                               nullptr, 0),
+  ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(St), &D, Er, 1, Value, 14, SQLT_STR, nullptr,
+                               nullptr, nullptr, OCI_DEFAULT),
             0);
-  ASSERT_EQ(Check(API.OCIStmtFetch(static_cast<OCIStmt*>(St), Er, 1, 2, 0)), 0) << LastText;
+  ASSERT_EQ(Check(API.OCIStmtFetch(static_cast<OCIStmt*>(St), Er, 1, OCI_FETCH_NEXT, OCI_DEFAULT)),
+            0)
+      << LastText;
   EXPECT_EQ(std::string(Value, 12), Wide("gr\xC3\xBC\xC3\x9F"
                                          "e") +
                                         std::string(2, '\0'));
@@ -1435,18 +1579,18 @@ TEST_F(DirectOCITest, UTF16EnvironmentsTakeAndGiveUTF16Text) {
   // An error read back as UTF-16 by the client interface's check.
   const std::string Bad = Wide("SELECT * FROM nosuch");
   ASSERT_EQ(API.OCIStmtPrepare3(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er,
-                                T(Bad.c_str()), static_cast<ub4>(Bad.size()), 1, 0),
+                                T(Bad.c_str()), static_cast<ub4>(Bad.size()), OCI_NTV_SYNTAX,
+                                OCI_DEFAULT),
             0);
   EXPECT_EQ(Check(API.OCIStmtExecute(static_cast<OCISvcCtx*>(S), static_cast<OCIStmt*>(St), Er, 0,
-                                     0, nullptr, nullptr, 0)),
+                                     0, nullptr, nullptr, OCI_DEFAULT)),
             942);
   EXPECT_EQ(LastText.rfind("ORA-00942", 0), 0u) << LastText;
-  EXPECT_EQ(API.OCIHandleFree(St, 4), 0);
-  EXPECT_EQ(API.OCISessionEnd(static_cast<OCISvcCtx*>(S), Er, static_cast<OCISession*>(Se), 0), 0);
-  for (auto [H, Type] : {std::pair{S, 3u}, {Se, 9u}, {Sv, 8u}, {E, 2u}}) {
-    EXPECT_EQ(API.OCIHandleFree(H, Type), 0);
-  }
-  EXPECT_EQ(API.OCIHandleFree(WEnv, OCI_HTYPE_ENV), 0);
+  EXPECT_EQ(St.Free(), 0);
+  EXPECT_EQ(
+      API.OCISessionEnd(static_cast<OCISvcCtx*>(S), Er, static_cast<OCISession*>(Se), OCI_DEFAULT),
+      0);
+  EXPECT_EQ(FreeEach(S, Se, Sv, E, WEnv), OCI_SUCCESS);
 }
 
 TEST_F(DirectOCITest, TextOfAnAnsiCodePageIsConverted) {
@@ -1455,19 +1599,22 @@ TEST_F(DirectOCITest, TextOfAnAnsiCodePageIsConverted) {
   auto Restore = ScopeExit([&] { SetAnsiCodePage(Old); });
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
   // The statement's text in Windows-1252, its value back in it.
-  void* Stmt = Prepare("SELECT 'caf\xE9' FROM dual");
-  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, 0)), 0) << LastText;
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Stmt, "SELECT 'caf\xE9' FROM dual")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
   char Value[8] = {};
   OCIDefine* D = nullptr;
   ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Stmt), &D, static_cast<OCIError*>(Err), 1,
-                               Value, sizeof Value, 5, nullptr, nullptr, nullptr, 0),
+                               Value, sizeof Value, SQLT_STR, nullptr, nullptr, nullptr,
+                               OCI_DEFAULT),
             0);
-  ASSERT_EQ(
-      Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), 1, 2, 0)),
-      0)
+  ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), 1,
+                                    OCI_FETCH_NEXT, OCI_DEFAULT)),
+            0)
       << LastText;
   EXPECT_STREQ(Value, "caf\xE9");
-  EXPECT_EQ(API.OCIHandleFree(Stmt, 4), 0);
+  EXPECT_EQ(Stmt.Free(), 0);
   Disconnect();
 }
 
@@ -1488,7 +1635,8 @@ TEST(DirectCallTableTest, TwoThreadsConnectingAtOnceSeeOneFilledTable) {
     Threads.emplace_back([&, I] {
       Table.Init();
       OCIEnv* Env = nullptr;
-      Created[I] = Table.OCIEnvCreate(&Env, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+      Created[I] = Table.OCIEnvCreate(&Env, OCI_THREADED | OCI_OBJECT | OCI_EVENTS, nullptr,
+                                      nullptr, nullptr, nullptr, 0, nullptr);
       if (Created[I] == 0)
         Table.OCIHandleFree(Env, OCI_HTYPE_ENV);
     });

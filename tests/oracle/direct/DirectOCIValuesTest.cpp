@@ -13,6 +13,8 @@
 #include <functional>
 #include <limits>
 
+#include "tests/oracle/direct/DirectOCIHandle.h"
+
 namespace renovo {
 namespace {
 
@@ -41,23 +43,20 @@ class DirectOCIValuesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     API.Init();
-    ASSERT_EQ(API.OCIEnvCreate(&Env, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
-    ASSERT_EQ(API.OCIHandleAlloc(Env, &Err, OCI_HTYPE_ERROR, 0, nullptr), 0);
+    ASSERT_EQ(API.OCIEnvCreate(Env.Slot(), OCI_THREADED | OCI_OBJECT | OCI_EVENTS, nullptr, nullptr,
+                               nullptr, nullptr, 0, nullptr),
+              0);
+    ASSERT_EQ(Err.Alloc(Env), OCI_SUCCESS);
   }
   void TearDown() override {
-    for (const auto& [D, Kind] : Descriptors)
-      EXPECT_EQ(API.OCIDescriptorFree(D, Kind), 0);
-    EXPECT_EQ(API.OCIHandleFree(Err, OCI_HTYPE_ERROR), 0);
-    EXPECT_EQ(API.OCIHandleFree(Env, OCI_HTYPE_ENV), 0);
+    Descriptors.FreeAll();
+    EXPECT_EQ(FreeEach(Err, Env), OCI_SUCCESS);
   }
 
   OCIError* E() { return static_cast<OCIError*>(Err); }
-  void* Descriptor(ub4 Kind) {
-    void* D = nullptr;
-    EXPECT_EQ(API.OCIDescriptorAlloc(Env, &D, Kind, 0, nullptr), 0);
-    Descriptors.emplace_back(D, Kind);
-    return D;
-  }
+  // A descriptor freed after the test; nullptr when the allocation failed,
+  // which callers ASSERT against.
+  void* Descriptor(ub4 Kind) { return Descriptors.Alloc(Env, Kind); }
   static const TBytes& DateTimeBytes(void* D) {
     return static_cast<TDateTimeDesc*>(D)->Value.Value();
   }
@@ -85,9 +84,8 @@ protected:
   }
 
   TDirectAPI API{nullptr};
-  void* Env = nullptr;
-  void* Err = nullptr;
-  std::vector<std::pair<void*, ub4>> Descriptors;
+  TOCIHandle Env{API, OCI_HTYPE_ENV}, Err{API, OCI_HTYPE_ERROR};
+  TOCIHandleList Descriptors{API};
 };
 
 TEST_F(DirectOCIValuesTest, NumbersAgreeWithTheValueType) {
@@ -182,11 +180,12 @@ TEST_F(DirectOCIValuesTest, NumberErrorsComeBackAsOraRecords) {
     sb4 Code;
   };
   const Case Cases[] = {
-      {"to 8 bytes", [&] { return API.OCINumberToInt(E(), &Big, 8, 2, &Wide); }, 1426},
+      {"to 8 bytes", [&] { return API.OCINumberToInt(E(), &Big, 8, OCI_NUMBER_SIGNED, &Wide); },
+       1426},
       {"2^31 to 4 signed bytes",
        [&] {
          OCINumber N = NumberOf("2147483648");
-         return API.OCINumberToInt(E(), &N, 4, 2, &Narrow);
+         return API.OCINumberToInt(E(), &N, 4, OCI_NUMBER_SIGNED, &Narrow);
        },
        1426},
       {"text",
@@ -195,14 +194,16 @@ TEST_F(DirectOCIValuesTest, NumberErrorsComeBackAsOraRecords) {
       {"1e200", [&] { return API.OCINumberFromReal(E(), &Huge, 8, &Out); }, 1426},
       {"real length", [&] { return API.OCINumberFromReal(E(), &Extended, sizeof Extended, &Out); },
        3001},
-      {"integer length", [&] { return API.OCINumberFromInt(E(), &Narrow, 3, 2, &Out); }, 3001},
+      {"integer length",
+       [&] { return API.OCINumberFromInt(E(), &Narrow, 3, OCI_NUMBER_SIGNED, &Out); }, 3001},
       {"short buffer",
        [&] {
          return API.OCINumberToText(E(), &Small, nullptr, 0, nullptr, 0, &Size,
                                     reinterpret_cast<OraText*>(Buf));
        },
        22065},
-      {"uninitialised", [&] { return API.OCINumberToInt(E(), &Blank, 8, 2, &Wide); }, 22060},
+      {"uninitialised",
+       [&] { return API.OCINumberToInt(E(), &Blank, 8, OCI_NUMBER_SIGNED, &Wide); }, 22060},
       {"uninitialised compared",
        [&] {
          sword R;
@@ -243,6 +244,7 @@ TEST_F(DirectOCIValuesTest, TimestampsAgreeWithTheValueType) {
     SCOPED_TRACE(std::to_string(C.Kind) + " " + std::to_string(C.Year) + " " + C.Zone);
     const bool Zoned = C.Kind == OCI_DTYPE_TIMESTAMP_TZ;
     void* D = Descriptor(C.Kind);
+    ASSERT_NE(D, nullptr);
     ASSERT_EQ(API.OCIDateTimeConstruct(Env, E(), D, static_cast<sb2>(C.Year),
                                        static_cast<ub1>(C.Month), static_cast<ub1>(C.Day),
                                        static_cast<ub1>(C.Hour), static_cast<ub1>(C.Minute),
@@ -278,6 +280,7 @@ TEST_F(DirectOCIValuesTest, TimestampsAgreeWithTheValueType) {
     const std::string Text(Buf, Size);
     EXPECT_EQ(Text, StringToUtf8(Ref.ToString(Utf8ToString(Model), 9)));
     void* Parsed = Descriptor(C.Kind);
+    ASSERT_NE(Parsed, nullptr);
     ASSERT_EQ(API.OCIDateTimeFromText(Env, E(), T(Text), Text.size(), T(Model),
                                       static_cast<ub1>(Model.size()), nullptr, 0, Parsed),
               0);
@@ -289,6 +292,7 @@ TEST_F(DirectOCIValuesTest, TimestampsAgreeWithTheValueType) {
     EXPECT_EQ(Order, 0);
 
     void* Copy = Descriptor(C.Kind);
+    ASSERT_NE(Copy, nullptr);
     ASSERT_EQ(API.OCIDateTimeAssign(Env, E(), D, Copy), 0);
     EXPECT_EQ(DateTimeBytes(Copy), Ref.Value());
     if (Zoned) {
@@ -324,6 +328,7 @@ TEST_F(DirectOCIValuesTest, IntervalsAgreeWithTheValueType) {
     SCOPED_TRACE(std::to_string(C.Kind) + " " + std::to_string(C.Lead));
     const bool YM = C.Kind == OCI_DTYPE_INTERVAL_YM;
     void* D = Descriptor(C.Kind);
+    ASSERT_NE(D, nullptr);
     std::unique_ptr<TOCIInterval> Ref;
     if (YM) {
       ASSERT_EQ(API.OCIIntervalSetYearMonth(Env, E(), C.Lead, C.Hour, D), 0);
@@ -360,12 +365,14 @@ TEST_F(DirectOCIValuesTest, IntervalsAgreeWithTheValueType) {
     const std::string Text(Buf, Length);
     EXPECT_EQ(Text, StringToUtf8(Ref->ToString(9, 9)));
     void* Parsed = Descriptor(C.Kind);
+    ASSERT_NE(Parsed, nullptr);
     ASSERT_EQ(API.OCIIntervalFromText(Env, E(), T(Text), Text.size(), Parsed), 0);
     EXPECT_EQ(IntervalBytes(Parsed), Ref->Value());
     sword Order = 9;
     ASSERT_EQ(API.OCIIntervalCompare(Env, E(), D, Parsed, &Order), 0);
     EXPECT_EQ(Order, 0);
     void* Copy = Descriptor(C.Kind);
+    ASSERT_NE(Copy, nullptr);
     ASSERT_EQ(API.OCIIntervalAssign(Env, E(), D, Copy), 0);
     EXPECT_EQ(IntervalBytes(Copy), Ref->Value());
   }
@@ -374,6 +381,7 @@ TEST_F(DirectOCIValuesTest, IntervalsAgreeWithTheValueType) {
   for (ub4 Kind : {OCI_DTYPE_INTERVAL_YM, OCI_DTYPE_INTERVAL_DS}) {
     SCOPED_TRACE(Kind);
     void* D = Descriptor(Kind);
+    ASSERT_NE(D, nullptr);
     ASSERT_EQ(API.OCIIntervalFromNumber(Env, E(), D, &OneAndAHalf), 0);
     std::unique_ptr<TOCIInterval> Ref;
     if (Kind == OCI_DTYPE_INTERVAL_YM)
@@ -390,9 +398,13 @@ TEST_F(DirectOCIValuesTest, IntervalsAgreeWithTheValueType) {
 
 TEST_F(DirectOCIValuesTest, DateTimeAndIntervalErrorsComeBackAsOraRecords) {
   void* Plain = Descriptor(OCI_DTYPE_TIMESTAMP);
+  ASSERT_NE(Plain, nullptr);
   void* Zoned = Descriptor(OCI_DTYPE_TIMESTAMP_TZ);
+  ASSERT_NE(Zoned, nullptr);
   void* YM = Descriptor(OCI_DTYPE_INTERVAL_YM);
+  ASSERT_NE(YM, nullptr);
   void* DS = Descriptor(OCI_DTYPE_INTERVAL_DS);
+  ASSERT_NE(DS, nullptr);
   ASSERT_EQ(API.OCIDateTimeConstruct(Env, E(), Plain, 2024, 3, 15, 0, 0, 0, 0, nullptr, 0), 0);
   ASSERT_EQ(API.OCIDateTimeConstruct(Env, E(), Zoned, 2024, 3, 15, 0, 0, 0, 0,
                                      const_cast<OraText*>(T("+01:00")), 6),
@@ -479,6 +491,7 @@ TEST_F(DirectOCIValuesTest, DateTimeAndIntervalErrorsComeBackAsOraRecords) {
 
   // Wrong handles: no environment or session, a descriptor of another kind.
   void* Lob = Descriptor(OCI_DTYPE_LOB);
+  ASSERT_NE(Lob, nullptr);
   ub4 Valid;
   EXPECT_EQ(API.OCIDateTimeCheck(Err, E(), Plain, &Valid), OCI_INVALID_HANDLE);
   EXPECT_EQ(API.OCIDateTimeCheck(Env, E(), Lob, &Valid), OCI_INVALID_HANDLE);
@@ -487,11 +500,12 @@ TEST_F(DirectOCIValuesTest, DateTimeAndIntervalErrorsComeBackAsOraRecords) {
 }
 
 TEST_F(DirectOCIValuesTest, TextsAreUtf16InAUtf16Environment) {
-  void* Wide = nullptr;
-  ASSERT_EQ(API.OCIEnvCreate(&Wide, OCI_OBJECT | OCI_UTF16, nullptr, nullptr, nullptr, nullptr, 0,
-                             nullptr),
+  TOCIHandle Wide(API, OCI_HTYPE_ENV);
+  ASSERT_EQ(API.OCIEnvCreate(Wide.Slot(), OCI_OBJECT | OCI_UTF16, nullptr, nullptr, nullptr,
+                             nullptr, 0, nullptr),
             0);
   void* D = Descriptor(OCI_DTYPE_TIMESTAMP);
+  ASSERT_NE(D, nullptr);
   const String Model = u"YYYY-MM-DD HH24:MI", Text = u"2024-03-15 13:45";
   ASSERT_EQ(API.OCIDateTimeFromText(Wide, E(), reinterpret_cast<const OraText*>(Text.data()),
                                     Text.size() * 2, reinterpret_cast<const OraText*>(Model.data()),
@@ -509,9 +523,8 @@ TEST_F(DirectOCIValuesTest, TextsAreUtf16InAUtf16Environment) {
   // Every text entry: the UTF-16 text (lengths in bytes) of a handle of the
   // UTF-16 environment (its error handle for the number entries, which take
   // no environment) equals the ANSI text of the same value.
-  void *WideErr = nullptr, *WideSession = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Wide, &WideErr, OCI_HTYPE_ERROR, 0, nullptr), 0);
-  ASSERT_EQ(API.OCIHandleAlloc(Wide, &WideSession, OCI_HTYPE_SESSION, 0, nullptr), 0);
+  TOCIHandle WideErr(API, OCI_HTYPE_ERROR), WideSession(API, OCI_HTYPE_SESSION);
+  ASSERT_EQ(AllocEach(Wide, WideErr, WideSession), OCI_SUCCESS);
   auto* WE = static_cast<OCIError*>(WideErr);
   auto Wtext = [](const String& S) { return reinterpret_cast<const OraText*>(S.data()); };
   OCINumber Num{};
@@ -521,6 +534,7 @@ TEST_F(DirectOCIValuesTest, TextsAreUtf16InAUtf16Environment) {
                                   0, &Num),
             0);
   void* YM = Descriptor(OCI_DTYPE_INTERVAL_YM);
+  ASSERT_NE(YM, nullptr);
   const String Interval = u"+02-03";
   ASSERT_EQ(API.OCIIntervalFromText(Wide, WE, Wtext(Interval), Interval.size() * 2,
                                     static_cast<OCIInterval*>(YM)),
@@ -578,9 +592,7 @@ TEST_F(DirectOCIValuesTest, TextsAreUtf16InAUtf16Environment) {
   EXPECT_NE(API.OCINumberToText(WE, &Num, nullptr, 0, nullptr, 0, &SmallSize,
                                 reinterpret_cast<OraText*>(Small)),
             0);
-  EXPECT_EQ(API.OCIHandleFree(WideSession, OCI_HTYPE_SESSION), 0);
-  EXPECT_EQ(API.OCIHandleFree(WideErr, OCI_HTYPE_ERROR), 0);
-  EXPECT_EQ(API.OCIHandleFree(Wide, OCI_HTYPE_ENV), 0);
+  EXPECT_EQ(FreeEach(WideSession, WideErr, Wide), OCI_SUCCESS);
 }
 
 } // namespace

@@ -39,14 +39,12 @@ public:
 protected:
   void SetUp() override {
     TDirectObjectTest::SetUp();
-    ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Stream, 74, 0, nullptr), 0);
+    ASSERT_EQ(Stream.Alloc(Env), OCI_SUCCESS);
   }
   void TearDown() override {
-    for (void* S : Stmts)
-      API.OCIHandleFree(S, OCI_HTYPE_STMT);
     for (void* X : Docs)
-      API.OCIObjectFree(En(), E(), X, 0);
-    EXPECT_EQ(API.OCIDescriptorFree(Stream, 74), 0);
+      API.OCIObjectFree(En(), E(), X, OCI_DEFAULT);
+    EXPECT_EQ(Stream.Free(), 0);
     TDirectObjectTest::TearDown();
   }
 
@@ -55,29 +53,32 @@ protected:
     OCIType* Tdo = nullptr;
     EXPECT_EQ(Code(API.OCITypeByName(En(), E(), Sv(), Schema ? T(Schema) : nullptr,
                                      Schema ? static_cast<ub4>(std::strlen(Schema)) : 0, T(Name),
-                                     static_cast<ub4>(std::strlen(Name)), nullptr, 0, 10, 0, &Tdo)),
+                                     static_cast<ub4>(std::strlen(Name)), nullptr, 0,
+                                     OCI_DURATION_SESSION, OCI_TYPEGET_HEADER, &Tdo)),
               0)
         << Text;
     return Tdo;
   }
-  // A prepared statement, freed with the test.
+  // A prepared statement, freed with the test; nullptr when its allocation
+  // failed, which callers ASSERT against.
   OCIStmt* Prepare(const std::string& Sql) {
-    void* S = nullptr;
-    EXPECT_EQ(API.OCIHandleAlloc(Env, &S, OCI_HTYPE_STMT, 0, nullptr), 0);
-    Stmts.push_back(S);
-    auto* St = static_cast<OCIStmt*>(S);
+    OCIStmt* St = NewStatement();
+    if (!St)
+      return nullptr;
     EXPECT_EQ(Code(API.OCIStmtPrepare3(Sv(), St, E(), T(Sql.c_str()), static_cast<ub4>(Sql.size()),
-                                       1, 0)),
+                                       OCI_NTV_SYNTAX, OCI_DEFAULT)),
               0)
         << Text;
     return St;
   }
   int Execute(OCIStmt* St, ub4 Iters = 1) {
-    return Code(API.OCIStmtExecute(Sv(), St, E(), Iters, 0, nullptr, nullptr, 0));
+    return Code(API.OCIStmtExecute(Sv(), St, E(), Iters, 0, nullptr, nullptr, OCI_DEFAULT));
   }
   // A statement prepared and executed with Iters.
   OCIStmt* Run(const std::string& Sql, ub4 Iters = 1) {
     OCIStmt* St = Prepare(Sql);
+    if (!St)
+      return nullptr;
     EXPECT_EQ(Execute(St, Iters), 0) << Sql.substr(0, 200) << ": " << Text;
     return St;
   }
@@ -85,9 +86,10 @@ protected:
   // test.
   void* Xml(const std::string* Doc) {
     void* X = nullptr;
-    EXPECT_EQ(
-        Code(API.OCIXMLTypeCreateFromSrc(Sv(), E(), 10, 1, Str(Doc ? *Doc : ""), Doc ? 0 : -1, &X)),
-        0)
+    EXPECT_EQ(Code(API.OCIXMLTypeCreateFromSrc(Sv(), E(), OCI_DURATION_SESSION,
+                                               OCI_XMLTYPE_CREATE_OCISTRING, Str(Doc ? *Doc : ""),
+                                               Doc ? 0 : -1, &X)),
+              0)
         << Text;
     Docs.push_back(X);
     return X;
@@ -95,12 +97,14 @@ protected:
   // The document of an instance through the stream entries, in pieces.
   std::string ReadAll(void* Doc) {
     std::string Out;
-    EXPECT_EQ(Code(API.OCIPStreamFromXMLType(E(), Stream, static_cast<OCIPStream**>(Doc), 0)), 0)
+    EXPECT_EQ(
+        Code(API.OCIPStreamFromXMLType(E(), Stream, static_cast<OCIPStream**>(Doc), OCI_DEFAULT)),
+        0)
         << Text;
     std::string Buf(65514, '\0');
     for (sb8 Len = 1; Len > 0;) {
       Len = static_cast<sb8>(Buf.size());
-      EXPECT_EQ(Code(API.OCIPStreamRead(E(), Stream, Buf.data(), &Len, 0)), 0) << Text;
+      EXPECT_EQ(Code(API.OCIPStreamRead(E(), Stream, Buf.data(), &Len, OCI_DEFAULT)), 0) << Text;
       Out.append(Buf.data(), static_cast<size_t>(Len));
     }
     EXPECT_EQ(API.OCIPStreamClose(E(), Stream), 0);
@@ -110,18 +114,22 @@ protected:
   // define ("" for NULL).
   std::vector<std::string> SelectDocs() {
     OCIStmt* St = Run("SELECT doc FROM docs ORDER BY id", 0);
+    if (!St)
+      return {"no statement handle"};
     void* Doc = nullptr;
     OCIDefine* D = nullptr;
     sb2 Ind = 0;
-    EXPECT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, &Ind, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, SQLT_NTY, &Ind, nullptr, nullptr,
+                                 OCI_DEFAULT),
+              0);
     EXPECT_EQ(API.OCIDefineObject(D, E(), Type("SYS", "XMLTYPE"), &Doc, nullptr, nullptr, nullptr),
               0);
     std::vector<std::string> Out;
     sword Status;
-    while ((Status = API.OCIStmtFetch(St, E(), 1, 0, 0)) == OCI_SUCCESS)
+    while ((Status = API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)) == OCI_SUCCESS)
       Out.push_back(Ind == 0 ? ReadAll(Doc) : "");
     EXPECT_EQ(Status, OCI_NO_DATA) << (Code(Status), Text);
-    API.OCIObjectFree(En(), E(), Doc, 0);
+    API.OCIObjectFree(En(), E(), Doc, OCI_DEFAULT);
     return Out;
   }
 
@@ -151,7 +159,9 @@ protected:
   // A new NOTE (freed with the test) with ID and DOC (null for nullptr).
   void* Note(int64_t Id, const std::string* Doc) {
     void* O = nullptr;
-    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), 108, Type("NOTE"), nullptr, 10, 1, &O)), 0)
+    EXPECT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), OCI_TYPECODE_OBJECT, Type("NOTE"), nullptr,
+                                    OCI_DURATION_SESSION, 1, &O)),
+              0)
         << Text;
     Docs.push_back(O);
     void* Ind = nullptr;
@@ -181,18 +191,22 @@ protected:
   // them.
   std::vector<std::string> SelectNotes(const std::string& Sql) {
     OCIStmt* St = Run(Sql, 0);
+    if (!St)
+      return {"no statement handle"};
     void *O = nullptr, *OInd = nullptr;
     OCIDefine* D = nullptr;
-    EXPECT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                                 OCI_DEFAULT),
+              0);
     EXPECT_EQ(API.OCIDefineObject(D, E(), Type("NOTE"), &O, nullptr, &OInd, nullptr), 0);
     std::vector<std::string> Out;
     sword Status;
-    while ((Status = API.OCIStmtFetch(St, E(), 1, 0, 0)) == OCI_SUCCESS) {
+    while ((Status = API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)) == OCI_SUCCESS) {
       const sb2 Ind = *static_cast<sb2*>(OInd);
       Out.push_back(Ind == 0 ? std::to_string(Int(GetAttr(O, "ID").Value)) + NoteDoc(O, Ind) : "*");
     }
     EXPECT_EQ(Status, OCI_NO_DATA) << (Code(Status), Text);
-    API.OCIObjectFree(En(), E(), O, 0);
+    API.OCIObjectFree(En(), E(), O, OCI_DEFAULT);
     return Out;
   }
   // The documents of a DOCLIST instance ("-" for a null element).
@@ -211,8 +225,8 @@ protected:
     return Out;
   }
 
-  void* Stream = nullptr;
-  std::vector<void*> Stmts, Docs;
+  TOCIHandle Stream{API, OCI_DTYPE_RESERVED_1};
+  std::vector<void*> Docs;
 };
 
 // SYS.XMLTYPE under its names is one opaque type without attributes, and it
@@ -224,27 +238,29 @@ TEST_F(DirectOCIXmlTypeTest, TypeByNameGivesTheOpaqueXmlType) {
   EXPECT_EQ(Type(nullptr, "XMLTYPE"), Sys);
 
   const std::string Name = "SYS.XMLTYPE";
-  void* Dsc = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
-  auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
+  TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+  ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
   for (int ByPointer = 0; ByPointer < 2; ++ByPointer) {
     SCOPED_TRACE(ByPointer);
     void* Object = ByPointer ? static_cast<void*>(Sys) : const_cast<char*>(Name.c_str());
-    ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), Object, ByPointer ? 0 : 11, ByPointer ? 3 : 1, 0,
-                                      6, static_cast<OCIDescribe*>(Dsc))),
+    ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), Object, ByPointer ? 0 : 11,
+                                      ByPointer ? OCI_OTYPE_PTR : OCI_OTYPE_NAME, OCI_DEFAULT,
+                                      OCI_PTYPE_TYPE, static_cast<OCIDescribe*>(Dsc))),
               0)
         << Text;
     void* P = nullptr;
-    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, 124, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, OCI_ATTR_PARAM, Err), 0);
     ub2 TypeCode = 0, Count = 9;
     ub1 Final = 0;
     char *TypeName = nullptr, *Schema = nullptr;
     ub4 NameSize = 0, SchemaSize = 0;
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &TypeCode, nullptr, 216, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Count, nullptr, 228, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Final, nullptr, 279, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &TypeName, &NameSize, 4, Err), 0);
-    ASSERT_EQ(API.OCIAttrGet1(P, 53, &Schema, &SchemaSize, 9, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &TypeCode, nullptr, OCI_ATTR_TYPECODE, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Count, nullptr, OCI_ATTR_NUM_TYPE_ATTRS, Err),
+              0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Final, nullptr, OCI_ATTR_IS_FINAL_TYPE, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &TypeName, &NameSize, OCI_ATTR_NAME, Err), 0);
+    ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &Schema, &SchemaSize, OCI_ATTR_SCHEMA_NAME, Err),
+              0);
     EXPECT_EQ(TypeCode, 58);
     EXPECT_EQ(Count, 0);
     EXPECT_EQ(Final, 1);
@@ -252,9 +268,12 @@ TEST_F(DirectOCIXmlTypeTest, TypeByNameGivesTheOpaqueXmlType) {
   }
 
   void* Doc = nullptr;
-  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), 58, Sys, nullptr, 10, 1, &Doc)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), OCI_TYPECODE_OPAQUE, Sys, nullptr,
+                                  OCI_DURATION_SESSION, 1, &Doc)),
+            0)
+      << Text;
   EXPECT_EQ(ReadAll(Doc), "");
-  EXPECT_EQ(API.OCIObjectFree(En(), E(), Doc, 0), 0);
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), Doc, OCI_DEFAULT), 0);
 }
 
 // Documents stored by the constructors come back byte for byte through the
@@ -283,23 +302,26 @@ TEST_F(DirectOCIXmlTypeTest, ColumnsFetchIntoInstances) {
     Run("INSERT INTO docs VALUES (" + std::to_string(I) + ", " + Value + ")");
   }
   OCIStmt* St = Run("SELECT doc FROM docs ORDER BY id", 0);
+  ASSERT_NE(St, nullptr);
   // The column describes as the named type SYS.XMLTYPE.
   const auto Column = ColumnType(St, 1);
   EXPECT_EQ(Column.DataType, 108);
   EXPECT_EQ(Column.Schema + "." + Column.Name, "SYS.XMLTYPE");
 
   void *Doc = nullptr, *DocInd = nullptr;
-  auto FreeDoc = ScopeExit([&] { API.OCIObjectFree(En(), E(), Doc, 0); });
+  auto FreeDoc = ScopeExit([&] { API.OCIObjectFree(En(), E(), Doc, OCI_DEFAULT); });
   sb2 Ind = 5;
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, &Ind, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(
+      API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, SQLT_NTY, &Ind, nullptr, nullptr, OCI_DEFAULT),
+      0);
   ASSERT_EQ(
       Code(API.OCIDefineObject(D, E(), Type("SYS", "XMLTYPE"), &Doc, nullptr, &DocInd, nullptr)), 0)
       << Text;
   void* First = nullptr;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Doc.substr(0, 40));
-    ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+    ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0) << Text;
     ASSERT_NE(Doc, nullptr);
     if (!First)
       First = Doc;
@@ -315,7 +337,7 @@ TEST_F(DirectOCIXmlTypeTest, ColumnsFetchIntoInstances) {
     EXPECT_EQ(Got.size(), C.Doc.size());
     EXPECT_TRUE(Got == C.Doc);
   }
-  EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, 0, 0), OCI_NO_DATA);
+  EXPECT_EQ(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT), OCI_NO_DATA);
 }
 
 // A value that is no XMLType image fails the fetch and leaves the instance
@@ -330,16 +352,19 @@ TEST_F(DirectOCIXmlTypeTest, RefusesWhatIsNoXmlTypeValue) {
   for (size_t I = 0; I < std::size(Bad); ++I)
     Run("INSERT INTO docs VALUES (" + std::to_string(I + 2) + ", HEXTORAW('" + Bad[I] + "'))");
   OCIStmt* St = Run("SELECT doc FROM docs ORDER BY id", 0);
+  ASSERT_NE(St, nullptr);
   void* Doc = nullptr;
-  auto FreeDoc = ScopeExit([&] { API.OCIObjectFree(En(), E(), Doc, 0); });
+  auto FreeDoc = ScopeExit([&] { API.OCIObjectFree(En(), E(), Doc, OCI_DEFAULT); });
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                               OCI_DEFAULT),
+            0);
   ASSERT_EQ(API.OCIDefineObject(D, E(), Type("SYS", "XMLTYPE"), &Doc, nullptr, nullptr, nullptr),
             0);
-  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+  ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0) << Text;
   for (const char* B : Bad) {
     SCOPED_TRACE(B);
-    EXPECT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 3115);
+    EXPECT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 3115);
     EXPECT_EQ(ReadAll(Doc), "<kept/>");
   }
 
@@ -355,12 +380,14 @@ TEST_F(DirectOCIXmlTypeTest, RefusesWhatIsNoXmlTypeValue) {
   for (const Mismatch& M : Mismatches) {
     SCOPED_TRACE(M.Sql);
     OCIStmt* S = Run(M.Sql, 0);
+    ASSERT_NE(S, nullptr);
     void* Inst = nullptr;
     OCIDefine* Def = nullptr;
-    ASSERT_EQ(API.OCIDefineByPos(S, &Def, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0),
+    ASSERT_EQ(API.OCIDefineByPos(S, &Def, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                                 OCI_DEFAULT),
               0);
     ASSERT_EQ(API.OCIDefineObject(Def, E(), M.Tdo, &Inst, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(Code(API.OCIStmtFetch(S, E(), 1, 0, 0)), 932);
+    EXPECT_EQ(Code(API.OCIStmtFetch(S, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 932);
     EXPECT_NE(Text.find("XMLTYPE"), std::string::npos) << Text;
     EXPECT_EQ(Inst, nullptr);
   }
@@ -379,9 +406,10 @@ TEST_F(DirectOCIXmlTypeTest, BindsInAndOut) {
   for (int I = 0; I <= 4; ++I) {
     SCOPED_TRACE(I);
     OCIStmt* St = Prepare("INSERT INTO docs VALUES (" + std::to_string(I) + ", :d)");
+    ASSERT_NE(St, nullptr);
     OCIBind* B = nullptr;
-    ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":d"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
-                                0, nullptr, 0),
+    ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":d"), 2, nullptr, 0, SQLT_NTY, nullptr, nullptr,
+                                nullptr, 0, nullptr, OCI_DEFAULT),
               0);
     void* Doc = Xml(I < 4 ? &Values[I] : nullptr);
     ASSERT_EQ(Code(API.OCIBindObject(B, E(), Xt, &Doc, nullptr, nullptr, nullptr)), 0) << Text;
@@ -397,14 +425,16 @@ TEST_F(DirectOCIXmlTypeTest, BindsInAndOut) {
   // VARCHAR2 takes) or from a CLOB; the OUT cell starts empty with a null
   // indicator, as an XMLType value that has no instance yet binds it.
   const std::string Text4000 = Document(4000);
-  void* Clob = nullptr;
-  ASSERT_EQ(API.OCIDescriptorAlloc(Env, &Clob, 50, 0, nullptr), 0);
-  auto FreeClob = ScopeExit([&] { API.OCIDescriptorFree(Clob, 50); });
+  TOCIHandle Clob(API, OCI_DTYPE_LOB);
+  ASSERT_EQ(Clob.Alloc(Env), OCI_SUCCESS);
   auto* Loc = static_cast<OCILobLocator*>(Clob);
-  ASSERT_EQ(Code(API.OCILobCreateTemporary(Sv(), E(), Loc, 0, 1, 2, 0, 10)), 0) << Text;
+  ASSERT_EQ(
+      Code(API.OCILobCreateTemporary(Sv(), E(), Loc, 0, 1, OCI_TEMP_CLOB, 0, OCI_DURATION_SESSION)),
+      0)
+      << Text;
   ub4 Amount = static_cast<ub4>(Values[3].size());
   ASSERT_EQ(Code(API.OCILobWrite(Sv(), E(), Loc, &Amount, 1, const_cast<char*>(Values[3].data()),
-                                 Amount, 0, nullptr, nullptr, 0, 1)),
+                                 Amount, OCI_ONE_PIECE, nullptr, nullptr, 0, 1)),
             0)
       << Text;
   for (int FromClob = 0; FromClob < 2; ++FromClob) {
@@ -412,19 +442,20 @@ TEST_F(DirectOCIXmlTypeTest, BindsInAndOut) {
     OCIStmt* St = Prepare(FromClob ? "DECLARE VAL CLOB := :1; BEGIN :2 := XMLTYPE(VAL); END;"
                                    : "DECLARE VAL VARCHAR2(4000) := :1; BEGIN :2 := "
                                      "XMLTYPE(TO_CLOB(VAL)); END;");
+    ASSERT_NE(St, nullptr);
     OCIBind *B1 = nullptr, *B2 = nullptr;
     sb2 Zero = 0;
     if (FromClob)
-      ASSERT_EQ(API.OCIBindByName(St, &B1, E(), T("1"), 1, &Clob, sizeof(void*), 112, &Zero,
-                                  nullptr, nullptr, 0, nullptr, 0),
+      ASSERT_EQ(API.OCIBindByName(St, &B1, E(), T("1"), 1, Clob.Slot(), sizeof(void*), SQLT_CLOB,
+                                  &Zero, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
                 0);
     else
       ASSERT_EQ(API.OCIBindByName(St, &B1, E(), T("1"), 1, const_cast<char*>(Text4000.data()),
-                                  static_cast<sb4>(Text4000.size()), 1, &Zero, nullptr, nullptr, 0,
-                                  nullptr, 0),
+                                  static_cast<sb4>(Text4000.size()), SQLT_CHR, &Zero, nullptr,
+                                  nullptr, 0, nullptr, OCI_DEFAULT),
                 0);
-    ASSERT_EQ(API.OCIBindByName(St, &B2, E(), T("2"), 1, nullptr, 0, 108, nullptr, nullptr, nullptr,
-                                0, nullptr, 0),
+    ASSERT_EQ(API.OCIBindByName(St, &B2, E(), T("2"), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr,
+                                nullptr, 0, nullptr, OCI_DEFAULT),
               0);
     void* Out = nullptr;
     sb2 LocalInd = -1;
@@ -442,13 +473,16 @@ TEST_F(DirectOCIXmlTypeTest, BindsInAndOut) {
 
   // An instance of another type in the cell of an XMLType bind is refused.
   OCIStmt* St = Prepare("INSERT INTO docs VALUES (9, :d)");
+  ASSERT_NE(St, nullptr);
   OCIBind* B = nullptr;
-  ASSERT_EQ(API.OCIBindByName(St, &B, E(), T("d"), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0,
-                              nullptr, 0),
+  ASSERT_EQ(API.OCIBindByName(St, &B, E(), T("d"), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr,
+                              nullptr, 0, nullptr, OCI_DEFAULT),
             0);
   void* Tag = nullptr;
-  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), 108, Type("TAG"), nullptr, 10, 1, &Tag)), 0);
-  auto FreeTag = ScopeExit([&] { API.OCIObjectFree(En(), E(), Tag, 0); });
+  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), OCI_TYPECODE_OBJECT, Type("TAG"), nullptr,
+                                  OCI_DURATION_SESSION, 1, &Tag)),
+            0);
+  auto FreeTag = ScopeExit([&] { API.OCIObjectFree(En(), E(), Tag, OCI_DEFAULT); });
   ASSERT_EQ(Code(API.OCIBindObject(B, E(), Xt, &Tag, nullptr, nullptr, nullptr)), 0);
   EXPECT_EQ(Execute(St), 21560);
 }
@@ -468,25 +502,24 @@ TEST_F(DirectOCIXmlTypeTest, ObjectAttributesFetch) {
   EXPECT_TRUE(SelectNotes("SELECT n FROM notes ORDER BY id") == Want);
 
   // The attribute is described as the opaque SYS.XMLTYPE.
-  void* Dsc = nullptr;
-  ASSERT_EQ(API.OCIHandleAlloc(Env, &Dsc, OCI_HTYPE_DESCRIBE, 0, nullptr), 0);
-  auto FreeDsc = ScopeExit([&] { API.OCIHandleFree(Dsc, OCI_HTYPE_DESCRIBE); });
-  ASSERT_EQ(
-      Code(API.OCIDescribeAny(Sv(), E(), Type("NOTE"), 0, 3, 0, 6, static_cast<OCIDescribe*>(Dsc))),
-      0)
+  TOCIHandle Dsc(API, OCI_HTYPE_DESCRIBE);
+  ASSERT_EQ(Dsc.Alloc(Env), OCI_SUCCESS);
+  ASSERT_EQ(Code(API.OCIDescribeAny(Sv(), E(), Type("NOTE"), 0, OCI_OTYPE_PTR, OCI_DEFAULT,
+                                    OCI_PTYPE_TYPE, static_cast<OCIDescribe*>(Dsc))),
+            0)
       << Text;
   void *P = nullptr, *List = nullptr, *Attr = nullptr;
-  ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, 124, Err), 0);
-  ASSERT_EQ(API.OCIAttrGet1(P, 53, &List, nullptr, 229, Err), 0);
-  ASSERT_EQ(API.OCIParamGet(List, 53, E(), &Attr, 2), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &P, nullptr, OCI_ATTR_PARAM, Err), 0);
+  ASSERT_EQ(API.OCIAttrGet1(P, OCI_DTYPE_PARAM, &List, nullptr, OCI_ATTR_LIST_TYPE_ATTRS, Err), 0);
+  ASSERT_EQ(API.OCIParamGet(List, OCI_DTYPE_PARAM, E(), &Attr, 2), 0);
   ub2 TypeCode = 0;
   char* Name = nullptr;
   ub4 NameSize = 0;
-  EXPECT_EQ(API.OCIAttrGet1(Attr, 53, &TypeCode, nullptr, 216, Err), 0);
-  EXPECT_EQ(API.OCIAttrGet1(Attr, 53, &Name, &NameSize, 8, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Attr, OCI_DTYPE_PARAM, &TypeCode, nullptr, OCI_ATTR_TYPECODE, Err), 0);
+  EXPECT_EQ(API.OCIAttrGet1(Attr, OCI_DTYPE_PARAM, &Name, &NameSize, OCI_ATTR_TYPE_NAME, Err), 0);
   EXPECT_EQ(TypeCode, 58);
   EXPECT_EQ(std::string(Name, NameSize), "XMLTYPE");
-  API.OCIDescriptorFree(Attr, 53);
+  API.OCIDescriptorFree(Attr, OCI_DTYPE_PARAM);
 }
 
 // Objects with an XMLType attribute bound IN are stored and read back the
@@ -501,9 +534,10 @@ TEST_F(DirectOCIXmlTypeTest, ObjectAttributesBindInAndOut) {
   EXPECT_EQ(GetAttr(Notes[3], "DOC").Null, -1);
   for (size_t I = 0; I < std::size(Notes); ++I) {
     OCIStmt* St = Prepare("INSERT INTO notes VALUES (" + std::to_string(I) + ", :n)");
+    ASSERT_NE(St, nullptr);
     OCIBind* B = nullptr;
-    ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":n"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
-                                0, nullptr, 0),
+    ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":n"), 2, nullptr, 0, SQLT_NTY, nullptr, nullptr,
+                                nullptr, 0, nullptr, OCI_DEFAULT),
               0);
     ASSERT_EQ(Code(API.OCIBindObject(B, E(), Type("NOTE"), &Notes[I], nullptr, nullptr, nullptr)),
               0)
@@ -514,9 +548,10 @@ TEST_F(DirectOCIXmlTypeTest, ObjectAttributesBindInAndOut) {
   EXPECT_TRUE(SelectNotes("SELECT n FROM notes ORDER BY id") == Want);
 
   OCIStmt* St = Prepare("BEGIN :n := note(7, XMLTYPE('<out/>')); END;");
+  ASSERT_NE(St, nullptr);
   OCIBind* B = nullptr;
-  ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":n"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
-                              0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByName(St, &B, E(), T(":n"), 2, nullptr, 0, SQLT_NTY, nullptr, nullptr,
+                              nullptr, 0, nullptr, OCI_DEFAULT),
             0);
   void* Out = nullptr;
   ASSERT_EQ(Code(API.OCIBindObject(B, E(), Type("NOTE"), &Out, nullptr, nullptr, nullptr)), 0);
@@ -533,7 +568,9 @@ TEST_F(DirectOCIXmlTypeTest, CollectionElements) {
   Run("DELETE FROM lists");
   Run("INSERT INTO lists VALUES (1, doclist(XMLTYPE('<a/>'), NULL, XMLTYPE('<b>2</b>')))");
   void* L = nullptr;
-  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), 122, Type("DOCLIST"), nullptr, 10, 1, &L)), 0)
+  ASSERT_EQ(Code(API.OCIObjectNew(En(), E(), Sv(), OCI_TYPECODE_NAMEDCOLLECTION, Type("DOCLIST"),
+                                  nullptr, OCI_DURATION_SESSION, 1, &L)),
+            0)
       << Text;
   Docs.push_back(L);
   const std::string C = "<c/>";
@@ -541,22 +578,26 @@ TEST_F(DirectOCIXmlTypeTest, CollectionElements) {
   sb2 Null = -1;
   ASSERT_EQ(API.OCICollAppend(En(), E(), nullptr, &Null, static_cast<OCIColl*>(L)), 0);
   OCIStmt* Ins = Prepare("INSERT INTO lists VALUES (2, :l)");
+  ASSERT_NE(Ins, nullptr);
   OCIBind* B = nullptr;
-  ASSERT_EQ(API.OCIBindByName(Ins, &B, E(), T(":l"), 2, nullptr, 0, 108, nullptr, nullptr, nullptr,
-                              0, nullptr, 0),
+  ASSERT_EQ(API.OCIBindByName(Ins, &B, E(), T(":l"), 2, nullptr, 0, SQLT_NTY, nullptr, nullptr,
+                              nullptr, 0, nullptr, OCI_DEFAULT),
             0);
   ASSERT_EQ(Code(API.OCIBindObject(B, E(), Type("DOCLIST"), &L, nullptr, nullptr, nullptr)), 0);
   ASSERT_EQ(Execute(Ins), 0) << Text;
 
   OCIStmt* St = Run("SELECT l FROM lists ORDER BY id", 0);
+  ASSERT_NE(St, nullptr);
   void* Got = nullptr;
   OCIDefine* D = nullptr;
-  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, 108, nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(API.OCIDefineByPos(St, &D, E(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                               OCI_DEFAULT),
+            0);
   ASSERT_EQ(API.OCIDefineObject(D, E(), Type("DOCLIST"), &Got, nullptr, nullptr, nullptr), 0);
-  auto FreeGot = ScopeExit([&] { API.OCIObjectFree(En(), E(), Got, 0); });
+  auto FreeGot = ScopeExit([&] { API.OCIObjectFree(En(), E(), Got, OCI_DEFAULT); });
   const std::vector<std::vector<std::string>> Want = {{"<a/>", "-", "<b>2</b>"}, {"<c/>", "-"}};
   for (const auto& W : Want) {
-    ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, 0, 0)), 0) << Text;
+    ASSERT_EQ(Code(API.OCIStmtFetch(St, E(), 1, OCI_DEFAULT, OCI_DEFAULT)), 0) << Text;
     EXPECT_EQ(ListDocs(Got), W);
   }
 }
@@ -570,15 +611,16 @@ TEST_F(DirectOCIXmlTypeTest, CopyAndFreeOwnTheAttribute) {
   void* From = Note(1, nullptr);
   ASSERT_EQ(SetAttr(From, "DOC", 0, Given), 0) << Text;
   void* To = Note(2, &B);
-  ASSERT_EQ(
-      Code(API.OCIObjectCopy(En(), E(), Sv(), From, nullptr, To, nullptr, Type("NOTE"), 10, 0)), 0)
+  ASSERT_EQ(Code(API.OCIObjectCopy(En(), E(), Sv(), From, nullptr, To, nullptr, Type("NOTE"),
+                                   OCI_DURATION_SESSION, OCI_DEFAULT)),
+            0)
       << Text;
   const void* FromDoc = GetAttr(From, "DOC").Value;
   const void* ToDoc = GetAttr(To, "DOC").Value;
   EXPECT_NE(FromDoc, Given);
   EXPECT_NE(ToDoc, FromDoc);
-  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), GetAttr(To, "DOC").Value, 0)), 21560);
-  EXPECT_EQ(API.OCIObjectFree(En(), E(), From, 0), 0);
+  EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), GetAttr(To, "DOC").Value, OCI_DEFAULT)), 21560);
+  EXPECT_EQ(API.OCIObjectFree(En(), E(), From, OCI_DEFAULT), 0);
   Docs.erase(std::find(Docs.begin(), Docs.end(), From));
   EXPECT_EQ(NoteDoc(To, 0), A);
   EXPECT_EQ(ReadAll(Given), A);

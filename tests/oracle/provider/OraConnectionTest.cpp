@@ -148,7 +148,7 @@ private:
   static std::string Value(void* h, ub4 htype, void* p, ub4 size, ub4 attr) {
     if (attr == OCI_ATTR_SERVER || attr == OCI_ATTR_SESSION)
       return N(p);
-    if (attr == OCI_ATTR_DIRECT_CONNECT_TIMEOUT || attr == OCI_ATTR_DIRECT_IP_VERSION ||
+    if (attr == DIRECT_ATTR_CONNECT_TIMEOUT || attr == DIRECT_ATTR_IP_VERSION ||
         attr == OCI_ATTR_CHARSET_ID)
       return "&" + std::to_string(*static_cast<const int32_t*>(p));
     (void)h;

@@ -3,7 +3,7 @@
 // fetch converters as the record set meets them, and the Oracle map rules.
 #include "oracle/provider/OraDataTypeMapUni.h"
 
-#include "oracle/client/OCITypes.h"
+#include "oracle/client/OCIConstants.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "testing/TestMapRules.h"
 #include "testing/TestUtils.h"
