@@ -137,17 +137,17 @@ TEST(CRAccessTest, RecordSetFetchSettings) {
   TCountingRecordSet Rs;
   // FetchAll cannot be on for a unidirectional record set.
   Rs.SetProp(prFetchAll, Variant(true));
-  EXPECT_TRUE(Rs.FetchAll());
+  EXPECT_TRUE(Rs.GetFetchAll());
   Rs.SetProp(prUniDirectional, Variant(true));
-  EXPECT_FALSE(Rs.FetchAll());
+  EXPECT_FALSE(Rs.GetFetchAll());
   Rs.SetProp(prFetchAll, Variant(true));
-  EXPECT_FALSE(Rs.FetchAll());
+  EXPECT_FALSE(Rs.GetFetchAll());
   Rs.SetProp(prUniDirectional, Variant(false));
 
   // While locked, FetchAll changes by nothing.
   Rs.SetProp(prLockFetchAll, Variant(true));
   Rs.SetProp(prFetchAll, Variant(true));
-  EXPECT_FALSE(Rs.FetchAll());
+  EXPECT_FALSE(Rs.GetFetchAll());
   Rs.SetProp(prLockFetchAll, Variant(false));
 
   // The fetch buffer goes only when FetchRows changes.

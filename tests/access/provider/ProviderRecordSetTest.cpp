@@ -1,0 +1,173 @@
+// The lower record set over a provider: the fetch loop block by block,
+// fetching everything, a unidirectional set holding one block, cancelling
+// a fetch step, and the extra record areas.
+#include "access/DAConsts.h"
+#include "rtl/ScopeExit.h"
+#include "testing/ProviderFixture.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace renovo {
+namespace {
+
+class ProviderRecordSetTest : public TProviderTest {
+protected:
+  void SetUp() override {
+    TProviderTest::SetUp();
+    Conn = Connect();
+    for (int Id = 1; Id <= 60; ++Id)
+      Conn->ExecuteSQL(u"INSERT INTO renovo_access_v (id, i, s) VALUES (" + IntToStr(Id) + u", " +
+                       IntToStr(Id * 10) + u", 'row " + IntToStr(Id) + u"')");
+  }
+
+  TObjectPtr<TCRRecordSet> NewRecordSet(const String& SQL) {
+    TObjectPtr<TCRRecordSet> Rs(static_cast<TCRRecordSet*>(Conn->GetRecordSetClass()->Create()));
+    Rs->SetConnection(Conn.get());
+    Rs->SetSQL(SQL);
+    return Rs;
+  }
+
+  static int Blocks(TCRRecordSet* Rs) {
+    int Count = 0;
+    for (PBlockHeader Block = Rs->BlockMan()->FirstBlock; Block; Block = Block->Next)
+      ++Count;
+    return Count;
+  }
+
+  TObjectPtr<TCRConnection> Conn;
+};
+
+TEST_F(ProviderRecordSetTest, FetchesBlockByBlock) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v ORDER BY id");
+  Rs->SetProp(prFetchRows, Variant(25));
+  Rs->Open(); // executes and fetches the first block
+  struct TStep {
+    int Rows, RecordCount, Blocks;
+    bool NoCountData;
+  };
+  EXPECT_EQ(Rs->LastRowsObtained(), 25);
+  EXPECT_EQ(Rs->RecordCount(), 25);
+  EXPECT_EQ(Blocks(Rs.get()), 1);
+  EXPECT_FALSE(Rs->NoCountData());
+  for (const TStep& Step : {TStep{25, 50, 2, false}, TStep{10, 60, 3, true}}) {
+    EXPECT_TRUE(Rs->Fetch(false));
+    EXPECT_EQ(Rs->LastRowsObtained(), Step.Rows);
+    EXPECT_EQ(Rs->RecordCount(), Step.RecordCount);
+    EXPECT_EQ(Blocks(Rs.get()), Step.Blocks);
+    EXPECT_EQ(Rs->NoCountData(), Step.NoCountData);
+  }
+  // The fourth step gets no row: its block goes, the cursor is done.
+  EXPECT_FALSE(Rs->Fetch(false));
+  EXPECT_EQ(Rs->LastRowsObtained(), 0);
+  EXPECT_EQ(Blocks(Rs.get()), 3);
+  EXPECT_EQ(Rs->RecordCount(), 60);
+  EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csFetched);
+  EXPECT_EQ(Rs->FetchBuffer(), nullptr);
+
+  // Every record holds its row, in order.
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
+  TFieldDesc* I = Rs->Fields()->Items(1);
+  TFieldDesc* S = Rs->Fields()->Items(2);
+  Rs->SetToBegin();
+  for (int Id = 1; Id <= 60; ++Id) {
+    Rs->GetNextRecord(Rec);
+    ASSERT_FALSE(Rs->Eof());
+    Variant V;
+    Rs->GetFieldAsVariant(I, Rec, V);
+    EXPECT_EQ(V.AsInt64(), Id * 10);
+    Rs->GetFieldAsVariant(S, Rec, V);
+    EXPECT_EQ(V.AsString(), u"row " + IntToStr(Id));
+  }
+  Rs->GetNextRecord(Rec);
+  EXPECT_TRUE(Rs->Eof());
+
+  // Fetching everything at open gives the same blocks.
+  Rs->Close();
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  EXPECT_EQ(Rs->RecordCount(), 60);
+  EXPECT_EQ(Blocks(Rs.get()), 3);
+  EXPECT_TRUE(Rs->NoCountData());
+  EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csFetched);
+}
+
+TEST_F(ProviderRecordSetTest, UniDirectionalHoldsOneBlock) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v ORDER BY id");
+  Rs->SetProp(prFetchRows, Variant(25));
+  Rs->SetProp(prUniDirectional, Variant(true));
+  Rs->Open();
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
+  TFieldDesc* Id = Rs->Fields()->Items(0);
+  int Rows = 0;
+  for (Rs->GetNextRecord(Rec); !Rs->Eof(); Rs->GetNextRecord(Rec)) {
+    ++Rows;
+    EXPECT_LE(Blocks(Rs.get()), 1);
+    Variant V;
+    Rs->GetFieldAsVariant(Id, Rec, V);
+    EXPECT_EQ(V.AsInt64(), Rows);
+    if (Rows == 30) { // prior gives begin of data
+      Rs->GetPriorRecord(nullptr);
+      EXPECT_TRUE(Rs->Bof());
+      Rs->GetNextRecord(Rec); // the first row the block holds
+      Rs->GetFieldAsVariant(Id, Rec, V);
+      EXPECT_EQ(V.AsInt64(), 26);
+      for (int Skip = 26; Skip < 30; ++Skip)
+        Rs->GetNextRecord(Rec);
+    }
+  }
+  EXPECT_EQ(Rows, 60);
+  EXPECT_EQ(Blocks(Rs.get()), 0);
+}
+
+TEST_F(ProviderRecordSetTest, BeforeFetchCancels) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v");
+  Rs->SetProp(prFetchRows, Variant(25));
+  Rs->Open();
+  int After = 0;
+  Rs->SetOnBeforeFetch([](bool& Cancel) { Cancel = true; });
+  Rs->SetOnAfterFetch([&] { ++After; });
+  EXPECT_FALSE(Rs->Fetch(false));
+  EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csFetched);
+  EXPECT_EQ(Rs->RecordCount(), 25);
+  EXPECT_EQ(After, 0);
+
+  // A break asked for before a step makes that step fail.
+  Rs->Close();
+  Rs->SetOnBeforeFetch(nullptr);
+  Rs->Open();
+  Rs->BreakFetch();
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Rs->Fetch(false); },
+                                          u"Query opening was canceled during data fetching");
+  EXPECT_EQ(Rs->RecordCount(), 25);
+}
+
+TEST_F(ProviderRecordSetTest, ChangedBitsOnlyWithInsertAllSetFields) {
+  for (bool InsertAll : {false, true}) {
+    TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v");
+    Rs->SetProp(prInsertAllSetFields, Variant(InsertAll));
+    Rs->Open();
+    void* Rec = nullptr;
+    Rs->AllocRecBuf(Rec);
+    auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
+    Rs->GetNextRecord(Rec);
+    TFieldDesc* S = Rs->Fields()->Items(2);
+    Rs->SetChanged(S, Rec, true);
+    EXPECT_EQ(Rs->GetChanged(S, Rec), InsertAll);
+    const int Plain = Rs->DataSize() + 3; // three null indicators
+    if (InsertAll) {
+      EXPECT_EQ(Rs->ChangedIndicatorOffset(), Plain);
+      EXPECT_EQ(Rs->RecordSize(), (Plain + 1 + 1) / 2 * 2);
+    } else {
+      EXPECT_EQ(Rs->ChangedIndicatorOffset(), -1);
+      EXPECT_EQ(Rs->RecordSize(), (Plain + 1) / 2 * 2);
+    }
+  }
+}
+
+} // namespace
+} // namespace renovo
