@@ -387,7 +387,7 @@ void TCRRecordSet::InitBlock(PBlockHeader Block) {
     for (int F = 0; F < Fields()->Count(); ++F) {
       TFieldDesc* Field = Fields()->Items(F);
       if (Field->IsComplex() && !Field->HasParent() && Field->FieldDescKind() != fdkCalculated)
-        *reinterpret_cast<void**>(Rec + Field->Offset()) = nullptr;
+        Marshal::WriteIntPtr(Rec + Field->Offset(), nullptr);
     }
   }
 }

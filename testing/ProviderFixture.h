@@ -14,6 +14,9 @@
 
 namespace renovo {
 
+// The kinds of provider calls a fault can be injected into.
+enum TProviderCall { pcPrepare, pcExecute, pcFetch, pcCommit, pcCount };
+
 struct TProviderFixture {
   // The registry name of a registered provider.
   String ProviderName;
@@ -33,6 +36,9 @@ struct TProviderFixture {
   // NeedBatchTransaction False, NeedBatchSavepoint True). nullptr when the
   // provider's commands have no such form.
   void (*UseSavepointOnlyBatches)(TCRCommand* Command) = nullptr;
+  // Makes the Nth call of Kind on Conn from now on fail (0: none).
+  // nullptr when the provider cannot inject faults: those cases skip.
+  void (*FailAtCall)(TCRConnection* Conn, TProviderCall Kind, int N) = nullptr;
 };
 
 // The fixture of this suite executable.

@@ -129,6 +129,11 @@ TClass TSQLiteConnection::GetTransactionClass() {
   return TSQLiteTransaction::StaticClass();
 }
 
+void TSQLiteConnection::InjectFault(TProviderCall Kind) {
+  if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0)
+    throw ESQLiteError(SQLITE_IOERR, u"injected fault");
+}
+
 // ---------------------------------------------------------------------------
 // TSQLiteCommand, TSQLiteRecordSet
 
@@ -184,6 +189,7 @@ void TSQLiteCommand::Prepare() {
   if (FPrepared)
     return;
   RENOVO_ASSERT(FConnection && static_cast<TSQLiteConnection*>(FConnection)->Handle());
+  static_cast<TSQLiteConnection*>(FConnection)->InjectFault(pcPrepare);
   FinalizeStatements();
   auto Discard = ScopeExit([&] { FinalizeStatements(); });
   while (PrepareNext()) {
@@ -289,6 +295,7 @@ void TSQLiteCommand::Execute() {
   });
   FExecuting = true;
   auto Done = ScopeExit([&] { FExecuting = false; });
+  Conn->InjectFault(pcExecute);
   // Statements of a session that has gone are made again.
   if (FPrepared && FStatementsHandle != Conn->Handle())
     Unprepare();
@@ -478,6 +485,8 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
     InitRecord(Rec);
     CreateComplexFields(Rec, /*WithBlob=*/true);
     ++RowsObtained;
+    if (RowsObtained == 1)
+      static_cast<TSQLiteConnection*>(FCommand->GetConnection())->InjectFault(pcFetch);
     for (int C = 0; C < FieldCount; ++C) {
       TFieldDesc* Field = Fields()->Items(C);
       if (sqlite3_column_type(Stmt, C) == SQLITE_NULL)
@@ -564,6 +573,8 @@ void TSQLiteTransaction::StartTransaction() {
 
 void TSQLiteTransaction::Commit() {
   CheckActive();
+  for (int I = 0; I < FConnections->Count(); ++I)
+    static_cast<TSQLiteConnection*>(FConnections->GetItems(I))->InjectFault(pcCommit);
   RunOnConnections(u"COMMIT");
   FActive = false;
 }

@@ -11,6 +11,7 @@
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "platform/Startup.h"
+#include "testing/ProviderFixture.h"
 
 #include <string>
 #include <vector>
@@ -53,8 +54,17 @@ public:
   // failover hook had its say; returns Code otherwise.
   int Check(int Code);
 
+  // Fault injection (what only this provider can show): the Nth call of
+  // Kind from now on (1: the next one) raises ESQLiteError SQLITE_IOERR;
+  // 0 injects nothing. A fetch call is one fetch step, failing after its
+  // first record was filled.
+  void FailAt(TProviderCall Kind, int N) { FFailAt[Kind] = N; }
+  // Counts a call of Kind and raises when it is the chosen one.
+  void InjectFault(TProviderCall Kind);
+
 private:
   sqlite3* FHandle = nullptr;
+  int FFailAt[pcCount] = {};
 };
 
 // A statement text of one or more SQLite statements. Prepared, it holds

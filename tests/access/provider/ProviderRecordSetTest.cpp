@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace renovo {
 namespace {
 
@@ -144,6 +147,63 @@ TEST_F(ProviderRecordSetTest, BeforeFetchCancels) {
   ExpectThrowsWithMessage<EDatabaseError>([&] { Rs->Fetch(false); },
                                           u"Query opening was canceled during data fetching");
   EXPECT_EQ(Rs->RecordCount(), 25);
+}
+
+// Fault injection: only the SQLite provider can show it.
+TEST_F(ProviderRecordSetTest, FailedFetchStepLeavesTheList) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.FailAtCall)
+    GTEST_SKIP() << "the provider cannot inject faults";
+  for (int Step = 1; Step <= 3; ++Step) {
+    SCOPED_TRACE(Step);
+    TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v ORDER BY id");
+    Rs->SetProp(prFetchRows, Variant(25));
+    Fixture.FailAtCall(Conn.get(), pcFetch, Step);
+    if (Step == 1) { // the open's own step
+      EXPECT_THROW(Rs->Open(), EDatabaseError);
+      EXPECT_FALSE(Rs->Active());
+      EXPECT_EQ(Blocks(Rs.get()), 0);
+      continue;
+    }
+    Rs->Open();
+    for (int Done = 2; Done < Step; ++Done)
+      EXPECT_TRUE(Rs->Fetch(false));
+    const int Count = Rs->RecordCount();
+    const PItemHeader First = Rs->GetFirstItem();
+    const PItemHeader Last = Rs->GetLastItem();
+    EXPECT_THROW(Rs->Fetch(false), EDatabaseError);
+    EXPECT_EQ(Rs->RecordCount(), Count);
+    EXPECT_EQ(Blocks(Rs.get()), Step - 1);
+    EXPECT_EQ(Rs->GetFirstItem(), First);
+    EXPECT_EQ(Rs->GetLastItem(), Last);
+    // Copied out: the packed headers' fields may be unaligned.
+    const PItemHeader LastNext = Last->Next;
+    const int32_t LastOrder = Last->Order;
+    EXPECT_EQ(LastNext, nullptr);
+    EXPECT_EQ(LastOrder, Count);
+  }
+}
+
+// sqlite3_interrupt and a recursive row source: the SQLite form of a long
+// result.
+TEST_F(ProviderRecordSetTest, BreakFetchFromAnotherThread) {
+  if (ProviderFixture().ProviderName != u"SQLite")
+    GTEST_SKIP() << "the million-row source is SQLite's";
+  TObjectPtr<TCRRecordSet> Rs =
+      NewRecordSet(u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                   u"WHERE x < 1000000) SELECT x FROM n");
+  Rs->SetProp(prFetchRows, Variant(1000));
+  Rs->Open();
+  std::atomic<bool> Fetching{false};
+  Rs->SetOnAfterFetch([&] { Fetching = true; });
+  std::thread Breaker([&] {
+    while (!Fetching)
+      std::this_thread::yield();
+    Rs->BreakFetch();
+  });
+  EXPECT_THROW(Rs->FetchAll(), EDatabaseError);
+  Breaker.join();
+  EXPECT_LT(Rs->RecordCount(), 1000000);
 }
 
 TEST_F(ProviderRecordSetTest, ChangedBitsOnlyWithInsertAllSetFields) {

@@ -21,6 +21,9 @@ const TProviderFixture& ProviderFixture() {
         static_cast<TSQLiteCommand*>(Command)->SetBatchProtection(/*NeedTransaction=*/false,
                                                                   /*NeedSavepoint=*/true);
       },
+      [](TCRConnection* Conn, TProviderCall Kind, int N) {
+        static_cast<TSQLiteConnection*>(Conn)->FailAt(Kind, N);
+      },
   };
   return Fixture;
 }
