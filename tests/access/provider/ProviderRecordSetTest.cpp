@@ -2,13 +2,17 @@
 // fetching everything, a unidirectional set holding one block, cancelling
 // a fetch step, and the extra record areas.
 #include "access/DAConsts.h"
+#include "core/Blobs.h"
 #include "rtl/ScopeExit.h"
 #include "testing/ProviderFixture.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace renovo {
@@ -204,6 +208,42 @@ TEST_F(ProviderRecordSetTest, BreakFetchFromAnotherThread) {
   EXPECT_THROW(Rs->FetchAll(), EDatabaseError);
   Breaker.join();
   EXPECT_LT(Rs->RecordCount(), 1000000);
+}
+
+// The file goes in through the sqlite3 command-line tool's readfile().
+TEST_F(ProviderRecordSetTest, LargeBlobReadsBackIdentical) {
+  if (ProviderFixture().ProviderName != u"SQLite")
+    GTEST_SKIP() << "the file is loaded by the sqlite3 tool";
+  const TTempDir Dir;
+  const std::string File = StringToUtf8(Dir.File(u"blob.bin"));
+  std::vector<uint8_t> Bytes(20u << 20);
+  uint32_t Seed = 12345;
+  for (uint8_t& Byte : Bytes) {
+    Seed = Seed * 1103515245u + 12345u;
+    Byte = static_cast<uint8_t>(Seed >> 24);
+  }
+  {
+    std::ofstream Out(File, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(Bytes.data()),
+              static_cast<std::streamsize>(Bytes.size()));
+  }
+  const std::string Command = "sqlite3 '" + StringToUtf8(ProviderFixture().Server) +
+                              "' \"INSERT INTO renovo_access_v (id, b) VALUES (1000, readfile('" +
+                              File + "'))\"";
+  ASSERT_EQ(std::system(Command.c_str()), 0);
+
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, b FROM renovo_access_v WHERE id = 1000");
+  Rs->Open();
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
+  Rs->GetNextRecord(Rec);
+  ASSERT_FALSE(Rs->Eof());
+  TFieldDesc* B = Rs->Fields()->Items(1);
+  EXPECT_EQ(B->DataType(), dtBlob);
+  const TBytes Read = Rs->GetBlob(B, Rec)->AsBytes();
+  ASSERT_EQ(Read.size(), Bytes.size());
+  EXPECT_TRUE(std::equal(Read.begin(), Read.end(), Bytes.begin()));
 }
 
 TEST_F(ProviderRecordSetTest, ChangedBitsOnlyWithInsertAllSetFields) {
