@@ -1256,8 +1256,8 @@ public:
   bool GetFetchAll() const { return FFetchAll; }
   bool UniDirectional() const { return FUniDirectional; }
   const Variant& FetchRows() const { return FFetchRows; }
-  // The items of a block: FetchRows between 1 and 65535, the block
-  // manager's default when FetchRows is 0.
+  // The items of a block: FetchRows between 1 and 65535 (fewer when the
+  // block would pass 2 GB), the block manager's default when FetchRows is 0.
   uint16_t BlockItemCount() const;
   bool LockFetchAll() const { return FLockFetchAll; }
   bool LongStrings() const { return FLongStrings; }

@@ -7,6 +7,7 @@
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -347,7 +348,11 @@ uint16_t TCRRecordSet::BlockItemCount() const {
   const int Rows = FFetchRows.IsEmpty() ? 0 : FFetchRows.AsInteger();
   if (Rows <= 0)
     return BlockMan()->DefaultItemCount;
-  return static_cast<uint16_t>(std::min(Rows, 65535));
+  // A block's size must fit a 32-bit size even for wide records: the item
+  // count is cut to what fits (computed in 64 bits).
+  const int64_t ItemBytes = int64_t(SizeOfItemHeader) + RecordSize();
+  const int64_t Fit = (int64_t(INT32_MAX) - SizeOfBlockHeader) / ItemBytes;
+  return static_cast<uint16_t>(std::max<int64_t>(1, std::min<int64_t>({Rows, 65535, Fit})));
 }
 
 void TCRRecordSet::AllocFetchBuffer() {}
