@@ -39,6 +39,10 @@ struct TProviderFixture {
   // Makes the Nth call of Kind on Conn from now on fail (0: none).
   // nullptr when the provider cannot inject faults: those cases skip.
   void (*FailAtCall)(TCRConnection* Conn, TProviderCall Kind, int N) = nullptr;
+  // Makes the Nth call of Kind on Conn from now on lose the connection:
+  // that call and every later one until a disconnect fail with an error
+  // whose IsFatalError is True. nullptr when the provider cannot.
+  void (*LoseConnectionAtCall)(TCRConnection* Conn, TProviderCall Kind, int N) = nullptr;
 };
 
 // The fixture of this suite executable.

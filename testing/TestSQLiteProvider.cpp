@@ -81,6 +81,7 @@ void TSQLiteConnection::Disconnect() {
   if (!FConnected)
     return;
   FConnected = false;
+  FLost = false;
   GetInternalTransaction()->Reset();
   sqlite3* Handle = std::exchange(FHandle, nullptr);
   // Statements still open keep the file until they are finalized.
@@ -129,7 +130,20 @@ TClass TSQLiteConnection::GetTransactionClass() {
   return TSQLiteTransaction::StaticClass();
 }
 
+bool ESQLiteError::IsFatalError() const {
+  return ErrorCode() == SQLITE_CANTOPEN || ErrorCode() == SQLITE_NOTADB;
+}
+
 void TSQLiteConnection::InjectFault(TProviderCall Kind) {
+  if (!FLost && FLoseAt[Kind] > 0 && --FLoseAt[Kind] == 0) {
+    FLost = true;
+    // Statements still open keep the file until they are finalized.
+    sqlite3* Handle = std::exchange(FHandle, nullptr);
+    if (FNativeConnection)
+      sqlite3_close_v2(Handle);
+  }
+  if (FLost)
+    throw ESQLiteError(SQLITE_CANTOPEN, u"connection lost");
   if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0)
     throw ESQLiteError(SQLITE_IOERR, u"injected fault");
 }
@@ -188,8 +202,8 @@ bool TSQLiteCommand::PrepareNext() {
 void TSQLiteCommand::Prepare() {
   if (FPrepared)
     return;
-  RENOVO_ASSERT(FConnection && static_cast<TSQLiteConnection*>(FConnection)->Handle());
   static_cast<TSQLiteConnection*>(FConnection)->InjectFault(pcPrepare);
+  RENOVO_ASSERT(FConnection && static_cast<TSQLiteConnection*>(FConnection)->Handle());
   FinalizeStatements();
   auto Discard = ScopeExit([&] { FinalizeStatements(); });
   while (PrepareNext()) {
@@ -287,6 +301,7 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
 
 void TSQLiteCommand::Execute() {
   auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  Conn->InjectFault(pcExecute);
   RENOVO_ASSERT(Conn && Conn->Handle());
   bool Succeeded = false;
   auto After = ScopeFinally([&] {
@@ -295,7 +310,6 @@ void TSQLiteCommand::Execute() {
   });
   FExecuting = true;
   auto Done = ScopeExit([&] { FExecuting = false; });
-  Conn->InjectFault(pcExecute);
   // Statements of a session that has gone are made again.
   if (FPrepared && FStatementsHandle != Conn->Handle())
     Unprepare();

@@ -22,8 +22,11 @@ struct sqlite3_stmt;
 namespace renovo {
 
 // An error SQLite reported: its result code and message.
+// SQLITE_CANTOPEN and SQLITE_NOTADB mean the connection is lost.
 class ESQLiteError : public EDAError {
   RENOVO_EXCEPTION(ESQLiteError, EDAError)
+public:
+  bool IsFatalError() const override;
 };
 
 // One SQLite database connection. Errors of its statements go through the
@@ -59,12 +62,17 @@ public:
   // 0 injects nothing. A fetch call is one fetch step, failing after its
   // first record was filled.
   void FailAt(TProviderCall Kind, int N) { FFailAt[Kind] = N; }
+  // The Nth call of Kind from now on closes the handle and raises a lost
+  // connection (SQLITE_CANTOPEN), as does every later call until Disconnect.
+  void LoseConnectionAt(TProviderCall Kind, int N) { FLoseAt[Kind] = N; }
   // Counts a call of Kind and raises when it is the chosen one.
   void InjectFault(TProviderCall Kind);
 
 private:
   sqlite3* FHandle = nullptr;
   int FFailAt[pcCount] = {};
+  int FLoseAt[pcCount] = {};
+  bool FLost = false;
 };
 
 // A statement text of one or more SQLite statements. Prepared, it holds

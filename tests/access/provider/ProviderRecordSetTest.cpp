@@ -2,6 +2,7 @@
 // fetching everything, a unidirectional set holding one block, cancelling
 // a fetch step, and the extra record areas.
 #include "access/DAConsts.h"
+#include "access/DBAccess.h"
 #include "core/Blobs.h"
 #include "rtl/ScopeExit.h"
 #include "testing/ProviderFixture.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace renovo {
@@ -186,6 +188,32 @@ TEST_F(ProviderRecordSetTest, FailedFetchStepLeavesTheList) {
     EXPECT_EQ(LastNext, nullptr);
     EXPECT_EQ(LastOrder, Count);
   }
+}
+
+// Fault injection: only the SQLite provider can show it.
+TEST_F(ProviderRecordSetTest, LostConnectionDuringFetch) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.LoseConnectionAtCall)
+    GTEST_SKIP() << "the provider cannot lose its connection on request";
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v ORDER BY id");
+  Rs->SetProp(prFetchRows, Variant(25));
+  Rs->Open();
+  Fixture.LoseConnectionAtCall(Conn.get(), pcFetch, 1);
+  const auto ExpectLost = [](const std::function<void()>& Body) {
+    try {
+      Body();
+      ADD_FAILURE() << "no error";
+    } catch (const EDAError& E) {
+      EXPECT_TRUE(E.IsFatalError());
+    }
+  };
+  ExpectLost([&] { Rs->Fetch(false); });
+  EXPECT_EQ(Rs->RecordCount(), 25);
+  ExpectLost([&] { Conn->ExecuteSQL(u"DELETE FROM renovo_access_t"); });
+  Rs->Close();
+  Conn->Disconnect();
+  Conn->Connect(String());
+  EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_v"), 60);
 }
 
 // sqlite3_interrupt and a recursive row source: the SQLite form of a long

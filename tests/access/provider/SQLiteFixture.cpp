@@ -24,6 +24,9 @@ const TProviderFixture& ProviderFixture() {
       [](TCRConnection* Conn, TProviderCall Kind, int N) {
         static_cast<TSQLiteConnection*>(Conn)->FailAt(Kind, N);
       },
+      [](TCRConnection* Conn, TProviderCall Kind, int N) {
+        static_cast<TSQLiteConnection*>(Conn)->LoseConnectionAt(Kind, N);
+      },
   };
   return Fixture;
 }
