@@ -43,6 +43,9 @@ struct TProviderFixture {
   // that call and every later one until a disconnect fail with an error
   // whose IsFatalError is True. nullptr when the provider cannot.
   void (*LoseConnectionAtCall)(TCRConnection* Conn, TProviderCall Kind, int N) = nullptr;
+  // Makes Command report Value rows affected by every execution (-1: the
+  // real figure). nullptr when the provider cannot.
+  void (*ForceRowsAffected)(TCRCommand* Command, int Value) = nullptr;
 };
 
 // The fixture of this suite executable.

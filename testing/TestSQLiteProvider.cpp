@@ -329,8 +329,10 @@ void TSQLiteCommand::Execute() {
 
   sqlite3* Handle = Conn->Handle();
   const int ChangesBefore = sqlite3_total_changes(Handle);
-  auto CountChanges =
-      ScopeExit([&] { FRowsAffected = sqlite3_total_changes(Handle) - ChangesBefore; });
+  auto CountChanges = ScopeExit([&] {
+    FRowsAffected = FForcedRowsAffected >= 0 ? FForcedRowsAffected
+                                             : sqlite3_total_changes(Handle) - ChangesBefore;
+  });
   FLastRowCount = 0;
   FParamsProcessed = 0;
   for (int Row = FBatchOffset; Row < FBatchOffset + FBatchIters; ++Row) {

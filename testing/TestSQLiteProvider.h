@@ -109,6 +109,9 @@ public:
   // open on its first row (cursor state csExecuted) for a record set to
   // fetch through CursorRow and CursorStep.
   void SetOpenCursor(bool Value) { FOpenCursor = Value; }
+  // Fault injection: every execution reports Value rows affected (-1: the
+  // rows SQLite changed).
+  void ForceRowsAffected(int Value) { FForcedRowsAffected = Value; }
   // The open statement on a row, or nullptr when its rows are done.
   sqlite3_stmt* CursorRow() const { return FCursorRow ? FCursor : nullptr; }
   // The next row of the open statement; at its end (or on an error) the
@@ -144,6 +147,7 @@ private:
   int FLastRowCount = 0;
   int FRowsAffected = 0;
   bool FOpenCursor = false;
+  int FForcedRowsAffected = -1;
   sqlite3_stmt* FCursor = nullptr; // the statement a record set fetches from
   bool FCursorRow = false;         // it stands on a row
   bool FNeedBatchTransaction = true;

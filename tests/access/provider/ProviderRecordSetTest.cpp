@@ -216,6 +216,23 @@ TEST_F(ProviderRecordSetTest, LostConnectionDuringFetch) {
   EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_v"), 60);
 }
 
+// Fault injection: only the SQLite provider can show it.
+TEST_F(ProviderRecordSetTest, ForcedRowsAffected) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.ForceRowsAffected)
+    GTEST_SKIP() << "the provider cannot force the figure";
+  TObjectPtr<TCRCommand> Command = NewCommand(Conn.get());
+  Command->SetSQL(u"UPDATE renovo_access_v SET n = 1 WHERE id <= 3");
+  Variant Rows;
+  for (int Forced : {-1, 7, 0}) {
+    SCOPED_TRACE(Forced);
+    Fixture.ForceRowsAffected(Command.get(), Forced);
+    Command->Execute();
+    ASSERT_TRUE(Command->GetProp(prRowsAffected, Rows));
+    EXPECT_EQ(Rows.AsInteger(), Forced < 0 ? 3 : Forced);
+  }
+}
+
 // sqlite3_interrupt and a recursive row source: the SQLite form of a long
 // result.
 TEST_F(ProviderRecordSetTest, BreakFetchFromAnotherThread) {

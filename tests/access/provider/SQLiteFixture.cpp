@@ -27,6 +27,9 @@ const TProviderFixture& ProviderFixture() {
       [](TCRConnection* Conn, TProviderCall Kind, int N) {
         static_cast<TSQLiteConnection*>(Conn)->LoseConnectionAt(Kind, N);
       },
+      [](TCRCommand* Command, int Value) {
+        static_cast<TSQLiteCommand*>(Command)->ForceRowsAffected(Value);
+      },
   };
   return Fixture;
 }
