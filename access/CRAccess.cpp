@@ -20,7 +20,6 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL(EFailOver, Exception)
 RENOVO_CLASS_IMPL(TCRConnection, TObject)
-RENOVO_CLASS_IMPL(TCRRecordSet, TObject)
 RENOVO_CLASS_IMPL(TCRConnections, TList)
 RENOVO_CLASS_IMPL(TCRTransaction, TObject)
 RENOVO_CLASS_IMPL(TCRConnector, TObject)
@@ -552,108 +551,6 @@ bool TCRConnection::SetProp(int Prop, const Variant& Value) {
 }
 
 bool TCRConnection::GetProp(int Prop, Variant& Value) {
-  Value.Clear();
-  return GetTableProp(GetPropTable(), this, Prop, Value);
-}
-
-// ---------------------------------------------------------------------------
-// TCRRecordSet
-
-TCRRecordSet::TCRRecordSet() = default;
-TCRRecordSet::~TCRRecordSet() = default;
-
-TCRCommand* TCRRecordSet::GetCommand() const {
-  return nullptr;
-}
-
-void TCRRecordSet::SetConnection(TCRConnection* Value) {
-  if (TCRCommand* Command = GetCommand())
-    Command->SetConnection(Value);
-}
-
-void TCRRecordSet::SetSQL(const String& Value) {
-  if (TCRCommand* Command = GetCommand())
-    Command->SetSQL(Value);
-}
-
-void TCRRecordSet::Open() {
-  if (FActive)
-    return;
-  InternalOpen(/*DisableInitFields=*/false);
-  FActive = true;
-}
-
-void TCRRecordSet::Close() {
-  if (!FActive)
-    return;
-  FActive = false;
-  InternalClose();
-}
-
-void TCRRecordSet::InternalOpen(bool /*DisableInitFields*/) {}
-
-void TCRRecordSet::InternalClose() {}
-
-int TCRRecordSet::GetRecordCount() const {
-  return 0;
-}
-
-void TCRRecordSet::FreeFetchBuffer() {}
-
-constinit const TPropInfo TCRRecordSet::PropInfos[] = {
-    PropMember<&TCRRecordSet::FUniDirectional>(prUniDirectional,
-                                               [](TObject* Obj, const Variant& V) {
-                                                 auto* Rs = static_cast<TCRRecordSet*>(Obj);
-                                                 Rs->FUniDirectional = V.AsBoolean();
-                                                 if (Rs->FUniDirectional)
-                                                   Rs->FFetchAll = false;
-                                               }),
-    // The rows fetched ahead go only when the value changes.
-    PropMember<&TCRRecordSet::FFetchRows>(prFetchRows,
-                                          [](TObject* Obj, const Variant& V) {
-                                            auto* Rs = static_cast<TCRRecordSet*>(Obj);
-                                            if (!(Rs->FFetchRows == V)) {
-                                              Rs->FreeFetchBuffer();
-                                              Rs->FFetchRows = V;
-                                            }
-                                          }),
-    PropMember<&TCRRecordSet::FFetchAll>(prFetchAll,
-                                         [](TObject* Obj, const Variant& V) {
-                                           auto* Rs = static_cast<TCRRecordSet*>(Obj);
-                                           if (!Rs->FLockFetchAll)
-                                             Rs->FFetchAll = V.AsBoolean() && !Rs->FUniDirectional;
-                                         }),
-    PropMember<&TCRRecordSet::FLongStrings>(prLongStrings, paSet),
-    PropMember<&TCRRecordSet::FFlatBuffers>(prFlatBuffers, paSet),
-    PropMember<&TCRRecordSet::FIndexFieldNames>(prIndexFieldNames, paSet),
-    // The command keeps it: the blobs are made while executing.
-    PropSetter(prCompressBlobMode,
-               [](TObject* Obj, const Variant& V) {
-                 if (TCRCommand* Command = static_cast<TCRRecordSet*>(Obj)->GetCommand())
-                   Command->SetProp(prCompressBlobMode, V);
-               }),
-    PropMember<&TCRRecordSet::FReadOnly>(prReadOnly),
-    PropMember<&TCRRecordSet::FLockFetchAll>(prLockFetchAll, paSet),
-    PropMember<&TCRRecordSet::FExtendedFieldsInfo>(prExtendedFieldsInfo),
-    PropMember<&TCRRecordSet::FDefaultValues>(prDefaultValues),
-    PropMember<&TCRRecordSet::FFieldOrigins>(prFieldOrigins),
-    PropIgnored(prRefreshAfterUpdate),
-    PropMember<&TCRRecordSet::FEncryptedFields>(prEncryptedFields, paSet),
-    PropMember<&TCRRecordSet::FFullRefresh>(prFullRefresh),
-    PropMember<&TCRRecordSet::FSetFieldsReadOnly>(prSetFieldsReadOnly),
-    PropMember<&TCRRecordSet::FKeyFields>(prKeyFields),
-    PropMember<&TCRRecordSet::FUpdatingTable>(prUpdatingTable, paSet),
-    PropMember<&TCRRecordSet::FPrefetchedFields>(prPrefetchedFields, paSet),
-    PropMember<&TCRRecordSet::FLiveBlockOnSmartFetch>(prLiveBlockOnSmartFetch, paSet),
-    PropMember<&TCRRecordSet::FInsertAllSetFields>(prInsertAllSetFields),
-};
-constinit const TPropTable TCRRecordSet::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
-
-bool TCRRecordSet::SetProp(int Prop, const Variant& Value) {
-  return SetTableProp(GetPropTable(), this, Prop, Value);
-}
-
-bool TCRRecordSet::GetProp(int Prop, Variant& Value) {
   Value.Clear();
   return GetTableProp(GetPropTable(), this, Prop, Value);
 }

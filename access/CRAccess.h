@@ -7,6 +7,7 @@
 
 #include "core/CRParser.h"
 #include "core/CRTypes.h"
+#include "core/MemData.h"
 #include "core/SharedObjects.h"
 #include "net/CREncryption.h"
 #include "net/CRVio.h"
@@ -17,6 +18,7 @@
 #include "rtl/Variants.h"
 #include "typemap/CRDataTypeMap.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -1058,6 +1060,7 @@ public:
   const String& UserSQL() const { return FUserSQL; }
   TParsedSQLType ParsedSQLType() const { return FParsedSQLType; }
   TCommandType CommandType() const { return FCommandType; }
+  void SetCommandType(TCommandType Value) { FCommandType = Value; }
   TParamDescs* Params() const { return FParams.get(); }
   TDAParamsInfo* ParamsInfo() const { return FParamsInfo.get(); }
   // The owning component (not owned), for messages and monitoring.
@@ -1135,12 +1138,63 @@ private:
   bool FEnableFMTBCD = false;
 };
 
-// A record set runs its statement through its command. Until it stands on
-// the record engine it keeps the engine's opening contract itself: Open and
-// Close run InternalOpen and InternalClose, and RecordCount counts what an
-// open record set holds.
-class TCRRecordSet : public TObject {
-  RENOVO_CLASS(TCRRecordSet)
+// The descriptor of a result column: the server's view of it (type code,
+// length, scale) beside the engine's, and the slots the mapping rules, the
+// encryption of values and the detection of key fields fill.
+class TCRFieldDesc : public TFieldDesc {
+  RENOVO_CLASS(TCRFieldDesc)
+public:
+  // DB type, length and scale 0, no map rule, map length and scale -1, no
+  // encryption state (-1).
+  explicit TCRFieldDesc(TRecordSetClass RecordSetClass = nullptr);
+  ~TCRFieldDesc() override;
+
+  // The engine's copy, then the server's view and the mapping of a
+  // TCRFieldDesc source.
+  void Assign(const TFieldDesc& FieldDesc) override;
+
+  uint16_t DBType() const { return FDBType; }
+  void SetDBType(uint16_t Value) { FDBType = Value; }
+  int DBLength() const { return FDBLength; }
+  void SetDBLength(int Value) { FDBLength = Value; }
+  int DBScale() const { return FDBScale; }
+  void SetDBScale(int Value) { FDBScale = Value; }
+  TCRMapRule* MapRule() const { return FMapRule; }
+  void SetMapRule(TCRMapRule* Value) { FMapRule = Value; }
+  int MapLength() const { return FMapLength; }
+  int MapScale() const { return FMapScale; }
+  int EncryptState() const { return FEncryptState; }
+  bool IsNational() const { return FIsNational; }
+  void SetIsNational(bool Value) { FIsNational = Value; }
+  const String& DefaultExpr() const { return FDefaultExpr; }
+
+private:
+  uint16_t FDBType = 0;
+  int FDBLength = 0;
+  int FDBScale = 0;
+  bool FIsImplicityPrefetched = false;
+  bool FIsPrefetched = false;
+  TCRMapRule* FMapRule = nullptr; // not owned
+  int FMapLength = -1;
+  int FMapScale = -1;
+  int FEncryptState = -1;
+  bool FIsNational = false;
+  String FDefaultExpr;
+};
+
+// Why a fetch step may be skipped: set Cancel to end fetching.
+using TBeforeFetchProc = std::function<void(bool& Cancel)>;
+using TAfterFetchProc = std::function<void()>;
+using TFetchBoolProc = std::function<void(bool Value)>;
+
+// The record set of the lower layer: the record engine's store filled from
+// a server result. A provider supplies the command (GetCommand), the
+// description of the result's columns (CreateFieldDescs) and the row
+// transfer (FetchBlock); the base runs the statement, fetches block by
+// block (FetchRows items each) into the store, and on demand while the
+// cursor moves. A unidirectional set keeps one block and reuses it.
+class TCRRecordSet : public TMemData {
+  RENOVO_DATA_CLASS(TCRRecordSet)
   RENOVO_PROPS_ROOT
 public:
   TCRRecordSet();
@@ -1150,30 +1204,64 @@ public:
 
   // The record set's command; nullptr in the base.
   virtual TCRCommand* GetCommand() const;
+  TCRConnection* GetConnection() const;
   // Both go to the command.
   virtual void SetConnection(TCRConnection* Value);
   virtual void SetSQL(const String& Value);
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
 
-  bool Active() const { return FActive; }
-  // Nothing when active; InternalOpen, then active.
-  void Open();
-  // When active: not active, then InternalClose.
-  void Close();
-  int RecordCount() const { return GetRecordCount(); }
-  // Nothing, and 0 records, in the base.
-  virtual void InternalOpen(bool DisableInitFields);
-  virtual void InternalClose();
-  virtual int GetRecordCount() const;
+  // Runs the statement: Execute for one plain row, ExecuteBatch(Iters,
+  // Offset) otherwise; then a break asked for before is forgotten.
+  virtual void ExecCommand(int Iters = 1, int Offset = 0);
+  // Executes (as many rows as the first parameter's array size), describes
+  // the fields when needed, then fetches all rows or the first block.
+  virtual void ExecFetch(bool DisableInitFields);
+  // Fetch(False) until it answers False.
+  virtual void FetchAll();
+  // Asks the fetch running on another thread to stop: its next step raises.
+  virtual void BreakFetch();
+  // True when the command's cursor is inactive or fetched.
+  virtual bool CanDisconnect();
+  // True when the command returns a cursor.
+  virtual bool RowsReturn();
+  void Disconnect();
 
+  // One fetch step (Algorithms): False when no rows came or when
+  // OnBeforeFetch cancelled.
+  bool Fetch(bool FetchBack) override;
+
+  void InternalPrepare() override;
+  void InternalUnPrepare() override;
+  void InternalOpen(bool DisableInitFields) override;
+  void InternalClose() override;
+  void Prepare() override;
+  void UnPrepare() override;
+  bool IsFullReopen() override;
+  void Reopen() override;
+  void ClearFields() override;
+  void InitRecordSize() override;
+  TFieldDescClass GetFieldDescType() override;
+  void InitRecord(void* RecBuf) override;
+  void SetNull(TFieldDesc* Field, void* RecBuf, bool Value) override;
+  // False unless InsertAllSetFields; then the field's changed bit.
+  bool GetChanged(TFieldDesc* Field, void* RecBuf) override;
+  void SetChanged(TFieldDesc* Field, void* RecBuf, bool Value) override;
+  void GetNextRecord(void* RecBuf) override;
+  void GetPriorRecord(void* RecBuf) override;
+  void DeleteRecord() override;
+  void FilterUpdated() override;
+  void SortItems() override;
+
+  bool GetFetchAll() const { return FFetchAll; }
   bool UniDirectional() const { return FUniDirectional; }
   const Variant& FetchRows() const { return FFetchRows; }
-  bool FetchAll() const { return FFetchAll; }
+  // The items of a block: FetchRows between 1 and 65535 (fewer when the
+  // block would pass 2 GB), the block manager's default when FetchRows is 0.
+  uint16_t BlockItemCount() const;
   bool LockFetchAll() const { return FLockFetchAll; }
   bool LongStrings() const { return FLongStrings; }
   bool FlatBuffers() const { return FFlatBuffers; }
-  const String& IndexFieldNames() const { return FIndexFieldNames; }
   bool ReadOnly() const { return FReadOnly; }
   bool ExtendedFieldsInfo() const { return FExtendedFieldsInfo; }
   bool DefaultValues() const { return FDefaultValues; }
@@ -1188,19 +1276,71 @@ public:
   bool LiveBlockOnSmartFetch() const { return FLiveBlockOnSmartFetch; }
   bool InsertAllSetFields() const { return FInsertAllSetFields; }
 
+  bool NoCountData() const { return FNoCountData; }
+  int LastRowsObtained() const { return FLastRowsObtained; }
+  // Byte offsets of the extra record areas; -1 for an area the layout
+  // lacks.
+  int ChangedIndicatorOffset() const { return FChangedIndicatorOffset; }
+  int EncryptStateOffset() const { return FEncryptStateOffset; }
+  int FetchStateOffset() const { return FFetchStateOffset; }
+  void* FetchBuffer() const { return FFetchBuffer; }
+
+  void SetOnBeforeFetch(TBeforeFetchProc Value) { FOnBeforeFetch = std::move(Value); }
+  void SetOnAfterFetch(TAfterFetchProc Value) { FOnAfterFetch = std::move(Value); }
+  void SetAfterExecFetch(TFetchBoolProc Value) { FAfterExecFetch = std::move(Value); }
+  void SetAfterFetchAll(TFetchBoolProc Value) { FAfterFetchAll = std::move(Value); }
+
 protected:
-  // Frees the rows fetched ahead; nothing in the base.
+  // The provider's row transfer buffer: AllocFetchBuffer makes it when a
+  // block was allocated and none exists (nothing in the base);
+  // FreeFetchBuffer frees it (Marshal::FreeHGlobal) and sets it nil, size 0.
+  virtual void AllocFetchBuffer();
   virtual void FreeFetchBuffer();
+  // Fills up to the block's item count of records, item after item from
+  // item 0; 0 rows in the base.
+  virtual void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained);
+  virtual void ProcessFetchedBlock(PBlockHeader Block, bool FetchBack);
+  virtual void ProcessNoRowsFetched(bool FetchBack);
+  // True takes an error of a fetch step as the end of the rows.
+  virtual bool ProcessFetchException(const Exception& E);
+  virtual bool CanFetchBlock(bool FetchBack);
+  virtual bool InternalFetch(bool FetchBack);
+  // The complex-value slots of every record of the block nil.
+  virtual void InitBlock(PBlockHeader Block);
+  virtual bool CanFetchBack();
+  virtual void ProcessFetchedRows(PBlockHeader Block, int Count, bool FetchBack);
+  virtual void DoBeforeFetch(bool& Cancel);
+  virtual void DoAfterFetch();
+  virtual bool ExecFetchInitFields();
+  virtual bool NeedUnPrepareAfterFetch();
+  virtual bool InitFieldsOnExec();
+  virtual bool NeedInitFieldsOnPrepare();
+  // Hooks of the detection of key fields, smart fetch and the decryption
+  // of fetched values; nothing until those services exist.
+  virtual void DecryptRecords(PItemHeader First, PItemHeader Last);
+  bool SmartFetchActive() const { return false; }
+
+  // Frees the complex values of the block's first Count records.
+  void FreeBlockComplexFields(PBlockHeader Block, int Count);
+
+  void* FFetchBuffer = nullptr;
+  int FFetchBufferSize = 0;
+  bool FNoCountData = false;
+  bool FInFetching = false;
+  int FLastRowsObtained = 0;
+  bool FForceInitFieldsOnFetch = false;
+  std::atomic<bool> FWaitForFetchBreak{false};
 
 private:
-  bool FActive = false;
+  // Links the n filled items of Block into the list (Algorithms).
+  void LinkFetchedItems(PBlockHeader Block, int Count, bool FetchBack);
+
   bool FUniDirectional = false;
   Variant FFetchRows{0};
   bool FFetchAll = false;
   bool FLockFetchAll = false;
   bool FLongStrings = true;
   bool FFlatBuffers = true;
-  String FIndexFieldNames;
   bool FReadOnly = false;
   bool FExtendedFieldsInfo = false;
   bool FDefaultValues = false;
@@ -1213,6 +1353,15 @@ private:
   String FPrefetchedFields;
   bool FLiveBlockOnSmartFetch = true;
   bool FInsertAllSetFields = false;
+  TBeforeFetchProc FOnBeforeFetch;
+  TAfterFetchProc FOnAfterFetch;
+  TFetchBoolProc FAfterExecFetch;
+  TFetchBoolProc FAfterFetchAll;
+  int FChangedIndicatorOffset = -1;
+  int FEncryptStateOffset = -1;
+  int FFetchStateOffset = -1;
+  int FRefCountOffset = -1;
+  int FItemPtrOffset = -1;
 };
 
 // Lower connections, not owned.

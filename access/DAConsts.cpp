@@ -23,6 +23,7 @@ const TMessageText AccessMessages[] = {
     {SInvalidBulkSQL, u"The SQL statement is not allowable for a bulk operation"},
     {SInvalidBatchParamsCount, u"Invalid batch parameters count"},
     {SArrayIndexOutOfRange, u"Array index out of range"},
+    {SFetchCanceled, u"Query opening was canceled during data fetching"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

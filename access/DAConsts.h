@@ -23,6 +23,7 @@ enum TAccessMessage : TMessageId {
   SInvalidBulkSQL,
   SInvalidBatchParamsCount,
   SArrayIndexOutOfRange,
+  SFetchCanceled,
 };
 
 } // namespace renovo

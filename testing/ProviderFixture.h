@@ -14,6 +14,9 @@
 
 namespace renovo {
 
+// The kinds of provider calls a fault can be injected into.
+enum TProviderCall { pcPrepare, pcExecute, pcFetch, pcCommit, pcCount };
+
 struct TProviderFixture {
   // The registry name of a registered provider.
   String ProviderName;
@@ -33,6 +36,16 @@ struct TProviderFixture {
   // NeedBatchTransaction False, NeedBatchSavepoint True). nullptr when the
   // provider's commands have no such form.
   void (*UseSavepointOnlyBatches)(TCRCommand* Command) = nullptr;
+  // Makes the Nth call of Kind on Conn from now on fail (0: none).
+  // nullptr when the provider cannot inject faults: those cases skip.
+  void (*FailAtCall)(TCRConnection* Conn, TProviderCall Kind, int N) = nullptr;
+  // Makes the Nth call of Kind on Conn from now on lose the connection:
+  // that call and every later one until a disconnect fail with an error
+  // whose IsFatalError is True. nullptr when the provider cannot.
+  void (*LoseConnectionAtCall)(TCRConnection* Conn, TProviderCall Kind, int N) = nullptr;
+  // Makes Command report Value rows affected by every execution (-1: the
+  // real figure). nullptr when the provider cannot.
+  void (*ForceRowsAffected)(TCRCommand* Command, int Value) = nullptr;
 };
 
 // The fixture of this suite executable.

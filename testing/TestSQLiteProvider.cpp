@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -19,7 +21,8 @@ RENOVO_CLASS_IMPL_CREATABLE(TSQLiteConnection, TCRConnection)
 RENOVO_COMMAND_CLASS_IMPL(
     TSQLiteCommand, TCRCommand, []() -> TObject* { return new TSQLiteCommand(); }, nullptr,
     TSQLParser::StaticClass())
-RENOVO_CLASS_IMPL_CREATABLE(TSQLiteRecordSet, TCRRecordSet)
+RENOVO_DATA_CLASS_IMPL(TSQLiteRecordSet, TCRRecordSet,
+                       []() -> TObject* { return new TSQLiteRecordSet(); }, {})
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteTransaction, TCRTransaction)
 RENOVO_COMPONENT_IMPL(TSQLiteUniProvider, TUniProvider)
 
@@ -78,6 +81,7 @@ void TSQLiteConnection::Disconnect() {
   if (!FConnected)
     return;
   FConnected = false;
+  FLost = false;
   GetInternalTransaction()->Reset();
   sqlite3* Handle = std::exchange(FHandle, nullptr);
   // Statements still open keep the file until they are finalized.
@@ -126,6 +130,24 @@ TClass TSQLiteConnection::GetTransactionClass() {
   return TSQLiteTransaction::StaticClass();
 }
 
+bool ESQLiteError::IsFatalError() const {
+  return ErrorCode() == SQLITE_CANTOPEN || ErrorCode() == SQLITE_NOTADB;
+}
+
+void TSQLiteConnection::InjectFault(TProviderCall Kind) {
+  if (!FLost && FLoseAt[Kind] > 0 && --FLoseAt[Kind] == 0) {
+    FLost = true;
+    // Statements still open keep the file until they are finalized.
+    sqlite3* Handle = std::exchange(FHandle, nullptr);
+    if (FNativeConnection)
+      sqlite3_close_v2(Handle);
+  }
+  if (FLost)
+    throw ESQLiteError(SQLITE_CANTOPEN, u"connection lost");
+  if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0)
+    throw ESQLiteError(SQLITE_IOERR, u"injected fault");
+}
+
 // ---------------------------------------------------------------------------
 // TSQLiteCommand, TSQLiteRecordSet
 
@@ -142,6 +164,8 @@ TSQLiteCommand::~TSQLiteCommand() {
 }
 
 void TSQLiteCommand::FinalizeStatements() {
+  FCursor = nullptr;
+  FCursorRow = false;
   for (sqlite3_stmt* Stmt : FStatements)
     sqlite3_finalize(Stmt);
   FStatements.clear();
@@ -178,6 +202,7 @@ bool TSQLiteCommand::PrepareNext() {
 void TSQLiteCommand::Prepare() {
   if (FPrepared)
     return;
+  static_cast<TSQLiteConnection*>(FConnection)->InjectFault(pcPrepare);
   RENOVO_ASSERT(FConnection && static_cast<TSQLiteConnection*>(FConnection)->Handle());
   FinalizeStatements();
   auto Discard = ScopeExit([&] { FinalizeStatements(); });
@@ -186,6 +211,10 @@ void TSQLiteCommand::Prepare() {
   Discard.Release();
   FPrepared = true;
   TCRCommand::Prepare();
+  FCommandType = ctStatement;
+  for (sqlite3_stmt* Stmt : FStatements)
+    if (sqlite3_column_count(Stmt) > 0)
+      FCommandType = ctCursor;
 }
 
 void TSQLiteCommand::Unprepare() {
@@ -272,6 +301,7 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
 
 void TSQLiteCommand::Execute() {
   auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  Conn->InjectFault(pcExecute);
   RENOVO_ASSERT(Conn && Conn->Handle());
   bool Succeeded = false;
   auto After = ScopeFinally([&] {
@@ -286,18 +316,23 @@ void TSQLiteCommand::Execute() {
   const bool Prepared = FPrepared;
   if (!Prepared)
     FinalizeStatements();
+  CloseCursor();
   auto Release = ScopeExit([&] {
-    // A statement left unreset would keep its transaction open.
+    // A statement left unreset would keep its transaction open (the one a
+    // record set fetches from is reset when it closes).
     for (sqlite3_stmt* Stmt : FStatements)
-      sqlite3_reset(Stmt);
+      if (Stmt != FCursor)
+        sqlite3_reset(Stmt);
     if (!Prepared)
       FinalizeStatements();
   });
 
   sqlite3* Handle = Conn->Handle();
   const int ChangesBefore = sqlite3_total_changes(Handle);
-  auto CountChanges =
-      ScopeExit([&] { FRowsAffected = sqlite3_total_changes(Handle) - ChangesBefore; });
+  auto CountChanges = ScopeExit([&] {
+    FRowsAffected = FForcedRowsAffected >= 0 ? FForcedRowsAffected
+                                             : sqlite3_total_changes(Handle) - ChangesBefore;
+  });
   FLastRowCount = 0;
   FParamsProcessed = 0;
   for (int Row = FBatchOffset; Row < FBatchOffset + FBatchIters; ++Row) {
@@ -312,6 +347,12 @@ void TSQLiteCommand::Execute() {
       for (int Index = 1; Index <= Count; ++Index)
         Bind(Stmt, Index, MarkerParam(Marker++), Row);
       int Rows = 0;
+      if (FOpenCursor && Prepared && sqlite3_column_count(Stmt) > 0 &&
+          I + 1 == FStatements.size()) {
+        FCursorRow = Conn->Check(sqlite3_step(Stmt)) == SQLITE_ROW;
+        FCursor = FCursorRow ? Stmt : nullptr;
+        continue;
+      }
       while (Conn->Check(sqlite3_step(Stmt)) == SQLITE_ROW)
         ++Rows;
       if (sqlite3_column_count(Stmt) > 0)
@@ -332,16 +373,191 @@ void TSQLiteCommand::InternalExecuteBatch(int Iters, int Offset) {
   TCRCommand::InternalExecuteBatch(Iters, Offset);
 }
 
-TSQLiteRecordSet::TSQLiteRecordSet() : FCommand(MakeObject<TSQLiteCommand>()) {}
-TSQLiteRecordSet::~TSQLiteRecordSet() = default;
+void TSQLiteCommand::CursorStep() {
+  if (!FCursor)
+    return;
+  auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  auto Fail = ScopeExit([&] { CloseCursor(); });
+  FCursorRow = Conn->Check(sqlite3_step(FCursor)) == SQLITE_ROW;
+  Fail.Release();
+  if (!FCursorRow)
+    CloseCursor();
+}
 
-void TSQLiteRecordSet::InternalOpen(bool /*DisableInitFields*/) {
-  FCommand->Execute();
-  FRecordCount = FCommand->LastRowCount();
+void TSQLiteCommand::CloseCursor() {
+  if (FCursor)
+    sqlite3_reset(FCursor);
+  FCursor = nullptr;
+  FCursorRow = false;
+}
+
+TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
+  const std::string Type = DeclaredType ? DeclaredType : "";
+  std::string Upper;
+  for (char C : Type)
+    Upper += static_cast<char>(C >= 'a' && C <= 'z' ? C - 'a' + 'A' : C);
+  const size_t Paren = Upper.find('(');
+  const std::string Name = Upper.substr(0, Upper.find_first_of(" ("));
+  const int Length = Paren == std::string::npos ? 0 : std::atoi(Upper.c_str() + Paren + 1);
+  struct TEntry {
+    const char* Name;
+    uint16_t DataType;
+    bool Fixed;
+  };
+  static constexpr TEntry Table[] = {
+      {"INTEGER", dtInt64, false},      {"INT", dtInt64, false},
+      {"BIGINT", dtInt64, false},       {"REAL", dtFloat, false},
+      {"FLOAT", dtFloat, false},        {"DOUBLE", dtFloat, false},
+      {"TEXT", dtWideMemo, false},      {"CLOB", dtWideMemo, false},
+      {"VARCHAR", dtWStr, false},       {"CHAR", dtWStr, true},
+      {"BLOB", dtBlob, false},          {"MEMO", dtMemo, false},
+      {"DATE", dtDate, false},          {"DATETIME", dtDateTime, false},
+      {"TIMESTAMP", dtDateTime, false}, {"BOOLEAN", dtBool, false},
+  };
+  for (const TEntry& Entry : Table)
+    if (Name == Entry.Name) {
+      if (Entry.DataType == dtWStr && Length <= 0)
+        return {dtWideMemo, 0, false};
+      return {Entry.DataType, Entry.DataType == dtWStr ? Length : 0, Entry.Fixed};
+    }
+  return {dtWideMemo, 0, false};
+}
+
+TSQLiteRecordSet::TSQLiteRecordSet() : FCommand(MakeObject<TSQLiteCommand>()) {
+  FCommand->SetOpenCursor(true);
+}
+
+TSQLiteRecordSet::~TSQLiteRecordSet() {
+  Close();
+}
+
+void TSQLiteRecordSet::InternalOpen(bool DisableInitFields) {
+  FOwnPrepare = !FCommand->GetPrepared();
+  if (FOwnPrepare)
+    FCommand->Prepare();
+  auto Undo = ScopeExit([&] {
+    if (FOwnPrepare)
+      FCommand->Unprepare();
+    FOwnPrepare = false;
+  });
+  TCRRecordSet::InternalOpen(DisableInitFields);
+  Undo.Release();
 }
 
 void TSQLiteRecordSet::InternalClose() {
-  FRecordCount = 0;
+  FCommand->CloseCursor();
+  if (FCommand->GetCursorState() > csPrepared)
+    FCommand->SetCursorState(FCommand->GetPrepared() ? csPrepared : csInactive);
+  if (FOwnPrepare)
+    FCommand->Unprepare();
+  FOwnPrepare = false;
+  TCRRecordSet::InternalClose();
+}
+
+void TSQLiteRecordSet::BreakFetch() {
+  TCRRecordSet::BreakFetch();
+  if (auto* Conn = static_cast<TSQLiteConnection*>(FCommand->GetConnection());
+      Conn && Conn->Handle())
+    sqlite3_interrupt(Conn->Handle());
+}
+
+void TSQLiteRecordSet::CreateFieldDescs() {
+  FCommand->Prepare(); // describing needs the statements (kept prepared)
+  sqlite3_stmt* Stmt = FCommand->LastStatement();
+  const int Count = Stmt ? sqlite3_column_count(Stmt) : 0;
+  for (int C = 0; C < Count; ++C) {
+    const TSQLiteColumnType Type = SQLiteColumnType(sqlite3_column_decltype(Stmt, C));
+    std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
+    const String Name = Utf8ToString(sqlite3_column_name(Stmt, C));
+    Desc->SetName(Name);
+    Desc->SetActualName(Name);
+    Desc->SetDataType(Type.DataType);
+    Desc->SetLength(static_cast<uint16_t>(Type.Length));
+    Desc->SetFixed(Type.Fixed);
+    Desc->SetSize(DataClass()->GetBufferSize(Type.DataType, Type.Length));
+    Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
+    Desc->SetActualFieldNo(Fields()->Count() + 1);
+    static_cast<TCRFieldDesc*>(Desc.get())->SetDBType(Type.DataType);
+    static_cast<TCRFieldDesc*>(Desc.get())->SetDBLength(Type.Length);
+    Fields()->Add(std::move(Desc));
+  }
+}
+
+void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& RowsObtained) {
+  RowsObtained = 0;
+  TBlockManager* Man = BlockMan();
+  const int FieldCount = Fields()->Count();
+  // Records filled so far hold values: an error frees them with the block.
+  while (RowsObtained < Block->ItemCount) {
+    sqlite3_stmt* Stmt = FCommand->CursorRow();
+    if (!Stmt) {
+      // The step that finds no row ends the cursor.
+      if (RowsObtained == 0)
+        FCommand->SetCursorState(csFetched);
+      break;
+    }
+    auto* Rec =
+        static_cast<uint8_t*>(TBlockManager::GetRecordPtr(Man->BlockItem(Block, RowsObtained)));
+    InitRecord(Rec);
+    CreateComplexFields(Rec, /*WithBlob=*/true);
+    ++RowsObtained;
+    if (RowsObtained == 1)
+      static_cast<TSQLiteConnection*>(FCommand->GetConnection())->InjectFault(pcFetch);
+    for (int C = 0; C < FieldCount; ++C) {
+      TFieldDesc* Field = Fields()->Items(C);
+      if (sqlite3_column_type(Stmt, C) == SQLITE_NULL)
+        continue;
+      uint8_t* Buf = Rec + Field->Offset();
+      switch (Field->DataType()) {
+      case dtInt64: {
+        const int64_t V = sqlite3_column_int64(Stmt, C);
+        std::memcpy(Buf, &V, sizeof(V));
+        break;
+      }
+      case dtFloat: {
+        const double V = sqlite3_column_double(Stmt, C);
+        std::memcpy(Buf, &V, sizeof(V));
+        break;
+      }
+      case dtBool: {
+        const int16_t V = sqlite3_column_int(Stmt, C) != 0 ? 1 : 0;
+        std::memcpy(Buf, &V, sizeof(V));
+        break;
+      }
+      case dtBlob:
+      case dtMemo: {
+        const void* Data = sqlite3_column_blob(Stmt, C);
+        const int Size = sqlite3_column_bytes(Stmt, C);
+        if (Size > 0)
+          GetBlob(Field, Rec)->Write(0, static_cast<uint32_t>(Size), Data);
+        break;
+      }
+      case dtWideMemo: {
+        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
+        const int Size = sqlite3_column_bytes(Stmt, C);
+        GetBlob(Field, Rec)
+            ->SetAsWideString(Utf8ToString(std::string_view(Text, static_cast<size_t>(Size))));
+        break;
+      }
+      case dtWStr: {
+        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
+        const String Value = Utf8ToString(
+            std::string_view(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C))));
+        PutField(Field, Rec, const_cast<Char*>(Value.c_str()), false, true);
+        break;
+      }
+      default: { // dates: stored by SQLite as text or numbers
+        PutFieldAsVariant(
+            Field, Rec,
+            Variant(Utf8ToString(reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C)))),
+            true);
+        break;
+      }
+      }
+      SetNull(Field, Rec, false);
+    }
+    FCommand->CursorStep();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -373,6 +589,8 @@ void TSQLiteTransaction::StartTransaction() {
 
 void TSQLiteTransaction::Commit() {
   CheckActive();
+  for (int I = 0; I < FConnections->Count(); ++I)
+    static_cast<TSQLiteConnection*>(FConnections->GetItems(I))->InjectFault(pcCommit);
   RunOnConnections(u"COMMIT");
   FActive = false;
 }

@@ -11,6 +11,7 @@
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "platform/Startup.h"
+#include "testing/ProviderFixture.h"
 
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ struct sqlite3_stmt;
 namespace renovo {
 
 // An error SQLite reported: its result code and message.
+// SQLITE_CANTOPEN and SQLITE_NOTADB mean the connection is lost.
 class ESQLiteError : public EDAError {
   RENOVO_EXCEPTION(ESQLiteError, EDAError)
+public:
+  bool IsFatalError() const override;
 };
 
 // One SQLite database connection. Errors of its statements go through the
@@ -53,8 +57,22 @@ public:
   // failover hook had its say; returns Code otherwise.
   int Check(int Code);
 
+  // Fault injection (what only this provider can show): the Nth call of
+  // Kind from now on (1: the next one) raises ESQLiteError SQLITE_IOERR;
+  // 0 injects nothing. A fetch call is one fetch step, failing after its
+  // first record was filled.
+  void FailAt(TProviderCall Kind, int N) { FFailAt[Kind] = N; }
+  // The Nth call of Kind from now on closes the handle and raises a lost
+  // connection (SQLITE_CANTOPEN), as does every later call until Disconnect.
+  void LoseConnectionAt(TProviderCall Kind, int N) { FLoseAt[Kind] = N; }
+  // Counts a call of Kind and raises when it is the chosen one.
+  void InjectFault(TProviderCall Kind);
+
 private:
   sqlite3* FHandle = nullptr;
+  int FFailAt[pcCount] = {};
+  int FLoseAt[pcCount] = {};
+  bool FLost = false;
 };
 
 // A statement text of one or more SQLite statements. Prepared, it holds
@@ -87,6 +105,22 @@ public:
   void InternalExecuteBatch(int Iters, int Offset) override;
 
   int LastRowCount() const { return FLastRowCount; }
+  // With it on, an execution leaves the last statement that returns rows
+  // open on its first row (cursor state csExecuted) for a record set to
+  // fetch through CursorRow and CursorStep.
+  void SetOpenCursor(bool Value) { FOpenCursor = Value; }
+  // Fault injection: every execution reports Value rows affected (-1: the
+  // rows SQLite changed).
+  void ForceRowsAffected(int Value) { FForcedRowsAffected = Value; }
+  // The open statement on a row, or nullptr when its rows are done.
+  sqlite3_stmt* CursorRow() const { return FCursorRow ? FCursor : nullptr; }
+  // The next row of the open statement; at its end (or on an error) the
+  // statement is reset and CursorRow answers nullptr.
+  void CursorStep();
+  // Resets the open statement.
+  void CloseCursor();
+  // The last statement of the text, or nullptr.
+  sqlite3_stmt* LastStatement() const { return FStatements.empty() ? nullptr : FStatements.back(); }
   int RowsAffected() const { return FRowsAffected; }
   // How batches are protected (a transaction of their own, a savepoint
   // inside the caller's): as the base by default; the suites choose the
@@ -112,26 +146,51 @@ private:
   TCursorState FCursorState = csInactive;
   int FLastRowCount = 0;
   int FRowsAffected = 0;
+  bool FOpenCursor = false;
+  int FForcedRowsAffected = -1;
+  sqlite3_stmt* FCursor = nullptr; // the statement a record set fetches from
+  bool FCursorRow = false;         // it stands on a row
   bool FNeedBatchTransaction = true;
   bool FNeedBatchSavepoint = false;
 };
 
+// Columns are described from SQLite's declared types (SQLiteColumnType);
+// rows come through the base's fetch loop from the statement the command
+// keeps open, one sqlite3_step per record.
 class TSQLiteRecordSet : public TCRRecordSet {
-  RENOVO_CLASS(TSQLiteRecordSet)
+  RENOVO_DATA_CLASS(TSQLiteRecordSet)
 public:
   TSQLiteRecordSet();
   ~TSQLiteRecordSet() override;
 
   TCRCommand* GetCommand() const override { return FCommand.get(); }
-  // Runs the statement and counts its rows.
+  // Prepares an unprepared command for the time the record set is open.
   void InternalOpen(bool DisableInitFields) override;
+  // Resets the open statement (and unprepares what InternalOpen prepared).
   void InternalClose() override;
-  int GetRecordCount() const override { return FRecordCount; }
+  void CreateFieldDescs() override;
+  // The base's flag, and sqlite3_interrupt ends a step that runs.
+  void BreakFetch() override;
+
+protected:
+  void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
 
 private:
   TObjectPtr<TSQLiteCommand> FCommand;
-  int FRecordCount = 0;
+  bool FOwnPrepare = false; // InternalOpen prepared the command
 };
+
+// The record code, length and fixedness for a declared SQLite column type:
+// INTEGER, INT, BIGINT as dtInt64; REAL, FLOAT, DOUBLE as dtFloat; TEXT
+// and CLOB as dtWideMemo; VARCHAR(n) as dtWStr of n, CHAR(n) fixed;
+// BLOB as dtBlob; MEMO as dtMemo; DATE as dtDate; DATETIME and TIMESTAMP as
+// dtDateTime; BOOLEAN as dtBool; no type as dtWideMemo.
+struct TSQLiteColumnType {
+  uint16_t DataType;
+  int Length;
+  bool Fixed;
+};
+TSQLiteColumnType SQLiteColumnType(const char* DeclaredType);
 
 // BEGIN, COMMIT, ROLLBACK and SAVEPOINT, RELEASE SAVEPOINT, ROLLBACK TO
 // SAVEPOINT on each connection it spans (savepoint names quoted as the

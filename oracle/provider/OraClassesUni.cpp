@@ -20,7 +20,8 @@ RENOVO_CLASS_IMPL_CREATABLE(TOCIConnection, TCRConnection)
 RENOVO_COMMAND_CLASS_IMPL(
     TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
     &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc)
-RENOVO_CLASS_IMPL_CREATABLE(TOCIRecordSet, TCRRecordSet)
+RENOVO_DATA_CLASS_IMPL(TOCIRecordSet, TCRRecordSet,
+                       []() -> TObject* { return new TOCIRecordSet(); }, {})
 RENOVO_CLASS_IMPL(TConnectionList, TThreadList)
 
 // The 64-bit integer limit when EnableLargeint asks for one and none is set.

@@ -370,7 +370,7 @@ private:
 // The rows of an Oracle statement or cursor. Owns its command. Used by one
 // thread at a time.
 class TOCIRecordSet : public TCRRecordSet {
-  RENOVO_CLASS(TOCIRecordSet)
+  RENOVO_DATA_CLASS(TOCIRecordSet)
   RENOVO_PROPS
 public:
   TOCIRecordSet();

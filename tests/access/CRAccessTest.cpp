@@ -1,6 +1,7 @@
 // Tests of the lower-layer base classes' property channel.
 #include "access/CRAccess.h"
 
+#include "core/CLRClasses.h"
 #include "testing/TestUniProvider.h"
 #include "testing/TestUtils.h"
 
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace renovo {
@@ -137,17 +139,17 @@ TEST(CRAccessTest, RecordSetFetchSettings) {
   TCountingRecordSet Rs;
   // FetchAll cannot be on for a unidirectional record set.
   Rs.SetProp(prFetchAll, Variant(true));
-  EXPECT_TRUE(Rs.FetchAll());
+  EXPECT_TRUE(Rs.GetFetchAll());
   Rs.SetProp(prUniDirectional, Variant(true));
-  EXPECT_FALSE(Rs.FetchAll());
+  EXPECT_FALSE(Rs.GetFetchAll());
   Rs.SetProp(prFetchAll, Variant(true));
-  EXPECT_FALSE(Rs.FetchAll());
+  EXPECT_FALSE(Rs.GetFetchAll());
   Rs.SetProp(prUniDirectional, Variant(false));
 
   // While locked, FetchAll changes by nothing.
   Rs.SetProp(prLockFetchAll, Variant(true));
   Rs.SetProp(prFetchAll, Variant(true));
-  EXPECT_FALSE(Rs.FetchAll());
+  EXPECT_FALSE(Rs.GetFetchAll());
   Rs.SetProp(prLockFetchAll, Variant(false));
 
   // The fetch buffer goes only when FetchRows changes.
@@ -418,6 +420,60 @@ TEST(CRAccessTest, TransactionBase) {
   Tr.Lock();
   Tr.Unlock();
   Tr.Unlock();
+}
+
+} // namespace
+} // namespace renovo
+
+namespace renovo {
+namespace {
+
+// Columns given by the test: 8-bit text of 2 (3 bytes), UTF-16 text of 5, a
+// blob (a handle).
+class TLayoutRecordSet : public TCRRecordSet {
+public:
+  void CreateFieldDescs() override {
+    struct TColumn {
+      const Char* Name;
+      uint16_t DataType;
+      int Length;
+    };
+    for (const TColumn& Column :
+         {TColumn{u"A", dtAStr, 2}, TColumn{u"W", dtWStr, 5}, TColumn{u"B", dtBlob, 0}}) {
+      std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
+      Desc->SetName(Column.Name);
+      Desc->SetDataType(Column.DataType);
+      Desc->SetLength(static_cast<uint16_t>(Column.Length));
+      Desc->SetSize(DataClass()->GetBufferSize(Column.DataType, Column.Length));
+      Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
+      Fields()->Add(std::move(Desc));
+    }
+  }
+};
+
+TEST(CRAccessTest, RecordLayout) {
+  for (bool InsertAll : {false, true}) {
+    SCOPED_TRACE(InsertAll);
+    TLayoutRecordSet Rs;
+    Rs.SetProp(prInsertAllSetFields, Variant(InsertAll));
+    Rs.InitFields();
+    ASSERT_EQ(Rs.Fields()->Count(), 3);
+    EXPECT_NE(dynamic_cast<TCRFieldDesc*>(Rs.Fields()->Items(0)), nullptr);
+    TFieldDesc* A = Rs.Fields()->Items(0);
+    TFieldDesc* W = Rs.Fields()->Items(1);
+    TFieldDesc* B = Rs.Fields()->Items(2);
+    EXPECT_EQ(A->Size(), 3);
+    EXPECT_EQ(W->Offset(), 4); // UTF-16 text starts even after the odd field
+    EXPECT_EQ(B->Offset(), 4 + W->Size());
+    // The blob's slot is a handle: 4 or 8 bytes with the pointer size.
+    EXPECT_EQ(Rs.DataSize(), 4 + W->Size() + SizeOfIntPtr);
+    const int Plain = Rs.DataSize() + 3; // one null indicator per field
+    const int Changed = InsertAll ? 1 : 0;
+    EXPECT_EQ(Rs.ChangedIndicatorOffset(), InsertAll ? Plain : -1);
+    EXPECT_EQ(Rs.RecordSize(), (Plain + Changed + 1) / 2 * 2);
+    EXPECT_EQ(Rs.EncryptStateOffset(), -1);
+    EXPECT_EQ(Rs.FetchStateOffset(), -1);
+  }
 }
 
 } // namespace

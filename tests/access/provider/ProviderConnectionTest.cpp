@@ -66,7 +66,7 @@ TEST_F(ProviderConnectionTest, RecordSetCacheAndEmptyResults) {
   TObjectPtr<TCRConnection> Conn = Connect();
   TCRRecordSet* RecordSet = Conn->GetRecordSet();
   // An internal record set fetches everything in one go.
-  EXPECT_TRUE(RecordSet->FetchAll());
+  EXPECT_TRUE(RecordSet->GetFetchAll());
   EXPECT_FALSE(RecordSet->FlatBuffers());
   EXPECT_TRUE(RecordSet->LongStrings());
   TCRRecordSet* const Kept = RecordSet;

@@ -21,6 +21,15 @@ const TProviderFixture& ProviderFixture() {
         static_cast<TSQLiteCommand*>(Command)->SetBatchProtection(/*NeedTransaction=*/false,
                                                                   /*NeedSavepoint=*/true);
       },
+      [](TCRConnection* Conn, TProviderCall Kind, int N) {
+        static_cast<TSQLiteConnection*>(Conn)->FailAt(Kind, N);
+      },
+      [](TCRConnection* Conn, TProviderCall Kind, int N) {
+        static_cast<TSQLiteConnection*>(Conn)->LoseConnectionAt(Kind, N);
+      },
+      [](TCRCommand* Command, int Value) {
+        static_cast<TSQLiteCommand*>(Command)->ForceRowsAffected(Value);
+      },
   };
   return Fixture;
 }

@@ -326,7 +326,7 @@ TEST(OracleUniProviderTest, CommandAndRecordSetTakeTheirRows) {
           .get());
   EXPECT_TRUE(Rs->AutoClose());
   EXPECT_TRUE(Rs->DeferredLobRead());
-  EXPECT_TRUE(Rs->FetchAll());
+  EXPECT_TRUE(Rs->GetFetchAll());
   EXPECT_FALSE(Rs->HideRowId());
   EXPECT_TRUE(Rs->ExtendedFieldsInfo());
   const TOCICommand* RsCommand = Rs->OCICommand();

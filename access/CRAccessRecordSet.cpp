@@ -1,0 +1,694 @@
+// access/CRAccessRecordSet.cpp - the record set of the lower layer: the
+// command it runs, the record layout with its extra areas, and the fetch
+// loop that fills the record engine's blocks from a server result.
+#include "access/CRAccess.h"
+#include "access/DAConsts.h"
+#include "core/CLRClasses.h"
+#include "rtl/ScopeExit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+namespace renovo {
+
+RENOVO_CLASS_IMPL_CREATABLE(TCRFieldDesc, TFieldDesc)
+RENOVO_DATA_CLASS_IMPL(TCRRecordSet, TMemData, nullptr, {})
+
+// ---------------------------------------------------------------------------
+// TCRFieldDesc
+
+TCRFieldDesc::TCRFieldDesc(TRecordSetClass RecordSetClass) : TFieldDesc(RecordSetClass) {}
+TCRFieldDesc::~TCRFieldDesc() = default;
+
+void TCRFieldDesc::Assign(const TFieldDesc& FieldDesc) {
+  TFieldDesc::Assign(FieldDesc);
+  const auto* Source = dynamic_cast<const TCRFieldDesc*>(&FieldDesc);
+  RENOVO_ASSERT(Source != nullptr);
+  if (!Source)
+    return;
+  FDBType = Source->FDBType;
+  FDBLength = Source->FDBLength;
+  FDBScale = Source->FDBScale;
+  FMapRule = Source->FMapRule;
+  FMapLength = Source->FMapLength;
+  FMapScale = Source->FMapScale;
+}
+
+// ---------------------------------------------------------------------------
+// TCRRecordSet: properties
+
+constinit const TPropInfo TCRRecordSet::PropInfos[] = {
+    PropMember<&TCRRecordSet::FUniDirectional>(prUniDirectional,
+                                               [](TObject* Obj, const Variant& V) {
+                                                 auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                                 Rs->FUniDirectional = V.AsBoolean();
+                                                 if (Rs->FUniDirectional)
+                                                   Rs->FFetchAll = false;
+                                               }),
+    // The fetch buffer goes only when the value changes.
+    PropMember<&TCRRecordSet::FFetchRows>(prFetchRows,
+                                          [](TObject* Obj, const Variant& V) {
+                                            auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                            if (!(Rs->FFetchRows == V)) {
+                                              Rs->FreeFetchBuffer();
+                                              Rs->FFetchRows = V;
+                                            }
+                                          }),
+    PropMember<&TCRRecordSet::FFetchAll>(prFetchAll,
+                                         [](TObject* Obj, const Variant& V) {
+                                           auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                           if (!Rs->FLockFetchAll)
+                                             Rs->FFetchAll = V.AsBoolean() && !Rs->FUniDirectional;
+                                         }),
+    PropMember<&TCRRecordSet::FLongStrings>(prLongStrings, paSet),
+    PropMember<&TCRRecordSet::FFlatBuffers>(prFlatBuffers, paSet),
+    PropSetter(prIndexFieldNames,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TCRRecordSet*>(Obj)->SetIndexFieldNames(V.AsString());
+               }),
+    // The command keeps it: the blobs are made while executing.
+    PropSetter(prCompressBlobMode,
+               [](TObject* Obj, const Variant& V) {
+                 if (TCRCommand* Command = static_cast<TCRRecordSet*>(Obj)->GetCommand())
+                   Command->SetProp(prCompressBlobMode, V);
+               }),
+    PropMember<&TCRRecordSet::FReadOnly>(prReadOnly),
+    PropMember<&TCRRecordSet::FLockFetchAll>(prLockFetchAll, paSet),
+    PropMember<&TCRRecordSet::FExtendedFieldsInfo>(prExtendedFieldsInfo),
+    PropMember<&TCRRecordSet::FDefaultValues>(prDefaultValues),
+    PropMember<&TCRRecordSet::FFieldOrigins>(prFieldOrigins),
+    PropIgnored(prRefreshAfterUpdate),
+    PropMember<&TCRRecordSet::FEncryptedFields>(prEncryptedFields, paSet),
+    PropMember<&TCRRecordSet::FFullRefresh>(prFullRefresh),
+    PropMember<&TCRRecordSet::FSetFieldsReadOnly>(prSetFieldsReadOnly),
+    PropMember<&TCRRecordSet::FKeyFields>(prKeyFields),
+    PropMember<&TCRRecordSet::FUpdatingTable>(prUpdatingTable, paSet),
+    PropMember<&TCRRecordSet::FPrefetchedFields>(prPrefetchedFields, paSet),
+    PropMember<&TCRRecordSet::FLiveBlockOnSmartFetch>(prLiveBlockOnSmartFetch, paSet),
+    PropMember<&TCRRecordSet::FInsertAllSetFields>(prInsertAllSetFields),
+};
+constinit const TPropTable TCRRecordSet::PropTable = {nullptr, PropInfos, std::size(PropInfos)};
+
+bool TCRRecordSet::SetProp(int Prop, const Variant& Value) {
+  return SetTableProp(GetPropTable(), this, Prop, Value);
+}
+
+bool TCRRecordSet::GetProp(int Prop, Variant& Value) {
+  Value.Clear();
+  return GetTableProp(GetPropTable(), this, Prop, Value);
+}
+
+// ---------------------------------------------------------------------------
+// TCRRecordSet: command and lifecycle
+
+TCRRecordSet::TCRRecordSet() = default;
+
+TCRRecordSet::~TCRRecordSet() {
+  FreeFetchBuffer();
+}
+
+TCRCommand* TCRRecordSet::GetCommand() const {
+  return nullptr;
+}
+
+TCRConnection* TCRRecordSet::GetConnection() const {
+  TCRCommand* Command = GetCommand();
+  return Command ? Command->GetConnection() : nullptr;
+}
+
+void TCRRecordSet::SetConnection(TCRConnection* Value) {
+  if (TCRCommand* Command = GetCommand())
+    Command->SetConnection(Value);
+}
+
+void TCRRecordSet::SetSQL(const String& Value) {
+  if (TCRCommand* Command = GetCommand())
+    Command->SetSQL(Value);
+}
+
+void TCRRecordSet::InternalPrepare() {
+  GetCommand()->Prepare();
+}
+
+void TCRRecordSet::InternalUnPrepare() {
+  GetCommand()->Unprepare();
+}
+
+bool TCRRecordSet::NeedInitFieldsOnPrepare() {
+  return GetCommand()->CommandType() == ctCursor;
+}
+
+void TCRRecordSet::Prepare() {
+  if (Prepared())
+    return;
+  TMemData::Prepare();
+  if (!NeedInitFieldsOnPrepare())
+    return;
+  try {
+    InitFields();
+  } catch (...) {
+    FPrepared = false;
+    InternalUnPrepare();
+    throw;
+  }
+}
+
+void TCRRecordSet::UnPrepare() {
+  TMemData::UnPrepare();
+}
+
+void TCRRecordSet::Disconnect() {
+  InternalUnPrepare();
+  FPrepared = false;
+}
+
+bool TCRRecordSet::CanDisconnect() {
+  const TCursorState State = GetCommand()->GetCursorState();
+  return State == csInactive || State == csFetched;
+}
+
+bool TCRRecordSet::RowsReturn() {
+  return GetCommand()->CommandType() == ctCursor;
+}
+
+bool TCRRecordSet::IsFullReopen() {
+  return SmartFetchActive();
+}
+
+void TCRRecordSet::Reopen() {
+  if (IsFullReopen()) {
+    TMemData::Reopen();
+    return;
+  }
+  TCRCommand* Command = GetCommand();
+  if (Command->GetCursorState() > csPrepared)
+    Command->SetCursorState(csPrepared);
+  FreeData();
+  InitData();
+  InternalOpen(/*DisableInitFields=*/true);
+  if (IsFiltered())
+    FilterUpdated();
+}
+
+void TCRRecordSet::ClearFields() {
+  FForceInitFieldsOnFetch = false;
+  TMemData::ClearFields();
+}
+
+void TCRRecordSet::ExecCommand(int Iters, int Offset) {
+  TCRCommand* Command = GetCommand();
+  TParamDescs* Params = Command->Params();
+  const bool Plain = Iters == 1 && Offset == 0 &&
+                     (Params->Count() == 0 || Params->GetItems(0)->GetArraySize() <= 1);
+  if (Plain) {
+    Command->SetProp(prBatchIters, 1);
+    Command->SetProp(prBatchOffset, 0);
+    Command->Execute();
+  } else {
+    Command->ExecuteBatch(Iters, Offset);
+  }
+  FWaitForFetchBreak = false;
+}
+
+bool TCRRecordSet::ExecFetchInitFields() {
+  return FForceInitFieldsOnFetch || Fields()->Count() == 0;
+}
+
+bool TCRRecordSet::InitFieldsOnExec() {
+  return false;
+}
+
+bool TCRRecordSet::NeedUnPrepareAfterFetch() {
+  return false;
+}
+
+void TCRRecordSet::ExecFetch(bool DisableInitFields) {
+  TParamDescs* Params = GetCommand()->Params();
+  const int Iters = Params->Count() > 0 ? std::max(Params->GetItems(0)->GetArraySize(), 1) : 1;
+  ExecCommand(Iters, 0);
+  if ((!DisableInitFields || InitFieldsOnExec()) && (!Prepared() || ExecFetchInitFields()))
+    InitFields();
+  try {
+    if (FFetchAll || SmartFetchActive())
+      FetchAll();
+    else
+      Fetch(false);
+  } catch (const Exception&) {
+    if (FAfterExecFetch)
+      FAfterExecFetch(false);
+    throw;
+  }
+  if (FAfterExecFetch)
+    FAfterExecFetch(true);
+}
+
+void TCRRecordSet::InternalOpen(bool DisableInitFields) {
+  FWaitForFetchBreak = false;
+  FNoCountData = false;
+  TMemData::InternalOpen(DisableInitFields);
+  SetEof(false);
+  try {
+    ExecFetch(DisableInitFields);
+  } catch (...) {
+    if (!Prepared())
+      InternalUnPrepare();
+    TCRCommand* Command = GetCommand();
+    if (Command->GetCursorState() >= csExecuted)
+      Command->SetCursorState(Prepared() ? csPrepared : csInactive);
+    throw;
+  }
+}
+
+void TCRRecordSet::InternalClose() {
+  FNoCountData = false;
+  FreeFetchBuffer();
+  TMemData::InternalClose();
+}
+
+void TCRRecordSet::FetchAll() {
+  try {
+    while (Fetch(false)) {
+    }
+  } catch (const Exception&) {
+    if (FAfterFetchAll)
+      FAfterFetchAll(false);
+    throw;
+  }
+  if (FAfterFetchAll)
+    FAfterFetchAll(true);
+}
+
+void TCRRecordSet::BreakFetch() {
+  FWaitForFetchBreak = true;
+}
+
+// ---------------------------------------------------------------------------
+// TCRRecordSet: record layout and the extra areas
+
+TFieldDescClass TCRRecordSet::GetFieldDescType() {
+  return TCRFieldDesc::StaticClass();
+}
+
+void TCRRecordSet::InitRecordSize() {
+  TMemData::InitRecordSize(); // field data (UTF-16 text at even offsets)
+  int Size = DataSize() + GetIndicatorSize();
+  const int FieldCount = Fields()->Count();
+  FChangedIndicatorOffset = -1;
+  if (FInsertAllSetFields && FieldCount > 0) {
+    FChangedIndicatorOffset = Size;
+    Size += (FieldCount - 1) / 8 + 1;
+  }
+  // No field has a decryptor and smart fetch is off until those services
+  // exist: their areas are absent.
+  FEncryptStateOffset = -1;
+  FFetchStateOffset = -1;
+  FRefCountOffset = -1;
+  FItemPtrOffset = -1;
+  if ((Size & 1) != 0)
+    ++Size;
+  FRecordSize = Size;
+}
+
+void TCRRecordSet::InitRecord(void* RecBuf) {
+  TMemData::InitRecord(RecBuf);
+  if (FChangedIndicatorOffset >= 0)
+    std::memset(static_cast<uint8_t*>(RecBuf) + FChangedIndicatorOffset, 0,
+                static_cast<size_t>((Fields()->Count() - 1) / 8 + 1));
+}
+
+void TCRRecordSet::SetNull(TFieldDesc* Field, void* RecBuf, bool Value) {
+  TMemData::SetNull(Field, RecBuf, Value);
+}
+
+bool TCRRecordSet::GetChanged(TFieldDesc* Field, void* RecBuf) {
+  if (FChangedIndicatorOffset < 0)
+    return false;
+  const int Bit = Field->FieldNo() - 1;
+  const uint8_t Byte = static_cast<uint8_t*>(RecBuf)[FChangedIndicatorOffset + Bit / 8];
+  return (Byte & (1u << (Bit % 8))) != 0;
+}
+
+void TCRRecordSet::SetChanged(TFieldDesc* Field, void* RecBuf, bool Value) {
+  if (FChangedIndicatorOffset < 0)
+    return;
+  const int Bit = Field->FieldNo() - 1;
+  uint8_t& Byte = static_cast<uint8_t*>(RecBuf)[FChangedIndicatorOffset + Bit / 8];
+  const auto Mask = static_cast<uint8_t>(1u << (Bit % 8));
+  Byte = Value ? static_cast<uint8_t>(Byte | Mask) : static_cast<uint8_t>(Byte & ~Mask);
+}
+
+void TCRRecordSet::DecryptRecords(PItemHeader /*First*/, PItemHeader /*Last*/) {}
+
+// ---------------------------------------------------------------------------
+// TCRRecordSet: the fetch loop
+
+uint16_t TCRRecordSet::BlockItemCount() const {
+  const int Rows = FFetchRows.IsEmpty() ? 0 : FFetchRows.AsInteger();
+  if (Rows <= 0)
+    return BlockMan()->DefaultItemCount;
+  // A block's size must fit a 32-bit size even for wide records: the item
+  // count is cut to what fits (computed in 64 bits).
+  const int64_t ItemBytes = int64_t(SizeOfItemHeader) + RecordSize();
+  const int64_t Fit = (int64_t(INT32_MAX) - SizeOfBlockHeader) / ItemBytes;
+  return static_cast<uint16_t>(std::max<int64_t>(1, std::min<int64_t>({Rows, 65535, Fit})));
+}
+
+void TCRRecordSet::AllocFetchBuffer() {}
+
+void TCRRecordSet::FreeFetchBuffer() {
+  if (FFetchBuffer)
+    Marshal::FreeHGlobal(FFetchBuffer);
+  FFetchBuffer = nullptr;
+  FFetchBufferSize = 0;
+}
+
+void TCRRecordSet::FetchBlock(PBlockHeader /*Block*/, bool /*FetchBack*/, int& RowsObtained) {
+  RowsObtained = 0;
+}
+
+void TCRRecordSet::ProcessFetchedBlock(PBlockHeader /*Block*/, bool /*FetchBack*/) {}
+
+void TCRRecordSet::ProcessNoRowsFetched(bool /*FetchBack*/) {}
+
+bool TCRRecordSet::ProcessFetchException(const Exception& /*E*/) {
+  return false;
+}
+
+bool TCRRecordSet::CanFetchBlock(bool /*FetchBack*/) {
+  return true;
+}
+
+bool TCRRecordSet::CanFetchBack() {
+  return false;
+}
+
+void TCRRecordSet::InitBlock(PBlockHeader Block) {
+  if (!HasComplexFields())
+    return;
+  for (int I = 0; I < Block->ItemCount; ++I) {
+    auto* Rec = static_cast<uint8_t*>(TBlockManager::GetRecordPtr(BlockMan()->BlockItem(Block, I)));
+    for (int F = 0; F < Fields()->Count(); ++F) {
+      TFieldDesc* Field = Fields()->Items(F);
+      if (Field->IsComplex() && !Field->HasParent() && Field->FieldDescKind() != fdkCalculated)
+        Marshal::WriteIntPtr(Rec + Field->Offset(), nullptr);
+    }
+  }
+}
+
+void TCRRecordSet::FreeBlockComplexFields(PBlockHeader Block, int Count) {
+  if (!HasComplexFields())
+    return;
+  for (int I = 0; I < Count; ++I)
+    FreeComplexFields(TBlockManager::GetRecordPtr(BlockMan()->BlockItem(Block, I)),
+                      /*WithBlob=*/true);
+}
+
+void TCRRecordSet::DoBeforeFetch(bool& Cancel) {
+  if (FWaitForFetchBreak)
+    throw EDatabaseError(LoadResString(SFetchCanceled));
+  Cancel = false;
+  if (FOnBeforeFetch)
+    FOnBeforeFetch(Cancel);
+  TCRCommand* Command = GetCommand();
+  if (Cancel &&
+      (Command->GetCursorState() == csFetching || Command->GetCursorState() == csFetchingAll))
+    Command->SetCursorState(csFetched);
+}
+
+void TCRRecordSet::DoAfterFetch() {
+  if (FOnAfterFetch)
+    FOnAfterFetch();
+}
+
+bool TCRRecordSet::Fetch(bool FetchBack) {
+  TCRCommand* Command = GetCommand();
+  bool Result = false;
+  const TCursorState State = Command->GetCursorState();
+  if (State != csInactive && State != csFetched) {
+    bool Cancel = false;
+    DoBeforeFetch(Cancel);
+    if (Cancel)
+      return false;
+    auto After = ScopeFinally([&] { DoAfterFetch(); });
+    try {
+      Result = InternalFetch(FetchBack);
+    } catch (...) {
+      if (FetchBack)
+        FBOF = true;
+      else
+        FEOF = true;
+      throw;
+    }
+  }
+  if (Command->GetCursorState() == csFetched && NeedUnPrepareAfterFetch()) {
+    const TCommandType Type = Command->CommandType();
+    InternalUnPrepare();
+    Command->SetCommandType(Type);
+    FPrepared = false;
+  }
+  return Result;
+}
+
+// Takes the free slots of Block off the block manager's free list (a block
+// about to be refilled or freed).
+static void DetachFreeSlots(TBlockManager* Man, PBlockHeader Block) {
+  for (int I = 0; I < Block->ItemCount; ++I) {
+    PItemHeader Slot = Man->BlockItem(Block, I);
+    if (Slot->Flag != ItemFlagFree || Slot->Block != Block)
+      continue;
+    if (Slot->Prev)
+      Slot->Prev->Next = Slot->Next;
+    else if (Man->FirstFree == Slot)
+      Man->FirstFree = Slot->Next;
+    if (Slot->Next)
+      Slot->Next->Prev = Slot->Prev;
+    Slot->Prev = Slot->Next = nullptr;
+    Slot->Flag = 0;
+  }
+}
+
+bool TCRRecordSet::InternalFetch(bool FetchBack) {
+  TCRCommand* Command = GetCommand();
+  if (Command->GetCursorState() < csFetching)
+    Command->SetCursorState(csFetching);
+  if (!CanFetchBlock(FetchBack))
+    return false;
+
+  TBlockManager* Man = BlockMan();
+  const uint16_t Count = BlockItemCount();
+  PBlockHeader Block = nullptr;
+  // A unidirectional set (or one over a scrollable cursor) keeps one block:
+  // the next rows go over the rows of the block it holds.
+  const bool Reuse = Man->FirstBlock && (FUniDirectional || CanFetchBack());
+  int32_t LastOrder = LastItem ? LastItem->Order : 0;
+  if (Reuse) {
+    Block = Man->FirstBlock;
+    FreeBlockComplexFields(Block, Block->UsedItems);
+    DetachFreeSlots(Man, Block);
+    FirstItem = LastItem = CurrentItem = nullptr;
+  } else {
+    Man->AllocBlock(Block, Count);
+  }
+  if (!FFetchBuffer)
+    AllocFetchBuffer();
+
+  const PItemHeader OldFirst = FirstItem;
+  const PItemHeader OldLast = LastItem;
+  // Drops the block (the list stays as it was before the step).
+  const auto DropBlock = [&] {
+    Man->FreeBlock(Block);
+    if (Reuse) {
+      InitData();
+      return;
+    }
+    FirstItem = OldFirst;
+    LastItem = OldLast;
+    if (FirstItem)
+      FirstItem->Prev = nullptr;
+    if (LastItem)
+      LastItem->Next = nullptr;
+  };
+
+  InitBlock(Block);
+  int Rows = 0;
+  try {
+    FInFetching = true;
+    FetchBlock(Block, FetchBack, Rows);
+    FInFetching = false;
+  } catch (const Exception& E) {
+    FInFetching = false;
+    FreeBlockComplexFields(Block, Block->ItemCount);
+    DropBlock();
+    if (ProcessFetchException(E))
+      return false;
+    throw;
+  } catch (...) {
+    FInFetching = false;
+    FreeBlockComplexFields(Block, Block->ItemCount);
+    DropBlock();
+    throw;
+  }
+  FLastRowsObtained = Rows;
+  if (Rows <= 0) {
+    FreeBlockComplexFields(Block, Block->ItemCount);
+    DropBlock();
+    FreeFetchBuffer();
+    ProcessNoRowsFetched(FetchBack);
+    if (!Man->FirstBlock)
+      InitData();
+    return false;
+  }
+  LinkFetchedItems(Block, Rows, FetchBack);
+  // The numbering of a reused block goes on from the rows it held before.
+  if (Reuse && !FetchBack) {
+    for (PItemHeader Item = FirstItem; Item; Item = Item->Next)
+      Item->Order = ++LastOrder;
+  }
+  ProcessFetchedBlock(Block, FetchBack);
+  const TCursorState State = Command->GetCursorState();
+  if (State == csInactive || State == csFetched)
+    FreeFetchBuffer();
+  return true;
+}
+
+void TCRRecordSet::LinkFetchedItems(PBlockHeader Block, int Count, bool FetchBack) {
+  TBlockManager* Man = BlockMan();
+  const int Capacity = Block->ItemCount;
+  for (int I = 0; I < Count; ++I) {
+    PItemHeader Item = Man->BlockItem(Block, I);
+    Item->Block = Block;
+    Item->Flag = ItemFlagUsed;
+    Item->Rollback = nullptr;
+    InitItem(Item);
+  }
+  for (int I = Count; I < Capacity; ++I) {
+    PItemHeader Item = Man->BlockItem(Block, I);
+    Item->Block = Block;
+    Item->Prev = nullptr;
+    Item->Next = Man->FirstFree;
+    Item->Flag = ItemFlagFree;
+    Item->Rollback = nullptr;
+    Item->Status = isUnmodified;
+    Item->UpdateResult = urNone;
+    if (Man->FirstFree)
+      Man->FirstFree->Prev = Item;
+    Man->FirstFree = Item;
+  }
+  Block->UsedItems = static_cast<uint16_t>(Count);
+  PItemHeader NewFirst = Man->BlockItem(Block, 0);
+  PItemHeader NewLast = Man->BlockItem(Block, Count - 1);
+  if (!FetchBack) {
+    const bool Empty = !FirstItem;
+    int32_t Order = Empty ? 0 : LastItem->Order;
+    for (int I = 0; I < Count; ++I) {
+      PItemHeader Item = Man->BlockItem(Block, I);
+      Item->Prev = LastItem;
+      Item->Next = nullptr;
+      if (LastItem)
+        LastItem->Next = Item;
+      else
+        FirstItem = Item;
+      LastItem = Item;
+      Item->Order = ++Order;
+    }
+  } else {
+    const bool Empty = !FirstItem;
+    int32_t Order = Empty ? RecordCount() + 1 : FirstItem->Order;
+    for (int I = Count - 1; I >= 0; --I) {
+      PItemHeader Item = Man->BlockItem(Block, I);
+      Item->Next = FirstItem;
+      Item->Prev = nullptr;
+      if (FirstItem)
+        FirstItem->Prev = Item;
+      else
+        LastItem = Item;
+      FirstItem = Item;
+      Item->Order = --Order;
+    }
+  }
+  FirstItem->Prev = nullptr;
+  LastItem->Next = nullptr;
+  DecryptRecords(NewFirst, NewLast);
+  UpdateCachedBuffer(NewFirst, NewLast);
+  ProcessFetchedRows(Block, Count, FetchBack);
+  if (!FetchBack) {
+    if (!FNoCountData)
+      FRowsFetched += Count;
+    if (Count < Capacity)
+      FNoCountData = true;
+  }
+}
+
+void TCRRecordSet::ProcessFetchedRows(PBlockHeader Block, int Count, bool FetchBack) {
+  if (IsFiltered() && !FFetchAll) {
+    TBlockManager* Man = BlockMan();
+    InitFetchedItems(FetchBack ? Man->BlockItem(Block, Count - 1) : Man->BlockItem(Block, 0),
+                     FNoCountData, FetchBack);
+  } else if (!FetchBack && !FNoCountData) {
+    FRecordCount += Count;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TCRRecordSet: navigation over rows fetched on demand
+
+void TCRRecordSet::GetNextRecord(void* RecBuf) {
+  if (GetEOF())
+    return;
+  if (!FirstItem && !Fetch(false)) {
+    CurrentItem = nullptr;
+    FEOF = true;
+    return;
+  }
+  PItemHeader Next = GetBOF() || !CurrentItem ? FirstItem : CurrentItem->Next;
+  for (;;) {
+    while (!Next) {
+      const PItemHeader OldLast = LastItem;
+      if (!Fetch(false)) {
+        CurrentItem = nullptr;
+        FEOF = true;
+        return;
+      }
+      Next = FUniDirectional || CanFetchBack() || !OldLast || !OldLast->Next ? FirstItem
+                                                                             : OldLast->Next;
+    }
+    if (!OmitRecord(Next))
+      break;
+    Next = Next->Next;
+  }
+  CurrentItem = Next;
+  FBOF = false;
+  FEOF = false;
+  if (RecBuf)
+    BlockMan()->GetRecord(CurrentItem, RecBuf);
+}
+
+void TCRRecordSet::GetPriorRecord(void* RecBuf) {
+  if (FUniDirectional) {
+    FBOF = true;
+    CurrentItem = nullptr;
+    return;
+  }
+  TMemData::GetPriorRecord(RecBuf);
+}
+
+void TCRRecordSet::DeleteRecord() {
+  TMemData::DeleteRecord();
+}
+
+void TCRRecordSet::FilterUpdated() {
+  TMemData::FilterUpdated();
+  const TCursorState State = GetCommand()->GetCursorState();
+  if (State != csInactive && State != csFetched)
+    FEOF = false;
+}
+
+void TCRRecordSet::SortItems() {
+  if (FOrderSaved || IndexFieldCount() > 0)
+    FetchAll();
+  TMemData::SortItems();
+}
+
+} // namespace renovo
