@@ -117,6 +117,15 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
                        OracleColumnPath(User, After("NOT NULL constraint failed: ")) + ")");
   if (Has("invalid hex number"))
     ThrowOra(1465, "invalid hex number");
+  // An INSERT's query gives another count of values than it names columns
+  // (the WITH that converts them names them; see TranslateSql).
+  if (Has(" values for ") && Has(" columns")) {
+    const long Values = std::atol(After("has ").c_str());
+    const long Columns = std::atol(After(" values for ").c_str());
+    if (Values < Columns)
+      ThrowOra(947, "not enough values");
+    ThrowOra(913, "too many values");
+  }
   if (Has("already exists"))
     ThrowOra(955, "name is already used by an existing object");
   if (Code == SQLITE_BUSY || Code == SQLITE_LOCKED)
@@ -249,7 +258,8 @@ public:
         Rc = sqlite3_bind_int64(FStmt, I + 1, V.Int);
         break;
       case TSqlValue::vkReal:
-        Rc = sqlite3_bind_double(FStmt, I + 1, V.Real);
+        Rc = std::isnan(V.Real) ? sqlite3_bind_text(FStmt, I + 1, NaNText, -1, SQLITE_STATIC)
+                                : sqlite3_bind_double(FStmt, I + 1, V.Real);
         break;
       case TSqlValue::vkText:
         Rc = sqlite3_bind_text64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC,
@@ -413,6 +423,15 @@ bool TOraDatabase::IsEmpty() {
   return R.Rows.empty() || R.Rows[0][0].Int == 0;
 }
 
+std::vector<TTableColumn> TOraDatabase::TableColumns(const std::string& Table) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  std::vector<TTableColumn> Columns;
+  for (const auto& Row :
+       Query("SELECT name, type FROM pragma_table_info(?)", {TSqlValue::Text(Table)}, false).Rows)
+    Columns.push_back({Row[0].AsText(), Row[1].AsText()});
+  return Columns;
+}
+
 // ---------------------------------------------------------------------------
 // Sessions
 
@@ -427,7 +446,7 @@ struct TOraDatabase::TSessionChanges {
   std::vector<TChange> Changes;
 };
 
-static TSqlValue HookValue(sqlite3_value* V) {
+TSqlValue SqliteValue(sqlite3_value* V) {
   switch (sqlite3_value_type(V)) {
   case SQLITE_INTEGER:
     return TSqlValue::Integer(sqlite3_value_int64(V));
@@ -464,7 +483,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_old(Db, I, &V);
-      C.Old.push_back(V ? HookValue(V) : TSqlValue::Null());
+      C.Old.push_back(V ? SqliteValue(V) : TSqlValue::Null());
     }
   }
   if (Op != SQLITE_DELETE) {
@@ -473,7 +492,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_new(Db, I, &V);
-      C.New.push_back(V ? HookValue(V) : TSqlValue::Null());
+      C.New.push_back(V ? SqliteValue(V) : TSqlValue::Null());
     }
   }
   D->FCapture->push_back(std::move(C));
@@ -838,7 +857,7 @@ bool TOraDatabase::SessionInTransaction(uint32_t Session) {
   return FChanges.count(Session) != 0;
 }
 
-static void ResultValue(sqlite3_context* Ctx, const TSqlValue& V) {
+void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
   switch (V.Kind) {
   case TSqlValue::vkNull:
     sqlite3_result_null(Ctx);
@@ -847,7 +866,10 @@ static void ResultValue(sqlite3_context* Ctx, const TSqlValue& V) {
     sqlite3_result_int64(Ctx, V.Int);
     break;
   case TSqlValue::vkReal:
-    sqlite3_result_double(Ctx, V.Real);
+    if (std::isnan(V.Real))
+      sqlite3_result_text(Ctx, NaNText, -1, SQLITE_STATIC);
+    else
+      sqlite3_result_double(Ctx, V.Real);
     break;
   case TSqlValue::vkText:
     sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -867,9 +889,9 @@ static void CallFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) 
   const auto* Fn = static_cast<const TOraDatabase::TSqlFunction*>(sqlite3_user_data(Ctx));
   std::vector<TSqlValue> Values;
   for (int I = 0; I < Count; ++I)
-    Values.push_back(HookValue(Args[I]));
+    Values.push_back(SqliteValue(Args[I]));
   try {
-    ResultValue(Ctx, (*Fn)(Values));
+    SqliteResult(Ctx, (*Fn)(Values));
   } catch (const EOraReply& E) {
     sqlite3_result_error(Ctx, E.Text().c_str(), -1);
   }

@@ -3,6 +3,7 @@
 // and SQLite errors turned into ORA- errors.
 #pragma once
 
+#include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <condition_variable>
@@ -17,6 +18,8 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace renovo::oraserver {
 
@@ -27,6 +30,10 @@ namespace renovo::oraserver {
 // docs/OracleWireNotes.md).
 constexpr char DecimalMarker[] = "\0N";
 constexpr size_t DecimalMarkerSize = 2;
+
+// BINARY_DOUBLE's NaN: SQLite keeps no NaN (it would store NULL), so the
+// value is stored as this text.
+constexpr char NaNText[] = "NaN";
 
 struct TSqlValue {
   // vkDecimal: Bytes holds the number's text.
@@ -123,6 +130,12 @@ public:
   void ExecuteScript(const std::string& Sql);
   // True while the database holds no table, index or view.
   bool IsEmpty();
+  // The columns of a table or view (Table as SQLite names it, any case).
+  std::vector<TTableColumn> TableColumns(const std::string& Table);
+  // TableColumns as the translation takes it.
+  TColumnLookup ColumnLookup() {
+    return [this](const std::string& Table) { return TableColumns(Table); };
+  }
 
   // What a session's calls need. Interrupted is asked now and then while a
   // statement runs or waits for a row; true ends the call with ORA-01013.
@@ -283,6 +296,11 @@ private:
   std::function<bool(const std::string& Name)> FResolver;
   int64_t FLastRowId = 0;
 };
+
+// A SQLite value as a stored value (a decimal blob as a decimal), and a
+// stored value as the result of an SQL function.
+TSqlValue SqliteValue(sqlite3_value* V);
+void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V);
 
 // The ORA- error a SQLite failure stands for.
 // Sql (the statement that failed) and User (its session's) complete Oracle's

@@ -94,7 +94,7 @@ void TOraServer::Start() {
   const bool Fresh = FDatabase->IsEmpty();
   for (const std::string& Sql : Fresh ? FScript.StartupSql() : std::vector<std::string>()) {
     try {
-      FDatabase->ExecuteScript(TranslateSql(Sql).Text);
+      FDatabase->ExecuteScript(TranslateSql(Sql, FDatabase->ColumnLookup()).Text);
     } catch (const Exception& E) {
       throw Exception(Utf8ToString("start-up SQL failed: " + Sql + ": " + E.what()));
     }

@@ -1354,7 +1354,8 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
 void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
   if (C.Kind == skQuery)
     C.CursorItems = TakeCursorItems(Sql);
-  C.Translated = TranslateSql(Sql);
+  C.Translated =
+      TranslateSql(Sql, C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup());
 }
 
 bool TOraSession::SleepInterruptibly(double Seconds) {
@@ -1699,12 +1700,12 @@ namespace {
 // session's transaction.
 class TSessionHost : public TPlSqlHost {
 public:
-  explicit TSessionHost(TOraSessionDb& Db) : FDb(Db) {}
+  TSessionHost(TOraSessionDb& Db, TColumnLookup Columns) : FDb(Db), FColumns(std::move(Columns)) {}
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
     return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
   }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Execute(TranslateSql(Sql).Text, Binds);
+    return FDb.Execute(TranslateSql(Sql, FColumns).Text, Binds);
   }
   void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
   void Commit() override { FDb.Commit(); }
@@ -1720,6 +1721,7 @@ public:
 
 private:
   TOraSessionDb& FDb;
+  TColumnLookup FColumns;
   TOpener FOpen;
 };
 
@@ -1811,7 +1813,7 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
   std::vector<TPlSqlBind> Binds;
   for (size_t I = 0; I < Names.size(); ++I)
     Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
-  TSessionHost Host(Db());
+  TSessionHost Host(Db(), FServer.Database().ColumnLookup());
   Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
     return OpenRefCursor(Sql, Binds);
   });

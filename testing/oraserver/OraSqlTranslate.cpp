@@ -6,6 +6,7 @@
 #include "testing/oraserver/OraSqlTranslate.h"
 
 #include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
 
@@ -283,8 +284,9 @@ static std::string DateLiteral(const std::string& Quoted) {
 // ---------------------------------------------------------------------------
 // Operator rewrites on the translated text. SQLite's || gives NULL for a NULL
 // operand, its / divides integers as integers and gives NULL for a zero
-// divisor, and its + and - know no dates; Oracle's do otherwise, so these
-// operators become functions of the test server (see OraDatabase.cpp) where
+// divisor, its + and - know no dates, and its arithmetic is binary floating
+// point where Oracle's NUMBER arithmetic is decimal; so these operators
+// become functions of the test server (see OraFunctions.cpp) where
 // their operands are primaries: a literal, a bind, a (qualified) name, a
 // function call or a parenthesised expression. Where an operand is anything
 // else (an operator of other precedence beside it) the operator stays as it is.
@@ -420,10 +422,12 @@ static bool IsArithmetic(const std::vector<TToken>& Tokens, size_t I) {
           Tokens[I].Text == "-" || Tokens[I].Text == "||");
 }
 
-// The function an operator becomes, and whether it binds tighter than + and -.
+// The function an operator becomes.
 static const char* OperatorFunction(const std::string& Op) {
   if (Op == "||")
     return "oraconcat";
+  if (Op == "*")
+    return "oramul";
   if (Op == "/")
     return "oradiv";
   if (Op == "+")
@@ -433,15 +437,32 @@ static const char* OperatorFunction(const std::string& Op) {
   return nullptr;
 }
 
+// * and / bind tighter than +, - and ||.
 static bool IsTight(const std::vector<TToken>& Tokens, size_t I) {
   return IsPunctAt(Tokens, I, "*") || IsPunctAt(Tokens, I, "/");
 }
 
+// True when a "-" after token L (a solid token, or none) is a sign, not a
+// subtraction: nothing that ends an operand stands before it.
+static bool SignsOperand(const std::vector<TToken>& Tokens, size_t L) {
+  if (L >= Tokens.size())
+    return true;
+  const TToken& T = Tokens[L];
+  if (T.Kind == tkPunct)
+    return T.Text != ")" && T.Text != "?" && T.Text != "]";
+  static const char* const Words[] = {"SELECT", "WHERE", "AND",  "OR",     "NOT",
+                                      "THEN",   "ELSE",  "WHEN", "RETURN", "HAVING"};
+  return T.Kind == tkWord && std::any_of(std::begin(Words), std::end(Words),
+                                         [&](const char* W) { return T.Upper == W; });
+}
+
 // Replaces the leftmost operator whose operands are primaries by its
 // function; false when there is none left to rewrite. Operators are left
-// associative, so a rewrite needs no operator on its left (one there is
-// either rewritten before or keeps its operand) and none that binds tighter
-// on its right.
+// associative, so a rewrite needs no operator of its own precedence or a
+// tighter one on its left (one there is either rewritten before or keeps
+// its operand) and, for +, - and ||, none that binds tighter on its right.
+// A sign before a primary that is not a number (numbers SQLite negates
+// itself) becomes oraneg, which also negates a decimal.
 static bool RewriteOneOperator(std::string& Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -452,15 +473,30 @@ static bool RewriteOneOperator(std::string& Sql) {
       continue;
     const size_t L = PrevReal(Tokens, I);
     const size_t R = NextReal(Tokens, I + 1);
+    // A number after an operator may have its sign.
+    const size_t Signed =
+        IsPunctAt(Tokens, R, "-") || IsPunctAt(Tokens, R, "+") ? NextReal(Tokens, R + 1) : R;
+    const size_t REnd = Signed != R && Signed < Tokens.size() && Tokens[Signed].Kind == tkNumber
+                            ? Signed + 1
+                            : PrimaryEnd(Tokens, R);
+    if (REnd == std::string::npos)
+      continue;
+    if (Tokens[I].Text == "-" && SignsOperand(Tokens, L)) {
+      if (Tokens[R].Kind == tkNumber)
+        continue;
+      Sql = JoinTokens(Tokens, 0, I) + "oraneg(" + JoinTokens(Tokens, R, REnd) + ")" +
+            JoinTokens(Tokens, REnd, Tokens.size());
+      return true;
+    }
     const size_t LStart = PrimaryStart(Tokens, L);
-    const size_t REnd = PrimaryEnd(Tokens, R);
-    if (LStart == std::string::npos || REnd == std::string::npos)
+    if (LStart == std::string::npos)
       continue;
     const size_t Before = PrevReal(Tokens, LStart);
-    if (Tokens[I].Text == "/" ? IsTight(Tokens, Before) : IsArithmetic(Tokens, Before))
+    const bool Tight = IsTight(Tokens, I);
+    if (Tight ? IsTight(Tokens, Before) : IsArithmetic(Tokens, Before))
       continue;
     const size_t After = NextReal(Tokens, REnd);
-    if (IsTight(Tokens, After) && Tokens[I].Text != "/")
+    if (IsTight(Tokens, After) && !Tight)
       continue;
     Sql = JoinTokens(Tokens, 0, LStart) + Function + "(" + JoinTokens(Tokens, LStart, L + 1) +
           ", " + JoinTokens(Tokens, R, REnd) + ")" + JoinTokens(Tokens, REnd, Tokens.size());
@@ -632,8 +668,9 @@ std::vector<bool> ReturnBindMask(std::string_view Sql) {
 // anything: each column of a CREATE TABLE gets a CHECK that calls the test
 // server's oracheck() (see OraDatabase.cpp), which raises Oracle's error for
 // text that is no number or date, a number beyond the precision or a text
-// beyond the length. Returns the triggers that round NUMBER(p,s) values to
-// their scale, as Oracle stores them.
+// beyond the length (the values are converted to the column's type before,
+// see ConvertAssignedValues).
+//
 // SQLite compares names without regard to ASCII case even when quoted;
 // Oracle tells quoted names of other case apart ("c" and "C"). A quoted name
 // with a small letter a to z (or a tilde) goes to SQLite with a tilde before
@@ -651,41 +688,25 @@ static std::string MangleName(const std::string& Quoted) {
   return Out + "\"";
 }
 
-// The two triggers that set a column to Value after an INSERT or UPDATE of a
-// row in which Condition holds (NEW names the row).
-static std::string ColumnTriggers(const std::string& Table, const std::string& Column,
-                                  const std::string& Name, const std::string& Condition,
-                                  const std::string& Value) {
-  std::string Sql;
-  for (const char* Event : {"INSERT", "UPDATE"})
-    Sql += "; CREATE TRIGGER \"oraserver_" + Table + "_" + Column + "_" + Event + "\" AFTER " +
-           Event + " ON \"" + Table + "\" FOR EACH ROW WHEN NEW." + Name + " IS NOT NULL AND " +
-           Condition + " BEGIN UPDATE \"" + Table + "\" SET " + Name + " = " + Value +
-           " WHERE _rowid_ = NEW._rowid_; END";
-  return Sql;
-}
-
 // The CHECK clauses go into Appends: text to add after a token once the
 // translation is done (the token's own text still matters until then).
-static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
-                                   std::vector<std::pair<size_t, std::string>>& Appends) {
+static void AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
+                            std::vector<std::pair<size_t, std::string>>& Appends) {
   size_t I = NextSolid(Tokens, First + 1);
   if (!IsWord(Tokens, I, "TABLE"))
-    return {};
+    return;
   const size_t NameAt = NextSolid(Tokens, I + 1);
   if (NameAt >= Tokens.size())
-    return {};
+    return;
   // The name in SQLite (a quoted name is mangled by now), and as Oracle
   // writes it in messages.
   auto Unquote = [](const TToken& T) {
     return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
   };
   auto Oracle = [&](const TToken& T) { return OracleName(Unquote(T)); };
-  const std::string Table = Unquote(Tokens[NameAt]);
   I = NextSolid(Tokens, NameAt + 1);
   if (!IsPunct(Tokens, I, "("))
-    return {};
-  std::string Triggers;
+    return;
   size_t Column = NextSolid(Tokens, I + 1);
   while (Column < Tokens.size()) {
     const TToken& C = Tokens[Column];
@@ -740,19 +761,9 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
           P = -1;
         Check = "oracheck(" + Name + ", 'N', " + std::to_string(P) + ", " + std::to_string(S) +
                 ", " + Label + ")";
-        if (P > 0)
-          Triggers += ColumnTriggers(Table, Unquote(C), Name,
-                                     "NEW." + Name + " IS NOT oraround(NEW." + Name + ", " +
-                                         std::to_string(S) + ")",
-                                     "oraround(NEW." + Name + ", " + std::to_string(S) + ")");
       } else if ((Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" ||
                   Type == "CHAR" || Type == "NCHAR" || Type == "RAW") &&
                  Args[0] > 0) {
-        // CHAR values are stored blank-padded to their length, as Oracle's.
-        if (Type == "CHAR" || Type == "NCHAR")
-          Triggers += ColumnTriggers(
-              Table, Unquote(C), Name, "length(NEW." + Name + ") < " + std::to_string(Args[0]),
-              "printf('%!-*s', " + std::to_string(Args[0]) + ", NEW." + Name + ")");
         Check = "oracheck(" + Name + ", '" +
                 (Type == "RAW" ? "R"
                  : Chars       ? "C"
@@ -771,13 +782,12 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
         ++Depth;
       else if (IsPunct(Tokens, K, ")")) {
         if (--Depth < 0)
-          return Triggers;
+          return;
       } else if (Depth == 0 && IsPunct(Tokens, K, ","))
         break;
     }
     Column = NextSolid(Tokens, K + 1);
   }
-  return Triggers;
 }
 
 // Functions of Oracle's packages the server has, by the SQL function
@@ -1372,6 +1382,318 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
   return false;
 }
 
+// ---------------------------------------------------------------------------
+// Values assigned to columns. SQLite stores a value as it comes (turning text
+// into a double where a column's affinity is numeric, with 15 digits);
+// Oracle converts it to the column's type: text to an exact number or to
+// bytes from hex digits, a number rounded to the column's scale, bytes or a
+// number refused by a date. So each value an INSERT or UPDATE assigns goes
+// through oracolumn() with its column's conversion (see OraFunctions.cpp),
+// and CAST(... AS type) becomes the same conversion.
+
+// The conversion of a value stored as Declared (a column's type as SQLite
+// keeps it, or a CAST's type): oracolumn's kind, precision or length, and
+// scale; false for a type that takes values as they come (object types,
+// LOB locators of other kinds, types the server does not convert).
+static bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S) {
+  const std::string T = ToUpper(Declared);
+  const size_t Open = T.find('(');
+  std::string Base = T.substr(0, Open);
+  while (!Base.empty() && Base.back() == ' ')
+    Base.pop_back();
+  while (!Base.empty() && Base.front() == ' ')
+    Base.erase(0, 1);
+  long Args[2] = {-1, -1};
+  if (Open != std::string::npos) {
+    const char* C = T.c_str() + Open + 1;
+    for (long& A : Args) {
+      while (*C == ' ')
+        ++C;
+      if (!std::isdigit(static_cast<unsigned char>(*C)))
+        break;
+      char* End = nullptr;
+      A = std::strtol(C, &End, 10);
+      C = End;
+      while (*C == ' ')
+        ++C;
+      if (*C != ',')
+        break;
+      ++C;
+    }
+  }
+  auto Is = [&](std::initializer_list<const char*> Names) {
+    return std::any_of(Names.begin(), Names.end(), [&](const char* N) { return Base == N; });
+  };
+  P = -1;
+  S = 0;
+  if (Is({"NUMBER", "NUMERIC", "DECIMAL", "DEC"})) {
+    Kind = 'N';
+    P = Args[0];
+    S = Args[1] < 0 ? 0 : Args[1];
+  } else if (Is({"INTEGER", "SMALLINT"})) {
+    Kind = 'N';
+    P = 38;
+  } else if (Is({"FLOAT", "INT", "NUM", "REAL", "DOUBLE PRECISION"})) {
+    Kind = 'N'; // without rounding: a FLOAT's binary precision, and the types
+                // SQLite gives the columns of CREATE TABLE ... AS SELECT
+  } else if (Is({"BINARY_FLOAT", "BINARY_DOUBLE"})) {
+    Kind = Base == "BINARY_FLOAT" ? 'F' : 'B';
+  } else if (Is({"RAW", "LONG RAW", "BLOB"})) {
+    Kind = 'R';
+  } else if (Base == "DATE") {
+    Kind = 'D';
+  } else if (Base.rfind("TIMESTAMP", 0) == 0) {
+    Kind = Base.find("TIME ZONE") != std::string::npos && Base.find("LOCAL") == std::string::npos
+               ? 'Z'
+               : 'T';
+  } else if (Is({"CHAR", "NCHAR", "CHARACTER"})) {
+    Kind = 'C';
+    P = Args[0] < 0 ? 1 : Args[0];
+  } else if (Is({"VARCHAR2", "VARCHAR", "NVARCHAR2", "CLOB", "NCLOB", "LONG", "TEXT"})) {
+    Kind = 'S';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Wraps tokens [From, To) (solid ones at both ends) in the conversion of
+// Declared; false when the type has none.
+static bool WrapValue(std::vector<TToken>& Tokens, size_t From, size_t To,
+                      const std::string& Declared) {
+  char Kind = 0;
+  long P = 0, S = 0;
+  if (From >= To || !ColumnConversion(Declared, Kind, P, S))
+    return false;
+  Tokens[From].Text = "oracolumn(" + Tokens[From].Text;
+  Tokens[To - 1].Text +=
+      ", '" + std::string(1, Kind) + "', " + std::to_string(P) + ", " + std::to_string(S) + ")";
+  return true;
+}
+
+// The solid tokens around [From, To): the first and one past the last.
+static void Trim(const std::vector<TToken>& Tokens, size_t& From, size_t& To) {
+  From = NextSolid(Tokens, From);
+  while (To > From && Tokens[To - 1].Kind == tkBlank)
+    --To;
+}
+
+// The items of [From, To) split at the commas of depth 0, trimmed.
+static std::vector<std::pair<size_t, size_t>> CommaItems(const std::vector<TToken>& Tokens,
+                                                         size_t From, size_t To) {
+  std::vector<std::pair<size_t, size_t>> Items;
+  int Depth = 0;
+  size_t Start = From;
+  for (size_t K = From; K <= To; ++K) {
+    if (K == To || (Depth == 0 && IsPunct(Tokens, K, ","))) {
+      size_t A = Start, B = K;
+      Trim(Tokens, A, B);
+      Items.push_back({A, B});
+      Start = K + 1;
+      continue;
+    }
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+  }
+  return Items;
+}
+
+// The index of the ")" that closes the "(" at Open; Tokens.size() when none.
+static size_t CloseOf(const std::vector<TToken>& Tokens, size_t Open) {
+  int Depth = 0;
+  for (size_t K = Open; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+      return K;
+  }
+  return Tokens.size();
+}
+
+// A column's name as SQLite knows it (see MangleName), for matching without
+// regard to case as SQLite does.
+static std::string ColumnKey(const TToken& T) {
+  return ToUpper(T.Kind == tkName ? [&] {
+    const std::string M = MangleName(T.Text);
+    return M.substr(1, M.size() - 2);
+  }()
+                                  : T.Text);
+}
+
+static const TTableColumn* FindColumn(const std::vector<TTableColumn>& Columns,
+                                      const std::string& Key) {
+  for (const TTableColumn& C : Columns)
+    if (ToUpper(C.Name) == Key)
+      return &C;
+  return nullptr;
+}
+
+// CAST(expr AS type) as the conversion of type, where it has one.
+static void ConvertCasts(std::vector<TToken>& Tokens) {
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const size_t Open = NextSolid(Tokens, I + 1);
+    if (!IsWord(Tokens, I, "CAST") || !IsPunct(Tokens, Open, "("))
+      continue;
+    const size_t Close = CloseOf(Tokens, Open);
+    size_t As = Tokens.size();
+    int Depth = 0;
+    for (size_t K = Open + 1; K < Close; ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 0 && IsWord(Tokens, K, "AS"))
+        As = K;
+    }
+    if (As >= Close)
+      continue;
+    std::string Type;
+    for (size_t K = As + 1; K < Close; ++K)
+      Type += Tokens[K].Kind == tkBlank ? " " : Tokens[K].Text;
+    char Kind = 0;
+    long P = 0, S = 0;
+    if (!ColumnConversion(Type, Kind, P, S))
+      continue;
+    Tokens[I].Text = "oracolumn";
+    for (size_t K = PrevSolid(Tokens, As) + 1; K < Close; ++K)
+      Tokens[K].Text.clear();
+    Tokens[As].Text =
+        ", '" + std::string(1, Kind) + "', " + std::to_string(P) + ", " + std::to_string(S);
+  }
+}
+
+// The conversions of the values an INSERT or UPDATE assigns (Columns gives
+// the table's columns) and of CASTs, in Oracle text.
+static std::string ConvertAssignedValues(std::string_view Sql, const TColumnLookup& Columns) {
+  std::vector<TToken> Tokens = Tokenize(Sql);
+  ConvertCasts(Tokens);
+  auto Text = [&] {
+    std::string S;
+    for (const TToken& T : Tokens)
+      S += T.Text;
+    return S;
+  };
+  const size_t First = NextSolid(Tokens, 0);
+  const bool Insert = IsWord(Tokens, First, "INSERT");
+  if (!Columns || !(Insert || IsWord(Tokens, First, "UPDATE")))
+    return Text();
+  size_t I = NextSolid(Tokens, First + 1);
+  if (Insert) {
+    if (!IsWord(Tokens, I, "INTO"))
+      return Text();
+    I = NextSolid(Tokens, I + 1);
+  }
+  // [schema.]table: the columns of the table.
+  if (I >= Tokens.size() || (Tokens[I].Kind != tkWord && Tokens[I].Kind != tkName))
+    return Text();
+  size_t NameAt = I;
+  I = NextSolid(Tokens, I + 1);
+  if (IsPunct(Tokens, I, ".")) {
+    NameAt = NextSolid(Tokens, I + 1);
+    I = NextSolid(Tokens, NameAt + 1);
+  }
+  if (NameAt >= Tokens.size())
+    return Text();
+  const std::vector<TTableColumn> Table = Columns(ColumnKey(Tokens[NameAt]));
+  if (Table.empty())
+    return Text();
+  auto Starts = [&](size_t K) {
+    return IsWord(Tokens, K, "VALUES") || IsWord(Tokens, K, "SELECT") ||
+           IsWord(Tokens, K, "WITH") || IsWord(Tokens, K, "SET") ||
+           (IsPunct(Tokens, K, "(") && (IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT") ||
+                                        IsWord(Tokens, NextSolid(Tokens, K + 1), "WITH")));
+  };
+  // An alias.
+  if (IsWord(Tokens, I, "AS"))
+    I = NextSolid(Tokens, I + 1);
+  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) && !Starts(I))
+    I = NextSolid(Tokens, I + 1);
+  if (!Insert) {
+    // SET column = value, ... up to the end of the list.
+    if (!IsWord(Tokens, I, "SET"))
+      return Text();
+    size_t End = NextSolid(Tokens, I + 1);
+    for (int Depth = 0; End < Tokens.size(); ++End) {
+      if (IsPunct(Tokens, End, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, End, ")"))
+        --Depth;
+      else if (Depth == 0 && (IsWord(Tokens, End, "WHERE") || IsWord(Tokens, End, "RETURNING") ||
+                              IsWord(Tokens, End, "RETURN") || IsWord(Tokens, End, "FROM") ||
+                              IsPunct(Tokens, End, ";")))
+        break;
+    }
+    for (const auto& [A, B] : CommaItems(Tokens, I + 1, End)) {
+      if (IsPunct(Tokens, A, "("))
+        continue; // (a, b) = (subquery)
+      size_t Equal = A;
+      while (Equal < B && !IsPunct(Tokens, Equal, "="))
+        ++Equal;
+      const size_t Column = PrevSolid(Tokens, Equal);
+      if (Equal >= B || Column >= Tokens.size())
+        continue;
+      if (const TTableColumn* C = FindColumn(Table, ColumnKey(Tokens[Column])))
+        WrapValue(Tokens, NextSolid(Tokens, Equal + 1), B, C->Type);
+    }
+    return Text();
+  }
+  // The columns named, or all of them.
+  std::vector<const TTableColumn*> Targets;
+  if (IsPunct(Tokens, I, "(") && !Starts(I)) {
+    const size_t Close = CloseOf(Tokens, I);
+    for (const auto& [A, B] : CommaItems(Tokens, I + 1, Close))
+      Targets.push_back(A < B ? FindColumn(Table, ColumnKey(Tokens[B - 1])) : nullptr);
+    I = NextSolid(Tokens, Close + 1);
+  } else {
+    for (const TTableColumn& C : Table)
+      Targets.push_back(&C);
+  }
+  if (IsWord(Tokens, I, "VALUES")) {
+    for (size_t Open = NextSolid(Tokens, I + 1); IsPunct(Tokens, Open, "(");) {
+      const size_t Close = CloseOf(Tokens, Open);
+      const auto Items = CommaItems(Tokens, Open + 1, Close);
+      for (size_t K = 0; K < Items.size() && K < Targets.size(); ++K)
+        if (Targets[K] &&
+            !(Items[K].second == Items[K].first + 1 && IsWord(Tokens, Items[K].first, "DEFAULT")))
+          WrapValue(Tokens, Items[K].first, Items[K].second, Targets[K]->Type);
+      const size_t Comma = NextSolid(Tokens, Close + 1);
+      if (!IsPunct(Tokens, Comma, ","))
+        break;
+      Open = NextSolid(Tokens, Comma + 1);
+    }
+    return Text();
+  }
+  if (!Starts(I))
+    return Text();
+  // A query: its columns named in order by a WITH around it, each
+  // converted for its column.
+  size_t End = Tokens.size();
+  while (End > I && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
+    --End;
+  std::string Names, Values;
+  bool Any = false;
+  for (size_t K = 0; K < Targets.size(); ++K) {
+    const std::string V = "oraserver_v" + std::to_string(K + 1);
+    Names += (K ? ", " : "") + V;
+    char Kind = 0;
+    long P = 0, S = 0;
+    if (Targets[K] && ColumnConversion(Targets[K]->Type, Kind, P, S)) {
+      Values += std::string(K ? ", " : "") + "oracolumn(" + V + ", '" + Kind + "', " +
+                std::to_string(P) + ", " + std::to_string(S) + ")";
+      Any = true;
+    } else {
+      Values += (K ? ", " : "") + V;
+    }
+  }
+  if (!Any)
+    return Text();
+  Tokens[I].Text = "WITH oraserver_values (" + Names + ") AS (" + Tokens[I].Text;
+  Tokens[End - 1].Text += ") SELECT " + Values + " FROM oraserver_values";
+  return Text();
+}
+
 // MERGE and INSERT ALL run as several SQLite statements (Parts), each with
 // the binds of the original it uses. Each bind is written ":b<n>" (n its
 // place in the original) into the parts' Oracle text, which translates on
@@ -1380,9 +1702,10 @@ namespace {
 
 struct TPartsBuilder {
   const std::vector<TToken>& Tokens;
+  const TColumnLookup& Columns;
   std::map<size_t, size_t> BindIndex; // token -> place among the binds
 
-  explicit TPartsBuilder(const std::vector<TToken>& T) : Tokens(T) {
+  TPartsBuilder(const std::vector<TToken>& T, const TColumnLookup& C) : Tokens(T), Columns(C) {
     size_t N = 0;
     for (size_t I = 0; I < Tokens.size(); ++I)
       if (Tokens[I].Kind == tkBind)
@@ -1411,7 +1734,7 @@ struct TPartsBuilder {
   }
 
   void Add(TTranslatedSql& R, const std::string& Oracle) const {
-    TTranslatedSql Part = TranslateSql(Oracle);
+    TTranslatedSql Part = TranslateSql(Oracle, Columns);
     TSqlPart P;
     P.Text = Part.Text;
     for (const TSqlToken& T : Tokenize(Oracle))
@@ -1451,8 +1774,9 @@ static std::pair<std::string, std::string> NameAndAlias(const std::vector<TToken
 // MERGE INTO t [a] USING source [s] ON (cond) WHEN MATCHED THEN UPDATE SET
 // ... [WHERE ...] / WHEN NOT MATCHED THEN INSERT [(cols)] VALUES (...)
 // [WHERE ...]: an UPDATE ... FROM and an INSERT ... SELECT WHERE NOT EXISTS.
-static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
-  TPartsBuilder B(Tokens);
+static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R,
+                           const TColumnLookup& Columns) {
+  TPartsBuilder B(Tokens, Columns);
   size_t I = NextSolid(Tokens, First + 1);
   if (!IsWord(Tokens, I, "INTO"))
     ThrowOra(925, "missing INTO keyword");
@@ -1587,8 +1911,9 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
 
 // INSERT ALL INTO t1 [(cols)] [VALUES (...)] INTO t2 ... <subquery>: one
 // INSERT ... SELECT per INTO.
-static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
-  TPartsBuilder B(Tokens);
+static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R,
+                               const TColumnLookup& Columns) {
+  TPartsBuilder B(Tokens, Columns);
   size_t I = NextSolid(Tokens, NextSolid(Tokens, First + 1) + 1);
   struct TInto {
     std::string Table, Columns, Values;
@@ -1799,16 +2124,16 @@ static std::string OuterJoins(std::string_view Sql) {
   return Out + " " + Join(End, Tokens.size());
 }
 
-TTranslatedSql TranslateSql(std::string_view Sql) {
-  const std::string Joined = OuterJoins(Sql);
+TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) {
+  const std::string Joined = OuterJoins(ConvertAssignedValues(Sql, Columns));
   std::vector<TToken> Tokens = Tokenize(Joined);
   {
     // Statements SQLite runs as several.
     const size_t Start = NextSolid(Tokens, 0);
     TTranslatedSql Parts;
-    if ((IsWord(Tokens, Start, "MERGE") && TranslateMerge(Tokens, Start, Parts)) ||
+    if ((IsWord(Tokens, Start, "MERGE") && TranslateMerge(Tokens, Start, Parts, Columns)) ||
         (IsWord(Tokens, Start, "INSERT") && IsWord(Tokens, NextSolid(Tokens, Start + 1), "ALL") &&
-         TranslateInsertAll(Tokens, Start, Parts))) {
+         TranslateInsertAll(Tokens, Start, Parts, Columns))) {
       for (const TToken& T : Tokens)
         Parts.BindCount += T.Kind == tkBind;
       for (const TSqlPart& P : Parts.Parts)
@@ -1830,12 +2155,11 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       return R;
     }
   }
-  std::string Triggers;
   std::vector<std::pair<size_t, std::string>> Appends;
   if (Definition) {
     DropStorageClauses(Tokens);
     if (IsWord(Tokens, First, "CREATE"))
-      Triggers = AddColumnChecks(Tokens, First, Appends);
+      AddColumnChecks(Tokens, First, Appends);
   }
   const bool Dml = IsWord(Tokens, First, "INSERT") || IsWord(Tokens, First, "UPDATE") ||
                    IsWord(Tokens, First, "DELETE");
@@ -1923,40 +2247,43 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       continue;
     }
     if (T.Kind == tkNumber && !Definition) {
-      // More digits than a double or a 64-bit integer keeps: a decimal.
-      size_t Digits = 0, Leading = 0;
-      bool Plain = true, Fraction = false, Significant = false;
-      for (char C : T.Text) {
-        if (C == '.') {
-          Fraction = true;
-        } else if (std::isdigit(static_cast<unsigned char>(C))) {
-          Significant = Significant || C != '0';
-          (Significant ? Digits : Leading)++;
-        } else {
-          Plain = false;
+      // A BINARY_FLOAT or BINARY_DOUBLE literal (1.5f, 2d) is the number.
+      if (T.Text.size() > 1 && std::strchr("fFdD", T.Text.back()) &&
+          (std::isdigit(static_cast<unsigned char>(T.Text[T.Text.size() - 2])) ||
+           T.Text[T.Text.size() - 2] == '.')) {
+        T.Text.pop_back();
+        continue;
+      }
+      // More digits than a double or a 64-bit integer keeps: a decimal,
+      // rounded to the digits of a NUMBER as Oracle reads a literal.
+      TDecimal D;
+      if (!ParseDecimal(T.Text, D) || D.Digits.size() <= 15 ||
+          (D.Exponent >= 0 && D.Digits.size() + static_cast<size_t>(D.Exponent) <= 18))
+        continue;
+      // A sign in front belongs to the number where nothing it could
+      // subtract from stands before it.
+      const size_t Sign = PrevSolid(Tokens, I);
+      if (IsPunct(Tokens, Sign, "-")) {
+        const size_t Before = PrevSolid(Tokens, Sign);
+        const bool Operand = Before < Tokens.size() &&
+                             (Tokens[Before].Kind == tkNumber || Tokens[Before].Kind == tkString ||
+                              Tokens[Before].Kind == tkName || Tokens[Before].Kind == tkBind ||
+                              IsPunct(Tokens, Before, ")") ||
+                              (Tokens[Before].Kind == tkWord && !IsKeyword(Tokens[Before].Upper)));
+        if (!Operand) {
+          Tokens[Sign].Text.clear();
+          D.Negative = true;
         }
       }
-      if (Plain && Digits > 15 && (Fraction || Digits > 18)) {
-        // A sign in front belongs to the number where nothing it could
-        // subtract from stands before it.
-        std::string Text = T.Text;
-        const size_t Sign = PrevSolid(Tokens, I);
-        if (IsPunct(Tokens, Sign, "-")) {
-          const size_t Before = PrevSolid(Tokens, Sign);
-          const bool Operand =
-              Before < Tokens.size() &&
-              (Tokens[Before].Kind == tkNumber || Tokens[Before].Kind == tkString ||
-               Tokens[Before].Kind == tkName || Tokens[Before].Kind == tkBind ||
-               IsPunct(Tokens, Before, ")") ||
-               (Tokens[Before].Kind == tkWord && !IsKeyword(Tokens[Before].Upper)));
-          if (!Operand) {
-            Tokens[Sign].Text.clear();
-            Text = "-" + Text;
-          }
-        }
+      const TSqlValue V = StoredNumber(D);
+      if (V.Kind == TSqlValue::vkInteger) {
+        T.Text = std::to_string(V.Int);
+      } else if (V.Kind == TSqlValue::vkReal) {
+        T.Text = DecimalText(NumberPrecision(D));
+      } else {
         static const char Hex[] = "0123456789ABCDEF";
         std::string Blob = "X'";
-        for (char C : std::string(DecimalMarker, DecimalMarkerSize) + Text) {
+        for (char C : std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes) {
           Blob.push_back(Hex[static_cast<uint8_t>(C) >> 4]);
           Blob.push_back(Hex[static_cast<uint8_t>(C) & 15]);
         }
@@ -2157,7 +2484,6 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
   while (!R.Text.empty() &&
          (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();
-  R.Text += Triggers;
   if (!R.Returning)
     R.ReturnBinds.clear();
   if (Query || Dml) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,15 @@ struct TTranslatedSql {
 // for statements without RETURNING ... INTO or that cannot be translated.
 std::vector<bool> ReturnBindMask(std::string_view Sql);
 
+// A column of a table as SQLite declares it.
+struct TTableColumn {
+  std::string Name;
+  std::string Type;
+};
+// The columns of a table (named as SQLite names it), in order; empty when
+// there is no such table.
+using TColumnLookup = std::function<std::vector<TTableColumn>(const std::string& Table)>;
+
 // Rewrites Oracle SQL for SQLite. Every ":name" or ":1" becomes "?" (Oracle
 // binds SQL by position of occurrence); "FROM DUAL" is dropped; DATE '...'
 // and TIMESTAMP '...' become the stored text form; the time pseudo-columns
@@ -86,8 +96,11 @@ std::vector<bool> ReturnBindMask(std::string_view Sql);
 // are rewritten or dropped; TRUNCATE TABLE becomes DELETE FROM; the length
 // semantics in VARCHAR2(n CHAR) are dropped; CHAR and NCHAR columns of CREATE
 // and ALTER statements compare without trailing blanks (COLLATE RTRIM).
+// Given Columns, the values an INSERT, UPDATE or MERGE stores are converted
+// to their columns' types as Oracle converts them (text to exact numbers,
+// numbers rounded to their scale, hex text to bytes ...), as CASTs are.
 // Throws EOraReply for an unterminated quote or a bad date literal.
-TTranslatedSql TranslateSql(std::string_view Sql);
+TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns = {});
 
 // The clock: a one-row temporary table of each database connection whose
 // columns, declared DATE or TIMESTAMP WITH TIME ZONE, hold the current time

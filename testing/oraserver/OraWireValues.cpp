@@ -5,6 +5,7 @@
 
 #include "oracle/client/OraDateTimeUni.h"
 #include "oracle/client/OraNumberUni.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <cctype>
@@ -37,9 +38,14 @@ std::string EncodeNumber(const TSqlValue& V) {
     case TSqlValue::vkReal:
       Length = TOCINumber::FromReal(V.Real, 8, Bytes);
       break;
-    default:
-      Length = TOCINumber::Parse(Utf8ToString(V.AsText()), u"", Bytes);
+    default: {
+      // Text as Oracle converts it: decimal, rounded to a NUMBER's digits.
+      TDecimal D;
+      if (!ParseDecimal(V.AsText(), D))
+        ThrowOra(1722, "invalid number");
+      Length = TOCINumber::Parse(Utf8ToString(DecimalText(NumberPrecision(D))), u"", Bytes);
       break;
+    }
     }
   } catch (const EOraReply&) {
     throw;

@@ -31,27 +31,29 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
       {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
       {"TRUNCATE TABLE t", "DELETE FROM t", 0},
-      // Oracle's operators, empty string and NULL order; RETURNING targets
-      // leave the text; numbers beyond a double's digits are decimals.
-      {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1 FROM t ORDER BY a, b DESC",
-       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), a + b * c - 1 FROM t "
+      // Oracle's operators (in precedence, left to right), signs of
+      // operands that may be decimals, empty string and NULL order;
+      // RETURNING targets leave the text; numbers beyond a double's digits
+      // are decimals.
+      {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1, a * b / c * -d, -(a) - -1 FROM t "
+       "ORDER BY a, b DESC",
+       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), orasub(oraadd(a, oramul(b, "
+       "c)), 1), oramul(oradiv(oramul(a, b), c), oraneg(d)), orasub(oraneg((a)), -1) FROM t "
        "ORDER BY a NULLS LAST , b DESC NULLS FIRST",
        0},
       {"UPDATE t SET a = :a WHERE b = -1 RETURNING a, b + 1 INTO :x, :y",
        "UPDATE t SET a = ? WHERE b = -1 RETURNING a, oraadd(b, 1) , _rowid_", 1},
-      {"SELECT 12345678901234567890, 123456789012345678, 0.1234567890123456 FROM \"Tab\"",
+      // Decimals keep Oracle's text of the number, rounded to the 40
+      // digits a NUMBER holds.
+      {"SELECT 12345678901234567890, 123456789012345678, 0.12345678901234567, "
+       "1234567890123456789012345678901234567890123 FROM \"Tab\"",
        "SELECT X'004E3132333435363738393031323334353637383930', 123456789012345678, "
-       "X'004E302E31323334353637383930313233343536' FROM \"T~a~b\"",
+       "X'004E2E3132333435363738393031323334353637', "
+       "X'004E31323334353637383930313233343536373839303132333435363738393031323334353637383930"
+       "303030' FROM \"T~a~b\"",
        0},
       {"CREATE TABLE n (a NUMBER(5,2)) TABLESPACE users STORAGE (INITIAL 1M) NOLOGGING",
-       "CREATE TABLE n (a NUMBER(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A'))); "
-       "CREATE TRIGGER \"oraserver_N_A_INSERT\" AFTER INSERT ON \"N\" FOR EACH ROW WHEN "
-       "NEW.\"a\" IS NOT NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" "
-       "SET \"a\" = oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END; CREATE TRIGGER "
-       "\"oraserver_N_A_UPDATE\" AFTER UPDATE ON \"N\" FOR EACH ROW WHEN NEW.\"a\" IS NOT "
-       "NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" SET \"a\" = "
-       "oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END",
-       0},
+       "CREATE TABLE n (a NUMBER(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A')))", 0},
       // The date check went between TIMESTAMP and WITH TIME ZONE.
       {"CREATE TABLE z (a TIMESTAMP WITH TIME ZONE, b TIMESTAMP(3) WITH LOCAL TIME ZONE)",
        "CREATE TABLE z (a TIMESTAMP WITH TIME ZONE CHECK (oracheck(\"a\", 'D', 0, 0, 'Z', 'A')), "
@@ -66,20 +68,15 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     EXPECT_EQ(T.Text, C.Sqlite);
     EXPECT_EQ(T.BindCount, C.Binds);
   }
-  // CHAR columns compare without trailing blanks and are stored padded (by
-  // trigger); every sized column checks its values.
-  const std::string Created =
+  // CHAR columns compare without trailing blanks; every sized column checks
+  // its values.
+  EXPECT_EQ(
       TranslateSql("CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE), c nchar, d CHAR (3))")
-          .Text;
-  EXPECT_EQ(Created.substr(0, Created.find("; CREATE TRIGGER")),
-            "CREATE TABLE t (a VARCHAR2(20 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
-            "b CHAR(1 ) CHECK (oracheck(\"b\", 'C', 1, 0, 'T', 'B')) COLLATE RTRIM, "
-            "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'C', 3, 0, 'T', 'D')) "
-            "COLLATE RTRIM)");
-  EXPECT_NE(Created.find("AFTER INSERT ON \"T\" FOR EACH ROW WHEN NEW.\"d\" IS NOT NULL AND "
-                         "length(NEW.\"d\") < 3 BEGIN UPDATE \"T\" SET \"d\" = "
-                         "printf('%!-*s', 3, NEW.\"d\")"),
-            std::string::npos);
+          .Text,
+      "CREATE TABLE t (a VARCHAR2(20 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
+      "b CHAR(1 ) CHECK (oracheck(\"b\", 'C', 1, 0, 'T', 'B')) COLLATE RTRIM, "
+      "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'C', 3, 0, 'T', 'D')) "
+      "COLLATE RTRIM)");
   // The (+) outer join, and MERGE in two statements with their binds.
   EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,
             "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
@@ -123,6 +120,41 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     EXPECT_EQ(AddRowIdColumn(Sql), "") << Sql;
   EXPECT_EQ(AddRowIdColumn("SELECT a FROM t WHERE b IN (SELECT DISTINCT b FROM u)"),
             "SELECT a , _rowid_ FROM t WHERE b IN (SELECT DISTINCT b FROM u)");
+}
+
+// Oracle converts a value assigned to a column to the column's type (and
+// CAST to its type): each value of an INSERT or UPDATE goes through the
+// conversion of its column, found by position or name; a query's values
+// through a WITH that names them.
+TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
+  const TColumnLookup Columns = [](const std::string& Table) {
+    return Table == "T" ? std::vector<TTableColumn>{{"n", "NUMBER(6, 2)"}, {"s", "VARCHAR2(10)"},
+                                                    {"c", "CHAR(3)"},      {"r", "RAW(4)"},
+                                                    {"d", "DATE"},         {"x", "PT"}}
+                        : std::vector<TTableColumn>();
+  };
+  const std::pair<const char*, const char*> Cases[] = {
+      {"INSERT INTO t VALUES (:1, :2, :3, :4, :5, :6)",
+       "INSERT INTO t VALUES (oracolumn(?, 'N', 6, 2), oracolumn(?, 'S', -1, 0), "
+       "oracolumn(?, 'C', 3, 0), oracolumn(?, 'R', -1, 0), oracolumn(?, 'D', -1, 0), ?)"},
+      {"insert into scott.t a (\"S\", N) values (DEFAULT, 1 + :a) returning n into :r",
+       "insert into scott.t a (\"S\", N) values (DEFAULT, oracolumn(oraadd(1, ?), 'N', 6, 2)) "
+       "RETURNING n , _rowid_"},
+      {"INSERT INTO t (n, s) SELECT a, b FROM u WHERE a > 1",
+       "INSERT INTO t (n, s) WITH oraserver_values (oraserver_v1, oraserver_v2) AS (SELECT a, b "
+       "FROM u WHERE a > 1) SELECT oracolumn(oraserver_v1, 'N', 6, 2), "
+       "oracolumn(oraserver_v2, 'S', -1, 0) FROM oraserver_values"},
+      {"UPDATE t x SET x.n = :1, s = 'a', (c, r) = (SELECT 1, 2 FROM u) WHERE n = 2",
+       "UPDATE t x SET x.n = oracolumn(?, 'N', 6, 2), s = oracolumn('a', 'S', -1, 0), (c, r) = "
+       "(SELECT 1, 2 FROM u) WHERE n = 2"},
+      {"UPDATE u SET a = 1", "UPDATE u SET a = 1"},
+      {"SELECT CAST(:1 AS NUMBER(5, 1)), CAST(a AS VARCHAR2(3)), CAST(b AS nums) FROM t",
+       "SELECT oracolumn(?, 'N', 5, 1), oracolumn(a, 'S', -1, 0), CAST(b AS nums) FROM t"},
+  };
+  for (const auto& [Oracle, Sqlite] : Cases) {
+    SCOPED_TRACE(Oracle);
+    EXPECT_EQ(TranslateSql(Oracle, Columns).Text, Sqlite);
+  }
 }
 
 // SQLite declares no type for an expression: the time pseudo-columns must

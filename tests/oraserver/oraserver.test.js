@@ -687,7 +687,10 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     ["SELECT DATE '2024-02-30' FROM dual", 1839],
     ["SELECT DATE '2024-13-01' FROM dual", 1843],
     ["SELECT DATE 'abc' FROM dual", 1861],
-    ["INSERT INTO people (id, born) VALUES (9, 'garbage')", 1861],
+    // Text stored into a DATE is read by NLS_DATE_FORMAT (DD-MON-RR): its
+    // day is no number.
+    ["INSERT INTO people (id, born) VALUES (9, 'garbage')", 1858],
+    ["INSERT INTO people (id, born) VALUES (9, '31-JAN-24')", null],
     ["SELECT MAX(born), NVL(born, born) FROM kinds WHERE id = 1 GROUP BY born",
       [[d('2024-01-31T00:00:00Z'), d('2024-01-31T00:00:00Z')]]],
     // Statements that are no statement.
@@ -1326,5 +1329,61 @@ test('sends XMLTYPE attributes and elements inside object and collection values'
       await conn.execute('DROP TYPE xdocs');
       await conn.execute('DROP TYPE xnote');
     }
+  });
+});
+
+// NUMBER arithmetic, conversion and rounding are decimal in Oracle, to the
+// 20 base-100 digits a NUMBER holds (38 to 40 decimal digits, by where the
+// first falls; Oracle SQL Language Reference, "NUMBER Data Type"); the
+// values are read as text so that no JavaScript double gets in between.
+test('computes NUMBER arithmetic, conversion and rounding in decimal', async () => {
+  const asText = { fetchTypeHandler: () => ({ type: oracledb.STRING }) };
+  const cases = [
+    ['SELECT 12345678901234567890 * 1 FROM dual', '12345678901234567890'],
+    ['SELECT 99999999999999999999 * 10 FROM dual', '999999999999999999990'],
+    ['SELECT 12345678901234567890 + 1 FROM dual', '12345678901234567891'],
+    ['SELECT -12345678901234567890 - 1 FROM dual', '-12345678901234567891'],
+    ['SELECT 0.1 + 0.2 FROM dual', '.3'],
+    ['SELECT 2.675 * 1 FROM dual', '2.675'],
+    ['SELECT 1 / 3 FROM dual', '.' + '3'.repeat(40)],
+    ['SELECT 2 / 3 FROM dual', '.' + '6'.repeat(39) + '7'],
+    ['SELECT 10 / 3 FROM dual', '3.' + '3'.repeat(38)],
+    ['SELECT ROUND(1.005, 2) FROM dual', '1.01'],
+    ['SELECT ROUND(2.675, 2) FROM dual', '2.68'],
+    ['SELECT TRUNC(2.675, 2) FROM dual', '2.67'],
+    ['SELECT ROUND(-1.005, 2) FROM dual', '-1.01'],
+    ["SELECT TO_CHAR(1.005, '9.99') FROM dual", ' 1.01'],
+    ["SELECT TO_NUMBER('0.1234567890123456789') FROM dual", '.1234567890123456789'],
+    ["SELECT CAST('0.1234567890123456789' AS NUMBER) FROM dual", '.1234567890123456789'],
+    ["SELECT TO_NUMBER('1e5') FROM dual", '100000'],
+    // 40 significant digits whose first base-100 digit has one: 39 kept.
+    ['SELECT 1.234567890123456789012345678901234567891 FROM dual',
+      '1.23456789012345678901234567890123456789'],
+    // 42 digits whose first base-100 digit has two: 40 kept, the 41st rounds.
+    ['SELECT 123456789012345678901234567890123456789056 FROM dual',
+      '123456789012345678901234567890123456789100'],
+    ['SELECT SUM(x) FROM (SELECT 0.1 x FROM dual UNION ALL SELECT 0.2 FROM dual ' +
+      'UNION ALL SELECT 0.3 FROM dual)', '.6'],
+    ['SELECT AVG(x) FROM (SELECT 1 x FROM dual UNION ALL SELECT 2 FROM dual)', '1.5'],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases) {
+      assert.deepStrictEqual((await conn.execute(sql, [], asText)).rows, [[expected]], sql);
+    }
+    // Values stored into NUMBER columns: rounded to the scale, text and
+    // binds converted whole.
+    await conn.execute('CREATE TABLE numbers (n102 NUMBER(10,2), n NUMBER, n60 NUMBER(6,0))');
+    await conn.execute("INSERT INTO numbers VALUES (1.005, '0.1234567890123456789', 1.5)");
+    await conn.execute('INSERT INTO numbers VALUES (:1, :2, :3)', ['2.675', '0.1234567890123456789', '-2.5']);
+    await conn.execute('INSERT INTO numbers (n) VALUES (1.234567890123456789012345678901234567891)');
+    assert.deepStrictEqual((await conn.execute('SELECT n102, n, n60 FROM numbers', [], asText)).rows, [
+      ['1.01', '.1234567890123456789', '2'], ['2.68', '.1234567890123456789', '-3'],
+      [null, '1.23456789012345678901234567890123456789', null]]);
+    await conn.execute('UPDATE numbers SET n102 = n102 * 3 WHERE n102 = 1.01');
+    assert.deepStrictEqual((await conn.execute('SELECT MAX(n102) FROM numbers', [], asText)).rows,
+      [['3.03']]);
+    await assert.rejects(conn.execute('INSERT INTO numbers (n60) VALUES (1234567)'), { errorNum: 1438 });
+    await assert.rejects(conn.execute("INSERT INTO numbers (n) VALUES ('1.2.3')"), { errorNum: 1722 });
+    await conn.execute('DROP TABLE numbers');
   });
 });
