@@ -320,6 +320,41 @@ static void DivideFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   MultiplyOrDivide(Ctx, Args, true);
 }
 
+// oralimit(n, op): the LIMIT of rows that ROWNUM <= n (op 0), < n (1),
+// = n (2), > n (3) or >= n (4) lets through, rows being numbered as they
+// pass: the first row is number 1, and a row that fails takes no number, so
+// = n passes a row only for n = 1 and > n none unless n < 1 (-1: all rows).
+static void LimitFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_int(Ctx, 0);
+    return;
+  }
+  TDecimal D;
+  if (!DecimalOperand(Ctx, Args[0], D))
+    return;
+  const double N = OperandDouble(Args[0]);
+  auto Count = [](double X) {
+    return X <= 0 ? int64_t(0) : X >= 9e18 ? INT64_MAX : static_cast<int64_t>(X);
+  };
+  switch (sqlite3_value_int(Args[1])) {
+  case 0:
+    sqlite3_result_int64(Ctx, Count(std::floor(N)));
+    break;
+  case 1:
+    sqlite3_result_int64(Ctx, Count(std::ceil(N) - 1));
+    break;
+  case 2:
+    sqlite3_result_int(Ctx, N == 1 ? 1 : 0);
+    break;
+  case 3:
+    sqlite3_result_int(Ctx, N < 1 ? -1 : 0);
+    break;
+  default:
+    sqlite3_result_int(Ctx, N <= 1 ? -1 : 0);
+    break;
+  }
+}
+
 // oraneg(value): unary minus, also of a decimal.
 static void NegateFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
@@ -1668,6 +1703,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "oradiv", 2, Pure, nullptr, DivideFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "oramul", 2, Pure, nullptr, MultiplyFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "oraneg", 1, Pure, nullptr, NegateFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oralimit", 2, Pure, nullptr, LimitFunction, nullptr, nullptr);
   static int Average = 1;
   sqlite3_create_window_function(Db, "sum", 1, Pure, nullptr, SumStep, SumFinal, SumValue,
                                  SumInverse, nullptr);

@@ -139,6 +139,47 @@ static bool IsPunct(const std::vector<TToken>& Tokens, size_t I, const char* Tex
   return I < Tokens.size() && Tokens[I].Kind == tkPunct && Tokens[I].Text == Text;
 }
 
+// The solid tokens around [From, To): the first and one past the last.
+static void Trim(const std::vector<TToken>& Tokens, size_t& From, size_t& To) {
+  From = NextSolid(Tokens, From);
+  while (To > From && Tokens[To - 1].Kind == tkBlank)
+    --To;
+}
+
+// The items of [From, To) split at the commas of depth 0, trimmed.
+static std::vector<std::pair<size_t, size_t>> CommaItems(const std::vector<TToken>& Tokens,
+                                                         size_t From, size_t To) {
+  std::vector<std::pair<size_t, size_t>> Items;
+  int Depth = 0;
+  size_t Start = From;
+  for (size_t K = From; K <= To; ++K) {
+    if (K == To || (Depth == 0 && IsPunct(Tokens, K, ","))) {
+      size_t A = Start, B = K;
+      Trim(Tokens, A, B);
+      Items.push_back({A, B});
+      Start = K + 1;
+      continue;
+    }
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+  }
+  return Items;
+}
+
+// The index of the ")" that closes the "(" at Open; Tokens.size() when none.
+static size_t CloseOf(const std::vector<TToken>& Tokens, size_t Open) {
+  int Depth = 0;
+  for (size_t K = Open; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+      return K;
+  }
+  return Tokens.size();
+}
+
 TSqlKind ClassifySql(std::string_view Sql) {
   const std::vector<TToken> Tokens = Tokenize(Sql);
   size_t I = NextSolid(Tokens, 0);
@@ -862,13 +903,30 @@ static std::string IntervalDays(const std::vector<TToken>& Tokens, size_t Litera
   return Buf;
 }
 
-// The text of tokens [From, To) with binds as SQLite's "?"; the binds are
-// taken out of the token list (they move with the text) and counted.
-static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t To, int& Binds) {
+// Binds that move (a row limit goes to the end of its query) keep their
+// places among the binds as SQLite's numbered parameters ?N; once one moves,
+// every bind of the statement is numbered.
+struct TBindNumbers {
+  std::vector<int> Of; // per token: its place among the binds, from 1 (0: no bind)
+  bool Numbered = false;
+  explicit TBindNumbers(const std::vector<TToken>& Tokens) : Of(Tokens.size(), 0) {
+    int N = 0;
+    for (size_t I = 0; I < Tokens.size(); ++I)
+      if (Tokens[I].Kind == tkBind)
+        Of[I] = ++N;
+  }
+};
+
+// The text of tokens [From, To) with binds as SQLite's numbered "?N"; the
+// binds are taken out of the token list (they move with the text) and
+// counted.
+static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t To, int& Binds,
+                              TBindNumbers& Numbers) {
   std::string Text;
   for (size_t K = From; K < To && K < Tokens.size(); ++K) {
     if (Tokens[K].Kind == tkBind) {
-      Text += "?";
+      Text += "?" + std::to_string(Numbers.Of[K]);
+      Numbers.Numbered = true;
       ++Binds;
       Tokens[K].Kind = tkBlank;
     } else {
@@ -877,13 +935,6 @@ static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t T
     Tokens[K].Text.clear();
   }
   return Text;
-}
-
-static bool BindsFrom(const std::vector<TToken>& Tokens, size_t From) {
-  for (size_t K = From; K < Tokens.size(); ++K)
-    if (Tokens[K].Kind == tkBind)
-      return true;
-  return false;
 }
 
 // Where the query that holds token I ends: the token before which a LIMIT
@@ -904,15 +955,106 @@ static size_t QueryEnd(const std::vector<TToken>& Tokens, size_t I) {
   return Tokens.size();
 }
 
-// Row limits SQLite writes as LIMIT: "ROWNUM <= n", "ROWNUM < n" and
-// "ROWNUM = 1" in a WHERE (the condition becomes true), and OFFSET ... ROWS
-// FETCH FIRST|NEXT ... ROWS ONLY. The limits of a query go to its end; bind
-// order is kept (a limit with a bind that other binds follow stays as it is).
+// The clauses of the query whose WHERE holds token I: SELECT, FROM, WHERE,
+// the end of the WHERE (GROUP BY, HAVING, ORDER BY or the query's end) and
+// the query's end; Tokens.size() for a clause it does not have.
+struct TQueryClauses {
+  size_t Select, From, Where, WhereEnd, End;
+};
+static TQueryClauses ClausesAround(const std::vector<TToken>& Tokens, size_t I) {
+  const size_t None = Tokens.size();
+  TQueryClauses Q{None, None, None, None, QueryEnd(Tokens, I)};
+  int Depth = 0;
+  for (size_t K = I + 1; K-- > 0;) {
+    if (IsPunct(Tokens, K, ")"))
+      ++Depth;
+    else if (IsPunct(Tokens, K, "(") && --Depth < 0)
+      break;
+    else if (Depth == 0 && IsWord(Tokens, K, "SELECT")) {
+      Q.Select = K;
+      break;
+    }
+  }
+  if (Q.Select == None)
+    return Q;
+  Depth = 0;
+  for (size_t K = Q.Select + 1; K < Q.End; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && Q.From == None && IsWord(Tokens, K, "FROM"))
+      Q.From = K;
+    else if (Depth == 0 && Q.From != None && Q.Where == None && IsWord(Tokens, K, "WHERE"))
+      Q.Where = K;
+    else if (Depth == 0 && Q.Where != None && Q.WhereEnd == None &&
+             (IsWord(Tokens, K, "GROUP") || IsWord(Tokens, K, "HAVING") ||
+              IsWord(Tokens, K, "ORDER") || IsWord(Tokens, K, "CONNECT") ||
+              IsWord(Tokens, K, "START")))
+      Q.WhereEnd = K;
+  }
+  if (Q.Where != None && Q.WhereEnd == None)
+    Q.WhereEnd = Q.End;
+  return Q;
+}
+
+// True when rows of the query are combined or sorted after its WHERE: GROUP
+// BY, HAVING, ORDER BY, DISTINCT, or an aggregate or analytic function in
+// the select list (outside its subqueries).
+static bool CombinesRows(const std::vector<TToken>& Tokens, const TQueryClauses& Q) {
+  static const char* const Aggregates[] = {"COUNT",  "SUM",         "AVG",    "MIN",
+                                           "MAX",    "LISTAGG",     "STDDEV", "VARIANCE",
+                                           "MEDIAN", "GROUP_CONCAT"};
+  const size_t First = NextSolid(Tokens, Q.Select + 1);
+  if (IsWord(Tokens, First, "DISTINCT") || IsWord(Tokens, First, "UNIQUE"))
+    return true;
+  int Depth = 0;
+  for (size_t K = Q.Select + 1; K < Q.End; ++K) {
+    if (IsPunct(Tokens, K, "(")) {
+      if (IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT")) { // a subquery
+        int D = 0;
+        for (; K < Q.End; ++K) {
+          D += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+          if (D == 0)
+            break;
+        }
+        continue;
+      }
+      ++Depth;
+    } else if (IsPunct(Tokens, K, ")")) {
+      --Depth;
+    } else if (Tokens[K].Kind == tkWord && K < Q.From &&
+               (Tokens[K].Upper == "OVER" ||
+                (IsPunct(Tokens, NextSolid(Tokens, K + 1), "(") &&
+                 std::any_of(std::begin(Aggregates), std::end(Aggregates),
+                             [&](const char* A) { return Tokens[K].Upper == A; })))) {
+      return true;
+    } else if (Depth == 0 && K >= Q.WhereEnd &&
+               (IsWord(Tokens, K, "GROUP") || IsWord(Tokens, K, "HAVING") ||
+                IsWord(Tokens, K, "ORDER"))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Oracle numbers the rows that pass a query's WHERE, before grouping and
+// ordering (SQL Language Reference, "ROWNUM Pseudocolumn"): a condition on
+// ROWNUM in a WHERE of ANDs becomes a LIMIT of those rows. oralimit(n, op)
+// gives the count for ROWNUM <= n, < n, = n (one row when n is 1, else
+// none: the first row already fails), > n and >= n (all rows or none). The
+// LIMIT goes to the query's end, or, where rows are combined or sorted
+// after the WHERE, into a subquery that picks the rows first: the rowids of
+// the rows of the tables of the FROM, or the FROM's one derived table. Also
+// OFFSET ... ROWS FETCH FIRST|NEXT ... ROWS ONLY. KeepDual: a FROM DUAL was
+// copied and must stay.
 static void RowLimits(std::vector<TToken>& Tokens,
-                      std::vector<std::pair<size_t, std::string>>& Appends, int& Binds) {
+                      std::vector<std::pair<size_t, std::string>>& Appends, int& Binds,
+                      TBindNumbers& Numbers, bool& KeepDual) {
+  // Text to go after the last solid token before End.
   auto AppendBefore = [&](size_t End, const std::string& Text) {
     size_t K = End;
-    while (K > 0 && Tokens[K - 1].Text.empty() && Tokens[K - 1].Kind != tkBlank)
+    while (K > 0 && (Tokens[K - 1].Kind == tkBlank || Tokens[K - 1].Text.empty()))
       --K;
     Appends.push_back({K == 0 ? 0 : K - 1, " " + Text + " "});
   };
@@ -920,32 +1062,94 @@ static void RowLimits(std::vector<TToken>& Tokens,
     if (IsWord(Tokens, I, "ROWNUM")) {
       const size_t Op = NextSolid(Tokens, I + 1);
       size_t Value = NextSolid(Tokens, Op + 1);
-      bool Less = IsPunct(Tokens, Op, "<");
-      const bool Equal = IsPunct(Tokens, Op, "=");
-      bool OrEqual = false;
-      if (Less && IsPunct(Tokens, Value, "=")) {
-        OrEqual = true;
-        Value = NextSolid(Tokens, Value + 1);
+      int Kind = -1; // oralimit's op: 0 <=, 1 <, 2 =, 3 >, 4 >=
+      if (IsPunct(Tokens, Op, "<") || IsPunct(Tokens, Op, ">")) {
+        const bool Less = IsPunct(Tokens, Op, "<");
+        Kind = Less ? 1 : 3;
+        if (IsPunct(Tokens, Value, "=")) {
+          Kind = Less ? 0 : 4;
+          Value = NextSolid(Tokens, Value + 1);
+        } else if (IsPunct(Tokens, Value, ">")) {
+          Kind = -1; // <>
+        }
+      } else if (IsPunct(Tokens, Op, "=")) {
+        Kind = 2;
       }
       const size_t End = PrimaryEnd(Tokens, Value);
       const size_t Before = PrevSolid(Tokens, I);
-      if ((!Less && !Equal) || End == std::string::npos ||
-          !(IsWord(Tokens, Before, "WHERE") || IsWord(Tokens, Before, "AND")) ||
-          IsWord(Tokens, NextSolid(Tokens, End), "OR") || BindsFrom(Tokens, End))
+      if (Kind < 0 || End == std::string::npos ||
+          !(IsWord(Tokens, Before, "WHERE") || IsWord(Tokens, Before, "AND")))
         continue;
-      if (Equal &&
-          !(Tokens[Value].Kind == tkNumber && Tokens[Value].Text == "1" && End == Value + 1))
+      const TQueryClauses Q = ClausesAround(Tokens, I);
+      if (Q.Where == Tokens.size() || Q.Where > I || Q.WhereEnd < End)
         continue;
-      int Moved = 0;
-      std::string Limit = MoveTokens(Tokens, Value, End, Moved);
-      Binds += Moved;
-      if (Less && !OrEqual)
-        Limit = "(" + Limit + ") - 1";
+      // Only a WHERE of ANDs: with an OR the rows the limit counts differ.
+      bool Or = false;
+      for (size_t K = Q.Where, D = 0; K < Q.WhereEnd; ++K) {
+        if (IsPunct(Tokens, K, "("))
+          ++D;
+        else if (IsPunct(Tokens, K, ")"))
+          --D;
+        Or = Or || (D == 0 && IsWord(Tokens, K, "OR"));
+      }
+      if (Or)
+        continue;
+      const std::string Limit = "LIMIT oralimit(" + MoveTokens(Tokens, Value, End, Binds, Numbers) +
+                                ", " + std::to_string(Kind) + ")";
       for (size_t K = I; K < Value; ++K)
         Tokens[K].Text.clear();
       Tokens[I].Text = "1 = 1";
       Tokens[I].Kind = tkPunct; // no longer the pseudo-column
-      AppendBefore(QueryEnd(Tokens, End), "LIMIT " + Limit);
+      if (!CombinesRows(Tokens, Q)) {
+        AppendBefore(Q.End, Limit);
+      } else {
+        // The FROM's items: tables with their aliases, or one derived table.
+        std::vector<std::string> Qualifiers;
+        bool Tables = true, Derived = false;
+        std::string Alias;
+        for (const auto& [A, B] : CommaItems(Tokens, Q.From + 1, Q.Where)) {
+          std::vector<size_t> Solid;
+          for (size_t K = A; K < B; ++K)
+            if (Tokens[K].Kind != tkBlank)
+              Solid.push_back(K);
+          if (!Solid.empty() && IsPunct(Tokens, Solid[0], "(")) {
+            Derived = true;
+            const size_t Close = CloseOf(Tokens, Solid[0]);
+            if (Close + 1 < B) {
+              const size_t Last = PrevSolid(Tokens, B);
+              Alias = Tokens[Last].Text;
+            }
+            continue;
+          }
+          std::string Name;
+          for (size_t S = 0; S < Solid.size(); ++S) {
+            const TToken& T = Tokens[Solid[S]];
+            if (T.Kind == tkWord || T.Kind == tkName)
+              Name = T.Kind == tkWord && T.Upper == "AS" ? Name : T.Text;
+            else if (!IsPunct(Tokens, Solid[S], "."))
+              Tables = false;
+          }
+          Tables = Tables && !Name.empty();
+          Qualifiers.push_back(Name);
+        }
+        if (Tables && !Derived && !Qualifiers.empty()) {
+          std::string RowIds, From;
+          for (const std::string& Q : Qualifiers)
+            RowIds += (RowIds.empty() ? "" : ", ") + Q + "._rowid_";
+          for (size_t K = Q.From + 1; K < Q.Where; ++K)
+            From += Tokens[K].Text;
+          Appends.push_back(
+              {Q.Where, " (" + RowIds + ") IN (SELECT " + RowIds + " FROM " + From + " WHERE "});
+          AppendBefore(Q.WhereEnd, Limit + ")");
+          KeepDual = true;
+        } else if (Derived && Qualifiers.empty()) {
+          Appends.push_back({Q.From, " (SELECT * FROM "});
+          AppendBefore(Q.WhereEnd, Limit + ")" + (Alias.empty() ? "" : " " + Alias));
+        } else {
+          ThrowOra(3001, "unimplemented feature: ROWNUM over rows this FROM joins and "
+                         "groups or sorts");
+        }
+      }
       I = End;
       continue;
     }
@@ -962,7 +1166,7 @@ static void RowLimits(std::vector<TToken>& Tokens,
           Ok = false;
         } else {
           Tokens[K].Text.clear();
-          Offset = MoveTokens(Tokens, V, E, Moved);
+          Offset = MoveTokens(Tokens, V, E, Moved, Numbers);
           Tokens[Rows].Text.clear();
           K = NextSolid(Tokens, Rows + 1);
         }
@@ -978,7 +1182,7 @@ static void RowLimits(std::vector<TToken>& Tokens,
             IsWord(Tokens, Only, "ONLY")) {
           Tokens[K].Text.clear();
           Tokens[First].Text.clear();
-          Fetch = MoveTokens(Tokens, V, E, Moved);
+          Fetch = MoveTokens(Tokens, V, E, Moved, Numbers);
           Tokens[Rows].Text.clear();
           Tokens[Only].Text.clear();
           K = Only + 1;
@@ -1469,47 +1673,6 @@ static bool WrapValue(std::vector<TToken>& Tokens, size_t From, size_t To,
   Tokens[To - 1].Text +=
       ", '" + std::string(1, Kind) + "', " + std::to_string(P) + ", " + std::to_string(S) + ")";
   return true;
-}
-
-// The solid tokens around [From, To): the first and one past the last.
-static void Trim(const std::vector<TToken>& Tokens, size_t& From, size_t& To) {
-  From = NextSolid(Tokens, From);
-  while (To > From && Tokens[To - 1].Kind == tkBlank)
-    --To;
-}
-
-// The items of [From, To) split at the commas of depth 0, trimmed.
-static std::vector<std::pair<size_t, size_t>> CommaItems(const std::vector<TToken>& Tokens,
-                                                         size_t From, size_t To) {
-  std::vector<std::pair<size_t, size_t>> Items;
-  int Depth = 0;
-  size_t Start = From;
-  for (size_t K = From; K <= To; ++K) {
-    if (K == To || (Depth == 0 && IsPunct(Tokens, K, ","))) {
-      size_t A = Start, B = K;
-      Trim(Tokens, A, B);
-      Items.push_back({A, B});
-      Start = K + 1;
-      continue;
-    }
-    if (IsPunct(Tokens, K, "("))
-      ++Depth;
-    else if (IsPunct(Tokens, K, ")"))
-      --Depth;
-  }
-  return Items;
-}
-
-// The index of the ")" that closes the "(" at Open; Tokens.size() when none.
-static size_t CloseOf(const std::vector<TToken>& Tokens, size_t Open) {
-  int Depth = 0;
-  for (size_t K = Open; K < Tokens.size(); ++K) {
-    if (IsPunct(Tokens, K, "("))
-      ++Depth;
-    else if (IsPunct(Tokens, K, ")") && --Depth == 0)
-      return K;
-  }
-  return Tokens.size();
 }
 
 // A column's name as SQLite knows it (see MangleName), for matching without
@@ -2173,14 +2336,15 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) 
       R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
                                          : Tokens[N].Text;
   }
+  TBindNumbers Numbers(Tokens);
+  bool ReadsDual = false;
   if (Query || Dml) {
     int Moved = 0;
-    RowLimits(Tokens, Appends, Moved);
+    RowLimits(Tokens, Appends, Moved, Numbers, ReadsDual);
     R.BindCount += Moved;
   }
   // DUAL is a table of the server's; leaving it out is quicker where no
   // column of it is read.
-  bool ReadsDual = false;
   for (const TToken& T : Tokens)
     ReadsDual = ReadsDual || (T.Kind == tkPunct && T.Text == "*") ||
                 (T.Kind == tkWord && T.Upper == "DUMMY");
@@ -2241,7 +2405,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) 
       continue;
     }
     if (T.Kind == tkBind) {
-      T.Text = "?";
+      T.Text = Numbers.Numbered ? "?" + std::to_string(Numbers.Of[I]) : "?";
       ++R.BindCount;
       R.ReturnBinds.push_back(false);
       continue;

@@ -1387,3 +1387,37 @@ test('computes NUMBER arithmetic, conversion and rounding in decimal', async () 
     await conn.execute('DROP TABLE numbers');
   });
 });
+
+// ROWNUM numbers the rows as they pass the WHERE, before grouping, DISTINCT,
+// analytic functions and ORDER BY; a row that fails the condition takes no
+// number, so ROWNUM = 2 and ROWNUM > 1 find no row (SQL Language Reference,
+// "ROWNUM Pseudocolumn"). kinds holds ids 1 to 4.
+test('numbers rows by ROWNUM as they pass the WHERE, before grouping and sorting', async () => {
+  const cases = [
+    ['SELECT COUNT(*) FROM kinds WHERE ROWNUM <= 3', [], [[3]]],
+    ['SELECT MAX(id), MIN(id) FROM kinds WHERE ROWNUM < 3', [], [[2, 1]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = 2', [], []],
+    ['SELECT id FROM kinds WHERE ROWNUM > 1', [], []],
+    ['SELECT id FROM kinds WHERE ROWNUM >= 1 ORDER BY id', [], [[1], [2], [3], [4]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = 1', [], [[1]]],
+    ['SELECT id FROM kinds WHERE ROWNUM <= 2 ORDER BY id DESC', [], [[2], [1]]],
+    ['SELECT k.id FROM kinds k WHERE k.id > 1 AND ROWNUM <= 2 ORDER BY k.id DESC', [], [[3], [2]]],
+    ['SELECT ROWNUM, id FROM kinds WHERE ROWNUM <= 3 ORDER BY id DESC', [], [[3, 3], [2, 2], [1, 1]]],
+    ['SELECT id, COUNT(*) OVER () FROM kinds WHERE ROWNUM <= 2', [], [[1, 2], [2, 2]]],
+    ['SELECT DISTINCT name FROM kinds WHERE ROWNUM <= 2', [], [['alpha']]],
+    ['SELECT COUNT(*) FROM kinds a, kinds b WHERE a.id = b.id AND ROWNUM <= 2', [], [[2]]],
+    ['SELECT COUNT(*) FROM (SELECT id FROM kinds WHERE id > 1) WHERE ROWNUM <= 2', [], [[2]]],
+    ['SELECT COUNT(*) FROM dual WHERE ROWNUM <= 1', [], [[1]]],
+    // The classic top-N: ROWNUM over an ordered subquery.
+    ['SELECT id FROM (SELECT id FROM kinds ORDER BY id DESC) WHERE ROWNUM <= 2', [], [[4], [3]]],
+    // Binds before and after the bound: each keeps its value.
+    ['SELECT COUNT(*) FROM kinds WHERE id >= :a AND ROWNUM <= :n AND id <= :b', [1, 2, 4], [[2]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = :n AND id > :m', [1, 2], [[3]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = :n AND id > :m', [2, 2], []],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, binds, expected] of cases) {
+      assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
+    }
+  });
+});
