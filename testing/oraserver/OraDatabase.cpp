@@ -325,7 +325,7 @@ static std::string Text(const char* P) {
 }
 
 TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds,
-                               bool WantRowIds) {
+                               bool WantRowIds, bool DescribeOnly) {
   SetClockIfRead(Sql);
   std::unique_ptr<TStatement> Stmt;
   bool HasRowId = false;
@@ -360,7 +360,8 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
   }
   if (!Stmt)
     Stmt = std::make_unique<TStatement>(FDb, Sql, FCurrentUser);
-  Stmt->Bind(Binds);
+  if (!DescribeOnly)
+    Stmt->Bind(Binds);
   sqlite3_stmt* S = Stmt->Get();
   TResultSet R;
   const int N = sqlite3_column_count(S) - (HasRowId ? 1 : 0);
@@ -376,7 +377,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     }
     R.Columns.push_back(std::move(C));
   }
-  while (Stmt->Step()) {
+  while (!DescribeOnly && Stmt->Step()) {
     std::vector<TSqlValue> Row;
     Row.reserve(static_cast<size_t>(N));
     for (int I = 0; I < N; ++I)
@@ -673,6 +674,13 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
   return R;
 }
 
+TResultSet TOraDatabase::SessionDescribe(const TCall& Call, const std::string& Sql) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  return Query(Sql, {}, /*WantRowIds=*/false, /*DescribeOnly=*/true);
+}
+
 int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
                                      const std::vector<TSqlValue>& Binds, TResultSet* Returned,
                                      int64_t* LastRowId) {
@@ -910,15 +918,25 @@ std::string TOraDatabase::SessionNls(const std::string& Name) const {
   return It == FNls.end() ? std::string() : It->second;
 }
 
-std::string TOraDatabase::Nls(const std::string& Name) const {
-  const std::string Set = SessionNls(Name);
-  if (!Set.empty())
-    return Set;
+// The server's NLS formats where a session set none (NLS_DATE_FORMAT and
+// the others of Oracle's AMERICA territory).
+static std::string DefaultNls(const std::string& Name) {
   if (Name == "NLS_TIMESTAMP_FORMAT")
     return "DD-MON-RR HH.MI.SSXFF AM";
   if (Name == "NLS_TIMESTAMP_TZ_FORMAT")
     return "DD-MON-RR HH.MI.SSXFF AM TZR";
   return "DD-MON-RR";
+}
+
+std::string TOraDatabase::Nls(const std::string& Name) const {
+  const std::string Set = SessionNls(Name);
+  return Set.empty() ? DefaultNls(Name) : Set;
+}
+
+std::string TOraDatabase::NlsOf(uint32_t Session, const std::string& Name) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FNls.find({Session, Name});
+  return It == FNls.end() || It->second.empty() ? DefaultNls(Name) : It->second;
 }
 
 void TOraDatabase::SetSessionNls(uint32_t Session, const std::string& Name,

@@ -31,6 +31,11 @@ namespace renovo::oraserver {
 constexpr char DecimalMarker[] = "\0N";
 constexpr size_t DecimalMarkerSize = 2;
 
+// A bind that DUMP shows (DUMP(:b)) goes to SQLite as a blob of this marker
+// and the text DUMP gives for the bind's own type and bytes.
+constexpr char DumpedMarker[] = "\0D";
+constexpr size_t DumpedMarkerSize = 2;
+
 // BINARY_DOUBLE's NaN: SQLite keeps no NaN (it would store NULL), so the
 // value is stored as this text.
 constexpr char NaNText[] = "NaN";
@@ -120,8 +125,11 @@ public:
   TOraDatabase& operator=(const TOraDatabase&) = delete;
 
   // Runs a query. With WantRowIds the query is first tried with the table's
-  // rowid added (see AddRowIdColumn). Throws EOraReply.
-  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // rowid added (see AddRowIdColumn). DescribeOnly: the statement is
+  // prepared (its errors raised) and its columns described, without binds
+  // and rows. Throws EOraReply.
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds,
+                   bool DescribeOnly = false);
   // Runs any other statement; returns the rows it changed, and the rows of
   // its RETURNING clause in Returned when given.
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
@@ -146,6 +154,8 @@ public:
   };
   TResultSet SessionQuery(const TCall& Call, const std::string& Sql,
                           const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // Query's DescribeOnly for any statement: its errors and its columns.
+  TResultSet SessionDescribe(const TCall& Call, const std::string& Sql);
   // LastRowId: the rowid of the last row the statement changed (0: none).
   int64_t SessionExecute(const TCall& Call, const std::string& Sql,
                          const std::vector<TSqlValue>& Binds, TResultSet* Returned,
@@ -170,6 +180,8 @@ public:
   // (SessionNls, empty when not set), or the server's (Nls).
   std::string SessionNls(const std::string& Name) const;
   std::string Nls(const std::string& Name) const;
+  // Nls of a session, outside its calls.
+  std::string NlsOf(uint32_t Session, const std::string& Name);
   void SetSessionNls(uint32_t Session, const std::string& Name, const std::string& Value);
   // Forgets what a session left behind (its NLS parameters, CURRVALs).
   void SessionEnded(uint32_t Session);
@@ -265,6 +277,9 @@ public:
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds) {
     return WithFunctions([&] { return FDb.SessionQuery(FCall, Sql, Binds, WantRowIds); });
   }
+  TResultSet Describe(const std::string& Sql) {
+    return WithFunctions([&] { return FDb.SessionDescribe(FCall, Sql); });
+  }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned = nullptr) {
     return WithFunctions(
@@ -284,6 +299,7 @@ public:
   void SetNls(const std::string& Name, const std::string& Value) {
     FDb.SetSessionNls(FCall.Session, Name, Value);
   }
+  std::string Nls(const std::string& Name) { return FDb.NlsOf(FCall.Session, Name); }
   void Commit() { FDb.SessionCommit(FCall.Session); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }
   bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }

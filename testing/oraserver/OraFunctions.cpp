@@ -404,27 +404,6 @@ static void RoundFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   RoundNumber(Ctx, Args[0], sqlite3_value_int64(Args[1]), true);
 }
 
-// Concatenation in which NULL is the empty string, and the empty result NULL.
-static void ConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  std::string R;
-  for (int I = 0; I < Count; ++I) {
-    if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
-      continue;
-    std::string Decimal;
-    if (ValueDecimal(Args[I], &Decimal)) {
-      R += Decimal;
-      continue;
-    }
-    const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[I]));
-    if (T)
-      R.append(T, static_cast<size_t>(sqlite3_value_bytes(Args[I])));
-  }
-  if (R.empty())
-    sqlite3_result_null(Ctx);
-  else
-    sqlite3_result_text64(Ctx, R.data(), R.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
 // UPPER and LOWER of every letter, not only a to z.
 static void CaseFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
@@ -552,6 +531,45 @@ static void Guarded(sqlite3_context* Ctx, F Body) {
     sqlite3_result_error(
         Ctx, ("ORA-01722: invalid number (" + StringToUtf8(E.Message()) + ")").c_str(), -1);
   }
+}
+
+// A value converted to text as Oracle converts a NUMBER, RAW or DATE to
+// VARCHAR2 implicitly: numbers as TO_CHAR writes them (.5), bytes as hex, a
+// date (text in the stored form) by the session's NLS_DATE_FORMAT or
+// NLS_TIMESTAMP_FORMAT (SQL Language Reference, "Implicit Data
+// Conversion"); NULL as empty text.
+static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
+  const int Type = sqlite3_value_type(V);
+  if (Type == SQLITE_NULL)
+    return {};
+  if (SpecialReal(V)) {
+    const double X = OperandDouble(V);
+    return std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf";
+  }
+  if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT || ValueDecimal(V))
+    return DecimalText(NumberPrecision(DecimalOf(SqliteValue(V))));
+  if (Type == SQLITE_BLOB) {
+    const auto* Raw = static_cast<const char*>(sqlite3_value_blob(V));
+    return HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(V))));
+  }
+  const std::string Text = ArgText(V);
+  double Seconds = 0;
+  if (Text.size() >= 19 && ValueDate(V, Seconds))
+    return FormatDateTime(Text,
+                          Db.Nls(Text.size() > 19 ? "NLS_TIMESTAMP_FORMAT" : "NLS_DATE_FORMAT"));
+  return Text;
+}
+
+// Concatenation in which NULL is the empty string, and the empty result
+// NULL; other types converted to text as Oracle converts them.
+static void ConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  const auto& Db = *static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  Guarded(Ctx, [&] {
+    std::string R;
+    for (int I = 0; I < Count; ++I)
+      R += ImplicitText(Args[I], Db);
+    ResultText(Ctx, R);
+  });
 }
 
 static std::string DateArg(sqlite3_context* Ctx, sqlite3_value* V, bool& Ok) {
@@ -1112,6 +1130,14 @@ static void DumpFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     ResultText(Ctx, "NULL");
     return;
   }
+  const auto* Blob = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+  const int Size = sqlite3_value_bytes(Args[0]);
+  if (sqlite3_value_type(Args[0]) == SQLITE_BLOB && Size >= static_cast<int>(DumpedMarkerSize) &&
+      std::memcmp(Blob, DumpedMarker, DumpedMarkerSize) == 0) {
+    ResultText(Ctx,
+               std::string(Blob + DumpedMarkerSize, static_cast<size_t>(Size) - DumpedMarkerSize));
+    return;
+  }
   Guarded(Ctx, [&] {
     int Type = 1;
     std::string Bytes;
@@ -1440,7 +1466,8 @@ static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // 'Inf'), R RAW or BLOB (text as hex digits), D DATE, T TIMESTAMP, Z
 // TIMESTAMP WITH TIME ZONE (text other than the stored form by the
 // session's NLS format), S text (numbers as Oracle writes them, bytes as
-// hex), C CHAR(p) (text blank-padded to p characters). What no conversion
+// hex), C CHAR(p) (text blank-padded to p characters); s and c as S and C
+// for CAST, which writes a date by the session's NLS format. What no conversion
 // turns into the kind is ORA-00932, text that is no number ORA-01722.
 static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_value* V = Args[0];
@@ -1534,12 +1561,14 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       return;
     }
     default: {
-      if (Type == SQLITE_TEXT && Kind != 'C') { // an empty CLOB stays one
+      if (Type == SQLITE_TEXT && Kind == 'S') { // an empty CLOB stays one
         sqlite3_result_value(Ctx, V);
         return;
       }
       std::string Text;
-      if (Bytes) {
+      if (Kind == 's' || Kind == 'c') {
+        Text = ImplicitText(V, *Db);
+      } else if (Bytes) {
         const auto* Raw = static_cast<const char*>(sqlite3_value_blob(V));
         Text = HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(V))));
       } else if (SpecialReal(V)) {
@@ -1550,7 +1579,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       } else {
         Text = ArgText(V);
       }
-      if (Kind == 'C' && P > 0) {
+      if ((Kind == 'C' || Kind == 'c') && P > 0) {
         int64_t Chars = 0;
         for (char C : Text)
           Chars += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
@@ -1709,7 +1738,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                                  SumInverse, nullptr);
   sqlite3_create_window_function(Db, "avg", 1, Pure, &Average, SumStep, SumFinal, SumValue,
                                  SumInverse, nullptr);
-  sqlite3_create_function(Db, "oraconcat", -1, Pure, nullptr, ConcatFunction, nullptr, nullptr);
+  // Reads the session's NLS formats.
+  sqlite3_create_function(Db, "oraconcat", -1, SQLITE_UTF8, &Owner, ConcatFunction, nullptr,
+                          nullptr);
   sqlite3_create_function(Db, "oracheck", 6, Pure, &Owner, CheckFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "upper", 1, Pure, &UpperMarker, CaseFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "lower", 1, Pure, nullptr, CaseFunction, nullptr, nullptr);
@@ -1745,7 +1776,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"rpad", 2, PadFunction, nullptr},
       {"rpad", 3, PadFunction, nullptr},
       {"initcap", 1, InitCapFunction, nullptr},
-      {"concat", 2, ConcatFunction, nullptr},
+
       {"instr", 2, InstrFunction, nullptr},
       {"instr", 3, InstrFunction, nullptr},
       {"instr", 4, InstrFunction, nullptr},
@@ -1778,6 +1809,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "orasequence", 2, SQLITE_UTF8, &Owner, SequenceFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "concat", 2, SQLITE_UTF8, &Owner, ConcatFunction, nullptr, nullptr);
   // Reads the session's NLS formats.
   sqlite3_create_function(Db, "oracolumn", 4, SQLITE_UTF8, &Owner, ColumnFunction, nullptr,
                           nullptr);

@@ -397,6 +397,14 @@ static void ImageLength(std::string& Out, size_t N) {
 static std::string Utf8ToUtf16BE(const std::string& Text);
 static std::string EncodeBinaryDouble(double V, bool Float);
 
+// The double of a stored value as BINARY_DOUBLE bytes carry it (NaN is kept
+// as text, see NaNText).
+static double RealOf(const TSqlValue& V) {
+  return V.Kind == TSqlValue::vkReal      ? V.Real
+         : V.Kind == TSqlValue::vkInteger ? static_cast<double>(V.Int)
+                                          : std::strtod(V.AsText().c_str(), nullptr);
+}
+
 // A type's OID as object and REF values carry it: with its length, a
 // prefix (length 34, an OID and an extent follow) and the extent.
 static void WriteTypeOid(TTtcWriter& W, const std::string& Oid) {
@@ -503,11 +511,7 @@ static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V
     else if (T == "TIMESTAMP WITH TIME ZONE")
       B = EncodeTimestampTZ(V.AsText());
     else if (T == "BINARY_FLOAT" || T == "BINARY_DOUBLE")
-      B = EncodeBinaryDouble(V.Kind == TSqlValue::vkReal ? V.Real
-                             : V.Kind == TSqlValue::vkInteger
-                                 ? static_cast<double>(V.Int)
-                                 : std::strtod(V.AsText().c_str(), nullptr),
-                             T == "BINARY_FLOAT");
+      B = EncodeBinaryDouble(RealOf(V), T == "BINARY_FLOAT");
     else if (T == "RAW")
       B = V.Kind == TSqlValue::vkBlob ? V.Bytes : V.AsText();
     else if (T.find("CHAR") != std::string::npos)
@@ -1306,6 +1310,22 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
   return Values;
 }
 
+// DUMP(:b) shows a bind as the client sent it, its type number, length and
+// bytes (a CHAR bind is type 96, a BINARY_FLOAT 100, a TIMESTAMP 180), not
+// as the server stores the value.
+static void DumpedBinds(const TTranslatedSql& T, const std::vector<TColumnMeta>& Meta,
+                        const TBindRow& Row, std::vector<TSqlValue>& Values) {
+  for (size_t K : T.DumpBinds) {
+    if (K >= Row.size() || K >= Meta.size() || K >= Values.size() || Row[K].Null)
+      continue;
+    std::string Text = "Typ=" + std::to_string(Meta[K].Type) +
+                       " Len=" + std::to_string(Row[K].Bytes.size()) + ": ";
+    for (size_t I = 0; I < Row[K].Bytes.size(); ++I)
+      Text += (I ? "," : "") + std::to_string(static_cast<uint8_t>(Row[K].Bytes[I]));
+    Values[K] = TSqlValue::Blob(std::string(DumpedMarker, DumpedMarkerSize) + Text);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Statements
 
@@ -1433,7 +1453,8 @@ std::string TOraSession::RefColumnTypes(TCursor& C, const std::vector<TSqlValue>
   return Type;
 }
 
-void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given) {
+void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given,
+                           bool DescribeOnly) {
   if (C.Opened) {
     C.Opened = false;
     return;
@@ -1461,10 +1482,13 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       C.Result.Rows.push_back(std::move(Values));
     }
   } else {
-    const std::vector<TSqlValue> Values = Given   ? *Given
-                                          : Binds ? ConvertBinds(C.Binds, *Binds)
-                                                  : std::vector<TSqlValue>();
-    C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    std::vector<TSqlValue> Values = Given   ? *Given
+                                    : Binds ? ConvertBinds(C.Binds, *Binds)
+                                            : std::vector<TSqlValue>();
+    if (Binds && !Given)
+      DumpedBinds(C.Translated, C.Binds, *Binds, Values);
+    C.Result = DescribeOnly ? Db().Describe(C.Translated.Text)
+                            : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
     // FOR UPDATE locks the rows of a one-table query; after a wait they are
     // read again, as they may have changed.
     if (C.Translated.ForUpdate && !C.Result.RowIds.empty()) {
@@ -1553,6 +1577,7 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
       std::vector<TSqlValue> Values;
       if (!E.BindRows.empty()) {
         Values = ConvertBinds(C.Binds, E.BindRows[I]);
+        DumpedBinds(T, C.Binds, E.BindRows[I], Values);
         // The RETURNING targets have no placeholder.
         if (!T.ReturnBinds.empty()) {
           std::vector<TSqlValue> In;
@@ -1611,10 +1636,12 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 }
 
 // Writes an OUT bind value in the bind's own type, then its length indicator.
-// A bind without a buffer gets no value bytes: the client reads none.
+// A bind without a buffer gets no value bytes: the client reads none. Text
+// or bytes longer than the bind's buffer are the error TooLong: ORA-06502
+// from PL/SQL, ORA-01406 from RETURNING (0: not checked).
 void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
-                                 const std::string& Table, const std::string& Column,
-                                 int64_t RowId) {
+                                 const std::string& Table, const std::string& Column, int64_t RowId,
+                                 int TooLong) {
   if (M.Type == otCursor) {
     WriteCursorValue(W, V);
     W.WriteSB4(0);
@@ -1658,16 +1685,24 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
       break;
-    case otRaw:
-    case otLongRaw:
-      W.WriteBytesWithLength(V.Bytes.empty() ? V.AsText() : V.Bytes);
-      break;
     case otBinaryDouble:
     case otBinaryFloat:
-      ThrowOra(3115, "unsupported network datatype or representation (BINARY_DOUBLE OUT bind)");
-    default:
-      W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText()) : V.AsText());
+      W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), M.Type == otBinaryFloat));
       break;
+    default: {
+      const bool Raw = M.Type == otRaw || M.Type == otLongRaw;
+      const std::string Bytes = Raw             ? (V.Bytes.empty() ? V.AsText() : V.Bytes)
+                                : M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText())
+                                                : V.AsText();
+      if (TooLong != 0 && M.BufferSize > 0 && Bytes.size() > M.BufferSize) {
+        if (TooLong == 1406)
+          ThrowOra(1406, "fetched column value was truncated");
+        ThrowOra(6502, Raw ? "PL/SQL: numeric or value error: raw variable length too long"
+                           : "PL/SQL: numeric or value error: character string buffer too small");
+      }
+      W.WriteBytesWithLength(Bytes);
+      break;
+    }
     }
   }
   W.WriteSB4(0);
@@ -1685,7 +1720,7 @@ void TOraSession::WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtc
     for (const auto& Row : Returned.Rows) {
       if (Column + 1 >= Row.size())
         ThrowOra(913, "too many values");
-      WriteBindValue(W, C.Binds[I], Row[Column], T.Table, Origin, Row.back().Int);
+      WriteBindValue(W, C.Binds[I], Row[Column], T.Table, Origin, Row.back().Int, 1406);
     }
     ++Column;
   }
@@ -1807,17 +1842,43 @@ bool TOraSession::AlterUser(const std::string& Sql) {
 
 void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
-  std::vector<TSqlValue> Values;
-  if (!E.BindRows.empty())
-    Values = ConvertBinds(C.Binds, E.BindRows.front(), /*PlSql=*/true);
-  std::vector<TPlSqlBind> Binds;
-  for (size_t I = 0; I < Names.size(); ++I)
-    Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
   TSessionHost Host(Db(), FServer.Database().ColumnLookup());
   Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
     return OpenRefCursor(Sql, Binds);
   });
-  RunPlSql(Host, C.Sql, Binds);
+  // An array execution runs the block once per bind row; each run's OUT
+  // values go back as a row of their own.
+  const std::vector<std::string> Assigned = AssignedBinds(C.Sql);
+  std::vector<uint8_t> Directions;
+  TTtcWriter Outs;
+  const size_t Runs = std::max<size_t>(1, E.BindRows.size());
+  for (size_t Run = 0; Run < Runs; ++Run) {
+    std::vector<TSqlValue> Values;
+    if (Run < E.BindRows.size())
+      Values = ConvertBinds(C.Binds, E.BindRows[Run], /*PlSql=*/true);
+    std::vector<TPlSqlBind> Binds;
+    for (size_t I = 0; I < Names.size(); ++I)
+      Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
+    RunPlSql(Host, C.Sql, Binds);
+    if (C.Binds.empty())
+      continue;
+    // Binds the block assigns (or may assign) go back as IN/OUT values.
+    if (Run == 0) {
+      Directions.assign(C.Binds.size(), 32);
+      for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+        if (Binds[I].Written ||
+            std::find(Assigned.begin(), Assigned.end(), Binds[I].Name) != Assigned.end())
+          Directions[I] = 48;
+      if (std::find(Directions.begin(), Directions.end(), 48) == Directions.end())
+        Directions.clear();
+    }
+    if (Directions.empty())
+      continue;
+    Outs.WriteU8(mtRowData);
+    for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+      if (Directions[I] == 48)
+        WriteBindValue(Outs, C.Binds[I], Binds[I].Value, {}, {}, 0, 6502);
+  }
   if (!Host.Results.empty()) {
     // Each with an empty key (no bytes); a value that is no open cursor is
     // the block's error.
@@ -1831,25 +1892,10 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
     }
     W.WriteRaw(Results.Bytes());
   }
-  if (C.Binds.empty())
-    return;
-  // Binds the block assigns (or may assign) go back as IN/OUT values.
-  const std::vector<std::string> Assigned = AssignedBinds(C.Sql);
-  std::vector<uint8_t> Directions(C.Binds.size(), 32);
-  bool Any = false;
-  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
-    if (Binds[I].Written ||
-        std::find(Assigned.begin(), Assigned.end(), Binds[I].Name) != Assigned.end()) {
-      Directions[I] = 48;
-      Any = true;
-    }
-  if (!Any)
+  if (Directions.empty())
     return;
   WriteIoVector(W, Directions);
-  W.WriteU8(mtRowData);
-  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
-    if (Directions[I] == 48)
-      WriteBindValue(W, C.Binds[I], Binds[I].Value, {}, {}, 0);
+  W.WriteRaw(Outs.Bytes());
 }
 
 TSqlValue TOraSession::OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values) {
@@ -2122,7 +2168,14 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
   }
   if (E.Options & ExecDefine) {
     C.Defines = E.Defines;
-    EndCall(W, C.Id, 0, {}, C.RowCount);
+    // The rows asked for come with the define, as from a server: a REF
+    // CURSOR with LOB columns gets its first rows so.
+    bool Exhausted = false;
+    if (C.Kind == skQuery && E.RowsToFetch > 0) {
+      WriteRows(C, E.RowsToFetch, W);
+      Exhausted = C.NextRow >= C.Result.Rows.size();
+    }
+    EndCall(W, C.Id, Exhausted ? 1403 : 0, Exhausted ? "ORA-01403: no data found" : "", C.RowCount);
     return true;
   }
   const TScriptAnswer* A = C.Answer;
@@ -2144,7 +2197,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       if (Parse)
         C.Defines.clear();
       if (Execute || (E.Options & ExecDescribe))
-        RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
+        RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front(), nullptr,
+                 /*DescribeOnly=*/!Execute);
       C.Opened = false;
       if (Parse)
         WriteDescribeInfo(
@@ -2173,6 +2227,14 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     uint64_t RowCount = 0;
     std::vector<uint64_t> Counts;
     std::vector<TBatchError> BatchErrors;
+    // A parse alone finds what Oracle's parse finds: a missing table or
+    // column, a syntax error.
+    if (Parse && !Execute && C.Kind == skDml && !Scripted) {
+      if (C.Translated.Parts.empty())
+        Db().Describe(C.Translated.Text);
+      for (const TSqlPart& Part : C.Translated.Parts)
+        Db().Describe(Part.Text);
+    }
     if (Execute) {
       switch (C.Kind) {
       case skDml:
@@ -2333,16 +2395,23 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       break;
     case otBinaryDouble:
     case otBinaryFloat:
-      W.WriteBytesWithLength(EncodeBinaryDouble(
-          V.Kind == TSqlValue::vkInteger ? static_cast<double>(V.Int)
-          : V.Kind == TSqlValue::vkReal  ? V.Real
-                                         : std::strtod(V.AsText().c_str(), nullptr),
-          Type == otBinaryFloat));
+      W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), Type == otBinaryFloat));
       break;
-    default: // text, raw and LOBs defined as LONG or LONG RAW
+    default: { // text, raw and LOBs defined as LONG or LONG RAW
+      const uint8_t From = Column.Desc.Type;
+      if (From == otDate || From == otTimestamp || From == otTimestampTZ ||
+          From == otTimestampLTZ) {
+        // A date defined as text is written by the session's NLS format.
+        W.WriteBytesWithLength(
+            FormatDateTime(V.AsText(), Db().Nls(From == otDate          ? "NLS_DATE_FORMAT"
+                                                : From == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
+                                                                        : "NLS_TIMESTAMP_FORMAT")));
+        break;
+      }
       W.WriteBytesWithLength(
           Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc.MaxChars) : V.AsText());
       break;
+    }
     }
   }
   if (Trailer) {

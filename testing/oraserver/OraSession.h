@@ -78,7 +78,10 @@ private:
   // The translation of a statement's text, its cursor columns taken out.
   void TranslateQuery(TCursor& C, std::string Sql);
   // Given: the values of the query's binds, when they are not Binds.
-  void RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given = nullptr);
+  // DescribeOnly: the columns without running the query (a parse and
+  // describe that binds nothing).
+  void RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given = nullptr,
+                bool DescribeOnly = false);
   std::string RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
                              const std::vector<std::string>& Items, size_t Col,
                              std::string& RefType);
@@ -105,7 +108,8 @@ private:
   std::string XmlDocument(const std::string& Image);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
-                      const std::string& Table, const std::string& Column, int64_t RowId);
+                      const std::string& Table, const std::string& Column, int64_t RowId,
+                      int TooLong = 0);
   void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
   std::string EncodeCell(TCursor& C, size_t Col, size_t Row);

@@ -1719,6 +1719,9 @@ static void ConvertCasts(std::vector<TToken>& Tokens) {
     long P = 0, S = 0;
     if (!ColumnConversion(Type, Kind, P, S))
       continue;
+    // A CAST to text writes a date by the session's NLS format.
+    if (Kind == 'S' || Kind == 'C')
+      Kind = static_cast<char>(std::tolower(static_cast<unsigned char>(Kind)));
     Tokens[I].Text = "oracolumn";
     for (size_t K = PrevSolid(Tokens, As) + 1; K < Close; ++K)
       Tokens[K].Text.clear();
@@ -2406,6 +2409,10 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) 
     }
     if (T.Kind == tkBind) {
       T.Text = Numbers.Numbered ? "?" + std::to_string(Numbers.Of[I]) : "?";
+      const size_t Open = PrevSolid(Tokens, I);
+      if (IsPunct(Tokens, Open, "(") && IsWord(Tokens, PrevSolid(Tokens, Open), "DUMP") &&
+          IsPunct(Tokens, NextSolid(Tokens, I + 1), ")"))
+        R.DumpBinds.push_back(static_cast<size_t>(Numbers.Of[I] - 1));
       ++R.BindCount;
       R.ReturnBinds.push_back(false);
       continue;

@@ -72,6 +72,9 @@ struct TTranslatedSql {
   // Per bind (in order of occurrence): true for a target of RETURNING ...
   // INTO, which has no placeholder in Text. Empty without RETURNING.
   std::vector<bool> ReturnBinds;
+  // The binds (places among all binds) that stand alone as DUMP's argument:
+  // DUMP shows the bind's own type and bytes (see DumpedMarker).
+  std::vector<size_t> DumpBinds;
 };
 
 // The ReturnBinds of TranslateSql, for a parser that needs only those; empty

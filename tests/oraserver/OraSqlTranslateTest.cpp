@@ -149,7 +149,7 @@ TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
        "(SELECT 1, 2 FROM u) WHERE n = 2"},
       {"UPDATE u SET a = 1", "UPDATE u SET a = 1"},
       {"SELECT CAST(:1 AS NUMBER(5, 1)), CAST(a AS VARCHAR2(3)), CAST(b AS nums) FROM t",
-       "SELECT oracolumn(?, 'N', 5, 1), oracolumn(a, 'S', -1, 0), CAST(b AS nums) FROM t"},
+       "SELECT oracolumn(?, 'N', 5, 1), oracolumn(a, 's', -1, 0), CAST(b AS nums) FROM t"},
   };
   for (const auto& [Oracle, Sqlite] : Cases) {
     SCOPED_TRACE(Oracle);

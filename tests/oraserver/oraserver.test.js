@@ -1421,3 +1421,150 @@ test('numbers rows by ROWNUM as they pass the WHERE, before grouping and sorting
     }
   });
 });
+
+// A REF CURSOR whose select list has LOB columns: the client defines the
+// LOB columns before its first fetch, and that call brings the first rows.
+test('fetches a REF CURSOR with LOB columns from its first fetch on', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute(
+      'BEGIN OPEN :rc FOR SELECT id, doc, pic FROM kinds WHERE id IN (1, 2, 4) ORDER BY id; END;',
+      { rc: { dir: oracledb.BIND_OUT, type: oracledb.CURSOR } });
+    const rs = r.outBinds.rc;
+    const first = await rs.getRows(2);
+    assert.deepStrictEqual(first.map((row) => row[0]), [1, 2]);
+    assert.strictEqual(await first[0][1].getData(), 'first');
+    assert.deepStrictEqual(await first[0][2].getData(), Buffer.from([0, 0xff, 0x10]));
+    assert.strictEqual(first[1][1], null);
+    const rest = await rs.getRows(10);
+    assert.deepStrictEqual(rest.map((row) => row[0]), [4]);
+    assert.strictEqual(await rest[0][1].getData(), 'fourth');
+    await rs.close();
+  });
+});
+
+test('runs a PL/SQL block once per row of an array execution, with its OUT values', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.executeMany('BEGIN :o := :i * 10; END;',
+      [{ i: 1 }, { i: 2 }, { i: 3 }, { i: 4 }, { i: 5 }],
+      { bindDefs: { i: { type: oracledb.NUMBER }, o: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } } });
+    assert.deepStrictEqual(r.outBinds, [{ o: 10 }, { o: 20 }, { o: 30 }, { o: 40 }, { o: 50 }]);
+    // IN OUT values, and rows the block changes, per iteration.
+    const t = await conn.executeMany(
+      "BEGIN :t := :t || '!'; INSERT INTO people (id, name) VALUES (:id, :t); END;",
+      [{ id: 801, t: 'a' }, { id: 802, t: 'b' }, { id: 803, t: 'c' }],
+      { bindDefs: { id: { type: oracledb.NUMBER }, t: { dir: oracledb.BIND_INOUT, type: oracledb.STRING, maxSize: 5 } } });
+    assert.deepStrictEqual(t.outBinds, [{ t: 'a!' }, { t: 'b!' }, { t: 'c!' }]);
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT id, name FROM people WHERE id > 800 ORDER BY id')).rows, [[801, 'a!'], [802, 'b!'], [803, 'c!']]);
+    await conn.rollback();
+  });
+});
+
+test('keeps BINARY_DOUBLE NaN and infinities, also in OUT binds of RETURNING and PL/SQL', async () => {
+  const bd = (v) => ({ val: v, type: oracledb.DB_TYPE_BINARY_DOUBLE });
+  const bf = (v) => ({ val: v, type: oracledb.DB_TYPE_BINARY_FLOAT });
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE doubles (id NUMBER, d BINARY_DOUBLE, f BINARY_FLOAT)');
+    const values = [NaN, Infinity, -Infinity, 1.5];
+    for (const [i, v] of values.entries())
+      await conn.execute('INSERT INTO doubles VALUES (:1, :2, :3)', [i, bd(v), bf(v)]);
+    assert.deepStrictEqual((await conn.execute('SELECT d, f FROM doubles ORDER BY id')).rows,
+      values.map((v) => [v, v]));
+    const ret = await conn.execute("INSERT INTO doubles VALUES (9, 2.5, 'Inf') RETURNING d, f INTO :1, :2",
+      [{ dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_BINARY_DOUBLE },
+        { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_BINARY_FLOAT }]);
+    assert.deepStrictEqual(ret.outBinds, [[2.5], [Infinity]]);
+    for (const v of [NaN, -Infinity]) {
+      const p = await conn.execute('BEGIN :o := :i; END;',
+        { i: bd(v), o: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_BINARY_DOUBLE } });
+      assert.deepStrictEqual(p.outBinds.o, v);
+    }
+    await conn.execute('DROP TABLE doubles');
+  });
+});
+
+// The declared size of an OUT bind is its buffer: a longer value is
+// PL/SQL's ORA-06502 ("character string buffer too small") and RETURNING's
+// ORA-01406, which the client reports as NJS-016.
+test('refuses OUT values longer than the bind declares', async () => {
+  await withConnection(main, async (conn) => {
+    const out = (maxSize, type = oracledb.STRING) => ({ dir: oracledb.BIND_OUT, type, maxSize });
+    await assert.rejects(conn.execute("BEGIN :o := 'abcdef'; END;", { o: out(3) }),
+      (e) => e.errorNum === 6502 && /character string buffer too small/.test(e.message));
+    await assert.rejects(conn.execute("BEGIN :o := HEXTORAW('0A0B0C'); END;", { o: out(2, oracledb.BUFFER) }),
+      { errorNum: 6502 });
+    assert.deepStrictEqual((await conn.execute("BEGIN :o := 'abc'; END;", { o: out(3) })).outBinds, { o: 'abc' });
+    await assert.rejects(conn.execute("UPDATE kinds SET name = name WHERE id = 1 RETURNING 'abcdef' INTO :o",
+      { o: out(3) }), /NJS-016|ORA-01406/);
+    await conn.rollback();
+  });
+});
+
+test('writes DATE values as text by the session NLS_DATE_FORMAT', async () => {
+  await withConnection(main, async (conn) => {
+    const text = async () => (await conn.execute("SELECT 'on ' || DATE '2015-11-01', " +
+      "CAST(born AS VARCHAR2(20)), TO_CHAR(born) FROM kinds WHERE id = 1")).rows;
+    assert.deepStrictEqual(await text(), [['on 01-NOV-15', '31-JAN-24', '31-JAN-24']]);
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI'");
+    assert.deepStrictEqual(await text(), [['on 2015-11-01 00:00', '2024-01-31 00:00', '2024-01-31 00:00']]);
+    // Text stored into a DATE is read by the same format.
+    await conn.execute("INSERT INTO people (id, born) VALUES (810, '2015-11-01 13:14')");
+    assert.deepStrictEqual((await conn.execute('SELECT born FROM people WHERE id = 810')).rows,
+      [[new Date('2015-11-01T13:14:00Z')]]);
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'");
+    await conn.rollback();
+  });
+});
+
+test('shows the type and bytes a bind came with in DUMP', async () => {
+  await withConnection(main, async (conn) => {
+    const at = new Date('2024-01-31T10:00:00Z');
+    const r = await conn.execute('SELECT DUMP(:1), DUMP(:2), DUMP(:3), DUMP(:4), DUMP(:5), DUMP(:6), ' +
+      'DUMP(:7), DUMP(:8), DUMP(:9) FROM dual', [
+      { val: 'ab', type: oracledb.DB_TYPE_CHAR }, { val: 'ab', type: oracledb.DB_TYPE_NCHAR },
+      { val: 'ab', type: oracledb.DB_TYPE_VARCHAR }, { val: 'ab', type: oracledb.DB_TYPE_NVARCHAR },
+      { val: at, type: oracledb.DB_TYPE_DATE }, { val: at, type: oracledb.DB_TYPE_TIMESTAMP },
+      { val: 1.5, type: oracledb.DB_TYPE_BINARY_FLOAT }, { val: 1.5, type: oracledb.DB_TYPE_BINARY_DOUBLE },
+      { val: 1.5, type: oracledb.DB_TYPE_NUMBER }]);
+    assert.deepStrictEqual(r.rows[0], ['Typ=96 Len=2: 97,98', 'Typ=96 Len=4: 0,97,0,98',
+      'Typ=1 Len=2: 97,98', 'Typ=1 Len=4: 0,97,0,98', 'Typ=12 Len=7: 120,124,1,31,11,1,1',
+      'Typ=180 Len=7: 120,124,1,31,11,1,1', 'Typ=100 Len=4: 191,192,0,0',
+      'Typ=101 Len=8: 191,248,0,0,0,0,0,0', 'Typ=2 Len=3: 193,2,51']);
+  });
+});
+
+// Oracle converts a bind to its column's type, and refuses what does not
+// convert: text that is no number (ORA-01722) or no hex (ORA-01465), bytes
+// where a number or date goes (ORA-00932).
+test('refuses binds that do not convert to their column types, with Oracle\'s numbers', async () => {
+  const bytes = Buffer.from([1, 2]);
+  const cases = [
+    ['INSERT INTO wrongs (f) VALUES (:1)', ['abc'], 1722],
+    ['INSERT INTO wrongs (d) VALUES (:1)', ['1.5x'], 1722],
+    ['INSERT INTO wrongs (r) VALUES (:1)', ['zz'], 1465],
+    ['INSERT INTO wrongs (b) VALUES (:1)', ['zz'], 1465],
+    ['INSERT INTO wrongs (n) VALUES (:1)', [bytes], 932],
+    ['INSERT INTO wrongs (dt) VALUES (:1)', [bytes], 932],
+    ['INSERT INTO wrongs (ts) VALUES (:1)', [bytes], 932],
+    ['INSERT INTO wrongs (dt) VALUES (:1)', [5], 932],
+    ['UPDATE wrongs SET n = :1', ['1,5'], 1722],
+    ['UPDATE wrongs SET dt = :1', ['garbage'], 1858],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE wrongs (n NUMBER, f BINARY_FLOAT, d BINARY_DOUBLE, r RAW(4), ' +
+      'b BLOB, dt DATE, ts TIMESTAMP)');
+    await conn.execute('INSERT INTO wrongs (n) VALUES (1)');
+    for (const [sql, binds, number] of cases)
+      await assert.rejects(conn.execute(sql, binds), { errorNum: number }, `${sql} ${binds}`);
+    // What does convert is stored converted.
+    await conn.execute('UPDATE wrongs SET f = :1, d = :2, r = :3, b = :4', ['1.5', ' 2e3 ', '0a0B', 'ff']);
+    const r = await conn.execute('SELECT f, d, r FROM wrongs');
+    assert.deepStrictEqual(r.rows, [[1.5, 2000, Buffer.from([10, 11])]]);
+    // A parse alone finds a missing table or column; one with binds is described.
+    await assert.rejects(conn.getStatementInfo('INSERT INTO nosuch VALUES (:1)'), { errorNum: 942 });
+    await assert.rejects(conn.getStatementInfo('UPDATE wrongs SET nosuch = 1'), { errorNum: 904 });
+    const info = await conn.getStatementInfo('SELECT n, dt FROM wrongs WHERE n = :1');
+    assert.deepStrictEqual(info.metaData.map((m) => m.dbTypeName), ['NUMBER', 'DATE']);
+    await conn.execute('DROP TABLE wrongs');
+  });
+});
