@@ -652,19 +652,16 @@ private:
 };
 } // namespace
 
-TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
-                                      const std::vector<TSqlValue>& Binds, bool WantRowIds) {
-  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
-  FCurrentUser = Call.User;
-  FCurrentSession = Call.Session;
-  if (!OthersHaveChanges(Call.Session))
+TResultSet TOraDatabase::QueryAsSeenBy(uint32_t Session, const std::string& Sql,
+                                       const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+  if (!OthersHaveChanges(Session))
     return Query(Sql, Binds, WantRowIds);
   // The rows as this session sees them: without the others' changes.
   BeginIfIdle();
   Exec("SAVEPOINT oraserver_query");
   TResultSet R;
   try {
-    UndoOthers(Call.Session);
+    UndoOthers(Session);
     R = Query(Sql, Binds, WantRowIds);
   } catch (const EOraReply&) {
     AbortStatement("oraserver_query");
@@ -672,6 +669,91 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
   }
   Exec("ROLLBACK TO oraserver_query; RELEASE oraserver_query");
   return R;
+}
+
+TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
+                                      const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  return QueryAsSeenBy(Call.Session, Sql, Binds, WantRowIds);
+}
+
+TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& Sql,
+                                          const std::vector<TSqlValue>& Binds, bool NoWait) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  // The rows are read and locked under one hold of the connection: no other
+  // session commits between, so none is read before another's change that
+  // its lock then covers. A row another session holds is waited for and
+  // the query run again, as Oracle reads a locked row again once it is free.
+  for (;;) {
+    TResultSet R = QueryAsSeenBy(Call.Session, Sql, Binds, /*WantRowIds=*/true);
+    std::string Table;
+    for (const TResultColumn& RC : R.Columns)
+      if (Table.empty() && !RC.Table.empty() && RC.Table != std::string(ClockTable))
+        Table = RC.Table;
+    if (Table.empty() || R.RowIds.empty())
+      return R;
+    uint32_t Owner = 0;
+    for (int64_t Id : R.RowIds) {
+      const auto It = FRowOwner.find({Table, Id});
+      if (It != FRowOwner.end() && It->second != Call.Session)
+        Owner = It->second;
+    }
+    if (Owner == 0) {
+      // The locks last until the transaction ends, as those of changed rows.
+      auto& Mine = FChanges[Call.Session];
+      if (!Mine)
+        Mine = std::make_unique<TSessionChanges>();
+      for (int64_t Id : R.RowIds)
+        FRowOwner[{Table, Id}] = Call.Session;
+      return R;
+    }
+    if (NoWait)
+      ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    WaitFor(Call, Owner, Scope.Guard());
+  }
+}
+
+void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard) {
+  // A deadlock is a chain of waits from the owner back to this session; a
+  // wait ends with its transaction, so every edge of the chain is current.
+  size_t Steps = 0;
+  for (uint32_t S = Owner; S != 0 && Steps <= FWaitsFor.size(); ++Steps) {
+    if (S == Call.Session)
+      ThrowOra(60, "deadlock detected while waiting for resource");
+    const auto W = FWaitsFor.find(S);
+    S = W == FWaitsFor.end() ? 0 : W->second;
+  }
+  FWaitsFor[Call.Session] = Owner;
+  // Until the owner's transaction ends: not until it has none (it may start
+  // the next one before this session runs again).
+  const uint64_t Ended = FEnded[Owner];
+  FInterrupted = nullptr;
+  bool Broken = false;
+  while (FEnded[Owner] == Ended && FChanges.count(Owner) && !Broken) {
+    FReleased.wait_for(Guard, std::chrono::milliseconds(100));
+    Broken = Call.Interrupted && Call.Interrupted();
+  }
+  const auto Mine = FWaitsFor.find(Call.Session);
+  if (Mine != FWaitsFor.end() && Mine->second == Owner)
+    FWaitsFor.erase(Mine);
+  FInterrupted = &Call.Interrupted;
+  if (Broken)
+    ThrowOra(1013, "user requested cancel of current operation");
+}
+
+void TOraDatabase::EndTransaction(uint32_t Session) {
+  FChanges.erase(Session);
+  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
+    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  // Who waited for this transaction waits no longer.
+  for (auto W = FWaitsFor.begin(); W != FWaitsFor.end();)
+    W = W->second == Session ? FWaitsFor.erase(W) : std::next(W);
+  ++FEnded[Session];
+  FReleased.notify_all();
 }
 
 TResultSet TOraDatabase::SessionDescribe(const TCall& Call, const std::string& Sql) {
@@ -735,23 +817,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
     // does, then run the statement again.
     Exec("ROLLBACK TO oraserver_statement; RELEASE oraserver_statement");
     CommitIfIdle();
-    for (uint32_t S = Owner; S != 0;) {
-      if (S == Call.Session)
-        ThrowOra(60, "deadlock detected while waiting for resource");
-      const auto W = FWaitsFor.find(S);
-      S = W == FWaitsFor.end() ? 0 : W->second;
-    }
-    FWaitsFor[Call.Session] = Owner;
-    FInterrupted = nullptr;
-    bool Broken = false;
-    while (FChanges.count(Owner) && !Broken) {
-      FReleased.wait_for(Scope.Guard(), std::chrono::milliseconds(100));
-      Broken = Call.Interrupted && Call.Interrupted();
-    }
-    FWaitsFor.erase(Call.Session);
-    FInterrupted = &Call.Interrupted;
-    if (Broken)
-      ThrowOra(1013, "user requested cancel of current operation");
+    WaitFor(Call, Owner, Scope.Guard());
   }
 }
 
@@ -760,10 +826,7 @@ void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
   CommitOnly(Call.Session);
-  FChanges.erase(Call.Session);
-  for (auto It = FRowOwner.begin(); It != FRowOwner.end();)
-    It = It->second == Call.Session ? FRowOwner.erase(It) : std::next(It);
-  FReleased.notify_all();
+  EndTransaction(Call.Session);
   const bool Others = OthersHaveChanges(Call.Session);
   if (Others) {
     UndoOthers(Call.Session);
@@ -792,11 +855,8 @@ void TOraDatabase::SessionCommit(uint32_t Session) {
   if (It == FChanges.end())
     return;
   CommitOnly(Session);
-  FChanges.erase(Session);
-  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
-    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  EndTransaction(Session);
   CommitIfIdle();
-  FReleased.notify_all();
 }
 
 void TOraDatabase::SessionRollback(uint32_t Session) {
@@ -805,9 +865,7 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
   if (It == FChanges.end())
     return;
   const std::unique_ptr<TSessionChanges> Mine = std::move(It->second);
-  FChanges.erase(It);
-  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
-    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  EndTransaction(Session);
   if (FChanges.empty()) {
     if (FInTransaction) {
       FInTransaction = false;
@@ -816,48 +874,6 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
   } else {
     Undo(Mine->Changes);
   }
-  FReleased.notify_all();
-}
-
-bool TOraDatabase::SessionLockRows(const TCall& Call, const std::string& Table,
-                                   const std::vector<int64_t>& RowIds, bool NoWait) {
-  std::unique_lock<std::mutex> Guard(FLock);
-  bool Waited = false;
-  for (;;) {
-    uint32_t Owner = 0;
-    for (int64_t Id : RowIds) {
-      const auto It = FRowOwner.find({Table, Id});
-      if (It != FRowOwner.end() && It->second != Call.Session)
-        Owner = It->second;
-    }
-    if (Owner == 0)
-      break;
-    if (NoWait)
-      ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
-    for (uint32_t S = Owner; S != 0;) {
-      if (S == Call.Session)
-        ThrowOra(60, "deadlock detected while waiting for resource");
-      const auto W = FWaitsFor.find(S);
-      S = W == FWaitsFor.end() ? 0 : W->second;
-    }
-    FWaitsFor[Call.Session] = Owner;
-    bool Broken = false;
-    while (FChanges.count(Owner) && !Broken) {
-      FReleased.wait_for(Guard, std::chrono::milliseconds(100));
-      Broken = Call.Interrupted && Call.Interrupted();
-    }
-    FWaitsFor.erase(Call.Session);
-    if (Broken)
-      ThrowOra(1013, "user requested cancel of current operation");
-    Waited = true;
-  }
-  // The locks last until the transaction ends, as those of changed rows.
-  auto& Mine = FChanges[Call.Session];
-  if (!Mine)
-    Mine = std::make_unique<TSessionChanges>();
-  for (int64_t Id : RowIds)
-    FRowOwner[{Table, Id}] = Call.Session;
-  return Waited;
 }
 
 bool TOraDatabase::SessionInTransaction(uint32_t Session) {
@@ -952,6 +968,7 @@ void TOraDatabase::SessionEnded(uint32_t Session) {
   for (auto It = FCurrentValues.begin(); It != FCurrentValues.end();)
     It = It->first.first == Session ? FCurrentValues.erase(It) : std::next(It);
   FCursorLists.erase(Session);
+  FEnded.erase(Session);
 }
 
 void TOraDatabase::SetSessionCursors(uint32_t Session,

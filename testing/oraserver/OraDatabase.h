@@ -162,11 +162,12 @@ public:
                          int64_t* LastRowId = nullptr);
   // DDL commits the session's transaction first and is committed at once.
   void SessionDdl(const TCall& Call, const std::string& Sql);
-  // SELECT ... FOR UPDATE: locks rows of Table for the session's transaction,
-  // waiting for other sessions' locks (NoWait: ORA-00054 instead). True when
-  // it waited (the rows may have changed).
-  bool SessionLockRows(const TCall& Call, const std::string& Table,
-                       const std::vector<int64_t>& RowIds, bool NoWait);
+  // SELECT ... FOR UPDATE: runs the query and locks its rows (of the one
+  // table it reads) for the session's transaction, waiting for other
+  // sessions' locks and reading the rows again after a wait (NoWait:
+  // ORA-00054 instead).
+  TResultSet SessionLockQuery(const TCall& Call, const std::string& Sql,
+                              const std::vector<TSqlValue>& Binds, bool NoWait);
   void SessionCommit(uint32_t Session);
   void SessionRollback(uint32_t Session);
   bool SessionInTransaction(uint32_t Session);
@@ -214,6 +215,13 @@ private:
   void Undo(const std::vector<TChange>& Changes);
   void Redo(const std::vector<TChange>& Changes);
   void UndoOthers(uint32_t Session);
+  TResultSet QueryAsSeenBy(uint32_t Session, const std::string& Sql,
+                           const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // Waits (the lock released meanwhile) until Owner's transaction ends;
+  // ORA-00060 when Owner waits, directly or not, for this session.
+  void WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard);
+  // A session's transaction is over: its locks and others' waits for it go.
+  void EndTransaction(uint32_t Session);
   void RedoOthers(uint32_t Session);
   void CommitOnly(uint32_t Session);
   void AbortStatement(const char* Name);
@@ -243,6 +251,7 @@ private:
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
+  std::map<uint32_t, uint64_t> FEnded;    // session -> transactions it ended
 };
 
 // One session's handle on the shared database, with Oracle's transaction
@@ -293,8 +302,8 @@ public:
     FResolver = std::move(Resolver);
   }
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
-  bool LockRows(const std::string& Table, const std::vector<int64_t>& RowIds, bool NoWait) {
-    return FDb.SessionLockRows(FCall, Table, RowIds, NoWait);
+  TResultSet LockQuery(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool NoWait) {
+    return WithFunctions([&] { return FDb.SessionLockQuery(FCall, Sql, Binds, NoWait); });
   }
   void SetNls(const std::string& Name, const std::string& Value) {
     FDb.SetSessionNls(FCall.Session, Name, Value);

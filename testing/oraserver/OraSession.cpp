@@ -1488,17 +1488,9 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
     if (Binds && !Given)
       DumpedBinds(C.Translated, C.Binds, *Binds, Values);
     C.Result = DescribeOnly ? Db().Describe(C.Translated.Text)
-                            : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
-    // FOR UPDATE locks the rows of a one-table query; after a wait they are
-    // read again, as they may have changed.
-    if (C.Translated.ForUpdate && !C.Result.RowIds.empty()) {
-      std::string Table;
-      for (const TResultColumn& RC : C.Result.Columns)
-        if (Table.empty() && !RC.Table.empty() && RC.Table != std::string(ClockTable))
-          Table = RC.Table;
-      if (!Table.empty() && Db().LockRows(Table, C.Result.RowIds, C.Translated.NoWait))
-        C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
-    }
+               : C.Translated.ForUpdate
+                   ? Db().LockQuery(C.Translated.Text, Values, C.Translated.NoWait)
+                   : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
     // The hidden columns that feed the cursor columns' subqueries go.
     size_t Hidden = 0;
     for (const TCursorItem& Item : C.CursorItems)

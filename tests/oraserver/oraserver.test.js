@@ -1568,3 +1568,69 @@ test('refuses binds that do not convert to their column types, with Oracle\'s nu
     await conn.execute('DROP TABLE wrongs');
   });
 });
+
+// Transfers between accounts by 8 connections at once, each locking its two
+// rows in one global order (the lower id first): the total stays, every
+// committed transfer is in the balances, and no ORA-00060 comes, as no
+// cycle of waits can form. Once by SELECT ... FOR UPDATE and absolute
+// values, once by relative updates.
+test('keeps every committed transfer of 8 concurrent connections, without false deadlocks', async () => {
+  const accounts = 10, start = 1000, perConnection = 500;
+  const conns = await Promise.all(Array.from({ length: 8 }, () => connect(main)));
+  try {
+    await conns[0].execute('CREATE TABLE accounts (id NUMBER PRIMARY KEY, b NUMBER)');
+    for (const style of ['for update', 'relative']) {
+      await conns[0].execute('DELETE FROM accounts');
+      for (let id = 0; id < accounts; id++)
+        await conns[0].execute('INSERT INTO accounts VALUES (:1, :2)', [id, start]);
+      await conns[0].commit();
+      const expected = new Array(accounts).fill(start);
+      await Promise.all(conns.map(async (conn, c) => {
+        let seed = 7919 * (c + 1);
+        const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+        for (let t = 0; t < perConnection; t++) {
+          const from = next() % accounts;
+          const to = (from + 1 + next() % (accounts - 1)) % accounts;
+          const amount = 1 + next() % 20;
+          const [first, second] = from < to ? [from, to] : [to, from];
+          if (style === 'for update') {
+            const balances = {};
+            for (const id of [first, second]) {
+              const r = await conn.execute('SELECT b FROM accounts WHERE id = :1 FOR UPDATE', [id]);
+              balances[id] = r.rows[0][0];
+            }
+            for (const id of [first, second]) {
+              const value = balances[id] + (id === from ? -amount : amount);
+              await conn.execute('UPDATE accounts SET b = :1 WHERE id = :2', [value, id]);
+            }
+          } else {
+            for (const id of [first, second])
+              await conn.execute('UPDATE accounts SET b = b + :1 WHERE id = :2',
+                [id === from ? -amount : amount, id]);
+          }
+          await conn.commit();
+          expected[from] -= amount;
+          expected[to] += amount;
+        }
+      }));
+      const rows = (await conns[0].execute('SELECT id, b FROM accounts ORDER BY id')).rows;
+      assert.deepStrictEqual(rows.map((r) => r[1]), expected, style);
+      assert.strictEqual(rows.reduce((sum, r) => sum + r[1], 0), accounts * start, style);
+    }
+    // Two sessions that lock the same two rows in one order: the second
+    // waits for the first and gets no ORA-00060.
+    const [a, b] = conns;
+    await a.execute('SELECT b FROM accounts WHERE id = 0 FOR UPDATE');
+    const second = (async () => {
+      await b.execute('SELECT b FROM accounts WHERE id = 0 FOR UPDATE');
+      await b.execute('SELECT b FROM accounts WHERE id = 1 FOR UPDATE');
+      await b.rollback();
+    })();
+    await a.execute('SELECT b FROM accounts WHERE id = 1 FOR UPDATE');
+    await a.rollback();
+    await second;
+  } finally {
+    await conns[0].execute('DROP TABLE accounts');
+    await Promise.all(conns.map((c) => c.close()));
+  }
+});
