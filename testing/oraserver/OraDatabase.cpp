@@ -500,8 +500,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
 }
 
 int TOraDatabase::Progress(void* Self) {
-  auto* D = static_cast<TOraDatabase*>(Self);
-  return D->FInterrupted && *D->FInterrupted && (*D->FInterrupted)() ? 1 : 0;
+  return static_cast<TOraDatabase*>(Self)->Interrupted() ? 1 : 0;
 }
 
 void TOraDatabase::Exec(const std::string& Sql) {

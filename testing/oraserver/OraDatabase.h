@@ -171,6 +171,8 @@ public:
   void SessionCommit(uint32_t Session);
   void SessionRollback(uint32_t Session);
   bool SessionInTransaction(uint32_t Session);
+  // True when the call running now is to stop (see TCall::Interrupted).
+  bool Interrupted() const { return FInterrupted && *FInterrupted && (*FInterrupted)(); }
   // The user of the call running now.
   const std::string& CurrentUser() const { return FCurrentUser; }
   uint32_t CurrentSession() const { return FCurrentSession; }

@@ -281,8 +281,7 @@ private:
   }
 
   int FindBind(const TSqlToken& T) {
-    std::string N = T.Text.substr(1);
-    N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : Upper(N);
+    const std::string N = BindName(T);
     for (size_t I = 0; I < FBinds.size(); ++I)
       if (FBinds[I].Name == N)
         return static_cast<int>(I);
@@ -813,6 +812,8 @@ private:
     const size_t End = BranchEnd(Body, {});
     try {
       while (Each()) {
+        if (FHost.Interrupted())
+          ThrowOra(1013, "user requested cancel of current operation");
         FP = Body;
         Statements(Scope, End);
       }
@@ -1214,8 +1215,7 @@ std::vector<std::string> PlSqlBindNames(const std::string& Source) {
     for (const TSqlToken& T : TokenizeSql(Source)) {
       if (T.Kind != tkBind)
         continue;
-      std::string N = T.Text.substr(1);
-      N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : Upper(N);
+      const std::string N = BindName(T);
       if (std::find(Names.begin(), Names.end(), N) == Names.end())
         Names.push_back(N);
     }

@@ -28,6 +28,9 @@ public:
   // DBMS_SQL.RETURN_RESULT: the cursor goes to the client as an implicit
   // result of the block.
   virtual void ReturnResult(const TSqlValue& Cursor);
+  // True when the call is to stop (a break, the client gone, the server
+  // stopping): loops ask it each round, as their rounds may run no SQL.
+  virtual bool Interrupted() { return false; }
 };
 
 // A bind of a block, by name (upper case unless quoted).
@@ -61,6 +64,7 @@ public:
   void Ddl(const std::string& Sql) override;
   void Commit() override;
   void Rollback() override;
+  bool Interrupted() override { return FDb.Interrupted(); }
 
 private:
   TOraDatabase& FDb;

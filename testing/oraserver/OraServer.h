@@ -43,6 +43,11 @@ struct TOraServerConfig {
   int RefuseError = 0;      // non-zero: every CONNECT is refused with this TNS error
   bool ResendFirst = false; // the first CONNECT of each connection gets RESEND
   size_t SplitEvery = 0;    // non-zero: response packets carry at most this many bytes
+  // Sessions report on standard output, one line each, when a call starts
+  // running a statement ("oraserver: session N executing") and when the
+  // session's thread is done ("oraserver: session N closed"), for tests
+  // that wait for either.
+  bool LogSessions = false;
 };
 
 class TOraDatabase;
@@ -71,6 +76,8 @@ public:
   // Sessions that completed a logon, since start.
   int LogonCount() const { return FLogons.load(); }
   void NoteLogon() { ++FLogons; }
+  // With LogSessions: "oraserver: session Id What" on standard output.
+  void NoteSession(uint32_t Id, const char* What);
   // The configured user of Name (any case); false when there is none.
   // Sessions read users only through this, as passwords change.
   bool FindUser(const std::string& Name, TOraUser& User) const;
@@ -100,6 +107,7 @@ private:
   std::atomic<int> FLogons{0};
   std::mutex FLock;              // guards FSessions
   mutable std::mutex FUsersLock; // guards FConfig.Users
+  std::mutex FLogLock;           // one session line at a time
   std::list<TSessionSlot> FSessions;
 };
 

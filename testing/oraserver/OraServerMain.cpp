@@ -33,7 +33,8 @@ static const char Usage[] =
     "  --refuse ERROR            refuse every connect with this TNS error\n"
     "  --resend                  answer the first CONNECT of each connection with RESEND\n"
     "  --directory ALIAS FOLDER  a directory object for BFILEs (repeatable)\n"
-    "  --watch-stdin             stop when standard input reaches its end\n";
+    "  --watch-stdin             stop when standard input reaches its end\n"
+    "  --log-sessions            report statements starting and sessions closing on stdout\n";
 
 static volatile sig_atomic_t GStop = 0;
 
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
         Cfg.Directories[Alias] = Value();
       } else if (A == "--watch-stdin") {
         WatchStdin = true;
+      } else if (A == "--log-sessions") {
+        Cfg.LogSessions = true;
       } else if (A == "--help" || A == "-h") {
         fputs(Usage, stdout);
         return 0;

@@ -1739,6 +1739,8 @@ public:
   void Rollback() override { FDb.Rollback(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
   void SetOpener(TOpener Open) { FOpen = std::move(Open); }
+  void SetInterrupted(std::function<bool()> Check) { FInterrupted = std::move(Check); }
+  bool Interrupted() override { return FInterrupted && FInterrupted(); }
   TSqlValue OpenCursor(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
     return FOpen ? FOpen(Sql, Binds) : TPlSqlHost::OpenCursor(Sql, Binds);
   }
@@ -1750,6 +1752,7 @@ private:
   TOraSessionDb& FDb;
   TColumnLookup FColumns;
   TOpener FOpen;
+  std::function<bool()> FInterrupted;
 };
 
 // Binds a block assigns by its text: ":x :=" and the targets of INTO.
@@ -1771,12 +1774,8 @@ std::vector<std::string> AssignedBinds(const std::string& Source) {
     const bool Assigned =
         (I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=") ||
         (I > 0 && T[I - 1]->Kind == tkWord && T[I - 1]->Upper == "OPEN");
-    if (Assigned || Into) {
-      std::string N = T[I]->Text.substr(1);
-      N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2)
-                                      : StringToUtf8(UpperCase(Utf8ToString(N)));
-      Names.push_back(N);
-    }
+    if (Assigned || Into)
+      Names.push_back(BindName(*T[I]));
   }
   return Names;
 }
@@ -1838,6 +1837,7 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
   Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
     return OpenRefCursor(Sql, Binds);
   });
+  Host.SetInterrupted([this] { return BreakPending(); });
   // An array execution runs the block once per bind row; each run's OUT
   // values go back as a row of their own.
   const std::vector<std::string> Assigned = AssignedBinds(C.Sql);
@@ -2173,6 +2173,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
   const TScriptAnswer* A = C.Answer;
   const bool Scripted = A && !A->RunInDatabase;
   const bool Execute = (E.Options & ExecExecute) != 0;
+  if (Execute)
+    FServer.NoteSession(FSessionId, "executing");
   try {
     if (Execute && A && A->SleepSeconds > 0 && !SleepInterruptibly(A->SleepSeconds)) {
       TTtcWriter Broken;

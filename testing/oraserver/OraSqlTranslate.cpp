@@ -75,12 +75,31 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       P = End + 1;
       std::string T(Sql.substr(Start, P - Start));
       Tokens.push_back({tkBind, T, T});
-    } else if (C == ':' && P + 1 < Sql.size() && IsWordChar(Sql[P + 1])) {
-      ++P;
-      while (P < Sql.size() && IsWordChar(Sql[P]))
+    } else if (C == ':' && P + 1 < Sql.size() &&
+               (IsWordChar(Sql[P + 1]) || std::isspace(static_cast<unsigned char>(Sql[P + 1])))) {
+      // A bind; Oracle also takes blanks between the colon and the name.
+      size_t Name = P + 1;
+      while (Name < Sql.size() && std::isspace(static_cast<unsigned char>(Sql[Name])))
+        ++Name;
+      if (Name >= Sql.size() || (!IsWordChar(Sql[Name]) && Sql[Name] != '"')) {
         ++P;
+        Tokens.push_back({tkPunct, ":", {}});
+        Tokens.back().Offset = Start;
+        continue;
+      }
+      if (Sql[Name] == '"') {
+        const size_t End = Sql.find('"', Name + 1);
+        if (End == std::string_view::npos)
+          ThrowOra(1740, "missing double quote in identifier");
+        P = End + 1;
+      } else {
+        P = Name;
+        while (P < Sql.size() && IsWordChar(Sql[P]))
+          ++P;
+      }
       std::string T(Sql.substr(Start, P - Start));
-      Tokens.push_back({tkBind, T, ToUpper(T)});
+      const std::string N(Sql.substr(Name, P - Name));
+      Tokens.push_back({tkBind, T, N[0] == '"' ? ":" + N : ":" + ToUpper(N)});
     } else if (std::isdigit(static_cast<unsigned char>(C)) ||
                (C == '.' && P + 1 < Sql.size() &&
                 std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
@@ -114,6 +133,11 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
 
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
   return Tokenize(Sql);
+}
+
+std::string BindName(const TSqlToken& T) {
+  const std::string N = T.Upper.substr(1); // the colon and blanks dropped
+  return N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : N;
 }
 
 // Index of the next token that is not blank, from I on; Tokens.size() when none.
@@ -1904,8 +1928,8 @@ struct TPartsBuilder {
     TSqlPart P;
     P.Text = Part.Text;
     for (const TSqlToken& T : Tokenize(Oracle))
-      if (T.Kind == tkBind && T.Text.size() > 2 && (T.Text[1] == 'b' || T.Text[1] == 'B'))
-        P.Binds.push_back(std::strtoul(T.Text.c_str() + 2, nullptr, 10));
+      if (T.Kind == tkBind && T.Upper.size() > 2 && T.Upper[1] == 'B')
+        P.Binds.push_back(std::strtoul(T.Upper.c_str() + 2, nullptr, 10));
     R.Parts.push_back(std::move(P));
   }
 };

@@ -36,6 +36,10 @@ struct TSqlToken {
 // Cuts text into tokens. Throws EOraReply for an unterminated quote.
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql);
 
+// The name a bind token gives its bind: upper case unless quoted, without
+// the blanks Oracle allows after the colon (": 1" is bind 1).
+std::string BindName(const TSqlToken& T);
+
 // How the server treats a statement, from its first keyword.
 TSqlKind ClassifySql(std::string_view Sql);
 

@@ -33,14 +33,29 @@ function startServer(extra) {
       '--script', path.join(dir, 'fixture.script'),
       '--user', 'scott:tiger:12c', '--user', 'legacy:oldpw:11g', ...extra],
     { stdio: ['pipe', 'pipe', 'inherit'] });
-    let out = '';
+    proc.output = '';
     proc.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening on (\S+):(\d+)/.exec(out);
+      proc.output += d;
+      const m = /listening on (\S+):(\d+)/.exec(proc.output);
       if (m) resolve({ proc, port: Number(m[2]), host: m[1] });
     });
-    proc.on('exit', (code) => reject(new Error(`oraserver exited with ${code}: ${out}`)));
+    proc.on('exit', (code) => reject(new Error(`oraserver exited with ${code}: ${proc.output}`)));
     servers.push(proc);
+  });
+}
+
+// The server's standard output from offset From on, once Pattern matches it
+// (a server run with --log-sessions reports statements and closed sessions).
+function waitForOutput(srv, pattern, from = 0) {
+  return new Promise((resolve) => {
+    const check = () => {
+      const m = pattern.exec(srv.proc.output.slice(from));
+      if (!m) return false;
+      srv.proc.stdout.off('data', check);
+      resolve(m);
+      return true;
+    };
+    if (!check()) srv.proc.stdout.on('data', check);
   });
 }
 
@@ -1633,4 +1648,53 @@ test('keeps every committed transfer of 8 concurrent connections, without false 
     await conns[0].execute('DROP TABLE accounts');
     await Promise.all(conns.map((c) => c.close()));
   }
+});
+
+test('answers RETURNING with binds written ": 1", colon and blank before the name', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute('INSERT INTO people (id, name) VALUES (: 1, : 2) ' +
+      'RETURNING id, name INTO : 3, : 4', [820, 'blank', outNumber, outString]);
+    assert.deepStrictEqual(r.outBinds, [[820], ['blank']]);
+    assert.deepStrictEqual((await conn.execute('SELECT name FROM people WHERE id = : id', [820])).rows,
+      [['blank']]);
+    await conn.rollback();
+  });
+});
+
+// A PL/SQL loop runs no long SQL statement that a break could interrupt:
+// it stops at its next round when the client breaks, leaves, or the server
+// stops. The server's session report says when the statement runs and when
+// its thread is done.
+test('stops a running statement on a break, when its client leaves and when the server stops', async () => {
+  const loop = 'DECLARE n NUMBER := 0; BEGIN WHILE n >= 0 LOOP n := n + 1; END LOOP; END;';
+  const srv = await startServer(['--log-sessions']);
+  // A break.
+  await withConnection(srv, async (conn) => {
+    const from = srv.proc.output.length;
+    const running = conn.execute(loop);
+    await waitForOutput(srv, /session \d+ executing/, from);
+    await conn.break();
+    await assert.rejects(running, { errorNum: 1013 });
+    assert.deepStrictEqual((await conn.execute('SELECT 1 FROM dual')).rows, [[1]]);
+  });
+  // A client that leaves mid-statement: its session ends.
+  const from = srv.proc.output.length;
+  const child = spawn(process.execPath, ['-e', `
+    const oracledb = require('oracledb');
+    oracledb.getConnection({ user: 'scott', password: 'tiger',
+      connectString: '${srv.host}:${srv.port}/ORCLPDB1' })
+      .then((conn) => conn.execute(${JSON.stringify(loop)}));`],
+  { cwd: __dirname, stdio: 'ignore' });
+  const [, id] = await waitForOutput(srv, /session (\d+) executing/, from);
+  child.kill('SIGKILL');
+  await waitForOutput(srv, new RegExp(`session ${id} closed`), from);
+  // The server stops while a statement runs.
+  const conn = await connect(srv);
+  const at = srv.proc.output.length;
+  const running = conn.execute(loop).catch((e) => e);
+  await waitForOutput(srv, /session \d+ executing/, at);
+  const exited = new Promise((resolve) => srv.proc.on('exit', resolve));
+  srv.proc.stdin.end();
+  assert.strictEqual(await exited, 0);
+  assert.ok((await running) instanceof Error);
 });
