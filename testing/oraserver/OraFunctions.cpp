@@ -1245,6 +1245,78 @@ static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
   ResultString(Ctx, Text.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Length)));
 }
 
+// DBMS_LOB.COMPARE(a, b [, amount [, offset_a [, offset_b]]]): 0 when the
+// pieces (characters of a CLOB, bytes of a BLOB) are the same, -1 or 1 by
+// their order; NULL for a NULL argument.
+static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (AnyNull(Count, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB;
+  auto Piece = [&](int Arg, int OffsetArg) {
+    const int64_t Amount = Count > 2 ? sqlite3_value_int64(Args[2]) : INT64_MAX;
+    const int64_t Offset = Count > OffsetArg ? sqlite3_value_int64(Args[OffsetArg]) : 1;
+    if (Blob) {
+      const std::string B(static_cast<const char*>(sqlite3_value_blob(Args[Arg])),
+                          static_cast<size_t>(sqlite3_value_bytes(Args[Arg])));
+      return Offset < 1 || static_cast<size_t>(Offset - 1) > B.size()
+                 ? String()
+                 : Utf8ToString(HexUpper(B.substr(static_cast<size_t>(Offset - 1),
+                                                  static_cast<size_t>(std::min<int64_t>(
+                                                      Amount, static_cast<int64_t>(B.size()))))));
+    }
+    const String T = Utf8ToString(ArgText(Args[Arg]));
+    return Offset < 1 || static_cast<size_t>(Offset - 1) > T.size()
+               ? String()
+               : T.substr(static_cast<size_t>(Offset - 1),
+                          static_cast<size_t>(
+                              std::min<int64_t>(Amount, static_cast<int64_t>(T.size()))));
+  };
+  const int C = Piece(0, 3).compare(Piece(1, 4));
+  sqlite3_result_int(Ctx, C < 0 ? -1 : C > 0 ? 1 : 0);
+}
+
+// UTL_RAW.CAST_FROM_NUMBER(n): the NUMBER's bytes as RAW; CAST_TO_NUMBER
+// back.
+static void RawFromNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] {
+    const std::string Bytes = EncodeNumber(StoredNumber(DecimalOf(SqliteValue(Args[0]))));
+    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+  });
+}
+
+static void RawToNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+  try {
+    SqliteResult(Ctx, DecodeNumber(std::string(P ? P : "",
+                                               static_cast<size_t>(sqlite3_value_bytes(Args[0])))));
+  } catch (const Exception&) {
+    ResultOraError(Ctx, 6502, "PL/SQL: numeric or value error");
+  }
+}
+
+// UTL_RAW.CONCAT(r1, r2 ...): the bytes one after the other.
+static void RawConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  std::string Bytes;
+  for (int I = 0; I < Count; ++I)
+    if (sqlite3_value_type(Args[I]) != SQLITE_NULL)
+      Bytes.append(static_cast<const char*>(sqlite3_value_blob(Args[I])),
+                   static_cast<size_t>(sqlite3_value_bytes(Args[I])));
+  if (Bytes.empty())
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+}
+
 // oranextval(name), oracurrval(name): a sequence's NEXTVAL and CURRVAL.
 static void SequenceFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   auto* Db = static_cast<TOraDatabase*>(sqlite3_user_data(Ctx));
@@ -1794,6 +1866,13 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"dbms_lob_substr", 1, LobSubstrFunction, nullptr},
       {"dbms_lob_substr", 2, LobSubstrFunction, nullptr},
       {"dbms_lob_substr", 3, LobSubstrFunction, nullptr},
+      {"dbms_lob_compare", 2, LobCompareFunction, nullptr},
+      {"dbms_lob_compare", 3, LobCompareFunction, nullptr},
+      {"dbms_lob_compare", 4, LobCompareFunction, nullptr},
+      {"dbms_lob_compare", 5, LobCompareFunction, nullptr},
+      {"utl_raw_cast_from_number", 1, RawFromNumberFunction, nullptr},
+      {"utl_raw_cast_to_number", 1, RawToNumberFunction, nullptr},
+      {"utl_raw_concat", -1, RawConcatFunction, nullptr},
       {"oraname", 1, NameFunction, nullptr},
       {"chr", 1, ChrFunction, nullptr},
       {"ora_rowid", 1, RowIdFunction, nullptr},

@@ -18,7 +18,10 @@ class TPlSqlHost {
 public:
   virtual ~TPlSqlHost() = default;
   virtual TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) = 0;
-  virtual int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) = 0;
+  // Returned: the rows of a RETURNING ... INTO (its targets binds of no
+  // value), the returned values and the rowid.
+  virtual int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                          TResultSet* Returned = nullptr) = 0;
   virtual void Ddl(const std::string& Sql) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
@@ -60,7 +63,8 @@ class TQueryOnlyHost : public TPlSqlHost {
 public:
   explicit TQueryOnlyHost(TOraDatabase& Db) : FDb(Db) {}
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
-  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned) override;
   void Ddl(const std::string& Sql) override;
   void Commit() override;
   void Rollback() override;

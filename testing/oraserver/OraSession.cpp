@@ -74,6 +74,9 @@ struct TOraSession::TCursor {
   int64_t LastRowId = 0; // of the last DML run
   // CURSOR(subquery) columns: each row's cursor is opened with the query.
   std::vector<TCursorItem> CursorItems;
+  // The text with stored functions named without parentheses called (see
+  // CallBareFunction); empty until one is.
+  std::string Called;
 };
 
 struct TOraSession::TLob {
@@ -1378,6 +1381,44 @@ void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
       TranslateSql(Sql, C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup());
 }
 
+bool TOraSession::CallBareFunction(TCursor& C, const EOraReply& Error) {
+  const std::string Text = Error.Text();
+  const size_t Open = Text.find('"');
+  const size_t Close = Open == std::string::npos ? Open : Text.find('"', Open + 1);
+  if (Error.Number() != 904 || Close == std::string::npos)
+    return false;
+  const std::string Name = Text.substr(Open + 1, Close - Open - 1);
+  if (Db().Query("SELECT 1 FROM oraserver_programs WHERE name = ? AND kind = 'FUNCTION'",
+                 {TSqlValue::Text(Name)}, /*WantRowIds=*/false)
+          .Rows.empty())
+    return false;
+  std::string Sql;
+  const std::vector<TSqlToken> Tokens = TokenizeSql(C.Called.empty() ? C.Sql : C.Called);
+  auto Solid = [&](size_t I, int Step) {
+    for (I += Step; I < Tokens.size() && Tokens[I].Kind == tkBlank; I += Step) {
+    }
+    return I;
+  };
+  bool Changed = false;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    Sql += Tokens[I].Text;
+    const size_t Next = Solid(I, 1), Prev = I ? Solid(I, -1) : Tokens.size();
+    auto Punct = [&](size_t K, const char* P) {
+      return K < Tokens.size() && Tokens[K].Kind == tkPunct && Tokens[K].Text == P;
+    };
+    if (Tokens[I].Kind == tkWord && Tokens[I].Upper == Name && !Punct(Next, "(") &&
+        !Punct(Next, ".") && !Punct(Prev, ".")) {
+      Sql += "()";
+      Changed = true;
+    }
+  }
+  if (!Changed)
+    return false;
+  C.Called = Sql;
+  TranslateQuery(C, Sql);
+  return true;
+}
+
 bool TOraSession::SleepInterruptibly(double Seconds) {
   const auto Deadline = std::chrono::steady_clock::now() +
                         std::chrono::microseconds(static_cast<int64_t>(Seconds * 1e6));
@@ -1487,10 +1528,18 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
                                             : std::vector<TSqlValue>();
     if (Binds && !Given)
       DumpedBinds(C.Translated, C.Binds, *Binds, Values);
-    C.Result = DescribeOnly ? Db().Describe(C.Translated.Text)
-               : C.Translated.ForUpdate
-                   ? Db().LockQuery(C.Translated.Text, Values, C.Translated.NoWait)
-                   : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    for (int Calls = 0;; ++Calls) {
+      try {
+        C.Result = DescribeOnly ? Db().Describe(C.Translated.Text)
+                   : C.Translated.ForUpdate
+                       ? Db().LockQuery(C.Translated.Text, Values, C.Translated.NoWait)
+                       : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+        break;
+      } catch (const EOraReply& E) {
+        if (Calls == 8 || !CallBareFunction(C, E))
+          throw;
+      }
+    }
     // The hidden columns that feed the cursor columns' subqueries go.
     size_t Hidden = 0;
     for (const TCursorItem& Item : C.CursorItems)
@@ -1581,7 +1630,17 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
       }
       TResultSet Returned;
       int64_t N = 0;
-      if (!T.Parts.empty()) {
+      if (T.Parts.empty()) {
+        for (int Calls = 0;; ++Calls) {
+          try {
+            N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
+            break;
+          } catch (const EOraReply& Err) {
+            if (Calls == 8 || !CallBareFunction(C, Err))
+              throw;
+          }
+        }
+      } else {
         for (const TSqlPart& Part : T.Parts) {
           std::vector<TSqlValue> Mapped;
           for (size_t K : Part.Binds) {
@@ -1591,8 +1650,6 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
           }
           N += Db().Execute(Part.Text, Mapped);
         }
-      } else {
-        N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
       }
       C.LastRowId = Db().LastRowId();
       Counts.push_back(static_cast<uint64_t>(N));
@@ -1731,8 +1788,19 @@ public:
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
     return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
   }
-  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Execute(TranslateSql(Sql, FColumns).Text, Binds);
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned) override {
+    const TTranslatedSql T = TranslateSql(Sql, FColumns);
+    if (T.Parts.empty())
+      return FDb.Execute(T.Text, Binds, T.Returning ? Returned : nullptr);
+    int64_t N = 0; // MERGE and INSERT ALL
+    for (const TSqlPart& Part : T.Parts) {
+      std::vector<TSqlValue> Mapped;
+      for (size_t K : Part.Binds)
+        Mapped.push_back(K < Binds.size() ? Binds[K] : TSqlValue::Null());
+      N += FDb.Execute(Part.Text, Mapped);
+    }
+    return N;
   }
   void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
   void Commit() override { FDb.Commit(); }

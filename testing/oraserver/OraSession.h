@@ -75,6 +75,11 @@ private:
   TCursor& ParseCursor(const TExecuteRequest& E);
   TCursor& FindCursor(uint32_t Id);
   uint32_t NewCursorId();
+  // A stored function named without parentheses (SELECT f FROM dual) is an
+  // unknown column to SQLite: on the ORA-00904 Error names, the name
+  // becomes a call and the statement is translated again. False when Error
+  // is no such one.
+  bool CallBareFunction(TCursor& C, const EOraReply& Error);
   // The translation of a statement's text, its cursor columns taken out.
   void TranslateQuery(TCursor& C, std::string Sql);
   // Given: the values of the query's binds, when they are not Binds.

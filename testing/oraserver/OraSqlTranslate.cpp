@@ -103,13 +103,21 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
     } else if (std::isdigit(static_cast<unsigned char>(C)) ||
                (C == '.' && P + 1 < Sql.size() &&
                 std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
-      while (P < Sql.size() &&
-             (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '.')) {
-        // The sign of an exponent belongs to the number: 1E+30.
-        if ((Sql[P] == 'E' || Sql[P] == 'e') && P + 2 < Sql.size() &&
-            (Sql[P + 1] == '+' || Sql[P + 1] == '-') &&
-            std::isdigit(static_cast<unsigned char>(Sql[P + 2])))
+      // Digits, one decimal point (not the first of PL/SQL's range "..": in
+      // 1..n the 1 ends there), an exponent with its sign (1E+30), letters
+      // (a BINARY_DOUBLE's 1.5d; other letters make an invalid number).
+      bool Point = false;
+      while (P < Sql.size()) {
+        const char D = Sql[P];
+        if (D == '.' && !Point && !(P + 1 < Sql.size() && Sql[P + 1] == '.')) {
+          Point = true;
+        } else if ((D == 'E' || D == 'e') && P + 2 < Sql.size() &&
+                   (Sql[P + 1] == '+' || Sql[P + 1] == '-') &&
+                   std::isdigit(static_cast<unsigned char>(Sql[P + 2]))) {
           ++P;
+        } else if (!std::isalnum(static_cast<unsigned char>(D))) {
+          break;
+        }
         ++P;
       }
       Tokens.push_back({tkNumber, std::string(Sql.substr(Start, P - Start)), {}});
@@ -865,8 +873,15 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
   } Functions[] = {
       {"DBMS_LOB", "SUBSTR", "dbms_lob_substr"},
       {"DBMS_LOB", "GETLENGTH", "length"},
+      {"DBMS_LOB", "COMPARE", "dbms_lob_compare"},
+      {"DBMS_LOB", "INSTR", "instr"},
       {"UTL_RAW", "CAST_TO_RAW", "utl_raw_cast_to_raw"},
       {"UTL_RAW", "CAST_TO_VARCHAR2", "utl_raw_cast_to_varchar2"},
+      {"UTL_RAW", "CAST_FROM_NUMBER", "utl_raw_cast_from_number"},
+      {"UTL_RAW", "CAST_TO_NUMBER", "utl_raw_cast_to_number"},
+      {"UTL_RAW", "LENGTH", "lengthb"},
+      {"UTL_RAW", "SUBSTR", "substr"},
+      {"UTL_RAW", "CONCAT", "utl_raw_concat"},
   };
   const size_t Dot = NextSolid(Tokens, I + 1);
   const size_t Name = NextSolid(Tokens, Dot + 1);

@@ -243,7 +243,9 @@ namespace {
 class TEmptyHost : public TPlSqlHost {
 public:
   TResultSet Query(const std::string&, const std::vector<TSqlValue>&) override { return {}; }
-  int64_t Execute(const std::string&, const std::vector<TSqlValue>&) override { return 0; }
+  int64_t Execute(const std::string&, const std::vector<TSqlValue>&, TResultSet*) override {
+    return 0;
+  }
   void Ddl(const std::string&) override {}
   void Commit() override {}
   void Rollback() override {}

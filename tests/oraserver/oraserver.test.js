@@ -586,8 +586,8 @@ test('answers every kind of call it cannot serve with an ORA error and stays usa
     const calls = [
       // An IN bind of a type the server does not read (INTERVAL DAY TO SECOND).
       () => conn.execute('SELECT :1 FROM dual', [{ val: new oracledb.IntervalDS({ days: 1 }), type: oracledb.DB_TYPE_INTERVAL_DS }]),
-      // PL/SQL outside the subset the server runs.
-      () => conn.execute('DECLARE TYPE t IS TABLE OF NUMBER; BEGIN NULL; END;'),
+      // PL/SQL outside the subset the server runs (a local subprogram).
+      () => conn.execute('DECLARE PROCEDURE p IS BEGIN NULL; END; BEGIN p; END;'),
       // A REF CURSOR bound into SQL.
       () => conn.execute('SELECT :1 FROM dual', [{ dir: oracledb.BIND_OUT, type: oracledb.CURSOR }]),
       // An OUT bind of such a type.
@@ -1697,4 +1697,141 @@ test('stops a running statement on a break, when its client leaves and when the 
   srv.proc.stdin.end();
   assert.strictEqual(await exited, 0);
   assert.ok((await running) instanceof Error);
+});
+
+// The PL/SQL applications run to set up and in their stored code.
+test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, collections', async () => {
+  const out = (type = oracledb.STRING) => ({ dir: oracledb.BIND_OUT, type, maxSize: 200 });
+  await withConnection(main, async (conn) => {
+    // Drop the table if it exists, then create it: twice, the first time
+    // with no table to drop.
+    const dropThenCreate = `
+      DECLARE
+        table_missing EXCEPTION;
+        PRAGMA EXCEPTION_INIT(table_missing, -942);
+      BEGIN
+        BEGIN
+          EXECUTE IMMEDIATE 'DROP TABLE setup_items';
+        EXCEPTION
+          WHEN table_missing THEN NULL;
+        END;
+        EXECUTE IMMEDIATE 'CREATE TABLE setup_items (id NUMBER, name VARCHAR2(20))';
+      END;`;
+    await conn.execute(dropThenCreate);
+    await conn.execute("INSERT INTO setup_items VALUES (1, 'one')");
+    await conn.execute(dropThenCreate);
+    assert.deepStrictEqual((await conn.execute('SELECT count(*) FROM setup_items')).rows, [[0]]);
+    // The other usual form, by SQLCODE; an error the handler does not take
+    // goes on.
+    await conn.execute(`BEGIN EXECUTE IMMEDIATE 'DROP SEQUENCE no_such_seq';
+      EXCEPTION WHEN OTHERS THEN IF SQLCODE != -2289 THEN RAISE; END IF; END;`);
+    await assert.rejects(conn.execute(`DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, -942);
+      BEGIN EXECUTE IMMEDIATE 'CREATE TABLE setup_items (x NUMBER)'; EXCEPTION WHEN e THEN NULL; END;`),
+    { errorNum: 955 });
+    // In SQL inside PL/SQL a column wins over a parameter of its name
+    // (PL/SQL Language Reference, "Name Resolution"): WHERE id = id is true
+    // for every row; in VALUES the parameters are meant.
+    await conn.execute(`CREATE OR REPLACE PROCEDURE put_item (id NUMBER, name VARCHAR2) IS
+      BEGIN
+        INSERT INTO setup_items (id, name) VALUES (id, name);
+        UPDATE setup_items SET name = name || '!' WHERE id = id;
+      END;`);
+    await conn.execute("BEGIN put_item(1, 'a'); put_item(2, 'b'); END;");
+    assert.deepStrictEqual((await conn.execute('SELECT id, name FROM setup_items ORDER BY id')).rows,
+      [[1, 'a!!'], [2, 'b!']]);
+    // A FOR loop bounded by a parameter; a function called without ().
+    await conn.execute(`CREATE OR REPLACE FUNCTION sum_to (p_limit NUMBER) RETURN NUMBER IS
+        total NUMBER := 0;
+      BEGIN
+        FOR i IN 1..p_limit LOOP total := total + i; END LOOP;
+        RETURN total;
+      END;`);
+    await conn.execute('CREATE OR REPLACE FUNCTION ten RETURN NUMBER IS BEGIN RETURN sum_to(4); END;');
+    assert.deepStrictEqual((await conn.execute('SELECT sum_to(4), ten FROM dual')).rows, [[10, 10]]);
+    assert.deepStrictEqual((await conn.execute('BEGIN :t := ten * 2; END;', { t: out(oracledb.NUMBER) })).outBinds,
+      { t: 20 });
+    // RETURNING ... INTO local variables.
+    const ret = await conn.execute(`DECLARE v_id NUMBER; v_name VARCHAR2(20);
+      BEGIN
+        INSERT INTO setup_items (id, name) VALUES (3, 'c') RETURNING id, name INTO v_id, v_name;
+        :r := v_id || v_name;
+      END;`, { r: out() });
+    assert.strictEqual(ret.outBinds.r, '3c');
+    // Collections declared in a block: BULK COLLECT into them, FORALL over
+    // them, their methods; an associative array and a VARRAY.
+    const bulk = await conn.execute(`DECLARE
+        TYPE t_ids IS TABLE OF NUMBER;
+        TYPE t_names IS TABLE OF VARCHAR2(20) INDEX BY PLS_INTEGER;
+        TYPE t_map IS TABLE OF NUMBER INDEX BY VARCHAR2(10);
+        TYPE t_three IS VARRAY(3) OF NUMBER;
+        ids t_ids;
+        names t_names;
+        m t_map;
+        three t_three := t_three(7, 8);
+        k VARCHAR2(10);
+        s VARCHAR2(200);
+      BEGIN
+        SELECT id, name BULK COLLECT INTO ids, names FROM setup_items ORDER BY id;
+        FORALL i IN 1 .. ids.COUNT UPDATE setup_items SET id = ids(i) * 10 WHERE id = ids(i);
+        :n := SQL%ROWCOUNT;
+        s := ids.COUNT || ' ' || names(ids.LAST);
+        m('b') := 2;
+        m('a') := 1;
+        k := m.FIRST;
+        WHILE k IS NOT NULL LOOP s := s || ' ' || k || m(k); k := m.NEXT(k); END LOOP;
+        three.EXTEND;
+        three(3) := 9;
+        s := s || ' ' || three(1) || three(3) || three.LIMIT;
+        ids.DELETE(1);
+        s := s || ' ' || ids.COUNT || ids.FIRST;
+        :s := s;
+      END;`, { n: out(oracledb.NUMBER), s: out() });
+    assert.deepStrictEqual(bulk.outBinds, { n: 3, s: '3 c a1 b2 793 22' });
+    await assert.rejects(conn.execute(`DECLARE TYPE t IS VARRAY(1) OF NUMBER; v t := t(1);
+      BEGIN v.EXTEND; END;`), { errorNum: 6532 });
+    await assert.rejects(conn.execute(`DECLARE TYPE t IS TABLE OF NUMBER; v t;
+      BEGIN v.EXTEND; END;`), { errorNum: 6531 });
+    // A collection type of a package passed between its members.
+    await conn.execute(`CREATE OR REPLACE PACKAGE item_lists AS
+        TYPE t_ids IS TABLE OF NUMBER;
+        PROCEDURE load (ids OUT t_ids);
+        FUNCTION total (ids t_ids) RETURN NUMBER;
+      END item_lists;`);
+    await conn.execute(`CREATE OR REPLACE PACKAGE BODY item_lists AS
+        PROCEDURE load (ids OUT t_ids) IS
+        BEGIN
+          SELECT id BULK COLLECT INTO ids FROM setup_items ORDER BY id;
+        END;
+        FUNCTION total (ids t_ids) RETURN NUMBER IS
+          s NUMBER := 0;
+        BEGIN
+          FOR i IN ids.FIRST .. ids.LAST LOOP s := s + ids(i); END LOOP;
+          RETURN s;
+        END;
+      END item_lists;`);
+    assert.deepStrictEqual((await conn.execute(
+      'DECLARE ids item_lists.t_ids; BEGIN item_lists.load(ids); :t := item_lists.total(ids); END;',
+      { t: out(oracledb.NUMBER) })).outBinds, { t: 60 });
+    // The DBMS_LOB calls applications make on LOB variables, UTL_RAW's
+    // number bytes.
+    const lob = await conn.execute(`DECLARE a CLOB; b CLOB := 'abcdef'; r RAW(10);
+      BEGIN
+        DBMS_LOB.CREATETEMPORARY(a, TRUE);
+        DBMS_LOB.WRITEAPPEND(a, 3, 'abcxyz');
+        DBMS_LOB.APPEND(a, 'def');
+        :same := DBMS_LOB.COMPARE(a, b);
+        DBMS_LOB.TRIM(a, 2);
+        :other := DBMS_LOB.COMPARE(a, b);
+        :len := DBMS_LOB.GETLENGTH(a);
+        DBMS_LOB.FREETEMPORARY(a);
+        r := UTL_RAW.CAST_FROM_NUMBER(42);
+        :num := UTL_RAW.CAST_TO_NUMBER(r);
+      END;`, { same: out(oracledb.NUMBER), other: out(oracledb.NUMBER), len: out(oracledb.NUMBER), num: out(oracledb.NUMBER) });
+    assert.deepStrictEqual(lob.outBinds, { same: 0, other: -1, len: 2, num: 42 });
+    assert.deepStrictEqual((await conn.execute('SELECT UTL_RAW.CAST_FROM_NUMBER(-1.5) FROM dual')).rows,
+      [[Buffer.from([0x3e, 0x64, 0x33, 0x66])]]);
+    for (const object of ['PACKAGE item_lists', 'FUNCTION ten', 'FUNCTION sum_to', 'PROCEDURE put_item',
+      'TABLE setup_items'])
+      await conn.execute(`DROP ${object}`);
+  });
 });
