@@ -848,6 +848,27 @@ void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
   }
 }
 
+TOraDatabase::TMark TOraDatabase::SessionMark(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  return {FEnded[Session], It == FChanges.end() ? 0 : It->second->Changes.size()};
+}
+
+void TOraDatabase::SessionUndoTo(uint32_t Session, const TMark& Mark) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  // A transaction ended since the mark: all of this one is after it.
+  const size_t Keep = FEnded[Session] == Mark.Ended ? Mark.Changes : 0;
+  if (It == FChanges.end() || It->second->Changes.size() <= Keep)
+    return;
+  std::vector<TChange>& Changes = It->second->Changes;
+  const std::vector<TChange> After(
+      std::make_move_iterator(Changes.begin() + static_cast<std::ptrdiff_t>(Keep)),
+      std::make_move_iterator(Changes.end()));
+  Changes.resize(Keep);
+  Undo(After);
+}
+
 void TOraDatabase::SessionCommit(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
@@ -967,6 +988,7 @@ void TOraDatabase::SessionEnded(uint32_t Session) {
   for (auto It = FCurrentValues.begin(); It != FCurrentValues.end();)
     It = It->first.first == Session ? FCurrentValues.erase(It) : std::next(It);
   FCursorLists.erase(Session);
+  FTemporaryLobs.erase(Session);
   FEnded.erase(Session);
 }
 
@@ -974,6 +996,16 @@ void TOraDatabase::SetSessionCursors(uint32_t Session,
                                      std::function<std::vector<std::string>()> List) {
   std::lock_guard<std::mutex> Guard(FLock);
   FCursorLists[Session] = std::move(List);
+}
+
+void TOraDatabase::SetSessionTemporaryLobs(uint32_t Session, std::function<int64_t()> Count) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FTemporaryLobs[Session] = std::move(Count);
+}
+
+int64_t TOraDatabase::SessionTemporaryLobs() const {
+  const auto It = FTemporaryLobs.find(FCurrentSession);
+  return It == FTemporaryLobs.end() ? 0 : It->second();
 }
 
 bool TOraDatabase::SessionCursorText(size_t I, std::string& Text) const {

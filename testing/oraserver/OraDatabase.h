@@ -168,6 +168,15 @@ public:
   // ORA-00054 instead).
   TResultSet SessionLockQuery(const TCall& Call, const std::string& Sql,
                               const std::vector<TSqlValue>& Binds, bool NoWait);
+  // A point in a session's transaction, and the changes after it undone:
+  // a call that fails takes back its own changes, as Oracle's statements
+  // (an anonymous block among them) are atomic.
+  struct TMark {
+    uint64_t Ended = 0;
+    size_t Changes = 0;
+  };
+  TMark SessionMark(uint32_t Session);
+  void SessionUndoTo(uint32_t Session, const TMark& Mark);
   void SessionCommit(uint32_t Session);
   void SessionRollback(uint32_t Session);
   bool SessionInTransaction(uint32_t Session);
@@ -191,6 +200,10 @@ public:
   // The texts of the cursors a session holds open (V$OPEN_CURSOR): List
   // is asked on the session's own calls.
   void SetSessionCursors(uint32_t Session, std::function<std::vector<std::string>()> List);
+  // The count of temporary LOBs a session holds (V$TEMPORARY_LOBS), asked on
+  // its own calls.
+  void SetSessionTemporaryLobs(uint32_t Session, std::function<int64_t()> Count);
+  int64_t SessionTemporaryLobs() const;
   // Text I of the current session's open cursors; false past the last.
   bool SessionCursorText(size_t I, std::string& Text) const;
 
@@ -250,6 +263,7 @@ private:
   std::map<std::string, std::unique_ptr<TSqlFunction>> FFunctions;
   std::map<std::pair<uint32_t, std::string>, std::string> FNls;
   std::map<uint32_t, std::function<std::vector<std::string>()>> FCursorLists;
+  std::map<uint32_t, std::function<int64_t()>> FTemporaryLobs;
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
@@ -312,6 +326,8 @@ public:
   }
   std::string Nls(const std::string& Name) { return FDb.NlsOf(FCall.Session, Name); }
   void Commit() { FDb.SessionCommit(FCall.Session); }
+  TOraDatabase::TMark Mark() { return FDb.SessionMark(FCall.Session); }
+  void UndoTo(const TOraDatabase::TMark& Mark) { FDb.SessionUndoTo(FCall.Session, Mark); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }
   bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }
   void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,

@@ -75,6 +75,12 @@ static void EnsureFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // The stored date text "YYYY-MM-DD[ HH:MM:SS[.f]]" as seconds since
 // 1970-01-01 (with fraction); false for other text.
 static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
+  // A year before Christ has its minus sign (-0100-01-01 ...).
+  const bool BeforeChrist = N > 0 && T[0] == '-';
+  if (BeforeChrist) {
+    ++T;
+    --N;
+  }
   auto Digits = [&](int At, int Count, int& V) {
     V = 0;
     for (int I = At; I < At + Count; ++I) {
@@ -88,6 +94,8 @@ static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
   if (!(N == 10 || N >= 19) || !Digits(0, 4, Y) || T[4] != '-' || !Digits(5, 2, Mo) ||
       T[7] != '-' || !Digits(8, 2, D))
     return false;
+  if (BeforeChrist)
+    Y = -Y;
   double Fraction = 0;
   if (N >= 19) {
     if (T[10] != ' ' || !Digits(11, 2, H) || T[13] != ':' || !Digits(14, 2, Mi) || T[16] != ':' ||
@@ -140,9 +148,10 @@ static void ResultDate(sqlite3_context* Ctx, double Seconds) {
     return;
   }
   char Buf[48];
-  snprintf(Buf, sizeof Buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(Y),
-           static_cast<int>(M), static_cast<int>(D), static_cast<int>(Sod / 3600),
-           static_cast<int>(Sod / 60 % 60), static_cast<int>(Sod % 60));
+  snprintf(Buf, sizeof Buf, "%s%04d-%02d-%02d %02d:%02d:%02d", Y < 0 ? "-" : "",
+           static_cast<int>(Y < 0 ? -Y : Y), static_cast<int>(M), static_cast<int>(D),
+           static_cast<int>(Sod / 3600), static_cast<int>(Sod / 60 % 60),
+           static_cast<int>(Sod % 60));
   sqlite3_result_text(Ctx, Buf, -1, SQLITE_TRANSIENT);
 }
 
@@ -555,8 +564,8 @@ static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
   const std::string Text = ArgText(V);
   double Seconds = 0;
   if (Text.size() >= 19 && ValueDate(V, Seconds))
-    return FormatDateTime(Text,
-                          Db.Nls(Text.size() > 19 ? "NLS_TIMESTAMP_FORMAT" : "NLS_DATE_FORMAT"));
+    return FormatDateTime(Text, Db.Nls(Text.find('.') != std::string::npos ? "NLS_TIMESTAMP_FORMAT"
+                                                                           : "NLS_DATE_FORMAT"));
   return Text;
 }
 
@@ -592,10 +601,11 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
     if (ValueDate(Args[0], Seconds)) {
       const std::string Text = ArgText(Args[0]);
       const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
-      ResultText(Ctx, FormatDateTime(Text, !Model.empty()
-                                               ? Model
-                                               : Db->Nls(Text.size() > 19 ? "NLS_TIMESTAMP_FORMAT"
-                                                                          : "NLS_DATE_FORMAT")));
+      ResultText(Ctx,
+                 FormatDateTime(Text, !Model.empty() ? Model
+                                                     : Db->Nls(Text.find('.') != std::string::npos
+                                                                   ? "NLS_TIMESTAMP_FORMAT"
+                                                                   : "NLS_DATE_FORMAT")));
       return;
     }
     const int Type = sqlite3_value_type(Args[0]);
@@ -1317,6 +1327,33 @@ static void RawConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
     sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
 }
 
+// oradate(text), oratimestamp(text), oratimestamptz(text): a date literal
+// of the translation, its value as it is; the names give the select item
+// its type (see ExpressionType).
+static void LiteralFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_result_value(Ctx, Args[0]);
+}
+
+// TO_DSINTERVAL(text): days; TO_YMINTERVAL(text): MonthsMarker text (the
+// forms of intervals date arithmetic takes).
+static void DayIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] { sqlite3_result_double(Ctx, DayIntervalText(ArgText(Args[0]))); });
+}
+
+static void MonthIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] {
+    ResultText(Ctx, MonthsMarker + std::to_string(MonthIntervalText(ArgText(Args[0]))));
+  });
+}
+
 // oranextval(name), oracurrval(name): a sequence's NEXTVAL and CURRVAL.
 static void SequenceFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   auto* Db = static_cast<TOraDatabase*>(sqlite3_user_data(Ctx));
@@ -1343,6 +1380,21 @@ static void OpenCursorFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
     sqlite3_result_null(Ctx);
   else
     ResultText(Ctx, Text);
+}
+
+// oratemplobs(): the count of the current session's temporary LOBs.
+static void TemporaryLobsFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
+  sqlite3_result_int64(
+      Ctx, static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->SessionTemporaryLobs());
+}
+
+// SYS.DIUTIL.INT_TO_BOOL and BOOL_TO_INT, which calls of procedures with
+// BOOLEAN arguments wrap around them: PL/SQL's booleans are 1 and 0 here.
+static void BooleanFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args))
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_int(Ctx, sqlite3_value_double(Args[0]) != 0 ? 1 : 0);
 }
 
 // Pseudo-columns of the session: USER, UID.
@@ -1435,6 +1487,17 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
                    : "");
     Length = Zone && !Local ? 13 : 11;
     Scale = P;
+  } else if (Starts("YEARTOMONTH")) {
+    Type = "INTERVAL YEAR(" + std::to_string(A >= 0 ? A : 2) + ") TO MONTH";
+    Length = 5;
+    Precision = A >= 0 ? A : 2;
+    Scale = 0;
+  } else if (Starts("DAYTOSECOND")) {
+    Type = "INTERVAL DAY(" + std::to_string(A >= 0 ? A : 2) + ") TO SECOND(" +
+           std::to_string(B >= 0 ? B : 6) + ")";
+    Length = 11;
+    Precision = A >= 0 ? A : 2;
+    Scale = B >= 0 ? B : 6;
   } else if (Starts("RAW")) {
     Length = A >= 0 ? A : 2000;
   } else if (Starts("BLOB") || Starts("CLOB") || Starts("NCLOB")) {
@@ -1623,7 +1686,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
                           (Bytes ? "BINARY" : "NUMBER"));
       const std::string Text = ArgText(V);
       if (Date) // a DATE keeps no fraction of a second
-        ResultText(Ctx, Kind == 'D' ? Text.substr(0, 19) : Text);
+        ResultText(Ctx, Kind == 'D' ? Text.substr(0, Text.find('.')) : Text);
       else
         ResultText(Ctx, ParseDateTime(Text,
                                       Db->Nls(Kind == 'D'   ? "NLS_DATE_FORMAT"
@@ -1879,6 +1942,13 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
       {"oratypeoid", 1, TypeOidFunction, nullptr},
+      {"oradate", 1, LiteralFunction, nullptr},
+      {"diutil_int_to_bool", 1, BooleanFunction, nullptr},
+      {"diutil_bool_to_int", 1, BooleanFunction, nullptr},
+      {"to_dsinterval", 1, DayIntervalFunction, nullptr},
+      {"to_yminterval", 1, MonthIntervalFunction, nullptr},
+      {"oratimestamp", 1, LiteralFunction, nullptr},
+      {"oratimestamptz", 1, LiteralFunction, nullptr},
   };
   for (const TFunction& F : Functions)
     sqlite3_create_function(Db, F.Name, F.Args, Pure, F.Data, F.Fn, nullptr, nullptr);
@@ -1896,6 +1966,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "oraopencursor", 1, SQLITE_UTF8, &Owner, OpenCursorFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "orauid", 0, SQLITE_UTF8, &Owner, UidFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oratemplobs", 0, SQLITE_UTF8, &Owner, TemporaryLobsFunction, nullptr,
+                          nullptr);
   sqlite3_create_function(Db, "oraensure", 3, SQLITE_UTF8, nullptr, EnsureFunction, nullptr,
                           nullptr);
 }

@@ -2348,7 +2348,7 @@ void TPlSqlHost::ReturnResult(const TSqlValue&) {
 }
 
 TResultSet TQueryOnlyHost::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) {
-  return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+  return FDb.Query(TranslateSql(Sql, {}, FDb.CurrentUser()).Text, Binds, /*WantRowIds=*/false);
 }
 
 int64_t TQueryOnlyHost::Execute(const std::string&, const std::vector<TSqlValue>&, TResultSet*) {

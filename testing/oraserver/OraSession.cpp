@@ -400,6 +400,21 @@ static void ImageLength(std::string& Out, size_t N) {
 static std::string Utf8ToUtf16BE(const std::string& Text);
 static std::string EncodeBinaryDouble(double V, bool Float);
 
+// An interval value's bytes (see EncodeIntervalDS): days of a DAY TO SECOND
+// (FractionDigits of its seconds kept), MonthsMarker text of a YEAR TO MONTH.
+static std::string EncodeInterval(const TSqlValue& V, uint8_t Type, int FractionDigits) {
+  if (Type == otIntervalDS)
+    return EncodeIntervalDS(V.Kind == TSqlValue::vkInteger
+                                ? static_cast<double>(V.Int)
+                                : std::strtod(V.AsText().c_str(), nullptr),
+                            FractionDigits);
+  const std::string T = V.AsText();
+  if (T.rfind(MonthsMarker, 0) != 0)
+    ThrowOra(932, "inconsistent datatypes: expected INTERVAL YEAR TO MONTH got " +
+                      std::string(V.Kind == TSqlValue::vkText ? "CHAR" : "NUMBER"));
+  return EncodeIntervalYM(std::strtoll(T.c_str() + std::strlen(MonthsMarker), nullptr, 10));
+}
+
 // The double of a stored value as BINARY_DOUBLE bytes carry it (NaN is kept
 // as text, see NaNText).
 static double RealOf(const TSqlValue& V) {
@@ -838,6 +853,10 @@ TOraSessionDb& TOraSession::Db() {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
                                           StringToUtf8(UpperCase(Utf8ToString(FUser))),
                                           [this] { return BreakPending(); });
+    FServer.Database().SetSessionTemporaryLobs(FSessionId, [this] {
+      return static_cast<int64_t>(
+          std::count_if(FLobs.begin(), FLobs.end(), [](const auto& L) { return L.second->Temp; }));
+    });
     FServer.Database().SetSessionCursors(FSessionId, [this] {
       std::vector<std::string> Texts;
       for (const auto& [Id, C] : FCursors)
@@ -1096,6 +1115,14 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.Type = Zoned ? otTimestampTZ : Local ? otTimestampLTZ : otTimestamp;
     D.Scale = static_cast<int8_t>(HasArgs ? P : 6);
     D.BufferSize = Zoned ? 13 : 11;
+  } else if (Starts("YEARTOMONTH") || Starts("DAYTOSECOND")) {
+    // INTERVAL YEAR(p) TO MONTH, INTERVAL DAY(p) TO SECOND(s) (see
+    // TranslateSql).
+    const bool Year = Starts("YEARTOMONTH");
+    D.Type = Year ? otIntervalYM : otIntervalDS;
+    D.Precision = static_cast<int8_t>(HasArgs ? P : 2);
+    D.Scale = static_cast<int8_t>(Year ? 0 : HasArgs ? S : 6);
+    D.BufferSize = Year ? 5 : 11;
   } else if (Starts("RAW")) {
     D.Type = otRaw;
     D.BufferSize = static_cast<uint32_t>(HasArgs ? std::clamp(P, 1L, 32767L) : 2000);
@@ -1124,7 +1151,8 @@ static bool IsDateColumn(const TResultSet& R, size_t Col) {
     const TSqlValue& V = Row[Col];
     if (V.IsNull())
       continue;
-    const std::string& T = V.Bytes;
+    // A year before Christ has its minus sign.
+    const std::string T = !V.Bytes.empty() && V.Bytes[0] == '-' ? V.Bytes.substr(1) : V.Bytes;
     if (V.Kind != TSqlValue::vkText || T.size() < 19 || T[4] != '-' || T[7] != '-' ||
         T[10] != ' ' || T[13] != ':' || T[16] != ':' || (T.size() > 19 && T[19] != '.'))
       return false;
@@ -1154,7 +1182,7 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     // Date arithmetic gives the stored date text: still a DATE.
     bool Fraction = false;
     for (const auto& Row : R.Rows)
-      Fraction = Fraction || Row[Col].Bytes.size() > 19;
+      Fraction = Fraction || Row[Col].Bytes.size() > (Row[Col].Bytes[0] == '-' ? 20u : 19u);
     D.Type = Fraction ? otTimestamp : otDate;
     D.Scale = Fraction ? 9 : 0;
     D.BufferSize = Fraction ? 11 : 7;
@@ -1284,6 +1312,12 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     case otBfile: // the locator, as BFILENAME() stores it
       Values.push_back(TSqlValue::Blob(B.Bytes));
       break;
+    case otIntervalDS:
+      Values.push_back(TSqlValue::FromReal(DecodeIntervalDS(B.Bytes)));
+      break;
+    case otIntervalYM:
+      Values.push_back(TSqlValue::Text(MonthsMarker + std::to_string(DecodeIntervalYM(B.Bytes))));
+      break;
     case otBinaryDouble:
     case otBinaryFloat:
       if (B.Bytes.size() != 8 && B.Bytes.size() != 4)
@@ -1377,8 +1411,8 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
 void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
   if (C.Kind == skQuery)
     C.CursorItems = TakeCursorItems(Sql);
-  C.Translated =
-      TranslateSql(Sql, C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup());
+  C.Translated = TranslateSql(
+      Sql, C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup(), UpperName(FUser));
 }
 
 bool TOraSession::CallBareFunction(TCursor& C, const EOraReply& Error) {
@@ -1738,6 +1772,10 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     case otBinaryFloat:
       W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), M.Type == otBinaryFloat));
       break;
+    case otIntervalDS:
+    case otIntervalYM:
+      W.WriteBytesWithLength(EncodeInterval(V, M.Type, 9));
+      break;
     default: {
       const bool Raw = M.Type == otRaw || M.Type == otLongRaw;
       const std::string Bytes = Raw             ? (V.Bytes.empty() ? V.AsText() : V.Bytes)
@@ -1784,13 +1822,14 @@ namespace {
 // session's transaction.
 class TSessionHost : public TPlSqlHost {
 public:
-  TSessionHost(TOraSessionDb& Db, TColumnLookup Columns) : FDb(Db), FColumns(std::move(Columns)) {}
+  TSessionHost(TOraSessionDb& Db, TColumnLookup Columns, std::string Schema)
+      : FDb(Db), FColumns(std::move(Columns)), FSchema(std::move(Schema)) {}
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+    return FDb.Query(TranslateSql(Sql, {}, FSchema).Text, Binds, /*WantRowIds=*/false);
   }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned) override {
-    const TTranslatedSql T = TranslateSql(Sql, FColumns);
+    const TTranslatedSql T = TranslateSql(Sql, FColumns, FSchema);
     if (T.Parts.empty())
       return FDb.Execute(T.Text, Binds, T.Returning ? Returned : nullptr);
     int64_t N = 0; // MERGE and INSERT ALL
@@ -1802,7 +1841,7 @@ public:
     }
     return N;
   }
-  void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
+  void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql, {}, FSchema).Text); }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
@@ -1819,6 +1858,7 @@ public:
 private:
   TOraSessionDb& FDb;
   TColumnLookup FColumns;
+  std::string FSchema;
   TOpener FOpen;
   std::function<bool()> FInterrupted;
 };
@@ -1901,7 +1941,7 @@ bool TOraSession::AlterUser(const std::string& Sql) {
 
 void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
-  TSessionHost Host(Db(), FServer.Database().ColumnLookup());
+  TSessionHost Host(Db(), FServer.Database().ColumnLookup(), UpperName(FUser));
   Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
     return OpenRefCursor(Sql, Binds);
   });
@@ -1919,7 +1959,13 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
     std::vector<TPlSqlBind> Binds;
     for (size_t I = 0; I < Names.size(); ++I)
       Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
-    RunPlSql(Host, C.Sql, Binds);
+    const TOraDatabase::TMark Mark = Db().Mark();
+    try {
+      RunPlSql(Host, C.Sql, Binds);
+    } catch (const EOraReply&) {
+      Db().UndoTo(Mark); // the block's own changes go with its error
+      throw;
+    }
     if (C.Binds.empty())
       continue;
     // Binds the block assigns (or may assign) go back as IN/OUT values.
@@ -2458,6 +2504,10 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     case otBinaryDouble:
     case otBinaryFloat:
       W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), Type == otBinaryFloat));
+      break;
+    case otIntervalDS:
+    case otIntervalYM:
+      W.WriteBytesWithLength(EncodeInterval(V, Type, Column.Desc.Scale));
       break;
     default: { // text, raw and LOBs defined as LONG or LONG RAW
       const uint8_t From = Column.Desc.Type;

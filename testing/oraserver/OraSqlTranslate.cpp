@@ -49,6 +49,42 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       const size_t End = Sql.find("*/", P + 2);
       P = End == std::string_view::npos ? Sql.size() : End + 2;
       Tokens.push_back({tkBlank, " ", {}});
+    } else if ((C == 'q' || C == 'Q' || C == 'n' || C == 'N') && P + 1 < Sql.size() &&
+               (Sql[P + 1] == '\'' ||
+                ((C == 'n' || C == 'N') && P + 2 < Sql.size() &&
+                 (Sql[P + 1] == 'q' || Sql[P + 1] == 'Q') && Sql[P + 2] == '\''))) {
+      // N'text', and q'Xtext X' with its own delimiter (a bracket closes with
+      // its partner): strings kept as written (StandardString rewrites them).
+      size_t Q = P + 1;
+      if (Sql[Q] != '\'')
+        ++Q;
+      const bool Alternative = Sql[Q - 1] == 'q' || Sql[Q - 1] == 'Q';
+      if (!Alternative) {
+        P = Q + 1;
+        for (;;) {
+          if (P >= Sql.size())
+            ThrowOra(1756, "quoted string not properly terminated");
+          if (Sql[P] == '\'' && !(P + 1 < Sql.size() && Sql[P + 1] == '\'')) {
+            ++P;
+            break;
+          }
+          P += Sql[P] == '\'' ? 2 : 1;
+        }
+      } else {
+        if (Q + 1 >= Sql.size())
+          ThrowOra(1756, "quoted string not properly terminated");
+        const char Open = Sql[Q + 1];
+        const char Close = Open == '('   ? ')'
+                           : Open == '[' ? ']'
+                           : Open == '{' ? '}'
+                           : Open == '<' ? '>'
+                                         : Open;
+        const size_t End = Sql.find(std::string{Close, '\''}, Q + 2);
+        if (End == std::string_view::npos)
+          ThrowOra(1756, "quoted string not properly terminated");
+        P = End + 2;
+      }
+      Tokens.push_back({tkString, std::string(Sql.substr(Start, P - Start)), {}});
     } else if (C == '\'' || C == '"') {
       ++P;
       for (;;) {
@@ -141,6 +177,16 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
 
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
   return Tokenize(Sql);
+}
+
+std::string StandardString(const std::string& Literal) {
+  if (Literal.empty() || Literal[0] == '\'')
+    return Literal;
+  const size_t Q = Literal.find('\'');
+  if (Literal[Q - 1] != 'q' && Literal[Q - 1] != 'Q')
+    return Literal.substr(Q); // N'text'
+  const std::string Inner = Literal.substr(Q + 2, Literal.size() - Q - 4);
+  return SqlQuote(Inner);
 }
 
 std::string BindName(const TSqlToken& T) {
@@ -349,9 +395,14 @@ std::string OracleName(const std::string& SqliteName) {
   return Out;
 }
 
+// DATE '...' and TIMESTAMP '...' in the stored form; a TIMESTAMP WITH TIME
+// ZONE literal's zone is applied (values are kept in UTC).
 static std::string DateLiteral(const std::string& Quoted) {
-  const std::string Inner = Quoted.substr(1, Quoted.size() - 2);
-  return "'" + NormalizeDateTime(Inner) + "'";
+  std::string Inner = Quoted.substr(1, Quoted.size() - 2);
+  int Offset = 0;
+  if (SplitZone(Inner, Offset) && Inner.size() > 10)
+    return "'" + ShiftToUtc(NormalizeDateTime(Inner), Offset) + "'";
+  return "'" + NormalizeDateTime(Quoted.substr(1, Quoted.size() - 2)) + "'";
 }
 
 // ---------------------------------------------------------------------------
@@ -742,7 +793,7 @@ std::vector<bool> ReturnBindMask(std::string_view Sql) {
 // server's oracheck() (see OraDatabase.cpp), which raises Oracle's error for
 // text that is no number or date, a number beyond the precision or a text
 // beyond the length (the values are converted to the column's type before,
-// see ConvertAssignedValues).
+// see PrepareText).
 //
 // SQLite compares names without regard to ASCII case even when quoted;
 // Oracle tells quoted names of other case apart ("c" and "C"). A quoted name
@@ -882,6 +933,8 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
       {"UTL_RAW", "LENGTH", "lengthb"},
       {"UTL_RAW", "SUBSTR", "substr"},
       {"UTL_RAW", "CONCAT", "utl_raw_concat"},
+      {"DIUTIL", "INT_TO_BOOL", "diutil_int_to_bool"},
+      {"DIUTIL", "BOOL_TO_INT", "diutil_bool_to_int"},
   };
   const size_t Dot = NextSolid(Tokens, I + 1);
   const size_t Name = NextSolid(Tokens, Dot + 1);
@@ -1769,10 +1822,145 @@ static void ConvertCasts(std::vector<TToken>& Tokens) {
   }
 }
 
-// The conversions of the values an INSERT or UPDATE assigns (Columns gives
-// the table's columns) and of CASTs, in Oracle text.
-static std::string ConvertAssignedValues(std::string_view Sql, const TColumnLookup& Columns) {
+// Names qualified with the session's own schema (SCOTT.T) as the schema's
+// names (T): the server keeps one schema.
+static void DropOwnSchema(std::vector<TToken>& Tokens, std::string_view Schema) {
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const TToken& T = Tokens[I];
+    const bool Named = (T.Kind == tkWord && T.Upper == Schema) ||
+                       (T.Kind == tkName && T.Text.substr(1, T.Text.size() - 2) == Schema);
+    const size_t Dot = NextSolid(Tokens, I + 1);
+    const size_t Object = NextSolid(Tokens, Dot + 1);
+    if (Named && IsPunct(Tokens, Dot, ".") && Object < Tokens.size() &&
+        (Tokens[Object].Kind == tkWord || Tokens[Object].Kind == tkName) &&
+        !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      for (size_t K = I; K < Object; ++K) {
+        Tokens[K].Text.clear();
+        Tokens[K].Kind = tkBlank;
+      }
+      I = Object;
+    }
+  }
+}
+
+// A query in parentheses beside a set operator ((q1) UNION (q2)), which
+// SQLite takes only as a subquery: SELECT * FROM (q1) UNION ...
+static void ParenthesizedSetMembers(std::vector<TToken>& Tokens) {
+  auto SetOperator = [&](size_t K) {
+    return IsWord(Tokens, K, "UNION") || IsWord(Tokens, K, "INTERSECT") ||
+           IsWord(Tokens, K, "MINUS") || IsWord(Tokens, K, "EXCEPT");
+  };
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const size_t Inner = NextSolid(Tokens, I + 1);
+    if (!IsPunct(Tokens, I, "(") ||
+        !(IsWord(Tokens, Inner, "SELECT") || IsWord(Tokens, Inner, "WITH")))
+      continue;
+    const size_t Close = CloseOf(Tokens, I);
+    if (Close >= Tokens.size())
+      return;
+    const size_t Before = PrevSolid(Tokens, I);
+    const bool After = SetOperator(Before) ||
+                       (IsWord(Tokens, Before, "ALL") && SetOperator(PrevSolid(Tokens, Before)));
+    if (After || SetOperator(NextSolid(Tokens, Close + 1)))
+      Tokens[I].Text = "SELECT * FROM " + Tokens[I].Text;
+  }
+}
+
+// An alias of the table an INSERT, UPDATE or DELETE changes, and names
+// qualified with it or the table: SQLite takes the alias after AS and the
+// columns of SET, an INSERT's column list and RETURNING unqualified.
+// DELETE without FROM gets one.
+static void DmlAliases(std::vector<TToken>& Tokens) {
+  const size_t First = NextSolid(Tokens, 0);
+  const bool Insert = IsWord(Tokens, First, "INSERT"), Update = IsWord(Tokens, First, "UPDATE");
+  if (!Insert && !Update && !IsWord(Tokens, First, "DELETE"))
+    return;
+  size_t I = NextSolid(Tokens, First + 1);
+  if (Insert && !IsWord(Tokens, I, "INTO"))
+    return; // INSERT ALL, and the server's own INSERT OR ...
+  if (Insert || IsWord(Tokens, I, "FROM")) {
+    I = NextSolid(Tokens, I + 1);
+  } else if (!Update && I < Tokens.size()) {
+    Tokens[I].Text = "FROM " + Tokens[I].Text;
+  }
+  if (I >= Tokens.size() || (Tokens[I].Kind != tkWord && Tokens[I].Kind != tkName))
+    return;
+  std::vector<std::string> Qualifiers{Tokens[I].Upper.empty() ? Tokens[I].Text : Tokens[I].Upper};
+  I = NextSolid(Tokens, I + 1);
+  if (IsPunct(Tokens, I, ".")) {
+    I = NextSolid(Tokens, I + 1);
+    if (I >= Tokens.size())
+      return;
+    Qualifiers = {Tokens[I].Upper.empty() ? Tokens[I].Text : Tokens[I].Upper};
+    I = NextSolid(Tokens, I + 1);
+  }
+  static const char* const NoAlias[] = {"SET",    "WHERE",     "VALUES", "SELECT",   "WITH",
+                                        "RETURN", "RETURNING", "LOG",    "PARTITION"};
+  const bool As = IsWord(Tokens, I, "AS");
+  const size_t Alias = As ? NextSolid(Tokens, I + 1) : I;
+  if (Alias < Tokens.size() && (Tokens[Alias].Kind == tkWord || Tokens[Alias].Kind == tkName) &&
+      std::none_of(std::begin(NoAlias), std::end(NoAlias),
+                   [&](const char* W) { return IsWord(Tokens, Alias, W); })) {
+    if (!As)
+      Tokens[Alias].Text = "AS " + Tokens[Alias].Text;
+    Qualifiers.push_back(Tokens[Alias].Upper.empty() ? Tokens[Alias].Text : Tokens[Alias].Upper);
+    I = NextSolid(Tokens, Alias + 1);
+  }
+  auto Qualifier = [&](size_t K) {
+    return K < Tokens.size() && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) &&
+           IsPunct(Tokens, NextSolid(Tokens, K + 1), ".") &&
+           std::find(Qualifiers.begin(), Qualifiers.end(),
+                     Tokens[K].Upper.empty() ? Tokens[K].Text : Tokens[K].Upper) !=
+               Qualifiers.end();
+  };
+  auto Unqualify = [&](size_t K) {
+    const size_t Dot = NextSolid(Tokens, K + 1);
+    for (size_t X = K; X <= Dot; ++X)
+      Tokens[X].Text.clear();
+  };
+  // The columns an INSERT names, and the left sides of SET.
+  if (Insert && IsPunct(Tokens, I, "(") && !IsWord(Tokens, NextSolid(Tokens, I + 1), "SELECT")) {
+    const size_t Close = CloseOf(Tokens, I);
+    for (size_t K = I + 1; K < Close; ++K)
+      if (Qualifier(K))
+        Unqualify(K);
+  }
+  int Depth = 0;
+  bool Returning = false, Set = false;
+  for (size_t K = I; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "(")) {
+      ++Depth;
+    } else if (IsPunct(Tokens, K, ")")) {
+      --Depth;
+    } else if (Depth == 0 && Update && IsWord(Tokens, K, "SET")) {
+      Set = true;
+    } else if (Depth == 0 && (IsWord(Tokens, K, "WHERE") || IsWord(Tokens, K, "INTO"))) {
+      Set = Returning = false;
+    } else if (Depth == 0 && (IsWord(Tokens, K, "RETURNING") || IsWord(Tokens, K, "RETURN"))) {
+      Returning = true;
+    } else if (Depth == 0 && (Set || Returning) && Qualifier(K)) {
+      const size_t Column = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+      if (Returning || IsPunct(Tokens, NextSolid(Tokens, Column + 1), "="))
+        Unqualify(K);
+    }
+  }
+}
+
+// The Oracle text SQLite's translation starts from: strings in plain quotes,
+// the session's own schema dropped (Schema), queries in parentheses beside
+// set operators made subqueries, DML aliases as SQLite takes them, and the
+// conversions of the values an INSERT or UPDATE assigns (Columns gives the
+// table's columns) and of CASTs.
+static std::string PrepareText(std::string_view Sql, const TColumnLookup& Columns,
+                               std::string_view Schema) {
   std::vector<TToken> Tokens = Tokenize(Sql);
+  for (TToken& T : Tokens)
+    if (T.Kind == tkString)
+      T.Text = StandardString(T.Text);
+  if (!Schema.empty())
+    DropOwnSchema(Tokens, Schema);
+  ParenthesizedSetMembers(Tokens);
+  DmlAliases(Tokens);
   ConvertCasts(Tokens);
   auto Text = [&] {
     std::string S;
@@ -2329,8 +2517,9 @@ static std::string OuterJoins(std::string_view Sql) {
   return Out + " " + Join(End, Tokens.size());
 }
 
-TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) {
-  const std::string Joined = OuterJoins(ConvertAssignedValues(Sql, Columns));
+TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
+                            std::string_view Schema) {
+  const std::string Joined = OuterJoins(PrepareText(Sql, Columns, Schema));
   std::vector<TToken> Tokens = Tokenize(Joined);
   {
     // Statements SQLite runs as several.
@@ -2389,7 +2578,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) 
   // column of it is read.
   for (const TToken& T : Tokens)
     ReadsDual = ReadsDual || (T.Kind == tkPunct && T.Text == "*") ||
-                (T.Kind == tkWord && T.Upper == "DUMMY");
+                (T.Kind == tkWord && (T.Upper == "DUMMY" || T.Upper == "ROWID"));
   int Depth = 0;
   size_t ReturningAt = Tokens.size(); // the RETURNING keyword of DML
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -2533,6 +2722,37 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) 
       }
       continue;
     }
+    if (Definition && T.Upper == "INTERVAL" &&
+        (IsWord(Tokens, N, "YEAR") || IsWord(Tokens, N, "DAY"))) {
+      // INTERVAL YEAR [(p)] TO MONTH and INTERVAL DAY [(p)] TO SECOND [(s)]:
+      // SQLite takes no TO in a type name; YEARTOMONTH(p), DAYTOSECOND(p, s).
+      const bool Year = IsWord(Tokens, N, "YEAR");
+      // The number in parentheses after token K, if any; K moves past them.
+      auto Precision = [&](size_t& K, const char* Default) {
+        const size_t Open = NextSolid(Tokens, K + 1);
+        if (!IsPunct(Tokens, Open, "("))
+          return std::string(Default);
+        const size_t Value = NextSolid(Tokens, Open + 1);
+        K = CloseOf(Tokens, Open);
+        return Value < K && Tokens[Value].Kind == tkNumber ? Tokens[Value].Text
+                                                           : std::string(Default);
+      };
+      size_t K = N;
+      const std::string Leading = Precision(K, "2");
+      K = NextSolid(Tokens, K + 1); // TO
+      if (IsWord(Tokens, K, "TO"))
+        K = NextSolid(Tokens, K + 1); // MONTH or SECOND
+      const std::string Fraction = Year ? "" : Precision(K, "6");
+      std::vector<std::string> Numbers{Leading, Fraction};
+      // Oracle's defaults: DAY(2), YEAR(2), SECOND(6); DAY(p) TO SECOND names
+      // the leading precision first.
+      T.Text = Year ? "YEARTOMONTH(" + Numbers[0] + ")"
+                    : "DAYTOSECOND(" + Numbers[0] + ", " + Numbers[1] + ")";
+      for (size_t X = I + 1; X <= K && X < Tokens.size(); ++X)
+        Tokens[X].Text.clear();
+      I = K;
+      continue;
+    }
     if (Definition && (T.Upper == "CHAR" || T.Upper == "NCHAR")) {
       // CHAR values are fetched blank-padded; comparing them without the
       // trailing blanks makes 'ab' and 'ab  ' equal, as in Oracle.
@@ -2562,7 +2782,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) 
       if (View < Tokens.size() && Tokens[View].Kind == tkWord &&
           (Tokens[View].Upper.rfind("ALL_", 0) == 0 || Tokens[View].Upper.rfind("USER_", 0) == 0 ||
            Tokens[View].Upper.rfind("DBA_", 0) == 0 || Tokens[View].Upper.rfind("NLS_", 0) == 0 ||
-           Tokens[View].Upper == "DUAL")) {
+           Tokens[View].Upper == "DUAL" || PackageFunction(Tokens, View))) {
         T.Text.clear();
         Tokens[N].Text.clear();
       }
@@ -2632,8 +2852,17 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns) 
       }
     } else if ((T.Upper == "DATE" || T.Upper == "TIMESTAMP") && N < Tokens.size() &&
                Tokens[N].Kind == tkString) {
-      T.Text.clear();
-      Tokens[N].Text = DateLiteral(Tokens[N].Text);
+      // Outside DDL (where a DEFAULT takes no call) the literal names its
+      // type, for a select item of it to be described so.
+      const bool Zone = Tokens[N].Text.find_first_of("+Z", 11) != std::string::npos ||
+                        Tokens[N].Text.find("UTC") != std::string::npos;
+      T.Text = Definition          ? ""
+               : T.Upper == "DATE" ? "oradate("
+               : Zone              ? "oratimestamptz("
+                                   : "oratimestamp(";
+      for (size_t K = I + 1; K < N; ++K)
+        Tokens[K].Text.clear();
+      Tokens[N].Text = DateLiteral(Tokens[N].Text) + (Definition ? "" : ")");
     } else if (const TClockColumn* Clock = FindClockColumn(T.Upper);
                Clock && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") && !IsPunct(Tokens, N, "(")) {
       // A table or view keeps no reference to the session's temporary clock.
@@ -2881,6 +3110,11 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
     return {};
   const std::string Upper = ToUpper(Items[Index]);
   static const std::pair<const char*, const char*> Conversions[] = {
+      {"ORADATE", "DATE"},
+      {"ORATIMESTAMPTZ", "TIMESTAMP(9) WITH TIME ZONE"},
+      {"ORATIMESTAMP", "TIMESTAMP(9)"},
+      {"TO_YMINTERVAL", "YEARTOMONTH(9)"},
+      {"TO_DSINTERVAL", "DAYTOSECOND(9, 9)"},
       {"TO_DATE", "DATE"},
       {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
       {"TO_TIMESTAMP", "TIMESTAMP(9)"},

@@ -36,6 +36,10 @@ struct TSqlToken {
 // Cuts text into tokens. Throws EOraReply for an unterminated quote.
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql);
 
+// A string literal as SQLite reads it: q'[text]' and N'text' (kept as
+// written by TokenizeSql) in plain quotes; other literals unchanged.
+std::string StandardString(const std::string& Literal);
+
 // The name a bind token gives its bind: upper case unless quoted, without
 // the blanks Oracle allows after the colon (": 1" is bind 1).
 std::string BindName(const TSqlToken& T);
@@ -107,7 +111,9 @@ using TColumnLookup = std::function<std::vector<TTableColumn>(const std::string&
 // to their columns' types as Oracle converts them (text to exact numbers,
 // numbers rounded to their scale, hex text to bytes ...), as CASTs are.
 // Throws EOraReply for an unterminated quote or a bad date literal.
-TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns = {});
+// Schema: the session's user, whose name qualifying a name is dropped.
+TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns = {},
+                            std::string_view Schema = {});
 
 // The clock: a one-row temporary table of each database connection whose
 // columns, declared DATE or TIMESTAMP WITH TIME ZONE, hold the current time

@@ -24,7 +24,9 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       {"SELECT :a, :1, ':x' FROM t WHERE a = :a -- :c", "SELECT ?, ?, ':x' FROM t WHERE a = ?", 3},
       {"BEGIN :x := 1; END;", "BEGIN ? := 1; END", 1},
       {"SELECT * FROM t WHERE d > DATE '2024-1-31' AND s < TIMESTAMP '2024-01-31 10:00:00.50'",
-       "SELECT * FROM t WHERE d >  '2024-01-31 00:00:00' AND s <  '2024-01-31 10:00:00.5'", 0},
+       "SELECT * FROM t WHERE d > oradate('2024-01-31 00:00:00') AND s < "
+       "oratimestamp('2024-01-31 10:00:00.5')",
+       0},
       {"SELECT NVL(a, 0) FROM t MINUS SELECT b FROM u",
        "SELECT IFNULL(a, 0) FROM t EXCEPT SELECT b FROM u", 0},
       {"INSERT INTO t VALUES (EMPTY_BLOB(), EMPTY_CLOB ( ))", "INSERT INTO t VALUES (X'', '')", 0},
@@ -138,14 +140,14 @@ TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
        "INSERT INTO t VALUES (oracolumn(?, 'N', 6, 2), oracolumn(?, 'S', -1, 0), "
        "oracolumn(?, 'C', 3, 0), oracolumn(?, 'R', -1, 0), oracolumn(?, 'D', -1, 0), ?)"},
       {"insert into scott.t a (\"S\", N) values (DEFAULT, 1 + :a) returning n into :r",
-       "insert into scott.t a (\"S\", N) values (DEFAULT, oracolumn(oraadd(1, ?), 'N', 6, 2)) "
+       "insert into scott.t AS a (\"S\", N) values (DEFAULT, oracolumn(oraadd(1, ?), 'N', 6, 2)) "
        "RETURNING n , _rowid_"},
       {"INSERT INTO t (n, s) SELECT a, b FROM u WHERE a > 1",
        "INSERT INTO t (n, s) WITH oraserver_values (oraserver_v1, oraserver_v2) AS (SELECT a, b "
        "FROM u WHERE a > 1) SELECT oracolumn(oraserver_v1, 'N', 6, 2), "
        "oracolumn(oraserver_v2, 'S', -1, 0) FROM oraserver_values"},
       {"UPDATE t x SET x.n = :1, s = 'a', (c, r) = (SELECT 1, 2 FROM u) WHERE n = 2",
-       "UPDATE t x SET x.n = oracolumn(?, 'N', 6, 2), s = oracolumn('a', 'S', -1, 0), (c, r) = "
+       "UPDATE t AS x SET n = oracolumn(?, 'N', 6, 2), s = oracolumn('a', 'S', -1, 0), (c, r) = "
        "(SELECT 1, 2 FROM u) WHERE n = 2"},
       {"UPDATE u SET a = 1", "UPDATE u SET a = 1"},
       {"SELECT CAST(:1 AS NUMBER(5, 1)), CAST(a AS VARCHAR2(3)), CAST(b AS nums) FROM t",
@@ -154,6 +156,33 @@ TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
   for (const auto& [Oracle, Sqlite] : Cases) {
     SCOPED_TRACE(Oracle);
     EXPECT_EQ(TranslateSql(Oracle, Columns).Text, Sqlite);
+  }
+}
+
+// Oracle forms SQLite has no syntax for: alternative quoting, the session's
+// own schema, DML aliases, parenthesised members of a UNION, interval column
+// types, date literals that name their type.
+TEST(OraSqlTranslateTest, RewritesOracleFormsSqliteLacks) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"SELECT q'(it's)', Q'[a]b]', N'x', nq'{y}' FROM t",
+       "SELECT 'it''s', 'a]b', 'x', 'y' FROM t"},
+      {"SELECT scott.t.a FROM SCOTT.t, other.u WHERE \"SCOTT\".t.b = 1",
+       "SELECT t.a FROM t, other.u WHERE t.b = 1"},
+      {"UPDATE scott.t x SET x.a = 1 WHERE x.b = 2 RETURNING x.a INTO :r",
+       "UPDATE t AS x SET a = 1 WHERE x.b = 2 RETURNING a , _rowid_"},
+      {"INSERT INTO t x (x.a, t.b) VALUES (1, 2)", "INSERT INTO t AS x (a, b) VALUES (1, 2)"},
+      {"DELETE t WHERE a = 1", "DELETE FROM t WHERE a = 1"},
+      {"(SELECT a FROM t) UNION ALL (SELECT b FROM u) ORDER BY 1",
+       "SELECT * FROM (SELECT a FROM t) UNION ALL SELECT * FROM (SELECT b FROM u) ORDER BY 1 "
+       "NULLS LAST"},
+      {"CREATE TABLE i (a INTERVAL YEAR(3) TO MONTH, b INTERVAL DAY TO SECOND(4))",
+       "CREATE TABLE i (a YEARTOMONTH(3), b DAYTOSECOND(2, 4))"},
+      {"SELECT DATE '-0044-03-15', TIMESTAMP '2024-01-31 10:00:00 +02:00' FROM t",
+       "SELECT oradate('-0044-03-15 00:00:00'), oratimestamptz('2024-01-31 08:00:00') FROM t"},
+  };
+  for (const auto& [Oracle, Sqlite] : Cases) {
+    SCOPED_TRACE(Oracle);
+    EXPECT_EQ(TranslateSql(Oracle, {}, "SCOTT").Text, Sqlite);
   }
 }
 

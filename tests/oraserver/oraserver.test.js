@@ -584,14 +584,14 @@ test('reports the failing rows of executeMany in batchErrors and runs the others
 test('answers every kind of call it cannot serve with an ORA error and stays usable', async () => {
   await withConnection(main, async (conn) => {
     const calls = [
-      // An IN bind of a type the server does not read (INTERVAL DAY TO SECOND).
-      () => conn.execute('SELECT :1 FROM dual', [{ val: new oracledb.IntervalDS({ days: 1 }), type: oracledb.DB_TYPE_INTERVAL_DS }]),
+      // An IN bind of a type the server does not read (JSON).
+      () => conn.execute('SELECT :1 FROM dual', [{ val: { a: 1 }, type: oracledb.DB_TYPE_JSON }]),
       // PL/SQL outside the subset the server runs (a local subprogram).
       () => conn.execute('DECLARE PROCEDURE p IS BEGIN NULL; END; BEGIN p; END;'),
       // A REF CURSOR bound into SQL.
       () => conn.execute('SELECT :1 FROM dual', [{ dir: oracledb.BIND_OUT, type: oracledb.CURSOR }]),
       // An OUT bind of such a type.
-      () => conn.execute('BEGIN :x := NULL; END;', { x: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_YM } }),
+      () => conn.execute('BEGIN :x := NULL; END;', { x: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_JSON } }),
       // Function codes the server does not serve (two-phase commit).
       () => conn.tpcBegin({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
       () => conn.tpcCommit({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
@@ -1750,6 +1750,10 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
     assert.deepStrictEqual((await conn.execute('SELECT sum_to(4), ten FROM dual')).rows, [[10, 10]]);
     assert.deepStrictEqual((await conn.execute('BEGIN :t := ten * 2; END;', { t: out(oracledb.NUMBER) })).outBinds,
       { t: 20 });
+    // A block that fails takes its own changes back (a call is atomic).
+    await assert.rejects(conn.execute("BEGIN INSERT INTO setup_items VALUES (9, 'gone'); " +
+      "RAISE_APPLICATION_ERROR(-20001, 'undone'); END;"), { errorNum: 20001 });
+    assert.deepStrictEqual((await conn.execute('SELECT count(*) FROM setup_items WHERE id = 9')).rows, [[0]]);
     // RETURNING ... INTO local variables.
     const ret = await conn.execute(`DECLARE v_id NUMBER; v_name VARCHAR2(20);
       BEGIN
@@ -1833,5 +1837,94 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
     for (const object of ['PACKAGE item_lists', 'FUNCTION ten', 'FUNCTION sum_to', 'PROCEDURE put_item',
       'TABLE setup_items'])
       await conn.execute(`DROP ${object}`);
+  });
+});
+
+// Oracle forms the server used to refuse, each with Oracle's answer.
+test('runs time zones, BC dates, own-schema names, intervals, q-quotes and DML aliases', async () => {
+  const d = (s) => new Date(s);
+  await withConnection(main, async (conn) => {
+    const q = async (sql, binds = []) => (await conn.execute(sql, binds)).rows;
+    // Time zone elements: the zone read is applied (values are kept in UTC,
+    // the server's zone, which TZH:TZM and TZR then write).
+    assert.deepStrictEqual(await q("SELECT TO_TIMESTAMP_TZ('2024-01-31 10:00:00 +02:00', " +
+      "'YYYY-MM-DD HH24:MI:SS TZH:TZM'), TIMESTAMP '2024-01-31 10:00:00 -05:00', " +
+      "TO_TIMESTAMP_TZ('2024-01-31 10:00:00 UTC', 'YYYY-MM-DD HH24:MI:SS TZR') FROM dual"),
+    [[d('2024-01-31T08:00:00Z'), d('2024-01-31T15:00:00Z'), d('2024-01-31T10:00:00Z')]]);
+    assert.deepStrictEqual(await q("SELECT TO_CHAR(TO_TIMESTAMP_TZ('2024-01-31 10:00 +01:00', " +
+      "'YYYY-MM-DD HH24:MI TZH:TZM'), 'HH24:MI TZH:TZM'), TO_CHAR(SYSTIMESTAMP, 'TZR') FROM dual"),
+    [['09:00 +00:00', '+00:00']]);
+    // Dates before Christ (years -4712 to -1), in literals and binds.
+    const bc = await conn.execute("SELECT DATE '-4712-01-01', TO_CHAR(DATE '-0044-03-15', 'SYYYY-MM-DD'), " +
+      "DATE '-0044-03-15' + 1 FROM dual");
+    assert.deepStrictEqual(bc.metaData.map((m) => m.dbTypeName), ['DATE', 'VARCHAR2', 'DATE']);
+    assert.strictEqual(bc.rows[0][1], '-0044-03-15');
+    const ides = bc.rows[0][2];
+    await conn.execute('INSERT INTO people (id, born) VALUES (830, :1)', [ides]);
+    assert.deepStrictEqual(await q('SELECT born FROM people WHERE id = 830'), [[ides]]);
+    // Names qualified with the session's own schema.
+    assert.deepStrictEqual(await q('SELECT scott.kinds.id FROM SCOTT.kinds WHERE scott.kinds.id = 1'), [[1]]);
+    await conn.execute("UPDATE scott.people SET name = 'own' WHERE id = 830");
+    assert.deepStrictEqual(await q('SELECT p.name FROM scott.people p WHERE p.id = 830'), [['own']]);
+    // Interval columns, literals, conversions and binds.
+    await conn.execute('CREATE TABLE intervals (id NUMBER, ym INTERVAL YEAR TO MONTH, ' +
+      'ds INTERVAL DAY(3) TO SECOND(2))');
+    await conn.execute("INSERT INTO intervals VALUES (1, INTERVAL '1-2' YEAR TO MONTH, " +
+      "INTERVAL '1 02:03:04.25' DAY TO SECOND)");
+    await conn.execute("INSERT INTO intervals VALUES (2, TO_YMINTERVAL('-02-03'), TO_DSINTERVAL('-0 00:00:01.5'))");
+    await conn.execute('INSERT INTO intervals VALUES (3, :1, :2)', [
+      { val: new oracledb.IntervalYM({ years: 5, months: 1 }), type: oracledb.DB_TYPE_INTERVAL_YM },
+      { val: new oracledb.IntervalDS({ days: 2, hours: 3, minutes: 4, seconds: 5, fseconds: 600000000 }),
+        type: oracledb.DB_TYPE_INTERVAL_DS }]);
+    const iv = await conn.execute('SELECT ym, ds FROM intervals ORDER BY id');
+    assert.deepStrictEqual(iv.metaData.map((m) => m.dbTypeName), ['INTERVAL YEAR TO MONTH', 'INTERVAL DAY TO SECOND']);
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(iv.rows)), [
+      [{ years: 1, months: 2 }, { days: 1, hours: 2, minutes: 3, seconds: 4, fseconds: 250000000 }],
+      [{ years: -2, months: -3 }, { days: 0, hours: 0, minutes: 0, seconds: -1, fseconds: -500000000 }],
+      [{ years: 5, months: 1 }, { days: 2, hours: 3, minutes: 4, seconds: 5, fseconds: 600000000 }]]);
+    assert.deepStrictEqual(await q("SELECT DATE '2024-01-15' + ym, DATE '2024-01-31' + ds FROM intervals WHERE id = 1"),
+      [[d('2025-03-15T00:00:00Z'), d('2024-02-01T02:03:04Z')]]);
+    assert.deepStrictEqual(await q("SELECT data_type FROM user_tab_columns WHERE table_name = 'INTERVALS' " +
+      'ORDER BY column_id'), [['NUMBER'], ['INTERVAL YEAR(2) TO MONTH'], ['INTERVAL DAY(3) TO SECOND(2)']]);
+    await assert.rejects(conn.execute("SELECT TO_DSINTERVAL('1 25:00:00') FROM dual"), { errorNum: 1867 });
+    await conn.execute('DROP TABLE intervals');
+    // q'...' and N'...' literals; parenthesised queries of a UNION.
+    assert.deepStrictEqual(await q("SELECT q'(it's)', q'[a]b]', Q'{x}', N'ü' FROM dual"),
+      [["it's", 'a]b', 'x', 'ü']]);
+    assert.deepStrictEqual(await q('(SELECT 1 FROM dual) UNION (SELECT 2 FROM dual) ORDER BY 1'), [[1], [2]]);
+    assert.deepStrictEqual(await q('SELECT COUNT(*) FROM ((SELECT id FROM kinds) MINUS (SELECT id FROM kinds WHERE id > 1))'),
+      [[1]]);
+    // Aliases and qualified columns in UPDATE, DELETE and INSERT.
+    assert.strictEqual((await conn.execute("UPDATE people p SET p.name = 'al' WHERE p.id = 830")).rowsAffected, 1);
+    assert.strictEqual((await conn.execute("INSERT INTO people p (p.id, p.name) VALUES (831, 'x')")).rowsAffected, 1);
+    assert.strictEqual((await conn.execute('DELETE FROM people p WHERE p.id = 831')).rowsAffected, 1);
+    assert.strictEqual((await conn.execute('DELETE people WHERE id = 830')).rowsAffected, 1);
+    // ROWID of DUAL's row.
+    assert.match((await q('SELECT ROWID FROM dual'))[0][0], /^[A-Za-z0-9+/]{18}$/);
+    // Temporary LOBs of the session, and the views of a schema.
+    const lob = await conn.createLob(oracledb.CLOB);
+    assert.deepStrictEqual(await q('SELECT cache_lobs FROM v$temporary_lobs'), [[1]]);
+    await lob.close();
+    assert.deepStrictEqual(await q("SELECT constraint_type, status, bad, rely, invalid FROM all_constraints " +
+      "WHERE constraint_name = 'CHILDREN_FK1'"), [['R', 'ENABLED', null, null, null]]);
+    await conn.execute('CREATE VIEW alpha_kinds AS SELECT id FROM kinds WHERE name = \'alpha\'');
+    for (const view of ['user_views', 'all_views', 'dba_views'])
+      assert.deepStrictEqual(await q(`SELECT view_name FROM ${view} WHERE view_name = 'ALPHA_KINDS'`),
+        [['ALPHA_KINDS']], view);
+    assert.deepStrictEqual(await q("SELECT owner FROM dba_views WHERE view_name = 'ALPHA_KINDS'"), [['SCOTT']]);
+    await conn.execute('DROP VIEW alpha_kinds');
+    // UID and the users' views agree on the session's user.
+    const [[uid]] = await q('SELECT UID FROM dual');
+    assert.deepStrictEqual(await q('SELECT username, user_id, account_status FROM user_users'), [['SCOTT', uid, 'OPEN']]);
+    assert.deepStrictEqual(await q('SELECT username, user_id FROM dba_users'), [['SCOTT', uid]]);
+    assert.deepStrictEqual(await q('SELECT username FROM all_users WHERE user_id = UID'), [['SCOTT']]);
+    // A BOOLEAN argument passed as a call of a stored procedure does it,
+    // through SYS.DIUTIL and with lines ended by CR alone.
+    await conn.execute('CREATE OR REPLACE PROCEDURE flip (b IN OUT BOOLEAN) IS BEGIN b := NOT b; END;');
+    const flip = await conn.execute('declare\r  v_B boolean := sys.DIUTIL.INT_TO_BOOL(:B);\rbegin\r' +
+      '  flip(v_B);\r  :B := sys.DIUTIL.BOOL_TO_INT(v_B);\rend;', { B: { dir: oracledb.BIND_INOUT, val: 1 } });
+    assert.deepStrictEqual(flip.outBinds, { B: 0 });
+    await conn.execute('DROP PROCEDURE flip');
+    await conn.rollback();
   });
 });
