@@ -26,7 +26,7 @@ namespace renovo::oraserver {
 // A NUMBER whose digits neither a 64-bit integer nor a double hold exactly
 // (up to Oracle's 38 and more significant digits) is kept as its text in a
 // blob that starts with this marker, which SQLite stores unchanged in any
-// column; comparisons and arithmetic see it as a blob (see
+// column; comparisons see it as a blob, arithmetic takes its digits (see
 // docs/OracleWireNotes.md).
 constexpr char DecimalMarker[] = "\0N";
 constexpr size_t DecimalMarkerSize = 2;

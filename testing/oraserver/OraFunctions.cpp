@@ -112,14 +112,14 @@ static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
       }
     }
   }
-  // Days from the civil date (proleptic Gregorian).
-  const int Yr = Y - (Mo <= 2);
-  const int Era = (Yr >= 0 ? Yr : Yr - 399) / 400;
-  const int Yoe = Yr - Era * 400;
-  const int Doy = (153 * (Mo + (Mo > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  const int Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-  const int64_t Days = static_cast<int64_t>(Era) * 146097 + Doe - 719468;
-  Seconds = static_cast<double>(Days) * 86400 + H * 3600 + Mi * 60 + S + Fraction;
+  TOraDateTimeParts P;
+  P.Year = Y;
+  P.Month = Mo;
+  P.Day = D;
+  P.Hour = H;
+  P.Minute = Mi;
+  P.Second = S;
+  Seconds = static_cast<double>(CivilSeconds(P)) + Fraction;
   return true;
 }
 
@@ -130,28 +130,15 @@ static bool ValueDate(sqlite3_value* V, double& Seconds) {
 }
 
 static void ResultDate(sqlite3_context* Ctx, double Seconds) {
-  const int64_t Whole = static_cast<int64_t>(std::llround(Seconds));
-  int64_t Days = Whole >= 0 ? Whole / 86400 : -((-Whole + 86399) / 86400);
-  const int64_t Sod = Whole - Days * 86400;
-  // Civil date from days (proleptic Gregorian).
-  Days += 719468;
-  const int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
-  const int64_t Doe = Days - Era * 146097;
-  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const int64_t Mp = (5 * Doy + 2) / 153;
-  const int64_t D = Doy - (153 * Mp + 2) / 5 + 1;
-  const int64_t M = Mp < 10 ? Mp + 3 : Mp - 9;
-  const int64_t Y = Yoe + Era * 400 + (M <= 2);
+  const TOraDateTimeParts P = CivilParts(static_cast<int64_t>(std::llround(Seconds)));
+  const int64_t Y = P.Year;
   if (Y < -4712 || Y > 9999) {
     ResultOraError(Ctx, 1841, "(full) year must be between -4713 and +9999, and not be 0");
     return;
   }
   char Buf[48];
   snprintf(Buf, sizeof Buf, "%s%04d-%02d-%02d %02d:%02d:%02d", Y < 0 ? "-" : "",
-           static_cast<int>(Y < 0 ? -Y : Y), static_cast<int>(M), static_cast<int>(D),
-           static_cast<int>(Sod / 3600), static_cast<int>(Sod / 60 % 60),
-           static_cast<int>(Sod % 60));
+           static_cast<int>(Y < 0 ? -Y : Y), P.Month, P.Day, P.Hour, P.Minute, P.Second);
   sqlite3_result_text(Ctx, Buf, -1, SQLITE_TRANSIENT);
 }
 

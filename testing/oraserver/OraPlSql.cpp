@@ -1437,6 +1437,16 @@ private:
     return FHost.Execute(Sql, Values);
   }
 
+  // The targets of an INTO list at FP, past which FP moves.
+  std::vector<TTarget> TargetList(TScope& Scope) {
+    std::vector<TTarget> Targets{Target(Scope)};
+    while (IsPunct(",")) {
+      ++FP;
+      Targets.push_back(Target(Scope));
+    }
+    return Targets;
+  }
+
   // FORALL i IN low .. high | INDICES OF c | VALUES OF c [SAVE
   // EXCEPTIONS] dml: the statement once per index; SQL%ROWCOUNT is their
   // total, SQL%BULK_ROWCOUNT(i) each one's count.
@@ -1562,11 +1572,7 @@ private:
     }
     const bool Bulk = Into >= From + 2 && IsWord("BULK", Into - 2) && IsWord("COLLECT", Into - 1);
     FP = Into + 1;
-    std::vector<TTarget> Targets{Target(Scope)};
-    while (IsPunct(",")) {
-      ++FP;
-      Targets.push_back(Target(Scope));
-    }
+    const std::vector<TTarget> Targets = TargetList(Scope);
     std::vector<TSqlValue> Values;
     std::string Sql = Substitute(From, Bulk ? Into - 2 : Into, Scope, Values) + " INTO";
     for (size_t K = 0; K < Targets.size(); ++K)
@@ -1620,11 +1626,7 @@ private:
       Fail(From, "PLS-00428: an INTO clause is expected in this SELECT statement");
     const bool Bulk = Into >= From + 2 && IsWord("BULK", Into - 2) && IsWord("COLLECT", Into - 1);
     FP = Into + 1;
-    std::vector<TTarget> Targets{Target(Scope)};
-    while (IsPunct(",")) {
-      ++FP;
-      Targets.push_back(Target(Scope));
-    }
+    const std::vector<TTarget> Targets = TargetList(Scope);
     const size_t Rest = FP;
     SkipExpression({";"});
     std::vector<TSqlValue> Values;
@@ -1650,11 +1652,7 @@ private:
     std::vector<TTarget> Into;
     if (IsWord("INTO")) {
       ++FP;
-      Into.push_back(Target(Scope));
-      while (IsPunct(",")) {
-        ++FP;
-        Into.push_back(Target(Scope));
-      }
+      Into = TargetList(Scope);
     }
     std::vector<TSqlValue> Using;
     if (IsWord("USING")) {

@@ -201,8 +201,7 @@ static std::vector<size_t> ZoneElements(std::string_view Model) {
   return At;
 }
 
-// Seconds since 1970 of parts (proleptic Gregorian), and parts of them.
-static int64_t PartsSeconds(const TOraDateTimeParts& P) {
+int64_t CivilSeconds(const TOraDateTimeParts& P) {
   const int64_t Yr = P.Year - (P.Month <= 2);
   const int64_t Era = (Yr >= 0 ? Yr : Yr - 399) / 400;
   const int64_t Yoe = Yr - Era * 400;
@@ -211,7 +210,8 @@ static int64_t PartsSeconds(const TOraDateTimeParts& P) {
   return Days * 86400 + P.Hour * 3600 + P.Minute * 60 + P.Second;
 }
 
-static void SecondsParts(int64_t Seconds, TOraDateTimeParts& P) {
+TOraDateTimeParts CivilParts(int64_t Seconds) {
+  TOraDateTimeParts P;
   int64_t Days = Seconds >= 0 ? Seconds / 86400 : -((-Seconds + 86399) / 86400);
   const int64_t Sod = Seconds - Days * 86400;
   Days += 719468;
@@ -226,6 +226,7 @@ static void SecondsParts(int64_t Seconds, TOraDateTimeParts& P) {
   P.Hour = static_cast<int>(Sod / 3600);
   P.Minute = static_cast<int>(Sod / 60 % 60);
   P.Second = static_cast<int>(Sod % 60);
+  return P;
 }
 
 bool SplitZone(std::string& Text, int& OffsetMinutes) {
@@ -269,10 +270,9 @@ bool SplitZone(std::string& Text, int& OffsetMinutes) {
 }
 
 std::string ShiftToUtc(std::string_view Text, int OffsetMinutes) {
-  TOraDateTimeParts P = DateTimeParts(Text);
-  const uint32_t FSec = P.FSec;
-  SecondsParts(PartsSeconds(P) - OffsetMinutes * 60, P);
-  P.FSec = FSec;
+  const TOraDateTimeParts Given = DateTimeParts(Text);
+  TOraDateTimeParts P = CivilParts(CivilSeconds(Given) - OffsetMinutes * 60);
+  P.FSec = Given.FSec;
   return DateTimeText(P);
 }
 
@@ -425,12 +425,19 @@ int64_t DecodeIntervalYM(std::string_view B) {
   ThrowOra(1867, "the interval is invalid");
 }
 
-double DayIntervalText(std::string_view Text) {
+// Interval text without its leading blanks and sign; Negative: the sign was -.
+static std::string Unsigned(std::string_view Text, bool& Negative) {
   std::string T(Text);
   T.erase(0, T.find_first_not_of(' '));
-  const bool Negative = !T.empty() && T[0] == '-';
+  Negative = !T.empty() && T[0] == '-';
   if (!T.empty() && (T[0] == '-' || T[0] == '+'))
     T.erase(0, 1);
+  return T;
+}
+
+double DayIntervalText(std::string_view Text) {
+  bool Negative = false;
+  const std::string T = Unsigned(Text, Negative);
   unsigned long long Days = 0;
   int H = 0, M = 0, Consumed = 0;
   double S = 0;
@@ -443,11 +450,8 @@ double DayIntervalText(std::string_view Text) {
 }
 
 int64_t MonthIntervalText(std::string_view Text) {
-  std::string T(Text);
-  T.erase(0, T.find_first_not_of(' '));
-  const bool Negative = !T.empty() && T[0] == '-';
-  if (!T.empty() && (T[0] == '-' || T[0] == '+'))
-    T.erase(0, 1);
+  bool Negative = false;
+  const std::string T = Unsigned(Text, Negative);
   long long Years = 0;
   int Months = 0, Consumed = 0;
   if (std::sscanf(T.c_str(), "%lld-%d%n", &Years, &Months, &Consumed) != 2 ||

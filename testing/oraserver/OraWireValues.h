@@ -38,6 +38,10 @@ std::string DateTimeText(const TOraDateTimeParts& Parts);
 // end and the time moved to UTC.
 std::string FormatDateTime(std::string_view Text, std::string_view Model);
 std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Timestamp);
+// Seconds since 1970-01-01 of a date's parts (proleptic Gregorian, the
+// fraction left out), and the parts of such seconds.
+int64_t CivilSeconds(const TOraDateTimeParts& Parts);
+TOraDateTimeParts CivilParts(int64_t Seconds);
 // Takes a time zone off the end of date text ("+02:00", "-05", "UTC",
 // "GMT", "Z"): true, with its offset in minutes, when there is one.
 bool SplitZone(std::string& Text, int& OffsetMinutes);
