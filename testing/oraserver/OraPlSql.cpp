@@ -593,8 +593,10 @@ private:
             continue;
           }
         }
-        // PACKAGE.FUNCTION(
-        if (IsPunct(".", I + 1) && I + 2 < To && IsPunct("(", I + 3)) {
+        // PACKAGE.FUNCTION(...), or without arguments PACKAGE.FUNCTION.
+        if (IsPunct(".", I + 1) && I + 2 < To &&
+            (IsPunct("(", I + 3) ||
+             (!IsPunct(".", I + 3) && IsStoredFunction(N + "." + Name(FTokens[I + 2]))))) {
           const std::string Full = N + "." + Name(FTokens[I + 2]);
           std::string Kind, Source;
           if (LoadProgram(Full, Kind, Source) && Kind == "FUNCTION") {
@@ -2228,7 +2230,22 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
            std::to_string(Name.size() + 1) + ") = " + SqlQuote(Name + ".") +
            "; DELETE FROM oraserver_arguments WHERE package_name = " + SqlQuote(Name);
     std::map<std::string, int> Overloads;
-    while ((Word(I, "PROCEDURE") || Word(I, "FUNCTION")) && I + 1 < T.size()) {
+    std::string BodyTypes; // the body's TYPE declarations
+    for (;;) {
+      if (Word(I, "TYPE")) {
+        const size_t Start = I;
+        for (int Depth = 0; I < T.size(); ++I) {
+          Depth += T[I].Text == "(" ? 1 : T[I].Text == ")" ? -1 : 0;
+          if (Depth == 0 && T[I].Kind == tkPunct && T[I].Text == ";")
+            break;
+        }
+        const size_t End = I < T.size() ? T[I].Offset + 1 : Source.size();
+        BodyTypes += Source.substr(T[Start].Offset, End - T[Start].Offset) + "\n";
+        ++I;
+        continue;
+      }
+      if (!(Word(I, "PROCEDURE") || Word(I, "FUNCTION")) || I + 1 >= T.size())
+        break;
       const size_t Start = I;
       const std::string MemberKind = T[I].Upper;
       const std::string Member = T[I + 1].Kind == tkName
@@ -2261,12 +2278,34 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
              SqlQuote(Source.substr(From, To - From)) + "); " +
              ArgumentRows(Host, Source.substr(From, To - From), MemberKind, Stored, Name);
     }
-    // Package variables, types and initialisation sections are outside what
-    // the server runs: refused rather than the members after them lost.
+    // Package variables and initialisation sections are outside what the
+    // server runs: refused rather than the members after them lost.
     if (I < T.size() && !Word(I, "END"))
       FailAt(Source, T[I].Offset,
              "PLS-00103: Encountered the symbol \"" + Upper(T[I].Text) +
-                 "\" when expecting one of the following: PROCEDURE FUNCTION END");
+                 "\" when expecting one of the following: PROCEDURE FUNCTION TYPE END");
+    // The body's types go into the specification's row, where the members
+    // find the package's types, between markers a new body replaces.
+    const TResultSet Spec =
+        Host.Query("SELECT source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
+                   {TSqlValue::Text(Name)});
+    if (!Spec.Rows.empty()) {
+      static const std::string Begin = "/* oraserver: body types */", Finish = "/* end */";
+      std::string Text = Spec.Rows[0][0].AsText();
+      const size_t Old = Text.find(Begin);
+      if (Old != std::string::npos)
+        Text.erase(Old, Text.find(Finish, Old) + Finish.size() - Old);
+      size_t LastEnd = std::string::npos;
+      for (const TSqlToken& X : TokenizeSql(Text))
+        if (X.Kind == tkWord && X.Upper == "END")
+          LastEnd = X.Offset;
+      if (LastEnd != std::string::npos && (Old != std::string::npos || !BodyTypes.empty())) {
+        if (!BodyTypes.empty())
+          Text.insert(LastEnd, Begin + "\n" + BodyTypes + Finish + "\n");
+        Sql += "; UPDATE " + std::string(ProgramTable) + " SET source = " + SqlQuote(Text) +
+               " WHERE name = " + SqlQuote(Name);
+      }
+    }
   }
   Host.Ddl(Sql);
 }

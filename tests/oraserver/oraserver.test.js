@@ -1800,8 +1800,16 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
         TYPE t_ids IS TABLE OF NUMBER;
         PROCEDURE load (ids OUT t_ids);
         FUNCTION total (ids t_ids) RETURN NUMBER;
+        FUNCTION distinct_names RETURN NUMBER;
       END item_lists;`);
     await conn.execute(`CREATE OR REPLACE PACKAGE BODY item_lists AS
+        TYPE t_seen IS TABLE OF NUMBER INDEX BY VARCHAR2(10);
+        FUNCTION distinct_names RETURN NUMBER IS
+          seen t_seen;
+        BEGIN
+          FOR r IN (SELECT name FROM setup_items) LOOP seen(r.name) := 1; END LOOP;
+          RETURN seen.COUNT;
+        END;
         PROCEDURE load (ids OUT t_ids) IS
         BEGIN
           SELECT id BULK COLLECT INTO ids FROM setup_items ORDER BY id;
@@ -1816,6 +1824,9 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
     assert.deepStrictEqual((await conn.execute(
       'DECLARE ids item_lists.t_ids; BEGIN item_lists.load(ids); :t := item_lists.total(ids); END;',
       { t: out(oracledb.NUMBER) })).outBinds, { t: 60 });
+    // A type of the package's body; a packaged function called without ().
+    assert.deepStrictEqual((await conn.execute('BEGIN :n := item_lists.distinct_names; END;',
+      { n: out(oracledb.NUMBER) })).outBinds, { n: 3 });
     // The DBMS_LOB calls applications make on LOB variables, UTL_RAW's
     // number bytes.
     const lob = await conn.execute(`DECLARE a CLOB; b CLOB := 'abcdef'; r RAW(10);
