@@ -2027,8 +2027,10 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
       const size_t Column = PrevSolid(Tokens, Equal);
       if (Equal >= B || Column >= Tokens.size())
         continue;
-      if (const TTableColumn* C = FindColumn(Table, ColumnKey(Tokens[Column])))
-        WrapValue(Tokens, NextSolid(Tokens, Equal + 1), B, C->Type);
+      const size_t Value = NextSolid(Tokens, Equal + 1);
+      if (const TTableColumn* C = FindColumn(Table, ColumnKey(Tokens[Column]));
+          C && !(IsWord(Tokens, Value, "DEFAULT") && Value + 1 >= B))
+        WrapValue(Tokens, Value, B, C->Type);
     }
     return Text();
   }

@@ -150,6 +150,8 @@ TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
        "UPDATE t AS x SET n = oracolumn(?, 'N', 6, 2), s = oracolumn('a', 'S', -1, 0), (c, r) = "
        "(SELECT 1, 2 FROM u) WHERE n = 2"},
       {"UPDATE u SET a = 1", "UPDATE u SET a = 1"},
+      // SET col = DEFAULT names the column's default, not a value to convert.
+      {"UPDATE t SET s = DEFAULT, n = :1", "UPDATE t SET s = DEFAULT, n = oracolumn(?, 'N', 6, 2)"},
       {"SELECT CAST(:1 AS NUMBER(5, 1)), CAST(a AS VARCHAR2(3)), CAST(b AS nums) FROM t",
        "SELECT oracolumn(?, 'N', 5, 1), oracolumn(a, 's', -1, 0), CAST(b AS nums) FROM t"},
   };
