@@ -1686,8 +1686,10 @@ test('stops a running statement on a break, when its client leaves and when the 
       .then((conn) => conn.execute(${JSON.stringify(loop)}));`],
   { cwd: __dirname, stdio: 'ignore' });
   const [, id] = await waitForOutput(srv, /session (\d+) executing/, from);
+  const killed = Date.now();
   child.kill('SIGKILL');
   await waitForOutput(srv, new RegExp(`session ${id} closed`), from);
+  assert.ok(Date.now() - killed < 1000, `session closed ${Date.now() - killed} ms after its client left`);
   // The server stops while a statement runs.
   const conn = await connect(srv);
   const at = srv.proc.output.length;
