@@ -117,6 +117,15 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
                        OracleColumnPath(User, After("NOT NULL constraint failed: ")) + ")");
   if (Has("invalid hex number"))
     ThrowOra(1465, "invalid hex number");
+  // An INSERT's query gives another count of values than it names columns
+  // (the WITH that converts them names them; see TranslateSql).
+  if (Has(" values for ") && Has(" columns")) {
+    const long Values = std::atol(After("has ").c_str());
+    const long Columns = std::atol(After(" values for ").c_str());
+    if (Values < Columns)
+      ThrowOra(947, "not enough values");
+    ThrowOra(913, "too many values");
+  }
   if (Has("already exists"))
     ThrowOra(955, "name is already used by an existing object");
   if (Code == SQLITE_BUSY || Code == SQLITE_LOCKED)
@@ -249,7 +258,8 @@ public:
         Rc = sqlite3_bind_int64(FStmt, I + 1, V.Int);
         break;
       case TSqlValue::vkReal:
-        Rc = sqlite3_bind_double(FStmt, I + 1, V.Real);
+        Rc = std::isnan(V.Real) ? sqlite3_bind_text(FStmt, I + 1, NaNText, -1, SQLITE_STATIC)
+                                : sqlite3_bind_double(FStmt, I + 1, V.Real);
         break;
       case TSqlValue::vkText:
         Rc = sqlite3_bind_text64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC,
@@ -315,7 +325,7 @@ static std::string Text(const char* P) {
 }
 
 TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds,
-                               bool WantRowIds) {
+                               bool WantRowIds, bool DescribeOnly) {
   SetClockIfRead(Sql);
   std::unique_ptr<TStatement> Stmt;
   bool HasRowId = false;
@@ -350,7 +360,8 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
   }
   if (!Stmt)
     Stmt = std::make_unique<TStatement>(FDb, Sql, FCurrentUser);
-  Stmt->Bind(Binds);
+  if (!DescribeOnly)
+    Stmt->Bind(Binds);
   sqlite3_stmt* S = Stmt->Get();
   TResultSet R;
   const int N = sqlite3_column_count(S) - (HasRowId ? 1 : 0);
@@ -366,7 +377,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     }
     R.Columns.push_back(std::move(C));
   }
-  while (Stmt->Step()) {
+  while (!DescribeOnly && Stmt->Step()) {
     std::vector<TSqlValue> Row;
     Row.reserve(static_cast<size_t>(N));
     for (int I = 0; I < N; ++I)
@@ -413,6 +424,15 @@ bool TOraDatabase::IsEmpty() {
   return R.Rows.empty() || R.Rows[0][0].Int == 0;
 }
 
+std::vector<TTableColumn> TOraDatabase::TableColumns(const std::string& Table) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  std::vector<TTableColumn> Columns;
+  for (const auto& Row :
+       Query("SELECT name, type FROM pragma_table_info(?)", {TSqlValue::Text(Table)}, false).Rows)
+    Columns.push_back({Row[0].AsText(), Row[1].AsText()});
+  return Columns;
+}
+
 // ---------------------------------------------------------------------------
 // Sessions
 
@@ -427,7 +447,7 @@ struct TOraDatabase::TSessionChanges {
   std::vector<TChange> Changes;
 };
 
-static TSqlValue HookValue(sqlite3_value* V) {
+TSqlValue SqliteValue(sqlite3_value* V) {
   switch (sqlite3_value_type(V)) {
   case SQLITE_INTEGER:
     return TSqlValue::Integer(sqlite3_value_int64(V));
@@ -464,7 +484,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_old(Db, I, &V);
-      C.Old.push_back(V ? HookValue(V) : TSqlValue::Null());
+      C.Old.push_back(V ? SqliteValue(V) : TSqlValue::Null());
     }
   }
   if (Op != SQLITE_DELETE) {
@@ -473,15 +493,14 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_new(Db, I, &V);
-      C.New.push_back(V ? HookValue(V) : TSqlValue::Null());
+      C.New.push_back(V ? SqliteValue(V) : TSqlValue::Null());
     }
   }
   D->FCapture->push_back(std::move(C));
 }
 
 int TOraDatabase::Progress(void* Self) {
-  auto* D = static_cast<TOraDatabase*>(Self);
-  return D->FInterrupted && *D->FInterrupted && (*D->FInterrupted)() ? 1 : 0;
+  return static_cast<TOraDatabase*>(Self)->Interrupted() ? 1 : 0;
 }
 
 void TOraDatabase::Exec(const std::string& Sql) {
@@ -632,19 +651,16 @@ private:
 };
 } // namespace
 
-TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
-                                      const std::vector<TSqlValue>& Binds, bool WantRowIds) {
-  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
-  FCurrentUser = Call.User;
-  FCurrentSession = Call.Session;
-  if (!OthersHaveChanges(Call.Session))
+TResultSet TOraDatabase::QueryAsSeenBy(uint32_t Session, const std::string& Sql,
+                                       const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+  if (!OthersHaveChanges(Session))
     return Query(Sql, Binds, WantRowIds);
   // The rows as this session sees them: without the others' changes.
   BeginIfIdle();
   Exec("SAVEPOINT oraserver_query");
   TResultSet R;
   try {
-    UndoOthers(Call.Session);
+    UndoOthers(Session);
     R = Query(Sql, Binds, WantRowIds);
   } catch (const EOraReply&) {
     AbortStatement("oraserver_query");
@@ -652,6 +668,98 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
   }
   Exec("ROLLBACK TO oraserver_query; RELEASE oraserver_query");
   return R;
+}
+
+TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
+                                      const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  return QueryAsSeenBy(Call.Session, Sql, Binds, WantRowIds);
+}
+
+TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& Sql,
+                                          const std::vector<TSqlValue>& Binds, bool NoWait) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  // The rows are read and locked under one hold of the connection: no other
+  // session commits between, so none is read before another's change that
+  // its lock then covers. A row another session holds is waited for and
+  // the query run again, as Oracle reads a locked row again once it is free.
+  for (;;) {
+    TResultSet R = QueryAsSeenBy(Call.Session, Sql, Binds, /*WantRowIds=*/true);
+    std::string Table;
+    for (const TResultColumn& RC : R.Columns)
+      if (Table.empty() && !RC.Table.empty() && RC.Table != std::string(ClockTable))
+        Table = RC.Table;
+    if (Table.empty() || R.RowIds.empty())
+      return R;
+    uint32_t Owner = 0;
+    for (int64_t Id : R.RowIds) {
+      const auto It = FRowOwner.find({Table, Id});
+      if (It != FRowOwner.end() && It->second != Call.Session)
+        Owner = It->second;
+    }
+    if (Owner == 0) {
+      // The locks last until the transaction ends, as those of changed rows.
+      auto& Mine = FChanges[Call.Session];
+      if (!Mine)
+        Mine = std::make_unique<TSessionChanges>();
+      for (int64_t Id : R.RowIds)
+        FRowOwner[{Table, Id}] = Call.Session;
+      return R;
+    }
+    if (NoWait)
+      ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    WaitFor(Call, Owner, Scope.Guard());
+  }
+}
+
+void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard) {
+  // A deadlock is a chain of waits from the owner back to this session; a
+  // wait ends with its transaction, so every edge of the chain is current.
+  size_t Steps = 0;
+  for (uint32_t S = Owner; S != 0 && Steps <= FWaitsFor.size(); ++Steps) {
+    if (S == Call.Session)
+      ThrowOra(60, "deadlock detected while waiting for resource");
+    const auto W = FWaitsFor.find(S);
+    S = W == FWaitsFor.end() ? 0 : W->second;
+  }
+  FWaitsFor[Call.Session] = Owner;
+  // Until the owner's transaction ends: not until it has none (it may start
+  // the next one before this session runs again).
+  const uint64_t Ended = FEnded[Owner];
+  FInterrupted = nullptr;
+  bool Broken = false;
+  while (FEnded[Owner] == Ended && FChanges.count(Owner) && !Broken) {
+    FReleased.wait_for(Guard, std::chrono::milliseconds(100));
+    Broken = Call.Interrupted && Call.Interrupted();
+  }
+  const auto Mine = FWaitsFor.find(Call.Session);
+  if (Mine != FWaitsFor.end() && Mine->second == Owner)
+    FWaitsFor.erase(Mine);
+  FInterrupted = &Call.Interrupted;
+  if (Broken)
+    ThrowOra(1013, "user requested cancel of current operation");
+}
+
+void TOraDatabase::EndTransaction(uint32_t Session) {
+  FChanges.erase(Session);
+  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
+    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  // Who waited for this transaction waits no longer.
+  for (auto W = FWaitsFor.begin(); W != FWaitsFor.end();)
+    W = W->second == Session ? FWaitsFor.erase(W) : std::next(W);
+  ++FEnded[Session];
+  FReleased.notify_all();
+}
+
+TResultSet TOraDatabase::SessionDescribe(const TCall& Call, const std::string& Sql) {
+  TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  FCurrentUser = Call.User;
+  FCurrentSession = Call.Session;
+  return Query(Sql, {}, /*WantRowIds=*/false, /*DescribeOnly=*/true);
 }
 
 int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
@@ -708,23 +816,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
     // does, then run the statement again.
     Exec("ROLLBACK TO oraserver_statement; RELEASE oraserver_statement");
     CommitIfIdle();
-    for (uint32_t S = Owner; S != 0;) {
-      if (S == Call.Session)
-        ThrowOra(60, "deadlock detected while waiting for resource");
-      const auto W = FWaitsFor.find(S);
-      S = W == FWaitsFor.end() ? 0 : W->second;
-    }
-    FWaitsFor[Call.Session] = Owner;
-    FInterrupted = nullptr;
-    bool Broken = false;
-    while (FChanges.count(Owner) && !Broken) {
-      FReleased.wait_for(Scope.Guard(), std::chrono::milliseconds(100));
-      Broken = Call.Interrupted && Call.Interrupted();
-    }
-    FWaitsFor.erase(Call.Session);
-    FInterrupted = &Call.Interrupted;
-    if (Broken)
-      ThrowOra(1013, "user requested cancel of current operation");
+    WaitFor(Call, Owner, Scope.Guard());
   }
 }
 
@@ -733,10 +825,7 @@ void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
   CommitOnly(Call.Session);
-  FChanges.erase(Call.Session);
-  for (auto It = FRowOwner.begin(); It != FRowOwner.end();)
-    It = It->second == Call.Session ? FRowOwner.erase(It) : std::next(It);
-  FReleased.notify_all();
+  EndTransaction(Call.Session);
   const bool Others = OthersHaveChanges(Call.Session);
   if (Others) {
     UndoOthers(Call.Session);
@@ -759,17 +848,35 @@ void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
   }
 }
 
+TOraDatabase::TMark TOraDatabase::SessionMark(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  return {FEnded[Session], It == FChanges.end() ? 0 : It->second->Changes.size()};
+}
+
+void TOraDatabase::SessionUndoTo(uint32_t Session, const TMark& Mark) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FChanges.find(Session);
+  // A transaction ended since the mark: all of this one is after it.
+  const size_t Keep = FEnded[Session] == Mark.Ended ? Mark.Changes : 0;
+  if (It == FChanges.end() || It->second->Changes.size() <= Keep)
+    return;
+  std::vector<TChange>& Changes = It->second->Changes;
+  const std::vector<TChange> After(
+      std::make_move_iterator(Changes.begin() + static_cast<std::ptrdiff_t>(Keep)),
+      std::make_move_iterator(Changes.end()));
+  Changes.resize(Keep);
+  Undo(After);
+}
+
 void TOraDatabase::SessionCommit(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
   if (It == FChanges.end())
     return;
   CommitOnly(Session);
-  FChanges.erase(Session);
-  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
-    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  EndTransaction(Session);
   CommitIfIdle();
-  FReleased.notify_all();
 }
 
 void TOraDatabase::SessionRollback(uint32_t Session) {
@@ -778,9 +885,7 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
   if (It == FChanges.end())
     return;
   const std::unique_ptr<TSessionChanges> Mine = std::move(It->second);
-  FChanges.erase(It);
-  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
-    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  EndTransaction(Session);
   if (FChanges.empty()) {
     if (FInTransaction) {
       FInTransaction = false;
@@ -789,48 +894,6 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
   } else {
     Undo(Mine->Changes);
   }
-  FReleased.notify_all();
-}
-
-bool TOraDatabase::SessionLockRows(const TCall& Call, const std::string& Table,
-                                   const std::vector<int64_t>& RowIds, bool NoWait) {
-  std::unique_lock<std::mutex> Guard(FLock);
-  bool Waited = false;
-  for (;;) {
-    uint32_t Owner = 0;
-    for (int64_t Id : RowIds) {
-      const auto It = FRowOwner.find({Table, Id});
-      if (It != FRowOwner.end() && It->second != Call.Session)
-        Owner = It->second;
-    }
-    if (Owner == 0)
-      break;
-    if (NoWait)
-      ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
-    for (uint32_t S = Owner; S != 0;) {
-      if (S == Call.Session)
-        ThrowOra(60, "deadlock detected while waiting for resource");
-      const auto W = FWaitsFor.find(S);
-      S = W == FWaitsFor.end() ? 0 : W->second;
-    }
-    FWaitsFor[Call.Session] = Owner;
-    bool Broken = false;
-    while (FChanges.count(Owner) && !Broken) {
-      FReleased.wait_for(Guard, std::chrono::milliseconds(100));
-      Broken = Call.Interrupted && Call.Interrupted();
-    }
-    FWaitsFor.erase(Call.Session);
-    if (Broken)
-      ThrowOra(1013, "user requested cancel of current operation");
-    Waited = true;
-  }
-  // The locks last until the transaction ends, as those of changed rows.
-  auto& Mine = FChanges[Call.Session];
-  if (!Mine)
-    Mine = std::make_unique<TSessionChanges>();
-  for (int64_t Id : RowIds)
-    FRowOwner[{Table, Id}] = Call.Session;
-  return Waited;
 }
 
 bool TOraDatabase::SessionInTransaction(uint32_t Session) {
@@ -838,7 +901,7 @@ bool TOraDatabase::SessionInTransaction(uint32_t Session) {
   return FChanges.count(Session) != 0;
 }
 
-static void ResultValue(sqlite3_context* Ctx, const TSqlValue& V) {
+void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
   switch (V.Kind) {
   case TSqlValue::vkNull:
     sqlite3_result_null(Ctx);
@@ -847,7 +910,10 @@ static void ResultValue(sqlite3_context* Ctx, const TSqlValue& V) {
     sqlite3_result_int64(Ctx, V.Int);
     break;
   case TSqlValue::vkReal:
-    sqlite3_result_double(Ctx, V.Real);
+    if (std::isnan(V.Real))
+      sqlite3_result_text(Ctx, NaNText, -1, SQLITE_STATIC);
+    else
+      sqlite3_result_double(Ctx, V.Real);
     break;
   case TSqlValue::vkText:
     sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -867,9 +933,9 @@ static void CallFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) 
   const auto* Fn = static_cast<const TOraDatabase::TSqlFunction*>(sqlite3_user_data(Ctx));
   std::vector<TSqlValue> Values;
   for (int I = 0; I < Count; ++I)
-    Values.push_back(HookValue(Args[I]));
+    Values.push_back(SqliteValue(Args[I]));
   try {
-    ResultValue(Ctx, (*Fn)(Values));
+    SqliteResult(Ctx, (*Fn)(Values));
   } catch (const EOraReply& E) {
     sqlite3_result_error(Ctx, E.Text().c_str(), -1);
   }
@@ -888,15 +954,25 @@ std::string TOraDatabase::SessionNls(const std::string& Name) const {
   return It == FNls.end() ? std::string() : It->second;
 }
 
-std::string TOraDatabase::Nls(const std::string& Name) const {
-  const std::string Set = SessionNls(Name);
-  if (!Set.empty())
-    return Set;
+// The server's NLS formats where a session set none (NLS_DATE_FORMAT and
+// the others of Oracle's AMERICA territory).
+static std::string DefaultNls(const std::string& Name) {
   if (Name == "NLS_TIMESTAMP_FORMAT")
     return "DD-MON-RR HH.MI.SSXFF AM";
   if (Name == "NLS_TIMESTAMP_TZ_FORMAT")
     return "DD-MON-RR HH.MI.SSXFF AM TZR";
   return "DD-MON-RR";
+}
+
+std::string TOraDatabase::Nls(const std::string& Name) const {
+  const std::string Set = SessionNls(Name);
+  return Set.empty() ? DefaultNls(Name) : Set;
+}
+
+std::string TOraDatabase::NlsOf(uint32_t Session, const std::string& Name) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  const auto It = FNls.find({Session, Name});
+  return It == FNls.end() || It->second.empty() ? DefaultNls(Name) : It->second;
 }
 
 void TOraDatabase::SetSessionNls(uint32_t Session, const std::string& Name,
@@ -912,12 +988,24 @@ void TOraDatabase::SessionEnded(uint32_t Session) {
   for (auto It = FCurrentValues.begin(); It != FCurrentValues.end();)
     It = It->first.first == Session ? FCurrentValues.erase(It) : std::next(It);
   FCursorLists.erase(Session);
+  FTemporaryLobs.erase(Session);
+  FEnded.erase(Session);
 }
 
 void TOraDatabase::SetSessionCursors(uint32_t Session,
                                      std::function<std::vector<std::string>()> List) {
   std::lock_guard<std::mutex> Guard(FLock);
   FCursorLists[Session] = std::move(List);
+}
+
+void TOraDatabase::SetSessionTemporaryLobs(uint32_t Session, std::function<int64_t()> Count) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FTemporaryLobs[Session] = std::move(Count);
+}
+
+int64_t TOraDatabase::SessionTemporaryLobs() const {
+  const auto It = FTemporaryLobs.find(FCurrentSession);
+  return It == FTemporaryLobs.end() ? 0 : It->second();
 }
 
 bool TOraDatabase::SessionCursorText(size_t I, std::string& Text) const {

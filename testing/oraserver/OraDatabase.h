@@ -3,6 +3,7 @@
 // and SQLite errors turned into ORA- errors.
 #pragma once
 
+#include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <condition_variable>
@@ -17,16 +18,27 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace renovo::oraserver {
 
 // A NUMBER whose digits neither a 64-bit integer nor a double hold exactly
 // (up to Oracle's 38 and more significant digits) is kept as its text in a
 // blob that starts with this marker, which SQLite stores unchanged in any
-// column; comparisons and arithmetic see it as a blob (see
+// column; comparisons see it as a blob, arithmetic takes its digits (see
 // docs/OracleWireNotes.md).
 constexpr char DecimalMarker[] = "\0N";
 constexpr size_t DecimalMarkerSize = 2;
+
+// A bind that DUMP shows (DUMP(:b)) goes to SQLite as a blob of this marker
+// and the text DUMP gives for the bind's own type and bytes.
+constexpr char DumpedMarker[] = "\0D";
+constexpr size_t DumpedMarkerSize = 2;
+
+// BINARY_DOUBLE's NaN: SQLite keeps no NaN (it would store NULL), so the
+// value is stored as this text.
+constexpr char NaNText[] = "NaN";
 
 struct TSqlValue {
   // vkDecimal: Bytes holds the number's text.
@@ -113,8 +125,11 @@ public:
   TOraDatabase& operator=(const TOraDatabase&) = delete;
 
   // Runs a query. With WantRowIds the query is first tried with the table's
-  // rowid added (see AddRowIdColumn). Throws EOraReply.
-  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // rowid added (see AddRowIdColumn). DescribeOnly: the statement is
+  // prepared (its errors raised) and its columns described, without binds
+  // and rows. Throws EOraReply.
+  TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds,
+                   bool DescribeOnly = false);
   // Runs any other statement; returns the rows it changed, and the rows of
   // its RETURNING clause in Returned when given.
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
@@ -123,6 +138,12 @@ public:
   void ExecuteScript(const std::string& Sql);
   // True while the database holds no table, index or view.
   bool IsEmpty();
+  // The columns of a table or view (Table as SQLite names it, any case).
+  std::vector<TTableColumn> TableColumns(const std::string& Table);
+  // TableColumns as the translation takes it.
+  TColumnLookup ColumnLookup() {
+    return [this](const std::string& Table) { return TableColumns(Table); };
+  }
 
   // What a session's calls need. Interrupted is asked now and then while a
   // statement runs or waits for a row; true ends the call with ORA-01013.
@@ -133,20 +154,34 @@ public:
   };
   TResultSet SessionQuery(const TCall& Call, const std::string& Sql,
                           const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // Query's DescribeOnly for any statement: its errors and its columns.
+  TResultSet SessionDescribe(const TCall& Call, const std::string& Sql);
   // LastRowId: the rowid of the last row the statement changed (0: none).
   int64_t SessionExecute(const TCall& Call, const std::string& Sql,
                          const std::vector<TSqlValue>& Binds, TResultSet* Returned,
                          int64_t* LastRowId = nullptr);
   // DDL commits the session's transaction first and is committed at once.
   void SessionDdl(const TCall& Call, const std::string& Sql);
-  // SELECT ... FOR UPDATE: locks rows of Table for the session's transaction,
-  // waiting for other sessions' locks (NoWait: ORA-00054 instead). True when
-  // it waited (the rows may have changed).
-  bool SessionLockRows(const TCall& Call, const std::string& Table,
-                       const std::vector<int64_t>& RowIds, bool NoWait);
+  // SELECT ... FOR UPDATE: runs the query and locks its rows (of the one
+  // table it reads) for the session's transaction, waiting for other
+  // sessions' locks and reading the rows again after a wait (NoWait:
+  // ORA-00054 instead).
+  TResultSet SessionLockQuery(const TCall& Call, const std::string& Sql,
+                              const std::vector<TSqlValue>& Binds, bool NoWait);
+  // A point in a session's transaction, and the changes after it undone:
+  // a call that fails takes back its own changes, as Oracle's statements
+  // (an anonymous block among them) are atomic.
+  struct TMark {
+    uint64_t Ended = 0;
+    size_t Changes = 0;
+  };
+  TMark SessionMark(uint32_t Session);
+  void SessionUndoTo(uint32_t Session, const TMark& Mark);
   void SessionCommit(uint32_t Session);
   void SessionRollback(uint32_t Session);
   bool SessionInTransaction(uint32_t Session);
+  // True when the call running now is to stop (see TCall::Interrupted).
+  bool Interrupted() const { return FInterrupted && *FInterrupted && (*FInterrupted)(); }
   // The user of the call running now.
   const std::string& CurrentUser() const { return FCurrentUser; }
   uint32_t CurrentSession() const { return FCurrentSession; }
@@ -157,12 +192,18 @@ public:
   // (SessionNls, empty when not set), or the server's (Nls).
   std::string SessionNls(const std::string& Name) const;
   std::string Nls(const std::string& Name) const;
+  // Nls of a session, outside its calls.
+  std::string NlsOf(uint32_t Session, const std::string& Name);
   void SetSessionNls(uint32_t Session, const std::string& Name, const std::string& Value);
   // Forgets what a session left behind (its NLS parameters, CURRVALs).
   void SessionEnded(uint32_t Session);
   // The texts of the cursors a session holds open (V$OPEN_CURSOR): List
   // is asked on the session's own calls.
   void SetSessionCursors(uint32_t Session, std::function<std::vector<std::string>()> List);
+  // The count of temporary LOBs a session holds (V$TEMPORARY_LOBS), asked on
+  // its own calls.
+  void SetSessionTemporaryLobs(uint32_t Session, std::function<int64_t()> Count);
+  int64_t SessionTemporaryLobs() const;
   // Text I of the current session's open cursors; false past the last.
   bool SessionCursorText(size_t I, std::string& Text) const;
 
@@ -189,6 +230,13 @@ private:
   void Undo(const std::vector<TChange>& Changes);
   void Redo(const std::vector<TChange>& Changes);
   void UndoOthers(uint32_t Session);
+  TResultSet QueryAsSeenBy(uint32_t Session, const std::string& Sql,
+                           const std::vector<TSqlValue>& Binds, bool WantRowIds);
+  // Waits (the lock released meanwhile) until Owner's transaction ends;
+  // ORA-00060 when Owner waits, directly or not, for this session.
+  void WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard);
+  // A session's transaction is over: its locks and others' waits for it go.
+  void EndTransaction(uint32_t Session);
   void RedoOthers(uint32_t Session);
   void CommitOnly(uint32_t Session);
   void AbortStatement(const char* Name);
@@ -215,9 +263,11 @@ private:
   std::map<std::string, std::unique_ptr<TSqlFunction>> FFunctions;
   std::map<std::pair<uint32_t, std::string>, std::string> FNls;
   std::map<uint32_t, std::function<std::vector<std::string>()>> FCursorLists;
+  std::map<uint32_t, std::function<int64_t()>> FTemporaryLobs;
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
+  std::map<uint32_t, uint64_t> FEnded;    // session -> transactions it ended
 };
 
 // One session's handle on the shared database, with Oracle's transaction
@@ -252,6 +302,9 @@ public:
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds) {
     return WithFunctions([&] { return FDb.SessionQuery(FCall, Sql, Binds, WantRowIds); });
   }
+  TResultSet Describe(const std::string& Sql) {
+    return WithFunctions([&] { return FDb.SessionDescribe(FCall, Sql); });
+  }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned = nullptr) {
     return WithFunctions(
@@ -265,13 +318,16 @@ public:
     FResolver = std::move(Resolver);
   }
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
-  bool LockRows(const std::string& Table, const std::vector<int64_t>& RowIds, bool NoWait) {
-    return FDb.SessionLockRows(FCall, Table, RowIds, NoWait);
+  TResultSet LockQuery(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool NoWait) {
+    return WithFunctions([&] { return FDb.SessionLockQuery(FCall, Sql, Binds, NoWait); });
   }
   void SetNls(const std::string& Name, const std::string& Value) {
     FDb.SetSessionNls(FCall.Session, Name, Value);
   }
+  std::string Nls(const std::string& Name) { return FDb.NlsOf(FCall.Session, Name); }
   void Commit() { FDb.SessionCommit(FCall.Session); }
+  TOraDatabase::TMark Mark() { return FDb.SessionMark(FCall.Session); }
+  void UndoTo(const TOraDatabase::TMark& Mark) { FDb.SessionUndoTo(FCall.Session, Mark); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }
   bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }
   void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
@@ -283,6 +339,11 @@ private:
   std::function<bool(const std::string& Name)> FResolver;
   int64_t FLastRowId = 0;
 };
+
+// A SQLite value as a stored value (a decimal blob as a decimal), and a
+// stored value as the result of an SQL function.
+TSqlValue SqliteValue(sqlite3_value* V);
+void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V);
 
 // The ORA- error a SQLite failure stands for.
 // Sql (the statement that failed) and User (its session's) complete Oracle's

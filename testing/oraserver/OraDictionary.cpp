@@ -125,7 +125,7 @@ std::string DictionarySql() {
   // Constraints: primary keys, unique keys, foreign keys and NOT NULL checks.
   const std::string Fixed = "'ENABLED' AS \"status\", 'NOT DEFERRABLE' AS \"deferrable\", "
                             "'IMMEDIATE' AS \"deferred\", 'VALIDATED' AS \"validated\"";
-  View("user_constraints",
+  View("oraserver_constraints",
        "SELECT DISTINCT orauser() AS owner, oraname(m.name) || '_PK' AS constraint_name, "
        "'P' AS constraint_type, oraname(m.name) AS table_name, NULL AS search_condition, "
        "NULL AS r_owner, NULL AS r_constraint_name, NULL AS delete_rule, " +
@@ -151,6 +151,11 @@ std::string DictionarySql() {
            "FROM main.sqlite_master m, pragma_table_info(m.name) p "
            "WHERE m.type = 'table' AND p.\"notnull\" AND " +
            O);
+  // With the columns of Oracle's view that keep no state here.
+  View("user_constraints",
+       "SELECT *, search_condition AS search_condition_vc, NULL AS bad, NULL AS rely, "
+       "'2024-01-01 00:00:00' AS last_change, NULL AS invalid, NULL AS view_related, "
+       "0 AS origin_con_id FROM oraserver_constraints");
   View("all_constraints", "SELECT * FROM user_constraints");
   View("dba_constraints", "SELECT * FROM user_constraints");
   View("user_cons_columns",
@@ -235,6 +240,10 @@ std::string DictionarySql() {
        "SELECT i + 1, oraopencursor(i + 1) FROM c WHERE t IS NOT NULL) "
        "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, orauser() AS user_name, "
        "substr(t, 1, 60) AS sql_text, 'OPEN' AS cursor_type FROM c WHERE t IS NOT NULL");
+  // The session's temporary LOBs (all counted as cached ones).
+  View("\"v$temporary_lobs\"",
+       "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, oratemplobs() AS cache_lobs, "
+       "0 AS nocache_lobs, 0 AS abstract_lobs");
   // Programs the interpreter keeps.
   // NLS parameters as the server answers its sessions.
   const std::string Nls =

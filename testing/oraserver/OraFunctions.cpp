@@ -7,6 +7,7 @@
 #include "oracle/client/OraNumberUni.h"
 #include "rtl/SysUtils.h"
 #include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraLogon.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/OraWireValues.h"
@@ -74,6 +75,12 @@ static void EnsureFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // The stored date text "YYYY-MM-DD[ HH:MM:SS[.f]]" as seconds since
 // 1970-01-01 (with fraction); false for other text.
 static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
+  // A year before Christ has its minus sign (-0100-01-01 ...).
+  const bool BeforeChrist = N > 0 && T[0] == '-';
+  if (BeforeChrist) {
+    ++T;
+    --N;
+  }
   auto Digits = [&](int At, int Count, int& V) {
     V = 0;
     for (int I = At; I < At + Count; ++I) {
@@ -87,6 +94,8 @@ static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
   if (!(N == 10 || N >= 19) || !Digits(0, 4, Y) || T[4] != '-' || !Digits(5, 2, Mo) ||
       T[7] != '-' || !Digits(8, 2, D))
     return false;
+  if (BeforeChrist)
+    Y = -Y;
   double Fraction = 0;
   if (N >= 19) {
     if (T[10] != ' ' || !Digits(11, 2, H) || T[13] != ':' || !Digits(14, 2, Mi) || T[16] != ':' ||
@@ -103,14 +112,14 @@ static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
       }
     }
   }
-  // Days from the civil date (proleptic Gregorian).
-  const int Yr = Y - (Mo <= 2);
-  const int Era = (Yr >= 0 ? Yr : Yr - 399) / 400;
-  const int Yoe = Yr - Era * 400;
-  const int Doy = (153 * (Mo + (Mo > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  const int Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-  const int64_t Days = static_cast<int64_t>(Era) * 146097 + Doe - 719468;
-  Seconds = static_cast<double>(Days) * 86400 + H * 3600 + Mi * 60 + S + Fraction;
+  TOraDateTimeParts P;
+  P.Year = Y;
+  P.Month = Mo;
+  P.Day = D;
+  P.Hour = H;
+  P.Minute = Mi;
+  P.Second = S;
+  Seconds = static_cast<double>(CivilSeconds(P)) + Fraction;
   return true;
 }
 
@@ -121,27 +130,15 @@ static bool ValueDate(sqlite3_value* V, double& Seconds) {
 }
 
 static void ResultDate(sqlite3_context* Ctx, double Seconds) {
-  const int64_t Whole = static_cast<int64_t>(std::llround(Seconds));
-  int64_t Days = Whole >= 0 ? Whole / 86400 : -((-Whole + 86399) / 86400);
-  const int64_t Sod = Whole - Days * 86400;
-  // Civil date from days (proleptic Gregorian).
-  Days += 719468;
-  const int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
-  const int64_t Doe = Days - Era * 146097;
-  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const int64_t Mp = (5 * Doy + 2) / 153;
-  const int64_t D = Doy - (153 * Mp + 2) / 5 + 1;
-  const int64_t M = Mp < 10 ? Mp + 3 : Mp - 9;
-  const int64_t Y = Yoe + Era * 400 + (M <= 2);
+  const TOraDateTimeParts P = CivilParts(static_cast<int64_t>(std::llround(Seconds)));
+  const int64_t Y = P.Year;
   if (Y < -4712 || Y > 9999) {
     ResultOraError(Ctx, 1841, "(full) year must be between -4713 and +9999, and not be 0");
     return;
   }
   char Buf[48];
-  snprintf(Buf, sizeof Buf, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(Y),
-           static_cast<int>(M), static_cast<int>(D), static_cast<int>(Sod / 3600),
-           static_cast<int>(Sod / 60 % 60), static_cast<int>(Sod % 60));
+  snprintf(Buf, sizeof Buf, "%s%04d-%02d-%02d %02d:%02d:%02d", Y < 0 ? "-" : "",
+           static_cast<int>(Y < 0 ? -Y : Y), P.Month, P.Day, P.Hour, P.Minute, P.Second);
   sqlite3_result_text(Ctx, Buf, -1, SQLITE_TRANSIENT);
 }
 
@@ -160,18 +157,31 @@ static bool ValueDecimal(sqlite3_value* V, std::string* Text = nullptr) {
          DecimalText(sqlite3_value_blob(V), sqlite3_value_bytes(V), Text);
 }
 
-// The numeric type of an operand as Oracle converts it; false (and
-// ORA-01722 set) for text that is no number. A decimal counts as a double.
-static bool NumericOperand(sqlite3_context* Ctx, sqlite3_value* V, int& Type) {
-  if (ValueDecimal(V)) {
-    Type = SQLITE_FLOAT;
-    return true;
+// A value's text: numbers in SQLite's form, decimals by their digits.
+static std::string ArgText(sqlite3_value* V) {
+  std::string Decimal;
+  if (ValueDecimal(V, &Decimal))
+    return Decimal;
+  const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(V));
+  return T ? std::string(T, static_cast<size_t>(sqlite3_value_bytes(V))) : std::string();
+}
+
+// The number an operand stands for, as Oracle converts it; false (and the
+// error set: ORA-01722 for text that is no number, ORA-00932 for bytes and,
+// with Dates, for a date) when it is none.
+static bool DecimalOperand(sqlite3_context* Ctx, sqlite3_value* V, TDecimal& D) {
+  double Seconds = 0;
+  if (ValueDate(V, Seconds)) {
+    ResultOraError(Ctx, 932, "inconsistent datatypes: expected NUMBER got DATE");
+    return false;
   }
-  Type = sqlite3_value_numeric_type(V);
-  if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT)
+  try {
+    D = DecimalOf(SqliteValue(V));
     return true;
-  ResultOraError(Ctx, 1722, "invalid number");
-  return false;
+  } catch (const EOraReply& E) {
+    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+    return false;
+  }
 }
 
 // An operand's value as a double (decimals by their text).
@@ -182,8 +192,37 @@ static double OperandDouble(sqlite3_value* V) {
   return sqlite3_value_double(V);
 }
 
+// A double operand that is no NUMBER (a BINARY_DOUBLE's infinity or NaN):
+// such arithmetic stays in doubles, as Oracle's on BINARY_DOUBLE.
+static bool SpecialReal(sqlite3_value* V) {
+  return (sqlite3_value_type(V) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(V))) ||
+         (sqlite3_value_type(V) == SQLITE_TEXT && ArgText(V) == NaNText);
+}
+
+// The stored value of a computed number: an integer, a double or a decimal,
+// as a NUMBER of its digits reads back (ORA-01426 beyond the range).
+static void ResultNumber(sqlite3_context* Ctx, const TDecimal& D) {
+  try {
+    SqliteResult(Ctx, StoredNumber(D));
+  } catch (const EOraReply& E) {
+    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+  }
+}
+
+// Both operands as integers, when they are.
+static bool Integers(sqlite3_value** Args, int64_t& A, int64_t& B) {
+  if (sqlite3_value_type(Args[0]) != SQLITE_INTEGER ||
+      sqlite3_value_type(Args[1]) != SQLITE_INTEGER)
+    return false;
+  A = sqlite3_value_int64(Args[0]);
+  B = sqlite3_value_int64(Args[1]);
+  return true;
+}
+
 static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract);
 
+// + and - in decimal (integers that do not overflow as they are); with a
+// date, days added to it or the days between two dates.
 static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
   if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
@@ -192,7 +231,6 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
   double D0 = 0, D1 = 0;
   const bool Date0 = ValueDate(Args[0], D0);
   const bool Date1 = ValueDate(Args[1], D1);
-  int T0 = 0, T1 = 0;
   if (Date0 && MonthsInterval(Ctx, Args, Subtract))
     return;
   if (Date0 && Date1) {
@@ -209,26 +247,28 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
       ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
       return;
     }
-    if (!NumericOperand(Ctx, Number, T0))
+    TDecimal Days;
+    if (!DecimalOperand(Ctx, Number, Days))
       return;
-    const double Days = OperandDouble(Number);
-    ResultDate(Ctx, (Date0 ? D0 : D1) + (Subtract ? -Days : Days) * 86400);
+    const double Count = OperandDouble(Number);
+    ResultDate(Ctx, (Date0 ? D0 : D1) + (Subtract ? -Count : Count) * 86400);
     return;
   }
-  if (!NumericOperand(Ctx, Args[0], T0) || !NumericOperand(Ctx, Args[1], T1))
+  int64_t A = 0, B = 0, R = 0;
+  if (Integers(Args, A, B) &&
+      !(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
+    sqlite3_result_int64(Ctx, R);
     return;
-  if (T0 == SQLITE_INTEGER && T1 == SQLITE_INTEGER) {
-    const int64_t A = sqlite3_value_int64(Args[0]);
-    const int64_t B = sqlite3_value_int64(Args[1]);
-    int64_t R = 0;
-    if (!(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
-      sqlite3_result_int64(Ctx, R);
-      return;
-    }
   }
-  const double A = OperandDouble(Args[0]);
-  const double B = OperandDouble(Args[1]);
-  sqlite3_result_double(Ctx, Subtract ? A - B : A + B);
+  if (SpecialReal(Args[0]) || SpecialReal(Args[1])) {
+    const double X = OperandDouble(Args[0]), Y = OperandDouble(Args[1]);
+    sqlite3_result_double(Ctx, Subtract ? X - Y : X + Y);
+    return;
+  }
+  TDecimal X, Y;
+  if (!DecimalOperand(Ctx, Args[0], X) || !DecimalOperand(Ctx, Args[1], Y))
+    return;
+  ResultNumber(Ctx, Subtract ? SubtractDecimals(X, Y) : AddDecimals(X, Y));
 }
 
 static void AddFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -239,209 +279,125 @@ static void SubtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   AddOrSubtract(Ctx, Args, true);
 }
 
-// A number as Mantissa / 10^Exponent with an integer mantissa: integers
-// as they are, doubles by their 15 significant digits; false for decimals
-// and values beyond that.
-static bool Scaled(sqlite3_value* V, int Type, int64_t& Mantissa, int& Exponent) {
-  if (Type == SQLITE_INTEGER) {
-    Mantissa = sqlite3_value_int64(V);
-    Exponent = 0;
-    return true;
-  }
-  if (ValueDecimal(V))
-    return false;
-  const double X = sqlite3_value_double(V);
-  if (!std::isfinite(X) || std::fabs(X) >= 1e15 || (X != 0 && std::fabs(X) < 1e-15))
-    return false;
-  char Buf[64];
-  snprintf(Buf, sizeof Buf, "%.15g", X);
-  if (std::strchr(Buf, 'e'))
-    return false;
-  std::string Digits;
-  Exponent = 0;
-  bool Fraction = false;
-  for (const char* P = Buf; *P; ++P) {
-    if (*P == '.')
-      Fraction = true;
-    else if (std::isdigit(static_cast<unsigned char>(*P))) {
-      Digits.push_back(*P);
-      Exponent += Fraction;
-    }
-  }
-  Mantissa = std::strtoll(Digits.c_str(), nullptr, 10) * (X < 0 ? -1 : 1);
-  return true;
-}
-
-// Numerator / Denominator * 10^Shift as Oracle keeps it: 38 significant
-// digits, rounded; an integer or a double where one holds the value exactly,
-// else a decimal.
-static void ResultRatio(sqlite3_context* Ctx, int64_t Numerator, int64_t Denominator, int Shift) {
-  const bool Negative = (Numerator < 0) != (Denominator < 0);
-  uint64_t N =
-      Numerator < 0 ? 0 - static_cast<uint64_t>(Numerator) : static_cast<uint64_t>(Numerator);
-  const uint64_t D =
-      Denominator < 0 ? 0 - static_cast<uint64_t>(Denominator) : static_cast<uint64_t>(Denominator);
-  // Integer digits, then fraction digits until 40 significant ones.
-  std::string Whole = std::to_string(N / D);
-  N %= D;
-  std::string Frac;
-  size_t Significant = Whole == "0" ? 0 : Whole.size();
-  while (N != 0 && Significant < 39) {
-    // 10 * N = Digit * D + rest, by ten additions that cannot overflow.
-    int Digit = 0;
-    uint64_t Rest = 0;
-    for (int K = 0; K < 10; ++K) {
-      if (Rest >= D - N) {
-        Rest -= D - N;
-        ++Digit;
-      } else {
-        Rest += N;
-      }
-    }
-    N = Rest;
-    Frac.push_back(static_cast<char>('0' + Digit));
-    if (Significant > 0 || Digit != 0)
-      ++Significant;
-  }
-  // 38 significant digits, the 39th rounding (what a NUMBER holds).
-  if (Significant == 39) {
-    const bool Up = Frac.back() >= '5';
-    Frac.pop_back();
-    for (size_t K = Frac.size(); Up;) {
-      if (K == 0) {
-        // Carry into the integer digits.
-        std::string W = Whole;
-        int I = static_cast<int>(W.size()) - 1;
-        while (I >= 0 && W[static_cast<size_t>(I)] == '9')
-          W[static_cast<size_t>(I--)] = '0';
-        if (I < 0)
-          W.insert(0, "1");
-        else
-          ++W[static_cast<size_t>(I)];
-        Whole = W;
-        break;
-      }
-      if (Frac[--K] == '9') {
-        Frac[K] = '0';
-      } else {
-        ++Frac[K];
-        break;
-      }
-    }
-  }
-  // The decimal point moves by Shift.
-  std::string All = Whole + Frac;
-  long Point = static_cast<long>(Whole.size()) + Shift;
-  while (Point <= 0) {
-    All.insert(0, "0");
-    ++Point;
-  }
-  while (static_cast<long>(All.size()) < Point)
-    All.push_back('0');
-  std::string Text = All.substr(0, static_cast<size_t>(Point));
-  std::string Rest = All.substr(static_cast<size_t>(Point));
-  while (!Rest.empty() && Rest.back() == '0')
-    Rest.pop_back();
-  size_t Lead = 0;
-  while (Lead + 1 < Text.size() && Text[Lead] == '0')
-    ++Lead;
-  Text.erase(0, Lead);
-  if (!Rest.empty())
-    Text += "." + Rest;
-  if (Negative && Text != "0")
-    Text.insert(0, "-");
-  // Through Oracle's NUMBER, which rounds to its digits.
-  try {
-    const TSqlValue V = DecodeNumber(EncodeNumber(TSqlValue::Text(Text)));
-    if (V.Kind == TSqlValue::vkInteger)
-      sqlite3_result_int64(Ctx, V.Int);
-    else if (V.Kind == TSqlValue::vkReal)
-      sqlite3_result_double(Ctx, V.Real);
-    else {
-      const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
-      sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
-    }
-  } catch (const EOraReply& E) {
-    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
-  }
-}
-
-// Decimal division: 7 / 2 is 3.5; a zero divisor is ORA-01476.
-static void DivideFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+// * and / in decimal: 7 / 2 is 3.5, 1 / 3 has 40 digits; a zero divisor is
+// ORA-01476.
+static void MultiplyOrDivide(sqlite3_context* Ctx, sqlite3_value** Args, bool Divide) {
   if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
     return;
   }
-  int T0 = 0, T1 = 0;
-  if (!NumericOperand(Ctx, Args[0], T0) || !NumericOperand(Ctx, Args[1], T1))
+  int64_t A = 0, B = 0, R = 0;
+  if (!Divide && Integers(Args, A, B) && !__builtin_mul_overflow(A, B, &R)) {
+    sqlite3_result_int64(Ctx, R);
     return;
-  const double B = OperandDouble(Args[1]);
-  if (B == 0) {
+  }
+  if (SpecialReal(Args[0]) || SpecialReal(Args[1])) {
+    const double X = OperandDouble(Args[0]), Y = OperandDouble(Args[1]);
+    sqlite3_result_double(Ctx, Divide ? X / Y : X * Y);
+    return;
+  }
+  TDecimal X, Y;
+  if (!DecimalOperand(Ctx, Args[0], X) || !DecimalOperand(Ctx, Args[1], Y))
+    return;
+  if (!Divide) {
+    ResultNumber(Ctx, MultiplyDecimals(X, Y));
+  } else if (Y.IsZero()) {
     ResultOraError(Ctx, 1476, "divisor is equal to zero");
-    return;
+  } else {
+    ResultNumber(Ctx, DivideDecimals(X, Y));
   }
-  int64_t M0 = 0, M1 = 0;
-  int E0 = 0, E1 = 0;
-  if (Scaled(Args[0], T0, M0, E0) && Scaled(Args[1], T1, M1, E1)) {
-    ResultRatio(Ctx, M0, M1, E1 - E0);
-    return;
-  }
-  sqlite3_result_double(Ctx, OperandDouble(Args[0]) / B);
 }
 
-// oraround(value, scale): the value rounded half away from zero to the
-// scale; an integer (scale 0 or more) and a decimal with no more decimals
-// than the scale come back as they are.
-static void RoundFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  sqlite3_value* V = Args[0];
-  const int64_t Scale = sqlite3_value_int64(Args[1]);
-  std::string Text;
-  if (ValueDecimal(V, &Text)) {
-    const size_t Point = Text.find('.');
-    if (Point == std::string::npos || static_cast<int64_t>(Text.size() - Point - 1) <= Scale) {
-      sqlite3_result_value(Ctx, V);
-      return;
-    }
+static void MultiplyFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  MultiplyOrDivide(Ctx, Args, false);
+}
+
+static void DivideFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  MultiplyOrDivide(Ctx, Args, true);
+}
+
+// oralimit(n, op): the LIMIT of rows that ROWNUM <= n (op 0), < n (1),
+// = n (2), > n (3) or >= n (4) lets through, rows being numbered as they
+// pass: the first row is number 1, and a row that fails takes no number, so
+// = n passes a row only for n = 1 and > n none unless n < 1 (-1: all rows).
+static void LimitFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_int(Ctx, 0);
+    return;
   }
-  int Type = 0;
-  if (sqlite3_value_type(V) == SQLITE_NULL) {
+  TDecimal D;
+  if (!DecimalOperand(Ctx, Args[0], D))
+    return;
+  const double N = OperandDouble(Args[0]);
+  auto Count = [](double X) {
+    return X <= 0 ? int64_t(0) : X >= 9e18 ? INT64_MAX : static_cast<int64_t>(X);
+  };
+  switch (sqlite3_value_int(Args[1])) {
+  case 0:
+    sqlite3_result_int64(Ctx, Count(std::floor(N)));
+    break;
+  case 1:
+    sqlite3_result_int64(Ctx, Count(std::ceil(N) - 1));
+    break;
+  case 2:
+    sqlite3_result_int(Ctx, N == 1 ? 1 : 0);
+    break;
+  case 3:
+    sqlite3_result_int(Ctx, N < 1 ? -1 : 0);
+    break;
+  default:
+    sqlite3_result_int(Ctx, N <= 1 ? -1 : 0);
+    break;
+  }
+}
+
+// oraneg(value): unary minus, also of a decimal.
+static void NegateFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
     return;
   }
-  if (!NumericOperand(Ctx, V, Type))
+  if (sqlite3_value_type(Args[0]) == SQLITE_INTEGER && sqlite3_value_int64(Args[0]) != INT64_MIN) {
+    sqlite3_result_int64(Ctx, -sqlite3_value_int64(Args[0]));
     return;
-  if (Type == SQLITE_INTEGER && Scale >= 0) {
+  }
+  if (SpecialReal(Args[0])) {
+    sqlite3_result_double(Ctx, -OperandDouble(Args[0]));
+    return;
+  }
+  TDecimal D;
+  if (!DecimalOperand(Ctx, Args[0], D))
+    return;
+  D.Negative = !D.Negative && !D.IsZero();
+  ResultNumber(Ctx, D);
+}
+
+// A number rounded (or cut) to Places decimals, in decimal: ROUND(1.005, 2)
+// is 1.01.
+static void RoundNumber(sqlite3_context* Ctx, sqlite3_value* V, int64_t Places, bool Round) {
+  if (sqlite3_value_type(V) == SQLITE_INTEGER && Places >= 0) {
     sqlite3_result_int64(Ctx, sqlite3_value_int64(V));
     return;
   }
-  const double Factor = std::pow(10.0, static_cast<double>(Scale));
-  const double X = OperandDouble(V);
-  const double R = std::round(X * Factor) / Factor;
-  if (Scale <= 0 && std::fabs(R) < 9.2e18)
-    sqlite3_result_int64(Ctx, static_cast<int64_t>(R));
-  else
-    sqlite3_result_double(Ctx, R);
+  if (SpecialReal(V)) {
+    sqlite3_result_value(Ctx, V);
+    return;
+  }
+  TDecimal D;
+  if (!DecimalOperand(Ctx, V, D))
+    return;
+  const int Scale = static_cast<int>(std::clamp<int64_t>(Places, -200, 200));
+  ResultNumber(Ctx, RoundDecimal(D, Scale, Round));
 }
 
-// Concatenation in which NULL is the empty string, and the empty result NULL.
-static void ConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  std::string R;
-  for (int I = 0; I < Count; ++I) {
-    if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
-      continue;
-    std::string Decimal;
-    if (ValueDecimal(Args[I], &Decimal)) {
-      R += Decimal;
-      continue;
-    }
-    const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[I]));
-    if (T)
-      R.append(T, static_cast<size_t>(sqlite3_value_bytes(Args[I])));
-  }
-  if (R.empty())
+// oraround(value, scale): the value rounded half away from zero to the
+// scale.
+static void RoundFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
-  else
-    sqlite3_result_text64(Ctx, R.data(), R.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return;
+  }
+  RoundNumber(Ctx, Args[0], sqlite3_value_int64(Args[1]), true);
 }
 
 // UPPER and LOWER of every letter, not only a to z.
@@ -472,21 +428,18 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const int64_t P = sqlite3_value_int64(Args[2]);
   const int64_t S = sqlite3_value_int64(Args[3]);
   if (Kind == 'N') {
-    int Type = 0;
-    if (!NumericOperand(Ctx, V, Type))
-      return;
-    const double X = std::fabs(OperandDouble(V));
-    if (X >= 1e126) {
+    if (SpecialReal(V)) {
       ResultOraError(Ctx, 1426, "numeric overflow");
       return;
     }
-    if (P > 0) {
-      const double Scale = std::pow(10.0, static_cast<double>(S));
-      const double Rounded = std::round(X * Scale) / Scale;
-      if (Rounded >= std::pow(10.0, static_cast<double>(P - S))) {
-        ResultOraError(Ctx, 1438, "value larger than specified precision allowed for this column");
-        return;
-      }
+    TDecimal D;
+    if (!DecimalOperand(Ctx, V, D))
+      return;
+    try {
+      ColumnNumber(D, P, S);
+    } catch (const EOraReply& E) {
+      sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+      return;
     }
   } else if (Kind == 'D') {
     double Seconds = 0;
@@ -544,15 +497,6 @@ static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // ---------------------------------------------------------------------------
 // Oracle's built-in functions
 
-// A value's text: numbers in SQLite's form, decimals by their digits.
-static std::string ArgText(sqlite3_value* V) {
-  std::string Decimal;
-  if (ValueDecimal(V, &Decimal))
-    return Decimal;
-  const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(V));
-  return T ? std::string(T, static_cast<size_t>(sqlite3_value_bytes(V))) : std::string();
-}
-
 static bool AnyNull(int Count, sqlite3_value** Args) {
   for (int I = 0; I < Count; ++I)
     if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
@@ -585,6 +529,45 @@ static void Guarded(sqlite3_context* Ctx, F Body) {
   }
 }
 
+// A value converted to text as Oracle converts a NUMBER, RAW or DATE to
+// VARCHAR2 implicitly: numbers as TO_CHAR writes them (.5), bytes as hex, a
+// date (text in the stored form) by the session's NLS_DATE_FORMAT or
+// NLS_TIMESTAMP_FORMAT (SQL Language Reference, "Implicit Data
+// Conversion"); NULL as empty text.
+static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
+  const int Type = sqlite3_value_type(V);
+  if (Type == SQLITE_NULL)
+    return {};
+  if (SpecialReal(V)) {
+    const double X = OperandDouble(V);
+    return std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf";
+  }
+  if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT || ValueDecimal(V))
+    return DecimalText(NumberPrecision(DecimalOf(SqliteValue(V))));
+  if (Type == SQLITE_BLOB) {
+    const auto* Raw = static_cast<const char*>(sqlite3_value_blob(V));
+    return HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(V))));
+  }
+  const std::string Text = ArgText(V);
+  double Seconds = 0;
+  if (Text.size() >= 19 && ValueDate(V, Seconds))
+    return FormatDateTime(Text, Db.Nls(Text.find('.') != std::string::npos ? "NLS_TIMESTAMP_FORMAT"
+                                                                           : "NLS_DATE_FORMAT"));
+  return Text;
+}
+
+// Concatenation in which NULL is the empty string, and the empty result
+// NULL; other types converted to text as Oracle converts them.
+static void ConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  const auto& Db = *static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  Guarded(Ctx, [&] {
+    std::string R;
+    for (int I = 0; I < Count; ++I)
+      R += ImplicitText(Args[I], Db);
+    ResultText(Ctx, R);
+  });
+}
+
 static std::string DateArg(sqlite3_context* Ctx, sqlite3_value* V, bool& Ok) {
   double Seconds = 0;
   Ok = ValueDate(V, Seconds);
@@ -605,10 +588,11 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
     if (ValueDate(Args[0], Seconds)) {
       const std::string Text = ArgText(Args[0]);
       const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
-      ResultText(Ctx, FormatDateTime(Text, !Model.empty()
-                                               ? Model
-                                               : Db->Nls(Text.size() > 19 ? "NLS_TIMESTAMP_FORMAT"
-                                                                          : "NLS_DATE_FORMAT")));
+      ResultText(Ctx,
+                 FormatDateTime(Text, !Model.empty() ? Model
+                                                     : Db->Nls(Text.find('.') != std::string::npos
+                                                                   ? "NLS_TIMESTAMP_FORMAT"
+                                                                   : "NLS_DATE_FORMAT")));
       return;
     }
     const int Type = sqlite3_value_type(Args[0]);
@@ -617,15 +601,16 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
       return;
     }
     // Numbers: Oracle's canonical text (.5, not 0.5), or by a model of 9s
-    // and 0s with one decimal point, FM dropping the blanks.
-    const std::string Bytes =
-        EncodeNumber(ValueDecimal(Args[0])    ? TSqlValue::Decimal(ArgText(Args[0]))
-                     : Type == SQLITE_INTEGER ? TSqlValue::Integer(sqlite3_value_int64(Args[0]))
-                     : Type == SQLITE_FLOAT   ? TSqlValue::FromReal(sqlite3_value_double(Args[0]))
-                                              : TSqlValue::Text(ArgText(Args[0])));
+    // and 0s with one decimal point, FM dropping the blanks; digits and
+    // rounding in decimal.
+    if (SpecialReal(Args[0])) {
+      const double X = OperandDouble(Args[0]);
+      ResultText(Ctx, std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf");
+      return;
+    }
+    const TDecimal Value = DecimalOf(SqliteValue(Args[0]));
     if (Model.empty()) {
-      ResultString(Ctx, TOCINumber::ToString(reinterpret_cast<const uint8_t*>(Bytes.data()),
-                                             static_cast<int>(Bytes.size())));
+      ResultText(Ctx, DecimalText(NumberPrecision(Value)));
       return;
     }
     std::string M = Model;
@@ -648,15 +633,14 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
         ThrowOra(1481, "invalid number format model");
       }
     }
-    double X = OperandDouble(Args[0]);
-    const bool Negative = X < 0;
-    X = std::fabs(X);
-    char Buf[512];
-    snprintf(Buf, sizeof Buf, "%.*f", Decimals, X);
-    std::string Digits = Buf;
+    const bool Negative = Value.Negative;
+    TDecimal Magnitude = Value;
+    Magnitude.Negative = false;
+    const std::string Digits = DecimalText(RoundDecimal(Magnitude, Decimals));
     const size_t Dot = Digits.find('.');
-    std::string Whole = Digits.substr(0, Dot);
+    std::string Whole = Dot == 0 ? "0" : Digits.substr(0, Dot);
     std::string Frac = Dot == std::string::npos ? "" : Digits.substr(Dot + 1);
+    Frac.resize(static_cast<size_t>(Decimals), '0');
     if (Whole == "0" && (ZeroFrom < 0 || ZeroFrom < 1) && Decimals > 0)
       Whole.clear();
     while (ZeroFrom > 0 && static_cast<int>(Whole.size()) < ZeroFrom)
@@ -718,16 +702,10 @@ static void ToNumberFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Ar
           Clean.push_back(C);
       Text = Clean;
     }
-    const std::string Bytes = EncodeNumber(TSqlValue::Text(Text));
-    const TSqlValue V = DecodeNumber(Bytes);
-    if (V.Kind == TSqlValue::vkInteger)
-      sqlite3_result_int64(Ctx, V.Int);
-    else if (V.Kind == TSqlValue::vkReal)
-      sqlite3_result_double(Ctx, V.Real);
-    else {
-      const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
-      sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
-    }
+    const TSqlValue Given = SqliteValue(Args[0]);
+    SqliteResult(Ctx, StoredNumber(DecimalOf(Given.Kind == TSqlValue::vkText || Count > 1
+                                                 ? TSqlValue::Text(Text)
+                                                 : Given)));
   });
 }
 
@@ -825,7 +803,9 @@ static void MonthsBetweenFunction(sqlite3_context* Ctx, int, sqlite3_value** Arg
     }
     const int64_t Seconds = (P.Day - Q.Day) * 86400LL + (P.Hour - Q.Hour) * 3600LL +
                             (P.Minute - Q.Minute) * 60LL + (P.Second - Q.Second);
-    ResultRatio(Ctx, static_cast<int64_t>(Months) * 31 * 86400 + Seconds, 31 * 86400, 0);
+    ResultNumber(
+        Ctx, DivideDecimals(DecimalOfInteger(static_cast<int64_t>(Months) * 31 * 86400 + Seconds),
+                            DecimalOfInteger(31 * 86400)));
   });
 }
 
@@ -908,21 +888,7 @@ static void TruncRoundFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
     });
     return;
   }
-  int Type = 0;
-  if (!NumericOperand(Ctx, Args[0], Type))
-    return;
-  const int64_t Places = Count > 1 ? sqlite3_value_int64(Args[1]) : 0;
-  if (Type == SQLITE_INTEGER && Places >= 0) {
-    sqlite3_result_int64(Ctx, sqlite3_value_int64(Args[0]));
-    return;
-  }
-  const double Factor = std::pow(10.0, static_cast<double>(Places));
-  const double X = OperandDouble(Args[0]) * Factor;
-  const double R = (Round ? std::round(X) : std::trunc(X)) / Factor;
-  if (Places <= 0 && std::fabs(R) < 9.2e18)
-    sqlite3_result_int64(Ctx, static_cast<int64_t>(R));
-  else
-    sqlite3_result_double(Ctx, R);
+  RoundNumber(Ctx, Args[0], Count > 1 ? sqlite3_value_int64(Args[1]) : 0, Round);
 }
 
 // Oracle's comparison of DECODE: NULL matches NULL, numbers by value.
@@ -937,9 +903,11 @@ static bool DecodeMatch(sqlite3_value* A, sqlite3_value* B) {
       return false;
     if (sqlite3_value_numeric_type(B) == SQLITE_TEXT && !NB)
       return false;
-    if (ValueDecimal(A) || ValueDecimal(B))
-      return ArgText(A) == ArgText(B);
-    return OperandDouble(A) == OperandDouble(B);
+    try {
+      return CompareDecimals(DecimalOf(SqliteValue(A)), DecimalOf(SqliteValue(B))) == 0;
+    } catch (const EOraReply&) {
+      return OperandDouble(A) == OperandDouble(B); // BINARY_DOUBLE's NaN and infinities
+    }
   }
   return ArgText(A) == ArgText(B);
 }
@@ -1159,6 +1127,14 @@ static void DumpFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     ResultText(Ctx, "NULL");
     return;
   }
+  const auto* Blob = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+  const int Size = sqlite3_value_bytes(Args[0]);
+  if (sqlite3_value_type(Args[0]) == SQLITE_BLOB && Size >= static_cast<int>(DumpedMarkerSize) &&
+      std::memcmp(Blob, DumpedMarker, DumpedMarkerSize) == 0) {
+    ResultText(Ctx,
+               std::string(Blob + DumpedMarkerSize, static_cast<size_t>(Size) - DumpedMarkerSize));
+    return;
+  }
   Guarded(Ctx, [&] {
     int Type = 1;
     std::string Bytes;
@@ -1266,6 +1242,105 @@ static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
   ResultString(Ctx, Text.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Length)));
 }
 
+// DBMS_LOB.COMPARE(a, b [, amount [, offset_a [, offset_b]]]): 0 when the
+// pieces (characters of a CLOB, bytes of a BLOB) are the same, -1 or 1 by
+// their order; NULL for a NULL argument.
+static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (AnyNull(Count, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB;
+  auto Piece = [&](int Arg, int OffsetArg) {
+    const int64_t Amount = Count > 2 ? sqlite3_value_int64(Args[2]) : INT64_MAX;
+    const int64_t Offset = Count > OffsetArg ? sqlite3_value_int64(Args[OffsetArg]) : 1;
+    if (Blob) {
+      const std::string B(static_cast<const char*>(sqlite3_value_blob(Args[Arg])),
+                          static_cast<size_t>(sqlite3_value_bytes(Args[Arg])));
+      return Offset < 1 || static_cast<size_t>(Offset - 1) > B.size()
+                 ? String()
+                 : Utf8ToString(HexUpper(B.substr(static_cast<size_t>(Offset - 1),
+                                                  static_cast<size_t>(std::min<int64_t>(
+                                                      Amount, static_cast<int64_t>(B.size()))))));
+    }
+    const String T = Utf8ToString(ArgText(Args[Arg]));
+    return Offset < 1 || static_cast<size_t>(Offset - 1) > T.size()
+               ? String()
+               : T.substr(static_cast<size_t>(Offset - 1),
+                          static_cast<size_t>(
+                              std::min<int64_t>(Amount, static_cast<int64_t>(T.size()))));
+  };
+  const int C = Piece(0, 3).compare(Piece(1, 4));
+  sqlite3_result_int(Ctx, C < 0 ? -1 : C > 0 ? 1 : 0);
+}
+
+// UTL_RAW.CAST_FROM_NUMBER(n): the NUMBER's bytes as RAW; CAST_TO_NUMBER
+// back.
+static void RawFromNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] {
+    const std::string Bytes = EncodeNumber(StoredNumber(DecimalOf(SqliteValue(Args[0]))));
+    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+  });
+}
+
+static void RawToNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
+  try {
+    SqliteResult(Ctx, DecodeNumber(std::string(P ? P : "",
+                                               static_cast<size_t>(sqlite3_value_bytes(Args[0])))));
+  } catch (const Exception&) {
+    ResultOraError(Ctx, 6502, "PL/SQL: numeric or value error");
+  }
+}
+
+// UTL_RAW.CONCAT(r1, r2 ...): the bytes one after the other.
+static void RawConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  std::string Bytes;
+  for (int I = 0; I < Count; ++I)
+    if (sqlite3_value_type(Args[I]) != SQLITE_NULL)
+      Bytes.append(static_cast<const char*>(sqlite3_value_blob(Args[I])),
+                   static_cast<size_t>(sqlite3_value_bytes(Args[I])));
+  if (Bytes.empty())
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+}
+
+// oradate(text), oratimestamp(text), oratimestamptz(text): a date literal
+// of the translation, its value as it is; the names give the select item
+// its type (see ExpressionType).
+static void LiteralFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_result_value(Ctx, Args[0]);
+}
+
+// TO_DSINTERVAL(text): days; TO_YMINTERVAL(text): MonthsMarker text (the
+// forms of intervals date arithmetic takes).
+static void DayIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] { sqlite3_result_double(Ctx, DayIntervalText(ArgText(Args[0]))); });
+}
+
+static void MonthIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args)) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  Guarded(Ctx, [&] {
+    ResultText(Ctx, MonthsMarker + std::to_string(MonthIntervalText(ArgText(Args[0]))));
+  });
+}
+
 // oranextval(name), oracurrval(name): a sequence's NEXTVAL and CURRVAL.
 static void SequenceFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   auto* Db = static_cast<TOraDatabase*>(sqlite3_user_data(Ctx));
@@ -1292,6 +1367,21 @@ static void OpenCursorFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
     sqlite3_result_null(Ctx);
   else
     ResultText(Ctx, Text);
+}
+
+// oratemplobs(): the count of the current session's temporary LOBs.
+static void TemporaryLobsFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
+  sqlite3_result_int64(
+      Ctx, static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->SessionTemporaryLobs());
+}
+
+// SYS.DIUTIL.INT_TO_BOOL and BOOL_TO_INT, which calls of procedures with
+// BOOLEAN arguments wrap around them: PL/SQL's booleans are 1 and 0 here.
+static void BooleanFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(1, Args))
+    sqlite3_result_null(Ctx);
+  else
+    sqlite3_result_int(Ctx, sqlite3_value_double(Args[0]) != 0 ? 1 : 0);
 }
 
 // Pseudo-columns of the session: USER, UID.
@@ -1384,6 +1474,17 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
                    : "");
     Length = Zone && !Local ? 13 : 11;
     Scale = P;
+  } else if (Starts("YEARTOMONTH")) {
+    Type = "INTERVAL YEAR(" + std::to_string(A >= 0 ? A : 2) + ") TO MONTH";
+    Length = 5;
+    Precision = A >= 0 ? A : 2;
+    Scale = 0;
+  } else if (Starts("DAYTOSECOND")) {
+    Type = "INTERVAL DAY(" + std::to_string(A >= 0 ? A : 2) + ") TO SECOND(" +
+           std::to_string(B >= 0 ? B : 6) + ")";
+    Length = 11;
+    Precision = A >= 0 ? A : 2;
+    Scale = B >= 0 ? B : 6;
   } else if (Starts("RAW")) {
     Length = A >= 0 ? A : 2000;
   } else if (Starts("BLOB") || Starts("CLOB") || Starts("NCLOB")) {
@@ -1479,6 +1580,224 @@ static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   ResultText(Ctx, OracleRowId(sqlite3_value_int64(Args[0])));
 }
 
+// oracolumn(value, kind, precision or length, scale): the value a column of
+// the kind stores for an assigned value, converted as Oracle converts it
+// (the translation wraps values assigned to columns in it): N NUMBER(p,s)
+// (p -1: no precision; rounded to the scale, ORA-01438 beyond the
+// precision), F BINARY_FLOAT, B BINARY_DOUBLE (text as a number, 'NaN',
+// 'Inf'), R RAW or BLOB (text as hex digits), D DATE, T TIMESTAMP, Z
+// TIMESTAMP WITH TIME ZONE (text other than the stored form by the
+// session's NLS format), S text (numbers as Oracle writes them, bytes as
+// hex), C CHAR(p) (text blank-padded to p characters); s and c as S and C
+// for CAST, which writes a date by the session's NLS format. What no conversion
+// turns into the kind is ORA-00932, text that is no number ORA-01722.
+static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_value* V = Args[0];
+  const int Type = sqlite3_value_type(V);
+  if (Type == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const std::string KindText = ArgText(Args[1]);
+  const char Kind = KindText.empty() ? 'S' : KindText[0];
+  const int64_t P = sqlite3_value_int64(Args[2]);
+  const int64_t S = sqlite3_value_int64(Args[3]);
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  const bool Bytes = Type == SQLITE_BLOB && !ValueDecimal(V);
+  const bool Number = Type == SQLITE_INTEGER || Type == SQLITE_FLOAT || ValueDecimal(V);
+  double Seconds = 0;
+  const bool Date = Type == SQLITE_TEXT && sqlite3_value_bytes(V) >= 19 && ValueDate(V, Seconds);
+  Guarded(Ctx, [&] {
+    switch (Kind) {
+    case 'N':
+      if (Date)
+        ThrowOra(932, "inconsistent datatypes: expected NUMBER got DATE");
+      SqliteResult(Ctx, StoredNumber(ColumnNumber(DecimalOf(SqliteValue(V)), P, S)));
+      return;
+    case 'F':
+    case 'B': {
+      const char* Name = Kind == 'F' ? "BINARY_FLOAT" : "BINARY_DOUBLE";
+      if (Bytes || Date)
+        ThrowOra(932, std::string("inconsistent datatypes: expected ") + Name + " got " +
+                          (Date ? "DATE" : "BINARY"));
+      double X = 0;
+      if (Type == SQLITE_TEXT) {
+        std::string T = ArgText(V);
+        T.erase(0, T.find_first_not_of(' '));
+        T.erase(T.find_last_not_of(' ') + 1);
+        for (char& C : T)
+          C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+        TDecimal Unused;
+        if (T == "NAN")
+          X = std::nan("");
+        else if (T == "INF" || T == "+INF" || T == "INFINITY")
+          X = HUGE_VAL;
+        else if (T == "-INF" || T == "-INFINITY")
+          X = -HUGE_VAL;
+        else if (ParseDecimal(T, Unused))
+          X = std::strtod(T.c_str(), nullptr);
+        else
+          ThrowOra(1722, "invalid number");
+      } else {
+        X = OperandDouble(V);
+      }
+      if (Kind == 'F')
+        X = static_cast<float>(X);
+      SqliteResult(Ctx, std::isnan(X) ? TSqlValue::Text(NaNText) : TSqlValue::FromReal(X));
+      return;
+    }
+    case 'R': {
+      if (Bytes) {
+        sqlite3_result_value(Ctx, V);
+        return;
+      }
+      if (Number || Date)
+        ThrowOra(932, std::string("inconsistent datatypes: expected BINARY got ") +
+                          (Date ? "DATE" : "NUMBER"));
+      const std::string Hex = ArgText(V);
+      std::string Raw;
+      if (!HexDecode((Hex.size() % 2 ? "0" : "") + Hex, Raw))
+        ThrowOra(1465, "invalid hex number");
+      if (Raw.empty())
+        sqlite3_result_null(Ctx);
+      else
+        sqlite3_result_blob64(Ctx, Raw.data(), Raw.size(), SQLITE_TRANSIENT);
+      return;
+    }
+    case 'D':
+    case 'T':
+    case 'Z': {
+      if (Bytes || Number)
+        ThrowOra(932, std::string("inconsistent datatypes: expected ") +
+                          (Kind == 'D' ? "DATE" : "TIMESTAMP") + " got " +
+                          (Bytes ? "BINARY" : "NUMBER"));
+      const std::string Text = ArgText(V);
+      if (Date) // a DATE keeps no fraction of a second
+        ResultText(Ctx, Kind == 'D' ? Text.substr(0, Text.find('.')) : Text);
+      else
+        ResultText(Ctx, ParseDateTime(Text,
+                                      Db->Nls(Kind == 'D'   ? "NLS_DATE_FORMAT"
+                                              : Kind == 'T' ? "NLS_TIMESTAMP_FORMAT"
+                                                            : "NLS_TIMESTAMP_TZ_FORMAT"),
+                                      Kind != 'D'));
+      return;
+    }
+    default: {
+      if (Type == SQLITE_TEXT && Kind == 'S') { // an empty CLOB stays one
+        sqlite3_result_value(Ctx, V);
+        return;
+      }
+      std::string Text;
+      if (Kind == 's' || Kind == 'c') {
+        Text = ImplicitText(V, *Db);
+      } else if (Bytes) {
+        const auto* Raw = static_cast<const char*>(sqlite3_value_blob(V));
+        Text = HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(V))));
+      } else if (SpecialReal(V)) {
+        const double X = OperandDouble(V);
+        Text = std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf";
+      } else if (Number) {
+        Text = DecimalText(NumberPrecision(DecimalOf(SqliteValue(V))));
+      } else {
+        Text = ArgText(V);
+      }
+      if ((Kind == 'C' || Kind == 'c') && P > 0) {
+        int64_t Chars = 0;
+        for (char C : Text)
+          Chars += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+        if (Chars < P)
+          Text.append(static_cast<size_t>(P - Chars), ' ');
+      }
+      ResultText(Ctx, Text);
+      return;
+    }
+    }
+  });
+}
+
+// SUM and AVG in decimal, as Oracle adds NUMBERs (integers as long as 64
+// bits hold the sum); a BINARY_DOUBLE NaN or infinity makes the sum a
+// double. Also as window functions: a row leaving the frame is taken off.
+namespace {
+struct TSumState {
+  int64_t Count;
+  int64_t Int;
+  TDecimal* Sum; // once the sum is no 64-bit integer
+  bool Real;     // sums in doubles
+  double RealSum;
+};
+} // namespace
+
+static void SumAdd(sqlite3_context* Ctx, sqlite3_value* V, bool Remove) {
+  if (sqlite3_value_type(V) == SQLITE_NULL)
+    return;
+  auto* St = static_cast<TSumState*>(sqlite3_aggregate_context(Ctx, sizeof(TSumState)));
+  if (!St)
+    return;
+  if (!St->Real && SpecialReal(V)) {
+    St->Real = true;
+    St->RealSum = St->Sum ? std::strtod(DecimalText(*St->Sum).c_str(), nullptr)
+                          : static_cast<double>(St->Int);
+  }
+  if (St->Real) {
+    St->RealSum += Remove ? -OperandDouble(V) : OperandDouble(V);
+    St->Count += Remove ? -1 : 1;
+    return;
+  }
+  int64_t R = 0;
+  if (!St->Sum && sqlite3_value_type(V) == SQLITE_INTEGER &&
+      !(Remove ? __builtin_sub_overflow(St->Int, sqlite3_value_int64(V), &R)
+               : __builtin_add_overflow(St->Int, sqlite3_value_int64(V), &R))) {
+    St->Int = R;
+    St->Count += Remove ? -1 : 1;
+    return;
+  }
+  TDecimal D;
+  if (!DecimalOperand(Ctx, V, D))
+    return;
+  if (!St->Sum)
+    St->Sum = new TDecimal(DecimalOfInteger(St->Int));
+  *St->Sum = Remove ? SubtractDecimals(*St->Sum, D) : AddDecimals(*St->Sum, D);
+  St->Count += Remove ? -1 : 1;
+}
+
+static void SumStep(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  SumAdd(Ctx, Args[0], false);
+}
+
+static void SumInverse(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  SumAdd(Ctx, Args[0], true);
+}
+
+// The result so far; Final frees the state.
+static void SumResult(sqlite3_context* Ctx, bool Final) {
+  auto* St = static_cast<TSumState*>(sqlite3_aggregate_context(Ctx, 0));
+  const bool Average = sqlite3_user_data(Ctx) != nullptr;
+  if (!St || St->Count == 0) {
+    sqlite3_result_null(Ctx);
+  } else if (St->Real) {
+    sqlite3_result_double(Ctx,
+                          Average ? St->RealSum / static_cast<double>(St->Count) : St->RealSum);
+  } else if (!Average && !St->Sum) {
+    sqlite3_result_int64(Ctx, St->Int);
+  } else {
+    const TDecimal Sum = St->Sum ? *St->Sum : DecimalOfInteger(St->Int);
+    ResultNumber(Ctx, Average ? DivideDecimals(Sum, DecimalOfInteger(St->Count)) : Sum);
+  }
+  if (Final && St) {
+    delete St->Sum;
+    St->Sum = nullptr;
+  }
+}
+
+static void SumFinal(sqlite3_context* Ctx) {
+  SumResult(Ctx, true);
+}
+
+static void SumValue(sqlite3_context* Ctx) {
+  SumResult(Ctx, false);
+}
+
 // The fixed part (16 bytes: length, version, the BFILE and initialised
 // flags, this server's mark) and the two names, each a 16-bit big-endian
 // length and the text.
@@ -1533,7 +1852,17 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "orasub", 2, Pure, nullptr, SubtractFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "oraround", 2, Pure, nullptr, RoundFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "oradiv", 2, Pure, nullptr, DivideFunction, nullptr, nullptr);
-  sqlite3_create_function(Db, "oraconcat", -1, Pure, nullptr, ConcatFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oramul", 2, Pure, nullptr, MultiplyFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oraneg", 1, Pure, nullptr, NegateFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oralimit", 2, Pure, nullptr, LimitFunction, nullptr, nullptr);
+  static int Average = 1;
+  sqlite3_create_window_function(Db, "sum", 1, Pure, nullptr, SumStep, SumFinal, SumValue,
+                                 SumInverse, nullptr);
+  sqlite3_create_window_function(Db, "avg", 1, Pure, &Average, SumStep, SumFinal, SumValue,
+                                 SumInverse, nullptr);
+  // Reads the session's NLS formats.
+  sqlite3_create_function(Db, "oraconcat", -1, SQLITE_UTF8, &Owner, ConcatFunction, nullptr,
+                          nullptr);
   sqlite3_create_function(Db, "oracheck", 6, Pure, &Owner, CheckFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "upper", 1, Pure, &UpperMarker, CaseFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "lower", 1, Pure, nullptr, CaseFunction, nullptr, nullptr);
@@ -1569,7 +1898,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"rpad", 2, PadFunction, nullptr},
       {"rpad", 3, PadFunction, nullptr},
       {"initcap", 1, InitCapFunction, nullptr},
-      {"concat", 2, ConcatFunction, nullptr},
+
       {"instr", 2, InstrFunction, nullptr},
       {"instr", 3, InstrFunction, nullptr},
       {"instr", 4, InstrFunction, nullptr},
@@ -1587,12 +1916,26 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"dbms_lob_substr", 1, LobSubstrFunction, nullptr},
       {"dbms_lob_substr", 2, LobSubstrFunction, nullptr},
       {"dbms_lob_substr", 3, LobSubstrFunction, nullptr},
+      {"dbms_lob_compare", 2, LobCompareFunction, nullptr},
+      {"dbms_lob_compare", 3, LobCompareFunction, nullptr},
+      {"dbms_lob_compare", 4, LobCompareFunction, nullptr},
+      {"dbms_lob_compare", 5, LobCompareFunction, nullptr},
+      {"utl_raw_cast_from_number", 1, RawFromNumberFunction, nullptr},
+      {"utl_raw_cast_to_number", 1, RawToNumberFunction, nullptr},
+      {"utl_raw_concat", -1, RawConcatFunction, nullptr},
       {"oraname", 1, NameFunction, nullptr},
       {"chr", 1, ChrFunction, nullptr},
       {"ora_rowid", 1, RowIdFunction, nullptr},
       {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
       {"oratypeoid", 1, TypeOidFunction, nullptr},
+      {"oradate", 1, LiteralFunction, nullptr},
+      {"diutil_int_to_bool", 1, BooleanFunction, nullptr},
+      {"diutil_bool_to_int", 1, BooleanFunction, nullptr},
+      {"to_dsinterval", 1, DayIntervalFunction, nullptr},
+      {"to_yminterval", 1, MonthIntervalFunction, nullptr},
+      {"oratimestamp", 1, LiteralFunction, nullptr},
+      {"oratimestamptz", 1, LiteralFunction, nullptr},
   };
   for (const TFunction& F : Functions)
     sqlite3_create_function(Db, F.Name, F.Args, Pure, F.Data, F.Fn, nullptr, nullptr);
@@ -1602,10 +1945,16 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "orasequence", 2, SQLITE_UTF8, &Owner, SequenceFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "concat", 2, SQLITE_UTF8, &Owner, ConcatFunction, nullptr, nullptr);
+  // Reads the session's NLS formats.
+  sqlite3_create_function(Db, "oracolumn", 4, SQLITE_UTF8, &Owner, ColumnFunction, nullptr,
+                          nullptr);
   sqlite3_create_function(Db, "orauser", 0, SQLITE_UTF8, &Owner, UserFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "oraopencursor", 1, SQLITE_UTF8, &Owner, OpenCursorFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "orauid", 0, SQLITE_UTF8, &Owner, UidFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oratemplobs", 0, SQLITE_UTF8, &Owner, TemporaryLobsFunction, nullptr,
+                          nullptr);
   sqlite3_create_function(Db, "oraensure", 3, SQLITE_UTF8, nullptr, EnsureFunction, nullptr,
                           nullptr);
 }

@@ -128,6 +128,8 @@ static TBindValue ReadBindValue(TTtcReader& R, const TColumnMeta& M) {
   case otBinaryDouble:
   case otTimestamp:
   case 181: // TIMESTAMP WITH TIME ZONE
+  case otIntervalYM:
+  case otIntervalDS:
   case 231: // TIMESTAMP WITH LOCAL TIME ZONE
   case 11:  // ROWID
   case 208: // UROWID

@@ -99,6 +99,8 @@ enum TOraType : uint8_t {
   otBfile = 114,
   otTimestamp = 180,
   otTimestampTZ = 181,
+  otIntervalYM = 182, // INTERVAL YEAR TO MONTH
+  otIntervalDS = 183, // INTERVAL DAY TO SECOND
   otTimestampLTZ = 231,
 };
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace renovo::oraserver {
 
@@ -42,18 +43,54 @@ struct TRaised {
   std::string Message; // the full "ORA-nnnnn: ..." text
 };
 
+// The index of a collection's element: a number, or text for an
+// associative array indexed by VARCHAR2 (numbers order before text).
+struct TIndex {
+  bool Text = false;
+  int64_t Number = 0;
+  std::string String;
+  bool operator<(const TIndex& O) const {
+    if (Text != O.Text)
+      return !Text;
+    return Text ? String < O.String : Number < O.Number;
+  }
+};
+
+// An element of a collection: a value, or a record's fields.
+struct TElement {
+  TSqlValue Value;
+  std::map<std::string, TSqlValue> Fields;
+};
+
 struct TVariable {
   TSqlValue Value;
-  // A record (cursor loop variable): its fields by upper-case name.
+  // A record (cursor loop variable, %ROWTYPE, a RECORD type): its fields by
+  // upper-case name.
   bool Record = false;
   std::map<std::string, TSqlValue> Fields;
+  // A collection: 'A' an associative array, 'N' a nested table, 'V' a
+  // VARRAY (of at most Limit elements); a nested table or VARRAY is NULL
+  // until a constructor or BULK COLLECT gives it elements.
+  char Collection = 0;
+  bool Initialized = false;
+  int64_t Limit = 0;
+  bool RecordElements = false; // its elements are records
+  std::map<TIndex, TElement> Elements;
+  // A type declared by TYPE name IS ...: the collection kind ('R' for a
+  // RECORD), with its Limit, RecordElements and the RECORD's fields.
+  char TypeKind = 0;
+  std::vector<std::string> TypeFields;
   // A cursor declared with CURSOR name IS <query>: the query's tokens.
   size_t CursorFrom = 0, CursorTo = 0;
   bool Cursor = false;
-  // A declared exception: the number RAISE gives it.
+  // A declared exception: the number RAISE gives it; Bound: PRAGMA
+  // EXCEPTION_INIT tied it to that Oracle error, which its handler takes.
   int Exception = 0;
+  bool Bound = false;
   // A bind of the block standing in for this name (procedure OUT arguments).
   int Bind = -1;
+  // The first word of the declared type (BLOB, CLOB ...).
+  std::string Type;
 };
 
 struct TScope {
@@ -64,8 +101,10 @@ struct TScope {
 // A reference to something a value can be stored in.
 struct TTarget {
   TVariable* Variable = nullptr;
-  std::string Field; // of a record
+  std::string Field; // of a record, or of an element of records
   int Bind = -1;     // a bind of the block
+  bool Element = false;
+  TIndex Index; // the element, of a collection
 };
 
 const char* const ProgramTable = "oraserver_programs";
@@ -98,22 +137,14 @@ public:
     for (TSqlToken& T : TokenizeSql(Source)) {
       if (T.Kind == tkBlank)
         continue;
-      // The tokenizer reads "1..n" as one number: the range operator of a
-      // FOR loop is a token of its own.
-      const size_t Dots = T.Kind == tkNumber ? T.Text.find("..") : std::string::npos;
-      if (Dots == std::string::npos) {
-        FTokens.push_back(std::move(T));
+      // The range operator of a FOR loop is one token.
+      if (T.Kind == tkPunct && T.Text == "." && !FTokens.empty() &&
+          FTokens.back().Kind == tkPunct && FTokens.back().Text == "." &&
+          FTokens.back().Offset + 1 == T.Offset) {
+        FTokens.back().Text = "..";
         continue;
       }
-      if (Dots > 0)
-        FTokens.push_back({tkNumber, T.Text.substr(0, Dots), {}, T.Offset});
-      FTokens.push_back({tkPunct, "..", {}, T.Offset + Dots});
-      const std::string Rest = T.Text.substr(Dots + 2);
-      if (!Rest.empty()) {
-        const bool Digit = std::isdigit(static_cast<unsigned char>(Rest[0])) != 0;
-        FTokens.push_back({Digit ? tkNumber : tkWord, Rest, Digit ? std::string() : Upper(Rest),
-                           T.Offset + Dots + 2});
-      }
+      FTokens.push_back(std::move(T));
     }
     // Reads past the end of unfinished text find these (no statement,
     // expression or name begins with them) and fail where they stand.
@@ -281,17 +312,45 @@ private:
   }
 
   int FindBind(const TSqlToken& T) {
-    std::string N = T.Text.substr(1);
-    N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : Upper(N);
+    const std::string N = BindName(T);
     for (size_t I = 0; I < FBinds.size(); ++I)
       if (FBinds[I].Name == N)
         return static_cast<int>(I);
     Fail(FP, "PLS-00049: bad bind variable '" + T.Text + "'");
   }
 
+  [[noreturn]] static void Uninitialized() {
+    ThrowOra(6531, "Reference to uninitialized collection");
+  }
+
+  // The element Index of collection V; Create: made when missing (an
+  // assignment to an associative array's element).
+  TElement& ElementOf(TVariable& V, const TIndex& Index, bool Create) {
+    if (V.Collection != 'A' && !V.Initialized)
+      Uninitialized();
+    const auto It = V.Elements.find(Index);
+    if (It != V.Elements.end())
+      return It->second;
+    if (V.Collection == 'A' && Create)
+      return V.Elements[Index];
+    if (V.Collection == 'A')
+      throw EOraReply(1403, "ORA-01403: no data found");
+    if (Index.Text || Index.Number < 1 ||
+        Index.Number > (V.Elements.empty() ? 0 : V.Elements.rbegin()->first.Number))
+      ThrowOra(6533, "Subscript beyond count");
+    throw EOraReply(1403, "ORA-01403: no data found"); // a deleted element
+  }
+
   TSqlValue Get(const TTarget& T) {
     if (T.Bind >= 0)
       return FBinds[static_cast<size_t>(T.Bind)].Value;
+    if (T.Element) {
+      const TElement& E = ElementOf(*T.Variable, T.Index, false);
+      if (T.Field.empty())
+        return E.Value;
+      const auto It = E.Fields.find(T.Field);
+      return It == E.Fields.end() ? TSqlValue::Null() : It->second;
+    }
     if (!T.Field.empty()) {
       const auto It = T.Variable->Fields.find(T.Field);
       return It == T.Variable->Fields.end() ? TSqlValue::Null() : It->second;
@@ -305,6 +364,9 @@ private:
     if (T.Bind >= 0) {
       FBinds[static_cast<size_t>(T.Bind)].Value = V;
       FBinds[static_cast<size_t>(T.Bind)].Written = true;
+    } else if (T.Element) {
+      TElement& E = ElementOf(*T.Variable, T.Index, true);
+      (T.Field.empty() ? E.Value : E.Fields[T.Field]) = V;
     } else if (!T.Field.empty()) {
       T.Variable->Fields[T.Field] = V;
     } else {
@@ -312,7 +374,41 @@ private:
     }
   }
 
-  // A target at FP: :bind, name or record.field; moves past it.
+  // The index an expression at [From, To) gives: a number, or text for an
+  // associative array indexed by VARCHAR2.
+  TIndex IndexOf(const TVariable& V, size_t From, size_t To, TScope& Scope) {
+    const TSqlValue K = Evaluate(From, To, Scope);
+    if (K.IsNull())
+      ThrowOra(6502, "PL/SQL: numeric or value error: NULL index table key value");
+    TIndex I;
+    if (V.Collection == 'A' && K.Kind == TSqlValue::vkText) {
+      char* End = nullptr;
+      I.Number = std::strtoll(K.Bytes.c_str(), &End, 10);
+      if (*End != '\0' || K.Bytes.empty()) {
+        I.Text = true;
+        I.String = K.Bytes;
+      }
+      return I;
+    }
+    I.Number = K.Kind == TSqlValue::vkInteger
+                   ? K.Int
+                   : std::llround(std::strtod(K.AsText().c_str(), nullptr));
+    return I;
+  }
+
+  // The ")" that closes the "(" at Open.
+  size_t CloseOf(size_t Open) const {
+    int Depth = 0;
+    for (size_t K = Open; K < FEnd; ++K) {
+      Depth += IsPunct("(", K) ? 1 : IsPunct(")", K) ? -1 : 0;
+      if (Depth == 0)
+        return K;
+    }
+    Fail(Open, "PLS-00103: Encountered the symbol \"end-of-file\"");
+  }
+
+  // A target at FP: :bind, name, record.field, collection(index) or
+  // collection(index).field; moves past it.
   TTarget Target(TScope& Scope) {
     TTarget T;
     if (FP < FEnd && FTokens[FP].Kind == tkBind) {
@@ -326,7 +422,16 @@ private:
     if (!T.Variable)
       Fail(FP, "PLS-00201: identifier '" + N + "' must be declared");
     ++FP;
-    if (T.Variable->Record && IsPunct(".")) {
+    if (T.Variable->Collection && IsPunct("(")) {
+      const size_t Close = CloseOf(FP);
+      T.Element = true;
+      T.Index = IndexOf(*T.Variable, FP + 1, Close, Scope);
+      FP = Close + 1;
+      if (IsPunct(".")) {
+        ++FP;
+        T.Field = Name(FTokens[FP++]);
+      }
+    } else if (T.Variable->Record && IsPunct(".")) {
       ++FP;
       T.Field = Name(FTokens[FP++]);
     } else if (T.Variable->Bind >= 0) {
@@ -336,11 +441,56 @@ private:
     return T;
   }
 
+  // A collection method in an expression: COUNT, FIRST, LAST, LIMIT,
+  // EXISTS(i), NEXT(i), PRIOR(i) of V, its name at At; End is set past it.
+  TSqlValue Method(TVariable& V, size_t At, size_t& End, TScope& Scope) {
+    const std::string M = Upper(FTokens[At + 2].Text);
+    End = At + 3;
+    if (M == "EXISTS" || M == "NEXT" || M == "PRIOR") {
+      if (!IsPunct("(", End))
+        Unexpected();
+      const size_t Close = CloseOf(End);
+      const TIndex I = IndexOf(V, End + 1, Close, Scope);
+      End = Close + 1;
+      if (M == "EXISTS")
+        return TSqlValue::Integer(V.Elements.count(I) ? 1 : 0);
+      if (V.Collection != 'A' && !V.Initialized)
+        Uninitialized();
+      const auto It = M == "NEXT" ? V.Elements.upper_bound(I) : V.Elements.lower_bound(I);
+      if (M == "NEXT")
+        return It == V.Elements.end() ? TSqlValue::Null() : IndexValue(It->first);
+      return It == V.Elements.begin() ? TSqlValue::Null() : IndexValue(std::prev(It)->first);
+    }
+    if (V.Collection != 'A' && !V.Initialized && M != "LIMIT")
+      Uninitialized();
+    if (M == "COUNT")
+      return TSqlValue::Integer(static_cast<int64_t>(V.Elements.size()));
+    if (M == "FIRST")
+      return V.Elements.empty() ? TSqlValue::Null() : IndexValue(V.Elements.begin()->first);
+    if (M == "LAST")
+      return V.Elements.empty() ? TSqlValue::Null() : IndexValue(V.Elements.rbegin()->first);
+    if (M == "LIMIT")
+      return V.Collection == 'V' ? TSqlValue::Integer(V.Limit) : TSqlValue::Null();
+    Fail(At + 2, "PLS-00302: component '" + M + "' must be declared");
+  }
+
+  static TSqlValue IndexValue(const TIndex& I) {
+    return I.Text ? TSqlValue::Text(I.String) : TSqlValue::Integer(I.Number);
+  }
+
   // The text of tokens [From, To) as Oracle SQL with the block's names as
   // binds :p1, :p2 ... (their values appended to Values), calls of stored
   // functions by their results, and SQL%ROWCOUNT, SQLCODE and SQLERRM by
   // their values.
-  std::string Substitute(size_t From, size_t To, TScope& Scope, std::vector<TSqlValue>& Values) {
+  // Names are resolved as in the statement at [StatementFrom, StatementTo)
+  // (by default [From, To)).
+  std::string Substitute(size_t From, size_t To, TScope& Scope, std::vector<TSqlValue>& Values,
+                         size_t StatementFrom = std::string::npos,
+                         size_t StatementTo = std::string::npos) {
+    if (StatementFrom == std::string::npos) {
+      StatementFrom = From;
+      StatementTo = To;
+    }
     std::string Out;
     size_t Previous = std::string::npos;
     auto Bind = [&](const TSqlValue& V) {
@@ -364,6 +514,20 @@ private:
       }
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
         const std::string N = Name(T);
+        if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To &&
+            FTokens[I + 2].Upper == "BULK_ROWCOUNT" && IsPunct("(", I + 3)) {
+          // SQL%BULK_ROWCOUNT(i): the rows iteration i of the last FORALL changed.
+          const size_t Close = CloseOf(I + 3);
+          const int64_t K =
+              std::strtoll(Evaluate(I + 4, Close, Scope).AsText().c_str(), nullptr, 10);
+          const auto It = FBulkRowCounts.find(K);
+          if (It == FBulkRowCounts.end())
+            throw EOraReply(1403, "ORA-01403: no data found");
+          Out += Bind(TSqlValue::Integer(It->second));
+          I = Close;
+          Previous = I;
+          continue;
+        }
         if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To) {
           const std::string Attr = FTokens[I + 2].Upper;
           Out += Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
@@ -382,6 +546,40 @@ private:
           Out += N == "TRUE" ? "(1 = 1)" : "(1 = 0)";
           continue;
         }
+        // In SQL a column of the statement's tables wins over a variable or
+        // parameter of the same name (PL/SQL Language Reference, "Name
+        // Resolution"), as do the columns an INSERT names.
+        const bool Call = IsPunct("(", I + 1) || IsPunct(".", I + 1);
+        if (!Call && IsColumn(N, I, StatementFrom, StatementTo)) {
+          Out += T.Text;
+          continue;
+        }
+        if (TVariable* V = Find(Scope, N); V && V->Collection) {
+          // An element, an element's field, or a method's value.
+          size_t End = I + 1;
+          TSqlValue R;
+          if (IsPunct("(", I + 1)) {
+            const size_t Close = CloseOf(I + 1);
+            TTarget E;
+            E.Variable = V;
+            E.Element = true;
+            E.Index = IndexOf(*V, I + 2, Close, Scope);
+            End = Close + 1;
+            if (IsPunct(".", End) && End + 1 < To) {
+              E.Field = Name(FTokens[End + 1]);
+              End += 2;
+            }
+            R = Get(E);
+          } else if (IsPunct(".", I + 1) && I + 2 < To) {
+            R = Method(*V, I, End, Scope);
+          } else {
+            Fail(I, "PLS-00382: expression is of wrong type");
+          }
+          Out += Bind(R);
+          I = End - 1;
+          Previous = I;
+          continue;
+        }
         if (TVariable* V = Find(Scope, N)) {
           if (V->Record && IsPunct(".", I + 1) && I + 2 < To) {
             const auto It = V->Fields.find(Name(FTokens[I + 2]));
@@ -395,8 +593,10 @@ private:
             continue;
           }
         }
-        // PACKAGE.FUNCTION(
-        if (IsPunct(".", I + 1) && I + 2 < To && IsPunct("(", I + 3)) {
+        // PACKAGE.FUNCTION(...), or without arguments PACKAGE.FUNCTION.
+        if (IsPunct(".", I + 1) && I + 2 < To &&
+            (IsPunct("(", I + 3) ||
+             (!IsPunct(".", I + 3) && IsStoredFunction(N + "." + Name(FTokens[I + 2]))))) {
           const std::string Full = N + "." + Name(FTokens[I + 2]);
           std::string Kind, Source;
           if (LoadProgram(Full, Kind, Source) && Kind == "FUNCTION") {
@@ -408,7 +608,9 @@ private:
             continue;
           }
         }
-        if (IsPunct("(", I + 1)) {
+        // A stored function, called with arguments or, when it takes none,
+        // without parentheses.
+        if (IsPunct("(", I + 1) || (!Call && IsStoredFunction(N))) {
           std::string Kind, Source;
           if (LoadProgram(N, Kind, Source) && Kind == "FUNCTION") {
             size_t End = I + 1;
@@ -423,6 +625,82 @@ private:
       Out += T.Text;
     }
     return Out;
+  }
+
+  // True when name N at token At of the SQL at [From, To) is a column: of a
+  // table the statement reads or changes (FROM, JOIN, UPDATE), or, in the
+  // column list of an INSERT, of its table. The tables' columns are looked
+  // up once per statement.
+  bool IsColumn(const std::string& N, size_t At, size_t From, size_t To) {
+    if (FColumnsFor != std::make_pair(From, To)) {
+      FColumnsFor = {From, To};
+      FColumns.clear();
+      FInsertColumns.clear();
+      FListFrom = FListTo = 0;
+      auto Columns = [&](size_t& K, std::set<std::string>& Into) {
+        if (K >= To || (FTokens[K].Kind != tkWord && FTokens[K].Kind != tkName))
+          return false;
+        std::string Table = Name(FTokens[K++]);
+        if (IsPunct(".", K) && K + 1 < To) {
+          Table = Name(FTokens[K + 1]);
+          K += 2;
+        }
+        for (const auto& Row :
+             FHost.Query("SELECT name FROM pragma_table_info(:p1)", {TSqlValue::Text(Table)}).Rows)
+          Into.insert(Upper(Row[0].AsText()));
+        return true;
+      };
+      for (size_t K = From; K < To; ++K) {
+        if (IsWord("INSERT", K) && IsWord("INTO", K + 1)) {
+          K += 2;
+          if (Columns(K, FInsertColumns) && IsPunct("(", K) && !IsWord("SELECT", K + 1)) {
+            FListFrom = K;
+            for (int Depth = 0; K < To; ++K) {
+              Depth += IsPunct("(", K) ? 1 : IsPunct(")", K) ? -1 : 0;
+              if (Depth == 0)
+                break;
+            }
+            FListTo = K;
+          }
+        } else if (IsWord("FROM", K) || IsWord("JOIN", K) || IsWord("UPDATE", K)) {
+          const bool List = IsWord("FROM", K);
+          ++K;
+          while (Columns(K, FColumns)) {
+            // An alias, then another table of the list.
+            if (K < To && FTokens[K].Kind == tkWord && !IsWord("WHERE", K) && !IsWord("SET", K) &&
+                !IsWord("JOIN", K) && !IsWord("ON", K) && !IsWord("GROUP", K) &&
+                !IsWord("ORDER", K) && !IsWord("CONNECT", K) && !IsWord("START", K) &&
+                !IsWord("UNION", K) && !IsWord("MINUS", K) && !IsWord("INTERSECT", K) &&
+                !IsWord("INNER", K) && !IsWord("LEFT", K) && !IsWord("RIGHT", K) &&
+                !IsWord("FULL", K) && !IsWord("CROSS", K) && !IsWord("HAVING", K) &&
+                !IsWord("RETURNING", K) && !IsWord("RETURN", K))
+              ++K;
+            if (!List || !IsPunct(",", K))
+              break;
+            ++K;
+          }
+          --K;
+        }
+      }
+    }
+    if (At > FListFrom && At < FListTo)
+      return FInsertColumns.count(N) > 0;
+    return FColumns.count(N) > 0;
+  }
+
+  // True when N names a stored function (all of them read once).
+  bool IsStoredFunction(const std::string& N) {
+    if (!FFunctionsRead) {
+      FFunctionsRead = true;
+      for (const auto& Row :
+           FHost
+               .Query("SELECT name FROM " + std::string(ProgramTable) + " WHERE kind = 'FUNCTION'",
+                      {})
+               .Rows)
+        FFunctionNames.insert(Row[0].AsText());
+    }
+    return FFunctionNames.count(N) > 0 ||
+           (!FPackage.empty() && FFunctionNames.count(FPackage + "." + N) > 0);
   }
 
   bool Condition(size_t From, size_t To, TScope& Scope) {
@@ -550,7 +828,8 @@ private:
       Callee.Unexpected();
     ++P;
     TScope Inner;
-    std::vector<std::pair<TTarget, std::string>> Outs; // caller's targets of OUT parameters
+    std::vector<std::pair<TTarget, std::string>> Outs;      // caller's targets of OUT parameters
+    std::vector<std::pair<TVariable*, std::string>> Wholes; // caller's collections of OUT ones
     for (size_t I = 0; I < Parameters.size(); ++I) {
       const TParameter& Param = Parameters[I];
       const TArgument* A = nullptr;
@@ -558,7 +837,23 @@ private:
         if ((Arguments[K].Name.empty() && K == I) || Arguments[K].Name == Param.Name)
           A = &Arguments[K];
       TVariable V;
-      if (A) {
+      // A collection or record goes whole, copied in and (OUT) back; a
+      // constructor as a new collection.
+      TVariable Made;
+      TVariable* Whole = nullptr;
+      if (A && A->To == A->From + 1 &&
+          (FTokens[A->From].Kind == tkWord || FTokens[A->From].Kind == tkName))
+        Whole = Find(Scope, Name(FTokens[A->From]));
+      if (Whole && !Whole->Collection && !Whole->Record)
+        Whole = nullptr;
+      if (Whole) {
+        V = *Whole;
+        V.Bind = -1;
+        if (Param.Out)
+          Wholes.push_back({Whole, Param.Name});
+      } else if (A && !Param.Out && Construct(A->From, A->To, Scope, Made)) {
+        V = Made;
+      } else if (A) {
         if (Param.Out) {
           const size_t Save = FP;
           FP = A->From;
@@ -584,6 +879,11 @@ private:
     const TSqlValue Result = Callee.RunProgram(Inner);
     for (const auto& [T, ParamName] : Outs)
       Set(T, Inner.Variables[ParamName].Value);
+    for (const auto& [W, ParamName] : Wholes) {
+      const int Bind = W->Bind;
+      *W = Inner.Variables[ParamName];
+      W->Bind = Bind;
+    }
     FRowCount = Callee.FRowCount;
     return Result;
   }
@@ -593,6 +893,29 @@ private:
 
   void Declarations(TScope& Scope) {
     while (FP < FEnd && !IsWord("BEGIN")) {
+      if (IsWord("PRAGMA") && IsWord("EXCEPTION_INIT", FP + 1)) {
+        // PRAGMA EXCEPTION_INIT(name, -code): the exception stands for
+        // ORA-code (code 100 for ORA-01403).
+        const size_t At = FP;
+        FP += 2;
+        Expect("(");
+        const std::string N = Name(FTokens[FP++]);
+        Expect(",");
+        const size_t From = FP;
+        SkipExpression({")"});
+        const int64_t Code = std::strtoll(Evaluate(From, FP, Scope).AsText().c_str(), nullptr, 10);
+        Expect(")");
+        Expect(";");
+        TVariable* V = Find(Scope, N);
+        if (!V || !V->Exception)
+          Fail(At, "PLS-00109: unknown exception name '" + N + "' in PRAGMA EXCEPTION_INIT");
+        if (Code >= 0 && Code != 100)
+          Fail(At, "PLS-00701: illegal ORACLE error number " + std::to_string(Code) +
+                       " for PRAGMA EXCEPTION_INIT");
+        V->Exception = Code == 100 ? 1403 : static_cast<int>(-Code);
+        V->Bound = true;
+        continue;
+      }
       if (IsWord("PRAGMA")) {
         SkipExpression({";"});
         Expect(";");
@@ -611,9 +934,13 @@ private:
         Scope.Variables[N] = C;
         continue;
       }
-      if (IsWord("TYPE") || IsWord("PROCEDURE") || IsWord("FUNCTION"))
+      if (IsWord("TYPE")) {
+        DeclareType(Scope);
+        continue;
+      }
+      if (IsWord("PROCEDURE") || IsWord("FUNCTION"))
         Fail(FP, "PLS-00103: Encountered the symbol \"" + FTokens[FP].Upper +
-                     "\": the test server's PL/SQL has no local types or subprograms");
+                     "\": the test server's PL/SQL has no local subprograms");
       if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
         Unexpected();
       const std::string N = Name(FTokens[FP++]);
@@ -627,16 +954,208 @@ private:
       }
       if (IsWord("CONSTANT"))
         ++FP;
-      SkipExpression({";", ":="}, {"DEFAULT"});
+      const size_t TypeFrom = FP;
+      SkipExpression({";", ":="}, {"DEFAULT", "NOT"});
+      DeclareOfType(V, TypeFrom, FP, Scope);
+      if (IsWord("NOT")) // NOT NULL
+        SkipExpression({";", ":="}, {"DEFAULT"});
       if (IsPunct(":=") || IsWord("DEFAULT")) {
         ++FP;
         const size_t From = FP;
         SkipExpression({";"});
-        V.Value = Evaluate(From, FP, Scope);
+        AssignWhole(V, From, FP, Scope);
       }
       Expect(";");
       Scope.Variables[N] = V;
     }
+  }
+
+  // TYPE name IS TABLE OF t [INDEX BY ...] | VARRAY(n) OF t | RECORD (...)
+  // | REF CURSOR ...;
+  void DeclareType(TScope& Scope) {
+    const size_t At = FP++;
+    const std::string N = Name(FTokens[FP++]);
+    if (!IsWord("IS") && !IsWord("AS"))
+      Unexpected();
+    ++FP;
+    TVariable T;
+    if (IsWord("RECORD")) {
+      ++FP;
+      Expect("(");
+      while (FP < FEnd && !IsPunct(")")) {
+        T.TypeFields.push_back(Name(FTokens[FP++]));
+        SkipExpression({",", ")"});
+        if (IsPunct(","))
+          ++FP;
+      }
+      Expect(")");
+      T.TypeKind = 'R';
+    } else if (IsWord("TABLE") || IsWord("VARRAY") || IsWord("VARYING")) {
+      T.TypeKind = IsWord("TABLE") ? 'N' : 'V';
+      while (FP < FEnd && !IsWord("OF")) {
+        if (FTokens[FP].Kind == tkNumber)
+          T.Limit = std::strtoll(FTokens[FP].Text.c_str(), nullptr, 10);
+        ++FP;
+      }
+      ExpectWord("OF");
+      const size_t Of = FP;
+      SkipExpression({";"}, {"INDEX", "NOT"});
+      TVariable Element;
+      DeclareOfType(Element, Of, FP, Scope);
+      T.RecordElements = Element.Record;
+      if (IsWord("NOT"))
+        SkipExpression({";"}, {"INDEX"});
+      if (IsWord("INDEX")) {
+        T.TypeKind = 'A';
+        SkipExpression({";"});
+      }
+    } else if (IsWord("REF")) {
+      T.TypeKind = 'C';
+      SkipExpression({";"});
+    } else {
+      Fail(At, "PLS-00103: Encountered the symbol \"" + Upper(FTokens[FP].Text) +
+                   "\" when expecting one of the following: TABLE VARRAY RECORD REF");
+    }
+    Expect(";");
+    Scope.Variables[N] = T;
+  }
+
+  // A type named by tokens [From, To): a type of a scope, of the package
+  // running, or PACKAGE.TYPE of a package's specification; nullptr when the
+  // tokens name none.
+  const TVariable* FindType(size_t From, size_t To, TScope& Scope) {
+    if (From >= To || (FTokens[From].Kind != tkWord && FTokens[From].Kind != tkName))
+      return nullptr;
+    const std::string First = Name(FTokens[From]);
+    if (To == From + 1) {
+      if (const TVariable* T = Find(Scope, First); T && T->TypeKind)
+        return T;
+      return FPackage.empty() ? nullptr : PackageType(FPackage, First);
+    }
+    if (To == From + 3 && IsPunct(".", From + 1))
+      return PackageType(First, Name(FTokens[From + 2]));
+    return nullptr;
+  }
+
+  const TVariable* PackageType(const std::string& Package, const std::string& Type) {
+    auto It = FPackageTypes.find(Package);
+    if (It == FPackageTypes.end()) {
+      It = FPackageTypes.emplace(Package, TScope()).first;
+      std::string Kind, Source;
+      if (LoadProgram(Package, Kind, Source) && Kind == "PACKAGE") {
+        TInterpreter Spec(FHost, Source, FBinds);
+        Spec.FPrograms = FPrograms;
+        Spec.SpecificationTypes(It->second);
+      }
+    }
+    const auto T = It->second.Variables.find(Type);
+    return T == It->second.Variables.end() || !T->second.TypeKind ? nullptr : &T->second;
+  }
+
+  // The TYPE declarations of a package's specification (this source).
+  void SpecificationTypes(TScope& Scope) {
+    FP = 0;
+    while (FP < FEnd && !IsWord("IS") && !IsWord("AS"))
+      ++FP;
+    ++FP;
+    while (FP < FEnd && !IsWord("END")) {
+      if (IsWord("TYPE")) {
+        DeclareType(Scope);
+        continue;
+      }
+      SkipExpression({";"});
+      ++FP;
+    }
+  }
+
+  // V declared of the type at [From, To): a collection or record of a
+  // declared type, a record of a table's row (t%ROWTYPE), or a scalar.
+  void DeclareOfType(TVariable& V, size_t From, size_t To, TScope& Scope) {
+    V.Type = From < To ? FTokens[From].Upper : std::string();
+    if (To >= From + 3 && IsPunct("%", To - 2) && IsWord("ROWTYPE", To - 1)) {
+      V.Record = true;
+      std::string Table = Name(FTokens[To - 3]);
+      if (const TVariable* C = Find(Scope, Table); C && C->Cursor)
+        return; // a cursor's row: its fields come with the rows
+      for (const auto& Row :
+           FHost.Query("SELECT name FROM pragma_table_info(:p1)", {TSqlValue::Text(Table)}).Rows)
+        V.Fields[Upper(Row[0].AsText())] = TSqlValue::Null();
+      return;
+    }
+    const TVariable* T = FindType(From, To, Scope);
+    if (!T)
+      return;
+    if (T->TypeKind == 'R') {
+      V.Record = true;
+      for (const std::string& F : T->TypeFields)
+        V.Fields[F] = TSqlValue::Null();
+    } else if (T->TypeKind != 'C') {
+      V.Collection = T->TypeKind;
+      V.Initialized = T->TypeKind == 'A';
+      V.Limit = T->Limit;
+      V.RecordElements = T->RecordElements;
+    }
+  }
+
+  // V := the expression at [From, To): a collection type's constructor, a
+  // whole collection or record copied, or a value.
+  void AssignWhole(TVariable& V, size_t From, size_t To, TScope& Scope) {
+    TVariable Made;
+    if (Construct(From, To, Scope, Made) || CopyOf(From, To, Scope, Made)) {
+      V.Collection = Made.Collection;
+      V.Initialized = Made.Initialized;
+      V.Limit = Made.Limit;
+      V.RecordElements = Made.RecordElements;
+      V.Elements = std::move(Made.Elements);
+      V.Record = Made.Record;
+      V.Fields = std::move(Made.Fields);
+      return;
+    }
+    V.Value = Evaluate(From, To, Scope);
+  }
+
+  // A collection type's constructor at [From, To): TYPE(e1, e2 ...).
+  bool Construct(size_t From, size_t To, TScope& Scope, TVariable& Made) {
+    size_t Open = From + 1;
+    if (IsPunct(".", Open))
+      Open += 2;
+    if (Open >= To || !IsPunct("(", Open) || CloseOf(Open) != To - 1)
+      return false;
+    const TVariable* T = FindType(From, Open, Scope);
+    if (!T || (T->TypeKind != 'N' && T->TypeKind != 'V' && T->TypeKind != 'A'))
+      return false;
+    Made.Collection = T->TypeKind;
+    Made.Initialized = true;
+    Made.Limit = T->Limit;
+    Made.RecordElements = T->RecordElements;
+    const size_t Keep = FP;
+    FP = Open + 1;
+    int64_t Count = 0;
+    while (FP < To - 1) {
+      const size_t A = FP;
+      SkipExpression({",", ")"});
+      TIndex I;
+      I.Number = ++Count;
+      Made.Elements[I].Value = Evaluate(A, FP, Scope);
+      if (IsPunct(","))
+        ++FP;
+    }
+    FP = Keep;
+    if (Made.Collection == 'V' && Count > Made.Limit)
+      ThrowOra(6532, "Subscript outside of limit");
+    return true;
+  }
+
+  // A whole collection or record variable at [From, To) (one name).
+  bool CopyOf(size_t From, size_t To, TScope& Scope, TVariable& Made) {
+    if (To != From + 1 || (FTokens[From].Kind != tkWord && FTokens[From].Kind != tkName))
+      return false;
+    const TVariable* V = Find(Scope, Name(FTokens[From]));
+    if (!V || (!V->Collection && !V->Record))
+      return false;
+    Made = *V;
+    Made.Bind = -1;
+    return true;
   }
 
   // [DECLARE ...] BEGIN statements [EXCEPTION handlers] END [name];
@@ -710,7 +1229,7 @@ private:
         else if (const auto It = Named.find(N); It != Named.end())
           Match = Match || It->second == R.Number;
         else if (TVariable* V = Find(Scope, N); V && V->Exception)
-          Match = Match || (R.Number == V->Exception && R.Message == "user:" + N);
+          Match = Match || (R.Number == V->Exception && (V->Bound || R.Message == "user:" + N));
         if (!IsWord("OR"))
           break;
         ++FP;
@@ -813,6 +1332,8 @@ private:
     const size_t End = BranchEnd(Body, {});
     try {
       while (Each()) {
+        if (FHost.Interrupted())
+          ThrowOra(1013, "user requested cancel of current operation");
         FP = Body;
         Statements(Scope, End);
       }
@@ -918,11 +1439,172 @@ private:
     return FHost.Execute(Sql, Values);
   }
 
+  // The targets of an INTO list at FP, past which FP moves.
+  std::vector<TTarget> TargetList(TScope& Scope) {
+    std::vector<TTarget> Targets{Target(Scope)};
+    while (IsPunct(",")) {
+      ++FP;
+      Targets.push_back(Target(Scope));
+    }
+    return Targets;
+  }
+
+  // FORALL i IN low .. high | INDICES OF c | VALUES OF c [SAVE
+  // EXCEPTIONS] dml: the statement once per index; SQL%ROWCOUNT is their
+  // total, SQL%BULK_ROWCOUNT(i) each one's count.
+  void ForAll(TScope& Scope) {
+    ++FP;
+    const std::string N = Name(FTokens[FP++]);
+    ExpectWord("IN");
+    std::vector<int64_t> Indexes;
+    auto Collection = [&]() -> TVariable& {
+      TVariable* C = Find(Scope, Name(FTokens[FP]));
+      if (!C || !C->Collection)
+        Fail(FP, "PLS-00382: expression is of wrong type");
+      ++FP;
+      return *C;
+    };
+    if ((IsWord("INDICES") || IsWord("VALUES")) && IsWord("OF", FP + 1)) {
+      const bool Values = IsWord("VALUES");
+      FP += 2;
+      for (const auto& [I, E] : Collection().Elements)
+        Indexes.push_back(Values ? std::strtoll(E.Value.AsText().c_str(), nullptr, 10) : I.Number);
+    } else {
+      const size_t From = FP;
+      SkipExpression({}, {"INSERT", "UPDATE", "DELETE", "MERGE", "SAVE", "EXECUTE"});
+      std::vector<TSqlValue> Values;
+      const std::string Text = Substitute(From, FP, Scope, Values);
+      const size_t Dots = Text.find("..");
+      if (Dots == std::string::npos)
+        Fail(From, "PLS-00103: Encountered the symbol \"INSERT\" when expecting one of the "
+                   "following: ..");
+      const TResultSet R = FHost.Query(
+          "SELECT " + Text.substr(0, Dots) + ", " + Text.substr(Dots + 2) + " FROM dual", Values);
+      if (R.Rows.empty() || R.Rows[0][0].IsNull() || R.Rows[0][1].IsNull())
+        ThrowOra(6502, "PL/SQL: numeric or value error");
+      const int64_t Low = std::llround(std::strtod(R.Rows[0][0].AsText().c_str(), nullptr));
+      const int64_t High = std::llround(std::strtod(R.Rows[0][1].AsText().c_str(), nullptr));
+      for (int64_t I = Low; I <= High; ++I)
+        Indexes.push_back(I);
+    }
+    const bool Save = IsWord("SAVE");
+    if (Save)
+      FP += 2;
+    const size_t From = FP;
+    SkipExpression({";"});
+    const size_t To = FP;
+    TScope Inner;
+    Inner.Parent = &Scope;
+    FBulkRowCounts.clear();
+    int64_t Total = 0;
+    bool Failed = false;
+    for (int64_t I : Indexes) {
+      if (FHost.Interrupted())
+        ThrowOra(1013, "user requested cancel of current operation");
+      Inner.Variables[N].Value = TSqlValue::Integer(I);
+      try {
+        RunDml(From, To, Inner);
+      } catch (const EOraReply&) {
+        if (!Save)
+          throw;
+        Failed = true;
+        FRowCount = 0;
+      }
+      FBulkRowCounts[I] = FRowCount;
+      Total += FRowCount;
+    }
+    FRowCount = Total;
+    FP = To;
+    Expect(";");
+    if (Failed)
+      ThrowOra(24381, "error(s) in array DML");
+  }
+
+  // Rows (of Columns columns) into the collections of Targets, from index 1:
+  // one collection per column, or one collection of records.
+  void BulkAssign(const TResultSet& R, size_t Columns, const std::vector<TTarget>& Targets,
+                  size_t At) {
+    for (const TTarget& T : Targets)
+      if (!T.Variable || !T.Variable->Collection || T.Element)
+        Fail(At, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+    const bool Records = Targets.size() == 1 && Targets[0].Variable->RecordElements;
+    if (!Records && Targets.size() != Columns)
+      Fail(At, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
+    for (const TTarget& T : Targets) {
+      T.Variable->Elements.clear();
+      T.Variable->Initialized = true;
+    }
+    for (size_t Row = 0; Row < R.Rows.size(); ++Row) {
+      TIndex I;
+      I.Number = static_cast<int64_t>(Row + 1);
+      for (size_t K = 0; K < Targets.size(); ++K) {
+        TVariable& C = *Targets[K].Variable;
+        if (C.Collection == 'V' && I.Number > C.Limit)
+          ThrowOra(22165, "given index [" + std::to_string(I.Number) +
+                              "] must be in the range of [1] to [" + std::to_string(C.Limit) + "]");
+        TElement& E = C.Elements[I];
+        if (Records)
+          for (size_t Col = 0; Col < Columns; ++Col)
+            E.Fields[OracleColumnName(R.Columns[Col].Name)] = R.Rows[Row][Col];
+        else
+          E.Value = R.Rows[Row][K];
+      }
+    }
+  }
+
+  // A DML statement at [From, To); with RETURNING ... INTO targets, the
+  // returned values go to them (NULL when no row changed; ORA-01422 for more
+  // than one).
+  void RunDml(size_t From, size_t To, TScope& Scope) {
+    size_t Into = To;
+    bool Returning = false;
+    for (size_t K = From, Depth = 0; K < To; ++K) {
+      if (IsPunct("(", K))
+        ++Depth;
+      else if (IsPunct(")", K))
+        --Depth;
+      else if (Depth == 0 && (IsWord("RETURNING", K) || IsWord("RETURN", K)))
+        Returning = true;
+      else if (Depth == 0 && Returning && IsWord("INTO", K))
+        Into = K;
+    }
+    if (Into == To) {
+      FRowCount = RunSql(From, To, Scope);
+      return;
+    }
+    const bool Bulk = Into >= From + 2 && IsWord("BULK", Into - 2) && IsWord("COLLECT", Into - 1);
+    FP = Into + 1;
+    const std::vector<TTarget> Targets = TargetList(Scope);
+    std::vector<TSqlValue> Values;
+    std::string Sql = Substitute(From, Bulk ? Into - 2 : Into, Scope, Values) + " INTO";
+    for (size_t K = 0; K < Targets.size(); ++K)
+      Sql += (K ? ", :oraserver_r" : " :oraserver_r") + std::to_string(K + 1);
+    TResultSet Returned;
+    FRowCount = FHost.Execute(Sql, Values, &Returned);
+    if (Bulk) { // the last returned column is the rowid
+      BulkAssign(Returned, Returned.Columns.empty() ? 0 : Returned.Columns.size() - 1, Targets,
+                 From);
+      return;
+    }
+    if (Returned.Rows.size() > 1)
+      throw EOraReply(1422, "ORA-01422: exact fetch returns more than requested number of rows");
+    for (size_t K = 0; K < Targets.size(); ++K)
+      Set(Targets[K], Returned.Rows.empty() || K >= Returned.Rows[0].size() ? TSqlValue::Null()
+                                                                            : Returned.Rows[0][K]);
+  }
+
   void AssignRow(const TResultSet& R, const std::vector<TTarget>& Targets, size_t At) {
     if (R.Rows.empty())
       throw EOraReply(1403, "ORA-01403: no data found");
     if (R.Rows.size() > 1)
       throw EOraReply(1422, "ORA-01422: exact fetch returns more than requested number of rows");
+    // A record takes the row's columns by name.
+    if (Targets.size() == 1 && Targets[0].Variable && Targets[0].Variable->Record &&
+        Targets[0].Field.empty() && !Targets[0].Element) {
+      for (size_t Col = 0; Col < R.Columns.size(); ++Col)
+        Targets[0].Variable->Fields[OracleColumnName(R.Columns[Col].Name)] = R.Rows[0][Col];
+      return;
+    }
     if (R.Rows.empty() || R.Rows[0].size() != Targets.size())
       Fail(At, "PLS-00394: wrong number of values in the INTO list of a FETCH statement");
     for (size_t I = 0; I < Targets.size(); ++I)
@@ -944,18 +1626,22 @@ private:
     }
     if (!IsWord("INTO", Into))
       Fail(From, "PLS-00428: an INTO clause is expected in this SELECT statement");
+    const bool Bulk = Into >= From + 2 && IsWord("BULK", Into - 2) && IsWord("COLLECT", Into - 1);
     FP = Into + 1;
-    std::vector<TTarget> Targets{Target(Scope)};
-    while (IsPunct(",")) {
-      ++FP;
-      Targets.push_back(Target(Scope));
-    }
+    const std::vector<TTarget> Targets = TargetList(Scope);
     const size_t Rest = FP;
     SkipExpression({";"});
     std::vector<TSqlValue> Values;
-    const std::string Sql =
-        Substitute(From, Into, Scope, Values) + " " + Substitute(Rest, FP, Scope, Values);
-    AssignRow(FHost.Query(Sql, Values), Targets, From);
+    const std::string Sql = Substitute(From, Bulk ? Into - 2 : Into, Scope, Values, From, FP) +
+                            " " + Substitute(Rest, FP, Scope, Values, From, FP);
+    const TResultSet R = FHost.Query(Sql, Values);
+    if (Bulk) {
+      BulkAssign(R, R.Columns.size(), Targets, From);
+      FRowCount = static_cast<int64_t>(R.Rows.size());
+      Expect(";");
+      return;
+    }
+    AssignRow(R, Targets, From);
     FRowCount = 1;
     Expect(";");
   }
@@ -968,11 +1654,7 @@ private:
     std::vector<TTarget> Into;
     if (IsWord("INTO")) {
       ++FP;
-      Into.push_back(Target(Scope));
-      while (IsPunct(",")) {
-        ++FP;
-        Into.push_back(Target(Scope));
-      }
+      Into = TargetList(Scope);
     }
     std::vector<TSqlValue> Using;
     if (IsWord("USING")) {
@@ -1031,8 +1713,187 @@ private:
   }
 
   // NAME[.NAME](arguments); a stored procedure or a built-in one.
+  // A collection method as a statement: EXTEND [(n)], DELETE [(i [, j])],
+  // TRIM [(n)].
+  void CollectionStatement(TVariable& C, TScope& Scope) {
+    const size_t At = FP;
+    FP += 2;
+    const std::string M = Upper(FTokens[FP++].Text);
+    std::vector<std::pair<size_t, size_t>> Args;
+    if (IsPunct("(")) {
+      const size_t Close = CloseOf(FP);
+      ++FP;
+      while (FP < Close) {
+        const size_t A = FP;
+        SkipExpression({",", ")"});
+        Args.push_back({A, FP});
+        if (IsPunct(","))
+          ++FP;
+      }
+      FP = Close + 1;
+    }
+    Expect(";");
+    auto Count = [&](size_t K) {
+      return K < Args.size()
+                 ? std::strtoll(Evaluate(Args[K].first, Args[K].second, Scope).AsText().c_str(),
+                                nullptr, 10)
+                 : 1;
+    };
+    if (C.Collection != 'A' && !C.Initialized)
+      Uninitialized();
+    const int64_t Last = C.Elements.empty() ? 0 : C.Elements.rbegin()->first.Number;
+    if (M == "EXTEND") {
+      if (C.Collection == 'A')
+        Fail(At, "PLS-00306: wrong number or types of arguments in call to 'EXTEND'");
+      const int64_t N = Count(0);
+      if (C.Collection == 'V' && Last + N > C.Limit)
+        ThrowOra(6532, "Subscript outside of limit");
+      for (int64_t I = 1; I <= N; ++I) {
+        TIndex K;
+        K.Number = Last + I;
+        C.Elements[K] = Args.size() > 1
+                            ? C.Elements[IndexOf(C, Args[1].first, Args[1].second, Scope)]
+                            : TElement();
+      }
+    } else if (M == "TRIM") {
+      const int64_t N = Count(0);
+      if (N > static_cast<int64_t>(C.Elements.size()))
+        ThrowOra(6533, "Subscript beyond count");
+      for (int64_t I = 0; I < N; ++I)
+        C.Elements.erase(std::prev(C.Elements.end()));
+    } else if (M == "DELETE") {
+      if (Args.empty()) {
+        C.Elements.clear();
+      } else {
+        const TIndex Low = IndexOf(C, Args[0].first, Args[0].second, Scope);
+        const TIndex High =
+            Args.size() > 1 ? IndexOf(C, Args[1].first, Args[1].second, Scope) : Low;
+        if (!(High < Low))
+          C.Elements.erase(C.Elements.lower_bound(Low), C.Elements.upper_bound(High));
+      }
+    } else {
+      Fail(At + 2, "PLS-00302: component '" + M + "' must be declared");
+    }
+  }
+
+  // LOB data as units (UTF-16 code units of a CLOB, bytes of a BLOB) and back.
+  static String LobUnits(const TSqlValue& V) {
+    if (V.Kind != TSqlValue::vkBlob)
+      return Utf8ToString(V.AsText());
+    return String(V.Bytes.begin(), V.Bytes.end());
+  }
+  static TSqlValue LobValue(const String& Units, bool Blob) {
+    if (!Blob)
+      return TSqlValue::Text(StringToUtf8(Units));
+    std::string B;
+    for (char16_t C : Units)
+      B.push_back(static_cast<char>(C));
+    return TSqlValue::Blob(B);
+  }
+
+  // The DBMS_LOB procedures applications call on LOB variables:
+  // CREATETEMPORARY, FREETEMPORARY, OPEN, CLOSE, APPEND, WRITEAPPEND, WRITE,
+  // TRIM, ERASE, COPY and READ; offsets and amounts count characters of a
+  // CLOB and bytes of a BLOB.
+  void LobProcedure(const std::string& Op, size_t At, TScope& Scope) {
+    Expect("(");
+    std::vector<std::pair<size_t, size_t>> Args;
+    while (FP < FEnd && !IsPunct(")")) {
+      const size_t A = FP;
+      SkipExpression({",", ")"});
+      Args.push_back({A, FP});
+      if (IsPunct(","))
+        ++FP;
+    }
+    Expect(")");
+    Expect(";");
+    auto Value = [&](size_t K) {
+      return K < Args.size() ? Evaluate(Args[K].first, Args[K].second, Scope) : TSqlValue::Null();
+    };
+    auto Number = [&](size_t K, int64_t Default) {
+      const TSqlValue V = Value(K);
+      return V.IsNull() ? Default : std::strtoll(V.AsText().c_str(), nullptr, 10);
+    };
+    auto TargetAt = [&](size_t K) {
+      if (K >= Args.size())
+        Fail(At, "PLS-00306: wrong number or types of arguments in call to '" + Op + "'");
+      const size_t Keep = FP;
+      FP = Args[K].first;
+      const TTarget T = Target(Scope);
+      FP = Keep;
+      return T;
+    };
+    if (Op == "FREETEMPORARY" || Op == "OPEN" || Op == "CLOSE")
+      return;
+    const TTarget Lob = TargetAt(0);
+    if (Op == "CREATETEMPORARY") {
+      const bool Blob = Lob.Variable && Lob.Variable->Type == "BLOB";
+      Set(Lob, Blob ? TSqlValue::Blob({}) : TSqlValue::Text({}));
+      return;
+    }
+    const TSqlValue Current = Get(Lob);
+    const bool Blob =
+        Current.Kind == TSqlValue::vkBlob || (Lob.Variable && Lob.Variable->Type == "BLOB");
+    String Units = LobUnits(Current);
+    // Writes Piece at Offset (from 1); a gap is filled with blanks or zeros.
+    auto WriteAt = [&](int64_t Offset, const String& Piece) {
+      const size_t Start = static_cast<size_t>(std::max<int64_t>(Offset, 1) - 1);
+      if (Units.size() < Start)
+        Units.append(Start - Units.size(), Blob ? u'\0' : u' ');
+      Units.replace(Start, std::min(Piece.size(), Units.size() - Start), Piece);
+    };
+    if (Op == "APPEND") {
+      Units += LobUnits(Value(1));
+    } else if (Op == "WRITEAPPEND") {
+      Units +=
+          LobUnits(Value(2)).substr(0, static_cast<size_t>(std::max<int64_t>(Number(1, 0), 0)));
+    } else if (Op == "WRITE") {
+      WriteAt(Number(2, 1), LobUnits(Value(3)).substr(
+                                0, static_cast<size_t>(std::max<int64_t>(Number(1, 0), 0))));
+    } else if (Op == "TRIM") {
+      const int64_t N = Number(1, 0);
+      if (N < 0 || N > static_cast<int64_t>(Units.size()))
+        ThrowOra(22926, "specified trim length is greater than current LOB value's length");
+      Units.resize(static_cast<size_t>(N));
+    } else if (Op == "ERASE") {
+      const int64_t Offset = Number(2, 1);
+      const int64_t Amount =
+          std::min<int64_t>(Number(1, 0), static_cast<int64_t>(Units.size()) - Offset + 1);
+      if (Amount > 0)
+        WriteAt(Offset, String(static_cast<size_t>(Amount), Blob ? u'\0' : u' '));
+      Set(TargetAt(1), TSqlValue::Integer(std::max<int64_t>(Amount, 0)));
+    } else if (Op == "COPY") {
+      const TTarget Dest = Lob;
+      const String Source = LobUnits(Value(1));
+      const int64_t From = Number(4, 1);
+      WriteAt(Number(3, 1),
+              From >= 1 && static_cast<size_t>(From - 1) <= Source.size()
+                  ? Source.substr(static_cast<size_t>(From - 1),
+                                  static_cast<size_t>(std::max<int64_t>(Number(2, 0), 0)))
+                  : String());
+      Set(Dest, LobValue(Units, Blob));
+      return;
+    } else if (Op == "READ") {
+      const int64_t Amount = Number(1, 0), Offset = Number(2, 1);
+      if (Offset < 1 || static_cast<size_t>(Offset) > Units.size())
+        throw EOraReply(1403, "ORA-01403: no data found");
+      const String Piece = Units.substr(static_cast<size_t>(Offset - 1),
+                                        static_cast<size_t>(std::max<int64_t>(Amount, 0)));
+      Set(TargetAt(1), TSqlValue::Integer(static_cast<int64_t>(Piece.size())));
+      Set(TargetAt(3), LobValue(Piece, Blob));
+      return;
+    } else {
+      Fail(At, "PLS-00302: component '" + Op + "' must be declared");
+    }
+    Set(Lob, LobValue(Units, Blob));
+  }
+
   void Call(TScope& Scope) {
     const size_t At = FP;
+    if (TVariable* C = Find(Scope, Name(FTokens[FP])); C && C->Collection && IsPunct(".", FP + 1)) {
+      CollectionStatement(*C, Scope);
+      return;
+    }
     std::string N = Name(FTokens[FP++]);
     while (IsPunct(".")) {
       ++FP;
@@ -1057,6 +1918,10 @@ private:
         Expect(";");
         return;
       }
+    if (N.rfind("DBMS_LOB.", 0) == 0) {
+      LobProcedure(N.substr(9), At, Scope);
+      return;
+    }
     if (N == "DBMS_SQL.RETURN_RESULT") {
       Expect("(");
       const size_t A = FP;
@@ -1108,6 +1973,8 @@ private:
       If(Scope);
     } else if (IsWord("FOR")) {
       For(Scope);
+    } else if (IsWord("FORALL")) {
+      ForAll(Scope);
     } else if (IsWord("WHILE")) {
       ++FP;
       const size_t From = FP;
@@ -1154,8 +2021,14 @@ private:
           {"VALUE_ERROR", {6502, "ORA-06502: PL/SQL: numeric or value error"}}};
       if (const auto It = Named.find(N); It != Named.end())
         throw EOraReply(It->second.first, It->second.second);
-      if (TVariable* V = Find(Scope, N); V && V->Exception)
+      if (TVariable* V = Find(Scope, N); V && V->Exception) {
+        if (V->Bound) {
+          char Text[16];
+          snprintf(Text, sizeof Text, "ORA-%05d: ", V->Exception);
+          throw EOraReply(V->Exception, Text);
+        }
         throw EOraReply(V->Exception, "user:" + N);
+      }
       Fail(At + 1, "PLS-00201: identifier '" + N + "' must be declared");
     } else if (IsWord("OPEN")) {
       Open(Scope);
@@ -1169,12 +2042,16 @@ private:
       SelectInto(Scope);
     } else if (IsWord("INSERT") || IsWord("UPDATE") || IsWord("DELETE") || IsWord("MERGE")) {
       SkipExpression({";"});
-      FRowCount = RunSql(At, FP, Scope);
+      const size_t End = FP;
+      RunDml(At, End, Scope);
+      FP = End;
       Expect(";");
     } else if (FP < FEnd && (FTokens[FP].Kind == tkBind || FTokens[FP].Kind == tkWord ||
                              FTokens[FP].Kind == tkName)) {
       // An assignment, or a call.
       size_t K = FP + 1;
+      if (IsPunct("(", K) && FTokens[FP].Kind != tkBind)
+        K = CloseOf(K) + 1;
       while (IsPunct(".", K))
         K += 2;
       if (IsPunct(":=", K)) {
@@ -1182,7 +2059,11 @@ private:
         Expect(":=");
         const size_t From = FP;
         SkipExpression({";"});
-        Set(T, Evaluate(From, FP, Scope));
+        if (T.Variable && !T.Element && T.Field.empty() &&
+            (T.Variable->Collection || T.Variable->Record))
+          AssignWhole(*T.Variable, From, FP, Scope);
+        else
+          Set(T, Evaluate(From, FP, Scope));
         Expect(";");
       } else if (FTokens[FP].Kind != tkBind) {
         Call(Scope);
@@ -1203,7 +2084,16 @@ private:
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
   std::string FPackage; // of the program running, for its calls of fellow members
-  size_t FEnd = 0;      // the end of the source's tokens (end-of-file tokens follow)
+  // IsColumn's columns of the statement at FColumnsFor, and of the column
+  // list of its INSERT (tokens FListFrom to FListTo).
+  std::pair<size_t, size_t> FColumnsFor{0, 0};
+  std::set<std::string> FColumns, FInsertColumns;
+  size_t FListFrom = 0, FListTo = 0;
+  bool FFunctionsRead = false;
+  std::set<std::string> FFunctionNames;
+  std::map<int64_t, int64_t> FBulkRowCounts;   // of the last FORALL, by index
+  std::map<std::string, TScope> FPackageTypes; // the types of packages' specifications
+  size_t FEnd = 0; // the end of the source's tokens (end-of-file tokens follow)
 };
 
 } // namespace
@@ -1214,8 +2104,7 @@ std::vector<std::string> PlSqlBindNames(const std::string& Source) {
     for (const TSqlToken& T : TokenizeSql(Source)) {
       if (T.Kind != tkBind)
         continue;
-      std::string N = T.Text.substr(1);
-      N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : Upper(N);
+      const std::string N = BindName(T);
       if (std::find(Names.begin(), Names.end(), N) == Names.end())
         Names.push_back(N);
     }
@@ -1313,9 +2202,16 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
 // named PACKAGE.MEMBER.
 static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std::string& Kind,
                           const std::string& Name) {
-  std::string Sql = "DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
-                    "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" +
-                    SqlQuote(Name) + ", 'PACKAGE', " + SqlQuote(Source) + ")";
+  // The package's row keeps its specification (its types are read from
+  // there); a body without one makes the row.
+  std::string Sql = Kind == "PACKAGE BODY"
+                        ? "INSERT OR IGNORE INTO " + std::string(ProgramTable) +
+                              " (name, kind, source) VALUES (" + SqlQuote(Name) + ", 'PACKAGE', " +
+                              SqlQuote(Source) + ")"
+                        : "DELETE FROM " + std::string(ProgramTable) +
+                              " WHERE name = " + SqlQuote(Name) + "; INSERT INTO " + ProgramTable +
+                              " (name, kind, source) VALUES (" + SqlQuote(Name) + ", 'PACKAGE', " +
+                              SqlQuote(Source) + ")";
   if (Kind == "PACKAGE BODY") {
     std::vector<TSqlToken> T;
     for (TSqlToken& X : TokenizeSql(Source))
@@ -1334,7 +2230,22 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
            std::to_string(Name.size() + 1) + ") = " + SqlQuote(Name + ".") +
            "; DELETE FROM oraserver_arguments WHERE package_name = " + SqlQuote(Name);
     std::map<std::string, int> Overloads;
-    while ((Word(I, "PROCEDURE") || Word(I, "FUNCTION")) && I + 1 < T.size()) {
+    std::string BodyTypes; // the body's TYPE declarations
+    for (;;) {
+      if (Word(I, "TYPE")) {
+        const size_t Start = I;
+        for (int Depth = 0; I < T.size(); ++I) {
+          Depth += T[I].Text == "(" ? 1 : T[I].Text == ")" ? -1 : 0;
+          if (Depth == 0 && T[I].Kind == tkPunct && T[I].Text == ";")
+            break;
+        }
+        const size_t End = I < T.size() ? T[I].Offset + 1 : Source.size();
+        BodyTypes += Source.substr(T[Start].Offset, End - T[Start].Offset) + "\n";
+        ++I;
+        continue;
+      }
+      if (!(Word(I, "PROCEDURE") || Word(I, "FUNCTION")) || I + 1 >= T.size())
+        break;
       const size_t Start = I;
       const std::string MemberKind = T[I].Upper;
       const std::string Member = T[I + 1].Kind == tkName
@@ -1367,12 +2278,34 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
              SqlQuote(Source.substr(From, To - From)) + "); " +
              ArgumentRows(Host, Source.substr(From, To - From), MemberKind, Stored, Name);
     }
-    // Package variables, types and initialisation sections are outside what
-    // the server runs: refused rather than the members after them lost.
+    // Package variables and initialisation sections are outside what the
+    // server runs: refused rather than the members after them lost.
     if (I < T.size() && !Word(I, "END"))
       FailAt(Source, T[I].Offset,
              "PLS-00103: Encountered the symbol \"" + Upper(T[I].Text) +
-                 "\" when expecting one of the following: PROCEDURE FUNCTION END");
+                 "\" when expecting one of the following: PROCEDURE FUNCTION TYPE END");
+    // The body's types go into the specification's row, where the members
+    // find the package's types, between markers a new body replaces.
+    const TResultSet Spec =
+        Host.Query("SELECT source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
+                   {TSqlValue::Text(Name)});
+    if (!Spec.Rows.empty()) {
+      static const std::string Begin = "/* oraserver: body types */", Finish = "/* end */";
+      std::string Text = Spec.Rows[0][0].AsText();
+      const size_t Old = Text.find(Begin);
+      if (Old != std::string::npos)
+        Text.erase(Old, Text.find(Finish, Old) + Finish.size() - Old);
+      size_t LastEnd = std::string::npos;
+      for (const TSqlToken& X : TokenizeSql(Text))
+        if (X.Kind == tkWord && X.Upper == "END")
+          LastEnd = X.Offset;
+      if (LastEnd != std::string::npos && (Old != std::string::npos || !BodyTypes.empty())) {
+        if (!BodyTypes.empty())
+          Text.insert(LastEnd, Begin + "\n" + BodyTypes + Finish + "\n");
+        Sql += "; UPDATE " + std::string(ProgramTable) + " SET source = " + SqlQuote(Text) +
+               " WHERE name = " + SqlQuote(Name);
+      }
+    }
   }
   Host.Ddl(Sql);
 }
@@ -1452,10 +2385,10 @@ void TPlSqlHost::ReturnResult(const TSqlValue&) {
 }
 
 TResultSet TQueryOnlyHost::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) {
-  return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+  return FDb.Query(TranslateSql(Sql, {}, FDb.CurrentUser()).Text, Binds, /*WantRowIds=*/false);
 }
 
-int64_t TQueryOnlyHost::Execute(const std::string&, const std::vector<TSqlValue>&) {
+int64_t TQueryOnlyHost::Execute(const std::string&, const std::vector<TSqlValue>&, TResultSet*) {
   ThrowOra(14551, "cannot perform a DML operation inside a query");
 }
 

@@ -18,7 +18,10 @@ class TPlSqlHost {
 public:
   virtual ~TPlSqlHost() = default;
   virtual TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) = 0;
-  virtual int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) = 0;
+  // Returned: the rows of a RETURNING ... INTO (its targets binds of no
+  // value), the returned values and the rowid.
+  virtual int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                          TResultSet* Returned = nullptr) = 0;
   virtual void Ddl(const std::string& Sql) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
@@ -28,6 +31,9 @@ public:
   // DBMS_SQL.RETURN_RESULT: the cursor goes to the client as an implicit
   // result of the block.
   virtual void ReturnResult(const TSqlValue& Cursor);
+  // True when the call is to stop (a break, the client gone, the server
+  // stopping): loops ask it each round, as their rounds may run no SQL.
+  virtual bool Interrupted() { return false; }
 };
 
 // A bind of a block, by name (upper case unless quoted).
@@ -57,10 +63,12 @@ class TQueryOnlyHost : public TPlSqlHost {
 public:
   explicit TQueryOnlyHost(TOraDatabase& Db) : FDb(Db) {}
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
-  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override;
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned) override;
   void Ddl(const std::string& Sql) override;
   void Commit() override;
   void Rollback() override;
+  bool Interrupted() override { return FDb.Interrupted(); }
 
 private:
   TOraDatabase& FDb;

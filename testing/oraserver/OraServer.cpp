@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
@@ -74,6 +75,14 @@ void TOraServer::ChangePassword(const std::string& Name, const std::string& New,
   ThrowOra(1918, "user '" + Name + "' does not exist");
 }
 
+void TOraServer::NoteSession(uint32_t Id, const char* What) {
+  if (!FConfig.LogSessions)
+    return;
+  std::lock_guard<std::mutex> Lock(FLogLock);
+  printf("oraserver: session %u %s\n", static_cast<unsigned>(Id), What);
+  fflush(stdout);
+}
+
 void TOraServer::Start() {
   FDatabasePath = FConfig.DatabasePath;
   if (FDatabasePath.empty()) {
@@ -94,7 +103,7 @@ void TOraServer::Start() {
   const bool Fresh = FDatabase->IsEmpty();
   for (const std::string& Sql : Fresh ? FScript.StartupSql() : std::vector<std::string>()) {
     try {
-      FDatabase->ExecuteScript(TranslateSql(Sql).Text);
+      FDatabase->ExecuteScript(TranslateSql(Sql, FDatabase->ColumnLookup()).Text);
     } catch (const Exception& E) {
       throw Exception(Utf8ToString("start-up SQL failed: " + Sql + ": " + E.what()));
     }
@@ -161,9 +170,11 @@ void TOraServer::AcceptLoop() {
     std::lock_guard<std::mutex> Guard(FLock);
     FSessions.emplace_back();
     TSessionSlot& Slot = FSessions.back();
-    Slot.Session = std::make_unique<TOraSession>(*this, Fd, NextSession++);
-    Slot.Thread = std::thread([&Slot] {
+    const uint32_t Id = NextSession++;
+    Slot.Session = std::make_unique<TOraSession>(*this, Fd, Id);
+    Slot.Thread = std::thread([this, &Slot, Id] {
       Slot.Session->Run();
+      NoteSession(Id, "closed");
       Slot.Done = true;
     });
   }

@@ -48,6 +48,11 @@ struct TOraServerConfig {
   // starts running (a break can end it from then on), so that a test can
   // wait for that instead of guessing with a sleep of its own.
   std::function<void()> StatementRunning;
+  // Sessions report on standard output, one line each, when a call starts
+  // running a statement ("oraserver: session N executing") and when the
+  // session's thread is done ("oraserver: session N closed"), for tests
+  // that wait for either.
+  bool LogSessions = false;
 };
 
 class TOraDatabase;
@@ -76,6 +81,8 @@ public:
   // Sessions that completed a logon, since start.
   int LogonCount() const { return FLogons.load(); }
   void NoteLogon() { ++FLogons; }
+  // With LogSessions: "oraserver: session Id What" on standard output.
+  void NoteSession(uint32_t Id, const char* What);
   // The configured user of Name (any case); false when there is none.
   // Sessions read users only through this, as passwords change.
   bool FindUser(const std::string& Name, TOraUser& User) const;
@@ -105,6 +112,7 @@ private:
   std::atomic<int> FLogons{0};
   std::mutex FLock;              // guards FSessions
   mutable std::mutex FUsersLock; // guards FConfig.Users
+  std::mutex FLogLock;           // one session line at a time
   std::list<TSessionSlot> FSessions;
 };
 

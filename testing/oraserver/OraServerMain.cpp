@@ -36,7 +36,8 @@ static const char Usage[] =
     "  --directory ALIAS FOLDER  a directory object for BFILEs (repeatable)\n"
     "  --watch-stdin             stop when standard input reaches its end\n"
     "  --report-running          print \"oraserver statement running\" when a statement\n"
-    "                            with a scripted sleep starts\n";
+    "                            with a scripted sleep starts\n"
+    "  --log-sessions            report statements starting and sessions closing on stdout\n";
 
 static volatile sig_atomic_t GStop = 0;
 
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
           fputs("oraserver statement running\n", stdout);
           fflush(stdout);
         };
+      } else if (A == "--log-sessions") {
+        Cfg.LogSessions = true;
       } else if (A == "--help" || A == "-h") {
         fputs(Usage, stdout);
         return 0;

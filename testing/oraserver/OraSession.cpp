@@ -74,6 +74,9 @@ struct TOraSession::TCursor {
   int64_t LastRowId = 0; // of the last DML run
   // CURSOR(subquery) columns: each row's cursor is opened with the query.
   std::vector<TCursorItem> CursorItems;
+  // The text with stored functions named without parentheses called (see
+  // CallBareFunction); empty until one is.
+  std::string Called;
 };
 
 struct TOraSession::TLob {
@@ -406,6 +409,29 @@ static void ImageLength(std::string& Out, size_t N) {
 static std::string Utf8ToUtf16BE(const std::string& Text);
 static std::string EncodeBinaryDouble(double V, bool Float);
 
+// An interval value's bytes (see EncodeIntervalDS): days of a DAY TO SECOND
+// (FractionDigits of its seconds kept), MonthsMarker text of a YEAR TO MONTH.
+static std::string EncodeInterval(const TSqlValue& V, uint8_t Type, int FractionDigits) {
+  if (Type == otIntervalDS)
+    return EncodeIntervalDS(V.Kind == TSqlValue::vkInteger
+                                ? static_cast<double>(V.Int)
+                                : std::strtod(V.AsText().c_str(), nullptr),
+                            FractionDigits);
+  const std::string T = V.AsText();
+  if (T.rfind(MonthsMarker, 0) != 0)
+    ThrowOra(932, "inconsistent datatypes: expected INTERVAL YEAR TO MONTH got " +
+                      std::string(V.Kind == TSqlValue::vkText ? "CHAR" : "NUMBER"));
+  return EncodeIntervalYM(std::strtoll(T.c_str() + std::strlen(MonthsMarker), nullptr, 10));
+}
+
+// The double of a stored value as BINARY_DOUBLE bytes carry it (NaN is kept
+// as text, see NaNText).
+static double RealOf(const TSqlValue& V) {
+  return V.Kind == TSqlValue::vkReal      ? V.Real
+         : V.Kind == TSqlValue::vkInteger ? static_cast<double>(V.Int)
+                                          : std::strtod(V.AsText().c_str(), nullptr);
+}
+
 // A type's OID as object and REF values carry it: with its length, a
 // prefix (length 34, an OID and an extent follow) and the extent.
 static void WriteTypeOid(TTtcWriter& W, const std::string& Oid) {
@@ -512,11 +538,7 @@ static void ImageValue(std::string& Out, const TImagePart& P, const TSqlValue& V
     else if (T == "TIMESTAMP WITH TIME ZONE")
       B = EncodeTimestampTZ(V.AsText());
     else if (T == "BINARY_FLOAT" || T == "BINARY_DOUBLE")
-      B = EncodeBinaryDouble(V.Kind == TSqlValue::vkReal ? V.Real
-                             : V.Kind == TSqlValue::vkInteger
-                                 ? static_cast<double>(V.Int)
-                                 : std::strtod(V.AsText().c_str(), nullptr),
-                             T == "BINARY_FLOAT");
+      B = EncodeBinaryDouble(RealOf(V), T == "BINARY_FLOAT");
     else if (T == "RAW")
       B = V.Kind == TSqlValue::vkBlob ? V.Bytes : V.AsText();
     else if (T.find("CHAR") != std::string::npos)
@@ -840,6 +862,10 @@ TOraSessionDb& TOraSession::Db() {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
                                           StringToUtf8(UpperCase(Utf8ToString(FUser))),
                                           [this] { return BreakPending(); });
+    FServer.Database().SetSessionTemporaryLobs(FSessionId, [this] {
+      return static_cast<int64_t>(
+          std::count_if(FLobs.begin(), FLobs.end(), [](const auto& L) { return L.second->Temp; }));
+    });
     FServer.Database().SetSessionCursors(FSessionId, [this] {
       std::vector<std::string> Texts;
       for (const auto& [Id, C] : FCursors)
@@ -1098,6 +1124,14 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.Type = Zoned ? otTimestampTZ : Local ? otTimestampLTZ : otTimestamp;
     D.Scale = static_cast<int8_t>(HasArgs ? P : 6);
     D.BufferSize = Zoned ? 13 : 11;
+  } else if (Starts("YEARTOMONTH") || Starts("DAYTOSECOND")) {
+    // INTERVAL YEAR(p) TO MONTH, INTERVAL DAY(p) TO SECOND(s) (see
+    // TranslateSql).
+    const bool Year = Starts("YEARTOMONTH");
+    D.Type = Year ? otIntervalYM : otIntervalDS;
+    D.Precision = static_cast<int8_t>(HasArgs ? P : 2);
+    D.Scale = static_cast<int8_t>(Year ? 0 : HasArgs ? S : 6);
+    D.BufferSize = Year ? 5 : 11;
   } else if (Starts("RAW")) {
     D.Type = otRaw;
     D.BufferSize = static_cast<uint32_t>(HasArgs ? std::clamp(P, 1L, 32767L) : 2000);
@@ -1126,7 +1160,8 @@ static bool IsDateColumn(const TResultSet& R, size_t Col) {
     const TSqlValue& V = Row[Col];
     if (V.IsNull())
       continue;
-    const std::string& T = V.Bytes;
+    // A year before Christ has its minus sign.
+    const std::string T = !V.Bytes.empty() && V.Bytes[0] == '-' ? V.Bytes.substr(1) : V.Bytes;
     if (V.Kind != TSqlValue::vkText || T.size() < 19 || T[4] != '-' || T[7] != '-' ||
         T[10] != ' ' || T[13] != ':' || T[16] != ':' || (T.size() > 19 && T[19] != '.'))
       return false;
@@ -1156,7 +1191,7 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     // Date arithmetic gives the stored date text: still a DATE.
     bool Fraction = false;
     for (const auto& Row : R.Rows)
-      Fraction = Fraction || Row[Col].Bytes.size() > 19;
+      Fraction = Fraction || Row[Col].Bytes.size() > (Row[Col].Bytes[0] == '-' ? 20u : 19u);
     D.Type = Fraction ? otTimestamp : otDate;
     D.Scale = Fraction ? 9 : 0;
     D.BufferSize = Fraction ? 11 : 7;
@@ -1286,6 +1321,12 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     case otBfile: // the locator, as BFILENAME() stores it
       Values.push_back(TSqlValue::Blob(B.Bytes));
       break;
+    case otIntervalDS:
+      Values.push_back(TSqlValue::FromReal(DecodeIntervalDS(B.Bytes)));
+      break;
+    case otIntervalYM:
+      Values.push_back(TSqlValue::Text(MonthsMarker + std::to_string(DecodeIntervalYM(B.Bytes))));
+      break;
     case otBinaryDouble:
     case otBinaryFloat:
       if (B.Bytes.size() != 8 && B.Bytes.size() != 4)
@@ -1313,6 +1354,22 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     }
   }
   return Values;
+}
+
+// DUMP(:b) shows a bind as the client sent it, its type number, length and
+// bytes (a CHAR bind is type 96, a BINARY_FLOAT 100, a TIMESTAMP 180), not
+// as the server stores the value.
+static void DumpedBinds(const TTranslatedSql& T, const std::vector<TColumnMeta>& Meta,
+                        const TBindRow& Row, std::vector<TSqlValue>& Values) {
+  for (size_t K : T.DumpBinds) {
+    if (K >= Row.size() || K >= Meta.size() || K >= Values.size() || Row[K].Null)
+      continue;
+    std::string Text = "Typ=" + std::to_string(Meta[K].Type) +
+                       " Len=" + std::to_string(Row[K].Bytes.size()) + ": ";
+    for (size_t I = 0; I < Row[K].Bytes.size(); ++I)
+      Text += (I ? "," : "") + std::to_string(static_cast<uint8_t>(Row[K].Bytes[I]));
+    Values[K] = TSqlValue::Blob(std::string(DumpedMarker, DumpedMarkerSize) + Text);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -1363,7 +1420,46 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
 void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
   if (C.Kind == skQuery)
     C.CursorItems = TakeCursorItems(Sql);
-  C.Translated = TranslateSql(Sql);
+  C.Translated = TranslateSql(
+      Sql, C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup(), UpperName(FUser));
+}
+
+bool TOraSession::CallBareFunction(TCursor& C, const EOraReply& Error) {
+  const std::string Text = Error.Text();
+  const size_t Open = Text.find('"');
+  const size_t Close = Open == std::string::npos ? Open : Text.find('"', Open + 1);
+  if (Error.Number() != 904 || Close == std::string::npos)
+    return false;
+  const std::string Name = Text.substr(Open + 1, Close - Open - 1);
+  if (Db().Query("SELECT 1 FROM oraserver_programs WHERE name = ? AND kind = 'FUNCTION'",
+                 {TSqlValue::Text(Name)}, /*WantRowIds=*/false)
+          .Rows.empty())
+    return false;
+  std::string Sql;
+  const std::vector<TSqlToken> Tokens = TokenizeSql(C.Called.empty() ? C.Sql : C.Called);
+  auto Solid = [&](size_t I, int Step) {
+    for (I += Step; I < Tokens.size() && Tokens[I].Kind == tkBlank; I += Step) {
+    }
+    return I;
+  };
+  bool Changed = false;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    Sql += Tokens[I].Text;
+    const size_t Next = Solid(I, 1), Prev = I ? Solid(I, -1) : Tokens.size();
+    auto Punct = [&](size_t K, const char* P) {
+      return K < Tokens.size() && Tokens[K].Kind == tkPunct && Tokens[K].Text == P;
+    };
+    if (Tokens[I].Kind == tkWord && Tokens[I].Upper == Name && !Punct(Next, "(") &&
+        !Punct(Next, ".") && !Punct(Prev, ".")) {
+      Sql += "()";
+      Changed = true;
+    }
+  }
+  if (!Changed)
+    return false;
+  C.Called = Sql;
+  TranslateQuery(C, Sql);
+  return true;
 }
 
 bool TOraSession::SleepInterruptibly(double Seconds) {
@@ -1443,7 +1539,8 @@ std::string TOraSession::RefColumnTypes(TCursor& C, const std::vector<TSqlValue>
   return Type;
 }
 
-void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given) {
+void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given,
+                           bool DescribeOnly) {
   if (C.Opened) {
     C.Opened = false;
     return;
@@ -1471,19 +1568,22 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       C.Result.Rows.push_back(std::move(Values));
     }
   } else {
-    const std::vector<TSqlValue> Values = Given   ? *Given
-                                          : Binds ? ConvertBinds(C.Binds, *Binds)
-                                                  : std::vector<TSqlValue>();
-    C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
-    // FOR UPDATE locks the rows of a one-table query; after a wait they are
-    // read again, as they may have changed.
-    if (C.Translated.ForUpdate && !C.Result.RowIds.empty()) {
-      std::string Table;
-      for (const TResultColumn& RC : C.Result.Columns)
-        if (Table.empty() && !RC.Table.empty() && RC.Table != std::string(ClockTable))
-          Table = RC.Table;
-      if (!Table.empty() && Db().LockRows(Table, C.Result.RowIds, C.Translated.NoWait))
-        C.Result = Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+    std::vector<TSqlValue> Values = Given   ? *Given
+                                    : Binds ? ConvertBinds(C.Binds, *Binds)
+                                            : std::vector<TSqlValue>();
+    if (Binds && !Given)
+      DumpedBinds(C.Translated, C.Binds, *Binds, Values);
+    for (int Calls = 0;; ++Calls) {
+      try {
+        C.Result = DescribeOnly ? Db().Describe(C.Translated.Text)
+                   : C.Translated.ForUpdate
+                       ? Db().LockQuery(C.Translated.Text, Values, C.Translated.NoWait)
+                       : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
+        break;
+      } catch (const EOraReply& E) {
+        if (Calls == 8 || !CallBareFunction(C, E))
+          throw;
+      }
     }
     // The hidden columns that feed the cursor columns' subqueries go.
     size_t Hidden = 0;
@@ -1563,6 +1663,7 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
       std::vector<TSqlValue> Values;
       if (!E.BindRows.empty()) {
         Values = ConvertBinds(C.Binds, E.BindRows[I]);
+        DumpedBinds(T, C.Binds, E.BindRows[I], Values);
         // The RETURNING targets have no placeholder.
         if (!T.ReturnBinds.empty()) {
           std::vector<TSqlValue> In;
@@ -1574,7 +1675,17 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
       }
       TResultSet Returned;
       int64_t N = 0;
-      if (!T.Parts.empty()) {
+      if (T.Parts.empty()) {
+        for (int Calls = 0;; ++Calls) {
+          try {
+            N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
+            break;
+          } catch (const EOraReply& Err) {
+            if (Calls == 8 || !CallBareFunction(C, Err))
+              throw;
+          }
+        }
+      } else {
         for (const TSqlPart& Part : T.Parts) {
           std::vector<TSqlValue> Mapped;
           for (size_t K : Part.Binds) {
@@ -1584,8 +1695,6 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
           }
           N += Db().Execute(Part.Text, Mapped);
         }
-      } else {
-        N = Db().Execute(T.Text, Values, T.Returning ? &Returned : nullptr);
       }
       C.LastRowId = Db().LastRowId();
       Counts.push_back(static_cast<uint64_t>(N));
@@ -1621,10 +1730,12 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
 }
 
 // Writes an OUT bind value in the bind's own type, then its length indicator.
-// A bind without a buffer gets no value bytes: the client reads none.
+// A bind without a buffer gets no value bytes: the client reads none. Text
+// or bytes longer than the bind's buffer are the error TooLong: ORA-06502
+// from PL/SQL, ORA-01406 from RETURNING (0: not checked).
 void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
-                                 const std::string& Table, const std::string& Column,
-                                 int64_t RowId) {
+                                 const std::string& Table, const std::string& Column, int64_t RowId,
+                                 int TooLong) {
   if (M.Type == otCursor) {
     WriteCursorValue(W, V);
     W.WriteSB4(0);
@@ -1668,16 +1779,28 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
       break;
-    case otRaw:
-    case otLongRaw:
-      W.WriteBytesWithLength(V.Bytes.empty() ? V.AsText() : V.Bytes);
-      break;
     case otBinaryDouble:
     case otBinaryFloat:
-      ThrowOra(3115, "unsupported network datatype or representation (BINARY_DOUBLE OUT bind)");
-    default:
-      W.WriteBytesWithLength(M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText()) : V.AsText());
+      W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), M.Type == otBinaryFloat));
       break;
+    case otIntervalDS:
+    case otIntervalYM:
+      W.WriteBytesWithLength(EncodeInterval(V, M.Type, 9));
+      break;
+    default: {
+      const bool Raw = M.Type == otRaw || M.Type == otLongRaw;
+      const std::string Bytes = Raw             ? (V.Bytes.empty() ? V.AsText() : V.Bytes)
+                                : M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText())
+                                                : V.AsText();
+      if (TooLong != 0 && M.BufferSize > 0 && Bytes.size() > M.BufferSize) {
+        if (TooLong == 1406)
+          ThrowOra(1406, "fetched column value was truncated");
+        ThrowOra(6502, Raw ? "PL/SQL: numeric or value error: raw variable length too long"
+                           : "PL/SQL: numeric or value error: character string buffer too small");
+      }
+      W.WriteBytesWithLength(Bytes);
+      break;
+    }
     }
   }
   W.WriteSB4(0);
@@ -1695,7 +1818,7 @@ void TOraSession::WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtc
     for (const auto& Row : Returned.Rows) {
       if (Column + 1 >= Row.size())
         ThrowOra(913, "too many values");
-      WriteBindValue(W, C.Binds[I], Row[Column], T.Table, Origin, Row.back().Int);
+      WriteBindValue(W, C.Binds[I], Row[Column], T.Table, Origin, Row.back().Int, 1406);
     }
     ++Column;
   }
@@ -1710,18 +1833,32 @@ namespace {
 // session's transaction.
 class TSessionHost : public TPlSqlHost {
 public:
-  explicit TSessionHost(TOraSessionDb& Db) : FDb(Db) {}
+  TSessionHost(TOraSessionDb& Db, TColumnLookup Columns, std::string Schema)
+      : FDb(Db), FColumns(std::move(Columns)), FSchema(std::move(Schema)) {}
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Query(TranslateSql(Sql).Text, Binds, /*WantRowIds=*/false);
+    return FDb.Query(TranslateSql(Sql, {}, FSchema).Text, Binds, /*WantRowIds=*/false);
   }
-  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Execute(TranslateSql(Sql).Text, Binds);
+  int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
+                  TResultSet* Returned) override {
+    const TTranslatedSql T = TranslateSql(Sql, FColumns, FSchema);
+    if (T.Parts.empty())
+      return FDb.Execute(T.Text, Binds, T.Returning ? Returned : nullptr);
+    int64_t N = 0; // MERGE and INSERT ALL
+    for (const TSqlPart& Part : T.Parts) {
+      std::vector<TSqlValue> Mapped;
+      for (size_t K : Part.Binds)
+        Mapped.push_back(K < Binds.size() ? Binds[K] : TSqlValue::Null());
+      N += FDb.Execute(Part.Text, Mapped);
+    }
+    return N;
   }
-  void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql).Text); }
+  void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql, {}, FSchema).Text); }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
   void SetOpener(TOpener Open) { FOpen = std::move(Open); }
+  void SetInterrupted(std::function<bool()> Check) { FInterrupted = std::move(Check); }
+  bool Interrupted() override { return FInterrupted && FInterrupted(); }
   TSqlValue OpenCursor(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
     return FOpen ? FOpen(Sql, Binds) : TPlSqlHost::OpenCursor(Sql, Binds);
   }
@@ -1731,7 +1868,10 @@ public:
 
 private:
   TOraSessionDb& FDb;
+  TColumnLookup FColumns;
+  std::string FSchema;
   TOpener FOpen;
+  std::function<bool()> FInterrupted;
 };
 
 // Binds a block assigns by its text: ":x :=" and the targets of INTO.
@@ -1753,12 +1893,8 @@ std::vector<std::string> AssignedBinds(const std::string& Source) {
     const bool Assigned =
         (I + 1 < T.size() && T[I + 1]->Kind == tkPunct && T[I + 1]->Text == ":=") ||
         (I > 0 && T[I - 1]->Kind == tkWord && T[I - 1]->Upper == "OPEN");
-    if (Assigned || Into) {
-      std::string N = T[I]->Text.substr(1);
-      N = N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2)
-                                      : StringToUtf8(UpperCase(Utf8ToString(N)));
-      Names.push_back(N);
-    }
+    if (Assigned || Into)
+      Names.push_back(BindName(*T[I]));
   }
   return Names;
 }
@@ -1816,17 +1952,50 @@ bool TOraSession::AlterUser(const std::string& Sql) {
 
 void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
-  std::vector<TSqlValue> Values;
-  if (!E.BindRows.empty())
-    Values = ConvertBinds(C.Binds, E.BindRows.front(), /*PlSql=*/true);
-  std::vector<TPlSqlBind> Binds;
-  for (size_t I = 0; I < Names.size(); ++I)
-    Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
-  TSessionHost Host(Db());
+  TSessionHost Host(Db(), FServer.Database().ColumnLookup(), UpperName(FUser));
   Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
     return OpenRefCursor(Sql, Binds);
   });
-  RunPlSql(Host, C.Sql, Binds);
+  Host.SetInterrupted([this] { return BreakPending(); });
+  // An array execution runs the block once per bind row; each run's OUT
+  // values go back as a row of their own.
+  const std::vector<std::string> Assigned = AssignedBinds(C.Sql);
+  std::vector<uint8_t> Directions;
+  TTtcWriter Outs;
+  const size_t Runs = std::max<size_t>(1, E.BindRows.size());
+  for (size_t Run = 0; Run < Runs; ++Run) {
+    std::vector<TSqlValue> Values;
+    if (Run < E.BindRows.size())
+      Values = ConvertBinds(C.Binds, E.BindRows[Run], /*PlSql=*/true);
+    std::vector<TPlSqlBind> Binds;
+    for (size_t I = 0; I < Names.size(); ++I)
+      Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
+    const TOraDatabase::TMark Mark = Db().Mark();
+    try {
+      RunPlSql(Host, C.Sql, Binds);
+    } catch (const EOraReply&) {
+      Db().UndoTo(Mark); // the block's own changes go with its error
+      throw;
+    }
+    if (C.Binds.empty())
+      continue;
+    // Binds the block assigns (or may assign) go back as IN/OUT values.
+    if (Run == 0) {
+      Directions.assign(C.Binds.size(), 32);
+      for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+        if (Binds[I].Written ||
+            std::find(Assigned.begin(), Assigned.end(), Binds[I].Name) != Assigned.end())
+          Directions[I] = 48;
+      if (std::find(Directions.begin(), Directions.end(), 48) == Directions.end())
+        Directions.clear();
+    }
+    if (Directions.empty())
+      continue;
+    Outs.WriteU8(mtRowData);
+    for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
+      if (Directions[I] == 48)
+        WriteBindValue(Outs, C.Binds[I], Binds[I].Value, {}, {}, 0, 6502);
+  }
   if (!Host.Results.empty()) {
     // Each with an empty key (no bytes); a value that is no open cursor is
     // the block's error.
@@ -1840,25 +2009,10 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
     }
     W.WriteRaw(Results.Bytes());
   }
-  if (C.Binds.empty())
-    return;
-  // Binds the block assigns (or may assign) go back as IN/OUT values.
-  const std::vector<std::string> Assigned = AssignedBinds(C.Sql);
-  std::vector<uint8_t> Directions(C.Binds.size(), 32);
-  bool Any = false;
-  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
-    if (Binds[I].Written ||
-        std::find(Assigned.begin(), Assigned.end(), Binds[I].Name) != Assigned.end()) {
-      Directions[I] = 48;
-      Any = true;
-    }
-  if (!Any)
+  if (Directions.empty())
     return;
   WriteIoVector(W, Directions);
-  W.WriteU8(mtRowData);
-  for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
-    if (Directions[I] == 48)
-      WriteBindValue(W, C.Binds[I], Binds[I].Value, {}, {}, 0);
+  W.WriteRaw(Outs.Bytes());
 }
 
 TSqlValue TOraSession::OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values) {
@@ -2131,12 +2285,21 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
   }
   if (E.Options & ExecDefine) {
     C.Defines = E.Defines;
-    EndCall(W, C.Id, 0, {}, C.RowCount);
+    // The rows asked for come with the define, as from a server: a REF
+    // CURSOR with LOB columns gets its first rows so.
+    bool Exhausted = false;
+    if (C.Kind == skQuery && E.RowsToFetch > 0) {
+      WriteRows(C, E.RowsToFetch, W);
+      Exhausted = C.NextRow >= C.Result.Rows.size();
+    }
+    EndCall(W, C.Id, Exhausted ? 1403 : 0, Exhausted ? "ORA-01403: no data found" : "", C.RowCount);
     return true;
   }
   const TScriptAnswer* A = C.Answer;
   const bool Scripted = A && !A->RunInDatabase;
   const bool Execute = (E.Options & ExecExecute) != 0;
+  if (Execute)
+    FServer.NoteSession(FSessionId, "executing");
   try {
     if (Execute && A && A->SleepSeconds > 0 && !SleepInterruptibly(A->SleepSeconds)) {
       TTtcWriter Broken;
@@ -2153,7 +2316,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       if (Parse)
         C.Defines.clear();
       if (Execute || (E.Options & ExecDescribe))
-        RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front());
+        RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front(), nullptr,
+                 /*DescribeOnly=*/!Execute);
       C.Opened = false;
       if (Parse)
         WriteDescribeInfo(
@@ -2182,6 +2346,14 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     uint64_t RowCount = 0;
     std::vector<uint64_t> Counts;
     std::vector<TBatchError> BatchErrors;
+    // A parse alone finds what Oracle's parse finds: a missing table or
+    // column, a syntax error.
+    if (Parse && !Execute && C.Kind == skDml && !Scripted) {
+      if (C.Translated.Parts.empty())
+        Db().Describe(C.Translated.Text);
+      for (const TSqlPart& Part : C.Translated.Parts)
+        Db().Describe(Part.Text);
+    }
     if (Execute) {
       switch (C.Kind) {
       case skDml:
@@ -2342,16 +2514,27 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       break;
     case otBinaryDouble:
     case otBinaryFloat:
-      W.WriteBytesWithLength(EncodeBinaryDouble(
-          V.Kind == TSqlValue::vkInteger ? static_cast<double>(V.Int)
-          : V.Kind == TSqlValue::vkReal  ? V.Real
-                                         : std::strtod(V.AsText().c_str(), nullptr),
-          Type == otBinaryFloat));
+      W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), Type == otBinaryFloat));
       break;
-    default: // text, raw and LOBs defined as LONG or LONG RAW
+    case otIntervalDS:
+    case otIntervalYM:
+      W.WriteBytesWithLength(EncodeInterval(V, Type, Column.Desc.Scale));
+      break;
+    default: { // text, raw and LOBs defined as LONG or LONG RAW
+      const uint8_t From = Column.Desc.Type;
+      if (From == otDate || From == otTimestamp || From == otTimestampTZ ||
+          From == otTimestampLTZ) {
+        // A date defined as text is written by the session's NLS format.
+        W.WriteBytesWithLength(
+            FormatDateTime(V.AsText(), Db().Nls(From == otDate          ? "NLS_DATE_FORMAT"
+                                                : From == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
+                                                                        : "NLS_TIMESTAMP_FORMAT")));
+        break;
+      }
       W.WriteBytesWithLength(
           Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc.MaxChars) : V.AsText());
       break;
+    }
     }
   }
   if (Trailer) {

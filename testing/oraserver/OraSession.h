@@ -75,10 +75,18 @@ private:
   TCursor& ParseCursor(const TExecuteRequest& E);
   TCursor& FindCursor(uint32_t Id);
   uint32_t NewCursorId();
+  // A stored function named without parentheses (SELECT f FROM dual) is an
+  // unknown column to SQLite: on the ORA-00904 Error names, the name
+  // becomes a call and the statement is translated again. False when Error
+  // is no such one.
+  bool CallBareFunction(TCursor& C, const EOraReply& Error);
   // The translation of a statement's text, its cursor columns taken out.
   void TranslateQuery(TCursor& C, std::string Sql);
   // Given: the values of the query's binds, when they are not Binds.
-  void RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given = nullptr);
+  // DescribeOnly: the columns without running the query (a parse and
+  // describe that binds nothing).
+  void RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given = nullptr,
+                bool DescribeOnly = false);
   std::string RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
                              const std::vector<std::string>& Items, size_t Col,
                              std::string& RefType);
@@ -105,7 +113,8 @@ private:
   std::string XmlDocument(const std::string& Image);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
-                      const std::string& Table, const std::string& Column, int64_t RowId);
+                      const std::string& Table, const std::string& Column, int64_t RowId,
+                      int TooLong = 0);
   void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
   std::string EncodeCell(TCursor& C, size_t Col, size_t Row);

@@ -6,6 +6,7 @@
 #include "testing/oraserver/OraSqlTranslate.h"
 
 #include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
 
@@ -48,6 +49,42 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       const size_t End = Sql.find("*/", P + 2);
       P = End == std::string_view::npos ? Sql.size() : End + 2;
       Tokens.push_back({tkBlank, " ", {}});
+    } else if ((C == 'q' || C == 'Q' || C == 'n' || C == 'N') && P + 1 < Sql.size() &&
+               (Sql[P + 1] == '\'' ||
+                ((C == 'n' || C == 'N') && P + 2 < Sql.size() &&
+                 (Sql[P + 1] == 'q' || Sql[P + 1] == 'Q') && Sql[P + 2] == '\''))) {
+      // N'text', and q'Xtext X' with its own delimiter (a bracket closes with
+      // its partner): strings kept as written (StandardString rewrites them).
+      size_t Q = P + 1;
+      if (Sql[Q] != '\'')
+        ++Q;
+      const bool Alternative = Sql[Q - 1] == 'q' || Sql[Q - 1] == 'Q';
+      if (!Alternative) {
+        P = Q + 1;
+        for (;;) {
+          if (P >= Sql.size())
+            ThrowOra(1756, "quoted string not properly terminated");
+          if (Sql[P] == '\'' && !(P + 1 < Sql.size() && Sql[P + 1] == '\'')) {
+            ++P;
+            break;
+          }
+          P += Sql[P] == '\'' ? 2 : 1;
+        }
+      } else {
+        if (Q + 1 >= Sql.size())
+          ThrowOra(1756, "quoted string not properly terminated");
+        const char Open = Sql[Q + 1];
+        const char Close = Open == '('   ? ')'
+                           : Open == '[' ? ']'
+                           : Open == '{' ? '}'
+                           : Open == '<' ? '>'
+                                         : Open;
+        const size_t End = Sql.find(std::string{Close, '\''}, Q + 2);
+        if (End == std::string_view::npos)
+          ThrowOra(1756, "quoted string not properly terminated");
+        P = End + 2;
+      }
+      Tokens.push_back({tkString, std::string(Sql.substr(Start, P - Start)), {}});
     } else if (C == '\'' || C == '"') {
       ++P;
       for (;;) {
@@ -74,22 +111,49 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       P = End + 1;
       std::string T(Sql.substr(Start, P - Start));
       Tokens.push_back({tkBind, T, T});
-    } else if (C == ':' && P + 1 < Sql.size() && IsWordChar(Sql[P + 1])) {
-      ++P;
-      while (P < Sql.size() && IsWordChar(Sql[P]))
+    } else if (C == ':' && P + 1 < Sql.size() &&
+               (IsWordChar(Sql[P + 1]) || std::isspace(static_cast<unsigned char>(Sql[P + 1])))) {
+      // A bind; Oracle also takes blanks between the colon and the name.
+      size_t Name = P + 1;
+      while (Name < Sql.size() && std::isspace(static_cast<unsigned char>(Sql[Name])))
+        ++Name;
+      if (Name >= Sql.size() || (!IsWordChar(Sql[Name]) && Sql[Name] != '"')) {
         ++P;
+        Tokens.push_back({tkPunct, ":", {}});
+        Tokens.back().Offset = Start;
+        continue;
+      }
+      if (Sql[Name] == '"') {
+        const size_t End = Sql.find('"', Name + 1);
+        if (End == std::string_view::npos)
+          ThrowOra(1740, "missing double quote in identifier");
+        P = End + 1;
+      } else {
+        P = Name;
+        while (P < Sql.size() && IsWordChar(Sql[P]))
+          ++P;
+      }
       std::string T(Sql.substr(Start, P - Start));
-      Tokens.push_back({tkBind, T, ToUpper(T)});
+      const std::string N(Sql.substr(Name, P - Name));
+      Tokens.push_back({tkBind, T, N[0] == '"' ? ":" + N : ":" + ToUpper(N)});
     } else if (std::isdigit(static_cast<unsigned char>(C)) ||
                (C == '.' && P + 1 < Sql.size() &&
                 std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
-      while (P < Sql.size() &&
-             (std::isalnum(static_cast<unsigned char>(Sql[P])) || Sql[P] == '.')) {
-        // The sign of an exponent belongs to the number: 1E+30.
-        if ((Sql[P] == 'E' || Sql[P] == 'e') && P + 2 < Sql.size() &&
-            (Sql[P + 1] == '+' || Sql[P + 1] == '-') &&
-            std::isdigit(static_cast<unsigned char>(Sql[P + 2])))
+      // Digits, one decimal point (not the first of PL/SQL's range "..": in
+      // 1..n the 1 ends there), an exponent with its sign (1E+30), letters
+      // (a BINARY_DOUBLE's 1.5d; other letters make an invalid number).
+      bool Point = false;
+      while (P < Sql.size()) {
+        const char D = Sql[P];
+        if (D == '.' && !Point && !(P + 1 < Sql.size() && Sql[P + 1] == '.')) {
+          Point = true;
+        } else if ((D == 'E' || D == 'e') && P + 2 < Sql.size() &&
+                   (Sql[P + 1] == '+' || Sql[P + 1] == '-') &&
+                   std::isdigit(static_cast<unsigned char>(Sql[P + 2]))) {
           ++P;
+        } else if (!std::isalnum(static_cast<unsigned char>(D))) {
+          break;
+        }
         ++P;
       }
       Tokens.push_back({tkNumber, std::string(Sql.substr(Start, P - Start)), {}});
@@ -115,6 +179,21 @@ std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
   return Tokenize(Sql);
 }
 
+std::string StandardString(const std::string& Literal) {
+  if (Literal.empty() || Literal[0] == '\'')
+    return Literal;
+  const size_t Q = Literal.find('\'');
+  if (Literal[Q - 1] != 'q' && Literal[Q - 1] != 'Q')
+    return Literal.substr(Q); // N'text'
+  const std::string Inner = Literal.substr(Q + 2, Literal.size() - Q - 4);
+  return SqlQuote(Inner);
+}
+
+std::string BindName(const TSqlToken& T) {
+  const std::string N = T.Upper.substr(1); // the colon and blanks dropped
+  return N.size() > 1 && N[0] == '"' ? N.substr(1, N.size() - 2) : N;
+}
+
 // Index of the next token that is not blank, from I on; Tokens.size() when none.
 static size_t NextSolid(const std::vector<TToken>& Tokens, size_t I) {
   while (I < Tokens.size() && Tokens[I].Kind == tkBlank)
@@ -136,6 +215,47 @@ static bool IsWord(const std::vector<TToken>& Tokens, size_t I, const char* Uppe
 
 static bool IsPunct(const std::vector<TToken>& Tokens, size_t I, const char* Text) {
   return I < Tokens.size() && Tokens[I].Kind == tkPunct && Tokens[I].Text == Text;
+}
+
+// The solid tokens around [From, To): the first and one past the last.
+static void Trim(const std::vector<TToken>& Tokens, size_t& From, size_t& To) {
+  From = NextSolid(Tokens, From);
+  while (To > From && Tokens[To - 1].Kind == tkBlank)
+    --To;
+}
+
+// The items of [From, To) split at the commas of depth 0, trimmed.
+static std::vector<std::pair<size_t, size_t>> CommaItems(const std::vector<TToken>& Tokens,
+                                                         size_t From, size_t To) {
+  std::vector<std::pair<size_t, size_t>> Items;
+  int Depth = 0;
+  size_t Start = From;
+  for (size_t K = From; K <= To; ++K) {
+    if (K == To || (Depth == 0 && IsPunct(Tokens, K, ","))) {
+      size_t A = Start, B = K;
+      Trim(Tokens, A, B);
+      Items.push_back({A, B});
+      Start = K + 1;
+      continue;
+    }
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+  }
+  return Items;
+}
+
+// The index of the ")" that closes the "(" at Open; Tokens.size() when none.
+static size_t CloseOf(const std::vector<TToken>& Tokens, size_t Open) {
+  int Depth = 0;
+  for (size_t K = Open; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+      return K;
+  }
+  return Tokens.size();
 }
 
 TSqlKind ClassifySql(std::string_view Sql) {
@@ -275,16 +395,22 @@ std::string OracleName(const std::string& SqliteName) {
   return Out;
 }
 
+// DATE '...' and TIMESTAMP '...' in the stored form; a TIMESTAMP WITH TIME
+// ZONE literal's zone is applied (values are kept in UTC).
 static std::string DateLiteral(const std::string& Quoted) {
-  const std::string Inner = Quoted.substr(1, Quoted.size() - 2);
-  return "'" + NormalizeDateTime(Inner) + "'";
+  std::string Inner = Quoted.substr(1, Quoted.size() - 2);
+  int Offset = 0;
+  if (SplitZone(Inner, Offset) && Inner.size() > 10)
+    return "'" + ShiftToUtc(NormalizeDateTime(Inner), Offset) + "'";
+  return "'" + NormalizeDateTime(Quoted.substr(1, Quoted.size() - 2)) + "'";
 }
 
 // ---------------------------------------------------------------------------
 // Operator rewrites on the translated text. SQLite's || gives NULL for a NULL
 // operand, its / divides integers as integers and gives NULL for a zero
-// divisor, and its + and - know no dates; Oracle's do otherwise, so these
-// operators become functions of the test server (see OraDatabase.cpp) where
+// divisor, its + and - know no dates, and its arithmetic is binary floating
+// point where Oracle's NUMBER arithmetic is decimal; so these operators
+// become functions of the test server (see OraFunctions.cpp) where
 // their operands are primaries: a literal, a bind, a (qualified) name, a
 // function call or a parenthesised expression. Where an operand is anything
 // else (an operator of other precedence beside it) the operator stays as it is.
@@ -420,10 +546,12 @@ static bool IsArithmetic(const std::vector<TToken>& Tokens, size_t I) {
           Tokens[I].Text == "-" || Tokens[I].Text == "||");
 }
 
-// The function an operator becomes, and whether it binds tighter than + and -.
+// The function an operator becomes.
 static const char* OperatorFunction(const std::string& Op) {
   if (Op == "||")
     return "oraconcat";
+  if (Op == "*")
+    return "oramul";
   if (Op == "/")
     return "oradiv";
   if (Op == "+")
@@ -433,15 +561,32 @@ static const char* OperatorFunction(const std::string& Op) {
   return nullptr;
 }
 
+// * and / bind tighter than +, - and ||.
 static bool IsTight(const std::vector<TToken>& Tokens, size_t I) {
   return IsPunctAt(Tokens, I, "*") || IsPunctAt(Tokens, I, "/");
 }
 
+// True when a "-" after token L (a solid token, or none) is a sign, not a
+// subtraction: nothing that ends an operand stands before it.
+static bool SignsOperand(const std::vector<TToken>& Tokens, size_t L) {
+  if (L >= Tokens.size())
+    return true;
+  const TToken& T = Tokens[L];
+  if (T.Kind == tkPunct)
+    return T.Text != ")" && T.Text != "?" && T.Text != "]";
+  static const char* const Words[] = {"SELECT", "WHERE", "AND",  "OR",     "NOT",
+                                      "THEN",   "ELSE",  "WHEN", "RETURN", "HAVING"};
+  return T.Kind == tkWord && std::any_of(std::begin(Words), std::end(Words),
+                                         [&](const char* W) { return T.Upper == W; });
+}
+
 // Replaces the leftmost operator whose operands are primaries by its
 // function; false when there is none left to rewrite. Operators are left
-// associative, so a rewrite needs no operator on its left (one there is
-// either rewritten before or keeps its operand) and none that binds tighter
-// on its right.
+// associative, so a rewrite needs no operator of its own precedence or a
+// tighter one on its left (one there is either rewritten before or keeps
+// its operand) and, for +, - and ||, none that binds tighter on its right.
+// A sign before a primary that is not a number (numbers SQLite negates
+// itself) becomes oraneg, which also negates a decimal.
 static bool RewriteOneOperator(std::string& Sql) {
   std::vector<TToken> Tokens = Tokenize(Sql);
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -452,15 +597,30 @@ static bool RewriteOneOperator(std::string& Sql) {
       continue;
     const size_t L = PrevReal(Tokens, I);
     const size_t R = NextReal(Tokens, I + 1);
+    // A number after an operator may have its sign.
+    const size_t Signed =
+        IsPunctAt(Tokens, R, "-") || IsPunctAt(Tokens, R, "+") ? NextReal(Tokens, R + 1) : R;
+    const size_t REnd = Signed != R && Signed < Tokens.size() && Tokens[Signed].Kind == tkNumber
+                            ? Signed + 1
+                            : PrimaryEnd(Tokens, R);
+    if (REnd == std::string::npos)
+      continue;
+    if (Tokens[I].Text == "-" && SignsOperand(Tokens, L)) {
+      if (Tokens[R].Kind == tkNumber)
+        continue;
+      Sql = JoinTokens(Tokens, 0, I) + "oraneg(" + JoinTokens(Tokens, R, REnd) + ")" +
+            JoinTokens(Tokens, REnd, Tokens.size());
+      return true;
+    }
     const size_t LStart = PrimaryStart(Tokens, L);
-    const size_t REnd = PrimaryEnd(Tokens, R);
-    if (LStart == std::string::npos || REnd == std::string::npos)
+    if (LStart == std::string::npos)
       continue;
     const size_t Before = PrevReal(Tokens, LStart);
-    if (Tokens[I].Text == "/" ? IsTight(Tokens, Before) : IsArithmetic(Tokens, Before))
+    const bool Tight = IsTight(Tokens, I);
+    if (Tight ? IsTight(Tokens, Before) : IsArithmetic(Tokens, Before))
       continue;
     const size_t After = NextReal(Tokens, REnd);
-    if (IsTight(Tokens, After) && Tokens[I].Text != "/")
+    if (IsTight(Tokens, After) && !Tight)
       continue;
     Sql = JoinTokens(Tokens, 0, LStart) + Function + "(" + JoinTokens(Tokens, LStart, L + 1) +
           ", " + JoinTokens(Tokens, R, REnd) + ")" + JoinTokens(Tokens, REnd, Tokens.size());
@@ -632,8 +792,9 @@ std::vector<bool> ReturnBindMask(std::string_view Sql) {
 // anything: each column of a CREATE TABLE gets a CHECK that calls the test
 // server's oracheck() (see OraDatabase.cpp), which raises Oracle's error for
 // text that is no number or date, a number beyond the precision or a text
-// beyond the length. Returns the triggers that round NUMBER(p,s) values to
-// their scale, as Oracle stores them.
+// beyond the length (the values are converted to the column's type before,
+// see PrepareText).
+//
 // SQLite compares names without regard to ASCII case even when quoted;
 // Oracle tells quoted names of other case apart ("c" and "C"). A quoted name
 // with a small letter a to z (or a tilde) goes to SQLite with a tilde before
@@ -651,41 +812,25 @@ static std::string MangleName(const std::string& Quoted) {
   return Out + "\"";
 }
 
-// The two triggers that set a column to Value after an INSERT or UPDATE of a
-// row in which Condition holds (NEW names the row).
-static std::string ColumnTriggers(const std::string& Table, const std::string& Column,
-                                  const std::string& Name, const std::string& Condition,
-                                  const std::string& Value) {
-  std::string Sql;
-  for (const char* Event : {"INSERT", "UPDATE"})
-    Sql += "; CREATE TRIGGER \"oraserver_" + Table + "_" + Column + "_" + Event + "\" AFTER " +
-           Event + " ON \"" + Table + "\" FOR EACH ROW WHEN NEW." + Name + " IS NOT NULL AND " +
-           Condition + " BEGIN UPDATE \"" + Table + "\" SET " + Name + " = " + Value +
-           " WHERE _rowid_ = NEW._rowid_; END";
-  return Sql;
-}
-
 // The CHECK clauses go into Appends: text to add after a token once the
 // translation is done (the token's own text still matters until then).
-static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
-                                   std::vector<std::pair<size_t, std::string>>& Appends) {
+static void AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
+                            std::vector<std::pair<size_t, std::string>>& Appends) {
   size_t I = NextSolid(Tokens, First + 1);
   if (!IsWord(Tokens, I, "TABLE"))
-    return {};
+    return;
   const size_t NameAt = NextSolid(Tokens, I + 1);
   if (NameAt >= Tokens.size())
-    return {};
+    return;
   // The name in SQLite (a quoted name is mangled by now), and as Oracle
   // writes it in messages.
   auto Unquote = [](const TToken& T) {
     return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
   };
   auto Oracle = [&](const TToken& T) { return OracleName(Unquote(T)); };
-  const std::string Table = Unquote(Tokens[NameAt]);
   I = NextSolid(Tokens, NameAt + 1);
   if (!IsPunct(Tokens, I, "("))
-    return {};
-  std::string Triggers;
+    return;
   size_t Column = NextSolid(Tokens, I + 1);
   while (Column < Tokens.size()) {
     const TToken& C = Tokens[Column];
@@ -740,19 +885,9 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
           P = -1;
         Check = "oracheck(" + Name + ", 'N', " + std::to_string(P) + ", " + std::to_string(S) +
                 ", " + Label + ")";
-        if (P > 0)
-          Triggers += ColumnTriggers(Table, Unquote(C), Name,
-                                     "NEW." + Name + " IS NOT oraround(NEW." + Name + ", " +
-                                         std::to_string(S) + ")",
-                                     "oraround(NEW." + Name + ", " + std::to_string(S) + ")");
       } else if ((Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" ||
                   Type == "CHAR" || Type == "NCHAR" || Type == "RAW") &&
                  Args[0] > 0) {
-        // CHAR values are stored blank-padded to their length, as Oracle's.
-        if (Type == "CHAR" || Type == "NCHAR")
-          Triggers += ColumnTriggers(
-              Table, Unquote(C), Name, "length(NEW." + Name + ") < " + std::to_string(Args[0]),
-              "printf('%!-*s', " + std::to_string(Args[0]) + ", NEW." + Name + ")");
         Check = "oracheck(" + Name + ", '" +
                 (Type == "RAW" ? "R"
                  : Chars       ? "C"
@@ -771,13 +906,12 @@ static std::string AddColumnChecks(const std::vector<TToken>& Tokens, size_t Fir
         ++Depth;
       else if (IsPunct(Tokens, K, ")")) {
         if (--Depth < 0)
-          return Triggers;
+          return;
       } else if (Depth == 0 && IsPunct(Tokens, K, ","))
         break;
     }
     Column = NextSolid(Tokens, K + 1);
   }
-  return Triggers;
 }
 
 // Functions of Oracle's packages the server has, by the SQL function
@@ -790,8 +924,17 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
   } Functions[] = {
       {"DBMS_LOB", "SUBSTR", "dbms_lob_substr"},
       {"DBMS_LOB", "GETLENGTH", "length"},
+      {"DBMS_LOB", "COMPARE", "dbms_lob_compare"},
+      {"DBMS_LOB", "INSTR", "instr"},
       {"UTL_RAW", "CAST_TO_RAW", "utl_raw_cast_to_raw"},
       {"UTL_RAW", "CAST_TO_VARCHAR2", "utl_raw_cast_to_varchar2"},
+      {"UTL_RAW", "CAST_FROM_NUMBER", "utl_raw_cast_from_number"},
+      {"UTL_RAW", "CAST_TO_NUMBER", "utl_raw_cast_to_number"},
+      {"UTL_RAW", "LENGTH", "lengthb"},
+      {"UTL_RAW", "SUBSTR", "substr"},
+      {"UTL_RAW", "CONCAT", "utl_raw_concat"},
+      {"DIUTIL", "INT_TO_BOOL", "diutil_int_to_bool"},
+      {"DIUTIL", "BOOL_TO_INT", "diutil_bool_to_int"},
   };
   const size_t Dot = NextSolid(Tokens, I + 1);
   const size_t Name = NextSolid(Tokens, Dot + 1);
@@ -852,13 +995,30 @@ static std::string IntervalDays(const std::vector<TToken>& Tokens, size_t Litera
   return Buf;
 }
 
-// The text of tokens [From, To) with binds as SQLite's "?"; the binds are
-// taken out of the token list (they move with the text) and counted.
-static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t To, int& Binds) {
+// Binds that move (a row limit goes to the end of its query) keep their
+// places among the binds as SQLite's numbered parameters ?N; once one moves,
+// every bind of the statement is numbered.
+struct TBindNumbers {
+  std::vector<int> Of; // per token: its place among the binds, from 1 (0: no bind)
+  bool Numbered = false;
+  explicit TBindNumbers(const std::vector<TToken>& Tokens) : Of(Tokens.size(), 0) {
+    int N = 0;
+    for (size_t I = 0; I < Tokens.size(); ++I)
+      if (Tokens[I].Kind == tkBind)
+        Of[I] = ++N;
+  }
+};
+
+// The text of tokens [From, To) with binds as SQLite's numbered "?N"; the
+// binds are taken out of the token list (they move with the text) and
+// counted.
+static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t To, int& Binds,
+                              TBindNumbers& Numbers) {
   std::string Text;
   for (size_t K = From; K < To && K < Tokens.size(); ++K) {
     if (Tokens[K].Kind == tkBind) {
-      Text += "?";
+      Text += "?" + std::to_string(Numbers.Of[K]);
+      Numbers.Numbered = true;
       ++Binds;
       Tokens[K].Kind = tkBlank;
     } else {
@@ -867,13 +1027,6 @@ static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t T
     Tokens[K].Text.clear();
   }
   return Text;
-}
-
-static bool BindsFrom(const std::vector<TToken>& Tokens, size_t From) {
-  for (size_t K = From; K < Tokens.size(); ++K)
-    if (Tokens[K].Kind == tkBind)
-      return true;
-  return false;
 }
 
 // Where the query that holds token I ends: the token before which a LIMIT
@@ -894,15 +1047,106 @@ static size_t QueryEnd(const std::vector<TToken>& Tokens, size_t I) {
   return Tokens.size();
 }
 
-// Row limits SQLite writes as LIMIT: "ROWNUM <= n", "ROWNUM < n" and
-// "ROWNUM = 1" in a WHERE (the condition becomes true), and OFFSET ... ROWS
-// FETCH FIRST|NEXT ... ROWS ONLY. The limits of a query go to its end; bind
-// order is kept (a limit with a bind that other binds follow stays as it is).
+// The clauses of the query whose WHERE holds token I: SELECT, FROM, WHERE,
+// the end of the WHERE (GROUP BY, HAVING, ORDER BY or the query's end) and
+// the query's end; Tokens.size() for a clause it does not have.
+struct TQueryClauses {
+  size_t Select, From, Where, WhereEnd, End;
+};
+static TQueryClauses ClausesAround(const std::vector<TToken>& Tokens, size_t I) {
+  const size_t None = Tokens.size();
+  TQueryClauses Q{None, None, None, None, QueryEnd(Tokens, I)};
+  int Depth = 0;
+  for (size_t K = I + 1; K-- > 0;) {
+    if (IsPunct(Tokens, K, ")"))
+      ++Depth;
+    else if (IsPunct(Tokens, K, "(") && --Depth < 0)
+      break;
+    else if (Depth == 0 && IsWord(Tokens, K, "SELECT")) {
+      Q.Select = K;
+      break;
+    }
+  }
+  if (Q.Select == None)
+    return Q;
+  Depth = 0;
+  for (size_t K = Q.Select + 1; K < Q.End; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && Q.From == None && IsWord(Tokens, K, "FROM"))
+      Q.From = K;
+    else if (Depth == 0 && Q.From != None && Q.Where == None && IsWord(Tokens, K, "WHERE"))
+      Q.Where = K;
+    else if (Depth == 0 && Q.Where != None && Q.WhereEnd == None &&
+             (IsWord(Tokens, K, "GROUP") || IsWord(Tokens, K, "HAVING") ||
+              IsWord(Tokens, K, "ORDER") || IsWord(Tokens, K, "CONNECT") ||
+              IsWord(Tokens, K, "START")))
+      Q.WhereEnd = K;
+  }
+  if (Q.Where != None && Q.WhereEnd == None)
+    Q.WhereEnd = Q.End;
+  return Q;
+}
+
+// True when rows of the query are combined or sorted after its WHERE: GROUP
+// BY, HAVING, ORDER BY, DISTINCT, or an aggregate or analytic function in
+// the select list (outside its subqueries).
+static bool CombinesRows(const std::vector<TToken>& Tokens, const TQueryClauses& Q) {
+  static const char* const Aggregates[] = {"COUNT",  "SUM",         "AVG",    "MIN",
+                                           "MAX",    "LISTAGG",     "STDDEV", "VARIANCE",
+                                           "MEDIAN", "GROUP_CONCAT"};
+  const size_t First = NextSolid(Tokens, Q.Select + 1);
+  if (IsWord(Tokens, First, "DISTINCT") || IsWord(Tokens, First, "UNIQUE"))
+    return true;
+  int Depth = 0;
+  for (size_t K = Q.Select + 1; K < Q.End; ++K) {
+    if (IsPunct(Tokens, K, "(")) {
+      if (IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT")) { // a subquery
+        int D = 0;
+        for (; K < Q.End; ++K) {
+          D += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+          if (D == 0)
+            break;
+        }
+        continue;
+      }
+      ++Depth;
+    } else if (IsPunct(Tokens, K, ")")) {
+      --Depth;
+    } else if (Tokens[K].Kind == tkWord && K < Q.From &&
+               (Tokens[K].Upper == "OVER" ||
+                (IsPunct(Tokens, NextSolid(Tokens, K + 1), "(") &&
+                 std::any_of(std::begin(Aggregates), std::end(Aggregates),
+                             [&](const char* A) { return Tokens[K].Upper == A; })))) {
+      return true;
+    } else if (Depth == 0 && K >= Q.WhereEnd &&
+               (IsWord(Tokens, K, "GROUP") || IsWord(Tokens, K, "HAVING") ||
+                IsWord(Tokens, K, "ORDER"))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Oracle numbers the rows that pass a query's WHERE, before grouping and
+// ordering (SQL Language Reference, "ROWNUM Pseudocolumn"): a condition on
+// ROWNUM in a WHERE of ANDs becomes a LIMIT of those rows. oralimit(n, op)
+// gives the count for ROWNUM <= n, < n, = n (one row when n is 1, else
+// none: the first row already fails), > n and >= n (all rows or none). The
+// LIMIT goes to the query's end, or, where rows are combined or sorted
+// after the WHERE, into a subquery that picks the rows first: the rowids of
+// the rows of the tables of the FROM, or the FROM's one derived table. Also
+// OFFSET ... ROWS FETCH FIRST|NEXT ... ROWS ONLY. KeepDual: a FROM DUAL was
+// copied and must stay.
 static void RowLimits(std::vector<TToken>& Tokens,
-                      std::vector<std::pair<size_t, std::string>>& Appends, int& Binds) {
+                      std::vector<std::pair<size_t, std::string>>& Appends, int& Binds,
+                      TBindNumbers& Numbers, bool& KeepDual) {
+  // Text to go after the last solid token before End.
   auto AppendBefore = [&](size_t End, const std::string& Text) {
     size_t K = End;
-    while (K > 0 && Tokens[K - 1].Text.empty() && Tokens[K - 1].Kind != tkBlank)
+    while (K > 0 && (Tokens[K - 1].Kind == tkBlank || Tokens[K - 1].Text.empty()))
       --K;
     Appends.push_back({K == 0 ? 0 : K - 1, " " + Text + " "});
   };
@@ -910,32 +1154,94 @@ static void RowLimits(std::vector<TToken>& Tokens,
     if (IsWord(Tokens, I, "ROWNUM")) {
       const size_t Op = NextSolid(Tokens, I + 1);
       size_t Value = NextSolid(Tokens, Op + 1);
-      bool Less = IsPunct(Tokens, Op, "<");
-      const bool Equal = IsPunct(Tokens, Op, "=");
-      bool OrEqual = false;
-      if (Less && IsPunct(Tokens, Value, "=")) {
-        OrEqual = true;
-        Value = NextSolid(Tokens, Value + 1);
+      int Kind = -1; // oralimit's op: 0 <=, 1 <, 2 =, 3 >, 4 >=
+      if (IsPunct(Tokens, Op, "<") || IsPunct(Tokens, Op, ">")) {
+        const bool Less = IsPunct(Tokens, Op, "<");
+        Kind = Less ? 1 : 3;
+        if (IsPunct(Tokens, Value, "=")) {
+          Kind = Less ? 0 : 4;
+          Value = NextSolid(Tokens, Value + 1);
+        } else if (IsPunct(Tokens, Value, ">")) {
+          Kind = -1; // <>
+        }
+      } else if (IsPunct(Tokens, Op, "=")) {
+        Kind = 2;
       }
       const size_t End = PrimaryEnd(Tokens, Value);
       const size_t Before = PrevSolid(Tokens, I);
-      if ((!Less && !Equal) || End == std::string::npos ||
-          !(IsWord(Tokens, Before, "WHERE") || IsWord(Tokens, Before, "AND")) ||
-          IsWord(Tokens, NextSolid(Tokens, End), "OR") || BindsFrom(Tokens, End))
+      if (Kind < 0 || End == std::string::npos ||
+          !(IsWord(Tokens, Before, "WHERE") || IsWord(Tokens, Before, "AND")))
         continue;
-      if (Equal &&
-          !(Tokens[Value].Kind == tkNumber && Tokens[Value].Text == "1" && End == Value + 1))
+      const TQueryClauses Q = ClausesAround(Tokens, I);
+      if (Q.Where == Tokens.size() || Q.Where > I || Q.WhereEnd < End)
         continue;
-      int Moved = 0;
-      std::string Limit = MoveTokens(Tokens, Value, End, Moved);
-      Binds += Moved;
-      if (Less && !OrEqual)
-        Limit = "(" + Limit + ") - 1";
+      // Only a WHERE of ANDs: with an OR the rows the limit counts differ.
+      bool Or = false;
+      for (size_t K = Q.Where, D = 0; K < Q.WhereEnd; ++K) {
+        if (IsPunct(Tokens, K, "("))
+          ++D;
+        else if (IsPunct(Tokens, K, ")"))
+          --D;
+        Or = Or || (D == 0 && IsWord(Tokens, K, "OR"));
+      }
+      if (Or)
+        continue;
+      const std::string Limit = "LIMIT oralimit(" + MoveTokens(Tokens, Value, End, Binds, Numbers) +
+                                ", " + std::to_string(Kind) + ")";
       for (size_t K = I; K < Value; ++K)
         Tokens[K].Text.clear();
       Tokens[I].Text = "1 = 1";
       Tokens[I].Kind = tkPunct; // no longer the pseudo-column
-      AppendBefore(QueryEnd(Tokens, End), "LIMIT " + Limit);
+      if (!CombinesRows(Tokens, Q)) {
+        AppendBefore(Q.End, Limit);
+      } else {
+        // The FROM's items: tables with their aliases, or one derived table.
+        std::vector<std::string> Qualifiers;
+        bool Tables = true, Derived = false;
+        std::string Alias;
+        for (const auto& [A, B] : CommaItems(Tokens, Q.From + 1, Q.Where)) {
+          std::vector<size_t> Solid;
+          for (size_t K = A; K < B; ++K)
+            if (Tokens[K].Kind != tkBlank)
+              Solid.push_back(K);
+          if (!Solid.empty() && IsPunct(Tokens, Solid[0], "(")) {
+            Derived = true;
+            const size_t Close = CloseOf(Tokens, Solid[0]);
+            if (Close + 1 < B) {
+              const size_t Last = PrevSolid(Tokens, B);
+              Alias = Tokens[Last].Text;
+            }
+            continue;
+          }
+          std::string Name;
+          for (size_t S = 0; S < Solid.size(); ++S) {
+            const TToken& T = Tokens[Solid[S]];
+            if (T.Kind == tkWord || T.Kind == tkName)
+              Name = T.Kind == tkWord && T.Upper == "AS" ? Name : T.Text;
+            else if (!IsPunct(Tokens, Solid[S], "."))
+              Tables = false;
+          }
+          Tables = Tables && !Name.empty();
+          Qualifiers.push_back(Name);
+        }
+        if (Tables && !Derived && !Qualifiers.empty()) {
+          std::string RowIds, From;
+          for (const std::string& Q : Qualifiers)
+            RowIds += (RowIds.empty() ? "" : ", ") + Q + "._rowid_";
+          for (size_t K = Q.From + 1; K < Q.Where; ++K)
+            From += Tokens[K].Text;
+          Appends.push_back(
+              {Q.Where, " (" + RowIds + ") IN (SELECT " + RowIds + " FROM " + From + " WHERE "});
+          AppendBefore(Q.WhereEnd, Limit + ")");
+          KeepDual = true;
+        } else if (Derived && Qualifiers.empty()) {
+          Appends.push_back({Q.From, " (SELECT * FROM "});
+          AppendBefore(Q.WhereEnd, Limit + ")" + (Alias.empty() ? "" : " " + Alias));
+        } else {
+          ThrowOra(3001, "unimplemented feature: ROWNUM over rows this FROM joins and "
+                         "groups or sorts");
+        }
+      }
       I = End;
       continue;
     }
@@ -952,7 +1258,7 @@ static void RowLimits(std::vector<TToken>& Tokens,
           Ok = false;
         } else {
           Tokens[K].Text.clear();
-          Offset = MoveTokens(Tokens, V, E, Moved);
+          Offset = MoveTokens(Tokens, V, E, Moved, Numbers);
           Tokens[Rows].Text.clear();
           K = NextSolid(Tokens, Rows + 1);
         }
@@ -968,7 +1274,7 @@ static void RowLimits(std::vector<TToken>& Tokens,
             IsWord(Tokens, Only, "ONLY")) {
           Tokens[K].Text.clear();
           Tokens[First].Text.clear();
-          Fetch = MoveTokens(Tokens, V, E, Moved);
+          Fetch = MoveTokens(Tokens, V, E, Moved, Numbers);
           Tokens[Rows].Text.clear();
           Tokens[Only].Text.clear();
           K = Only + 1;
@@ -1372,6 +1678,417 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
   return false;
 }
 
+// ---------------------------------------------------------------------------
+// Values assigned to columns. SQLite stores a value as it comes (turning text
+// into a double where a column's affinity is numeric, with 15 digits);
+// Oracle converts it to the column's type: text to an exact number or to
+// bytes from hex digits, a number rounded to the column's scale, bytes or a
+// number refused by a date. So each value an INSERT or UPDATE assigns goes
+// through oracolumn() with its column's conversion (see OraFunctions.cpp),
+// and CAST(... AS type) becomes the same conversion.
+
+// The conversion of a value stored as Declared (a column's type as SQLite
+// keeps it, or a CAST's type): oracolumn's kind, precision or length, and
+// scale; false for a type that takes values as they come (object types,
+// LOB locators of other kinds, types the server does not convert).
+static bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S) {
+  const std::string T = ToUpper(Declared);
+  const size_t Open = T.find('(');
+  std::string Base = T.substr(0, Open);
+  while (!Base.empty() && Base.back() == ' ')
+    Base.pop_back();
+  while (!Base.empty() && Base.front() == ' ')
+    Base.erase(0, 1);
+  long Args[2] = {-1, -1};
+  if (Open != std::string::npos) {
+    const char* C = T.c_str() + Open + 1;
+    for (long& A : Args) {
+      while (*C == ' ')
+        ++C;
+      if (!std::isdigit(static_cast<unsigned char>(*C)))
+        break;
+      char* End = nullptr;
+      A = std::strtol(C, &End, 10);
+      C = End;
+      while (*C == ' ')
+        ++C;
+      if (*C != ',')
+        break;
+      ++C;
+    }
+  }
+  auto Is = [&](std::initializer_list<const char*> Names) {
+    return std::any_of(Names.begin(), Names.end(), [&](const char* N) { return Base == N; });
+  };
+  P = -1;
+  S = 0;
+  if (Is({"NUMBER", "NUMERIC", "DECIMAL", "DEC"})) {
+    Kind = 'N';
+    P = Args[0];
+    S = Args[1] < 0 ? 0 : Args[1];
+  } else if (Is({"INTEGER", "SMALLINT"})) {
+    Kind = 'N';
+    P = 38;
+  } else if (Is({"FLOAT", "INT", "NUM", "REAL", "DOUBLE PRECISION"})) {
+    Kind = 'N'; // without rounding: a FLOAT's binary precision, and the types
+                // SQLite gives the columns of CREATE TABLE ... AS SELECT
+  } else if (Is({"BINARY_FLOAT", "BINARY_DOUBLE"})) {
+    Kind = Base == "BINARY_FLOAT" ? 'F' : 'B';
+  } else if (Is({"RAW", "LONG RAW", "BLOB"})) {
+    Kind = 'R';
+  } else if (Base == "DATE") {
+    Kind = 'D';
+  } else if (Base.rfind("TIMESTAMP", 0) == 0) {
+    Kind = Base.find("TIME ZONE") != std::string::npos && Base.find("LOCAL") == std::string::npos
+               ? 'Z'
+               : 'T';
+  } else if (Is({"CHAR", "NCHAR", "CHARACTER"})) {
+    Kind = 'C';
+    P = Args[0] < 0 ? 1 : Args[0];
+  } else if (Is({"VARCHAR2", "VARCHAR", "NVARCHAR2", "CLOB", "NCLOB", "LONG", "TEXT"})) {
+    Kind = 'S';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Wraps tokens [From, To) (solid ones at both ends) in the conversion of
+// Declared; false when the type has none.
+static bool WrapValue(std::vector<TToken>& Tokens, size_t From, size_t To,
+                      const std::string& Declared) {
+  char Kind = 0;
+  long P = 0, S = 0;
+  if (From >= To || !ColumnConversion(Declared, Kind, P, S))
+    return false;
+  Tokens[From].Text = "oracolumn(" + Tokens[From].Text;
+  Tokens[To - 1].Text +=
+      ", '" + std::string(1, Kind) + "', " + std::to_string(P) + ", " + std::to_string(S) + ")";
+  return true;
+}
+
+// A column's name as SQLite knows it (see MangleName), for matching without
+// regard to case as SQLite does.
+static std::string ColumnKey(const TToken& T) {
+  return ToUpper(T.Kind == tkName ? [&] {
+    const std::string M = MangleName(T.Text);
+    return M.substr(1, M.size() - 2);
+  }()
+                                  : T.Text);
+}
+
+static const TTableColumn* FindColumn(const std::vector<TTableColumn>& Columns,
+                                      const std::string& Key) {
+  for (const TTableColumn& C : Columns)
+    if (ToUpper(C.Name) == Key)
+      return &C;
+  return nullptr;
+}
+
+// CAST(expr AS type) as the conversion of type, where it has one.
+static void ConvertCasts(std::vector<TToken>& Tokens) {
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const size_t Open = NextSolid(Tokens, I + 1);
+    if (!IsWord(Tokens, I, "CAST") || !IsPunct(Tokens, Open, "("))
+      continue;
+    const size_t Close = CloseOf(Tokens, Open);
+    size_t As = Tokens.size();
+    int Depth = 0;
+    for (size_t K = Open + 1; K < Close; ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 0 && IsWord(Tokens, K, "AS"))
+        As = K;
+    }
+    if (As >= Close)
+      continue;
+    std::string Type;
+    for (size_t K = As + 1; K < Close; ++K)
+      Type += Tokens[K].Kind == tkBlank ? " " : Tokens[K].Text;
+    char Kind = 0;
+    long P = 0, S = 0;
+    if (!ColumnConversion(Type, Kind, P, S))
+      continue;
+    // A CAST to text writes a date by the session's NLS format.
+    if (Kind == 'S' || Kind == 'C')
+      Kind = static_cast<char>(std::tolower(static_cast<unsigned char>(Kind)));
+    Tokens[I].Text = "oracolumn";
+    for (size_t K = PrevSolid(Tokens, As) + 1; K < Close; ++K)
+      Tokens[K].Text.clear();
+    Tokens[As].Text =
+        ", '" + std::string(1, Kind) + "', " + std::to_string(P) + ", " + std::to_string(S);
+  }
+}
+
+// Names qualified with the session's own schema (SCOTT.T) as the schema's
+// names (T): the server keeps one schema.
+static void DropOwnSchema(std::vector<TToken>& Tokens, std::string_view Schema) {
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const TToken& T = Tokens[I];
+    const bool Named = (T.Kind == tkWord && T.Upper == Schema) ||
+                       (T.Kind == tkName && T.Text.substr(1, T.Text.size() - 2) == Schema);
+    const size_t Dot = NextSolid(Tokens, I + 1);
+    const size_t Object = NextSolid(Tokens, Dot + 1);
+    if (Named && IsPunct(Tokens, Dot, ".") && Object < Tokens.size() &&
+        (Tokens[Object].Kind == tkWord || Tokens[Object].Kind == tkName) &&
+        !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      for (size_t K = I; K < Object; ++K) {
+        Tokens[K].Text.clear();
+        Tokens[K].Kind = tkBlank;
+      }
+      I = Object;
+    }
+  }
+}
+
+// A query in parentheses beside a set operator ((q1) UNION (q2)), which
+// SQLite takes only as a subquery: SELECT * FROM (q1) UNION ...
+static void ParenthesizedSetMembers(std::vector<TToken>& Tokens) {
+  auto SetOperator = [&](size_t K) {
+    return IsWord(Tokens, K, "UNION") || IsWord(Tokens, K, "INTERSECT") ||
+           IsWord(Tokens, K, "MINUS") || IsWord(Tokens, K, "EXCEPT");
+  };
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const size_t Inner = NextSolid(Tokens, I + 1);
+    if (!IsPunct(Tokens, I, "(") ||
+        !(IsWord(Tokens, Inner, "SELECT") || IsWord(Tokens, Inner, "WITH")))
+      continue;
+    const size_t Close = CloseOf(Tokens, I);
+    if (Close >= Tokens.size())
+      return;
+    const size_t Before = PrevSolid(Tokens, I);
+    const bool After = SetOperator(Before) ||
+                       (IsWord(Tokens, Before, "ALL") && SetOperator(PrevSolid(Tokens, Before)));
+    if (After || SetOperator(NextSolid(Tokens, Close + 1)))
+      Tokens[I].Text = "SELECT * FROM " + Tokens[I].Text;
+  }
+}
+
+// An alias of the table an INSERT, UPDATE or DELETE changes, and names
+// qualified with it or the table: SQLite takes the alias after AS and the
+// columns of SET, an INSERT's column list and RETURNING unqualified.
+// DELETE without FROM gets one.
+static void DmlAliases(std::vector<TToken>& Tokens) {
+  const size_t First = NextSolid(Tokens, 0);
+  const bool Insert = IsWord(Tokens, First, "INSERT"), Update = IsWord(Tokens, First, "UPDATE");
+  if (!Insert && !Update && !IsWord(Tokens, First, "DELETE"))
+    return;
+  size_t I = NextSolid(Tokens, First + 1);
+  if (Insert && !IsWord(Tokens, I, "INTO"))
+    return; // INSERT ALL, and the server's own INSERT OR ...
+  if (Insert || IsWord(Tokens, I, "FROM")) {
+    I = NextSolid(Tokens, I + 1);
+  } else if (!Update && I < Tokens.size()) {
+    Tokens[I].Text = "FROM " + Tokens[I].Text;
+  }
+  if (I >= Tokens.size() || (Tokens[I].Kind != tkWord && Tokens[I].Kind != tkName))
+    return;
+  std::vector<std::string> Qualifiers{Tokens[I].Upper.empty() ? Tokens[I].Text : Tokens[I].Upper};
+  I = NextSolid(Tokens, I + 1);
+  if (IsPunct(Tokens, I, ".")) {
+    I = NextSolid(Tokens, I + 1);
+    if (I >= Tokens.size())
+      return;
+    Qualifiers = {Tokens[I].Upper.empty() ? Tokens[I].Text : Tokens[I].Upper};
+    I = NextSolid(Tokens, I + 1);
+  }
+  static const char* const NoAlias[] = {"SET",    "WHERE",     "VALUES", "SELECT",   "WITH",
+                                        "RETURN", "RETURNING", "LOG",    "PARTITION"};
+  const bool As = IsWord(Tokens, I, "AS");
+  const size_t Alias = As ? NextSolid(Tokens, I + 1) : I;
+  if (Alias < Tokens.size() && (Tokens[Alias].Kind == tkWord || Tokens[Alias].Kind == tkName) &&
+      std::none_of(std::begin(NoAlias), std::end(NoAlias),
+                   [&](const char* W) { return IsWord(Tokens, Alias, W); })) {
+    if (!As)
+      Tokens[Alias].Text = "AS " + Tokens[Alias].Text;
+    Qualifiers.push_back(Tokens[Alias].Upper.empty() ? Tokens[Alias].Text : Tokens[Alias].Upper);
+    I = NextSolid(Tokens, Alias + 1);
+  }
+  auto Qualifier = [&](size_t K) {
+    return K < Tokens.size() && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) &&
+           IsPunct(Tokens, NextSolid(Tokens, K + 1), ".") &&
+           std::find(Qualifiers.begin(), Qualifiers.end(),
+                     Tokens[K].Upper.empty() ? Tokens[K].Text : Tokens[K].Upper) !=
+               Qualifiers.end();
+  };
+  auto Unqualify = [&](size_t K) {
+    const size_t Dot = NextSolid(Tokens, K + 1);
+    for (size_t X = K; X <= Dot; ++X)
+      Tokens[X].Text.clear();
+  };
+  // The columns an INSERT names, and the left sides of SET.
+  if (Insert && IsPunct(Tokens, I, "(") && !IsWord(Tokens, NextSolid(Tokens, I + 1), "SELECT")) {
+    const size_t Close = CloseOf(Tokens, I);
+    for (size_t K = I + 1; K < Close; ++K)
+      if (Qualifier(K))
+        Unqualify(K);
+  }
+  int Depth = 0;
+  bool Returning = false, Set = false;
+  for (size_t K = I; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "(")) {
+      ++Depth;
+    } else if (IsPunct(Tokens, K, ")")) {
+      --Depth;
+    } else if (Depth == 0 && Update && IsWord(Tokens, K, "SET")) {
+      Set = true;
+    } else if (Depth == 0 && (IsWord(Tokens, K, "WHERE") || IsWord(Tokens, K, "INTO"))) {
+      Set = Returning = false;
+    } else if (Depth == 0 && (IsWord(Tokens, K, "RETURNING") || IsWord(Tokens, K, "RETURN"))) {
+      Returning = true;
+    } else if (Depth == 0 && (Set || Returning) && Qualifier(K)) {
+      const size_t Column = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+      if (Returning || IsPunct(Tokens, NextSolid(Tokens, Column + 1), "="))
+        Unqualify(K);
+    }
+  }
+}
+
+// The Oracle text SQLite's translation starts from: strings in plain quotes,
+// the session's own schema dropped (Schema), queries in parentheses beside
+// set operators made subqueries, DML aliases as SQLite takes them, and the
+// conversions of the values an INSERT or UPDATE assigns (Columns gives the
+// table's columns) and of CASTs.
+static std::string PrepareText(std::string_view Sql, const TColumnLookup& Columns,
+                               std::string_view Schema) {
+  std::vector<TToken> Tokens = Tokenize(Sql);
+  for (TToken& T : Tokens)
+    if (T.Kind == tkString)
+      T.Text = StandardString(T.Text);
+  if (!Schema.empty())
+    DropOwnSchema(Tokens, Schema);
+  ParenthesizedSetMembers(Tokens);
+  DmlAliases(Tokens);
+  ConvertCasts(Tokens);
+  auto Text = [&] {
+    std::string S;
+    for (const TToken& T : Tokens)
+      S += T.Text;
+    return S;
+  };
+  const size_t First = NextSolid(Tokens, 0);
+  const bool Insert = IsWord(Tokens, First, "INSERT");
+  if (!Columns || !(Insert || IsWord(Tokens, First, "UPDATE")))
+    return Text();
+  size_t I = NextSolid(Tokens, First + 1);
+  if (Insert) {
+    if (!IsWord(Tokens, I, "INTO"))
+      return Text();
+    I = NextSolid(Tokens, I + 1);
+  }
+  // [schema.]table: the columns of the table.
+  if (I >= Tokens.size() || (Tokens[I].Kind != tkWord && Tokens[I].Kind != tkName))
+    return Text();
+  size_t NameAt = I;
+  I = NextSolid(Tokens, I + 1);
+  if (IsPunct(Tokens, I, ".")) {
+    NameAt = NextSolid(Tokens, I + 1);
+    I = NextSolid(Tokens, NameAt + 1);
+  }
+  if (NameAt >= Tokens.size())
+    return Text();
+  const std::vector<TTableColumn> Table = Columns(ColumnKey(Tokens[NameAt]));
+  if (Table.empty())
+    return Text();
+  auto Starts = [&](size_t K) {
+    return IsWord(Tokens, K, "VALUES") || IsWord(Tokens, K, "SELECT") ||
+           IsWord(Tokens, K, "WITH") || IsWord(Tokens, K, "SET") ||
+           (IsPunct(Tokens, K, "(") && (IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT") ||
+                                        IsWord(Tokens, NextSolid(Tokens, K + 1), "WITH")));
+  };
+  // An alias.
+  if (IsWord(Tokens, I, "AS"))
+    I = NextSolid(Tokens, I + 1);
+  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) && !Starts(I))
+    I = NextSolid(Tokens, I + 1);
+  if (!Insert) {
+    // SET column = value, ... up to the end of the list.
+    if (!IsWord(Tokens, I, "SET"))
+      return Text();
+    size_t End = NextSolid(Tokens, I + 1);
+    for (int Depth = 0; End < Tokens.size(); ++End) {
+      if (IsPunct(Tokens, End, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, End, ")"))
+        --Depth;
+      else if (Depth == 0 && (IsWord(Tokens, End, "WHERE") || IsWord(Tokens, End, "RETURNING") ||
+                              IsWord(Tokens, End, "RETURN") || IsWord(Tokens, End, "FROM") ||
+                              IsPunct(Tokens, End, ";")))
+        break;
+    }
+    for (const auto& [A, B] : CommaItems(Tokens, I + 1, End)) {
+      if (IsPunct(Tokens, A, "("))
+        continue; // (a, b) = (subquery)
+      size_t Equal = A;
+      while (Equal < B && !IsPunct(Tokens, Equal, "="))
+        ++Equal;
+      const size_t Column = PrevSolid(Tokens, Equal);
+      if (Equal >= B || Column >= Tokens.size())
+        continue;
+      const size_t Value = NextSolid(Tokens, Equal + 1);
+      if (const TTableColumn* C = FindColumn(Table, ColumnKey(Tokens[Column]));
+          C && !(IsWord(Tokens, Value, "DEFAULT") && Value + 1 >= B))
+        WrapValue(Tokens, Value, B, C->Type);
+    }
+    return Text();
+  }
+  // The columns named, or all of them.
+  std::vector<const TTableColumn*> Targets;
+  if (IsPunct(Tokens, I, "(") && !Starts(I)) {
+    const size_t Close = CloseOf(Tokens, I);
+    for (const auto& [A, B] : CommaItems(Tokens, I + 1, Close))
+      Targets.push_back(A < B ? FindColumn(Table, ColumnKey(Tokens[B - 1])) : nullptr);
+    I = NextSolid(Tokens, Close + 1);
+  } else {
+    for (const TTableColumn& C : Table)
+      Targets.push_back(&C);
+  }
+  if (IsWord(Tokens, I, "VALUES")) {
+    for (size_t Open = NextSolid(Tokens, I + 1); IsPunct(Tokens, Open, "(");) {
+      const size_t Close = CloseOf(Tokens, Open);
+      const auto Items = CommaItems(Tokens, Open + 1, Close);
+      for (size_t K = 0; K < Items.size() && K < Targets.size(); ++K)
+        if (Targets[K] &&
+            !(Items[K].second == Items[K].first + 1 && IsWord(Tokens, Items[K].first, "DEFAULT")))
+          WrapValue(Tokens, Items[K].first, Items[K].second, Targets[K]->Type);
+      const size_t Comma = NextSolid(Tokens, Close + 1);
+      if (!IsPunct(Tokens, Comma, ","))
+        break;
+      Open = NextSolid(Tokens, Comma + 1);
+    }
+    return Text();
+  }
+  if (!Starts(I))
+    return Text();
+  // A query: its columns named in order by a WITH around it, each
+  // converted for its column.
+  size_t End = Tokens.size();
+  while (End > I && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
+    --End;
+  std::string Names, Values;
+  bool Any = false;
+  for (size_t K = 0; K < Targets.size(); ++K) {
+    const std::string V = "oraserver_v" + std::to_string(K + 1);
+    Names += (K ? ", " : "") + V;
+    char Kind = 0;
+    long P = 0, S = 0;
+    if (Targets[K] && ColumnConversion(Targets[K]->Type, Kind, P, S)) {
+      Values += std::string(K ? ", " : "") + "oracolumn(" + V + ", '" + Kind + "', " +
+                std::to_string(P) + ", " + std::to_string(S) + ")";
+      Any = true;
+    } else {
+      Values += (K ? ", " : "") + V;
+    }
+  }
+  if (!Any)
+    return Text();
+  Tokens[I].Text = "WITH oraserver_values (" + Names + ") AS (" + Tokens[I].Text;
+  Tokens[End - 1].Text += ") SELECT " + Values + " FROM oraserver_values";
+  return Text();
+}
+
 // MERGE and INSERT ALL run as several SQLite statements (Parts), each with
 // the binds of the original it uses. Each bind is written ":b<n>" (n its
 // place in the original) into the parts' Oracle text, which translates on
@@ -1380,9 +2097,10 @@ namespace {
 
 struct TPartsBuilder {
   const std::vector<TToken>& Tokens;
+  const TColumnLookup& Columns;
   std::map<size_t, size_t> BindIndex; // token -> place among the binds
 
-  explicit TPartsBuilder(const std::vector<TToken>& T) : Tokens(T) {
+  TPartsBuilder(const std::vector<TToken>& T, const TColumnLookup& C) : Tokens(T), Columns(C) {
     size_t N = 0;
     for (size_t I = 0; I < Tokens.size(); ++I)
       if (Tokens[I].Kind == tkBind)
@@ -1411,12 +2129,12 @@ struct TPartsBuilder {
   }
 
   void Add(TTranslatedSql& R, const std::string& Oracle) const {
-    TTranslatedSql Part = TranslateSql(Oracle);
+    TTranslatedSql Part = TranslateSql(Oracle, Columns);
     TSqlPart P;
     P.Text = Part.Text;
     for (const TSqlToken& T : Tokenize(Oracle))
-      if (T.Kind == tkBind && T.Text.size() > 2 && (T.Text[1] == 'b' || T.Text[1] == 'B'))
-        P.Binds.push_back(std::strtoul(T.Text.c_str() + 2, nullptr, 10));
+      if (T.Kind == tkBind && T.Upper.size() > 2 && T.Upper[1] == 'B')
+        P.Binds.push_back(std::strtoul(T.Upper.c_str() + 2, nullptr, 10));
     R.Parts.push_back(std::move(P));
   }
 };
@@ -1451,8 +2169,9 @@ static std::pair<std::string, std::string> NameAndAlias(const std::vector<TToken
 // MERGE INTO t [a] USING source [s] ON (cond) WHEN MATCHED THEN UPDATE SET
 // ... [WHERE ...] / WHEN NOT MATCHED THEN INSERT [(cols)] VALUES (...)
 // [WHERE ...]: an UPDATE ... FROM and an INSERT ... SELECT WHERE NOT EXISTS.
-static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
-  TPartsBuilder B(Tokens);
+static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R,
+                           const TColumnLookup& Columns) {
+  TPartsBuilder B(Tokens, Columns);
   size_t I = NextSolid(Tokens, First + 1);
   if (!IsWord(Tokens, I, "INTO"))
     ThrowOra(925, "missing INTO keyword");
@@ -1587,8 +2306,9 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
 
 // INSERT ALL INTO t1 [(cols)] [VALUES (...)] INTO t2 ... <subquery>: one
 // INSERT ... SELECT per INTO.
-static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R) {
-  TPartsBuilder B(Tokens);
+static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, TTranslatedSql& R,
+                               const TColumnLookup& Columns) {
+  TPartsBuilder B(Tokens, Columns);
   size_t I = NextSolid(Tokens, NextSolid(Tokens, First + 1) + 1);
   struct TInto {
     std::string Table, Columns, Values;
@@ -1799,16 +2519,17 @@ static std::string OuterJoins(std::string_view Sql) {
   return Out + " " + Join(End, Tokens.size());
 }
 
-TTranslatedSql TranslateSql(std::string_view Sql) {
-  const std::string Joined = OuterJoins(Sql);
+TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
+                            std::string_view Schema) {
+  const std::string Joined = OuterJoins(PrepareText(Sql, Columns, Schema));
   std::vector<TToken> Tokens = Tokenize(Joined);
   {
     // Statements SQLite runs as several.
     const size_t Start = NextSolid(Tokens, 0);
     TTranslatedSql Parts;
-    if ((IsWord(Tokens, Start, "MERGE") && TranslateMerge(Tokens, Start, Parts)) ||
+    if ((IsWord(Tokens, Start, "MERGE") && TranslateMerge(Tokens, Start, Parts, Columns)) ||
         (IsWord(Tokens, Start, "INSERT") && IsWord(Tokens, NextSolid(Tokens, Start + 1), "ALL") &&
-         TranslateInsertAll(Tokens, Start, Parts))) {
+         TranslateInsertAll(Tokens, Start, Parts, Columns))) {
       for (const TToken& T : Tokens)
         Parts.BindCount += T.Kind == tkBind;
       for (const TSqlPart& P : Parts.Parts)
@@ -1830,12 +2551,11 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       return R;
     }
   }
-  std::string Triggers;
   std::vector<std::pair<size_t, std::string>> Appends;
   if (Definition) {
     DropStorageClauses(Tokens);
     if (IsWord(Tokens, First, "CREATE"))
-      Triggers = AddColumnChecks(Tokens, First, Appends);
+      AddColumnChecks(Tokens, First, Appends);
   }
   const bool Dml = IsWord(Tokens, First, "INSERT") || IsWord(Tokens, First, "UPDATE") ||
                    IsWord(Tokens, First, "DELETE");
@@ -1849,17 +2569,18 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
                                          : Tokens[N].Text;
   }
+  TBindNumbers Numbers(Tokens);
+  bool ReadsDual = false;
   if (Query || Dml) {
     int Moved = 0;
-    RowLimits(Tokens, Appends, Moved);
+    RowLimits(Tokens, Appends, Moved, Numbers, ReadsDual);
     R.BindCount += Moved;
   }
   // DUAL is a table of the server's; leaving it out is quicker where no
   // column of it is read.
-  bool ReadsDual = false;
   for (const TToken& T : Tokens)
     ReadsDual = ReadsDual || (T.Kind == tkPunct && T.Text == "*") ||
-                (T.Kind == tkWord && T.Upper == "DUMMY");
+                (T.Kind == tkWord && (T.Upper == "DUMMY" || T.Upper == "ROWID"));
   int Depth = 0;
   size_t ReturningAt = Tokens.size(); // the RETURNING keyword of DML
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -1917,46 +2638,53 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       continue;
     }
     if (T.Kind == tkBind) {
-      T.Text = "?";
+      T.Text = Numbers.Numbered ? "?" + std::to_string(Numbers.Of[I]) : "?";
+      const size_t Open = PrevSolid(Tokens, I);
+      if (IsPunct(Tokens, Open, "(") && IsWord(Tokens, PrevSolid(Tokens, Open), "DUMP") &&
+          IsPunct(Tokens, NextSolid(Tokens, I + 1), ")"))
+        R.DumpBinds.push_back(static_cast<size_t>(Numbers.Of[I] - 1));
       ++R.BindCount;
       R.ReturnBinds.push_back(false);
       continue;
     }
     if (T.Kind == tkNumber && !Definition) {
-      // More digits than a double or a 64-bit integer keeps: a decimal.
-      size_t Digits = 0, Leading = 0;
-      bool Plain = true, Fraction = false, Significant = false;
-      for (char C : T.Text) {
-        if (C == '.') {
-          Fraction = true;
-        } else if (std::isdigit(static_cast<unsigned char>(C))) {
-          Significant = Significant || C != '0';
-          (Significant ? Digits : Leading)++;
-        } else {
-          Plain = false;
+      // A BINARY_FLOAT or BINARY_DOUBLE literal (1.5f, 2d) is the number.
+      if (T.Text.size() > 1 && std::strchr("fFdD", T.Text.back()) &&
+          (std::isdigit(static_cast<unsigned char>(T.Text[T.Text.size() - 2])) ||
+           T.Text[T.Text.size() - 2] == '.')) {
+        T.Text.pop_back();
+        continue;
+      }
+      // More digits than a double or a 64-bit integer keeps: a decimal,
+      // rounded to the digits of a NUMBER as Oracle reads a literal.
+      TDecimal D;
+      if (!ParseDecimal(T.Text, D) || D.Digits.size() <= 15 ||
+          (D.Exponent >= 0 && D.Digits.size() + static_cast<size_t>(D.Exponent) <= 18))
+        continue;
+      // A sign in front belongs to the number where nothing it could
+      // subtract from stands before it.
+      const size_t Sign = PrevSolid(Tokens, I);
+      if (IsPunct(Tokens, Sign, "-")) {
+        const size_t Before = PrevSolid(Tokens, Sign);
+        const bool Operand = Before < Tokens.size() &&
+                             (Tokens[Before].Kind == tkNumber || Tokens[Before].Kind == tkString ||
+                              Tokens[Before].Kind == tkName || Tokens[Before].Kind == tkBind ||
+                              IsPunct(Tokens, Before, ")") ||
+                              (Tokens[Before].Kind == tkWord && !IsKeyword(Tokens[Before].Upper)));
+        if (!Operand) {
+          Tokens[Sign].Text.clear();
+          D.Negative = true;
         }
       }
-      if (Plain && Digits > 15 && (Fraction || Digits > 18)) {
-        // A sign in front belongs to the number where nothing it could
-        // subtract from stands before it.
-        std::string Text = T.Text;
-        const size_t Sign = PrevSolid(Tokens, I);
-        if (IsPunct(Tokens, Sign, "-")) {
-          const size_t Before = PrevSolid(Tokens, Sign);
-          const bool Operand =
-              Before < Tokens.size() &&
-              (Tokens[Before].Kind == tkNumber || Tokens[Before].Kind == tkString ||
-               Tokens[Before].Kind == tkName || Tokens[Before].Kind == tkBind ||
-               IsPunct(Tokens, Before, ")") ||
-               (Tokens[Before].Kind == tkWord && !IsKeyword(Tokens[Before].Upper)));
-          if (!Operand) {
-            Tokens[Sign].Text.clear();
-            Text = "-" + Text;
-          }
-        }
+      const TSqlValue V = StoredNumber(D);
+      if (V.Kind == TSqlValue::vkInteger) {
+        T.Text = std::to_string(V.Int);
+      } else if (V.Kind == TSqlValue::vkReal) {
+        T.Text = DecimalText(NumberPrecision(D));
+      } else {
         static const char Hex[] = "0123456789ABCDEF";
         std::string Blob = "X'";
-        for (char C : std::string(DecimalMarker, DecimalMarkerSize) + Text) {
+        for (char C : std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes) {
           Blob.push_back(Hex[static_cast<uint8_t>(C) >> 4]);
           Blob.push_back(Hex[static_cast<uint8_t>(C) & 15]);
         }
@@ -1996,6 +2724,37 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       }
       continue;
     }
+    if (Definition && T.Upper == "INTERVAL" &&
+        (IsWord(Tokens, N, "YEAR") || IsWord(Tokens, N, "DAY"))) {
+      // INTERVAL YEAR [(p)] TO MONTH and INTERVAL DAY [(p)] TO SECOND [(s)]:
+      // SQLite takes no TO in a type name; YEARTOMONTH(p), DAYTOSECOND(p, s).
+      const bool Year = IsWord(Tokens, N, "YEAR");
+      // The number in parentheses after token K, if any; K moves past them.
+      auto Precision = [&](size_t& K, const char* Default) {
+        const size_t Open = NextSolid(Tokens, K + 1);
+        if (!IsPunct(Tokens, Open, "("))
+          return std::string(Default);
+        const size_t Value = NextSolid(Tokens, Open + 1);
+        K = CloseOf(Tokens, Open);
+        return Value < K && Tokens[Value].Kind == tkNumber ? Tokens[Value].Text
+                                                           : std::string(Default);
+      };
+      size_t K = N;
+      const std::string Leading = Precision(K, "2");
+      K = NextSolid(Tokens, K + 1); // TO
+      if (IsWord(Tokens, K, "TO"))
+        K = NextSolid(Tokens, K + 1); // MONTH or SECOND
+      const std::string Fraction = Year ? "" : Precision(K, "6");
+      std::vector<std::string> Numbers{Leading, Fraction};
+      // Oracle's defaults: DAY(2), YEAR(2), SECOND(6); DAY(p) TO SECOND names
+      // the leading precision first.
+      T.Text = Year ? "YEARTOMONTH(" + Numbers[0] + ")"
+                    : "DAYTOSECOND(" + Numbers[0] + ", " + Numbers[1] + ")";
+      for (size_t X = I + 1; X <= K && X < Tokens.size(); ++X)
+        Tokens[X].Text.clear();
+      I = K;
+      continue;
+    }
     if (Definition && (T.Upper == "CHAR" || T.Upper == "NCHAR")) {
       // CHAR values are fetched blank-padded; comparing them without the
       // trailing blanks makes 'ab' and 'ab  ' equal, as in Oracle.
@@ -2025,7 +2784,7 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       if (View < Tokens.size() && Tokens[View].Kind == tkWord &&
           (Tokens[View].Upper.rfind("ALL_", 0) == 0 || Tokens[View].Upper.rfind("USER_", 0) == 0 ||
            Tokens[View].Upper.rfind("DBA_", 0) == 0 || Tokens[View].Upper.rfind("NLS_", 0) == 0 ||
-           Tokens[View].Upper == "DUAL")) {
+           Tokens[View].Upper == "DUAL" || PackageFunction(Tokens, View))) {
         T.Text.clear();
         Tokens[N].Text.clear();
       }
@@ -2095,8 +2854,17 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
       }
     } else if ((T.Upper == "DATE" || T.Upper == "TIMESTAMP") && N < Tokens.size() &&
                Tokens[N].Kind == tkString) {
-      T.Text.clear();
-      Tokens[N].Text = DateLiteral(Tokens[N].Text);
+      // Outside DDL (where a DEFAULT takes no call) the literal names its
+      // type, for a select item of it to be described so.
+      const bool Zone = Tokens[N].Text.find_first_of("+Z", 11) != std::string::npos ||
+                        Tokens[N].Text.find("UTC") != std::string::npos;
+      T.Text = Definition          ? ""
+               : T.Upper == "DATE" ? "oradate("
+               : Zone              ? "oratimestamptz("
+                                   : "oratimestamp(";
+      for (size_t K = I + 1; K < N; ++K)
+        Tokens[K].Text.clear();
+      Tokens[N].Text = DateLiteral(Tokens[N].Text) + (Definition ? "" : ")");
     } else if (const TClockColumn* Clock = FindClockColumn(T.Upper);
                Clock && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") && !IsPunct(Tokens, N, "(")) {
       // A table or view keeps no reference to the session's temporary clock.
@@ -2157,7 +2925,6 @@ TTranslatedSql TranslateSql(std::string_view Sql) {
   while (!R.Text.empty() &&
          (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();
-  R.Text += Triggers;
   if (!R.Returning)
     R.ReturnBinds.clear();
   if (Query || Dml) {
@@ -2345,6 +3112,11 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
     return {};
   const std::string Upper = ToUpper(Items[Index]);
   static const std::pair<const char*, const char*> Conversions[] = {
+      {"ORADATE", "DATE"},
+      {"ORATIMESTAMPTZ", "TIMESTAMP(9) WITH TIME ZONE"},
+      {"ORATIMESTAMP", "TIMESTAMP(9)"},
+      {"TO_YMINTERVAL", "YEARTOMONTH(9)"},
+      {"TO_DSINTERVAL", "DAYTOSECOND(9, 9)"},
       {"TO_DATE", "DATE"},
       {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
       {"TO_TIMESTAMP", "TIMESTAMP(9)"},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,14 @@ struct TSqlToken {
 
 // Cuts text into tokens. Throws EOraReply for an unterminated quote.
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql);
+
+// A string literal as SQLite reads it: q'[text]' and N'text' (kept as
+// written by TokenizeSql) in plain quotes; other literals unchanged.
+std::string StandardString(const std::string& Literal);
+
+// The name a bind token gives its bind: upper case unless quoted, without
+// the blanks Oracle allows after the colon (": 1" is bind 1).
+std::string BindName(const TSqlToken& T);
 
 // How the server treats a statement, from its first keyword.
 TSqlKind ClassifySql(std::string_view Sql);
@@ -71,11 +80,23 @@ struct TTranslatedSql {
   // Per bind (in order of occurrence): true for a target of RETURNING ...
   // INTO, which has no placeholder in Text. Empty without RETURNING.
   std::vector<bool> ReturnBinds;
+  // The binds (places among all binds) that stand alone as DUMP's argument:
+  // DUMP shows the bind's own type and bytes (see DumpedMarker).
+  std::vector<size_t> DumpBinds;
 };
 
 // The ReturnBinds of TranslateSql, for a parser that needs only those; empty
 // for statements without RETURNING ... INTO or that cannot be translated.
 std::vector<bool> ReturnBindMask(std::string_view Sql);
+
+// A column of a table as SQLite declares it.
+struct TTableColumn {
+  std::string Name;
+  std::string Type;
+};
+// The columns of a table (named as SQLite names it), in order; empty when
+// there is no such table.
+using TColumnLookup = std::function<std::vector<TTableColumn>(const std::string& Table)>;
 
 // Rewrites Oracle SQL for SQLite. Every ":name" or ":1" becomes "?" (Oracle
 // binds SQL by position of occurrence); "FROM DUAL" is dropped; DATE '...'
@@ -86,8 +107,13 @@ std::vector<bool> ReturnBindMask(std::string_view Sql);
 // are rewritten or dropped; TRUNCATE TABLE becomes DELETE FROM; the length
 // semantics in VARCHAR2(n CHAR) are dropped; CHAR and NCHAR columns of CREATE
 // and ALTER statements compare without trailing blanks (COLLATE RTRIM).
+// Given Columns, the values an INSERT, UPDATE or MERGE stores are converted
+// to their columns' types as Oracle converts them (text to exact numbers,
+// numbers rounded to their scale, hex text to bytes ...), as CASTs are.
 // Throws EOraReply for an unterminated quote or a bad date literal.
-TTranslatedSql TranslateSql(std::string_view Sql);
+// Schema: the session's user, whose name qualifying a name is dropped.
+TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns = {},
+                            std::string_view Schema = {});
 
 // The clock: a one-row temporary table of each database connection whose
 // columns, declared DATE or TIMESTAMP WITH TIME ZONE, hold the current time

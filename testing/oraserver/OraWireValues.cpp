@@ -5,11 +5,14 @@
 
 #include "oracle/client/OraDateTimeUni.h"
 #include "oracle/client/OraNumberUni.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace renovo::oraserver {
 
@@ -37,9 +40,14 @@ std::string EncodeNumber(const TSqlValue& V) {
     case TSqlValue::vkReal:
       Length = TOCINumber::FromReal(V.Real, 8, Bytes);
       break;
-    default:
-      Length = TOCINumber::Parse(Utf8ToString(V.AsText()), u"", Bytes);
+    default: {
+      // Text as Oracle converts it: decimal, rounded to a NUMBER's digits.
+      TDecimal D;
+      if (!ParseDecimal(V.AsText(), D))
+        ThrowOra(1722, "invalid number");
+      Length = TOCINumber::Parse(Utf8ToString(DecimalText(NumberPrecision(D))), u"", Bytes);
       break;
+    }
     }
   } catch (const EOraReply&) {
     throw;
@@ -173,10 +181,116 @@ std::string DateTimeText(const TOraDateTimeParts& Parts) {
   return FormatParts(Parts);
 }
 
+// The time zone elements of a format model (TZH, TZM, TZR, TZD) outside its
+// quoted text: where each starts, by its length (3).
+static std::vector<size_t> ZoneElements(std::string_view Model) {
+  std::vector<size_t> At;
+  bool Quoted = false;
+  for (size_t I = 0; I < Model.size(); ++I) {
+    if (Model[I] == '"')
+      Quoted = !Quoted;
+    if (Quoted || I + 3 > Model.size())
+      continue;
+    const auto U = [&](size_t K) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(Model[K])));
+    };
+    if (U(I) == 'T' && U(I + 1) == 'Z' &&
+        (U(I + 2) == 'H' || U(I + 2) == 'M' || U(I + 2) == 'R' || U(I + 2) == 'D'))
+      At.push_back(I);
+  }
+  return At;
+}
+
+int64_t CivilSeconds(const TOraDateTimeParts& P) {
+  const int64_t Yr = P.Year - (P.Month <= 2);
+  const int64_t Era = (Yr >= 0 ? Yr : Yr - 399) / 400;
+  const int64_t Yoe = Yr - Era * 400;
+  const int64_t Doy = (153 * (P.Month + (P.Month > 2 ? -3 : 9)) + 2) / 5 + P.Day - 1;
+  const int64_t Days = Era * 146097 + Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy - 719468;
+  return Days * 86400 + P.Hour * 3600 + P.Minute * 60 + P.Second;
+}
+
+TOraDateTimeParts CivilParts(int64_t Seconds) {
+  TOraDateTimeParts P;
+  int64_t Days = Seconds >= 0 ? Seconds / 86400 : -((-Seconds + 86399) / 86400);
+  const int64_t Sod = Seconds - Days * 86400;
+  Days += 719468;
+  const int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
+  const int64_t Doe = Days - Era * 146097;
+  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+  const int64_t Mp = (5 * Doy + 2) / 153;
+  P.Day = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
+  P.Month = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
+  P.Year = static_cast<int>(Yoe + Era * 400 + (P.Month <= 2));
+  P.Hour = static_cast<int>(Sod / 3600);
+  P.Minute = static_cast<int>(Sod / 60 % 60);
+  P.Second = static_cast<int>(Sod % 60);
+  return P;
+}
+
+bool SplitZone(std::string& Text, int& OffsetMinutes) {
+  OffsetMinutes = 0;
+  size_t End = Text.find_last_not_of(' ');
+  if (End == std::string::npos)
+    return false;
+  std::string T = Text.substr(0, End + 1);
+  for (const char* Name : {"UTC", "GMT", "Z"}) {
+    const size_t N = std::strlen(Name);
+    if (T.size() > N && T.compare(T.size() - N, N, Name) == 0 &&
+        (T[T.size() - N - 1] == ' ' ||
+         std::isdigit(static_cast<unsigned char>(T[T.size() - N - 1])))) {
+      Text = T.substr(0, T.size() - N);
+      while (!Text.empty() && Text.back() == ' ')
+        Text.pop_back();
+      return true;
+    }
+  }
+  // [+-]hh[:mi]: a sign after a blank or a digit of the time.
+  size_t P = T.size();
+  while (P > 0 && (std::isdigit(static_cast<unsigned char>(T[P - 1])) || T[P - 1] == ':'))
+    --P;
+  // A blank before the sign, or a time (a colon) before it: a date's own
+  // "-31" is no zone.
+  if (P == 0 || (T[P - 1] != '+' && T[P - 1] != '-') || P == T.size() || P < 2 ||
+      !(T[P - 2] == ' ' ||
+        (std::isdigit(static_cast<unsigned char>(T[P - 2])) && T.find(':') < P - 1)))
+    return false;
+  const std::string Zone = T.substr(P);
+  const size_t Colon = Zone.find(':');
+  const int Hours = std::atoi(Zone.substr(0, Colon).c_str());
+  const int Minutes = Colon == std::string::npos ? 0 : std::atoi(Zone.c_str() + Colon + 1);
+  if (Hours > 14 || Minutes > 59)
+    ThrowOra(1874, "time zone hour must be between -15 and 15");
+  OffsetMinutes = (T[P - 1] == '-' ? -1 : 1) * (Hours * 60 + Minutes);
+  Text = T.substr(0, P - 1);
+  while (!Text.empty() && Text.back() == ' ')
+    Text.pop_back();
+  return true;
+}
+
+std::string ShiftToUtc(std::string_view Text, int OffsetMinutes) {
+  const TOraDateTimeParts Given = DateTimeParts(Text);
+  TOraDateTimeParts P = CivilParts(CivilSeconds(Given) - OffsetMinutes * 60);
+  P.FSec = Given.FSec;
+  return DateTimeText(P);
+}
+
 std::string FormatDateTime(std::string_view Text, std::string_view Model) {
   const TOCIDateTime V = BuildValue(Text);
+  // Values are kept in UTC, the server's zone: its zone elements.
+  std::string M(Model);
+  const std::vector<size_t> Zones = ZoneElements(Model);
+  for (auto It = Zones.rbegin(); It != Zones.rend(); ++It) {
+    const char Kind = static_cast<char>(std::toupper(static_cast<unsigned char>(M[*It + 2])));
+    M.replace(*It, 3,
+              Kind == 'H'   ? "\"+00\""
+              : Kind == 'M' ? "\"00\""
+              : Kind == 'R' ? "\"+00:00\""
+                            : "\"UTC\"");
+  }
   try {
-    return StringToUtf8(V.ToString(Utf8ToString(std::string(Model)), 0));
+    return StringToUtf8(V.ToString(Utf8ToString(M), 0));
   } catch (const EOraReply&) {
     throw;
   } catch (const Exception& E) {
@@ -185,9 +299,20 @@ std::string FormatDateTime(std::string_view Text, std::string_view Model) {
 }
 
 std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Timestamp) {
+  // Zone elements end the model (... TZH:TZM, ... TZR): the zone is read
+  // from the text's end and the time kept in UTC, the server's zone.
+  std::string T(Text), M(Model);
+  int Offset = 0;
+  const std::vector<size_t> Zones = ZoneElements(Model);
+  if (!Zones.empty()) {
+    M = M.substr(0, Zones.front());
+    while (!M.empty() && (M.back() == ' ' || M.back() == ':'))
+      M.pop_back();
+    SplitZone(T, Offset);
+  }
   TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
   try {
-    V.Parse(Utf8ToString(std::string(Text)), Utf8ToString(std::string(Model)));
+    V.Parse(Utf8ToString(T), Utf8ToString(M));
   } catch (const Exception& E) {
     ThrowAsOraReply(E, 1861);
   }
@@ -196,7 +321,7 @@ std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Ti
   V.GetTime(P.Hour, P.Minute, P.Second, P.FSec);
   if (!Timestamp)
     P.FSec = 0;
-  return FormatParts(P);
+  return Offset == 0 ? FormatParts(P) : ShiftToUtc(FormatParts(P), Offset);
 }
 
 std::string NormalizeDateTime(std::string_view Text) {
@@ -230,6 +355,109 @@ std::string DecodeDateTime(std::string_view Bytes) {
   V.GetDate(D.Year, D.Month, D.Day);
   V.GetTime(D.Hour, D.Minute, D.Second, D.FSec);
   return FormatParts(D);
+}
+
+// Interval fields: 32-bit fields around this middle, 8-bit ones around 60.
+static constexpr uint32_t IntervalMid = 0x80000000u;
+static constexpr int IntervalOffset = 60;
+
+static void PutU32(std::string& B, int64_t V) {
+  const uint32_t U = static_cast<uint32_t>(V + IntervalMid);
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    B.push_back(static_cast<char>((U >> Shift) & 0xFF));
+}
+
+static int64_t GetU32(std::string_view B, size_t At) {
+  uint32_t U = 0;
+  for (size_t I = At; I < At + 4; ++I)
+    U = U << 8 | static_cast<uint8_t>(B[I]);
+  return static_cast<int64_t>(U) - IntervalMid;
+}
+
+std::string EncodeIntervalDS(double Days, int FractionDigits) {
+  const bool Negative = Days < 0;
+  const double Magnitude = std::fabs(Days);
+  int64_t Whole = static_cast<int64_t>(Magnitude);
+  int64_t Nanos = std::llround((Magnitude - static_cast<double>(Whole)) * 86400e9);
+  // The fraction the type keeps, rounded.
+  int64_t Unit = 1;
+  for (int I = FractionDigits; I < 9; ++I)
+    Unit *= 10;
+  Nanos = (Nanos + Unit / 2) / Unit * Unit;
+  if (Nanos >= 86400000000000LL) {
+    ++Whole;
+    Nanos -= 86400000000000LL;
+  }
+  const int64_t Sign = Negative ? -1 : 1;
+  const int64_t Seconds = Nanos / 1000000000;
+  std::string B;
+  PutU32(B, Sign * Whole);
+  B.push_back(static_cast<char>(Sign * (Seconds / 3600) + IntervalOffset));
+  B.push_back(static_cast<char>(Sign * (Seconds / 60 % 60) + IntervalOffset));
+  B.push_back(static_cast<char>(Sign * (Seconds % 60) + IntervalOffset));
+  PutU32(B, Sign * (Nanos % 1000000000));
+  return B;
+}
+
+double DecodeIntervalDS(std::string_view B) {
+  if (B.size() != 11)
+    ThrowProtocolError("INTERVAL DAY TO SECOND of " + std::to_string(B.size()) + " bytes");
+  const auto Field = [&](size_t I) { return static_cast<uint8_t>(B[I]) - IntervalOffset; };
+  const double Seconds =
+      Field(4) * 3600.0 + Field(5) * 60.0 + Field(6) + static_cast<double>(GetU32(B, 7)) / 1e9;
+  return static_cast<double>(GetU32(B, 0)) + Seconds / 86400;
+}
+
+std::string EncodeIntervalYM(int64_t Months) {
+  std::string B;
+  PutU32(B, Months / 12);
+  B.push_back(static_cast<char>(Months % 12 + IntervalOffset));
+  return B;
+}
+
+int64_t DecodeIntervalYM(std::string_view B) {
+  if (B.size() != 5)
+    ThrowProtocolError("INTERVAL YEAR TO MONTH of " + std::to_string(B.size()) + " bytes");
+  return GetU32(B, 0) * 12 + (static_cast<uint8_t>(B[4]) - IntervalOffset);
+}
+
+[[noreturn]] static void BadInterval() {
+  ThrowOra(1867, "the interval is invalid");
+}
+
+// Interval text without its leading blanks and sign; Negative: the sign was -.
+static std::string Unsigned(std::string_view Text, bool& Negative) {
+  std::string T(Text);
+  T.erase(0, T.find_first_not_of(' '));
+  Negative = !T.empty() && T[0] == '-';
+  if (!T.empty() && (T[0] == '-' || T[0] == '+'))
+    T.erase(0, 1);
+  return T;
+}
+
+double DayIntervalText(std::string_view Text) {
+  bool Negative = false;
+  const std::string T = Unsigned(Text, Negative);
+  unsigned long long Days = 0;
+  int H = 0, M = 0, Consumed = 0;
+  double S = 0;
+  if (std::sscanf(T.c_str(), "%llu %d:%d:%lf%n", &Days, &H, &M, &S, &Consumed) != 4 ||
+      T.find_first_not_of(' ', static_cast<size_t>(Consumed)) != std::string::npos || H > 23 ||
+      M > 59 || S >= 60)
+    BadInterval();
+  const double Value = static_cast<double>(Days) + (H * 3600 + M * 60 + S) / 86400;
+  return Negative ? -Value : Value;
+}
+
+int64_t MonthIntervalText(std::string_view Text) {
+  bool Negative = false;
+  const std::string T = Unsigned(Text, Negative);
+  long long Years = 0;
+  int Months = 0, Consumed = 0;
+  if (std::sscanf(T.c_str(), "%lld-%d%n", &Years, &Months, &Consumed) != 2 ||
+      T.find_first_not_of(' ', static_cast<size_t>(Consumed)) != std::string::npos || Months > 11)
+    BadInterval();
+  return (Negative ? -1 : 1) * (Years * 12 + Months);
 }
 
 std::string TypeOid(std::string_view Name) {

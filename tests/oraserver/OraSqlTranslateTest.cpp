@@ -24,34 +24,38 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       {"SELECT :a, :1, ':x' FROM t WHERE a = :a -- :c", "SELECT ?, ?, ':x' FROM t WHERE a = ?", 3},
       {"BEGIN :x := 1; END;", "BEGIN ? := 1; END", 1},
       {"SELECT * FROM t WHERE d > DATE '2024-1-31' AND s < TIMESTAMP '2024-01-31 10:00:00.50'",
-       "SELECT * FROM t WHERE d >  '2024-01-31 00:00:00' AND s <  '2024-01-31 10:00:00.5'", 0},
+       "SELECT * FROM t WHERE d > oradate('2024-01-31 00:00:00') AND s < "
+       "oratimestamp('2024-01-31 10:00:00.5')",
+       0},
       {"SELECT NVL(a, 0) FROM t MINUS SELECT b FROM u",
        "SELECT IFNULL(a, 0) FROM t EXCEPT SELECT b FROM u", 0},
       {"INSERT INTO t VALUES (EMPTY_BLOB(), EMPTY_CLOB ( ))", "INSERT INTO t VALUES (X'', '')", 0},
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
       {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
       {"TRUNCATE TABLE t", "DELETE FROM t", 0},
-      // Oracle's operators, empty string and NULL order; RETURNING targets
-      // leave the text; numbers beyond a double's digits are decimals.
-      {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1 FROM t ORDER BY a, b DESC",
-       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), a + b * c - 1 FROM t "
+      // Oracle's operators (in precedence, left to right), signs of
+      // operands that may be decimals, empty string and NULL order;
+      // RETURNING targets leave the text; numbers beyond a double's digits
+      // are decimals.
+      {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1, a * b / c * -d, -(a) - -1 FROM t "
+       "ORDER BY a, b DESC",
+       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), orasub(oraadd(a, oramul(b, "
+       "c)), 1), oramul(oradiv(oramul(a, b), c), oraneg(d)), orasub(oraneg((a)), -1) FROM t "
        "ORDER BY a NULLS LAST , b DESC NULLS FIRST",
        0},
       {"UPDATE t SET a = :a WHERE b = -1 RETURNING a, b + 1 INTO :x, :y",
        "UPDATE t SET a = ? WHERE b = -1 RETURNING a, oraadd(b, 1) , _rowid_", 1},
-      {"SELECT 12345678901234567890, 123456789012345678, 0.1234567890123456 FROM \"Tab\"",
+      // Decimals keep Oracle's text of the number, rounded to the 40
+      // digits a NUMBER holds.
+      {"SELECT 12345678901234567890, 123456789012345678, 0.12345678901234567, "
+       "1234567890123456789012345678901234567890123 FROM \"Tab\"",
        "SELECT X'004E3132333435363738393031323334353637383930', 123456789012345678, "
-       "X'004E302E31323334353637383930313233343536' FROM \"T~a~b\"",
+       "X'004E2E3132333435363738393031323334353637', "
+       "X'004E31323334353637383930313233343536373839303132333435363738393031323334353637383930"
+       "303030' FROM \"T~a~b\"",
        0},
       {"CREATE TABLE n (a NUMBER(5,2)) TABLESPACE users STORAGE (INITIAL 1M) NOLOGGING",
-       "CREATE TABLE n (a NUMBER(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A'))); "
-       "CREATE TRIGGER \"oraserver_N_A_INSERT\" AFTER INSERT ON \"N\" FOR EACH ROW WHEN "
-       "NEW.\"a\" IS NOT NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" "
-       "SET \"a\" = oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END; CREATE TRIGGER "
-       "\"oraserver_N_A_UPDATE\" AFTER UPDATE ON \"N\" FOR EACH ROW WHEN NEW.\"a\" IS NOT "
-       "NULL AND NEW.\"a\" IS NOT oraround(NEW.\"a\", 2) BEGIN UPDATE \"N\" SET \"a\" = "
-       "oraround(NEW.\"a\", 2) WHERE _rowid_ = NEW._rowid_; END",
-       0},
+       "CREATE TABLE n (a NUMBER(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A')))", 0},
       // The date check went between TIMESTAMP and WITH TIME ZONE.
       {"CREATE TABLE z (a TIMESTAMP WITH TIME ZONE, b TIMESTAMP(3) WITH LOCAL TIME ZONE)",
        "CREATE TABLE z (a TIMESTAMP WITH TIME ZONE CHECK (oracheck(\"a\", 'D', 0, 0, 'Z', 'A')), "
@@ -66,20 +70,15 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     EXPECT_EQ(T.Text, C.Sqlite);
     EXPECT_EQ(T.BindCount, C.Binds);
   }
-  // CHAR columns compare without trailing blanks and are stored padded (by
-  // trigger); every sized column checks its values.
-  const std::string Created =
+  // CHAR columns compare without trailing blanks; every sized column checks
+  // its values.
+  EXPECT_EQ(
       TranslateSql("CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE), c nchar, d CHAR (3))")
-          .Text;
-  EXPECT_EQ(Created.substr(0, Created.find("; CREATE TRIGGER")),
-            "CREATE TABLE t (a VARCHAR2(20 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
-            "b CHAR(1 ) CHECK (oracheck(\"b\", 'C', 1, 0, 'T', 'B')) COLLATE RTRIM, "
-            "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'C', 3, 0, 'T', 'D')) "
-            "COLLATE RTRIM)");
-  EXPECT_NE(Created.find("AFTER INSERT ON \"T\" FOR EACH ROW WHEN NEW.\"d\" IS NOT NULL AND "
-                         "length(NEW.\"d\") < 3 BEGIN UPDATE \"T\" SET \"d\" = "
-                         "printf('%!-*s', 3, NEW.\"d\")"),
-            std::string::npos);
+          .Text,
+      "CREATE TABLE t (a VARCHAR2(20 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
+      "b CHAR(1 ) CHECK (oracheck(\"b\", 'C', 1, 0, 'T', 'B')) COLLATE RTRIM, "
+      "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'C', 3, 0, 'T', 'D')) "
+      "COLLATE RTRIM)");
   // The (+) outer join, and MERGE in two statements with their binds.
   EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,
             "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
@@ -123,6 +122,70 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     EXPECT_EQ(AddRowIdColumn(Sql), "") << Sql;
   EXPECT_EQ(AddRowIdColumn("SELECT a FROM t WHERE b IN (SELECT DISTINCT b FROM u)"),
             "SELECT a , _rowid_ FROM t WHERE b IN (SELECT DISTINCT b FROM u)");
+}
+
+// Oracle converts a value assigned to a column to the column's type (and
+// CAST to its type): each value of an INSERT or UPDATE goes through the
+// conversion of its column, found by position or name; a query's values
+// through a WITH that names them.
+TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
+  const TColumnLookup Columns = [](const std::string& Table) {
+    return Table == "T" ? std::vector<TTableColumn>{{"n", "NUMBER(6, 2)"}, {"s", "VARCHAR2(10)"},
+                                                    {"c", "CHAR(3)"},      {"r", "RAW(4)"},
+                                                    {"d", "DATE"},         {"x", "PT"}}
+                        : std::vector<TTableColumn>();
+  };
+  const std::pair<const char*, const char*> Cases[] = {
+      {"INSERT INTO t VALUES (:1, :2, :3, :4, :5, :6)",
+       "INSERT INTO t VALUES (oracolumn(?, 'N', 6, 2), oracolumn(?, 'S', -1, 0), "
+       "oracolumn(?, 'C', 3, 0), oracolumn(?, 'R', -1, 0), oracolumn(?, 'D', -1, 0), ?)"},
+      {"insert into scott.t a (\"S\", N) values (DEFAULT, 1 + :a) returning n into :r",
+       "insert into scott.t AS a (\"S\", N) values (DEFAULT, oracolumn(oraadd(1, ?), 'N', 6, 2)) "
+       "RETURNING n , _rowid_"},
+      {"INSERT INTO t (n, s) SELECT a, b FROM u WHERE a > 1",
+       "INSERT INTO t (n, s) WITH oraserver_values (oraserver_v1, oraserver_v2) AS (SELECT a, b "
+       "FROM u WHERE a > 1) SELECT oracolumn(oraserver_v1, 'N', 6, 2), "
+       "oracolumn(oraserver_v2, 'S', -1, 0) FROM oraserver_values"},
+      {"UPDATE t x SET x.n = :1, s = 'a', (c, r) = (SELECT 1, 2 FROM u) WHERE n = 2",
+       "UPDATE t AS x SET n = oracolumn(?, 'N', 6, 2), s = oracolumn('a', 'S', -1, 0), (c, r) = "
+       "(SELECT 1, 2 FROM u) WHERE n = 2"},
+      {"UPDATE u SET a = 1", "UPDATE u SET a = 1"},
+      // SET col = DEFAULT names the column's default, not a value to convert.
+      {"UPDATE t SET s = DEFAULT, n = :1", "UPDATE t SET s = DEFAULT, n = oracolumn(?, 'N', 6, 2)"},
+      {"SELECT CAST(:1 AS NUMBER(5, 1)), CAST(a AS VARCHAR2(3)), CAST(b AS nums) FROM t",
+       "SELECT oracolumn(?, 'N', 5, 1), oracolumn(a, 's', -1, 0), CAST(b AS nums) FROM t"},
+  };
+  for (const auto& [Oracle, Sqlite] : Cases) {
+    SCOPED_TRACE(Oracle);
+    EXPECT_EQ(TranslateSql(Oracle, Columns).Text, Sqlite);
+  }
+}
+
+// Oracle forms SQLite has no syntax for: alternative quoting, the session's
+// own schema, DML aliases, parenthesised members of a UNION, interval column
+// types, date literals that name their type.
+TEST(OraSqlTranslateTest, RewritesOracleFormsSqliteLacks) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"SELECT q'(it's)', Q'[a]b]', N'x', nq'{y}' FROM t",
+       "SELECT 'it''s', 'a]b', 'x', 'y' FROM t"},
+      {"SELECT scott.t.a FROM SCOTT.t, other.u WHERE \"SCOTT\".t.b = 1",
+       "SELECT t.a FROM t, other.u WHERE t.b = 1"},
+      {"UPDATE scott.t x SET x.a = 1 WHERE x.b = 2 RETURNING x.a INTO :r",
+       "UPDATE t AS x SET a = 1 WHERE x.b = 2 RETURNING a , _rowid_"},
+      {"INSERT INTO t x (x.a, t.b) VALUES (1, 2)", "INSERT INTO t AS x (a, b) VALUES (1, 2)"},
+      {"DELETE t WHERE a = 1", "DELETE FROM t WHERE a = 1"},
+      {"(SELECT a FROM t) UNION ALL (SELECT b FROM u) ORDER BY 1",
+       "SELECT * FROM (SELECT a FROM t) UNION ALL SELECT * FROM (SELECT b FROM u) ORDER BY 1 "
+       "NULLS LAST"},
+      {"CREATE TABLE i (a INTERVAL YEAR(3) TO MONTH, b INTERVAL DAY TO SECOND(4))",
+       "CREATE TABLE i (a YEARTOMONTH(3), b DAYTOSECOND(2, 4))"},
+      {"SELECT DATE '-0044-03-15', TIMESTAMP '2024-01-31 10:00:00 +02:00' FROM t",
+       "SELECT oradate('-0044-03-15 00:00:00'), oratimestamptz('2024-01-31 08:00:00') FROM t"},
+  };
+  for (const auto& [Oracle, Sqlite] : Cases) {
+    SCOPED_TRACE(Oracle);
+    EXPECT_EQ(TranslateSql(Oracle, {}, "SCOTT").Text, Sqlite);
+  }
 }
 
 // SQLite declares no type for an expression: the time pseudo-columns must
@@ -211,7 +274,9 @@ namespace {
 class TEmptyHost : public TPlSqlHost {
 public:
   TResultSet Query(const std::string&, const std::vector<TSqlValue>&) override { return {}; }
-  int64_t Execute(const std::string&, const std::vector<TSqlValue>&) override { return 0; }
+  int64_t Execute(const std::string&, const std::vector<TSqlValue>&, TResultSet*) override {
+    return 0;
+  }
   void Ddl(const std::string&) override {}
   void Commit() override {}
   void Rollback() override {}

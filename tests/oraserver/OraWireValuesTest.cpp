@@ -4,6 +4,7 @@
 #include "testing/oraserver/OraWireValues.h"
 
 #include "testing/TestUtils.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 namespace renovo::oraserver {
@@ -33,6 +34,12 @@ TEST(OraWireValuesTest, NumbersOfStoredValues) {
       {TSqlValue::FromReal(1e30), "D0 02"},
       {TSqlValue::FromReal(0.1 + 0.2), "C0 1F"}, // 16 digits: 0.3
       {TSqlValue::Text(" -0.5 "), "3F 33 66"},
+      // Text as Oracle converts it: an exponent, and more digits than a
+      // NUMBER holds rounded to its 20 base-100 digits.
+      {TSqlValue::Text("1e5"), "C3 0B"},
+      {TSqlValue::Text("0.1234567890123456789"), "C0 0D 23 39 4F 5B 0D 23 39 4F 5B"},
+      {TSqlValue::Text("1.23456789012345678901234567890123456789"),
+       "C1 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5A"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Bytes);
@@ -51,7 +58,7 @@ TEST(OraWireValuesTest, NumbersOfStoredValues) {
     TSqlValue Value;
     int Number;
   };
-  for (const Bad& B : {Bad{TSqlValue::Text("abc"), 1722}, Bad{TSqlValue::Text("1e5"), 1722},
+  for (const Bad& B : {Bad{TSqlValue::Text("abc"), 1722}, Bad{TSqlValue::Text("1e"), 1722},
                        Bad{TSqlValue::FromReal(1e130), 1426}}) {
     try {
       EncodeNumber(B.Value);
@@ -116,6 +123,50 @@ TEST(OraWireValuesTest, DatesAndTimestamps) {
   }
   EXPECT_THROW(DecodeDateTime(std::string(8, '\x01')), ETnsProtocolError);
   EXPECT_THROW(DecodeDateTime(std::string("\x78\x7C\x0D\x01\x01\x01\x01", 7)), ETnsProtocolError);
+}
+
+// Decimal arithmetic at its edges: carries through every digit, rounding at
+// a negative scale, quotients cut past the digits kept, and the range.
+TEST(OraWireValuesTest, DecimalArithmetic) {
+  auto D = [](const char* Text) {
+    TDecimal V;
+    EXPECT_TRUE(ParseDecimal(Text, V)) << Text;
+    return V;
+  };
+  auto T = [](const TDecimal& V) { return DecimalText(NumberPrecision(V)); };
+  EXPECT_EQ(T(AddDecimals(D("9999.995"), D(".005"))), "10000");
+  EXPECT_EQ(T(SubtractDecimals(D("1"), D("1.0000000000000000000000000000000000001"))),
+            "-.0000000000000000000000000000000000001");
+  EXPECT_EQ(T(MultiplyDecimals(D("-1.5"), D("2E-3"))), "-.003");
+  EXPECT_EQ(T(RoundDecimal(D("9.995"), 2)), "10");
+  EXPECT_EQ(T(RoundDecimal(D("-1250"), -2)), "-1300");
+  EXPECT_EQ(T(RoundDecimal(D("-1250"), -2, /*Round=*/false)), "-1200");
+  EXPECT_EQ(T(RoundDecimal(D("0.004"), 2)), "0");
+  EXPECT_EQ(T(DivideDecimals(D("1"), D("7"))), ".1428571428571428571428571428571428571429");
+  EXPECT_EQ(T(DivideDecimals(D("1E-130"), D("3"))), "0"); // below 1E-130
+  EXPECT_EQ(CompareDecimals(D("0.10"), D(".1")), 0);
+  EXPECT_EQ(CompareDecimals(D("-2"), D("1")), -1);
+  EXPECT_EQ(DecimalOfReal(0.1 + 0.2).Digits, "3");
+  for (const char* Bad : {"", ".", "1..2", "1e", "- 1", "1 2", "0x10"}) {
+    TDecimal V;
+    EXPECT_FALSE(ParseDecimal(Bad, V)) << Bad;
+  }
+  try {
+    NumberPrecision(MultiplyDecimals(D("1E100"), D("1E30")));
+    ADD_FAILURE() << "no overflow";
+  } catch (const EOraReply& E) {
+    EXPECT_EQ(E.Number(), 1426);
+  }
+  try {
+    ColumnNumber(D("999.995"), 5, 2);
+    ADD_FAILURE() << "no precision error";
+  } catch (const EOraReply& E) {
+    EXPECT_EQ(E.Number(), 1438);
+  }
+  EXPECT_EQ(DecimalText(ColumnNumber(D("0.001234"), 2, 4)), ".0012");
+  EXPECT_EQ(StoredNumber(D("123456789012345678")).Kind, TSqlValue::vkInteger);
+  EXPECT_EQ(StoredNumber(D("0.5")).Kind, TSqlValue::vkReal);
+  EXPECT_EQ(StoredNumber(D("0.12345678901234567")).Kind, TSqlValue::vkDecimal);
 }
 
 } // namespace

@@ -33,14 +33,29 @@ function startServer(extra) {
       '--script', path.join(dir, 'fixture.script'),
       '--user', 'scott:tiger:12c', '--user', 'legacy:oldpw:11g', ...extra],
     { stdio: ['pipe', 'pipe', 'inherit'] });
-    let out = '';
+    proc.output = '';
     proc.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening on (\S+):(\d+)/.exec(out);
+      proc.output += d;
+      const m = /listening on (\S+):(\d+)/.exec(proc.output);
       if (m) resolve({ proc, port: Number(m[2]), host: m[1] });
     });
-    proc.on('exit', (code) => reject(new Error(`oraserver exited with ${code}: ${out}`)));
+    proc.on('exit', (code) => reject(new Error(`oraserver exited with ${code}: ${proc.output}`)));
     servers.push(proc);
+  });
+}
+
+// The server's standard output from offset From on, once Pattern matches it
+// (a server run with --log-sessions reports statements and closed sessions).
+function waitForOutput(srv, pattern, from = 0) {
+  return new Promise((resolve) => {
+    const check = () => {
+      const m = pattern.exec(srv.proc.output.slice(from));
+      if (!m) return false;
+      srv.proc.stdout.off('data', check);
+      resolve(m);
+      return true;
+    };
+    if (!check()) srv.proc.stdout.on('data', check);
   });
 }
 
@@ -569,14 +584,14 @@ test('reports the failing rows of executeMany in batchErrors and runs the others
 test('answers every kind of call it cannot serve with an ORA error and stays usable', async () => {
   await withConnection(main, async (conn) => {
     const calls = [
-      // An IN bind of a type the server does not read (INTERVAL DAY TO SECOND).
-      () => conn.execute('SELECT :1 FROM dual', [{ val: new oracledb.IntervalDS({ days: 1 }), type: oracledb.DB_TYPE_INTERVAL_DS }]),
-      // PL/SQL outside the subset the server runs.
-      () => conn.execute('DECLARE TYPE t IS TABLE OF NUMBER; BEGIN NULL; END;'),
+      // An IN bind of a type the server does not read (JSON).
+      () => conn.execute('SELECT :1 FROM dual', [{ val: { a: 1 }, type: oracledb.DB_TYPE_JSON }]),
+      // PL/SQL outside the subset the server runs (a local subprogram).
+      () => conn.execute('DECLARE PROCEDURE p IS BEGIN NULL; END; BEGIN p; END;'),
       // A REF CURSOR bound into SQL.
       () => conn.execute('SELECT :1 FROM dual', [{ dir: oracledb.BIND_OUT, type: oracledb.CURSOR }]),
       // An OUT bind of such a type.
-      () => conn.execute('BEGIN :x := NULL; END;', { x: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_YM } }),
+      () => conn.execute('BEGIN :x := NULL; END;', { x: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_JSON } }),
       // Function codes the server does not serve (two-phase commit).
       () => conn.tpcBegin({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
       () => conn.tpcCommit({ formatId: 1, globalTransactionId: 'g', branchQualifier: 'b' }),
@@ -687,7 +702,10 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     ["SELECT DATE '2024-02-30' FROM dual", 1839],
     ["SELECT DATE '2024-13-01' FROM dual", 1843],
     ["SELECT DATE 'abc' FROM dual", 1861],
-    ["INSERT INTO people (id, born) VALUES (9, 'garbage')", 1861],
+    // Text stored into a DATE is read by NLS_DATE_FORMAT (DD-MON-RR): its
+    // day is no number.
+    ["INSERT INTO people (id, born) VALUES (9, 'garbage')", 1858],
+    ["INSERT INTO people (id, born) VALUES (9, '31-JAN-24')", null],
     ["SELECT MAX(born), NVL(born, born) FROM kinds WHERE id = 1 GROUP BY born",
       [[d('2024-01-31T00:00:00Z'), d('2024-01-31T00:00:00Z')]]],
     // Statements that are no statement.
@@ -1326,5 +1344,600 @@ test('sends XMLTYPE attributes and elements inside object and collection values'
       await conn.execute('DROP TYPE xdocs');
       await conn.execute('DROP TYPE xnote');
     }
+  });
+});
+
+// NUMBER arithmetic, conversion and rounding are decimal in Oracle, to the
+// 20 base-100 digits a NUMBER holds (38 to 40 decimal digits, by where the
+// first falls; Oracle SQL Language Reference, "NUMBER Data Type"); the
+// values are read as text so that no JavaScript double gets in between.
+test('computes NUMBER arithmetic, conversion and rounding in decimal', async () => {
+  const asText = { fetchTypeHandler: () => ({ type: oracledb.STRING }) };
+  const cases = [
+    ['SELECT 12345678901234567890 * 1 FROM dual', '12345678901234567890'],
+    ['SELECT 99999999999999999999 * 10 FROM dual', '999999999999999999990'],
+    ['SELECT 12345678901234567890 + 1 FROM dual', '12345678901234567891'],
+    ['SELECT -12345678901234567890 - 1 FROM dual', '-12345678901234567891'],
+    ['SELECT 0.1 + 0.2 FROM dual', '.3'],
+    ['SELECT 2.675 * 1 FROM dual', '2.675'],
+    ['SELECT 1 / 3 FROM dual', '.' + '3'.repeat(40)],
+    ['SELECT 2 / 3 FROM dual', '.' + '6'.repeat(39) + '7'],
+    ['SELECT 10 / 3 FROM dual', '3.' + '3'.repeat(38)],
+    ['SELECT ROUND(1.005, 2) FROM dual', '1.01'],
+    ['SELECT ROUND(2.675, 2) FROM dual', '2.68'],
+    ['SELECT TRUNC(2.675, 2) FROM dual', '2.67'],
+    ['SELECT ROUND(-1.005, 2) FROM dual', '-1.01'],
+    ["SELECT TO_CHAR(1.005, '9.99') FROM dual", ' 1.01'],
+    ["SELECT TO_NUMBER('0.1234567890123456789') FROM dual", '.1234567890123456789'],
+    ["SELECT CAST('0.1234567890123456789' AS NUMBER) FROM dual", '.1234567890123456789'],
+    ["SELECT TO_NUMBER('1e5') FROM dual", '100000'],
+    // 40 significant digits whose first base-100 digit has one: 39 kept.
+    ['SELECT 1.234567890123456789012345678901234567891 FROM dual',
+      '1.23456789012345678901234567890123456789'],
+    // 42 digits whose first base-100 digit has two: 40 kept, the 41st rounds.
+    ['SELECT 123456789012345678901234567890123456789056 FROM dual',
+      '123456789012345678901234567890123456789100'],
+    ['SELECT SUM(x) FROM (SELECT 0.1 x FROM dual UNION ALL SELECT 0.2 FROM dual ' +
+      'UNION ALL SELECT 0.3 FROM dual)', '.6'],
+    ['SELECT AVG(x) FROM (SELECT 1 x FROM dual UNION ALL SELECT 2 FROM dual)', '1.5'],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases) {
+      assert.deepStrictEqual((await conn.execute(sql, [], asText)).rows, [[expected]], sql);
+    }
+    // Values stored into NUMBER columns: rounded to the scale, text and
+    // binds converted whole.
+    await conn.execute('CREATE TABLE numbers (n102 NUMBER(10,2), n NUMBER, n60 NUMBER(6,0))');
+    await conn.execute("INSERT INTO numbers VALUES (1.005, '0.1234567890123456789', 1.5)");
+    await conn.execute('INSERT INTO numbers VALUES (:1, :2, :3)', ['2.675', '0.1234567890123456789', '-2.5']);
+    await conn.execute('INSERT INTO numbers (n) VALUES (1.234567890123456789012345678901234567891)');
+    assert.deepStrictEqual((await conn.execute('SELECT n102, n, n60 FROM numbers', [], asText)).rows, [
+      ['1.01', '.1234567890123456789', '2'], ['2.68', '.1234567890123456789', '-3'],
+      [null, '1.23456789012345678901234567890123456789', null]]);
+    await conn.execute('UPDATE numbers SET n102 = n102 * 3 WHERE n102 = 1.01');
+    assert.deepStrictEqual((await conn.execute('SELECT MAX(n102) FROM numbers', [], asText)).rows,
+      [['3.03']]);
+    await assert.rejects(conn.execute('INSERT INTO numbers (n60) VALUES (1234567)'), { errorNum: 1438 });
+    await assert.rejects(conn.execute("INSERT INTO numbers (n) VALUES ('1.2.3')"), { errorNum: 1722 });
+    await conn.execute('DROP TABLE numbers');
+  });
+});
+
+// ROWNUM numbers the rows as they pass the WHERE, before grouping, DISTINCT,
+// analytic functions and ORDER BY; a row that fails the condition takes no
+// number, so ROWNUM = 2 and ROWNUM > 1 find no row (SQL Language Reference,
+// "ROWNUM Pseudocolumn"). kinds holds ids 1 to 4.
+test('numbers rows by ROWNUM as they pass the WHERE, before grouping and sorting', async () => {
+  const cases = [
+    ['SELECT COUNT(*) FROM kinds WHERE ROWNUM <= 3', [], [[3]]],
+    ['SELECT MAX(id), MIN(id) FROM kinds WHERE ROWNUM < 3', [], [[2, 1]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = 2', [], []],
+    ['SELECT id FROM kinds WHERE ROWNUM > 1', [], []],
+    ['SELECT id FROM kinds WHERE ROWNUM >= 1 ORDER BY id', [], [[1], [2], [3], [4]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = 1', [], [[1]]],
+    ['SELECT id FROM kinds WHERE ROWNUM <= 2 ORDER BY id DESC', [], [[2], [1]]],
+    ['SELECT k.id FROM kinds k WHERE k.id > 1 AND ROWNUM <= 2 ORDER BY k.id DESC', [], [[3], [2]]],
+    ['SELECT ROWNUM, id FROM kinds WHERE ROWNUM <= 3 ORDER BY id DESC', [], [[3, 3], [2, 2], [1, 1]]],
+    ['SELECT id, COUNT(*) OVER () FROM kinds WHERE ROWNUM <= 2', [], [[1, 2], [2, 2]]],
+    ['SELECT DISTINCT name FROM kinds WHERE ROWNUM <= 2', [], [['alpha']]],
+    ['SELECT COUNT(*) FROM kinds a, kinds b WHERE a.id = b.id AND ROWNUM <= 2', [], [[2]]],
+    ['SELECT COUNT(*) FROM (SELECT id FROM kinds WHERE id > 1) WHERE ROWNUM <= 2', [], [[2]]],
+    ['SELECT COUNT(*) FROM dual WHERE ROWNUM <= 1', [], [[1]]],
+    // The classic top-N: ROWNUM over an ordered subquery.
+    ['SELECT id FROM (SELECT id FROM kinds ORDER BY id DESC) WHERE ROWNUM <= 2', [], [[4], [3]]],
+    // Binds before and after the bound: each keeps its value.
+    ['SELECT COUNT(*) FROM kinds WHERE id >= :a AND ROWNUM <= :n AND id <= :b', [1, 2, 4], [[2]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = :n AND id > :m', [1, 2], [[3]]],
+    ['SELECT id FROM kinds WHERE ROWNUM = :n AND id > :m', [2, 2], []],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, binds, expected] of cases) {
+      assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
+    }
+  });
+});
+
+// A REF CURSOR whose select list has LOB columns: the client defines the
+// LOB columns before its first fetch, and that call brings the first rows.
+test('fetches a REF CURSOR with LOB columns from its first fetch on', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute(
+      'BEGIN OPEN :rc FOR SELECT id, doc, pic FROM kinds WHERE id IN (1, 2, 4) ORDER BY id; END;',
+      { rc: { dir: oracledb.BIND_OUT, type: oracledb.CURSOR } });
+    const rs = r.outBinds.rc;
+    const first = await rs.getRows(2);
+    assert.deepStrictEqual(first.map((row) => row[0]), [1, 2]);
+    assert.strictEqual(await first[0][1].getData(), 'first');
+    assert.deepStrictEqual(await first[0][2].getData(), Buffer.from([0, 0xff, 0x10]));
+    assert.strictEqual(first[1][1], null);
+    const rest = await rs.getRows(10);
+    assert.deepStrictEqual(rest.map((row) => row[0]), [4]);
+    assert.strictEqual(await rest[0][1].getData(), 'fourth');
+    await rs.close();
+  });
+});
+
+test('runs a PL/SQL block once per row of an array execution, with its OUT values', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.executeMany('BEGIN :o := :i * 10; END;',
+      [{ i: 1 }, { i: 2 }, { i: 3 }, { i: 4 }, { i: 5 }],
+      { bindDefs: { i: { type: oracledb.NUMBER }, o: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } } });
+    assert.deepStrictEqual(r.outBinds, [{ o: 10 }, { o: 20 }, { o: 30 }, { o: 40 }, { o: 50 }]);
+    // IN OUT values, and rows the block changes, per iteration.
+    const t = await conn.executeMany(
+      "BEGIN :t := :t || '!'; INSERT INTO people (id, name) VALUES (:id, :t); END;",
+      [{ id: 801, t: 'a' }, { id: 802, t: 'b' }, { id: 803, t: 'c' }],
+      { bindDefs: { id: { type: oracledb.NUMBER }, t: { dir: oracledb.BIND_INOUT, type: oracledb.STRING, maxSize: 5 } } });
+    assert.deepStrictEqual(t.outBinds, [{ t: 'a!' }, { t: 'b!' }, { t: 'c!' }]);
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT id, name FROM people WHERE id > 800 ORDER BY id')).rows, [[801, 'a!'], [802, 'b!'], [803, 'c!']]);
+    await conn.rollback();
+  });
+});
+
+test('keeps BINARY_DOUBLE NaN and infinities, also in OUT binds of RETURNING and PL/SQL', async () => {
+  const bd = (v) => ({ val: v, type: oracledb.DB_TYPE_BINARY_DOUBLE });
+  const bf = (v) => ({ val: v, type: oracledb.DB_TYPE_BINARY_FLOAT });
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE doubles (id NUMBER, d BINARY_DOUBLE, f BINARY_FLOAT)');
+    const values = [NaN, Infinity, -Infinity, 1.5];
+    for (const [i, v] of values.entries())
+      await conn.execute('INSERT INTO doubles VALUES (:1, :2, :3)', [i, bd(v), bf(v)]);
+    assert.deepStrictEqual((await conn.execute('SELECT d, f FROM doubles ORDER BY id')).rows,
+      values.map((v) => [v, v]));
+    const ret = await conn.execute("INSERT INTO doubles VALUES (9, 2.5, 'Inf') RETURNING d, f INTO :1, :2",
+      [{ dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_BINARY_DOUBLE },
+        { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_BINARY_FLOAT }]);
+    assert.deepStrictEqual(ret.outBinds, [[2.5], [Infinity]]);
+    for (const v of [NaN, -Infinity]) {
+      const p = await conn.execute('BEGIN :o := :i; END;',
+        { i: bd(v), o: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_BINARY_DOUBLE } });
+      assert.deepStrictEqual(p.outBinds.o, v);
+    }
+    await conn.execute('DROP TABLE doubles');
+  });
+});
+
+// The declared size of an OUT bind is its buffer: a longer value is
+// PL/SQL's ORA-06502 ("character string buffer too small") and RETURNING's
+// ORA-01406, which the client reports as NJS-016.
+test('refuses OUT values longer than the bind declares', async () => {
+  await withConnection(main, async (conn) => {
+    const out = (maxSize, type = oracledb.STRING) => ({ dir: oracledb.BIND_OUT, type, maxSize });
+    await assert.rejects(conn.execute("BEGIN :o := 'abcdef'; END;", { o: out(3) }),
+      (e) => e.errorNum === 6502 && /character string buffer too small/.test(e.message));
+    await assert.rejects(conn.execute("BEGIN :o := HEXTORAW('0A0B0C'); END;", { o: out(2, oracledb.BUFFER) }),
+      { errorNum: 6502 });
+    assert.deepStrictEqual((await conn.execute("BEGIN :o := 'abc'; END;", { o: out(3) })).outBinds, { o: 'abc' });
+    await assert.rejects(conn.execute("UPDATE kinds SET name = name WHERE id = 1 RETURNING 'abcdef' INTO :o",
+      { o: out(3) }), /NJS-016|ORA-01406/);
+    await conn.rollback();
+  });
+});
+
+test('writes DATE values as text by the session NLS_DATE_FORMAT', async () => {
+  await withConnection(main, async (conn) => {
+    const text = async () => (await conn.execute("SELECT 'on ' || DATE '2015-11-01', " +
+      "CAST(born AS VARCHAR2(20)), TO_CHAR(born) FROM kinds WHERE id = 1")).rows;
+    assert.deepStrictEqual(await text(), [['on 01-NOV-15', '31-JAN-24', '31-JAN-24']]);
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI'");
+    assert.deepStrictEqual(await text(), [['on 2015-11-01 00:00', '2024-01-31 00:00', '2024-01-31 00:00']]);
+    // Text stored into a DATE is read by the same format.
+    await conn.execute("INSERT INTO people (id, born) VALUES (810, '2015-11-01 13:14')");
+    assert.deepStrictEqual((await conn.execute('SELECT born FROM people WHERE id = 810')).rows,
+      [[new Date('2015-11-01T13:14:00Z')]]);
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'");
+    await conn.rollback();
+  });
+});
+
+test('shows the type and bytes a bind came with in DUMP', async () => {
+  await withConnection(main, async (conn) => {
+    const at = new Date('2024-01-31T10:00:00Z');
+    const r = await conn.execute('SELECT DUMP(:1), DUMP(:2), DUMP(:3), DUMP(:4), DUMP(:5), DUMP(:6), ' +
+      'DUMP(:7), DUMP(:8), DUMP(:9) FROM dual', [
+      { val: 'ab', type: oracledb.DB_TYPE_CHAR }, { val: 'ab', type: oracledb.DB_TYPE_NCHAR },
+      { val: 'ab', type: oracledb.DB_TYPE_VARCHAR }, { val: 'ab', type: oracledb.DB_TYPE_NVARCHAR },
+      { val: at, type: oracledb.DB_TYPE_DATE }, { val: at, type: oracledb.DB_TYPE_TIMESTAMP },
+      { val: 1.5, type: oracledb.DB_TYPE_BINARY_FLOAT }, { val: 1.5, type: oracledb.DB_TYPE_BINARY_DOUBLE },
+      { val: 1.5, type: oracledb.DB_TYPE_NUMBER }]);
+    assert.deepStrictEqual(r.rows[0], ['Typ=96 Len=2: 97,98', 'Typ=96 Len=4: 0,97,0,98',
+      'Typ=1 Len=2: 97,98', 'Typ=1 Len=4: 0,97,0,98', 'Typ=12 Len=7: 120,124,1,31,11,1,1',
+      'Typ=180 Len=7: 120,124,1,31,11,1,1', 'Typ=100 Len=4: 191,192,0,0',
+      'Typ=101 Len=8: 191,248,0,0,0,0,0,0', 'Typ=2 Len=3: 193,2,51']);
+  });
+});
+
+// Oracle converts a bind to its column's type, and refuses what does not
+// convert: text that is no number (ORA-01722) or no hex (ORA-01465), bytes
+// where a number or date goes (ORA-00932).
+test('refuses binds that do not convert to their column types, with Oracle\'s numbers', async () => {
+  const bytes = Buffer.from([1, 2]);
+  const cases = [
+    ['INSERT INTO wrongs (f) VALUES (:1)', ['abc'], 1722],
+    ['INSERT INTO wrongs (d) VALUES (:1)', ['1.5x'], 1722],
+    ['INSERT INTO wrongs (r) VALUES (:1)', ['zz'], 1465],
+    ['INSERT INTO wrongs (b) VALUES (:1)', ['zz'], 1465],
+    ['INSERT INTO wrongs (n) VALUES (:1)', [bytes], 932],
+    ['INSERT INTO wrongs (dt) VALUES (:1)', [bytes], 932],
+    ['INSERT INTO wrongs (ts) VALUES (:1)', [bytes], 932],
+    ['INSERT INTO wrongs (dt) VALUES (:1)', [5], 932],
+    ['UPDATE wrongs SET n = :1', ['1,5'], 1722],
+    ['UPDATE wrongs SET dt = :1', ['garbage'], 1858],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE wrongs (n NUMBER, f BINARY_FLOAT, d BINARY_DOUBLE, r RAW(4), ' +
+      'b BLOB, dt DATE, ts TIMESTAMP)');
+    await conn.execute('INSERT INTO wrongs (n) VALUES (1)');
+    for (const [sql, binds, number] of cases)
+      await assert.rejects(conn.execute(sql, binds), { errorNum: number }, `${sql} ${binds}`);
+    // What does convert is stored converted.
+    await conn.execute('UPDATE wrongs SET f = :1, d = :2, r = :3, b = :4', ['1.5', ' 2e3 ', '0a0B', 'ff']);
+    const r = await conn.execute('SELECT f, d, r FROM wrongs');
+    assert.deepStrictEqual(r.rows, [[1.5, 2000, Buffer.from([10, 11])]]);
+    // A parse alone finds a missing table or column; one with binds is described.
+    await assert.rejects(conn.getStatementInfo('INSERT INTO nosuch VALUES (:1)'), { errorNum: 942 });
+    await assert.rejects(conn.getStatementInfo('UPDATE wrongs SET nosuch = 1'), { errorNum: 904 });
+    const info = await conn.getStatementInfo('SELECT n, dt FROM wrongs WHERE n = :1');
+    assert.deepStrictEqual(info.metaData.map((m) => m.dbTypeName), ['NUMBER', 'DATE']);
+    await conn.execute('DROP TABLE wrongs');
+  });
+});
+
+// Transfers between accounts by 8 connections at once, each locking its two
+// rows in one global order (the lower id first): the total stays, every
+// committed transfer is in the balances, and no ORA-00060 comes, as no
+// cycle of waits can form. Once by SELECT ... FOR UPDATE and absolute
+// values, once by relative updates.
+test('keeps every committed transfer of 8 concurrent connections, without false deadlocks', async () => {
+  const accounts = 10, start = 1000, perConnection = 500;
+  const conns = await Promise.all(Array.from({ length: 8 }, () => connect(main)));
+  try {
+    await conns[0].execute('CREATE TABLE accounts (id NUMBER PRIMARY KEY, b NUMBER)');
+    for (const style of ['for update', 'relative']) {
+      await conns[0].execute('DELETE FROM accounts');
+      for (let id = 0; id < accounts; id++)
+        await conns[0].execute('INSERT INTO accounts VALUES (:1, :2)', [id, start]);
+      await conns[0].commit();
+      const expected = new Array(accounts).fill(start);
+      await Promise.all(conns.map(async (conn, c) => {
+        let seed = 7919 * (c + 1);
+        const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+        for (let t = 0; t < perConnection; t++) {
+          const from = next() % accounts;
+          const to = (from + 1 + next() % (accounts - 1)) % accounts;
+          const amount = 1 + next() % 20;
+          const [first, second] = from < to ? [from, to] : [to, from];
+          if (style === 'for update') {
+            const balances = {};
+            for (const id of [first, second]) {
+              const r = await conn.execute('SELECT b FROM accounts WHERE id = :1 FOR UPDATE', [id]);
+              balances[id] = r.rows[0][0];
+            }
+            for (const id of [first, second]) {
+              const value = balances[id] + (id === from ? -amount : amount);
+              await conn.execute('UPDATE accounts SET b = :1 WHERE id = :2', [value, id]);
+            }
+          } else {
+            for (const id of [first, second])
+              await conn.execute('UPDATE accounts SET b = b + :1 WHERE id = :2',
+                [id === from ? -amount : amount, id]);
+          }
+          await conn.commit();
+          expected[from] -= amount;
+          expected[to] += amount;
+        }
+      }));
+      const rows = (await conns[0].execute('SELECT id, b FROM accounts ORDER BY id')).rows;
+      assert.deepStrictEqual(rows.map((r) => r[1]), expected, style);
+      assert.strictEqual(rows.reduce((sum, r) => sum + r[1], 0), accounts * start, style);
+    }
+    // Two sessions that lock the same two rows in one order: the second
+    // waits for the first and gets no ORA-00060.
+    const [a, b] = conns;
+    await a.execute('SELECT b FROM accounts WHERE id = 0 FOR UPDATE');
+    const second = (async () => {
+      await b.execute('SELECT b FROM accounts WHERE id = 0 FOR UPDATE');
+      await b.execute('SELECT b FROM accounts WHERE id = 1 FOR UPDATE');
+      await b.rollback();
+    })();
+    await a.execute('SELECT b FROM accounts WHERE id = 1 FOR UPDATE');
+    await a.rollback();
+    await second;
+  } finally {
+    await conns[0].execute('DROP TABLE accounts');
+    await Promise.all(conns.map((c) => c.close()));
+  }
+});
+
+test('answers RETURNING with binds written ": 1", colon and blank before the name', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute('INSERT INTO people (id, name) VALUES (: 1, : 2) ' +
+      'RETURNING id, name INTO : 3, : 4', [820, 'blank', outNumber, outString]);
+    assert.deepStrictEqual(r.outBinds, [[820], ['blank']]);
+    assert.deepStrictEqual((await conn.execute('SELECT name FROM people WHERE id = : id', [820])).rows,
+      [['blank']]);
+    await conn.rollback();
+  });
+});
+
+// A PL/SQL loop runs no long SQL statement that a break could interrupt:
+// it stops at its next round when the client breaks, leaves, or the server
+// stops. The server's session report says when the statement runs and when
+// its thread is done.
+test('stops a running statement on a break, when its client leaves and when the server stops', async () => {
+  const loop = 'DECLARE n NUMBER := 0; BEGIN WHILE n >= 0 LOOP n := n + 1; END LOOP; END;';
+  const srv = await startServer(['--log-sessions']);
+  // A break.
+  await withConnection(srv, async (conn) => {
+    const from = srv.proc.output.length;
+    const running = conn.execute(loop);
+    await waitForOutput(srv, /session \d+ executing/, from);
+    await conn.break();
+    await assert.rejects(running, { errorNum: 1013 });
+    assert.deepStrictEqual((await conn.execute('SELECT 1 FROM dual')).rows, [[1]]);
+  });
+  // A client that leaves mid-statement: its session ends.
+  const from = srv.proc.output.length;
+  const child = spawn(process.execPath, ['-e', `
+    const oracledb = require('oracledb');
+    oracledb.getConnection({ user: 'scott', password: 'tiger',
+      connectString: '${srv.host}:${srv.port}/ORCLPDB1' })
+      .then((conn) => conn.execute(${JSON.stringify(loop)}));`],
+  { cwd: __dirname, stdio: 'ignore' });
+  const [, id] = await waitForOutput(srv, /session (\d+) executing/, from);
+  const killed = Date.now();
+  child.kill('SIGKILL');
+  await waitForOutput(srv, new RegExp(`session ${id} closed`), from);
+  assert.ok(Date.now() - killed < 1000, `session closed ${Date.now() - killed} ms after its client left`);
+  // The server stops while a statement runs.
+  const conn = await connect(srv);
+  const at = srv.proc.output.length;
+  const running = conn.execute(loop).catch((e) => e);
+  await waitForOutput(srv, /session \d+ executing/, at);
+  const exited = new Promise((resolve) => srv.proc.on('exit', resolve));
+  srv.proc.stdin.end();
+  assert.strictEqual(await exited, 0);
+  assert.ok((await running) instanceof Error);
+});
+
+// The PL/SQL applications run to set up and in their stored code.
+test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, collections', async () => {
+  const out = (type = oracledb.STRING) => ({ dir: oracledb.BIND_OUT, type, maxSize: 200 });
+  await withConnection(main, async (conn) => {
+    // Drop the table if it exists, then create it: twice, the first time
+    // with no table to drop.
+    const dropThenCreate = `
+      DECLARE
+        table_missing EXCEPTION;
+        PRAGMA EXCEPTION_INIT(table_missing, -942);
+      BEGIN
+        BEGIN
+          EXECUTE IMMEDIATE 'DROP TABLE setup_items';
+        EXCEPTION
+          WHEN table_missing THEN NULL;
+        END;
+        EXECUTE IMMEDIATE 'CREATE TABLE setup_items (id NUMBER, name VARCHAR2(20))';
+      END;`;
+    await conn.execute(dropThenCreate);
+    await conn.execute("INSERT INTO setup_items VALUES (1, 'one')");
+    await conn.execute(dropThenCreate);
+    assert.deepStrictEqual((await conn.execute('SELECT count(*) FROM setup_items')).rows, [[0]]);
+    // The other usual form, by SQLCODE; an error the handler does not take
+    // goes on.
+    await conn.execute(`BEGIN EXECUTE IMMEDIATE 'DROP SEQUENCE no_such_seq';
+      EXCEPTION WHEN OTHERS THEN IF SQLCODE != -2289 THEN RAISE; END IF; END;`);
+    await assert.rejects(conn.execute(`DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT(e, -942);
+      BEGIN EXECUTE IMMEDIATE 'CREATE TABLE setup_items (x NUMBER)'; EXCEPTION WHEN e THEN NULL; END;`),
+    { errorNum: 955 });
+    // In SQL inside PL/SQL a column wins over a parameter of its name
+    // (PL/SQL Language Reference, "Name Resolution"): WHERE id = id is true
+    // for every row; in VALUES the parameters are meant.
+    await conn.execute(`CREATE OR REPLACE PROCEDURE put_item (id NUMBER, name VARCHAR2) IS
+      BEGIN
+        INSERT INTO setup_items (id, name) VALUES (id, name);
+        UPDATE setup_items SET name = name || '!' WHERE id = id;
+      END;`);
+    await conn.execute("BEGIN put_item(1, 'a'); put_item(2, 'b'); END;");
+    assert.deepStrictEqual((await conn.execute('SELECT id, name FROM setup_items ORDER BY id')).rows,
+      [[1, 'a!!'], [2, 'b!']]);
+    // A FOR loop bounded by a parameter; a function called without ().
+    await conn.execute(`CREATE OR REPLACE FUNCTION sum_to (p_limit NUMBER) RETURN NUMBER IS
+        total NUMBER := 0;
+      BEGIN
+        FOR i IN 1..p_limit LOOP total := total + i; END LOOP;
+        RETURN total;
+      END;`);
+    await conn.execute('CREATE OR REPLACE FUNCTION ten RETURN NUMBER IS BEGIN RETURN sum_to(4); END;');
+    assert.deepStrictEqual((await conn.execute('SELECT sum_to(4), ten FROM dual')).rows, [[10, 10]]);
+    assert.deepStrictEqual((await conn.execute('BEGIN :t := ten * 2; END;', { t: out(oracledb.NUMBER) })).outBinds,
+      { t: 20 });
+    // A block that fails takes its own changes back (a call is atomic).
+    await assert.rejects(conn.execute("BEGIN INSERT INTO setup_items VALUES (9, 'gone'); " +
+      "RAISE_APPLICATION_ERROR(-20001, 'undone'); END;"), { errorNum: 20001 });
+    assert.deepStrictEqual((await conn.execute('SELECT count(*) FROM setup_items WHERE id = 9')).rows, [[0]]);
+    // RETURNING ... INTO local variables.
+    const ret = await conn.execute(`DECLARE v_id NUMBER; v_name VARCHAR2(20);
+      BEGIN
+        INSERT INTO setup_items (id, name) VALUES (3, 'c') RETURNING id, name INTO v_id, v_name;
+        :r := v_id || v_name;
+      END;`, { r: out() });
+    assert.strictEqual(ret.outBinds.r, '3c');
+    // Collections declared in a block: BULK COLLECT into them, FORALL over
+    // them, their methods; an associative array and a VARRAY.
+    const bulk = await conn.execute(`DECLARE
+        TYPE t_ids IS TABLE OF NUMBER;
+        TYPE t_names IS TABLE OF VARCHAR2(20) INDEX BY PLS_INTEGER;
+        TYPE t_map IS TABLE OF NUMBER INDEX BY VARCHAR2(10);
+        TYPE t_three IS VARRAY(3) OF NUMBER;
+        ids t_ids;
+        names t_names;
+        m t_map;
+        three t_three := t_three(7, 8);
+        k VARCHAR2(10);
+        s VARCHAR2(200);
+      BEGIN
+        SELECT id, name BULK COLLECT INTO ids, names FROM setup_items ORDER BY id;
+        FORALL i IN 1 .. ids.COUNT UPDATE setup_items SET id = ids(i) * 10 WHERE id = ids(i);
+        :n := SQL%ROWCOUNT;
+        s := ids.COUNT || ' ' || names(ids.LAST);
+        m('b') := 2;
+        m('a') := 1;
+        k := m.FIRST;
+        WHILE k IS NOT NULL LOOP s := s || ' ' || k || m(k); k := m.NEXT(k); END LOOP;
+        three.EXTEND;
+        three(3) := 9;
+        s := s || ' ' || three(1) || three(3) || three.LIMIT;
+        ids.DELETE(1);
+        s := s || ' ' || ids.COUNT || ids.FIRST;
+        :s := s;
+      END;`, { n: out(oracledb.NUMBER), s: out() });
+    assert.deepStrictEqual(bulk.outBinds, { n: 3, s: '3 c a1 b2 793 22' });
+    await assert.rejects(conn.execute(`DECLARE TYPE t IS VARRAY(1) OF NUMBER; v t := t(1);
+      BEGIN v.EXTEND; END;`), { errorNum: 6532 });
+    await assert.rejects(conn.execute(`DECLARE TYPE t IS TABLE OF NUMBER; v t;
+      BEGIN v.EXTEND; END;`), { errorNum: 6531 });
+    // A collection type of a package passed between its members.
+    await conn.execute(`CREATE OR REPLACE PACKAGE item_lists AS
+        TYPE t_ids IS TABLE OF NUMBER;
+        PROCEDURE load (ids OUT t_ids);
+        FUNCTION total (ids t_ids) RETURN NUMBER;
+        FUNCTION distinct_names RETURN NUMBER;
+      END item_lists;`);
+    await conn.execute(`CREATE OR REPLACE PACKAGE BODY item_lists AS
+        TYPE t_seen IS TABLE OF NUMBER INDEX BY VARCHAR2(10);
+        FUNCTION distinct_names RETURN NUMBER IS
+          seen t_seen;
+        BEGIN
+          FOR r IN (SELECT name FROM setup_items) LOOP seen(r.name) := 1; END LOOP;
+          RETURN seen.COUNT;
+        END;
+        PROCEDURE load (ids OUT t_ids) IS
+        BEGIN
+          SELECT id BULK COLLECT INTO ids FROM setup_items ORDER BY id;
+        END;
+        FUNCTION total (ids t_ids) RETURN NUMBER IS
+          s NUMBER := 0;
+        BEGIN
+          FOR i IN ids.FIRST .. ids.LAST LOOP s := s + ids(i); END LOOP;
+          RETURN s;
+        END;
+      END item_lists;`);
+    assert.deepStrictEqual((await conn.execute(
+      'DECLARE ids item_lists.t_ids; BEGIN item_lists.load(ids); :t := item_lists.total(ids); END;',
+      { t: out(oracledb.NUMBER) })).outBinds, { t: 60 });
+    // A type of the package's body; a packaged function called without ().
+    assert.deepStrictEqual((await conn.execute('BEGIN :n := item_lists.distinct_names; END;',
+      { n: out(oracledb.NUMBER) })).outBinds, { n: 3 });
+    // The DBMS_LOB calls applications make on LOB variables, UTL_RAW's
+    // number bytes.
+    const lob = await conn.execute(`DECLARE a CLOB; b CLOB := 'abcdef'; r RAW(10);
+      BEGIN
+        DBMS_LOB.CREATETEMPORARY(a, TRUE);
+        DBMS_LOB.WRITEAPPEND(a, 3, 'abcxyz');
+        DBMS_LOB.APPEND(a, 'def');
+        :same := DBMS_LOB.COMPARE(a, b);
+        DBMS_LOB.TRIM(a, 2);
+        :other := DBMS_LOB.COMPARE(a, b);
+        :len := DBMS_LOB.GETLENGTH(a);
+        DBMS_LOB.FREETEMPORARY(a);
+        r := UTL_RAW.CAST_FROM_NUMBER(42);
+        :num := UTL_RAW.CAST_TO_NUMBER(r);
+      END;`, { same: out(oracledb.NUMBER), other: out(oracledb.NUMBER), len: out(oracledb.NUMBER), num: out(oracledb.NUMBER) });
+    assert.deepStrictEqual(lob.outBinds, { same: 0, other: -1, len: 2, num: 42 });
+    assert.deepStrictEqual((await conn.execute('SELECT UTL_RAW.CAST_FROM_NUMBER(-1.5) FROM dual')).rows,
+      [[Buffer.from([0x3e, 0x64, 0x33, 0x66])]]);
+    for (const object of ['PACKAGE item_lists', 'FUNCTION ten', 'FUNCTION sum_to', 'PROCEDURE put_item',
+      'TABLE setup_items'])
+      await conn.execute(`DROP ${object}`);
+  });
+});
+
+// Oracle forms the server used to refuse, each with Oracle's answer.
+test('runs time zones, BC dates, own-schema names, intervals, q-quotes and DML aliases', async () => {
+  const d = (s) => new Date(s);
+  await withConnection(main, async (conn) => {
+    const q = async (sql, binds = []) => (await conn.execute(sql, binds)).rows;
+    // Time zone elements: the zone read is applied (values are kept in UTC,
+    // the server's zone, which TZH:TZM and TZR then write).
+    assert.deepStrictEqual(await q("SELECT TO_TIMESTAMP_TZ('2024-01-31 10:00:00 +02:00', " +
+      "'YYYY-MM-DD HH24:MI:SS TZH:TZM'), TIMESTAMP '2024-01-31 10:00:00 -05:00', " +
+      "TO_TIMESTAMP_TZ('2024-01-31 10:00:00 UTC', 'YYYY-MM-DD HH24:MI:SS TZR') FROM dual"),
+    [[d('2024-01-31T08:00:00Z'), d('2024-01-31T15:00:00Z'), d('2024-01-31T10:00:00Z')]]);
+    assert.deepStrictEqual(await q("SELECT TO_CHAR(TO_TIMESTAMP_TZ('2024-01-31 10:00 +01:00', " +
+      "'YYYY-MM-DD HH24:MI TZH:TZM'), 'HH24:MI TZH:TZM'), TO_CHAR(SYSTIMESTAMP, 'TZR') FROM dual"),
+    [['09:00 +00:00', '+00:00']]);
+    // Dates before Christ (years -4712 to -1), in literals and binds.
+    const bc = await conn.execute("SELECT DATE '-4712-01-01', TO_CHAR(DATE '-0044-03-15', 'SYYYY-MM-DD'), " +
+      "DATE '-0044-03-15' + 1 FROM dual");
+    assert.deepStrictEqual(bc.metaData.map((m) => m.dbTypeName), ['DATE', 'VARCHAR2', 'DATE']);
+    assert.strictEqual(bc.rows[0][1], '-0044-03-15');
+    const ides = bc.rows[0][2];
+    await conn.execute('INSERT INTO people (id, born) VALUES (830, :1)', [ides]);
+    assert.deepStrictEqual(await q('SELECT born FROM people WHERE id = 830'), [[ides]]);
+    // Names qualified with the session's own schema.
+    assert.deepStrictEqual(await q('SELECT scott.kinds.id FROM SCOTT.kinds WHERE scott.kinds.id = 1'), [[1]]);
+    await conn.execute("UPDATE scott.people SET name = 'own' WHERE id = 830");
+    assert.deepStrictEqual(await q('SELECT p.name FROM scott.people p WHERE p.id = 830'), [['own']]);
+    // Interval columns, literals, conversions and binds.
+    await conn.execute('CREATE TABLE intervals (id NUMBER, ym INTERVAL YEAR TO MONTH, ' +
+      'ds INTERVAL DAY(3) TO SECOND(2))');
+    await conn.execute("INSERT INTO intervals VALUES (1, INTERVAL '1-2' YEAR TO MONTH, " +
+      "INTERVAL '1 02:03:04.25' DAY TO SECOND)");
+    await conn.execute("INSERT INTO intervals VALUES (2, TO_YMINTERVAL('-02-03'), TO_DSINTERVAL('-0 00:00:01.5'))");
+    await conn.execute('INSERT INTO intervals VALUES (3, :1, :2)', [
+      { val: new oracledb.IntervalYM({ years: 5, months: 1 }), type: oracledb.DB_TYPE_INTERVAL_YM },
+      { val: new oracledb.IntervalDS({ days: 2, hours: 3, minutes: 4, seconds: 5, fseconds: 600000000 }),
+        type: oracledb.DB_TYPE_INTERVAL_DS }]);
+    const iv = await conn.execute('SELECT ym, ds FROM intervals ORDER BY id');
+    assert.deepStrictEqual(iv.metaData.map((m) => m.dbTypeName), ['INTERVAL YEAR TO MONTH', 'INTERVAL DAY TO SECOND']);
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(iv.rows)), [
+      [{ years: 1, months: 2 }, { days: 1, hours: 2, minutes: 3, seconds: 4, fseconds: 250000000 }],
+      [{ years: -2, months: -3 }, { days: 0, hours: 0, minutes: 0, seconds: -1, fseconds: -500000000 }],
+      [{ years: 5, months: 1 }, { days: 2, hours: 3, minutes: 4, seconds: 5, fseconds: 600000000 }]]);
+    assert.deepStrictEqual(await q("SELECT DATE '2024-01-15' + ym, DATE '2024-01-31' + ds FROM intervals WHERE id = 1"),
+      [[d('2025-03-15T00:00:00Z'), d('2024-02-01T02:03:04Z')]]);
+    assert.deepStrictEqual(await q("SELECT data_type FROM user_tab_columns WHERE table_name = 'INTERVALS' " +
+      'ORDER BY column_id'), [['NUMBER'], ['INTERVAL YEAR(2) TO MONTH'], ['INTERVAL DAY(3) TO SECOND(2)']]);
+    await assert.rejects(conn.execute("SELECT TO_DSINTERVAL('1 25:00:00') FROM dual"), { errorNum: 1867 });
+    await conn.execute('DROP TABLE intervals');
+    // q'...' and N'...' literals; parenthesised queries of a UNION.
+    assert.deepStrictEqual(await q("SELECT q'(it's)', q'[a]b]', Q'{x}', N'ü' FROM dual"),
+      [["it's", 'a]b', 'x', 'ü']]);
+    assert.deepStrictEqual(await q('(SELECT 1 FROM dual) UNION (SELECT 2 FROM dual) ORDER BY 1'), [[1], [2]]);
+    assert.deepStrictEqual(await q('SELECT COUNT(*) FROM ((SELECT id FROM kinds) MINUS (SELECT id FROM kinds WHERE id > 1))'),
+      [[1]]);
+    // Aliases and qualified columns in UPDATE, DELETE and INSERT.
+    assert.strictEqual((await conn.execute("UPDATE people p SET p.name = 'al' WHERE p.id = 830")).rowsAffected, 1);
+    assert.strictEqual((await conn.execute("INSERT INTO people p (p.id, p.name) VALUES (831, 'x')")).rowsAffected, 1);
+    assert.strictEqual((await conn.execute('DELETE FROM people p WHERE p.id = 831')).rowsAffected, 1);
+    assert.strictEqual((await conn.execute('DELETE people WHERE id = 830')).rowsAffected, 1);
+    // ROWID of DUAL's row.
+    assert.match((await q('SELECT ROWID FROM dual'))[0][0], /^[A-Za-z0-9+/]{18}$/);
+    // Temporary LOBs of the session, and the views of a schema.
+    const lob = await conn.createLob(oracledb.CLOB);
+    assert.deepStrictEqual(await q('SELECT cache_lobs FROM v$temporary_lobs'), [[1]]);
+    await lob.close();
+    assert.deepStrictEqual(await q("SELECT constraint_type, status, bad, rely, invalid FROM all_constraints " +
+      "WHERE constraint_name = 'CHILDREN_FK1'"), [['R', 'ENABLED', null, null, null]]);
+    await conn.execute('CREATE VIEW alpha_kinds AS SELECT id FROM kinds WHERE name = \'alpha\'');
+    for (const view of ['user_views', 'all_views', 'dba_views'])
+      assert.deepStrictEqual(await q(`SELECT view_name FROM ${view} WHERE view_name = 'ALPHA_KINDS'`),
+        [['ALPHA_KINDS']], view);
+    assert.deepStrictEqual(await q("SELECT owner FROM dba_views WHERE view_name = 'ALPHA_KINDS'"), [['SCOTT']]);
+    await conn.execute('DROP VIEW alpha_kinds');
+    // UID and the users' views agree on the session's user.
+    const [[uid]] = await q('SELECT UID FROM dual');
+    assert.deepStrictEqual(await q('SELECT username, user_id, account_status FROM user_users'), [['SCOTT', uid, 'OPEN']]);
+    assert.deepStrictEqual(await q('SELECT username, user_id FROM dba_users'), [['SCOTT', uid]]);
+    assert.deepStrictEqual(await q('SELECT username FROM all_users WHERE user_id = UID'), [['SCOTT']]);
+    // A BOOLEAN argument passed as a call of a stored procedure does it,
+    // through SYS.DIUTIL and with lines ended by CR alone.
+    await conn.execute('CREATE OR REPLACE PROCEDURE flip (b IN OUT BOOLEAN) IS BEGIN b := NOT b; END;');
+    const flip = await conn.execute('declare\r  v_B boolean := sys.DIUTIL.INT_TO_BOOL(:B);\rbegin\r' +
+      '  flip(v_B);\r  :B := sys.DIUTIL.BOOL_TO_INT(v_B);\rend;', { B: { dir: oracledb.BIND_INOUT, val: 1 } });
+    assert.deepStrictEqual(flip.outBinds, { B: 0 });
+    await conn.execute('DROP PROCEDURE flip');
+    await conn.rollback();
   });
 });
