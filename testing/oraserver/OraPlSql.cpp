@@ -1021,7 +1021,7 @@ private:
   }
 
   // A type named by tokens [From, To): a type of a scope, of the package
-  // running, or PACKAGE.TYPE of a package's specification; nullptr when the
+  // running, or PACKAGE.TYPE declared in a package's header; nullptr when the
   // tokens name none.
   const TVariable* FindType(size_t From, size_t To, TScope& Scope) {
     if (From >= To || (FTokens[From].Kind != tkWord && FTokens[From].Kind != tkName))
@@ -1043,17 +1043,18 @@ private:
       It = FPackageTypes.emplace(Package, TScope()).first;
       std::string Kind, Source;
       if (LoadProgram(Package, Kind, Source) && Kind == "PACKAGE") {
-        TInterpreter Spec(FHost, Source, FBinds);
-        Spec.FPrograms = FPrograms;
-        Spec.SpecificationTypes(It->second);
+        TInterpreter Header(FHost, Source, FBinds);
+        Header.FPrograms = FPrograms;
+        Header.HeaderTypes(It->second);
       }
     }
     const auto T = It->second.Variables.find(Type);
     return T == It->second.Variables.end() || !T->second.TypeKind ? nullptr : &T->second;
   }
 
-  // The TYPE declarations of a package's specification (this source).
-  void SpecificationTypes(TScope& Scope) {
+  // The TYPE declarations of a package's header, the CREATE PACKAGE text
+  // (this source).
+  void HeaderTypes(TScope& Scope) {
     FP = 0;
     while (FP < FEnd && !IsWord("IS") && !IsWord("AS"))
       ++FP;
@@ -2092,7 +2093,7 @@ private:
   bool FFunctionsRead = false;
   std::set<std::string> FFunctionNames;
   std::map<int64_t, int64_t> FBulkRowCounts;   // of the last FORALL, by index
-  std::map<std::string, TScope> FPackageTypes; // the types of packages' specifications
+  std::map<std::string, TScope> FPackageTypes; // the types of packages' headers
   size_t FEnd = 0; // the end of the source's tokens (end-of-file tokens follow)
 };
 
@@ -2202,8 +2203,8 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
 // named PACKAGE.MEMBER.
 static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std::string& Kind,
                           const std::string& Name) {
-  // The package's row keeps its specification (its types are read from
-  // there); a body without one makes the row.
+  // The package's row keeps its header, the CREATE PACKAGE text (its types
+  // are read from there); a body without one makes the row.
   std::string Sql = Kind == "PACKAGE BODY"
                         ? "INSERT OR IGNORE INTO " + std::string(ProgramTable) +
                               " (name, kind, source) VALUES (" + SqlQuote(Name) + ", 'PACKAGE', " +
@@ -2284,14 +2285,14 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
       FailAt(Source, T[I].Offset,
              "PLS-00103: Encountered the symbol \"" + Upper(T[I].Text) +
                  "\" when expecting one of the following: PROCEDURE FUNCTION TYPE END");
-    // The body's types go into the specification's row, where the members
+    // The body's types go into the header's row, where the members
     // find the package's types, between markers a new body replaces.
-    const TResultSet Spec =
+    const TResultSet Header =
         Host.Query("SELECT source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
                    {TSqlValue::Text(Name)});
-    if (!Spec.Rows.empty()) {
+    if (!Header.Rows.empty()) {
       static const std::string Begin = "/* oraserver: body types */", Finish = "/* end */";
-      std::string Text = Spec.Rows[0][0].AsText();
+      std::string Text = Header.Rows[0][0].AsText();
       const size_t Old = Text.find(Begin);
       if (Old != std::string::npos)
         Text.erase(Old, Text.find(Finish, Old) + Finish.size() - Old);
