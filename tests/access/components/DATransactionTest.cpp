@@ -324,5 +324,44 @@ TEST_F(DATransactionTest, FailingCommitStepsLeaveAConsistentState) {
   EXPECT_EQ(Conn->ConnectCount(), 1);
 }
 
+TEST_F(DATransactionTest, FaultLoopOverEveryStep) {
+  // Start, two inserts and the commit, with the Nth call of each kind
+  // failing in turn: after each failure a rollback leaves nothing behind,
+  // the connection holds its one count and the transaction is unprepared.
+  TDATransaction* T = TDBAccessUtils::GetDefaultTransaction(Conn.get());
+  for (TProviderCall Kind : {pcExecute, pcCommit}) {
+    int Failures = 0;
+    for (int N = 1;; ++N) {
+      SCOPED_TRACE(std::to_string(Kind) + " " + std::to_string(N));
+      Conn->ExecuteSQLText(u"DELETE FROM t");
+      Conn->SQLiteConnection()->FailAt(Kind, N);
+      bool Failed = true;
+      try {
+        Conn->StartTransaction();
+        Insert(Conn.get(), 1);
+        Insert(Conn.get(), 2);
+        Conn->Commit();
+        Failed = false;
+      } catch (const ESQLiteError&) {
+        if (T->Active())
+          Conn->Rollback();
+      }
+      Conn->SQLiteConnection()->FailAt(Kind, 0);
+      EXPECT_FALSE(T->Active());
+      EXPECT_FALSE(T->Prepared());
+      EXPECT_EQ(T->TrStartCount(), 0);
+      EXPECT_EQ(Conn->ConnectCount(), 1);
+      EXPECT_EQ(Seen(), Failed ? u"" : u"1,2");
+      if (!Failed)
+        break;
+      ++Failures;
+      ASSERT_LT(N, 10);
+    }
+    // BEGIN, two inserts and COMMIT are four statements; the commit call
+    // is one.
+    EXPECT_EQ(Failures, Kind == pcCommit ? 1 : 4);
+  }
+}
+
 } // namespace
 } // namespace renovo
