@@ -1,6 +1,7 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
-// transaction, the lower command and its parameter descriptors. The texts
+// transaction, the lower command and its parameter descriptors, the
+// connection and transaction components. The texts
 // stand in DAConsts.cpp.
 #pragma once
 
@@ -24,6 +25,20 @@ enum TAccessMessage : TMessageId {
   SInvalidBatchParamsCount,
   SArrayIndexOutOfRange,
   SFetchCanceled,
+};
+
+// The connection and transaction components.
+enum TDAComponentMessage : TMessageId {
+  SCannotConnect = 64760,
+  SPoolingNotAllowed,
+  SConnectionParameterUnknown,
+  SMultipleTransactionsNotSupported,
+  SConnectionInTransactionNotActive,
+  SMTSIsolationNotSupported,
+  SLoginServer,
+  SLoginUsername,
+  SLoginPassword,
+  SMTSCallFailed,
 };
 
 } // namespace renovo
