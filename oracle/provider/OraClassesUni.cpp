@@ -6,6 +6,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace renovo {
 
@@ -178,9 +180,11 @@ void TOCIConnection::BeforeDestruction() {
 
 void TOCIConnection::FreeOCI7Areas() {
   std::free(HDA);
-  std::free(LDA);
+  if (FOwnLDA)
+    std::free(LDA);
   HDA = nullptr;
   LDA = nullptr;
+  FOwnLDA = false;
 }
 
 TCRCommandClass TOCIConnection::GetCommandClass() {
@@ -401,8 +405,10 @@ void TOCIConnection::Connect(const String& ConnectString) {
 }
 
 void TOCIConnection::LogonOCI73() {
-  if (!LDA)
+  if (!LDA) {
     LDA = std::calloc(1, 64);
+    FOwnLDA = true;
+  }
   if (!HDA)
     HDA = static_cast<ub1*>(std::calloc(1, 256));
   std::memset(HDA, 0, 256);
@@ -624,7 +630,10 @@ void TOCIConnection::Disconnect() {
   TOCI8API& A = *FOCISvcCtx->OCI8();
   OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
   OCIError* Err = FOCISvcCtx->hOCIError();
-  auto FreeHandles = ScopeExit([&] { FreeLogonHandles(); });
+  auto FreeHandles = ScopeExit([&] {
+    FreeLogonHandles();
+    FreeOCI7Areas();
+  });
   sword Status = OCI_SUCCESS;
   if (FConnectionType == ctOCIPooled) {
     Status = A.OCISessionRelease(Svc, Err, nullptr, 0, OCI_DEFAULT);
@@ -651,6 +660,185 @@ void TOCIConnection::Disconnect() {
 }
 
 // ---------------------------------------------------------------------------
+// Distributed transactions
+
+void TOCIConnection::CheckMTS(sword Result) {
+  // The service answers 0 or an error of its own; the Oracle error it met
+  // is on the service context's error handle.
+  if (Result != 0)
+    OraError(OCI80, OCI_ERROR, true, Component());
+}
+
+void TOCIConnection::Enlist(TCRTransaction* Transaction) {
+  if (Transaction->ReadOnly())
+    RaiseError(LoadResString(SMTSReadOnly));
+  if (Transaction->IsolationLevel() != ilReadCommitted)
+    RaiseError(LoadResString(SMTSIsolationLevel));
+  RENOVO_ASSERT(!hMTSSvcCtx);
+  CheckConnected();
+  TMTSAPI& M = *FOCISvcCtx->MTS();
+  OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  void* Trans = Transaction->GetMTSTransaction();
+  if (FConnectionType == ctMTSPooled) {
+    const sword R = M.OraMTSSvcEnlist(Svc, Err, Trans, 0);
+    if (R == 0)
+      hMTSSvcCtx = Svc;
+    CheckMTS(R);
+    return;
+  }
+  AnsiString U = StringToAnsi(Username()), P = StringToAnsi(Password()), S = StringToAnsi(Server());
+  void* Ctx = nullptr;
+  CheckMTS(M.OraMTSEnlCtxGet(reinterpret_cast<OraText*>(U.data()),
+                             reinterpret_cast<OraText*>(P.data()),
+                             reinterpret_cast<OraText*>(S.data()), Svc, Err, 0, &Ctx));
+  // A context that joined nothing is given back at once, so that no
+  // enlistment is left behind that UnEnlist would have to undo.
+  const sword R = M.OraMTSJoinTxn(static_cast<OCISvcCtx*>(Ctx), Trans);
+  if (R != 0)
+    M.OraMTSEnlCtxRel(Ctx);
+  else
+    hMTSSvcCtx = Ctx;
+  CheckMTS(R);
+}
+
+void TOCIConnection::UnEnlist(TCRTransaction* /*Transaction*/) {
+  if (!hMTSSvcCtx)
+    return;
+  TMTSAPI& M = *FOCISvcCtx->MTS();
+  void* Ctx = std::exchange(hMTSSvcCtx, nullptr);
+  if (FConnectionType == ctMTSPooled) {
+    CheckMTS(M.OraMTSSvcEnlist(static_cast<OCISvcCtx*>(Ctx), FOCISvcCtx->hOCIError(), nullptr, 0));
+    return;
+  }
+  // The context goes also when leaving the transaction failed.
+  sword R = M.OraMTSJoinTxn(static_cast<OCISvcCtx*>(Ctx), nullptr);
+  const sword Rel = M.OraMTSEnlCtxRel(Ctx);
+  if (R == 0)
+    R = Rel;
+  CheckMTS(R);
+}
+
+// ---------------------------------------------------------------------------
+// Probing the session, objects and the pool
+
+void TOCIConnection::CheckConnected() const {
+  if (!FConnected || !FOCISvcCtx)
+    RaiseError(LoadResString(SConnectionClosed));
+}
+
+bool TOCIConnection::ProbeByStatement() {
+  return IsDirectHome() || FOCISvcCtx->Home()->OCIVersion() < 10200 || GetOracleVersion() < 10200;
+}
+
+void TOCIConnection::Ping() {
+  CheckConnected();
+  if (ProbeByStatement()) {
+    ExecuteSQL(u"Begin Null; End;");
+    return;
+  }
+  Lock();
+  auto Unlock = ScopeExit([&] { Release(); });
+  Check(
+      FOCISvcCtx->OCI8()->OCIPing(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError(), OCI_DEFAULT));
+}
+
+bool TOCIConnection::CheckIsValid() {
+  if (!FIsValid)
+    return false;
+  FIsValid = true;
+  try {
+    CheckConnected();
+    if (ProbeByStatement()) {
+      GetInternalTransaction()->Commit();
+    } else {
+      Lock();
+      auto Unlock = ScopeExit([&] { Release(); });
+      Check(FOCISvcCtx->OCI8()->OCIPing(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError(),
+                                        OCI_DEFAULT));
+    }
+  } catch (const Exception&) {
+    FIsValid = false;
+  }
+  return FIsValid;
+}
+
+void TOCIConnection::ReturnToPool() {
+  RENOVO_ASSERT(Pool());
+  FOnFailover = nullptr;
+  TCRConnection::ReturnToPool();
+}
+
+TDBObject* TOCIConnection::CreateObject(uint16_t DataType, TCRTransaction* Transaction) {
+  switch (DataType) {
+  case dtObject:
+  case dtReference:
+  case dtArray:
+  case dtTable:
+  case odtXML:
+  case odtAnyData:
+    // The Oracle object values arrive with their own unit.
+    return TCRConnection::CreateObject(DataType, Transaction);
+  default:
+    RaiseError(LoadResString(SInvalidObjectType));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Schema and user
+
+String TOCIConnection::QueryIdentifier(const String& SQL) {
+  TCRCommand* Command = GetCommand();
+  auto Back = ScopeFinally([&] { ReleaseCommand(Command); });
+  Command->SetSQL(SQL);
+  TParamDesc* Result = Command->Params()->GetItems(0);
+  Result->SetDataType(dtAStr);
+  Result->SetParamType(pdOutput);
+  Result->SetSize(50);
+  Command->Execute();
+  return SQLInfo()->QuoteIfNeed(Result->GetValue().AsString());
+}
+
+String TOCIConnection::GetCurrentSchema() {
+  CheckConnected();
+  if (GetOracleVersion() < 8100)
+    return FSchema.empty() ? GetDefaultSchema() : FSchema;
+  return QueryIdentifier(u"begin  :Result := SYS_CONTEXT ('USERENV', 'CURRENT_SCHEMA');end;");
+}
+
+String TOCIConnection::GetDefaultSchema() {
+  switch (FConnectMode) {
+  case cmSysOper:
+  case cmSysDBA:
+  case cmSysBackup:
+  case cmSysDG:
+  case cmSysKM:
+    return u"SYS";
+  default:
+    return SQLInfo()->NormalizeName(Username());
+  }
+}
+
+String TOCIConnection::GetCachedSchema() {
+  if (FCachedSchema.empty())
+    FCachedSchema = FSchema.empty() ? GetCurrentSchema() : SQLInfo()->NormalizeName(FSchema);
+  return FCachedSchema;
+}
+
+String TOCIConnection::GetCurrentUser() {
+  CheckConnected();
+  if (GetOracleVersion() <= 8099)
+    return Username();
+  return QueryIdentifier(u"begin  :Result := SYS_CONTEXT ('USERENV', 'SESSION_USER');end;");
+}
+
+String TOCIConnection::GetCachedUser() {
+  if (FCachedUser.empty())
+    FCachedUser = GetCurrentUser();
+  return FCachedUser;
+}
+
+// ---------------------------------------------------------------------------
 // Sharing, password and table fields
 
 void TOCIConnection::SetOCISvcCtx(TOCISvcCtx* Value) {
@@ -665,6 +853,31 @@ void TOCIConnection::SetOCISvcCtx(TOCISvcCtx* Value) {
   FNativeConnection = Value == nullptr;
   FConnected = Value && Value->hOCISvcCtx();
   FOCICallStyleCommand = FOCICallStyle;
+}
+
+void TOCIConnection::SetLDA(void* Value) {
+  if (Value == LDA)
+    return;
+  Disconnect();
+  FreeOCI7Areas();
+  if (!Value)
+    return;
+  if (!FOCISvcCtx) {
+    FOCISvcCtx = new TOCISvcCtx(AllocEnvironment(), FUseUnicode);
+    FOCISvcCtx->AddRef();
+  }
+  try {
+    ResolveCallStyle();
+    if (FOCICallStyle == OCI80 && !FOCISvcCtx->hOCISvcCtx())
+      FOCISvcCtx->SetLDA(Value);
+  } catch (...) {
+    FOCISvcCtx->ReleaseRef();
+    FOCISvcCtx = nullptr;
+    throw;
+  }
+  LDA = Value;
+  FNativeConnection = false;
+  FConnected = true;
 }
 
 void TOCIConnection::Assign(TCRConnection* Source) {

@@ -62,12 +62,22 @@ public:
   TOCIConnection();
   ~TOCIConnection() override;
 
+  // Joins a distributed transaction through the distributed-transaction
+  // service: refuses a read-only transaction and any isolation level but
+  // read committed. A join that fails leaves the connection not enlisted.
+  void Enlist(TCRTransaction* Transaction) override;
+  // Leaves the distributed transaction; nothing when not enlisted.
+  void UnEnlist(TCRTransaction* Transaction) override;
   // TOCICommand, TOCIRecordSet, TOraMapRules.
   TCRCommandClass GetCommandClass() override;
   TClass GetRecordSetClass() override;
   TClass GetMapRulesClass() override;
   // The internal command never commits on its own.
   void InitInternalCommand(TCRCommand* Command) override;
+  // A server object value of DataType: the object, reference, collection,
+  // XMLTYPE and ANYDATA kinds (EDatabaseError SOperationNotSupported until
+  // their classes exist); EOCIError SInvalidObjectType for any other code.
+  TDBObject* CreateObject(uint16_t DataType, TCRTransaction* Transaction) override;
 
   // Opens the session: environment and service context, call style, logon,
   // then the base part. Nothing when connected. A failure leaves the
@@ -77,6 +87,16 @@ public:
   // releases the service context and forgets what the session told.
   // Nothing when not connected.
   void Disconnect() override;
+  // Asks the server whether the session works: OCIPing, or where the home
+  // or the server lacks it (the Direct home, below 10.2) an empty PL/SQL
+  // block through the internal command. Errors propagate.
+  void Ping() override;
+  // False at once for a connection marked invalid; otherwise probes the
+  // session (OCIPing, or a commit of the connection's own transaction where
+  // Ping runs a block) and marks it invalid when that raises.
+  bool CheckIsValid() override;
+  // Hands a pooled connection back without its failover handler.
+  void ReturnToPool() override;
   // Copies the settings of a TOCIConnection.
   void Assign(TCRConnection* Source) override;
   // Shares Source's session: this connection's Disconnect releases its
@@ -100,6 +120,30 @@ public:
   // Uses a service context made elsewhere: not native, so Disconnect neither
   // ends the session nor detaches. Disconnects first unless unchanged.
   void SetOCISvcCtx(TOCISvcCtx* Value);
+  // The OCI 7 logon data area: this connection's own after an OCI 7.3
+  // logon, or one given by SetLDA; nullptr otherwise.
+  void* GetLDA() const { return LDA; }
+  // Uses a session opened elsewhere through its logon data area (nullptr:
+  // none): not native and connected, the area stays its owner's. With the
+  // OCI 8 call style the service context is made from the area. Disconnects
+  // first unless unchanged.
+  void SetLDA(void* Value);
+
+  // The session's current schema (quoted where it needs quotes): asked of
+  // the server from version 8.1, else Schema or the default schema.
+  // EOCIError SConnectionClosed when not connected.
+  String GetCurrentSchema();
+  // "SYS" for the SYS connect modes (not cmSysASM), else the user name by
+  // the Oracle identifier rules.
+  String GetDefaultSchema();
+  // Schema normalised when set, else the current schema; asked once per
+  // session.
+  String GetCachedSchema();
+  // The session user (quoted where it needs quotes): asked of the server
+  // from version 8.1, else the user name. Not connected: as above.
+  String GetCurrentUser();
+  // GetCurrentUser, asked once per session.
+  String GetCachedUser();
 
   // Turns a call status into an error: a warning (status 1 other than
   // ORA-24344) goes to the info hook and returns; an error goes through
@@ -188,6 +232,17 @@ private:
   void ApplyStatementCacheSize();
   // Registers FailoverCallback on the server handle where the home allows.
   void RegisterFailover();
+  // Whether the session is probed by a statement rather than OCIPing: the
+  // Direct home, or a home or server below 10.2.
+  bool ProbeByStatement();
+  // Raises EOCIError SConnectionClosed unless connected.
+  void CheckConnected() const;
+  // A non-zero result of the distributed-transaction service raised as the
+  // error the service context's error handle holds.
+  void CheckMTS(sword Result);
+  // Runs SQL, a block with one output text parameter, through the internal
+  // command and returns the value quoted where it needs quotes.
+  String QueryIdentifier(const String& SQL);
   // OCI_HTYPE_SESSION-typed attribute of a text.
   void SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attr, OCIError* Err);
   bool IsClientHome() const;
@@ -221,8 +276,13 @@ private:
   OCIServer* hServer = nullptr;
   OCISession* hSession = nullptr;
   OCIAuthInfo* hOCIAuthInfo = nullptr;
-  void* LDA = nullptr; // OCI 7 logon data area, owned
+  void* LDA = nullptr; // OCI 7 logon data area; owned when FOwnLDA
   ub1* HDA = nullptr;  // OCI 7 host data area, owned
+  bool FOwnLDA = false;
+  // The enlistment of a distributed transaction: the service context of a
+  // distributed-transaction session, or the enlistment context obtained
+  // for this session; nullptr when not enlisted.
+  void* hMTSSvcCtx = nullptr;
   TCriticalSection FLock;
   TFailoverCallback FOnFailover;
   // The record handed to OCI_ATTR_FOCBK: callback and context.
