@@ -435,7 +435,8 @@ TEST_F(OraConnectionTest, TableFields) {
   RunOnSession(*C, "CREATE OR REPLACE PROCEDURE touch_info AS BEGIN NULL; END;");
   // Every describe handle is freed, whatever the walk ended with.
   TCallRecorder Rec(DirectAPI());
-  auto NoneLeft = ScopeExit([&] { EXPECT_EQ(Rec.Live(), 0u); });
+  const size_t Before = Rec.Live();
+  auto NoneLeft = ScopeExit([&] { EXPECT_EQ(Rec.Live(), Before); });
   std::vector<String> F;
   C->GetTableFields(u"APPINFO", F);
   EXPECT_EQ(F, (std::vector<String>{u"GU", u"VERINFO"}));
