@@ -22,8 +22,13 @@ RENOVO_CLASS_IMPL_CREATABLE(TOCIConnection, TCRConnection)
 RENOVO_COMMAND_CLASS_IMPL(
     TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
     &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc)
-RENOVO_DATA_CLASS_IMPL(TOCIRecordSet, TCRRecordSet,
-                       []() -> TObject* { return new TOCIRecordSet(); }, {})
+RENOVO_DATA_CLASS_IMPL(
+    TOCIRecordSet, TCRRecordSet, []() -> TObject* { return new TOCIRecordSet(); },
+    (TDataClassOps{.IsBlobDataType = &TOCIRecordSet::IsBlobDataType,
+                   .IsObjectDataType = &TOCIRecordSet::IsObjectDataType,
+                   .IsSharedObjectDataType = &TOCIRecordSet::IsSharedObjectDataType,
+                   .IsComplexDataType = &TOCIRecordSet::IsComplexDataType}))
+RENOVO_CLASS_IMPL_CREATABLE(TOCIFieldDesc, TCRFieldDesc)
 RENOVO_CLASS_IMPL(TConnectionList, TThreadList)
 
 // The 64-bit integer limit when EnableLargeint asks for one and none is set.
@@ -1255,7 +1260,82 @@ TOraTypeMapOptions TOCICommand::GetTypeMapOptions() const {
 }
 
 // ---------------------------------------------------------------------------
+// TOCIFieldDesc
+
+TOCIFieldDesc::TOCIFieldDesc(TRecordSetClass RecordSetClass) : TCRFieldDesc(RecordSetClass) {}
+TOCIFieldDesc::~TOCIFieldDesc() = default;
+
+void TOCIFieldDesc::SetDataType(uint16_t Value) {
+  TCRFieldDesc::SetDataType(Value);
+  FIsConverted = TOCIRecordSet::IsConvertedFieldType(Value);
+}
+
+void TOCIFieldDesc::SetSubDataType(uint16_t Value) {
+  TCRFieldDesc::SetSubDataType(Value);
+  FIsBlobSubType = FRecordSetClass->IsBlobDataType(Value);
+  SetIsNational(Value >= odtNCharFixed && Value <= odtNClob);
+}
+
+// ---------------------------------------------------------------------------
 // TOCIRecordSet
+
+bool TOCIRecordSet::IsBlobDataType(TRecordSetClass, uint16_t DataType) {
+  switch (DataType) {
+  case dtBlob:
+  case dtMemo:
+  case dtWideMemo:
+  case odtBlob:
+  case odtClob:
+  case odtClobWide:
+  case odtBFile:
+  case odtCFile:
+  case odtNClob:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TOCIRecordSet::IsObjectDataType(TRecordSetClass, uint16_t DataType) {
+  switch (DataType) {
+  case dtObject:
+  case dtReference:
+  case dtArray:
+  case dtTable:
+  case odtXML:
+  case odtAnyData:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TOCIRecordSet::IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType) {
+  return Cls->IsBlobDataType(DataType) || Cls->IsObjectDataType(DataType) || DataType == dtCursor ||
+         (DataType >= odtTimeStamp && DataType <= odtNumber);
+}
+
+bool TOCIRecordSet::IsComplexDataType(TRecordSetClass Cls, uint16_t DataType) {
+  return DataType == dtExtAStr || DataType == dtExtWStr || DataType == dtExtVarBytes ||
+         Cls->IsSharedObjectDataType(DataType);
+}
+
+bool TOCIRecordSet::IsConvertedFieldType(uint16_t DataType) {
+  switch (DataType) {
+  case dtInt64:
+  case dtUInt64:
+  case dtBCD:
+  case dtFMTBCD:
+  case dtSQLTimeStamp:
+    return true;
+  default:
+    return false;
+  }
+}
+
+TFieldDescClass TOCIRecordSet::GetFieldDescType() {
+  return TOCIFieldDesc::StaticClass();
+}
 
 constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
     PropSetter(prFieldsAsString,

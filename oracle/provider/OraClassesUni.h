@@ -427,6 +427,36 @@ private:
   bool FScrollableCursor = false;
 };
 
+// The descriptor of an Oracle result column: where its value sits in the
+// record set's fetch buffer, and what its record-set class says of its type
+// and sub type. Created by the record set (GetFieldDescType).
+class TOCIFieldDesc : public TCRFieldDesc {
+  RENOVO_CLASS(TOCIFieldDesc)
+public:
+  // No place in the fetch buffer (-1).
+  explicit TOCIFieldDesc(TRecordSetClass RecordSetClass = nullptr);
+  ~TOCIFieldDesc() override;
+
+  // The base setter, then whether the type is fetched as an Oracle value
+  // and converted (TOCIRecordSet::IsConvertedFieldType).
+  void SetDataType(uint16_t Value) override;
+  // The base setter, then whether the sub type is a LOB kind of the
+  // record-set class, and national for the national character kinds
+  // (odtNCharFixed to odtNClob).
+  void SetSubDataType(uint16_t Value) override;
+
+  // The offset in a fetch-buffer slot; -1 when the field has none.
+  int FetchBufferOffset() const { return FFetchBufferOffset; }
+  void SetFetchBufferOffset(int Value) { FFetchBufferOffset = Value; }
+  bool IsConverted() const { return FIsConverted; }
+  bool IsBlobSubType() const { return FIsBlobSubType; }
+
+private:
+  int FFetchBufferOffset = -1;
+  bool FIsConverted = false;
+  bool FIsBlobSubType = false;
+};
+
 // The rows of an Oracle statement or cursor. Owns its command. Used by one
 // thread at a time.
 class TOCIRecordSet : public TCRRecordSet {
@@ -435,6 +465,21 @@ class TOCIRecordSet : public TCRRecordSet {
 public:
   TOCIRecordSet();
   ~TOCIRecordSet() override;
+
+  // What the class says of a data-type code (its TDataClassOps answer the
+  // record engine): the LOB and file kinds are blobs; objects, references,
+  // collections, XMLTYPE and ANYDATA objects; those, cursors, time stamps
+  // and intervals shared objects; heap strings and bytes and the shared
+  // objects complex.
+  static bool IsBlobDataType(TRecordSetClass Cls, uint16_t DataType);
+  static bool IsObjectDataType(TRecordSetClass Cls, uint16_t DataType);
+  static bool IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType);
+  static bool IsComplexDataType(TRecordSetClass Cls, uint16_t DataType);
+  // Whether a field of DataType is fetched as an Oracle value and converted
+  // afterwards: the 64-bit integers, the BCD kinds and SQL time stamps.
+  static bool IsConvertedFieldType(uint16_t DataType);
+  // TOCIFieldDesc.
+  TFieldDescClass GetFieldDescType() override;
 
   TCRCommand* GetCommand() const override { return FCommand.get(); }
   TOCICommand* OCICommand() const { return FCommand.get(); }
