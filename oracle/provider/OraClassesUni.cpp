@@ -339,6 +339,43 @@ void TOCIConnection::Check(sword Status) {
     OraError(FOCICallStyle, Status, true, Component());
 }
 
+void TOCIConnection::CheckOCI() const {
+  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SOCINotInited));
+}
+
+void TOCIConnection::CheckOCI73() const {
+  if (FOCICallStyle != OCI73)
+    RaiseError(LoadResString(SNeedOCI73));
+}
+
+void TOCIConnection::CheckOCI80() const {
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+}
+
+void TOCIConnection::BreakExec() {
+  if (!FConnected || !FOCISvcCtx)
+    return;
+  CheckOCI();
+  sword Status = OCI_SUCCESS;
+  if (FOCICallStyle == OCI73)
+    Status = FOCISvcCtx->OCI7()->obreak(LDA);
+  else
+    Status = FOCISvcCtx->OCI8()->OCIBreak(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError());
+  if (Status != OCI_SUCCESS)
+    OraError(FOCICallStyle, Status, false, Component());
+}
+
+void TOCIConnection::SetNonBlocking(bool Value) {
+  if (!FConnected || FOCICallStyle != OCI73 || !LDA)
+    return;
+  TOCI7API& A = *FOCISvcCtx->OCI7();
+  const sword Status = Value ? A.onbset(LDA) : A.onbclr(LDA);
+  if (Status != 0)
+    OraError(OCI73, Status, true, Component());
+}
+
 // ---------------------------------------------------------------------------
 // Environment, call style and logon
 
@@ -630,8 +667,7 @@ void TOCIConnection::Disconnect() {
     }
     return;
   }
-  if (FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SOCINotInited));
+  CheckOCI();
   TOCI8API& A = *FOCISvcCtx->OCI8();
   OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
   OCIError* Err = FOCISvcCtx->hOCIError();
@@ -932,8 +968,7 @@ void TOCIConnection::AssignConnect(TCRConnection* Source) {
   if (!S)
     return;
   FOCICallStyle = S->FOCICallStyle;
-  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SOCINotInited));
+  CheckOCI();
   SetOCISvcCtx(S->FOCISvcCtx);
   if (FOCICallStyle == OCI73)
     FConnected = S->FConnected;

@@ -152,6 +152,18 @@ public:
   void OraError(TOCICallStyle CallStyle, sword ErrorCode, bool UseCallback, TObject* Component);
   // OraError for a non-zero status with the current call style.
   void Check(sword Status);
+  // EOCIError SOCINotInited unless the call style is OCI 7.3 or OCI 8,
+  // SNeedOCI73 unless it is OCI 7.3, SNeedOCI80 unless it is OCI 8.
+  void CheckOCI() const;
+  void CheckOCI73() const;
+  void CheckOCI80() const;
+  // Breaks the call in progress, from another thread: obreak on the logon
+  // data area (OCI 7.3) or OCIBreak. Nothing when not connected. Takes no
+  // lock (the call it breaks holds it) and asks no failover hook.
+  void BreakExec();
+  // Non-blocking calls on or off (onbset, onbclr) while connected with the
+  // OCI 7.3 call style; nothing otherwise.
+  void SetNonBlocking(bool Value);
   // Enter and leave the session lock when ThreadSafety is on.
   void Lock();
   void Release();
@@ -165,6 +177,7 @@ public:
   // Only while not connected.
   void SetConnectionType(TConnectionType Value);
   int LastError() const { return FLastError; }
+  void SetLastError(int Value) { FLastError = Value; }
   int CharsetId() const { return FCharsetId; }
   int InternalCharsetId() const { return FInternalCharsetId; }
   const TFailoverCallback& OnFailover() const { return FOnFailover; }

@@ -2,7 +2,7 @@
 // object exporting a subset of the call interface with the C calling
 // convention, enough to be discovered, loaded, versioned, to make
 // environments and to log on (OCI 8 and OCI 7.3 style, from a session pool,
-// from a logon data area), to ping, and to serve the distributed-transaction
+// from a logon data area), to ping and break, and to serve the distributed-transaction
 // entries that the fake distributed-transaction library (FakeMts.cpp)
 // forwards here. Its logon calls are written to a log, and a failure can be
 // injected at any call of it. It links nothing of the project.
@@ -246,6 +246,20 @@ FAKE_EXPORT int32_t FAKE_CALL oerhms(void*, int16_t rcode, unsigned char* buf, i
 FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char*, uint32_t, uint32_t,
                                              uint32_t) {
   return 0;
+}
+
+// Breaking a call, and the OCI 7.3 non-blocking switch.
+FAKE_EXPORT int32_t FAKE_CALL OCIBreak(void*, void*) {
+  return Logged("OCIBreak()") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL obreak(void*) {
+  return Logged("obreak()") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL onbset(void*) {
+  return Logged("onbset()") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL onbclr(void*) {
+  return Logged("onbclr()") ? 0 : -1;
 }
 
 FAKE_EXPORT int32_t FAKE_CALL OCIPing(void*, void*, uint32_t mode) {

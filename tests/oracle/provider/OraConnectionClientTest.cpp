@@ -380,6 +380,42 @@ TEST_F(OraConnectionClientTest, PingAndValidity) {
   C->Disconnect();
 }
 
+// Breaking a call and the non-blocking switch in both call styles.
+TEST_F(OraConnectionClientTest, BreakAndNonBlocking) {
+  struct TCase {
+    const char* Name;
+    bool UseOCI7;
+    std::vector<std::string> Calls;
+  } Cases[] = {
+      {"OCI 7.3", true, {"obreak()", "onbset()", "onbclr()"}},
+      {"OCI 8", false, {"OCIBreak()"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto C = NewConnection();
+    C->SetProp(prUseOCI7, Variant(Case.UseOCI7));
+    Reset(0);
+    C->BreakExec(); // closed: nothing
+    C->SetNonBlocking(true);
+    EXPECT_TRUE(Log().empty());
+    C->Connect(u"");
+    Reset(0);
+    C->BreakExec();
+    C->SetNonBlocking(true);
+    C->SetNonBlocking(false);
+    EXPECT_EQ(Log(), Case.Calls);
+    Reset(1);
+    EXPECT_THROW(C->BreakExec(), EOraError);
+    EXPECT_TRUE(C->GetConnected());
+    C->Disconnect();
+  }
+  auto C = NewConnection();
+  EXPECT_THROW(C->CheckOCI(), EOCIError);
+  C->SetProp(prUseOCI7, Variant(true));
+  C->CheckOCI73();
+  EXPECT_THROW(C->CheckOCI80(), EOCIError);
+}
+
 // A session opened elsewhere, taken over by its logon data area: neither
 // logged off nor ended by the borrower, whose disconnect leaves the owner's
 // session and area alone.
