@@ -811,18 +811,10 @@ void TOCIConnection::ReturnToPool() {
 }
 
 TDBObject* TOCIConnection::CreateObject(uint16_t DataType, TCRTransaction* Transaction) {
-  switch (DataType) {
-  case dtObject:
-  case dtReference:
-  case dtArray:
-  case dtTable:
-  case odtXML:
-  case odtAnyData:
-    // The Oracle object values arrive with their own unit.
-    return TCRConnection::CreateObject(DataType, Transaction);
-  default:
+  if (!TOCIRecordSet::IsObjectDataType(TOCIRecordSet::StaticClass(), DataType))
     RaiseError(LoadResString(SInvalidObjectType));
-  }
+  // The Oracle object values arrive with their own unit.
+  return TCRConnection::CreateObject(DataType, Transaction);
 }
 
 // ---------------------------------------------------------------------------

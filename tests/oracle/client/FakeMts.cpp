@@ -3,16 +3,10 @@
 // library and forwards each to the routine the test hands it, so that the
 // calls land in the fake client library's log, handle count and injected
 // failures. It links nothing of the project.
+#include "FakeExport.h"
+
 #include <cstdint>
 #include <cstring>
-
-#if defined(_WIN32)
-#define FAKE_EXPORT extern "C" __declspec(dllexport)
-#define FAKE_CALL __cdecl
-#else
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
-#define FAKE_CALL
-#endif
 
 namespace {
 using TSvcGet = int32_t(FAKE_CALL*)(unsigned char*, unsigned char*, unsigned char*, void**, void**,

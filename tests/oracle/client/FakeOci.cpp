@@ -6,19 +6,13 @@
 // entries that the fake distributed-transaction library (FakeMts.cpp)
 // forwards here. Its logon calls are written to a log, and a failure can be
 // injected at any call of it. It links nothing of the project.
+#include "FakeExport.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#if defined(_WIN32)
-#define FAKE_EXPORT extern "C" __declspec(dllexport)
-#define FAKE_CALL __cdecl
-#else
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
-#define FAKE_CALL
-#endif
 
 namespace {
 int Version[5] = {19, 21, 0, 0, 0};
