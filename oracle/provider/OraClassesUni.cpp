@@ -962,8 +962,12 @@ void TOCIConnection::AssignConnect(TCRConnection* Source) {
   FOCICallStyle = S->FOCICallStyle;
   CheckOCI();
   SetOCISvcCtx(S->FOCISvcCtx);
-  if (FOCICallStyle == OCI73)
+  if (FOCICallStyle == OCI73) {
+    // The source's logon data area, which stays the source's.
+    LDA = S->LDA;
+    FOwnLDA = false;
     FConnected = S->FConnected;
+  }
   Assign(S);
   FCachedSchema = S->FCachedSchema;
   FCachedUser = S->FCachedUser;

@@ -464,6 +464,16 @@ TEST_F(OraConnectionClientTest, SessionOfALogonDataArea) {
   EXPECT_EQ(B->GetOCISvcCtx(), nullptr);
   EXPECT_EQ(Live(), Before);
 
+  // Shared through AssignConnect the same way.
+  auto Sharer = NewConnection();
+  Sharer->AssignConnect(Owner.get());
+  EXPECT_EQ(Sharer->GetLDA(), Area);
+  EXPECT_TRUE(Sharer->GetConnected());
+  Reset(0);
+  Sharer->Disconnect();
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Sharer->GetLDA(), nullptr);
+
   Reset(0);
   Owner->Disconnect();
   EXPECT_EQ(Log(), (std::vector<std::string>{"ologof()", "OCIHandleFree(2)"}));
