@@ -236,10 +236,26 @@ TEST_F(OraConnectionClientTest, PooledLogon) {
 // A failure at each call of the logon leaves the connection closed and no
 // handle of the attempt alive.
 TEST_F(OraConnectionClientTest, FailureAtEachCallLeavesCleanState) {
-  for (const bool OCI73 : {false, true}) {
+  struct TCase {
+    const char* Name;
+    bool OCI73;
+    TConnectionType Type;
+  } Cases[] = {
+      {"OCI 8", false, ctDefault},
+      {"OCI 7.3", true, ctDefault},
+      {"session pool", false, ctOCIPooled},
+      {"distributed-transaction service", false, ctMTSPooled},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
     auto C = NewConnection();
-    C->SetProp(prUseOCI7, Variant(OCI73));
+    C->SetProp(prUseOCI7, Variant(Case.OCI73));
     C->SetProp(prStatementCache, Variant(true));
+    C->SetConnectionType(Case.Type);
+    // The first connect may make the shared environment; the calls and the
+    // handles are counted after it.
+    C->Connect(u"");
+    C->Disconnect();
     const int Before = Live();
     Reset(0);
     C->Connect(u"");
