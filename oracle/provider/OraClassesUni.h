@@ -88,8 +88,9 @@ public:
   // Nothing when not connected.
   void Disconnect() override;
   // Asks the server whether the session works: OCIPing, or where the home
-  // or the server lacks it (the Direct home, below 10.2) an empty PL/SQL
-  // block through the internal command. Errors propagate.
+  // or the server lacks it (the Direct home, a home or server below 10.2)
+  // an empty PL/SQL block through the internal command. Errors propagate;
+  // EOCIError SConnectionClosed when not connected.
   void Ping() override;
   // False at once for a connection marked invalid; otherwise probes the
   // session (OCIPing, or a commit of the connection's own transaction where
@@ -481,9 +482,9 @@ public:
 
   // What the class says of a data-type code (its TDataClassOps answer the
   // record engine): the LOB and file kinds are blobs; objects, references,
-  // collections, XMLTYPE and ANYDATA objects; those, cursors, time stamps
-  // and intervals shared objects; heap strings and bytes and the shared
-  // objects complex.
+  // collections, XMLTYPE and ANYDATA objects; those, cursors, time stamps,
+  // intervals and 22-byte numbers shared objects; heap strings and bytes
+  // and the shared objects complex.
   static bool IsBlobDataType(TRecordSetClass Cls, uint16_t DataType);
   static bool IsObjectDataType(TRecordSetClass Cls, uint16_t DataType);
   static bool IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType);
