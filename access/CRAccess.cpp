@@ -635,6 +635,10 @@ bool TCRTransaction::CanRestoreAfterFailover() {
   return false;
 }
 
+void* TCRTransaction::GetMTSTransaction() {
+  return nullptr;
+}
+
 void TCRTransaction::CheckActive() {
   if (!FActive)
     throw EDatabaseError(LoadResString(SNotInTransaction));

@@ -1416,6 +1416,10 @@ public:
   virtual void Reset();
   // False: an active transaction cannot be made again after a reconnect.
   virtual bool CanRestoreAfterFailover();
+  // The coordinator's transaction (its ICRTransactionSC) that a
+  // distributed transaction hands to each connection it enlists; nullptr
+  // for any other transaction.
+  virtual void* GetMTSTransaction();
 
   // EDatabaseError SNotInTransaction / SInTransaction.
   void CheckActive();

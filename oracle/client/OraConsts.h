@@ -37,6 +37,10 @@ enum TOraMessage : TMessageId {
   SInvalidRowIdLength = 65080,
   SUseUnicodeRequired = 65081,
   SObjectNotExist = 65082,
+  SMTSReadOnly = 65056,
+  SMTSIsolationLevel = 65057,
+  SInvalidObjectType = 65058,
+  SConnectionClosed = 65059,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

@@ -6,6 +6,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace renovo {
 
@@ -20,8 +22,13 @@ RENOVO_CLASS_IMPL_CREATABLE(TOCIConnection, TCRConnection)
 RENOVO_COMMAND_CLASS_IMPL(
     TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
     &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc)
-RENOVO_DATA_CLASS_IMPL(TOCIRecordSet, TCRRecordSet,
-                       []() -> TObject* { return new TOCIRecordSet(); }, {})
+RENOVO_DATA_CLASS_IMPL(
+    TOCIRecordSet, TCRRecordSet, []() -> TObject* { return new TOCIRecordSet(); },
+    (TDataClassOps{.IsBlobDataType = &TOCIRecordSet::IsBlobDataType,
+                   .IsObjectDataType = &TOCIRecordSet::IsObjectDataType,
+                   .IsSharedObjectDataType = &TOCIRecordSet::IsSharedObjectDataType,
+                   .IsComplexDataType = &TOCIRecordSet::IsComplexDataType}))
+RENOVO_CLASS_IMPL_CREATABLE(TOCIFieldDesc, TCRFieldDesc)
 RENOVO_CLASS_IMPL(TConnectionList, TThreadList)
 
 // The 64-bit integer limit when EnableLargeint asks for one and none is set.
@@ -178,9 +185,11 @@ void TOCIConnection::BeforeDestruction() {
 
 void TOCIConnection::FreeOCI7Areas() {
   std::free(HDA);
-  std::free(LDA);
+  if (FOwnLDA)
+    std::free(LDA);
   HDA = nullptr;
   LDA = nullptr;
+  FOwnLDA = false;
 }
 
 TCRCommandClass TOCIConnection::GetCommandClass() {
@@ -330,6 +339,43 @@ void TOCIConnection::Check(sword Status) {
     OraError(FOCICallStyle, Status, true, Component());
 }
 
+void TOCIConnection::CheckOCI() const {
+  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SOCINotInited));
+}
+
+void TOCIConnection::CheckOCI73() const {
+  if (FOCICallStyle != OCI73)
+    RaiseError(LoadResString(SNeedOCI73));
+}
+
+void TOCIConnection::CheckOCI80() const {
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+}
+
+void TOCIConnection::BreakExec() {
+  if (!FConnected || !FOCISvcCtx)
+    return;
+  CheckOCI();
+  sword Status = OCI_SUCCESS;
+  if (FOCICallStyle == OCI73)
+    Status = FOCISvcCtx->OCI7()->obreak(LDA);
+  else
+    Status = FOCISvcCtx->OCI8()->OCIBreak(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError());
+  if (Status != OCI_SUCCESS)
+    OraError(FOCICallStyle, Status, false, Component());
+}
+
+void TOCIConnection::SetNonBlocking(bool Value) {
+  if (!FConnected || FOCICallStyle != OCI73 || !LDA)
+    return;
+  TOCI7API& A = *FOCISvcCtx->OCI7();
+  const sword Status = Value ? A.onbset(LDA) : A.onbclr(LDA);
+  if (Status != 0)
+    OraError(OCI73, Status, true, Component());
+}
+
 // ---------------------------------------------------------------------------
 // Environment, call style and logon
 
@@ -401,8 +447,10 @@ void TOCIConnection::Connect(const String& ConnectString) {
 }
 
 void TOCIConnection::LogonOCI73() {
-  if (!LDA)
+  if (!LDA) {
     LDA = std::calloc(1, 64);
+    FOwnLDA = true;
+  }
   if (!HDA)
     HDA = static_cast<ub1*>(std::calloc(1, 256));
   std::memset(HDA, 0, 256);
@@ -619,12 +667,14 @@ void TOCIConnection::Disconnect() {
     }
     return;
   }
-  if (FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SOCINotInited));
+  CheckOCI();
   TOCI8API& A = *FOCISvcCtx->OCI8();
   OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
   OCIError* Err = FOCISvcCtx->hOCIError();
-  auto FreeHandles = ScopeExit([&] { FreeLogonHandles(); });
+  auto FreeHandles = ScopeExit([&] {
+    FreeLogonHandles();
+    FreeOCI7Areas();
+  });
   sword Status = OCI_SUCCESS;
   if (FConnectionType == ctOCIPooled) {
     Status = A.OCISessionRelease(Svc, Err, nullptr, 0, OCI_DEFAULT);
@@ -651,6 +701,177 @@ void TOCIConnection::Disconnect() {
 }
 
 // ---------------------------------------------------------------------------
+// Distributed transactions
+
+void TOCIConnection::CheckMTS(sword Result) {
+  // The service answers 0 or an error of its own; the Oracle error it met
+  // is on the service context's error handle.
+  if (Result != 0)
+    OraError(OCI80, OCI_ERROR, true, Component());
+}
+
+void TOCIConnection::Enlist(TCRTransaction* Transaction) {
+  if (Transaction->ReadOnly())
+    RaiseError(LoadResString(SMTSReadOnly));
+  if (Transaction->IsolationLevel() != ilReadCommitted)
+    RaiseError(LoadResString(SMTSIsolationLevel));
+  RENOVO_ASSERT(!hMTSSvcCtx);
+  CheckConnected();
+  TMTSAPI& M = *FOCISvcCtx->MTS();
+  OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  void* Trans = Transaction->GetMTSTransaction();
+  if (FConnectionType == ctMTSPooled) {
+    const sword R = M.OraMTSSvcEnlist(Svc, Err, Trans, 0);
+    if (R == 0)
+      hMTSSvcCtx = Svc;
+    CheckMTS(R);
+    return;
+  }
+  AnsiString U = StringToAnsi(Username()), P = StringToAnsi(Password()), S = StringToAnsi(Server());
+  void* Ctx = nullptr;
+  CheckMTS(M.OraMTSEnlCtxGet(reinterpret_cast<OraText*>(U.data()),
+                             reinterpret_cast<OraText*>(P.data()),
+                             reinterpret_cast<OraText*>(S.data()), Svc, Err, 0, &Ctx));
+  // A context that joined nothing is given back at once, so that no
+  // enlistment is left behind that UnEnlist would have to undo.
+  const sword R = M.OraMTSJoinTxn(static_cast<OCISvcCtx*>(Ctx), Trans);
+  if (R != 0)
+    M.OraMTSEnlCtxRel(Ctx);
+  else
+    hMTSSvcCtx = Ctx;
+  CheckMTS(R);
+}
+
+void TOCIConnection::UnEnlist(TCRTransaction* /*Transaction*/) {
+  if (!hMTSSvcCtx)
+    return;
+  TMTSAPI& M = *FOCISvcCtx->MTS();
+  void* Ctx = std::exchange(hMTSSvcCtx, nullptr);
+  if (FConnectionType == ctMTSPooled) {
+    CheckMTS(M.OraMTSSvcEnlist(static_cast<OCISvcCtx*>(Ctx), FOCISvcCtx->hOCIError(), nullptr, 0));
+    return;
+  }
+  // The context goes also when leaving the transaction failed.
+  sword R = M.OraMTSJoinTxn(static_cast<OCISvcCtx*>(Ctx), nullptr);
+  const sword Rel = M.OraMTSEnlCtxRel(Ctx);
+  if (R == 0)
+    R = Rel;
+  CheckMTS(R);
+}
+
+// ---------------------------------------------------------------------------
+// Probing the session, objects and the pool
+
+void TOCIConnection::CheckConnected() const {
+  if (!FConnected || !FOCISvcCtx)
+    RaiseError(LoadResString(SConnectionClosed));
+}
+
+bool TOCIConnection::ProbeByStatement() {
+  return IsDirectHome() || FOCISvcCtx->Home()->OCIVersion() < 10200 || GetOracleVersion() < 10200;
+}
+
+void TOCIConnection::Ping() {
+  CheckConnected();
+  if (ProbeByStatement()) {
+    ExecuteSQL(u"Begin Null; End;");
+    return;
+  }
+  Lock();
+  auto Unlock = ScopeExit([&] { Release(); });
+  Check(
+      FOCISvcCtx->OCI8()->OCIPing(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError(), OCI_DEFAULT));
+}
+
+bool TOCIConnection::CheckIsValid() {
+  if (!FIsValid)
+    return false;
+  FIsValid = true;
+  try {
+    CheckConnected();
+    if (ProbeByStatement()) {
+      GetInternalTransaction()->Commit();
+    } else {
+      Lock();
+      auto Unlock = ScopeExit([&] { Release(); });
+      Check(FOCISvcCtx->OCI8()->OCIPing(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError(),
+                                        OCI_DEFAULT));
+    }
+  } catch (const Exception&) {
+    FIsValid = false;
+  }
+  return FIsValid;
+}
+
+void TOCIConnection::ReturnToPool() {
+  RENOVO_ASSERT(Pool());
+  FOnFailover = nullptr;
+  TCRConnection::ReturnToPool();
+}
+
+TDBObject* TOCIConnection::CreateObject(uint16_t DataType, TCRTransaction* Transaction) {
+  if (!TOCIRecordSet::IsObjectDataType(TOCIRecordSet::StaticClass(), DataType))
+    RaiseError(LoadResString(SInvalidObjectType));
+  // The Oracle object values arrive with their own unit.
+  return TCRConnection::CreateObject(DataType, Transaction);
+}
+
+// ---------------------------------------------------------------------------
+// Schema and user
+
+String TOCIConnection::QueryIdentifier(const String& SQL) {
+  TCRCommand* Command = GetCommand();
+  auto Back = ScopeFinally([&] { ReleaseCommand(Command); });
+  Command->SetSQL(SQL);
+  TParamDesc* Result = Command->Params()->GetItems(0);
+  Result->SetDataType(dtAStr);
+  Result->SetParamType(pdOutput);
+  Result->SetSize(50);
+  Command->Execute();
+  return SQLInfo()->QuoteIfNeed(Result->GetValue().AsString());
+}
+
+String TOCIConnection::GetCurrentSchema() {
+  CheckConnected();
+  if (GetOracleVersion() < 8100)
+    return FSchema.empty() ? GetDefaultSchema() : FSchema;
+  return QueryIdentifier(u"begin  :Result := SYS_CONTEXT ('USERENV', 'CURRENT_SCHEMA');end;");
+}
+
+String TOCIConnection::GetDefaultSchema() {
+  switch (FConnectMode) {
+  case cmSysOper:
+  case cmSysDBA:
+  case cmSysBackup:
+  case cmSysDG:
+  case cmSysKM:
+    return u"SYS";
+  default:
+    return SQLInfo()->NormalizeName(Username());
+  }
+}
+
+String TOCIConnection::GetCachedSchema() {
+  if (FCachedSchema.empty())
+    FCachedSchema = FSchema.empty() ? GetCurrentSchema() : SQLInfo()->NormalizeName(FSchema);
+  return FCachedSchema;
+}
+
+String TOCIConnection::GetCurrentUser() {
+  CheckConnected();
+  if (GetOracleVersion() <= 8099)
+    return Username();
+  return QueryIdentifier(u"begin  :Result := SYS_CONTEXT ('USERENV', 'SESSION_USER');end;");
+}
+
+String TOCIConnection::GetCachedUser() {
+  if (FCachedUser.empty())
+    FCachedUser = GetCurrentUser();
+  return FCachedUser;
+}
+
+// ---------------------------------------------------------------------------
 // Sharing, password and table fields
 
 void TOCIConnection::SetOCISvcCtx(TOCISvcCtx* Value) {
@@ -665,6 +886,31 @@ void TOCIConnection::SetOCISvcCtx(TOCISvcCtx* Value) {
   FNativeConnection = Value == nullptr;
   FConnected = Value && Value->hOCISvcCtx();
   FOCICallStyleCommand = FOCICallStyle;
+}
+
+void TOCIConnection::SetLDA(void* Value) {
+  if (Value == LDA)
+    return;
+  Disconnect();
+  FreeOCI7Areas();
+  if (!Value)
+    return;
+  if (!FOCISvcCtx) {
+    FOCISvcCtx = new TOCISvcCtx(AllocEnvironment(), FUseUnicode);
+    FOCISvcCtx->AddRef();
+  }
+  try {
+    ResolveCallStyle();
+    if (FOCICallStyle == OCI80 && !FOCISvcCtx->hOCISvcCtx())
+      FOCISvcCtx->SetLDA(Value);
+  } catch (...) {
+    FOCISvcCtx->ReleaseRef();
+    FOCISvcCtx = nullptr;
+    throw;
+  }
+  LDA = Value;
+  FNativeConnection = false;
+  FConnected = true;
 }
 
 void TOCIConnection::Assign(TCRConnection* Source) {
@@ -714,11 +960,14 @@ void TOCIConnection::AssignConnect(TCRConnection* Source) {
   if (!S)
     return;
   FOCICallStyle = S->FOCICallStyle;
-  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SOCINotInited));
+  CheckOCI();
   SetOCISvcCtx(S->FOCISvcCtx);
-  if (FOCICallStyle == OCI73)
+  if (FOCICallStyle == OCI73) {
+    // The source's logon data area, which stays the source's.
+    LDA = S->LDA;
+    FOwnLDA = false;
     FConnected = S->FConnected;
+  }
   Assign(S);
   FCachedSchema = S->FCachedSchema;
   FCachedUser = S->FCachedUser;
@@ -1042,7 +1291,82 @@ TOraTypeMapOptions TOCICommand::GetTypeMapOptions() const {
 }
 
 // ---------------------------------------------------------------------------
+// TOCIFieldDesc
+
+TOCIFieldDesc::TOCIFieldDesc(TRecordSetClass RecordSetClass) : TCRFieldDesc(RecordSetClass) {}
+TOCIFieldDesc::~TOCIFieldDesc() = default;
+
+void TOCIFieldDesc::SetDataType(uint16_t Value) {
+  TCRFieldDesc::SetDataType(Value);
+  FIsConverted = TOCIRecordSet::IsConvertedFieldType(Value);
+}
+
+void TOCIFieldDesc::SetSubDataType(uint16_t Value) {
+  TCRFieldDesc::SetSubDataType(Value);
+  FIsBlobSubType = FRecordSetClass->IsBlobDataType(Value);
+  SetIsNational(Value >= odtNCharFixed && Value <= odtNClob);
+}
+
+// ---------------------------------------------------------------------------
 // TOCIRecordSet
+
+bool TOCIRecordSet::IsBlobDataType(TRecordSetClass, uint16_t DataType) {
+  switch (DataType) {
+  case dtBlob:
+  case dtMemo:
+  case dtWideMemo:
+  case odtBlob:
+  case odtClob:
+  case odtClobWide:
+  case odtBFile:
+  case odtCFile:
+  case odtNClob:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TOCIRecordSet::IsObjectDataType(TRecordSetClass, uint16_t DataType) {
+  switch (DataType) {
+  case dtObject:
+  case dtReference:
+  case dtArray:
+  case dtTable:
+  case odtXML:
+  case odtAnyData:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TOCIRecordSet::IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType) {
+  return Cls->IsBlobDataType(DataType) || Cls->IsObjectDataType(DataType) || DataType == dtCursor ||
+         (DataType >= odtTimeStamp && DataType <= odtNumber);
+}
+
+bool TOCIRecordSet::IsComplexDataType(TRecordSetClass Cls, uint16_t DataType) {
+  return DataType == dtExtAStr || DataType == dtExtWStr || DataType == dtExtVarBytes ||
+         Cls->IsSharedObjectDataType(DataType);
+}
+
+bool TOCIRecordSet::IsConvertedFieldType(uint16_t DataType) {
+  switch (DataType) {
+  case dtInt64:
+  case dtUInt64:
+  case dtBCD:
+  case dtFMTBCD:
+  case dtSQLTimeStamp:
+    return true;
+  default:
+    return false;
+  }
+}
+
+TFieldDescClass TOCIRecordSet::GetFieldDescType() {
+  return TOCIFieldDesc::StaticClass();
+}
 
 constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
     PropSetter(prFieldsAsString,

@@ -62,12 +62,22 @@ public:
   TOCIConnection();
   ~TOCIConnection() override;
 
+  // Joins a distributed transaction through the distributed-transaction
+  // service: refuses a read-only transaction and any isolation level but
+  // read committed. A join that fails leaves the connection not enlisted.
+  void Enlist(TCRTransaction* Transaction) override;
+  // Leaves the distributed transaction; nothing when not enlisted.
+  void UnEnlist(TCRTransaction* Transaction) override;
   // TOCICommand, TOCIRecordSet, TOraMapRules.
   TCRCommandClass GetCommandClass() override;
   TClass GetRecordSetClass() override;
   TClass GetMapRulesClass() override;
   // The internal command never commits on its own.
   void InitInternalCommand(TCRCommand* Command) override;
+  // A server object value of DataType: the object, reference, collection,
+  // XMLTYPE and ANYDATA kinds (EDatabaseError SOperationNotSupported until
+  // their classes exist); EOCIError SInvalidObjectType for any other code.
+  TDBObject* CreateObject(uint16_t DataType, TCRTransaction* Transaction) override;
 
   // Opens the session: environment and service context, call style, logon,
   // then the base part. Nothing when connected. A failure leaves the
@@ -77,6 +87,17 @@ public:
   // releases the service context and forgets what the session told.
   // Nothing when not connected.
   void Disconnect() override;
+  // Asks the server whether the session works: OCIPing, or where the home
+  // or the server lacks it (the Direct home, a home or server below 10.2)
+  // an empty PL/SQL block through the internal command. Errors propagate;
+  // EOCIError SConnectionClosed when not connected.
+  void Ping() override;
+  // False at once for a connection marked invalid; otherwise probes the
+  // session (OCIPing, or a commit of the connection's own transaction where
+  // Ping runs a block) and marks it invalid when that raises.
+  bool CheckIsValid() override;
+  // Hands a pooled connection back without its failover handler.
+  void ReturnToPool() override;
   // Copies the settings of a TOCIConnection.
   void Assign(TCRConnection* Source) override;
   // Shares Source's session: this connection's Disconnect releases its
@@ -100,6 +121,30 @@ public:
   // Uses a service context made elsewhere: not native, so Disconnect neither
   // ends the session nor detaches. Disconnects first unless unchanged.
   void SetOCISvcCtx(TOCISvcCtx* Value);
+  // The OCI 7 logon data area: this connection's own after an OCI 7.3
+  // logon, or one given by SetLDA; nullptr otherwise.
+  void* GetLDA() const { return LDA; }
+  // Uses a session opened elsewhere through its logon data area (nullptr:
+  // none): not native and connected, the area stays its owner's. With the
+  // OCI 8 call style the service context is made from the area. Disconnects
+  // first unless unchanged.
+  void SetLDA(void* Value);
+
+  // The session's current schema (quoted where it needs quotes): asked of
+  // the server from version 8.1, else Schema or the default schema.
+  // EOCIError SConnectionClosed when not connected.
+  String GetCurrentSchema();
+  // "SYS" for the SYS connect modes (not cmSysASM), else the user name by
+  // the Oracle identifier rules.
+  String GetDefaultSchema();
+  // Schema normalised when set, else the current schema; asked once per
+  // session.
+  String GetCachedSchema();
+  // The session user (quoted where it needs quotes): asked of the server
+  // from version 8.1, else the user name. Not connected: as above.
+  String GetCurrentUser();
+  // GetCurrentUser, asked once per session.
+  String GetCachedUser();
 
   // Turns a call status into an error: a warning (status 1 other than
   // ORA-24344) goes to the info hook and returns; an error goes through
@@ -108,6 +153,18 @@ public:
   void OraError(TOCICallStyle CallStyle, sword ErrorCode, bool UseCallback, TObject* Component);
   // OraError for a non-zero status with the current call style.
   void Check(sword Status);
+  // EOCIError SOCINotInited unless the call style is OCI 7.3 or OCI 8,
+  // SNeedOCI73 unless it is OCI 7.3, SNeedOCI80 unless it is OCI 8.
+  void CheckOCI() const;
+  void CheckOCI73() const;
+  void CheckOCI80() const;
+  // Breaks the call in progress, from another thread: obreak on the logon
+  // data area (OCI 7.3) or OCIBreak. Nothing when not connected. Takes no
+  // lock (the call it breaks holds it) and asks no failover hook.
+  void BreakExec();
+  // Non-blocking calls on or off (onbset, onbclr) while connected with the
+  // OCI 7.3 call style; nothing otherwise.
+  void SetNonBlocking(bool Value);
   // Enter and leave the session lock when ThreadSafety is on.
   void Lock();
   void Release();
@@ -121,6 +178,7 @@ public:
   // Only while not connected.
   void SetConnectionType(TConnectionType Value);
   int LastError() const { return FLastError; }
+  void SetLastError(int Value) { FLastError = Value; }
   int CharsetId() const { return FCharsetId; }
   int InternalCharsetId() const { return FInternalCharsetId; }
   const TFailoverCallback& OnFailover() const { return FOnFailover; }
@@ -188,6 +246,17 @@ private:
   void ApplyStatementCacheSize();
   // Registers FailoverCallback on the server handle where the home allows.
   void RegisterFailover();
+  // Whether the session is probed by a statement rather than OCIPing: the
+  // Direct home, or a home or server below 10.2.
+  bool ProbeByStatement();
+  // Raises EOCIError SConnectionClosed unless connected.
+  void CheckConnected() const;
+  // A non-zero result of the distributed-transaction service raised as the
+  // error the service context's error handle holds.
+  void CheckMTS(sword Result);
+  // Runs SQL, a block with one output text parameter, through the internal
+  // command and returns the value quoted where it needs quotes.
+  String QueryIdentifier(const String& SQL);
   // OCI_HTYPE_SESSION-typed attribute of a text.
   void SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attr, OCIError* Err);
   bool IsClientHome() const;
@@ -221,8 +290,13 @@ private:
   OCIServer* hServer = nullptr;
   OCISession* hSession = nullptr;
   OCIAuthInfo* hOCIAuthInfo = nullptr;
-  void* LDA = nullptr; // OCI 7 logon data area, owned
+  void* LDA = nullptr; // OCI 7 logon data area; owned when FOwnLDA
   ub1* HDA = nullptr;  // OCI 7 host data area, owned
+  bool FOwnLDA = false;
+  // The enlistment of a distributed transaction: the service context of a
+  // distributed-transaction session, or the enlistment context obtained
+  // for this session; nullptr when not enlisted.
+  void* hMTSSvcCtx = nullptr;
   TCriticalSection FLock;
   TFailoverCallback FOnFailover;
   // The record handed to OCI_ATTR_FOCBK: callback and context.
@@ -367,6 +441,36 @@ private:
   bool FScrollableCursor = false;
 };
 
+// The descriptor of an Oracle result column: where its value sits in the
+// record set's fetch buffer, and what its record-set class says of its type
+// and sub type. Created by the record set (GetFieldDescType).
+class TOCIFieldDesc : public TCRFieldDesc {
+  RENOVO_CLASS(TOCIFieldDesc)
+public:
+  // No place in the fetch buffer (-1).
+  explicit TOCIFieldDesc(TRecordSetClass RecordSetClass = nullptr);
+  ~TOCIFieldDesc() override;
+
+  // The base setter, then whether the type is fetched as an Oracle value
+  // and converted (TOCIRecordSet::IsConvertedFieldType).
+  void SetDataType(uint16_t Value) override;
+  // The base setter, then whether the sub type is a LOB kind of the
+  // record-set class, and national for the national character kinds
+  // (odtNCharFixed to odtNClob).
+  void SetSubDataType(uint16_t Value) override;
+
+  // The offset in a fetch-buffer slot; -1 when the field has none.
+  int FetchBufferOffset() const { return FFetchBufferOffset; }
+  void SetFetchBufferOffset(int Value) { FFetchBufferOffset = Value; }
+  bool IsConverted() const { return FIsConverted; }
+  bool IsBlobSubType() const { return FIsBlobSubType; }
+
+private:
+  int FFetchBufferOffset = -1;
+  bool FIsConverted = false;
+  bool FIsBlobSubType = false;
+};
+
 // The rows of an Oracle statement or cursor. Owns its command. Used by one
 // thread at a time.
 class TOCIRecordSet : public TCRRecordSet {
@@ -375,6 +479,21 @@ class TOCIRecordSet : public TCRRecordSet {
 public:
   TOCIRecordSet();
   ~TOCIRecordSet() override;
+
+  // What the class says of a data-type code (its TDataClassOps answer the
+  // record engine): the LOB and file kinds are blobs; objects, references,
+  // collections, XMLTYPE and ANYDATA objects; those, cursors, time stamps,
+  // intervals and 22-byte numbers shared objects; heap strings and bytes
+  // and the shared objects complex.
+  static bool IsBlobDataType(TRecordSetClass Cls, uint16_t DataType);
+  static bool IsObjectDataType(TRecordSetClass Cls, uint16_t DataType);
+  static bool IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType);
+  static bool IsComplexDataType(TRecordSetClass Cls, uint16_t DataType);
+  // Whether a field of DataType is fetched as an Oracle value and converted
+  // afterwards: the 64-bit integers, the BCD kinds and SQL time stamps.
+  static bool IsConvertedFieldType(uint16_t DataType);
+  // TOCIFieldDesc.
+  TFieldDescClass GetFieldDescType() override;
 
   TCRCommand* GetCommand() const override { return FCommand.get(); }
   TOCICommand* OCICommand() const { return FCommand.get(); }

@@ -1,22 +1,18 @@
 // tests/oracle/client/FakeOci.cpp - a fake Oracle client library: a shared
 // object exporting a subset of the call interface with the C calling
 // convention, enough to be discovered, loaded, versioned, to make
-// environments and to log on (OCI 8 and OCI 7.3 style, from a session pool).
-// Its logon calls are written to a log, and a failure can be injected at any
-// call of it. It links nothing of the project.
+// environments and to log on (OCI 8 and OCI 7.3 style, from a session pool,
+// from a logon data area), to ping and break, and to serve the distributed-transaction
+// entries that the fake distributed-transaction library (FakeMts.cpp)
+// forwards here. Its logon calls are written to a log, and a failure can be
+// injected at any call of it. It links nothing of the project.
+#include "FakeExport.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#if defined(_WIN32)
-#define FAKE_EXPORT extern "C" __declspec(dllexport)
-#define FAKE_CALL __cdecl
-#else
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
-#define FAKE_CALL
-#endif
 
 namespace {
 int Version[5] = {19, 21, 0, 0, 0};
@@ -244,4 +240,79 @@ FAKE_EXPORT int32_t FAKE_CALL oerhms(void*, int16_t rcode, unsigned char* buf, i
 FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char*, uint32_t, uint32_t,
                                              uint32_t) {
   return 0;
+}
+
+// Breaking a call, and the OCI 7.3 non-blocking switch.
+FAKE_EXPORT int32_t FAKE_CALL OCIBreak(void*, void*) {
+  return Logged("OCIBreak()") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL obreak(void*) {
+  return Logged("obreak()") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL onbset(void*) {
+  return Logged("onbset()") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL onbclr(void*) {
+  return Logged("onbclr()") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIPing(void*, void*, uint32_t mode) {
+  return Logged("OCIPing(" + Num(mode) + ")") ? 0 : -1;
+}
+
+// A service context over a logon data area: a new service-context handle.
+FAKE_EXPORT int32_t FAKE_CALL OCILdaToSvcCtx(void** svchpp, void*, void* ldap) {
+  if (!ldap || !Logged("OCILdaToSvcCtx()"))
+    return -1;
+  *svchpp = NewHandle(3);
+  return 0;
+}
+
+// The distributed-transaction entries. A transaction object shows as "txn",
+// none as "nil"; an enlistment context is a handle of type 200, freed by its
+// release (also when the release fails).
+static std::string Txn(const void* Trans) {
+  return Trans ? "txn" : "nil";
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OraMTSSvcGet(unsigned char* uname, unsigned char* pwd,
+                                           unsigned char* db, void** svc, void**, uint32_t flags) {
+  if (!Logged(std::string("OraMTSSvcGet(") + reinterpret_cast<char*>(uname) + "," +
+              reinterpret_cast<char*>(pwd) + "," + reinterpret_cast<char*>(db) + "," + Num(flags) +
+              ")"))
+    return -1;
+  *svc = NewHandle(3);
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OraMTSSvcRel(void*) {
+  return Logged("OraMTSSvcRel()") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OraMTSJoinTxn(void*, void* trans) {
+  return Logged("OraMTSJoinTxn(" + Txn(trans) + ")") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OraMTSEnlCtxGet(unsigned char* uname, unsigned char* pwd,
+                                              unsigned char* db, void*, void*, uint32_t flags,
+                                              void** ctx) {
+  if (!Logged(std::string("OraMTSEnlCtxGet(") + reinterpret_cast<char*>(uname) + "," +
+              reinterpret_cast<char*>(pwd) + "," + reinterpret_cast<char*>(db) + "," + Num(flags) +
+              ")"))
+    return -1;
+  *ctx = NewHandle(200);
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OraMTSEnlCtxRel(void* ctx) {
+  const bool Ok = Logged("OraMTSEnlCtxRel()");
+  if (ctx) {
+    std::free(ctx);
+    --LiveHandles;
+  }
+  return Ok ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OraMTSSvcEnlist(void*, void*, void* trans, uint32_t flags) {
+  return Logged("OraMTSSvcEnlist(" + Txn(trans) + "," + Num(flags) + ")") ? 0 : -1;
 }

@@ -2,7 +2,11 @@
 // of the client suite, loaded as a home's library, logs every logon call and
 // fails the one asked for. The logon table (connect modes, statement cache,
 // external credentials), the failover callback, the OCI 7.3 logon, a server
-// below version 8, the pooled logon and a failure at each call of a logon.
+// below version 8, the pooled logon and a failure at each call of a logon;
+// enlistment in a distributed transaction through the fake
+// distributed-transaction library beside it, probing the session, sessions
+// taken over by their logon data area, and what an old server answers for
+// schema and user.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "platform/DynLib.h"
@@ -21,11 +25,34 @@ namespace {
 
 #if defined(_WIN32)
 constexpr const char16_t* ClientLibrary = u"oci.dll";
+constexpr const char16_t* MTSLibrary = u"oramts.dll";
 constexpr const char16_t* ClientSubDir = u"bin";
 #else
 constexpr const char16_t* ClientLibrary = u"libclntsh.so";
+constexpr const char16_t* MTSLibrary = u"liboramts.so";
 constexpr const char16_t* ClientSubDir = u"lib";
 #endif
+
+// The system's transaction coordinator library, which this platform lacks:
+// its name loads the fake distributed-transaction library instead (the
+// coordinator's entry is not needed to enlist).
+class TCoordinatorStandIn : public TDynamicLibraries {
+public:
+  TLibHandle Load(const String& NameOrPath, String& Error) override {
+    return TDynamicLibraries::Load(NameOrPath == u"xolehlp.dll" ? StandIn : NameOrPath, Error);
+  }
+  String StandIn;
+};
+
+// A distributed transaction as the coordinator hands it out: only its
+// coordinator object matters to the connection.
+class TTestMTSTransaction : public TCRTransaction {
+public:
+  void* GetMTSTransaction() override { return &Coordinator; }
+
+private:
+  int Coordinator = 0;
+};
 
 class OraConnectionClientTest : public ::testing::Test {
 protected:
@@ -40,10 +67,24 @@ protected:
     Library = DynamicLibraries().Load(Lib, Error);
     ASSERT_NE(Library, nullptr) << StringToUtf8(Error);
     Control<void (*)(int, int)>("FakeOciSetVersion")(10, 2);
+    // The distributed-transaction library beside it forwards to it.
+    const String Mts = PathJoin(LibDir, MTSLibrary);
+    ASSERT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_ORAMTS), Mts, false), 0);
+    MtsLibrary = DynamicLibraries().Load(Mts, Error);
+    ASSERT_NE(MtsLibrary, nullptr) << StringToUtf8(Error);
+    auto Forward = reinterpret_cast<void (*)(const char*, void*)>(
+        DynamicLibraries().Symbol(MtsLibrary, "FakeMtsForward"));
+    for (const char* Entry : {"OraMTSSvcGet", "OraMTSSvcRel", "OraMTSJoinTxn", "OraMTSEnlCtxGet",
+                              "OraMTSEnlCtxRel", "OraMTSSvcEnlist"})
+      Forward(Entry, DynamicLibraries().Symbol(Library, Entry));
+    Coordinator.StandIn = Mts;
+    Libraries = SetDynamicLibraries(&Coordinator);
     Home = OracleHomes->AddHome(u"fake", Dir->File(u"home"));
   }
   static void TearDownTestSuite() {
     Home->Release();
+    SetDynamicLibraries(Libraries);
+    DynamicLibraries().Free(MtsLibrary);
     DynamicLibraries().Free(Library);
     delete Dir;
   }
@@ -69,6 +110,13 @@ protected:
   static void SetBanner(const char* Text) {
     Control<void (*)(const char*)>("FakeOciSetBanner")(Text);
   }
+  // The banner of Text until the scope ends.
+  static auto WithBanner(const char* Text) {
+    SetBanner(Text);
+    return ScopeExit([] { SetBanner(DefaultBanner); });
+  }
+  static constexpr const char* DefaultBanner =
+      "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
 
   static TObjectPtr<TOCIConnection> NewConnection() {
     auto C = MakeObject<TOCIConnection>();
@@ -81,6 +129,9 @@ protected:
 
   static inline TTempDir* Dir = nullptr;
   static inline TLibHandle Library = nullptr;
+  static inline TLibHandle MtsLibrary = nullptr;
+  static inline TCoordinatorStandIn Coordinator;
+  static inline TDynamicLibraries* Libraries = nullptr;
   static inline TOracleHome* Home = nullptr;
 };
 
@@ -157,9 +208,7 @@ TEST_F(OraConnectionClientTest, OCI73LogonAndOldServers) {
   EXPECT_FALSE(C->GetConnected());
 
   // A version 7 server: commands take the OCI 7 style over the OCI 8 session.
-  SetBanner("Oracle7 Server Release 7.3.4.0.0 - Production");
-  auto Restore =
-      ScopeExit([] { SetBanner("Oracle Database 19c Enterprise Edition Release 19.0.0.0.0"); });
+  auto Restore = WithBanner("Oracle7 Server Release 7.3.4.0.0 - Production");
   auto Old = NewConnection();
   Old->Connect(u"");
   EXPECT_EQ(Old->OCICallStyle(), OCI80);
@@ -187,10 +236,26 @@ TEST_F(OraConnectionClientTest, PooledLogon) {
 // A failure at each call of the logon leaves the connection closed and no
 // handle of the attempt alive.
 TEST_F(OraConnectionClientTest, FailureAtEachCallLeavesCleanState) {
-  for (const bool OCI73 : {false, true}) {
+  struct TCase {
+    const char* Name;
+    bool OCI73;
+    TConnectionType Type;
+  } Cases[] = {
+      {"OCI 8", false, ctDefault},
+      {"OCI 7.3", true, ctDefault},
+      {"session pool", false, ctOCIPooled},
+      {"distributed-transaction service", false, ctMTSPooled},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
     auto C = NewConnection();
-    C->SetProp(prUseOCI7, Variant(OCI73));
+    C->SetProp(prUseOCI7, Variant(Case.OCI73));
     C->SetProp(prStatementCache, Variant(true));
+    C->SetConnectionType(Case.Type);
+    // The first connect may make the shared environment; the calls and the
+    // handles are counted after it.
+    C->Connect(u"");
+    C->Disconnect();
     const int Before = Live();
     Reset(0);
     C->Connect(u"");
@@ -215,6 +280,275 @@ TEST_F(OraConnectionClientTest, FailureAtEachCallLeavesCleanState) {
       EXPECT_EQ(Live(), Before);
     }
   }
+}
+
+// Enlisting in a distributed transaction and leaving it, for a session of
+// its own and for one of the distributed-transaction service; the refusals
+// come before any call.
+TEST_F(OraConnectionClientTest, DistributedTransactionEnlistment) {
+  struct TCase {
+    const char* Name;
+    TConnectionType Type;
+    std::vector<std::string> Enlist, UnEnlist;
+  } Cases[] = {
+      {"own session",
+       ctDefault,
+       {"OraMTSEnlCtxGet(scott,tiger,orcl,0)", "OraMTSJoinTxn(txn)"},
+       {"OraMTSJoinTxn(nil)", "OraMTSEnlCtxRel()"}},
+      {"service session", ctMTSPooled, {"OraMTSSvcEnlist(txn,0)"}, {"OraMTSSvcEnlist(nil,0)"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto C = NewConnection();
+    C->SetConnectionType(Case.Type);
+    const int Before = Live();
+    C->Connect(u"");
+    if (Case.Type == ctMTSPooled) {
+      EXPECT_TRUE(Logged("OraMTSSvcGet(scott,tiger,orcl,1)"));
+    }
+
+    TTestMTSTransaction T;
+    struct TRefusal {
+      int Code;
+      Variant Value;
+      const char16_t* Message;
+    } Refusals[] = {
+        {prTransactionReadOnly, Variant(true), u"Readonly transactions are not supported with MTS"},
+        {prIsolationLevel, Variant(static_cast<int>(ilIsolated)),
+         u"Transaction isolation level is not supported with MTS"},
+    };
+    for (const TRefusal& R : Refusals) {
+      TTestMTSTransaction Refused;
+      Refused.SetProp(R.Code, R.Value);
+      Reset(0);
+      try {
+        C->Enlist(&Refused);
+        ADD_FAILURE() << "enlisted";
+      } catch (const EOCIError& E) {
+        EXPECT_EQ(E.Message(), String(R.Message));
+      }
+      EXPECT_TRUE(Log().empty());
+    }
+
+    Reset(0);
+    C->Enlist(&T);
+    EXPECT_EQ(Log(), Case.Enlist);
+    Reset(0);
+    C->UnEnlist(&T);
+    EXPECT_EQ(Log(), Case.UnEnlist);
+    C->UnEnlist(&T); // not enlisted: nothing
+    EXPECT_EQ(Log(), Case.UnEnlist);
+
+    // A failure at each call: the error is the server's, nothing stays
+    // enlisted and no enlistment context is left alive.
+    const int Enlisted = Live();
+    const int Calls = static_cast<int>(Case.Enlist.size() + Case.UnEnlist.size());
+    for (int N = 1; N <= Calls; ++N) {
+      SCOPED_TRACE(N);
+      Reset(N);
+      try {
+        C->Enlist(&T);
+        C->UnEnlist(&T);
+        ADD_FAILURE() << "no call failed";
+      } catch (const EOraError& E) {
+        EXPECT_EQ(E.ErrorCode(), 942);
+      }
+      EXPECT_EQ(Live(), Enlisted);
+      Reset(0);
+      C->UnEnlist(&T);
+      EXPECT_TRUE(Log().empty());
+    }
+    Reset(0);
+    C->Disconnect();
+    if (Case.Type == ctMTSPooled) {
+      EXPECT_EQ(Log(), (std::vector<std::string>{"OraMTSSvcRel()", "OCIHandleFree(3)",
+                                                 "OCIHandleFree(2)"}));
+    }
+    EXPECT_EQ(Live(), Before);
+  }
+}
+
+// OCIPing where home and server have it; a connection found invalid stays
+// invalid without asking again.
+TEST_F(OraConnectionClientTest, PingAndValidity) {
+  auto C = NewConnection();
+  try {
+    C->Ping();
+    ADD_FAILURE() << "pinged a closed connection";
+  } catch (const EOCIError& E) {
+    EXPECT_EQ(E.Message(), String(u"Operation is not allowed when the connection is closed"));
+  }
+  EXPECT_FALSE(C->CheckIsValid());
+  C->SetIsValid(true);
+
+  C->Connect(u"");
+  Reset(0);
+  C->Ping();
+  EXPECT_TRUE(C->CheckIsValid());
+  EXPECT_EQ(Log(), (std::vector<std::string>{"OCIPing(0)", "OCIPing(0)"}));
+  Reset(1);
+  EXPECT_THROW(C->Ping(), EOraError);
+  Reset(1);
+  EXPECT_FALSE(C->CheckIsValid());
+  Reset(0);
+  EXPECT_FALSE(C->CheckIsValid());
+  EXPECT_TRUE(Log().empty());
+  C->Disconnect();
+}
+
+// Breaking a call and the non-blocking switch in both call styles.
+TEST_F(OraConnectionClientTest, BreakAndNonBlocking) {
+  struct TCase {
+    const char* Name;
+    bool UseOCI7;
+    std::vector<std::string> Calls;
+  } Cases[] = {
+      {"OCI 7.3", true, {"obreak()", "onbset()", "onbclr()"}},
+      {"OCI 8", false, {"OCIBreak()"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto C = NewConnection();
+    C->SetProp(prUseOCI7, Variant(Case.UseOCI7));
+    Reset(0);
+    C->BreakExec(); // closed: nothing
+    C->SetNonBlocking(true);
+    EXPECT_TRUE(Log().empty());
+    C->Connect(u"");
+    Reset(0);
+    C->BreakExec();
+    C->SetNonBlocking(true);
+    C->SetNonBlocking(false);
+    EXPECT_EQ(Log(), Case.Calls);
+    Reset(1);
+    EXPECT_THROW(C->BreakExec(), EOraError);
+    EXPECT_TRUE(C->GetConnected());
+    C->Disconnect();
+  }
+  auto C = NewConnection();
+  EXPECT_THROW(C->CheckOCI(), EOCIError);
+  C->SetProp(prUseOCI7, Variant(true));
+  C->CheckOCI73();
+  EXPECT_THROW(C->CheckOCI80(), EOCIError);
+}
+
+// A session opened elsewhere, taken over by its logon data area: neither
+// logged off nor ended by the borrower, whose disconnect leaves the owner's
+// session and area alone.
+TEST_F(OraConnectionClientTest, SessionOfALogonDataArea) {
+  auto Owner = NewConnection();
+  Owner->SetProp(prUseOCI7, Variant(true));
+  Owner->Connect(u"");
+  void* Area = Owner->GetLDA();
+  ASSERT_NE(Area, nullptr);
+  const int Before = Live();
+
+  struct TCase {
+    const char* Name;
+    bool UseOCI7;
+    std::vector<std::string> Take, Leave;
+  } Cases[] = {
+      {"OCI 7.3", true, {"OCIHandleAlloc(2)"}, {"OCIHandleFree(2)"}},
+      {"OCI 8",
+       false,
+       {"OCIHandleAlloc(2)", "OCILdaToSvcCtx()"},
+       {"OCIHandleFree(3)", "OCIHandleFree(2)"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto B = NewConnection();
+    B->SetProp(prUseOCI7, Variant(Case.UseOCI7));
+    Reset(0);
+    B->SetLDA(Area);
+    EXPECT_EQ(Log(), Case.Take);
+    EXPECT_TRUE(B->GetConnected());
+    EXPECT_FALSE(B->NativeConnection());
+    EXPECT_EQ(B->GetLDA(), Area);
+    Reset(0);
+    B->SetLDA(Area); // unchanged: nothing
+    EXPECT_TRUE(Log().empty());
+    B->Disconnect();
+    EXPECT_EQ(Log(), Case.Leave);
+    EXPECT_EQ(B->GetLDA(), nullptr);
+    EXPECT_EQ(Live(), Before);
+  }
+  // A failed takeover leaves the borrower closed.
+  auto B = NewConnection();
+  Reset(2);
+  EXPECT_THROW(B->SetLDA(Area), EOraError);
+  EXPECT_FALSE(B->GetConnected());
+  EXPECT_EQ(B->GetOCISvcCtx(), nullptr);
+  EXPECT_EQ(Live(), Before);
+
+  // Shared through AssignConnect the same way.
+  auto Sharer = NewConnection();
+  Sharer->AssignConnect(Owner.get());
+  EXPECT_EQ(Sharer->GetLDA(), Area);
+  EXPECT_TRUE(Sharer->GetConnected());
+  Reset(0);
+  Sharer->Disconnect();
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Sharer->GetLDA(), nullptr);
+
+  Reset(0);
+  Owner->Disconnect();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"ologof()", "OCIHandleFree(2)"}));
+}
+
+// Servers before 8.1 are not asked for schema and user.
+TEST_F(OraConnectionClientTest, SchemaAndUserOfAnOldServer) {
+  auto C = NewConnection();
+  EXPECT_THROW(C->GetCurrentSchema(), EOCIError);
+  EXPECT_THROW(C->GetCurrentUser(), EOCIError);
+  auto Banner = WithBanner("Oracle8 Enterprise Edition Release 8.0.5.0.0 - Production");
+  C->Connect(u"");
+  Reset(0);
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"SCOTT"));
+  EXPECT_EQ(C->GetCurrentUser(), String(u"scott"));
+  EXPECT_EQ(C->GetCachedUser(), String(u"scott"));
+  C->SetProp(prSchema, Variant(String(u"other")));
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"other"));
+  EXPECT_EQ(C->GetCachedSchema(), String(u"OTHER"));
+  EXPECT_TRUE(Log().empty());
+  C->Disconnect();
+
+  struct {
+    TConnectMode Mode;
+    const char16_t* Schema;
+  } Modes[] = {{cmNormal, u"SCOTT"},  {cmSysOper, u"SYS"}, {cmSysDBA, u"SYS"}, {cmSysASM, u"SCOTT"},
+               {cmSysBackup, u"SYS"}, {cmSysDG, u"SYS"},   {cmSysKM, u"SYS"}};
+  for (const auto& M : Modes) {
+    C->SetProp(prConnectMode, Variant(static_cast<int>(M.Mode)));
+    EXPECT_EQ(C->GetDefaultSchema(), String(M.Schema)) << static_cast<int>(M.Mode);
+  }
+  C->SetUsername(u"Mixed Case");
+  C->SetProp(prConnectMode, Variant(static_cast<int>(cmNormal)));
+  EXPECT_EQ(C->GetDefaultSchema(), String(u"\"MIXED CASE\""));
+}
+
+TEST_F(OraConnectionClientTest, ObjectsAndThePool) {
+  auto C = NewConnection();
+  EXPECT_THROW(C->CreateObject(dtObject, nullptr), EDatabaseError);
+  try {
+    C->CreateObject(dtInt32, nullptr);
+    ADD_FAILURE() << "made an object";
+  } catch (const EOCIError& E) {
+    EXPECT_EQ(E.Message(), String(u"Invalid object type"));
+  }
+
+  // Back in the pool without the failover handler.
+  static TCRConnection* Returned = nullptr;
+  auto Hook = std::exchange(PutConnectionToPool, [](TObject*, TCRConnection* Conn) {
+    Returned = Conn;
+    return false;
+  });
+  auto Restore = ScopeExit([&] { PutConnectionToPool = Hook; });
+  TObject Pool;
+  C->SetPool(&Pool);
+  C->SetOnFailover([](uint32_t, uint32_t, bool&) {});
+  C->ReturnToPool();
+  EXPECT_EQ(Returned, C.get());
+  EXPECT_FALSE(C->OnFailover());
 }
 
 } // namespace

@@ -196,7 +196,50 @@ sql INSERT INTO appinfo VALUES ('2', '1.2.0.15')
 sql CREATE VIEW appview AS SELECT verinfo FROM appinfo
 sql CREATE SYNONYM info FOR appinfo
 sql CREATE SYNONYM far FOR appinfo@remote.link
+sql CREATE SYNONYM hop FOR far@loop.link
 )";
+
+// Database links that lead back to the same database: a name described
+// with "@link" is described without it. Counts the describes.
+class TLinkLoopback {
+public:
+  explicit TLinkLoopback(TOCI8API& Api) : FApi(Api), FOrig(Api.OCIDescribeAny) {
+    Orig = FOrig;
+    Count = 0;
+    Api.OCIDescribeAny = &Describe;
+  }
+  ~TLinkLoopback() { FApi.OCIDescribeAny = FOrig; }
+  static inline int Count = 0;
+
+private:
+  static sword RENOVO_OCI_CALL Describe(OCISvcCtx* svc, OCIError* err, void* name, ub4 len,
+                                        ub1 ptrtype, ub1 level, ub1 objtype, OCIDescribe* dsc) {
+    ++Count;
+    const std::string Text(static_cast<const char*>(name), len);
+    const size_t At = Text.find('@');
+    return Orig(svc, err, name, At == std::string::npos ? len : static_cast<ub4>(At), ptrtype,
+                level, objtype, dsc);
+  }
+  static inline decltype(TOCI8API::OCIDescribeAny) Orig = nullptr;
+  TOCI8API& FApi;
+  decltype(TOCI8API::OCIDescribeAny) FOrig;
+};
+
+// Runs SQL on C's session straight through the call table (the connection's
+// own command comes with the command unit).
+static void RunOnSession(TOCIConnection& C, const std::string& SQL) {
+  TOCISvcCtx* Ctx = C.GetOCISvcCtx();
+  TOCI8API& A = *Ctx->OCI8();
+  void* Stmt = nullptr;
+  ASSERT_EQ(A.OCIHandleAlloc(Ctx->hOCIEnv(), &Stmt, OCI_HTYPE_STMT, 0, nullptr), OCI_SUCCESS);
+  auto Free = ScopeExit([&] { A.OCIHandleFree(Stmt, OCI_HTYPE_STMT); });
+  ASSERT_EQ(A.OCIStmtPrepare(Stmt, Ctx->hOCIError(), reinterpret_cast<const OraText*>(SQL.data()),
+                             static_cast<ub4>(SQL.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(A.OCIStmtExecute(Ctx->hOCISvcCtx(), Stmt, Ctx->hOCIError(), 1, 0, nullptr, nullptr,
+                             OCI_DEFAULT),
+            OCI_SUCCESS);
+}
 
 class OraConnectionTest : public ::testing::Test {
 protected:
@@ -389,18 +432,45 @@ TEST_F(OraConnectionTest, TableFields) {
   auto C = AgentConnection();
   C->Connect(u"");
   auto Close = ScopeExit([&] { C->Disconnect(); });
+  RunOnSession(*C, "CREATE OR REPLACE PROCEDURE touch_info AS BEGIN NULL; END;");
+  // Every describe handle is freed, whatever the walk ended with.
+  TCallRecorder Rec(DirectAPI());
+  const size_t Before = Rec.Live();
+  auto NoneLeft = ScopeExit([&] { EXPECT_EQ(Rec.Live(), Before); });
   std::vector<String> F;
   C->GetTableFields(u"APPINFO", F);
   EXPECT_EQ(F, (std::vector<String>{u"GU", u"VERINFO"}));
   C->GetTableFields(u"APPVIEW", F);
   EXPECT_EQ(F, (std::vector<String>{u"VERINFO"}));
-  // A synonym is followed to "SCOTT"."APPINFO", which the test server
-  // cannot select from by its owner's name yet; the list is then empty like
-  // for any name the server cannot describe.
+  // A synonym is followed to "SCOTT"."APPINFO".
+  C->GetTableFields(u"INFO", F);
+  EXPECT_EQ(F, (std::vector<String>{u"GU", u"VERINFO"}));
+  // A name the server cannot describe, and a synonym through a database
+  // link the server does not have, give an empty list.
   C->GetTableFields(u"NOSUCH", F);
   EXPECT_TRUE(F.empty());
   C->GetTableFields(u"FAR", F);
   EXPECT_TRUE(F.empty());
+  // Another kind of object.
+  try {
+    C->GetTableFields(u"TOUCH_INFO", F);
+    ADD_FAILURE() << "described a procedure as a table";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 4043);
+    EXPECT_EQ(E.Message(), String(u"Object TOUCH_INFO does not exist"));
+  }
+  EXPECT_TRUE(F.empty());
+
+  // Through links: one is followed, a second ends the walk with an empty
+  // list.
+  TLinkLoopback Loop(*C->GetOCISvcCtx()->OCI8());
+  C->GetTableFields(u"FAR", F);
+  EXPECT_EQ(F, (std::vector<String>{u"GU", u"VERINFO"}));
+  EXPECT_EQ(TLinkLoopback::Count, 2);
+  TLinkLoopback::Count = 0;
+  C->GetTableFields(u"HOP", F);
+  EXPECT_TRUE(F.empty());
+  EXPECT_EQ(TLinkLoopback::Count, 2);
 }
 
 TEST_F(OraConnectionTest, VersionsOfTheSession) {

@@ -1,10 +1,12 @@
 // Tests of Oracle's identifier rules: normal forms of names with schemas and
 // database links, splitting object names, stored-procedure names with
-// overload numbers, and tables of FROM lists with links and partitions.
+// overload numbers, and tables of FROM lists with links and partitions; and
+// the Oracle field descriptor with what its record set says of each type.
 #include "oracle/provider/OraSQLInfoUni.h"
 
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,75 @@ TEST(OraSQLInfoUniTest, FromListTables) {
       EXPECT_EQ(Tables.Items(I)->TableAlias(), C.Tables[static_cast<size_t>(I)].Alias);
     }
   }
+}
+
+// The record set makes Oracle descriptors; a type's flags come from the
+// Oracle record set's answers, a sub type's LOB and national flags from the
+// Oracle kinds.
+TEST(OraFieldDescTest, TypesAndSubTypes) {
+  TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
+  const std::unique_ptr<TFieldDesc> Made = Rs->CreateFieldDesc();
+  auto* D = dynamic_cast<TOCIFieldDesc*>(Made.get());
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->FetchBufferOffset(), -1);
+
+  struct {
+    uint16_t Type;
+    bool Converted, Blob, Object, Shared, Complex;
+  } Types[] = {
+      {dtInt32, false, false, false, false, false},
+      {dtInt64, true, false, false, false, false},
+      {dtUInt64, true, false, false, false, false},
+      {dtBCD, true, false, false, false, false},
+      {dtFMTBCD, true, false, false, false, false},
+      {dtSQLTimeStamp, true, false, false, false, false},
+      {dtExtAStr, false, false, false, false, true},
+      {dtVariant, false, false, false, false, false},
+      {dtMemo, false, true, false, true, true},
+      {odtBlob, false, true, false, true, true},
+      {odtBFile, false, true, false, true, true},
+      {odtNClob, false, true, false, true, true},
+      {dtObject, false, false, true, true, true},
+      {odtXML, false, false, true, true, true},
+      {odtAnyData, false, false, true, true, true},
+      {dtCursor, false, false, false, true, true},
+      {odtTimeStamp, false, false, false, true, true},
+      {odtNumber, false, false, false, true, true},
+      {odtNumberNoPrecision, false, false, false, false, false},
+  };
+  for (const auto& T : Types) {
+    SCOPED_TRACE(T.Type);
+    D->SetDataType(T.Type);
+    EXPECT_EQ(D->IsConverted(), T.Converted);
+    EXPECT_EQ(D->IsBlob(), T.Blob);
+    EXPECT_EQ(D->IsObject(), T.Object);
+    EXPECT_EQ(D->IsSharedObject(), T.Shared);
+    EXPECT_EQ(D->IsComplex(), T.Complex);
+  }
+
+  struct {
+    uint16_t SubType;
+    bool Blob, National;
+  } SubTypes[] = {
+      {odtCharFixed, false, false},    {odtClob, true, false},       {odtClobWide, true, false},
+      {odtBinaryDouble, false, false}, {odtNCharFixed, false, true}, {odtNVarcharWide, false, true},
+      {odtNClob, true, true},          {odtAnyData, false, false},
+  };
+  for (const auto& T : SubTypes) {
+    SCOPED_TRACE(T.SubType);
+    D->SetSubDataType(T.SubType);
+    EXPECT_EQ(D->IsBlobSubType(), T.Blob);
+    EXPECT_EQ(D->IsNational(), T.National);
+  }
+
+  // A copy takes type and sub type through the setters: the flags follow.
+  D->SetDataType(dtFMTBCD);
+  D->SetSubDataType(odtNClob);
+  TOCIFieldDesc Copy(TOCIRecordSet::StaticClass());
+  Copy.Assign(*D);
+  EXPECT_TRUE(Copy.IsConverted());
+  EXPECT_TRUE(Copy.IsBlobSubType());
+  EXPECT_TRUE(Copy.IsNational());
 }
 
 } // namespace
