@@ -423,21 +423,26 @@ TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
   return {dtWideMemo, 0, false};
 }
 
-TSQLiteRecordSet::TSQLiteRecordSet() : FCommand(MakeObject<TSQLiteCommand>()) {
-  FCommand->SetOpenCursor(true);
+TSQLiteRecordSet::TSQLiteRecordSet() = default;
+
+void TSQLiteRecordSet::CreateCommand() {
+  TObjectPtr<TSQLiteCommand> Command = MakeObject<TSQLiteCommand>();
+  Command->SetOpenCursor(true);
+  SetCommand(Command.release());
 }
 
 TSQLiteRecordSet::~TSQLiteRecordSet() {
-  Close();
+  CloseOnDestroy();
 }
 
 void TSQLiteRecordSet::InternalOpen(bool DisableInitFields) {
-  FOwnPrepare = !FCommand->GetPrepared();
+  TSQLiteCommand* Command = SQLiteCommand();
+  FOwnPrepare = !Command->GetPrepared();
   if (FOwnPrepare)
-    FCommand->Prepare();
+    Command->Prepare();
   auto Undo = ScopeExit([&] {
     if (FOwnPrepare)
-      FCommand->Unprepare();
+      Command->Unprepare();
     FOwnPrepare = false;
   });
   TCRRecordSet::InternalOpen(DisableInitFields);
@@ -445,25 +450,28 @@ void TSQLiteRecordSet::InternalOpen(bool DisableInitFields) {
 }
 
 void TSQLiteRecordSet::InternalClose() {
-  FCommand->CloseCursor();
-  if (FCommand->GetCursorState() > csPrepared)
-    FCommand->SetCursorState(FCommand->GetPrepared() ? csPrepared : csInactive);
+  TSQLiteCommand* Command = SQLiteCommand();
+  Command->CloseCursor();
+  if (Command->GetCursorState() > csPrepared)
+    Command->SetCursorState(Command->GetPrepared() ? csPrepared : csInactive);
   if (FOwnPrepare)
-    FCommand->Unprepare();
+    Command->Unprepare();
   FOwnPrepare = false;
   TCRRecordSet::InternalClose();
 }
 
 void TSQLiteRecordSet::BreakFetch() {
+  TSQLiteCommand* Command = SQLiteCommand();
   TCRRecordSet::BreakFetch();
-  if (auto* Conn = static_cast<TSQLiteConnection*>(FCommand->GetConnection());
+  if (auto* Conn = static_cast<TSQLiteConnection*>(Command->GetConnection());
       Conn && Conn->Handle())
     sqlite3_interrupt(Conn->Handle());
 }
 
 void TSQLiteRecordSet::CreateFieldDescs() {
-  FCommand->Prepare(); // describing needs the statements (kept prepared)
-  sqlite3_stmt* Stmt = FCommand->LastStatement();
+  TSQLiteCommand* Command = SQLiteCommand();
+  Command->Prepare(); // describing needs the statements (kept prepared)
+  sqlite3_stmt* Stmt = Command->LastStatement();
   const int Count = Stmt ? sqlite3_column_count(Stmt) : 0;
   for (int C = 0; C < Count; ++C) {
     const TSQLiteColumnType Type = SQLiteColumnType(sqlite3_column_decltype(Stmt, C));
@@ -484,16 +492,17 @@ void TSQLiteRecordSet::CreateFieldDescs() {
 }
 
 void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& RowsObtained) {
+  TSQLiteCommand* Command = SQLiteCommand();
   RowsObtained = 0;
   TBlockManager* Man = BlockMan();
   const int FieldCount = Fields()->Count();
   // Records filled so far hold values: an error frees them with the block.
   while (RowsObtained < Block->ItemCount) {
-    sqlite3_stmt* Stmt = FCommand->CursorRow();
+    sqlite3_stmt* Stmt = Command->CursorRow();
     if (!Stmt) {
       // The step that finds no row ends the cursor.
       if (RowsObtained == 0)
-        FCommand->SetCursorState(csFetched);
+        Command->SetCursorState(csFetched);
       break;
     }
     auto* Rec =
@@ -502,7 +511,7 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
     CreateComplexFields(Rec, /*WithBlob=*/true);
     ++RowsObtained;
     if (RowsObtained == 1)
-      static_cast<TSQLiteConnection*>(FCommand->GetConnection())->InjectFault(pcFetch);
+      static_cast<TSQLiteConnection*>(Command->GetConnection())->InjectFault(pcFetch);
     for (int C = 0; C < FieldCount; ++C) {
       TFieldDesc* Field = Fields()->Items(C);
       if (sqlite3_column_type(Stmt, C) == SQLITE_NULL)
@@ -556,7 +565,7 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
       }
       SetNull(Field, Rec, false);
     }
-    FCommand->CursorStep();
+    Command->CursorStep();
   }
 }
 

@@ -163,7 +163,7 @@ public:
   TSQLiteRecordSet();
   ~TSQLiteRecordSet() override;
 
-  TCRCommand* GetCommand() const override { return FCommand.get(); }
+  TSQLiteCommand* SQLiteCommand() { return static_cast<TSQLiteCommand*>(GetCommand()); }
   // Prepares an unprepared command for the time the record set is open.
   void InternalOpen(bool DisableInitFields) override;
   // Resets the open statement (and unprepares what InternalOpen prepared).
@@ -173,10 +173,11 @@ public:
   void BreakFetch() override;
 
 protected:
+  // A TSQLiteCommand that leaves its result open for fetching.
+  void CreateCommand() override;
   void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
 
 private:
-  TObjectPtr<TSQLiteCommand> FCommand;
   bool FOwnPrepare = false; // InternalOpen prepared the command
 };
 

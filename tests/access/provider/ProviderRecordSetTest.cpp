@@ -133,6 +133,64 @@ TEST_F(ProviderRecordSetTest, UniDirectionalHoldsOneBlock) {
   EXPECT_EQ(Blocks(Rs.get()), 0);
 }
 
+// Deleting from a unidirectional set: inside the block the rows after the
+// deleted one move up a number; the block's last row is overwritten by the
+// next block, numbered on from it; the result's last row empties the set.
+TEST_F(ProviderRecordSetTest, UniDirectionalDelete) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v ORDER BY id");
+  Rs->SetProp(prFetchRows, Variant(25));
+  Rs->SetProp(prUniDirectional, Variant(true));
+  Rs->Open();
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
+  TFieldDesc* Id = Rs->Fields()->Items(0);
+  const auto CurrentId = [&] {
+    Rs->GetRecord(Rec);
+    Variant V;
+    Rs->GetFieldAsVariant(Id, Rec, V);
+    return V.AsInt64();
+  };
+  for (Rs->GetNextRecord(nullptr); CurrentId() != 10; Rs->GetNextRecord(nullptr)) {
+  }
+  Rs->DeleteRecord();
+  EXPECT_EQ(CurrentId(), 11);
+  EXPECT_EQ(Rs->GetRecordNo(), 10);
+  EXPECT_EQ(Rs->RecordCount(), 24);
+  while (CurrentId() != 25)
+    Rs->GetNextRecord(nullptr);
+  EXPECT_EQ(Rs->GetRecordNo(), 24);
+  Rs->DeleteRecord(); // the block's last row: the next block comes in
+  EXPECT_EQ(Blocks(Rs.get()), 1);
+  EXPECT_EQ(CurrentId(), 26);
+  EXPECT_EQ(Rs->GetRecordNo(), 24);
+  EXPECT_EQ(Rs->RecordCount(), 48);
+  int Rows = 1;
+  for (Rs->GetNextRecord(nullptr); !Rs->Eof(); Rs->GetNextRecord(nullptr)) {
+    ++Rows;
+    EXPECT_EQ(Rs->GetRecordNo(), 23 + Rows);
+    if (CurrentId() == 60)
+      break;
+  }
+  EXPECT_EQ(Rows, 35);
+  Rs->DeleteRecord(); // the last row of the result
+  EXPECT_TRUE(Rs->Eof());
+  EXPECT_EQ(Blocks(Rs.get()), 0);
+}
+
+// New sort columns compare as the connection's DefaultSortType says.
+TEST_F(ProviderRecordSetTest, SortColumnsTakeTheConnectionsSortType) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, s FROM renovo_access_v");
+  Rs->Open();
+  for (TSortType Type : {stCaseInsensitive, stBinary}) {
+    Conn->SetProp(prDefaultSortType, Variant(static_cast<int>(Type)));
+    Rs->SetIndexFieldNames(u"s");
+    ASSERT_EQ(Rs->IndexFieldCount(), 1);
+    EXPECT_EQ(Rs->GetIndexField(0)->SortType, Type);
+    Rs->SetIndexFieldNames(u"");
+  }
+}
+
 TEST_F(ProviderRecordSetTest, BeforeFetchCancels) {
   TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v");
   Rs->SetProp(prFetchRows, Variant(25));
