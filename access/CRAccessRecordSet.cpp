@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace renovo {
 
@@ -467,8 +468,10 @@ void TCRRecordSet::SetNull(TFieldDesc* Field, void* RecBuf, bool Value) {
 // The field's encryption bit: byte EncryptState >> 8, mask its low byte.
 static uint8_t* EncryptedBitByte(const TCRRecordSet* Rs, TFieldDesc* Field, void* RecBuf,
                                  uint8_t& Mask) {
+  if (Rs->EncryptStateOffset() < 0)
+    return nullptr;
   const auto* CRField = dynamic_cast<TCRFieldDesc*>(Field);
-  if (Rs->EncryptStateOffset() < 0 || !CRField || CRField->EncryptState() < 0)
+  if (!CRField || CRField->EncryptState() < 0)
     return nullptr;
   Mask = static_cast<uint8_t>(CRField->EncryptState() & 0xFF);
   return static_cast<uint8_t*>(RecBuf) + Rs->EncryptStateOffset() + (CRField->EncryptState() >> 8);
@@ -551,13 +554,24 @@ bool TCRRecordSet::CanFetchBack() {
 void TCRRecordSet::InitBlock(PBlockHeader Block) {
   if (!HasComplexFields())
     return;
+  int Slots[64];
+  std::vector<int> More;
+  int Count = 0;
+  for (int F = 0; F < Fields()->Count(); ++F) {
+    TFieldDesc* Field = Fields()->Items(F);
+    if (!Field->IsComplex() || Field->HasParent() || Field->FieldDescKind() == fdkCalculated)
+      continue;
+    if (Count < static_cast<int>(std::size(Slots)))
+      Slots[Count++] = Field->Offset();
+    else
+      More.push_back(Field->Offset());
+  }
   for (int I = 0; I < Block->ItemCount; ++I) {
     auto* Rec = static_cast<uint8_t*>(TBlockManager::GetRecordPtr(BlockMan()->BlockItem(Block, I)));
-    for (int F = 0; F < Fields()->Count(); ++F) {
-      TFieldDesc* Field = Fields()->Items(F);
-      if (Field->IsComplex() && !Field->HasParent() && Field->FieldDescKind() != fdkCalculated)
-        Marshal::WriteIntPtr(Rec + Field->Offset(), nullptr);
-    }
+    for (int S = 0; S < Count; ++S)
+      Marshal::WriteIntPtr(Rec + Slots[S], nullptr);
+    for (int Offset : More)
+      Marshal::WriteIntPtr(Rec + Offset, nullptr);
   }
 }
 

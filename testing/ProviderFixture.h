@@ -7,15 +7,13 @@
 #pragma once
 
 #include "access/CRAccess.h"
+#include "testing/ProviderCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace renovo {
-
-// The kinds of provider calls a fault can be injected into.
-enum TProviderCall { pcPrepare, pcExecute, pcFetch, pcCommit, pcCount };
 
 struct TProviderFixture {
   // The registry name of a registered provider.

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -533,26 +534,29 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
         std::memcpy(Buf, &V, sizeof(V));
         break;
       }
+      // A fetched value is the one an edit goes back to: it goes into the
+      // blob's contents, past the blob's rollback copy.
       case dtBlob:
       case dtMemo: {
         const void* Data = sqlite3_column_blob(Stmt, C);
         const int Size = sqlite3_column_bytes(Stmt, C);
         if (Size > 0)
-          GetBlob(Field, Rec)->Write(0, static_cast<uint32_t>(Size), Data);
+          GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Data);
         break;
       }
-      case dtWideMemo: {
-        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
-        const int Size = sqlite3_column_bytes(Stmt, C);
-        GetBlob(Field, Rec)
-            ->SetAsWideString(Utf8ToString(std::string_view(Text, static_cast<size_t>(Size))));
+      case dtWideMemo: { // SQLite converts to UTF-16 itself
+        const void* Text = sqlite3_column_text16(Stmt, C);
+        const int Size = sqlite3_column_bytes16(Stmt, C);
+        if (Size > 0)
+          GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Text);
         break;
       }
-      case dtWStr: {
+      case dtWStr: { // decoded in place, cut to the declared length
         const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
-        const String Value = Utf8ToString(
-            std::string_view(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C))));
-        PutField(Field, Rec, const_cast<Char*>(Value.c_str()), false, true);
+        const size_t Units =
+            Utf8ToUtf16(std::string_view(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C))),
+                        reinterpret_cast<Char*>(Buf), static_cast<size_t>(Field->Length()));
+        std::memset(Buf + Units * sizeof(Char), 0, sizeof(Char));
         break;
       }
       default: { // dates: stored by SQLite as text or numbers

@@ -11,7 +11,7 @@
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "platform/Startup.h"
-#include "testing/ProviderFixture.h"
+#include "testing/ProviderCalls.h"
 
 #include <string>
 #include <vector>

@@ -349,6 +349,23 @@ TEST_F(ProviderRecordSetTest, LargeBlobReadsBackIdentical) {
   EXPECT_TRUE(std::equal(Read.begin(), Read.end(), Bytes.begin()));
 }
 
+// An edit of a fetched blob cancelled returns to the fetched value.
+TEST_F(ProviderRecordSetTest, FetchedBlobIsWhatAnEditReturnsTo) {
+  Conn->ExecuteSQL(u"UPDATE renovo_access_v SET b = X'0102030405' WHERE id = 1");
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, b FROM renovo_access_v WHERE id = 1");
+  Rs->Open();
+  Rs->GetNextRecord(nullptr);
+  ASSERT_FALSE(Rs->Eof());
+  TBlob* Blob =
+      Rs->GetBlob(Rs->Fields()->Items(1), TBlockManager::GetRecordPtr(Rs->GetCurrentItem()));
+  const TBytes Fetched = {1, 2, 3, 4, 5};
+  EXPECT_EQ(Blob->AsBytes(), Fetched);
+  const uint8_t Edit[] = {9, 9};
+  Blob->Write(0, sizeof(Edit), Edit);
+  Blob->Cancel();
+  EXPECT_EQ(Blob->AsBytes(), Fetched);
+}
+
 TEST_F(ProviderRecordSetTest, ChangedBitsOnlyWithInsertAllSetFields) {
   for (bool InsertAll : {false, true}) {
     TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v");
