@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace renovo {
@@ -44,6 +45,12 @@ struct TProviderFixture {
   // Makes Command report Value rows affected by every execution (-1: the
   // real figure). nullptr when the provider cannot.
   void (*ForceRowsAffected)(TCRCommand* Command, int Value) = nullptr;
+  // While Hold is on, Command's executions wait, executing, before their
+  // statements run, until Hold is off again or BreakExec ends them with an
+  // error. nullptr when the provider cannot.
+  void (*HoldExecution)(TCRCommand* Command, bool Hold) = nullptr;
+  // Waits up to Timeout ms until an execution of Command waits in the hold.
+  bool (*WaitExecutionHeld)(TCRCommand* Command, uint32_t Timeout) = nullptr;
 };
 
 // The fixture of this suite executable.

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -44,13 +45,18 @@ TSQLiteConnection::~TSQLiteConnection() {
     sqlite3_close_v2(FHandle);
 }
 
+// Set on the thread of a background execution: its errors reach the error
+// hook on the main thread, when its end is handled.
+static thread_local bool InBackground = false;
+
 int TSQLiteConnection::Check(int Code) {
   if (Code == SQLITE_OK || Code == SQLITE_ROW || Code == SQLITE_DONE)
     return Code;
   const ESQLiteError E(Code, FHandle ? Utf8ToString(sqlite3_errmsg(FHandle))
                                      : Utf8ToString(sqlite3_errstr(Code)));
   bool Fail = true;
-  DoError(E, Fail);
+  if (!InBackground)
+    DoError(E, Fail);
   if (Fail)
     E.Raise();
   return Code;
@@ -154,6 +160,7 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
 
 constinit const TPropInfo TSQLiteCommand::PropInfos[] = {
     PropMember<&TSQLiteCommand::FRowsAffected>(prRowsAffected, paGet),
+    PropMember<&TSQLiteCommand::FNonBlocking>(prNonBlocking),
 };
 constinit const TPropTable TSQLiteCommand::PropTable = {&TCRCommand::PropTable, PropInfos,
                                                         std::size(PropInfos)};
@@ -161,7 +168,144 @@ constinit const TPropTable TSQLiteCommand::PropTable = {&TCRCommand::PropTable, 
 TSQLiteCommand::TSQLiteCommand() = default;
 
 TSQLiteCommand::~TSQLiteCommand() {
+  StopBackground();
   FinalizeStatements();
+}
+
+void TSQLiteCommand::BeforeDestruction() {
+  StopBackground();
+  TCRCommand::BeforeDestruction();
+}
+
+// The thread of one background execution: runs the statements, hands the
+// outcome over and queues the handling of its end for the main thread.
+class TSQLiteExecThread final : public TThread {
+public:
+  explicit TSQLiteExecThread(TSQLiteCommand* Command) : FCommand(Command) {}
+
+protected:
+  void Execute() override {
+    InBackground = true;
+    std::unique_ptr<Exception> Error;
+    try {
+      FCommand->ExecuteBody();
+    } catch (...) {
+      Error = AcquireExceptionObject();
+    }
+    {
+      const std::lock_guard<std::mutex> Lock(FCommand->FLock);
+      FCommand->FExecError = std::move(Error);
+      FCommand->FBodyDone = true;
+    }
+    FCommand->FChanged.notify_all();
+    TSQLiteCommand* Command = FCommand;
+    Queue([Command] {
+      if (std::exchange(Command->FEndPending, false))
+        Command->FinishBackground();
+    });
+  }
+
+private:
+  TSQLiteCommand* FCommand;
+};
+
+void TSQLiteCommand::StopBackground() noexcept {
+  if (!FExecThread)
+    return;
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    FHold = false;
+    FBreakHeld = FHeld;
+  }
+  FChanged.notify_all();
+  if (FRunning)
+    if (auto* Conn = static_cast<TSQLiteConnection*>(FConnection); Conn && Conn->Handle())
+      sqlite3_interrupt(Conn->Handle());
+  FEndPending = false; // its end is dropped with the thread
+  FExecThread.reset();
+  FExecuting = false;
+}
+
+void TSQLiteCommand::WaitExecuted() {
+  if (!FExecThread)
+    return;
+  {
+    std::unique_lock<std::mutex> Lock(FLock);
+    FChanged.wait(Lock, [&] { return FBodyDone; });
+  }
+  const bool Pending = std::exchange(FEndPending, false);
+  FExecThread.reset(); // joined; its queued end is dropped
+  if (Pending)
+    FinishBackground();
+}
+
+void TSQLiteCommand::FinishBackground() {
+  std::unique_ptr<Exception> Error;
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    Error = std::move(FExecError);
+    FBodyDone = false;
+  }
+  FExecuting = false;
+  FCursorState = Error ? FStateBefore : FBodyState;
+  if (FAfterExecute)
+    FAfterExecute(!Error);
+  if (!Error) {
+    if (FReadParams)
+      FReadParams();
+    return;
+  }
+  bool Fail = true;
+  if (const auto* E = dynamic_cast<const ESQLiteError*>(Error.get()))
+    static_cast<TSQLiteConnection*>(FConnection)->DoError(*E, Fail);
+  if (Fail)
+    Error->Raise();
+}
+
+void TSQLiteCommand::BreakExec() {
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    if (FHeld)
+      FBreakHeld = true;
+  }
+  FChanged.notify_all();
+  if (FRunning)
+    if (auto* Conn = static_cast<TSQLiteConnection*>(FConnection); Conn && Conn->Handle())
+      sqlite3_interrupt(Conn->Handle());
+}
+
+void TSQLiteCommand::HoldExecution(bool Value) {
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    FHold = Value;
+  }
+  FChanged.notify_all();
+}
+
+bool TSQLiteCommand::WaitExecutionHeld(uint32_t Timeout) {
+  std::unique_lock<std::mutex> Lock(FLock);
+  return FChanged.wait_for(Lock, std::chrono::milliseconds(Timeout), [&] { return FHeld; });
+}
+
+void TSQLiteCommand::WaitWhileHeld() {
+  {
+    std::unique_lock<std::mutex> Lock(FLock);
+    if (!FHold)
+      return;
+    FHeld = true;
+    FChanged.notify_all();
+    FChanged.wait(Lock, [&] { return !FHold || FBreakHeld; });
+    FHeld = false;
+    if (!std::exchange(FBreakHeld, false))
+      return;
+  }
+  // Broken: as SQLite reports an interrupted statement.
+  const ESQLiteError E(SQLITE_INTERRUPT, Utf8ToString(sqlite3_errstr(SQLITE_INTERRUPT)));
+  bool Fail = true;
+  if (!InBackground)
+    static_cast<TSQLiteConnection*>(FConnection)->DoError(E, Fail);
+  if (Fail)
+    E.Raise();
 }
 
 void TSQLiteCommand::FinalizeStatements() {
@@ -301,9 +445,28 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
 }
 
 void TSQLiteCommand::Execute() {
+  if (FExecuting)
+    return;
   auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
   Conn->InjectFault(pcExecute);
   RENOVO_ASSERT(Conn && Conn->Handle());
+  if (FNonBlocking) {
+    FExecThread.reset(); // an earlier one, ended and handled
+    FStateBefore = FCursorState;
+    FCursorState = csExecuting;
+    FExecuting = true;
+    FEndPending = true;
+    auto Undo = ScopeExit([&] {
+      FExecThread.reset();
+      FEndPending = false;
+      FExecuting = false;
+      FCursorState = FStateBefore;
+    });
+    FExecThread.reset(new TSQLiteExecThread(this));
+    FExecThread->Start();
+    Undo.Release();
+    return;
+  }
   bool Succeeded = false;
   auto After = ScopeFinally([&] {
     if (FAfterExecute)
@@ -311,6 +474,19 @@ void TSQLiteCommand::Execute() {
   });
   FExecuting = true;
   auto Done = ScopeExit([&] { FExecuting = false; });
+  ExecuteBody();
+  FCursorState = FBodyState;
+  Succeeded = true;
+  // SQLite has no output parameters; the component still hears of the end.
+  if (FReadParams)
+    FReadParams();
+}
+
+void TSQLiteCommand::ExecuteBody() {
+  auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  WaitWhileHeld();
+  FRunning = true;
+  auto NotRunning = ScopeExit([&] { FRunning = false; });
   // Statements of a session that has gone are made again.
   if (FPrepared && FStatementsHandle != Conn->Handle())
     Unprepare();
@@ -361,11 +537,7 @@ void TSQLiteCommand::Execute() {
     }
     ++FParamsProcessed;
   }
-  FCursorState = Prepared ? csExecuted : csInactive;
-  Succeeded = true;
-  // SQLite has no output parameters; the component still hears of the end.
-  if (FReadParams)
-    FReadParams();
+  FBodyState = Prepared ? csExecuted : csInactive;
 }
 
 void TSQLiteCommand::InternalExecuteBatch(int Iters, int Offset) {
@@ -459,6 +631,11 @@ void TSQLiteRecordSet::InternalClose() {
     Command->Unprepare();
   FOwnPrepare = false;
   TCRRecordSet::InternalClose();
+}
+
+void TSQLiteRecordSet::ExecCommand(int Iters, int Offset) {
+  TCRRecordSet::ExecCommand(Iters, Offset);
+  SQLiteCommand()->WaitExecuted();
 }
 
 void TSQLiteRecordSet::BreakFetch() {

@@ -191,6 +191,20 @@ TEST_F(ProviderRecordSetTest, SortColumnsTakeTheConnectionsSortType) {
   }
 }
 
+// With its command executing in the background, the record set still
+// describes and fetches on its own thread once the execution has ended.
+TEST_F(ProviderRecordSetTest, OpensOverANonBlockingCommand) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, s FROM renovo_access_v ORDER BY id");
+  Rs->GetCommand()->SetProp(prNonBlocking, Variant(true));
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  EXPECT_FALSE(Rs->GetCommand()->Executing());
+  EXPECT_EQ(Rs->RecordCount(), 60);
+  Rs->Close();
+  Rs->Open(); // again, the first thread gone
+  EXPECT_EQ(Rs->RecordCount(), 60);
+}
+
 TEST_F(ProviderRecordSetTest, BeforeFetchCancels) {
   TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v");
   Rs->SetProp(prFetchRows, Variant(25));
