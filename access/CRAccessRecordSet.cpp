@@ -402,23 +402,19 @@ void TCRRecordSet::SetFetchState(void* RecBuf, uint8_t Value) const {
 }
 
 int32_t TCRRecordSet::GetRefIndex(void* RecBuf) const {
-  int32_t Value;
-  std::memcpy(&Value, static_cast<uint8_t*>(RecBuf) + FRefCountOffset, sizeof(Value));
-  return Value;
+  return Marshal::ReadInt32(RecBuf, FRefCountOffset);
 }
 
 void TCRRecordSet::SetRefIndex(void* RecBuf, int32_t Value) const {
-  std::memcpy(static_cast<uint8_t*>(RecBuf) + FRefCountOffset, &Value, sizeof(Value));
+  Marshal::WriteInt32(RecBuf, FRefCountOffset, Value);
 }
 
 PItemHeader TCRRecordSet::GetItemPtr(void* RecBuf) const {
-  PItemHeader Value;
-  std::memcpy(&Value, static_cast<uint8_t*>(RecBuf) + FItemPtrOffset, sizeof(Value));
-  return Value;
+  return static_cast<PItemHeader>(Marshal::ReadIntPtr(RecBuf, FItemPtrOffset));
 }
 
 void TCRRecordSet::SetItemPtr(void* RecBuf, PItemHeader Value) const {
-  std::memcpy(static_cast<uint8_t*>(RecBuf) + FItemPtrOffset, &Value, sizeof(Value));
+  Marshal::WriteIntPtr(RecBuf, FItemPtrOffset, Value);
 }
 
 void TCRRecordSet::InitRecord(void* RecBuf) {

@@ -562,5 +562,38 @@ TEST(CRAccessTest, RecordAreas) {
   }
 }
 
+// A command that records how it was run; its cursor never opens.
+class TRunCommand : public TCRCommand {
+public:
+  void Execute() override { Runs.push_back(u"Execute"); }
+  void ExecuteBatch(int Iters, int Offset) override {
+    Runs.push_back(u"ExecuteBatch " + IntToStr(Iters) + u" " + IntToStr(Offset));
+  }
+  TCursorState GetCursorState() override { return csInactive; }
+  std::vector<String> Runs;
+};
+
+class TRunRecordSet : public TCRRecordSet {
+public:
+  TRunCommand* Command() { return static_cast<TRunCommand*>(GetCommand()); }
+
+protected:
+  void CreateCommand() override { SetCommand(new TRunCommand()); }
+};
+
+// Execute-and-fetch runs as many rows as the first parameter's array size
+// holds: a plain execution for one, a batch from row 0 for more.
+TEST(CRAccessTest, ExecFetchRunsTheFirstParametersRows) {
+  for (int ArraySize : {0, 1, 3}) {
+    SCOPED_TRACE(ArraySize);
+    TRunRecordSet Rs;
+    if (ArraySize > 0)
+      Rs.GetCommand()->AddParam()->SetArraySize(ArraySize);
+    Rs.ExecFetch(/*DisableInitFields=*/false);
+    const std::vector<String> Expected = {ArraySize > 1 ? u"ExecuteBatch 3 0" : u"Execute"};
+    EXPECT_EQ(Rs.Command()->Runs, Expected);
+  }
+}
+
 } // namespace
 } // namespace renovo

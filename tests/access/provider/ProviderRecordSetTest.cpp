@@ -37,6 +37,15 @@ protected:
     return Rs;
   }
 
+  // The ids in order, unidirectional, 25 rows a block, open.
+  TObjectPtr<TCRRecordSet> OpenUniDirectional() {
+    TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v ORDER BY id");
+    Rs->SetProp(prFetchRows, Variant(25));
+    Rs->SetProp(prUniDirectional, Variant(true));
+    Rs->Open();
+    return Rs;
+  }
+
   static int Blocks(TCRRecordSet* Rs) {
     int Count = 0;
     for (PBlockHeader Block = Rs->BlockMan()->FirstBlock; Block; Block = Block->Next)
@@ -104,10 +113,7 @@ TEST_F(ProviderRecordSetTest, FetchesBlockByBlock) {
 }
 
 TEST_F(ProviderRecordSetTest, UniDirectionalHoldsOneBlock) {
-  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v ORDER BY id");
-  Rs->SetProp(prFetchRows, Variant(25));
-  Rs->SetProp(prUniDirectional, Variant(true));
-  Rs->Open();
+  TObjectPtr<TCRRecordSet> Rs = OpenUniDirectional();
   void* Rec = nullptr;
   Rs->AllocRecBuf(Rec);
   auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
@@ -137,10 +143,7 @@ TEST_F(ProviderRecordSetTest, UniDirectionalHoldsOneBlock) {
 // deleted one move up a number; the block's last row is overwritten by the
 // next block, numbered on from it; the result's last row empties the set.
 TEST_F(ProviderRecordSetTest, UniDirectionalDelete) {
-  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v ORDER BY id");
-  Rs->SetProp(prFetchRows, Variant(25));
-  Rs->SetProp(prUniDirectional, Variant(true));
-  Rs->Open();
+  TObjectPtr<TCRRecordSet> Rs = OpenUniDirectional();
   void* Rec = nullptr;
   Rs->AllocRecBuf(Rec);
   auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
