@@ -171,8 +171,14 @@ void TCRRecordSet::SetTrimFixedChar(bool Value) {
   GetCommand()->SetTrimFixedChar(Value);
 }
 
+// The connection of a command made before; nullptr without one (no
+// command is made for the asking).
+static TCRConnection* ConnectionIfAny(TCRCommand* Command) {
+  return Command ? Command->GetConnection() : nullptr;
+}
+
 bool TCRRecordSet::NeedConvertEOL() {
-  TCRConnection* Connection = GetConnection();
+  TCRConnection* Connection = ConnectionIfAny(FCommand.get());
   return Connection && Connection->ConvertEOL();
 }
 
@@ -886,7 +892,7 @@ void TCRRecordSet::FilterUpdated() {
 
 void TCRRecordSet::InitSortColumn(TSortColumn& Column) {
   TMemData::InitSortColumn(Column);
-  if (TCRConnection* Connection = GetConnection())
+  if (TCRConnection* Connection = ConnectionIfAny(FCommand.get()))
     Column.SortType = static_cast<TSortType>(Connection->DefaultSortType());
 }
 
