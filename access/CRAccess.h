@@ -1163,7 +1163,11 @@ public:
   void SetMapRule(TCRMapRule* Value) { FMapRule = Value; }
   int MapLength() const { return FMapLength; }
   int MapScale() const { return FMapScale; }
+  // -1 for a field that is not encrypted; else the low byte is the mask
+  // and the bits above 8 the byte index of its bit in the record's
+  // encryption area.
   int EncryptState() const { return FEncryptState; }
+  void SetEncryptState(int Value) { FEncryptState = Value; }
   bool IsNational() const { return FIsNational; }
   void SetIsNational(bool Value) { FIsNational = Value; }
   const String& DefaultExpr() const { return FDefaultExpr; }
@@ -1186,13 +1190,23 @@ private:
 using TBeforeFetchProc = std::function<void(bool& Cancel)>;
 using TAfterFetchProc = std::function<void()>;
 using TFetchBoolProc = std::function<void(bool Value)>;
+// The rows of a record set changed under it (a reopen, rows gone).
+using TDataChangeProc = std::function<void()>;
+
+// The phases of smart fetch: off, describing, fetching the keys, open with
+// rows loaded by key on demand.
+enum TSmartFetchState : uint8_t { sfNone, sfMetaInfo, sfKeyOnly, sfDataByKey };
 
 // The record set of the lower layer: the record engine's store filled from
-// a server result. A provider supplies the command (GetCommand), the
+// a server result. A provider supplies the command (CreateCommand), the
 // description of the result's columns (CreateFieldDescs) and the row
 // transfer (FetchBlock); the base runs the statement, fetches block by
 // block (FetchRows items each) into the store, and on demand while the
 // cursor moves. A unidirectional set keeps one block and reuses it.
+//
+// The command, the tables of the query and the mapping rules are made on
+// first use (a constructor cannot reach the provider's overrides) and
+// owned.
 class TCRRecordSet : public TMemData {
   RENOVO_DATA_CLASS(TCRRecordSet)
   RENOVO_PROPS_ROOT
@@ -1202,12 +1216,22 @@ public:
   TCRRecordSet(const TCRRecordSet&) = delete;
   TCRRecordSet& operator=(const TCRRecordSet&) = delete;
 
-  // The record set's command; nullptr in the base.
-  virtual TCRCommand* GetCommand() const;
-  TCRConnection* GetConnection() const;
-  // Both go to the command.
+  // The record set's command: made by CreateCommand on first use.
+  TCRCommand* GetCommand();
+  TCRConnection* GetConnection();
+  // The tables of the query, of the command's table-information class.
+  TCRTablesInfo* TablesInfo();
+  // The record set's own mapping rules, of the command's map-rules class.
+  TCRMapRules* DataTypeMap();
+  // Scratch descriptors for describing a result again (smart fetch).
+  TFieldDescs* TmpFields() const { return FTmpFields.get(); }
+  // All three go to the command.
   virtual void SetConnection(TCRConnection* Value);
+  virtual void SetTransaction(TCRTransaction* Value);
   virtual void SetSQL(const String& Value);
+  // The command's owning component.
+  TObject* GetComponent();
+  void SetComponent(TObject* Value);
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
 
@@ -1221,10 +1245,14 @@ public:
   virtual void FetchAll();
   // Asks the fetch running on another thread to stop: its next step raises.
   virtual void BreakFetch();
+  // Waits for rows fetched in the background: nothing in the base.
+  virtual void WaitForFetch();
   // True when the command's cursor is inactive or fetched.
   virtual bool CanDisconnect();
   // True when the command returns a cursor.
   virtual bool RowsReturn();
+  // Names compare exactly: True.
+  virtual bool IsCaseSensitive();
   void Disconnect();
 
   // One fetch step (Algorithms): False when no rows came or when
@@ -1235,23 +1263,51 @@ public:
   void InternalUnPrepare() override;
   void InternalOpen(bool DisableInitFields) override;
   void InternalClose() override;
+  void FreeData() override;
   void Prepare() override;
+  // The engine's; the tables of the query are cleared in any case.
   void UnPrepare() override;
   bool IsFullReopen() override;
   void Reopen() override;
   void ClearFields() override;
   void InitRecordSize() override;
   TFieldDescClass GetFieldDescType() override;
+  // The engine's, the changed bits cleared; with smart fetch the fetch
+  // state 1 (loaded) and no reference entry.
   void InitRecord(void* RecBuf) override;
+  // Outside a fetch step the record is made present first (CheckFetched).
+  bool GetNull(TFieldDesc* Field, void* RecBuf) override;
+  // The engine's, then the field's encryption bit is set for a value and
+  // cleared for null.
   void SetNull(TFieldDesc* Field, void* RecBuf, bool Value) override;
   // False unless InsertAllSetFields; then the field's changed bit.
   bool GetChanged(TFieldDesc* Field, void* RecBuf) override;
   void SetChanged(TFieldDesc* Field, void* RecBuf, bool Value) override;
+  // Whether the field's value came decrypted: its bit in the encryption
+  // area (False for a field that is not encrypted).
+  bool GetEncrypted(TFieldDesc* Field, void* RecBuf);
+  // Sets or clears that bit; nothing for a field that is not encrypted.
+  void SetEncrypted(TFieldDesc* Field, void* RecBuf, bool Value);
   void GetNextRecord(void* RecBuf) override;
   void GetPriorRecord(void* RecBuf) override;
+  // With smart fetch the record's item pointer is the current item.
+  void PutRecord(void* RecBuf) override;
+  // A unidirectional set removes the row from the block it holds: the rows
+  // after it move up one number; the last row of the block is overwritten
+  // by the next block, whose rows go on from its number.
   void DeleteRecord() override;
+  // The engine's; with smart fetch the item's record has fetch state 0, no
+  // reference entry and its item as item pointer.
+  void InitItem(PItemHeader Item) override;
+  void DeleteItem(PItemHeader Item) override;
   void FilterUpdated() override;
   void SortItems() override;
+  // The engine's defaults, then the connection's DefaultSortType.
+  void InitSortColumn(TSortColumn& Column) override;
+  // The command's TrimFixedChar too.
+  void SetTrimFixedChar(bool Value) override;
+  // The connection's ConvertEOL.
+  bool NeedConvertEOL() override;
 
   bool GetFetchAll() const { return FFetchAll; }
   bool UniDirectional() const { return FUniDirectional; }
@@ -1275,6 +1331,7 @@ public:
   const String& PrefetchedFields() const { return FPrefetchedFields; }
   bool LiveBlockOnSmartFetch() const { return FLiveBlockOnSmartFetch; }
   bool InsertAllSetFields() const { return FInsertAllSetFields; }
+  TSmartFetchState SmartFetchState() const { return FSmartFetchState; }
 
   bool NoCountData() const { return FNoCountData; }
   int LastRowsObtained() const { return FLastRowsObtained; }
@@ -1283,14 +1340,30 @@ public:
   int ChangedIndicatorOffset() const { return FChangedIndicatorOffset; }
   int EncryptStateOffset() const { return FEncryptStateOffset; }
   int FetchStateOffset() const { return FFetchStateOffset; }
+  int RefCountOffset() const { return FRefCountOffset; }
+  int ItemPtrOffset() const { return FItemPtrOffset; }
+  // The smart-fetch areas of a record: its fetch state (0 not loaded, 1
+  // loaded, 2 held only by record buffers), its reference index (-1: none)
+  // and the item it shows. Only while smart fetch is active.
+  uint8_t GetFetchState(void* RecBuf) const;
+  void SetFetchState(void* RecBuf, uint8_t Value) const;
+  int32_t GetRefIndex(void* RecBuf) const;
+  void SetRefIndex(void* RecBuf, int32_t Value) const;
+  PItemHeader GetItemPtr(void* RecBuf) const;
+  void SetItemPtr(void* RecBuf, PItemHeader Value) const;
   void* FetchBuffer() const { return FFetchBuffer; }
 
   void SetOnBeforeFetch(TBeforeFetchProc Value) { FOnBeforeFetch = std::move(Value); }
   void SetOnAfterFetch(TAfterFetchProc Value) { FOnAfterFetch = std::move(Value); }
   void SetAfterExecFetch(TFetchBoolProc Value) { FAfterExecFetch = std::move(Value); }
   void SetAfterFetchAll(TFetchBoolProc Value) { FAfterFetchAll = std::move(Value); }
+  void SetOnReopen(TDataChangeProc Value) { FOnReopen = std::move(Value); }
 
 protected:
+  // Makes the provider's command and gives it to SetCommand: abstract.
+  virtual void CreateCommand();
+  // Stores the command, owned from now on; one held before is freed.
+  virtual void SetCommand(TCRCommand* Value);
   // The provider's row transfer buffer: AllocFetchBuffer makes it when a
   // block was allocated and none exists (nothing in the base);
   // FreeFetchBuffer frees it (Marshal::FreeHGlobal) and sets it nil, size 0.
@@ -1318,7 +1391,10 @@ protected:
   // Hooks of the detection of key fields, smart fetch and the decryption
   // of fetched values; nothing until those services exist.
   virtual void DecryptRecords(PItemHeader First, PItemHeader Last);
-  bool SmartFetchActive() const { return false; }
+  bool SmartFetchActive() const { return FSmartFetchState != sfNone; }
+  // Set by the component before open; the record areas follow when the
+  // fields are described.
+  void SetSmartFetchState(TSmartFetchState Value) { FSmartFetchState = Value; }
 
   // Frees the complex values of the block's first Count records.
   void FreeBlockComplexFields(PBlockHeader Block, int Count);
@@ -1330,11 +1406,15 @@ protected:
   int FLastRowsObtained = 0;
   bool FForceInitFieldsOnFetch = false;
   std::atomic<bool> FWaitForFetchBreak{false};
+  // The first item not yet loaded by key (smart fetch).
+  PItemHeader FFirstFetchedItem = nullptr;
 
 private:
   // Links the n filled items of Block into the list (Algorithms).
   void LinkFetchedItems(PBlockHeader Block, int Count, bool FetchBack);
 
+  TObjectPtr<TCRCommand> FCommand;
+  std::unique_ptr<TFieldDescs> FTmpFields;
   bool FUniDirectional = false;
   Variant FFetchRows{0};
   bool FFetchAll = false;
@@ -1353,8 +1433,10 @@ private:
   String FPrefetchedFields;
   bool FLiveBlockOnSmartFetch = true;
   bool FInsertAllSetFields = false;
+  TSmartFetchState FSmartFetchState = sfNone;
   TBeforeFetchProc FOnBeforeFetch;
   TAfterFetchProc FOnAfterFetch;
+  TDataChangeProc FOnReopen;
   TFetchBoolProc FAfterExecFetch;
   TFetchBoolProc FAfterFetchAll;
   int FChangedIndicatorOffset = -1;
@@ -1362,6 +1444,8 @@ private:
   int FFetchStateOffset = -1;
   int FRefCountOffset = -1;
   int FItemPtrOffset = -1;
+  TObjectPtr<TCRMapRules> FDataTypeMap;
+  std::unique_ptr<TCRTablesInfo> FTablesInfo;
 };
 
 // Lower connections, not owned.

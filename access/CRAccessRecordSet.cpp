@@ -2,6 +2,7 @@
 // command it runs, the record layout with its extra areas, and the fetch
 // loop that fills the record engine's blocks from a server result.
 #include "access/CRAccess.h"
+#include "access/CRAccessPrivate.h"
 #include "access/DAConsts.h"
 #include "core/CLRClasses.h"
 #include "rtl/ScopeExit.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace renovo {
 
@@ -103,29 +105,85 @@ bool TCRRecordSet::GetProp(int Prop, Variant& Value) {
 // ---------------------------------------------------------------------------
 // TCRRecordSet: command and lifecycle
 
-TCRRecordSet::TCRRecordSet() = default;
+TCRRecordSet::TCRRecordSet() : FTmpFields(std::make_unique<TFieldDescs>()) {}
 
 TCRRecordSet::~TCRRecordSet() {
   FreeFetchBuffer();
+  FCommand.reset();
+  FTablesInfo.reset();
 }
 
-TCRCommand* TCRRecordSet::GetCommand() const {
-  return nullptr;
+void TCRRecordSet::CreateCommand() {
+  RaiseAbstract();
 }
 
-TCRConnection* TCRRecordSet::GetConnection() const {
-  TCRCommand* Command = GetCommand();
-  return Command ? Command->GetConnection() : nullptr;
+void TCRRecordSet::SetCommand(TCRCommand* Value) {
+  if (Value != FCommand.get())
+    FCommand.reset(Value);
+}
+
+TCRCommand* TCRRecordSet::GetCommand() {
+  if (!FCommand)
+    CreateCommand();
+  return FCommand.get();
+}
+
+TCRConnection* TCRRecordSet::GetConnection() {
+  return GetCommand()->GetConnection();
+}
+
+TCRTablesInfo* TCRRecordSet::TablesInfo() {
+  if (!FTablesInfo)
+    FTablesInfo =
+        std::make_unique<TCRTablesInfo>(GetCommand()->CommandClass()->GetTableInfoClass());
+  return FTablesInfo.get();
+}
+
+TCRMapRules* TCRRecordSet::DataTypeMap() {
+  if (!FDataTypeMap)
+    FDataTypeMap = TObjectPtr<TCRMapRules>(
+        static_cast<TCRMapRules*>(GetCommand()->CommandClass()->GetMapRulesClass()->Create()));
+  return FDataTypeMap.get();
 }
 
 void TCRRecordSet::SetConnection(TCRConnection* Value) {
-  if (TCRCommand* Command = GetCommand())
-    Command->SetConnection(Value);
+  GetCommand()->SetConnection(Value);
+}
+
+void TCRRecordSet::SetTransaction(TCRTransaction* Value) {
+  GetCommand()->SetTransaction(Value);
 }
 
 void TCRRecordSet::SetSQL(const String& Value) {
-  if (TCRCommand* Command = GetCommand())
-    Command->SetSQL(Value);
+  GetCommand()->SetSQL(Value);
+}
+
+TObject* TCRRecordSet::GetComponent() {
+  return GetCommand()->Component();
+}
+
+void TCRRecordSet::SetComponent(TObject* Value) {
+  GetCommand()->SetComponent(Value);
+}
+
+void TCRRecordSet::SetTrimFixedChar(bool Value) {
+  TMemData::SetTrimFixedChar(Value);
+  GetCommand()->SetTrimFixedChar(Value);
+}
+
+// The connection of a command made before; nullptr without one (no
+// command is made for the asking).
+static TCRConnection* ConnectionIfAny(TCRCommand* Command) {
+  return Command ? Command->GetConnection() : nullptr;
+}
+
+bool TCRRecordSet::NeedConvertEOL() {
+  TCRConnection* Connection = ConnectionIfAny(FCommand.get());
+  return Connection && Connection->ConvertEOL();
+}
+
+bool TCRRecordSet::IsCaseSensitive() {
+  return true;
 }
 
 void TCRRecordSet::InternalPrepare() {
@@ -156,6 +214,10 @@ void TCRRecordSet::Prepare() {
 }
 
 void TCRRecordSet::UnPrepare() {
+  auto ClearTables = ScopeExit([&] {
+    if (FTablesInfo)
+      FTablesInfo->Clear();
+  });
   TMemData::UnPrepare();
 }
 
@@ -187,6 +249,8 @@ void TCRRecordSet::Reopen() {
     Command->SetCursorState(csPrepared);
   FreeData();
   InitData();
+  if (FOnReopen)
+    FOnReopen();
   InternalOpen(/*DisableInitFields=*/true);
   if (IsFiltered())
     FilterUpdated();
@@ -284,6 +348,13 @@ void TCRRecordSet::BreakFetch() {
   FWaitForFetchBreak = true;
 }
 
+void TCRRecordSet::WaitForFetch() {}
+
+void TCRRecordSet::FreeData() {
+  FFirstFetchedItem = nullptr;
+  TMemData::FreeData();
+}
+
 // ---------------------------------------------------------------------------
 // TCRRecordSet: record layout and the extra areas
 
@@ -300,15 +371,56 @@ void TCRRecordSet::InitRecordSize() {
     FChangedIndicatorOffset = Size;
     Size += (FieldCount - 1) / 8 + 1;
   }
-  // No field has a decryptor and smart fetch is off until those services
-  // exist: their areas are absent.
+  int Encrypted = 0;
+  for (int I = 0; I < FieldCount; ++I)
+    if (auto* Field = dynamic_cast<TCRFieldDesc*>(Fields()->Items(I));
+        Field && Field->EncryptState() >= 0)
+      ++Encrypted;
   FEncryptStateOffset = -1;
+  if (Encrypted > 0) {
+    FEncryptStateOffset = Size;
+    Size += (Encrypted - 1) / 8 + 1;
+  }
   FFetchStateOffset = -1;
   FRefCountOffset = -1;
   FItemPtrOffset = -1;
+  if (SmartFetchActive()) {
+    FFetchStateOffset = Size;
+    Size += 1;
+    FRefCountOffset = Size;
+    Size += static_cast<int>(sizeof(int32_t));
+    // A whole pointer: 4 bytes would cut it in a 64-bit process.
+    FItemPtrOffset = Size;
+    Size += SizeOfIntPtr;
+  }
   if ((Size & 1) != 0)
     ++Size;
   FRecordSize = Size;
+}
+
+// The smart-fetch areas lie at any offset: read and written bytewise.
+uint8_t TCRRecordSet::GetFetchState(void* RecBuf) const {
+  return static_cast<uint8_t*>(RecBuf)[FFetchStateOffset];
+}
+
+void TCRRecordSet::SetFetchState(void* RecBuf, uint8_t Value) const {
+  static_cast<uint8_t*>(RecBuf)[FFetchStateOffset] = Value;
+}
+
+int32_t TCRRecordSet::GetRefIndex(void* RecBuf) const {
+  return Marshal::ReadInt32(RecBuf, FRefCountOffset);
+}
+
+void TCRRecordSet::SetRefIndex(void* RecBuf, int32_t Value) const {
+  Marshal::WriteInt32(RecBuf, FRefCountOffset, Value);
+}
+
+PItemHeader TCRRecordSet::GetItemPtr(void* RecBuf) const {
+  return static_cast<PItemHeader>(Marshal::ReadIntPtr(RecBuf, FItemPtrOffset));
+}
+
+void TCRRecordSet::SetItemPtr(void* RecBuf, PItemHeader Value) const {
+  Marshal::WriteIntPtr(RecBuf, FItemPtrOffset, Value);
 }
 
 void TCRRecordSet::InitRecord(void* RecBuf) {
@@ -316,10 +428,67 @@ void TCRRecordSet::InitRecord(void* RecBuf) {
   if (FChangedIndicatorOffset >= 0)
     std::memset(static_cast<uint8_t*>(RecBuf) + FChangedIndicatorOffset, 0,
                 static_cast<size_t>((Fields()->Count() - 1) / 8 + 1));
+  if (FFetchStateOffset >= 0) {
+    SetFetchState(RecBuf, 1);
+    SetRefIndex(RecBuf, -1);
+  }
+}
+
+void TCRRecordSet::InitItem(PItemHeader Item) {
+  TMemData::InitItem(Item);
+  if (FFetchStateOffset >= 0) {
+    void* Rec = TBlockManager::GetRecordPtr(Item);
+    SetFetchState(Rec, 0);
+    SetRefIndex(Rec, -1);
+    SetItemPtr(Rec, Item);
+  }
+}
+
+void TCRRecordSet::DeleteItem(PItemHeader Item) {
+  if (Item && Item == FFirstFetchedItem)
+    FFirstFetchedItem = Item->Next;
+  TMemData::DeleteItem(Item);
+}
+
+void TCRRecordSet::PutRecord(void* RecBuf) {
+  if (FItemPtrOffset >= 0)
+    SetItemPtr(RecBuf, CurrentItem);
+  TMemData::PutRecord(RecBuf);
+}
+
+bool TCRRecordSet::GetNull(TFieldDesc* Field, void* RecBuf) {
+  if (!FInFetching)
+    CheckFetched(RecBuf, Field);
+  return TMemData::GetNull(Field, RecBuf);
 }
 
 void TCRRecordSet::SetNull(TFieldDesc* Field, void* RecBuf, bool Value) {
   TMemData::SetNull(Field, RecBuf, Value);
+  SetEncrypted(Field, RecBuf, !Value);
+}
+
+// The field's encryption bit: byte EncryptState >> 8, mask its low byte.
+static uint8_t* EncryptedBitByte(const TCRRecordSet* Rs, TFieldDesc* Field, void* RecBuf,
+                                 uint8_t& Mask) {
+  if (Rs->EncryptStateOffset() < 0)
+    return nullptr;
+  const auto* CRField = dynamic_cast<TCRFieldDesc*>(Field);
+  if (!CRField || CRField->EncryptState() < 0)
+    return nullptr;
+  Mask = static_cast<uint8_t>(CRField->EncryptState() & 0xFF);
+  return static_cast<uint8_t*>(RecBuf) + Rs->EncryptStateOffset() + (CRField->EncryptState() >> 8);
+}
+
+bool TCRRecordSet::GetEncrypted(TFieldDesc* Field, void* RecBuf) {
+  uint8_t Mask = 0;
+  const uint8_t* Byte = EncryptedBitByte(this, Field, RecBuf, Mask);
+  return Byte && (*Byte & Mask) != 0;
+}
+
+void TCRRecordSet::SetEncrypted(TFieldDesc* Field, void* RecBuf, bool Value) {
+  uint8_t Mask = 0;
+  if (uint8_t* Byte = EncryptedBitByte(this, Field, RecBuf, Mask))
+    *Byte = Value ? static_cast<uint8_t>(*Byte | Mask) : static_cast<uint8_t>(*Byte & ~Mask);
 }
 
 bool TCRRecordSet::GetChanged(TFieldDesc* Field, void* RecBuf) {
@@ -387,13 +556,24 @@ bool TCRRecordSet::CanFetchBack() {
 void TCRRecordSet::InitBlock(PBlockHeader Block) {
   if (!HasComplexFields())
     return;
+  int Slots[64];
+  std::vector<int> More;
+  int Count = 0;
+  for (int F = 0; F < Fields()->Count(); ++F) {
+    TFieldDesc* Field = Fields()->Items(F);
+    if (!Field->IsComplex() || Field->HasParent() || Field->FieldDescKind() == fdkCalculated)
+      continue;
+    if (Count < static_cast<int>(std::size(Slots)))
+      Slots[Count++] = Field->Offset();
+    else
+      More.push_back(Field->Offset());
+  }
   for (int I = 0; I < Block->ItemCount; ++I) {
     auto* Rec = static_cast<uint8_t*>(TBlockManager::GetRecordPtr(BlockMan()->BlockItem(Block, I)));
-    for (int F = 0; F < Fields()->Count(); ++F) {
-      TFieldDesc* Field = Fields()->Items(F);
-      if (Field->IsComplex() && !Field->HasParent() && Field->FieldDescKind() != fdkCalculated)
-        Marshal::WriteIntPtr(Rec + Field->Offset(), nullptr);
-    }
+    for (int S = 0; S < Count; ++S)
+      Marshal::WriteIntPtr(Rec + Slots[S], nullptr);
+    for (int Offset : More)
+      Marshal::WriteIntPtr(Rec + Offset, nullptr);
   }
 }
 
@@ -485,7 +665,9 @@ bool TCRRecordSet::InternalFetch(bool FetchBack) {
   int32_t LastOrder = LastItem ? LastItem->Order : 0;
   if (Reuse) {
     Block = Man->FirstBlock;
-    FreeBlockComplexFields(Block, Block->UsedItems);
+    // Every slot: a deleted row leaves a used one beyond the used count
+    // (free slots hold no values).
+    FreeBlockComplexFields(Block, Block->ItemCount);
     DetachFreeSlots(Man, Block);
     FirstItem = LastItem = CurrentItem = nullptr;
   } else {
@@ -675,7 +857,30 @@ void TCRRecordSet::GetPriorRecord(void* RecBuf) {
 }
 
 void TCRRecordSet::DeleteRecord() {
-  TMemData::DeleteRecord();
+  if (!FUniDirectional) {
+    TMemData::DeleteRecord();
+    return;
+  }
+  // The engine's delete would fetch on the last row, and the reused block
+  // would overwrite the row it is deleting.
+  if (!CurrentItem)
+    AssertionFailed(nullptr, __FILE__, __LINE__);
+  CheckFetched(TBlockManager::GetRecordPtr(CurrentItem), nullptr);
+  DoOnDelete();
+  const PItemHeader Item = CurrentItem;
+  --FRecordCount;
+  if (Item->Next) {
+    for (PItemHeader Later = Item->Next; Later; Later = Later->Next)
+      --Later->Order;
+    DeleteItem(Item); // the successor becomes current
+    return;
+  }
+  // The next block goes over this one, numbered on from the deleted row.
+  --Item->Order;
+  Fetch(false);
+  CurrentItem = FirstItem;
+  if (!CurrentItem)
+    FEOF = true;
 }
 
 void TCRRecordSet::FilterUpdated() {
@@ -683,6 +888,12 @@ void TCRRecordSet::FilterUpdated() {
   const TCursorState State = GetCommand()->GetCursorState();
   if (State != csInactive && State != csFetched)
     FEOF = false;
+}
+
+void TCRRecordSet::InitSortColumn(TSortColumn& Column) {
+  TMemData::InitSortColumn(Column);
+  if (TCRConnection* Connection = ConnectionIfAny(FCommand.get()))
+    Column.SortType = static_cast<TSortType>(Connection->DefaultSortType());
 }
 
 void TCRRecordSet::SortItems() {

@@ -7,15 +7,14 @@
 #pragma once
 
 #include "access/CRAccess.h"
+#include "testing/ProviderCalls.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace renovo {
-
-// The kinds of provider calls a fault can be injected into.
-enum TProviderCall { pcPrepare, pcExecute, pcFetch, pcCommit, pcCount };
 
 struct TProviderFixture {
   // The registry name of a registered provider.
@@ -46,6 +45,12 @@ struct TProviderFixture {
   // Makes Command report Value rows affected by every execution (-1: the
   // real figure). nullptr when the provider cannot.
   void (*ForceRowsAffected)(TCRCommand* Command, int Value) = nullptr;
+  // While Hold is on, Command's executions wait, executing, before their
+  // statements run, until Hold is off again or BreakExec ends them with an
+  // error. nullptr when the provider cannot.
+  void (*HoldExecution)(TCRCommand* Command, bool Hold) = nullptr;
+  // Waits up to Timeout ms until an execution of Command waits in the hold.
+  bool (*WaitExecutionHeld)(TCRCommand* Command, uint32_t Timeout) = nullptr;
 };
 
 // The fixture of this suite executable.

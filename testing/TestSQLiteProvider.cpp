@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -43,13 +45,18 @@ TSQLiteConnection::~TSQLiteConnection() {
     sqlite3_close_v2(FHandle);
 }
 
+// Set on the thread of a background execution: its errors reach the error
+// hook on the main thread, when its end is handled.
+static thread_local bool InBackground = false;
+
 int TSQLiteConnection::Check(int Code) {
   if (Code == SQLITE_OK || Code == SQLITE_ROW || Code == SQLITE_DONE)
     return Code;
   const ESQLiteError E(Code, FHandle ? Utf8ToString(sqlite3_errmsg(FHandle))
                                      : Utf8ToString(sqlite3_errstr(Code)));
   bool Fail = true;
-  DoError(E, Fail);
+  if (!InBackground)
+    DoError(E, Fail);
   if (Fail)
     E.Raise();
   return Code;
@@ -164,6 +171,7 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
 
 constinit const TPropInfo TSQLiteCommand::PropInfos[] = {
     PropMember<&TSQLiteCommand::FRowsAffected>(prRowsAffected, paGet),
+    PropMember<&TSQLiteCommand::FNonBlocking>(prNonBlocking),
 };
 constinit const TPropTable TSQLiteCommand::PropTable = {&TCRCommand::PropTable, PropInfos,
                                                         std::size(PropInfos)};
@@ -171,7 +179,144 @@ constinit const TPropTable TSQLiteCommand::PropTable = {&TCRCommand::PropTable, 
 TSQLiteCommand::TSQLiteCommand() = default;
 
 TSQLiteCommand::~TSQLiteCommand() {
+  StopBackground();
   FinalizeStatements();
+}
+
+void TSQLiteCommand::BeforeDestruction() {
+  StopBackground();
+  TCRCommand::BeforeDestruction();
+}
+
+// The thread of one background execution: runs the statements, hands the
+// outcome over and queues the handling of its end for the main thread.
+class TSQLiteExecThread final : public TThread {
+public:
+  explicit TSQLiteExecThread(TSQLiteCommand* Command) : FCommand(Command) {}
+
+protected:
+  void Execute() override {
+    InBackground = true;
+    std::unique_ptr<Exception> Error;
+    try {
+      FCommand->ExecuteBody();
+    } catch (...) {
+      Error = AcquireExceptionObject();
+    }
+    {
+      const std::lock_guard<std::mutex> Lock(FCommand->FLock);
+      FCommand->FExecError = std::move(Error);
+      FCommand->FBodyDone = true;
+    }
+    FCommand->FChanged.notify_all();
+    TSQLiteCommand* Command = FCommand;
+    Queue([Command] {
+      if (std::exchange(Command->FEndPending, false))
+        Command->FinishBackground();
+    });
+  }
+
+private:
+  TSQLiteCommand* FCommand;
+};
+
+void TSQLiteCommand::StopBackground() noexcept {
+  if (!FExecThread)
+    return;
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    FHold = false;
+    FBreakHeld = FHeld;
+  }
+  FChanged.notify_all();
+  if (FRunning)
+    if (auto* Conn = static_cast<TSQLiteConnection*>(FConnection); Conn && Conn->Handle())
+      sqlite3_interrupt(Conn->Handle());
+  FEndPending = false; // its end is dropped with the thread
+  FExecThread.reset();
+  FExecuting = false;
+}
+
+void TSQLiteCommand::WaitExecuted() {
+  if (!FExecThread)
+    return;
+  {
+    std::unique_lock<std::mutex> Lock(FLock);
+    FChanged.wait(Lock, [&] { return FBodyDone; });
+  }
+  const bool Pending = std::exchange(FEndPending, false);
+  FExecThread.reset(); // joined; its queued end is dropped
+  if (Pending)
+    FinishBackground();
+}
+
+void TSQLiteCommand::FinishBackground() {
+  std::unique_ptr<Exception> Error;
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    Error = std::move(FExecError);
+    FBodyDone = false;
+  }
+  FExecuting = false;
+  FCursorState = Error ? FStateBefore : FBodyState;
+  if (FAfterExecute)
+    FAfterExecute(!Error);
+  if (!Error) {
+    if (FReadParams)
+      FReadParams();
+    return;
+  }
+  bool Fail = true;
+  if (const auto* E = dynamic_cast<const ESQLiteError*>(Error.get()))
+    static_cast<TSQLiteConnection*>(FConnection)->DoError(*E, Fail);
+  if (Fail)
+    Error->Raise();
+}
+
+void TSQLiteCommand::BreakExec() {
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    if (FHeld)
+      FBreakHeld = true;
+  }
+  FChanged.notify_all();
+  if (FRunning)
+    if (auto* Conn = static_cast<TSQLiteConnection*>(FConnection); Conn && Conn->Handle())
+      sqlite3_interrupt(Conn->Handle());
+}
+
+void TSQLiteCommand::HoldExecution(bool Value) {
+  {
+    const std::lock_guard<std::mutex> Lock(FLock);
+    FHold = Value;
+  }
+  FChanged.notify_all();
+}
+
+bool TSQLiteCommand::WaitExecutionHeld(uint32_t Timeout) {
+  std::unique_lock<std::mutex> Lock(FLock);
+  return FChanged.wait_for(Lock, std::chrono::milliseconds(Timeout), [&] { return FHeld; });
+}
+
+void TSQLiteCommand::WaitWhileHeld() {
+  {
+    std::unique_lock<std::mutex> Lock(FLock);
+    if (!FHold)
+      return;
+    FHeld = true;
+    FChanged.notify_all();
+    FChanged.wait(Lock, [&] { return !FHold || FBreakHeld; });
+    FHeld = false;
+    if (!std::exchange(FBreakHeld, false))
+      return;
+  }
+  // Broken: as SQLite reports an interrupted statement.
+  const ESQLiteError E(SQLITE_INTERRUPT, Utf8ToString(sqlite3_errstr(SQLITE_INTERRUPT)));
+  bool Fail = true;
+  if (!InBackground)
+    static_cast<TSQLiteConnection*>(FConnection)->DoError(E, Fail);
+  if (Fail)
+    E.Raise();
 }
 
 void TSQLiteCommand::FinalizeStatements() {
@@ -311,9 +456,28 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
 }
 
 void TSQLiteCommand::Execute() {
+  if (FExecuting)
+    return;
   auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
   Conn->InjectFault(pcExecute);
   RENOVO_ASSERT(Conn && Conn->Handle());
+  if (FNonBlocking) {
+    FExecThread.reset(); // an earlier one, ended and handled
+    FStateBefore = FCursorState;
+    FCursorState = csExecuting;
+    FExecuting = true;
+    FEndPending = true;
+    auto Undo = ScopeExit([&] {
+      FExecThread.reset();
+      FEndPending = false;
+      FExecuting = false;
+      FCursorState = FStateBefore;
+    });
+    FExecThread.reset(new TSQLiteExecThread(this));
+    FExecThread->Start();
+    Undo.Release();
+    return;
+  }
   bool Succeeded = false;
   auto After = ScopeFinally([&] {
     if (FAfterExecute)
@@ -321,6 +485,19 @@ void TSQLiteCommand::Execute() {
   });
   FExecuting = true;
   auto Done = ScopeExit([&] { FExecuting = false; });
+  ExecuteBody();
+  FCursorState = FBodyState;
+  Succeeded = true;
+  // SQLite has no output parameters; the component still hears of the end.
+  if (FReadParams)
+    FReadParams();
+}
+
+void TSQLiteCommand::ExecuteBody() {
+  auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  WaitWhileHeld();
+  FRunning = true;
+  auto NotRunning = ScopeExit([&] { FRunning = false; });
   // Statements of a session that has gone are made again.
   if (FPrepared && FStatementsHandle != Conn->Handle())
     Unprepare();
@@ -371,11 +548,7 @@ void TSQLiteCommand::Execute() {
     }
     ++FParamsProcessed;
   }
-  FCursorState = Prepared ? csExecuted : csInactive;
-  Succeeded = true;
-  // SQLite has no output parameters; the component still hears of the end.
-  if (FReadParams)
-    FReadParams();
+  FBodyState = Prepared ? csExecuted : csInactive;
 }
 
 void TSQLiteCommand::InternalExecuteBatch(int Iters, int Offset) {
@@ -434,21 +607,26 @@ TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
   return {dtWideMemo, 0, false};
 }
 
-TSQLiteRecordSet::TSQLiteRecordSet() : FCommand(MakeObject<TSQLiteCommand>()) {
-  FCommand->SetOpenCursor(true);
+TSQLiteRecordSet::TSQLiteRecordSet() = default;
+
+void TSQLiteRecordSet::CreateCommand() {
+  TObjectPtr<TSQLiteCommand> Command = MakeObject<TSQLiteCommand>();
+  Command->SetOpenCursor(true);
+  SetCommand(Command.release());
 }
 
 TSQLiteRecordSet::~TSQLiteRecordSet() {
-  Close();
+  CloseOnDestroy();
 }
 
 void TSQLiteRecordSet::InternalOpen(bool DisableInitFields) {
-  FOwnPrepare = !FCommand->GetPrepared();
+  TSQLiteCommand* Command = SQLiteCommand();
+  FOwnPrepare = !Command->GetPrepared();
   if (FOwnPrepare)
-    FCommand->Prepare();
+    Command->Prepare();
   auto Undo = ScopeExit([&] {
     if (FOwnPrepare)
-      FCommand->Unprepare();
+      Command->Unprepare();
     FOwnPrepare = false;
   });
   TCRRecordSet::InternalOpen(DisableInitFields);
@@ -456,25 +634,33 @@ void TSQLiteRecordSet::InternalOpen(bool DisableInitFields) {
 }
 
 void TSQLiteRecordSet::InternalClose() {
-  FCommand->CloseCursor();
-  if (FCommand->GetCursorState() > csPrepared)
-    FCommand->SetCursorState(FCommand->GetPrepared() ? csPrepared : csInactive);
+  TSQLiteCommand* Command = SQLiteCommand();
+  Command->CloseCursor();
+  if (Command->GetCursorState() > csPrepared)
+    Command->SetCursorState(Command->GetPrepared() ? csPrepared : csInactive);
   if (FOwnPrepare)
-    FCommand->Unprepare();
+    Command->Unprepare();
   FOwnPrepare = false;
   TCRRecordSet::InternalClose();
 }
 
+void TSQLiteRecordSet::ExecCommand(int Iters, int Offset) {
+  TCRRecordSet::ExecCommand(Iters, Offset);
+  SQLiteCommand()->WaitExecuted();
+}
+
 void TSQLiteRecordSet::BreakFetch() {
+  TSQLiteCommand* Command = SQLiteCommand();
   TCRRecordSet::BreakFetch();
-  if (auto* Conn = static_cast<TSQLiteConnection*>(FCommand->GetConnection());
+  if (auto* Conn = static_cast<TSQLiteConnection*>(Command->GetConnection());
       Conn && Conn->Handle())
     sqlite3_interrupt(Conn->Handle());
 }
 
 void TSQLiteRecordSet::CreateFieldDescs() {
-  FCommand->Prepare(); // describing needs the statements (kept prepared)
-  sqlite3_stmt* Stmt = FCommand->LastStatement();
+  TSQLiteCommand* Command = SQLiteCommand();
+  Command->Prepare(); // describing needs the statements (kept prepared)
+  sqlite3_stmt* Stmt = Command->LastStatement();
   const int Count = Stmt ? sqlite3_column_count(Stmt) : 0;
   for (int C = 0; C < Count; ++C) {
     const TSQLiteColumnType Type = SQLiteColumnType(sqlite3_column_decltype(Stmt, C));
@@ -495,16 +681,17 @@ void TSQLiteRecordSet::CreateFieldDescs() {
 }
 
 void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& RowsObtained) {
+  TSQLiteCommand* Command = SQLiteCommand();
   RowsObtained = 0;
   TBlockManager* Man = BlockMan();
   const int FieldCount = Fields()->Count();
   // Records filled so far hold values: an error frees them with the block.
   while (RowsObtained < Block->ItemCount) {
-    sqlite3_stmt* Stmt = FCommand->CursorRow();
+    sqlite3_stmt* Stmt = Command->CursorRow();
     if (!Stmt) {
       // The step that finds no row ends the cursor.
       if (RowsObtained == 0)
-        FCommand->SetCursorState(csFetched);
+        Command->SetCursorState(csFetched);
       break;
     }
     auto* Rec =
@@ -513,7 +700,7 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
     CreateComplexFields(Rec, /*WithBlob=*/true);
     ++RowsObtained;
     if (RowsObtained == 1)
-      static_cast<TSQLiteConnection*>(FCommand->GetConnection())->InjectFault(pcFetch);
+      static_cast<TSQLiteConnection*>(Command->GetConnection())->InjectFault(pcFetch);
     for (int C = 0; C < FieldCount; ++C) {
       TFieldDesc* Field = Fields()->Items(C);
       if (sqlite3_column_type(Stmt, C) == SQLITE_NULL)
@@ -535,26 +722,29 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
         std::memcpy(Buf, &V, sizeof(V));
         break;
       }
+      // A fetched value is the one an edit goes back to: it goes into the
+      // blob's contents, past the blob's rollback copy.
       case dtBlob:
       case dtMemo: {
         const void* Data = sqlite3_column_blob(Stmt, C);
         const int Size = sqlite3_column_bytes(Stmt, C);
         if (Size > 0)
-          GetBlob(Field, Rec)->Write(0, static_cast<uint32_t>(Size), Data);
+          GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Data);
         break;
       }
-      case dtWideMemo: {
-        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
-        const int Size = sqlite3_column_bytes(Stmt, C);
-        GetBlob(Field, Rec)
-            ->SetAsWideString(Utf8ToString(std::string_view(Text, static_cast<size_t>(Size))));
+      case dtWideMemo: { // SQLite converts to UTF-16 itself
+        const void* Text = sqlite3_column_text16(Stmt, C);
+        const int Size = sqlite3_column_bytes16(Stmt, C);
+        if (Size > 0)
+          GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Text);
         break;
       }
-      case dtWStr: {
+      case dtWStr: { // decoded in place, cut to the declared length
         const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
-        const String Value = Utf8ToString(
-            std::string_view(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C))));
-        PutField(Field, Rec, const_cast<Char*>(Value.c_str()), false, true);
+        const size_t Units =
+            Utf8ToUtf16(std::string_view(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C))),
+                        reinterpret_cast<Char*>(Buf), static_cast<size_t>(Field->Length()));
+        std::memset(Buf + Units * sizeof(Char), 0, sizeof(Char));
         break;
       }
       default: { // dates: stored by SQLite as text or numbers
@@ -567,7 +757,7 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
       }
       SetNull(Field, Rec, false);
     }
-    FCommand->CursorStep();
+    Command->CursorStep();
   }
 }
 

@@ -11,8 +11,13 @@
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "platform/Startup.h"
-#include "testing/ProviderFixture.h"
+#include "rtl/Threads.h"
+#include "testing/ProviderCalls.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,21 +88,44 @@ private:
 // records the descriptors in order. Each execution runs the rows of its
 // batch range (one row, row 0, for a plain execution): an array descriptor
 // gives the row's element, any other its value.
+//
+// NonBlocking (code 92) runs an execution on a thread of its own: Execute
+// returns at once with the command executing (Executing, cursor state
+// csExecuting), and its end is handled on the main thread by a queued
+// method (CheckSynchronize, or a wait that serves the queue): the cursor
+// state, AfterExecute with the outcome, then an error through the
+// connection's error hook and, unless the hook keeps it, to the
+// application's handler. While it executes, only Executing, BreakExec,
+// WaitExecuted and the hold below may be used.
 class TSQLiteCommand : public TCRCommand {
   RENOVO_COMMAND_CLASS(TSQLiteCommand)
   RENOVO_PROPS
 public:
   TSQLiteCommand();
-  // Finalizes the statements it holds.
+  // Finalizes the statements it holds (a background execution is ended
+  // first).
   ~TSQLiteCommand() override;
 
   void Prepare() override;
   void Unprepare() override;
   bool GetPrepared() override { return FPrepared; }
-  // Prepares when not prepared (and unprepares after). The rows SQLite
-  // changed go to RowsAffected (code 9), the rows done to ParamsProcessed,
-  // the row count of the last statement that returns rows to LastRowCount.
+  // Nothing while executing. Prepares when not prepared (and unprepares
+  // after). The rows SQLite changed go to RowsAffected (code 9), the rows
+  // done to ParamsProcessed, the row count of the last statement that
+  // returns rows to LastRowCount.
   void Execute() override;
+  // Interrupts the running statement (sqlite3_interrupt); a held execution
+  // ends with SQLITE_INTERRUPT.
+  void BreakExec() override;
+  // Waits for a background execution and handles its end here, its error
+  // raised to the caller; nothing when none runs. On the main thread.
+  void WaitExecuted();
+  // Fault injection: while held, an execution waits before its statements
+  // run, executing, until the hold is released (from another thread, or
+  // from the main thread for a background execution) or BreakExec.
+  void HoldExecution(bool Value);
+  // Waits up to Timeout ms until an execution is held; True when one is.
+  bool WaitExecutionHeld(uint32_t Timeout);
   TCursorState GetCursorState() override { return FCursorState; }
   void SetCursorState(TCursorState Value) override { FCursorState = Value; }
   bool NeedBatchTransaction() override { return FNeedBatchTransaction; }
@@ -131,7 +159,24 @@ public:
     FNeedBatchSavepoint = NeedSavepoint;
   }
 
+protected:
+  // Ends a background execution: released, interrupted and joined, its end
+  // dropped.
+  void BeforeDestruction() override;
+
 private:
+  friend class TSQLiteExecThread;
+  // The statements of one execution; raises on failure. On the background
+  // thread it touches neither the cursor state nor the executing mark.
+  void ExecuteBody();
+  // Waits while the execution is held; raises SQLITE_INTERRUPT after a
+  // break.
+  void WaitWhileHeld();
+  // The end of a background execution, on the main thread: the state, the
+  // after-execute callback, then an error through the error hook and, unless
+  // the hook keeps it, raised.
+  void FinishBackground();
+  void StopBackground() noexcept;
   void FinalizeStatements();
   // Prepares the next statement of the text; False at its end.
   bool PrepareNext();
@@ -153,6 +198,22 @@ private:
   bool FCursorRow = false;         // it stands on a row
   bool FNeedBatchTransaction = true;
   bool FNeedBatchSavepoint = false;
+  bool FNonBlocking = false;
+  TCursorState FBodyState = csInactive;   // the state an execution ends in
+  TCursorState FStateBefore = csInactive; // before a background execution
+  // The background execution: its thread, its end not yet handled, and its
+  // error (kept by the thread, handed over under FLock).
+  TObjectPtr<TThread> FExecThread;
+  bool FEndPending = false;
+  std::unique_ptr<Exception> FExecError;
+  bool FBodyDone = false;
+  // Guards the hold and the hand-over of a background execution's end.
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FHold = false;
+  bool FHeld = false;                // an execution waits in the hold
+  bool FBreakHeld = false;           // BreakExec asked a held execution to end
+  std::atomic<bool> FRunning{false}; // statements of an execution step
 };
 
 // Columns are described from SQLite's declared types (SQLiteColumnType);
@@ -164,7 +225,10 @@ public:
   TSQLiteRecordSet();
   ~TSQLiteRecordSet() override;
 
-  TCRCommand* GetCommand() const override { return FCommand.get(); }
+  TSQLiteCommand* SQLiteCommand() { return static_cast<TSQLiteCommand*>(GetCommand()); }
+  // The base's; a background execution is waited for here, so that rows are
+  // described and fetched on this thread.
+  void ExecCommand(int Iters = 1, int Offset = 0) override;
   // Prepares an unprepared command for the time the record set is open.
   void InternalOpen(bool DisableInitFields) override;
   // Resets the open statement (and unprepares what InternalOpen prepared).
@@ -174,10 +238,11 @@ public:
   void BreakFetch() override;
 
 protected:
+  // A TSQLiteCommand that leaves its result open for fetching.
+  void CreateCommand() override;
   void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
 
 private:
-  TObjectPtr<TSQLiteCommand> FCommand;
   bool FOwnPrepare = false; // InternalOpen prepared the command
 };
 

@@ -34,7 +34,10 @@ bool TTestCommand::SetProp(int Prop, const Variant& Value) {
   return true;
 }
 
-TTestRecordSet::TTestRecordSet() : FCommand(std::make_unique<TTestCommand>()) {}
+TTestRecordSet::TTestRecordSet() = default;
+void TTestRecordSet::CreateCommand() {
+  SetCommand(new TTestCommand());
+}
 TTestRecordSet::~TTestRecordSet() = default;
 bool TTestRecordSet::SetProp(int Prop, const Variant& Value) {
   Props.emplace_back(Prop, Value);

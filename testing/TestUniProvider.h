@@ -46,13 +46,12 @@ class TTestRecordSet : public TCRRecordSet {
 public:
   TTestRecordSet();
   ~TTestRecordSet() override;
-  TCRCommand* GetCommand() const override { return FCommand.get(); }
-  TTestCommand* Command() const { return FCommand.get(); }
+  TTestCommand* Command() { return static_cast<TTestCommand*>(GetCommand()); }
   bool SetProp(int Prop, const Variant& Value) override;
   TPropLog Props;
 
-private:
-  std::unique_ptr<TTestCommand> FCommand;
+protected:
+  void CreateCommand() override;
 };
 
 class TTestTransaction : public TCRTransaction {

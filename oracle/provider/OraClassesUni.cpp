@@ -1371,15 +1371,15 @@ TFieldDescClass TOCIRecordSet::GetFieldDescType() {
 constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
     PropSetter(prFieldsAsString,
                [](TObject* Obj, const Variant& V) {
-                 static_cast<TOCIRecordSet*>(Obj)->FCommand->SetProp(prFieldsAsString, V);
+                 static_cast<TOCIRecordSet*>(Obj)->OCICommand()->SetProp(prFieldsAsString, V);
                }),
     PropAccessors(
         prCommandTimeout,
         [](TObject* Obj, const Variant& V) {
-          static_cast<TOCIRecordSet*>(Obj)->FCommand->SetProp(prCommandTimeout, V);
+          static_cast<TOCIRecordSet*>(Obj)->OCICommand()->SetProp(prCommandTimeout, V);
         },
         [](TObject* Obj, Variant& V) {
-          V = static_cast<TOCIRecordSet*>(Obj)->FCommand->CommandTimeout();
+          V = static_cast<TOCIRecordSet*>(Obj)->OCICommand()->CommandTimeout();
         }),
     PropMember<&TOCIRecordSet::FAutoClose>(prAutoClose),
     // Deferred LOB contents want their lengths prefetched.
@@ -1387,7 +1387,7 @@ constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
                                                  [](TObject* Obj, const Variant& V) {
                                                    auto* Rs = static_cast<TOCIRecordSet*>(Obj);
                                                    Rs->FDeferredLobRead = V.AsBoolean();
-                                                   Rs->FCommand->SetPrefetchLobLength(
+                                                   Rs->OCICommand()->SetPrefetchLobLength(
                                                        Rs->FDeferredLobRead ? 1 : 0);
                                                  }),
     PropMember<&TOCIRecordSet::FHideRowId>(prHideRowId),
@@ -1395,8 +1395,12 @@ constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
 constinit const TPropTable TOCIRecordSet::PropTable = {&TCRRecordSet::PropTable, PropInfos,
                                                        std::size(PropInfos)};
 
-TOCIRecordSet::TOCIRecordSet() : FCommand(MakeObject<TOCICommand>()) {
+TOCIRecordSet::TOCIRecordSet() {
   SetProp(prFetchRows, Variant(25));
+}
+
+void TOCIRecordSet::CreateCommand() {
+  SetCommand(MakeObject<TOCICommand>().release());
 }
 
 TOCIRecordSet::~TOCIRecordSet() = default;

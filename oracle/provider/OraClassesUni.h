@@ -495,15 +495,16 @@ public:
   // TOCIFieldDesc.
   TFieldDescClass GetFieldDescType() override;
 
-  TCRCommand* GetCommand() const override { return FCommand.get(); }
-  TOCICommand* OCICommand() const { return FCommand.get(); }
+  TOCICommand* OCICommand() { return static_cast<TOCICommand*>(GetCommand()); }
 
   bool AutoClose() const { return FAutoClose; }
   bool DeferredLobRead() const { return FDeferredLobRead; }
   bool HideRowId() const { return FHideRowId; }
 
+protected:
+  void CreateCommand() override;
+
 private:
-  TObjectPtr<TOCICommand> FCommand;
   bool FAutoClose = false;
   bool FDeferredLobRead = false;
   bool FHideRowId = true;

@@ -2,6 +2,7 @@
 #include "access/CRAccess.h"
 
 #include "core/CLRClasses.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUniProvider.h"
 #include "testing/TestUtils.h"
 
@@ -18,9 +19,9 @@ namespace {
 // A record set whose command exists and whose fetch buffer is counted.
 class TCountingRecordSet : public TCRRecordSet {
 public:
-  TCRCommand* GetCommand() const override { return const_cast<TCRCommand*>(&Command); }
+  TCRCommand& Command() { return *GetCommand(); }
+  void CreateCommand() override { SetCommand(new TCRCommand()); }
   void FreeFetchBuffer() override { ++Frees; }
-  TCRCommand Command;
   int Frees = 0;
 };
 
@@ -161,7 +162,7 @@ TEST(CRAccessTest, RecordSetFetchSettings) {
 
   // The command keeps the blob compression.
   Rs.SetProp(prCompressBlobMode, Variant(2));
-  EXPECT_EQ(Rs.Command.CompressBlob(), 2);
+  EXPECT_EQ(Rs.Command().CompressBlob(), 2);
   EXPECT_TRUE(Rs.LongStrings());
   EXPECT_TRUE(Rs.LiveBlockOnSmartFetch());
   ExpectUnknownPropCode([&] { return Rs.SetProp(prAutoCommit, Variant(true)); }, u"5");
@@ -429,9 +430,15 @@ namespace renovo {
 namespace {
 
 // Columns given by the test: 8-bit text of 2 (3 bytes), UTF-16 text of 5, a
-// blob (a handle).
+// blob (a handle); the fields named in Encrypted get encryption bits in
+// order.
 class TLayoutRecordSet : public TCRRecordSet {
 public:
+  using TCRRecordSet::SetSmartFetchState;
+  void CheckFetched(void* /*RecBuf*/, TFieldDesc* /*Field*/) override { ++Checks; }
+  String Encrypted;
+  int Checks = 0;
+
   void CreateFieldDescs() override {
     struct TColumn {
       const Char* Name;
@@ -446,9 +453,16 @@ public:
       Desc->SetLength(static_cast<uint16_t>(Column.Length));
       Desc->SetSize(DataClass()->GetBufferSize(Column.DataType, Column.Length));
       Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
+      if (Encrypted.find(Column.Name) != String::npos) {
+        const int I = EncryptedCount++;
+        static_cast<TCRFieldDesc*>(Desc.get())->SetEncryptState((1 << (I % 8)) | ((I / 8) << 8));
+      }
       Fields()->Add(std::move(Desc));
     }
   }
+
+private:
+  int EncryptedCount = 0;
 };
 
 TEST(CRAccessTest, RecordLayout) {
@@ -473,6 +487,111 @@ TEST(CRAccessTest, RecordLayout) {
     EXPECT_EQ(Rs.RecordSize(), (Plain + Changed + 1) / 2 * 2);
     EXPECT_EQ(Rs.EncryptStateOffset(), -1);
     EXPECT_EQ(Rs.FetchStateOffset(), -1);
+  }
+}
+
+// The areas after the null indicators, in order: changed bits, encryption
+// bits, and while smart fetch is active the fetch state, the reference
+// index and the item pointer (a whole pointer of either size).
+TEST(CRAccessTest, RecordAreas) {
+  struct TCase {
+    bool InsertAll;
+    const Char* Encrypted;
+    TSmartFetchState SmartFetch;
+  };
+  for (const TCase& Case : {TCase{false, u"AB", sfNone}, TCase{true, u"B", sfDataByKey},
+                            TCase{false, u"", sfKeyOnly}}) {
+    SCOPED_TRACE(StringToUtf8(String(Case.Encrypted) + (Case.InsertAll ? u" changed" : u"")));
+    TLayoutRecordSet Rs;
+    Rs.SetProp(prInsertAllSetFields, Variant(Case.InsertAll));
+    Rs.Encrypted = Case.Encrypted;
+    Rs.SetSmartFetchState(Case.SmartFetch);
+    Rs.InitFields();
+    int Size = Rs.DataSize() + 3;
+    EXPECT_EQ(Rs.ChangedIndicatorOffset(), Case.InsertAll ? Size : -1);
+    Size += Case.InsertAll ? 1 : 0;
+    const bool Encrypted = Case.Encrypted[0] != 0;
+    EXPECT_EQ(Rs.EncryptStateOffset(), Encrypted ? Size : -1);
+    Size += Encrypted ? 1 : 0;
+    if (Case.SmartFetch != sfNone) {
+      EXPECT_EQ(Rs.FetchStateOffset(), Size);
+      EXPECT_EQ(Rs.RefCountOffset(), Size + 1);
+      EXPECT_EQ(Rs.ItemPtrOffset(), Size + 5);
+      Size += 5 + SizeOfIntPtr;
+    } else {
+      EXPECT_EQ(Rs.FetchStateOffset(), -1);
+      EXPECT_EQ(Rs.ItemPtrOffset(), -1);
+    }
+    EXPECT_EQ(Rs.RecordSize(), (Size + 1) / 2 * 2);
+
+    // A value sets the encryption bit of an encrypted field, null clears it.
+    void* Rec = nullptr;
+    Rs.AllocRecBuf(Rec);
+    auto FreeRec = ScopeExit([&] { Rs.FreeRecBuf(Rec); });
+    Rs.InitRecord(Rec);
+    for (int F = 0; F < 3; ++F) {
+      TFieldDesc* Field = Rs.Fields()->Items(F);
+      const bool IsEncrypted = Rs.Encrypted.find(Field->Name()) != String::npos;
+      EXPECT_FALSE(Rs.GetEncrypted(Field, Rec));
+      Rs.SetNull(Field, Rec, false);
+      EXPECT_EQ(Rs.GetEncrypted(Field, Rec), IsEncrypted) << StringToUtf8(Field->Name());
+      Rs.SetNull(Field, Rec, true);
+      EXPECT_FALSE(Rs.GetEncrypted(Field, Rec));
+    }
+    // Reading null state makes the record present first.
+    const int Checks = Rs.Checks;
+    Rs.GetNull(Rs.Fields()->Items(0), Rec);
+    EXPECT_EQ(Rs.Checks, Checks + 1);
+
+    if (Case.SmartFetch == sfNone)
+      continue;
+    // A new record is loaded and has no reference entry; a stored item's
+    // record shows its item; an item made for fetched rows is not loaded.
+    EXPECT_EQ(Rs.GetFetchState(Rec), 1);
+    EXPECT_EQ(Rs.GetRefIndex(Rec), -1);
+    Rs.AppendRecord(Rec);
+    const PItemHeader Item = Rs.GetCurrentItem();
+    void* Stored = TBlockManager::GetRecordPtr(Item);
+    EXPECT_EQ(Rs.GetItemPtr(Rec), Item);
+    EXPECT_EQ(Rs.GetItemPtr(Stored), Item);
+    EXPECT_EQ(Rs.GetFetchState(Stored), 1);
+    Rs.InitItem(Item);
+    EXPECT_EQ(Rs.GetFetchState(Stored), 0);
+    EXPECT_EQ(Rs.GetRefIndex(Stored), -1);
+    EXPECT_EQ(Rs.GetItemPtr(Stored), Item);
+  }
+}
+
+// A command that records how it was run; its cursor never opens.
+class TRunCommand : public TCRCommand {
+public:
+  void Execute() override { Runs.push_back(u"Execute"); }
+  void ExecuteBatch(int Iters, int Offset) override {
+    Runs.push_back(u"ExecuteBatch " + IntToStr(Iters) + u" " + IntToStr(Offset));
+  }
+  TCursorState GetCursorState() override { return csInactive; }
+  std::vector<String> Runs;
+};
+
+class TRunRecordSet : public TCRRecordSet {
+public:
+  TRunCommand* Command() { return static_cast<TRunCommand*>(GetCommand()); }
+
+protected:
+  void CreateCommand() override { SetCommand(new TRunCommand()); }
+};
+
+// Execute-and-fetch runs as many rows as the first parameter's array size
+// holds: a plain execution for one, a batch from row 0 for more.
+TEST(CRAccessTest, ExecFetchRunsTheFirstParametersRows) {
+  for (int ArraySize : {0, 1, 3}) {
+    SCOPED_TRACE(ArraySize);
+    TRunRecordSet Rs;
+    if (ArraySize > 0)
+      Rs.GetCommand()->AddParam()->SetArraySize(ArraySize);
+    Rs.ExecFetch(/*DisableInitFields=*/false);
+    const std::vector<String> Expected = {ArraySize > 1 ? u"ExecuteBatch 3 0" : u"Execute"};
+    EXPECT_EQ(Rs.Command()->Runs, Expected);
   }
 }
 

@@ -1,14 +1,17 @@
 // The lower command over a provider: parameter values bound by marker and
-// read back, and batches of array values with the transaction or savepoint
-// that protects them.
+// read back, batches of array values with the transaction or savepoint that
+// protects them, and executions in the background (NonBlocking).
 #include "access/DBAccess.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/Threads.h"
 #include "testing/ProviderFixture.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace renovo {
@@ -57,6 +60,38 @@ protected:
 
   static int RowCount(TCRConnection* Conn) {
     return CountRows(Conn, u"SELECT id FROM renovo_access_t");
+  }
+
+  // Serves the main thread's queue until Cmd's execution has ended (or the
+  // bounded wait is over).
+  static void WaitForEnd(TCRCommand* Cmd) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EventWaitMs);
+    while (Cmd->Executing() && std::chrono::steady_clock::now() < Deadline)
+      CheckSynchronize(100);
+    EXPECT_FALSE(Cmd->Executing());
+  }
+
+  // What AfterExecute heard, and on which thread.
+  struct TEnd {
+    bool Succeeded;
+    TThreadID Thread;
+  };
+  static void RecordEnds(TCRCommand* Cmd, std::vector<TEnd>& Ends) {
+    Cmd->SetAfterExecute([&Ends](bool Succeeded) {
+      Ends.push_back({Succeeded, GetCurrentThreadID()});
+    });
+  }
+
+  // A command set to execute in the background; nullptr when the provider
+  // has no such mode.
+  static TObjectPtr<TCRCommand> NewNonBlocking(TCRConnection* Conn, const String& SQL) {
+    TObjectPtr<TCRCommand> Cmd = NewCommand(Conn);
+    Cmd->SetSQL(SQL);
+    Cmd->SetProp(prNonBlocking, Variant(true));
+    Variant On;
+    if (!Cmd->GetProp(prNonBlocking, On) || !On.AsBoolean())
+      return nullptr;
+    return Cmd;
   }
 };
 
@@ -209,6 +244,85 @@ TEST_F(ProviderCommandTest, FailedBatchWithSavepointOnlyOutsideATransaction) {
   ExpectTheRowsError(Cmd.get());
   EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
   EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_t WHERE id = 100"), 1);
+}
+
+// A background execution: Execute returns executing; its end reaches
+// AfterExecute on the main thread, and an error the connection's error hook.
+TEST_F(ProviderCommandTest, NonBlockingExecution) {
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Cmd =
+      NewNonBlocking(Conn.get(), u"INSERT INTO renovo_access_t (id, name) VALUES (1, 'a')");
+  if (!Cmd)
+    GTEST_SKIP() << "the provider has no background execution";
+  std::vector<TEnd> Ends;
+  RecordEnds(Cmd.get(), Ends);
+  int Errors = 0;
+  Conn->SetOnError([&](const Exception&, bool& Fail, bool&, bool&, int, TConnLostCause&) {
+    ++Errors;
+    Fail = false; // kept: nothing reaches the application's handler
+  });
+  for (bool Succeeds : {true, false}) { // the second insert repeats the key
+    SCOPED_TRACE(Succeeds);
+    Cmd->Execute();
+    EXPECT_TRUE(Cmd->Executing());
+    WaitForEnd(Cmd.get());
+    ASSERT_EQ(Ends.size(), Succeeds ? 1u : 2u);
+    EXPECT_EQ(Ends.back().Succeeded, Succeeds);
+    EXPECT_EQ(Ends.back().Thread, MainThreadID());
+    EXPECT_EQ(Errors, Succeeds ? 0 : 1);
+  }
+  EXPECT_EQ(RowCount(Conn.get()), 1);
+}
+
+// Fault injection: only the SQLite provider can show it. A held execution
+// stays executing (a second Execute does nothing) until released, or until
+// BreakExec ends it with an error; a blocking one holds its caller's thread.
+TEST_F(ProviderCommandTest, ExecutionHeldUntilReleased) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.HoldExecution)
+    GTEST_SKIP() << "the provider cannot hold an execution";
+  TObjectPtr<TCRConnection> Conn = Connect();
+  int Id = 0;
+  const auto Insert = [&] {
+    return u"INSERT INTO renovo_access_t (id, name) VALUES (" + IntToStr(++Id) + u", 'h')";
+  };
+  TObjectPtr<TCRCommand> Cmd = NewNonBlocking(Conn.get(), Insert());
+  ASSERT_TRUE(Cmd);
+  std::vector<TEnd> Ends;
+  RecordEnds(Cmd.get(), Ends);
+  Conn->SetOnError(
+      [](const Exception&, bool& Fail, bool&, bool&, int, TConnLostCause&) { Fail = false; });
+  for (bool Break : {false, true}) {
+    SCOPED_TRACE(Break);
+    Fixture.HoldExecution(Cmd.get(), true);
+    Cmd->Execute();
+    ASSERT_TRUE(Fixture.WaitExecutionHeld(Cmd.get(), EventWaitMs));
+    EXPECT_TRUE(Cmd->Executing());
+    EXPECT_EQ(Cmd->GetCursorState(), csExecuting);
+    Cmd->Execute(); // executing: nothing
+    CheckSynchronize(0);
+    EXPECT_TRUE(Cmd->Executing());
+    if (Break)
+      Cmd->BreakExec();
+    else
+      Fixture.HoldExecution(Cmd.get(), false);
+    WaitForEnd(Cmd.get());
+    ASSERT_EQ(Ends.size(), Break ? 2u : 1u);
+    EXPECT_EQ(Ends.back().Succeeded, !Break);
+  }
+  EXPECT_EQ(RowCount(Conn.get()), 1);
+
+  // Blocking: the caller's thread waits in Execute until the hold is off.
+  Cmd->SetProp(prNonBlocking, Variant(false));
+  Cmd->SetSQL(Insert());
+  Fixture.HoldExecution(Cmd.get(), true);
+  std::thread Caller([&] { Cmd->Execute(); });
+  // Read after the hold is seen: the caller set it before it waited.
+  EXPECT_TRUE(Fixture.WaitExecutionHeld(Cmd.get(), EventWaitMs) && Cmd->Executing());
+  Fixture.HoldExecution(Cmd.get(), false);
+  Caller.join();
+  EXPECT_FALSE(Cmd->Executing());
+  EXPECT_EQ(RowCount(Conn.get()), 2);
 }
 
 } // namespace

@@ -37,6 +37,15 @@ protected:
     return Rs;
   }
 
+  // The ids in order, unidirectional, 25 rows a block, open.
+  TObjectPtr<TCRRecordSet> OpenUniDirectional() {
+    TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v ORDER BY id");
+    Rs->SetProp(prFetchRows, Variant(25));
+    Rs->SetProp(prUniDirectional, Variant(true));
+    Rs->Open();
+    return Rs;
+  }
+
   static int Blocks(TCRRecordSet* Rs) {
     int Count = 0;
     for (PBlockHeader Block = Rs->BlockMan()->FirstBlock; Block; Block = Block->Next)
@@ -104,10 +113,7 @@ TEST_F(ProviderRecordSetTest, FetchesBlockByBlock) {
 }
 
 TEST_F(ProviderRecordSetTest, UniDirectionalHoldsOneBlock) {
-  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id FROM renovo_access_v ORDER BY id");
-  Rs->SetProp(prFetchRows, Variant(25));
-  Rs->SetProp(prUniDirectional, Variant(true));
-  Rs->Open();
+  TObjectPtr<TCRRecordSet> Rs = OpenUniDirectional();
   void* Rec = nullptr;
   Rs->AllocRecBuf(Rec);
   auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
@@ -131,6 +137,75 @@ TEST_F(ProviderRecordSetTest, UniDirectionalHoldsOneBlock) {
   }
   EXPECT_EQ(Rows, 60);
   EXPECT_EQ(Blocks(Rs.get()), 0);
+}
+
+// Deleting from a unidirectional set: inside the block the rows after the
+// deleted one move up a number; the block's last row is overwritten by the
+// next block, numbered on from it; the result's last row empties the set.
+TEST_F(ProviderRecordSetTest, UniDirectionalDelete) {
+  TObjectPtr<TCRRecordSet> Rs = OpenUniDirectional();
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto FreeRec = ScopeFinally([&] { Rs->FreeRecBuf(Rec); });
+  TFieldDesc* Id = Rs->Fields()->Items(0);
+  const auto CurrentId = [&] {
+    Rs->GetRecord(Rec);
+    Variant V;
+    Rs->GetFieldAsVariant(Id, Rec, V);
+    return V.AsInt64();
+  };
+  for (Rs->GetNextRecord(nullptr); CurrentId() != 10; Rs->GetNextRecord(nullptr)) {
+  }
+  Rs->DeleteRecord();
+  EXPECT_EQ(CurrentId(), 11);
+  EXPECT_EQ(Rs->GetRecordNo(), 10);
+  EXPECT_EQ(Rs->RecordCount(), 24);
+  while (CurrentId() != 25)
+    Rs->GetNextRecord(nullptr);
+  EXPECT_EQ(Rs->GetRecordNo(), 24);
+  Rs->DeleteRecord(); // the block's last row: the next block comes in
+  EXPECT_EQ(Blocks(Rs.get()), 1);
+  EXPECT_EQ(CurrentId(), 26);
+  EXPECT_EQ(Rs->GetRecordNo(), 24);
+  EXPECT_EQ(Rs->RecordCount(), 48);
+  int Rows = 1;
+  for (Rs->GetNextRecord(nullptr); !Rs->Eof(); Rs->GetNextRecord(nullptr)) {
+    ++Rows;
+    EXPECT_EQ(Rs->GetRecordNo(), 23 + Rows);
+    if (CurrentId() == 60)
+      break;
+  }
+  EXPECT_EQ(Rows, 35);
+  Rs->DeleteRecord(); // the last row of the result
+  EXPECT_TRUE(Rs->Eof());
+  EXPECT_EQ(Blocks(Rs.get()), 0);
+}
+
+// New sort columns compare as the connection's DefaultSortType says.
+TEST_F(ProviderRecordSetTest, SortColumnsTakeTheConnectionsSortType) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, s FROM renovo_access_v");
+  Rs->Open();
+  for (TSortType Type : {stCaseInsensitive, stBinary}) {
+    Conn->SetProp(prDefaultSortType, Variant(static_cast<int>(Type)));
+    Rs->SetIndexFieldNames(u"s");
+    ASSERT_EQ(Rs->IndexFieldCount(), 1);
+    EXPECT_EQ(Rs->GetIndexField(0)->SortType, Type);
+    Rs->SetIndexFieldNames(u"");
+  }
+}
+
+// With its command executing in the background, the record set still
+// describes and fetches on its own thread once the execution has ended.
+TEST_F(ProviderRecordSetTest, OpensOverANonBlockingCommand) {
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, s FROM renovo_access_v ORDER BY id");
+  Rs->GetCommand()->SetProp(prNonBlocking, Variant(true));
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  EXPECT_FALSE(Rs->GetCommand()->Executing());
+  EXPECT_EQ(Rs->RecordCount(), 60);
+  Rs->Close();
+  Rs->Open(); // again, the first thread gone
+  EXPECT_EQ(Rs->RecordCount(), 60);
 }
 
 TEST_F(ProviderRecordSetTest, BeforeFetchCancels) {
@@ -289,6 +364,23 @@ TEST_F(ProviderRecordSetTest, LargeBlobReadsBackIdentical) {
   const TBytes Read = Rs->GetBlob(B, Rec)->AsBytes();
   ASSERT_EQ(Read.size(), Bytes.size());
   EXPECT_TRUE(std::equal(Read.begin(), Read.end(), Bytes.begin()));
+}
+
+// An edit of a fetched blob cancelled returns to the fetched value.
+TEST_F(ProviderRecordSetTest, FetchedBlobIsWhatAnEditReturnsTo) {
+  Conn->ExecuteSQL(u"UPDATE renovo_access_v SET b = X'0102030405' WHERE id = 1");
+  TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, b FROM renovo_access_v WHERE id = 1");
+  Rs->Open();
+  Rs->GetNextRecord(nullptr);
+  ASSERT_FALSE(Rs->Eof());
+  TBlob* Blob =
+      Rs->GetBlob(Rs->Fields()->Items(1), TBlockManager::GetRecordPtr(Rs->GetCurrentItem()));
+  const TBytes Fetched = {1, 2, 3, 4, 5};
+  EXPECT_EQ(Blob->AsBytes(), Fetched);
+  const uint8_t Edit[] = {9, 9};
+  Blob->Write(0, sizeof(Edit), Edit);
+  Blob->Cancel();
+  EXPECT_EQ(Blob->AsBytes(), Fetched);
 }
 
 TEST_F(ProviderRecordSetTest, ChangedBitsOnlyWithInsertAllSetFields) {

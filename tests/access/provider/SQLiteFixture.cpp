@@ -30,6 +30,12 @@ const TProviderFixture& ProviderFixture() {
       [](TCRCommand* Command, int Value) {
         static_cast<TSQLiteCommand*>(Command)->ForceRowsAffected(Value);
       },
+      [](TCRCommand* Command, bool Hold) {
+        static_cast<TSQLiteCommand*>(Command)->HoldExecution(Hold);
+      },
+      [](TCRCommand* Command, uint32_t Timeout) {
+        return static_cast<TSQLiteCommand*>(Command)->WaitExecutionHeld(Timeout);
+      },
   };
   return Fixture;
 }
