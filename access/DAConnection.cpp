@@ -6,7 +6,7 @@
 #include "access/DAConsts.h"
 #include "core/MemDS.h"
 #include "core/MemData.h"
-#include "core/MemUtils.h"
+#include "net/CREncryption.h"
 #include "net/CRVio.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
@@ -919,17 +919,7 @@ TBytes TCustomDAConnection::DecryptPasswordBytes(const TBytes& Value) const {
 }
 
 String TCustomDAConnection::ReadEncryptedPassword() const {
-  if (FPassword.empty())
-    return String();
-  TBytes Bytes(FPassword.size() * 2);
-  for (size_t I = 0; I < FPassword.size(); ++I) {
-    Bytes[2 * I] = uint8_t(FPassword[I] & 0xFF);
-    Bytes[2 * I + 1] = uint8_t(FPassword[I] >> 8);
-  }
-  const TBytes Scrambled = EncryptPasswordBytes(Bytes);
-  String Text(Scrambled.size() * 2, u'0');
-  EncodeHexWide(Scrambled.data(), Text.data(), int(Scrambled.size()));
-  return Text;
+  return HexText(EncryptPasswordBytes(Utf16LeBytes(FPassword)));
 }
 
 void TCustomDAConnection::WriteEncryptedPassword(StringView Value) {
@@ -949,11 +939,7 @@ void TCustomDAConnection::WriteEncryptedPassword(StringView Value) {
       break;
     Bytes.push_back(uint8_t(Digit(Value[I]) << 4 | Digit(Value[I + 1])));
   }
-  const TBytes Plain = DecryptPasswordBytes(Bytes);
-  String Password(Plain.size() / 2, u'\0');
-  for (size_t I = 0; I < Password.size(); ++I)
-    Password[I] = char16_t(Plain[2 * I] | Plain[2 * I + 1] << 8);
-  SetPassword(Password);
+  SetPassword(Utf16LeText(DecryptPasswordBytes(Bytes)));
 }
 
 // ---------------------------------------------------------------------------
