@@ -446,50 +446,45 @@ void TCustomDAConnection::SetConnected(bool Value) {
     Pending->Raise();
   }
 
-  // Connecting: the count raised above is what stays; PerformConnect's own
-  // increment is undone.
+  // Connecting: the count raised above is what stays (PerformConnect's own
+  // increment is undone); a connect that fails takes it back.
   const bool Designing = ComponentState().Contains(csDesigning);
   int Count = FConnectCount;
   auto WriteBack = ScopeExit([&] { FConnectCount = Count; });
+  auto Failed = ScopeExit([&] {
+    if (!GetConnected())
+      --Count;
+  });
   if (LoginPrompt() && !Designing && FOnLogin) {
     auto List = MakeObject<TStringList>();
     GetLoginParams(List.get());
     FOnLogin(this, List.get());
     SetLoginParams(List.get());
-    try {
-      PerformConnect(false);
-    } catch (...) {
-      if (!GetConnected())
-        --Count;
-      throw;
-    }
+    PerformConnect(false);
+    Failed.Release();
     return;
   }
   TClass DialogClass = NeedLoginPrompt() ? ConnectDialogClass() : nullptr;
-  if (DialogClass) {
-    TCustomConnectDialog* Dialog = FConnectDialog;
-    TObjectPtr<TComponent> Made;
-    if (!Dialog) {
-      Made.reset(DialogClass->CreateComponent(nullptr));
-      Dialog = static_cast<TCustomConnectDialog*>(Made.get());
-    }
-    Dialog->SetConnection(this);
-    const bool Ok = Dialog->Execute();
-    if (!Ok) {
-      --Count;
-      if (FStreamedConnected || Designing)
-        throw EDatabaseError(LoadResString(SCannotConnect));
-      throw EAbort(LoadResString(SOperationAborted));
-    }
+  if (!DialogClass) {
+    PerformConnect(false);
+    Failed.Release();
     return;
   }
-  try {
-    PerformConnect(false);
-  } catch (...) {
-    if (!GetConnected())
-      --Count;
-    throw;
+  TCustomConnectDialog* Dialog = FConnectDialog;
+  TObjectPtr<TComponent> Made;
+  if (!Dialog) {
+    Made.reset(DialogClass->CreateComponent(nullptr));
+    Dialog = static_cast<TCustomConnectDialog*>(Made.get());
   }
+  Dialog->SetConnection(this);
+  const bool Ok = Dialog->Execute();
+  Failed.Release();
+  if (Ok)
+    return;
+  --Count;
+  if (FStreamedConnected || Designing)
+    throw EDatabaseError(LoadResString(SCannotConnect));
+  throw EAbort(LoadResString(SOperationAborted));
 }
 
 void TCustomDAConnection::PerformConnect(bool Retry) {
@@ -579,15 +574,16 @@ void TCustomDAConnection::InternalConnect() {
     SetLoginPrompt(SavedPrompt);
     FShouldShowPrompt = !GetConnected();
   });
+  auto Failed = ScopeExit([&] {
+    if (!GetConnected())
+      --Count;
+  });
   try {
     Connect();
   } catch (const EFailOver&) {
     // The connection was restored during the connect: it stays connected.
-  } catch (...) {
-    if (!GetConnected())
-      --Count;
-    throw;
   }
+  Failed.Release();
 }
 
 void TCustomDAConnection::InternalDisconnect() {
