@@ -287,6 +287,20 @@ TEST_F(DAFailOverTest, TransactionStateRestoredAfterTheReconnect) {
   EXPECT_EQ(Conn->CountRows(u"SELECT id FROM t"), 0);
 }
 
+TEST_F(DAFailOverTest, TransactionStartRepeatedAfterTheReconnect) {
+  auto Conn = Open(hKeep);
+  // BEGIN loses the connection: the start reconnects and runs again.
+  Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
+  Conn->StartTransaction();
+  EXPECT_EQ(Asked, "clTransStart rmReconnectExecute 0;");
+  EXPECT_TRUE(Conn->InTransaction());
+  EXPECT_EQ(TDBAccessUtils::GetDefaultTransaction(Conn.get())->TrStartCount(), 1);
+  Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (1)");
+  Conn->Commit();
+  EXPECT_EQ(Conn->CountRows(u"SELECT id FROM t"), 1);
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+}
+
 TEST_F(DAFailOverTest, UnreachableServerEndsInTheError) {
   struct Case {
     const char* Name;
