@@ -6,7 +6,7 @@
 #include "access/DAConsts.h"
 #include "core/MemDS.h"
 #include "core/MemData.h"
-#include "core/MemUtils.h"
+#include "net/CREncryption.h"
 #include "net/CRVio.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
@@ -446,50 +446,45 @@ void TCustomDAConnection::SetConnected(bool Value) {
     Pending->Raise();
   }
 
-  // Connecting: the count raised above is what stays; PerformConnect's own
-  // increment is undone.
+  // Connecting: the count raised above is what stays (PerformConnect's own
+  // increment is undone); a connect that fails takes it back.
   const bool Designing = ComponentState().Contains(csDesigning);
   int Count = FConnectCount;
   auto WriteBack = ScopeExit([&] { FConnectCount = Count; });
+  auto Failed = ScopeExit([&] {
+    if (!GetConnected())
+      --Count;
+  });
   if (LoginPrompt() && !Designing && FOnLogin) {
     auto List = MakeObject<TStringList>();
     GetLoginParams(List.get());
     FOnLogin(this, List.get());
     SetLoginParams(List.get());
-    try {
-      PerformConnect(false);
-    } catch (...) {
-      if (!GetConnected())
-        --Count;
-      throw;
-    }
+    PerformConnect(false);
+    Failed.Release();
     return;
   }
   TClass DialogClass = NeedLoginPrompt() ? ConnectDialogClass() : nullptr;
-  if (DialogClass) {
-    TCustomConnectDialog* Dialog = FConnectDialog;
-    TObjectPtr<TComponent> Made;
-    if (!Dialog) {
-      Made.reset(DialogClass->CreateComponent(nullptr));
-      Dialog = static_cast<TCustomConnectDialog*>(Made.get());
-    }
-    Dialog->SetConnection(this);
-    const bool Ok = Dialog->Execute();
-    if (!Ok) {
-      --Count;
-      if (FStreamedConnected || Designing)
-        throw EDatabaseError(LoadResString(SCannotConnect));
-      throw EAbort(LoadResString(SOperationAborted));
-    }
+  if (!DialogClass) {
+    PerformConnect(false);
+    Failed.Release();
     return;
   }
-  try {
-    PerformConnect(false);
-  } catch (...) {
-    if (!GetConnected())
-      --Count;
-    throw;
+  TCustomConnectDialog* Dialog = FConnectDialog;
+  TObjectPtr<TComponent> Made;
+  if (!Dialog) {
+    Made.reset(DialogClass->CreateComponent(nullptr));
+    Dialog = static_cast<TCustomConnectDialog*>(Made.get());
   }
+  Dialog->SetConnection(this);
+  const bool Ok = Dialog->Execute();
+  Failed.Release();
+  if (Ok)
+    return;
+  --Count;
+  if (FStreamedConnected || Designing)
+    throw EDatabaseError(LoadResString(SCannotConnect));
+  throw EAbort(LoadResString(SOperationAborted));
 }
 
 void TCustomDAConnection::PerformConnect(bool Retry) {
@@ -579,15 +574,16 @@ void TCustomDAConnection::InternalConnect() {
     SetLoginPrompt(SavedPrompt);
     FShouldShowPrompt = !GetConnected();
   });
+  auto Failed = ScopeExit([&] {
+    if (!GetConnected())
+      --Count;
+  });
   try {
     Connect();
   } catch (const EFailOver&) {
     // The connection was restored during the connect: it stays connected.
-  } catch (...) {
-    if (!GetConnected())
-      --Count;
-    throw;
   }
+  Failed.Release();
 }
 
 void TCustomDAConnection::InternalDisconnect() {
@@ -919,17 +915,7 @@ TBytes TCustomDAConnection::DecryptPasswordBytes(const TBytes& Value) const {
 }
 
 String TCustomDAConnection::ReadEncryptedPassword() const {
-  if (FPassword.empty())
-    return String();
-  TBytes Bytes(FPassword.size() * 2);
-  for (size_t I = 0; I < FPassword.size(); ++I) {
-    Bytes[2 * I] = uint8_t(FPassword[I] & 0xFF);
-    Bytes[2 * I + 1] = uint8_t(FPassword[I] >> 8);
-  }
-  const TBytes Scrambled = EncryptPasswordBytes(Bytes);
-  String Text(Scrambled.size() * 2, u'0');
-  EncodeHexWide(Scrambled.data(), Text.data(), int(Scrambled.size()));
-  return Text;
+  return HexText(EncryptPasswordBytes(Utf16LeBytes(FPassword)));
 }
 
 void TCustomDAConnection::WriteEncryptedPassword(StringView Value) {
@@ -949,11 +935,7 @@ void TCustomDAConnection::WriteEncryptedPassword(StringView Value) {
       break;
     Bytes.push_back(uint8_t(Digit(Value[I]) << 4 | Digit(Value[I + 1])));
   }
-  const TBytes Plain = DecryptPasswordBytes(Bytes);
-  String Password(Plain.size() / 2, u'\0');
-  for (size_t I = 0; I < Password.size(); ++I)
-    Password[I] = char16_t(Plain[2 * I] | Plain[2 * I + 1] << 8);
-  SetPassword(Password);
+  SetPassword(Utf16LeText(DecryptPasswordBytes(Bytes)));
 }
 
 // ---------------------------------------------------------------------------

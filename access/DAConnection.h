@@ -243,6 +243,15 @@ public:
 
   void Connect() { SetConnected(true); }
   void Disconnect() { SetConnected(false); }
+  // Connecting holds one count and passes the login prompt: OnLogin when
+  // set, else the dialog of ConnectDialogClass when a prompt is needed (a
+  // dialog that answers False raises EAbort, or EDatabaseError
+  // SCannotConnect during a streamed connect or while designing), else
+  // none. A failed connect leaves the count as it was. Disconnecting clears
+  // the count, tells the clients (once more each time a client answers with
+  // a lost connection, at most once per client; the disconnect then
+  // completes and the client's error is raised) and closes. While loading,
+  // the value is only kept for Loaded.
   void SetConnected(bool Value) override;
   // The connect steps without the login prompt; Retry skips BeforeConnect.
   void PerformConnect(bool Retry = false);

@@ -104,13 +104,30 @@ static bool StartsWithHexTag(const C* Text, uint32_t Count) {
          std::memcmp(Head, FormatTag, sizeof(FormatTag)) == 0;
 }
 
-static TBytes Utf16LeBytes(const String& Text) {
+TBytes Utf16LeBytes(StringView Text) {
   TBytes R(Text.size() * 2);
   for (size_t I = 0; I < Text.size(); ++I) {
     R[2 * I] = uint8_t(Text[I]);
     R[2 * I + 1] = uint8_t(Text[I] >> 8);
   }
   return R;
+}
+
+String Utf16LeText(const TBytes& Bytes) {
+  String Text(Bytes.size() / 2, u'\0');
+  for (size_t I = 0; I < Text.size(); ++I)
+    Text[I] = char16_t(Bytes[2 * I] | Bytes[2 * I + 1] << 8);
+  return Text;
+}
+
+String HexText(const TBytes& Bytes) {
+  String Text;
+  Text.reserve(Bytes.size() * 2);
+  for (uint8_t B : Bytes) {
+    Text += char16_t(HexDigits[B >> 4]);
+    Text += char16_t(HexDigits[B & 15]);
+  }
+  return Text;
 }
 
 static void CheckDataType(uint16_t DataType) {
@@ -182,13 +199,7 @@ void TCREncryptor::SetKey(const TBytes& Key, int Offset, int Count) {
 }
 
 String TCREncryptor::EncryptedPassword() const {
-  const TBytes Scrambled = ObscureBytes(Utf16LeBytes(FPassword));
-  String Text;
-  for (uint8_t B : Scrambled) {
-    Text += char16_t(HexDigits[B >> 4]);
-    Text += char16_t(HexDigits[B & 15]);
-  }
-  return Text;
+  return HexText(ObscureBytes(Utf16LeBytes(FPassword)));
 }
 
 void TCREncryptor::SetEncryptedPassword(StringView Value) {
@@ -196,11 +207,7 @@ void TCREncryptor::SetEncryptedPassword(StringView Value) {
   if (Value.size() % 4 != 0 ||
       DecodeHex(Value.data(), uint32_t(Value.size()), Bytes.data()) != Bytes.size())
     RaiseEnc(SInvalidInputArgs);
-  const TBytes Plain = UnobscureBytes(Bytes);
-  String Password(Plain.size() / 2, u'\0');
-  for (size_t I = 0; I < Password.size(); ++I)
-    Password[I] = char16_t(Plain[2 * I] | Plain[2 * I + 1] << 8);
-  SetPassword(Password);
+  SetPassword(Utf16LeText(UnobscureBytes(Bytes)));
 }
 
 TBytes TCREncryptor::ObscureBytes(const TBytes& Data) const {

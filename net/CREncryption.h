@@ -28,6 +28,14 @@ namespace renovo {
 
 class THashAlgorithm;
 class TScRandom;
+
+// The UTF-16LE bytes of Text, and the text of such bytes (an odd last byte
+// is dropped): the form in which passwords are hashed and streamed.
+TBytes Utf16LeBytes(StringView Text);
+String Utf16LeText(const TBytes& Bytes);
+// Bytes as upper-case hexadecimal, the high digit first: the streamed form
+// of scrambled passwords (the encryptor's, a connection's).
+String HexText(const TBytes& Bytes);
 class TSymmetricAlgorithm;
 
 enum TCREncryptionAlgorithm : uint8_t {

@@ -236,6 +236,16 @@ TEST_F(DAConnectionTest, LoginPromptPaths) {
   EXPECT_EQ(Conn->ConnectCount(), 0);
   EXPECT_FALSE(TDBAccessUtils::GetStreamedConnected(Conn.get()));
 
+  // A form whose connect fails leaves the count as it was.
+  ConnectDialogFormProc = [](TCustomConnectDialog* Dialog) {
+    Dialog->Connection()->SetServer(u"/nonexistent/dir/x.db");
+    Dialog->Connection()->PerformConnect();
+    return true;
+  };
+  EXPECT_THROW(Conn->Connect(), ESQLiteError);
+  EXPECT_EQ(Conn->ConnectCount(), 0);
+  Conn->SetServer(Dir.File(u"main.db"));
+
   // A form that confirms connects the connection it was given.
   ConnectDialogFormProc = [](TCustomConnectDialog* Dialog) {
     Dialog->Connection()->PerformConnect();

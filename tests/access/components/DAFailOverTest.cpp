@@ -42,8 +42,29 @@ enum THandler {
 // What a client component stand-in holds while the connection is lost.
 enum TClientState { csNone, csHalfFetchedCursor, csPreparedStatement };
 
+// A lower transaction that can be made again after a reconnect, and a
+// transaction component that uses it.
+class TRestorableTransaction : public TSQLiteTransaction {
+  RENOVO_CLASS(TRestorableTransaction)
+public:
+  bool CanRestoreAfterFailover() override { return true; }
+};
+RENOVO_CLASS_IMPL_CREATABLE(TRestorableTransaction, TSQLiteTransaction)
+
+class TRestorableDATransaction : public TSQLiteDATransaction {
+public:
+  using TSQLiteDATransaction::TSQLiteDATransaction;
+
+protected:
+  TClass GetITransactionClass() override { return TRestorableTransaction::StaticClass(); }
+};
+
+int MonitoredErrors = 0;
+
 class DAFailOverTest : public ::testing::Test {
 protected:
+  void TearDown() override { CustomDASQLMonitor = {}; }
+
   TObjectPtr<TSQLiteDAConnection> Open(THandler Handler, bool LocalFailover = true) {
     auto C = MakeObject<TSQLiteDAConnection>(nullptr);
     C->SetServer(Dir.File(u"main.db"));
@@ -230,6 +251,9 @@ TEST_F(DAFailOverTest, Decisions) {
 
 TEST_F(DAFailOverTest, LocalFailoverOffDisconnectsAndRaises) {
   auto Conn = Open(hKeep, /*LocalFailover=*/false);
+  MonitoredErrors = 0;
+  CustomDASQLMonitor.HasMonitor = [] { return true; };
+  CustomDASQLMonitor.DBError = [](const EDAError&) { ++MonitoredErrors; };
   int Errors = 0;
   Conn->SetOnError([&](TObject*, const EDAError& E, bool& Fail) {
     EXPECT_TRUE(E.IsFatalError());
@@ -239,9 +263,42 @@ TEST_F(DAFailOverTest, LocalFailoverOffDisconnectsAndRaises) {
   EXPECT_EQ(RunFramed(Conn.get(), {{clOpen, true}}), "raised, disconnected");
   EXPECT_EQ(Asked, "");
   EXPECT_EQ(Errors, 1);
+  EXPECT_EQ(MonitoredErrors, 1);
   // The next connect works again.
   Conn->Connect();
   Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (2)");
+}
+
+TEST_F(DAFailOverTest, TransactionStateRestoredAfterTheReconnect) {
+  auto Conn = Open(hNone);
+  auto T = MakeObject<TRestorableDATransaction>(nullptr);
+  T->SetDefaultConnection(Conn.get());
+  Conn->SetDefaultTransaction(T.get());
+  T->StartTransaction();
+  Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (5)");
+  TDBAccessUtils::GainTransaction(T.get());
+  EXPECT_TRUE(TDBAccessUtils::IsFailOverAllowed(Conn.get()));
+  EXPECT_EQ(RunFramed(Conn.get(), {{clOpen, false}}), "repeated clOpen, connected");
+  // Started again with the holds it had; the work before the loss is gone
+  // with the lost session, the repeated insert is in the new transaction.
+  EXPECT_TRUE(T->Active());
+  EXPECT_EQ(T->TrStartCount(), 2);
+  T->Rollback();
+  EXPECT_EQ(Conn->CountRows(u"SELECT id FROM t"), 0);
+}
+
+TEST_F(DAFailOverTest, TransactionStartRepeatedAfterTheReconnect) {
+  auto Conn = Open(hKeep);
+  // BEGIN loses the connection: the start reconnects and runs again.
+  Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
+  Conn->StartTransaction();
+  EXPECT_EQ(Asked, "clTransStart rmReconnectExecute 0;");
+  EXPECT_TRUE(Conn->InTransaction());
+  EXPECT_EQ(TDBAccessUtils::GetDefaultTransaction(Conn.get())->TrStartCount(), 1);
+  Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (1)");
+  Conn->Commit();
+  EXPECT_EQ(Conn->CountRows(u"SELECT id FROM t"), 1);
+  EXPECT_EQ(Conn->ConnectCount(), 1);
 }
 
 TEST_F(DAFailOverTest, UnreachableServerEndsInTheError) {

@@ -324,6 +324,25 @@ TEST_F(DATransactionTest, FailingCommitStepsLeaveAConsistentState) {
   EXPECT_EQ(Conn->ConnectCount(), 1);
 }
 
+TEST_F(DATransactionTest, DistributedTypeChosenWhileInactive) {
+  auto T = MakeObject<TSQLiteDATransaction>(nullptr);
+  T->SetDefaultConnection(Conn.get());
+  T->StartTransaction();
+  ExpectThrowsWithMessage<EDatabaseError>([&] { T->SetTransactionType(ttMTS); },
+                                          u"Can't perform operation on active transaction");
+  T->Rollback();
+  T->SetTransactionType(ttMTS);
+  EXPECT_EQ(T->GetITransaction(), nullptr); // the next use makes one of the new class
+  // Without the coordinator's library the start fails and holds nothing.
+  ExpectThrowsWithMessage<EInvalidOperation>([&] { T->StartTransaction(); },
+                                             u"Can not find xolehlp.dll");
+  EXPECT_FALSE(T->Active());
+  EXPECT_FALSE(T->Prepared());
+  ASSERT_NE(T->GetITransaction(), nullptr);
+  EXPECT_EQ(T->GetITransaction()->ClassType(), TMTSTransaction::StaticClass());
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+}
+
 TEST_F(DATransactionTest, FaultLoopOverEveryStep) {
   // Start, two inserts and the commit, with the Nth call of each kind
   // failing in turn: after each failure a rollback leaves nothing behind,
