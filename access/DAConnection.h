@@ -705,6 +705,8 @@ public:
   void Savepoint(const String& Name) override;
   void ReleaseSavepoint(const String& Name) override;
   void RollbackToSavepoint(const String& Name) override;
+  // The coordinator's transaction while one is active.
+  void* GetMTSTransaction() override { return FMTSTrans; }
 
 protected:
   virtual void StartMTSTransaction();

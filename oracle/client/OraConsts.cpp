@@ -29,7 +29,6 @@ const TMessageText OraMessages[] = {
     {SUseUnicodeRequired, u"UseUnicode option must be set to True for Unicode OCI environment"},
     {SObjectNotExist, u"Object %s does not exist"},
     {SMTSReadOnly, u"Readonly transactions are not supported with MTS"},
-    {SMTSIsolationLevel, u"Transaction isolation level is not supported with MTS"},
     {SInvalidObjectType, u"Invalid object type"},
     {SConnectionClosed, u"Operation is not allowed when the connection is closed"},
     {SInvalidOraTimeStamp, u"Invalid timestamp"},

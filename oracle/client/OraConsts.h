@@ -38,7 +38,6 @@ enum TOraMessage : TMessageId {
   SUseUnicodeRequired = 65081,
   SObjectNotExist = 65082,
   SMTSReadOnly = 65056,
-  SMTSIsolationLevel = 65057,
   SInvalidObjectType = 65058,
   SConnectionClosed = 65059,
 };

@@ -2,6 +2,7 @@
 // record set: their construction and their property tables.
 #include "oracle/provider/OraClassesUni.h"
 
+#include "access/DAConsts.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
@@ -714,7 +715,7 @@ void TOCIConnection::Enlist(TCRTransaction* Transaction) {
   if (Transaction->ReadOnly())
     RaiseError(LoadResString(SMTSReadOnly));
   if (Transaction->IsolationLevel() != ilReadCommitted)
-    RaiseError(LoadResString(SMTSIsolationLevel));
+    RaiseError(LoadResString(SMTSIsolationNotSupported));
   RENOVO_ASSERT(!hMTSSvcCtx);
   CheckConnected();
   TMTSAPI& M = *FOCISvcCtx->MTS();
