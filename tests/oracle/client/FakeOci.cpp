@@ -1,7 +1,8 @@
 // tests/oracle/client/FakeOci.cpp - a fake Oracle client library: a shared
 // object exporting a subset of the call interface with the C calling
 // convention, enough to be discovered, loaded, versioned, to make
-// environments and to log on (OCI 8 and OCI 7.3 style, from a session pool).
+// environments and to log on (OCI 8 and OCI 7.3 style, from a session pool),
+// and to give statements back to a statement cache.
 // Its logon calls are written to a log, and a failure can be injected at any
 // call of it. It links nothing of the project.
 #include <cstdint>
@@ -157,6 +158,8 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void*, uint32_t htype, void* attributep
     std::memcpy(&Failover, attributep, sizeof Failover);
     Value = "focbk";
     break;
+  case 11: // prefetch rows and memory
+  case 13:
   case 31:
   case 176:
   case 10001:
@@ -243,5 +246,24 @@ FAKE_EXPORT int32_t FAKE_CALL oerhms(void*, int16_t rcode, unsigned char* buf, i
 
 FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char*, uint32_t, uint32_t,
                                              uint32_t) {
+  return 0;
+}
+
+// A statement of the statement cache, as its prepare hands one out (the
+// caller writes it where the prepare would); a release takes it back.
+FAKE_EXPORT void* FAKE_CALL FakeOciCachedStatement() {
+  Log += "cached statement\n";
+  return NewHandle(4);
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtRelease(void* stmtp, void*, const unsigned char*, uint32_t,
+                                             uint32_t mode) {
+  auto* H = static_cast<THandle*>(stmtp);
+  if (!H || H->Type != 4)
+    return -2;
+  if (!Logged("OCIStmtRelease(" + Num(mode) + ")"))
+    return -1;
+  std::free(H);
+  --LiveHandles;
   return 0;
 }
