@@ -37,6 +37,14 @@ enum TOraMessage : TMessageId {
   SInvalidRowIdLength = 65080,
   SUseUnicodeRequired = 65081,
   SObjectNotExist = 65082,
+  // LOB and BFILE values.
+  SLobNotAllocated = 65400,
+  SSvcCtxNotDefined,
+  SLobNotInited,
+  SInvalidLobType,
+  SNeedUnicodeForClob,
+  SLobIncompleteUtf8,
+  SLobReadStalled,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
