@@ -445,6 +445,103 @@ TOraNumber* TOraParamDesc::GetAsNumber() const {
   return ObjectAs<TOraNumber>(GetObject());
 }
 
+// --- binds --------------------------------------------------------------------
+
+// The last client version that binds no UTF-16 text.
+constexpr int LastNarrowTextVersion = 8170;
+
+void TOraParamDesc::SyncIndicator(TOCIConnection* Connection) {
+  const uint16_t T = GetDataType();
+  const int Count = GetArraySize();
+  TOCISvcCtx* Ctx = Connection ? Connection->GetOCISvcCtx() : nullptr;
+  TOCIEnvironment* Env = Ctx ? Ctx->Environment() : nullptr;
+  const bool ObjectKind =
+      IsValueKind(T) || IsLobKind(T) || IsFileKind(T) || IsObjectKind(T) || T == dtCursor;
+  if (Count < 2) {
+    if (!ObjectKind) {
+      if (!FValue && FValueSize > 0)
+        *FIndicator = -1;
+      return;
+    }
+    TSharedObject* Obj = ValueObject(0);
+    if (!Obj) {
+      FIndicator = &FDefIndicator;
+      FDefIndicator = -1;
+      return;
+    }
+    if (IsValueKind(T))
+      return; // the object's own indicator is the parameter's
+    int16_t Ind = -1;
+    if (auto* File = dynamic_cast<TOraFile*>(Obj))
+      Ind = File->FileDir().empty() && File->FileName().empty() ? -1 : 0;
+    else if (auto* Lob = dynamic_cast<TOraLob*>(Obj))
+      Ind = Lob->NeedReadLob() || !Lob->GetData()->IsNull() ? 0 : -1;
+    else if (auto* Blob = dynamic_cast<TBlob*>(Obj))
+      Ind = Blob->GetData()->IsNull() ? -1 : 0;
+    else if (T == dtCursor)
+      Ind = 0;
+    FIndicator = &FDefIndicator;
+    FDefIndicator = Ind;
+    return;
+  }
+  AllocBuffer();
+  const TParamDirection Dir = GetParamType();
+  const bool Output = Dir == pdOutput || Dir == pdInputOutput || Dir == pdResult;
+  for (int I = 0; I < Count; ++I) {
+    TSharedObject* Obj = ValueObject(I);
+    if (IsValueKind(T)) {
+      if (!Obj && Output) {
+        CreateElementObject(I);
+        Obj = ValueObject(I);
+      }
+      auto* Value = dynamic_cast<TOraValue*>(Obj);
+      if (auto* N = dynamic_cast<TOraNumber*>(Obj)) {
+        N->SetEnvironment(Env);
+        const OCINumber Bytes = N->GetOCINumber();
+        std::memcpy(Element(I), &Bytes, OraNumberSize);
+        // The bind writes the slot; the number reads it from there.
+        if (T != odtNumber)
+          N->SetOCINumberPtr(reinterpret_cast<OCINumber*>(Element(I)));
+      } else if (auto* D = dynamic_cast<TOraDescriptorValue*>(Obj)) {
+        D->SetEnvironment(Env);
+        void* Descriptor = nullptr;
+        if (auto* TS = dynamic_cast<TOraTimeStamp*>(D))
+          Descriptor = Env ? TS->GetOCIDateTime() : nullptr;
+        else if (auto* IV = dynamic_cast<TOraInterval*>(D))
+          Descriptor = Env ? IV->GetOCIInterval() : nullptr;
+        std::memcpy(Element(I), &Descriptor, sizeof Descriptor);
+      }
+      Indicator(I) = Value ? *Value->IndicatorPtr() : int16_t{-1};
+    } else if (IsLobKind(T)) {
+      auto* Lob = dynamic_cast<TOraLob*>(Obj);
+      auto* Blob = dynamic_cast<TBlob*>(Obj);
+      const bool Null = !Blob || (Lob ? !Lob->NeedReadLob() && Lob->GetData()->IsNull()
+                                      : Blob->GetData()->IsNull());
+      if (Lob && T >= odtBlob) {
+        Lob->SetOCISvcCtx(Ctx);
+        void* Locator = Ctx ? Lob->GetOCILobLocator() : nullptr;
+        std::memcpy(Element(I), &Locator, sizeof Locator);
+      }
+      Indicator(I) = Null ? -1 : 0;
+    }
+  }
+}
+
+void TOraParamDesc::ConvertWideForOldClient(int ClientVersion) {
+  const uint16_t T = GetDataType();
+  if (ClientVersion > LastNarrowTextVersion || !IsWideText(T))
+    return;
+  const bool Null = GetItemNull(0);
+  const String Text = GetItemAsWideString(0);
+  FreeBuffer();
+  SetArraySize(1);
+  TParamDesc::SetDataType(dtAStr);
+  if (Null)
+    SetItemNull(0, true);
+  else
+    WriteAnsiText(0, StringToAnsi(Text));
+}
+
 // --- fixed-width text ---------------------------------------------------------
 
 void TOraParamDesc::ExpandFixedChar() {

@@ -19,6 +19,7 @@
 namespace renovo {
 
 class TOCICommand;
+class TOCIConnection;
 class TOraCursor;
 class TOraFile;
 class TOraInterval;
@@ -117,6 +118,15 @@ public:
   int16_t GetIndicator(int Index) const;
   void SetIndicator(int Index, int16_t Value);
   void SetActualLength(uint32_t Count) { FActualLength = Count; }
+
+  // Brings the indicators (and, for arrays of object kinds, the value
+  // slots) in step with the value objects before a bind: numbers, time
+  // stamps and intervals move to Connection's environment, LOBs to its
+  // service context; output elements without an object get one.
+  void SyncIndicator(TOCIConnection* Connection);
+  // For clients up to 8.1.7 (ClientVersion 8170), which bind no UTF-16
+  // text: a UTF-16 scalar becomes 8-bit text with the same value.
+  void ConvertWideForOldClient(int ClientVersion);
 
   // Blank-padding of fixed-width text around the bind.
   void ExpandFixedChar();

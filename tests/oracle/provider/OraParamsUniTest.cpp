@@ -402,6 +402,22 @@ TEST(OraParamsUniTest, EveryScalarKindReadsBackTypedAndAsAVariant) {
   }
 }
 
+TEST(OraParamsUniTest, OldClientsGetUtf16TextAs8BitText) {
+  auto P = NewParam(dtWStr, 10);
+  P->SetItemAsWideString(0, u"caf\u00e9");
+  P->ConvertWideForOldClient(8171);
+  EXPECT_EQ(P->GetDataType(), dtWStr);
+  P->ConvertWideForOldClient(8170);
+  EXPECT_EQ(P->GetDataType(), dtAStr);
+  EXPECT_EQ(P->GetValueSize(), 11);
+  EXPECT_EQ(P->GetItemAsWideString(0), u"caf\u00e9");
+  auto N = NewParam(dtWStr, 3);
+  N->SetNull(true);
+  N->ConvertWideForOldClient(8170);
+  EXPECT_EQ(N->GetDataType(), dtAStr);
+  EXPECT_TRUE(N->GetNull());
+}
+
 // The data types a UTF-16 environment turns to UTF-16 ones; LOB values
 // bound to the command's connection.
 class OraParamsUniDirectTest : public ::testing::Test {
@@ -484,6 +500,52 @@ TEST_F(OraParamsUniDirectTest, AUtf16EnvironmentTakesUtf16TextKinds) {
     EXPECT_EQ(L->GetAsOraBlob()->Size(), 2u);
     Cmd->SetConnection(nullptr);
   }
+}
+
+// Before a bind, arrays of object kinds put their values into the slots the
+// bind reads, and the indicators follow the objects.
+TEST_F(OraParamsUniDirectTest, SyncIndicatorFillsTheSlotsOfObjectArrays) {
+  auto Conn = Connection(false);
+  auto Close = ScopeExit([&] { Conn->Disconnect(); });
+  auto Numbers = NewParam(dtInt64, 0, 3);
+  Numbers->SetParamType(pdOutput);
+  Numbers->SetItemAsLargeInt(0, 5);
+  Numbers->SetItemAsLargeInt(2, -12345678901LL);
+  Numbers->SetItemNull(1, true);
+  Numbers->SyncIndicator(Conn.get());
+  for (int I = 0; I < 3; ++I) {
+    auto* N = dynamic_cast<TOraNumber*>(Numbers->GetItemObject(I));
+    ASSERT_NE(N, nullptr);
+    EXPECT_EQ(N->Environment(), Conn->GetOCISvcCtx()->Environment());
+    // The number now lives in its slot.
+    EXPECT_EQ(static_cast<void*>(N->OCINumberPtr()),
+              static_cast<uint8_t*>(Numbers->ValuePtr()) + I * OraNumberSize);
+    EXPECT_EQ(Numbers->IndicatorPtr()[I], I == 1 ? -1 : 0);
+  }
+  EXPECT_EQ(Numbers->GetItemAsLargeInt(2), -12345678901LL);
+
+  auto Lobs = NewParam(odtBlob, 0, 2);
+  Lobs->SetItemValue(0, Bytes({1, 2, 3}));
+  Lobs->SyncIndicator(Conn.get());
+  for (int I = 0; I < 2; ++I) {
+    auto* L = dynamic_cast<TOraLob*>(Lobs->GetItemObject(I));
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(L->OCISvcCtx(), Conn->GetOCISvcCtx());
+    void* Slot = nullptr;
+    std::memcpy(&Slot, static_cast<uint8_t*>(Lobs->ValuePtr()) + I * OraPointerCellSize,
+                sizeof Slot);
+    EXPECT_EQ(Slot, L->LobLocator());
+    EXPECT_EQ(Lobs->IndicatorPtr()[I], I == 0 ? 0 : -1);
+  }
+
+  // Scalars: a cursor is never null, a missing object always.
+  auto Cursor = NewParam(dtCursor);
+  Cursor->SyncIndicator(Conn.get());
+  EXPECT_EQ(*Cursor->IndicatorPtr(), -1);
+  TSharedRef<TOraCursor> C(new TOraCursor());
+  Cursor->SetObject(C.Get());
+  Cursor->SyncIndicator(Conn.get());
+  EXPECT_EQ(*Cursor->IndicatorPtr(), 0);
 }
 
 } // namespace
