@@ -12,12 +12,9 @@
 #include "core/CRFunctions.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
-#include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
-#include "platform/Startup.h"
 #include "rtl/ScopeExit.h"
-#include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +23,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/oracle/provider/OraDirectSession.h"
 
 namespace renovo {
 namespace {
@@ -256,34 +255,13 @@ std::string PieceSizes(TBlob& B) {
 class OraLobsUniTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    DirectLayer = new TStartup({&OracleDirectLibrary});
-    Dir = new TTempDir();
-    WriteFileBytes(Dir->File(u"app.bin"), Pattern(100000, 7));
-    TTestServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", false}};
-    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
-    Cfg.Directories = {{"APPDIR", Dir->NativePath()}, {"OTHERDIR", Dir->NativePath()}};
-    Server = new TTestServer(Cfg);
+    Session = new TOraDirectSession({"APPDIR", "OTHERDIR"});
+    WriteFileBytes(Session->Dir().File(u"app.bin"), Pattern(100000, 7));
   }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-    delete DirectLayer;
-  }
+  static void TearDownTestSuite() { delete Session; }
 
   static TObjectPtr<TOCIConnection> Connection(bool UnicodeEnvironment = false) {
-    TObjectPtr<TOCIConnection> C(new TOCIConnection());
-    C->SetProp(prDirect, Variant(true));
-    if (UnicodeEnvironment) {
-      C->SetProp(prUseUnicode, Variant(true));
-      C->SetProp(prUnicodeEnvironment, Variant(true));
-    }
-    C->SetUsername(u"scott");
-    C->SetPassword(u"tiger");
-    C->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1"));
-    C->Connect(u"");
-    return C;
+    return Session->Connect(UnicodeEnvironment);
   }
   void SetUp() override {
     Conn = Connection();
@@ -329,9 +307,7 @@ protected:
     return std::string(Bytes.begin(), Bytes.end());
   }
 
-  static inline TStartup* DirectLayer = nullptr;
-  static inline TTempDir* Dir = nullptr;
-  static inline TTestServer* Server = nullptr;
+  static inline TOraDirectSession* Session = nullptr;
   TObjectPtr<TOCIConnection> Conn;
   std::unique_ptr<TWatchedCalls> Calls;
 };
@@ -489,6 +465,31 @@ TEST_F(OraLobsUniTest, AMalformedUtf8TailIsRefusedBeforeTheLobChanges) {
   EXPECT_EQ(TWatchedCalls::Count("OCILobTrim"), 0);
   EXPECT_TRUE(TFaults::Written.empty());
   EXPECT_EQ(Contents(*Over(*L.Get()).Get()), "kept");
+}
+
+// An uncached value reads ranges from the server and keeps no pieces.
+TEST_F(OraLobsUniTest, AnUncachedValueReadsRangesFromTheServer) {
+  const std::string Data = Pattern(100000);
+  auto Source = Temporary(ltBlob, Data);
+  auto L = Over(*Source.Get());
+  L->SetCached(false);
+  std::string Buf(1000, '\0');
+  EXPECT_EQ(L->Read(70000, 1000, Buf.data()), 1000u);
+  EXPECT_TRUE(Buf == Data.substr(70000, 1000));
+  EXPECT_EQ(L->FirstPiece(), nullptr);
+  std::string All(Data.size(), '\0');
+  EXPECT_EQ(L->Read(0, 0, All.data()), Data.size()); // Count 0: the whole value
+  EXPECT_TRUE(All == Data);
+
+  const String Text = u"h\u00e9llo w\u00f6rld";
+  auto Clob =
+      Temporary(ltClob, std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * 2),
+                /*Unicode=*/true);
+  auto C = Over(*Clob.Get());
+  C->SetCached(false);
+  char16_t Part[4] = {};
+  EXPECT_EQ(C->Read(2, 8, Part), 8u); // characters 1 to 4
+  EXPECT_EQ(String(Part, 4), Text.substr(1, 4));
 }
 
 TEST_F(OraLobsUniTest, WritingAShorterValueTrimsTheLob) {

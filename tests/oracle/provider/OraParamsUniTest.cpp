@@ -6,21 +6,20 @@
 #include "oracle/provider/OraParamsUni.h"
 
 #include "oracle/client/OraErrorUni.h"
-#include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraValuesUni.h"
-#include "platform/Startup.h"
 #include "rtl/ScopeExit.h"
-#include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "tests/oracle/provider/OraDirectSession.h"
 
 namespace renovo {
 namespace {
@@ -422,34 +421,12 @@ TEST(OraParamsUniTest, OldClientsGetUtf16TextAs8BitText) {
 // bound to the command's connection.
 class OraParamsUniDirectTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    DirectLayer = new TStartup({&OracleDirectLibrary});
-    Dir = new TTempDir();
-    TTestServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", false}};
-    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
-    Server = new TTestServer(Cfg);
-  }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-    delete DirectLayer;
-  }
+  static void SetUpTestSuite() { Session = new TOraDirectSession(); }
+  static void TearDownTestSuite() { delete Session; }
   static TObjectPtr<TOCIConnection> Connection(bool UnicodeEnvironment) {
-    TObjectPtr<TOCIConnection> C(new TOCIConnection());
-    C->SetProp(prDirect, Variant(true));
-    C->SetProp(prUseUnicode, Variant(UnicodeEnvironment));
-    C->SetProp(prUnicodeEnvironment, Variant(UnicodeEnvironment));
-    C->SetUsername(u"scott");
-    C->SetPassword(u"tiger");
-    C->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1"));
-    C->Connect(u"");
-    return C;
+    return Session->Connect(UnicodeEnvironment);
   }
-  static inline TStartup* DirectLayer = nullptr;
-  static inline TTempDir* Dir = nullptr;
-  static inline TTestServer* Server = nullptr;
+  static inline TOraDirectSession* Session = nullptr;
 };
 
 TEST_F(OraParamsUniDirectTest, AUtf16EnvironmentTakesUtf16TextKinds) {
