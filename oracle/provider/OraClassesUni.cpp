@@ -6,6 +6,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
@@ -17,9 +18,10 @@
 namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TOCIConnection, TCRConnection)
-RENOVO_COMMAND_CLASS_IMPL(
+RENOVO_COMMAND_CLASS_IMPL_EX(
     TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
-    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc)
+    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc, &TOraParamDesc::ClassDesc, nullptr, nullptr,
+    nullptr)
 RENOVO_DATA_CLASS_IMPL(TOCIRecordSet, TCRRecordSet,
                        []() -> TObject* { return new TOCIRecordSet(); }, {})
 RENOVO_CLASS_IMPL(TConnectionList, TThreadList)

@@ -32,7 +32,7 @@
 
 namespace renovo {
 
-RENOVO_CLASS_IMPL(TOraParamDesc, TParamDesc)
+RENOVO_CLASS_IMPL_CREATABLE(TOraParamDesc, TParamDesc)
 
 // Client versions below this one bind PL/SQL table text of a UTF-16
 // environment with at most this many characters.
