@@ -6,7 +6,6 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
-#include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
@@ -18,10 +17,9 @@
 namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TOCIConnection, TCRConnection)
-RENOVO_COMMAND_CLASS_IMPL_EX(
+RENOVO_COMMAND_CLASS_IMPL(
     TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
-    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc, &TOraParamDesc::ClassDesc, nullptr, nullptr,
-    nullptr)
+    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc)
 RENOVO_DATA_CLASS_IMPL(TOCIRecordSet, TCRRecordSet,
                        []() -> TObject* { return new TOCIRecordSet(); }, {})
 RENOVO_CLASS_IMPL(TConnectionList, TThreadList)

@@ -32,6 +32,10 @@ public:
   TOraDirectSession& operator=(const TOraDirectSession&) = delete;
 
   TTempDir& Dir() { return *FDir; }
+  // "127.0.0.1:<port>/ORCLPDB1".
+  std::string Address() const {
+    return "127.0.0.1:" + std::to_string(FServer->Port()) + "/ORCLPDB1";
+  }
 
   // A connected Direct connection of scott; in a UTF-16 environment when
   // asked.
@@ -42,7 +46,7 @@ public:
     C->SetProp(prUnicodeEnvironment, Variant(UnicodeEnvironment));
     C->SetUsername(u"scott");
     C->SetPassword(u"tiger");
-    C->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(FServer->Port()) + "/ORCLPDB1"));
+    C->SetServer(Utf8ToString(Address()));
     C->Connect(u"");
     return C;
   }

@@ -674,6 +674,94 @@ TEST_F(OraLobsUniTest, CancelRestoresTheFileReferenceKeptForRollback) {
   EXPECT_EQ(F->FileName(), u"other.bin");
 }
 
+// A Direct home that reports client version 11.0, so that reads go through
+// OCILobRead2; the test serves that entry over the Direct layer's polling
+// read and records what each call asked for.
+class TDirect11Home : public TDirectHome {
+public:
+  TDirect11Home() : TDirectHome(nullptr) {}
+  void Init() override {
+    TDirectHome::Init();
+    FOCIVersion = 11000;
+    FOCIVersionInfo = {11, 0, 0, 0};
+  }
+};
+
+struct TRead2 {
+  static inline decltype(TOCI8API::OCILobRead) Read = nullptr;
+  static inline std::vector<std::string> Calls; // "piece:byte amount:char amount"
+  static sword RENOVO_OCI_CALL Call(OCISvcCtx* svc, OCIError* err, OCILobLocator* loc,
+                                    ub8* byte_amtp, ub8* char_amtp, ub8 offset, void* bufp,
+                                    ub8 bufl, ub1 piece, void*, OCICallbackLobRead2, ub2 csid,
+                                    ub1 csfrm) {
+    Calls.push_back(std::to_string(piece) + ":" + std::to_string(*byte_amtp) + ":" +
+                    std::to_string(*char_amtp));
+    ub4 Amount = piece == OCI_FIRST_PIECE && *char_amtp != 0 ? static_cast<ub4>(*char_amtp) : 0;
+    const sword R = Read(svc, err, loc, &Amount, static_cast<ub4>(offset), bufp,
+                         static_cast<ub4>(bufl), nullptr, nullptr, csid, csfrm);
+    *byte_amtp = Amount;
+    return R;
+  }
+};
+
+TEST_F(OraLobsUniTest, ClientsFrom10ReadThroughOCILobRead2) {
+  TDirect11Home Home;
+  Home.Init();
+  TOCI8API& A = *Home.OCI8();
+  TRead2::Read = A.OCILobRead;
+  A.OCILobRead2 = &TRead2::Call;
+  TOCIEnvironment* Env = Home.AllocEnvironment(/*Unique=*/true, /*UnicodeEnv=*/false, 0);
+  Env->Init();
+  Env->AddRef();
+  auto* Svc = new TOCISvcCtx(Env, false);
+  Svc->AddRef();
+  Svc->AllocSvcCtxHandle();
+  void *Srv = nullptr, *Ses = nullptr;
+  OCIError* Err = Svc->hOCIError();
+  ASSERT_EQ(A.OCIHandleAlloc(Env->hOCIEnv(), &Srv, OCI_HTYPE_SERVER, 0, nullptr), OCI_SUCCESS);
+  ASSERT_EQ(A.OCIHandleAlloc(Env->hOCIEnv(), &Ses, OCI_HTYPE_SESSION, 0, nullptr), OCI_SUCCESS);
+  const std::string Address = Session->Address();
+  std::string User = "scott", Password = "tiger";
+  ASSERT_EQ(A.OCIServerAttach(Srv, Err, reinterpret_cast<const OraText*>(Address.c_str()),
+                              static_cast<sb4>(Address.size()), OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(A.OCIAttrSet1(Svc->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Srv, 0, OCI_ATTR_SERVER, Err), 0);
+  ASSERT_EQ(A.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, User.data(), 5, OCI_ATTR_USERNAME, Err), 0);
+  ASSERT_EQ(A.OCIAttrSet1(Ses, OCI_HTYPE_SESSION, Password.data(), 5, OCI_ATTR_PASSWORD, Err), 0);
+  ASSERT_EQ(A.OCISessionBegin(Svc->hOCISvcCtx(), Err, Ses, OCI_CRED_RDBMS, OCI_DEFAULT), 0);
+  ASSERT_EQ(A.OCIAttrSet1(Svc->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Ses, 0, OCI_ATTR_SESSION, Err), 0);
+  auto Logoff = ScopeExit([&] {
+    A.OCISessionEnd(Svc->hOCISvcCtx(), Err, Ses, OCI_DEFAULT);
+    A.OCIServerDetach(Srv, Err, OCI_DEFAULT);
+    A.OCIHandleFree(Ses, OCI_HTYPE_SESSION);
+    A.OCIHandleFree(Srv, OCI_HTYPE_SERVER);
+    Svc->ReleaseRef();
+    Env->ReleaseRef();
+    Home.Release();
+  });
+
+  const std::string Data = Pattern(150000);
+  TSharedRef<TOraLob> Source(new TOraLob(Svc));
+  Source->CreateTemporary(ltBlob);
+  Source->SetAsBytes(TBytes(Data.begin(), Data.end()));
+  Source->WriteLob();
+  for (int Prefetch : {0, 200000}) {
+    SCOPED_TRACE(Prefetch);
+    TSharedRef<TOraLob> L(new TOraLob(Svc));
+    L->SetOCILobLocator(Source->LobLocator());
+    L->SetPieceSize(65514);
+    TRead2::Calls.clear();
+    PPieceHeader NoScratch = nullptr;
+    L->ReadLob(NoScratch, Prefetch);
+    EXPECT_TRUE(Contents(*L.Get()) == Data);
+    EXPECT_EQ(PieceSizes(*L.Get()), "65514/65514,65514/65514,18972/18972");
+    // The first call asks for everything, or, with a prefetch size the LOB
+    // fits in, for its length in both amounts.
+    const std::string First = Prefetch ? "1:150000:150000" : "1:4294967295:0";
+    EXPECT_EQ(TRead2::Calls, (std::vector<std::string>{First, "2:4294967295:0", "2:4294967295:0"}));
+  }
+}
+
 // The Direct home frees a statement handle also after the session ended.
 TEST_F(OraLobsUniTest, ACursorFreesItsStatementAfterTheSessionEnded) {
   TSharedRef<TOraCursor> C(new TOraCursor());

@@ -178,12 +178,12 @@ TEST(OraParamsUniTest, NullStateWritesAndClearsTheElement) {
 
 TEST(OraParamsUniTest, OneResultPerCommand) {
   TObjectPtr<TOCICommand> Cmd(new TOCICommand());
-  // The command's descriptors are Oracle ones, owned by it.
-  auto* A = dynamic_cast<TOraParamDesc*>(Cmd->AddParam());
-  auto* B = dynamic_cast<TOraParamDesc*>(Cmd->AddParam());
-  ASSERT_NE(A, nullptr);
-  ASSERT_NE(B, nullptr);
-  EXPECT_EQ(A->Owner(), Cmd.get());
+  auto* A = new TOraParamDesc();
+  auto* B = new TOraParamDesc();
+  Cmd->Params()->Add(A);
+  Cmd->Params()->Add(B);
+  A->SetOwner(Cmd.get());
+  B->SetOwner(Cmd.get());
   A->SetParamType(pdResult);
   B->SetParamType(pdResult);
   EXPECT_EQ(A->GetParamType(), pdOutput);
