@@ -81,6 +81,9 @@ TOraLob::~TOraLob() {
 void TOraLob::SetOCISvcCtx(TOCISvcCtx* Value) {
   if (Value == FOCISvcCtx)
     return;
+  // A locator of this value's own belongs to the old context's environment.
+  if (FNativeHandle && *FphLobLocator)
+    FreeLob();
   if (Value)
     Value->AddRef();
   if (TOCISvcCtx* Old = std::exchange(FOCISvcCtx, Value))
@@ -453,6 +456,9 @@ uint32_t TOraLob::Read(uint32_t Position, uint32_t Count, void* Dest) {
 }
 
 void TOraLob::Write(uint32_t Position, uint32_t Count, const void* Source) {
+  // The contents still on the server come first: a later read would
+  // otherwise replace what is written now.
+  CheckValue();
   FCached = true;
   TCompressedBlob::Write(Position, Count, Source);
 }

@@ -51,7 +51,8 @@ public:
   // Cached: from the pieces (read first when unread). Otherwise straight
   // from the server: Count 0 asks for the whole value; the result is bytes.
   uint32_t Read(uint32_t Position, uint32_t Count, void* Dest) override;
-  // Makes the value cached, then writes into the pieces.
+  // Reads unread contents first, makes the value cached, then writes into
+  // the pieces.
   void Write(uint32_t Position, uint32_t Count, const void* Source) override;
   // Marks the value read, then empties it (null).
   void Clear() override;
@@ -68,6 +69,7 @@ public:
   void FreeTemporary() { FreeLob(); }
 
   TOCISvcCtx* OCISvcCtx() const { return FOCISvcCtx; }
+  // Another context frees a locator of this value's own first.
   void SetOCISvcCtx(TOCISvcCtx* Value);
   // Allocating one when there is none.
   OCILobLocator* GetOCILobLocator();

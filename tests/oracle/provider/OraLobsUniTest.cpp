@@ -492,6 +492,16 @@ TEST_F(OraLobsUniTest, AnUncachedValueReadsRangesFromTheServer) {
   EXPECT_EQ(String(Part, 4), Text.substr(1, 4));
 }
 
+// A write into an unread value lands on its contents: reading them later
+// does not replace what was written.
+TEST_F(OraLobsUniTest, AWriteIntoAnUnreadValueKeepsItsContents) {
+  auto Source = Temporary(ltBlob, "0123456789");
+  auto L = Over(*Source.Get());
+  L->Write(2, 3, "abc");
+  EXPECT_EQ(L->Size(), 10u);
+  EXPECT_EQ(Contents(*L.Get()), "01abc56789");
+}
+
 TEST_F(OraLobsUniTest, WritingAShorterValueTrimsTheLob) {
   auto L = Temporary(ltBlob, Pattern(300000));
   EXPECT_EQ(L->LengthLob(), 300000u);
