@@ -236,11 +236,28 @@ void TOraParamDesc::AllocBuffer() {
 void TOraParamDesc::FreeBuffer() {
   if (FKeepBuffer)
     return;
-  // The element objects (or the scalar object) go.
-  for (int I = 0, N = GetArraySize(); I < N; ++I)
-    if (TParamDesc::GetItemObject(I))
-      TParamDesc::SetItemObject(I, nullptr);
+  // The element objects (or the scalar object) go. A number that lives in
+  // its slot (SyncIndicator) takes its bytes back first: another owner may
+  // hold it beyond the buffer.
+  const uint8_t* From = FValue.get();
+  const uint8_t* To = From + static_cast<size_t>(FValueSize) * GetArraySize();
+  for (int I = 0, N = GetArraySize(); I < N; ++I) {
+    TSharedObject* Obj = TParamDesc::GetItemObject(I);
+    if (!Obj)
+      continue;
+    auto* Number = dynamic_cast<TOraNumber*>(Obj);
+    const auto* Bytes = Number ? reinterpret_cast<const uint8_t*>(Number->OCINumberPtr()) : nullptr;
+    if (From && Bytes >= From && Bytes < To)
+      if (TOCIEnvironment* Env = Number->Environment()) {
+        Env->AddRef();
+        auto Keep = ScopeExit([&] { Env->ReleaseRef(); });
+        Number->SetEnvironment(nullptr); // copies the slot into the number
+        Number->SetEnvironment(Env);
+      }
+    TParamDesc::SetItemObject(I, nullptr);
+  }
   FValue.reset();
+  FValueSize = 0;
   FTableIndicators.reset();
   FIndicator = &FDefIndicator;
   FDefIndicator = -1;
@@ -499,8 +516,9 @@ void TOraParamDesc::SyncIndicator(TOCIConnection* Connection) {
         N->SetEnvironment(Env);
         const OCINumber Bytes = N->GetOCINumber();
         std::memcpy(Element(I), &Bytes, OraNumberSize);
-        // The bind writes the slot; the number reads it from there.
-        if (T != odtNumber)
+        // The bind writes the slot; the number reads it from there (until
+        // FreeBuffer gives it its bytes back).
+        if (T != odtNumber && Env)
           N->SetOCINumberPtr(reinterpret_cast<OCINumber*>(Element(I)));
       } else if (auto* D = dynamic_cast<TOraDescriptorValue*>(Obj)) {
         D->SetEnvironment(Env);

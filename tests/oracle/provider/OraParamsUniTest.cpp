@@ -500,6 +500,11 @@ TEST_F(OraParamsUniDirectTest, SyncIndicatorFillsTheSlotsOfObjectArrays) {
     EXPECT_EQ(Numbers->IndicatorPtr()[I], I == 1 ? -1 : 0);
   }
   EXPECT_EQ(Numbers->GetItemAsLargeInt(2), -12345678901LL);
+  // A number held elsewhere keeps its value when the buffer goes.
+  TSharedRef<TOraNumber> Kept =
+      TSharedRef<TOraNumber>::Share(dynamic_cast<TOraNumber*>(Numbers->GetItemObject(2)));
+  Numbers->FreeBuffer();
+  EXPECT_EQ(Kept->AsLargeInt(), -12345678901LL);
 
   auto Lobs = NewParam(odtBlob, 0, 2);
   Lobs->SetItemValue(0, Bytes({1, 2, 3}));
