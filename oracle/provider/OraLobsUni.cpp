@@ -239,8 +239,14 @@ void TOraLob::CreateTemporary(TLobType ALobType) {
   if (ALobType != ltBlob && UnicodeEnv())
     SetIsUnicode(true);
   AllocLob();
-  // A locator that holds no LOB after a failure is not kept.
-  auto Drop = ScopeExit([&] { FreeLob(); });
+  // A locator that holds no LOB after a failure is not kept; the failure
+  // is the one reported.
+  auto Drop = ScopeExit([&] {
+    try {
+      FreeLob();
+    } catch (const Exception&) {
+    }
+  });
   Check(API().OCILobCreateTemporary(hSvc(), hErr(), *FphLobLocator, 0,
                                     OCIVersion() < CharsetFormVersion ? 0 : Form, TempType,
                                     /*cache=*/0, OCI_DURATION_SESSION));
@@ -581,7 +587,8 @@ void TOraFile::LoadFile() {
   FData->Clear();
   if (Exists()) {
     Open();
-    auto Shut = ScopeExit([&] { Close(); });
+    // Closed also when the read fails; that failure is the one reported.
+    auto Shut = ScopeFinally([&] { Close(); });
     ReadLob();
   } else {
     Clear();

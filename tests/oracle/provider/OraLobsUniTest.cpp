@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -38,6 +39,8 @@ struct TFaults {
   static inline int FailAt = 0;
   static inline int FailCode = 0;
   static inline std::string FailName;
+  static inline std::string Failed;             // the call that failed
+  static inline std::vector<std::string> Order; // the calls counted, in order
   static inline int LiveDescriptors = 0;
   static inline std::vector<std::vector<uint8_t>> Written; // buffers of OCILobWrite
 
@@ -48,15 +51,19 @@ struct TFaults {
     FailCode = 0;
     FailName = Only;
     Written.clear();
+    Failed.clear();
+    Order.clear();
   }
   // Nonzero: the status the call answers instead of running.
   static sword Enter(const char* Name) {
     ++Counts[Name];
     if (!FailName.empty() && FailName != Name)
       return OCI_SUCCESS;
+    Order.push_back(Name);
     if (++Calls != FailAt)
       return OCI_SUCCESS;
     FailCode = 1; // any error a server could give
+    Failed = Name;
     return OCI_ERROR;
   }
 };
@@ -658,6 +665,38 @@ TEST_F(OraLobsUniTest, ABFileIsReadThroughADirectoryOfTheServer) {
   TFaults::Reset(1, "OCILobFileExists");
   ExpectThrowsWithMessage<EOraError>([&] { F->Exists(); }, u"ORA-1: injected");
   TFaults::Reset();
+}
+
+// A failure at each call of reading a file raises and leaves the file
+// closed (unless closing itself failed) and no descriptor behind.
+TEST_F(OraLobsUniTest, AFailureAtEachCallOfAFileReadClosesTheFile) {
+  for (int FailAt = 1;; ++FailAt) {
+    SCOPED_TRACE(FailAt);
+    TSharedRef<TOraFile> F(new TOraFile(Ctx()));
+    F->AllocLob();
+    F->SetFileDir(u"APPDIR");
+    F->SetFileName(u"app.bin");
+    F->SetNeedReadLob(true);
+    TFaults::Reset(FailAt);
+    bool Failed = false;
+    try {
+      F->Refresh();
+    } catch (const EOraError& E) {
+      Failed = true;
+      EXPECT_EQ(E.ErrorCode(), 1);
+    }
+    // Both reads done: the failure came while closing.
+    const bool CloseFailed =
+        Failed && std::count(TFaults::Order.begin(), TFaults::Order.end() - 1, "OCILobRead") == 2;
+    TFaults::Reset();
+    if (!CloseFailed) {
+      EXPECT_FALSE(F->IsOpen());
+    }
+    if (!Failed) {
+      EXPECT_TRUE(Contents(*F.Get()) == Pattern(100000, 7));
+      break;
+    }
+  }
 }
 
 TEST_F(OraLobsUniTest, CancelRestoresTheFileReferenceKeptForRollback) {
