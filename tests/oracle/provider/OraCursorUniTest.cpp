@@ -6,27 +6,18 @@
 #include "oracle/provider/OraCursorUni.h"
 
 #include "oracle/client/OraConsts.h"
-#include "platform/DynLib.h"
-#include "platform/Files.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/oracle/provider/FakeClientLibrary.h"
+
 namespace renovo {
 namespace {
-
-#if defined(_WIN32)
-constexpr const char16_t* ClientLibrary = u"oci.dll";
-constexpr const char16_t* ClientSubDir = u"bin";
-#else
-constexpr const char16_t* ClientLibrary = u"libclntsh.so";
-constexpr const char16_t* ClientSubDir = u"lib";
-#endif
 
 // A home over the fake library that reports a fixed client version, as an
 // older client's files would.
@@ -49,26 +40,14 @@ private:
 
 class OraCursorUniTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Dir = new TTempDir();
-    const String LibDir = PathJoin(Dir->File(u"home"), ClientSubDir);
-    std::filesystem::create_directories(StringToUtf8(LibDir));
-    const String Lib = PathJoin(LibDir, ClientLibrary);
-    ASSERT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_OCI), Lib, false), 0);
-    String Error;
-    Library = DynamicLibraries().Load(Lib, Error);
-    ASSERT_NE(Library, nullptr) << StringToUtf8(Error);
-  }
-  static void TearDownTestSuite() {
-    DynamicLibraries().Free(Library);
-    delete Dir;
-  }
+  static void SetUpTestSuite() { Fake = new TFakeClientLibrary(); }
+  static void TearDownTestSuite() { delete Fake; }
 
   // A home of Version with an environment and a service context (one
   // reference, the test's).
   void Open(TOCIVersion Version) {
     Close();
-    Home = std::make_unique<TVersionedHome>(Dir->File(u"home"), Version);
+    Home = std::make_unique<TVersionedHome>(Fake->HomeDir(), Version);
     Home->Init();
     Env = Home->AllocEnvironment(/*Unique=*/true, /*UnicodeEnv=*/false, 0);
     Env->Init();
@@ -88,20 +67,13 @@ protected:
 
   template <typename Fn>
   static Fn Control(const char* Name) {
-    return reinterpret_cast<Fn>(DynamicLibraries().Symbol(Library, Name));
+    return Fake->Control<Fn>(Name);
   }
-  static void Reset(int FailAt) { Control<void (*)(int)>("FakeOciReset")(FailAt); }
-  static std::vector<std::string> Log() {
-    std::vector<std::string> Lines;
-    const std::string Text = Control<const char* (*)()>("FakeOciLog")();
-    for (size_t P = 0, E; (E = Text.find('\n', P)) != std::string::npos; P = E + 1)
-      Lines.push_back(Text.substr(P, E - P));
-    return Lines;
-  }
-  static int Live() { return Control<int (*)()>("FakeOciLiveHandles")(); }
+  static void Reset(int FailAt) { Fake->Reset(FailAt); }
+  static std::vector<std::string> Log() { return Fake->Log(); }
+  static int Live() { return Fake->Live(); }
 
-  static inline TTempDir* Dir = nullptr;
-  static inline TLibHandle Library = nullptr;
+  static inline TFakeClientLibrary* Fake = nullptr;
   std::unique_ptr<TVersionedHome> Home;
   TOCIEnvironment* Env = nullptr;
   TOCISvcCtx* Ctx = nullptr;
