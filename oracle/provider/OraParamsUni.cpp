@@ -267,9 +267,8 @@ void TOraParamDesc::FreeBuffer() {
 }
 
 void TOraParamDesc::SetDataType(uint16_t Value) {
-  if (Value == GetDataType())
-    return;
-  FreeBuffer();
+  // Mapped before the comparison: setting 8-bit text again in a UTF-16
+  // environment keeps the buffer and the elements in it.
   if (UnicodeEnv()) {
     if (Value == dtAStr)
       Value = dtWStr;
@@ -278,6 +277,9 @@ void TOraParamDesc::SetDataType(uint16_t Value) {
     else if (Value == dtMemo)
       Value = dtWideMemo;
   }
+  if (Value == GetDataType())
+    return;
+  FreeBuffer();
   TParamDesc::SetDataType(Value);
 }
 
@@ -674,7 +676,8 @@ void TOraParamDesc::WriteBytes(int Index, const void* Data, int Length) {
 
 void TOraParamDesc::SetItemAsAnsiString(int Index, const AnsiString& Value) {
   CheckIndex(Index);
-  if (GetDataType() != odtCharFixed)
+  // Fixed-width text stays fixed-width (UTF-16 in a UTF-16 environment).
+  if (GetDataType() != odtCharFixed && GetDataType() != odtCharFixedWide)
     SetDataType(dtAStr);
   AllocBuffer();
   if (IsWideText(GetDataType()))

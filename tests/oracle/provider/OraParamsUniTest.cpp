@@ -449,11 +449,18 @@ TEST_F(OraParamsUniDirectTest, AUtf16EnvironmentTakesUtf16TextKinds) {
       P->SetDataType(C.Given);
       EXPECT_EQ(P->GetDataType(), Unicode ? C.Utf16 : C.Plain);
     }
-    // 8-bit text set in a UTF-16 environment lands as UTF-16.
+    // 8-bit text set in a UTF-16 environment lands as UTF-16, element by
+    // element.
     auto* T = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(0));
+    T->SetArraySize(2);
     T->SetItemAsAnsiString(0, "abc");
+    T->SetItemAsAnsiString(1, "de");
     EXPECT_EQ(T->GetItemAsAnsiString(0), "abc");
+    EXPECT_EQ(T->GetItemAsAnsiString(1), "de");
     EXPECT_EQ(T->GetValueSize(), Unicode ? 8 : 4);
+    auto* F = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(1));
+    F->SetItemAsAnsiString(0, "x");
+    EXPECT_EQ(F->GetDataType(), Unicode ? odtCharFixedWide : odtCharFixed);
 
     // Value objects stand on the connection's environment; a LOB on its
     // service context.
