@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -346,6 +347,69 @@ TEST_F(OraLobsUniTest, ABlobIsReadInPiecesOfThePieceSize) {
   EXPECT_EQ(B->GetSize(), Big.size()); // from the length, unread
   EXPECT_TRUE(B->NeedReadLob());
   EXPECT_TRUE(Contents(*B.Get()) == Big);
+}
+
+// The agent's road: a BLOB column fetched into a value's locator cell and
+// read at fetch time through the block's scratch piece, the statement on a
+// cursor.
+TEST_F(OraLobsUniTest, AFetchedBlobIsReadThroughItsLocator) {
+  TOCI8API& A = API();
+  OCIError* Err = Ctx()->hOCIError();
+  auto Run = [&](const std::string& Sql, std::function<void(OCIStmt*)> Bind = {}) {
+    TSharedRef<TOraCursor> C(new TOraCursor());
+    C->SetOCI(Ctx(), OCI80);
+    OCIStmt* Stmt = C->GetOCIStmt();
+    ASSERT_EQ(A.OCIStmtPrepare(Stmt, Err, reinterpret_cast<const OraText*>(Sql.c_str()),
+                               static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
+              OCI_SUCCESS);
+    if (Bind)
+      Bind(Stmt);
+    ASSERT_EQ(A.OCIStmtExecute(Ctx()->hOCISvcCtx(), Stmt, Err, 1, 0, nullptr, nullptr,
+                               OCI_COMMIT_ON_SUCCESS),
+              OCI_SUCCESS);
+  };
+  Run("CREATE TABLE appinfo (gu VARCHAR2(10), bfile BLOB)");
+  const std::string Data = Pattern(150000, 9);
+  auto Source = Temporary(ltBlob, Data);
+  Run("INSERT INTO appinfo VALUES ('2', :b)", [&](OCIStmt* Stmt) {
+    OCIBind* B = nullptr;
+    ASSERT_EQ(A.OCIBindByName(Stmt, &B, Err, reinterpret_cast<const OraText*>("b"), 1,
+                              Source->GetOCILobLocatorPtr(), sizeof(void*), SQLT_BLOB, nullptr,
+                              nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+  });
+
+  TSharedRef<TOraCursor> C(new TOraCursor());
+  C->SetOCI(Ctx(), OCI80);
+  OCIStmt* Stmt = C->GetOCIStmt();
+  const std::string Sql = "SELECT bfile FROM appinfo WHERE gu = '2'";
+  ASSERT_EQ(A.OCIStmtPrepare(Stmt, Err, reinterpret_cast<const OraText*>(Sql.c_str()),
+                             static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(A.OCIStmtExecute(Ctx()->hOCISvcCtx(), Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  TSharedRef<TOraLob> L(new TOraLob(Ctx()));
+  L->SetPieceSize(65514);
+  int16_t Indicator = -1;
+  OCIDefine* D = nullptr;
+  ASSERT_EQ(A.OCIDefineByPos(Stmt, &D, Err, 1, L->GetOCILobLocatorPtr(), sizeof(void*), SQLT_BLOB,
+                             &Indicator, nullptr, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(A.OCIStmtFetch(Stmt, Err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS);
+  EXPECT_EQ(Indicator, 0);
+  PPieceHeader Scratch = nullptr;
+  TBlob::AllocPiece(Scratch, 65514);
+  TFaults::Reset();
+  L->ReadLob(Scratch, 0);
+  // The first piece was full: the scratch piece was taken over.
+  EXPECT_EQ(Scratch, nullptr);
+  EXPECT_EQ(PieceSizes(*L.Get()), "65514/65514,65514/65514,18972/18972");
+  EXPECT_EQ(TWatchedCalls::Count("OCILobRead"), 3);
+  EXPECT_EQ(L->Size(), Data.size());
+  EXPECT_TRUE(Contents(*L.Get()) == Data);
+  EXPECT_FALSE(L->IsTemporary());
+  C.Get()->Disconnect();
+  Run("DROP TABLE appinfo");
 }
 
 // The fetch's scratch piece: copied when used below half, taken over from
