@@ -15,6 +15,8 @@
 #include "oracle/provider/OraParamsUni.h"
 
 #include "core/CRConsts.h"
+#include "net/CREncryption.h"
+#include "net/NetConsts.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypes.h"
@@ -1208,6 +1210,60 @@ void TOraParamDesc::SetItemValue(int Index, const Variant& Value) {
   }
 }
 
+uint16_t TOraParamDesc::EncryptionType() const {
+  const uint16_t T = GetDataType();
+  switch (T) {
+  case odtCharFixed:
+  case odtNCharFixed:
+  case odtNVarchar:
+    return dtAStr;
+  case odtCharFixedWide:
+  case odtNCharFixedWide:
+  case odtNVarcharWide:
+    return dtWStr;
+  case dtVarBytes:
+    return dtBytes;
+  case odtBlob:
+    return dtBlob;
+  case odtClob:
+    return dtMemo;
+  case odtClobWide:
+  case odtNClob:
+    return dtWideMemo;
+  }
+  return T;
+}
+
+// Value as the encryptor gives it back, for the parameter's base type:
+// text as 8-bit or UTF-16 text, bytes and large values as bytes.
+static Variant EncryptedValue(const TEncryptionMethod& Encryptor, uint16_t Base, uint16_t DataType,
+                              const Variant& Value) {
+  if (Value.IsNull() || Value.IsEmpty() || Value.VType() == varByRef)
+    return Value;
+  std::string Bytes;
+  switch (Base) {
+  case dtAStr:
+  case dtMemo:
+  case dtBytes:
+  case dtBlob:
+    Bytes = IsByteArray(Value)           ? ByteArrayOf(Value)
+            : Value.VType() == varString ? Value.AsAnsiString()
+                                         : StringToAnsi(Value.AsString());
+    break;
+  case dtWStr:
+  case dtWideMemo: {
+    const String Text = Value.AsString();
+    Bytes.assign(reinterpret_cast<const char*>(Text.data()), Text.size() * 2);
+    break;
+  }
+  default:
+    throw EEncryptorError(FormatRes(SEncDataType, {IntToStr(DataType)}));
+  }
+  auto Length = static_cast<uint32_t>(Bytes.size());
+  Variant Result = Encryptor(reinterpret_cast<const uint8_t*>(Bytes.data()), Base, Length);
+  return Length == 0 ? Value : Result;
+}
+
 Variant TOraParamDesc::GetValue() const {
   const int Count = GetArraySize();
   if (Count < 2)
@@ -1219,9 +1275,14 @@ Variant TOraParamDesc::GetValue() const {
 }
 
 void TOraParamDesc::SetValue(const Variant& Value) {
+  const TEncryptionMethod& Encryptor = GetEncryptor();
+  auto Store = [&](int Index, const Variant& V) {
+    SetItemValue(Index,
+                 Encryptor ? EncryptedValue(Encryptor, EncryptionType(), GetDataType(), V) : V);
+  };
   if (!VarIsArray(Value) || (IsBytes(GetDataType()) && IsByteArray(Value))) {
     SetArraySize(1);
-    SetItemValue(0, Value);
+    Store(0, Value);
     return;
   }
   const int Low = VarArrayLowBound(Value, 1);
@@ -1229,7 +1290,7 @@ void TOraParamDesc::SetValue(const Variant& Value) {
   FLen = 0;
   SetArraySize(std::max(Count, 1));
   for (int I = 0; I < Count; ++I)
-    SetItemValue(I, VarArrayGet(Value, Low + I));
+    Store(I, VarArrayGet(Value, Low + I));
 }
 
 } // namespace renovo

@@ -79,6 +79,9 @@ public:
   // kept.
   void SetSize(int Value) override;
   Variant GetValue() const override;
+  // With an encryptor each value is encrypted first as its base type (the
+  // fixed-width and national text kinds as text, RAW and LOB kinds as
+  // bytes); other kinds raise EEncryptorError SEncDataType.
   void SetValue(const Variant& Value) override;
   TSharedObject* GetObject() const override;
   void SetObject(TSharedObject* Value) override;

@@ -5,6 +5,7 @@
 // kind through its typed pair and as a Variant.
 #include "oracle/provider/OraParamsUni.h"
 
+#include "net/CREncryption.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
@@ -399,6 +400,33 @@ TEST(OraParamsUniTest, EveryScalarKindReadsBackTypedAndAsAVariant) {
     EXPECT_TRUE(P->GetNull());
     EXPECT_TRUE(P->GetValue().IsNull() || C.DataType == dtAStr);
   }
+}
+
+// With an encryptor, values are stored encrypted as their base type and
+// decrypt to what was given.
+TEST(OraParamsUniTest, AnEncryptorSealsEachValue) {
+  TCREncryptor Encryptor(nullptr);
+  Encryptor.SetPassword(u"secret");
+  auto W = NewParam(odtCharFixedWide, 40);
+  W->SetEncryptor(TCREncryptorUtils::Encryptor(&Encryptor));
+  W->SetValue(VarArrayOf({Variant(String(u"plain text")), Null()}));
+  String Stored = W->GetItemAsWideString(0);
+  EXPECT_NE(Stored, u"plain text");
+  EXPECT_TRUE(W->GetItemNull(1));
+  uint32_t Length = 0;
+  TCRDecryptedDataType Kind;
+  Encryptor.DecryptValue(Stored.data(), dtWStr, Length, Kind);
+  EXPECT_EQ(Kind, ddtDecrypted);
+  EXPECT_EQ(String(Stored.data(), Length / 2), u"plain text");
+
+  auto B = NewParam(dtVarBytes);
+  B->SetEncryptor(TCREncryptorUtils::Encryptor(&Encryptor));
+  B->SetValue(Bytes({1, 2, 3}));
+  EXPECT_GT(VarArrayHighBound(B->GetValue(), 1), 2);
+  auto I = NewParam(dtInt32);
+  I->SetEncryptor(TCREncryptorUtils::Encryptor(&Encryptor));
+  ExpectThrowsWithMessage<EEncryptorError>([&] { I->SetValue(Variant(int32_t{1})); },
+                                           u"Data type cannot be encrypted: 9");
 }
 
 TEST(OraParamsUniTest, OldClientsGetUtf16TextAs8BitText) {
