@@ -118,6 +118,8 @@ enum TOCIAttrType : uint8_t {
   X(OCI_ATTR_MAXCHAR_SIZE, 163, (OCI_HTYPE_BIND), atSb4) \
   X(OCI_ATTR_LOBPREFETCH_SIZE, 439, (OCI_HTYPE_DEFINE), atUb4) \
   X(OCI_ATTR_LOBPREFETCH_LENGTH, 440, (OCI_HTYPE_DEFINE), atUb1) \
+  /* LOB locators: set, makes the locator an empty LOB */ \
+  X(OCI_ATTR_LOBEMPTY, 45, (OCI_DTYPE_LOB), atUb4) \
   /* service contexts and sessions */ \
   X(OCI_ATTR_SERVER, 6, (OCI_HTYPE_SVCCTX), atHandle) \
   X(OCI_ATTR_SESSION, 7, (OCI_HTYPE_SVCCTX), atHandle) \

@@ -40,6 +40,14 @@ enum TOraMessage : TMessageId {
   SMTSReadOnly = 65056,
   SInvalidObjectType = 65058,
   SConnectionClosed = 65059,
+  // LOB and BFILE values.
+  SLobNotAllocated = 65400,
+  SSvcCtxNotDefined,
+  SLobNotInited,
+  SInvalidLobType,
+  SNeedUnicodeForClob,
+  SLobIncompleteUtf8,
+  SLobReadStalled,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

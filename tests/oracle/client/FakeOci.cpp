@@ -2,10 +2,11 @@
 // object exporting a subset of the call interface with the C calling
 // convention, enough to be discovered, loaded, versioned, to make
 // environments and to log on (OCI 8 and OCI 7.3 style, from a session pool,
-// from a logon data area), to ping and break, and to serve the distributed-transaction
-// entries that the fake distributed-transaction library (FakeMts.cpp)
-// forwards here. Its logon calls are written to a log, and a failure can be
-// injected at any call of it. It links nothing of the project.
+// from a logon data area), to ping and break, to give statements back to a
+// statement cache, and to serve the distributed-transaction entries that the
+// fake distributed-transaction library (FakeMts.cpp) forwards here. Its logon
+// calls are written to a log, and a failure can be injected at any call of
+// it. It links nothing of the project.
 #include "FakeExport.h"
 
 #include <cstdint>
@@ -153,6 +154,8 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void*, uint32_t htype, void* attributep
     std::memcpy(&Failover, attributep, sizeof Failover);
     Value = "focbk";
     break;
+  case 11: // prefetch rows and memory
+  case 13:
   case 31:
   case 176:
   case 10001:
@@ -315,4 +318,23 @@ FAKE_EXPORT int32_t FAKE_CALL OraMTSEnlCtxRel(void* ctx) {
 
 FAKE_EXPORT int32_t FAKE_CALL OraMTSSvcEnlist(void*, void*, void* trans, uint32_t flags) {
   return Logged("OraMTSSvcEnlist(" + Txn(trans) + "," + Num(flags) + ")") ? 0 : -1;
+}
+
+// A statement of the statement cache, as its prepare hands one out (the
+// caller writes it where the prepare would); a release takes it back.
+FAKE_EXPORT void* FAKE_CALL FakeOciCachedStatement() {
+  Log += "cached statement\n";
+  return NewHandle(4);
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtRelease(void* stmtp, void*, const unsigned char*, uint32_t,
+                                             uint32_t mode) {
+  auto* H = static_cast<THandle*>(stmtp);
+  if (!H || H->Type != 4)
+    return -2;
+  if (!Logged("OCIStmtRelease(" + Num(mode) + ")"))
+    return -1;
+  std::free(H);
+  --LiveHandles;
+  return 0;
 }

@@ -9,28 +9,23 @@
 // schema and user.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
-#include "platform/DynLib.h"
-#include "platform/Files.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/oracle/provider/FakeClientLibrary.h"
 
 namespace renovo {
 namespace {
 
 #if defined(_WIN32)
-constexpr const char16_t* ClientLibrary = u"oci.dll";
 constexpr const char16_t* MTSLibrary = u"oramts.dll";
-constexpr const char16_t* ClientSubDir = u"bin";
 #else
-constexpr const char16_t* ClientLibrary = u"libclntsh.so";
 constexpr const char16_t* MTSLibrary = u"liboramts.so";
-constexpr const char16_t* ClientSubDir = u"lib";
 #endif
 
 // The system's transaction coordinator library, which this platform lacks:
@@ -57,56 +52,39 @@ private:
 class OraConnectionClientTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Dir = new TTempDir();
-    const String LibDir = PathJoin(Dir->File(u"home"), ClientSubDir);
-    std::filesystem::create_directories(StringToUtf8(LibDir));
-    const String Lib = PathJoin(LibDir, ClientLibrary);
-    ASSERT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_OCI), Lib, false), 0);
-    String Error;
-    // Loaded here first: the controls act on the instance the home loads.
-    Library = DynamicLibraries().Load(Lib, Error);
-    ASSERT_NE(Library, nullptr) << StringToUtf8(Error);
+    Fake = new TFakeClientLibrary();
     Control<void (*)(int, int)>("FakeOciSetVersion")(10, 2);
     // The distributed-transaction library beside it forwards to it.
-    const String Mts = PathJoin(LibDir, MTSLibrary);
+    const String Mts = PathJoin(Fake->LibDir(), MTSLibrary);
     ASSERT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_ORAMTS), Mts, false), 0);
+    String Error;
     MtsLibrary = DynamicLibraries().Load(Mts, Error);
     ASSERT_NE(MtsLibrary, nullptr) << StringToUtf8(Error);
     auto Forward = reinterpret_cast<void (*)(const char*, void*)>(
         DynamicLibraries().Symbol(MtsLibrary, "FakeMtsForward"));
     for (const char* Entry : {"OraMTSSvcGet", "OraMTSSvcRel", "OraMTSJoinTxn", "OraMTSEnlCtxGet",
                               "OraMTSEnlCtxRel", "OraMTSSvcEnlist"})
-      Forward(Entry, DynamicLibraries().Symbol(Library, Entry));
+      Forward(Entry, Fake->Symbol(Entry));
     Coordinator.StandIn = Mts;
     Libraries = SetDynamicLibraries(&Coordinator);
-    Home = OracleHomes->AddHome(u"fake", Dir->File(u"home"));
+    Home = OracleHomes->AddHome(u"fake", Fake->HomeDir());
   }
   static void TearDownTestSuite() {
     Home->Release();
     SetDynamicLibraries(Libraries);
     DynamicLibraries().Free(MtsLibrary);
-    DynamicLibraries().Free(Library);
-    delete Dir;
+    delete Fake;
   }
   void SetUp() override { Reset(0); }
 
   template <typename Fn>
   static Fn Control(const char* Name) {
-    return reinterpret_cast<Fn>(DynamicLibraries().Symbol(Library, Name));
+    return Fake->Control<Fn>(Name);
   }
-  static void Reset(int FailAt) { Control<void (*)(int)>("FakeOciReset")(FailAt); }
-  static std::vector<std::string> Log() {
-    std::vector<std::string> Lines;
-    const std::string Text = Control<const char* (*)()>("FakeOciLog")();
-    for (size_t P = 0, E; (E = Text.find('\n', P)) != std::string::npos; P = E + 1)
-      Lines.push_back(Text.substr(P, E - P));
-    return Lines;
-  }
-  static bool Logged(const std::string& Call) {
-    const auto L = Log();
-    return std::find(L.begin(), L.end(), Call) != L.end();
-  }
-  static int Live() { return Control<int (*)()>("FakeOciLiveHandles")(); }
+  static void Reset(int FailAt) { Fake->Reset(FailAt); }
+  static std::vector<std::string> Log() { return Fake->Log(); }
+  static bool Logged(const std::string& Call) { return Fake->Logged(Call); }
+  static int Live() { return Fake->Live(); }
   static void SetBanner(const char* Text) {
     Control<void (*)(const char*)>("FakeOciSetBanner")(Text);
   }
@@ -127,8 +105,7 @@ protected:
     return C;
   }
 
-  static inline TTempDir* Dir = nullptr;
-  static inline TLibHandle Library = nullptr;
+  static inline TFakeClientLibrary* Fake = nullptr;
   static inline TLibHandle MtsLibrary = nullptr;
   static inline TCoordinatorStandIn Coordinator;
   static inline TDynamicLibraries* Libraries = nullptr;
