@@ -24,6 +24,23 @@ const TMessageText AccessMessages[] = {
     {SInvalidBatchParamsCount, u"Invalid batch parameters count"},
     {SArrayIndexOutOfRange, u"Array index out of range"},
     {SFetchCanceled, u"Query opening was canceled during data fetching"},
+    {SUnexpectedChar, u"Unexpected character"},
+    {SUnexpectedElse, u"Unexpected {else}"},
+    {SUnexpectedEndif, u"Unexpected {endif}"},
+    {SIfNotCompleted, u"{if} statement not completed"},
+    {SEmptyMacroOrFunctionName, u"Empty macro or function name"},
+    {SEmptyFunctionName, u"Empty function name"},
+    {SInvalidBracketCount, u"Invalid bracket count in function call"},
+    {SWrongArgCnt, u"Wrong argument count for function: %s"},
+    {SUnknownFunction, u"Unknown function: %s"},
+    {SInvalidYearMonthDay, u"Invalid year-month-day string. The format is {date 'yyyy-mm-dd'}"},
+    {SInvalidHourMinuteSecond,
+     u"Invalid hour-minute-second string. The format is {time 'hh:mm:ss'}"},
+    {SInvalidTimestamp,
+     u"Invalid timestamp string. The format is {timestamp 'yyyy-mm-dd hh:mm:ss'}"},
+    {SMacroTooDeep,
+     u"Macro %s: macro values nested more than %d levels deep (a macro refers to itself)"},
+    {SEscapeTooDeep, u"SQL escapes nested more than %d levels deep"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

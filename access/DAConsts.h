@@ -1,7 +1,7 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
-// transaction, the lower command and its parameter descriptors. The texts
-// stand in DAConsts.cpp.
+// transaction, the lower command and its parameter descriptors, the universal
+// SQL formatter. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -24,6 +24,21 @@ enum TAccessMessage : TMessageId {
   SInvalidBatchParamsCount,
   SArrayIndexOutOfRange,
   SFetchCanceled,
+  // The universal SQL formatter.
+  SUnexpectedChar,
+  SUnexpectedElse,
+  SUnexpectedEndif,
+  SIfNotCompleted,
+  SEmptyMacroOrFunctionName,
+  SEmptyFunctionName,
+  SInvalidBracketCount,
+  SWrongArgCnt,
+  SUnknownFunction,
+  SInvalidYearMonthDay,
+  SInvalidHourMinuteSecond,
+  SInvalidTimestamp,
+  SMacroTooDeep,
+  SEscapeTooDeep,
 };
 
 } // namespace renovo
