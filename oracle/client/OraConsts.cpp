@@ -28,6 +28,7 @@ const TMessageText OraMessages[] = {
     {SInvalidRowIdLength, u"Invalid length %d of a ROWID value, at least %d expected"},
     {SUseUnicodeRequired, u"UseUnicode option must be set to True for Unicode OCI environment"},
     {SObjectNotExist, u"Object %s does not exist"},
+    {SUnknownDatePart, u"Unknown datepart: %s"},
     {SInvalidOraTimeStamp, u"Invalid timestamp"},
     {SInvalidInterval, u"Invalid interval"},
     {SCannotConvertNumberToBCD, u"Cannot convert to Number to BCD"},

@@ -37,6 +37,7 @@ enum TOraMessage : TMessageId {
   SInvalidRowIdLength = 65080,
   SUseUnicodeRequired = 65081,
   SObjectNotExist = 65082,
+  SUnknownDatePart = 65083,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
