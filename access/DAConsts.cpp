@@ -41,6 +41,20 @@ const TMessageText AccessMessages[] = {
     {SMacroTooDeep,
      u"Macro %s: macro values nested more than %d levels deep (a macro refers to itself)"},
     {SEscapeTooDeep, u"SQL escapes nested more than %d levels deep"},
+    {SCannotConnect, u"Cannot connect to database"},
+    {SPoolingNotAllowed, u"Operation is not allowed when Pooling is True"},
+    {SConnectionParameterUnknown, u"Connection parameter is unknown"},
+    {SMultipleTransactionsNotSupported, u"Multiple transactions are not supported by the database"},
+    {SConnectionInTransactionNotActive, u"One of the connections in the transaction is not active"},
+    {SMTSIsolationNotSupported, u"Transaction isolation level is not supported with MTS"},
+    {SLoginServer, u"SERVER"},
+    {SLoginUsername, u"USERNAME"},
+    {SLoginPassword, u"PASSWORD"},
+    {SMTSCallFailed, u"The transaction coordinator failed with code 0x%s"},
+    {SOperationOnActiveConnection, u"This operation is not allowed on active connection"},
+    {SConnectionNotDefined, u"Connection is not defined"},
+    {SConnectionNotConnected, u"Connection is not connected"},
+    {SCyclicMacroConditions, u"Cyclic macros conditions"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

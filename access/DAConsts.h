@@ -1,7 +1,8 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
 // transaction, the lower command and its parameter descriptors, the universal
-// SQL formatter. The texts stand in DAConsts.cpp.
+// SQL formatter, the connection and transaction components and the universal
+// components. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -39,6 +40,28 @@ enum TAccessMessage : TMessageId {
   SInvalidTimestamp,
   SMacroTooDeep,
   SEscapeTooDeep,
+};
+
+// The connection and transaction components.
+enum TDAComponentMessage : TMessageId {
+  SCannotConnect = 64760,
+  SPoolingNotAllowed,
+  SConnectionParameterUnknown,
+  SMultipleTransactionsNotSupported,
+  SConnectionInTransactionNotActive,
+  SMTSIsolationNotSupported,
+  SLoginServer,
+  SLoginUsername,
+  SLoginPassword,
+  SMTSCallFailed,
+};
+
+// The universal components.
+enum TUniMessage : TMessageId {
+  SOperationOnActiveConnection = 64780,
+  SConnectionNotDefined,
+  SConnectionNotConnected,
+  SCyclicMacroConditions,
 };
 
 } // namespace renovo
