@@ -163,6 +163,10 @@ public:
   void CreateDataSetOptions() override;
   void CreateTransactionOptions() override;
   TClass GetConnectionClass() const override;
+  // Whether data sets need transactions of their own: several transactions
+  // per connection. False unless a case sets SeveralTransactions.
+  bool IsDataSetNeedTransaction() const override { return SeveralTransactions; }
+  static inline bool SeveralTransactions = false;
 };
 
 // Expects Body to meet a property code its class does not know: the

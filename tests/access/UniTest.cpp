@@ -27,6 +27,7 @@ protected:
   }
   void TearDown() override {
     UniProviders->UnRegisterProvider(UniProviderClassOf<TTestAgentUniProvider>());
+    TTestAgentUniProvider::SeveralTransactions = false;
   }
 
   // A connection configured as the update agent configures its own.
@@ -171,6 +172,25 @@ TEST_F(UniConnectionTest, ProviderNameIsTrimmedAndFixedWhileConnected) {
   Conn->SetProviderName(u"MySQL");
   EXPECT_EQ(Lower(Conn.get()), nullptr);
   EXPECT_EQ(Conn->Provider(), nullptr);
+}
+
+// Database and Port reach an existing lower connection at once; a new port
+// disconnects first, a new database only where the lower connection cannot
+// change it.
+TEST_F(UniConnectionTest, DatabaseAndPort) {
+  TObjectPtr<TUniConnection> Conn = AgentConnection();
+  Conn->SetDatabase(u" sales ");
+  EXPECT_EQ(Conn->Database(), u"sales");
+  Conn->Connect();
+  TTestAgentConnection* C = Lower(Conn.get());
+  C->Props.clear();
+  Conn->SetDatabase(u"stock");
+  EXPECT_TRUE(Conn->Connected());
+  Conn->SetDatabase(u"stock ");
+  Conn->SetPort(1522);
+  EXPECT_FALSE(Conn->Connected());
+  Conn->SetPort(1522);
+  EXPECT_EQ(C->Props, (TPropLog{{prDatabase, Variant(u"stock")}, {prPort, Variant(1522)}}));
 }
 
 TEST_F(UniConnectionTest, VersionsNeedAConnection) {
@@ -318,6 +338,34 @@ TEST_F(UniConnectionTest, DefaultTransactionSharesTheLowerConnectionsTransaction
   EXPECT_FALSE(Conn->InTransaction());
   Conn->SetDefaultTransaction(nullptr);
   Conn->Disconnect();
+}
+
+// With several transactions per connection a transaction has a lower
+// transaction of its own, refuses to end when inactive, and statements
+// without one use the connection's internal transaction while the default
+// one is inactive.
+TEST_F(UniConnectionTest, SeveralTransactionsPerConnection) {
+  TTestAgentUniProvider::SeveralTransactions = true;
+  TObjectPtr<TUniConnection> Conn = AgentConnection();
+  TObjectPtr<TUniTransaction> T(new TUniTransaction(nullptr));
+  Conn->SetDefaultTransaction(T.get());
+  Conn->Connect();
+  for (auto End : {&TUniTransaction::Commit, &TUniTransaction::Rollback})
+    ExpectThrowsWithMessage<EDatabaseError>([&] { (T.get()->*End)(); },
+                                            u"Can't perform operation on inactive transaction");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { T->Savepoint(u"s1"); },
+                                          u"Can't perform operation on inactive transaction");
+  // The connection's internal transaction, one of its own making.
+  TDATransaction* Used = TDBAccessUtils::UsedTransaction(Conn.get());
+  ASSERT_TRUE(Used);
+  EXPECT_NE(Used, T.get());
+  EXPECT_TRUE(Used->InheritsFrom(TUniTransaction::StaticClass()));
+  EXPECT_EQ(Used->Owner(), Conn.get());
+  T->StartTransaction();
+  EXPECT_EQ(TDBAccessUtils::UsedTransaction(Conn.get()), T.get());
+  EXPECT_NE(TDBAccessUtils::GetITransaction(T.get()), Lower(Conn.get())->GetInternalTransaction());
+  T->Commit();
+  Conn->SetDefaultTransaction(nullptr);
 }
 
 TEST_F(UniConnectionTest, AssigningATransaction) {
