@@ -350,6 +350,65 @@ String TUniConnection::DefaultTableSchema() {
   return FProvider->DefaultTableSchema();
 }
 
+TOption* TUniConnection::ConnectionOptionByCode(int Code) const {
+  TOptionsList* List = FProvider ? FProvider->GetConnectionOptions() : nullptr;
+  return List ? List->OptionByCode(Code) : nullptr;
+}
+
+Variant TUniConnection::GetConnectionStringParam(int Code) {
+  switch (Code) {
+  case prUsername:
+    return Variant(Username());
+  case prPassword:
+    return Variant(Password());
+  case prServer:
+    return Variant(Server());
+  case prDatabase:
+    return Variant(FDatabase);
+  case prPort:
+    return Variant(FPort);
+  case cpProviderName:
+    return Variant(FProviderName);
+  default:
+    break;
+  }
+  if (TOption* Option = ConnectionOptionByCode(Code)) {
+    const String Line = SpecificOptions()->Values(Option->OptionName());
+    return Line.empty() ? Option->GetDefaultValue() : Option->GetAsNative(Line);
+  }
+  return TCustomDAConnection::GetConnectionStringParam(Code);
+}
+
+void TUniConnection::SetConnectionStringParam(int Code, const Variant& Value) {
+  switch (Code) {
+  case prUsername:
+    SetUsername(VarToStr(Value));
+    return;
+  case prPassword:
+    SetPassword(VarToStr(Value));
+    return;
+  case prServer:
+    SetServer(VarToStr(Value));
+    return;
+  case prDatabase:
+    SetDatabase(VarToStr(Value));
+    return;
+  case prPort:
+    SetPort(StrToInt(VarToStr(Value)));
+    return;
+  case cpProviderName:
+    SetProviderName(VarToStr(Value));
+    return;
+  default:
+    break;
+  }
+  if (TOption* Option = ConnectionOptionByCode(Code)) {
+    SpecificOptions()->SetValues(Option->OptionName(), Option->GetAsString(Value));
+    return;
+  }
+  TCustomDAConnection::SetConnectionStringParam(Code, Value);
+}
+
 void TUniConnection::AssignTo(TPersistent* Dest) const {
   TCustomDAConnection::AssignTo(Dest);
   auto* D = dynamic_cast<TUniConnection*>(Dest);

@@ -160,6 +160,9 @@ extern TSQLMonitorHooks UniSQLMonitor;
 // ---------------------------------------------------------------------------
 // The connection
 
+// The connection-string key of ProviderName.
+inline constexpr int cpProviderName = -1001;
+
 // The connection's options: the base's and ConvertEOL (the connection's own
 // setting).
 class TUniConnectionOptions : public TDAConnectionOptions {
@@ -242,6 +245,13 @@ public:
 
   String DefaultTableSchema() override;
 
+  // The values of the connection-string keys by code: 1, 2, 3 (login data),
+  // 24 (Database), 25 (Port), cpProviderName, and the property code of any
+  // connection option of the bound provider (its line in SpecificOptions,
+  // else its default); other codes as the base.
+  Variant GetConnectionStringParam(int Code) override;
+  void SetConnectionStringParam(int Code, const Variant& Value) override;
+
 protected:
   void BeforeDestruction() override;
   // The base copy; into a TUniConnection also the provider name, Database,
@@ -280,6 +290,8 @@ private:
   // The option lines to the lower connection when they changed since they
   // were last handed over.
   void DeliverChangedOptions();
+  // The bound provider's connection option delivered under Code, or nullptr.
+  TOption* ConnectionOptionByCode(int Code) const;
   void CheckSQLFormatter();
   void BuildActiveMacros();
   bool MacroConditionHolds(int Depth, const String& Condition);

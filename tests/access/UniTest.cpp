@@ -193,6 +193,39 @@ TEST_F(UniConnectionTest, DatabaseAndPort) {
   EXPECT_EQ(C->Props, (TPropLog{{prDatabase, Variant(u"stock")}, {prPort, Variant(1522)}}));
 }
 
+// What a connection-string builder reads and writes by code: the login
+// data, Database, Port, the provider name, and the bound provider's options
+// through the option lines.
+TEST_F(UniConnectionTest, ConnectionStringValuesByCode) {
+  TObjectPtr<TUniConnection> Conn = AgentConnection();
+  Conn->SetConnectionStringParam(prPort, Variant(u" 1522"));
+  Conn->SetConnectionStringParam(prDatabase, Variant(u"sales"));
+  Conn->SetConnectionStringParam(prUsername, Variant(u"blake"));
+  EXPECT_EQ(Conn->Port(), 1522);
+  EXPECT_EQ(Conn->GetConnectionStringParam(prPort), Variant(1522));
+  EXPECT_EQ(Conn->GetConnectionStringParam(prDatabase), Variant(u"sales"));
+  EXPECT_EQ(Conn->GetConnectionStringParam(prUsername), Variant(u"blake"));
+  EXPECT_EQ(Conn->GetConnectionStringParam(prServer), Variant(u"db.example:1521/ORCLPDB1"));
+  EXPECT_EQ(Conn->GetConnectionStringParam(cpProviderName), Variant(u"Oracle"));
+  // Option codes: the line's native value, the default without a line.
+  EXPECT_EQ(Conn->GetConnectionStringParam(prTestCharLength), Variant(2));
+  EXPECT_EQ(Conn->GetConnectionStringParam(prTestDirect), Variant(true));
+  Conn->SetConnectionStringParam(prTestDirect, Variant(false));
+  EXPECT_EQ(Conn->SpecificOptions()->Values(u"Direct"), u"False");
+  Conn->SpecificOptions()->Delete(Conn->SpecificOptions()->IndexOfName(u"CharLength"));
+  EXPECT_EQ(Conn->GetConnectionStringParam(prTestCharLength), Variant(0));
+  // The base's keys, and its error for unknown codes.
+  EXPECT_EQ(Conn->GetConnectionStringParam(-1), Variant(false));
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Conn->GetConnectionStringParam(prFetchRows); },
+                                          u"Connection parameter is unknown");
+  ExpectThrowsWithMessage<EDatabaseError>(
+      [&] {
+        Conn->SetConnectionStringParam(cpProviderName, Variant(u""));
+        Conn->Connect();
+      },
+      u"Provider is not defined");
+}
+
 TEST_F(UniConnectionTest, VersionsNeedAConnection) {
   TObjectPtr<TUniConnection> Conn = AgentConnection();
   for (auto Get : {&TUniConnection::GetServerVersion, &TUniConnection::GetServerVersionFull,
