@@ -118,7 +118,8 @@ TParser* TUniSqlFormatter::LexerOver(size_t Slot, StringView Text, bool OmitBlan
 void TUniSqlFormatter::Expand(String& SQL) {
   FMacroDepth = 0;
   FEscapeDepth = 0;
-  String Result = ParseEscapes(LexerOver(0, SQL, /*OmitBlank=*/false), SQL, /*UntilBrace=*/false);
+  String Result =
+      ParseEscapes(LexerOver(0, SQL, /*OmitBlank=*/false), SQL, /*UntilBrace=*/false, nullptr);
   SQL = std::move(Result);
 }
 
@@ -130,7 +131,8 @@ struct TIfSection {
 };
 } // namespace
 
-String TUniSqlFormatter::ParseEscapes(TParser* Lexer, StringView Text, bool UntilBrace) {
+String TUniSqlFormatter::ParseEscapes(TParser* Lexer, StringView Text, bool UntilBrace,
+                                      TBodyScan* Scan) {
   if (FEscapeDepth >= MaxEscapeDepth)
     throw ESqlFormatterError(FormatRes(SEscapeTooDeep, {MaxEscapeDepth}));
   ++FEscapeDepth;
@@ -164,6 +166,8 @@ String TUniSqlFormatter::ParseEscapes(TParser* Lexer, StringView Text, bool Unti
 
     if (IsSymbol(Lexer, Text, Code, u'{')) {
       Flush();
+      if (Scan)
+        Scan->Exact = false; // the body's text is no longer the lexemes read here
       const int WordCode = Lexer->GetNextToken();
       const String Word = Lexer->Lexem();
       if (!IsNameToken(WordCode)) {
@@ -176,9 +180,13 @@ String TUniSqlFormatter::ParseEscapes(TParser* Lexer, StringView Text, bool Unti
         continue;
       }
       String Body;
+      // A function body's lexemes are noted as it is read, so that the
+      // arguments need no second reading when the body stays as written.
+      TBodyScan BodyScan;
+      const bool Function = Active && IsWord(Word, u"fn");
       const int After = Lexer->GetNextToken();
       if (After == TokenBlank)
-        Body = ParseEscapes(Lexer, Text, /*UntilBrace=*/true);
+        Body = ParseEscapes(Lexer, Text, /*UntilBrace=*/true, Function ? &BodyScan : nullptr);
       else if (!IsSymbol(Lexer, Text, After, u'}'))
         throw ESqlFormatterError(LoadResString(SUnexpectedChar));
 
@@ -197,8 +205,8 @@ String TUniSqlFormatter::ParseEscapes(TParser* Lexer, StringView Text, bool Unti
         Sections.pop_back();
         Recompute();
       } else if (Active) {
-        if (IsWord(Word, u"fn")) {
-          Result += ExpandFunction(Body);
+        if (Function) {
+          Result += ExpandFunction(Body, BodyScan.Exact ? &BodyScan.Tokens : nullptr);
         } else if (IsWord(Word, u"date")) {
           const std::optional<String> R = ExpandLiteral(Body, DateLiteralName, UnquoteLiterals());
           if (!R)
@@ -229,12 +237,18 @@ String TUniSqlFormatter::ParseEscapes(TParser* Lexer, StringView Text, bool Unti
     const StringView Lexem = Text.substr(From, To - From);
     if (Code == TokenIdent && Lexem.size() >= 2 && Lexem.front() == u'"' && Lexem.back() == u'"') {
       Flush();
+      if (Scan) {
+        Scan->Exact = Scan->Exact && LeftQuote() == u'"' && RightQuote() == u'"';
+        Scan->Tokens.push_back({Code, Result.size(), Result.size() + Lexem.size()});
+      }
       Result += LeftQuote();
       Result += Lexem.substr(1, Lexem.size() - 2);
       Result += RightQuote();
     } else if (Code == TokenComment && Lexem.starts_with(u"--") &&
                Lexem.find(u"*/") == StringView::npos) {
       Flush();
+      if (Scan)
+        Scan->Exact = false;
       Result += u"/*";
       Result += Lexem.substr(2);
       Result += u" */";
@@ -242,6 +256,10 @@ String TUniSqlFormatter::ParseEscapes(TParser* Lexer, StringView Text, bool Unti
       if (PendingTo != From) {
         Flush();
         PendingFrom = From;
+      }
+      if (Scan && Code != TokenBlank) {
+        const size_t OutPos = Result.size() + (From - PendingFrom);
+        Scan->Tokens.push_back({Code, OutPos, OutPos + (To - From)});
       }
       PendingTo = To;
     }
@@ -275,42 +293,51 @@ String TUniSqlFormatter::ExpandMacro(const String& Name, const String& Rest) {
   // Slot 0 reads the statement and slot 1 function bodies; each depth of
   // macro values has its own.
   TParser* Lexer = LexerOver(static_cast<size_t>(FMacroDepth) + 1, Result, /*OmitBlank=*/false);
-  return ParseEscapes(Lexer, Result, /*UntilBrace=*/false);
+  return ParseEscapes(Lexer, Result, /*UntilBrace=*/false, nullptr);
 }
 
-String TUniSqlFormatter::ExpandFunction(const String& Body) {
-  TParser* const Lexer = LexerOver(1, Body, /*OmitBlank=*/true);
-  int Code = Lexer->GetNextToken();
-  if (!IsNameToken(Code))
+String TUniSqlFormatter::ExpandFunction(const String& Body, const std::vector<TBodyToken>* Tokens) {
+  // The body's lexemes without blanks: as noted while it was read, or read
+  // again from the body's text.
+  std::vector<TBodyToken> Lexed;
+  if (!Tokens) {
+    TParser* const Lexer = LexerOver(1, Body, /*OmitBlank=*/true);
+    for (int Code; (Code = Lexer->GetNextToken()) != TokenEnd;)
+      Lexed.push_back(
+          {Code, static_cast<size_t>(Lexer->TokenPos()), static_cast<size_t>(Lexer->CurrPos())});
+    Tokens = &Lexed;
+  }
+  const auto Is = [&Body](const TBodyToken& T, Char Ch, int TableCode) {
+    return T.Code == TableCode || (T.Code == TokenSymbol && Body[T.From] == Ch);
+  };
+  const std::vector<TBodyToken>& L = *Tokens;
+  if (L.empty() || !IsNameToken(L[0].Code))
     throw ESqlFormatterError(LoadResString(SEmptyFunctionName));
-  const String Name = Lexer->Lexem();
+  const String Name = Body.substr(L[0].From, L[0].To - L[0].From);
 
   std::vector<String> Args;
-  Code = Lexer->GetNextToken();
-  if (IsSymbol(Lexer, Body, Code, u'(', lxOpen)) {
+  if (L.size() > 1) {
+    if (!Is(L[1], u'(', lxOpen))
+      throw ESqlFormatterError(LoadResString(SUnexpectedChar));
     int Depth = 0;
     bool Closed = false; // the last lexeme closed the argument list
-    int64_t ArgStart = Lexer->CurrPos();
-    while ((Code = Lexer->GetNextToken()) != TokenEnd) {
+    size_t ArgStart = L[1].To;
+    for (size_t K = 2; K < L.size(); ++K) {
+      const TBodyToken& T = L[K];
       Closed = false;
-      if (IsSymbol(Lexer, Body, Code, u'(', lxOpen)) {
+      if (Is(T, u'(', lxOpen)) {
         ++Depth;
-      } else if (IsSymbol(Lexer, Body, Code, u')', lxClose) && Depth > 0) {
+      } else if (Is(T, u')', lxClose) && Depth > 0) {
         --Depth;
-      } else if (Depth == 0 && (IsSymbol(Lexer, Body, Code, u',', lxComma) ||
-                                IsSymbol(Lexer, Body, Code, u')', lxClose))) {
-        const int64_t End = Lexer->TokenPos();
-        Args.push_back(
-            Body.substr(static_cast<size_t>(ArgStart), static_cast<size_t>(End - ArgStart)));
-        ArgStart = Lexer->CurrPos();
-        Closed = Code != lxComma && Body[static_cast<size_t>(End)] == u')';
+      } else if (Depth == 0 && (Is(T, u',', lxComma) || Is(T, u')', lxClose))) {
+        Args.push_back(Body.substr(ArgStart, T.From - ArgStart));
+        ArgStart = T.To;
+        Closed = Body[T.From] == u')';
       }
     }
     // A ")" that only closes a nested call leaves the list open: "F(a(b)".
-    if (Depth > 0 || !Closed || Body.empty() || Body.back() != u')')
+    if (Depth > 0 || !Closed || Body.back() != u')')
       throw ESqlFormatterError(LoadResString(SInvalidBracketCount));
-  } else if (Code != TokenEnd) {
-    throw ESqlFormatterError(LoadResString(SUnexpectedChar));
   }
 
   int I = FFunctions ? FFunctions->IndexOf(Name) : -1;

@@ -91,11 +91,25 @@ private:
   // comments, whole quoted strings and keywords as written, and blanks
   // unless OmitBlank. Lexers are kept for the next use of their slot.
   TParser* LexerOver(size_t Slot, StringView Text, bool OmitBlank);
+  // A lexeme of a function body: its code and place in the body's text.
+  struct TBodyToken {
+    int Code;
+    size_t From, To;
+  };
+  // The lexemes (blanks left out) of a body as it is read, and whether the
+  // body's rewritten text still reads as exactly these lexemes (no escape,
+  // line comment or other quote characters rewrote it).
+  struct TBodyScan {
+    std::vector<TBodyToken> Tokens;
+    bool Exact = true;
+  };
   // The rewritten text from the position of Lexer (which reads Text) up to
-  // the "}" that closes an escape body (UntilBrace) or the end of the text.
-  String ParseEscapes(TParser* Lexer, StringView Text, bool UntilBrace);
+  // the "}" that closes an escape body (UntilBrace) or the end of the text;
+  // Scan, when given, notes the lexemes copied.
+  String ParseEscapes(TParser* Lexer, StringView Text, bool UntilBrace, TBodyScan* Scan);
   String ExpandMacro(const String& Name, const String& Rest);
-  String ExpandFunction(const String& Body);
+  // Body's lexemes are Tokens when given, else read from Body.
+  String ExpandFunction(const String& Body, const std::vector<TBodyToken>* Tokens);
   // The literal template filled with the body's quoted literal; nothing
   // when the body is no literal in single quotes.
   std::optional<String> ExpandLiteral(const String& Body, const char16_t* TemplateName,
