@@ -1,11 +1,13 @@
 // access/AccessInit.cpp - the access layer's process-wide state, built in this
 // order: the message table, the default SQL dialect object, the field type
-// catalogue and hooks, the provider registry; stopped in the reverse order. Providers register from
-// their own Initialize, which runs after this one.
+// catalogue and hooks, the provider registry, the universal components'
+// option kinds; stopped in the reverse order. Providers register from their
+// own Initialize, which runs after this one.
 #include "access/AccessInit.h"
 
 #include "access/CRAccess.h"
 #include "access/DBAccess.h"
+#include "access/Uni.h"
 #include "access/UniProvider.h"
 #include "net/NetInit.h"
 #include "rtl/ResStr.h"
@@ -21,9 +23,11 @@ static void InitializeAccess() {
   InitializeCRAccess();
   InitializeDBAccess();
   InitializeUniProvider();
+  InitializeUni();
 }
 
 static void FinalizeAccess() {
+  FinalizeUni();
   FinalizeUniProvider();
   FinalizeDBAccess();
   FinalizeCRAccess();

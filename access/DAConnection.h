@@ -426,6 +426,10 @@ protected:
   bool StreamedConnectedFlag() const { return FStreamedConnected; }
   // The registered components, and the SQL statements among them.
   const std::vector<TDAConnectionClient*>& DAClients() const { return FDAClients; }
+  // Every transaction lets go of the lower connection, which is then
+  // returned to its pool or freed (a descendant bound to another provider
+  // drops the old provider's connection).
+  void FreeIConnection();
 
 private:
   friend class TDATransaction;
@@ -442,9 +446,6 @@ private:
   }
   // A new lower connection: from the pool, or of GetIConnectionClass.
   TCRConnection* NewIConnection();
-  // Every transaction lets go of the lower connection, which is then
-  // returned to its pool or freed.
-  void FreeIConnection();
   // Every bound transaction lets go of the lower connection.
   void ReleaseIConnectionFromTransactions();
   // Disconnect notification, repeated once per client that answers with a
@@ -615,6 +616,11 @@ protected:
   void ReleaseITransaction();
   // Lets go of Connection's lower connection.
   void ReleaseIConnection(TCRConnection* Conn);
+  // Whether the lower transaction is the default connection's own (its
+  // lower connection's internal transaction) rather than one of this
+  // transaction's. A change first lets go of the lower transaction it has.
+  bool ShareTransaction() const { return FShareTransaction; }
+  void SetShareTransaction(bool Value);
 
 private:
   friend class TCustomDAConnection;

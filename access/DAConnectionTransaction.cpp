@@ -140,6 +140,13 @@ void TDATransaction::SetITransaction(TCRTransaction* Value) {
   Value->SetComponent(this);
 }
 
+void TDATransaction::SetShareTransaction(bool Value) {
+  if (Value == FShareTransaction)
+    return;
+  SetITransaction(nullptr);
+  FShareTransaction = Value;
+}
+
 void TDATransaction::CheckITransaction() {
   if (FShareTransaction) {
     TCustomDAConnection* C = FDefaultConnection;

@@ -1,8 +1,8 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
-// transaction, the lower command and its parameter descriptors, the
-// connection and transaction components. The texts
-// stand in DAConsts.cpp.
+// transaction, the lower command and its parameter descriptors, the universal
+// SQL formatter, the connection and transaction components and the universal
+// components. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -25,6 +25,21 @@ enum TAccessMessage : TMessageId {
   SInvalidBatchParamsCount,
   SArrayIndexOutOfRange,
   SFetchCanceled,
+  // The universal SQL formatter.
+  SUnexpectedChar,
+  SUnexpectedElse,
+  SUnexpectedEndif,
+  SIfNotCompleted,
+  SEmptyMacroOrFunctionName,
+  SEmptyFunctionName,
+  SInvalidBracketCount,
+  SWrongArgCnt,
+  SUnknownFunction,
+  SInvalidYearMonthDay,
+  SInvalidHourMinuteSecond,
+  SInvalidTimestamp,
+  SMacroTooDeep,
+  SEscapeTooDeep,
 };
 
 // The connection and transaction components.
@@ -39,6 +54,14 @@ enum TDAComponentMessage : TMessageId {
   SLoginUsername,
   SLoginPassword,
   SMTSCallFailed,
+};
+
+// The universal components.
+enum TUniMessage : TMessageId {
+  SOperationOnActiveConnection = 64780,
+  SConnectionNotDefined,
+  SConnectionNotConnected,
+  SCyclicMacroConditions,
 };
 
 } // namespace renovo

@@ -4,6 +4,7 @@
 
 #include "access/AccessInit.h"
 #include "core/Blobs.h"
+#include "core/CRTypes.h"
 #include "rtl/ScopeExit.h"
 
 #include <sqlite3.h>
@@ -26,6 +27,7 @@ RENOVO_COMMAND_CLASS_IMPL(
 RENOVO_DATA_CLASS_IMPL(TSQLiteRecordSet, TCRRecordSet,
                        []() -> TObject* { return new TSQLiteRecordSet(); }, {})
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteTransaction, TCRTransaction)
+RENOVO_CLASS_IMPL_CREATABLE(TSQLiteSqlFormatter, TUniSqlFormatter)
 RENOVO_COMPONENT_IMPL(TSQLiteUniProvider, TUniProvider)
 
 // ---------------------------------------------------------------------------
@@ -853,12 +855,57 @@ TClass TSQLiteUniProvider::GetParserClass() const {
   return TSQLParser::StaticClass();
 }
 
+TClass TSQLiteUniProvider::GetSqlFormatterClass() const {
+  return TSQLiteSqlFormatter::StaticClass();
+}
+
+// ---------------------------------------------------------------------------
+// TSQLiteSqlFormatter
+
+static TStrValueStringList* SQLiteFunctionMap = nullptr;
+static TStrValueStringList* SQLiteMacroList = nullptr;
+
+TSQLiteSqlFormatter::TSQLiteSqlFormatter() {
+  FFunctions = SQLiteFunctionMap;
+  FPredefinedMacros = SQLiteMacroList;
+}
+
+TSQLiteSqlFormatter::~TSQLiteSqlFormatter() = default;
+
+static void BuildSQLiteFormatterTables() {
+  SQLiteFunctionMap = new TStrValueStringList();
+  static const struct {
+    const char16_t* Name;
+    const char16_t* Template;
+  } Functions[] = {
+      {u"UPPER", u"UPPER(%s)"},
+      {u"CHAR_LENGTH", u"LENGTH(%s)"},
+      {u"LOCATE", u"INSTR(%1:s, %0:s)"},
+      {u"SUBSTRING", u"SUBSTR(%s, %s, %s)"},
+      {u"CONCAT", u"%s || %s"},
+      {u"YEAR", u"CAST(STRFTIME('%%Y', %s) AS INTEGER)"},
+      {u"CURRENT_DATE", u"DATE('now')"},
+      {TUniSqlFormatter::DateLiteralName, u"DATE(%s)"},
+      {TUniSqlFormatter::TimeLiteralName, u"TIME(%s)"},
+      {TUniSqlFormatter::DateTimeLiteralName, u"DATETIME(%s)"},
+  };
+  for (const auto& F : Functions)
+    SQLiteFunctionMap->Add(F.Name, F.Template);
+  SQLiteMacroList = new TStrValueStringList();
+  SQLiteMacroList->Add(u"SQLITE", u"");
+}
+
 static void InitializeTestSQLite() {
   UniProviders->RegisterProvider(UniProviderClassOf<TSQLiteUniProvider>());
+  BuildSQLiteFormatterTables();
 }
 
 static void FinalizeTestSQLite() {
   UniProviders->UnRegisterProvider(UniProviderClassOf<TSQLiteUniProvider>());
+  delete SQLiteMacroList;
+  SQLiteMacroList = nullptr;
+  delete SQLiteFunctionMap;
+  SQLiteFunctionMap = nullptr;
 }
 
 const TLibraryDesc TestSQLiteLibrary = {

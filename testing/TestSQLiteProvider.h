@@ -10,6 +10,7 @@
 
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
+#include "access/UniSqlFormatter.h"
 #include "platform/Startup.h"
 #include "rtl/Threads.h"
 #include "testing/ProviderCalls.h"
@@ -281,7 +282,18 @@ private:
   void RunOnConnections(const String& Statement, const String* Name = nullptr);
 };
 
-// The provider "SQLite": no options of its own.
+// The SQLite dialect of universal SQL: function and literal templates that
+// SQLite runs, and the predefined macro SQLITE (defined, empty). The tables
+// are process-wide, built when the provider registers.
+class TSQLiteSqlFormatter : public TUniSqlFormatter {
+  RENOVO_CLASS(TSQLiteSqlFormatter)
+public:
+  TSQLiteSqlFormatter();
+  ~TSQLiteSqlFormatter() override;
+};
+
+// The provider "SQLite": no options of its own; its formatter is
+// TSQLiteSqlFormatter.
 class TSQLiteUniProvider : public TUniProvider {
   RENOVO_CLASS(TSQLiteUniProvider)
 public:
@@ -296,6 +308,7 @@ public:
   void CreateDataSetOptions() override;
   TClass GetConnectionClass() const override;
   TClass GetParserClass() const override;
+  TClass GetSqlFormatterClass() const override;
 };
 
 // Registers the provider at start (after the access layer) and unregisters

@@ -12,6 +12,8 @@ RENOVO_COMMAND_CLASS_IMPL(
     TTestCommand, TCRCommand, []() -> TObject* { return new TTestCommand(); }, nullptr, nullptr)
 RENOVO_CLASS_IMPL_CREATABLE(TTestRecordSet, TCRRecordSet)
 RENOVO_CLASS_IMPL_CREATABLE(TTestTransaction, TCRTransaction)
+RENOVO_CLASS_IMPL_CREATABLE(TTestAgentConnection, TTestConnection)
+RENOVO_COMPONENT_IMPL(TTestAgentUniProvider, TUniProvider)
 RENOVO_COMPONENT_IMPL(TTestConnectionComponent, TComponent)
 RENOVO_COMPONENT_IMPL(TTestDataSetComponent, TComponent)
 RENOVO_COMPONENT_IMPL(TTestUniProvider, TUniProvider)
@@ -49,6 +51,18 @@ TTestTransaction::~TTestTransaction() = default;
 bool TTestTransaction::SetProp(int Prop, const Variant& Value) {
   Props.emplace_back(Prop, Value);
   return true;
+}
+
+void TTestTransaction::StartTransaction() {
+  FActive = true;
+}
+
+void TTestTransaction::Commit() {
+  FActive = false;
+}
+
+void TTestTransaction::Rollback() {
+  FActive = false;
 }
 
 TTestConnectionComponent::~TTestConnectionComponent() = default;
@@ -149,6 +163,69 @@ void ExpectUnknownPropCode(const std::function<bool()>& Body, StringView Code) {
   (void)Code;
   EXPECT_FALSE(Body());
 #endif
+}
+
+TTestAgentConnection::TTestAgentConnection() = default;
+TTestAgentConnection::~TTestAgentConnection() = default;
+
+void TTestAgentConnection::Connect(const String& ConnectString) {
+  TCRConnection::Connect(ConnectString);
+  FConnected = true;
+  ++Connects;
+}
+
+void TTestAgentConnection::Disconnect() {
+  FConnected = false;
+}
+
+TClass TTestAgentConnection::GetTransactionClass() {
+  return TTestTransaction::StaticClass();
+}
+
+TTestAgentUniProvider::~TTestAgentUniProvider() = default;
+
+String TTestAgentUniProvider::GetProviderName() {
+  return u"Oracle";
+}
+
+TClass TTestAgentUniProvider::GetConnectionStringClass() {
+  return nullptr;
+}
+
+void TTestAgentUniProvider::CreateConnectionOptions() {
+  if (FConnectionOptions)
+    return;
+  FConnectionOptions = std::make_unique<TOptionsList>(GetProviderName());
+  const TClassArray Conn = {TTestAgentConnection::StaticClass()};
+  TOptionsList& L = *FConnectionOptions;
+  L.Add(std::make_unique<TIntegerOption>(u"CharLength", prTestCharLength, Conn, Variant(0)));
+  L.Add(std::make_unique<TStringOption>(u"Charset", prTestCharset, Conn, Variant(u"")));
+  L.Add(std::make_unique<TStringOption>(u"DateFormat", prTestDateFormat, Conn, Variant(u"")));
+  L.Add(std::make_unique<TStringOption>(u"DateLanguage", prTestDateLanguage, Conn, Variant(u"")));
+  L.Add(std::make_unique<TBooleanOption>(u"Direct", prTestDirect, Conn, Variant(false)));
+}
+
+void TTestAgentUniProvider::CreateSQLOptions() {
+  if (!FSQLOptions)
+    FSQLOptions = std::make_unique<TOptionsList>(GetProviderName());
+}
+
+void TTestAgentUniProvider::CreateDataSetOptions() {
+  if (!FDataSetOptions)
+    FDataSetOptions = std::make_unique<TOptionsList>(GetProviderName());
+}
+
+void TTestAgentUniProvider::CreateTransactionOptions() {
+  if (FTransactionOptions)
+    return;
+  FTransactionOptions = std::make_unique<TOptionsList>(GetProviderName());
+  FTransactionOptions->Add(
+      std::make_unique<TStringOption>(u"TransactionName", prTestTransactionName,
+                                      TClassArray{TTestTransaction::StaticClass()}, Variant(u"")));
+}
+
+TClass TTestAgentUniProvider::GetConnectionClass() const {
+  return TTestAgentConnection::StaticClass();
 }
 
 void RegisterTestProviders() {

@@ -54,12 +54,16 @@ protected:
   void CreateCommand() override;
 };
 
+// Starts, commits and rolls back without a server.
 class TTestTransaction : public TCRTransaction {
   RENOVO_CLASS(TTestTransaction)
 public:
   TTestTransaction();
   ~TTestTransaction() override;
   bool SetProp(int Prop, const Variant& Value) override;
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
   TPropLog Props;
 };
 
@@ -84,6 +88,10 @@ enum TTestPropCode : int {
   prTestCharset,
   prTestExtendedOnly,
   prTestLockMode,
+  prTestCharLength,
+  prTestDateFormat,
+  prTestDateLanguage,
+  prTestTransactionName,
 };
 
 // Provider "Oracle". Connection options: Charset (string, deprecated name
@@ -121,6 +129,43 @@ public:
   void CreateConnectionOptions() override;
   void CreateSQLOptions() override;
   void CreateDataSetOptions() override;
+};
+
+// The lower connection of TTestAgentUniProvider: records what it receives
+// and connects without a server; its transactions are TTestTransaction.
+class TTestAgentConnection : public TTestConnection {
+  RENOVO_CLASS(TTestAgentConnection)
+public:
+  TTestAgentConnection();
+  ~TTestAgentConnection() override;
+  void Connect(const String& ConnectString) override;
+  void Disconnect() override;
+  TClass GetTransactionClass() override;
+  int Connects = 0;
+};
+
+// A provider for the "Oracle" row whose connection options are the five the
+// update agent sets (Direct, CharLength, Charset, DateFormat, DateLanguage),
+// aimed at TTestAgentConnection, and one transaction option, TransactionName
+// (string, TTestTransaction). Register it instead of TTestUniProvider.
+class TTestAgentUniProvider : public TUniProvider {
+  RENOVO_CLASS(TTestAgentUniProvider)
+public:
+  using TUniProvider::TUniProvider;
+  ~TTestAgentUniProvider() override;
+
+  static String GetProviderName();
+  static TClass GetConnectionStringClass();
+
+  void CreateConnectionOptions() override;
+  void CreateSQLOptions() override;
+  void CreateDataSetOptions() override;
+  void CreateTransactionOptions() override;
+  TClass GetConnectionClass() const override;
+  // Whether data sets need transactions of their own: several transactions
+  // per connection. False unless a case sets SeveralTransactions.
+  bool IsDataSetNeedTransaction() const override { return SeveralTransactions; }
+  static inline bool SeveralTransactions = false;
 };
 
 // Expects Body to meet a property code its class does not know: the

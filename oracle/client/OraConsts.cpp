@@ -28,6 +28,7 @@ const TMessageText OraMessages[] = {
     {SInvalidRowIdLength, u"Invalid length %d of a ROWID value, at least %d expected"},
     {SUseUnicodeRequired, u"UseUnicode option must be set to True for Unicode OCI environment"},
     {SObjectNotExist, u"Object %s does not exist"},
+    {SUnknownDatePart, u"Unknown datepart: %s"},
     {SMTSReadOnly, u"Readonly transactions are not supported with MTS"},
     {SInvalidObjectType, u"Invalid object type"},
     {SConnectionClosed, u"Operation is not allowed when the connection is closed"},

@@ -37,6 +37,7 @@ enum TOraMessage : TMessageId {
   SInvalidRowIdLength = 65080,
   SUseUnicodeRequired = 65081,
   SObjectNotExist = 65082,
+  SUnknownDatePart = 65083,
   SMTSReadOnly = 65056,
   SInvalidObjectType = 65058,
   SConnectionClosed = 65059,

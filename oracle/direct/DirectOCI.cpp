@@ -118,7 +118,7 @@ sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
       (type != OCI_DTYPE_LOB && type != OCI_DTYPE_FILE && type != OCI_DTYPE_PARAM &&
        type != OCI_DTYPE_ROWID && type != OCI_DTYPE_RESERVED_1 && !IsValueDescriptor(type)))
     return OCI_INVALID_HANDLE;
-  if (type == OCI_DTYPE_PARAM && static_cast<TParam*>(H)->Owned)
+  if (type == OCI_DTYPE_PARAM && static_cast<TParamHandle*>(H)->Owned)
     return OCI_SUCCESS; // an entry of a describe list lives with its list
   if (IsInstancePart(H))
     return OCI_SUCCESS; // an attribute's value lives with its instance
@@ -288,7 +288,7 @@ sword DescribeAttr(TDescribe& D, ub4 Attr, const TAttrOut& Out) {
 
 // The attributes of a described object, a list or an argument; NotServed
 // sends the others on to those of a column.
-sword DescribedAttr(TParam& P, ub4 Attr, const TAttrOut& Out) {
+sword DescribedAttr(TParamHandle& P, ub4 Attr, const TAttrOut& Out) {
   const ub1 Kind = P.ObjectKind;
   const bool Type = Kind == OCI_PTYPE_TYPE;
   switch (Attr) {
@@ -344,7 +344,7 @@ sword DescribedAttr(TParam& P, ub4 Attr, const TAttrOut& Out) {
   return NotServed;
 }
 
-sword ParamAttr(TParam& P, ub4 Attr, const TAttrOut& Out) {
+sword ParamAttr(TParamHandle& P, ub4 Attr, const TAttrOut& Out) {
   if (P.ObjectKind || P.IsList) {
     const sword R = DescribedAttr(P, Attr, Out);
     if (R != NotServed)
@@ -400,7 +400,7 @@ sword RENOVO_OCI_CALL AttrGet(const void* trgthndlp, ub4 trghndltyp, void* attri
         R = DescribeAttr(*static_cast<TDescribe*>(H), attrtype, Out);
         break;
       case OCI_DTYPE_PARAM:
-        R = ParamAttr(*static_cast<TParam*>(H), attrtype, Out);
+        R = ParamAttr(*static_cast<TParamHandle*>(H), attrtype, Out);
         break;
       }
     }

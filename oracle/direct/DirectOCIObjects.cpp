@@ -1839,8 +1839,8 @@ sword RENOVO_OCI_CALL CollAssign(OCIEnv*, OCIError* err, const OCIColl* rhs, OCI
 
 // The parameter of one attribute (OCI_PTYPE_TYPE_ATTR) or a collection's
 // element (OCI_PTYPE_TYPE_COLL).
-std::unique_ptr<TParam> AttributeParam(const TAttrDesc& A, bool Utf16, ub1 Kind) {
-  auto P = std::make_unique<TParam>();
+std::unique_ptr<TParamHandle> AttributeParam(const TAttrDesc& A, bool Utf16, ub1 Kind) {
+  auto P = std::make_unique<TParamHandle>();
   P->Utf16 = Utf16;
   P->ObjectKind = Kind;
   P->Owned = true;
@@ -1862,8 +1862,8 @@ std::unique_ptr<TParam> AttributeParam(const TAttrDesc& A, bool Utf16, ub1 Kind)
 
 } // namespace
 
-std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
-                                           const std::string& Name) {
+std::unique_ptr<TParamHandle> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
+                                                 const std::string& Name) {
   std::shared_ptr<TTypeDesc> T;
   if (Tdo) {
     T = SharedType(&S, Tdo, 3);
@@ -1877,7 +1877,7 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
                                      : std::string(),
                     Unquoted(Parts.back()));
   }
-  auto P = std::make_unique<TParam>();
+  auto P = std::make_unique<TParamHandle>();
   P->Utf16 = Utf16;
   P->ObjectKind = OCI_PTYPE_TYPE;
   P->TypeCode = T->TypeCode;
@@ -1891,7 +1891,7 @@ std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
     P->ElementLimit = static_cast<ub4>(T->MaxSize);
     P->List = AttributeParam(T->Element, Utf16, OCI_PTYPE_TYPE_COLL);
   } else {
-    P->List = std::make_unique<TParam>();
+    P->List = std::make_unique<TParamHandle>();
     P->List->Utf16 = Utf16;
     P->List->IsList = true;
     for (const TAttrDesc& A : T->Attrs)

@@ -156,14 +156,14 @@ struct TStmt : THandle {
   ~TStmt() override;
 };
 
-struct TParam : THandle {
+struct TParamHandle : THandle {
   TDirectColumn Column;
   // A described object (OCIDescribeAny): its kind (OCI_ATTR_PTYPE), name and
   // columns; the column list is a parameter of its own, kept here.
   ub1 ObjectKind = OCI_PTYPE_UNK; // OCI_PTYPE_UNK: a column
   bool IsList = false;
   std::vector<TDirectColumn> Columns;
-  std::unique_ptr<TParam> List;
+  std::unique_ptr<TParamHandle> List;
   // Stored programs: a list of arguments (OCI_LTYPE_ARG_PROC, or
   // OCI_LTYPE_ARG_FUNC whose result is entry 0) or subprograms
   // (OCI_LTYPE_SUBPRG, from entry 0) holds its entries; an argument
@@ -171,7 +171,7 @@ struct TParam : THandle {
   // their list and are not freed by the caller.
   ub2 ListType = OCI_LTYPE_UNK;
   ub4 FirstEntry = 1;
-  std::vector<std::unique_ptr<TParam>> Entries;
+  std::vector<std::unique_ptr<TParamHandle>> Entries;
   bool Owned = false;
   ub4 IoMode = OCI_TYPEPARAM_IN;
   bool HasDefault = false;
@@ -187,12 +187,12 @@ struct TParam : THandle {
   // A type's supertype, empty for none; a synonym's (OCI_PTYPE_SYN) target is in Column's schema
   // and name, its database link here. In the caller's form.
   std::string SuperSchema, SuperName, Link;
-  TParam() : THandle(OCI_DTYPE_PARAM) {}
+  TParamHandle() : THandle(OCI_DTYPE_PARAM) {}
 };
 
 struct TDescribe : THandle {
-  std::unique_ptr<TParam> Param; // the object described last
-  bool Public = false;           // a name not in the schema may be a public synonym
+  std::unique_ptr<TParamHandle> Param; // the object described last
+  bool Public = false;                 // a name not in the schema may be a public synonym
   TDescribe() : THandle(OCI_HTYPE_DESCRIBE) {}
 };
 
@@ -461,8 +461,8 @@ const std::string& ObjectBindTypeOid(const TBind& B);
 void StoreRefValue(const TDirectValue& V, const std::shared_ptr<THandle>& Type, void** Cell);
 // The described object type of Tdo (a descriptor OCITypeByName gave) or,
 // without one, of Name ("SCHEMA.TYPE" or "TYPE").
-std::unique_ptr<TParam> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
-                                           const std::string& Name);
+std::unique_ptr<TParamHandle> DescribeObjectType(TSvc& S, bool Utf16, const void* Tdo,
+                                                 const std::string& Name);
 
 // For the ANYDATA entries: the type code (108 object, 122 collection, 58
 // opaque) of a type descriptor of the service context, 0 for anything else;

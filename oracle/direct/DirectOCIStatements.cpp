@@ -1194,7 +1194,8 @@ sword RENOVO_OCI_CALL StmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* er
 sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
                                ub4 pos) {
   TStmt* St = htype == OCI_HTYPE_STMT ? As<TStmt>(hndlp, OCI_HTYPE_STMT) : nullptr;
-  TParam* List = htype == OCI_DTYPE_PARAM ? As<TParam>(hndlp, OCI_DTYPE_PARAM) : nullptr;
+  TParamHandle* List =
+      htype == OCI_DTYPE_PARAM ? As<TParamHandle>(hndlp, OCI_DTYPE_PARAM) : nullptr;
   if ((!St && !(List && List->IsList)) || !parmdpp)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
@@ -1209,7 +1210,7 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     const auto& Cols = St ? St->Statement->Columns() : List->Columns;
     if (pos == 0 || pos > Cols.size())
       RaiseDirect(SDirectApiNoPosition, {pos});
-    auto* P = new TParam();
+    auto* P = new TParamHandle();
     P->Utf16 = St ? St->Utf16 : List->Utf16;
     P->Column = Cols[pos - 1];
     if (P->Column.Type == owObject) // an object or collection column is of a named type
@@ -1402,21 +1403,21 @@ ub2 ArgumentType(const std::string& Name) {
 // A procedure or function with its argument list from the dictionary rows
 // (argument, position, type, mode, defaulted, length, precision, scale),
 // ordered by position; a function's result is position 0.
-std::unique_ptr<TParam> Subprogram(bool Utf16, const std::string& Name,
-                                   const std::vector<std::vector<std::string>>& Args,
-                                   bool Function) {
-  auto P = std::make_unique<TParam>();
+std::unique_ptr<TParamHandle> Subprogram(bool Utf16, const std::string& Name,
+                                         const std::vector<std::vector<std::string>>& Args,
+                                         bool Function) {
+  auto P = std::make_unique<TParamHandle>();
   P->Utf16 = Utf16;
   P->Owned = true;
   P->ObjectKind = Function ? OCI_PTYPE_FUNC : OCI_PTYPE_PROC;
   P->Column.Name = ToCallerText(Utf16, Name);
-  P->List = std::make_unique<TParam>();
+  P->List = std::make_unique<TParamHandle>();
   P->List->Utf16 = Utf16;
   P->List->IsList = true;
   P->List->ListType = Function ? OCI_LTYPE_ARG_FUNC : OCI_LTYPE_ARG_PROC;
   P->List->FirstEntry = Function ? 0 : 1;
   for (const auto& A : Args) {
-    auto E = std::make_unique<TParam>();
+    auto E = std::make_unique<TParamHandle>();
     E->Utf16 = Utf16;
     E->Owned = true;
     E->ObjectKind = OCI_PTYPE_ARG;
@@ -1437,8 +1438,8 @@ std::unique_ptr<TParam> Subprogram(bool Utf16, const std::string& Name,
 // Describes a stored procedure, function or package (Kind OCI_PTYPE_UNK: any
 // of them, OCI_PTYPE_PROC, OCI_PTYPE_FUNC, OCI_PTYPE_PKG) through the dictionary: NAME,
 // PACKAGE.MEMBER or SCHEMA.NAME.
-std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
-                                        const std::vector<std::string>& Parts, ub1 Kind) {
+std::unique_ptr<TParamHandle> DescribeProgram(TDirectConnection& Conn, bool Utf16,
+                                              const std::vector<std::string>& Parts, ub1 Kind) {
   // The arguments of one subprogram: of one overload when it has several.
   static const char* const ArgumentSql =
       "SELECT argument_name, position, data_type, in_out, defaulted, data_length, "
@@ -1465,11 +1466,11 @@ std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
     if (Type.empty() || Row[0] == "PACKAGE")
       Type = Row[0];
   if (Package.empty() && Type == "PACKAGE" && (Kind == OCI_PTYPE_UNK || Kind == OCI_PTYPE_PKG)) {
-    auto P = std::make_unique<TParam>();
+    auto P = std::make_unique<TParamHandle>();
     P->Utf16 = Utf16;
     P->ObjectKind = OCI_PTYPE_PKG;
     P->Column.Name = ToCallerText(Utf16, Object);
-    P->List = std::make_unique<TParam>();
+    P->List = std::make_unique<TParamHandle>();
     P->List->Utf16 = Utf16;
     P->List->IsList = true;
     P->List->ListType = OCI_LTYPE_SUBPRG;
@@ -1501,9 +1502,9 @@ std::unique_ptr<TParam> DescribeProgram(TDirectConnection& Conn, bool Utf16,
 // name, and its database link). A one-part name is the schema's synonym,
 // else, when the schema has no object of the name and Public is set, a
 // public synonym; nullptr when the name is no synonym.
-std::unique_ptr<TParam> DescribeSynonym(TDirectConnection& Conn, bool Utf16,
-                                        const std::string& User,
-                                        const std::vector<std::string>& Parts, bool Public) {
+std::unique_ptr<TParamHandle> DescribeSynonym(TDirectConnection& Conn, bool Utf16,
+                                              const std::string& User,
+                                              const std::vector<std::string>& Parts, bool Public) {
   if (Parts.size() > 2)
     return nullptr;
   const std::string Name = Unquoted(Parts.back());
@@ -1517,7 +1518,7 @@ std::unique_ptr<TParam> DescribeSynonym(TDirectConnection& Conn, bool Utf16,
     Rows = QueryText(Conn, Sql, {"PUBLIC", Name});
   if (Rows.empty())
     return nullptr;
-  auto P = std::make_unique<TParam>();
+  auto P = std::make_unique<TParamHandle>();
   P->Utf16 = Utf16;
   P->ObjectKind = OCI_PTYPE_SYN;
   P->Column.SchemaName = ToCallerText(Utf16, Rows[0][0]);
@@ -1587,7 +1588,7 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
         return Program();
       RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     }
-    auto P = std::make_unique<TParam>();
+    auto P = std::make_unique<TParamHandle>();
     P->Utf16 = D->Utf16;
     P->ObjectKind = OCI_PTYPE_TABLE; // a view describes the same
     P->Column.Name = ToCallerText(D->Utf16, Unquoted(Parts.back()));
@@ -1596,7 +1597,7 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     for (TDirectColumn& C : P->Columns)
       for (std::string* N : {&C.Name, &C.TypeName, &C.SchemaName})
         *N = ToCallerText(D->Utf16, *N);
-    P->List = std::make_unique<TParam>();
+    P->List = std::make_unique<TParamHandle>();
     P->List->Utf16 = D->Utf16;
     P->List->IsList = true;
     P->List->Columns = P->Columns;

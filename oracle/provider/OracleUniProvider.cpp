@@ -1,5 +1,5 @@
 // oracle/provider/OracleUniProvider.cpp - the Oracle provider, its option
-// tables and its login-dialog service.
+// tables, its login-dialog service and its SQL formatter.
 //
 // Each option names the lower-layer classes it is delivered to (exact
 // classes). Classes of later units (the pool parameters, the server
@@ -8,6 +8,9 @@
 // only the classes listed.
 #include "oracle/provider/OracleUniProvider.h"
 
+#include "access/DAConsts.h"
+#include "core/CRTypes.h"
+#include "oracle/client/OraConsts.h"
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
@@ -19,6 +22,10 @@ namespace renovo {
 
 RENOVO_COMPONENT_IMPL(TOracleUniProvider, TUniProvider)
 RENOVO_CLASS_IMPL_CREATABLE(TOraConnectDialogService, TConnectDialogService)
+RENOVO_CLASS_IMPL_CREATABLE(TOraSqlFormatter, TUniSqlFormatter)
+
+TStrValueStringList* OraFunctionMap = nullptr;
+TStrValueStringList* OraMacroList = nullptr;
 
 static void AddBoolean(TOptionsList& List, StringView Name, int Code, bool Default,
                        const TClassArray& Classes) {
@@ -163,6 +170,10 @@ TClass TOracleUniProvider::GetConnectDialogServiceClass() const {
   return TOraConnectDialogService::StaticClass();
 }
 
+TClass TOracleUniProvider::GetSqlFormatterClass() const {
+  return TOraSqlFormatter::StaticClass();
+}
+
 TClass TOracleUniProvider::GetConverterManagerClass() const {
   return TOraConverterManager::StaticClass();
 }
@@ -195,13 +206,134 @@ int TOraConnectDialogService::GetConnectMode() const {
 }
 
 // ---------------------------------------------------------------------------
+// TOraSqlFormatter
+
+TOraSqlFormatter::TOraSqlFormatter() {
+  FFunctions = OraFunctionMap;
+  FPredefinedMacros = OraMacroList;
+}
+
+TOraSqlFormatter::~TOraSqlFormatter() = default;
+
+void TOraSqlFormatter::ProcessFunction(const String& Name, const std::vector<String>& Args,
+                                       String& Result) {
+  const String Upper = UpperCase(Name);
+  if (Upper == u"DATEADD")
+    DateAdd(Args, Result);
+  else if (Upper == u"DATEDIFF")
+    DateDiff(Args, Result);
+  else
+    TUniSqlFormatter::ProcessFunction(Name, Args, Result);
+}
+
+// DATEADD and DATEDIFF by date part. In the DATEADD forms %0:s is the
+// number and %1:s the date; in the DATEDIFF forms %0:s is the start date and
+// %1:s the end date. Year and month differences count whole calendar months
+// from the year and month fields alone.
+namespace {
+struct TDatePartForms {
+  const char16_t* Part;
+  const char16_t* Add;
+  const char16_t* Diff;
+};
+} // namespace
+static const TDatePartForms DatePartForms[] = {
+    {u"year", u" ADD_MONTHS(%1:s, (%0:s)*12)",
+     u"FLOOR(((EXTRACT(YEAR FROM %1:s) - EXTRACT(YEAR FROM %0:s))*12 + EXTRACT(MONTH FROM %1:s) - "
+     u"EXTRACT(MONTH FROM %0:s))/12)"},
+    {u"month", u" ADD_MONTHS(%1:s, %0:s)",
+     u"(EXTRACT(YEAR FROM %1:s) - EXTRACT(YEAR FROM %0:s))*12 + EXTRACT(MONTH FROM %1:s) - "
+     u"EXTRACT(MONTH FROM %0:s)"},
+    {u"day", u"%1:s + %0:s", u"FLOOR(%1:s - %0:s)"},
+    {u"hour", u"%1:s + (%0:s)/24", u"(%1:s - %0:s)*24"},
+    {u"minute", u"%1:s + (%0:s)/1440", u"(%1:s - %0:s)*1440"},
+    {u"second", u"%1:s + (%0:s)/86400", u"(%1:s - %0:s)*86400"},
+    {u"millisecond", u"%1:s + (%0:s)/86400000", u"(%1:s - %0:s)*86400000"},
+};
+
+// The forms of the date part in Args[0] (trimmed, letter case aside), after
+// checking that there are three arguments.
+static const TDatePartForms& DatePartFormsOf(const std::vector<String>& Args,
+                                             const char16_t* Function) {
+  if (Args.size() != 3)
+    throw ESqlFormatterError(FormatRes(SWrongArgCnt, {Function}));
+  const String Part = LowerCase(Trim(Args[0]));
+  for (const TDatePartForms& F : DatePartForms)
+    if (Part == F.Part)
+      return F;
+  throw ESqlFormatterError(FormatRes(SUnknownDatePart, {Part}));
+}
+
+void TOraSqlFormatter::DateAdd(const std::vector<String>& Args, String& Result) {
+  const TDatePartForms& Forms = DatePartFormsOf(Args, u"DATEADD");
+  Result = Format(Forms.Add, {Args[1], Args[2]});
+}
+
+void TOraSqlFormatter::DateDiff(const std::vector<String>& Args, String& Result) {
+  const TDatePartForms& Forms = DatePartFormsOf(Args, u"DATEDIFF");
+  Result = Format(Forms.Diff, {Args[1], Args[2]});
+}
+
+static void BuildOraFormatterTables() {
+  static const struct {
+    const char16_t* Name;
+    const char16_t* Template;
+  } Functions[] = {
+      {u"USER", u"USER"},
+      {u"CHAR_LENGTH", u"LENGTH(%s)"},
+      {u"LOCATE", u"INSTR(%1:s, %0:s)"},
+      {u"SUBSTRING", u"SUBSTR(%s, %s, %s)"},
+      {u"CONCAT", u"%s || %s"},
+      {u"CHAR", u"CHR(%s)"},
+      {u"TRIM", u"TRIM(%s)"},
+      {u"TRUNCATE", u"TRUNC(%s, %s)"},
+      {u"CEILING", u"CEIL(%s)"},
+      {u"UPPER", u"UPPER(%s)"},
+      {u"LOWER", u"LOWER(%s)"},
+      {u"CURRENT_DATE", u"CURRENT_DATE"},
+      {u"YEAR", u"EXTRACT(YEAR FROM %s)"},
+      {u"MONTH", u"EXTRACT(MONTH FROM %s)"},
+      {u"DAY", u"EXTRACT(DAY FROM %s)"},
+      {TUniSqlFormatter::DateTimeLiteralName, u"TO_DATE(%s, 'yyyy-mm-dd hh24:mi:ss')"},
+      {TUniSqlFormatter::DateLiteralName, u"TO_DATE(%s, 'yyyy-mm-dd')"},
+      {TUniSqlFormatter::TimeLiteralName, u"TO_DATE(%s, 'hh24:mi:ss')"},
+      // 12-hour "hh", where the date-time literal has "hh24".
+      {u"TODATE", u"TO_DATE(%s, 'yyyy-mm-dd hh:mi:ss')"},
+      {u"TONUMBER", u"TO_NUMBER(%s)"},
+      {u"TOCHAR", u"TO_CHAR(%s)"},
+  };
+  static const struct {
+    const char16_t* Name;
+    const char16_t* Value;
+  } Macros[] = {
+      {u"PROVIDER", u"Oracle"},
+      // Empty, but defined: {if ORACLE} holds.
+      {u"ORACLE", u""},
+      {u"DATETIME", u"DATE"},
+      {u"DOUBLE", u"NUMBER"},
+      {u"VARCHAR", u"VARCHAR2"},
+  };
+  OraFunctionMap = new TStrValueStringList();
+  for (const auto& F : Functions)
+    OraFunctionMap->Add(F.Name, F.Template);
+  OraMacroList = new TStrValueStringList();
+  for (const auto& M : Macros)
+    OraMacroList->Add(M.Name, M.Value);
+}
+
+// ---------------------------------------------------------------------------
 
 void InitializeOracleUniProvider() {
   UniProviders->RegisterProvider(UniProviderClassOf<TOracleUniProvider>());
+  BuildOraFormatterTables();
 }
 
 void FinalizeOracleUniProvider() {
   UniProviders->UnRegisterProvider(UniProviderClassOf<TOracleUniProvider>());
+  delete OraMacroList;
+  OraMacroList = nullptr;
+  delete OraFunctionMap;
+  OraFunctionMap = nullptr;
 }
 
 } // namespace renovo

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "access/UniProvider.h"
+#include "access/UniSqlFormatter.h"
 
 namespace renovo {
 
@@ -34,6 +35,8 @@ public:
   TClass GetConnectionClass() const override;
   TClass GetParserClass() const override;
   TClass GetConnectDialogServiceClass() const override;
+  // TOraSqlFormatter.
+  TClass GetSqlFormatterClass() const override;
   TClass GetConverterManagerClass() const override;
 
   // Before the options: an object of exactly TOCIConnection gets time
@@ -58,8 +61,38 @@ private:
   bool FDirect = false;
 };
 
+// The Oracle dialect of universal SQL: the function templates of
+// OraFunctionMap (the literal templates among them), the predefined macros of
+// OraMacroList, and DATEADD and DATEDIFF, which need more than a template.
+// The tables are process-wide and only borrowed.
+class TOraSqlFormatter : public TUniSqlFormatter {
+  RENOVO_CLASS(TOraSqlFormatter)
+public:
+  TOraSqlFormatter();
+  ~TOraSqlFormatter() override;
+
+  // DATEADD and DATEDIFF (the name in any case); any other name raises the
+  // base's unknown-function error.
+  void ProcessFunction(const String& Name, const std::vector<String>& Args,
+                       String& Result) override;
+
+  // DATEADD(datepart, number, date) and DATEDIFF(datepart, startdate,
+  // enddate): exactly three arguments, else ESqlFormatterError
+  // (SWrongArgCnt); the date part is matched trimmed and without regard to
+  // case, else ESqlFormatterError (SUnknownDatePart) with it lower-cased;
+  // the other arguments go in as written.
+  static void DateAdd(const std::vector<String>& Args, String& Result);
+  static void DateDiff(const std::vector<String>& Args, String& Result);
+};
+
+// The formatter's tables, alive between the provider library's Initialize
+// and Finalize and only read in between.
+extern TStrValueStringList* OraFunctionMap;
+extern TStrValueStringList* OraMacroList;
+
 // Unit start and stop: the provider is registered with the registry of the
-// access layer, and unregistered.
+// access layer and the formatter's tables are built; then the provider is
+// unregistered and the tables freed.
 void InitializeOracleUniProvider();
 void FinalizeOracleUniProvider();
 

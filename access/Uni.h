@@ -1,0 +1,368 @@
+// access/Uni.h - the universal components: the connection bound to a
+// provider by name, with its option lines, macros and the provider's SQL
+// formatter; the transaction with its own option lines; the error that
+// wraps a library error; and the process-wide switches of the universal
+// layer.
+#pragma once
+
+#include "access/DAConnection.h"
+#include "access/UniProvider.h"
+#include "access/UniSqlFormatter.h"
+#include "rtl/Collections.h"
+#include "rtl/StringLists.h"
+
+#include <memory>
+
+namespace renovo {
+
+class TUniConnection;
+class TUniTransaction;
+
+// ---------------------------------------------------------------------------
+// Errors
+
+// The error every universal component raises in place of a library error:
+// the inner error's message, code and component, and its answers to
+// IsFatalError and IsKeyViolation. It owns the inner error (a copy of the
+// wrapper copies it too), except for the borrowing wrapper that error hooks
+// are shown (Borrow), which frees nothing.
+class EUniError : public EDAError {
+  RENOVO_CLASS(EUniError)
+public:
+  explicit EUniError(std::unique_ptr<EDAError> AInnerError);
+  EUniError(const EUniError& Other);
+  EUniError& operator=(const EUniError&) = delete;
+  ~EUniError() override;
+
+  // A wrapper over Inner that does not own it; Inner outlives it.
+  static EUniError Borrow(const EDAError& Inner);
+
+  std::unique_ptr<Exception> Clone() const override;
+  [[noreturn]] void Raise() const override;
+  // The inner error's answers; False without one.
+  bool IsFatalError() const override;
+  bool IsKeyViolation() const override;
+
+  const EDAError* InnerError() const { return FInnerError; }
+
+private:
+  struct TBorrow {};
+  EUniError(const EDAError& Inner, TBorrow);
+
+  std::unique_ptr<EDAError> FOwnedInner;
+  const EDAError* FInnerError = nullptr; // FOwnedInner's, or the borrowed one
+};
+
+// In a handler: raises E again as an EUniError that owns a copy of it when
+// it is a library error (EDAError) and not one already, else raises E
+// itself unchanged.
+[[noreturn]] void RaiseAsUniError(const Exception& E);
+
+// ---------------------------------------------------------------------------
+// Macros
+
+// One macro of a connection: a name, the text it stands for, and the macro
+// whose definition makes it apply (empty: always). Every change tells the
+// collection.
+class TUniMacro : public TCollectionItem {
+  RENOVO_CLASS(TUniMacro)
+public:
+  explicit TUniMacro(TCollection* Collection = nullptr);
+  ~TUniMacro() override;
+
+  const String& Name() const { return FName; }
+  void SetName(const String& Value);
+  const String& Value() const { return FValue; }
+  void SetValue(const String& Value);
+  const String& Condition() const { return FCondition; }
+  void SetCondition(const String& Value);
+
+protected:
+  // Into a TUniMacro: the three texts.
+  void AssignTo(TPersistent* Dest) const override;
+  String GetDisplayName() const override;
+
+private:
+  void SetText(String& Field, const String& Value);
+
+  String FName;
+  String FValue;
+  String FCondition;
+};
+
+// A connection's macros. A change of an item or of the list, outside an
+// update, marks the owning connection's macros in force as stale and counts
+// its macro version.
+class TUniMacros : public TOwnedCollection {
+  RENOVO_CLASS(TUniMacros)
+public:
+  explicit TUniMacros(TPersistent* AOwner);
+  ~TUniMacros() override;
+
+  TUniMacro* Add(const String& Name, const String& Value, const String& Condition = String());
+  // The first macro of that name (letter case aside), or nullptr.
+  TUniMacro* FindMacro(StringView Name) const;
+  // FindMacro, or a new empty macro of that name; never fails.
+  TUniMacro* MacroByName(StringView Name);
+  TUniMacro* Items(int Index) const { return static_cast<TUniMacro*>(TCollection::Items(Index)); }
+
+protected:
+  void Update(TCollectionItem* Item) override;
+};
+
+// ---------------------------------------------------------------------------
+// Option holders
+
+// A connection's option lines: a change disconnects the connection first
+// when it is connected; the next connect hands the lines over.
+class TUniConnectionSpecificOptions : public TSpecificOptionsHolder {
+  RENOVO_CLASS(TUniConnectionSpecificOptions)
+public:
+  TUniConnectionSpecificOptions(TUniConnection* AOwner, TGetUniProviderFunc GetUniProviderFunc);
+  ~TUniConnectionSpecificOptions() override;
+
+protected:
+  void ValuesChanging() override;
+
+private:
+  TUniConnection* FOwner; // not owned: the connection owns this holder
+};
+
+// A transaction's option lines: refused while the transaction is active
+// (its CheckInactive); after a change they reach the lower transaction at
+// once when there is one.
+class TUniTransactionSpecificOptions : public TSpecificOptionsHolder {
+  RENOVO_CLASS(TUniTransactionSpecificOptions)
+public:
+  TUniTransactionSpecificOptions(TUniTransaction* AOwner, TGetUniProviderFunc GetUniProviderFunc);
+  ~TUniTransactionSpecificOptions() override;
+
+protected:
+  void ValuesChanging() override;
+  void ValuesChanged() override;
+
+private:
+  TUniTransaction* FOwner; // not owned: the transaction owns this holder
+};
+
+// ---------------------------------------------------------------------------
+// Process-wide switches. Nothing in this program changes them.
+
+// Statements pass through macro and escape expansion. True.
+extern bool EnableUniSQL;
+// Each connection makes an internal TUniTransaction of its own. False.
+extern bool EnableInternalTransaction;
+
+// The monitor class universal connections and transactions report to; the
+// monitor's unit fills it.
+extern TSQLMonitorHooks UniSQLMonitor;
+
+// ---------------------------------------------------------------------------
+// The connection
+
+// The connection-string key of ProviderName.
+inline constexpr int cpProviderName = -1001;
+
+// The connection's options: the base's and ConvertEOL (the connection's own
+// setting).
+class TUniConnectionOptions : public TDAConnectionOptions {
+  RENOVO_CLASS(TUniConnectionOptions)
+public:
+  explicit TUniConnectionOptions(TCustomDAConnection* Owner);
+  ~TUniConnectionOptions() override;
+
+  bool ConvertEOL() const;
+  void SetConvertEOL(bool Value);
+};
+
+// The connection bound to a provider by ProviderName: the provider's lower
+// connection receives the option lines (at connect, and again on a later
+// connect only when they changed), Database and Port; library errors come
+// out as EUniError; macros with conditions are expanded with the provider's
+// SQL formatter. Used from one thread at a time; the macro lists and the
+// formatter are made by the thread that needs them.
+class TUniConnection : public TCustomDAConnection {
+  RENOVO_CLASS(TUniConnection)
+public:
+  explicit TUniConnection(TComponent* AOwner);
+  ~TUniConnection() override;
+
+  const String& ProviderName() const { return FProviderName; }
+  // Trimmed; a name equal without regard to case changes nothing. Refused
+  // while connected (EDatabaseError SOperationOnActiveConnection).
+  void SetProviderName(const String& Value);
+  // The bound provider, or nullptr.
+  TUniProvider* Provider() const { return FProvider; }
+  const String& Database() const { return FDatabase; }
+  void SetDatabase(const String& Value);
+  int Port() const { return FPort; }
+  void SetPort(int Value);
+  TSpecificOptionsList* SpecificOptions() const { return FSpecificOptions->Values(); }
+  // Assigns the lines (each validated).
+  void SetSpecificOptions(const TStrings* Value);
+  TUniConnectionSpecificOptions* SpecificOptionsHolder() const { return FSpecificOptions.get(); }
+  TUniConnectionOptions* Options() {
+    return static_cast<TUniConnectionOptions*>(TCustomDAConnection::Options());
+  }
+  TUniMacros* Macros() const { return FMacros.get(); }
+  void SetMacros(const TUniMacros* Value) { FMacros->Assign(Value); }
+  // Stored only when there is a macro.
+  bool IsMacrosStored() const { return FMacros->Count() > 0; }
+  TUniTransaction* DefaultTransaction() const;
+  // Binds the transaction to this connection; it shares the lower
+  // transaction unless the provider supports several transactions.
+  void SetDefaultTransaction(TUniTransaction* Value);
+  TUniTransaction* Transactions(int Index) const;
+
+  // With the default transaction inactive, its isolation level and
+  // read-only flag first.
+  void StartTransaction(TCRIsolationLevel IsolationLevel, bool ReadOnly = false);
+  using TCustomDAConnection::StartTransaction;
+  TDATransaction* CreateTransaction() override;
+
+  // The lower connection's answers; EDatabaseError SConnectionNotConnected
+  // when not connected.
+  String GetServerVersion();
+  String GetServerVersionFull();
+  String GetClientVersion();
+
+  TUniMacro* MacroByName(StringView Name) { return FMacros->MacroByName(Name); }
+  // The value of the macro in force named Name (a string variant); Null
+  // without a provider or when no such macro is in force.
+  Variant ActiveMacroValueByName(StringView Name);
+  // Rewrites SQL with the macros in force and the provider's escapes; does
+  // nothing without a provider.
+  void ExpandMacros(String& SQL);
+  int MacrosVersion() const { return FMacrosVersion; }
+
+  // The CheckProviderRegistered error for ProviderName when no provider is
+  // bound.
+  void CheckProvider() const;
+  // CheckProvider, then the provider: the callback of the option lines.
+  TUniProvider* CheckedProvider() const;
+  // The provider's formatter, made (or remade for another provider) first.
+  TUniSqlFormatter* SQLFormatter();
+
+  String DefaultTableSchema() override;
+
+  // The values of the connection-string keys by code: 1, 2, 3 (login data),
+  // 24 (Database), 25 (Port), cpProviderName, and the property code of any
+  // connection option of the bound provider (its line in SpecificOptions,
+  // else its default); other codes as the base.
+  Variant GetConnectionStringParam(int Code) override;
+  void SetConnectionStringParam(int Code, const Variant& Value) override;
+
+protected:
+  void BeforeDestruction() override;
+  // The base copy; into a TUniConnection also the provider name, Database,
+  // Port, macros, I/O handler and option lines.
+  void AssignTo(TPersistent* Dest) const override;
+
+  void OpenConnection() override;
+  void CloseConnection() override;
+  void SetConnectionProps(TCRConnection* Conn) override;
+  void SetBaseConnectionProps(TCRConnection* Conn) override;
+  TClass GetIConnectionClass() override;
+  TCRCommandClass GetICommandClass() override;
+  TClass GetIRecordSetClass() override;
+  TClass GetIMetaDataClass() override;
+  TClass GetITransactionClass() override;
+  bool IsMultipleTransactionsSupported() override;
+  void SetIConnection(TCRConnection* Value) override;
+  TSQLMonitorClass SQLMonitorClass() override;
+  TClass ConnectDialogClass() override;
+  void DoError(const Exception& E, bool& Fail, bool& Reconnect, bool& Reexecute,
+               int ReconnectAttempt, TConnLostCause& ConnLostCause) override;
+  bool GetInTransaction() override;
+  TDATransaction* UsedTransaction() override;
+  void AssignConnectParams(TCustomDAConnection* Source) override;
+  std::unique_ptr<TDAConnectionOptions> CreateOptions() override;
+
+private:
+  friend class TUniMacros;
+  friend class TUniTransaction;
+
+  // The lower connection, made first when missing (CheckProvider first).
+  TCRConnection* CheckedIConnection();
+  // The lower connection of a connected connection; EDatabaseError
+  // SConnectionNotConnected otherwise.
+  TCRConnection* ConnectedIConnection();
+  // The option lines to the lower connection when they changed since they
+  // were last handed over.
+  void DeliverChangedOptions();
+  // The bound provider's connection option delivered under Code, or nullptr.
+  TOption* ConnectionOptionByCode(int Code) const;
+  void CheckSQLFormatter();
+  void BuildActiveMacros();
+  bool MacroConditionHolds(int Depth, const String& Condition);
+  void MacrosChanged();
+
+  TUniTransaction* FInternalTransaction = nullptr; // owned; only with EnableInternalTransaction
+  String FProviderName;
+  TUniProvider* FProvider = nullptr; // the registry's; cleared when the name changes
+  int FPort = 0;
+  String FDatabase;
+  std::unique_ptr<TUniConnectionSpecificOptions> FSpecificOptions;
+  std::unique_ptr<TUniMacros> FMacros;
+  TObjectPtr<TUniSqlFormatter> FSQLFormatter;
+  std::unique_ptr<TStringList> FMacroNames;  // upper case, in force
+  std::unique_ptr<TStringList> FMacroValues; // position by position
+  bool FMacrosChanged = true;
+  int FMacrosVersion = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The transaction
+
+// A transaction of universal connections with option lines of its own; its
+// lower transaction is the used connection's provider's.
+class TUniTransaction : public TDATransaction {
+  RENOVO_CLASS(TUniTransaction)
+public:
+  explicit TUniTransaction(TComponent* AOwner);
+  ~TUniTransaction() override;
+
+  // With a connection that supports several transactions, an inactive
+  // transaction refuses first (EDatabaseError SNotInTransaction).
+  void Commit() override;
+  void Rollback() override;
+  void Savepoint(const String& Name) override;
+  void ReleaseSavepoint(const String& Name) override;
+  void RollbackToSavepoint(const String& Name) override;
+
+  TUniConnection* DefaultConnection() const;
+  void SetDefaultConnection(TUniConnection* Value);
+  TUniConnection* Connections(int Index) const;
+  TSpecificOptionsList* SpecificOptions() const { return FSpecificOptions->Values(); }
+  void SetSpecificOptions(const TStrings* Value);
+
+  // The used connection's provider, or EDatabaseError SConnectionNotDefined
+  // without a connection (its CheckedProvider errors without a provider).
+  TUniProvider* CheckedProvider();
+
+protected:
+  void BeforeDestruction() override;
+  // Into a TUniTransaction: the default connection, the isolation level and
+  // the option lines; other targets are left as they are.
+  void AssignTo(TPersistent* Dest) const override;
+  TClass GetITransactionClass() override;
+  void SetITransaction(TCRTransaction* Value) override;
+  TSQLMonitorClass SQLMonitorClass() override;
+
+private:
+  friend class TUniConnection;
+  friend class TUniTransactionSpecificOptions;
+  // CheckActive first when the default connection supports several
+  // transactions.
+  void CheckActiveForMultiple();
+  // The option lines to the lower transaction, when there is one.
+  void DeliverOptions();
+
+  std::unique_ptr<TUniTransactionSpecificOptions> FSpecificOptions;
+};
+
+// Unit start and stop: the component kinds of the option lists.
+void InitializeUni();
+void FinalizeUni();
+
+} // namespace renovo
