@@ -219,30 +219,6 @@ bool TMemData::CanCompareDirectly(const TSortColumn& Column, const TCompareOptio
           (DataType == dtAStr && !(Field->Fixed() ? FTrimFixedChar : FTrimVarChar)));
 }
 
-int64_t ReadStoredInteger(const uint8_t* Value, uint16_t DataType) {
-  const auto Load = [Value](auto Zero) {
-    decltype(Zero) V;
-    std::memcpy(&V, Value, sizeof V);
-    return static_cast<int64_t>(V);
-  };
-  switch (DataType) {
-  case dtInt8:
-    return static_cast<int8_t>(*Value);
-  case dtUInt8:
-    return *Value;
-  case dtInt16:
-    return Load(int16_t());
-  case dtUInt16:
-    return Load(uint16_t());
-  case dtInt32:
-    return Load(int32_t());
-  case dtUInt32:
-    return Load(uint32_t());
-  default:
-    return Load(int64_t());
-  }
-}
-
 bool TMemData::ReadsIntegerInPlace(TFieldDesc* Field) {
   if (Field->MappedDataType() != Field->DataType() || !IsDirectInteger(Field->DataType()))
     return false;
