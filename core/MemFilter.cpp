@@ -1186,7 +1186,10 @@ static int DoubleTest(const TPlanStep& Step, const uint8_t* Buf) {
 }
 
 // Runs a plan against the record Rec; General answers a comparison the
-// steps leave to the general path.
+// steps leave to the general path. Constraint: a value under a field
+// constraint's check (ValuePtr) stands for ConstraintField's, which the
+// steps then leave to the general path; a filter has none.
+template <bool Constraint>
 static inline bool RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc* ConstraintField,
                            void* ValuePtr, TData& Data,
                            bool (*General)(TData&, TExpressionNode*, TFieldDesc*, void*)) {
@@ -1194,12 +1197,14 @@ static inline bool RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc
   int32_t At = Plan.Entry;
   while (At >= 0) {
     const TPlanStep& Step = Steps[At];
-    // A typed step reads its own value, when that is not null.
+    // A typed step reads its own value, when that is not null (a general
+    // step's indicator position is 0, a byte of the record).
     int Result = -1;
-    if (Step.Kind != skGeneral && Rec[Step.IndicatorPos] == 0 &&
-        !(ValuePtr && Step.Field == ConstraintField)) {
+    if (Rec[Step.IndicatorPos] == 0 && !(Constraint && Step.Field == ConstraintField)) {
       const uint8_t* Value = Rec + Step.Offset;
       switch (Step.Kind) {
+      case skGeneral:
+        break;
       case skInt32:
         Result = InRange(Step, ReadAs<int32_t>(Value));
         break;
@@ -1267,11 +1272,11 @@ bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* Value
   if (const TEvalPlan* Plan = Node->Plan; Plan && FFilterRecBuf) {
     // The general path is private to the record set: given to the plan's
     // run as a function.
-    return RunPlan(*Plan, static_cast<const uint8_t*>(FFilterRecBuf), ConstraintField, ValuePtr,
-                   *this,
-                   [](TData& Data, TExpressionNode* Comparison, TFieldDesc* Field, void* Value) {
-                     return Data.EvalComparison(Comparison, Field, Value);
-                   });
+    const auto General = [](TData& Data, TExpressionNode* Comparison, TFieldDesc* Field,
+                            void* Value) { return Data.EvalComparison(Comparison, Field, Value); };
+    const auto* Rec = static_cast<const uint8_t*>(FFilterRecBuf);
+    return ValuePtr ? RunPlan<true>(*Plan, Rec, ConstraintField, ValuePtr, *this, General)
+                    : RunPlan<false>(*Plan, Rec, ConstraintField, ValuePtr, *this, General);
   }
   switch (Node->NodeType) {
   case ntAnd:
