@@ -813,7 +813,10 @@ public:
   // (dtDate dfDate, dtTime dfTime, dtDateTime dfMSecs), a Variant for
   // dtVariant, the handle for blobs and objects. Dest nullptr only asks for
   // IsBlank. Trailing blanks of text become zeros with TrimFixedChar or
-  // TrimVarChar.
+  // TrimVarChar. The memory data set reads numbers and booleans stored in
+  // the record as this does, without the call (as sorts and searches read
+  // integers in place): a descendant that stores them otherwise changes
+  // those readers too.
   virtual void GetField(TFieldDesc* Field, void* RecBuf, void* Dest, bool NeedConvert,
                         bool& IsBlank);
   // Copies one value out of its buffer (no null test, no trimming).
