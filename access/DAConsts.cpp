@@ -24,6 +24,12 @@ const TMessageText AccessMessages[] = {
     {SInvalidBatchParamsCount, u"Invalid batch parameters count"},
     {SArrayIndexOutOfRange, u"Array index out of range"},
     {SFetchCanceled, u"Query opening was canceled during data fetching"},
+    {SDMLArraySingleValue, u"Can not access a DML array as a single value"},
+    {SParamDifferentDataType, u"The parameter has different data type"},
+    {SDataTypeNotAllowedForArray, u"Data type is not allowed for a DML array"},
+    {SMacroNotFound, u"Macro %s not found"},
+    {SMacroDataTruncated,
+     u"Macro data ends inside the record of macro %d: %d more bytes expected, %d found"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

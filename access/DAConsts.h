@@ -1,6 +1,7 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
-// transaction, the lower command and its parameter descriptors. The texts
+// transaction, the lower command and its parameter descriptors, the
+// components' parameters and macros. The texts
 // stand in DAConsts.cpp.
 #pragma once
 
@@ -24,6 +25,12 @@ enum TAccessMessage : TMessageId {
   SInvalidBatchParamsCount,
   SArrayIndexOutOfRange,
   SFetchCanceled,
+  // Parameters, macros and the SQL statement component.
+  SDMLArraySingleValue = 64750,
+  SParamDifferentDataType,
+  SDataTypeNotAllowedForArray,
+  SMacroNotFound,
+  SMacroDataTruncated,
 };
 
 } // namespace renovo
