@@ -19,6 +19,7 @@
 #include "access/DAMacros.h"
 
 #include "access/DAConsts.h"
+#include "access/DAStreaming.h"
 #include "platform/CodePages.h"
 #include "rtl/Components.h"
 #include "rtl/DB.h"
@@ -283,6 +284,48 @@ private:
   TStream& FStream;
 };
 } // namespace
+
+void TMacros::WriteMacroData(TStream& Stream) const {
+  TStreamValueWriter W(Stream);
+  W.WriteValueType(vaCollection);
+  for (int I = 0; I < Count(); ++I) {
+    const TMacro* M = Items(I);
+    W.WriteValueType(vaList);
+    W.WritePropName(u"Name");
+    W.WriteString(M->Name());
+    W.WritePropName(u"Value");
+    W.WriteString(M->Value());
+    if (!M->Active()) {
+      W.WritePropName(u"Active");
+      W.WriteBoolean(false);
+    }
+    W.WriteListEnd();
+  }
+  W.WriteListEnd();
+}
+
+void TMacros::ReadMacroData(TStream& Stream) {
+  TStreamValueReader R(Stream);
+  R.ReadValue(vaCollection);
+  TMacros Scratch;
+  while (!R.EndOfList()) {
+    R.ReadValue(vaList);
+    auto* M = static_cast<TMacro*>(Scratch.Add());
+    while (!R.EndOfList()) {
+      const String Prop = R.ReadPropName();
+      if (Prop == u"Name")
+        M->SetName(R.ReadString());
+      else if (Prop == u"Value")
+        M->SetValue(R.ReadString());
+      else if (Prop == u"Active")
+        M->SetActive(R.ReadBoolean());
+      else
+        R.ReadVariant(); // a property of a later version
+    }
+  }
+  if (!IsEqual(&Scratch))
+    Assign(&Scratch);
+}
 
 void TMacros::ReadData(TStream& Stream) {
   uint8_t Marker = 0;

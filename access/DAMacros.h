@@ -105,6 +105,13 @@ public:
   // read.
   void ReadData(TStream& Stream);
 
+  // The streamed value "MacroData": the macros as a collection of the
+  // component stream (Name, Value, and Active when False). Reading replaces
+  // the list once every item was read; a malformed stream raises EReadError
+  // and changes nothing.
+  void WriteMacroData(TStream& Stream) const;
+  void ReadMacroData(TStream& Stream);
+
   using TMacrosChangeEvent = std::function<void(TMacro* Macro)>;
   void SetOnChange(TMacrosChangeEvent Value) { FOnChange = std::move(Value); }
 

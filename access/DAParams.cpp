@@ -16,6 +16,7 @@
 #include "access/CRAccess.h"
 #include "access/CRAccessPrivate.h"
 #include "access/DAConsts.h"
+#include "access/DAStreaming.h"
 #include "core/Blobs.h"
 #include "core/CRConsts.h"
 #include "core/MemDS.h"
@@ -705,34 +706,12 @@ bool TDAParam::IsValueStored() const {
   return Bound() && FValueCount <= 1;
 }
 
-// The component stream's integer value: the smallest of a tagged 8-, 16- or
-// 32-bit little-endian integer.
-enum : uint8_t { vaInt8 = 2, vaInt16 = 3, vaInt32 = 4 };
-
 void TDAParam::WriteExtDataType(TStream& Stream) const {
-  const int Code = DataType();
-  uint8_t Bytes[3] = {vaInt8, static_cast<uint8_t>(Code), 0};
-  int Count = 2;
-  if (Code > 127) {
-    Bytes[0] = vaInt16;
-    Bytes[2] = static_cast<uint8_t>(Code >> 8);
-    Count = 3;
-  }
-  Stream.WriteBuffer(Bytes, Count);
+  TStreamValueWriter(Stream).WriteInteger(DataType());
 }
 
 void TDAParam::ReadExtDataType(TStream& Stream) {
-  uint8_t Tag = 0;
-  Stream.ReadBuffer(&Tag, 1);
-  uint8_t Bytes[4] = {};
-  int Size = Tag == vaInt8 ? 1 : Tag == vaInt16 ? 2 : Tag == vaInt32 ? 4 : 0;
-  if (Size == 0)
-    throw EReadError(LoadResString(SReadError));
-  Stream.ReadBuffer(Bytes, Size);
-  int64_t Code = Size == 1   ? int8_t(Bytes[0])
-                 : Size == 2 ? int16_t(Bytes[0] | Bytes[1] << 8)
-                             : int32_t(uint32_t(Bytes[0]) | uint32_t(Bytes[1]) << 8 |
-                                       uint32_t(Bytes[2]) << 16 | uint32_t(Bytes[3]) << 24);
+  const int64_t Code = TStreamValueReader(Stream).ReadInteger();
   if (Code < 0 || Code > 255)
     throw EReadError(LoadResString(SReadError));
   SetDataType(static_cast<TFieldType>(Code));
@@ -1375,6 +1354,90 @@ TCRConnection* TDAParams::UsedConnection() const {
 void TDAParams::Disconnect() {
   for (int I = 0; I < Count(); ++I)
     Items(I)->DisconnectObjects();
+}
+
+static const char16_t* const ParamTypeNames[] = {u"ptUnknown", u"ptInput", u"ptOutput",
+                                                 u"ptInputOutput", u"ptResult"};
+
+void TDAParams::WriteParamData(TStream& Stream) const {
+  TStreamValueWriter W(Stream);
+  W.WriteValueType(vaCollection);
+  for (int I = 0; I < Count(); ++I) {
+    TDAParam* P = Items(I);
+    W.WriteValueType(vaList);
+    W.WritePropName(u"Name");
+    W.WriteString(P->Name());
+    if (P->IsDataTypeStored()) {
+      W.WritePropName(u"DataType");
+      W.WriteIdent(u"ft" + FieldTypeName(P->DataType()));
+    } else {
+      W.WritePropName(u"ExtDataType");
+      W.WriteInteger(P->DataType());
+    }
+    W.WritePropName(u"ParamType");
+    W.WriteIdent(ParamTypeNames[P->ParamType()]);
+    if (P->Size() != 0) {
+      W.WritePropName(u"Size");
+      W.WriteInteger(P->Size());
+    }
+    if (P->IsValueStored()) {
+      W.WritePropName(u"Value");
+      if (P->IsBlobDataType(P->DataType()) && !P->IsNull() && !P->IsBlobUnicode(P->DataType()) &&
+          P->DataType() != ftMemo && P->DataType() != ftFmtMemo)
+        W.WriteVariant(BytesToVarArray(P->AsBytes())); // binary blobs keep every byte
+      else
+        W.WriteVariant(P->IsNull() ? Null() : P->Value());
+    }
+    W.WriteListEnd();
+  }
+  W.WriteListEnd();
+}
+
+// The field type of a streamed name ("ftInteger", any letter case).
+static TFieldType FieldTypeOfName(const String& Name) {
+  for (int T = ftUnknown; T <= ftSingle; ++T)
+    if (AnsiSameText(Name, u"ft" + FieldTypeName(static_cast<TFieldType>(T))))
+      return static_cast<TFieldType>(T);
+  throw EReadError(LoadResString(SReadError));
+}
+
+void TDAParams::ReadParamData(TStream& Stream) {
+  TStreamValueReader R(Stream);
+  R.ReadValue(vaCollection);
+  TDAParams Scratch;
+  while (!R.EndOfList()) {
+    R.ReadValue(vaList);
+    auto* P = static_cast<TDAParam*>(Scratch.Add());
+    while (!R.EndOfList()) {
+      const String Prop = R.ReadPropName();
+      if (Prop == u"Name") {
+        P->SetName(R.ReadString());
+      } else if (Prop == u"DataType") {
+        P->SetDataType(FieldTypeOfName(R.ReadIdent()));
+      } else if (Prop == u"ExtDataType") {
+        const int64_t Code = R.ReadInteger();
+        if (Code < 0 || Code > 255)
+          throw EReadError(LoadResString(SReadError));
+        P->SetDataType(static_cast<TFieldType>(Code));
+      } else if (Prop == u"ParamType") {
+        const String Name = R.ReadIdent();
+        int Found = -1;
+        for (int T = 0; T < static_cast<int>(std::size(ParamTypeNames)); ++T)
+          if (AnsiSameText(Name, ParamTypeNames[T]))
+            Found = T;
+        if (Found < 0)
+          throw EReadError(LoadResString(SReadError));
+        P->SetParamType(static_cast<TParamType>(Found));
+      } else if (Prop == u"Size") {
+        P->SetSize(static_cast<int>(R.ReadInteger()));
+      } else if (Prop == u"Value") {
+        P->SetValue(R.ReadVariant());
+      } else {
+        R.ReadVariant(); // a property of a later version
+      }
+    }
+  }
+  Assign(&Scratch);
 }
 
 void TDAParams::Update(TCollectionItem* Item) {

@@ -164,8 +164,7 @@ public:
   // The parameter's streamed values. DataType is stored under its own name
   // while its code (low 7 bits) is at most 51, else as "ExtDataType"; the
   // value only while Bound and single-valued. "ExtDataType" travels as the
-  // component stream's integer value: a tag byte 2, 3 or 4 and then 1, 2
-  // or 4 little-endian bytes.
+  // component stream's integer value (access/DAStreaming.h).
   bool IsDataTypeStored() const;
   bool IsExtDataTypeStored() const { return !IsDataTypeStored(); }
   bool IsValueStored() const;
@@ -352,6 +351,14 @@ public:
   }
   // Objects that hold server resources let them go.
   void Disconnect();
+
+  // The streamed value "ParamData": the parameters as a collection of the
+  // component stream (Name, DataType or ExtDataType, ParamType, Size when
+  // set, Value when stored; binary blobs as bytes). Reading replaces the
+  // list once every item was read; a malformed stream raises EReadError
+  // and changes nothing.
+  void WriteParamData(TStream& Stream) const;
+  void ReadParamData(TStream& Stream);
 
   TParamsChangeType ParamsChangeType() const { return FParamsChangeType; }
   void SetParamsChangeType(TParamsChangeType Value) { FParamsChangeType = Value; }

@@ -151,6 +151,34 @@ TEST(DAMacrosTest, TypedAccessors) {
   EXPECT_EQ(M->Value(), u"4x2");
 }
 
+TEST(DAMacrosTest, StreamsTheMacroData) {
+  TMacros Macros;
+  Macros.Scan(u"SELECT &Cols FROM &Tab &Where");
+  Macros[0]->SetValue(u"a, b");
+  Macros[1]->SetValue(u"t\u00e9");
+  Macros[2]->SetActive(false);
+  TMemoryStream Stream;
+  Macros.WriteMacroData(Stream);
+  Stream.SetPosition(0);
+  TMacros Read;
+  int Heard = 0;
+  Read.SetOnChange([&](TMacro*) { ++Heard; });
+  Read.ReadMacroData(Stream);
+  EXPECT_TRUE(Read.IsEqual(&Macros));
+  EXPECT_EQ(Heard, 1);
+  // Cut short: an error, and the list as it was.
+  const int64_t Size = Stream.Size();
+  for (int64_t Cut = 0; Cut < Size; ++Cut) {
+    SCOPED_TRACE(Cut);
+    TMemoryStream Short;
+    Short.CopyFrom(Stream, 0);
+    Short.SetSize(Cut);
+    Short.SetPosition(0);
+    EXPECT_THROW(Read.ReadMacroData(Short), EReadError);
+    EXPECT_TRUE(Read.IsEqual(&Macros));
+  }
+}
+
 // The legacy value "Data" as older streams wrote it.
 std::vector<uint8_t> LegacyRecord(const std::string& Name, const std::string& Value,
                                   int Active /* -1: none */) {

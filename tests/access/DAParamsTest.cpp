@@ -419,6 +419,12 @@ TEST(DAParamsTest, AssignsFromParamsAndFields) {
   }
 }
 
+// Bytes of a stream, the stream rewound.
+void Fill(TMemoryStream& Stream, const std::vector<uint8_t>& Bytes) {
+  Stream.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  Stream.SetPosition(0);
+}
+
 TEST(DAParamsTest, StreamsTheExtendedDataType) {
   TDAParams Params;
   auto* P = static_cast<TDAParam*>(Params.Add());
@@ -436,8 +442,7 @@ TEST(DAParamsTest, StreamsTheExtendedDataType) {
   for (const auto& Bytes : Fixtures) {
     SCOPED_TRACE(Bytes.size());
     TMemoryStream Stream;
-    Stream.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
-    Stream.SetPosition(0);
+    Fill(Stream, Bytes);
     auto* Q = static_cast<TDAParam*>(Params.Add());
     Q->ReadExtDataType(Stream);
     EXPECT_EQ(Q->DataType(), ftCustomTimeStampOffset);
@@ -445,8 +450,7 @@ TEST(DAParamsTest, StreamsTheExtendedDataType) {
   // Cut short, or another tag.
   for (const std::vector<uint8_t>& Bytes : {std::vector<uint8_t>{3, 99}, {7, 99}}) {
     TMemoryStream Stream;
-    Stream.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
-    Stream.SetPosition(0);
+    Fill(Stream, Bytes);
     EXPECT_THROW(P->ReadExtDataType(Stream), EReadError);
   }
   // The value is stored while bound and single-valued.
@@ -454,6 +458,72 @@ TEST(DAParamsTest, StreamsTheExtendedDataType) {
   EXPECT_TRUE(P->IsValueStored());
   P->SetValueCount(2);
   EXPECT_FALSE(P->IsValueStored());
+}
+
+TEST(DAParamsTest, StreamsTheParamData) {
+  TDAParams Params;
+  Params.CreateParam(ftInteger, u"I", ptInput)->SetAsInteger(-70000);
+  Params.CreateParam(ftUnknown, u"S", ptInput)->SetAsString(u"s\u00e9\u4e2d");
+  Params.CreateParam(ftUnknown, u"C", ptInput)->SetValue(Variant(Currency(2.5)));
+  const TBytes Bytes = {0, 1, 0, 255};
+  Params.CreateParam(ftUnknown, u"B", ptInput)->SetAsBlob(Bytes);
+  Params.CreateParam(ftUnknown, u"M", ptInput)->SetAsMemo(u"memo");
+  TDAParam* Ext = Params.CreateParam(ftCustomTimeStampOffset, u"X", ptOutput);
+  Ext->SetSize(8);
+  TDAParam* Unbound = Params.CreateParam(ftInteger, u"U", ptInputOutput);
+  Unbound->SetAsInteger(1);
+  Unbound->SetBound(false);
+  Params.CreateParam(ftInteger, u"A", ptInput)->SetValue(VarArrayOf({1, 2}));
+
+  TMemoryStream Stream;
+  Params.WriteParamData(Stream);
+  Stream.SetPosition(0);
+  TDAParams Read;
+  Read.ReadParamData(Stream);
+  ASSERT_EQ(Read.Count(), Params.Count());
+  for (int I = 0; I < Read.Count(); ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(Read[I]->Name(), Params[I]->Name());
+    EXPECT_EQ(Read[I]->DataType(), Params[I]->DataType());
+    EXPECT_EQ(Read[I]->ParamType(), Params[I]->ParamType());
+    EXPECT_EQ(Read[I]->Size(), Params[I]->Size());
+  }
+  EXPECT_EQ(Read[0]->AsInteger(), -70000);
+  EXPECT_EQ(Read[1]->AsString(), u"s\u00e9\u4e2d");
+  EXPECT_EQ(Read[2]->AsCurrency(), Currency(2.5));
+  EXPECT_EQ(Read[3]->AsBytes(), Bytes);
+  EXPECT_EQ(Read[4]->AsString(), u"memo");
+  EXPECT_TRUE(Read[5]->IsNull());
+  EXPECT_TRUE(Read[6]->IsNull()); // an unbound value is not stored
+  EXPECT_TRUE(Read[7]->IsNull()); // nor an array
+
+  // A stream written by hand: one input parameter A of ftInteger holding 5.
+  const std::vector<uint8_t> Fixture = {
+      14, 1,                                           // collection, item
+      4,  'N', 'a', 'm', 'e', 6,   1,   'A',           // Name 'A'
+      8,  'D', 'a', 't', 'a', 'T', 'y', 'p', 'e', 7,   // DataType ftInteger
+      9,  'f', 't', 'I', 'n', 't', 'e', 'g', 'e', 'r', //
+      9,  'P', 'a', 'r', 'a', 'm', 'T', 'y', 'p', 'e', // ParamType ptInput
+      7,  7,   'p', 't', 'I', 'n', 'p', 'u', 't',      //
+      5,  'V', 'a', 'l', 'u', 'e', 2,   5,             // Value 5
+      0,  0};
+  TMemoryStream Hand;
+  Fill(Hand, Fixture);
+  Read.ReadParamData(Hand);
+  ASSERT_EQ(Read.Count(), 1);
+  EXPECT_EQ(Read[0]->Name(), u"A");
+  EXPECT_EQ(Read[0]->DataType(), ftInteger);
+  EXPECT_EQ(Read[0]->ParamType(), ptInput);
+  EXPECT_EQ(Read[0]->AsInteger(), 5);
+  // Cut anywhere, the stream raises and the list stays.
+  for (size_t Cut = 0; Cut < Fixture.size(); ++Cut) {
+    SCOPED_TRACE(Cut);
+    TMemoryStream Short;
+    Fill(Short, std::vector<uint8_t>(Fixture.begin(), Fixture.begin() + Cut));
+    EXPECT_THROW(Read.ReadParamData(Short), EReadError);
+    ASSERT_EQ(Read.Count(), 1);
+    EXPECT_EQ(Read[0]->AsInteger(), 5);
+  }
 }
 
 TEST(DAParamsTest, NamesAndValuesAcrossTextChanges) {
