@@ -14,6 +14,8 @@
 
 namespace renovo {
 
+class TEvent;
+
 // The kinds of provider calls a fault can be injected into.
 enum TProviderCall { pcPrepare, pcExecute, pcFetch, pcCommit, pcCount };
 
@@ -46,6 +48,13 @@ struct TProviderFixture {
   // Makes Command report Value rows affected by every execution (-1: the
   // real figure). nullptr when the provider cannot.
   void (*ForceRowsAffected)(TCRCommand* Command, int Value) = nullptr;
+  // Defines the suites' procedure renovo_access_p: inputs A (integer) and B
+  // (text of up to 30 characters), outputs C (A * 2) and D (B followed by
+  // "!"). nullptr when the provider has no procedures: those cases skip.
+  void (*DefineProcedures)() = nullptr;
+  // Makes Command's non-blocking executions (code 92) wait for Event before
+  // they start; nullptr Event: no more. nullptr when the provider cannot.
+  void (*HoldExecutions)(TCRCommand* Command, TEvent* Event) = nullptr;
 };
 
 // The fixture of this suite executable.

@@ -13,13 +13,17 @@
 #include "platform/Startup.h"
 #include "testing/ProviderFixture.h"
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace renovo {
+
+class TEvent;
 
 // An error SQLite reported: its result code and message.
 // SQLITE_CANTOPEN and SQLITE_NOTADB mean the connection is lost.
@@ -104,6 +108,20 @@ public:
   // The base's, and the batch command's changed rows become this command's.
   void InternalExecuteBatch(int Iters, int Offset) override;
 
+  // The call of a procedure the suite defined (DefineSQLiteProcedure): its
+  // statement (IsStoredProcCall, code 31, on), and with NeedDescribe its
+  // parameters as new descriptors. The markers of the statement take the
+  // input descriptors in order; the first row of its last statement gives
+  // the output descriptors their values by column name (HasOutParamValues,
+  // code 29). An unknown name raises ESQLiteError.
+  String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+  // With NonBlocking (code 92) on, an execution runs on a thread of its own:
+  // Execute returns at once with Executing True, and the end (the read-back
+  // of parameters, AfterExecute, then the execution's error if any) comes on
+  // the main thread through its message queue. With Event given, such an
+  // execution waits for it before it starts (nullptr: none).
+  void HoldExecutions(TEvent* Event) { FHold = Event; }
+
   int LastRowCount() const { return FLastRowCount; }
   // With it on, an execution leaves the last statement that returns rows
   // open on its first row (cursor state csExecuted) for a record set to
@@ -137,6 +155,12 @@ private:
   // The descriptor of the marker with the 0-based number Marker, or nullptr.
   TParamDesc* MarkerParam(int Marker) const;
   void Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int Row);
+  // The statements of one execution, without its callbacks.
+  void RunStatements();
+  // Output descriptors from the columns of the row Stmt stands on.
+  void ReadOutputs(sqlite3_stmt* Stmt);
+  // The end of a non-blocking execution, on the main thread.
+  void FinishInBackground(std::exception_ptr Error);
 
   std::vector<sqlite3_stmt*> FStatements;
   sqlite3* FStatementsHandle = nullptr; // the database the statements belong to
@@ -152,7 +176,28 @@ private:
   bool FCursorRow = false;         // it stands on a row
   bool FNeedBatchTransaction = true;
   bool FNeedBatchSavepoint = false;
+  bool FIsStoredProcCall = false;
+  bool FHasOutParamValues = false;
+  bool FNonBlocking = false;
+  TEvent* FHold = nullptr; // the suite's; not owned
+  std::thread FWorker;     // a non-blocking execution
+  // Cleared when the command goes, so that an end still queued does nothing.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
+
+// A parameter of a procedure the suite defines.
+struct TSQLiteProcParam {
+  String Name;
+  TParamDirection Direction;
+  uint16_t DataType;
+};
+// Defines the procedure Name for every SQLite command (SQLite has none):
+// SQL's "?" markers take the input parameters (pdInput, pdInputOutput) in
+// order; the columns of its first row give the output parameters (pdOutput,
+// pdInputOutput, pdResult) by name. A later definition of the name replaces
+// it; the definitions go when the provider's library stops.
+void DefineSQLiteProcedure(const String& Name, std::vector<TSQLiteProcParam> Params,
+                           const String& SQL);
 
 // Columns are described from SQLite's declared types (SQLiteColumnType);
 // rows come through the base's fetch loop from the statement the command

@@ -2,7 +2,9 @@
 // read back, and batches of array values with the transaction or savepoint
 // that protects them.
 #include "access/DBAccess.h"
+#include "platform/MessageQueue.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/SyncObjs.h"
 #include "testing/ProviderFixture.h"
 #include "testing/TestUtils.h"
 
@@ -209,6 +211,88 @@ TEST_F(ProviderCommandTest, FailedBatchWithSavepointOnlyOutsideATransaction) {
   ExpectTheRowsError(Cmd.get());
   EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
   EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_t WHERE id = 100"), 1);
+}
+
+TEST_F(ProviderCommandTest, LastInsertIdIsTheInsertedRow) {
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Cmd = NewCommand(Conn.get());
+  for (int Id : {42, 7}) {
+    Cmd->SetSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (" + IntToStr(Id) + u", 'x')");
+    Cmd->Execute();
+    Variant V;
+    ASSERT_TRUE(Conn->GetProp(prLastInsertId, V));
+    EXPECT_EQ(V.AsInt64(), Id);
+  }
+}
+
+TEST_F(ProviderCommandTest, ProcedureCallWithOutputs) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.DefineProcedures)
+    GTEST_SKIP() << "the provider has no procedures";
+  Fixture.DefineProcedures();
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Cmd = NewCommand(Conn.get());
+  Cmd->CreateProcCall(u"RENOVO_ACCESS_P", /*NeedDescribe=*/true, /*IsQuery=*/false);
+  TParamDescs* Params = Cmd->Params();
+  ASSERT_EQ(Params->Count(), 4);
+  EXPECT_EQ(Params->GetItems(2)->GetParamType(), pdOutput);
+  Params->ParamByName(u"A")->SetValue(Variant(21));
+  Params->ParamByName(u"B")->SetValue(Variant(u"x"));
+  bool ReadBack = false;
+  Cmd->SetReadParams([&] { ReadBack = true; });
+  Cmd->Execute();
+  EXPECT_TRUE(ReadBack);
+  Variant Has;
+  ASSERT_TRUE(Cmd->GetProp(prHasOutParamValues, Has));
+  EXPECT_TRUE(Has.AsBoolean());
+  EXPECT_EQ(Params->ParamByName(u"C")->GetValue().AsInteger(), 42);
+  EXPECT_EQ(Params->ParamByName(u"D")->GetValue().AsString(), u"x!");
+  EXPECT_EQ(Params->ParamByName(u"A")->GetValue().AsInteger(), 21);
+  ExpectThrowsWithMessage<EDAError>(
+      [&] { Cmd->CreateProcCall(u"renovo_access_none", true, false); },
+      u"no such procedure: renovo_access_none");
+}
+
+TEST_F(ProviderCommandTest, NonBlockingExecutionEndsOnTheMainThread) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.HoldExecutions)
+    GTEST_SKIP() << "the provider cannot hold executions";
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Cmd = NewCommand(Conn.get());
+  Cmd->SetSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (1, 'a')");
+  ASSERT_TRUE(Cmd->SetProp(prNonBlocking, Variant(true)));
+  TEvent Hold;
+  Fixture.HoldExecutions(Cmd.get(), &Hold);
+  std::vector<bool> Ends;
+  Cmd->SetAfterExecute([&](bool Succeeded) { Ends.push_back(Succeeded); });
+  Cmd->Execute();
+  EXPECT_TRUE(Cmd->Executing());
+  MessageQueue().ProcessMessages();
+  EXPECT_TRUE(Ends.empty()); // held: nothing has run
+  EXPECT_EQ(RowCount(Conn.get()), 0);
+  Hold.SetEvent();
+  while (Cmd->Executing()) {
+    MessageQueue().WaitForMessages(EventWaitMs);
+    MessageQueue().ProcessMessages();
+  }
+  EXPECT_EQ(Ends, std::vector<bool>{true});
+  EXPECT_EQ(RowCount(Conn.get()), 1);
+
+  // A failing statement: AfterExecute hears it, then the error comes out of
+  // the dispatch.
+  Cmd->SetSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (1, 'again')");
+  Cmd->Execute();
+  bool Raised = false;
+  while (Cmd->Executing()) {
+    MessageQueue().WaitForMessages(EventWaitMs);
+    try {
+      MessageQueue().ProcessMessages();
+    } catch (const EDAError&) {
+      Raised = true;
+    }
+  }
+  EXPECT_TRUE(Raised);
+  EXPECT_EQ(Ends, (std::vector<bool>{true, false}));
 }
 
 } // namespace

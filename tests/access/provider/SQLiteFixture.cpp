@@ -30,6 +30,17 @@ const TProviderFixture& ProviderFixture() {
       [](TCRCommand* Command, int Value) {
         static_cast<TSQLiteCommand*>(Command)->ForceRowsAffected(Value);
       },
+      [] {
+        DefineSQLiteProcedure(u"renovo_access_p",
+                              {{u"A", pdInput, dtInt64},
+                               {u"B", pdInput, dtWStr},
+                               {u"C", pdOutput, dtInt64},
+                               {u"D", pdOutput, dtWStr}},
+                              u"SELECT ? * 2 AS C, ? || '!' AS D");
+      },
+      [](TCRCommand* Command, TEvent* Event) {
+        static_cast<TSQLiteCommand*>(Command)->HoldExecutions(Event);
+      },
   };
   return Fixture;
 }
