@@ -30,6 +30,16 @@ const TMessageText AccessMessages[] = {
     {SMacroNotFound, u"Macro %s not found"},
     {SMacroDataTruncated,
      u"Macro data ends inside the record of macro %d: %d more bytes expected, %d found"},
+    {SCannotConnect, u"Cannot connect to database"},
+    {SPoolingNotAllowed, u"Operation is not allowed when Pooling is True"},
+    {SConnectionParameterUnknown, u"Connection parameter is unknown"},
+    {SMultipleTransactionsNotSupported, u"Multiple transactions are not supported by the database"},
+    {SConnectionInTransactionNotActive, u"One of the connections in the transaction is not active"},
+    {SMTSIsolationNotSupported, u"Transaction isolation level is not supported with MTS"},
+    {SLoginServer, u"SERVER"},
+    {SLoginUsername, u"USERNAME"},
+    {SLoginPassword, u"PASSWORD"},
+    {SMTSCallFailed, u"The transaction coordinator failed with code 0x%s"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -1,8 +1,8 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
 // transaction, the lower command and its parameter descriptors, the
-// components' parameters and macros. The texts
-// stand in DAConsts.cpp.
+// connection and transaction components, the components' parameters and
+// macros. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -31,6 +31,20 @@ enum TAccessMessage : TMessageId {
   SDataTypeNotAllowedForArray,
   SMacroNotFound,
   SMacroDataTruncated,
+};
+
+// The connection and transaction components.
+enum TDAComponentMessage : TMessageId {
+  SCannotConnect = 64760,
+  SPoolingNotAllowed,
+  SConnectionParameterUnknown,
+  SMultipleTransactionsNotSupported,
+  SConnectionInTransactionNotActive,
+  SMTSIsolationNotSupported,
+  SLoginServer,
+  SLoginUsername,
+  SLoginPassword,
+  SMTSCallFailed,
 };
 
 } // namespace renovo

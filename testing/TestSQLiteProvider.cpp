@@ -104,6 +104,8 @@ void TSQLiteConnection::Ping() {
 
 void TSQLiteConnection::AssignConnect(TCRConnection* Source) {
   Disconnect();
+  if (!Source)
+    return;
   auto* From = static_cast<TSQLiteConnection*>(Source);
   FHandle = From->FHandle;
   FNativeConnection = false;
@@ -151,10 +153,19 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
     if (FNativeConnection)
       sqlite3_close_v2(Handle);
   }
+  // The error goes through the failover hook as a real one does (which may
+  // reconnect and raise EFailOver); the faulted call cannot go on, so it is
+  // raised whatever the hook answered.
+  auto Raise = [this](int Code, const char16_t* Message) {
+    const ESQLiteError E(Code, Message);
+    bool Fail = true;
+    DoError(E, Fail);
+    E.Raise();
+  };
   if (FLost)
-    throw ESQLiteError(SQLITE_CANTOPEN, u"connection lost");
+    Raise(SQLITE_CANTOPEN, u"connection lost");
   if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0)
-    throw ESQLiteError(SQLITE_IOERR, u"injected fault");
+    Raise(SQLITE_IOERR, u"injected fault");
 }
 
 // ---------------------------------------------------------------------------

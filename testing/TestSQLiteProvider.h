@@ -69,7 +69,8 @@ public:
   // The Nth call of Kind from now on closes the handle and raises a lost
   // connection (SQLITE_CANTOPEN), as does every later call until Disconnect.
   void LoseConnectionAt(TProviderCall Kind, int N) { FLoseAt[Kind] = N; }
-  // Counts a call of Kind and raises when it is the chosen one.
+  // Counts a call of Kind and raises when it is the chosen one, after the
+  // failover hook (DoError) had the error.
   void InjectFault(TProviderCall Kind);
 
 private:
