@@ -31,6 +31,10 @@ enum TAccessMessage : TMessageId {
   SDataTypeNotAllowedForArray,
   SMacroNotFound,
   SMacroDataTruncated,
+  SConnectionNotDefined,
+  STransactionNotAssigned,
+  SStoredProcNameNotDefined,
+  SAlreadyExecuting,
 };
 
 // The connection and transaction components.

@@ -51,6 +51,21 @@ static bool IsBaseBlobType(TFieldType DataType) {
   }
 }
 
+bool IsBlobParamType(TFieldType DataType) {
+  switch (DataType) {
+  case ftBlob:
+  case ftMemo:
+  case ftGraphic:
+  case ftFmtMemo:
+  case ftOraBlob:
+  case ftOraClob:
+  case ftWideMemo:
+    return true;
+  default:
+    return false;
+  }
+}
+
 static bool IsOneOf(TFieldType DataType, std::initializer_list<TFieldType> Types) {
   for (TFieldType T : Types)
     if (T == DataType)

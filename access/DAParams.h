@@ -20,6 +20,10 @@ class TDAParamValue;
 class TSharedObject;
 class TStream;
 
+// The large-value types of parameters: ftBlob, ftMemo, ftGraphic,
+// ftFmtMemo, ftOraBlob, ftOraClob and ftWideMemo.
+bool IsBlobParamType(TFieldType DataType);
+
 // One parameter of a statement component or data set. A single value lives
 // in the platform parameter's Variant (shared with the first parameter of the
 // same name), or, for a shared-object type (blobs and memos in the base), in
