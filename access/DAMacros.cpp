@@ -121,10 +121,18 @@ TMacros::TMacros(TPersistent* Owner)
 TMacros::~TMacros() = default;
 
 TMacro* TMacros::FindMacro(StringView Name) const {
-  const String Upper = AnsiUpperCase(Name);
-  for (int I = 0; I < Count(); ++I)
+  String Upper; // made when a pair needs the locale
+  for (int I = 0; I < Count(); ++I) {
+    const int Quick = QuickSameName(Items(I)->Name(), Name);
+    if (Quick == 1)
+      return Items(I);
+    if (Quick == 0)
+      continue;
+    if (Upper.empty())
+      Upper = AnsiUpperCase(Name);
     if (AnsiUpperCase(Items(I)->Name()) == Upper)
       return Items(I);
+  }
   return nullptr;
 }
 
@@ -142,7 +150,9 @@ static bool IsNameToken(int Code) {
 
 void TMacros::ForEachReference(
     const String& Text, const std::function<void(const String&, int64_t, int64_t)>& Found) const {
-  std::unique_ptr<TSQLParser> Parser(static_cast<TSQLParser*>(FParserClass->Create()));
+  if (!FParser || FParser->ClassType() != FParserClass)
+    FParser.reset(static_cast<TSQLParser*>(FParserClass->Create()));
+  TSQLParser* Parser = FParser.get();
   Parser->SetText(Text);
   Parser->SetOmitBlank(false);
   Parser->SetOmitComment(false);
@@ -151,7 +161,10 @@ void TMacros::ForEachReference(
   const bool Numeric = Parser->IsNumericMacroNameAllowed();
   const String Marker(1, MacroChar);
   for (int Code = Parser->GetNextToken(); Code != TokenEnd;) {
-    if (Parser->Lexem() != Marker || !Parser->IsMacroAllowed(Code)) {
+    // Only a symbol can be the macro character: other lexemes' texts are
+    // never made.
+    const bool Symbol = Parser->IsSymbolCode(Code) || Code == TokenSymbol;
+    if (!Symbol || Parser->Lexem() != Marker || !Parser->IsMacroAllowed(Code)) {
       Code = Parser->GetNextToken();
       continue;
     }
@@ -181,12 +194,15 @@ void TMacros::ForEachReference(
 }
 
 void TMacros::Scan(const String& Text) {
+  FScannedRefs.clear();
+  FScannedText.clear();
   if (Text.find(MacroChar) == String::npos) {
     Clear();
     return;
   }
   TMacros Scratch(nullptr);
-  ForEachReference(Text, [&](const String& Name, int64_t, int64_t) {
+  ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
+    FScannedRefs.push_back({Name, Start, End});
     if (Scratch.FindMacro(Name))
       return;
     auto* Item = static_cast<TMacro*>(Scratch.Add());
@@ -195,6 +211,8 @@ void TMacros::Scan(const String& Text) {
     else
       Item->SetName(Name);
   });
+  FScannedText = Text;
+  FScannedClass = FParserClass;
   if (!IsEqual(&Scratch))
     Assign(&Scratch);
 }
@@ -205,7 +223,7 @@ void TMacros::Expand(String& Text) const {
   String Result;
   Result.reserve(Text.size());
   size_t Copied = 0;
-  ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
+  const auto Replace = [&](const String& Name, int64_t Start, int64_t End) {
     Result.append(Text, Copied, static_cast<size_t>(Start) - Copied);
     if (const TMacro* Macro = FindMacro(Name)) {
       String Value;
@@ -213,7 +231,12 @@ void TMacros::Expand(String& Text) const {
       Result += Value;
     }
     Copied = static_cast<size_t>(End);
-  });
+  };
+  if (FScannedClass == FParserClass && !FScannedText.empty() && Text == FScannedText)
+    for (const TReference& Ref : FScannedRefs)
+      Replace(Ref.Name, Ref.Start, Ref.End);
+  else
+    ForEachReference(Text, Replace);
   Result.append(Text, Copied, String::npos);
   Text = std::move(Result);
 }

@@ -8,6 +8,8 @@
 #include "rtl/Collections.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace renovo {
 
@@ -129,6 +131,18 @@ private:
                         const std::function<void(const String&, int64_t, int64_t)>& Found) const;
 
   TSQLParserClass FParserClass;
+  // The lexer of the last walk, kept for the next one of the same class.
+  mutable std::unique_ptr<TSQLParser> FParser;
+  // The references of the text Scan walked last (with the lexer class it
+  // used), so that Expand of the same text needs no walk of its own.
+  struct TReference {
+    String Name;
+    int64_t Start;
+    int64_t End;
+  };
+  String FScannedText;
+  TSQLParserClass FScannedClass = nullptr;
+  std::vector<TReference> FScannedRefs;
   TMacrosChangeEvent FOnChange;
 };
 

@@ -52,6 +52,10 @@ void TCustomDASQL::BeforeDestruction() {
   TFirstError Errors;
   Errors.Run([this] { UnPrepare(); });
   Errors.Run([this] {
+    if (TCustomDAConnection* Conn = UsedConnection())
+      MonitorObjectDestroyed(TDBAccessUtils::SQLMonitorClass(Conn), this);
+  });
+  Errors.Run([this] {
     if (FRegisteredWith)
       TDBAccessUtils::UnRegisterClient(std::exchange(FRegisteredWith, nullptr), this);
   });
@@ -161,7 +165,9 @@ void TCustomDASQL::MacrosChanged(TMacro* /*Macro*/) {
 void TCustomDASQL::ScanMacros() {
   FScanningMacros = true;
   auto Done = ScopeExit([this] { FScanningMacros = false; });
-  FMacros->Scan(FSQL->Text());
+  // The text as GetFinalSQL expands it, so that the expansion finds its
+  // references without a walk of its own.
+  FMacros->Scan(Trim(FSQL->Text()));
 }
 
 String TCustomDASQL::GetFinalSQL() {
@@ -190,8 +196,11 @@ void TCustomDASQL::SQLChanged() {
     AssembleSQL();
   if ((!FParamCheck && !ComponentState().Contains(csDesigning)) || FLockScanParams)
     return;
+  // The old parameters move aside (no copies) and give their values to the
+  // new ones of their names.
   TDAParams Old;
-  Old.Assign(FParams.get());
+  while (FParams->Count() > 0)
+    FParams->Items(0)->SetCollection(&Old);
   CreateParams();
   FParams->AssignValues(&Old);
 }

@@ -539,6 +539,17 @@ TEST(DAParamsTest, NamesAndValuesAcrossTextChanges) {
   EXPECT_EQ(X1->AsInteger(), 42);
   ExpectThrowsWithMessage<EDatabaseError>([&] { Params.ParamByName(u"Y"); },
                                           u"Parameter 'Y' not found");
+  // Renamed, the second X holds a value of its own; renamed back, it shares
+  // the first one's again.
+  X2->SetName(u"Y");
+  X2->SetAsInteger(7);
+  EXPECT_EQ(X1->AsInteger(), 42);
+  X2->SetName(u"x");
+  EXPECT_EQ(X2->AsInteger(), 42);
+  // Names beyond ASCII are compared in the locale.
+  auto* Umlaut = Params.CreateParam(ftUnknown, u"\u00c4B_1", ptInput);
+  EXPECT_EQ(Params.FindParam(u"\u00e4b_1"), Umlaut);
+  EXPECT_EQ(Params.FindParam(u"AB_1"), nullptr);
 
   // The text changes from A, B to b, C: B's value is found under b.
   TDAParams Old;

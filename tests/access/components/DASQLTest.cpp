@@ -337,5 +337,20 @@ TEST_F(DASQLTest, MonitorPairsAndErrors) {
   ExpectThrowsWithMessage<EDatabaseError>([&] { Lone->Execute(); }, u"Connection is not defined");
 }
 
+TEST_F(DASQLTest, ConnectionFreedFirst) {
+  auto Other = MakeObject<TSQLiteDAConnection>(nullptr);
+  Other->SetServer(Path);
+  Other->SetLoginPrompt(false);
+  auto Lone = MakeObject<TCustomDASQL>(nullptr);
+  Lone->SetConnection(Other.get());
+  Lone->SetSQLText(u"DELETE FROM t");
+  Lone->Prepare();
+  EXPECT_EQ(Other->ConnectCount(), 1);
+  Other.reset(); // detaches the statement, which unprepares
+  EXPECT_EQ(Lone->Connection(), nullptr);
+  EXPECT_FALSE(Lone->Prepared());
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Lone->Execute(); }, u"Connection is not defined");
+}
+
 } // namespace
 } // namespace renovo
