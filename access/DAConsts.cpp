@@ -62,7 +62,6 @@ const TMessageText AccessMessages[] = {
     {SLoginPassword, u"PASSWORD"},
     {SMTSCallFailed, u"The transaction coordinator failed with code 0x%s"},
     {SOperationOnActiveConnection, u"This operation is not allowed on active connection"},
-    {SConnectionNotDefined, u"Connection is not defined"},
     {SConnectionNotConnected, u"Connection is not connected"},
     {SCyclicMacroConditions, u"Cyclic macros conditions"},
 };

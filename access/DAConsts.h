@@ -70,7 +70,6 @@ enum TDAComponentMessage : TMessageId {
 // The universal components.
 enum TUniMessage : TMessageId {
   SOperationOnActiveConnection = 64780,
-  SConnectionNotDefined,
   SConnectionNotConnected,
   SCyclicMacroConditions,
 };
