@@ -11,6 +11,11 @@
 // on the server, the server still answers the marker (BREAK, reset, ORA-01013);
 // that answer is read and dropped before the call returns, so that the next
 // call gets its own reply.
+// Waits: every wait on the server has a bound when one is configured. The
+// connect time-out bounds the logon as well; the call time-out ends a call
+// with a break, and a break that gets no answer within BreakWait (from the
+// time-out or from another thread) aborts the transport: the blocked receive
+// returns and the connection is lost, which later calls report.
 #include "oracle/direct/DirectConnection.h"
 
 #include "net/CRRNG.h"
@@ -18,10 +23,12 @@
 #include "oracle/direct/DirectConsts.h"
 #include "oracle/direct/DirectLogon.h"
 #include "oracle/direct/TnsPacket.h"
+#include "platform/Clock.h"
 #include "platform/Sockets.h"
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace renovo {
@@ -73,6 +80,17 @@ public:
         continue;
       RaiseProtocol(SDirectUnexpectedPacket, {static_cast<int>(FOther.Type), "DATA"});
     }
+  }
+
+  // After a time-out: the rest of the broken-off reply is dropped up to the
+  // server's marker, and the reset exchange follows.
+  void SkipToMarker() {
+    for (;;) {
+      TTnsPacket P = FTransport.Receive();
+      if (P.Type == tpMarker)
+        break;
+    }
+    Reset();
   }
 
 private:
@@ -136,6 +154,12 @@ static std::string Clean(std::string S) {
 void TDirectConnection::Connect(const std::string& Server, const std::string& User,
                                 const std::string& Password, const TDirectConnectOptions& Options) {
   Disconnect();
+  {
+    std::lock_guard<std::mutex> B(FBreakLock);
+    FLostReason.clear();
+  }
+  FCallTimeout = Options.CallTimeout;
+  FBreakWait = Options.BreakWait;
   TDirectConnectOptions Opt = Options;
   Opt.Client.Program = Clean(Opt.Client.Program);
   Opt.Client.Machine = Clean(Opt.Client.Machine);
@@ -153,10 +177,18 @@ void TDirectConnection::Connect(const std::string& Server, const std::string& Us
   }
   if (Last)
     Last->Raise();
-  auto CloseOnFailure = ScopeExit([&] { Fail(); });
+  FConnecting = true;
+  auto CloseOnFailure = ScopeExit([&] {
+    FConnecting = false;
+    Fail(String());
+    std::lock_guard<std::mutex> B(FBreakLock);
+    FLostReason.clear(); // never connected: nothing was lost
+  });
   Negotiate();
   Logon(User, Password, Opt);
   CloseOnFailure.Release();
+  FConnecting = false;
+  FTransport->SetDeadline(0);
 }
 
 void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAddress& A,
@@ -184,15 +216,12 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
   }
   auto Transport = std::make_unique<TTnsTransport>(std::move(Vio));
   Transport->SetTrace(FTrace);
+  // From CONNECT to the end of the logon.
+  if (Opt.ConnectTimeout > 0)
+    Transport->SetDeadline(Clock().TickCount64() + uint64_t(Opt.ConnectTimeout) * 1000,
+                           FormatRes(SDirectWaitConnect, {Where, Opt.ConnectTimeout}));
   std::string Refusal, Redirect;
-  bool Accepted = false;
-  try {
-    Accepted = Transport->Open(Target.Descriptor, Opt.Sdu, Opt.ConnectTimeout, Refusal, Redirect);
-  } catch (const EDirectError& E) {
-    if (E.ErrorCode() == 12170)
-      RaiseDirect(SDirectConnectTimeout, {Where + ": no answer to the connect request"});
-    throw;
-  }
+  const bool Accepted = Transport->Open(Target.Descriptor, Opt.Sdu, Refusal, Redirect);
   if (!Accepted && !Redirect.empty()) {
     if (Redirects >= 4)
       RaiseProtocol(SDirectUnexpectedPacket, {static_cast<int>(tpRedirect), "ACCEPT"});
@@ -513,14 +542,34 @@ void TDirectConnection::WritePiggybacks(TTtcWriter& W) {
   }
 }
 
-void TDirectConnection::Fail() {
+void TDirectConnection::Fail(const String& Reason) {
   std::lock_guard<std::mutex> B(FBreakLock); // Break may be using the transport
   if (FTransport) {
-    FTransport->Abort();
+    FTransport->Abort(Reason);
     FReader.reset();
     FSource.reset();
     FTransport.reset();
+    FInTransaction = false;
+    if (FLostReason.empty())
+      FLostReason = Reason.empty() ? LoadResString(SDirectWaitAbort) : Reason;
   }
+}
+
+bool TDirectConnection::Lost() const {
+  std::lock_guard<std::mutex> B(const_cast<std::mutex&>(FBreakLock));
+  return !FTransport && !FLostReason.empty();
+}
+
+String TDirectConnection::LostReason() const {
+  std::lock_guard<std::mutex> B(const_cast<std::mutex&>(FBreakLock));
+  return FLostReason;
+}
+
+void TDirectConnection::RaiseNotConnected() const {
+  const String Reason = LostReason();
+  if (!Reason.empty())
+    RaiseDirect(SDirectClosed, {Reason});
+  RaiseDirect(SDirectNotConnected, {});
 }
 
 void TDirectConnection::DrainBreak() {
@@ -541,22 +590,42 @@ void TDirectConnection::DrainBreak() {
 void TDirectConnection::Call(const TTtcWriter& Request,
                              const std::function<void(TTtcReader&)>& Reply) {
   std::lock_guard<std::mutex> Guard(FCallLock);
+  CallLocked(Request, Reply, FConnecting ? clConnectDeadline : clCallTimeout);
+}
+
+void TDirectConnection::CallLocked(const TTtcWriter& Request,
+                                   const std::function<void(TTtcReader&)>& Reply,
+                                   TCallLimit Limit) {
   if (!FTransport)
-    RaiseDirect(SDirectNotConnected, {});
+    RaiseNotConnected();
   TTtcWriter Full;
   WritePiggybacks(Full);
   Full.WriteRaw(Request.Bytes());
   {
     std::lock_guard<std::mutex> B(FBreakLock);
     FCallRunning = true;
+    ++FCallNumber;
     FBreakSent = false;
     FMarkerSeen = false;
   }
   auto EndCall = ScopeExit([&] {
-    std::lock_guard<std::mutex> B(FBreakLock);
-    FCallRunning = false;
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      FCallRunning = false;
+    }
+    FCallEnded.notify_all();
+  });
+  const uint32_t LimitMs = Limit == clCallTimeout ? FCallTimeout.load()
+                           : Limit == clLogoff    ? FBreakWait.load()
+                                                  : 0;
+  if (LimitMs > 0)
+    FTransport->SetDeadline(Clock().TickCount64() + LimitMs, String());
+  auto Unlimited = ScopeExit([&] {
+    if (LimitMs > 0 && FTransport)
+      FTransport->SetDeadline(0);
   });
   std::exception_ptr ServerError;
+  bool TimedOut = false;
   try {
     FReader->Reset();
     FTransport->SendData(Full.Bytes());
@@ -570,20 +639,61 @@ void TDirectConnection::Call(const TTtcWriter& Request,
     }
     if (FBreakSent && !FMarkerSeen)
       DrainBreak();
+  } catch (const ETnsTimeout& E) {
+    if (Limit != clCallTimeout) {
+      Fail(E.Message());
+      throw;
+    }
+    // Only a call time-out between packets can be broken off in band.
+    if (FTransport->Desynchronized()) {
+      const String Reason = FormatRes(SDirectWaitCallCut, {LimitMs});
+      Fail(Reason);
+      RaiseDirect(SDirectEndOfFile, {Reason});
+    }
+    TimedOut = true;
   } catch (const EDirectError& E) {
     if (IsConnectionLost(E.ErrorCode())) {
-      Fail();
+      Fail(E.Message());
       throw;
     }
     ServerError = std::current_exception();
   } catch (const SocketException& E) {
-    Fail();
+    Fail(E.Message());
     RaiseDirect(SDirectEndOfFile, {E.Message()});
+  }
+  if (TimedOut) {
+    BreakOffTimedOutCall();
+    RaiseDirect(SDirectCallTimeout, {LimitMs});
   }
   if (ServerError) {
     if (FBreakSent && !FMarkerSeen && FTransport)
       DrainBreak();
     std::rethrow_exception(ServerError);
+  }
+}
+
+void TDirectConnection::BreakOffTimedOutCall() {
+  const uint32_t Wait = FBreakWait;
+  const String Reason = FormatRes(SDirectWaitCall, {FCallTimeout.load(), Wait});
+  try {
+    bool Sent;
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      Sent = FBreakSent; // another thread's break may be on its way already
+      FBreakSent = true;
+    }
+    if (!Sent && !FTransport->TrySendMarker(tmInterrupt, static_cast<int>(Wait)))
+      RaiseDirect(SDirectEndOfFile, {Reason});
+    FTransport->SetDeadline(Clock().TickCount64() + Wait, Reason);
+    if (!FMarkerSeen)
+      FSource->SkipToMarker();
+    DrainBreak(); // the server's answer: ORA-01013
+  } catch (const EDirectError&) {
+    Fail(Reason);
+    RaiseDirect(SDirectEndOfFile, {Reason});
+  } catch (const SocketException&) {
+    Fail(Reason);
+    RaiseDirect(SDirectEndOfFile, {Reason});
   }
 }
 
@@ -618,22 +728,66 @@ void TDirectConnection::Ping() {
 }
 
 void TDirectConnection::Break() {
-  std::lock_guard<std::mutex> B(FBreakLock);
+  std::unique_lock<std::mutex> B(FBreakLock);
   if (!FCallRunning || FBreakSent || !FTransport)
     return;
   FBreakSent = true;
-  try {
-    FTransport->SendMarker(tmInterrupt);
-  } catch (const EDirectError&) {
-    // The waiting call sees the broken connection itself.
+  const uint64_t Call = FCallNumber;
+  const uint32_t Wait = FBreakWait;
+  // The lock keeps the transport while the marker goes out (bounded by Wait)
+  // and is let go while the call reads the answer.
+  if (FTransport->TrySendMarker(tmInterrupt, static_cast<int>(Wait)) &&
+      FCallEnded.wait_for(B, std::chrono::milliseconds(Wait),
+                          [&] { return !FCallRunning || FCallNumber != Call; }))
+    return;
+  if (FCallRunning && FCallNumber == Call && FTransport)
+    FTransport->Abort(FormatRes(SDirectWaitBreak, {Wait}));
+}
+
+void TDirectConnection::Abort(const String& Reason) {
+  const String Why = Reason.empty() ? LoadResString(SDirectWaitAbort) : Reason;
+  std::unique_lock<std::mutex> Guard(FCallLock, std::try_to_lock);
+  if (!Guard.owns_lock()) {
+    // A call runs: its receive returns once the socket is closed, and the
+    // call lets go of the connection.
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      if (FTransport)
+        FTransport->Abort(Why);
+    }
+    Guard.lock();
   }
+  Fail(Why);
 }
 
 void TDirectConnection::Disconnect() {
-  if (!FTransport)
+  std::unique_lock<std::mutex> Guard(FCallLock, std::try_to_lock);
+  if (!Guard.owns_lock()) {
+    // Another thread's call holds the connection: it is aborted, and the
+    // session ends with it.
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      if (FTransport)
+        FTransport->Abort(LoadResString(SDirectWaitDisconnect));
+    }
+    Guard.lock();
+  }
+  if (!FTransport) {
+    std::lock_guard<std::mutex> B(FBreakLock);
+    FLostReason.clear(); // closed by its owner, not lost
     return;
+  }
   try {
-    SimpleCall(tfLogoff);
+    TTtcWriter W;
+    BeginFunction(W, tfLogoff);
+    CallLocked(
+        W,
+        [&](TTtcReader& R) {
+          std::vector<TTtcKeyValue> Ignored;
+          TTtcCallEnd End;
+          ReadLogonReply(R, FFieldVersion, Ignored, End);
+        },
+        clLogoff);
   } catch (const Exception&) {
     // The session ends either way.
   }
@@ -644,6 +798,7 @@ void TDirectConnection::Disconnect() {
   FSource.reset();
   FTransport.reset();
   FInTransaction = false;
+  FLostReason.clear(); // closed by its owner, not lost
 }
 
 // ---------------------------------------------------------------------------
