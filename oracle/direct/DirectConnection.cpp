@@ -299,37 +299,15 @@ void TDirectConnection::Negotiate() {
   W.WriteU8(0);
   W.WriteRaw("renovo-direct");
   W.WriteU8(0);
-  std::string ServerCompile, ServerRuntime;
-  Call(W, [&](TTtcReader& R) {
-    const uint8_t Type = R.ReadU8();
-    if (Type != tmProtocol)
-      RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "PROTOCOL"});
-    R.ReadU8(); // server protocol level
-    R.ReadU8();
-    FBanner.clear();
-    for (uint8_t C; (C = R.ReadU8()) != 0;) {
-      if (FBanner.size() >= 1024)
-        RaiseProtocol(SDirectLengthLimit, {"banner", 1024u, 1024u});
-      FBanner.push_back(static_cast<char>(C));
-    }
-    FCharset = R.ReadU16LE();
-    R.ReadU8(); // server flags
-    const uint16_t Elements = R.ReadU16LE();
-    R.Skip(size_t(Elements) * 5);
-    const uint16_t FdoLength = R.ReadU16BE();
-    const std::string Fdo = R.ReadRaw(FdoLength);
-    if (Fdo.size() >= 7) {
-      const size_t Ix = 6 + static_cast<uint8_t>(Fdo[5]) + static_cast<uint8_t>(Fdo[6]);
-      if (Fdo.size() >= Ix + 5)
-        FNCharset = static_cast<uint16_t>(static_cast<uint8_t>(Fdo[Ix + 3]) << 8 |
-                                          static_cast<uint8_t>(Fdo[Ix + 4]));
-    }
-    ServerCompile = R.ReadBytes(255);
-    ServerRuntime = R.ReadBytes(255);
-  });
-  if (ServerCompile.size() > 7)
-    FFieldVersion = std::min<int>(FFieldVersion, static_cast<uint8_t>(ServerCompile[7]));
-  FMaxStringSize = ServerRuntime.size() > 6 && (ServerRuntime[6] & 0x04) ? 32767 : 4000;
+  TDirectProtocolInfo Info;
+  Info.Charset = FCharset;
+  Info.NCharset = FNCharset;
+  Call(W, [&](TTtcReader& R) { ReadProtocolReply(R, Info); });
+  FBanner = Info.Banner;
+  FCharset = Info.Charset;
+  FNCharset = Info.NCharset;
+  FFieldVersion = std::min(FFieldVersion, Info.FieldVersion);
+  FMaxStringSize = Info.MaxStringSize;
 
   // DATA TYPES
   W.Clear();
@@ -349,24 +327,56 @@ void TDirectConnection::Negotiate() {
     W.WriteU16BE(0);
   }
   W.WriteU16BE(0);
-  Call(W, [&](TTtcReader& R) {
-    const uint8_t Type = R.ReadU8();
-    if (Type != tmDataTypes)
-      RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "DATA TYPES"});
-    for (int I = 0;; ++I) {
-      if (I > 4096)
-        RaiseProtocol(SDirectCountLimit, {"data type", 4097u, 4096u});
-      if (R.ReadU16BE() == 0)
-        break;
-      if (R.ReadU16BE() != 0)
-        R.Skip(4);
-    }
-  });
+  Call(W, [&](TTtcReader& R) { ReadDataTypesReply(R); });
 }
 
-// Reads a reply of key/value PARAMETER messages and its end.
-static void ReadLogonReply(TTtcReader& R, int FieldVersion, std::vector<TTtcKeyValue>& Pairs,
-                           TTtcCallEnd& End) {
+void ReadProtocolReply(TTtcReader& R, TDirectProtocolInfo& Info) {
+  const uint8_t Type = R.ReadU8();
+  if (Type != tmProtocol)
+    RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "PROTOCOL"});
+  R.ReadU8(); // server protocol level
+  R.ReadU8();
+  Info.Banner.clear();
+  for (uint8_t C; (C = R.ReadU8()) != 0;) {
+    if (Info.Banner.size() >= 1024)
+      RaiseProtocol(SDirectLengthLimit, {"banner", 1024u, 1024u});
+    Info.Banner.push_back(static_cast<char>(C));
+  }
+  Info.Charset = R.ReadU16LE();
+  R.ReadU8(); // server flags
+  const uint16_t Elements = R.ReadU16LE();
+  R.Skip(size_t(Elements) * 5);
+  const uint16_t FdoLength = R.ReadU16BE();
+  const std::string Fdo = R.ReadRaw(FdoLength);
+  if (Fdo.size() >= 7) {
+    const size_t Ix = 6 + static_cast<uint8_t>(Fdo[5]) + static_cast<uint8_t>(Fdo[6]);
+    if (Fdo.size() >= Ix + 5)
+      Info.NCharset = static_cast<uint16_t>(static_cast<uint8_t>(Fdo[Ix + 3]) << 8 |
+                                            static_cast<uint8_t>(Fdo[Ix + 4]));
+  }
+  const std::string Compile = R.ReadBytes(255);
+  const std::string Runtime = R.ReadBytes(255);
+  if (Compile.size() > 7)
+    Info.FieldVersion = static_cast<uint8_t>(Compile[7]);
+  Info.MaxStringSize = Runtime.size() > 6 && (Runtime[6] & 0x04) ? 32767 : 4000;
+}
+
+void ReadDataTypesReply(TTtcReader& R) {
+  const uint8_t Type = R.ReadU8();
+  if (Type != tmDataTypes)
+    RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "DATA TYPES"});
+  for (int I = 0;; ++I) {
+    if (I > 4096)
+      RaiseProtocol(SDirectCountLimit, {"data type", 4097u, 4096u});
+    if (R.ReadU16BE() == 0)
+      break;
+    if (R.ReadU16BE() != 0)
+      R.Skip(4);
+  }
+}
+
+void ReadLogonReply(TTtcReader& R, int FieldVersion, std::vector<TTtcKeyValue>& Pairs,
+                    TTtcCallEnd& End) {
   for (;;) {
     const uint8_t Type = R.ReadU8();
     switch (Type) {
@@ -447,17 +457,7 @@ void TDirectConnection::Logon(const std::string& User, const std::string& Passwo
   });
   CheckCallEnd(End);
 
-  TO5LogonChallenge Ch;
-  if (const std::string* V = FindValue(Pairs, "AUTH_SESSKEY"))
-    Ch.SessionKey = *V;
-  if (const std::string* V = FindValue(Pairs, "AUTH_VFR_DATA", &Ch.VerifierType))
-    Ch.Salt = *V;
-  if (Ch.VerifierType == VerifierType12c) {
-    if (const std::string* V = FindValue(Pairs, "AUTH_PBKDF2_CSK_SALT"))
-      Ch.CskSalt = *V;
-    Ch.VgenCount = NumberValue(Pairs, "AUTH_PBKDF2_VGEN_COUNT", true);
-    Ch.SderCount = NumberValue(Pairs, "AUTH_PBKDF2_SDER_COUNT", true);
-  }
+  const TO5LogonChallenge Ch = LogonChallenge(Pairs);
   const TO5LogonAnswer A = O5LogonAnswer(
       Ch, Password, [this](uint8_t* B, size_t N) { FRandom->Random(B, static_cast<int>(N)); });
 
@@ -477,12 +477,34 @@ void TDirectConnection::Logon(const std::string& User, const std::string& Passwo
     ReadLogonReply(R, FFieldVersion, Pairs, End);
   });
   CheckCallEnd(End);
-  const std::string* Proof = FindValue(Pairs, "AUTH_SVR_RESPONSE");
-  if (!Proof || !O5LogonServerProofValid(A.ComboKey, *Proof))
-    RaiseDirect(SDirectServerProof, {});
-  FVersionNumber = NumberValue(Pairs, "AUTH_VERSION_NO", true);
-  FSessionId = NumberValue(Pairs, "AUTH_SESSION_ID", true);
+  CheckLogonSession(Pairs, A.ComboKey, FVersionNumber, FSessionId);
+}
+
+TO5LogonChallenge LogonChallenge(const std::vector<TTtcKeyValue>& Pairs) {
+  TO5LogonChallenge Ch;
+  if (const std::string* V = FindValue(Pairs, "AUTH_SESSKEY"))
+    Ch.SessionKey = *V;
+  if (const std::string* V = FindValue(Pairs, "AUTH_VFR_DATA", &Ch.VerifierType))
+    Ch.Salt = *V;
+  if (Ch.VerifierType == VerifierType12c) {
+    if (const std::string* V = FindValue(Pairs, "AUTH_PBKDF2_CSK_SALT"))
+      Ch.CskSalt = *V;
+    Ch.VgenCount = NumberValue(Pairs, "AUTH_PBKDF2_VGEN_COUNT", true);
+    Ch.SderCount = NumberValue(Pairs, "AUTH_PBKDF2_SDER_COUNT", true);
+  }
+  return Ch;
+}
+
+void CheckLogonSession(const std::vector<TTtcKeyValue>& Pairs, const std::string& ComboKey,
+                       uint32_t& VersionNumber, uint32_t& SessionId) {
+  const uint32_t Version = NumberValue(Pairs, "AUTH_VERSION_NO", true);
+  const uint32_t Session = NumberValue(Pairs, "AUTH_SESSION_ID", true);
   NumberValue(Pairs, "AUTH_SERIAL_NUM", true);
+  const std::string* Proof = FindValue(Pairs, "AUTH_SVR_RESPONSE");
+  if (!Proof || !O5LogonServerProofValid(ComboKey, *Proof))
+    RaiseDirect(SDirectServerProof, {});
+  VersionNumber = Version;
+  SessionId = Session;
 }
 
 // ---------------------------------------------------------------------------
@@ -850,37 +872,49 @@ void TDirectConnection::LobOperation(TDirectLob& Lob, uint32_t Operation, uint64
   if (HasAmount)
     W.WriteUB8(Amount);
   TTtcCallEnd End;
-  const size_t LocatorSize = Lob.Locator.size();
+  const TLobReplyShape Shape{Lob.Locator.size(), CreateTemp, HasAmount, FlagOut != nullptr};
+  const size_t Before = ReadData ? ReadData->size() : 0;
   Call(W, [&](TTtcReader& R) {
     End = {};
-    for (;;) {
-      const uint8_t Type = R.ReadU8();
-      switch (Type) {
-      case tmLobData:
-        if (!ReadData)
-          RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "a LOB operation"});
-        R.ReadBytesInto(*ReadData, TtcMaxValue);
-        break;
-      case tmParameter:
-        Lob.Locator = R.ReadRaw(LocatorSize);
-        if (CreateTemp) {
-          R.ReadUB2(); // character set
-          R.ReadU8();
-        } else if (HasAmount) {
-          const int64_t N = R.ReadSB8();
-          if (AmountOut)
-            *AmountOut = N;
-        }
-        if (FlagOut)
-          *FlagOut = R.ReadU8() != 0;
-        break;
-      default:
-        if (ReadCommonMessage(R, Type, FFieldVersion, End, "a LOB operation"))
-          return;
-      }
-    }
+    if (ReadData)
+      ReadData->resize(Before); // the reply starts again after a reset
+    ReadLobReply(R, FFieldVersion, Shape, Lob.Locator, ReadData, AmountOut, FlagOut, End);
   });
   CheckCallEnd(End);
+}
+
+void ReadLobReply(TTtcReader& R, int FieldVersion, const TLobReplyShape& Shape,
+                  std::string& Locator, std::string* ReadData, int64_t* AmountOut, bool* FlagOut,
+                  TTtcCallEnd& End) {
+  for (;;) {
+    const uint8_t Type = R.ReadU8();
+    switch (Type) {
+    case tmLobData:
+      if (!ReadData)
+        RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "a LOB operation"});
+      R.ReadBytesInto(*ReadData, TtcMaxValue);
+      break;
+    case tmParameter:
+      Locator = R.ReadRaw(Shape.LocatorSize);
+      if (Shape.CreateTemp) {
+        R.ReadUB2(); // character set
+        R.ReadU8();
+      } else if (Shape.HasAmount) {
+        const int64_t N = R.ReadSB8();
+        if (AmountOut)
+          *AmountOut = N;
+      }
+      if (Shape.HasFlag) {
+        const bool Flag = R.ReadU8() != 0;
+        if (FlagOut)
+          *FlagOut = Flag;
+      }
+      break;
+    default:
+      if (ReadCommonMessage(R, Type, FieldVersion, End, "a LOB operation"))
+        return;
+    }
+  }
 }
 
 uint64_t TDirectConnection::LobLength(TDirectLob& Lob) {

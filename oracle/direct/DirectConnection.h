@@ -6,6 +6,7 @@
 
 #include "net/CRVio.h"
 #include "oracle/direct/DirectAddress.h"
+#include "oracle/direct/DirectLogon.h"
 #include "oracle/direct/TtcBuffer.h"
 #include "oracle/direct/TtcMessages.h"
 
@@ -201,5 +202,44 @@ private:
   std::vector<uint32_t> FCursorsToClose;
   std::vector<std::string> FLobsToFree;
 };
+
+// The readers of the server's replies that a connection reads itself (the
+// statements' are in DirectStatement.h). Each raises EDirectError for bytes
+// that cannot be such a reply.
+
+// The PROTOCOL reply: the server's banner, character sets, the field version
+// it compiled with and the longest string it takes.
+struct TDirectProtocolInfo {
+  std::string Banner;
+  uint16_t Charset = 873;
+  uint16_t NCharset = 2000;
+  int FieldVersion = 255;
+  uint32_t MaxStringSize = 4000;
+};
+void ReadProtocolReply(TTtcReader& R, TDirectProtocolInfo& Info);
+void ReadDataTypesReply(TTtcReader& R);
+// A reply of key/value PARAMETER messages (the logon rounds, the simple
+// calls) and its end.
+void ReadLogonReply(TTtcReader& R, int FieldVersion, std::vector<TTtcKeyValue>& Pairs,
+                    TTtcCallEnd& End);
+// The challenge of the first logon round's values.
+TO5LogonChallenge LogonChallenge(const std::vector<TTtcKeyValue>& Pairs);
+// The second round's values: the version number and session id, taken once
+// the server's proof checks against ComboKey (ORA-28041).
+void CheckLogonSession(const std::vector<TTtcKeyValue>& Pairs, const std::string& ComboKey,
+                       uint32_t& VersionNumber, uint32_t& SessionId);
+// The reply to a LOB operation: data read (appended to ReadData, which must
+// be given for a read), the locator as the server changed it (LocatorSize
+// bytes), the amount (HasAmount) or flag (HasFlag) the operation answers,
+// and the end of the call.
+struct TLobReplyShape {
+  size_t LocatorSize = 0;
+  bool CreateTemp = false;
+  bool HasAmount = false;
+  bool HasFlag = false;
+};
+void ReadLobReply(TTtcReader& R, int FieldVersion, const TLobReplyShape& Shape,
+                  std::string& Locator, std::string* ReadData, int64_t* AmountOut, bool* FlagOut,
+                  TTtcCallEnd& End);
 
 } // namespace renovo

@@ -11,6 +11,7 @@
 #include "oracle/client/OraIntervalUni.h"
 #include "oracle/direct/DirectConnection.h"
 #include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/DirectOCI.h"
 #include "oracle/direct/DirectStatement.h"
 
 #include <cstdio>

@@ -157,9 +157,9 @@ private:
   TTnsTrace FTrace;
   uint64_t FDeadline = 0; // the owner's; 0: none
   String FDeadlineReason;
-  bool FDesynchronized = false;
-  std::mutex FAbortLock; // guards FAbortReason
-  String FAbortReason;   // set by Abort
+  std::atomic<bool> FDesynchronized{false}; // a break's marker send may set it
+  std::mutex FAbortLock;                    // guards FAbortReason
+  String FAbortReason;                      // set by Abort
   uint32_t FSdu = 8192;
   TTnsAccept FAccept;
 };

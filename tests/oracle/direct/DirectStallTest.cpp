@@ -26,7 +26,9 @@ answer exact BEGIN DBMS_SESSION.SLEEP(30); END;
 sleep 30
 )";
 
-// Short bounds: every wait below ends within them and the watchdogs' margin.
+// Short bounds for the waits that a stall ends: a stall never ends, so they
+// only say when the client gives up. A wait that an answer ends has a bound
+// of EventWaitMs, so that a slow machine does not end it early.
 constexpr uint32_t CallTimeoutMs = 300;
 constexpr uint32_t BreakWaitMs = 300;
 
@@ -43,22 +45,22 @@ protected:
     delete Dir;
   }
   static std::string Address(int Port) { return "127.0.0.1:" + std::to_string(Port) + "/ORCLPDB1"; }
-  static TDirectConnectOptions Bounded() {
+  // A connect that stalls gives up after a second.
+  static TDirectConnectOptions StalledConnect() {
     TDirectConnectOptions O;
     O.ConnectTimeout = 1;
-    O.CallTimeout = CallTimeoutMs;
-    O.BreakWait = BreakWaitMs;
+    return O;
+  }
+  // A session whose calls run without a limit until a test sets one, and
+  // whose breaks wait BreakWait for an answer.
+  static TDirectConnectOptions Session(uint32_t BreakWait = BreakWaitMs) {
+    TDirectConnectOptions O;
+    O.ConnectTimeout = EventWaitMs / 1000;
+    O.BreakWait = BreakWait;
     return O;
   }
   static int ErrorOf(const std::function<void()>& Body, std::string* Text = nullptr) {
-    try {
-      Body();
-    } catch (const EDirectError& E) {
-      if (Text)
-        *Text = StringToUtf8(E.Message());
-      return E.ErrorCode();
-    }
-    return 0;
+    return DirectErrorOf(Body, Text);
   }
   static size_t Rows(TDirectConnection& C, const std::string& Sql) {
     TDirectStatement S(&C);
@@ -126,20 +128,23 @@ TEST_F(DirectStallTest, EveryStallEndsWithinItsBound) {
     if (C.Reply > 0) {
       Proxy.Arm(TStallProxy::paStall, C.Reply, C.Offset);
       EXPECT_EQ(
-          ErrorOf([&] { Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Bounded()); }, &Text),
+          ErrorOf([&] { Conn.Connect(Address(Proxy.Port()), "scott", "tiger", StalledConnect()); },
+                  &Text),
           C.Error);
       EXPECT_TRUE(Proxy.WaitStruck(0));
       EXPECT_FALSE(Conn.Connected());
       EXPECT_FALSE(Conn.Lost()); // it never was connected
     } else {
-      Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Bounded());
+      Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Session());
       if (Contains(C.Name, "LOB")) {
         TDirectLob Lob = AppLob(Conn); // the locator, then the stall in the read
         Proxy.Arm(TStallProxy::paStall, 0, C.Offset);
+        Conn.SetCallTimeout(CallTimeoutMs);
         std::string Data;
         EXPECT_EQ(ErrorOf([&] { Conn.LobRead(Lob, 1, 0, Data); }, &Text), C.Error);
       } else {
         Proxy.Arm(TStallProxy::paStall, 0, C.Offset);
+        Conn.SetCallTimeout(CallTimeoutMs);
         EXPECT_EQ(ErrorOf([&] { C.Call(Conn); }, &Text), C.Error);
       }
       EXPECT_TRUE(Conn.Lost());
@@ -150,7 +155,7 @@ TEST_F(DirectStallTest, EveryStallEndsWithinItsBound) {
     EXPECT_TRUE(Contains(Text, C.Text)) << Text;
     EXPECT_TRUE(Proxy.WaitClientClosed(EventWaitMs)); // the socket is gone
     // The same object connects again and works.
-    Conn.Connect(Address(Server->Port()), "scott", "tiger", Bounded());
+    Conn.Connect(Address(Server->Port()), "scott", "tiger", Session());
     EXPECT_FALSE(Conn.Lost());
     EXPECT_EQ(Rows(Conn, "SELECT verinfo FROM appinfo"), 1u);
     Conn.Disconnect();
@@ -165,13 +170,13 @@ TEST_F(DirectStallTest, SplitRepliesReadAlikeAndACutOneLosesTheConnection) {
     TStallProxy Proxy(Server->Port());
     Proxy.Arm(TStallProxy::paSplit, 1, 0, Piece);
     TDirectConnection Conn;
-    Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Bounded());
+    Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Session());
     EXPECT_EQ(Rows(Conn, "SELECT gu, verinfo FROM appinfo"), 1u);
     Conn.Disconnect();
   }
   TStallProxy Proxy(Server->Port());
   TDirectConnection Conn;
-  Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Bounded());
+  Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Session());
   Proxy.Arm(TStallProxy::paCut, 0, 25);
   EXPECT_EQ(ErrorOf([&] { Rows(Conn, "SELECT gu, verinfo FROM appinfo"); }), 3113);
   EXPECT_TRUE(Conn.Lost());
@@ -183,9 +188,7 @@ TEST_F(DirectStallTest, SplitRepliesReadAlikeAndACutOneLosesTheConnection) {
 // call on.
 TEST_F(DirectStallTest, ACallTimeoutTheServerAnswersKeepsTheSession) {
   TDirectConnection Conn;
-  TDirectConnectOptions O = Bounded();
-  O.CallTimeout = 0;
-  Conn.Connect(Address(Server->Port()), "scott", "tiger", O);
+  Conn.Connect(Address(Server->Port()), "scott", "tiger", Session(EventWaitMs));
   Conn.SetCallTimeout(CallTimeoutMs);
   TDirectStatement S(&Conn);
   S.Prepare("BEGIN DBMS_SESSION.SLEEP(30); END;");
@@ -197,6 +200,7 @@ TEST_F(DirectStallTest, ACallTimeoutTheServerAnswersKeepsTheSession) {
   EXPECT_TRUE(Server->WaitForStatementRunning(EventWaitMs));
   EXPECT_TRUE(Contains(Text, "call time-out of 300 ms")) << Text;
   EXPECT_TRUE(Conn.Connected());
+  Conn.SetCallTimeout(0);
   EXPECT_EQ(Rows(Conn, "SELECT verinfo FROM appinfo"), 1u);
   Conn.Disconnect();
 }
@@ -227,8 +231,9 @@ TEST_F(DirectStallTest, OtherThreadsEndAWaitingCall) {
     SCOPED_TRACE(C.Name);
     TStallProxy Proxy(Server->Port());
     TDirectConnection Conn;
-    TDirectConnectOptions O = Bounded();
-    O.CallTimeout = 0; // only the other thread ends the call
+    // Only the other thread ends the call; a break the server answers waits
+    // for the answer.
+    const TDirectConnectOptions O = Session(C.StallReplies ? BreakWaitMs : EventWaitMs);
     Conn.Connect(Address(Proxy.Port()), "scott", "tiger", O);
     if (C.StallReplies)
       Proxy.Arm(TStallProxy::paStall, 0, 0);
