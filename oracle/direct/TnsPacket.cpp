@@ -229,8 +229,28 @@ void TTnsTransport::WriteLocked(const std::string& Bytes, uint64_t DeadlineTick,
   }
 }
 
+bool TTnsTransport::TakeWriteTurn(int WaitMs) {
+  std::unique_lock<std::mutex> Guard(FWriteLock);
+  const auto Free = [&] { return !FWriting; };
+  if (WaitMs < 0)
+    FWriteFree.wait(Guard, Free);
+  else if (!FWriteFree.wait_for(Guard, std::chrono::milliseconds(WaitMs), Free))
+    return false;
+  FWriting = true;
+  return true;
+}
+
+void TTnsTransport::GiveWriteTurn() {
+  {
+    std::lock_guard<std::mutex> Guard(FWriteLock);
+    FWriting = false;
+  }
+  FWriteFree.notify_all();
+}
+
 void TTnsTransport::Write(const std::string& Bytes) {
-  std::lock_guard<std::timed_mutex> Guard(FWriteLock);
+  TakeWriteTurn(-1);
+  auto Give = ScopeExit([&] { GiveWriteTurn(); });
   WriteLocked(Bytes, FDeadline, FDeadlineReason);
 }
 
@@ -399,9 +419,9 @@ void TTnsTransport::SendMarker(TTnsMarker Kind) {
 }
 
 bool TTnsTransport::TrySendMarker(TTnsMarker Kind, int WaitMs) {
-  std::unique_lock<std::timed_mutex> Guard(FWriteLock, std::chrono::milliseconds(WaitMs));
-  if (!Guard.owns_lock())
+  if (!TakeWriteTurn(WaitMs))
     return false;
+  auto Give = ScopeExit([&] { GiveWriteTurn(); });
   try {
     WriteLocked(MarkerPacket(Kind, FLong), Clock().TickCount64() + static_cast<uint64_t>(WaitMs),
                 String());

@@ -8,6 +8,7 @@
 #include "rtl/SysUtils.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,7 +152,13 @@ private:
   [[noreturn]] void RaiseTimeout(const String& Reason);
 
   std::unique_ptr<TCRVio> FVio;
-  std::timed_mutex FWriteLock; // keeps packets of two threads apart
+  // The turn to write, which keeps packets of two threads apart: taken
+  // without a limit by the owner, within a bound by a break's marker.
+  bool TakeWriteTurn(int WaitMs);
+  void GiveWriteTurn();
+  std::mutex FWriteLock; // guards FWriting
+  std::condition_variable FWriteFree;
+  bool FWriting = false;
   bool FLong = false;
   std::atomic<bool> FClosed{false};
   TTnsTrace FTrace;
