@@ -62,8 +62,9 @@ bool TDirectLob::IsUtf16() const {
 // The payloads of DATA packets, for the reader; markers start the reset.
 class TDirectConnection::TSource : public TTtcSource {
 public:
-  TSource(TTnsTransport& Transport, bool& MarkerSeen)
-      : FTransport(Transport), FMarkerSeen(MarkerSeen) {}
+  // MarkerSeen is called when the server's marker has come.
+  TSource(TTnsTransport& Transport, std::function<void()> MarkerSeen)
+      : FTransport(Transport), FMarkerSeen(std::move(MarkerSeen)) {}
   void NextPayload(std::string& Buffer) override {
     for (;;) {
       uint16_t Flags = 0;
@@ -97,7 +98,7 @@ private:
   // Answers the server's marker with RESET, then skips packets up to the
   // server's RESET and any markers right after it.
   void Reset() {
-    FMarkerSeen = true;
+    FMarkerSeen();
     FTransport.SendMarker(tmReset);
     for (;;) {
       TTnsPacket P = FTransport.Receive();
@@ -107,7 +108,7 @@ private:
   }
 
   TTnsTransport& FTransport;
-  bool& FMarkerSeen;
+  std::function<void()> FMarkerSeen;
   TTnsPacket FOther; // a packet other than DATA
 };
 
@@ -238,7 +239,13 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
     RaiseDirect(SDirectRefused, {Err, Refusal});
   }
   FTransport = std::move(Transport);
-  FSource = std::make_unique<TSource>(*FTransport, FMarkerSeen);
+  FSource = std::make_unique<TSource>(*FTransport, [this] {
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      FMarkerSeen = true;
+    }
+    FCallEnded.notify_all(); // a break waits for the server's marker
+  });
   FReader = std::make_unique<TTtcReader>(FSource.get());
   FSeq = 0;
   FFieldVersion = Opt.FieldVersion;
@@ -707,8 +714,12 @@ void TDirectConnection::BreakOffTimedOutCall() {
     if (!Sent && !FTransport->TrySendMarker(tmInterrupt, static_cast<int>(Wait)))
       RaiseDirect(SDirectEndOfFile, {Reason});
     FTransport->SetDeadline(Clock().TickCount64() + Wait, Reason);
-    if (!FMarkerSeen)
+    if (!FMarkerSeen) {
       FSource->SkipToMarker();
+      // The server answered; the rest of its answer (a rollback may come
+      // first) gets a wait of its own.
+      FTransport->SetDeadline(Clock().TickCount64() + Wait, Reason);
+    }
     DrainBreak(); // the server's answer: ORA-01013
   } catch (const EDirectError&) {
     Fail(Reason);
@@ -760,7 +771,7 @@ void TDirectConnection::Break() {
   // and is let go while the call reads the answer.
   if (FTransport->TrySendMarker(tmInterrupt, static_cast<int>(Wait)) &&
       FCallEnded.wait_for(B, std::chrono::milliseconds(Wait),
-                          [&] { return !FCallRunning || FCallNumber != Call; }))
+                          [&] { return FMarkerSeen || !FCallRunning || FCallNumber != Call; }))
     return;
   if (FCallRunning && FCallNumber == Call && FTransport)
     FTransport->Abort(FormatRes(SDirectWaitBreak, {Wait}));

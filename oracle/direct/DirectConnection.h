@@ -100,9 +100,9 @@ public:
   void Rollback();
   void Ping();
   // Interrupts the call another thread is waiting in; that call ends with
-  // ORA-01013 and the session stays usable. When the server does not answer
-  // within BreakWait, the connection is aborted instead and the call ends
-  // with ORA-03113. Nothing when no call runs.
+  // ORA-01013 and the session stays usable. When the server's marker does
+  // not come within BreakWait, the connection is aborted instead and the
+  // call ends with ORA-03113. Nothing when no call runs.
   void Break();
   bool InTransaction() const { return FInTransaction; }
 
@@ -189,7 +189,7 @@ private:
   bool FConnecting = false;
   std::atomic<uint32_t> FCallTimeout{0};
   std::atomic<uint32_t> FBreakWait{3000};
-  bool FMarkerSeen = false;
+  std::atomic<bool> FMarkerSeen{false}; // set under FBreakLock, read by the call without it
   uint8_t FSeq = 0;
   int FFieldVersion = 13;
   uint32_t FMaxStringSize = 4000;
