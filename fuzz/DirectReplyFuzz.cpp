@@ -5,48 +5,14 @@
 // field version and whether the reply comes in one piece or in packets of a
 // few bytes. Any exception but EDirectError is a finding.
 // The seeds in corpus/direct_reply are replies recorded from oraserver.
-#include "oracle/direct/DirectConsts.h"
 #include "oracle/direct/DirectStatement.h"
-#include "oracle/direct/TtcBuffer.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
-
-namespace renovo {
-extern const TMessageText DirectMessages[];
-extern const size_t DirectMessageCount;
-} // namespace renovo
+#include "fuzz/DirectFuzzSource.h"
 
 using namespace renovo;
 
-namespace {
-// Hands out the reply Step bytes at a time.
-class TPieces : public TTtcSource {
-public:
-  TPieces(const uint8_t* Data, size_t Size, size_t Step) : FData(Data), FSize(Size), FStep(Step) {}
-  void NextPayload(std::string& Buffer) override {
-    if (FPos == FSize)
-      RaiseProtocol(SDirectEndsEarly, {static_cast<unsigned long long>(FSize)});
-    const size_t N = std::min(FStep, FSize - FPos);
-    Buffer.append(reinterpret_cast<const char*>(FData + FPos), N);
-    FPos += N;
-  }
-
-private:
-  const uint8_t* FData;
-  size_t FSize;
-  size_t FStep;
-  size_t FPos = 0;
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Registered = [] {
-    RegisterMessageTable(DirectMessages, DirectMessageCount);
-    return true;
-  }();
-  (void)Registered;
+  RegisterDirectMessages();
   if (Size < 1)
     return 0;
   static const int Versions[] = {8, 12, 13, 14, 17, 20, 24, 6};
@@ -65,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   } else {
     S.Prepare("SELECT * FROM t");
   }
-  TPieces Source(Data + 1, Size - 1, Step);
+  TFuzzPieces Source(Data + 1, Size - 1, Step);
   TTtcReader R(&Source);
   try {
     S.ProcessReply(R, FieldVersion, 32767);

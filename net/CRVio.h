@@ -150,6 +150,9 @@ public:
   // Fills Count bytes through the read-ahead buffer; fewer only when the
   // peer closed or a receive failed.
   virtual int Read(uint8_t* Buffer, int Offset, int Count);
+  // Bytes the read-ahead buffer holds: Read serves that many without a
+  // receive, so a caller that waits for data first waits only when it is 0.
+  int Buffered() const { return FBufferLen - FBufferPos; }
   // Sends Count bytes, retrying short sends; fewer only on a failure or after
   // three fruitless tries in a row.
   virtual int Write(const uint8_t* Buffer, int Offset, int Count);

@@ -300,4 +300,187 @@ int TScriptedPeer::Port() const {
   return FImpl->Port;
 }
 
+// ---------------------------------------------------------------------------
+// The stalling proxy
+
+struct TStallProxy::TImpl {
+  TSocket Listener;
+  int Port = 0;
+  int ServerPort = 0;
+  std::thread Acceptor;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Stopping = false;
+  // The rule.
+  bool Armed = false;
+  TAction Action = paStall;
+  int Reply = 0;
+  size_t Offset = 0, Piece = 1;
+  // The current connection.
+  std::vector<TSocketHandle> Open; // both ends, shut down by the destructor
+  int Replies = 0;                 // replies begun
+  bool ClientSpoke = false;        // since the server's last bytes
+  size_t InReply = 0;              // bytes of the current reply so far
+  bool Struck = false, ClientClosed = false;
+
+  void Serve(TSocketHandle ClientSd);
+  void PumpClient(TSocket& Client, TSocket& Server);
+  void PumpServer(TSocket& Server, TSocket& Client);
+  bool WaitFor(int TimeoutMs, const bool& Flag) {
+    std::unique_lock<std::mutex> Guard(Lock);
+    return Changed.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&] { return Flag; });
+  }
+};
+
+// The client's bytes go on to the server; its close is passed on, so that
+// the server sees it.
+void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
+  for (;;) {
+    std::string In;
+    if (!Client.ReceiveSome(In))
+      break;
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      ClientSpoke = true;
+    }
+    Server.SendAll(In);
+  }
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    ClientClosed = true;
+  }
+  Changed.notify_all();
+  SocketServices().Shutdown(Server.Sd(), SockShutdownSend);
+}
+
+void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
+  bool Stalled = false, Split = false;
+  for (;;) {
+    std::string In;
+    if (!Server.ReceiveSome(In))
+      break;
+    size_t Pass = In.size(); // bytes before the strike
+    bool Strike = false;
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      if (ClientSpoke || Replies == 0) {
+        ++Replies;
+        InReply = 0;
+        ClientSpoke = false;
+      }
+      if (Armed && Replies == Reply && Offset < InReply + In.size()) {
+        Pass = Offset > InReply ? Offset - InReply : 0;
+        Strike = true;
+        Armed = false;
+      }
+      InReply += In.size();
+    }
+    if (Stalled)
+      continue; // held back for good
+    if (!Split)
+      Client.SendAll(In.substr(0, Pass));
+    if (Strike) {
+      {
+        std::lock_guard<std::mutex> Guard(Lock);
+        Struck = true;
+      }
+      Changed.notify_all();
+      if (Action == paCut) {
+        SocketServices().Shutdown(Client.Sd(), SockShutdownBoth);
+        SocketServices().Shutdown(Server.Sd(), SockShutdownBoth);
+        return;
+      }
+      Stalled = Action == paStall;
+      Split = Action == paSplit;
+      if (Split)
+        In.erase(0, Pass);
+    }
+    if (Split)
+      for (size_t At = 0; At < In.size(); At += Piece)
+        Client.SendAll(In.substr(At, Piece));
+  }
+  if (!Stalled)
+    SocketServices().Shutdown(Client.Sd(), SockShutdownSend);
+}
+
+void TStallProxy::TImpl::Serve(TSocketHandle ClientSd) {
+  TSocket Client(ClientSd);
+  TSocket Server;
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    if (Stopping)
+      return;
+    Open = {Client.Sd(), Server.Sd()};
+    Replies = 0;
+    InReply = 0;
+    ClientSpoke = false;
+    Struck = ClientClosed = false;
+  }
+  if (SocketServices().Connect(Server.Sd(), Loopback(ServerPort), 10000) != 0)
+    return;
+  std::thread FromClient([&] { PumpClient(Client, Server); });
+  PumpServer(Server, Client);
+  FromClient.join();
+  std::lock_guard<std::mutex> Guard(Lock);
+  Open.clear();
+}
+
+TStallProxy::TStallProxy(int ServerPort) : FImpl(std::make_unique<TImpl>()) {
+  FImpl->ServerPort = ServerPort;
+  FImpl->Port = FImpl->Listener.Listen();
+  FImpl->Acceptor = std::thread([Impl = FImpl.get()] {
+    for (;;) {
+      TSocketHandle Sd = InvalidSocketHandle;
+      TSockAddress From;
+      if (SocketServices().Accept(Impl->Listener.Sd(), Sd, From) != 0)
+        return;
+      {
+        std::lock_guard<std::mutex> Guard(Impl->Lock);
+        if (Impl->Stopping) {
+          SocketServices().Close(Sd);
+          return;
+        }
+      }
+      Impl->Serve(Sd);
+    }
+  });
+}
+
+TStallProxy::~TStallProxy() {
+  {
+    std::lock_guard<std::mutex> Guard(FImpl->Lock);
+    FImpl->Stopping = true;
+    for (TSocketHandle Sd : FImpl->Open)
+      SocketServices().Shutdown(Sd, SockShutdownBoth);
+  }
+  {
+    // Wakes the acceptor where shutting a listener down does not.
+    TSocket Wake;
+    SocketServices().Connect(Wake.Sd(), Loopback(FImpl->Port), 10000);
+  }
+  FImpl->Acceptor.join();
+}
+
+int TStallProxy::Port() const {
+  return FImpl->Port;
+}
+
+void TStallProxy::Arm(TAction Action, int Reply, size_t Offset, size_t Piece) {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  FImpl->Armed = true;
+  FImpl->Action = Action;
+  FImpl->Reply = Reply > 0 ? Reply : FImpl->Replies + 1;
+  FImpl->Offset = Offset;
+  FImpl->Piece = Piece > 0 ? Piece : 1;
+  FImpl->Struck = false;
+}
+
+bool TStallProxy::WaitStruck(int TimeoutMs) {
+  return FImpl->WaitFor(TimeoutMs, FImpl->Struck);
+}
+
+bool TStallProxy::WaitClientClosed(int TimeoutMs) {
+  return FImpl->WaitFor(TimeoutMs, FImpl->ClientClosed);
+}
+
 } // namespace renovo

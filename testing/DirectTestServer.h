@@ -83,4 +83,33 @@ private:
   std::unique_ptr<TImpl> FImpl;
 };
 
+// A loopback proxy in front of a server port, for the faults of a network
+// between the client and the server. The client's bytes pass as they come;
+// the server's pass until the armed rule strikes at a byte of one of its
+// replies (the server's bytes after each send of the client form one reply;
+// reply 1 is the answer to the CONNECT). Then the rest is split into sends of
+// a few bytes, or both connections are cut, or the server's bytes stall: they
+// are held back for good. Connections are served one after another.
+class TStallProxy {
+public:
+  enum TAction { paSplit, paCut, paStall };
+  explicit TStallProxy(int ServerPort);
+  ~TStallProxy();
+  TStallProxy(const TStallProxy&) = delete;
+  TStallProxy& operator=(const TStallProxy&) = delete;
+  int Port() const;
+  // Strikes at byte Offset of reply Reply of the next connection; Reply 0:
+  // of the next reply of the current connection. Piece: the bytes of each
+  // send when splitting.
+  void Arm(TAction Action, int Reply, size_t Offset, size_t Piece = 1);
+  // Wait at most TimeoutMs for the stall (or cut) to strike, and for the
+  // client to close its side of the connection; false at the time-out.
+  bool WaitStruck(int TimeoutMs);
+  bool WaitClientClosed(int TimeoutMs);
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
 } // namespace renovo

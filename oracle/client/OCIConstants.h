@@ -132,6 +132,8 @@ enum TOCIAttrType : uint8_t {
   X(OCI_ATTR_PROXY_CREDENTIALS, 99, (OCI_HTYPE_SESSION), atHandle) \
   X(OCI_ATTR_STMTCACHESIZE, 176, (OCI_HTYPE_SVCCTX), atUb4) \
   X(OCI_ATTR_CLIENT_IDENTIFIER, 278, (OCI_HTYPE_SESSION), atText) \
+  /* milliseconds a round trip may take, 0: no limit */ \
+  X(OCI_ATTR_CALL_TIMEOUT, 531, (OCI_HTYPE_SVCCTX), atUb4) \
   /* the Direct layer's own, on a service context before OCISessionBegin: */ \
   /* the connect time-out in seconds and the IP version (0 IPv4, 1 IPv6, 2 both) */ \
   X(DIRECT_ATTR_CONNECT_TIMEOUT, 10001, (OCI_HTYPE_SVCCTX), atUb4) \

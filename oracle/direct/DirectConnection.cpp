@@ -11,6 +11,11 @@
 // on the server, the server still answers the marker (BREAK, reset, ORA-01013);
 // that answer is read and dropped before the call returns, so that the next
 // call gets its own reply.
+// Waits: every wait on the server has a bound when one is configured. The
+// connect time-out bounds the logon as well; the call time-out ends a call
+// with a break, and a break that gets no answer within BreakWait (from the
+// time-out or from another thread) aborts the transport: the blocked receive
+// returns and the connection is lost, which later calls report.
 #include "oracle/direct/DirectConnection.h"
 
 #include "net/CRRNG.h"
@@ -18,10 +23,12 @@
 #include "oracle/direct/DirectConsts.h"
 #include "oracle/direct/DirectLogon.h"
 #include "oracle/direct/TnsPacket.h"
+#include "platform/Clock.h"
 #include "platform/Sockets.h"
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace renovo {
@@ -55,8 +62,9 @@ bool TDirectLob::IsUtf16() const {
 // The payloads of DATA packets, for the reader; markers start the reset.
 class TDirectConnection::TSource : public TTtcSource {
 public:
-  TSource(TTnsTransport& Transport, bool& MarkerSeen)
-      : FTransport(Transport), FMarkerSeen(MarkerSeen) {}
+  // MarkerSeen is called when the server's marker has come.
+  TSource(TTnsTransport& Transport, std::function<void()> MarkerSeen)
+      : FTransport(Transport), FMarkerSeen(std::move(MarkerSeen)) {}
   void NextPayload(std::string& Buffer) override {
     for (;;) {
       uint16_t Flags = 0;
@@ -75,11 +83,22 @@ public:
     }
   }
 
+  // After a time-out: the rest of the broken-off reply is dropped up to the
+  // server's marker, and the reset exchange follows.
+  void SkipToMarker() {
+    for (;;) {
+      TTnsPacket P = FTransport.Receive();
+      if (P.Type == tpMarker)
+        break;
+    }
+    Reset();
+  }
+
 private:
   // Answers the server's marker with RESET, then skips packets up to the
   // server's RESET and any markers right after it.
   void Reset() {
-    FMarkerSeen = true;
+    FMarkerSeen();
     FTransport.SendMarker(tmReset);
     for (;;) {
       TTnsPacket P = FTransport.Receive();
@@ -89,7 +108,7 @@ private:
   }
 
   TTnsTransport& FTransport;
-  bool& FMarkerSeen;
+  std::function<void()> FMarkerSeen;
   TTnsPacket FOther; // a packet other than DATA
 };
 
@@ -136,6 +155,12 @@ static std::string Clean(std::string S) {
 void TDirectConnection::Connect(const std::string& Server, const std::string& User,
                                 const std::string& Password, const TDirectConnectOptions& Options) {
   Disconnect();
+  {
+    std::lock_guard<std::mutex> B(FBreakLock);
+    FLostReason.clear();
+  }
+  FCallTimeout = Options.CallTimeout;
+  FBreakWait = Options.BreakWait;
   TDirectConnectOptions Opt = Options;
   Opt.Client.Program = Clean(Opt.Client.Program);
   Opt.Client.Machine = Clean(Opt.Client.Machine);
@@ -153,10 +178,18 @@ void TDirectConnection::Connect(const std::string& Server, const std::string& Us
   }
   if (Last)
     Last->Raise();
-  auto CloseOnFailure = ScopeExit([&] { Fail(); });
+  FConnecting = true;
+  auto CloseOnFailure = ScopeExit([&] {
+    FConnecting = false;
+    Fail(String());
+    std::lock_guard<std::mutex> B(FBreakLock);
+    FLostReason.clear(); // never connected: nothing was lost
+  });
   Negotiate();
   Logon(User, Password, Opt);
   CloseOnFailure.Release();
+  FConnecting = false;
+  FTransport->SetDeadline(0);
 }
 
 void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAddress& A,
@@ -184,15 +217,12 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
   }
   auto Transport = std::make_unique<TTnsTransport>(std::move(Vio));
   Transport->SetTrace(FTrace);
+  // From CONNECT to the end of the logon.
+  if (Opt.ConnectTimeout > 0)
+    Transport->SetDeadline(Clock().TickCount64() + uint64_t(Opt.ConnectTimeout) * 1000,
+                           FormatRes(SDirectWaitConnect, {Where, Opt.ConnectTimeout}));
   std::string Refusal, Redirect;
-  bool Accepted = false;
-  try {
-    Accepted = Transport->Open(Target.Descriptor, Opt.Sdu, Opt.ConnectTimeout, Refusal, Redirect);
-  } catch (const EDirectError& E) {
-    if (E.ErrorCode() == 12170)
-      RaiseDirect(SDirectConnectTimeout, {Where + ": no answer to the connect request"});
-    throw;
-  }
+  const bool Accepted = Transport->Open(Target.Descriptor, Opt.Sdu, Refusal, Redirect);
   if (!Accepted && !Redirect.empty()) {
     if (Redirects >= 4)
       RaiseProtocol(SDirectUnexpectedPacket, {static_cast<int>(tpRedirect), "ACCEPT"});
@@ -209,7 +239,13 @@ void TDirectConnection::OpenAddress(const TDirectTarget& Target, const TDirectAd
     RaiseDirect(SDirectRefused, {Err, Refusal});
   }
   FTransport = std::move(Transport);
-  FSource = std::make_unique<TSource>(*FTransport, FMarkerSeen);
+  FSource = std::make_unique<TSource>(*FTransport, [this] {
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      FMarkerSeen = true;
+    }
+    FCallEnded.notify_all(); // a break waits for the server's marker
+  });
   FReader = std::make_unique<TTtcReader>(FSource.get());
   FSeq = 0;
   FFieldVersion = Opt.FieldVersion;
@@ -270,37 +306,15 @@ void TDirectConnection::Negotiate() {
   W.WriteU8(0);
   W.WriteRaw("renovo-direct");
   W.WriteU8(0);
-  std::string ServerCompile, ServerRuntime;
-  Call(W, [&](TTtcReader& R) {
-    const uint8_t Type = R.ReadU8();
-    if (Type != tmProtocol)
-      RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "PROTOCOL"});
-    R.ReadU8(); // server protocol level
-    R.ReadU8();
-    FBanner.clear();
-    for (uint8_t C; (C = R.ReadU8()) != 0;) {
-      if (FBanner.size() >= 1024)
-        RaiseProtocol(SDirectLengthLimit, {"banner", 1024u, 1024u});
-      FBanner.push_back(static_cast<char>(C));
-    }
-    FCharset = R.ReadU16LE();
-    R.ReadU8(); // server flags
-    const uint16_t Elements = R.ReadU16LE();
-    R.Skip(size_t(Elements) * 5);
-    const uint16_t FdoLength = R.ReadU16BE();
-    const std::string Fdo = R.ReadRaw(FdoLength);
-    if (Fdo.size() >= 7) {
-      const size_t Ix = 6 + static_cast<uint8_t>(Fdo[5]) + static_cast<uint8_t>(Fdo[6]);
-      if (Fdo.size() >= Ix + 5)
-        FNCharset = static_cast<uint16_t>(static_cast<uint8_t>(Fdo[Ix + 3]) << 8 |
-                                          static_cast<uint8_t>(Fdo[Ix + 4]));
-    }
-    ServerCompile = R.ReadBytes(255);
-    ServerRuntime = R.ReadBytes(255);
-  });
-  if (ServerCompile.size() > 7)
-    FFieldVersion = std::min<int>(FFieldVersion, static_cast<uint8_t>(ServerCompile[7]));
-  FMaxStringSize = ServerRuntime.size() > 6 && (ServerRuntime[6] & 0x04) ? 32767 : 4000;
+  TDirectProtocolInfo Info;
+  Info.Charset = FCharset;
+  Info.NCharset = FNCharset;
+  Call(W, [&](TTtcReader& R) { ReadProtocolReply(R, Info); });
+  FBanner = Info.Banner;
+  FCharset = Info.Charset;
+  FNCharset = Info.NCharset;
+  FFieldVersion = std::min(FFieldVersion, Info.FieldVersion);
+  FMaxStringSize = Info.MaxStringSize;
 
   // DATA TYPES
   W.Clear();
@@ -320,24 +334,56 @@ void TDirectConnection::Negotiate() {
     W.WriteU16BE(0);
   }
   W.WriteU16BE(0);
-  Call(W, [&](TTtcReader& R) {
-    const uint8_t Type = R.ReadU8();
-    if (Type != tmDataTypes)
-      RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "DATA TYPES"});
-    for (int I = 0;; ++I) {
-      if (I > 4096)
-        RaiseProtocol(SDirectCountLimit, {"data type", 4097u, 4096u});
-      if (R.ReadU16BE() == 0)
-        break;
-      if (R.ReadU16BE() != 0)
-        R.Skip(4);
-    }
-  });
+  Call(W, [&](TTtcReader& R) { ReadDataTypesReply(R); });
 }
 
-// Reads a reply of key/value PARAMETER messages and its end.
-static void ReadLogonReply(TTtcReader& R, int FieldVersion, std::vector<TTtcKeyValue>& Pairs,
-                           TTtcCallEnd& End) {
+void ReadProtocolReply(TTtcReader& R, TDirectProtocolInfo& Info) {
+  const uint8_t Type = R.ReadU8();
+  if (Type != tmProtocol)
+    RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "PROTOCOL"});
+  R.ReadU8(); // server protocol level
+  R.ReadU8();
+  Info.Banner.clear();
+  for (uint8_t C; (C = R.ReadU8()) != 0;) {
+    if (Info.Banner.size() >= 1024)
+      RaiseProtocol(SDirectLengthLimit, {"banner", 1024u, 1024u});
+    Info.Banner.push_back(static_cast<char>(C));
+  }
+  Info.Charset = R.ReadU16LE();
+  R.ReadU8(); // server flags
+  const uint16_t Elements = R.ReadU16LE();
+  R.Skip(size_t(Elements) * 5);
+  const uint16_t FdoLength = R.ReadU16BE();
+  const std::string Fdo = R.ReadRaw(FdoLength);
+  if (Fdo.size() >= 7) {
+    const size_t Ix = 6 + static_cast<uint8_t>(Fdo[5]) + static_cast<uint8_t>(Fdo[6]);
+    if (Fdo.size() >= Ix + 5)
+      Info.NCharset = static_cast<uint16_t>(static_cast<uint8_t>(Fdo[Ix + 3]) << 8 |
+                                            static_cast<uint8_t>(Fdo[Ix + 4]));
+  }
+  const std::string Compile = R.ReadBytes(255);
+  const std::string Runtime = R.ReadBytes(255);
+  if (Compile.size() > 7)
+    Info.FieldVersion = static_cast<uint8_t>(Compile[7]);
+  Info.MaxStringSize = Runtime.size() > 6 && (Runtime[6] & 0x04) ? 32767 : 4000;
+}
+
+void ReadDataTypesReply(TTtcReader& R) {
+  const uint8_t Type = R.ReadU8();
+  if (Type != tmDataTypes)
+    RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "DATA TYPES"});
+  for (int I = 0;; ++I) {
+    if (I > 4096)
+      RaiseProtocol(SDirectCountLimit, {"data type", 4097u, 4096u});
+    if (R.ReadU16BE() == 0)
+      break;
+    if (R.ReadU16BE() != 0)
+      R.Skip(4);
+  }
+}
+
+void ReadLogonReply(TTtcReader& R, int FieldVersion, std::vector<TTtcKeyValue>& Pairs,
+                    TTtcCallEnd& End) {
   for (;;) {
     const uint8_t Type = R.ReadU8();
     switch (Type) {
@@ -418,17 +464,7 @@ void TDirectConnection::Logon(const std::string& User, const std::string& Passwo
   });
   CheckCallEnd(End);
 
-  TO5LogonChallenge Ch;
-  if (const std::string* V = FindValue(Pairs, "AUTH_SESSKEY"))
-    Ch.SessionKey = *V;
-  if (const std::string* V = FindValue(Pairs, "AUTH_VFR_DATA", &Ch.VerifierType))
-    Ch.Salt = *V;
-  if (Ch.VerifierType == VerifierType12c) {
-    if (const std::string* V = FindValue(Pairs, "AUTH_PBKDF2_CSK_SALT"))
-      Ch.CskSalt = *V;
-    Ch.VgenCount = NumberValue(Pairs, "AUTH_PBKDF2_VGEN_COUNT", true);
-    Ch.SderCount = NumberValue(Pairs, "AUTH_PBKDF2_SDER_COUNT", true);
-  }
+  const TO5LogonChallenge Ch = LogonChallenge(Pairs);
   const TO5LogonAnswer A = O5LogonAnswer(
       Ch, Password, [this](uint8_t* B, size_t N) { FRandom->Random(B, static_cast<int>(N)); });
 
@@ -448,12 +484,34 @@ void TDirectConnection::Logon(const std::string& User, const std::string& Passwo
     ReadLogonReply(R, FFieldVersion, Pairs, End);
   });
   CheckCallEnd(End);
-  const std::string* Proof = FindValue(Pairs, "AUTH_SVR_RESPONSE");
-  if (!Proof || !O5LogonServerProofValid(A.ComboKey, *Proof))
-    RaiseDirect(SDirectServerProof, {});
-  FVersionNumber = NumberValue(Pairs, "AUTH_VERSION_NO", true);
-  FSessionId = NumberValue(Pairs, "AUTH_SESSION_ID", true);
+  CheckLogonSession(Pairs, A.ComboKey, FVersionNumber, FSessionId);
+}
+
+TO5LogonChallenge LogonChallenge(const std::vector<TTtcKeyValue>& Pairs) {
+  TO5LogonChallenge Ch;
+  if (const std::string* V = FindValue(Pairs, "AUTH_SESSKEY"))
+    Ch.SessionKey = *V;
+  if (const std::string* V = FindValue(Pairs, "AUTH_VFR_DATA", &Ch.VerifierType))
+    Ch.Salt = *V;
+  if (Ch.VerifierType == VerifierType12c) {
+    if (const std::string* V = FindValue(Pairs, "AUTH_PBKDF2_CSK_SALT"))
+      Ch.CskSalt = *V;
+    Ch.VgenCount = NumberValue(Pairs, "AUTH_PBKDF2_VGEN_COUNT", true);
+    Ch.SderCount = NumberValue(Pairs, "AUTH_PBKDF2_SDER_COUNT", true);
+  }
+  return Ch;
+}
+
+void CheckLogonSession(const std::vector<TTtcKeyValue>& Pairs, const std::string& ComboKey,
+                       uint32_t& VersionNumber, uint32_t& SessionId) {
+  const uint32_t Version = NumberValue(Pairs, "AUTH_VERSION_NO", true);
+  const uint32_t Session = NumberValue(Pairs, "AUTH_SESSION_ID", true);
   NumberValue(Pairs, "AUTH_SERIAL_NUM", true);
+  const std::string* Proof = FindValue(Pairs, "AUTH_SVR_RESPONSE");
+  if (!Proof || !O5LogonServerProofValid(ComboKey, *Proof))
+    RaiseDirect(SDirectServerProof, {});
+  VersionNumber = Version;
+  SessionId = Session;
 }
 
 // ---------------------------------------------------------------------------
@@ -513,14 +571,34 @@ void TDirectConnection::WritePiggybacks(TTtcWriter& W) {
   }
 }
 
-void TDirectConnection::Fail() {
+void TDirectConnection::Fail(const String& Reason) {
   std::lock_guard<std::mutex> B(FBreakLock); // Break may be using the transport
   if (FTransport) {
-    FTransport->Abort();
+    FTransport->Abort(Reason);
     FReader.reset();
     FSource.reset();
     FTransport.reset();
+    FInTransaction = false;
+    if (FLostReason.empty())
+      FLostReason = Reason.empty() ? LoadResString(SDirectWaitAbort) : Reason;
   }
+}
+
+bool TDirectConnection::Lost() const {
+  std::lock_guard<std::mutex> B(const_cast<std::mutex&>(FBreakLock));
+  return !FTransport && !FLostReason.empty();
+}
+
+String TDirectConnection::LostReason() const {
+  std::lock_guard<std::mutex> B(const_cast<std::mutex&>(FBreakLock));
+  return FLostReason;
+}
+
+void TDirectConnection::RaiseNotConnected() const {
+  const String Reason = LostReason();
+  if (!Reason.empty())
+    RaiseDirect(SDirectClosed, {Reason});
+  RaiseDirect(SDirectNotConnected, {});
 }
 
 void TDirectConnection::DrainBreak() {
@@ -541,22 +619,42 @@ void TDirectConnection::DrainBreak() {
 void TDirectConnection::Call(const TTtcWriter& Request,
                              const std::function<void(TTtcReader&)>& Reply) {
   std::lock_guard<std::mutex> Guard(FCallLock);
+  CallLocked(Request, Reply, FConnecting ? clConnectDeadline : clCallTimeout);
+}
+
+void TDirectConnection::CallLocked(const TTtcWriter& Request,
+                                   const std::function<void(TTtcReader&)>& Reply,
+                                   TCallLimit Limit) {
   if (!FTransport)
-    RaiseDirect(SDirectNotConnected, {});
+    RaiseNotConnected();
   TTtcWriter Full;
   WritePiggybacks(Full);
   Full.WriteRaw(Request.Bytes());
   {
     std::lock_guard<std::mutex> B(FBreakLock);
     FCallRunning = true;
+    ++FCallNumber;
     FBreakSent = false;
     FMarkerSeen = false;
   }
   auto EndCall = ScopeExit([&] {
-    std::lock_guard<std::mutex> B(FBreakLock);
-    FCallRunning = false;
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      FCallRunning = false;
+    }
+    FCallEnded.notify_all();
+  });
+  const uint32_t LimitMs = Limit == clCallTimeout ? FCallTimeout.load()
+                           : Limit == clLogoff    ? FBreakWait.load()
+                                                  : 0;
+  if (LimitMs > 0)
+    FTransport->SetDeadline(Clock().TickCount64() + LimitMs, String());
+  auto Unlimited = ScopeExit([&] {
+    if (LimitMs > 0 && FTransport)
+      FTransport->SetDeadline(0);
   });
   std::exception_ptr ServerError;
+  bool TimedOut = false;
   try {
     FReader->Reset();
     FTransport->SendData(Full.Bytes());
@@ -570,20 +668,65 @@ void TDirectConnection::Call(const TTtcWriter& Request,
     }
     if (FBreakSent && !FMarkerSeen)
       DrainBreak();
+  } catch (const ETnsTimeout& E) {
+    if (Limit != clCallTimeout) {
+      Fail(E.Message());
+      throw;
+    }
+    // Only a call time-out between packets can be broken off in band.
+    if (FTransport->Desynchronized()) {
+      const String Reason = FormatRes(SDirectWaitCallCut, {LimitMs});
+      Fail(Reason);
+      RaiseDirect(SDirectEndOfFile, {Reason});
+    }
+    TimedOut = true;
   } catch (const EDirectError& E) {
     if (IsConnectionLost(E.ErrorCode())) {
-      Fail();
+      Fail(E.Message());
       throw;
     }
     ServerError = std::current_exception();
   } catch (const SocketException& E) {
-    Fail();
+    Fail(E.Message());
     RaiseDirect(SDirectEndOfFile, {E.Message()});
+  }
+  if (TimedOut) {
+    BreakOffTimedOutCall();
+    RaiseDirect(SDirectCallTimeout, {LimitMs});
   }
   if (ServerError) {
     if (FBreakSent && !FMarkerSeen && FTransport)
       DrainBreak();
     std::rethrow_exception(ServerError);
+  }
+}
+
+void TDirectConnection::BreakOffTimedOutCall() {
+  const uint32_t Wait = FBreakWait;
+  const String Reason = FormatRes(SDirectWaitCall, {FCallTimeout.load(), Wait});
+  try {
+    bool Sent;
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      Sent = FBreakSent; // another thread's break may be on its way already
+      FBreakSent = true;
+    }
+    if (!Sent && !FTransport->TrySendMarker(tmInterrupt, static_cast<int>(Wait)))
+      RaiseDirect(SDirectEndOfFile, {Reason});
+    FTransport->SetDeadline(Clock().TickCount64() + Wait, Reason);
+    if (!FMarkerSeen) {
+      FSource->SkipToMarker();
+      // The server answered; the rest of its answer (a rollback may come
+      // first) gets a wait of its own.
+      FTransport->SetDeadline(Clock().TickCount64() + Wait, Reason);
+    }
+    DrainBreak(); // the server's answer: ORA-01013
+  } catch (const EDirectError&) {
+    Fail(Reason);
+    RaiseDirect(SDirectEndOfFile, {Reason});
+  } catch (const SocketException&) {
+    Fail(Reason);
+    RaiseDirect(SDirectEndOfFile, {Reason});
   }
 }
 
@@ -618,22 +761,66 @@ void TDirectConnection::Ping() {
 }
 
 void TDirectConnection::Break() {
-  std::lock_guard<std::mutex> B(FBreakLock);
+  std::unique_lock<std::mutex> B(FBreakLock);
   if (!FCallRunning || FBreakSent || !FTransport)
     return;
   FBreakSent = true;
-  try {
-    FTransport->SendMarker(tmInterrupt);
-  } catch (const EDirectError&) {
-    // The waiting call sees the broken connection itself.
+  const uint64_t Call = FCallNumber;
+  const uint32_t Wait = FBreakWait;
+  // The lock keeps the transport while the marker goes out (bounded by Wait)
+  // and is let go while the call reads the answer.
+  if (FTransport->TrySendMarker(tmInterrupt, static_cast<int>(Wait)) &&
+      FCallEnded.wait_for(B, std::chrono::milliseconds(Wait),
+                          [&] { return FMarkerSeen || !FCallRunning || FCallNumber != Call; }))
+    return;
+  if (FCallRunning && FCallNumber == Call && FTransport)
+    FTransport->Abort(FormatRes(SDirectWaitBreak, {Wait}));
+}
+
+void TDirectConnection::Abort(const String& Reason) {
+  const String Why = Reason.empty() ? LoadResString(SDirectWaitAbort) : Reason;
+  std::unique_lock<std::mutex> Guard(FCallLock, std::try_to_lock);
+  if (!Guard.owns_lock()) {
+    // A call runs: its receive returns once the socket is closed, and the
+    // call lets go of the connection.
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      if (FTransport)
+        FTransport->Abort(Why);
+    }
+    Guard.lock();
   }
+  Fail(Why);
 }
 
 void TDirectConnection::Disconnect() {
-  if (!FTransport)
+  std::unique_lock<std::mutex> Guard(FCallLock, std::try_to_lock);
+  if (!Guard.owns_lock()) {
+    // Another thread's call holds the connection: it is aborted, and the
+    // session ends with it.
+    {
+      std::lock_guard<std::mutex> B(FBreakLock);
+      if (FTransport)
+        FTransport->Abort(LoadResString(SDirectWaitDisconnect));
+    }
+    Guard.lock();
+  }
+  if (!FTransport) {
+    std::lock_guard<std::mutex> B(FBreakLock);
+    FLostReason.clear(); // closed by its owner, not lost
     return;
+  }
   try {
-    SimpleCall(tfLogoff);
+    TTtcWriter W;
+    BeginFunction(W, tfLogoff);
+    CallLocked(
+        W,
+        [&](TTtcReader& R) {
+          std::vector<TTtcKeyValue> Ignored;
+          TTtcCallEnd End;
+          ReadLogonReply(R, FFieldVersion, Ignored, End);
+        },
+        clLogoff);
   } catch (const Exception&) {
     // The session ends either way.
   }
@@ -644,6 +831,7 @@ void TDirectConnection::Disconnect() {
   FSource.reset();
   FTransport.reset();
   FInTransaction = false;
+  FLostReason.clear(); // closed by its owner, not lost
 }
 
 // ---------------------------------------------------------------------------
@@ -695,37 +883,49 @@ void TDirectConnection::LobOperation(TDirectLob& Lob, uint32_t Operation, uint64
   if (HasAmount)
     W.WriteUB8(Amount);
   TTtcCallEnd End;
-  const size_t LocatorSize = Lob.Locator.size();
+  const TLobReplyShape Shape{Lob.Locator.size(), CreateTemp, HasAmount, FlagOut != nullptr};
+  const size_t Before = ReadData ? ReadData->size() : 0;
   Call(W, [&](TTtcReader& R) {
     End = {};
-    for (;;) {
-      const uint8_t Type = R.ReadU8();
-      switch (Type) {
-      case tmLobData:
-        if (!ReadData)
-          RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "a LOB operation"});
-        R.ReadBytesInto(*ReadData, TtcMaxValue);
-        break;
-      case tmParameter:
-        Lob.Locator = R.ReadRaw(LocatorSize);
-        if (CreateTemp) {
-          R.ReadUB2(); // character set
-          R.ReadU8();
-        } else if (HasAmount) {
-          const int64_t N = R.ReadSB8();
-          if (AmountOut)
-            *AmountOut = N;
-        }
-        if (FlagOut)
-          *FlagOut = R.ReadU8() != 0;
-        break;
-      default:
-        if (ReadCommonMessage(R, Type, FFieldVersion, End, "a LOB operation"))
-          return;
-      }
-    }
+    if (ReadData)
+      ReadData->resize(Before); // the reply starts again after a reset
+    ReadLobReply(R, FFieldVersion, Shape, Lob.Locator, ReadData, AmountOut, FlagOut, End);
   });
   CheckCallEnd(End);
+}
+
+void ReadLobReply(TTtcReader& R, int FieldVersion, const TLobReplyShape& Shape,
+                  std::string& Locator, std::string* ReadData, int64_t* AmountOut, bool* FlagOut,
+                  TTtcCallEnd& End) {
+  for (;;) {
+    const uint8_t Type = R.ReadU8();
+    switch (Type) {
+    case tmLobData:
+      if (!ReadData)
+        RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "a LOB operation"});
+      R.ReadBytesInto(*ReadData, TtcMaxValue);
+      break;
+    case tmParameter:
+      Locator = R.ReadRaw(Shape.LocatorSize);
+      if (Shape.CreateTemp) {
+        R.ReadUB2(); // character set
+        R.ReadU8();
+      } else if (Shape.HasAmount) {
+        const int64_t N = R.ReadSB8();
+        if (AmountOut)
+          *AmountOut = N;
+      }
+      if (Shape.HasFlag) {
+        const bool Flag = R.ReadU8() != 0;
+        if (FlagOut)
+          *FlagOut = Flag;
+      }
+      break;
+    default:
+      if (ReadCommonMessage(R, Type, FieldVersion, End, "a LOB operation"))
+        return;
+    }
+  }
 }
 
 uint64_t TDirectConnection::LobLength(TDirectLob& Lob) {

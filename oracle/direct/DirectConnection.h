@@ -6,10 +6,12 @@
 
 #include "net/CRVio.h"
 #include "oracle/direct/DirectAddress.h"
+#include "oracle/direct/DirectLogon.h"
 #include "oracle/direct/TtcBuffer.h"
 #include "oracle/direct/TtcMessages.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,7 +24,17 @@ class TTnsTransport;
 class TScRandom;
 
 struct TDirectConnectOptions {
-  int ConnectTimeout = 0; // seconds; 0: none
+  // Seconds; 0: none. Bounds the TCP connect to each address and, as a whole,
+  // the exchange from CONNECT to the end of the logon.
+  int ConnectTimeout = 0;
+  // Milliseconds a call may wait for its reply; 0: no limit. When it passes,
+  // the call is broken off (ORA-03156, the session goes on) or, when the
+  // server does not answer the break within BreakWait, the connection is
+  // closed (ORA-03113, later calls ORA-03114).
+  uint32_t CallTimeout = 0;
+  // Milliseconds a break (and the logoff of Disconnect) waits for the
+  // server's answer before the connection is closed.
+  uint32_t BreakWait = 3000;
   TIPVersion IPVersion = ivIPv4;
   const TProxyOptions* Proxy = nullptr; // copied; a host name opens the tunnel
   uint32_t Sdu = 8192;
@@ -46,9 +58,10 @@ struct TDirectLob {
 };
 
 // One session. Calls are made by one thread at a time (a lock enforces it);
-// Break may come from any thread while a call runs. The owner ends the
-// session with Disconnect; the destructor only releases the socket, without
-// a logoff, a wait or a trace call.
+// Break, Abort and Disconnect may come from any thread while a call runs, and
+// none of them waits without a bound. The owner ends the session with
+// Disconnect; the destructor only releases the socket, without a logoff, a
+// wait or a trace call.
 class TDirectConnection {
 public:
   TDirectConnection();
@@ -61,10 +74,24 @@ public:
   // ORA-01017 ...) and leaves the object unconnected.
   void Connect(const std::string& Server, const std::string& User, const std::string& Password,
                const TDirectConnectOptions& Options = {});
-  // Logs off and closes; a failure of the logoff is swallowed, the
-  // connection is closed either way.
+  // Logs off (waiting BreakWait at most) and closes; a failure of the logoff
+  // is swallowed, the connection is closed either way. From another thread
+  // while a call runs: the connection is aborted, and the call ends with
+  // ORA-03113.
   void Disconnect();
   bool Connected() const { return FTransport != nullptr; }
+  // Closes the socket at once, from any thread: a call waiting on it ends
+  // with ORA-03113 (with Reason), the connection's resources go, and later
+  // calls raise ORA-03114 until the next Connect.
+  void Abort(const String& Reason = String());
+  // A failure (or Abort) closed the connection; LostReason says what it was.
+  bool Lost() const;
+  String LostReason() const;
+  // ORA-03114, with the failure that closed the connection when one did.
+  [[noreturn]] void RaiseNotConnected() const;
+  // Milliseconds; 0: no limit (TDirectConnectOptions::CallTimeout).
+  uint32_t CallTimeout() const { return FCallTimeout; }
+  void SetCallTimeout(uint32_t Milliseconds) { FCallTimeout = Milliseconds; }
   // Every packet of the next connections (and of the current one) goes to
   // Trace as well.
   void SetTrace(std::function<void(bool Sent, const std::string& Packet)> Trace);
@@ -73,7 +100,9 @@ public:
   void Rollback();
   void Ping();
   // Interrupts the call another thread is waiting in; that call ends with
-  // ORA-01013 and the session stays usable. Nothing when no call runs.
+  // ORA-01013 and the session stays usable. When the server's marker does
+  // not come within BreakWait, the connection is aborted instead and the
+  // call ends with ORA-03113. Nothing when no call runs.
   void Break();
   bool InTransaction() const { return FInTransaction; }
 
@@ -129,13 +158,21 @@ private:
   void Negotiate();
   void Logon(const std::string& User, const std::string& Password,
              const TDirectConnectOptions& Options);
+  // How long a call may wait: the connect's deadline (already set), the
+  // call time-out (with a break when it passes), or the logoff's BreakWait.
+  enum TCallLimit { clConnectDeadline, clCallTimeout, clLogoff };
+  void CallLocked(const TTtcWriter& Request, const std::function<void(TTtcReader&)>& Reply,
+                  TCallLimit Limit);
+  // After the call time-out passed: the break and its answer, within BreakWait.
+  void BreakOffTimedOutCall();
   void SimpleCall(uint8_t Function);
   void LobOperation(TDirectLob& Lob, uint32_t Operation, uint64_t SourceOffset, uint64_t DestOffset,
                     bool HasAmount, uint64_t Amount, const std::string* Data, std::string* ReadData,
                     int64_t* AmountOut, bool* FlagOut = nullptr);
   void WritePiggybacks(TTtcWriter& W);
   void DrainBreak();
-  void Fail();
+  // Closes the connection after a failure; Reason is kept for ORA-03114.
+  void Fail(const String& Reason);
 
   std::function<void(bool Sent, const std::string& Packet)> FTrace;
   std::unique_ptr<TTnsTransport> FTransport;
@@ -143,10 +180,16 @@ private:
   std::unique_ptr<TTtcReader> FReader;
   std::unique_ptr<TScRandom> FRandom;
   std::mutex FCallLock;  // one call at a time
-  std::mutex FBreakLock; // guards FCallRunning, FBreakSent and dropping FTransport against Break
+  std::mutex FBreakLock; // guards the call state below and dropping FTransport against Break
+  std::condition_variable FCallEnded;
   bool FCallRunning = false;
+  uint64_t FCallNumber = 0;
   bool FBreakSent = false;
-  bool FMarkerSeen = false;
+  String FLostReason;
+  bool FConnecting = false;
+  std::atomic<uint32_t> FCallTimeout{0};
+  std::atomic<uint32_t> FBreakWait{3000};
+  std::atomic<bool> FMarkerSeen{false}; // set under FBreakLock, read by the call without it
   uint8_t FSeq = 0;
   int FFieldVersion = 13;
   uint32_t FMaxStringSize = 4000;
@@ -159,5 +202,44 @@ private:
   std::vector<uint32_t> FCursorsToClose;
   std::vector<std::string> FLobsToFree;
 };
+
+// The readers of the server's replies that a connection reads itself (the
+// statements' are in DirectStatement.h). Each raises EDirectError for bytes
+// that cannot be such a reply.
+
+// The PROTOCOL reply: the server's banner, character sets, the field version
+// it compiled with and the longest string it takes.
+struct TDirectProtocolInfo {
+  std::string Banner;
+  uint16_t Charset = 873;
+  uint16_t NCharset = 2000;
+  int FieldVersion = 255;
+  uint32_t MaxStringSize = 4000;
+};
+void ReadProtocolReply(TTtcReader& R, TDirectProtocolInfo& Info);
+void ReadDataTypesReply(TTtcReader& R);
+// A reply of key/value PARAMETER messages (the logon rounds, the simple
+// calls) and its end.
+void ReadLogonReply(TTtcReader& R, int FieldVersion, std::vector<TTtcKeyValue>& Pairs,
+                    TTtcCallEnd& End);
+// The challenge of the first logon round's values.
+TO5LogonChallenge LogonChallenge(const std::vector<TTtcKeyValue>& Pairs);
+// The second round's values: the version number and session id, taken once
+// the server's proof checks against ComboKey (ORA-28041).
+void CheckLogonSession(const std::vector<TTtcKeyValue>& Pairs, const std::string& ComboKey,
+                       uint32_t& VersionNumber, uint32_t& SessionId);
+// The reply to a LOB operation: data read (appended to ReadData, which must
+// be given for a read), the locator as the server changed it (LocatorSize
+// bytes), the amount (HasAmount) or flag (HasFlag) the operation answers,
+// and the end of the call.
+struct TLobReplyShape {
+  size_t LocatorSize = 0;
+  bool CreateTemp = false;
+  bool HasAmount = false;
+  bool HasFlag = false;
+};
+void ReadLobReply(TTtcReader& R, int FieldVersion, const TLobReplyShape& Shape,
+                  std::string& Locator, std::string* ReadData, int64_t* AmountOut, bool* FlagOut,
+                  TTtcCallEnd& End);
 
 } // namespace renovo

@@ -31,6 +31,17 @@ const TMessageText DirectMessages[] = {
     {SDirectVerifier, u"ORA-28040: No matching authentication protocol\nverifier type 0x%x"},
     {SDirectNotExecuted, u"ORA-24338: statement handle not executed"},
     {SDirectNotAllBound, u"ORA-01008: not all variables bound\nbind %d: %s"},
+    {SDirectCallTimeout, u"ORA-03156: OCI call timed out\nno reply within the call time-out of "
+                         u"%d ms: the call was broken off and the session goes on"},
+    {SDirectWaitConnect, u"%s: no answer to the connect request within the connect time-out "
+                         u"of %d s"},
+    {SDirectWaitCall, u"no reply within the call time-out of %d ms, and no answer to the break "
+                      u"within %d ms: the connection was closed"},
+    {SDirectWaitBreak, u"no answer to the break within %d ms: the connection was closed"},
+    {SDirectWaitDisconnect, u"the connection was closed by a disconnect while a call was running"},
+    {SDirectWaitAbort, u"the connection was aborted"},
+    {SDirectWaitCallCut, u"no reply within the call time-out of %d ms, in the middle of a "
+                         u"packet: the connection was closed"},
     {SDirectPacketLength, u"packet length %u is outside %u to %u"},
     {SDirectUnexpectedPacket, u"packet type %d where %s was expected"},
     {SDirectShortBody, u"%s body of %u bytes is too short"},

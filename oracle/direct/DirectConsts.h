@@ -28,6 +28,7 @@ enum TDirectMessage : TMessageId {
   SDirectVerifier = 64616,        // ORA-28040 with the verifier type
   SDirectNotExecuted = 64617,     // ORA-24338
   SDirectNotAllBound = 64618,     // ORA-01008 with the placeholder left without a bind
+  SDirectCallTimeout = 64619,     // ORA-03156: the call time-out passed, the break was answered
   // Details of ORA-03106 (what was wrong with the server's bytes).
   SDirectPacketLength = 64630,
   SDirectUnexpectedPacket = 64631,
@@ -42,6 +43,13 @@ enum TDirectMessage : TMessageId {
   SDirectBadNumber = 64640,
   SDirectLobReply = 64641,
   SDirectBinaryReal = 64642,
+  // Why a wait ended the connection (details of ORA-12170, ORA-03113, ORA-03114).
+  SDirectWaitConnect = 64643,
+  SDirectWaitCall = 64644,
+  SDirectWaitBreak = 64645,
+  SDirectWaitDisconnect = 64646,
+  SDirectWaitAbort = 64647,
+  SDirectWaitCallCut = 64648,
   // The call table's entries.
   SDirectApiScrollable = 64650,
   SDirectApiNoPosition = 64651,

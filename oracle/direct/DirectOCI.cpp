@@ -13,10 +13,97 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace renovo {
+
+// --- the list of live handles ------------------------------------------------
+
+namespace {
+struct THandleList {
+  std::mutex Lock;
+  std::unordered_set<const THandle*> Live;
+};
+// Never destroyed: handles may go during the process's finalization.
+THandleList& Handles() {
+  static auto* List = new THandleList();
+  return *List;
+}
+void ListHandle(const THandle* H) {
+  THandleList& L = Handles();
+  std::lock_guard<std::mutex> Guard(L.Lock);
+  L.Live.insert(H);
+}
+} // namespace
+
+THandle::THandle(ub4 AKind) : Kind(AKind) {
+  ListHandle(this);
+}
+
+THandle::THandle(const THandle& Other) : Kind(Other.Kind), Utf16(Other.Utf16) {
+  ListHandle(this);
+}
+
+THandle& THandle::operator=(const THandle& Other) {
+  Kind = Other.Kind;
+  Utf16 = Other.Utf16;
+  return *this;
+}
+
+THandle::~THandle() {
+  Tag = 0;
+  THandleList& L = Handles();
+  std::lock_guard<std::mutex> Guard(L.Lock);
+  L.Live.erase(this);
+}
+
+bool IsLiveHandle(const void* P) {
+  THandleList& L = Handles();
+  std::lock_guard<std::mutex> Guard(L.Lock);
+  return L.Live.count(static_cast<const THandle*>(P)) > 0;
+}
+
+// The order children go in: statements (which hold their connection), then
+// everything but servers and error handles, then servers (the last holder
+// of a connection logs off), then error handles.
+static int FreeRank(const THandle& H) {
+  switch (H.Kind) {
+  case OCI_HTYPE_STMT:
+    return 0;
+  case OCI_HTYPE_SERVER:
+    return 2;
+  case OCI_HTYPE_ERROR:
+    return 3;
+  default:
+    return 1;
+  }
+}
+
+void FreeChildren(TEnv& Env) {
+  std::vector<THandle*> Children;
+  {
+    THandleList& L = Handles();
+    std::lock_guard<std::mutex> Guard(L.Lock);
+    for (const THandle* H : L.Live)
+      if (H->Env == &Env)
+        Children.push_back(const_cast<THandle*>(H));
+  }
+  std::stable_sort(Children.begin(), Children.end(),
+                   [](const THandle* A, const THandle* B) { return FreeRank(*A) < FreeRank(*B); });
+  for (THandle* H : Children) {
+    // A child's release may have taken another with it; a descriptor that
+    // became part of an instance, or an entry of a described list, goes with
+    // its owner.
+    if (!IsLiveHandle(H) || H->Env != &Env || IsInstancePart(H) ||
+        (H->Kind == OCI_DTYPE_PARAM && static_cast<TParam*>(H)->Owned))
+      continue;
+    delete H;
+  }
+}
+
 namespace {
 
 // --- environment, handles, descriptors -------------------------------------
@@ -66,6 +153,7 @@ sword RENOVO_OCI_CALL HandleAlloc(const void* parenth, void** hndlpp, ub4 type, 
     return OCI_INVALID_HANDLE;
   }
   H->Utf16 = static_cast<const THandle*>(parenth)->Utf16;
+  H->Env = static_cast<TEnv*>(const_cast<void*>(parenth));
   *hndlpp = H;
   if (usrmempp)
     *usrmempp = nullptr;
@@ -74,12 +162,15 @@ sword RENOVO_OCI_CALL HandleAlloc(const void* parenth, void** hndlpp, ub4 type, 
 
 sword RENOVO_OCI_CALL HandleFree(void* hndlp, ub4 type) {
   auto* H = static_cast<THandle*>(hndlp);
-  if (!H || H->Tag != HandleTag || H->Kind != type || type == OCI_HTYPE_BIND ||
+  if (!IsLiveHandle(H) || H->Tag != HandleTag || H->Kind != type || type == OCI_HTYPE_BIND ||
       type == OCI_HTYPE_DEFINE)
     return OCI_INVALID_HANDLE;
   // A statement may outlive its session (the cursor is closed with the next
   // call, or never when the connection is gone); the last handle of a
-  // connection to go logs off (NewSharedConnection).
+  // connection to go logs off (NewSharedConnection). An environment takes
+  // its children with it.
+  if (type == OCI_HTYPE_ENV)
+    FreeChildren(*static_cast<TEnv*>(H));
   delete H;
   return OCI_SUCCESS;
 }
@@ -106,6 +197,7 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
     break;
   }
   H->Utf16 = static_cast<const THandle*>(parenth)->Utf16;
+  H->Env = static_cast<TEnv*>(const_cast<void*>(parenth));
   *descpp = H;
   if (usrmempp)
     *usrmempp = nullptr;
@@ -114,7 +206,7 @@ sword RENOVO_OCI_CALL DescriptorAlloc(const void* parenth, void** descpp, ub4 ty
 
 sword RENOVO_OCI_CALL DescriptorFree(void* descp, ub4 type) {
   auto* H = static_cast<THandle*>(descp);
-  if (!H || H->Tag != HandleTag || H->Kind != type ||
+  if (!IsLiveHandle(H) || H->Tag != HandleTag || H->Kind != type ||
       (type != OCI_DTYPE_LOB && type != OCI_DTYPE_FILE && type != OCI_DTYPE_PARAM &&
        type != OCI_DTYPE_ROWID && type != OCI_DTYPE_RESERVED_1 && !IsValueDescriptor(type)))
     return OCI_INVALID_HANDLE;
@@ -438,6 +530,11 @@ sword SetSvcAttr(TSvc& S, ub4 Attr, const TAttrIn& In) {
   case DIRECT_ATTR_IP_VERSION:
     S.IPVersion = In.Int();
     return OCI_SUCCESS;
+  case OCI_ATTR_CALL_TIMEOUT: // for the calls from now on, also of a session begun already
+    S.CallTimeout = In.Int();
+    if (S.Server)
+      S.Server->Conn->SetCallTimeout(S.CallTimeout);
+    return OCI_SUCCESS;
   case OCI_ATTR_CHARSET:
     S.Charset = In.Text();
     return OCI_SUCCESS;
@@ -575,6 +672,7 @@ TDirectConnectOptions ConnectOptions(const TSvc& S, ub4 Mode) {
   TDirectConnectOptions O;
   O.ConnectTimeout = static_cast<int>(S.ConnectTimeout);
   O.IPVersion = static_cast<TIPVersion>(S.IPVersion);
+  O.CallTimeout = S.CallTimeout;
   if (Mode & OCI_SYSDBA)
     O.AuthMode |= 0x20; // the logon's SYSDBA bit
   if (Mode & OCI_SYSOPER)

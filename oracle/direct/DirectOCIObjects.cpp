@@ -315,7 +315,11 @@ ub4 Count(const std::string& Text) {
 
 class TTypeLoader {
 public:
-  TTypeLoader(TSvc& Svc, TDirectConnection& Conn) : FSvc(Svc), FConn(Conn) {}
+  TTypeLoader(TSvc& Svc, TDirectConnection& Conn)
+      : FSvc(Svc), FQuery([&Conn](const std::string& Sql, const std::vector<std::string>& Args) {
+          return QueryText(Conn, Sql, Args);
+        }) {}
+  TTypeLoader(TSvc& Svc, TDictionaryQuery Query) : FSvc(Svc), FQuery(std::move(Query)) {}
 
   std::shared_ptr<TTypeDesc> Load(const std::string& Schema, const std::string& Name) {
     if (IsSysOpaqueName(Schema, Name))
@@ -357,10 +361,9 @@ private:
   }
 
   std::shared_ptr<TTypeDesc> Read(const std::string& Schema, const std::string& Name) {
-    const auto Head = QueryText(FConn,
-                                "SELECT typecode, final, type_oid, supertype_owner, "
-                                "supertype_name FROM all_types WHERE owner = :1 AND type_name = :2",
-                                {Schema, Name});
+    const auto Head = FQuery("SELECT typecode, final, type_oid, supertype_owner, "
+                             "supertype_name FROM all_types WHERE owner = :1 AND type_name = :2",
+                             {Schema, Name});
     if (Head.empty()) {
       // The public synonym, when the schema has no type of that name.
       if (Name == "XMLTYPE" || Name == "ANYDATA")
@@ -376,11 +379,10 @@ private:
     T->SuperName = Head[0][4];
     if (Head[0][0] == "COLLECTION") {
       T->TypeCode = OCI_TYPECODE_NAMEDCOLLECTION;
-      const auto Coll = QueryText(FConn,
-                                  "SELECT coll_type, upper_bound, elem_type_owner, elem_type_name, "
-                                  "length, character_set_name, elem_type_mod, precision, scale "
-                                  "FROM all_coll_types WHERE owner = :1 AND type_name = :2",
-                                  {Schema, Name});
+      const auto Coll = FQuery("SELECT coll_type, upper_bound, elem_type_owner, elem_type_name, "
+                               "length, character_set_name, elem_type_mod, precision, scale "
+                               "FROM all_coll_types WHERE owner = :1 AND type_name = :2",
+                               {Schema, Name});
       if (Coll.empty())
         RaiseDirect(SDirectApiTypeNotFound, {Utf8ToString(Schema), Utf8ToString(Name)});
       const auto& C = Coll[0];
@@ -394,12 +396,11 @@ private:
         T->Element.IndSize = IndicatorCell;
       }
     } else if (Head[0][0] == "OBJECT") {
-      const auto Attrs = QueryText(FConn,
-                                   "SELECT attr_name, attr_type_owner, attr_type_name, length, "
-                                   "character_set_name, attr_type_mod, precision, scale FROM "
-                                   "all_type_attrs WHERE owner = :1 AND type_name = :2 ORDER BY "
-                                   "attr_no",
-                                   {Schema, Name});
+      const auto Attrs = FQuery("SELECT attr_name, attr_type_owner, attr_type_name, length, "
+                                "character_set_name, attr_type_mod, precision, scale FROM "
+                                "all_type_attrs WHERE owner = :1 AND type_name = :2 ORDER BY "
+                                "attr_no",
+                                {Schema, Name});
       for (const auto& A : Attrs) {
         TAttrDesc D = Attribute(*T, A[0], A.data() + 1);
         D.Offset = T->ImageSize;
@@ -461,7 +462,7 @@ private:
   }
 
   TSvc& FSvc;
-  TDirectConnection& FConn;
+  TDictionaryQuery FQuery;
 };
 
 // ---- images ----
@@ -2041,6 +2042,23 @@ sb2* InstanceIndicator(void* P) {
   if (auto* C = Live<TCollInst>(P, KindColl))
     return &C->Ind;
   return nullptr;
+}
+
+void ReadObjectImageOf(const TDictionaryQuery& Query, const std::string& Schema,
+                       const std::string& Name, const std::string& Image) {
+  TSvc S;
+  const std::shared_ptr<THandle> Type = TTypeLoader(S, Query).Load(Schema, Name);
+  TDirectConnection Unconnected; // an XMLType sent as a CLOB cannot be read here
+  TDirectValue V;
+  V.Null = false;
+  V.Bytes = Image;
+  void* Instance = nullptr;
+  auto Free = ScopeExit([&] {
+    if (Instance)
+      Release(Instance);
+  });
+  StoreObjectValue(V, Type, &Instance, nullptr, 0, Unconnected);
+  StoreObjectValue(V, Type, &Instance, nullptr, 0, Unconnected);
 }
 
 bool FreeObjectInstance(void* P) {

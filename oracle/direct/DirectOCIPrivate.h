@@ -11,6 +11,7 @@
 #include "oracle/client/OraIntervalUni.h"
 #include "oracle/direct/DirectConnection.h"
 #include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/DirectOCI.h"
 #include "oracle/direct/DirectStatement.h"
 
 #include <cstdio>
@@ -25,18 +26,36 @@ namespace renovo {
 
 constexpr uint32_t HandleTag = 0x44495245; // "DIRE"
 
+struct TEnv;
+
+// Every handle is listed while it lives (IsLiveHandle), so that the free
+// entries refuse a pointer to one that is gone (freed with its environment)
+// instead of reading it.
 struct THandle {
   uint32_t Tag = HandleTag;
   ub4 Kind;
   bool Utf16 = false; // made in a UTF-16 environment: its text is UTF-16
-  explicit THandle(ub4 AKind) : Kind(AKind) {}
-  virtual ~THandle() { Tag = 0; }
+  // The environment whose free frees this handle too: set for the handles and
+  // descriptors the caller allocates (and frees); nullptr for parts that an
+  // owner frees.
+  TEnv* Env = nullptr;
+  explicit THandle(ub4 AKind);
+  // A copy is a part of its new owner: listed, of no environment.
+  THandle(const THandle& Other);
+  THandle& operator=(const THandle& Other);
+  virtual ~THandle();
 };
+bool IsLiveHandle(const void* P);
 
 struct TEnv : THandle {
   ub4 Mode = OCI_DEFAULT;
   TEnv() : THandle(OCI_HTYPE_ENV) {}
 };
+// Frees the handles and descriptors allocated under Env, as the published
+// interface does when an environment is freed: statements first (their
+// cursors are closed with the logoff), server handles last (their
+// connections log off and close).
+void FreeChildren(TEnv& Env);
 
 struct TErr : THandle {
   bool HasRecord = false;
@@ -75,6 +94,8 @@ struct TSvc : THandle {
   TSession* Session = nullptr;
   ub4 ConnectTimeout = 0;
   ub4 IPVersion = 0;
+  ub4 CallTimeout = 0; // milliseconds
+
   std::string Charset;
   // Object types described by OCITypeByName, kept for the handle's life.
   std::vector<std::shared_ptr<THandle>> ObjectTypes;
@@ -377,8 +398,10 @@ inline ub2 DefaultCsid(ub2 Csid, ub2 SvcCsid, bool Utf16) {
 }
 
 inline TDirectConnection& Connected(TSvc* S) {
-  if (!S->Server || !S->Server->Conn->Connected())
+  if (!S->Server)
     RaiseDirect(SDirectNotConnected, {});
+  if (!S->Server->Conn->Connected())
+    S->Server->Conn->RaiseNotConnected();
   return *S->Server->Conn;
 }
 

@@ -343,6 +343,7 @@ sword RENOVO_OCI_CALL StmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmtp, OCIError* 
     Connected(S);
     auto St = std::make_unique<TStmt>();
     St->Utf16 = S->Utf16;
+    St->Env = S->Env;
     PrepareText(*St, S->Server->Conn, stmt, stmt_len);
     *stmtp = St.release();
     return OCI_SUCCESS;
@@ -1212,6 +1213,7 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
       RaiseDirect(SDirectApiNoPosition, {pos});
     auto* P = new TParamHandle();
     P->Utf16 = St ? St->Utf16 : List->Utf16;
+    P->Env = St ? St->Env : List->Env; // the caller frees it, or its environment does
     P->Column = Cols[pos - 1];
     if (P->Column.Type == owObject) // an object or collection column is of a named type
       P->Column.Type = SQLT_NTY;

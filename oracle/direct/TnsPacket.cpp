@@ -8,10 +8,12 @@
 
 #include "net/CRVio.h"
 #include "oracle/direct/DirectConsts.h"
+#include "platform/Clock.h"
 #include "platform/Sockets.h"
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace renovo {
@@ -161,37 +163,136 @@ int TnsRefuseError(std::string_view Text) {
 // ---------------------------------------------------------------------------
 // Transport
 
+RENOVO_CLASS_IMPL(ETnsTimeout, EDirectError)
+
 TTnsTransport::TTnsTransport(std::unique_ptr<TCRVio> Vio) : FVio(std::move(Vio)) {}
 
 // Releases the socket (~TCRVio) without the EOF packet: owners close.
 TTnsTransport::~TTnsTransport() = default;
 
-void TTnsTransport::Write(const std::string& Bytes) {
-  std::lock_guard<std::mutex> Guard(FWriteLock);
+void TTnsTransport::SetDeadline(uint64_t DeadlineTick, String Reason) {
+  FDeadline = DeadlineTick;
+  FDeadlineReason = std::move(Reason);
+}
+
+void TTnsTransport::RaiseClosed(const String& Cause) {
+  FClosed = true;
+  String Why;
+  {
+    std::lock_guard<std::mutex> Guard(FAbortLock);
+    Why = FAbortReason;
+  }
+  if (Why.empty())
+    Why = Cause.empty() ? String(u"the server closed the connection") : Cause;
+  RaiseDirect(SDirectEndOfFile, {Why});
+}
+
+void TTnsTransport::RaiseTimeout(const String& Reason) {
+  throw ETnsTimeout(12170, FormatRes(SDirectConnectTimeout, {Reason}));
+}
+
+// Milliseconds from now to Deadline, at least 1 and at most what a wait takes.
+static int MsLeft(uint64_t Deadline, uint64_t Now) {
+  const uint64_t Left = Deadline > Now ? Deadline - Now : 0;
+  return static_cast<int>(std::min<uint64_t>(std::max<uint64_t>(Left, 1), 0x7FFFFFFF));
+}
+
+void TTnsTransport::WriteLocked(const std::string& Bytes, uint64_t DeadlineTick,
+                                const String& Reason) {
   if (FClosed)
     RaiseDirect(SDirectNotConnected, {});
   if (FTrace)
     FTrace(/*Sent=*/true, Bytes);
-  const int N = FVio->Write(reinterpret_cast<const uint8_t*>(Bytes.data()), 0,
-                            static_cast<int>(Bytes.size()));
+  int SendSeconds = 0;
+  if (DeadlineTick) {
+    const uint64_t Now = Clock().TickCount64();
+    if (Now >= DeadlineTick)
+      RaiseTimeout(Reason);
+    SendSeconds = (MsLeft(DeadlineTick, Now) + 999) / 1000;
+  }
+  int N = 0;
+  try {
+    FVio->SetSendTimeout(SendSeconds);
+    N = FVio->Write(reinterpret_cast<const uint8_t*>(Bytes.data()), 0,
+                    static_cast<int>(Bytes.size()));
+  } catch (const Exception& E) {
+    RaiseClosed(E.Message()); // the socket was aborted meanwhile
+  }
   if (N != static_cast<int>(Bytes.size())) {
-    const String Cause = FVio->LastError();
-    RaiseDirect(SDirectEndOfFile, {Cause.empty() ? String(u"send failed") : Cause});
+    const int Code = FVio->LastErrorCode();
+    if (DeadlineTick && (Code == SockErrTimedOut || Code == SockErrWouldBlock)) {
+      // Part of a packet may have gone: the server cannot read on.
+      FDesynchronized = true;
+      RaiseTimeout(Reason);
+    }
+    RaiseClosed(FVio->LastError().empty() ? String(u"send failed") : FVio->LastError());
   }
 }
 
-void TTnsTransport::ReadExact(uint8_t* Buffer, size_t Count) {
+bool TTnsTransport::TakeWriteTurn(int WaitMs) {
+  std::unique_lock<std::mutex> Guard(FWriteLock);
+  const auto Free = [&] { return !FWriting; };
+  if (WaitMs < 0)
+    FWriteFree.wait(Guard, Free);
+  else if (!FWriteFree.wait_for(Guard, std::chrono::milliseconds(WaitMs), Free))
+    return false;
+  FWriting = true;
+  return true;
+}
+
+void TTnsTransport::GiveWriteTurn() {
+  {
+    std::lock_guard<std::mutex> Guard(FWriteLock);
+    FWriting = false;
+  }
+  FWriteFree.notify_all();
+}
+
+void TTnsTransport::Write(const std::string& Bytes) {
+  TakeWriteTurn(-1);
+  auto Give = ScopeExit([&] { GiveWriteTurn(); });
+  WriteLocked(Bytes, FDeadline, FDeadlineReason);
+}
+
+int TTnsTransport::ReadSome(uint8_t* Buffer, size_t Count, bool& TimedOut) {
+  TimedOut = false;
+  const int Want = static_cast<int>(std::min<size_t>(Count, 0x7FFFFFFF));
+  try {
+    if (!FDeadline)
+      return FVio->Read(Buffer, 0, Want);
+    // What the read-ahead buffer holds comes without a receive (Read would
+    // receive for the rest, without the bound).
+    if (const int Held = FVio->Buffered(); Held > 0)
+      return FVio->Read(Buffer, 0, std::min(Want, Held));
+    // Wait with the bound, then take what came in one receive: into the
+    // read-ahead buffer, or straight into Buffer for a large read.
+    const uint64_t Now = Clock().TickCount64();
+    if (Now >= FDeadline || !FVio->WaitForData(MsLeft(FDeadline, Now))) {
+      std::lock_guard<std::mutex> Guard(FAbortLock);
+      TimedOut = FAbortReason.empty();
+      return 0;
+    }
+    if (Want >= TCRVio::ReadDirectThreshold)
+      return FVio->ReadNoWait(Buffer, 0, Want);
+    return FVio->Read(Buffer, 0, Want);
+  } catch (const Exception& E) {
+    RaiseClosed(E.Message()); // the socket was aborted meanwhile
+  }
+}
+
+void TTnsTransport::ReadExact(uint8_t* Buffer, size_t Count, bool AtPacketStart) {
   size_t Done = 0;
   while (Done < Count) {
-    const int N = FVio->Read(Buffer, static_cast<int>(Done), static_cast<int>(Count - Done));
+    bool TimedOut = false;
+    const int N = ReadSome(Buffer + Done, Count - Done, TimedOut);
+    if (TimedOut) {
+      if (Done > 0 || !AtPacketStart)
+        FDesynchronized = true;
+      RaiseTimeout(FDeadlineReason);
+    }
     if (N <= 0) {
-      const int Code = FVio->LastErrorCode();
-      if (FTimed && (Code == SockErrTimedOut || Code == SockErrWouldBlock))
-        RaiseDirect(SDirectConnectTimeout, {u"no answer from the listener"});
-      const String Cause = FVio->LastError();
-      FClosed = true;
-      RaiseDirect(SDirectEndOfFile,
-                  {Cause.empty() ? String(u"the server closed the connection") : Cause});
+      FDesynchronized = true;
+      RaiseClosed(FVio->LastError());
     }
     Done += static_cast<size_t>(N);
   }
@@ -200,7 +301,9 @@ void TTnsTransport::ReadExact(uint8_t* Buffer, size_t Count) {
 void TTnsTransport::ReadHeader(uint32_t& Length, uint8_t& Type, uint8_t& Flags, uint8_t* Header) {
   if (FClosed)
     RaiseDirect(SDirectNotConnected, {});
-  ReadExact(Header, TnsHeaderSize);
+  if (FDesynchronized)
+    RaiseClosed(String());
+  ReadExact(Header, TnsHeaderSize, /*AtPacketStart=*/true);
   ParseTnsHeader(Header, FLong, Length, Type, Flags);
 }
 
@@ -211,7 +314,7 @@ TTnsPacket TTnsTransport::Receive() {
   ReadHeader(Length, P.Type, P.Flags, Header);
   P.Body.resize(Length - TnsHeaderSize);
   if (!P.Body.empty())
-    ReadExact(reinterpret_cast<uint8_t*>(P.Body.data()), P.Body.size());
+    ReadExact(reinterpret_cast<uint8_t*>(P.Body.data()), P.Body.size(), false);
   if (FTrace)
     FTrace(/*Sent=*/false,
            std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize) + P.Body);
@@ -228,41 +331,28 @@ bool TTnsTransport::ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsP
     Other.Flags = Flags;
     Other.Body.resize(Length - TnsHeaderSize);
     if (!Other.Body.empty())
-      ReadExact(reinterpret_cast<uint8_t*>(Other.Body.data()), Other.Body.size());
+      ReadExact(reinterpret_cast<uint8_t*>(Other.Body.data()), Other.Body.size(), false);
     if (FTrace)
       FTrace(/*Sent=*/false,
              std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize) + Other.Body);
     return false;
   }
-  ReadExact(Header + TnsHeaderSize, 2);
+  ReadExact(Header + TnsHeaderSize, 2, false);
   DataFlags = static_cast<uint16_t>(Header[TnsHeaderSize] << 8 | Header[TnsHeaderSize + 1]);
   const size_t Before = Payload.size();
   const size_t N = Length - TnsHeaderSize - 2;
   Payload.resize(Before + N);
   if (N > 0)
-    ReadExact(reinterpret_cast<uint8_t*>(Payload.data() + Before), N);
+    ReadExact(reinterpret_cast<uint8_t*>(Payload.data() + Before), N, false);
   if (FTrace)
     FTrace(/*Sent=*/false, std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize + 2) +
                                Payload.substr(Before));
   return true;
 }
 
-bool TTnsTransport::Open(const std::string& Descriptor, uint32_t Sdu, int TimeoutSeconds,
-                         std::string& Refusal, std::string& Redirect) {
+bool TTnsTransport::Open(const std::string& Descriptor, uint32_t Sdu, std::string& Refusal,
+                         std::string& Redirect) {
   const std::string Connect = BuildTnsConnect(Descriptor, Sdu);
-  FTimed = TimeoutSeconds > 0;
-  if (FTimed)
-    FVio->SetReceiveTimeout(TimeoutSeconds);
-  auto Untimed = ScopeExit([&] {
-    if (FTimed) {
-      FTimed = false;
-      try {
-        FVio->SetReceiveTimeout(0);
-      } catch (const Exception&) {
-        // A socket that fails here fails the next read as well.
-      }
-    }
-  });
   Write(Connect);
   for (int Resends = 0;;) {
     TTnsPacket P = Receive();
@@ -319,12 +409,34 @@ void TTnsTransport::SendData(std::string_view Payload, uint16_t DataFlags) {
   Write(Out);
 }
 
-void TTnsTransport::SendMarker(TTnsMarker Kind) {
+static std::string MarkerPacket(TTnsMarker Kind, bool LongLength) {
   const char Body[3] = {1, 0, static_cast<char>(Kind)};
-  Write(BuildTnsPacket(tpMarker, 0, std::string_view(Body, 3), FLong));
+  return BuildTnsPacket(tpMarker, 0, std::string_view(Body, 3), LongLength);
 }
 
-void TTnsTransport::Abort() {
+void TTnsTransport::SendMarker(TTnsMarker Kind) {
+  Write(MarkerPacket(Kind, FLong));
+}
+
+bool TTnsTransport::TrySendMarker(TTnsMarker Kind, int WaitMs) {
+  if (!TakeWriteTurn(WaitMs))
+    return false;
+  auto Give = ScopeExit([&] { GiveWriteTurn(); });
+  try {
+    WriteLocked(MarkerPacket(Kind, FLong), Clock().TickCount64() + static_cast<uint64_t>(WaitMs),
+                String());
+    return true;
+  } catch (const EDirectError&) {
+    return false; // the waiting call sees the broken connection itself
+  }
+}
+
+void TTnsTransport::Abort(const String& Reason) {
+  {
+    std::lock_guard<std::mutex> Guard(FAbortLock);
+    if (FAbortReason.empty())
+      FAbortReason = Reason.empty() ? LoadResString(SDirectWaitAbort) : Reason;
+  }
   FVio->Close();
 }
 

@@ -4,9 +4,11 @@
 // connect exchange and the break/reset markers.
 #pragma once
 
+#include "oracle/direct/DirectConsts.h"
 #include "rtl/SysUtils.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +79,14 @@ int TnsRefuseError(std::string_view Text);
 // tracing and for recording sessions.
 using TTnsTrace = std::function<void(bool Sent, const std::string& Packet)>;
 
+// A receive or send that did not end before the transport's deadline: ORA-12170
+// with the deadline's reason. When the time-out struck between packets the
+// stream is whole and the owner may go on reading (a break's answer);
+// TTnsTransport::Desynchronized tells when it is not.
+class ETnsTimeout : public EDirectError {
+  RENOVO_EXCEPTION(ETnsTimeout, EDirectError)
+};
+
 // One TNS connection. Owned by the Direct session; used by one thread, except
 // SendMarker and Abort, which a second thread may call while the first waits
 // for a packet (a write lock keeps packets whole).
@@ -91,17 +101,28 @@ public:
 
   // The connect exchange: CONNECT (again after RESEND), then ACCEPT. Returns
   // false with the refusal text in Refusal, or the REDIRECT's address in
-  // Redirect; raises ORA-12170 when a packet takes longer than TimeoutSeconds
-  // (> 0), and ORA-03113 when the connection closes. Afterwards receiving
-  // waits without a limit.
-  bool Open(const std::string& Descriptor, uint32_t Sdu, int TimeoutSeconds, std::string& Refusal,
+  // Redirect; raises ORA-03113 when the connection closes, and ETnsTimeout
+  // when the deadline passes.
+  bool Open(const std::string& Descriptor, uint32_t Sdu, std::string& Refusal,
             std::string& Redirect);
   uint32_t Sdu() const { return FSdu; }
   const TTnsAccept& Accept() const { return FAccept; }
 
+  // Every receive and send of the owner's thread from now on ends by
+  // DeadlineTick (platform clock, milliseconds; 0: no limit) or raises
+  // ETnsTimeout with Reason. A receive waits for data with that bound; a send
+  // runs with a socket send time-out of the time left.
+  void SetDeadline(uint64_t DeadlineTick, String Reason = String());
+  // A time-out or failure cut a packet: the stream can no longer be read.
+  bool Desynchronized() const { return FDesynchronized; }
+
   // Sends Payload in DATA packets of at most SDU bytes; EOF marks the last.
   void SendData(std::string_view Payload, uint16_t DataFlags = 0);
   void SendMarker(TTnsMarker Kind);
+  // From a second thread: sends the marker unless the owner's send holds the
+  // connection for WaitMs (a marker must not split its packet) or the send
+  // itself takes longer; false when the marker did not go out whole.
+  bool TrySendMarker(TTnsMarker Kind, int WaitMs);
   // Waits for the next packet. A closed connection raises ORA-03113 with the
   // cause.
   TTnsPacket Receive();
@@ -110,8 +131,9 @@ public:
   // any other packet goes to Other and false is returned. Saves a copy of
   // every payload.
   bool ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other);
-  // From any thread: closes the socket, so that a blocked Receive returns.
-  void Abort();
+  // From any thread, at any time: closes the socket, so that a blocked
+  // receive or send returns; what waited raises ORA-03113 with Reason.
+  void Abort(const String& Reason);
   // Sends the EOF DATA packet and closes; never raises.
   void Close();
   bool Closed() const { return FClosed; }
@@ -119,15 +141,32 @@ public:
 
 private:
   void Write(const std::string& Bytes);
-  void ReadExact(uint8_t* Buffer, size_t Count);
+  void WriteLocked(const std::string& Bytes, uint64_t DeadlineTick, const String& Reason);
+  // AtPacketStart: Buffer begins a packet, so a time-out before its first
+  // byte leaves the stream whole.
+  void ReadExact(uint8_t* Buffer, size_t Count, bool AtPacketStart);
+  // One receive of at most Count bytes, waiting no longer than the deadline.
+  int ReadSome(uint8_t* Buffer, size_t Count, bool& TimedOut);
   void ReadHeader(uint32_t& Length, uint8_t& Type, uint8_t& Flags, uint8_t* Header);
+  [[noreturn]] void RaiseClosed(const String& Cause);
+  [[noreturn]] void RaiseTimeout(const String& Reason);
 
   std::unique_ptr<TCRVio> FVio;
-  std::mutex FWriteLock; // keeps packets of two threads apart
+  // The turn to write, which keeps packets of two threads apart: taken
+  // without a limit by the owner, within a bound by a break's marker.
+  bool TakeWriteTurn(int WaitMs);
+  void GiveWriteTurn();
+  std::mutex FWriteLock; // guards FWriting
+  std::condition_variable FWriteFree;
+  bool FWriting = false;
   bool FLong = false;
   std::atomic<bool> FClosed{false};
   TTnsTrace FTrace;
-  bool FTimed = false; // a receive time-out is set (the connect exchange)
+  uint64_t FDeadline = 0; // the owner's; 0: none
+  String FDeadlineReason;
+  std::atomic<bool> FDesynchronized{false}; // a break's marker send may set it
+  std::mutex FAbortLock;                    // guards FAbortReason
+  String FAbortReason;                      // set by Abort
   uint32_t FSdu = 8192;
   TTnsAccept FAccept;
 };

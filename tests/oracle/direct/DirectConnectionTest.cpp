@@ -107,14 +107,7 @@ protected:
     return "127.0.0.1:" + std::to_string(S.Port()) + "/ORCLPDB1";
   }
   static int ErrorOf(const std::function<void()>& Body, std::string* Text = nullptr) {
-    try {
-      Body();
-    } catch (const EDirectError& E) {
-      if (Text)
-        *Text = StringToUtf8(E.Message());
-      return E.ErrorCode();
-    }
-    return 0;
+    return DirectErrorOf(Body, Text);
   }
   static std::vector<std::vector<TDirectValue>> Query(TDirectConnection& C, const std::string& Sql,
                                                       uint32_t FetchSize = 100) {
@@ -677,13 +670,17 @@ TEST_F(DirectConnectionTest, RepliesCutAtEveryByteParseAlike) {
   }
 }
 
-// Writes the replies of a session's statement calls as seeds of the
-// direct_reply fuzz target, into the folder RENOVO_DIRECT_SEEDS names.
+// Writes the replies of a session as seeds of the Direct fuzz targets, into
+// the corpus folders under the folder RENOVO_DIRECT_SEEDS names (fuzz/corpus):
+// the connect's (direct_logon), statement calls' (direct_reply) and LOB
+// operations' (direct_lob). Each seed starts with the mode byte its target
+// reads, at field version 13 and in one piece.
 TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
   const char* Out = std::getenv("RENOVO_DIRECT_SEEDS");
   if (!Out)
-    GTEST_SKIP() << "set RENOVO_DIRECT_SEEDS to a folder to record seeds";
+    GTEST_SKIP() << "set RENOVO_DIRECT_SEEDS to the corpus folder to record seeds";
   std::vector<std::string> Replies;
+  std::string Accept;
   bool InReply = false;
   TDirectConnection Conn;
   Conn.SetTrace([&](bool Sent, const std::string& Packet) {
@@ -691,6 +688,8 @@ TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
       InReply = false;
       return;
     }
+    if (Packet.size() > 4 && static_cast<uint8_t>(Packet[4]) == tpAccept)
+      Accept = Packet;
     if (Packet.size() < 10 || static_cast<uint8_t>(Packet[4]) != tpData)
       return;
     if (!InReply)
@@ -698,7 +697,18 @@ TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
     InReply = true;
     Replies.back() += Packet.substr(10);
   });
+  auto Write = [&](const char* Target, const std::string& Name, const std::string& Seed) {
+    WriteFileBytes(Utf8ToString(std::string(Out) + "/" + Target + "/" + Name), Seed);
+  };
   Conn.Connect(Address(), "scott", "tiger");
+  // The connect exchange's packet, PROTOCOL, DATA TYPES, the two logon rounds.
+  ASSERT_EQ(Replies.size(), 4u);
+  Write("direct_logon", "accept", std::string(1, '\0') + Accept);
+  for (char Kind = 1; Kind <= 4; ++Kind)
+    Write("direct_logon", "reply" + std::to_string(Kind), std::string(1, Kind) + Replies[Kind - 1]);
+  Conn.Commit();
+  Write("direct_logon", "simple", "\x05" + Replies.back());
+
   const size_t First = Replies.size();
   Query(Conn,
         "SELECT id, amount, name, born, stamp, zoned, code, bits, pic, doc FROM kinds ORDER BY id",
@@ -715,9 +725,34 @@ TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
   EXPECT_NE(ErrorOf([&] { Bad.Execute(); }), 0); // an error reply is a seed too
   for (size_t I = First; I < Replies.size(); ++I) {
     const char Mode = I >= PlSqlFrom ? '\x05' : '\x04'; // field version 13, in one piece
-    WriteFileBytes(Utf8ToString(std::string(Out) + "/reply" + std::to_string(I)),
-                   std::string(1, Mode) + Replies[I]);
+    Write("direct_reply", "reply" + std::to_string(I), std::string(1, Mode) + Replies[I]);
   }
+
+  // LOB operations, each with the shape its target reads (read 0, length 1,
+  // chunk size 2, write or trim 3, create 4) and its locator's length.
+  const auto Row = Query(Conn, "SELECT pic, doc FROM kinds WHERE id = 1");
+  TDirectLob Blob = Row[0][0].AsLob(), Clob = Row[0][1].AsLob();
+  std::string Data;
+  auto Lob = [&](char Shape, const TDirectLob& L, const std::function<void()>& Op) {
+    const size_t Before = Replies.size();
+    const size_t Length = L.Locator.size();
+    Op();
+    ASSERT_EQ(Replies.size(), Before + 1);
+    Write("direct_lob", "lob" + std::to_string(Before),
+          std::string(1, Shape) + static_cast<char>(Length) + Replies.back());
+  };
+  Lob(1, Blob, [&] { Conn.LobLength(Blob); });
+  Lob(0, Blob, [&] { Conn.LobRead(Blob, 1, 0, Data); });
+  Lob(0, Clob, [&] { Conn.LobRead(Clob, 2, 3, Data); });
+  Lob(2, Clob, [&] { Conn.LobChunkSize(Clob); });
+  TDirectLob Temp;
+  Temp.Locator.assign(40, '\0');
+  const size_t BeforeTemp = Replies.size();
+  Temp = Conn.LobCreateTemporary(owBlob); // the create, then the chunk size
+  ASSERT_EQ(Replies.size(), BeforeTemp + 2);
+  Write("direct_lob", "create", std::string("\x04\x28") + Replies[BeforeTemp]);
+  Lob(3, Temp, [&] { Conn.LobWrite(Temp, 1, "abc"); });
+  Lob(3, Temp, [&] { Conn.LobTrim(Temp, 1); });
 }
 
 // The two reference tools below, tshark and tinyproxy, are Linux programs:

@@ -5,6 +5,7 @@
 // be an object bind.
 #include "oracle/direct/DirectOCIPrivate.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -390,6 +391,55 @@ TEST_F(DirectOCIBindObjectTest, ImagesReadBackAsWritten) {
   Ind(Read)[0] = -1;
   EXPECT_TRUE(Image(Read).Null);
   EXPECT_TRUE(Image(nullptr).Null);
+}
+
+// Writes images of every kind the server sends as seeds of the direct_object
+// fuzz target, into RENOVO_DIRECT_SEEDS/direct_object (fuzz/corpus); each
+// starts with the number of its type in the target's list.
+TEST_F(DirectOCIBindObjectTest, WritesFuzzSeedsWhenAsked) {
+  const char* Out = std::getenv("RENOVO_DIRECT_SEEDS");
+  if (!Out)
+    GTEST_SKIP() << "set RENOVO_DIRECT_SEEDS to the corpus folder to record seeds";
+  Run("INSERT INTO ht VALUES (9, holder(7, bpoint(1, 2), btags('a', NULL), bpts(bpoint(3, 4), "
+      "NULL)), bnums(1, 2, NULL))");
+  struct Seed {
+    const char* Sql;
+    const char* Type;
+    char Number; // in the target's list
+  };
+  const Seed Seeds[] = {
+      {"SELECT p FROM pt WHERE id = 1", "BPOINT", 0},
+      {"SELECT p FROM pt WHERE id = 2", "BPOINT", 0},
+      {"SELECT ns FROM ht WHERE id = 9", "BNUMS", 3},
+      {"SELECT h FROM ht WHERE id = 9", "HOLDER", 5},
+  };
+  int Written = 0;
+  for (const Seed& S : Seeds) {
+    void* Instance = nullptr;
+    SelectObject(S.Sql, S.Type, &Instance);
+    if (!Instance)
+      continue; // freed with the test (SelectObject lists it)
+    std::shared_ptr<THandle> Shared;
+    OCIType* Tdo = Type(S.Type);
+    for (const auto& H : static_cast<TSvc*>(Svc.Get())->ObjectTypes)
+      if (H.get() == static_cast<void*>(Tdo))
+        Shared = H;
+    TBind B;
+    B.ObjectType = Shared;
+    B.ObjectCell = &Instance;
+    // The image the client writes is the server's own (ImagesReadBackAsWritten).
+    WriteFileBytes(
+        Utf8ToString(std::string(Out) + "/direct_object/" + S.Type + std::to_string(++Written)),
+        std::string(1, S.Number) + ObjectBindValue(B, 0, 0).Bytes);
+  }
+  void* K = Kinds();
+  TBind B;
+  for (const auto& H : static_cast<TSvc*>(Svc.Get())->ObjectTypes)
+    if (H.get() == static_cast<void*>(Type("KINDS")))
+      B.ObjectType = H;
+  B.ObjectCell = &K;
+  WriteFileBytes(Utf8ToString(std::string(Out) + "/direct_object/KINDS"),
+                 std::string(1, '\x04') + ObjectBindValue(B, 0, 0).Bytes);
 }
 
 // A final object in place, a VARRAY with a null element and a nested table

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/oracle/direct/DirectOCIHandle.h"
@@ -611,6 +612,57 @@ TEST_F(DirectOCITest, BreakFromAnotherThreadEndsAnExecute) {
   ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'")), 0)
       << LastText; // the session goes on
   Disconnect();
+}
+
+// Freeing an environment frees what was allocated under it: the server's
+// connection logs off and closes (the server sees the close), the cursor of a
+// statement with rows left goes with it, and descriptors go too (the suite
+// runs under LeakSanitizer). A handle freed that way is refused afterwards,
+// never read.
+TEST_F(DirectOCITest, FreeingAnEnvironmentFreesEverythingUnderIt) {
+  TStallProxy Proxy(Server->Port()); // passes everything; tells when the client closed
+  void* E = nullptr;
+  ASSERT_EQ(API.OCIEnvCreate(&E, OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0,
+                             nullptr),
+            0);
+  void *Er = nullptr, *Sv = nullptr, *Sr = nullptr, *Se = nullptr, *St = nullptr;
+  for (auto [Slot, Type] : {std::pair{&Er, OCI_HTYPE_ERROR},
+                            {&Sv, OCI_HTYPE_SVCCTX},
+                            {&Sr, OCI_HTYPE_SERVER},
+                            {&Se, OCI_HTYPE_SESSION},
+                            {&St, OCI_HTYPE_STMT}})
+    ASSERT_EQ(API.OCIHandleAlloc(E, Slot, Type, 0, nullptr), 0);
+  const std::string Where = "127.0.0.1:" + std::to_string(Proxy.Port()) + "/ORCLPDB1";
+  ASSERT_EQ(API.OCIServerAttach(Sr, Er, T(Where.c_str()), static_cast<sb4>(Where.size()), 0), 0);
+  ASSERT_EQ(API.OCIAttrSet1(Sv, OCI_HTYPE_SVCCTX, Sr, 0, OCI_ATTR_SERVER, Er), 0);
+  ASSERT_EQ(
+      API.OCIAttrSet1(Se, OCI_HTYPE_SESSION, const_cast<char*>("scott"), 5, OCI_ATTR_USERNAME, Er),
+      0);
+  ASSERT_EQ(
+      API.OCIAttrSet1(Se, OCI_HTYPE_SESSION, const_cast<char*>("tiger"), 5, OCI_ATTR_PASSWORD, Er),
+      0);
+  ASSERT_EQ(API.OCISessionBegin(Sv, Er, Se, OCI_CRED_RDBMS, OCI_DEFAULT), 0);
+  ASSERT_EQ(API.OCIAttrSet1(Sv, OCI_HTYPE_SVCCTX, Se, 0, OCI_ATTR_SESSION, Er), 0);
+  const char* Sql = "SELECT gu, verinfo FROM appinfo UNION ALL SELECT gu, verinfo FROM appinfo";
+  ASSERT_EQ(API.OCIStmtPrepare3(Sv, St, Er, T(Sql), static_cast<ub4>(strlen(Sql)), OCI_NTV_SYNTAX,
+                                OCI_DEFAULT),
+            0);
+  ASSERT_EQ(API.OCIStmtExecute(Sv, St, Er, 0, 0, nullptr, nullptr, OCI_DEFAULT), 0);
+  void *Col = nullptr, *Lob = nullptr, *Stamp = nullptr, *Rowid = nullptr, *Prepared = nullptr;
+  ASSERT_EQ(API.OCIParamGet(St, OCI_HTYPE_STMT, Er, &Col, 1), 0);
+  ASSERT_EQ(API.OCIStmtPrepare2(Sv, reinterpret_cast<OCIStmt**>(&Prepared), Er,
+                                T("SELECT 1 FROM DUAL"), 18, nullptr, 0, OCI_NTV_SYNTAX,
+                                OCI_DEFAULT),
+            0);
+  for (auto [Slot, Type] :
+       {std::pair{&Lob, OCI_DTYPE_LOB}, {&Stamp, OCI_DTYPE_TIMESTAMP}, {&Rowid, OCI_DTYPE_ROWID}})
+    ASSERT_EQ(API.OCIDescriptorAlloc(E, Slot, Type, 0, nullptr), 0);
+
+  ASSERT_EQ(API.OCIHandleFree(E, OCI_HTYPE_ENV), 0);
+  EXPECT_TRUE(Proxy.WaitClientClosed(EventWaitMs));
+  EXPECT_EQ(API.OCIHandleFree(St, OCI_HTYPE_STMT), OCI_INVALID_HANDLE);
+  EXPECT_EQ(API.OCIDescriptorFree(Lob, OCI_DTYPE_LOB), OCI_INVALID_HANDLE);
+  EXPECT_EQ(API.OCIHandleFree(E, OCI_HTYPE_ENV), OCI_INVALID_HANDLE);
 }
 
 TEST_F(DirectOCITest, NumberIntegersHonourTheCallersLength) {

@@ -1,12 +1,14 @@
 // tests/oracle/direct/DirectTestData.h - data the Direct tests share: the
-// agent's BLOB, the session set-up block the provider runs after logon and
-// the test server they log on to.
+// agent's BLOB, the session set-up block the provider runs after logon, the
+// test server they log on to and the error number of a failing step.
 #pragma once
 
+#include "oracle/direct/DirectConsts.h"
 #include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace renovo {
@@ -36,6 +38,19 @@ inline std::string SessionBlock() {
 
 // A started test server with user scott/tiger on service ORCLPDB1, its
 // database and the fixture script (run at start) in Dir.
+// The ORA number of the EDirectError that Body raises (its text into Text
+// when given); 0 when it raises none.
+inline int DirectErrorOf(const std::function<void()>& Body, std::string* Text = nullptr) {
+  try {
+    Body();
+  } catch (const EDirectError& E) {
+    if (Text)
+      *Text = StringToUtf8(E.Message());
+    return E.ErrorCode();
+  }
+  return 0;
+}
+
 inline TTestServer* StartScottServer(TTempDir& Dir, const std::string& Script) {
   WriteFileBytes(Dir.File(u"fixture.script"), Script);
   TTestServerConfig Cfg;
