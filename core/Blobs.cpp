@@ -83,9 +83,22 @@ void TCRBlobData::ReallocPiece(PPieceHeader& Piece, int Size) {
   }
   if (Size == Piece->Size)
     return;
+  ResizePiece(Piece, Size, /*LeaveRoom=*/false);
+}
+
+void TCRBlobData::ResizePiece(PPieceHeader& Piece, int Size, bool LeaveRoom) {
   FHint = nullptr;
-  auto* P = static_cast<PPieceHeader>(
-      Marshal::ReallocHGlobal(Piece, NativeInt(Size) + SizeOfPieceHeader));
+  PPieceHeader P;
+  if (!IsInlinePiece(Piece)) {
+    P = static_cast<PPieceHeader>(
+        Marshal::ReallocHGlobal(Piece, NativeInt(Size) + SizeOfPieceHeader));
+  } else if (Size <= InlinePieceCapacity && !LeaveRoom) {
+    P = Piece; // the room holds the new capacity as it is
+  } else {
+    AllocPiece(P, Size);
+    std::memcpy(P, Piece, SizeOfPieceHeader + static_cast<size_t>(std::min(Piece->Used, Size)));
+    FInlineUsed = false;
+  }
   P->Size = Size;
   if (P->Used > Size)
     P->Used = Size;
@@ -103,7 +116,40 @@ void TCRBlobData::ReallocPiece(PPieceHeader& Piece, int Size) {
 void TCRBlobData::FreePiece(PPieceHeader Piece) {
   if (Piece->Blob)
     DeletePiece(Piece);
-  Marshal::FreeHGlobal(Piece);
+  DisposePiece(Piece);
+}
+
+PPieceHeader TCRBlobData::NewPiece(int Size) {
+  PPieceHeader Piece;
+  if (FInlineUsed || Size > InlinePieceCapacity) {
+    AllocPiece(Piece, Size);
+    return Piece;
+  }
+  RENOVO_ASSERT(Size > 0);
+  Piece = InlinePiece();
+  FInlineUsed = true;
+  Piece->Blob = nullptr;
+  Piece->Size = Size;
+  Piece->Used = 0;
+  Piece->Prev = nullptr;
+  Piece->Next = nullptr;
+  Piece->Test = 0;
+  return Piece;
+}
+
+void TCRBlobData::DisposePiece(PPieceHeader Piece) {
+  if (IsInlinePiece(Piece))
+    FInlineUsed = false;
+  else
+    Marshal::FreeHGlobal(Piece);
+}
+
+void TCRBlobData::MoveInlinePieceOut() {
+  for (PPieceHeader P = FFirstPiece; P; P = P->Next)
+    if (IsInlinePiece(P)) {
+      ResizePiece(P, P->Size, /*LeaveRoom=*/true);
+      return;
+    }
 }
 
 void TCRBlobData::AppendPiece(PPieceHeader Piece) {
@@ -146,7 +192,7 @@ void TCRBlobData::FreeChain() {
   FHint = nullptr;
   while (P) {
     PPieceHeader Next = P->Next;
-    Marshal::FreeHGlobal(P);
+    DisposePiece(P);
     P = Next;
   }
 }
@@ -329,8 +375,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
   const int PieceCapacity = FPieceSize > 0 ? FPieceSize : DefaultPieceSizeAtStart;
   const int Capacity = Count < uint32_t(PieceCapacity) ? static_cast<int>(Count) : PieceCapacity;
   while (Left) {
-    PPieceHeader Piece;
-    AllocPiece(Piece, Capacity);
+    PPieceHeader Piece = NewPiece(Capacity);
     const uint32_t N = std::min<uint32_t>(Left, static_cast<uint32_t>(Capacity));
     std::memcpy(PieceBytes(Piece), Src, N);
     Piece->Used = static_cast<int32_t>(N);
@@ -439,6 +484,8 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
   const uint32_t Size = GetSize();
   if (Size == 0)
     return;
+  // Dest gets pieces of its own: an inline piece stays here.
+  MoveInlinePieceOut();
   // The value in new pieces (one unless it passes the largest piece).
   PPieceHeader First = nullptr;
   PPieceHeader Last = nullptr;
@@ -446,14 +493,13 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
     auto Failed = ScopeExit([&] {
       while (First) {
         PPieceHeader Next = First->Next;
-        Marshal::FreeHGlobal(First);
+        DisposePiece(First);
         First = Next;
       }
     });
     for (uint32_t Done = 0; Done < Size;) {
       const int N = static_cast<int>(std::min<uint32_t>(Size - Done, MaxPieceSize));
-      PPieceHeader Piece;
-      AllocPiece(Piece, N);
+      PPieceHeader Piece = NewPiece(N);
       Piece->Prev = Last;
       (Last ? Last->Next : First) = Piece;
       Last = Piece;
