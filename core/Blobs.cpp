@@ -63,16 +63,21 @@ TCRBlobData::~TCRBlobData() {
   FreeChain();
 }
 
-void TCRBlobData::AllocPiece(PPieceHeader& Piece, int Size) {
-  RENOVO_ASSERT(Size > 0);
-  Piece = static_cast<PPieceHeader>(
-      Marshal::AllocHGlobal(NativeInt(std::max(Size, 0)) + SizeOfPieceHeader));
+// An empty piece of capacity Size in no chain.
+static PPieceHeader InitPiece(void* Memory, int Size) {
+  auto* Piece = static_cast<PPieceHeader>(Memory);
   Piece->Blob = nullptr;
   Piece->Size = Size;
   Piece->Used = 0;
   Piece->Prev = nullptr;
   Piece->Next = nullptr;
   Piece->Test = 0;
+  return Piece;
+}
+
+void TCRBlobData::AllocPiece(PPieceHeader& Piece, int Size) {
+  RENOVO_ASSERT(Size > 0);
+  Piece = InitPiece(Marshal::AllocHGlobal(NativeInt(std::max(Size, 0)) + SizeOfPieceHeader), Size);
 }
 
 void TCRBlobData::ReallocPiece(PPieceHeader& Piece, int Size) {
@@ -120,21 +125,14 @@ void TCRBlobData::FreePiece(PPieceHeader Piece) {
 }
 
 PPieceHeader TCRBlobData::NewPiece(int Size) {
-  PPieceHeader Piece;
   if (FInlineUsed || Size > InlinePieceCapacity) {
+    PPieceHeader Piece;
     AllocPiece(Piece, Size);
     return Piece;
   }
   RENOVO_ASSERT(Size > 0);
-  Piece = InlinePiece();
   FInlineUsed = true;
-  Piece->Blob = nullptr;
-  Piece->Size = Size;
-  Piece->Used = 0;
-  Piece->Prev = nullptr;
-  Piece->Next = nullptr;
-  Piece->Test = 0;
-  return Piece;
+  return InitPiece(InlinePiece(), Size);
 }
 
 void TCRBlobData::DisposePiece(PPieceHeader Piece) {

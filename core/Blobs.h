@@ -174,6 +174,7 @@ protected:
   PPieceHeader FFirstPiece = nullptr;
   int FPieceSize;
   bool FIsNull = true;
+  bool FInlineUsed = false; // the inline room holds a piece (beside FIsNull: no padding)
 
 private:
   void ConvertLineBreaks(bool Add, int Width);
@@ -195,7 +196,6 @@ private:
   // The chain's inline piece, when it has one, replaced by an allocated copy.
   void MoveInlinePieceOut();
 
-  bool FInlineUsed = false;
   alignas(void*) uint8_t FInline[InlinePieceBytes];
 };
 
@@ -312,12 +312,13 @@ protected:
   void BeforeChange();
   void ConvertLineBreaks(bool Add);
 
+  // The small fields together: a record's blob takes 8 bytes less.
   TCRBlobData* FData;
   bool FIsUnicode;
   bool FNeedRollback = false;
+  uint8_t Test = 0xDD;
   TCRBlobData* FRollback = nullptr;
   TCRBlobData* FStoredData = nullptr;
-  uint8_t Test = 0xDD;
 };
 
 // Unit start: DefaultPieceSize back to its start value.
