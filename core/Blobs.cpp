@@ -63,16 +63,21 @@ TCRBlobData::~TCRBlobData() {
   FreeChain();
 }
 
-void TCRBlobData::AllocPiece(PPieceHeader& Piece, int Size) {
-  RENOVO_ASSERT(Size > 0);
-  Piece = static_cast<PPieceHeader>(
-      Marshal::AllocHGlobal(NativeInt(std::max(Size, 0)) + SizeOfPieceHeader));
+// An empty piece of capacity Size in no chain.
+static PPieceHeader InitPiece(void* Memory, int Size) {
+  auto* Piece = static_cast<PPieceHeader>(Memory);
   Piece->Blob = nullptr;
   Piece->Size = Size;
   Piece->Used = 0;
   Piece->Prev = nullptr;
   Piece->Next = nullptr;
   Piece->Test = 0;
+  return Piece;
+}
+
+void TCRBlobData::AllocPiece(PPieceHeader& Piece, int Size) {
+  RENOVO_ASSERT(Size > 0);
+  Piece = InitPiece(Marshal::AllocHGlobal(NativeInt(std::max(Size, 0)) + SizeOfPieceHeader), Size);
 }
 
 void TCRBlobData::ReallocPiece(PPieceHeader& Piece, int Size) {
@@ -83,9 +88,22 @@ void TCRBlobData::ReallocPiece(PPieceHeader& Piece, int Size) {
   }
   if (Size == Piece->Size)
     return;
+  ResizePiece(Piece, Size, /*LeaveRoom=*/false);
+}
+
+void TCRBlobData::ResizePiece(PPieceHeader& Piece, int Size, bool LeaveRoom) {
   FHint = nullptr;
-  auto* P = static_cast<PPieceHeader>(
-      Marshal::ReallocHGlobal(Piece, NativeInt(Size) + SizeOfPieceHeader));
+  PPieceHeader P;
+  if (!IsInlinePiece(Piece)) {
+    P = static_cast<PPieceHeader>(
+        Marshal::ReallocHGlobal(Piece, NativeInt(Size) + SizeOfPieceHeader));
+  } else if (Size <= InlinePieceCapacity && !LeaveRoom) {
+    P = Piece; // the room holds the new capacity as it is
+  } else {
+    AllocPiece(P, Size);
+    std::memcpy(P, Piece, SizeOfPieceHeader + static_cast<size_t>(std::min(Piece->Used, Size)));
+    FInlineUsed = false;
+  }
   P->Size = Size;
   if (P->Used > Size)
     P->Used = Size;
@@ -103,7 +121,33 @@ void TCRBlobData::ReallocPiece(PPieceHeader& Piece, int Size) {
 void TCRBlobData::FreePiece(PPieceHeader Piece) {
   if (Piece->Blob)
     DeletePiece(Piece);
-  Marshal::FreeHGlobal(Piece);
+  DisposePiece(Piece);
+}
+
+PPieceHeader TCRBlobData::NewPiece(int Size) {
+  if (FInlineUsed || Size > InlinePieceCapacity) {
+    PPieceHeader Piece;
+    AllocPiece(Piece, Size);
+    return Piece;
+  }
+  RENOVO_ASSERT(Size > 0);
+  FInlineUsed = true;
+  return InitPiece(InlinePiece(), Size);
+}
+
+void TCRBlobData::DisposePiece(PPieceHeader Piece) {
+  if (IsInlinePiece(Piece))
+    FInlineUsed = false;
+  else
+    Marshal::FreeHGlobal(Piece);
+}
+
+void TCRBlobData::MoveInlinePieceOut() {
+  for (PPieceHeader P = FFirstPiece; P; P = P->Next)
+    if (IsInlinePiece(P)) {
+      ResizePiece(P, P->Size, /*LeaveRoom=*/true);
+      return;
+    }
 }
 
 void TCRBlobData::AppendPiece(PPieceHeader Piece) {
@@ -146,7 +190,7 @@ void TCRBlobData::FreeChain() {
   FHint = nullptr;
   while (P) {
     PPieceHeader Next = P->Next;
-    Marshal::FreeHGlobal(P);
+    DisposePiece(P);
     P = Next;
   }
 }
@@ -329,8 +373,7 @@ void TCRBlobData::PlainWrite(uint32_t Position, uint32_t Count, const void* Sour
   const int PieceCapacity = FPieceSize > 0 ? FPieceSize : DefaultPieceSizeAtStart;
   const int Capacity = Count < uint32_t(PieceCapacity) ? static_cast<int>(Count) : PieceCapacity;
   while (Left) {
-    PPieceHeader Piece;
-    AllocPiece(Piece, Capacity);
+    PPieceHeader Piece = NewPiece(Capacity);
     const uint32_t N = std::min<uint32_t>(Left, static_cast<uint32_t>(Capacity));
     std::memcpy(PieceBytes(Piece), Src, N);
     Piece->Used = static_cast<int32_t>(N);
@@ -439,6 +482,8 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
   const uint32_t Size = GetSize();
   if (Size == 0)
     return;
+  // Dest gets pieces of its own: an inline piece stays here.
+  MoveInlinePieceOut();
   // The value in new pieces (one unless it passes the largest piece).
   PPieceHeader First = nullptr;
   PPieceHeader Last = nullptr;
@@ -446,14 +491,13 @@ void TCRBlobData::CopyTo(TCRBlobData* Dest) {
     auto Failed = ScopeExit([&] {
       while (First) {
         PPieceHeader Next = First->Next;
-        Marshal::FreeHGlobal(First);
+        DisposePiece(First);
         First = Next;
       }
     });
     for (uint32_t Done = 0; Done < Size;) {
       const int N = static_cast<int>(std::min<uint32_t>(Size - Done, MaxPieceSize));
-      PPieceHeader Piece;
-      AllocPiece(Piece, N);
+      PPieceHeader Piece = NewPiece(N);
       Piece->Prev = Last;
       (Last ? Last->Next : First) = Piece;
       Last = Piece;

@@ -41,6 +41,12 @@ constexpr int DefaultPieceSizeAtStart = 65536 - SizeOfPieceHeader;
 // The largest capacity one piece can have.
 constexpr int MaxPieceSize = INT32_MAX - SizeOfPieceHeader;
 
+// Contents keep room for one small piece inside themselves: a value of this
+// many bytes or fewer (most fetched blobs of short rows) costs no allocation
+// of its own. The room with its header takes 64 bytes.
+constexpr int InlinePieceBytes = 64;
+constexpr int InlinePieceCapacity = InlinePieceBytes - SizeOfPieceHeader;
+
 // The capacity of pieces of new contents; DefaultPieceSizeAtStart at start-up.
 extern int DefaultPieceSize;
 
@@ -61,6 +67,13 @@ int32_t* PieceUsedPtr(PPieceHeader Piece);
 // 4294967295 bytes (a write beyond that raises EBlobError
 // SBlobSizeLimit). Pieces are never merged unless asked (Defrag, CopyTo).
 // Shared by reference counting; one thread.
+//
+// A piece of at most InlinePieceCapacity bytes that the contents make
+// themselves (a write into empty contents, CopyTo) may lie in the room inside
+// the contents object (IsInlinePiece). It behaves as any other piece of its
+// capacity, but it belongs to this object: FreePiece and ReallocPiece are the
+// only ways to let it go or move it, and it never passes to another chain
+// (CopyTo hands over a copy of it).
 class TCRBlobData : public TSharedObject {
   RENOVO_CLASS(TCRBlobData)
 public:
@@ -82,6 +95,8 @@ public:
   void CompressPiece(PPieceHeader& Piece);
 
   PPieceHeader FirstPiece() const { return FFirstPiece; }
+  // Whether Piece lies in the room inside this object.
+  bool IsInlinePiece(PPieceHeader Piece) const { return Piece == InlinePiece(); }
   int PieceSize() const { return FPieceSize; }
   void SetPieceSize(int Value) { FPieceSize = Value; }
 
@@ -150,10 +165,16 @@ protected:
   void FreeChain();
   // The chain's pieces become Piece alone (tagged); the old pieces are freed.
   void ReplaceChain(PPieceHeader Piece);
+  // A new piece of Size bytes of capacity, untagged: the inline room when it
+  // is free and large enough, else allocated.
+  PPieceHeader NewPiece(int Size);
+  // Frees a piece that is in no chain (the inline one becomes free again).
+  void DisposePiece(PPieceHeader Piece);
 
   PPieceHeader FFirstPiece = nullptr;
   int FPieceSize;
   bool FIsNull = true;
+  bool FInlineUsed = false; // the inline room holds a piece (beside FIsNull: no padding)
 
 private:
   void ConvertLineBreaks(bool Add, int Width);
@@ -165,6 +186,17 @@ private:
   // operation that moves, frees or shrinks pieces.
   PPieceHeader FHint = nullptr;
   uint64_t FHintStart = 0;
+
+  PPieceHeader InlinePiece() const {
+    return reinterpret_cast<PPieceHeader>(const_cast<uint8_t*>(FInline));
+  }
+  // Gives Piece the capacity Size and follows it in the chain: in place, in
+  // the inline room while it fits there (unless LeaveRoom), else allocated.
+  void ResizePiece(PPieceHeader& Piece, int Size, bool LeaveRoom);
+  // The chain's inline piece, when it has one, replaced by an allocated copy.
+  void MoveInlinePieceOut();
+
+  alignas(void*) uint8_t FInline[InlinePieceBytes];
 };
 
 // A large value: its contents, whether they are UTF-16 text, and a rollback
@@ -280,12 +312,13 @@ protected:
   void BeforeChange();
   void ConvertLineBreaks(bool Add);
 
+  // The small fields together: a record's blob takes 8 bytes less.
   TCRBlobData* FData;
   bool FIsUnicode;
   bool FNeedRollback = false;
+  uint8_t Test = 0xDD;
   TCRBlobData* FRollback = nullptr;
   TCRBlobData* FStoredData = nullptr;
-  uint8_t Test = 0xDD;
 };
 
 // Unit start: DefaultPieceSize back to its start value.

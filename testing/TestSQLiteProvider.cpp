@@ -812,30 +812,41 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
       static_cast<TSQLiteConnection*>(Command->GetConnection())->InjectFault(pcFetch);
     for (int C = 0; C < FieldCount; ++C) {
       TFieldDesc* Field = Fields()->Items(C);
-      if (sqlite3_column_type(Stmt, C) == SQLITE_NULL)
-        continue;
+      // Texts and blobs come as a pointer that is nullptr for NULL: only
+      // then is the column's type asked (each call into SQLite takes the
+      // connection's mutex).
+      const auto IsNull = [&] { return sqlite3_column_type(Stmt, C) == SQLITE_NULL; };
       uint8_t* Buf = Rec + Field->Offset();
       switch (Field->DataType()) {
       case dtInt64: {
+        if (IsNull())
+          continue;
         const int64_t V = sqlite3_column_int64(Stmt, C);
         std::memcpy(Buf, &V, sizeof(V));
         break;
       }
       case dtFloat: {
+        if (IsNull())
+          continue;
         const double V = sqlite3_column_double(Stmt, C);
         std::memcpy(Buf, &V, sizeof(V));
         break;
       }
       case dtBool: {
+        if (IsNull())
+          continue;
         const int16_t V = sqlite3_column_int(Stmt, C) != 0 ? 1 : 0;
         std::memcpy(Buf, &V, sizeof(V));
         break;
       }
       // A fetched value is the one an edit goes back to: it goes into the
-      // blob's contents, past the blob's rollback copy.
+      // blob's contents, past the blob's rollback copy. An empty blob comes
+      // as nullptr too.
       case dtBlob:
       case dtMemo: {
         const void* Data = sqlite3_column_blob(Stmt, C);
+        if (!Data && IsNull())
+          continue;
         const int Size = sqlite3_column_bytes(Stmt, C);
         if (Size > 0)
           GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Data);
@@ -843,6 +854,8 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
       }
       case dtWideMemo: { // SQLite converts to UTF-16 itself
         const void* Text = sqlite3_column_text16(Stmt, C);
+        if (!Text && IsNull())
+          continue;
         const int Size = sqlite3_column_bytes16(Stmt, C);
         if (Size > 0)
           GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Text);
@@ -850,6 +863,8 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
       }
       case dtWStr: { // decoded in place, cut to the declared length
         const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
+        if (!Text && IsNull())
+          continue;
         const size_t Units =
             Utf8ToUtf16(std::string_view(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C))),
                         reinterpret_cast<Char*>(Buf), static_cast<size_t>(Field->Length()));
@@ -857,6 +872,8 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
         break;
       }
       default: { // dates: stored by SQLite as text or numbers
+        if (IsNull())
+          continue;
         PutFieldAsVariant(
             Field, Rec,
             Variant(Utf8ToString(reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C)))),

@@ -194,6 +194,107 @@ TEST(BlobsTest, CopyToMovesPiecesAndLeavesOneCompactPiece) {
   EXPECT_FALSE(Dest->IsNull());
 }
 
+// A small value lies in the room inside the contents: it grows past the room,
+// is merged, shrunk, freed and refilled, and is converted, as any piece.
+TEST(BlobsTest, InlinePiece) {
+  ASSERT_GT(InlinePieceCapacity, 8);
+  const std::string Small(InlinePieceCapacity, 's');
+  struct TCase {
+    const char* Name;
+    void (*Step)(TBlob&);
+    std::string Expected;
+    std::vector<int> Use;
+    bool Inline; // the first piece is the inline one afterwards
+  };
+  const TCase Cases[] = {
+      {"grows into a new piece",
+       [](TBlob& B) { B.Write(InlinePieceCapacity, 3, "xyz"); },
+       Small + "xyz",
+       {InlinePieceCapacity, 3},
+       true},
+      {"merged past the room",
+       [](TBlob& B) {
+         B.Write(InlinePieceCapacity, 3, "xyz");
+         B.Defrag(0);
+       },
+       Small + "xyz",
+       {InlinePieceCapacity + 3},
+       false},
+      {"shrunk in place",
+       [](TBlob& B) {
+         B.Truncate(4);
+         B.Compress();
+       },
+       "ssss",
+       {4},
+       true},
+      {"emptied and refilled",
+       [](TBlob& B) {
+         B.Truncate(0);
+         B.Write(0, 2, "ab");
+       },
+       "ab",
+       {2},
+       true},
+      {"set to a greater size",
+       [](TBlob& B) { B.SetSize(InlinePieceCapacity + 2); },
+       Small + std::string(2, '\0'),
+       {InlinePieceCapacity, 2},
+       true},
+      {"line breaks added",
+       [](TBlob& B) {
+         B.Clear();
+         B.Write(0, 3, "a\nb");
+         B.AddCR();
+       },
+       "a\r\nb",
+       {4},
+       false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TBlobRef Blob(new TBlob());
+    Blob->Write(0, uint32_t(Small.size()), Small.data());
+    ASSERT_TRUE(Blob->GetData()->IsInlinePiece(Blob->FirstPiece()));
+    EXPECT_EQ(Blob->FirstPiece()->Size, InlinePieceCapacity);
+    Case.Step(*Blob);
+    EXPECT_EQ(Contents(*Blob), Case.Expected);
+    EXPECT_EQ(PieceUse(*Blob->GetData()), Case.Use);
+    EXPECT_EQ(Blob->GetData()->IsInlinePiece(Blob->FirstPiece()), Case.Inline);
+  }
+  // A value above the room is allocated.
+  TBlobRef Large(new TBlob());
+  Large->Write(0, uint32_t(Small.size() + 1), (Small + "l").data());
+  EXPECT_FALSE(Large->GetData()->IsInlinePiece(Large->FirstPiece()));
+}
+
+// Editing a small value: the rollback copy gets a piece of its own, so the
+// live contents, the copy and either after the other's release stay whole.
+TEST(BlobsTest, InlinePieceRollback) {
+  for (const bool Cancel : {true, false}) {
+    SCOPED_TRACE(Cancel ? "cancel" : "commit");
+    TBlobRef Blob(new TBlob());
+    Blob->Write(0, 5, "fetch");
+    Blob->EnableRollback();
+    Blob->Write(0, 4, "edit");
+    ASSERT_TRUE(Blob->CanRollback());
+    EXPECT_EQ(Contents(*Blob), "edith");
+    EXPECT_TRUE(Blob->GetData()->IsInlinePiece(Blob->FirstPiece()));
+    TBlobRef Before(Blob->Clone(/*FromRollback=*/true));
+    EXPECT_FALSE(Before->GetData()->IsInlinePiece(Before->FirstPiece()));
+    EXPECT_EQ(Contents(*Before), "fetch");
+    if (Cancel) {
+      Blob->Cancel();
+      EXPECT_EQ(Contents(*Blob), "fetch");
+    } else {
+      Blob->Commit();
+      EXPECT_EQ(Contents(*Blob), "edith");
+    }
+    Blob = TBlobRef();
+    EXPECT_EQ(Contents(*Before), "fetch");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Rollback
 

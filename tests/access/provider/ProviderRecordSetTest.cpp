@@ -383,6 +383,31 @@ TEST_F(ProviderRecordSetTest, FetchedBlobIsWhatAnEditReturnsTo) {
   EXPECT_EQ(Blob->AsBytes(), Fetched);
 }
 
+// NULL against empty values: each kind of column tells them apart.
+TEST_F(ProviderRecordSetTest, NullAndEmptyValues) {
+  if (ProviderFixture().ProviderName != u"SQLite")
+    GTEST_SKIP() << "an empty text is a NULL to some servers";
+  Conn->ExecuteSQL(u"UPDATE renovo_access_v SET s = '', b = X'', f = 0.5 WHERE id = 2");
+  Conn->ExecuteSQL(u"UPDATE renovo_access_v SET i = NULL, s = NULL WHERE id = 3");
+  TObjectPtr<TCRRecordSet> Rs =
+      NewRecordSet(u"SELECT i, f, s, b FROM renovo_access_v WHERE id <= 3 ORDER BY id");
+  Rs->Open();
+  const bool Null[3][4] = {
+      {false, true, false, true},
+      {false, false, false, false},
+      {true, true, true, true},
+  };
+  for (const auto& Row : Null) {
+    Rs->GetNextRecord(nullptr);
+    ASSERT_FALSE(Rs->Eof());
+    void* Rec = TBlockManager::GetRecordPtr(Rs->GetCurrentItem());
+    for (int C = 0; C < 4; ++C)
+      EXPECT_EQ(Rs->GetNull(Rs->Fields()->Items(C), Rec), Row[C]) << "column " << C;
+  }
+  void* Second = TBlockManager::GetRecordPtr(Rs->GetCurrentItem()->Prev);
+  EXPECT_EQ(Rs->GetBlob(Rs->Fields()->Items(3), Second)->Size(), 0u);
+}
+
 TEST_F(ProviderRecordSetTest, ChangedBitsOnlyWithInsertAllSetFields) {
   for (bool InsertAll : {false, true}) {
     TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v");
