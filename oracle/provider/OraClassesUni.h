@@ -414,12 +414,34 @@ public:
   // 8 statement type, 9 rows processed, 1004 the parse error offset in the
   // command's text; the rest by the property table.
   bool GetProp(int Prop, Variant& Value) override;
+  // Batches bind arrays: no batch command, no transaction of their own, a
+  // savepoint with AutoCommit.
+  void CreateBatchCommand() override;
+  bool NeedBatchTransaction() override;
+  bool NeedBatchSavepoint() override;
+  bool IsValidBatchSQL() override;
+  void InternalExecuteBatch(int Iters, int Offset) override;
   // Binds every parameter that needs it; the cursor becomes csBound.
   void BindParams();
   // The statement type as a function code: 3 INSERT, 4 SELECT, 5 UPDATE, 9
   // DELETE, 27 EXPLAIN, 34 a block, 0 anything else; kept after Close.
   uint16_t SQLType() const { return FLastSQLType; }
   int RowsProcessed() const { return FRowsProcessed; }
+  int FetchedRows() const { return FFetchedRows; }
+
+  // The value size a define of Field uses: text with its terminator unless
+  // it is fixed-width, 22 for numbers kept as OCINumber, the field's size
+  // otherwise.
+  static int DefineValueSize(const TFieldDesc* Field);
+  // Defines Field's column at DataPtr with its indicator at IndPtr and its
+  // length at LenPtr (nullptr: none); positive skips step through an array
+  // of structs. The define handle goes into the field's Handle.
+  void DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip, int BufSkip,
+                  ub2* LenPtr, int16_t* IndPtr);
+  // Fetches up to Rows rows into the defined places: executes and fetches
+  // when the statement was only bound. Answers the rows that arrived; at
+  // the end of the data a cursor that is not scrollable becomes csFetched.
+  int InternalFetch(int Rows, ub2 Orientation = OCI_FETCH_NEXT, int Offset = 0);
 
   // The number limits of the type mapping: the command's value, or the
   // connection's where the command's precision is -1 (the scales follow
@@ -492,6 +514,9 @@ private:
   bool NeedBindParam(TOraParamDesc* Param) const;
   void Exec();
   sword InternalExecute(ub4 Mode, ub4 Rows);
+  int ExecuteFetchRows(int Rows);
+  int FetchRows8(int Rows, ub2 Orientation, int Offset);
+  void InternalCancel();
 
   TOraCursor* FCursor = nullptr;    // the own cursor; one reference
   TOCISvcCtx* FOCISvcCtx = nullptr; // counted while prepared

@@ -282,7 +282,8 @@ String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, const Strin
     const int NameCode = Parser.GetNextToken();
     if (NameCode == TokenEnd)
       break;
-    if (NameCode != TokenIdent && NameCode != TokenNumber && NameCode <= 0)
+    // A name, a number or any keyword; not a symbol (":=").
+    if (NameCode != TokenIdent && NameCode != TokenNumber && NameCode < lxAll)
       continue;
     const String Name = Parser.Lexem();
     const bool InsertOrUpdate = FParsedSQLType == qtInsert || FParsedSQLType == qtUpdate;
@@ -732,6 +733,28 @@ void TOCICommand::Execute() {
     FAfterExecute(true);
 }
 
+// Batches run natively on array binds.
+void TOCICommand::CreateBatchCommand() {}
+
+bool TOCICommand::NeedBatchTransaction() {
+  return false;
+}
+
+bool TOCICommand::NeedBatchSavepoint() {
+  return AutoCommit();
+}
+
+bool TOCICommand::IsValidBatchSQL() {
+  return true;
+}
+
+void TOCICommand::InternalExecuteBatch(int Iters, int Offset) {
+  FBatchIters = Iters;
+  FBatchOffset = Offset;
+  FParamsProcessed = 0;
+  Execute();
+}
+
 void TOCICommand::Exec() {
   TOCIConnection* Connection = OCIConnection();
   bool CommitOnSuccess =
@@ -828,6 +851,169 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
   ReadErrorOffset();
   FFetchedRows = 0;
   return Status;
+}
+
+// ---------------------------------------------------------------------------
+// Define and fetch
+
+int TOCICommand::DefineValueSize(const TFieldDesc* Field) {
+  const uint16_t DataType = Field->DataType();
+  const uint16_t Sub = Field->SubDataType();
+  const int Length = Field->Length();
+  if (DataType == dtWStr || DataType == dtExtWStr || Sub == dtWStr || Sub == odtCharFixedWide ||
+      Sub == odtNCharFixedWide || Sub == odtNVarcharWide) {
+    const bool Fixed = Sub == odtCharFixedWide || Sub == odtNCharFixedWide;
+    return Fixed && Length != 0 ? 2 * Length : 2 * Length + 2;
+  }
+  if (DataType == dtAStr || DataType == dtExtAStr || Sub == dtAStr || Sub == odtCharFixed ||
+      Sub == odtNCharFixed || Sub == odtNVarchar) {
+    const bool Fixed = Sub == odtCharFixed || Sub == odtNCharFixed;
+    return Fixed && Length != 0 ? Length : Length + 1;
+  }
+  if (IsNumberKind(DataType))
+    return OraNumberSize;
+  if (DataType == dtExtVarBytes)
+    return Length + 2;
+  return Field->Size();
+}
+
+void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip,
+                             int BufSkip, ub2* LenPtr, int16_t* IndPtr) {
+  CheckActive();
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+  TOCIConnection* Connection = OCIConnection();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  const uint16_t DataType = Field->DataType();
+  const uint16_t Sub = Field->SubDataType();
+  TOraClientInfo Client;
+  Client.ClientVersion = FOCISvcCtx->Home()->OCIVersion();
+  Client.ServerVersion = Connection->GetOracleVersion();
+  Client.Direct = Connection->Direct();
+  const ub2 OraType = GetOraType(FOCICallStyle, DataType, Sub, true, Client);
+  void* ValuePlace = DataPtr;
+  ub2* LengthPlace = LenPtr;
+  if (DataType == dtVarBytes || DataType == dtExtVarBytes) {
+    // A 16-bit length leads the bytes.
+    LengthPlace = static_cast<ub2*>(DataPtr);
+    ValuePlace = static_cast<uint8_t*>(DataPtr) + 2;
+  }
+  OCIDefine* Define = nullptr;
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  Check(API.OCIDefineByPos(
+      FCursor->GetOCIStmt(), &Define, Err, static_cast<ub4>(Field->ActualFieldNo()), ValuePlace,
+      DefineValueSize(Field), OraType, IndPtr, LengthPlace, nullptr, OCI_DEFAULT));
+  const bool National = Sub >= odtNCharFixed && Sub <= odtNClob;
+  if (National) {
+    ub1 Form = NationalCharsetForm;
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &Form, 0, OCI_ATTR_CHARSET_FORM, Err));
+  }
+  const bool WideText = DataType == dtWStr || DataType == dtExtWStr || Sub == dtWStr ||
+                        Sub == odtCharFixedWide || Sub == odtNCharFixedWide ||
+                        Sub == odtNVarcharWide;
+  const bool AnsiText = DataType == dtAStr || DataType == dtExtAStr || Sub == dtAStr ||
+                        Sub == odtCharFixed || Sub == odtNCharFixed || Sub == odtNVarchar;
+  ub2 CharsetId = 0;
+  if (WideText && (DataType <= dtExtWStr || DataType == dtBlob || DataType == dtWideMemo))
+    CharsetId = Utf16CharsetId;
+  else if (AnsiText && (DataType <= dtExtWStr || DataType == dtBlob || DataType == dtMemo)) {
+    CharsetId = static_cast<ub2>(Connection->CharsetId());
+    if (CharsetId == 0 && FOCISvcCtx->UnicodeEnv())
+      CharsetId = static_cast<ub2>(Connection->InternalCharsetId());
+  }
+  if (CharsetId > 0)
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &CharsetId, 0, OCI_ATTR_CHARSET_ID, Err));
+  if (DataType >= odtBlob && DataType <= odtClobWide &&
+      (Connection->Direct() || Client.ClientVersion >= 11000) &&
+      (FPrefetchLobLength != 0 || FPrefetchLobSize > 0)) {
+    ub1 PrefetchLength = FPrefetchLobLength != 0 ? 1 : 0;
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &PrefetchLength, 0, OCI_ATTR_LOBPREFETCH_LENGTH,
+                          Err));
+    if (FPrefetchLobSize > 0) {
+      ub4 Size = static_cast<ub4>(FPrefetchLobSize);
+      Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &Size, 0, OCI_ATTR_LOBPREFETCH_SIZE, Err));
+    }
+  }
+  if (BufSkip > 0 || IndSkip > 0)
+    Check(API.OCIDefineArrayOfStruct(Define, Err, static_cast<ub4>(BufSkip),
+                                     static_cast<ub4>(IndSkip), static_cast<ub4>(LenSkip), 0));
+  Field->SetHandle(Define);
+}
+
+int TOCICommand::InternalFetch(int Rows, ub2 Orientation, int Offset) {
+  CheckActive();
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+  const TCursorState Entry = GetCursorState();
+  const int Result =
+      Entry > csExecuteFetchAll ? FetchRows8(Rows, Orientation, Offset) : ExecuteFetchRows(Rows);
+  const TCursorState Now = GetCursorState();
+  if (Now < csFetching && Now != csInactive)
+    SetCursorState(Entry == csFetchingAll || Entry == csExecuteFetchAll ? csFetchingAll
+                                                                        : csFetching);
+  return Result;
+}
+
+int TOCICommand::ExecuteFetchRows(int Rows) {
+  const sword Status = InternalExecute(OCI_DEFAULT, static_cast<ub4>(Rows));
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  ub4 Count = 0;
+  Check(API.OCIAttrGet1(FCursor->GetOCIStmt(), OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT,
+                        FOCISvcCtx->hOCIError()));
+  if (Status == OCI_SUCCESS) {
+    FFetchedRows = static_cast<int>(Count);
+    return Rows;
+  }
+  // A 32-bit difference: blocks may hold more than 32767 rows.
+  const int Result = static_cast<int>(Count) - FFetchedRows;
+  FFetchedRows = static_cast<int>(Count);
+  if (Status == OCI_NO_DATA && !FCursor->Scrollable())
+    InternalCancel();
+  return Result;
+}
+
+int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
+  TOCIConnection* Connection = OCIConnection();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  OCIStmt* Stmt = FCursor->GetOCIStmt();
+  sword Status = OCI_SUCCESS;
+  {
+    Connection->Lock();
+    auto Unlock = ScopeExit([&] { Connection->Release(); });
+    Status = Orientation == OCI_FETCH_NEXT
+                 ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
+                 : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,
+                                     static_cast<sb4>(Offset), OCI_DEFAULT);
+  }
+  if (Status != OCI_SUCCESS && Status != OCI_NO_DATA) {
+    // A failed fetch closes the command before its error goes on.
+    try {
+      Check(Status);
+    } catch (...) {
+      try {
+        Close();
+      } catch (const Exception&) {
+        // The fetch's error is the one reported.
+      }
+      throw;
+    }
+  }
+  ub4 Count = 0;
+  Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
+  const int Result =
+      static_cast<int>(Count) > FFetchedRows ? static_cast<int>(Count) - FFetchedRows : 0;
+  FFetchedRows = static_cast<int>(Count);
+  if (Status == OCI_NO_DATA && !FCursor->Scrollable())
+    InternalCancel();
+  return Result;
+}
+
+void TOCICommand::InternalCancel() {
+  CheckActive();
+  SetCursorState(csFetched);
 }
 
 } // namespace renovo

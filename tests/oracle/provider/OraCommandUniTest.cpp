@@ -4,6 +4,7 @@
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 
@@ -207,6 +208,149 @@ TEST_F(OraCommandUniTest, UntypedParameters) {
   V->SetParamType(pdInput);
   Blk->Execute();
   EXPECT_EQ(R->GetItemAsAnsiString(0), AnsiString("none"));
+}
+
+} // namespace
+} // namespace renovo
+
+namespace renovo {
+namespace {
+
+TEST_F(OraCommandUniTest, DefinesAndFetchesInBlocks) {
+  Run(u"INSERT INTO items VALUES (1, 'one')");
+  Run(u"INSERT INTO items VALUES (2, 'two')");
+  Run(u"INSERT INTO items VALUES (3, 'three')");
+  auto Sel = NewCommand(u"SELECT name FROM items WHERE id >= :low ORDER BY id");
+  TOraParamDesc* Low = Param(Sel.get(), u"low");
+  Low->SetParamType(pdInput);
+  Low->SetItemAsInteger(0, 1);
+  Sel->Prepare();
+  Sel->BindParams();
+  Sel->Execute();
+  EXPECT_EQ(Sel->GetCursorState(), csExecuted);
+  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
+  Field->SetDataType(dtAStr);
+  Field->SetLength(20);
+  Field->SetSize(21);
+  Field->SetActualFieldNo(1);
+  EXPECT_EQ(TOCICommand::DefineValueSize(Field.get()), 21);
+
+  // Rows of a struct: the text, then its indicator.
+  struct TRow {
+    char Name[21];
+    int16_t Ind;
+  } Rows[2] = {};
+  std::vector<std::string> Names;
+  int Got = 0;
+  do {
+    Sel->DefineData(Field.get(), Rows[0].Name, 0, sizeof(TRow), sizeof(TRow), nullptr,
+                    &Rows[0].Ind);
+    Got = Sel->InternalFetch(2);
+    for (int I = 0; I < Got; ++I)
+      Names.push_back(Rows[I].Name);
+  } while (Got == 2);
+  EXPECT_EQ(Names, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(Sel->GetCursorState(), csFetched);
+  Variant Count;
+  ASSERT_TRUE(Sel->GetProp(prRowsAffected, Count));
+  EXPECT_EQ(Count.AsInteger(), 3);
+
+  // Fixed-width text is defined without a terminator.
+  Field->SetSubDataType(odtCharFixed);
+  Field->SetLength(10);
+  EXPECT_EQ(TOCICommand::DefineValueSize(Field.get()), 10);
+}
+
+TEST_F(OraCommandUniTest, ScansMarkers) {
+  struct TCase {
+    const char16_t* SQL;
+    std::vector<std::pair<std::string, bool>> Params; // name, can be output
+  } Cases[] = {
+      {u"INSERT INTO items VALUES (:a, :b) RETURNING id INTO :c",
+       {{"a", false}, {"b", false}, {"c", true}}},
+      {u"UPDATE items SET name = :n WHERE id = :i RETURNING name INTO :n",
+       {{"n", true}, {"i", false}}},
+      {u"SELECT :x FROM dual WHERE :x = :y", {{"x", true}, {"y", true}}},
+      {u"CREATE TRIGGER t BEFORE INSERT ON items FOR EACH ROW BEGIN :new.id := 1; END;", {}},
+      {u"BEGIN :r := 'a:b'; END; -- :c", {{"r", true}}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.SQL));
+    auto Cmd = NewCommand(Case.SQL);
+    std::vector<std::pair<std::string, bool>> Got;
+    for (int I = 0; I < Cmd->Params()->Count(); ++I) {
+      auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(I));
+      Got.emplace_back(StringToUtf8(P->GetName()), P->GetCanBeOutput());
+    }
+    EXPECT_EQ(Got, Case.Params);
+    EXPECT_EQ(Cmd->SQL(), String(Case.SQL));
+  }
+}
+
+TEST_F(OraCommandUniTest, BindRules) {
+  auto Blk = NewCommand(u"BEGIN :o := :i; END;");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  TOraParamDesc* I = Param(Blk.get(), u"i");
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtAStr);
+  O->SetSize(10);
+  I->SetParamType(pdInput);
+  I->SetDataType(dtAStr);
+  I->SetSize(10);
+  I->SetItemAsAnsiString(0, AnsiString("abc"));
+  Blk->Prepare();
+  Blk->BindParams();
+  EXPECT_EQ(I->BindBufferSize(), 4);
+  EXPECT_EQ(O->BindBufferSize(), 11);
+  void* const Bound = I->Handle();
+  Blk->BindParams(); // the same size binds once
+  EXPECT_EQ(I->Handle(), Bound);
+  I->SetItemAsAnsiString(0, AnsiString("abcdefg"));
+  Blk->BindParams();
+  EXPECT_EQ(I->BindBufferSize(), 8);
+  Blk->Execute();
+  EXPECT_EQ(O->GetItemAsAnsiString(0), AnsiString("abcdefg"));
+  Blk->Unprepare();
+
+  // As CHAR the terminator is not sent.
+  I->SetDataType(odtCharFixed);
+  I->SetItemAsAnsiString(0, AnsiString("abc"));
+  Blk->Prepare();
+  Blk->BindParams();
+  EXPECT_EQ(I->BindBufferSize(), 3);
+  Blk->Unprepare();
+
+  // A batch longer than an array fails before anything is bound.
+  auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Name = Param(Ins.get(), u"name");
+  Id->SetParamType(pdInput);
+  Id->SetDataType(dtInt32);
+  Id->SetArraySize(20);
+  for (int K = 0; K < 20; ++K)
+    Id->SetItemAsInteger(K, K + 1);
+  Name->SetParamType(pdInput);
+  Name->SetDataType(dtAStr);
+  Name->SetSize(5);
+  Name->SetArraySize(10);
+  for (int K = 0; K < 10; ++K)
+    Name->SetItemAsAnsiString(K, "n" + std::to_string(K));
+  try {
+    Ins->InternalExecuteBatch(20, 0); // ExecuteBatch needs the transaction
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"name parameter must be array with length 20");
+  }
+  EXPECT_EQ(Id->Handle(), nullptr);
+  // A batch of 5 rows from offset 5.
+  Ins->InternalExecuteBatch(5, 5);
+  EXPECT_EQ(Ins->ParamsProcessed(), 5);
+  auto Count = NewCommand(u"BEGIN SELECT COUNT(*) INTO :n FROM items WHERE id > 5; END;");
+  TOraParamDesc* N = Param(Count.get(), u"n");
+  N->SetParamType(pdOutput);
+  N->SetDataType(dtInt32);
+  Count->Execute();
+  EXPECT_EQ(N->GetItemAsInteger(0), 5);
 }
 
 } // namespace
