@@ -85,6 +85,25 @@ bool IsLongKind(uint16_t DataType) {
   return DataType >= dtBlob && DataType <= dtWideMemo;
 }
 
+// Text of a define: UTF-16 or 8-bit by the data type or the sub type.
+bool IsWideTextField(uint16_t DataType, uint16_t Sub) {
+  return DataType == dtWStr || DataType == dtExtWStr || Sub == dtWStr || Sub == odtCharFixedWide ||
+         Sub == odtNCharFixedWide || Sub == odtNVarcharWide;
+}
+
+bool IsAnsiTextField(uint16_t DataType, uint16_t Sub) {
+  return DataType == dtAStr || DataType == dtExtAStr || Sub == dtAStr || Sub == odtCharFixed ||
+         Sub == odtNCharFixed || Sub == odtNVarchar;
+}
+
+TOraClientInfo ClientInfoOf(TOCIConnection* Connection, const TOCISvcCtx* SvcCtx) {
+  TOraClientInfo Client;
+  Client.ClientVersion = SvcCtx->Home()->OCIVersion();
+  Client.ServerVersion = Connection->GetOracleVersion();
+  Client.Direct = Connection->Direct();
+  return Client;
+}
+
 char16_t ClosingDelimiter(char16_t Open) {
   switch (Open) {
   case u'(':
@@ -547,11 +566,8 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     ValuePlace = FNullBuf;
     ValueSize = 1;
   } else {
-    TOraClientInfo Client;
-    Client.ClientVersion = ClientVersion;
-    Client.ServerVersion = Connection->GetOracleVersion();
-    Client.Direct = Connection->Direct();
-    OraType = GetOraType(FOCICallStyle, DataType, SubDataType, false, Client);
+    OraType = GetOraType(FOCICallStyle, DataType, SubDataType, false,
+                         ClientInfoOf(Connection, FOCISvcCtx));
   }
   Param->SyncIndicator(Connection);
 
@@ -860,13 +876,11 @@ int TOCICommand::DefineValueSize(const TFieldDesc* Field) {
   const uint16_t DataType = Field->DataType();
   const uint16_t Sub = Field->SubDataType();
   const int Length = Field->Length();
-  if (DataType == dtWStr || DataType == dtExtWStr || Sub == dtWStr || Sub == odtCharFixedWide ||
-      Sub == odtNCharFixedWide || Sub == odtNVarcharWide) {
+  if (IsWideTextField(DataType, Sub)) {
     const bool Fixed = Sub == odtCharFixedWide || Sub == odtNCharFixedWide;
     return Fixed && Length != 0 ? 2 * Length : 2 * Length + 2;
   }
-  if (DataType == dtAStr || DataType == dtExtAStr || Sub == dtAStr || Sub == odtCharFixed ||
-      Sub == odtNCharFixed || Sub == odtNVarchar) {
+  if (IsAnsiTextField(DataType, Sub)) {
     const bool Fixed = Sub == odtCharFixed || Sub == odtNCharFixed;
     return Fixed && Length != 0 ? Length : Length + 1;
   }
@@ -887,10 +901,7 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
   OCIError* Err = FOCISvcCtx->hOCIError();
   const uint16_t DataType = Field->DataType();
   const uint16_t Sub = Field->SubDataType();
-  TOraClientInfo Client;
-  Client.ClientVersion = FOCISvcCtx->Home()->OCIVersion();
-  Client.ServerVersion = Connection->GetOracleVersion();
-  Client.Direct = Connection->Direct();
+  const TOraClientInfo Client = ClientInfoOf(Connection, FOCISvcCtx);
   const ub2 OraType = GetOraType(FOCICallStyle, DataType, Sub, true, Client);
   void* ValuePlace = DataPtr;
   ub2* LengthPlace = LenPtr;
@@ -910,11 +921,8 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
     ub1 Form = NationalCharsetForm;
     Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &Form, 0, OCI_ATTR_CHARSET_FORM, Err));
   }
-  const bool WideText = DataType == dtWStr || DataType == dtExtWStr || Sub == dtWStr ||
-                        Sub == odtCharFixedWide || Sub == odtNCharFixedWide ||
-                        Sub == odtNVarcharWide;
-  const bool AnsiText = DataType == dtAStr || DataType == dtExtAStr || Sub == dtAStr ||
-                        Sub == odtCharFixed || Sub == odtNCharFixed || Sub == odtNVarchar;
+  const bool WideText = IsWideTextField(DataType, Sub);
+  const bool AnsiText = IsAnsiTextField(DataType, Sub);
   ub2 CharsetId = 0;
   if (WideText && (DataType <= dtExtWStr || DataType == dtBlob || DataType == dtWideMemo))
     CharsetId = Utf16CharsetId;
