@@ -49,6 +49,13 @@ enum TOraMessage : TMessageId {
   SNeedUnicodeForClob,
   SLobIncompleteUtf8,
   SLobReadStalled,
+  // Commands.
+  SSessionNotDefined = 65420,
+  SSessionNotConnected,
+  SCursorNotOpened,
+  SStmtCacheNotSupportedDirect,
+  SUnknownOraParamType,
+  SParamArrayTooShort,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

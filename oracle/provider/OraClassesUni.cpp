@@ -20,9 +20,6 @@
 namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TOCIConnection, TCRConnection)
-RENOVO_COMMAND_CLASS_IMPL(
-    TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
-    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc)
 RENOVO_DATA_CLASS_IMPL(
     TOCIRecordSet, TCRRecordSet, []() -> TObject* { return new TOCIRecordSet(); },
     (TDataClassOps{.IsBlobDataType = &TOCIRecordSet::IsBlobDataType,
@@ -1218,12 +1215,6 @@ constinit const TPropInfo TOCICommand::PropInfos[] = {
 };
 constinit const TPropTable TOCICommand::PropTable = {&TCRCommand::PropTable, PropInfos,
                                                      std::size(PropInfos)};
-
-TOCICommand::TOCICommand() {
-  SetProp(prAutoCommit, Variant(true));
-}
-
-TOCICommand::~TOCICommand() = default;
 
 void TOCICommand::SetConnection(TCRConnection* Value) {
   RENOVO_ASSERT(!Value || Value->InheritsFrom(TOCIConnection::StaticClass()));

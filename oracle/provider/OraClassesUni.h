@@ -368,6 +368,16 @@ void FinalizeConnectionList();
 // nothing in the system sets it.
 extern bool UseUniqueEnvironment;
 
+class TOraCursor;
+class TOraParamDesc;
+
+// The text a command sends to the server: CR LF and single CRs become LF
+// except inside quoted literals (q-quoted ones included); comments and
+// quoted names are tracked, and a WRAPPED body passes unchanged. When
+// ErrorOffset is given and not -1, it is a position in the result and
+// becomes the position in Text that produced it.
+String OraPrepareSQLText(const String& Text, int* ErrorOffset);
+
 // One SQL statement or PL/SQL block of a TOCIConnection. Its dialect is
 // TOCISQLInfo with the lexer TOraParser. Used by one thread at a time.
 class TOCICommand : public TCRCommand {
@@ -380,6 +390,58 @@ public:
   // Value must be a TOCIConnection (or nullptr).
   void SetConnection(TCRConnection* Value) override;
   TOCIConnection* OCIConnection() const { return static_cast<TOCIConnection*>(FConnection); }
+
+  // Statement, bind and execution: OraCommandUni.cpp.
+  //
+  // Nothing when the cursor is active already. A failure leaves the cursor
+  // inactive, with no statement handle and no service-context reference.
+  void Prepare() override;
+  void Unprepare() override;
+  bool GetPrepared() override;
+  // Prepares when not prepared (and unprepares afterwards), binds, executes;
+  // nothing while an execution runs.
+  void Execute() override;
+  void Close() override;
+  TCursorState GetCursorState() override;
+  void SetCursorState(TCursorState Value) override;
+  TCRCursor* GetCursor() override;
+  TParamDesc* AddParam() override;
+  // The markers of SQL become parameters of Params (a name once); the text
+  // keeps its markers. In an INSERT or UPDATE a parameter met first outside
+  // the RETURNING clause cannot be an output until it is met inside it.
+  // CREATE and TRIGGER end the scan. A rename prefix goes to the base.
+  String ParseSQL(const String& SQL, TParamDescs* Params, const String& RenamePrefix) override;
+  // 8 statement type, 9 rows processed, 1004 the parse error offset in the
+  // command's text; the rest by the property table.
+  bool GetProp(int Prop, Variant& Value) override;
+  // Batches bind arrays: no batch command, no transaction of their own, a
+  // savepoint with AutoCommit.
+  void CreateBatchCommand() override;
+  bool NeedBatchTransaction() override;
+  bool NeedBatchSavepoint() override;
+  bool IsValidBatchSQL() override;
+  void InternalExecuteBatch(int Iters, int Offset) override;
+  // Binds every parameter that needs it; the cursor becomes csBound.
+  void BindParams();
+  // The statement type as a function code: 3 INSERT, 4 SELECT, 5 UPDATE, 9
+  // DELETE, 27 EXPLAIN, 34 a block, 0 anything else; kept after Close.
+  uint16_t SQLType() const { return FLastSQLType; }
+  int RowsProcessed() const { return FRowsProcessed; }
+  int FetchedRows() const { return FFetchedRows; }
+
+  // The value size a define of Field uses: text with its terminator unless
+  // it is fixed-width, 22 for numbers kept as OCINumber, the field's size
+  // otherwise.
+  static int DefineValueSize(const TFieldDesc* Field);
+  // Defines Field's column at DataPtr with its indicator at IndPtr and its
+  // length at LenPtr (nullptr: none); positive skips step through an array
+  // of structs. The define handle goes into the field's Handle.
+  void DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip, int BufSkip,
+                  ub2* LenPtr, int16_t* IndPtr);
+  // Fetches up to Rows rows into the defined places: executes and fetches
+  // when the statement was only bound. Answers the rows that arrived; at
+  // the end of the data a cursor that is not scrollable becomes csFetched.
+  int InternalFetch(int Rows, ub2 Orientation = OCI_FETCH_NEXT, int Offset = 0);
 
   // The number limits of the type mapping: the command's value, or the
   // connection's where the command's precision is -1 (the scales follow
@@ -439,6 +501,33 @@ private:
   bool FCheckParamHasDefault = true;
   // The scrollable flag that the command's cursor takes when it is made.
   bool FScrollableCursor = false;
+
+  void CheckSession() const;
+  void CheckActive();
+  void Check(sword Status);
+  void TakeOCISvcCtx();
+  void ReleaseOCISvcCtx();
+  void InternalPrepare();
+  void PrepareStatement(const String& Text);
+  void Finish();
+  void BindParam(TOraParamDesc* Param);
+  bool NeedBindParam(TOraParamDesc* Param) const;
+  void Exec();
+  sword InternalExecute(ub4 Mode, ub4 Rows);
+  int ExecuteFetchRows(int Rows);
+  int FetchRows8(int Rows, ub2 Orientation, int Offset);
+  void InternalCancel();
+
+  TOraCursor* FCursor = nullptr;    // the own cursor; one reference
+  TOCISvcCtx* FOCISvcCtx = nullptr; // counted while prepared
+  TOCICallStyle FOCICallStyle = OCINone;
+  uint16_t FSQLType = 0;
+  uint16_t FLastSQLType = 0;
+  int FRowsProcessed = 0;
+  int FFetchedRows = 0;
+  int FErrorOffset = 0;
+  // The value place of an untyped null parameter.
+  void* FNullBuf = nullptr;
 };
 
 // The descriptor of an Oracle result column: where its value sits in the

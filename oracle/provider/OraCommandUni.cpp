@@ -1,0 +1,1027 @@
+// oracle/provider/OraCommandUni.cpp - the Oracle command's statement, bind
+// and execution: the text sent to the server, prepare and unprepare, the
+// statement type, binding parameters by name and executing.
+#include "oracle/client/OCIConstants.h"
+#include "oracle/client/OraConsts.h"
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/client/OraParserUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraCursorUni.h"
+#include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraLobsUni.h"
+#include "oracle/provider/OraParamsUni.h"
+#include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraSQLInfoUni.h"
+#include "oracle/provider/OraTypeMappingUni.h"
+#include "oracle/provider/OraValuesUni.h"
+#include "rtl/ScopeExit.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace renovo {
+
+// Registered with the command's statement code: the parameter descriptor's
+// unit builds on the command's declaration.
+RENOVO_COMMAND_CLASS_IMPL_EX(
+    TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
+    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc, &TOraParamDesc::ClassDesc, nullptr, nullptr,
+    nullptr)
+
+namespace {
+
+// The attribute numbers of the parse error offset: clients below 8.1 read
+// the older number.
+constexpr ub4 OldParseErrorOffsetAttr = 128;
+constexpr int ParseErrorOffsetVersion = 8049;
+constexpr int NewParseErrorOffsetVersion = 8100;
+// From this client version on binds carry character-set and time-stamp
+// descriptors.
+constexpr int OCI9Version = 9000;
+// Statement function codes of the OCI 7.3 cursor data area.
+constexpr uint16_t FnInsert = 3;
+constexpr uint16_t FnSelect = 4;
+constexpr uint16_t FnUpdate = 5;
+constexpr uint16_t FnDelete = 9;
+constexpr uint16_t FnExplain = 27;
+constexpr uint16_t FnBlock = 34;
+// The character-set id of UTF-16 text and the national form.
+constexpr ub2 Utf16CharsetId = 1000;
+constexpr ub1 NationalCharsetForm = 2;
+// The largest value of a bytes bind.
+constexpr int MaxRawBindSize = 2000;
+
+uint16_t FunctionCodeOf(ub2 StmtType) {
+  switch (StmtType) {
+  case OCI_STMT_SELECT:
+    return FnSelect;
+  case OCI_STMT_UPDATE:
+    return FnUpdate;
+  case OCI_STMT_DELETE:
+    return FnDelete;
+  case OCI_STMT_INSERT:
+    return FnInsert;
+  case OCI_STMT_BEGIN:
+  case OCI_STMT_DECLARE:
+    return FnBlock;
+  case OCI_STMT_EXPLAIN1:
+  case OCI_STMT_EXPLAIN2:
+    return FnExplain;
+  default:
+    return 0;
+  }
+}
+
+bool IsNumberKind(uint16_t DataType) {
+  return DataType == dtInt64 || DataType == dtUInt64 || DataType == dtBCD || DataType == dtFMTBCD ||
+         DataType == odtNumber;
+}
+
+bool IsLobKind(uint16_t DataType) {
+  return (DataType >= odtBlob && DataType <= odtClobWide) || DataType == odtNClob;
+}
+
+bool IsLongKind(uint16_t DataType) {
+  return DataType >= dtBlob && DataType <= dtWideMemo;
+}
+
+// Text of a define: UTF-16 or 8-bit by the data type or the sub type.
+bool IsWideTextField(uint16_t DataType, uint16_t Sub) {
+  return DataType == dtWStr || DataType == dtExtWStr || Sub == dtWStr || Sub == odtCharFixedWide ||
+         Sub == odtNCharFixedWide || Sub == odtNVarcharWide;
+}
+
+bool IsAnsiTextField(uint16_t DataType, uint16_t Sub) {
+  return DataType == dtAStr || DataType == dtExtAStr || Sub == dtAStr || Sub == odtCharFixed ||
+         Sub == odtNCharFixed || Sub == odtNVarchar;
+}
+
+TOraClientInfo ClientInfoOf(TOCIConnection* Connection, const TOCISvcCtx* SvcCtx) {
+  TOraClientInfo Client;
+  Client.ClientVersion = SvcCtx->Home()->OCIVersion();
+  Client.ServerVersion = Connection->GetOracleVersion();
+  Client.Direct = Connection->Direct();
+  return Client;
+}
+
+char16_t ClosingDelimiter(char16_t Open) {
+  switch (Open) {
+  case u'(':
+    return u')';
+  case u'<':
+    return u'>';
+  case u'[':
+    return u']';
+  case u'{':
+    return u'}';
+  default:
+    return Open;
+  }
+}
+
+bool IsWrappedAt(const String& Text, size_t I) {
+  static constexpr char16_t Upper[] = u"WRAPPED";
+  static constexpr char16_t Lower[] = u"wrapped";
+  constexpr size_t Len = 7;
+  if (I == 0 || I + Len > Text.size())
+    return false;
+  const char16_t Before = Text[I - 1];
+  if (Before != u'\n' && Before != u' ' && Before != u'/')
+    return false;
+  for (size_t K = 0; K < Len; ++K)
+    if (Text[I + K] != Upper[K] && Text[I + K] != Lower[K])
+      return false;
+  if (I + Len == Text.size())
+    return false;
+  const char16_t After = Text[I + Len];
+  return After == u'\r' || After == u'\n' || After == u' ' || After == u'/';
+}
+
+} // namespace
+
+String OraPrepareSQLText(const String& Text, int* ErrorOffset) {
+  enum { Plain, LineComment, BlockComment, QuotedName, Literal } State = Plain;
+  char16_t QClose = 0; // the closing delimiter of a q-literal; 0 for a plain one
+  size_t LiteralStart = 0;
+  bool Tracking = true;
+  const bool MapOffset = ErrorOffset && *ErrorOffset != -1;
+  String Result;
+  Result.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (MapOffset && Result.size() == static_cast<size_t>(*ErrorOffset)) {
+      *ErrorOffset = static_cast<int>(I);
+      return Result;
+    }
+    const char16_t C = Text[I];
+    const char16_t Next = I + 1 < Text.size() ? Text[I + 1] : 0;
+    if (!Tracking) {
+      Result += C;
+      continue;
+    }
+    if (C == u'\r' && State != Literal) {
+      Result += u'\n';
+      if (Next == u'\n')
+        ++I;
+      if (State == LineComment)
+        State = Plain;
+      continue;
+    }
+    Result += C;
+    switch (State) {
+    case Plain:
+      if (C == u'-' && Next == u'-')
+        State = LineComment;
+      else if (C == u'/' && Next == u'*') {
+        State = BlockComment;
+        Result += Next;
+        ++I;
+      } else if (C == u'"')
+        State = QuotedName;
+      else if (C == u'\'') {
+        State = Literal;
+        LiteralStart = I;
+        QClose = 0;
+        if (I > 0 && (Text[I - 1] == u'q' || Text[I - 1] == u'Q') && Next)
+          QClose = ClosingDelimiter(Next);
+      } else if (IsWrappedAt(Text, I))
+        Tracking = false;
+      break;
+    case LineComment:
+      if (C == u'\n')
+        State = Plain;
+      break;
+    case BlockComment:
+      if (C == u'*' && Next == u'/') {
+        Result += Next;
+        ++I;
+        State = Plain;
+      }
+      break;
+    case QuotedName:
+      if (C == u'"')
+        State = Plain;
+      break;
+    case Literal:
+      // A q-literal ends at a quote after its closing delimiter (not the
+      // opening one); a plain one at the next quote.
+      if (C == u'\'' && (!QClose || (I >= LiteralStart + 3 && Text[I - 1] == QClose)))
+        State = Plain;
+      break;
+    }
+  }
+  if (MapOffset)
+    *ErrorOffset = static_cast<int>(Text.size());
+  return Result;
+}
+
+// ---------------------------------------------------------------------------
+// TOCICommand: life
+
+TOCICommand::TOCICommand() : FCursor(new TOraCursor()) {
+  SetProp(prAutoCommit, Variant(true));
+}
+
+TOCICommand::~TOCICommand() {
+  try {
+    if (GetCursorState() != csInactive)
+      Close();
+  } catch (const Exception&) {
+    // Released as far as it went.
+  }
+  ReleaseOCISvcCtx();
+  FCursor->Release();
+  std::free(FNullBuf);
+}
+
+TCRCursor* TOCICommand::GetCursor() {
+  return FCursor;
+}
+
+TCursorState TOCICommand::GetCursorState() {
+  return FCursor->State();
+}
+
+void TOCICommand::SetCursorState(TCursorState Value) {
+  FCursor->SetState(Value);
+}
+
+TParamDesc* TOCICommand::AddParam() {
+  TParamDesc* Param = TCRCommand::AddParam();
+  static_cast<TOraParamDesc*>(Param)->SetOwner(this);
+  return Param;
+}
+
+String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, const String& RenamePrefix) {
+  if (!RenamePrefix.empty())
+    return TCRCommand::ParseSQL(SQL, Params, RenamePrefix);
+  FParamsInfo->Clear();
+  if (!ScanParams() || !Params)
+    return SQL;
+  FParsedSQLType = qtUnknown;
+  Params->Clear();
+  TOraParser Parser(SQL);
+  Parser.SetDecSeparator(u'.');
+  Parser.SetOmitBlank(true);
+  Parser.SetOmitComment(true);
+  bool Keyword = false;
+  bool Returning = false;
+  for (int Code = Parser.GetNextToken(); Code != TokenEnd; Code = Parser.GetNextToken()) {
+    if (Code == lxCREATE || Code == lxTRIGGER)
+      break;
+    if (!Keyword) {
+      Keyword = true;
+      switch (Code) {
+      case lxDelete:
+        FParsedSQLType = qtDelete;
+        break;
+      case lxInsert:
+        FParsedSQLType = qtInsert;
+        break;
+      case lxSelect:
+      case lxWith:
+        FParsedSQLType = qtSelect;
+        break;
+      case lxUpdate:
+        FParsedSQLType = qtUpdate;
+        break;
+      case lxBegin:
+      case lxDECLARE:
+      case lxEXPLAIN:
+        break;
+      default:
+        Keyword = Code == lxColon ? false : Keyword;
+      }
+    }
+    if (Code == lxReturning)
+      Returning = true;
+    else if (Code == lxFrom || Code == lxSet || Code == lxWhere)
+      Returning = false;
+    if (Code != lxColon)
+      continue;
+    const int NameCode = Parser.GetNextToken();
+    if (NameCode == TokenEnd)
+      break;
+    // A name, a number or any keyword; not a symbol (":=").
+    if (NameCode != TokenIdent && NameCode != TokenNumber && NameCode < lxAll)
+      continue;
+    const String Name = Parser.Lexem();
+    const bool InsertOrUpdate = FParsedSQLType == qtInsert || FParsedSQLType == qtUpdate;
+    if (auto* Found = static_cast<TOraParamDesc*>(Params->FindParam(Name))) {
+      if (InsertOrUpdate && Returning)
+        Found->SetCanBeOutput(true);
+      continue;
+    }
+    TOraParamDesc* Param = nullptr;
+    if (Params == FParams.get())
+      Param = static_cast<TOraParamDesc*>(AddParam());
+    else {
+      TObjectPtr<TOraParamDesc> Made(static_cast<TOraParamDesc*>(GetParamDescClass()->Create()));
+      Made->SetOwner(this);
+      Params->Add(Made.get());
+      Param = Made.release();
+    }
+    Param->SetName(Name);
+    if (InsertOrUpdate && !Returning)
+      Param->SetCanBeOutput(false);
+  }
+  return SQL;
+}
+
+bool TOCICommand::GetProp(int Prop, Variant& Value) {
+  switch (Prop) {
+  case prSQLType:
+    Value = Variant(static_cast<int>(FSQLType));
+    return true;
+  case prRowsAffected:
+    Value = Variant(FFetchedRows > 0 ? FFetchedRows : FRowsProcessed);
+    return true;
+  case prErrorOffset: {
+    int Offset = FErrorOffset;
+    OraPrepareSQLText(TrimRight(FSQL), &Offset);
+    Value = Variant(Offset);
+    return true;
+  }
+  default:
+    return TCRCommand::GetProp(Prop, Value);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Checks and the service context
+
+void TOCICommand::CheckSession() const {
+  if (!FConnection)
+    RaiseError(LoadResString(SSessionNotDefined));
+  if (!FConnection->GetConnected())
+    RaiseError(LoadResString(SSessionNotConnected));
+}
+
+void TOCICommand::CheckActive() {
+  if (GetCursorState() == csInactive)
+    RaiseError(LoadResString(SCursorNotOpened));
+}
+
+void TOCICommand::Check(sword Status) {
+  if (Status != OCI_SUCCESS)
+    OCIConnection()->OraError(FOCICallStyle, Status, true, FComponent);
+}
+
+void TOCICommand::TakeOCISvcCtx() {
+  TOCISvcCtx* Value = OCIConnection()->GetOCISvcCtx();
+  if (Value == FOCISvcCtx)
+    return;
+  ReleaseOCISvcCtx();
+  if (Value) {
+    Value->AddRef();
+    FOCISvcCtx = Value;
+  }
+}
+
+void TOCICommand::ReleaseOCISvcCtx() {
+  if (TOCISvcCtx* Old = std::exchange(FOCISvcCtx, nullptr))
+    Old->ReleaseRef();
+}
+
+// ---------------------------------------------------------------------------
+// Prepare
+
+void TOCICommand::Prepare() {
+  CheckSession();
+  if (GetCursorState() != csInactive)
+    return;
+  TOCIConnection* Connection = OCIConnection();
+  TakeOCISvcCtx();
+  auto LeaveContext = ScopeExit([&] { ReleaseOCISvcCtx(); });
+  FOCICallStyle = Connection->OCICallStyleCommand();
+  FCursor->SetOCI(FOCISvcCtx, FOCICallStyle);
+  FRowsProcessed = 0;
+  FErrorOffset = 0;
+  {
+    auto FreeCursor = ScopeExit([&] {
+      try {
+        FCursor->FreeCursor();
+      } catch (const Exception&) {
+        // The prepare's error is the one reported.
+      }
+      FCursor->SetState(csInactive);
+    });
+    FCursor->AllocCursor(Connection->StatementCache() && FStatementCache);
+    if (FOCICallStyle == OCI80)
+      InternalPrepare();
+    else
+      // Commands of the OCI 7.3 style are not built yet.
+      RaiseError(LoadResString(FOCICallStyle == OCI73 ? SNeedOCI80 : SOCINotInited));
+    FreeCursor.Release();
+  }
+  LeaveContext.Release();
+  TCRCommand::Prepare();
+}
+
+void TOCICommand::InternalPrepare() {
+  for (int I = 0; I < FParams->Count(); ++I) {
+    auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
+    Param->SetHandle(nullptr);
+    Param->SetBindBufferSize(0);
+  }
+  const String Text = TrimRight(FSQL);
+  PrepareStatement(Text);
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  ub2 StmtType = 0;
+  Check(API.OCIAttrGet1(FCursor->GetOCIStmt(), OCI_HTYPE_STMT, &StmtType, nullptr,
+                        OCI_ATTR_STMT_TYPE, FOCISvcCtx->hOCIError()));
+  FSQLType = FunctionCodeOf(StmtType);
+  FLastSQLType = FSQLType;
+  // A client library refuses the semicolon after a plain statement that
+  // users copy from scripts; a block needs it. The Direct layer takes it.
+  if (!OCIConnection()->Direct() && !Text.empty() && Text.back() == u';' &&
+      (FSQLType == FnInsert || FSQLType == FnSelect || FSQLType == FnUpdate ||
+       FSQLType == FnDelete)) {
+    if (FCursor->StatementCache()) {
+      OCIStmt* Handle = FCursor->StmtHandle();
+      *FCursor->GetOCIStmtPtr() = nullptr;
+      Check(API.OCIStmtRelease(Handle, FOCISvcCtx->hOCIError(), nullptr, 0, OCI_DEFAULT));
+    }
+    String Again = Text;
+    Again.back() = u' ';
+    PrepareStatement(Again);
+  }
+  FCursor->SetState(csPrepared);
+}
+
+void TOCICommand::PrepareStatement(const String& Text) {
+  String Sent = OraPrepareSQLText(Text, nullptr);
+  if (Sent.empty())
+    Sent = u" ";
+  const bool UnicodeEnv = FOCISvcCtx->UnicodeEnv();
+  const int ClientVersion = FOCISvcCtx->Home()->OCIVersion();
+  if (UnicodeEnv && ClientVersion >= 10200 && ClientVersion <= 10999 && Sent.back() == u'n')
+    Sent += u' ';
+  TOCIConnection* Connection = OCIConnection();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  ub4 Size = 0;
+  void* Buffer = StringToOCIBuffer(Sent, Size, UnicodeEnv);
+  auto FreeBuffer = ScopeExit([&] { FreeOCIBuffer(Buffer, UnicodeEnv); });
+  const auto* Stmt = static_cast<const OraText*>(Buffer);
+  sword Status = OCI_SUCCESS;
+  {
+    Connection->Lock();
+    auto Unlock = ScopeExit([&] { Connection->Release(); });
+    if (FCursor->StatementCache()) {
+      if (Connection->Direct())
+        RaiseError(LoadResString(SStmtCacheNotSupportedDirect));
+      OCIStmt* Handle = nullptr;
+      Status = API.OCIStmtPrepare2(FOCISvcCtx->hOCISvcCtx(), &Handle, FOCISvcCtx->hOCIError(), Stmt,
+                                   Size, nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT);
+      if (Status == OCI_SUCCESS || Status == OCI_SUCCESS_WITH_INFO)
+        FCursor->SetOCIStmt(Handle);
+    } else if (Connection->Direct())
+      Status =
+          API.OCIStmtPrepare3(FOCISvcCtx->hOCISvcCtx(), FCursor->GetOCIStmt(),
+                              FOCISvcCtx->hOCIError(), Stmt, Size, OCI_NTV_SYNTAX, OCI_DEFAULT);
+    else
+      Status = API.OCIStmtPrepare(FCursor->GetOCIStmt(), FOCISvcCtx->hOCIError(), Stmt, Size,
+                                  OCI_NTV_SYNTAX, OCI_DEFAULT);
+  }
+  Check(Status);
+}
+
+void TOCICommand::Unprepare() {
+  Close();
+  TCRCommand::Unprepare();
+}
+
+bool TOCICommand::GetPrepared() {
+  return GetCursorState() >= csPrepared;
+}
+
+void TOCICommand::Close() {
+  auto LeaveContext = ScopeExit([&] { ReleaseOCISvcCtx(); });
+  if (GetCursorState() != csInactive)
+    Finish();
+  TCRCommand::Close();
+}
+
+void TOCICommand::Finish() {
+  CheckActive();
+  auto Inactive = ScopeExit([&] {
+    FCursor->SetState(csInactive);
+    FSQLType = 0;
+  });
+  TOCIConnection* Connection = OCIConnection();
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  FCursor->FreeCursor();
+}
+
+// ---------------------------------------------------------------------------
+// Binding
+
+bool TOCICommand::NeedBindParam(TOraParamDesc* Param) const {
+  return Param->GetIsBound() || (FCheckParamHasDefault && !Param->GetHasDefault()) ||
+         Param->GetParamType() != pdInput;
+}
+
+void TOCICommand::BindParams() {
+  const bool Batch = FBatchIters != 1 || FBatchOffset != 0;
+  // Every array is checked before anything is bound.
+  if (Batch)
+    for (int I = 0; I < FParams->Count(); ++I) {
+      TParamDesc* Param = FParams->GetItems(I);
+      if (Param->GetArraySize() < FBatchIters + FBatchOffset)
+        RaiseError(Format(LoadResString(SParamArrayTooShort), {Param->GetName(), FBatchIters}));
+    }
+  TOCIConnection* Connection = OCIConnection();
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  for (int I = 0; I < FParams->Count(); ++I) {
+    auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
+    if (NeedBindParam(Param))
+      BindParam(Param);
+  }
+  SetCursorState(csBound);
+}
+
+void TOCICommand::BindParam(TOraParamDesc* Param) {
+  TOCIConnection* Connection = OCIConnection();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  const int ClientVersion = FOCISvcCtx->Home()->OCIVersion();
+  Param->ConvertWideForOldClient(ClientVersion);
+  Param->AllocBuffer();
+
+  const uint16_t DataType = Param->GetDataType();
+  const uint16_t SubDataType = Param->GetSubDataType();
+  const TParamDirection Direction = Param->GetParamType();
+  const bool InputOnly = Direction == pdUnknown || Direction == pdInput;
+  void* ValuePlace = Param->ValuePtr();
+  int ValueSize = Param->GetValueSize();
+  ub2* LengthPlace = nullptr;
+  ub2 OraType = 0;
+  if (DataType == dtUnknown) {
+    if (!Param->GetNull())
+      RaiseError(Format(LoadResString(SUnknownOraParamType), {Param->GetName()}));
+    if (!FNullBuf)
+      FNullBuf = std::calloc(1, sizeof(void*));
+    OraType = SQLT_CHR;
+    ValuePlace = FNullBuf;
+    ValueSize = 1;
+  } else {
+    OraType = GetOraType(FOCICallStyle, DataType, SubDataType, false,
+                         ClientInfoOf(Connection, FOCISvcCtx));
+  }
+  Param->SyncIndicator(Connection);
+
+  const bool Scalar = Param->GetArraySize() <= 1 && !Param->GetTable();
+  if (!Param->GetTable()) {
+    if (DataType == dtAStr || DataType == odtCharFixed) {
+      const bool Fixed =
+          DataType == odtCharFixed || SubDataType == odtCharFixed || SubDataType == odtNCharFixed;
+      if (Direction == pdInputOutput && Fixed && Param->Len() > 0)
+        Param->ExpandFixedChar();
+      if (InputOnly && Scalar) {
+        static_cast<char*>(ValuePlace)[Param->Len()] = 0;
+        ValueSize = Param->Len() + 1;
+      }
+      if (Fixed && ValueSize > 0)
+        --ValueSize;
+    } else if (DataType == dtWStr || DataType == odtCharFixedWide) {
+      const bool Fixed = DataType == odtCharFixedWide || SubDataType == odtCharFixedWide ||
+                         SubDataType == odtNCharFixedWide;
+      if (Direction == pdInputOutput && Fixed && Param->Len() > 0)
+        Param->ExpandWideFixedChar();
+      if (InputOnly && Scalar) {
+        static_cast<char16_t*>(ValuePlace)[Param->Len()] = 0;
+        ValueSize = 2 * Param->Len() + 2;
+      }
+      if (Fixed && ValueSize > 0)
+        ValueSize -= 2;
+    } else if (DataType == dtBytes || DataType == dtVarBytes) {
+      // The length word leads the element; the value never claims more
+      // than the element holds after it.
+      LengthPlace = static_cast<ub2*>(ValuePlace);
+      ValuePlace = static_cast<uint8_t*>(ValuePlace) + 2;
+      ValueSize = std::min(MaxRawBindSize, Param->GetValueSize() - 2);
+    } else if (IsLongKind(DataType))
+      RaiseError(Format(LoadResString(SUnknownOraParamType), {Param->GetName()}));
+  }
+
+  if (Scalar) {
+    if (IsNumberKind(DataType)) {
+      if (TOraNumber* Number = Param->GetAsNumber()) {
+        ValuePlace = Number->OCINumberPtr();
+        ValueSize = OraNumberSize;
+      }
+    } else if (DataType == dtCursor) {
+      TOraCursor* Cursor = Param->GetAsCursor();
+      RENOVO_ASSERT(Cursor);
+      Cursor->SetOCI(FOCISvcCtx, FOCICallStyle);
+      Cursor->AllocCursor(false);
+      ValuePlace = Cursor->GetOCIStmtPtr();
+      ValueSize = 0;
+    } else if (IsLobKind(DataType)) {
+      TOraLob* Lob = Param->GetAsOraBlob();
+      RENOVO_ASSERT(Lob);
+      Lob->SetOCISvcCtx(FOCISvcCtx);
+      Lob->AllocLob();
+      ValuePlace = Lob->GetOCILobLocatorPtr();
+      ValueSize = OraPointerCellSize;
+    } else if (ClientVersion >= OCI9Version &&
+               (DataType == dtSQLTimeStamp || DataType == odtTimeStamp ||
+                DataType == odtTimeStampWithTZ || DataType == odtTimeStampWithLTZ)) {
+      TOraTimeStamp* Stamp = Param->GetAsTimeStamp();
+      RENOVO_ASSERT(Stamp);
+      Stamp->GetOCIDateTime();
+      ValuePlace = Stamp->OCIDateTimePtr();
+      ValueSize = OraPointerCellSize;
+    } else if (ClientVersion >= OCI9Version &&
+               (DataType == odtIntervalYM || DataType == odtIntervalDS)) {
+      TOraInterval* Interval = Param->GetAsInterval();
+      RENOVO_ASSERT(Interval);
+      Interval->GetOCIInterval();
+      ValuePlace = Interval->OCIIntervalPtr();
+      ValueSize = OraPointerCellSize;
+    }
+  }
+  if (DataType >= odtBFile && DataType <= odtCFile)
+    if (TOraFile* File = Param->GetAsBFile()) {
+      File->SetOCISvcCtx(FOCISvcCtx);
+      File->AllocLob();
+      ValuePlace = File->GetOCILobLocatorPtr();
+      ValueSize = OraPointerCellSize;
+    }
+
+  // The buffers stay where the last bind put them: only a new value size
+  // needs a new bind.
+  if (Param->Handle() && Param->BindBufferSize() == ValueSize)
+    return;
+  ub4 NameSize = 0;
+  const bool UnicodeEnv = FOCISvcCtx->UnicodeEnv();
+  void* Name = StringToOCIBuffer(Param->GetName(), NameSize, UnicodeEnv);
+  auto FreeName = ScopeExit([&] { FreeOCIBuffer(Name, UnicodeEnv); });
+  OCIStmt* Stmt = FCursor->GetOCIStmt();
+  OCIBind* Bind = nullptr;
+  const int Stride = Param->GetValueSize();
+  if (Param->GetTable()) {
+    Param->SetActualLength(static_cast<uint32_t>(Param->GetArraySize()));
+    Check(API.OCIBindByName(
+        Stmt, &Bind, Err, static_cast<const OraText*>(Name), static_cast<sb4>(NameSize), ValuePlace,
+        ValueSize, OraType, Param->IndicatorPtr(), LengthPlace, nullptr,
+        static_cast<ub4>(Param->GetArraySize()), Param->ActualLengthPtr(), OCI_DEFAULT));
+    Check(API.OCIBindArrayOfStruct(Bind, Err, static_cast<ub4>(Stride), sizeof(int16_t),
+                                   LengthPlace ? static_cast<ub4>(Stride) : 0, 0));
+  } else {
+    Check(API.OCIBindByName(Stmt, &Bind, Err, static_cast<const OraText*>(Name),
+                            static_cast<sb4>(NameSize), ValuePlace, ValueSize, OraType,
+                            Param->IndicatorPtr(), LengthPlace, nullptr, 0, nullptr, OCI_DEFAULT));
+    if (!Scalar)
+      // Elements lie a whole element apart, whatever the value size.
+      Check(API.OCIBindArrayOfStruct(Bind, Err, static_cast<ub4>(Stride), sizeof(int16_t),
+                                     LengthPlace ? static_cast<ub4>(Stride) : 0, 0));
+    else
+      Param->SetActualLength(1);
+  }
+
+  ub2 CharsetId = 0;
+  if (DataType == dtAStr || DataType == odtCharFixed)
+    CharsetId = static_cast<ub2>(Connection->CharsetId());
+  else if (DataType == dtWStr || DataType == odtCharFixedWide)
+    CharsetId = Utf16CharsetId;
+  if (Param->GetNational() || (CharsetId == Utf16CharsetId && Connection->UnicodeAsNational() &&
+                               ClientVersion >= OCI9Version)) {
+    ub1 Form = NationalCharsetForm;
+    Check(API.OCIAttrSet1(Bind, OCI_HTYPE_BIND, &Form, 0, OCI_ATTR_CHARSET_FORM, Err));
+  }
+  if (CharsetId > 0)
+    Check(API.OCIAttrSet1(Bind, OCI_HTYPE_BIND, &CharsetId, 0, OCI_ATTR_CHARSET_ID, Err));
+  const bool Text = DataType == dtAStr || DataType == dtWStr || DataType == odtCharFixed ||
+                    DataType == odtCharFixedWide;
+  if (!Connection->Direct() && Text) {
+    const bool Wide = DataType == dtWStr || DataType == odtCharFixedWide;
+    sb4 MaxData = Wide ? (Param->GetValueSize() - 2) / 2 : Param->GetValueSize() - 1;
+    if (!Param->GetTable() && InputOnly)
+      MaxData = std::max(Wide ? 4 : 2, std::min(65535, 3 * Param->Len()));
+    Check(API.OCIAttrSet1(Bind, OCI_HTYPE_BIND, &MaxData, 0, OCI_ATTR_MAXDATA_SIZE, Err));
+    const int Server = Connection->GetOracleVersion();
+    if (ClientVersion >= OCI9Version && Server >= 9200 && !(Server >= 9206 && Server <= 10000) &&
+        Direction == pdInput && Param->Len() > 0) {
+      sb4 MaxChar = Param->Len();
+      Check(API.OCIAttrSet1(Bind, OCI_HTYPE_BIND, &MaxChar, 0, OCI_ATTR_MAXCHAR_SIZE, Err));
+    }
+  }
+  Param->SetHandle(Bind);
+  Param->SetBindBufferSize(ValueSize);
+}
+
+// ---------------------------------------------------------------------------
+// Execution
+
+void TOCICommand::Execute() {
+  if (GetCursorState() == csExecuting)
+    return;
+  FExecuting = true;
+  try {
+    bool PreparedHere = false;
+    if (!GetPrepared()) {
+      Prepare();
+      PreparedHere = true;
+    }
+    auto After = ScopeExit([&] {
+      if (PreparedHere && GetCursorState() != csInactive)
+        try {
+          Unprepare();
+        } catch (const Exception&) {
+          // The execution's own outcome is the one reported.
+        }
+      FBatchIters = 1;
+      FBatchOffset = 0;
+    });
+    if (FSQLType != FnExplain)
+      BindParams();
+    Exec();
+  } catch (...) {
+    FExecuting = false;
+    if (FAfterExecute)
+      FAfterExecute(false);
+    throw;
+  }
+  FExecuting = false;
+  if (FAfterExecute)
+    FAfterExecute(true);
+}
+
+// Batches run natively on array binds.
+void TOCICommand::CreateBatchCommand() {}
+
+bool TOCICommand::NeedBatchTransaction() {
+  return false;
+}
+
+bool TOCICommand::NeedBatchSavepoint() {
+  return AutoCommit();
+}
+
+bool TOCICommand::IsValidBatchSQL() {
+  return true;
+}
+
+void TOCICommand::InternalExecuteBatch(int Iters, int Offset) {
+  FBatchIters = Iters;
+  FBatchOffset = Offset;
+  FParamsProcessed = 0;
+  Execute();
+}
+
+void TOCICommand::Exec() {
+  TOCIConnection* Connection = OCIConnection();
+  bool CommitOnSuccess =
+      FOCICallStyle == OCI80 && FSQLType != FnSelect && AutoCommit() && Connection->AutoCommit();
+  for (int I = 0; I < FParams->Count(); ++I)
+    if (IsLobKind(FParams->GetItems(I)->GetDataType()) && !FTemporaryLobUpdate)
+      // The LOB data follows the statement: the commit waits for it.
+      CommitOnSuccess = false;
+  ub4 Mode = OCI_DEFAULT;
+  if (FSQLType == FnSelect && FCursor->Scrollable())
+    Mode = OCI_STMT_SCROLLABLE_READONLY;
+  else if (CommitOnSuccess)
+    Mode = OCI_COMMIT_ON_SUCCESS;
+  const sword Status = InternalExecute(Mode, 0);
+  if (Status != OCI_SUCCESS)
+    return;
+  if (FRowsProcessed > 0 && FTrimFixedChar)
+    for (int I = 0; I < FParams->Count(); ++I) {
+      auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
+      const TParamDirection Direction = Param->GetParamType();
+      if (Direction != pdOutput && Direction != pdInputOutput && Direction != pdResult)
+        continue;
+      const uint16_t DataType = Param->GetDataType();
+      const uint16_t Sub = Param->GetSubDataType();
+      if (DataType == odtCharFixed || Sub == odtCharFixed || Sub == odtNCharFixed)
+        Param->TrimFixedChar();
+      else if (DataType == odtCharFixedWide || Sub == odtCharFixedWide || Sub == odtNCharFixedWide)
+        Param->TrimWideFixedChar();
+    }
+  if (FSQLType != FnSelect && AutoCommit() && Connection->AutoCommit() && !CommitOnSuccess)
+    Connection->GetInternalTransaction()->Commit();
+}
+
+sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
+  CheckActive();
+  TOCIConnection* Connection = OCIConnection();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  OCIStmt* Stmt = FCursor->GetOCIStmt();
+  const TCursorState OldState = GetCursorState();
+  SetCursorState(csExecuting);
+  const bool Query = FSQLType == FnSelect;
+  const ub4 Offset = Query ? 0 : static_cast<ub4>(FBatchOffset);
+  const ub4 Iters = Query ? Rows : static_cast<ub4>(FBatchIters + FBatchOffset);
+  const int ClientVersion = FOCISvcCtx->Home()->OCIVersion();
+  auto ReadErrorOffset = [&] {
+    if (ClientVersion <= ParseErrorOffsetVersion || GetCursorState() == csInactive)
+      return;
+    ub2 Position = 0;
+    const ub4 Attr = ClientVersion < NewParseErrorOffsetVersion ? OldParseErrorOffsetAttr
+                                                                : OCI_ATTR_PARSE_ERROR_OFFSET;
+    if (API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Position, nullptr, Attr, Err) == OCI_SUCCESS)
+      FErrorOffset = Position;
+  };
+  sword Status = OCI_SUCCESS;
+  {
+    Connection->Lock();
+    auto Unlock = ScopeExit([&] { Connection->Release(); });
+    Status = API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr,
+                                nullptr, Mode);
+  }
+  try {
+    if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA && !(Status == OCI_NO_DATA && Query))
+      Check(Status);
+    if (Mode != OCI_DESCRIBE_ONLY) {
+      ub4 Count = 0;
+      Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
+      FRowsProcessed = static_cast<int>(Count);
+      if (FBatchIters > 1 || FBatchOffset > 0)
+        FParamsProcessed = FBatchIters;
+    }
+    if (FSQLType == 0) {
+      ub2 Code = 0;
+      Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Code, nullptr, OCI_ATTR_SQLFNCODE, Err));
+      FSQLType = Code;
+      FLastSQLType = Code;
+    }
+  } catch (...) {
+    ReadErrorOffset();
+    SetCursorState(OldState);
+    throw;
+  }
+  if (Mode == OCI_DESCRIBE_ONLY)
+    SetCursorState(OldState);
+  else {
+    SetCursorState(csExecuted);
+    for (int I = 0; I < FParams->Count(); ++I) {
+      auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
+      if (Param->GetDataType() == dtCursor)
+        if (TOraCursor* Cursor = Param->GetAsCursor())
+          Cursor->SetState(csExecuted);
+    }
+  }
+  ReadErrorOffset();
+  FFetchedRows = 0;
+  return Status;
+}
+
+// ---------------------------------------------------------------------------
+// Define and fetch
+
+int TOCICommand::DefineValueSize(const TFieldDesc* Field) {
+  const uint16_t DataType = Field->DataType();
+  const uint16_t Sub = Field->SubDataType();
+  const int Length = Field->Length();
+  if (IsWideTextField(DataType, Sub)) {
+    const bool Fixed = Sub == odtCharFixedWide || Sub == odtNCharFixedWide;
+    return Fixed && Length != 0 ? 2 * Length : 2 * Length + 2;
+  }
+  if (IsAnsiTextField(DataType, Sub)) {
+    const bool Fixed = Sub == odtCharFixed || Sub == odtNCharFixed;
+    return Fixed && Length != 0 ? Length : Length + 1;
+  }
+  if (IsNumberKind(DataType))
+    return OraNumberSize;
+  if (DataType == dtExtVarBytes)
+    return Length + 2;
+  return Field->Size();
+}
+
+void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip,
+                             int BufSkip, ub2* LenPtr, int16_t* IndPtr) {
+  CheckActive();
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+  TOCIConnection* Connection = OCIConnection();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  const uint16_t DataType = Field->DataType();
+  const uint16_t Sub = Field->SubDataType();
+  const TOraClientInfo Client = ClientInfoOf(Connection, FOCISvcCtx);
+  const ub2 OraType = GetOraType(FOCICallStyle, DataType, Sub, true, Client);
+  void* ValuePlace = DataPtr;
+  ub2* LengthPlace = LenPtr;
+  if (DataType == dtVarBytes || DataType == dtExtVarBytes) {
+    // A 16-bit length leads the bytes.
+    LengthPlace = static_cast<ub2*>(DataPtr);
+    ValuePlace = static_cast<uint8_t*>(DataPtr) + 2;
+  }
+  OCIDefine* Define = nullptr;
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  Check(API.OCIDefineByPos(
+      FCursor->GetOCIStmt(), &Define, Err, static_cast<ub4>(Field->ActualFieldNo()), ValuePlace,
+      DefineValueSize(Field), OraType, IndPtr, LengthPlace, nullptr, OCI_DEFAULT));
+  const bool National = Sub >= odtNCharFixed && Sub <= odtNClob;
+  if (National) {
+    ub1 Form = NationalCharsetForm;
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &Form, 0, OCI_ATTR_CHARSET_FORM, Err));
+  }
+  const bool WideText = IsWideTextField(DataType, Sub);
+  const bool AnsiText = IsAnsiTextField(DataType, Sub);
+  ub2 CharsetId = 0;
+  if (WideText && (DataType <= dtExtWStr || DataType == dtBlob || DataType == dtWideMemo))
+    CharsetId = Utf16CharsetId;
+  else if (AnsiText && (DataType <= dtExtWStr || DataType == dtBlob || DataType == dtMemo)) {
+    CharsetId = static_cast<ub2>(Connection->CharsetId());
+    if (CharsetId == 0 && FOCISvcCtx->UnicodeEnv())
+      CharsetId = static_cast<ub2>(Connection->InternalCharsetId());
+  }
+  if (CharsetId > 0)
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &CharsetId, 0, OCI_ATTR_CHARSET_ID, Err));
+  if (DataType >= odtBlob && DataType <= odtClobWide &&
+      (Connection->Direct() || Client.ClientVersion >= 11000) &&
+      (FPrefetchLobLength != 0 || FPrefetchLobSize > 0)) {
+    ub1 PrefetchLength = FPrefetchLobLength != 0 ? 1 : 0;
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &PrefetchLength, 0, OCI_ATTR_LOBPREFETCH_LENGTH,
+                          Err));
+    if (FPrefetchLobSize > 0) {
+      ub4 Size = static_cast<ub4>(FPrefetchLobSize);
+      Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &Size, 0, OCI_ATTR_LOBPREFETCH_SIZE, Err));
+    }
+  }
+  if (BufSkip > 0 || IndSkip > 0)
+    Check(API.OCIDefineArrayOfStruct(Define, Err, static_cast<ub4>(BufSkip),
+                                     static_cast<ub4>(IndSkip), static_cast<ub4>(LenSkip), 0));
+  Field->SetHandle(Define);
+}
+
+int TOCICommand::InternalFetch(int Rows, ub2 Orientation, int Offset) {
+  CheckActive();
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+  const TCursorState Entry = GetCursorState();
+  const int Result =
+      Entry > csExecuteFetchAll ? FetchRows8(Rows, Orientation, Offset) : ExecuteFetchRows(Rows);
+  const TCursorState Now = GetCursorState();
+  if (Now < csFetching && Now != csInactive)
+    SetCursorState(Entry == csFetchingAll || Entry == csExecuteFetchAll ? csFetchingAll
+                                                                        : csFetching);
+  return Result;
+}
+
+int TOCICommand::ExecuteFetchRows(int Rows) {
+  const sword Status = InternalExecute(OCI_DEFAULT, static_cast<ub4>(Rows));
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  ub4 Count = 0;
+  Check(API.OCIAttrGet1(FCursor->GetOCIStmt(), OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT,
+                        FOCISvcCtx->hOCIError()));
+  if (Status == OCI_SUCCESS) {
+    FFetchedRows = static_cast<int>(Count);
+    return Rows;
+  }
+  // A 32-bit difference: blocks may hold more than 32767 rows.
+  const int Result = static_cast<int>(Count) - FFetchedRows;
+  FFetchedRows = static_cast<int>(Count);
+  if (Status == OCI_NO_DATA && !FCursor->Scrollable())
+    InternalCancel();
+  return Result;
+}
+
+int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
+  TOCIConnection* Connection = OCIConnection();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  OCIStmt* Stmt = FCursor->GetOCIStmt();
+  sword Status = OCI_SUCCESS;
+  {
+    Connection->Lock();
+    auto Unlock = ScopeExit([&] { Connection->Release(); });
+    Status = Orientation == OCI_FETCH_NEXT
+                 ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
+                 : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,
+                                     static_cast<sb4>(Offset), OCI_DEFAULT);
+  }
+  if (Status != OCI_SUCCESS && Status != OCI_NO_DATA) {
+    // A failed fetch closes the command before its error goes on.
+    try {
+      Check(Status);
+    } catch (...) {
+      try {
+        Close();
+      } catch (const Exception&) {
+        // The fetch's error is the one reported.
+      }
+      throw;
+    }
+  }
+  ub4 Count = 0;
+  Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
+  const int Result =
+      static_cast<int>(Count) > FFetchedRows ? static_cast<int>(Count) - FFetchedRows : 0;
+  FFetchedRows = static_cast<int>(Count);
+  if (Status == OCI_NO_DATA && !FCursor->Scrollable())
+    InternalCancel();
+  return Result;
+}
+
+void TOCICommand::InternalCancel() {
+  CheckActive();
+  SetCursorState(csFetched);
+}
+
+} // namespace renovo

@@ -1,0 +1,357 @@
+// The Oracle command against the test server in Direct mode: the text sent
+// to the server, prepare and statement types, binds of scalar parameters,
+// execution, rows processed and errors.
+#include "oracle/client/OraConsts.h"
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraParamsUni.h"
+#include "oracle/provider/OraPropsUni.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/oracle/provider/OraDirectSession.h"
+
+namespace renovo {
+namespace {
+
+TEST(OraPrepareSQLText, NormalisesLineEndsOutsideLiterals) {
+  struct TCase {
+    const char16_t* Text;
+    const char16_t* Sent;
+  } Cases[] = {
+      {u"SELECT 1\r\nFROM dual\rWHERE 1 = 1", u"SELECT 1\nFROM dual\nWHERE 1 = 1"},
+      {u"SELECT 'a\rb'\r\nFROM dual", u"SELECT 'a\rb'\nFROM dual"},
+      {u"SELECT q'[it's]'\r\nFROM dual", u"SELECT q'[it's]'\nFROM dual"},
+      {u"SELECT q'[it's\r]'\r FROM dual", u"SELECT q'[it's\r]'\n FROM dual"},
+      {u"-- it's\r\nSELECT '\r' FROM dual", u"-- it's\nSELECT '\r' FROM dual"},
+      {u"/* it's */\r\nSELECT \"a'b\"\r\nFROM t", u"/* it's */\nSELECT \"a'b\"\nFROM t"},
+      {u"CREATE PROCEDURE p WRAPPED\r\nabc\r\n", u"CREATE PROCEDURE p WRAPPED\r\nabc\r\n"},
+      {u"", u""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.Text));
+    EXPECT_EQ(OraPrepareSQLText(Case.Text, nullptr), String(Case.Sent));
+  }
+  // A position in the text sent maps back to the caller's text.
+  int Offset = 9; // "FROM" after one LF
+  OraPrepareSQLText(u"SELECT 1\r\nFROM dual", &Offset);
+  EXPECT_EQ(Offset, 10);
+}
+
+class OraCommandUniTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Conn = Session.Connect();
+    Run(u"CREATE TABLE items (id NUMBER PRIMARY KEY, name VARCHAR2(20) NOT NULL)");
+  }
+
+  TObjectPtr<TOCICommand> NewCommand(const String& SQL) {
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Conn.get());
+    Cmd->SetSQL(SQL);
+    return Cmd;
+  }
+  void Run(const String& SQL) { NewCommand(SQL)->Execute(); }
+  TOraParamDesc* Param(TOCICommand* Cmd, const char16_t* Name) {
+    TParamDesc* P = Cmd->Params()->FindParam(Name);
+    if (!P) {
+      P = Cmd->AddParam();
+      P->SetName(Name);
+    }
+    return static_cast<TOraParamDesc*>(P);
+  }
+
+  TOraDirectSession Session;
+  TObjectPtr<TOCIConnection> Conn;
+};
+
+TEST_F(OraCommandUniTest, PreparesWithTheStatementType) {
+  struct TCase {
+    const char16_t* SQL;
+    int Type;
+  } Cases[] = {
+      {u"SELECT * FROM items", 4},
+      {u"INSERT INTO items VALUES (1, 'a')", 3},
+      {u"UPDATE items SET name = 'b'", 5},
+      {u"DELETE FROM items", 9},
+      {u"BEGIN NULL; END;", 34},
+      {u"DECLARE x NUMBER; BEGIN NULL; END;", 34},
+      {u"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'", 0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.SQL));
+    auto Cmd = NewCommand(Case.SQL);
+    Cmd->Prepare();
+    EXPECT_EQ(Cmd->GetCursorState(), csPrepared);
+    EXPECT_EQ(Cmd->SQLType(), Case.Type);
+    Variant V;
+    ASSERT_TRUE(Cmd->GetProp(prSQLType, V));
+    EXPECT_EQ(V.AsInteger(), Case.Type);
+    Cmd->Prepare(); // nothing
+    EXPECT_EQ(Cmd->GetCursorState(), csPrepared);
+    Cmd->Unprepare();
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+    EXPECT_EQ(Cmd->SQLType(), Case.Type);
+  }
+}
+
+TEST_F(OraCommandUniTest, BindsExecutesAndCountsRows) {
+  auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Name = Param(Ins.get(), u"name");
+  Id->SetParamType(pdInput);
+  Name->SetParamType(pdInput);
+  Name->SetSize(10);
+  for (int I = 1; I <= 3; ++I) {
+    Id->SetItemAsInteger(0, I);
+    Name->SetItemAsAnsiString(0, AnsiString(I == 2 ? "a longer" : "abc"));
+    Ins->Execute();
+    EXPECT_EQ(Ins->RowsProcessed(), 1);
+  }
+  auto Upd = NewCommand(u"UPDATE items SET name = 'x' WHERE id > :low");
+  TOraParamDesc* Low = Param(Upd.get(), u"low");
+  Low->SetParamType(pdInput);
+  Low->SetItemAsInteger(0, 1);
+  Upd->Execute();
+  Variant Rows;
+  ASSERT_TRUE(Upd->GetProp(prRowsAffected, Rows));
+  EXPECT_EQ(Rows.AsInteger(), 2);
+
+  // Output parameters of a block come back.
+  auto Blk =
+      NewCommand(u"BEGIN SELECT COUNT(*), MAX(name) INTO :n, :s FROM items; :t := :n * 2; END;");
+  TOraParamDesc* N = Param(Blk.get(), u"n");
+  TOraParamDesc* S = Param(Blk.get(), u"s");
+  TOraParamDesc* T = Param(Blk.get(), u"t");
+  N->SetParamType(pdInputOutput);
+  N->SetItemAsInteger(0, 0);
+  S->SetParamType(pdOutput);
+  S->SetDataType(dtAStr);
+  S->SetSize(20);
+  T->SetParamType(pdOutput);
+  T->SetDataType(dtFloat);
+  Blk->Execute();
+  EXPECT_EQ(N->GetItemAsInteger(0), 3);
+  EXPECT_EQ(S->GetItemAsAnsiString(0), AnsiString("x"));
+  EXPECT_EQ(T->GetItemAsFloat(0), 6.0);
+  EXPECT_EQ(Blk->GetCursorState(), csInactive); // prepared by Execute, so unprepared
+}
+
+TEST_F(OraCommandUniTest, ExecuteErrorsLeaveTheCommandReusable) {
+  auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Name = Param(Ins.get(), u"name");
+  Id->SetParamType(pdInput);
+  Name->SetParamType(pdInput);
+  Id->SetItemAsInteger(0, 7);
+  Name->SetItemAsAnsiString(0, AnsiString("seven"));
+  Ins->Prepare();
+  Ins->Execute();
+  struct TCase {
+    int Id;
+    bool NullName;
+    int Error;
+  } Cases[] = {{7, false, 1}, {8, true, 1400}};
+  for (const TCase& Case : Cases) {
+    Id->SetItemAsInteger(0, Case.Id);
+    if (Case.NullName)
+      Name->SetItemNull(0, true);
+    try {
+      Ins->Execute();
+      ADD_FAILURE() << "no error";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), Case.Error);
+    }
+    EXPECT_EQ(Ins->GetCursorState(), csBound);
+    EXPECT_EQ(Id->GetItemAsInteger(0), Case.Id);
+  }
+  Id->SetItemAsInteger(0, 9);
+  Name->SetItemAsAnsiString(0, AnsiString("nine"));
+  Ins->Execute();
+  EXPECT_EQ(Ins->RowsProcessed(), 1);
+}
+
+TEST_F(OraCommandUniTest, PrepareFailuresKeepNothing) {
+  // A syntax error after a CR LF reports its place in the caller's text.
+  auto Bad = NewCommand(u"SELECT *\r\nFROM FROM items");
+  EXPECT_THROW(Bad->Execute(), EOraError);
+  EXPECT_EQ(Bad->GetCursorState(), csInactive);
+
+  // The statement cache is refused in Direct mode.
+  auto Cached = NewCommand(u"SELECT * FROM items");
+  Conn->SetProp(prStatementCache, Variant(true));
+  Cached->SetProp(prStatementCache, Variant(true));
+  try {
+    Cached->Prepare();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Statement cache is not supported in Direct mode");
+  }
+  EXPECT_EQ(Cached->GetCursorState(), csInactive);
+  const int Refs = Conn->GetOCISvcCtx()->RefCount();
+  Cached->SetProp(prStatementCache, Variant(false));
+  Cached->Prepare();
+  // The command's reference and its cursor's.
+  EXPECT_EQ(Conn->GetOCISvcCtx()->RefCount(), Refs + 2);
+  Cached->Unprepare();
+  EXPECT_EQ(Conn->GetOCISvcCtx()->RefCount(), Refs);
+}
+
+TEST_F(OraCommandUniTest, UntypedParameters) {
+  auto Blk = NewCommand(u"BEGIN :r := NVL(:v, 'none'); END;");
+  TOraParamDesc* R = Param(Blk.get(), u"r");
+  TOraParamDesc* V = Param(Blk.get(), u"v");
+  R->SetParamType(pdOutput);
+  R->SetDataType(dtAStr);
+  R->SetSize(10);
+  V->SetParamType(pdInput);
+  Blk->Execute();
+  EXPECT_EQ(R->GetItemAsAnsiString(0), AnsiString("none"));
+}
+
+} // namespace
+} // namespace renovo
+
+namespace renovo {
+namespace {
+
+TEST_F(OraCommandUniTest, DefinesAndFetchesInBlocks) {
+  Run(u"INSERT INTO items VALUES (1, 'one')");
+  Run(u"INSERT INTO items VALUES (2, 'two')");
+  Run(u"INSERT INTO items VALUES (3, 'three')");
+  auto Sel = NewCommand(u"SELECT name FROM items WHERE id >= :low ORDER BY id");
+  TOraParamDesc* Low = Param(Sel.get(), u"low");
+  Low->SetParamType(pdInput);
+  Low->SetItemAsInteger(0, 1);
+  Sel->Prepare();
+  Sel->BindParams();
+  Sel->Execute();
+  EXPECT_EQ(Sel->GetCursorState(), csExecuted);
+  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
+  Field->SetDataType(dtAStr);
+  Field->SetLength(20);
+  Field->SetSize(21);
+  Field->SetActualFieldNo(1);
+  EXPECT_EQ(TOCICommand::DefineValueSize(Field.get()), 21);
+
+  // Rows of a struct: the text, then its indicator.
+  struct TRow {
+    char Name[21];
+    int16_t Ind;
+  } Rows[2] = {};
+  std::vector<std::string> Names;
+  int Got = 0;
+  do {
+    Sel->DefineData(Field.get(), Rows[0].Name, 0, sizeof(TRow), sizeof(TRow), nullptr,
+                    &Rows[0].Ind);
+    Got = Sel->InternalFetch(2);
+    for (int I = 0; I < Got; ++I)
+      Names.push_back(Rows[I].Name);
+  } while (Got == 2);
+  EXPECT_EQ(Names, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(Sel->GetCursorState(), csFetched);
+  Variant Count;
+  ASSERT_TRUE(Sel->GetProp(prRowsAffected, Count));
+  EXPECT_EQ(Count.AsInteger(), 3);
+
+  // Fixed-width text is defined without a terminator.
+  Field->SetSubDataType(odtCharFixed);
+  Field->SetLength(10);
+  EXPECT_EQ(TOCICommand::DefineValueSize(Field.get()), 10);
+}
+
+TEST_F(OraCommandUniTest, ScansMarkers) {
+  struct TCase {
+    const char16_t* SQL;
+    std::vector<std::pair<std::string, bool>> Params; // name, can be output
+  } Cases[] = {
+      {u"INSERT INTO items VALUES (:a, :b) RETURNING id INTO :c",
+       {{"a", false}, {"b", false}, {"c", true}}},
+      {u"UPDATE items SET name = :n WHERE id = :i RETURNING name INTO :n",
+       {{"n", true}, {"i", false}}},
+      {u"SELECT :x FROM dual WHERE :x = :y", {{"x", true}, {"y", true}}},
+      {u"CREATE TRIGGER t BEFORE INSERT ON items FOR EACH ROW BEGIN :new.id := 1; END;", {}},
+      {u"BEGIN :r := 'a:b'; END; -- :c", {{"r", true}}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.SQL));
+    auto Cmd = NewCommand(Case.SQL);
+    std::vector<std::pair<std::string, bool>> Got;
+    for (int I = 0; I < Cmd->Params()->Count(); ++I) {
+      auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(I));
+      Got.emplace_back(StringToUtf8(P->GetName()), P->GetCanBeOutput());
+    }
+    EXPECT_EQ(Got, Case.Params);
+    EXPECT_EQ(Cmd->SQL(), String(Case.SQL));
+  }
+}
+
+TEST_F(OraCommandUniTest, BindRules) {
+  auto Blk = NewCommand(u"BEGIN :o := :i; END;");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  TOraParamDesc* I = Param(Blk.get(), u"i");
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtAStr);
+  O->SetSize(10);
+  I->SetParamType(pdInput);
+  I->SetDataType(dtAStr);
+  I->SetSize(10);
+  I->SetItemAsAnsiString(0, AnsiString("abc"));
+  Blk->Prepare();
+  Blk->BindParams();
+  EXPECT_EQ(I->BindBufferSize(), 4);
+  EXPECT_EQ(O->BindBufferSize(), 11);
+  void* const Bound = I->Handle();
+  Blk->BindParams(); // the same size binds once
+  EXPECT_EQ(I->Handle(), Bound);
+  I->SetItemAsAnsiString(0, AnsiString("abcdefg"));
+  Blk->BindParams();
+  EXPECT_EQ(I->BindBufferSize(), 8);
+  Blk->Execute();
+  EXPECT_EQ(O->GetItemAsAnsiString(0), AnsiString("abcdefg"));
+  Blk->Unprepare();
+
+  // As CHAR the terminator is not sent.
+  I->SetDataType(odtCharFixed);
+  I->SetItemAsAnsiString(0, AnsiString("abc"));
+  Blk->Prepare();
+  Blk->BindParams();
+  EXPECT_EQ(I->BindBufferSize(), 3);
+  Blk->Unprepare();
+
+  // A batch longer than an array fails before anything is bound.
+  auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Name = Param(Ins.get(), u"name");
+  Id->SetParamType(pdInput);
+  Id->SetDataType(dtInt32);
+  Id->SetArraySize(20);
+  for (int K = 0; K < 20; ++K)
+    Id->SetItemAsInteger(K, K + 1);
+  Name->SetParamType(pdInput);
+  Name->SetDataType(dtAStr);
+  Name->SetSize(5);
+  Name->SetArraySize(10);
+  for (int K = 0; K < 10; ++K)
+    Name->SetItemAsAnsiString(K, "n" + std::to_string(K));
+  try {
+    Ins->InternalExecuteBatch(20, 0); // ExecuteBatch needs the transaction
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"name parameter must be array with length 20");
+  }
+  EXPECT_EQ(Id->Handle(), nullptr);
+  // A batch of 5 rows from offset 5.
+  Ins->InternalExecuteBatch(5, 5);
+  EXPECT_EQ(Ins->ParamsProcessed(), 5);
+  auto Count = NewCommand(u"BEGIN SELECT COUNT(*) INTO :n FROM items WHERE id > 5; END;");
+  TOraParamDesc* N = Param(Count.get(), u"n");
+  N->SetParamType(pdOutput);
+  N->SetDataType(dtInt32);
+  Count->Execute();
+  EXPECT_EQ(N->GetItemAsInteger(0), 5);
+}
+
+} // namespace
+} // namespace renovo
