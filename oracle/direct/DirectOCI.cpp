@@ -98,7 +98,7 @@ void FreeChildren(TEnv& Env) {
     // became part of an instance, or an entry of a described list, goes with
     // its owner.
     if (!IsLiveHandle(H) || H->Env != &Env || IsInstancePart(H) ||
-        (H->Kind == OCI_DTYPE_PARAM && static_cast<TParam*>(H)->Owned))
+        (H->Kind == OCI_DTYPE_PARAM && static_cast<TParamHandle*>(H)->Owned))
       continue;
     delete H;
   }
