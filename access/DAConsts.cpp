@@ -41,6 +41,7 @@ const TMessageText AccessMessages[] = {
     {SMacroTooDeep,
      u"Macro %s: macro values nested more than %d levels deep (a macro refers to itself)"},
     {SEscapeTooDeep, u"SQL escapes nested more than %d levels deep"},
+    {SWrongUpdatingTable, u"Wrong UpdatingTable value - table %s is unknown"},
     {SCannotConnect, u"Cannot connect to database"},
     {SPoolingNotAllowed, u"Operation is not allowed when Pooling is True"},
     {SConnectionParameterUnknown, u"Connection parameter is unknown"},

@@ -40,6 +40,8 @@ enum TAccessMessage : TMessageId {
   SInvalidTimestamp,
   SMacroTooDeep,
   SEscapeTooDeep,
+  // The updating table of a record set.
+  SWrongUpdatingTable,
 };
 
 // The connection and transaction components.
