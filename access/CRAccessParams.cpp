@@ -26,21 +26,6 @@ RENOVO_CLASS_IMPL(TParamDescs, TCRObjectList)
 RENOVO_CLASS_IMPL_CREATABLE(TDAParamInfo, TCollectionItem)
 RENOVO_CLASS_IMPL(TDAParamsInfo, TCollection)
 
-static bool IsNullValue(const Variant& V) {
-  return V.IsEmpty() || V.IsNull();
-}
-
-// The marker of an object value: by reference, of no base type.
-static bool IsObjectMarker(const Variant& V) {
-  return V.VType() == varByRef;
-}
-
-static Variant ObjectMarker(TSharedObject* Obj) {
-  Variant V;
-  Obj->ToVariant(V);
-  return V;
-}
-
 // The bytes of a Variant byte array (any bounds).
 static TBytes ByteArrayBytes(const Variant& V) {
   const int Low = VarArrayLowBound(V, 1), High = VarArrayHighBound(V, 1);
@@ -51,10 +36,6 @@ static TBytes ByteArrayBytes(const Variant& V) {
     VarArrayUnlock(Array);
   }
   return Bytes;
-}
-
-static bool IsByteArray(const Variant& V) {
-  return V.VType() == (varArray | varByte);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // access/CRAccessPrivate.h - what the .cpp files of the CRAccess unit
 // (CRAccess.cpp, CRAccessCommand.cpp, CRAccessParams.cpp, CRAccessSQLInfo.cpp)
 // share: the unit's abstract-method and assertion failures, which name the
-// unit CRAccess wherever the code stands, and the savepoint numbers of batches.
+// unit CRAccess wherever the code stands, the savepoint numbers of batches,
+// and the kinds of parameter values (also read by DAParams.cpp).
 #pragma once
 
+#include "core/SharedObjects.h"
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
 
@@ -43,5 +45,22 @@ uint32_t AcquireBatchId();
 void ReleaseBatchId(uint32_t Id);
 void InitializeBatchIds();
 void FinalizeBatchIds();
+
+// Parameter values: Empty and Null are null; an object is held as its
+// marker, a by-reference Variant of no base type.
+inline bool IsNullValue(const Variant& V) {
+  return V.IsEmpty() || V.IsNull();
+}
+inline bool IsObjectMarker(const Variant& V) {
+  return V.VType() == varByRef;
+}
+inline Variant ObjectMarker(TSharedObject* Obj) {
+  Variant V;
+  Obj->ToVariant(V);
+  return V;
+}
+inline bool IsByteArray(const Variant& V) {
+  return V.VType() == (varArray | varByte);
+}
 
 } // namespace renovo

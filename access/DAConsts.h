@@ -1,8 +1,9 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
 // transaction, the lower command and its parameter descriptors, the universal
-// SQL formatter, the connection and transaction components and the universal
-// components. The texts stand in DAConsts.cpp.
+// SQL formatter, the connection and transaction components, the components'
+// parameters and macros, and the universal components. The texts stand in
+// DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -42,6 +43,16 @@ enum TAccessMessage : TMessageId {
   SEscapeTooDeep,
   // The updating table of a record set.
   SWrongUpdatingTable,
+  // Parameters, macros and the SQL statement component.
+  SDMLArraySingleValue = 64750,
+  SParamDifferentDataType,
+  SDataTypeNotAllowedForArray,
+  SMacroNotFound,
+  SMacroDataTruncated,
+  SConnectionNotDefined,
+  STransactionNotAssigned,
+  SStoredProcNameNotDefined,
+  SAlreadyExecuting,
 };
 
 // The connection and transaction components.

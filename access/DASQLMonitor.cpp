@@ -24,6 +24,12 @@ void MonitorSavepoint(TSQLMonitorClass Monitor, TMonitorSavepointProc TSQLMonito
     (Monitor->*Proc)(Obj, Savepoint, MessageID, BeforeEvent);
 }
 
+void MonitorSQL(TSQLMonitorClass Monitor, TMonitorSQLProc TSQLMonitorHooks::*Proc, TObject* Obj,
+                const String& SQL, TDAParams* Params, uint32_t& MessageID, bool BeforeEvent) {
+  if (Monitor && Monitor->*Proc)
+    (Monitor->*Proc)(Obj, SQL, Params, MessageID, BeforeEvent);
+}
+
 void MonitorError(TSQLMonitorClass Monitor, const EDAError& E) {
   if (Monitor && Monitor->DBError)
     Monitor->DBError(E);

@@ -12,9 +12,14 @@
 
 namespace renovo {
 
+class TDAParams;
+
 using TMonitorPairProc = void (*)(TObject* Obj, uint32_t& MessageID, bool BeforeEvent);
 using TMonitorSavepointProc = void (*)(TObject* Obj, const String& Savepoint, uint32_t& MessageID,
                                        bool BeforeEvent);
+// A statement's text and parameters (Params may be nullptr).
+using TMonitorSQLProc = void (*)(TObject* Obj, const String& SQL, TDAParams* Params,
+                                 uint32_t& MessageID, bool BeforeEvent);
 
 // The class procedures of a monitor class. Filled at start-up by the
 // monitor's unit and read afterwards; not thread-safe while being filled.
@@ -35,6 +40,9 @@ struct TSQLMonitorHooks {
   void (*CustomMessage)(TObject* Obj, const String& Msg);
   // A traced object is gone.
   void (*ObjectDestroyed)(TObject* Obj);
+  // A statement is prepared; a statement runs.
+  TMonitorSQLProc SQLPrepare;
+  TMonitorSQLProc SQLExecute;
 };
 
 // A monitor class: its hook table.
@@ -52,6 +60,8 @@ void MonitorPair(TSQLMonitorClass Monitor, TMonitorPairProc TSQLMonitorHooks::*P
                  uint32_t& MessageID, bool BeforeEvent);
 void MonitorSavepoint(TSQLMonitorClass Monitor, TMonitorSavepointProc TSQLMonitorHooks::*Proc,
                       TObject* Obj, const String& Savepoint, uint32_t& MessageID, bool BeforeEvent);
+void MonitorSQL(TSQLMonitorClass Monitor, TMonitorSQLProc TSQLMonitorHooks::*Proc, TObject* Obj,
+                const String& SQL, TDAParams* Params, uint32_t& MessageID, bool BeforeEvent);
 // The single events, when their entries are set.
 void MonitorError(TSQLMonitorClass Monitor, const EDAError& E);
 void MonitorMessage(TSQLMonitorClass Monitor, TObject* Obj, const String& Msg);

@@ -25,6 +25,12 @@ public:
   static void DisconnectTransaction(TCustomDAConnection* Obj) { Obj->DisconnectTransaction(); }
   static void SuppressAutoCommit(TCustomDAConnection* Obj) { Obj->SuppressAutoCommit(); }
   static void RestoreAutoCommit(TCustomDAConnection* Obj) { Obj->RestoreAutoCommit(); }
+  static TCRCommandClass GetICommandClass(TCustomDAConnection* Obj) {
+    return Obj->GetICommandClass();
+  }
+  static bool DetectInTransaction(TCustomDAConnection* Obj, bool CanActivate) {
+    return Obj->DetectInTransaction(CanActivate);
+  }
   static bool IsMultipleTransactionsSupported(TCustomDAConnection* Obj) {
     return Obj->IsMultipleTransactionsSupported();
   }

@@ -8,6 +8,7 @@
 #include "access/UniProvider.h"
 
 #include "access/DAConsts.h"
+#include "access/DAParams.h"
 #include "core/CompressedBlobs.h"
 #include "rtl/Params.h"
 #include "rtl/RtlConsts.h"
@@ -234,21 +235,6 @@ TClass TUniProvider::GetSqlFormatterClass() const {
 }
 TClass TUniProvider::GetConverterManagerClass() const {
   RaiseAbstract();
-}
-
-static bool IsBlobParamType(TFieldType DataType) {
-  switch (DataType) {
-  case ftBlob:
-  case ftMemo:
-  case ftGraphic:
-  case ftFmtMemo:
-  case ftOraBlob:
-  case ftOraClob:
-  case ftWideMemo:
-    return true;
-  default:
-    return false;
-  }
 }
 
 TClass TUniProvider::GetParamObjectClass(const TParam* Param) const {

@@ -857,7 +857,7 @@ void TMemDataSet::Resync(TResyncMode Mode) {
   TDataSet::Resync(Mode);
 }
 
-bool TMemDataSet::GetActiveRecBuf(TRecordBuffer& Buffer) {
+bool TMemDataSet::GetStateRecBuf(TRecordBuffer& Buffer) {
   const bool InCache = FData && FData->InCacheProcessing();
   switch (State()) {
   case dsBrowse:

@@ -329,7 +329,14 @@ public:
   TBlob* GetFieldBlob(TFieldDesc* Desc);
 
   // The buffer field access reads and writes in the current state.
-  bool GetActiveRecBuf(TRecordBuffer& Buffer);
+  bool GetActiveRecBuf(TRecordBuffer& Buffer) {
+    // Browsing, the commonest state, without the general switch.
+    if (State() == dsBrowse && FData && !FData->InCacheProcessing()) {
+      Buffer = IsEmpty() || !FData->Active() ? nullptr : ActiveBuffer();
+      return Buffer != nullptr;
+    }
+    return GetStateRecBuf(Buffer);
+  }
 
   using TDataSet::GetFieldData;
   using TDataSet::SetFieldData;
@@ -614,6 +621,8 @@ private:
   TFieldDesc* CalcFieldDesc(TField* Field);
   void StoreFieldData(TField* Field, const void* Buffer);
   void CheckData(int Line) const;
+  // GetActiveRecBuf for the states and cases its inline part leaves.
+  bool GetStateRecBuf(TRecordBuffer& Buffer);
 
   std::unique_ptr<TData> FData;
   std::unique_ptr<TDataSetService> FDataSetService;

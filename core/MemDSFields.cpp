@@ -62,6 +62,31 @@ int NativeValueSize(const TFieldDesc* Desc) {
   }
 }
 
+// A value of fixed width stored in the record itself (not a child of an
+// object, not calculated), which the record set's read copies as it is.
+bool IsFixedWidthInPlace(const TFieldDesc* Desc) {
+  if (Desc->HasParent() || Desc->FieldDescKind() != fdkData)
+    return false;
+  switch (Desc->DataType()) {
+  case dtInt8:
+  case dtInt16:
+  case dtInt32:
+  case dtInt64:
+  case dtUInt8:
+  case dtUInt16:
+  case dtUInt32:
+  case dtUInt64:
+  case dtSingle:
+  case dtFloat:
+  case dtCurrency:
+  case dtBCD:
+  case dtBool:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool IsDateOrTime(TFieldType Type) {
   return Type == ftDate || Type == ftTime;
 }
@@ -450,6 +475,17 @@ private:
 static bool ReadNative(TData* Data, TFieldDesc* Desc, TRecordBuffer Record, TField* Field,
                        void* Buffer) {
   bool IsBlank;
+  if (Buffer && IsFixedWidthInPlace(Desc)) {
+    // What the record set's read does with such a value, without its steps:
+    // null when its indicator is 1, else its bytes as stored.
+    const int Size = NativeValueSize(Desc);
+    if (Size <= Field->DataSize()) {
+      if (Record[Data->DataSize() + Desc->FieldNo() - 1] == 1)
+        return false;
+      std::memcpy(Buffer, Record + Desc->Offset(), static_cast<size_t>(Size));
+      return true;
+    }
+  }
   if (!Buffer) {
     Data->GetField(Desc, Record, nullptr, false, IsBlank);
     return !IsBlank;
@@ -542,8 +578,10 @@ bool TMemDataSet::GetFieldData(int FieldNo, void* Buffer) {
 }
 
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
-  if (Field->DataType() == ftWideString && Buffer)
-    NativeFormat = true;
+  // A native read (what the field classes ask for) goes straight to the
+  // record; the base converts the others.
+  if (NativeFormat || !Buffer || Field->DataType() == ftWideString)
+    return GetFieldData(Field, Buffer);
   return TDataSet::GetFieldData(Field, Buffer, NativeFormat);
 }
 

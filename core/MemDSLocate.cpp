@@ -598,6 +598,15 @@ public:
     return true;
   }
 
+  // Matches of one key that is not null, for a search without a nearest
+  // record (Below is not needed): the stored value equals the key's.
+  bool OneValue() const { return FKeys.size() == 1 && !FKeys[0].IsNull; }
+  bool MatchesOneValue(const uint8_t* Rec) const {
+    const TKey& K = FKeys[0];
+    return Rec[K.Indicator] != 1 && K.OutOfRange == 0 &&
+           ReadStoredInteger(Rec + K.Offset, K.DataType) == K.Value;
+  }
+
 private:
   struct TKey {
     size_t Offset = 0, Indicator = 0;
@@ -756,10 +765,14 @@ bool TMemDataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const 
     const bool Walk = MemData && !NeedCalc && InPlace.Prepare(*MemData, Keys);
     for (;;) {
       if (Walk && !ExamineCurrent) {
-        const bool Stopped = MemData->WalkRecords(Up, [&](const uint8_t* Rec) {
-          bool Below;
-          return InPlace.Matches(Rec, Below) || (Below && Nearest);
-        });
+        const bool Stopped =
+            InPlace.OneValue() && !Nearest
+                ? MemData->WalkRecords(
+                      Up, [&InPlace](const uint8_t* Rec) { return InPlace.MatchesOneValue(Rec); })
+                : MemData->WalkRecords(Up, [&](const uint8_t* Rec) {
+                    bool Below;
+                    return InPlace.Matches(Rec, Below) || (Below && Nearest);
+                  });
         if (Stopped)
           FData->GetRecord(RecBuf);
         Found = Stopped || Nearest;

@@ -12,6 +12,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
@@ -812,7 +813,10 @@ public:
   // (dtDate dfDate, dtTime dfTime, dtDateTime dfMSecs), a Variant for
   // dtVariant, the handle for blobs and objects. Dest nullptr only asks for
   // IsBlank. Trailing blanks of text become zeros with TrimFixedChar or
-  // TrimVarChar.
+  // TrimVarChar. The memory data set reads numbers and booleans stored in
+  // the record as this does, without the call (as sorts and searches read
+  // integers in place): a descendant that stores them otherwise changes
+  // those readers too.
   virtual void GetField(TFieldDesc* Field, void* RecBuf, void* Dest, bool NeedConvert,
                         bool& IsBlank);
   // Copies one value out of its buffer (no null test, no trimming).
@@ -1152,8 +1156,9 @@ public:
   // enters after it: rows fetched in order fill the blocks from the newest,
   // so going forward those are its newer neighbours in the manager's chain
   // (whose headers the step before asked for already), going backward its
-  // older ones.
-  void PrefetchBlocks(PBlockHeader Block, bool Backward) const;
+  // older ones. A walk that came from the block before asked for all but
+  // the farthest of them then (Continued): only that one is started.
+  void PrefetchBlocks(PBlockHeader Block, bool Backward, bool Continued = false) const;
   // Renumbers after a change: Mode 0 follows the insertion of Item, 1 a
   // removal next to Item, 2 renumbers the whole list.
   void UpdateOrders(PItemHeader Item, int Mode);
@@ -1369,7 +1374,29 @@ extern double DateTimeCompareEpsilon;
 
 // The stored value of an integer field whose code ReadsIntegerInPlace
 // accepts, widened to 64 bits.
-int64_t ReadStoredInteger(const uint8_t* Value, uint16_t DataType);
+inline int64_t ReadStoredInteger(const uint8_t* Value, uint16_t DataType) {
+  const auto Load = [Value](auto Zero) {
+    decltype(Zero) V;
+    std::memcpy(&V, Value, sizeof V);
+    return static_cast<int64_t>(V);
+  };
+  switch (DataType) {
+  case dtInt8:
+    return static_cast<int8_t>(*Value);
+  case dtUInt8:
+    return *Value;
+  case dtInt16:
+    return Load(int16_t());
+  case dtUInt16:
+    return Load(uint16_t());
+  case dtInt32:
+    return Load(int32_t());
+  case dtUInt32:
+    return Load(uint32_t());
+  default:
+    return Load(int64_t());
+  }
+}
 
 template <typename TStop>
 bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
@@ -1389,8 +1416,8 @@ bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
   PBlockHeader Block = nullptr;
   for (; Item; Item = Backward ? Item->Prev : Item->Next) {
     if (Item->Block != Block) {
+      PrefetchBlocks(Item->Block, Backward, /*Continued=*/Block != nullptr);
       Block = Item->Block;
-      PrefetchBlocks(Block, Backward);
     }
     // The filter's answer is kept per item; only an unchecked one asks.
     if (Item->FilterResult == fsOmitted || (Item->FilterResult == fsNotChecked && OmitRecord(Item)))

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,9 +134,28 @@ struct TPlanSettings {
 // comparison to the general path.
 using TStepTest = int (*)(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings& Settings);
 
+// How a step tests its value: the commonest tests are written out in the
+// plan's run, the others called through the step's Test.
+enum TStepKind : uint8_t {
+  skGeneral,    // the general path
+  skCall,       // Test
+  skInt32,      // a 32-bit integer in [Low, High] (or outside it)
+  skInteger,    // another integer width (DataType), the same range
+  skDouble,     // a double compared by Op with FloatConstant
+  skTextPrefix, // 8-bit text that starts with Prefix
+};
+
 struct TPlanStep {
-  TStepTest Test = nullptr; // nullptr: the general path
-  // Of a number: bit N set when the outcome is true for order N (0 less,
+  TStepKind Kind = skGeneral;
+  TStepTest Test = nullptr;     // of skCall
+  TExpressionType Op = ntEqual; // of a double: the comparison
+  uint16_t DataType = 0;
+  // Of an integer: the values in [Low, High] give Inside, the others its
+  // negation (the order mask as a range).
+  bool Inside = true;
+  int64_t Low = 0;
+  int64_t High = 0;
+  // Of a float: bit N set when the outcome is true for order N (0 less,
   // 1 equal, 2 greater, 3 unordered: a NaN).
   uint8_t OrderMask = 0;
   bool EqualityTest = false; // "=" or "<>": the float tolerance applies
@@ -148,7 +168,6 @@ struct TPlanStep {
   int32_t Next[2] = {};     // the step after false, after true; or PlanFalse / PlanTrue
   int32_t Offset = 0;       // of the value in the record
   int32_t IndicatorPos = 0; // of the null indicator in the record
-  int64_t IntegerConstant = 0;
   double FloatConstant = 0;
   TFieldDesc* Field = nullptr;
   TExpressionNode* Node = nullptr; // the comparison, for the general path
@@ -896,11 +915,6 @@ static int InOrder(const TPlanStep& Step, T A, T B) {
 }
 
 template <typename T>
-static int IntegerTest(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings&) {
-  return InOrder<int64_t>(Step, ReadAs<T>(Buf), Step.IntegerConstant);
-}
-
-template <typename T>
 static int FloatTest(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings&) {
   const double A = ReadAs<T>(Buf);
   if (Step.EqualityTest && DoubleCompareEpsilon > 0)
@@ -908,36 +922,43 @@ static int FloatTest(const TPlanStep& Step, const uint8_t* Buf, const TPlanSetti
   return InOrder(Step, A, Step.FloatConstant);
 }
 
-// 8-bit text matched as LIKE. Text with other than ASCII characters is
-// left to the general path (the code page decides), and so are the
-// settings this test does not follow.
+// 8-bit text that starts with the step's ASCII prefix; the same settings
+// as TextTest go to the general path. Characters before the first that is
+// not ASCII read the same in any code page; the prefix holds no space, so
+// trimming cannot reach it.
+static int PrefixTest(const TPlanStep& Step, const uint8_t* Buf, const TData& Data) {
+  if (Data.FilterCaseInsensitive() || (!Step.Like && Data.FilterNoPartialCompare()))
+    return -1;
+  const size_t PrefixLen = Step.Prefix.size();
+  if (PrefixLen > Step.Length)
+    return Step.Negated ? 1 : 0;
+  const char* Prefix = Step.Prefix.data();
+  bool Result = true;
+  for (size_t I = 0; I < PrefixLen && Result; ++I) {
+    const uint8_t Unit = Buf[I];
+    if (Unit >= 0x80)
+      return -1;
+    Result = Unit == static_cast<uint8_t>(Prefix[I]); // a mismatch or the value's end
+  }
+  return Result != Step.Negated ? 1 : 0;
+}
+
+// 8-bit text matched as LIKE (a pattern other than a prefix). Text with
+// other than ASCII characters is left to the general path (the code page
+// decides), and so are the settings this test does not follow.
 static int TextTest(const TPlanStep& Step, const uint8_t* Buf, const TPlanSettings& Settings) {
   if (Settings.CaseInsensitive || (!Step.Like && Settings.NoPartialCompare))
     return -1;
   const auto* Text = reinterpret_cast<const char*>(Buf);
-  bool Result;
-  if (Step.PrefixOnly) {
-    // Characters before the first that is not ASCII read the same in any
-    // code page; the prefix holds no space, so trimming cannot reach it.
-    const size_t PrefixLen = Step.Prefix.size();
-    const char* Prefix = Step.Prefix.data();
-    Result = PrefixLen <= Step.Length;
-    for (size_t I = 0; I < PrefixLen && Result; ++I) {
-      const auto Unit = static_cast<uint8_t>(Text[I]);
-      if (Unit >= 0x80)
-        return -1;
-      Result = Unit == static_cast<uint8_t>(Prefix[I]); // a mismatch or the value's end
-    }
-  } else {
-    size_t Len = strnlen(Text, Step.Length);
-    for (size_t I = 0; I < Len; ++I)
-      if (static_cast<uint8_t>(Text[I]) >= 0x80)
-        return -1;
-    if (Step.Fixed ? Settings.TrimFixedChar : Settings.TrimVarChar)
-      while (Len > 0 && Text[Len - 1] == ' ')
-        --Len;
-    Result = MatchLikeUnits(std::string_view(Text, Len), *Step.Pattern, Settings.NoPartialCompare);
-  }
+  size_t Len = strnlen(Text, Step.Length);
+  for (size_t I = 0; I < Len; ++I)
+    if (static_cast<uint8_t>(Text[I]) >= 0x80)
+      return -1;
+  if (Step.Fixed ? Settings.TrimFixedChar : Settings.TrimVarChar)
+    while (Len > 0 && Text[Len - 1] == ' ')
+      --Len;
+  const bool Result =
+      MatchLikeUnits(std::string_view(Text, Len), *Step.Pattern, Settings.NoPartialCompare);
   return Result != Step.Negated ? 1 : 0;
 }
 
@@ -1044,27 +1065,66 @@ private:
       Step.OrderMask ^= 0xF; // the order masks hold the negation
     const bool Ordering = Type <= ntNoEqual;
     if (Ordering && IsIntegerCode(DataType) && Kind == TExpressionNode::ckInteger) {
-      static constexpr TStepTest Tests[] = {
-          IntegerTest<int8_t>,  IntegerTest<int16_t>,  IntegerTest<int32_t>, IntegerTest<int64_t>,
-          IntegerTest<uint8_t>, IntegerTest<uint16_t>, IntegerTest<uint32_t>};
-      static_assert(dtInt16 == dtInt8 + 1 && dtInt32 == dtInt8 + 2 && dtInt64 == dtInt8 + 3 &&
-                    dtUInt8 == dtInt8 + 4 && dtUInt16 == dtInt8 + 5 && dtUInt32 == dtInt8 + 6);
-      Step.Test = Tests[DataType - dtInt8];
-      Step.IntegerConstant = RightNode->IntegerConstant;
+      Step.Kind = DataType == dtInt32 ? skInt32 : skInteger;
+      Step.DataType = DataType;
+      SetIntegerRange(Step, Type, RightNode->IntegerConstant);
     } else if (Ordering && IsFloatCode(DataType) &&
                (Kind == TExpressionNode::ckInteger || Kind == TExpressionNode::ckFloat)) {
       // dtCurrency is held as a double.
-      Step.Test = DataType == dtSingle ? FloatTest<float> : FloatTest<double>;
+      if (DataType == dtSingle) {
+        Step.Test = FloatTest<float>;
+        Step.Kind = skCall;
+      } else {
+        Step.Kind = skDouble;
+      }
+      Step.Op = Type;
       Step.FloatConstant = RightNode->FloatConstant;
     } else if (DataType == dtAStr && Kind == TExpressionNode::ckText &&
                RightNode->Value.StringValue() &&
                (Type == ntLike || Type == ntNotLike || Step.EqualityTest)) {
-      Step.Test = TextTest;
       Step.Like = Type == ntLike || Type == ntNotLike;
       Step.Pattern = RightNode->Value.StringValue();
       Step.PrefixOnly = IsPrefixPattern(*Step.Pattern, Step.Prefix);
+      Step.Kind = Step.PrefixOnly ? skTextPrefix : skCall;
+      if (!Step.PrefixOnly)
+        Step.Test = TextTest;
     }
     return Step;
+  }
+
+  // The integers an ordering holds for, as a range: empty ones (above the
+  // largest value, below the smallest) as everything outside the full range.
+  static void SetIntegerRange(TPlanStep& Step, TExpressionType Type, int64_t Constant) {
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
+    constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+    Step.Inside = true;
+    Step.Low = Min;
+    Step.High = Max;
+    switch (Type) {
+    case ntEqual:
+    case ntNoEqual:
+      Step.Low = Step.High = Constant;
+      Step.Inside = Type == ntEqual;
+      break;
+    case ntMore:
+      if (Constant == Max)
+        Step.Inside = false;
+      else
+        Step.Low = Constant + 1;
+      break;
+    case ntMoreEqual:
+      Step.Low = Constant;
+      break;
+    case ntLess:
+      if (Constant == Min)
+        Step.Inside = false;
+      else
+        Step.High = Constant - 1;
+      break;
+    default: // ntLessEqual
+      Step.High = Constant;
+      break;
+    }
   }
 
   // A pattern of ASCII characters without wildcards but one "%" at its end
@@ -1097,29 +1157,73 @@ static std::unique_ptr<TEvalPlan> CompilePlan(TExpressionNode* Root, const TData
   return std::move(Compiler.Plan);
 }
 
+// Whether an integer lies in the step's range as the step wants it.
+static int InRange(const TPlanStep& Step, int64_t Value) {
+  const bool In = static_cast<uint64_t>(Value) - static_cast<uint64_t>(Step.Low) <=
+                  static_cast<uint64_t>(Step.High) - static_cast<uint64_t>(Step.Low);
+  return In == Step.Inside ? 1 : 0;
+}
+
+// A double against the step's constant: IEEE comparisons hold the order
+// masks' answers, a NaN included; "=" and "<>" follow the tolerance.
+static int DoubleTest(const TPlanStep& Step, const uint8_t* Buf) {
+  const double A = ReadAs<double>(Buf);
+  const double B = Step.FloatConstant;
+  switch (Step.Op) {
+  case ntMore:
+    return A > B ? 1 : 0;
+  case ntLess:
+    return A < B ? 1 : 0;
+  case ntMoreEqual:
+    return A >= B ? 1 : 0;
+  case ntLessEqual:
+    return A <= B ? 1 : 0;
+  default:
+    if (DoubleCompareEpsilon > 0)
+      return (std::fabs(A - B) <= DoubleCompareEpsilon) != Step.Negated ? 1 : 0;
+    return (A == B) != Step.Negated ? 1 : 0;
+  }
+}
+
 // Runs a plan against the record Rec; General answers a comparison the
-// steps leave to the general path. Kept apart from Eval so that a run
-// needs no more than its own small frame.
-[[gnu::noinline]] static bool
-RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc* ConstraintField, void* ValuePtr,
-        const TPlanSettings& Settings, TData& Data,
-        bool (*General)(TData&, TExpressionNode*, TFieldDesc*, void*)) {
+// steps leave to the general path. Constraint: a value under a field
+// constraint's check (ValuePtr) stands for ConstraintField's, which the
+// steps then leave to the general path; a filter has none.
+template <bool Constraint>
+static inline bool RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc* ConstraintField,
+                           void* ValuePtr, TData& Data,
+                           bool (*General)(TData&, TExpressionNode*, TFieldDesc*, void*)) {
   const TPlanStep* Steps = Plan.Steps.data();
   int32_t At = Plan.Entry;
   while (At >= 0) {
     const TPlanStep& Step = Steps[At];
-    // A typed step reads its own value, when that is not null.
+    // A typed step reads its own value, when that is not null (a general
+    // step's indicator position is 0, a byte of the record).
     int Result = -1;
-    if (Step.Test && Rec[Step.IndicatorPos] == 0 && !(ValuePtr && Step.Field == ConstraintField)) {
-      // The commonest tests are called directly, so that they are inlined.
-      if (Step.Test == IntegerTest<int32_t>)
-        Result = IntegerTest<int32_t>(Step, Rec + Step.Offset, Settings);
-      else if (Step.Test == FloatTest<double>)
-        Result = FloatTest<double>(Step, Rec + Step.Offset, Settings);
-      else if (Step.Test == TextTest)
-        Result = TextTest(Step, Rec + Step.Offset, Settings);
-      else
-        Result = Step.Test(Step, Rec + Step.Offset, Settings);
+    if (Rec[Step.IndicatorPos] == 0 && !(Constraint && Step.Field == ConstraintField)) {
+      const uint8_t* Value = Rec + Step.Offset;
+      switch (Step.Kind) {
+      case skGeneral:
+        break;
+      case skInt32:
+        Result = InRange(Step, ReadAs<int32_t>(Value));
+        break;
+      case skInteger:
+        Result = InRange(Step, ReadStoredInteger(Value, Step.DataType));
+        break;
+      case skDouble:
+        Result = DoubleTest(Step, Value);
+        break;
+      case skTextPrefix:
+        Result = PrefixTest(Step, Value, Data);
+        break;
+      default:
+        Result =
+            Step.Test(Step, Value,
+                      TPlanSettings{Data.FilterCaseInsensitive(), Data.FilterNoPartialCompare(),
+                                    Data.TrimFixedChar(), Data.TrimVarChar()});
+        break;
+      }
     }
     if (Result < 0)
       Result = General(Data, Step.Node, ConstraintField, ValuePtr) ? 1 : 0;
@@ -1133,10 +1237,10 @@ RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc* ConstraintField, 
   return At == TEvalPlan::PlanTrue;
 }
 
-// A chain of one operator, left-deep, walked without recursion (and apart
-// from Eval, whose frame a plan's run keeps small).
-static bool EvalChain(TData& Data, TExpressionNode* Node, TFieldDesc* ConstraintField,
-                      void* ValuePtr) {
+// A chain of one operator, left-deep, walked without recursion; apart from
+// Eval, so that a plan's run needs no more than its own small frame.
+[[gnu::noinline]] static bool EvalChain(TData& Data, TExpressionNode* Node,
+                                        TFieldDesc* ConstraintField, void* ValuePtr) {
   const TExpressionType Type = Node->NodeType;
   const bool Stop = Type == ntOr; // the value that decides the chain
   // The right operands from the top down; a short chain needs no heap.
@@ -1168,13 +1272,11 @@ bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* Value
   if (const TEvalPlan* Plan = Node->Plan; Plan && FFilterRecBuf) {
     // The general path is private to the record set: given to the plan's
     // run as a function.
-    const TPlanSettings Settings{FFilterCaseInsensitive, FFilterNoPartialCompare, FTrimFixedChar,
-                                 FTrimVarChar};
-    return RunPlan(*Plan, static_cast<const uint8_t*>(FFilterRecBuf), ConstraintField, ValuePtr,
-                   Settings, *this,
-                   [](TData& Data, TExpressionNode* Comparison, TFieldDesc* Field, void* Value) {
-                     return Data.EvalComparison(Comparison, Field, Value);
-                   });
+    const auto General = [](TData& Data, TExpressionNode* Comparison, TFieldDesc* Field,
+                            void* Value) { return Data.EvalComparison(Comparison, Field, Value); };
+    const auto* Rec = static_cast<const uint8_t*>(FFilterRecBuf);
+    return ValuePtr ? RunPlan<true>(*Plan, Rec, ConstraintField, ValuePtr, *this, General)
+                    : RunPlan<false>(*Plan, Rec, ConstraintField, ValuePtr, *this, General);
   }
   switch (Node->NodeType) {
   case ntAnd:

@@ -206,10 +206,11 @@ void TMemData::SetToEnd() {
     FBOF = false;
 }
 
-void TMemData::PrefetchBlocks(PBlockHeader Block, bool Backward) const {
+void TMemData::PrefetchBlocks(PBlockHeader Block, bool Backward, bool Continued) const {
   constexpr int Ahead = 3;
   for (int N = 0; N < Ahead && Block; ++N, Block = Backward ? Block->Next : Block->Prev)
-    FBlockMan->Prefetch(Block);
+    if (!Continued || N == Ahead - 1)
+      FBlockMan->Prefetch(Block);
 }
 
 void TMemData::GetNextRecord(void* RecBuf) {
@@ -222,7 +223,7 @@ void TMemData::GetNextRecord(void* RecBuf) {
   } else
     CurrentItem = CurrentItem ? CurrentItem->Next : FirstItem;
   if (CurrentItem && (!From || CurrentItem->Block != From->Block))
-    PrefetchBlocks(CurrentItem->Block, /*Backward=*/false);
+    PrefetchBlocks(CurrentItem->Block, /*Backward=*/false, /*Continued=*/From != nullptr);
   SkipOmittedForward();
   if (!CurrentItem)
     FEOF = true;

@@ -219,30 +219,6 @@ bool TMemData::CanCompareDirectly(const TSortColumn& Column, const TCompareOptio
           (DataType == dtAStr && !(Field->Fixed() ? FTrimFixedChar : FTrimVarChar)));
 }
 
-int64_t ReadStoredInteger(const uint8_t* Value, uint16_t DataType) {
-  const auto Load = [Value](auto Zero) {
-    decltype(Zero) V;
-    std::memcpy(&V, Value, sizeof V);
-    return static_cast<int64_t>(V);
-  };
-  switch (DataType) {
-  case dtInt8:
-    return static_cast<int8_t>(*Value);
-  case dtUInt8:
-    return *Value;
-  case dtInt16:
-    return Load(int16_t());
-  case dtUInt16:
-    return Load(uint16_t());
-  case dtInt32:
-    return Load(int32_t());
-  case dtUInt32:
-    return Load(uint32_t());
-  default:
-    return Load(int64_t());
-  }
-}
-
 bool TMemData::ReadsIntegerInPlace(TFieldDesc* Field) {
   if (Field->MappedDataType() != Field->DataType() || !IsDirectInteger(Field->DataType()))
     return false;
@@ -310,6 +286,68 @@ void SortByHighBits(std::vector<uint64_t>& Words) {
   }
 }
 
+// One column of text, as the comparison of the entries orders it (nulls
+// before or after the values, in their places' order; values in the
+// direction, equal ones in their places' order): the places 0 to Count - 1
+// in sorted order, EntryOf giving each place's entry. The values are spread
+// into buckets by the top bits of their prefixes, each bucket then sorted
+// on its own: by the whole prefix, the text after it only where prefixes
+// are equal (read again then), and the place. Buckets small enough to stay
+// in the cache, an 8-byte key for nearly every comparison, and no more
+// than the keys held besides the records.
+template <typename TEntryOf>
+std::vector<uint32_t> SortTextColumn(uint32_t Count, TEntryOf EntryOf, bool Descending,
+                                     bool NullBefore) {
+  struct TKeyed {
+    uint64_t Key; // the prefix, inverted for a descending sort
+    uint32_t Position;
+  };
+  constexpr int Bits = 16; // the first two bytes
+  std::vector<TKeyed> Read;
+  std::vector<uint32_t> Nulls;
+  Read.reserve(Count);
+  std::vector<size_t> Starts((size_t(1) << Bits) + 1);
+  for (uint32_t I = 0; I < Count; ++I) {
+    const TTextEntry E = EntryOf(I);
+    if (!E.Text) {
+      Nulls.push_back(I);
+      continue;
+    }
+    const uint64_t Key = Descending ? ~E.Prefix : E.Prefix;
+    Read.push_back({Key, I});
+    ++Starts[(Key >> (64 - Bits)) + 1];
+  }
+  for (size_t B = 1; B < Starts.size(); ++B)
+    Starts[B] += Starts[B - 1];
+  std::vector<TKeyed> Keys(Read.size());
+  {
+    std::vector<size_t> Next(Starts.begin(), Starts.end() - 1);
+    for (const TKeyed& K : Read)
+      Keys[Next[K.Key >> (64 - Bits)]++] = K;
+  }
+  const auto Less = [&](const TKeyed& A, const TKeyed& B) {
+    if (A.Key != B.Key)
+      return A.Key < B.Key;
+    const int R = CompareText(EntryOf(A.Position), EntryOf(B.Position));
+    if (R != 0)
+      return Descending ? R > 0 : R < 0;
+    return A.Position < B.Position;
+  };
+  for (size_t B = 0; B + 1 < Starts.size(); ++B)
+    if (Starts[B + 1] - Starts[B] > 1)
+      std::sort(Keys.begin() + static_cast<std::ptrdiff_t>(Starts[B]),
+                Keys.begin() + static_cast<std::ptrdiff_t>(Starts[B + 1]), Less);
+  std::vector<uint32_t> Order;
+  Order.reserve(Count);
+  if (NullBefore)
+    Order.insert(Order.end(), Nulls.begin(), Nulls.end());
+  for (const TKeyed& K : Keys)
+    Order.push_back(K.Position);
+  if (!NullBefore)
+    Order.insert(Order.end(), Nulls.begin(), Nulls.end());
+  return Order;
+}
+
 // Reading ahead of a walk over items scattered in memory.
 inline void Prefetch(const void* P) {
 #if defined(__GNUC__)
@@ -368,16 +406,16 @@ void TMemData::SortByIndexFields(std::vector<PItemHeader>& Items, bool SaveOrder
   CollectItems(Items, SaveOrder);
 
   if (Text) {
-    std::vector<TTextEntry> Entries(Items.size());
-    for (size_t I = 0; I < Items.size(); ++I) {
-      const auto* R = static_cast<const char*>(Rec(static_cast<uint32_t>(I)));
-      TTextEntry& E = Entries[I];
-      E.Position = static_cast<uint32_t>(I);
+    // The first column's text of the item at Position.
+    auto EntryOf = [&](uint32_t Position) {
+      const auto* R = static_cast<const char*>(Rec(Position));
+      TTextEntry E;
+      E.Position = Position;
       E.Text = nullptr;
       E.Length = 0;
       E.Prefix = 0;
       if (R[Indicator] == 1)
-        continue;
+        return E;
       if (DataType == dtExtAStr) {
         const char* Heap;
         std::memcpy(&Heap, R + Offset, sizeof Heap);
@@ -388,7 +426,20 @@ void TMemData::SortByIndexFields(std::vector<PItemHeader>& Items, bool SaveOrder
         E.Length = static_cast<uint32_t>(strnlen(E.Text, Length));
       }
       E.Prefix = TextPrefix(E.Text, E.Length);
+      return E;
+    };
+    if (!MoreColumns) {
+      const std::vector<uint32_t> Order =
+          SortTextColumn(static_cast<uint32_t>(Items.size()), EntryOf, Descending, NullBefore);
+      std::vector<PItemHeader> Sorted(Items.size());
+      for (size_t I = 0; I < Order.size(); ++I)
+        Sorted[I] = Items[Order[I]];
+      Items.swap(Sorted);
+      return;
     }
+    std::vector<TTextEntry> Entries(Items.size());
+    for (size_t I = 0; I < Items.size(); ++I)
+      Entries[I] = EntryOf(static_cast<uint32_t>(I));
     std::sort(Entries.begin(), Entries.end(), [&](const TTextEntry& A, const TTextEntry& B) {
       if (!A.Text || !B.Text) {
         if (A.Text || B.Text)

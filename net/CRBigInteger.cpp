@@ -813,7 +813,18 @@ TPtr TBigInteger::ModMul(const TBigInteger& bi, const TBigInteger& modulus) cons
 
 namespace {
 
-template <class L, class D>
+// The limb loops unrolled by 8 where the compiler takes the hint: the
+// carries then flow through registers without a loop's bookkeeping between
+// the products.
+#if defined(__GNUC__)
+#define RENOVO_UNROLL_LIMBS _Pragma("GCC unroll 8")
+#else
+#define RENOVO_UNROLL_LIMBS
+#endif
+
+// Fixed: the modulus's limb count when known at compile time (the usual key
+// sizes), so that the compiler unrolls the inner loops; 0 for any size.
+template <class L, class D, size_t Fixed = 0>
 class TMontgomery {
 public:
   static constexpr int LimbBits = int(sizeof(L) * 8);
@@ -852,7 +863,7 @@ public:
   // multiple of N that clears its low limb in one pass, so T stays below 2N
   // (N + 1 limbs).
   void Mul(L* R, const L* A, const L* B) {
-    const size_t N = FSize;
+    const size_t N = Fixed ? Fixed : FSize;
     L* T = FT.data();
     std::fill(T, T + N + 1, L(0));
     for (size_t I = 0; I < N; ++I) {
@@ -860,12 +871,15 @@ public:
       D X = D(A[0]) * BI + T[0];
       const L M = L(L(X) * FN0);
       D Y = D(FN[0]) * M + L(X);
-      D C1 = X >> LimbBits, C2 = Y >> LimbBits;
+      // A product of two limbs plus two more fits the double width: the
+      // carries are single limbs.
+      L C1 = L(X >> LimbBits), C2 = L(Y >> LimbBits);
+      RENOVO_UNROLL_LIMBS
       for (size_t J = 1; J < N; ++J) {
         X = D(A[J]) * BI + T[J] + C1;
-        C1 = X >> LimbBits;
+        C1 = L(X >> LimbBits);
         Y = D(FN[J]) * M + L(X) + C2;
-        C2 = Y >> LimbBits;
+        C2 = L(Y >> LimbBits);
         T[J - 1] = L(Y);
       }
       X = D(T[N]) + C1 + C2;
@@ -877,18 +891,19 @@ public:
 
   // R := A^2 / R mod N: the square's cross products once, then the reduction.
   void Sqr(L* R, const L* A) {
-    const size_t N = FSize;
+    const size_t N = Fixed ? Fixed : FSize;
     FSq.assign(2 * N + 1, 0);
     L* S = FSq.data();
     for (size_t I = 0; I < N; ++I) {
-      D Carry = 0;
+      L Carry = 0;
       const D AI = A[I];
+      RENOVO_UNROLL_LIMBS
       for (size_t J = I + 1; J < N; ++J) {
-        Carry += AI * A[J] + S[I + J];
-        S[I + J] = L(Carry);
-        Carry >>= LimbBits;
+        const D P = AI * A[J] + S[I + J] + Carry;
+        S[I + J] = L(P);
+        Carry = L(P >> LimbBits);
       }
-      S[I + N] = L(Carry);
+      S[I + N] = Carry;
     }
     // Double the cross products and add the squares.
     L Top = 0;
@@ -912,20 +927,21 @@ public:
 
   // R := S / R mod N for S of 2N + 1 limbs below N * R.
   void Reduce(L* R, L* S) {
-    const size_t N = FSize;
+    const size_t N = Fixed ? Fixed : FSize;
     L Extra = 0;
     for (size_t I = 0; I < N; ++I) {
       const D M = L(S[I] * FN0);
-      D Carry = 0;
+      L Carry = 0;
+      RENOVO_UNROLL_LIMBS
       for (size_t J = 0; J < N; ++J) {
-        Carry += D(FN[J]) * M + S[I + J];
-        S[I + J] = L(Carry);
-        Carry >>= LimbBits;
+        const D P = D(FN[J]) * M + S[I + J] + Carry;
+        S[I + J] = L(P);
+        Carry = L(P >> LimbBits);
       }
       // Add the carry into S[I + N], letting the overflow run into Extra.
-      Carry += D(S[I + N]) + Extra;
-      S[I + N] = L(Carry);
-      Extra = L(Carry >> LimbBits);
+      const D Top = D(S[I + N]) + Carry + Extra;
+      S[I + N] = L(Top);
+      Extra = L(Top >> LimbBits);
     }
     S[2 * N] = Extra;
     Final(R, S + N);
@@ -933,7 +949,7 @@ public:
 
   // R := T (N + 1 limbs, below 2N) reduced once by N.
   void Final(L* R, const L* T) {
-    const size_t N = FSize;
+    const size_t N = Fixed ? Fixed : FSize;
     bool GE = T[N] != 0;
     if (!GE) {
       GE = true;
@@ -957,7 +973,7 @@ public:
   }
 
   TWords Pow(const TWords& Base, const TWords& Exp) {
-    const size_t N = FSize;
+    const size_t N = Fixed ? Fixed : FSize;
     const int Bits = BitLength(Exp);
     const int Window = Bits > 671 ? 6 : Bits > 239 ? 5 : Bits > 79 ? 4 : Bits > 23 ? 3 : 1;
     // Odd powers Base^1, Base^3, ... Base^(2^Window - 1) in Montgomery form.
@@ -1033,16 +1049,31 @@ void SetMontgomeryLimbBits(int Bits) {
 #endif
 }
 
+// The exponentiation with limbs of L (D twice as wide), unrolled for the
+// moduli of 1024, 2048 and 4096 bits.
+template <class L, class D>
+static TWords MontgomeryPowWith(const TWords& Base, const TWords& Exp, const TWords& N) {
+  constexpr size_t PerLimb = sizeof(L) / 4;
+  switch ((N.size() + PerLimb - 1) / PerLimb * sizeof(L)) {
+  case 128:
+    return TMontgomery<L, D, 128 / sizeof(L)>(N).Pow(Base, Exp);
+  case 256:
+    return TMontgomery<L, D, 256 / sizeof(L)>(N).Pow(Base, Exp);
+  case 512:
+    return TMontgomery<L, D, 512 / sizeof(L)>(N).Pow(Base, Exp);
+  default:
+    return TMontgomery<L, D>(N).Pow(Base, Exp);
+  }
+}
+
 static TWords MontgomeryPow(const TWords& Base, const TWords& Exp, const TWords& N) {
 #if defined(__SIZEOF_INT128__)
   if (GLimbBits == 64) {
     __extension__ typedef unsigned __int128 TDouble64;
-    TMontgomery<uint64_t, TDouble64> Mont(N);
-    return Mont.Pow(Base, Exp);
+    return MontgomeryPowWith<uint64_t, TDouble64>(Base, Exp, N);
   }
 #endif
-  TMontgomery<uint32_t, uint64_t> Mont(N);
-  return Mont.Pow(Base, Exp);
+  return MontgomeryPowWith<uint32_t, uint64_t>(Base, Exp, N);
 }
 
 TPtr TBigInteger::ModPow(const TBigInteger& exp, const TBigInteger& n) const {

@@ -268,6 +268,15 @@ size_t Utf16ToUtf8Length(StringView Text) {
 }
 
 String Utf8ToString(std::string_view Text) {
+  // Short ASCII text (most field values) is widened as it is copied, without
+  // zero-filling the result first and without the decoder's set-up.
+  if (Text.size() <= 64) {
+    unsigned Bits = 0;
+    for (const char C : Text)
+      Bits |= static_cast<unsigned char>(C);
+    if (Bits < 0x80)
+      return String(Text.begin(), Text.end());
+  }
   String Out(Text.size(), u'\0');
   Out.resize(Utf8ToUtf16(Text, Out.data(), Out.size()));
   return Out;

@@ -244,10 +244,6 @@ void TDataSet::GetDetailLinkFields(std::vector<TField*>& MasterFields,
 // ---------------------------------------------------------------------------
 // The window of buffers
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FActiveRecord)];
-}
-
 TRecordBuffer TDataSet::TempBuffer() const {
   return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FRecordCount)];
 }
@@ -487,10 +483,6 @@ int TDataSet::MoveBy(int Distance) {
   }
   DoAfterScroll();
   return Result;
-}
-
-bool TDataSet::IsEmpty() const {
-  return FActiveRecord >= FRecordCount;
 }
 
 void TDataSet::Refresh() {

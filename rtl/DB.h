@@ -113,7 +113,7 @@ public:
   int MoveBy(int Distance);
   bool Eof() const { return FEOF; }
   bool Bof() const { return FBOF; }
-  bool IsEmpty() const;
+  bool IsEmpty() const { return FActiveRecord >= FRecordCount; }
   // Re-reads the records: checks browse mode, InternalRefresh, Resync.
   virtual void Refresh();
   // Refills the window around the cursor's record. rmExact raises "Record not
@@ -425,7 +425,9 @@ protected:
   int BufferCount() const { return FBufferCount; }
   // Index 0 to BufferCount (the last is the spare).
   TRecordBuffer Buffers(int Index) const { return FBuffers[static_cast<size_t>(Index)]; }
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const {
+    return FBuffers.empty() ? nullptr : FBuffers[static_cast<size_t>(FActiveRecord)];
+  }
   TRecordBuffer TempBuffer() const;
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
   int ActiveRecord() const { return FActiveRecord; }

@@ -360,6 +360,8 @@ void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
 // here, above both, so that DB.cpp needs no more than a forward declaration.
 
 void TDataSet::NotifyDataSources(TDataEvent Event, NativeInt Info) {
+  if (FDataSources.empty())
+    return;
   const std::vector<TDataSource*> Sources = FDataSources;
   for (TDataSource* Source : Sources)
     Source->DataEvent(Event, Info);

@@ -676,7 +676,7 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
   if (FState == dsBlockRead && Event != deUpdateState)
     return;
   NotifyDataSources(Event, Info);
-  if (Event == deDataSetChange || Event == deDataSetScroll) {
+  if ((Event == deDataSetChange || Event == deDataSetScroll) && !FNestedDataSets.empty()) {
     const std::vector<TDataSet*> Nested = FNestedDataSets;
     for (TDataSet* DS : Nested)
       if (DS->Active())

@@ -95,10 +95,8 @@ void TList::SetCapacity(int NewCapacity) {
   FList.swap(Resized);
 }
 
-void* TList::Items(int Index) const {
-  if (Index < 0 || Index >= Count())
-    Error(SListIndexError, Index);
-  return FList[static_cast<size_t>(Index)];
+void TList::IndexError(int Index) {
+  Error(SListIndexError, Index);
 }
 
 void TList::Put(int Index, void* Item) {

@@ -45,7 +45,11 @@ public:
   // A capacity below Count raises EListError SListCapacityError.
   void SetCapacity(int NewCapacity);
 
-  void* Items(int Index) const;
+  void* Items(int Index) const {
+    if (static_cast<size_t>(static_cast<unsigned>(Index)) >= FList.size())
+      IndexError(Index);
+    return FList[static_cast<size_t>(Index)];
+  }
   // Stores Item at Index: the old item is announced deleted and the new one
   // added; nothing happens when Item is already there.
   void Put(int Index, void* Item);
@@ -80,6 +84,9 @@ protected:
   [[noreturn]] static void Error(int MessageId, int Data);
 
 private:
+  // Raises EListError SListIndexError.
+  [[noreturn]] static void IndexError(int Index);
+
   std::vector<void*> FList;
 };
 

@@ -5,6 +5,7 @@
 #include "rtl/Fields.h"
 #include "rtl/RtlConsts.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace renovo {
@@ -122,16 +123,39 @@ TParam::TParam(TParams* AParams, TParamType AParamType) : TCollectionItem(AParam
 
 TParam::~TParam() = default;
 
+// Counts the changes of names, places and membership of parameters in any
+// collection: a remembered ParamRef answer holds while the count stands.
+// Starts at 1, so that no parameter's initial 0 is ever current.
+static std::atomic<uint64_t> NamesVersion{1};
+
+static void NamesChanged() {
+  NamesVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TParam::SetName(const String& Value) {
-  FName = Value;
+  if (Value != FName) {
+    FName = Value;
+    NamesChanged();
+  }
   Changed(/*AllItems=*/false);
 }
 
+void TParam::SetIndex(int Value) {
+  TCollectionItem::SetIndex(Value);
+  NamesChanged();
+}
+
 TParam* TParam::ParamRef() const {
+  const uint64_t Version = NamesVersion.load(std::memory_order_relaxed);
+  if (FRefVersion == Version)
+    return FRef;
+  TParam* Ref = const_cast<TParam*>(this);
   if (auto* Params = dynamic_cast<TParams*>(Collection()); Params && !FName.empty())
     if (TParam* First = Params->FindParam(FName))
-      return First;
-  return const_cast<TParam*>(this);
+      Ref = First;
+  FRef = Ref;
+  FRefVersion = Version;
+  return Ref;
 }
 
 void TParam::SetDataType(TFieldType Value) {
@@ -376,12 +400,16 @@ void TParam::AssignFieldValue(TField* Field, const Variant& Value) {
 void TParam::AssignField(TField* Field) {
   AssignFieldValue(Field, Field->Value());
   FName = Field->FieldName();
+  NamesChanged();
   Changed(/*AllItems=*/false);
 }
 
 void TParam::Assign(const TPersistent* Source) {
   if (const auto* Other = dynamic_cast<const TParam*>(Source)) {
-    FName = Other->FName;
+    if (FName != Other->FName) {
+      FName = Other->FName;
+      NamesChanged();
+    }
     FDataType = Other->FDataType;
     if (FParamType == ptUnknown)
       FParamType = Other->FParamType;
@@ -423,10 +451,17 @@ TParams::TParams(TPersistent* AOwner, TCollectionItemClass ItemClass)
 
 TParams::~TParams() = default;
 
+void TParams::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  NamesChanged();
+  TCollection::Notify(Item, Action);
+}
+
 TParam* TParams::FindParam(StringView Name) const {
-  for (int I = 0; I < Count(); ++I)
-    if (AnsiSameText(Items(I)->Name(), Name))
+  for (int I = 0; I < Count(); ++I) {
+    const int Quick = QuickSameName(Items(I)->Name(), Name);
+    if (Quick == 1 || (Quick < 0 && AnsiSameText(Items(I)->Name(), Name)))
       return Items(I);
+  }
   return nullptr;
 }
 

@@ -52,8 +52,10 @@ public:
   int NumericScale() const { return FNumericScale; }
   void SetNumericScale(int Value) { FNumericScale = Value; }
   // The parameter that holds this one's value: the first of the collection
-  // with the same name, else this one.
+  // with the same name, else this one. Remembered until a parameter anywhere
+  // is renamed, moved, added or taken out.
   TParam* ParamRef() const;
+  void SetIndex(int Value) override;
 
   virtual bool IsNull() const;
   // Null value; type and direction stay.
@@ -134,6 +136,8 @@ protected:
 
 private:
   String FName;
+  mutable TParam* FRef = nullptr; // ParamRef's answer while FRefVersion is current
+  mutable uint64_t FRefVersion = 0;
   TFieldType FDataType = ftUnknown;
   TParamType FParamType = ptUnknown;
   bool FBound = false;
@@ -177,6 +181,8 @@ public:
 protected:
   // A collection of a descendant parameter class.
   TParams(TPersistent* AOwner, TCollectionItemClass ItemClass);
+  // An item that comes or goes changes which parameter holds a name's value.
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
   TPersistent* FOwner; // not owned; the owner holds this collection

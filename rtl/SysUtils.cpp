@@ -6,6 +6,7 @@
 #include "platform/Locale.h"
 #include "rtl/RtlConsts.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -483,6 +484,40 @@ int AnsiCompareText(StringView A, StringView B) {
 
 bool AnsiSameText(StringView A, StringView B) {
   return AnsiCompareText(A, B) == 0;
+}
+
+// The ASCII upper case of a name character (ASCII letter, digit, "_"); 0 for
+// any other character.
+static constexpr auto NameFold = [] {
+  std::array<uint8_t, 128> Table{};
+  for (int C = 0; C < 128; ++C)
+    if ((C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || C == '_')
+      Table[C] = static_cast<uint8_t>(C);
+    else if (C >= 'a' && C <= 'z')
+      Table[C] = static_cast<uint8_t>(C - 32);
+  return Table;
+}();
+
+static uint8_t FoldNameChar(Char C) {
+  return C < 128 ? NameFold[C] : 0;
+}
+
+int QuickSameName(StringView A, StringView B) {
+  if (A == B)
+    return 1;
+  const StringView& Shorter = A.size() <= B.size() ? A : B;
+  const StringView& Longer = A.size() <= B.size() ? B : A;
+  bool Differ = A.size() != B.size();
+  for (size_t I = 0; I < Shorter.size(); ++I) {
+    const uint8_t X = FoldNameChar(Shorter[I]), Y = FoldNameChar(Longer[I]);
+    if (!X || !Y)
+      return -1;
+    Differ |= X != Y;
+  }
+  for (size_t I = Shorter.size(); I < Longer.size(); ++I)
+    if (!FoldNameChar(Longer[I]))
+      return -1;
+  return Differ ? 0 : -1;
 }
 
 bool AnsiSameStr(StringView A, StringView B) {

@@ -282,6 +282,12 @@ bool SameText(StringView A, StringView B);
 int AnsiCompareStr(StringView A, StringView B);
 int AnsiCompareText(StringView A, StringView B);
 bool AnsiSameText(StringView A, StringView B);
+// Whether A and B name the same thing letter case aside, where the texts
+// alone decide, so that lookups by name need not ask the locale for every
+// pair: 1 when they are identical; 0 when both consist of ASCII letters,
+// digits and "_" and differ beyond ASCII letter case (no locale makes
+// different letters the same); -1 when the locale must decide.
+int QuickSameName(StringView A, StringView B);
 bool AnsiSameStr(StringView A, StringView B);
 
 // S between single quotes, embedded quotes doubled.

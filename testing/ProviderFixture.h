@@ -51,6 +51,10 @@ struct TProviderFixture {
   void (*HoldExecution)(TCRCommand* Command, bool Hold) = nullptr;
   // Waits up to Timeout ms until an execution of Command waits in the hold.
   bool (*WaitExecutionHeld)(TCRCommand* Command, uint32_t Timeout) = nullptr;
+  // Defines the suites' procedure renovo_access_p: inputs A (integer) and B
+  // (text of up to 30 characters), outputs C (A * 2) and D (B followed by
+  // "!"). nullptr when the provider has no procedures: those cases skip.
+  void (*DefineProcedures)() = nullptr;
 };
 
 // The fixture of this suite executable.

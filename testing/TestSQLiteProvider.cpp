@@ -36,6 +36,13 @@ RENOVO_COMPONENT_IMPL(TSQLiteUniProvider, TUniProvider)
 // Database: the file when Server is empty.
 constinit const TPropInfo TSQLiteConnection::PropInfos[] = {
     PropMember<&TSQLiteConnection::FDatabase>(prDatabase, paSet),
+    // The rowid of the last row inserted on the connection.
+    {prLastInsertId, pkInt64, paGet, nullptr, nullptr,
+     [](TObject* Obj, Variant& Value) {
+       sqlite3* Handle = static_cast<TSQLiteConnection*>(Obj)->Handle();
+       Value = Variant(static_cast<long long>(Handle ? sqlite3_last_insert_rowid(Handle) : 0));
+     },
+     0},
 };
 constinit const TPropTable TSQLiteConnection::PropTable = {&TCRConnection::PropTable, PropInfos,
                                                            std::size(PropInfos)};
@@ -173,6 +180,8 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
 
 constinit const TPropInfo TSQLiteCommand::PropInfos[] = {
     PropMember<&TSQLiteCommand::FRowsAffected>(prRowsAffected, paGet),
+    PropMember<&TSQLiteCommand::FIsStoredProcCall>(prIsStoredProcCall),
+    PropMember<&TSQLiteCommand::FHasOutParamValues>(prHasOutParamValues),
     PropMember<&TSQLiteCommand::FNonBlocking>(prNonBlocking),
 };
 constinit const TPropTable TSQLiteCommand::PropTable = {&TCRCommand::PropTable, PropInfos,
@@ -380,8 +389,19 @@ void TSQLiteCommand::Unprepare() {
   TCRCommand::Unprepare();
 }
 
+static bool IsInputDirection(TParamDirection Direction) {
+  return Direction == pdUnknown || Direction == pdInput || Direction == pdInputOutput;
+}
+
 TParamDesc* TSQLiteCommand::MarkerParam(int Marker) const {
   const TCRCommand* Source = FBatchOwner ? FBatchOwner : this;
+  if (FIsStoredProcCall) { // the input descriptors in order
+    TParamDescs* Params = Source->Params();
+    for (int I = 0; I < Params->Count(); ++I)
+      if (IsInputDirection(Params->GetItems(I)->GetParamType()) && Marker-- == 0)
+        return Params->GetItems(I);
+    return nullptr;
+  }
   if (TDAParamsInfo* Infos = Source->ParamsInfo(); Infos->Count() > 0)
     return Marker < Infos->Count() ? Infos->GetItem(Marker)->ParamRef : nullptr;
   TParamDescs* Params = Source->Params();
@@ -490,7 +510,6 @@ void TSQLiteCommand::Execute() {
   ExecuteBody();
   FCursorState = FBodyState;
   Succeeded = true;
-  // SQLite has no output parameters; the component still hears of the end.
   if (FReadParams)
     FReadParams();
 }
@@ -543,8 +562,11 @@ void TSQLiteCommand::ExecuteBody() {
         FCursor = FCursorRow ? Stmt : nullptr;
         continue;
       }
-      while (Conn->Check(sqlite3_step(Stmt)) == SQLITE_ROW)
+      while (Conn->Check(sqlite3_step(Stmt)) == SQLITE_ROW) {
+        if (Rows == 0 && FIsStoredProcCall && I + 1 == FStatements.size())
+          ReadOutputs(Stmt);
         ++Rows;
+      }
       if (sqlite3_column_count(Stmt) > 0)
         FLastRowCount = Rows;
     }
@@ -557,6 +579,91 @@ void TSQLiteCommand::InternalExecuteBatch(int Iters, int Offset) {
   auto* Batch = static_cast<TSQLiteCommand*>(GetBatchCommand());
   auto Rows = ScopeExit([&] { FRowsAffected = Batch ? Batch->FRowsAffected : 0; });
   TCRCommand::InternalExecuteBatch(Iters, Offset);
+}
+
+namespace {
+struct TSQLiteProc {
+  String Name;
+  std::vector<TSQLiteProcParam> Params;
+  String SQL;
+};
+} // namespace
+
+// The suite's procedures; the suites define them on the main thread.
+static std::vector<TSQLiteProc>& SQLiteProcs() {
+  static std::vector<TSQLiteProc> Procs;
+  return Procs;
+}
+
+void DefineSQLiteProcedure(const String& Name, std::vector<TSQLiteProcParam> Params,
+                           const String& SQL) {
+  for (TSQLiteProc& Proc : SQLiteProcs())
+    if (AnsiSameText(Proc.Name, Name)) {
+      Proc = {Name, std::move(Params), SQL};
+      return;
+    }
+  SQLiteProcs().push_back({Name, std::move(Params), SQL});
+}
+
+String TSQLiteCommand::CreateProcCall(const String& Name, bool NeedDescribe, bool /*IsQuery*/) {
+  const TSQLiteProc* Found = nullptr;
+  for (const TSQLiteProc& Proc : SQLiteProcs())
+    if (AnsiSameText(Proc.Name, Name))
+      Found = &Proc;
+  if (!Found)
+    throw ESQLiteError(SQLITE_ERROR, u"no such procedure: " + Name);
+  if (NeedDescribe) {
+    FParams->Clear();
+    for (const TSQLiteProcParam& P : Found->Params) {
+      TParamDesc* Param = AddParam();
+      Param->SetName(P.Name);
+      Param->SetDataType(P.DataType);
+      Param->SetParamType(P.Direction);
+    }
+  }
+  FParamsInfo->Clear();
+  const bool Disabled = DisableParamScan();
+  SetProp(prDisableParamScan, Variant(true));
+  auto Restore = ScopeExit([&] { SetProp(prDisableParamScan, Variant(Disabled)); });
+  SetSQL(Found->SQL);
+  FIsStoredProcCall = true;
+  return Found->SQL;
+}
+
+void TSQLiteCommand::ReadOutputs(sqlite3_stmt* Stmt) {
+  for (int Column = 0; Column < sqlite3_column_count(Stmt); ++Column) {
+    const String Name = Utf8ToString(sqlite3_column_name(Stmt, Column));
+    TParamDesc* Param = nullptr;
+    for (int I = 0; I < FParams->Count() && !Param; ++I) {
+      TParamDesc* P = FParams->GetItems(I);
+      if (P->GetParamType() != pdInput && P->GetParamType() != pdUnknown &&
+          AnsiSameText(P->GetName(), Name))
+        Param = P;
+    }
+    if (!Param)
+      continue;
+    switch (sqlite3_column_type(Stmt, Column)) {
+    case SQLITE_INTEGER:
+      Param->SetValue(Variant(static_cast<long long>(sqlite3_column_int64(Stmt, Column))));
+      break;
+    case SQLITE_FLOAT:
+      Param->SetValue(Variant(sqlite3_column_double(Stmt, Column)));
+      break;
+    case SQLITE_TEXT:
+      Param->SetValue(
+          Variant(Utf8ToString(reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Column)))));
+      break;
+    case SQLITE_BLOB: {
+      const auto* Data = static_cast<const uint8_t*>(sqlite3_column_blob(Stmt, Column));
+      Param->SetValue(BytesToVarArray(TBytes(Data, Data + sqlite3_column_bytes(Stmt, Column))));
+      break;
+    }
+    default:
+      Param->SetValue(Null());
+      break;
+    }
+    FHasOutParamValues = true;
+  }
 }
 
 void TSQLiteCommand::CursorStep() {
@@ -910,6 +1017,7 @@ static void InitializeTestSQLite() {
 }
 
 static void FinalizeTestSQLite() {
+  SQLiteProcs().clear();
   UniProviders->UnRegisterProvider(UniProviderClassOf<TSQLiteUniProvider>());
   delete SQLiteMacroList;
   SQLiteMacroList = nullptr;

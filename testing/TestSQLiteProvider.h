@@ -27,6 +27,8 @@ struct sqlite3_stmt;
 
 namespace renovo {
 
+class TEvent;
+
 // An error SQLite reported: its result code and message.
 // SQLITE_CANTOPEN and SQLITE_NOTADB mean the connection is lost.
 class ESQLiteError : public EDAError {
@@ -134,6 +136,13 @@ public:
   // The base's, and the batch command's changed rows become this command's.
   void InternalExecuteBatch(int Iters, int Offset) override;
 
+  // The call of a procedure the suite defined (DefineSQLiteProcedure): its
+  // statement (IsStoredProcCall, code 31, on), and with NeedDescribe its
+  // parameters as new descriptors. The markers of the statement take the
+  // input descriptors in order; the first row of its last statement gives
+  // the output descriptors their values by column name (HasOutParamValues,
+  // code 29). An unknown name raises ESQLiteError.
+  String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
   int LastRowCount() const { return FLastRowCount; }
   // With it on, an execution leaves the last statement that returns rows
   // open on its first row (cursor state csExecuted) for a record set to
@@ -184,6 +193,8 @@ private:
   // The descriptor of the marker with the 0-based number Marker, or nullptr.
   TParamDesc* MarkerParam(int Marker) const;
   void Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int Row);
+  // Output descriptors from the columns of the row Stmt stands on.
+  void ReadOutputs(sqlite3_stmt* Stmt);
 
   std::vector<sqlite3_stmt*> FStatements;
   sqlite3* FStatementsHandle = nullptr; // the database the statements belong to
@@ -215,7 +226,23 @@ private:
   bool FHeld = false;                // an execution waits in the hold
   bool FBreakHeld = false;           // BreakExec asked a held execution to end
   std::atomic<bool> FRunning{false}; // statements of an execution step
+  bool FIsStoredProcCall = false;
+  bool FHasOutParamValues = false;
 };
+
+// A parameter of a procedure the suite defines.
+struct TSQLiteProcParam {
+  String Name;
+  TParamDirection Direction;
+  uint16_t DataType;
+};
+// Defines the procedure Name for every SQLite command (SQLite has none):
+// SQL's "?" markers take the input parameters (pdInput, pdInputOutput) in
+// order; the columns of its first row give the output parameters (pdOutput,
+// pdInputOutput, pdResult) by name. A later definition of the name replaces
+// it; the definitions go when the provider's library stops.
+void DefineSQLiteProcedure(const String& Name, std::vector<TSQLiteProcParam> Params,
+                           const String& SQL);
 
 // Columns are described from SQLite's declared types (SQLiteColumnType);
 // rows come through the base's fetch loop from the statement the command

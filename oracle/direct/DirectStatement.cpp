@@ -104,6 +104,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FRows.clear();
   FBuffered.clear();
   FLastRow.clear();
+  FLastRowBuffered = false;
   FDirections.clear();
   FImplicit.clear();
   FSentBindShape.clear();
@@ -430,6 +431,7 @@ void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
   FRows.clear();
   FBuffered.clear();
   FLastRow.clear();
+  FLastRowBuffered = false;
   FImplicit.clear();
   FHasBits = false;
   FEndOfData = false;
@@ -490,6 +492,10 @@ uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
     Finish(true);
   }
   if (FBuffered.size() <= MaxRows) {
+    if (FLastRowBuffered) {
+      FLastRow = FBuffered.back(); // the rows leave: the next fetch may repeat its values
+      FLastRowBuffered = false;
+    }
     FRows.swap(FBuffered);
     FBuffered.clear();
   } else {
@@ -598,17 +604,18 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
 
 void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
   std::vector<TDirectValue> Row(FColumns.size());
+  const std::vector<TDirectValue>& Last = FLastRowBuffered ? FBuffered.back() : FLastRow;
   for (size_t I = 0; I < FColumns.size(); ++I) {
-    if (FHasBits && I < FPresent.size() && !FPresent[I] && I < FLastRow.size()) {
-      Row[I] = FLastRow[I];
+    if (FHasBits && I < FPresent.size() && !FPresent[I] && I < Last.size()) {
+      Row[I] = Last[I];
       continue;
     }
     const TDirectColumn& C = FColumns[I];
     ReadValue(R, C.Type, C.BufferSize, MaxStringSize, /*OutBind=*/false, Row[I]);
   }
   FHasBits = false;
-  FLastRow = Row;
   FBuffered.push_back(std::move(Row));
+  FLastRowBuffered = true;
 }
 
 void TDirectStatement::ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize) {
@@ -633,6 +640,7 @@ void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t Ma
     case tmDescribeInfo:
       FColumns = ReadDescribeInfo(R, FieldVersion);
       FLastRow.clear();
+      FLastRowBuffered = false;
       break;
     case tmRowHeader:
       ReadRowHeader(R, FColumns.size(), FPresent, FHasBits);

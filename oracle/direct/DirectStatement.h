@@ -136,8 +136,12 @@ private:
   std::vector<TDirectColumn> FColumns;
   std::vector<std::vector<TDirectValue>> FRows;
   std::vector<std::vector<TDirectValue>> FBuffered; // rows received, not handed out
-  std::vector<TDirectValue> FLastRow;               // for duplicate values
-  std::vector<bool> FPresent;                       // the bit vector of the next row
+  // The row before the next, for duplicate values: the last buffered row
+  // while FLastRowBuffered (not copied row by row), else FLastRow, the copy
+  // kept when the buffer was handed out.
+  std::vector<TDirectValue> FLastRow;
+  bool FLastRowBuffered = false;
+  std::vector<bool> FPresent; // the bit vector of the next row
   bool FHasBits = false;
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
   std::vector<TDirectValue> FImplicit;

@@ -658,6 +658,44 @@ TEST(MemDSTest, FieldDataInEveryStateForEveryFieldClass) {
   }
 }
 
+// Browsing reads each field from the record: a null one reads as null and
+// leaves the caller's buffer alone, the next record's value follows it,
+// whatever the field's class (values of fixed width are read in place).
+TEST(MemDSTest, BrowsingReadsNullsAndValuesForEveryFieldClass) {
+  const std::vector<TFieldCase> Cases = FieldCases();
+  std::vector<TTestColumn> Columns;
+  std::vector<Variant> Row;
+  std::vector<Variant> Nulls;
+  for (const TFieldCase& C : Cases) {
+    Columns.push_back(C.Column);
+    Row.push_back(C.Fetched);
+    Nulls.push_back(Null());
+  }
+  auto DataSet = MakeDataSet(Columns, {Nulls, Row, Nulls});
+  DataSet->Open();
+  for (int RecNo = 1; RecNo <= 3; ++RecNo, DataSet->Next()) {
+    ASSERT_EQ(DataSet->RecNo(), RecNo);
+    for (const TFieldCase& C : Cases) {
+      SCOPED_TRACE(StringToUtf8(C.Column.Name) + " record " + std::to_string(RecNo));
+      TField* Field = DataSet->FieldByName(C.Column.Name);
+      const bool Blob = Field->IsBlob();
+      if (RecNo == 2) {
+        EXPECT_FALSE(Field->IsNull());
+        if (!C.FetchedText.empty()) {
+          EXPECT_EQ(Field->AsString(), C.FetchedText);
+        }
+        continue;
+      }
+      EXPECT_TRUE(Field->IsNull());
+      if (!Blob && Field->DataType() != ftVariant) {
+        std::vector<uint8_t> Buffer(static_cast<size_t>(Field->DataSize()) + 8, 0xA5);
+        EXPECT_FALSE(Field->GetData(Buffer.data()));
+        EXPECT_EQ(Buffer, std::vector<uint8_t>(Buffer.size(), 0xA5));
+      }
+    }
+  }
+}
+
 TEST(MemDSTest, CalculatedFieldsInEveryState) {
   auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(3));
   auto* Id = new TIntegerField(DataSet.get());

@@ -28,16 +28,17 @@ protected:
                      {u"PRICE", dtFloat},
                      {u"BORN", dtDate},
                      {u"FLAG", dtBool},
-                     {u"CODE", dtExtWStr, 10}});
+                     {u"CODE", dtExtWStr, 10},
+                     {u"BIG", dtInt64}});
     const TDateTime Born = EncodeDate(1990, 5, 17);
     Data.AddRow({Variant(1), Variant(u"ABC"), Variant(u"Bob"), Variant(18), Variant(1.5),
-                 Variant::FromDate(Born), Variant(true), Variant(u"A_C")});
+                 Variant::FromDate(Born), Variant(true), Variant(u"A_C"), Variant(5000000000LL)});
     Data.AddRow({Variant(2), Variant(u"A"), Variant(u"bob"), Variant(65), Variant(2.0),
-                 Variant::FromDate(Born + 1), Variant(false), Variant(u"ABC")});
+                 Variant::FromDate(Born + 1), Variant(false), Variant(u"ABC"), Variant(-1)});
     Data.AddRow({Variant(3), Variant(u"A*"), Variant(u"Ann Lee"), Variant(40), Variant(-3.0),
-                 Variant::FromDate(Born - 1), Variant(false), Variant(u"AC")});
+                 Variant::FromDate(Born - 1), Variant(false), Variant(u"AC"), Variant(0)});
     Data.AddRow({Variant(-3), Variant(u""), Variant(u"BOB"), Null(), Variant(1.0000001), Null(),
-                 Null(), Null()});
+                 Null(), Null(), Null()});
     Data.Open();
   }
 
@@ -165,6 +166,11 @@ TEST_F(MemDataFilterTest, ThePlanAnswersAsTheTreeWalks) {
       u"TRUE AND NOT FALSE AND ID IN (1, 3)",
       u"CODE LIKE 'A%' OR BORN > '5/17/1990' OR FLAG = TRUE",
       u"LOWER(NAME) LIKE 'a%' AND ID = 1.5 OR ID = 'x'",
+      u"ID > 9223372036854775807 OR ID < -9223372036854775807 OR ID <> -3",
+      u"ID >= -3 AND ID <= 2 AND NOT ID = 2 OR ID < -2147483648",
+      u"BIG > 4999999999 OR BIG <= -1 AND BIG <> 0 OR BIG = 0",
+      u"PRICE > 1 AND PRICE <= 2 OR PRICE >= -3 AND PRICE < -2.5",
+      u"NAME LIKE 'ABCDEFGHIJKLMNOPQRSTUVWXYZ%' OR NAME NOT LIKE 'A%'",
   };
   for (const char16_t* Text : Texts)
     for (int Settings = 0; Settings < 8; ++Settings) {

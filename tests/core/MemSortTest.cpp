@@ -251,6 +251,41 @@ TEST(MemSort, TextKeysComparedByteWise) {
   EXPECT_EQ(L.Visible(), (std::vector<int32_t>{6, 9, 1, 4, 8, 2, 7, 3, 5}));
 }
 
+// Enough rows to fill many of the buckets a text sort spreads its values
+// into, with shared prefixes, duplicates, empty texts and nulls: the order
+// is that of a stable sort by the bytes, nulls first ascending and last
+// descending.
+TEST(MemSort, ManyTextKeysSortAsAStableByteWiseSort) {
+  TSortList L;
+  std::vector<std::optional<std::string>> Names;
+  uint32_t Seed = 7;
+  auto Random = [&Seed] { return (Seed = Seed * 1103515245 + 12345) >> 16; };
+  for (int32_t Id = 1; Id <= 3000; ++Id) {
+    std::optional<std::string> Name;
+    if (Random() % 20 != 0) {
+      Name.emplace(Random() % 3 == 0 ? "shared prefix " : "");
+      for (uint32_t N = Random() % 7; N > 0; --N) // within NAME's 20 characters
+        Name->push_back("aAbz~0"[Random() % 6]);
+    }
+    Names.push_back(Name);
+    L.Add(Id, Name ? Name->c_str() : nullptr);
+  }
+  for (bool Descending : {false, true}) {
+    std::vector<int32_t> Expected;
+    for (int32_t Id = 1; Id <= 3000; ++Id)
+      Expected.push_back(Id);
+    std::stable_sort(Expected.begin(), Expected.end(), [&](int32_t A, int32_t B) {
+      const auto& X = Names[A - 1];
+      const auto& Y = Names[B - 1];
+      if (!X || !Y)
+        return Descending ? X && !Y : !X && Y;
+      return Descending ? *X > *Y : *X < *Y;
+    });
+    L.SetIndexFieldNames(Descending ? u"NAME BIN DESC" : u"NAME BIN");
+    EXPECT_EQ(L.Visible(), Expected) << (Descending ? "descending" : "ascending");
+  }
+}
+
 TEST(MemSort, HiddenRowsKeepTheirFetchPlace) {
   TSortList L;
   for (int32_t Id = 1; Id <= 6; ++Id)

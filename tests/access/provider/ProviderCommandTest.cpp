@@ -1,6 +1,7 @@
 // The lower command over a provider: parameter values bound by marker and
 // read back, batches of array values with the transaction or savepoint that
-// protects them, and executions in the background (NonBlocking).
+// protects them, executions in the background (NonBlocking), the last
+// inserted row's id and procedure calls with output parameters.
 #include "access/DBAccess.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Threads.h"
@@ -323,6 +324,46 @@ TEST_F(ProviderCommandTest, ExecutionHeldUntilReleased) {
   Caller.join();
   EXPECT_FALSE(Cmd->Executing());
   EXPECT_EQ(RowCount(Conn.get()), 2);
+}
+
+TEST_F(ProviderCommandTest, LastInsertIdIsTheInsertedRow) {
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Cmd = NewCommand(Conn.get());
+  for (int Id : {42, 7}) {
+    Cmd->SetSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (" + IntToStr(Id) + u", 'x')");
+    Cmd->Execute();
+    Variant V;
+    ASSERT_TRUE(Conn->GetProp(prLastInsertId, V));
+    EXPECT_EQ(V.AsInt64(), Id);
+  }
+}
+
+TEST_F(ProviderCommandTest, ProcedureCallWithOutputs) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.DefineProcedures)
+    GTEST_SKIP() << "the provider has no procedures";
+  Fixture.DefineProcedures();
+  TObjectPtr<TCRConnection> Conn = Connect();
+  TObjectPtr<TCRCommand> Cmd = NewCommand(Conn.get());
+  Cmd->CreateProcCall(u"RENOVO_ACCESS_P", /*NeedDescribe=*/true, /*IsQuery=*/false);
+  TParamDescs* Params = Cmd->Params();
+  ASSERT_EQ(Params->Count(), 4);
+  EXPECT_EQ(Params->GetItems(2)->GetParamType(), pdOutput);
+  Params->ParamByName(u"A")->SetValue(Variant(21));
+  Params->ParamByName(u"B")->SetValue(Variant(u"x"));
+  bool ReadBack = false;
+  Cmd->SetReadParams([&] { ReadBack = true; });
+  Cmd->Execute();
+  EXPECT_TRUE(ReadBack);
+  Variant Has;
+  ASSERT_TRUE(Cmd->GetProp(prHasOutParamValues, Has));
+  EXPECT_TRUE(Has.AsBoolean());
+  EXPECT_EQ(Params->ParamByName(u"C")->GetValue().AsInteger(), 42);
+  EXPECT_EQ(Params->ParamByName(u"D")->GetValue().AsString(), u"x!");
+  EXPECT_EQ(Params->ParamByName(u"A")->GetValue().AsInteger(), 21);
+  ExpectThrowsWithMessage<EDAError>(
+      [&] { Cmd->CreateProcCall(u"renovo_access_none", true, false); },
+      u"no such procedure: renovo_access_none");
 }
 
 } // namespace

@@ -36,6 +36,14 @@ const TProviderFixture& ProviderFixture() {
       [](TCRCommand* Command, uint32_t Timeout) {
         return static_cast<TSQLiteCommand*>(Command)->WaitExecutionHeld(Timeout);
       },
+      [] {
+        DefineSQLiteProcedure(u"renovo_access_p",
+                              {{u"A", pdInput, dtInt64},
+                               {u"B", pdInput, dtWStr},
+                               {u"C", pdOutput, dtInt64},
+                               {u"D", pdOutput, dtWStr}},
+                              u"SELECT ? * 2 AS C, ? || '!' AS D");
+      },
   };
   return Fixture;
 }

@@ -1,0 +1,356 @@
+// The SQL statement component over the SQLite test provider: statements
+// with parameters checked through a second SQLite connection, blobs, size
+// inference, batches, LastInsertId, procedure calls, auto-commit, the
+// failover retry of an execution, non-blocking execution and the monitor.
+#include "access/DASQL.h"
+
+#include "access/DBAccessUtils.h"
+#include "core/Blobs.h"
+#include "rtl/Streams.h"
+#include "testing/TestSQLiteConnection.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+// A second connection to the database file, through SQLite itself.
+class TPeek {
+public:
+  explicit TPeek(const String& Path) { sqlite3_open(StringToUtf8(Path).c_str(), &FHandle); }
+  ~TPeek() { sqlite3_close(FHandle); }
+  TPeek(const TPeek&) = delete;
+  TPeek& operator=(const TPeek&) = delete;
+
+  // The rows of SQL, each its columns' texts joined by "|" (NULL for null).
+  std::vector<std::string> Rows(const char* SQL) {
+    std::vector<std::string> Result;
+    sqlite3_stmt* Stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(FHandle, SQL, -1, &Stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(FHandle);
+    while (Stmt && sqlite3_step(Stmt) == SQLITE_ROW) {
+      std::string Row;
+      for (int C = 0; C < sqlite3_column_count(Stmt); ++C) {
+        if (C)
+          Row += "|";
+        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
+        Row += Text ? Text : "NULL";
+      }
+      Result.push_back(Row);
+    }
+    sqlite3_finalize(Stmt);
+    return Result;
+  }
+  TBytes Blob(const char* SQL) {
+    TBytes Result;
+    sqlite3_stmt* Stmt = nullptr;
+    sqlite3_prepare_v2(FHandle, SQL, -1, &Stmt, nullptr);
+    if (Stmt && sqlite3_step(Stmt) == SQLITE_ROW) {
+      const auto* Data = static_cast<const uint8_t*>(sqlite3_column_blob(Stmt, 0));
+      Result.assign(Data, Data + sqlite3_column_bytes(Stmt, 0));
+    }
+    sqlite3_finalize(Stmt);
+    return Result;
+  }
+
+private:
+  sqlite3* FHandle = nullptr;
+};
+
+// The monitor's paired events, in order.
+std::vector<std::string>* MonitorLog = nullptr;
+
+void RecordSQL(const char* Name, const String& SQL, uint32_t& MessageID, bool BeforeEvent) {
+  static uint32_t NextID = 0;
+  if (BeforeEvent)
+    MessageID = ++NextID;
+  if (MonitorLog)
+    MonitorLog->push_back(std::string(Name) + (BeforeEvent ? " before " : " after ") +
+                          std::to_string(MessageID) + " " + StringToUtf8(SQL));
+}
+
+class DASQLTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Path = Dir.File(u"main.db");
+    Conn = MakeObject<TSQLiteDAConnection>(nullptr);
+    Conn->SetServer(Path);
+    Conn->SetLoginPrompt(false);
+    Conn->Connect();
+    Conn->ExecuteSQLText(u"CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30), data BLOB)");
+    SQL = MakeObject<TCustomDASQL>(nullptr);
+    SQL->SetConnection(Conn.get());
+  }
+  void TearDown() override {
+    CustomDASQLMonitor = {};
+    MonitorLog = nullptr;
+  }
+
+  TTempDir Dir;
+  String Path;
+  TObjectPtr<TSQLiteDAConnection> Conn;
+  TObjectPtr<TCustomDASQL> SQL;
+};
+
+TEST_F(DASQLTest, StatementsWithParameters) {
+  TPeek Peek(Path);
+  SQL->SetSQLText(u"INSERT INTO t (id, name) VALUES (:id, :name)");
+  ASSERT_EQ(SQL->ParamCount(), 2);
+  for (int Id : {1, 2}) {
+    SQL->ParamByName(u"ID")->SetAsInteger(Id);
+    SQL->ParamByName(u"name")->SetAsString(u"n\u00e9" + IntToStr(Id));
+    SQL->Execute();
+    EXPECT_EQ(SQL->RowsAffected(), 1);
+  }
+  EXPECT_EQ(Peek.Rows("SELECT id, name FROM t ORDER BY id"), (std::vector<std::string>{"1|n\xc3\xa9"
+                                                                                       "1",
+                                                                                       "2|n\xc3\xa9"
+                                                                                       "2"}));
+
+  // A new text keeps the values of the names still there.
+  SQL->SetSQLText(u"UPDATE t SET name = :name WHERE id = :id");
+  EXPECT_EQ(SQL->ParamByName(u"id")->AsInteger(), 2);
+  SQL->ParamByName(u"name")->Clear();
+  SQL->Execute();
+  EXPECT_EQ(Peek.Rows("SELECT name FROM t WHERE id = 2"), std::vector<std::string>{"NULL"});
+
+  SQL->SetSQLText(u"DELETE FROM t WHERE id < :limit");
+  SQL->ParamByName(u"limit")->SetAsInteger(2);
+  SQL->Execute();
+  EXPECT_EQ(SQL->RowsAffected(), 1);
+  EXPECT_EQ(Peek.Rows("SELECT id FROM t"), std::vector<std::string>{"2"});
+
+  // Macros change the text without touching the parameters.
+  SQL->SetSQLText(u"SELECT * FROM &tab WHERE id = :id");
+  SQL->MacroByName(u"tab")->SetValue(u"t");
+  EXPECT_EQ(SQL->FinalSQL(), u"SELECT * FROM t WHERE id = :id");
+  EXPECT_EQ(SQL->ParamCount(), 1);
+}
+
+TEST_F(DASQLTest, BlobsArriveByteForByte) {
+  std::mt19937 Random(7);
+  TBytes Bytes(100000);
+  for (uint8_t& B : Bytes)
+    B = static_cast<uint8_t>(Random() % 3 == 0 ? 0 : Random());
+  const String File = Dir.File(u"blob.bin");
+  {
+    TFileStream Stream(File, fmCreate);
+    Stream.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  }
+  SQL->SetSQLText(u"INSERT INTO t (id, data) VALUES (:id, :data)");
+  struct Case {
+    int Id;
+    void (*Set)(TDAParam* P, const TBytes& Bytes, const String& File);
+  };
+  const Case Cases[] = {
+      {1, [](TDAParam* P, const TBytes& B, const String&) { P->SetBlobData(B); }},
+      {2, [](TDAParam* P, const TBytes& B, const String&) { P->SetAsBlob(B); }},
+      {3, [](TDAParam* P, const TBytes&, const String& F) { P->LoadFromFile(F, ftBlob); }},
+  };
+  for (const Case& C : Cases) {
+    SQL->ParamByName(u"id")->SetAsInteger(C.Id);
+    C.Set(SQL->ParamByName(u"data"), Bytes, File);
+    SQL->Execute();
+  }
+  TPeek Peek(Path);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Id);
+    EXPECT_EQ(Peek.Blob(("SELECT data FROM t WHERE id = " + std::to_string(C.Id)).c_str()), Bytes);
+  }
+}
+
+TEST_F(DASQLTest, InputStringSizes) {
+  SQL->SetSQLText(u"INSERT INTO t (id, name) VALUES (1, :name)");
+  struct Case {
+    const char16_t* Value;
+    TParamType Direction;
+    int Size; // the descriptor's
+  };
+  const Case Cases[] = {
+      {u"abc", ptInput, 3},
+      {u"", ptInput, 1},
+      {u"\u00e9\u00e9", ptInput, 4}, // as 8-bit text in the process code page (UTF-8)
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Value));
+    TDAParam* P = SQL->ParamByName(u"name");
+    P->SetParamType(C.Direction);
+    P->SetAsString(C.Value);
+    SQL->Prepare();
+    EXPECT_EQ(SQL->GetICommand()->Params()->GetItems(0)->GetSize(), C.Size);
+    SQL->UnPrepare();
+  }
+  EXPECT_EQ(Conn->ConnectCount(), 1); // Prepare's hold went back
+}
+
+TEST_F(DASQLTest, ArraysRunAsOneBatch) {
+  SQL->SetSQLText(u"INSERT INTO t (id, name) VALUES (:id, :name)");
+  SQL->ParamByName(u"id")->SetValue(VarArrayOf({10, 11, 12}));
+  SQL->ParamByName(u"name")->SetValue(VarArrayOf({u"a", Null(), u"c"}));
+  SQL->Execute(3, 0);
+  EXPECT_EQ(SQL->ParamsProcessed(), 3);
+  TPeek Peek(Path);
+  EXPECT_EQ(Peek.Rows("SELECT id, name FROM t ORDER BY id"),
+            (std::vector<std::string>{"10|a", "11|NULL", "12|c"}));
+}
+
+TEST_F(DASQLTest, LastInsertIdIsTheRowid) {
+  SQL->SetSQLText(u"INSERT INTO t (name) VALUES ('x')");
+  for (int I = 0; I < 3; ++I) {
+    SQL->Execute();
+    TPeek Peek(Path);
+    EXPECT_EQ(std::to_string(SQL->LastInsertId()), Peek.Rows("SELECT max(rowid) FROM t")[0]);
+  }
+}
+
+TEST_F(DASQLTest, ProcedureCall) {
+  DefineSQLiteProcedure(
+      u"renovo_sql_p",
+      {{u"A", pdInput, dtInt64}, {u"B", pdInputOutput, dtWStr}, {u"C", pdOutput, dtInt64}},
+      u"SELECT ? * 2 AS C, ? || '!' AS B, 0 AS A");
+  SQL->CreateProcCall(u"renovo_sql_p", /*NeedDescribe=*/true, /*IsQuery=*/false);
+  EXPECT_EQ(SQL->StoredProcName(), u"renovo_sql_p");
+  ASSERT_EQ(SQL->ParamCount(), 3);
+  EXPECT_EQ(SQL->Params()->Items(1)->ParamType(), ptInputOutput);
+  SQL->ParamByName(u"A")->SetAsInteger(21);
+  SQL->ParamByName(u"B")->SetAsString(u"x");
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"C")->AsInteger(), 42);
+  EXPECT_EQ(SQL->ParamByName(u"B")->AsString(), u"x!");
+  EXPECT_EQ(SQL->ParamByName(u"A")->AsInteger(), 21); // an input stays as given
+
+  // Another text is no procedure call any more.
+  SQL->SetSQLText(u"SELECT 1");
+  EXPECT_EQ(SQL->StoredProcName(), u"");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { SQL->CreateProcCall(u"", true, false); },
+                                          u"StoredProcName must be defined");
+}
+
+TEST_F(DASQLTest, AutoCommitAndTransactions) {
+  TPeek Peek(Path);
+  SQL->SetSQLText(u"INSERT INTO t (id) VALUES (:id)");
+  SQL->ParamByName(u"id")->SetAsInteger(1);
+  SQL->Execute();
+  EXPECT_EQ(Peek.Rows("SELECT count(*) FROM t")[0], "1");
+  Conn->StartTransaction();
+  SQL->ParamByName(u"id")->SetAsInteger(2);
+  SQL->Execute();
+  EXPECT_EQ(Peek.Rows("SELECT count(*) FROM t")[0], "1");
+  Conn->Commit();
+  EXPECT_EQ(Peek.Rows("SELECT count(*) FROM t")[0], "2");
+}
+
+TEST_F(DASQLTest, LostConnectionRetriedOnlyWhenAsked) {
+  Conn->Options()->SetLocalFailover(true);
+  struct Case {
+    const char* Name;
+    bool Repeat; // the handler asks for rmReconnectExecute
+    const char* Result;
+  };
+  const Case Cases[] = {{"preset", false, "raised"}, {"repeat", true, "done"}};
+  int Id = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!Conn->Connected())
+      Conn->Connect();
+    std::vector<TConnLostCause> Causes;
+    Conn->SetOnConnectionLost([&](TObject*, TComponent*, TConnLostCause Cause, TRetryMode& Mode) {
+      Causes.push_back(Cause);
+      if (C.Repeat)
+        Mode = rmReconnectExecute;
+    });
+    SQL->SetSQLText(u"INSERT INTO t (id) VALUES (:id)");
+    SQL->ParamByName(u"id")->SetAsInteger(++Id);
+    Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
+    std::string Result;
+    try {
+      SQL->Execute();
+      Result = "done";
+    } catch (const EDAError&) {
+      Result = "raised";
+    }
+    EXPECT_EQ(Result, C.Result);
+    EXPECT_EQ(Causes, std::vector<TConnLostCause>{clExecute});
+    if (C.Repeat) {
+      TPeek Peek(Path);
+      EXPECT_EQ(Peek.Rows("SELECT count(*) FROM t WHERE id = 2")[0], "1");
+    }
+  }
+}
+
+TEST_F(DASQLTest, NonBlockingExecution) {
+  SQL->SetSQLText(u"INSERT INTO t (id) VALUES (1)");
+  SQL->SetNonBlocking(true);
+  auto* Command = static_cast<TSQLiteCommand*>(SQL->GetICommand());
+  Command->HoldExecution(true);
+  std::vector<bool> Ends;
+  SQL->SetAfterExecute([&](TObject*, bool Result) { Ends.push_back(Result); });
+  SQL->Execute();
+  EXPECT_TRUE(SQL->Executing());
+  ASSERT_TRUE(Command->WaitExecutionHeld(EventWaitMs));
+  // A second execution while the first runs is refused.
+  ExpectThrowsWithMessage<EDatabaseError>([&] { SQL->Execute(); },
+                                          u"The statement is already executing");
+  EXPECT_FALSE(SQL->WaitExecuting(2)); // held beyond two seconds
+  EXPECT_TRUE(Ends.empty());
+  Command->HoldExecution(false);
+  EXPECT_TRUE(SQL->WaitExecuting(0));
+  EXPECT_EQ(Ends, std::vector<bool>{true});
+  EXPECT_EQ(Conn->ConnectCount(), 1); // the execution's hold went back
+  TPeek Peek(Path);
+  EXPECT_EQ(Peek.Rows("SELECT count(*) FROM t")[0], "1");
+}
+
+TEST_F(DASQLTest, MonitorPairsAndErrors) {
+  std::vector<std::string> Log;
+  MonitorLog = &Log;
+  CustomDASQLMonitor.HasMonitor = [] { return true; };
+  CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+                                     bool Before) { RecordSQL("SQLPrepare", Text, Id, Before); };
+  CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+                                     bool Before) { RecordSQL("SQLExecute", Text, Id, Before); };
+  SQL->SetSQLText(u"  DELETE FROM t  ");
+  SQL->Prepare();
+  SQL->Execute();
+  ASSERT_EQ(Log.size(), 4u);
+  EXPECT_EQ(Log[0].substr(0, 18), "SQLPrepare before ");
+  EXPECT_EQ(Log[1].substr(0, 17), "SQLPrepare after ");
+  EXPECT_EQ(Log[2].substr(0, 18), "SQLExecute before ");
+  EXPECT_EQ(Log[3].substr(0, 17), "SQLExecute after ");
+  EXPECT_EQ(Log[2].substr(Log[2].size() - 13), "DELETE FROM t");
+  // One message id per pair.
+  EXPECT_EQ(Log[0].substr(18), Log[1].substr(17));
+  EXPECT_EQ(Log[2].substr(18), Log[3].substr(17));
+  // Debug off and no monitor: nothing; a locked statement never reports.
+  CustomDASQLMonitor.HasMonitor = [] { return false; };
+  SQL->Execute();
+  EXPECT_EQ(Log.size(), 4u);
+
+  auto Lone = MakeObject<TCustomDASQL>(nullptr);
+  Lone->SetSQLText(u"SELECT 1");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Lone->Execute(); }, u"Connection is not defined");
+}
+
+TEST_F(DASQLTest, ConnectionFreedFirst) {
+  auto Other = MakeObject<TSQLiteDAConnection>(nullptr);
+  Other->SetServer(Path);
+  Other->SetLoginPrompt(false);
+  auto Lone = MakeObject<TCustomDASQL>(nullptr);
+  Lone->SetConnection(Other.get());
+  Lone->SetSQLText(u"DELETE FROM t");
+  Lone->Prepare();
+  EXPECT_EQ(Other->ConnectCount(), 1);
+  Other.reset(); // detaches the statement, which unprepares
+  EXPECT_EQ(Lone->Connection(), nullptr);
+  EXPECT_FALSE(Lone->Prepared());
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Lone->Execute(); }, u"Connection is not defined");
+}
+
+} // namespace
+} // namespace renovo
