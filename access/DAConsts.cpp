@@ -48,7 +48,6 @@ const TMessageText AccessMessages[] = {
     {SMacroNotFound, u"Macro %s not found"},
     {SMacroDataTruncated,
      u"Macro data ends inside the record of macro %d: %d more bytes expected, %d found"},
-    {SConnectionNotDefined, u"Connection is not defined"},
     {STransactionNotAssigned, u"Transaction not assigned"},
     {SStoredProcNameNotDefined, u"StoredProcName must be defined"},
     {SAlreadyExecuting, u"The statement is already executing"},

@@ -49,7 +49,6 @@ enum TAccessMessage : TMessageId {
   SDataTypeNotAllowedForArray,
   SMacroNotFound,
   SMacroDataTruncated,
-  SConnectionNotDefined,
   STransactionNotAssigned,
   SStoredProcNameNotDefined,
   SAlreadyExecuting,
