@@ -48,6 +48,7 @@ const TMessageText AccessMessages[] = {
     {SMacroNotFound, u"Macro %s not found"},
     {SMacroDataTruncated,
      u"Macro data ends inside the record of macro %d: %d more bytes expected, %d found"},
+    {SConnectionNotDefined, u"Connection is not defined"},
     {STransactionNotAssigned, u"Transaction not assigned"},
     {SStoredProcNameNotDefined, u"StoredProcName must be defined"},
     {SAlreadyExecuting, u"The statement is already executing"},
@@ -62,7 +63,6 @@ const TMessageText AccessMessages[] = {
     {SLoginPassword, u"PASSWORD"},
     {SMTSCallFailed, u"The transaction coordinator failed with code 0x%s"},
     {SOperationOnActiveConnection, u"This operation is not allowed on active connection"},
-    {SConnectionNotDefined, u"Connection is not defined"},
     {SConnectionNotConnected, u"Connection is not connected"},
     {SCyclicMacroConditions, u"Cyclic macros conditions"},
 };

@@ -49,6 +49,7 @@ enum TAccessMessage : TMessageId {
   SDataTypeNotAllowedForArray,
   SMacroNotFound,
   SMacroDataTruncated,
+  SConnectionNotDefined,
   STransactionNotAssigned,
   SStoredProcNameNotDefined,
   SAlreadyExecuting,
@@ -71,7 +72,6 @@ enum TDAComponentMessage : TMessageId {
 // The universal components.
 enum TUniMessage : TMessageId {
   SOperationOnActiveConnection = 64780,
-  SConnectionNotDefined,
   SConnectionNotConnected,
   SCyclicMacroConditions,
 };
