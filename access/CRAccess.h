@@ -1171,8 +1171,13 @@ public:
   bool IsNational() const { return FIsNational; }
   void SetIsNational(bool Value) { FIsNational = Value; }
   const String& DefaultExpr() const { return FDefaultExpr; }
+  void SetDefaultExpr(const String& Value) { FDefaultExpr = Value; }
+  // The table of the query the field comes from; nil when not known.
+  TCRTableInfo* TableInfo() const { return FTableInfo; }
+  void SetTableInfo(TCRTableInfo* Value) { FTableInfo = Value; }
 
 private:
+  TCRTableInfo* FTableInfo = nullptr; // owned by the record set's tables
   uint16_t FDBType = 0;
   int FDBLength = 0;
   int FDBScale = 0;
@@ -1192,6 +1197,21 @@ using TAfterFetchProc = std::function<void()>;
 using TFetchBoolProc = std::function<void(bool Value)>;
 // The rows of a record set changed under it (a reopen, rows gone).
 using TDataChangeProc = std::function<void()>;
+
+// Field descriptors of a record set, not owned.
+using TFieldDescArray = std::vector<TFieldDesc*>;
+struct TKeyAndDataFields {
+  TFieldDescArray KeyFieldDescs;
+  TFieldDescArray DataFieldDescs;
+};
+// The key column names of a table (";"-separated), given by the component.
+using TGetDBKeyListProc = std::function<String(const String& TableName, const String& IndexName)>;
+// Fills table and column information of the fields in place of the
+// standard describe-time step.
+using TFillExtFieldsInfoProc = std::function<void()>;
+// Asks the server about the tables and select-list columns of a query.
+using TRequestFieldsInfoProc =
+    std::function<void(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns)>;
 
 // The phases of smart fetch: off, describing, fetching the keys, open with
 // rows loaded by key on demand.
@@ -1325,7 +1345,7 @@ public:
   int FieldOrigins() const { return FFieldOrigins; }
   const String& EncryptedFields() const { return FEncryptedFields; }
   bool FullRefresh() const { return FFullRefresh; }
-  bool SetFieldsReadOnly() const { return FSetFieldsReadOnly; }
+  bool GetSetFieldsReadOnly() const { return FSetFieldsReadOnly; }
   const String& KeyFields() const { return FKeyFields; }
   const String& UpdatingTable() const { return FUpdatingTable; }
   const String& PrefetchedFields() const { return FPrefetchedFields; }
@@ -1358,6 +1378,59 @@ public:
   void SetAfterExecFetch(TFetchBoolProc Value) { FAfterExecFetch = std::move(Value); }
   void SetAfterFetchAll(TFetchBoolProc Value) { FAfterFetchAll = std::move(Value); }
   void SetOnReopen(TDataChangeProc Value) { FOnReopen = std::move(Value); }
+
+  // The updating table, key fields, data fields and field origins. Once per
+  // open (until InternalClose or ClearCachedFieldDescs): the updating
+  // table's index, GetExtFieldsInfo with RequestFieldsInfo, the identity
+  // field.
+  void InitExtFieldsInfo();
+  // Table and name information of the fields from the parsed table and
+  // select lists; only when ExtFieldsInfoFromServer is False and the query
+  // has tables. RequestFieldsInfo (may be empty) is asked when the text
+  // alone does not tell.
+  void GetExtFieldsInfo(const TRequestFieldsInfoProc& RequestFieldsInfo);
+  // The table item of the updating table; nil without one.
+  TCRTableInfo* UpdatingTableInfo();
+  int UpdatingTableInfoIdx() const { return FUpdatingTableInfoIdx; }
+  // The updating table was named but is not among the parsed tables.
+  bool UpdTableIsArtificial() const { return FUpdTableIsArtificial; }
+  void GetKeyFieldDescs(TFieldDescArray& KeyFieldDescs, bool ForceUseAllFields = false);
+  void GetDataFieldDescs(TFieldDescArray& DataFieldDescs, bool ForceUseAllFields = false);
+  void GetKeyAndDataFields(TKeyAndDataFields& KeyAndDataFields, bool ForceUseAllFields = false);
+  void DetectIdentityField();
+  void DetectKeyGeneratorField();
+  void ClearKeyGeneratorField() { FKeyGeneratorField = nullptr; }
+  TCRFieldDesc* IdentityField() const { return FIdentityField; }
+  void SetIdentityField(TCRFieldDesc* Value) { FIdentityField = Value; }
+  bool IdentityIsPartOfComplexPK() const { return FIdentityIsPartOfComplexPK; }
+  TCRFieldDesc* KeyGeneratorField() const { return FKeyGeneratorField; }
+  // Fields of other tables than the updating table read-only (option on),
+  // or every field writable (off).
+  void SetFieldsReadOnly();
+  // Forgets the updating table, the identity field and the cached lists.
+  void ClearCachedFieldDescs();
+  void SetGetDBKeyList(TGetDBKeyListProc Value) { FGetDBKeyList = std::move(Value); }
+  void SetFillExtFieldsInfo(TFillExtFieldsInfoProc Value) { FFillExtFieldsInfo = std::move(Value); }
+
+protected:
+  // The provider's describe tells table and column of each field (True);
+  // nothing is parsed then.
+  virtual bool ExtFieldsInfoFromServer();
+  // A provider's own lookup of a named table: -1.
+  virtual int FindTableIndex(const String& TableName);
+  // Asks the server's catalogue: nothing in the base.
+  virtual void RequestFieldsInfo(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns);
+  // Gives the fields their tables, names and default expressions from the
+  // select-list items (Algorithms); DefaultTable -1 when not known.
+  virtual void ApplyColumnsInfo(TCRColumnsInfo* Columns, bool NeedRequest, int DefaultTable);
+  virtual bool AllFieldsAsKeyAllowed();
+  virtual bool IdentityFieldIsData();
+  virtual void DetectKeyFieldDescs(TFieldDescArray& KeyFieldDescs, bool ForceUseAllFields);
+  virtual void DetectDataFieldDescs(TFieldDescArray& DataFieldDescs, bool ForceUseAllFields);
+  void InitUpdatingTableIdx();
+  // The fields named in a ";"-separated list; a missing name raises
+  // SFieldDescNotFound when MustExist, is skipped otherwise.
+  void FieldsByNames(const String& Names, bool MustExist, TFieldDescArray& List);
 
 protected:
   // Makes the provider's command and gives it to SetCommand: abstract.
@@ -1446,6 +1519,18 @@ private:
   int FItemPtrOffset = -1;
   TObjectPtr<TCRMapRules> FDataTypeMap;
   std::unique_ptr<TCRTablesInfo> FTablesInfo;
+  bool FUpdTableIsArtificial = false;
+  int FUpdatingTableInfoIdx = -1;
+  TCRFieldDesc* FIdentityField = nullptr;
+  bool FIdentityIsPartOfComplexPK = false;
+  TCRFieldDesc* FKeyGeneratorField = nullptr;
+  TGetDBKeyListProc FGetDBKeyList;
+  TFillExtFieldsInfoProc FFillExtFieldsInfo;
+  bool FExtFieldsInfoInited = false;
+  TFieldDescArray FCachedKeyFieldDescs[2];
+  TFieldDescArray FCachedDataFieldDescs[2];
+  bool FKeyFieldDescsIsCached[2] = {false, false};
+  bool FDataFieldDescsIsCached[2] = {false, false};
 };
 
 // Lower connections, not owned.

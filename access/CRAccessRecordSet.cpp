@@ -85,8 +85,29 @@ constinit const TPropInfo TCRRecordSet::PropInfos[] = {
     PropMember<&TCRRecordSet::FEncryptedFields>(prEncryptedFields, paSet),
     PropMember<&TCRRecordSet::FFullRefresh>(prFullRefresh),
     PropMember<&TCRRecordSet::FSetFieldsReadOnly>(prSetFieldsReadOnly),
-    PropMember<&TCRRecordSet::FKeyFields>(prKeyFields),
-    PropMember<&TCRRecordSet::FUpdatingTable>(prUpdatingTable, paSet),
+    PropMember<&TCRRecordSet::FKeyFields>(prKeyFields,
+                                          [](TObject* Obj, const Variant& V) {
+                                            auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                            Rs->FKeyFields = V.AsString();
+                                            for (int Slot = 0; Slot < 2; ++Slot) {
+                                              Rs->FCachedKeyFieldDescs[Slot].clear();
+                                              Rs->FKeyFieldDescsIsCached[Slot] = false;
+                                            }
+                                          }),
+    // While open the updating table, the field origins and the identity
+    // field follow at once.
+    PropMember<&TCRRecordSet::FUpdatingTable>(prUpdatingTable,
+                                              [](TObject* Obj, const Variant& V) {
+                                                auto* Rs = static_cast<TCRRecordSet*>(Obj);
+                                                const String Value = V.AsString();
+                                                if (Value == Rs->FUpdatingTable)
+                                                  return;
+                                                Rs->FUpdatingTable = Value;
+                                                if (!Rs->FExtFieldsInfoInited)
+                                                  return;
+                                                Rs->ClearCachedFieldDescs();
+                                                Rs->InitExtFieldsInfo();
+                                              }),
     PropMember<&TCRRecordSet::FPrefetchedFields>(prPrefetchedFields, paSet),
     PropMember<&TCRRecordSet::FLiveBlockOnSmartFetch>(prLiveBlockOnSmartFetch, paSet),
     PropMember<&TCRRecordSet::FInsertAllSetFields>(prInsertAllSetFields),
@@ -258,6 +279,9 @@ void TCRRecordSet::Reopen() {
 
 void TCRRecordSet::ClearFields() {
   FForceInitFieldsOnFetch = false;
+  // The cached lists point at the descriptors.
+  ClearCachedFieldDescs();
+  FKeyGeneratorField = nullptr;
   TMemData::ClearFields();
 }
 
@@ -327,6 +351,7 @@ void TCRRecordSet::InternalOpen(bool DisableInitFields) {
 
 void TCRRecordSet::InternalClose() {
   FNoCountData = false;
+  ClearCachedFieldDescs();
   FreeFetchBuffer();
   TMemData::InternalClose();
 }

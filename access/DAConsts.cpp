@@ -41,6 +41,7 @@ const TMessageText AccessMessages[] = {
     {SMacroTooDeep,
      u"Macro %s: macro values nested more than %d levels deep (a macro refers to itself)"},
     {SEscapeTooDeep, u"SQL escapes nested more than %d levels deep"},
+    {SWrongUpdatingTable, u"Wrong UpdatingTable value - table %s is unknown"},
     {SDMLArraySingleValue, u"Can not access a DML array as a single value"},
     {SParamDifferentDataType, u"The parameter has different data type"},
     {SDataTypeNotAllowedForArray, u"Data type is not allowed for a DML array"},

@@ -41,6 +41,8 @@ enum TAccessMessage : TMessageId {
   SInvalidTimestamp,
   SMacroTooDeep,
   SEscapeTooDeep,
+  // The updating table of a record set.
+  SWrongUpdatingTable,
   // Parameters, macros and the SQL statement component.
   SDMLArraySingleValue = 64750,
   SParamDifferentDataType,

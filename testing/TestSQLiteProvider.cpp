@@ -766,6 +766,15 @@ void TSQLiteRecordSet::BreakFetch() {
     sqlite3_interrupt(Conn->Handle());
 }
 
+bool TSQLiteRecordSet::ExtFieldsInfoFromServer() {
+  return false;
+}
+
+void TSQLiteRecordSet::RequestFieldsInfo(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns) {
+  if (FOnRequestFieldsInfo)
+    FOnRequestFieldsInfo(Tables, Columns);
+}
+
 void TSQLiteRecordSet::CreateFieldDescs() {
   TSQLiteCommand* Command = SQLiteCommand();
   Command->Prepare(); // describing needs the statements (kept prepared)

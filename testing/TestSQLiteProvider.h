@@ -264,14 +264,22 @@ public:
   void CreateFieldDescs() override;
   // The base's flag, and sqlite3_interrupt ends a step that runs.
   void BreakFetch() override;
+  // What the server would answer about tables and columns: the test says.
+  void SetOnRequestFieldsInfo(TRequestFieldsInfoProc Value) {
+    FOnRequestFieldsInfo = std::move(Value);
+  }
 
 protected:
+  // The describe names no table: the tables and origins come from the text.
+  bool ExtFieldsInfoFromServer() override;
+  void RequestFieldsInfo(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns) override;
   // A TSQLiteCommand that leaves its result open for fetching.
   void CreateCommand() override;
   void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
 
 private:
   bool FOwnPrepare = false; // InternalOpen prepared the command
+  TRequestFieldsInfoProc FOnRequestFieldsInfo;
 };
 
 // The record code, length and fixedness for a declared SQLite column type:
