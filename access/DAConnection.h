@@ -34,6 +34,7 @@
 
 namespace renovo {
 
+class TConnectionStringBuilder;
 class TCRIOHandler;
 class TCustomConnectDialog;
 class TCustomDAConnection;
@@ -331,6 +332,11 @@ public:
   // other codes raise EDatabaseError SConnectionParameterUnknown.
   virtual Variant GetConnectionStringParam(int Code);
   virtual void SetConnectionStringParam(int Code, const Variant& Value);
+  // The settings as one "name=value;..." text (the password in clear);
+  // writing it applies every key, giving the absent ones their defaults,
+  // and keeps the previous settings when the text is refused.
+  String ConnectString() { return GetConnectString(); }
+  void SetConnectString(const String& Value) { WriteConnectString(Value); }
 
   const TDAConnectionErrorEvent& OnError() const { return FOnError; }
   void SetOnError(TDAConnectionErrorEvent Value) { FOnError = std::move(Value); }
@@ -408,6 +414,16 @@ protected:
   virtual void AssignConnectParams(TCustomDAConnection* Source);
   virtual std::unique_ptr<TDAConnectionOptions> CreateOptions();
   virtual std::unique_ptr<TPoolingOptions> CreatePoolingOptions();
+  // A builder over GetConnectionStringParam and SetConnectionStringParam.
+  virtual std::unique_ptr<TConnectionStringBuilder> CreateConnectionStringBuilder();
+  // Made on first use.
+  TConnectionStringBuilder* ConnectionStringBuilder();
+  // The builder when one was made, else nullptr.
+  TConnectionStringBuilder* ConnectionStringBuilderIfMade() const {
+    return FConnectionStringBuilder.get();
+  }
+  virtual String GetConnectString();
+  virtual void WriteConnectString(const String& Value);
   virtual void AddTransaction(TDATransaction* Transaction);
   virtual void RemoveTransaction(TDATransaction* Transaction);
   // Each byte complemented, both ways.
@@ -462,6 +478,7 @@ private:
   bool FPooling = false;
   std::unique_ptr<TPoolingOptions> FPoolingOptions;
   std::unique_ptr<TDAConnectionOptions> FOptions;
+  std::unique_ptr<TConnectionStringBuilder> FConnectionStringBuilder;
   TObjectPtr<TDAMapRules> FDataTypeMap;
   TCRConnection* FIConnection = nullptr; // owned unless it came from a pool
   std::unique_ptr<TDATransactions> FTransactions;

@@ -1,8 +1,8 @@
 // access/DAConsts.h - ids of the access layer's message texts: the provider
 // registry, provider options, the dummy alerter, the lower connection and
 // transaction, the lower command and its parameter descriptors, the universal
-// SQL formatter, the connection and transaction components and the universal
-// components. The texts stand in DAConsts.cpp.
+// SQL formatter, the connection and transaction components, the universal
+// components, connection strings and connection pools. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -62,6 +62,18 @@ enum TUniMessage : TMessageId {
   SConnectionNotDefined,
   SConnectionNotConnected,
   SCyclicMacroConditions,
+};
+
+// Connection strings and connection pools.
+enum TConnectionStringMessage : TMessageId {
+  SConnectionParameterNameMissing = 64790,
+  SConnectionParameterAddedTwice,
+  SConnectionParameterNameUnknown,
+  SInvalidConnectionParameterValue,
+  SCouldNotConvertToOrdinal,
+  SCouldNotConvertToBoolean,
+  SCouldNotConvertToEnumeration,
+  SMaxConnectionsReached,
 };
 
 } // namespace renovo

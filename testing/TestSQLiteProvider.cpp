@@ -29,6 +29,7 @@ RENOVO_DATA_CLASS_IMPL(TSQLiteRecordSet, TCRRecordSet,
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteTransaction, TCRTransaction)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteSqlFormatter, TUniSqlFormatter)
 RENOVO_COMPONENT_IMPL(TSQLiteUniProvider, TUniProvider)
+RENOVO_CLASS_IMPL_CREATABLE(TSQLiteConnectionStringBuilder, TCRConnectionStringBuilder)
 
 // ---------------------------------------------------------------------------
 // TSQLiteConnection
@@ -829,7 +830,15 @@ String TSQLiteUniProvider::GetProviderName() {
 }
 
 TClass TSQLiteUniProvider::GetConnectionStringClass() {
-  return nullptr;
+  return TSQLiteConnectionStringBuilder::StaticClass();
+}
+
+TSQLiteConnectionStringBuilder::~TSQLiteConnectionStringBuilder() = default;
+
+void TSQLiteConnectionStringBuilder::InitParams() {
+  TCRConnectionStringBuilder::InitParams();
+  AddParam(ppNormal, u"Database", {u"Data Source", u"Database File"}, prDatabase, cskString,
+           Variant(String()));
 }
 
 void TSQLiteUniProvider::CreateConnectionOptions() {

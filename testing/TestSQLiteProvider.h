@@ -8,6 +8,7 @@
 // and fetching values come with the lower record set).
 #pragma once
 
+#include "access/CRConnectionString.h"
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "access/UniSqlFormatter.h"
@@ -290,6 +291,18 @@ class TSQLiteSqlFormatter : public TUniSqlFormatter {
 public:
   TSQLiteSqlFormatter();
   ~TSQLiteSqlFormatter() override;
+};
+
+// The provider's connection-string keys: the base keys and the database
+// file, as "Database" or "Data Source".
+class TSQLiteConnectionStringBuilder : public TCRConnectionStringBuilder {
+  RENOVO_CLASS(TSQLiteConnectionStringBuilder)
+public:
+  TSQLiteConnectionStringBuilder() = default;
+  ~TSQLiteConnectionStringBuilder() override;
+
+protected:
+  void InitParams() override;
 };
 
 // The provider "SQLite": no options of its own; its formatter is
