@@ -898,6 +898,16 @@ TConnectionStringBuilder* TCustomDAConnection::ConnectionStringBuilder() {
   return FConnectionStringBuilder.get();
 }
 
+TClass TCustomDAConnection::GetConnectionParametersClass() {
+  return nullptr;
+}
+
+TClass TCustomDAConnection::GetConnectionPoolingManagerClass() {
+  throw EDatabaseError(LoadResString(SPoolingNotAllowed));
+}
+
+void TCustomDAConnection::FillConnectionParameters(TCRConnectionParameters& /*Parameters*/) {}
+
 String TCustomDAConnection::GetConnectString() {
   return ConnectionStringBuilder()->ConnectionString();
 }

@@ -35,6 +35,7 @@
 namespace renovo {
 
 class TConnectionStringBuilder;
+class TCRConnectionParameters;
 class TCRIOHandler;
 class TCustomConnectDialog;
 class TCustomDAConnection;
@@ -337,6 +338,12 @@ public:
   // and keeps the previous settings when the text is refused.
   String ConnectString() { return GetConnectString(); }
   void SetConnectString(const String& Value) { WriteConnectString(Value); }
+  // Pooling: the parameter class of the pool key (nullptr: the base class),
+  // the pool manager class, and what a descendant adds to the key after the
+  // pool unit filled in the login data and pooling options.
+  virtual TClass GetConnectionParametersClass();
+  virtual TClass GetConnectionPoolingManagerClass();
+  virtual void FillConnectionParameters(TCRConnectionParameters& Parameters);
 
   const TDAConnectionErrorEvent& OnError() const { return FOnError; }
   void SetOnError(TDAConnectionErrorEvent Value) { FOnError = std::move(Value); }

@@ -285,6 +285,14 @@ std::unique_ptr<TConnectionStringBuilder> TUniConnection::CreateConnectionString
   return Builder;
 }
 
+TClass TUniConnection::GetConnectionParametersClass() {
+  return CheckedProvider()->GetConnectionParametersClass();
+}
+
+TClass TUniConnection::GetConnectionPoolingManagerClass() {
+  return CheckedProvider()->GetConnectionPoolingManagerClass();
+}
+
 void TUniConnection::WriteConnectString(const String& Value) {
   auto* Builder = static_cast<TUniConnectionStringBuilder*>(ConnectionStringBuilder());
   if (Connected() && !AnsiSameText(Builder->ParsedProviderName(Value), FProviderName))

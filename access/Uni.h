@@ -284,6 +284,12 @@ protected:
   // anything is written.
   void WriteConnectString(const String& Value) override;
 
+public:
+  // The bound provider's pool parameter and manager classes.
+  TClass GetConnectionParametersClass() override;
+  TClass GetConnectionPoolingManagerClass() override;
+
+protected:
 private:
   friend class TUniMacros;
   friend class TUniTransaction;
