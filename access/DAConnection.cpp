@@ -130,13 +130,7 @@ void TDAConnectionMapRules::RulesChanged() {
 // ---------------------------------------------------------------------------
 // The login dialog base
 
-TCustomConnectDialog::TCustomConnectDialog(TComponent* AOwner) : TComponent(AOwner) {}
-
-TCustomConnectDialog::~TCustomConnectDialog() = default;
-
-bool TCustomConnectDialog::Execute() {
-  return ConnectDialogFormProc && ConnectDialogFormProc(this);
-}
+// Its code is in DAConnectDialog.cpp.
 
 // ---------------------------------------------------------------------------
 // Construction and teardown
