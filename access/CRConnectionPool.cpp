@@ -485,9 +485,20 @@ TCRConnectionPool* TCRConnectionPoolManager::Pools(int Index) {
 
 void TCRConnectionPoolManager::Clear(TClass ManagerClass) {
   if (TCRConnectionPoolManager* Manager = FindManager(ManagerClass)) {
+    // A pool with connections given out stays until they come back (they
+    // point at it) and dooms them; the validation pass frees it later.
     std::lock_guard<std::mutex> List(Manager->FLockList);
     std::lock_guard<std::mutex> Get(Manager->FLockGet);
-    Manager->FPools.clear();
+    auto& Pools = Manager->FPools;
+    for (auto& Pool : Pools) {
+      Pool->Clear();
+      Pool->AsyncClear();
+    }
+    Pools.erase(std::remove_if(Pools.begin(), Pools.end(),
+                               [](const std::unique_ptr<TCRConnectionPool>& Pool) {
+                                 return Pool->CountConnections() == 0;
+                               }),
+                Pools.end());
   }
 }
 

@@ -150,7 +150,9 @@ public:
                                       const TCRConnectionParameters* Parameters);
   // The manager of ManagerClass when one was made, else nullptr.
   static TCRConnectionPoolManager* FindManager(TClass ManagerClass);
-  // Frees every pool of the manager of ManagerClass / dooms their connections.
+  // Frees every idle connection of the manager of ManagerClass and its pools
+  // (a pool with connections given out dooms them and is freed once they are
+  // back) / dooms every connection of its pools.
   static void Clear(TClass ManagerClass);
   static void AsyncClear(TClass ManagerClass);
 

@@ -133,6 +133,21 @@ TEST_F(ConnectionPoolTest, AsyncClearDoomsTakenAndIdleConnections) {
   EXPECT_EQ(Pool()->CountConnections(), 1);
 }
 
+TEST_F(ConnectionPoolTest, ClearKeepsAPoolWithATakenConnectionUntilItComesBack) {
+  auto A = MakeConn();
+  auto B = MakeConn();
+  A->Connect();
+  B->Connect();
+  B->Disconnect();
+  TCRConnectionPoolManager::Clear(ManagerClass());
+  ASSERT_EQ(Manager()->PoolCount(), 1);
+  EXPECT_EQ(Pool()->IdleCount(), 0);
+  A->Disconnect(); // doomed: destroyed, not kept
+  EXPECT_EQ(Pool()->CountConnections(), 0);
+  Manager()->ValidatePools();
+  EXPECT_EQ(Manager()->PoolCount(), 0);
+}
+
 TEST_F(ConnectionPoolTest, IdleConnectionClosesAfterEightPassesAndFreesThePool) {
   auto A = MakeConn();
   A->Connect();
