@@ -6,6 +6,7 @@
 #include "access/AccessInit.h"
 
 #include "access/CRAccess.h"
+#include "access/CRConnectionPool.h"
 #include "access/DBAccess.h"
 #include "access/Uni.h"
 #include "access/UniProvider.h"
@@ -24,9 +25,11 @@ static void InitializeAccess() {
   InitializeDBAccess();
   InitializeUniProvider();
   InitializeUni();
+  InitializeCRConnectionPool();
 }
 
 static void FinalizeAccess() {
+  FinalizeCRConnectionPool();
   FinalizeUni();
   FinalizeUniProvider();
   FinalizeDBAccess();

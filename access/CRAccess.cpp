@@ -341,8 +341,11 @@ void TCRConnection::ReturnToPool() {
   RENOVO_ASSERT(PutConnectionToPool);
   FOnError = nullptr;
   FComponent = nullptr;
-  if (PutConnectionToPool(FPool, this) && FIOHandler)
-    TCRIOHandlerUtils::RegisterClient(FIOHandler, this);
+  // Once back in the pool another thread may take or free this object, so
+  // nothing of it is read after the put.
+  TCRIOHandler* Handler = FIOHandler;
+  if (PutConnectionToPool(FPool, this) && Handler)
+    TCRIOHandlerUtils::RegisterClient(Handler, this);
 }
 
 String TCRConnection::GetServerVersion() {

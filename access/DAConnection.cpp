@@ -3,6 +3,7 @@
 // the streamed password and the transactions seen from the connection.
 #include "access/DAConnection.h"
 
+#include "access/CRConnectionString.h"
 #include "access/DAConsts.h"
 #include "core/MemDS.h"
 #include "core/MemData.h"
@@ -129,13 +130,7 @@ void TDAConnectionMapRules::RulesChanged() {
 // ---------------------------------------------------------------------------
 // The login dialog base
 
-TCustomConnectDialog::TCustomConnectDialog(TComponent* AOwner) : TComponent(AOwner) {}
-
-TCustomConnectDialog::~TCustomConnectDialog() = default;
-
-bool TCustomConnectDialog::Execute() {
-  return ConnectDialogFormProc && ConnectDialogFormProc(this);
-}
+// Its code is in DAConnectDialog.cpp.
 
 // ---------------------------------------------------------------------------
 // Construction and teardown
@@ -882,6 +877,37 @@ void TCustomDAConnection::SetConnectionStringParam(int Code, const Variant& Valu
   default:
     throw EDatabaseError(LoadResString(SConnectionParameterUnknown));
   }
+}
+
+std::unique_ptr<TConnectionStringBuilder> TCustomDAConnection::CreateConnectionStringBuilder() {
+  return TConnectionStringBuilder::CreateBuilder(
+      TCRConnectionStringBuilder::StaticClass(),
+      [this](int Code) { return GetConnectionStringParam(Code); },
+      [this](int Code, const Variant& Value) { SetConnectionStringParam(Code, Value); });
+}
+
+TConnectionStringBuilder* TCustomDAConnection::ConnectionStringBuilder() {
+  if (!FConnectionStringBuilder)
+    FConnectionStringBuilder = CreateConnectionStringBuilder();
+  return FConnectionStringBuilder.get();
+}
+
+TClass TCustomDAConnection::GetConnectionParametersClass() {
+  return nullptr;
+}
+
+TClass TCustomDAConnection::GetConnectionPoolingManagerClass() {
+  throw EDatabaseError(LoadResString(SPoolingNotAllowed));
+}
+
+void TCustomDAConnection::FillConnectionParameters(TCRConnectionParameters& /*Parameters*/) {}
+
+String TCustomDAConnection::GetConnectString() {
+  return ConnectionStringBuilder()->ConnectionString();
+}
+
+void TCustomDAConnection::WriteConnectString(const String& Value) {
+  ConnectionStringBuilder()->SetConnectionString(Value);
 }
 
 void TCustomDAConnection::GetLoginParams(TStrings* List) {

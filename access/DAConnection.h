@@ -34,6 +34,8 @@
 
 namespace renovo {
 
+class TConnectionStringBuilder;
+class TCRConnectionParameters;
 class TCRIOHandler;
 class TCustomConnectDialog;
 class TCustomDAConnection;
@@ -331,6 +333,17 @@ public:
   // other codes raise EDatabaseError SConnectionParameterUnknown.
   virtual Variant GetConnectionStringParam(int Code);
   virtual void SetConnectionStringParam(int Code, const Variant& Value);
+  // The settings as one "name=value;..." text (the password in clear);
+  // writing it applies every key, giving the absent ones their defaults,
+  // and keeps the previous settings when the text is refused.
+  String ConnectString() { return GetConnectString(); }
+  void SetConnectString(const String& Value) { WriteConnectString(Value); }
+  // Pooling: the parameter class of the pool key (nullptr: the base class),
+  // the pool manager class, and what a descendant adds to the key after the
+  // pool unit filled in the login data and pooling options.
+  virtual TClass GetConnectionParametersClass();
+  virtual TClass GetConnectionPoolingManagerClass();
+  virtual void FillConnectionParameters(TCRConnectionParameters& Parameters);
 
   const TDAConnectionErrorEvent& OnError() const { return FOnError; }
   void SetOnError(TDAConnectionErrorEvent Value) { FOnError = std::move(Value); }
@@ -408,6 +421,16 @@ protected:
   virtual void AssignConnectParams(TCustomDAConnection* Source);
   virtual std::unique_ptr<TDAConnectionOptions> CreateOptions();
   virtual std::unique_ptr<TPoolingOptions> CreatePoolingOptions();
+  // A builder over GetConnectionStringParam and SetConnectionStringParam.
+  virtual std::unique_ptr<TConnectionStringBuilder> CreateConnectionStringBuilder();
+  // Made on first use.
+  TConnectionStringBuilder* ConnectionStringBuilder();
+  // The builder when one was made, else nullptr.
+  TConnectionStringBuilder* ConnectionStringBuilderIfMade() const {
+    return FConnectionStringBuilder.get();
+  }
+  virtual String GetConnectString();
+  virtual void WriteConnectString(const String& Value);
   virtual void AddTransaction(TDATransaction* Transaction);
   virtual void RemoveTransaction(TDATransaction* Transaction);
   // Each byte complemented, both ways.
@@ -462,6 +485,7 @@ private:
   bool FPooling = false;
   std::unique_ptr<TPoolingOptions> FPoolingOptions;
   std::unique_ptr<TDAConnectionOptions> FOptions;
+  std::unique_ptr<TConnectionStringBuilder> FConnectionStringBuilder;
   TObjectPtr<TDAMapRules> FDataTypeMap;
   TCRConnection* FIConnection = nullptr; // owned unless it came from a pool
   std::unique_ptr<TDATransactions> FTransactions;
@@ -486,10 +510,75 @@ private:
   TConnectionLostEvent FOnConnectionLost;
 };
 
-// The login dialog a connection shows: the base runs the form procedure a
-// user interface installs (ConnectDialogFormProc) and answers False without
-// one. The form stores the entered server, user name and password in the
-// connection and connects it before answering True.
+// The fields a login form shows.
+enum TConnectDialogOptionKind : uint8_t {
+  okServer,
+  okUserName,
+  okPassword,
+  okDatabase,
+  okPort,
+  okDirect,
+  okAuthentication,
+  okRole,
+  okClientLibrary,
+  okProtocol,
+  okSchema,
+  okHome,
+};
+
+// The built-in texts of the dialog; lsCustom keeps the texts set by hand.
+enum TLabelSet : uint8_t {
+  lsCustom,
+  lsEnglish,
+  lsFrench,
+  lsGerman,
+  lsItalian,
+  lsPolish,
+  lsPortuguese,
+  lsRussian,
+  lsSpanish,
+};
+
+// One field of the login form: its label, whether it shows, and its place.
+class TConnectDialogOption : public TPersistent {
+  RENOVO_CLASS(TConnectDialogOption)
+public:
+  TConnectDialogOption(TCustomConnectDialog* Owner, TConnectDialogOptionKind Kind, int Order,
+                       bool Visible);
+  ~TConnectDialogOption() override;
+
+  TConnectDialogOptionKind Kind() const { return FKind; }
+  const String& Caption() const { return FCaption; }
+  // A changed text makes the dialog's texts custom.
+  void SetCaption(const String& Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value) { FVisible = Value; }
+  int Order() const { return FOrder; }
+  // A negative order is ignored.
+  void SetOrder(int Value) {
+    if (Value >= 0)
+      FOrder = Value;
+  }
+
+protected:
+  // Into another option: the caption and visibility only.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  TCustomConnectDialog* FOwner; // not owned
+  TConnectDialogOptionKind FKind;
+  String FCaption;
+  bool FVisible;
+  int FOrder;
+};
+
+// The login dialog a connection shows: its texts (one of the built-in label
+// sets or custom), the fields, the history of servers and the last login in
+// the settings store under the current user (the registry on Windows), and
+// the form procedure a user interface installs (ConnectDialogFormProc):
+// without one Execute answers False and the connection keeps its values. The
+// form stores the entered server, user name and password in the connection
+// and connects it before answering True.
 class TCustomConnectDialog : public TComponent {
   RENOVO_CLASS(TCustomConnectDialog)
 public:
@@ -500,8 +589,75 @@ public:
   TCustomDAConnection* Connection() const { return FConnection; }
   void SetConnection(TCustomDAConnection* Value) { FConnection = Value; }
 
+  int Retries() const { return FRetries; }
+  void SetRetries(int Value) { FRetries = static_cast<uint16_t>(Value); }
+  const String& DialogClass() const { return FDialogClass; }
+  void SetDialogClass(const String& Value) { FDialogClass = Value; }
+  // Whether the password is stored with the saved login (scrambled).
+  bool SavePassword() const { return FSavePassword; }
+  void SetSavePassword(bool Value) { FSavePassword = Value; }
+  bool StoreLogInfo() const { return FStoreLogInfo; }
+  void SetStoreLogInfo(bool Value) { FStoreLogInfo = Value; }
+  bool UseServerHistory() const { return FUseServerHistory; }
+  void SetUseServerHistory(bool Value) { FUseServerHistory = Value; }
+  bool NeedConnect() const { return FNeedConnect; }
+  void SetNeedConnect(bool Value) { FNeedConnect = Value; }
+
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& Value);
+  const String& ConnectButton() const { return FConnectButton; }
+  void SetConnectButton(const String& Value);
+  const String& CancelButton() const { return FCancelButton; }
+  void SetCancelButton(const String& Value);
+  TConnectDialogOption* Server() const { return FServerOption.get(); }
+  TConnectDialogOption* UserName() const { return FUserNameOption.get(); }
+  TConnectDialogOption* Password() const { return FPasswordOption.get(); }
+  const String& ServerLabel() const { return FServerOption->Caption(); }
+  void SetServerLabel(const String& Value) { FServerOption->SetCaption(Value); }
+  const String& UsernameLabel() const { return FUserNameOption->Caption(); }
+  void SetUsernameLabel(const String& Value) { FUserNameOption->SetCaption(Value); }
+  const String& PasswordLabel() const { return FPasswordOption->Caption(); }
+  void SetPasswordLabel(const String& Value) { FPasswordOption->SetCaption(Value); }
+  TLabelSet LabelSet() const { return FLabelSet; }
+  virtual void SetLabelSet(TLabelSet Value);
+  // Called by an option whose caption changed.
+  void OptionChanged();
+
+  // Where the history and the login are kept: GetKeyPath (empty in the
+  // base; descendants end theirs with "\") + "Connect".
+  virtual String GetKeyPath();
+  virtual String GetServerStoreName();
+  virtual String GetServerListKeyPath();
+  // The history, the last server used first, each server once.
+  virtual void SaveServerListToRegistry();
+  // List is left as it was when there is no history.
+  virtual void LoadServerListFromRegistry(TStrings* List);
+  // The login of the application key (Key) from and to the connection.
+  virtual void SaveInfoToRegistry(StringView Key);
+  virtual void LoadInfoFromRegistry(StringView Key);
+  // The servers the server field offers: the history.
+  virtual void GetServerList(TStrings* List);
+  // Options sorted by Order when Ordered.
+  virtual void GetOptions(std::vector<TConnectDialogOption*>& Options, bool Ordered);
+  // The key of the application's saved login.
+  String ApplicationKeyPath();
+
 private:
   TCustomDAConnection* FConnection = nullptr; // not owned; cleared by the connection
+  uint16_t FRetries = 3;
+  String FDialogClass;
+  bool FSavePassword = false;
+  bool FStoreLogInfo = true;
+  bool FUseServerHistory = true;
+  bool FNeedConnect = true;
+  String FCaption;
+  String FConnectButton;
+  String FCancelButton;
+  std::unique_ptr<TConnectDialogOption> FServerOption;
+  std::unique_ptr<TConnectDialogOption> FUserNameOption;
+  std::unique_ptr<TConnectDialogOption> FPasswordOption;
+  TLabelSet FLabelSet = lsCustom;
+  bool InSetLabelSet = false;
 };
 
 // The form procedure of login dialogs; nullptr: no dialog can be shown.

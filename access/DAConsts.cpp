@@ -65,6 +65,14 @@ const TMessageText AccessMessages[] = {
     {SOperationOnActiveConnection, u"This operation is not allowed on active connection"},
     {SConnectionNotConnected, u"Connection is not connected"},
     {SCyclicMacroConditions, u"Cyclic macros conditions"},
+    {SConnectionParameterNameMissing, u"Connection parameter name missing"},
+    {SConnectionParameterAddedTwice, u"Connection parameter cannot be added twice: %s"},
+    {SConnectionParameterNameUnknown, u"Connection parameter name is unknown: %s"},
+    {SInvalidConnectionParameterValue, u"Invalid connection parameter value:\r\n%s=%s"},
+    {SCouldNotConvertToOrdinal, u"Could not convert into ordinal value"},
+    {SCouldNotConvertToBoolean, u"Could not convert into boolean value"},
+    {SCouldNotConvertToEnumeration, u"Could not convert into enumeration"},
+    {SMaxConnectionsReached, u"Maximum connections reached in pool"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -2,8 +2,8 @@
 // registry, provider options, the dummy alerter, the lower connection and
 // transaction, the lower command and its parameter descriptors, the universal
 // SQL formatter, the connection and transaction components, the components'
-// parameters and macros, and the universal components. The texts stand in
-// DAConsts.cpp.
+// parameters and macros, the universal components, connection strings and
+// connection pools. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -74,6 +74,18 @@ enum TUniMessage : TMessageId {
   SOperationOnActiveConnection = 64780,
   SConnectionNotConnected,
   SCyclicMacroConditions,
+};
+
+// Connection strings and connection pools.
+enum TConnectionStringMessage : TMessageId {
+  SConnectionParameterNameMissing = 64790,
+  SConnectionParameterAddedTwice,
+  SConnectionParameterNameUnknown,
+  SInvalidConnectionParameterValue,
+  SCouldNotConvertToOrdinal,
+  SCouldNotConvertToBoolean,
+  SCouldNotConvertToEnumeration,
+  SMaxConnectionsReached,
 };
 
 } // namespace renovo

@@ -264,6 +264,40 @@ void TUniConnection::SetProviderName(const String& Value) {
   FreeIConnection();
   FProviderName = Name;
   FMacrosChanged = true;
+  if (TConnectionStringBuilder* Builder = ConnectionStringBuilderIfMade())
+    static_cast<TUniConnectionStringBuilder*>(Builder)->SetExtStringBuilderClass(
+        ProviderConnectionStringClass());
+}
+
+TClass TUniConnection::ProviderConnectionStringClass() const {
+  return FProvider && FProvider->ProviderClass()
+             ? FProvider->ProviderClass()->GetConnectionStringClass()
+             : nullptr;
+}
+
+std::unique_ptr<TConnectionStringBuilder> TUniConnection::CreateConnectionStringBuilder() {
+  auto Builder = TConnectionStringBuilder::CreateBuilder(
+      TUniConnectionStringBuilder::StaticClass(),
+      [this](int Code) { return GetConnectionStringParam(Code); },
+      [this](int Code, const Variant& Value) { SetConnectionStringParam(Code, Value); });
+  static_cast<TUniConnectionStringBuilder*>(Builder.get())
+      ->SetExtStringBuilderClass(ProviderConnectionStringClass());
+  return Builder;
+}
+
+TClass TUniConnection::GetConnectionParametersClass() {
+  return CheckedProvider()->GetConnectionParametersClass();
+}
+
+TClass TUniConnection::GetConnectionPoolingManagerClass() {
+  return CheckedProvider()->GetConnectionPoolingManagerClass();
+}
+
+void TUniConnection::WriteConnectString(const String& Value) {
+  auto* Builder = static_cast<TUniConnectionStringBuilder*>(ConnectionStringBuilder());
+  if (Connected() && !AnsiSameText(Builder->ParsedProviderName(Value), FProviderName))
+    throw EDatabaseError(LoadResString(SOperationOnActiveConnection));
+  TCustomDAConnection::WriteConnectString(Value);
 }
 
 void TUniConnection::SetDatabase(const String& Value) {

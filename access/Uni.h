@@ -6,6 +6,7 @@
 #pragma once
 
 #include "access/DAConnection.h"
+#include "access/UniConnectionString.h"
 #include "access/UniProvider.h"
 #include "access/UniSqlFormatter.h"
 #include "rtl/Collections.h"
@@ -160,9 +161,6 @@ extern TSQLMonitorHooks UniSQLMonitor;
 // ---------------------------------------------------------------------------
 // The connection
 
-// The connection-string key of ProviderName.
-inline constexpr int cpProviderName = -1001;
-
 // The connection's options: the base's and ConvertEOL (the connection's own
 // setting).
 class TUniConnectionOptions : public TDAConnectionOptions {
@@ -240,6 +238,9 @@ public:
   void CheckProvider() const;
   // CheckProvider, then the provider: the callback of the option lines.
   TUniProvider* CheckedProvider() const;
+  // The bound provider's connection-string builder class; nullptr without
+  // a provider or when it has none.
+  TClass ProviderConnectionStringClass() const;
   // The provider's formatter, made (or remade for another provider) first.
   TUniSqlFormatter* SQLFormatter();
 
@@ -277,7 +278,18 @@ protected:
   TDATransaction* UsedTransaction() override;
   void AssignConnectParams(TCustomDAConnection* Source) override;
   std::unique_ptr<TDAConnectionOptions> CreateOptions() override;
+  // A universal builder chaining the bound provider's builder class.
+  std::unique_ptr<TConnectionStringBuilder> CreateConnectionStringBuilder() override;
+  // A connected connection refuses a text naming another provider before
+  // anything is written.
+  void WriteConnectString(const String& Value) override;
 
+public:
+  // The bound provider's pool parameter and manager classes.
+  TClass GetConnectionParametersClass() override;
+  TClass GetConnectionPoolingManagerClass() override;
+
+protected:
 private:
   friend class TUniMacros;
   friend class TUniTransaction;

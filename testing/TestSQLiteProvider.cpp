@@ -29,6 +29,9 @@ RENOVO_DATA_CLASS_IMPL(TSQLiteRecordSet, TCRRecordSet,
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteTransaction, TCRTransaction)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteSqlFormatter, TUniSqlFormatter)
 RENOVO_COMPONENT_IMPL(TSQLiteUniProvider, TUniProvider)
+RENOVO_CLASS_IMPL_CREATABLE(TSQLiteConnectionStringBuilder, TCRConnectionStringBuilder)
+RENOVO_CLASS_IMPL(TSQLiteConnectionPool, TCRLocalConnectionPool)
+RENOVO_CLASS_IMPL_CREATABLE(TSQLiteConnectionPoolManager, TCRConnectionPoolManager)
 
 // ---------------------------------------------------------------------------
 // TSQLiteConnection
@@ -962,7 +965,36 @@ String TSQLiteUniProvider::GetProviderName() {
 }
 
 TClass TSQLiteUniProvider::GetConnectionStringClass() {
-  return nullptr;
+  return TSQLiteConnectionStringBuilder::StaticClass();
+}
+
+TSQLiteConnectionStringBuilder::~TSQLiteConnectionStringBuilder() = default;
+
+TSQLiteConnectionPool::~TSQLiteConnectionPool() = default;
+
+TClass TSQLiteConnectionPool::GetConnectionClass() {
+  return TSQLiteConnection::StaticClass();
+}
+
+TSQLiteConnectionPoolManager::~TSQLiteConnectionPoolManager() = default;
+
+std::unique_ptr<TCRConnectionPool>
+TSQLiteConnectionPoolManager::CreateConnectionPool(const TCRConnectionParameters* Parameters) {
+  return std::make_unique<TSQLiteConnectionPool>(this, Parameters);
+}
+
+TClass TSQLiteUniProvider::GetConnectionParametersClass() const {
+  return TCRConnectionParameters::StaticClass();
+}
+
+TClass TSQLiteUniProvider::GetConnectionPoolingManagerClass() const {
+  return TSQLiteConnectionPoolManager::StaticClass();
+}
+
+void TSQLiteConnectionStringBuilder::InitParams() {
+  TCRConnectionStringBuilder::InitParams();
+  AddParam(ppNormal, u"Database", {u"Data Source", u"Database File"}, prDatabase, cskString,
+           Variant(String()));
 }
 
 void TSQLiteUniProvider::CreateConnectionOptions() {

@@ -8,6 +8,8 @@
 // and fetching values come with the lower record set).
 #pragma once
 
+#include "access/CRConnectionPool.h"
+#include "access/CRConnectionString.h"
 #include "access/DBAccess.h"
 #include "access/UniProvider.h"
 #include "access/UniSqlFormatter.h"
@@ -327,6 +329,40 @@ public:
   ~TSQLiteSqlFormatter() override;
 };
 
+// The provider's connection-string keys: the base keys and the database
+// file, as "Database" or "Data Source".
+class TSQLiteConnectionStringBuilder : public TCRConnectionStringBuilder {
+  RENOVO_CLASS(TSQLiteConnectionStringBuilder)
+public:
+  TSQLiteConnectionStringBuilder() = default;
+  ~TSQLiteConnectionStringBuilder() override;
+
+protected:
+  void InitParams() override;
+};
+
+// The provider's pools: of TSQLiteConnection, keyed by the base parameters.
+class TSQLiteConnectionPool : public TCRLocalConnectionPool {
+  RENOVO_CLASS(TSQLiteConnectionPool)
+public:
+  using TCRLocalConnectionPool::TCRLocalConnectionPool;
+  ~TSQLiteConnectionPool() override;
+
+protected:
+  TClass GetConnectionClass() override;
+};
+
+class TSQLiteConnectionPoolManager : public TCRConnectionPoolManager {
+  RENOVO_CLASS(TSQLiteConnectionPoolManager)
+public:
+  TSQLiteConnectionPoolManager() = default;
+  ~TSQLiteConnectionPoolManager() override;
+
+protected:
+  std::unique_ptr<TCRConnectionPool>
+  CreateConnectionPool(const TCRConnectionParameters* Parameters) override;
+};
+
 // The provider "SQLite": no options of its own; its formatter is
 // TSQLiteSqlFormatter.
 class TSQLiteUniProvider : public TUniProvider {
@@ -342,6 +378,8 @@ public:
   void CreateSQLOptions() override;
   void CreateDataSetOptions() override;
   TClass GetConnectionClass() const override;
+  TClass GetConnectionParametersClass() const override;
+  TClass GetConnectionPoolingManagerClass() const override;
   TClass GetParserClass() const override;
   TClass GetSqlFormatterClass() const override;
 };
