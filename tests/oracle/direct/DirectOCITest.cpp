@@ -633,7 +633,9 @@ TEST_F(DirectOCITest, FreeingAnEnvironmentFreesEverythingUnderIt) {
                             {&St, OCI_HTYPE_STMT}})
     ASSERT_EQ(API.OCIHandleAlloc(E, Slot, Type, 0, nullptr), 0);
   const std::string Where = "127.0.0.1:" + std::to_string(Proxy.Port()) + "/ORCLPDB1";
-  ASSERT_EQ(API.OCIServerAttach(Sr, Er, T(Where.c_str()), static_cast<sb4>(Where.size()), 0), 0);
+  ASSERT_EQ(
+      API.OCIServerAttach(Sr, Er, T(Where.c_str()), static_cast<sb4>(Where.size()), OCI_DEFAULT),
+      0);
   ASSERT_EQ(API.OCIAttrSet1(Sv, OCI_HTYPE_SVCCTX, Sr, 0, OCI_ATTR_SERVER, Er), 0);
   ASSERT_EQ(
       API.OCIAttrSet1(Se, OCI_HTYPE_SESSION, const_cast<char*>("scott"), 5, OCI_ATTR_USERNAME, Er),
