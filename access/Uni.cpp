@@ -9,6 +9,7 @@
 // that name applies.
 #include "access/Uni.h"
 
+#include "access/CRConnectionPool.h"
 #include "access/DAConsts.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
@@ -291,6 +292,16 @@ TClass TUniConnection::GetConnectionParametersClass() {
 
 TClass TUniConnection::GetConnectionPoolingManagerClass() {
   return CheckedProvider()->GetConnectionPoolingManagerClass();
+}
+
+void TUniConnection::FillConnectionParameters(TCRConnectionParameters& Parameters) {
+  TCustomDAConnection::FillConnectionParameters(Parameters);
+  TUniProvider* Provider = CheckedProvider();
+  if (Provider->IsDatabaseSupported())
+    Parameters.SetProp(prDatabase, Variant(FDatabase));
+  if (Provider->IsPortSupported())
+    Parameters.SetProp(prPort, Variant(FPort));
+  Provider->SetObjectProps(&Parameters, SpecificOptions());
 }
 
 void TUniConnection::WriteConnectString(const String& Value) {

@@ -288,6 +288,9 @@ public:
   // The bound provider's pool parameter and manager classes.
   TClass GetConnectionParametersClass() override;
   TClass GetConnectionPoolingManagerClass() override;
+  // Database, Port and the option lines by code into the pool key, so only
+  // connections with the same options share a pool.
+  void FillConnectionParameters(TCRConnectionParameters& Parameters) override;
 
 protected:
 private:

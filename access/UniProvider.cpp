@@ -7,6 +7,7 @@
 // before it is stored, so a failed check leaves the list as it was.
 #include "access/UniProvider.h"
 
+#include "access/CRConnectionPool.h"
 #include "access/DAConsts.h"
 #include "access/DAParams.h"
 #include "core/CompressedBlobs.h"
@@ -75,6 +76,7 @@ static bool SetPropOf(TObject* Obj, int Prop, const Variant& Value) {
 static const TOptionsTarget BuiltInTargets[] = {
     {TCRConnection::StaticClass(), okConnection, &SetPropOf<TCRConnection>},
     {TConnectDialogService::StaticClass(), okConnection, &SetPropOf<TConnectDialogService>},
+    {TCRConnectionParameters::StaticClass(), okConnection, &SetPropOf<TCRConnectionParameters>},
     {TCRCommand::StaticClass(), okSQL, &SetPropOf<TCRCommand>},
     {TCRLoader::StaticClass(), okLoader, &SetPropOf<TCRLoader>},
     {TCRAlerter::StaticClass(), okAlerter, &SetPropOf<TCRAlerter>},

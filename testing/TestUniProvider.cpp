@@ -13,6 +13,7 @@ RENOVO_COMMAND_CLASS_IMPL(
 RENOVO_CLASS_IMPL_CREATABLE(TTestRecordSet, TCRRecordSet)
 RENOVO_CLASS_IMPL_CREATABLE(TTestTransaction, TCRTransaction)
 RENOVO_CLASS_IMPL_CREATABLE(TTestAgentConnection, TTestConnection)
+RENOVO_CLASS_IMPL_CREATABLE(TTestAgentConnectionParameters, TCRConnectionParameters)
 RENOVO_COMPONENT_IMPL(TTestAgentUniProvider, TUniProvider)
 RENOVO_COMPONENT_IMPL(TTestConnectionComponent, TComponent)
 RENOVO_COMPONENT_IMPL(TTestDataSetComponent, TComponent)
@@ -196,7 +197,8 @@ void TTestAgentUniProvider::CreateConnectionOptions() {
   if (FConnectionOptions)
     return;
   FConnectionOptions = std::make_unique<TOptionsList>(GetProviderName());
-  const TClassArray Conn = {TTestAgentConnection::StaticClass()};
+  const TClassArray Conn = {TTestAgentConnection::StaticClass(),
+                            TTestAgentConnectionParameters::StaticClass()};
   TOptionsList& L = *FConnectionOptions;
   L.Add(std::make_unique<TIntegerOption>(u"CharLength", prTestCharLength, Conn, Variant(0)));
   L.Add(std::make_unique<TStringOption>(u"Charset", prTestCharset, Conn, Variant(u"")));
@@ -226,6 +228,18 @@ void TTestAgentUniProvider::CreateTransactionOptions() {
 
 TClass TTestAgentUniProvider::GetConnectionClass() const {
   return TTestAgentConnection::StaticClass();
+}
+
+TClass TTestAgentUniProvider::GetConnectionParametersClass() const {
+  return TTestAgentConnectionParameters::StaticClass();
+}
+
+TTestAgentConnectionParameters::TTestAgentConnectionParameters() = default;
+TTestAgentConnectionParameters::~TTestAgentConnectionParameters() = default;
+
+bool TTestAgentConnectionParameters::SetProp(int Code, const Variant& Value) {
+  Props.emplace_back(Code, Value);
+  return true;
 }
 
 void RegisterTestProviders() {

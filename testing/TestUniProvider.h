@@ -4,6 +4,7 @@
 // receive, and stand-in components whose kinds select the options lists.
 #pragma once
 
+#include "access/CRConnectionPool.h"
 #include "access/UniProvider.h"
 
 #include <functional>
@@ -144,6 +145,16 @@ public:
   int Connects = 0;
 };
 
+// A pool key of TTestAgentUniProvider: records the codes it is given.
+class TTestAgentConnectionParameters : public TCRConnectionParameters {
+  RENOVO_CLASS(TTestAgentConnectionParameters)
+public:
+  TTestAgentConnectionParameters();
+  ~TTestAgentConnectionParameters() override;
+  bool SetProp(int Code, const Variant& Value) override;
+  TPropLog Props;
+};
+
 // A provider for the "Oracle" row whose connection options are the five the
 // update agent sets (Direct, CharLength, Charset, DateFormat, DateLanguage),
 // aimed at TTestAgentConnection, and one transaction option, TransactionName
@@ -162,6 +173,8 @@ public:
   void CreateDataSetOptions() override;
   void CreateTransactionOptions() override;
   TClass GetConnectionClass() const override;
+  // TTestAgentConnectionParameters, which the connection options reach too.
+  TClass GetConnectionParametersClass() const override;
   // Whether data sets need transactions of their own: several transactions
   // per connection. False unless a case sets SeveralTransactions.
   bool IsDataSetNeedTransaction() const override { return SeveralTransactions; }

@@ -3,7 +3,7 @@
 // agent's configuration steps, option lines delivered by property code once
 // and again only after a change, provider names that bind nothing, the
 // error wrapper, macros without a provider, and the transaction's option
-// lines and assignment.
+// lines and assignment; the pool key.
 #include "access/Uni.h"
 
 #include "access/DAConsts.h"
@@ -177,6 +177,24 @@ TEST_F(UniConnectionTest, ProviderNameIsTrimmedAndFixedWhileConnected) {
 // Database and Port reach an existing lower connection at once; a new port
 // disconnects first, a new database only where the lower connection cannot
 // change it.
+// The pool key carries the option lines by code, so connections with other
+// options never share a pooled connection; Database and Port only where the
+// provider has them (this one has neither).
+TEST_F(UniConnectionTest, PoolKeyCarriesDatabasePortAndOptionLines) {
+  TObjectPtr<TUniConnection> Conn = AgentConnection();
+  Conn->SetDatabase(u"sales");
+  Conn->SetPort(1522);
+  EXPECT_EQ(Conn->GetConnectionParametersClass(), TTestAgentConnectionParameters::StaticClass());
+  TTestAgentConnectionParameters Key;
+  Conn->FillConnectionParameters(Key);
+  const TPropLog Expected = {{prTestCharLength, Variant(2)},
+                             {prTestCharset, Variant(String(u"KO16KSC5601"))},
+                             {prTestDateFormat, Variant(String(u"YYYY-MM-DD"))},
+                             {prTestDateLanguage, Variant(String(u"KOREAN"))},
+                             {prTestDirect, Variant(true)}};
+  EXPECT_EQ(Key.Props, Expected);
+}
+
 TEST_F(UniConnectionTest, DatabaseAndPort) {
   TObjectPtr<TUniConnection> Conn = AgentConnection();
   Conn->SetDatabase(u" sales ");
