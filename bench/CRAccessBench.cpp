@@ -10,6 +10,7 @@
 // analysis of the text would at least. Both report the text's size. Goal:
 // at least half the lexer's throughput (0.5).
 #include "BenchRatio.h"
+#include "SqlTokenWalk.h"
 
 #include "access/CRAccess.h"
 #include "core/CRParser.h"
@@ -58,7 +59,7 @@ const String& Statement() {
 }
 
 void CountBytes(TBenchState& State) {
-  State.SetBytesProcessed(State.Iterations() * static_cast<int64_t>(Statement().size()));
+  CountTextBytes(State, Statement());
 }
 
 void SetCommandText(TBenchState& State) {
@@ -75,18 +76,7 @@ void SetCommandText(TBenchState& State) {
 }
 
 void LexText(TBenchState& State) {
-  const String& Text = Statement();
-  int64_t Tokens = 0;
-  for (auto _ : State) {
-    TSQLParser Parser(Text);
-    Tokens = 0;
-    while (Parser.GetNextToken() != TokenEnd)
-      ++Tokens;
-    benchmark::DoNotOptimize(Tokens);
-  }
-  if (Tokens < 4 * Markers)
-    State.SkipWithError("the lexer stopped early");
-  CountBytes(State);
+  WalkSQLTokens(State, Statement(), 4 * Markers);
 }
 
 const bool Registered = [] {

@@ -9,6 +9,7 @@
 // and the old values found again by name. The baseline makes the generic SQL lexer over the same
 // text and reads every token to the end. Goal: a quarter of the lexer's throughput (0.25).
 #include "BenchRatio.h"
+#include "SqlTokenWalk.h"
 
 #include "access/DASQL.h"
 #include "core/CRParser.h"
@@ -72,7 +73,7 @@ const String& Text(int Which) {
 }
 
 void CountBytes(TBenchState& State) {
-  State.SetBytesProcessed(State.Iterations() * static_cast<int64_t>(Text(0).size()));
+  CountTextBytes(State, Text(0));
 }
 
 void SetComponentText(TBenchState& State) {
@@ -92,17 +93,7 @@ void SetComponentText(TBenchState& State) {
 }
 
 void LexText(TBenchState& State) {
-  int64_t Tokens = 0;
-  for (auto _ : State) {
-    TSQLParser Parser(Text(0));
-    Tokens = 0;
-    while (Parser.GetNextToken() != TokenEnd)
-      ++Tokens;
-    benchmark::DoNotOptimize(Tokens);
-  }
-  if (Tokens < 4 * Markers)
-    State.SkipWithError("the lexer stopped early");
-  CountBytes(State);
+  WalkSQLTokens(State, Text(0), 4 * Markers);
 }
 
 const bool Registered = [] {

@@ -10,6 +10,7 @@
 // as tokens as the formatter has them, and reads every token to the end.
 // Both report the text's size. Goal: at least 0.4 of the lexer's throughput.
 #include "BenchRatio.h"
+#include "SqlTokenWalk.h"
 
 #include "access/UniSqlFormatter.h"
 #include "core/CRParser.h"
@@ -83,7 +84,7 @@ const String& Statement() {
 }
 
 void CountBytes(TBenchState& State) {
-  State.SetBytesProcessed(State.Iterations() * static_cast<int64_t>(Statement().size()));
+  CountTextBytes(State, Statement());
 }
 
 void ExpandText(TBenchState& State) {
@@ -103,20 +104,7 @@ void ExpandText(TBenchState& State) {
 }
 
 void LexText(TBenchState& State) {
-  const String& Text = Statement();
-  int64_t Tokens = 0;
-  for (auto _ : State) {
-    TSQLParser Parser(Text);
-    Parser.SetOmitBlank(false);
-    Parser.SetUppered(false);
-    Tokens = 0;
-    while (Parser.GetNextToken() != TokenEnd)
-      ++Tokens;
-    benchmark::DoNotOptimize(Tokens);
-  }
-  if (Tokens < 10 * Escapes)
-    State.SkipWithError("the lexer stopped early");
-  CountBytes(State);
+  WalkSQLTokens(State, Statement(), 10 * Escapes, /*WithBlanks=*/true);
 }
 
 const bool Registered = [] {
