@@ -24,8 +24,9 @@ namespace renovo {
 namespace {
 
 // Records what the connection asks of the Direct home's call table: every
-// handle gets the name the recorded run uses (env, eerr, err, svc, srv, ses)
-// and each call is written as "Entry(arguments)".
+// handle gets the name the recorded run uses (env, eerr, err, svc, srv, ses,
+// stmt) and each call is written as "Entry(arguments)". A bind's
+// placeholder is written without its leading ":" (both forms are allowed).
 class TCallRecorder {
 public:
   explicit TCallRecorder(TOCI8API& Api) : FApi(Api) {
@@ -43,6 +44,14 @@ public:
     Api.OCISessionBegin = &SessionBegin;
     Api.OCISessionEnd = &SessionEnd;
     Api.OCIServerDetach = &ServerDetach;
+    Api.OCIServerVersion = &ServerVersion;
+    Statement = StatementCalls{Api.OCIStmtPrepare3, Api.OCIAttrGet1, Api.OCIAttrGet2,
+                               Api.OCIBindByName, Api.OCIStmtExecute};
+    Api.OCIStmtPrepare3 = &Prepare3;
+    Api.OCIAttrGet1 = &AttrGet1;
+    Api.OCIAttrGet2 = &AttrGet2;
+    Api.OCIBindByName = &BindByName;
+    Api.OCIStmtExecute = &Execute;
     OrigErrorGet = Api.OCIErrorGet;
     Api.OCIErrorGet = &ErrorGet;
   }
@@ -57,6 +66,12 @@ public:
       FApi.OCISessionBegin = Orig.SessionBegin;
       FApi.OCISessionEnd = Orig.SessionEnd;
       FApi.OCIServerDetach = Orig.ServerDetach;
+      FApi.OCIServerVersion = Orig.ServerVersion;
+      FApi.OCIStmtPrepare3 = Statement.Prepare3;
+      FApi.OCIAttrGet1 = Statement.AttrGet1;
+      FApi.OCIAttrGet2 = Statement.AttrGet2;
+      FApi.OCIBindByName = Statement.BindByName;
+      FApi.OCIStmtExecute = Statement.Execute;
       FApi.OCIErrorGet = OrigErrorGet;
     }
     Self = nullptr;
@@ -84,8 +99,16 @@ private:
     decltype(TOCI8API::OCIServerDetach) ServerDetach;
     decltype(TOCI8API::OCIServerVersion) ServerVersion;
   };
+  struct StatementCalls {
+    decltype(TOCI8API::OCIStmtPrepare3) Prepare3;
+    decltype(TOCI8API::OCIAttrGet1) AttrGet1;
+    decltype(TOCI8API::OCIAttrGet2) AttrGet2;
+    decltype(TOCI8API::OCIBindByName) BindByName;
+    decltype(TOCI8API::OCIStmtExecute) Execute;
+  };
   static inline TCallRecorder* Self = nullptr;
   static inline Saved Orig{};
+  static inline StatementCalls Statement{};
   static inline std::vector<std::string> Calls;
   static inline std::map<const void*, std::string> Names;
   static inline int FailSessionEnd = 0;
@@ -121,8 +144,10 @@ private:
     Add("OCIHandleAlloc(" + N(parent) + "," + std::to_string(type) + ")");
     const sword R = Orig.HandleAlloc(parent, h, type, x, u);
     if (R == OCI_SUCCESS) {
-      static const std::map<ub4, std::string> Kinds = {
-          {OCI_HTYPE_SVCCTX, "svc"}, {OCI_HTYPE_SERVER, "srv"}, {OCI_HTYPE_SESSION, "ses"}};
+      static const std::map<ub4, std::string> Kinds = {{OCI_HTYPE_SVCCTX, "svc"},
+                                                       {OCI_HTYPE_SERVER, "srv"},
+                                                       {OCI_HTYPE_SESSION, "ses"},
+                                                       {OCI_HTYPE_STMT, "stmt"}};
       bool EnvErr = true;
       for (const auto& [K, V] : Names)
         if (V == "eerr")
@@ -148,9 +173,10 @@ private:
   static std::string Value(void* h, ub4 htype, void* p, ub4 size, ub4 attr) {
     if (attr == OCI_ATTR_SERVER || attr == OCI_ATTR_SESSION)
       return N(p);
-    if (attr == DIRECT_ATTR_CONNECT_TIMEOUT || attr == DIRECT_ATTR_IP_VERSION ||
-        attr == OCI_ATTR_CHARSET_ID)
+    if (attr == DIRECT_ATTR_CONNECT_TIMEOUT || attr == DIRECT_ATTR_IP_VERSION)
       return "&" + std::to_string(*static_cast<const int32_t*>(p));
+    if (attr == OCI_ATTR_CHARSET_ID) // a ub2 on binds and defines
+      return "&" + std::to_string(*static_cast<const ub2*>(p));
     (void)h;
     (void)htype;
     return "\"" + std::string(static_cast<const char*>(p), size) + "\"";
@@ -185,6 +211,55 @@ private:
   static sword RENOVO_OCI_CALL ServerDetach(OCIServer* srv, OCIError* err, ub4 mode) {
     Add("OCIServerDetach(" + N(srv) + "," + N(err) + "," + std::to_string(mode) + ")");
     return Orig.ServerDetach(srv, err, mode);
+  }
+
+  static sword RENOVO_OCI_CALL ServerVersion(void* h, OCIError* err, OraText* buf, ub4 size,
+                                             ub1 type) {
+    Add("OCIServerVersion(" + N(h) + "," + N(err) + "," + std::to_string(size) + "," +
+        std::to_string(type) + ")");
+    return Orig.ServerVersion(h, err, buf, size, type);
+  }
+  static sword RENOVO_OCI_CALL Prepare3(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err,
+                                        const OraText* text, ub4 len, ub4 language, ub4 mode) {
+    Add("OCIStmtPrepare3(" + N(svc) + "," + N(stmt) + "," + N(err) + "," +
+        std::string(reinterpret_cast<const char*>(text), len) + "," + std::to_string(len) + "," +
+        std::to_string(language) + "," + std::to_string(mode) + ")");
+    return Statement.Prepare3(svc, stmt, err, text, len, language, mode);
+  }
+  static std::string AttrGet(const void* h, ub4 type, ub4 attr, OCIError* err) {
+    return "OCIAttrGet(" + N(h) + "," + std::to_string(type) + "," + std::to_string(attr) + "," +
+           N(err) + ")";
+  }
+  static sword RENOVO_OCI_CALL AttrGet1(const void* h, ub4 type, void* p, ub4* size, ub4 attr,
+                                        OCIError* err) {
+    Add(AttrGet(h, type, attr, err));
+    return Statement.AttrGet1(h, type, p, size, attr, err);
+  }
+  static sword RENOVO_OCI_CALL AttrGet2(const void* h, ub4 type, ub4* p, ub4* size, ub4 attr,
+                                        OCIError* err) {
+    Add(AttrGet(h, type, attr, err));
+    return Statement.AttrGet2(h, type, p, size, attr, err);
+  }
+  static sword RENOVO_OCI_CALL BindByName(OCIStmt* stmt, OCIBind** bnd, OCIError* err,
+                                          const OraText* name, sb4 len, void* value, sb4 size,
+                                          ub2 dty, void* ind, ub2* alen, ub2* rcode, ub4 maxarr,
+                                          ub4* curelep, ub4 mode) {
+    std::string Name(reinterpret_cast<const char*>(name), static_cast<size_t>(len));
+    if (!Name.empty() && Name[0] == ':')
+      Name.erase(0, 1);
+    Add("OCIBindByName(" + N(stmt) + "," + N(err) + "," + Name + "," + std::to_string(size) + "," +
+        std::to_string(dty) + ",ind" + std::to_string(*static_cast<const sb2*>(ind)) + "," +
+        (alen ? "alen" : "nil") + "," + (rcode ? "rcode" : "nil") + "," + std::to_string(maxarr) +
+        "," + (curelep ? "curel" : "nil") + "," + std::to_string(mode) + ")");
+    return Statement.BindByName(stmt, bnd, err, name, len, value, size, dty, ind, alen, rcode,
+                                maxarr, curelep, mode);
+  }
+  static sword RENOVO_OCI_CALL Execute(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err, ub4 iters,
+                                       ub4 rowoff, const OCISnapshot* in, OCISnapshot* out,
+                                       ub4 mode) {
+    Add("OCIStmtExecute(" + N(svc) + "," + N(stmt) + "," + N(err) + "," + std::to_string(iters) +
+        "," + std::to_string(rowoff) + "," + std::to_string(mode) + ")");
+    return Statement.Execute(svc, stmt, err, iters, rowoff, in, out, mode);
   }
 
   TOCI8API& FApi;
@@ -272,6 +347,8 @@ protected:
     C->SetProp(prIntervalAsString, Variant(true));
     C->SetProp(prCharLength, Variant(2));
     C->SetProp(prCharset, Variant(String(u"KO16KSC5601")));
+    C->SetProp(prDateFormat, Variant(String(u"YYYY-MM-DD")));
+    C->SetProp(prDateLanguage, Variant(String(u"KOREAN")));
     C->SetProp(prUseOCI7, Variant(false));
     C->SetProp(prDirect, Variant(true));
     C->SetUsername(User);
@@ -291,14 +368,69 @@ protected:
   static inline TTestServer* Server = nullptr;
 };
 
-// B1-B3 and C7 of the agent's run, then D (the environment reused) and F.
+// The internal command's calls for one statement without binds (sequence
+// S of the recorded run); an ALTER (statement type 0) also reads its
+// function code.
+static std::vector<std::string> InternalStatement(const std::string& SQL, bool Alter,
+                                                  const std::vector<std::string>& Binds = {}) {
+  std::vector<std::string> S = {
+      "OCIHandleAlloc(env,4)",
+      "OCIAttrSet(stmt,4,&0,0,11,err)",
+      "OCIAttrSet(stmt,4,&0,0,13,err)",
+      "OCIStmtPrepare3(svc,stmt,err," + SQL + "," + std::to_string(SQL.size()) + ",1,0)",
+      "OCIAttrGet(stmt,4,24,err)",
+  };
+  S.insert(S.end(), Binds.begin(), Binds.end());
+  S.push_back("OCIStmtExecute(svc,stmt,err,1,0,0)");
+  S.push_back("OCIAttrGet(stmt,4,9,err)");
+  if (Alter)
+    S.push_back("OCIAttrGet(stmt,4,10,err)");
+  S.push_back("OCIAttrGet(stmt,4,129,err)");
+  S.push_back("OCIHandleFree(stmt,4)");
+  return S;
+}
+
+// B4-B6 of the agent's run: the two ALTER SESSION statements, the server
+// version and the session block with its eight output binds.
+static std::vector<std::string> SessionSetUp() {
+  std::vector<std::string> S =
+      InternalStatement("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'", true);
+  const auto Format = InternalStatement("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'", true);
+  S.insert(S.end(), Format.begin(), Format.end());
+  S.push_back("OCIServerVersion(svc,err,255,3)");
+  auto Out = [](const char* Name, int Size, int Type) {
+    return std::string("OCIBindByName(stmt,err,") + Name + "," + std::to_string(Size) + "," +
+           std::to_string(Type) + ",ind-1,nil,nil,0,nil,0)";
+  };
+  const auto Block = InternalStatement(
+      "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
+      "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
+      "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
+      "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
+      ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
+      "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
+      "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
+      "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
+      "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
+      ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
+      "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;",
+      false,
+      {Out("MaxCharLength", 4, 3), Out("MinCharLength", 4, 3), Out("NlsDateLanguage", 41, 5),
+       Out("NlsDateFormat", 41, 5), Out("NlsNumericCharacters", 41, 5),
+       Out("NlsTimeStampFormat", 41, 5), Out("NlsTimeStampTZFormat", 41, 5),
+       Out("CharsetId", 4, 3)});
+  S.insert(S.end(), Block.begin(), Block.end());
+  return S;
+}
+
+// B1-B6 and C7 of the agent's run, then D (the environment reused) and F.
 TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
   // A fresh Direct home, so that this connect is the process's first.
   OracleHomes->Direct()->Release();
   TCallRecorder Rec(DirectAPI());
   auto C = AgentConnection();
   const std::string Srv = StringToUtf8(Address());
-  const std::vector<std::string> Logon = {
+  std::vector<std::string> Logon = {
       "OCIHandleAlloc(env,2)",
       "OCIHandleAlloc(env,3)",
       "OCIHandleAlloc(env,8)",
@@ -313,6 +445,8 @@ TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
       "OCISessionBegin(svc,err,ses,1,0)",
       "OCIAttrSet(svc,3,ses,0,7,err)",
   };
+  const std::vector<std::string> SetUp = SessionSetUp();
+  Logon.insert(Logon.end(), SetUp.begin(), SetUp.end());
   const std::vector<std::string> Logoff = {
       "OCISessionEnd(svc,err,ses,0)", "OCIServerDetach(srv,err,0)", "OCIHandleFree(svc,3)",
       "OCIHandleFree(ses,9)",         "OCIHandleFree(srv,8)",       "OCIHandleFree(err,2)",
@@ -322,13 +456,37 @@ TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
   std::vector<std::string> First = {"OCIEnvCreate(7)", "OCIHandleAlloc(env,2)"};
   First.insert(First.end(), Logon.begin(), Logon.end());
   EXPECT_EQ(Rec.Take(), First);
+  // What the session told: the server's id of the charset, its lengths
+  // and NLS values; the length the user gave stays.
+  auto CheckSession = [&] {
+    EXPECT_EQ(C->CharsetId(), 840);
+    EXPECT_EQ(C->InternalCharsetId(), 840);
+    EXPECT_EQ(C->CharLength(), 2);
+    EXPECT_EQ(C->MaxCharLength(), 4); // the server's AL32UTF8
+    EXPECT_EQ(C->MinCharLength(), 1);
+    EXPECT_EQ(C->NlsParam(nlsDateLanguage).Value, String(u"KOREAN"));
+    EXPECT_EQ(C->NlsParam(nlsDateFormat).Value, String(u"YYYY-MM-DD"));
+    EXPECT_EQ(C->NlsParam(nlsNumericCharacters).Value, String(u".,"));
+    EXPECT_EQ(C->NlsParam(nlsTimeStampFormat).Value, String(u"DD-MON-RR HH.MI.SSXFF AM"));
+    EXPECT_EQ(C->NlsParam(nlsTimeStampTZFormat).Value, String(u"DD-MON-RR HH.MI.SSXFF AM TZR"));
+  };
+  CheckSession();
   C->Disconnect();
+  // The ids and the values only the server told are gone; the user's stay.
+  EXPECT_EQ(C->CharsetId(), 0);
+  EXPECT_EQ(C->InternalCharsetId(), 0);
+  EXPECT_EQ(C->CharLength(), 2);
+  EXPECT_EQ(C->NlsParam(nlsDateFormat).Value, String(u"YYYY-MM-DD"));
+  EXPECT_EQ(C->NlsParam(nlsDateLanguage).Value, String(u"KOREAN"));
+  for (TNlsParamType T : {nlsNumericCharacters, nlsTimeStampFormat, nlsTimeStampTZFormat})
+    EXPECT_TRUE(C->NlsParam(T).Value.empty()) << T;
   EXPECT_FALSE(C->GetConnected());
   EXPECT_EQ(C->GetOCISvcCtx(), nullptr);
   EXPECT_EQ(Rec.Take(), Logoff);
 
   C->Connect(u"");
   EXPECT_EQ(Rec.Take(), Logon);
+  CheckSession();
   C->Disconnect();
   EXPECT_EQ(Rec.Take(), Logoff);
 
