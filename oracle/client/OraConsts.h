@@ -56,6 +56,10 @@ enum TOraMessage : TMessageId {
   SStmtCacheNotSupportedDirect,
   SUnknownOraParamType,
   SParamArrayTooShort,
+  // Session set-up.
+  SClientIdentifierColon = 65440,
+  SGrantDbmsSession,
+  SSchemaNotExist,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
