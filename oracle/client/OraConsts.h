@@ -56,6 +56,14 @@ enum TOraMessage : TMessageId {
   SStmtCacheNotSupportedDirect,
   SUnknownOraParamType,
   SParamArrayTooShort,
+  SLobParamDirection,
+  SNeedThreadSafety,
+  SUnknownResultSetType,
+  SNotRows,
+  STooManyInputParams,
+  SNotEnoughInputParams,
+  STooManyOutputParams,
+  SNotEnoughOutputParams,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

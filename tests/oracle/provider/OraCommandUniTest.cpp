@@ -1,14 +1,19 @@
 // The Oracle command against the test server in Direct mode: the text sent
-// to the server, prepare and statement types, binds of scalar parameters,
-// execution, rows processed and errors.
+// to the server, prepare and statement types, binds of scalar, LOB and LONG
+// parameters, execution, rows processed and errors.
+#include "core/Blobs.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraValuesUni.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "tests/oracle/provider/OraDirectSession.h"
 
@@ -351,6 +356,242 @@ TEST_F(OraCommandUniTest, BindRules) {
   N->SetDataType(dtInt32);
   Count->Execute();
   EXPECT_EQ(N->GetItemAsInteger(0), 5);
+}
+
+} // namespace
+} // namespace renovo
+
+// LOB locator parameters and LONG values in pieces.
+namespace renovo {
+namespace {
+
+// The pieces the command's in-bind callback hands out, seen through the
+// Direct home's call table.
+struct TPieceRecorder {
+  struct TPiece {
+    ub1 Code;
+    ub4 Length;
+    bool NilBuffer;
+    auto operator<=>(const TPiece&) const = default;
+  };
+  static inline std::vector<TPiece> Seen;
+  static inline OCICallbackInBind RealIn = nullptr;
+  static inline decltype(TOCI8API::OCIBindDynamic) RealBindDynamic = nullptr;
+
+  static sb4 RENOVO_OCI_CALL In(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index,
+                                void** Buffer, ub4* Length, ub1* Piece, void** Indicator) {
+    const sb4 Result = RealIn(Context, Bind, Iteration, Index, Buffer, Length, Piece, Indicator);
+    Seen.push_back({*Piece, *Length, *Buffer == nullptr});
+    return Result;
+  }
+  static sword RENOVO_OCI_CALL BindDynamic(OCIBind* Bind, OCIError* Err, void* InContext,
+                                           OCICallbackInBind InCallback, void* OutContext,
+                                           OCICallbackOutBind OutCallback) {
+    RealIn = InCallback;
+    return RealBindDynamic(Bind, Err, InContext, &In, OutContext, OutCallback);
+  }
+
+  explicit TPieceRecorder(TOCI8API& API) : FAPI(API) {
+    RealBindDynamic = API.OCIBindDynamic;
+    API.OCIBindDynamic = &BindDynamic;
+    Seen.clear();
+  }
+  ~TPieceRecorder() { FAPI.OCIBindDynamic = RealBindDynamic; }
+  TOCI8API& FAPI;
+};
+
+// A blob of the given pieces.
+void FillPieces(TBlob* Blob, const std::vector<std::string>& Pieces) {
+  Blob->Clear();
+  for (const std::string& Bytes : Pieces) {
+    PPieceHeader Piece = nullptr;
+    TBlob::AllocPiece(Piece, static_cast<int>(std::max<size_t>(Bytes.size(), 1)));
+    std::memcpy(PieceData(Piece), Bytes.data(), Bytes.size());
+    Piece->Used = static_cast<int32_t>(Bytes.size());
+    Blob->AppendPiece(Piece);
+  }
+}
+
+TEST_F(OraCommandUniTest, LongRawTravelsInPieces) {
+  Run(u"CREATE TABLE longs (id NUMBER, data LONG RAW)");
+  auto Ins = NewCommand(u"INSERT INTO longs VALUES (:id, :data)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Data = Param(Ins.get(), u"data");
+  Id->SetParamType(pdInput);
+  Data->SetParamType(pdInput);
+  Data->SetDataType(dtBlob);
+  using P = TPieceRecorder::TPiece;
+  struct TCase {
+    std::vector<std::string> Pieces;
+    std::vector<P> Seen;
+  } Cases[] = {
+      {{"abc", "defg", "hi"},
+       {{OCI_FIRST_PIECE, 3, false}, {OCI_NEXT_PIECE, 4, false}, {OCI_LAST_PIECE, 2, false}}},
+      {{"one"}, {{OCI_LAST_PIECE, 3, false}}},
+      {{}, {{OCI_LAST_PIECE, 0, true}}},
+  };
+  TPieceRecorder Recorder(*Conn->GetOCISvcCtx()->OCI8());
+  int Key = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Key);
+    Id->SetItemAsInteger(0, ++Key);
+    auto* Blob = dynamic_cast<TBlob*>(Data->EnsureItemObject(0));
+    ASSERT_NE(Blob, nullptr);
+    FillPieces(Blob, Case.Pieces);
+    Data->SetItemNull(0, Case.Pieces.empty());
+    TPieceRecorder::Seen.clear();
+    Ins->Execute();
+    EXPECT_EQ(TPieceRecorder::Seen, Case.Seen);
+  }
+
+  // Read back through an output LONG RAW of a block, in pieces again.
+  auto Sel = NewCommand(u"BEGIN SELECT data INTO :data FROM longs WHERE id = :id; END;");
+  TOraParamDesc* Out = Param(Sel.get(), u"data");
+  TOraParamDesc* Which = Param(Sel.get(), u"id");
+  Out->SetParamType(pdOutput);
+  Out->SetDataType(dtBlob);
+  Which->SetParamType(pdInput);
+  Key = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Key);
+    Which->SetItemAsInteger(0, ++Key);
+    Sel->Execute();
+    std::string Expected;
+    for (const std::string& Piece : Case.Pieces)
+      Expected += Piece;
+    EXPECT_EQ(Out->GetItemNull(0), Expected.empty());
+    EXPECT_EQ(std::string(Out->GetAsBlobRef()->AsAnsiString()), Expected);
+  }
+}
+
+TEST_F(OraCommandUniTest, LongTextInAndOut) {
+  auto Blk = NewCommand(u"BEGIN :o := :i || '!'; END;");
+  TOraParamDesc* I = Param(Blk.get(), u"i");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  I->SetParamType(pdInput);
+  I->SetDataType(dtMemo);
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtMemo);
+  const std::string Long(20000, 'x');
+  I->SetValue(Variant(AnsiString(Long)));
+  Blk->Execute();
+  EXPECT_EQ(std::string(O->GetAsBlobRef()->AsAnsiString()), Long + "!");
+}
+
+class OraCommandLobTest : public OraCommandUniTest {
+protected:
+  void SetUp() override {
+    OraCommandUniTest::SetUp();
+    Run(u"CREATE TABLE docs (id NUMBER PRIMARY KEY, b BLOB, c CLOB)");
+  }
+  // The BLOB and CLOB of row Id as a second session sees them.
+  std::pair<std::string, std::string> Committed(int Id) {
+    auto Other = Session.Connect();
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Other.get());
+    Cmd->SetProp(prAutoCommit, Variant(false));
+    Cmd->SetSQL(u"BEGIN SELECT b, c INTO :b, :c FROM docs WHERE id = :id; END;");
+    auto* B = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"b"));
+    auto* C = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"c"));
+    auto* K = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"id"));
+    B->SetParamType(pdOutput);
+    B->SetDataType(odtBlob);
+    C->SetParamType(pdOutput);
+    C->SetDataType(odtClob);
+    K->SetParamType(pdInput);
+    K->SetItemAsInteger(0, Id);
+    Cmd->Execute();
+    return {std::string(B->GetAsOraBlob()->AsAnsiString()),
+            std::string(C->GetAsOraBlob()->AsAnsiString())};
+  }
+};
+
+TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
+  const std::string Bytes(70000, '\x5a');
+  const std::string Text = "a clob's text";
+  // With TemporaryLobUpdate each value goes as a new temporary LOB; without
+  // it a LOB that is temporary already is written before the statement.
+  for (const bool Temporary : {true, false}) {
+    SCOPED_TRACE(Temporary);
+    const int Key = Temporary ? 1 : 2;
+    auto Ins = NewCommand(u"INSERT INTO docs VALUES (:id, :b, :c)");
+    Ins->SetProp(prTemporaryLobUpdate, Variant(Temporary));
+    // The commit after the LOB data needs the Oracle transaction; until it
+    // comes the test commits.
+    Ins->SetProp(prAutoCommit, Variant(Temporary));
+    TOraParamDesc* Id = Param(Ins.get(), u"id");
+    TOraParamDesc* B = Param(Ins.get(), u"b");
+    TOraParamDesc* C = Param(Ins.get(), u"c");
+    Id->SetParamType(pdInput);
+    Id->SetItemAsInteger(0, Key);
+    B->SetParamType(pdInput);
+    B->SetDataType(odtBlob);
+    C->SetParamType(pdInput);
+    C->SetDataType(odtClob);
+    if (!Temporary) {
+      for (auto [P, Type] : {std::pair{B, ltBlob}, std::pair{C, ltClob}}) {
+        TSharedRef<TOraLob> Lob(new TOraLob(Conn->GetOCISvcCtx()));
+        Lob->CreateTemporary(Type);
+        P->SetObject(Lob.Get());
+      }
+    }
+    dynamic_cast<TOraLob*>(B->EnsureItemObject(0))->SetAsAnsiString(AnsiString(Bytes));
+    dynamic_cast<TOraLob*>(C->EnsureItemObject(0))->SetAsAnsiString(AnsiString(Text));
+    B->SetItemNull(0, false);
+    C->SetItemNull(0, false);
+    Ins->Execute();
+    if (!Temporary)
+      Run(u"COMMIT");
+    const auto Seen = Committed(Key);
+    EXPECT_TRUE(Seen.first == Bytes) << Seen.first.size();
+    EXPECT_EQ(Seen.second, Text);
+  }
+
+  // An input-output LOB needs temporary LOBs.
+  auto Blk = NewCommand(u"BEGIN :b := :b; END;");
+  Blk->SetProp(prAutoCommit, Variant(false));
+  Blk->SetProp(prTemporaryLobUpdate, Variant(false));
+  TOraParamDesc* B = Param(Blk.get(), u"b");
+  B->SetParamType(pdInputOutput);
+  B->SetDataType(odtBlob);
+  B->SetValue(Variant(AnsiString("x")));
+  try {
+    Blk->Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Lob parameter should be Input or Output");
+  }
+  // With temporary LOBs it goes in and comes back.
+  Blk->SetProp(prTemporaryLobUpdate, Variant(true));
+  Blk->Execute();
+  EXPECT_EQ(std::string(B->GetAsOraBlob()->AsAnsiString()), "x");
+}
+
+} // namespace
+} // namespace renovo
+
+namespace renovo {
+namespace {
+
+// A parameter that takes a new value object is bound again: the old bind
+// pointed into the object its owner let go (ASan reports the old read).
+TEST_F(OraCommandUniTest, NewValueObjectBindsAgain) {
+  auto Blk = NewCommand(u"BEGIN :o := :i; END;");
+  TOraParamDesc* I = Param(Blk.get(), u"i");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  I->SetParamType(pdInput);
+  I->SetDataType(odtNumber);
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtInt32);
+  Blk->Prepare();
+  for (int Value : {41, 42}) {
+    TSharedRef<TOraNumber> Number(new TOraNumber(Conn->GetOCISvcCtx()));
+    Number->SetAsInteger(Value);
+    I->SetItemObject(0, Number.Get());
+    Number = TSharedRef<TOraNumber>(); // the parameter holds the only reference
+    Blk->Execute();
+    EXPECT_EQ(O->GetItemAsInteger(0), Value);
+  }
 }
 
 } // namespace
