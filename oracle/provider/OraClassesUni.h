@@ -392,6 +392,8 @@ public:
   // Value must be a TOCIConnection (or nullptr).
   void SetConnection(TCRConnection* Value) override;
   TOCIConnection* OCIConnection() const { return static_cast<TOCIConnection*>(FConnection); }
+  // The service context held while prepared (or lent by a foreign cursor).
+  TOCISvcCtx* OCISvcCtx() const { return FOCISvcCtx; }
 
   // Statement, bind and execution: OraCommandUni.cpp.
   //

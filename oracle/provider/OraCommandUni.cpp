@@ -1028,6 +1028,10 @@ void TOCICommand::FinishParams() {
 // Implicit result sets and the ROWID
 
 void TOCICommand::FreeResultSets() {
+  // A result set being read goes with the others: the own cursor is current
+  // again.
+  if (std::find(FResultSets.begin(), FResultSets.end(), FCursorRef) != FResultSets.end())
+    SetCursor(nullptr);
   for (TOraCursor* Cursor : std::exchange(FResultSets, {})) {
     // The handle goes while its statement still lives: a reference kept
     // elsewhere finds the cursor inactive.

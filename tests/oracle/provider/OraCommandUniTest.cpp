@@ -1,10 +1,13 @@
 // The Oracle command against the test server in Direct mode: the text sent
 // to the server, prepare and statement types, binds of scalar, LOB and LONG
 // parameters, execution, rows processed and errors.
+#include "access/DASQL.h"
+#include "access/UniProvider.h"
 #include "core/Blobs.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraParamsUni.h"
@@ -592,6 +595,212 @@ TEST_F(OraCommandUniTest, NewValueObjectBindsAgain) {
     Blk->Execute();
     EXPECT_EQ(O->GetItemAsInteger(0), Value);
   }
+}
+
+} // namespace
+} // namespace renovo
+
+// The ROWID, implicit result sets, a foreign cursor, property codes, the
+// NonBlocking check and the provider's parameter objects.
+namespace renovo {
+namespace {
+
+// The text column 1 of each row of the command's current cursor, fetched in
+// blocks of 2.
+std::vector<std::string> FetchTexts(TOCICommand* Cmd) {
+  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
+  Field->SetDataType(dtAStr);
+  Field->SetLength(20);
+  Field->SetSize(21);
+  Field->SetActualFieldNo(1);
+  struct TRow {
+    char Text[21];
+    int16_t Ind;
+  } Rows[2] = {};
+  std::vector<std::string> Texts;
+  int Got = 0;
+  do {
+    Cmd->DefineData(Field.get(), Rows[0].Text, 0, sizeof(TRow), sizeof(TRow), nullptr,
+                    &Rows[0].Ind);
+    Got = Cmd->InternalFetch(2);
+    for (int I = 0; I < Got; ++I)
+      Texts.push_back(Rows[I].Text);
+  } while (Got == 2);
+  return Texts;
+}
+
+TEST_F(OraCommandUniTest, RowIdOfTheChangedRow) {
+  Run(u"INSERT INTO items VALUES (1, 'one')");
+  Run(u"INSERT INTO items VALUES (2, 'two')");
+  auto Ask = NewCommand(u"SELECT ROWID FROM items WHERE id = 2");
+  Ask->Prepare();
+  Ask->Execute();
+  const std::vector<std::string> Server = FetchTexts(Ask.get());
+  ASSERT_EQ(Server.size(), 1u);
+  ASSERT_EQ(Server[0].size(), 18u);
+
+  auto Upd = NewCommand(u"UPDATE items SET name = 'deux' WHERE id = 2");
+  Upd->Prepare();
+  Upd->Execute();
+  EXPECT_EQ(StringToUtf8(Upd->GetRowId()), Server[0]);
+  EXPECT_EQ(Upd->RowId(), u""); // not stored without StoreRowId
+  Upd->Unprepare();
+  // Stored, it outlives the statement.
+  Upd->SetProp(prStoreRowId, Variant(true));
+  Upd->Execute();
+  EXPECT_EQ(Upd->GetCursorState(), csInactive);
+  EXPECT_EQ(StringToUtf8(Upd->GetRowId()), Server[0]);
+}
+
+TEST_F(OraCommandUniTest, ImplicitResultSetsAndForeignCursors) {
+  Run(u"INSERT INTO items VALUES (1, 'one')");
+  Run(u"INSERT INTO items VALUES (2, 'two')");
+  Run(u"INSERT INTO items VALUES (3, 'three')");
+  auto Blk = NewCommand(u"DECLARE c1 SYS_REFCURSOR; c2 SYS_REFCURSOR; BEGIN "
+                        u"OPEN c1 FOR SELECT name FROM items ORDER BY id; "
+                        u"DBMS_SQL.RETURN_RESULT(c1); "
+                        u"OPEN c2 FOR SELECT TO_CHAR(id * 10) FROM items ORDER BY id DESC; "
+                        u"DBMS_SQL.RETURN_RESULT(c2); END;");
+  Blk->Prepare();
+  Blk->Execute();
+  ASSERT_EQ(Blk->ResultSetCount(), 2);
+  TOraCursor* First = Blk->ResultSet(0);
+  TOraCursor* Second = Blk->ResultSet(1);
+  EXPECT_EQ(First->State(), csExecuted);
+  EXPECT_EQ(Second->State(), csExecuted);
+  EXPECT_FALSE(Blk->RowsReturn());
+
+  // The walk: the own cursor, the first result, the second, then none.
+  ASSERT_EQ(Blk->GetNextCursor(), First);
+  Blk->SetCursor(First);
+  EXPECT_EQ(Blk->GetCursor(), First);
+  EXPECT_FALSE(Blk->NativeCursor());
+  EXPECT_TRUE(Blk->RowsReturn());
+  EXPECT_EQ(FetchTexts(Blk.get()), (std::vector<std::string>{"one", "two", "three"}));
+  ASSERT_EQ(Blk->GetNextCursor(), Second);
+  Blk->SetCursor(Second);
+  EXPECT_EQ(FetchTexts(Blk.get()), (std::vector<std::string>{"30", "20", "10"}));
+  EXPECT_EQ(Blk->GetNextCursor(), nullptr);
+
+  // Closing frees the results, and the own cursor is current again.
+  First->AddRef(); // held beyond the command
+  Blk->Unprepare();
+  EXPECT_EQ(Blk->ResultSetCount(), 0);
+  EXPECT_TRUE(Blk->NativeCursor());
+  EXPECT_EQ(First->State(), csInactive);
+  First->Release();
+  Blk->Execute(); // reusable
+  EXPECT_EQ(Blk->GetCursorState(), csInactive);
+}
+
+TEST_F(OraCommandUniTest, PropertyCodes) {
+  for (int I = 1; I <= 30; ++I)
+    Run(u"INSERT INTO items VALUES (" + IntToStr(I) + u", 'n" + IntToStr(I) + u"')");
+  auto Sel = NewCommand(u"SELECT name FROM items ORDER BY id");
+  Sel->SetProp(prPrefetchRows, Variant(50));
+  EXPECT_EQ(static_cast<TOraCursor*>(Sel->GetCursor())->PrefetchRows(), 50);
+  Sel->SetProp(prScrollableCursor, Variant(true));
+  EXPECT_TRUE(static_cast<TOraCursor*>(Sel->GetCursor())->Scrollable());
+  Sel->SetProp(prScrollableCursor, Variant(false));
+  Sel->SetProp(prBCDPrecision, Variant(String(u"10,2")));
+  Sel->SetProp(prFMTBCDPrecision, Variant(String(u"20, 5")));
+  EXPECT_EQ(Sel->GetBCDPrecision(), 10);
+  EXPECT_EQ(Sel->GetBCDScale(), 2);
+  EXPECT_EQ(Sel->GetFmtBCDPrecision(), 20);
+  EXPECT_EQ(Sel->GetFmtBCDScale(), 5);
+
+  // Rows processed: the rows fetched so far once there are any.
+  Sel->Prepare();
+  Sel->Execute();
+  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
+  Field->SetDataType(dtAStr);
+  Field->SetLength(20);
+  Field->SetSize(21);
+  Field->SetActualFieldNo(1);
+  char Names[25][21] = {};
+  int16_t Ind[25] = {};
+  Sel->DefineData(Field.get(), Names, 0, sizeof(int16_t), 21, nullptr, Ind);
+  EXPECT_EQ(Sel->InternalFetch(25), 25);
+  Variant Rows;
+  ASSERT_TRUE(Sel->GetProp(prRowsAffected, Rows));
+  EXPECT_EQ(Rows.AsInteger(), 25);
+  EXPECT_STREQ(Names[24], "n25");
+}
+
+TEST_F(OraCommandUniTest, NonBlockingNeedsThreadSafety) {
+  auto Blk = NewCommand(u"BEGIN :o := 1; END;");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtInt32);
+  Blk->SetProp(prNonBlocking, Variant(true));
+  Blk->Execute(); // under the command's lock
+  EXPECT_EQ(O->GetItemAsInteger(0), 1);
+
+  TObjectPtr<TOCIConnection> Unsafe(new TOCIConnection());
+  Unsafe->SetProp(prThreadSafety, Variant(false));
+  Unsafe->SetProp(prDirect, Variant(true));
+  Unsafe->SetUsername(u"scott");
+  Unsafe->SetPassword(u"tiger");
+  Unsafe->SetServer(Utf8ToString(Session.Address()));
+  Unsafe->Connect(u"");
+  Blk->SetConnection(Unsafe.get());
+  try {
+    Blk->Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Session must be Thread Safety");
+  }
+}
+
+// A statement component whose lower command the test gives it.
+class TProbeSQL : public TCustomDASQL {
+public:
+  TProbeSQL() : TCustomDASQL(nullptr) {}
+  void Adopt(TCRCommand* Command) { SetICommand(Command); }
+};
+
+TEST_F(OraCommandUniTest, ProviderParameterObjects) {
+  TUniProvider* Provider = UniProviders->GetProvider(u"Oracle");
+  ASSERT_TRUE(Provider);
+  TProbeSQL SQL;
+  TDAParam* Clob = SQL.Params()->CreateParam(ftOraClob, u"c", ptInput);
+  TDAParam* Blob = SQL.Params()->CreateParam(ftOraBlob, u"b", ptInput);
+  TDAParam* Cursor = SQL.Params()->CreateParam(ftCursor, u"r", ptOutput);
+  EXPECT_EQ(Provider->GetParamObjectClass(Clob), TOraLob::StaticClass());
+  EXPECT_EQ(Provider->GetParamObjectClass(Blob), TOraLob::StaticClass());
+  EXPECT_EQ(Provider->GetParamObjectClass(Cursor), TOraCursor::StaticClass());
+
+  struct TCase {
+    TDAParam* Param;
+    bool National;
+    TLobType Type;
+  } Cases[] = {{Clob, false, ltClob}, {Clob, true, ltNClob}, {Blob, true, ltBlob}};
+  for (const TCase& Case : Cases) {
+    Case.Param->SetNational(Case.National);
+    TSharedRef<TBlob> Made(Provider->CreateParamObject(Case.Param, true));
+    auto* Lob = dynamic_cast<TOraLob*>(Made.Get());
+    ASSERT_TRUE(Lob);
+    EXPECT_EQ(Lob->LobType(), Case.Type);
+    EXPECT_EQ(Lob->IsUnicode(), Case.Type != ltBlob);
+    EXPECT_EQ(Lob->OCISvcCtx(), nullptr);
+  }
+
+  // The Unicode environment of the owner's command, else its connection's;
+  // False without either.
+  EXPECT_FALSE(Provider->NeedBlobUnicode(Clob));
+  auto* Command = new TOCICommand();
+  SQL.Adopt(Command);
+  EXPECT_FALSE(Provider->NeedBlobUnicode(Clob));
+  for (const bool Unicode : {false, true}) {
+    auto Other = Session.Connect(Unicode);
+    Command->SetConnection(Other.get());
+    EXPECT_EQ(Provider->NeedBlobUnicode(Clob), Unicode);
+    Command->SetSQL(u"SELECT 1 FROM dual");
+    Command->Prepare();
+    EXPECT_EQ(Provider->NeedBlobUnicode(Clob), Unicode);
+    Command->SetConnection(nullptr);
+  }
+  EXPECT_FALSE(Provider->NeedBlobUnicode(Blob));
 }
 
 } // namespace
