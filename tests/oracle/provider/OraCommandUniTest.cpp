@@ -805,3 +805,154 @@ TEST_F(OraCommandUniTest, ProviderParameterObjects) {
 
 } // namespace
 } // namespace renovo
+
+// Every scalar kind through a block, IN, OUT and IN OUT.
+namespace renovo {
+namespace {
+
+Variant Bytes(std::initializer_list<uint8_t> Values) {
+  Variant Result = VarArrayCreate(0, static_cast<int>(Values.size()) - 1, varByte);
+  std::memcpy(VarArrayLock(Result), Values.begin(), Values.size());
+  VarArrayUnlock(Result);
+  return Result;
+}
+
+std::string BytesOf(const Variant& Value) {
+  Variant Copy = Value;
+  const int Count = VarArrayHighBound(Copy, 1) - VarArrayLowBound(Copy, 1) + 1;
+  std::string Text;
+  const auto* Data = static_cast<const uint8_t*>(VarArrayLock(Copy));
+  for (int K = 0; K < Count; ++K)
+    Text += std::to_string(Data[K]) + ".";
+  VarArrayUnlock(Copy);
+  return Text;
+}
+
+// The value of a parameter as text, in one form per kind.
+std::string Shown(TOraParamDesc* P) {
+  if (P->GetNull())
+    return "<null>";
+  const uint16_t Type = P->GetDataType();
+  if (Type >= odtTimeStamp && Type <= odtTimeStampWithLTZ)
+    return StringToUtf8(P->GetAsTimeStamp()->AsString());
+  if (Type == odtIntervalYM || Type == odtIntervalDS)
+    return StringToUtf8(P->GetAsInterval()->AsString());
+  if (Type == odtNumber)
+    return StringToUtf8(P->GetAsNumber()->AsString());
+  if (TBlob* Blob = P->GetAsBlobRef()) {
+    if (Blob->IsUnicode())
+      return StringToUtf8(Blob->AsWideString());
+    std::string Text;
+    for (uint8_t B : Blob->AsBytes())
+      Text += std::to_string(B) + ".";
+    return Text;
+  }
+  if (Type == dtBytes || Type == dtVarBytes)
+    return BytesOf(P->GetValue());
+  if (Type == odtCharFixed || Type == odtCharFixedWide)
+    return StringToUtf8(TrimRight(VarToStr(P->GetValue())));
+  return StringToUtf8(VarToStr(P->GetValue()));
+}
+
+// Bytes into the parameter's blob.
+void SetBlob(TOraParamDesc* P, std::string_view Data) {
+  auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
+  Blob->SetAsBytes(TBytes(Data.begin(), Data.end()));
+  P->SetItemNull(0, false);
+}
+
+// Time stamps, intervals and ROWIDs are left out: the Direct layer binds no
+// descriptors of theirs (it refuses them with ORA-03115).
+TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
+  struct TCase {
+    const char* Name;
+    uint16_t Type;
+    int Size;
+    std::function<void(TOraParamDesc*)> Set;
+  } Cases[] = {
+      {"int8", dtInt8, 0, [](auto* P) { P->SetItemAsInteger(0, -5, dtInt8); }},
+      {"int16", dtInt16, 0, [](auto* P) { P->SetItemAsInteger(0, -30000, dtInt16); }},
+      {"int32", dtInt32, 0, [](auto* P) { P->SetItemAsInteger(0, 2000000000, dtInt32); }},
+      {"int64", dtInt64, 0, [](auto* P) { P->SetItemAsLargeInt(0, -9000000000000000000LL); }},
+      {"uint8", dtUInt8, 0, [](auto* P) { P->SetItemAsInteger(0, 250, dtUInt8); }},
+      {"uint16", dtUInt16, 0, [](auto* P) { P->SetItemAsInteger(0, 65000, dtUInt16); }},
+      {"uint32", dtUInt32, 0, [](auto* P) { P->SetItemAsInteger(0, 4000000000LL, dtUInt32); }},
+      {"single", dtSingle, 0, [](auto* P) { P->SetItemAsSingle(0, 1.5f); }},
+      {"float", dtFloat, 0, [](auto* P) { P->SetItemAsFloat(0, -3.25e10); }},
+      {"currency", dtCurrency, 0, [](auto* P) { P->SetItemAsCurrency(0, Currency(12.3456)); }},
+      {"bcd", dtBCD, 0, [](auto* P) { P->SetItemAsCurrency(0, Currency(-98765.4321)); }},
+      {"fmtbcd", dtFMTBCD, 0,
+       [](auto* P) { P->SetItemAsBcd(0, StrToBcd(u"12345678901.23456789")); }},
+      {"date", dtDateTime, 0,
+       [](auto* P) {
+         P->SetItemAsDateTime(0, EncodeDate(2024, 2, 29) + EncodeTime(13, 14, 15, 0));
+       }},
+      {"number", odtNumber, 0, [](auto* P) { P->SetValue(Variant(String(u"-123.456"))); }},
+      {"varchar2", dtAStr, 10, [](auto* P) { P->SetItemAsAnsiString(0, AnsiString("abc")); }},
+      {"utf-16", dtWStr, 10, [](auto* P) { P->SetItemAsWideString(0, u"\u00e4b\u20ac"); }},
+      {"char", odtCharFixed, 5, [](auto* P) { P->SetItemAsAnsiString(0, AnsiString("ab")); }},
+      {"raw", dtVarBytes, 5,
+       [](auto* P) {
+         P->SetValue(Bytes({1, 0, 255, 7}));
+       }},
+      {"long", dtMemo, 0, [](auto* P) { P->SetValue(Variant(AnsiString("a long text"))); }},
+      {"long raw", dtBlob, 0, [](auto* P) { SetBlob(P, "\x09\x00\x08"); }},
+      {"blob", odtBlob, 0, [](auto* P) { SetBlob(P, "\x05\x00\x06"); }},
+      {"clob", odtClob, 0, [](auto* P) { P->SetValue(Variant(AnsiString("a clob"))); }},
+      {"nclob", odtClob, 0, [](auto* P) { P->SetValue(Variant(String(u"\u00e4 nclob"))); }},
+  };
+  auto Blk = NewCommand(u"BEGIN :o := :i; :io := :io; END;");
+  Blk->SetProp(prTemporaryLobUpdate, Variant(true));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Blk->Params()->Clear();
+    TOraParamDesc* I = Param(Blk.get(), u"i");
+    TOraParamDesc* O = Param(Blk.get(), u"o");
+    TOraParamDesc* IO = Param(Blk.get(), u"io");
+    I->SetParamType(pdInput);
+    O->SetParamType(pdOutput);
+    IO->SetParamType(pdInputOutput);
+    for (TOraParamDesc* P : {I, O, IO}) {
+      P->SetDataType(Case.Type);
+      if (Case.Size)
+        P->SetSize(Case.Size);
+    }
+    for (TOraParamDesc* P : {I, O, IO})
+      P->SetNational(std::string_view(Case.Name) == "nclob");
+    try {
+      Case.Set(I);
+      Case.Set(IO);
+      const std::string Sent = Shown(I);
+      Blk->Execute();
+      EXPECT_EQ(Shown(O), Sent);
+      EXPECT_EQ(Shown(IO), Sent);
+      // NULL for each.
+      I->SetNull(true);
+      IO->SetNull(true);
+      Blk->Execute();
+      EXPECT_EQ(Shown(O), "<null>");
+      EXPECT_EQ(Shown(IO), "<null>");
+    } catch (const Exception& E) {
+      ADD_FAILURE() << StringToUtf8(E.Message());
+    }
+  }
+
+  // A REF CURSOR comes back executed and fetches.
+  auto Open = NewCommand(u"BEGIN OPEN :c FOR SELECT 'x' FROM dual; END;");
+  TOraParamDesc* C = Param(Open.get(), u"c");
+  C->SetParamType(pdOutput);
+  C->SetDataType(dtCursor);
+  TSharedRef<TOraCursor> Made(new TOraCursor());
+  C->SetObject(Made.Get()); // as the component layer gives it
+  Open->Prepare();
+  Open->Execute();
+  TOraCursor* Cursor = C->GetAsCursor();
+  ASSERT_TRUE(Cursor);
+  EXPECT_EQ(Cursor->State(), csExecuted);
+  EXPECT_EQ(Open->GetNextCursor(), Cursor);
+  Open->SetCursor(Cursor);
+  EXPECT_EQ(FetchTexts(Open.get()), std::vector<std::string>{"x"});
+}
+
+} // namespace
+} // namespace renovo
