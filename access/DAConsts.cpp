@@ -73,6 +73,8 @@ const TMessageText AccessMessages[] = {
     {SCouldNotConvertToBoolean, u"Could not convert into boolean value"},
     {SCouldNotConvertToEnumeration, u"Could not convert into enumeration"},
     {SMaxConnectionsReached, u"Maximum connections reached in pool"},
+    {SNetServerEnumError, u"NetServerEnum error %d"},
+    {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 
