@@ -69,6 +69,10 @@ protected:
     Coordinator.StandIn = Mts;
     Libraries = SetDynamicLibraries(&Coordinator);
     Home = OracleHomes->AddHome(u"fake", Fake->HomeDir());
+    // The shared environment exists before any test counts calls.
+    auto Warm = NewConnection();
+    Warm->Connect(u"");
+    Warm->Disconnect();
   }
   static void TearDownTestSuite() {
     Home->Release();

@@ -37,6 +37,7 @@ public:
   explicit TCallRecorder(TOCI8API& Api) : FApi(Api) {
     Self = this;
     Calls.clear();
+    Names.clear();
     Hook(Api.OCIEnvCreate, &EnvCreate, Orig.EnvCreate);
     Hook(Api.OCIHandleAlloc, &HandleAlloc, Orig.HandleAlloc);
     Hook(Api.OCIHandleFree, &HandleFree, Orig.HandleFree);
@@ -63,7 +64,7 @@ public:
   }
   // The calls since the last Take.
   std::vector<std::string> Take() { return std::exchange(Calls, {}); }
-  // Handles allocated and not freed.
+  // Handles allocated since the recorder started and not freed.
   size_t Live() const { return Names.size(); }
   // The error number every diagnostic read reports from now on (0: the
   // handle's own).
@@ -137,10 +138,10 @@ private:
                                                        {OCI_HTYPE_SERVER, "srv"},
                                                        {OCI_HTYPE_SESSION, "ses"},
                                                        {OCI_HTYPE_STMT, "stmt"}};
-      bool EnvErr = true;
-      for (const auto& [K, V] : Names)
-        if (V == "eerr")
-          EnvErr = false;
+      // The environment's own error handle comes right after the
+      // environment; a recorder started later sees service contexts' only.
+      const bool EnvErr =
+          Calls.size() >= 2 && Calls[Calls.size() - 2].rfind("OCIEnvCreate", 0) == 0;
       Names[*h] = type == OCI_HTYPE_ERROR ? (EnvErr ? "eerr" : "err")
                   : Kinds.count(type)     ? Kinds.at(type)
                                           : "h" + std::to_string(type);
@@ -969,19 +970,34 @@ TEST_F(OraConnectionTest, SchemaNameCannotChangeTheStatement) {
   Owner->Connect(u"");
   auto Close = ScopeExit([&] { Owner->Disconnect(); });
   RunOnSession(*Owner, "CREATE TABLE t (n NUMBER)");
-  auto C = AgentConnection();
-  C->SetProp(prSchema, Variant(String(u"x; drop table t")));
+  struct TCase {
+    const char16_t* Schema;
+    const char* Sent;
+  } Cases[] = {
+      {u"x; drop table t", "ALTER SESSION SET CURRENT_SCHEMA = \"X; DROP TABLE T\""},
+      {u"x\" ; drop table t; --",
+       "ALTER SESSION SET CURRENT_SCHEMA = \"X\"\" ; DROP TABLE T; --\""},
+      {u"\"scott\"\"; drop table t\"",
+       "ALTER SESSION SET CURRENT_SCHEMA = \"scott\"\"; drop table t\""},
+  };
   TCallRecorder Rec(DirectAPI());
-  try {
-    C->Connect(u"");
-    ADD_FAILURE() << "connected";
-  } catch (const EOraError& E) {
-    EXPECT_EQ(E.ErrorCode(), 1435);
-    EXPECT_EQ(E.Message(), String(u"Schema does not exist\n"));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.Schema));
+    auto C = AgentConnection();
+    C->SetProp(prSchema, Variant(String(Case.Schema)));
+    Rec.Take();
+    try {
+      C->Connect(u"");
+      ADD_FAILURE() << "connected";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), 1435);
+      EXPECT_EQ(E.Message(), String(u"Schema does not exist\n"));
+    }
+    EXPECT_FALSE(C->GetConnected());
+    const std::vector<std::string> Sent = Statements(Rec.Take());
+    ASSERT_FALSE(Sent.empty());
+    EXPECT_EQ(Sent.back(), Case.Sent);
   }
-  EXPECT_FALSE(C->GetConnected());
-  EXPECT_EQ(Statements(Rec.Take()).back(),
-            "ALTER SESSION SET CURRENT_SCHEMA = \"X; DROP TABLE T\"");
   RunOnSession(*Owner, "SELECT COUNT(*) FROM t"); // still there
   RunOnSession(*Owner, "DROP TABLE t");
 }
