@@ -884,6 +884,30 @@ TEST_F(OraConnectionTest, CharsetNameIsALiteralOfTheSessionBlock) {
   EXPECT_EQ(C->CharsetId(), 840);
 }
 
+// A char length of 0 is learned from the charset's id, also again at once
+// on an open connection; reading code 1009 answers 0 while it is learned.
+TEST_F(OraConnectionTest, CharLengthLearnedFromTheSession) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->SetProp(prCharLength, Variant(0));
+  C->Connect(u"");
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  EXPECT_EQ(C->CharLength(), 2); // KO16KSC5601
+  Variant V;
+  ASSERT_TRUE(C->GetProp(prCharLength, V));
+  EXPECT_EQ(V.AsInteger(), 0);
+  C->SetProp(prCharLength, Variant(3));
+  EXPECT_EQ(C->CharLength(), 3);
+  EXPECT_FALSE(C->QueryCharLength());
+  Rec.Take();
+  C->SetProp(prCharLength, Variant(0));
+  const std::vector<std::string> Sent = Statements(Rec.Take());
+  ASSERT_EQ(Sent.size(), 1u);
+  EXPECT_EQ(Sent[0], SessionBlock());
+  EXPECT_EQ(C->CharLength(), 2);
+  EXPECT_TRUE(C->QueryCharLength());
+}
+
 // Without a charset, Direct mode derives the id from the process code page
 // and asks the server for none; the char length follows the id.
 TEST_F(OraConnectionTest, DirectSessionBlockWithoutCharset) {
