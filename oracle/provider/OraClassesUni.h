@@ -104,7 +104,7 @@ public:
   // EOCIError SConnectionClosed when not connected.
   void Ping() override;
   // False at once for a connection marked invalid; otherwise probes the
-  // session (OCIPing, or a commit of the connection's own transaction where
+  // session (OCIPing, or a commit of the session's transaction where
   // Ping runs a block) and marks it invalid when that raises.
   bool CheckIsValid() override;
   // Hands a pooled connection back without its failover handler.
