@@ -1624,6 +1624,21 @@ static inline bool RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc
   }
 }
 
+// The typed terms' answer for a filter's record (Typed: the plan has terms
+// and the settings let them answer); one they decline, and any other
+// record, the plan's or the tree's.
+[[gnu::noinline]] static bool EvalTermsOrPlan(TData& Data, TExpressionNode* Node,
+                                              TFieldDesc* ConstraintField, void* ValuePtr,
+                                              const void* FilterRecBuf, TEvalPlan::TGeneral General,
+                                              bool Typed) {
+  if (Typed)
+    if (const int Result = RunTerms(Node->Plan->Terms.data(), Node->Plan->Entry,
+                                    static_cast<const uint8_t*>(FilterRecBuf));
+        Result >= 0)
+      return Result != 0;
+  return EvalPlanOrTree(Data, Node, ConstraintField, ValuePtr, FilterRecBuf, General);
+}
+
 bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr) {
   RENOVO_ASSERT(Node != nullptr);
   // The general path is private to the record set: given to the plan's run
@@ -1634,18 +1649,14 @@ bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* Value
   };
   // A filter's record (no constraint's value) goes to the typed predicate
   // first; the text settings it does not follow leave text to the plan.
-  if (const TEvalPlan* Plan = Node->Plan;
-      Plan && FFilterRecBuf && !ValuePtr &&
-      !(Plan->TextTerms && (FFilterCaseInsensitive || FFilterNoPartialCompare))) {
-    const auto* Rec = static_cast<const uint8_t*>(FFilterRecBuf);
-    if (Plan->Fixed)
-      return Plan->Fixed(*this, Node, ConstraintField, Rec, General);
-    if (const int Result =
-            Plan->Terms.empty() ? -1 : RunTerms(Plan->Terms.data(), Plan->Entry, Rec);
-        Result >= 0)
-      return Result != 0;
-  }
-  return EvalPlanOrTree(*this, Node, ConstraintField, ValuePtr, FFilterRecBuf, General);
+  const TEvalPlan* Plan = Node->Plan;
+  const bool Typed = Plan && FFilterRecBuf && !ValuePtr &&
+                     !(Plan->TextTerms && (FFilterCaseInsensitive || FFilterNoPartialCompare));
+  if (Typed && Plan->Fixed)
+    return Plan->Fixed(*this, Node, ConstraintField, static_cast<const uint8_t*>(FFilterRecBuf),
+                       General);
+  return EvalTermsOrPlan(*this, Node, ConstraintField, ValuePtr, FFilterRecBuf, General,
+                         Typed && !Plan->Terms.empty());
 }
 
 void TData::CheckConstraint(TFieldDesc* Field, void* RecBuf, void* ValuePtr,
