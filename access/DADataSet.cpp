@@ -267,6 +267,9 @@ void TCustomDADataSet::SetData(std::unique_ptr<TData> Value) {
   RS->SetAfterExecFetch([this](bool Result) { DoAfterExecFetch(Result); });
   RS->SetAfterFetchAll([this](bool Result) { DoAfterFetchAll(Result); });
   RS->SetOnReopen([] {});
+  RS->SetGetDBKeyList([this](const String& TableName, const String& IndexName) {
+    return GetDataSetService()->GetDBKeyList(TableName, IndexName);
+  });
   FCommand->SetICommand(FICommand);
   FICommand->SetProp(prAutoCommit, Variant(FAutoCommit));
   if (FNonBlocking)
@@ -807,8 +810,11 @@ void TCustomDADataSet::CloseData() {
   auto Finish = ScopeExit([this] {
     if (TCRRecordSet* RS = GetIRecordSet(); RS && FICommand && !Prepared())
       RS->TablesInfo()->Clear();
-    if (!ComponentState().Contains(csDestroying))
+    if (!ComponentState().Contains(csDestroying)) {
+      // The next open describes the fields again.
+      GetDataSetService()->ClearFieldDescRefs();
       GetDataSetService()->ResetOnClose();
+    }
   });
   try {
     TMemDataSet::CloseData();

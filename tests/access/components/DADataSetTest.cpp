@@ -331,6 +331,177 @@ TEST_F(DADataSetTest, LostConnectionDuringOpenIsRetried) {
   EXPECT_EQ(Conn->ConnectCount(), 1);
 }
 
+// Options reach the record set at once, and again when a record set
+// attaches; inactive-only options refuse an open data set.
+TEST_F(DADataSetTest, OptionsAndTheirRules) {
+  auto Fresh = MakeObject<TCustomDADataSet>(nullptr);
+  TDADataSetOptions* O = Fresh->Options();
+  O->SetFieldOrigins(foTableAliasAndField);
+  O->SetSetFieldsReadOnly(false);
+  O->SetExtendedFieldsInfo(true);
+  O->SetFlatBuffers(true);
+  Fresh->SmartFetch()->SetPrefetchedFields(u"name");
+  Fresh->SetKeyFields(u"id");
+  Fresh->SetFetchRows(7);
+  EXPECT_EQ(Fresh->GetIRecordSet(), nullptr);
+  Fresh->SetConnection(Conn.get());
+  TCRRecordSet* RS = Fresh->GetIRecordSet();
+  ASSERT_NE(RS, nullptr);
+  EXPECT_EQ(RS->FieldOrigins(), int(foTableAliasAndField));
+  EXPECT_FALSE(RS->GetSetFieldsReadOnly());
+  EXPECT_TRUE(RS->ExtendedFieldsInfo());
+  EXPECT_TRUE(RS->FlatBuffers());
+  EXPECT_EQ(RS->PrefetchedFields(), u"name");
+  EXPECT_EQ(RS->KeyFields(), u"id");
+  EXPECT_EQ(RS->FetchRows().AsInteger(), 7);
+  O->SetFieldOrigins(foField);
+  EXPECT_EQ(RS->FieldOrigins(), int(foField));
+  O->SetFullRefresh(true);
+  EXPECT_TRUE(RS->FullRefresh());
+
+  // The older Boolean form.
+  O->SetFieldsOrigin(true);
+  EXPECT_EQ(O->FieldOrigins(), foField);
+  O->SetFieldsOrigin(false);
+  EXPECT_EQ(O->FieldOrigins(), foNone);
+  O->SetFieldsOrigin(true);
+  EXPECT_EQ(O->FieldOrigins(), foTableAndField);
+
+  // On an open data set: inactive-only options refuse even their own
+  // value; the others take an unchanged value silently.
+  Fresh->SetSQLText(u"SELECT id, name FROM t");
+  Fresh->Open();
+  struct Case {
+    const char* Name;
+    std::function<void()> Body;
+    bool Refused;
+  };
+  const Case Cases[] = {
+      {"LongStrings unchanged", [&] { O->SetLongStrings(O->LongStrings()); }, true},
+      {"FlatBuffers unchanged", [&] { O->SetFlatBuffers(O->FlatBuffers()); }, true},
+      {"QuoteNames unchanged", [&] { O->SetQuoteNames(O->QuoteNames()); }, false},
+      {"QuoteNames changed", [&] { O->SetQuoteNames(true); }, false},
+      {"CompressBlobMode unchanged", [&] { O->SetCompressBlobMode(cbNone); }, false},
+      {"CompressBlobMode changed", [&] { O->SetCompressBlobMode(cbClient); }, true},
+      {"FieldOrigins changed", [&] { O->SetFieldOrigins(foField); }, true},
+      {"DefaultValues changed", [&] { O->SetDefaultValues(true); }, true},
+      {"EnableBCD changed", [&] { O->SetEnableBCD(true); }, true},
+      {"SmartFetch.Enabled changed", [&] { Fresh->SmartFetch()->SetEnabled(true); }, true},
+      {"SmartFetch.LiveBlock changed", [&] { Fresh->SmartFetch()->SetLiveBlock(false); }, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Refused)
+      ExpectThrowsWithMessage<EDatabaseError>(C.Body,
+                                              u"Cannot perform this operation on an open dataset");
+    else
+      C.Body();
+  }
+  EXPECT_TRUE(Fresh->Active());
+  EXPECT_EQ(O->CompressBlobMode(), cbNone);
+  EXPECT_EQ(O->FieldOrigins(), foTableAndField);
+  EXPECT_FALSE(O->DefaultValues());
+  EXPECT_TRUE(O->QuoteNames());
+  Fresh->Close();
+
+  // Assigning copies every option into the other data set's.
+  auto Copy = MakeObject<TCustomDADataSet>(nullptr);
+  Copy->SetOptions(O);
+  EXPECT_EQ(Copy->Options()->FieldOrigins(), foTableAndField);
+  EXPECT_TRUE(Copy->Options()->QuoteNames());
+  EXPECT_TRUE(Copy->Options()->FlatBuffers());
+  EXPECT_FALSE(Copy->Options()->SetFieldsReadOnly());
+}
+
+TEST_F(DADataSetTest, SmartFetchAndIndexFieldNames) {
+  const char16_t* Message =
+      u"IndexFieldNames must be empty when LiveBlock is True in SmartFetch mode";
+  TSmartFetchOptions* SF = DS->SmartFetch();
+  DS->SetIndexFieldNames(u"name");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { SF->SetEnabled(true); }, Message);
+  EXPECT_FALSE(SF->Enabled());
+  SF->SetLiveBlock(false);
+  SF->SetEnabled(true);
+  EXPECT_TRUE(SF->Enabled());
+  EXPECT_EQ(DS->GetIRecordSet()->SmartFetchState(), sfMetaInfo);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { SF->SetLiveBlock(true); }, Message);
+  EXPECT_FALSE(SF->LiveBlock());
+  DS->SetIndexFieldNames(u"");
+  SF->SetLiveBlock(true);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->SetIndexFieldNames(u"id"); }, Message);
+  SF->SetEnabled(false);
+  EXPECT_EQ(DS->GetIRecordSet()->SmartFetchState(), sfNone);
+  DS->SetIndexFieldNames(u"id");
+  EXPECT_EQ(DS->IndexFieldNames(), u"id");
+}
+
+// The updating table, field origins and read-only fields the service gives
+// the fields after opening.
+TEST_F(DADataSetTest, UpdatingTableOriginsAndReadOnlyFields) {
+  Conn->ExecuteSQLText(u"CREATE TABLE dept (id INTEGER PRIMARY KEY, dname VARCHAR(20), code INT)");
+  Conn->ExecuteSQLText(u"CREATE TABLE emp (id INTEGER PRIMARY KEY, ename VARCHAR(20), deptno INT)");
+  Conn->ExecuteSQLText(u"INSERT INTO dept VALUES (1, 'sales', 7)");
+  Conn->ExecuteSQLText(u"INSERT INTO emp VALUES (1, 'ann', 1)");
+  DS->SetSQLText(u"SELECT e.id, e.ename, d.dname FROM emp e, dept d WHERE e.deptno = d.id");
+  struct Case {
+    const char16_t* UpdatingTable;
+    TFieldOrigins Origins;
+    const char* Expected; // origin:R/W per field, or the error
+  };
+  const Case Cases[] = {
+      {u"", foTableAndField, "emp.id:W emp.ename:W dept.dname:R"},
+      {u"dept", foTableAndField, "emp.id:R emp.ename:R dept.dname:W"},
+      {u"d", foTableAliasAndField, "e.id:R e.ename:R d.dname:W"},
+      {u"EMP", foField, "id:W ename:W dname:R"},
+      {u"", foNone, ":W :W :R"},
+      {u"x", foNone, "Wrong UpdatingTable value - table x is unknown"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.UpdatingTable));
+    DS->SetUpdatingTable(C.UpdatingTable);
+    DS->Options()->SetFieldOrigins(C.Origins);
+    std::string Got;
+    try {
+      DS->Open();
+      for (int I = 0; I < DS->FieldCount(); ++I) {
+        TField* F = DS->Fields()->Fields(I);
+        Got += (I ? " " : "") + StringToUtf8(F->Origin()) + (F->ReadOnly() ? ":R" : ":W");
+      }
+    } catch (const EDatabaseError& E) {
+      Got = StringToUtf8(E.Message());
+    }
+    EXPECT_EQ(Got, C.Expected);
+    DS->Close();
+  }
+
+  // A change while open recomputes the updating table.
+  DS->SetUpdatingTable(u"emp");
+  DS->Open();
+  TCRRecordSet* RS = DS->GetIRecordSet();
+  EXPECT_EQ(RS->UpdatingTableInfo()->TableName(), u"emp");
+  DS->SetUpdatingTable(u"dept");
+  EXPECT_EQ(RS->UpdatingTableInfo()->TableName(), u"dept");
+  DS->Close();
+
+  // A statement without tables gets an artificial one.
+  DS->SetSQLText(u"SELECT 1 AS one");
+  DS->SetUpdatingTable(u"dept");
+  DS->Open();
+  EXPECT_TRUE(DS->GetIRecordSet()->UpdTableIsArtificial());
+  DS->Close();
+
+  // Key fields are ";"-separated.
+  DS->SetSQLText(u"SELECT id, code, dname FROM dept");
+  DS->SetUpdatingTable(u"");
+  DS->SetKeyFields(u"id; code");
+  DS->Open();
+  TFieldDescArray Keys;
+  DS->GetIRecordSet()->GetKeyFieldDescs(Keys);
+  ASSERT_EQ(Keys.size(), 2u);
+  EXPECT_EQ(Keys[1]->Name(), u"code");
+  DS->Close();
+}
+
 // Random bytes, with line feeds and carriage returns among them.
 static std::string RandomBytes(size_t Size, unsigned Seed) {
   std::mt19937 Gen(Seed);
