@@ -73,9 +73,11 @@ String TDADataSetSQL::MacroScanText() {
   String Text = TCustomDASQL::MacroScanText();
   if (!FDataSet)
     return Text;
+  // A line break between the texts, so that the end of one cannot run into
+  // the start of the next as one name.
   for (const auto& List : FDataSet->FUpdateSQL)
-    if (List)
-      Text += List->Text();
+    if (List && List->Count() > 0)
+      Text += u"\r\n" + List->Text();
   return Text;
 }
 

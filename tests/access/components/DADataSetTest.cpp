@@ -502,6 +502,83 @@ TEST_F(DADataSetTest, UpdatingTableOriginsAndReadOnlyFields) {
   DS->Close();
 }
 
+// Macros of the update SQL lists are macros of the data set.
+TEST_F(DADataSetTest, UpdateSQLListsAndTheirMacros) {
+  DS->SetSQLText(u"SELECT id FROM t WHERE id = &key");
+  EXPECT_EQ(DS->MacroCount(), 1);
+  TStringList Refresh;
+  Refresh.SetText(u"SELECT id, name FROM &tab WHERE id = :old_id");
+  DS->SetUpdateSQL(stRefresh, &Refresh);
+  EXPECT_EQ(DS->SQLRefresh()->Text(), Refresh.Text());
+  ASSERT_NE(DS->FindMacro(u"tab"), nullptr);
+  DS->SQLRefresh()->Clear();
+  EXPECT_EQ(DS->FindMacro(u"tab"), nullptr);
+  DS->SQLInsert()->SetText(u"INSERT INTO &tab (id) VALUES (:id)");
+  ASSERT_NE(DS->FindMacro(u"tab"), nullptr);
+  EXPECT_NE(DS->FindMacro(u"key"), nullptr);
+  EXPECT_EQ(DS->UpdateSQL(stQuery), nullptr);
+  EXPECT_EQ(DS->UpdateSQL(stBatchUpdate), nullptr);
+}
+
+// A second Execute while the data set executes is refused, not ignored.
+TEST_F(DADataSetTest, ExecuteWhileExecutingIsRefused) {
+  DS->SetSQLText(u"UPDATE t SET n = 0 WHERE id = 1");
+  std::string Inner;
+  DS->SetBeforeExecute([&](TObject*) {
+    try {
+      DS->Execute();
+      Inner = "ran";
+    } catch (const EDatabaseError& E) {
+      Inner = StringToUtf8(E.Message());
+    }
+  });
+  DS->Execute();
+  EXPECT_EQ(Inner, "The statement is already executing");
+  EXPECT_EQ(DS->RowsAffected(), 1);
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+}
+
+std::vector<std::string>* MonitorLog = nullptr;
+
+TEST_F(DADataSetTest, MonitorPairs) {
+  std::vector<std::string> Log;
+  MonitorLog = &Log;
+  auto Reset = ScopeExit([] {
+    CustomDASQLMonitor = {};
+    MonitorLog = nullptr;
+  });
+  CustomDASQLMonitor.HasMonitor = [] { return true; };
+  CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+                                     bool Before) {
+    if (Before)
+      Id = uint32_t(MonitorLog->size() + 1);
+    MonitorLog->push_back(std::string("prepare ") + (Before ? "before " : "after ") +
+                          std::to_string(Id) + " " + StringToUtf8(Text));
+  };
+  CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+                                     bool Before) {
+    if (Before)
+      Id = uint32_t(MonitorLog->size() + 1);
+    MonitorLog->push_back(std::string("execute ") + (Before ? "before " : "after ") +
+                          std::to_string(Id) + " " + StringToUtf8(Text));
+  };
+  DS->SetSQLText(u"SELECT id FROM t WHERE id < 3");
+  DS->SetFilterSQL(u"id > 1");
+  DS->Prepare();
+  DS->Open();
+  DS->Close();
+  DS->UnPrepare();
+  DS->SetFilterSQL(u"");
+  DS->SetSQLText(u"DELETE FROM t WHERE id = 1");
+  DS->Execute();
+  const std::string Select = "SELECT id FROM t WHERE (id < 3) AND id > 1 ";
+  EXPECT_EQ(Log,
+            (std::vector<std::string>{"prepare before 1 " + Select, "prepare after 1 " + Select,
+                                      "execute before 3 " + Select, "execute after 3 " + Select,
+                                      "execute before 5 DELETE FROM t WHERE id = 1",
+                                      "execute after 5 DELETE FROM t WHERE id = 1"}));
+}
+
 // Random bytes, with line feeds and carriage returns among them.
 static std::string RandomBytes(size_t Size, unsigned Seed) {
   std::mt19937 Gen(Seed);
