@@ -545,6 +545,12 @@ protected:
                               int& Precision) override;
   void DoAfterOpen() override;
 
+  // The internal statement, the options and the map rules from the three
+  // factories below. The constructor calls it; a descendant whose factories
+  // make classes of its own calls it again in its constructor (a base
+  // constructor reaches only the base factories).
+  void CreateOwnedObjects();
+
   // The operations this class adds.
   virtual std::unique_ptr<TDADataSetSQL> CreateCommand();
   virtual std::unique_ptr<TDAMapRules> CreateDataTypeMap();
