@@ -623,6 +623,9 @@ TEST_F(DADataSetTest, UpdateAgentQueries) {
   const std::string Exe = RandomBytes(5 * 1024 * 1024, 2);
   StoreBlob(Dir.File(u"main.db"), "UPDATE appinfo SET exe = ? WHERE gu = '2'", Exe);
   Conn->SetConvertEOL(true); // must not touch BLOB bytes
+  // The data set connects by itself and gives every hold back.
+  Conn->Disconnect();
+  ASSERT_EQ(Conn->ConnectCount(), 0);
 
   DS->SetFetchRows(1);
   DS->SetFetchAll(true);
@@ -630,7 +633,7 @@ TEST_F(DADataSetTest, UpdateAgentQueries) {
   DS->Open();
   EXPECT_EQ(DS->FieldByName(u"verinfo")->AsString(), u"2.4.1");
   EXPECT_TRUE(DS->Fetched());
-  EXPECT_EQ(Conn->ConnectCount(), 1); // every row fetched: the open let go
+  EXPECT_EQ(Conn->ConnectCount(), 0); // every row fetched: the open let go
   DS->Close();
 
   DS->SetSQLText(u"SELECT exe FROM appinfo WHERE gu = '2'");
@@ -646,7 +649,7 @@ TEST_F(DADataSetTest, UpdateAgentQueries) {
       File.WriteBuffer(Buffer.data(), Got);
   }
   DS->Close();
-  EXPECT_EQ(Conn->ConnectCount(), 1);
+  EXPECT_EQ(Conn->ConnectCount(), 0);
   std::ifstream In(StringToUtf8(Target), std::ios::binary);
   const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(Written == Exe) << "the streamed file differs from the BLOB";
