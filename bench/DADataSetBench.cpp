@@ -5,7 +5,8 @@
 //   in 64 KB reads into one buffer, against memcpy of the same bytes from a
 //   buffer of their own in the same 64 KB pieces (goal 0.5). The data set is
 //   open before the clock runs; each iteration makes a stream and reads the
-//   whole value, with the connection's ConvertEOL on (a BLOB is not touched).
+//   whole value, with the connection's ConvertEOL on (a BLOB is not touched);
+//   the data set, the source and both destinations are made once.
 // - Open of a 200 000-row result with every row fetched at open, then every
 //   row visited with its two columns read through the TField objects (an
 //   integer and a text as a String), then Close; against a plain
@@ -19,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,40 +103,55 @@ TObjectPtr<TSQLiteDAConnection> Connect() {
   return Conn;
 }
 
+// The open data set and the buffers of the BLOB pair, made once: 20 MB
+// allocated and freed for every run would move the allocator's thresholds
+// under the other pair of the program.
+struct TBlobSides {
+  TObjectPtr<TSQLiteDAConnection> Conn;
+  TObjectPtr<TCustomDADataSet> DS;
+  std::vector<uint8_t> Dest = std::vector<uint8_t>(BlobSize);
+  std::vector<uint8_t> CopyDest = std::vector<uint8_t>(BlobSize);
+  TBlobSides() : Conn(Connect()), DS(MakeObject<TCustomDADataSet>(nullptr)) {
+    Conn->SetConvertEOL(true);
+    DS->SetConnection(Conn.get());
+    DS->SetFetchAll(true);
+    DS->SetSQLText(u"SELECT data FROM bench_blob");
+    DS->Open();
+  }
+};
+
+TBlobSides& BlobSides() {
+  static TBlobSides Sides;
+  return Sides;
+}
+
 void ReadBlobThroughStream(TBenchState& State) {
-  TObjectPtr<TSQLiteDAConnection> Conn = Connect();
-  Conn->SetConvertEOL(true);
-  TObjectPtr<TCustomDADataSet> DS = MakeObject<TCustomDADataSet>(nullptr);
-  DS->SetConnection(Conn.get());
-  DS->SetFetchAll(true);
-  DS->SetSQLText(u"SELECT data FROM bench_blob");
-  DS->Open();
-  TField* Field = DS->FieldByName(u"data");
-  std::vector<uint8_t> Dest(BlobSize);
+  TBlobSides& Sides = BlobSides();
+  TField* Field = Sides.DS->FieldByName(u"data");
+  uint8_t* Dest = Sides.Dest.data();
   for (auto _ : State) {
-    std::unique_ptr<TStream> Stream = DS->CreateBlobStream(Field, bmRead);
+    std::unique_ptr<TStream> Stream = Sides.DS->CreateBlobStream(Field, bmRead);
     size_t Done = 0;
-    for (int32_t Got; (Got = Stream->Read(Dest.data() + Done, int32_t(ReadSize))) > 0;)
+    for (int32_t Got; (Got = Stream->Read(Dest + Done, int32_t(ReadSize))) > 0;)
       Done += size_t(Got);
     if (Done != BlobSize)
       State.SkipWithError("another size");
     benchmark::ClobberMemory();
   }
-  if (std::memcmp(Dest.data(), Database().Blob.data(), BlobSize) != 0)
+  if (std::memcmp(Dest, Database().Blob.data(), BlobSize) != 0)
     State.SkipWithError("other bytes");
-  DS->Close();
   State.SetBytesProcessed(State.Iterations() * int64_t(BlobSize));
 }
 
 void CopyBlobWithMemcpy(TBenchState& State) {
-  const std::vector<uint8_t> Source = Database().Blob;
-  std::vector<uint8_t> Dest(BlobSize);
+  const uint8_t* Source = Database().Blob.data();
+  uint8_t* Dest = BlobSides().CopyDest.data();
   for (auto _ : State) {
     for (size_t Done = 0; Done < BlobSize; Done += ReadSize)
-      std::memcpy(Dest.data() + Done, Source.data() + Done, std::min(ReadSize, BlobSize - Done));
+      std::memcpy(Dest + Done, Source + Done, std::min(ReadSize, BlobSize - Done));
     benchmark::ClobberMemory();
   }
-  if (Dest != Source)
+  if (std::memcmp(Dest, Source, BlobSize) != 0)
     State.SkipWithError("other bytes");
   State.SetBytesProcessed(State.Iterations() * int64_t(BlobSize));
 }
