@@ -579,6 +579,50 @@ TEST_F(DADataSetTest, MonitorPairs) {
                                       "execute after 5 DELETE FROM t WHERE id = 1"}));
 }
 
+// A connection that goes away first closes and detaches its data sets; a
+// plain disconnect closes an open data set outside DisconnectedMode.
+TEST_F(DADataSetTest, ConnectionDisconnectedOrFreedFirst) {
+  DS->SetSQLText(u"SELECT id FROM t");
+  DS->Open();
+  Conn->Disconnect();
+  EXPECT_FALSE(DS->Active());
+  EXPECT_EQ(Conn->ConnectCount(), 0);
+  DS->Prepare();
+  DS->Open();
+  EXPECT_EQ(Conn->ConnectCount(), 2);
+  Conn.reset();
+  EXPECT_EQ(DS->Connection(), nullptr);
+  EXPECT_FALSE(DS->Active());
+  EXPECT_FALSE(DS->Prepared());
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->Open(); }, u"Connection is not defined");
+}
+
+// Assign copies the statement and the settings into another data set.
+TEST_F(DADataSetTest, AssignCopiesStatementAndSettings) {
+  DS->SetSQLText(u"SELECT id FROM t WHERE n = :n");
+  DS->ParamByName(u"n")->SetAsInteger(5);
+  DS->SQLRefresh()->SetText(u"SELECT id FROM t WHERE id = :id");
+  DS->SetFilterSQL(u"id < 50");
+  DS->SetFetchRows(3);
+  DS->SetKeyFields(u"id");
+  DS->Options()->SetQueryRecCount(true);
+  auto Copy = MakeObject<TCustomDADataSet>(nullptr);
+  Copy->Assign(DS.get());
+  EXPECT_EQ(Copy->Connection(), Conn.get());
+  EXPECT_EQ(Copy->SQL()->Text(), DS->SQL()->Text());
+  EXPECT_EQ(Copy->ParamByName(u"n")->AsInteger(), 5);
+  EXPECT_EQ(Copy->SQLRefresh()->Text(), DS->SQLRefresh()->Text());
+  EXPECT_EQ(Copy->FinalSQL(), DS->FinalSQL());
+  EXPECT_EQ(Copy->FetchRows(), 3);
+  EXPECT_EQ(Copy->KeyFields(), u"id");
+  EXPECT_TRUE(Copy->Options()->QueryRecCount());
+  Copy->Open();
+  std::vector<int> Ids;
+  for (; !Copy->Eof(); Copy->Next())
+    Ids.push_back(Copy->FieldByName(u"id")->AsInteger());
+  EXPECT_EQ(Ids, (std::vector<int>{5, 12, 19, 26, 33, 40, 47}));
+}
+
 // Random bytes, with line feeds and carriage returns among them.
 static std::string RandomBytes(size_t Size, unsigned Seed) {
   std::mt19937 Gen(Seed);
