@@ -623,6 +623,25 @@ TEST_F(DADataSetTest, AssignCopiesStatementAndSettings) {
   EXPECT_EQ(Ids, (std::vector<int>{5, 12, 19, 26, 33, 40, 47}));
 }
 
+// The data set's map rules go to the record set's rules before each open; a
+// change of the rules closes the data set.
+TEST_F(DADataSetTest, MapRulesReachTheRecordSet) {
+  DS->SetSQLText(u"SELECT id, name FROM t");
+  DS->DataTypeMap()->AddFieldNameRule(u"name", ftString, 40);
+  DS->Open();
+  TCRMapRules* Lower = DS->GetIRecordSet()->DataTypeMap();
+  ASSERT_EQ(Lower->Count(), 1);
+  EXPECT_EQ(Lower->GetItem(0)->FieldName(), u"name");
+  EXPECT_EQ(Lower->GetItem(0)->FieldLength(), 40);
+  DS->DataTypeMap()->AddFieldNameRule(u"id", ftInteger);
+  EXPECT_FALSE(DS->Active());
+  DS->Open();
+  EXPECT_EQ(Lower->Count(), 2);
+  ExpectThrowsWithMessage<EDataTypeMappingError>(
+      [&] { DS->DataTypeMap()->AddFieldNameRule(u"id", ftUnknown); }, u"Field type is not defined");
+  EXPECT_TRUE(DS->Active()); // a refused rule changes nothing
+}
+
 // Random bytes, with line feeds and carriage returns among them.
 static std::string RandomBytes(size_t Size, unsigned Seed) {
   std::mt19937 Gen(Seed);
