@@ -56,6 +56,20 @@ enum TOraMessage : TMessageId {
   SStmtCacheNotSupportedDirect,
   SUnknownOraParamType,
   SParamArrayTooShort,
+  // Object types and object values.
+  SObjectTypeNotDefined = 65440,
+  SObjectNotAllocated,
+  SObjectIsCached,
+  SInvalidAttrName,
+  SCannotConvertToOCIDate,
+  SCannotConvertToOCINumber,
+  SCannotConvertToOCIString,
+  SCannotConvertToObject,
+  SCannotConvertToRef,
+  SCannotConvertToArray,
+  SCannotConvertToLob,
+  SCannotConvertToTimeStamp,
+  SCannotConvertToInterval,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
