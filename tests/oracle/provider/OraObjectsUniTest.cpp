@@ -546,6 +546,17 @@ TEST_F(OraObjectsUniTest, Errors) {
   // Nothing of a refused write reached the image.
   EXPECT_TRUE(O->GetAttrIsNull(u"V"));
 
+  // A child whose set-up fails is not kept: the next request makes it anew.
+  {
+    TEntryScope<_OCIDescriptorAlloc> Fail(API().OCIDescriptorAlloc,
+                                          &TOCIStub<_OCIDescriptorAlloc>::Call);
+    ExpectThrowsWithMessage<Exception>([&] { O->GetAttrAsTimeStamp(u"TS"); },
+                                       u"OCI function is not linked");
+  }
+  TOraTimeStamp* Stamp = O->GetAttrAsTimeStamp(u"TS");
+  ASSERT_NE(Stamp, nullptr);
+  EXPECT_TRUE(Stamp->IsNull());
+
   TSharedRef<TOraObject> NoType(new TOraObject());
   ExpectThrowsWithMessage<Exception>([&] { NoType->AllocObject(); },
                                      u"Type of object must be defined");
