@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +41,8 @@ sql CREATE TYPE ophones AS VARRAY(10) OF VARCHAR2(20)
 sql CREATE TYPE otags AS TABLE OF NUMBER
 sql CREATE TYPE okinds AS OBJECT (v VARCHAR2(20), c CHAR(5), nv NVARCHAR2(10), n9 NUMBER(9), n10 NUMBER(10), n52 NUMBER(5,2), n NUMBER, f FLOAT, d DATE, r RAW(8), bf BINARY_FLOAT, bd BINARY_DOUBLE, cl CLOB, nc NCLOB, bl BLOB, fl BFILE, ts TIMESTAMP, tz TIMESTAMP WITH TIME ZONE, lt TIMESTAMP WITH LOCAL TIME ZONE, ym INTERVAL YEAR TO MONTH, ds INTERVAL DAY TO SECOND, addr oaddr, naddr onfaddr, rf REF oaddr, phones ophones, tags otags)
 sql CREATE TABLE okt (id NUMBER, k okinds)
+sql CREATE TYPE onode AS OBJECT (v VARCHAR2(20), c CHAR(5), n9 NUMBER(9), n52 NUMBER(5,2), n NUMBER, f FLOAT, d DATE, r RAW(8), bf BINARY_FLOAT, bd BINARY_DOUBLE, ts TIMESTAMP, addr oaddr, phones ophones, tags otags)
+sql CREATE TABLE ont (id NUMBER, k onode)
 sql CREATE TYPE opts AS TABLE OF oaddr
 sql CREATE TYPE oholder AS OBJECT (id NUMBER, pts opts)
 )";
@@ -397,6 +402,63 @@ TEST_F(OraObjectsUniTest, ValuesRoundTripThroughTheServer) {
   B.Get()->FreeObject(true);
   FreeFetched();
 }
+
+#if !defined(_WIN32)
+// The images this layer writes are the ones an independent client reads:
+// the oracledb thin client (node) reads the row back through the server.
+TEST_F(OraObjectsUniTest, OracledbReadsTheImagesThisLayerWrites) {
+  const std::string Modules = RENOVO_ORACLEDB_DIR "/node_modules/oracledb";
+  if (std::system("node --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << MissingTool("node", "not installed");
+  if (!std::filesystem::exists(Modules))
+    GTEST_SKIP() << MissingTool("oracledb", "not installed (npm ci in tests/oraserver)");
+  TSharedRef<TOraType> T = NewType(u"onode");
+  TSharedRef<TOraObject> O(new TOraObject(T.Get()));
+  O->SetAttrAsString(u"V", u"hello");
+  O->SetAttrAsString(u"C", u"abcde");
+  O->SetAttrAsInteger(u"N9", 123456789);
+  O->SetAttrAsFloat(u"N52", 123.45);
+  O->SetAttrAsFloat(u"N", 2.5);
+  O->SetAttrAsFloat(u"F", 1.25);
+  O->SetAttrAsDateTime(u"D", EncodeDate(2024, 2, 29) + EncodeTime(13, 14, 15, 0));
+  O->SetAttrAsAnsiString(u"R", std::string("\x01\x02\xff", 3));
+  O->SetAttrAsFloat(u"BF", 1.5);
+  O->SetAttrAsFloat(u"BD", 2.9);
+  O->GetAttrAsTimeStamp(u"TS")->SetAsTimeStamp(SQLTimeStamp(2023, 5, 6, 7, 8, 9, 0));
+  O->SetAttrAsString(u"ADDR.CITY", u"Paris");
+  O->SetAttrAsString(u"PHONES[5]", u"555");
+  O->SetAttrAsInteger(u"TAGS[0]", 7);
+  O->WriteLobs();
+  Insert("INSERT INTO ont VALUES (1, :k)", *O);
+  Check(API().OCITransCommit(Svc()->hOCISvcCtx(), Svc()->hOCIError(), OCI_DEFAULT));
+
+  const String Script = Dir->File(u"read_onode.js");
+  WriteFileBytes(Script, R"(process.env.TZ = 'UTC';
+const oracledb = require(process.argv[2]);
+(async () => {
+  const conn = await oracledb.getConnection({ user: 'scott', password: 'tiger',
+    connectString: '127.0.0.1:' + process.argv[3] + '/ORCLPDB1' });
+  const k = (await conn.execute('SELECT k FROM ont WHERE id = 1')).rows[0][0];
+  console.log(JSON.stringify([k.V, k.C, k.N9, k.N52, k.N, k.F, k.D.toISOString(),
+    k.R.toString('hex'), k.BF, k.BD, k.TS.toISOString(), k.ADDR.CITY, k.ADDR.STREET,
+    k.PHONES.getValues(), k.TAGS.getValues()]));
+  await conn.close();
+})().catch((e) => console.log('ERROR ' + e.message));
+)");
+  const std::string Command = "node '" + StringToUtf8(Script) + "' '" + Modules + "' " +
+                              std::to_string(Server->Port()) + " 2>&1";
+  FILE* Pipe = popen(Command.c_str(), "r");
+  ASSERT_NE(Pipe, nullptr);
+  std::string Output;
+  char Buf[512];
+  while (std::fgets(Buf, sizeof Buf, Pipe))
+    Output += Buf;
+  EXPECT_EQ(pclose(Pipe), 0);
+  EXPECT_EQ(Output, "[\"hello\",\"abcde\",123456789,123.45,2.5,1.25,\"2024-02-29T13:14:15.000Z\","
+                    "\"0102ff\",1.5,2.9,\"2023-05-06T07:08:09.000Z\",\"Paris\",null,"
+                    "[null,null,null,null,null,\"555\"],[7]]\n");
+}
+#endif
 
 TEST_F(OraObjectsUniTest, EdgeCases) {
   TSharedRef<TOraType> T = NewType(u"okinds");
