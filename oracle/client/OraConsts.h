@@ -41,6 +41,20 @@ enum TOraMessage : TMessageId {
   SMTSReadOnly = 65056,
   SInvalidObjectType = 65058,
   SConnectionClosed = 65059,
+  // Object types and object values.
+  SObjectTypeNotDefined = 65480,
+  SObjectNotAllocated,
+  SObjectIsCached,
+  SInvalidAttrName,
+  SCannotConvertToOCIDate,
+  SCannotConvertToOCINumber,
+  SCannotConvertToOCIString,
+  SCannotConvertToObject,
+  SCannotConvertToRef,
+  SCannotConvertToArray,
+  SCannotConvertToLob,
+  SCannotConvertToTimeStamp,
+  SCannotConvertToInterval,
   // LOB and BFILE values.
   SLobNotAllocated = 65400,
   SSvcCtxNotDefined,
@@ -56,20 +70,6 @@ enum TOraMessage : TMessageId {
   SStmtCacheNotSupportedDirect,
   SUnknownOraParamType,
   SParamArrayTooShort,
-  // Object types and object values.
-  SObjectTypeNotDefined = 65440,
-  SObjectNotAllocated,
-  SObjectIsCached,
-  SInvalidAttrName,
-  SCannotConvertToOCIDate,
-  SCannotConvertToOCINumber,
-  SCannotConvertToOCIString,
-  SCannotConvertToObject,
-  SCannotConvertToRef,
-  SCannotConvertToArray,
-  SCannotConvertToLob,
-  SCannotConvertToTimeStamp,
-  SCannotConvertToInterval,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
