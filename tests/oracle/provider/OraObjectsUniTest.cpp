@@ -43,6 +43,7 @@ sql CREATE TYPE okinds AS OBJECT (v VARCHAR2(20), c CHAR(5), nv NVARCHAR2(10), n
 sql CREATE TABLE okt (id NUMBER, k okinds)
 sql CREATE TYPE onode AS OBJECT (v VARCHAR2(20), c CHAR(5), n9 NUMBER(9), n52 NUMBER(5,2), n NUMBER, f FLOAT, d DATE, r RAW(8), bf BINARY_FLOAT, bd BINARY_DOUBLE, ts TIMESTAMP, addr oaddr, phones ophones, tags otags)
 sql CREATE TABLE ont (id NUMBER, k onode)
+sql CREATE TYPE odropped AS OBJECT (x NUMBER)
 sql CREATE TYPE opts AS TABLE OF oaddr
 sql CREATE TYPE oholder AS OBJECT (id NUMBER, pts opts)
 )";
@@ -297,22 +298,33 @@ TEST_F(OraObjectsUniTest, ClearTypesDetachesOrDropsTheTypesOfASession) {
 
 TEST_F(OraObjectsUniTest, TypeErrors) {
   // A missing type raises the server's error and leaves nothing listed.
+  int Missing = 0;
   try {
     TSharedRef<TOraType> T = NewType(u"nosuch_t");
     FAIL() << "no error";
   } catch (const EOraError& E) {
-    EXPECT_NE(E.ErrorCode(), 0);
+    Missing = E.ErrorCode();
   }
+  EXPECT_NE(Missing, 0);
   EXPECT_EQ(ObjectTypes->FindType(Svc(), u"NOSUCH_T"), nullptr);
 
-  // A later description that fails leaves the type listed, not described.
-  TSharedRef<TOraType> T = NewType(u"oaddr");
+  // A later description that fails (the type was dropped meanwhile) leaves
+  // the type listed, not described.
+  TSharedRef<TOraType> T = NewType(u"odropped");
   ObjectTypes->ClearTypes(Svc(), /*DisconnectMode=*/false);
   ASSERT_EQ(T->State(), tsUnknown);
-  TEntryScope<_OCITypeByName> Fail(API().OCITypeByName, &TOCIStub<_OCITypeByName>::Call);
-  ExpectThrowsWithMessage<Exception>([&] { T->CheckState(Svc()); }, u"OCI function is not linked");
+  Execute(Prepare("DROP TYPE odropped"));
+  FreeStatements();
+  // A session describes a type once: a new one looks for it again.
+  TObjectPtr<TOCIConnection> Second = Connect();
+  try {
+    T->CheckState(Second->GetOCISvcCtx());
+    FAIL() << "no error";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), Missing);
+  }
   EXPECT_EQ(T->State(), tsUnknown);
-  EXPECT_EQ(ObjectTypes->FindType(Svc(), u"OADDR"), T.Get());
+  EXPECT_EQ(ObjectTypes->FindType(Second->GetOCISvcCtx(), u"ODROPPED"), T.Get());
   ExpectThrowsWithMessage<Exception>([&] { T->Describe(nullptr, u"oaddr"); },
                                      u"OCISvcCtx is not defined");
 }
