@@ -101,6 +101,7 @@ TOraObject::~TOraObject() {
 void TOraObject::SetObjectType(TObjectType* Value) {
   if (Value == FObjectType)
     return;
+  RENOVO_ASSERT(!Value || dynamic_cast<TOraType*>(Value));
   FreeObject(true);
   TDBObject::SetObjectType(Value);
   if (auto* T = static_cast<TOraType*>(Value); T && T->OCISvcCtx())
@@ -257,14 +258,18 @@ void TOraObject::FreeObject(bool FreeChild) {
     *FIndicatorPtr = nullptr;
     if (FreeChild)
       FreeChildren();
-    if (FOCI8)
-      for (const auto& [Kind, Descriptor] : FImageDescriptors)
-        FOCI8->OCIDescriptorFree(Descriptor, Kind);
-    FImageDescriptors.clear();
   });
   if (FNativeInstance && Instance() && !FCached && OraType() && OraType()->State() == tsInit &&
-      FOCI8)
+      FOCI8) {
     Check(API().OCIObjectFree(hEnv(), hErr(), Instance(), OCI_OBJECTFREE_FORCE));
+    return;
+  }
+  // An instance that stays (a fetch's, a parent's) must not keep the
+  // descriptors this value put into it.
+  if (Instance())
+    for (const TImageDescriptor& D : FImageDescriptors)
+      if (OCILoadCell(D.Cell) == D.Descriptor)
+        OCIStoreCell(D.Cell, nullptr);
 }
 
 void TOraObject::FreeChildren() {
@@ -281,6 +286,11 @@ void TOraObject::FreeChildren() {
     }
     Child->Release(); // the list's reference
   }
+  // The descriptors put into image cells go with the children that used them.
+  if (FOCI8)
+    for (const TImageDescriptor& D : FImageDescriptors)
+      FOCI8->OCIDescriptorFree(D.Descriptor, D.Kind);
+  FImageDescriptors.clear();
 }
 
 int TOraObject::OwnerIndex() {
@@ -1157,7 +1167,7 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     if (Cell && !CellValue && (Direct() || ClientVersion() >= OCI11Version)) {
       void* Descriptor = nullptr;
       Check(API().OCIDescriptorAlloc(hEnv(), &Descriptor, Value->DescriptorType(), 0, nullptr));
-      FImageDescriptors.emplace_back(Value->DescriptorType(), Descriptor);
+      FImageDescriptors.push_back({Value->DescriptorType(), Descriptor, Cell});
       OCIStoreCell(Cell, Descriptor);
       CellValue = Descriptor;
     }

@@ -327,8 +327,13 @@ protected:
   bool FCached = false;
   // Time-stamp and interval descriptors this value put into empty image
   // cells (Direct mode and newer clients leave them empty), freed with the
-  // instance: kind and descriptor.
-  std::vector<std::pair<ub4, void*>> FImageDescriptors;
+  // children that share them.
+  struct TImageDescriptor {
+    ub4 Kind;
+    void* Descriptor;
+    void* Cell; // where in the image it was put
+  };
+  std::vector<TImageDescriptor> FImageDescriptors;
 
 private:
   friend class TObjectTypes;
