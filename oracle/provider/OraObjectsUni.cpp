@@ -29,50 +29,46 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL(TOraObject, TDBObject)
 
-constexpr int OCI81Version = 8100;
-constexpr int OCI9Version = 9000;
-constexpr int OCI11Version = 11000;
-
-[[noreturn]] static void UnknownDataType(int Line) {
+[[noreturn]] static void UnknownElementType(int Line) {
   throw EAssertionFailed(LoadResString(SUnknownDataType), u"OraObjectsUni", Line);
 }
 
-static bool IsNumberKind(uint16_t T) {
+static bool IsNumberAttr(uint16_t T) {
   return T == dtInt32 || T == dtInt64 || T == dtFloat;
 }
-static bool IsDateKind(uint16_t T) {
+static bool IsDateAttr(uint16_t T) {
   return T == dtDateTime;
 }
-static bool IsStringKind(uint16_t T) {
+static bool IsStringAttr(uint16_t T) {
   return T == dtAStr || T == dtWStr;
 }
-static bool IsObjectKind(uint16_t T) {
+static bool IsObjectAttr(uint16_t T) {
   return T == dtObject || T == odtXML || T == odtAnyData;
 }
-static bool IsRefKind(uint16_t T) {
+static bool IsRefAttr(uint16_t T) {
   return T == dtReference;
 }
-static bool IsArrayKind(uint16_t T) {
+static bool IsArrayAttr(uint16_t T) {
   return T == dtArray || T == dtTable;
 }
-static bool IsLobKind(uint16_t T) {
+static bool IsLobAttr(uint16_t T) {
   return T >= odtBlob && T <= odtClobWide;
 }
-static bool IsFileKind(uint16_t T) {
+static bool IsFileAttr(uint16_t T) {
   return T == odtBFile || T == odtCFile;
 }
-static bool IsAnyLobKind(uint16_t T) {
-  return IsLobKind(T) || IsFileKind(T);
+static bool IsAnyLobAttr(uint16_t T) {
+  return IsLobAttr(T) || IsFileAttr(T);
 }
-static bool IsTimeStampKind(uint16_t T) {
+static bool IsTimeStampAttr(uint16_t T) {
   return T >= odtTimeStamp && T <= odtTimeStampWithLTZ;
 }
-static bool IsIntervalKind(uint16_t T) {
+static bool IsIntervalAttr(uint16_t T) {
   return T == odtIntervalYM || T == odtIntervalDS;
 }
 // Kinds whose value is a child value rather than bytes of the image.
-static bool IsChildKind(uint16_t T) {
-  return (T >= dtObject && T <= dtTable) || IsAnyLobKind(T) || T == odtXML || T == odtAnyData;
+static bool IsChildAttr(uint16_t T) {
+  return (T >= dtObject && T <= dtTable) || IsAnyLobAttr(T) || T == odtXML || T == odtAnyData;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,7 +179,7 @@ void TOraObject::CheckNotCached() const {
 }
 
 // The type code OCIObjectNew takes for a value of this data type.
-static OCITypeCode NewTypeCode(const TOraType& Type) {
+static OCITypeCode NewInstanceTypeCode(const TOraType& Type) {
   switch (Type.DataType()) {
   case dtObject:
     return static_cast<OCITypeCode>(Type.TypeCode());
@@ -210,7 +206,7 @@ void TOraObject::AllocObject() {
   TOraType* Type = OraType();
   bool Made = false;
   if (!Instance()) {
-    Check(API().OCIObjectNew(hEnv(), hErr(), FOCISvcCtx->hOCISvcCtx(), NewTypeCode(*Type),
+    Check(API().OCIObjectNew(hEnv(), hErr(), FOCISvcCtx->hOCISvcCtx(), NewInstanceTypeCode(*Type),
                              Type->TDO(), nullptr, OCI_DURATION_SESSION, 1, FInstancePtr.get()));
     FNativeInstance = true;
     Made = true;
@@ -305,7 +301,7 @@ int TOraObject::OwnerIndex() {
 }
 
 // The path of one child position of a value of Type.
-static String ChildPath(TOraType& Type, int Index) {
+static String ChildPathOf(TOraType& Type, int Index) {
   if (Type.DataType() == dtArray || Type.DataType() == dtTable)
     return u"[" + IntToStr(Index) + u"]";
   return Type.Attributes(Index)->Name();
@@ -320,7 +316,7 @@ void TOraObject::LinkChildInstance(TOraObject* Child) {
     return;
   CheckType();
   const TLocation Loc =
-      LocateAttribute(ChildPath(*OraType(), Index), /*ForWrite=*/false, /*Extend=*/true);
+      LocateAttribute(ChildPathOf(*OraType(), Index), /*ForWrite=*/false, /*Extend=*/true);
   Child->StoreInstance(Loc.Value);
   Child->SetIndicator(Loc.Indicator);
 }
@@ -414,7 +410,7 @@ void TOraObject::Assign(TOraObject* Source) {
   Check(API().OCIObjectCopy(hEnv(), hErr(), FOCISvcCtx->hOCISvcCtx(), Source->Instance(),
                             Source->Indicator(), Instance(), Indicator(), Type->TDO(),
                             OCI_DURATION_SESSION, 0));
-  if (ClientVersion() >= OCI9Version)
+  if (ClientVersion() >= ObjectsClient9)
     ObjectAssign(Source->ResolveDirectInstance(nullptr, Type, Source->Instance()),
                  ResolveDirectInstance(nullptr, Type, Instance()), Type);
 }
@@ -478,7 +474,7 @@ void TOraObject::NestTableAssign(void* Source, void* Dest, TOraType* OType) {
 // LOB children
 
 void TOraObject::WriteLobs() {
-  if (ClientVersion() < OCI81Version || FObjects.empty())
+  if (ClientVersion() < ObjectsClient81 || FObjects.empty())
     return;
   TOraType* Type = OraType();
   for (size_t I = 0; I < FObjects.size(); ++I) {
@@ -493,7 +489,7 @@ void TOraObject::WriteLobs() {
                        : nullptr;
     if (auto* O = dynamic_cast<TOraObject*>(Child)) {
       O->WriteLobs();
-    } else if (IsLobKind(T)) {
+    } else if (IsLobAttr(T)) {
       auto* Lob = static_cast<TOraLob*>(Child);
       // A LOB child holding data is written even while its attribute is
       // still null: filling it is what writing a LOB attribute means.
@@ -514,7 +510,7 @@ void TOraObject::WriteLobs() {
       *Ind = 0;
       if (OwnIndicator())
         *OwnIndicator() = 0;
-    } else if (IsTimeStampKind(T) || IsIntervalKind(T)) {
+    } else if (IsTimeStampAttr(T) || IsIntervalAttr(T)) {
       if (Ind)
         *Ind = *static_cast<TOraValue*>(Child)->IndicatorPtr();
     }
@@ -522,7 +518,7 @@ void TOraObject::WriteLobs() {
 }
 
 void TOraObject::ReadLobs() {
-  if (ClientVersion() < OCI81Version)
+  if (ClientVersion() < ObjectsClient81)
     return;
   TOraType* Type = OraType();
   for (size_t I = 0; I < FObjects.size(); ++I) {
@@ -532,7 +528,7 @@ void TOraObject::ReadLobs() {
     TAttribute* A = Type->Attributes(static_cast<int>(I));
     if (auto* O = dynamic_cast<TOraObject*>(Child)) {
       O->ReadLobs();
-    } else if (IsAnyLobKind(A->DataType())) {
+    } else if (IsAnyLobAttr(A->DataType())) {
       auto* Lob = static_cast<TOraLob*>(Child);
       const TLocation Loc = LocateAttribute(A->Name(), /*ForWrite=*/false, /*Extend=*/false);
       if (Loc.IndValue != 0 || !Loc.Value) {
@@ -561,8 +557,9 @@ void TOraObject::ResetInstance(void* NewInstance, void* NewIndicator) {
     TSharedObject* Child = FObjects[I];
     if (!Child)
       continue;
-    const TLocation Loc = LocateAttribute(ChildPath(*Type, static_cast<int>(I)), /*ForWrite=*/false,
-                                          /*Extend=*/false);
+    const TLocation Loc =
+        LocateAttribute(ChildPathOf(*Type, static_cast<int>(I)), /*ForWrite=*/false,
+                        /*Extend=*/false);
     if (auto* O = dynamic_cast<TOraObject*>(Child))
       O->ResetInstance(Loc.Value, Loc.Indicator);
     else if (auto* Lob = dynamic_cast<TOraLob*>(Child); Lob && Loc.Value)
@@ -624,7 +621,7 @@ TOraObject::TLocation TOraObject::LocateAttribute(StringView Name, bool ForWrite
           break;
         default:
           if (Index >= Size)
-            UnknownDataType(__LINE__);
+            UnknownElementType(__LINE__);
         }
         for (sb4 I = Size; I <= Index; ++I)
           Check(API().OCICollAppend(hEnv(), hErr(), ElemValue, NullIndArray, Coll));
@@ -657,7 +654,7 @@ TOraObject::TLocation TOraObject::LocateAttribute(StringView Name, bool ForWrite
     if (NotNull) {
       int16_t Ind = *Loc.Indicator;
       const uint16_t T = A->DataType();
-      if (OneLink && (IsTimeStampKind(T) || IsIntervalKind(T))) {
+      if (OneLink && (IsTimeStampAttr(T) || IsIntervalAttr(T))) {
         const auto Pos = static_cast<size_t>(A->AttributeNo() - 1);
         if (Pos < FObjects.size() && FObjects[Pos])
           Ind = *static_cast<TOraValue*>(FObjects[Pos])->IndicatorPtr();
@@ -672,7 +669,7 @@ TOraObject::TLocation TOraObject::LocateAttribute(StringView Name, bool ForWrite
       Loc.IndValue = -1;
     }
     auto* Nested = static_cast<TOraType*>(A->ObjectType());
-    if (IsArrayKind(A->DataType())) {
+    if (IsArrayAttr(A->DataType())) {
       Loc.Value = OCILoadCell(Loc.Value);
     } else if (A->DataType() == dtObject && Nested && !Nested->Final()) {
       void* Cell = Loc.Value;
@@ -707,23 +704,23 @@ TOraObject::TLocation TOraObject::LocateAttribute(StringView Name, bool ForWrite
 static bool Accepts(TOraAccessor Accessor, uint16_t T) {
   switch (Accessor) {
   case oaDate:
-    return IsDateKind(T);
+    return IsDateAttr(T);
   case oaNumber:
-    return IsNumberKind(T);
+    return IsNumberAttr(T);
   case oaString:
-    return IsStringKind(T);
+    return IsStringAttr(T);
   case oaObject:
-    return IsObjectKind(T);
+    return IsObjectAttr(T);
   case oaRef:
-    return IsRefKind(T);
+    return IsRefAttr(T);
   case oaArray:
-    return IsArrayKind(T);
+    return IsArrayAttr(T);
   case oaLob:
-    return IsAnyLobKind(T);
+    return IsAnyLobAttr(T);
   case oaTimeStamp:
-    return IsTimeStampKind(T);
+    return IsTimeStampAttr(T);
   case oaInterval:
-    return IsIntervalKind(T);
+    return IsIntervalAttr(T);
   }
   return false;
 }
@@ -753,7 +750,7 @@ static TMessageId RefusalMessage(TOraAccessor Accessor) {
   return SCannotConvertToObject;
 }
 
-[[noreturn]] static void CannotConvert(TOraAccessor Accessor) {
+[[noreturn]] static void RefuseAccessor(TOraAccessor Accessor) {
   throw EConvertError(LoadResString(RefusalMessage(Accessor)));
 }
 
@@ -761,7 +758,7 @@ TOraObject::TLocation TOraObject::LocateForRead(StringView Name, TOraAccessor Ac
   CheckType();
   TLocation Loc = LocateAttribute(Name, /*ForWrite=*/false, /*Extend=*/false);
   if (!Accepts(Accessor, Loc.Attr->DataType()))
-    CannotConvert(Accessor);
+    RefuseAccessor(Accessor);
   return Loc;
 }
 
@@ -769,15 +766,15 @@ TOraObject::TLocation TOraObject::LocateForWrite(StringView Name, TOraAccessor A
   CheckType();
   // The kind is checked before anything in the images changes.
   if (!Accepts(Accessor, OraType()->GetAttribute(Name)->DataType()))
-    CannotConvert(Accessor);
+    RefuseAccessor(Accessor);
   TLocation Loc = LocateAttribute(Name, /*ForWrite=*/true, /*Extend=*/true);
   RENOVO_ASSERT(Loc.Value != nullptr);
   if (!Loc.Value)
-    UnknownDataType(__LINE__);
+    UnknownElementType(__LINE__);
   return Loc;
 }
 
-static bool IsBlank(const TOraObject::TLocation& Loc) {
+static bool IsBlankAttr(const TOraObject::TLocation& Loc) {
   return !Loc.Value || Loc.IndValue != 0;
 }
 
@@ -973,7 +970,7 @@ void TOraObject::SetAttrAsOCIString(StringView Name, const OCIString* Value) {
 
 TDateTime TOraObject::GetAttrAsDateTime(StringView Name) {
   const TLocation Loc = LocateForRead(Name, oaDate);
-  return IsBlank(Loc) ? TDateTime(0) : ReadDate(Loc);
+  return IsBlankAttr(Loc) ? TDateTime(0) : ReadDate(Loc);
 }
 
 void TOraObject::SetAttrAsDateTime(StringView Name, TDateTime Value) {
@@ -982,7 +979,7 @@ void TOraObject::SetAttrAsDateTime(StringView Name, TDateTime Value) {
 
 double TOraObject::GetAttrAsFloat(StringView Name) {
   const TLocation Loc = LocateForRead(Name, oaNumber);
-  return IsBlank(Loc) ? 0.0 : ReadFloat(Loc);
+  return IsBlankAttr(Loc) ? 0.0 : ReadFloat(Loc);
 }
 
 void TOraObject::SetAttrAsFloat(StringView Name, double Value) {
@@ -991,7 +988,7 @@ void TOraObject::SetAttrAsFloat(StringView Name, double Value) {
 
 int32_t TOraObject::GetAttrAsInteger(StringView Name) {
   const TLocation Loc = LocateForRead(Name, oaNumber);
-  return IsBlank(Loc) ? 0 : static_cast<int32_t>(ReadInt(Loc, 4));
+  return IsBlankAttr(Loc) ? 0 : static_cast<int32_t>(ReadInt(Loc, 4));
 }
 
 void TOraObject::SetAttrAsInteger(StringView Name, int32_t Value) {
@@ -1000,7 +997,7 @@ void TOraObject::SetAttrAsInteger(StringView Name, int32_t Value) {
 
 int64_t TOraObject::GetAttrAsLargeInt(StringView Name) {
   const TLocation Loc = LocateForRead(Name, oaNumber);
-  return IsBlank(Loc) ? 0 : ReadInt(Loc, 8);
+  return IsBlankAttr(Loc) ? 0 : ReadInt(Loc, 8);
 }
 
 void TOraObject::SetAttrAsLargeInt(StringView Name, int64_t Value) {
@@ -1017,7 +1014,7 @@ void TOraObject::SetAttrAsString(StringView Name, const String& Value) {
 
 std::string TOraObject::GetAttrAsAnsiString(StringView Name) {
   const TLocation Loc = LocateForRead(Name, oaString);
-  return IsBlank(Loc) ? std::string() : ReadAnsi(Loc);
+  return IsBlankAttr(Loc) ? std::string() : ReadAnsi(Loc);
 }
 
 void TOraObject::SetAttrAsAnsiString(StringView Name, const std::string& Value) {
@@ -1026,7 +1023,7 @@ void TOraObject::SetAttrAsAnsiString(StringView Name, const std::string& Value) 
 
 String TOraObject::GetAttrAsWideString(StringView Name) {
   const TLocation Loc = LocateForRead(Name, oaString);
-  return IsBlank(Loc) ? String() : ReadWide(Loc);
+  return IsBlankAttr(Loc) ? String() : ReadWide(Loc);
 }
 
 void TOraObject::SetAttrAsWideString(StringView Name, const String& Value) {
@@ -1051,7 +1048,7 @@ void TOraObject::SetAttrIsNull(StringView Name, bool Value) {
 TSharedObject* TOraObject::TypedChild(StringView Name, TOraAccessor Accessor) {
   CheckType();
   if (!Accepts(Accessor, OraType()->GetAttribute(Name)->DataType()))
-    CannotConvert(Accessor);
+    RefuseAccessor(Accessor);
   return GetChildObject(Name);
 }
 
@@ -1125,7 +1122,7 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
       *Loc.Indicator = 0;
     return Child.Detach();
   }
-  if (IsLobKind(T)) {
+  if (IsLobAttr(T)) {
     TSharedRef<TOraLob> Lob(new TOraLob(FOCISvcCtx));
     if (T == odtBlob) {
       Lob->SetLobType(ltBlob);
@@ -1139,7 +1136,7 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     }
     return Lob.Detach();
   }
-  if (IsFileKind(T)) {
+  if (IsFileAttr(T)) {
     TSharedRef<TOraFile> File(new TOraFile(FOCISvcCtx));
     if (CellValue) {
       File->SetOCILobLocator(CellValue);
@@ -1151,9 +1148,9 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     }
     return File.Detach();
   }
-  if (IsTimeStampKind(T) || IsIntervalKind(T)) {
+  if (IsTimeStampAttr(T) || IsIntervalAttr(T)) {
     TSharedRef<TOraDescriptorValue> Value;
-    if (IsTimeStampKind(T)) {
+    if (IsTimeStampAttr(T)) {
       auto* Stamp = new TOraTimeStamp(FOCISvcCtx, T);
       Value = TSharedRef<TOraDescriptorValue>(Stamp);
       if (T == odtTimeStampWithLTZ)
@@ -1164,7 +1161,7 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     // Direct mode and newer clients leave the cell of a new instance empty:
     // this value puts a descriptor of its own there, freed with the
     // instance, so that the image and the child share one value.
-    if (Cell && !CellValue && (Direct() || ClientVersion() >= OCI11Version)) {
+    if (Cell && !CellValue && (Direct() || ClientVersion() >= ObjectsClient11)) {
       void* Descriptor = nullptr;
       Check(API().OCIDescriptorAlloc(hEnv(), &Descriptor, Value->DescriptorType(), 0, nullptr));
       FImageDescriptors.push_back({Value->DescriptorType(), Descriptor, Cell});
@@ -1226,16 +1223,16 @@ void TOraObject::SetIsNull(bool Value) {
 // ---------------------------------------------------------------------------
 // Record-engine access
 
-void TOraObject::GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlank,
+void TOraObject::GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlankAttr,
                                    bool& NativeBuffer) {
   CheckType();
   const TLocation Loc = LocateAttribute(Name, /*ForWrite=*/false, /*Extend=*/false);
   TAttribute* A = Loc.Attr;
   const uint16_t T = A->DataType();
-  IsBlank = !Loc.Value || Loc.IndValue != 0;
+  IsBlankAttr = !Loc.Value || Loc.IndValue != 0;
   AttrBuf = nullptr;
   NativeBuffer = true;
-  if (IsBlank && !IsChildKind(T))
+  if (IsBlankAttr && !IsChildAttr(T))
     return;
   const auto Size = static_cast<size_t>(A->Size());
   void* Buf = Marshal::AllocHGlobal(static_cast<NativeInt>(Size));
@@ -1274,7 +1271,7 @@ void TOraObject::GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlan
     break;
   }
   default:
-    if (IsChildKind(T) || IsTimeStampKind(T) || IsIntervalKind(T)) {
+    if (IsChildAttr(T) || IsTimeStampAttr(T) || IsIntervalAttr(T)) {
       void* Handle = GetChildObject(Name)->GCHandle();
       std::memcpy(Buf, &Handle, sizeof Handle);
     } else {
@@ -1291,10 +1288,10 @@ void TOraObject::SetAttributeValue(StringView Name, const void* ValuePtr) {
   TAttribute* A = OraType()->GetAttribute(Name);
   const uint16_t T = A->DataType();
   if (!ValuePtr) {
-    if (IsLobKind(T)) {
+    if (IsLobAttr(T)) {
       if (static_cast<TOraLob*>(GetChildObject(Name))->GetSize() == 0)
         SetAttrIsNull(Name, true);
-    } else if (IsFileKind(T)) {
+    } else if (IsFileAttr(T)) {
       auto* File = static_cast<TOraFile*>(GetChildObject(Name));
       if (File->GetSize() == 0 || (File->FileDir().empty() && File->FileName().empty()))
         SetAttrIsNull(Name, true);
@@ -1303,23 +1300,23 @@ void TOraObject::SetAttributeValue(StringView Name, const void* ValuePtr) {
     }
     return;
   }
-  if (IsLobKind(T))
+  if (IsLobAttr(T))
     return; // LOB data goes to the server through WriteLobs
-  if (IsFileKind(T)) {
+  if (IsFileAttr(T)) {
     if (static_cast<TOraFile*>(GetChildObject(Name))->GetSize() == 0)
       SetAttrIsNull(Name, true);
     return;
   }
-  if (IsTimeStampKind(T) || IsIntervalKind(T)) {
+  if (IsTimeStampAttr(T) || IsIntervalAttr(T)) {
     auto* Source = static_cast<TSharedObject*>(GetGCHandleTarget(OCILoadCell(ValuePtr)));
     TSharedObject* Child = GetChildObject(Name);
-    if (IsTimeStampKind(T))
+    if (IsTimeStampAttr(T))
       static_cast<TOraTimeStamp*>(Child)->Assign(*static_cast<TOraTimeStamp*>(Source));
     else
       static_cast<TOraInterval*>(Child)->Assign(*static_cast<TOraInterval*>(Source));
     return;
   }
-  if (!IsStringKind(T) && !IsNumberKind(T) && !IsDateKind(T))
+  if (!IsStringAttr(T) && !IsNumberAttr(T) && !IsDateAttr(T))
     throw EDatabaseError(LoadResString(SUnknownDataType));
   const TLocation Loc = LocateAttribute(Name, /*ForWrite=*/true, /*Extend=*/true);
   RENOVO_ASSERT(Loc.Value != nullptr);

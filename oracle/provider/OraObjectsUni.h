@@ -28,6 +28,15 @@ class TOraObject;
 constexpr int OraDefaultIntegerPrecision = 9;
 constexpr int OraDefaultLargeIntPrecision = 0;
 
+// The client versions from which the object layer uses a feature: LOB
+// attributes and names by length (8.1), time stamps, intervals, FINAL and
+// supertypes (9.0), XMLTYPE and ANYDATA (9.2), empty time-stamp cells in new
+// instances (11.0).
+constexpr int ObjectsClient81 = 8100;
+constexpr int ObjectsClient9 = 9000;
+constexpr int ObjectsClient92 = 9200;
+constexpr int ObjectsClient11 = 11000;
+
 enum TTypeState : uint8_t {
   tsUnknown,      // not described (new, or cleared by a disconnect)
   tsDisconnected, // described, but not bound to a live session

@@ -31,11 +31,6 @@ TObjectTypes* ObjectTypes = nullptr;
 // by InitializeOraObjects.
 static TOCISQLInfo* TypeNameInfo = nullptr;
 
-constexpr int OCI8Version = 8000;
-constexpr int OCI81Version = 8100;
-constexpr int OCI9Version = 9000;
-constexpr int OCI92Version = 9200;
-
 static TOCISQLInfo& NameInfo() {
   RENOVO_ASSERT(TypeNameInfo != nullptr);
   return *TypeNameInfo;
@@ -134,6 +129,7 @@ void TOraType::TypeByName(const String& Schema, const String& Name) {
 
 // A describe handle of the context with the type Name (or the descriptor
 // Tdo) described into it; freed by the holder, also on failure.
+namespace {
 class TTypeDescribe {
 public:
   TTypeDescribe(TOCISvcCtx* Ctx, const String& Name, OCIType* Tdo = nullptr)
@@ -173,6 +169,7 @@ private:
   void* FHandle = nullptr;
   OCIParam* FParam = nullptr;
 };
+} // namespace
 
 template <typename T>
 static T ReadAttr(const TOCI8API& API, TOCISvcCtx* Ctx, OCIParam* Param, ub4 Attr) {
@@ -200,7 +197,7 @@ void TOraType::Describe(TOCISvcCtx* AOCISvcCtx, const String& Name) {
   TTypeDescribe D(FOCISvcCtx, FName);
   OCIParam* Param = D.Param();
   FTypeCode = ReadAttr<ub2>(*FOCI8, FOCISvcCtx, Param, OCI_ATTR_TYPECODE);
-  FFinal = ClientVersion() >= OCI9Version
+  FFinal = ClientVersion() >= ObjectsClient9
                ? ReadAttr<ub1>(*FOCI8, FOCISvcCtx, Param, OCI_ATTR_IS_FINAL_TYPE) != 0
                : true;
   std::vector<int> Ancestors;
@@ -208,7 +205,7 @@ void TOraType::Describe(TOCISvcCtx* AOCISvcCtx, const String& Name) {
 
   if (FTypeCode == OCI_TYPECODE_OBJECT || FTypeCode == OCI_TYPECODE_OPAQUE) {
     FDataType = dtObject;
-    if (ClientVersion() >= OCI92Version) {
+    if (ClientVersion() >= ObjectsClient92) {
       if (FName == u"SYS.XMLTYPE" || FName == u"PUBLIC.XMLTYPE")
         FDataType = odtXML;
       else if (FName == u"SYS.ANYDATA" || FName == u"PUBLIC.ANYDATA")
@@ -247,7 +244,7 @@ void TOraType::Describe(TOCISvcCtx* AOCISvcCtx, const String& Name) {
 }
 
 void TOraType::DescribeSupertype(OCIParam* Param, std::vector<int>& Counts, int Depth) {
-  if (ClientVersion() < OCI9Version)
+  if (ClientVersion() < ObjectsClient9)
     return;
   const String Name = NameInfo().QuoteIfNeed(TextAttr(Param, OCI_ATTR_SUPERTYPE_NAME));
   if (Name.empty()) {
@@ -312,8 +309,8 @@ bool TOraType::DescribeAttribute(OCIParam* Param, bool StartsLevel) {
   if (FOCI8->OCIAttrGet1(Param, OCI_DTYPE_PARAM, &NameText, &NameSize, OCI_ATTR_NAME, Err) ==
           OCI_SUCCESS &&
       NameText)
-    Name = ClientVersion() >= OCI81Version ? OCIBufferToStringLen(NameText, NameSize, Unicode)
-                                           : OCIBufferToString(NameText, Unicode);
+    Name = ClientVersion() >= ObjectsClient81 ? OCIBufferToStringLen(NameText, NameSize, Unicode)
+                                              : OCIBufferToString(NameText, Unicode);
   Attr->SetName(Name.empty() ? String(u"ELEMENT") : Name);
 
   const ub2 TypeCode = ReadAttr<ub2>(*FOCI8, FOCISvcCtx, Param, OCI_ATTR_TYPECODE);
@@ -322,7 +319,7 @@ bool TOraType::DescribeAttribute(OCIParam* Param, bool StartsLevel) {
   bool National = false;
   String TypeName;
   if (IsStringTypeCode(TypeCode)) {
-    if (ClientVersion() >= OCI9Version) {
+    if (ClientVersion() >= ObjectsClient9) {
       const ub2 CharSize = ReadAttr<ub2>(*FOCI8, FOCISvcCtx, Param, OCI_ATTR_CHAR_SIZE);
       if (CharSize > 0)
         Length = CharSize;
@@ -337,7 +334,7 @@ bool TOraType::DescribeAttribute(OCIParam* Param, bool StartsLevel) {
     TypeName = NameInfo().QuoteIfNeed(TextAttr(Param, OCI_ATTR_SCHEMA_NAME)) + u"." +
                NameInfo().QuoteIfNeed(TextAttr(Param, OCI_ATTR_TYPE_NAME));
   } else if ((TypeCode == OCI_TYPECODE_CLOB || TypeCode == OCI_TYPECODE_NCLOB) &&
-             ClientVersion() >= OCI9Version) {
+             ClientVersion() >= ObjectsClient9) {
     National = ReadAttr<ub1>(*FOCI8, FOCISvcCtx, Param, OCI_ATTR_CHARSET_FORM) == 2;
   }
 
@@ -467,7 +464,7 @@ void TOraType::SetAttributeDataType(TAttribute* Attr, ub2 TypeCode, int Length, 
   case OCI_TYPECODE_TIMESTAMP_LTZ:
   case OCI_TYPECODE_INTERVAL_YM:
   case OCI_TYPECODE_INTERVAL_DS:
-    if (ClientVersion() < OCI9Version)
+    if (ClientVersion() < ObjectsClient9)
       RaiseError(LoadResString(SDataTypeNotSupported));
     Set(TypeCode == OCI_TYPECODE_TIMESTAMP       ? odtTimeStamp
         : TypeCode == OCI_TYPECODE_TIMESTAMP_TZ  ? odtTimeStampWithTZ

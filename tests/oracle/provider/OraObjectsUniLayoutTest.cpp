@@ -41,8 +41,8 @@ std::deque<TParam> Params;
 int DescribeHandle;
 const TScriptType* Described = nullptr;
 
-TParam* NewParam(TParam P) {
-  Params.push_back(P);
+TParam* NewParam(TParam Param) {
+  Params.push_back(Param);
   return &Params.back();
 }
 
@@ -85,10 +85,10 @@ sword RENOVO_OCI_CALL AttrGet(const void* Handle, ub4 Kind, void* Value, ub4* Si
     *static_cast<void**>(Value) = NewParam({Described, nullptr, false});
     return OCI_SUCCESS;
   }
-  const auto& P = *static_cast<const TParam*>(Handle);
+  const auto& Param = *static_cast<const TParam*>(Handle);
   static const std::string Schema = "S";
-  if (!P.Attr) {
-    const TScriptType& T = *P.Type;
+  if (!Param.Attr) {
+    const TScriptType& T = *Param.Type;
     switch (Attr) {
     case OCI_ATTR_TYPECODE:
       *static_cast<ub2*>(Value) = OCI_TYPECODE_OBJECT;
@@ -113,7 +113,7 @@ sword RENOVO_OCI_CALL AttrGet(const void* Handle, ub4 Kind, void* Value, ub4* Si
     }
     return OCI_SUCCESS;
   }
-  const TScriptAttr& A = *P.Attr;
+  const TScriptAttr& A = *Param.Attr;
   switch (Attr) {
   case OCI_ATTR_NAME:
     PutText(Value, Size, A.Name);
@@ -171,7 +171,7 @@ protected:
   TOCISvcCtx* Ctx = nullptr;
 };
 
-constexpr int P = static_cast<int>(sizeof(void*));
+constexpr int LayoutPtr = static_cast<int>(sizeof(void*));
 
 TEST_F(OraObjectsUniLayoutTest, ClientLibraryAlignsMembers) {
   const ub2 Number = OCI_TYPECODE_NUMBER, Varchar = OCI_TYPECODE_VARCHAR2,
@@ -189,14 +189,17 @@ TEST_F(OraObjectsUniLayoutTest, ClientLibraryAlignsMembers) {
     int DataSize;
   };
   const Case Cases[] = {
-      {"strings align to 4", {true, "", {{"N", Number, ""}, {"V", Varchar, ""}}}, {0, 24}, 24 + P},
+      {"strings align to 4",
+       {true, "", {{"N", Number, ""}, {"V", Varchar, ""}}},
+       {0, 24},
+       24 + LayoutPtr},
       {"BINARY_DOUBLE aligns to 8", {true, "", {{"B", Byte, ""}, {"D", Double, ""}}}, {0, 8}, 16},
       {"BINARY_FLOAT aligns to 4", {true, "", {{"B", Byte, ""}, {"F", Float, ""}}}, {0, 4}, 8},
       {"plain cells stay packed", {true, "", {{"B", Byte, ""}, {"D", Date, ""}}}, {0, 1}, 9},
       {"a final nested type with aligned members",
        {true, "", {{"B", Byte, ""}, {"I", Object, "INNER"}}},
        {0, 4},
-       4 + 24 + P},
+       4 + 24 + LayoutPtr},
       {"a final nested type with a BINARY_DOUBLE",
        {true, "", {{"B", Byte, ""}, {"I", Object, "INNERD"}}},
        {0, 8},
@@ -208,11 +211,11 @@ TEST_F(OraObjectsUniLayoutTest, ClientLibraryAlignsMembers) {
       {"a non-final nested type is an aligned pointer",
        {true, "", {{"B", Byte, ""}, {"I", Object, "NF"}}},
        {0, 4},
-       4 + P},
+       4 + LayoutPtr},
       {"a subtype's own attributes start a new level",
        {true, "SUP", {{"N", Number, ""}, {"V", Varchar, ""}, {"B", Byte, ""}, {"C", Byte, ""}}},
-       {0, 24, 24 + P, 28 + P},
-       29 + P},
+       {0, 24, 24 + LayoutPtr, 28 + LayoutPtr},
+       29 + LayoutPtr},
   };
   TEntryScope<_OCITypeByName> S1(Home->OCI8()->OCITypeByName, &TypeByName);
   TEntryScope<_OCIHandleAlloc> S2(Home->OCI8()->OCIHandleAlloc, &HandleAlloc);

@@ -48,7 +48,7 @@ sql CREATE TYPE opts AS TABLE OF oaddr
 sql CREATE TYPE oholder AS OBJECT (id NUMBER, pts opts)
 )";
 
-constexpr int P = static_cast<int>(sizeof(void*));
+constexpr int ObjectsPtr = static_cast<int>(sizeof(void*));
 
 class OraObjectsUniTest : public ::testing::Test {
 protected:
@@ -159,32 +159,33 @@ TEST_F(OraObjectsUniTest, DescribesEveryAttributeKindWithoutAlignment) {
     int Size, DataSize, IndicatorSize;
   };
   const Case Cases[] = {
-      {"V", dtAStr, dtAStr, 20, 0, 21, P, 2},
-      {"C", dtAStr, dtAStr, 5, 0, 6, P, 2},
-      {"NV", dtAStr, odtNVarchar, 10, 0, 11, P, 2},
+      {"V", dtAStr, dtAStr, 20, 0, 21, ObjectsPtr, 2},
+      {"C", dtAStr, dtAStr, 5, 0, 6, ObjectsPtr, 2},
+      {"NV", dtAStr, odtNVarchar, 10, 0, 11, ObjectsPtr, 2},
       {"N9", dtInt32, 0, 9, 0, 4, 22, 2},
       {"N10", dtFloat, 0, 10, 0, 8, 22, 2},
       {"N52", dtFloat, 0, 5, 2, 8, 22, 2},
       {"N", dtFloat, 0, 0, 127, 8, 22, 2},
       {"F", dtFloat, 0, 0, 0, 8, 22, 2},
       {"D", dtDateTime, 0, 0, 0, 8, 8, 2},
-      {"R", dtAStr, 0, 16, 0, 17, P, 2},
+      {"R", dtAStr, 0, 16, 0, 17, ObjectsPtr, 2},
       {"BF", dtFloat, odtBinaryFloat, 0, 0, 8, 4, 2},
       {"BD", dtFloat, odtBinaryDouble, 0, 0, 8, 8, 2},
-      {"CL", odtClob, odtClob, 0, 0, P, P, 2},
-      {"NC", odtClob, odtNClob, 0, 0, P, P, 2},
-      {"BL", odtBlob, 0, 0, 0, P, P, 2},
-      {"FL", odtBFile, 0, 0, 0, P, P, 2},
-      {"TS", odtTimeStamp, 0, 0, 0, P, P, 2},
-      {"TZ", odtTimeStampWithTZ, 0, 0, 0, P, P, 2},
-      {"LT", odtTimeStampWithLTZ, 0, 0, 0, P, P, 2},
-      {"YM", odtIntervalYM, 0, 0, 0, P, P, 2},
-      {"DS", odtIntervalDS, 0, 0, 0, P, P, 2},
-      {"ADDR", dtObject, 0, 0, 0, P, 2 * P, 6}, // final: its image and indicators in place
-      {"NADDR", dtObject, 0, 0, 0, P, P, 2},    // not final: a pointer
-      {"RF", dtReference, 0, 0, 0, P, P, 2},
-      {"PHONES", dtArray, 0, 0, 0, P, P, 2},
-      {"TAGS", dtTable, 0, 0, 0, P, P, 2},
+      {"CL", odtClob, odtClob, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"NC", odtClob, odtNClob, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"BL", odtBlob, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"FL", odtBFile, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"TS", odtTimeStamp, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"TZ", odtTimeStampWithTZ, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"LT", odtTimeStampWithLTZ, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"YM", odtIntervalYM, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"DS", odtIntervalDS, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"ADDR", dtObject, 0, 0, 0, ObjectsPtr, 2 * ObjectsPtr,
+       6}, // final: its image and indicators in place
+      {"NADDR", dtObject, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2}, // not final: a pointer
+      {"RF", dtReference, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"PHONES", dtArray, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
+      {"TAGS", dtTable, 0, 0, 0, ObjectsPtr, ObjectsPtr, 2},
   };
   TSharedRef<TOraType> T = NewType(u"okinds");
   EXPECT_EQ(T->State(), tsInit);
@@ -245,7 +246,7 @@ TEST_F(OraObjectsUniTest, DescribesCollectionsSubtypesAndNames) {
   ASSERT_EQ(Sub->AttributeCount(), 2);
   EXPECT_EQ(U8(Sub->Attributes(0)->Name()), "ZIP");
   EXPECT_EQ(U8(Sub->Attributes(1)->Name()), "EXTRA");
-  EXPECT_EQ(Sub->Attributes(1)->Offset(), P);
+  EXPECT_EQ(Sub->Attributes(1)->Offset(), ObjectsPtr);
 
   // Names are kept in their normal form and found by either spelling.
   EXPECT_EQ(U8(Phones->Name()), "OPHONES");
