@@ -295,6 +295,42 @@ TEST_F(OraObjectsUniTest, ClearTypesDetachesOrDropsTheTypesOfASession) {
   EXPECT_FALSE(EntryLog.empty());
   EXPECT_EQ(Kinds->State(), tsInit);
   EXPECT_EQ(Kinds->AttributeCount(), Count);
+
+  // A connection's disconnect clears the types of its session.
+  Conn->Disconnect();
+  EXPECT_EQ(Kinds->State(), tsUnknown);
+  EXPECT_EQ(Kinds->OCISvcCtx(), nullptr);
+}
+
+// In a UTF-16 environment character attributes hold UTF-16 text.
+TEST_F(OraObjectsUniTest, UnicodeEnvironment) {
+  TObjectPtr<TOCIConnection> Wide(new TOCIConnection());
+  Wide->SetProp(prDirect, Variant(true));
+  Wide->SetProp(prUseUnicode, Variant(true));
+  Wide->SetProp(prUnicodeEnvironment, Variant(true));
+  Wide->SetUsername(u"scott");
+  Wide->SetPassword(u"tiger");
+  Wide->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1"));
+  Wide->Connect(u"");
+  TSharedRef<TOraType> T(new TOraType(Wide->GetOCISvcCtx(), u"okinds"));
+  const TAttribute* V = T->Attributes(0);
+  EXPECT_EQ(V->DataType(), dtWStr);
+  EXPECT_EQ(V->SubDataType(), dtWStr);
+  EXPECT_EQ(V->Size(), 42);
+  EXPECT_EQ(T->Attributes(2)->SubDataType(), odtNVarcharWide);
+  EXPECT_EQ(T->Attributes(12)->DataType(), odtClobWide);
+
+  TSharedRef<TOraObject> O(new TOraObject(T.Get()));
+  O->SetAttrAsString(u"V", u"Z\u00fcrich \u20ac");
+  O->SetAttrAsAnsiString(u"C", "ab");
+  EXPECT_EQ(O->GetAttrAsString(u"V"), u"Z\u00fcrich \u20ac");
+  EXPECT_EQ(O->GetAttrAsAnsiString(u"C"), "ab");
+  void* Buf = nullptr;
+  bool Blank = true, Native = true;
+  O->GetAttributeValue(u"V", Buf, Blank, Native);
+  ASSERT_NE(Buf, nullptr);
+  EXPECT_EQ(String(static_cast<const Char*>(Buf)), u"Z\u00fcrich \u20ac");
+  Marshal::FreeHGlobal(Buf);
 }
 
 TEST_F(OraObjectsUniTest, TypeErrors) {
