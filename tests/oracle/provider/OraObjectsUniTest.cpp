@@ -539,9 +539,29 @@ TEST_F(OraObjectsUniTest, EdgeCases) {
 
   // The object cache: a cached value refuses Lock before any call;
   // IsDirty goes on to the call table, which Direct mode does not serve.
+  // Nor does it make REFs to instances; the REF made for the call is freed.
+  ExpectThrowsWithMessage<Exception>([&] { O->GetObjectRef(); }, u"OCI function is not linked");
   O->CacheObject();
   ExpectThrowsWithMessage<Exception>([&] { O->Lock(); }, u"Object is cached");
   ExpectThrowsWithMessage<Exception>([&] { O->IsDirty(); }, u"OCI function is not linked");
+}
+
+// A value pointed at another instance takes its children along.
+TEST_F(OraObjectsUniTest, ResetInstanceMovesTheChildren) {
+  TSharedRef<TOraType> T = NewType(u"okinds");
+  TSharedRef<TOraObject> Other(new TOraObject(T.Get()));
+  Other->SetAttrAsString(u"ADDR.CITY", u"Lyon");
+  Other->GetAttrAsTimeStamp(u"TS")->SetAsTimeStamp(SQLTimeStamp(2020, 1, 2, 3, 4, 5, 0));
+  TSharedRef<TOraObject> O(new TOraObject(T.Get()));
+  O->SetAttrAsString(u"ADDR.CITY", u"Paris");
+  TOraObject* Addr = O->GetAttrAsObject(u"ADDR");
+  EXPECT_EQ(U8(Addr->GetAttrAsString(u"CITY")), "Paris");
+  O->ResetInstance(Other->Instance(), Other->Indicator());
+  EXPECT_FALSE(O->NativeInstance());
+  EXPECT_EQ(O->GetAttrAsObject(u"ADDR"), Addr);
+  EXPECT_EQ(U8(Addr->GetAttrAsString(u"CITY")), "Lyon");
+  EXPECT_EQ(U8(O->GetAttrAsString(u"ADDR.CITY")), "Lyon");
+  O->SetInstance(nullptr);
 }
 
 TEST_F(OraObjectsUniTest, AssignCopiesDeeply) {
