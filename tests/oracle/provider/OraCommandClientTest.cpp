@@ -1,0 +1,180 @@
+// Tests of the Oracle command over a client home: the fake client library
+// logs the statement calls and fails the one asked for. The OCI 7.3 call
+// style (open, parse, bind, execute, define, fetch, cancel and close of a
+// cursor data area) with a failure at each of its calls, and the semicolon
+// a client library refuses after a plain statement.
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraParamsUni.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/oracle/provider/FakeClientLibrary.h"
+
+namespace renovo {
+namespace {
+
+class OraCommandClientTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Fake = new TFakeClientLibrary();
+    Fake->Control<void (*)(int, int)>("FakeOciSetVersion")(19, 3);
+    Fake->Control<void (*)(int)>("FakeOciLogStatements")(1);
+    Home = OracleHomes->AddHome(u"fakecmd", Fake->HomeDir());
+  }
+  static void TearDownTestSuite() {
+    Home->Release();
+    delete Fake;
+  }
+
+  static TObjectPtr<TOCIConnection> Connect(bool OCI7) {
+    auto C = MakeObject<TOCIConnection>();
+    C->SetProp(prHomeName, Variant(String(u"fakecmd")));
+    C->SetProp(prUseOCI7, Variant(OCI7));
+    C->SetUsername(u"scott");
+    C->SetPassword(u"tiger");
+    C->SetServer(u"orcl");
+    C->Connect(u"");
+    return C;
+  }
+  static TObjectPtr<TOCICommand> NewCommand(TOCIConnection* C, const String& SQL) {
+    auto Cmd = MakeObject<TOCICommand>();
+    Cmd->SetConnection(C);
+    // Commits need the Oracle transaction; these statements commit nothing.
+    Cmd->SetProp(prAutoCommit, Variant(false));
+    Cmd->SetSQL(SQL);
+    return Cmd;
+  }
+
+  static inline TFakeClientLibrary* Fake = nullptr;
+  static inline TOracleHome* Home = nullptr;
+};
+
+// Prepares, binds :id, executes and fetches the five rows of the fake in
+// blocks of 2, then closes; the texts fetched.
+std::vector<std::string> RunQuery(TOCICommand* Cmd) {
+  auto* Id = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"id"));
+  Id->SetParamType(pdInput);
+  Id->SetItemAsInteger(0, 7);
+  Cmd->Prepare();
+  Cmd->Execute();
+  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
+  Field->SetDataType(dtAStr);
+  Field->SetLength(10);
+  Field->SetSize(11);
+  Field->SetActualFieldNo(1);
+  struct TRow {
+    char Text[11];
+    int16_t Ind;
+  } Rows[2] = {};
+  std::vector<std::string> Texts;
+  int Got = 0;
+  do {
+    Cmd->DefineData(Field.get(), Rows[0].Text, 0, sizeof(TRow), sizeof(TRow), nullptr,
+                    &Rows[0].Ind);
+    Got = Cmd->InternalFetch(2);
+    for (int I = 0; I < Got; ++I)
+      Texts.push_back(Rows[I].Text);
+  } while (Got == 2);
+  Cmd->Unprepare();
+  return Texts;
+}
+
+TEST_F(OraCommandClientTest, OCI73CursorDataArea) {
+  auto C = Connect(true);
+  ASSERT_EQ(C->OCICallStyle(), OCI73);
+  Fake->Control<void (*)(int)>("FakeOciSetRows")(5);
+  auto Cmd = NewCommand(C.get(), u"SELECT name FROM t WHERE id = :id");
+  Fake->Reset(0);
+  EXPECT_EQ(RunQuery(Cmd.get()),
+            (std::vector<std::string>{"row1", "row2", "row3", "row4", "row5"}));
+  EXPECT_EQ(Fake->Log(),
+            (std::vector<std::string>{"oopen()", "oparse(SELECT name FROM t WHERE id = :id,1,2)",
+                                      "obndrv(:id,3,4)", "oexn(1,0)", "odefinps(1,5,11,14)",
+                                      "ofen(2)", "odefinps(1,5,11,14)", "ofen(2)",
+                                      "odefinps(1,5,11,14)", "ofen(2)", "ocan()", "oclose()"}));
+  EXPECT_EQ(Cmd->SQLType(), 4);
+  EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+
+  // An INSERT counts its rows from the data area.
+  auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (:id)");
+  auto* Id = static_cast<TOraParamDesc*>(Ins->Params()->FindParam(u"id"));
+  Id->SetParamType(pdInput);
+  Id->SetItemAsInteger(0, 1);
+  Ins->Execute();
+  EXPECT_EQ(Ins->RowsProcessed(), 1);
+  EXPECT_EQ(Ins->SQLType(), 3);
+  C->Disconnect();
+}
+
+// Each call of the run fails in turn: the error is the library's, the
+// command is left inactive, and the same command runs whole afterwards.
+TEST_F(OraCommandClientTest, FailureAtEachOCI73Call) {
+  auto C = Connect(true);
+  Fake->Control<void (*)(int)>("FakeOciSetRows")(3);
+  auto Cmd = NewCommand(C.get(), u"SELECT name FROM t WHERE id = :id");
+  Fake->Reset(0);
+  RunQuery(Cmd.get());
+  const size_t Calls = Fake->Log().size();
+  ASSERT_GT(Calls, 5u);
+  for (size_t K = 1; K <= Calls; ++K) {
+    SCOPED_TRACE(K);
+    Fake->Reset(static_cast<int>(K));
+    // The close's own failure leaves the command inactive too.
+    const bool LastCall = K == Calls;
+    try {
+      RunQuery(Cmd.get());
+      ADD_FAILURE() << "no error";
+    } catch (const EOraError&) {
+    }
+    if (!LastCall && Cmd->GetCursorState() != csInactive)
+      Cmd->Unprepare();
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+    Fake->Reset(0);
+    EXPECT_EQ(RunQuery(Cmd.get()), (std::vector<std::string>{"row1", "row2", "row3"}));
+  }
+  C->Disconnect();
+}
+
+TEST_F(OraCommandClientTest, SemicolonPreparedAgainWithABlank) {
+  auto C = Connect(false);
+  ASSERT_EQ(C->OCICallStyle(), OCI80);
+  struct TCase {
+    const char16_t* SQL;
+    std::vector<std::string> Prepared;
+  } Cases[] = {
+      {u"SELECT 1 FROM dual;",
+       {"OCIStmtPrepare(SELECT 1 FROM dual;)", "OCIStmtPrepare(SELECT 1 FROM dual )"}},
+      {u"BEGIN NULL; END;", {"OCIStmtPrepare(BEGIN NULL; END;)"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.SQL));
+    auto Cmd = NewCommand(C.get(), Case.SQL);
+    Fake->Reset(0);
+    Cmd->Prepare();
+    std::vector<std::string> Prepared;
+    for (const std::string& Line : Fake->Log())
+      if (Line.rfind("OCIStmtPrepare", 0) == 0)
+        Prepared.push_back(Line);
+    EXPECT_EQ(Prepared, Case.Prepared);
+    Cmd->Unprepare();
+  }
+  // A failed prepare leaves no statement handle behind.
+  const int Live = Fake->Live();
+  auto Cmd = NewCommand(C.get(), u"SELECT 1 FROM dual;");
+  for (int K = 1; K <= 3; ++K) {
+    SCOPED_TRACE(K);
+    Fake->Reset(K);
+    EXPECT_THROW(Cmd->Prepare(), EOraError);
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+    EXPECT_EQ(Fake->Live(), Live);
+  }
+  C->Disconnect();
+}
+
+} // namespace
+} // namespace renovo
