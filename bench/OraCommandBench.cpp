@@ -10,58 +10,28 @@
 // per row printed beside.
 // Usage: bench_OraCommand [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
+#include "BenchProcesses.h"
 #include "BenchRatio.h"
 
-#include "net/CRVioTcp.h"
 #include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "platform/Startup.h"
 #include "rtl/Dates.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace renovo {
 namespace {
 
 constexpr int Rows = 100000;
 constexpr int Batch = 1000;
-
-double ProcessCpu() {
-  rusage U{};
-  getrusage(RUSAGE_SELF, &U);
-  return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
-         double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds all threads of a process have used so far.
-double OtherProcessCpu(pid_t Pid) {
-  const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
-  double Ns = 0;
-  if (DIR* D = opendir(Tasks.c_str())) {
-    while (dirent* E = readdir(D)) {
-      if (E->d_name[0] == '.')
-        continue;
-      std::ifstream Stat(Tasks + "/" + E->d_name + "/schedstat");
-      double Run = 0;
-      if (Stat >> Run)
-        Ns += Run;
-    }
-    closedir(D);
-  }
-  return Ns / 1e9;
-}
 
 // The oraserver program with the empty table, the Direct layer started and
 // the node client connected; started on first use, stopped at the end.
@@ -73,8 +43,10 @@ public:
     std::ofstream(FDir + "/bench.script")
         << "sql CREATE TABLE ins (id NUMBER(10), name VARCHAR2(40), amount NUMBER(12,2), "
            "born DATE, note VARCHAR2(100))\n";
-    StartServer();
-    StartNode();
+    FServer = StartOraServer(RENOVO_ORASERVER_PROGRAM, FDir, FPort);
+    FNode = StartNode(std::string(RENOVO_SOURCE_DIR) + "/bench/OraCommandInsertNode.js",
+                      {std::to_string(FPort), std::to_string(Rows), std::to_string(Batch)}, {},
+                      FToNode, FFromNode);
   }
   ~TFixture() {
     if (FToNode) {
@@ -117,55 +89,6 @@ public:
   }
 
 private:
-  void StartServer() {
-    TCRVioTcp Probe;
-    Probe.SetBindAddress(u"127.0.0.1");
-    Probe.Bind();
-    FPort = Probe.GetLocalPort();
-    Probe.Close();
-    std::fflush(nullptr); // the child must not print what this process has buffered
-    FServer = fork();
-    if (FServer == 0) {
-      if (chdir(FDir.c_str()) != 0)
-        _exit(127);
-      const std::string Port = std::to_string(FPort);
-      freopen("log", "w", stdout);
-      freopen("log", "a", stderr);
-      execl(RENOVO_ORASERVER_PROGRAM, "oraserver", "--port", Port.c_str(), "--script",
-            "bench.script", "--user", "bench:bench", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int Try = 0; Try < 600; ++Try) {
-      TCRVioTcp Probe2(u"127.0.0.1", FPort, ivIPv4);
-      if (Probe2.TryConnect())
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  void StartNode() {
-    int In[2], Out[2];
-    if (pipe(In) != 0 || pipe(Out) != 0)
-      return;
-    std::fflush(nullptr);
-    FNode = fork();
-    if (FNode == 0) {
-      dup2(In[0], 0);
-      dup2(Out[1], 1);
-      close(In[1]);
-      close(Out[0]);
-      const std::string Js = std::string(RENOVO_SOURCE_DIR) + "/bench/OraCommandInsertNode.js";
-      const std::string Port = std::to_string(FPort);
-      execlp("node", "node", Js.c_str(), Port.c_str(), std::to_string(Rows).c_str(),
-             std::to_string(Batch).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(In[0]);
-    close(Out[1]);
-    FToNode = fdopen(In[1], "w");
-    FFromNode = fdopen(Out[0], "r");
-  }
-
   std::unique_ptr<TStartup> FDirectLayer;
   std::string FDir;
   int FPort = 0;

@@ -560,6 +560,9 @@ private:
                   ub2 OraType);
   sword InternalExecute7();
   int FetchRows7(int Rows);
+  // Check for the status of a fetch: the command is closed before the error
+  // goes on.
+  void CheckFetch(sword Status);
   // LOB locator parameters before the statement: in Direct mode each LOB
   // takes the connection's character length and set; input LOBs go as new
   // temporary LOBs (TemporaryLobUpdate) or the temporary ones are written.

@@ -123,6 +123,14 @@ TOraClientInfo ClientInfoOf(TOCIConnection* Connection, const TOCISvcCtx* SvcCtx
   return Client;
 }
 
+// Runs one call under the connection's lock.
+template <class Call>
+sword UnderLock(TOCIConnection* Connection, Call&& Run) {
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  return Run();
+}
+
 char16_t ClosingDelimiter(char16_t Open) {
   switch (Open) {
   case u'(':
@@ -651,12 +659,9 @@ void TOCICommand::InternalOpen() {
   TOCI7API& API = API7();
   TOCIConnection* Connection = OCIConnection();
   TCDA* Cda = FCursorRef->GetCDA();
-  sword Status = 0;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = API.oopen(Cda, Connection->GetLDA(), nullptr, -1, -1, nullptr, -1);
-  }
+  const sword Status = UnderLock(Connection, [&] {
+    return API.oopen(Cda, Connection->GetLDA(), nullptr, -1, -1, nullptr, -1);
+  });
   Check(Status);
   FCursorRef->SetState(csOpen);
 }
@@ -671,13 +676,10 @@ void TOCICommand::InternalParse() {
   if (Sent.empty())
     Sent = u" ";
   AnsiString Text = StringToAnsi(Sent);
-  sword Status = 0;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = API.oparse(Cda, reinterpret_cast<OraText*>(Text.data()),
-                        static_cast<sb4>(Text.size() + 1), 0, Oci7NativeSyntax);
-  }
+  const sword Status = UnderLock(Connection, [&] {
+    return API.oparse(Cda, reinterpret_cast<OraText*>(Text.data()),
+                      static_cast<sb4>(Text.size() + 1), 0, Oci7NativeSyntax);
+  });
   FErrorOffset = CdaField<ub2>(Cda, CdaParseErrorOffset);
   if (Status == 0 && (CdaField<ub1>(Cda, CdaWarning) & CdaCompileWarning) == CdaCompileWarning)
     Connection->SetLastError(SuccessWithCompileErrors);
@@ -691,12 +693,7 @@ void TOCICommand::InternalClose() {
   auto Inactive = ScopeExit([&] { FCursorRef->SetState(csInactive); });
   TOCI7API& API = API7();
   TOCIConnection* Connection = OCIConnection();
-  sword Status = 0;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = API.oclose(FCursorRef->GetCDA());
-  }
+  const sword Status = UnderLock(Connection, [&] { return API.oclose(FCursorRef->GetCDA()); });
   Check(Status);
 }
 
@@ -1373,12 +1370,8 @@ sword TOCICommand::InternalExecute7() {
   auto Unlock = ScopeExit([&] { Release(); });
   const TCursorState OldState = FCursorRef->State();
   FCursorRef->SetState(csExecuting);
-  sword Status = 0;
-  {
-    Connection->Lock();
-    auto UnlockSession = ScopeExit([&] { Connection->Release(); });
-    Status = API.oexn(Cda, FBatchIters + FBatchOffset, FBatchOffset);
-  }
+  const sword Status = UnderLock(
+      Connection, [&] { return API.oexn(Cda, FBatchIters + FBatchOffset, FBatchOffset); });
   if (Status == Oci7NextPieceIn || Status == Oci7NextPieceOut || Status == Oci7WouldBlock)
     return Status;
   if (Status != 0) {
@@ -1419,13 +1412,10 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     if (API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Position, nullptr, Attr, Err) == OCI_SUCCESS)
       FErrorOffset = Position;
   };
-  sword Status = OCI_SUCCESS;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr,
-                                nullptr, Mode);
-  }
+  const sword Status = UnderLock(Connection, [&] {
+    return API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr, nullptr,
+                              Mode);
+  });
   try {
     if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA && !(Status == OCI_NO_DATA && Query))
       Check(Status);
@@ -1601,28 +1591,14 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
   OCIStmt* Stmt = FCursorRef->GetOCIStmt();
-  sword Status = OCI_SUCCESS;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = Orientation == OCI_FETCH_NEXT
-                 ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
-                 : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,
-                                     static_cast<sb4>(Offset), OCI_DEFAULT);
-  }
-  if (Status != OCI_SUCCESS && Status != OCI_NO_DATA) {
-    // A failed fetch closes the command before its error goes on.
-    try {
-      Check(Status);
-    } catch (...) {
-      try {
-        Close();
-      } catch (const Exception&) {
-        // The fetch's error is the one reported.
-      }
-      throw;
-    }
-  }
+  const sword Status = UnderLock(Connection, [&] {
+    return Orientation == OCI_FETCH_NEXT
+               ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
+               : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,
+                                   static_cast<sb4>(Offset), OCI_DEFAULT);
+  });
+  if (Status != OCI_SUCCESS && Status != OCI_NO_DATA)
+    CheckFetch(Status);
   ub4 Count = 0;
   Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
   const int Result =
@@ -1633,16 +1609,25 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   return Result;
 }
 
+void TOCICommand::CheckFetch(sword Status) {
+  // A failed fetch closes the command before its error goes on.
+  try {
+    Check(Status);
+  } catch (...) {
+    try {
+      Close();
+    } catch (const Exception&) {
+      // The fetch's error is the one reported.
+    }
+    throw;
+  }
+}
+
 int TOCICommand::FetchRows7(int Rows) {
   TOCI7API& API = API7();
   TOCIConnection* Connection = OCIConnection();
   TCDA* Cda = FCursorRef->GetCDA();
-  sword Status = 0;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = API.ofen(Cda, Rows);
-  }
+  const sword Status = UnderLock(Connection, [&] { return API.ofen(Cda, Rows); });
   const int Count = static_cast<int>(CdaField<ub4>(Cda, CdaRowsProcessed));
   const bool More = Count > FFetchedRows;
   const int Result = More ? Count - FFetchedRows : 0;
@@ -1650,18 +1635,8 @@ int TOCICommand::FetchRows7(int Rows) {
   // No new row ends the data only when the call succeeded or said so: an
   // error is not taken for the end of the rows.
   const bool End = Status == Oci7NoData || Status == Oci7NoDataCode || (Status == 0 && !More);
-  if (Status != 0 && !End) {
-    try {
-      Check(Status);
-    } catch (...) {
-      try {
-        Close();
-      } catch (const Exception&) {
-        // The fetch's error is the one reported.
-      }
-      throw;
-    }
-  }
+  if (Status != 0 && !End)
+    CheckFetch(Status);
   if (End)
     InternalCancel();
   return Result;
@@ -1673,12 +1648,7 @@ void TOCICommand::InternalCancel() {
   if (FOCICallStyle != OCI73)
     return;
   TOCIConnection* Connection = OCIConnection();
-  sword Status = 0;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = API7().ocan(FCursorRef->GetCDA());
-  }
+  const sword Status = UnderLock(Connection, [&] { return API7().ocan(FCursorRef->GetCDA()); });
   Check(Status);
 }
 

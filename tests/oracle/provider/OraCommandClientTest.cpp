@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/oracle/provider/FakeClientLibrary.h"
+#include "tests/oracle/provider/OraCommandFetch.h"
 
 namespace renovo {
 namespace {
@@ -62,24 +63,7 @@ std::vector<std::string> RunQuery(TOCICommand* Cmd) {
   Id->SetItemAsInteger(0, 7);
   Cmd->Prepare();
   Cmd->Execute();
-  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
-  Field->SetDataType(dtAStr);
-  Field->SetLength(10);
-  Field->SetSize(11);
-  Field->SetActualFieldNo(1);
-  struct TRow {
-    char Text[11];
-    int16_t Ind;
-  } Rows[2] = {};
-  std::vector<std::string> Texts;
-  int Got = 0;
-  do {
-    Cmd->DefineData(Field.get(), Rows[0].Text, 0, sizeof(TRow), sizeof(TRow), nullptr,
-                    &Rows[0].Ind);
-    Got = Cmd->InternalFetch(2);
-    for (int I = 0; I < Got; ++I)
-      Texts.push_back(Rows[I].Text);
-  } while (Got == 2);
+  std::vector<std::string> Texts = FetchTexts(Cmd);
   Cmd->Unprepare();
   return Texts;
 }
@@ -94,9 +78,9 @@ TEST_F(OraCommandClientTest, OCI73CursorDataArea) {
             (std::vector<std::string>{"row1", "row2", "row3", "row4", "row5"}));
   EXPECT_EQ(Fake->Log(),
             (std::vector<std::string>{"oopen()", "oparse(SELECT name FROM t WHERE id = :id,1,2)",
-                                      "obndrv(:id,3,4)", "oexn(1,0)", "odefinps(1,5,11,14)",
-                                      "ofen(2)", "odefinps(1,5,11,14)", "ofen(2)",
-                                      "odefinps(1,5,11,14)", "ofen(2)", "ocan()", "oclose()"}));
+                                      "obndrv(:id,3,4)", "oexn(1,0)", "odefinps(1,5,21,24)",
+                                      "ofen(2)", "odefinps(1,5,21,24)", "ofen(2)",
+                                      "odefinps(1,5,21,24)", "ofen(2)", "ocan()", "oclose()"}));
   EXPECT_EQ(Cmd->SQLType(), 4);
   EXPECT_EQ(Cmd->GetCursorState(), csInactive);
 

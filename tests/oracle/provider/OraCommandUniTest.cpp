@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+#include "tests/oracle/provider/OraCommandFetch.h"
 #include "tests/oracle/provider/OraDirectSession.h"
 
 namespace renovo {
@@ -243,21 +244,7 @@ TEST_F(OraCommandUniTest, DefinesAndFetchesInBlocks) {
   Field->SetActualFieldNo(1);
   EXPECT_EQ(TOCICommand::DefineValueSize(Field.get()), 21);
 
-  // Rows of a struct: the text, then its indicator.
-  struct TRow {
-    char Name[21];
-    int16_t Ind;
-  } Rows[2] = {};
-  std::vector<std::string> Names;
-  int Got = 0;
-  do {
-    Sel->DefineData(Field.get(), Rows[0].Name, 0, sizeof(TRow), sizeof(TRow), nullptr,
-                    &Rows[0].Ind);
-    Got = Sel->InternalFetch(2);
-    for (int I = 0; I < Got; ++I)
-      Names.push_back(Rows[I].Name);
-  } while (Got == 2);
-  EXPECT_EQ(Names, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(FetchTexts(Sel.get()), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(Sel->GetCursorState(), csFetched);
   Variant Count;
   ASSERT_TRUE(Sel->GetProp(prRowsAffected, Count));
@@ -604,30 +591,6 @@ TEST_F(OraCommandUniTest, NewValueObjectBindsAgain) {
 // NonBlocking check and the provider's parameter objects.
 namespace renovo {
 namespace {
-
-// The text column 1 of each row of the command's current cursor, fetched in
-// blocks of 2.
-std::vector<std::string> FetchTexts(TOCICommand* Cmd) {
-  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
-  Field->SetDataType(dtAStr);
-  Field->SetLength(20);
-  Field->SetSize(21);
-  Field->SetActualFieldNo(1);
-  struct TRow {
-    char Text[21];
-    int16_t Ind;
-  } Rows[2] = {};
-  std::vector<std::string> Texts;
-  int Got = 0;
-  do {
-    Cmd->DefineData(Field.get(), Rows[0].Text, 0, sizeof(TRow), sizeof(TRow), nullptr,
-                    &Rows[0].Ind);
-    Got = Cmd->InternalFetch(2);
-    for (int I = 0; I < Got; ++I)
-      Texts.push_back(Rows[I].Text);
-  } while (Got == 2);
-  return Texts;
-}
 
 TEST_F(OraCommandUniTest, RowIdOfTheChangedRow) {
   Run(u"INSERT INTO items VALUES (1, 'one')");
