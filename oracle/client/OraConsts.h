@@ -60,10 +60,6 @@ enum TOraMessage : TMessageId {
   SNeedThreadSafety,
   SUnknownResultSetType,
   SNotRows,
-  STooManyInputParams,
-  SNotEnoughInputParams,
-  STooManyOutputParams,
-  SNotEnoughOutputParams,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
