@@ -348,6 +348,14 @@ FAKE_EXPORT int32_t FAKE_CALL OCIBindByName(void*, void** bindpp, void*, const u
   return 0;
 }
 
+FAKE_EXPORT int32_t FAKE_CALL OCIBindArrayOfStruct(void*, void*, uint32_t pvskip, uint32_t indskip,
+                                                   uint32_t alskip, uint32_t) {
+  return LoggedStatement("OCIBindArrayOfStruct(" + Num(pvskip) + "," + Num(indskip) + "," +
+                         Num(alskip) + ")")
+             ? 0
+             : -1;
+}
+
 FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void*, void*, uint32_t iters, uint32_t rowoff,
                                              void*, void*, uint32_t mode) {
   return LoggedStatement("OCIStmtExecute(" + Num(iters) + "," + Num(rowoff) + "," + Num(mode) + ")")

@@ -45,7 +45,8 @@ protected:
   static TObjectPtr<TOCICommand> NewCommand(TOCIConnection* C, const String& SQL) {
     auto Cmd = MakeObject<TOCICommand>();
     Cmd->SetConnection(C);
-    // Commits need the Oracle transaction; these statements commit nothing.
+    // A commit of its own needs the Oracle transaction: these statements
+    // commit nothing unless a test asks.
     Cmd->SetProp(prAutoCommit, Variant(false));
     Cmd->SetSQL(SQL);
     return Cmd;
@@ -120,6 +121,36 @@ TEST_F(OraCommandClientTest, FailureAtEachOCI73Call) {
     EXPECT_EQ(Cmd->GetCursorState(), csInactive);
     Fake->Reset(0);
     EXPECT_EQ(RunQuery(Cmd.get()), (std::vector<std::string>{"row1", "row2", "row3"}));
+  }
+  C->Disconnect();
+}
+
+// A batch of 10 rows from offset 5 runs 15 iterations from row 5, committed
+// with the statement when the command and the connection commit on their
+// own; without AutoCommit the statement is run plainly.
+TEST_F(OraCommandClientTest, BatchIterationsAndCommitMode) {
+  auto C = Connect(false);
+  for (const bool AutoCommit : {true, false}) {
+    SCOPED_TRACE(AutoCommit);
+    auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (:id)");
+    Ins->SetProp(prAutoCommit, Variant(AutoCommit));
+    auto* Id = static_cast<TOraParamDesc*>(Ins->Params()->FindParam(u"id"));
+    Id->SetParamType(pdInput);
+    Id->SetDataType(dtInt32);
+    Id->SetArraySize(15);
+    for (int K = 0; K < 15; ++K)
+      Id->SetItemAsInteger(K, K);
+    Fake->Reset(0);
+    Ins->InternalExecuteBatch(10, 5);
+    EXPECT_TRUE(Fake->Logged(AutoCommit ? "OCIStmtExecute(15,5,32)" : "OCIStmtExecute(15,5,0)"));
+    EXPECT_TRUE(Fake->Logged("OCIBindArrayOfStruct(4,2,0)"));
+    EXPECT_EQ(Ins->ParamsProcessed(), 10);
+    // The next execution is a single one again.
+    Id->SetArraySize(1);
+    Id->SetItemAsInteger(0, 1);
+    Fake->Reset(0);
+    Ins->Execute();
+    EXPECT_TRUE(Fake->Logged(AutoCommit ? "OCIStmtExecute(1,0,32)" : "OCIStmtExecute(1,0,0)"));
   }
   C->Disconnect();
 }
