@@ -152,6 +152,15 @@ TEST_F(OraCommandClientTest, BatchIterationsAndCommitMode) {
     Ins->Execute();
     EXPECT_TRUE(Fake->Logged(AutoCommit ? "OCIStmtExecute(1,0,32)" : "OCIStmtExecute(1,0,0)"));
   }
+  // An execution while one runs does nothing.
+  auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (1)");
+  Ins->Prepare();
+  Ins->SetCursorState(csExecuting);
+  Fake->Reset(0);
+  Ins->Execute();
+  EXPECT_TRUE(Fake->Log().empty());
+  Ins->SetCursorState(csPrepared);
+  Ins->Unprepare();
   C->Disconnect();
 }
 
