@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "tests/oracle/provider/OraCommandFetch.h"
 #include "tests/oracle/provider/OraDirectSession.h"
@@ -915,6 +916,49 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
   EXPECT_EQ(Open->GetNextCursor(), Cursor);
   Open->SetCursor(Cursor);
   EXPECT_EQ(FetchTexts(Open.get()), std::vector<std::string>{"x"});
+}
+
+} // namespace
+} // namespace renovo
+
+namespace renovo {
+namespace {
+
+// A BFILE goes in and comes back naming the same file, whose bytes it reads.
+TEST(OraCommandBFileTest, RoundTrips) {
+  TOraDirectSession Session({"DOCS"});
+  {
+    std::ofstream File(StringToUtf8(Session.Dir().File(u"f.txt")), std::ios::binary);
+    File << "file bytes";
+  }
+  auto Conn = Session.Connect();
+  TObjectPtr<TOCICommand> Blk(new TOCICommand());
+  Blk->SetConnection(Conn.get());
+  Blk->SetSQL(u"BEGIN :o := :i; :io := :io; END;");
+  auto Param = [&](const char16_t* Name, TParamDirection Direction) {
+    auto* P = static_cast<TOraParamDesc*>(Blk->Params()->FindParam(Name));
+    P->SetParamType(Direction);
+    P->SetDataType(odtBFile);
+    TSharedRef<TOraFile> File(new TOraFile(Conn->GetOCISvcCtx()));
+    File->AllocLob();
+    P->SetObject(File.Get());
+    return P;
+  };
+  TOraParamDesc* I = Param(u"i", pdInput);
+  TOraParamDesc* O = Param(u"o", pdOutput);
+  TOraParamDesc* IO = Param(u"io", pdInputOutput);
+  for (TOraParamDesc* P : {I, IO}) {
+    P->GetAsBFile()->SetFileDir(u"docs");
+    P->GetAsBFile()->SetFileName(u"f.txt");
+  }
+  Blk->Execute();
+  for (TOraParamDesc* P : {O, IO}) {
+    TOraFile* File = P->GetAsBFile();
+    EXPECT_EQ(File->FileDir(), u"DOCS");
+    EXPECT_EQ(File->FileName(), u"f.txt");
+    File->Refresh();
+    EXPECT_EQ(std::string(File->AsAnsiString()), "file bytes");
+  }
 }
 
 } // namespace
