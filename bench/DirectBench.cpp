@@ -13,6 +13,7 @@
 //   pieces; goal 1.
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
+#include "BenchProcesses.h"
 #include "BenchRatio.h"
 
 #include "net/CRVioTcp.h"
@@ -48,35 +49,10 @@ constexpr uint64_t Piece = 1u << 20;
 constexpr uint32_t Sdu = 8192;
 const char* const Sql = "SELECT id, name, amount, born, note FROM bench";
 
-double ProcessCpu() {
-  rusage U{};
-  getrusage(RUSAGE_SELF, &U);
-  return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
-         double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
-}
-
 double ThreadCpu() {
   timespec T{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
   return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
-
-// CPU seconds all threads of a process have used so far.
-double OtherProcessCpu(pid_t Pid) {
-  const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
-  double Ns = 0;
-  if (DIR* D = opendir(Tasks.c_str())) {
-    while (dirent* E = readdir(D)) {
-      if (E->d_name[0] == '.')
-        continue;
-      std::ifstream Stat(Tasks + "/" + E->d_name + "/schedstat");
-      double Run = 0;
-      if (Stat >> Run)
-        Ns += Run;
-    }
-    closedir(D);
-  }
-  return Ns / 1e9;
 }
 
 // The oraserver program with the bench tables, the node client connected
@@ -88,8 +64,11 @@ public:
     char Template[] = "/tmp/direct-bench-XXXXXX";
     FDir = mkdtemp(Template);
     WriteScript();
-    StartServer();
-    StartNode();
+    FServer = StartOraServer(RENOVO_ORASERVER_PROGRAM, FDir, FPort);
+    // Dates as the Direct side reads them.
+    FNode = StartNode(std::string(RENOVO_SOURCE_DIR) + "/bench/DirectFetchNode.js",
+                      {std::to_string(FPort), Sql, std::to_string(ArraySize)}, {"TZ=UTC"}, FToNode,
+                      FFromNode);
     StartLoopback();
   }
   ~TFixture() {
@@ -180,57 +159,6 @@ private:
            "|| ' 00:00:00', 'a note of some length for row ' || i FROM c\n"
            "sql CREATE TABLE blobs (data BLOB)\n"
            "sql INSERT INTO blobs VALUES (readfile('blob.bin'))\n";
-  }
-
-  void StartServer() {
-    TCRVioTcp Probe;
-    Probe.SetBindAddress(u"127.0.0.1");
-    Probe.Bind();
-    FPort = Probe.GetLocalPort();
-    Probe.Close();
-    std::fflush(nullptr); // the child must not print what this process has buffered
-    FServer = fork();
-    if (FServer == 0) {
-      if (chdir(FDir.c_str()) != 0)
-        _exit(127);
-      const std::string Port = std::to_string(FPort);
-      freopen("log", "w", stdout);
-      freopen("log", "a", stderr);
-      execl(RENOVO_ORASERVER_PROGRAM, "oraserver", "--port", Port.c_str(), "--script",
-            "bench.script", "--user", "bench:bench", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int Try = 0; Try < 600; ++Try) {
-      TCRVioTcp Probe2(u"127.0.0.1", FPort, ivIPv4);
-      if (Probe2.TryConnect())
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  void StartNode() {
-    int In[2], Out[2];
-    if (pipe(In) != 0 || pipe(Out) != 0)
-      return;
-    std::fflush(nullptr);
-    FNode = fork();
-    if (FNode == 0) {
-      dup2(In[0], 0);
-      dup2(Out[1], 1);
-      close(In[1]);
-      close(Out[0]);
-      setenv("TZ", "UTC", 1); // dates as the Direct side reads them
-      const std::string Js = std::string(RENOVO_SOURCE_DIR) + "/bench/DirectFetchNode.js";
-      const std::string Port = std::to_string(FPort);
-      const std::string Array = std::to_string(ArraySize);
-      execlp("node", "node", Js.c_str(), Port.c_str(), Sql, Array.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(In[0]);
-    close(Out[1]);
-    FToNode = fdopen(In[1], "w");
-    FFromNode = fdopen(Out[0], "r");
   }
 
   void StartLoopback() {

@@ -74,10 +74,6 @@ enum TOraMessage : TMessageId {
   SNeedThreadSafety,
   SUnknownResultSetType,
   SNotRows,
-  STooManyInputParams,
-  SNotEnoughInputParams,
-  STooManyOutputParams,
-  SNotEnoughOutputParams,
   // Session set-up.
   SClientIdentifierColon = 65440,
   SGrantDbmsSession,

@@ -242,11 +242,21 @@ String TOCIConnection::GetServerVersionFull() {
     return FOracleVersionFull;
   // The OCI 7.3 style reads the banner by a statement.
   if (FOCICallStyle != OCI80) {
+    // The statement's binds ask for the server version again; until the
+    // banner is known they get none. A failed query may be asked again.
+    if (FBannerAsked)
+      return FOracleVersionFull;
+    FBannerAsked = true;
     try {
       FOracleVersionFull = QueryServerBanner();
     } catch (const EOraError& E) {
-      if (E.ErrorCode() != 6550)
+      if (E.ErrorCode() != 6550) {
+        FBannerAsked = false;
         throw;
+      }
+    } catch (...) {
+      FBannerAsked = false;
+      throw;
     }
     return FOracleVersionFull;
   }
@@ -420,6 +430,7 @@ TOCIEnvironment* TOCIConnection::AllocEnvironment() {
 void TOCIConnection::ResolveCallStyle() {
   FOracleVersionSt.clear();
   FOracleVersionFull.clear();
+  FBannerAsked = false;
   FOracleVersion = 0;
   TOracleHome* Home = FOCISvcCtx->Home();
   if (FOCICallStyle == OCINone || !Home->PossibleOCICallStyles().Contains(FOCICallStyle))
@@ -668,6 +679,7 @@ void TOCIConnection::Disconnect() {
     FNativeConnection = true;
     FOracleVersionSt.clear();
     FOracleVersionFull.clear();
+    FBannerAsked = false;
     FOracleVersion = 0;
     FCachedSchema.clear();
     FCachedUser.clear();

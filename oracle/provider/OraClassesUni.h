@@ -334,6 +334,9 @@ private:
   int FLastError = 0;
   String FOracleVersionSt;
   String FOracleVersionFull;
+  // The OCI 7.3 banner query ran (or is running: its own binds ask for the
+  // version) since the connect; an empty answer is not asked again.
+  bool FBannerAsked = false;
   int FOracleVersion = 0;
   String FCachedSchema;
   String FCachedUser;
@@ -607,6 +610,19 @@ private:
   int ExecuteFetchRows(int Rows);
   int FetchRows8(int Rows, ub2 Orientation, int Offset);
   void InternalCancel();
+  // The OCI 7.3 call style: the home's table (SNeedOCI73 without it),
+  // oopen, oparse, oclose of the data area, binds, oexn and ofen.
+  TOCI7API& API7() const;
+  void InternalOpen();
+  void InternalParse();
+  void InternalClose();
+  void BindParam7(TOraParamDesc* Param, void* ValuePlace, int ValueSize, ub2* LengthPlace,
+                  ub2 OraType);
+  sword InternalExecute7();
+  int FetchRows7(int Rows);
+  // Check for the status of a fetch: the command is closed before the error
+  // goes on.
+  void CheckFetch(sword Status);
   // LOB locator parameters before the statement: in Direct mode each LOB
   // takes the connection's character length and set; input LOBs go as new
   // temporary LOBs (TemporaryLobUpdate) or the temporary ones are written.

@@ -15,6 +15,7 @@
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "oracle/provider/OraTypeMappingUni.h"
 #include "oracle/provider/OraValuesUni.h"
+#include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
@@ -120,6 +121,14 @@ TOraClientInfo ClientInfoOf(TOCIConnection* Connection, const TOCISvcCtx* SvcCtx
   Client.ServerVersion = Connection->GetOracleVersion();
   Client.Direct = Connection->Direct();
   return Client;
+}
+
+// Runs one call under the connection's lock.
+template <class Call>
+sword UnderLock(TOCIConnection* Connection, Call&& Run) {
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  return Run();
 }
 
 char16_t ClosingDelimiter(char16_t Open) {
@@ -484,12 +493,22 @@ void TOCICommand::Prepare() {
       }
       FCursorRef->SetState(csInactive);
     });
+    // Binds belong to the statement that goes.
+    for (int I = 0; I < FParams->Count(); ++I)
+      static_cast<TOraParamDesc*>(FParams->GetItems(I))->ForgetBind();
     FCursorRef->AllocCursor(Connection->StatementCache() && FStatementCache);
     if (FOCICallStyle == OCI80)
       InternalPrepare();
-    else
-      // Commands of the OCI 7.3 style are not built yet.
-      RaiseError(LoadResString(FOCICallStyle == OCI73 ? SNeedOCI80 : SOCINotInited));
+    else if (FOCICallStyle == OCI73) {
+      InternalOpen();
+      try {
+        InternalParse();
+      } catch (...) {
+        InternalClose();
+        throw;
+      }
+    } else
+      RaiseError(LoadResString(SOCINotInited));
     FreeCursor.Release();
   }
   LeaveContext.Release();
@@ -497,11 +516,6 @@ void TOCICommand::Prepare() {
 }
 
 void TOCICommand::InternalPrepare() {
-  for (int I = 0; I < FParams->Count(); ++I) {
-    auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
-    Param->SetHandle(nullptr);
-    Param->SetBindBufferSize(0);
-  }
   const String Text = TrimRight(FSQL);
   PrepareStatement(Text);
   TOCI8API& API = *FOCISvcCtx->OCI8();
@@ -587,10 +601,147 @@ void TOCICommand::Finish() {
     FCursorRef->SetState(csInactive);
     FSQLType = 0;
   });
+  if (FOCICallStyle == OCI73) {
+    // The data area goes also when closing it failed.
+    auto Free = ScopeExit([&] { FCursorRef->FreeCursor(); });
+    InternalClose();
+    return;
+  }
   TOCIConnection* Connection = OCIConnection();
   Connection->Lock();
   auto Unlock = ScopeExit([&] { Connection->Release(); });
   FCursorRef->FreeCursor();
+}
+
+// ---------------------------------------------------------------------------
+// The OCI 7.3 call style: the cursor data area
+
+namespace {
+
+// The fields of the OCI 7.3 cursor data area the command reads.
+constexpr size_t CdaSqlType = 2;          // ub2: the SQL function code
+constexpr size_t CdaRowsProcessed = 4;    // ub4
+constexpr size_t CdaParseErrorOffset = 8; // ub2
+constexpr size_t CdaWarning = 14;         // ub1: warning flags
+constexpr size_t CdaRowId = 20;           // the 13 ROWID bytes
+constexpr size_t CdaRowIdSize = 13;
+// Warning flags of a parse that succeeded with compilation errors.
+constexpr uint8_t CdaCompileWarning = 0x21;
+// The error a parse with those flags records on the connection.
+constexpr int SuccessWithCompileErrors = 24344;
+// oexn and ofen: the next LONG piece to send or to fetch, a call that would
+// block; ofen: the end of the data.
+constexpr sword Oci7NextPieceIn = -3129;
+constexpr sword Oci7NextPieceOut = -3130;
+constexpr sword Oci7WouldBlock = -3123;
+constexpr sword Oci7NoData = 4;
+constexpr sword Oci7NoDataCode = 1403;
+// The language flag of oparse: the server's native syntax.
+constexpr ub4 Oci7NativeSyntax = 2;
+
+template <class T>
+T CdaField(const TCDA* Cda, size_t Offset) {
+  T Value;
+  std::memcpy(&Value, Cda->Bytes + Offset, sizeof Value);
+  return Value;
+}
+
+} // namespace
+
+TOCI7API& TOCICommand::API7() const {
+  if (FOCICallStyle != OCI73 || !FOCISvcCtx || !FOCISvcCtx->OCI7())
+    RaiseError(LoadResString(SNeedOCI73));
+  return *FOCISvcCtx->OCI7();
+}
+
+void TOCICommand::InternalOpen() {
+  CheckSession();
+  TOCI7API& API = API7();
+  TOCIConnection* Connection = OCIConnection();
+  TCDA* Cda = FCursorRef->GetCDA();
+  const sword Status = UnderLock(Connection, [&] {
+    return API.oopen(Cda, Connection->GetLDA(), nullptr, -1, -1, nullptr, -1);
+  });
+  Check(Status);
+  FCursorRef->SetState(csOpen);
+}
+
+void TOCICommand::InternalParse() {
+  if (FCursorRef->State() != csOpen)
+    RaiseError(LoadResString(SCursorNotOpened));
+  TOCI7API& API = API7();
+  TOCIConnection* Connection = OCIConnection();
+  TCDA* Cda = FCursorRef->GetCDA();
+  String Sent = OraPrepareSQLText(TrimRight(FSQL), nullptr);
+  if (Sent.empty())
+    Sent = u" ";
+  AnsiString Text = StringToAnsi(Sent);
+  const sword Status = UnderLock(Connection, [&] {
+    return API.oparse(Cda, reinterpret_cast<OraText*>(Text.data()),
+                      static_cast<sb4>(Text.size() + 1), 0, Oci7NativeSyntax);
+  });
+  FErrorOffset = CdaField<ub2>(Cda, CdaParseErrorOffset);
+  if (Status == 0 && (CdaField<ub1>(Cda, CdaWarning) & CdaCompileWarning) == CdaCompileWarning)
+    Connection->SetLastError(SuccessWithCompileErrors);
+  Check(Status);
+  FSQLType = CdaField<ub2>(Cda, CdaSqlType);
+  FLastSQLType = FSQLType;
+  FCursorRef->SetState(csParsed);
+}
+
+void TOCICommand::InternalClose() {
+  auto Inactive = ScopeExit([&] { FCursorRef->SetState(csInactive); });
+  TOCI7API& API = API7();
+  TOCIConnection* Connection = OCIConnection();
+  const sword Status = UnderLock(Connection, [&] { return API.oclose(FCursorRef->GetCDA()); });
+  Check(Status);
+}
+
+void TOCICommand::BindParam7(TOraParamDesc* Param, void* ValuePlace, int ValueSize,
+                             ub2* LengthPlace, ub2 OraType) {
+  TOCI7API& API = API7();
+  TCDA* Cda = FCursorRef->GetCDA();
+  const uint16_t DataType = Param->GetDataType();
+  if (Param->Handle() == Cda && Param->BindBufferSize() == ValueSize &&
+      Param->BindValuePlace() == ValuePlace && Param->BindIndicatorPlace() == Param->IndicatorPtr())
+    return;
+  // The OCI 7.3 style names the marker with its colon, as 8-bit text.
+  AnsiString Name = StringToAnsi(u":" + Param->GetName());
+  auto* NamePlace = reinterpret_cast<OraText*>(Name.data());
+  const auto NameSize = static_cast<sword>(Name.size());
+  auto* Value = static_cast<ub1*>(ValuePlace);
+  auto* Indicator = Param->IndicatorPtr();
+  sword Status = 0;
+  if (DataType == dtCursor) {
+    TOraCursor* Cursor = Param->GetAsCursor();
+    RENOVO_ASSERT(Cursor);
+    Cursor->SetOCI(FOCISvcCtx, FOCICallStyle);
+    Cursor->AllocCursor(false);
+    Status = API.obndrv(Cda, NamePlace, NameSize, reinterpret_cast<ub1*>(Cursor->GetCDA()), -1,
+                        OraType, -1, nullptr, nullptr, -1, -1);
+  } else if (Param->GetTable()) {
+    Param->SetActualLength(static_cast<uint32_t>(Param->GetArraySize()));
+    Status = API.obndra(Cda, NamePlace, NameSize, Value, ValueSize, OraType, -1, Indicator,
+                        LengthPlace, nullptr, static_cast<ub4>(Param->GetArraySize()),
+                        Param->ActualLengthPtr(), nullptr, -1, -1);
+  } else if (IsLongKind(DataType)) {
+    Status = API.obindps(Cda, 0, NamePlace, NameSize, reinterpret_cast<ub1*>(Param), INT32_MAX,
+                         OraType, -1, Indicator, nullptr, nullptr, 0, 0, 0, 0, INT32_MAX, nullptr,
+                         nullptr, -1, -1);
+  } else if (LengthPlace) {
+    Status = API.obndra(Cda, NamePlace, NameSize, Value, ValueSize, OraType, -1, Indicator,
+                        LengthPlace, nullptr, 0, nullptr, nullptr, -1, -1);
+  } else {
+    Status = API.obndrv(Cda, NamePlace, NameSize, Value, ValueSize, OraType, -1, Indicator, nullptr,
+                        -1, -1);
+  }
+  Check(Status);
+  if (!Param->GetTable())
+    Param->SetActualLength(1);
+  // The data area stands for the bind: its binds live as long as it does.
+  Param->SetHandle(Cda);
+  Param->SetBindBufferSize(ValueSize);
+  Param->SetBindPlaces(ValuePlace, Indicator);
 }
 
 // ---------------------------------------------------------------------------
@@ -623,8 +774,6 @@ void TOCICommand::BindParams() {
 
 void TOCICommand::BindParam(TOraParamDesc* Param) {
   TOCIConnection* Connection = OCIConnection();
-  TOCI8API& API = *FOCISvcCtx->OCI8();
-  OCIError* Err = FOCISvcCtx->hOCIError();
   const int ClientVersion = FOCISvcCtx->Home()->OCIVersion();
   Param->ConvertWideForOldClient(ClientVersion);
   Param->AllocBuffer();
@@ -701,6 +850,12 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     }
   }
 
+  if (FOCICallStyle == OCI73) {
+    BindParam7(Param, ValuePlace, ValueSize, LengthPlace, OraType);
+    return;
+  }
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
   if (Scalar) {
     if (IsNumberKind(DataType)) {
       if (TOraNumber* Number = Param->GetAsNumber()) {
@@ -1095,8 +1250,10 @@ TOraCursor* TOCICommand::GetNextCursor() {
 String TOCICommand::GetRowId() {
   if (GetCursorState() == csInactive)
     return FRowId;
+  if (FOCICallStyle == OCI73)
+    return RowId7ToString({FCursorRef->GetCDA()->Bytes + CdaRowId, CdaRowIdSize});
   if (FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SNeedOCI80));
+    RaiseError(LoadResString(SOCINotInited));
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
   void* Desc = nullptr;
@@ -1203,8 +1360,35 @@ void TOCICommand::Exec() {
     Connection->GetInternalTransaction()->Commit();
 }
 
+sword TOCICommand::InternalExecute7() {
+  TOCI7API& API = API7();
+  TOCIConnection* Connection = OCIConnection();
+  TCDA* Cda = FCursorRef->GetCDA();
+  Lock();
+  auto Unlock = ScopeExit([&] { Release(); });
+  const TCursorState OldState = FCursorRef->State();
+  FCursorRef->SetState(csExecuting);
+  const sword Status = UnderLock(
+      Connection, [&] { return API.oexn(Cda, FBatchIters + FBatchOffset, FBatchOffset); });
+  if (Status == Oci7NextPieceIn || Status == Oci7NextPieceOut || Status == Oci7WouldBlock)
+    return Status;
+  if (Status != 0) {
+    FErrorOffset = CdaField<ub2>(Cda, CdaParseErrorOffset);
+    FCursorRef->SetState(OldState);
+    Check(Status);
+  }
+  FRowsProcessed = static_cast<int>(CdaField<ub4>(Cda, CdaRowsProcessed));
+  if (FBatchIters > 1 || FBatchOffset > 0)
+    FParamsProcessed = FBatchIters;
+  FCursorRef->SetState(csExecuted);
+  FFetchedRows = 0;
+  return Status;
+}
+
 sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
   CheckActive();
+  if (FOCICallStyle == OCI73)
+    return InternalExecute7();
   TOCIConnection* Connection = OCIConnection();
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
@@ -1226,13 +1410,10 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     if (API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Position, nullptr, Attr, Err) == OCI_SUCCESS)
       FErrorOffset = Position;
   };
-  sword Status = OCI_SUCCESS;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr,
-                                nullptr, Mode);
-  }
+  const sword Status = UnderLock(Connection, [&] {
+    return API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr, nullptr,
+                              Mode);
+  });
   try {
     if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA && !(Status == OCI_NO_DATA && Query))
       Check(Status);
@@ -1295,11 +1476,9 @@ int TOCICommand::DefineValueSize(const TFieldDesc* Field) {
 void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip,
                              int BufSkip, ub2* LenPtr, int16_t* IndPtr) {
   CheckActive();
-  if (FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SNeedOCI80));
+  if (FOCICallStyle != OCI80 && FOCICallStyle != OCI73)
+    RaiseError(LoadResString(SOCINotInited));
   TOCIConnection* Connection = OCIConnection();
-  TOCI8API& API = *FOCISvcCtx->OCI8();
-  OCIError* Err = FOCISvcCtx->hOCIError();
   const uint16_t DataType = Field->DataType();
   const uint16_t Sub = Field->SubDataType();
   const TOraClientInfo Client = ClientInfoOf(Connection, FOCISvcCtx);
@@ -1311,6 +1490,27 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
     LengthPlace = static_cast<ub2*>(DataPtr);
     ValuePlace = static_cast<uint8_t*>(DataPtr) + 2;
   }
+  if (FOCICallStyle == OCI73) {
+    TOCI7API& API = API7();
+    TCDA* Cda = FCursorRef->GetCDA();
+    auto* Value = static_cast<ub1*>(ValuePlace);
+    const auto Size = static_cast<sword>(DefineValueSize(Field));
+    const auto Position = static_cast<sword>(Field->ActualFieldNo());
+    sword Status = 0;
+    {
+      Connection->Lock();
+      auto Unlock = ScopeExit([&] { Connection->Release(); });
+      Status = BufSkip > 0 || IndSkip > 0
+                   ? API.odefinps(Cda, 0, Position, Value, Size, OraType, -1, IndPtr, nullptr, 0, 0,
+                                  LengthPlace, nullptr, BufSkip, IndSkip, LenSkip, 0)
+                   : API.odefin(Cda, Position, Value, Size, OraType, -1, IndPtr, nullptr, -1, -1,
+                                LengthPlace, nullptr);
+    }
+    Check(Status);
+    return;
+  }
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
   OCIDefine* Define = nullptr;
   Connection->Lock();
   auto Unlock = ScopeExit([&] { Connection->Release(); });
@@ -1353,11 +1553,12 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
 
 int TOCICommand::InternalFetch(int Rows, ub2 Orientation, int Offset) {
   CheckActive();
-  if (FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SNeedOCI80));
+  if (FOCICallStyle != OCI80 && FOCICallStyle != OCI73)
+    RaiseError(LoadResString(SOCINotInited));
   const TCursorState Entry = GetCursorState();
-  const int Result =
-      Entry > csExecuteFetchAll ? FetchRows8(Rows, Orientation, Offset) : ExecuteFetchRows(Rows);
+  const int Result = FOCICallStyle == OCI73      ? FetchRows7(Rows)
+                     : Entry > csExecuteFetchAll ? FetchRows8(Rows, Orientation, Offset)
+                                                 : ExecuteFetchRows(Rows);
   const TCursorState Now = GetCursorState();
   if (Now < csFetching && Now != csInactive)
     SetCursorState(Entry == csFetchingAll || Entry == csExecuteFetchAll ? csFetchingAll
@@ -1388,28 +1589,14 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
   OCIStmt* Stmt = FCursorRef->GetOCIStmt();
-  sword Status = OCI_SUCCESS;
-  {
-    Connection->Lock();
-    auto Unlock = ScopeExit([&] { Connection->Release(); });
-    Status = Orientation == OCI_FETCH_NEXT
-                 ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
-                 : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,
-                                     static_cast<sb4>(Offset), OCI_DEFAULT);
-  }
-  if (Status != OCI_SUCCESS && Status != OCI_NO_DATA) {
-    // A failed fetch closes the command before its error goes on.
-    try {
-      Check(Status);
-    } catch (...) {
-      try {
-        Close();
-      } catch (const Exception&) {
-        // The fetch's error is the one reported.
-      }
-      throw;
-    }
-  }
+  const sword Status = UnderLock(Connection, [&] {
+    return Orientation == OCI_FETCH_NEXT
+               ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
+               : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,
+                                   static_cast<sb4>(Offset), OCI_DEFAULT);
+  });
+  if (Status != OCI_SUCCESS && Status != OCI_NO_DATA)
+    CheckFetch(Status);
   ub4 Count = 0;
   Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
   const int Result =
@@ -1420,9 +1607,47 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   return Result;
 }
 
+void TOCICommand::CheckFetch(sword Status) {
+  // A failed fetch closes the command before its error goes on.
+  try {
+    Check(Status);
+  } catch (...) {
+    try {
+      Close();
+    } catch (const Exception&) {
+      // The fetch's error is the one reported.
+    }
+    throw;
+  }
+}
+
+int TOCICommand::FetchRows7(int Rows) {
+  TOCI7API& API = API7();
+  TOCIConnection* Connection = OCIConnection();
+  TCDA* Cda = FCursorRef->GetCDA();
+  const sword Status = UnderLock(Connection, [&] { return API.ofen(Cda, Rows); });
+  const int Count = static_cast<int>(CdaField<ub4>(Cda, CdaRowsProcessed));
+  const bool More = Count > FFetchedRows;
+  const int Result = More ? Count - FFetchedRows : 0;
+  FFetchedRows = Count;
+  // No new row ends the data only when the call succeeded or said so: an
+  // error is not taken for the end of the rows.
+  const bool End = Status == Oci7NoData || Status == Oci7NoDataCode || (Status == 0 && !More);
+  if (Status != 0 && !End)
+    CheckFetch(Status);
+  if (End)
+    InternalCancel();
+  return Result;
+}
+
 void TOCICommand::InternalCancel() {
   CheckActive();
-  SetCursorState(csFetched);
+  auto Fetched = ScopeExit([&] { SetCursorState(csFetched); });
+  if (FOCICallStyle != OCI73)
+    return;
+  TOCIConnection* Connection = OCIConnection();
+  const sword Status = UnderLock(Connection, [&] { return API7().ocan(FCursorRef->GetCDA()); });
+  Check(Status);
 }
 
 } // namespace renovo

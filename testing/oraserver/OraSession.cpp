@@ -1748,6 +1748,10 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     WriteObjectValue(W, Document ? XmlTypeOid : M.TypeOid, XmlValue(V));
   } else if (M.Type == otRef) {
     WriteRefValue(W, M.TypeOid, V);
+  } else if (M.Type == otBfile) { // the locator alone, as in a row
+    W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
+    if (!V.IsNull())
+      W.WriteBytesWithLength(V.Bytes);
   } else if (M.BufferSize == 0 && M.Type != otLong && M.Type != otLongRaw && M.Type != otBlob &&
              M.Type != otClob) {
   } else if (M.Type == otBlob || M.Type == otClob) {

@@ -36,6 +36,9 @@ struct TFailover {
   void* Context;
 } Failover = {nullptr, nullptr};
 
+// The statement type of the last text prepared (below).
+uint16_t LastStatementType();
+
 // Logs one call; false when this call is the one to fail.
 bool Logged(const std::string& Call) {
   Log += Call + "\n";
@@ -136,8 +139,13 @@ FAKE_EXPORT int32_t FAKE_CALL OCIErrorGet(void*, uint32_t, unsigned char*, int32
   return 0;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void*, uint32_t, void* attributep, uint32_t*,
-                                         uint32_t, void*) {
+FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void*, uint32_t htype, void* attributep, uint32_t*,
+                                         uint32_t attr, void*) {
+  if (htype == 4 && attr == 24) { // the statement type of the last text prepared
+    const uint16_t Type = LastStatementType();
+    std::memcpy(attributep, &Type, 2);
+    return 0;
+  }
   *static_cast<uint8_t*>(attributep) = 0;
   return 0;
 }
@@ -241,31 +249,198 @@ FAKE_EXPORT int32_t FAKE_CALL oerhms(void*, int16_t rcode, unsigned char* buf, i
   return 0;
 }
 
-// Statements: the text, the binds and the executions are logged; every one
-// succeeds (unless it is the call to fail) and leaves its output binds as
-// they were.
-FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char* stmt, uint32_t len,
+// Statements. With statement logging on (FakeOciLogStatements) the OCI 8
+// statement calls are logged and can fail; the OCI 7.3 ones always are. A
+// query (a text starting with SELECT) gives the rows "row1" to "rowN" of
+// FakeOciSetRows as text into the define of its first column.
+namespace {
+bool LogStatements = false;
+std::string LastText;
+int QueryRows = 0;
+struct TDefine {
+  unsigned char* Buffer = nullptr;
+  int32_t Size = 0;
+  int16_t* Indicator = nullptr;
+  int32_t Skip = 0;
+  int32_t IndSkip = 0;
+} Define;
+uint32_t Fetched = 0;
+
+// The SQL function code of a statement text (OCI 7.3) or its statement type
+// (OCI 8).
+uint16_t FunctionCode(const std::string& Text) {
+  if (Text.rfind("SELECT", 0) == 0)
+    return 4;
+  if (Text.rfind("INSERT", 0) == 0)
+    return 3;
+  if (Text.rfind("BEGIN", 0) == 0)
+    return 34;
+  return 0;
+}
+uint16_t StatementType(const std::string& Text) {
+  switch (FunctionCode(Text)) {
+  case 4:
+    return 1;
+  case 3:
+    return 4;
+  case 34:
+    return 8;
+  default:
+    return 0;
+  }
+}
+bool LoggedStatement(const std::string& Call) {
+  return !LogStatements || Logged(Call);
+}
+// The cursor data area's fields: function code, rows processed, return code.
+void SetCda(void* Cursor, uint16_t Code, uint32_t Rows, uint16_t ReturnCode) {
+  auto* Cda = static_cast<unsigned char*>(Cursor);
+  std::memcpy(Cda + 2, &Code, 2);
+  std::memcpy(Cda + 4, &Rows, 4);
+  std::memcpy(Cda + 12, &ReturnCode, 2);
+}
+// The rows from Fetched on, at most Count, into the define.
+uint32_t FillRows(uint32_t Count) {
+  uint32_t Done = 0;
+  for (; Done < Count && Fetched < static_cast<uint32_t>(QueryRows); ++Done, ++Fetched) {
+    if (!Define.Buffer)
+      continue;
+    const std::string Text = "row" + std::to_string(Fetched + 1);
+    const int32_t Step = Define.Skip > 0 ? Define.Skip : Define.Size;
+    std::snprintf(reinterpret_cast<char*>(Define.Buffer + Step * Done),
+                  static_cast<size_t>(Define.Size), "%s", Text.c_str());
+    if (Define.Indicator)
+      *reinterpret_cast<int16_t*>(reinterpret_cast<unsigned char*>(Define.Indicator) +
+                                  (Define.IndSkip > 0 ? Define.IndSkip : 2) * Done) = 0;
+  }
+  return Done;
+}
+uint16_t LastStatementType() {
+  return StatementType(LastText);
+}
+} // namespace
+
+FAKE_EXPORT void FAKE_CALL FakeOciLogStatements(int On) {
+  LogStatements = On != 0;
+}
+FAKE_EXPORT void FAKE_CALL FakeOciSetRows(int Rows) {
+  QueryRows = Rows;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char* text, uint32_t len,
                                              uint32_t, uint32_t) {
-  return Logged("OCIStmtPrepare(" + std::string(reinterpret_cast<const char*>(stmt), len) + ")")
-             ? 0
-             : -1;
+  const std::string Text(reinterpret_cast<const char*>(text), len);
+  if (!LoggedStatement("OCIStmtPrepare(" + Text + ")"))
+    return -1;
+  LastText = Text;
+  return 0;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIBindByName(void*, void** bindp, void*, const unsigned char* name,
-                                            int32_t len, void*, int32_t size, uint16_t dty, void*,
-                                            void*, void*, uint32_t, void*, uint32_t) {
+FAKE_EXPORT int32_t FAKE_CALL OCIBindByName(void*, void** bindpp, void*, const unsigned char* name,
+                                            int32_t namelen, void*, int32_t size, uint16_t dty,
+                                            void*, void*, void*, uint32_t, void*, uint32_t mode) {
+  if (!LoggedStatement(
+          "OCIBindByName(" +
+          std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(namelen)) + "," +
+          Num(dty) + "," + Num(static_cast<uint32_t>(size)) + "," + Num(mode) + ")"))
+    return -1;
   static THandle Bind = {5};
-  *bindp = &Bind;
-  return Logged("OCIBindByName(" +
-                std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(len)) + "," +
-                Num(static_cast<uint64_t>(size)) + "," + Num(dty) + ")")
+  *bindpp = &Bind;
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIBindArrayOfStruct(void*, void*, uint32_t pvskip, uint32_t indskip,
+                                                   uint32_t alskip, uint32_t) {
+  return LoggedStatement("OCIBindArrayOfStruct(" + Num(pvskip) + "," + Num(indskip) + "," +
+                         Num(alskip) + ")")
              ? 0
              : -1;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void*, void*, uint32_t iters, uint32_t,
-                                             const void*, void*, uint32_t mode) {
-  return Logged("OCIStmtExecute(" + Num(iters) + "," + Num(mode) + ")") ? 0 : -1;
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void*, void*, uint32_t iters, uint32_t rowoff,
+                                             void*, void*, uint32_t mode) {
+  return LoggedStatement("OCIStmtExecute(" + Num(iters) + "," + Num(rowoff) + "," + Num(mode) + ")")
+             ? 0
+             : -1;
+}
+
+// OCI 7.3.
+FAKE_EXPORT int32_t FAKE_CALL oopen(void* cursor, void*, unsigned char*, int32_t, int32_t,
+                                    unsigned char*, int32_t) {
+  if (!Logged("oopen()"))
+    return -1;
+  SetCda(cursor, 0, 0, 0);
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL oparse(void* cursor, unsigned char* sqlstm, int32_t sqllen, int32_t,
+                                     uint32_t lngflg) {
+  // The length counts the terminator.
+  const std::string Text(reinterpret_cast<const char*>(sqlstm),
+                         std::strlen(reinterpret_cast<const char*>(sqlstm)));
+  if (!Logged("oparse(" + Text + "," + Num(static_cast<uint32_t>(sqllen) - Text.size()) + "," +
+              Num(lngflg) + ")"))
+    return -1;
+  LastText = Text;
+  Define = TDefine();
+  SetCda(cursor, FunctionCode(Text), 0, 0);
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL obndrv(void*, unsigned char* sqlvar, int32_t sqlvl, unsigned char*,
+                                     int32_t progvl, int32_t ftype, int32_t, int16_t*,
+                                     unsigned char*, int32_t, int32_t) {
+  return Logged("obndrv(" +
+                std::string(reinterpret_cast<const char*>(sqlvar), static_cast<size_t>(sqlvl)) +
+                "," + Num(static_cast<uint32_t>(ftype)) + "," + Num(static_cast<uint32_t>(progvl)) +
+                ")")
+             ? 0
+             : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL oexn(void* cursor, int32_t iters, int32_t rowoff) {
+  if (!Logged("oexn(" + Num(static_cast<uint32_t>(iters)) + "," +
+              Num(static_cast<uint32_t>(rowoff)) + ")"))
+    return -1;
+  Fetched = 0;
+  const uint16_t Code = FunctionCode(LastText);
+  SetCda(cursor, Code, Code == 4 ? 0 : static_cast<uint32_t>(iters - rowoff), 0);
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL odefin(void*, int32_t pos, unsigned char* buf, int32_t bufl,
+                                     int32_t ftype, int32_t, int16_t* indp, unsigned char*, int32_t,
+                                     int32_t, uint16_t*, uint16_t*) {
+  if (!Logged("odefin(" + Num(static_cast<uint32_t>(pos)) + "," +
+              Num(static_cast<uint32_t>(ftype)) + "," + Num(static_cast<uint32_t>(bufl)) + ")"))
+    return -1;
+  if (pos == 1)
+    Define = {buf, bufl, indp, 0, 0};
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL odefinps(void*, unsigned char, int32_t pos, unsigned char* buf,
+                                       int32_t bufl, int32_t ftype, int32_t, int16_t* indp,
+                                       unsigned char*, int32_t, int32_t, uint16_t*, uint16_t*,
+                                       int32_t pvskip, int32_t indskip, int32_t, int32_t) {
+  if (!Logged("odefinps(" + Num(static_cast<uint32_t>(pos)) + "," +
+              Num(static_cast<uint32_t>(ftype)) + "," + Num(static_cast<uint32_t>(bufl)) + "," +
+              Num(static_cast<uint32_t>(pvskip)) + ")"))
+    return -1;
+  if (pos == 1)
+    Define = {buf, bufl, indp, pvskip, indskip};
+  return 0;
+}
+// The rows processed count the rows fetched so far; past the last row the
+// call answers 4 with return code 1403.
+FAKE_EXPORT int32_t FAKE_CALL ofen(void* cursor, int32_t nrows) {
+  if (!Logged("ofen(" + Num(static_cast<uint32_t>(nrows)) + ")"))
+    return -1;
+  const uint32_t Got = FillRows(static_cast<uint32_t>(nrows));
+  const bool End = Got < static_cast<uint32_t>(nrows);
+  SetCda(cursor, 4, Fetched, End ? 1403 : 0);
+  return End ? 4 : 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL ocan(void*) {
+  return Logged("ocan()") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL oclose(void*) {
+  return Logged("oclose()") ? 0 : -1;
 }
 
 // Breaking a call, and the OCI 7.3 non-blocking switch.

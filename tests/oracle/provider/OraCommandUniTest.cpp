@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
+#include "tests/oracle/provider/OraCommandFetch.h"
 #include "tests/oracle/provider/OraDirectSession.h"
 
 namespace renovo {
@@ -243,21 +245,7 @@ TEST_F(OraCommandUniTest, DefinesAndFetchesInBlocks) {
   Field->SetActualFieldNo(1);
   EXPECT_EQ(TOCICommand::DefineValueSize(Field.get()), 21);
 
-  // Rows of a struct: the text, then its indicator.
-  struct TRow {
-    char Name[21];
-    int16_t Ind;
-  } Rows[2] = {};
-  std::vector<std::string> Names;
-  int Got = 0;
-  do {
-    Sel->DefineData(Field.get(), Rows[0].Name, 0, sizeof(TRow), sizeof(TRow), nullptr,
-                    &Rows[0].Ind);
-    Got = Sel->InternalFetch(2);
-    for (int I = 0; I < Got; ++I)
-      Names.push_back(Rows[I].Name);
-  } while (Got == 2);
-  EXPECT_EQ(Names, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(FetchTexts(Sel.get()), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(Sel->GetCursorState(), csFetched);
   Variant Count;
   ASSERT_TRUE(Sel->GetProp(prRowsAffected, Count));
@@ -605,30 +593,6 @@ TEST_F(OraCommandUniTest, NewValueObjectBindsAgain) {
 namespace renovo {
 namespace {
 
-// The text column 1 of each row of the command's current cursor, fetched in
-// blocks of 2.
-std::vector<std::string> FetchTexts(TOCICommand* Cmd) {
-  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
-  Field->SetDataType(dtAStr);
-  Field->SetLength(20);
-  Field->SetSize(21);
-  Field->SetActualFieldNo(1);
-  struct TRow {
-    char Text[21];
-    int16_t Ind;
-  } Rows[2] = {};
-  std::vector<std::string> Texts;
-  int Got = 0;
-  do {
-    Cmd->DefineData(Field.get(), Rows[0].Text, 0, sizeof(TRow), sizeof(TRow), nullptr,
-                    &Rows[0].Ind);
-    Got = Cmd->InternalFetch(2);
-    for (int I = 0; I < Got; ++I)
-      Texts.push_back(Rows[I].Text);
-  } while (Got == 2);
-  return Texts;
-}
-
 TEST_F(OraCommandUniTest, RowIdOfTheChangedRow) {
   Run(u"INSERT INTO items VALUES (1, 'one')");
   Run(u"INSERT INTO items VALUES (2, 'two')");
@@ -954,6 +918,49 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
   EXPECT_EQ(Open->GetNextCursor(), Cursor);
   Open->SetCursor(Cursor);
   EXPECT_EQ(FetchTexts(Open.get()), std::vector<std::string>{"x"});
+}
+
+} // namespace
+} // namespace renovo
+
+namespace renovo {
+namespace {
+
+// A BFILE goes in and comes back naming the same file, whose bytes it reads.
+TEST(OraCommandBFileTest, RoundTrips) {
+  TOraDirectSession Session({"DOCS"});
+  {
+    std::ofstream File(StringToUtf8(Session.Dir().File(u"f.txt")), std::ios::binary);
+    File << "file bytes";
+  }
+  auto Conn = Session.Connect();
+  TObjectPtr<TOCICommand> Blk(new TOCICommand());
+  Blk->SetConnection(Conn.get());
+  Blk->SetSQL(u"BEGIN :o := :i; :io := :io; END;");
+  auto Param = [&](const char16_t* Name, TParamDirection Direction) {
+    auto* P = static_cast<TOraParamDesc*>(Blk->Params()->FindParam(Name));
+    P->SetParamType(Direction);
+    P->SetDataType(odtBFile);
+    TSharedRef<TOraFile> File(new TOraFile(Conn->GetOCISvcCtx()));
+    File->AllocLob();
+    P->SetObject(File.Get());
+    return P;
+  };
+  TOraParamDesc* I = Param(u"i", pdInput);
+  TOraParamDesc* O = Param(u"o", pdOutput);
+  TOraParamDesc* IO = Param(u"io", pdInputOutput);
+  for (TOraParamDesc* P : {I, IO}) {
+    P->GetAsBFile()->SetFileDir(u"docs");
+    P->GetAsBFile()->SetFileName(u"f.txt");
+  }
+  Blk->Execute();
+  for (TOraParamDesc* P : {O, IO}) {
+    TOraFile* File = P->GetAsBFile();
+    EXPECT_EQ(File->FileDir(), u"DOCS");
+    EXPECT_EQ(File->FileName(), u"f.txt");
+    File->Refresh();
+    EXPECT_EQ(std::string(File->AsAnsiString()), "file bytes");
+  }
 }
 
 } // namespace

@@ -55,6 +55,8 @@ protected:
   static void SetUpTestSuite() {
     Fake = new TFakeClientLibrary();
     Control<void (*)(int, int)>("FakeOciSetVersion")(10, 2);
+    // The session set-up's statements are part of what these tests read.
+    Control<void (*)(int)>("FakeOciLogStatements")(1);
     // The distributed-transaction library beside it forwards to it.
     const String Mts = PathJoin(Fake->LibDir(), MTSLibrary);
     ASSERT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_ORAMTS), Mts, false), 0);
@@ -569,7 +571,7 @@ TEST_F(OraConnectionClientTest, SessionBlockOfClientHomes) {
     const int Binds = static_cast<int>(std::count_if(
         At, L.end(), [](const std::string& S) { return S.rfind("OCIBindByName", 0) == 0; }));
     EXPECT_EQ(Binds, 7 + (Case.Ask ? 1 : 0));
-    EXPECT_NE(std::find(At, L.end(), "OCIStmtExecute(1,0)"), L.end());
+    EXPECT_NE(std::find(At, L.end(), "OCIStmtExecute(1,0,0)"), L.end());
     C->Disconnect();
   }
 }
@@ -625,8 +627,8 @@ TEST_F(OraConnectionClientTest, SessionSettingsOnClientHomes) {
   Id->SetProp(prClientIdentifier, Variant(String(u"other")));
   EXPECT_EQ(Prepared(), std::vector<std::string>{
                             "OCIStmtPrepare(BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;)"});
-  EXPECT_TRUE(Logged("OCIBindByName(:a,6,5)") || Logged("OCIBindByName(a,6,5)"));
-  EXPECT_TRUE(Logged("OCIStmtExecute(1,0)"));
+  EXPECT_TRUE(Logged("OCIBindByName(:a,5,6,0)") || Logged("OCIBindByName(a,5,6,0)"));
+  EXPECT_TRUE(Logged("OCIStmtExecute(1,0,0)"));
   Id->Disconnect();
 }
 

@@ -1,0 +1,216 @@
+// bench/OraCommandBench.cpp - the Oracle command in Direct mode against the
+// oraserver program, timed by the wall clock (the work is shared with
+// another process): 100 000 rows of 5 columns (a number, two texts, a
+// float and a date) inserted in batches of 1000 array rows, each batch
+// committed with the statement, after emptying the table; against the
+// oracledb thin client (node) doing the same with executeMany on the same
+// server (bench/OraCommandInsertNode.js, its own clock). Both sides build
+// each batch's values. Goal: at least 2x less client CPU per row (getrusage
+// here, process.cpuUsage in node); the rows per second and the server's CPU
+// per row printed beside.
+// Usage: bench_OraCommand [--filter=...] [--rounds=N]; oraserver is the one
+// built beside it, node must be on the path.
+#include "BenchProcesses.h"
+#include "BenchRatio.h"
+
+#include "oracle/direct/DirectInit.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraParamsUni.h"
+#include "platform/Startup.h"
+#include "rtl/Dates.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+
+namespace renovo {
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Batch = 1000;
+
+// The oraserver program with the empty table, the Direct layer started and
+// the node client connected; started on first use, stopped at the end.
+class TFixture {
+public:
+  TFixture() : FDirectLayer(new TStartup({&OracleDirectLibrary})) {
+    char Template[] = "/tmp/command-bench-XXXXXX";
+    FDir = mkdtemp(Template);
+    std::ofstream(FDir + "/bench.script")
+        << "sql CREATE TABLE ins (id NUMBER(10), name VARCHAR2(40), amount NUMBER(12,2), "
+           "born DATE, note VARCHAR2(100))\n";
+    FServer = StartOraServer(RENOVO_ORASERVER_PROGRAM, FDir, FPort);
+    FNode = StartNode(std::string(RENOVO_SOURCE_DIR) + "/bench/OraCommandInsertNode.js",
+                      {std::to_string(FPort), std::to_string(Rows), std::to_string(Batch)}, {},
+                      FToNode, FFromNode);
+  }
+  ~TFixture() {
+    if (FToNode) {
+      std::fclose(FToNode); // node ends at the end of its input
+      std::fclose(FFromNode);
+      waitpid(FNode, nullptr, 0);
+    }
+    if (FServer > 0) {
+      kill(FServer, SIGTERM);
+      waitpid(FServer, nullptr, 0);
+    }
+    std::system(("rm -rf '" + FDir + "'").c_str());
+  }
+
+  String Address() const {
+    return Utf8ToString("127.0.0.1:" + std::to_string(FPort) + "/ORCLPDB1");
+  }
+  pid_t Server() const { return FServer; }
+
+  struct TNodeRun {
+    double Seconds = 0, CpuSeconds = 0;
+    long Rows = 0;
+  };
+  bool NodeInsert(TNodeRun& Run, std::string& Error) {
+    std::fputs("insert\n", FToNode);
+    std::fflush(FToNode);
+    char Line[512];
+    if (!std::fgets(Line, sizeof Line, FFromNode)) {
+      Error = "node stopped";
+      return false;
+    }
+    double Ns = 0, CpuUs = 0;
+    if (std::sscanf(Line, "{\"ns\":%lf,\"cpuUs\":%lf,\"rows\":%ld}", &Ns, &CpuUs, &Run.Rows) != 3) {
+      Error = std::string("node answered ") + Line;
+      return false;
+    }
+    Run.Seconds = Ns / 1e9;
+    Run.CpuSeconds = CpuUs / 1e6;
+    return true;
+  }
+
+private:
+  std::unique_ptr<TStartup> FDirectLayer;
+  std::string FDir;
+  int FPort = 0;
+  pid_t FServer = -1, FNode = -1;
+  FILE* FToNode = nullptr;
+  FILE* FFromNode = nullptr;
+};
+
+TFixture& Fixture() {
+  static TFixture F;
+  return F;
+}
+
+// The connection and the two commands of our side, made once.
+struct TOurSide {
+  TObjectPtr<TOCIConnection> Conn;
+  TObjectPtr<TOCICommand> Empty, Insert, Count;
+  TOraParamDesc *Id = nullptr, *Name = nullptr, *Amount = nullptr, *Born = nullptr, *Note = nullptr,
+                *Counted = nullptr;
+
+  TOurSide() {
+    Conn = MakeObject<TOCIConnection>();
+    Conn->SetProp(prDirect, Variant(true));
+    Conn->SetUsername(u"bench");
+    Conn->SetPassword(u"bench");
+    Conn->SetServer(Fixture().Address());
+    Conn->Connect(u"");
+    Empty = NewCommand(u"DELETE FROM ins");
+    Insert = NewCommand(u"INSERT INTO ins VALUES (:id, :name, :amount, :born, :note)");
+    Id = Param(Insert.get(), u"id", dtInt32, 0);
+    Name = Param(Insert.get(), u"name", dtAStr, 40);
+    Amount = Param(Insert.get(), u"amount", dtFloat, 0);
+    Born = Param(Insert.get(), u"born", dtDateTime, 0);
+    Note = Param(Insert.get(), u"note", dtAStr, 100);
+    Insert->Prepare();
+    Count = NewCommand(u"BEGIN SELECT COUNT(*) INTO :n FROM ins; END;");
+    Counted = static_cast<TOraParamDesc*>(Count->Params()->FindParam(u"n"));
+    Counted->SetParamType(pdOutput);
+    Counted->SetDataType(dtInt32);
+  }
+  TObjectPtr<TOCICommand> NewCommand(const String& SQL) {
+    auto Cmd = MakeObject<TOCICommand>();
+    Cmd->SetConnection(Conn.get());
+    Cmd->SetSQL(SQL);
+    return Cmd;
+  }
+  static TOraParamDesc* Param(TOCICommand* Cmd, const char16_t* Name, uint16_t Type, int Size) {
+    auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(Name));
+    P->SetParamType(pdInput);
+    P->SetDataType(Type);
+    if (Size)
+      P->SetSize(Size);
+    P->SetArraySize(Batch);
+    return P;
+  }
+};
+
+void InsertOurs(TBenchState& State) {
+  TFixture& F = Fixture();
+  // Kept to the process's end: the library stops before static objects go,
+  // and a session closed after that would reach a freed client home.
+  static TOurSide& Our = *new TOurSide;
+  const TDateTime BornDate = EncodeDate(2024, 1, 1);
+  const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
+  for (auto _ : State) {
+    Our.Empty->Execute();
+    for (int First = 0; First < Rows; First += Batch) {
+      for (int K = 0; K < Batch; ++K) {
+        const int I = First + K;
+        const std::string Text = std::to_string(I);
+        Our.Id->SetItemAsInteger(K, I);
+        Our.Name->SetItemAsAnsiString(K, AnsiString("name " + Text));
+        Our.Amount->SetItemAsFloat(K, I * 1.25);
+        Our.Born->SetItemAsDateTime(K, BornDate);
+        Our.Note->SetItemAsAnsiString(K, AnsiString("a note of some length for row " + Text));
+      }
+      Our.Insert->InternalExecuteBatch(Batch, 0);
+    }
+  }
+  const double Done = double(State.Iterations()) * Rows;
+  State.SetFigure("client CPU us/row", (ProcessCpu() - Cpu0) * 1e6 / Done);
+  State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
+  State.SetItemsProcessed(State.Iterations() * Rows);
+  Our.Count->Execute();
+  if (Our.Counted->GetItemAsInteger(0) != Rows)
+    State.SkipWithError("the table holds " + std::to_string(Our.Counted->GetItemAsInteger(0)) +
+                        " rows");
+}
+
+void InsertNode(TBenchState& State) {
+  TFixture& F = Fixture();
+  double Seconds = 0, Cpu = 0;
+  const double Server0 = OtherProcessCpu(F.Server());
+  std::string Error;
+  for (auto _ : State) {
+    TFixture::TNodeRun Run;
+    if (!F.NodeInsert(Run, Error)) {
+      State.SkipWithError(Error);
+      return;
+    }
+    if (Run.Rows != Rows) {
+      State.SkipWithError("node inserted " + std::to_string(Run.Rows) + " rows");
+      return;
+    }
+    Seconds += Run.Seconds;
+    Cpu += Run.CpuSeconds;
+  }
+  const double Done = double(State.Iterations()) * Rows;
+  State.SetManualSeconds(Seconds);
+  State.SetFigure("client CPU us/row", Cpu * 1e6 / Done);
+  State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
+  State.SetItemsProcessed(State.Iterations() * Rows);
+}
+
+const bool Registered = [] {
+  TPairOptions Insert;
+  Insert.Wall = true;
+  Insert.CostGoals = {{"client CPU us/row", 2.0}};
+  RegisterPair("Oracle command batch INSERT 100 000 rows x 5, batches of 1000", 0,
+               "oracledb executeMany", InsertOurs, InsertNode, Insert);
+  return true;
+}();
+
+} // namespace
+} // namespace renovo

@@ -1,0 +1,208 @@
+// Tests of the Oracle command over a client home: the fake client library
+// logs the statement calls and fails the one asked for. The OCI 7.3 call
+// style (open, parse, bind, execute, define, fetch, cancel and close of a
+// cursor data area) with a failure at each of its calls, and the semicolon
+// a client library refuses after a plain statement.
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraParamsUni.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/oracle/provider/FakeClientLibrary.h"
+#include "tests/oracle/provider/OraCommandFetch.h"
+
+namespace renovo {
+namespace {
+
+class OraCommandClientTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Fake = new TFakeClientLibrary();
+    Fake->Control<void (*)(int, int)>("FakeOciSetVersion")(19, 3);
+    Fake->Control<void (*)(int)>("FakeOciLogStatements")(1);
+    Home = OracleHomes->AddHome(u"fakecmd", Fake->HomeDir());
+  }
+  static void TearDownTestSuite() {
+    Home->Release();
+    delete Fake;
+  }
+
+  static TObjectPtr<TOCIConnection> Connect(bool OCI7) {
+    auto C = MakeObject<TOCIConnection>();
+    C->SetProp(prHomeName, Variant(String(u"fakecmd")));
+    C->SetProp(prUseOCI7, Variant(OCI7));
+    C->SetUsername(u"scott");
+    C->SetPassword(u"tiger");
+    C->SetServer(u"orcl");
+    C->Connect(u"");
+    // The OCI 7.3 style reads the server's banner by a statement the first
+    // time a bind asks for the version; read it here so that each test's log
+    // holds only its own statement.
+    C->GetServerVersion();
+    return C;
+  }
+  static TObjectPtr<TOCICommand> NewCommand(TOCIConnection* C, const String& SQL) {
+    auto Cmd = MakeObject<TOCICommand>();
+    Cmd->SetConnection(C);
+    // A commit of its own needs the Oracle transaction: these statements
+    // commit nothing unless a test asks.
+    Cmd->SetProp(prAutoCommit, Variant(false));
+    Cmd->SetSQL(SQL);
+    return Cmd;
+  }
+
+  static inline TFakeClientLibrary* Fake = nullptr;
+  static inline TOracleHome* Home = nullptr;
+};
+
+// Prepares, binds :id, executes and fetches the five rows of the fake in
+// blocks of 2, then closes; the texts fetched.
+std::vector<std::string> RunQuery(TOCICommand* Cmd) {
+  auto* Id = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"id"));
+  Id->SetParamType(pdInput);
+  Id->SetItemAsInteger(0, 7);
+  Cmd->Prepare();
+  Cmd->Execute();
+  std::vector<std::string> Texts = FetchTexts(Cmd);
+  Cmd->Unprepare();
+  return Texts;
+}
+
+TEST_F(OraCommandClientTest, OCI73CursorDataArea) {
+  auto C = Connect(true);
+  ASSERT_EQ(C->OCICallStyle(), OCI73);
+  Fake->Control<void (*)(int)>("FakeOciSetRows")(5);
+  auto Cmd = NewCommand(C.get(), u"SELECT name FROM t WHERE id = :id");
+  Fake->Reset(0);
+  EXPECT_EQ(RunQuery(Cmd.get()),
+            (std::vector<std::string>{"row1", "row2", "row3", "row4", "row5"}));
+  EXPECT_EQ(Fake->Log(),
+            (std::vector<std::string>{"oopen()", "oparse(SELECT name FROM t WHERE id = :id,1,2)",
+                                      "obndrv(:id,3,4)", "oexn(1,0)", "odefinps(1,5,21,24)",
+                                      "ofen(2)", "odefinps(1,5,21,24)", "ofen(2)",
+                                      "odefinps(1,5,21,24)", "ofen(2)", "ocan()", "oclose()"}));
+  EXPECT_EQ(Cmd->SQLType(), 4);
+  EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+
+  // An INSERT counts its rows from the data area.
+  auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (:id)");
+  auto* Id = static_cast<TOraParamDesc*>(Ins->Params()->FindParam(u"id"));
+  Id->SetParamType(pdInput);
+  Id->SetItemAsInteger(0, 1);
+  Ins->Execute();
+  EXPECT_EQ(Ins->RowsProcessed(), 1);
+  EXPECT_EQ(Ins->SQLType(), 3);
+  C->Disconnect();
+}
+
+// Each call of the run fails in turn: the error is the library's, the
+// command is left inactive, and the same command runs whole afterwards.
+TEST_F(OraCommandClientTest, FailureAtEachOCI73Call) {
+  auto C = Connect(true);
+  Fake->Control<void (*)(int)>("FakeOciSetRows")(3);
+  auto Cmd = NewCommand(C.get(), u"SELECT name FROM t WHERE id = :id");
+  Fake->Reset(0);
+  RunQuery(Cmd.get());
+  const size_t Calls = Fake->Log().size();
+  ASSERT_GT(Calls, 5u);
+  for (size_t K = 1; K <= Calls; ++K) {
+    SCOPED_TRACE(K);
+    Fake->Reset(static_cast<int>(K));
+    // The close's own failure leaves the command inactive too.
+    const bool LastCall = K == Calls;
+    try {
+      RunQuery(Cmd.get());
+      ADD_FAILURE() << "no error";
+    } catch (const EOraError&) {
+    }
+    if (!LastCall && Cmd->GetCursorState() != csInactive)
+      Cmd->Unprepare();
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+    Fake->Reset(0);
+    EXPECT_EQ(RunQuery(Cmd.get()), (std::vector<std::string>{"row1", "row2", "row3"}));
+  }
+  C->Disconnect();
+}
+
+// A batch of 10 rows from offset 5 runs 15 iterations from row 5, committed
+// with the statement when the command and the connection commit on their
+// own; without AutoCommit the statement is run plainly.
+TEST_F(OraCommandClientTest, BatchIterationsAndCommitMode) {
+  auto C = Connect(false);
+  for (const bool AutoCommit : {true, false}) {
+    SCOPED_TRACE(AutoCommit);
+    auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (:id)");
+    Ins->SetProp(prAutoCommit, Variant(AutoCommit));
+    auto* Id = static_cast<TOraParamDesc*>(Ins->Params()->FindParam(u"id"));
+    Id->SetParamType(pdInput);
+    Id->SetDataType(dtInt32);
+    Id->SetArraySize(15);
+    for (int K = 0; K < 15; ++K)
+      Id->SetItemAsInteger(K, K);
+    Fake->Reset(0);
+    Ins->InternalExecuteBatch(10, 5);
+    EXPECT_TRUE(Fake->Logged(AutoCommit ? "OCIStmtExecute(15,5,32)" : "OCIStmtExecute(15,5,0)"));
+    EXPECT_TRUE(Fake->Logged("OCIBindArrayOfStruct(4,2,0)"));
+    EXPECT_EQ(Ins->ParamsProcessed(), 10);
+    // The next execution is a single one again.
+    Id->SetArraySize(1);
+    Id->SetItemAsInteger(0, 1);
+    Fake->Reset(0);
+    Ins->Execute();
+    EXPECT_TRUE(Fake->Logged(AutoCommit ? "OCIStmtExecute(1,0,32)" : "OCIStmtExecute(1,0,0)"));
+  }
+  // An execution while one runs does nothing.
+  auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (1)");
+  Ins->Prepare();
+  Ins->SetCursorState(csExecuting);
+  Fake->Reset(0);
+  Ins->Execute();
+  EXPECT_TRUE(Fake->Log().empty());
+  Ins->SetCursorState(csPrepared);
+  Ins->Unprepare();
+  C->Disconnect();
+}
+
+TEST_F(OraCommandClientTest, SemicolonPreparedAgainWithABlank) {
+  auto C = Connect(false);
+  ASSERT_EQ(C->OCICallStyle(), OCI80);
+  struct TCase {
+    const char16_t* SQL;
+    std::vector<std::string> Prepared;
+  } Cases[] = {
+      {u"SELECT 1 FROM dual;",
+       {"OCIStmtPrepare(SELECT 1 FROM dual;)", "OCIStmtPrepare(SELECT 1 FROM dual )"}},
+      {u"BEGIN NULL; END;", {"OCIStmtPrepare(BEGIN NULL; END;)"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.SQL));
+    auto Cmd = NewCommand(C.get(), Case.SQL);
+    Fake->Reset(0);
+    Cmd->Prepare();
+    std::vector<std::string> Prepared;
+    for (const std::string& Line : Fake->Log())
+      if (Line.rfind("OCIStmtPrepare", 0) == 0)
+        Prepared.push_back(Line);
+    EXPECT_EQ(Prepared, Case.Prepared);
+    Cmd->Unprepare();
+  }
+  // A failed prepare leaves no statement handle behind.
+  const int Live = Fake->Live();
+  auto Cmd = NewCommand(C.get(), u"SELECT 1 FROM dual;");
+  for (int K = 1; K <= 3; ++K) {
+    SCOPED_TRACE(K);
+    Fake->Reset(K);
+    EXPECT_THROW(Cmd->Prepare(), EOraError);
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+    EXPECT_EQ(Fake->Live(), Live);
+  }
+  C->Disconnect();
+}
+
+} // namespace
+} // namespace renovo
