@@ -179,12 +179,18 @@ protected:
   // The last parameter of direction ptResult, or nullptr.
   virtual TDAParam* FindResultParam();
 
+  // Replaces the parameter collection with Value (a descendant's own
+  // collection class), wired to this component as the base's is.
+  void SetParamsObject(std::unique_ptr<TDAParams> Value);
+  // The component rewrites its own text and its parameters are not scanned.
+  bool LockScanParams() const { return FLockScanParams; }
+  // The final text into the command.
+  void AssembleSQL();
+
 private:
   // The lower command of the used connection's class; True when it was
   // made anew (then its text is assembled already).
   bool CheckICommand();
-  // The final text into the command.
-  void AssembleSQL();
   // The SQL list's change handler; also the macros' change (macros then
   // not rescanned).
   void SQLTextChanged();

@@ -787,9 +787,11 @@ void InitializeUni() {
   EnableInternalTransaction = false;
   RegisterComponentOptionsKind(TUniConnection::StaticClass(), okConnection);
   RegisterComponentOptionsKind(TUniTransaction::StaticClass(), okTransaction);
+  RegisterComponentOptionsKind(TUniSQL::StaticClass(), okSQL);
 }
 
 void FinalizeUni() {
+  UnRegisterComponentOptionsKind(TUniSQL::StaticClass());
   UnRegisterComponentOptionsKind(TUniTransaction::StaticClass());
   UnRegisterComponentOptionsKind(TUniConnection::StaticClass());
 }

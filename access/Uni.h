@@ -1,22 +1,30 @@
 // access/Uni.h - the universal components: the connection bound to a
 // provider by name, with its option lines, macros and the provider's SQL
-// formatter; the transaction with its own option lines; the error that
-// wraps a library error; and the process-wide switches of the universal
-// layer.
+// formatter; the transaction with its own option lines; the statement with
+// its parameters, blobs and cursors converted into the provider's objects;
+// the error that wraps a library error; and the process-wide switches of the
+// universal layer.
 #pragma once
 
 #include "access/DAConnection.h"
+#include "access/DAParams.h"
+#include "access/DASQL.h"
 #include "access/UniConnectionString.h"
 #include "access/UniProvider.h"
 #include "access/UniSqlFormatter.h"
+#include "core/CompressedBlobs.h"
 #include "rtl/Collections.h"
 #include "rtl/StringLists.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace renovo {
 
+class TDBObject;
 class TUniConnection;
+class TUniSQL;
 class TUniTransaction;
 
 // ---------------------------------------------------------------------------
@@ -374,6 +382,226 @@ private:
   void DeliverOptions();
 
   std::unique_ptr<TUniTransactionSpecificOptions> FSpecificOptions;
+};
+
+// ---------------------------------------------------------------------------
+// Parameters, blobs and cursors
+
+// The blob value of a universal parameter. Binding converts it once into the
+// provider's blob (NativeBlob), which shares this blob's contents, so what
+// the application writes here is what the provider sends. Holds one
+// reference on the native blob.
+class TUniBlob : public TCompressedBlob {
+  RENOVO_CLASS(TUniBlob)
+public:
+  explicit TUniBlob(bool IsUnicode = false);
+
+  TBlob* NativeBlob() const { return FNativeBlob; }
+  // Releases the previous native blob, holds Value and gives it this blob's
+  // contents.
+  void SetNativeBlob(TBlob* Value);
+  // Passes on to the native blob.
+  void Disconnect() override;
+
+protected:
+  ~TUniBlob() override;
+
+private:
+  TBlob* FNativeBlob = nullptr; // one reference owned
+};
+
+// The cursor value of a universal parameter: the provider's cursor once the
+// statement bound it (one reference held).
+class TUniCursor : public TCRCursor {
+  RENOVO_CLASS(TUniCursor)
+public:
+  TUniCursor();
+
+  TCRCursor* NativeCursor() const { return FNativeCursor; }
+  // Releases the previous native cursor and holds Value.
+  void SetNativeCursor(TCRCursor* Value);
+  // The native cursor's answer; False before the cursor was bound.
+  bool CanFetch() override;
+  void Disconnect() override;
+
+protected:
+  ~TUniCursor() override;
+
+private:
+  TCRCursor* FNativeCursor = nullptr; // one reference owned
+};
+
+// The parameter of universal statements. Blob types add ftOraBlob and
+// ftOraClob to the base's; object types (ftADT, ftArray, ftReference,
+// ftObject) count only where the statement's connection maps them to an
+// internal type, so a parameter without a connection has none. Blobs and
+// cursors are TUniBlob and TUniCursor, converted into the provider's own
+// objects when bound.
+class TUniParam : public TDAParam {
+  RENOVO_CLASS(TUniParam)
+public:
+  explicit TUniParam(TCollection* Collection = nullptr);
+  ~TUniParam() override;
+
+  bool IsSharedObjectDataType(TFieldType DataType) const override;
+  bool IsBlobDataType(TFieldType DataType) const override;
+  // An object type: the null state of its TDBObject; else the base rule.
+  bool IsNull() const override;
+  // ConvertParamObject of the parameter's object.
+  TSharedObject* GetNativeParamObject() override;
+  // A TUniBlob or TUniCursor: the provider's object of the parameter's class
+  // for it, made once (anew when the provider's class changed); any other
+  // object as it is. EDatabaseError SConnectionNotDefined without a
+  // connection; SUnknownParamDataType for a type the provider cannot bind.
+  TSharedObject* ConvertParamObject(TSharedObject* Obj) override;
+
+  // The used connection of the owning TUniSQL, else nullptr.
+  TUniConnection* GetConnection() const;
+  // An untyped parameter becomes ftADT (ftArray); the object of an object
+  // (array) type, made on first use; nullptr otherwise.
+  TDBObject* AsObject();
+  void SetAsObject(TDBObject* Value);
+  TDBObject* AsArray();
+  void SetAsArray(TDBObject* Value);
+  using TDAParam::AsCursor;
+  using TDAParam::SetAsCursor;
+
+  // The provider objects of the last array execution, element by element
+  // (the statement fills it; the elements' objects keep them alive).
+  const Variant& NativeDataPtr() const { return FNativeDataPtr; }
+  void SetNativeDataPtr(const Variant& Value) { FNativeDataPtr = Value; }
+
+  bool IsObjectDataType(TFieldType DataType) const;
+  bool IsArrayDataType(TFieldType DataType) const;
+
+protected:
+  // ftCursor: a TUniCursor; blob types: a TUniBlob (UTF-16 when the
+  // provider's NeedBlobUnicode, else by the base rule); object types: the
+  // lower connection's object of the mapped type; else the base's.
+  TSharedObject* CreateObject() override;
+
+private:
+  // The internal type the connection's map gives DataType; 0 without one.
+  uint16_t MappedDataType(TFieldType DataType) const;
+  TDBObject* ObjectOfType(TFieldType Untyped, bool Array);
+  void SetObjectOfType(TFieldType Type, TDBObject* Value);
+
+  Variant FNativeDataPtr;
+};
+
+// The parameters of universal statements and data sets. Names pass through
+// the provider's CheckParamName before a lookup; a change of the list tells
+// the owning statement to forget its marker-to-parameter cache.
+class TUniParams : public TDAParams {
+  RENOVO_CLASS(TUniParams)
+public:
+  explicit TUniParams(TPersistent* Owner = nullptr);
+  ~TUniParams() override;
+
+  TUniParam* Items(int Index) const { return static_cast<TUniParam*>(TDAParams::Items(Index)); }
+  TUniParam* operator[](int Index) const { return Items(Index); }
+  TUniParam* FindParam(StringView Name) const;
+  TUniParam* ParamByName(StringView Name) const;
+
+protected:
+  void Update(TCollectionItem* Item) override;
+
+private:
+  // Name through the owner's provider, or as it is.
+  String CheckedName(StringView Name) const;
+};
+
+// ---------------------------------------------------------------------------
+// The statement
+
+// The statement component of the universal layer: option lines for its
+// lower command, a transaction fixed while prepared, the connection's macro
+// and escape expansion of its final text (again when the connection's
+// macros changed since the text was assembled; never for a procedure call it
+// made), its own parameter parser while the connection has no lower
+// connection, and a cache that maps each marker of the lower command to its
+// parameter (a name used twice feeds two markers). Library errors come out
+// as EUniError.
+class TUniSQL : public TCustomDASQL {
+  RENOVO_CLASS(TUniSQL)
+public:
+  explicit TUniSQL(TComponent* AOwner);
+  ~TUniSQL() override;
+
+  TUniConnection* Connection() const;
+  // The transaction in use when it is a universal one, else nullptr.
+  TUniTransaction* Transaction() override;
+  TUniParams* Params() const { return static_cast<TUniParams*>(TCustomDASQL::Params()); }
+  TSpecificOptionsList* SpecificOptions() const { return FSpecificOptions->Values(); }
+  void SetSpecificOptions(const TStrings* Value);
+  TSpecificOptionsHolder* SpecificOptionsHolder() const { return FSpecificOptions.get(); }
+
+  TUniParam* FindParam(StringView Name) const;
+  TUniParam* ParamByName(StringView Name) const;
+
+  // The procedure call with its parameters described.
+  void CreateProcCall(const String& Name) { CreateProcCall(Name, /*NeedDescribe=*/true, false); }
+  void CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+
+  // Named markers of SQL become "?" with a parameter each in Params (one per
+  // name; nullptr: nothing is collected and markers stay); quotes, lexer and
+  // whether the provider takes parameters are the connection's provider's,
+  // else double quotes and the generic lexer. "::" and ":=" stay. The
+  // parameters of each marker in order go to Refs when given.
+  String ParseSQL(const String& SQL, TDAParams* Params, std::vector<TDAParam*>* Refs = nullptr);
+
+  // The used connection's provider; EDatabaseError SConnectionNotDefined
+  // without a connection.
+  TUniProvider* CheckedProvider();
+  // The parameter of each marker of the lower command, as last written.
+  const std::vector<TDAParam*>& ParamRefs() const { return FParamRefs; }
+  int MacrosVersion() const { return FMacrosVersion; }
+  bool EnableUniSQLText() const { return FEnableUniSQL; }
+
+  TDATransaction* UsedTransaction() override;
+
+protected:
+  void BeforeDestruction() override;
+  // The base's; into a TUniSQL also the option lines.
+  void AssignTo(TPersistent* Dest) const override;
+  void SetICommand(TCRCommand* Value) override;
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
+  void BeginConnection(bool NoConnectCheck = true) override;
+  void EndConnection() override;
+  TDATransaction* GetTransaction() override;
+  void InternalPrepare() override;
+  void InternalUnPrepare() override;
+  void InternalExecute(int Iters, int Offset) override;
+  String GetFinalSQL() override;
+  void SQLChanged() override;
+  bool NeedRecreateProcCall() override;
+  bool IsInOutParamSupported() override;
+  void AssignParamValue(TParamDesc* ParamDesc, TDAParam* Param) override;
+  void AssignParam(TDAParam* Param, TParamDesc* ParamDesc) override;
+  void CreateParams() override;
+  void WriteParams(bool WriteValue = true) override;
+  void ReadParams() override;
+  TDAParam* FindResultParam() override;
+
+private:
+  friend class TUniParam;
+  friend class TUniParams;
+  // A changed connection macro re-expands the text into the command.
+  void CheckMacrosVersion();
+  // The used connection as a TUniConnection with a provider, or nullptr.
+  TUniConnection* ProviderConnection();
+  void ResetParamRefs();
+  // Clears the parameters and the cache and lets Fill add the new ones, the
+  // cache kept from the collection's change notice meanwhile.
+  void RebuildParams(const std::function<void(TUniParams* Current)>& Fill);
+
+  std::unique_ptr<TSpecificOptionsHolder> FSpecificOptions;
+  TDATransaction* FFixedUsedTransaction = nullptr; // not owned; held while prepared
+  bool FWriteAllParams = false;
+  std::vector<TDAParam*> FParamRefs; // the collection's items, not owned
+  bool FLockParamRefsReset = false;
+  int FMacrosVersion = 0;
+  bool FEnableUniSQL = true;
 };
 
 // Unit start and stop: the component kinds of the option lists.
