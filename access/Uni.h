@@ -24,6 +24,7 @@ namespace renovo {
 
 class TDBObject;
 class TUniConnection;
+class TUniParamsOwner;
 class TUniSQL;
 class TUniTransaction;
 
@@ -481,6 +482,8 @@ protected:
   TSharedObject* CreateObject() override;
 
 private:
+  // The statement of the collection, or nullptr.
+  TUniParamsOwner* Statement() const;
   // The internal type the connection's map gives DataType; 0 without one.
   uint16_t MappedDataType(TFieldType DataType) const;
   TDBObject* ObjectOfType(TFieldType Untyped, bool Array);
@@ -489,14 +492,31 @@ private:
   Variant FNativeDataPtr;
 };
 
+// What a collection of universal parameters asks of the statement that owns
+// it (a TUniSQL, or the internal statement of a universal data set).
+class TUniParamsOwner {
+public:
+  virtual ~TUniParamsOwner();
+  // The statement's used connection when it is a universal one, else nullptr.
+  virtual TUniConnection* UniParamsConnection() = 0;
+  virtual TDATransaction* UniParamsTransaction() = 0;
+  // The list changed: whatever maps markers to parameters is stale.
+  virtual void UniParamsChanged() = 0;
+};
+
 // The parameters of universal statements and data sets. Names pass through
 // the provider's CheckParamName before a lookup; a change of the list tells
 // the owning statement to forget its marker-to-parameter cache.
 class TUniParams : public TDAParams {
   RENOVO_CLASS(TUniParams)
 public:
-  explicit TUniParams(TPersistent* Owner = nullptr);
+  // Statement: not owned, nullptr for a collection of no statement.
+  explicit TUniParams(TPersistent* Owner = nullptr, TUniParamsOwner* Statement = nullptr);
   ~TUniParams() override;
+
+  TUniParamsOwner* Statement() const { return FStatement; }
+  // The statement lets go before it is destroyed.
+  void SetStatement(TUniParamsOwner* Value) { FStatement = Value; }
 
   TUniParam* Items(int Index) const { return static_cast<TUniParam*>(TDAParams::Items(Index)); }
   TUniParam* operator[](int Index) const { return Items(Index); }
@@ -509,6 +529,8 @@ protected:
 private:
   // Name through the owner's provider, or as it is.
   String CheckedName(StringView Name) const;
+
+  TUniParamsOwner* FStatement; // not owned: the statement owns this collection
 };
 
 // ---------------------------------------------------------------------------
@@ -522,7 +544,7 @@ private:
 // connection, and a cache that maps each marker of the lower command to its
 // parameter (a name used twice feeds two markers). Library errors come out
 // as EUniError.
-class TUniSQL : public TCustomDASQL {
+class TUniSQL : public TCustomDASQL, public TUniParamsOwner {
   RENOVO_CLASS(TUniSQL)
 public:
   explicit TUniSQL(TComponent* AOwner);
@@ -560,6 +582,12 @@ public:
 
   TDATransaction* UsedTransaction() override;
 
+  // TUniParamsOwner.
+  TUniConnection* UniParamsConnection() override;
+  TDATransaction* UniParamsTransaction() override { return UsedTransaction(); }
+  // The cache goes, unless the statement is going or rebuilds the list.
+  void UniParamsChanged() override;
+
 protected:
   void BeforeDestruction() override;
   // The base's; into a TUniSQL also the option lines.
@@ -584,13 +612,10 @@ protected:
   TDAParam* FindResultParam() override;
 
 private:
-  friend class TUniParam;
-  friend class TUniParams;
   // A changed connection macro re-expands the text into the command.
   void CheckMacrosVersion();
   // The used connection as a TUniConnection with a provider, or nullptr.
   TUniConnection* ProviderConnection();
-  void ResetParamRefs();
   // Clears the parameters and the cache and lets Fill add the new ones, the
   // cache kept from the collection's change notice meanwhile.
   void RebuildParams(const std::function<void(TUniParams* Current)>& Fill);

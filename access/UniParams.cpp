@@ -91,10 +91,14 @@ bool TUniParam::IsBlobDataType(TFieldType DataType) const {
   return IsBlobParamType(DataType);
 }
 
+TUniParamsOwner* TUniParam::Statement() const {
+  auto* Params = dynamic_cast<TUniParams*>(Collection());
+  return Params ? Params->Statement() : nullptr;
+}
+
 TUniConnection* TUniParam::GetConnection() const {
-  auto* Params = dynamic_cast<TDAParams*>(Collection());
-  auto* Owner = Params ? dynamic_cast<TUniSQL*>(Params->GetOwner()) : nullptr;
-  return Owner ? dynamic_cast<TUniConnection*>(Owner->UsedConnection()) : nullptr;
+  TUniParamsOwner* Owner = Statement();
+  return Owner ? Owner->UniParamsConnection() : nullptr;
 }
 
 uint16_t TUniParam::MappedDataType(TFieldType DataType) const {
@@ -137,8 +141,7 @@ TSharedObject* TUniParam::CreateObject() {
     TCRConnection* Lower = TDBAccessUtils::GetIConnection(Conn);
     if (!Lower)
       return nullptr;
-    auto* Params = static_cast<TDAParams*>(Collection());
-    TDATransaction* Trans = static_cast<TUniSQL*>(Params->GetOwner())->UsedTransaction();
+    TDATransaction* Trans = Statement()->UniParamsTransaction();
     return Lower->CreateObject(Code, Trans ? TDBAccessUtils::GetITransaction(Trans) : nullptr);
   }
   return TDAParam::CreateObject();
@@ -215,13 +218,16 @@ void TUniParam::SetAsArray(TDBObject* Value) {
 // ---------------------------------------------------------------------------
 // TUniParams
 
-TUniParams::TUniParams(TPersistent* Owner) : TDAParams(Owner, TUniParam::StaticClass()) {}
+TUniParamsOwner::~TUniParamsOwner() = default;
+
+TUniParams::TUniParams(TPersistent* Owner, TUniParamsOwner* Statement)
+    : TDAParams(Owner, TUniParam::StaticClass()), FStatement(Statement) {}
 
 TUniParams::~TUniParams() = default;
 
 String TUniParams::CheckedName(StringView Name) const {
-  if (auto* Owner = dynamic_cast<TUniSQL*>(GetOwner()))
-    if (TUniConnection* Conn = Owner->ProviderConnection())
+  if (FStatement)
+    if (TUniConnection* Conn = FStatement->UniParamsConnection(); Conn && Conn->Provider())
       return Conn->Provider()->CheckParamName(String(Name));
   return String(Name);
 }
@@ -235,9 +241,8 @@ TUniParam* TUniParams::ParamByName(StringView Name) const {
 }
 
 void TUniParams::Update(TCollectionItem* Item) {
-  if (auto* Owner = dynamic_cast<TUniSQL*>(GetOwner()))
-    if (!Owner->ComponentState().Contains(csDestroying) && !Owner->FLockParamRefsReset)
-      Owner->ResetParamRefs();
+  if (FStatement)
+    FStatement->UniParamsChanged();
   TDAParams::Update(Item);
 }
 

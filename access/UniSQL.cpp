@@ -30,12 +30,15 @@ RENOVO_COMPONENT_IMPL(TUniSQL, TCustomDASQL)
 TUniSQL::TUniSQL(TComponent* AOwner)
     : TCustomDASQL(AOwner), FSpecificOptions(std::make_unique<TSpecificOptionsHolder>(
                                 this, [this]() -> TUniProvider* { return CheckedProvider(); })) {
-  SetParamsObject(std::make_unique<TUniParams>(this));
+  SetParamsObject(std::make_unique<TUniParams>(this, this));
   FEnableUniSQL = EnableUniSQL;
   SetAutoCommit(true);
 }
 
-TUniSQL::~TUniSQL() = default;
+TUniSQL::~TUniSQL() {
+  // The collection outlives this part of the statement.
+  Params()->SetStatement(nullptr);
+}
 
 void TUniSQL::BeforeDestruction() {
   FParamRefs.clear();
@@ -80,8 +83,13 @@ TUniParam* TUniSQL::ParamByName(StringView Name) const {
   return Params()->ParamByName(Name);
 }
 
-void TUniSQL::ResetParamRefs() {
-  FParamRefs.clear();
+TUniConnection* TUniSQL::UniParamsConnection() {
+  return dynamic_cast<TUniConnection*>(UsedConnection());
+}
+
+void TUniSQL::UniParamsChanged() {
+  if (!ComponentState().Contains(csDestroying) && !FLockParamRefsReset)
+    FParamRefs.clear();
 }
 
 // ---------------------------------------------------------------------------
