@@ -629,6 +629,15 @@ private:
   bool FEnableUniSQL = true;
 };
 
+// The universal parameter parser: named markers of SQL become "?" with one
+// parameter per name in Params (nullptr: nothing is collected and the text
+// stays), the parameter of each marker going to Refs when given. Quotes,
+// lexer and whether parameters are taken at all are those of Conn's provider
+// (Conn: nullptr, or without a provider: double quotes and the generic
+// lexer). "::" and ":=" stay.
+String UniParseSQL(TUniConnection* Conn, const String& SQL, TDAParams* Params,
+                   std::vector<TDAParam*>* Refs = nullptr);
+
 // Unit start and stop: the component kinds of the option lists.
 void InitializeUni();
 void FinalizeUni();

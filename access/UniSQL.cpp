@@ -204,11 +204,16 @@ static bool IsParamNameCode(int Code) {
 }
 
 String TUniSQL::ParseSQL(const String& SQL, TDAParams* Params, std::vector<TDAParam*>* Refs) {
+  return UniParseSQL(ProviderConnection(), SQL, Params, Refs);
+}
+
+String UniParseSQL(TUniConnection* Conn, const String& SQL, TDAParams* Params,
+                   std::vector<TDAParam*>* Refs) {
   Char LeftQuote = u'"';
   Char RightQuote = u'"';
   TClass ParserClass = TSQLParser::StaticClass();
   bool Supported = true;
-  if (TUniConnection* Conn = ProviderConnection()) {
+  if (Conn && Conn->Provider()) {
     TUniSqlFormatter* Formatter = Conn->SQLFormatter();
     LeftQuote = Formatter->LeftQuote();
     RightQuote = Formatter->RightQuote();
