@@ -53,6 +53,7 @@ constinit const TPropTable TSQLiteConnection::PropTable = {&TCRConnection::PropT
 
 static std::function<void(TSQLiteConnection*)> OnCreateConnection;
 static std::atomic<int> OpenHandleCount{0};
+static std::atomic<int> InjectedFaultCount{0};
 
 // Every handle a connection opens and closes goes through these two.
 static void CloseHandle(sqlite3* Handle) {
@@ -76,6 +77,10 @@ void TSQLiteConnection::SetOnCreate(std::function<void(TSQLiteConnection*)> Valu
 
 int TSQLiteConnection::OpenHandles() {
   return OpenHandleCount;
+}
+
+int TSQLiteConnection::InjectedFaults() {
+  return InjectedFaultCount;
 }
 
 // Set on the thread of a background execution: its errors reach the error
@@ -198,8 +203,10 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
   // Closing what a lost connection held goes on locally.
   if (FLost && Kind != pcClose)
     Raise(SQLITE_CANTOPEN, u"connection lost");
-  if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0)
+  if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0) {
+    ++InjectedFaultCount;
     Raise(SQLITE_IOERR, u"injected fault");
+  }
 }
 
 // ---------------------------------------------------------------------------

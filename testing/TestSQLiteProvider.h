@@ -85,6 +85,8 @@ public:
   static void SetOnCreate(std::function<void(TSQLiteConnection*)> Value);
   // The database handles the provider's connections hold open.
   static int OpenHandles();
+  // The faults FailAt injected so far, process-wide.
+  static int InjectedFaults();
 
 private:
   sqlite3* FHandle = nullptr;
