@@ -3,7 +3,7 @@
 // transaction, the lower command and its parameter descriptors, the universal
 // SQL formatter, the connection and transaction components, the components'
 // parameters and macros, the universal components, connection strings and
-// connection pools. The texts stand in DAConsts.cpp.
+// connection pools, server enumeration. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -69,6 +69,12 @@ enum TDAComponentMessage : TMessageId {
   SMTSCallFailed,
 };
 
+// Server enumeration.
+enum TServerEnumMessage : TMessageId {
+  SNetServerEnumError = 64770,
+  SUnknownServiceStatus,
+};
+
 // The universal components.
 enum TUniMessage : TMessageId {
   SOperationOnActiveConnection = 64780,
@@ -86,6 +92,13 @@ enum TConnectionStringMessage : TMessageId {
   SCouldNotConvertToBoolean,
   SCouldNotConvertToEnumeration,
   SMaxConnectionsReached,
+};
+
+// The data set component.
+enum TDADataSetMessage : TMessageId {
+  SNotAllowedInSmartFetch = 64870,
+  SInvalidFetchRows,
+  SIndexFieldNamesWithLiveBlock,
 };
 
 } // namespace renovo

@@ -56,6 +56,18 @@ enum TOraMessage : TMessageId {
   SStmtCacheNotSupportedDirect,
   SUnknownOraParamType,
   SParamArrayTooShort,
+  SLobParamDirection,
+  SNeedThreadSafety,
+  SUnknownResultSetType,
+  SNotRows,
+  STooManyInputParams,
+  SNotEnoughInputParams,
+  STooManyOutputParams,
+  SNotEnoughOutputParams,
+  // Session set-up.
+  SClientIdentifierColon = 65440,
+  SGrantDbmsSession,
+  SSchemaNotExist,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

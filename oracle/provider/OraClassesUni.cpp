@@ -6,6 +6,7 @@
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
+#include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraSQLInfoUni.h"
@@ -53,9 +54,7 @@ constexpr TPropInfo TOCIConnection::NlsProp(int Code) {
       [](TObject* Obj, const Variant& V) {
         static_cast<TOCIConnection*>(Obj)->ApplyNlsParam(Type, V.AsString());
       },
-      [](TObject* Obj, Variant& V) {
-        V = static_cast<TOCIConnection*>(Obj)->FNlsParams[Type].Value;
-      });
+      [](TObject* Obj, Variant& V) { V = static_cast<TOCIConnection*>(Obj)->GetNlsParam(Type); });
 }
 
 template <typename T>
@@ -88,7 +87,11 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
         }),
     PropMember<&TOCIConnection::FEnableIntegers>(prEnableIntegers, paSet),
     PropMember<&TOCIConnection::FInternalName>(prInternalName, paSet),
-    PropMember<&TOCIConnection::FCharset>(prCharset),
+    PropMember<&TOCIConnection::FCharset>(prCharset,
+                                          [](TObject* Obj, const Variant& V) {
+                                            static_cast<TOCIConnection*>(Obj)->SetCharset(
+                                                V.AsString());
+                                          }),
     PropMember<&TOCIConnection::FEnableNumbers>(prEnableNumbers, paSet),
     PropMember<&TOCIConnection::FIntegerPrecision>(prIntegerPrecision, paSet),
     PropMember<&TOCIConnection::FFloatPrecision>(prFloatPrecision, paSet),
@@ -120,8 +123,15 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
                                            if (C->FDirect)
                                              C->SetOCICallStyle(OCI80);
                                          }),
-    PropMember<&TOCIConnection::FClientIdentifier>(prClientIdentifier, paSet),
-    PropMember<&TOCIConnection::FOptimizerMode>(prOptimizerMode, paSet),
+    PropSetter(prClientIdentifier,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TOCIConnection*>(Obj)->ChangeClientIdentifier(V.AsString());
+               }),
+    PropSetter(prOptimizerMode,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TOCIConnection*>(Obj)->ChangeOptimizerMode(
+                     static_cast<TOptimizerMode>(V.AsInteger()));
+               }),
     // Direct mode knows the OCI 8 call style only.
     PropSetter(prUseOCI7,
                [](TObject* Obj, const Variant& V) {
@@ -134,7 +144,11 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
                    C->SetOCICallStyle(C->FOCISvcCtx ? C->FOCISvcCtx->Home()->OCICallStyle()
                                                     : OCINone);
                }),
-    PropMember<&TOCIConnection::FSchema>(prSchema),
+    PropMember<&TOCIConnection::FSchema>(prSchema,
+                                         [](TObject* Obj, const Variant& V) {
+                                           static_cast<TOCIConnection*>(Obj)->ChangeSchema(
+                                               V.AsString());
+                                         }),
     PropMember<&TOCIConnection::FEnableSQLTimeStamp>(prEnableSQLTimeStamp, paSet),
     PropMember<&TOCIConnection::FIntervalAsString>(prIntervalAsString, paSet),
     PrecisionScaleProp<&TOCIConnection::FBCDPrecision, &TOCIConnection::FBCDScale>(prBCDPrecision),
@@ -225,10 +239,16 @@ String ExtractServerVersion(const String& Banner) {
 String TOCIConnection::GetServerVersionFull() {
   if (!FOracleVersionFull.empty() || !FOCISvcCtx)
     return FOracleVersionFull;
-  // The OCI 7.3 style reads the banner by a statement, which needs the
-  // command of this provider; OCIServerVersion serves the OCI 8 style.
-  if (FOCICallStyle != OCI80)
+  // The OCI 7.3 style reads the banner by a statement.
+  if (FOCICallStyle != OCI80) {
+    try {
+      FOracleVersionFull = QueryServerBanner();
+    } catch (const EOraError& E) {
+      if (E.ErrorCode() != 6550)
+        throw;
+    }
     return FOracleVersionFull;
+  }
   const bool Unicode = FOCISvcCtx->UnicodeEnv();
   constexpr ub4 Chars = 255;
   std::vector<char> Buf((Chars + 1) * static_cast<size_t>(OCICharSize(Unicode)), '\0');
@@ -428,9 +448,7 @@ void TOCIConnection::Connect(const String& ConnectString) {
     FConnected = true;
     ApplyStatementCacheSize();
     RegisterFailover();
-    // The user's NLS values, the session query, the optimizer mode, the
-    // client identifier and the schema are sent by the session set-up over
-    // this connection's command.
+    SetupSession();
     TCRConnection::Connect(ConnectString);
   } catch (...) {
     if (FConnected) {
@@ -616,8 +634,15 @@ sb4 RENOVO_OCI_CALL TOCIConnection::FailoverCallback(void*, void*, void* Context
                                                      ub4 FailoverEvent) {
   auto* Conn = static_cast<TOCIConnection*>(Context);
   RENOVO_ASSERT(Conn && ConnectionList && ConnectionList->Contains(Conn));
-  // The user's NLS values are applied again on OCI_FO_END by the session
-  // set-up once it exists.
+  // The new session gets the user's NLS values. The client library called
+  // in here: nothing may unwind through its frames, and the handler below
+  // still hears of the event.
+  if (FailoverEvent == OCI_FO_END) {
+    try {
+      Conn->SetSessionNlsParams();
+    } catch (const Exception&) {
+    }
+  }
   if (!Conn->FOnFailover)
     return 0;
   bool Retry = false;
@@ -789,7 +814,7 @@ bool TOCIConnection::CheckIsValid() {
   try {
     CheckConnected();
     if (ProbeByStatement()) {
-      GetInternalTransaction()->Commit();
+      CommitSession();
     } else {
       Lock();
       auto Unlock = ScopeExit([&] { Release(); });
@@ -1126,6 +1151,8 @@ void TOCIConnection::ApplyNlsParam(TNlsParamType Type, const String& Value) {
     return;
   Param.Value = Value;
   Param.IsUserDefined = !Value.empty();
+  if (Param.IsUserDefined && FConnected)
+    SetNlsParameter(Param);
 }
 
 void TOCIConnection::SetCharLength(int Value) {
@@ -1134,6 +1161,8 @@ void TOCIConnection::SetCharLength(int Value) {
   FQueryCharLength = Value == 0;
   FCharLength = Value;
   FMaxStringSize = 0;
+  if (Value == 0 && FConnected)
+    QuerySessionInfo();
 }
 
 // ---------------------------------------------------------------------------
@@ -1195,7 +1224,18 @@ constinit const TPropInfo TOCICommand::PropInfos[] = {
     PropMember<&TOCICommand::FCommandTimeout>(prCommandTimeout),
     PropMember<&TOCICommand::FNonBlocking>(prNonBlocking),
     PropMember<&TOCICommand::FCacheLobs>(prCacheLobs),
-    PropMember<&TOCICommand::FScrollableCursor>(prScrollableCursor, paSet),
+    // The flag goes to the current cursor, which the next execution reads.
+    PropMember<&TOCICommand::FScrollableCursor>(prScrollableCursor,
+                                                [](TObject* Obj, const Variant& V) {
+                                                  auto* C = static_cast<TOCICommand*>(Obj);
+                                                  C->FScrollableCursor = V.AsBoolean();
+                                                  C->FCursorRef->SetScrollable(V.AsBoolean());
+                                                }),
+    // Stored in the own cursor, applied when its next statement handle is set.
+    PropSetter(prPrefetchRows,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TOCICommand*>(Obj)->FCursor->StorePrefetchRows(V.AsInteger());
+               }),
     PropMember<&TOCICommand::FStoreRowId>(prStoreRowId),
     PropMember<&TOCICommand::FRawAsString>(prRawAsString),
     PropMember<&TOCICommand::FNumberAsString>(prNumberAsString),
@@ -1218,6 +1258,11 @@ constinit const TPropTable TOCICommand::PropTable = {&TCRCommand::PropTable, Pro
 
 void TOCICommand::SetConnection(TCRConnection* Value) {
   RENOVO_ASSERT(!Value || Value->InheritsFrom(TOCIConnection::StaticClass()));
+  if (Value == FConnection)
+    return;
+  // The statement belongs to the old session.
+  if (GetCursorState() != csInactive)
+    Close();
   TCRCommand::SetConnection(Value);
 }
 

@@ -2,10 +2,12 @@
 // connection, the command and the record set, with the settings the
 // provider's options deliver to them by property code.
 //
-// The connection opens and closes its session here (environment, call style,
-// logon, disconnection, versions, errors); the statements a session set-up
-// sends, statements and fetching come with the command and record-set units
-// that complete these classes.
+// The connection opens and closes its session in OraClassesUni.cpp
+// (environment, call style, logon, disconnection, versions, errors) and sets
+// the session up in OraSessionUni.cpp (NLS values, the session query, the
+// optimizer mode, the client identifier, the schema, and the statements the
+// connection runs on its own); statements and fetching come with the command
+// and record-set units that complete these classes.
 #pragma once
 
 #include "access/CRAccess.h"
@@ -18,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace renovo {
 
@@ -51,6 +54,14 @@ using TFailoverCallback =
 // "." (two when the character two before it is a digit) up to the first
 // blank after that; empty without a "." or without that blank.
 String ExtractServerVersion(const String& Banner);
+
+// The session query of a connection: the PL/SQL block that reads the
+// character lengths and the NLS values of the session (the two time-stamp
+// formats only from server version 8000) and, when AskCharsetId, the
+// character-set id of CharsetName, or of the client's character set when
+// CharsetName is empty. The name goes in as a literal with its quotes
+// doubled.
+String OraSessionInfoSQL(int ServerVersion, bool AskCharsetId, const String& CharsetName);
 
 // One Oracle session, reached through the Oracle Call Interface (OCI 7.3 or
 // OCI 8 call style) or, in Direct mode, through the Direct network layer.
@@ -93,7 +104,7 @@ public:
   // EOCIError SConnectionClosed when not connected.
   void Ping() override;
   // False at once for a connection marked invalid; otherwise probes the
-  // session (OCIPing, or a commit of the connection's own transaction where
+  // session (OCIPing, or a commit of the session's transaction where
   // Ping runs a block) and marks it invalid when that raises.
   bool CheckIsValid() override;
   // Hands a pooled connection back without its failover handler.
@@ -130,6 +141,12 @@ public:
   // first unless unchanged.
   void SetLDA(void* Value);
 
+  // Makes Name the session's current schema (empty: the default schema);
+  // the name is one identifier by the Oracle rules (quoted when it needs
+  // quotes), so no text of it can change the statement. EOraError 1435
+  // SSchemaNotExist for an unknown schema; EOCIError SConnectionClosed when
+  // not connected. Clears the cached schema.
+  void SetCurrentSchema(const String& Name);
   // The session's current schema (quoted where it needs quotes): asked of
   // the server from version 8.1, else Schema or the default schema.
   // EOCIError SConnectionClosed when not connected.
@@ -223,6 +240,12 @@ public:
   bool QueryCharLength() const { return FQueryCharLength; }
   bool UseUnicode() const { return FUseUnicode; }
   const TNlsSessionParam& NlsParam(TNlsParamType Type) const { return FNlsParams[Type]; }
+  // The NLS value, read from the session first when it is empty.
+  String GetNlsParam(TNlsParamType Type);
+  // The longest and shortest character of the session's character set in
+  // bytes, as the session query found them.
+  int MaxCharLength() const { return FMaxCharLength; }
+  int MinCharLength() const { return FMinCharLength; }
 
 protected:
   void BeforeDestruction() override;
@@ -257,6 +280,37 @@ private:
   // Runs SQL, a block with one output text parameter, through the internal
   // command and returns the value quoted where it needs quotes.
   String QueryIdentifier(const String& SQL);
+
+  // The session set-up after logon (OraSessionUni.cpp): the user's NLS
+  // values, the session query, the optimizer mode, the client identifier
+  // (by PL/SQL where the logon could not set it) and the schema.
+  void SetupSession();
+  // ALTER SESSION for every NLS value the user set, in TNlsParamType order.
+  void SetSessionNlsParams();
+  // ALTER SESSION SET <name>='<value>' with the quotes of the value doubled.
+  void SetNlsParameter(const TNlsSessionParam& Param);
+  // The session query when a charset is given or the char length is to be
+  // learned.
+  void InitSessionParameters();
+  // Runs the session query; its errors only reset the character-set ids.
+  void QuerySessionInfo();
+  // ALTER SESSION SET OPTIMIZER_MODE; nothing for omDefault.
+  void SetOptimizerMode();
+  // DBMS_SESSION.SET_IDENTIFIER from server version 9000.
+  void SetClientIdentifier();
+  // Refuses an identifier whose first non-blank character is ":".
+  static void CheckClientIdentifier(const String& Value);
+  // The banner by a statement, for the OCI 7.3 call style.
+  String QueryServerBanner();
+  // Commits the session's transaction: the probe of CheckIsValid where Ping
+  // would run a statement.
+  void CommitSession();
+  // Code 1015: a new name is looked up at once on an open connection.
+  void SetCharset(const String& Value);
+  // Codes 1044, 1045 and 1047: applied at once on an open connection.
+  void ChangeClientIdentifier(const String& Value);
+  void ChangeOptimizerMode(TOptimizerMode Value);
+  void ChangeSchema(const String& Value);
   // OCI_HTYPE_SESSION-typed attribute of a text.
   void SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attr, OCIError* Err);
   bool IsClientHome() const;
@@ -368,6 +422,7 @@ void FinalizeConnectionList();
 // nothing in the system sets it.
 extern bool UseUniqueEnvironment;
 
+class TOraLob;
 class TOraCursor;
 class TOraParamDesc;
 
@@ -390,6 +445,8 @@ public:
   // Value must be a TOCIConnection (or nullptr).
   void SetConnection(TCRConnection* Value) override;
   TOCIConnection* OCIConnection() const { return static_cast<TOCIConnection*>(FConnection); }
+  // The service context held while prepared (or lent by a foreign cursor).
+  TOCISvcCtx* OCISvcCtx() const { return FOCISvcCtx; }
 
   // Statement, bind and execution: OraCommandUni.cpp.
   //
@@ -402,9 +459,19 @@ public:
   // nothing while an execution runs.
   void Execute() override;
   void Close() override;
+  // The state of the current cursor; the setter holds the command's lock
+  // while NonBlocking is on.
   TCursorState GetCursorState() override;
   void SetCursorState(TCursorState Value) override;
+  // The current cursor: the own one, or a foreign TOraCursor set here.
   TCRCursor* GetCursor() override;
+  // A foreign cursor (a TOraCursor, assertion otherwise) is referenced,
+  // lends its service context when the command has none and its call
+  // style, and starts the fetched-row count again; nullptr or the own
+  // cursor makes the own cursor current again.
+  void SetCursor(TCRCursor* Value) override;
+  // The current cursor is the command's own.
+  bool NativeCursor() const { return FCursorRef == FCursor; }
   TParamDesc* AddParam() override;
   // The markers of SQL become parameters of Params (a name once); the text
   // keeps its markers. In an INSERT or UPDATE a parameter met first outside
@@ -428,6 +495,25 @@ public:
   uint16_t SQLType() const { return FLastSQLType; }
   int RowsProcessed() const { return FRowsProcessed; }
   int FetchedRows() const { return FFetchedRows; }
+  // The ROWID of the row the last statement changed: the stored one when
+  // the cursor is inactive, empty when the server names none.
+  String GetRowId();
+  // The ROWID StoreRowId kept after the last execution.
+  const String& RowId() const { return FRowId; }
+  // The cursor after the current one that can fetch: first the implicit
+  // result sets of the last execution, then the cursor parameters in
+  // order; nullptr when none.
+  TOraCursor* GetNextCursor();
+  // The implicit result sets of the last execution, in their order.
+  int ResultSetCount() const { return static_cast<int>(FResultSets.size()); }
+  TOraCursor* ResultSet(int Index) const { return FResultSets[static_cast<size_t>(Index)]; }
+  // A query, or a foreign current cursor that has been executed.
+  bool RowsReturn();
+  // Raises SNotRows unless RowsReturn.
+  void CheckRowsReturn();
+  // Enter and leave the command's own lock while NonBlocking is on.
+  void Lock();
+  void Release();
 
   // The value size a define of Field uses: text with its terminator unless
   // it is fixed-width, 22 for numbers kept as OCINumber, the field's size
@@ -517,8 +603,30 @@ private:
   int ExecuteFetchRows(int Rows);
   int FetchRows8(int Rows, ub2 Orientation, int Offset);
   void InternalCancel();
+  // LOB locator parameters before the statement: in Direct mode each LOB
+  // takes the connection's character length and set; input LOBs go as new
+  // temporary LOBs (TemporaryLobUpdate) or the temporary ones are written.
+  void PrepareLobParams();
+  // After a successful execution: fixed-width text trimmed, LOBs written
+  // into the locators the statement returned or read, LONG values without
+  // their empty pieces, array indicators copied back.
+  void FinishParams();
+  void WriteTempLob(TOraParamDesc* Param, TOraLob* Lob);
+  void WriteParamLobs(TOraParamDesc* Param, int Count, bool TemporaryOnly);
+  void ReadParamLobs(TOraParamDesc* Param, int Count);
+  void CheckLobDirection(TOraParamDesc* Param) const;
+  // The implicit result sets of the last execution become cursors.
+  void InitResultSets();
+  void FreeResultSets();
+  // The parameter bound as Bind; an assertion when none.
+  TOraParamDesc* ParamOfBind(const void* Bind) const;
+  friend struct TOraBindCallbacks;
 
-  TOraCursor* FCursor = nullptr;    // the own cursor; one reference
+  TOraCursor* FCursor = nullptr;        // the own cursor; one reference
+  TOraCursor* FCursorRef = nullptr;     // the current cursor; a foreign one holds a reference
+  std::vector<TOraCursor*> FResultSets; // one reference each
+  String FRowId;
+  TCriticalSection FLock;
   TOCISvcCtx* FOCISvcCtx = nullptr; // counted while prepared
   TOCICallStyle FOCICallStyle = OCINone;
   uint16_t FSQLType = 0;
