@@ -147,6 +147,16 @@ void TCustomDADataSet::BeforeDestruction() {
   Errors.Raise();
 }
 
+void TCustomDADataSet::RecreateOwnedObjects() {
+  if (FCommand) {
+    FCommand->DetachDataSet();
+    FCommand.release()->Free();
+  }
+  FCommand = CreateCommand();
+  FOptions = CreateOptions();
+  FDataTypeMap = CreateDataTypeMap();
+}
+
 std::unique_ptr<TDADataSetSQL> TCustomDADataSet::CreateCommand() {
   return std::make_unique<TDADataSetSQL>(this);
 }

@@ -537,6 +537,11 @@ protected:
                               int& Precision) override;
   void DoAfterOpen() override;
 
+  // The statement, options and data type map made again through the Create
+  // operations below: a descendant's constructor calls it, as the base's
+  // constructor reaches only the base's operations.
+  void RecreateOwnedObjects();
+
   // The operations this class adds.
   virtual std::unique_ptr<TDADataSetSQL> CreateCommand();
   virtual std::unique_ptr<TDAMapRules> CreateDataTypeMap();

@@ -788,9 +788,11 @@ void InitializeUni() {
   RegisterComponentOptionsKind(TUniConnection::StaticClass(), okConnection);
   RegisterComponentOptionsKind(TUniTransaction::StaticClass(), okTransaction);
   RegisterComponentOptionsKind(TUniSQL::StaticClass(), okSQL);
+  RegisterComponentOptionsKind(TCustomUniDataSet::StaticClass(), okDataSet);
 }
 
 void FinalizeUni() {
+  UnRegisterComponentOptionsKind(TCustomUniDataSet::StaticClass());
   UnRegisterComponentOptionsKind(TUniSQL::StaticClass());
   UnRegisterComponentOptionsKind(TUniTransaction::StaticClass());
   UnRegisterComponentOptionsKind(TUniConnection::StaticClass());

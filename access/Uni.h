@@ -7,6 +7,7 @@
 #pragma once
 
 #include "access/DAConnection.h"
+#include "access/DADataSet.h"
 #include "access/DAParams.h"
 #include "access/DASQL.h"
 #include "access/UniConnectionString.h"
@@ -627,6 +628,160 @@ private:
   bool FLockParamRefsReset = false;
   int FMacrosVersion = 0;
   bool FEnableUniSQL = true;
+};
+
+// ---------------------------------------------------------------------------
+// The data set
+
+class TCustomUniDataSet;
+
+// The options of universal data sets: the data set's, SetFieldsReadOnly on.
+class TUniDataSetOptions : public TDADataSetOptions {
+  RENOVO_CLASS(TUniDataSetOptions)
+public:
+  explicit TUniDataSetOptions(TCustomDADataSet* Owner);
+  ~TUniDataSetOptions() override;
+};
+
+// A data set's option lines: refused while the data set is open (its
+// CheckInactive).
+class TUniDataSetSpecificOptions : public TSpecificOptionsHolder {
+  RENOVO_CLASS(TUniDataSetSpecificOptions)
+public:
+  TUniDataSetSpecificOptions(TCustomUniDataSet* AOwner, TGetUniProviderFunc GetUniProviderFunc);
+  ~TUniDataSetSpecificOptions() override;
+
+protected:
+  void ValuesChanging() override;
+
+private:
+  TCustomUniDataSet* FOwner; // not owned: the data set owns this holder
+};
+
+// The internal statement of a universal data set: universal parameters
+// (parsed by the universal parser while there is no lower command), the
+// connection's expansion of the text and the macro version it was last
+// assembled with.
+class TUniDataSetSQL : public TDADataSetSQL, public TUniParamsOwner {
+  RENOVO_CLASS(TUniDataSetSQL)
+public:
+  explicit TUniDataSetSQL(TCustomUniDataSet* DataSet);
+  ~TUniDataSetSQL() override;
+
+  TUniParams* Params() const { return static_cast<TUniParams*>(TCustomDASQL::Params()); }
+  bool EnableUniSQLText() const { return FEnableUniSQL; }
+  int MacrosVersion() const { return FMacrosVersion; }
+  // A changed connection macro re-expands the text into the command (a
+  // prepared command is prepared again).
+  void CheckMacrosVersion();
+  void CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+
+  TUniConnection* UniParamsConnection() override;
+  TDATransaction* UniParamsTransaction() override;
+  void UniParamsChanged() override {}
+
+protected:
+  void SQLChanged() override;
+  // Without a lower command: the universal parser on the final text.
+  void CreateParams() override;
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
+  bool NeedRecreateProcCall() override;
+  bool IsInOutParamSupported() override;
+
+private:
+  int FMacrosVersion = 0;
+  bool FEnableUniSQL = true;
+};
+
+// The data set bound to a TUniConnection: lower classes from the
+// connection's provider, option lines delivered to the lower record set,
+// command and data-set service, a transaction fixed while it is connected,
+// the connection's expansion of its text, a fetch-all lock, and library
+// errors raised as EUniError.
+class TCustomUniDataSet : public TCustomDADataSet {
+  RENOVO_CLASS(TCustomUniDataSet)
+public:
+  explicit TCustomUniDataSet(TComponent* AOwner);
+  ~TCustomUniDataSet() override;
+
+  TUniConnection* Connection() const;
+  // The transaction in use when it is a universal one, else nullptr.
+  TUniTransaction* Transaction() override;
+  TUniTransaction* UpdateTransaction() const;
+  TUniParams* Params() const { return UniCommand()->Params(); }
+  TUniParam* FindParam(StringView Name) const { return Params()->FindParam(Name); }
+  TUniParam* ParamByName(StringView Name) const { return Params()->ParamByName(Name); }
+  TUniDataSetOptions* Options() const {
+    return static_cast<TUniDataSetOptions*>(TCustomDADataSet::Options());
+  }
+  TSpecificOptionsList* SpecificOptions() const { return FSpecificOptions->Values(); }
+  void SetSpecificOptions(const TStrings* Value);
+  TUniDataSetSQL* UniCommand() const { return static_cast<TUniDataSetSQL*>(Command()); }
+
+  // The object (array) value of FieldName in the current record; nullptr
+  // without a current record. The field must be an object (array) field:
+  // EDatabaseError SFieldTypeShouldBeObject (SFieldTypeShouldBeArray)
+  // otherwise.
+  TDBObject* GetObject(StringView FieldName);
+  TDBObject* GetArray(StringView FieldName);
+
+  // While on, an option line or a setting cannot change the lower record
+  // set's FetchAll (code 33).
+  bool LockFetchAll() const { return FLockFetchAll; }
+  void SetLockFetchAll(bool Value);
+
+  // The used connection's provider; EDatabaseError SConnectionNotDefined
+  // without a connection.
+  TUniProvider* CheckedProvider();
+
+  // A different transaction on a connection with several transactions
+  // disconnects the data set first.
+  void SetTransaction(TDATransaction* Value) override;
+  TDATransaction* UsedTransaction() override;
+  void Prepare() override;
+  void UnPrepare() override;
+  void QuickOpen(TQuickOpenInfo& Info, bool Refresh = false) override;
+  void Restore(const TQuickOpenInfo& Info, bool RestoreActive = true) override;
+
+protected:
+  // The base's; into a TCustomUniDataSet also the option lines.
+  void AssignTo(TPersistent* Dest) const override;
+  void SetData(std::unique_ptr<TData> Value) override;
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void BeginConnection(bool NoConnectCheck = true) override;
+  void EndConnection() override;
+  TDATransaction* GetTransaction() override;
+  void ExecCommand(int Iters, int Offset) override;
+  bool GetFetchAll() override;
+  void SetFetchAllValue(bool Value) override;
+  bool GetNonBlocking() override;
+  TSQLParserClass GetParserClass() override;
+  String SQLAddWhere(const String& SQLText, const String& Condition) override;
+  String GetFinalSQL() override;
+  // A TUniDataSetSQL and TUniDataSetOptions.
+  std::unique_ptr<TDADataSetSQL> CreateCommand() override;
+  std::unique_ptr<TDADataSetOptions> CreateOptions() override;
+
+private:
+  friend class TUniDataSetSpecificOptions;
+  // The record set neither prepared nor open: the fixed transaction goes.
+  void DropFixedTransaction();
+  TDBObject* FieldObject(StringView FieldName, bool Array);
+  // The connection when it has a provider, else nullptr.
+  TUniConnection* ProviderConnection() const;
+
+  std::unique_ptr<TUniDataSetSpecificOptions> FSpecificOptions;
+  TDATransaction* FFixedUsedTransaction = nullptr; // not owned; held while connected
+  bool FLockFetchAll = false;
+};
+
+// The query component of universal connections.
+class TUniQuery : public TCustomUniDataSet {
+  RENOVO_CLASS(TUniQuery)
+public:
+  explicit TUniQuery(TComponent* AOwner);
+  ~TUniQuery() override;
 };
 
 // The universal parameter parser: named markers of SQL become "?" with one

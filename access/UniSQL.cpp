@@ -18,6 +18,7 @@
 #include "access/DAConsts.h"
 #include "access/DBAccessUtils.h"
 #include "access/Uni.h"
+#include "access/UniPrivate.h"
 #include "core/CRParser.h"
 #include "rtl/ScopeExit.h"
 
@@ -157,23 +158,28 @@ String TUniSQL::GetFinalSQL() {
   return Text;
 }
 
-void TUniSQL::CheckMacrosVersion() {
-  if (!EnableUniSQL)
-    return;
-  auto* Conn = dynamic_cast<TUniConnection*>(UsedConnection());
-  if (!Conn || Conn->MacrosVersion() <= FMacrosVersion)
+void CheckUniMacrosVersion(TUniConnection* Conn, TCRCommand* Command, bool Expanded, int& Version,
+                           const std::function<void()>& Reassemble) {
+  if (!EnableUniSQL || !Conn || Conn->MacrosVersion() <= Version)
     return;
   // A text that is never expanded (a procedure call) stays as it is.
-  if (TCRCommand* Command = GetICommand(); Command && FEnableUniSQL) {
+  if (Command && Expanded) {
     const bool WasPrepared = Command->GetPrepared();
     if (WasPrepared)
       Command->Unprepare();
-    AssembleSQL();
-    WriteParams(/*WriteValue=*/true);
+    Reassemble();
     if (WasPrepared)
       Command->Prepare();
   }
-  FMacrosVersion = Conn->MacrosVersion();
+  Version = Conn->MacrosVersion();
+}
+
+void TUniSQL::CheckMacrosVersion() {
+  CheckUniMacrosVersion(UniParamsConnection(), GetICommand(), FEnableUniSQL, FMacrosVersion,
+                        [this] {
+                          AssembleSQL();
+                          WriteParams(/*WriteValue=*/true);
+                        });
 }
 
 void TUniSQL::SQLChanged() {
