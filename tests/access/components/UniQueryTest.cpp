@@ -117,6 +117,20 @@ TEST_F(UniQueryTest, NewTransactionDisconnectsAnOpenQuery) {
   Query->Close();
 }
 
+// The transaction the query started with stays its own while it is open.
+TEST_F(UniQueryTest, TransactionIsFixedWhileOpen) {
+  TDATransaction* First = Query->UsedTransaction();
+  ASSERT_TRUE(First);
+  auto Second = MakeObject<TUniTransaction>(nullptr);
+  Second->SetDefaultConnection(Conn.get());
+  Query->Open();
+  Conn->SetDefaultTransaction(Second.get());
+  EXPECT_EQ(Query->UsedTransaction(), First);
+  Query->Close();
+  EXPECT_EQ(Query->UsedTransaction(), Second.get());
+  Conn->SetDefaultTransaction(nullptr);
+}
+
 TEST_F(UniQueryTest, ObjectOfAScalarField) {
   Query->SetSQLText(u"SELECT id, name FROM t WHERE id > 5");
   Query->Open();
