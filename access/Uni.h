@@ -759,6 +759,10 @@ protected:
   TSQLParserClass GetParserClass() override;
   String SQLAddWhere(const String& SQLText, const String& Condition) override;
   String GetFinalSQL() override;
+  // The base's; then the service takes the option lines.
+  void SetDataSetService(std::unique_ptr<TDataSetService> Value) override;
+  // The provider's NeedComplexUpdateFieldDefList (the base's without one).
+  bool UseArrayElementNames() override;
   // A TUniDataSetSQL and TUniDataSetOptions.
   std::unique_ptr<TDADataSetSQL> CreateCommand() override;
   std::unique_ptr<TDADataSetOptions> CreateOptions() override;

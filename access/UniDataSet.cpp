@@ -178,6 +178,20 @@ void TCustomUniDataSet::SetData(std::unique_ptr<TData> Value) {
   }
 }
 
+void TCustomUniDataSet::SetDataSetService(std::unique_ptr<TDataSetService> Value) {
+  TDataSetService* Service = Value.get();
+  TCustomDADataSet::SetDataSetService(std::move(Value));
+  if (Service)
+    if (TUniConnection* Conn = ProviderConnection())
+      Conn->Provider()->SetObjectProps(Service, SpecificOptions());
+}
+
+bool TCustomUniDataSet::UseArrayElementNames() {
+  if (TUniConnection* Conn = ProviderConnection())
+    return Conn->Provider()->NeedComplexUpdateFieldDefList();
+  return TCustomDADataSet::UseArrayElementNames();
+}
+
 void TCustomUniDataSet::BeginConnection(bool NoConnectCheck) {
   TCustomDADataSet::BeginConnection(NoConnectCheck);
   if (FSpecificOptions->IsModified()) {
