@@ -73,9 +73,11 @@ String TDADataSetSQL::MacroScanText() {
   String Text = TCustomDASQL::MacroScanText();
   if (!FDataSet)
     return Text;
+  // A line break between the texts, so that the end of one cannot run into
+  // the start of the next as one name.
   for (const auto& List : FDataSet->FUpdateSQL)
-    if (List)
-      Text += List->Text();
+    if (List && List->Count() > 0)
+      Text += u"\r\n" + List->Text();
   return Text;
 }
 
@@ -113,10 +115,19 @@ TCustomDADataSet::TCustomDADataSet(TComponent* AOwner) : TMemDataSet(AOwner) {
     FUpdateSQL[size_t(T)] = std::make_unique<TStringList>();
     FUpdateSQL[size_t(T)]->SetOnChange([this](TObject*) { ScanMacros(); });
   }
-  FCommand = CreateCommand();
   FDesignCreate = ComponentState().Contains(csDesigning);
-  FOptions = CreateOptions();
   FSmartFetchOptions = std::make_unique<TSmartFetchOptions>(this);
+  CreateOwnedObjects();
+}
+
+void TCustomDADataSet::CreateOwnedObjects() {
+  RENOVO_ASSERT(!Active() && !Data());
+  if (FCommand) {
+    FCommand->DetachDataSet();
+    FCommand.release()->Free();
+  }
+  FCommand = CreateCommand();
+  FOptions = CreateOptions();
   FDataTypeMap = CreateDataTypeMap();
 }
 
@@ -145,16 +156,6 @@ void TCustomDADataSet::BeforeDestruction() {
   });
   Errors.Run([this] { TMemDataSet::BeforeDestruction(); });
   Errors.Raise();
-}
-
-void TCustomDADataSet::RecreateOwnedObjects() {
-  if (FCommand) {
-    FCommand->DetachDataSet();
-    FCommand.release()->Free();
-  }
-  FCommand = CreateCommand();
-  FOptions = CreateOptions();
-  FDataTypeMap = CreateDataTypeMap();
 }
 
 std::unique_ptr<TDADataSetSQL> TCustomDADataSet::CreateCommand() {
@@ -277,6 +278,9 @@ void TCustomDADataSet::SetData(std::unique_ptr<TData> Value) {
   RS->SetAfterExecFetch([this](bool Result) { DoAfterExecFetch(Result); });
   RS->SetAfterFetchAll([this](bool Result) { DoAfterFetchAll(Result); });
   RS->SetOnReopen([] {});
+  RS->SetGetDBKeyList([this](const String& TableName, const String& IndexName) {
+    return GetDataSetService()->GetDBKeyList(TableName, IndexName);
+  });
   FCommand->SetICommand(FICommand);
   FICommand->SetProp(prAutoCommit, Variant(FAutoCommit));
   if (FNonBlocking)
@@ -315,13 +319,7 @@ TCustomDAConnection* TCustomDADataSet::UsedConnection() {
 }
 
 TDATransaction* TCustomDADataSet::UsedTransaction() {
-  TCustomDAConnection* Conn = UsedConnection();
-  if (!Conn)
-    return nullptr;
-  TDATransaction* Result = nullptr;
-  if (TDBAccessUtils::IsMultipleTransactionsSupported(Conn))
-    Result = GetTransaction();
-  return Result ? Result : TDBAccessUtils::UsedTransaction(Conn);
+  return ComponentUsedTransaction(UsedConnection(), GetTransaction());
 }
 
 TDATransaction* TCustomDADataSet::UsedUpdateTransaction() {
@@ -370,9 +368,6 @@ void TCustomDADataSet::SetConnection(TCustomDAConnection* Value) {
       CheckIRecordSet();
       if (TCRRecordSet* RS = GetIRecordSet())
         RS->SetConnection(IConn);
-    } else if (!Data()) {
-      // The provider's record set class may be known before connecting.
-      CheckIRecordSet();
     }
   } else if (TCRRecordSet* RS = GetIRecordSet()) {
     RS->SetConnection(nullptr);
@@ -402,17 +397,10 @@ void TCustomDADataSet::BeginConnection(bool NoConnectCheck) {
   TCRRecordSet* RS = GetIRecordSet();
   if (RS)
     RS->SetConnection(TDBAccessUtils::GetIConnection(Conn));
-  if (TDBAccessUtils::IsMultipleTransactionsSupported(Conn)) {
-    TDATransaction* Trans = UsedTransaction();
-    if (!Trans)
-      DatabaseError(LoadResString(STransactionNotAssigned), this);
-    if (NoConnectCheck)
-      TDBAccessUtils::GainTransaction(Trans);
-    else if (!Trans->Active())
-      Trans->StartTransaction();
+  if (TCRTransaction* Trans =
+          GainComponentTransaction(Conn, UsedTransaction(), NoConnectCheck, this))
     if (RS)
-      RS->SetTransaction(TDBAccessUtils::GetITransaction(Trans));
-  }
+      RS->SetTransaction(Trans);
   if (!FConnection && FRegisteredWith != Conn) {
     TDBAccessUtils::RegisterClient(
         Conn, this, [this](TObject*, bool Connecting) { ConnectChange(Connecting); });
@@ -422,12 +410,7 @@ void TCustomDADataSet::BeginConnection(bool NoConnectCheck) {
 
 void TCustomDADataSet::EndConnection() {
   TCustomDAConnection* Conn = UsedConnection();
-  if (!Conn)
-    return;
-  if (TDBAccessUtils::IsMultipleTransactionsSupported(Conn))
-    if (TDATransaction* Trans = UsedTransaction())
-      TDBAccessUtils::ReleaseTransaction(Trans);
-  TDBAccessUtils::InternalDisconnect(Conn);
+  ReleaseComponentConnection(Conn, Conn ? UsedTransaction() : nullptr);
 }
 
 void TCustomDADataSet::ReleaseOpenHold() {
@@ -817,8 +800,11 @@ void TCustomDADataSet::CloseData() {
   auto Finish = ScopeExit([this] {
     if (TCRRecordSet* RS = GetIRecordSet(); RS && FICommand && !Prepared())
       RS->TablesInfo()->Clear();
-    if (!ComponentState().Contains(csDestroying))
+    if (!ComponentState().Contains(csDestroying)) {
+      // The next open describes the fields again.
+      GetDataSetService()->ClearFieldDescRefs();
       GetDataSetService()->ResetOnClose();
+    }
   });
   try {
     TMemDataSet::CloseData();
@@ -902,9 +888,10 @@ void TCustomDADataSet::BreakExec() {
 }
 
 int TCustomDADataSet::GetRecordCount() {
-  TCRRecordSet* RS = GetIRecordSet();
-  if (RS && Active() && !Fetched() && FOptions->QueryRecCount() && FRecordCount > 0)
-    return RS->RecordCount() + FRecordCount - RS->RecordCount();
+  // The server's count while rows are still to come (records inserted or
+  // deleted locally meanwhile are not counted in it).
+  if (GetIRecordSet() && Active() && !Fetched() && FOptions->QueryRecCount() && FRecordCount > 0)
+    return FRecordCount;
   return TMemDataSet::GetRecordCount();
 }
 

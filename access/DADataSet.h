@@ -239,9 +239,13 @@ public:
   TCustomDADataSet* DADataSet() const;
   TCRRecordSet* GetIRecordSet() const;
 
-  // Once per open (until ClearFieldDescRefs): the record set's extended
-  // field information, its read-only fields, then the base flags.
+  // Before the field definitions are made and after the fields are:
+  // once per open (until ClearFieldDescRefs), the record set's extended
+  // field information (the tables parsed from the text when the describe
+  // named none) and its read-only fields; then the base flags.
+  void PreInitCursor() override;
   void InitUpdateableFlags() override;
+  void InitExtFieldsInfo();
   // Code 85 (the key sequence); others go to the base.
   bool SetProp(int Prop, const Variant& Value) override;
   bool GetProp(int Prop, Variant& Value) override;
@@ -263,6 +267,10 @@ public:
   virtual String GetCurrentSchema() { return String(); }
   virtual void InitMasterParams(TDAParams* Params) { (void)Params; }
   virtual void ResetTableKeyFields() {}
+  // The key columns of a table's first unique index (";"-separated), read
+  // from the server's catalogue; empty in this class, which has no
+  // catalogue reader (a provider's service answers).
+  virtual String GetDBKeyList(const String& TableName, const String& IndexName);
   // Raises EDatabaseError SOperationNotSupported.
   virtual bool OpenNext();
   virtual bool NeedParamValuesOnPrepare() { return false; }
@@ -537,10 +545,11 @@ protected:
                               int& Precision) override;
   void DoAfterOpen() override;
 
-  // The statement, options and data type map made again through the Create
-  // operations below: a descendant's constructor calls it, as the base's
-  // constructor reaches only the base's operations.
-  void RecreateOwnedObjects();
+  // The internal statement, the options and the map rules from the three
+  // factories below. The constructor calls it; a descendant whose factories
+  // make classes of its own calls it again in its constructor (a base
+  // constructor reaches only the base factories).
+  void CreateOwnedObjects();
 
   // The operations this class adds.
   virtual std::unique_ptr<TDADataSetSQL> CreateCommand();

@@ -44,14 +44,26 @@ bool TDADataSetService::GetProp(int Prop, Variant& Value) {
   return true;
 }
 
+void TDADataSetService::PreInitCursor() {
+  InitExtFieldsInfo();
+}
+
 void TDADataSetService::InitUpdateableFlags() {
-  if (!FFieldsExtInited) {
-    if (TCRRecordSet* RS = GetIRecordSet())
-      RS->InitExtFieldsInfo();
-    SetFieldsReadOnly();
-    FFieldsExtInited = true;
-  }
+  InitExtFieldsInfo();
   TDataSetService::InitUpdateableFlags();
+}
+
+void TDADataSetService::InitExtFieldsInfo() {
+  TCRRecordSet* RS = GetIRecordSet();
+  if (FFieldsExtInited || !RS || RS->Fields()->Count() == 0)
+    return;
+  // A provider whose describe names no tables leaves them to the text.
+  TCRTablesInfo* Tables = RS->TablesInfo();
+  if (Tables->Count() == 0 && RS->GetCommand()->SQLInfo()->ParserClass())
+    RS->GetCommand()->SQLInfo()->ParseTablesInfo(RS->GetCommand()->SQL(), Tables);
+  RS->InitExtFieldsInfo();
+  SetFieldsReadOnly();
+  FFieldsExtInited = true;
 }
 
 void TDADataSetService::SetFieldsReadOnly() {
@@ -166,6 +178,10 @@ bool TDADataSetService::CanModifyWithoutTable() {
   TCustomDADataSet* DataSet = DADataSet();
   return !DataSet->ReadOnly() && !DataSet->UniDirectional() &&
          (DataSet->LocalUpdate() || (DataSet->CachedUpdates() && DataSet->OnUpdateRecord()));
+}
+
+String TDADataSetService::GetDBKeyList(const String& /*TableName*/, const String& /*IndexName*/) {
+  return String();
 }
 
 bool TDADataSetService::OpenNext() {

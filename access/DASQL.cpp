@@ -461,14 +461,38 @@ TCustomDAConnection* TCustomDASQL::UsedConnection() {
   return FConnection;
 }
 
-TDATransaction* TCustomDASQL::UsedTransaction() {
-  TCustomDAConnection* Conn = UsedConnection();
+TDATransaction* ComponentUsedTransaction(TCustomDAConnection* Conn, TDATransaction* Own) {
   if (!Conn)
     return nullptr;
   TDATransaction* Result = nullptr;
   if (TDBAccessUtils::IsMultipleTransactionsSupported(Conn))
-    Result = GetTransaction();
+    Result = Own;
   return Result ? Result : TDBAccessUtils::UsedTransaction(Conn);
+}
+
+TCRTransaction* GainComponentTransaction(TCustomDAConnection* Conn, TDATransaction* Used,
+                                         bool NoConnectCheck, const TComponent* Component) {
+  if (!TDBAccessUtils::IsMultipleTransactionsSupported(Conn))
+    return nullptr;
+  if (!Used)
+    DatabaseError(LoadResString(STransactionNotAssigned), Component);
+  if (NoConnectCheck)
+    TDBAccessUtils::GainTransaction(Used);
+  else if (!Used->Active())
+    Used->StartTransaction();
+  return TDBAccessUtils::GetITransaction(Used);
+}
+
+void ReleaseComponentConnection(TCustomDAConnection* Conn, TDATransaction* Used) {
+  if (!Conn)
+    return;
+  if (Used && TDBAccessUtils::IsMultipleTransactionsSupported(Conn))
+    TDBAccessUtils::ReleaseTransaction(Used);
+  TDBAccessUtils::InternalDisconnect(Conn);
+}
+
+TDATransaction* TCustomDASQL::UsedTransaction() {
+  return ComponentUsedTransaction(UsedConnection(), GetTransaction());
 }
 
 void TCustomDASQL::SetTransaction(TDATransaction* Value) {
@@ -518,27 +542,15 @@ void TCustomDASQL::BeginConnection(bool NoConnectCheck) {
   CheckICommand();
   if (FICommand)
     FICommand->SetConnection(TDBAccessUtils::GetIConnection(Conn));
-  if (TDBAccessUtils::IsMultipleTransactionsSupported(Conn)) {
-    TDATransaction* Trans = UsedTransaction();
-    if (!Trans)
-      DatabaseError(LoadResString(STransactionNotAssigned), this);
-    if (NoConnectCheck)
-      TDBAccessUtils::GainTransaction(Trans);
-    else if (!Trans->Active())
-      Trans->StartTransaction();
+  if (TCRTransaction* Trans =
+          GainComponentTransaction(Conn, UsedTransaction(), NoConnectCheck, this))
     if (FICommand)
-      FICommand->SetTransaction(TDBAccessUtils::GetITransaction(Trans));
-  }
+      FICommand->SetTransaction(Trans);
 }
 
 void TCustomDASQL::EndConnection() {
   TCustomDAConnection* Conn = UsedConnection();
-  if (!Conn)
-    return;
-  if (TDBAccessUtils::IsMultipleTransactionsSupported(Conn))
-    if (TDATransaction* Trans = UsedTransaction())
-      TDBAccessUtils::ReleaseTransaction(Trans);
-  TDBAccessUtils::InternalDisconnect(Conn);
+  ReleaseComponentConnection(Conn, Conn ? UsedTransaction() : nullptr);
 }
 
 void TCustomDASQL::Disconnect(bool /*NeedClose*/) {

@@ -18,6 +18,20 @@ namespace renovo {
 
 class TCustomDASQL;
 
+// The connection holds of the components that work through a connection
+// (statements and data sets). The transaction a component of Conn runs in:
+// Own (its Transaction) when Conn supports several transactions and Own is
+// set, else the connection's used transaction; nullptr without Conn.
+TDATransaction* ComponentUsedTransaction(TCustomDAConnection* Conn, TDATransaction* Own);
+// With several transactions, Used is held (gained, or started unless
+// NoConnectCheck when inactive) and its lower transaction returned;
+// EDatabaseError STransactionNotAssigned for Component without one. nullptr
+// with one transaction.
+TCRTransaction* GainComponentTransaction(TCustomDAConnection* Conn, TDATransaction* Used,
+                                         bool NoConnectCheck, const TComponent* Component);
+// Gives back what GainComponentTransaction and a counted connect took.
+void ReleaseComponentConnection(TCustomDAConnection* Conn, TDATransaction* Used);
+
 using TAfterExecuteEvent = std::function<void(TObject* Sender, bool Result)>;
 
 // Owns its SQL list, parameters, macros and lower command (made from the

@@ -123,7 +123,7 @@ TCustomUniDataSet::TCustomUniDataSet(TComponent* AOwner)
     : TCustomDADataSet(AOwner),
       FSpecificOptions(std::make_unique<TUniDataSetSpecificOptions>(
           this, [this]() -> TUniProvider* { return CheckedProvider(); })) {
-  RecreateOwnedObjects();
+  CreateOwnedObjects();
 }
 
 TCustomUniDataSet::~TCustomUniDataSet() = default;

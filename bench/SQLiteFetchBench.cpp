@@ -8,7 +8,8 @@
 // of 16 bytes. Both sides end an iteration with every row in memory in the
 // same form: the numbers in place, the texts as UTF-16 in fixed slots of
 // their declared length, the blob's bytes in an allocation of its own per
-// row (the record set's blob object; new[] in the baseline). Both decode the
+// row (a buffer of the record set's heap, from which the blob object is made
+// when first asked for; new[] in the baseline). Both decode the
 // texts from SQLite's UTF-8 with the same converter. Both free the previous
 // iteration's rows first (the record set by closing) and take new memory for
 // the rows (the record set its blocks of 1 000 rows, the baseline one vector

@@ -452,6 +452,10 @@ enum TSortType : uint8_t { stCaseSensitive, stCaseInsensitive, stBinary };
 // stCaseInsensitive: coCaseInsensitive; stBinary: coOrdinalCompare.
 TCompareOptions GetSortOptions(TSortType SortType);
 
+// The largest fetched blob value a record keeps in the record set's heap
+// instead of in a blob object of its own (TData::PutBlobValue).
+inline constexpr uint32_t MaxHeapBlobValue = 1024;
+
 // The kind of a cached change: the runtime's update kinds, which a data set
 // hands to its events; ukUpdate names ukModify.
 using TUpdateRecKind = TUpdateKind;
@@ -873,7 +877,23 @@ public:
   // another field.
   TBlob* GetBlob(TFieldDesc* Field, void* RecBuf);
   // Stores Blob's handle in the slot of a blob field (no reference added).
+  // A value kept in the heap (PutBlobValue) that the slot held loses the
+  // slot's hold on the heap buffer; a reference its blob has for the slot
+  // stays for the caller to drop, as with any other handle.
   void SetBlob(TFieldDesc* Field, void* RecBuf, TBlob* Blob);
+  // Stores a fetched value in a blob field whose slot holds nothing yet (the
+  // record's complex fields made without blobs); a handle the slot holds is
+  // freed first. A value of at most MaxHeapBlobValue bytes stays in the
+  // record set's heap, one small buffer per record, and its blob is made
+  // the first time anyone asks for the field's object (every record sharing
+  // the value then shares that blob): a fetch makes no blob object per
+  // record. A larger value goes into a blob made by CreateComplexField at
+  // once. Either way the blob holds the value as fetched, with no rollback
+  // copy. Data may be nullptr for Size 0 (a null or empty value: the blob
+  // holds nothing). The blob made later is the base's (a TCompressedBlob
+  // with rollback enabled): only for record sets whose blob fields hold the
+  // base's blobs.
+  void PutBlobValue(TFieldDesc* Field, void* RecBuf, const void* Data, uint32_t Size);
 
   // Child fields: attributes and elements of an object field, reached
   // through the object its top-level field holds, by a path (STREET.NAME,

@@ -49,6 +49,45 @@ uint8_t* TData::IndicatorPtr(TFieldDesc* Field, void* RecBuf) const {
   return At(RecBuf, FDataSize + Field->FieldNo() - 1);
 }
 
+// A blob value kept in the record set's heap (PutBlobValue): this header in
+// a heap buffer, then the bytes. The slot holds the buffer's address with
+// the lowest bit set (object handles are aligned pointers, never odd). Each
+// slot holding it holds one reference to the buffer; once the blob is made
+// each of them holds one reference to the blob too, so that the records
+// sharing the value share the object as they would share a blob's handle.
+struct THeapBlobValue {
+  TBlob* Blob; // made on the first request for the object; nullptr before
+  uint32_t Size;
+  bool IsUnicode;
+};
+
+static bool IsHeapBlobHandle(const void* Handle) {
+  return (reinterpret_cast<uintptr_t>(Handle) & 1) != 0;
+}
+
+static THeapBlobValue* HeapBlobValue(void* Handle) {
+  return reinterpret_cast<THeapBlobValue*>(reinterpret_cast<uintptr_t>(Handle) & ~uintptr_t(1));
+}
+
+static uint8_t* HeapBlobBytes(THeapBlobValue* Value) {
+  return reinterpret_cast<uint8_t*>(Value) + sizeof(THeapBlobValue);
+}
+
+// The value's blob, made on first use with one reference for each slot that
+// holds the value.
+static TBlob* HeapBlobObject(THeapBlobValue* Value) {
+  if (!Value->Blob) {
+    auto* Blob = new TCompressedBlob(Value->IsUnicode);
+    Blob->EnableRollback();
+    if (Value->Size > 0)
+      Blob->GetData()->Write(0, Value->Size, HeapBlobBytes(Value));
+    for (uint32_t Ref = TStringHeap::BufRefWord(Value); Ref > StrRefOne; --Ref)
+      Blob->AddRef();
+    Value->Blob = Blob;
+  }
+  return Value->Blob;
+}
+
 bool TData::GetNull(TFieldDesc* Field, void* RecBuf) {
   if (Field->HasParent())
     return GetChildFieldIsNull(Field, RecBuf);
@@ -60,8 +99,14 @@ bool TData::GetNull(TFieldDesc* Field, void* RecBuf) {
 bool TData::GetNullByBlob(TFieldDesc* Field, void* RecBuf) {
   if (!Field->IsBlob())
     return true;
-  auto* Blob = dynamic_cast<TBlob*>(GetObjectFromBuf(At(RecBuf, Field->Offset())));
-  if (Blob && Blob->GetSize() > 0) {
+  void* Slot = At(RecBuf, Field->Offset());
+  uint32_t Size = 0;
+  // A value still in the heap tells its size without making its blob.
+  if (void* Handle = ReadSlot(Slot); IsHeapBlobHandle(Handle) && !HeapBlobValue(Handle)->Blob)
+    Size = HeapBlobValue(Handle)->Size;
+  else if (auto* Blob = dynamic_cast<TBlob*>(GetObjectFromBuf(Slot)))
+    Size = Blob->GetSize();
+  if (Size > 0) {
     *IndicatorPtr(Field, RecBuf) = 0;
     return false;
   }
@@ -217,8 +262,12 @@ void TData::GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest, bool) {
     break;
   }
   default:
-    std::memcpy(Dest, FieldBuf,
-                static_cast<size_t>(Field->IsBlob() ? SizeOfHandle : Field->Size()));
+    // A blob value still in the heap is handed out as its blob's handle.
+    if (Field->IsBlob() && IsHeapBlobHandle(ReadSlot(FieldBuf)))
+      WriteSlot(Dest, GetObjectFromBuf(FieldBuf)->GCHandle());
+    else
+      std::memcpy(Dest, FieldBuf,
+                  static_cast<size_t>(Field->IsBlob() ? SizeOfHandle : Field->Size()));
     break;
   }
 }
@@ -388,6 +437,11 @@ void TData::AddRefComplexFields(void* RecBuf, bool CreateBlob) {
     void* Slot = At(RecBuf, Desc->Offset());
     if (IsHeapString(Desc->DataType())) {
       FStringHeap->AddRef(ReadSlot(Slot)); // the other record's own reference
+    } else if (void* Handle = ReadSlot(Slot); IsHeapBlobHandle(Handle)) {
+      THeapBlobValue* Value = HeapBlobValue(Handle);
+      FStringHeap->AddRef(Value); // the other record's own references
+      if (Value->Blob)
+        Value->Blob->AddRef();
     } else if (TSharedObject* Obj = GetObjectFromBuf(Slot)) {
       Obj->AddRef(); // the other record's own reference
     } else if (CreateBlob) {
@@ -412,7 +466,16 @@ void TData::FreeComplexField(void* RecBuf, TFieldDesc* Field) {
     if (Buf && !FStringHeap->Empty())
       FStringHeap->DisposeBuf(Buf); // this record's reference
   } else if (IsBlobCode(DataType) || DataType == dtVariant) {
-    if (TSharedObject* Obj = GetObjectFromBuf(Slot)) {
+    if (void* Handle = ReadSlot(Slot); IsHeapBlobHandle(Handle)) {
+      WriteSlot(Slot, nullptr);
+      // After Clear the heap's blocks are gone and the value with them.
+      if (FStringHeap->Empty())
+        return;
+      THeapBlobValue* Value = HeapBlobValue(Handle);
+      if (Value->Blob)
+        Value->Blob->Free(); // this record's references
+      FStringHeap->DisposeBuf(Value);
+    } else if (TSharedObject* Obj = GetObjectFromBuf(Slot)) {
       WriteSlot(Slot, nullptr);
       Obj->Free(); // this record's reference
     }
@@ -457,6 +520,8 @@ TSharedObject* TData::GetObjectFromBuf(const void* Buffer) {
   void* Handle = ReadSlot(Buffer);
   if (!Handle)
     return nullptr;
+  if (IsHeapBlobHandle(Handle))
+    return HeapBlobObject(HeapBlobValue(Handle));
   // Handles are made from TObject pointers of shared objects.
   return static_cast<TSharedObject*>(static_cast<TObject*>(GetGCHandleTarget(Handle)));
 }
@@ -491,7 +556,29 @@ TBlob* TData::GetBlob(TFieldDesc* Field, void* RecBuf) {
 void TData::SetBlob(TFieldDesc* Field, void* RecBuf, TBlob* Blob) {
   if (!Field->IsBlob())
     throw EDatabaseError(LoadResString(SFieldIsNotBlob));
-  WriteSlot(At(RecBuf, Field->Offset()), Blob ? Blob->GCHandle() : nullptr);
+  void* Slot = At(RecBuf, Field->Offset());
+  if (void* Old = ReadSlot(Slot); IsHeapBlobHandle(Old) && !FStringHeap->Empty())
+    FStringHeap->DisposeBuf(HeapBlobValue(Old));
+  WriteSlot(Slot, Blob ? Blob->GCHandle() : nullptr);
+}
+
+void TData::PutBlobValue(TFieldDesc* Field, void* RecBuf, const void* Data, uint32_t Size) {
+  if (!Field->IsBlob())
+    throw EDatabaseError(LoadResString(SFieldIsNotBlob));
+  void* Slot = At(RecBuf, Field->Offset());
+  if (ReadSlot(Slot))
+    FreeComplexField(RecBuf, Field);
+  if (Size > MaxHeapBlobValue) {
+    CreateComplexField(RecBuf, Field);
+    GetBlob(Field, RecBuf)->GetData()->Write(0, Size, Data);
+    return;
+  }
+  auto* Value = static_cast<THeapBlobValue*>(
+      FStringHeap->NewBuf(static_cast<int>(sizeof(THeapBlobValue) + Size)));
+  *Value = THeapBlobValue{nullptr, Size, Field->DataType() == dtWideMemo};
+  if (Size > 0)
+    std::memcpy(HeapBlobBytes(Value), Data, Size);
+  WriteSlot(Slot, reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(Value) | 1));
 }
 
 // ---------------------------------------------------------------------------

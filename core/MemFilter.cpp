@@ -15,6 +15,7 @@
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -176,12 +177,65 @@ struct TPlanStep {
   std::string Prefix;              // ASCII text the value starts with
 };
 
+// The typed predicate: the plan's steps again, each a test of a value read
+// in place from the record layout, small and of a kind that says all of its
+// test (no settings, no calls), for plans whose every step is one. It
+// answers a record whose tested values are not null and plain (ASCII where
+// text is tested) and declines any other; the plan then runs for that
+// record. Both give the same answers: the predicate runs the same tests on
+// the same values, and none of its tests has effects.
+enum TTermKind : uint8_t {
+  tkInt32,           // a 32-bit integer: (Value - A) <= B as unsigned (the range), == Inside
+  tkInteger,         // another integer width (DataType), the same
+  tkDoubleLess,      // a double against the constant (A's bits)
+  tkDoubleLessEqual, //
+  tkDoubleMore,      //
+  tkDoubleMoreEqual, //
+  tkDoubleEqual,     // "=" and "<>" (Inside false), with the tolerance
+  tkPrefix,          // 8-bit text whose first bytes under the mask B are those of A
+  // The doubles of a conjunction (Fixed), the greater tests turned round:
+  tkBelow,  // a double times the sign (B's bits) below the constant (A's bits)
+  tkAtMost, // the same, at most the constant
+  tkEquals, // a double equal to the constant, == Inside (the tolerance declined)
+};
+
+struct TTypedTerm {
+  TTermKind Kind = tkInt32;
+  bool Inside = true; // of a range or an equality: the outcome inside; of a prefix: on a match
+  uint16_t DataType = 0;
+  int32_t IndicatorPos = 0;
+  int32_t Offset = 0;
+  int32_t Next[2] = {}; // as the step's
+  uint64_t A = 0;
+  uint64_t B = 0;
+};
+
+// The most terms of an AND chain that gets a run of its own.
+constexpr size_t MaxFixedTerms = 3;
+
 class TEvalPlan {
 public:
   static constexpr int32_t PlanTrue = -1;
   static constexpr int32_t PlanFalse = -2;
   std::vector<TPlanStep> Steps;
   int32_t Entry = PlanTrue;
+  // The typed predicate (Terms[I] is Steps[I]); empty when some step is not
+  // one of its kinds. TextTerms: some term tests text, which the filter's
+  // case-insensitive and no-partial-compare settings leave to the plan.
+  std::vector<TTypedTerm> Terms;
+  bool TextTerms = false;
+  // A plan of one AND chain of at most MaxFixedTerms terms: the terms (in
+  // any order, they have no effects; sorted by kind, the doubles as
+  // tkBelow, tkAtMost and tkEquals) tested without branches by Fixed, a run
+  // made for their kinds, which declines to the plan; their null indicators
+  // by one 8-byte read at IndicatorStart under IndicatorMask. Fixed is
+  // nullptr otherwise.
+  std::vector<TTypedTerm> Conjunction;
+  using TGeneral = bool (*)(TData&, TExpressionNode*, TFieldDesc*, void*);
+  bool (*Fixed)(TData& Data, TExpressionNode* Node, TFieldDesc* ConstraintField, const uint8_t* Rec,
+                TGeneral General) = nullptr;
+  int32_t IndicatorStart = 0;
+  uint64_t IndicatorMask = 0;
 };
 
 static std::unique_ptr<TEvalPlan> CompilePlan(TExpressionNode* Root, const TData& Data);
@@ -1148,13 +1202,288 @@ private:
 
 } // namespace
 
+// One term of a conjunction on the record Rec, without branches: Pass
+// falls to false when it fails, Decline rises when the run cannot answer.
+template <TTermKind Kind>
+static inline void FixedTerm(const TTypedTerm& Term, const uint8_t* Rec, bool& Pass,
+                             bool& Decline) {
+  const uint8_t* Value = Rec + Term.Offset;
+  if constexpr (Kind == tkInt32) {
+    Pass &=
+        (static_cast<uint64_t>(int64_t{ReadAs<int32_t>(Value)}) - Term.A <= Term.B) == Term.Inside;
+  } else if constexpr (Kind == tkInteger) {
+    Pass &= (static_cast<uint64_t>(ReadStoredInteger(Value, Term.DataType)) - Term.A <= Term.B) ==
+            Term.Inside;
+  } else if constexpr (Kind == tkBelow) {
+    Pass &= ReadAs<double>(Value) * std::bit_cast<double>(Term.B) < std::bit_cast<double>(Term.A);
+  } else if constexpr (Kind == tkAtMost) {
+    Pass &= ReadAs<double>(Value) * std::bit_cast<double>(Term.B) <= std::bit_cast<double>(Term.A);
+  } else if constexpr (Kind == tkEquals) {
+    Pass &= (ReadAs<double>(Value) == std::bit_cast<double>(Term.A)) == Term.Inside;
+    Decline |= DoubleCompareEpsilon > 0; // the tolerance: the plan
+  } else {                               // tkPrefix
+    const uint64_t Diff = (ReadAs<uint64_t>(Value) ^ Term.A) & Term.B;
+    // The first differing byte decides; other than ASCII, the code page does.
+    Decline |= Diff != 0 && Value[std::countr_zero(Diff | (uint64_t(1) << 63)) / 8] >= 0x80;
+    Pass &= (Diff == 0) == Term.Inside;
+  }
+}
+
+// A conjunction of terms of the kinds Kinds, in that order.
+template <TTermKind... Kinds>
+static int RunFixed(const TEvalPlan& Plan, const uint8_t* Rec) {
+  if ((ReadAs<uint64_t>(Rec + Plan.IndicatorStart) & Plan.IndicatorMask) != 0)
+    return -1;
+  const TTypedTerm* Term = Plan.Conjunction.data();
+  bool Pass = true;
+  bool Decline = false;
+  (FixedTerm<Kinds>(*Term++, Rec, Pass, Decline), ...);
+  return Decline ? -1 : Pass ? 1 : 0;
+}
+
+[[gnu::noinline]] static bool EvalPlanOrTree(TData& Data, TExpressionNode* Node,
+                                             TFieldDesc* ConstraintField, void* ValuePtr,
+                                             const void* FilterRecBuf, TEvalPlan::TGeneral General);
+
+// The conjunction's answer for a filter's record; one it declines, the plan's.
+template <TTermKind... Kinds>
+static bool EvalFixed(TData& Data, TExpressionNode* Node, TFieldDesc* ConstraintField,
+                      const uint8_t* Rec, TEvalPlan::TGeneral General) {
+  const int Result = RunFixed<Kinds...>(*Node->Plan, Rec);
+  if (Result >= 0)
+    return Result != 0;
+  return EvalPlanOrTree(Data, Node, ConstraintField, nullptr, Rec, General);
+}
+
+// The run for a conjunction of Count terms of the kinds at Kinds (after
+// Chosen), which ascend (runs are made for ascending kinds only); nullptr
+// for a kind no run is made for.
+template <TTermKind... Chosen>
+static auto PickFixed(const TTermKind* Kinds, int Count) -> decltype(TEvalPlan::Fixed);
+
+template <TTermKind Next, TTermKind... Chosen>
+static auto PickNext(const TTermKind* Kinds, int Count) -> decltype(TEvalPlan::Fixed) {
+  if constexpr (((Chosen <= Next) && ...))
+    return PickFixed<Chosen..., Next>(Kinds + 1, Count - 1);
+  return nullptr;
+}
+
+template <TTermKind... Chosen>
+static auto PickFixed(const TTermKind* Kinds, int Count) -> decltype(TEvalPlan::Fixed) {
+  if (Count == 0)
+    return &EvalFixed<Chosen...>;
+  if constexpr (sizeof...(Chosen) < MaxFixedTerms) {
+    switch (Kinds[0]) {
+    case tkInt32:
+      return PickNext<tkInt32, Chosen...>(Kinds, Count);
+    case tkInteger:
+      return PickNext<tkInteger, Chosen...>(Kinds, Count);
+    case tkPrefix:
+      return PickNext<tkPrefix, Chosen...>(Kinds, Count);
+    case tkBelow:
+      return PickNext<tkBelow, Chosen...>(Kinds, Count);
+    case tkAtMost:
+      return PickNext<tkAtMost, Chosen...>(Kinds, Count);
+    case tkEquals:
+      return PickNext<tkEquals, Chosen...>(Kinds, Count);
+    default:
+      break;
+    }
+  }
+  return nullptr;
+}
+
+// Fills the plan's conjunction when its terms form one AND chain (each
+// going on to another when true, to false when false, all of them visited)
+// whose null indicators lie within 8 bytes of the record.
+static void SetConjunction(TEvalPlan& Plan, int RecordSize) {
+  if (Plan.Terms.empty() || RecordSize < 8)
+    return;
+  std::vector<TTypedTerm> Chain;
+  int32_t Low = INT32_MAX;
+  int32_t High = -1;
+  for (int32_t At = Plan.Entry; At != TEvalPlan::PlanTrue; At = Plan.Terms[At].Next[1]) {
+    const TTypedTerm& Term = Plan.Terms[At];
+    if (At < 0 || Term.Next[0] != TEvalPlan::PlanFalse || Chain.size() == Plan.Terms.size())
+      return;
+    Chain.push_back(Term);
+    Low = std::min(Low, Term.IndicatorPos);
+    High = std::max(High, Term.IndicatorPos);
+  }
+  if (Chain.size() != Plan.Terms.size())
+    return;
+  const int32_t Start = std::min(Low, RecordSize - 8);
+  if (High - Start >= 8)
+    return;
+  uint64_t Mask = 0;
+  for (const TTypedTerm& Term : Chain)
+    Mask |= uint64_t(0xFF) << (8 * (Term.IndicatorPos - Start));
+  if (Chain.size() > MaxFixedTerms)
+    return;
+  for (TTypedTerm& Term : Chain) {
+    // A value above or at least the constant is its negation below or at
+    // most the negated constant (a NaN stays unordered, -0 equals 0).
+    const bool Negate = Term.Kind == tkDoubleMore || Term.Kind == tkDoubleMoreEqual;
+    const double Sign = Negate ? -1.0 : 1.0;
+    switch (Term.Kind) {
+    case tkDoubleLess:
+    case tkDoubleMore:
+    case tkDoubleLessEqual:
+    case tkDoubleMoreEqual:
+      Term.Kind = Term.Kind == tkDoubleLess || Term.Kind == tkDoubleMore ? tkBelow : tkAtMost;
+      Term.A = std::bit_cast<uint64_t>(std::bit_cast<double>(Term.A) * Sign);
+      Term.B = std::bit_cast<uint64_t>(Sign);
+      break;
+    case tkDoubleEqual:
+      Term.Kind = tkEquals;
+      break;
+    default:
+      break;
+    }
+  }
+  // One run per kinds in ascending order (the chain's order does not matter).
+  std::stable_sort(Chain.begin(), Chain.end(),
+                   [](const TTypedTerm& A, const TTypedTerm& B) { return A.Kind < B.Kind; });
+  TTermKind Kinds[MaxFixedTerms];
+  for (size_t I = 0; I < Chain.size(); ++I)
+    Kinds[I] = Chain[I].Kind;
+  Plan.Fixed = PickFixed<>(Kinds, static_cast<int>(Chain.size()));
+  if (!Plan.Fixed)
+    return;
+  Plan.Conjunction = std::move(Chain);
+  Plan.IndicatorStart = Start;
+  Plan.IndicatorMask = Mask;
+}
+
+// The typed term of a step, when the step is of a kind the predicate runs.
+static bool TypedTerm(const TPlanStep& Step, TTypedTerm& Term) {
+  Term.IndicatorPos = Step.IndicatorPos;
+  Term.Offset = Step.Offset;
+  Term.Next[0] = Step.Next[0];
+  Term.Next[1] = Step.Next[1];
+  switch (Step.Kind) {
+  case skInt32:
+  case skInteger:
+    Term.Kind = Step.Kind == skInt32 ? tkInt32 : tkInteger;
+    Term.DataType = Step.DataType;
+    Term.Inside = Step.Inside;
+    Term.A = static_cast<uint64_t>(Step.Low);
+    Term.B = static_cast<uint64_t>(Step.High) - static_cast<uint64_t>(Step.Low);
+    return true;
+  case skDouble:
+    switch (Step.Op) {
+    case ntLess:
+      Term.Kind = tkDoubleLess;
+      break;
+    case ntLessEqual:
+      Term.Kind = tkDoubleLessEqual;
+      break;
+    case ntMore:
+      Term.Kind = tkDoubleMore;
+      break;
+    case ntMoreEqual:
+      Term.Kind = tkDoubleMoreEqual;
+      break;
+    default:
+      Term.Kind = tkDoubleEqual;
+      Term.Inside = !Step.Negated;
+      break;
+    }
+    std::memcpy(&Term.A, &Step.FloatConstant, sizeof(Term.A));
+    return true;
+  case skTextPrefix: {
+    // Read as one little-endian word of 8 bytes, which the field's buffer
+    // must hold; a prefix longer than the field answers alone (the plan).
+    const size_t Len = Step.Prefix.size();
+    if constexpr (std::endian::native != std::endian::little)
+      return false;
+    if (Len > 8 || Len > Step.Length || Step.Field->Size() < 8)
+      return false;
+    Term.Kind = tkPrefix;
+    Term.Inside = !Step.Negated;
+    std::memcpy(&Term.A, Step.Prefix.data(), Len);
+    Term.B = Len == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * Len)) - 1;
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
 static std::unique_ptr<TEvalPlan> CompilePlan(TExpressionNode* Root, const TData& Data) {
   TPlanCompiler Compiler(Data);
   int32_t Entry = TEvalPlan::PlanTrue;
   if (!Compiler.Compile(Root, TEvalPlan::PlanTrue, TEvalPlan::PlanFalse, Entry))
     return nullptr;
-  Compiler.Plan->Entry = Entry;
+  TEvalPlan& Plan = *Compiler.Plan;
+  Plan.Entry = Entry;
+  Plan.Terms.resize(Plan.Steps.size());
+  for (size_t I = 0; I < Plan.Steps.size(); ++I) {
+    if (!TypedTerm(Plan.Steps[I], Plan.Terms[I])) {
+      Plan.Terms.clear();
+      break;
+    }
+    Plan.TextTerms |= Plan.Terms[I].Kind == tkPrefix;
+  }
+  SetConjunction(Plan, Data.RecordSize());
   return std::move(Compiler.Plan);
+}
+
+// Runs the typed predicate on the record Rec: 1 or 0, or -1 when it
+// declines the record (a tested value is null, or text whose first
+// difference from the prefix is not ASCII: the code page decides that one).
+static int RunTerms(const TTypedTerm* Terms, int32_t Entry, const uint8_t* Rec) {
+  int32_t At = Entry;
+  do {
+    const TTypedTerm& Term = Terms[At];
+    if (Rec[Term.IndicatorPos] != 0)
+      return -1;
+    const uint8_t* Value = Rec + Term.Offset;
+    bool Result;
+    switch (Term.Kind) {
+    case tkInt32:
+      Result = (static_cast<uint64_t>(int64_t{ReadAs<int32_t>(Value)}) - Term.A <= Term.B) ==
+               Term.Inside;
+      break;
+    case tkInteger:
+      Result = (static_cast<uint64_t>(ReadStoredInteger(Value, Term.DataType)) - Term.A <=
+                Term.B) == Term.Inside;
+      break;
+    case tkDoubleLess:
+      Result = ReadAs<double>(Value) < std::bit_cast<double>(Term.A);
+      break;
+    case tkDoubleLessEqual:
+      Result = ReadAs<double>(Value) <= std::bit_cast<double>(Term.A);
+      break;
+    case tkDoubleMore:
+      Result = ReadAs<double>(Value) > std::bit_cast<double>(Term.A);
+      break;
+    case tkDoubleMoreEqual:
+      Result = ReadAs<double>(Value) >= std::bit_cast<double>(Term.A);
+      break;
+    case tkDoubleEqual: {
+      const double V = ReadAs<double>(Value);
+      const double C = std::bit_cast<double>(Term.A);
+      Result = (DoubleCompareEpsilon > 0 ? std::fabs(V - C) <= DoubleCompareEpsilon : V == C) ==
+               Term.Inside;
+      break;
+    }
+    default: { // tkPrefix
+      const uint64_t Diff = (ReadAs<uint64_t>(Value) ^ Term.A) & Term.B;
+      if (Diff != 0 && Value[std::countr_zero(Diff) / 8] >= 0x80)
+        return -1;
+      Result = (Diff == 0) == Term.Inside;
+      break;
+    }
+    }
+    // A branch, not a select: the next term is then predicted, and the run
+    // need not wait for the record's value to know where it goes.
+    if (__builtin_expect(Result, true))
+      At = Term.Next[1];
+    else
+      At = Term.Next[0];
+  } while (At >= 0);
+  return At == TEvalPlan::PlanTrue ? 1 : 0;
 }
 
 // Whether an integer lies in the step's range as the step wants it.
@@ -1267,32 +1596,67 @@ static inline bool RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc
   return !Stop;
 }
 
-bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr) {
-  RENOVO_ASSERT(Node != nullptr);
-  if (const TEvalPlan* Plan = Node->Plan; Plan && FFilterRecBuf) {
-    // The general path is private to the record set: given to the plan's
-    // run as a function.
-    const auto General = [](TData& Data, TExpressionNode* Comparison, TFieldDesc* Field,
-                            void* Value) { return Data.EvalComparison(Comparison, Field, Value); };
-    const auto* Rec = static_cast<const uint8_t*>(FFilterRecBuf);
-    return ValuePtr ? RunPlan<true>(*Plan, Rec, ConstraintField, ValuePtr, *this, General)
-                    : RunPlan<false>(*Plan, Rec, ConstraintField, ValuePtr, *this, General);
+// The plan, or the tree when there is none; apart from Eval, so that the
+// typed predicate's run needs no more than Eval's own small frame.
+[[gnu::noinline]] static bool EvalPlanOrTree(TData& Data, TExpressionNode* Node,
+                                             TFieldDesc* ConstraintField, void* ValuePtr,
+                                             const void* FilterRecBuf,
+                                             TEvalPlan::TGeneral General) {
+  if (const TEvalPlan* Plan = Node->Plan; Plan && FilterRecBuf) {
+    const auto* Rec = static_cast<const uint8_t*>(FilterRecBuf);
+    return ValuePtr ? RunPlan<true>(*Plan, Rec, ConstraintField, ValuePtr, Data, General)
+                    : RunPlan<false>(*Plan, Rec, ConstraintField, ValuePtr, Data, General);
   }
   switch (Node->NodeType) {
   case ntAnd:
   case ntOr:
-    return EvalChain(*this, Node, ConstraintField, ValuePtr);
+    return EvalChain(Data, Node, ConstraintField, ValuePtr);
   case ntNot:
-    return !Eval(Node->LeftOperand, ConstraintField, ValuePtr);
+    return !Data.Eval(Node->LeftOperand, ConstraintField, ValuePtr);
   case ntTrue:
     return true;
   case ntFalse:
     return false;
   default:
     if (IsComparison(Node->NodeType))
-      return EvalComparison(Node, ConstraintField, ValuePtr);
+      return General(Data, Node, ConstraintField, ValuePtr);
     AssertionFailed(nullptr, __FILE__, __LINE__);
   }
+}
+
+// The typed terms' answer for a filter's record (Typed: the plan has terms
+// and the settings let them answer); one they decline, and any other
+// record, the plan's or the tree's.
+[[gnu::noinline]] static bool EvalTermsOrPlan(TData& Data, TExpressionNode* Node,
+                                              TFieldDesc* ConstraintField, void* ValuePtr,
+                                              const void* FilterRecBuf, TEvalPlan::TGeneral General,
+                                              bool Typed) {
+  if (Typed)
+    if (const int Result = RunTerms(Node->Plan->Terms.data(), Node->Plan->Entry,
+                                    static_cast<const uint8_t*>(FilterRecBuf));
+        Result >= 0)
+      return Result != 0;
+  return EvalPlanOrTree(Data, Node, ConstraintField, ValuePtr, FilterRecBuf, General);
+}
+
+bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr) {
+  RENOVO_ASSERT(Node != nullptr);
+  // The general path is private to the record set: given to the plan's run
+  // as a function.
+  const TEvalPlan::TGeneral General = [](TData& Data, TExpressionNode* Comparison,
+                                         TFieldDesc* Field, void* Value) {
+    return Data.EvalComparison(Comparison, Field, Value);
+  };
+  // A filter's record (no constraint's value) goes to the typed predicate
+  // first; the text settings it does not follow leave text to the plan.
+  const TEvalPlan* Plan = Node->Plan;
+  const bool Typed = Plan && FFilterRecBuf && !ValuePtr &&
+                     !(Plan->TextTerms && (FFilterCaseInsensitive || FFilterNoPartialCompare));
+  if (Typed && Plan->Fixed)
+    return Plan->Fixed(*this, Node, ConstraintField, static_cast<const uint8_t*>(FFilterRecBuf),
+                       General);
+  return EvalTermsOrPlan(*this, Node, ConstraintField, ValuePtr, FFilterRecBuf, General,
+                         Typed && !Plan->Terms.empty());
 }
 
 void TData::CheckConstraint(TFieldDesc* Field, void* RecBuf, void* ValuePtr,

@@ -853,7 +853,9 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
     auto* Rec =
         static_cast<uint8_t*>(TBlockManager::GetRecordPtr(Man->BlockItem(Block, RowsObtained)));
     InitRecord(Rec);
-    CreateComplexFields(Rec, /*WithBlob=*/true);
+    // Blob values are put below: a short one stays in the record set's heap
+    // until its blob is asked for.
+    CreateComplexFields(Rec, /*WithBlob=*/false);
     ++RowsObtained;
     if (RowsObtained == 1)
       static_cast<TSQLiteConnection*>(Command->GetConnection())->InjectFault(pcFetch);
@@ -886,26 +888,25 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
         std::memcpy(Buf, &V, sizeof(V));
         break;
       }
-      // A fetched value is the one an edit goes back to: it goes into the
-      // blob's contents, past the blob's rollback copy. An empty blob comes
-      // as nullptr too.
+      // A fetched value is the one an edit goes back to (PutBlobValue
+      // leaves no rollback copy). An empty blob comes as nullptr too.
       case dtBlob:
       case dtMemo: {
         const void* Data = sqlite3_column_blob(Stmt, C);
-        if (!Data && IsNull())
+        if (!Data && IsNull()) {
+          PutBlobValue(Field, Rec, nullptr, 0);
           continue;
-        const int Size = sqlite3_column_bytes(Stmt, C);
-        if (Size > 0)
-          GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Data);
+        }
+        PutBlobValue(Field, Rec, Data, static_cast<uint32_t>(sqlite3_column_bytes(Stmt, C)));
         break;
       }
       case dtWideMemo: { // SQLite converts to UTF-16 itself
         const void* Text = sqlite3_column_text16(Stmt, C);
-        if (!Text && IsNull())
+        if (!Text && IsNull()) {
+          PutBlobValue(Field, Rec, nullptr, 0);
           continue;
-        const int Size = sqlite3_column_bytes16(Stmt, C);
-        if (Size > 0)
-          GetBlob(Field, Rec)->GetData()->Write(0, static_cast<uint32_t>(Size), Text);
+        }
+        PutBlobValue(Field, Rec, Text, static_cast<uint32_t>(sqlite3_column_bytes16(Stmt, C)));
         break;
       }
       case dtWStr: { // decoded in place, cut to the declared length

@@ -282,6 +282,7 @@ constexpr ub4 OCI_TYPEPARAM_OUT = 1;
 constexpr ub4 OCI_TYPEPARAM_INOUT = 2;
 
 // Durations, pins, locks, type loads and frees of the object interface.
+constexpr OCIDuration OCI_DURATION_DEFAULT = 8;
 constexpr OCIDuration OCI_DURATION_SESSION = 10;
 constexpr OCIDuration OCI_DURATION_TRANS = 11;
 constexpr OCIDuration OCI_DURATION_STATEMENT = 13;

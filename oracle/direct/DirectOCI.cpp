@@ -4,6 +4,7 @@
 // in the error handle, read back through OCIErrorGet.
 #include "oracle/direct/DirectOCI.h"
 
+#include "oracle/client/OCIObjectLayout.h"
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectOCIPrivate.h"
 #include "rtl/ScopeExit.h"
@@ -408,8 +409,9 @@ sword DescribedAttr(TParamHandle& P, ub4 Attr, const TAttrOut& Out) {
     return Type ? Out.Int(P.IsFinal) : NotServed;
   case OCI_ATTR_COLLECTION_TYPECODE:
     return Type ? Out.Int(P.CollTypeCode) : NotServed;
-  case OCI_ATTR_NUM_ELEMS:
-    return Type ? Out.Int(P.ElementLimit) : NotServed;
+  case OCI_ATTR_NUM_ELEMS: // a VARRAY's limit: on its element, as the client library has it,
+                           // and on the type
+    return Type || Kind == OCI_PTYPE_TYPE_COLL ? Out.Int(P.ElementLimit) : NotServed;
   case OCI_ATTR_NUM_TYPE_ATTRS:
     return Type ? Out.Int(
                       static_cast<int64_t>(P.CollTypeCode || !P.List ? 0 : P.List->Entries.size()))
@@ -993,14 +995,17 @@ sword RENOVO_OCI_CALL LobFreeTemporary(OCISvcCtx* svchp, OCIError* errhp, OCILob
 
 // --- strings of the object interface -------------------------------------------
 
+// The string cell a caller passes may lie unaligned inside an image: it is
+// read and written bytewise.
 sword RENOVO_OCI_CALL StringAssignText(OCIEnv*, OCIError* err, const OraText* rhs, ub4 rhs_len,
                                        OCIString** lhs) {
-  if (!lhs || (*lhs && !As<TOCIString>(*lhs, KindString)) || (!rhs && rhs_len > 0))
+  void* Cur = lhs ? OCILoadCell(lhs) : nullptr;
+  if (!lhs || (Cur && !As<TOCIString>(Cur, KindString)) || (!rhs && rhs_len > 0))
     return OCI_INVALID_HANDLE;
   return Guard(err, [&](TErr*) -> sword {
-    auto* S = *lhs ? As<TOCIString>(*lhs, KindString) : new TOCIString();
+    auto* S = Cur ? As<TOCIString>(Cur, KindString) : new TOCIString();
     S->Text.assign(reinterpret_cast<const char*>(rhs), rhs ? rhs_len : 0);
-    *lhs = S;
+    OCIStoreCell(lhs, S);
     return OCI_SUCCESS;
   });
 }
@@ -1016,20 +1021,21 @@ sword RENOVO_OCI_CALL StringAssign(OCIEnv* env, OCIError* err, const OCIString* 
 
 // A new size in bytes keeps what fits; 0 frees the string.
 sword RENOVO_OCI_CALL StringResize(OCIEnv*, OCIError* err, ub4 new_size, OCIString** str) {
-  if (!str || (*str && !As<TOCIString>(*str, KindString)))
+  void* Cur = str ? OCILoadCell(str) : nullptr;
+  if (!str || (Cur && !As<TOCIString>(Cur, KindString)))
     return OCI_INVALID_HANDLE;
   return Guard(err, [&](TErr*) -> sword {
-    auto* S = As<TOCIString>(*str, KindString);
+    auto* S = As<TOCIString>(Cur, KindString);
     if (new_size == 0) {
       delete S;
-      *str = nullptr;
+      OCIStoreCell(str, nullptr);
       return OCI_SUCCESS;
     }
     if (!S)
       S = new TOCIString();
     S->Text.resize(std::min<size_t>(S->Text.size(), new_size));
     S->Text.reserve(new_size);
-    *str = S;
+    OCIStoreCell(str, S);
     return OCI_SUCCESS;
   });
 }

@@ -6,6 +6,7 @@
 // instance's own. Collections keep their elements in memory; a nested
 // table's deleted elements stay as gaps. The same descriptions answer
 // OCIDescribeAny for object types.
+#include "oracle/client/OCIObjectLayout.h"
 #include "oracle/direct/DirectOCIPrivate.h"
 #include "rtl/ScopeExit.h"
 
@@ -28,7 +29,7 @@ constexpr ub4 KindColl = 0x10703;
 constexpr ub4 KindRef = 0x10704;
 
 constexpr size_t PointerCell = sizeof(void*);
-constexpr size_t IndicatorCell = sizeof(sb2);
+constexpr size_t IndicatorCell = OCIIndicatorCellSize;
 constexpr sb2 IndNull = -1;
 constexpr sb2 IndNotNull = 0;
 
@@ -200,12 +201,10 @@ void KeepPinned(TSession* Session, const void* P) {
 }
 
 void* GetPtr(const unsigned char* Cell) {
-  void* P;
-  std::memcpy(&P, Cell, sizeof P);
-  return P;
+  return OCILoadCell(Cell);
 }
 void SetPtr(unsigned char* Cell, const void* P) {
-  std::memcpy(Cell, &P, sizeof P);
+  OCIStoreCell(Cell, P);
 }
 
 [[noreturn]] void BadArgument(int Position) {
@@ -215,31 +214,7 @@ void SetPtr(unsigned char* Cell, const void* P) {
 // ---- type descriptions ----
 
 size_t BytesSize(ub2 TypeCode) {
-  switch (TypeCode) {
-  case OCI_TYPECODE_NUMBER:
-  case OCI_TYPECODE_INTEGER:
-  case OCI_TYPECODE_FLOAT:
-  case OCI_TYPECODE_DECIMAL:
-  case OCI_TYPECODE_DOUBLE:
-    return 22; // NUMBER kinds
-  case OCI_TYPECODE_DATE:
-    return 8; // DATE
-  case OCI_TYPECODE_BFLOAT:
-    return 4;
-  case OCI_TYPECODE_BDOUBLE:
-    return 8;
-  case OCI_TYPECODE_UNSIGNED8:
-  case OCI_TYPECODE_SIGNED8:
-    return 1;
-  case OCI_TYPECODE_UNSIGNED16:
-  case OCI_TYPECODE_SIGNED16:
-    return 2;
-  case OCI_TYPECODE_UNSIGNED32:
-  case OCI_TYPECODE_SIGNED32:
-    return 4;
-  default:
-    return 0;
-  }
+  return OCIImageValueSize(TypeCode);
 }
 
 // The type code of a dictionary type name (the scalar kinds); 0 when it is
@@ -428,6 +403,10 @@ private:
     D.Scale = static_cast<sb1>(F[6].empty() || F[6][0] != '-'
                                    ? std::min<ub4>(Count(F[6]), 127)
                                    : -static_cast<sb4>(std::min<ub4>(Count(F[6].substr(1)), 127)));
+    // A NUMBER without precision and scale is a floating NUMBER: the client
+    // interface reports its scale as -127.
+    if (TypeName == "NUMBER" && F[5].empty() && F[6].empty())
+      D.Scale = -127;
     D.National = Charset == "NCHAR_CS";
     D.TypeOwner = TypeOwner;
     D.TypeName = TypeName;
@@ -457,7 +436,7 @@ private:
                                          Utf8ToString(D.Name), Utf8ToString(TypeName)});
       D.Cell = ScalarCell(D.TypeCode);
     }
-    D.Size = D.Cell == TCell::Bytes ? BytesSize(D.TypeCode) : PointerCell;
+    D.Size = OCIImageCellSize(D.TypeCode);
     return D;
   }
 
@@ -1891,6 +1870,7 @@ std::unique_ptr<TParamHandle> DescribeObjectType(TSvc& S, bool Utf16, const void
     P->CollTypeCode = T->CollCode;
     P->ElementLimit = static_cast<ub4>(T->MaxSize);
     P->List = AttributeParam(T->Element, Utf16, OCI_PTYPE_TYPE_COLL);
+    P->List->ElementLimit = P->ElementLimit;
   } else {
     P->List = std::make_unique<TParamHandle>();
     P->List->Utf16 = Utf16;

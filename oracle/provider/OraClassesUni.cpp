@@ -9,6 +9,7 @@
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
@@ -708,6 +709,9 @@ void TOCIConnection::Disconnect() {
     Status = MTS ? MTS->OraMTSSvcRel(H) : OCI_SUCCESS;
     FOCISvcCtx->FreeSvcCtxHandle();
   } else if (FNativeConnection) {
+    // The types described on this session are detached or dropped with it.
+    if (ObjectTypes)
+      ObjectTypes->ClearTypes(FOCISvcCtx, FDisconnectMode);
     if (Err && hSession)
       Status = A.OCISessionEnd(Svc, Err, hSession, OCI_DEFAULT);
     if (hServer) {

@@ -504,6 +504,10 @@ public:
   // result sets of the last execution, then the cursor parameters in
   // order; nullptr when none.
   TOraCursor* GetNextCursor();
+  // The implicit result sets of the last execution become cursors. Not
+  // part of every execution: the connection's own statements never ask for
+  // them; the record set asks after it executed a block.
+  void InitResultSets();
   // The implicit result sets of the last execution, in their order.
   int ResultSetCount() const { return static_cast<int>(FResultSets.size()); }
   TOraCursor* ResultSet(int Index) const { return FResultSets[static_cast<size_t>(Index)]; }
@@ -615,8 +619,6 @@ private:
   void WriteParamLobs(TOraParamDesc* Param, int Count, bool TemporaryOnly);
   void ReadParamLobs(TOraParamDesc* Param, int Count);
   void CheckLobDirection(TOraParamDesc* Param) const;
-  // The implicit result sets of the last execution become cursors.
-  void InitResultSets();
   void FreeResultSets();
   // The parameter bound as Bind; an assertion when none.
   TOraParamDesc* ParamOfBind(const void* Bind) const;

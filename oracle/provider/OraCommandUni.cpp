@@ -1197,8 +1197,6 @@ void TOCICommand::Exec() {
   FRowId = FStoreRowId ? GetRowId() : String();
   if (Status != OCI_SUCCESS)
     return;
-  if (FSQLType == FnBlock)
-    InitResultSets();
   if (FOCICallStyle == OCI80 && FRowsProcessed > 0)
     FinishParams();
   if (FSQLType != FnSelect && AutoCommit() && Connection->AutoCommit() && !CommitOnSuccess)

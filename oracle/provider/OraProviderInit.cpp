@@ -1,17 +1,20 @@
 // oracle/provider/OraProviderInit.cpp - the Oracle provider's process-wide
 // state, built after the Oracle client layer and stopped before it: the
-// Oracle types of the type map, then the provider's registration.
+// Oracle types of the type map, the object-type cache and its buffers, then
+// the provider's registration.
 #include "oracle/provider/OraProviderInit.h"
 
 #include "oracle/client/OraClientInit.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OracleUniProvider.h"
 
 namespace renovo {
 
 static void InitializeOracleProvider() {
   InitializeOraDataTypeMap();
+  InitializeOraObjects();
   InitializeConnectionList();
   InitializeOracleUniProvider();
 }
@@ -19,6 +22,7 @@ static void InitializeOracleProvider() {
 static void FinalizeOracleProvider() {
   FinalizeOracleUniProvider();
   FinalizeConnectionList();
+  FinalizeOraObjects();
   FinalizeOraDataTypeMap();
 }
 

@@ -19,10 +19,11 @@ namespace renovo {
 namespace {
 
 // A record list of ID and K (Int32), NAME (heap text) and MEMO (blob) in
-// cached mode, filled with rows 1..N (K = ID) before the mode is switched on.
+// cached mode, filled with rows 1..N (K = ID) before the mode is switched on;
+// with HeapBlobs the rows' memos are put as a fetch puts them (PutBlobValue).
 class TCacheList : public TMemData {
 public:
-  explicit TCacheList(int N) {
+  explicit TCacheList(int N, bool HeapBlobs = false) : FHeapBlobs(HeapBlobs) {
     SetAutoInitFields(false);
     Add(u"ID", dtInt32);
     Add(u"K", dtInt32);
@@ -33,6 +34,7 @@ public:
     AllocRecBuf(FBuf);
     for (int32_t Id = 1; Id <= N; ++Id)
       Insert(Id, Id, "name " + std::to_string(Id), "memo " + std::to_string(Id));
+    FHeapBlobs = false;
     SetCachedUpdates(true);
   }
   ~TCacheList() override { FreeRecBuf(FBuf); }
@@ -40,11 +42,16 @@ public:
   TFieldDesc* F(int Index) const { return Fields()->Items(Index); }
   void Insert(int32_t Id, int32_t K, const std::string& Name, const std::string& Memo) {
     InitRecord(FBuf);
-    CreateComplexFields(FBuf, /*WithBlob=*/true);
+    CreateComplexFields(FBuf, /*WithBlob=*/!FHeapBlobs);
     PutFieldAsVariant(F(0), FBuf, Variant(Id));
     PutFieldAsVariant(F(1), FBuf, Variant(K));
     PutFieldAsVariant(F(2), FBuf, Variant(Utf8ToString(Name)));
-    WriteBlob(F(3), FBuf, 0, static_cast<uint32_t>(Memo.size()), Memo.data(), false);
+    if (FHeapBlobs) {
+      PutBlobValue(F(3), FBuf, Memo.data(), static_cast<uint32_t>(Memo.size()));
+      SetNull(F(3), FBuf, false);
+    } else {
+      WriteBlob(F(3), FBuf, 0, static_cast<uint32_t>(Memo.size()), Memo.data(), false);
+    }
     AppendRecord(FBuf);
   }
   // Edits a row the way the memory data set does; Memo empty leaves the
@@ -118,6 +125,7 @@ private:
   }
 
   void* FBuf = nullptr;
+  bool FHeapBlobs;
 };
 
 // The calls the apply walk made: the row of each (its ID in the new
@@ -376,37 +384,41 @@ TEST(MemCache, ErrorInTheMiddleOfTheWalk) {
   EXPECT_EQ(Log.OldKs, (std::vector<int32_t>{2, 3, 4}));
 }
 
+// Blobs made by the rows themselves, and fetched values kept in the heap.
 TEST(MemCache, RevertCancelAndRestoreGiveBackTheOriginalValues) {
-  TCacheList L(4);
-  const std::vector<std::string> Original = L.AllValues();
-  L.Edit(2, 20, "first edit of the memo");
-  L.Edit(2, 21, "second edit of the memo, longer than the first");
-  L.Edit(3, 30); // the blob untouched
-  L.Edit(4, 40, "edited before the delete");
-  L.Delete(4);
-  L.Insert(5, 5, "five", "memo 5");
-  // The before-image holds the values before the first edit.
-  ASSERT_TRUE(L.GoTo(2));
-  L.GetOldRecord(L.Buf());
-  EXPECT_EQ(L.Values(L.Buf()), Original[1]);
-  // Revert gives back one row.
-  L.RevertRecord();
-  EXPECT_EQ(L.Values(TCacheList::Rec(L.Find(2))), Original[1]);
-  EXPECT_EQ(L.CacheItems().size(), 3U);
-  // Applied, then rolled back on the server: restored, then cancelled.
-  L.Edit(2, 22, "after the revert");
-  TApplyLog Log;
-  Answer(L, Log, {});
-  L.ApplyUpdates({ukUpdate, ukInsert, ukDelete});
-  EXPECT_FALSE(L.UpdatesPending());
-  L.RestoreUpdates();
-  EXPECT_TRUE(L.UpdatesPending());
-  EXPECT_EQ(L.OldK(2), 2);
-  L.CancelUpdates();
-  EXPECT_EQ(L.AllValues(), Original);
-  EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 2, 3, 4}));
-  for (PItemHeader I = L.GetFirstItem(); I; I = I->Next)
-    EXPECT_TRUE(I->Status == isUnmodified && !I->Rollback);
+  for (bool HeapBlobs : {false, true}) {
+    SCOPED_TRACE(HeapBlobs ? "heap values" : "blob objects");
+    TCacheList L(4, HeapBlobs);
+    const std::vector<std::string> Original = L.AllValues();
+    L.Edit(2, 20, "first edit of the memo");
+    L.Edit(2, 21, "second edit of the memo, longer than the first");
+    L.Edit(3, 30); // the blob untouched
+    L.Edit(4, 40, "edited before the delete");
+    L.Delete(4);
+    L.Insert(5, 5, "five", "memo 5");
+    // The before-image holds the values before the first edit.
+    ASSERT_TRUE(L.GoTo(2));
+    L.GetOldRecord(L.Buf());
+    EXPECT_EQ(L.Values(L.Buf()), Original[1]);
+    // Revert gives back one row.
+    L.RevertRecord();
+    EXPECT_EQ(L.Values(TCacheList::Rec(L.Find(2))), Original[1]);
+    EXPECT_EQ(L.CacheItems().size(), 3U);
+    // Applied, then rolled back on the server: restored, then cancelled.
+    L.Edit(2, 22, "after the revert");
+    TApplyLog Log;
+    Answer(L, Log, {});
+    L.ApplyUpdates({ukUpdate, ukInsert, ukDelete});
+    EXPECT_FALSE(L.UpdatesPending());
+    L.RestoreUpdates();
+    EXPECT_TRUE(L.UpdatesPending());
+    EXPECT_EQ(L.OldK(2), 2);
+    L.CancelUpdates();
+    EXPECT_EQ(L.AllValues(), Original);
+    EXPECT_EQ(L.Visible(), (std::vector<int32_t>{1, 2, 3, 4}));
+    for (PItemHeader I = L.GetFirstItem(); I; I = I->Next)
+      EXPECT_TRUE(I->Status == isUnmodified && !I->Rollback);
+  }
 }
 
 TEST(MemCache, SortedRowsKeepTheirPlace) {

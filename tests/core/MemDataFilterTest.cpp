@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,30 +150,10 @@ TEST_F(MemDataFilterTest, InListsTakeAFullStopWhateverTheLocale) {
   EXPECT_EQ(Matching(u"PRICE = 1,5"), TIds{1});
 }
 
-// A parsed filter runs as a compiled plan; with the plan taken away, the
-// tree is walked. Both must give the same answer for every record and
-// setting, nulls and text the plan leaves to the general path included.
-TEST_F(MemDataFilterTest, ThePlanAnswersAsTheTreeWalks) {
-  const char16_t* const Texts[] = {
-      u"ID > 1 AND PRICE < 2 AND NAME LIKE 'A%'",
-      u"NOT ID >= 2 OR AGE <= 40 AND AGE <> 65",
-      u"AGE = 65 OR AGE > 100 OR NOT AGE < 20",
-      u"PRICE = 2 OR PRICE <> 1.5 AND PRICE >= 1",
-      u"PRICE = 1",
-      u"NAME LIKE 'A%' OR NAME NOT LIKE 'AB%'",
-      u"NAME = 'A%' AND NOT NAME = 'A*'",
-      u"NAME LIKE '%' AND NAME LIKE 'ABCD%'",
-      u"[First Name] LIKE 'B_b' OR [First Name] = 'bob'",
-      u"[First Name] LIKE 'Ann %'",
-      u"TRUE AND NOT FALSE AND ID IN (1, 3)",
-      u"CODE LIKE 'A%' OR BORN > '5/17/1990' OR FLAG = TRUE",
-      u"LOWER(NAME) LIKE 'a%' AND ID = 1.5 OR ID = 'x'",
-      u"ID > 9223372036854775807 OR ID < -9223372036854775807 OR ID <> -3",
-      u"ID >= -3 AND ID <= 2 AND NOT ID = 2 OR ID < -2147483648",
-      u"BIG > 4999999999 OR BIG <= -1 AND BIG <> 0 OR BIG = 0",
-      u"PRICE > 1 AND PRICE <= 2 OR PRICE >= -3 AND PRICE < -2.5",
-      u"NAME LIKE 'ABCDEFGHIJKLMNOPQRSTUVWXYZ%' OR NAME NOT LIKE 'A%'",
-  };
+// For every text, setting and record: the answer (or error) of the
+// compiled plan, with its typed predicate, is that of the tree walk.
+void ExpectThePlanAnswersAsTheTreeWalks(TTestRecordSet& Data,
+                                        std::initializer_list<const char16_t*> Texts) {
   for (const char16_t* Text : Texts)
     for (int Settings = 0; Settings < 8; ++Settings) {
       SCOPED_TRACE(StringToUtf8(Text) + " settings " + std::to_string(Settings));
@@ -200,6 +182,75 @@ TEST_F(MemDataFilterTest, ThePlanAnswersAsTheTreeWalks) {
         EXPECT_EQ(Planned, Walked) << "record " << I;
       }
     }
+}
+
+// A parsed filter runs as a compiled plan; with the plan taken away, the
+// tree is walked. Both must give the same answer for every record and
+// setting, nulls and text the plan leaves to the general path included.
+TEST_F(MemDataFilterTest, ThePlanAnswersAsTheTreeWalks) {
+  ExpectThePlanAnswersAsTheTreeWalks(
+      Data, {
+                u"ID > 1 AND PRICE < 2 AND NAME LIKE 'A%'",
+                u"NOT ID >= 2 OR AGE <= 40 AND AGE <> 65",
+                u"AGE = 65 OR AGE > 100 OR NOT AGE < 20",
+                u"PRICE = 2 OR PRICE <> 1.5 AND PRICE >= 1",
+                u"PRICE = 1",
+                u"NAME LIKE 'A%' OR NAME NOT LIKE 'AB%'",
+                u"NAME = 'A%' AND NOT NAME = 'A*'",
+                u"NAME LIKE '%' AND NAME LIKE 'ABCD%'",
+                u"[First Name] LIKE 'B_b' OR [First Name] = 'bob'",
+                u"[First Name] LIKE 'Ann %'",
+                u"TRUE AND NOT FALSE AND ID IN (1, 3)",
+                u"CODE LIKE 'A%' OR BORN > '5/17/1990' OR FLAG = TRUE",
+                u"LOWER(NAME) LIKE 'a%' AND ID = 1.5 OR ID = 'x'",
+                u"ID > 9223372036854775807 OR ID < -9223372036854775807 OR ID <> -3",
+                u"ID >= -3 AND ID <= 2 AND NOT ID = 2 OR ID < -2147483648",
+                u"BIG > 4999999999 OR BIG <= -1 AND BIG <> 0 OR BIG = 0",
+                u"PRICE > 1 AND PRICE <= 2 OR PRICE >= -3 AND PRICE < -2.5",
+                u"NAME LIKE 'ABCDEFGHIJKLMNOPQRSTUVWXYZ%' OR NAME NOT LIKE 'A%'",
+            });
+}
+
+// AND chains of typed tests run as one branch-free predicate over the
+// record layout, other typed plans as a walk of typed terms; records the
+// predicate cannot answer (a null, text that differs first in a byte
+// outside ASCII, the float tolerance) go to the plan. Rows: nulls, a NaN,
+// -0, text longer and shorter than the prefixes, text outside ASCII.
+TEST(MemDataFilterTypedTest, ThePredicateAnswersAsTheTreeWalks) {
+  TTestRecordSet Data;
+  Data.SetColumns({{u"ID", dtInt32},
+                   {u"NAME", dtAStr, 20},
+                   {u"PRICE", dtFloat},
+                   {u"SMALL", dtInt16},
+                   {u"TINY", dtAStr, 4},
+                   {u"BIG", dtInt64}});
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  Data.AddRow({Variant(1), Variant(u"ABCDEFGHIJ"), Variant(1.5), Variant(int16_t(7)),
+               Variant(u"AB"), Variant(int64_t(1) << 40)});
+  Data.AddRow({Variant(2), Variant(u"AB"), Variant(NaN), Variant(int16_t(-7)), Variant(u"ABCD"),
+               Variant(-1)});
+  Data.AddRow({Variant(3), Variant(u"A\u00C9"), Variant(-0.0), Variant(int16_t(0)),
+               Variant(u"\u00C9"), Variant(0)});
+  Data.AddRow({Variant(4), Variant(u"\u00C9A"), Variant(2.0), Null(), Null(), Null()});
+  Data.AddRow({Null(), Null(), Null(), Variant(int16_t(1)), Variant(u"A"), Variant(3)});
+  Data.AddRow({Variant(-5), Variant(u"ABCDEFGH"), Variant(1.0000001), Variant(int16_t(300)),
+               Variant(u""), Variant(5)});
+  Data.Open();
+  ExpectThePlanAnswersAsTheTreeWalks(Data,
+                                     {
+                                         u"ID > 1 AND PRICE < 2 AND NAME LIKE 'A%'",
+                                         u"PRICE > 1.5 AND PRICE >= 0 AND ID <> 2",
+                                         u"PRICE <= 0 AND PRICE >= 0",
+                                         u"PRICE = 2 AND NAME NOT LIKE 'AB%'",
+                                         u"PRICE <> 1 AND SMALL >= -7",
+                                         u"NAME LIKE 'ABCDEFGH%' AND NAME LIKE 'ABCDEFGHI%'",
+                                         u"NAME NOT LIKE 'A%' AND ID < 4",
+                                         u"NAME = 'AB%' AND SMALL < 300",
+                                         u"TINY LIKE 'AB%' AND BIG > 0",
+                                         u"NOT (ID > 1 AND NAME LIKE 'A%')",
+                                         u"ID > 0 AND ID < 5 AND PRICE < 3 AND NAME LIKE 'A%'",
+                                         u"ID = 1 OR PRICE > 1 AND NAME LIKE 'AB%'",
+                                     });
 }
 
 TEST_F(MemDataFilterTest, SyntaxErrorsNameTheirPlace) {

@@ -655,6 +655,67 @@ TEST(MemDataTest, CopiedRecordsCountTheirComplexValues) {
   Data.FreeComplexFields(Rec3, true);
 }
 
+// Fetched blob values kept in the record set's heap (PutBlobValue): the
+// records sharing one share the blob made on first request, with one
+// reference each, whether they were copied before or after; a value above
+// MaxHeapBlobValue gets its blob at once; the sanitizers see every count.
+TEST(MemDataTest, FetchedBlobValuesShareTheBlobMadeOnFirstUse) {
+  const uint32_t Sizes[] = {0, 5, MaxHeapBlobValue, MaxHeapBlobValue + 1};
+  for (uint16_t DataType : {dtBlob, dtWideMemo})
+    for (uint32_t Size : Sizes) {
+      SCOPED_TRACE(testing::Message() << "type " << DataType << ", " << Size << " bytes");
+      TData Data;
+      TFieldDesc* Field = AddField(Data, u"BLOB", DataType);
+      Layout(Data);
+      std::string Value(Size, 'v');
+      for (uint32_t I = 0; I < Size; ++I)
+        Value[I] = static_cast<char>('a' + I % 26);
+      TRecBuf Rec1(Data);
+      Data.CreateComplexFields(Rec1, /*WithBlob=*/true); // replaced by the value
+      Data.PutBlobValue(Field, Rec1, Value.data(), Size);
+      Data.SetNull(Field, Rec1, false);
+      EXPECT_EQ(Data.StringHeap()->Empty(), Size > MaxHeapBlobValue);
+      TRecBuf Rec2(Data); // shared before the blob exists
+      std::memcpy(Rec2, Rec1, static_cast<size_t>(Data.RecordSize()));
+      Data.AddRefComplexFields(Rec2, /*CreateBlob=*/false);
+      *Rec2.At(Data.DataSize()) = 1; // the indicator alone: the value is asked
+      EXPECT_EQ(Data.GetNull(Field, Rec2), Size == 0);
+
+      TBlob* Blob = Data.GetBlob(Field, Rec1);
+      EXPECT_EQ(Data.GetBlob(Field, Rec2), Blob);
+      EXPECT_EQ(Blob->RefCount(), 2);
+      EXPECT_EQ(Blob->IsUnicode(), DataType == dtWideMemo);
+      EXPECT_EQ(Blob->IsNull(), Size == 0);
+      EXPECT_FALSE(Blob->CanRollback());
+      std::string Read(Blob->GetSize(), '\0');
+      Blob->Read(0, 0, Read.data());
+      EXPECT_EQ(Read, Value);
+      void* Handle = nullptr;
+      bool Blank;
+      Data.GetField(Field, Rec1, &Handle, false, Blank);
+      EXPECT_EQ(Handle, Blob->GCHandle());
+
+      TRecBuf Rec3(Data); // shared after
+      std::memcpy(Rec3, Rec1, static_cast<size_t>(Data.RecordSize()));
+      Data.AddRefComplexFields(Rec3, /*CreateBlob=*/false);
+      EXPECT_EQ(Data.GetBlob(Field, Rec3), Blob);
+      EXPECT_EQ(Blob->RefCount(), 3);
+      // An edit through one record is the edit of all, and goes back.
+      Blob->SaveToRollback();
+      Blob->Write(0, 3, "new");
+      EXPECT_EQ(Data.GetBlob(Field, Rec2)->GetSize(), std::max<uint32_t>(Size, 3));
+      Blob->Cancel();
+      EXPECT_EQ(Blob->GetSize(), Size);
+
+      Data.FreeComplexFields(Rec1, true);
+      Data.FreeComplexFields(Rec1, true);
+      EXPECT_EQ(Blob->RefCount(), 2);
+      Data.FreeComplexFields(Rec2, true);
+      EXPECT_EQ(Blob->RefCount(), 1);
+      Data.FreeComplexFields(Rec3, true);
+    }
+}
+
 TEST(MemDataTest, AddRefCreatesMissingObjectsOnlyWhenAsked) {
   TData Data;
   TFieldDesc* Blob = AddField(Data, u"BLOB", dtBlob);

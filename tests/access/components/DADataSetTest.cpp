@@ -331,6 +331,317 @@ TEST_F(DADataSetTest, LostConnectionDuringOpenIsRetried) {
   EXPECT_EQ(Conn->ConnectCount(), 1);
 }
 
+// Options reach the record set at once, and again when a record set
+// attaches; inactive-only options refuse an open data set.
+TEST_F(DADataSetTest, OptionsAndTheirRules) {
+  auto Fresh = MakeObject<TCustomDADataSet>(nullptr);
+  TDADataSetOptions* O = Fresh->Options();
+  O->SetFieldOrigins(foTableAliasAndField);
+  O->SetSetFieldsReadOnly(false);
+  O->SetExtendedFieldsInfo(true);
+  O->SetFlatBuffers(true);
+  Fresh->SmartFetch()->SetPrefetchedFields(u"name");
+  Fresh->SetKeyFields(u"id");
+  Fresh->SetFetchRows(7);
+  EXPECT_EQ(Fresh->GetIRecordSet(), nullptr);
+  Fresh->SetConnection(Conn.get());
+  TCRRecordSet* RS = Fresh->GetIRecordSet();
+  ASSERT_NE(RS, nullptr);
+  EXPECT_EQ(RS->FieldOrigins(), int(foTableAliasAndField));
+  EXPECT_FALSE(RS->GetSetFieldsReadOnly());
+  EXPECT_TRUE(RS->ExtendedFieldsInfo());
+  EXPECT_TRUE(RS->FlatBuffers());
+  EXPECT_EQ(RS->PrefetchedFields(), u"name");
+  EXPECT_EQ(RS->KeyFields(), u"id");
+  EXPECT_EQ(RS->FetchRows().AsInteger(), 7);
+  O->SetFieldOrigins(foField);
+  EXPECT_EQ(RS->FieldOrigins(), int(foField));
+  O->SetFullRefresh(true);
+  EXPECT_TRUE(RS->FullRefresh());
+
+  // The older Boolean form.
+  O->SetFieldsOrigin(true);
+  EXPECT_EQ(O->FieldOrigins(), foField);
+  O->SetFieldsOrigin(false);
+  EXPECT_EQ(O->FieldOrigins(), foNone);
+  O->SetFieldsOrigin(true);
+  EXPECT_EQ(O->FieldOrigins(), foTableAndField);
+
+  // On an open data set: inactive-only options refuse even their own
+  // value; the others take an unchanged value silently.
+  Fresh->SetSQLText(u"SELECT id, name FROM t");
+  Fresh->Open();
+  struct Case {
+    const char* Name;
+    std::function<void()> Body;
+    bool Refused;
+  };
+  const Case Cases[] = {
+      {"LongStrings unchanged", [&] { O->SetLongStrings(O->LongStrings()); }, true},
+      {"FlatBuffers unchanged", [&] { O->SetFlatBuffers(O->FlatBuffers()); }, true},
+      {"QuoteNames unchanged", [&] { O->SetQuoteNames(O->QuoteNames()); }, false},
+      {"QuoteNames changed", [&] { O->SetQuoteNames(true); }, false},
+      {"CompressBlobMode unchanged", [&] { O->SetCompressBlobMode(cbNone); }, false},
+      {"CompressBlobMode changed", [&] { O->SetCompressBlobMode(cbClient); }, true},
+      {"FieldOrigins changed", [&] { O->SetFieldOrigins(foField); }, true},
+      {"DefaultValues changed", [&] { O->SetDefaultValues(true); }, true},
+      {"EnableBCD changed", [&] { O->SetEnableBCD(true); }, true},
+      {"SmartFetch.Enabled changed", [&] { Fresh->SmartFetch()->SetEnabled(true); }, true},
+      {"SmartFetch.LiveBlock changed", [&] { Fresh->SmartFetch()->SetLiveBlock(false); }, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Refused)
+      ExpectThrowsWithMessage<EDatabaseError>(C.Body,
+                                              u"Cannot perform this operation on an open dataset");
+    else
+      C.Body();
+  }
+  EXPECT_TRUE(Fresh->Active());
+  EXPECT_EQ(O->CompressBlobMode(), cbNone);
+  EXPECT_EQ(O->FieldOrigins(), foTableAndField);
+  EXPECT_FALSE(O->DefaultValues());
+  EXPECT_TRUE(O->QuoteNames());
+  Fresh->Close();
+
+  // Assigning copies every option into the other data set's.
+  auto Copy = MakeObject<TCustomDADataSet>(nullptr);
+  Copy->SetOptions(O);
+  EXPECT_EQ(Copy->Options()->FieldOrigins(), foTableAndField);
+  EXPECT_TRUE(Copy->Options()->QuoteNames());
+  EXPECT_TRUE(Copy->Options()->FlatBuffers());
+  EXPECT_FALSE(Copy->Options()->SetFieldsReadOnly());
+}
+
+TEST_F(DADataSetTest, SmartFetchAndIndexFieldNames) {
+  const char16_t* Message =
+      u"IndexFieldNames must be empty when LiveBlock is True in SmartFetch mode";
+  TSmartFetchOptions* SF = DS->SmartFetch();
+  DS->SetIndexFieldNames(u"name");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { SF->SetEnabled(true); }, Message);
+  EXPECT_FALSE(SF->Enabled());
+  SF->SetLiveBlock(false);
+  SF->SetEnabled(true);
+  EXPECT_TRUE(SF->Enabled());
+  EXPECT_EQ(DS->GetIRecordSet()->SmartFetchState(), sfMetaInfo);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { SF->SetLiveBlock(true); }, Message);
+  EXPECT_FALSE(SF->LiveBlock());
+  DS->SetIndexFieldNames(u"");
+  SF->SetLiveBlock(true);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->SetIndexFieldNames(u"id"); }, Message);
+  SF->SetEnabled(false);
+  EXPECT_EQ(DS->GetIRecordSet()->SmartFetchState(), sfNone);
+  DS->SetIndexFieldNames(u"id");
+  EXPECT_EQ(DS->IndexFieldNames(), u"id");
+}
+
+// The updating table, field origins and read-only fields the service gives
+// the fields after opening.
+TEST_F(DADataSetTest, UpdatingTableOriginsAndReadOnlyFields) {
+  Conn->ExecuteSQLText(u"CREATE TABLE dept (id INTEGER PRIMARY KEY, dname VARCHAR(20), code INT)");
+  Conn->ExecuteSQLText(u"CREATE TABLE emp (id INTEGER PRIMARY KEY, ename VARCHAR(20), deptno INT)");
+  Conn->ExecuteSQLText(u"INSERT INTO dept VALUES (1, 'sales', 7)");
+  Conn->ExecuteSQLText(u"INSERT INTO emp VALUES (1, 'ann', 1)");
+  DS->SetSQLText(u"SELECT e.id, e.ename, d.dname FROM emp e, dept d WHERE e.deptno = d.id");
+  struct Case {
+    const char16_t* UpdatingTable;
+    TFieldOrigins Origins;
+    const char* Expected; // origin:R/W per field, or the error
+  };
+  const Case Cases[] = {
+      {u"", foTableAndField, "emp.id:W emp.ename:W dept.dname:R"},
+      {u"dept", foTableAndField, "emp.id:R emp.ename:R dept.dname:W"},
+      {u"d", foTableAliasAndField, "e.id:R e.ename:R d.dname:W"},
+      {u"EMP", foField, "id:W ename:W dname:R"},
+      {u"", foNone, ":W :W :R"},
+      {u"x", foNone, "Wrong UpdatingTable value - table x is unknown"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.UpdatingTable));
+    DS->SetUpdatingTable(C.UpdatingTable);
+    DS->Options()->SetFieldOrigins(C.Origins);
+    std::string Got;
+    try {
+      DS->Open();
+      for (int I = 0; I < DS->FieldCount(); ++I) {
+        TField* F = DS->Fields()->Fields(I);
+        Got += (I ? " " : "") + StringToUtf8(F->Origin()) + (F->ReadOnly() ? ":R" : ":W");
+      }
+    } catch (const EDatabaseError& E) {
+      Got = StringToUtf8(E.Message());
+    }
+    EXPECT_EQ(Got, C.Expected);
+    DS->Close();
+  }
+
+  // A change while open recomputes the updating table.
+  DS->SetUpdatingTable(u"emp");
+  DS->Open();
+  TCRRecordSet* RS = DS->GetIRecordSet();
+  EXPECT_EQ(RS->UpdatingTableInfo()->TableName(), u"emp");
+  DS->SetUpdatingTable(u"dept");
+  EXPECT_EQ(RS->UpdatingTableInfo()->TableName(), u"dept");
+  DS->Close();
+
+  // A statement without tables gets an artificial one.
+  DS->SetSQLText(u"SELECT 1 AS one");
+  DS->SetUpdatingTable(u"dept");
+  DS->Open();
+  EXPECT_TRUE(DS->GetIRecordSet()->UpdTableIsArtificial());
+  DS->Close();
+
+  // Key fields are ";"-separated.
+  DS->SetSQLText(u"SELECT id, code, dname FROM dept");
+  DS->SetUpdatingTable(u"");
+  DS->SetKeyFields(u"id; code");
+  DS->Open();
+  TFieldDescArray Keys;
+  DS->GetIRecordSet()->GetKeyFieldDescs(Keys);
+  ASSERT_EQ(Keys.size(), 2u);
+  EXPECT_EQ(Keys[1]->Name(), u"code");
+  DS->Close();
+}
+
+// Macros of the update SQL lists are macros of the data set.
+TEST_F(DADataSetTest, UpdateSQLListsAndTheirMacros) {
+  DS->SetSQLText(u"SELECT id FROM t WHERE id = &key");
+  EXPECT_EQ(DS->MacroCount(), 1);
+  TStringList Refresh;
+  Refresh.SetText(u"SELECT id, name FROM &tab WHERE id = :old_id");
+  DS->SetUpdateSQL(stRefresh, &Refresh);
+  EXPECT_EQ(DS->SQLRefresh()->Text(), Refresh.Text());
+  ASSERT_NE(DS->FindMacro(u"tab"), nullptr);
+  DS->SQLRefresh()->Clear();
+  EXPECT_EQ(DS->FindMacro(u"tab"), nullptr);
+  DS->SQLInsert()->SetText(u"INSERT INTO &tab (id) VALUES (:id)");
+  ASSERT_NE(DS->FindMacro(u"tab"), nullptr);
+  EXPECT_NE(DS->FindMacro(u"key"), nullptr);
+  EXPECT_EQ(DS->UpdateSQL(stQuery), nullptr);
+  EXPECT_EQ(DS->UpdateSQL(stBatchUpdate), nullptr);
+}
+
+// A second Execute while the data set executes is refused, not ignored.
+TEST_F(DADataSetTest, ExecuteWhileExecutingIsRefused) {
+  DS->SetSQLText(u"UPDATE t SET n = 0 WHERE id = 1");
+  std::string Inner;
+  DS->SetBeforeExecute([&](TObject*) {
+    try {
+      DS->Execute();
+      Inner = "ran";
+    } catch (const EDatabaseError& E) {
+      Inner = StringToUtf8(E.Message());
+    }
+  });
+  DS->Execute();
+  EXPECT_EQ(Inner, "The statement is already executing");
+  EXPECT_EQ(DS->RowsAffected(), 1);
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+}
+
+std::vector<std::string>* MonitorLog = nullptr;
+
+TEST_F(DADataSetTest, MonitorPairs) {
+  std::vector<std::string> Log;
+  MonitorLog = &Log;
+  auto Reset = ScopeExit([] {
+    CustomDASQLMonitor = {};
+    MonitorLog = nullptr;
+  });
+  CustomDASQLMonitor.HasMonitor = [] { return true; };
+  CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+                                     bool Before) {
+    if (Before)
+      Id = uint32_t(MonitorLog->size() + 1);
+    MonitorLog->push_back(std::string("prepare ") + (Before ? "before " : "after ") +
+                          std::to_string(Id) + " " + StringToUtf8(Text));
+  };
+  CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+                                     bool Before) {
+    if (Before)
+      Id = uint32_t(MonitorLog->size() + 1);
+    MonitorLog->push_back(std::string("execute ") + (Before ? "before " : "after ") +
+                          std::to_string(Id) + " " + StringToUtf8(Text));
+  };
+  DS->SetSQLText(u"SELECT id FROM t WHERE id < 3");
+  DS->SetFilterSQL(u"id > 1");
+  DS->Prepare();
+  DS->Open();
+  DS->Close();
+  DS->UnPrepare();
+  DS->SetFilterSQL(u"");
+  DS->SetSQLText(u"DELETE FROM t WHERE id = 1");
+  DS->Execute();
+  const std::string Select = "SELECT id FROM t WHERE (id < 3) AND id > 1 ";
+  EXPECT_EQ(Log,
+            (std::vector<std::string>{"prepare before 1 " + Select, "prepare after 1 " + Select,
+                                      "execute before 3 " + Select, "execute after 3 " + Select,
+                                      "execute before 5 DELETE FROM t WHERE id = 1",
+                                      "execute after 5 DELETE FROM t WHERE id = 1"}));
+}
+
+// A connection that goes away first closes and detaches its data sets; a
+// plain disconnect closes an open data set outside DisconnectedMode.
+TEST_F(DADataSetTest, ConnectionDisconnectedOrFreedFirst) {
+  DS->SetSQLText(u"SELECT id FROM t");
+  DS->Open();
+  Conn->Disconnect();
+  EXPECT_FALSE(DS->Active());
+  EXPECT_EQ(Conn->ConnectCount(), 0);
+  DS->Prepare();
+  DS->Open();
+  EXPECT_EQ(Conn->ConnectCount(), 2);
+  Conn.reset();
+  EXPECT_EQ(DS->Connection(), nullptr);
+  EXPECT_FALSE(DS->Active());
+  EXPECT_FALSE(DS->Prepared());
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->Open(); }, u"Connection is not defined");
+}
+
+// Assign copies the statement and the settings into another data set.
+TEST_F(DADataSetTest, AssignCopiesStatementAndSettings) {
+  DS->SetSQLText(u"SELECT id FROM t WHERE n = :n");
+  DS->ParamByName(u"n")->SetAsInteger(5);
+  DS->SQLRefresh()->SetText(u"SELECT id FROM t WHERE id = :id");
+  DS->SetFilterSQL(u"id < 50");
+  DS->SetFetchRows(3);
+  DS->SetKeyFields(u"id");
+  DS->Options()->SetQueryRecCount(true);
+  auto Copy = MakeObject<TCustomDADataSet>(nullptr);
+  Copy->Assign(DS.get());
+  EXPECT_EQ(Copy->Connection(), Conn.get());
+  EXPECT_EQ(Copy->SQL()->Text(), DS->SQL()->Text());
+  EXPECT_EQ(Copy->ParamByName(u"n")->AsInteger(), 5);
+  EXPECT_EQ(Copy->SQLRefresh()->Text(), DS->SQLRefresh()->Text());
+  EXPECT_EQ(Copy->FinalSQL(), DS->FinalSQL());
+  EXPECT_EQ(Copy->FetchRows(), 3);
+  EXPECT_EQ(Copy->KeyFields(), u"id");
+  EXPECT_TRUE(Copy->Options()->QueryRecCount());
+  Copy->Open();
+  std::vector<int> Ids;
+  for (; !Copy->Eof(); Copy->Next())
+    Ids.push_back(Copy->FieldByName(u"id")->AsInteger());
+  EXPECT_EQ(Ids, (std::vector<int>{5, 12, 19, 26, 33, 40, 47}));
+}
+
+// The data set's map rules go to the record set's rules before each open; a
+// change of the rules closes the data set.
+TEST_F(DADataSetTest, MapRulesReachTheRecordSet) {
+  DS->SetSQLText(u"SELECT id, name FROM t");
+  DS->DataTypeMap()->AddFieldNameRule(u"name", ftString, 40);
+  DS->Open();
+  TCRMapRules* Lower = DS->GetIRecordSet()->DataTypeMap();
+  ASSERT_EQ(Lower->Count(), 1);
+  EXPECT_EQ(Lower->GetItem(0)->FieldName(), u"name");
+  EXPECT_EQ(Lower->GetItem(0)->FieldLength(), 40);
+  DS->DataTypeMap()->AddFieldNameRule(u"id", ftInteger);
+  EXPECT_FALSE(DS->Active());
+  DS->Open();
+  EXPECT_EQ(Lower->Count(), 2);
+  ExpectThrowsWithMessage<EDataTypeMappingError>(
+      [&] { DS->DataTypeMap()->AddFieldNameRule(u"id", ftUnknown); }, u"Field type is not defined");
+  EXPECT_TRUE(DS->Active()); // a refused rule changes nothing
+}
+
 // Random bytes, with line feeds and carriage returns among them.
 static std::string RandomBytes(size_t Size, unsigned Seed) {
   std::mt19937 Gen(Seed);
@@ -375,6 +686,9 @@ TEST_F(DADataSetTest, UpdateAgentQueries) {
   const std::string Exe = RandomBytes(5 * 1024 * 1024, 2);
   StoreBlob(Dir.File(u"main.db"), "UPDATE appinfo SET exe = ? WHERE gu = '2'", Exe);
   Conn->SetConvertEOL(true); // must not touch BLOB bytes
+  // The data set connects by itself and gives every hold back.
+  Conn->Disconnect();
+  ASSERT_EQ(Conn->ConnectCount(), 0);
 
   DS->SetFetchRows(1);
   DS->SetFetchAll(true);
@@ -382,7 +696,7 @@ TEST_F(DADataSetTest, UpdateAgentQueries) {
   DS->Open();
   EXPECT_EQ(DS->FieldByName(u"verinfo")->AsString(), u"2.4.1");
   EXPECT_TRUE(DS->Fetched());
-  EXPECT_EQ(Conn->ConnectCount(), 1); // every row fetched: the open let go
+  EXPECT_EQ(Conn->ConnectCount(), 0); // every row fetched: the open let go
   DS->Close();
 
   DS->SetSQLText(u"SELECT exe FROM appinfo WHERE gu = '2'");
@@ -398,7 +712,7 @@ TEST_F(DADataSetTest, UpdateAgentQueries) {
       File.WriteBuffer(Buffer.data(), Got);
   }
   DS->Close();
-  EXPECT_EQ(Conn->ConnectCount(), 1);
+  EXPECT_EQ(Conn->ConnectCount(), 0);
   std::ifstream In(StringToUtf8(Target), std::ios::binary);
   const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(Written == Exe) << "the streamed file differs from the BLOB";

@@ -663,6 +663,8 @@ TEST_F(OraCommandUniTest, ImplicitResultSetsAndForeignCursors) {
                         u"DBMS_SQL.RETURN_RESULT(c2); END;");
   Blk->Prepare();
   Blk->Execute();
+  EXPECT_EQ(Blk->ResultSetCount(), 0);
+  Blk->InitResultSets();
   ASSERT_EQ(Blk->ResultSetCount(), 2);
   TOraCursor* First = Blk->ResultSet(0);
   TOraCursor* Second = Blk->ResultSet(1);

@@ -1,0 +1,380 @@
+// oracle/provider/OraObjectsUni.h - Oracle object types described through the
+// call interface and cached process-wide, and object values: the native
+// instance and indicator images of a type, read and written by attribute
+// path, with child values for nested objects, LOBs, time stamps and
+// intervals.
+#pragma once
+
+#include "core/MemData.h"
+#include "oracle/client/OraCallUni.h"
+#include "rtl/Dates.h"
+#include "rtl/Lists.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace renovo {
+
+class TOraInterval;
+class TOraLob;
+class TOraTimeStamp;
+class TOraObject;
+
+// The NUMBER mapping defaults of the provider: a NUMBER attribute without
+// scale maps to a 32-bit integer up to this precision, to a 64-bit one up to
+// the large-integer precision (0: never), else to a float. Connections start
+// from the same values.
+constexpr int OraDefaultIntegerPrecision = 9;
+constexpr int OraDefaultLargeIntPrecision = 0;
+
+// The client versions from which the object layer uses a feature: LOB
+// attributes and names by length (8.1), time stamps, intervals, FINAL and
+// supertypes (9.0), XMLTYPE and ANYDATA (9.2), empty time-stamp cells in new
+// instances (11.0).
+constexpr int ObjectsClient81 = 8100;
+constexpr int ObjectsClient9 = 9000;
+constexpr int ObjectsClient92 = 9200;
+constexpr int ObjectsClient11 = 11000;
+
+enum TTypeState : uint8_t {
+  tsUnknown,      // not described (new, or cleared by a disconnect)
+  tsDisconnected, // described, but not bound to a live session
+  tsInit,         // described and bound
+};
+
+// An object, collection or opaque type of one service context: its attributes
+// with their internal data types, and the layout of an instance's value image
+// and parallel indicator image (16-bit indicators, the instance's own first).
+// Reference counted; the cache ObjectTypes lists every live type without
+// holding a reference. Used from the thread of its connection.
+class TOraType : public TObjectType {
+  RENOVO_CLASS(TOraType)
+public:
+  // Describes Name on AOCISvcCtx; the new type has one reference and is
+  // listed. A failure unlists it again and raises.
+  TOraType(TOCISvcCtx* AOCISvcCtx, const String& Name);
+
+  // Lists the type (making ObjectTypes when missing), then Describe.
+  void Init(const String& Name);
+  // The full description; the state is tsInit afterwards. Raises
+  // SSvcCtxNotDefined without a context and EOraError for a failed call.
+  void Describe(TOCISvcCtx* AOCISvcCtx, const String& Name);
+  // Binds a described type to a new session without describing it again.
+  void Reconnect(TOCISvcCtx* AOCISvcCtx);
+  // tsUnknown describes, tsDisconnected reconnects, tsInit does nothing.
+  void CheckState(TOCISvcCtx* AOCISvcCtx);
+  // Empties the attribute list, releasing nested types.
+  void ClearAttributes();
+
+  TOCISvcCtx* OCISvcCtx() const { return FOCISvcCtx; }
+  void SetOCISvcCtx(TOCISvcCtx* Value);
+  TOCI8API* OCI8() const { return FOCI8; }
+  TTypeState State() const { return FState; }
+  OCIType* TDO() const { return hTDO; }
+  uint32_t DataSize() const { return FDataSize; }
+  uint32_t IndicatorSize() const { return FIndicatorSize; }
+  int32_t TypeCode() const { return FTypeCode; }
+  bool Final() const { return FFinal; }
+  bool AlignNeeded() const { return FAlignNeeded; }
+
+protected:
+  ~TOraType() override;
+
+private:
+  friend class TObjectTypes;
+
+  // The attribute counts of the supertypes of the type Param describes,
+  // from the direct supertype (index 0) up.
+  void DescribeSupertype(OCIParam* Param, std::vector<int>& Counts, int Depth);
+  // Appends one attribute; the result says whether it forced alignment.
+  bool DescribeAttribute(OCIParam* Param, bool StartsLevel);
+  // Type, sizes and nested type of Attr from its call-interface type code;
+  // IndicatorSize receives the indicator bytes it takes.
+  void SetAttributeDataType(TAttribute* Attr, ub2 TypeCode, int Length, int Precision, int Scale,
+                            bool National, const String& TypeName, uint32_t& IndicatorSize);
+  void Check(sword Status) const;
+  bool Direct() const;
+  int ClientVersion() const;
+  // Reads a text attribute of a parameter.
+  String TextAttr(OCIParam* Param, ub4 Attr) const;
+  // OCITypeByName for the schema and name of FullName (unquoted).
+  void TypeByName(const String& Schema, const String& Name);
+
+  TOCISvcCtx* FOCISvcCtx = nullptr; // not counted; cleared by ClearTypes
+  TOCI8API* FOCI8 = nullptr;        // the context's table; stays while detached
+  TTypeState FState = tsUnknown;
+  uint32_t FDataSize = 0;
+  uint32_t FIndicatorSize = 2;
+  int32_t FTypeCode = 0;
+  bool FFinal = true;
+  bool FAlignNeeded = false;
+  OCIType* hTDO = nullptr; // pinned for the session; never freed here
+};
+
+// The process-wide list of live types (ObjectTypes). Holds no reference: a
+// type lists itself when initialised and unlists itself when destroyed.
+class TObjectTypes : public TThreadList {
+  RENOVO_CLASS(TObjectTypes)
+public:
+  TObjectTypes();
+  ~TObjectTypes() override;
+
+  // The first listed type of that context whose name equals Name in its
+  // normal form; nullptr when none. Takes no reference.
+  TOraType* FindType(TOCISvcCtx* OCISvcCtx, const String& Name);
+  // The quoted schema-qualified name of a type descriptor.
+  String GetTypeName(TOCISvcCtx* OCISvcCtx, OCIType* TDO);
+  // A disconnect: in disconnected mode every type of the context keeps its
+  // attributes and waits for Reconnect; otherwise an unreferenced type is
+  // destroyed and a referenced one is detached, to be described again.
+  void ClearTypes(TOCISvcCtx* OCISvcCtx, bool DisconnectMode);
+};
+
+// Made by the first TOraType::Init, freed by the provider's Finalize.
+extern TObjectTypes* ObjectTypes;
+
+// The normal form of a type name (unquoted parts upper-cased, quotes kept
+// only where needed), as types are listed.
+String NormalizeTypeName(const String& Name);
+
+// The shared native buffers of collection appends: the element values
+// passed with a null indicator, whose contents do not matter.
+extern int16_t* NotNullInd;   // one 0
+extern int16_t* NullInd;      // one -1
+extern int16_t* NullIndArray; // 50 times -1
+extern void* AppendNumberBuf; // 22 bytes
+extern void* AppendDateBuf;   // 7 bytes
+extern void* AppendStringBuf; // a pointer cell holding nil
+
+// Build and free ObjectTypes' lock-free state and the buffers above; the
+// provider's Initialize and Finalize call them.
+void InitializeOraObjects();
+void FinalizeOraObjects();
+
+// The typed attribute accessors of TOraObject, by the kinds they accept.
+enum TOraAccessor : uint8_t {
+  oaDate,      // DATE
+  oaNumber,    // the NUMBER and binary number kinds
+  oaString,    // character kinds and RAW
+  oaObject,    // objects, XMLTYPE, ANYDATA
+  oaRef,       // REFs
+  oaArray,     // VARRAYs and nested tables
+  oaLob,       // LOBs and BFILEs
+  oaTimeStamp, // the three TIMESTAMP kinds
+  oaInterval,  // the two INTERVAL kinds
+};
+
+// The value of an Oracle object type: the native instance the call
+// interface manages and its indicator image, typed access to attributes by
+// path ("ADDR.CITY", "PHONES[5]", 0-based indexes), child values made on
+// first use, and the object-cache operations. The instance and indicator
+// pointers live in two pointer-wide cells of the value, whose addresses
+// binds, defines and a parent object fill. Holds one reference to its type.
+// Used from the thread of its connection.
+class TOraObject : public TDBObject {
+  RENOVO_CLASS(TOraObject)
+public:
+  explicit TOraObject(TOraType* AObjectType = nullptr);
+
+  // Frees the instance and the children; no service context afterwards.
+  void Disconnect() override;
+  // Another type frees the instance and the children first.
+  void SetObjectType(TObjectType* Value) override;
+  TOraType* OraType() const { return static_cast<TOraType*>(FObjectType); }
+  TOCISvcCtx* OCISvcCtx() const { return FOCISvcCtx; }
+  void SetOCISvcCtx(TOCISvcCtx* Value);
+
+  void* Instance() const { return *FInstancePtr; }
+  // Another pointer frees the current instance and children first.
+  void SetInstance(void* Value);
+  void* Indicator() const { return *FIndicatorPtr; }
+  void SetIndicator(void* Value) { *FIndicatorPtr = Value; }
+  void** InstancePtr() const { return FInstancePtr.get(); }
+  void** IndicatorCellPtr() const { return FIndicatorPtr.get(); }
+  bool AutoCreate() const { return FAutoCreate; }
+  void SetAutoCreate(bool Value) { FAutoCreate = Value; }
+  bool TrimFixedChar() const { return FTrimFixedChar; }
+  void SetTrimFixedChar(bool Value) { FTrimFixedChar = Value; }
+  bool NativeInstance() const { return FNativeInstance; }
+  TOraObject* Owner() const { return FOwner; }
+  bool Cached() const { return FCached; }
+
+  // Raise SObjectTypeNotDefined, SSvcCtxNotDefined, SObjectNotAllocated,
+  // SObjectIsCached.
+  virtual void CheckType();
+  void CheckSession() const;
+  void CheckAlloc(bool RaiseIfNone);
+  void CheckNotCached() const;
+
+  // A new instance when there is none (an owned value asks its owner to
+  // link it instead) and its indicator image.
+  virtual void AllocObject();
+  virtual void AllocObject(const String& TypeName);
+  virtual void AllocObject(TOCISvcCtx* AOCISvcCtx, const String& TypeName);
+  void AllocObject(TOCISvcCtx* AOCISvcCtx);
+  void CreateObject(TOCISvcCtx* AOCISvcCtx, const String& TypeName);
+  // Frees an instance made here (not while cached or while the type is not
+  // bound); the cells are emptied; FreeChild frees the children too.
+  virtual void FreeObject(bool FreeChild = true);
+  // Points Child at its place in this value's images.
+  virtual void LinkChildInstance(TOraObject* Child);
+  // A new REF to the instance, which the caller owns. Raises "OCI function
+  // is not linked" in Direct mode.
+  virtual OCIRef* GetObjectRef();
+  // Marks the instance as the record set's: it is not freed here.
+  void CacheObject() { FCached = true; }
+
+  // The object cache. Each raises SObjectIsCached for a cached value (all
+  // but IsDirty); in Direct mode the call table answers "OCI function is
+  // not linked".
+  void Lock();
+  void Flush();
+  void Refresh();
+  void MarkDelete();
+  void MarkUpdate();
+  void Unmark();
+  bool Exists();
+  bool IsLocked();
+  bool IsDirty();
+
+  // A deep copy of Source's instance into this value's.
+  virtual void Assign(TOraObject* Source);
+  // Makes the LOB attributes temporary LOBs holding their children's data
+  // and copies time-stamp and interval indicators into the image.
+  void WriteLobs();
+  // Reads the LOB attributes into their children.
+  void ReadLobs();
+  // Points the value at another instance and indicator image; children
+  // follow.
+  void ResetInstance(void* NewInstance, void* NewIndicator);
+
+  bool GetIsNull() const override;
+  virtual void SetIsNull(bool Value);
+  // The cell of the indicator pointer.
+  void** GetIndicatorPtr() const { return FIndicatorPtr.get(); }
+
+  void GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlank,
+                         bool& NativeBuffer) override;
+  void SetAttributeValue(StringView Name, const void* ValuePtr) override;
+  bool GetAttrIsNull(StringView Name) override;
+  void SetAttrIsNull(StringView Name, bool Value);
+
+  OCIDate GetAttrAsOCIDate(StringView Name);
+  void SetAttrAsOCIDate(StringView Name, const OCIDate& Value);
+  OCINumber GetAttrAsOCINumber(StringView Name);
+  void SetAttrAsOCINumber(StringView Name, const OCINumber& Value);
+  OCIString* GetAttrAsOCIString(StringView Name);
+  void SetAttrAsOCIString(StringView Name, const OCIString* Value);
+  TDateTime GetAttrAsDateTime(StringView Name);
+  void SetAttrAsDateTime(StringView Name, TDateTime Value);
+  double GetAttrAsFloat(StringView Name);
+  void SetAttrAsFloat(StringView Name, double Value);
+  int32_t GetAttrAsInteger(StringView Name);
+  void SetAttrAsInteger(StringView Name, int32_t Value);
+  int64_t GetAttrAsLargeInt(StringView Name);
+  void SetAttrAsLargeInt(StringView Name, int64_t Value);
+  String GetAttrAsString(StringView Name);
+  void SetAttrAsString(StringView Name, const String& Value);
+  std::string GetAttrAsAnsiString(StringView Name);
+  void SetAttrAsAnsiString(StringView Name, const std::string& Value);
+  String GetAttrAsWideString(StringView Name);
+  void SetAttrAsWideString(StringView Name, const String& Value);
+  // Child values, owned by this value.
+  TOraObject* GetAttrAsObject(StringView Name);
+  TSharedObject* GetAttrAsRef(StringView Name);
+  TSharedObject* GetAttrAsArray(StringView Name);
+  TOraLob* GetAttrAsLob(StringView Name);
+  TOraTimeStamp* GetAttrAsTimeStamp(StringView Name);
+  TOraInterval* GetAttrAsInterval(StringView Name);
+
+  // Where an attribute path leads in the images: the attribute, its value
+  // and indicator cells (nil past a null instance or a missing element) and
+  // the indicator value.
+  struct TLocation {
+    TAttribute* Attr = nullptr;
+    void* Value = nullptr;
+    int16_t* Indicator = nullptr;
+    int16_t IndValue = -1;
+  };
+  TLocation LocateAttribute(StringView Name, bool ForWrite, bool Extend);
+
+  // The child value of a path, made on first use and owned by this value.
+  TSharedObject* GetChildObject(StringView Name);
+
+protected:
+  ~TOraObject() override;
+
+  virtual void StoreInstance(void* Value) { *FInstancePtr = Value; }
+  // The child at a position of a path link, made from the located
+  // attribute. Descendants complete the kinds of REFs, collections and XML.
+  virtual TSharedObject* MakeChildObject(TAttribute* Attr, const TLocation& Loc);
+  // This value's position in its owner's child list (-1: none).
+  int OwnerIndex();
+  void FreeChildren();
+
+  TOCI8API& API() const { return *FOCI8; }
+  OCIEnv* hEnv() const { return FOCISvcCtx->hOCIEnv(); }
+  OCIError* hErr() const { return FOCISvcCtx->hOCIError(); }
+  bool Direct() const;
+  int ClientVersion() const;
+  void Check(sword Status) const;
+  // In Direct mode the instance handle of a pointer an object cell holds is
+  // mapped to its value image (types of type code 108 only).
+  void* ResolveDirectInstance(TOraType* OwnerType, TOraType* Type, void* Ptr);
+
+  TOCISvcCtx* FOCISvcCtx = nullptr; // not counted: the type's (or the caller's) context
+  TOCI8API* FOCI8 = nullptr;
+  bool FNativeInstance = false;
+  std::vector<TSharedObject*> FObjects; // children by position; each counted
+  bool FAutoCreate = true;
+  bool FTrimFixedChar = true;
+  TOraObject* FOwner = nullptr; // the value whose image holds this one; not counted
+  int32_t FOwnerIndex = -2;
+  std::unique_ptr<void*> FInstancePtr;
+  std::unique_ptr<void*> FIndicatorPtr;
+  bool FCached = false;
+  // Time-stamp and interval descriptors this value put into empty image
+  // cells (Direct mode and newer clients leave them empty), freed with the
+  // children that share them.
+  struct TImageDescriptor {
+    ub4 Kind;
+    void* Descriptor;
+    void* Cell; // where in the image it was put
+  };
+  std::vector<TImageDescriptor> FImageDescriptors;
+
+private:
+  friend class TObjectTypes;
+  int32_t StringAttrLength(TAttribute* Attr) const;
+  void ObjectAssign(void* DataSrc, void* DataDest, TOraType* OType);
+  void NestTableAssign(void* Source, void* Dest, TOraType* OType);
+  using TInstanceCall = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*);
+  using TInstanceQuery = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*, oraboolean*);
+  void ObjectOp(TInstanceCall TOCI8API::*Entry, bool CheckCached);
+  bool ObjectQuery(TInstanceQuery TOCI8API::*Entry, bool CheckCached);
+  // Number cells: read and write as the attribute's kind.
+  double ReadFloat(const TLocation& Loc);
+  int64_t ReadInt(const TLocation& Loc, ub4 Bytes);
+  void WriteFloat(const TLocation& Loc, double Value);
+  void WriteInt(const TLocation& Loc, int64_t Value, ub4 Bytes);
+  TDateTime ReadDate(const TLocation& Loc);
+  void WriteDate(const TLocation& Loc, TDateTime Value);
+  // Locates a path for a getter or a setter after checking that its kind
+  // suits the accessor (EConvertError otherwise).
+  TLocation LocateForWrite(StringView Name, TOraAccessor Accessor);
+  TLocation LocateForRead(StringView Name, TOraAccessor Accessor);
+  // The child a typed child accessor hands out, after its kind check.
+  TSharedObject* TypedChild(StringView Name, TOraAccessor Accessor);
+  // The indicator image of the instance, or nullptr.
+  int16_t* OwnIndicator() const { return static_cast<int16_t*>(*FIndicatorPtr); }
+  // Where the owner keeps this value's null state, or nullptr.
+  int16_t* OwnerSlot();
+  // Reads and writes a located text cell.
+  std::string ReadAnsi(const TLocation& Loc);
+  String ReadWide(const TLocation& Loc);
+  void WriteAnsi(const TLocation& Loc, const std::string& Value);
+  void WriteWide(const TLocation& Loc, const String& Value);
+};
+
+} // namespace renovo
