@@ -65,6 +65,8 @@ const TMessageText AccessMessages[] = {
     {SOperationOnActiveConnection, u"This operation is not allowed on active connection"},
     {SConnectionNotConnected, u"Connection is not connected"},
     {SCyclicMacroConditions, u"Cyclic macros conditions"},
+    {SFieldTypeShouldBeObject, u"Field type should be Object"},
+    {SFieldTypeShouldBeArray, u"Field type should be Array"},
     {SConnectionParameterNameMissing, u"Connection parameter name missing"},
     {SConnectionParameterAddedTwice, u"Connection parameter cannot be added twice: %s"},
     {SConnectionParameterNameUnknown, u"Connection parameter name is unknown: %s"},

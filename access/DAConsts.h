@@ -80,6 +80,8 @@ enum TUniMessage : TMessageId {
   SOperationOnActiveConnection = 64780,
   SConnectionNotConnected,
   SCyclicMacroConditions,
+  SFieldTypeShouldBeObject,
+  SFieldTypeShouldBeArray,
 };
 
 // Connection strings and connection pools.

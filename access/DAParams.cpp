@@ -1336,6 +1336,9 @@ void TDAParamValue::SetParamObject(TSharedObject* Obj) {
 
 TDAParams::TDAParams(TPersistent* Owner) : TParams(Owner, TDAParam::StaticClass()) {}
 
+TDAParams::TDAParams(TPersistent* Owner, TCollectionItemClass ItemClass)
+    : TParams(Owner, ItemClass) {}
+
 TDAParams::~TDAParams() = default;
 
 TDAParam* TDAParams::CreateParam(TFieldType FldType, const String& ParamName,

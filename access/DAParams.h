@@ -370,6 +370,8 @@ public:
   void SetNeedsUpdateItem(bool Value) { FNeedsUpdateItem = Value; }
 
 protected:
+  // A descendant's collection of its own parameter class.
+  TDAParams(TPersistent* Owner, TCollectionItemClass ItemClass);
   // ctUserChecked becomes ctUsers; the platform's handling runs only while
   // NeedsUpdateItem.
   void Update(TCollectionItem* Item) override;

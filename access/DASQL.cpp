@@ -36,14 +36,19 @@ constexpr int NonBlockingCursor = -30;
 
 TCustomDASQL::TCustomDASQL(TComponent* AOwner)
     : TComponent(AOwner), FSQL(std::make_unique<TStringList>()),
-      FParams(std::make_unique<TDAParams>(this)), FMacros(std::make_unique<TMacros>(this)) {
+      FMacros(std::make_unique<TMacros>(this)) {
   FSQL->SetOnChange([this](TObject*) { SQLTextChanged(); });
-  FParams->SetUsedConnectionFunc([this]() -> TCRConnection* {
+  SetParamsObject(std::make_unique<TDAParams>(this));
+  FMacros->SetOnChange([this](TMacro* Macro) { MacrosChanged(Macro); });
+  FDesignCreate = ComponentState().Contains(csDesigning);
+}
+
+void TCustomDASQL::SetParamsObject(std::unique_ptr<TDAParams> Value) {
+  Value->SetUsedConnectionFunc([this]() -> TCRConnection* {
     TCustomDAConnection* Conn = UsedConnection();
     return Conn ? TDBAccessUtils::GetIConnection(Conn) : nullptr;
   });
-  FMacros->SetOnChange([this](TMacro* Macro) { MacrosChanged(Macro); });
-  FDesignCreate = ComponentState().Contains(csDesigning);
+  FParams = std::move(Value);
 }
 
 TCustomDASQL::~TCustomDASQL() = default;

@@ -206,9 +206,15 @@ protected:
   // False for a statement whose command belongs to a record set.
   bool FOwnsICommand = true;
 
-private:
+  // Replaces the parameter collection with Value (a descendant's own
+  // collection class), wired to this component as the base's is.
+  void SetParamsObject(std::unique_ptr<TDAParams> Value);
+  // The component rewrites its own text and its parameters are not scanned.
+  bool LockScanParams() const { return FLockScanParams; }
   // The final text into the command.
   void AssembleSQL();
+
+private:
   // The SQL list's change handler; also the macros' change (macros then
   // not rescanned).
   void SQLTextChanged();

@@ -787,9 +787,13 @@ void InitializeUni() {
   EnableInternalTransaction = false;
   RegisterComponentOptionsKind(TUniConnection::StaticClass(), okConnection);
   RegisterComponentOptionsKind(TUniTransaction::StaticClass(), okTransaction);
+  RegisterComponentOptionsKind(TUniSQL::StaticClass(), okSQL);
+  RegisterComponentOptionsKind(TCustomUniDataSet::StaticClass(), okDataSet);
 }
 
 void FinalizeUni() {
+  UnRegisterComponentOptionsKind(TCustomUniDataSet::StaticClass());
+  UnRegisterComponentOptionsKind(TUniSQL::StaticClass());
   UnRegisterComponentOptionsKind(TUniTransaction::StaticClass());
   UnRegisterComponentOptionsKind(TUniConnection::StaticClass());
 }

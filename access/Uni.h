@@ -1,22 +1,32 @@
 // access/Uni.h - the universal components: the connection bound to a
 // provider by name, with its option lines, macros and the provider's SQL
-// formatter; the transaction with its own option lines; the error that
-// wraps a library error; and the process-wide switches of the universal
-// layer.
+// formatter; the transaction with its own option lines; the statement with
+// its parameters, blobs and cursors converted into the provider's objects;
+// the error that wraps a library error; and the process-wide switches of the
+// universal layer.
 #pragma once
 
 #include "access/DAConnection.h"
+#include "access/DADataSet.h"
+#include "access/DAParams.h"
+#include "access/DASQL.h"
 #include "access/UniConnectionString.h"
 #include "access/UniProvider.h"
 #include "access/UniSqlFormatter.h"
+#include "core/CompressedBlobs.h"
 #include "rtl/Collections.h"
 #include "rtl/StringLists.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace renovo {
 
+class TDBObject;
 class TUniConnection;
+class TUniParamsOwner;
+class TUniSQL;
 class TUniTransaction;
 
 // ---------------------------------------------------------------------------
@@ -375,6 +385,417 @@ private:
 
   std::unique_ptr<TUniTransactionSpecificOptions> FSpecificOptions;
 };
+
+// ---------------------------------------------------------------------------
+// Parameters, blobs and cursors
+
+// The blob value of a universal parameter. Binding converts it once into the
+// provider's blob (NativeBlob), which shares this blob's contents, so what
+// the application writes here is what the provider sends. Holds one
+// reference on the native blob.
+class TUniBlob : public TCompressedBlob {
+  RENOVO_CLASS(TUniBlob)
+public:
+  explicit TUniBlob(bool IsUnicode = false);
+
+  TBlob* NativeBlob() const { return FNativeBlob; }
+  // Releases the previous native blob, holds Value and gives it this blob's
+  // contents.
+  void SetNativeBlob(TBlob* Value);
+  // Passes on to the native blob.
+  void Disconnect() override;
+
+protected:
+  ~TUniBlob() override;
+
+private:
+  TBlob* FNativeBlob = nullptr; // one reference owned
+};
+
+// The cursor value of a universal parameter: the provider's cursor once the
+// statement bound it (one reference held).
+class TUniCursor : public TCRCursor {
+  RENOVO_CLASS(TUniCursor)
+public:
+  TUniCursor();
+
+  TCRCursor* NativeCursor() const { return FNativeCursor; }
+  // Releases the previous native cursor and holds Value.
+  void SetNativeCursor(TCRCursor* Value);
+  // The native cursor's answer; False before the cursor was bound.
+  bool CanFetch() override;
+  void Disconnect() override;
+
+protected:
+  ~TUniCursor() override;
+
+private:
+  TCRCursor* FNativeCursor = nullptr; // one reference owned
+};
+
+// The parameter of universal statements. Blob types add ftOraBlob and
+// ftOraClob to the base's; object types (ftADT, ftArray, ftReference,
+// ftObject) count only where the statement's connection maps them to an
+// internal type, so a parameter without a connection has none. Blobs and
+// cursors are TUniBlob and TUniCursor, converted into the provider's own
+// objects when bound.
+class TUniParam : public TDAParam {
+  RENOVO_CLASS(TUniParam)
+public:
+  explicit TUniParam(TCollection* Collection = nullptr);
+  ~TUniParam() override;
+
+  bool IsSharedObjectDataType(TFieldType DataType) const override;
+  bool IsBlobDataType(TFieldType DataType) const override;
+  // An object type: the null state of its TDBObject; else the base rule.
+  bool IsNull() const override;
+  // ConvertParamObject of the parameter's object.
+  TSharedObject* GetNativeParamObject() override;
+  // A TUniBlob or TUniCursor: the provider's object of the parameter's class
+  // for it, made once (anew when the provider's class changed); any other
+  // object as it is. EDatabaseError SConnectionNotDefined without a
+  // connection; SUnknownParamDataType for a type the provider cannot bind.
+  TSharedObject* ConvertParamObject(TSharedObject* Obj) override;
+
+  // The used connection of the owning TUniSQL, else nullptr.
+  TUniConnection* GetConnection() const;
+  // An untyped parameter becomes ftADT (ftArray); the object of an object
+  // (array) type, made on first use; nullptr otherwise.
+  TDBObject* AsObject();
+  void SetAsObject(TDBObject* Value);
+  TDBObject* AsArray();
+  void SetAsArray(TDBObject* Value);
+  using TDAParam::AsCursor;
+  using TDAParam::SetAsCursor;
+
+  // The provider objects of the last array execution, element by element
+  // (the statement fills it; the elements' objects keep them alive).
+  const Variant& NativeDataPtr() const { return FNativeDataPtr; }
+  void SetNativeDataPtr(const Variant& Value) { FNativeDataPtr = Value; }
+
+  bool IsObjectDataType(TFieldType DataType) const;
+  bool IsArrayDataType(TFieldType DataType) const;
+
+protected:
+  // ftCursor: a TUniCursor; blob types: a TUniBlob (UTF-16 when the
+  // provider's NeedBlobUnicode, else by the base rule); object types: the
+  // lower connection's object of the mapped type; else the base's.
+  TSharedObject* CreateObject() override;
+
+private:
+  // The statement of the collection, or nullptr.
+  TUniParamsOwner* Statement() const;
+  // The internal type the connection's map gives DataType; 0 without one.
+  uint16_t MappedDataType(TFieldType DataType) const;
+  TDBObject* ObjectOfType(TFieldType Untyped, bool Array);
+  void SetObjectOfType(TFieldType Type, TDBObject* Value);
+
+  Variant FNativeDataPtr;
+};
+
+// What a collection of universal parameters asks of the statement that owns
+// it (a TUniSQL, or the internal statement of a universal data set).
+class TUniParamsOwner {
+public:
+  virtual ~TUniParamsOwner();
+  // The statement's used connection when it is a universal one, else nullptr.
+  virtual TUniConnection* UniParamsConnection() = 0;
+  virtual TDATransaction* UniParamsTransaction() = 0;
+  // The list changed: whatever maps markers to parameters is stale.
+  virtual void UniParamsChanged() = 0;
+};
+
+// The parameters of universal statements and data sets. Names pass through
+// the provider's CheckParamName before a lookup; a change of the list tells
+// the owning statement to forget its marker-to-parameter cache.
+class TUniParams : public TDAParams {
+  RENOVO_CLASS(TUniParams)
+public:
+  // Statement: not owned, nullptr for a collection of no statement.
+  explicit TUniParams(TPersistent* Owner = nullptr, TUniParamsOwner* Statement = nullptr);
+  ~TUniParams() override;
+
+  TUniParamsOwner* Statement() const { return FStatement; }
+  // The statement lets go before it is destroyed.
+  void SetStatement(TUniParamsOwner* Value) { FStatement = Value; }
+
+  TUniParam* Items(int Index) const { return static_cast<TUniParam*>(TDAParams::Items(Index)); }
+  TUniParam* operator[](int Index) const { return Items(Index); }
+  TUniParam* FindParam(StringView Name) const;
+  TUniParam* ParamByName(StringView Name) const;
+
+protected:
+  void Update(TCollectionItem* Item) override;
+
+private:
+  // Name through the owner's provider, or as it is.
+  String CheckedName(StringView Name) const;
+
+  TUniParamsOwner* FStatement; // not owned: the statement owns this collection
+};
+
+// ---------------------------------------------------------------------------
+// The statement
+
+// The statement component of the universal layer: option lines for its
+// lower command, a transaction fixed while prepared, the connection's macro
+// and escape expansion of its final text (again when the connection's
+// macros changed since the text was assembled; never for a procedure call it
+// made), its own parameter parser while the connection has no lower
+// connection, and a cache that maps each marker of the lower command to its
+// parameter (a name used twice feeds two markers). Library errors come out
+// as EUniError.
+class TUniSQL : public TCustomDASQL, public TUniParamsOwner {
+  RENOVO_CLASS(TUniSQL)
+public:
+  explicit TUniSQL(TComponent* AOwner);
+  ~TUniSQL() override;
+
+  TUniConnection* Connection() const;
+  // The transaction in use when it is a universal one, else nullptr.
+  TUniTransaction* Transaction() override;
+  TUniParams* Params() const { return static_cast<TUniParams*>(TCustomDASQL::Params()); }
+  TSpecificOptionsList* SpecificOptions() const { return FSpecificOptions->Values(); }
+  void SetSpecificOptions(const TStrings* Value);
+  TSpecificOptionsHolder* SpecificOptionsHolder() const { return FSpecificOptions.get(); }
+
+  TUniParam* FindParam(StringView Name) const;
+  TUniParam* ParamByName(StringView Name) const;
+
+  // The procedure call with its parameters described.
+  void CreateProcCall(const String& Name) { CreateProcCall(Name, /*NeedDescribe=*/true, false); }
+  void CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+
+  // Named markers of SQL become "?" with a parameter each in Params (one per
+  // name; nullptr: nothing is collected and markers stay); quotes, lexer and
+  // whether the provider takes parameters are the connection's provider's,
+  // else double quotes and the generic lexer. "::" and ":=" stay. The
+  // parameters of each marker in order go to Refs when given.
+  String ParseSQL(const String& SQL, TDAParams* Params, std::vector<TDAParam*>* Refs = nullptr);
+
+  // The used connection's provider; EDatabaseError SConnectionNotDefined
+  // without a connection.
+  TUniProvider* CheckedProvider();
+  // The parameter of each marker of the lower command, as last written.
+  const std::vector<TDAParam*>& ParamRefs() const { return FParamRefs; }
+  int MacrosVersion() const { return FMacrosVersion; }
+  bool EnableUniSQLText() const { return FEnableUniSQL; }
+
+  TDATransaction* UsedTransaction() override;
+
+  // TUniParamsOwner.
+  TUniConnection* UniParamsConnection() override;
+  TDATransaction* UniParamsTransaction() override { return UsedTransaction(); }
+  // The cache goes, unless the statement is going or rebuilds the list.
+  void UniParamsChanged() override;
+
+protected:
+  void BeforeDestruction() override;
+  // The base's; into a TUniSQL also the option lines.
+  void AssignTo(TPersistent* Dest) const override;
+  void SetICommand(TCRCommand* Value) override;
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
+  void BeginConnection(bool NoConnectCheck = true) override;
+  void EndConnection() override;
+  TDATransaction* GetTransaction() override;
+  void InternalPrepare() override;
+  void InternalUnPrepare() override;
+  void InternalExecute(int Iters, int Offset) override;
+  String GetFinalSQL() override;
+  void SQLChanged() override;
+  bool NeedRecreateProcCall() override;
+  bool IsInOutParamSupported() override;
+  void AssignParamValue(TParamDesc* ParamDesc, TDAParam* Param) override;
+  void AssignParam(TDAParam* Param, TParamDesc* ParamDesc) override;
+  void CreateParams() override;
+  void WriteParams(bool WriteValue = true) override;
+  void ReadParams() override;
+  TDAParam* FindResultParam() override;
+
+private:
+  // A changed connection macro re-expands the text into the command.
+  void CheckMacrosVersion();
+  // The used connection as a TUniConnection with a provider, or nullptr.
+  TUniConnection* ProviderConnection();
+  // Clears the parameters and the cache and lets Fill add the new ones, the
+  // cache kept from the collection's change notice meanwhile.
+  void RebuildParams(const std::function<void(TUniParams* Current)>& Fill);
+
+  std::unique_ptr<TSpecificOptionsHolder> FSpecificOptions;
+  TDATransaction* FFixedUsedTransaction = nullptr; // not owned; held while prepared
+  bool FWriteAllParams = false;
+  std::vector<TDAParam*> FParamRefs; // the collection's items, not owned
+  bool FLockParamRefsReset = false;
+  int FMacrosVersion = 0;
+  bool FEnableUniSQL = true;
+};
+
+// ---------------------------------------------------------------------------
+// The data set
+
+class TCustomUniDataSet;
+
+// The options of universal data sets: the data set's, SetFieldsReadOnly on.
+class TUniDataSetOptions : public TDADataSetOptions {
+  RENOVO_CLASS(TUniDataSetOptions)
+public:
+  explicit TUniDataSetOptions(TCustomDADataSet* Owner);
+  ~TUniDataSetOptions() override;
+};
+
+// A data set's option lines: refused while the data set is open (its
+// CheckInactive).
+class TUniDataSetSpecificOptions : public TSpecificOptionsHolder {
+  RENOVO_CLASS(TUniDataSetSpecificOptions)
+public:
+  TUniDataSetSpecificOptions(TCustomUniDataSet* AOwner, TGetUniProviderFunc GetUniProviderFunc);
+  ~TUniDataSetSpecificOptions() override;
+
+protected:
+  void ValuesChanging() override;
+
+private:
+  TCustomUniDataSet* FOwner; // not owned: the data set owns this holder
+};
+
+// The internal statement of a universal data set: universal parameters
+// (parsed by the universal parser while there is no lower command), the
+// connection's expansion of the text and the macro version it was last
+// assembled with.
+class TUniDataSetSQL : public TDADataSetSQL, public TUniParamsOwner {
+  RENOVO_CLASS(TUniDataSetSQL)
+public:
+  explicit TUniDataSetSQL(TCustomUniDataSet* DataSet);
+  ~TUniDataSetSQL() override;
+
+  TUniParams* Params() const { return static_cast<TUniParams*>(TCustomDASQL::Params()); }
+  bool EnableUniSQLText() const { return FEnableUniSQL; }
+  int MacrosVersion() const { return FMacrosVersion; }
+  // A changed connection macro re-expands the text into the command (a
+  // prepared command is prepared again).
+  void CheckMacrosVersion();
+  void CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+
+  TUniConnection* UniParamsConnection() override;
+  TDATransaction* UniParamsTransaction() override;
+  void UniParamsChanged() override {}
+
+protected:
+  void SQLChanged() override;
+  // Without a lower command: the universal parser on the final text.
+  void CreateParams() override;
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
+  bool NeedRecreateProcCall() override;
+  bool IsInOutParamSupported() override;
+
+private:
+  int FMacrosVersion = 0;
+  bool FEnableUniSQL = true;
+};
+
+// The data set bound to a TUniConnection: lower classes from the
+// connection's provider, option lines delivered to the lower record set,
+// command and data-set service, a transaction fixed while it is connected,
+// the connection's expansion of its text, a fetch-all lock, and library
+// errors raised as EUniError.
+class TCustomUniDataSet : public TCustomDADataSet {
+  RENOVO_CLASS(TCustomUniDataSet)
+public:
+  explicit TCustomUniDataSet(TComponent* AOwner);
+  ~TCustomUniDataSet() override;
+
+  TUniConnection* Connection() const;
+  // The transaction in use when it is a universal one, else nullptr.
+  TUniTransaction* Transaction() override;
+  TUniTransaction* UpdateTransaction() const;
+  TUniParams* Params() const { return UniCommand()->Params(); }
+  TUniParam* FindParam(StringView Name) const { return Params()->FindParam(Name); }
+  TUniParam* ParamByName(StringView Name) const { return Params()->ParamByName(Name); }
+  TUniDataSetOptions* Options() const {
+    return static_cast<TUniDataSetOptions*>(TCustomDADataSet::Options());
+  }
+  TSpecificOptionsList* SpecificOptions() const { return FSpecificOptions->Values(); }
+  void SetSpecificOptions(const TStrings* Value);
+  TUniDataSetSQL* UniCommand() const { return static_cast<TUniDataSetSQL*>(Command()); }
+
+  // The object (array) value of FieldName in the current record; nullptr
+  // without a current record. The field must be an object (array) field:
+  // EDatabaseError SFieldTypeShouldBeObject (SFieldTypeShouldBeArray)
+  // otherwise.
+  TDBObject* GetObject(StringView FieldName);
+  TDBObject* GetArray(StringView FieldName);
+
+  // While on, an option line or a setting cannot change the lower record
+  // set's FetchAll (code 33).
+  bool LockFetchAll() const { return FLockFetchAll; }
+  void SetLockFetchAll(bool Value);
+
+  // The used connection's provider; EDatabaseError SConnectionNotDefined
+  // without a connection.
+  TUniProvider* CheckedProvider();
+
+  // A different transaction on a connection with several transactions
+  // disconnects the data set first.
+  void SetTransaction(TDATransaction* Value) override;
+  TDATransaction* UsedTransaction() override;
+  void Prepare() override;
+  void UnPrepare() override;
+  void QuickOpen(TQuickOpenInfo& Info, bool Refresh = false) override;
+  void Restore(const TQuickOpenInfo& Info, bool RestoreActive = true) override;
+
+protected:
+  // The base's; into a TCustomUniDataSet also the option lines.
+  void AssignTo(TPersistent* Dest) const override;
+  void SetData(std::unique_ptr<TData> Value) override;
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void BeginConnection(bool NoConnectCheck = true) override;
+  void EndConnection() override;
+  TDATransaction* GetTransaction() override;
+  void ExecCommand(int Iters, int Offset) override;
+  bool GetFetchAll() override;
+  void SetFetchAllValue(bool Value) override;
+  bool GetNonBlocking() override;
+  TSQLParserClass GetParserClass() override;
+  String SQLAddWhere(const String& SQLText, const String& Condition) override;
+  String GetFinalSQL() override;
+  // The base's; then the service takes the option lines.
+  void SetDataSetService(std::unique_ptr<TDataSetService> Value) override;
+  // The provider's NeedComplexUpdateFieldDefList (the base's without one).
+  bool UseArrayElementNames() override;
+  // A TUniDataSetSQL and TUniDataSetOptions.
+  std::unique_ptr<TDADataSetSQL> CreateCommand() override;
+  std::unique_ptr<TDADataSetOptions> CreateOptions() override;
+
+private:
+  friend class TUniDataSetSpecificOptions;
+  // The record set neither prepared nor open: the fixed transaction goes.
+  void DropFixedTransaction();
+  TDBObject* FieldObject(StringView FieldName, bool Array);
+  // The connection when it has a provider, else nullptr.
+  TUniConnection* ProviderConnection() const;
+
+  std::unique_ptr<TUniDataSetSpecificOptions> FSpecificOptions;
+  TDATransaction* FFixedUsedTransaction = nullptr; // not owned; held while connected
+  bool FLockFetchAll = false;
+};
+
+// The query component of universal connections.
+class TUniQuery : public TCustomUniDataSet {
+  RENOVO_CLASS(TUniQuery)
+public:
+  explicit TUniQuery(TComponent* AOwner);
+  ~TUniQuery() override;
+};
+
+// The universal parameter parser: named markers of SQL become "?" with one
+// parameter per name in Params (nullptr: nothing is collected and the text
+// stays), the parameter of each marker going to Refs when given. Quotes,
+// lexer and whether parameters are taken at all are those of Conn's provider
+// (Conn: nullptr, or without a provider: double quotes and the generic
+// lexer). "::" and ":=" stay.
+String UniParseSQL(TUniConnection* Conn, const String& SQL, TDAParams* Params,
+                   std::vector<TDAParam*>* Refs = nullptr);
 
 // Unit start and stop: the component kinds of the option lists.
 void InitializeUni();

@@ -10,7 +10,6 @@ const TMessageText AgentMessages[] = {
     {SEmptyDownload, u"The published executable is empty"},
     {SNotExecutable, u"Cannot make %s executable. %s"},
     {SDownloadNotDurable, u"Cannot flush the directory of %s. %s"},
-    {SNoDatabaseAccess, u"This build of the agent has no database access"},
 };
 const size_t AgentMessageCount = sizeof(AgentMessages) / sizeof(AgentMessages[0]);
 

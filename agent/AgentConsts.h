@@ -10,7 +10,6 @@ enum TAgentMessage : TMessageId {
   SEmptyDownload = 64900,
   SNotExecutable,
   SDownloadNotDurable,
-  SNoDatabaseAccess,
 };
 
 } // namespace renovo

@@ -1,7 +1,9 @@
-// agent/AgentInit.cpp - the agent's process-wide state, built in this order:
-// the message table; stopped in reverse, the program unit last.
+// agent/AgentInit.cpp - the agent's process-wide state, built after the
+// access layer the run's components stand on: the message table; stopped in
+// reverse, the program unit last.
 #include "agent/AgentInit.h"
 
+#include "access/AccessInit.h"
 #include "agent/AgentConsts.h"
 #include "agent/Renovo.h"
 #include "rtl/RtlInit.h"
@@ -23,6 +25,6 @@ static void FinalizeAgent() {
   UnregisterMessageTable(AgentMessages, AgentMessageCount);
 }
 
-const TLibraryDesc AgentLibrary = {"agent", {&RtlLibrary}, InitializeAgent, FinalizeAgent};
+const TLibraryDesc AgentLibrary = {"agent", {&AccessLibrary}, InitializeAgent, FinalizeAgent};
 
 } // namespace renovo

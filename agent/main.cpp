@@ -1,7 +1,7 @@
 // agent/main.cpp - the renovo program.
 #include "agent/AgentInit.h"
 #include "agent/Renovo.h"
-#include "agent/uNoDatabase.h"
+#include "agent/uUniDatabase.h"
 
 #include <vector>
 
@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
   std::vector<renovo::String> Args;
   for (int I = 0; I < argc; ++I)
     Args.push_back(renovo::Utf8ToString(argv[I]));
-  renovo::TNoDatabase Database;
+  renovo::TUniAgentDatabase Database;
   return renovo::ProgramMain(Args, Database);
 }

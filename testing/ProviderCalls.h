@@ -4,6 +4,8 @@
 
 namespace renovo {
 
-enum TProviderCall { pcPrepare, pcExecute, pcFetch, pcCommit, pcCount };
+// pcConnect and pcClose are offered by the SQLite test provider only (a
+// connect, and a record set's close once its cursor is closed).
+enum TProviderCall { pcPrepare, pcExecute, pcFetch, pcCommit, pcConnect, pcClose, pcCount };
 
 } // namespace renovo

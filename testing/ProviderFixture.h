@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,15 @@ struct TProviderFixture {
   // (text of up to 30 characters), outputs C (A * 2) and D (B followed by
   // "!"). nullptr when the provider has no procedures: those cases skip.
   void (*DefineProcedures)() = nullptr;
+  // The kinds of call FailAtCall and LoseConnectionAtCall take; a case that
+  // needs a kind the provider does not offer skips. pcConnect and pcClose
+  // are the SQLite test provider's alone.
+  std::vector<TProviderCall> FaultKinds;
+
+  // Whether FailAtCall takes Kind.
+  bool OffersFault(TProviderCall Kind) const {
+    return FailAtCall && std::find(FaultKinds.begin(), FaultKinds.end(), Kind) != FaultKinds.end();
+  }
 };
 
 // The fixture of this suite executable.

@@ -3,6 +3,7 @@
 
 #include "rtl/ScopeExit.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace renovo {
@@ -82,6 +83,45 @@ void TTestDAClient::Open() {
 void TTestDAClient::Close() {
   Active = false;
   TDBAccessUtils::InternalDisconnect(FConnection);
+}
+
+TSQLitePeek::TSQLitePeek(const String& Path) {
+  sqlite3_open(StringToUtf8(Path).c_str(), &FHandle);
+}
+
+TSQLitePeek::~TSQLitePeek() {
+  sqlite3_close(FHandle);
+}
+
+std::vector<std::string> TSQLitePeek::Rows(const char* SQL) {
+  std::vector<std::string> Result;
+  sqlite3_stmt* Stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(FHandle, SQL, -1, &Stmt, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(FHandle);
+  while (Stmt && sqlite3_step(Stmt) == SQLITE_ROW) {
+    std::string Row;
+    for (int C = 0; C < sqlite3_column_count(Stmt); ++C) {
+      if (C)
+        Row += "|";
+      const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
+      Row += Text ? Text : "NULL";
+    }
+    Result.push_back(Row);
+  }
+  sqlite3_finalize(Stmt);
+  return Result;
+}
+
+TBytes TSQLitePeek::Blob(const char* SQL) {
+  TBytes Result;
+  sqlite3_stmt* Stmt = nullptr;
+  sqlite3_prepare_v2(FHandle, SQL, -1, &Stmt, nullptr);
+  if (Stmt && sqlite3_step(Stmt) == SQLITE_ROW) {
+    const auto* Data = static_cast<const uint8_t*>(sqlite3_column_blob(Stmt, 0));
+    Result.assign(Data, Data + sqlite3_column_bytes(Stmt, 0));
+  }
+  sqlite3_finalize(Stmt);
+  return Result;
 }
 
 } // namespace renovo

@@ -8,6 +8,9 @@
 #include "access/DBAccessUtils.h"
 #include "testing/TestSQLiteProvider.h"
 
+#include <string>
+#include <vector>
+
 namespace renovo {
 
 // Its lower transaction is the SQLite provider's (or the distributed one
@@ -100,6 +103,25 @@ private:
   TClientKind FKind;
   TCustomDAConnection* FConnection = nullptr;
   TDATransaction* FTransaction = nullptr;
+};
+
+// A second connection to a database file, through SQLite itself, to look at
+// what a component wrote.
+class TSQLitePeek {
+public:
+  explicit TSQLitePeek(const String& Path);
+  ~TSQLitePeek();
+  TSQLitePeek(const TSQLitePeek&) = delete;
+  TSQLitePeek& operator=(const TSQLitePeek&) = delete;
+
+  // The rows of SQL, each its columns' texts joined by "|" (NULL for null);
+  // a statement SQLite refuses fails the case.
+  std::vector<std::string> Rows(const char* SQL);
+  // The first column of the first row of SQL as bytes; empty without a row.
+  TBytes Blob(const char* SQL);
+
+private:
+  sqlite3* FHandle = nullptr;
 };
 
 } // namespace renovo

@@ -29,6 +29,7 @@ RENOVO_DATA_CLASS_IMPL(TSQLiteRecordSet, TCRRecordSet,
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteTransaction, TCRTransaction)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteSqlFormatter, TUniSqlFormatter)
 RENOVO_COMPONENT_IMPL(TSQLiteUniProvider, TUniProvider)
+RENOVO_COMPONENT_IMPL(TSQLiteAsOracleUniProvider, TSQLiteUniProvider)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteConnectionStringBuilder, TCRConnectionStringBuilder)
 RENOVO_CLASS_IMPL(TSQLiteConnectionPool, TCRLocalConnectionPool)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteConnectionPoolManager, TCRConnectionPoolManager)
@@ -50,11 +51,36 @@ constinit const TPropInfo TSQLiteConnection::PropInfos[] = {
 constinit const TPropTable TSQLiteConnection::PropTable = {&TCRConnection::PropTable, PropInfos,
                                                            std::size(PropInfos)};
 
-TSQLiteConnection::TSQLiteConnection() = default;
+static std::function<void(TSQLiteConnection*)> OnCreateConnection;
+static std::atomic<int> OpenHandleCount{0};
+static std::atomic<int> InjectedFaultCount{0};
+
+// Every handle a connection opens and closes goes through these two.
+static void CloseHandle(sqlite3* Handle) {
+  if (Handle && sqlite3_close_v2(Handle) == SQLITE_OK)
+    --OpenHandleCount;
+}
+
+TSQLiteConnection::TSQLiteConnection() {
+  if (OnCreateConnection)
+    OnCreateConnection(this);
+}
 
 TSQLiteConnection::~TSQLiteConnection() {
   if (FHandle && FNativeConnection)
-    sqlite3_close_v2(FHandle);
+    CloseHandle(FHandle);
+}
+
+void TSQLiteConnection::SetOnCreate(std::function<void(TSQLiteConnection*)> Value) {
+  OnCreateConnection = std::move(Value);
+}
+
+int TSQLiteConnection::OpenHandles() {
+  return OpenHandleCount;
+}
+
+int TSQLiteConnection::InjectedFaults() {
+  return InjectedFaultCount;
 }
 
 // Set on the thread of a background execution: its errors reach the error
@@ -77,6 +103,7 @@ int TSQLiteConnection::Check(int Code) {
 void TSQLiteConnection::Connect(const String& ConnectString) {
   if (FConnected)
     return;
+  InjectFault(pcConnect);
   const String& File = Server().empty() ? FDatabase : Server();
   sqlite3* Handle = nullptr;
   const int Code = sqlite3_open_v2(StringToUtf8(File).c_str(), &Handle,
@@ -87,6 +114,7 @@ void TSQLiteConnection::Connect(const String& ConnectString) {
     sqlite3_close_v2(Handle);
     throw ESQLiteError(Code, Message);
   }
+  ++OpenHandleCount;
   // A second connection to the file waits for the first one's commit
   // instead of failing at once.
   sqlite3_busy_timeout(Handle, 10000);
@@ -105,7 +133,7 @@ void TSQLiteConnection::Disconnect() {
   sqlite3* Handle = std::exchange(FHandle, nullptr);
   // Statements still open keep the file until they are finalized.
   if (FNativeConnection)
-    sqlite3_close_v2(Handle);
+    CloseHandle(Handle);
 }
 
 void TSQLiteConnection::Ping() {
@@ -161,7 +189,7 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
     // Statements still open keep the file until they are finalized.
     sqlite3* Handle = std::exchange(FHandle, nullptr);
     if (FNativeConnection)
-      sqlite3_close_v2(Handle);
+      CloseHandle(Handle);
   }
   // The error goes through the failover hook as a real one does (which may
   // reconnect and raise EFailOver); the faulted call cannot go on, so it is
@@ -172,10 +200,13 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
     DoError(E, Fail);
     E.Raise();
   };
-  if (FLost)
+  // Closing what a lost connection held goes on locally.
+  if (FLost && Kind != pcClose)
     Raise(SQLITE_CANTOPEN, u"connection lost");
-  if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0)
+  if (FFailAt[Kind] > 0 && --FFailAt[Kind] == 0) {
+    ++InjectedFaultCount;
     Raise(SQLITE_IOERR, u"injected fault");
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -754,6 +785,10 @@ void TSQLiteRecordSet::InternalClose() {
     Command->Unprepare();
   FOwnPrepare = false;
   TCRRecordSet::InternalClose();
+  // A fault at close comes once everything is closed, as a server's error
+  // on closing a cursor would.
+  if (auto* Conn = static_cast<TSQLiteConnection*>(Command->GetConnection()))
+    Conn->InjectFault(pcClose);
 }
 
 void TSQLiteRecordSet::ExecCommand(int Iters, int Offset) {
@@ -998,19 +1033,53 @@ void TSQLiteConnectionStringBuilder::InitParams() {
            Variant(String()));
 }
 
+// The lists take the instance's name, so that a descendant registered
+// under another row prefixes them with its own.
 void TSQLiteUniProvider::CreateConnectionOptions() {
   if (!FConnectionOptions)
-    FConnectionOptions = std::make_unique<TOptionsList>(GetProviderName());
+    FConnectionOptions = std::make_unique<TOptionsList>(ProviderName());
 }
 
 void TSQLiteUniProvider::CreateSQLOptions() {
   if (!FSQLOptions)
-    FSQLOptions = std::make_unique<TOptionsList>(GetProviderName());
+    FSQLOptions = std::make_unique<TOptionsList>(ProviderName());
 }
 
 void TSQLiteUniProvider::CreateDataSetOptions() {
-  if (!FDataSetOptions)
-    FDataSetOptions = std::make_unique<TOptionsList>(GetProviderName());
+  if (FDataSetOptions)
+    return;
+  FDataSetOptions = std::make_unique<TOptionsList>(ProviderName());
+  FDataSetOptions->Add(std::make_unique<TBooleanOption>(
+      u"FetchAll", prFetchAll, TClassArray{TSQLiteRecordSet::StaticClass()}, Variant(false)));
+}
+
+TSQLiteAsOracleUniProvider::~TSQLiteAsOracleUniProvider() = default;
+
+String TSQLiteAsOracleUniProvider::GetProviderName() {
+  return u"Oracle";
+}
+
+void TSQLiteAsOracleUniProvider::CreateConnectionOptions() {
+  if (FConnectionOptions)
+    return;
+  FConnectionOptions = std::make_unique<TOptionsList>(ProviderName());
+  const TClassArray Conn = {TSQLiteConnection::StaticClass()};
+  const auto Record = [](const char16_t* Name) -> TOnAssignValue {
+    return [Name](TObject*, const Variant& Value) {
+      DeliveredOptions.push_back(String(Name) + u"=" + Value.AsString());
+    };
+  };
+  TOptionsList& L = *FConnectionOptions;
+  L.Add(std::make_unique<TIntegerOption>(u"CharLength", prFirstProviderCode, Conn, Variant(0),
+                                         Record(u"CharLength")));
+  L.Add(std::make_unique<TStringOption>(u"Charset", prFirstProviderCode + 1, Conn, Variant(u""),
+                                        Record(u"Charset")));
+  L.Add(std::make_unique<TStringOption>(u"DateFormat", prFirstProviderCode + 2, Conn, Variant(u""),
+                                        Record(u"DateFormat")));
+  L.Add(std::make_unique<TStringOption>(u"DateLanguage", prFirstProviderCode + 3, Conn,
+                                        Variant(u""), Record(u"DateLanguage")));
+  L.Add(std::make_unique<TBooleanOption>(u"Direct", prFirstProviderCode + 4, Conn, Variant(false),
+                                         Record(u"Direct")));
 }
 
 TClass TSQLiteUniProvider::GetConnectionClass() const {

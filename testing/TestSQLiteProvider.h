@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,14 @@ public:
   // Counts a call of Kind and raises when it is the chosen one, after the
   // failover hook (DoError) had the error.
   void InjectFault(TProviderCall Kind);
+
+  // Called with every new connection (nullptr: nothing), so that a case can
+  // arm faults on connections that components make themselves.
+  static void SetOnCreate(std::function<void(TSQLiteConnection*)> Value);
+  // The database handles the provider's connections hold open.
+  static int OpenHandles();
+  // The faults FailAt injected so far, process-wide.
+  static int InjectedFaults();
 
 private:
   sqlite3* FHandle = nullptr;
@@ -363,8 +372,8 @@ protected:
   CreateConnectionPool(const TCRConnectionParameters* Parameters) override;
 };
 
-// The provider "SQLite": no options of its own; its formatter is
-// TSQLiteSqlFormatter.
+// The provider "SQLite": one data set option, FetchAll (Boolean, the record
+// set's code 12); its formatter is TSQLiteSqlFormatter.
 class TSQLiteUniProvider : public TUniProvider {
   RENOVO_CLASS(TSQLiteUniProvider)
 public:
@@ -382,6 +391,23 @@ public:
   TClass GetConnectionPoolingManagerClass() const override;
   TClass GetParserClass() const override;
   TClass GetSqlFormatterClass() const override;
+};
+
+// The SQLite test provider under the "Oracle" row, for the update agent's
+// run on the universal components: its connection options are the five the
+// agent sets (Direct, CharLength, Charset, DateFormat, DateLanguage),
+// accepted and recorded in DeliveredOptions instead of reaching SQLite.
+class TSQLiteAsOracleUniProvider : public TSQLiteUniProvider {
+  RENOVO_CLASS(TSQLiteAsOracleUniProvider)
+public:
+  using TSQLiteUniProvider::TSQLiteUniProvider;
+  ~TSQLiteAsOracleUniProvider() override;
+
+  static String GetProviderName();
+  void CreateConnectionOptions() override;
+
+  // "<option>=<value>" for each delivery to a lower connection, in order.
+  static inline std::vector<String> DeliveredOptions;
 };
 
 // Registers the provider at start (after the access layer) and unregisters

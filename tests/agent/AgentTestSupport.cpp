@@ -21,8 +21,12 @@ void TAgentSite::Publish(std::string_view Version, std::string_view Bytes) {
 }
 
 int TAgentSite::Run(std::vector<String> Options) {
+  return Run(Db, std::move(Options));
+}
+
+int TAgentSite::Run(TAgentDatabase& Database, std::vector<String> Options) {
   Options.insert(Options.begin(), Dir.File(u"renovo"));
-  return ProgramMain(Options, Db);
+  return ProgramMain(Options, Database);
 }
 
 } // namespace renovo

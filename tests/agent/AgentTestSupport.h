@@ -55,6 +55,8 @@ public:
   // What the database publishes.
   void Publish(std::string_view Version, std::string_view Bytes);
   int Run(std::vector<String> Options = {});
+  // A run on another database than the fake.
+  int Run(TAgentDatabase& Database, std::vector<String> Options = {});
   bool Started() const { return !Process.Started.empty(); }
 
   TTempDir Dir;

@@ -20,48 +20,7 @@
 namespace renovo {
 namespace {
 
-// A second connection to the database file, through SQLite itself.
-class TPeek {
-public:
-  explicit TPeek(const String& Path) { sqlite3_open(StringToUtf8(Path).c_str(), &FHandle); }
-  ~TPeek() { sqlite3_close(FHandle); }
-  TPeek(const TPeek&) = delete;
-  TPeek& operator=(const TPeek&) = delete;
-
-  // The rows of SQL, each its columns' texts joined by "|" (NULL for null).
-  std::vector<std::string> Rows(const char* SQL) {
-    std::vector<std::string> Result;
-    sqlite3_stmt* Stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(FHandle, SQL, -1, &Stmt, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(FHandle);
-    while (Stmt && sqlite3_step(Stmt) == SQLITE_ROW) {
-      std::string Row;
-      for (int C = 0; C < sqlite3_column_count(Stmt); ++C) {
-        if (C)
-          Row += "|";
-        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
-        Row += Text ? Text : "NULL";
-      }
-      Result.push_back(Row);
-    }
-    sqlite3_finalize(Stmt);
-    return Result;
-  }
-  TBytes Blob(const char* SQL) {
-    TBytes Result;
-    sqlite3_stmt* Stmt = nullptr;
-    sqlite3_prepare_v2(FHandle, SQL, -1, &Stmt, nullptr);
-    if (Stmt && sqlite3_step(Stmt) == SQLITE_ROW) {
-      const auto* Data = static_cast<const uint8_t*>(sqlite3_column_blob(Stmt, 0));
-      Result.assign(Data, Data + sqlite3_column_bytes(Stmt, 0));
-    }
-    sqlite3_finalize(Stmt);
-    return Result;
-  }
-
-private:
-  sqlite3* FHandle = nullptr;
-};
+using TPeek = TSQLitePeek;
 
 // The monitor's paired events, in order.
 std::vector<std::string>* MonitorLog = nullptr;

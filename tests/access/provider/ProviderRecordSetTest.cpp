@@ -233,8 +233,8 @@ TEST_F(ProviderRecordSetTest, BeforeFetchCancels) {
 // Fault injection: only the SQLite provider can show it.
 TEST_F(ProviderRecordSetTest, FailedFetchStepLeavesTheList) {
   const TProviderFixture& Fixture = ProviderFixture();
-  if (!Fixture.FailAtCall)
-    GTEST_SKIP() << "the provider cannot inject faults";
+  if (!Fixture.OffersFault(pcFetch))
+    GTEST_SKIP() << "the provider cannot inject faults into fetches";
   for (int Step = 1; Step <= 3; ++Step) {
     SCOPED_TRACE(Step);
     TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v ORDER BY id");
@@ -268,7 +268,7 @@ TEST_F(ProviderRecordSetTest, FailedFetchStepLeavesTheList) {
 // Fault injection: only the SQLite provider can show it.
 TEST_F(ProviderRecordSetTest, LostConnectionDuringFetch) {
   const TProviderFixture& Fixture = ProviderFixture();
-  if (!Fixture.LoseConnectionAtCall)
+  if (!Fixture.LoseConnectionAtCall || !Fixture.OffersFault(pcFetch))
     GTEST_SKIP() << "the provider cannot lose its connection on request";
   TObjectPtr<TCRRecordSet> Rs = NewRecordSet(u"SELECT id, i, s FROM renovo_access_v ORDER BY id");
   Rs->SetProp(prFetchRows, Variant(25));

@@ -44,6 +44,7 @@ const TProviderFixture& ProviderFixture() {
                                {u"D", pdOutput, dtWStr}},
                               u"SELECT ? * 2 AS C, ? || '!' AS D");
       },
+      {pcPrepare, pcExecute, pcFetch, pcCommit, pcConnect, pcClose},
   };
   return Fixture;
 }
