@@ -37,6 +37,7 @@ constexpr int NonBlockingCursor = -30;
 TCustomDASQL::TCustomDASQL(TComponent* AOwner)
     : TComponent(AOwner), FSQL(std::make_unique<TStringList>()),
       FParams(std::make_unique<TDAParams>(this)), FMacros(std::make_unique<TMacros>(this)) {
+  FSQL->SetOnChanging([this](TObject*) { FSQLTextMade = FTrimmedSQLTextMade = false; });
   FSQL->SetOnChange([this](TObject*) { SQLTextChanged(); });
   FParams->SetUsedConnectionFunc([this]() -> TCRConnection* {
     TCustomDAConnection* Conn = UsedConnection();
@@ -104,7 +105,7 @@ void TCustomDASQL::AssignTo(TPersistent* Dest) const {
 // Text, parameters and macros
 
 void TCustomDASQL::SetSQL(const TStrings* Value) {
-  if (FSQL->Text() == Value->Text())
+  if (SQLText() == Value->Text())
     return;
   FSQL->BeginUpdate();
   auto End = ScopeFinally([this] { FSQL->EndUpdate(); });
@@ -112,9 +113,25 @@ void TCustomDASQL::SetSQL(const TStrings* Value) {
 }
 
 void TCustomDASQL::SetSQLText(const String& Value) {
-  if (FSQL->Text() == Value)
+  if (SQLText() == Value)
     return;
   FSQL->SetText(Value);
+}
+
+const String& TCustomDASQL::SQLText() {
+  if (!FSQLTextMade || FSQL->UpdateCount() > 0) {
+    FSQLText = FSQL->Text();
+    FSQLTextMade = FSQL->UpdateCount() == 0;
+  }
+  return FSQLText;
+}
+
+const String& TCustomDASQL::TrimmedSQLText() {
+  if (!FTrimmedSQLTextMade || FSQL->UpdateCount() > 0) {
+    FTrimmedSQLText = Trim(SQLText());
+    FTrimmedSQLTextMade = FSQL->UpdateCount() == 0;
+  }
+  return FTrimmedSQLText;
 }
 
 void TCustomDASQL::SetParamCheck(bool Value) {
@@ -167,11 +184,11 @@ void TCustomDASQL::ScanMacros() {
   auto Done = ScopeExit([this] { FScanningMacros = false; });
   // The text as GetFinalSQL expands it, so that the expansion finds its
   // references without a walk of its own.
-  FMacros->Scan(Trim(FSQL->Text()));
+  FMacros->Scan(TrimmedSQLText());
 }
 
 String TCustomDASQL::GetFinalSQL() {
-  String Text = Trim(FSQL->Text());
+  String Text = TrimmedSQLText();
   if (FMacros->Count() > 0)
     FMacros->Expand(Text);
   return Text;
@@ -225,8 +242,11 @@ TFieldTypeMapClass TCustomDASQL::GetFieldTypeMapClass() {
 }
 
 void TCustomDASQL::AssignParam(TDAParam* Param, TParamDesc* ParamDesc) {
-  Param->SetName(ParamDesc->GetName());
+  // The type before the name: an unnamed parameter holds its own value, so
+  // setting the type need not look for the first parameter of the name
+  // (a new one has no value either way).
   Param->SetDataType(GetFieldTypeMapClass()->GetFieldType(ParamDesc->GetDataType()));
+  Param->SetName(ParamDesc->GetName());
   Param->SetParamType(static_cast<TParamType>(ParamDesc->GetParamType()));
   Param->SetSize(ParamDesc->GetSize());
 }
