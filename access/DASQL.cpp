@@ -242,11 +242,8 @@ TFieldTypeMapClass TCustomDASQL::GetFieldTypeMapClass() {
 }
 
 void TCustomDASQL::AssignParam(TDAParam* Param, TParamDesc* ParamDesc) {
-  // The type before the name: an unnamed parameter holds its own value, so
-  // setting the type need not look for the first parameter of the name
-  // (a new one has no value either way).
-  Param->SetDataType(GetFieldTypeMapClass()->GetFieldType(ParamDesc->GetDataType()));
   Param->SetName(ParamDesc->GetName());
+  Param->SetDataType(GetFieldTypeMapClass()->GetFieldType(ParamDesc->GetDataType()));
   Param->SetParamType(static_cast<TParamType>(ParamDesc->GetParamType()));
   Param->SetSize(ParamDesc->GetSize());
 }
