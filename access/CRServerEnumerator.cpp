@@ -283,6 +283,7 @@ TCRNetManager::~TCRNetManager() {
 }
 
 void TCRNetManager::ReapThreads() {
+  std::lock_guard<std::mutex> Guard(FThreadsLock);
   for (size_t I = FThreads.size(); I-- > 0;)
     if (FThreads[I]->Finished()) {
       FThreads[I]->Free();
@@ -361,8 +362,12 @@ void TCRNetManager::GetServerList(TStrings* List, const String& Keywords, uint32
       Entry->RefreshTick = GetTickCount32();
     }
     auto* Thread = new TCRServicesThread(this, Scratch, Keywords);
-    FThreads.push_back(Thread);
     Thread->Done().WaitFor(Timeout > 0xFFFFFFFFu / 1000 ? 0xFFFFFFFEu : Timeout * 1000);
+    {
+      // Listed once waited for: another caller's reaping may free it then.
+      std::lock_guard<std::mutex> Guard(FThreadsLock);
+      FThreads.push_back(Thread);
+    }
     std::lock_guard<std::mutex> Guard(FServicesCS);
     Entry->RefreshTick = GetTickCount32();
   }

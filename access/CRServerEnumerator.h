@@ -178,6 +178,7 @@ private:
   std::mutex FServicesCS; // guards FCachedServerList
   // Keyword sets, sorted without regard to case; each owns its entry.
   std::vector<std::pair<String, std::unique_ptr<TCacheEntry>>> FCachedServerList;
+  std::mutex FThreadsLock;                  // guards FThreads (callers on several threads)
   std::vector<TCRServicesThread*> FThreads; // owned; freed (joined) by Free
   friend class TCRServiceNamesThread;
 };

@@ -37,6 +37,7 @@ constexpr int NonBlockingCursor = -30;
 TCustomDASQL::TCustomDASQL(TComponent* AOwner)
     : TComponent(AOwner), FSQL(std::make_unique<TStringList>()),
       FMacros(std::make_unique<TMacros>(this)) {
+  FSQL->SetOnChanging([this](TObject*) { FSQLTextMade = FTrimmedSQLTextMade = false; });
   FSQL->SetOnChange([this](TObject*) { SQLTextChanged(); });
   SetParamsObject(std::make_unique<TDAParams>(this));
   FMacros->SetOnChange([this](TMacro* Macro) { MacrosChanged(Macro); });
@@ -110,7 +111,7 @@ void TCustomDASQL::AssignTo(TPersistent* Dest) const {
 // Text, parameters and macros
 
 void TCustomDASQL::SetSQL(const TStrings* Value) {
-  if (FSQL->Text() == Value->Text())
+  if (SQLText() == Value->Text())
     return;
   FSQL->BeginUpdate();
   auto End = ScopeFinally([this] { FSQL->EndUpdate(); });
@@ -118,9 +119,25 @@ void TCustomDASQL::SetSQL(const TStrings* Value) {
 }
 
 void TCustomDASQL::SetSQLText(const String& Value) {
-  if (FSQL->Text() == Value)
+  if (SQLText() == Value)
     return;
   FSQL->SetText(Value);
+}
+
+const String& TCustomDASQL::SQLText() {
+  if (!FSQLTextMade || FSQL->UpdateCount() > 0) {
+    FSQLText = FSQL->Text();
+    FSQLTextMade = FSQL->UpdateCount() == 0;
+  }
+  return FSQLText;
+}
+
+const String& TCustomDASQL::TrimmedSQLText() {
+  if (!FTrimmedSQLTextMade || FSQL->UpdateCount() > 0) {
+    FTrimmedSQLText = Trim(SQLText());
+    FTrimmedSQLTextMade = FSQL->UpdateCount() == 0;
+  }
+  return FTrimmedSQLText;
 }
 
 void TCustomDASQL::SetParamCheck(bool Value) {
@@ -177,11 +194,11 @@ void TCustomDASQL::ScanMacros() {
 }
 
 String TCustomDASQL::MacroScanText() {
-  return Trim(FSQL->Text());
+  return TrimmedSQLText();
 }
 
 String TCustomDASQL::GetFinalSQL() {
-  String Text = Trim(FSQL->Text());
+  String Text = TrimmedSQLText();
   if (FMacros->Count() > 0)
     FMacros->Expand(Text);
   return Text;

@@ -221,8 +221,17 @@ private:
   void MacrosChanged(TMacro* Macro);
   void ReleaseICommand();
   bool IsMonitoring();
+  // The SQL list's text, and trimmed, each made once per change of the list
+  // (the text change handler, the macro scan and the final text all read
+  // it); made anew while the list is being updated.
+  const String& SQLText();
+  const String& TrimmedSQLText();
 
   std::unique_ptr<TStringList> FSQL;
+  String FSQLText;
+  String FTrimmedSQLText;
+  bool FSQLTextMade = false;
+  bool FTrimmedSQLTextMade = false;
   std::unique_ptr<TDAParams> FParams;
   std::unique_ptr<TMacros> FMacros;
   TObjectPtr<TCRCommand> FICommand;

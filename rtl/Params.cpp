@@ -5,7 +5,9 @@
 #include "rtl/Fields.h"
 #include "rtl/RtlConsts.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 namespace renovo {
@@ -449,6 +451,18 @@ TParams::TParams(TPersistent* AOwner) : TCollection(TParam::StaticClass()), FOwn
 TParams::TParams(TPersistent* AOwner, TCollectionItemClass ItemClass)
     : TCollection(ItemClass), FOwner(AOwner) {}
 
+// Where each plain name (see FoldNameHash) stands, by its hash, and the
+// positions of the other names; valid while no name changes anywhere (the
+// names version) and the count stays.
+struct TParams::TNameIndex {
+  uint64_t Version = 0;
+  int Count = -1;
+  int Lookups = 0;
+  bool Built = false;
+  std::vector<std::pair<uint64_t, int>> ByHash; // sorted: hash, then position
+  std::vector<int> Others;                      // ascending
+};
+
 TParams::~TParams() = default;
 
 void TParams::Notify(TCollectionItem* Item, TCollectionNotification Action) {
@@ -456,7 +470,67 @@ void TParams::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   TCollection::Notify(Item, Action);
 }
 
+// A statement rebuilding its parameters looks each name up several times
+// between two name changes: from this many parameters on, the second lookup
+// between two changes builds the index and the following ones use it.
+constexpr int NameIndexFrom = 8;
+
+bool TParams::IndexedFind(StringView Name, TParam*& Found) const {
+  if (!FNameIndex)
+    FNameIndex = std::make_unique<TNameIndex>();
+  TNameIndex& X = *FNameIndex;
+  const uint64_t Version = NamesVersion.load(std::memory_order_relaxed);
+  if (X.Version != Version || X.Count != Count()) {
+    X.Version = Version;
+    X.Count = Count();
+    X.Built = false;
+    X.Lookups = 0;
+  }
+  uint64_t Hash = 0;
+  if (!X.Built) {
+    if (++X.Lookups < 2)
+      return false;
+    X.ByHash.clear();
+    X.Others.clear();
+    for (int I = 0; I < Count(); ++I)
+      if (FoldNameHash(Items(I)->Name(), Hash))
+        X.ByHash.emplace_back(Hash, I);
+      else
+        X.Others.push_back(I);
+    std::sort(X.ByHash.begin(), X.ByHash.end());
+    X.Built = true;
+  }
+  if (!FoldNameHash(Name, Hash))
+    return false;
+  // The first match in position order, as the plain scan finds it: a plain
+  // name can only match one of its hash (others differ beyond case), the
+  // other names are asked one by one.
+  int At = INT_MAX;
+  for (auto It = std::lower_bound(X.ByHash.begin(), X.ByHash.end(), std::make_pair(Hash, 0));
+       It != X.ByHash.end() && It->first == Hash; ++It) {
+    const String& Each = Items(It->second)->Name();
+    const int Quick = QuickSameName(Each, Name);
+    if (Quick == 1 || (Quick < 0 && AnsiSameText(Each, Name))) {
+      At = It->second;
+      break;
+    }
+  }
+  for (const int I : X.Others) {
+    if (I >= At)
+      break;
+    if (AnsiSameText(Items(I)->Name(), Name)) {
+      At = I;
+      break;
+    }
+  }
+  Found = At == INT_MAX ? nullptr : Items(At);
+  return true;
+}
+
 TParam* TParams::FindParam(StringView Name) const {
+  TParam* Found = nullptr;
+  if (Count() >= NameIndexFrom && IndexedFind(Name, Found))
+    return Found;
   for (int I = 0; I < Count(); ++I) {
     const int Quick = QuickSameName(Items(I)->Name(), Name);
     if (Quick == 1 || (Quick < 0 && AnsiSameText(Items(I)->Name(), Name)))

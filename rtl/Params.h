@@ -6,6 +6,7 @@
 #include "rtl/Collections.h"
 #include "rtl/DB.h"
 
+#include <memory>
 #include <vector>
 
 namespace renovo {
@@ -185,7 +186,13 @@ protected:
   void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+  struct TNameIndex;
+  // FindParam through the name index; False when the index cannot answer
+  // (it is not built yet or Name is not a plain name).
+  bool IndexedFind(StringView Name, TParam*& Found) const;
+
   TPersistent* FOwner; // not owned; the owner holds this collection
+  mutable std::unique_ptr<TNameIndex> FNameIndex;
 };
 
 } // namespace renovo

@@ -185,9 +185,12 @@ void TStrings::SetTextStr(StringView Value) {
     size_t End;
     size_t Next;
     if (AnyBreak) {
-      End = Value.find_first_of(u"\r\n", I);
-      if (End == StringView::npos)
-        End = Next = Value.size();
+      // A plain loop: find_first_of asks the traits for every character.
+      End = I;
+      while (End < Value.size() && Value[End] != u'\r' && Value[End] != u'\n')
+        ++End;
+      if (End == Value.size())
+        Next = End;
       else
         Next = End +
                (Value[End] == u'\r' && End + 1 < Value.size() && Value[End + 1] == u'\n' ? 2 : 1);

@@ -502,6 +502,18 @@ static uint8_t FoldNameChar(Char C) {
   return C < 128 ? NameFold[C] : 0;
 }
 
+bool FoldNameHash(StringView Name, uint64_t& Hash) {
+  uint64_t H = 14695981039346656037ull; // FNV-1a
+  for (const Char C : Name) {
+    const uint8_t F = FoldNameChar(C);
+    if (!F)
+      return false;
+    H = (H ^ F) * 1099511628211ull;
+  }
+  Hash = H;
+  return true;
+}
+
 int QuickSameName(StringView A, StringView B) {
   if (A == B)
     return 1;

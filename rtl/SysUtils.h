@@ -288,6 +288,10 @@ bool AnsiSameText(StringView A, StringView B);
 // digits and "_" and differ beyond ASCII letter case (no locale makes
 // different letters the same); -1 when the locale must decide.
 int QuickSameName(StringView A, StringView B);
+// A hash under which names QuickSameName may see alike hash alike: of
+// Name's ASCII upper case, when Name consists of ASCII letters, digits and
+// "_" only (False, Hash undefined, for any other character).
+bool FoldNameHash(StringView Name, uint64_t& Hash);
 bool AnsiSameStr(StringView A, StringView B);
 
 // S between single quotes, embedded quotes doubled.

@@ -116,6 +116,54 @@ TEST(ParamsTest, SameNamedParametersShareOneValue) {
   EXPECT_TRUE(Second->IsNull()) << "a renamed parameter has a value of its own";
 }
 
+// Lookups in a longer list go through the name index once a name is looked
+// up twice between two changes: it finds what the plain scan finds (the
+// first parameter whose name matches, letter case aside, in the locale),
+// also for names the index does not hold (not plain ASCII), after renames,
+// moves and removals.
+TEST(ParamsTest, IndexedLookupFindsWhatTheScanFinds) {
+  TParams Params;
+  for (const char16_t* Name :
+       {u"id", u"Name", u"ID", u"name_2", u"ＩＤ", u"Größe", u"x1", u"X1", u"", u"_a", u"GRÖSSE",
+        u"customer_value_1", u"customer_value_12", u"Id"})
+    Params.CreateParam(ftInteger, Name, ptInput);
+  const auto Scan = [&](StringView Name) -> TParam* {
+    for (int I = 0; I < Params.Count(); ++I) {
+      const int Quick = QuickSameName(Params[I]->Name(), Name);
+      if (Quick == 1 || (Quick < 0 && AnsiSameText(Params[I]->Name(), Name)))
+        return Params[I];
+    }
+    return nullptr;
+  };
+  const char16_t* Lookups[] = {u"id",
+                               u"iD",
+                               u"ＩＤ",
+                               u"name",
+                               u"NAME_2",
+                               u"größe",
+                               u"x1",
+                               u"X1",
+                               u"",
+                               u"_A",
+                               u"absent",
+                               u"CUSTOMER_VALUE_12",
+                               u"customer_value_1",
+                               u"Ｘ1"};
+  const auto CheckAll = [&](const char* Step) {
+    for (int Round = 0; Round < 3; ++Round) // the index is made on the second lookup
+      for (const char16_t* Name : Lookups)
+        EXPECT_EQ(Params.FindParam(Name), Scan(Name)) << Step << ": " << StringToUtf8(Name);
+  };
+  CheckAll("as made");
+  Params[0]->SetName(u"renamed");
+  CheckAll("after a rename");
+  Params[2]->SetIndex(0);
+  CheckAll("after a move");
+  Params.Delete(0);
+  Params.Delete(Params.Count() - 1);
+  CheckAll("after removals");
+}
+
 TEST(ParamsTest, LookupsCopiesAndComparisons) {
   auto OwnerHolder = MakeObject<TComponent>(nullptr);
   TComponent& Owner = *OwnerHolder;

@@ -50,9 +50,10 @@ protected:
     SetSettings(Previous);
     ConnectDialogFormProc = nullptr;
   }
-  std::vector<String> History() {
+  // The servers Of offers (the fixture's dialog by default).
+  std::vector<String> History(TCustomConnectDialog* Of = nullptr) {
     TStringList List;
-    Dialog->GetServerList(&List);
+    (Of ? Of : Dialog.get())->GetServerList(&List);
     std::vector<String> Result;
     for (int I = 0; I < List.Count(); ++I)
       Result.push_back(List.Strings(I));
@@ -118,14 +119,7 @@ TEST_F(ConnectDialogTest, ServerListFromTheEnumeratorElseTheHistory) {
   Provider->SetConnection(Conn.get());
   Conn->SetServer(u"hist");
   Provider->SaveServerListToRegistry();
-  auto List = [&] {
-    TStringList Servers;
-    Provider->GetServerList(&Servers);
-    std::vector<String> Result;
-    for (int I = 0; I < Servers.Count(); ++I)
-      Result.push_back(Servers.Strings(I));
-    return Result;
-  };
+  auto List = [&] { return History(Provider.get()); };
   TListEnumerator::Servers = {u"db1", u"db2"};
   EXPECT_EQ(List(), (std::vector<String>{u"hist"}));
   EXPECT_EQ(Provider->ServerEnumerator(), nullptr);
