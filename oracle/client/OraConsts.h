@@ -56,6 +56,10 @@ enum TOraMessage : TMessageId {
   SStmtCacheNotSupportedDirect,
   SUnknownOraParamType,
   SParamArrayTooShort,
+  // Record sets.
+  SNotRows = 65430,
+  SReopenNotAllowed,
+  SUnsupportedDisconnectedType,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number
