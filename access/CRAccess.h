@@ -1352,6 +1352,9 @@ public:
   bool LiveBlockOnSmartFetch() const { return FLiveBlockOnSmartFetch; }
   bool InsertAllSetFields() const { return FInsertAllSetFields; }
   TSmartFetchState SmartFetchState() const { return FSmartFetchState; }
+  // Set by the component before open; the record areas follow when the
+  // fields are described.
+  void SetSmartFetchState(TSmartFetchState Value) { FSmartFetchState = Value; }
 
   bool NoCountData() const { return FNoCountData; }
   int LastRowsObtained() const { return FLastRowsObtained; }
@@ -1465,9 +1468,6 @@ protected:
   // of fetched values; nothing until those services exist.
   virtual void DecryptRecords(PItemHeader First, PItemHeader Last);
   bool SmartFetchActive() const { return FSmartFetchState != sfNone; }
-  // Set by the component before open; the record areas follow when the
-  // fields are described.
-  void SetSmartFetchState(TSmartFetchState Value) { FSmartFetchState = Value; }
 
   // Frees the complex values of the block's first Count records.
   void FreeBlockComplexFields(PBlockHeader Block, int Count);

@@ -73,6 +73,10 @@ const TMessageText AccessMessages[] = {
     {SCouldNotConvertToBoolean, u"Could not convert into boolean value"},
     {SCouldNotConvertToEnumeration, u"Could not convert into enumeration"},
     {SMaxConnectionsReached, u"Maximum connections reached in pool"},
+    {SNotAllowedInSmartFetch, u"%s cannot be called in the SmartFetch mode"},
+    {SInvalidFetchRows, u"FetchRows must be 1..65535"},
+    {SIndexFieldNamesWithLiveBlock,
+     u"IndexFieldNames must be empty when LiveBlock is True in SmartFetch mode"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

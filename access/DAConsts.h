@@ -88,4 +88,11 @@ enum TConnectionStringMessage : TMessageId {
   SMaxConnectionsReached,
 };
 
+// The data set component.
+enum TDADataSetMessage : TMessageId {
+  SNotAllowedInSmartFetch = 64870,
+  SInvalidFetchRows,
+  SIndexFieldNamesWithLiveBlock,
+};
+
 } // namespace renovo

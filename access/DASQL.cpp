@@ -68,7 +68,8 @@ void TCustomDASQL::BeforeDestruction() {
 void TCustomDASQL::ReleaseICommand() {
   if (FICommand) {
     TCRCommand* Cmd = FICommand.release();
-    Cmd->Free();
+    if (FOwnsICommand)
+      Cmd->Free();
   }
 }
 
@@ -167,7 +168,11 @@ void TCustomDASQL::ScanMacros() {
   auto Done = ScopeExit([this] { FScanningMacros = false; });
   // The text as GetFinalSQL expands it, so that the expansion finds its
   // references without a walk of its own.
-  FMacros->Scan(Trim(FSQL->Text()));
+  FMacros->Scan(MacroScanText());
+}
+
+String TCustomDASQL::MacroScanText() {
+  return Trim(FSQL->Text());
 }
 
 String TCustomDASQL::GetFinalSQL() {

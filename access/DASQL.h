@@ -72,8 +72,8 @@ public:
   TDATransaction* Transaction() override { return GetTransaction(); }
   void SetTransaction(TDATransaction* Value) override;
 
-  void Prepare();
-  void UnPrepare();
+  virtual void Prepare();
+  virtual void UnPrepare();
   bool Prepared();
   void SetPrepared(bool Value);
   // Execute(1, 0).
@@ -162,6 +162,8 @@ protected:
   virtual void DoBeforeExecute();
   virtual void DoAfterExecute(bool Result);
   virtual void ScanMacros();
+  // The text the macros are scanned in: the SQL text.
+  virtual String MacroScanText();
   virtual String GetFinalSQL();
   virtual void SQLChanged();
   virtual bool NeedRecreateProcCall() { return false; }
@@ -178,11 +180,19 @@ protected:
   virtual void ReadParams();
   // The last parameter of direction ptResult, or nullptr.
   virtual TDAParam* FindResultParam();
-
-private:
   // The lower command of the used connection's class; True when it was
   // made anew (then its text is assembled already).
-  bool CheckICommand();
+  virtual bool CheckICommand();
+  void SetBatchValues(int Iters, int Offset) {
+    FBatchIters = Iters;
+    FBatchOffset = Offset;
+  }
+  // The command takes the final text again before its next execution.
+  void SetSQLModified() { FSQLModified = true; }
+  // False for a statement whose command belongs to a record set.
+  bool FOwnsICommand = true;
+
+private:
   // The final text into the command.
   void AssembleSQL();
   // The SQL list's change handler; also the macros' change (macros then

@@ -28,6 +28,10 @@ public:
   static TCRCommandClass GetICommandClass(TCustomDAConnection* Obj) {
     return Obj->GetICommandClass();
   }
+  static TClass GetIRecordSetClass(TCustomDAConnection* Obj) { return Obj->GetIRecordSetClass(); }
+  static bool InProcessDisconnecting(TCustomDAConnection* Obj) {
+    return Obj->FInProcessDisconnecting;
+  }
   static bool DetectInTransaction(TCustomDAConnection* Obj, bool CanActivate) {
     return Obj->DetectInTransaction(CanActivate);
   }

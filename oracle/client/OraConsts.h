@@ -60,6 +60,10 @@ enum TOraMessage : TMessageId {
   SNotRows = 65430,
   SReopenNotAllowed,
   SUnsupportedDisconnectedType,
+  // Session set-up.
+  SClientIdentifierColon = 65440,
+  SGrantDbmsSession,
+  SSchemaNotExist,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

@@ -56,9 +56,7 @@ constexpr TPropInfo TOCIConnection::NlsProp(int Code) {
       [](TObject* Obj, const Variant& V) {
         static_cast<TOCIConnection*>(Obj)->ApplyNlsParam(Type, V.AsString());
       },
-      [](TObject* Obj, Variant& V) {
-        V = static_cast<TOCIConnection*>(Obj)->FNlsParams[Type].Value;
-      });
+      [](TObject* Obj, Variant& V) { V = static_cast<TOCIConnection*>(Obj)->GetNlsParam(Type); });
 }
 
 template <typename T>
@@ -91,7 +89,11 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
         }),
     PropMember<&TOCIConnection::FEnableIntegers>(prEnableIntegers, paSet),
     PropMember<&TOCIConnection::FInternalName>(prInternalName, paSet),
-    PropMember<&TOCIConnection::FCharset>(prCharset),
+    PropMember<&TOCIConnection::FCharset>(prCharset,
+                                          [](TObject* Obj, const Variant& V) {
+                                            static_cast<TOCIConnection*>(Obj)->SetCharset(
+                                                V.AsString());
+                                          }),
     PropMember<&TOCIConnection::FEnableNumbers>(prEnableNumbers, paSet),
     PropMember<&TOCIConnection::FIntegerPrecision>(prIntegerPrecision, paSet),
     PropMember<&TOCIConnection::FFloatPrecision>(prFloatPrecision, paSet),
@@ -123,8 +125,15 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
                                            if (C->FDirect)
                                              C->SetOCICallStyle(OCI80);
                                          }),
-    PropMember<&TOCIConnection::FClientIdentifier>(prClientIdentifier, paSet),
-    PropMember<&TOCIConnection::FOptimizerMode>(prOptimizerMode, paSet),
+    PropSetter(prClientIdentifier,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TOCIConnection*>(Obj)->ChangeClientIdentifier(V.AsString());
+               }),
+    PropSetter(prOptimizerMode,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TOCIConnection*>(Obj)->ChangeOptimizerMode(
+                     static_cast<TOptimizerMode>(V.AsInteger()));
+               }),
     // Direct mode knows the OCI 8 call style only.
     PropSetter(prUseOCI7,
                [](TObject* Obj, const Variant& V) {
@@ -137,7 +146,11 @@ constinit const TPropInfo TOCIConnection::PropInfos[] = {
                    C->SetOCICallStyle(C->FOCISvcCtx ? C->FOCISvcCtx->Home()->OCICallStyle()
                                                     : OCINone);
                }),
-    PropMember<&TOCIConnection::FSchema>(prSchema),
+    PropMember<&TOCIConnection::FSchema>(prSchema,
+                                         [](TObject* Obj, const Variant& V) {
+                                           static_cast<TOCIConnection*>(Obj)->ChangeSchema(
+                                               V.AsString());
+                                         }),
     PropMember<&TOCIConnection::FEnableSQLTimeStamp>(prEnableSQLTimeStamp, paSet),
     PropMember<&TOCIConnection::FIntervalAsString>(prIntervalAsString, paSet),
     PrecisionScaleProp<&TOCIConnection::FBCDPrecision, &TOCIConnection::FBCDScale>(prBCDPrecision),
@@ -228,10 +241,16 @@ String ExtractServerVersion(const String& Banner) {
 String TOCIConnection::GetServerVersionFull() {
   if (!FOracleVersionFull.empty() || !FOCISvcCtx)
     return FOracleVersionFull;
-  // The OCI 7.3 style reads the banner by a statement, which needs the
-  // command of this provider; OCIServerVersion serves the OCI 8 style.
-  if (FOCICallStyle != OCI80)
+  // The OCI 7.3 style reads the banner by a statement.
+  if (FOCICallStyle != OCI80) {
+    try {
+      FOracleVersionFull = QueryServerBanner();
+    } catch (const EOraError& E) {
+      if (E.ErrorCode() != 6550)
+        throw;
+    }
     return FOracleVersionFull;
+  }
   const bool Unicode = FOCISvcCtx->UnicodeEnv();
   constexpr ub4 Chars = 255;
   std::vector<char> Buf((Chars + 1) * static_cast<size_t>(OCICharSize(Unicode)), '\0');
@@ -431,9 +450,7 @@ void TOCIConnection::Connect(const String& ConnectString) {
     FConnected = true;
     ApplyStatementCacheSize();
     RegisterFailover();
-    // The user's NLS values, the session query, the optimizer mode, the
-    // client identifier and the schema are sent by the session set-up over
-    // this connection's command.
+    SetupSession();
     TCRConnection::Connect(ConnectString);
   } catch (...) {
     if (FConnected) {
@@ -619,8 +636,15 @@ sb4 RENOVO_OCI_CALL TOCIConnection::FailoverCallback(void*, void*, void* Context
                                                      ub4 FailoverEvent) {
   auto* Conn = static_cast<TOCIConnection*>(Context);
   RENOVO_ASSERT(Conn && ConnectionList && ConnectionList->Contains(Conn));
-  // The user's NLS values are applied again on OCI_FO_END by the session
-  // set-up once it exists.
+  // The new session gets the user's NLS values. The client library called
+  // in here: nothing may unwind through its frames, and the handler below
+  // still hears of the event.
+  if (FailoverEvent == OCI_FO_END) {
+    try {
+      Conn->SetSessionNlsParams();
+    } catch (const Exception&) {
+    }
+  }
   if (!Conn->FOnFailover)
     return 0;
   bool Retry = false;
@@ -792,7 +816,7 @@ bool TOCIConnection::CheckIsValid() {
   try {
     CheckConnected();
     if (ProbeByStatement()) {
-      GetInternalTransaction()->Commit();
+      CommitSession();
     } else {
       Lock();
       auto Unlock = ScopeExit([&] { Release(); });
@@ -1129,6 +1153,8 @@ void TOCIConnection::ApplyNlsParam(TNlsParamType Type, const String& Value) {
     return;
   Param.Value = Value;
   Param.IsUserDefined = !Value.empty();
+  if (Param.IsUserDefined && FConnected)
+    SetNlsParameter(Param);
 }
 
 void TOCIConnection::SetCharLength(int Value) {
@@ -1137,6 +1163,8 @@ void TOCIConnection::SetCharLength(int Value) {
   FQueryCharLength = Value == 0;
   FCharLength = Value;
   FMaxStringSize = 0;
+  if (Value == 0 && FConnected)
+    QuerySessionInfo();
 }
 
 // ---------------------------------------------------------------------------

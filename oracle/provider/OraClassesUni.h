@@ -2,10 +2,12 @@
 // connection, the command and the record set, with the settings the
 // provider's options deliver to them by property code.
 //
-// The connection opens and closes its session here (environment, call style,
-// logon, disconnection, versions, errors); the statements a session set-up
-// sends, statements and fetching come with the command and record-set units
-// that complete these classes.
+// The connection opens and closes its session in OraClassesUni.cpp
+// (environment, call style, logon, disconnection, versions, errors) and sets
+// the session up in OraSessionUni.cpp (NLS values, the session query, the
+// optimizer mode, the client identifier, the schema, and the statements the
+// connection runs on its own); statements and fetching come with the command
+// and record-set units that complete these classes.
 #pragma once
 
 #include "access/CRAccess.h"
@@ -53,6 +55,14 @@ using TFailoverCallback =
 // "." (two when the character two before it is a digit) up to the first
 // blank after that; empty without a "." or without that blank.
 String ExtractServerVersion(const String& Banner);
+
+// The session query of a connection: the PL/SQL block that reads the
+// character lengths and the NLS values of the session (the two time-stamp
+// formats only from server version 8000) and, when AskCharsetId, the
+// character-set id of CharsetName, or of the client's character set when
+// CharsetName is empty. The name goes in as a literal with its quotes
+// doubled.
+String OraSessionInfoSQL(int ServerVersion, bool AskCharsetId, const String& CharsetName);
 
 // One Oracle session, reached through the Oracle Call Interface (OCI 7.3 or
 // OCI 8 call style) or, in Direct mode, through the Direct network layer.
@@ -132,6 +142,12 @@ public:
   // first unless unchanged.
   void SetLDA(void* Value);
 
+  // Makes Name the session's current schema (empty: the default schema);
+  // the name is one identifier by the Oracle rules (quoted when it needs
+  // quotes), so no text of it can change the statement. EOraError 1435
+  // SSchemaNotExist for an unknown schema; EOCIError SConnectionClosed when
+  // not connected. Clears the cached schema.
+  void SetCurrentSchema(const String& Name);
   // The session's current schema (quoted where it needs quotes): asked of
   // the server from version 8.1, else Schema or the default schema.
   // EOCIError SConnectionClosed when not connected.
@@ -225,6 +241,12 @@ public:
   bool QueryCharLength() const { return FQueryCharLength; }
   bool UseUnicode() const { return FUseUnicode; }
   const TNlsSessionParam& NlsParam(TNlsParamType Type) const { return FNlsParams[Type]; }
+  // The NLS value, read from the session first when it is empty.
+  String GetNlsParam(TNlsParamType Type);
+  // The longest and shortest character of the session's character set in
+  // bytes, as the session query found them.
+  int MaxCharLength() const { return FMaxCharLength; }
+  int MinCharLength() const { return FMinCharLength; }
 
 protected:
   void BeforeDestruction() override;
@@ -259,6 +281,37 @@ private:
   // Runs SQL, a block with one output text parameter, through the internal
   // command and returns the value quoted where it needs quotes.
   String QueryIdentifier(const String& SQL);
+
+  // The session set-up after logon (OraSessionUni.cpp): the user's NLS
+  // values, the session query, the optimizer mode, the client identifier
+  // (by PL/SQL where the logon could not set it) and the schema.
+  void SetupSession();
+  // ALTER SESSION for every NLS value the user set, in TNlsParamType order.
+  void SetSessionNlsParams();
+  // ALTER SESSION SET <name>='<value>' with the quotes of the value doubled.
+  void SetNlsParameter(const TNlsSessionParam& Param);
+  // The session query when a charset is given or the char length is to be
+  // learned.
+  void InitSessionParameters();
+  // Runs the session query; its errors only reset the character-set ids.
+  void QuerySessionInfo();
+  // ALTER SESSION SET OPTIMIZER_MODE; nothing for omDefault.
+  void SetOptimizerMode();
+  // DBMS_SESSION.SET_IDENTIFIER from server version 9000.
+  void SetClientIdentifier();
+  // Refuses an identifier whose first non-blank character is ":".
+  static void CheckClientIdentifier(const String& Value);
+  // The banner by a statement, for the OCI 7.3 call style.
+  String QueryServerBanner();
+  // Commits the session's transaction: the probe of CheckIsValid where Ping
+  // would run a statement.
+  void CommitSession();
+  // Code 1015: a new name is looked up at once on an open connection.
+  void SetCharset(const String& Value);
+  // Codes 1044, 1045 and 1047: applied at once on an open connection.
+  void ChangeClientIdentifier(const String& Value);
+  void ChangeOptimizerMode(TOptimizerMode Value);
+  void ChangeSchema(const String& Value);
   // OCI_HTYPE_SESSION-typed attribute of a text.
   void SetTextAttr(void* Handle, ub4 HandleType, const String& Value, ub4 Attr, OCIError* Err);
   bool IsClientHome() const;

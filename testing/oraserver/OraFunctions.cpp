@@ -1093,8 +1093,14 @@ static void SysContextFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
     sqlite3_result_null(Ctx);
     return;
   }
-  if (Name == "SESSION_USER" || Name == "CURRENT_USER" || Name == "CURRENT_SCHEMA" ||
-      Name == "AUTHENTICATED_IDENTITY" || Name == "PROXY_USER")
+  // The schema and the client identifier a session set (ALTER SESSION,
+  // DBMS_SESSION) are kept with its NLS parameters.
+  if (Name == "CURRENT_SCHEMA" && !Db->SessionNls(Name).empty())
+    ResultText(Ctx, Db->SessionNls(Name));
+  else if (Name == "CLIENT_IDENTIFIER" && !Db->SessionNls(Name).empty())
+    ResultText(Ctx, Db->SessionNls(Name));
+  else if (Name == "SESSION_USER" || Name == "CURRENT_USER" || Name == "CURRENT_SCHEMA" ||
+           Name == "AUTHENTICATED_IDENTITY" || Name == "PROXY_USER")
     ResultText(Ctx, Name == "PROXY_USER" ? std::string() : Db->CurrentUser());
   else if (Name == "SID" || Name == "SESSIONID")
     ResultText(Ctx, std::to_string(Db->CurrentSession()));

@@ -1900,9 +1900,23 @@ private:
       ++FP;
       N += "." + Name(FTokens[FP++]);
     }
-    static const char* const Ignored[] = {"DBMS_SESSION.SET_IDENTIFIER",
-                                          "DBMS_SESSION.CLEAR_IDENTIFIER",
-                                          "DBMS_SESSION.SET_NLS",
+    if (N == "DBMS_SESSION.SET_IDENTIFIER") {
+      Expect("(");
+      const size_t A = FP;
+      SkipExpression({")"});
+      const TSqlValue Value = Evaluate(A, FP, Scope);
+      Expect(")");
+      Expect(";");
+      FHost.SetClientIdentifier(Value.IsNull() ? std::string() : Value.AsText());
+      return;
+    }
+    if (N == "DBMS_SESSION.CLEAR_IDENTIFIER") {
+      SkipExpression({";"});
+      Expect(";");
+      FHost.SetClientIdentifier(std::string());
+      return;
+    }
+    static const char* const Ignored[] = {"DBMS_SESSION.SET_NLS",
                                           "DBMS_SESSION.SLEEP",
                                           "DBMS_LOCK.SLEEP",
                                           "DBMS_OUTPUT.PUT_LINE",

@@ -34,6 +34,10 @@ public:
   // True when the call is to stop (a break, the client gone, the server
   // stopping): loops ask it each round, as their rounds may run no SQL.
   virtual bool Interrupted() { return false; }
+  // DBMS_SESSION.SET_IDENTIFIER and CLEAR_IDENTIFIER (empty): the session's
+  // client identifier, which SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER')
+  // reads. Nothing where the host has no session.
+  virtual void SetClientIdentifier(const std::string& /*Value*/) {}
 };
 
 // A bind of a block, by name (upper case unless quoted).

@@ -1861,6 +1861,9 @@ public:
     return N;
   }
   void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql, {}, FSchema).Text); }
+  void SetClientIdentifier(const std::string& Value) override {
+    FDb.SetNls("CLIENT_IDENTIFIER", Value);
+  }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
@@ -1909,21 +1912,59 @@ std::vector<std::string> AssignedBinds(const std::string& Source) {
 
 } // namespace
 
+// The text inside a quoted token, its doubled quote characters made single.
+static std::string Unquoted(const std::string& Quoted) {
+  const char Q = Quoted.front();
+  std::string Value;
+  for (size_t I = 1; I + 1 < Quoted.size(); ++I) {
+    Value += Quoted[I];
+    if (Quoted[I] == Q && Quoted[I + 1] == Q)
+      ++I;
+  }
+  return Value;
+}
+
 // ALTER SESSION SET NLS_x = 'value' ...: the session's NLS parameters, which
-// TO_CHAR, TO_DATE and NLS_SESSION_PARAMETERS read; other settings are
-// accepted and have no effect.
+// TO_CHAR, TO_DATE and NLS_SESSION_PARAMETERS read. CURRENT_SCHEMA = name
+// (a user of the server; ORA-01435 otherwise), which SYS_CONTEXT reads;
+// OPTIMIZER_MODE = one of Oracle's modes (ORA-00096 otherwise). Other
+// settings are accepted and have no effect.
 void TOraSession::SetSessionParameter(const std::string& Sql) {
   std::vector<TSqlToken> T;
   for (TSqlToken& X : TokenizeSql(Sql))
     if (X.Kind != tkBlank)
       T.push_back(std::move(X));
   for (size_t I = 0; I + 2 < T.size(); ++I) {
-    if (T[I].Kind != tkWord || T[I].Upper.rfind("NLS_", 0) != 0 || T[I + 1].Text != "=")
+    if (T[I].Kind != tkWord || T[I + 1].Text != "=")
       continue;
-    std::string Value = T[I + 2].Text;
-    if (T[I + 2].Kind == tkString)
-      Value = Value.substr(1, Value.size() - 2);
-    Db().SetNls(T[I].Upper, Value);
+    const TSqlToken& V = T[I + 2];
+    if (T[I].Upper == "CURRENT_SCHEMA") {
+      // One name and nothing after it.
+      if ((V.Kind != tkWord && V.Kind != tkName) || I + 3 < T.size())
+        ThrowOra(922, "missing or invalid option");
+      const std::string Schema = V.Kind == tkName ? Unquoted(V.Text) : V.Upper;
+      TOraUser User;
+      if (Schema != "SYS" && Schema != "SYSTEM" && !FServer.FindUser(Schema, User))
+        ThrowOra(1435, "user does not exist");
+      Db().SetNls("CURRENT_SCHEMA", Schema);
+      return;
+    }
+    if (T[I].Upper == "OPTIMIZER_MODE") {
+      static const char* const Modes[] = {
+          "FIRST_ROWS_1000", "FIRST_ROWS_100", "FIRST_ROWS_10", "FIRST_ROWS_1",
+          "FIRST_ROWS",      "ALL_ROWS",       "CHOOSE",        "RULE"};
+      const std::string Mode = V.Kind == tkString ? Unquoted(V.Text) : V.Upper;
+      if (std::find(std::begin(Modes), std::end(Modes), Mode) == std::end(Modes))
+        ThrowOra(96, "invalid value " + V.Text +
+                         " for parameter optimizer_mode, must be from among first_rows_1000, "
+                         "first_rows_100, first_rows_10, first_rows_1, first_rows, all_rows, "
+                         "choose, rule");
+      Db().SetNls("OPTIMIZER_MODE", Mode);
+      continue;
+    }
+    if (T[I].Upper.rfind("NLS_", 0) != 0)
+      continue;
+    Db().SetNls(T[I].Upper, V.Kind == tkString ? Unquoted(V.Text) : V.Text);
   }
 }
 

@@ -407,6 +407,45 @@ test('answers the session set-up block from the script', async () => {
   });
 });
 
+test('keeps the schema, optimizer mode, client identifier and quoted NLS values a session sets', async () => {
+  await withConnection(main, async (conn) => {
+    const ctx = async (name) =>
+      (await conn.execute(`SELECT SYS_CONTEXT('USERENV', '${name}') FROM dual`)).rows[0][0];
+    // The current schema: another user's, quoted or not; unknown and trailing text refused.
+    assert.strictEqual(await ctx('CURRENT_SCHEMA'), 'SCOTT');
+    await conn.execute('ALTER SESSION SET CURRENT_SCHEMA = legacy');
+    assert.strictEqual(await ctx('CURRENT_SCHEMA'), 'LEGACY');
+    assert.strictEqual(await ctx('SESSION_USER'), 'SCOTT');
+    await conn.execute('ALTER SESSION SET CURRENT_SCHEMA = "SCOTT"');
+    assert.strictEqual(await ctx('CURRENT_SCHEMA'), 'SCOTT');
+    await assert.rejects(conn.execute('ALTER SESSION SET CURRENT_SCHEMA = "X; DROP TABLE T"'),
+      /ORA-01435: user does not exist/);
+    await assert.rejects(conn.execute('ALTER SESSION SET CURRENT_SCHEMA = scott x'),
+      /ORA-00922/);
+    // The optimizer modes Oracle knows, and no other.
+    for (const mode of ['FIRST_ROWS_1000', 'FIRST_ROWS_1', 'FIRST_ROWS', 'ALL_ROWS', 'CHOOSE', 'RULE'])
+      await conn.execute(`ALTER SESSION SET OPTIMIZER_MODE = ${mode}`);
+    await assert.rejects(conn.execute('ALTER SESSION SET OPTIMIZER_MODE = FASTEST'), /ORA-00096/);
+    // The client identifier, set and cleared by DBMS_SESSION.
+    assert.strictEqual(await ctx('CLIENT_IDENTIFIER'), null);
+    await conn.execute('BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;', ['renovo agent']);
+    assert.strictEqual(await ctx('CLIENT_IDENTIFIER'), 'renovo agent');
+    await conn.execute('BEGIN DBMS_SESSION.CLEAR_IDENTIFIER; END;');
+    assert.strictEqual(await ctx('CLIENT_IDENTIFIER'), null);
+    // A value with doubled quotes is the value with single ones.
+    await conn.execute(`ALTER SESSION SET NLS_DATE_FORMAT='YYYY"''"MM'`);
+    assert.deepStrictEqual((await conn.execute(
+      "SELECT value FROM nls_session_parameters WHERE parameter = 'NLS_DATE_FORMAT'")).rows,
+      [["YYYY\"'\"MM"]]);
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'");
+  });
+  // A new session starts with its user's schema and no identifier.
+  await withConnection(main, async (conn) => {
+    assert.deepStrictEqual((await conn.execute("SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA'), " +
+      "SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER') FROM dual")).rows, [['SCOTT', null]]);
+  });
+});
+
 test('survives injected faults: split responses, extra messages, markers, closes', async () => {
   await withConnection(main, async (conn) => {
     const r = await conn.execute('SELECT id, name FROM kinds WHERE id <= 2 ORDER BY id');

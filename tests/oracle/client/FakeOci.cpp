@@ -2,7 +2,8 @@
 // object exporting a subset of the call interface with the C calling
 // convention, enough to be discovered, loaded, versioned, to make
 // environments and to log on (OCI 8 and OCI 7.3 style, from a session pool,
-// from a logon data area), to ping and break, to give statements back to a
+// from a logon data area), to run statements without results, to ping and
+// break, to give statements back to a
 // statement cache, and to serve the distributed-transaction entries that the
 // fake distributed-transaction library (FakeMts.cpp) forwards here. Its logon
 // calls are written to a log, and a failure can be injected at any call of
@@ -240,9 +241,31 @@ FAKE_EXPORT int32_t FAKE_CALL oerhms(void*, int16_t rcode, unsigned char* buf, i
   return 0;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char*, uint32_t, uint32_t,
-                                             uint32_t) {
-  return 0;
+// Statements: the text, the binds and the executions are logged; every one
+// succeeds (unless it is the call to fail) and leaves its output binds as
+// they were.
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char* stmt, uint32_t len,
+                                             uint32_t, uint32_t) {
+  return Logged("OCIStmtPrepare(" + std::string(reinterpret_cast<const char*>(stmt), len) + ")")
+             ? 0
+             : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIBindByName(void*, void** bindp, void*, const unsigned char* name,
+                                            int32_t len, void*, int32_t size, uint16_t dty, void*,
+                                            void*, void*, uint32_t, void*, uint32_t) {
+  static THandle Bind = {5};
+  *bindp = &Bind;
+  return Logged("OCIBindByName(" +
+                std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(len)) + "," +
+                Num(static_cast<uint64_t>(size)) + "," + Num(dty) + ")")
+             ? 0
+             : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void*, void*, uint32_t iters, uint32_t,
+                                             const void*, void*, uint32_t mode) {
+  return Logged("OCIStmtExecute(" + Num(iters) + "," + Num(mode) + ")") ? 0 : -1;
 }
 
 // Breaking a call, and the OCI 7.3 non-blocking switch.

@@ -96,8 +96,11 @@ protected:
   static constexpr const char* DefaultBanner =
       "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
 
+  // A connection whose char length is given, so that its logon runs no
+  // session query (the session set-up tests ask for one).
   static TObjectPtr<TOCIConnection> NewConnection() {
     auto C = MakeObject<TOCIConnection>();
+    C->SetProp(prCharLength, Variant(1));
     C->SetProp(prHomeName, Variant(String(u"fake")));
     C->SetUsername(u"scott");
     C->SetPassword(u"tiger");
@@ -483,7 +486,11 @@ TEST_F(OraConnectionClientTest, SchemaAndUserOfAnOldServer) {
   EXPECT_EQ(C->GetCurrentSchema(), String(u"SCOTT"));
   EXPECT_EQ(C->GetCurrentUser(), String(u"scott"));
   EXPECT_EQ(C->GetCachedUser(), String(u"scott"));
+  EXPECT_TRUE(Log().empty());
+  // On an open connection the schema is made current at once.
   C->SetProp(prSchema, Variant(String(u"other")));
+  EXPECT_TRUE(Logged("OCIStmtPrepare(ALTER SESSION SET CURRENT_SCHEMA = OTHER)"));
+  Reset(0);
   EXPECT_EQ(C->GetCurrentSchema(), String(u"other"));
   EXPECT_EQ(C->GetCachedSchema(), String(u"OTHER"));
   EXPECT_TRUE(Log().empty());

@@ -6,6 +6,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "platform/CodePages.h"
 #include "platform/Startup.h"
 #include "rtl/ScopeExit.h"
 #include "testing/DirectTestServer.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,8 +26,9 @@ namespace renovo {
 namespace {
 
 // Records what the connection asks of the Direct home's call table: every
-// handle gets the name the recorded run uses (env, eerr, err, svc, srv, ses)
-// and each call is written as "Entry(arguments)".
+// handle gets the name the recorded run uses (env, eerr, err, svc, srv, ses,
+// stmt) and each call is written as "Entry(arguments)". A bind's
+// placeholder is written without its leading ":" (both forms are allowed).
 class TCallRecorder {
 public:
   explicit TCallRecorder(TOCI8API& Api) : FApi(Api) {
@@ -43,6 +46,14 @@ public:
     Api.OCISessionBegin = &SessionBegin;
     Api.OCISessionEnd = &SessionEnd;
     Api.OCIServerDetach = &ServerDetach;
+    Api.OCIServerVersion = &ServerVersion;
+    Statement = StatementCalls{Api.OCIStmtPrepare3, Api.OCIAttrGet1, Api.OCIAttrGet2,
+                               Api.OCIBindByName, Api.OCIStmtExecute};
+    Api.OCIStmtPrepare3 = &Prepare3;
+    Api.OCIAttrGet1 = &AttrGet1;
+    Api.OCIAttrGet2 = &AttrGet2;
+    Api.OCIBindByName = &BindByName;
+    Api.OCIStmtExecute = &Execute;
     OrigErrorGet = Api.OCIErrorGet;
     Api.OCIErrorGet = &ErrorGet;
   }
@@ -57,6 +68,12 @@ public:
       FApi.OCISessionBegin = Orig.SessionBegin;
       FApi.OCISessionEnd = Orig.SessionEnd;
       FApi.OCIServerDetach = Orig.ServerDetach;
+      FApi.OCIServerVersion = Orig.ServerVersion;
+      FApi.OCIStmtPrepare3 = Statement.Prepare3;
+      FApi.OCIAttrGet1 = Statement.AttrGet1;
+      FApi.OCIAttrGet2 = Statement.AttrGet2;
+      FApi.OCIBindByName = Statement.BindByName;
+      FApi.OCIStmtExecute = Statement.Execute;
       FApi.OCIErrorGet = OrigErrorGet;
     }
     Self = nullptr;
@@ -84,8 +101,16 @@ private:
     decltype(TOCI8API::OCIServerDetach) ServerDetach;
     decltype(TOCI8API::OCIServerVersion) ServerVersion;
   };
+  struct StatementCalls {
+    decltype(TOCI8API::OCIStmtPrepare3) Prepare3;
+    decltype(TOCI8API::OCIAttrGet1) AttrGet1;
+    decltype(TOCI8API::OCIAttrGet2) AttrGet2;
+    decltype(TOCI8API::OCIBindByName) BindByName;
+    decltype(TOCI8API::OCIStmtExecute) Execute;
+  };
   static inline TCallRecorder* Self = nullptr;
   static inline Saved Orig{};
+  static inline StatementCalls Statement{};
   static inline std::vector<std::string> Calls;
   static inline std::map<const void*, std::string> Names;
   static inline int FailSessionEnd = 0;
@@ -121,8 +146,10 @@ private:
     Add("OCIHandleAlloc(" + N(parent) + "," + std::to_string(type) + ")");
     const sword R = Orig.HandleAlloc(parent, h, type, x, u);
     if (R == OCI_SUCCESS) {
-      static const std::map<ub4, std::string> Kinds = {
-          {OCI_HTYPE_SVCCTX, "svc"}, {OCI_HTYPE_SERVER, "srv"}, {OCI_HTYPE_SESSION, "ses"}};
+      static const std::map<ub4, std::string> Kinds = {{OCI_HTYPE_SVCCTX, "svc"},
+                                                       {OCI_HTYPE_SERVER, "srv"},
+                                                       {OCI_HTYPE_SESSION, "ses"},
+                                                       {OCI_HTYPE_STMT, "stmt"}};
       bool EnvErr = true;
       for (const auto& [K, V] : Names)
         if (V == "eerr")
@@ -148,9 +175,10 @@ private:
   static std::string Value(void* h, ub4 htype, void* p, ub4 size, ub4 attr) {
     if (attr == OCI_ATTR_SERVER || attr == OCI_ATTR_SESSION)
       return N(p);
-    if (attr == DIRECT_ATTR_CONNECT_TIMEOUT || attr == DIRECT_ATTR_IP_VERSION ||
-        attr == OCI_ATTR_CHARSET_ID)
+    if (attr == DIRECT_ATTR_CONNECT_TIMEOUT || attr == DIRECT_ATTR_IP_VERSION)
       return "&" + std::to_string(*static_cast<const int32_t*>(p));
+    if (attr == OCI_ATTR_CHARSET_ID) // a ub2 on binds and defines
+      return "&" + std::to_string(*static_cast<const ub2*>(p));
     (void)h;
     (void)htype;
     return "\"" + std::string(static_cast<const char*>(p), size) + "\"";
@@ -185,6 +213,55 @@ private:
   static sword RENOVO_OCI_CALL ServerDetach(OCIServer* srv, OCIError* err, ub4 mode) {
     Add("OCIServerDetach(" + N(srv) + "," + N(err) + "," + std::to_string(mode) + ")");
     return Orig.ServerDetach(srv, err, mode);
+  }
+
+  static sword RENOVO_OCI_CALL ServerVersion(void* h, OCIError* err, OraText* buf, ub4 size,
+                                             ub1 type) {
+    Add("OCIServerVersion(" + N(h) + "," + N(err) + "," + std::to_string(size) + "," +
+        std::to_string(type) + ")");
+    return Orig.ServerVersion(h, err, buf, size, type);
+  }
+  static sword RENOVO_OCI_CALL Prepare3(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err,
+                                        const OraText* text, ub4 len, ub4 language, ub4 mode) {
+    Add("OCIStmtPrepare3(" + N(svc) + "," + N(stmt) + "," + N(err) + "," +
+        std::string(reinterpret_cast<const char*>(text), len) + "," + std::to_string(len) + "," +
+        std::to_string(language) + "," + std::to_string(mode) + ")");
+    return Statement.Prepare3(svc, stmt, err, text, len, language, mode);
+  }
+  static std::string AttrGet(const void* h, ub4 type, ub4 attr, OCIError* err) {
+    return "OCIAttrGet(" + N(h) + "," + std::to_string(type) + "," + std::to_string(attr) + "," +
+           N(err) + ")";
+  }
+  static sword RENOVO_OCI_CALL AttrGet1(const void* h, ub4 type, void* p, ub4* size, ub4 attr,
+                                        OCIError* err) {
+    Add(AttrGet(h, type, attr, err));
+    return Statement.AttrGet1(h, type, p, size, attr, err);
+  }
+  static sword RENOVO_OCI_CALL AttrGet2(const void* h, ub4 type, ub4* p, ub4* size, ub4 attr,
+                                        OCIError* err) {
+    Add(AttrGet(h, type, attr, err));
+    return Statement.AttrGet2(h, type, p, size, attr, err);
+  }
+  static sword RENOVO_OCI_CALL BindByName(OCIStmt* stmt, OCIBind** bnd, OCIError* err,
+                                          const OraText* name, sb4 len, void* value, sb4 size,
+                                          ub2 dty, void* ind, ub2* alen, ub2* rcode, ub4 maxarr,
+                                          ub4* curelep, ub4 mode) {
+    std::string Name(reinterpret_cast<const char*>(name), static_cast<size_t>(len));
+    if (!Name.empty() && Name[0] == ':')
+      Name.erase(0, 1);
+    Add("OCIBindByName(" + N(stmt) + "," + N(err) + "," + Name + "," + std::to_string(size) + "," +
+        std::to_string(dty) + ",ind" + std::to_string(*static_cast<const sb2*>(ind)) + "," +
+        (alen ? "alen" : "nil") + "," + (rcode ? "rcode" : "nil") + "," + std::to_string(maxarr) +
+        "," + (curelep ? "curel" : "nil") + "," + std::to_string(mode) + ")");
+    return Statement.BindByName(stmt, bnd, err, name, len, value, size, dty, ind, alen, rcode,
+                                maxarr, curelep, mode);
+  }
+  static sword RENOVO_OCI_CALL Execute(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err, ub4 iters,
+                                       ub4 rowoff, const OCISnapshot* in, OCISnapshot* out,
+                                       ub4 mode) {
+    Add("OCIStmtExecute(" + N(svc) + "," + N(stmt) + "," + N(err) + "," + std::to_string(iters) +
+        "," + std::to_string(rowoff) + "," + std::to_string(mode) + ")");
+    return Statement.Execute(svc, stmt, err, iters, rowoff, in, out, mode);
   }
 
   TOCI8API& FApi;
@@ -272,6 +349,8 @@ protected:
     C->SetProp(prIntervalAsString, Variant(true));
     C->SetProp(prCharLength, Variant(2));
     C->SetProp(prCharset, Variant(String(u"KO16KSC5601")));
+    C->SetProp(prDateFormat, Variant(String(u"YYYY-MM-DD")));
+    C->SetProp(prDateLanguage, Variant(String(u"KOREAN")));
     C->SetProp(prUseOCI7, Variant(false));
     C->SetProp(prDirect, Variant(true));
     C->SetUsername(User);
@@ -291,14 +370,69 @@ protected:
   static inline TTestServer* Server = nullptr;
 };
 
-// B1-B3 and C7 of the agent's run, then D (the environment reused) and F.
+// The internal command's calls for one statement without binds (sequence
+// S of the recorded run); an ALTER (statement type 0) also reads its
+// function code.
+static std::vector<std::string> InternalStatement(const std::string& SQL, bool Alter,
+                                                  const std::vector<std::string>& Binds = {}) {
+  std::vector<std::string> S = {
+      "OCIHandleAlloc(env,4)",
+      "OCIAttrSet(stmt,4,&0,0,11,err)",
+      "OCIAttrSet(stmt,4,&0,0,13,err)",
+      "OCIStmtPrepare3(svc,stmt,err," + SQL + "," + std::to_string(SQL.size()) + ",1,0)",
+      "OCIAttrGet(stmt,4,24,err)",
+  };
+  S.insert(S.end(), Binds.begin(), Binds.end());
+  S.push_back("OCIStmtExecute(svc,stmt,err,1,0,0)");
+  S.push_back("OCIAttrGet(stmt,4,9,err)");
+  if (Alter)
+    S.push_back("OCIAttrGet(stmt,4,10,err)");
+  S.push_back("OCIAttrGet(stmt,4,129,err)");
+  S.push_back("OCIHandleFree(stmt,4)");
+  return S;
+}
+
+// B4-B6 of the agent's run: the two ALTER SESSION statements, the server
+// version and the session block with its eight output binds.
+static std::vector<std::string> SessionSetUp() {
+  std::vector<std::string> S =
+      InternalStatement("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'", true);
+  const auto Format = InternalStatement("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'", true);
+  S.insert(S.end(), Format.begin(), Format.end());
+  S.push_back("OCIServerVersion(svc,err,255,3)");
+  auto Out = [](const char* Name, int Size, int Type) {
+    return std::string("OCIBindByName(stmt,err,") + Name + "," + std::to_string(Size) + "," +
+           std::to_string(Type) + ",ind-1,nil,nil,0,nil,0)";
+  };
+  const auto Block = InternalStatement(
+      "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
+      "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
+      "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
+      "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
+      ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
+      "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
+      "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
+      "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
+      "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
+      ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
+      "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;",
+      false,
+      {Out("MaxCharLength", 4, 3), Out("MinCharLength", 4, 3), Out("NlsDateLanguage", 41, 5),
+       Out("NlsDateFormat", 41, 5), Out("NlsNumericCharacters", 41, 5),
+       Out("NlsTimeStampFormat", 41, 5), Out("NlsTimeStampTZFormat", 41, 5),
+       Out("CharsetId", 4, 3)});
+  S.insert(S.end(), Block.begin(), Block.end());
+  return S;
+}
+
+// B1-B6 and C7 of the agent's run, then D (the environment reused) and F.
 TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
   // A fresh Direct home, so that this connect is the process's first.
   OracleHomes->Direct()->Release();
   TCallRecorder Rec(DirectAPI());
   auto C = AgentConnection();
   const std::string Srv = StringToUtf8(Address());
-  const std::vector<std::string> Logon = {
+  std::vector<std::string> Logon = {
       "OCIHandleAlloc(env,2)",
       "OCIHandleAlloc(env,3)",
       "OCIHandleAlloc(env,8)",
@@ -313,6 +447,8 @@ TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
       "OCISessionBegin(svc,err,ses,1,0)",
       "OCIAttrSet(svc,3,ses,0,7,err)",
   };
+  const std::vector<std::string> SetUp = SessionSetUp();
+  Logon.insert(Logon.end(), SetUp.begin(), SetUp.end());
   const std::vector<std::string> Logoff = {
       "OCISessionEnd(svc,err,ses,0)", "OCIServerDetach(srv,err,0)", "OCIHandleFree(svc,3)",
       "OCIHandleFree(ses,9)",         "OCIHandleFree(srv,8)",       "OCIHandleFree(err,2)",
@@ -322,13 +458,37 @@ TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
   std::vector<std::string> First = {"OCIEnvCreate(7)", "OCIHandleAlloc(env,2)"};
   First.insert(First.end(), Logon.begin(), Logon.end());
   EXPECT_EQ(Rec.Take(), First);
+  // What the session told: the server's id of the charset, its lengths
+  // and NLS values; the length the user gave stays.
+  auto CheckSession = [&] {
+    EXPECT_EQ(C->CharsetId(), 840);
+    EXPECT_EQ(C->InternalCharsetId(), 840);
+    EXPECT_EQ(C->CharLength(), 2);
+    EXPECT_EQ(C->MaxCharLength(), 4); // the server's AL32UTF8
+    EXPECT_EQ(C->MinCharLength(), 1);
+    EXPECT_EQ(C->NlsParam(nlsDateLanguage).Value, String(u"KOREAN"));
+    EXPECT_EQ(C->NlsParam(nlsDateFormat).Value, String(u"YYYY-MM-DD"));
+    EXPECT_EQ(C->NlsParam(nlsNumericCharacters).Value, String(u".,"));
+    EXPECT_EQ(C->NlsParam(nlsTimeStampFormat).Value, String(u"DD-MON-RR HH.MI.SSXFF AM"));
+    EXPECT_EQ(C->NlsParam(nlsTimeStampTZFormat).Value, String(u"DD-MON-RR HH.MI.SSXFF AM TZR"));
+  };
+  CheckSession();
   C->Disconnect();
+  // The ids and the values only the server told are gone; the user's stay.
+  EXPECT_EQ(C->CharsetId(), 0);
+  EXPECT_EQ(C->InternalCharsetId(), 0);
+  EXPECT_EQ(C->CharLength(), 2);
+  EXPECT_EQ(C->NlsParam(nlsDateFormat).Value, String(u"YYYY-MM-DD"));
+  EXPECT_EQ(C->NlsParam(nlsDateLanguage).Value, String(u"KOREAN"));
+  for (TNlsParamType T : {nlsNumericCharacters, nlsTimeStampFormat, nlsTimeStampTZFormat})
+    EXPECT_TRUE(C->NlsParam(T).Value.empty()) << T;
   EXPECT_FALSE(C->GetConnected());
   EXPECT_EQ(C->GetOCISvcCtx(), nullptr);
   EXPECT_EQ(Rec.Take(), Logoff);
 
   C->Connect(u"");
   EXPECT_EQ(Rec.Take(), Logon);
+  CheckSession();
   C->Disconnect();
   EXPECT_EQ(Rec.Take(), Logoff);
 
@@ -634,6 +794,395 @@ TEST_F(OraConnectionTest, UnicodeEnvironmentNeedsUseUnicode) {
   C->Connect(u"");
   EXPECT_TRUE(C->GetConnected());
   C->Disconnect();
+}
+
+// ---------------------------------------------------------------------------
+// The session set-up and the connection's own statements
+
+// The texts of the statements among recorded calls, in order.
+static std::vector<std::string> Statements(const std::vector<std::string>& Calls) {
+  static const std::string Head = "OCIStmtPrepare3(svc,stmt,err,";
+  std::vector<std::string> Texts;
+  for (const std::string& C : Calls)
+    if (C.rfind(Head, 0) == 0) {
+      std::string Text = C.substr(Head.size());
+      for (int Commas = 0; Commas < 3; ++Commas)
+        Text.erase(Text.rfind(','));
+      Texts.push_back(Text);
+    }
+  return Texts;
+}
+
+// A text output parameter of a block run through C's internal command.
+static String QueryText(TOCIConnection& C, const String& Block) {
+  TCRCommand* Command = C.GetCommand();
+  auto Back = ScopeExit([&] { C.ReleaseCommand(Command); });
+  Command->SetSQL(Block);
+  TParamDesc* P = Command->Params()->GetItems(0);
+  P->SetDataType(dtAStr);
+  P->SetParamType(pdOutput);
+  P->SetSize(100);
+  Command->Execute();
+  return P->GetNull() ? String(u"(null)") : P->GetValue().AsString();
+}
+
+// A server of its own with scott's account and Script's answers.
+struct TScriptedServer {
+  explicit TScriptedServer(const std::string& Script) {
+    WriteFileBytes(Dir.File(u"s.script"), Script);
+    TTestServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", false}};
+    Cfg.DatabaseFile = Dir.NativePath() + "/db.sqlite";
+    Cfg.ScriptFile = StringToUtf8(Dir.File(u"s.script"));
+    Server = std::make_unique<TTestServer>(Cfg);
+  }
+  ~TScriptedServer() { Server->Stop(); }
+  String Address() const {
+    return Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1");
+  }
+  TTempDir Dir;
+  std::unique_ptr<TTestServer> Server;
+};
+
+// The user's NLS values go in TNlsParamType order, each value a literal
+// whose quotes are doubled, and the session reads them back as given.
+TEST_F(OraConnectionTest, NlsValuesAreSetInOrderAndQuoted) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->SetProp(prTimeStampTZFormat, Variant(String(u"YYYY-MM-DD HH24:MI:SS TZH")));
+  C->SetProp(prNumericCharacters, Variant(String(u",.")));
+  C->SetProp(prTimeStampFormat, Variant(String(u"YYYY-MM-DD HH24:MI:SS")));
+  // A quote inside the value: the statement stays one literal.
+  C->SetProp(prDateFormat, Variant(String(u"DD\"'\"MM' || 'x")));
+  C->Connect(u"");
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  const std::vector<std::string> Sent = Statements(Rec.Take());
+  ASSERT_GE(Sent.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(Sent.begin(), Sent.begin() + 5),
+            (std::vector<std::string>{
+                "ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'",
+                "ALTER SESSION SET NLS_DATE_FORMAT='DD\"''\"MM'' || ''x'",
+                "ALTER SESSION SET NLS_NUMERIC_CHARACTERS=',.'",
+                "ALTER SESSION SET NLS_TIMESTAMP_FORMAT='YYYY-MM-DD HH24:MI:SS'",
+                "ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT='YYYY-MM-DD HH24:MI:SS TZH'",
+            }));
+  EXPECT_EQ(QueryText(*C, u"begin SELECT value INTO :v FROM nls_session_parameters WHERE "
+                          u"parameter = 'NLS_DATE_FORMAT'; end;"),
+            String(u"DD\"'\"MM' || 'x"));
+  EXPECT_EQ(C->NlsParam(nlsNumericCharacters).Value, String(u",."));
+  EXPECT_EQ(C->CharsetId(), 840);
+
+  // Set on an open connection: altered at once; emptied: nothing is sent.
+  Rec.Take();
+  C->SetProp(prDateLanguage, Variant(String(u"GERMAN")));
+  C->SetProp(prDateLanguage, Variant(String()));
+  EXPECT_EQ(Statements(Rec.Take()),
+            std::vector<std::string>{"ALTER SESSION SET NLS_DATE_LANGUAGE='GERMAN'"});
+  // An empty value is asked of the session.
+  Variant V;
+  ASSERT_TRUE(C->GetProp(prDateLanguage, V));
+  EXPECT_EQ(V.AsString(), String(u"GERMAN"));
+}
+
+// A charset name holding a quote is one literal in the session block.
+TEST_F(OraConnectionTest, CharsetNameIsALiteralOfTheSessionBlock) {
+  // The recorder sees the calls of connections made after it.
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->Connect(u"");
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  Rec.Take();
+  C->SetProp(prCharset, Variant(String(u"KO16KSC5601') FROM dual; --")));
+  const std::vector<std::string> Sent = Statements(Rec.Take());
+  ASSERT_EQ(Sent.size(), 1u);
+  EXPECT_NE(Sent[0].find("NLS_CHARSET_ID('KO16KSC5601'') FROM dual; --') INTO"), std::string::npos)
+      << Sent[0];
+  // No such set: the id falls back to the one of the code page, and the
+  // query did run (the lengths are the server's).
+  EXPECT_EQ(C->InternalCharsetId(), CodePageToCharsetId(AnsiCodePage(), C->GetOracleVersion()));
+  EXPECT_EQ(C->MaxCharLength(), 4);
+  // Back to the real name: its id again.
+  C->SetProp(prCharset, Variant(String(u"KO16KSC5601")));
+  EXPECT_EQ(C->CharsetId(), 840);
+}
+
+// Without a charset, Direct mode derives the id from the process code page
+// and asks the server for none; the char length follows the id.
+TEST_F(OraConnectionTest, DirectSessionBlockWithoutCharset) {
+  const uint32_t Old = AnsiCodePage();
+  auto Restore = ScopeExit([&] { SetAnsiCodePage(Old); });
+  struct TCase {
+    uint32_t CodePage;
+    int CharsetId, CharLength;
+  } Cases[] = {{65001, 873, 4}, {949, 846, 2}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.CodePage);
+    ASSERT_TRUE(SetAnsiCodePage(Case.CodePage));
+    auto C = AgentConnection();
+    C->SetProp(prCharset, Variant(String()));
+    C->SetProp(prCharLength, Variant(0));
+    TCallRecorder Rec(DirectAPI());
+    C->Connect(u"");
+    const std::vector<std::string> Sent = Statements(Rec.Take());
+    ASSERT_EQ(Sent.size(), 3u);
+    EXPECT_EQ(Sent[2], StringToUtf8(OraSessionInfoSQL(C->GetOracleVersion(), false, String())));
+    EXPECT_EQ(C->InternalCharsetId(), Case.CharsetId);
+    EXPECT_EQ(C->CharsetId(), 0); // no charset given
+    EXPECT_EQ(C->CharLength(), Case.CharLength);
+    C->Disconnect();
+    EXPECT_EQ(C->CharLength(), 0); // learned again next time
+  }
+}
+
+// The session block's text from its pieces.
+TEST(OraSessionInfoSQL, Assembly) {
+  const std::string Head =
+      "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
+      "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
+      "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
+      "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
+      ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
+      "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
+      "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;";
+  const std::string Stamps =
+      "    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
+      "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
+      ":NlsTimeStampTZFormat := NlsRecord.value;";
+  const std::string Loop = "    end if;  end loop;";
+  const std::string ByName = "  SELECT NLS_CHARSET_ID('WE8MSWIN1252') INTO :CharsetId FROM DUAL;";
+  const std::string ByClient =
+      "  SELECT NLS_CHARSET_ID(CLIENT_CHARSET) INTO :CharsetId FROM V$SESSION_CONNECT_INFO WHERE "
+      "SID = SYS_CONTEXT('USERENV', 'SID') AND ROWNUM <= 1;";
+  struct TCase {
+    int Server;
+    bool Ask;
+    const char16_t* Name;
+    std::string Text;
+  } Cases[] = {
+      {7304, false, u"", Head + Loop + "end;"},
+      {8000, false, u"", Head + Stamps + Loop + "end;"},
+      {9201, true, u"WE8MSWIN1252", Head + Stamps + Loop + ByName + "end;"},
+      {11204, true, u"", Head + Stamps + Loop + ByClient + "end;"},
+      {19000, true, u"O'X",
+       Head + Stamps + Loop + "  SELECT NLS_CHARSET_ID('O''X') INTO :CharsetId FROM DUAL;end;"},
+  };
+  for (const TCase& Case : Cases)
+    EXPECT_EQ(StringToUtf8(OraSessionInfoSQL(Case.Server, Case.Ask, Case.Name)), Case.Text)
+        << Case.Server;
+}
+
+// The session query's failure leaves the connection open without ids.
+TEST_F(OraConnectionTest, FailedSessionQueryKeepsTheConnection) {
+  TScriptedServer S("answer prefix declare  cursor NlsParamsCursor\n"
+                    "error 1031 insufficient privileges\n");
+  auto C = AgentConnection();
+  C->SetServer(S.Address());
+  C->Connect(u"");
+  EXPECT_TRUE(C->GetConnected());
+  EXPECT_EQ(C->CharsetId(), 0);
+  EXPECT_EQ(C->InternalCharsetId(), 0);
+  C->Ping();
+  C->Disconnect();
+}
+
+// A schema name is one identifier: a name with a blank and ";" is refused
+// by the server as a schema and runs nothing of its text.
+TEST_F(OraConnectionTest, SchemaNameCannotChangeTheStatement) {
+  auto Owner = AgentConnection();
+  Owner->Connect(u"");
+  auto Close = ScopeExit([&] { Owner->Disconnect(); });
+  RunOnSession(*Owner, "CREATE TABLE t (n NUMBER)");
+  auto C = AgentConnection();
+  C->SetProp(prSchema, Variant(String(u"x; drop table t")));
+  TCallRecorder Rec(DirectAPI());
+  try {
+    C->Connect(u"");
+    ADD_FAILURE() << "connected";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1435);
+    EXPECT_EQ(E.Message(), String(u"Schema does not exist\n"));
+  }
+  EXPECT_FALSE(C->GetConnected());
+  EXPECT_EQ(Statements(Rec.Take()).back(),
+            "ALTER SESSION SET CURRENT_SCHEMA = \"X; DROP TABLE T\"");
+  RunOnSession(*Owner, "SELECT COUNT(*) FROM t"); // still there
+  RunOnSession(*Owner, "DROP TABLE t");
+}
+
+TEST_F(OraConnectionTest, SchemaAndUserOfTheSession) {
+  auto C = AgentConnection();
+  try {
+    C->SetCurrentSchema(u"blake");
+    ADD_FAILURE() << "closed connection";
+  } catch (const EOCIError& E) {
+    EXPECT_EQ(E.Message(), String(u"Operation is not allowed when the connection is closed"));
+  }
+  C->Connect(u"");
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"SCOTT"));
+  EXPECT_EQ(C->GetCachedSchema(), String(u"SCOTT"));
+  EXPECT_EQ(C->GetCurrentUser(), String(u"SCOTT"));
+  EXPECT_EQ(C->GetCachedUser(), String(u"SCOTT"));
+  EXPECT_EQ(C->GetDefaultSchema(), String(u"SCOTT"));
+  // Another user's schema; the cache follows.
+  C->SetCurrentSchema(u"blake");
+  EXPECT_EQ(C->Schema(), String(u"blake"));
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"BLAKE"));
+  EXPECT_EQ(C->GetCachedSchema(), String(u"BLAKE"));
+  EXPECT_EQ(C->GetCurrentUser(), String(u"SCOTT"));
+  // Unknown: the error names the connection; nothing changes.
+  try {
+    C->SetCurrentSchema(u"nobody");
+    ADD_FAILURE() << "unknown schema";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1435);
+    EXPECT_EQ(E.Message(), String(u"Schema does not exist\n"));
+    EXPECT_EQ(E.Component(), C.get());
+  }
+  EXPECT_EQ(C->Schema(), String(u"blake"));
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"BLAKE"));
+  // Empty: the default schema.
+  C->SetCurrentSchema(String());
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"SCOTT"));
+  EXPECT_EQ(C->GetCachedSchema(), String(u"SCOTT"));
+  // The property: at once on an open connection, and again at the next
+  // logon; the caches go at disconnect.
+  C->SetProp(prSchema, Variant(String(u"blake")));
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"BLAKE"));
+  C->Disconnect();
+  C->Connect(u"");
+  EXPECT_EQ(C->GetCurrentSchema(), String(u"BLAKE"));
+  C->Disconnect();
+  EXPECT_THROW(C->GetCurrentUser(), EOCIError);
+}
+
+TEST_F(OraConnectionTest, OptimizerModes) {
+  struct TCase {
+    TOptimizerMode Mode;
+    const char* Text; // nullptr: nothing sent
+  } Cases[] = {
+      {omDefault, nullptr},
+      {omFirstRows1000, "FIRST_ROWS_1000"},
+      {omFirstRows100, "FIRST_ROWS_100"},
+      {omFirstRows10, "FIRST_ROWS_10"},
+      {omFirstRows1, "FIRST_ROWS_1"},
+      {omFirstRows, "FIRST_ROWS"},
+      {omAllRows, "ALL_ROWS"},
+      {omChoose, "CHOOSE"},
+      {omRule, "RULE"},
+  };
+  TCallRecorder Rec(DirectAPI());
+  auto Open = AgentConnection();
+  Open->Connect(u"");
+  auto Close = ScopeExit([&] { Open->Disconnect(); });
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(static_cast<int>(Case.Mode));
+    const std::vector<std::string> Expected =
+        Case.Text ? std::vector<std::string>{std::string("ALTER SESSION SET OPTIMIZER_MODE = ") +
+                                             Case.Text}
+                  : std::vector<std::string>{};
+    // At logon, after the session query.
+    auto C = AgentConnection();
+    C->SetProp(prOptimizerMode, Variant(static_cast<int>(Case.Mode)));
+    Rec.Take();
+    C->Connect(u"");
+    std::vector<std::string> Sent = Statements(Rec.Take());
+    ASSERT_EQ(Sent.size(), 3u + Expected.size());
+    EXPECT_EQ(std::vector<std::string>(Sent.begin() + 3, Sent.end()), Expected);
+    C->Disconnect();
+    // On an open connection, when it changes.
+    Rec.Take();
+    Open->SetProp(prOptimizerMode, Variant(static_cast<int>(Case.Mode)));
+    EXPECT_EQ(Statements(Rec.Take()), Expected);
+  }
+}
+
+TEST_F(OraConnectionTest, ClientIdentifier) {
+  auto C = AgentConnection();
+  TCallRecorder Rec(DirectAPI());
+  // Refused before anything is stored or sent, closed or open.
+  for (bool Connected : {false, true}) {
+    if (Connected)
+      C->Connect(u"");
+    Rec.Take();
+    try {
+      C->SetProp(prClientIdentifier, Variant(String(u"  :agent")));
+      ADD_FAILURE() << "took a colon";
+    } catch (const EOCIError& E) {
+      EXPECT_EQ(E.Message(), String(u"The first character of the ClientIdentifier should not be "
+                                    u"':'"));
+    }
+    EXPECT_TRUE(Rec.Take().empty());
+    EXPECT_TRUE(C->ClientIdentifier().empty());
+  }
+  const String Read = u"begin :v := SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER'); end;";
+  EXPECT_EQ(QueryText(*C, Read), String(u"(null)"));
+  Rec.Take();
+  C->SetProp(prClientIdentifier, Variant(String(u"renovo agent")));
+  EXPECT_EQ(Statements(Rec.Take()),
+            std::vector<std::string>{"BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;"});
+  EXPECT_EQ(QueryText(*C, Read), String(u"renovo agent"));
+  // Given before logon: set with the session.
+  C->Disconnect();
+  C->Connect(u"");
+  EXPECT_EQ(QueryText(*C, Read), String(u"renovo agent"));
+  C->Disconnect();
+
+  // Without the grant the server refuses the package.
+  TScriptedServer S("answer exact BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;\n"
+                    "error 6550 line 1, column 7:\n");
+  auto D = AgentConnection();
+  D->SetServer(S.Address());
+  D->Connect(u"");
+  try {
+    D->SetProp(prClientIdentifier, Variant(String(u"agent")));
+    ADD_FAILURE() << "no grant error";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 6550);
+    EXPECT_EQ(StringToUtf8(E.Message())
+                  .rfind("Please execute GRANT EXECUTE ON DBMS_SESSION TO "
+                         "scott as SYS\r\rORA-06550: line 1, column 7:",
+                         0),
+              0u)
+        << StringToUtf8(E.Message());
+  }
+  D->Disconnect();
+}
+
+// Ping and the validity probe by statement and by commit; a dropped
+// connection raises ORA-03113 or ORA-03114 and closes.
+TEST_F(OraConnectionTest, PingAndValidityOverDirect) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->Connect(u"");
+  Rec.Take();
+  C->Ping();
+  EXPECT_EQ(Statements(Rec.Take()), std::vector<std::string>{"Begin Null; End;"});
+  EXPECT_TRUE(C->CheckIsValid());
+  EXPECT_TRUE(Statements(Rec.Take()).empty()); // a commit
+  C->Disconnect();
+
+  TScriptedServer S("answer exact Begin Null; End;\nclose-after 0\n");
+  auto D = AgentConnection();
+  D->SetServer(S.Address());
+  D->Connect(u"");
+  EXPECT_TRUE(D->CheckIsValid());
+  try {
+    D->Ping();
+    ADD_FAILURE() << "pinged a dropped connection";
+  } catch (const EOraError& E) {
+    EXPECT_TRUE(E.ErrorCode() == 3113 || E.ErrorCode() == 3114) << E.ErrorCode();
+  }
+  EXPECT_FALSE(D->CheckIsValid());
+  EXPECT_FALSE(D->CheckIsValid());
+  const size_t Before = Rec.Live();
+  try {
+    D->Disconnect();
+  } catch (const EOraError& E) {
+    EXPECT_TRUE(E.ErrorCode() == 3113 || E.ErrorCode() == 3114) << E.ErrorCode();
+  }
+  EXPECT_FALSE(D->GetConnected());
+  EXPECT_EQ(D->GetOCISvcCtx(), nullptr);
+  EXPECT_LT(Rec.Live(), Before);
 }
 
 TEST(OraConnectionVersion, BannerParser) {

@@ -1,0 +1,645 @@
+// access/DADataSet.h - the provider-independent data set: a memory data set
+// whose record engine is the lower record set of the connection's provider,
+// running one SQL statement through an internal statement component (its
+// text, parameters and macros), with its options, smart-fetch options, data
+// type map rules and the service that prepares its fields after opening.
+#pragma once
+
+#include "access/DASQL.h"
+#include "core/MemDS.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace renovo {
+
+class TCustomDADataSet;
+
+// ---------------------------------------------------------------------------
+// Options
+
+enum TCompressBlobMode : uint8_t { cbNone, cbClient, cbServer, cbClientServer };
+enum TFieldOrigins : uint8_t { foNone, foField, foTableAndField, foTableAliasAndField };
+enum TRefreshOption : uint8_t { roAfterInsert, roAfterUpdate, roBeforeEdit };
+using TRefreshOptions = TSet<TRefreshOption, 8>;
+enum TLockMode : uint8_t { lmNone, lmPessimistic, lmOptimistic };
+enum TCheckMode : uint8_t { cmNone, cmException, cmRefresh };
+
+// The general switches of a data set. Each setter passes its value on to the
+// owner's lower record set or command (by property code) or to the memory
+// data set at once when those exist; the owner passes every value again when
+// it attaches a record set. An option marked "inactive" refuses a change on
+// an open data set with the runtime's error for an open data set.
+class TDADataSetOptions : public TPersistent {
+  RENOVO_CLASS(TDADataSetOptions)
+public:
+  explicit TDADataSetOptions(TCustomDADataSet* Owner);
+  ~TDADataSetOptions() override;
+
+  TCustomDADataSet* Owner() const { return FOwner; }
+
+  bool SetFieldsReadOnly() const { return FSetFieldsReadOnly; }
+  void SetSetFieldsReadOnly(bool Value);
+  // Also the owner's LocalConstraints; the field definitions become stale.
+  bool RequiredFields() const { return FRequiredFields; }
+  void SetRequiredFields(bool Value);
+  bool StrictUpdate() const { return FStrictUpdate; }
+  void SetStrictUpdate(bool Value) { FStrictUpdate = Value; }
+  bool NumberRange() const { return FNumberRange; }
+  void SetNumberRange(bool Value);
+  bool QueryRecCount() const { return FQueryRecCount; }
+  void SetQueryRecCount(bool Value) { FQueryRecCount = Value; }
+  // A change unprepares the owner first.
+  bool AutoPrepare() const { return FAutoPrepare; }
+  void SetAutoPrepare(bool Value);
+  bool ReturnParams() const { return FReturnParams; }
+  void SetReturnParams(bool Value) { FReturnParams = Value; }
+  bool TrimFixedChar() const { return FTrimFixedChar; }
+  void SetTrimFixedChar(bool Value);
+  bool TrimVarChar() const { return FTrimVarChar; }
+  void SetTrimVarChar(bool Value);
+  bool SetEmptyStrToNull() const { return FSetEmptyStrToNull; }
+  void SetSetEmptyStrToNull(bool Value);
+  // Inactive even for the value it has.
+  bool LongStrings() const { return FLongStrings; }
+  void SetLongStrings(bool Value);
+  bool RemoveOnRefresh() const { return FRemoveOnRefresh; }
+  void SetRemoveOnRefresh(bool Value) { FRemoveOnRefresh = Value; }
+  // Inactive even for the value it has.
+  bool FlatBuffers() const { return FFlatBuffers; }
+  void SetFlatBuffers(bool Value);
+  bool QuoteNames() const { return FQuoteNames; }
+  void SetQuoteNames(bool Value);
+  TCompressBlobMode CompressBlobMode() const { return FCompressBlobMode; }
+  void SetCompressBlobMode(TCompressBlobMode Value);
+  bool FullRefresh() const { return FFullRefresh; }
+  void SetFullRefresh(bool Value);
+  bool LocalMasterDetail() const { return FLocalMasterDetail; }
+  void SetLocalMasterDetail(bool Value);
+  // Read back from the record set while one exists.
+  TFieldOrigins FieldOrigins() const;
+  void SetFieldOrigins(TFieldOrigins Value);
+  bool DefaultValues() const { return FDefaultValues; }
+  void SetDefaultValues(bool Value);
+  bool ExtendedFieldsInfo() const { return FExtendedFieldsInfo; }
+  void SetExtendedFieldsInfo(bool Value);
+  int UpdateBatchSize() const { return FUpdateBatchSize; }
+  void SetUpdateBatchSize(int Value) { FUpdateBatchSize = Value; }
+  bool UpdateAllFields() const { return FUpdateAllFields; }
+  void SetUpdateAllFields(bool Value) { FUpdateAllFields = Value; }
+  bool PrepareUpdateSQL() const { return FPrepareUpdateSQL; }
+  void SetPrepareUpdateSQL(bool Value) { FPrepareUpdateSQL = Value; }
+  bool EnableBCD() const { return FEnableBCD; }
+  void SetEnableBCD(bool Value);
+  bool EnableFMTBCD() const { return FEnableFMTBCD; }
+  void SetEnableFMTBCD(bool Value);
+  bool MasterFieldsNullable() const { return FMasterFieldsNullable; }
+  void SetMasterFieldsNullable(bool Value) { FMasterFieldsNullable = Value; }
+  bool InsertAllSetFields() const { return FInsertAllSetFields; }
+  void SetInsertAllSetFields(bool Value);
+  // Milliseconds; the owner's detail delay.
+  int DetailDelay() const;
+  void SetDetailDelay(int Value);
+  bool CacheCalcFields() const { return FCacheCalcFields; }
+  void SetCacheCalcFields(bool Value);
+  // The older Boolean form of FieldOrigins: True when it is not foNone;
+  // False gives foNone, True gives foTableAndField only from foNone.
+  bool FieldsOrigin() const { return FieldOrigins() != foNone; }
+  void SetFieldsOrigin(bool Value);
+  // The streamed "FieldsOrigin" of older versions (never written).
+  void ReadFieldsOrigin(bool Value) { SetFieldOrigins(Value ? foTableAndField : foNone); }
+
+  // Passes every value to the owner's lower objects (a record set was
+  // attached).
+  void ApplyToLower();
+
+protected:
+  // Into another TDADataSetOptions: through the setters, except the values
+  // that only the update engine reads, which are copied.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  // The owner must be closed: the runtime's error otherwise.
+  void CheckInactive() const;
+  void SetRecordSetProp(int Prop, const Variant& Value) const;
+  void SetCommandProp(int Prop, const Variant& Value) const;
+
+  TCustomDADataSet* FOwner; // not owned: the data set owns this
+  bool FSetFieldsReadOnly = true;
+  bool FRequiredFields = true;
+  bool FStrictUpdate = true;
+  bool FNumberRange = false;
+  bool FQueryRecCount = false;
+  bool FAutoPrepare = false;
+  bool FReturnParams = false;
+  bool FTrimFixedChar = true;
+  bool FTrimVarChar = false;
+  bool FSetEmptyStrToNull = false;
+  bool FLongStrings = true;
+  bool FRemoveOnRefresh = true;
+  bool FFlatBuffers = false;
+  bool FQuoteNames = false;
+  TCompressBlobMode FCompressBlobMode = cbNone;
+  bool FFullRefresh = false;
+  bool FLocalMasterDetail = false;
+  TFieldOrigins FFieldOrigins = foNone;
+  bool FDefaultValues = false;
+  bool FExtendedFieldsInfo = false;
+  int FUpdateBatchSize = 1;
+  bool FUpdateAllFields = false;
+  bool FPrepareUpdateSQL = false;
+  bool FEnableBCD = false;
+  bool FEnableFMTBCD = false;
+  bool FMasterFieldsNullable = false;
+  bool FInsertAllSetFields = false;
+  bool FCacheCalcFields = false;
+};
+
+// The switches of smart fetch: the record set first fetches the key values
+// only and reads the other columns by key when rows are shown.
+class TSmartFetchOptions : public TPersistent {
+  RENOVO_CLASS(TSmartFetchOptions)
+public:
+  explicit TSmartFetchOptions(TCustomDADataSet* Owner);
+  ~TSmartFetchOptions() override;
+  TSmartFetchOptions(const TSmartFetchOptions&) = delete;
+  TSmartFetchOptions& operator=(const TSmartFetchOptions&) = delete;
+
+  // Inactive; refused while the owner has IndexFieldNames and LiveBlock is
+  // on.
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  // Inactive; turning it on is refused while the owner has IndexFieldNames.
+  bool LiveBlock() const { return FLiveBlock; }
+  void SetLiveBlock(bool Value);
+  // Inactive: the fields fetched with the keys.
+  const String& PrefetchedFields() const { return FPrefetchedFields; }
+  void SetPrefetchedFields(const String& Value);
+  TStrings* SQLGetKeyValues() const { return FSQLGetKeyValues.get(); }
+  void SetSQLGetKeyValues(const TStrings* Value) { FSQLGetKeyValues->Assign(Value); }
+  TStrings* SQLGetDataValues() const { return FSQLGetDataValues.get(); }
+  void SetSQLGetDataValues(const TStrings* Value) { FSQLGetDataValues->Assign(Value); }
+
+  void ApplyToLower();
+
+protected:
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  void CheckInactive() const;
+  // Raises EDatabaseError SIndexFieldNamesWithLiveBlock when the owner has
+  // index field names.
+  void CheckIndexFieldNames() const;
+
+  TCustomDADataSet* FOwner; // not owned: the data set owns this
+  bool FEnabled = false;
+  bool FLiveBlock = true;
+  String FPrefetchedFields;
+  std::unique_ptr<TStringList> FSQLGetKeyValues;
+  std::unique_ptr<TStringList> FSQLGetDataValues;
+};
+
+// The data type map rules of a data set: field types through the data set's
+// field type map; a change closes the data set.
+class TDADataSetMapRules : public TDAMapRules {
+  RENOVO_CLASS(TDADataSetMapRules)
+public:
+  explicit TDADataSetMapRules(TCustomDADataSet* DataSet);
+  ~TDADataSetMapRules() override;
+
+  uint16_t GetDataType(TFieldType FieldType) const override;
+  TFieldTypeInfos* GetFieldTypeInfos() const override;
+  std::unique_ptr<EDataTypeMappingError> CheckRule(StringView FieldName, uint16_t DBType,
+                                                   int DBLengthMin, int DBLengthMax, int DBScaleMin,
+                                                   int DBScaleMax, TFieldType FieldType,
+                                                   int FieldLength, int FieldScale) const override;
+  void RulesChanged() override;
+
+private:
+  TCustomDADataSet* FDataSet; // not owned: the data set owns this
+};
+
+// ---------------------------------------------------------------------------
+// The service
+
+// The data set's helper for its fields: after opening it applies the
+// record set's field information (updating table, origins, read-only
+// fields), marks auto-increment and hidden fields, default values and the
+// key-generator field; and answers the questions providers refine (record
+// count, schema, next result set). A provider derives its own.
+class TDADataSetService : public TDataSetService {
+  RENOVO_CLASS(TDADataSetService)
+public:
+  explicit TDADataSetService(TMemDataSet* AOwner);
+  ~TDADataSetService() override;
+
+  static TDataSetServiceClass ServiceClass();
+
+  TCustomDADataSet* DADataSet() const;
+  TCRRecordSet* GetIRecordSet() const;
+
+  // Once per open (until ClearFieldDescRefs): the record set's extended
+  // field information, its read-only fields, then the base flags.
+  void InitUpdateableFlags() override;
+  // Code 85 (the key sequence); others go to the base.
+  bool SetProp(int Prop, const Variant& Value) override;
+  bool GetProp(int Prop, Variant& Value) override;
+
+  // After opening: updating table, field origins, auto-increment, hidden
+  // fields, the key-generator field.
+  virtual void InitFieldsInfo();
+  virtual void ResetOnClose() {}
+  virtual void InitUpdatingTable();
+  virtual void SetFieldOrigin(TField* Field, TCRFieldDesc* FieldDesc);
+  virtual void FillDefaultValues();
+  virtual void SetFieldsReadOnly();
+  virtual void GetHiddenFields(std::vector<TField*>& Fields) { (void)Fields; }
+  virtual bool CanModifyWithoutTable();
+  // The record count QueryRecCount asks for: 0 in the base.
+  virtual int GetRecCount() { return 0; }
+  virtual void BreakExec() {}
+  virtual bool Executing() { return false; }
+  virtual String GetCurrentSchema() { return String(); }
+  virtual void InitMasterParams(TDAParams* Params) { (void)Params; }
+  virtual void ResetTableKeyFields() {}
+  // Raises EDatabaseError SOperationNotSupported.
+  virtual bool OpenNext();
+  virtual bool NeedParamValuesOnPrepare() { return false; }
+
+  TCRFieldDesc* GetIdentityField() const;
+  TCRFieldDesc* GetKeyGeneratorField() const;
+  // Forgets the applied field information and the record set's cached key
+  // and data field lists.
+  void ClearFieldDescRefs();
+  bool IsAnyFieldCanBeModified() const { return FIsAnyFieldCanBeModified; }
+  const String& KeySequence() const { return FKeySequence; }
+
+private:
+  bool FFieldsExtInited = false;
+  bool FIsAnyFieldCanBeModified = false;
+  String FKeySequence;
+};
+
+// ---------------------------------------------------------------------------
+// The internal statement
+
+// The statement component a data set owns: its text, parameters and
+// macros. The data set decides connection, transaction, preparation and
+// the lower command (its record set's, not owned here); text changes close
+// and unprepare the data set.
+class TDADataSetSQL : public TCustomDASQL {
+  RENOVO_CLASS(TDADataSetSQL)
+public:
+  explicit TDADataSetSQL(TCustomDADataSet* DataSet);
+  ~TDADataSetSQL() override;
+
+  TCustomDADataSet* DataSet() const { return FDataSet; }
+  // The data set lets go (it is being destroyed).
+  void DetachDataSet() { FDataSet = nullptr; }
+  // The text with macros expanded, without the data set's additions.
+  String StatementFinalSQL() { return TCustomDASQL::GetFinalSQL(); }
+
+  void Prepare() override;
+  void UnPrepare() override;
+
+  using TCustomDASQL::ReadParams;
+  using TCustomDASQL::ScanMacros;
+  using TCustomDASQL::SetSQLModified;
+  using TCustomDASQL::UpdateCommandSQL;
+  using TCustomDASQL::WriteParams;
+  // The record set's command (not owned); nullptr lets it go.
+  void SetICommand(TCRCommand* Value) override;
+  // Rows and first row of the next execution's batch.
+  void SetBatch(int Iters, int Offset) { SetBatchValues(Iters, Offset); }
+
+protected:
+  TCustomDAConnection* UsedConnection() override;
+  TDATransaction* GetTransaction() override;
+  bool CheckICommand() override;
+  TCRCommand* CreateICommand() override { return nullptr; }
+  String GetFinalSQL() override;
+  String MacroScanText() override;
+  void SQLChanged() override;
+  void Disconnect(bool NeedClose) override;
+
+private:
+  TCustomDADataSet* FDataSet; // not owned: the owner; cleared before it goes
+};
+
+// ---------------------------------------------------------------------------
+// The data set
+
+using TBeforeFetchEvent = std::function<void(TCustomDADataSet* DataSet, bool& Cancel)>;
+using TAfterFetchEvent = std::function<void(TCustomDADataSet* DataSet)>;
+using TUpdateExecuteEvent = std::function<void(TCustomDADataSet* Sender,
+                                               TStatementTypes StatementTypes, TDAParams* Params)>;
+
+// What QuickOpen saved, for Restore.
+struct TQuickOpenInfo {
+  bool OldActive = false;
+  bool OldDebug = false;
+  bool OldFetchAll = false;
+  int OldFetchRows = 0;
+};
+
+// A data set over the lower record set of its connection's provider. It
+// keeps the connection by counted holds while it needs it: Prepare until
+// UnPrepare; an open until the record set has fetched its last row and may
+// disconnect, or until Close; an execution until its end. Freed with Free:
+// the teardown closes, unprepares and leaves the connection. One thread.
+class TCustomDADataSet : public TMemDataSet, public TDAConnectionClient {
+  RENOVO_CLASS(TCustomDADataSet)
+public:
+  explicit TCustomDADataSet(TComponent* AOwner);
+  ~TCustomDADataSet() override;
+
+  // The statement: text, parameters, macros.
+  TStrings* SQL() const { return FCommand->SQL(); }
+  void SetSQL(const TStrings* Value) { FCommand->SetSQL(Value); }
+  void SetSQLText(const String& Value) { FCommand->SetSQLText(Value); }
+  TDAParams* Params() const { return FCommand->Params(); }
+  void SetParams(const TDAParams* Value) { FCommand->SetParams(Value); }
+  TMacros* Macros() const { return FCommand->Macros(); }
+  void SetMacros(const TMacros* Value) { FCommand->SetMacros(Value); }
+  int ParamCount() const { return FCommand->ParamCount(); }
+  int MacroCount() const { return FCommand->MacroCount(); }
+  bool ParamCheck() const { return FCommand->ParamCheck(); }
+  void SetParamCheck(bool Value) { FCommand->SetParamCheck(Value); }
+  TDAParam* FindParam(StringView Name) const { return FCommand->FindParam(Name); }
+  TDAParam* ParamByName(StringView Name) const { return FCommand->ParamByName(Name); }
+  TMacro* FindMacro(StringView Name) const { return FCommand->FindMacro(Name); }
+  TMacro* MacroByName(StringView Name) const { return FCommand->MacroByName(Name); }
+  TDADataSetSQL* Command() const { return FCommand.get(); }
+
+  // The text sent to the server: the statement's final text, FilterSQL
+  // added to its WHERE clause.
+  String FinalSQL() { return GetFinalSQL(); }
+  const String& FilterSQL() const { return FFilterSQL; }
+  // Trimmed; a change closes, reassembles and reopens an open data set
+  // (the old value comes back when reopening fails).
+  virtual void SetFilterSQL(const String& Value);
+  // The user SQL of an update statement type: stInsert, stUpdate,
+  // stDelete, stLock, stRefresh and stRecCount have one (nullptr for the
+  // others). Assigning replaces the lines in one change.
+  TStrings* UpdateSQL(TStatementType StatementType) const;
+  void SetUpdateSQL(TStatementType StatementType, const TStrings* Value);
+  TStrings* SQLInsert() const { return UpdateSQL(stInsert); }
+  TStrings* SQLUpdate() const { return UpdateSQL(stUpdate); }
+  TStrings* SQLDelete() const { return UpdateSQL(stDelete); }
+  TStrings* SQLLock() const { return UpdateSQL(stLock); }
+  TStrings* SQLRefresh() const { return UpdateSQL(stRefresh); }
+  TStrings* SQLRecCount() const { return UpdateSQL(stRecCount); }
+
+  // Connection and transactions.
+  TCustomDAConnection* Connection() const { return FConnection; }
+  void SetConnection(TCustomDAConnection* Value) override;
+  TDATransaction* Transaction() override { return GetTransaction(); }
+  void SetTransaction(TDATransaction* Value) override;
+  TDATransaction* UpdateTransaction() const { return FUpdateTransaction; }
+  void SetUpdateTransaction(TDATransaction* Value);
+  TDATransaction* UsedTransaction() override;
+  virtual TDATransaction* UsedUpdateTransaction();
+  virtual TCustomDAConnection* UsedConnection();
+
+  // Prepare holds the connection until UnPrepare. Refused in smart fetch.
+  void Prepare() override;
+  void UnPrepare() override;
+  // Execute(1, 0).
+  void Execute() { Execute(1, 0); }
+  void ExecSQL() { Execute(1, 0); }
+  // Runs the statement: a query opens the data set; anything else runs
+  // Iters rows of the parameter arrays from row Offset. Refused in smart
+  // fetch, and while an execution of this data set runs.
+  virtual void Execute(int Iters, int Offset);
+  bool Executing();
+  bool Fetching();
+  bool FetchingAll();
+  virtual bool Fetched();
+  virtual void BreakExec();
+  bool IsQuery() override { return GetIsQuery(); }
+
+  // Settings passed to the record set by property code.
+  int FetchRows() const { return FFetchRows; }
+  // 1 to 65535; inactive.
+  void SetFetchRows(int Value);
+  bool FetchAll() { return GetFetchAll(); }
+  void SetFetchAll(bool Value) { SetFetchAllValue(Value); }
+  bool NonBlocking() { return GetNonBlocking(); }
+  void SetNonBlocking(bool Value) { SetNonBlockingValue(Value); }
+  bool UniDirectional() const { return FUniDirectional; }
+  // Inactive; turning it on turns FetchAll off.
+  void SetUniDirectional(bool Value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { SetReadOnlyValue(Value); }
+  bool Debug() const { return FDebug; }
+  void SetDebug(bool Value) { FDebug = Value; }
+  bool AutoCommit() const { return FAutoCommit; }
+  void SetAutoCommit(bool Value);
+  const String& KeyFields() const { return FKeyFields; }
+  void SetKeyFields(const String& Value) { SetKeyFieldsValue(Value); }
+  const String& UpdatingTable() const { return FUpdatingTable; }
+  void SetUpdatingTable(const String& Value) { SetUpdatingTableValue(Value); }
+  TRefreshOptions RefreshOptions() const { return FRefreshOptions; }
+  void SetRefreshOptions(TRefreshOptions Value) { SetRefreshOptionsValue(Value); }
+  TLockMode LockMode() const { return FLockMode; }
+  void SetLockMode(TLockMode Value) { FLockMode = Value; }
+  TCheckMode CheckMode() const { return FCheckMode; }
+  void SetCheckMode(TCheckMode Value) { FCheckMode = Value; }
+  bool DMLRefresh() const { return FDMLRefresh; }
+  void SetDMLRefresh(bool Value) { FDMLRefresh = Value; }
+  bool Disconnected() const { return FDisconnected; }
+  void SetDisconnected(bool Value) { FDisconnected = Value; }
+
+  TDADataSetOptions* Options() const { return FOptions.get(); }
+  void SetOptions(const TDADataSetOptions* Value) { FOptions->Assign(Value); }
+  TSmartFetchOptions* SmartFetch() const { return FSmartFetchOptions.get(); }
+  void SetSmartFetch(const TSmartFetchOptions* Value) { FSmartFetchOptions->Assign(Value); }
+  TDAMapRules* DataTypeMap() const { return FDataTypeMap.get(); }
+  void SetDataTypeMap(const TDAMapRules* Value) { FDataTypeMap->Assign(Value); }
+  void SetIndexFieldNames(const String& Value) override;
+
+  // -1 when the server reported nothing.
+  int RowsAffected() const { return FRowsAffected; }
+  int ParamsProcessed() const { return FParamsProcessed; }
+  int64_t LastInsertId() const { return FLastInsertId; }
+
+  // Memo fields of a ConvertEOL connection give their line feeds as CR LF;
+  // other fields their bytes unchanged.
+  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+
+  // Opens only to refresh the field list (fetching one row), and back.
+  virtual void QuickOpen(TQuickOpenInfo& Info, bool Refresh = false);
+  virtual void Restore(const TQuickOpenInfo& Info, bool RestoreActive = true);
+
+  // The lower record set (nullptr until a connection gives one).
+  TCRRecordSet* GetIRecordSet() const { return static_cast<TCRRecordSet*>(Data()); }
+  TCRCommand* GetICommand() const { return FICommand; }
+  TDADataSetService* GetDataSetService();
+
+  // Events.
+  const TNotifyEvent& BeforeExecute() const { return FBeforeExecute; }
+  void SetBeforeExecute(TNotifyEvent Value) { FBeforeExecute = std::move(Value); }
+  const TAfterExecuteEvent& AfterExecute() const { return FAfterExecute; }
+  void SetAfterExecute(TAfterExecuteEvent Value) { FAfterExecute = std::move(Value); }
+  const TBeforeFetchEvent& BeforeFetch() const { return FBeforeFetch; }
+  void SetBeforeFetch(TBeforeFetchEvent Value) { FBeforeFetch = std::move(Value); }
+  const TAfterFetchEvent& AfterFetch() const { return FAfterFetch; }
+  void SetAfterFetch(TAfterFetchEvent Value) { FAfterFetch = std::move(Value); }
+  const TUpdateExecuteEvent& BeforeUpdateExecute() const { return FBeforeUpdateExecute; }
+  void SetBeforeUpdateExecute(TUpdateExecuteEvent Value) {
+    FBeforeUpdateExecute = std::move(Value);
+  }
+  const TUpdateExecuteEvent& AfterUpdateExecute() const { return FAfterUpdateExecute; }
+  void SetAfterUpdateExecute(TUpdateExecuteEvent Value) { FAfterUpdateExecute = std::move(Value); }
+  virtual bool HasBeforeUpdateExecute() { return bool(FBeforeUpdateExecute); }
+  virtual bool HasAfterUpdateExecute() { return bool(FAfterUpdateExecute); }
+
+  // TDAConnectionClient.
+  TClientKind ClientKind() const override { return ckDataSet; }
+  TComponent* ClientComponent() override { return this; }
+  void SetIConnection(TCRConnection* Value) override;
+  void ConnectChange(bool Connecting) override;
+  void DisconnectForFailOver() override;
+  bool IsPrepared() override { return Prepared(); }
+  bool IsActive() override { return Active(); }
+  bool IsFetchAll() override { return GetFetchAll(); }
+  bool IsFetched() override { return Fetched(); }
+  bool IsExecuting() override { return Executing(); }
+
+  // The record set the connection's provider makes (freed first when of
+  // another class); none without a used connection.
+  void CheckIRecordSet();
+
+protected:
+  friend class TDADataSetSQL;
+  friend class TDADataSetOptions;
+  friend class TSmartFetchOptions;
+  friend class TDADataSetService;
+
+  void BeforeDestruction() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Loaded() override;
+  // Into another TCustomDADataSet: the memory data set's settings, then the
+  // statement and every setting of this class.
+  void AssignTo(TPersistent* Dest) const override;
+
+  // The memory data set's steps.
+  void CreateData() override;
+  void SetData(std::unique_ptr<TData> Value) override;
+  TDataSetServiceClass GetDataSetServiceClass() override;
+  void OpenCursor(bool InfoQuery) override;
+  void CloseCursor() override;
+  void OpenData() override;
+  void CloseData() override;
+  int GetRecordCount() override;
+  TFieldType GetFieldTypeInfo(TFieldDesc* FieldDesc, int& Size, int& Scale,
+                              int& Precision) override;
+  void DoAfterOpen() override;
+
+  // The operations this class adds.
+  virtual std::unique_ptr<TDADataSetSQL> CreateCommand();
+  virtual std::unique_ptr<TDAMapRules> CreateDataTypeMap();
+  virtual std::unique_ptr<TDADataSetOptions> CreateOptions();
+  virtual void CheckConnection() { BeginConnection(/*NoConnectCheck=*/false); }
+  virtual void BeginConnection(bool NoConnectCheck = true);
+  virtual void EndConnection();
+  virtual void Disconnect(bool NeedClose = true);
+  virtual TDATransaction* GetTransaction() { return FTransaction; }
+  virtual void SetKeyFieldsValue(const String& Value);
+  virtual void SetUpdatingTableValue(const String& Value);
+  virtual void BeforeOpenCursor(bool InfoQuery) { (void)InfoQuery; }
+  virtual void AfterOpenCursor(bool InfoQuery) { (void)InfoQuery; }
+  virtual void ExecCommand(int Iters, int Offset);
+  virtual void SetRefreshOptionsValue(TRefreshOptions Value);
+  virtual bool GetFetchAll() { return FFetchAll; }
+  virtual void SetFetchAllValue(bool Value);
+  virtual bool GetNonBlocking() { return FNonBlocking; }
+  virtual void SetNonBlockingValue(bool Value);
+  virtual bool IsSQLOptional() { return false; }
+  virtual void SetReadOnlyValue(bool Value);
+  // The statement types that have a user SQL list.
+  virtual TStatementTypes GetUpdateSQLStatementTypes();
+  virtual void ScanMacros();
+  virtual void DoBeforeExecute();
+  virtual void DoAfterExecute(bool Result);
+  virtual void DoBeforeFetch(bool& Cancel);
+  virtual void DoAfterFetch();
+  virtual bool GetIsQuery();
+  virtual TSQLParserClass GetParserClass();
+  virtual String SQLAddWhere(const String& SQLText, const String& Condition);
+  virtual String GetFinalSQL();
+
+  // Sends the value to the record set when there is one.
+  void SetRecordSetProp(int Prop, const Variant& Value);
+  void SetCommandProp(int Prop, const Variant& Value);
+  // SQL monitor pairs, under the monitor rule.
+  bool IsMonitoring();
+  void MonitorExecute(uint32_t& MessageID, bool BeforeEvent, const String& Caption = String());
+
+private:
+  // The statement's text changed: close, unprepare, forget the field
+  // definitions and the command's cursor state.
+  void StatementChanged();
+  // A statement not yet described whose text is a query.
+  bool IsQueryText();
+  // After the record set's execute-and-fetch.
+  void DoAfterExecFetch(bool Result);
+  void DoAfterFetchAll(bool Result);
+  // The open hold goes back (once).
+  void ReleaseOpenHold();
+  void AssignMapRulesToRecordSet();
+  void FreeUpdateSQL();
+
+  TCustomDAConnection* FConnection = nullptr;     // not owned; it detaches this data set
+  TCustomDAConnection* FRegisteredWith = nullptr; // the connection holding this client
+  TDATransaction* FTransaction = nullptr;         // not owned; free notification
+  TDATransaction* FUpdateTransaction = nullptr;   // not owned; free notification
+  int FFetchRows = 25;
+  bool FDebug = false;
+  bool FReadOnly = false;
+  bool FUniDirectional = false;
+  bool FAutoCommit = true;
+  TRefreshOptions FRefreshOptions;
+  std::unique_ptr<TDADataSetOptions> FOptions;
+  std::unique_ptr<TSmartFetchOptions> FSmartFetchOptions;
+  TLockMode FLockMode = lmNone;
+  String FKeyFields;
+  bool FDMLRefresh = false;
+  bool FDisconnected = false;
+  TCheckMode FCheckMode = cmException;
+  std::unique_ptr<TDAMapRules> FDataTypeMap;
+  TNotifyEvent FBeforeExecute;
+  TAfterExecuteEvent FAfterExecute;
+  TBeforeFetchEvent FBeforeFetch;
+  TAfterFetchEvent FAfterFetch;
+  TUpdateExecuteEvent FBeforeUpdateExecute;
+  TUpdateExecuteEvent FAfterUpdateExecute;
+  String FOldKeyFields;
+  String FOldTableName;
+  TCRCommand* FICommand = nullptr; // owned by the record set
+  std::unique_ptr<TDADataSetSQL> FCommand;
+  String FFilterSQL;
+  String FUpdatingTable;
+  bool FDesignCreate = false;
+  bool FNonBlocking = false;
+  bool FLockDebug = false;
+  std::array<std::unique_ptr<TStringList>, stRecCount + 1> FUpdateSQL;
+  int FRowsAffected = -1;
+  int FRecordCount = 0;
+  int64_t FLastInsertId = 0;
+  int FParamsProcessed = 0;
+  bool FFetchAll = false;
+  bool FFetchCanceled = false;
+  bool FStreamedOpen = false;
+  // The open's connection hold is still taken.
+  bool FOpenHeld = false;
+  // An execution of a non-query holds the connection until DoAfterExecute.
+  bool FExecuteHeld = false;
+  // Prepare's hold.
+  bool FPrepareHeld = false;
+  bool FInExecute = false;
+  uint32_t FExecuteMessageID = 0;
+};
+
+} // namespace renovo

@@ -1,0 +1,175 @@
+// access/DADataSetService.cpp - TDADataSetService: what the data set's
+// fields get after opening from the record set's field information.
+#include "access/DAConsts.h"
+#include "access/DADataSet.h"
+#include "rtl/Fields.h"
+
+namespace renovo {
+
+RENOVO_CLASS_IMPL(TDADataSetService, TDataSetService)
+
+TDADataSetService::TDADataSetService(TMemDataSet* AOwner) : TDataSetService(AOwner) {}
+
+TDADataSetService::~TDADataSetService() = default;
+
+TDataSetServiceClass TDADataSetService::ServiceClass() {
+  static const TDataSetServiceClassDesc Desc = {
+      StaticClass(), [](TMemDataSet* Owner) -> std::unique_ptr<TDataSetService> {
+        auto Service = std::make_unique<TDADataSetService>(Owner);
+        Service->CreateDataSetUpdater();
+        return Service;
+      }};
+  return &Desc;
+}
+
+TCustomDADataSet* TDADataSetService::DADataSet() const {
+  return static_cast<TCustomDADataSet*>(FDataSet);
+}
+
+TCRRecordSet* TDADataSetService::GetIRecordSet() const {
+  return dynamic_cast<TCRRecordSet*>(FDataSet->Data());
+}
+
+bool TDADataSetService::SetProp(int Prop, const Variant& Value) {
+  if (Prop != prKeySequence)
+    return TDataSetService::SetProp(Prop, Value);
+  FKeySequence = Value.AsString();
+  return true;
+}
+
+bool TDADataSetService::GetProp(int Prop, Variant& Value) {
+  if (Prop != prKeySequence)
+    return TDataSetService::GetProp(Prop, Value);
+  Value = Variant(FKeySequence);
+  return true;
+}
+
+void TDADataSetService::InitUpdateableFlags() {
+  if (!FFieldsExtInited) {
+    if (TCRRecordSet* RS = GetIRecordSet())
+      RS->InitExtFieldsInfo();
+    SetFieldsReadOnly();
+    FFieldsExtInited = true;
+  }
+  TDataSetService::InitUpdateableFlags();
+}
+
+void TDADataSetService::SetFieldsReadOnly() {
+  if (TCRRecordSet* RS = GetIRecordSet())
+    RS->SetFieldsReadOnly();
+}
+
+void TDADataSetService::ClearFieldDescRefs() {
+  FFieldsExtInited = false;
+  if (TCRRecordSet* RS = GetIRecordSet())
+    RS->ClearCachedFieldDescs();
+}
+
+TCRFieldDesc* TDADataSetService::GetIdentityField() const {
+  TCRRecordSet* RS = GetIRecordSet();
+  return RS ? RS->IdentityField() : nullptr;
+}
+
+TCRFieldDesc* TDADataSetService::GetKeyGeneratorField() const {
+  TCRRecordSet* RS = GetIRecordSet();
+  return RS ? RS->KeyGeneratorField() : nullptr;
+}
+
+void TDADataSetService::InitFieldsInfo() {
+  InitUpdatingTable();
+  TCustomDADataSet* DataSet = DADataSet();
+  for (int I = 0; I < DataSet->Fields()->Count(); ++I) {
+    TField* Field = DataSet->Fields()->Fields(I);
+    if (Field->FieldKind() != fkData)
+      continue;
+    auto* Desc = dynamic_cast<TCRFieldDesc*>(DataSet->GetFieldDesc(Field));
+    if (!Desc)
+      continue;
+    SetFieldOrigin(Field, Desc);
+    if (Desc->IsAutoIncrement())
+      Field->SetAutoGenerateValue(arAutoInc);
+  }
+  if (DataSet->DefaultFields()) {
+    std::vector<TField*> Hidden;
+    GetHiddenFields(Hidden);
+    for (TField* Field : Hidden) {
+      Field->SetVisible(false);
+      Field->SetReadOnly(true);
+    }
+  }
+  TCRRecordSet* RS = GetIRecordSet();
+  if (!RS)
+    return;
+  if (!Trim(FKeySequence).empty()) {
+    RS->DetectKeyGeneratorField();
+    if (TCRFieldDesc* KeyGen = RS->KeyGeneratorField())
+      if (TField* Field = DataSet->FindField(KeyGen->Name()))
+        Field->SetRequired(false);
+  } else {
+    RS->ClearKeyGeneratorField();
+  }
+}
+
+void TDADataSetService::InitUpdatingTable() {
+  TCustomDADataSet* DataSet = DADataSet();
+  FIsAnyFieldCanBeModified = false;
+  for (int I = 0; I < DataSet->Fields()->Count(); ++I)
+    if (!DataSet->Fields()->Fields(I)->ReadOnly()) {
+      FIsAnyFieldCanBeModified = true;
+      break;
+    }
+  TCRRecordSet* RS = GetIRecordSet();
+  if (RS && RS->TablesInfo()->Count() > 0) {
+    TFieldDescArray Keys;
+    RS->GetKeyFieldDescs(Keys);
+    String Names;
+    for (TFieldDesc* Key : Keys) {
+      if (!Names.empty())
+        Names += u";";
+      Names += Key->Name();
+    }
+    DataSet->FOldKeyFields = Names;
+  }
+  if (DataSet->Options()->DefaultValues())
+    FillDefaultValues();
+}
+
+void TDADataSetService::SetFieldOrigin(TField* Field, TCRFieldDesc* FieldDesc) {
+  const TFieldOrigins Origins = DADataSet()->Options()->FieldOrigins();
+  if (Origins == foNone)
+    return;
+  String Origin = FieldDesc->ActualName();
+  TCRTableInfo* Table = FieldDesc->TableInfo();
+  TCRCommand* Command = DADataSet()->GetICommand();
+  if (Table && Command && (Origins == foTableAndField || Origins == foTableAliasAndField)) {
+    const String& Name = Origins == foTableAndField ? Table->TableName() : Table->TableAlias();
+    if (!Name.empty())
+      Origin = Command->SQLInfo()->NormalizeName(Name, /*QuoteNames=*/false,
+                                                 /*UnQuoteNames=*/true) +
+               u"." + Origin;
+  }
+  Field->SetOrigin(Origin);
+}
+
+void TDADataSetService::FillDefaultValues() {
+  TCustomDADataSet* DataSet = DADataSet();
+  for (int I = 0; I < DataSet->Fields()->Count(); ++I) {
+    TField* Field = DataSet->Fields()->Fields(I);
+    if (Field->FieldKind() != fkData)
+      continue;
+    if (auto* Desc = dynamic_cast<TCRFieldDesc*>(DataSet->GetFieldDesc(Field)))
+      Field->SetDefaultExpression(Desc->DefaultExpr());
+  }
+}
+
+bool TDADataSetService::CanModifyWithoutTable() {
+  TCustomDADataSet* DataSet = DADataSet();
+  return !DataSet->ReadOnly() && !DataSet->UniDirectional() &&
+         (DataSet->LocalUpdate() || (DataSet->CachedUpdates() && DataSet->OnUpdateRecord()));
+}
+
+bool TDADataSetService::OpenNext() {
+  throw EDatabaseError(LoadResString(SOperationNotSupported));
+}
+
+} // namespace renovo

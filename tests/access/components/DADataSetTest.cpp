@@ -1,0 +1,437 @@
+// The data set component over the SQLite test provider: open, fetch in
+// blocks, navigate, read fields, close; parameters, macros and FinalSQL;
+// connection holds; execute of a non-query; events.
+#include "access/DADataSet.h"
+
+#include "access/DBAccessUtils.h"
+#include "rtl/Fields.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/Streams.h"
+#include "testing/TestSQLiteConnection.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+class DADataSetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Conn = MakeObject<TSQLiteDAConnection>(nullptr);
+    Conn->SetServer(Dir.File(u"main.db"));
+    Conn->SetLoginPrompt(false);
+    Conn->Connect();
+    Conn->ExecuteSQLText(u"CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30), n INTEGER)");
+    Conn->ExecuteSQLText(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                         u"WHERE x < 100) INSERT INTO t SELECT x, 'name' || x, x % 7 FROM c");
+    DS = MakeObject<TCustomDADataSet>(nullptr);
+    DS->SetConnection(Conn.get());
+  }
+
+  // The ids of the rows from the current one to the end.
+  std::vector<int> IdsToEnd() {
+    std::vector<int> Ids;
+    for (; !DS->Eof(); DS->Next())
+      Ids.push_back(DS->FieldByName(u"id")->AsInteger());
+    return Ids;
+  }
+
+  TTempDir Dir;
+  TObjectPtr<TSQLiteDAConnection> Conn;
+  TObjectPtr<TCustomDADataSet> DS;
+};
+
+TEST_F(DADataSetTest, OpensFetchesInBlocksAndCloses) {
+  DS->SetSQLText(u"SELECT id, name FROM t WHERE id <= 60 ORDER BY id");
+  DS->SetFetchRows(25);
+  std::vector<std::string> Events;
+  DS->SetBeforeExecute([&](TObject*) { Events.push_back("BeforeExecute"); });
+  DS->SetBeforeFetch([&](TCustomDADataSet*, bool&) { Events.push_back("BeforeFetch"); });
+  DS->SetAfterFetch([&](TCustomDADataSet*) { Events.push_back("AfterFetch"); });
+  DS->SetAfterExecute([&](TObject*, bool Result) {
+    Events.push_back(std::string("AfterExecute ") + (Result ? "True" : "False"));
+  });
+  DS->Open();
+  EXPECT_TRUE(DS->Active());
+  EXPECT_EQ(DS->RecordCount(), 25); // one block so far
+  EXPECT_EQ(Events, (std::vector<std::string>{"BeforeExecute", "BeforeFetch", "AfterFetch",
+                                              "AfterExecute True"}));
+  ASSERT_EQ(DS->FieldCount(), 2);
+  EXPECT_EQ(DS->FieldByName(u"name")->AsString(), u"name1");
+  EXPECT_EQ(DS->Fields()->Fields(0)->DataType(), ftLargeint);
+  std::vector<int> Expected;
+  for (int I = 1; I <= 60; ++I)
+    Expected.push_back(I);
+  EXPECT_EQ(IdsToEnd(), Expected);
+  EXPECT_EQ(DS->RecordCount(), 60);
+  EXPECT_TRUE(DS->Fetched());
+  DS->Prior();
+  EXPECT_EQ(DS->FieldByName(u"id")->AsInteger(), 59);
+  DS->First();
+  EXPECT_EQ(DS->FieldByName(u"name")->AsString(), u"name1");
+  DS->Close();
+  EXPECT_FALSE(DS->Active());
+  EXPECT_EQ(Conn->ConnectCount(), 1); // the explicit Connect only
+  // Opening again reads the same rows.
+  DS->Open();
+  EXPECT_EQ(IdsToEnd().size(), 60u);
+  DS->Close();
+}
+
+TEST_F(DADataSetTest, ParametersMacrosAndFinalSQL) {
+  DS->SetSQLText(u"SELECT id FROM t WHERE n = :n AND id < &lim ORDER BY id");
+  ASSERT_EQ(DS->ParamCount(), 1);
+  ASSERT_EQ(DS->MacroCount(), 1);
+  DS->MacroByName(u"lim")->SetValue(u"30");
+  DS->ParamByName(u"n")->SetAsInteger(3);
+  DS->Open();
+  EXPECT_EQ(IdsToEnd(), (std::vector<int>{3, 10, 17, 24}));
+  // A new value reopens with it; the statement keeps its text.
+  DS->Close();
+  DS->ParamByName(u"n")->SetAsInteger(4);
+  DS->Open();
+  EXPECT_EQ(IdsToEnd(), (std::vector<int>{4, 11, 18, 25}));
+
+  // FilterSQL goes into the text sent, not into SQL; an open data set
+  // reopens with it.
+  DS->SetFilterSQL(u"  id > 10  ");
+  EXPECT_TRUE(DS->Active());
+  EXPECT_EQ(DS->FilterSQL(), u"id > 10");
+  EXPECT_EQ(DS->FinalSQL(),
+            u"SELECT id FROM t WHERE (n = :n AND id < 30) AND id > 10  ORDER BY id");
+  EXPECT_EQ(DS->SQL()->Text(), u"SELECT id FROM t WHERE n = :n AND id < &lim ORDER BY id\r\n");
+  EXPECT_EQ(IdsToEnd(), (std::vector<int>{11, 18, 25}));
+  // A FilterSQL that fails the reopen goes back to the old one.
+  ExpectThrowsWithMessage<EDAError>([&] { DS->SetFilterSQL(u"nosuchcolumn = 1"); },
+                                    u"no such column: nosuchcolumn");
+  EXPECT_EQ(DS->FilterSQL(), u"id > 10");
+
+  // Changing the text closes the data set and keeps parameter values by
+  // name.
+  DS->SetFilterSQL(u"");
+  DS->Open();
+  DS->SetSQLText(u"SELECT id FROM t WHERE n = :n AND id > 90 ORDER BY id");
+  EXPECT_FALSE(DS->Active());
+  EXPECT_EQ(DS->ParamByName(u"n")->AsInteger(), 4);
+  DS->Open();
+  EXPECT_EQ(IdsToEnd(), (std::vector<int>{95}));
+}
+
+TEST_F(DADataSetTest, ExecuteOfNonQueryAndQuery) {
+  DS->SetSQLText(u"UPDATE t SET name = :name WHERE n = 0");
+  std::vector<bool> Ends;
+  DS->SetAfterExecute([&](TObject*, bool Result) { Ends.push_back(Result); });
+  DS->ParamByName(u"name")->SetAsString(u"zero");
+  DS->Execute();
+  EXPECT_FALSE(DS->Active());
+  EXPECT_EQ(DS->RowsAffected(), 14);
+  EXPECT_EQ(Ends, std::vector<bool>{true});
+  EXPECT_EQ(Conn->CountRows(u"SELECT 1 FROM t WHERE name = 'zero'"), 14);
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+
+  // A query given to Execute opens.
+  DS->SetSQLText(u"SELECT id FROM t WHERE name = 'zero' ORDER BY id");
+  DS->Execute();
+  EXPECT_TRUE(DS->Active());
+  EXPECT_EQ(DS->RowsAffected(), -1);
+  EXPECT_EQ(IdsToEnd().size(), 14u);
+  DS->Close();
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+}
+
+TEST_F(DADataSetTest, PrepareHoldsTheConnectionUntilUnPrepare) {
+  Conn->Disconnect();
+  Conn->Options()->SetDisconnectedMode(true);
+  DS->SetSQLText(u"SELECT id FROM t WHERE id < 5");
+  DS->Prepare();
+  EXPECT_TRUE(DS->Prepared());
+  EXPECT_TRUE(Conn->Connected());
+  DS->Open();
+  EXPECT_EQ(IdsToEnd().size(), 4u);
+  DS->Close();
+  EXPECT_TRUE(Conn->Connected()); // still prepared
+  DS->UnPrepare();
+  EXPECT_FALSE(Conn->Connected());
+  EXPECT_EQ(Conn->ConnectCount(), 0);
+}
+
+TEST_F(DADataSetTest, FreeingAnOpenDataSetLeavesTheConnection) {
+  DS->SetSQLText(u"SELECT id FROM t");
+  DS->Open();
+  DS.reset();
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+  Conn->Disconnect();
+}
+
+TEST_F(DADataSetTest, DefaultsOfANewDataSet) {
+  auto Fresh = MakeObject<TCustomDADataSet>(nullptr);
+  EXPECT_EQ(Fresh->FetchRows(), 25);
+  EXPECT_TRUE(Fresh->AutoCommit());
+  EXPECT_EQ(Fresh->RowsAffected(), -1);
+  EXPECT_EQ(Fresh->ParamsProcessed(), 0);
+  EXPECT_EQ(Fresh->CheckMode(), cmException);
+  EXPECT_TRUE(Fresh->RefreshOptions().Empty());
+  EXPECT_FALSE(Fresh->FetchAll());
+  EXPECT_FALSE(Fresh->UniDirectional());
+  EXPECT_TRUE(Fresh->ParamCheck());
+  std::vector<int> Lists;
+  for (int T = 0; T <= stRecCount; ++T)
+    if (Fresh->UpdateSQL(static_cast<TStatementType>(T)))
+      Lists.push_back(T);
+  EXPECT_EQ(Lists, (std::vector<int>{stInsert, stUpdate, stDelete, stLock, stRefresh, stRecCount}));
+  TDADataSetOptions* O = Fresh->Options();
+  EXPECT_EQ(O->UpdateBatchSize(), 1);
+  EXPECT_TRUE(O->RemoveOnRefresh());
+  EXPECT_TRUE(O->StrictUpdate());
+  EXPECT_EQ(O->CompressBlobMode(), cbNone);
+  EXPECT_TRUE(O->SetFieldsReadOnly());
+  EXPECT_TRUE(O->RequiredFields());
+  EXPECT_TRUE(O->TrimFixedChar());
+  EXPECT_TRUE(O->LongStrings());
+  EXPECT_FALSE(O->FlatBuffers());
+  EXPECT_EQ(O->FieldOrigins(), foNone);
+  EXPECT_FALSE(Fresh->SmartFetch()->Enabled());
+  EXPECT_TRUE(Fresh->SmartFetch()->LiveBlock());
+}
+
+TEST_F(DADataSetTest, RefusalsAndSwitches) {
+  DS->SetSQLText(u"SELECT id FROM t ORDER BY id");
+  struct Case {
+    const char* Name;
+    std::function<void()> Body;
+    const char16_t* Message;
+  };
+  const Case Cases[] = {
+      {"FetchRows 0", [&] { DS->SetFetchRows(0); }, u"FetchRows must be 1..65535"},
+      {"FetchRows 65536", [&] { DS->SetFetchRows(65536); }, u"FetchRows must be 1..65535"},
+      {"FetchRows while active",
+       [&] {
+         DS->Open();
+         auto Close = ScopeExit([&] { DS->Close(); });
+         DS->SetFetchRows(10);
+       },
+       u"Cannot perform this operation on an open dataset"},
+      {"UniDirectional while active",
+       [&] {
+         DS->Open();
+         auto Close = ScopeExit([&] { DS->Close(); });
+         DS->SetUniDirectional(true);
+       },
+       u"Cannot perform this operation on an open dataset"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ExpectThrowsWithMessage<EDatabaseError>(C.Body, C.Message);
+    EXPECT_EQ(DS->FetchRows(), 25);
+    EXPECT_FALSE(DS->UniDirectional());
+  }
+  DS->SetFetchRows(65535);
+  EXPECT_EQ(DS->FetchRows(), 65535);
+  DS->SetFetchAll(true);
+  DS->SetUniDirectional(true);
+  EXPECT_FALSE(DS->FetchAll());
+  DS->SetFetchAll(true);
+  EXPECT_FALSE(DS->UniDirectional());
+}
+
+TEST_F(DADataSetTest, RefusedBeforeTheConnectionIsTouched) {
+  Conn->Disconnect();
+  DS->SetSQLText(u"SELECT id FROM t");
+  DS->SmartFetch()->SetEnabled(true);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->Prepare(); },
+                                          u"Prepare cannot be called in the SmartFetch mode");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->Execute(); },
+                                          u"Execute cannot be called in the SmartFetch mode");
+  EXPECT_FALSE(Conn->Connected());
+  EXPECT_EQ(Conn->ConnectCount(), 0);
+  DS->SmartFetch()->SetEnabled(false);
+
+  Conn->Options()->SetAllowImplicitConnect(false);
+  ExpectThrowsWithMessage<EDatabaseError>([&] { DS->Open(); }, u"Connection is not connected");
+  EXPECT_FALSE(DS->Active());
+  EXPECT_FALSE(Conn->Connected());
+  auto Alone = MakeObject<TCustomDADataSet>(nullptr);
+  Alone->SetSQLText(u"SELECT 1");
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Alone->Open(); }, u"Connection is not defined");
+}
+
+TEST_F(DADataSetTest, RecordCountAndRowsAffected) {
+  DS->SetSQLText(u"SELECT id FROM t");
+  DS->Open();
+  EXPECT_EQ(DS->RecordCount(), 25); // QueryRecCount off: the rows fetched so far
+  EXPECT_EQ(DS->RowsAffected(), -1);
+  DS->Close();
+  DS->SetSQLText(u"DELETE FROM t WHERE id > 90");
+  DS->Execute();
+  EXPECT_EQ(DS->RowsAffected(), 10);
+  DS->SetSQLText(u"SELECT id FROM t");
+  DS->Open();
+  EXPECT_EQ(DS->RowsAffected(), -1);
+}
+
+TEST_F(DADataSetTest, StreamedActive) {
+  for (bool Keep : {false, true}) {
+    SCOPED_TRACE(Keep ? "KeepDesignConnected on" : "KeepDesignConnected off");
+    Conn->Options()->SetKeepDesignConnected(Keep);
+    auto Loaded = MakeObject<TCustomDADataSet>(nullptr);
+    Loaded->BeginLoading();
+    Loaded->SetConnection(Conn.get());
+    Loaded->SetSQLText(u"SELECT id FROM t");
+    Loaded->SetActive(true);
+    Loaded->EndLoading();
+    EXPECT_EQ(Loaded->Active(), Keep);
+  }
+}
+
+// A DisconnectedMode connection stays open while the cursor has rows to
+// give, closes after the last fetch (the rows stay readable) and opens
+// again for the next open.
+TEST_F(DADataSetTest, DisconnectedModeClosesAfterTheLastFetch) {
+  Conn->Disconnect();
+  Conn->Options()->SetDisconnectedMode(true);
+  DS->SetSQLText(u"SELECT id FROM t ORDER BY id");
+  DS->SetFetchRows(25);
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    DS->Open();
+    EXPECT_TRUE(Conn->Connected());
+    EXPECT_EQ(DS->RecordCount(), 25);
+    DS->MoveBy(60);
+    EXPECT_TRUE(Conn->Connected());
+    EXPECT_EQ(IdsToEnd().size(), 40u);
+    EXPECT_FALSE(Conn->Connected());
+    EXPECT_EQ(Conn->ConnectCount(), 0);
+    EXPECT_EQ(DS->RecordCount(), 100);
+    DS->First();
+    EXPECT_EQ(DS->FieldByName(u"id")->AsInteger(), 1);
+    DS->Close();
+  }
+}
+
+TEST_F(DADataSetTest, LostConnectionDuringOpenIsRetried) {
+  Conn->Options()->SetLocalFailover(true);
+  std::vector<TConnLostCause> Causes;
+  Conn->SetOnConnectionLost(
+      [&](TObject*, TComponent*, TConnLostCause Cause, TRetryMode&) { Causes.push_back(Cause); });
+  DS->SetSQLText(u"SELECT id FROM t WHERE id <= 3 ORDER BY id");
+  Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
+  DS->Open();
+  EXPECT_EQ(Causes, std::vector<TConnLostCause>{clOpen});
+  EXPECT_EQ(IdsToEnd(), (std::vector<int>{1, 2, 3}));
+  DS->Close();
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+}
+
+// Random bytes, with line feeds and carriage returns among them.
+static std::string RandomBytes(size_t Size, unsigned Seed) {
+  std::mt19937 Gen(Seed);
+  std::string Bytes(Size, '\0');
+  for (char& B : Bytes)
+    B = static_cast<char>(Gen() & 0xFF);
+  return Bytes;
+}
+
+// Writes Bytes as the BLOB of the row of SQL's one "?" marker, through
+// SQLite itself.
+static void StoreBlob(const String& Path, const char* SQL, const std::string& Bytes) {
+  sqlite3* Db = nullptr;
+  ASSERT_EQ(sqlite3_open(StringToUtf8(Path).c_str(), &Db), SQLITE_OK);
+  sqlite3_stmt* Stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(Db, SQL, -1, &Stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(Db);
+  sqlite3_bind_blob(Stmt, 1, Bytes.data(), int(Bytes.size()), SQLITE_STATIC);
+  EXPECT_EQ(sqlite3_step(Stmt), SQLITE_DONE) << sqlite3_errmsg(Db);
+  sqlite3_finalize(Stmt);
+  sqlite3_close(Db);
+}
+
+// The whole stream in 64 KB reads.
+static std::string ReadAll(TStream& Stream) {
+  std::string Result;
+  std::vector<char> Buffer(65536);
+  for (;;) {
+    const int32_t Got = Stream.Read(Buffer.data(), int32_t(Buffer.size()));
+    if (Got <= 0)
+      break;
+    Result.append(Buffer.data(), size_t(Got));
+  }
+  return Result;
+}
+
+// The update agent's road: its version query and its BLOB query, each
+// with FetchRows 1 and every row fetched at open; the text read, the BLOB
+// streamed to a file; the connection holds back to where they were.
+TEST_F(DADataSetTest, UpdateAgentQueries) {
+  Conn->ExecuteSQLText(u"CREATE TABLE appinfo (gu TEXT, verinfo VARCHAR(40), exe BLOB)");
+  Conn->ExecuteSQLText(u"INSERT INTO appinfo VALUES ('1', '1.0.0', NULL), ('2', '2.4.1', NULL)");
+  const std::string Exe = RandomBytes(5 * 1024 * 1024, 2);
+  StoreBlob(Dir.File(u"main.db"), "UPDATE appinfo SET exe = ? WHERE gu = '2'", Exe);
+  Conn->SetConvertEOL(true); // must not touch BLOB bytes
+
+  DS->SetFetchRows(1);
+  DS->SetFetchAll(true);
+  DS->SetSQLText(u"SELECT verinfo FROM appinfo WHERE gu = '2'");
+  DS->Open();
+  EXPECT_EQ(DS->FieldByName(u"verinfo")->AsString(), u"2.4.1");
+  EXPECT_TRUE(DS->Fetched());
+  EXPECT_EQ(Conn->ConnectCount(), 1); // every row fetched: the open let go
+  DS->Close();
+
+  DS->SetSQLText(u"SELECT exe FROM appinfo WHERE gu = '2'");
+  DS->Open();
+  TField* Field = DS->FieldByName(u"exe");
+  ASSERT_TRUE(Field->IsBlob());
+  const String Target = Dir.File(u"agent.exe");
+  {
+    std::unique_ptr<TStream> Blob = DS->CreateBlobStream(Field, bmRead);
+    TFileStream File(Target, fmCreate);
+    std::vector<char> Buffer(65536);
+    for (int32_t Got; (Got = Blob->Read(Buffer.data(), int32_t(Buffer.size()))) > 0;)
+      File.WriteBuffer(Buffer.data(), Got);
+  }
+  DS->Close();
+  EXPECT_EQ(Conn->ConnectCount(), 1);
+  std::ifstream In(StringToUtf8(Target), std::ios::binary);
+  const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(Written == Exe) << "the streamed file differs from the BLOB";
+}
+
+// With ConvertEOL a memo gives its line feeds as CR LF; a BLOB its bytes
+// unchanged, line feeds and carriage returns among them.
+TEST_F(DADataSetTest, BlobStreamsAndConvertEOL) {
+  Conn->ExecuteSQLText(u"CREATE TABLE docs (id INTEGER, body MEMO, data BLOB)");
+  Conn->ExecuteSQLText(u"INSERT INTO docs VALUES (1, 'one' || char(10) || 'two' || char(13) || "
+                       u"char(10) || 'three' || char(10), NULL)");
+  const std::string Data = RandomBytes(20 * 1024 * 1024, 20);
+  StoreBlob(Dir.File(u"main.db"), "UPDATE docs SET data = ? WHERE id = 1", Data);
+  Conn->SetConvertEOL(true);
+  DS->SetSQLText(u"SELECT body, data FROM docs");
+  DS->Open();
+  ASSERT_EQ(DS->FieldByName(u"body")->DataType(), ftMemo);
+  {
+    std::unique_ptr<TStream> Memo = DS->CreateBlobStream(DS->FieldByName(u"body"), bmRead);
+    EXPECT_EQ(ReadAll(*Memo), "one\r\ntwo\r\nthree\r\n");
+  }
+  {
+    std::unique_ptr<TStream> Blob = DS->CreateBlobStream(DS->FieldByName(u"data"), bmRead);
+    EXPECT_EQ(Blob->Size(), int64_t(Data.size()));
+    EXPECT_TRUE(ReadAll(*Blob) == Data) << "the BLOB bytes changed";
+  }
+  // Without ConvertEOL the memo keeps its line feeds.
+  DS->Close();
+  Conn->SetConvertEOL(false);
+  DS->Open();
+  std::unique_ptr<TStream> Memo = DS->CreateBlobStream(DS->FieldByName(u"body"), bmRead);
+  EXPECT_EQ(ReadAll(*Memo), "one\ntwo\r\nthree\n");
+}
+
+} // namespace
+} // namespace renovo
