@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/oracle/provider/OraCallTrace.h"
 #include "tests/oracle/provider/OraDirectSession.h"
 
 namespace renovo {
@@ -252,6 +253,7 @@ TEST_F(OraRecordSetUniTest, FetchesBlocksOnDemandWithoutFetchAll) {
 // Values that arrive in the fetch buffer and are converted afterwards, with
 // NULLs between them; fixed CHAR ends at its length.
 TEST_F(OraRecordSetUniTest, ConvertsFetchBufferValues) {
+  Conn->SetProp(prCharLength, Variant(1)); // CHAR(5) holds 5 bytes
   Conn->SetProp(prEnableLargeint, Variant(true));
   Conn->SetProp(prLargeintPrecision, Variant(18));
   Run(u"CREATE TABLE vals (id NUMBER(5), big NUMBER(18), n NUMBER, ts TIMESTAMP(3), "
@@ -425,6 +427,121 @@ TEST_F(OraRecordSetUniTest, PropertyCodes) {
   Rs->Open();
   EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csInactive);
   EXPECT_EQ(ReadAll(*Rs).size(), 1u);
+}
+
+// The agent's two queries with its settings: the calls of describing,
+// executing, fetching in growing blocks and reading the BLOB are those of the
+// recorded run (prepare, describe-only execution, execution, a define per new
+// block, the LOB read through one scratch piece, the locators of the empty
+// block freed); the statement handle goes when the record set does.
+TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
+  Run(u"CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)");
+  Run(u"INSERT INTO appinfo VALUES ('2', '1.2.0.15', HEXTORAW('4D5A9000'))");
+  // The agent's connection options.
+  Conn->Disconnect();
+  Conn->SetProp(prCharLength, Variant(2));
+  Conn->SetProp(prCharset, Variant(String(u"KO16KSC5601")));
+  Conn->SetProp(prDateFormat, Variant(String(u"YYYY-MM-DD")));
+  Conn->SetProp(prDateLanguage, Variant(String(u"KOREAN")));
+  Conn->Connect(u"");
+  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
+  const auto N = [](long long V) { return std::to_string(V); };
+  const std::string Ptr = N(SizeOfIntPtr);
+  // Prepare (C1), describe of one column (C2), execute (C3).
+  const auto Opening = [&](const char* SQL, std::vector<std::string> ColumnAttrs) {
+    std::vector<std::string> Calls = {
+        "OCIHandleAlloc(*, *, 4, 0, *)",
+        "OCIAttrSet2(*, 4, *, 0, 11, *)",
+        "OCIAttrSet2(*, 4, *, 0, 13, *)",
+        "OCIStmtPrepare3(*, *, *, *, " + N(std::strlen(SQL)) + ", 1, 0)",
+        "OCIAttrGet1(*, 4, *, *, 24, *)",
+        "OCIStmtExecute(*, *, *, 0, 0, *, *, 16)",
+        "OCIAttrGet1(*, 4, *, *, 129, *)",
+        "OCIAttrGet1(*, 4, *, *, 18, *)",
+        "OCIParamGet(*, 4, *, *, 1)",
+        "OCIAttrGet1(*, 53, *, *, 4, *)",
+        "OCIAttrGet1(*, 53, *, *, 2, *)"};
+    for (const std::string& Attr : ColumnAttrs)
+      Calls.push_back("OCIAttrGet1(*, 53, *, *, " + Attr + ", *)");
+    for (const char* Call :
+         {"OCIAttrGet1(*, 53, *, *, 7, *)", "OCIDescriptorFree(*, 53)",
+          "OCIAttrGet1(*, 4, *, *, 18, *)", "OCIStmtExecute(*, *, *, 0, 0, *, *, 0)",
+          "OCIAttrGet1(*, 4, *, *, 9, *)", "OCIAttrGet1(*, 4, *, *, 129, *)"})
+      Calls.push_back(Call);
+    return Calls;
+  };
+  const auto Append = [](std::vector<std::string>& To, std::vector<std::string> Calls) {
+    To.insert(To.end(), Calls.begin(), Calls.end());
+  };
+
+  const char* VersionSQL = "SELECT verinfo FROM appinfo WHERE gu = '2'";
+  const char* BlobSQL = "SELECT bfile FROM appinfo WHERE gu = '2'";
+  {
+    TOCICallTrace Trace(Api);
+    auto Rs = NewRecordSet(Utf8ToString(VersionSQL));
+    Rs->SetProp(prFetchRows, Variant(1));
+    Rs->SetProp(prFetchAll, Variant(true));
+    Rs->Open();
+    // VARCHAR2(40) of 2 bytes a character, kept in the record.
+    TFieldDesc* Field = Rs->Fields()->Items(0);
+    EXPECT_EQ(Field->DataType(), dtAStr);
+    EXPECT_EQ(Field->Length(), 80);
+    const std::string Item = N(SizeOfItemHeader + Rs->RecordSize());
+    std::vector<std::string> Expected = Opening(VersionSQL, {"32", "286"});
+    for (int Rows : {1, 2}) // C4, C5: a block of 1, then one of 2 that finds no more
+      Append(Expected,
+             {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)", "OCIAttrSet1(*, 6, *, 0, 31, *)",
+              "OCIDefineArrayOfStruct(*, *, " + Item + ", " + Item + ", 0, 0)",
+              "OCIStmtFetch(*, *, " + N(Rows) + ", 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)"});
+    const auto Rows = ReadAll(*Rs); // C6: no call
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0][0].AsString(), u"1.2.0.15");
+    EXPECT_EQ(Rs->FetchRows().AsInteger(), 1);
+    Rs->Close();
+    Rs.reset();
+    Expected.push_back("OCIHandleFree(*, 4)");
+    EXPECT_EQ(Trace.Take(), Expected);
+  }
+  {
+    TOCICallTrace Trace(Api);
+    auto Rs = NewRecordSet(Utf8ToString(BlobSQL));
+    Rs->SetProp(prFetchRows, Variant(1));
+    Rs->SetProp(prFetchAll, Variant(true));
+    Rs->Open();
+    EXPECT_EQ(Rs->Fields()->Items(0)->DataType(), odtBlob);
+    const std::string Item = N(SizeOfItemHeader + Rs->RecordSize());
+    std::vector<std::string> Expected = Opening(BlobSQL, {"1"});
+    const std::vector<std::string> Define = {
+        "OCIDefineByPos(*, *, *, 1, *, " + Ptr + ", 113, *, *, *, 0)",
+        "OCIDefineArrayOfStruct(*, *, " + Ptr + ", " + Item + ", 0, 0)"};
+    // E4: the row's locator, the fetch, the LOB read at once.
+    Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)"});
+    Append(Expected, Define);
+    Append(Expected, {"OCIStmtFetch(*, *, 1, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
+                      "OCILobLocatorIsInit(*, *, *, *)", "OCILobCharSetForm(*, *, *, *)",
+                      "OCILobRead(*, *, *, *, 1, *, " + N(DefaultPieceSize) + ", *, *, 0, 0)"});
+    // E5: two locators for a block that brings nothing; freed with it.
+    Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)", "OCIDescriptorAlloc(*, *, 50, 0, *)"});
+    Append(Expected, Define);
+    Append(Expected, {"OCIStmtFetch(*, *, 2, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
+                      "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)",
+                      "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)"});
+    // E6: the blob is read from memory.
+    void* Rec = nullptr;
+    Rs->AllocRecBuf(Rec);
+    Rs->SetToBegin();
+    Rs->GetNextRecord(Rec);
+    uint8_t Bytes[4] = {};
+    EXPECT_EQ(Rs->ReadBlob(Rs->Fields()->Items(0), Rec, 0, 0, Bytes, false, false), 4u);
+    EXPECT_EQ(std::memcmp(Bytes, "\x4D\x5A\x90\x00", 4), 0);
+    Rs->FreeRecBuf(Rec);
+    // E7: the record's LOB, then the statement.
+    Rs->Close();
+    Rs.reset();
+    Append(Expected,
+           {"OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)", "OCIHandleFree(*, 4)"});
+    EXPECT_EQ(Trace.Take(), Expected);
+  }
 }
 
 } // namespace
