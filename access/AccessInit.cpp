@@ -1,12 +1,14 @@
 // access/AccessInit.cpp - the access layer's process-wide state, built in this
 // order: the message table, the default SQL dialect object, the field type
 // catalogue and hooks, the provider registry, the universal components'
-// option kinds; stopped in the reverse order. Providers register from their
+// option kinds, the connection pools, the service and network functions with
+// the network manager; stopped in the reverse order. Providers register from their
 // own Initialize, which runs after this one.
 #include "access/AccessInit.h"
 
 #include "access/CRAccess.h"
 #include "access/CRConnectionPool.h"
+#include "access/CRServerEnumerator.h"
 #include "access/DBAccess.h"
 #include "access/Uni.h"
 #include "access/UniProvider.h"
@@ -26,9 +28,11 @@ static void InitializeAccess() {
   InitializeUniProvider();
   InitializeUni();
   InitializeCRConnectionPool();
+  InitializeCRServerEnumerator();
 }
 
 static void FinalizeAccess() {
+  FinalizeCRServerEnumerator();
   FinalizeCRConnectionPool();
   FinalizeUni();
   FinalizeUniProvider();

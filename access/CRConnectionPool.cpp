@@ -7,6 +7,8 @@
 
 #include "access/DAConnection.h"
 #include "access/DAConsts.h"
+#include "access/DASQLMonitor.h"
+#include "access/DBAccessUtils.h"
 #include "platform/Clock.h"
 #include "rtl/ScopeExit.h"
 
@@ -28,6 +30,14 @@ constexpr uint32_t PoolWaitLimitMs = 30000;
 constexpr uint32_t ValidatePeriodMs = 30000;
 // How often a waiter looks at the clock while the busy event stays reset.
 constexpr uint32_t ClockPollMs = 20;
+
+// What a pool tells the SQL monitor.
+constexpr const char16_t* PoolCreatedMsg = u"Connection pool created";
+constexpr const char16_t* PoolDestroyedMsg = u"Connection pool destroyed";
+constexpr const char16_t* ConnectionCreatedMsg = u"Connection created in pool";
+constexpr const char16_t* ConnectionTakenMsg = u"Connection taken from pool";
+constexpr const char16_t* ConnectionReturnedMsg = u"Connection returned to pool";
+constexpr const char16_t* ConnectionDestroyedMsg = u"Connection destroyed in pool";
 
 std::mutex ManagersLock;
 // Owned; freed at finalization.
@@ -124,12 +134,25 @@ TCRConnectionPool::TCRConnectionPool(TCRConnectionPoolManager* Manager,
   FConnectionParameters.reset(
       static_cast<TCRConnectionParameters*>(Parameters->ClassType()->Create()));
   FConnectionParameters->Assign(Parameters);
+  MonitorMessage(PoolCreatedMsg, false, true);
 }
 
 TCRConnectionPool::~TCRConnectionPool() = default;
 
+void TCRConnectionPool::MonitorMessage(const char16_t* Msg, bool WithCount, bool WithParams) {
+  // A monitor's failure never disturbs the pool.
+  try {
+    MonitorPoolMessage(FManager->FSQLMonitorClass, this, Msg, WithCount, WithParams);
+  } catch (...) {
+  }
+}
+
+bool TCRConnectionPool::CanFree() {
+  return CountConnections() == 0 && FPending.load() == 0;
+}
+
 int TCRConnectionPool::CountConnections() {
-  return FTakenConnectionsCount + FPending.load();
+  return FTakenConnectionsCount;
 }
 
 bool TCRConnectionPool::PutConnection(TCRConnection* Connection) {
@@ -149,6 +172,7 @@ TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* Manager
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() {
   Clear();
+  MonitorMessage(PoolDestroyedMsg, false, false);
 }
 
 TClass TCRLocalConnectionPool::GetConnectionClass() {
@@ -237,6 +261,7 @@ void TCRLocalConnectionPool::DestroyConnection(TCRConnection* Connection, bool C
   }
   if (Counted)
     Release();
+  MonitorMessage(ConnectionDestroyedMsg, true, false);
 }
 
 TCRConnection* TCRLocalConnectionPool::GetConnection() {
@@ -281,6 +306,7 @@ TCRConnection* TCRLocalConnectionPool::GetConnection() {
   if (!Connection) {
     TObjectPtr<TCRConnection> Made(static_cast<TCRConnection*>(GetConnectionClass()->Create()));
     ApplyConnectionParameters(Made.get());
+    MonitorMessage(ConnectionCreatedMsg, false, false);
     OpenNewConnection(Made.get());
     Connection = Made.release();
   }
@@ -292,6 +318,10 @@ TCRConnection* TCRLocalConnectionPool::GetConnection() {
 
 bool TCRLocalConnectionPool::ReturnConnection(TCRConnection* Connection) {
   RENOVO_ASSERT(Connection->Pool() == this);
+  // Once the connection is back a validation pass may free the pool: held
+  // until the monitor is told.
+  ++FPending;
+  auto Held = ScopeExit([this] { --FPending; });
   Connection->SetPool(nullptr);
   Connection->SetOnError(nullptr);
   const bool Keep =
@@ -308,6 +338,7 @@ bool TCRLocalConnectionPool::ReturnConnection(TCRConnection* Connection) {
     Version = ++FVersion;
   }
   StoreConnection(Connection, Version);
+  MonitorMessage(ConnectionReturnedMsg, true, false);
   return true;
 }
 
@@ -384,7 +415,7 @@ void TCRLocalConnectionPool::Invalidate() {
 int TCRLocalConnectionPool::CountConnections() {
   std::lock_guard<std::mutex> Pooled(FLockPooled);
   std::lock_guard<std::mutex> Taken(FLockTaken);
-  return FTakenConnectionsCount + FPooledConnectionsCount + FPending.load();
+  return FTakenConnectionsCount + FPooledConnectionsCount;
 }
 
 // ---------------------------------------------------------------------------
@@ -413,7 +444,8 @@ TCRConnectionPoolManager* TCRConnectionPoolManager::FindManager(TClass ManagerCl
 }
 
 TCRConnection* TCRConnectionPoolManager::GetConnection(TClass ManagerClass,
-                                                       const TCRConnectionParameters* Parameters) {
+                                                       const TCRConnectionParameters* Parameters,
+                                                       TSQLMonitorHooks* SQLMonitorClass) {
   TCRConnectionPoolManager* Manager = nullptr;
   {
     std::lock_guard<std::mutex> Guard(ManagersLock);
@@ -424,6 +456,7 @@ TCRConnection* TCRConnectionPoolManager::GetConnection(TClass ManagerClass,
     } else {
       std::unique_ptr<TCRConnectionPoolManager> Made(
           static_cast<TCRConnectionPoolManager*>(ManagerClass->Create()));
+      Made->FSQLMonitorClass = SQLMonitorClass;
       Made->StartThread();
       Manager = Made.release();
       (*Managers)[ManagerClass] = Manager;
@@ -455,10 +488,17 @@ TCRConnectionPoolManager::InternalGetConnection(const TCRConnectionParameters* P
     // pass does not free the pool under it.
     ++Pool->FPending;
   }
-  auto Done = ScopeExit([Pool] { --Pool->FPending; });
-  // Taken outside FLockGet: a caller waiting for a busy pool must not hold
-  // up the others.
-  return Pool->GetConnection();
+  TCRConnection* Connection;
+  {
+    auto Done = ScopeExit([Pool] { --Pool->FPending; });
+    // Taken outside FLockGet: a caller waiting for a busy pool must not hold
+    // up the others.
+    Connection = Pool->GetConnection();
+  }
+  // Told here for every pool class; the connection given out keeps the pool
+  // alive.
+  Pool->MonitorMessage(ConnectionTakenMsg, true, false);
+  return Connection;
 }
 
 void TCRConnectionPoolManager::ValidatePools(const std::atomic<bool>* Terminated) {
@@ -468,7 +508,7 @@ void TCRConnectionPoolManager::ValidatePools(const std::atomic<bool>* Terminated
       return;
     FPools[I]->Validate();
     std::lock_guard<std::mutex> Get(FLockGet);
-    if (FPools[I]->CountConnections() == 0)
+    if (FPools[I]->CanFree())
       FPools.erase(FPools.begin() + static_cast<std::ptrdiff_t>(I));
   }
 }
@@ -494,10 +534,9 @@ void TCRConnectionPoolManager::Clear(TClass ManagerClass) {
       Pool->Clear();
       Pool->AsyncClear();
     }
-    Pools.erase(std::remove_if(Pools.begin(), Pools.end(),
-                               [](const std::unique_ptr<TCRConnectionPool>& Pool) {
-                                 return Pool->CountConnections() == 0;
-                               }),
+    Pools.erase(std::remove_if(
+                    Pools.begin(), Pools.end(),
+                    [](const std::unique_ptr<TCRConnectionPool>& Pool) { return Pool->CanFree(); }),
                 Pools.end());
   }
 }
@@ -532,7 +571,8 @@ TCRConnection* PoolGetConnection(TCustomDAConnection* Connection) {
   Parameters->IOHandler = Connection->IOHandler();
   Connection->FillConnectionParameters(*Parameters);
   return TCRConnectionPoolManager::GetConnection(Connection->GetConnectionPoolingManagerClass(),
-                                                 Parameters.get());
+                                                 Parameters.get(),
+                                                 TDBAccessUtils::SQLMonitorClass(Connection));
 }
 
 bool PoolPutConnection(TObject* Pool, TCRConnection* Connection) {

@@ -18,6 +18,7 @@
 namespace renovo {
 
 class TCRConnectionPoolManager;
+struct TSQLMonitorHooks;
 
 // What keys a pool: login data, pool sizes, lifetime, validation and
 // transport. Providers derive their own with further codes.
@@ -59,7 +60,11 @@ public:
   virtual void Validate() {}
   virtual void Clear() {}
   virtual void AsyncClear() {}
+  // The connections given out and idle.
   virtual int CountConnections();
+  // No connection and no caller inside: a validation pass or a clear may
+  // free the pool.
+  bool CanFree();
   virtual bool ReturnConnection(TCRConnection* Connection) = 0;
   virtual TCRConnection* GetConnection() = 0;
   virtual void Invalidate() {}
@@ -68,10 +73,15 @@ public:
   TCRConnectionParameters* ConnectionParameters() const { return FConnectionParameters.get(); }
 
 protected:
+  // Tells the manager's SQL monitor class about the pool (Msg, with the
+  // connection count and the parameters text when asked).
+  void MonitorMessage(const char16_t* Msg, bool WithCount, bool WithParams);
+
   std::unique_ptr<TCRConnectionParameters> FConnectionParameters;
   TCRConnectionPoolManager* FManager;
   int FTakenConnectionsCount = 0;
-  // Callers between finding the pool and holding their connection.
+  // Callers inside the pool without a connection counted: between finding
+  // the pool and holding their connection, or giving one back.
   std::atomic<int> FPending{0};
   friend class TCRConnectionPoolManager;
 };
@@ -145,9 +155,11 @@ public:
   TCRConnectionPoolManager(const TCRConnectionPoolManager&) = delete;
   TCRConnectionPoolManager& operator=(const TCRConnectionPoolManager&) = delete;
 
-  // A connection from the pool of Parameters in the manager of ManagerClass.
+  // A connection from the pool of Parameters in the manager of ManagerClass;
+  // a manager made now reports its pools' events to SQLMonitorClass.
   static TCRConnection* GetConnection(TClass ManagerClass,
-                                      const TCRConnectionParameters* Parameters);
+                                      const TCRConnectionParameters* Parameters,
+                                      TSQLMonitorHooks* SQLMonitorClass = nullptr);
   // The manager of ManagerClass when one was made, else nullptr.
   static TCRConnectionPoolManager* FindManager(TClass ManagerClass);
   // Frees every idle connection of the manager of ManagerClass and its pools
@@ -176,6 +188,7 @@ private:
   std::unique_ptr<TValidateThread> FValidateThread;
   std::mutex FLockGet;
   std::mutex FLockList;
+  TSQLMonitorHooks* FSQLMonitorClass = nullptr; // of the component that made the manager
 };
 
 // Starts and ends the unit's state: installs the pool hooks of the lower

@@ -1,6 +1,8 @@
 // access/DAConnectDialog.cpp - the login dialog base: its label sets, the
-// fields it describes, the server history and the saved login in the
-// settings store under the current user, and Execute through the form hook.
+// fields it describes, the server list from the provider's enumerator or the
+// server history, the history and the saved login in the settings store
+// under the current user, and Execute through the form hook.
+#include "access/CRServerEnumerator.h"
 #include "access/DAConnection.h"
 #include "access/DAConsts.h"
 #include "platform/Settings.h"
@@ -259,7 +261,25 @@ void TCustomConnectDialog::LoadInfoFromRegistry(StringView Key) {
 }
 
 void TCustomConnectDialog::GetServerList(TStrings* List) {
+  if (!FUseServerHistory) {
+    const TClass Wanted = GetServerEnumeratorClass();
+    if (!FServerEnumerator || FServerEnumerator->ClassType() != Wanted)
+      SetServerEnumerator(static_cast<TCRServerEnumerator*>(Wanted->Create()));
+    FServerEnumerator->GetServerList(List);
+    if (List->Count() > 0)
+      return;
+  }
   LoadServerListFromRegistry(List);
+}
+
+TClass TCustomConnectDialog::GetServerEnumeratorClass() {
+  RENOVO_ASSERT_MSG(false, "Must be overrided");
+  return TCRServerEnumerator::StaticClass();
+}
+
+void TCustomConnectDialog::SetServerEnumerator(TCRServerEnumerator* Value) {
+  if (Value != FServerEnumerator.get())
+    FServerEnumerator.reset(Value);
 }
 
 void TCustomConnectDialog::GetOptions(std::vector<TConnectDialogOption*>& Options, bool Ordered) {

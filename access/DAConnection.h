@@ -38,6 +38,7 @@ class TConnectionStringBuilder;
 class TCRConnectionParameters;
 class TCRIOHandler;
 class TCustomConnectDialog;
+class TCRServerEnumerator;
 class TCustomDAConnection;
 class TDATransaction;
 class TDBAccessUtils;
@@ -635,8 +636,24 @@ public:
   // The login of the application key (Key) from and to the connection.
   virtual void SaveInfoToRegistry(StringView Key);
   virtual void LoadInfoFromRegistry(StringView Key);
-  // The servers the server field offers: the history.
+  // The servers the server field offers: with UseServerHistory off those of
+  // the enumerator (made of GetServerEnumeratorClass, and made anew when
+  // that names another class) when it finds any, else the history.
   virtual void GetServerList(TStrings* List);
+  // The provider's enumerator class; each provider's dialog overrides it
+  // (the base fails an assertion).
+  virtual TClass GetServerEnumeratorClass();
+  TCRServerEnumerator* ServerEnumerator() const { return FServerEnumerator.get(); }
+  // Takes Value (owned; the same one changes nothing, another frees the old).
+  virtual void SetServerEnumerator(TCRServerEnumerator* Value);
+  // The form class a provider's dialog proposes; none in the base.
+  virtual TClass DefaultDialogClass() { return nullptr; }
+  // The legacy streamed values: the three labels set the option captions
+  // (while loading they leave LabelSet alone); "SavePassword" is ignored.
+  void ReadServerLabel(const String& Value) { SetServerLabel(Value); }
+  void ReadUsernameLabel(const String& Value) { SetUsernameLabel(Value); }
+  void ReadPasswordLabel(const String& Value) { SetPasswordLabel(Value); }
+  void ReadLegacySavePassword(bool /*Value*/) {}
   // Options sorted by Order when Ordered.
   virtual void GetOptions(std::vector<TConnectDialogOption*>& Options, bool Ordered);
   // The key of the application's saved login.
@@ -658,6 +675,7 @@ private:
   std::unique_ptr<TConnectDialogOption> FPasswordOption;
   TLabelSet FLabelSet = lsCustom;
   bool InSetLabelSet = false;
+  std::unique_ptr<TCRServerEnumerator> FServerEnumerator;
 };
 
 // The form procedure of login dialogs; nullptr: no dialog can be shown.

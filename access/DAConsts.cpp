@@ -77,6 +77,8 @@ const TMessageText AccessMessages[] = {
     {SInvalidFetchRows, u"FetchRows must be 1..65535"},
     {SIndexFieldNamesWithLiveBlock,
      u"IndexFieldNames must be empty when LiveBlock is True in SmartFetch mode"},
+    {SNetServerEnumError, u"NetServerEnum error %d"},
+    {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

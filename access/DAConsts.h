@@ -3,7 +3,7 @@
 // transaction, the lower command and its parameter descriptors, the universal
 // SQL formatter, the connection and transaction components, the components'
 // parameters and macros, the universal components, connection strings and
-// connection pools. The texts stand in DAConsts.cpp.
+// connection pools, server enumeration. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -67,6 +67,12 @@ enum TDAComponentMessage : TMessageId {
   SLoginUsername,
   SLoginPassword,
   SMTSCallFailed,
+};
+
+// Server enumeration.
+enum TServerEnumMessage : TMessageId {
+  SNetServerEnumError = 64770,
+  SUnknownServiceStatus,
 };
 
 // The universal components.

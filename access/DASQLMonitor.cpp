@@ -45,4 +45,10 @@ void MonitorObjectDestroyed(TSQLMonitorClass Monitor, TObject* Obj) {
     Monitor->ObjectDestroyed(Obj);
 }
 
+void MonitorPoolMessage(TSQLMonitorClass Monitor, TObject* Obj, const String& Msg, bool WithCount,
+                        bool WithParams) {
+  if (Monitor && Monitor->PoolMessage)
+    Monitor->PoolMessage(Obj, Msg, WithCount, WithParams);
+}
+
 } // namespace renovo

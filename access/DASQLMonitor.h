@@ -43,6 +43,10 @@ struct TSQLMonitorHooks {
   // A statement is prepared; a statement runs.
   TMonitorSQLProc SQLPrepare;
   TMonitorSQLProc SQLExecute;
+  // A connection pool's event; Obj is the pool (a TCRConnectionPool), whose
+  // connection count (WithCount) and parameters text (WithParams) the
+  // message shows.
+  void (*PoolMessage)(TObject* Obj, const String& Msg, bool WithCount, bool WithParams);
 };
 
 // A monitor class: its hook table.
@@ -66,5 +70,7 @@ void MonitorSQL(TSQLMonitorClass Monitor, TMonitorSQLProc TSQLMonitorHooks::*Pro
 void MonitorError(TSQLMonitorClass Monitor, const EDAError& E);
 void MonitorMessage(TSQLMonitorClass Monitor, TObject* Obj, const String& Msg);
 void MonitorObjectDestroyed(TSQLMonitorClass Monitor, TObject* Obj);
+void MonitorPoolMessage(TSQLMonitorClass Monitor, TObject* Obj, const String& Msg, bool WithCount,
+                        bool WithParams);
 
 } // namespace renovo

@@ -56,8 +56,15 @@ enum TOraMessage : TMessageId {
   SStmtCacheNotSupportedDirect,
   SUnknownOraParamType,
   SParamArrayTooShort,
+  SLobParamDirection,
+  SNeedThreadSafety,
+  SUnknownResultSetType,
+  SNotRows,
+  STooManyInputParams,
+  SNotEnoughInputParams,
+  STooManyOutputParams,
+  SNotEnoughOutputParams,
   // Record sets.
-  SNotRows = 65430,
   SReopenNotAllowed,
   SUnsupportedDisconnectedType,
   // Session set-up.

@@ -6,6 +6,7 @@
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
+#include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraSQLInfoUni.h"
@@ -1226,7 +1227,18 @@ constinit const TPropInfo TOCICommand::PropInfos[] = {
     PropMember<&TOCICommand::FCommandTimeout>(prCommandTimeout),
     PropMember<&TOCICommand::FNonBlocking>(prNonBlocking),
     PropMember<&TOCICommand::FCacheLobs>(prCacheLobs),
-    PropMember<&TOCICommand::FScrollableCursor>(prScrollableCursor, paSet),
+    // The flag goes to the current cursor, which the next execution reads.
+    PropMember<&TOCICommand::FScrollableCursor>(prScrollableCursor,
+                                                [](TObject* Obj, const Variant& V) {
+                                                  auto* C = static_cast<TOCICommand*>(Obj);
+                                                  C->FScrollableCursor = V.AsBoolean();
+                                                  C->FCursorRef->SetScrollable(V.AsBoolean());
+                                                }),
+    // Stored in the own cursor, applied when its next statement handle is set.
+    PropSetter(prPrefetchRows,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TOCICommand*>(Obj)->FCursor->StorePrefetchRows(V.AsInteger());
+               }),
     PropMember<&TOCICommand::FStoreRowId>(prStoreRowId),
     PropMember<&TOCICommand::FRawAsString>(prRawAsString),
     PropMember<&TOCICommand::FNumberAsString>(prNumberAsString),
@@ -1249,6 +1261,11 @@ constinit const TPropTable TOCICommand::PropTable = {&TCRCommand::PropTable, Pro
 
 void TOCICommand::SetConnection(TCRConnection* Value) {
   RENOVO_ASSERT(!Value || Value->InheritsFrom(TOCIConnection::StaticClass()));
+  if (Value == FConnection)
+    return;
+  // The statement belongs to the old session.
+  if (GetCursorState() != csInactive)
+    Close();
   TCRCommand::SetConnection(Value);
 }
 

@@ -105,7 +105,7 @@ public:
   // EOCIError SConnectionClosed when not connected.
   void Ping() override;
   // False at once for a connection marked invalid; otherwise probes the
-  // session (OCIPing, or a commit of the connection's own transaction where
+  // session (OCIPing, or a commit of the session's transaction where
   // Ping runs a block) and marks it invalid when that raises.
   bool CheckIsValid() override;
   // Hands a pooled connection back without its failover handler.
@@ -423,6 +423,7 @@ void FinalizeConnectionList();
 // nothing in the system sets it.
 extern bool UseUniqueEnvironment;
 
+class TOraLob;
 class TOraCursor;
 class TOraLob;
 class TOraParamDesc;
@@ -446,6 +447,8 @@ public:
   // Value must be a TOCIConnection (or nullptr).
   void SetConnection(TCRConnection* Value) override;
   TOCIConnection* OCIConnection() const { return static_cast<TOCIConnection*>(FConnection); }
+  // The service context held while prepared (or lent by a foreign cursor).
+  TOCISvcCtx* OCISvcCtx() const { return FOCISvcCtx; }
 
   // Statement, bind and execution: OraCommandUni.cpp.
   //
@@ -458,9 +461,19 @@ public:
   // nothing while an execution runs.
   void Execute() override;
   void Close() override;
+  // The state of the current cursor; the setter holds the command's lock
+  // while NonBlocking is on.
   TCursorState GetCursorState() override;
   void SetCursorState(TCursorState Value) override;
+  // The current cursor: the own one, or a foreign TOraCursor set here.
   TCRCursor* GetCursor() override;
+  // A foreign cursor (a TOraCursor, assertion otherwise) is referenced,
+  // lends its service context when the command has none and its call
+  // style, and starts the fetched-row count again; nullptr or the own
+  // cursor makes the own cursor current again.
+  void SetCursor(TCRCursor* Value) override;
+  // The current cursor is the command's own.
+  bool NativeCursor() const { return FCursorRef == FCursor; }
   TParamDesc* AddParam() override;
   // The markers of SQL become parameters of Params (a name once); the text
   // keeps its markers. In an INSERT or UPDATE a parameter met first outside
@@ -484,6 +497,25 @@ public:
   uint16_t SQLType() const { return FLastSQLType; }
   int RowsProcessed() const { return FRowsProcessed; }
   int FetchedRows() const { return FFetchedRows; }
+  // The ROWID of the row the last statement changed: the stored one when
+  // the cursor is inactive, empty when the server names none.
+  String GetRowId();
+  // The ROWID StoreRowId kept after the last execution.
+  const String& RowId() const { return FRowId; }
+  // The cursor after the current one that can fetch: first the implicit
+  // result sets of the last execution, then the cursor parameters in
+  // order; nullptr when none.
+  TOraCursor* GetNextCursor();
+  // The implicit result sets of the last execution, in their order.
+  int ResultSetCount() const { return static_cast<int>(FResultSets.size()); }
+  TOraCursor* ResultSet(int Index) const { return FResultSets[static_cast<size_t>(Index)]; }
+  // A query, or a foreign current cursor that has been executed.
+  bool RowsReturn();
+  // Raises SNotRows unless RowsReturn.
+  void CheckRowsReturn();
+  // Enter and leave the command's own lock while NonBlocking is on.
+  void Lock();
+  void Release();
 
   // The value size a define of Field uses: text with its terminator unless
   // it is fixed-width, 22 for numbers kept as OCINumber, the field's size
@@ -576,8 +608,30 @@ private:
   int ExecuteFetchRows(int Rows);
   int FetchRows8(int Rows, ub2 Orientation, int Offset);
   void InternalCancel();
+  // LOB locator parameters before the statement: in Direct mode each LOB
+  // takes the connection's character length and set; input LOBs go as new
+  // temporary LOBs (TemporaryLobUpdate) or the temporary ones are written.
+  void PrepareLobParams();
+  // After a successful execution: fixed-width text trimmed, LOBs written
+  // into the locators the statement returned or read, LONG values without
+  // their empty pieces, array indicators copied back.
+  void FinishParams();
+  void WriteTempLob(TOraParamDesc* Param, TOraLob* Lob);
+  void WriteParamLobs(TOraParamDesc* Param, int Count, bool TemporaryOnly);
+  void ReadParamLobs(TOraParamDesc* Param, int Count);
+  void CheckLobDirection(TOraParamDesc* Param) const;
+  // The implicit result sets of the last execution become cursors.
+  void InitResultSets();
+  void FreeResultSets();
+  // The parameter bound as Bind; an assertion when none.
+  TOraParamDesc* ParamOfBind(const void* Bind) const;
+  friend struct TOraBindCallbacks;
 
-  TOraCursor* FCursor = nullptr;    // the own cursor; one reference
+  TOraCursor* FCursor = nullptr;        // the own cursor; one reference
+  TOraCursor* FCursorRef = nullptr;     // the current cursor; a foreign one holds a reference
+  std::vector<TOraCursor*> FResultSets; // one reference each
+  String FRowId;
+  TCriticalSection FLock;
   TOCISvcCtx* FOCISvcCtx = nullptr; // counted while prepared
   TOCICallStyle FOCICallStyle = OCINone;
   uint16_t FSQLType = 0;

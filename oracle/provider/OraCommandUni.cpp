@@ -8,6 +8,7 @@
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraFormatsUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
@@ -16,6 +17,7 @@
 #include "oracle/provider/OraValuesUni.h"
 #include "rtl/ScopeExit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +52,22 @@ constexpr ub2 Utf16CharsetId = 1000;
 constexpr ub1 NationalCharsetForm = 2;
 // The largest value of a bytes bind.
 constexpr int MaxRawBindSize = 2000;
+// From this client version on a statement may return implicit result sets.
+constexpr int ImplicitResultsVersion = 12000;
+// The bytes of a ROWID descriptor that older clients leave to the caller.
+constexpr size_t RowIdDescSize = 14;
+
+// The ordinals of the command's CompressBlob mode (none, client, server,
+// client and server): where the blob's bytes are kept compressed.
+constexpr int CompressClient = 1;
+constexpr int CompressServer = 2;
+constexpr int CompressClientServer = 3;
+bool CompressesOnServer(int Mode) {
+  return Mode == CompressServer || Mode == CompressClientServer;
+}
+bool CompressesOnClient(int Mode) {
+  return Mode == CompressClient || Mode == CompressClientServer;
+}
 
 uint16_t FunctionCodeOf(ub2 StmtType) {
   switch (StmtType) {
@@ -214,10 +232,22 @@ String OraPrepareSQLText(const String& Text, int* ErrorOffset) {
   return Result;
 }
 
+// The dynamic-bind callbacks the client library (or the Direct layer) calls
+// with the command as context for LONG and LONG RAW values. They run inside
+// the library: nothing may be thrown through it, so a failure returns
+// OCI_ERROR.
+struct TOraBindCallbacks {
+  static sb4 RENOVO_OCI_CALL InBind(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index,
+                                    void** Buffer, ub4* Length, ub1* Piece, void** Indicator);
+  static sb4 RENOVO_OCI_CALL OutBind(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index,
+                                     void** Buffer, ub4** Length, ub1* Piece, void** Indicator,
+                                     ub2** ReturnCode);
+};
+
 // ---------------------------------------------------------------------------
 // TOCICommand: life
 
-TOCICommand::TOCICommand() : FCursor(new TOraCursor()) {
+TOCICommand::TOCICommand() : FCursor(new TOraCursor()), FCursorRef(FCursor) {
   SetProp(prAutoCommit, Variant(true));
 }
 
@@ -228,21 +258,70 @@ TOCICommand::~TOCICommand() {
   } catch (const Exception&) {
     // Released as far as it went.
   }
+  FreeResultSets();
   ReleaseOCISvcCtx();
+  RENOVO_ASSERT(FCursorRef);
+  if (FCursorRef != FCursor)
+    FCursorRef->Release();
   FCursor->Release();
   std::free(FNullBuf);
 }
 
 TCRCursor* TOCICommand::GetCursor() {
-  return FCursor;
+  return FCursorRef;
+}
+
+void TOCICommand::SetCursor(TCRCursor* Value) {
+  TOraCursor* Target = FCursor;
+  if (Value && Value != FCursor) {
+    Target = ObjectAs<TOraCursor>(Value);
+    RENOVO_ASSERT(Target);
+  }
+  if (Target == FCursorRef)
+    return;
+  if (FCursorRef != FCursor)
+    FCursorRef->Release();
+  FCursorRef = Target;
+  if (Target == FCursor)
+    return;
+  Target->AddRef();
+  if (!FOCISvcCtx && Target->OCISvcCtx()) {
+    FOCISvcCtx = Target->OCISvcCtx();
+    FOCISvcCtx->AddRef();
+  }
+  FOCICallStyle = Target->OCICallStyle();
+  FFetchedRows = 0;
 }
 
 TCursorState TOCICommand::GetCursorState() {
-  return FCursor->State();
+  return FCursorRef->State();
 }
 
 void TOCICommand::SetCursorState(TCursorState Value) {
-  FCursor->SetState(Value);
+  Lock();
+  FCursorRef->SetState(Value);
+  Release();
+}
+
+void TOCICommand::Lock() {
+  if (FNonBlocking)
+    FLock.Enter();
+}
+
+void TOCICommand::Release() {
+  if (FNonBlocking)
+    FLock.Leave();
+}
+
+bool TOCICommand::RowsReturn() {
+  if (FSQLType == FnSelect)
+    return true;
+  return FCursorRef != FCursor && FCursorRef->State() >= csExecuted;
+}
+
+void TOCICommand::CheckRowsReturn() {
+  if (!RowsReturn())
+    RaiseError(LoadResString(SNotRows));
 }
 
 TParamDesc* TOCICommand::AddParam() {
@@ -393,19 +472,19 @@ void TOCICommand::Prepare() {
   TakeOCISvcCtx();
   auto LeaveContext = ScopeExit([&] { ReleaseOCISvcCtx(); });
   FOCICallStyle = Connection->OCICallStyleCommand();
-  FCursor->SetOCI(FOCISvcCtx, FOCICallStyle);
+  FCursorRef->SetOCI(FOCISvcCtx, FOCICallStyle);
   FRowsProcessed = 0;
   FErrorOffset = 0;
   {
     auto FreeCursor = ScopeExit([&] {
       try {
-        FCursor->FreeCursor();
+        FCursorRef->FreeCursor();
       } catch (const Exception&) {
         // The prepare's error is the one reported.
       }
-      FCursor->SetState(csInactive);
+      FCursorRef->SetState(csInactive);
     });
-    FCursor->AllocCursor(Connection->StatementCache() && FStatementCache);
+    FCursorRef->AllocCursor(Connection->StatementCache() && FStatementCache);
     if (FOCICallStyle == OCI80)
       InternalPrepare();
     else
@@ -427,7 +506,7 @@ void TOCICommand::InternalPrepare() {
   PrepareStatement(Text);
   TOCI8API& API = *FOCISvcCtx->OCI8();
   ub2 StmtType = 0;
-  Check(API.OCIAttrGet1(FCursor->GetOCIStmt(), OCI_HTYPE_STMT, &StmtType, nullptr,
+  Check(API.OCIAttrGet1(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, &StmtType, nullptr,
                         OCI_ATTR_STMT_TYPE, FOCISvcCtx->hOCIError()));
   FSQLType = FunctionCodeOf(StmtType);
   FLastSQLType = FSQLType;
@@ -436,16 +515,16 @@ void TOCICommand::InternalPrepare() {
   if (!OCIConnection()->Direct() && !Text.empty() && Text.back() == u';' &&
       (FSQLType == FnInsert || FSQLType == FnSelect || FSQLType == FnUpdate ||
        FSQLType == FnDelete)) {
-    if (FCursor->StatementCache()) {
-      OCIStmt* Handle = FCursor->StmtHandle();
-      *FCursor->GetOCIStmtPtr() = nullptr;
+    if (FCursorRef->StatementCache()) {
+      OCIStmt* Handle = FCursorRef->StmtHandle();
+      *FCursorRef->GetOCIStmtPtr() = nullptr;
       Check(API.OCIStmtRelease(Handle, FOCISvcCtx->hOCIError(), nullptr, 0, OCI_DEFAULT));
     }
     String Again = Text;
     Again.back() = u' ';
     PrepareStatement(Again);
   }
-  FCursor->SetState(csPrepared);
+  FCursorRef->SetState(csPrepared);
 }
 
 void TOCICommand::PrepareStatement(const String& Text) {
@@ -466,20 +545,20 @@ void TOCICommand::PrepareStatement(const String& Text) {
   {
     Connection->Lock();
     auto Unlock = ScopeExit([&] { Connection->Release(); });
-    if (FCursor->StatementCache()) {
+    if (FCursorRef->StatementCache()) {
       if (Connection->Direct())
         RaiseError(LoadResString(SStmtCacheNotSupportedDirect));
       OCIStmt* Handle = nullptr;
       Status = API.OCIStmtPrepare2(FOCISvcCtx->hOCISvcCtx(), &Handle, FOCISvcCtx->hOCIError(), Stmt,
                                    Size, nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT);
       if (Status == OCI_SUCCESS || Status == OCI_SUCCESS_WITH_INFO)
-        FCursor->SetOCIStmt(Handle);
+        FCursorRef->SetOCIStmt(Handle);
     } else if (Connection->Direct())
       Status =
-          API.OCIStmtPrepare3(FOCISvcCtx->hOCISvcCtx(), FCursor->GetOCIStmt(),
+          API.OCIStmtPrepare3(FOCISvcCtx->hOCISvcCtx(), FCursorRef->GetOCIStmt(),
                               FOCISvcCtx->hOCIError(), Stmt, Size, OCI_NTV_SYNTAX, OCI_DEFAULT);
     else
-      Status = API.OCIStmtPrepare(FCursor->GetOCIStmt(), FOCISvcCtx->hOCIError(), Stmt, Size,
+      Status = API.OCIStmtPrepare(FCursorRef->GetOCIStmt(), FOCISvcCtx->hOCIError(), Stmt, Size,
                                   OCI_NTV_SYNTAX, OCI_DEFAULT);
   }
   Check(Status);
@@ -496,6 +575,7 @@ bool TOCICommand::GetPrepared() {
 
 void TOCICommand::Close() {
   auto LeaveContext = ScopeExit([&] { ReleaseOCISvcCtx(); });
+  FreeResultSets();
   if (GetCursorState() != csInactive)
     Finish();
   TCRCommand::Close();
@@ -504,13 +584,13 @@ void TOCICommand::Close() {
 void TOCICommand::Finish() {
   CheckActive();
   auto Inactive = ScopeExit([&] {
-    FCursor->SetState(csInactive);
+    FCursorRef->SetState(csInactive);
     FSQLType = 0;
   });
   TOCIConnection* Connection = OCIConnection();
   Connection->Lock();
   auto Unlock = ScopeExit([&] { Connection->Release(); });
-  FCursor->FreeCursor();
+  FCursorRef->FreeCursor();
 }
 
 // ---------------------------------------------------------------------------
@@ -601,8 +681,24 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
       LengthPlace = static_cast<ub2*>(ValuePlace);
       ValuePlace = static_cast<uint8_t*>(ValuePlace) + 2;
       ValueSize = std::min(MaxRawBindSize, Param->GetValueSize() - 2);
-    } else if (IsLongKind(DataType))
-      RaiseError(Format(LoadResString(SUnknownOraParamType), {Param->GetName()}));
+    } else if (IsLongKind(DataType)) {
+      // The value travels in pieces through the bind callbacks.
+      ValuePlace = nullptr;
+      const int Count = std::max(Param->GetArraySize(), 1);
+      for (int I = 0; I < Count; ++I)
+        if (auto* Blob = dynamic_cast<TCompressedBlob*>(Param->EnsureItemObject(I)))
+          if (Blob->Compressed())
+            Blob->SetCompressed(false);
+      TBlob* Blob = dynamic_cast<TBlob*>(Param->GetItemObject(0));
+      if (!InputOnly) {
+        ValueSize = INT32_MAX;
+        if (Scalar && (Direction == pdOutput || Direction == pdResult) && Blob)
+          Blob->Clear();
+      } else if (!Scalar)
+        ValueSize = INT32_MAX;
+      else
+        ValueSize = Blob && Blob->GetSize() > 0 ? static_cast<int>(Blob->GetSize()) : 1;
+    }
   }
 
   if (Scalar) {
@@ -651,14 +747,15 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     }
 
   // The buffers stay where the last bind put them: only a new value size
-  // needs a new bind.
-  if (Param->Handle() && Param->BindBufferSize() == ValueSize)
+  // or new places need a new bind.
+  if (Param->Handle() && Param->BindBufferSize() == ValueSize &&
+      Param->BindValuePlace() == ValuePlace && Param->BindIndicatorPlace() == Param->IndicatorPtr())
     return;
   ub4 NameSize = 0;
   const bool UnicodeEnv = FOCISvcCtx->UnicodeEnv();
   void* Name = StringToOCIBuffer(Param->GetName(), NameSize, UnicodeEnv);
   auto FreeName = ScopeExit([&] { FreeOCIBuffer(Name, UnicodeEnv); });
-  OCIStmt* Stmt = FCursor->GetOCIStmt();
+  OCIStmt* Stmt = FCursorRef->GetOCIStmt();
   OCIBind* Bind = nullptr;
   const int Stride = Param->GetValueSize();
   if (Param->GetTable()) {
@@ -669,6 +766,16 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
         static_cast<ub4>(Param->GetArraySize()), Param->ActualLengthPtr(), OCI_DEFAULT));
     Check(API.OCIBindArrayOfStruct(Bind, Err, static_cast<ub4>(Stride), sizeof(int16_t),
                                    LengthPlace ? static_cast<ub4>(Stride) : 0, 0));
+  } else if (IsLongKind(DataType)) {
+    Check(API.OCIBindByName(Stmt, &Bind, Err, static_cast<const OraText*>(Name),
+                            static_cast<sb4>(NameSize), nullptr, ValueSize, OraType,
+                            Param->IndicatorPtr(), nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC));
+    Check(API.OCIBindDynamic(Bind, Err, this, &TOraBindCallbacks::InBind, this,
+                             &TOraBindCallbacks::OutBind));
+    if (!Scalar)
+      Check(API.OCIBindArrayOfStruct(Bind, Err, 0, sizeof(int16_t), 0, 0));
+    else
+      Param->SetActualLength(1);
   } else {
     Check(API.OCIBindByName(Stmt, &Bind, Err, static_cast<const OraText*>(Name),
                             static_cast<sb4>(NameSize), ValuePlace, ValueSize, OraType,
@@ -686,6 +793,11 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     CharsetId = static_cast<ub2>(Connection->CharsetId());
   else if (DataType == dtWStr || DataType == odtCharFixedWide)
     CharsetId = Utf16CharsetId;
+  else if (IsLongKind(DataType)) {
+    auto* Blob = dynamic_cast<TBlob*>(Param->GetItemObject(0));
+    CharsetId =
+        Blob && Blob->IsUnicode() ? Utf16CharsetId : static_cast<ub2>(Connection->CharsetId());
+  }
   if (Param->GetNational() || (CharsetId == Utf16CharsetId && Connection->UnicodeAsNational() &&
                                ClientVersion >= OCI9Version)) {
     ub1 Form = NationalCharsetForm;
@@ -710,6 +822,299 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
   }
   Param->SetHandle(Bind);
   Param->SetBindBufferSize(ValueSize);
+  Param->SetBindPlaces(ValuePlace, Param->IndicatorPtr());
+}
+
+// ---------------------------------------------------------------------------
+// LONG and LONG RAW values in pieces
+
+sb4 RENOVO_OCI_CALL TOraBindCallbacks::InBind(void* Context, OCIBind* Bind, ub4 Iteration,
+                                              ub4 /*Index*/, void** Buffer, ub4* Length, ub1* Piece,
+                                              void** Indicator) {
+  try {
+    TOraParamDesc* Param = static_cast<TOCICommand*>(Context)->ParamOfBind(Bind);
+    auto* Blob = dynamic_cast<TBlob*>(Param->GetItemObject(static_cast<int>(Iteration)));
+    if (*Piece == OCI_FIRST_PIECE)
+      Param->SetBlobPiece(0);
+    PPieceHeader Next = Blob ? Blob->FirstPiece() : nullptr;
+    for (int Sent = 0; Next && Sent < Param->BlobPiece(); ++Sent)
+      Next = Next->Next;
+    if (!Next) {
+      *Buffer = nullptr;
+      *Length = 0;
+      *Indicator = nullptr;
+      *Piece = OCI_LAST_PIECE;
+      return OCI_CONTINUE;
+    }
+    *Buffer = PieceData(Next);
+    *Length = static_cast<ub4>(Next->Used);
+    *Indicator = Param->IndicatorPtr() + (Param->GetArraySize() > 1 ? Iteration : 0);
+    *Piece =
+        !Next->Next ? OCI_LAST_PIECE : (Param->BlobPiece() != 0 ? OCI_NEXT_PIECE : OCI_FIRST_PIECE);
+    Param->SetBlobPiece(Param->BlobPiece() + 1);
+    return OCI_CONTINUE;
+  } catch (...) {
+    return OCI_ERROR;
+  }
+}
+
+sb4 RENOVO_OCI_CALL TOraBindCallbacks::OutBind(void* Context, OCIBind* Bind, ub4 Iteration,
+                                               ub4 /*Index*/, void** Buffer, ub4** Length,
+                                               ub1* Piece, void** Indicator, ub2** ReturnCode) {
+  try {
+    TOraParamDesc* Param = static_cast<TOCICommand*>(Context)->ParamOfBind(Bind);
+    const int Element = static_cast<int>(Iteration);
+    auto* Blob = dynamic_cast<TBlob*>(Param->EnsureItemObject(Element));
+    RENOVO_ASSERT(Blob);
+    if (*Piece == OCI_ONE_PIECE)
+      Blob->Clear();
+    PPieceHeader Next = nullptr;
+    TBlob::AllocPiece(Next, Blob->PieceSize());
+    Next->Used = Next->Size;
+    Blob->AppendPiece(Next);
+    *Buffer = PieceData(Next);
+    // The library writes the bytes it delivered over the room offered.
+    *Length = reinterpret_cast<ub4*>(PieceUsedPtr(Next));
+    *Indicator = Param->IndicatorPtr() + (Param->GetArraySize() > 1 ? Element : 0);
+    *ReturnCode = nullptr;
+    *Piece = OCI_NEXT_PIECE;
+    return OCI_CONTINUE;
+  } catch (...) {
+    return OCI_ERROR;
+  }
+}
+
+TOraParamDesc* TOCICommand::ParamOfBind(const void* Bind) const {
+  for (int I = 0; I < FParams->Count(); ++I) {
+    auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
+    if (Param->Handle() == Bind)
+      return Param;
+  }
+  RENOVO_ASSERT(false);
+  return nullptr;
+}
+
+// A LONG value received in pieces ends without the room it did not fill; a
+// null one is empty.
+static void TrimReceivedPieces(TOraParamDesc* Param) {
+  for (int I = 0, Count = std::max(Param->GetArraySize(), 1); I < Count; ++I) {
+    auto* Blob = dynamic_cast<TBlob*>(Param->GetItemObject(I));
+    if (!Blob)
+      continue;
+    if (Param->GetItemNull(I)) {
+      Blob->Clear();
+      continue;
+    }
+    for (PPieceHeader Piece = Blob->FirstPiece(); Piece;) {
+      PPieceHeader Next = Piece->Next;
+      if (Piece->Used == 0)
+        Blob->DeletePiece(Piece);
+      else if (Piece->Used < Piece->Size)
+        Blob->CompressPiece(Piece);
+      Piece = Next;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// LOB locator parameters
+
+void TOCICommand::CheckLobDirection(TOraParamDesc* Param) const {
+  const TParamDirection Direction = Param->GetParamType();
+  if (Direction == pdUnknown || (Direction == pdInputOutput && !FTemporaryLobUpdate))
+    RaiseError(LoadResString(SLobParamDirection));
+}
+
+void TOCICommand::WriteTempLob(TOraParamDesc* Param, TOraLob* Lob) {
+  const uint16_t DataType = Param->GetDataType();
+  Lob->SetOCISvcCtx(OCIConnection()->GetOCISvcCtx());
+  Lob->SetCompressed(DataType == odtBlob && CompressesOnServer(CompressBlob()));
+  Lob->CreateTemporary(DataType == odtBlob ? ltBlob : Param->GetNational() ? ltNClob : ltClob);
+  Lob->WriteLob();
+}
+
+void TOCICommand::WriteParamLobs(TOraParamDesc* Param, int Count, bool TemporaryOnly) {
+  CheckLobDirection(Param);
+  const bool Cached = FCacheLobs || Param->GetParamType() == pdInput;
+  for (int I = 0; I < Count; ++I) {
+    auto* Lob = dynamic_cast<TOraLob*>(Param->GetItemObject(I));
+    if (!Lob || !Cached || Param->GetItemNull(I) || Lob->IsTemporary() != TemporaryOnly)
+      continue;
+    Lob->SetCompressed(Param->GetDataType() == odtBlob && CompressesOnServer(CompressBlob()));
+    Lob->WriteLob();
+  }
+}
+
+void TOCICommand::ReadParamLobs(TOraParamDesc* Param, int Count) {
+  CheckLobDirection(Param);
+  if (!FCacheLobs)
+    return;
+  for (int I = 0; I < Count; ++I) {
+    auto* Lob = dynamic_cast<TOraLob*>(Param->GetItemObject(I));
+    if (!Lob)
+      continue;
+    if (Param->GetItemNull(I)) {
+      Lob->FreeBlob();
+      Lob->Clear();
+      continue;
+    }
+    Lob->ReadLob();
+    if (Param->GetDataType() == odtBlob && CompressesOnClient(CompressBlob()))
+      Lob->SetCompressed(true);
+  }
+}
+
+void TOCICommand::PrepareLobParams() {
+  TOCIConnection* Connection = OCIConnection();
+  for (int P = 0; P < FParams->Count(); ++P) {
+    auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(P));
+    if (!IsLobKind(Param->GetDataType()))
+      continue;
+    const int Count = std::max(Param->GetArraySize(), 1);
+    if (Connection->Direct())
+      for (int I = 0; I < Count; ++I)
+        if (auto* Lob = dynamic_cast<TOraLob*>(Param->GetItemObject(I))) {
+          Lob->SetCharLength(static_cast<uint8_t>(Connection->CharLength()));
+          int Csid = Connection->CharsetId();
+          if (Csid == 0 && !Lob->IsUnicode() && Connection->UseUnicode())
+            Csid = Connection->InternalCharsetId();
+          Lob->SetCharsetId(Csid);
+        }
+    const TParamDirection Direction = Param->GetParamType();
+    if (Direction != pdUnknown && Direction != pdInput && Direction != pdInputOutput)
+      continue;
+    if (!FTemporaryLobUpdate) {
+      WriteParamLobs(Param, Count, true);
+      continue;
+    }
+    for (int I = 0; I < Count; ++I)
+      if (!Param->GetItemNull(I))
+        if (auto* Lob = dynamic_cast<TOraLob*>(Param->GetItemObject(I)))
+          WriteTempLob(Param, Lob);
+    if (Count > 1)
+      Param->SyncIndicator(Connection);
+  }
+}
+
+void TOCICommand::FinishParams() {
+  for (int P = 0; P < FParams->Count(); ++P) {
+    auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(P));
+    const TParamDirection Direction = Param->GetParamType();
+    const bool Output =
+        Direction == pdOutput || Direction == pdInputOutput || Direction == pdResult;
+    const uint16_t DataType = Param->GetDataType();
+    const uint16_t Sub = Param->GetSubDataType();
+    const int Count = std::max(Param->GetArraySize(), 1);
+    if (Output && FTrimFixedChar) {
+      if (DataType == odtCharFixed || Sub == odtCharFixed || Sub == odtNCharFixed)
+        Param->TrimFixedChar();
+      else if (DataType == odtCharFixedWide || Sub == odtCharFixedWide || Sub == odtNCharFixedWide)
+        Param->TrimWideFixedChar();
+    }
+    if (IsLobKind(DataType)) {
+      if (!FTemporaryLobUpdate && !Output)
+        WriteParamLobs(Param, Count, false);
+      if (Direction != pdInput)
+        ReadParamLobs(Param, Count);
+    } else if (IsLongKind(DataType)) {
+      if (Output)
+        TrimReceivedPieces(Param);
+    } else if (Count > 1 && (Direction == pdUnknown || Output))
+      Param->SyncArrayIndicators();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Implicit result sets and the ROWID
+
+void TOCICommand::FreeResultSets() {
+  // A result set being read goes with the others: the own cursor is current
+  // again.
+  if (std::find(FResultSets.begin(), FResultSets.end(), FCursorRef) != FResultSets.end())
+    SetCursor(nullptr);
+  for (TOraCursor* Cursor : std::exchange(FResultSets, {})) {
+    // The handle goes while its statement still lives: a reference kept
+    // elsewhere finds the cursor inactive.
+    try {
+      Cursor->FreeCursor();
+    } catch (const Exception&) {
+      // Released as far as it went.
+    }
+    Cursor->SetState(csInactive);
+    Cursor->Release();
+  }
+}
+
+void TOCICommand::InitResultSets() {
+  TOCIConnection* Connection = OCIConnection();
+  if (!Connection->Direct() && FOCISvcCtx->Home()->OCIVersion() < ImplicitResultsVersion)
+    return;
+  FreeResultSets();
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  OCIStmt* Stmt = FCursorRef->GetOCIStmt();
+  ub4 Count = 0;
+  Check(
+      API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_IMPLICIT_RESULT_COUNT, Err));
+  for (ub4 I = 0; I < Count; ++I) {
+    auto* Cursor = new TOraCursor();
+    auto Drop = ScopeExit([&] { Cursor->Release(); });
+    Cursor->SetOCI(FOCISvcCtx, FOCICallStyle);
+    void* Handle = nullptr;
+    ub4 Type = 0;
+    {
+      Connection->Lock();
+      auto Unlock = ScopeExit([&] { Connection->Release(); });
+      Check(API.OCIStmtGetNextResult(Stmt, Err, &Handle, &Type, Connection->Direct() ? I : 0));
+    }
+    Cursor->SetOCIStmt(static_cast<OCIStmt*>(Handle));
+    if (Type != OCI_RESULT_TYPE_SELECT)
+      RaiseError(LoadResString(SUnknownResultSetType));
+    Cursor->SetState(csExecuted);
+    FResultSets.push_back(Cursor);
+    Drop.Release();
+  }
+}
+
+TOraCursor* TOCICommand::GetNextCursor() {
+  std::vector<TOraCursor*> Next(FResultSets);
+  for (int I = 0; I < FParams->Count(); ++I) {
+    auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
+    if (Param->GetDataType() == dtCursor)
+      if (TOraCursor* Cursor = Param->GetAsCursor())
+        Next.push_back(Cursor);
+  }
+  auto From = std::find(Next.begin(), Next.end(), FCursorRef);
+  From = From == Next.end() ? Next.begin() : From + 1;
+  for (; From != Next.end(); ++From)
+    if ((*From)->CanFetch())
+      return *From;
+  return nullptr;
+}
+
+String TOCICommand::GetRowId() {
+  if (GetCursorState() == csInactive)
+    return FRowId;
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  void* Desc = nullptr;
+  Check(API.OCIDescriptorAlloc(FOCISvcCtx->hOCIEnv(), &Desc, OCI_DTYPE_ROWID, 0, nullptr));
+  // Freed on every path, inside a dynamic library too.
+  auto Free = ScopeExit([&] { API.OCIDescriptorFree(Desc, OCI_DTYPE_ROWID); });
+  const sword Status =
+      API.OCIAttrGet1(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, Desc, nullptr, OCI_ATTR_ROWID, Err);
+  if (Status == OCI_NO_DATA)
+    return String();
+  Check(Status);
+  if (FOCISvcCtx->Home()->OCIVersion() < OCI9Version)
+    return RowIdDescToString({static_cast<const uint8_t*>(Desc), RowIdDescSize});
+  constexpr ub2 Room = 4000;
+  uint8_t Buffer[Room];
+  ub2 Length = Room;
+  Check(API.OCIRowidToChar(static_cast<OCIRowid*>(Desc), Buffer, &Length, Err));
+  return OCIBufferToStringLen(Buffer, Length, FOCISvcCtx->UnicodeEnv());
 }
 
 // ---------------------------------------------------------------------------
@@ -720,6 +1125,9 @@ void TOCICommand::Execute() {
     return;
   FExecuting = true;
   try {
+    // A background execution shares the session with this thread.
+    if (FNonBlocking && FConnection && !OCIConnection()->ThreadSafety())
+      RaiseError(LoadResString(SNeedThreadSafety));
     bool PreparedHere = false;
     if (!GetPrepared()) {
       Prepare();
@@ -775,31 +1183,24 @@ void TOCICommand::Exec() {
   TOCIConnection* Connection = OCIConnection();
   bool CommitOnSuccess =
       FOCICallStyle == OCI80 && FSQLType != FnSelect && AutoCommit() && Connection->AutoCommit();
+  PrepareLobParams();
   for (int I = 0; I < FParams->Count(); ++I)
     if (IsLobKind(FParams->GetItems(I)->GetDataType()) && !FTemporaryLobUpdate)
       // The LOB data follows the statement: the commit waits for it.
       CommitOnSuccess = false;
   ub4 Mode = OCI_DEFAULT;
-  if (FSQLType == FnSelect && FCursor->Scrollable())
+  if (FSQLType == FnSelect && FCursorRef->Scrollable())
     Mode = OCI_STMT_SCROLLABLE_READONLY;
   else if (CommitOnSuccess)
     Mode = OCI_COMMIT_ON_SUCCESS;
   const sword Status = InternalExecute(Mode, 0);
+  FRowId = FStoreRowId ? GetRowId() : String();
   if (Status != OCI_SUCCESS)
     return;
-  if (FRowsProcessed > 0 && FTrimFixedChar)
-    for (int I = 0; I < FParams->Count(); ++I) {
-      auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
-      const TParamDirection Direction = Param->GetParamType();
-      if (Direction != pdOutput && Direction != pdInputOutput && Direction != pdResult)
-        continue;
-      const uint16_t DataType = Param->GetDataType();
-      const uint16_t Sub = Param->GetSubDataType();
-      if (DataType == odtCharFixed || Sub == odtCharFixed || Sub == odtNCharFixed)
-        Param->TrimFixedChar();
-      else if (DataType == odtCharFixedWide || Sub == odtCharFixedWide || Sub == odtNCharFixedWide)
-        Param->TrimWideFixedChar();
-    }
+  if (FSQLType == FnBlock)
+    InitResultSets();
+  if (FOCICallStyle == OCI80 && FRowsProcessed > 0)
+    FinishParams();
   if (FSQLType != FnSelect && AutoCommit() && Connection->AutoCommit() && !CommitOnSuccess)
     Connection->GetInternalTransaction()->Commit();
 }
@@ -809,9 +1210,11 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
   TOCIConnection* Connection = OCIConnection();
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
-  OCIStmt* Stmt = FCursor->GetOCIStmt();
-  const TCursorState OldState = GetCursorState();
-  SetCursorState(csExecuting);
+  OCIStmt* Stmt = FCursorRef->GetOCIStmt();
+  Lock();
+  auto Unlock = ScopeExit([&] { Release(); });
+  const TCursorState OldState = FCursorRef->State();
+  FCursorRef->SetState(csExecuting);
   const bool Query = FSQLType == FnSelect;
   const ub4 Offset = Query ? 0 : static_cast<ub4>(FBatchOffset);
   const ub4 Iters = Query ? Rows : static_cast<ub4>(FBatchIters + FBatchOffset);
@@ -850,13 +1253,13 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     }
   } catch (...) {
     ReadErrorOffset();
-    SetCursorState(OldState);
+    FCursorRef->SetState(OldState);
     throw;
   }
   if (Mode == OCI_DESCRIBE_ONLY)
-    SetCursorState(OldState);
+    FCursorRef->SetState(OldState);
   else {
-    SetCursorState(csExecuted);
+    FCursorRef->SetState(csExecuted);
     for (int I = 0; I < FParams->Count(); ++I) {
       auto* Param = static_cast<TOraParamDesc*>(FParams->GetItems(I));
       if (Param->GetDataType() == dtCursor)
@@ -914,7 +1317,7 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
   Connection->Lock();
   auto Unlock = ScopeExit([&] { Connection->Release(); });
   Check(API.OCIDefineByPos(
-      FCursor->GetOCIStmt(), &Define, Err, static_cast<ub4>(Field->ActualFieldNo()), ValuePlace,
+      FCursorRef->GetOCIStmt(), &Define, Err, static_cast<ub4>(Field->ActualFieldNo()), ValuePlace,
       DefineValueSize(Field), OraType, IndPtr, LengthPlace, nullptr, OCI_DEFAULT));
   const bool National = Sub >= odtNCharFixed && Sub <= odtNClob;
   if (National) {
@@ -968,8 +1371,8 @@ int TOCICommand::ExecuteFetchRows(int Rows) {
   const sword Status = InternalExecute(OCI_DEFAULT, static_cast<ub4>(Rows));
   TOCI8API& API = *FOCISvcCtx->OCI8();
   ub4 Count = 0;
-  Check(API.OCIAttrGet1(FCursor->GetOCIStmt(), OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT,
-                        FOCISvcCtx->hOCIError()));
+  Check(API.OCIAttrGet1(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, &Count, nullptr,
+                        OCI_ATTR_ROW_COUNT, FOCISvcCtx->hOCIError()));
   if (Status == OCI_SUCCESS) {
     FFetchedRows = static_cast<int>(Count);
     return Rows;
@@ -977,7 +1380,7 @@ int TOCICommand::ExecuteFetchRows(int Rows) {
   // A 32-bit difference: blocks may hold more than 32767 rows.
   const int Result = static_cast<int>(Count) - FFetchedRows;
   FFetchedRows = static_cast<int>(Count);
-  if (Status == OCI_NO_DATA && !FCursor->Scrollable())
+  if (Status == OCI_NO_DATA && !FCursorRef->Scrollable())
     InternalCancel();
   return Result;
 }
@@ -986,7 +1389,7 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   TOCIConnection* Connection = OCIConnection();
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
-  OCIStmt* Stmt = FCursor->GetOCIStmt();
+  OCIStmt* Stmt = FCursorRef->GetOCIStmt();
   sword Status = OCI_SUCCESS;
   {
     Connection->Lock();
@@ -1014,7 +1417,7 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   const int Result =
       static_cast<int>(Count) > FFetchedRows ? static_cast<int>(Count) - FFetchedRows : 0;
   FFetchedRows = static_cast<int>(Count);
-  if (Status == OCI_NO_DATA && !FCursor->Scrollable())
+  if (Status == OCI_NO_DATA && !FCursorRef->Scrollable())
     InternalCancel();
   return Result;
 }

@@ -206,10 +206,35 @@ void TOraParamDesc::CreateElementObject(int Index) {
   } else {
     return;
   }
+  ForgetBind();
   TParamDesc::SetItemObject(Index, Obj.Get());
   if (GetArraySize() < 2)
     if (auto* Value = dynamic_cast<TOraValue*>(Obj.Get()))
       FIndicator = Value->IndicatorPtr();
+}
+
+TSharedObject* TOraParamDesc::EnsureItemObject(int Index) {
+  CheckIndex(Index);
+  AllocBuffer();
+  if (!ValueObject(Index))
+    CreateElementObject(Index);
+  return ValueObject(Index);
+}
+
+void TOraParamDesc::SyncArrayIndicators() {
+  const uint16_t T = GetDataType();
+  const int Count = GetArraySize();
+  if (Count < 2 || !FBufferAllocated || !IsValueKind(T))
+    return;
+  for (int I = 0; I < Count; ++I) {
+    auto* Value = dynamic_cast<TOraValue*>(ValueObject(I));
+    if (!Value)
+      continue;
+    *Value->IndicatorPtr() = Indicator(I);
+    if (T == odtNumber)
+      if (auto* N = dynamic_cast<TOraNumber*>(Value))
+        std::memcpy(N->OCINumberPtr(), Element(I), OraNumberSize);
+  }
 }
 
 void TOraParamDesc::AllocBuffer() {
@@ -417,6 +442,9 @@ TSharedObject* TOraParamDesc::GetItemObject(int Index) const {
 void TOraParamDesc::SetItemObject(int Index, TSharedObject* Value) {
   CheckIndex(Index);
   AllocBuffer();
+  // A bind of the old object would point at what its owner may free.
+  if (Value != ValueObject(Index))
+    ForgetBind();
   TParamDesc::SetItemObject(Index, Value);
   if (GetArraySize() < 2) {
     auto* V = dynamic_cast<TOraValue*>(Value);

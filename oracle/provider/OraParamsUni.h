@@ -114,6 +114,20 @@ public:
   void SetHandle(void* Value) { FHandle = Value; }
   int BindBufferSize() const { return FBindBufferSize; }
   void SetBindBufferSize(int Value) { FBindBufferSize = Value; }
+  // The value and indicator places of the last bind: a bind stays only
+  // while both are still where it points.
+  const void* BindValuePlace() const { return FBindValuePlace; }
+  const void* BindIndicatorPlace() const { return FBindIndicatorPlace; }
+  void SetBindPlaces(const void* Value, const void* Indicator) {
+    FBindValuePlace = Value;
+    FBindIndicatorPlace = Indicator;
+  }
+  // The next execution binds again: the object or indicator place the
+  // last bind pointed at went.
+  void ForgetBind() {
+    FHandle = nullptr;
+    FBindBufferSize = 0;
+  }
   int BlobPiece() const { return FBlobPiece; }
   void SetBlobPiece(int Value) { FBlobPiece = Value; }
 
@@ -127,6 +141,12 @@ public:
   // stamps and intervals move to Connection's environment, LOBs to its
   // service context; output elements without an object get one.
   void SyncIndicator(TOCIConnection* Connection);
+  // The element's value object, made (of the data type's kind) when it
+  // has none; nullptr for kinds without objects.
+  TSharedObject* EnsureItemObject(int Index);
+  // After an execution into an array: each number, time-stamp and interval
+  // element takes its indicator (and a NUMBER its 22 bytes) from its slot.
+  void SyncArrayIndicators();
   // For clients up to 8.1.7 (ClientVersion 8170), which bind no UTF-16
   // text: a UTF-16 scalar becomes 8-bit text with the same value.
   void ConvertWideForOldClient(int ClientVersion);
@@ -214,6 +234,8 @@ private:
   bool FTable = false;
   void* FHandle = nullptr; // the bind handle of the last bind; not owned
   int FBindBufferSize = 0;
+  const void* FBindValuePlace = nullptr;
+  const void* FBindIndicatorPlace = nullptr;
   int FBlobPiece = 0;
   int FLen = 0;
   bool FHasDefault = false;

@@ -9,11 +9,14 @@
 #include "oracle/provider/OracleUniProvider.h"
 
 #include "access/DAConsts.h"
+#include "access/DASQL.h"
 #include "core/CRTypes.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 
 #include <iterator>
@@ -148,6 +151,53 @@ void TOracleUniProvider::CreateTransactionOptions() {
   // The transaction.
   const TClassArray Transaction = {};
   AddString(*FTransactionOptions, u"TransactionName", prTransactionName, u"", Transaction);
+}
+
+// The Oracle command of the statement component that owns Param's list;
+// nullptr for another owner or none.
+static TOCICommand* OwnerCommand(const TParam* Param) {
+  TCollection* List = Param->Collection();
+  TPersistent* Owner = List ? List->Owner() : nullptr;
+  auto* SQL = Owner ? ObjectAs<TCustomDASQL>(Owner) : nullptr;
+  TCRCommand* Command = SQL ? SQL->GetICommand() : nullptr;
+  return Command ? ObjectAs<TOCICommand>(Command) : nullptr;
+}
+
+bool TOracleUniProvider::NeedBlobUnicode(const TParam* Param) const {
+  if (Param->DataType() != ftOraClob)
+    return TUniProvider::NeedBlobUnicode(Param);
+  TOCICommand* Command = OwnerCommand(Param);
+  if (!Command)
+    return false;
+  TOCISvcCtx* Context = Command->OCISvcCtx();
+  if (!Context && Command->OCIConnection())
+    Context = Command->OCIConnection()->GetOCISvcCtx();
+  return Context && Context->UnicodeEnv();
+}
+
+TClass TOracleUniProvider::GetParamObjectClass(const TParam* Param) const {
+  switch (Param->DataType()) {
+  case ftCursor:
+    return TOraCursor::StaticClass();
+  case ftOraBlob:
+  case ftOraClob:
+    return TOraLob::StaticClass();
+  default:
+    return TUniProvider::GetParamObjectClass(Param);
+  }
+}
+
+TBlob* TOracleUniProvider::CreateParamObject(const TParam* Param, bool IsUnicode) const {
+  const TFieldType Type = Param->DataType();
+  if (Type != ftOraBlob && Type != ftOraClob)
+    return TUniProvider::CreateParamObject(Param, IsUnicode);
+  auto* Lob = new TOraLob();
+  if (Type == ftOraClob) {
+    const auto* DAParam = dynamic_cast<const TDAParam*>(Param);
+    Lob->SetLobType(DAParam && DAParam->National() ? ltNClob : ltClob);
+    Lob->SetIsUnicode(IsUnicode);
+  }
+  return Lob;
 }
 
 bool TOracleUniProvider::NeedRecreateProcCall() const {

@@ -28,6 +28,19 @@ public:
   void CreateLoaderOptions() override;
   void CreateTransactionOptions() override;
 
+  // ftOraClob: whether the service context of the command that owns the
+  // parameter (its own, else its connection's) is a UTF-16 environment;
+  // False without such a command or context. Other types: the base.
+  bool NeedBlobUnicode(const TParam* Param) const override;
+  // ftCursor: TOraCursor; ftOraBlob and ftOraClob: TOraLob; others: the
+  // base.
+  TClass GetParamObjectClass(const TParam* Param) const override;
+  // ftOraBlob and ftOraClob: a TOraLob without a service context, of type
+  // ltBlob, or for ftOraClob ltNClob when the parameter is national (else
+  // ltClob) holding UTF-16 text as IsUnicode says. Others, ftCursor among
+  // them (its object is no blob), go to the base.
+  TBlob* CreateParamObject(const TParam* Param, bool IsUnicode) const override;
+
   // True.
   bool NeedRecreateProcCall() const override;
   bool NeedComplexUpdateFieldDefList() const override;

@@ -1811,6 +1811,11 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     }
     }
   }
+  // A LONG value, as in a row, carries its null indicator and return code.
+  if (M.Type == otLong || M.Type == otLongRaw) {
+    W.WriteSB4(V.IsNull() ? -1 : 0);
+    W.WriteUB4(0);
+  }
   W.WriteSB4(0);
 }
 
@@ -2420,6 +2425,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         }
         if (!A) {
           RunBlock(C, E, W);
+          // A block that ran counts one row processed, as on a server.
+          RowCount = 1;
           break;
         }
         if (!A)

@@ -174,9 +174,6 @@ TEST_F(UniConnectionTest, ProviderNameIsTrimmedAndFixedWhileConnected) {
   EXPECT_EQ(Conn->Provider(), nullptr);
 }
 
-// Database and Port reach an existing lower connection at once; a new port
-// disconnects first, a new database only where the lower connection cannot
-// change it.
 // The pool key carries the option lines by code, so connections with other
 // options never share a pooled connection; Database and Port only where the
 // provider has them (this one has neither).
@@ -195,6 +192,9 @@ TEST_F(UniConnectionTest, PoolKeyCarriesDatabasePortAndOptionLines) {
   EXPECT_EQ(Key.Props, Expected);
 }
 
+// Database and Port reach an existing lower connection at once; a new port
+// disconnects first, a new database only where the lower connection cannot
+// change it.
 TEST_F(UniConnectionTest, DatabaseAndPort) {
   TObjectPtr<TUniConnection> Conn = AgentConnection();
   Conn->SetDatabase(u" sales ");

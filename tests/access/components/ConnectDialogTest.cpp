@@ -1,6 +1,8 @@
-// The login dialog base: label sets and custom texts, field order, the
-// server history and the saved login in a settings file, and Execute with
-// and without a form procedure.
+// The login dialog base: label sets and custom texts (also the legacy
+// streamed labels), field order, the server list from the enumerator or the
+// history, the server history and the saved login in a settings file, and
+// Execute with and without a form procedure.
+#include "access/CRServerEnumerator.h"
 #include "access/DAConnection.h"
 #include "access/Uni.h"
 #include "platform/Settings.h"
@@ -11,6 +13,29 @@
 
 namespace renovo {
 namespace {
+
+// A provider's enumerator: lists Servers.
+class TListEnumerator : public TCRServerEnumerator {
+  RENOVO_CLASS(TListEnumerator)
+public:
+  void GetServerList(TStrings* List) override {
+    List->Clear();
+    for (const String& Server : Servers)
+      List->Add(Server);
+  }
+  static std::vector<String> Servers;
+};
+RENOVO_CLASS_IMPL_CREATABLE(TListEnumerator, TCRServerEnumerator)
+std::vector<String> TListEnumerator::Servers;
+
+// A provider's dialog: names its enumerator class.
+class TProviderDialog : public TCustomConnectDialog {
+  RENOVO_CLASS(TProviderDialog)
+public:
+  using TCustomConnectDialog::TCustomConnectDialog;
+  TClass GetServerEnumeratorClass() override { return TListEnumerator::StaticClass(); }
+};
+RENOVO_CLASS_IMPL(TProviderDialog, TCustomConnectDialog)
 
 class ConnectDialogTest : public ::testing::Test {
 protected:
@@ -65,6 +90,60 @@ TEST_F(ConnectDialogTest, LabelSetsAndCustomTexts) {
   EXPECT_EQ(Dialog->LabelSet(), lsEnglish); // the same text: no change
   Dialog->Server()->SetCaption(u"Host");
   EXPECT_EQ(Dialog->LabelSet(), lsCustom);
+}
+
+// Labels read from a stream set the captions and keep the label set; the
+// legacy "SavePassword" changes nothing.
+TEST_F(ConnectDialogTest, LegacyStreamedLabels) {
+  Dialog->SetLabelSet(lsGerman);
+  Dialog->BeginLoading();
+  Dialog->ReadServerLabel(u"Host");
+  Dialog->ReadUsernameLabel(u"Who");
+  Dialog->ReadPasswordLabel(u"Secret");
+  Dialog->ReadLegacySavePassword(true);
+  Dialog->EndLoading();
+  EXPECT_EQ(Dialog->LabelSet(), lsGerman);
+  EXPECT_EQ(Dialog->ServerLabel(), u"Host");
+  EXPECT_EQ(Dialog->UsernameLabel(), u"Who");
+  EXPECT_EQ(Dialog->PasswordLabel(), u"Secret");
+  EXPECT_EQ(Dialog->Caption(), u"Anmeldung");
+  EXPECT_FALSE(Dialog->SavePassword());
+}
+
+// With the history off the enumerator's servers, kept between calls and
+// made anew for another class; the history when it finds nothing or when
+// the history is on.
+TEST_F(ConnectDialogTest, ServerListFromTheEnumeratorElseTheHistory) {
+  auto Provider = MakeObject<TProviderDialog>(nullptr);
+  Provider->SetConnection(Conn.get());
+  Conn->SetServer(u"hist");
+  Provider->SaveServerListToRegistry();
+  auto List = [&] {
+    TStringList Servers;
+    Provider->GetServerList(&Servers);
+    std::vector<String> Result;
+    for (int I = 0; I < Servers.Count(); ++I)
+      Result.push_back(Servers.Strings(I));
+    return Result;
+  };
+  TListEnumerator::Servers = {u"db1", u"db2"};
+  EXPECT_EQ(List(), (std::vector<String>{u"hist"}));
+  EXPECT_EQ(Provider->ServerEnumerator(), nullptr);
+  Provider->SetUseServerHistory(false);
+  EXPECT_EQ(List(), (std::vector<String>{u"db1", u"db2"}));
+  TCRServerEnumerator* Made = Provider->ServerEnumerator();
+  TListEnumerator::Servers.clear();
+  EXPECT_EQ(List(), (std::vector<String>{u"hist"}));
+  EXPECT_EQ(Provider->ServerEnumerator(), Made);
+  Provider->SetServerEnumerator(new TCRServerEnumerator());
+  TListEnumerator::Servers = {u"db3"};
+  EXPECT_EQ(List(), (std::vector<String>{u"db3"}));
+  EXPECT_EQ(Provider->ServerEnumerator()->ClassType(), TListEnumerator::StaticClass());
+#if RENOVO_ASSERTIONS
+  // The base dialog names no enumerator.
+  Dialog->SetUseServerHistory(false);
+  ExpectAssertion([&] { History(); }, u"Must be overrided");
+#endif
 }
 
 TEST_F(ConnectDialogTest, OptionsInOrder) {

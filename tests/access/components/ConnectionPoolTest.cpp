@@ -1,16 +1,20 @@
 // Connection pooling of the universal connection over the SQLite test
 // provider, with a manual clock: reuse and the pool key, the busy wait of
-// MaxPoolSize, lifetime, AsyncClear, the eight-pass idle close, and many
-// threads taking and returning while validation passes run.
+// MaxPoolSize, lifetime, AsyncClear, the eight-pass idle close, the pool's
+// messages to the SQL monitor, and many threads taking and returning while
+// validation passes run.
 #include "access/CRConnectionPool.h"
+#include "access/DASQLMonitor.h"
 #include "access/DBAccessUtils.h"
 #include "access/Uni.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestSQLiteProvider.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -188,6 +192,54 @@ TEST_F(ConnectionPoolTest, SurplusIsTrimmedToTheMinimum) {
     Before = Now;
   }
   EXPECT_LT(Before, 16);
+}
+
+// What the monitor saw: the message, the pool's count when it was to show,
+// else -1, and the parameters text when it was to show.
+struct TPoolEvent {
+  String Msg;
+  int Count;
+  String Params;
+};
+std::mutex PoolEventsLock;
+std::vector<TPoolEvent> PoolEvents;
+
+void RecordPoolMessage(TObject* Obj, const String& Msg, bool WithCount, bool WithParams) {
+  auto* Pool = static_cast<TCRConnectionPool*>(Obj);
+  TPoolEvent Event{Msg, WithCount ? Pool->CountConnections() : -1,
+                   WithParams ? Pool->ConnectionParameters()->AsString() : String()};
+  std::lock_guard<std::mutex> Guard(PoolEventsLock);
+  PoolEvents.push_back(std::move(Event));
+}
+
+TEST_F(ConnectionPoolTest, PoolEventsReachTheMonitor) {
+  UniSQLMonitor.PoolMessage = &RecordPoolMessage;
+  auto Restore = ScopeExit([] { UniSQLMonitor.PoolMessage = nullptr; });
+  PoolEvents.clear();
+  auto A = MakeConn(2, 1000);
+  A->SetUsername(u"scott");
+  A->Connect();
+  A->Disconnect();
+  A->Connect();
+  Clock.Advance(1001);
+  A->Disconnect(); // past its lifetime
+  TCRConnectionPoolManager::Clear(ManagerClass());
+  const String Params =
+      u"Username=scott\rServer=" + Dir.File(u"pool.db") +
+      u"\rMinPoolSize=0\rMaxPoolSize=2\rConnectionLifeTime=1000\rValidate=False\r";
+  const std::vector<TPoolEvent> Expected = {
+      {u"Connection pool created", -1, Params}, {u"Connection created in pool", -1, u""},
+      {u"Connection taken from pool", 1, u""},  {u"Connection returned to pool", 1, u""},
+      {u"Connection taken from pool", 1, u""},  {u"Connection destroyed in pool", 0, u""},
+      {u"Connection pool destroyed", -1, u""},
+  };
+  std::lock_guard<std::mutex> Guard(PoolEventsLock);
+  ASSERT_EQ(PoolEvents.size(), Expected.size());
+  for (size_t I = 0; I < Expected.size(); ++I) {
+    EXPECT_EQ(PoolEvents[I].Msg, Expected[I].Msg) << I;
+    EXPECT_EQ(PoolEvents[I].Count, Expected[I].Count) << I;
+    EXPECT_EQ(PoolEvents[I].Params, Expected[I].Params) << I;
+  }
 }
 
 TEST_F(ConnectionPoolTest, ThreadsTakeAndReturnWhileValidationRuns) {

@@ -1,14 +1,22 @@
 // The Oracle command against the test server in Direct mode: the text sent
-// to the server, prepare and statement types, binds of scalar parameters,
-// execution, rows processed and errors.
+// to the server, prepare and statement types, binds of scalar, LOB and LONG
+// parameters, execution, rows processed and errors.
+#include "access/DASQL.h"
+#include "access/UniProvider.h"
+#include "core/Blobs.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraValuesUni.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "tests/oracle/provider/OraDirectSession.h"
 
@@ -351,6 +359,599 @@ TEST_F(OraCommandUniTest, BindRules) {
   N->SetDataType(dtInt32);
   Count->Execute();
   EXPECT_EQ(N->GetItemAsInteger(0), 5);
+}
+
+} // namespace
+} // namespace renovo
+
+// LOB locator parameters and LONG values in pieces.
+namespace renovo {
+namespace {
+
+// The pieces the command's in-bind callback hands out, seen through the
+// Direct home's call table.
+struct TPieceRecorder {
+  struct TPiece {
+    ub1 Code;
+    ub4 Length;
+    bool NilBuffer;
+    auto operator<=>(const TPiece&) const = default;
+  };
+  static inline std::vector<TPiece> Seen;
+  static inline OCICallbackInBind RealIn = nullptr;
+  static inline decltype(TOCI8API::OCIBindDynamic) RealBindDynamic = nullptr;
+
+  static sb4 RENOVO_OCI_CALL In(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index,
+                                void** Buffer, ub4* Length, ub1* Piece, void** Indicator) {
+    const sb4 Result = RealIn(Context, Bind, Iteration, Index, Buffer, Length, Piece, Indicator);
+    Seen.push_back({*Piece, *Length, *Buffer == nullptr});
+    return Result;
+  }
+  static sword RENOVO_OCI_CALL BindDynamic(OCIBind* Bind, OCIError* Err, void* InContext,
+                                           OCICallbackInBind InCallback, void* OutContext,
+                                           OCICallbackOutBind OutCallback) {
+    RealIn = InCallback;
+    return RealBindDynamic(Bind, Err, InContext, &In, OutContext, OutCallback);
+  }
+
+  explicit TPieceRecorder(TOCI8API& API) : FAPI(API) {
+    RealBindDynamic = API.OCIBindDynamic;
+    API.OCIBindDynamic = &BindDynamic;
+    Seen.clear();
+  }
+  ~TPieceRecorder() { FAPI.OCIBindDynamic = RealBindDynamic; }
+  TOCI8API& FAPI;
+};
+
+// A blob of the given pieces.
+void FillPieces(TBlob* Blob, const std::vector<std::string>& Pieces) {
+  Blob->Clear();
+  for (const std::string& Bytes : Pieces) {
+    PPieceHeader Piece = nullptr;
+    TBlob::AllocPiece(Piece, static_cast<int>(std::max<size_t>(Bytes.size(), 1)));
+    std::memcpy(PieceData(Piece), Bytes.data(), Bytes.size());
+    Piece->Used = static_cast<int32_t>(Bytes.size());
+    Blob->AppendPiece(Piece);
+  }
+}
+
+TEST_F(OraCommandUniTest, LongRawTravelsInPieces) {
+  Run(u"CREATE TABLE longs (id NUMBER, data LONG RAW)");
+  auto Ins = NewCommand(u"INSERT INTO longs VALUES (:id, :data)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Data = Param(Ins.get(), u"data");
+  Id->SetParamType(pdInput);
+  Data->SetParamType(pdInput);
+  Data->SetDataType(dtBlob);
+  using P = TPieceRecorder::TPiece;
+  struct TCase {
+    std::vector<std::string> Pieces;
+    std::vector<P> Seen;
+  } Cases[] = {
+      {{"abc", "defg", "hi"},
+       {{OCI_FIRST_PIECE, 3, false}, {OCI_NEXT_PIECE, 4, false}, {OCI_LAST_PIECE, 2, false}}},
+      {{"one"}, {{OCI_LAST_PIECE, 3, false}}},
+      {{}, {{OCI_LAST_PIECE, 0, true}}},
+  };
+  TPieceRecorder Recorder(*Conn->GetOCISvcCtx()->OCI8());
+  int Key = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Key);
+    Id->SetItemAsInteger(0, ++Key);
+    auto* Blob = dynamic_cast<TBlob*>(Data->EnsureItemObject(0));
+    ASSERT_NE(Blob, nullptr);
+    FillPieces(Blob, Case.Pieces);
+    Data->SetItemNull(0, Case.Pieces.empty());
+    TPieceRecorder::Seen.clear();
+    Ins->Execute();
+    EXPECT_EQ(TPieceRecorder::Seen, Case.Seen);
+  }
+
+  // Read back through an output LONG RAW of a block, in pieces again.
+  auto Sel = NewCommand(u"BEGIN SELECT data INTO :data FROM longs WHERE id = :id; END;");
+  TOraParamDesc* Out = Param(Sel.get(), u"data");
+  TOraParamDesc* Which = Param(Sel.get(), u"id");
+  Out->SetParamType(pdOutput);
+  Out->SetDataType(dtBlob);
+  Which->SetParamType(pdInput);
+  Key = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Key);
+    Which->SetItemAsInteger(0, ++Key);
+    Sel->Execute();
+    std::string Expected;
+    for (const std::string& Piece : Case.Pieces)
+      Expected += Piece;
+    EXPECT_EQ(Out->GetItemNull(0), Expected.empty());
+    EXPECT_EQ(std::string(Out->GetAsBlobRef()->AsAnsiString()), Expected);
+  }
+}
+
+TEST_F(OraCommandUniTest, LongTextInAndOut) {
+  auto Blk = NewCommand(u"BEGIN :o := :i || '!'; END;");
+  TOraParamDesc* I = Param(Blk.get(), u"i");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  I->SetParamType(pdInput);
+  I->SetDataType(dtMemo);
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtMemo);
+  const std::string Long(20000, 'x');
+  I->SetValue(Variant(AnsiString(Long)));
+  Blk->Execute();
+  EXPECT_EQ(std::string(O->GetAsBlobRef()->AsAnsiString()), Long + "!");
+}
+
+class OraCommandLobTest : public OraCommandUniTest {
+protected:
+  void SetUp() override {
+    OraCommandUniTest::SetUp();
+    Run(u"CREATE TABLE docs (id NUMBER PRIMARY KEY, b BLOB, c CLOB)");
+  }
+  // The BLOB and CLOB of row Id as a second session sees them.
+  std::pair<std::string, std::string> Committed(int Id) {
+    auto Other = Session.Connect();
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Other.get());
+    Cmd->SetProp(prAutoCommit, Variant(false));
+    Cmd->SetSQL(u"BEGIN SELECT b, c INTO :b, :c FROM docs WHERE id = :id; END;");
+    auto* B = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"b"));
+    auto* C = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"c"));
+    auto* K = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"id"));
+    B->SetParamType(pdOutput);
+    B->SetDataType(odtBlob);
+    C->SetParamType(pdOutput);
+    C->SetDataType(odtClob);
+    K->SetParamType(pdInput);
+    K->SetItemAsInteger(0, Id);
+    Cmd->Execute();
+    return {std::string(B->GetAsOraBlob()->AsAnsiString()),
+            std::string(C->GetAsOraBlob()->AsAnsiString())};
+  }
+};
+
+TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
+  const std::string Bytes(70000, '\x5a');
+  const std::string Text = "a clob's text";
+  // With TemporaryLobUpdate each value goes as a new temporary LOB; without
+  // it a LOB that is temporary already is written before the statement.
+  for (const bool Temporary : {true, false}) {
+    SCOPED_TRACE(Temporary);
+    const int Key = Temporary ? 1 : 2;
+    auto Ins = NewCommand(u"INSERT INTO docs VALUES (:id, :b, :c)");
+    Ins->SetProp(prTemporaryLobUpdate, Variant(Temporary));
+    // The commit after the LOB data needs the Oracle transaction; until it
+    // comes the test commits.
+    Ins->SetProp(prAutoCommit, Variant(Temporary));
+    TOraParamDesc* Id = Param(Ins.get(), u"id");
+    TOraParamDesc* B = Param(Ins.get(), u"b");
+    TOraParamDesc* C = Param(Ins.get(), u"c");
+    Id->SetParamType(pdInput);
+    Id->SetItemAsInteger(0, Key);
+    B->SetParamType(pdInput);
+    B->SetDataType(odtBlob);
+    C->SetParamType(pdInput);
+    C->SetDataType(odtClob);
+    if (!Temporary) {
+      for (auto [P, Type] : {std::pair{B, ltBlob}, std::pair{C, ltClob}}) {
+        TSharedRef<TOraLob> Lob(new TOraLob(Conn->GetOCISvcCtx()));
+        Lob->CreateTemporary(Type);
+        P->SetObject(Lob.Get());
+      }
+    }
+    dynamic_cast<TOraLob*>(B->EnsureItemObject(0))->SetAsAnsiString(AnsiString(Bytes));
+    dynamic_cast<TOraLob*>(C->EnsureItemObject(0))->SetAsAnsiString(AnsiString(Text));
+    B->SetItemNull(0, false);
+    C->SetItemNull(0, false);
+    Ins->Execute();
+    if (!Temporary)
+      Run(u"COMMIT");
+    const auto Seen = Committed(Key);
+    EXPECT_TRUE(Seen.first == Bytes) << Seen.first.size();
+    EXPECT_EQ(Seen.second, Text);
+  }
+
+  // An input-output LOB needs temporary LOBs.
+  auto Blk = NewCommand(u"BEGIN :b := :b; END;");
+  Blk->SetProp(prAutoCommit, Variant(false));
+  Blk->SetProp(prTemporaryLobUpdate, Variant(false));
+  TOraParamDesc* B = Param(Blk.get(), u"b");
+  B->SetParamType(pdInputOutput);
+  B->SetDataType(odtBlob);
+  B->SetValue(Variant(AnsiString("x")));
+  try {
+    Blk->Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Lob parameter should be Input or Output");
+  }
+  // With temporary LOBs it goes in and comes back.
+  Blk->SetProp(prTemporaryLobUpdate, Variant(true));
+  Blk->Execute();
+  EXPECT_EQ(std::string(B->GetAsOraBlob()->AsAnsiString()), "x");
+}
+
+} // namespace
+} // namespace renovo
+
+namespace renovo {
+namespace {
+
+// A parameter that takes a new value object is bound again: the old bind
+// pointed into the object its owner let go (ASan reports the old read).
+TEST_F(OraCommandUniTest, NewValueObjectBindsAgain) {
+  auto Blk = NewCommand(u"BEGIN :o := :i; END;");
+  TOraParamDesc* I = Param(Blk.get(), u"i");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  I->SetParamType(pdInput);
+  I->SetDataType(odtNumber);
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtInt32);
+  Blk->Prepare();
+  for (int Value : {41, 42}) {
+    TSharedRef<TOraNumber> Number(new TOraNumber(Conn->GetOCISvcCtx()));
+    Number->SetAsInteger(Value);
+    I->SetItemObject(0, Number.Get());
+    Number = TSharedRef<TOraNumber>(); // the parameter holds the only reference
+    Blk->Execute();
+    EXPECT_EQ(O->GetItemAsInteger(0), Value);
+  }
+}
+
+} // namespace
+} // namespace renovo
+
+// The ROWID, implicit result sets, a foreign cursor, property codes, the
+// NonBlocking check and the provider's parameter objects.
+namespace renovo {
+namespace {
+
+// The text column 1 of each row of the command's current cursor, fetched in
+// blocks of 2.
+std::vector<std::string> FetchTexts(TOCICommand* Cmd) {
+  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
+  Field->SetDataType(dtAStr);
+  Field->SetLength(20);
+  Field->SetSize(21);
+  Field->SetActualFieldNo(1);
+  struct TRow {
+    char Text[21];
+    int16_t Ind;
+  } Rows[2] = {};
+  std::vector<std::string> Texts;
+  int Got = 0;
+  do {
+    Cmd->DefineData(Field.get(), Rows[0].Text, 0, sizeof(TRow), sizeof(TRow), nullptr,
+                    &Rows[0].Ind);
+    Got = Cmd->InternalFetch(2);
+    for (int I = 0; I < Got; ++I)
+      Texts.push_back(Rows[I].Text);
+  } while (Got == 2);
+  return Texts;
+}
+
+TEST_F(OraCommandUniTest, RowIdOfTheChangedRow) {
+  Run(u"INSERT INTO items VALUES (1, 'one')");
+  Run(u"INSERT INTO items VALUES (2, 'two')");
+  auto Ask = NewCommand(u"SELECT ROWID FROM items WHERE id = 2");
+  Ask->Prepare();
+  Ask->Execute();
+  const std::vector<std::string> Server = FetchTexts(Ask.get());
+  ASSERT_EQ(Server.size(), 1u);
+  ASSERT_EQ(Server[0].size(), 18u);
+
+  auto Upd = NewCommand(u"UPDATE items SET name = 'deux' WHERE id = 2");
+  Upd->Prepare();
+  Upd->Execute();
+  EXPECT_EQ(StringToUtf8(Upd->GetRowId()), Server[0]);
+  EXPECT_EQ(Upd->RowId(), u""); // not stored without StoreRowId
+  Upd->Unprepare();
+  // Stored, it outlives the statement.
+  Upd->SetProp(prStoreRowId, Variant(true));
+  Upd->Execute();
+  EXPECT_EQ(Upd->GetCursorState(), csInactive);
+  EXPECT_EQ(StringToUtf8(Upd->GetRowId()), Server[0]);
+}
+
+TEST_F(OraCommandUniTest, ImplicitResultSetsAndForeignCursors) {
+  Run(u"INSERT INTO items VALUES (1, 'one')");
+  Run(u"INSERT INTO items VALUES (2, 'two')");
+  Run(u"INSERT INTO items VALUES (3, 'three')");
+  auto Blk = NewCommand(u"DECLARE c1 SYS_REFCURSOR; c2 SYS_REFCURSOR; BEGIN "
+                        u"OPEN c1 FOR SELECT name FROM items ORDER BY id; "
+                        u"DBMS_SQL.RETURN_RESULT(c1); "
+                        u"OPEN c2 FOR SELECT TO_CHAR(id * 10) FROM items ORDER BY id DESC; "
+                        u"DBMS_SQL.RETURN_RESULT(c2); END;");
+  Blk->Prepare();
+  Blk->Execute();
+  ASSERT_EQ(Blk->ResultSetCount(), 2);
+  TOraCursor* First = Blk->ResultSet(0);
+  TOraCursor* Second = Blk->ResultSet(1);
+  EXPECT_EQ(First->State(), csExecuted);
+  EXPECT_EQ(Second->State(), csExecuted);
+  EXPECT_FALSE(Blk->RowsReturn());
+
+  // The walk: the own cursor, the first result, the second, then none.
+  ASSERT_EQ(Blk->GetNextCursor(), First);
+  Blk->SetCursor(First);
+  EXPECT_EQ(Blk->GetCursor(), First);
+  EXPECT_FALSE(Blk->NativeCursor());
+  EXPECT_TRUE(Blk->RowsReturn());
+  EXPECT_EQ(FetchTexts(Blk.get()), (std::vector<std::string>{"one", "two", "three"}));
+  ASSERT_EQ(Blk->GetNextCursor(), Second);
+  Blk->SetCursor(Second);
+  EXPECT_EQ(FetchTexts(Blk.get()), (std::vector<std::string>{"30", "20", "10"}));
+  EXPECT_EQ(Blk->GetNextCursor(), nullptr);
+
+  // Closing frees the results, and the own cursor is current again.
+  First->AddRef(); // held beyond the command
+  Blk->Unprepare();
+  EXPECT_EQ(Blk->ResultSetCount(), 0);
+  EXPECT_TRUE(Blk->NativeCursor());
+  EXPECT_EQ(First->State(), csInactive);
+  First->Release();
+  Blk->Execute(); // reusable
+  EXPECT_EQ(Blk->GetCursorState(), csInactive);
+}
+
+TEST_F(OraCommandUniTest, PropertyCodes) {
+  for (int I = 1; I <= 30; ++I)
+    Run(u"INSERT INTO items VALUES (" + IntToStr(I) + u", 'n" + IntToStr(I) + u"')");
+  auto Sel = NewCommand(u"SELECT name FROM items ORDER BY id");
+  Sel->SetProp(prPrefetchRows, Variant(50));
+  EXPECT_EQ(static_cast<TOraCursor*>(Sel->GetCursor())->PrefetchRows(), 50);
+  Sel->SetProp(prScrollableCursor, Variant(true));
+  EXPECT_TRUE(static_cast<TOraCursor*>(Sel->GetCursor())->Scrollable());
+  Sel->SetProp(prScrollableCursor, Variant(false));
+  Sel->SetProp(prBCDPrecision, Variant(String(u"10,2")));
+  Sel->SetProp(prFMTBCDPrecision, Variant(String(u"20, 5")));
+  EXPECT_EQ(Sel->GetBCDPrecision(), 10);
+  EXPECT_EQ(Sel->GetBCDScale(), 2);
+  EXPECT_EQ(Sel->GetFmtBCDPrecision(), 20);
+  EXPECT_EQ(Sel->GetFmtBCDScale(), 5);
+
+  // Rows processed: the rows fetched so far once there are any.
+  Sel->Prepare();
+  Sel->Execute();
+  TObjectPtr<TOCIFieldDesc> Field(new TOCIFieldDesc());
+  Field->SetDataType(dtAStr);
+  Field->SetLength(20);
+  Field->SetSize(21);
+  Field->SetActualFieldNo(1);
+  char Names[25][21] = {};
+  int16_t Ind[25] = {};
+  Sel->DefineData(Field.get(), Names, 0, sizeof(int16_t), 21, nullptr, Ind);
+  EXPECT_EQ(Sel->InternalFetch(25), 25);
+  Variant Rows;
+  ASSERT_TRUE(Sel->GetProp(prRowsAffected, Rows));
+  EXPECT_EQ(Rows.AsInteger(), 25);
+  EXPECT_STREQ(Names[24], "n25");
+}
+
+TEST_F(OraCommandUniTest, NonBlockingNeedsThreadSafety) {
+  auto Blk = NewCommand(u"BEGIN :o := 1; END;");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtInt32);
+  Blk->SetProp(prNonBlocking, Variant(true));
+  Blk->Execute(); // under the command's lock
+  EXPECT_EQ(O->GetItemAsInteger(0), 1);
+
+  TObjectPtr<TOCIConnection> Unsafe(new TOCIConnection());
+  Unsafe->SetProp(prThreadSafety, Variant(false));
+  Unsafe->SetProp(prDirect, Variant(true));
+  Unsafe->SetUsername(u"scott");
+  Unsafe->SetPassword(u"tiger");
+  Unsafe->SetServer(Utf8ToString(Session.Address()));
+  Unsafe->Connect(u"");
+  Blk->SetConnection(Unsafe.get());
+  try {
+    Blk->Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Session must be Thread Safety");
+  }
+}
+
+// A statement component whose lower command the test gives it.
+class TProbeSQL : public TCustomDASQL {
+public:
+  TProbeSQL() : TCustomDASQL(nullptr) {}
+  void Adopt(TCRCommand* Command) { SetICommand(Command); }
+};
+
+TEST_F(OraCommandUniTest, ProviderParameterObjects) {
+  TUniProvider* Provider = UniProviders->GetProvider(u"Oracle");
+  ASSERT_TRUE(Provider);
+  TProbeSQL SQL;
+  TDAParam* Clob = SQL.Params()->CreateParam(ftOraClob, u"c", ptInput);
+  TDAParam* Blob = SQL.Params()->CreateParam(ftOraBlob, u"b", ptInput);
+  TDAParam* Cursor = SQL.Params()->CreateParam(ftCursor, u"r", ptOutput);
+  EXPECT_EQ(Provider->GetParamObjectClass(Clob), TOraLob::StaticClass());
+  EXPECT_EQ(Provider->GetParamObjectClass(Blob), TOraLob::StaticClass());
+  EXPECT_EQ(Provider->GetParamObjectClass(Cursor), TOraCursor::StaticClass());
+
+  struct TCase {
+    TDAParam* Param;
+    bool National;
+    TLobType Type;
+  } Cases[] = {{Clob, false, ltClob}, {Clob, true, ltNClob}, {Blob, true, ltBlob}};
+  for (const TCase& Case : Cases) {
+    Case.Param->SetNational(Case.National);
+    TSharedRef<TBlob> Made(Provider->CreateParamObject(Case.Param, true));
+    auto* Lob = dynamic_cast<TOraLob*>(Made.Get());
+    ASSERT_TRUE(Lob);
+    EXPECT_EQ(Lob->LobType(), Case.Type);
+    EXPECT_EQ(Lob->IsUnicode(), Case.Type != ltBlob);
+    EXPECT_EQ(Lob->OCISvcCtx(), nullptr);
+  }
+
+  // The Unicode environment of the owner's command, else its connection's;
+  // False without either.
+  EXPECT_FALSE(Provider->NeedBlobUnicode(Clob));
+  auto* Command = new TOCICommand();
+  SQL.Adopt(Command);
+  EXPECT_FALSE(Provider->NeedBlobUnicode(Clob));
+  for (const bool Unicode : {false, true}) {
+    auto Other = Session.Connect(Unicode);
+    Command->SetConnection(Other.get());
+    EXPECT_EQ(Provider->NeedBlobUnicode(Clob), Unicode);
+    Command->SetSQL(u"SELECT 1 FROM dual");
+    Command->Prepare();
+    EXPECT_EQ(Provider->NeedBlobUnicode(Clob), Unicode);
+    Command->SetConnection(nullptr);
+  }
+  EXPECT_FALSE(Provider->NeedBlobUnicode(Blob));
+}
+
+} // namespace
+} // namespace renovo
+
+// Every scalar kind through a block, IN, OUT and IN OUT.
+namespace renovo {
+namespace {
+
+Variant Bytes(std::initializer_list<uint8_t> Values) {
+  Variant Result = VarArrayCreate(0, static_cast<int>(Values.size()) - 1, varByte);
+  std::memcpy(VarArrayLock(Result), Values.begin(), Values.size());
+  VarArrayUnlock(Result);
+  return Result;
+}
+
+std::string BytesOf(const Variant& Value) {
+  Variant Copy = Value;
+  const int Count = VarArrayHighBound(Copy, 1) - VarArrayLowBound(Copy, 1) + 1;
+  std::string Text;
+  const auto* Data = static_cast<const uint8_t*>(VarArrayLock(Copy));
+  for (int K = 0; K < Count; ++K)
+    Text += std::to_string(Data[K]) + ".";
+  VarArrayUnlock(Copy);
+  return Text;
+}
+
+// The value of a parameter as text, in one form per kind.
+std::string Shown(TOraParamDesc* P) {
+  if (P->GetNull())
+    return "<null>";
+  const uint16_t Type = P->GetDataType();
+  if (Type >= odtTimeStamp && Type <= odtTimeStampWithLTZ)
+    return StringToUtf8(P->GetAsTimeStamp()->AsString());
+  if (Type == odtIntervalYM || Type == odtIntervalDS)
+    return StringToUtf8(P->GetAsInterval()->AsString());
+  if (Type == odtNumber)
+    return StringToUtf8(P->GetAsNumber()->AsString());
+  if (TBlob* Blob = P->GetAsBlobRef()) {
+    if (Blob->IsUnicode())
+      return StringToUtf8(Blob->AsWideString());
+    std::string Text;
+    for (uint8_t B : Blob->AsBytes())
+      Text += std::to_string(B) + ".";
+    return Text;
+  }
+  if (Type == dtBytes || Type == dtVarBytes)
+    return BytesOf(P->GetValue());
+  if (Type == odtCharFixed || Type == odtCharFixedWide)
+    return StringToUtf8(TrimRight(VarToStr(P->GetValue())));
+  return StringToUtf8(VarToStr(P->GetValue()));
+}
+
+// Bytes into the parameter's blob.
+void SetBlob(TOraParamDesc* P, std::string_view Data) {
+  auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
+  Blob->SetAsBytes(TBytes(Data.begin(), Data.end()));
+  P->SetItemNull(0, false);
+}
+
+// Time stamps, intervals and ROWIDs are left out: the Direct layer binds no
+// descriptors of theirs (it refuses them with ORA-03115).
+TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
+  struct TCase {
+    const char* Name;
+    uint16_t Type;
+    int Size;
+    std::function<void(TOraParamDesc*)> Set;
+  } Cases[] = {
+      {"int8", dtInt8, 0, [](auto* P) { P->SetItemAsInteger(0, -5, dtInt8); }},
+      {"int16", dtInt16, 0, [](auto* P) { P->SetItemAsInteger(0, -30000, dtInt16); }},
+      {"int32", dtInt32, 0, [](auto* P) { P->SetItemAsInteger(0, 2000000000, dtInt32); }},
+      {"int64", dtInt64, 0, [](auto* P) { P->SetItemAsLargeInt(0, -9000000000000000000LL); }},
+      {"uint8", dtUInt8, 0, [](auto* P) { P->SetItemAsInteger(0, 250, dtUInt8); }},
+      {"uint16", dtUInt16, 0, [](auto* P) { P->SetItemAsInteger(0, 65000, dtUInt16); }},
+      {"uint32", dtUInt32, 0, [](auto* P) { P->SetItemAsInteger(0, 4000000000LL, dtUInt32); }},
+      {"single", dtSingle, 0, [](auto* P) { P->SetItemAsSingle(0, 1.5f); }},
+      {"float", dtFloat, 0, [](auto* P) { P->SetItemAsFloat(0, -3.25e10); }},
+      {"currency", dtCurrency, 0, [](auto* P) { P->SetItemAsCurrency(0, Currency(12.3456)); }},
+      {"bcd", dtBCD, 0, [](auto* P) { P->SetItemAsCurrency(0, Currency(-98765.4321)); }},
+      {"fmtbcd", dtFMTBCD, 0,
+       [](auto* P) { P->SetItemAsBcd(0, StrToBcd(u"12345678901.23456789")); }},
+      {"date", dtDateTime, 0,
+       [](auto* P) {
+         P->SetItemAsDateTime(0, EncodeDate(2024, 2, 29) + EncodeTime(13, 14, 15, 0));
+       }},
+      {"number", odtNumber, 0, [](auto* P) { P->SetValue(Variant(String(u"-123.456"))); }},
+      {"varchar2", dtAStr, 10, [](auto* P) { P->SetItemAsAnsiString(0, AnsiString("abc")); }},
+      {"utf-16", dtWStr, 10, [](auto* P) { P->SetItemAsWideString(0, u"\u00e4b\u20ac"); }},
+      {"char", odtCharFixed, 5, [](auto* P) { P->SetItemAsAnsiString(0, AnsiString("ab")); }},
+      {"raw", dtVarBytes, 5,
+       [](auto* P) {
+         P->SetValue(Bytes({1, 0, 255, 7}));
+       }},
+      {"long", dtMemo, 0, [](auto* P) { P->SetValue(Variant(AnsiString("a long text"))); }},
+      {"long raw", dtBlob, 0, [](auto* P) { SetBlob(P, "\x09\x00\x08"); }},
+      {"blob", odtBlob, 0, [](auto* P) { SetBlob(P, "\x05\x00\x06"); }},
+      {"clob", odtClob, 0, [](auto* P) { P->SetValue(Variant(AnsiString("a clob"))); }},
+      {"nclob", odtClob, 0, [](auto* P) { P->SetValue(Variant(String(u"\u00e4 nclob"))); }},
+  };
+  auto Blk = NewCommand(u"BEGIN :o := :i; :io := :io; END;");
+  Blk->SetProp(prTemporaryLobUpdate, Variant(true));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Blk->Params()->Clear();
+    TOraParamDesc* I = Param(Blk.get(), u"i");
+    TOraParamDesc* O = Param(Blk.get(), u"o");
+    TOraParamDesc* IO = Param(Blk.get(), u"io");
+    I->SetParamType(pdInput);
+    O->SetParamType(pdOutput);
+    IO->SetParamType(pdInputOutput);
+    for (TOraParamDesc* P : {I, O, IO}) {
+      P->SetDataType(Case.Type);
+      if (Case.Size)
+        P->SetSize(Case.Size);
+    }
+    for (TOraParamDesc* P : {I, O, IO})
+      P->SetNational(std::string_view(Case.Name) == "nclob");
+    try {
+      Case.Set(I);
+      Case.Set(IO);
+      const std::string Sent = Shown(I);
+      Blk->Execute();
+      EXPECT_EQ(Shown(O), Sent);
+      EXPECT_EQ(Shown(IO), Sent);
+      // NULL for each.
+      I->SetNull(true);
+      IO->SetNull(true);
+      Blk->Execute();
+      EXPECT_EQ(Shown(O), "<null>");
+      EXPECT_EQ(Shown(IO), "<null>");
+    } catch (const Exception& E) {
+      ADD_FAILURE() << StringToUtf8(E.Message());
+    }
+  }
+
+  // A REF CURSOR comes back executed and fetches.
+  auto Open = NewCommand(u"BEGIN OPEN :c FOR SELECT 'x' FROM dual; END;");
+  TOraParamDesc* C = Param(Open.get(), u"c");
+  C->SetParamType(pdOutput);
+  C->SetDataType(dtCursor);
+  TSharedRef<TOraCursor> Made(new TOraCursor());
+  C->SetObject(Made.Get()); // as the component layer gives it
+  Open->Prepare();
+  Open->Execute();
+  TOraCursor* Cursor = C->GetAsCursor();
+  ASSERT_TRUE(Cursor);
+  EXPECT_EQ(Cursor->State(), csExecuted);
+  EXPECT_EQ(Open->GetNextCursor(), Cursor);
+  Open->SetCursor(Cursor);
+  EXPECT_EQ(FetchTexts(Open.get()), std::vector<std::string>{"x"});
 }
 
 } // namespace

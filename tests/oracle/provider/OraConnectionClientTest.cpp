@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ protected:
     Coordinator.StandIn = Mts;
     Libraries = SetDynamicLibraries(&Coordinator);
     Home = OracleHomes->AddHome(u"fake", Fake->HomeDir());
+    // The shared environment exists before any test counts calls.
+    auto Warm = NewConnection();
+    Warm->Connect(u"");
+    Warm->Disconnect();
   }
   static void TearDownTestSuite() {
     Home->Release();
@@ -508,6 +513,121 @@ TEST_F(OraConnectionClientTest, SchemaAndUserOfAnOldServer) {
   C->SetUsername(u"Mixed Case");
   C->SetProp(prConnectMode, Variant(static_cast<int>(cmNormal)));
   EXPECT_EQ(C->GetDefaultSchema(), String(u"\"MIXED CASE\""));
+}
+
+// The session block each kind of client home and server gets: the charset
+// name from the settings, from NLS_LANG of a home or server before 11, or
+// the client's set from V$SESSION_CONNECT_INFO when both are 11 or later;
+// each text is run. (The fake library exports OCIClientVersion, so its
+// homes are 10.2 at least: a 9.2 home takes the path of a 10.2 one.)
+TEST_F(OraConnectionClientTest, SessionBlockOfClientHomes) {
+  static constexpr const char* Banner9 =
+      "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production";
+  static constexpr const char* Banner11 =
+      "Oracle Database 11g Enterprise Edition Release 11.2.0.4.0 - 64bit Production";
+  struct TCase {
+    const char* Name;
+    int Major, Minor;
+    const char16_t* NlsLang;
+    const char* Banner;
+    const char16_t* Charset;
+    bool Ask;
+    const char16_t* AskedName;
+  } Cases[] = {
+      {"10.2, NLS_LANG names a set", 10, 2, u"AMERICAN_AMERICA.WE8MSWIN1252", DefaultBanner, u"",
+       true, u"WE8MSWIN1252"},
+      {"10.2, no NLS_LANG", 10, 2, u"", DefaultBanner, u"", false, u""},
+      {"10.2, NLS_LANG without a set", 10, 2, u"AMERICAN_AMERICA", Banner9, u"", true,
+       u"AMERICAN_AMERICA"},
+      {"10.2, charset given", 10, 2, u"AMERICAN_AMERICA.WE8MSWIN1252", DefaultBanner, u"ZHS16GBK",
+       true, u"ZHS16GBK"},
+      {"11 home and server", 11, 2, u"AMERICAN_AMERICA.WE8MSWIN1252", Banner11, u"", true, u""},
+      {"11 home, 9.2 server", 11, 2, u"AMERICAN_AMERICA.JA16SJIS", Banner9, u"", true, u"JA16SJIS"},
+  };
+  auto SetVersion = Control<void (*)(int, int)>("FakeOciSetVersion");
+  auto RestoreVersion = ScopeExit([&] { SetVersion(10, 2); });
+  int N = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    SetVersion(Case.Major, Case.Minor);
+    auto Restore = WithBanner(Case.Banner);
+    const String HomeName = u"nls" + IntToStr(++N);
+    TOracleHome* H = OracleHomes->AddHome(HomeName, Fake->HomeDir(), String(), Case.NlsLang, false);
+    auto Release = ScopeExit([&] { H->Release(); });
+    auto C = NewConnection();
+    C->SetProp(prHomeName, Variant(HomeName));
+    C->SetProp(prCharLength, Variant(0));
+    C->SetProp(prCharset, Variant(String(Case.Charset)));
+    Reset(0);
+    C->Connect(u"");
+    const int Server = C->GetOracleVersion();
+    const std::string Text =
+        "OCIStmtPrepare(" + StringToUtf8(OraSessionInfoSQL(Server, Case.Ask, Case.AskedName)) + ")";
+    const std::vector<std::string> L = Log();
+    const auto At = std::find(L.begin(), L.end(), Text);
+    ASSERT_NE(At, L.end());
+    const int Binds = static_cast<int>(std::count_if(
+        At, L.end(), [](const std::string& S) { return S.rfind("OCIBindByName", 0) == 0; }));
+    EXPECT_EQ(Binds, 7 + (Case.Ask ? 1 : 0));
+    EXPECT_NE(std::find(At, L.end(), "OCIStmtExecute(1,0)"), L.end());
+    C->Disconnect();
+  }
+}
+
+// The user's NLS values again after a failover ends; FIRST_ROWS_n before
+// 9.0 is FIRST_ROWS; the client identifier goes with the logon and, changed
+// on an open connection, by PL/SQL.
+TEST_F(OraConnectionClientTest, SessionSettingsOnClientHomes) {
+  auto C = NewConnection();
+  C->SetProp(prDateFormat, Variant(String(u"YYYY-MM-DD")));
+  C->SetProp(prDateLanguage, Variant(String(u"KOREAN")));
+  C->Connect(u"");
+  const std::vector<std::string> Alters = {
+      "OCIStmtPrepare(ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN')",
+      "OCIStmtPrepare(ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD')"};
+  auto Prepared = [] {
+    std::vector<std::string> P;
+    for (const std::string& L : Log())
+      if (L.rfind("OCIStmtPrepare(", 0) == 0)
+        P.push_back(L);
+    return P;
+  };
+  auto Fire = Control<int32_t (*)(uint32_t, uint32_t)>("FakeOciFireFailover");
+  Reset(0);
+  EXPECT_EQ(Fire(4, 2), 0); // failover begins: nothing
+  EXPECT_TRUE(Prepared().empty());
+  EXPECT_EQ(Fire(4, OCI_FO_END), 0);
+  EXPECT_EQ(Prepared(), Alters);
+  C->Disconnect();
+
+  // A version 8.1 server.
+  {
+    auto Restore = WithBanner("Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production");
+    auto Old = NewConnection();
+    Old->SetProp(prOptimizerMode, Variant(static_cast<int>(omFirstRows100)));
+    Reset(0);
+    Old->Connect(u"");
+    EXPECT_EQ(Prepared(),
+              std::vector<std::string>{"OCIStmtPrepare(ALTER SESSION SET OPTIMIZER_MODE = "
+                                       "FIRST_ROWS)"});
+    Old->Disconnect();
+  }
+
+  // The client identifier: at logon on a 10.2 home, by PL/SQL on an 8.1
+  // home.
+  auto Id = NewConnection();
+  Id->SetProp(prClientIdentifier, Variant(String(u"agent")));
+  Reset(0);
+  Id->Connect(u"");
+  EXPECT_TRUE(Logged("OCIAttrSet(9,278,\"agent\")"));
+  EXPECT_TRUE(Prepared().empty());
+  Reset(0);
+  Id->SetProp(prClientIdentifier, Variant(String(u"other")));
+  EXPECT_EQ(Prepared(), std::vector<std::string>{
+                            "OCIStmtPrepare(BEGIN DBMS_SESSION.SET_IDENTIFIER(:a); END;)"});
+  EXPECT_TRUE(Logged("OCIBindByName(:a,6,5)") || Logged("OCIBindByName(a,6,5)"));
+  EXPECT_TRUE(Logged("OCIStmtExecute(1,0)"));
+  Id->Disconnect();
 }
 
 TEST_F(OraConnectionClientTest, ObjectsAndThePool) {

@@ -15,12 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/oracle/direct/DirectTestData.h"
 
 namespace renovo {
 namespace {
@@ -34,53 +37,34 @@ public:
   explicit TCallRecorder(TOCI8API& Api) : FApi(Api) {
     Self = this;
     Calls.clear();
-    Orig = Saved{Api.OCIEnvCreate,    Api.OCIHandleAlloc,  Api.OCIHandleFree,   Api.OCIServerAttach,
-                 Api.OCIAttrSet1,     Api.OCIAttrSet2,     Api.OCISessionBegin, Api.OCISessionEnd,
-                 Api.OCIServerDetach, Api.OCIServerVersion};
-    Api.OCIEnvCreate = &EnvCreate;
-    Api.OCIHandleAlloc = &HandleAlloc;
-    Api.OCIHandleFree = &HandleFree;
-    Api.OCIServerAttach = &ServerAttach;
-    Api.OCIAttrSet1 = &AttrSet1;
-    Api.OCIAttrSet2 = &AttrSet2;
-    Api.OCISessionBegin = &SessionBegin;
-    Api.OCISessionEnd = &SessionEnd;
-    Api.OCIServerDetach = &ServerDetach;
-    Api.OCIServerVersion = &ServerVersion;
-    Statement = StatementCalls{Api.OCIStmtPrepare3, Api.OCIAttrGet1, Api.OCIAttrGet2,
-                               Api.OCIBindByName, Api.OCIStmtExecute};
-    Api.OCIStmtPrepare3 = &Prepare3;
-    Api.OCIAttrGet1 = &AttrGet1;
-    Api.OCIAttrGet2 = &AttrGet2;
-    Api.OCIBindByName = &BindByName;
-    Api.OCIStmtExecute = &Execute;
-    OrigErrorGet = Api.OCIErrorGet;
-    Api.OCIErrorGet = &ErrorGet;
+    Names.clear();
+    Hook(Api.OCIEnvCreate, &EnvCreate, Orig.EnvCreate);
+    Hook(Api.OCIHandleAlloc, &HandleAlloc, Orig.HandleAlloc);
+    Hook(Api.OCIHandleFree, &HandleFree, Orig.HandleFree);
+    Hook(Api.OCIServerAttach, &ServerAttach, Orig.ServerAttach);
+    Hook(Api.OCIAttrSet1, &AttrSet1, Orig.AttrSet1);
+    Hook(Api.OCIAttrSet2, &AttrSet2, Orig.AttrSet2);
+    Hook(Api.OCISessionBegin, &SessionBegin, Orig.SessionBegin);
+    Hook(Api.OCISessionEnd, &SessionEnd, Orig.SessionEnd);
+    Hook(Api.OCIServerDetach, &ServerDetach, Orig.ServerDetach);
+    Hook(Api.OCIServerVersion, &ServerVersion, Orig.ServerVersion);
+    Hook(Api.OCIStmtPrepare3, &Prepare3, Orig.Prepare3);
+    Hook(Api.OCIAttrGet1, &AttrGet1, Orig.AttrGet1);
+    Hook(Api.OCIAttrGet2, &AttrGet2, Orig.AttrGet2);
+    Hook(Api.OCIBindByName, &BindByName, Orig.BindByName);
+    Hook(Api.OCIStmtExecute, &Execute, Orig.Execute);
+    Hook(Api.OCIErrorGet, &ErrorGet, Orig.ErrorGet);
   }
   ~TCallRecorder() {
-    if (FApi.OCIHandleAlloc == &HandleAlloc) {
-      FApi.OCIEnvCreate = Orig.EnvCreate;
-      FApi.OCIHandleAlloc = Orig.HandleAlloc;
-      FApi.OCIHandleFree = Orig.HandleFree;
-      FApi.OCIServerAttach = Orig.ServerAttach;
-      FApi.OCIAttrSet1 = Orig.AttrSet1;
-      FApi.OCIAttrSet2 = Orig.AttrSet2;
-      FApi.OCISessionBegin = Orig.SessionBegin;
-      FApi.OCISessionEnd = Orig.SessionEnd;
-      FApi.OCIServerDetach = Orig.ServerDetach;
-      FApi.OCIServerVersion = Orig.ServerVersion;
-      FApi.OCIStmtPrepare3 = Statement.Prepare3;
-      FApi.OCIAttrGet1 = Statement.AttrGet1;
-      FApi.OCIAttrGet2 = Statement.AttrGet2;
-      FApi.OCIBindByName = Statement.BindByName;
-      FApi.OCIStmtExecute = Statement.Execute;
-      FApi.OCIErrorGet = OrigErrorGet;
-    }
+    // Unless the home refilled its table meanwhile.
+    if (FApi.OCIHandleAlloc == &HandleAlloc)
+      for (const auto& Restore : FRestore)
+        Restore();
     Self = nullptr;
   }
   // The calls since the last Take.
   std::vector<std::string> Take() { return std::exchange(Calls, {}); }
-  // Handles allocated and not freed.
+  // Handles allocated since the recorder started and not freed.
   size_t Live() const { return Names.size(); }
   // The error number every diagnostic read reports from now on (0: the
   // handle's own).
@@ -89,6 +73,7 @@ public:
   void FailSessionEnds(int Count) { FailSessionEnd = Count; }
 
 private:
+  // The entries the recorder replaces, as the table had them.
   struct Saved {
     decltype(TOCI8API::OCIEnvCreate) EnvCreate;
     decltype(TOCI8API::OCIHandleAlloc) HandleAlloc;
@@ -100,27 +85,30 @@ private:
     decltype(TOCI8API::OCISessionEnd) SessionEnd;
     decltype(TOCI8API::OCIServerDetach) ServerDetach;
     decltype(TOCI8API::OCIServerVersion) ServerVersion;
-  };
-  struct StatementCalls {
     decltype(TOCI8API::OCIStmtPrepare3) Prepare3;
     decltype(TOCI8API::OCIAttrGet1) AttrGet1;
     decltype(TOCI8API::OCIAttrGet2) AttrGet2;
     decltype(TOCI8API::OCIBindByName) BindByName;
     decltype(TOCI8API::OCIStmtExecute) Execute;
+    decltype(TOCI8API::OCIErrorGet) ErrorGet;
   };
+  template <typename F>
+  void Hook(F& Entry, F Replacement, F& Original) {
+    Original = Entry;
+    Entry = Replacement;
+    FRestore.push_back([&Entry, Original] { Entry = Original; });
+  }
   static inline TCallRecorder* Self = nullptr;
   static inline Saved Orig{};
-  static inline StatementCalls Statement{};
   static inline std::vector<std::string> Calls;
   static inline std::map<const void*, std::string> Names;
   static inline int FailSessionEnd = 0;
   static inline int ForcedError = 0;
-  static inline decltype(TOCI8API::OCIErrorGet) OrigErrorGet = nullptr;
 
   static sword RENOVO_OCI_CALL ErrorGet(void* h, ub4 rec, OraText* state, sb4* code, OraText* buf,
                                         ub4 size, ub4 type) {
     if (!ForcedError)
-      return OrigErrorGet(h, rec, state, code, buf, size, type);
+      return Orig.ErrorGet(h, rec, state, code, buf, size, type);
     *code = ForcedError;
     const std::string Text = "ORA-" + std::to_string(ForcedError) + ": forced";
     std::memcpy(buf, Text.c_str(), Text.size() + 1);
@@ -150,10 +138,10 @@ private:
                                                        {OCI_HTYPE_SERVER, "srv"},
                                                        {OCI_HTYPE_SESSION, "ses"},
                                                        {OCI_HTYPE_STMT, "stmt"}};
-      bool EnvErr = true;
-      for (const auto& [K, V] : Names)
-        if (V == "eerr")
-          EnvErr = false;
+      // The environment's own error handle comes right after the
+      // environment; a recorder started later sees service contexts' only.
+      const bool EnvErr =
+          Calls.size() >= 2 && Calls[Calls.size() - 2].rfind("OCIEnvCreate", 0) == 0;
       Names[*h] = type == OCI_HTYPE_ERROR ? (EnvErr ? "eerr" : "err")
                   : Kinds.count(type)     ? Kinds.at(type)
                                           : "h" + std::to_string(type);
@@ -226,7 +214,7 @@ private:
     Add("OCIStmtPrepare3(" + N(svc) + "," + N(stmt) + "," + N(err) + "," +
         std::string(reinterpret_cast<const char*>(text), len) + "," + std::to_string(len) + "," +
         std::to_string(language) + "," + std::to_string(mode) + ")");
-    return Statement.Prepare3(svc, stmt, err, text, len, language, mode);
+    return Orig.Prepare3(svc, stmt, err, text, len, language, mode);
   }
   static std::string AttrGet(const void* h, ub4 type, ub4 attr, OCIError* err) {
     return "OCIAttrGet(" + N(h) + "," + std::to_string(type) + "," + std::to_string(attr) + "," +
@@ -235,12 +223,12 @@ private:
   static sword RENOVO_OCI_CALL AttrGet1(const void* h, ub4 type, void* p, ub4* size, ub4 attr,
                                         OCIError* err) {
     Add(AttrGet(h, type, attr, err));
-    return Statement.AttrGet1(h, type, p, size, attr, err);
+    return Orig.AttrGet1(h, type, p, size, attr, err);
   }
   static sword RENOVO_OCI_CALL AttrGet2(const void* h, ub4 type, ub4* p, ub4* size, ub4 attr,
                                         OCIError* err) {
     Add(AttrGet(h, type, attr, err));
-    return Statement.AttrGet2(h, type, p, size, attr, err);
+    return Orig.AttrGet2(h, type, p, size, attr, err);
   }
   static sword RENOVO_OCI_CALL BindByName(OCIStmt* stmt, OCIBind** bnd, OCIError* err,
                                           const OraText* name, sb4 len, void* value, sb4 size,
@@ -253,18 +241,19 @@ private:
         std::to_string(dty) + ",ind" + std::to_string(*static_cast<const sb2*>(ind)) + "," +
         (alen ? "alen" : "nil") + "," + (rcode ? "rcode" : "nil") + "," + std::to_string(maxarr) +
         "," + (curelep ? "curel" : "nil") + "," + std::to_string(mode) + ")");
-    return Statement.BindByName(stmt, bnd, err, name, len, value, size, dty, ind, alen, rcode,
-                                maxarr, curelep, mode);
+    return Orig.BindByName(stmt, bnd, err, name, len, value, size, dty, ind, alen, rcode, maxarr,
+                           curelep, mode);
   }
   static sword RENOVO_OCI_CALL Execute(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err, ub4 iters,
                                        ub4 rowoff, const OCISnapshot* in, OCISnapshot* out,
                                        ub4 mode) {
     Add("OCIStmtExecute(" + N(svc) + "," + N(stmt) + "," + N(err) + "," + std::to_string(iters) +
         "," + std::to_string(rowoff) + "," + std::to_string(mode) + ")");
-    return Statement.Execute(svc, stmt, err, iters, rowoff, in, out, mode);
+    return Orig.Execute(svc, stmt, err, iters, rowoff, in, out, mode);
   }
 
   TOCI8API& FApi;
+  std::vector<std::function<void()>> FRestore;
 };
 
 static const char* const Script = R"(
@@ -404,23 +393,12 @@ static std::vector<std::string> SessionSetUp() {
     return std::string("OCIBindByName(stmt,err,") + Name + "," + std::to_string(Size) + "," +
            std::to_string(Type) + ",ind-1,nil,nil,0,nil,0)";
   };
-  const auto Block = InternalStatement(
-      "declare  cursor NlsParamsCursor is    SELECT * FROM nls_session_parameters;begin  SELECT "
-      "Nvl(Lengthb(Chr(16777216)), Nvl(Lengthb(Chr(65536)), Nvl(Lengthb(Chr(256)), 1))), "
-      "Nvl(Lengthb(Chr(1)), 1)    INTO :MaxCharLength, :MinCharLength FROM dual;  for NlsRecord "
-      "in NlsParamsCursor loop    if NlsRecord.parameter = 'NLS_DATE_LANGUAGE' then      "
-      ":NlsDateLanguage := NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_DATE_FORMAT' "
-      "then      :NlsDateFormat := NlsRecord.value;    elsif NlsRecord.parameter = "
-      "'NLS_NUMERIC_CHARACTERS' then      :NlsNumericCharacters := NlsRecord.value;    elsif "
-      "NlsRecord.parameter = 'NLS_TIMESTAMP_FORMAT' then      :NlsTimeStampFormat := "
-      "NlsRecord.value;    elsif NlsRecord.parameter = 'NLS_TIMESTAMP_TZ_FORMAT' then      "
-      ":NlsTimeStampTZFormat := NlsRecord.value;    end if;  end loop;  SELECT "
-      "NLS_CHARSET_ID('KO16KSC5601') INTO :CharsetId FROM DUAL;end;",
-      false,
-      {Out("MaxCharLength", 4, 3), Out("MinCharLength", 4, 3), Out("NlsDateLanguage", 41, 5),
-       Out("NlsDateFormat", 41, 5), Out("NlsNumericCharacters", 41, 5),
-       Out("NlsTimeStampFormat", 41, 5), Out("NlsTimeStampTZFormat", 41, 5),
-       Out("CharsetId", 4, 3)});
+  const auto Block =
+      InternalStatement(SessionBlock(), false,
+                        {Out("MaxCharLength", 4, 3), Out("MinCharLength", 4, 3),
+                         Out("NlsDateLanguage", 41, 5), Out("NlsDateFormat", 41, 5),
+                         Out("NlsNumericCharacters", 41, 5), Out("NlsTimeStampFormat", 41, 5),
+                         Out("NlsTimeStampTZFormat", 41, 5), Out("CharsetId", 4, 3)});
   S.insert(S.end(), Block.begin(), Block.end());
   return S;
 }
@@ -906,6 +884,30 @@ TEST_F(OraConnectionTest, CharsetNameIsALiteralOfTheSessionBlock) {
   EXPECT_EQ(C->CharsetId(), 840);
 }
 
+// A char length of 0 is learned from the charset's id, also again at once
+// on an open connection; reading code 1009 answers 0 while it is learned.
+TEST_F(OraConnectionTest, CharLengthLearnedFromTheSession) {
+  TCallRecorder Rec(DirectAPI());
+  auto C = AgentConnection();
+  C->SetProp(prCharLength, Variant(0));
+  C->Connect(u"");
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  EXPECT_EQ(C->CharLength(), 2); // KO16KSC5601
+  Variant V;
+  ASSERT_TRUE(C->GetProp(prCharLength, V));
+  EXPECT_EQ(V.AsInteger(), 0);
+  C->SetProp(prCharLength, Variant(3));
+  EXPECT_EQ(C->CharLength(), 3);
+  EXPECT_FALSE(C->QueryCharLength());
+  Rec.Take();
+  C->SetProp(prCharLength, Variant(0));
+  const std::vector<std::string> Sent = Statements(Rec.Take());
+  ASSERT_EQ(Sent.size(), 1u);
+  EXPECT_EQ(Sent[0], SessionBlock());
+  EXPECT_EQ(C->CharLength(), 2);
+  EXPECT_TRUE(C->QueryCharLength());
+}
+
 // Without a charset, Direct mode derives the id from the process code page
 // and asks the server for none; the char length follows the id.
 TEST_F(OraConnectionTest, DirectSessionBlockWithoutCharset) {
@@ -992,19 +994,34 @@ TEST_F(OraConnectionTest, SchemaNameCannotChangeTheStatement) {
   Owner->Connect(u"");
   auto Close = ScopeExit([&] { Owner->Disconnect(); });
   RunOnSession(*Owner, "CREATE TABLE t (n NUMBER)");
-  auto C = AgentConnection();
-  C->SetProp(prSchema, Variant(String(u"x; drop table t")));
+  struct TCase {
+    const char16_t* Schema;
+    const char* Sent;
+  } Cases[] = {
+      {u"x; drop table t", "ALTER SESSION SET CURRENT_SCHEMA = \"X; DROP TABLE T\""},
+      {u"x\" ; drop table t; --",
+       "ALTER SESSION SET CURRENT_SCHEMA = \"X\"\" ; DROP TABLE T; --\""},
+      {u"\"scott\"\"; drop table t\"",
+       "ALTER SESSION SET CURRENT_SCHEMA = \"scott\"\"; drop table t\""},
+  };
   TCallRecorder Rec(DirectAPI());
-  try {
-    C->Connect(u"");
-    ADD_FAILURE() << "connected";
-  } catch (const EOraError& E) {
-    EXPECT_EQ(E.ErrorCode(), 1435);
-    EXPECT_EQ(E.Message(), String(u"Schema does not exist\n"));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.Schema));
+    auto C = AgentConnection();
+    C->SetProp(prSchema, Variant(String(Case.Schema)));
+    Rec.Take();
+    try {
+      C->Connect(u"");
+      ADD_FAILURE() << "connected";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), 1435);
+      EXPECT_EQ(E.Message(), String(u"Schema does not exist\n"));
+    }
+    EXPECT_FALSE(C->GetConnected());
+    const std::vector<std::string> Sent = Statements(Rec.Take());
+    ASSERT_FALSE(Sent.empty());
+    EXPECT_EQ(Sent.back(), Case.Sent);
   }
-  EXPECT_FALSE(C->GetConnected());
-  EXPECT_EQ(Statements(Rec.Take()).back(),
-            "ALTER SESSION SET CURRENT_SCHEMA = \"X; DROP TABLE T\"");
   RunOnSession(*Owner, "SELECT COUNT(*) FROM t"); // still there
   RunOnSession(*Owner, "DROP TABLE t");
 }
