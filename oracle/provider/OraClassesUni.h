@@ -728,6 +728,8 @@ public:
   // running (OCI_DESCRIBE_ONLY) unless it ran already. Any other statement
   // gives no fields and leaves the command's cursor state as it was.
   void CreateFieldDescs() override;
+  // A block's fields are those of the cursor its parameters open.
+  bool FieldListDependsOnParams() override;
   // The data type, sub type, length, scale and fixedness of a described
   // column of catalogue type DBType; CharUsed: DBLength counts characters;
   // IsNumberFloating: a NUMBER without precision or a FLOAT.
@@ -745,6 +747,9 @@ public:
   // or all rows with FetchAll. EDatabaseError SNotRows for a statement
   // without rows.
   void ExecFetch(bool DisableInitFields) override;
+  // The base's; while opening a block, the cursor it opened becomes the one
+  // the rows come from.
+  void ExecCommand(int Iters = 1, int Offset = 0) override;
   // Fetches the rest; blocks that come back full double the block size, up
   // to 800 rows, and the configured FetchRows is set back afterwards. A
   // failure leaves the cursor inactive.
@@ -790,6 +795,8 @@ public:
 protected:
   void CreateCommand() override;
   bool ExtFieldsInfoFromServer() override;
+  // A command with a cursor parameter is described when prepared.
+  bool NeedInitFieldsOnPrepare() override;
   bool NeedUnPrepareAfterFetch() override;
   void AllocFetchBuffer() override;
   void FreeFetchBuffer() override;
@@ -805,6 +812,13 @@ protected:
 private:
   // One column of the fetch cursor's select list; False past its end.
   bool DescribeField(int Position, TOCIFieldDesc* Field);
+  // Makes the cursor the rows come from current: a query's own, or the
+  // first cursor an executed block opened (the command type follows).
+  // False when there is none.
+  bool InitFetchCursor();
+  // The command's own cursor current again; the cursors of the block's
+  // parameters and its implicit results are freed.
+  void ReleaseFetchCursor();
   void SetCommandType();
   int16_t* IndicatorOf(TFieldDesc* Field, void* RecBuf);
   // The fields with a slot in the fetch buffer, with their slot offsets.

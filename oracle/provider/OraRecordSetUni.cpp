@@ -196,7 +196,52 @@ bool TOCIRecordSet::RowsReturn() {
   TOCICommand* Command = OCICommand();
   if (Command->CommandType() != ctUnknown)
     return TCRRecordSet::RowsReturn();
-  return Command->SQLType() == QueryStatement;
+  return Command->RowsReturn();
+}
+
+static bool HasCursorParam(TCRCommand* Command) {
+  for (int I = 0; I < Command->Params()->Count(); ++I)
+    if (Command->Params()->GetItems(I)->GetDataType() == dtCursor)
+      return true;
+  return false;
+}
+
+bool TOCIRecordSet::NeedInitFieldsOnPrepare() {
+  return TCRRecordSet::NeedInitFieldsOnPrepare() || HasCursorParam(OCICommand());
+}
+
+bool TOCIRecordSet::FieldListDependsOnParams() {
+  return OCICommand()->SQLType() == BlockStatement && HasCursorParam(OCICommand());
+}
+
+bool TOCIRecordSet::InitFetchCursor() {
+  TOCICommand* Command = OCICommand();
+  if (!Command->NativeCursor())
+    return true;
+  if (Command->SQLType() != BlockStatement)
+    return Command->SQLType() == QueryStatement;
+  TOraCursor* Cursor = Command->GetNextCursor();
+  Command->SetCommandType(Cursor ? ctCursor : ctStatement);
+  if (Cursor)
+    Command->SetCursor(Cursor);
+  return Cursor != nullptr;
+}
+
+void TOCIRecordSet::ReleaseFetchCursor() {
+  TOCICommand* Command = OCICommand();
+  if (Command->NativeCursor())
+    return;
+  Command->SetCursor(nullptr);
+  // A block's cursors are opened again by its next execution.
+  for (int I = 0; I < Command->Params()->Count(); ++I) {
+    auto* Param = static_cast<TOraParamDesc*>(Command->Params()->GetItems(I));
+    if (Param->GetDataType() == dtCursor)
+      if (TOraCursor* Cursor = Param->GetAsCursor()) {
+        Cursor->FreeCursor();
+        Cursor->SetState(csInactive);
+      }
+  }
+  Command->FreeResultSets();
 }
 
 void TOCIRecordSet::CreateFieldDescs() {
@@ -217,15 +262,21 @@ void TOCIRecordSet::CreateFieldDescs() {
   FHasConvertedFields = false;
   FHasObjectFields = false;
   const uint16_t Type = Command->SQLType();
-  if (Type != QueryStatement)
-    // Blocks open their cursors as parameters; their rows come with cursor
-    // fetching. Other statements have no select list.
-    return;
+  if (Type != QueryStatement && Type != BlockStatement)
+    return; // no select list
   if (Command->FOCICallStyle != OCI80)
     RaiseError(LoadResString(SNeedOCI80));
-  if (Command->GetCursorState() < csExecuted) {
-    if (Command->GetCursorState() < csBound)
-      Command->BindParams();
+  if (Command->GetCursorState() < csBound)
+    Command->BindParams();
+  // Put back before the cursor state: the cursors a block opened here go.
+  auto BackToOwnCursor = ScopeExit([&] { ReleaseFetchCursor(); });
+  if (Type == BlockStatement) {
+    // A block is described by the select list of the first cursor it opens.
+    if (Command->GetCursorState() < csExecuted)
+      Command->Exec();
+    if (!InitFetchCursor())
+      return;
+  } else if (Command->GetCursorState() < csExecuted) {
     Command->InternalExecute(OCI_DESCRIBE_ONLY, 0);
   }
   Connection->Lock();
@@ -251,7 +302,7 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   TOCISvcCtx* SvcCtx = Command->FOCISvcCtx;
   TOCI8API& API = *SvcCtx->OCI8();
   OCIError* Err = SvcCtx->hOCIError();
-  OCIStmt* Stmt = Command->FCursor->GetOCIStmt();
+  OCIStmt* Stmt = static_cast<TOraCursor*>(Command->GetCursor())->GetOCIStmt();
   ub4 Count = 0;
   Connection->Check(
       API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_PARAM_COUNT, Err));
@@ -519,7 +570,16 @@ void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
     Prepare();
   if (!RowsReturn())
     throw EDatabaseError(LoadResString(SNotRows));
+  FInExecFetch = true;
+  auto Done = ScopeFinally([&] { FInExecFetch = false; });
   TCRRecordSet::ExecFetch(DisableInitFields);
+}
+
+void TOCIRecordSet::ExecCommand(int Iters, int Offset) {
+  TCRRecordSet::ExecCommand(Iters, Offset);
+  // Opening a block fetches from the cursor it opened.
+  if (FInExecFetch && OCICommand()->SQLType() == BlockStatement && !InitFetchCursor())
+    throw EDatabaseError(LoadResString(SNotRows));
 }
 
 void TOCIRecordSet::Reopen() {
@@ -530,6 +590,7 @@ void TOCIRecordSet::Reopen() {
 
 void TOCIRecordSet::InternalClose() {
   TOCICommand* Command = OCICommand();
+  ReleaseFetchCursor();
   if (Command->GetCursorState() > csPrepared)
     Command->SetCursorState(csPrepared);
   TCRRecordSet::InternalClose();

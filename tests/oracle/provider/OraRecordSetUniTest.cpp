@@ -4,9 +4,11 @@
 // values held in records.
 #include "oracle/client/OCIConstants.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraLobsUni.h"
+#include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraValuesUni.h"
 #include "rtl/DateText.h"
 #include "rtl/ScopeExit.h"
@@ -159,6 +161,43 @@ TEST_F(OraRecordSetUniTest, DescribesTextByTheSessionsSettings) {
     EXPECT_EQ(Rs->Fields()->Items(0)->Length(), Case.CLength);
     EXPECT_EQ(Rs->Fields()->Items(1)->DataType(), Case.V40);
     EXPECT_EQ(Rs->Fields()->Items(2)->DataType(), Case.V20);
+  }
+}
+
+// A block that opens a REF CURSOR is described by that cursor's select list
+// and opens with its rows; each open runs the block again.
+TEST_F(OraRecordSetUniTest, BlockOpeningACursorIsDescribedByIt) {
+  FillNumbers(30);
+  auto Rs = NewRecordSet(
+      u"BEGIN OPEN :c FOR SELECT n, 'row' AS label FROM nums WHERE n > :low ORDER BY n; END;");
+  TCRCommand* Command = Rs->GetCommand();
+  auto* C = static_cast<TOraParamDesc*>(Command->AddParam());
+  C->SetName(u"c");
+  C->SetParamType(pdOutput);
+  C->SetDataType(dtCursor);
+  TSharedRef<TOraCursor> Made(new TOraCursor());
+  C->SetObject(Made.Get());
+  auto* Low = static_cast<TOraParamDesc*>(Command->AddParam());
+  Low->SetName(u"low");
+  Low->SetParamType(pdInput);
+  Low->SetItemAsInteger(0, 20);
+  Rs->Prepare();
+  ASSERT_EQ(Rs->Fields()->Count(), 2);
+  EXPECT_EQ(Rs->Fields()->Items(0)->Name(), u"N");
+  EXPECT_EQ(Rs->Fields()->Items(1)->Name(), u"LABEL");
+  EXPECT_EQ(Command->CommandType(), ctCursor);
+  EXPECT_EQ(Command->GetCursorState(), csPrepared);
+  EXPECT_TRUE(Rs->OCICommand()->NativeCursor());
+  for (int Low : {20, 27}) {
+    static_cast<TOraParamDesc*>(Command->Params()->GetItems(1))->SetItemAsInteger(0, Low);
+    Rs->SetProp(prFetchRows, Variant(4));
+    Rs->Open();
+    const auto Rows = ReadAll(*Rs);
+    ASSERT_EQ(static_cast<int>(Rows.size()), 30 - Low);
+    EXPECT_EQ(Rows.front()[0].AsInteger(), Low + 1);
+    EXPECT_EQ(Rows.back()[1].AsString(), u"row");
+    Rs->Close();
+    EXPECT_TRUE(Rs->OCICommand()->NativeCursor());
   }
 }
 
