@@ -330,6 +330,29 @@ TEST_F(OraRecordSetUniTest, ConvertsFetchBufferValues) {
   EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd", Rows[2][7].AsDateTime()), u"1900-03-01");
 }
 
+// The agent's session: Korean text in KO16KSC5601 under the code page 949
+// reads back as the same text.
+TEST_F(OraRecordSetUniTest, KoreanTextInTheSessionsCharset) {
+  TAnsiCodePageScope Korean949(949);
+  Conn->Disconnect();
+  Conn->SetProp(prCharLength, Variant(2));
+  Conn->SetProp(prCharset, Variant(String(u"KO16KSC5601")));
+  Conn->Connect(u"");
+  ASSERT_GT(Conn->CharsetId(), 0);
+  Run(u"CREATE TABLE ko (v VARCHAR2(20), c CHAR(4))");
+  const String Korean = u"\uD55C\uAD6D\uC5B4 \uD14D\uC2A4\uD2B8";
+  Run(u"INSERT INTO ko VALUES ('" + Korean + u"', '\uD55C')");
+  auto Rs = NewRecordSet(u"SELECT v, c FROM ko");
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  EXPECT_EQ(Rs->Fields()->Items(0)->DataType(), dtAStr);
+  EXPECT_EQ(Rs->Fields()->Items(0)->Length(), 40);
+  const auto Rows = ReadAll(*Rs);
+  ASSERT_EQ(Rows.size(), 1u);
+  EXPECT_EQ(Rows[0][0].AsString(), Korean);
+  EXPECT_EQ(TrimRight(Rows[0][1].AsString()), u"\uD55C");
+}
+
 // With UseUnicode text travels as UTF-16 both ways, national or not.
 TEST_F(OraRecordSetUniTest, UnicodeTextThroughUtf16Defines) {
   Conn = Session.Connect(/*UnicodeEnvironment=*/true);
