@@ -751,9 +751,14 @@ void TOCIRecordSet::FreeFetchBuffer() {
 
 void TOCIRecordSet::InitBlock(PBlockHeader Block) {
   TBlockManager* Man = BlockMan();
+  // The fetch writes every field and indicator of the rows it brings; the
+  // other areas start empty (smart fetch marks its records itself).
   for (int I = 0; I < Block->ItemCount; ++I) {
     void* Rec = TBlockManager::GetRecordPtr(Man->BlockItem(Block, I));
-    InitRecord(Rec);
+    if (SmartFetchActive())
+      InitRecord(Rec);
+    else
+      std::memset(Rec, 0, static_cast<size_t>(Man->RecordSize));
   }
   if (!HasComplexFields() && !FHasConvertedFields)
     return;
