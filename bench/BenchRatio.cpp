@@ -1,5 +1,6 @@
 // bench/BenchRatio.cpp - the pair runner and the main of a benchmark program:
-// starts the library named by RENOVO_BENCH_INIT, runs the pairs in
+// starts the library named by RENOVO_BENCH_INIT (and RENOVO_BENCH_INIT2 when a
+// program needs a second one), runs the pairs in
 // alternation, prints each pair's median ratio with its spread and goal.
 //
 // Why alternation: on a shared machine a burst of load lasts a fraction of a
@@ -14,6 +15,9 @@
 #include "BenchRatio.h"
 
 #include RENOVO_BENCH_INIT_HEADER
+#ifdef RENOVO_BENCH_INIT2_HEADER
+#include RENOVO_BENCH_INIT2_HEADER
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -320,7 +324,11 @@ int main(int argc, char** argv) {
   renovo::TOptions Options;
   if (!renovo::ParseOptions(argc, argv, Options))
     return 2;
+#ifdef RENOVO_BENCH_INIT2
+  renovo::TStartup Startup({&renovo::RENOVO_BENCH_INIT, &renovo::RENOVO_BENCH_INIT2});
+#else
   renovo::TStartup Startup({&renovo::RENOVO_BENCH_INIT});
+#endif
   std::printf("throughput ratio renovo / baseline: median of %d rounds [lowest .. highest "
               "round]; each round times renovo, then the baseline, for about %.0f ms each (%s); "
               "the pairs take turns round by round\n",

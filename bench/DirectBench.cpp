@@ -10,7 +10,14 @@
 //   carrying the same bytes in reads of the same size (one SDU), with the
 //   client's and the server's CPU per MB; goal 0.6;
 // - reading the whole BLOB in one LobRead against reading it in 1 MB
-//   pieces; goal 1.
+//   pieces; goal 1;
+// - the same fetch through the Oracle record set with FetchAll (blocks
+//   growing to 800 rows, every row kept in the record engine, every value
+//   read back from its record) against the oracledb thin client: goals 3x
+//   and 8x less client CPU per row;
+// - the 100 MB BLOB through the record set (read at fetch into the blob's
+//   pieces, then copied out as the agent's blob stream does) against the
+//   loopback socket; goal 0.6.
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -20,6 +27,7 @@
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectConnection.h"
 #include "oracle/direct/DirectStatement.h"
+#include "oracle/provider/OraClassesUni.h"
 #include "rtl/Dates.h"
 
 #include <atomic>
@@ -365,6 +373,95 @@ void ReadLoopback(TBenchState& State) {
   CheckBlob(State, Data);
 }
 
+// A Direct session of the Oracle provider on the bench server.
+TOCIConnection& ProviderSession() {
+  static TObjectPtr<TOCIConnection> Conn = [] {
+    TObjectPtr<TOCIConnection> C(new TOCIConnection());
+    C->SetProp(prDirect, Variant(true));
+    C->SetUsername(u"bench");
+    C->SetPassword(u"bench");
+    C->SetServer(Utf8ToString(Fixture().Address()));
+    C->Connect(u"");
+    return C;
+  }();
+  return *Conn;
+}
+
+TObjectPtr<TOCIRecordSet> OpenRecordSet(const String& SQL) {
+  TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
+  Rs->SetConnection(&ProviderSession());
+  Rs->SetSQL(SQL);
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  return Rs;
+}
+
+void FetchRecordSet(TBenchState& State) {
+  TFixture& F = Fixture();
+  ProviderSession();
+  std::vector<TRow> Kept;
+  const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
+  for (auto _ : State) {
+    Kept.clear();
+    TObjectPtr<TOCIRecordSet> Rs = OpenRecordSet(Utf8ToString(Sql));
+    TFieldDesc* Id = Rs->Fields()->Items(0);
+    TFieldDesc* Name = Rs->Fields()->Items(1);
+    TFieldDesc* Amount = Rs->Fields()->Items(2);
+    TFieldDesc* Born = Rs->Fields()->Items(3);
+    TFieldDesc* Note = Rs->Fields()->Items(4);
+    if (Id->DataType() != dtFloat || Amount->DataType() != dtFloat || Name->DataType() != dtAStr ||
+        Note->DataType() != dtAStr) {
+      State.SkipWithError("other field types than the bench reads");
+      return;
+    }
+    // Every value read from the record as the data set's fields read it.
+    for (PItemHeader Item = Rs->GetFirstItem(); Item; Item = Item->Next) {
+      auto* Rec = static_cast<uint8_t*>(TBlockManager::GetRecordPtr(Item));
+      TRow Row;
+      double Value = 0;
+      std::memcpy(&Value, Rec + Id->Offset(), sizeof Value);
+      Row.Id = int64_t(Value);
+      Row.Name = reinterpret_cast<const char*>(Rec + Name->Offset());
+      std::memcpy(&Row.Amount, Rec + Amount->Offset(), sizeof Row.Amount);
+      TOCIRecordSet::StaticClass()->GetDateFromBuf(Rec + Born->Offset(), &Row.Born, false,
+                                                   dfDateTime);
+      Row.Note = reinterpret_cast<const char*>(Rec + Note->Offset());
+      Kept.push_back(std::move(Row));
+    }
+  }
+  const double Done = double(State.Iterations()) * Rows;
+  State.SetFigure("client CPU us/row", (ProcessCpu() - Cpu0) * 1e6 / Done);
+  State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
+  State.SetItemsProcessed(State.Iterations() * Rows);
+  if (Kept.size() != size_t(Rows))
+    State.SkipWithError("fetched " + std::to_string(Kept.size()) + " rows");
+  else if (NodeChecksum >= 0 && Checksum(Kept) != NodeChecksum)
+    State.SkipWithError("the checksum differs from node's");
+}
+
+void ReadRecordSetBlob(TBenchState& State) {
+  ProviderSession();
+  static std::string Data = [] {
+    std::string D;
+    D.reserve(BlobBytes);
+    return D;
+  }();
+  const double Cpu0 = ThreadCpu(), Server0 = OtherProcessCpu(Fixture().Server());
+  for (auto _ : State) {
+    TObjectPtr<TOCIRecordSet> Rs = OpenRecordSet(u"SELECT data FROM blobs");
+    TFieldDesc* Field = Rs->Fields()->Items(0);
+    void* Rec = TBlockManager::GetRecordPtr(Rs->GetFirstItem());
+    const uint32_t Size = Rs->GetBlobSize(Field, Rec, false, false);
+    Data.resize(Size);
+    Rs->ReadBlob(Field, Rec, 0, Size, Data.data(), false, false);
+  }
+  const double MB = double(State.Iterations()) * BlobBytes / 1e6;
+  State.SetFigure("client CPU ms/MB", (ThreadCpu() - Cpu0) * 1e3 / MB);
+  State.SetFigure("server CPU ms/MB", (OtherProcessCpu(Fixture().Server()) - Server0) * 1e3 / MB);
+  State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
+  CheckBlob(State, Data);
+}
+
 const bool Registered = [] {
   TPairOptions Fetch;
   Fetch.Wall = true;
@@ -380,6 +477,10 @@ const bool Registered = [] {
       "BLOB read whole in one LobRead", 1.0, "1 MB pieces",
       [](TBenchState& State) { ReadBlob(State, 0); },
       [](TBenchState& State) { ReadBlob(State, Piece); }, Read);
+  RegisterPair("Oracle record set FetchAll 100 000 rows x 5", 3.0, "oracledb thin", FetchRecordSet,
+               FetchNode, Fetch);
+  RegisterPair("Oracle record set BLOB 100 MB", 0.6, "loopback socket", ReadRecordSetBlob,
+               ReadLoopback, Read);
   return true;
 }();
 

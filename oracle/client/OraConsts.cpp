@@ -63,6 +63,8 @@ const TMessageText OraMessages[] = {
     {SNeedThreadSafety, u"Session must be Thread Safety"},
     {SUnknownResultSetType, u"Unknown result set rtype."},
     {SNotRows, u"SQL statement doesn't return rows"},
+    {SReopenNotAllowed, u"Reopen is not allowed"},
+    {SUnsupportedDisconnectedType, u"Unsupported Disconnected mode type"},
     {SClientIdentifierColon, u"The first character of the ClientIdentifier should not be ':'"},
     {SGrantDbmsSession, u"Please execute GRANT EXECUTE ON DBMS_SESSION TO %s as SYS"},
     {SSchemaNotExist, u"Schema does not exist"},

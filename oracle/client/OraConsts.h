@@ -74,6 +74,9 @@ enum TOraMessage : TMessageId {
   SNeedThreadSafety,
   SUnknownResultSetType,
   SNotRows,
+  // Record sets.
+  SReopenNotAllowed,
+  SUnsupportedDisconnectedType,
   // Session set-up.
   SClientIdentifierColon = 65440,
   SGrantDbmsSession,

@@ -379,6 +379,25 @@ bool BindTypeServed(ub2 Type) {
   }
 }
 
+// The descriptor kind a define of a date-time or interval type fills; 0
+// for other types.
+ub4 DateTimeDescriptorKind(ub2 Type) {
+  switch (Type) {
+  case SQLT_TIMESTAMP:
+    return OCI_DTYPE_TIMESTAMP;
+  case SQLT_TIMESTAMP_TZ:
+    return OCI_DTYPE_TIMESTAMP_TZ;
+  case SQLT_TIMESTAMP_LTZ:
+    return OCI_DTYPE_TIMESTAMP_LTZ;
+  case SQLT_INTERVAL_YM:
+    return OCI_DTYPE_INTERVAL_YM;
+  case SQLT_INTERVAL_DS:
+    return OCI_DTYPE_INTERVAL_DS;
+  default:
+    return 0;
+  }
+}
+
 // Numbers and dates are read and written at the buffer's own size.
 void CheckBufferSize(ub2 Type, sb4 Size) {
   bool Fits = true;
@@ -890,6 +909,38 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
     D[0] = static_cast<uint8_t>(std::min<size_t>(V.Bytes.size(), 21));
     std::memcpy(D + 1, V.Bytes.data(), D[0]);
     return false;
+  case SQLT_TIMESTAMP:
+  case SQLT_TIMESTAMP_TZ:
+  case SQLT_TIMESTAMP_LTZ:
+  case SQLT_INTERVAL_YM:
+  case SQLT_INTERVAL_DS: {
+    // The descriptor whose address the define's place holds takes the
+    // server's bytes.
+    const ub4 Kind = DateTimeDescriptorKind(T.Type);
+    void* Desc = nullptr;
+    std::memcpy(&Desc, Dest, sizeof Desc);
+    const TBytes Bytes(V.Bytes.begin(), V.Bytes.end());
+    const bool Interval = Kind == OCI_DTYPE_INTERVAL_YM || Kind == OCI_DTYPE_INTERVAL_DS;
+    const bool WireFits = Interval ? WireType == owIntervalYM || WireType == owIntervalDS
+                                   : WireType == owTimestamp || WireType == owTimestampTZ ||
+                                         WireType == owTimestampLTZ || WireType == owDate;
+    if (!WireFits)
+      RaiseDirect(SDirectUnsupportedType, {WireType});
+    if (Interval) {
+      auto* D = As<TIntervalDesc>(Desc, Kind);
+      if (!D)
+        RaiseDirect(SDirectUnsupportedType, {T.Type});
+      D->Value->SetValue(Bytes);
+    } else {
+      auto* D = As<TDateTimeDesc>(Desc, Kind);
+      if (!D)
+        RaiseDirect(SDirectUnsupportedType, {T.Type});
+      D->Value.SetValue(Bytes);
+    }
+    if (Len)
+      *Len = static_cast<ub2>(sizeof(void*));
+    return false;
+  }
   case SQLT_BLOB:
   case SQLT_CLOB:
   case SQLT_BFILE: {
@@ -1215,10 +1266,33 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
     P->Utf16 = St ? St->Utf16 : List->Utf16;
     P->Env = St ? St->Env : List->Env; // the caller frees it, or its environment does
     P->Column = Cols[pos - 1];
-    if (P->Column.Type == owObject) // an object or collection column is of a named type
+    // Named types and date-time kinds are described by their external codes,
+    // as the client library describes them.
+    switch (P->Column.Type) {
+    case owObject: // an object or collection column is of a named type
       P->Column.Type = SQLT_NTY;
-    else if (P->Column.Type == owRef)
+      break;
+    case owRef:
       P->Column.Type = SQLT_REF;
+      break;
+    case owTimestamp:
+      P->Column.Type = SQLT_TIMESTAMP;
+      break;
+    case owTimestampTZ:
+      P->Column.Type = SQLT_TIMESTAMP_TZ;
+      break;
+    case owTimestampLTZ:
+      P->Column.Type = SQLT_TIMESTAMP_LTZ;
+      break;
+    case owIntervalYM:
+      P->Column.Type = SQLT_INTERVAL_YM;
+      break;
+    case owIntervalDS:
+      P->Column.Type = SQLT_INTERVAL_DS;
+      break;
+    default:
+      break;
+    }
     if (St) // a list holds its names in the caller's form already
       for (std::string* N : {&P->Column.Name, &P->Column.TypeName, &P->Column.SchemaName})
         *N = ToCallerText(P->Utf16, *N);
@@ -1229,7 +1303,7 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
 
 bool DefineTypeServed(ub2 Type) {
   return BindTypeServed(Type) || Type == SQLT_NUM || Type == SQLT_DAT || Type == SQLT_NTY ||
-         Type == SQLT_REF;
+         Type == SQLT_REF || DateTimeDescriptorKind(Type) != 0;
 }
 
 sword RENOVO_OCI_CALL DefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,

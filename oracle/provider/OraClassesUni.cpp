@@ -24,10 +24,13 @@ namespace renovo {
 RENOVO_CLASS_IMPL_CREATABLE(TOCIConnection, TCRConnection)
 RENOVO_DATA_CLASS_IMPL(
     TOCIRecordSet, TCRRecordSet, []() -> TObject* { return new TOCIRecordSet(); },
-    (TDataClassOps{.IsBlobDataType = &TOCIRecordSet::IsBlobDataType,
+    (TDataClassOps{.GetBufferSize = &TOCIRecordSet::GetBufferSize,
+                   .IsBlobDataType = &TOCIRecordSet::IsBlobDataType,
                    .IsObjectDataType = &TOCIRecordSet::IsObjectDataType,
                    .IsSharedObjectDataType = &TOCIRecordSet::IsSharedObjectDataType,
-                   .IsComplexDataType = &TOCIRecordSet::IsComplexDataType}))
+                   .IsComplexDataType = &TOCIRecordSet::IsComplexDataType,
+                   .GetDateFromBuf = &TOCIRecordSet::GetDateFromBuf,
+                   .PutDateToBuf = &TOCIRecordSet::PutDateToBuf}))
 RENOVO_CLASS_IMPL_CREATABLE(TOCIFieldDesc, TCRFieldDesc)
 RENOVO_CLASS_IMPL(TConnectionList, TThreadList)
 
@@ -1444,6 +1447,7 @@ constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
                                                        Rs->FDeferredLobRead ? 1 : 0);
                                                  }),
     PropMember<&TOCIRecordSet::FHideRowId>(prHideRowId),
+    PropMember<&TOCIRecordSet::FHasObjectFields>(prHasObjectFields, paGet),
 };
 constinit const TPropTable TOCIRecordSet::PropTable = {&TCRRecordSet::PropTable, PropInfos,
                                                        std::size(PropInfos)};
@@ -1456,6 +1460,9 @@ void TOCIRecordSet::CreateCommand() {
   SetCommand(MakeObject<TOCICommand>().release());
 }
 
-TOCIRecordSet::~TOCIRecordSet() = default;
+TOCIRecordSet::~TOCIRecordSet() {
+  CloseOnDestroy();
+  FreeFetchBuffer();
+}
 
 } // namespace renovo

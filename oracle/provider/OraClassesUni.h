@@ -11,6 +11,7 @@
 #pragma once
 
 #include "access/CRAccess.h"
+#include "core/Blobs.h"
 #include "net/CRVio.h"
 #include "oracle/client/OraCallUni.h"
 #include "oracle/provider/OraPropsUni.h"
@@ -427,6 +428,7 @@ extern bool UseUniqueEnvironment;
 
 class TOraLob;
 class TOraCursor;
+class TOraLob;
 class TOraParamDesc;
 
 // The text a command sends to the server: CR LF and single CRs become LF
@@ -569,6 +571,9 @@ public:
   bool ScrollableCursor() const { return FScrollableCursor; }
 
 private:
+  // The record set describes through a describe-only execution.
+  friend class TOCIRecordSet;
+
   int FCommandTimeout = 0; // seconds; 0 = none
   bool FNonBlocking = false;
   bool FFieldsAsString = false;
@@ -688,6 +693,13 @@ private:
 
 // The rows of an Oracle statement or cursor. Owns its command. Used by one
 // thread at a time.
+//
+// The record holds every value in place, with one 16-bit OCI indicator per
+// field (-1 null) after the data: text, numbers, the 7-byte DATE, RAW. Values
+// the server sends in a form the record does not keep (NUMBER for 64-bit
+// integers and BCD, SQL time stamps, heap text, LOB locators, time stamps,
+// intervals and 22-byte numbers) land in the fetch buffer, one slot a row,
+// and are converted or handed to their value objects after the fetch.
 class TOCIRecordSet : public TCRRecordSet {
   RENOVO_DATA_CLASS(TOCIRecordSet)
   RENOVO_PROPS
@@ -707,22 +719,140 @@ public:
   // Whether a field of DataType is fetched as an Oracle value and converted
   // afterwards: the 64-bit integers, the BCD kinds and SQL time stamps.
   static bool IsConvertedFieldType(uint16_t DataType);
+  // 7 bytes for a DATE (dtDateTime), LengthInChars for odtUndefined, the
+  // engine's size otherwise.
+  static int GetBufferSize(TRecordSetClass Cls, uint16_t DataType, int LengthInChars);
+  // The record's 7-byte DATE in the engine's date forms. A stored date the
+  // calendar refuses reads as 86400000.0 (dfMSecs), 0 (dfDateTime, dfTime)
+  // or 693594 (dfDate). A child field keeps the engine's forms.
+  static void GetDateFromBuf(TRecordSetClass Cls, const void* Buf, void* Date, bool HasParent,
+                             TDateFormat Format);
+  static void PutDateToBuf(TRecordSetClass Cls, void* Buf, const void* Date, bool HasParent,
+                           TDateFormat Format);
   // TOCIFieldDesc.
   TFieldDescClass GetFieldDescType() override;
 
   TOCICommand* OCICommand() { return static_cast<TOCICommand*>(GetCommand()); }
+  TOCIConnection* OCIConnection() { return OCICommand()->OCIConnection(); }
 
   bool AutoClose() const { return FAutoClose; }
   bool DeferredLobRead() const { return FDeferredLobRead; }
   bool HideRowId() const { return FHideRowId; }
+  bool HasObjectFields() const { return FHasObjectFields; }
+
+  // Describing: OraRecordSetUni.cpp.
+  //
+  // The select list of a query as fields: the query is described without
+  // running (OCI_DESCRIBE_ONLY) unless it ran already. Any other statement
+  // gives no fields and leaves the command's cursor state as it was.
+  void CreateFieldDescs() override;
+  // A block's fields are those of the cursor its parameters open.
+  bool FieldListDependsOnParams() override;
+  // The data type, sub type, length, scale and fixedness of a described
+  // column of catalogue type DBType; CharUsed: DBLength counts characters;
+  // IsNumberFloating: a NUMBER without precision or a FLOAT.
+  void DetectFieldType(const String& FieldName, uint16_t DBType, int DBLength, int DBScale,
+                       uint16_t ObjectDataType, bool CharUsed, bool IsNumberFloating,
+                       uint16_t& DataType, uint16_t& SubDataType, int& Length, int& Scale,
+                       bool& Fixed);
+  // The characters a value of the connection's DATE_FORMAT (nlsDateFormat),
+  // TIMESTAMP_FORMAT or TIMESTAMP_TZ_FORMAT takes at most as text.
+  int DateFormatDisplayLength(TNlsParamType Format);
+
+  // Fetching.
+  //
+  // Prepares (describing the fields), executes and fetches the first block,
+  // or all rows with FetchAll. EDatabaseError SNotRows for a statement
+  // without rows.
+  void ExecFetch(bool DisableInitFields) override;
+  // The base's; while opening a block, the cursor it opened becomes the one
+  // the rows come from.
+  void ExecCommand(int Iters = 1, int Offset = 0) override;
+  // Fetches the rest; blocks that come back full double the block size, up
+  // to 800 rows, and the configured FetchRows is set back afterwards. A
+  // failure leaves the cursor inactive.
+  void FetchAll() override;
+  bool RowsReturn() override;
+  void InternalPrepare() override;
+  void InternalClose() override;
+  // A full reopen of a statement of type 0 raises SReopenNotAllowed.
+  void Reopen() override;
+
+  // Values in the record.
+  //
+  // 2: every indicator is a 16-bit OCI indicator.
+  int GetIndicatorItemSize() override;
+  // The engine's layout, with the indicators at an even offset (the last
+  // data field takes a padding byte when the data ends odd).
+  void InitRecordSize() override;
+  // Time stamps, intervals and numbers answer their value's null state, the
+  // other fields their indicator; a blob with contents is not null.
+  bool GetNull(TFieldDesc* Field, void* RecBuf) override;
+  void SetNull(TFieldDesc* Field, void* RecBuf, bool Value) override;
+  // The value objects of the Oracle kinds: LOBs and files on the session,
+  // time stamps and intervals of the field's precisions, NUMBERs. Object
+  // kinds raise SUnsupportedDisconnectedType without a session.
+  void CreateComplexField(void* RecBuf, TFieldDesc* Field) override;
+  void FreeComplexField(void* RecBuf, TFieldDesc* Field) override;
+  // The destination's own value object takes the source's value.
+  void CopyComplexField(void* Source, void* Dest, TFieldDesc* Field) override;
+  void GetDataAsVariant(void* DataBuf, uint16_t DataType, uint16_t SubDataType,
+                        uint16_t FieldLength, bool HasParent, bool IsFixed, Variant& Value,
+                        bool UseRollback) override;
+  // A NUMBER takes integers and text; EConvertError SCannotConvertType for
+  // any other variant.
+  void PutDataAsVariant(void* DataBuf, uint16_t DataType, int DataSize, uint16_t Len,
+                        uint16_t Scale, bool HasParent, const Variant& Value,
+                        bool IsDatabaseValue) override;
+  // Time stamps, intervals and NUMBERs compare by their Oracle value (text
+  // given for them is read as one first).
+  int InternalCompareFieldValue(void* ValuePtr, uint16_t ValueType, void* FieldBuf,
+                                uint16_t FieldDataType, uint16_t FieldLength, bool HasParent,
+                                bool IsFixed, const TCompareOptions& Options) override;
 
 protected:
   void CreateCommand() override;
+  bool ExtFieldsInfoFromServer() override;
+  // A command with a cursor parameter is described when prepared.
+  bool NeedInitFieldsOnPrepare() override;
+  bool NeedUnPrepareAfterFetch() override;
+  void AllocFetchBuffer() override;
+  void FreeFetchBuffer() override;
+  // The block's records initialised, their value objects made and their
+  // define places in the fetch buffer filled.
+  void InitBlock(PBlockHeader Block) override;
+  // Defines every column into the block (records and fetch-buffer slots)
+  // and fetches up to its item count of rows.
+  void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
+  // Moves the values of the fetch buffer into the records.
+  void ProcessFetchedBlock(PBlockHeader Block, bool FetchBack) override;
 
 private:
+  // One column of the fetch cursor's select list; False past its end.
+  bool DescribeField(int Position, TOCIFieldDesc* Field);
+  // Makes the cursor the rows come from current: a query's own, or the
+  // first cursor an executed block opened (the command type follows).
+  // False when there is none.
+  bool InitFetchCursor();
+  // The command's own cursor current again; the cursors of the block's
+  // parameters and its implicit results are freed.
+  void ReleaseFetchCursor();
+  void SetCommandType();
+  int16_t* IndicatorOf(TFieldDesc* Field, void* RecBuf);
+  // The fields with a slot in the fetch buffer, with their slot offsets.
+  void LayoutFetchBuffer();
+  void ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scratch);
+
   bool FAutoClose = false;
   bool FDeferredLobRead = false;
   bool FHideRowId = true;
+  bool FHasConvertedFields = false;
+  bool FHasObjectFields = false;
+  bool FFetching = false;
+  bool FInExecFetch = false;
+  // The rows the fetch buffer has slots for.
+  int FFetchBufferRows = 0;
+  std::vector<TOCIFieldDesc*> FBufferedFields;
 };
 
 } // namespace renovo

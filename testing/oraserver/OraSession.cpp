@@ -1091,7 +1091,14 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
   long P = 0, S = 0;
   const bool HasArgs = TypeArgs(T, P, S);
   auto Starts = [&](const char* Prefix) { return T.rfind(Prefix, 0) == 0; };
-  if (Starts("NUMBER") || Starts("DECIMAL") || Starts("NUMERIC") || Starts("FLOAT")) {
+  if (Starts("FLOAT")) {
+    // FLOAT(p) is a NUMBER of binary precision p (126 by default) and
+    // scale -127.
+    D.Type = otNumber;
+    D.Precision = static_cast<int8_t>(HasArgs ? P : 126);
+    D.Scale = -127;
+    D.BufferSize = 22;
+  } else if (Starts("NUMBER") || Starts("DECIMAL") || Starts("NUMERIC")) {
     D.Type = otNumber;
     D.Precision = static_cast<int8_t>(HasArgs ? P : 0);
     D.Scale = static_cast<int8_t>(HasArgs ? S : -127);
@@ -1114,7 +1121,8 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     const long Chars = HasArgs ? std::max(1L, P) : (D.Type == otChar ? 1 : 4000);
     D.MaxChars = static_cast<uint32_t>(Chars);
     D.BufferSize = static_cast<uint32_t>(std::min(Chars * 4, 32767L));
-    D.CsForm = 1;
+    // NCHAR and NVARCHAR2 are of the national character set.
+    D.CsForm = Starts("N") ? 2 : 1;
   } else if (Starts("DATE")) {
     D.Type = otDate;
     D.BufferSize = 7;
@@ -2583,8 +2591,10 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
                                                                         : "NLS_TIMESTAMP_FORMAT")));
         break;
       }
-      W.WriteBytesWithLength(
-          Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc.MaxChars) : V.AsText());
+      const std::string Text =
+          Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc.MaxChars) : V.AsText();
+      // National text travels in the national character set, UTF-16.
+      W.WriteBytesWithLength(Column.Desc.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text);
       break;
     }
     }
