@@ -3,17 +3,14 @@
 // referenced row through the object accessors, dangling and null REFs, hex
 // text, copies and clears, and REF attributes as child values.
 #include "oracle/client/OraConsts.h"
-#include "oracle/direct/DirectInit.h"
-#include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraObjectsUni.h"
-#include "platform/Startup.h"
-#include "testing/DirectTestServer.h"
-#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/oracle/provider/OraScriptServerTest.h"
 
 namespace renovo {
 namespace {
@@ -23,32 +20,13 @@ sql CREATE TYPE rperson AS OBJECT (name VARCHAR2(20), age NUMBER(3))
 sql CREATE TYPE rteam AS OBJECT (title VARCHAR2(20), lead REF rperson)
 )";
 
-class OraObjectsUniRefsTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    DirectLayer = new TStartup({&OracleDirectLibrary});
-    Dir = new TTempDir();
-    WriteFileBytes(Dir->File(u"fixture.script"), RefsScript);
-    TTestServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", false}};
-    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
-    Cfg.ScriptFile = StringToUtf8(Dir->File(u"fixture.script"));
-    Server = new TTestServer(Cfg);
-  }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-    delete DirectLayer;
-  }
+class OraObjectsUniRefsTest : public TOraScriptServerTest<OraObjectsUniRefsTest> {
+public:
+  static constexpr const char* Script = RefsScript;
 
+protected:
   void SetUp() override {
-    Conn = TObjectPtr<TOCIConnection>(new TOCIConnection());
-    Conn->SetProp(prDirect, Variant(true));
-    Conn->SetUsername(u"scott");
-    Conn->SetPassword(u"tiger");
-    Conn->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1"));
-    Conn->Connect(u"");
+    Conn = Connect();
     if (!TablesMade) {
       for (const char* Sql :
            {"CREATE TABLE rpeople OF rperson", "INSERT INTO rpeople VALUES ('Ann', 41)",
@@ -115,9 +93,6 @@ protected:
            std::to_string(Ref.GetAttrAsInteger(u"AGE"));
   }
 
-  static inline TStartup* DirectLayer = nullptr;
-  static inline TTempDir* Dir = nullptr;
-  static inline TTestServer* Server = nullptr;
   static inline bool TablesMade = false;
   TObjectPtr<TOCIConnection> Conn;
   std::vector<OCIStmt*> Statements;
