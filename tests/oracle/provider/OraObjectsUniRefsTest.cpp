@@ -154,11 +154,24 @@ TEST_F(OraObjectsUniRefsTest, AssignClearAndReplace) {
   Copy->Pin();
   EXPECT_EQ(Person(*Copy), "Bob/37");
 
-  // Copies and clears in a loop free every REF they replace.
+  // Copies and clears in a loop free every REF they replace or clear: the
+  // call table no longer knows the REF (freeing it again is refused).
+  auto Gone = [&](OCIRef* Ref) {
+    return API().OCIObjectFree(Svc()->hOCIEnv(), Svc()->hOCIError(), Ref, OCI_OBJECTFREE_FORCE) !=
+           OCI_SUCCESS;
+  };
   for (int I = 0; I < 50; ++I) {
+    SCOPED_TRACE(I);
+    OCIRef* const Before = Other->GetOCIRef();
     Other->Assign(I % 2 ? Bob.Get() : Copy.Get());
-    if (I % 3 == 0)
+    if (Before) {
+      EXPECT_TRUE(Gone(Before));
+    }
+    if (I % 3 == 0) {
+      OCIRef* const Held = Other->GetOCIRef();
       Other->Clear();
+      EXPECT_TRUE(Gone(Held));
+    }
   }
 }
 
