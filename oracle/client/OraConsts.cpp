@@ -45,6 +45,7 @@ const TMessageText OraMessages[] = {
     {SCannotConvertToLob, u"Cannot convert type to Lob"},
     {SCannotConvertToTimeStamp, u"Cannot convert type to TimeStamp"},
     {SCannotConvertToInterval, u"Cannot convert type to Interval"},
+    {SOCIRefNotAssigned, u"OCIRef is not assigned"},
     {SLobNotAllocated, u"Lob is not allocated"},
     {SSvcCtxNotDefined, u"OCISvcCtx is not defined"},
     {SLobNotInited, u"Lob locator should be inited"},

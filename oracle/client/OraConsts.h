@@ -55,6 +55,7 @@ enum TOraMessage : TMessageId {
   SCannotConvertToLob,
   SCannotConvertToTimeStamp,
   SCannotConvertToInterval,
+  SOCIRefNotAssigned,
   // LOB and BFILE values.
   SLobNotAllocated = 65400,
   SSvcCtxNotDefined,

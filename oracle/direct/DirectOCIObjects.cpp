@@ -1652,6 +1652,64 @@ oraboolean RENOVO_OCI_CALL RefIsNull(OCIEnv*, const OCIRef* ref) {
   return !R || R->Bytes.empty() ? 1 : 0;
 }
 
+// Makes a REF null; its type stays known for a later assign.
+void RENOVO_OCI_CALL RefClear(OCIEnv*, OCIRef* ref) {
+  if (auto* R = Live<TRefInst>(ref, KindRef))
+    R->Bytes.clear();
+}
+
+// Copies a REF into *target, making a new REF there when it holds none.
+sword RENOVO_OCI_CALL RefAssign(OCIEnv*, OCIError* err, const OCIRef* source, OCIRef** target) {
+  return Guard(err, [&](TErr*) -> sword {
+    const auto* From = Live<TRefInst>(source, KindRef);
+    if (!From)
+      BadArgument(3);
+    if (!target)
+      BadArgument(4);
+    auto* To = *target ? Live<TRefInst>(*target, KindRef) : Make<TRefInst>();
+    if (!To)
+      BadArgument(4);
+    if (To != From) {
+      To->Bytes = From->Bytes;
+      To->Schema = From->Schema;
+      To->Name = From->Name;
+      To->TypeOid = From->TypeOid;
+    }
+    *target = reinterpret_cast<OCIRef*>(To);
+    return OCI_SUCCESS;
+  });
+}
+
+// The REF's bytes as hex text in the caller's character set; a null REF
+// gives an empty text.
+sword RENOVO_OCI_CALL RefToHex(OCIEnv* env, OCIError* err, const OCIRef* ref, OraText* hex,
+                               ub4* hex_length) {
+  return Guard(err, [&](TErr*) -> sword {
+    const auto* R = Live<TRefInst>(ref, KindRef);
+    if (!R)
+      BadArgument(3);
+    if (!hex_length || (!hex && *hex_length > 0))
+      BadArgument(hex_length ? 4 : 5);
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string Text;
+    Text.reserve(R->Bytes.size() * 2);
+    for (const char C : R->Bytes) {
+      Text += Digits[static_cast<unsigned char>(C) >> 4];
+      Text += Digits[static_cast<unsigned char>(C) & 15];
+    }
+    const std::string Out = ToCallerText(EnvUtf16(env), Text);
+    if (Out.size() > *hex_length) {
+      const unsigned Room = *hex_length;
+      *hex_length = static_cast<ub4>(Out.size());
+      RaiseDirect(SDirectApiTextBuffer, {static_cast<unsigned>(Out.size()), Room});
+    }
+    if (!Out.empty())
+      std::memcpy(hex, Out.data(), Out.size());
+    *hex_length = static_cast<ub4>(Out.size());
+    return OCI_SUCCESS;
+  });
+}
+
 TCollInst& CollOf(const void* P, int Position) {
   auto* C = Live<TCollInst>(P, KindColl);
   if (!C)
@@ -1665,6 +1723,29 @@ sword RENOVO_OCI_CALL CollSize(OCIEnv*, OCIError* err, const OCIColl* coll, sb4*
     if (!size)
       BadArgument(4);
     *size = static_cast<sb4>(C.Elems.size());
+    return OCI_SUCCESS;
+  });
+}
+
+// A VARRAY's limit; 0 for a nested table, which has none.
+sb4 RENOVO_OCI_CALL CollMax(OCIEnv*, const OCIColl* coll) {
+  const auto* C = Live<TCollInst>(coll, KindColl);
+  return C && C->Type->CollCode == OCI_TYPECODE_VARRAY ? C->Type->MaxSize : 0;
+}
+
+// Removes trim_num elements from the end, freeing what they own.
+sword RENOVO_OCI_CALL CollTrim(OCIEnv*, OCIError* err, sb4 trim_num, OCIColl* coll) {
+  return Guard(err, [&](TErr*) -> sword {
+    TCollInst& C = CollOf(coll, 4);
+    const sb4 Size = static_cast<sb4>(C.Elems.size());
+    if (trim_num < 0 || trim_num > Size)
+      RaiseDirect(SDirectApiIndexRange, {trim_num, 0, Size});
+    for (sb4 I = 0; I < trim_num; ++I) {
+      TElem& E = *C.Elems.back();
+      if (E.Exists)
+        FreeCell(C.Type->Element, E.Cell.data());
+      C.Elems.pop_back();
+    }
     return OCI_SUCCESS;
   });
 }
@@ -2059,12 +2140,17 @@ void FillDirectObjectAPI(TOCI8API& API) {
   API.OCIObjectGetAttr = &ObjectGetAttr;
   API.OCIObjectSetAttr = &ObjectSetAttr;
   API.OCIRefIsNull = &RefIsNull;
+  API.OCIRefClear = &RefClear;
+  API.OCIRefAssign = &RefAssign;
+  API.OCIRefToHex = &RefToHex;
   API.OCIObjectPin2 = &ObjectPin2;
   API.OCITableSize = &TableSize;
   API.OCITableNext = &TableNext;
   API.OCITableDelete = &TableDelete;
   API.OCICollSize = &CollSize;
   API.OCICollAppend = &CollAppend;
+  API.OCICollTrim = &CollTrim;
+  API.OCICollMax = &CollMax;
   API.OCICollAssign = &CollAssign;
   API.OCICollAssignElem = &CollAssignElem;
   API.OCICollGetElem = &CollGetElem;

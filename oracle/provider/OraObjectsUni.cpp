@@ -317,8 +317,7 @@ void TOraObject::LinkChildInstance(TOraObject* Child) {
   CheckType();
   const TLocation Loc =
       LocateAttribute(ChildPathOf(*OraType(), Index), /*ForWrite=*/false, /*Extend=*/true);
-  Child->StoreInstance(Loc.Value);
-  Child->SetIndicator(Loc.Indicator);
+  Child->AttachToCells(Loc.Value, Loc.Indicator);
 }
 
 OCIRef* TOraObject::GetObjectRef() {
@@ -575,7 +574,7 @@ TOraObject::TLocation TOraObject::LocateAttribute(StringView Name, bool ForWrite
   TOraType* Type = OraType();
   std::unique_ptr<TAttributeChain> Chain = Type->GetAttributeChain(Name);
   TLocation Loc;
-  Loc.Value = ResolveDirectInstance(FOwner ? FOwner->OraType() : nullptr, Type, Instance());
+  Loc.Value = ResolveDirectInstance(ImageOwnerType(), Type, Instance());
   Loc.Indicator = OwnIndicator();
   bool NotNull;
   if (ForWrite) {
@@ -1082,7 +1081,8 @@ TSharedObject* TOraObject::GetChildObject(StringView Name) {
   TSharedObject* Child = nullptr;
   for (TAttributeChain* Link = Chain.get(); Link; Link = Link->Next()) {
     if (Link != Chain.get()) {
-      Current = dynamic_cast<TOraObject*>(Child);
+      // A REF ends a path: what it points at is no part of this value.
+      Current = dynamic_cast<TOraRef*>(Child) ? nullptr : dynamic_cast<TOraObject*>(Child);
       if (!Current)
         RaiseError(LoadResString(SInvalidAttrName));
     }
@@ -1102,8 +1102,7 @@ TSharedObject* TOraObject::GetChildObject(StringView Name) {
     Current->FObjects[Pos] = Child;
     if (auto* O = dynamic_cast<TOraObject*>(Child)) {
       O->FOwnerIndex = Pos;
-      O->StoreInstance(Loc.Value);
-      O->SetIndicator(Loc.Indicator);
+      O->AttachToCells(Loc.Value, Loc.Indicator);
     }
   }
   return Child;
@@ -1177,7 +1176,13 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     Value->SetIsNull(Null);
     return Value.Detach();
   }
-  // REFs, collections, XML and ANYDATA values come with their own classes.
+  if (T == dtReference) {
+    TSharedRef<TOraRef> Ref(new TOraRef(static_cast<TOraType*>(Attr->ObjectType())));
+    Ref->SetOCISvcCtx(FOCISvcCtx);
+    Ref->FOwner = this;
+    return Ref.Detach();
+  }
+  // Collections, XML and ANYDATA values come with their own classes.
   RaiseError(LoadResString(SDataTypeNotSupported));
 }
 

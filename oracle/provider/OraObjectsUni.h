@@ -306,6 +306,15 @@ protected:
   ~TOraObject() override;
 
   virtual void StoreInstance(void* Value) { *FInstancePtr = Value; }
+  // Points a child made by GetChildObject at its cells in this value's
+  // images: the value cell and the indicator cell.
+  virtual void AttachToCells(void* Value, void* IndicatorCell) {
+    StoreInstance(Value);
+    SetIndicator(IndicatorCell);
+  }
+  // The type of the value whose image holds the instance, or nullptr for
+  // an instance of its own.
+  virtual TOraType* ImageOwnerType() const { return FOwner ? FOwner->OraType() : nullptr; }
   // The child at a position of a path link, made from the located
   // attribute. Descendants complete the kinds of REFs, collections and XML.
   virtual TSharedObject* MakeChildObject(TAttribute* Attr, const TLocation& Loc);
@@ -375,6 +384,58 @@ private:
   String ReadWide(const TLocation& Loc);
   void WriteAnsi(const TLocation& Loc, const std::string& Value);
   void WriteWide(const TLocation& Loc, const String& Value);
+};
+
+// The value of an Oracle REF: the REF pointer in a pointer-wide cell that
+// defines and binds fill, and once pinned the referenced object as the
+// inherited instance, so attributes read through the object accessors. Its
+// type is the referenced type. In Direct mode the value owns the REF it
+// holds (a child's REF stays its parent's) and frees it when it is cleared,
+// replaced or destroyed; with a client library REFs are the library's.
+class TOraRef : public TOraObject {
+  RENOVO_CLASS(TOraRef)
+public:
+  explicit TOraRef(TOraType* AObjectType = nullptr);
+
+  OCIRef* GetOCIRef() const { return *FpOCIRef; }
+  // Another pointer forgets the pinned object (no unpin) and the failed
+  // pin; the same pointer changes nothing.
+  void SetOCIRef(OCIRef* Value);
+  OCIRef** OCIRefPtr() const { return FpOCIRef.get(); }
+  // The last pin failed (a dangling REF): the value counts as null.
+  bool InvalidObject() const { return FInvalidObject; }
+
+  // Reads the referenced object. Raises SOCIRefNotAssigned for a
+  // null REF; a failing pin sets InvalidObject instead of raising.
+  void Pin();
+  // Forgets the pinned object; nothing is freed, the instance is the
+  // session's.
+  void Unpin() { FreeObject(true); }
+  bool RefIsNull() const;
+  // Makes the REF null and lets it go.
+  void Clear();
+  bool GetIsNull() const override;
+  void SetIsNull(bool Value) override;
+  // A REF source gives this value its own copy of the REF; any other value
+  // is copied as an object.
+  void Assign(TOraObject* Source) override;
+  // The REF as hex text; empty without a REF.
+  String GetAsHex() const;
+
+protected:
+  ~TOraRef() override;
+  void AttachToCells(void* Value, void* IndicatorCell) override;
+  // A pinned object is an instance of its own, even for a REF attribute.
+  TOraType* ImageOwnerType() const override { return nullptr; }
+
+private:
+  // Frees the REF in the cell when this value owns it (Direct mode) and
+  // stores Value, owned or not.
+  void ReplaceRef(OCIRef* Value, bool Own);
+
+  bool FInvalidObject = false;
+  bool FOwnRef = true; // the REF in the cell is this value's, not a parent's
+  std::unique_ptr<OCIRef*> FpOCIRef;
 };
 
 } // namespace renovo

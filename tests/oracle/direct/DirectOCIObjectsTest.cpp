@@ -429,6 +429,17 @@ TEST_F(DirectOCIObjectsTest, VarrayOfStrings) {
   EXPECT_EQ(Code(API.OCICollAssignElem(En(), E(), 3, Str("x"), &NotNull, Coll)), 22165);
   // A VARRAY has no gaps.
   EXPECT_EQ(Code(API.OCITableDelete(En(), E(), 0, Coll)), 21560);
+  // Its limit; a trim takes elements from the end, no more than it holds.
+  EXPECT_EQ(API.OCICollMax(En(), Coll), 3);
+  EXPECT_EQ(Code(API.OCICollTrim(En(), E(), 4, Coll)), 22165);
+  ASSERT_EQ(API.OCICollTrim(En(), E(), 2, Coll), 0);
+  ASSERT_EQ(API.OCICollSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 1);
+  ASSERT_EQ(API.OCICollGetElem(En(), E(), Coll, 0, &Exists, &Elem, &ElemInd), 0);
+  EXPECT_EQ(Read(*static_cast<OCIString**>(Elem)), "a");
+  ASSERT_EQ(API.OCICollTrim(En(), E(), 1, Coll), 0);
+  ASSERT_EQ(API.OCICollSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 0);
 }
 
 TEST_F(DirectOCIObjectsTest, NestedTablesWithGapsAndAssign) {
@@ -483,6 +494,13 @@ TEST_F(DirectOCIObjectsTest, NestedTablesWithGapsAndAssign) {
   EXPECT_EQ(Seen, (std::vector<int64_t>{10, 21, -1, 40}));
   ASSERT_EQ(API.OCITableSize(En(), E(), Coll, &Size), 0);
   EXPECT_EQ(Size, 2); // the source is unchanged
+  // A nested table has no limit; a trim removes gaps and elements alike.
+  EXPECT_EQ(API.OCICollMax(En(), Coll), 0);
+  ASSERT_EQ(API.OCICollTrim(En(), E(), 2, Coll), 0);
+  ASSERT_EQ(API.OCICollSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 2);
+  ASSERT_EQ(API.OCITableSize(En(), E(), Coll, &Size), 0);
+  EXPECT_EQ(Size, 1);
 }
 
 TEST_F(DirectOCIObjectsTest, CollectionOfObjectsInsideAnObject) {

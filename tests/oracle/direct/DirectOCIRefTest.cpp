@@ -382,5 +382,67 @@ TEST_F(DirectOCIRefTest, RefBindsReachTheRow) {
   Run("ROLLBACK");
 }
 
+// The REF entries that work on the REF bytes alone: hex text, a copy into a
+// new or an existing REF, and a clear that makes the REF null.
+TEST_F(DirectOCIRefTest, RefHexAssignAndClear) {
+  OCIStmt* St = Run("SELECT REF(p) FROM people p ORDER BY p.name");
+  ASSERT_NE(St, nullptr);
+  void* Ref = nullptr;
+  OCIRef* Copy = nullptr;
+  sb2 Ind = 5;
+  auto FreeRefs = ScopeExit([&] {
+    API.OCIObjectFree(En(), E(), Ref, OCI_OBJECTFREE_FORCE);
+    API.OCIObjectFree(En(), E(), Copy, OCI_OBJECTFREE_FORCE);
+  });
+  DefineRef(St, 1, &Ref, &Ind);
+  auto Hex = [&](const void* R) {
+    std::string Out(200, '\0');
+    ub4 Length = static_cast<ub4>(Out.size());
+    EXPECT_EQ(Code(API.OCIRefToHex(En(), E(), static_cast<const OCIRef*>(R),
+                                   reinterpret_cast<OraText*>(&Out[0]), &Length)),
+              0)
+        << Text;
+    Out.resize(Length);
+    return Out;
+  };
+  ASSERT_EQ(Fetch(St), 0) << Text;
+  const std::string Ann = Hex(Ref);
+  EXPECT_FALSE(Ann.empty());
+  EXPECT_EQ(Ann.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  // A buffer too small is refused with the length it needs.
+  char Small[4];
+  ub4 Length = sizeof Small;
+  EXPECT_EQ(Code(API.OCIRefToHex(En(), E(), static_cast<OCIRef*>(Ref),
+                                 reinterpret_cast<OraText*>(Small), &Length)),
+            1877);
+  EXPECT_EQ(Length, Ann.size());
+  // A copy into a new REF pins the same row; the next row's REF differs and
+  // a copy over the existing REF follows it.
+  ASSERT_EQ(API.OCIRefAssign(En(), E(), static_cast<OCIRef*>(Ref), &Copy), 0) << Text;
+  ASSERT_NE(Copy, nullptr);
+  EXPECT_NE(static_cast<void*>(Copy), Ref);
+  EXPECT_EQ(Hex(Copy), Ann);
+  void* Object = nullptr;
+  ASSERT_EQ(Pin(Copy, &Object), 0) << Text;
+  EXPECT_EQ(Person(Object), "Ann/41");
+  ASSERT_EQ(Fetch(St), 0) << Text;
+  const std::string Bob = Hex(Ref);
+  EXPECT_NE(Bob, Ann);
+  OCIRef* const Existing = Copy;
+  ASSERT_EQ(API.OCIRefAssign(En(), E(), static_cast<OCIRef*>(Ref), &Copy), 0);
+  EXPECT_EQ(Copy, Existing);
+  EXPECT_EQ(Hex(Copy), Bob);
+  // A clear makes the REF null with empty hex text; the source stays.
+  API.OCIRefClear(En(), Copy);
+  EXPECT_EQ(API.OCIRefIsNull(En(), Copy), 1);
+  EXPECT_EQ(Hex(Copy), "");
+  EXPECT_EQ(Hex(Ref), Bob);
+  // What is no REF is refused.
+  int NotARef = 0;
+  OCIRef* Target = nullptr;
+  EXPECT_EQ(Code(API.OCIRefAssign(En(), E(), reinterpret_cast<OCIRef*>(&NotARef), &Target)), 21560);
+  EXPECT_EQ(Target, nullptr);
+}
+
 } // namespace
 } // namespace renovo

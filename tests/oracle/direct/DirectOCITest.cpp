@@ -1500,12 +1500,17 @@ TEST_F(DirectOCITest, EveryEntryOfTheDirectLayerIsLinked) {
                                        "OCIDefineObject",
                                        "OCIBindObject",
                                        "OCIRefIsNull",
+                                       "OCIRefClear",
+                                       "OCIRefAssign",
+                                       "OCIRefToHex",
                                        "OCIObjectPin2",
                                        "OCITableSize",
                                        "OCITableNext",
                                        "OCITableDelete",
                                        "OCICollSize",
                                        "OCICollAppend",
+                                       "OCICollTrim",
+                                       "OCICollMax",
                                        "OCICollAssign",
                                        "OCICollAssignElem",
                                        "OCICollGetElem",
@@ -1526,7 +1531,7 @@ TEST_F(DirectOCITest, EveryEntryOfTheDirectLayerIsLinked) {
         EXPECT_TRUE(API.EntryLinked(I));
       }
   }
-  EXPECT_EQ(Found, 112);
+  EXPECT_EQ(Found, 117);
 }
 
 TEST_F(DirectOCITest, EveryStubbedEntryRaisesNotLinked) {
@@ -1535,7 +1540,7 @@ TEST_F(DirectOCITest, EveryStubbedEntryRaisesNotLinked) {
   static const char* const MustBeStubs[] = {
       "OCIPing",         "OCILobRead2",   "OCILobOpen",     "OCILobClose",
       "OCILobIsOpen",    "OCITransStart", "OCIStmtRelease", "OCISessionGet",
-      "OCIEnvNlsCreate", "OCIDateAssign", "OCIObjectPin",   "OCICollMax",
+      "OCIEnvNlsCreate", "OCIDateAssign", "OCIObjectPin",   "OCIObjectFlush",
       "OCIEnvInit",      "OCIStmtFetch2", "OCILobErase",    "OCILobAppend"};
   for (const char* Name : MustBeStubs) {
     int Index = -1;
@@ -1555,7 +1560,7 @@ TEST_F(DirectOCITest, EveryStubbedEntryRaisesNotLinked) {
   }
   RENOVO_OCI8_ENTRIES(RENOVO_CHECK_STUB)
 #undef RENOVO_CHECK_STUB
-  EXPECT_GE(Stubs, 100);
+  EXPECT_GE(Stubs, 95); // what the Direct layer leaves unserved
 }
 
 // UTF-16 bytes (machine order) of UTF-8 text, as a UTF-16 environment's text.

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/oracle/provider/OraScriptServerTest.h"
 #include "tests/oracle/provider/OraValueTestEnvironment.h"
 
 namespace renovo {
@@ -50,37 +51,13 @@ sql CREATE TYPE oholder AS OBJECT (id NUMBER, pts opts)
 
 constexpr int ObjectsPtr = static_cast<int>(sizeof(void*));
 
-class OraObjectsUniTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    DirectLayer = new TStartup({&OracleDirectLibrary});
-    Dir = new TTempDir();
-    WriteFileBytes(Dir->File(u"fixture.script"), ObjectsScript);
-    TTestServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", false}};
-    Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
-    Cfg.ScriptFile = StringToUtf8(Dir->File(u"fixture.script"));
-    Server = new TTestServer(Cfg);
-  }
-  static void TearDownTestSuite() {
-    Server->Stop();
-    delete Server;
-    delete Dir;
-    delete DirectLayer;
-  }
+class OraObjectsUniTest : public TOraScriptServerTest<OraObjectsUniTest> {
+public:
+  static constexpr const char* Script = ObjectsScript;
 
+protected:
   void SetUp() override { Conn = Connect(); }
   void TearDown() override { Conn.reset(); }
-
-  static TObjectPtr<TOCIConnection> Connect() {
-    TObjectPtr<TOCIConnection> C(new TOCIConnection());
-    C->SetProp(prDirect, Variant(true));
-    C->SetUsername(u"scott");
-    C->SetPassword(u"tiger");
-    C->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1"));
-    C->Connect(u"");
-    return C;
-  }
 
   TOCISvcCtx* Svc() const { return Conn->GetOCISvcCtx(); }
   TOCI8API& API() const { return *Svc()->OCI8(); }
@@ -141,9 +118,6 @@ protected:
     Fetched.clear();
   }
 
-  static inline TStartup* DirectLayer = nullptr;
-  static inline TTempDir* Dir = nullptr;
-  static inline TTestServer* Server = nullptr;
   TObjectPtr<TOCIConnection> Conn;
   std::vector<OCIStmt*> Statements;
   std::vector<void*> Fetched;
@@ -310,7 +284,7 @@ TEST_F(OraObjectsUniTest, UnicodeEnvironment) {
   Wide->SetProp(prUnicodeEnvironment, Variant(true));
   Wide->SetUsername(u"scott");
   Wide->SetPassword(u"tiger");
-  Wide->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1"));
+  Wide->SetServer(ServerAddress());
   Wide->Connect(u"");
   TSharedRef<TOraType> T(new TOraType(Wide->GetOCISvcCtx(), u"okinds"));
   const TAttribute* V = T->Attributes(0);
