@@ -509,6 +509,7 @@ enum TParamDirection : uint8_t { pdUnknown, pdInput, pdOutput, pdInputOutput, pd
 class TCRCommand;
 class TCRConnection;
 class TCRFieldDesc;
+class TOnDemandConverter;
 class WideStringBuilder;
 
 // One parameter of a lower command's SQL: name, data type, direction, size,
@@ -1161,8 +1162,15 @@ public:
   void SetDBScale(int Value) { FDBScale = Value; }
   TCRMapRule* MapRule() const { return FMapRule; }
   void SetMapRule(TCRMapRule* Value) { FMapRule = Value; }
+  // The converter that presents the stored value as the rule's type; nil
+  // when the value is presented as stored. Owned by the converter manager.
+  TOnDemandConverter* OnDemandConverter() const { return FOnDemandConverter; }
+  void SetOnDemandConverter(TOnDemandConverter* Value) { FOnDemandConverter = Value; }
+  // Length and scale of the presented value; -1 when not mapped.
   int MapLength() const { return FMapLength; }
+  void SetMapLength(int Value) { FMapLength = Value; }
   int MapScale() const { return FMapScale; }
+  void SetMapScale(int Value) { FMapScale = Value; }
   // -1 for a field that is not encrypted; else the low byte is the mask
   // and the bits above 8 the byte index of its bit in the record's
   // encryption area.
@@ -1176,6 +1184,10 @@ public:
   TCRTableInfo* TableInfo() const { return FTableInfo; }
   void SetTableInfo(TCRTableInfo* Value) { FTableInfo = Value; }
 
+protected:
+  // The converter's destination type when a converter is set.
+  uint16_t GetMappedDataType() const override;
+
 private:
   TCRTableInfo* FTableInfo = nullptr; // owned by the record set's tables
   uint16_t FDBType = 0;
@@ -1183,7 +1195,8 @@ private:
   int FDBScale = 0;
   bool FIsImplicityPrefetched = false;
   bool FIsPrefetched = false;
-  TCRMapRule* FMapRule = nullptr; // not owned
+  TCRMapRule* FMapRule = nullptr;                   // not owned
+  TOnDemandConverter* FOnDemandConverter = nullptr; // not owned
   int FMapLength = -1;
   int FMapScale = -1;
   int FEncryptState = -1;
@@ -1415,7 +1428,28 @@ public:
   void SetGetDBKeyList(TGetDBKeyListProc Value) { FGetDBKeyList = std::move(Value); }
   void SetFillExtFieldsInfo(TFillExtFieldsInfoProc Value) { FFillExtFieldsInfo = std::move(Value); }
 
+  // The rule that maps a column, first match wins: the record set's rules
+  // by field name, the connection's by field name, the record set's by
+  // database type, the connection's by database type; or nil.
+  TCRMapRule* GetMapRule(StringView FieldName, uint16_t DBType, int DBLength, int DBScale);
+  TCRMapRule* GetMapRule(TCRFieldDesc* Field);
+  // The converter from DataType to the type of the rule found (MapRule);
+  // nil with MapRule nil when no rule applies or the rule asks for the
+  // stored type itself; nil with MapRule set when the converter manager has
+  // no such converter.
+  virtual TOnDemandConverter* GetMapOnDemandConverter(StringView FieldName, uint16_t DataType,
+                                                      uint16_t DBType, int DBLength, int DBScale,
+                                                      TCRMapRule*& MapRule);
+  TOnDemandConverter* GetMapOnDemandConverter(TCRFieldDesc* Field, TCRMapRule*& MapRule);
+  // Whether a rule presents Field as it is stored (type, and the length and
+  // scale the type has).
+  static bool IsEqualDataTypes(const TFieldDesc* Field, const TCRMapRule* MapRule);
+
 protected:
+  // The engine's description, then each field's map rule and converter.
+  void InternalInitFieldDescs() override;
+  // With NeedConvert and a converter, Dest receives the presented value.
+  void GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest, bool NeedConvert) override;
   // The provider's describe tells table and column of each field (True);
   // nothing is parsed then.
   virtual bool ExtFieldsInfoFromServer();

@@ -22,9 +22,13 @@
 #include "access/DBAccessUtils.h"
 #include "core/Blobs.h"
 #include "core/CRParser.h"
+#include "rtl/DBTypes.h"
 #include "rtl/FieldDefs.h"
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
+#include "typemap/CRConverterManager.h"
+#include "typemap/TypeMapConsts.h"
+#include "typemap/TypeMapErrors.h"
 
 namespace renovo {
 
@@ -652,6 +656,7 @@ void TCustomDADataSet::Prepare() {
   FCommand->WriteParams(GetDataSetService()->NeedParamValuesOnPrepare());
   AssignMapRulesToRecordSet();
   TMemDataSet::Prepare();
+  FCommand->ParamsFromPrepare();
   if (Monitoring)
     MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLPrepare,
                this, GetFinalSQL(), Params(), MessageID, /*BeforeEvent=*/false);
@@ -660,17 +665,27 @@ void TCustomDADataSet::Prepare() {
 }
 
 void TCustomDADataSet::UnPrepare() {
-  auto End = ScopeFinally([this] {
-    if (FPrepareHeld) {
-      FPrepareHeld = false;
-      EndConnection();
-    }
-    if (!Prepared())
-      if (TCRRecordSet* RS = GetIRecordSet())
-        if (FICommand)
-          RS->TablesInfo()->Clear();
-  });
-  TMemDataSet::UnPrepare();
+  const bool Monitoring = Prepared() && IsMonitoring();
+  uint32_t MessageID = 0;
+  if (Monitoring)
+    MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLUnprepare,
+               this, GetFinalSQL(), Params(), MessageID, /*BeforeEvent=*/true);
+  {
+    auto End = ScopeFinally([this] {
+      if (FPrepareHeld) {
+        FPrepareHeld = false;
+        EndConnection();
+      }
+      if (!Prepared())
+        if (TCRRecordSet* RS = GetIRecordSet())
+          if (FICommand)
+            RS->TablesInfo()->Clear();
+    });
+    TMemDataSet::UnPrepare();
+  }
+  if (Monitoring)
+    MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLUnprepare,
+               this, GetFinalSQL(), Params(), MessageID, /*BeforeEvent=*/false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1063,9 +1078,43 @@ std::unique_ptr<TStream> TCustomDADataSet::CreateBlobStream(TField* Field, TBlob
   return TMemDataSet::CreateBlobStream(Field, Mode);
 }
 
+// A type in the mapping message: its name, or "Unknown(n)", and the non-zero
+// (Positive: the positive) length and scale in parentheses.
+static String MappingTypeText(const String& Name, int Number, int Length, int Scale,
+                              bool Positive) {
+  String Text = Name.empty() ? u"Unknown(" + IntToStr(Number) + u")" : Name;
+  const auto Shown = [&](int Value) { return Positive ? Value > 0 : Value != 0; };
+  String Sizes;
+  for (int Value : {Length, Scale})
+    if (Shown(Value))
+      Sizes += (Sizes.empty() ? String() : String(u",")) + IntToStr(Value);
+  return Sizes.empty() ? Text : Text + u"(" + Sizes + u")";
+}
+
 TFieldType TCustomDADataSet::GetFieldTypeInfo(TFieldDesc* FieldDesc, int& Size, int& Scale,
                                               int& Precision) {
-  return TMemDataSet::GetFieldTypeInfo(FieldDesc, Size, Scale, Precision);
+  auto* Desc = dynamic_cast<TCRFieldDesc*>(FieldDesc);
+  const TCRMapRule* Rule = Desc ? Desc->MapRule() : nullptr;
+  if (!Rule)
+    return TMemDataSet::GetFieldTypeInfo(FieldDesc, Size, Scale, Precision);
+  if (!Desc->OnDemandConverter()) {
+    if (FDataTypeMap->IgnoreInvalidRules())
+      return TMemDataSet::GetFieldTypeInfo(FieldDesc, Size, Scale, Precision);
+    const TDBTypeInfo* DBInfo = DBTypeInfos ? DBTypeInfos->FindTypeInfo(Desc->DBType()) : nullptr;
+    const TFieldType Target = GetFieldType(Rule->DataType());
+    throw EUnsupportedDataTypeMapping(
+        LoadResString(SUnsupportedDataTypeMapping),
+        {MappingTypeText(DBInfo ? DBInfo->Name() : String(), Desc->DBType(), Desc->DBLength(),
+                         Desc->DBScale(), false),
+         MappingTypeText(Target == ftUnknown ? String() : FieldTypeName(Target), Rule->DataType(),
+                         Rule->FieldLength(), Rule->FieldScale(), true)});
+  }
+  // The presented type, length and scale.
+  const TFieldType Type = GetFieldType(Desc->MappedDataType());
+  Size = GetFieldDefSize(Type, Desc->MapLength());
+  Precision = Desc->MapLength();
+  Scale = Desc->MapScale();
+  return Type;
 }
 
 } // namespace renovo

@@ -623,6 +623,10 @@ void TCustomDASQL::Prepare() {
     MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLPrepare,
                this, GetFinalSQL(), FParams.get(), MessageID, /*BeforeEvent=*/false);
   Release.Release(); // held until UnPrepare
+  ParamsFromPrepare();
+}
+
+void TCustomDASQL::ParamsFromPrepare() {
   Variant Described;
   if (FICommand->GetProp(prParamsDescribedOnPrepare, Described) && Described.AsBoolean()) {
     TParamDescs* Descs = FICommand->Params();

@@ -87,6 +87,9 @@ public:
   void SetTransaction(TDATransaction* Value) override;
 
   virtual void Prepare();
+  // When the lower command described the parameters while preparing,
+  // Params is rebuilt from those descriptions (extra parameters dropped).
+  void ParamsFromPrepare();
   virtual void UnPrepare();
   bool Prepared();
   void SetPrepared(bool Value);

@@ -40,8 +40,9 @@ struct TSQLMonitorHooks {
   void (*CustomMessage)(TObject* Obj, const String& Msg);
   // A traced object is gone.
   void (*ObjectDestroyed)(TObject* Obj);
-  // A statement is prepared; a statement runs.
+  // A statement is prepared, unprepared; a statement runs.
   TMonitorSQLProc SQLPrepare;
+  TMonitorSQLProc SQLUnprepare;
   TMonitorSQLProc SQLExecute;
   // A connection pool's event; Obj is the pool (a TCRConnectionPool), whose
   // connection count (WithCount) and parameters text (WithParams) the

@@ -475,6 +475,12 @@ private:
 static bool ReadNative(TData* Data, TFieldDesc* Desc, TRecordBuffer Record, TField* Field,
                        void* Buffer) {
   bool IsBlank;
+  if (Buffer && Desc->MappedDataType() != Desc->DataType()) {
+    // Presented as another type: the record set converts into the field's
+    // buffer, which the field definition sized for that type.
+    Data->GetField(Desc, Record, Buffer, true, IsBlank);
+    return !IsBlank;
+  }
   if (Buffer && IsFixedWidthInPlace(Desc)) {
     // What the record set's read does with such a value, without its steps:
     // null when its indicator is 1, else its bytes as stored.

@@ -184,6 +184,8 @@ void TData::GetField(TFieldDesc* Field, void* RecBuf, void* Dest, bool NeedConve
 
   if (IsBlank || DataType < dtAStr || DataType > dtExtWStr)
     return;
+  if (NeedConvert && Field->MappedDataType() != DataType)
+    return; // Dest holds the presented value, not this text
   if (!(Field->Fixed() ? FTrimFixedChar : FTrimVarChar))
     return;
   if (DataType == dtAStr || DataType == dtExtAStr) {

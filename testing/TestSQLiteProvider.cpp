@@ -21,9 +21,10 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL(ESQLiteError, EDAError)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteConnection, TCRConnection)
-RENOVO_COMMAND_CLASS_IMPL(
+RENOVO_CLASS_IMPL_CREATABLE(TSQLiteMapRules, TCRMapRules)
+RENOVO_COMMAND_CLASS_IMPL_EX(
     TSQLiteCommand, TCRCommand, []() -> TObject* { return new TSQLiteCommand(); }, nullptr,
-    TSQLParser::StaticClass())
+    TSQLParser::StaticClass(), nullptr, TSQLiteMapRules::StaticClass(), nullptr, nullptr)
 RENOVO_DATA_CLASS_IMPL(TSQLiteRecordSet, TCRRecordSet,
                        []() -> TObject* { return new TSQLiteRecordSet(); }, {})
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteTransaction, TCRTransaction)
@@ -215,6 +216,7 @@ void TSQLiteConnection::InjectFault(TProviderCall Kind) {
 constinit const TPropInfo TSQLiteCommand::PropInfos[] = {
     PropMember<&TSQLiteCommand::FRowsAffected>(prRowsAffected, paGet),
     PropMember<&TSQLiteCommand::FIsStoredProcCall>(prIsStoredProcCall),
+    PropMember<&TSQLiteCommand::FParamsDescribedOnPrepare>(prParamsDescribedOnPrepare),
     PropMember<&TSQLiteCommand::FHasOutParamValues>(prHasOutParamValues),
     PropMember<&TSQLiteCommand::FNonBlocking>(prNonBlocking),
 };
@@ -412,6 +414,15 @@ void TSQLiteCommand::Prepare() {
   Discard.Release();
   FPrepared = true;
   TCRCommand::Prepare();
+  if (FParamsDescribedOnPrepare) {
+    // The statements' own description: as many parameters as markers, the
+    // descriptors without one dropped.
+    int Markers = 0;
+    for (sqlite3_stmt* Stmt : FStatements)
+      Markers += sqlite3_bind_parameter_count(Stmt);
+    while (Params()->Count() > Markers)
+      Params()->Delete(Params()->Count() - 1);
+  }
   FCommandType = ctStatement;
   for (sqlite3_stmt* Stmt : FStatements)
     if (sqlite3_column_count(Stmt) > 0)
@@ -1146,5 +1157,17 @@ static void FinalizeTestSQLite() {
 
 const TLibraryDesc TestSQLiteLibrary = {
     "testing_sqlite", {&AccessLibrary}, InitializeTestSQLite, FinalizeTestSQLite};
+
+// ---------------------------------------------------------------------------
+// TSQLiteMapRules
+
+TSQLiteMapRules::TSQLiteMapRules() = default;
+TSQLiteMapRules::~TSQLiteMapRules() = default;
+
+TConverterManager* TSQLiteMapRules::GetConverterManager() const {
+  if (!FConverterManager)
+    FConverterManager = std::make_unique<TConverterManager>();
+  return FConverterManager.get();
+}
 
 } // namespace renovo

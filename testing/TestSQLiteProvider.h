@@ -16,6 +16,7 @@
 #include "platform/Startup.h"
 #include "rtl/Threads.h"
 #include "testing/ProviderCalls.h"
+#include "typemap/CRConverterManager.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -111,6 +112,21 @@ private:
 // connection's error hook and, unless the hook keeps it, to the
 // application's handler. While it executes, only Executing, BreakExec,
 // WaitExecuted and the hold below may be used.
+// The rules of a SQLite record set: the shared converter families (copy,
+// number, Variant, date, bytes, text, blob) serve every mapping, made when
+// a rule first needs a converter.
+class TSQLiteMapRules : public TCRMapRules {
+  RENOVO_CLASS(TSQLiteMapRules)
+public:
+  TSQLiteMapRules();
+  ~TSQLiteMapRules() override;
+
+  TConverterManager* GetConverterManager() const override;
+
+private:
+  mutable std::unique_ptr<TConverterManager> FConverterManager;
+};
+
 class TSQLiteCommand : public TCRCommand {
   RENOVO_COMMAND_CLASS(TSQLiteCommand)
   RENOVO_PROPS
@@ -238,6 +254,8 @@ private:
   bool FBreakHeld = false;           // BreakExec asked a held execution to end
   std::atomic<bool> FRunning{false}; // statements of an execution step
   bool FIsStoredProcCall = false;
+  // Set by a test: the prepare describes the parameters (code 40).
+  bool FParamsDescribedOnPrepare = false;
   bool FHasOutParamValues = false;
 };
 

@@ -9,6 +9,7 @@
 #include "rtl/Streams.h"
 #include "testing/TestSQLiteConnection.h"
 #include "testing/TestUtils.h"
+#include "typemap/TypeMapErrors.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -540,6 +541,15 @@ TEST_F(DADataSetTest, ExecuteWhileExecutingIsRefused) {
 
 std::vector<std::string>* MonitorLog = nullptr;
 
+// One monitor message: a before event takes the next id, its after event
+// repeats it.
+static void LogMonitor(const char* Kind, const String& Text, uint32_t& Id, bool Before) {
+  if (Before)
+    Id = uint32_t(MonitorLog->size() + 1);
+  MonitorLog->push_back(Kind + std::string(Before ? "before " : "after ") + std::to_string(Id) +
+                        " " + StringToUtf8(Text));
+}
+
 TEST_F(DADataSetTest, MonitorPairs) {
   std::vector<std::string> Log;
   MonitorLog = &Log;
@@ -549,19 +559,11 @@ TEST_F(DADataSetTest, MonitorPairs) {
   });
   CustomDASQLMonitor.HasMonitor = [] { return true; };
   CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
-                                     bool Before) {
-    if (Before)
-      Id = uint32_t(MonitorLog->size() + 1);
-    MonitorLog->push_back(std::string("prepare ") + (Before ? "before " : "after ") +
-                          std::to_string(Id) + " " + StringToUtf8(Text));
-  };
+                                     bool Before) { LogMonitor("prepare ", Text, Id, Before); };
   CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
-                                     bool Before) {
-    if (Before)
-      Id = uint32_t(MonitorLog->size() + 1);
-    MonitorLog->push_back(std::string("execute ") + (Before ? "before " : "after ") +
-                          std::to_string(Id) + " " + StringToUtf8(Text));
-  };
+                                     bool Before) { LogMonitor("execute ", Text, Id, Before); };
+  CustomDASQLMonitor.SQLUnprepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+                                       bool Before) { LogMonitor("unprepare ", Text, Id, Before); };
   DS->SetSQLText(u"SELECT id FROM t WHERE id < 3");
   DS->SetFilterSQL(u"id > 1");
   DS->Prepare();
@@ -575,8 +577,13 @@ TEST_F(DADataSetTest, MonitorPairs) {
   EXPECT_EQ(Log,
             (std::vector<std::string>{"prepare before 1 " + Select, "prepare after 1 " + Select,
                                       "execute before 3 " + Select, "execute after 3 " + Select,
-                                      "execute before 5 DELETE FROM t WHERE id = 1",
-                                      "execute after 5 DELETE FROM t WHERE id = 1"}));
+                                      "unprepare before 5 " + Select, "unprepare after 5 " + Select,
+                                      "execute before 7 DELETE FROM t WHERE id = 1",
+                                      "execute after 7 DELETE FROM t WHERE id = 1"}));
+  // Not prepared: nothing to report.
+  Log.clear();
+  DS->UnPrepare();
+  EXPECT_TRUE(Log.empty());
 }
 
 // A connection that goes away first closes and detaches its data sets; a
@@ -640,6 +647,69 @@ TEST_F(DADataSetTest, MapRulesReachTheRecordSet) {
   ExpectThrowsWithMessage<EDataTypeMappingError>(
       [&] { DS->DataTypeMap()->AddFieldNameRule(u"id", ftUnknown); }, u"Field type is not defined");
   EXPECT_TRUE(DS->Active()); // a refused rule changes nothing
+}
+
+// Columns presented through the data set's map rules: the field takes the
+// rule's type and the value comes through the converter; a mapping without
+// a converter fails the open unless invalid rules are ignored.
+TEST_F(DADataSetTest, MapRulesGiveTheFieldsTheirTypes) {
+  Conn->ExecuteSQLText(u"CREATE TABLE m (i INTEGER, s VARCHAR(10))");
+  Conn->ExecuteSQLText(u"INSERT INTO m VALUES (7, '42'), (8, 'abc')");
+  struct Case {
+    const char16_t* Field;
+    TFieldType RuleType;
+    int RuleLength;
+    TFieldType Expected; // ftUnknown: the open is refused
+    int Size;
+    const char16_t* FirstValue;
+  };
+  const Case Cases[] = {
+      {u"i", ftWideString, -1, ftWideString, 20, u"7"},
+      {u"i", ftString, 5, ftString, 5, u"7"},
+      {u"s", ftInteger, -1, ftInteger, 0, u"42"},
+      {u"s", ftWideString, 10, ftWideString, 10, u"42"}, // the stored type: no converter
+      {u"i", ftGuid, -1, ftUnknown, 0, nullptr},
+  };
+  DS->SetSQLText(u"SELECT i, s FROM m ORDER BY i");
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Field) + " " + StringToUtf8(FieldTypeName(C.RuleType)));
+    DS->DataTypeMap()->Clear();
+    DS->DataTypeMap()->SetIgnoreInvalidRules(false);
+    DS->DataTypeMap()->AddFieldNameRule(C.Field, C.RuleType, C.RuleLength);
+    if (C.Expected == ftUnknown) {
+      ExpectThrowsWithMessage<EUnsupportedDataTypeMapping>(
+          [&] { DS->Open(); },
+          u"Unsupported data type mapping: \"Unknown(" + IntToStr(dtInt64) + u")\" to \"Guid\"");
+      EXPECT_FALSE(DS->Active());
+      // Ignored, the column keeps its own type.
+      DS->DataTypeMap()->SetIgnoreInvalidRules(true);
+      DS->Open();
+      EXPECT_EQ(DS->FieldByName(C.Field)->DataType(), ftLargeint);
+      EXPECT_EQ(DS->FieldByName(C.Field)->AsInteger(), 7);
+      DS->Close();
+      continue;
+    }
+    DS->Open();
+    TField* F = DS->FieldByName(C.Field);
+    EXPECT_EQ(F->DataType(), C.Expected);
+    EXPECT_EQ(F->Size(), C.Size);
+    EXPECT_EQ(F->AsString(), C.FirstValue);
+    EXPECT_EQ(DS->FieldByName(u"i")->AsString(), u"7");
+    DS->Close();
+  }
+  // A value the converter cannot take names the field.
+  DS->DataTypeMap()->Clear();
+  DS->DataTypeMap()->AddFieldNameRule(u"s", ftInteger);
+  DS->Open();
+  DS->Next();
+  EXPECT_EQ(DS->FieldByName(u"i")->AsInteger(), 8);
+  try {
+    (void)DS->FieldByName(u"s")->AsInteger();
+    ADD_FAILURE() << "no mapping error";
+  } catch (const EDataMappingError& E) {
+    EXPECT_EQ(E.Message().substr(0, 10), u"Field: s\r\n");
+  }
+  DS->Close();
 }
 
 // Random bytes, with line feeds and carriage returns among them.

@@ -92,6 +92,24 @@ TEST_F(DASQLTest, StatementsWithParameters) {
   EXPECT_EQ(SQL->ParamCount(), 1);
 }
 
+// A command that describes the parameters while preparing gives the
+// statement its parameter list from those descriptions; otherwise the list
+// stays as the user made it.
+TEST_F(DASQLTest, ParamsDescribedOnPrepareRebuildTheParams) {
+  for (bool Described : {false, true}) {
+    SCOPED_TRACE(Described);
+    SQL->SetSQLText(u"SELECT id FROM t WHERE id = :id");
+    SQL->Params()->CreateParam(ftInteger, u"extra", ptInput);
+    ASSERT_EQ(SQL->ParamCount(), 2);
+    ASSERT_TRUE(SQL->GetICommand()->SetProp(prParamsDescribedOnPrepare, Variant(Described)));
+    SQL->Prepare();
+    EXPECT_EQ(SQL->ParamCount(), Described ? 1 : 2);
+    EXPECT_EQ(SQL->Params()->Items(0)->Name(), u"id");
+    SQL->UnPrepare();
+    SQL->SetSQLText(u"");
+  }
+}
+
 TEST_F(DASQLTest, BlobsArriveByteForByte) {
   std::mt19937 Random(7);
   TBytes Bytes(100000);

@@ -1,0 +1,188 @@
+// access/CRAccessMapping.cpp - the record set's data type mapping: which rule
+// presents a column as another data type, the converter that does it, and
+// reading a value through that converter.
+#include "access/CRAccess.h"
+#include "core/CRDataTypes.h"
+#include "rtl/ScopeExit.h"
+#include "typemap/CRConverterManager.h"
+#include "typemap/TypeMapErrors.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace renovo {
+
+uint16_t TCRFieldDesc::GetMappedDataType() const {
+  return FOnDemandConverter ? FOnDemandConverter->DestDataType() : DataType();
+}
+
+TCRMapRule* TCRRecordSet::GetMapRule(StringView FieldName, uint16_t DBType, int DBLength,
+                                     int DBScale) {
+  TCRMapRules* Own = DataTypeMap();
+  TCRConnection* Connection = GetConnection();
+  TCRMapRules* Conn = Connection ? Connection->DataTypeMap() : nullptr;
+  if (TCRMapRule* Rule = Own->DetectFieldNameMapRule(FieldName, DBType, DBLength, DBScale))
+    return Rule;
+  if (Conn)
+    if (TCRMapRule* Rule = Conn->DetectFieldNameMapRule(FieldName, DBType, DBLength, DBScale))
+      return Rule;
+  if (TCRMapRule* Rule = Own->DetectDBTypeMapRule(DBType, DBLength, DBScale))
+    return Rule;
+  return Conn ? Conn->DetectDBTypeMapRule(DBType, DBLength, DBScale) : nullptr;
+}
+
+TCRMapRule* TCRRecordSet::GetMapRule(TCRFieldDesc* Field) {
+  return GetMapRule(Field->Name(), Field->DBType(), Field->DBLength(), Field->DBScale());
+}
+
+static bool IsAnsiText(uint16_t DataType) {
+  return DataType == dtAStr || DataType == dtExtAStr;
+}
+
+static bool IsWideText(uint16_t DataType) {
+  return DataType == dtWStr || DataType == dtExtWStr;
+}
+
+TOnDemandConverter* TCRRecordSet::GetMapOnDemandConverter(StringView FieldName, uint16_t DataType,
+                                                          uint16_t DBType, int DBLength,
+                                                          int DBScale, TCRMapRule*& MapRule) {
+  MapRule = GetMapRule(FieldName, DBType, DBLength, DBScale);
+  if (!MapRule)
+    return nullptr;
+  const uint16_t Target = MapRule->DataType();
+  const bool SameKind = Target == DataType || (IsAnsiText(Target) && IsAnsiText(DataType)) ||
+                        (IsWideText(Target) && IsWideText(DataType));
+  if (SameKind && (MapRule->FieldLength() == -1 || MapRule->FieldLength() == DBLength) &&
+      (MapRule->FieldScale() == -1 || MapRule->FieldScale() == DBScale)) {
+    MapRule = nullptr;
+    return nullptr;
+  }
+  return DataTypeMap()->GetConverterManager()->DetectOnDemandConverter(DataType, Target);
+}
+
+TOnDemandConverter* TCRRecordSet::GetMapOnDemandConverter(TCRFieldDesc* Field,
+                                                          TCRMapRule*& MapRule) {
+  return GetMapOnDemandConverter(Field->Name(), Field->DataType(), Field->DBType(),
+                                 Field->DBLength(), Field->DBScale(), MapRule);
+}
+
+bool TCRRecordSet::IsEqualDataTypes(const TFieldDesc* Field, const TCRMapRule* MapRule) {
+  const uint16_t Type = Field->DataType();
+  if (Type != MapRule->DataType())
+    return false;
+  const bool LengthMatches =
+      MapRule->FieldLength() == -1 || MapRule->FieldLength() == Field->Length();
+  if ((Type >= dtAStr && Type <= dtExtWStr) || (Type >= dtBytes && Type <= dtExtVarBytes))
+    return LengthMatches;
+  if (Type == dtBCD || Type == dtFMTBCD)
+    return LengthMatches &&
+           (MapRule->FieldScale() == -1 || MapRule->FieldScale() == Field->Scale());
+  return true;
+}
+
+static bool IsTextOrBytes(uint16_t DataType) {
+  return (DataType >= dtAStr && DataType <= dtExtWStr) ||
+         (DataType >= dtBytes && DataType <= dtExtVarBytes);
+}
+
+void TCRRecordSet::InternalInitFieldDescs() {
+  TMemData::InternalInitFieldDescs();
+  if (!FCommand)
+    return; // no statement yet: no rules and no connection to map by
+  TCRMapRules* Own = DataTypeMap();
+  TCRConnection* Connection = GetConnection();
+  const bool AnyRule = Own->Count() > 0 || (Connection && Connection->DataTypeMap()->Count() > 0);
+  // A provider whose command names no rule class of its own has no
+  // converter manager: its columns stay as described.
+  if (!Own->Enabled() || !AnyRule || Own->ClassType() == TCRMapRules::StaticClass())
+    return;
+  for (int I = 0; I < Fields()->Count(); ++I) {
+    auto* Field = static_cast<TCRFieldDesc*>(Fields()->Items(I));
+    Field->SetMapRule(nullptr);
+    Field->SetOnDemandConverter(nullptr);
+    Field->SetMapLength(-1);
+    Field->SetMapScale(-1);
+    TCRMapRule* Rule = nullptr;
+    TOnDemandConverter* Converter = GetMapOnDemandConverter(Field, Rule);
+    if (!Rule || IsEqualDataTypes(Field, Rule))
+      continue;
+    Field->SetMapRule(Rule);
+    if (!Converter)
+      continue; // the data set refuses the mapping when it defines the field
+    Field->SetOnDemandConverter(Converter);
+    if (Rule->FieldLength() >= 0)
+      Field->SetMapLength(Rule->FieldLength());
+    else if (Converter->CalcLength())
+      Field->SetMapLength(Converter->CalcLength()(Field->Length()));
+    else if (IsTextOrBytes(Converter->DestDataType()))
+      Field->SetMapLength(20);
+    else
+      Field->SetMapLength(Field->Length());
+    if (Rule->FieldScale() >= 0)
+      Field->SetMapScale(Rule->FieldScale());
+    else if (Converter->CalcScale())
+      Field->SetMapScale(Converter->CalcScale()(Field->Scale()));
+    else
+      Field->SetMapScale(Field->Scale());
+  }
+}
+
+// The native form the converters take a stored date or time in.
+static bool NativeDateForm(uint16_t DataType, TDateFormat& Form, int& Size) {
+  switch (DataType) {
+  case dtDate:
+    Form = dfDate;
+    Size = 4;
+    return true;
+  case dtTime:
+    Form = dfTime;
+    Size = 4;
+    return true;
+  case dtDateTime:
+    Form = dfMSecs;
+    Size = 8;
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TCRRecordSet::GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest, bool NeedConvert) {
+  auto* Desc = static_cast<TCRFieldDesc*>(Field);
+  TOnDemandConverter* Converter = NeedConvert ? Desc->OnDemandConverter() : nullptr;
+  if (!Converter) {
+    TMemData::GetFieldData(Field, FieldBuf, Dest, NeedConvert);
+    return;
+  }
+  void* Source = FieldBuf;
+  std::vector<uint8_t> DateBuf;
+  TDateFormat Form;
+  int Size;
+  if (NativeDateForm(Field->DataType(), Form, Size)) {
+    DateBuf.assign(static_cast<size_t>(Size), 0);
+    DataClass()->GetDateFromBuf(FieldBuf, DateBuf.data(), Field->HasParent(), Form);
+    Source = DateBuf.data();
+  }
+  const TCRMapRule* Rule = Desc->MapRule();
+  TConvertInfo Info;
+  Info.StringHeap = StringHeap();
+  Info.Source = Source;
+  Info.SourceLen = Field->Length();
+  Info.SourceScale = Field->Scale();
+  Info.Dest = Dest;
+  Info.DestLen = Desc->MapLength();
+  Info.DestScale = Desc->MapScale();
+  Info.IgnoreConvertErrors = Rule->IgnoreErrors();
+  Info.Format = Rule->Format();
+  const TConvertStatus Status = Converter->GetDataConverter()(Info);
+  if (Status == csSuccess || Rule->IgnoreErrors())
+    return;
+  // The value as stored, for the message.
+  Variant Value;
+  GetDataAsVariant(FieldBuf, Field->DataType(), Field->SubDataType(), Field->Length(),
+                   Field->HasParent(), Field->Fixed(), Value, false);
+  throw EDataMappingError(u"Field: " + Field->Name() + u"\r\n" +
+                          ConvertStatusMessage(Status, VarToStr(Value)));
+}
+
+} // namespace renovo
