@@ -36,28 +36,6 @@ const TKindRestrictions KindRestrictions[] = {
      {u"TABLE_CATALOG", u"TABLE_SCHEMA", u"TABLE_NAME", u"CONSTRAINT_NAME", u"COLUMN_NAME"}},
 };
 
-int FieldSize(uint16_t DataType, int Length) {
-  switch (DataType) {
-  case dtAStr:
-    return Length + 1;
-  case dtWStr:
-    return 2 * Length + 2;
-  case 7:
-  case 11:
-  case 26:
-    return 1;
-  case 8:
-  case 12:
-    return 2;
-  case 10:
-  case 16:
-  case 23:
-    return 8;
-  default:
-    return 4;
-  }
-}
-
 constexpr int Str100 = 100;
 
 } // namespace
@@ -205,7 +183,9 @@ void TCRMetaData::AddField(const String& Name, uint16_t DataType, int Length) {
   Desc->SetDataType(DataType);
   if (Length > 0)
     Desc->SetLength(static_cast<uint16_t>(Length));
-  Desc->SetSize(FieldSize(DataType, Length));
+  // The store's own buffer size: a text's length and terminator, a blob's
+  // object pointer (pointer-sized), a number's width.
+  Desc->SetSize(DataTypeBufferSize(DataType, Length > 0 ? Length : 0));
   Desc->SetFieldNo(static_cast<uint16_t>(FMemData->Fields()->Count() + 1));
   FMemData->Fields()->Add(std::move(Desc));
 }
