@@ -25,6 +25,12 @@ constexpr const char16_t* SecondNumber =
     u"CASE WHEN instr(p.type, ',') > 0 THEN CAST(substr(p.type, instr(p.type, ',') + 1) AS "
     u"INTEGER) END";
 
+// A primary key on the rowid column has no index of its own in SQLite: it
+// is listed as the unique index PK_<table> (p its column).
+constexpr const char16_t* RowidKey =
+    u"FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 "
+    u"AND NOT EXISTS (SELECT 1 FROM pragma_index_list(m.name) x WHERE x.origin = 'pk')";
+
 } // namespace
 
 TCRRecordSet* TSQLiteMetaData::CreateRecordSet() {
@@ -35,7 +41,7 @@ TData* TSQLiteMetaData::Query(const TStrings* Restrictions, const String& Inner,
                               std::initializer_list<const char16_t*> Names, const String& Order) {
   String Where;
   for (const char16_t* Name : Names)
-    AddWhere(Where, String(Name) + u" COLLATE NOCASE", false,
+    AddWhere(Where, u"CAST(\"" + String(Name) + u"\" AS TEXT) COLLATE NOCASE", false,
              Restrictions ? Restrictions->Values(Name) : String());
   String SQL = u"SELECT * FROM (" + Inner + u")";
   if (!Where.empty())
@@ -89,24 +95,32 @@ TData* TSQLiteMetaData::GetColumns(const TStrings* Restrictions) {
 
 TData* TSQLiteMetaData::GetIndexes(const TStrings* Restrictions) {
   CreateIndexesFields();
-  return Query(Restrictions,
-               u"SELECT NULL AS TABLE_CATALOG, 'main' AS TABLE_SCHEMA, m.name AS TABLE_NAME, "
-               u"NULL AS INDEX_CATALOG, 'main' AS INDEX_SCHEMA, il.name AS INDEX_NAME, "
-               u"il.\"unique\" AS \"UNIQUE\" FROM sqlite_master m JOIN pragma_index_list(m.name) "
-               u"il WHERE m.type = 'table'",
-               {u"TABLE_SCHEMA", u"TABLE_NAME", u"INDEX_NAME"}, u"TABLE_NAME, INDEX_NAME");
+  return Query(
+      Restrictions,
+      String(u"SELECT NULL AS TABLE_CATALOG, 'main' AS TABLE_SCHEMA, m.name AS TABLE_NAME, "
+             u"NULL AS INDEX_CATALOG, 'main' AS INDEX_SCHEMA, il.name AS INDEX_NAME, "
+             u"il.\"unique\" AS \"UNIQUE\" FROM sqlite_master m JOIN pragma_index_list(m.name) "
+             u"il WHERE m.type = 'table' UNION SELECT NULL, 'main', m.name, NULL, 'main', "
+             u"'PK_' || m.name, 1 ") +
+          RowidKey,
+      {u"TABLE_SCHEMA", u"TABLE_NAME", u"INDEX_NAME"}, u"TABLE_NAME, INDEX_NAME");
 }
 
 TData* TSQLiteMetaData::GetIndexColumns(const TStrings* Restrictions) {
   CreateIndexColumnsFields();
   return Query(
       Restrictions,
-      u"SELECT NULL AS TABLE_CATALOG, 'main' AS TABLE_SCHEMA, m.name AS TABLE_NAME, NULL AS "
-      u"INDEX_CATALOG, 'main' AS INDEX_SCHEMA, il.name AS INDEX_NAME, ic.name AS COLUMN_NAME, "
-      u"ic.seqno + 1 AS COLUMN_POSITION, CASE ic.\"desc\" WHEN 1 THEN 'DESC' ELSE 'ASC' END AS "
-      u"SORT_ORDER FROM sqlite_master m JOIN pragma_index_list(m.name) il JOIN "
-      u"pragma_index_xinfo(il.name) ic WHERE m.type = 'table' AND ic.\"key\" = 1",
-      {u"TABLE_SCHEMA", u"TABLE_NAME", u"INDEX_NAME"}, u"TABLE_NAME, INDEX_NAME, COLUMN_POSITION");
+      String(
+          u"SELECT NULL AS TABLE_CATALOG, 'main' AS TABLE_SCHEMA, m.name AS TABLE_NAME, NULL AS "
+          u"INDEX_CATALOG, 'main' AS INDEX_SCHEMA, il.name AS INDEX_NAME, ic.name AS COLUMN_NAME, "
+          u"ic.seqno + 1 AS COLUMN_POSITION, CASE ic.\"desc\" WHEN 1 THEN 'DESC' ELSE 'ASC' END AS "
+          u"SORT_ORDER, il.\"unique\" AS \"UNIQUE\" FROM sqlite_master m JOIN "
+          u"pragma_index_list(m.name) il JOIN "
+          u"pragma_index_xinfo(il.name) ic WHERE m.type = 'table' AND ic.\"key\" = 1 UNION ALL "
+          u"SELECT NULL, 'main', m.name, NULL, 'main', 'PK_' || m.name, p.name, 1, 'ASC', 1 ") +
+          RowidKey,
+      {u"TABLE_SCHEMA", u"TABLE_NAME", u"INDEX_NAME", u"UNIQUE"},
+      u"TABLE_NAME, INDEX_NAME, COLUMN_POSITION");
 }
 
 namespace {
@@ -114,18 +128,24 @@ namespace {
 // One row per constraint column: the primary key (by its index, or named
 // PK_<table> on a rowid column), the unique constraints (by their indexes)
 // and the foreign keys (FK_<table>_<n>, their referencing columns).
-constexpr const char16_t* ConstraintColumns =
-    u"SELECT m.name AS TABLE_NAME, CASE il.origin WHEN 'pk' THEN 'PRIMARY KEY' ELSE 'UNIQUE' "
-    u"END AS CONSTRAINT_TYPE, il.name AS CONSTRAINT_NAME, il.name AS INDEX_NAME, ic.name AS "
-    u"COLUMN_NAME, ic.seqno + 1 AS COLUMN_POSITION FROM sqlite_master m JOIN "
-    u"pragma_index_list(m.name) il JOIN pragma_index_info(il.name) ic WHERE m.type = 'table' AND "
-    u"il.origin IN ('pk', 'u') "
-    u"UNION ALL SELECT m.name, 'PRIMARY KEY', 'PK_' || m.name, NULL, p.name, p.pk FROM "
-    u"sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type = 'table' AND p.pk > 0 AND "
-    u"NOT EXISTS (SELECT 1 FROM pragma_index_list(m.name) x WHERE x.origin = 'pk') "
-    u"UNION ALL SELECT m.name, 'FOREIGN KEY', 'FK_' || m.name || '_' || f.id, NULL, f.\"from\", "
-    u"f.seq + 1 FROM sqlite_master m JOIN pragma_foreign_key_list(m.name) f WHERE m.type = "
-    u"'table'";
+String ConstraintColumns() {
+  return String(u"SELECT m.name AS TABLE_NAME, CASE il.origin WHEN 'pk' THEN 'PRIMARY KEY' ELSE "
+                u"'UNIQUE' "
+                u"END AS CONSTRAINT_TYPE, il.name AS CONSTRAINT_NAME, il.name AS INDEX_NAME, "
+                u"ic.name AS "
+                u"COLUMN_NAME, ic.seqno + 1 AS COLUMN_POSITION FROM sqlite_master m JOIN "
+                u"pragma_index_list(m.name) il JOIN pragma_index_info(il.name) ic WHERE m.type = "
+                u"'table' AND "
+                u"il.origin IN ('pk', 'u') "
+                u"UNION ALL SELECT m.name, 'PRIMARY KEY', 'PK_' || m.name, NULL, p.name, p.pk ") +
+         RowidKey +
+         String(u" "
+                u"UNION ALL SELECT m.name, 'FOREIGN KEY', 'FK_' || m.name || '_' || f.id, NULL, "
+                u"f.\"from\", "
+                u"f.seq + 1 FROM sqlite_master m JOIN pragma_foreign_key_list(m.name) f WHERE "
+                u"m.type = "
+                u"'table'");
+}
 
 } // namespace
 
@@ -136,7 +156,7 @@ TData* TSQLiteMetaData::GetConstraints(const TStrings* Restrictions) {
                       u"TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE, NULL AS INDEX_CATALOG, "
                       u"CASE WHEN INDEX_NAME IS NOT NULL THEN 'main' END AS INDEX_SCHEMA, "
                       u"INDEX_NAME FROM (") +
-                   ConstraintColumns + u")",
+                   ConstraintColumns() + u")",
                {u"TABLE_SCHEMA", u"TABLE_NAME", u"CONSTRAINT_NAME", u"CONSTRAINT_TYPE"},
                u"TABLE_NAME, CONSTRAINT_NAME");
 }
@@ -146,7 +166,7 @@ TData* TSQLiteMetaData::GetConstraintColumns(const TStrings* Restrictions) {
   return Query(Restrictions,
                String(u"SELECT NULL AS TABLE_CATALOG, 'main' AS TABLE_SCHEMA, TABLE_NAME, "
                       u"CONSTRAINT_NAME, COLUMN_NAME, COLUMN_POSITION FROM (") +
-                   ConstraintColumns + u")",
+                   ConstraintColumns() + u")",
                {u"TABLE_SCHEMA", u"TABLE_NAME", u"CONSTRAINT_NAME", u"COLUMN_NAME"},
                u"TABLE_NAME, CONSTRAINT_NAME, COLUMN_POSITION");
 }

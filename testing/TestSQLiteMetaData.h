@@ -4,7 +4,9 @@
 // table, index and foreign-key pragmas through the provider's record set.
 // SQLite has no catalogs: TABLE_CATALOG is null. A primary key on a rowid
 // column and a foreign key have no name in SQLite: they are named
-// "PK_<table>" and "FK_<table>_<n>" (n from 0 in SQLite's order).
+// "PK_<table>" and "FK_<table>_<n>" (n from 0 in SQLite's order). Index
+// columns also take the restriction UNIQUE (1: of unique indexes only), as
+// the data set's key-list request asks.
 #pragma once
 
 #include "access/CRMetaData.h"
@@ -29,7 +31,7 @@ protected:
   TData* GetProcedureParameters(const TStrings* Restrictions) override;
 
 private:
-  // Runs Inner restricted by the named restrictions (each compared without
+  // Runs Inner restricted by the named restrictions (each compared as text without
   // regard to case: SQLite names are), ordered by Order, and copies its
   // rows, column by column, into the result table that CreateFields defined.
   TData* Query(const TStrings* Restrictions, const String& Inner,

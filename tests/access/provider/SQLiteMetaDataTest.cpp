@@ -99,7 +99,10 @@ TEST_F(SQLiteMetaDataTest, EveryKindAsATable) {
        {},
        "TABLE_CATALOG:1:100:101 TABLE_SCHEMA:1:100:101 TABLE_NAME:1:100:101 "
        "INDEX_CATALOG:1:100:101 INDEX_SCHEMA:1:100:101 INDEX_NAME:1:100:101 UNIQUE:9:0:4",
-       {{"-", "main", "emp", "-", "main", "emp_ename", "1"},
+       // A key on the rowid column is listed as the unique index PK_<table>.
+       {{"-", "main", "dept", "-", "main", "PK_dept", "1"},
+        {"-", "main", "emp", "-", "main", "PK_emp", "1"},
+        {"-", "main", "emp", "-", "main", "emp_ename", "1"},
         {"-", "main", "log", "-", "main", "sqlite_autoindex_log_1", "1"}}},
       {u"indexcolumns",
        {u"TABLE_NAME=log"},
