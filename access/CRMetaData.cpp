@@ -197,6 +197,15 @@ void TCRMetaData::DefineFields(std::initializer_list<TColumn> Columns) {
   FMemData->InitFields();
 }
 
+void TCRMetaData::DefineTableFields(std::initializer_list<TColumn> Columns) {
+  FMemData->Fields()->Clear();
+  for (const char16_t* Name : {u"TABLE_CATALOG", u"TABLE_SCHEMA", u"TABLE_NAME"})
+    AddField(Name, dtAStr, Str100);
+  for (const TColumn& C : Columns)
+    AddField(C.Name, C.DataType, C.Length);
+  FMemData->InitFields();
+}
+
 void TCRMetaData::CreateMetaDataKindsFields() {
   DefineFields({{u"METADATA_NAME", dtAStr, 50}});
 }
@@ -273,24 +282,18 @@ TData* TCRMetaData::GetRestrictions(const TStrings* Restrictions) {
 }
 
 void TCRMetaData::CreateTablesFields() {
-  DefineFields({{u"TABLE_CATALOG", dtAStr, Str100},
-                {u"TABLE_SCHEMA", dtAStr, Str100},
-                {u"TABLE_NAME", dtAStr, Str100},
-                {u"TABLE_TYPE", dtAStr, 50}});
+  DefineTableFields({{u"TABLE_TYPE", dtAStr, 50}});
 }
 
 void TCRMetaData::CreateColumnsFields() {
-  DefineFields({{u"TABLE_CATALOG", dtAStr, Str100},
-                {u"TABLE_SCHEMA", dtAStr, Str100},
-                {u"TABLE_NAME", dtAStr, Str100},
-                {u"COLUMN_NAME", dtAStr, Str100},
-                {u"POSITION", dtInt32, 0},
-                {u"DATA_TYPE", dtAStr, 50},
-                {u"DATA_LENGTH", dtInt32, 0},
-                {u"DATA_PRECISION", dtInt32, 0},
-                {u"DATA_SCALE", dtInt32, 0},
-                {u"NULLABLE", dtInt32, 0},
-                {u"DEFAULT_VALUE", dtMemo, 0}});
+  DefineTableFields({{u"COLUMN_NAME", dtAStr, Str100},
+                     {u"POSITION", dtInt32, 0},
+                     {u"DATA_TYPE", dtAStr, 50},
+                     {u"DATA_LENGTH", dtInt32, 0},
+                     {u"DATA_PRECISION", dtInt32, 0},
+                     {u"DATA_SCALE", dtInt32, 0},
+                     {u"NULLABLE", dtInt32, 0},
+                     {u"DEFAULT_VALUE", dtMemo, 0}});
 }
 
 void TCRMetaData::CreateProceduresFields() {
@@ -314,45 +317,33 @@ void TCRMetaData::CreateProcedureParametersFields() {
 }
 
 void TCRMetaData::CreateIndexesFields() {
-  DefineFields({{u"TABLE_CATALOG", dtAStr, Str100},
-                {u"TABLE_SCHEMA", dtAStr, Str100},
-                {u"TABLE_NAME", dtAStr, Str100},
-                {u"INDEX_CATALOG", dtAStr, Str100},
-                {u"INDEX_SCHEMA", dtAStr, Str100},
-                {u"INDEX_NAME", dtAStr, Str100},
-                {u"UNIQUE", dtInt32, 0}});
+  DefineTableFields({{u"INDEX_CATALOG", dtAStr, Str100},
+                     {u"INDEX_SCHEMA", dtAStr, Str100},
+                     {u"INDEX_NAME", dtAStr, Str100},
+                     {u"UNIQUE", dtInt32, 0}});
 }
 
 void TCRMetaData::CreateIndexColumnsFields() {
-  DefineFields({{u"TABLE_CATALOG", dtAStr, Str100},
-                {u"TABLE_SCHEMA", dtAStr, Str100},
-                {u"TABLE_NAME", dtAStr, Str100},
-                {u"INDEX_CATALOG", dtAStr, Str100},
-                {u"INDEX_SCHEMA", dtAStr, Str100},
-                {u"INDEX_NAME", dtAStr, Str100},
-                {u"COLUMN_NAME", dtAStr, Str100},
-                {u"COLUMN_POSITION", dtInt32, 0},
-                {u"SORT_ORDER", dtAStr, 4}});
+  DefineTableFields({{u"INDEX_CATALOG", dtAStr, Str100},
+                     {u"INDEX_SCHEMA", dtAStr, Str100},
+                     {u"INDEX_NAME", dtAStr, Str100},
+                     {u"COLUMN_NAME", dtAStr, Str100},
+                     {u"COLUMN_POSITION", dtInt32, 0},
+                     {u"SORT_ORDER", dtAStr, 4}});
 }
 
 void TCRMetaData::CreateConstraintsFields() {
-  DefineFields({{u"TABLE_CATALOG", dtAStr, Str100},
-                {u"TABLE_SCHEMA", dtAStr, Str100},
-                {u"TABLE_NAME", dtAStr, Str100},
-                {u"CONSTRAINT_NAME", dtAStr, Str100},
-                {u"CONSTRAINT_TYPE", dtAStr, Str100},
-                {u"INDEX_CATALOG", dtAStr, Str100},
-                {u"INDEX_SCHEMA", dtAStr, Str100},
-                {u"INDEX_NAME", dtAStr, Str100}});
+  DefineTableFields({{u"CONSTRAINT_NAME", dtAStr, Str100},
+                     {u"CONSTRAINT_TYPE", dtAStr, Str100},
+                     {u"INDEX_CATALOG", dtAStr, Str100},
+                     {u"INDEX_SCHEMA", dtAStr, Str100},
+                     {u"INDEX_NAME", dtAStr, Str100}});
 }
 
 void TCRMetaData::CreateConstraintColumnsFields() {
-  DefineFields({{u"TABLE_CATALOG", dtAStr, Str100},
-                {u"TABLE_SCHEMA", dtAStr, Str100},
-                {u"TABLE_NAME", dtAStr, Str100},
-                {u"CONSTRAINT_NAME", dtAStr, Str100},
-                {u"COLUMN_NAME", dtAStr, Str100},
-                {u"COLUMN_POSITION", dtInt32, 0}});
+  DefineTableFields({{u"CONSTRAINT_NAME", dtAStr, Str100},
+                     {u"COLUMN_NAME", dtAStr, Str100},
+                     {u"COLUMN_POSITION", dtInt32, 0}});
 }
 
 void TCRMetaData::CreateDatabasesFields() {

@@ -115,6 +115,8 @@ protected:
   };
   // Clears the result's fields, defines Columns and initialises them.
   void DefineFields(std::initializer_list<TColumn> Columns);
+  // The same after TABLE_CATALOG, TABLE_SCHEMA and TABLE_NAME (str 100).
+  void DefineTableFields(std::initializer_list<TColumn> Columns);
   // Raises EDatabaseError SUnsupportedMetaDataKind.
   [[noreturn]] static void RaiseUnsupported();
 
