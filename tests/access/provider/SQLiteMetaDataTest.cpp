@@ -157,6 +157,25 @@ TEST_F(SQLiteMetaDataTest, QuotesInAValueStayInsideTheLiteral) {
   Conn->ExecuteSQL(u"DROP TABLE \"it's\"");
 }
 
+TEST_F(SQLiteMetaDataTest, AddWhereConditions) {
+  Ask(u"tables");
+  struct TCase {
+    const char16_t* Where;
+    bool IncludeNull;
+    const char16_t* Value;
+    const char16_t* Expected;
+  };
+  for (const TCase& C : {TCase{u"", false, u"", u""}, TCase{u"", true, u"", u"C IS NULL"},
+                         TCase{u"A = 'x'", true, u"", u"A = 'x' AND C IS NULL"},
+                         TCase{u"", false, u"it's", u"C = 'it''s'"},
+                         TCase{u"A = 'x'", false, u"\"Emp\"", u"A = 'x' AND C = 'Emp'"}}) {
+    SCOPED_TRACE(StringToUtf8(C.Value));
+    String Where = C.Where;
+    Meta.AddWhere(Where, u"C", C.IncludeNull, C.Value);
+    EXPECT_EQ(Where, C.Expected);
+  }
+}
+
 TEST_F(SQLiteMetaDataTest, ProceduresAreNotAnswered) {
   try {
     Ask(u"procedures");
