@@ -196,8 +196,15 @@ String TDADataSetService::GetDBKeyList(const String& TableName, const String& In
   auto End = ScopeFinally([&] { DataSet->EndConnection(); });
   TCustomDAConnection* Connection = DataSet->UsedConnection();
   TDATransaction* Transaction = DataSet->UsedTransaction();
-  TObjectPtr<TCRMetaData> Meta(
-      static_cast<TCRMetaData*>(TDBAccessUtils::GetIMetaDataClass(Connection)->Create()));
+  // A provider without metadata of its own (its lower connection's class is
+  // abstract) has no key lists: the key fields then come from elsewhere.
+  TClass MetaDataClass = nullptr;
+  try {
+    MetaDataClass = TDBAccessUtils::GetIMetaDataClass(Connection);
+  } catch (const EAbstractError&) {
+    return String();
+  }
+  TObjectPtr<TCRMetaData> Meta(static_cast<TCRMetaData*>(MetaDataClass->Create()));
   TStringList Restrictions;
   Restrictions.Add(u"table_catalog=" + Info.Catalog);
   Restrictions.Add(u"table_schema=" + Info.Schema);
