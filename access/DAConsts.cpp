@@ -79,6 +79,7 @@ const TMessageText AccessMessages[] = {
     {SInvalidFetchRows, u"FetchRows must be 1..65535"},
     {SIndexFieldNamesWithLiveBlock,
      u"IndexFieldNames must be empty when LiveBlock is True in SmartFetch mode"},
+    {SUnsupportedMetaDataKind, u"Unsupported metadata kind"},
     {SNetServerEnumError, u"NetServerEnum error %d"},
     {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
 };

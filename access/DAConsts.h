@@ -3,7 +3,7 @@
 // transaction, the lower command and its parameter descriptors, the universal
 // SQL formatter, the connection and transaction components, the components'
 // parameters and macros, the universal components, connection strings and
-// connection pools, server enumeration. The texts stand in DAConsts.cpp.
+// connection pools, server enumeration, metadata requests. The texts stand in DAConsts.cpp.
 #pragma once
 
 #include "rtl/ResStr.h"
@@ -101,6 +101,11 @@ enum TDADataSetMessage : TMessageId {
   SNotAllowedInSmartFetch = 64870,
   SInvalidFetchRows,
   SIndexFieldNamesWithLiveBlock,
+};
+
+// Metadata requests.
+enum TMetaDataMessage : TMessageId {
+  SUnsupportedMetaDataKind = 64880,
 };
 
 } // namespace renovo

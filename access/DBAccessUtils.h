@@ -29,6 +29,7 @@ public:
     return Obj->GetICommandClass();
   }
   static TClass GetIRecordSetClass(TCustomDAConnection* Obj) { return Obj->GetIRecordSetClass(); }
+  static TClass GetIMetaDataClass(TCustomDAConnection* Obj) { return Obj->GetIMetaDataClass(); }
   static bool InProcessDisconnecting(TCustomDAConnection* Obj) {
     return Obj->FInProcessDisconnecting;
   }

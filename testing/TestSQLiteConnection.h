@@ -6,6 +6,7 @@
 
 #include "access/DAConnection.h"
 #include "access/DBAccessUtils.h"
+#include "testing/TestSQLiteMetaData.h"
 #include "testing/TestSQLiteProvider.h"
 
 #include <string>
@@ -51,6 +52,7 @@ protected:
   TCRCommandClass GetICommandClass() override { return TSQLiteCommand::StaticClass(); }
   TClass GetIRecordSetClass() override { return TSQLiteRecordSet::StaticClass(); }
   TClass GetITransactionClass() override { return TSQLiteTransaction::StaticClass(); }
+  TClass GetIMetaDataClass() override { return TSQLiteMetaData::StaticClass(); }
   TClass ConnectDialogClass() override;
 };
 

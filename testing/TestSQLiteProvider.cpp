@@ -6,6 +6,7 @@
 #include "core/Blobs.h"
 #include "core/CRTypes.h"
 #include "rtl/ScopeExit.h"
+#include "testing/TestSQLiteMetaData.h"
 
 #include <sqlite3.h>
 
@@ -174,6 +175,10 @@ TCRCommandClass TSQLiteConnection::GetCommandClass() {
 
 TClass TSQLiteConnection::GetRecordSetClass() {
   return TSQLiteRecordSet::StaticClass();
+}
+
+TClass TSQLiteConnection::GetMetaDataClass() {
+  return TSQLiteMetaData::StaticClass();
 }
 
 TClass TSQLiteConnection::GetTransactionClass() {

@@ -63,6 +63,8 @@ public:
   TCRCommandClass GetCommandClass() override;
   TClass GetRecordSetClass() override;
   TClass GetTransactionClass() override;
+  // TSQLiteMetaData.
+  TClass GetMetaDataClass() override;
 
   sqlite3* Handle() const { return FHandle; }
   // Raises ESQLiteError for a result code that is an error, after the
