@@ -818,7 +818,7 @@ bool TOCIConnection::CheckIsValid() {
   try {
     CheckConnected();
     if (ProbeByStatement()) {
-      CommitSession();
+      GetInternalTransaction()->Commit();
     } else {
       Lock();
       auto Unlock = ScopeExit([&] { Release(); });
