@@ -9,7 +9,9 @@
 #include "oracle/provider/OraPropsUni.h"
 #include "rtl/ScopeExit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace renovo {
 
