@@ -124,6 +124,9 @@ enum TOCIAttrType : uint8_t {
   X(OCI_ATTR_SERVER, 6, (OCI_HTYPE_SVCCTX), atHandle) \
   X(OCI_ATTR_SESSION, 7, (OCI_HTYPE_SVCCTX), atHandle) \
   X(OCI_ATTR_TRANS, 8, (OCI_HTYPE_SVCCTX), atHandle) \
+  /* transactions: the XID area (140 bytes) or the transaction name */ \
+  X(OCI_ATTR_XID, 27, (OCI_HTYPE_TRANS), atDescriptor) \
+  X(OCI_ATTR_TRANS_NAME, 29, (OCI_HTYPE_TRANS), atText) \
   X(OCI_ATTR_CHARSET, 20, (OCI_HTYPE_SVCCTX), atText) \
   X(OCI_ATTR_USERNAME, 22, (OCI_HTYPE_SESSION), atText) \
   X(OCI_ATTR_PASSWORD, 23, (OCI_HTYPE_SESSION), atText) \
@@ -208,6 +211,14 @@ constexpr ub4 OCI_DESCRIBE_ONLY = 16;
 constexpr ub4 OCI_COMMIT_ON_SUCCESS = 32;
 constexpr ub4 OCI_BATCH_ERRORS = 128;
 constexpr ub4 OCI_PARSE_ONLY = 256;
+
+// Transactions (OCITransStart, OCITransCommit).
+constexpr ub4 OCI_TRANS_NEW = 0x1;
+constexpr ub4 OCI_TRANS_RESUME = 0x4;
+constexpr ub4 OCI_TRANS_READONLY = 0x100;
+constexpr ub4 OCI_TRANS_READWRITE = 0x200;
+constexpr ub4 OCI_TRANS_SERIALIZABLE = 0x400;
+constexpr ub4 OCI_TRANS_TWOPHASE = 0x01000000;
 
 // Fetch orientations (OCIStmtFetch, OCIStmtFetch2).
 constexpr ub2 OCI_FETCH_CURRENT = 1;

@@ -82,6 +82,12 @@ enum TOraMessage : TMessageId {
   SClientIdentifierColon = 65440,
   SGrantDbmsSession,
   SSchemaNotExist,
+  // Transactions.
+  SDistributedNeedsNameOrXID = 65460,
+  SXIDPartTooLong,
+  SDistributedNotInDirect,
+  SNoConnectionsInTransaction,
+  SUnsupportedIsolationLevel,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

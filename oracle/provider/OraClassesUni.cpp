@@ -833,7 +833,7 @@ bool TOCIConnection::CheckIsValid() {
   try {
     CheckConnected();
     if (ProbeByStatement()) {
-      CommitSession();
+      GetInternalTransaction()->Commit();
     } else {
       Lock();
       auto Unlock = ScopeExit([&] { Release(); });

@@ -84,6 +84,8 @@ public:
   TCRCommandClass GetCommandClass() override;
   TClass GetRecordSetClass() override;
   TClass GetMapRulesClass() override;
+  // TOCITransaction.
+  TClass GetTransactionClass() override;
   // The internal command never commits on its own.
   void InitInternalCommand(TCRCommand* Command) override;
   // A server object value of DataType: the object, reference, collection,
@@ -105,8 +107,8 @@ public:
   // EOCIError SConnectionClosed when not connected.
   void Ping() override;
   // False at once for a connection marked invalid; otherwise probes the
-  // session (OCIPing, or a commit of the session's transaction where
-  // Ping runs a block) and marks it invalid when that raises.
+  // session (OCIPing, or a commit of the internal transaction where Ping
+  // runs a block) and marks it invalid when that raises.
   bool CheckIsValid() override;
   // Hands a pooled connection back without its failover handler.
   void ReturnToPool() override;
@@ -303,9 +305,6 @@ private:
   static void CheckClientIdentifier(const String& Value);
   // The banner by a statement, for the OCI 7.3 call style.
   String QueryServerBanner();
-  // Commits the session's transaction: the probe of CheckIsValid where Ping
-  // would run a statement.
-  void CommitSession();
   // Code 1015: a new name is looked up at once on an open connection.
   void SetCharset(const String& Value);
   // Codes 1044, 1045 and 1047: applied at once on an open connection.

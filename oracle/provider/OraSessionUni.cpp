@@ -304,12 +304,4 @@ String TOCIConnection::QueryServerBanner() {
   return TextValue(Command.Param(u"Product")) + TextValue(Command.Param(u"Version"));
 }
 
-void TOCIConnection::CommitSession() {
-  CheckConnected();
-  Lock();
-  auto Unlock = ScopeExit([&] { Release(); });
-  Check(FOCISvcCtx->OCI8()->OCITransCommit(FOCISvcCtx->hOCISvcCtx(), FOCISvcCtx->hOCIError(),
-                                           OCI_DEFAULT));
-}
-
 } // namespace renovo

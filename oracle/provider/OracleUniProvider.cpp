@@ -18,6 +18,7 @@
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraTransactionUni.h"
 
 #include <iterator>
 
@@ -149,7 +150,7 @@ void TOracleUniProvider::CreateTransactionOptions() {
     return;
   FTransactionOptions = std::make_unique<TOptionsList>(GetProviderName());
   // The transaction.
-  const TClassArray Transaction = {};
+  const TClassArray Transaction = {TOCITransaction::StaticClass()};
   AddString(*FTransactionOptions, u"TransactionName", prTransactionName, u"", Transaction);
 }
 

@@ -3,7 +3,8 @@
 // convention, enough to be discovered, loaded, versioned, to make
 // environments and to log on (OCI 8 and OCI 7.3 style, from a session pool,
 // from a logon data area), to run statements without results, to ping and
-// break, to give statements back to a
+// break, to start, prepare, commit, roll back and detach transactions with
+// scripted statuses, to give statements back to a
 // statement cache, and to serve the distributed-transaction entries that the
 // fake distributed-transaction library (FakeMts.cpp) forwards here. Its logon
 // calls are written to a log, and a failure can be injected at any call of
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <string>
 
 namespace {
@@ -29,6 +32,11 @@ struct THandle {
 std::string Log;
 int Calls = 0;
 int FailAt = 0;
+// Statuses scripted for the transaction calls: each call of a name takes
+// the next of its list, success once the list is used up.
+std::map<std::string, std::deque<int32_t>> TransStatuses;
+// The XID area last set on a transaction handle.
+unsigned char LastXID[140] = {};
 std::string Banner = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production";
 // The failover record last set on a server handle: callback and context.
 struct TFailover {
@@ -63,11 +71,21 @@ FAKE_EXPORT int FAKE_CALL FakeOciLiveHandles() {
 FAKE_EXPORT void FAKE_CALL FakeOciSetEnvCreateResult(int32_t Result) {
   EnvCreateResult = Result;
 }
-// Clears the log and the call count; the FailAt-th call from here fails.
+// Clears the log, the call count and the scripted statuses; the FailAt-th
+// call from here fails.
 FAKE_EXPORT void FAKE_CALL FakeOciReset(int AFailAt) {
   Log.clear();
   Calls = 0;
   FailAt = AFailAt;
+  TransStatuses.clear();
+}
+// The next call of the transaction entry Name (OCITransStart, ...) that is
+// not the one to fail answers Status.
+FAKE_EXPORT void FAKE_CALL FakeOciScriptTrans(const char* Name, int32_t Status) {
+  TransStatuses[Name].push_back(Status);
+}
+FAKE_EXPORT const unsigned char* FAKE_CALL FakeOciLastXID() {
+  return LastXID;
 }
 FAKE_EXPORT const char* FAKE_CALL FakeOciLog() {
   return Log.c_str();
@@ -159,6 +177,17 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void*, uint32_t htype, void* attributep
   case 99:
     Value = "h" + Num(static_cast<THandle*>(attributep)->Type);
     break;
+  case 8: // the transaction handle of a service context
+    Value = attributep ? "h" + Num(static_cast<THandle*>(attributep)->Type) : "nil";
+    break;
+  case 27: { // the XID area: format id and lengths
+    std::memcpy(LastXID, attributep, sizeof LastXID);
+    int32_t F[3];
+    std::memcpy(F, attributep, sizeof F);
+    Value = "xid(" + std::to_string(F[0]) + "," + std::to_string(F[1]) + "," +
+            std::to_string(F[2]) + ")," + Num(size);
+    break;
+  }
   case 43: // the failover record
     std::memcpy(&Failover, attributep, sizeof Failover);
     Value = "focbk";
@@ -241,6 +270,14 @@ FAKE_EXPORT int32_t FAKE_CALL olog(void*, unsigned char*, unsigned char* uid, in
 
 FAKE_EXPORT int32_t FAKE_CALL ologof(void*) {
   return Logged("ologof()") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL ocom(void*) {
+  return Logged("ocom()") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL orol(void*) {
+  return Logged("orol()") ? 0 : -1;
 }
 
 FAKE_EXPORT int32_t FAKE_CALL oerhms(void*, int16_t rcode, unsigned char* buf, int32_t bufsiz) {
@@ -459,6 +496,34 @@ FAKE_EXPORT int32_t FAKE_CALL onbclr(void*) {
 
 FAKE_EXPORT int32_t FAKE_CALL OCIPing(void*, void*, uint32_t mode) {
   return Logged("OCIPing(" + Num(mode) + ")") ? 0 : -1;
+}
+
+// The transaction entries: logged with their time-out and flags, answering
+// the scripted status.
+static int32_t TransCall(const std::string& Name, const std::string& Args) {
+  if (!Logged(Name + "(" + Args + ")"))
+    return -1;
+  std::deque<int32_t>& Q = TransStatuses[Name];
+  if (Q.empty())
+    return 0;
+  const int32_t Status = Q.front();
+  Q.pop_front();
+  return Status;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCITransStart(void*, void*, uint32_t timeout, uint32_t flags) {
+  return TransCall("OCITransStart", Num(timeout) + "," + Num(flags));
+}
+FAKE_EXPORT int32_t FAKE_CALL OCITransPrepare(void*, void*, uint32_t flags) {
+  return TransCall("OCITransPrepare", Num(flags));
+}
+FAKE_EXPORT int32_t FAKE_CALL OCITransCommit(void*, void*, uint32_t flags) {
+  return TransCall("OCITransCommit", Num(flags));
+}
+FAKE_EXPORT int32_t FAKE_CALL OCITransRollback(void*, void*, uint32_t flags) {
+  return TransCall("OCITransRollback", Num(flags));
+}
+FAKE_EXPORT int32_t FAKE_CALL OCITransDetach(void*, void*, uint32_t flags) {
+  return TransCall("OCITransDetach", Num(flags));
 }
 
 // A service context over a logon data area: a new service-context handle.

@@ -6,6 +6,7 @@
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraTransactionUni.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,8 @@ TEST(OracleUniProviderTest, OptionTables) {
                                               {u"DirectPath", B, u"True", 1059, None},
                                               {u"QuoteNames", B, u"False", 21, None},
                                           });
-  CheckOptionTable(P->GetTransactionOptions(), {{u"TransactionName", S, u"", 1030, None}});
+  CheckOptionTable(P->GetTransactionOptions(),
+                   {{u"TransactionName", S, u"", 1030, {TOCITransaction::StaticClass()}}});
   // The two lists the provider leaves to the base: empty, with its prefix.
   CheckOptionTable(P->GetDumpOptions(), {});
   CheckOptionTable(P->GetAlerterOptions(), {});
