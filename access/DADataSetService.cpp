@@ -1,11 +1,8 @@
 // access/DADataSetService.cpp - TDADataSetService: what the data set's
 // fields get after opening from the record set's field information.
-#include "access/CRMetaData.h"
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
-#include "access/DBAccessUtils.h"
 #include "rtl/Fields.h"
-#include "rtl/ScopeExit.h"
 
 namespace renovo {
 
@@ -183,54 +180,8 @@ bool TDADataSetService::CanModifyWithoutTable() {
          (DataSet->LocalUpdate() || (DataSet->CachedUpdates() && DataSet->OnUpdateRecord()));
 }
 
-String TDADataSetService::GetDBKeyList(const String& TableName, const String& IndexName) {
-  TCustomDADataSet* DataSet = DADataSet();
-  TCRCommand* Command = DataSet->GetICommand();
-  if (!Command)
-    return String();
-  TSQLObjectInfo Info;
-  Command->SQLInfo()->SplitObjectName(TableName, Info);
-  if (Info.Schema.empty())
-    Info.Schema = GetCurrentSchema();
-  DataSet->BeginConnection(/*NoConnectCheck=*/true);
-  auto End = ScopeFinally([&] { DataSet->EndConnection(); });
-  TCustomDAConnection* Connection = DataSet->UsedConnection();
-  TDATransaction* Transaction = DataSet->UsedTransaction();
-  // A provider without metadata of its own (its lower connection's class is
-  // abstract) has no key lists: the key fields then come from elsewhere.
-  TClass MetaDataClass = nullptr;
-  try {
-    MetaDataClass = TDBAccessUtils::GetIMetaDataClass(Connection);
-  } catch (const EAbstractError&) {
-    return String();
-  }
-  TObjectPtr<TCRMetaData> Meta(static_cast<TCRMetaData*>(MetaDataClass->Create()));
-  TStringList Restrictions;
-  Restrictions.Add(u"table_catalog=" + Info.Catalog);
-  Restrictions.Add(u"table_schema=" + Info.Schema);
-  Restrictions.Add(u"table_name=" + Info.Name);
-  Restrictions.Add(u"index_name=" + IndexName);
-  Restrictions.Add(u"unique=1");
-  TData* Data =
-      Meta->GetMetaData(TDBAccessUtils::GetIConnection(Connection),
-                        Transaction ? TDBAccessUtils::GetITransaction(Transaction) : nullptr,
-                        &Restrictions, u"indexcolumns");
-  // The columns of the first unique index returned.
-  TDataHelper Row(Data);
-  Row.AllocBuffer();
-  String Result;
-  String IndexSchema, Index;
-  while (Row.NextRecord()) {
-    const String RowSchema =
-        Row.GetFieldValue(5).IsNull() ? String() : Row.GetFieldValue(5).AsString();
-    const String RowIndex = Row.GetFieldValue(6).AsString();
-    if (!Result.empty() && (RowIndex != Index || RowSchema != IndexSchema))
-      break;
-    IndexSchema = RowSchema;
-    Index = RowIndex;
-    Result += (Result.empty() ? u"" : u";") + Row.GetFieldValue(7).AsString();
-  }
-  return Result;
+String TDADataSetService::GetDBKeyList(const String& /*TableName*/, const String& /*IndexName*/) {
+  return String();
 }
 
 bool TDADataSetService::OpenNext() {

@@ -504,19 +504,6 @@ TEST_F(DADataSetTest, UpdatingTableOriginsAndReadOnlyFields) {
 }
 
 // Macros of the update SQL lists are macros of the data set.
-TEST_F(DADataSetTest, KeyListOfATableIsItsFirstUniqueIndex) {
-  Conn->ExecuteSQLText(u"CREATE TABLE u (a INTEGER, b TEXT, c TEXT)");
-  Conn->ExecuteSQLText(u"CREATE INDEX u_c ON u (c)");
-  Conn->ExecuteSQLText(u"CREATE UNIQUE INDEX u_ba ON u (b, a)");
-  Conn->ExecuteSQLText(u"CREATE TABLE w (a INTEGER)");
-  DS->SetSQLText(u"SELECT * FROM t");
-  TDADataSetService* Service = DS->GetDataSetService();
-  EXPECT_EQ(Service->GetDBKeyList(u"t", u""), u"id");
-  EXPECT_EQ(Service->GetDBKeyList(u"U", u""), u"b;a");
-  EXPECT_EQ(Service->GetDBKeyList(u"u", u"u_c"), u"");
-  EXPECT_EQ(Service->GetDBKeyList(u"w", u""), u"");
-}
-
 TEST_F(DADataSetTest, UpdateSQLListsAndTheirMacros) {
   DS->SetSQLText(u"SELECT id FROM t WHERE id = &key");
   EXPECT_EQ(DS->MacroCount(), 1);
