@@ -855,8 +855,16 @@ void TOCIConnection::ReturnToPool() {
 TDBObject* TOCIConnection::CreateObject(uint16_t DataType, TCRTransaction* Transaction) {
   if (!TOCIRecordSet::IsObjectDataType(TOCIRecordSet::StaticClass(), DataType))
     RaiseError(LoadResString(SInvalidObjectType));
-  // The Oracle object values arrive with their own unit.
-  return TCRConnection::CreateObject(DataType, Transaction);
+  TOraObject* Object = nullptr;
+  if (DataType == dtObject)
+    Object = new TOraObject();
+  else if (DataType == dtReference)
+    Object = new TOraRef();
+  else
+    // Collections, XMLTYPE and ANYDATA values arrive with their own units.
+    return TCRConnection::CreateObject(DataType, Transaction);
+  Object->SetOCISvcCtx(FOCISvcCtx);
+  return Object;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // schema and user.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraObjectsUni.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
@@ -634,7 +635,18 @@ TEST_F(OraConnectionClientTest, SessionSettingsOnClientHomes) {
 
 TEST_F(OraConnectionClientTest, ObjectsAndThePool) {
   auto C = NewConnection();
-  EXPECT_THROW(C->CreateObject(dtObject, nullptr), EDatabaseError);
+  // Objects and references carry the connection's context (none while
+  // closed); collections are not made yet.
+  for (uint16_t Type : {dtObject, dtReference}) {
+    TDBObject* Made = C->CreateObject(Type, nullptr);
+    ASSERT_NE(Made, nullptr);
+    auto* Object = dynamic_cast<TOraObject*>(Made);
+    ASSERT_NE(Object, nullptr) << Type;
+    EXPECT_EQ(Type == dtReference, dynamic_cast<TOraRef*>(Made) != nullptr);
+    EXPECT_EQ(Object->OCISvcCtx(), C->GetOCISvcCtx());
+    Made->Release();
+  }
+  EXPECT_THROW(C->CreateObject(dtArray, nullptr), EDatabaseError);
   try {
     C->CreateObject(dtInt32, nullptr);
     ADD_FAILURE() << "made an object";
