@@ -82,6 +82,10 @@ enum TOraMessage : TMessageId {
   SClientIdentifierColon = 65440,
   SGrantDbmsSession,
   SSchemaNotExist,
+  // Transactions.
+  SDistributedNoNameOrXID = 65450,
+  SNoConnectionsInTransaction,
+  SUnsupportedIsolationLevel,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

@@ -84,6 +84,8 @@ public:
   TCRCommandClass GetCommandClass() override;
   TClass GetRecordSetClass() override;
   TClass GetMapRulesClass() override;
+  // TOCITransaction (defined with it).
+  TClass GetTransactionClass() override;
   // The internal command never commits on its own.
   void InitInternalCommand(TCRCommand* Command) override;
   // A server object value of DataType: the object, reference, collection,
