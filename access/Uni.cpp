@@ -565,6 +565,12 @@ TSQLMonitorClass TUniConnection::SQLMonitorClass() {
   return &UniSQLMonitor;
 }
 
+TFieldTypeMapClass TUniConnection::GetFieldTypeMapClass() {
+  if (FProviderName.empty())
+    return TCustomDAConnection::GetFieldTypeMapClass();
+  return CheckedProvider()->GetFieldTypeMapClass();
+}
+
 TClass TUniConnection::ConnectDialogClass() {
   return UniConnectDialogClassProc ? UniConnectDialogClassProc() : nullptr;
 }

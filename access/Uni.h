@@ -281,6 +281,8 @@ protected:
   bool IsMultipleTransactionsSupported() override;
   void SetIConnection(TCRConnection* Value) override;
   TSQLMonitorClass SQLMonitorClass() override;
+  // The bound provider's map; the base map without a provider name.
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
   TClass ConnectDialogClass() override;
   void DoError(const Exception& E, bool& Fail, bool& Reconnect, bool& Reexecute,
                int ReconnectAttempt, TConnLostCause& ConnLostCause) override;
@@ -708,6 +710,9 @@ public:
   // The transaction in use when it is a universal one, else nullptr.
   TUniTransaction* Transaction() override;
   TUniTransaction* UpdateTransaction() const;
+  // The connection's map (its provider's), so provider codes make fields;
+  // the base map without a connection.
+  TFieldTypeMapClass GetFieldTypeMapClass() override;
   TUniParams* Params() const { return UniCommand()->Params(); }
   TUniParam* FindParam(StringView Name) const { return Params()->FindParam(Name); }
   TUniParam* ParamByName(StringView Name) const { return Params()->ParamByName(Name); }

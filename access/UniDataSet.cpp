@@ -132,6 +132,12 @@ TUniConnection* TCustomUniDataSet::Connection() const {
   return dynamic_cast<TUniConnection*>(TCustomDADataSet::Connection());
 }
 
+TFieldTypeMapClass TCustomUniDataSet::GetFieldTypeMapClass() {
+  if (TCustomDAConnection* Conn = UsedConnection())
+    return TDBAccessUtils::GetFieldTypeMapClass(Conn);
+  return TCustomDADataSet::GetFieldTypeMapClass();
+}
+
 TUniTransaction* TCustomUniDataSet::Transaction() {
   return dynamic_cast<TUniTransaction*>(GetTransaction());
 }

@@ -226,8 +226,8 @@ TClass TUniProvider::GetAlerterClass() const {
 TClass TUniProvider::GetDumpProcessorClass() const {
   RaiseAbstract();
 }
-TClass TUniProvider::GetFieldTypeMapClass() const {
-  RaiseAbstract();
+TFieldTypeMapClass TUniProvider::GetFieldTypeMapClass() const {
+  return TFieldTypeMap::Map();
 }
 TClass TUniProvider::GetConnectDialogServiceClass() const {
   RaiseAbstract();

@@ -6,6 +6,7 @@
 
 #include "access/CRAccess.h"
 #include "access/UniOptions.h"
+#include "core/MemDS.h"
 #include "rtl/Components.h"
 #include "rtl/DB.h"
 
@@ -119,7 +120,9 @@ public:
   // TCRDummyAlerter in the base.
   virtual TClass GetAlerterClass() const;
   virtual TClass GetDumpProcessorClass() const;
-  virtual TClass GetFieldTypeMapClass() const;
+  // The field types of the provider's data-type codes: the base map
+  // (TFieldTypeMap::Map) in the base.
+  virtual TFieldTypeMapClass GetFieldTypeMapClass() const;
   virtual TClass GetConnectDialogServiceClass() const;
   virtual TClass GetSqlFormatterClass() const;
   virtual TClass GetConverterManagerClass() const;

@@ -18,6 +18,7 @@
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraServicesUni.h"
 #include "oracle/provider/OraTransactionUni.h"
 
 #include <iterator>
@@ -219,6 +220,10 @@ TClass TOracleUniProvider::GetParserClass() const {
 
 TClass TOracleUniProvider::GetConnectDialogServiceClass() const {
   return TOraConnectDialogService::StaticClass();
+}
+
+TFieldTypeMapClass TOracleUniProvider::GetFieldTypeMapClass() const {
+  return TCustomOraFieldTypeMap::Map();
 }
 
 TClass TOracleUniProvider::GetSqlFormatterClass() const {

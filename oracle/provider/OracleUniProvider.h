@@ -48,6 +48,8 @@ public:
   TClass GetConnectionClass() const override;
   TClass GetParserClass() const override;
   TClass GetConnectDialogServiceClass() const override;
+  // TCustomOraFieldTypeMap.
+  TFieldTypeMapClass GetFieldTypeMapClass() const override;
   // TOraSqlFormatter.
   TClass GetSqlFormatterClass() const override;
   TClass GetConverterManagerClass() const override;

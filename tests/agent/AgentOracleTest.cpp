@@ -133,8 +133,9 @@ TEST_F(AgentOracleTest, OutcomesOfWholeRuns) {
     EXPECT_EQ(Site.Run(Database, Options), Case.ExitCode);
     EXPECT_EQ(Site.Read(Site.Exe()), std::string(Case.Exe) == "new" ? Case.Bytes : OldExe);
     EXPECT_EQ(Site.Exists(Site.Backup()), Case.Backup);
-    if (Case.Backup)
+    if (Case.Backup) {
       EXPECT_EQ(Site.Read(Site.Backup()), OldExe);
+    }
     EXPECT_FALSE(Site.Exists(Site.Temp()));
     EXPECT_EQ(Site.Started(), Case.Started);
     EXPECT_NE(Site.Read(Site.Ini()).find(std::string("APP_VERSION=") + Case.Recorded),
