@@ -10,6 +10,7 @@
 #include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraProviderInit.h"
 #include "platform/Startup.h"
+#include "rtl/ScopeExit.h"
 #include "testing/DirectTestServer.h"
 #include "testing/PeFixture.h"
 
@@ -20,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -237,6 +240,66 @@ TEST_F(AgentOracleTest, FailureTable) {
     EXPECT_EQ(Site.Started(), Case.Started);
     EXPECT_NE(Site.Read(Site.Ini()).find("APP_VERSION=1.2.0.15"), std::string::npos);
   }
+}
+
+// The oraserver process killed while the BLOB arrives (its reply slowed to a
+// byte a send by a proxy so that the kill finds it sending): the run fails,
+// leaves no temporary file and starts the old program.
+TEST_F(AgentOracleTest, ServerProcessKilledInTheMiddleOfTheDownload) {
+  TTempDir Dir;
+  const std::string Folder = Dir.NativePath();
+  std::ofstream(Folder + "/program.bin", std::ios::binary) << std::string(3u << 20, 'N');
+  std::ofstream(Folder + "/publish.script")
+      << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n"
+         "sql INSERT INTO appinfo VALUES ('2', '2.0.0.0', readfile('program.bin'))\n";
+  const int Port = FreeLoopbackPort();
+  const std::string PortText = std::to_string(Port), Script = Folder + "/publish.script",
+                    Db = Folder + "/db.sqlite";
+  const pid_t Server = ::fork();
+  if (Server == 0) {
+    ::execl(RENOVO_ORASERVER, "oraserver", "--port", PortText.c_str(), "--service", "ORCLPDB1",
+            "--user", "scott:tiger", "--database", Db.c_str(), "--script", Script.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  auto Reap = ScopeExit([&] {
+    ::kill(Server, SIGKILL);
+    ::waitpid(Server, nullptr, 0);
+  });
+  // Up once it takes connections.
+  auto TakesConnections = [&] {
+    const int Sd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(static_cast<uint16_t>(Port));
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool Done = ::connect(Sd, reinterpret_cast<sockaddr*>(&To), sizeof To) == 0;
+    ::close(Sd);
+    return Done;
+  };
+  bool Up = false;
+  for (int Try = 0; Try < 1000 && !(Up = TakesConnections()); ++Try)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Up);
+  TStallProxy Proxy(Port);
+  Proxy.Arm(TStallProxy::paSplit, TStallProxy::AnyReply, 16u << 10, 1);
+  std::thread Killer([&] {
+    if (Proxy.WaitStruck(60000))
+      ::kill(Server, SIGKILL);
+  });
+  TAgentSite Site;
+  Site.Install(OldExe, "1.2.0.15");
+  EXPECT_EQ(Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Proxy.Port()), u"--user",
+                                u"scott", u"--pass", u"tiger"}),
+            ecFailed);
+  Killer.join();
+  int Status = 0;
+  EXPECT_EQ(::waitpid(Server, &Status, WNOHANG), Server); // killed, not ended by itself
+  EXPECT_TRUE(WIFSIGNALED(Status));
+  EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
+  EXPECT_FALSE(Site.Exists(Site.Temp()));
+  EXPECT_FALSE(Site.Exists(Site.Backup()));
+  EXPECT_TRUE(Site.Started());
 }
 
 // No APP_VERSION: the installed version is the executable's version resource,
