@@ -281,6 +281,9 @@ void TCRRecordSet::ClearFields() {
   FForceInitFieldsOnFetch = false;
   // The cached lists point at the descriptors.
   ClearCachedFieldDescs();
+  // So does the fetch buffer's layout; a fetch that failed before the close
+  // leaves the buffer standing.
+  FreeFetchBuffer();
   FKeyGeneratorField = nullptr;
   TMemData::ClearFields();
 }

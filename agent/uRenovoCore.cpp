@@ -1,14 +1,19 @@
 // agent/uRenovoCore.cpp - the update run.
 //
-// Swap: at every step a complete executable stands under the managed name or
-// under the backup name.
+// Swap: a complete executable stands under the managed name at every instant,
+// so a run killed anywhere leaves a program that starts.
 //   Downloaded  .new written, made executable, flushed, its directory synced
-//   Parked      managed executable renamed to .bak (only when it exists)
-//   Installed   .new renamed to the managed name, directory synced
-// When the last rename fails, a backup made by this run is renamed back; a
-// backup left by an earlier run is never put in place. A download that is
-// empty or shorter than the blob reported never gets past Downloaded: the
-// .new file is deleted and the run fails.
+//   Backed up   a stale .bak deleted; the managed executable copied to .bak
+//               (only when it exists; the copy never overwrites)
+//   Installed   .new put in place of the managed name in one step (a rename
+//               over it), directory synced
+// Renaming the old executable aside first would leave the managed name empty
+// until the second rename, and a run killed in between would leave no
+// program. When the last step fails, the backup this run copied is deleted
+// (the old executable never left its place); a backup left by an earlier run
+// is never put in place. A download that is empty or shorter than the blob
+// reported never gets past Downloaded: the .new file is deleted and the run
+// fails.
 #include "agent/uRenovoCore.h"
 
 #include "agent/AgentConsts.h"
@@ -137,13 +142,15 @@ bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const 
       if (Fs.FileExists(ExePath)) {
         if (Fs.FileExists(BackupPath))
           Fs.DeleteFile(BackupPath);
-        if (Fs.MoveFile(ExePath, BackupPath) != 0)
+        // A backup that could not be deleted is not overwritten: the copy
+        // fails as a move onto it would.
+        if (Fs.CopyFile(ExePath, BackupPath, /*FailIfExists=*/true) != 0)
           return false; // the download stays for a later look
         MadeBackup = true;
       }
-      if (Fs.MoveFile(TempPath, ExePath) != 0) {
-        if (MadeBackup && Fs.FileExists(BackupPath))
-          Fs.MoveFile(BackupPath, ExePath);
+      if (Fs.ReplaceFile(TempPath, ExePath) != 0) {
+        if (MadeBackup)
+          Fs.DeleteFile(BackupPath); // the old executable is still in place
         return false;
       }
       Result = true;

@@ -368,7 +368,7 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
         InReply = 0;
         ClientSpoke = false;
       }
-      if (Armed && Replies == Reply && Offset < InReply + In.size()) {
+      if (Armed && (Replies == Reply || Reply == AnyReply) && Offset < InReply + In.size()) {
         Pass = Offset > InReply ? Offset - InReply : 0;
         Strike = true;
         Armed = false;
@@ -469,7 +469,7 @@ void TStallProxy::Arm(TAction Action, int Reply, size_t Offset, size_t Piece) {
   std::lock_guard<std::mutex> Guard(FImpl->Lock);
   FImpl->Armed = true;
   FImpl->Action = Action;
-  FImpl->Reply = Reply > 0 ? Reply : FImpl->Replies + 1;
+  FImpl->Reply = Reply > 0 || Reply == AnyReply ? Reply : FImpl->Replies + 1;
   FImpl->Offset = Offset;
   FImpl->Piece = Piece > 0 ? Piece : 1;
   FImpl->Struck = false;

@@ -99,8 +99,10 @@ public:
   TStallProxy& operator=(const TStallProxy&) = delete;
   int Port() const;
   // Strikes at byte Offset of reply Reply of the next connection; Reply 0:
-  // of the next reply of the current connection. Piece: the bytes of each
+  // of the next reply of the current connection; AnyReply: of the first reply
+  // of any later connection that grows that long. Piece: the bytes of each
   // send when splitting.
+  static constexpr int AnyReply = -1;
   void Arm(TAction Action, int Reply, size_t Offset, size_t Piece = 1);
   // Wait at most TimeoutMs for the stall (or cut) to strike, and for the
   // client to close its side of the connection; false at the time-out.

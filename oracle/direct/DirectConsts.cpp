@@ -54,6 +54,7 @@ const TMessageText DirectMessages[] = {
     {SDirectBadSdu, u"session data unit %u is outside %u to %u"},
     {SDirectBadNumber, u"%s \"%s\" is not a number"},
     {SDirectLobReply, u"LOB reply of %u bytes is not a whole number of %u-byte units"},
+    {SDirectLobShort, u"LOB read delivered nothing at offset %s with %s more units announced"},
     {SDirectBinaryReal, u"binary floating-point value of %u bytes"},
     {SDirectApiScrollable,
      u"ORA-03001: unimplemented feature\nscrollable cursors are not supported in Direct mode"},

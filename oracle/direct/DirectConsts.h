@@ -43,6 +43,7 @@ enum TDirectMessage : TMessageId {
   SDirectBadNumber = 64640,
   SDirectLobReply = 64641,
   SDirectBinaryReal = 64642,
+  SDirectLobShort = 64649, // a LOB read ends before the length the server announced
   // Why a wait ended the connection (details of ORA-12170, ORA-03113, ORA-03114).
   SDirectWaitConnect = 64643,
   SDirectWaitCall = 64644,

@@ -840,6 +840,10 @@ std::string ReadPiece(TDirectConnection& C, TLocator& L, size_t Room, ub2 Csid) 
     RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
   std::string Data;
   uint64_t Got = Want == 0 ? 0 : C.LobRead(L.Lob, L.NextOffset, Want, Data);
+  // A server whose reads end before the length it announced would hand out
+  // a cut value as a whole one.
+  if (Want > 0 && Got == 0)
+    RaiseProtocol(SDirectLobShort, {IntToStr(int64_t(L.NextOffset)), IntToStr(int64_t(L.Left))});
   if (Utf16 && Got > 1 && Got < L.Left) {
     const auto High = static_cast<uint8_t>(Data[Data.size() - 2]);
     if (High >= 0xD8 && High <= 0xDB) {

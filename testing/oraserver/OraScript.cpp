@@ -135,6 +135,9 @@ TOraScript TOraScript::Parse(std::string_view Text, const std::string& Origin) {
         A.SplitAt.push_back(static_cast<size_t>(ParseLong(Trimmed(Item), Where)));
     } else if (Word == "close-after") {
       NeedAnswer().CloseAfter = ParseLong(Rest, Where);
+    } else if (Word == "lob-length-surplus") {
+      S.FLobLengthSurplus = ParseLong(Rest, Where);
+      Current = nullptr;
     } else if (Word == "marker-after") {
       NeedAnswer().MarkerAfter = ParseLong(Rest, Where);
     } else {
@@ -171,6 +174,8 @@ void TOraScript::Merge(const TOraScript& Other) {
   FAnswers.insert(FAnswers.begin(), Other.FAnswers.begin(), Other.FAnswers.end());
   if (!Other.FBaseDir.empty())
     FBaseDir = Other.FBaseDir;
+  if (Other.FLobLengthSurplus != 0)
+    FLobLengthSurplus = Other.FLobLengthSurplus;
 }
 
 const TScriptAnswer* TOraScript::Find(std::string_view Sql) const {

@@ -23,6 +23,10 @@
 //   split <offset>[,<offset>...]    the response is cut into packets there
 //   close-after <bytes>             the connection closes after that much response
 //   marker-after <bytes>            a BREAK marker interrupts the response there
+//
+// Server-wide faults (outside an answer):
+//   lob-length-surplus <bytes>      a non-empty BLOB's length is reported that many bytes
+//                                   longer than its reads deliver (a short BLOB)
 #pragma once
 
 #include <cstdint>
@@ -80,11 +84,14 @@ public:
 
   const std::vector<std::string>& StartupSql() const { return FStartupSql; }
   const std::string& BaseDir() const { return FBaseDir; }
+  // Bytes added to the length reported for every BLOB (lob-length-surplus).
+  int64_t LobLengthSurplus() const { return FLobLengthSurplus; }
 
 private:
   std::vector<std::string> FStartupSql;
   std::vector<TScriptAnswer> FAnswers;
   std::string FBaseDir;
+  int64_t FLobLengthSurplus = 0;
 };
 
 } // namespace renovo::oraserver

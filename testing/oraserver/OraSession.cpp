@@ -2927,6 +2927,8 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
   switch (Op) {
   case LobGetLength:
     Amount = static_cast<int64_t>(L.Data.size() / Unit);
+    if (!L.Clob && !L.Data.empty())
+      Amount += FServer.Script().LobLengthSurplus();
     break;
   case LobGetChunkSize:
     Amount = LobChunkSize;

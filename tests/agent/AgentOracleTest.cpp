@@ -1,19 +1,33 @@
 // The agent's whole run on the universal components over the Oracle provider
 // in Direct mode, against the test server: what the run leaves (exit code,
-// program, backup, recorded version, start) for the outcomes that matter, a
-// 5 MB program downloaded byte for byte, and the calls the provider makes.
+// program, backup, recorded version, start) for the outcomes that matter and
+// for every failure the server, the network or the disk can bring, a 5 MB
+// program downloaded byte for byte, and the renovo program itself, in an
+// installation directory with a blank, on a full disk and killed in the
+// middle of its download.
 #include "agent/uRenovoCore.h"
 #include "agent/uUniDatabase.h"
 #include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraProviderInit.h"
 #include "platform/Startup.h"
+#include "rtl/ScopeExit.h"
 #include "testing/DirectTestServer.h"
+#include "testing/PeFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/agent/AgentTestSupport.h"
@@ -23,18 +37,36 @@ namespace {
 
 const std::string OldExe = "MZ old program";
 
+// What a server publishes in appinfo.
+struct TPublication {
+  bool Table = true; // appinfo exists
+  bool Row = true;   // it holds the row gu = '2'
+  std::string Version;
+  std::string Bytes;     // an empty BLOB when empty
+  bool NullBlob = false; // bfile is NULL
+  int LengthSurplus = 0; // the BLOB's length is reported that much longer
+};
+
 // A server publishing Version and the program Bytes as row gu = '2' (no row
 // when Row is false; an empty BLOB for empty Bytes).
 class TPublishingServer {
 public:
-  TPublishingServer(const std::string& Version, const std::string& Bytes, bool Row = true) {
+  TPublishingServer(const std::string& Version, const std::string& Bytes, bool Row = true)
+      : TPublishingServer(TPublication{true, Row, Version, Bytes}) {}
+  explicit TPublishingServer(const TPublication& P) {
     const std::string Dir = FDir.NativePath();
-    std::ofstream(Dir + "/program.bin", std::ios::binary) << Bytes;
+    std::ofstream(Dir + "/program.bin", std::ios::binary) << P.Bytes;
     std::ofstream Script(Dir + "/publish.script");
-    Script << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n";
-    if (Row)
-      Script << "sql INSERT INTO appinfo VALUES ('2', '" << Version << "', "
-             << (Bytes.empty() ? "EMPTY_BLOB()" : "readfile('program.bin')") << ")\n";
+    if (P.Table)
+      Script << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n";
+    if (P.Table && P.Row)
+      Script << "sql INSERT INTO appinfo VALUES ('2', '" << P.Version << "', "
+             << (P.NullBlob        ? "NULL"
+                 : P.Bytes.empty() ? "EMPTY_BLOB()"
+                                   : "readfile('program.bin')")
+             << ")\n";
+    if (P.LengthSurplus != 0)
+      Script << "lob-length-surplus " << P.LengthSurplus << "\n";
     Script.close();
     TTestServerConfig Cfg;
     Cfg.Users = {{"scott", "tiger", false}};
@@ -42,8 +74,10 @@ public:
     Cfg.DatabaseFile = Dir + "/db.sqlite";
     FServer = std::make_unique<TTestServer>(Cfg);
   }
-  String Address() const {
-    return Utf8ToString("127.0.0.1:" + std::to_string(FServer->Port()) + "/ORCLPDB1");
+  int Port() const { return FServer->Port(); }
+  String Address() const { return AddressOf(Port()); }
+  static String AddressOf(int Port) {
+    return Utf8ToString("127.0.0.1:" + std::to_string(Port) + "/ORCLPDB1");
   }
 
 private:
@@ -163,6 +197,242 @@ TEST_F(AgentOracleTest, DownloadsAFiveMegabyteProgramByteForByte) {
       ecReplaced);
   EXPECT_TRUE(Site.Read(Site.Exe()) == Program);
   EXPECT_NE(Site.Read(Site.Ini()).find("APP_VERSION=3.1.4.1"), std::string::npos);
+}
+
+// The failure table's rows that the outcomes above leave out: each ends with
+// exit code 2, the installed program byte-identical and no temporary file;
+// a failure before the download starts nothing, one during it starts the old
+// program.
+TEST_F(AgentOracleTest, FailureTable) {
+  const std::string NewExe(3u << 20, 'N'); // several LOB pieces
+  struct TCase {
+    const char* Name;
+    TPublication Publication;
+    bool CutMidDownload; // the server's connection ends in the BLOB's bytes
+    bool Started;
+  } Cases[] = {
+      {"appinfo missing (ORA-00942)", {false, true, "2.0.0.0", NewExe}, false, false},
+      {"an empty verinfo", {true, true, "", NewExe}, false, false},
+      {"a null bfile", {true, true, "2.0.0.0", "", true}, false, true},
+      {"a short BLOB", {true, true, "2.0.0.0", NewExe, false, 4096}, false, true},
+      {"the server gone in the middle of the download",
+       {true, true, "2.0.0.0", NewExe},
+       true,
+       true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TPublishingServer Server(Case.Publication);
+    TStallProxy Proxy(Server.Port());
+    if (Case.CutMidDownload)
+      Proxy.Arm(TStallProxy::paCut, TStallProxy::AnyReply, 16u << 10);
+    TAgentSite Site;
+    Site.Install(OldExe, "1.2.0.15");
+    EXPECT_EQ(Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Proxy.Port()),
+                                  u"--user", u"scott", u"--pass", u"tiger"}),
+              ecFailed);
+    if (Case.CutMidDownload) {
+      EXPECT_TRUE(Proxy.WaitStruck(0));
+    }
+    EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
+    EXPECT_FALSE(Site.Exists(Site.Temp()));
+    EXPECT_FALSE(Site.Exists(Site.Backup()));
+    EXPECT_EQ(Site.Started(), Case.Started);
+    EXPECT_NE(Site.Read(Site.Ini()).find("APP_VERSION=1.2.0.15"), std::string::npos);
+  }
+}
+
+// The oraserver process killed while the BLOB arrives (its reply slowed to a
+// byte a send by a proxy so that the kill finds it sending): the run fails,
+// leaves no temporary file and starts the old program.
+TEST_F(AgentOracleTest, ServerProcessKilledInTheMiddleOfTheDownload) {
+  TTempDir Dir;
+  const std::string Folder = Dir.NativePath();
+  std::ofstream(Folder + "/program.bin", std::ios::binary) << std::string(3u << 20, 'N');
+  std::ofstream(Folder + "/publish.script")
+      << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n"
+         "sql INSERT INTO appinfo VALUES ('2', '2.0.0.0', readfile('program.bin'))\n";
+  const int Port = FreeLoopbackPort();
+  const std::string PortText = std::to_string(Port), Script = Folder + "/publish.script",
+                    Db = Folder + "/db.sqlite";
+  const pid_t Server = ::fork();
+  if (Server == 0) {
+    ::execl(RENOVO_ORASERVER, "oraserver", "--port", PortText.c_str(), "--service", "ORCLPDB1",
+            "--user", "scott:tiger", "--database", Db.c_str(), "--script", Script.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  auto Reap = ScopeExit([&] {
+    ::kill(Server, SIGKILL);
+    ::waitpid(Server, nullptr, 0);
+  });
+  // Up once it takes connections.
+  auto TakesConnections = [&] {
+    const int Sd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(static_cast<uint16_t>(Port));
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool Done = ::connect(Sd, reinterpret_cast<sockaddr*>(&To), sizeof To) == 0;
+    ::close(Sd);
+    return Done;
+  };
+  bool Up = false;
+  for (int Try = 0; Try < 1000 && !(Up = TakesConnections()); ++Try)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Up);
+  TStallProxy Proxy(Port);
+  Proxy.Arm(TStallProxy::paSplit, TStallProxy::AnyReply, 16u << 10, 1);
+  std::thread Killer([&] {
+    if (Proxy.WaitStruck(60000))
+      ::kill(Server, SIGKILL);
+  });
+  TAgentSite Site;
+  Site.Install(OldExe, "1.2.0.15");
+  EXPECT_EQ(Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Proxy.Port()), u"--user",
+                                u"scott", u"--pass", u"tiger"}),
+            ecFailed);
+  Killer.join();
+  int Status = 0;
+  EXPECT_EQ(::waitpid(Server, &Status, WNOHANG), Server); // killed, not ended by itself
+  EXPECT_TRUE(WIFSIGNALED(Status));
+  EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
+  EXPECT_FALSE(Site.Exists(Site.Temp()));
+  EXPECT_FALSE(Site.Exists(Site.Backup()));
+  EXPECT_TRUE(Site.Started());
+}
+
+// No APP_VERSION: the installed version is the executable's version resource,
+// recorded before the server is asked, and compared with the published one.
+TEST_F(AgentOracleTest, InstalledVersionFromTheVersionResource) {
+  TPublishingServer Server("1.2.0.15", "MZ unused");
+  TAgentSite Site;
+  WritePeImage(Site.Exe()); // file version 1.2.0.15
+  const std::string Image = Site.Read(Site.Exe());
+  EXPECT_EQ(
+      Site.Run(Database, {u"--server", Server.Address(), u"--user", u"scott", u"--pass", u"tiger"}),
+      ecCurrent);
+  EXPECT_EQ(Site.Read(Site.Exe()), Image);
+  EXPECT_NE(Site.Read(Site.Ini()).find("APP_VERSION=1.2.0.15"), std::string::npos);
+  EXPECT_TRUE(Site.Started());
+}
+
+namespace fs = std::filesystem;
+
+// The renovo program installed in a directory whose path has a blank, beside
+// a managed program that records which version of it ran.
+class TInstallation {
+public:
+  TInstallation() : FDir(FRoot.NativePath() + "/app dir") {
+    fs::create_directory(FDir);
+    fs::copy_file(RENOVO_AGENT, FDir + "/renovo");
+    Write("Quillon.exe", Program("old"));
+    fs::permissions(FDir + "/Quillon.exe", fs::perms::owner_all);
+    Write("config.ini", "[Version]\nAPP_VERSION=1.2.0.15\n");
+  }
+  static std::string Program(const std::string& Mark) {
+    return "#!/bin/sh\necho " + Mark + " > \"$(dirname \"$0\")/ran\"\n";
+  }
+  std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
+  bool Exists(const std::string& Name) const { return fs::exists(Path(Name)); }
+  std::string Read(const std::string& Name) const {
+    return ReadFileBytes(Utf8ToString(Path(Name)));
+  }
+  void Write(const std::string& Name, const std::string& Bytes) const {
+    WriteFileBytes(Utf8ToString(Path(Name)), Bytes);
+  }
+  // Starts renovo against Port; FileSizeLimit > 0 caps the files it writes
+  // (a write past it fails with EFBIG, as on a full disk).
+  pid_t Start(int Port, rlim_t FileSizeLimit = 0) const {
+    const std::string Agent = Path("renovo");
+    const std::string Server = StringToUtf8(TPublishingServer::AddressOf(Port));
+    std::vector<std::string> Args = {Agent,   "--server", Server, "--user",
+                                     "scott", "--pass",   "tiger"};
+    std::vector<char*> Argv;
+    for (std::string& A : Args)
+      Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+      if (FileSizeLimit > 0) {
+        const rlimit Limit = {FileSizeLimit, FileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+      }
+      ::execv(Agent.c_str(), Argv.data());
+      ::_exit(127);
+    }
+    return Pid;
+  }
+  // The exit code of a program started by Start; -1 when a signal ended it.
+  static int Wait(pid_t Pid) {
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+  int Run(int Port, rlim_t FileSizeLimit = 0) const { return Wait(Start(Port, FileSizeLimit)); }
+  // The mark the managed program leaves when it runs on its own after the
+  // agent ended; waits for it at most a few seconds.
+  std::string WaitForRun() const {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Exists("ran") && std::chrono::steady_clock::now() < Deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (std::string Mark; std::chrono::steady_clock::now() < Deadline;) {
+      Mark = Exists("ran") ? Read("ran") : "";
+      if (!Mark.empty() && Mark.back() == '\n')
+        return Mark;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return "<not run>";
+  }
+
+private:
+  TTempDir FRoot;
+  std::string FDir;
+};
+
+// A file-size limit below the BLOB's size makes the write of the temporary
+// file fail half-way, as a full disk does: the run fails, its partial file is
+// deleted and the old program runs.
+TEST(AgentProgramOracleTest, DiskFullWhileTheDownloadIsWritten) {
+  TStartup Layers{{&OracleProviderLibrary, &OracleDirectLibrary}};
+  const std::string NewExe = TInstallation::Program("new") + std::string(1u << 20, '#');
+  TPublishingServer Server("2.0.0.0", NewExe);
+  TInstallation App;
+  EXPECT_EQ(App.Run(Server.Port(), NewExe.size() / 2), ecFailed);
+  EXPECT_EQ(App.Read("Quillon.exe"), TInstallation::Program("old"));
+  EXPECT_FALSE(App.Exists("Quillon.exe.new"));
+  EXPECT_FALSE(App.Exists("Quillon.exe.bak"));
+  EXPECT_NE(App.Read("config.ini").find("APP_VERSION=1.2.0.15"), std::string::npos);
+  EXPECT_EQ(App.WaitForRun(), "old\n");
+}
+
+// The agent killed while the BLOB arrives leaves the installed program whole;
+// the next run deletes a download a kill left half-written, replaces the
+// program and starts the new one.
+TEST(AgentProgramOracleTest, KilledInTheMiddleOfTheDownload) {
+  TStartup Layers{{&OracleProviderLibrary, &OracleDirectLibrary}};
+  const std::string NewExe = TInstallation::Program("new") + std::string(3u << 20, '#');
+  TPublishingServer Server("2.0.0.0", NewExe);
+  TStallProxy Proxy(Server.Port());
+  Proxy.Arm(TStallProxy::paStall, TStallProxy::AnyReply, 16u << 10);
+  TInstallation App;
+  const pid_t Agent = App.Start(Proxy.Port());
+  ASSERT_TRUE(Proxy.WaitStruck(60000));
+  ::kill(Agent, SIGKILL);
+  EXPECT_EQ(TInstallation::Wait(Agent), -1);
+  EXPECT_EQ(App.Read("Quillon.exe"), TInstallation::Program("old"));
+  EXPECT_FALSE(App.Exists("Quillon.exe.bak"));
+  EXPECT_FALSE(App.Exists("ran"));
+
+  // What a kill while the temporary file is written leaves.
+  App.Write("Quillon.exe.new", NewExe.substr(0, 1000));
+  EXPECT_EQ(App.Run(Server.Port()), ecReplaced);
+  EXPECT_TRUE(App.Read("Quillon.exe") == NewExe);
+  EXPECT_EQ(App.Read("Quillon.exe.bak"), TInstallation::Program("old"));
+  EXPECT_FALSE(App.Exists("Quillon.exe.new"));
+  EXPECT_NE(App.Read("config.ini").find("APP_VERSION=2.0.0.0"), std::string::npos);
+  EXPECT_EQ(App.WaitForRun(), "new\n");
 }
 
 } // namespace

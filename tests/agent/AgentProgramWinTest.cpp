@@ -2,56 +2,19 @@
 // updates on Windows in a directory whose path has a blank: first with a PE
 // fixture as the managed executable, then with the probe program
 // (testing/QuillonProbe.cpp), which records that it ran.
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "testing/PeFixture.h"
-#include "testing/TestUtils.h"
-
-#include <filesystem>
-#include <process.h>
 #include <string>
 #include <vector>
+
+#include "tests/agent/AgentWinSupport.h"
 
 namespace renovo {
 namespace {
 
-std::wstring Wide(const String& S) {
-  return std::wstring(S.begin(), S.end());
-}
-
-// Runs Path with Args and waits for its exit code (-1 when it cannot run).
-int RunProgram(const String& Path, const std::vector<String>& Args) {
-  std::vector<std::wstring> Items = {L"\"" + Wide(Path) + L"\""};
-  for (const String& A : Args)
-    Items.push_back(Wide(A));
-  std::vector<const wchar_t*> Argv;
-  for (const std::wstring& I : Items)
-    Argv.push_back(I.c_str());
-  Argv.push_back(nullptr);
-  return static_cast<int>(::_wspawnv(_P_WAIT, Wide(Path).c_str(), Argv.data()));
-}
-
-// Waits for the started program's record; it runs on its own.
-std::string WaitForRecord(const String& Path) {
-  for (int I = 0; I < 1000 && !FileSystem().FileExists(Path); ++I)
-    SleepMs(10);
-  return FileSystem().FileExists(Path) ? ReadFileBytes(Path) : std::string("<none>");
-}
-
-bool IniHolds(const String& Ini, const std::string& Version) {
-  return ReadFileBytes(Ini).find("APP_VERSION=" + Version + "\r\n") != std::string::npos ||
-         ReadFileBytes(Ini).find("APP_VERSION=" + Version + "\n") != std::string::npos;
-}
-
 TEST(AgentProgramWinTest, WholeUpdatesFromTheCommandLine) {
   TTempDir Site, Db;
-  const String Dir = Site.File(u"app dir");
-  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(Dir)));
-  const String Agent = Dir + u"\\renovo.exe";
-  ASSERT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_AGENT), Agent, true), 0);
-  const String Exe = Dir + u"\\Quillon.exe", Ini = Dir + u"\\config.ini";
-  const String Record = Dir + u"\\ran.txt";
-  WritePeImage(Exe); // file version 1.2.0.15; no program to run
+  const TWinInstallation App(Site, RENOVO_FAKE_AGENT);
+  const String &Agent = App.Agent, &Exe = App.Exe, &Ini = App.Ini, &Record = App.Record;
+  ASSERT_TRUE(FileSystem().FileExists(Agent));
   const std::string Fixture = ReadFileBytes(Exe);
   const std::string Probe = ReadFileBytes(Utf8ToString(RENOVO_QUILLON_PROBE));
   SetTestEnv("RENOVO_FAKE_DB", Db.NativePath().c_str());

@@ -267,11 +267,11 @@ const TOutcomeCase OutcomeCases[] = {
        Fs.RemoveAfterClose(S.Temp());
      },
      ecFailed, true, "old", "none", "stale", "1.0"},
-    {"the old executable cannot be moved aside: download kept",
+    {"the old executable cannot be backed up: download kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Install(OldExe, "1.0");
        S.Publish("2.0", NewExe);
-       Fs.FailCall(foMove, 1, EACCES);
+       Fs.FailCall(foCopy, 1, EACCES);
      },
      ecFailed, true, "old", "new", "none", "1.0"},
     {"a stale backup that cannot be deleted stays, and so does the old executable",
@@ -282,33 +282,33 @@ const TOutcomeCase OutcomeCases[] = {
        Fs.FailCall(foDelete, 1, EACCES);
      },
      ecFailed, true, "old", "new", "stale", "1.0"},
-    {"the new file cannot be moved in: backup moved back, download kept",
+    {"the new file cannot be put in place: old one kept, its backup gone, download kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Install(OldExe, "1.0");
        S.Publish("2.0", NewExe);
-       Fs.FailCall(foMove, 2, EACCES);
+       Fs.FailCall(foReplace, 1, EACCES);
      },
      ecFailed, true, "old", "new", "none", "1.0"},
-    {"neither the new file nor the backup can be moved in: nothing started",
+    {"the new file cannot be put in place nor the backup deleted: old one started",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Install(OldExe, "1.0");
        S.Publish("2.0", NewExe);
-       Fs.FailAt(2, EACCES, FileOpBit(foMove), /*Persistent=*/true);
+       Fs.FailAt(1, EACCES, FileOpBit(foReplace) | FileOpBit(foDelete), /*Persistent=*/true);
      },
-     ecFailed, false, "none", "new", "old", "1.0"},
+     ecFailed, true, "old", "new", "old", "1.0"},
     {"a stale backup is never put in place",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Write(S.Ini(), "[Version]\nAPP_VERSION=1.0\n");
        S.Write(S.Backup(), "stale");
        S.Publish("2.0", NewExe);
-       Fs.FailCall(foMove, 1, EACCES);
+       Fs.FailCall(foReplace, 1, EACCES);
      },
      ecFailed, false, "none", "new", "stale", "1.0"},
     {"the swap succeeded but the ini file cannot be written: not started",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        S.Install(OldExe, "1.0");
        S.Publish("2.0", NewExe);
-       Fs.FailCall(foReplace, 1, ENOSPC);
+       Fs.FailCall(foReplace, 2, ENOSPC); // the first puts the new executable in place
      },
      ecFailed, false, "new", "none", "old", "1.0"},
 };
@@ -410,12 +410,12 @@ TEST(RunUpdateTest, DownloadClosesTheQueryOnEveryPath) {
        [](TAgentSite& S, TFaultyFileSystem& Fs) { Fs.RemoveAfterClose(S.Temp()); },
        ecFailed,
        {Open, Blob, "Close"}},
-      {"the old executable cannot be moved aside",
-       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foMove, 1, EACCES); },
+      {"the old executable cannot be backed up",
+       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foCopy, 1, EACCES); },
        ecFailed,
        {Open, Blob, "Close"}},
-      {"the new file cannot be moved in",
-       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foMove, 2, EACCES); },
+      {"the new file cannot be put in place",
+       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foReplace, 1, EACCES); },
        ecFailed,
        {Open, Blob, "Close"}},
       // The rename is done: the run has replaced the program, but the failed
@@ -450,10 +450,11 @@ TEST(RunUpdateTest, ReplacedExecutableCanBeRun) {
   EXPECT_NE(St.st_mode & S_IXUSR, 0u);
 }
 
-// Whatever single file operation fails (or every one from some point on, as
-// on a full disk), the managed name holds a complete old or new executable, or
-// it is empty and the backup holds the complete old one. Stale files of an
-// earlier run bring their deletes into the loop.
+// Whatever single file operation fails, or every one from some point on (a
+// full disk, or the agent killed there: nothing it does afterwards reaches the
+// disk), the managed name holds a complete old or new executable, and a next
+// run on a sound disk completes the update. Stale files of an earlier run
+// bring their deletes into the loop.
 TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
   for (int Variant = 0; Variant < 4; ++Variant) {
     const bool Persistent = (Variant & 1) != 0;
@@ -478,11 +479,7 @@ TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
         Failed = Fs.Failed();
       }
       const std::string Exe = Describe(Site, Site.Exe());
-      if (Exe == "none") {
-        EXPECT_EQ(Describe(Site, Site.Backup()), "old");
-      } else {
-        EXPECT_TRUE(Exe == "old" || Exe == "new") << Exe;
-      }
+      EXPECT_TRUE(Exe == "old" || Exe == "new") << Exe;
       if (ExitCode == ecReplaced) {
         EXPECT_EQ(Exe, "new");
         EXPECT_EQ(IniVersion(Site), "2.0");
@@ -492,6 +489,15 @@ TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
         EXPECT_GT(Step, 10); // the run has many steps; a loop that stops early tests nothing
         break;
       }
+      // The next run finds whatever the failed one left and ends current or
+      // replaced, with no download left behind.
+      Site.Process.Started.clear();
+      const int Next = Site.Run();
+      EXPECT_TRUE(Next == ecCurrent || Next == ecReplaced) << Next;
+      EXPECT_EQ(Describe(Site, Site.Exe()), "new");
+      EXPECT_EQ(IniVersion(Site), "2.0");
+      EXPECT_FALSE(Site.Exists(Site.Temp()));
+      EXPECT_TRUE(Site.Started());
       ASSERT_LT(Step, 1000);
     }
   }

@@ -1,0 +1,279 @@
+// bench/AgentBench.cpp - the update agent's download against the oraserver
+// program, timed by the wall clock (the work is shared with another process):
+// one round connects as a run does, reads the published 50 MB program over
+// the universal query, the Oracle provider and the Direct layer, writes it to
+// "Quillon.exe.new", flushes it and puts it in place (DownloadAndReplace into
+// a folder without a program, so no backup is copied), and disconnects.
+// - against a loopback TCP socket carrying the same 50 MB in reads of one SDU,
+//   each written to a file that is then flushed as the agent's is; goal 0.6;
+//   the client CPU per MB printed for both;
+// - against the oracledb thin client (node) connecting, fetching the same BLOB
+//   from the same server as one buffer, writing and flushing it
+//   (bench/AgentDownloadNode.js, its own clock); goals: 3x faster, 8x less
+//   client CPU per MB.
+// Usage: bench_Agent [--filter=...] [--rounds=N]; oraserver is the one built
+// beside it, node must be on the path.
+#include "BenchProcesses.h"
+#include "BenchRatio.h"
+
+#include "agent/uRenovoCore.h"
+#include "agent/uUniDatabase.h"
+#include "net/CRVioTcp.h"
+#include "platform/Files.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+constexpr size_t ProgramBytes = 50u * 1024 * 1024;
+constexpr size_t Piece = 1u << 20;
+constexpr uint32_t Sdu = 8192; // the Direct layer's default
+
+// The oraserver program publishing the program in appinfo, the node client
+// and a loopback socket whose far end sends the same bytes; all started on
+// first use and stopped when the program ends.
+class TFixture {
+public:
+  TFixture() {
+    char Template[] = "/tmp/agent-bench-XXXXXX";
+    FDir = mkdtemp(Template);
+    mkdir((FDir + "/app").c_str(), 0755);
+    FPattern.resize(Piece);
+    for (size_t I = 0; I < FPattern.size(); ++I)
+      FPattern[I] = char(I * 131 + 7);
+    {
+      std::ofstream Program(FDir + "/program.bin", std::ios::binary);
+      for (size_t N = 0; N < ProgramBytes; N += Piece)
+        Program << FPattern;
+      std::ofstream Script(FDir + "/bench.script");
+      Script << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n"
+                "sql INSERT INTO appinfo VALUES ('2', '2.0.0.0', readfile('program.bin'))\n";
+    }
+    FServer = StartOraServer(RENOVO_ORASERVER_PROGRAM, FDir, FPort);
+    FNode = StartNode(std::string(RENOVO_SOURCE_DIR) + "/bench/AgentDownloadNode.js",
+                      {std::to_string(FPort), FDir + "/node.bin"}, {}, FToNode, FFromNode);
+    StartLoopback();
+  }
+  ~TFixture() {
+    if (FToNode) {
+      std::fclose(FToNode); // node ends at the end of its input
+      std::fclose(FFromNode);
+      waitpid(FNode, nullptr, 0);
+    }
+    FStop = true;
+    if (FLoopClient)
+      FLoopClient->Close();
+    if (FSender.joinable())
+      FSender.join();
+    if (FServer > 0) {
+      kill(FServer, SIGTERM);
+      waitpid(FServer, nullptr, 0);
+    }
+    std::system(("rm -rf '" + FDir + "'").c_str());
+  }
+
+  String Address() const {
+    return Utf8ToString("127.0.0.1:" + std::to_string(FPort) + "/ORCLPDB1");
+  }
+  const std::string& Dir() const { return FDir; }
+  const std::string& Pattern() const { return FPattern; }
+
+  struct TNodeRun {
+    double Seconds = 0, CpuSeconds = 0;
+    size_t Bytes = 0;
+  };
+  bool NodeFetch(TNodeRun& Run, std::string& Error) {
+    std::fputs("fetch\n", FToNode);
+    std::fflush(FToNode);
+    char Line[512];
+    if (!std::fgets(Line, sizeof Line, FFromNode)) {
+      Error = "node stopped";
+      return false;
+    }
+    double Ns = 0, CpuUs = 0;
+    if (std::sscanf(Line, "{\"ns\":%lf,\"cpuUs\":%lf,\"bytes\":%zu}", &Ns, &CpuUs, &Run.Bytes) !=
+        3) {
+      Error = std::string("node answered ") + Line;
+      return false;
+    }
+    Run.Seconds = Ns / 1e9;
+    Run.CpuSeconds = CpuUs / 1e6;
+    return true;
+  }
+
+  // The loopback baseline: asks the far end for the bytes, reads them in
+  // SDU-sized reads, writes each read to Path, and flushes the file and its
+  // folder as the agent does. The bytes written come back.
+  size_t LoopbackCopy(const std::string& Path) {
+    const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    if (Fd < 0)
+      return 0;
+    const uint8_t Ask = 1;
+    FLoopClient->Write(&Ask, 0, 1);
+    std::vector<uint8_t> Buffer(Sdu);
+    size_t Total = 0;
+    while (Total < ProgramBytes) {
+      const int N =
+          FLoopClient->Read(Buffer.data(), 0, int(std::min<size_t>(Sdu, ProgramBytes - Total)));
+      if (N <= 0 || ::write(Fd, Buffer.data(), size_t(N)) != N)
+        break;
+      Total += size_t(N);
+    }
+    ::fsync(Fd);
+    ::close(Fd);
+    const int DirFd = ::open(FDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DirFd >= 0) {
+      ::fsync(DirFd);
+      ::close(DirFd);
+    }
+    return Total;
+  }
+
+private:
+  void StartLoopback() {
+    auto Listener = std::make_shared<TCRVioTcp>();
+    Listener->SetBindAddress(u"127.0.0.1");
+    Listener->Bind();
+    Listener->Listen(1);
+    FSender = std::thread([this, Listener] {
+      TSocketHandle Sd;
+      TSockAddress From;
+      Listener->Accept(Sd, From);
+      std::unique_ptr<TCRVioTcp> Peer = Listener->CreateNew(Sd, From);
+      uint8_t Ask[1];
+      while (!FStop && Peer->Read(Ask, 0, 1) == 1)
+        for (size_t Sent = 0; Sent < ProgramBytes; Sent += Piece)
+          Peer->Write(reinterpret_cast<const uint8_t*>(FPattern.data()), 0, int(Piece));
+    });
+    FLoopClient = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener->GetLocalPort(), ivIPv4);
+    FLoopClient->Connect();
+  }
+
+  std::string FDir;
+  int FPort = 0;
+  pid_t FServer = -1, FNode = -1;
+  FILE* FToNode = nullptr;
+  FILE* FFromNode = nullptr;
+  std::string FPattern; // one MB of the program, repeated
+  std::thread FSender;
+  std::unique_ptr<TCRVioTcp> FLoopClient;
+  std::atomic<bool> FStop{false};
+};
+
+TFixture& Fixture() {
+  static TFixture F;
+  return F;
+}
+
+// The file holds the program's bytes: its size, its first and last MB.
+bool HoldsTheProgram(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::string Head(Piece, '\0'), Tail(Piece, '\0');
+  In.read(Head.data(), std::streamsize(Piece));
+  In.seekg(std::streamoff(ProgramBytes - Piece));
+  In.read(Tail.data(), std::streamsize(Piece));
+  In.seekg(0, std::ios::end);
+  return In && size_t(In.tellg()) == ProgramBytes && Head == Fixture().Pattern() &&
+         Tail == Fixture().Pattern();
+}
+
+double PerMB(double Seconds, int64_t Iterations) {
+  return Seconds * 1e3 / (double(Iterations) * double(ProgramBytes) / 1e6);
+}
+
+// The CPU of the calling thread: the loopback copy's client, without the
+// sender thread that stands in for the server.
+double ThreadCpu() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
+
+void AgentDownload(TBenchState& State) {
+  TFixture& F = Fixture();
+  const String AppDir = PathWithDelimiter(Utf8ToString(F.Dir() + "/app"));
+  const std::string Installed = F.Dir() + "/app/Quillon.exe";
+  TUniAgentDatabase Database;
+  bool Replaced = true;
+  // Every thread of this process: whatever the agent's run would spend.
+  const double Cpu0 = ProcessCpu();
+  for (auto _ : State) {
+    std::unique_ptr<TAgentConnection> Connection = Database.CreateConnection();
+    std::unique_ptr<TAgentQuery> Query = Database.CreateQuery();
+    ConfigureConnection(*Connection, F.Address(), u"bench", u"bench");
+    Query->SetConnection(Connection.get());
+    Query->SetFetchRows(1);
+    Query->SetSpecificOption(u"Oracle.FetchAll", u"True");
+    Replaced = DownloadAndReplace(*Connection, *Query, AppDir) && Replaced;
+    Query.reset();
+    Connection.reset();
+  }
+  State.SetFigure("client CPU ms/MB", PerMB(ProcessCpu() - Cpu0, State.Iterations()));
+  State.SetBytesProcessed(State.Iterations() * int64_t(ProgramBytes));
+  if (!Replaced || !HoldsTheProgram(Installed))
+    State.SkipWithError("the download is not the program");
+  ::unlink(Installed.c_str());
+}
+
+void LoopbackCopy(TBenchState& State) {
+  TFixture& F = Fixture();
+  const std::string Path = F.Dir() + "/loopback.bin";
+  size_t Last = 0;
+  const double Cpu0 = ThreadCpu();
+  for (auto _ : State)
+    Last = F.LoopbackCopy(Path);
+  State.SetFigure("client CPU ms/MB", PerMB(ThreadCpu() - Cpu0, State.Iterations()));
+  State.SetBytesProcessed(State.Iterations() * int64_t(ProgramBytes));
+  if (Last != ProgramBytes || !HoldsTheProgram(Path))
+    State.SkipWithError("the copy is not the program");
+}
+
+void NodeDownload(TBenchState& State) {
+  TFixture& F = Fixture();
+  double Seconds = 0, Cpu = 0;
+  TFixture::TNodeRun Run;
+  std::string Error;
+  for (auto _ : State) {
+    if (!F.NodeFetch(Run, Error)) {
+      State.SkipWithError(Error);
+      return;
+    }
+    Seconds += Run.Seconds;
+    Cpu += Run.CpuSeconds;
+  }
+  State.SetManualSeconds(Seconds);
+  State.SetFigure("client CPU ms/MB", PerMB(Cpu, State.Iterations()));
+  State.SetBytesProcessed(State.Iterations() * int64_t(ProgramBytes));
+  if (Run.Bytes != ProgramBytes || !HoldsTheProgram(F.Dir() + "/node.bin"))
+    State.SkipWithError("node's download is not the program");
+}
+
+const bool Registered = [] {
+  TPairOptions Loop;
+  Loop.Wall = true;
+  RegisterPair("agent download 50 MB", 0.6, "loopback socket into a file", AgentDownload,
+               LoopbackCopy, Loop);
+  TPairOptions Node;
+  Node.Wall = true;
+  Node.CostGoals = {{"client CPU ms/MB", 8.0}};
+  RegisterPair("agent download 50 MB, client", 3.0, "oracledb thin into a file", AgentDownload,
+               NodeDownload, Node);
+  return true;
+}();
+
+} // namespace
+} // namespace renovo
