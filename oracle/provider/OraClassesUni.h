@@ -86,6 +86,8 @@ public:
   TClass GetMapRulesClass() override;
   // TOCITransaction.
   TClass GetTransactionClass() override;
+  // TOCIMetaData (OraMetaDataUni.cpp).
+  TClass GetMetaDataClass() override;
   // The internal command never commits on its own.
   void InitInternalCommand(TCRCommand* Command) override;
   // A server object value of DataType: the object, reference, collection,
@@ -812,6 +814,11 @@ public:
 protected:
   void CreateCommand() override;
   bool ExtFieldsInfoFromServer() override;
+  // Which table each column comes from, what "*" expands to and each
+  // column's default, from the data dictionary through an auxiliary record
+  // set of the same connection, following synonyms and database links
+  // (OraFieldsInfoUni.cpp).
+  void RequestFieldsInfo(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns) override;
   // A command with a cursor parameter is described when prepared.
   bool NeedInitFieldsOnPrepare() override;
   bool NeedUnPrepareAfterFetch() override;
