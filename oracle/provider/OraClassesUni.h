@@ -733,6 +733,13 @@ public:
   // TOCIFieldDesc.
   TFieldDescClass GetFieldDescType() override;
 
+  // Which table each column comes from, what "*" expands to and each
+  // column's default, from the data dictionary through an auxiliary record
+  // set of the same connection, following synonyms and database links
+  // (OraFieldsInfoUni.cpp). A chain of synonyms that leads back to itself
+  // leaves its columns undescribed.
+  void RequestFieldsInfo(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns) override;
+
   TOCICommand* OCICommand() { return static_cast<TOCICommand*>(GetCommand()); }
   TOCIConnection* OCIConnection() { return OCICommand()->OCIConnection(); }
 
@@ -814,11 +821,6 @@ public:
 protected:
   void CreateCommand() override;
   bool ExtFieldsInfoFromServer() override;
-  // Which table each column comes from, what "*" expands to and each
-  // column's default, from the data dictionary through an auxiliary record
-  // set of the same connection, following synonyms and database links
-  // (OraFieldsInfoUni.cpp).
-  void RequestFieldsInfo(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns) override;
   // A command with a cursor parameter is described when prepared.
   bool NeedInitFieldsOnPrepare() override;
   bool NeedUnPrepareAfterFetch() override;

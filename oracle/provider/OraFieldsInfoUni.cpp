@@ -21,16 +21,12 @@ constexpr uint8_t flPending = 1; // the table still needs its columns
 constexpr uint8_t flQueried = 2; // taken into the current pass
 constexpr uint8_t flSynonym = 8; // reached through a synonym: its schema is exact
 
-// A name from the user's SQL as a literal: quoted identifiers may hold a
-// quote, which must neither end the literal nor add to the statement.
+// A name from the user's SQL as the inside of a literal: quoted
+// identifiers may hold a quote, which must neither end the literal nor add
+// to the statement.
 String Literal(const String& Text) {
-  String Result;
-  for (Char Ch : Text) {
-    Result += Ch;
-    if (Ch == u'\'')
-      Result += Ch;
-  }
-  return Result;
+  const String Quoted = QuotedStr(Text);
+  return Quoted.substr(1, Quoted.size() - 2);
 }
 
 String AppendDbLink(const String& Link) {
@@ -47,6 +43,8 @@ public:
   // Opens SQL on RecordSet, reads every row and closes it again.
   void Read(TOCIRecordSet& RecordSet, const String& SQL) {
     FRows.clear();
+    // The last query's fields go with its statement.
+    RecordSet.UnPrepare();
     RecordSet.SetSQL(SQL);
     RecordSet.Open();
     auto Close = ScopeExit([&] { RecordSet.Close(); });

@@ -46,17 +46,6 @@ const TKindRestrictions OracleRestrictions[] = {
     {u"synonyms", {u"SYNONYM_CATALOG", u"SYNONYM_SCHEMA", u"SYNONYM_NAME"}},
 };
 
-// Text in single quotes, its quotes doubled.
-String QuotedLiteral(const String& Text) {
-  String Result = u"'";
-  for (Char Ch : Text) {
-    Result += Ch;
-    if (Ch == u'\'')
-      Result += Ch;
-  }
-  return Result + u"'";
-}
-
 void AppendAnd(String& Where) {
   if (!Where.empty())
     Where += u" AND ";
@@ -107,7 +96,7 @@ String TOCIMetaData::AddInList(const String& Text, const std::vector<String>& Na
       continue;
     if (!List.empty())
       List += u", ";
-    List += QuotedLiteral(AnsiUpperCase(Names[I]));
+    List += QuotedStr(AnsiUpperCase(Names[I]));
   }
   return List.empty() ? String(u"''") : List;
 }
@@ -141,8 +130,7 @@ bool TOCIMetaData::AddOwner(String& Where, const String& Column, const TStrings*
 String TOCIMetaData::OwnerDecode(bool Wanted, const String& Column) {
   if (!Wanted)
     return String();
-  return Format(u"DECODE(%s, %s, 0, 'PUBLIC', 1, 2)", {Column, QuotedLiteral(CurrentSchema())}) +
-         u", ";
+  return Format(u"DECODE(%s, %s, 0, 'PUBLIC', 1, 2)", {Column, QuotedStr(CurrentSchema())}) + u", ";
 }
 
 TData* TOCIMetaData::Open(const String& SQL) {

@@ -15,7 +15,7 @@ namespace renovo {
 // and types) restricts to the current schema in place of the schema
 // restriction; without either, rows of the current schema come first, then
 // PUBLIC, then the rest. "DataTypes" is listed but has no query: asking for
-// it raises "Unsupported metadata kind".
+// it raises SUnsupportedMetaDataKind.
 class TOCIMetaData : public TCRMetaData {
   RENOVO_CLASS(TOCIMetaData)
 public:

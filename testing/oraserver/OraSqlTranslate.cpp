@@ -874,7 +874,7 @@ static void AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
         }
       }
       const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
-      const std::string Label = "'" + Oracle(Tokens[NameAt]) + "', '" + Oracle(C) + "'";
+      const std::string Label = SqlQuote(Oracle(Tokens[NameAt])) + ", " + SqlQuote(Oracle(C));
       std::string Check;
       if (Type == "NUMBER" || Type == "NUMERIC" || Type == "DECIMAL" || Type == "INTEGER" ||
           Type == "INT" || Type == "SMALLINT" || Type == "FLOAT") {
@@ -2681,6 +2681,29 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       T.Text = "NULL"; // Oracle's empty string is NULL
       continue;
     }
+    if (!Definition && T.Kind == tkPunct && T.Text == "@") {
+      // name@link: every database link of the server leads back to its own
+      // database, so the name is read here. The link is words joined by dots.
+      const size_t Before = PrevSolid(Tokens, I);
+      size_t K = NextSolid(Tokens, I + 1);
+      auto IsIdent = [&](size_t At) {
+        return At < Tokens.size() && (Tokens[At].Kind == tkWord || Tokens[At].Kind == tkName);
+      };
+      if (IsIdent(Before) && IsIdent(K)) {
+        T.Text.clear();
+        for (;;) {
+          Tokens[K].Text.clear();
+          const size_t Dot = NextSolid(Tokens, K + 1);
+          const size_t Next = NextSolid(Tokens, Dot + 1);
+          if (!IsPunct(Tokens, Dot, ".") || !IsIdent(Next))
+            break;
+          Tokens[Dot].Text.clear();
+          K = Next;
+        }
+        I = K;
+      }
+      continue;
+    }
     if (T.Kind == tkPunct) {
       if (T.Text == "(")
         ++Depth;
@@ -2749,29 +2772,6 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       if ((IsWord(Tokens, N, "CHAR") || IsWord(Tokens, N, "BYTE")) &&
           IsPunct(Tokens, NextSolid(Tokens, N + 1), ")"))
         Tokens[N].Text.clear();
-      continue;
-    }
-    if (!Definition && T.Kind == tkPunct && T.Text == "@") {
-      // name@link: every database link of the server leads back to its own
-      // database, so the name is read here. The link is words joined by dots.
-      const size_t Before = PrevSolid(Tokens, I);
-      size_t K = NextSolid(Tokens, I + 1);
-      auto IsIdent = [&](size_t At) {
-        return At < Tokens.size() && (Tokens[At].Kind == tkWord || Tokens[At].Kind == tkName);
-      };
-      if (IsIdent(Before) && IsIdent(K)) {
-        T.Text.clear();
-        for (;;) {
-          Tokens[K].Text.clear();
-          const size_t Dot = NextSolid(Tokens, K + 1);
-          const size_t Next = NextSolid(Tokens, Dot + 1);
-          if (!IsPunct(Tokens, Dot, ".") || !IsIdent(Next))
-            break;
-          Tokens[Dot].Text.clear();
-          K = Next;
-        }
-        I = K;
-      }
       continue;
     }
     if (T.Kind != tkWord || T.Text.empty())
