@@ -108,4 +108,18 @@ enum TMetaDataMessage : TMessageId {
   SUnsupportedMetaDataKind = 64880,
 };
 
+// The SQL generator, the loader and the alerter.
+enum TSQLGeneratorMessage : TMessageId {
+  SKeyFieldsNotFound = 64905,
+  STableInfoNameMissing,
+  SBadStatementType,
+  SNoSQLStatement,
+  SOnlySelectAllowed,
+  STableNameNotDefined,
+  SInvalidColumnName,
+  SInvalidColumnNumber,
+  SInvalidRowNumber,
+  SPutDataOutsideEvent,
+};
+
 } // namespace renovo

@@ -459,6 +459,8 @@ TMemDataSet::TMemDataSet(TComponent* AOwner)
 
 TMemDataSet::~TMemDataSet() {
   FreeCursorBuffers();
+  if (FDataBorrowed)
+    (void)FData.release();
 }
 
 void TMemDataSet::BeforeDestruction() {
@@ -480,7 +482,16 @@ void TMemDataSet::CreateData() {
   SetData(std::make_unique<TMemData>());
 }
 
+void TMemDataSet::SetBorrowedData(TData* Value) {
+  SetData(std::unique_ptr<TData>(Value));
+  FDataBorrowed = Value != nullptr;
+}
+
 void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
+  if (FDataBorrowed) {
+    (void)FData.release();
+    FDataBorrowed = false;
+  }
   FData = std::move(Value);
   FCalcFieldsMapping.clear();
   if (!FData)

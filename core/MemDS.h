@@ -255,6 +255,10 @@ public:
   // Attaches a record set (nullptr: none), which the data set then owns,
   // and wires its events to the update handler.
   virtual void SetData(std::unique_ptr<TData> Value);
+  // Attaches a record set that another object owns (nullptr: none); the
+  // data set lets go of it without freeing it when another is attached and
+  // when the data set goes. The events are wired as SetData wires them.
+  void SetBorrowedData(TData* Value);
 
   bool Prepared() const { return FData && FData->Prepared(); }
   void SetPrepared(bool Value);
@@ -625,6 +629,7 @@ private:
   bool GetStateRecBuf(TRecordBuffer& Buffer);
 
   std::unique_ptr<TData> FData;
+  bool FDataBorrowed = false; // FData is another object's: released, never freed
   std::unique_ptr<TDataSetService> FDataSetService;
   TObjectPtr<TDADetailDataLink> FDataLink;
   TRecordBuffer FOldRecBuf = nullptr;        // owned, allocated on open
