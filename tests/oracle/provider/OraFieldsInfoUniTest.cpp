@@ -3,8 +3,10 @@
 // through synonyms and database links, what "*" stands for with its
 // defaults, views, quoted names holding a quote, a cycle of synonyms, and a
 // closed or lost connection.
+#include "access/Uni.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "rtl/Fields.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,31 @@ TEST_F(OraFieldsInfoUniTest, ReportsAClosedOrLostConnection) {
   } catch (const EOraError& E) {
     EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
   }
+}
+
+// The universal query over the Oracle provider: field origins and default
+// values come from the dictionary when the data set asks for them.
+TEST_F(OraFieldsInfoUniTest, GivesTheUniversalQueryOriginsAndDefaults) {
+  auto Uni = MakeObject<TUniConnection>(nullptr);
+  Uni->SetProviderName(u"Oracle");
+  Uni->SetServer(Utf8ToString(Session.Address()));
+  Uni->SetUsername(u"scott");
+  Uni->SetPassword(u"tiger");
+  Uni->SetLoginPrompt(false);
+  Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+  Uni->Connect();
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Uni.get());
+  Query->Options()->SetFieldOrigins(foTableAndField);
+  Query->Options()->SetDefaultValues(true);
+  Query->SetSQLText(u"SELECT ename, dname, loc FROM emp, pdept WHERE emp.deptno = pdept.deptno");
+  Query->Open();
+  std::vector<std::string> Got;
+  for (int I = 0; I < Query->Fields()->Count(); ++I) {
+    TField* F = Query->Fields()->Fields(I);
+    Got.push_back(StringToUtf8(F->Origin()) + ":" + StringToUtf8(F->DefaultExpression()));
+  }
+  EXPECT_EQ(Got, std::vector<std::string>({"EMP.ENAME:", "PDEPT.DNAME:", "PDEPT.LOC:'NY'"}));
 }
 
 } // namespace

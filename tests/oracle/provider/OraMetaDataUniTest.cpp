@@ -5,8 +5,10 @@
 // and indexes.
 #include "oracle/provider/OraMetaDataUni.h"
 
+#include "access/UniMetaData.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Variants.h"
 
@@ -395,6 +397,35 @@ TEST_F(OraMetaDataUniTest, ReportsAClosedOrLostConnection) {
   } catch (const EOraError& E) {
     EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
   }
+}
+
+// The universal metadata component over the Oracle provider in Direct
+// mode: the provider's connection hands out the Oracle metadata class.
+TEST_F(OraMetaDataUniTest, ServesTheUniversalMetaDataComponent) {
+  auto Uni = MakeObject<TUniConnection>(nullptr);
+  Uni->SetProviderName(u"Oracle");
+  Uni->SetServer(Utf8ToString(Session.Address()));
+  Uni->SetUsername(u"scott");
+  Uni->SetPassword(u"tiger");
+  Uni->SetLoginPrompt(false);
+  Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+  auto Component = MakeObject<TUniMetaData>(nullptr);
+  Component->SetConnection(Uni.get());
+  TStringList Kinds;
+  Uni->Connect();
+  Component->GetMetaDataKinds(&Kinds);
+  EXPECT_GE(Kinds.IndexOf(u"Synonyms"), 0);
+  Component->SetMetaDataKind(u"Indexes");
+  Component->Restrictions()->Add(u"TABLE_NAME=emp");
+  Component->Open();
+  std::vector<std::string> Got;
+  for (Component->First(); !Component->Eof(); Component->Next())
+    Got.push_back(StringToUtf8(Component->FieldByName(u"INDEX_NAME")->AsString()) + "|" +
+                  StringToUtf8(Component->FieldByName(u"UNIQUE")->AsString()));
+  EXPECT_EQ(Got, std::vector<std::string>({"EMP_ENAME|0", "EMP_PK|1"}));
+  Component->Close();
+  Component->SetMetaDataKind(u"DataTypes");
+  EXPECT_THROW(Component->Open(), EDatabaseError);
 }
 
 } // namespace
