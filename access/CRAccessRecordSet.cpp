@@ -239,6 +239,9 @@ void TCRRecordSet::UnPrepare() {
     if (FTablesInfo)
       FTablesInfo->Clear();
   });
+  // A fetch that failed leaves its buffer laid out for the fields the
+  // unprepare frees.
+  FreeFetchBuffer();
   TMemData::UnPrepare();
 }
 

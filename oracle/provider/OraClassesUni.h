@@ -86,6 +86,8 @@ public:
   TClass GetMapRulesClass() override;
   // TOCITransaction.
   TClass GetTransactionClass() override;
+  // TOCIMetaData (OraMetaDataUni.cpp).
+  TClass GetMetaDataClass() override;
   // The internal command never commits on its own.
   void InitInternalCommand(TCRCommand* Command) override;
   // A server object value of DataType: the object, reference, collection,
@@ -730,6 +732,13 @@ public:
                            TDateFormat Format);
   // TOCIFieldDesc.
   TFieldDescClass GetFieldDescType() override;
+
+  // Which table each column comes from, what "*" expands to and each
+  // column's default, from the data dictionary through an auxiliary record
+  // set of the same connection, following synonyms and database links
+  // (OraFieldsInfoUni.cpp). A chain of synonyms that leads back to itself
+  // leaves its columns undescribed.
+  void RequestFieldsInfo(const TSQLObjectsInfo& Tables, TCRColumnsInfo* Columns) override;
 
   TOCICommand* OCICommand() { return static_cast<TOCICommand*>(GetCommand()); }
   TOCIConnection* OCIConnection() { return OCICommand()->OCIConnection(); }

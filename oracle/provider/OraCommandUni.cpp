@@ -1470,6 +1470,10 @@ int TOCICommand::DefineValueSize(const TFieldDesc* Field) {
     return OraNumberSize;
   if (DataType == dtExtVarBytes)
     return Length + 2;
+  // The last field of a record whose data ends odd carries a padding byte
+  // (TOCIRecordSet::InitRecordSize), which is no part of a binary number.
+  if (DataType >= dtInt8 && DataType <= dtCurrency && DataType != dtExtended)
+    return DataTypeBufferSize(DataType, 0);
   return Field->Size();
 }
 

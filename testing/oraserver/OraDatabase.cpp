@@ -180,6 +180,8 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
             "CREATE TABLE IF NOT EXISTS oraserver_synonyms (owner VARCHAR2(128), "
             "synonym_name VARCHAR2(128), table_owner VARCHAR2(128), table_name "
             "VARCHAR2(128), db_link VARCHAR2(128)); "
+            "CREATE TABLE IF NOT EXISTS oraserver_db_links (owner VARCHAR2(128), "
+            "db_link VARCHAR2(128), username VARCHAR2(128), host VARCHAR2(2000)); "
             "CREATE TABLE IF NOT EXISTS oraserver_types (type_name VARCHAR2(128) PRIMARY "
             "KEY, typecode VARCHAR2(30), final VARCHAR2(3), supertype VARCHAR2(128)); "
             "CREATE TABLE IF NOT EXISTS oraserver_type_attrs (type_name VARCHAR2(128), "

@@ -60,7 +60,10 @@ std::string DictionarySql() {
            "'N', 'N' FROM main.oraserver_sequences"
            " UNION ALL SELECT synonym_name, NULL, 300000 + rowid, NULL, 'SYNONYM', "
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
-           "'N', 'N' FROM main.oraserver_synonyms WHERE owner IS NULL");
+           "'N', 'N' FROM main.oraserver_synonyms WHERE owner IS NULL"
+           " UNION ALL SELECT type_name, NULL, 400000 + rowid, NULL, 'TYPE', "
+           "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
+           "'N', 'N' FROM main.oraserver_types");
   // ALL_ and DBA_ forms also show the public synonyms.
   const std::string AllObjects =
       "SELECT orauser() AS owner, * FROM user_objects UNION ALL SELECT 'PUBLIC', synonym_name, "
@@ -188,6 +191,13 @@ std::string DictionarySql() {
                        "coalesce(table_owner, orauser()) AS table_owner, table_name, db_link "
                        "FROM main.oraserver_synonyms");
   View("dba_synonyms", "SELECT * FROM all_synonyms");
+  // Database links: the schema's own (no owner kept) and the public ones.
+  View("user_db_links", "SELECT db_link, username, NULL AS password, host, "
+                        "'2024-01-01 00:00:00' AS created FROM main.oraserver_db_links "
+                        "WHERE owner IS NULL");
+  View("all_db_links", "SELECT coalesce(owner, orauser()) AS owner, db_link, username, host, "
+                       "'2024-01-01 00:00:00' AS created FROM main.oraserver_db_links");
+  View("dba_db_links", "SELECT * FROM all_db_links");
   // A package's members are kept as PACKAGE.MEMBER, the further overloads of
   // a member as PACKAGE.MEMBER:n; OVERLOAD numbers the overloads of a member
   // that has more than one.

@@ -1547,6 +1547,15 @@ std::string TOraSession::RefColumnTypes(TCursor& C, const std::vector<TSqlValue>
   return Type;
 }
 
+// Whether a query reads a view of the data dictionary (ALL_, USER_ or DBA_).
+static bool ReadsDictionary(const std::string& Sql) {
+  for (const TSqlToken& T : TokenizeSql(Sql))
+    if (T.Kind == tkWord && (T.Upper.rfind("ALL_", 0) == 0 || T.Upper.rfind("USER_", 0) == 0 ||
+                             T.Upper.rfind("DBA_", 0) == 0))
+      return true;
+  return false;
+}
+
 void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<TSqlValue>* Given,
                            bool DescribeOnly) {
   if (C.Opened) {
@@ -1581,9 +1590,15 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
                                             : std::vector<TSqlValue>();
     if (Binds && !Given)
       DumpedBinds(C.Translated, C.Binds, *Binds, Values);
+    // The dictionary views compute most of their columns, which have no
+    // declared type and are sized by their values: a describe alone would
+    // make them one character wide. A query of the dictionary without binds
+    // changes nothing, so its describe runs it for the values.
+    const bool SizeByRows =
+        DescribeOnly && C.Translated.BindCount == 0 && ReadsDictionary(C.Translated.Text);
     for (int Calls = 0;; ++Calls) {
       try {
-        C.Result = DescribeOnly ? Db().Describe(C.Translated.Text)
+        C.Result = DescribeOnly && !SizeByRows ? Db().Describe(C.Translated.Text)
                    : C.Translated.ForUpdate
                        ? Db().LockQuery(C.Translated.Text, Values, C.Translated.NoWait)
                        : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
@@ -1636,6 +1651,8 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
     }
+    if (SizeByRows)
+      C.Result = TResultSet{C.Result.Columns, {}, {}};
     for (const TCursorItem& Item : C.CursorItems) {
       if (Item.Item >= C.Columns.size())
         continue;

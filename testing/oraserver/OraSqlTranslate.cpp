@@ -874,7 +874,7 @@ static void AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
         }
       }
       const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
-      const std::string Label = "'" + Oracle(Tokens[NameAt]) + "', '" + Oracle(C) + "'";
+      const std::string Label = SqlQuote(Oracle(Tokens[NameAt])) + ", " + SqlQuote(Oracle(C));
       std::string Check;
       if (Type == "NUMBER" || Type == "NUMERIC" || Type == "DECIMAL" || Type == "INTEGER" ||
           Type == "INT" || Type == "SMALLINT" || Type == "FLOAT") {
@@ -1583,6 +1583,56 @@ static bool TranslateSynonymDdl(const std::vector<TToken>& Tokens, size_t First,
   return true;
 }
 
+// CREATE [PUBLIC] DATABASE LINK name [CONNECT TO user IDENTIFIED BY
+// password] [USING 'service'] and DROP [PUBLIC] DATABASE LINK name: a row
+// of the link table the dictionary's link views show (owner NULL for the
+// schema's own, PUBLIC for a public one). Every link leads back to this
+// server's database; the password is not kept.
+static bool TranslateDbLinkDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
+  const bool Create = IsWord(Tokens, First, "CREATE");
+  if (!Create && !IsWord(Tokens, First, "DROP"))
+    return false;
+  size_t K = NextSolid(Tokens, First + 1);
+  const bool Public = IsWord(Tokens, K, "PUBLIC");
+  if (Public)
+    K = NextSolid(Tokens, K + 1);
+  if (!IsWord(Tokens, K, "DATABASE") || !IsWord(Tokens, NextSolid(Tokens, K + 1), "LINK"))
+    return false;
+  K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+  std::string Name;
+  for (; K < Tokens.size() &&
+         (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName || IsPunct(Tokens, K, "."));
+       K = NextSolid(Tokens, K + 1)) {
+    if (IsWord(Tokens, K, "CONNECT") || IsWord(Tokens, K, "USING"))
+      break;
+    Name += IsPunct(Tokens, K, ".") ? "." : ObjectName(Tokens[K]);
+  }
+  if (Name.empty())
+    ThrowOra(2010, "missing host connect string");
+  const std::string Owner = Public ? "'PUBLIC'" : "NULL";
+  const std::string Where =
+      " FROM oraserver_db_links WHERE owner IS " + Owner + " AND db_link = " + SqlQuote(Name);
+  if (!Create) {
+    Text = "SELECT oraensure(EXISTS (SELECT 1" + Where +
+           "), 2024, 'database link not found'); DELETE" + Where;
+    return true;
+  }
+  std::string User = "NULL";
+  if (IsWord(Tokens, K, "CONNECT") && IsWord(Tokens, NextSolid(Tokens, K + 1), "TO")) {
+    K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+    if (K < Tokens.size())
+      User = Tokens[K].Upper == "CURRENT_USER" ? "NULL" : SqlQuote(ObjectName(Tokens[K]));
+  }
+  std::string Host = "NULL";
+  for (; K < Tokens.size(); K = NextSolid(Tokens, K + 1))
+    if (IsWord(Tokens, K, "USING") && NextSolid(Tokens, K + 1) < Tokens.size())
+      Host = Tokens[NextSolid(Tokens, K + 1)].Text;
+  Text = "SELECT oraensure(NOT EXISTS (SELECT 1" + Where +
+         "), 2011, 'duplicate database link name'); INSERT INTO oraserver_db_links VALUES (" +
+         Owner + ", " + SqlQuote(Name) + ", " + User + ", " + Host + ")";
+  return true;
+}
+
 std::string SynonymViewSql(const std::string& Synonym, const std::string& Target) {
   // A view of the connection's temporary schema: it is found before the
   // schema's tables and leaves the dictionary's views of them alone.
@@ -1595,7 +1645,8 @@ std::string SynonymViewSql(const std::string& Synonym, const std::string& Target
 // without effect here (ALTER TABLE MODIFY, COMMENT ON). True when Text is
 // set.
 static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
-  if (TranslateTypeDdl(Tokens, First, Text) || TranslateSynonymDdl(Tokens, First, Text))
+  if (TranslateTypeDdl(Tokens, First, Text) || TranslateSynonymDdl(Tokens, First, Text) ||
+      TranslateDbLinkDdl(Tokens, First, Text))
     return true;
   const size_t Second = NextSolid(Tokens, First + 1);
   if ((IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "DROP")) &&
@@ -2628,6 +2679,29 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     }
     if (T.Kind == tkString && T.Text == "''" && (I == 0 || Tokens[I - 1].Kind != tkWord)) {
       T.Text = "NULL"; // Oracle's empty string is NULL
+      continue;
+    }
+    if (!Definition && T.Kind == tkPunct && T.Text == "@") {
+      // name@link: every database link of the server leads back to its own
+      // database, so the name is read here. The link is words joined by dots.
+      const size_t Before = PrevSolid(Tokens, I);
+      size_t K = NextSolid(Tokens, I + 1);
+      auto IsIdent = [&](size_t At) {
+        return At < Tokens.size() && (Tokens[At].Kind == tkWord || Tokens[At].Kind == tkName);
+      };
+      if (IsIdent(Before) && IsIdent(K)) {
+        T.Text.clear();
+        for (;;) {
+          Tokens[K].Text.clear();
+          const size_t Dot = NextSolid(Tokens, K + 1);
+          const size_t Next = NextSolid(Tokens, Dot + 1);
+          if (!IsPunct(Tokens, Dot, ".") || !IsIdent(Next))
+            break;
+          Tokens[Dot].Text.clear();
+          K = Next;
+        }
+        I = K;
+      }
       continue;
     }
     if (T.Kind == tkPunct) {

@@ -32,6 +32,8 @@ public:
   TOraDirectSession& operator=(const TOraDirectSession&) = delete;
 
   TTempDir& Dir() { return *FDir; }
+  // Stops the server: its sessions are lost.
+  void StopServer() { FServer->Stop(); }
   // "127.0.0.1:<port>/ORCLPDB1".
   std::string Address() const {
     return "127.0.0.1:" + std::to_string(FServer->Port()) + "/ORCLPDB1";
