@@ -192,6 +192,11 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
             "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER); "
             "CREATE TABLE IF NOT EXISTS oraserver_object_tables (table_name VARCHAR2(128) "
             "PRIMARY KEY, type_name VARCHAR2(128))");
+  // Whether an argument has a default: a column later databases have.
+  if (Query("SELECT 1 FROM pragma_table_info('oraserver_arguments') WHERE name = 'defaulted'", {},
+            /*WantRowIds=*/false)
+          .Rows.empty())
+    RunScript(FDb, "ALTER TABLE oraserver_arguments ADD COLUMN defaulted VARCHAR2(1)");
   RunScript(FDb, DictionarySql());
   // The views of the synonyms live with the connection: made again.
   std::string Views;

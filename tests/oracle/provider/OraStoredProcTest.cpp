@@ -1,0 +1,242 @@
+// Stored-procedure calls of the Oracle command against the test server in
+// Direct mode: the parameters a describe makes, the call block for each
+// way of leaving out and naming arguments, and each call executed with its
+// values read back.
+#include "core/Blobs.h"
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraCursorUni.h"
+#include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraLobsUni.h"
+#include "oracle/provider/OraParamsUni.h"
+#include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraValuesUni.h"
+#include "rtl/Dates.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/oracle/provider/OraDirectSession.h"
+
+namespace renovo {
+namespace {
+
+class OraStoredProcTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Conn = Session.Connect();
+    for (const char16_t* Ddl : {
+             u"CREATE OR REPLACE FUNCTION sp_f(A IN NUMBER, B IN NUMBER DEFAULT 10) RETURN NUMBER "
+             u"IS BEGIN IF A < 0 THEN raise_application_error(-20001, 'negative'); END IF; "
+             u"RETURN A + B; END;",
+             u"CREATE OR REPLACE PROCEDURE sp_named(A IN NUMBER DEFAULT 1, B IN NUMBER DEFAULT "
+             u"2, C OUT NUMBER) IS BEGIN C := A * 10 + B; END;",
+             u"CREATE OR REPLACE PROCEDURE sp_bool(N IN NUMBER, X OUT BOOLEAN) IS "
+             u"BEGIN X := N > 0; END;",
+             u"CREATE OR REPLACE PROCEDURE sp_dup(\"A B\" IN NUMBER, A_B IN NUMBER, R OUT "
+             u"NUMBER) IS BEGIN R := \"A B\" * 10 + A_B; END;",
+             u"CREATE OR REPLACE PACKAGE sp_pkg AS PROCEDURE put(A IN NUMBER, R OUT VARCHAR2); "
+             u"PROCEDURE put(A IN VARCHAR2, B IN VARCHAR2, R OUT VARCHAR2); END;",
+             u"CREATE OR REPLACE PACKAGE BODY sp_pkg AS PROCEDURE put(A IN NUMBER, R OUT "
+             u"VARCHAR2) IS BEGIN R := 'one'; END; PROCEDURE put(A IN VARCHAR2, B IN VARCHAR2, "
+             u"R OUT VARCHAR2) IS BEGIN R := A || B; END; END;",
+             u"CREATE OR REPLACE SYNONYM sp_syn FOR sp_named",
+             u"CREATE OR REPLACE FUNCTION sp_types(N IN OUT NUMBER, S IN OUT VARCHAR2, D IN "
+             u"DATE, L OUT CLOB, C OUT SYS_REFCURSOR) RETURN VARCHAR2 IS BEGIN "
+             u"N := N * 2; S := S || '!'; L := 'lob ' || S; OPEN C FOR SELECT 'x' AS v "
+             u"FROM dual; RETURN 'r' || N || ' ' || TO_CHAR(D, 'YYYY-MM-DD'); END;",
+         })
+      NewCommand(Ddl)->Execute();
+  }
+
+  TObjectPtr<TOCICommand> NewCommand(const String& SQL = String()) {
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Conn.get());
+    if (!SQL.empty())
+      Cmd->SetSQL(SQL);
+    return Cmd;
+  }
+  static TOraParamDesc* Param(TOCICommand* Cmd, const char16_t* Name) {
+    TParamDesc* P = Cmd->Params()->FindParam(Name);
+    EXPECT_NE(P, nullptr) << StringToUtf8(Name);
+    return static_cast<TOraParamDesc*>(P);
+  }
+  // Gives a parameter a value, as a component does for an assigned one.
+  static void Assign(TOCICommand* Cmd, const char16_t* Name, const Variant& Value) {
+    TOraParamDesc* P = Param(Cmd, Name);
+    P->SetValue(Value);
+    P->SetIsBound(true);
+  }
+  // Each parameter as NAME:direction:data type, default flag as "=".
+  static std::string Shape(TOCICommand* Cmd) {
+    std::string Text;
+    for (int I = 0; I < Cmd->Params()->Count(); ++I) {
+      auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(I));
+      Text += (I ? " " : "") + StringToUtf8(P->GetName()) + ":" +
+              std::to_string(static_cast<int>(P->GetParamType())) + ":" +
+              std::to_string(P->GetDataType()) + (P->GetHasDefault() ? "=" : "");
+    }
+    return Text;
+  }
+
+  TOraDirectSession Session;
+  TObjectPtr<TOCIConnection> Conn;
+};
+
+// The call text for each way of naming and leaving out arguments, and the
+// value each call answers.
+TEST_F(OraStoredProcTest, CallTextsAndTheirResults) {
+  struct TCase {
+    const char16_t* Name;
+    std::vector<std::pair<const char16_t*, Variant>> Values; // assigned after the describe
+    bool NamedParams;
+    const char* Shape;
+    const char16_t* Text;
+    const char16_t* OutName; // the parameter read back
+    Variant Expected;
+  };
+  const TCase Cases[] = {
+      {u"sp_f",
+       {{u"A", Variant(1)}},
+       false,
+       "RESULT:4:16 A:1:16 B:1:16=",
+       u"begin\r  :RESULT := sp_f(:A);\rend;",
+       u"RESULT",
+       Variant(11.0)},
+      {u"sp_f",
+       {{u"A", Variant(1)}, {u"B", Variant(2)}},
+       false,
+       "RESULT:4:16 A:1:16 B:1:16=",
+       u"begin\r  :RESULT := sp_f(:A, :B);\rend;",
+       u"RESULT",
+       Variant(3.0)},
+      {u"sp_named",
+       {{u"B", Variant(5)}},
+       false,
+       "A:1:16= B:1:16= C:2:16",
+       u"begin\r  sp_named(B => :B, C => :C);\rend;",
+       u"C",
+       Variant(15.0)},
+      {u"sp_named",
+       {{u"A", Variant(3)}},
+       true,
+       "A:1:16= B:1:16= C:2:16",
+       u"begin\r  sp_named(A => :A, C => :C);\rend;",
+       u"C",
+       Variant(32.0)},
+      {u"sp_bool",
+       {{u"N", Variant(4)}},
+       false,
+       "N:1:16 X:2:26",
+       u"declare\r  v_X boolean;\rbegin\r  sp_bool(:N, v_X);\r  :X := "
+       u"sys.DIUTIL.BOOL_TO_INT(v_X);\rend;",
+       u"X",
+       Variant(true)},
+      {u"sp_dup",
+       {{u"A_B", Variant(1)}, {u"A_B_1", Variant(2)}},
+       false,
+       "A_B:1:16 A_B_1:1:16 R:2:16",
+       u"begin\r  sp_dup(:A_B, :A_B_1, :R);\rend;",
+       u"R",
+       Variant(12.0)},
+      {u"sp_pkg.put:2",
+       {{u"A", Variant(u"x")}, {u"B", Variant(u"y")}},
+       false,
+       "A:1:1 B:1:1 R:2:1",
+       u"begin\r  sp_pkg.put(:A, :B, :R);\rend;",
+       u"R",
+       Variant(u"xy")},
+      {u"sp_pkg.put",
+       {{u"A", Variant(7)}},
+       false,
+       "A:1:16 R:2:1",
+       u"begin\r  sp_pkg.put(:A, :R);\rend;",
+       u"R",
+       Variant(u"one")},
+      {u"sp_syn",
+       {{u"A", Variant(4)}},
+       false,
+       "A:1:16= B:1:16= C:2:16",
+       u"begin\r  sp_syn(A => :A, C => :C);\rend;",
+       u"C",
+       Variant(42.0)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Name));
+    auto Cmd = NewCommand();
+    Cmd->SetProp(prProcNamedParams, Variant(C.NamedParams));
+    Cmd->CreateProcCall(C.Name, /*NeedDescribe=*/true, /*IsQuery=*/false);
+    EXPECT_EQ(Shape(Cmd.get()), C.Shape);
+    for (const auto& [Name, Value] : C.Values)
+      Assign(Cmd.get(), Name, Value);
+    for (int I = 0; I < Cmd->Params()->Count(); ++I) // text outputs need room
+      if (Cmd->Params()->GetItems(I)->GetDataType() == dtWStr ||
+          Cmd->Params()->GetItems(I)->GetDataType() == dtAStr)
+        Cmd->Params()->GetItems(I)->SetSize(100);
+    const String Text = Cmd->CreateProcCall(C.Name, /*NeedDescribe=*/false, false);
+    EXPECT_EQ(StringToUtf8(Text), StringToUtf8(C.Text));
+    EXPECT_EQ(Cmd->SQL(), Text);
+    Cmd->Execute();
+    EXPECT_EQ(Param(Cmd.get(), C.OutName)->GetValue(), C.Expected);
+  }
+}
+
+// A function's first call text, with its defaulted argument left out, is
+// the three lines of a block.
+TEST_F(OraStoredProcTest, DescribedCallLeavesOutUnassignedDefaults) {
+  auto Cmd = NewCommand();
+  EXPECT_EQ(Cmd->CreateProcCall(u"sp_f", true, false),
+            String(u"begin\r  :RESULT := sp_f(:A);\rend;"));
+  EXPECT_TRUE(Cmd->ForceCreateSPParams());
+  Cmd->SetProp(prProcNamedParams, Variant(true));
+  EXPECT_FALSE(Cmd->ForceCreateSPParams());
+}
+
+// Input, output and result values of the value kinds a call carries.
+TEST_F(OraStoredProcTest, ValuesOfEachKindGoInAndComeBack) {
+  auto Cmd = NewCommand();
+  Cmd->CreateProcCall(u"sp_types", true, false);
+  EXPECT_EQ(Shape(Cmd.get()), "RESULT:4:1 N:3:16 S:3:1 D:1:23 L:2:104 C:2:39");
+  EXPECT_EQ(StringToUtf8(Cmd->SQL()), "begin\r  :RESULT := sp_types(:N, :S, :D, :L, :C);\rend;");
+  for (const char16_t* Name : {u"RESULT", u"S"})
+    Param(Cmd.get(), Name)->SetSize(50);
+  Assign(Cmd.get(), u"N", Variant(21));
+  Assign(Cmd.get(), u"S", Variant(u"x"));
+  Assign(Cmd.get(), u"D", Variant::FromDate(EncodeDate(2024, 5, 6)));
+  TSharedRef<TOraCursor> Made(new TOraCursor());
+  Param(Cmd.get(), u"C")->SetObject(Made.Get()); // as the component layer gives it
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(u"r42 2024-05-06"));
+  EXPECT_EQ(Param(Cmd.get(), u"N")->GetValue(), Variant(42.0));
+  EXPECT_EQ(Param(Cmd.get(), u"S")->GetValue(), Variant(u"x!"));
+  EXPECT_EQ(StringToUtf8(Param(Cmd.get(), u"L")->GetValue().AsString()), "lob x!");
+  TOraCursor* Cursor = Param(Cmd.get(), u"C")->GetAsCursor();
+  ASSERT_NE(Cursor, nullptr);
+  EXPECT_EQ(Cursor->State(), csExecuted);
+}
+
+TEST_F(OraStoredProcTest, UnknownProcedureNamesItAndTheCommandStaysUsable) {
+  auto Cmd = NewCommand();
+  try {
+    Cmd->CreateProcCall(u"sp_none", true, false);
+    ADD_FAILURE() << "described";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 4043);
+    EXPECT_NE(E.Message().find(u"sp_none"), String::npos) << StringToUtf8(E.Message());
+  }
+  try {
+    Cmd->CreateProcCall(u"sp_pkg.nothing", true, false);
+    ADD_FAILURE() << "described";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 4043);
+  }
+  // A failing call leaves the command and its parameters reusable.
+  Cmd->CreateProcCall(u"sp_f", true, false);
+  Assign(Cmd.get(), u"A", Variant(-1));
+  EXPECT_THROW(Cmd->Execute(), EOraError);
+  Assign(Cmd.get(), u"A", Variant(5));
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(15.0));
+}
+
+} // namespace
+} // namespace renovo
