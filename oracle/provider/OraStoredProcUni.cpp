@@ -38,7 +38,7 @@ constexpr int DbmsDescribeMax = 150;
 constexpr int DbmsDescribeNameSize = 30;
 
 [[noreturn]] void RaiseUnsupportedArgument(ub2 Code) {
-  throw Exception(LoadResString(SUnsupportedArgumentType) + u" [" + IntToStr(Code) + u"]");
+  RaiseError(LoadResString(SUnsupportedArgumentType) + u" [" + IntToStr(Code) + u"]");
 }
 
 // The positions of the dots of Name outside double quotes.

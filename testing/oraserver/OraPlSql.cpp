@@ -1707,6 +1707,45 @@ private:
     }
   }
 
+  // SET TRANSACTION { READ ONLY | READ WRITE | ISOLATION LEVEL { SERIALIZABLE
+  // | READ COMMITTED } | USE ROLLBACK SEGMENT name } [NAME 'text'], or NAME
+  // 'text' alone.
+  void SetTransaction() {
+    FP += 2;
+    bool Named = false;
+    auto Name = [&] {
+      ++FP;
+      if (FP >= FEnd || FTokens[FP].Kind != tkString)
+        Unexpected();
+      ++FP;
+      Named = true;
+    };
+    if (IsWord("READ") && (IsWord("ONLY", FP + 1) || IsWord("WRITE", FP + 1))) {
+      FP += 2;
+    } else if (IsWord("ISOLATION") && IsWord("LEVEL", FP + 1)) {
+      FP += 2;
+      if (IsWord("SERIALIZABLE"))
+        ++FP;
+      else if (IsWord("READ") && IsWord("COMMITTED", FP + 1))
+        FP += 2;
+      else
+        Unexpected();
+    } else if (IsWord("USE") && IsWord("ROLLBACK", FP + 1) && IsWord("SEGMENT", FP + 2)) {
+      FP += 3;
+      if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
+        Unexpected();
+      ++FP;
+    } else if (IsWord("NAME")) {
+      Name();
+    } else {
+      Unexpected();
+    }
+    if (!Named && IsWord("NAME"))
+      Name();
+    Expect(";");
+    FHost.SetTransaction();
+  }
+
   // OPEN variable FOR query; the variable (a bind, a local or an OUT
   // parameter) receives the cursor the host opens on the query.
   void Open(TScope& Scope) {
@@ -2060,6 +2099,8 @@ private:
       Open(Scope);
     } else if (IsWord("EXECUTE") && IsWord("IMMEDIATE", FP + 1)) {
       ExecuteImmediate(Scope);
+    } else if (IsWord("SET") && IsWord("TRANSACTION", FP + 1)) {
+      SetTransaction();
     } else if (IsWord("COMMIT") || IsWord("ROLLBACK")) {
       IsWord("COMMIT") ? FHost.Commit() : FHost.Rollback();
       SkipExpression({";"});

@@ -1875,6 +1875,7 @@ public:
   }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
+  void SetTransaction() override { FDb.SetTransaction(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
   void SetOpener(TOpener Open) { FOpen = std::move(Open); }
   void SetInterrupted(std::function<bool()> Check) { FInterrupted = std::move(Check); }
@@ -1938,6 +1939,37 @@ static std::string Unquoted(const std::string& Quoted) {
 // (a user of the server; ORA-01435 otherwise), which SYS_CONTEXT reads;
 // OPTIMIZER_MODE = one of Oracle's modes (ORA-00096 otherwise). Other
 // settings are accepted and have no effect.
+// SAVEPOINT name marks the session's transaction; ROLLBACK [WORK] TO
+// [SAVEPOINT] name undoes what came after the mark and drops the later
+// savepoints. A mark of an ended transaction is none (ORA-01086).
+void TOraSession::Savepoint(const std::string& Sql) {
+  std::vector<TSqlToken> T;
+  for (TSqlToken& X : TokenizeSql(Sql))
+    if (X.Kind != tkBlank && X.Text != ";")
+      T.push_back(std::move(X));
+  const bool Set = T[0].Upper == "SAVEPOINT";
+  size_t I = 1;
+  for (const char* Word : {"WORK", "TO", "SAVEPOINT"})
+    if (!Set && I < T.size() && T[I].Upper == Word)
+      ++I;
+  if (I + 1 != T.size() || (T[I].Kind != tkWord && T[I].Kind != tkName))
+    ThrowOra(Set ? 900 : 933, Set ? "invalid SQL statement" : "SQL command not properly ended");
+  const std::string Name = T[I].Kind == tkName ? Unquoted(T[I].Text) : T[I].Upper;
+  const TOraDatabase::TMark Now = Db().Mark();
+  auto Found = std::find_if(FSavepoints.begin(), FSavepoints.end(),
+                            [&](const auto& S) { return S.first == Name; });
+  if (Set) {
+    if (Found != FSavepoints.end())
+      FSavepoints.erase(Found);
+    FSavepoints.emplace_back(Name, Now);
+    return;
+  }
+  if (Found == FSavepoints.end() || Found->second.Ended != Now.Ended)
+    ThrowOra(1086, "savepoint '" + Name + "' never established in this session or is invalid");
+  Db().UndoTo(Found->second);
+  FSavepoints.erase(Found + 1, FSavepoints.end());
+}
+
 void TOraSession::SetSessionParameter(const std::string& Sql) {
   std::vector<TSqlToken> T;
   for (TSqlToken& X : TokenizeSql(Sql))
@@ -2446,6 +2478,9 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         break;
       case skRollback:
         Db().Rollback();
+        break;
+      case skSavepoint:
+        Savepoint(C.Sql);
         break;
       case skSession:
         SetSessionParameter(C.Sql);
