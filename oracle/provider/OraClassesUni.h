@@ -188,6 +188,9 @@ public:
   // Enter and leave the session lock when ThreadSafety is on.
   void Lock();
   void Release();
+  // A test seam: called, when set, by a thread that finds the session lock
+  // held by another and is about to wait for it.
+  static inline void (*LockWaitHook)(TOCIConnection* Connection) = nullptr;
 
   TOCISvcCtx* GetOCISvcCtx() const { return FOCISvcCtx; }
   TOCICallStyle OCICallStyle() const { return FOCICallStyle; }

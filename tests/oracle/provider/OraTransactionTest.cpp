@@ -6,10 +6,13 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraTransactionUni.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/SyncObjs.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/oracle/provider/OraCallTrace.h"
@@ -231,6 +234,100 @@ TEST_F(OraLocalTransactionTest, IsolatedLevelIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(E.Message(), String(u"Unsupported transaction isolation level"));
   }
   EXPECT_FALSE(T->GetInTransaction());
+}
+
+// What the concurrency test sees of the calls: the statement's execute
+// (held inside until released), the rollback, and the wait for the lock.
+struct TLockSeams {
+  static inline std::mutex Guard;
+  static inline std::vector<std::string> Calls;
+  static inline TEvent* Executing = nullptr;
+  static inline TEvent* Waiting = nullptr;
+  static inline TEvent* Finish = nullptr;
+  static inline decltype(TOCI8API::OCIStmtExecute) RealExecute = nullptr;
+  static inline decltype(TOCI8API::OCITransRollback) RealRollback = nullptr;
+
+  static void Note(const char* Call) {
+    std::lock_guard<std::mutex> Lock(Guard);
+    Calls.emplace_back(Call);
+  }
+  static sword RENOVO_OCI_CALL Execute(OCISvcCtx* Svc, OCIStmt* Stmt, OCIError* Err, ub4 Iters,
+                                       ub4 RowOff, const OCISnapshot* In, OCISnapshot* Out,
+                                       ub4 Mode) {
+    Note("execute");
+    Executing->SetEvent();
+    Finish->WaitFor();
+    const sword Status = RealExecute(Svc, Stmt, Err, Iters, RowOff, In, Out, Mode);
+    Note("executed");
+    return Status;
+  }
+  static sword RENOVO_OCI_CALL Rollback(OCISvcCtx* Svc, OCIError* Err, ub4 Flags) {
+    Note("rollback");
+    return RealRollback(Svc, Err, Flags);
+  }
+  static void LockWait(TOCIConnection*) {
+    Note("wait");
+    Waiting->SetEvent();
+  }
+};
+
+// With ThreadSafety on, a rollback asked for while another thread runs a
+// statement on the same connection waits for the session lock and comes
+// after the statement: the calls never interleave.
+TEST_F(OraLocalTransactionTest, RollbackWaitsForAStatementOnAnotherThread) {
+  A->SetProp(prThreadSafety, Variant(true));
+  TEvent Executing, Waiting, Finish;
+  TLockSeams::Calls.clear();
+  TLockSeams::Executing = &Executing;
+  TLockSeams::Waiting = &Waiting;
+  TLockSeams::Finish = &Finish;
+  TOCI8API& Api = *A->GetOCISvcCtx()->OCI8();
+  TLockSeams::RealExecute = Api.OCIStmtExecute;
+  TLockSeams::RealRollback = Api.OCITransRollback;
+  Api.OCIStmtExecute = &TLockSeams::Execute;
+  Api.OCITransRollback = &TLockSeams::Rollback;
+  TOCIConnection::LockWaitHook = &TLockSeams::LockWait;
+  auto Restore = ScopeExit([&] {
+    Api.OCIStmtExecute = TLockSeams::RealExecute;
+    Api.OCITransRollback = TLockSeams::RealRollback;
+    TOCIConnection::LockWaitHook = nullptr;
+  });
+
+  auto Cmd = MakeObject<TOCICommand>();
+  Cmd->SetConnection(A.get());
+  Cmd->SetProp(prAutoCommit, Variant(false));
+  Cmd->SetSQL(u"INSERT INTO tx_l VALUES (5)");
+  std::string StatementError;
+  std::thread Statement([&] {
+    try {
+      Cmd->Execute();
+    } catch (const Exception& E) {
+      StatementError = StringToUtf8(E.Message());
+    }
+  });
+  ASSERT_EQ(Executing.WaitFor(), wrSignaled);
+  std::string RollbackError;
+  std::thread Rollback([&] {
+    try {
+      A->GetInternalTransaction()->Rollback();
+    } catch (const Exception& E) {
+      RollbackError = StringToUtf8(E.Message());
+    }
+  });
+  EXPECT_EQ(Waiting.WaitFor(), wrSignaled);
+  Finish.SetEvent();
+  Statement.join();
+  Rollback.join();
+  EXPECT_EQ(StatementError, "");
+  EXPECT_EQ(RollbackError, "");
+  EXPECT_EQ(TLockSeams::Calls,
+            (std::vector<std::string>{"execute", "wait", "executed", "rollback"}));
+  Restore.Release();
+  Api.OCIStmtExecute = TLockSeams::RealExecute;
+  Api.OCITransRollback = TLockSeams::RealRollback;
+  TOCIConnection::LockWaitHook = nullptr;
+  // The rollback took the statement's row back.
+  EXPECT_EQ(SeenByB(), "0:");
 }
 
 } // namespace
