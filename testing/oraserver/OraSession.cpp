@@ -1051,9 +1051,24 @@ void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
   FServer.NoteLogon();
   const std::string Service =
       FServer.Config().Services.empty() ? "ORCLPDB1" : FServer.Config().Services.front();
-  // 19.3.0.0.0; from field version 11 on the release takes 8 bits, before it 4.
-  const std::string VersionNumber =
-      std::to_string(19u << 24 | (FFieldVersion >= 11 ? 3u << 16 : 3u << 20));
+  // The release's five numbers; from field version 11 on the second takes 8
+  // bits and the fourth 8, before it 4 and 4.
+  uint32_t Parts[5] = {};
+  {
+    const std::string& R = FServer.Config().Release;
+    size_t At = 0;
+    for (uint32_t& Part : Parts) {
+      if (At > R.size())
+        break;
+      Part = static_cast<uint32_t>(std::strtoul(R.c_str() + At, nullptr, 10));
+      const size_t Dot = R.find('.', At);
+      At = Dot == std::string::npos ? R.size() + 1 : Dot + 1;
+    }
+  }
+  const std::string VersionNumber = std::to_string(
+      FFieldVersion >= 11
+          ? Parts[0] << 24 | Parts[1] << 16 | Parts[2] << 12 | Parts[3] << 4 | Parts[4]
+          : Parts[0] << 24 | Parts[1] << 20 | Parts[2] << 12 | Parts[3] << 8 | Parts[4]);
   WriteAuthParameters(W, {
                              {"AUTH_SVR_RESPONSE", Response, 0},
                              {"AUTH_VERSION_NO", VersionNumber, 0},

@@ -2,7 +2,9 @@
 // Direct mode: the parameters a describe makes, the call block for each
 // way of leaving out and naming arguments, and each call executed with its
 // values read back.
+#include "access/Uni.h"
 #include "core/Blobs.h"
+#include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
@@ -12,8 +14,16 @@
 #include "oracle/provider/OraPropsUni.h"
 #include "oracle/provider/OraValuesUni.h"
 #include "rtl/Dates.h"
+#include "rtl/ScopeExit.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/oracle/provider/OraDirectSession.h"
 
@@ -22,8 +32,11 @@ namespace {
 
 class OraStoredProcTest : public ::testing::Test {
 protected:
+  // The release the server reports (empty: its default).
+  virtual std::string ServerRelease() const { return {}; }
   void SetUp() override {
-    Conn = Session.Connect();
+    Session = std::make_unique<TOraDirectSession>(std::vector<std::string>{}, ServerRelease());
+    Conn = Session->Connect();
     for (const char16_t* Ddl : {
              u"CREATE OR REPLACE FUNCTION sp_f(A IN NUMBER, B IN NUMBER DEFAULT 10) RETURN NUMBER "
              u"IS BEGIN IF A < 0 THEN raise_application_error(-20001, 'negative'); END IF; "
@@ -78,7 +91,7 @@ protected:
     return Text;
   }
 
-  TOraDirectSession Session;
+  std::unique_ptr<TOraDirectSession> Session;
   TObjectPtr<TOCIConnection> Conn;
 };
 
@@ -236,6 +249,209 @@ TEST_F(OraStoredProcTest, UnknownProcedureNamesItAndTheCommandStaysUsable) {
   Assign(Cmd.get(), u"A", Variant(5));
   Cmd->Execute();
   EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(15.0));
+}
+
+// Through the universal statement: the call is described when made, a
+// defaulted argument is left out until it is assigned, named notation and
+// the Boolean wrapper work, and the outputs come back.
+TEST_F(OraStoredProcTest, UniversalStatementCallsByName) {
+  auto C = MakeObject<TUniConnection>(nullptr);
+  C->SetProviderName(u"Oracle");
+  C->SpecificOptions()->SetValues(u"Direct", u"True");
+  C->SetServer(Utf8ToString(Session->Address()));
+  C->SetUsername(u"scott");
+  C->SetPassword(u"tiger");
+  C->SetLoginPrompt(false);
+  C->Connect();
+  auto SQL = MakeObject<TUniSQL>(nullptr);
+  SQL->SetConnection(C.get());
+  SQL->CreateProcCall(u"sp_f");
+  // The component's parameters start bound: a left-out one is unbound.
+  SQL->ParamByName(u"B")->SetBound(false);
+  SQL->ParamByName(u"A")->SetAsInteger(1);
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"RESULT")->AsFloat(), 11.0);
+  EXPECT_EQ(StringToUtf8(SQL->FinalSQL()), "begin\r\n  :RESULT := sp_f(:A);\r\nend;");
+  SQL->ParamByName(u"B")->SetAsInteger(5);
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"RESULT")->AsFloat(), 6.0);
+  EXPECT_EQ(StringToUtf8(SQL->FinalSQL()), "begin\r\n  :RESULT := sp_f(:A, :B);\r\nend;");
+
+  SQL->CreateProcCall(u"sp_named");
+  SQL->ParamByName(u"A")->SetBound(false);
+  SQL->ParamByName(u"B")->SetAsInteger(5);
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"C")->AsFloat(), 15.0);
+
+  SQL->CreateProcCall(u"sp_bool");
+  for (int N : {-3, 3}) {
+    SQL->ParamByName(u"N")->SetAsInteger(N);
+    SQL->Execute();
+    EXPECT_EQ(SQL->ParamByName(u"X")->AsBoolean(), N > 0);
+  }
+  C->Disconnect();
+}
+
+// One table the describe block binds: where its values go, and how.
+struct TDescribeTable {
+  void* Values = nullptr;
+  sb4 Size = 0;
+  ub2 Type = 0;
+  ub4 Max = 0;
+  ub4* Current = nullptr;
+  ub2* Lengths = nullptr;
+  ub4 Skip = 0;
+};
+
+// sys.dbms_describe as a server of version 8.0.5 answers it, for the
+// procedures above: the Direct layer binds no PL/SQL tables, so the block is
+// served here from the table calls made for it. One row per argument:
+// overload, position, level, name, type, default, in/out.
+struct TDbmsDescribeDouble {
+  struct TRow {
+    ub2 Overload, Position, Level;
+    const char* Name;
+    ub2 Type;
+    ub1 Default, Mode;
+  };
+  static inline std::map<std::string, std::vector<TRow>> Answers;
+  static inline std::string Text;        // the block prepared
+  static inline std::string Object;      // the name bound
+  static inline OCIStmt* Stmt = nullptr; // the block's handle
+  static inline TDescribeTable Tables[14];
+  static inline decltype(TOCI8API::OCIStmtPrepare) RealPrepare = nullptr;
+  static inline decltype(TOCI8API::OCIBindByPos) RealBind = nullptr;
+  static inline decltype(TOCI8API::OCIBindArrayOfStruct) RealArray = nullptr;
+  static inline decltype(TOCI8API::OCIStmtExecute) RealExecute = nullptr;
+
+  static OCIBind* BindOf(ub4 Position) { return reinterpret_cast<OCIBind*>(&Tables[Position]); }
+  static sword RENOVO_OCI_CALL Prepare(OCIStmt* S, OCIError* E, const OraText* T, ub4 Size,
+                                       ub4 Language, ub4 Mode) {
+    const std::string Sql(reinterpret_cast<const char*>(T), Size);
+    if (Sql.find("sys.dbms_describe") == std::string::npos)
+      return RealPrepare(S, E, T, Size, Language, Mode);
+    Text = Sql;
+    Stmt = S;
+    return OCI_SUCCESS;
+  }
+  static sword RENOVO_OCI_CALL Bind(OCIStmt* S, OCIBind** B, OCIError* E, ub4 Position, void* Value,
+                                    sb4 Size, ub2 Type, void* Ind, ub2* Len, ub2* Code, ub4 Max,
+                                    ub4* Current, ub4 Mode) {
+    if (S != Stmt || Position == 0 || Position > 13)
+      return RealBind(S, B, E, Position, Value, Size, Type, Ind, Len, Code, Max, Current, Mode);
+    Tables[Position] = {Value, Size, Type, Max, Current, Len, 0};
+    if (Position == 1)
+      Object = static_cast<const char*>(Value);
+    *B = BindOf(Position);
+    return OCI_SUCCESS;
+  }
+  static sword RENOVO_OCI_CALL Array(OCIBind* B, OCIError* E, ub4 Skip, ub4 IndSkip, ub4 LenSkip,
+                                     ub4 CodeSkip) {
+    for (ub4 P = 2; P <= 13; ++P)
+      if (B == BindOf(P)) {
+        Tables[P].Skip = Skip;
+        return OCI_SUCCESS;
+      }
+    return RealArray(B, E, Skip, IndSkip, LenSkip, CodeSkip);
+  }
+  template <typename T>
+  static void Put(ub4 Position, size_t Row, T Value) {
+    std::memcpy(static_cast<char*>(Tables[Position].Values) + Row * Tables[Position].Skip, &Value,
+                sizeof(T));
+  }
+  static sword RENOVO_OCI_CALL Execute(OCISvcCtx* Svc, OCIStmt* S, OCIError* E, ub4 Iters,
+                                       ub4 RowOff, const OCISnapshot* In, OCISnapshot* Out,
+                                       ub4 Mode) {
+    if (S != Stmt)
+      return RealExecute(Svc, S, E, Iters, RowOff, In, Out, Mode);
+    const std::vector<TRow>& Rows = Answers.at(Object);
+    for (size_t R = 0; R < Rows.size(); ++R) {
+      const TRow& Row = Rows[R];
+      Put<ub2>(2, R, Row.Overload);
+      Put<ub2>(3, R, Row.Position);
+      Put<ub2>(4, R, Row.Level);
+      char* Name = static_cast<char*>(Tables[5].Values) + R * Tables[5].Skip;
+      std::memcpy(Name, Row.Name, std::strlen(Row.Name));
+      Tables[5].Lengths[R] = static_cast<ub2>(std::strlen(Row.Name));
+      Put<ub2>(6, R, Row.Type);
+      Put<ub1>(7, R, Row.Default);
+      Put<ub1>(8, R, Row.Mode);
+    }
+    for (ub4 P = 2; P <= 13; ++P)
+      *Tables[P].Current = static_cast<ub4>(Rows.size());
+    return OCI_SUCCESS;
+  }
+};
+
+class OraStoredProcOldServerTest : public OraStoredProcTest {
+protected:
+  std::string ServerRelease() const override { return "8.0.5.0.0"; }
+};
+
+// A server of version 8.0.5 is described through sys.dbms_describe: the
+// same parameters as the describe call gives the others.
+TEST_F(OraStoredProcOldServerTest, DescribesThroughDbmsDescribe) {
+  EXPECT_EQ(Conn->GetOracleVersion(), 8050);
+  TDbmsDescribeDouble::Answers = {
+      {"sp_f", {{0, 0, 0, "", 2, 0, 1}, {0, 1, 0, "A", 2, 0, 0}, {0, 2, 0, "B", 2, 1, 0}}},
+      {"sp_named", {{0, 1, 0, "A", 2, 1, 0}, {0, 2, 0, "B", 2, 1, 0}, {0, 3, 0, "C", 2, 0, 1}}},
+      {"sp_bool", {{0, 1, 0, "N", 2, 0, 0}, {0, 2, 0, "X", 252, 0, 1}}},
+      {"sp_dup", {{0, 1, 0, "A B", 2, 0, 0}, {0, 2, 0, "A_B", 2, 0, 0}, {0, 3, 0, "R", 2, 0, 1}}},
+      {"sp_pkg.put",
+       {{1, 1, 0, "A", 2, 0, 0},
+        {1, 2, 0, "R", 1, 0, 1},
+        {2, 1, 0, "A", 1, 0, 0},
+        {2, 2, 0, "B", 1, 0, 0},
+        {2, 3, 0, "R", 1, 0, 1}}},
+      {"sp_types",
+       {{0, 0, 0, "", 1, 0, 1},
+        {0, 1, 0, "N", 2, 0, 2},
+        {0, 2, 0, "S", 1, 0, 2},
+        {0, 3, 0, "D", 12, 0, 0},
+        {0, 4, 0, "L", 112, 0, 1},
+        {0, 5, 0, "C", 102, 0, 1}}},
+  };
+  // What the describe call gives on the server of today.
+  const std::pair<const char16_t*, const char*> Cases[] = {
+      {u"sp_f", "RESULT:4:16 A:1:16 B:1:16="},
+      {u"sp_named", "A:1:16= B:1:16= C:2:16"},
+      {u"sp_bool", "N:1:16 X:2:26"},
+      {u"sp_dup", "A_B:1:16 A_B_1:1:16 R:2:16"},
+      {u"sp_pkg.put:2", "A:1:1 B:1:1 R:2:1"},
+      {u"sp_pkg.put", "A:1:16 R:2:1"},
+      {u"sp_types", "RESULT:4:1 N:3:16 S:3:1 D:1:23 L:2:104 C:2:39"},
+  };
+  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
+  TDbmsDescribeDouble::RealPrepare =
+      std::exchange(Api.OCIStmtPrepare, &TDbmsDescribeDouble::Prepare);
+  TDbmsDescribeDouble::RealBind = std::exchange(Api.OCIBindByPos, &TDbmsDescribeDouble::Bind);
+  TDbmsDescribeDouble::RealArray =
+      std::exchange(Api.OCIBindArrayOfStruct, &TDbmsDescribeDouble::Array);
+  TDbmsDescribeDouble::RealExecute =
+      std::exchange(Api.OCIStmtExecute, &TDbmsDescribeDouble::Execute);
+  auto Restore = ScopeExit([&] {
+    Api.OCIStmtPrepare = TDbmsDescribeDouble::RealPrepare;
+    Api.OCIBindByPos = TDbmsDescribeDouble::RealBind;
+    Api.OCIBindArrayOfStruct = TDbmsDescribeDouble::RealArray;
+    Api.OCIStmtExecute = TDbmsDescribeDouble::RealExecute;
+  });
+  for (const auto& [Name, Expected] : Cases) {
+    SCOPED_TRACE(StringToUtf8(Name));
+    TDbmsDescribeDouble::Stmt = nullptr;
+    auto Cmd = NewCommand();
+    Cmd->CreateProcCall(Name, true, false);
+    EXPECT_EQ(Shape(Cmd.get()), Expected);
+  }
+  EXPECT_EQ(TDbmsDescribeDouble::Text,
+            "begin sys.dbms_describe.describe_procedure(:object_name, null, null, :overload, "
+            ":position, :level, :argument, :datatype, :default, :in_out, :length, :precision, "
+            ":scale, :radix, :spare);end;");
+  for (ub4 P = 2; P <= 13; ++P) {
+    SCOPED_TRACE(P);
+    EXPECT_EQ(TDbmsDescribeDouble::Tables[P].Max, 150u);
+  }
+  EXPECT_EQ(TDbmsDescribeDouble::Tables[1].Type, SQLT_STR);
+  EXPECT_EQ(TDbmsDescribeDouble::Tables[5].Type, SQLT_CHR);
 }
 
 } // namespace
