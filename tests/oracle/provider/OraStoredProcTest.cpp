@@ -251,6 +251,50 @@ TEST_F(OraStoredProcTest, UnknownProcedureNamesItAndTheCommandStaysUsable) {
   EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(15.0));
 }
 
+// An argument of an object type is refused by name and type; the command
+// describes the next call as before. The describe is made to name one: the
+// DATE argument of sp_types answers as the object type SCOTT.POINT.
+struct TObjectArgumentDouble {
+  static inline decltype(TOCI8API::OCIAttrGet1) Real = nullptr;
+  static sword RENOVO_OCI_CALL AttrGet(const void* Handle, ub4 Kind, void* Value, ub4* Size,
+                                       ub4 Attr, OCIError* Err) {
+    static const char Schema[] = "SCOTT", Type[] = "POINT";
+    const sword Status = Real(Handle, Kind, Value, Size, Attr, Err);
+    if (Kind != OCI_DTYPE_PARAM || Status != OCI_SUCCESS)
+      return Status;
+    ub2 DataType = 0;
+    if (Attr == OCI_ATTR_DATA_TYPE && *static_cast<ub2*>(Value) == SQLT_DAT)
+      *static_cast<ub2*>(Value) = SQLT_NTY;
+    else if ((Attr == OCI_ATTR_TYPE_NAME || Attr == OCI_ATTR_SCHEMA_NAME) &&
+             Real(Handle, Kind, &DataType, nullptr, OCI_ATTR_DATA_TYPE, Err) == OCI_SUCCESS &&
+             DataType == SQLT_DAT) {
+      const char* Text = Attr == OCI_ATTR_TYPE_NAME ? Type : Schema;
+      *static_cast<const char**>(Value) = Text;
+      *Size = static_cast<ub4>(std::strlen(Text));
+    }
+    return Status;
+  }
+};
+
+TEST_F(OraStoredProcTest, ObjectArgumentIsRefusedByNameAndType) {
+  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
+  auto Cmd = NewCommand();
+  {
+    TObjectArgumentDouble::Real = std::exchange(Api.OCIAttrGet1, &TObjectArgumentDouble::AttrGet);
+    auto Restore = ScopeExit([&] { Api.OCIAttrGet1 = TObjectArgumentDouble::Real; });
+    try {
+      Cmd->CreateProcCall(u"sp_types", true, false);
+      ADD_FAILURE() << "described";
+    } catch (const Exception& E) {
+      EXPECT_EQ(StringToUtf8(E.Message()),
+                "Argument D has the object type SCOTT.POINT, which stored-procedure calls do not "
+                "take");
+    }
+  }
+  Cmd->CreateProcCall(u"sp_f", true, false);
+  EXPECT_EQ(Shape(Cmd.get()), "RESULT:4:16 A:1:16 B:1:16=");
+}
+
 // Through the universal statement: the call is described when made, a
 // defaulted argument is left out until it is assigned, named notation and
 // the Boolean wrapper work, and the outputs come back.
