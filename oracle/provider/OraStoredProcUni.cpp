@@ -337,6 +337,18 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
     void* Entry = nullptr;
     HasResult = A.OCIParamGet(Args, OCI_DTYPE_PARAM, Err, &Entry, 0) == OCI_SUCCESS;
   }
+  // An argument's size, scale and precision: the last two one byte each.
+  auto ReadSize = [&](void* Entry, int& Size, int& Precision, int& Scale) {
+    ub2 DataSize = 0;
+    sb1 ByteScale = 0;
+    ub1 BytePrecision = 0;
+    Attr(Entry, &DataSize, OCI_ATTR_DATA_SIZE);
+    Attr(Entry, &ByteScale, OCI_ATTR_SCALE);
+    Attr(Entry, &BytePrecision, OCI_ATTR_PRECISION);
+    Size = DataSize;
+    Scale = ByteScale;
+    Precision = BytePrecision;
+  };
   FParams->Clear();
   const TOraTypeMapOptions Options = GetTypeMapOptions();
   const int ClientVersion = FOCISvcCtx->Home()->OCIVersion();
@@ -369,17 +381,8 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
     int Size = 0;
     int Precision = 0;
     int Scale = 0;
-    if (EntryType == OCI_PTYPE_ARG) {
-      ub2 DataSize = 0;
-      sb1 ArgScale = 0;
-      ub1 ArgPrecision = 0;
-      Attr(Entry, &DataSize, OCI_ATTR_DATA_SIZE);
-      Attr(Entry, &ArgScale, OCI_ATTR_SCALE);
-      Attr(Entry, &ArgPrecision, OCI_ATTR_PRECISION);
-      Size = DataSize;
-      Scale = ArgScale;
-      Precision = ArgPrecision;
-    }
+    if (EntryType == OCI_PTYPE_ARG)
+      ReadSize(Entry, Size, Precision, Scale);
     if (DataType == SQLT_TAB) {
       // An index-by table: its element type is entry 1 of its own list.
       Param->SetTable(true);
@@ -388,16 +391,8 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
       void* Element = nullptr;
       Attr(Entry, &Elements, OCI_ATTR_LIST_ARGUMENTS);
       Check(A.OCIParamGet(Elements, OCI_DTYPE_PARAM, Err, &Element, 1));
-      ub2 ElementSize = 0;
-      sb1 ElementScale = 0;
-      ub1 ElementPrecision = 0;
       Attr(Element, &DataType, OCI_ATTR_DATA_TYPE);
-      Attr(Element, &ElementSize, OCI_ATTR_DATA_SIZE);
-      Attr(Element, &ElementScale, OCI_ATTR_SCALE);
-      Attr(Element, &ElementPrecision, OCI_ATTR_PRECISION);
-      Size = ElementSize;
-      Scale = ElementScale;
-      Precision = ElementPrecision;
+      ReadSize(Element, Size, Precision, Scale);
     }
     if (DataType == SQLT_NUM) {
       uint16_t SubType = odtNumber;
