@@ -542,7 +542,7 @@ void TOCICommand::DescribeProcByDbmsDescribe(const String& Name, int Overload) {
         Param->SetParamType(pdResult);
       } else {
         const String ArgName = OCIBufferToStringLen(
-            Names[I], std::min<size_t>(NameLengths[I], DbmsDescribeNameSize), false);
+            Names[I], std::min<size_t>(NameLengths[I], DbmsDescribeNameSize), Unicode);
         Param->SetName(UniqueParamName(FParams.get(), ArgName));
         Param->SetParamType(ArgumentDirection(Modes[I]));
         Param->SetHasDefault(Defaults[I] != 0);

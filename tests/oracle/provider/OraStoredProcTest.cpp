@@ -227,6 +227,25 @@ TEST_F(OraStoredProcTest, ValuesOfEachKindGoInAndComeBack) {
   EXPECT_EQ(Cursor->State(), csExecuted);
 }
 
+// A UTF-16 environment describes alike, its text arguments as UTF-16 text.
+TEST_F(OraStoredProcTest, UnicodeEnvironmentDescribesAlike) {
+  auto Unicode = Session->Connect(/*UnicodeEnvironment=*/true);
+  TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+  Cmd->SetConnection(Unicode.get());
+  for (const auto& [Name, Expected] :
+       {std::pair<const char16_t*, const char*>{u"sp_pkg.put:2", "A:1:3 B:1:3 R:2:3"},
+        {u"sp_dup", "A_B:1:16 A_B_1:1:16 R:2:16"}}) {
+    SCOPED_TRACE(StringToUtf8(Name));
+    Cmd->CreateProcCall(Name, true, false);
+    EXPECT_EQ(Shape(Cmd.get()), Expected);
+  }
+  Assign(Cmd.get(), u"A_B", Variant(3));
+  Assign(Cmd.get(), u"A_B_1", Variant(4));
+  Cmd->CreateProcCall(u"sp_dup", false, false);
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"R")->GetValue(), Variant(34.0));
+}
+
 TEST_F(OraStoredProcTest, UnknownProcedureNamesItAndTheCommandStaysUsable) {
   auto Cmd = NewCommand();
   try {
