@@ -116,6 +116,8 @@ TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_uniq
   AddOption(Line, "--pbkdf2-iterations", std::to_string(Config.PbkdfIterations));
   if (Config.FieldVersion)
     AddOption(Line, "--field-version", std::to_string(Config.FieldVersion));
+  if (!Config.Release.empty())
+    AddOption(Line, "--release", Config.Release);
   if (Config.Sdu)
     AddOption(Line, "--sdu", std::to_string(Config.Sdu));
   if (Config.SplitEvery)
@@ -203,6 +205,8 @@ TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_uniq
   Cfg.PbkdfIterations = static_cast<uint32_t>(Config.PbkdfIterations);
   if (Config.FieldVersion)
     Cfg.FieldVersion = Config.FieldVersion;
+  if (!Config.Release.empty())
+    Cfg.Release = Config.Release;
   Cfg.Sdu = static_cast<uint32_t>(Config.Sdu);
   Cfg.SplitEvery = Config.SplitEvery;
   Cfg.ResendFirst = Config.ResendFirst;

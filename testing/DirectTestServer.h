@@ -23,6 +23,7 @@ struct TTestServerConfig {
   std::string DatabaseFile; // the SQLite file
   int PbkdfIterations = 64;
   int FieldVersion = 0; // 0: the server's default
+  std::string Release;  // the release reported at logon; empty: the server's default
   int Sdu = 0;
   size_t SplitEvery = 0;
   bool ResendFirst = false;

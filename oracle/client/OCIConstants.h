@@ -94,6 +94,7 @@ enum TOCIAttrType : uint8_t {
   X(OCI_ATTR_COLLECTION_ELEMENT, 227, (OCI_DTYPE_PARAM), atHandle) \
   X(OCI_ATTR_NUM_TYPE_ATTRS, 228, (OCI_DTYPE_PARAM), atUb2) \
   X(OCI_ATTR_LIST_TYPE_ATTRS, 229, (OCI_DTYPE_PARAM), atHandle) \
+  X(OCI_ATTR_LIST_TYPE_METHODS, 231, (OCI_DTYPE_PARAM), atHandle) \
   X(OCI_ATTR_NUM_ELEMS, 234, (OCI_DTYPE_PARAM), atUb4) \
   X(OCI_ATTR_DESC_PUBLIC, 250, (OCI_HTYPE_DESCRIBE), atUb1) \
   X(OCI_ATTR_SUPERTYPE_SCHEMA_NAME, 259, (OCI_DTYPE_PARAM), atText) \
@@ -288,6 +289,7 @@ constexpr ub2 OCI_LTYPE_ARG_PROC = 2;
 constexpr ub2 OCI_LTYPE_ARG_FUNC = 3;
 constexpr ub2 OCI_LTYPE_SUBPRG = 4;
 constexpr ub2 OCI_LTYPE_TYPE_ATTR = 5;
+constexpr ub2 OCI_LTYPE_TYPE_ARG_FUNC = 8; // the arguments of a type method with a result
 constexpr ub4 OCI_TYPEPARAM_IN = 0;
 constexpr ub4 OCI_TYPEPARAM_OUT = 1;
 constexpr ub4 OCI_TYPEPARAM_INOUT = 2;

@@ -88,6 +88,9 @@ enum TOraMessage : TMessageId {
   SDistributedNotInDirect,
   SNoConnectionsInTransaction,
   SUnsupportedIsolationLevel,
+  // Stored-procedure calls.
+  SUnsupportedArgumentType = 65530,
+  SObjectArgumentNotSupported,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

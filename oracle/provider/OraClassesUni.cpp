@@ -325,8 +325,13 @@ int TOCIConnection::GetMaxStringSize() {
 // Errors and the session lock
 
 void TOCIConnection::Lock() {
-  if (FThreadSafety)
-    FLock.Enter();
+  if (!FThreadSafety)
+    return;
+  if (FLock.TryEnter())
+    return;
+  if (LockWaitHook)
+    LockWaitHook(this);
+  FLock.Enter();
 }
 
 void TOCIConnection::Release() {

@@ -190,6 +190,9 @@ public:
   // Enter and leave the session lock when ThreadSafety is on.
   void Lock();
   void Release();
+  // A test seam: called, when set, by a thread that finds the session lock
+  // held by another and is about to wait for it.
+  static inline void (*LockWaitHook)(TOCIConnection* Connection) = nullptr;
 
   TOCISvcCtx* GetOCISvcCtx() const { return FOCISvcCtx; }
   TOCICallStyle OCICallStyle() const { return FOCICallStyle; }
@@ -525,6 +528,23 @@ public:
   void Lock();
   void Release();
 
+  // Stored-procedure calls: OraStoredProcUni.cpp.
+  //
+  // The anonymous block that calls Name (an overload may follow as ":n"),
+  // which also becomes the command's text. With NeedDescribe the parameters
+  // are described first (InitProcParams). Defaulted input parameters that
+  // are not bound are left out, in named notation when a bound one follows
+  // them (always with ProcNamedParams); Boolean ones go through
+  // sys.DIUTIL. IsQuery changes nothing.
+  String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
+  // True unless ProcNamedParams is on.
+  bool ForceCreateSPParams() override;
+  // One parameter per argument of the procedure, function or package
+  // member Name (its Overload-th overload, 0 or 1 the first): by the
+  // describe call, or by sys.dbms_describe for the OCI 7.3 call style and
+  // servers of version 8.0.5. Defaulted inputs start unbound.
+  void InitProcParams(const String& Name, int Overload);
+
   // The value size a define of Field uses: text with its terminator unless
   // it is fixed-width, 22 for numbers kept as OCINumber, the field's size
   // otherwise.
@@ -644,6 +664,9 @@ private:
   void FreeResultSets();
   // The parameter bound as Bind; an assertion when none.
   TOraParamDesc* ParamOfBind(const void* Bind) const;
+  // Stored-procedure describes (OraStoredProcUni.cpp).
+  void DescribeProcByOCI(const String& Name, int Overload);
+  void DescribeProcByDbmsDescribe(const String& Name, int Overload);
   friend struct TOraBindCallbacks;
 
   TOraCursor* FCursor = nullptr;        // the own cursor; one reference

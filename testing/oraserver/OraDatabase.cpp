@@ -194,6 +194,11 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
             "VARCHAR2(44), elem_type_mod VARCHAR2(7), precision NUMBER, scale NUMBER); "
             "CREATE TABLE IF NOT EXISTS oraserver_object_tables (table_name VARCHAR2(128) "
             "PRIMARY KEY, type_name VARCHAR2(128))");
+  // Whether an argument has a default: a column later databases have.
+  if (Query("SELECT 1 FROM pragma_table_info('oraserver_arguments') WHERE name = 'defaulted'", {},
+            /*WantRowIds=*/false)
+          .Rows.empty())
+    RunScript(FDb, "ALTER TABLE oraserver_arguments ADD COLUMN defaulted VARCHAR2(1)");
   RunScript(FDb, DictionarySql());
   // The views of the synonyms live with the connection: made again.
   std::string Views;
@@ -748,6 +753,7 @@ void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<s
 
 void TOraDatabase::EndTransaction(uint32_t Session) {
   FChanges.erase(Session);
+  FOpened.erase(Session);
   for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
     R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
   // Who waited for this transaction waits no longer.
@@ -874,8 +880,11 @@ void TOraDatabase::SessionUndoTo(uint32_t Session, const TMark& Mark) {
 void TOraDatabase::SessionCommit(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
-  if (It == FChanges.end())
+  if (It == FChanges.end()) {
+    if (FOpened.count(Session)) // opened, nothing changed
+      EndTransaction(Session);
     return;
+  }
   CommitOnly(Session);
   EndTransaction(Session);
   CommitIfIdle();
@@ -884,8 +893,11 @@ void TOraDatabase::SessionCommit(uint32_t Session) {
 void TOraDatabase::SessionRollback(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
-  if (It == FChanges.end())
+  if (It == FChanges.end()) {
+    if (FOpened.count(Session)) // opened, nothing changed
+      EndTransaction(Session);
     return;
+  }
   const std::unique_ptr<TSessionChanges> Mine = std::move(It->second);
   EndTransaction(Session);
   if (FChanges.empty()) {
@@ -900,7 +912,25 @@ void TOraDatabase::SessionRollback(uint32_t Session) {
 
 bool TOraDatabase::SessionInTransaction(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
-  return FChanges.count(Session) != 0;
+  return FChanges.count(Session) != 0 || FOpened.count(Session) != 0;
+}
+
+void TOraDatabase::SessionSetTransaction(uint32_t Session) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  if (FChanges.count(Session))
+    ThrowOra(1453, "SET TRANSACTION must be first statement of transaction");
+  FOpened.insert(Session);
+}
+
+// Runs inside a call, which holds the lock.
+std::string TOraDatabase::LocalTransactionId(bool Start) {
+  const uint32_t Session = FCurrentSession;
+  if (!FChanges.count(Session) && !FOpened.count(Session)) {
+    if (!Start)
+      return {};
+    FOpened.insert(Session);
+  }
+  return std::to_string(Session) + "." + std::to_string(FEnded[Session] + 1) + ".0";
 }
 
 void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
@@ -992,6 +1022,7 @@ void TOraDatabase::SessionEnded(uint32_t Session) {
   FCursorLists.erase(Session);
   FTemporaryLobs.erase(Session);
   FEnded.erase(Session);
+  FOpened.erase(Session);
 }
 
 void TOraDatabase::SetSessionCursors(uint32_t Session,

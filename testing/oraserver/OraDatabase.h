@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -180,6 +181,13 @@ public:
   void SessionCommit(uint32_t Session);
   void SessionRollback(uint32_t Session);
   bool SessionInTransaction(uint32_t Session);
+  // SET TRANSACTION: opens the session's transaction, which must have no
+  // changes yet (ORA-01453).
+  void SessionSetTransaction(uint32_t Session);
+  // DBMS_TRANSACTION.LOCAL_TRANSACTION_ID for the session of the call
+  // running now: "session.transaction.0" while a transaction is open, else
+  // empty; Start opens one when none is.
+  std::string LocalTransactionId(bool Start);
   // True when the call running now is to stop (see TCall::Interrupted).
   bool Interrupted() const { return FInterrupted && *FInterrupted && (*FInterrupted)(); }
   // The user of the call running now.
@@ -268,6 +276,7 @@ private:
   std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
   std::map<uint32_t, uint64_t> FEnded;    // session -> transactions it ended
+  std::set<uint32_t> FOpened;             // sessions whose transaction was opened before any change
 };
 
 // One session's handle on the shared database, with Oracle's transaction
@@ -330,6 +339,7 @@ public:
   void UndoTo(const TOraDatabase::TMark& Mark) { FDb.SessionUndoTo(FCall.Session, Mark); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }
   bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }
+  void SetTransaction() { FDb.SessionSetTransaction(FCall.Session); }
   void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
                 const TSqlValue& Value);
 

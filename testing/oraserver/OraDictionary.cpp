@@ -226,7 +226,8 @@ std::string DictionarySql() {
                     "a.package_name AND substr(b.object_name, 1, length(a.object_name) + 1) = "
                     "a.object_name || ':'") +
            " AS \"overload\", 1 AS subprogram_id, argument_name, position, "
-           "position + 1 AS \"sequence\", 0 AS data_level, data_type, 'N' AS defaulted, in_out, "
+           "position + 1 AS \"sequence\", 0 AS data_level, data_type, "
+           "coalesce(defaulted, 'N') AS defaulted, in_out, "
            "NULL AS data_length, NULL AS data_precision, NULL AS data_scale, NULL AS type_owner, "
            "NULL AS type_name, NULL AS type_subname, NULL AS type_link "
            "FROM main.oraserver_arguments a");

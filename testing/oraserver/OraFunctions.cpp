@@ -1381,6 +1381,19 @@ static void TemporaryLobsFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
       Ctx, static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->SessionTemporaryLobs());
 }
 
+// oralocaltxid(start): SYS.DBMS_TRANSACTION.LOCAL_TRANSACTION_ID, asking
+// (start 0) or opening a transaction (start not 0).
+static void LocalTransactionIdFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  const bool Start =
+      Count > 0 && sqlite3_value_type(Args[0]) != SQLITE_NULL && sqlite3_value_double(Args[0]) != 0;
+  const std::string Id =
+      static_cast<TOraDatabase*>(sqlite3_user_data(Ctx))->LocalTransactionId(Start);
+  if (Id.empty())
+    sqlite3_result_null(Ctx);
+  else
+    ResultText(Ctx, Id);
+}
+
 // SYS.DIUTIL.INT_TO_BOOL and BOOL_TO_INT, which calls of procedures with
 // BOOLEAN arguments wrap around them: PL/SQL's booleans are 1 and 0 here.
 static void BooleanFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -1959,6 +1972,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "oraopencursor", 1, SQLITE_UTF8, &Owner, OpenCursorFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "orauid", 0, SQLITE_UTF8, &Owner, UidFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oralocaltxid", -1, SQLITE_UTF8, &Owner, LocalTransactionIdFunction,
+                          nullptr, nullptr);
   sqlite3_create_function(Db, "oratemplobs", 0, SQLITE_UTF8, &Owner, TemporaryLobsFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "oraensure", 3, SQLITE_UTF8, nullptr, EnsureFunction, nullptr,

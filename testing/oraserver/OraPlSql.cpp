@@ -729,6 +729,17 @@ private:
     if (R.Rows.empty() && !FPackage.empty() && N.find('.') == std::string::npos)
       R = FHost.Query("SELECT kind, source FROM " + std::string(ProgramTable) + " WHERE name = :p1",
                       {TSqlValue::Text(FPackage + "." + N)});
+    // A synonym of a program (of the schema or public) stands for it.
+    if (R.Rows.empty() && N.find('.') == std::string::npos) {
+      const TResultSet Target =
+          FHost.Query("SELECT table_name FROM main.oraserver_synonyms WHERE synonym_name = :p1 "
+                      "AND db_link IS NULL",
+                      {TSqlValue::Text(N)});
+      if (!Target.Rows.empty() && !Target.Rows[0].empty() && !Target.Rows[0][0].IsNull())
+        R = FHost.Query("SELECT kind, source FROM " + std::string(ProgramTable) +
+                            " WHERE name = :p1",
+                        {Target.Rows[0][0]});
+    }
     if (R.Rows.empty()) {
       FPrograms[N] = {};
       return false;
@@ -1696,6 +1707,45 @@ private:
     }
   }
 
+  // SET TRANSACTION { READ ONLY | READ WRITE | ISOLATION LEVEL { SERIALIZABLE
+  // | READ COMMITTED } | USE ROLLBACK SEGMENT name } [NAME 'text'], or NAME
+  // 'text' alone.
+  void SetTransaction() {
+    FP += 2;
+    bool Named = false;
+    auto Name = [&] {
+      ++FP;
+      if (FP >= FEnd || FTokens[FP].Kind != tkString)
+        Unexpected();
+      ++FP;
+      Named = true;
+    };
+    if (IsWord("READ") && (IsWord("ONLY", FP + 1) || IsWord("WRITE", FP + 1))) {
+      FP += 2;
+    } else if (IsWord("ISOLATION") && IsWord("LEVEL", FP + 1)) {
+      FP += 2;
+      if (IsWord("SERIALIZABLE"))
+        ++FP;
+      else if (IsWord("READ") && IsWord("COMMITTED", FP + 1))
+        FP += 2;
+      else
+        Unexpected();
+    } else if (IsWord("USE") && IsWord("ROLLBACK", FP + 1) && IsWord("SEGMENT", FP + 2)) {
+      FP += 3;
+      if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
+        Unexpected();
+      ++FP;
+    } else if (IsWord("NAME")) {
+      Name();
+    } else {
+      Unexpected();
+    }
+    if (!Named && IsWord("NAME"))
+      Name();
+    Expect(";");
+    FHost.SetTransaction();
+  }
+
   // OPEN variable FOR query; the variable (a bind, a local or an OUT
   // parameter) receives the cursor the host opens on the query.
   void Open(TScope& Scope) {
@@ -2049,6 +2099,8 @@ private:
       Open(Scope);
     } else if (IsWord("EXECUTE") && IsWord("IMMEDIATE", FP + 1)) {
       ExecuteImmediate(Scope);
+    } else if (IsWord("SET") && IsWord("TRANSACTION", FP + 1)) {
+      SetTransaction();
     } else if (IsWord("COMMIT") || IsWord("ROLLBACK")) {
       IsWord("COMMIT") ? FHost.Commit() : FHost.Rollback();
       SkipExpression({";"});
@@ -2197,18 +2249,22 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
   std::string Sql = "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Object) +
                     " AND package_name IS " + PackageValue + "; ";
   auto Argument = [&](const std::string& Argument, size_t Position, const std::string& Type,
-                      const char* InOut) {
-    Sql += "INSERT INTO oraserver_arguments VALUES (" + SqlQuote(Object) + ", " + PackageValue +
-           ", " + (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " +
-           std::to_string(Position) + ", " + SqlQuote(TypeName(Type)) + ", '" + InOut + "'); ";
+                      const char* InOut, bool Defaulted) {
+    Sql += "INSERT INTO oraserver_arguments (object_name, package_name, argument_name, position, "
+           "data_type, in_out, defaulted) VALUES (" +
+           SqlQuote(Object) + ", " + PackageValue + ", " +
+           (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " + std::to_string(Position) +
+           ", " + SqlQuote(TypeName(Type)) + ", '" + InOut + "', '" + (Defaulted ? "Y" : "N") +
+           "'); ";
   };
   if (P < Check.End() && Check.Tokens()[P].Upper == "RETURN")
-    Argument({}, 0, P + 1 < Check.End() ? Check.Tokens()[P + 1].Upper : "", "OUT");
+    Argument({}, 0, P + 1 < Check.End() ? Check.Tokens()[P + 1].Upper : "", "OUT", false);
   for (size_t I = 0; I < Parameters.size(); ++I)
     Argument(Parameters[I].Name, I + 1, Parameters[I].Type,
              Parameters[I].In && Parameters[I].Out ? "IN/OUT"
              : Parameters[I].Out                   ? "OUT"
-                                                   : "IN");
+                                                   : "IN",
+             Parameters[I].DefaultTo > Parameters[I].DefaultFrom);
   return Sql;
 }
 

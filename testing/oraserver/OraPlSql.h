@@ -38,6 +38,9 @@ public:
   // client identifier, which SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER')
   // reads. Nothing where the host has no session.
   virtual void SetClientIdentifier(const std::string& /*Value*/) {}
+  // SET TRANSACTION, checked already: opens the session's transaction.
+  // Nothing where the host has no session.
+  virtual void SetTransaction() {}
 };
 
 // A bind of a block, by name (upper case unless quoted).

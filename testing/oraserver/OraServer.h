@@ -38,6 +38,8 @@ struct TOraServerConfig {
   // Directory objects for BFILEs: alias (upper case) -> folder on this host.
   std::map<std::string, std::string> Directories;
   int FieldVersion = 13;
+  // The release the server reports at logon: up to five dotted numbers.
+  std::string Release = "19.3.0.0.0";
   uint32_t PbkdfIterations = 4096;
   // Faults for every connection.
   uint32_t Sdu = 0;         // 0: the client's proposal, else at most this (and 512 at least)

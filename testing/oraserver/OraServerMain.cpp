@@ -28,6 +28,7 @@ static const char Usage[] =
     "  --database FILE           the SQLite file with the tables (default: temporary)\n"
     "  --script FILE             start-up SQL and canned answers\n"
     "  --field-version N         announced field version, 6..16 (default 13)\n"
+    "  --release A.B.C.D.E       the release reported at logon (default 19.3.0.0.0)\n"
     "  --pbkdf2-iterations N     12c verifier iteration count (default 4096)\n"
     "  --sdu N                   cap the SDU at N, 512 or more (faults: tiny packets)\n"
     "  --split-every N           cut every response into packets of at most N bytes\n"
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
         Cfg.DatabasePath = Value();
       } else if (A == "--script") {
         Cfg.Script = TOraScript::Load(Value());
+      } else if (A == "--release") {
+        Cfg.Release = Value();
       } else if (A == "--field-version") {
         Cfg.FieldVersion = static_cast<int>(NumberArg("--field-version", Value()));
       } else if (A == "--pbkdf2-iterations") {

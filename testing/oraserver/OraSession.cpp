@@ -1051,9 +1051,24 @@ void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
   FServer.NoteLogon();
   const std::string Service =
       FServer.Config().Services.empty() ? "ORCLPDB1" : FServer.Config().Services.front();
-  // 19.3.0.0.0; from field version 11 on the release takes 8 bits, before it 4.
-  const std::string VersionNumber =
-      std::to_string(19u << 24 | (FFieldVersion >= 11 ? 3u << 16 : 3u << 20));
+  // The release's five numbers; from field version 11 on the second takes 8
+  // bits and the fourth 8, before it 4 and 4.
+  uint32_t Parts[5] = {};
+  {
+    const std::string& R = FServer.Config().Release;
+    size_t At = 0;
+    for (uint32_t& Part : Parts) {
+      if (At > R.size())
+        break;
+      Part = static_cast<uint32_t>(std::strtoul(R.c_str() + At, nullptr, 10));
+      const size_t Dot = R.find('.', At);
+      At = Dot == std::string::npos ? R.size() + 1 : Dot + 1;
+    }
+  }
+  const std::string VersionNumber = std::to_string(
+      FFieldVersion >= 11
+          ? Parts[0] << 24 | Parts[1] << 16 | Parts[2] << 12 | Parts[3] << 4 | Parts[4]
+          : Parts[0] << 24 | Parts[1] << 20 | Parts[2] << 12 | Parts[3] << 8 | Parts[4]);
   WriteAuthParameters(W, {
                              {"AUTH_SVR_RESPONSE", Response, 0},
                              {"AUTH_VERSION_NO", VersionNumber, 0},
@@ -1892,6 +1907,7 @@ public:
   }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
+  void SetTransaction() override { FDb.SetTransaction(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
   void SetOpener(TOpener Open) { FOpen = std::move(Open); }
   void SetInterrupted(std::function<bool()> Check) { FInterrupted = std::move(Check); }
@@ -1955,6 +1971,37 @@ static std::string Unquoted(const std::string& Quoted) {
 // (a user of the server; ORA-01435 otherwise), which SYS_CONTEXT reads;
 // OPTIMIZER_MODE = one of Oracle's modes (ORA-00096 otherwise). Other
 // settings are accepted and have no effect.
+// SAVEPOINT name marks the session's transaction; ROLLBACK [WORK] TO
+// [SAVEPOINT] name undoes what came after the mark and drops the later
+// savepoints. A mark of an ended transaction is none (ORA-01086).
+void TOraSession::Savepoint(const std::string& Sql) {
+  std::vector<TSqlToken> T;
+  for (TSqlToken& X : TokenizeSql(Sql))
+    if (X.Kind != tkBlank && X.Text != ";")
+      T.push_back(std::move(X));
+  const bool Set = T[0].Upper == "SAVEPOINT";
+  size_t I = 1;
+  for (const char* Word : {"WORK", "TO", "SAVEPOINT"})
+    if (!Set && I < T.size() && T[I].Upper == Word)
+      ++I;
+  if (I + 1 != T.size() || (T[I].Kind != tkWord && T[I].Kind != tkName))
+    ThrowOra(Set ? 900 : 933, Set ? "invalid SQL statement" : "SQL command not properly ended");
+  const std::string Name = T[I].Kind == tkName ? Unquoted(T[I].Text) : T[I].Upper;
+  const TOraDatabase::TMark Now = Db().Mark();
+  auto Found = std::find_if(FSavepoints.begin(), FSavepoints.end(),
+                            [&](const auto& S) { return S.first == Name; });
+  if (Set) {
+    if (Found != FSavepoints.end())
+      FSavepoints.erase(Found);
+    FSavepoints.emplace_back(Name, Now);
+    return;
+  }
+  if (Found == FSavepoints.end() || Found->second.Ended != Now.Ended)
+    ThrowOra(1086, "savepoint '" + Name + "' never established in this session or is invalid");
+  Db().UndoTo(Found->second);
+  FSavepoints.erase(Found + 1, FSavepoints.end());
+}
+
 void TOraSession::SetSessionParameter(const std::string& Sql) {
   std::vector<TSqlToken> T;
   for (TSqlToken& X : TokenizeSql(Sql))
@@ -2463,6 +2510,9 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         break;
       case skRollback:
         Db().Rollback();
+        break;
+      case skSavepoint:
+        Savepoint(C.Sql);
         break;
       case skSession:
         SetSessionParameter(C.Sql);

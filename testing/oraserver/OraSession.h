@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace renovo::oraserver {
@@ -99,6 +100,7 @@ private:
   void RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   bool AlterUser(const std::string& Sql);
   void SetSessionParameter(const std::string& Sql);
+  void Savepoint(const std::string& Sql);
   // OPEN ... FOR of a block: a cursor the client fetches from, with the rows
   // of Sql (its binds :p1, :p2 ... taking Values); its id as the value.
   TSqlValue OpenRefCursor(const std::string& Sql, const std::vector<TSqlValue>& Values);
@@ -152,6 +154,8 @@ private:
   std::string FUser;
   std::unique_ptr<TO5LogonServer> FLogon;
   std::unique_ptr<TOraSessionDb> FDb;
+  // The savepoints of the session's transaction, oldest first.
+  std::vector<std::pair<std::string, TOraDatabase::TMark>> FSavepoints;
   std::map<uint32_t, std::unique_ptr<TCursor>> FCursors;
   uint32_t FNextCursor = 1;
   std::map<uint32_t, std::unique_ptr<TLob>> FLobs;

@@ -274,6 +274,15 @@ TSqlKind ClassifySql(std::string_view Sql) {
     return skPlSql;
   if (W == "COMMIT")
     return skCommit;
+  if (W == "SAVEPOINT")
+    return skSavepoint;
+  if (W == "ROLLBACK") {
+    size_t To = NextSolid(Tokens, I + 1);
+    if (IsWord(Tokens, To, "WORK"))
+      To = NextSolid(Tokens, To + 1);
+    if (IsWord(Tokens, To, "TO"))
+      return skSavepoint;
+  }
   if (W == "ROLLBACK")
     return skRollback;
   if (W == "SET" || (W == "ALTER" && IsWord(Tokens, NextSolid(Tokens, I + 1), "SESSION")))
@@ -915,13 +924,16 @@ static void AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
 }
 
 // Functions of Oracle's packages the server has, by the SQL function
-// standing for them: PACKAGE.NAME( at Tokens[I].
+// standing for them: PACKAGE.NAME( at Tokens[I], or PACKAGE.NAME alone for
+// those that may be called without arguments.
 static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) {
   static const struct {
     const char* Package;
     const char* Name;
     const char* Function;
+    bool NoArguments = false;
   } Functions[] = {
+      {"DBMS_TRANSACTION", "LOCAL_TRANSACTION_ID", "oralocaltxid", true},
       {"DBMS_LOB", "SUBSTR", "dbms_lob_substr"},
       {"DBMS_LOB", "GETLENGTH", "length"},
       {"DBMS_LOB", "COMPARE", "dbms_lob_compare"},
@@ -938,11 +950,11 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
   };
   const size_t Dot = NextSolid(Tokens, I + 1);
   const size_t Name = NextSolid(Tokens, Dot + 1);
-  if (!IsPunct(Tokens, Dot, ".") || Name >= Tokens.size() || Tokens[Name].Kind != tkWord ||
-      !IsPunct(Tokens, NextSolid(Tokens, Name + 1), "("))
+  if (!IsPunct(Tokens, Dot, ".") || Name >= Tokens.size() || Tokens[Name].Kind != tkWord)
     return nullptr;
+  const bool Call = IsPunct(Tokens, NextSolid(Tokens, Name + 1), "(");
   for (const auto& F : Functions)
-    if (Tokens[I].Upper == F.Package && Tokens[Name].Upper == F.Name)
+    if (Tokens[I].Upper == F.Package && Tokens[Name].Upper == F.Name && (Call || F.NoArguments))
       return F.Function;
   return nullptr;
 }
@@ -2900,6 +2912,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       const size_t Dot = NextSolid(Tokens, I + 1);
       const size_t Name = NextSolid(Tokens, Dot + 1);
       T.Text = Function;
+      if (!IsPunct(Tokens, NextSolid(Tokens, Name + 1), "("))
+        T.Text += "()";
       Tokens[Dot].Text.clear();
       Tokens[Name].Text.clear();
     } else if (T.Upper == "INTERVAL" && N < Tokens.size() && Tokens[N].Kind == tkString) {

@@ -19,6 +19,7 @@ enum TSqlKind : uint8_t {
   skSession, // ALTER SESSION, SET ...
   skCommit,
   skRollback,
+  skSavepoint, // SAVEPOINT name, ROLLBACK [WORK] TO [SAVEPOINT] name
 };
 
 enum TSqlTokenKind : uint8_t { tkWord, tkNumber, tkString, tkName, tkBind, tkPunct, tkBlank };

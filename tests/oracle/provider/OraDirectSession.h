@@ -17,10 +17,13 @@ namespace renovo {
 
 class TOraDirectSession {
 public:
-  // Each alias names the session's folder (Dir) as a BFILE directory.
-  explicit TOraDirectSession(const std::vector<std::string>& DirectoryAliases = {})
+  // Each alias names the session's folder (Dir) as a BFILE directory;
+  // Release is the server release reported at logon (empty: the default).
+  explicit TOraDirectSession(const std::vector<std::string>& DirectoryAliases = {},
+                             const std::string& Release = {})
       : FDirectLayer(new TStartup({&OracleDirectLibrary})), FDir(std::make_unique<TTempDir>()) {
     TTestServerConfig Cfg;
+    Cfg.Release = Release;
     Cfg.Users = {{"scott", "tiger", false}};
     Cfg.DatabaseFile = FDir->NativePath() + "/db.sqlite";
     for (const std::string& Alias : DirectoryAliases)

@@ -1,0 +1,521 @@
+// Stored-procedure calls of the Oracle command against the test server in
+// Direct mode: the parameters a describe makes, the call block for each
+// way of leaving out and naming arguments, and each call executed with its
+// values read back.
+#include "access/Uni.h"
+#include "core/Blobs.h"
+#include "oracle/client/OCIConstants.h"
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraCursorUni.h"
+#include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraLobsUni.h"
+#include "oracle/provider/OraParamsUni.h"
+#include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraValuesUni.h"
+#include "rtl/Dates.h"
+#include "rtl/ScopeExit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/oracle/provider/OraDirectSession.h"
+
+namespace renovo {
+namespace {
+
+class OraStoredProcTest : public ::testing::Test {
+protected:
+  // The release the server reports (empty: its default).
+  virtual std::string ServerRelease() const { return {}; }
+  void SetUp() override {
+    Session = std::make_unique<TOraDirectSession>(std::vector<std::string>{}, ServerRelease());
+    Conn = Session->Connect();
+    for (const char16_t* Ddl : {
+             u"CREATE OR REPLACE FUNCTION sp_f(A IN NUMBER, B IN NUMBER DEFAULT 10) RETURN NUMBER "
+             u"IS BEGIN IF A < 0 THEN raise_application_error(-20001, 'negative'); END IF; "
+             u"RETURN A + B; END;",
+             u"CREATE OR REPLACE PROCEDURE sp_named(A IN NUMBER DEFAULT 1, B IN NUMBER DEFAULT "
+             u"2, C OUT NUMBER) IS BEGIN C := A * 10 + B; END;",
+             u"CREATE OR REPLACE PROCEDURE sp_bool(N IN NUMBER, X OUT BOOLEAN) IS "
+             u"BEGIN X := N > 0; END;",
+             u"CREATE OR REPLACE PROCEDURE sp_dup(\"A B\" IN NUMBER, A_B IN NUMBER, R OUT "
+             u"NUMBER) IS BEGIN R := \"A B\" * 10 + A_B; END;",
+             u"CREATE OR REPLACE PACKAGE sp_pkg AS PROCEDURE put(A IN NUMBER, R OUT VARCHAR2); "
+             u"PROCEDURE put(A IN VARCHAR2, B IN VARCHAR2, R OUT VARCHAR2); END;",
+             u"CREATE OR REPLACE PACKAGE BODY sp_pkg AS PROCEDURE put(A IN NUMBER, R OUT "
+             u"VARCHAR2) IS BEGIN R := 'one'; END; PROCEDURE put(A IN VARCHAR2, B IN VARCHAR2, "
+             u"R OUT VARCHAR2) IS BEGIN R := A || B; END; END;",
+             u"CREATE OR REPLACE SYNONYM sp_syn FOR sp_named",
+             u"CREATE OR REPLACE FUNCTION sp_types(N IN OUT NUMBER, S IN OUT VARCHAR2, D IN "
+             u"DATE, L OUT CLOB, C OUT SYS_REFCURSOR) RETURN VARCHAR2 IS BEGIN "
+             u"N := N * 2; S := S || '!'; L := 'lob ' || S; OPEN C FOR SELECT 'x' AS v "
+             u"FROM dual; RETURN 'r' || N || ' ' || TO_CHAR(D, 'YYYY-MM-DD'); END;",
+         })
+      NewCommand(Ddl)->Execute();
+  }
+
+  TObjectPtr<TOCICommand> NewCommand(const String& SQL = String()) {
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Conn.get());
+    if (!SQL.empty())
+      Cmd->SetSQL(SQL);
+    return Cmd;
+  }
+  static TOraParamDesc* Param(TOCICommand* Cmd, const char16_t* Name) {
+    TParamDesc* P = Cmd->Params()->FindParam(Name);
+    EXPECT_NE(P, nullptr) << StringToUtf8(Name);
+    return static_cast<TOraParamDesc*>(P);
+  }
+  // Gives a parameter a value, as a component does for an assigned one.
+  static void Assign(TOCICommand* Cmd, const char16_t* Name, const Variant& Value) {
+    TOraParamDesc* P = Param(Cmd, Name);
+    P->SetValue(Value);
+    P->SetIsBound(true);
+  }
+  // Each parameter as NAME:direction:data type, default flag as "=".
+  static std::string Shape(TOCICommand* Cmd) {
+    std::string Text;
+    for (int I = 0; I < Cmd->Params()->Count(); ++I) {
+      auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(I));
+      Text += (I ? " " : "") + StringToUtf8(P->GetName()) + ":" +
+              std::to_string(static_cast<int>(P->GetParamType())) + ":" +
+              std::to_string(P->GetDataType()) + (P->GetHasDefault() ? "=" : "");
+    }
+    return Text;
+  }
+
+  std::unique_ptr<TOraDirectSession> Session;
+  TObjectPtr<TOCIConnection> Conn;
+};
+
+// The call text for each way of naming and leaving out arguments, and the
+// value each call answers.
+TEST_F(OraStoredProcTest, CallTextsAndTheirResults) {
+  struct TCase {
+    const char16_t* Name;
+    std::vector<std::pair<const char16_t*, Variant>> Values; // assigned after the describe
+    bool NamedParams;
+    const char* Shape;
+    const char16_t* Text;
+    const char16_t* OutName; // the parameter read back
+    Variant Expected;
+  };
+  const TCase Cases[] = {
+      {u"sp_f",
+       {{u"A", Variant(1)}},
+       false,
+       "RESULT:4:16 A:1:16 B:1:16=",
+       u"begin\r  :RESULT := sp_f(:A);\rend;",
+       u"RESULT",
+       Variant(11.0)},
+      {u"sp_f",
+       {{u"A", Variant(1)}, {u"B", Variant(2)}},
+       false,
+       "RESULT:4:16 A:1:16 B:1:16=",
+       u"begin\r  :RESULT := sp_f(:A, :B);\rend;",
+       u"RESULT",
+       Variant(3.0)},
+      {u"sp_named",
+       {{u"B", Variant(5)}},
+       false,
+       "A:1:16= B:1:16= C:2:16",
+       u"begin\r  sp_named(B => :B, C => :C);\rend;",
+       u"C",
+       Variant(15.0)},
+      {u"sp_named",
+       {{u"A", Variant(3)}},
+       true,
+       "A:1:16= B:1:16= C:2:16",
+       u"begin\r  sp_named(A => :A, C => :C);\rend;",
+       u"C",
+       Variant(32.0)},
+      {u"sp_bool",
+       {{u"N", Variant(4)}},
+       false,
+       "N:1:16 X:2:26",
+       u"declare\r  v_X boolean;\rbegin\r  sp_bool(:N, v_X);\r  :X := "
+       u"sys.DIUTIL.BOOL_TO_INT(v_X);\rend;",
+       u"X",
+       Variant(true)},
+      {u"sp_dup",
+       {{u"A_B", Variant(1)}, {u"A_B_1", Variant(2)}},
+       false,
+       "A_B:1:16 A_B_1:1:16 R:2:16",
+       u"begin\r  sp_dup(:A_B, :A_B_1, :R);\rend;",
+       u"R",
+       Variant(12.0)},
+      {u"sp_pkg.put:2",
+       {{u"A", Variant(u"x")}, {u"B", Variant(u"y")}},
+       false,
+       "A:1:1 B:1:1 R:2:1",
+       u"begin\r  sp_pkg.put(:A, :B, :R);\rend;",
+       u"R",
+       Variant(u"xy")},
+      {u"sp_pkg.put",
+       {{u"A", Variant(7)}},
+       false,
+       "A:1:16 R:2:1",
+       u"begin\r  sp_pkg.put(:A, :R);\rend;",
+       u"R",
+       Variant(u"one")},
+      {u"sp_syn",
+       {{u"A", Variant(4)}},
+       false,
+       "A:1:16= B:1:16= C:2:16",
+       u"begin\r  sp_syn(A => :A, C => :C);\rend;",
+       u"C",
+       Variant(42.0)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Name));
+    auto Cmd = NewCommand();
+    Cmd->SetProp(prProcNamedParams, Variant(C.NamedParams));
+    Cmd->CreateProcCall(C.Name, /*NeedDescribe=*/true, /*IsQuery=*/false);
+    EXPECT_EQ(Shape(Cmd.get()), C.Shape);
+    for (const auto& [Name, Value] : C.Values)
+      Assign(Cmd.get(), Name, Value);
+    for (int I = 0; I < Cmd->Params()->Count(); ++I) // text outputs need room
+      if (Cmd->Params()->GetItems(I)->GetDataType() == dtWStr ||
+          Cmd->Params()->GetItems(I)->GetDataType() == dtAStr)
+        Cmd->Params()->GetItems(I)->SetSize(100);
+    const String Text = Cmd->CreateProcCall(C.Name, /*NeedDescribe=*/false, false);
+    EXPECT_EQ(StringToUtf8(Text), StringToUtf8(C.Text));
+    EXPECT_EQ(Cmd->SQL(), Text);
+    Cmd->Execute();
+    EXPECT_EQ(Param(Cmd.get(), C.OutName)->GetValue(), C.Expected);
+  }
+}
+
+// A function's first call text, with its defaulted argument left out, is
+// the three lines of a block.
+TEST_F(OraStoredProcTest, DescribedCallLeavesOutUnassignedDefaults) {
+  auto Cmd = NewCommand();
+  EXPECT_EQ(Cmd->CreateProcCall(u"sp_f", true, false),
+            String(u"begin\r  :RESULT := sp_f(:A);\rend;"));
+  EXPECT_TRUE(Cmd->ForceCreateSPParams());
+  Cmd->SetProp(prProcNamedParams, Variant(true));
+  EXPECT_FALSE(Cmd->ForceCreateSPParams());
+}
+
+// Input, output and result values of the value kinds a call carries.
+TEST_F(OraStoredProcTest, ValuesOfEachKindGoInAndComeBack) {
+  auto Cmd = NewCommand();
+  Cmd->CreateProcCall(u"sp_types", true, false);
+  EXPECT_EQ(Shape(Cmd.get()), "RESULT:4:1 N:3:16 S:3:1 D:1:23 L:2:104 C:2:39");
+  EXPECT_EQ(StringToUtf8(Cmd->SQL()), "begin\r  :RESULT := sp_types(:N, :S, :D, :L, :C);\rend;");
+  for (const char16_t* Name : {u"RESULT", u"S"})
+    Param(Cmd.get(), Name)->SetSize(50);
+  Assign(Cmd.get(), u"N", Variant(21));
+  Assign(Cmd.get(), u"S", Variant(u"x"));
+  Assign(Cmd.get(), u"D", Variant::FromDate(EncodeDate(2024, 5, 6)));
+  TSharedRef<TOraCursor> Made(new TOraCursor());
+  Param(Cmd.get(), u"C")->SetObject(Made.Get()); // as the component layer gives it
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(u"r42 2024-05-06"));
+  EXPECT_EQ(Param(Cmd.get(), u"N")->GetValue(), Variant(42.0));
+  EXPECT_EQ(Param(Cmd.get(), u"S")->GetValue(), Variant(u"x!"));
+  EXPECT_EQ(StringToUtf8(Param(Cmd.get(), u"L")->GetValue().AsString()), "lob x!");
+  TOraCursor* Cursor = Param(Cmd.get(), u"C")->GetAsCursor();
+  ASSERT_NE(Cursor, nullptr);
+  EXPECT_EQ(Cursor->State(), csExecuted);
+}
+
+// A UTF-16 environment describes alike, its text arguments as UTF-16 text.
+TEST_F(OraStoredProcTest, UnicodeEnvironmentDescribesAlike) {
+  auto Unicode = Session->Connect(/*UnicodeEnvironment=*/true);
+  TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+  Cmd->SetConnection(Unicode.get());
+  for (const auto& [Name, Expected] :
+       {std::pair<const char16_t*, const char*>{u"sp_pkg.put:2", "A:1:3 B:1:3 R:2:3"},
+        {u"sp_dup", "A_B:1:16 A_B_1:1:16 R:2:16"}}) {
+    SCOPED_TRACE(StringToUtf8(Name));
+    Cmd->CreateProcCall(Name, true, false);
+    EXPECT_EQ(Shape(Cmd.get()), Expected);
+  }
+  Assign(Cmd.get(), u"A_B", Variant(3));
+  Assign(Cmd.get(), u"A_B_1", Variant(4));
+  Cmd->CreateProcCall(u"sp_dup", false, false);
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"R")->GetValue(), Variant(34.0));
+}
+
+TEST_F(OraStoredProcTest, UnknownProcedureNamesItAndTheCommandStaysUsable) {
+  auto Cmd = NewCommand();
+  try {
+    Cmd->CreateProcCall(u"sp_none", true, false);
+    ADD_FAILURE() << "described";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 4043);
+    EXPECT_NE(E.Message().find(u"sp_none"), String::npos) << StringToUtf8(E.Message());
+  }
+  try {
+    Cmd->CreateProcCall(u"sp_pkg.nothing", true, false);
+    ADD_FAILURE() << "described";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 4043);
+  }
+  // A failing call leaves the command and its parameters reusable.
+  Cmd->CreateProcCall(u"sp_f", true, false);
+  Assign(Cmd.get(), u"A", Variant(-1));
+  EXPECT_THROW(Cmd->Execute(), EOraError);
+  Assign(Cmd.get(), u"A", Variant(5));
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(15.0));
+}
+
+// An argument of an object type is refused by name and type; the command
+// describes the next call as before. The describe is made to name one: the
+// DATE argument of sp_types answers as the object type SCOTT.POINT.
+struct TObjectArgumentDouble {
+  static inline decltype(TOCI8API::OCIAttrGet1) Real = nullptr;
+  static sword RENOVO_OCI_CALL AttrGet(const void* Handle, ub4 Kind, void* Value, ub4* Size,
+                                       ub4 Attr, OCIError* Err) {
+    static const char Schema[] = "SCOTT", Type[] = "POINT";
+    const sword Status = Real(Handle, Kind, Value, Size, Attr, Err);
+    if (Kind != OCI_DTYPE_PARAM || Status != OCI_SUCCESS)
+      return Status;
+    ub2 DataType = 0;
+    if (Attr == OCI_ATTR_DATA_TYPE && *static_cast<ub2*>(Value) == SQLT_DAT)
+      *static_cast<ub2*>(Value) = SQLT_NTY;
+    else if ((Attr == OCI_ATTR_TYPE_NAME || Attr == OCI_ATTR_SCHEMA_NAME) &&
+             Real(Handle, Kind, &DataType, nullptr, OCI_ATTR_DATA_TYPE, Err) == OCI_SUCCESS &&
+             DataType == SQLT_DAT) {
+      const char* Text = Attr == OCI_ATTR_TYPE_NAME ? Type : Schema;
+      *static_cast<const char**>(Value) = Text;
+      *Size = static_cast<ub4>(std::strlen(Text));
+    }
+    return Status;
+  }
+};
+
+TEST_F(OraStoredProcTest, ObjectArgumentIsRefusedByNameAndType) {
+  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
+  auto Cmd = NewCommand();
+  {
+    TObjectArgumentDouble::Real = std::exchange(Api.OCIAttrGet1, &TObjectArgumentDouble::AttrGet);
+    auto Restore = ScopeExit([&] { Api.OCIAttrGet1 = TObjectArgumentDouble::Real; });
+    try {
+      Cmd->CreateProcCall(u"sp_types", true, false);
+      ADD_FAILURE() << "described";
+    } catch (const Exception& E) {
+      EXPECT_EQ(StringToUtf8(E.Message()),
+                "Argument D has the object type SCOTT.POINT, which stored-procedure calls do not "
+                "take");
+    }
+  }
+  Cmd->CreateProcCall(u"sp_f", true, false);
+  EXPECT_EQ(Shape(Cmd.get()), "RESULT:4:16 A:1:16 B:1:16=");
+}
+
+// Through the universal statement: the call is described when made, a
+// defaulted argument is left out until it is assigned, named notation and
+// the Boolean wrapper work, and the outputs come back.
+TEST_F(OraStoredProcTest, UniversalStatementCallsByName) {
+  auto C = MakeObject<TUniConnection>(nullptr);
+  C->SetProviderName(u"Oracle");
+  C->SpecificOptions()->SetValues(u"Direct", u"True");
+  C->SetServer(Utf8ToString(Session->Address()));
+  C->SetUsername(u"scott");
+  C->SetPassword(u"tiger");
+  C->SetLoginPrompt(false);
+  C->Connect();
+  auto SQL = MakeObject<TUniSQL>(nullptr);
+  SQL->SetConnection(C.get());
+  SQL->CreateProcCall(u"sp_f");
+  // The component's parameters start bound: a left-out one is unbound.
+  SQL->ParamByName(u"B")->SetBound(false);
+  SQL->ParamByName(u"A")->SetAsInteger(1);
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"RESULT")->AsFloat(), 11.0);
+  EXPECT_EQ(StringToUtf8(SQL->FinalSQL()), "begin\r\n  :RESULT := sp_f(:A);\r\nend;");
+  SQL->ParamByName(u"B")->SetAsInteger(5);
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"RESULT")->AsFloat(), 6.0);
+  EXPECT_EQ(StringToUtf8(SQL->FinalSQL()), "begin\r\n  :RESULT := sp_f(:A, :B);\r\nend;");
+
+  SQL->CreateProcCall(u"sp_named");
+  SQL->ParamByName(u"A")->SetBound(false);
+  SQL->ParamByName(u"B")->SetAsInteger(5);
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"C")->AsFloat(), 15.0);
+
+  SQL->CreateProcCall(u"sp_bool");
+  for (int N : {-3, 3}) {
+    SQL->ParamByName(u"N")->SetAsInteger(N);
+    SQL->Execute();
+    EXPECT_EQ(SQL->ParamByName(u"X")->AsBoolean(), N > 0);
+  }
+  C->Disconnect();
+}
+
+// One table the describe block binds: where its values go, and how.
+struct TDescribeTable {
+  void* Values = nullptr;
+  sb4 Size = 0;
+  ub2 Type = 0;
+  ub4 Max = 0;
+  ub4* Current = nullptr;
+  ub2* Lengths = nullptr;
+  ub4 Skip = 0;
+};
+
+// sys.dbms_describe as a server of version 8.0.5 answers it, for the
+// procedures above: the Direct layer binds no PL/SQL tables, so the block is
+// served here from the table calls made for it. One row per argument:
+// overload, position, level, name, type, default, in/out.
+struct TDbmsDescribeDouble {
+  struct TRow {
+    ub2 Overload, Position, Level;
+    const char* Name;
+    ub2 Type;
+    ub1 Default, Mode;
+  };
+  static inline std::map<std::string, std::vector<TRow>> Answers;
+  static inline std::string Text;        // the block prepared
+  static inline std::string Object;      // the name bound
+  static inline OCIStmt* Stmt = nullptr; // the block's handle
+  static inline TDescribeTable Tables[14];
+  static inline decltype(TOCI8API::OCIStmtPrepare) RealPrepare = nullptr;
+  static inline decltype(TOCI8API::OCIBindByPos) RealBind = nullptr;
+  static inline decltype(TOCI8API::OCIBindArrayOfStruct) RealArray = nullptr;
+  static inline decltype(TOCI8API::OCIStmtExecute) RealExecute = nullptr;
+
+  static OCIBind* BindOf(ub4 Position) { return reinterpret_cast<OCIBind*>(&Tables[Position]); }
+  static sword RENOVO_OCI_CALL Prepare(OCIStmt* S, OCIError* E, const OraText* T, ub4 Size,
+                                       ub4 Language, ub4 Mode) {
+    const std::string Sql(reinterpret_cast<const char*>(T), Size);
+    if (Sql.find("sys.dbms_describe") == std::string::npos)
+      return RealPrepare(S, E, T, Size, Language, Mode);
+    Text = Sql;
+    Stmt = S;
+    return OCI_SUCCESS;
+  }
+  static sword RENOVO_OCI_CALL Bind(OCIStmt* S, OCIBind** B, OCIError* E, ub4 Position, void* Value,
+                                    sb4 Size, ub2 Type, void* Ind, ub2* Len, ub2* Code, ub4 Max,
+                                    ub4* Current, ub4 Mode) {
+    if (S != Stmt || Position == 0 || Position > 13)
+      return RealBind(S, B, E, Position, Value, Size, Type, Ind, Len, Code, Max, Current, Mode);
+    Tables[Position] = {Value, Size, Type, Max, Current, Len, 0};
+    if (Position == 1)
+      Object = static_cast<const char*>(Value);
+    *B = BindOf(Position);
+    return OCI_SUCCESS;
+  }
+  static sword RENOVO_OCI_CALL Array(OCIBind* B, OCIError* E, ub4 Skip, ub4 IndSkip, ub4 LenSkip,
+                                     ub4 CodeSkip) {
+    for (ub4 P = 2; P <= 13; ++P)
+      if (B == BindOf(P)) {
+        Tables[P].Skip = Skip;
+        return OCI_SUCCESS;
+      }
+    return RealArray(B, E, Skip, IndSkip, LenSkip, CodeSkip);
+  }
+  template <typename T>
+  static void Put(ub4 Position, size_t Row, T Value) {
+    std::memcpy(static_cast<char*>(Tables[Position].Values) + Row * Tables[Position].Skip, &Value,
+                sizeof(T));
+  }
+  static sword RENOVO_OCI_CALL Execute(OCISvcCtx* Svc, OCIStmt* S, OCIError* E, ub4 Iters,
+                                       ub4 RowOff, const OCISnapshot* In, OCISnapshot* Out,
+                                       ub4 Mode) {
+    if (S != Stmt)
+      return RealExecute(Svc, S, E, Iters, RowOff, In, Out, Mode);
+    const std::vector<TRow>& Rows = Answers.at(Object);
+    for (size_t R = 0; R < Rows.size(); ++R) {
+      const TRow& Row = Rows[R];
+      Put<ub2>(2, R, Row.Overload);
+      Put<ub2>(3, R, Row.Position);
+      Put<ub2>(4, R, Row.Level);
+      char* Name = static_cast<char*>(Tables[5].Values) + R * Tables[5].Skip;
+      std::memcpy(Name, Row.Name, std::strlen(Row.Name));
+      Tables[5].Lengths[R] = static_cast<ub2>(std::strlen(Row.Name));
+      Put<ub2>(6, R, Row.Type);
+      Put<ub1>(7, R, Row.Default);
+      Put<ub1>(8, R, Row.Mode);
+    }
+    for (ub4 P = 2; P <= 13; ++P)
+      *Tables[P].Current = static_cast<ub4>(Rows.size());
+    return OCI_SUCCESS;
+  }
+};
+
+class OraStoredProcOldServerTest : public OraStoredProcTest {
+protected:
+  std::string ServerRelease() const override { return "8.0.5.0.0"; }
+};
+
+// A server of version 8.0.5 is described through sys.dbms_describe: the
+// same parameters as the describe call gives the others.
+TEST_F(OraStoredProcOldServerTest, DescribesThroughDbmsDescribe) {
+  EXPECT_EQ(Conn->GetOracleVersion(), 8050);
+  TDbmsDescribeDouble::Answers = {
+      {"sp_f", {{0, 0, 0, "", 2, 0, 1}, {0, 1, 0, "A", 2, 0, 0}, {0, 2, 0, "B", 2, 1, 0}}},
+      {"sp_named", {{0, 1, 0, "A", 2, 1, 0}, {0, 2, 0, "B", 2, 1, 0}, {0, 3, 0, "C", 2, 0, 1}}},
+      {"sp_bool", {{0, 1, 0, "N", 2, 0, 0}, {0, 2, 0, "X", 252, 0, 1}}},
+      {"sp_dup", {{0, 1, 0, "A B", 2, 0, 0}, {0, 2, 0, "A_B", 2, 0, 0}, {0, 3, 0, "R", 2, 0, 1}}},
+      {"sp_pkg.put",
+       {{1, 1, 0, "A", 2, 0, 0},
+        {1, 2, 0, "R", 1, 0, 1},
+        {2, 1, 0, "A", 1, 0, 0},
+        {2, 2, 0, "B", 1, 0, 0},
+        {2, 3, 0, "R", 1, 0, 1}}},
+      {"sp_types",
+       {{0, 0, 0, "", 1, 0, 1},
+        {0, 1, 0, "N", 2, 0, 2},
+        {0, 2, 0, "S", 1, 0, 2},
+        {0, 3, 0, "D", 12, 0, 0},
+        {0, 4, 0, "L", 112, 0, 1},
+        {0, 5, 0, "C", 102, 0, 1}}},
+  };
+  // What the describe call gives on the server of today.
+  const std::pair<const char16_t*, const char*> Cases[] = {
+      {u"sp_f", "RESULT:4:16 A:1:16 B:1:16="},
+      {u"sp_named", "A:1:16= B:1:16= C:2:16"},
+      {u"sp_bool", "N:1:16 X:2:26"},
+      {u"sp_dup", "A_B:1:16 A_B_1:1:16 R:2:16"},
+      {u"sp_pkg.put:2", "A:1:1 B:1:1 R:2:1"},
+      {u"sp_pkg.put", "A:1:16 R:2:1"},
+      {u"sp_types", "RESULT:4:1 N:3:16 S:3:1 D:1:23 L:2:104 C:2:39"},
+  };
+  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
+  TDbmsDescribeDouble::RealPrepare =
+      std::exchange(Api.OCIStmtPrepare, &TDbmsDescribeDouble::Prepare);
+  TDbmsDescribeDouble::RealBind = std::exchange(Api.OCIBindByPos, &TDbmsDescribeDouble::Bind);
+  TDbmsDescribeDouble::RealArray =
+      std::exchange(Api.OCIBindArrayOfStruct, &TDbmsDescribeDouble::Array);
+  TDbmsDescribeDouble::RealExecute =
+      std::exchange(Api.OCIStmtExecute, &TDbmsDescribeDouble::Execute);
+  auto Restore = ScopeExit([&] {
+    Api.OCIStmtPrepare = TDbmsDescribeDouble::RealPrepare;
+    Api.OCIBindByPos = TDbmsDescribeDouble::RealBind;
+    Api.OCIBindArrayOfStruct = TDbmsDescribeDouble::RealArray;
+    Api.OCIStmtExecute = TDbmsDescribeDouble::RealExecute;
+  });
+  for (const auto& [Name, Expected] : Cases) {
+    SCOPED_TRACE(StringToUtf8(Name));
+    TDbmsDescribeDouble::Stmt = nullptr;
+    auto Cmd = NewCommand();
+    Cmd->CreateProcCall(Name, true, false);
+    EXPECT_EQ(Shape(Cmd.get()), Expected);
+  }
+  EXPECT_EQ(TDbmsDescribeDouble::Text,
+            "begin sys.dbms_describe.describe_procedure(:object_name, null, null, :overload, "
+            ":position, :level, :argument, :datatype, :default, :in_out, :length, :precision, "
+            ":scale, :radix, :spare);end;");
+  for (ub4 P = 2; P <= 13; ++P) {
+    SCOPED_TRACE(P);
+    EXPECT_EQ(TDbmsDescribeDouble::Tables[P].Max, 150u);
+  }
+  EXPECT_EQ(TDbmsDescribeDouble::Tables[1].Type, SQLT_STR);
+  EXPECT_EQ(TDbmsDescribeDouble::Tables[5].Type, SQLT_CHR);
+}
+
+} // namespace
+} // namespace renovo
