@@ -115,7 +115,9 @@ public:
   virtual TClass GetConnectionClass() const;
   virtual TClass GetServerEnumeratorClass() const;
   virtual TClass GetParserClass() const;
-  virtual TClass GetDataSetServiceClass() const;
+  // The service of the provider's data sets: the access layer's
+  // (TDADataSetService) in the base.
+  virtual TDataSetServiceClass GetDataSetServiceClass() const;
   virtual TClass GetScriptProcessorClass() const;
   // TCRDummyAlerter in the base.
   virtual TClass GetAlerterClass() const;

@@ -25,6 +25,44 @@ public:
 };
 RENOVO_CLASS_IMPL(TSeveralTransactionsProvider, TSQLiteUniProvider)
 
+// A service of the provider's own, as a provider with its own update rules
+// would give.
+class TProbeService : public TDADataSetService {
+  RENOVO_CLASS(TProbeService)
+public:
+  using TDADataSetService::TDADataSetService;
+  static TDataSetServiceClass ServiceClass() {
+    static const TDataSetServiceClassDesc Desc = {
+        StaticClass(), [](TMemDataSet* Owner) -> std::unique_ptr<TDataSetService> {
+          auto Service = std::make_unique<TProbeService>(Owner);
+          Service->CreateDataSetUpdater();
+          return Service;
+        }};
+    return &Desc;
+  }
+};
+RENOVO_CLASS_IMPL(TProbeService, TDADataSetService)
+
+// A provider under the "MySQL" row whose data sets take TProbeService.
+class TOwnServiceProvider : public TSQLiteUniProvider {
+  RENOVO_CLASS(TOwnServiceProvider)
+public:
+  using TSQLiteUniProvider::TSQLiteUniProvider;
+  static String GetProviderName() { return u"MySQL"; }
+  TDataSetServiceClass GetDataSetServiceClass() const override {
+    return TProbeService::ServiceClass();
+  }
+};
+RENOVO_CLASS_IMPL(TOwnServiceProvider, TSQLiteUniProvider)
+
+// The text editors, reachable from the test.
+class TEditingQuery : public TUniQuery {
+public:
+  using TUniQuery::SQLAddWhere;
+  using TUniQuery::SQLSetOrderBy;
+  using TUniQuery::TUniQuery;
+};
+
 class UniQueryTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -161,6 +199,105 @@ TEST_F(UniQueryTest, TextIsExpandedAndErrorsWrapped) {
     EXPECT_TRUE(E.InnerError()->InheritsFrom(ESQLiteError::StaticClass()));
   }
   EXPECT_FALSE(Query->Active());
+}
+
+// The ORDER BY editor expands the connection's macros in the list, as the
+// WHERE editor does in its condition; without a provider neither expands.
+TEST_F(UniQueryTest, OrderByAndWhereEditorsExpandMacros) {
+  Conn->Macros()->Add(u"K", u"name");
+  auto Editing = MakeObject<TEditingQuery>(nullptr);
+  Editing->SetConnection(Conn.get());
+  const String Text = u"SELECT id, name FROM t ORDER BY id";
+  EXPECT_EQ(Editing->SQLSetOrderBy(Text, u"{K};id DESC"),
+            u"SELECT id, name FROM t ORDER BY name,id DESC");
+  EXPECT_EQ(Editing->SQLSetOrderBy(Text, u""), u"SELECT id, name FROM t");
+  EXPECT_EQ(Editing->SQLSetOrderBy(u"SELECT id FROM t", u"{K}"), u"SELECT id FROM t ORDER BY name");
+  EXPECT_EQ(Editing->SQLAddWhere(Text, u"{K} = 'b'"),
+            u"SELECT id, name FROM t\r\nWHERE name = 'b'  ORDER BY id");
+  // The edited text runs.
+  Editing->SetSQLText(Editing->SQLSetOrderBy(Text, u"{K} DESC"));
+  Editing->Open();
+  EXPECT_EQ(Editing->FieldByName(u"name")->AsString(), u"c");
+  Editing->Close();
+
+  auto NoProvider = MakeObject<TUniConnection>(nullptr);
+  NoProvider->Macros()->Add(u"K", u"name");
+  Editing->SetConnection(NoProvider.get());
+  EXPECT_EQ(Editing->SQLSetOrderBy(Text, u"{K}"), u"SELECT id, name FROM t ORDER BY {K}");
+  EXPECT_EQ(Editing->SQLAddWhere(u"SELECT id FROM t", u"{K} = 1"),
+            u"SELECT id FROM t\r\nWHERE {K} = 1 ");
+  Editing->SetConnection(nullptr);
+}
+
+// The provider's service class makes the data set's service.
+TEST_F(UniQueryTest, ServiceOfTheProvider) {
+  Query->Open();
+  ASSERT_TRUE(Query->GetDataSetService());
+  EXPECT_EQ(Query->GetDataSetService()->ClassType(), TDADataSetService::StaticClass());
+  Query->Close();
+  UniProviders->RegisterProvider(UniProviderClassOf<TOwnServiceProvider>());
+  auto Unregister = ScopeExit([this] {
+    Query->Close();
+    Conn->Disconnect();
+    Conn->SetProviderName(u"SQLite");
+    UniProviders->UnRegisterProvider(UniProviderClassOf<TOwnServiceProvider>());
+  });
+  Conn->Disconnect();
+  Conn->SetProviderName(u"MySQL");
+  Query->Open();
+  EXPECT_TRUE(dynamic_cast<TProbeService*>(Query->GetDataSetService()));
+  EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+// Cursor columns get TDACursorField; a cursor the command cannot take
+// leaves the data set without one.
+TEST_F(UniQueryTest, CursorFieldAndCursors) {
+  EXPECT_EQ(Query->FieldClassOfType(ftCursor), TDACursorField::StaticClass());
+  EXPECT_EQ(Query->FieldClassOfType(ftInteger), DefaultFieldClass(ftInteger));
+  TDACursorField Field(nullptr);
+  EXPECT_EQ(Field.DataType(), ftCursor);
+
+  Query->Open();
+  EXPECT_EQ(Query->GetCursor(), nullptr);
+  // The same cursor changes nothing: the query stays open.
+  Query->SetCursor(nullptr);
+  EXPECT_TRUE(Query->Active());
+  // SQLite's commands run no cursors of others.
+  TSharedRef<TUniCursor> Neutral(new TUniCursor());
+  TSharedRef<TCRCursor> Native(new TUniCursor());
+  Neutral->SetNativeCursor(Native.Get());
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Query->SetCursor(Neutral.Get()); },
+                                          u"Operation is not supported by the database");
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->GetCursor(), nullptr);
+  Query->Open();
+  EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+// The provider-support transaction is the one updates use, the
+// connection's own default giving way to the DefaultTransaction set later.
+TEST_F(UniQueryTest, ProviderSupportTransaction) {
+  EXPECT_FALSE(Query->ProviderInTransaction());
+  Query->ProviderStartTransaction();
+  EXPECT_TRUE(Query->ProviderInTransaction());
+  EXPECT_TRUE(Conn->InTransaction());
+  Conn->Rollback();
+  EXPECT_FALSE(Query->ProviderInTransaction());
+
+  // Opened under the connection's own default transaction, which stays
+  // fixed for reading; the provider support takes the user's.
+  Query->Open();
+  auto Second = MakeObject<TUniTransaction>(nullptr);
+  Second->SetDefaultConnection(Conn.get());
+  Conn->SetDefaultTransaction(Second.get());
+  ASSERT_NE(Query->UsedTransaction(), Second.get());
+  EXPECT_FALSE(Query->ProviderInTransaction());
+  Query->ProviderStartTransaction();
+  EXPECT_TRUE(Second->Active());
+  EXPECT_TRUE(Query->ProviderInTransaction());
+  Second->Rollback();
+  Query->Close();
+  Conn->SetDefaultTransaction(nullptr);
 }
 
 } // namespace
