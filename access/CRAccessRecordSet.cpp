@@ -279,8 +279,10 @@ void TCRRecordSet::Reopen() {
 
 void TCRRecordSet::ClearFields() {
   FForceInitFieldsOnFetch = false;
-  // The cached lists point at the descriptors.
+  // The cached lists and the fetch buffer's layout point at the
+  // descriptors (an open that failed leaves the buffer without a close).
   ClearCachedFieldDescs();
+  FreeFetchBuffer();
   FKeyGeneratorField = nullptr;
   TMemData::ClearFields();
 }

@@ -264,6 +264,9 @@ void TCustomUniDataSet::Prepare() {
 }
 
 void TCustomUniDataSet::UnPrepare() {
+  // A record set that prepared itself for an open is unprepared here
+  // without a connection hold to end: the fixed transaction goes as well.
+  auto Drop = ScopeExit([this] { DropFixedTransaction(); });
   try {
     TCustomDADataSet::UnPrepare();
   } catch (const Exception& E) {

@@ -246,7 +246,7 @@ TClass TUniProvider::GetParamObjectClass(const TParam* Param) const {
   return TCompressedBlob::StaticClass();
 }
 
-TBlob* TUniProvider::CreateParamObject(const TParam* Param, bool IsUnicode) const {
+TSharedObject* TUniProvider::CreateParamObject(const TParam* Param, bool IsUnicode) const {
   if (!IsBlobParamType(Param->DataType()))
     DatabaseError(LoadResString(SUnknownParamDataType));
   return new TCompressedBlob(IsUnicode);

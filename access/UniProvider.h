@@ -134,7 +134,8 @@ public:
   // raises EDatabaseError (SUnknownParamDataType).
   virtual TClass GetParamObjectClass(const TParam* Param) const;
   // A new TCompressedBlob (one reference, the caller's) for the same types.
-  virtual TBlob* CreateParamObject(const TParam* Param, bool IsUnicode) const;
+  // A provider that binds cursors gives its cursor for ftCursor.
+  virtual TSharedObject* CreateParamObject(const TParam* Param, bool IsUnicode) const;
   virtual String CheckParamName(const String& ParamName) const;
   // Delivers the option lines to a lower-layer object through the options
   // list of its class (see SetObjectProps in the .cpp); an object of another

@@ -3,6 +3,7 @@
 #include "testing/ProviderFixture.h"
 
 #include "access/UniProvider.h"
+#include "rtl/StringLists.h"
 
 namespace renovo {
 
@@ -15,6 +16,12 @@ TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture) {
   Conn->SetProp(prUsername, Variant(Fixture.Username));
   Conn->SetProp(prPassword, Variant(Fixture.Password));
   Conn->SetProp(prServer, Variant(Fixture.Server));
+  if (!Fixture.ConnectionOptions.empty()) {
+    TStringList Lines;
+    for (const String& Line : Fixture.ConnectionOptions)
+      Lines.Add(Line);
+    Provider->SetObjectProps(Conn.get(), &Lines);
+  }
   Conn->Connect(String());
   return Conn;
 }
