@@ -2,6 +2,7 @@
 // set-up, through the provider registry and the lower layer only.
 #include "testing/ProviderFixture.h"
 
+#include "access/Uni.h"
 #include "access/UniProvider.h"
 #include "rtl/StringLists.h"
 
@@ -23,6 +24,18 @@ TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture) {
     Provider->SetObjectProps(Conn.get(), &Lines);
   }
   Conn->Connect(String());
+  return Conn;
+}
+
+TObjectPtr<TUniConnection> NewUniConnection(const TProviderFixture& Fixture) {
+  auto Conn = MakeObject<TUniConnection>(nullptr);
+  Conn->SetProviderName(Fixture.ProviderName);
+  Conn->SetUsername(Fixture.Username);
+  Conn->SetPassword(Fixture.Password);
+  Conn->SetServer(Fixture.Server);
+  for (const String& Line : Fixture.ConnectionOptions)
+    Conn->SpecificOptions()->Add(Line);
+  Conn->SetLoginPrompt(false);
   return Conn;
 }
 

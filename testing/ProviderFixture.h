@@ -17,6 +17,8 @@
 
 namespace renovo {
 
+class TUniConnection;
+
 struct TProviderFixture {
   // The registry name of a registered provider.
   String ProviderName;
@@ -87,6 +89,10 @@ const TProviderFixture& ProviderFixture();
 // A new lower connection of the fixture's provider, given the fixture's
 // login and connection options, and connected.
 TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture);
+
+// A new universal connection of the fixture's provider, given the fixture's
+// login and option lines, not yet connected.
+TObjectPtr<TUniConnection> NewUniConnection(const TProviderFixture& Fixture);
 
 // A new command of Conn's provider on Conn, freed through its teardown.
 TObjectPtr<TCRCommand> NewCommand(TCRConnection* Conn);

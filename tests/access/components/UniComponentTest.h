@@ -18,15 +18,7 @@ class TUniComponentTest : public TProviderTest {
 protected:
   void SetUp() override {
     TProviderTest::SetUp();
-    const TProviderFixture& Fixture = ProviderFixture();
-    Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(Fixture.ProviderName);
-    Conn->SetUsername(Fixture.Username);
-    Conn->SetPassword(Fixture.Password);
-    Conn->SetServer(Fixture.Server);
-    for (const String& Line : Fixture.ConnectionOptions)
-      Conn->SpecificOptions()->Add(Line);
-    Conn->SetLoginPrompt(false);
+    Conn = NewUniConnection(ProviderFixture());
   }
 
   // The fixture's provider's option name (as in "SQLite.FetchAll").

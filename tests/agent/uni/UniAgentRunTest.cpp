@@ -39,15 +39,7 @@ protected:
   }
   // The appinfo row of the fixture's database, through the components.
   void Publish(const String& Version) {
-    const TProviderFixture& Fixture = ProviderFixture();
-    auto Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(Fixture.ProviderName);
-    Conn->SetUsername(Fixture.Username);
-    Conn->SetPassword(Fixture.Password);
-    Conn->SetServer(Fixture.Server);
-    for (const String& Line : Fixture.ConnectionOptions)
-      Conn->SpecificOptions()->Add(Line);
-    Conn->SetLoginPrompt(false);
+    TObjectPtr<TUniConnection> Conn = NewUniConnection(ProviderFixture());
     Conn->Connect();
     auto SQL = MakeObject<TUniSQL>(nullptr);
     SQL->SetConnection(Conn.get());
