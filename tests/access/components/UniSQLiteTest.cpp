@@ -115,6 +115,19 @@ TEST_F(UniSQLiteTest, ProviderWithoutParametersLeavesTheText) {
   EXPECT_EQ(SQL->ParamCount(), 0);
 }
 
+// The wrapped error is the provider's own.
+TEST_F(UniSQLiteTest, WrappedErrorIsSQLites) {
+  SQL->SetConnection(Conn.get());
+  SQL->SetSQLText(u"SELECT * FROM missing_table");
+  try {
+    SQL->Execute();
+    ADD_FAILURE() << "executed";
+  } catch (const EUniError& E) {
+    ASSERT_TRUE(E.InnerError());
+    EXPECT_TRUE(E.InnerError()->InheritsFrom(ESQLiteError::StaticClass()));
+  }
+}
+
 // The text a procedure call runs is its own: a macro in it stays.
 TEST_F(UniSQLiteTest, MacroInAProcedureTextStays) {
   DefineSQLiteProcedure(u"renovo_uni_macro", {{u"C", pdOutput, dtWStr}}, u"SELECT {V} AS C");
