@@ -211,6 +211,8 @@ TEST_F(UniQueryTest, OpensACursorAStatementReturned) {
   TCRCursor* Cursor = Param->AsCursor();
   ASSERT_TRUE(Cursor);
 
+  // The query's own text gives one row; the cursor three.
+  Query->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id = 3");
   Query->Open();
   Query->SetCursor(Cursor);
   EXPECT_FALSE(Query->Active());
