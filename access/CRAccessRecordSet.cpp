@@ -282,10 +282,9 @@ void TCRRecordSet::Reopen() {
 
 void TCRRecordSet::ClearFields() {
   FForceInitFieldsOnFetch = false;
-  // The cached lists point at the descriptors.
+  // The cached lists and the fetch buffer's layout point at the
+  // descriptors (an open that failed leaves the buffer without a close).
   ClearCachedFieldDescs();
-  // So does the fetch buffer's layout; a fetch that failed before the close
-  // leaves the buffer standing.
   FreeFetchBuffer();
   FKeyGeneratorField = nullptr;
   TMemData::ClearFields();

@@ -7,6 +7,7 @@
 
 #include "access/DASQL.h"
 #include "core/MemDS.h"
+#include "rtl/Fields.h"
 
 #include <array>
 #include <functional>
@@ -351,6 +352,17 @@ struct TQuickOpenInfo {
   int OldFetchRows = 0;
 };
 
+// The field of cursor columns: its value is a cursor of the lower layer.
+class TDACursorField : public TField {
+  RENOVO_CLASS(TDACursorField)
+public:
+  explicit TDACursorField(TComponent* AOwner);
+  ~TDACursorField() override;
+
+  // The cursor of the current record; nullptr when the field is null.
+  TCRCursor* AsCursor();
+};
+
 // A data set over the lower record set of its connection's provider. It
 // keeps the connection by counted holds while it needs it: Prepare until
 // UnPrepare; an open until the record set has fetched its last row and may
@@ -485,6 +497,13 @@ public:
   TCRCommand* GetICommand() const { return FICommand; }
   TDADataSetService* GetDataSetService();
 
+  // The cursor the lower command runs (nullptr without a command). Another
+  // cursor connects, closes and unprepares the data set and goes to the
+  // command, so that the next open fetches its rows; the same one changes
+  // nothing.
+  virtual TCRCursor* GetCursor();
+  virtual void SetCursor(TCRCursor* Value);
+
   // Events.
   const TNotifyEvent& BeforeExecute() const { return FBeforeExecute; }
   void SetBeforeExecute(TNotifyEvent Value) { FBeforeExecute = std::move(Value); }
@@ -582,6 +601,9 @@ protected:
   virtual bool GetIsQuery();
   virtual TSQLParserClass GetParserClass();
   virtual String SQLAddWhere(const String& SQLText, const String& Condition);
+  // SQLText with Fields (";" taken for ",") as its top-level ORDER BY list;
+  // empty Fields remove the clause.
+  virtual String SQLSetOrderBy(const String& SQLText, const String& Fields);
   virtual String GetFinalSQL();
 
   // Sends the value to the record set when there is one.

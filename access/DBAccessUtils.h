@@ -59,6 +59,10 @@ public:
   static TDATransaction* GetFDefaultTransaction(TCustomDAConnection* Obj) {
     return Obj->FDefaultTransaction;
   }
+  // The internal default transaction when the connection made one.
+  static TDATransaction* GetFInternalDefTransaction(TCustomDAConnection* Obj) {
+    return Obj->FInternalDefTransaction;
+  }
   static bool GetAutoCommit(TCustomDAConnection* Obj) { return Obj->AutoCommit(); }
   static void SetLockLoginPrompt(TCustomDAConnection* Obj, bool Value) {
     Obj->SetLockLoginPrompt(Value);

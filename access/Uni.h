@@ -748,6 +748,22 @@ public:
   void QuickOpen(TQuickOpenInfo& Info, bool Refresh = false) override;
   void Restore(const TQuickOpenInfo& Info, bool RestoreActive = true) override;
 
+  // The cursor given to SetCursor while one is held, else the base's.
+  TCRCursor* GetCursor() override;
+  // Holds Value (counted); a TUniCursor reaches the command as the
+  // provider's cursor inside it.
+  void SetCursor(TCRCursor* Value) override;
+
+  // TDACursorField for ftCursor, else the base's class.
+  TClass FieldClassOfType(TFieldType FieldType) override;
+  TClass FieldClassOfDef(const TFieldDef* FieldDef) override;
+
+  // Whether the transaction updates go through is active (and starting
+  // it): UsedUpdateTransaction, where the connection's internal default
+  // transaction gives way to the DefaultTransaction the user set.
+  bool ProviderInTransaction() override;
+  void ProviderStartTransaction() override;
+
 protected:
   // The base's; into a TCustomUniDataSet also the option lines.
   void AssignTo(TPersistent* Dest) const override;
@@ -763,7 +779,11 @@ protected:
   bool GetNonBlocking() override;
   TSQLParserClass GetParserClass() override;
   String SQLAddWhere(const String& SQLText, const String& Condition) override;
+  // As SQLAddWhere: Fields expanded by the connection's macros first.
+  String SQLSetOrderBy(const String& SQLText, const String& Fields) override;
   String GetFinalSQL() override;
+  // The provider's service class (the base's without a provider).
+  TDataSetServiceClass GetDataSetServiceClass() override;
   // The base's; then the service takes the option lines.
   void SetDataSetService(std::unique_ptr<TDataSetService> Value) override;
   // The provider's NeedComplexUpdateFieldDefList (the base's without one).
@@ -779,8 +799,14 @@ private:
   TDBObject* FieldObject(StringView FieldName, bool Array);
   // The connection when it has a provider, else nullptr.
   TUniConnection* ProviderConnection() const;
+  // Text with the connection's macros expanded, when the data set's text
+  // is expanded and the connection has a provider.
+  String ExpandedByConnection(const String& Text);
+  // The transaction of ProviderInTransaction; nullptr without one.
+  TDATransaction* ProviderTransaction();
 
   std::unique_ptr<TUniDataSetSpecificOptions> FSpecificOptions;
+  TCRCursor* FCursor = nullptr;                    // one reference held
   TDATransaction* FFixedUsedTransaction = nullptr; // not owned; held while connected
   bool FLockFetchAll = false;
 };

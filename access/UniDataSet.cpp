@@ -17,6 +17,7 @@
 #include "access/UniPrivate.h"
 #include "core/CRParser.h"
 #include "core/MemData.h"
+#include "rtl/FieldDefs.h"
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
 
@@ -126,7 +127,9 @@ TCustomUniDataSet::TCustomUniDataSet(TComponent* AOwner)
   CreateOwnedObjects();
 }
 
-TCustomUniDataSet::~TCustomUniDataSet() = default;
+TCustomUniDataSet::~TCustomUniDataSet() {
+  ReleaseShared(std::exchange(FCursor, nullptr));
+}
 
 TUniConnection* TCustomUniDataSet::Connection() const {
   return dynamic_cast<TUniConnection*>(TCustomDADataSet::Connection());
@@ -182,6 +185,12 @@ void TCustomUniDataSet::SetData(std::unique_ptr<TData> Value) {
     RecordSet->SetProp(prLockFetchAll, Variant(FLockFetchAll));
     Provider->SetObjectProps(RecordSet, SpecificOptions());
   }
+}
+
+TDataSetServiceClass TCustomUniDataSet::GetDataSetServiceClass() {
+  if (TUniConnection* Conn = ProviderConnection())
+    return Conn->Provider()->GetDataSetServiceClass();
+  return TCustomDADataSet::GetDataSetServiceClass();
 }
 
 void TCustomUniDataSet::SetDataSetService(std::unique_ptr<TDataSetService> Value) {
@@ -255,6 +264,9 @@ void TCustomUniDataSet::Prepare() {
 }
 
 void TCustomUniDataSet::UnPrepare() {
+  // A record set that prepared itself for an open is unprepared here
+  // without a connection hold to end: the fixed transaction goes as well.
+  auto Drop = ScopeExit([this] { DropFixedTransaction(); });
   try {
     TCustomDADataSet::UnPrepare();
   } catch (const Exception& E) {
@@ -354,12 +366,23 @@ TSQLParserClass TCustomUniDataSet::GetParserClass() {
   return TSQLParser::StaticClass();
 }
 
-String TCustomUniDataSet::SQLAddWhere(const String& SQLText, const String& Condition) {
-  String Expanded = Condition;
+String TCustomUniDataSet::ExpandedByConnection(const String& Text) {
+  String Result = Text;
   if (TUniConnection* Conn = ProviderConnection(); Conn && UniCommand()->EnableUniSQLText())
-    Conn->ExpandMacros(Expanded);
+    Conn->ExpandMacros(Result);
+  return Result;
+}
+
+String TCustomUniDataSet::SQLAddWhere(const String& SQLText, const String& Condition) {
   String Result;
-  AddWhereCondition(SQLText, Expanded, GetParserClass(), /*AOmitComment=*/false, u"&", Result);
+  AddWhereCondition(SQLText, ExpandedByConnection(Condition), GetParserClass(),
+                    /*AOmitComment=*/false, u"&", Result);
+  return Result;
+}
+
+String TCustomUniDataSet::SQLSetOrderBy(const String& SQLText, const String& Fields) {
+  String Result;
+  ReplaceOrderBy(SQLText, ExpandedByConnection(Fields), GetParserClass(), Result);
   return Result;
 }
 
@@ -371,6 +394,62 @@ String TCustomUniDataSet::GetFinalSQL() {
   if (!FilterSQL().empty())
     Result = SQLAddWhere(Result, FilterSQL());
   return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+TCRCursor* TCustomUniDataSet::GetCursor() {
+  return FCursor ? FCursor : TCustomDADataSet::GetCursor();
+}
+
+void TCustomUniDataSet::SetCursor(TCRCursor* Value) {
+  if (Value == FCursor)
+    return;
+  TCRCursor* Native = Value;
+  if (auto* Neutral = dynamic_cast<TUniCursor*>(Value))
+    Native = Neutral->NativeCursor();
+  // The command takes the cursor first: a refusal leaves the old one held.
+  TCustomDADataSet::SetCursor(Native);
+  if (Value)
+    Value->AddRef();
+  ReleaseShared(std::exchange(FCursor, Value));
+}
+
+TClass TCustomUniDataSet::FieldClassOfType(TFieldType FieldType) {
+  if (FieldType == ftCursor)
+    return TDACursorField::StaticClass();
+  return TCustomDADataSet::FieldClassOfType(FieldType);
+}
+
+TClass TCustomUniDataSet::FieldClassOfDef(const TFieldDef* FieldDef) {
+  if (FieldDef->DataType() == ftCursor)
+    return TDACursorField::StaticClass();
+  return TCustomDADataSet::FieldClassOfDef(FieldDef);
+}
+
+// ---------------------------------------------------------------------------
+// Provider support
+
+TDATransaction* TCustomUniDataSet::ProviderTransaction() {
+  TDATransaction* Result = UsedUpdateTransaction();
+  TCustomDAConnection* Conn = UsedConnection();
+  if (Result && Conn && Result == TDBAccessUtils::GetFInternalDefTransaction(Conn))
+    if (TDATransaction* Default = TDBAccessUtils::GetFDefaultTransaction(Conn))
+      Result = Default;
+  return Result;
+}
+
+bool TCustomUniDataSet::ProviderInTransaction() {
+  TDATransaction* Transaction = ProviderTransaction();
+  return Transaction && Transaction->Active();
+}
+
+void TCustomUniDataSet::ProviderStartTransaction() {
+  TDATransaction* Transaction = ProviderTransaction();
+  if (!Transaction)
+    DatabaseError(LoadResString(STransactionNotAssigned), this);
+  Transaction->StartTransaction();
 }
 
 // ---------------------------------------------------------------------------

@@ -164,8 +164,11 @@ TSharedObject* TUniParam::ConvertParamObject(TSharedObject* Obj) {
   if (Blob) {
     if (Blob->NativeBlob() && Blob->NativeBlob()->ClassType() == Class)
       return Blob->NativeBlob();
-    TSharedRef<TBlob> Native(Provider->CreateParamObject(this, Blob->IsUnicode()));
-    Blob->SetNativeBlob(Native.Get());
+    TSharedRef<TSharedObject> Native(Provider->CreateParamObject(this, Blob->IsUnicode()));
+    auto* NativeBlob = dynamic_cast<TBlob*>(Native.Get());
+    if (!NativeBlob)
+      DatabaseError(LoadResString(SUnknownParamDataType));
+    Blob->SetNativeBlob(NativeBlob);
     return Blob->NativeBlob();
   }
   if (Cursor->NativeCursor() && Cursor->NativeCursor()->ClassType() == Class)

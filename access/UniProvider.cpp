@@ -9,6 +9,7 @@
 
 #include "access/CRConnectionPool.h"
 #include "access/DAConsts.h"
+#include "access/DADataSet.h"
 #include "access/DAParams.h"
 #include "core/CompressedBlobs.h"
 #include "rtl/Params.h"
@@ -214,8 +215,8 @@ TClass TUniProvider::GetServerEnumeratorClass() const {
 TClass TUniProvider::GetParserClass() const {
   RaiseAbstract();
 }
-TClass TUniProvider::GetDataSetServiceClass() const {
-  RaiseAbstract();
+TDataSetServiceClass TUniProvider::GetDataSetServiceClass() const {
+  return TDADataSetService::ServiceClass();
 }
 TClass TUniProvider::GetScriptProcessorClass() const {
   RaiseAbstract();
@@ -245,7 +246,7 @@ TClass TUniProvider::GetParamObjectClass(const TParam* Param) const {
   return TCompressedBlob::StaticClass();
 }
 
-TBlob* TUniProvider::CreateParamObject(const TParam* Param, bool IsUnicode) const {
+TSharedObject* TUniProvider::CreateParamObject(const TParam* Param, bool IsUnicode) const {
   if (!IsBlobParamType(Param->DataType()))
     DatabaseError(LoadResString(SUnknownParamDataType));
   return new TCompressedBlob(IsUnicode);

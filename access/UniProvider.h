@@ -115,7 +115,9 @@ public:
   virtual TClass GetConnectionClass() const;
   virtual TClass GetServerEnumeratorClass() const;
   virtual TClass GetParserClass() const;
-  virtual TClass GetDataSetServiceClass() const;
+  // The service of the provider's data sets: the access layer's
+  // (TDADataSetService) in the base.
+  virtual TDataSetServiceClass GetDataSetServiceClass() const;
   virtual TClass GetScriptProcessorClass() const;
   // TCRDummyAlerter in the base.
   virtual TClass GetAlerterClass() const;
@@ -132,7 +134,8 @@ public:
   // raises EDatabaseError (SUnknownParamDataType).
   virtual TClass GetParamObjectClass(const TParam* Param) const;
   // A new TCompressedBlob (one reference, the caller's) for the same types.
-  virtual TBlob* CreateParamObject(const TParam* Param, bool IsUnicode) const;
+  // A provider that binds cursors gives its cursor for ftCursor.
+  virtual TSharedObject* CreateParamObject(const TParam* Param, bool IsUnicode) const;
   virtual String CheckParamName(const String& ParamName) const;
   // Delivers the option lines to a lower-layer object through the options
   // list of its class (see SetObjectProps in the .cpp); an object of another

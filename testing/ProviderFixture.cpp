@@ -2,7 +2,9 @@
 // set-up, through the provider registry and the lower layer only.
 #include "testing/ProviderFixture.h"
 
+#include "access/Uni.h"
 #include "access/UniProvider.h"
+#include "rtl/StringLists.h"
 
 namespace renovo {
 
@@ -15,7 +17,25 @@ TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture) {
   Conn->SetProp(prUsername, Variant(Fixture.Username));
   Conn->SetProp(prPassword, Variant(Fixture.Password));
   Conn->SetProp(prServer, Variant(Fixture.Server));
+  if (!Fixture.ConnectionOptions.empty()) {
+    TStringList Lines;
+    for (const String& Line : Fixture.ConnectionOptions)
+      Lines.Add(Line);
+    Provider->SetObjectProps(Conn.get(), &Lines);
+  }
   Conn->Connect(String());
+  return Conn;
+}
+
+TObjectPtr<TUniConnection> NewUniConnection(const TProviderFixture& Fixture) {
+  auto Conn = MakeObject<TUniConnection>(nullptr);
+  Conn->SetProviderName(Fixture.ProviderName);
+  Conn->SetUsername(Fixture.Username);
+  Conn->SetPassword(Fixture.Password);
+  Conn->SetServer(Fixture.Server);
+  for (const String& Line : Fixture.ConnectionOptions)
+    Conn->SpecificOptions()->Add(Line);
+  Conn->SetLoginPrompt(false);
   return Conn;
 }
 

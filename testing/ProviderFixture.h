@@ -1,9 +1,9 @@
 // testing/ProviderFixture.h - what the provider suites (tests/access/provider)
 // run against: a provider by name, how to reach its test database, and the
 // SQL of the test tables. Each suite executable defines ProviderFixture for
-// its provider (the SQLite test provider in the Linux tree; the Oracle
-// provider against oraserver later), so the suites never call a database
-// directly.
+// its provider (the SQLite test provider; the Oracle provider in Direct mode
+// against the in-process test server for the universal components' suites),
+// so the suites never call a database directly.
 #pragma once
 
 #include "access/CRAccess.h"
@@ -17,6 +17,8 @@
 
 namespace renovo {
 
+class TUniConnection;
+
 struct TProviderFixture {
   // The registry name of a registered provider.
   String ProviderName;
@@ -26,9 +28,10 @@ struct TProviderFixture {
   String Server;
   // Run before each case: the drops (their errors ignored: the tables may
   // not exist), then the creates. The tables: renovo_access_t (id integer
-  // primary key, name text of 30 characters) and renovo_access_v (id integer
+  // primary key, name text of 30 characters), renovo_access_v (id integer
   // primary key; i a 64-bit integer, f a double, s text of 30 characters,
-  // b bytes of up to 16, n an integer; all nullable).
+  // b bytes of up to 16, n an integer; all nullable) and renovo_access_l (id
+  // integer primary key, data a nullable BLOB).
   std::vector<String> DropTablesSQL;
   std::vector<String> CreateTablesSQL;
   // Makes Command's batches protected by a savepoint alone: one inside an
@@ -60,6 +63,19 @@ struct TProviderFixture {
   // needs a kind the provider does not offer skips. pcConnect and pcClose
   // are the SQLite test provider's alone.
   std::vector<TProviderCall> FaultKinds;
+  // Option lines ("Name=Value") a universal connection of the provider needs
+  // besides the login (the Oracle provider's Direct mode).
+  std::vector<String> ConnectionOptions;
+  // What follows a select list that reads no table (" FROM dual" for
+  // Oracle; empty where the FROM clause may be left out).
+  String FromNoTable;
+  // Whether a transaction can be started on the fixture's server; false:
+  // those cases skip.
+  bool StartsTransactions = true;
+  // A statement that opens its cursor parameter :c over renovo_access_t's
+  // id and name by id; empty when the provider's statements give no
+  // cursors: those cases skip.
+  String OpenCursorSQL;
 
   // Whether FailAtCall takes Kind.
   bool OffersFault(TProviderCall Kind) const {
@@ -71,8 +87,12 @@ struct TProviderFixture {
 const TProviderFixture& ProviderFixture();
 
 // A new lower connection of the fixture's provider, given the fixture's
-// login and connected.
+// login and connection options, and connected.
 TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture);
+
+// A new universal connection of the fixture's provider, given the fixture's
+// login and option lines, not yet connected.
+TObjectPtr<TUniConnection> NewUniConnection(const TProviderFixture& Fixture);
 
 // A new command of Conn's provider on Conn, freed through its teardown.
 TObjectPtr<TCRCommand> NewCommand(TCRConnection* Conn);

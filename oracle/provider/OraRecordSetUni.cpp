@@ -269,7 +269,12 @@ void TOCIRecordSet::CreateFieldDescs() {
   if (Command->GetCursorState() < csBound)
     Command->BindParams();
   // Put back before the cursor state: the cursors a block opened here go.
-  auto BackToOwnCursor = ScopeExit([&] { ReleaseFetchCursor(); });
+  // A cursor the command was given to fetch from stays its cursor.
+  const bool GivenCursor = !Command->NativeCursor();
+  auto BackToOwnCursor = ScopeExit([&] {
+    if (!GivenCursor)
+      ReleaseFetchCursor();
+  });
   if (Type == BlockStatement) {
     // A block is described by the select list of the first cursor it opens.
     if (Command->GetCursorState() < csExecuted)
@@ -576,6 +581,10 @@ void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
 }
 
 void TOCIRecordSet::ExecCommand(int Iters, int Offset) {
+  // A cursor the command was given is open already: executing it again
+  // would fetch its first rows into no buffer.
+  if (FInExecFetch && !OCICommand()->NativeCursor() && OCICommand()->GetCursorState() >= csExecuted)
+    return;
   TCRRecordSet::ExecCommand(Iters, Offset);
   // Opening a block fetches from the cursor it opened.
   if (FInExecFetch && OCICommand()->SQLType() == BlockStatement && !InitFetchCursor())

@@ -189,8 +189,10 @@ TClass TOracleUniProvider::GetParamObjectClass(const TParam* Param) const {
   }
 }
 
-TBlob* TOracleUniProvider::CreateParamObject(const TParam* Param, bool IsUnicode) const {
+TSharedObject* TOracleUniProvider::CreateParamObject(const TParam* Param, bool IsUnicode) const {
   const TFieldType Type = Param->DataType();
+  if (Type == ftCursor)
+    return new TOraCursor();
   if (Type != ftOraBlob && Type != ftOraClob)
     return TUniProvider::CreateParamObject(Param, IsUnicode);
   auto* Lob = new TOraLob();

@@ -35,11 +35,11 @@ public:
   // ftCursor: TOraCursor; ftOraBlob and ftOraClob: TOraLob; others: the
   // base.
   TClass GetParamObjectClass(const TParam* Param) const override;
-  // ftOraBlob and ftOraClob: a TOraLob without a service context, of type
-  // ltBlob, or for ftOraClob ltNClob when the parameter is national (else
-  // ltClob) holding UTF-16 text as IsUnicode says. Others, ftCursor among
-  // them (its object is no blob), go to the base.
-  TBlob* CreateParamObject(const TParam* Param, bool IsUnicode) const override;
+  // ftCursor: a new TOraCursor. ftOraBlob and ftOraClob: a TOraLob without
+  // a service context, of type ltBlob, or for ftOraClob ltNClob when the
+  // parameter is national (else ltClob) holding UTF-16 text as IsUnicode
+  // says. Others go to the base.
+  TSharedObject* CreateParamObject(const TParam* Param, bool IsUnicode) const override;
 
   // True.
   bool NeedRecreateProcCall() const override;

@@ -595,5 +595,39 @@ TEST(CRAccessTest, ExecFetchRunsTheFirstParametersRows) {
   }
 }
 
+// A command whose statement is executed and has rows to fetch.
+class TExecutedCommand : public TRunCommand {
+public:
+  TCursorState GetCursorState() override { return State; }
+  void SetCursorState(TCursorState Value) override { State = Value; }
+  TCursorState State = csExecuted;
+};
+
+// One integer column whose rows come through a fetch buffer; the fetch
+// fails.
+class TFailingFetchRecordSet : public TCRRecordSet {
+protected:
+  void CreateCommand() override { SetCommand(new TExecutedCommand()); }
+  void CreateFieldDescs() override {
+    std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
+    Desc->SetName(u"N");
+    Desc->SetDataType(dtInt32);
+    Desc->SetSize(DataClass()->GetBufferSize(dtInt32, 0));
+    Desc->SetFieldNo(1);
+    Fields()->Add(std::move(Desc));
+  }
+  void AllocFetchBuffer() override { FFetchBuffer = Marshal::AllocHGlobal(64); }
+  void FetchBlock(PBlockHeader, bool, int&) override { throw EDatabaseError(u"the fetch failed"); }
+};
+
+// An open whose fetch fails takes the fields down and the fetch buffer laid
+// out over them with them.
+TEST(CRAccessTest, FailedOpenFreesTheFetchBufferWithTheFields) {
+  TFailingFetchRecordSet Rs;
+  ExpectThrowsWithMessage<EDatabaseError>([&] { Rs.Open(); }, u"the fetch failed");
+  EXPECT_EQ(Rs.Fields()->Count(), 0);
+  EXPECT_EQ(Rs.FetchBuffer(), nullptr);
+}
+
 } // namespace
 } // namespace renovo

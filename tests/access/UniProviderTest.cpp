@@ -120,7 +120,7 @@ TEST_F(UniProviderTest, BaseAnswers) {
   Param.SetDataType(ftWideMemo);
   EXPECT_TRUE(P->NeedBlobUnicode(&Param));
   EXPECT_EQ(P->GetParamObjectClass(&Param), TCompressedBlob::StaticClass());
-  TBlob* Blob = P->CreateParamObject(&Param, /*IsUnicode=*/true);
+  auto* Blob = static_cast<TBlob*>(P->CreateParamObject(&Param, /*IsUnicode=*/true));
   EXPECT_TRUE(Blob->IsUnicode());
   Blob->Release();
   Param.SetDataType(ftInteger);

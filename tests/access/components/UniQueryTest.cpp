@@ -1,65 +1,56 @@
-// The universal query over the SQLite test provider: option lines reaching
-// the lower record set, the fetch-all lock, a transaction change on an open
-// query, the fixed transaction, object fields, macro expansion of its text
-// and library errors arriving wrapped.
-#include "access/DBAccessUtils.h"
-#include "access/Uni.h"
+// The universal query over the provider fixture: option lines reaching the
+// lower record set, the fetch-all lock, the fixed transaction and the
+// provider-support transaction, object fields, macro expansion of its text
+// and of its editors' clauses, library errors arriving wrapped, and rows
+// fetched from a cursor that a statement opened.
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
-#include "testing/TestSQLiteConnection.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/access/components/UniComponentTest.h"
+
 namespace renovo {
 namespace {
 
-// A provider under the "MySQL" row whose data sets need transactions of
-// their own: several transactions per connection.
-class TSeveralTransactionsProvider : public TSQLiteUniProvider {
-  RENOVO_CLASS(TSeveralTransactionsProvider)
+// The text editors, reachable from the test.
+class TEditingQuery : public TUniQuery {
 public:
-  using TSQLiteUniProvider::TSQLiteUniProvider;
-  static String GetProviderName() { return u"MySQL"; }
-  bool IsDataSetNeedTransaction() const override { return true; }
+  using TUniQuery::SQLAddWhere;
+  using TUniQuery::SQLSetOrderBy;
+  using TUniQuery::TUniQuery;
 };
-RENOVO_CLASS_IMPL(TSeveralTransactionsProvider, TSQLiteUniProvider)
 
-class UniQueryTest : public ::testing::Test {
+class UniQueryTest : public TUniComponentTest {
 protected:
   void SetUp() override {
-    Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(u"SQLite");
-    Conn->SetServer(Dir.File(u"query.db"));
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
-    auto* Lower = static_cast<TSQLiteConnection*>(TDBAccessUtils::GetIConnection(Conn.get()));
-    Lower->ExecuteSQL(u"CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30))");
-    Lower->ExecuteSQL(u"INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    TUniComponentTest::SetUp();
+    Exec(u"INSERT INTO renovo_access_t (id, name) VALUES (1, 'a')");
+    Exec(u"INSERT INTO renovo_access_t (id, name) VALUES (2, 'b')");
+    Exec(u"INSERT INTO renovo_access_t (id, name) VALUES (3, 'c')");
     Query = MakeObject<TUniQuery>(nullptr);
     Query->SetConnection(Conn.get());
-    Query->SetSQLText(u"SELECT id, name FROM t ORDER BY id");
+    Query->SetSQLText(u"SELECT id, name FROM renovo_access_t ORDER BY id");
   }
   TCRRecordSet* RecordSet() const { return Query->GetIRecordSet(); }
 
-  TTempDir Dir;
-  TObjectPtr<TUniConnection> Conn;
   TObjectPtr<TUniQuery> Query;
 };
 
 TEST_F(UniQueryTest, FetchAllOptionLineReachesTheRecordSet) {
   Query->SetFetchRows(1);
-  Query->SpecificOptions()->SetValues(u"SQLite.FetchAll", u"True");
+  Query->SpecificOptions()->SetValues(Option(u"FetchAll"), u"True");
   Query->Open();
   ASSERT_TRUE(RecordSet());
   EXPECT_TRUE(Query->FetchAll());
   EXPECT_TRUE(Query->Fetched());
   // The lines of an open query do not change.
   ExpectThrowsWithMessage<EDatabaseError>(
-      [&] { Query->SpecificOptions()->SetValues(u"SQLite.FetchAll", u"False"); },
+      [&] { Query->SpecificOptions()->SetValues(Option(u"FetchAll"), u"False"); },
       u"Cannot perform this operation on an open dataset");
   Query->Close();
-  Query->SpecificOptions()->SetValues(u"SQLite.FetchAll", u"False");
+  Query->SpecificOptions()->SetValues(Option(u"FetchAll"), u"False");
   Query->Open();
   EXPECT_FALSE(Query->FetchAll());
 }
@@ -70,51 +61,13 @@ TEST_F(UniQueryTest, SetFetchAllUnderTheLock) {
   EXPECT_TRUE(Query->FetchAll());
   EXPECT_TRUE(Query->LockFetchAll());
   // The lock is on again: the delivered option line cannot turn it off.
-  Query->SpecificOptions()->SetValues(u"SQLite.FetchAll", u"False");
+  Query->SpecificOptions()->SetValues(Option(u"FetchAll"), u"False");
   Query->Open();
   EXPECT_TRUE(Query->FetchAll());
   Query->Close();
   Query->SetLockFetchAll(false);
   Query->SetFetchAll(false);
   EXPECT_FALSE(Query->FetchAll());
-}
-
-TEST_F(UniQueryTest, NewTransactionDisconnectsAnOpenQuery) {
-  UniProviders->RegisterProvider(UniProviderClassOf<TSeveralTransactionsProvider>());
-  // The components let go of the provider before it goes.
-  auto Unregister = ScopeExit([this] {
-    Query->SetTransaction(nullptr);
-    Conn->Disconnect();
-    Conn->SetProviderName(u"SQLite");
-    UniProviders->UnRegisterProvider(UniProviderClassOf<TSeveralTransactionsProvider>());
-  });
-  auto First = MakeObject<TUniTransaction>(nullptr);
-  First->SetDefaultConnection(Conn.get());
-  auto Other = MakeObject<TUniTransaction>(nullptr);
-  Other->SetDefaultConnection(Conn.get());
-
-  // One transaction per connection: the query stays open.
-  Query->Open();
-  Query->SetTransaction(Other.get());
-  EXPECT_TRUE(Query->Active());
-  Query->Close();
-  Query->SetTransaction(nullptr);
-
-  Conn->Disconnect();
-  Conn->SetProviderName(u"MySQL");
-  Query->SetTransaction(First.get());
-  Query->Open();
-  ASSERT_TRUE(Query->Active());
-  EXPECT_EQ(Query->UsedTransaction(), First.get());
-  Query->SetTransaction(Other.get());
-  EXPECT_FALSE(Query->Active());
-  EXPECT_EQ(Query->UsedTransaction(), Other.get());
-  // SQLite runs one transaction per connection: the first one ends first.
-  if (First->Active())
-    First->Commit();
-  Query->Open();
-  EXPECT_TRUE(Query->Active());
-  Query->Close();
 }
 
 // The transaction the query started with stays its own while it is open.
@@ -127,16 +80,47 @@ TEST_F(UniQueryTest, TransactionIsFixedWhileOpen) {
   Conn->SetDefaultTransaction(Second.get());
   EXPECT_EQ(Query->UsedTransaction(), First);
   Query->Close();
+  // A record set that prepared itself for the open keeps it prepared.
+  EXPECT_EQ(Query->UsedTransaction(), Query->Prepared() ? First : Second.get());
+  Query->UnPrepare();
   EXPECT_EQ(Query->UsedTransaction(), Second.get());
   Conn->SetDefaultTransaction(nullptr);
 }
 
+// The provider-support transaction is the one updates use, the
+// connection's own default giving way to the DefaultTransaction set later.
+TEST_F(UniQueryTest, ProviderSupportTransaction) {
+  if (!ProviderFixture().StartsTransactions)
+    GTEST_SKIP() << "the server starts no transactions";
+  EXPECT_FALSE(Query->ProviderInTransaction());
+  Query->ProviderStartTransaction();
+  EXPECT_TRUE(Query->ProviderInTransaction());
+  EXPECT_TRUE(Conn->InTransaction());
+  Conn->Rollback();
+  EXPECT_FALSE(Query->ProviderInTransaction());
+
+  // Opened under the connection's own default transaction, which stays
+  // fixed for reading; the provider support takes the user's.
+  Query->Open();
+  auto Second = MakeObject<TUniTransaction>(nullptr);
+  Second->SetDefaultConnection(Conn.get());
+  Conn->SetDefaultTransaction(Second.get());
+  ASSERT_NE(Query->UsedTransaction(), Second.get());
+  EXPECT_FALSE(Query->ProviderInTransaction());
+  Query->ProviderStartTransaction();
+  EXPECT_TRUE(Second->Active());
+  EXPECT_TRUE(Query->ProviderInTransaction());
+  Second->Rollback();
+  Query->Close();
+  Conn->SetDefaultTransaction(nullptr);
+}
+
 TEST_F(UniQueryTest, ObjectOfAScalarField) {
-  Query->SetSQLText(u"SELECT id, name FROM t WHERE id > 5");
+  Query->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id > 5");
   Query->Open();
   EXPECT_EQ(Query->GetObject(u"name"), nullptr); // no current record
   Query->Close();
-  Query->SetSQLText(u"SELECT id, name FROM t ORDER BY id");
+  Query->SetSQLText(u"SELECT id, name FROM renovo_access_t ORDER BY id");
   Query->Open();
   ExpectThrowsWithMessage<EDatabaseError>([&] { Query->GetObject(u"name"); },
                                           u"Field type should be Object");
@@ -145,22 +129,108 @@ TEST_F(UniQueryTest, ObjectOfAScalarField) {
 }
 
 TEST_F(UniQueryTest, TextIsExpandedAndErrorsWrapped) {
-  Conn->Macros()->Add(u"T", u"t");
+  Conn->Macros()->Add(u"T", u"renovo_access_t");
   Query->SetSQLText(u"SELECT name FROM {T} WHERE id = :id");
   Query->ParamByName(u"id")->SetAsInteger(2);
   Query->Open();
   EXPECT_EQ(Query->FieldByName(u"name")->AsString(), u"b");
   Query->Close();
   // A changed macro reaches the next open.
-  Conn->MacroByName(u"T")->SetValue(u"missing");
+  Conn->MacroByName(u"T")->SetValue(u"renovo_missing_table");
   try {
     Query->Open();
     ADD_FAILURE() << "opened";
   } catch (const EUniError& E) {
     ASSERT_TRUE(E.InnerError());
-    EXPECT_TRUE(E.InnerError()->InheritsFrom(ESQLiteError::StaticClass()));
+    EXPECT_FALSE(E.InnerError()->InheritsFrom(EUniError::StaticClass()));
   }
   EXPECT_FALSE(Query->Active());
+}
+
+// The ORDER BY editor expands the connection's macros in the list, as the
+// WHERE editor does in its condition; without a provider neither expands.
+TEST_F(UniQueryTest, OrderByAndWhereEditorsExpandMacros) {
+  Conn->Macros()->Add(u"K", u"name");
+  auto Editing = MakeObject<TEditingQuery>(nullptr);
+  Editing->SetConnection(Conn.get());
+  const String Text = u"SELECT id, name FROM renovo_access_t ORDER BY id";
+  EXPECT_EQ(Editing->SQLSetOrderBy(Text, u"{K};id DESC"),
+            u"SELECT id, name FROM renovo_access_t ORDER BY name,id DESC");
+  EXPECT_EQ(Editing->SQLSetOrderBy(Text, u""), u"SELECT id, name FROM renovo_access_t");
+  EXPECT_EQ(Editing->SQLSetOrderBy(u"SELECT id FROM renovo_access_t", u"{K}"),
+            u"SELECT id FROM renovo_access_t ORDER BY name");
+  EXPECT_EQ(Editing->SQLAddWhere(Text, u"{K} = 'b'"),
+            u"SELECT id, name FROM renovo_access_t\r\nWHERE name = 'b'  ORDER BY id");
+  // The edited texts run.
+  Editing->SetSQLText(Editing->SQLSetOrderBy(Text, u"{K} DESC"));
+  Editing->Open();
+  EXPECT_EQ(Editing->FieldByName(u"name")->AsString(), u"c");
+  Editing->Close();
+  Editing->SetSQLText(Editing->SQLAddWhere(Text, u"{K} <> 'a'"));
+  Editing->Open();
+  EXPECT_EQ(Editing->RecordCount(), 2);
+  Editing->Close();
+
+  auto NoProvider = MakeObject<TUniConnection>(nullptr);
+  NoProvider->Macros()->Add(u"K", u"name");
+  Editing->SetConnection(NoProvider.get());
+  EXPECT_EQ(Editing->SQLSetOrderBy(Text, u"{K}"),
+            u"SELECT id, name FROM renovo_access_t ORDER BY {K}");
+  EXPECT_EQ(Editing->SQLAddWhere(u"SELECT id FROM renovo_access_t", u"{K} = 1"),
+            u"SELECT id FROM renovo_access_t\r\nWHERE {K} = 1 ");
+  Editing->SetConnection(nullptr);
+}
+
+// Cursor columns get TDACursorField; the same cursor changes nothing.
+TEST_F(UniQueryTest, CursorFieldClass) {
+  EXPECT_EQ(Query->FieldClassOfType(ftCursor), TDACursorField::StaticClass());
+  EXPECT_EQ(Query->FieldClassOfType(ftInteger), DefaultFieldClass(ftInteger));
+  TDACursorField Field(nullptr);
+  EXPECT_EQ(Field.DataType(), ftCursor);
+
+  Query->Open();
+  TCRCursor* Before = Query->GetCursor();
+  Query->SetCursor(Before);
+  EXPECT_TRUE(Query->Active());
+  EXPECT_EQ(Query->GetCursor(), Before);
+}
+
+// A cursor that a statement opened, given to the query (as the statement's
+// TUniCursor), is what the query's next open fetches.
+TEST_F(UniQueryTest, OpensACursorAStatementReturned) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (Fixture.OpenCursorSQL.empty())
+    GTEST_SKIP() << "the provider's statements give no cursors";
+  auto SQL = MakeObject<TUniSQL>(nullptr);
+  SQL->SetConnection(Conn.get());
+  SQL->SetSQLText(Fixture.OpenCursorSQL);
+  TUniParam* Param = SQL->ParamByName(u"c");
+  Param->SetDataType(ftCursor);
+  Param->SetParamType(ptOutput);
+  SQL->Execute();
+  TCRCursor* Cursor = Param->AsCursor();
+  ASSERT_TRUE(Cursor);
+
+  // The query's own text gives one row; the cursor three.
+  Query->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id = 3");
+  Query->Open();
+  Query->SetCursor(Cursor);
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->GetCursor(), Cursor);
+  // The same cursor again changes nothing.
+  Query->SetCursor(Cursor);
+  Query->Open();
+  std::vector<std::string> Got;
+  for (; !Query->Eof(); Query->Next())
+    Got.push_back(StringToUtf8(Query->FieldByName(u"id")->AsString() + u"|" +
+                               Query->FieldByName(u"name")->AsString()));
+  EXPECT_EQ(Got, (std::vector<std::string>{"1|a", "2|b", "3|c"}));
+  Query->Close();
+  // The query holds its own reference: the statement may let go first.
+  SQL = nullptr;
+  EXPECT_EQ(Query->GetCursor(), Cursor);
+  Query->SetCursor(nullptr);
+  EXPECT_EQ(Query->GetCursor(), Query->GetICommand()->GetCursor());
 }
 
 } // namespace

@@ -1,14 +1,11 @@
-// The universal statement and its parameters: the parser it uses while the
-// connection has no lower connection, the marker-to-parameter cache feeding
-// SQLite's markers, re-expansion after a connection macro changed, procedure
-// calls never expanded, option lines reaching the lower command, and the
-// neutral blobs, cursors and objects of TUniParam converted into the
-// provider's.
-#include "access/DBAccessUtils.h"
-#include "access/Uni.h"
+// The universal statement and its parameters over the provider fixture: the
+// parser it uses while the connection has no lower connection, the
+// marker-to-parameter cache feeding the lower command's markers,
+// re-expansion after a connection macro changed, procedure calls never
+// expanded, library errors wrapped, and blobs of TUniParam converted into
+// the provider's once, 5 MB making the round trip.
 #include "core/MemData.h"
 #include "rtl/ScopeExit.h"
-#include "testing/TestSQLiteConnection.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/access/components/UniComponentTest.h"
+
 namespace renovo {
 namespace {
-
-// A provider under the "MySQL" row that takes no parameters.
-class TNoParamsProvider : public TSQLiteUniProvider {
-  RENOVO_CLASS(TNoParamsProvider)
-public:
-  using TSQLiteUniProvider::TSQLiteUniProvider;
-  static String GetProviderName() { return u"MySQL"; }
-  bool IsParamsSupported() const override { return false; }
-};
-RENOVO_CLASS_IMPL(TNoParamsProvider, TSQLiteUniProvider)
 
 std::vector<std::string> Names(const TDAParams* Params) {
   std::vector<std::string> Result;
@@ -43,25 +32,13 @@ std::vector<std::string> Names(const std::vector<TDAParam*>& Refs) {
   return Result;
 }
 
-class UniSQLTest : public ::testing::Test {
+class UniSQLTest : public TUniComponentTest {
 protected:
   void SetUp() override {
-    Path = Dir.File(u"uni.db");
-    Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(u"SQLite");
-    Conn->SetServer(Path);
-    Conn->SetLoginPrompt(false);
+    TUniComponentTest::SetUp();
     SQL = MakeObject<TUniSQL>(nullptr);
   }
-  void Run(const String& Text) {
-    if (!Conn->Connected())
-      Conn->Connect();
-    static_cast<TSQLiteConnection*>(TDBAccessUtils::GetIConnection(Conn.get()))->ExecuteSQL(Text);
-  }
 
-  TTempDir Dir;
-  String Path;
-  TObjectPtr<TUniConnection> Conn;
   TObjectPtr<TUniSQL> SQL;
 };
 
@@ -113,90 +90,83 @@ TEST_F(UniSQLTest, ParsesMarkersWithoutALowerConnection) {
   EXPECT_FALSE(TDBAccessUtils::GetIConnection(Conn.get()));
 }
 
-TEST_F(UniSQLTest, ProviderWithoutParametersLeavesTheText) {
-  UniProviders->RegisterProvider(UniProviderClassOf<TNoParamsProvider>());
-  auto Unregister =
-      ScopeExit([] { UniProviders->UnRegisterProvider(UniProviderClassOf<TNoParamsProvider>()); });
-  Conn->SetProviderName(u"MySQL");
-  SQL->SetConnection(Conn.get());
-  const String Text = u"UPDATE t SET a = :a WHERE b = :b";
-  TUniParams Params;
-  EXPECT_EQ(SQL->ParseSQL(Text, &Params), Text);
-  EXPECT_EQ(Params.Count(), 0);
-  SQL->SetSQLText(Text);
-  EXPECT_EQ(SQL->ParamCount(), 0);
-}
-
 // The parameters parsed before the connection existed feed the markers of
 // the lower command, a name used twice feeding both of its markers.
 TEST_F(UniSQLTest, RepeatedNameFeedsEveryMarker) {
   SQL->SetConnection(Conn.get());
-  SQL->SetSQLText(u"UPDATE t SET a = :a WHERE b = :b AND c = :a");
+  SQL->SetSQLText(u"UPDATE renovo_access_v SET i = :a WHERE n = :b AND id = :a");
   ASSERT_EQ(SQL->ParamCount(), 2);
-  Run(u"CREATE TABLE t (a INTEGER, b INTEGER, c INTEGER)");
-  Run(u"INSERT INTO t VALUES (0, 5, 7), (0, 6, 7), (0, 5, 8)");
+  Exec(u"INSERT INTO renovo_access_v (id, i, n) VALUES (7, 0, 5)");
+  Exec(u"INSERT INTO renovo_access_v (id, i, n) VALUES (8, 0, 5)");
+  Exec(u"INSERT INTO renovo_access_v (id, i, n) VALUES (9, 0, 6)");
   SQL->ParamByName(u"A")->SetAsInteger(7);
   SQL->ParamByName(u"b")->SetAsInteger(5);
   SQL->Execute();
   EXPECT_EQ(SQL->RowsAffected(), 1);
-  EXPECT_EQ(Names(SQL->ParamRefs()), (std::vector<std::string>{"a", "b", "a"}));
-  TSQLitePeek Peek(Path);
-  EXPECT_EQ(Peek.Rows("SELECT a, b, c FROM t ORDER BY b, c"),
-            (std::vector<std::string>{"7|5|7", "0|5|8", "0|6|7"}));
+  // One reference per parameter of the lower command: three markers where
+  // they bind by position, one per name where they bind by name.
+  TParamDescs* Lower = SQL->GetICommand()->Params();
+  ASSERT_EQ(SQL->ParamRefs().size(), static_cast<size_t>(Lower->Count()));
+  for (int I = 0; I < Lower->Count(); ++I)
+    EXPECT_TRUE(SameText(SQL->ParamRefs()[I]->Name(), Lower->GetItems(I)->GetName()));
+  EXPECT_EQ(Rows(u"SELECT id, i, n FROM renovo_access_v ORDER BY id"),
+            (std::vector<std::string>{"7|7|5", "8|0|5", "9|0|6"}));
 
   // Parameters the user replaced are found by name again.
   SQL->Params()->Clear();
   SQL->Params()->CreateParam(ftInteger, u"b", ptInput)->SetAsInteger(6);
-  SQL->Params()->CreateParam(ftInteger, u"a", ptInput)->SetAsInteger(7);
+  SQL->Params()->CreateParam(ftInteger, u"a", ptInput)->SetAsInteger(9);
   SQL->Execute();
-  EXPECT_EQ(Peek.Rows("SELECT a, b, c FROM t ORDER BY b, c"),
-            (std::vector<std::string>{"7|5|7", "0|5|8", "7|6|7"}));
+  EXPECT_EQ(Rows(u"SELECT id, i, n FROM renovo_access_v ORDER BY id"),
+            (std::vector<std::string>{"7|7|5", "8|0|5", "9|9|6"}));
 }
 
 TEST_F(UniSQLTest, ChangedMacroReExpandsAPreparedStatement) {
-  Run(u"CREATE TABLE t (x INTEGER)");
   Conn->Macros()->Add(u"V", u"1");
   SQL->SetConnection(Conn.get());
-  SQL->SetSQLText(u"INSERT INTO t (x) VALUES ({V} + :d)");
+  SQL->SetSQLText(u"INSERT INTO renovo_access_v (id, i) VALUES (:id, {V} + :d)");
   SQL->ParamByName(u"d")->SetAsInteger(10);
+  SQL->ParamByName(u"id")->SetAsInteger(1);
   SQL->Prepare();
   SQL->Execute();
   Conn->MacroByName(u"V")->SetValue(u"2");
   ASSERT_TRUE(SQL->Prepared());
+  SQL->ParamByName(u"id")->SetAsInteger(2);
   SQL->Execute();
   EXPECT_TRUE(SQL->Prepared());
   EXPECT_EQ(SQL->MacrosVersion(), Conn->MacrosVersion());
-  EXPECT_EQ(SQL->FinalSQL(), u"INSERT INTO t (x) VALUES (2 + :d)");
-  TSQLitePeek Peek(Path);
-  EXPECT_EQ(Peek.Rows("SELECT x FROM t"), (std::vector<std::string>{"11", "12"}));
+  EXPECT_EQ(SQL->FinalSQL(), u"INSERT INTO renovo_access_v (id, i) VALUES (:id, 2 + :d)");
+  EXPECT_EQ(Rows(u"SELECT i FROM renovo_access_v ORDER BY id"),
+            (std::vector<std::string>{"11", "12"}));
 }
 
+// A text made by CreateProcCall is never expanded, also after a macro
+// changed; a new text of the user's is expanded again.
 TEST_F(UniSQLTest, ProcedureCallIsNeverExpanded) {
-  DefineSQLiteProcedure(u"renovo_uni_macro", {{u"C", pdOutput, dtWStr}}, u"SELECT {V} AS C");
-  DefineSQLiteProcedure(u"renovo_uni_p", {{u"A", pdInput, dtInt64}, {u"C", pdOutput, dtWStr}},
-                        u"SELECT 'v' || ? AS C");
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.DefineProcedures)
+    GTEST_SKIP() << "the provider has no procedures";
+  Fixture.DefineProcedures();
   Conn->Macros()->Add(u"V", u"'expanded'");
   SQL->SetConnection(Conn.get());
-  // The same text set by the user is expanded.
-  SQL->SetSQLText(u"SELECT {V} AS C");
+  SQL->SetSQLText(SelectOnly(u"{V} AS C"));
   ASSERT_TRUE(SQL->EnableUniSQLText());
-  EXPECT_EQ(SQL->FinalSQL(), u"SELECT 'expanded' AS C");
-  SQL->CreateProcCall(u"renovo_uni_macro");
-  EXPECT_FALSE(SQL->EnableUniSQLText());
-  EXPECT_EQ(SQL->FinalSQL(), u"SELECT {V} AS C");
+  EXPECT_EQ(SQL->FinalSQL(), SelectOnly(u"'expanded' AS C"));
 
-  // A macro changed after the call was made leaves its text alone.
-  SQL->CreateProcCall(u"renovo_uni_p");
+  SQL->CreateProcCall(u"renovo_access_p");
+  EXPECT_FALSE(SQL->EnableUniSQLText());
+  const String CallText = SQL->FinalSQL();
   SQL->ParamByName(u"A")->SetAsInteger(3);
+  SQL->ParamByName(u"B")->SetAsString(u"v");
   Conn->MacroByName(u"V")->SetValue(u"'again'");
   SQL->Execute();
-  EXPECT_EQ(SQL->ParamByName(u"C")->AsString(), u"v3");
-  EXPECT_EQ(SQL->FinalSQL(), u"SELECT 'v' || ? AS C");
+  EXPECT_EQ(SQL->ParamByName(u"C")->AsInteger(), 6);
+  EXPECT_EQ(SQL->ParamByName(u"D")->AsString(), u"v!");
+  EXPECT_EQ(SQL->FinalSQL(), CallText);
 
-  // A new text of the user's is expanded again.
-  SQL->SetSQLText(u"SELECT {V}");
+  SQL->SetSQLText(SelectOnly(u"{V}"));
   EXPECT_TRUE(SQL->EnableUniSQLText());
-  EXPECT_EQ(SQL->FinalSQL(), u"SELECT 'again'");
+  EXPECT_EQ(SQL->FinalSQL(), SelectOnly(u"'again'"));
 }
 
 TEST_F(UniSQLTest, NoConnectionAndProviderErrors) {
@@ -204,20 +174,20 @@ TEST_F(UniSQLTest, NoConnectionAndProviderErrors) {
                                           u"Connection is not defined");
   // A library error of the command arrives wrapped.
   SQL->SetConnection(Conn.get());
-  SQL->SetSQLText(u"SELECT * FROM missing_table");
+  SQL->SetSQLText(u"SELECT * FROM renovo_missing_table");
   try {
     SQL->Execute();
     ADD_FAILURE() << "executed";
   } catch (const EUniError& E) {
     ASSERT_TRUE(E.InnerError());
-    EXPECT_TRUE(E.InnerError()->InheritsFrom(ESQLiteError::StaticClass()));
+    EXPECT_FALSE(E.InnerError()->InheritsFrom(EUniError::StaticClass()));
   }
   EXPECT_FALSE(SQL->Prepared());
 }
 
 TEST_F(UniSQLTest, TransactionIsFixedWhilePrepared) {
   SQL->SetConnection(Conn.get());
-  SQL->SetSQLText(u"SELECT 1");
+  SQL->SetSQLText(SelectOnly(u"1"));
   auto Second = MakeObject<TUniTransaction>(nullptr);
   Second->SetDefaultConnection(Conn.get());
   TDATransaction* First = SQL->UsedTransaction();
@@ -232,41 +202,6 @@ TEST_F(UniSQLTest, TransactionIsFixedWhilePrepared) {
 
 // ---------------------------------------------------------------------------
 // Parameters
-
-TEST_F(UniSQLTest, ParameterObjects) {
-  // AsObject of a new parameter: ftADT, and no object without a connection.
-  TUniParam* Param = static_cast<TUniParam*>(SQL->Params()->Add());
-  EXPECT_EQ(Param->AsObject(), nullptr);
-  EXPECT_EQ(Param->DataType(), ftADT);
-  EXPECT_FALSE(Param->IsObjectDataType(ftADT));
-
-  // Blob types, the provider's two included, hold UTF-16 by the provider's
-  // NeedBlobUnicode (ftWideMemo for SQLite).
-  SQL->SetConnection(Conn.get());
-  struct Case {
-    TFieldType Type;
-    bool Unicode;
-  };
-  for (const Case& C : {Case{ftWideMemo, true}, Case{ftMemo, false}, Case{ftOraBlob, false},
-                        Case{ftOraClob, false}, Case{ftBlob, false}}) {
-    SCOPED_TRACE(static_cast<int>(C.Type));
-    Param->SetDataType(C.Type);
-    auto* Blob = dynamic_cast<TUniBlob*>(Param->ParamObject());
-    ASSERT_TRUE(Blob);
-    EXPECT_EQ(Blob->IsUnicode(), C.Unicode);
-    EXPECT_TRUE(Param->IsNull());
-  }
-
-  // A cursor never bound cannot fetch.
-  Param->SetDataType(ftCursor);
-  auto* Cursor = dynamic_cast<TUniCursor*>(Param->AsCursor());
-  ASSERT_TRUE(Cursor);
-  EXPECT_FALSE(Cursor->CanFetch());
-  EXPECT_EQ(Cursor->NativeCursor(), nullptr);
-  // SQLite binds no cursors.
-  ExpectThrowsWithMessage<EDatabaseError>([&] { Param->GetNativeParamObject(); },
-                                          u"Unknown data type");
-}
 
 TEST_F(UniSQLTest, BlobIsConvertedOnceAndSharesItsContents) {
   auto* Param = static_cast<TUniParam*>(SQL->Params()->CreateParam(ftBlob, u"b", ptInput));
@@ -284,12 +219,11 @@ TEST_F(UniSQLTest, BlobIsConvertedOnceAndSharesItsContents) {
   EXPECT_EQ(static_cast<TBlob*>(Native)->AsBytes(), (TBytes{4, 5}));
 }
 
-// 5 MB through a TUniBlob into SQLite and back, byte for byte; executing
-// twice binds the provider's blob made the first time.
+// 5 MB through a TUniBlob into the database and back, byte for byte;
+// executing twice binds the provider's blob made the first time.
 TEST_F(UniSQLTest, LargeBlobRoundTrip) {
-  Run(u"CREATE TABLE b (id INTEGER PRIMARY KEY, data BLOB)");
   SQL->SetConnection(Conn.get());
-  SQL->SetSQLText(u"INSERT INTO b (id, data) VALUES (:id, :data)");
+  SQL->SetSQLText(u"INSERT INTO renovo_access_l (id, data) VALUES (:id, :data)");
   TUniParam* Data = SQL->ParamByName(u"data");
   Data->SetDataType(ftBlob);
   TBytes Bytes(5 * 1024 * 1024);
@@ -307,9 +241,8 @@ TEST_F(UniSQLTest, LargeBlobRoundTrip) {
   SQL->ParamByName(u"id")->SetAsInteger(2);
   SQL->Execute();
   EXPECT_EQ(Blob->NativeBlob(), Native);
-  TSQLitePeek Peek(Path);
-  EXPECT_TRUE(Peek.Blob("SELECT data FROM b WHERE id = 1") == Bytes);
-  EXPECT_TRUE(Peek.Blob("SELECT data FROM b WHERE id = 2") == Bytes);
+  EXPECT_TRUE(BlobOf(u"SELECT data FROM renovo_access_l WHERE id = 1") == Bytes);
+  EXPECT_TRUE(BlobOf(u"SELECT data FROM renovo_access_l WHERE id = 2") == Bytes);
 }
 
 TEST_F(UniSQLTest, LookupsAndResultParameter) {

@@ -13,10 +13,12 @@ const TProviderFixture& ProviderFixture() {
       u"",
       u"",
       Dir.File(u"access.db"),
-      {u"DROP TABLE IF EXISTS renovo_access_t", u"DROP TABLE IF EXISTS renovo_access_v"},
+      {u"DROP TABLE IF EXISTS renovo_access_t", u"DROP TABLE IF EXISTS renovo_access_v",
+       u"DROP TABLE IF EXISTS renovo_access_l"},
       {u"CREATE TABLE renovo_access_t (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(30))",
        u"CREATE TABLE renovo_access_v (id INTEGER NOT NULL PRIMARY KEY, i INTEGER, f REAL, "
-       u"s VARCHAR(30), b BLOB, n INTEGER)"},
+       u"s VARCHAR(30), b BLOB, n INTEGER)",
+       u"CREATE TABLE renovo_access_l (id INTEGER NOT NULL PRIMARY KEY, data BLOB)"},
       [](TCRCommand* Command) {
         static_cast<TSQLiteCommand*>(Command)->SetBatchProtection(/*NeedTransaction=*/false,
                                                                   /*NeedSavepoint=*/true);
@@ -45,6 +47,11 @@ const TProviderFixture& ProviderFixture() {
                               u"SELECT ? * 2 AS C, ? || '!' AS D");
       },
       {pcPrepare, pcExecute, pcFetch, pcCommit, pcConnect, pcClose},
+      {},
+      u"",
+      true,
+      // SQLite's statements give no cursors.
+      u"",
   };
   return Fixture;
 }

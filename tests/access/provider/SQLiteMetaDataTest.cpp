@@ -19,9 +19,10 @@ protected:
     TProviderTest::SetUp();
     Conn = Connect();
     // Only this schema: the suites' own tables go.
+    for (const String& SQL : ProviderFixture().DropTablesSQL)
+      Conn->ExecuteSQL(SQL);
     for (const char16_t* SQL :
-         {u"DROP TABLE IF EXISTS renovo_access_t", u"DROP TABLE IF EXISTS renovo_access_v",
-          u"DROP TABLE IF EXISTS emp", u"DROP TABLE IF EXISTS dept", u"DROP TABLE IF EXISTS log",
+         {u"DROP TABLE IF EXISTS emp", u"DROP TABLE IF EXISTS dept", u"DROP TABLE IF EXISTS log",
           u"CREATE TABLE dept (id INTEGER PRIMARY KEY, dname VARCHAR(20) NOT NULL, "
           u"budget DECIMAL(10,2) DEFAULT 0)",
           u"CREATE TABLE emp (id INTEGER PRIMARY KEY, ename VARCHAR(20), deptno INTEGER "

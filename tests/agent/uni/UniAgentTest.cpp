@@ -1,9 +1,11 @@
 // The update agent's run, unchanged, on the universal components: the seam
 // bound to TUniConnection and TUniQuery (TUniAgentDatabase) over the SQLite
 // test provider registered under the "Oracle" row, whose database holds the
-// appinfo row. Faults of the provider at connect, open, read and close end
-// the run as the agent's own suite expects of that step, and every database
-// handle the run opened is closed again.
+// appinfo row. The cases here need the SQLite test provider's own devices:
+// the agent's option lines it records, and faults at connect, open, read and
+// close, which end the run as the agent's own suite expects of that step,
+// every database handle the run opened closed again. The run every provider
+// gives is UniAgentRunTest's.
 #include "tests/agent/uni/UniAgentTest.h"
 
 #include "agent/AgentInit.h"
@@ -11,6 +13,7 @@
 #include "agent/uUniDatabase.h"
 #include "rtl/IniFiles.h"
 #include "rtl/ScopeExit.h"
+#include "testing/ProviderFixture.h"
 #include "testing/TestSQLiteProvider.h"
 
 #include <sqlite3.h>
@@ -21,8 +24,33 @@
 
 namespace renovo {
 
+namespace {
+
+// The SQLite test provider stands in the "Oracle" row for the whole run.
+void RegisterAsOracle() {
+  UniProviders->RegisterProvider(UniProviderClassOf<TSQLiteAsOracleUniProvider>());
+}
+void UnRegisterAsOracle() {
+  UniProviders->UnRegisterProvider(UniProviderClassOf<TSQLiteAsOracleUniProvider>());
+}
+
+} // namespace
+
 const TLibraryDesc UniAgentTestLibrary = {
-    "agent_uni", {&AgentLibrary, &TestSQLiteLibrary}, nullptr, nullptr};
+    "agent_uni", {&AgentLibrary, &TestSQLiteLibrary}, RegisterAsOracle, UnRegisterAsOracle};
+
+// The shared run's fixture: a database file of this run under the "Oracle"
+// row.
+const TProviderFixture& ProviderFixture() {
+  static const TTempDir Dir;
+  static const TProviderFixture Fixture = [] {
+    TProviderFixture Result;
+    Result.ProviderName = u"Oracle";
+    Result.Server = Dir.File(u"appinfo.db");
+    return Result;
+  }();
+  return Fixture;
+}
 
 namespace {
 
@@ -46,15 +74,11 @@ std::string IniVersion(const TAgentSite& Site) {
 class UniAgentTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    UniProviders->RegisterProvider(UniProviderClassOf<TSQLiteAsOracleUniProvider>());
     TSQLiteAsOracleUniProvider::DeliveredOptions.clear();
     Site.Install(OldExe, "1.0");
     Publish("2.0", Bytes);
   }
-  void TearDown() override {
-    TSQLiteConnection::SetOnCreate(nullptr);
-    UniProviders->UnRegisterProvider(UniProviderClassOf<TSQLiteAsOracleUniProvider>());
-  }
+  void TearDown() override { TSQLiteConnection::SetOnCreate(nullptr); }
   // The appinfo row the run reads, in the database file --server names.
   void Publish(const char* Version, const std::string& Blob) {
     sqlite3* Db = nullptr;

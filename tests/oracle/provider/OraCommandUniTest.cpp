@@ -735,6 +735,8 @@ TEST_F(OraCommandUniTest, ProviderParameterObjects) {
   EXPECT_EQ(Provider->GetParamObjectClass(Clob), TOraLob::StaticClass());
   EXPECT_EQ(Provider->GetParamObjectClass(Blob), TOraLob::StaticClass());
   EXPECT_EQ(Provider->GetParamObjectClass(Cursor), TOraCursor::StaticClass());
+  TSharedRef<TSharedObject> MadeCursor(Provider->CreateParamObject(Cursor, false));
+  EXPECT_TRUE(dynamic_cast<TOraCursor*>(MadeCursor.Get()));
 
   struct TCase {
     TDAParam* Param;
@@ -743,7 +745,7 @@ TEST_F(OraCommandUniTest, ProviderParameterObjects) {
   } Cases[] = {{Clob, false, ltClob}, {Clob, true, ltNClob}, {Blob, true, ltBlob}};
   for (const TCase& Case : Cases) {
     Case.Param->SetNational(Case.National);
-    TSharedRef<TBlob> Made(Provider->CreateParamObject(Case.Param, true));
+    TSharedRef<TSharedObject> Made(Provider->CreateParamObject(Case.Param, true));
     auto* Lob = dynamic_cast<TOraLob*>(Made.Get());
     ASSERT_TRUE(Lob);
     EXPECT_EQ(Lob->LobType(), Case.Type);

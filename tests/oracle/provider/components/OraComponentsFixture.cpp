@@ -1,0 +1,80 @@
+// The provider fixture of the universal components' suites for the Oracle
+// provider: Direct mode against the test server, run in this process on a
+// database of this run and stopped when the suite's libraries stop.
+#include "tests/oracle/provider/components/OraComponentsFixture.h"
+
+#include "oracle/direct/DirectInit.h"
+#include "oracle/provider/OraProviderInit.h"
+#include "testing/DirectTestServer.h"
+#include "testing/ProviderFixture.h"
+#include "testing/TestUtils.h"
+
+#include <memory>
+#include <string>
+
+namespace renovo {
+
+namespace {
+
+struct TServerRun {
+  TTempDir Dir;
+  std::unique_ptr<TTestServer> Server;
+};
+TServerRun* ServerRun = nullptr;
+
+TServerRun& StartedServer() {
+  if (!ServerRun) {
+    auto Run = std::make_unique<TServerRun>();
+    TTestServerConfig Cfg;
+    Cfg.Users = {{"scott", "tiger", false}};
+    Cfg.DatabaseFile = Run->Dir.NativePath() + "/db.sqlite";
+    Run->Server = std::make_unique<TTestServer>(Cfg);
+    ServerRun = Run.release();
+  }
+  return *ServerRun;
+}
+
+void StopServer() {
+  if (!ServerRun)
+    return;
+  ServerRun->Server->Stop();
+  delete ServerRun;
+  ServerRun = nullptr;
+}
+
+} // namespace
+
+const TLibraryDesc OracleComponentsTestLibrary = {
+    "oracle_components", {&OracleProviderLibrary, &OracleDirectLibrary}, nullptr, StopServer};
+
+const TProviderFixture& ProviderFixture() {
+  static const TProviderFixture Fixture = {
+      u"Oracle",
+      u"scott",
+      u"tiger",
+      Utf8ToString("127.0.0.1:" + std::to_string(StartedServer().Server->Port()) + "/ORCLPDB1"),
+      {u"DROP TABLE renovo_access_t", u"DROP TABLE renovo_access_v", u"DROP TABLE renovo_access_l"},
+      {u"CREATE TABLE renovo_access_t (id NUMBER(10) NOT NULL PRIMARY KEY, name VARCHAR2(30))",
+       u"CREATE TABLE renovo_access_v (id NUMBER(10) NOT NULL PRIMARY KEY, i NUMBER(19), "
+       u"f BINARY_DOUBLE, s VARCHAR2(30), b RAW(16), n NUMBER(10))",
+       u"CREATE TABLE renovo_access_l (id NUMBER(10) NOT NULL PRIMARY KEY, data BLOB)"},
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      // The Oracle command builds no procedure calls yet: those cases skip.
+      nullptr,
+      {},
+      {u"Direct=True"},
+      u" FROM dual",
+      // The test server cannot tell a session's transaction id yet, which
+      // the Oracle transaction's start asks for.
+      false,
+      u"BEGIN OPEN :c FOR SELECT id, name FROM renovo_access_t ORDER BY id; END;",
+  };
+  return Fixture;
+}
+
+} // namespace renovo
