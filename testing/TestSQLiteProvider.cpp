@@ -6,6 +6,7 @@
 #include "core/Blobs.h"
 #include "core/CRTypes.h"
 #include "rtl/ScopeExit.h"
+#include "testing/TestSQLiteLoader.h"
 #include "testing/TestSQLiteMetaData.h"
 
 #include <sqlite3.h>
@@ -59,6 +60,8 @@ static std::atomic<int> InjectedFaultCount{0};
 
 // Every handle a connection opens and closes goes through these two.
 static void CloseHandle(sqlite3* Handle) {
+  if (Handle)
+    UnwatchSQLiteChanges(Handle);
   if (Handle && sqlite3_close_v2(Handle) == SQLITE_OK)
     --OpenHandleCount;
 }
@@ -120,6 +123,8 @@ void TSQLiteConnection::Connect(const String& ConnectString) {
   // A second connection to the file waits for the first one's commit
   // instead of failing at once.
   sqlite3_busy_timeout(Handle, 10000);
+  // The alerters hear of its changes.
+  WatchSQLiteChanges(Handle);
   FHandle = Handle;
   FNativeConnection = true;
   FConnected = true;
@@ -175,6 +180,10 @@ TCRCommandClass TSQLiteConnection::GetCommandClass() {
 
 TClass TSQLiteConnection::GetRecordSetClass() {
   return TSQLiteRecordSet::StaticClass();
+}
+
+TClass TSQLiteConnection::GetLoaderClass() {
+  return TSQLiteLoader::StaticClass();
 }
 
 TClass TSQLiteConnection::GetMetaDataClass() {

@@ -65,6 +65,7 @@ public:
   TClass GetTransactionClass() override;
   // TSQLiteMetaData.
   TClass GetMetaDataClass() override;
+  TClass GetLoaderClass() override;
 
   sqlite3* Handle() const { return FHandle; }
   // Raises ESQLiteError for a result code that is an error, after the
