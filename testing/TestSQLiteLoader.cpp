@@ -173,35 +173,10 @@ void TSQLiteLoader::InsertRow() {
   for (size_t I = 0; I < FValues.size(); ++I) {
     const Variant& V = FValues[I];
     const int Index = static_cast<int>(I) + 1;
-    switch (V.VType()) {
-    case varEmpty:
-    case varNull:
+    if (V.IsNull() || V.IsEmpty())
       Conn->Check(sqlite3_bind_null(FStmt, Index));
-      break;
-    case varBoolean:
-    case varShortInt:
-    case varByte:
-    case varSmallint:
-    case varWord:
-    case varInteger:
-    case varLongWord:
-    case varInt64:
-    case varUInt64:
-      Conn->Check(sqlite3_bind_int64(FStmt, Index, V.AsInt64()));
-      break;
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varDate:
-      Conn->Check(sqlite3_bind_double(FStmt, Index, V.AsDouble()));
-      break;
-    default: {
-      const std::string Utf8 = StringToUtf8(V.AsString());
-      Conn->Check(sqlite3_bind_text64(FStmt, Index, Utf8.data(), Utf8.size(), SQLITE_TRANSIENT,
-                                      SQLITE_UTF8));
-      break;
-    }
-    }
+    else
+      Conn->Check(BindSQLiteScalar(FStmt, Index, V, /*AsBytes=*/false));
   }
   const int Code = sqlite3_step(FStmt);
   if (Code != SQLITE_DONE)
@@ -231,18 +206,22 @@ TSQLiteAlerter::TSQLiteAlerter() = default;
 TSQLiteAlerter::~TSQLiteAlerter() {
   // Freed without its teardown while listening: the thread must not
   // outlive the object.
-  if (FThread.joinable()) {
-    {
-      THub& H = Hub();
-      std::lock_guard<std::mutex> Guard(H.Lock);
-      std::erase(H.Alerters, this);
-    }
-    FLock.Enter();
-    FStopping = true;
-    FLock.Leave();
-    FSignal.SetEvent();
-    FThread.join();
+  EndThread();
+}
+
+void TSQLiteAlerter::EndThread() noexcept {
+  if (!FThread.joinable())
+    return;
+  {
+    THub& H = Hub();
+    std::lock_guard<std::mutex> Guard(H.Lock);
+    std::erase(H.Alerters, this);
   }
+  FLock.Enter();
+  FStopping = true;
+  FLock.Leave();
+  FSignal.SetEvent();
+  FThread.join();
 }
 
 void TSQLiteAlerter::BeforeDestruction() {
@@ -286,16 +265,7 @@ void TSQLiteAlerter::Start() {
 void TSQLiteAlerter::Stop() {
   if (!FActive)
     return;
-  {
-    THub& H = Hub();
-    std::lock_guard<std::mutex> Guard(H.Lock);
-    std::erase(H.Alerters, this);
-  }
-  FLock.Enter();
-  FStopping = true;
-  FLock.Leave();
-  FSignal.SetEvent();
-  FThread.join();
+  EndThread();
   FActive = false;
 }
 

@@ -78,6 +78,8 @@ protected:
 
 private:
   void Run();
+  // Leaves the hub, ends and joins the thread when it runs.
+  void EndThread() noexcept;
 
   String FFileName;
   std::thread FThread;

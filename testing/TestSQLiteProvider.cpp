@@ -507,6 +507,10 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
     VarArrayUnlock(Array);
     return;
   }
+  Conn->Check(BindSQLiteScalar(Stmt, Index, Value, IsBytesType(Param->GetDataType())));
+}
+
+int BindSQLiteScalar(sqlite3_stmt* Stmt, int Index, const Variant& Value, bool AsBytes) {
   switch (Value.VType()) {
   case varBoolean:
   case varShortInt:
@@ -517,22 +521,20 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
   case varLongWord:
   case varInt64:
   case varUInt64:
-    Conn->Check(sqlite3_bind_int64(Stmt, Index, Value.AsInt64()));
-    break;
+    return sqlite3_bind_int64(Stmt, Index, Value.AsInt64());
   case varSingle:
   case varDouble:
   case varCurrency:
   case varDate:
-    Conn->Check(sqlite3_bind_double(Stmt, Index, Value.AsDouble()));
-    break;
+    return sqlite3_bind_double(Stmt, Index, Value.AsDouble());
   default:
-    if (IsBytesType(Param->GetDataType())) {
+    if (AsBytes) {
       const AnsiString Bytes = Value.AsAnsiString();
-      BindBytes(Bytes.data(), Bytes.size());
-    } else {
-      BindText(Value.AsString());
+      return sqlite3_bind_blob64(Stmt, Index, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
     }
-    break;
+    const std::string Utf8 = StringToUtf8(Value.AsString());
+    return sqlite3_bind_text64(Stmt, Index, Utf8.data(), Utf8.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
   }
 }
 
