@@ -346,7 +346,14 @@ TDAParamInfo* TDASQLGenerator::AppendParamRef(TDAParamsInfo* ParamsInfo, WideStr
                                               TParamDirection ParamType, int Index, bool Old,
                                               bool AllowDuplicates) {
   TSQLInfo* Info = SQLInfo();
-  const String& FieldName = FieldDesc->Name();
+  // Blanks become "_" where the dialect cannot quote the name.
+  const bool Underscores = !Info->ParamQuoteAllowed() && !UseSubstituteParamNames();
+  String Replaced;
+  if (Underscores) {
+    Replaced = FieldDesc->Name();
+    std::replace(Replaced.begin(), Replaced.end(), u' ', u'_');
+  }
+  const String& FieldName = Underscores ? Replaced : FieldDesc->Name();
   if (StatementType == _stRefresh && FService->ParamExists(FieldName))
     Index = 1;
   // Built in a scratch string that keeps its capacity from marker to
@@ -365,8 +372,6 @@ TDAParamInfo* TDASQLGenerator::AppendParamRef(TDAParamsInfo* ParamsInfo, WideStr
     FromField = false;
   } else {
     Name += FieldName;
-    if (!Info->ParamQuoteAllowed() && !UseSubstituteParamNames())
-      std::replace(Name.begin() + std::ptrdiff_t(PrefixLength), Name.end(), u' ', u'_');
   }
   if (Info->ParamQuoteAllowed() &&
       (QuoteNames() || (FromField && FieldNames(FieldDesc).FieldNeedsQuotes)))
