@@ -712,7 +712,7 @@ int TCRConnector::GetClientMajorVersion() {
 // ---------------------------------------------------------------------------
 // TCRLoader, TCRAlerter
 
-TCRLoader::TCRLoader() = default;
+TCRLoader::TCRLoader() : FColumns(std::make_unique<TCRLoaderColumns>()) {}
 TCRLoader::~TCRLoader() = default;
 
 constinit const TPropInfo TCRLoader::PropInfos[] = {
@@ -729,7 +729,7 @@ bool TCRLoader::GetProp(int Prop, Variant& Value) {
   return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
-TCRAlerter::TCRAlerter() = default;
+TCRAlerter::TCRAlerter() : FEventNames(std::make_unique<TStringList>()) {}
 TCRAlerter::~TCRAlerter() = default;
 
 constinit const TPropInfo TCRAlerter::PropInfos[] = {PropIgnored(prAutoCommit)};

@@ -1896,6 +1896,72 @@ protected:
   int FServerMinorVersion = 0;
 };
 
+// One column of a loader's target table.
+class TCRLoaderColumn : public TObject {
+  RENOVO_CLASS(TCRLoaderColumn)
+public:
+  TCRLoaderColumn();
+  ~TCRLoaderColumn() override;
+
+  // Sets DataType; a provider adjusts its own type.
+  virtual void UpdateDataType(uint16_t Value);
+
+  // The column's field number in the server's description; -1 until known.
+  int ActualFieldNo() const { return FActualFieldNo; }
+  void SetActualFieldNo(int Value) { FActualFieldNo = Value; }
+  const String& Name() const { return FName; }
+  void SetName(const String& Value) { FName = Value; }
+  uint16_t DataType() const { return FDataType; }
+  void SetDataType(uint16_t Value) { UpdateDataType(Value); }
+  uint16_t SubDataType() const { return FSubDataType; }
+  void SetSubDataType(uint16_t Value) { FSubDataType = Value; }
+  // Declared length and buffer size of a column that is no number.
+  int Size() const { return FSize; }
+  void SetSize(int Value) { FSize = Value; }
+  int DataSize() const { return FDataSize; }
+  void SetDataSize(int Value) { FDataSize = Value; }
+  // Precision and scale of a numeric column.
+  int Precision() const { return FPrecision; }
+  void SetPrecision(int Value) { FPrecision = Value; }
+  int Scale() const { return FScale; }
+  void SetScale(int Value) { FScale = Value; }
+
+protected:
+  uint16_t FDataType = 0;
+
+private:
+  int FActualFieldNo = -1;
+  String FName;
+  uint16_t FSubDataType = 0;
+  int FSize = 0;
+  int FDataSize = 0;
+  int FPrecision = 0;
+  int FScale = 0;
+};
+
+// The columns of a loader, owned.
+class TCRLoaderColumns : public TCRObjectList {
+  RENOVO_CLASS(TCRLoaderColumns)
+public:
+  TCRLoaderColumns() = default;
+  ~TCRLoaderColumns() override;
+
+  TCRLoaderColumn* GetItem(int Index) const { return static_cast<TCRLoaderColumn*>(Items(Index)); }
+  // The first column whose name equals Name, both upper-cased by the
+  // locale; -1 (nullptr) when none.
+  int GetColumnIndexByName(StringView Name) const;
+  TCRLoaderColumn* FindColumnByName(StringView Name) const;
+  // The same; SInvalidColumnName when none.
+  TCRLoaderColumn* GetColumnByName(StringView Name) const;
+};
+
+// The bulk loader of the lower layer: values put row by row and column by
+// column (columns from 0, rows from 1, in order), which a provider hands to
+// the server faster than single INSERT statements. The base finds the
+// columns from the table, numbers the rows and keeps the settings; a
+// provider keeps the values (DoPutColumnData), loads them (DoLoad) and ends
+// the load (Finish). The table name goes into SQL in the dialect's normal
+// form, each part quoted when it needs quotes. One thread.
 class TCRLoader : public TObject {
   RENOVO_CLASS(TCRLoader)
   RENOVO_PROPS_ROOT
@@ -1905,19 +1971,88 @@ public:
   TCRLoader(const TCRLoader&) = delete;
   TCRLoader& operator=(const TCRLoader&) = delete;
 
+  virtual void SetConnection(TCRConnection* Value) { FConnection = Value; }
+  virtual void SetTransaction(TCRTransaction* Value) { FTransaction = Value; }
   virtual bool SetProp(int Prop, const Variant& Value);
   virtual bool GetProp(int Prop, Variant& Value);
+  // The class of the columns CreateColumns makes: TCRLoaderColumn.
+  virtual TClass GetColumnClass() const;
+  // Checks the table name, starts the row count again, and lets the
+  // provider prepare. RecordCount is a hint the base ignores.
+  virtual void Prepare();
+  virtual void Prepare(int RecordCount);
+  virtual void Reset();
+  // Nothing in the base.
+  virtual void DoLoad();
+  virtual void Finish();
+  // Raises SInvalidColumnNumber, SInvalidRowNumber (a row before the
+  // current one, after the next one, or below 1) and, outside the
+  // provider's data event, SPutDataOutsideEvent; nothing is stored then.
+  virtual void PutColumnData(int Col, int Row, const Variant& Value);
+  // Gives up the current row when the provider has not loaded it yet.
+  // Virtual so that a provider drops the values it keeps for the row.
+  virtual void DiscardRow();
 
+  // The table's columns from a description of "SELECT * FROM table WHERE
+  // 1=0", read-only columns skipped while SkipReadOnlyFieldDescs.
+  void CreateColumns();
+  // Field numbers for columns made by hand, by name.
+  void CheckColumnsInfo();
+
+  TCRConnection* Connection() const { return FConnection; }
+  TCRTransaction* Transaction() const { return FTransaction; }
+  const String& TableName() const { return FTableName; }
+  void SetTableName(const String& Value) { FTableName = Value; }
+  TCRLoaderColumns* Columns() const { return FColumns.get(); }
+  // 0-based row being filled (-1 before the first); rows handed to the
+  // server.
+  int LastRow() const { return FLastRow; }
+  int LoadedRows() const { return FLoadedRows; }
+  bool SkipReadOnlyFieldDescs() const { return FSkipReadOnlyFieldDescs; }
+  void SetSkipReadOnlyFieldDescs(bool Value) { FSkipReadOnlyFieldDescs = Value; }
   bool QuoteNames() const { return FQuoteNames; }
   bool UseBlankValues() const { return FUseBlankValues; }
 
+protected:
+  // Name, numbers and type from the descriptor; precision and scale for
+  // the numeric codes 7 to 16 and 18 to 20, size and buffer size else.
+  virtual void FillColumn(TCRLoaderColumn* Column, TCRFieldDesc* FieldDesc);
+  // Nothing in the base.
+  virtual void InternalPrepare();
+  virtual void DoPutColumnData(int Col, int Row, const Variant& Value);
+  // True in the base.
+  virtual bool IsPutDataAllowed();
+  // STableNameNotDefined for an empty or blank name.
+  void CheckTableName() const;
+  // The table name in the dialect's normal form, safe inside SQL.
+  String SQLTableName() const;
+
+  TCRConnection* FConnection = nullptr;   // not owned
+  TCRTransaction* FTransaction = nullptr; // not owned
+  int FLastRow = -1;
+  int FLoadedRows = 0;
+  bool FObjectReleaseNeeded = false;
+
 private:
+  // An open record set over the table's description; the caller frees it.
+  TObjectPtr<TCRRecordSet> OpenDescription();
+
+  String FTableName;
+  std::unique_ptr<TCRLoaderColumns> FColumns;
+  bool FSkipReadOnlyFieldDescs = true;
   bool FQuoteNames = false;
   bool FUseBlankValues = true;
 };
 
-// Server events: sending and listening. The operations raise EAbstractError
-// in the base.
+// A server event arrived: its name and message.
+using TCRAlerterEventCallback = std::function<void(const String& EventName, const String& Message)>;
+// Listening failed.
+using TCRAlerterErrorCallback = std::function<void(const Exception& E)>;
+
+// Server events: sending and listening. A provider registers EventNames
+// with the server on Start and listens on a thread of its own, calling
+// OnEvent for every event and OnError for a failure while listening, until
+// Stop. The operations raise EAbstractError in the base.
 class TCRAlerter : public TObject {
   RENOVO_CLASS(TCRAlerter)
   RENOVO_PROPS_ROOT
@@ -1927,6 +2062,8 @@ public:
   TCRAlerter(const TCRAlerter&) = delete;
   TCRAlerter& operator=(const TCRAlerter&) = delete;
 
+  virtual void SetConnection(TCRConnection* Value) { FConnection = Value; }
+  virtual void SetTransaction(TCRTransaction* Value) { FTransaction = Value; }
   // Accepts AutoCommit (5) and drops it.
   virtual bool SetProp(int Prop, const Variant& Value);
   // Knows no code.
@@ -1934,6 +2071,23 @@ public:
   virtual void SendEvent(const String& EventName, const String& Message);
   virtual void Start();
   virtual void Stop();
+  virtual bool IsActive() { return FActive; }
+
+  TCRConnection* Connection() const { return FConnection; }
+  TCRTransaction* Transaction() const { return FTransaction; }
+  TStrings* EventNames() const { return FEventNames.get(); }
+  const TCRAlerterEventCallback& OnEvent() const { return FOnEvent; }
+  void SetOnEvent(TCRAlerterEventCallback Value) { FOnEvent = std::move(Value); }
+  const TCRAlerterErrorCallback& OnError() const { return FOnError; }
+  void SetOnError(TCRAlerterErrorCallback Value) { FOnError = std::move(Value); }
+
+protected:
+  TCRConnection* FConnection = nullptr;   // not owned
+  TCRTransaction* FTransaction = nullptr; // not owned
+  std::unique_ptr<TStringList> FEventNames;
+  std::atomic<bool> FActive{false};
+  TCRAlerterEventCallback FOnEvent;
+  TCRAlerterErrorCallback FOnError;
 };
 
 // Unit start and stop: the default dialect object is made, and freed.

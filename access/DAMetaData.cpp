@@ -75,12 +75,14 @@ void TDAMetaData::CheckIMetaData() {
 
 void TDAMetaData::GetMetaDataKinds(TStrings* List) {
   CheckIMetaData();
-  FIMetaData->GetMetaDataKindsList(List);
+  if (FIMetaData)
+    FIMetaData->GetMetaDataKindsList(List);
 }
 
 void TDAMetaData::GetRestrictions(TStrings* List, const String& MetaDataKind) {
   CheckIMetaData();
-  FIMetaData->GetRestrictionsList(List, MetaDataKind);
+  if (FIMetaData)
+    FIMetaData->GetRestrictionsList(List, MetaDataKind);
 }
 
 // ---------------------------------------------------------------------------

@@ -141,6 +141,7 @@ TDASQLGenerator::TDASQLGenerator(std::unique_ptr<TSQLGeneratorService> Service)
       FFldParamSB(std::make_unique<WideStringBuilder>(BuilderCapacity)),
       FCondSB(std::make_unique<WideStringBuilder>(BuilderCapacity)),
       FFooterSB(std::make_unique<WideStringBuilder>(BuilderCapacity)),
+      FResultSB(std::make_unique<WideStringBuilder>(BuilderCapacity)),
       FService(std::move(Service)) {}
 
 TDASQLGenerator::~TDASQLGenerator() = default;
@@ -189,12 +190,11 @@ void* TDASQLGenerator::NewRecBuf() {
 }
 
 String TDASQLGenerator::AssembleSQL() const {
-  WideStringBuilder Result(FHeaderSB->Length() + FFldSB->Length() + FMiddleSB->Length() +
-                           FFldParamSB->Length() + FCondSB->Length() + FFooterSB->Length());
+  FResultSB->SetLength(0);
   for (auto* SB : {FHeaderSB.get(), FFldSB.get(), FMiddleSB.get(), FFldParamSB.get(), FCondSB.get(),
                    FFooterSB.get()})
-    Result.Append(SB);
-  return Result.ToString();
+    FResultSB->Append(SB);
+  return FResultSB->ToString();
 }
 
 int TDASQLGenerator::GetParamOffset(const TDAParamInfo* ParamInfo) const {
@@ -221,12 +221,44 @@ String TDASQLGenerator::QuoteNameIfNeeded(const String& Name) {
   return QuoteNames() || Info->QuotesNeeded(Name) ? Info->Quote(Name) : Name;
 }
 
-String TDASQLGenerator::ColumnName(TFieldDesc* FieldDesc) {
-  return QuoteNameIfNeeded(FieldDesc->ActualName());
+const TDASQLGenerator::TFieldNames& TDASQLGenerator::FieldNames(TFieldDesc* FieldDesc) {
+  TSQLInfo* Info = SQLInfo();
+  const bool Quote = QuoteNames();
+  const size_t Slot = FieldDesc->FieldNo();
+  if (Slot >= FFieldNames.size())
+    FFieldNames.resize(Slot + 1);
+  TFieldNames& Names = FFieldNames[Slot];
+  // A descriptor at the same place after a reopen may be another field:
+  // the names it was made from are compared.
+  if (Names.Field != FieldDesc || Names.Info != Info || Names.QuoteNames != Quote ||
+      Names.ActualName != FieldDesc->ActualName() || Names.FieldName != FieldDesc->Name()) {
+    Names.Field = FieldDesc;
+    Names.Info = Info;
+    Names.QuoteNames = Quote;
+    Names.ActualName = FieldDesc->ActualName();
+    Names.FieldName = FieldDesc->Name();
+    Names.Column = QuoteNameIfNeeded(Names.ActualName);
+    Names.FieldNeedsQuotes = Info->QuotesNeeded(Names.FieldName);
+  }
+  return Names;
 }
 
-String TDASQLGenerator::TableName() {
-  return SQLInfo()->NormalizeName(FTableInfo->GetQualifiedName(), QuoteNames(), false);
+const String& TDASQLGenerator::ColumnName(TFieldDesc* FieldDesc) {
+  return FieldNames(FieldDesc).Column;
+}
+
+const String& TDASQLGenerator::TableName() {
+  TSQLInfo* Info = SQLInfo();
+  const bool Quote = QuoteNames();
+  const String Qualified = FTableInfo->GetQualifiedName();
+  if (FTableNames.Info != Info || FTableNames.QuoteNames != Quote ||
+      FTableNames.ActualName != Qualified) {
+    FTableNames.Info = Info;
+    FTableNames.QuoteNames = Quote;
+    FTableNames.ActualName = Qualified;
+    FTableNames.Column = Info->NormalizeName(Qualified, Quote, false);
+  }
+  return FTableNames.Column;
 }
 
 String TDASQLGenerator::FieldTableName(TCRFieldDesc* FieldDesc) {
@@ -314,24 +346,35 @@ TDAParamInfo* TDASQLGenerator::AppendParamRef(TDAParamsInfo* ParamsInfo, WideStr
                                               TParamDirection ParamType, int Index, bool Old,
                                               bool AllowDuplicates) {
   TSQLInfo* Info = SQLInfo();
-  String Name = FieldDesc->Name();
-  if (!Info->ParamQuoteAllowed() && !UseSubstituteParamNames())
-    std::replace(Name.begin(), Name.end(), u' ', u'_');
-  String Prefix = Old ? u"Old_" : u"";
-  if (StatementType == _stRefresh && FService->ParamExists(Name))
+  // Blanks become "_" where the dialect cannot quote the name.
+  const bool Underscores = !Info->ParamQuoteAllowed() && !UseSubstituteParamNames();
+  String Replaced;
+  if (Underscores) {
+    Replaced = FieldDesc->Name();
+    std::replace(Replaced.begin(), Replaced.end(), u' ', u'_');
+  }
+  const String& FieldName = Underscores ? Replaced : FieldDesc->Name();
+  if (StatementType == _stRefresh && FService->ParamExists(FieldName))
     Index = 1;
+  // Built in a scratch string that keeps its capacity from marker to
+  // marker, then copied into the record's (which keeps its own).
+  String& Name = FNameScratch;
+  Name.clear();
   if (Index >= 0)
-    Prefix = IndexedPrefix() + IntToStr(Index) + u"_" + Prefix;
+    Name = IndexedPrefix() + IntToStr(Index) + u"_";
+  if (Old)
+    Name += u"Old_";
+  const size_t PrefixLength = Name.size();
   bool FromField = true;
   const int MaxLength = MaxParamNameLength();
-  if (MaxLength > 0 && static_cast<int>(Prefix.size() + Name.size()) > MaxLength) {
-    Name = Prefix + IntToStr(FieldDesc->FieldNo());
+  if (MaxLength > 0 && static_cast<int>(PrefixLength + FieldName.size()) > MaxLength) {
+    Name += IntToStr(FieldDesc->FieldNo());
     FromField = false;
   } else {
-    Name = Prefix + Name;
+    Name += FieldName;
   }
   if (Info->ParamQuoteAllowed() &&
-      (QuoteNames() || (FromField && Info->QuotesNeeded(FieldDesc->Name()))))
+      (QuoteNames() || (FromField && FieldNames(FieldDesc).FieldNeedsQuotes)))
     Name = Info->Quote(Name);
   const int Start = SB->Length() + 1;
   if (UseSubstituteParamNames()) {
@@ -341,8 +384,9 @@ TDAParamInfo* TDASQLGenerator::AppendParamRef(TDAParamsInfo* ParamsInfo, WideStr
     SB->Append(Name);
   }
   auto* CRField = static_cast<TCRFieldDesc*>(FieldDesc);
+  const int Used = UsedParamCount(ParamsInfo);
   if (!AllowDuplicates) {
-    for (int I = 0; I < ParamsInfo->Count(); ++I) {
+    for (int I = 0; I < Used; ++I) {
       TDAParamInfo* Item = ParamsInfo->GetItem(I);
       if (Item->FieldDesc == CRField && Item->ParamName == Name) {
         if (ParamType == pdInputOutput)
@@ -351,15 +395,23 @@ TDAParamInfo* TDASQLGenerator::AppendParamRef(TDAParamsInfo* ParamsInfo, WideStr
       }
     }
   }
-  TDAParamInfo* Item = ParamsInfo->Add();
+  // The records of the previous statement are used again in place.
+  TDAParamInfo* Item = Used < ParamsInfo->Count() ? ParamsInfo->GetItem(Used) : ParamsInfo->Add();
+  if (FParamsUsed >= 0)
+    ++FParamsUsed;
   Item->FieldDesc = CRField;
   Item->Old = Old;
-  Item->ParamName = Name;
+  Item->ParamName.assign(Name);
   Item->ParamType = ParamType;
+  Item->ParamRef = nullptr;
   Item->SB = SB;
   Item->StartPosition = Start;
   Item->EndPosition = SB->Length() + 1;
   return Item;
+}
+
+int TDASQLGenerator::UsedParamCount(const TDAParamsInfo* ParamsInfo) const {
+  return FParamsUsed >= 0 ? FParamsUsed : ParamsInfo->Count();
 }
 
 // ---------------------------------------------------------------------------
@@ -450,7 +502,14 @@ String TDASQLGenerator::GenerateSQLforUpdTable(TDAParamsInfo* ParamsInfo,
   if (!UpdatingTableInfo || UpdatingTableInfo->TableName().empty())
     FService->RaiseError(LoadResString(STableInfoNameMissing));
   ClearBuilders();
-  ParamsInfo->Clear();
+  // The records are reused from the first on; what the statement did not
+  // use goes at the end, also when it fails.
+  FParamsUsed = 0;
+  auto Trim = ScopeFinally([&] {
+    const int Used = std::exchange(FParamsUsed, -1);
+    while (ParamsInfo->Count() > Used)
+      ParamsInfo->Delete(ParamsInfo->Count() - 1);
+  });
   FTableInfo = UpdatingTableInfo;
   switch (StatementType) {
   case _stInsert:
@@ -643,7 +702,7 @@ void TDASQLGenerator::GenerateRefreshSQL(TDAParamsInfo* ParamsInfo,
       const String Condition = String(CRLF) + u"  " + FCondSB->ToString();
       const String SQL = AddWhereToSQL(FService->BaseSQL(), Condition);
       const size_t At = SQL.find(Condition);
-      for (int I = 0; I < ParamsInfo->Count(); ++I) {
+      for (int I = 0; I < UsedParamCount(ParamsInfo); ++I) {
         TDAParamInfo* Info = ParamsInfo->GetItem(I);
         if (Info->SB != FCondSB.get())
           continue;
@@ -673,7 +732,7 @@ void TDASQLGenerator::GenerateRefreshQuickSQL(TDAParamsInfo* ParamsInfo,
   const String Condition = FCondSB->ToString();
   const String SQL = AddWhereToSQL(FService->FinalSQL(), Condition);
   const size_t At = SQL.find(Condition);
-  for (int I = 0; I < ParamsInfo->Count(); ++I) {
+  for (int I = 0; I < UsedParamCount(ParamsInfo); ++I) {
     TDAParamInfo* Info = ParamsInfo->GetItem(I);
     if (Info->SB == FCondSB.get()) {
       Info->SB = FHeaderSB.get();

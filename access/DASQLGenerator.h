@@ -11,6 +11,7 @@
 #include "core/CLRClasses.h"
 
 #include <memory>
+#include <vector>
 
 namespace renovo {
 
@@ -282,12 +283,12 @@ protected:
   bool QuoteNames() const;
   TSQLParserClass ParserClass() const;
   // The column name of a field: its actual name, quoted when needed.
-  String ColumnName(TFieldDesc* FieldDesc);
+  const String& ColumnName(TFieldDesc* FieldDesc);
   // ColumnName, prefixed with the field's table alias (or name) when
   // Qualify is set, the query has several tables and the field has a table.
   String QualifiedFieldName(TFieldDesc* FieldDesc, bool Qualify);
   // The normalized name of the table being written.
-  String TableName();
+  const String& TableName();
   // The text the record set was opened with.
   virtual String OriginalSQL();
   // Appends a reference as AppendParamRef (not old, duplicates allowed)
@@ -302,11 +303,33 @@ protected:
   std::unique_ptr<WideStringBuilder> FFldParamSB;
   std::unique_ptr<WideStringBuilder> FCondSB;
   std::unique_ptr<WideStringBuilder> FFooterSB;
-  TCRTableInfo* FTableInfo = nullptr; // of the statement being written; the record set's
+  std::unique_ptr<WideStringBuilder> FResultSB; // the assembled text, reused
+  TCRTableInfo* FTableInfo = nullptr;           // of the statement being written; the record set's
 
 private:
+  // The names generated SQL uses for a field (or, in Column, for the
+  // table), kept with what they were made from.
+  struct TFieldNames {
+    const TFieldDesc* Field = nullptr;
+    TSQLInfo* Info = nullptr;
+    bool QuoteNames = false;
+    String ActualName;
+    String FieldName;
+    String Column;
+    bool FieldNeedsQuotes = false;
+  };
+  const TFieldNames& FieldNames(TFieldDesc* FieldDesc);
+  // The records a statement on the updating table has written so far
+  // (FParamsUsed), or all of them outside one.
+  int UsedParamCount(const TDAParamsInfo* ParamsInfo) const;
+
   void* OldRecBuf();
   void* NewRecBuf();
+
+  std::vector<TFieldNames> FFieldNames; // by field number
+  String FNameScratch;
+  TFieldNames FTableNames;
+  int FParamsUsed = -1;
 
   std::unique_ptr<TSQLGeneratorService> FService;
   TCRRecordSet* FIRecordSet = nullptr; // not owned

@@ -6,6 +6,7 @@
 #include "core/Blobs.h"
 #include "core/CRTypes.h"
 #include "rtl/ScopeExit.h"
+#include "testing/TestSQLiteLoader.h"
 #include "testing/TestSQLiteMetaData.h"
 
 #include <sqlite3.h>
@@ -59,6 +60,8 @@ static std::atomic<int> InjectedFaultCount{0};
 
 // Every handle a connection opens and closes goes through these two.
 static void CloseHandle(sqlite3* Handle) {
+  if (Handle)
+    UnwatchSQLiteChanges(Handle);
   if (Handle && sqlite3_close_v2(Handle) == SQLITE_OK)
     --OpenHandleCount;
 }
@@ -120,6 +123,8 @@ void TSQLiteConnection::Connect(const String& ConnectString) {
   // A second connection to the file waits for the first one's commit
   // instead of failing at once.
   sqlite3_busy_timeout(Handle, 10000);
+  // The alerters hear of its changes.
+  WatchSQLiteChanges(Handle);
   FHandle = Handle;
   FNativeConnection = true;
   FConnected = true;
@@ -175,6 +180,10 @@ TCRCommandClass TSQLiteConnection::GetCommandClass() {
 
 TClass TSQLiteConnection::GetRecordSetClass() {
   return TSQLiteRecordSet::StaticClass();
+}
+
+TClass TSQLiteConnection::GetLoaderClass() {
+  return TSQLiteLoader::StaticClass();
 }
 
 TClass TSQLiteConnection::GetMetaDataClass() {
@@ -498,6 +507,10 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
     VarArrayUnlock(Array);
     return;
   }
+  Conn->Check(BindSQLiteScalar(Stmt, Index, Value, IsBytesType(Param->GetDataType())));
+}
+
+int BindSQLiteScalar(sqlite3_stmt* Stmt, int Index, const Variant& Value, bool AsBytes) {
   switch (Value.VType()) {
   case varBoolean:
   case varShortInt:
@@ -508,22 +521,20 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
   case varLongWord:
   case varInt64:
   case varUInt64:
-    Conn->Check(sqlite3_bind_int64(Stmt, Index, Value.AsInt64()));
-    break;
+    return sqlite3_bind_int64(Stmt, Index, Value.AsInt64());
   case varSingle:
   case varDouble:
   case varCurrency:
   case varDate:
-    Conn->Check(sqlite3_bind_double(Stmt, Index, Value.AsDouble()));
-    break;
+    return sqlite3_bind_double(Stmt, Index, Value.AsDouble());
   default:
-    if (IsBytesType(Param->GetDataType())) {
+    if (AsBytes) {
       const AnsiString Bytes = Value.AsAnsiString();
-      BindBytes(Bytes.data(), Bytes.size());
-    } else {
-      BindText(Value.AsString());
+      return sqlite3_bind_blob64(Stmt, Index, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
     }
-    break;
+    const std::string Utf8 = StringToUtf8(Value.AsString());
+    return sqlite3_bind_text64(Stmt, Index, Utf8.data(), Utf8.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
   }
 }
 

@@ -41,6 +41,11 @@ public:
   bool IsFatalError() const override;
 };
 
+// Binds a scalar value to marker Index: integers and floating values as
+// such, anything else as UTF-8 text, or as its bytes with AsBytes. The
+// SQLite result code.
+int BindSQLiteScalar(sqlite3_stmt* Stmt, int Index, const Variant& Value, bool AsBytes);
+
 // One SQLite database connection. Errors of its statements go through the
 // failover hook (DoError) before they are raised.
 class TSQLiteConnection : public TCRConnection {
@@ -65,6 +70,7 @@ public:
   TClass GetTransactionClass() override;
   // TSQLiteMetaData.
   TClass GetMetaDataClass() override;
+  TClass GetLoaderClass() override;
 
   sqlite3* Handle() const { return FHandle; }
   // Raises ESQLiteError for a result code that is an error, after the

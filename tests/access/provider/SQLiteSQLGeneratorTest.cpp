@@ -74,6 +74,9 @@ protected:
   void TearDown() override {
     FreeBuffers();
     Rs.reset();
+    // The other suites see only their own tables.
+    for (const char16_t* Table : {u"T", u"P", u"B", u"K", u"emp", u"dept"})
+      Conn->ExecuteSQL(u"DROP TABLE IF EXISTS " + String(Table));
   }
 
   void FreeBuffers() {
