@@ -57,21 +57,21 @@ const TProviderFixture& ProviderFixture() {
       {u"CREATE TABLE renovo_access_t (id NUMBER(10) NOT NULL PRIMARY KEY, name VARCHAR2(30))",
        u"CREATE TABLE renovo_access_v (id NUMBER(10) NOT NULL PRIMARY KEY, i NUMBER(19), "
        u"f BINARY_DOUBLE, s VARCHAR2(30), b RAW(16), n NUMBER(10))",
-       u"CREATE TABLE renovo_access_l (id NUMBER(10) NOT NULL PRIMARY KEY, data BLOB)"},
+       u"CREATE TABLE renovo_access_l (id NUMBER(10) NOT NULL PRIMARY KEY, data BLOB)",
+       u"CREATE OR REPLACE PROCEDURE renovo_access_p (A IN NUMBER, B IN VARCHAR2, C OUT NUMBER, "
+       u"D OUT VARCHAR2) AS BEGIN C := A * 2; D := B || '!'; END;"},
       nullptr,
       nullptr,
       nullptr,
       nullptr,
       nullptr,
       nullptr,
-      // The Oracle command builds no procedure calls yet: those cases skip.
-      nullptr,
+      // The procedure is made with the tables, before each case.
+      [] {},
       {},
       {u"Direct=True"},
       u" FROM dual",
-      // The test server cannot tell a session's transaction id yet, which
-      // the Oracle transaction's start asks for.
-      false,
+      true,
       u"BEGIN OPEN :c FOR SELECT id, name FROM renovo_access_t ORDER BY id; END;",
   };
   return Fixture;
