@@ -509,6 +509,7 @@ enum TParamDirection : uint8_t { pdUnknown, pdInput, pdOutput, pdInputOutput, pd
 class TCRCommand;
 class TCRConnection;
 class TCRFieldDesc;
+class TFetchConverter;
 class TOnDemandConverter;
 class WideStringBuilder;
 
@@ -1433,6 +1434,14 @@ public:
   // database type, the connection's by database type; or nil.
   TCRMapRule* GetMapRule(StringView FieldName, uint16_t DBType, int DBLength, int DBScale);
   TCRMapRule* GetMapRule(TCRFieldDesc* Field);
+  // For a provider describing a column: the fetch converter of the rule
+  // found (by name, then by type) from the column's database type to the
+  // rule's data type, which names the data type to fetch into; nil when no
+  // rule applies or no converter serves it. The form without a name looks
+  // at the type rules only.
+  TFetchConverter* GetMapFetchConverter(StringView FieldName, uint16_t DBType, int DBLength,
+                                        int DBScale);
+  TFetchConverter* GetMapFetchConverter(uint16_t DBType, int DBLength, int DBScale);
   // The converter from DataType to the type of the rule found (MapRule);
   // nil with MapRule nil when no rule applies or the rule asks for the
   // stored type itself; nil with MapRule set when the converter manager has

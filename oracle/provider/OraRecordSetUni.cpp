@@ -422,7 +422,7 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   return true;
 }
 
-void TOCIRecordSet::DetectFieldType(const String& /*FieldName*/, uint16_t DBType, int DBLength,
+void TOCIRecordSet::DetectFieldType(const String& FieldName, uint16_t DBType, int DBLength,
                                     int DBScale, uint16_t ObjectDataType, bool CharUsed,
                                     bool IsNumberFloating, uint16_t& DataType,
                                     uint16_t& SubDataType, int& Length, int& Scale, bool& Fixed) {
@@ -437,8 +437,12 @@ void TOCIRecordSet::DetectFieldType(const String& /*FieldName*/, uint16_t DBType
 
   const TOCISvcCtx* SvcCtx = Connection->GetOCISvcCtx();
   const int ClientVersion = SvcCtx ? SvcCtx->Home()->OCIVersion() : 0;
-  DataType = OraTypeToDataType(DBType, DBLength, LongStrings(), ObjectDataType, DBScale,
-                               Command->GetTypeMapOptions(), ClientVersion);
+  // A mapping rule names the type to fetch into through its converter.
+  if (TFetchConverter* Converter = GetMapFetchConverter(FieldName, DBType, DBLength, DBScale))
+    DataType = Converter->InternalDataType();
+  else
+    DataType = OraTypeToDataType(DBType, DBLength, LongStrings(), ObjectDataType, DBScale,
+                                 Command->GetTypeMapOptions(), ClientVersion);
 
   if (DataType == dtWStr || DataType == dtWideMemo) {
     switch (SubDataType) {

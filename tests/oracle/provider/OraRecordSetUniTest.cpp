@@ -11,6 +11,7 @@
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraValuesUni.h"
 #include "rtl/DateText.h"
+#include "rtl/Dates.h"
 #include "rtl/ScopeExit.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,59 @@ TEST_F(OraRecordSetUniTest, ReadsLobsAtFetchOrOnFirstUse) {
     Rs->GetFieldAsVariant(C, Rec, Text);
     EXPECT_EQ(Text.AsString(), u"some text");
   }
+}
+
+// Mapping rules choose the type a column is fetched into through the Oracle
+// fetch converters: by name before type, the record set's before the
+// connection's; a rule no converter serves leaves the described type.
+TEST_F(OraRecordSetUniTest, MapRulesChooseTheFetchedType) {
+  Run(u"CREATE TABLE mapped (n3 NUMBER(3), n12 NUMBER(12, 2), v VARCHAR2(10), w VARCHAR2(10), "
+      u"ts TIMESTAMP, b BLOB)");
+  Run(u"INSERT INTO mapped VALUES (123, 1234.56, 'abc', 'def', "
+      u"TIMESTAMP '2020-05-06 07:08:09.5', HEXTORAW('0102'))");
+  auto Rs = NewRecordSet(u"SELECT n3, n12, v, w, ts, b FROM mapped");
+  Rs->SetProp(prFetchAll, Variant(true));
+  TCRMapRules* Own = Rs->DataTypeMap();
+  TCRMapRules* ConnRules = Conn->DataTypeMap();
+  ASSERT_TRUE(Own->InheritsFrom(TOraMapRules::StaticClass()));
+  Own->AddRule(u"", oraNumber, 1, 4, 0, 0, dtInt32, -1, -1, false, u"");
+  Own->AddRule(u"", oraNumber, -1, -1, -1, -1, dtBCD, -1, -1, false, u"");
+  Own->AddRule(u"V", 0, -1, -1, -1, -1, dtWStr, -1, -1, false, u"");
+  ConnRules->AddRule(u"", oraVarchar2, -1, -1, -1, -1, dtInt32, -1, -1, false, u"");
+  ConnRules->AddRule(u"W", 0, -1, -1, -1, -1, dtWStr, -1, -1, false, u"");
+  ConnRules->AddRule(u"", oraTimeStamp, -1, -1, -1, -1, dtDateTime, -1, -1, false, u"");
+  ConnRules->AddRule(u"", oraBlob, -1, -1, -1, -1, dtInt32, -1, -1, false, u"");
+  auto Clear = ScopeExit([&] { ConnRules->Clear(); });
+  Rs->Open();
+  struct TCase {
+    const char16_t* Name;
+    uint16_t DataType, SubDataType;
+    int Length;
+  } Cases[] = {
+      {u"N3", dtInt16, odtNumber, 3}, // the narrowest integer of 3 digits
+      {u"N12", dtBCD, odtNumber, 12},
+      {u"V", dtWStr, dtWStr, 10}, // by name in the record set's rules
+      {u"W", dtWStr, dtWStr, 10}, // by name in the connection's, before its type rule
+      {u"TS", dtDateTime, odtTimeStamp, 0},
+      {u"B", odtBlob, odtBlob, 0}, // no converter from BLOB to an integer
+  };
+  ASSERT_EQ(Rs->Fields()->Count(), static_cast<int>(std::size(Cases)));
+  for (int I = 0; I < Rs->Fields()->Count(); ++I) {
+    SCOPED_TRACE(StringToUtf8(Cases[I].Name));
+    TFieldDesc* Field = Rs->Fields()->Items(I);
+    EXPECT_EQ(Field->Name(), Cases[I].Name);
+    EXPECT_EQ(Field->DataType(), Cases[I].DataType);
+    EXPECT_EQ(Field->SubDataType(), Cases[I].SubDataType);
+    EXPECT_EQ(Field->Length(), Cases[I].Length);
+  }
+  const auto Rows = ReadAll(*Rs);
+  ASSERT_EQ(Rows.size(), 1u);
+  EXPECT_EQ(Rows[0][0].AsInteger(), 123);
+  EXPECT_EQ(Rows[0][1].AsString(), u"1234.56");
+  EXPECT_EQ(Rows[0][2].AsString(), u"abc");
+  EXPECT_EQ(Rows[0][3].AsString(), u"def");
+  // The date and time to the second; the fraction is the converter's to drop.
+  EXPECT_NEAR(Rows[0][4].AsDateTime(), EncodeDate(2020, 5, 6) + EncodeTime(7, 8, 9, 0), 1e-5);
 }
 
 TEST_F(OraRecordSetUniTest, FieldValuesInTheRecord) {
