@@ -1287,7 +1287,8 @@ public:
   virtual bool RowsReturn();
   // Names compare exactly: True.
   virtual bool IsCaseSensitive();
-  void Disconnect();
+  // Lets go of the server: unprepared, the rows stay.
+  virtual void Disconnect();
 
   // One fetch step (Algorithms): False when no rows came or when
   // OnBeforeFetch cancelled.
@@ -1414,7 +1415,7 @@ public:
   void GetKeyFieldDescs(TFieldDescArray& KeyFieldDescs, bool ForceUseAllFields = false);
   void GetDataFieldDescs(TFieldDescArray& DataFieldDescs, bool ForceUseAllFields = false);
   void GetKeyAndDataFields(TKeyAndDataFields& KeyAndDataFields, bool ForceUseAllFields = false);
-  void DetectIdentityField();
+  virtual void DetectIdentityField();
   void DetectKeyGeneratorField();
   void ClearKeyGeneratorField() { FKeyGeneratorField = nullptr; }
   TCRFieldDesc* IdentityField() const { return FIdentityField; }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -461,6 +462,69 @@ TEST_F(OraRecordSetUniTest, MapRulesChooseTheFetchedType) {
   EXPECT_NEAR(Rows[0][4].AsDateTime(), EncodeDate(2020, 5, 6) + EncodeTime(7, 8, 9, 0), 1e-5);
 }
 
+// Disconnecting the record set frees the locator of every LOB held (the
+// session may go next); what was read stays readable, and closing then
+// makes no call on the LOBs.
+TEST_F(OraRecordSetUniTest, DisconnectDropsTheLocators) {
+  Run(u"CREATE TABLE lobs (id NUMBER(5), b BLOB, c CLOB)");
+  Run(u"INSERT INTO lobs VALUES (1, NULL, NULL)");
+  Run(u"INSERT INTO lobs VALUES (2, HEXTORAW('0102030405'), 'some text')");
+  auto Rs = NewRecordSet(u"SELECT id, b, c FROM lobs ORDER BY id");
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
+  const auto Frees = [](const std::vector<std::string>& Calls) {
+    return std::count(Calls.begin(), Calls.end(), "OCIDescriptorFree(*, 50)");
+  };
+  {
+    TOCICallTrace Trace(Api);
+    Rs->Disconnect();
+    EXPECT_EQ(Frees(Trace.Take()), 4); // two rows of two LOBs
+    Conn->Disconnect();
+    void* Rec = nullptr;
+    Rs->AllocRecBuf(Rec);
+    auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+    Rs->SetToBegin();
+    Rs->GetNextRecord(Rec);
+    Rs->GetNextRecord(Rec);
+    uint8_t Bytes[8] = {};
+    EXPECT_EQ(Rs->ReadBlob(Rs->Fields()->Items(1), Rec, 0, 0, Bytes, false, false), 5u);
+    EXPECT_EQ(std::memcmp(Bytes, "\x01\x02\x03\x04\x05", 5), 0);
+    Variant Text;
+    Rs->GetFieldAsVariant(Rs->Fields()->Items(2), Rec, Text);
+    EXPECT_EQ(Text.AsString(), u"some text");
+    Trace.Take();
+  }
+  TOCICallTrace Trace(Api, {"OCIDescriptorFree", "OCILobIsTemporary", "OCILobLocatorIsInit"});
+  Rs->Close();
+  EXPECT_EQ(Trace.Take(), std::vector<std::string>{});
+}
+
+// The identity field is the ROWID of the updating table.
+TEST_F(OraRecordSetUniTest, RowIdOfTheUpdatingTableIsTheIdentityField) {
+  Run(u"CREATE TABLE idt (n NUMBER(5))");
+  Run(u"CREATE TABLE other (m NUMBER(5))");
+  struct TCase {
+    const char16_t* SQL;
+    const char16_t* Table;
+    int Identity; // field index, -1: none
+  } Cases[] = {
+      {u"SELECT n, ROWID FROM idt", u"idt", 1},
+      {u"SELECT n FROM idt", u"idt", -1},
+      {u"SELECT o.m, o.ROWID, i.n FROM other o, idt i", u"idt", -1},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.SQL) + " / " + StringToUtf8(Case.Table));
+    auto Rs = NewRecordSet(Case.SQL);
+    Rs->SetProp(prUpdatingTable, Variant(String(Case.Table)));
+    Rs->Prepare();
+    Rs->InitExtFieldsInfo();
+    EXPECT_EQ(Rs->IdentityField(),
+              Case.Identity < 0 ? nullptr : Rs->Fields()->Items(Case.Identity));
+    Rs->UnPrepare();
+  }
+}
+
 TEST_F(OraRecordSetUniTest, FieldValuesInTheRecord) {
   // A stored date the calendar refuses reads as the runtime's first day.
   const uint8_t Invalid[7] = {120, 124, 13, 40, 1, 1, 1};
@@ -524,7 +588,8 @@ TEST_F(OraRecordSetUniTest, PropertyCodes) {
   struct TCase {
     int Code;
     bool Default;
-  } Cases[] = {{prAutoClose, false}, {prDeferredLobRead, false}, {prHideRowId, true}};
+  } Cases[] = {
+      {prAutoClose, false}, {prDeferredLobRead, false}, {prHideRowId, true}, {prOpenNext, false}};
   for (const TCase& Case : Cases) {
     Variant V;
     ASSERT_TRUE(Rs->GetProp(Case.Code, V)) << Case.Code;
@@ -534,6 +599,15 @@ TEST_F(OraRecordSetUniTest, PropertyCodes) {
     EXPECT_EQ(V.AsBoolean(), !Case.Default) << Case.Code;
   }
   EXPECT_EQ(Rs->OCICommand()->PrefetchLobLength(), 1); // DeferredLobRead set
+  // Moving on to the next result set, unpreparing leaves the command.
+  EXPECT_TRUE(Rs->OCICommand()->OpenNext());
+  Rs->Prepare();
+  Rs->UnPrepare();
+  EXPECT_NE(Rs->GetCommand()->GetCursorState(), csInactive);
+  Rs->SetProp(prOpenNext, Variant(false));
+  Rs->Prepare();
+  Rs->UnPrepare();
+  EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csInactive);
   Variant V;
   ASSERT_TRUE(Rs->GetProp(prHasObjectFields, V));
   EXPECT_FALSE(V.AsBoolean());
