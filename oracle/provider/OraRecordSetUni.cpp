@@ -998,7 +998,7 @@ void TOCIRecordSet::ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scra
   }
   if (!Scratch)
     TCRBlobData::AllocPiece(Scratch, DefaultPieceSize);
-  Lob.ReadLob(Scratch, Command->PrefetchLobSize());
+  Lob.ReadLob(Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true);
 }
 
 void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) {

@@ -216,14 +216,16 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   const TCalls Define = {"OCIDefineByPos(*, *, *, 1, *, " + Ptr + ", 113, *, *, *, 0)",
                          "OCIDefineArrayOfStruct(*, *, " + Ptr + ", " + Item + ", 0, 0)"};
   Expected = Opening(std::strlen(BlobSQL), {"1"});
-  // E4: the row's locator, the fetch, the LOB read at once in polling pieces.
+  // E4: the row's locator, the fetch, the LOB read at once in polling
+  // pieces: the first into the block's scratch piece, each further one twice
+  // as large with its header.
   Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)"});
   Append(Expected, Define);
   Append(Expected, {"OCIStmtFetch(*, *, 1, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
                     "OCILobLocatorIsInit(*, *, *, *)", "OCILobCharSetForm(*, *, *, *)"});
-  for (size_t Read = 0; Read < Program.size(); Read += size_t(DefaultPieceSize))
-    Expected.push_back("OCILobRead(*, *, *, *, 1, *, " + std::to_string(DefaultPieceSize) +
-                       ", *, *, 0, 0)");
+  for (size_t Read = 0, Size = size_t(DefaultPieceSize); Read < Program.size();
+       Read += Size, Size = 2 * (Size + SizeOfPieceHeader) - SizeOfPieceHeader)
+    Expected.push_back("OCILobRead(*, *, *, *, 1, *, " + std::to_string(Size) + ", *, *, 0, 0)");
   // E5: two locators for a block that brings nothing; freed with it.
   Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)", "OCIDescriptorAlloc(*, *, 50, 0, *)"});
   Append(Expected, Define);
