@@ -47,10 +47,6 @@ std::vector<std::string> InternalStatement(size_t Length, bool Alter,
   return S;
 }
 
-void Append(std::vector<std::string>& To, const std::vector<std::string>& Calls) {
-  To.insert(To.end(), Calls.begin(), Calls.end());
-}
-
 // B2-B6: the service context's error handle, the plain logon with the
 // agent's attributes, the two NLS statements, the server version and the
 // session block with its eight output binds.
@@ -69,10 +65,10 @@ std::vector<std::string> Logon(size_t ServerLength) {
                                     "OCIAttrSet1(*, 3, *, 0, 10002, *)",
                                     "OCISessionBegin(*, *, *, 1, 0)",
                                     "OCIAttrSet1(*, 3, *, 0, 7, *)"};
-  Append(Calls,
-         InternalStatement(std::strlen("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'"), true));
-  Append(Calls,
-         InternalStatement(std::strlen("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'"), true));
+  AppendCalls(Calls,
+              InternalStatement(std::strlen("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'"), true));
+  AppendCalls(Calls, InternalStatement(
+                         std::strlen("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'"), true));
   Calls.push_back("OCIServerVersion(*, *, *, 255, 3)");
   std::vector<std::string> Binds;
   for (const auto& [Name, Size, Type] :
@@ -86,7 +82,7 @@ std::vector<std::string> Logon(size_t ServerLength) {
                                                       {"CharsetId", 4, 3}})
     Binds.push_back("OCIBindByName(*, *, *, *, " + std::to_string(Name.size()) + ", *, " +
                     std::to_string(Size) + ", " + std::to_string(Type) + ", *, *, *, 0, *, 0)");
-  Append(Calls, InternalStatement(SessionBlock().size(), false, Binds));
+  AppendCalls(Calls, InternalStatement(SessionBlock().size(), false, Binds));
   return Calls;
 }
 
@@ -96,29 +92,6 @@ const std::vector<std::string> Logoff = {"OCIHandleFree(*, 4)",      "OCISession
                                          "OCIServerDetach(*, *, 0)", "OCIHandleFree(*, 3)",
                                          "OCIHandleFree(*, 9)",      "OCIHandleFree(*, 8)",
                                          "OCIHandleFree(*, 2)"};
-
-// C1-C3, E1-E3: prepare, describe-only execution and the one column's
-// describe (its type-dependent attributes ColumnAttrs), execution.
-std::vector<std::string> Opening(size_t Length, const std::vector<std::string>& ColumnAttrs) {
-  std::vector<std::string> Calls = {"OCIHandleAlloc(*, *, 4, 0, *)",
-                                    "OCIAttrSet2(*, 4, *, 0, 11, *)",
-                                    "OCIAttrSet2(*, 4, *, 0, 13, *)",
-                                    "OCIStmtPrepare3(*, *, *, *, " + std::to_string(Length) +
-                                        ", 1, 0)",
-                                    "OCIAttrGet1(*, 4, *, *, 24, *)",
-                                    "OCIStmtExecute(*, *, *, 0, 0, *, *, 16)",
-                                    "OCIAttrGet1(*, 4, *, *, 129, *)",
-                                    "OCIAttrGet1(*, 4, *, *, 18, *)",
-                                    "OCIParamGet(*, 4, *, *, 1)",
-                                    "OCIAttrGet1(*, 53, *, *, 4, *)",
-                                    "OCIAttrGet1(*, 53, *, *, 2, *)"};
-  for (const std::string& Attr : ColumnAttrs)
-    Calls.push_back("OCIAttrGet1(*, 53, *, *, " + Attr + ", *)");
-  Append(Calls, {"OCIAttrGet1(*, 53, *, *, 7, *)", "OCIDescriptorFree(*, 53)",
-                 "OCIAttrGet1(*, 4, *, *, 18, *)", "OCIStmtExecute(*, *, *, 0, 0, *, *, 0)",
-                 "OCIAttrGet1(*, 4, *, *, 9, *)", "OCIAttrGet1(*, 4, *, *, 129, *)"});
-  return Calls;
-}
 
 // The universal query keeps flat buffers off (its option's default), so the
 // version text longer than 31 bytes comes through a fetch-buffer slot: the
@@ -174,7 +147,7 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   // B: the environment with its error handle, then the logon.
   Connection->Connect();
   TCalls Expected = {"OCIEnvCreate(*, 7, *, *, *, *, 0, *)", "OCIHandleAlloc(*, *, 2, 0, *)"};
-  Append(Expected, Logon(Address.size()));
+  AppendCalls(Expected, Logon(Address.size()));
   EXPECT_EQ(Trace.Take(), Expected);
 
   // C: the version query; reading the text makes no call.
@@ -188,13 +161,13 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
     const std::string Item =
         std::to_string(SizeOfItemHeader + Query->GetIRecordSet()->RecordSize());
     const std::string Slot = std::to_string((82 + SizeOfIntPtr - 1) / SizeOfIntPtr * SizeOfIntPtr);
-    Expected = Opening(std::strlen(VersionSQL), {"32", "286"});
+    Expected = RecordedOpening(std::strlen(VersionSQL), {"32", "286"});
     for (int Rows : {1, 2}) // C4, C5: a block of 1, then one of 2 that finds no more
-      Append(Expected,
-             {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)", "OCIAttrSet1(*, 6, *, 0, 31, *)",
-              "OCIDefineArrayOfStruct(*, *, " + Slot + ", " + Item + ", 0, 0)",
-              "OCIStmtFetch(*, *, " + std::to_string(Rows) + ", 2, 0)",
-              "OCIAttrGet1(*, 4, *, *, 9, *)"});
+      AppendCalls(Expected, {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)",
+                             "OCIAttrSet1(*, 6, *, 0, 31, *)",
+                             "OCIDefineArrayOfStruct(*, *, " + Slot + ", " + Item + ", 0, 0)",
+                             "OCIStmtFetch(*, *, " + std::to_string(Rows) + ", 2, 0)",
+                             "OCIAttrGet1(*, 4, *, *, 9, *)"});
     EXPECT_EQ(Trace.Take(), Expected);
   }
   EXPECT_EQ(Query->FetchRows(), 1);
@@ -215,23 +188,24 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   const std::string Ptr = std::to_string(SizeOfIntPtr);
   const TCalls Define = {"OCIDefineByPos(*, *, *, 1, *, " + Ptr + ", 113, *, *, *, 0)",
                          "OCIDefineArrayOfStruct(*, *, " + Ptr + ", " + Item + ", 0, 0)"};
-  Expected = Opening(std::strlen(BlobSQL), {"1"});
+  Expected = RecordedOpening(std::strlen(BlobSQL), {"1"});
   // E4: the row's locator, the fetch, the LOB read at once in polling
   // pieces: the first into the block's scratch piece, each further one twice
   // as large with its header.
-  Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)"});
-  Append(Expected, Define);
-  Append(Expected, {"OCIStmtFetch(*, *, 1, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
-                    "OCILobLocatorIsInit(*, *, *, *)", "OCILobCharSetForm(*, *, *, *)"});
+  AppendCalls(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)"});
+  AppendCalls(Expected, Define);
+  AppendCalls(Expected, {"OCIStmtFetch(*, *, 1, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
+                         "OCILobLocatorIsInit(*, *, *, *)", "OCILobCharSetForm(*, *, *, *)"});
   for (size_t Read = 0, Size = size_t(DefaultPieceSize); Read < Program.size();
        Read += Size, Size = 2 * (Size + SizeOfPieceHeader) - SizeOfPieceHeader)
     Expected.push_back("OCILobRead(*, *, *, *, 1, *, " + std::to_string(Size) + ", *, *, 0, 0)");
   // E5: two locators for a block that brings nothing; freed with it.
-  Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)", "OCIDescriptorAlloc(*, *, 50, 0, *)"});
-  Append(Expected, Define);
-  Append(Expected, {"OCIStmtFetch(*, *, 2, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
-                    "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)",
-                    "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)"});
+  AppendCalls(Expected,
+              {"OCIDescriptorAlloc(*, *, 50, 0, *)", "OCIDescriptorAlloc(*, *, 50, 0, *)"});
+  AppendCalls(Expected, Define);
+  AppendCalls(Expected, {"OCIStmtFetch(*, *, 2, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
+                         "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)",
+                         "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)"});
   EXPECT_EQ(Trace.Take(), Expected);
   {
     std::unique_ptr<TStream> Blob = Query->CreateBlobStream(Query->FieldByName(u"bfile"), bmRead);

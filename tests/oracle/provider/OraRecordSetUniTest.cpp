@@ -638,31 +638,10 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
   const auto N = [](long long V) { return std::to_string(V); };
   const std::string Ptr = N(SizeOfIntPtr);
   // Prepare (C1), describe of one column (C2), execute (C3).
-  const auto Opening = [&](const char* SQL, std::vector<std::string> ColumnAttrs) {
-    std::vector<std::string> Calls = {
-        "OCIHandleAlloc(*, *, 4, 0, *)",
-        "OCIAttrSet2(*, 4, *, 0, 11, *)",
-        "OCIAttrSet2(*, 4, *, 0, 13, *)",
-        "OCIStmtPrepare3(*, *, *, *, " + N(std::strlen(SQL)) + ", 1, 0)",
-        "OCIAttrGet1(*, 4, *, *, 24, *)",
-        "OCIStmtExecute(*, *, *, 0, 0, *, *, 16)",
-        "OCIAttrGet1(*, 4, *, *, 129, *)",
-        "OCIAttrGet1(*, 4, *, *, 18, *)",
-        "OCIParamGet(*, 4, *, *, 1)",
-        "OCIAttrGet1(*, 53, *, *, 4, *)",
-        "OCIAttrGet1(*, 53, *, *, 2, *)"};
-    for (const std::string& Attr : ColumnAttrs)
-      Calls.push_back("OCIAttrGet1(*, 53, *, *, " + Attr + ", *)");
-    for (const char* Call :
-         {"OCIAttrGet1(*, 53, *, *, 7, *)", "OCIDescriptorFree(*, 53)",
-          "OCIAttrGet1(*, 4, *, *, 18, *)", "OCIStmtExecute(*, *, *, 0, 0, *, *, 0)",
-          "OCIAttrGet1(*, 4, *, *, 9, *)", "OCIAttrGet1(*, 4, *, *, 129, *)"})
-      Calls.push_back(Call);
-    return Calls;
+  const auto Opening = [](const char* SQL, const std::vector<std::string>& ColumnAttrs) {
+    return RecordedOpening(std::strlen(SQL), ColumnAttrs);
   };
-  const auto Append = [](std::vector<std::string>& To, std::vector<std::string> Calls) {
-    To.insert(To.end(), Calls.begin(), Calls.end());
-  };
+  const auto& Append = AppendCalls;
 
   const char* VersionSQL = "SELECT verinfo FROM appinfo WHERE gu = '2'";
   const char* BlobSQL = "SELECT bfile FROM appinfo WHERE gu = '2'";
