@@ -509,6 +509,7 @@ enum TParamDirection : uint8_t { pdUnknown, pdInput, pdOutput, pdInputOutput, pd
 class TCRCommand;
 class TCRConnection;
 class TCRFieldDesc;
+class TFetchConverter;
 class TOnDemandConverter;
 class WideStringBuilder;
 
@@ -1286,7 +1287,8 @@ public:
   virtual bool RowsReturn();
   // Names compare exactly: True.
   virtual bool IsCaseSensitive();
-  void Disconnect();
+  // Lets go of the server: unprepared, the rows stay.
+  virtual void Disconnect();
 
   // One fetch step (Algorithms): False when no rows came or when
   // OnBeforeFetch cancelled.
@@ -1413,7 +1415,7 @@ public:
   void GetKeyFieldDescs(TFieldDescArray& KeyFieldDescs, bool ForceUseAllFields = false);
   void GetDataFieldDescs(TFieldDescArray& DataFieldDescs, bool ForceUseAllFields = false);
   void GetKeyAndDataFields(TKeyAndDataFields& KeyAndDataFields, bool ForceUseAllFields = false);
-  void DetectIdentityField();
+  virtual void DetectIdentityField();
   void DetectKeyGeneratorField();
   void ClearKeyGeneratorField() { FKeyGeneratorField = nullptr; }
   TCRFieldDesc* IdentityField() const { return FIdentityField; }
@@ -1433,6 +1435,14 @@ public:
   // database type, the connection's by database type; or nil.
   TCRMapRule* GetMapRule(StringView FieldName, uint16_t DBType, int DBLength, int DBScale);
   TCRMapRule* GetMapRule(TCRFieldDesc* Field);
+  // For a provider describing a column: the fetch converter of the rule
+  // found (by name, then by type) from the column's database type to the
+  // rule's data type, which names the data type to fetch into; nil when no
+  // rule applies or no converter serves it. The form without a name looks
+  // at the type rules only.
+  TFetchConverter* GetMapFetchConverter(StringView FieldName, uint16_t DBType, int DBLength,
+                                        int DBScale);
+  TFetchConverter* GetMapFetchConverter(uint16_t DBType, int DBLength, int DBScale);
   // The converter from DataType to the type of the rule found (MapRule);
   // nil with MapRule nil when no rule applies or the rule asks for the
   // stored type itself; nil with MapRule set when the converter manager has

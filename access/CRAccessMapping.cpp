@@ -35,6 +35,31 @@ TCRMapRule* TCRRecordSet::GetMapRule(TCRFieldDesc* Field) {
   return GetMapRule(Field->Name(), Field->DBType(), Field->DBLength(), Field->DBScale());
 }
 
+// The converter manager of the record set's rules class answers; the base
+// class, which a provider without rules of its own leaves, has none.
+static TFetchConverter* FetchConverterOf(TCRMapRules* Rules, const TCRMapRule* Rule,
+                                         uint16_t DBType, int DBLength, int DBScale) {
+  if (!Rule || Rules->ClassType() == TCRMapRules::StaticClass())
+    return nullptr;
+  TConverterManager* Manager = Rules->GetConverterManager();
+  return Manager ? Manager->DetectFetchConverter(DBType, DBLength, DBScale, Rule->DataType())
+                 : nullptr;
+}
+
+TFetchConverter* TCRRecordSet::GetMapFetchConverter(StringView FieldName, uint16_t DBType,
+                                                    int DBLength, int DBScale) {
+  return FetchConverterOf(DataTypeMap(), GetMapRule(FieldName, DBType, DBLength, DBScale), DBType,
+                          DBLength, DBScale);
+}
+
+TFetchConverter* TCRRecordSet::GetMapFetchConverter(uint16_t DBType, int DBLength, int DBScale) {
+  TCRMapRule* Rule = DataTypeMap()->DetectDBTypeMapRule(DBType, DBLength, DBScale);
+  TCRConnection* Connection = GetConnection();
+  if (!Rule && Connection)
+    Rule = Connection->DataTypeMap()->DetectDBTypeMapRule(DBType, DBLength, DBScale);
+  return FetchConverterOf(DataTypeMap(), Rule, DBType, DBLength, DBScale);
+}
+
 static bool IsAnsiText(uint16_t DataType) {
   return DataType == dtAStr || DataType == dtExtAStr;
 }

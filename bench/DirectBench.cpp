@@ -11,24 +11,27 @@
 //   client's and the server's CPU per MB; goal 0.6;
 // - reading the whole BLOB in one LobRead against reading it in 1 MB
 //   pieces; goal 1;
-// - the same fetch through the Oracle record set with FetchAll (blocks
-//   growing to 800 rows, every row kept in the record engine, every value
-//   read back from its record) against the oracledb thin client: goals 3x
-//   and 8x less client CPU per row;
-// - the 100 MB BLOB through the record set (read at fetch into the blob's
-//   pieces, then copied out as the agent's blob stream does) against the
-//   loopback socket; goal 0.6.
+// - the same fetch through TUniQuery over the Oracle provider with
+//   FetchAll (blocks growing to 800 rows, every row kept in the record
+//   engine, every value read through the query's fields) against the
+//   oracledb thin client: goals 3x and 8x less client CPU per row;
+// - the 100 MB BLOB through TUniQuery (read at fetch into the blob's
+//   pieces, then copied out through the query's blob stream as the agent
+//   does) against the loopback socket; goal 0.6.
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
 #include "BenchRatio.h"
 
+#include "access/Uni.h"
 #include "net/CRVioTcp.h"
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectConnection.h"
 #include "oracle/direct/DirectStatement.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "rtl/Dates.h"
+#include "rtl/Fields.h"
+#include "rtl/Streams.h"
 
 #include <atomic>
 #include <chrono>
@@ -373,59 +376,54 @@ void ReadLoopback(TBenchState& State) {
   CheckBlob(State, Data);
 }
 
-// A Direct session of the Oracle provider on the bench server.
-TOCIConnection& ProviderSession() {
-  static TObjectPtr<TOCIConnection> Conn = [] {
-    TObjectPtr<TOCIConnection> C(new TOCIConnection());
-    C->SetProp(prDirect, Variant(true));
+// The universal connection of the Oracle provider in Direct mode on the
+// bench server.
+TUniConnection& UniSession() {
+  static TObjectPtr<TUniConnection> Conn = [] {
+    TObjectPtr<TUniConnection> C = MakeObject<TUniConnection>(nullptr);
+    C->SetProviderName(u"Oracle");
     C->SetUsername(u"bench");
     C->SetPassword(u"bench");
     C->SetServer(Utf8ToString(Fixture().Address()));
-    C->Connect(u"");
+    C->SetLoginPrompt(false);
+    C->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+    C->Connect();
     return C;
   }();
   return *Conn;
 }
 
-TObjectPtr<TOCIRecordSet> OpenRecordSet(const String& SQL) {
-  TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
-  Rs->SetConnection(&ProviderSession());
-  Rs->SetSQL(SQL);
-  Rs->SetProp(prFetchAll, Variant(true));
-  Rs->Open();
-  return Rs;
+// A query opened with FetchAll, as the agent opens its queries.
+TObjectPtr<TUniQuery> OpenQuery(const String& SQL) {
+  TObjectPtr<TUniQuery> Q = MakeObject<TUniQuery>(nullptr);
+  Q->SetConnection(&UniSession());
+  Q->SpecificOptions()->SetValues(u"Oracle.FetchAll", u"True");
+  Q->SQL()->Add(SQL);
+  Q->Open();
+  return Q;
 }
 
-void FetchRecordSet(TBenchState& State) {
+void FetchUniQuery(TBenchState& State) {
   TFixture& F = Fixture();
-  ProviderSession();
+  UniSession();
   std::vector<TRow> Kept;
   const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
   for (auto _ : State) {
     Kept.clear();
-    TObjectPtr<TOCIRecordSet> Rs = OpenRecordSet(Utf8ToString(Sql));
-    TFieldDesc* Id = Rs->Fields()->Items(0);
-    TFieldDesc* Name = Rs->Fields()->Items(1);
-    TFieldDesc* Amount = Rs->Fields()->Items(2);
-    TFieldDesc* Born = Rs->Fields()->Items(3);
-    TFieldDesc* Note = Rs->Fields()->Items(4);
-    if (Id->DataType() != dtFloat || Amount->DataType() != dtFloat || Name->DataType() != dtAStr ||
-        Note->DataType() != dtAStr) {
-      State.SkipWithError("other field types than the bench reads");
-      return;
-    }
-    // Every value read from the record as the data set's fields read it.
-    for (PItemHeader Item = Rs->GetFirstItem(); Item; Item = Item->Next) {
-      auto* Rec = static_cast<uint8_t*>(TBlockManager::GetRecordPtr(Item));
+    TObjectPtr<TUniQuery> Q = OpenQuery(Utf8ToString(Sql));
+    TField* Id = Q->Fields()->Fields(0);
+    TField* Name = Q->Fields()->Fields(1);
+    TField* Amount = Q->Fields()->Fields(2);
+    TField* Born = Q->Fields()->Fields(3);
+    TField* Note = Q->Fields()->Fields(4);
+    // Every value read through the query's fields, row by row.
+    for (Q->First(); !Q->Eof(); Q->Next()) {
       TRow Row;
-      double Value = 0;
-      std::memcpy(&Value, Rec + Id->Offset(), sizeof Value);
-      Row.Id = int64_t(Value);
-      Row.Name = reinterpret_cast<const char*>(Rec + Name->Offset());
-      std::memcpy(&Row.Amount, Rec + Amount->Offset(), sizeof Row.Amount);
-      TOCIRecordSet::StaticClass()->GetDateFromBuf(Rec + Born->Offset(), &Row.Born, false,
-                                                   dfDateTime);
-      Row.Note = reinterpret_cast<const char*>(Rec + Note->Offset());
+      Row.Id = int64_t(Id->AsFloat());
+      Row.Name = Name->AsAnsiString();
+      Row.Amount = Amount->AsFloat();
+      Row.Born = Born->AsDateTime();
+      Row.Note = Note->AsAnsiString();
       Kept.push_back(std::move(Row));
     }
   }
@@ -439,8 +437,10 @@ void FetchRecordSet(TBenchState& State) {
     State.SkipWithError("the checksum differs from node's");
 }
 
-void ReadRecordSetBlob(TBenchState& State) {
-  ProviderSession();
+// The BLOB through the query's blob stream into one buffer, as the agent
+// copies it into its download.
+void ReadUniQueryBlob(TBenchState& State) {
+  UniSession();
   static std::string Data = [] {
     std::string D;
     D.reserve(BlobBytes);
@@ -448,12 +448,10 @@ void ReadRecordSetBlob(TBenchState& State) {
   }();
   const double Cpu0 = ThreadCpu(), Server0 = OtherProcessCpu(Fixture().Server());
   for (auto _ : State) {
-    TObjectPtr<TOCIRecordSet> Rs = OpenRecordSet(u"SELECT data FROM blobs");
-    TFieldDesc* Field = Rs->Fields()->Items(0);
-    void* Rec = TBlockManager::GetRecordPtr(Rs->GetFirstItem());
-    const uint32_t Size = Rs->GetBlobSize(Field, Rec, false, false);
-    Data.resize(Size);
-    Rs->ReadBlob(Field, Rec, 0, Size, Data.data(), false, false);
+    TObjectPtr<TUniQuery> Q = OpenQuery(u"SELECT data FROM blobs");
+    std::unique_ptr<TStream> Blob = Q->CreateBlobStream(Q->Fields()->Fields(0), bmRead);
+    Data.resize(size_t(Blob->Size()));
+    Blob->ReadBuffer(Data.data(), int32_t(Data.size()));
   }
   const double MB = double(State.Iterations()) * BlobBytes / 1e6;
   State.SetFigure("client CPU ms/MB", (ThreadCpu() - Cpu0) * 1e3 / MB);
@@ -477,10 +475,10 @@ const bool Registered = [] {
       "BLOB read whole in one LobRead", 1.0, "1 MB pieces",
       [](TBenchState& State) { ReadBlob(State, 0); },
       [](TBenchState& State) { ReadBlob(State, Piece); }, Read);
-  RegisterPair("Oracle record set FetchAll 100 000 rows x 5", 3.0, "oracledb thin", FetchRecordSet,
+  RegisterPair("TUniQuery FetchAll 100 000 rows x 5", 3.0, "oracledb thin", FetchUniQuery,
                FetchNode, Fetch);
-  RegisterPair("Oracle record set BLOB 100 MB", 0.6, "loopback socket", ReadRecordSetBlob,
-               ReadLoopback, Read);
+  RegisterPair("TUniQuery BLOB 100 MB", 0.6, "loopback socket", ReadUniQueryBlob, ReadLoopback,
+               Read);
   return true;
 }();
 

@@ -204,6 +204,9 @@ constexpr ub4 OCI_NTV_SYNTAX = 1;
 constexpr ub4 OCI_V7_SYNTAX = 2;
 constexpr ub4 OCI_V8_SYNTAX = 3;
 
+// The OCI 7.3 describe (odescr) of a position past the select list.
+constexpr sword OCI7_VAR_NOT_IN_LIST = -303;
+
 // Executes (OCIStmtExecute).
 constexpr ub4 OCI_BATCH_MODE = 1;
 constexpr ub4 OCI_EXACT_FETCH = 2;

@@ -1461,6 +1461,14 @@ constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
                                                  }),
     PropMember<&TOCIRecordSet::FHideRowId>(prHideRowId),
     PropMember<&TOCIRecordSet::FHasObjectFields>(prHasObjectFields, paGet),
+    PropAccessors(
+        prOpenNext,
+        [](TObject* Obj, const Variant& V) {
+          static_cast<TOCIRecordSet*>(Obj)->OCICommand()->SetOpenNext(V.AsBoolean());
+        },
+        [](TObject* Obj, Variant& V) {
+          V = static_cast<TOCIRecordSet*>(Obj)->OCICommand()->OpenNext();
+        }),
 };
 constinit const TPropTable TOCIRecordSet::PropTable = {&TCRRecordSet::PropTable, PropInfos,
                                                        std::size(PropInfos)};

@@ -590,6 +590,8 @@ public:
   bool StatementCache() const { return FStatementCache; }
   bool CheckParamHasDefault() const { return FCheckParamHasDefault; }
   bool ScrollableCursor() const { return FScrollableCursor; }
+  bool OpenNext() const { return FOpenNext; }
+  void SetOpenNext(bool Value) { FOpenNext = Value; }
 
 private:
   // The record set describes through a describe-only execution.
@@ -618,6 +620,9 @@ private:
   int FPrefetchLobSize = 0;
   bool FStatementCache = false;
   bool FCheckParamHasDefault = true;
+  // The record set moves on to the next result set (record-set property
+  // 43): unpreparing leaves the command as it is meanwhile.
+  bool FOpenNext = false;
   // The scrollable flag that the command's cursor takes when it is made.
   bool FScrollableCursor = false;
 
@@ -808,6 +813,13 @@ public:
   void InternalClose() override;
   // A full reopen of a statement of type 0 raises SReopenNotAllowed.
   void Reopen() override;
+  // Every LOB value of the rows held (and of their rollback copies) drops
+  // its locator, keeping what it read; then the base.
+  void Disconnect() override;
+  // Nothing while the command moves on to its next result set.
+  void InternalUnPrepare() override;
+  // The identity field is the updating table's ROWID column.
+  void DetectIdentityField() override;
 
   // Values in the record.
   //
@@ -861,6 +873,9 @@ protected:
 private:
   // One column of the fetch cursor's select list; False past its end.
   bool DescribeField(int Position, TOCIFieldDesc* Field);
+  // The same through the OCI 7.3 cursor data area (odescr): the type, size,
+  // precision and scale it reports decide the field without DetectFieldType.
+  bool DescribeField7(int Position, TOCIFieldDesc* Field);
   // Makes the cursor the rows come from current: a query's own, or the
   // first cursor an executed block opened (the command type follows).
   // False when there is none.

@@ -7,6 +7,7 @@
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
+#include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraFormatsUni.h"
 #include "oracle/provider/OraLobsUni.h"
@@ -28,8 +29,8 @@ namespace renovo {
 // unit builds on the command's declaration.
 RENOVO_COMMAND_CLASS_IMPL_EX(
     TOCICommand, TCRCommand, []() -> TObject* { return new TOCICommand(); },
-    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc, &TOraParamDesc::ClassDesc, nullptr, nullptr,
-    nullptr)
+    &TOCISQLInfo::ClassDesc, &TOraParser::ClassDesc, &TOraParamDesc::ClassDesc,
+    &TOraMapRules::ClassDesc, nullptr, nullptr)
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "platform/CodePages.h"
 #include "rtl/ScopeExit.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +36,15 @@ constexpr int FirstUtf8CharsetId = 870;
 constexpr int LastUtf8CharsetId = 873;
 // Polls in a row that may deliver nothing before a read counts as stalled.
 constexpr int MaxEmptyPolls = 4;
+// A growing read's pieces after the first double up to this size with
+// their headers: a large LOB comes in a few calls, each one round trip to
+// the server, while a small one keeps small pieces.
+constexpr int MaxReadPieceBytes = 16 << 20;
+
+static int NextReadPieceSize(int Size) {
+  const int64_t Grown = (int64_t(Size) + SizeOfPieceHeader) * 2;
+  return static_cast<int>(std::min<int64_t>(Grown, MaxReadPieceBytes)) - SizeOfPieceHeader;
+}
 // The characters of the buffers the file reference is read into.
 constexpr int FileNameChars = 255;
 // ORA-22285: non-existent directory or file for a FILE operation.
@@ -321,7 +332,7 @@ void TOraLob::ReadLob() {
   ReadLob(NoScratch, 0);
 }
 
-void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize) {
+void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces) {
   FNeedReadLob = false;
   CheckAlloc();
   CheckSession();
@@ -340,6 +351,7 @@ void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize) {
   });
   uint32_t Total = 0;
   int EmptyPolls = 0;
+  int NextSize = Piece->Size; // grown from the first piece
   for (bool First = true;; First = false) {
     uint32_t Bytes = 0;
     const sword Status = ReadCall(PieceData(Piece), static_cast<uint32_t>(Piece->Size), First,
@@ -378,7 +390,9 @@ void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize) {
     AppendPiece(Keep);
     if (Status == OCI_SUCCESS)
       break;
-    AllocPiece(Piece, PieceSize());
+    if (GrowPieces)
+      NextSize = NextReadPieceSize(std::max(NextSize, Keep->Size));
+    AllocPiece(Piece, GrowPieces ? NextSize : PieceSize());
   }
   FNeedReadLob = false;
   FCached = true;

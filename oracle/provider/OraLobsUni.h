@@ -114,8 +114,10 @@ public:
   void ReadLob();
   // The fetch's form: the first piece filled is the caller's scratch piece
   // (copied when used below half, taken over from half on: Scratch becomes
-  // nullptr); PrefetchLobSize is the command's LOB prefetch size.
-  void ReadLob(PPieceHeader& Scratch, int PrefetchLobSize);
+  // nullptr); PrefetchLobSize is the command's LOB prefetch size. With
+  // GrowPieces each further piece is twice the last (with its header) up to
+  // 16 MB, so that a large LOB comes in a few calls.
+  void ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces = false);
   // Replaces the LOB's contents on the server with the pieces. Raises
   // before any call when the locator is not initialised, when 8-bit text
   // is written in a UTF-16 environment, or when 8-bit UTF-8 text ends inside

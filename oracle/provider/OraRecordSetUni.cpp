@@ -264,8 +264,9 @@ void TOCIRecordSet::CreateFieldDescs() {
   const uint16_t Type = Command->SQLType();
   if (Type != QueryStatement && Type != BlockStatement)
     return; // no select list
-  if (Command->FOCICallStyle != OCI80)
-    RaiseError(LoadResString(SNeedOCI80));
+  const bool OCI8 = Command->FOCICallStyle == OCI80;
+  if (!OCI8 && Command->FOCICallStyle != OCI73)
+    RaiseError(LoadResString(SOCINotInited));
   if (Command->GetCursorState() < csBound)
     Command->BindParams();
   // Put back before the cursor state: the cursors a block opened here go.
@@ -281,7 +282,8 @@ void TOCIRecordSet::CreateFieldDescs() {
       Command->Exec();
     if (!InitFetchCursor())
       return;
-  } else if (Command->GetCursorState() < csExecuted) {
+  } else if (OCI8 && Command->GetCursorState() < csExecuted) {
+    // The OCI 7.3 style describes a parsed cursor as it is.
     Command->InternalExecute(OCI_DESCRIBE_ONLY, 0);
   }
   Connection->Lock();
@@ -289,7 +291,7 @@ void TOCIRecordSet::CreateFieldDescs() {
   for (int Position = 1;; ++Position) {
     std::unique_ptr<TFieldDesc> Desc = CreateFieldDesc();
     auto* Field = static_cast<TOCIFieldDesc*>(Desc.get());
-    if (!DescribeField(Position, Field))
+    if (!(OCI8 ? DescribeField(Position, Field) : DescribeField7(Position, Field)))
       break;
     Field->SetActualName(Field->Name());
     Field->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
@@ -427,7 +429,127 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   return true;
 }
 
-void TOCIRecordSet::DetectFieldType(const String& /*FieldName*/, uint16_t DBType, int DBLength,
+bool TOCIRecordSet::DescribeField7(int Position, TOCIFieldDesc* Field) {
+  TOCICommand* Command = OCICommand();
+  TOCIConnection* Connection = OCIConnection();
+  TOCI7API& API = Command->API7();
+  TCDA* Cda = static_cast<TOraCursor*>(Command->GetCursor())->GetCDA();
+  sb4 DBSize = 0;
+  sb2 DBType = 0;
+  // The name's buffer keeps a byte for a terminator the call does not
+  // write.
+  sb1 Name[51] = {};
+  sb4 NameLength = 50;
+  sb4 DisplaySize = 0;
+  sb2 Precision = 0;
+  sb2 Scale = 0;
+  sb2 NullOk = 0;
+  const sword Status = API.odescr(Cda, static_cast<sword>(Position), &DBSize, &DBType, Name,
+                                  &NameLength, &DisplaySize, &Precision, &Scale, &NullOk);
+  if (Status == OCI7_VAR_NOT_IN_LIST)
+    return false;
+  Command->Check(Status);
+  Field->SetName(AnsiToString(std::string_view(
+      reinterpret_cast<const char*>(Name), static_cast<size_t>(std::clamp(NameLength, 0, 50)))));
+  Field->SetActualFieldNo(Position);
+  uint16_t DataType = 0;
+  uint16_t SubDataType = 0;
+  int Length = 0;
+  int FieldScale = 0;
+  int DBLength = DBSize; // the catalogue's length: the NUMBER's precision
+  const bool AsText = Command->FieldsAsString();
+  switch (DBType) {
+  case SQLT_CHR:
+  case SQLT_AFC:
+    if (DBSize >= 256 && !LongStrings()) {
+      DataType = dtMemo;
+      SubDataType = dtAStr;
+    } else {
+      DataType = DBSize < 32 || FlatBuffers() ? dtAStr : dtExtAStr;
+    }
+    if (DBType == SQLT_AFC) {
+      SubDataType = odtCharFixed;
+      Field->SetFixed(true);
+    }
+    Length = DBSize;
+    break;
+  case SQLT_NUM:
+    if (Precision == 0) {
+      Precision = 39;
+      if (Scale < 1)
+        Scale = 39;
+      SubDataType = odtNumberNoPrecision;
+    } else {
+      SubDataType = odtNumber;
+    }
+    Length = Precision;
+    DBLength = Precision;
+    FieldScale = std::abs(Scale);
+    if (AsText || Command->NumberAsString()) {
+      // Room for the sign and the decimal point, which the digits alone
+      // would cut off the text of a negative fraction.
+      DataType = dtAStr;
+      Length = Precision + 2;
+    } else if (Connection->EnableIntegers() && Scale == 0 &&
+               Precision <= Command->GetIntegerPrecision()) {
+      DataType = dtInt32;
+    } else {
+      DataType = dtFloat;
+    }
+    break;
+  case SQLT_LNG:
+    DataType = dtMemo;
+    break;
+  case SQLT_LBI:
+    DataType = dtBlob;
+    break;
+  case SQLT_RID:
+    DataType = dtAStr;
+    SubDataType = odtRowID;
+    Length = 18;
+    break;
+  case SQLT_DAT:
+    if (AsText) {
+      const String Format = UpperCase(Connection->GetNlsParam(nlsDateFormat));
+      DataType = dtAStr;
+      Length = static_cast<int>(Format.size());
+      if (Format.find(u"MONTH") != String::npos)
+        Length += 7;
+      if (Format.find(u"DAY") != String::npos)
+        Length += 9;
+    } else {
+      DataType = dtDateTime;
+    }
+    break;
+  case SQLT_BIN:
+    if (AsText || Command->RawAsString()) {
+      DataType = dtAStr;
+      Length = 2 * DBSize;
+    } else {
+      DataType = dtVarBytes;
+      Length = DBSize;
+    }
+    break;
+  case SQLT_OSL:
+    DataType = odtLabel;
+    Length = DBSize;
+    break;
+  default:
+    RaiseError(LoadResString(SDataTypeNotSupported));
+  }
+  Field->SetDBType(TOraConverterManager::GetDBType(static_cast<uint16_t>(DBType), 0, false));
+  Field->SetDBLength(DBLength);
+  Field->SetDBScale(FieldScale);
+  Field->SetDataType(DataType);
+  Field->SetSubDataType(SubDataType);
+  Field->SetLength(static_cast<uint16_t>(Length));
+  Field->SetScale(static_cast<uint16_t>(FieldScale));
+  Field->SetSize(DataType == odtLabel ? DBSize : DataClass()->GetBufferSize(DataType, Length));
+  Field->SetRequired(NullOk == 0);
+  return true;
+}
+
+void TOCIRecordSet::DetectFieldType(const String& FieldName, uint16_t DBType, int DBLength,
                                     int DBScale, uint16_t ObjectDataType, bool CharUsed,
                                     bool IsNumberFloating, uint16_t& DataType,
                                     uint16_t& SubDataType, int& Length, int& Scale, bool& Fixed) {
@@ -442,8 +564,12 @@ void TOCIRecordSet::DetectFieldType(const String& /*FieldName*/, uint16_t DBType
 
   const TOCISvcCtx* SvcCtx = Connection->GetOCISvcCtx();
   const int ClientVersion = SvcCtx ? SvcCtx->Home()->OCIVersion() : 0;
-  DataType = OraTypeToDataType(DBType, DBLength, LongStrings(), ObjectDataType, DBScale,
-                               Command->GetTypeMapOptions(), ClientVersion);
+  // A mapping rule names the type to fetch into through its converter.
+  if (TFetchConverter* Converter = GetMapFetchConverter(FieldName, DBType, DBLength, DBScale))
+    DataType = Converter->InternalDataType();
+  else
+    DataType = OraTypeToDataType(DBType, DBLength, LongStrings(), ObjectDataType, DBScale,
+                                 Command->GetTypeMapOptions(), ClientVersion);
 
   if (DataType == dtWStr || DataType == dtWideMemo) {
     switch (SubDataType) {
@@ -605,6 +731,47 @@ void TOCIRecordSet::InternalClose() {
   TCRRecordSet::InternalClose();
   if (!Prepared())
     InternalUnPrepare();
+}
+
+void TOCIRecordSet::InternalUnPrepare() {
+  if (!OCICommand()->OpenNext())
+    TCRRecordSet::InternalUnPrepare();
+}
+
+void TOCIRecordSet::Disconnect() {
+  if (HasBlobFields()) {
+    const auto DropLocators = [this](PItemHeader Item) {
+      void* Rec = TBlockManager::GetRecordPtr(Item);
+      for (int I = 0; I < Fields()->Count(); ++I) {
+        TFieldDesc* Field = Fields()->Items(I);
+        if (Field->FieldDescKind() == fdkData && !Field->HasParent() &&
+            IsLobKind(Field->DataType()))
+          if (auto* Lob = static_cast<TOraLob*>(GetObjectFromBuf(FieldPlace(Rec, Field))))
+            Lob->Disconnect();
+      }
+    };
+    for (PItemHeader Item = GetFirstItem(); Item; Item = Item->Next) {
+      DropLocators(Item);
+      if (Item->Rollback)
+        DropLocators(Item->Rollback);
+    }
+  }
+  TCRRecordSet::Disconnect();
+}
+
+void TOCIRecordSet::DetectIdentityField() {
+  TCRRecordSet::DetectIdentityField(); // clears what the last describe found
+  SetIdentityField(nullptr);
+  TCRTableInfo* Table = UpdatingTableInfo();
+  if (!Table)
+    return;
+  for (int I = 0; I < Fields()->Count(); ++I) {
+    auto* Field = static_cast<TCRFieldDesc*>(Fields()->Items(I));
+    if (CompareText(Field->ActualName(), u"ROWID") == 0 && Field->TableInfo() == Table) {
+      SetIdentityField(Field);
+      return;
+    }
+  }
 }
 
 bool TOCIRecordSet::NeedUnPrepareAfterFetch() {
@@ -840,7 +1007,7 @@ void TOCIRecordSet::ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scra
   }
   if (!Scratch)
     TCRBlobData::AllocPiece(Scratch, DefaultPieceSize);
-  Lob.ReadLob(Scratch, Command->PrefetchLobSize());
+  Lob.ReadLob(Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true);
 }
 
 void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) {

@@ -11,6 +11,7 @@
 // it. It links nothing of the project.
 #include "FakeExport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -478,6 +479,58 @@ FAKE_EXPORT int32_t FAKE_CALL ocan(void*) {
 }
 FAKE_EXPORT int32_t FAKE_CALL oclose(void*) {
   return Logged("oclose()") ? 0 : -1;
+}
+
+// The OCI 7.3 describe: the select list every query reports, set as
+// "NAME:type:size:precision:scale:nullok" entries joined by ";"; past its
+// end the call answers -303.
+namespace {
+struct TDescribed {
+  std::string Name;
+  int16_t Type, Precision, Scale, NullOk;
+  int32_t Size;
+};
+std::deque<TDescribed> SelectList;
+} // namespace
+FAKE_EXPORT void FAKE_CALL FakeOciSetSelectList(const char* Spec) {
+  SelectList.clear();
+  for (const char* P = Spec; *P;) {
+    TDescribed D{};
+    char Name[64] = {};
+    int Type = 0, Size = 0, Precision = 0, Scale = 0, NullOk = 0, Used = 0;
+    if (std::sscanf(P, "%63[^:]:%d:%d:%d:%d:%d%n", Name, &Type, &Size, &Precision, &Scale, &NullOk,
+                    &Used) != 6)
+      break;
+    D = {Name,
+         static_cast<int16_t>(Type),
+         static_cast<int16_t>(Precision),
+         static_cast<int16_t>(Scale),
+         static_cast<int16_t>(NullOk),
+         Size};
+    SelectList.push_back(D);
+    P += Used;
+    if (*P == ';')
+      ++P;
+  }
+}
+FAKE_EXPORT int32_t FAKE_CALL odescr(void*, int32_t pos, int32_t* dbsize, int16_t* dbtype,
+                                     signed char* cbuf, int32_t* cbufl, int32_t* dsize,
+                                     int16_t* prec, int16_t* scale, int16_t* nullok) {
+  if (!Logged("odescr(" + Num(static_cast<uint32_t>(pos)) + ")"))
+    return -1;
+  if (pos < 1 || static_cast<size_t>(pos) > SelectList.size())
+    return -303;
+  const TDescribed& D = SelectList[static_cast<size_t>(pos - 1)];
+  *dbsize = D.Size;
+  *dbtype = D.Type;
+  const size_t Len = std::min(D.Name.size(), static_cast<size_t>(*cbufl));
+  std::memcpy(cbuf, D.Name.data(), Len);
+  *cbufl = static_cast<int32_t>(Len);
+  *dsize = D.Size;
+  *prec = D.Precision;
+  *scale = D.Scale;
+  *nullok = D.NullOk;
+  return 0;
 }
 
 // Breaking a call, and the OCI 7.3 non-blocking switch.

@@ -3,11 +3,13 @@
 // calls the original. Integer arguments are written as numbers, pointers as
 // "*" (handles differ from run to run), so that a recorded run compares with
 // a written trace call by call. One recorder at a time; the table is put back
-// when it goes.
+// when it goes. Beside it, the calls a record set's opening makes in that
+// notation.
 #pragma once
 
 #include "oracle/client/OraCallUni.h"
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -87,5 +89,35 @@ private:
 
   TOCI8API& FApi;
 };
+
+// Calls appended to a recorded list.
+inline void AppendCalls(std::vector<std::string>& To, const std::vector<std::string>& Calls) {
+  To.insert(To.end(), Calls.begin(), Calls.end());
+}
+
+// How a record set opens a query of one column in the recorder's notation:
+// prepare of a text of SqlLength bytes, describe-only execution, the
+// column's describe (with its type's attributes ColumnAttrs), execution.
+inline std::vector<std::string> RecordedOpening(size_t SqlLength,
+                                                const std::vector<std::string>& ColumnAttrs) {
+  std::vector<std::string> Calls = {"OCIHandleAlloc(*, *, 4, 0, *)",
+                                    "OCIAttrSet2(*, 4, *, 0, 11, *)",
+                                    "OCIAttrSet2(*, 4, *, 0, 13, *)",
+                                    "OCIStmtPrepare3(*, *, *, *, " + std::to_string(SqlLength) +
+                                        ", 1, 0)",
+                                    "OCIAttrGet1(*, 4, *, *, 24, *)",
+                                    "OCIStmtExecute(*, *, *, 0, 0, *, *, 16)",
+                                    "OCIAttrGet1(*, 4, *, *, 129, *)",
+                                    "OCIAttrGet1(*, 4, *, *, 18, *)",
+                                    "OCIParamGet(*, 4, *, *, 1)",
+                                    "OCIAttrGet1(*, 53, *, *, 4, *)",
+                                    "OCIAttrGet1(*, 53, *, *, 2, *)"};
+  for (const std::string& Attr : ColumnAttrs)
+    Calls.push_back("OCIAttrGet1(*, 53, *, *, " + Attr + ", *)");
+  AppendCalls(Calls, {"OCIAttrGet1(*, 53, *, *, 7, *)", "OCIDescriptorFree(*, 53)",
+                      "OCIAttrGet1(*, 4, *, *, 18, *)", "OCIStmtExecute(*, *, *, 0, 0, *, *, 0)",
+                      "OCIAttrGet1(*, 4, *, *, 9, *)", "OCIAttrGet1(*, 4, *, *, 129, *)"});
+  return Calls;
+}
 
 } // namespace renovo

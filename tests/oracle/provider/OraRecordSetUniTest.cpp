@@ -11,10 +11,12 @@
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraValuesUni.h"
 #include "rtl/DateText.h"
+#include "rtl/Dates.h"
 #include "rtl/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -407,6 +409,122 @@ TEST_F(OraRecordSetUniTest, ReadsLobsAtFetchOrOnFirstUse) {
   }
 }
 
+// Mapping rules choose the type a column is fetched into through the Oracle
+// fetch converters: by name before type, the record set's before the
+// connection's; a rule no converter serves leaves the described type.
+TEST_F(OraRecordSetUniTest, MapRulesChooseTheFetchedType) {
+  Run(u"CREATE TABLE mapped (n3 NUMBER(3), n12 NUMBER(12, 2), v VARCHAR2(10), w VARCHAR2(10), "
+      u"ts TIMESTAMP, b BLOB)");
+  Run(u"INSERT INTO mapped VALUES (123, 1234.56, 'abc', 'def', "
+      u"TIMESTAMP '2020-05-06 07:08:09.5', HEXTORAW('0102'))");
+  auto Rs = NewRecordSet(u"SELECT n3, n12, v, w, ts, b FROM mapped");
+  Rs->SetProp(prFetchAll, Variant(true));
+  TCRMapRules* Own = Rs->DataTypeMap();
+  TCRMapRules* ConnRules = Conn->DataTypeMap();
+  ASSERT_TRUE(Own->InheritsFrom(TOraMapRules::StaticClass()));
+  Own->AddRule(u"", oraNumber, 1, 4, 0, 0, dtInt32, -1, -1, false, u"");
+  Own->AddRule(u"", oraNumber, -1, -1, -1, -1, dtBCD, -1, -1, false, u"");
+  Own->AddRule(u"V", 0, -1, -1, -1, -1, dtWStr, -1, -1, false, u"");
+  ConnRules->AddRule(u"", oraVarchar2, -1, -1, -1, -1, dtInt32, -1, -1, false, u"");
+  ConnRules->AddRule(u"W", 0, -1, -1, -1, -1, dtWStr, -1, -1, false, u"");
+  ConnRules->AddRule(u"", oraTimeStamp, -1, -1, -1, -1, dtDateTime, -1, -1, false, u"");
+  ConnRules->AddRule(u"", oraBlob, -1, -1, -1, -1, dtInt32, -1, -1, false, u"");
+  auto Clear = ScopeExit([&] { ConnRules->Clear(); });
+  Rs->Open();
+  struct TCase {
+    const char16_t* Name;
+    uint16_t DataType, SubDataType;
+    int Length;
+  } Cases[] = {
+      {u"N3", dtInt16, odtNumber, 3}, // the narrowest integer of 3 digits
+      {u"N12", dtBCD, odtNumber, 12},
+      {u"V", dtWStr, dtWStr, 10}, // by name in the record set's rules
+      {u"W", dtWStr, dtWStr, 10}, // by name in the connection's, before its type rule
+      {u"TS", dtDateTime, odtTimeStamp, 0},
+      {u"B", odtBlob, odtBlob, 0}, // no converter from BLOB to an integer
+  };
+  ASSERT_EQ(Rs->Fields()->Count(), static_cast<int>(std::size(Cases)));
+  for (int I = 0; I < Rs->Fields()->Count(); ++I) {
+    SCOPED_TRACE(StringToUtf8(Cases[I].Name));
+    TFieldDesc* Field = Rs->Fields()->Items(I);
+    EXPECT_EQ(Field->Name(), Cases[I].Name);
+    EXPECT_EQ(Field->DataType(), Cases[I].DataType);
+    EXPECT_EQ(Field->SubDataType(), Cases[I].SubDataType);
+    EXPECT_EQ(Field->Length(), Cases[I].Length);
+  }
+  const auto Rows = ReadAll(*Rs);
+  ASSERT_EQ(Rows.size(), 1u);
+  EXPECT_EQ(Rows[0][0].AsInteger(), 123);
+  EXPECT_EQ(Rows[0][1].AsString(), u"1234.56");
+  EXPECT_EQ(Rows[0][2].AsString(), u"abc");
+  EXPECT_EQ(Rows[0][3].AsString(), u"def");
+  // The date and time to the second; the fraction is the converter's to drop.
+  EXPECT_NEAR(Rows[0][4].AsDateTime(), EncodeDate(2020, 5, 6) + EncodeTime(7, 8, 9, 0), 1e-5);
+}
+
+// Disconnecting the record set frees the locator of every LOB held (the
+// session may go next); what was read stays readable, and closing then
+// makes no call on the LOBs.
+TEST_F(OraRecordSetUniTest, DisconnectDropsTheLocators) {
+  Run(u"CREATE TABLE lobs (id NUMBER(5), b BLOB, c CLOB)");
+  Run(u"INSERT INTO lobs VALUES (1, NULL, NULL)");
+  Run(u"INSERT INTO lobs VALUES (2, HEXTORAW('0102030405'), 'some text')");
+  auto Rs = NewRecordSet(u"SELECT id, b, c FROM lobs ORDER BY id");
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
+  const auto Frees = [](const std::vector<std::string>& Calls) {
+    return std::count(Calls.begin(), Calls.end(), "OCIDescriptorFree(*, 50)");
+  };
+  {
+    TOCICallTrace Trace(Api);
+    Rs->Disconnect();
+    EXPECT_EQ(Frees(Trace.Take()), 4); // two rows of two LOBs
+    Conn->Disconnect();
+    void* Rec = nullptr;
+    Rs->AllocRecBuf(Rec);
+    auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+    Rs->SetToBegin();
+    Rs->GetNextRecord(Rec);
+    Rs->GetNextRecord(Rec);
+    uint8_t Bytes[8] = {};
+    EXPECT_EQ(Rs->ReadBlob(Rs->Fields()->Items(1), Rec, 0, 0, Bytes, false, false), 5u);
+    EXPECT_EQ(std::memcmp(Bytes, "\x01\x02\x03\x04\x05", 5), 0);
+    Variant Text;
+    Rs->GetFieldAsVariant(Rs->Fields()->Items(2), Rec, Text);
+    EXPECT_EQ(Text.AsString(), u"some text");
+    Trace.Take();
+  }
+  TOCICallTrace Trace(Api, {"OCIDescriptorFree", "OCILobIsTemporary", "OCILobLocatorIsInit"});
+  Rs->Close();
+  EXPECT_EQ(Trace.Take(), std::vector<std::string>{});
+}
+
+// The identity field is the ROWID of the updating table.
+TEST_F(OraRecordSetUniTest, RowIdOfTheUpdatingTableIsTheIdentityField) {
+  Run(u"CREATE TABLE idt (n NUMBER(5))");
+  Run(u"CREATE TABLE other (m NUMBER(5))");
+  struct TCase {
+    const char16_t* SQL;
+    const char16_t* Table;
+    int Identity; // field index, -1: none
+  } Cases[] = {
+      {u"SELECT n, ROWID FROM idt", u"idt", 1},
+      {u"SELECT n FROM idt", u"idt", -1},
+      {u"SELECT o.m, o.ROWID, i.n FROM other o, idt i", u"idt", -1},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(StringToUtf8(Case.SQL) + " / " + StringToUtf8(Case.Table));
+    auto Rs = NewRecordSet(Case.SQL);
+    Rs->SetProp(prUpdatingTable, Variant(String(Case.Table)));
+    Rs->Prepare();
+    Rs->InitExtFieldsInfo();
+    EXPECT_EQ(Rs->IdentityField(),
+              Case.Identity < 0 ? nullptr : Rs->Fields()->Items(Case.Identity));
+    Rs->UnPrepare();
+  }
+}
+
 TEST_F(OraRecordSetUniTest, FieldValuesInTheRecord) {
   // A stored date the calendar refuses reads as the runtime's first day.
   const uint8_t Invalid[7] = {120, 124, 13, 40, 1, 1, 1};
@@ -470,7 +588,8 @@ TEST_F(OraRecordSetUniTest, PropertyCodes) {
   struct TCase {
     int Code;
     bool Default;
-  } Cases[] = {{prAutoClose, false}, {prDeferredLobRead, false}, {prHideRowId, true}};
+  } Cases[] = {
+      {prAutoClose, false}, {prDeferredLobRead, false}, {prHideRowId, true}, {prOpenNext, false}};
   for (const TCase& Case : Cases) {
     Variant V;
     ASSERT_TRUE(Rs->GetProp(Case.Code, V)) << Case.Code;
@@ -480,6 +599,15 @@ TEST_F(OraRecordSetUniTest, PropertyCodes) {
     EXPECT_EQ(V.AsBoolean(), !Case.Default) << Case.Code;
   }
   EXPECT_EQ(Rs->OCICommand()->PrefetchLobLength(), 1); // DeferredLobRead set
+  // Moving on to the next result set, unpreparing leaves the command.
+  EXPECT_TRUE(Rs->OCICommand()->OpenNext());
+  Rs->Prepare();
+  Rs->UnPrepare();
+  EXPECT_NE(Rs->GetCommand()->GetCursorState(), csInactive);
+  Rs->SetProp(prOpenNext, Variant(false));
+  Rs->Prepare();
+  Rs->UnPrepare();
+  EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csInactive);
   Variant V;
   ASSERT_TRUE(Rs->GetProp(prHasObjectFields, V));
   EXPECT_FALSE(V.AsBoolean());
@@ -510,31 +638,10 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
   const auto N = [](long long V) { return std::to_string(V); };
   const std::string Ptr = N(SizeOfIntPtr);
   // Prepare (C1), describe of one column (C2), execute (C3).
-  const auto Opening = [&](const char* SQL, std::vector<std::string> ColumnAttrs) {
-    std::vector<std::string> Calls = {
-        "OCIHandleAlloc(*, *, 4, 0, *)",
-        "OCIAttrSet2(*, 4, *, 0, 11, *)",
-        "OCIAttrSet2(*, 4, *, 0, 13, *)",
-        "OCIStmtPrepare3(*, *, *, *, " + N(std::strlen(SQL)) + ", 1, 0)",
-        "OCIAttrGet1(*, 4, *, *, 24, *)",
-        "OCIStmtExecute(*, *, *, 0, 0, *, *, 16)",
-        "OCIAttrGet1(*, 4, *, *, 129, *)",
-        "OCIAttrGet1(*, 4, *, *, 18, *)",
-        "OCIParamGet(*, 4, *, *, 1)",
-        "OCIAttrGet1(*, 53, *, *, 4, *)",
-        "OCIAttrGet1(*, 53, *, *, 2, *)"};
-    for (const std::string& Attr : ColumnAttrs)
-      Calls.push_back("OCIAttrGet1(*, 53, *, *, " + Attr + ", *)");
-    for (const char* Call :
-         {"OCIAttrGet1(*, 53, *, *, 7, *)", "OCIDescriptorFree(*, 53)",
-          "OCIAttrGet1(*, 4, *, *, 18, *)", "OCIStmtExecute(*, *, *, 0, 0, *, *, 0)",
-          "OCIAttrGet1(*, 4, *, *, 9, *)", "OCIAttrGet1(*, 4, *, *, 129, *)"})
-      Calls.push_back(Call);
-    return Calls;
+  const auto Opening = [](const char* SQL, const std::vector<std::string>& ColumnAttrs) {
+    return RecordedOpening(std::strlen(SQL), ColumnAttrs);
   };
-  const auto Append = [](std::vector<std::string>& To, std::vector<std::string> Calls) {
-    To.insert(To.end(), Calls.begin(), Calls.end());
-  };
+  const auto& Append = AppendCalls;
 
   const char* VersionSQL = "SELECT verinfo FROM appinfo WHERE gu = '2'";
   const char* BlobSQL = "SELECT bfile FROM appinfo WHERE gu = '2'";

@@ -1,0 +1,212 @@
+// Tests of the Oracle record set over a client home in the OCI 7.3 call
+// style: the fake client library describes a select list through odescr as
+// the test sets it. Every column type of that describe, the texts the
+// command's options ask for, a fetch of the described rows, and a failure
+// at each call of the describe.
+#include "core/CRConsts.h"
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypes.h"
+#include "rtl/ScopeExit.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/oracle/provider/FakeClientLibrary.h"
+
+namespace renovo {
+namespace {
+
+class OraRecordSetClientTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Fake = new TFakeClientLibrary();
+    Fake->Control<void (*)(int, int)>("FakeOciSetVersion")(19, 3);
+    Home = OracleHomes->AddHome(u"fakers", Fake->HomeDir());
+  }
+  static void TearDownTestSuite() {
+    Home->Release();
+    delete Fake;
+  }
+  void SetUp() override {
+    Conn = MakeObject<TOCIConnection>();
+    Conn->SetProp(prHomeName, Variant(String(u"fakers")));
+    Conn->SetProp(prUseOCI7, Variant(true));
+    Conn->SetUsername(u"scott");
+    Conn->SetPassword(u"tiger");
+    Conn->SetServer(u"orcl");
+    Conn->Connect(u"");
+    ASSERT_EQ(Conn->OCICallStyle(), OCI73);
+    Conn->SetProp(prDateFormat, Variant(String(u"DD-MONTH-YYYY DAY")));
+  }
+  void TearDown() override {
+    Conn->Disconnect();
+    SelectList("");
+  }
+
+  static void SelectList(const char* Spec) {
+    Fake->Control<void (*)(const char*)>("FakeOciSetSelectList")(Spec);
+  }
+  TObjectPtr<TOCIRecordSet> NewRecordSet(const String& SQL) {
+    TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
+    Rs->SetConnection(Conn.get());
+    Rs->SetSQL(SQL);
+    return Rs;
+  }
+
+  static inline TFakeClientLibrary* Fake = nullptr;
+  static inline TOracleHome* Home = nullptr;
+  TObjectPtr<TOCIConnection> Conn;
+};
+
+struct TDescribed {
+  const char16_t* Name;
+  uint16_t DataType, SubDataType;
+  int Length, Scale, Size;
+  bool Required;
+};
+
+void ExpectFields(TOCIRecordSet& Rs, const std::vector<TDescribed>& Cases) {
+  ASSERT_EQ(Rs.Fields()->Count(), static_cast<int>(Cases.size()));
+  for (int I = 0; I < Rs.Fields()->Count(); ++I) {
+    const TDescribed& Case = Cases[static_cast<size_t>(I)];
+    SCOPED_TRACE(StringToUtf8(Case.Name));
+    TFieldDesc* Field = Rs.Fields()->Items(I);
+    EXPECT_EQ(Field->Name(), Case.Name);
+    EXPECT_EQ(Field->ActualFieldNo(), I + 1);
+    EXPECT_EQ(Field->DataType(), Case.DataType);
+    EXPECT_EQ(Field->SubDataType(), Case.SubDataType);
+    EXPECT_EQ(Field->Length(), Case.Length);
+    EXPECT_EQ(Field->Scale(), Case.Scale);
+    if (Case.Size >= 0) {
+      EXPECT_EQ(Field->Size(), Case.Size);
+    }
+    EXPECT_EQ(Field->Required(), Case.Required);
+  }
+}
+
+const char* EveryType = "NAME:1:20:0:0:0;V40:1:40:0:0:1;V300:1:300:0:0:1;C:96:5:0:0:1;"
+                        "N:2:22:0:0:1;I:2:22:5:0:1;M:2:22:12:-2:1;L:8:0:0:0:1;LR:24:0:0:0:1;"
+                        "RID:11:18:0:0:1;D:12:7:0:0:1;R:23:16:0:0:1;LBL:106:255:0:0:1";
+
+// The types odescr reports, with long strings and flat buffers off: text
+// past 31 bytes outside the record and past 255 as memo, NUMBER as an
+// integer within the integer precision, else as a float.
+TEST_F(OraRecordSetClientTest, DescribesEveryOCI73Type) {
+  SelectList(EveryType);
+  auto Rs = NewRecordSet(u"SELECT * FROM t");
+  Rs->SetProp(prLongStrings, Variant(false));
+  Rs->SetProp(prFlatBuffers, Variant(false));
+  Fake->Reset(0);
+  Rs->Prepare();
+  const int Ptr = SizeOfIntPtr;
+  ExpectFields(*Rs, {
+                        {u"NAME", dtAStr, 0, 20, 0, 21, true},
+                        {u"V40", dtExtAStr, 0, 40, 0, Ptr, false},
+                        {u"V300", dtMemo, dtAStr, 300, 0, Ptr, false},
+                        {u"C", dtAStr, odtCharFixed, 5, 0, 6, false},
+                        {u"N", dtFloat, odtNumberNoPrecision, 39, 39, 8, false},
+                        {u"I", dtInt32, odtNumber, 5, 0, 4, false},
+                        {u"M", dtFloat, odtNumber, 12, 2, 8, false},
+                        {u"L", dtMemo, 0, 0, 0, Ptr, false},
+                        {u"LR", dtBlob, 0, 0, 0, Ptr, false},
+                        {u"RID", dtAStr, odtRowID, 18, 0, 19, false},
+                        {u"D", dtDateTime, 0, 0, 0, 7, false},
+                        {u"R", dtVarBytes, 0, 16, 0, 18, false},
+                        {u"LBL", odtLabel, 0, 255, 0, 255, false},
+                    });
+  EXPECT_TRUE(Rs->Fields()->Items(3)->Fixed());
+  // Nothing is executed to describe: the parse, then one odescr a column
+  // and the one past the end.
+  std::vector<std::string> Describes;
+  for (const std::string& Line : Fake->Log())
+    if (Line.rfind("odescr", 0) == 0 || Line.rfind("oexn", 0) == 0)
+      Describes.push_back(Line);
+  ASSERT_EQ(Describes.size(), 14u);
+  EXPECT_EQ(Describes.back(), "odescr(14)");
+  Rs->UnPrepare();
+
+  // Long strings and flat buffers on (the record set's defaults): text
+  // stays in the record whatever its length.
+  SelectList("V40:1:40:0:0:1;V300:1:300:0:0:1");
+  Rs = NewRecordSet(u"SELECT * FROM t");
+  Rs->Prepare();
+  ExpectFields(*Rs,
+               {{u"V40", dtAStr, 0, 40, 0, 41, false}, {u"V300", dtAStr, 0, 300, 0, 301, false}});
+  Rs->UnPrepare();
+
+  // Fields as text: NUMBER as its digits with sign and point, DATE as the session's format
+  // with room for the month's and the day's names, RAW as hexadecimal.
+  SelectList("N:2:22:10:2:1;D:12:7:0:0:1;R:23:16:0:0:1");
+  Rs = NewRecordSet(u"SELECT * FROM t");
+  Rs->SetProp(prFieldsAsString, Variant(true));
+  Rs->Prepare();
+  ExpectFields(*Rs, {{u"N", dtAStr, odtNumber, 12, 2, 13, false}, // "-12345678.90"
+                     {u"D", dtAStr, 0, 17 + 7 + 9, 0, -1, false},
+                     {u"R", dtAStr, 0, 32, 0, -1, false}});
+  Rs->UnPrepare();
+}
+
+TEST_F(OraRecordSetClientTest, DescribedRowsAreFetched) {
+  SelectList("NAME:1:20:0:0:1");
+  Fake->Control<void (*)(int)>("FakeOciSetRows")(5);
+  auto Rs = NewRecordSet(u"SELECT name FROM t");
+  Rs->SetProp(prFetchRows, Variant(2));
+  Rs->SetProp(prFetchAll, Variant(true));
+  Rs->Open();
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+  std::vector<String> Names;
+  Rs->SetToBegin();
+  for (Rs->GetNextRecord(Rec); !Rs->Eof(); Rs->GetNextRecord(Rec)) {
+    Variant V;
+    Rs->GetFieldAsVariant(Rs->Fields()->Items(0), Rec, V);
+    Names.push_back(V.AsString());
+  }
+  EXPECT_EQ(Names, (std::vector<String>{u"row1", u"row2", u"row3", u"row4", u"row5"}));
+  Rs->Close();
+}
+
+// A type the OCI 7.3 describe does not know, and a failure at each call of
+// the describe: the error goes out and the cursor is closed; the same
+// record set describes afterwards.
+TEST_F(OraRecordSetClientTest, DescribeFailures) {
+  SelectList("NAME:1:20:0:0:1;B:113:4000:0:0:1");
+  auto Rs = NewRecordSet(u"SELECT * FROM t");
+  try {
+    Rs->Prepare();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), LoadResString(SDataTypeNotSupported));
+  }
+  EXPECT_FALSE(Rs->Prepared());
+  EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csInactive);
+
+  SelectList("NAME:1:20:0:0:1;N:2:22:5:0:1");
+  Fake->Reset(0);
+  Rs->Prepare();
+  Rs->UnPrepare();
+  std::vector<std::string> Calls = Fake->Log();
+  const auto Last = std::find(Calls.begin(), Calls.end(), "odescr(3)");
+  ASSERT_NE(Last, Calls.end());
+  const size_t Count = static_cast<size_t>(Last - Calls.begin()) + 1;
+  for (size_t K = 1; K <= Count; ++K) {
+    SCOPED_TRACE(Calls[K - 1]);
+    Fake->Reset(static_cast<int>(K));
+    EXPECT_THROW(Rs->Prepare(), EOraError);
+    EXPECT_FALSE(Rs->Prepared());
+    EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csInactive);
+    Fake->Reset(0);
+    Rs->Prepare();
+    EXPECT_EQ(Rs->Fields()->Count(), 2);
+    Rs->UnPrepare();
+  }
+}
+
+} // namespace
+} // namespace renovo
