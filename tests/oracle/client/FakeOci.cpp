@@ -138,6 +138,23 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleAlloc(const void* parent, void** hndlpp, 
   return 0;
 }
 
+// Descriptors (LOB locators, ROWIDs): live like handles, not logged.
+FAKE_EXPORT int32_t FAKE_CALL OCIDescriptorAlloc(const void* parent, void** descpp, uint32_t type,
+                                                 size_t, void**) {
+  if (!parent)
+    return -2;
+  *descpp = NewHandle(type);
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCIDescriptorFree(void* descp, uint32_t type) {
+  auto* H = static_cast<THandle*>(descp);
+  if (!H || H->Type != type)
+    return -2;
+  std::free(H);
+  --LiveHandles;
+  return 0;
+}
+
 FAKE_EXPORT int32_t FAKE_CALL OCIHandleFree(void* hndlp, uint32_t type) {
   auto* H = static_cast<THandle*>(hndlp);
   if (!H || H->Type != type)

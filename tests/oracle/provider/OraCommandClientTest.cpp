@@ -5,11 +5,13 @@
 // a client library refuses after a plain statement.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,104 @@ TEST_F(OraCommandClientTest, BatchIterationsAndCommitMode) {
   Ins->SetCursorState(csPrepared);
   Ins->Unprepare();
   C->Disconnect();
+}
+
+// ExecuteBatch through the Oracle transaction. Outside a transaction the
+// batch commits with the statement; inside one (the connection's own
+// AutoCommit suppressed, as the connection component does) it runs under a
+// savepoint, rolled back to when the batch fails, and the transaction goes
+// on. A LOB parameter sent after the statement and the OCI 7.3 style commit
+// by a separate call.
+TEST_F(OraCommandClientTest, ExecuteBatchThroughTheTransaction) {
+  auto Filled = [](TOCICommand* Cmd, int Count) {
+    auto* Id = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"id"));
+    Id->SetParamType(pdInput);
+    Id->SetDataType(dtInt32);
+    Id->SetArraySize(Count);
+    for (int K = 0; K < Count; ++K)
+      Id->SetItemAsInteger(K, K);
+  };
+  auto Has = [&](const std::string& Head) {
+    for (const std::string& Line : Fake->Log())
+      if (Line.rfind(Head, 0) == 0)
+        return true;
+    return false;
+  };
+  auto C = Connect(false);
+  TCRTransaction* T = C->GetInternalTransaction();
+  auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (:id)");
+  Ins->SetProp(prAutoCommit, Variant(true));
+  Filled(Ins.get(), 15);
+  Fake->Reset(0);
+  Ins->ExecuteBatch(10, 5);
+  EXPECT_TRUE(Fake->Logged("OCIStmtExecute(15,5,32)"));
+  EXPECT_FALSE(Has("OCIStmtPrepare(SAVEPOINT"));
+  EXPECT_FALSE(Has("OCITransCommit"));
+  EXPECT_EQ(Ins->ParamsProcessed(), 10);
+
+  T->StartTransaction();
+  ASSERT_TRUE(T->GetInTransaction());
+  C->SetProp(prAutoCommit, Variant(false));
+  Fake->Reset(0);
+  Ins->ExecuteBatch(10, 5);
+  EXPECT_TRUE(Has("OCIStmtPrepare(SAVEPOINT SAVEPOINT_BU_"));
+  EXPECT_TRUE(Fake->Logged("OCIStmtExecute(15,5,0)"));
+  EXPECT_FALSE(Has("OCIStmtPrepare(ROLLBACK TO SAVEPOINT"));
+  // A failure at each call in turn until the run goes through (the handle's
+  // release at the end is not the batch's failure): the error comes out, a
+  // failure once the savepoint is set (the batch's statement allocated) goes
+  // back to it, and the transaction stays.
+  bool ExecutionFailed = false;
+  for (int K = 1;; ++K) {
+    SCOPED_TRACE(K);
+    Fake->Reset(K);
+    try {
+      Ins->ExecuteBatch(10, 5);
+      break;
+    } catch (const EOraError&) {
+    }
+    ASSERT_LT(K, 50);
+    const auto Log = Fake->Log();
+    const bool Started = std::count(Log.begin(), Log.end(), "OCIHandleAlloc(4)") >= 2;
+    ExecutionFailed |= Fake->Logged("OCIStmtExecute(15,5,0)");
+    EXPECT_EQ(Has("OCIStmtPrepare(ROLLBACK TO SAVEPOINT SAVEPOINT_BU_"), Started);
+    EXPECT_TRUE(T->GetInTransaction());
+    EXPECT_NE(Ins->GetCursorState(), csExecuting);
+  }
+  EXPECT_TRUE(ExecutionFailed);
+  Fake->Reset(0);
+  Ins->ExecuteBatch(10, 5);
+  EXPECT_EQ(Ins->ParamsProcessed(), 10);
+  T->Rollback();
+  C->SetProp(prAutoCommit, Variant(true));
+
+  // A LOB sent after the statement: executed plainly, then committed.
+  auto Lob = NewCommand(C.get(), u"INSERT INTO t VALUES (:id, :b)");
+  Lob->SetProp(prAutoCommit, Variant(true));
+  Lob->SetProp(prTemporaryLobUpdate, Variant(false));
+  auto* Id = static_cast<TOraParamDesc*>(Lob->Params()->FindParam(u"id"));
+  Id->SetParamType(pdInput);
+  Id->SetItemAsInteger(0, 1);
+  auto* B = static_cast<TOraParamDesc*>(Lob->Params()->FindParam(u"b"));
+  B->SetParamType(pdInput);
+  B->SetDataType(odtBlob);
+  B->SetNull(true);
+  Fake->Reset(0);
+  Lob->Execute();
+  EXPECT_TRUE(Fake->Logged("OCIStmtExecute(1,0,0)"));
+  EXPECT_TRUE(Fake->Logged("OCITransCommit(0)"));
+  C->Disconnect();
+
+  // The OCI 7.3 style commits by its own call.
+  auto C7 = Connect(true);
+  auto Ins7 = NewCommand(C7.get(), u"INSERT INTO t VALUES (:id)");
+  Ins7->SetProp(prAutoCommit, Variant(true));
+  Filled(Ins7.get(), 1);
+  Fake->Reset(0);
+  Ins7->Execute();
+  EXPECT_TRUE(Fake->Logged("oexn(1,0)"));
+  EXPECT_TRUE(Fake->Logged("ocom()"));
+  C7->Disconnect();
 }
 
 TEST_F(OraCommandClientTest, SemicolonPreparedAgainWithABlank) {

@@ -469,6 +469,47 @@ TEST_F(OraCommandUniTest, LongTextInAndOut) {
   EXPECT_EQ(std::string(O->GetAsBlobRef()->AsAnsiString()), Long + "!");
 }
 
+// ExecuteBatch on the server: with AutoCommit the rows are committed with
+// the statement; without it they wait for the connection's transaction.
+TEST_F(OraCommandUniTest, ExecuteBatchCommits) {
+  auto Seen = [&] {
+    auto Other = Session.Connect();
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Other.get());
+    Cmd->SetSQL(u"BEGIN SELECT COUNT(*) INTO :n FROM items; END;");
+    auto* N = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"n"));
+    N->SetParamType(pdOutput);
+    N->SetDataType(dtInt32);
+    Cmd->Execute();
+    return N->GetItemAsInteger(0);
+  };
+  auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Name = Param(Ins.get(), u"name");
+  Id->SetParamType(pdInput);
+  Id->SetDataType(dtInt32);
+  Name->SetParamType(pdInput);
+  Name->SetDataType(dtAStr);
+  Name->SetSize(5);
+  Id->SetArraySize(20);
+  Name->SetArraySize(20);
+  for (int K = 0; K < 20; ++K) {
+    Id->SetItemAsInteger(K, K + 1);
+    Name->SetItemAsAnsiString(K, "n" + std::to_string(K));
+  }
+  Ins->ExecuteBatch(5, 5);
+  EXPECT_EQ(Ins->ParamsProcessed(), 5);
+  EXPECT_EQ(Seen(), 5);
+  Ins->SetProp(prAutoCommit, Variant(false));
+  Ins->ExecuteBatch(10, 10);
+  EXPECT_EQ(Ins->ParamsProcessed(), 10);
+  EXPECT_EQ(Seen(), 5);
+  Conn->GetInternalTransaction()->Commit();
+  EXPECT_EQ(Seen(), 15);
+  // Too short an array is refused before anything runs.
+  EXPECT_THROW(Ins->ExecuteBatch(15, 10), EBatchError);
+}
+
 class OraCommandLobTest : public OraCommandUniTest {
 protected:
   void SetUp() override {
@@ -507,9 +548,9 @@ TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
     const int Key = Temporary ? 1 : 2;
     auto Ins = NewCommand(u"INSERT INTO docs VALUES (:id, :b, :c)");
     Ins->SetProp(prTemporaryLobUpdate, Variant(Temporary));
-    // The commit after the LOB data needs the Oracle transaction; until it
-    // comes the test commits.
-    Ins->SetProp(prAutoCommit, Variant(Temporary));
+    // Without temporary LOBs the data follows the statement, and the commit
+    // comes after it by the connection's transaction.
+    Ins->SetProp(prAutoCommit, Variant(true));
     TOraParamDesc* Id = Param(Ins.get(), u"id");
     TOraParamDesc* B = Param(Ins.get(), u"b");
     TOraParamDesc* C = Param(Ins.get(), u"c");
@@ -531,8 +572,6 @@ TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
     B->SetItemNull(0, false);
     C->SetItemNull(0, false);
     Ins->Execute();
-    if (!Temporary)
-      Run(u"COMMIT");
     const auto Seen = Committed(Key);
     EXPECT_TRUE(Seen.first == Bytes) << Seen.first.size();
     EXPECT_EQ(Seen.second, Text);
