@@ -378,6 +378,7 @@ bool BindTypeServed(ub2 Type) {
   case SQLT_TIMESTAMP_LTZ:
   case SQLT_INTERVAL_YM:
   case SQLT_INTERVAL_DS:
+  case SQLT_RDD: // a ROWID descriptor's address
     return true;
   default:
     return false;
@@ -533,11 +534,14 @@ T* Element(void* Base, ub4 Skip, size_t Natural, ub4 I) {
 
 void* BindValue(const TBind& B, ub4 I) {
   // A descriptor's element is its address, whatever size the caller named.
-  const size_t Natural = DateTimeDescriptorKind(B.Type) != 0
+  const size_t Natural = DateTimeDescriptorKind(B.Type) != 0 || B.Type == SQLT_RDD
                              ? sizeof(void*)
                              : static_cast<size_t>(std::max<sb4>(B.Size, 0));
   return Element<uint8_t>(B.Value, B.ValueSkip, Natural, I);
 }
+
+// A ROWID's text: 18 digits, in bytes of the widest character set.
+constexpr uint32_t RowidTextMax = 18 * 4;
 
 // The wire type and the largest value of a date-time or interval bind.
 uint8_t DateTimeWireType(ub2 Type) {
@@ -701,6 +705,11 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.Type = owBfile;
     W.CsForm = 0;
     break;
+  case SQLT_RDD: // as its text, which the server takes for a ROWID
+    W.Type = owVarchar;
+    W.CsForm = 1;
+    W.MaxSize = RowidTextMax;
+    break;
   case SQLT_TIMESTAMP:
   case SQLT_TIMESTAMP_TZ:
   case SQLT_TIMESTAMP_LTZ:
@@ -790,6 +799,15 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
         V.Null = !L->Initialized;
         if (L->Initialized)
           V.Bytes = L->Lob.Locator;
+        break;
+      }
+      case SQLT_RDD: {
+        TRowidDesc* D = nullptr;
+        std::memcpy(&D, P, sizeof D);
+        if (!As<TRowidDesc>(D, OCI_DTYPE_ROWID))
+          RaiseDirect(SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+        V.Bytes = DirectRowidText(D->Bytes);
+        V.Null = V.Bytes.empty();
         break;
       }
       case SQLT_TIMESTAMP:
@@ -1012,6 +1030,23 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
         RaiseDirect(SDirectUnsupportedType, {T.Type});
       D->Value.SetValue(Bytes);
     }
+    if (Len)
+      *Len = static_cast<ub2>(sizeof(void*));
+    return false;
+  }
+  case SQLT_RDD: {
+    // The ROWID's bytes into the descriptor whose address the place holds:
+    // a column brings them, an out-bind its text.
+    TRowidDesc* R = nullptr;
+    std::memcpy(&R, Dest, sizeof R);
+    if (!As<TRowidDesc>(R, OCI_DTYPE_ROWID))
+      RaiseDirect(SDirectUnsupportedType, {T.Type});
+    std::string Raw = WireType == owRowid && V.Bytes.size() == 12
+                          ? V.Bytes
+                          : DirectRowidBytes(V.Bytes); // ASCII in the session's set
+    if (Raw.empty())
+      RaiseDirect(SDirectApiNoRowid, {});
+    R->Bytes = std::move(Raw);
     if (Len)
       *Len = static_cast<ub2>(sizeof(void*));
     return false;

@@ -143,6 +143,38 @@ std::string DirectRowidText(const std::string& Raw) {
   return Text;
 }
 
+std::string DirectRowidBytes(const std::string& Text) {
+  if (Text.size() != 18)
+    return {};
+  std::string Raw;
+  size_t At = 0;
+  for (const auto& [Bytes, Width] : {std::pair{4, 6}, {2, 3}, {4, 6}, {2, 3}}) {
+    uint64_t N = 0;
+    for (int I = 0; I < Width; ++I) {
+      const char C = Text[At++];
+      int Digit = -1;
+      if (C >= 'A' && C <= 'Z')
+        Digit = C - 'A';
+      else if (C >= 'a' && C <= 'z')
+        Digit = C - 'a' + 26;
+      else if (C >= '0' && C <= '9')
+        Digit = C - '0' + 52;
+      else if (C == '+')
+        Digit = 62;
+      else if (C == '/')
+        Digit = 63;
+      if (Digit < 0)
+        return {};
+      N = N << 6 | static_cast<uint64_t>(Digit);
+    }
+    if (N >> (8 * Bytes) != 0)
+      return {};
+    for (int I = Bytes - 1; I >= 0; --I)
+      Raw.push_back(static_cast<char>((N >> (8 * I)) & 0xFF));
+  }
+  return Raw;
+}
+
 TDirectStatement::TDirectStatement(TDirectConnection* Conn) : FConn(Conn) {}
 
 TDirectStatement::~TDirectStatement() {

@@ -38,6 +38,8 @@ struct TDirectValue {
 // big-endian, 12 bytes) as Oracle writes it: 18 base-64 digits
 // ("AAAR+0AAEAAAACHAAA"). Other lengths give empty text.
 std::string DirectRowidText(const std::string& Raw);
+// The 12 bytes of a ROWID's 18-digit text; empty for any other text.
+std::string DirectRowidBytes(const std::string& Text);
 
 // One bind variable. Values holds one value per execution (array DML).
 struct TDirectBind {

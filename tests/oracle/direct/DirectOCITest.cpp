@@ -1826,5 +1826,59 @@ TEST_F(DirectOCITest, DmlReturningIntoCallbacksBuffersAndDescriptors) {
   Disconnect();
 }
 
+// A ROWID descriptor bound: the row's address goes in (a row found by it)
+// and comes back through a block and from a ROWID column.
+TEST_F(DirectOCITest, RowidDescriptorsBindBothWays) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE rr (id NUMBER, name VARCHAR2(10))")), 0) << LastText;
+  auto* E = static_cast<OCIError*>(Err);
+  TOCIHandle Ins(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Ins, "INSERT INTO rr VALUES (7, 'seven')")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  TOCIHandle Id(API, OCI_DTYPE_ROWID), Back(API, OCI_DTYPE_ROWID), Column(API, OCI_DTYPE_ROWID);
+  ASSERT_EQ(Id.Alloc(Env), 0);
+  ASSERT_EQ(Back.Alloc(Env), 0);
+  ASSERT_EQ(Column.Alloc(Env), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Ins, OCI_HTYPE_STMT, Id, nullptr, OCI_ATTR_ROWID, E), 0);
+  auto Text = [&](TOCIHandle& D) {
+    OraText Buf[32];
+    ub2 Len = sizeof Buf;
+    EXPECT_EQ(API.OCIRowidToChar(static_cast<OCIRowid*>(D.Get()), Buf, &Len, E), 0);
+    return std::string(reinterpret_cast<char*>(Buf), Len);
+  };
+  const std::string Sent = Text(Id);
+  ASSERT_EQ(Sent.size(), 18u);
+
+  TOCIHandle Blk(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Blk, "BEGIN SELECT name INTO :n FROM rr WHERE ROWID = :i; :o := :i; "
+                                "SELECT ROWID INTO :c FROM rr WHERE id = 7; END;")),
+            0)
+      << LastText;
+  OCIBind* B[4] = {};
+  char Name[11] = {};
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &B[0], E, T(":n"), 2, Name, sizeof Name,
+                              SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+            0);
+  const struct {
+    const char* Name;
+    void** Cell;
+  } Cells[] = {{":i", Id.Slot()}, {":o", Back.Slot()}, {":c", Column.Slot()}};
+  for (int K = 0; K < 3; ++K)
+    ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &B[K + 1], E, T(Cells[K].Name), 2,
+                                Cells[K].Cell, sizeof(void*), SQLT_RDD, nullptr, nullptr, nullptr,
+                                0, nullptr, OCI_DEFAULT),
+              0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Blk, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  EXPECT_STREQ(Name, "seven");
+  EXPECT_EQ(Text(Back), Sent);
+  EXPECT_EQ(Text(Column), Sent);
+  EXPECT_EQ(Blk.Free(), 0);
+  EXPECT_EQ(Ins.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE rr")), 0) << LastText;
+  Disconnect();
+}
+
 } // namespace
 } // namespace renovo
