@@ -7,6 +7,7 @@
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraParamsUni.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,123 @@ TEST_F(OraCommandClientTest, ExecuteBatchThroughTheTransaction) {
   EXPECT_TRUE(Fake->Logged("oexn(1,0)"));
   EXPECT_TRUE(Fake->Logged("ocom()"));
   C7->Disconnect();
+}
+
+std::vector<std::string> Warnings;
+void KeepWarning(const String& Caption, const String& Text) {
+  Warnings.push_back(StringToUtf8(Caption) + ": " + StringToUtf8(Text));
+}
+
+// The OCI 7.3 library asks for LONG values by polling: the input values go
+// in the order of the parameters, piece by piece, the output arrives in
+// pieces. When the library asks for more
+// or fewer values than the parameters have, the user is warned and the
+// exchange completes.
+TEST_F(OraCommandClientTest, OCI73LongPiecesByPolling) {
+  struct TCase {
+    const char* Name;
+    int Asked;                       // input values the library asks for
+    const char* Out;                 // the output it hands out; nullptr: none asked
+    bool WithOutput;                 // an output LONG parameter
+    std::vector<std::string> Pieces; // sent and received
+    std::string Received;
+    std::vector<std::string> Warned;
+  } Cases[] = {
+      {"matching",
+       2,
+       "hello world!",
+       true,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)", "osetpi(1,hello)",
+        "osetpi(2, worl)", "osetpi(2,d!)"},
+       "hello world!",
+       {}},
+      {"too many inputs",
+       1,
+       nullptr,
+       false,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)"},
+       "",
+       {"Warning: Too many Input params"}},
+      {"not enough inputs",
+       3,
+       nullptr,
+       false,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)", "osetpi(3,)"},
+       "",
+       {"Warning: Not enough Input params"}},
+      {"too many outputs",
+       2,
+       nullptr,
+       true,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)"},
+       "",
+       {"Warning: Too many Output params"}},
+      {"not enough outputs",
+       2,
+       "dropped",
+       false,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)", "osetpi(1,dropp)",
+        "osetpi(2,ed)"},
+       "",
+       {"Warning: Not enough Output params"}},
+  };
+  const TWarningHook Previous = SetWarningHook(&KeepWarning);
+  auto Restore = ScopeExit([&] {
+    SetWarningHook(Previous);
+    Fake->Control<void (*)(int, const char*)>("FakeOciSetPolling")(0, nullptr);
+  });
+  auto C = Connect(true);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Cmd = NewCommand(C.get(), Case.WithOutput ? u"INSERT INTO t VALUES (:a, :b, :c)"
+                                                   : u"INSERT INTO t VALUES (:a, :b)");
+    auto* A = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"a"));
+    auto* B = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"b"));
+    for (TOraParamDesc* P : {A, B}) {
+      P->SetParamType(pdInput);
+      P->SetDataType(dtBlob);
+    }
+    // The value of :a in three pieces, of :b in one.
+    auto Fill = [](TOraParamDesc* P, std::initializer_list<std::string> Parts) {
+      auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
+      for (const std::string& Part : Parts) {
+        PPieceHeader Piece = nullptr;
+        TBlob::AllocPiece(Piece, static_cast<int>(Part.size()));
+        std::memcpy(PieceData(Piece), Part.data(), Part.size());
+        Piece->Used = static_cast<int32_t>(Part.size());
+        Blob->AppendPiece(Piece);
+      }
+      P->SetItemNull(0, false);
+    };
+    Fill(A, {"abc", "de", "f"});
+    Fill(B, {"g"});
+    TOraParamDesc* Out = nullptr;
+    if (Case.WithOutput) {
+      Out = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"c"));
+      Out->SetParamType(pdOutput);
+      Out->SetDataType(dtBlob);
+    }
+    Warnings.clear();
+    Fake->Control<void (*)(int, const char*)>("FakeOciSetPolling")(Case.Asked, Case.Out);
+    Fake->Reset(0);
+    Cmd->Execute();
+    // Each piece as it went or came, and the empty last piece that closes
+    // the exchange.
+    std::vector<std::string> Pieces;
+    for (const std::string& Line : Fake->Log())
+      if (Line.rfind("osetpi(", 0) == 0)
+        Pieces.push_back(Line);
+    std::vector<std::string> Expected = Case.Pieces;
+    Expected.push_back("osetpi(3,)");
+    EXPECT_EQ(Pieces, Expected);
+    if (Out && Case.Out) {
+      EXPECT_EQ(std::string(dynamic_cast<TBlob*>(Out->GetItemObject(0))->AsAnsiString()),
+                Case.Received);
+    }
+    EXPECT_EQ(Warnings, Case.Warned);
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+  }
+  C->Disconnect();
 }
 
 TEST_F(OraCommandClientTest, SemicolonPreparedAgainWithABlank) {
