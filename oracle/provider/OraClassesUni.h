@@ -626,6 +626,10 @@ private:
   // that answered Status, until the statement is done (OraCommandPieces.cpp).
   sword ExchangePieces8(sword Status);
   sword ExchangePieces7(sword Status);
+  // Receives element Element of a LONG parameter in pieces while the
+  // library answers More and asks for the next piece.
+  sword ReceivePieces(TOraParamDesc* Param, int Element, void*& Handle, ub1& Piece, ub1& Mode,
+                      ub4& Iteration, ub4& Index, const void* Ind, sword More);
   int ExecuteFetchRows(int Rows);
   int FetchRows8(int Rows, ub2 Orientation, int Offset);
   void InternalCancel();

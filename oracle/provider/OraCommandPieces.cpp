@@ -19,6 +19,8 @@
 #include "oracle/provider/OraParamsUni.h"
 #include "rtl/ScopeExit.h"
 
+#include <algorithm>
+
 namespace renovo {
 
 namespace {
@@ -89,6 +91,31 @@ void TOCICommand::SetPI(void* Handle, ub4 HType, const void* Ind, ub4& BufLen, v
 // ---------------------------------------------------------------------------
 // OCI 8
 
+sword TOCICommand::ReceivePieces(TOraParamDesc* Param, int Element, void*& Handle, ub1& Piece,
+                                 ub1& Mode, ub4& Iteration, ub4& Index, const void* Ind,
+                                 sword More) {
+  TBlob* Blob = BlobOf(Param, Element);
+  Blob->Clear();
+  for (;;) {
+    // The piece is in the blob before the library writes into it, so that a
+    // failure leaves nothing unowned.
+    PPieceHeader Next = nullptr;
+    TBlob::AllocPiece(Next, Blob->PieceSize());
+    Blob->AppendPiece(Next);
+    ub4 Length = static_cast<ub4>(Next->Size);
+    SetPI(Handle, OCI_HTYPE_BIND, Ind, Length, PieceData(Next), Piece);
+    const sword Status = InternalExecute(OCI_DEFAULT, 0);
+    Next->Used = static_cast<int32_t>(std::min<ub4>(Length, static_cast<ub4>(Next->Size)));
+    if (Next->Used < Next->Size)
+      Blob->CompressPiece(Next);
+    if (Status != More)
+      return Status;
+    GetPI(Handle, Piece, Mode, Iteration, Index);
+    if (Piece != OCI_NEXT_PIECE)
+      return Status;
+  }
+}
+
 sword TOCICommand::ExchangePieces8(sword Status) {
   ub1 Scratch[ScratchSize];
   void* Handle = nullptr;
@@ -121,28 +148,9 @@ sword TOCICommand::ExchangePieces8(sword Status) {
       }
     } else {
       RENOVO_ASSERT(Mode == PieceModeOutput);
-      TBlob* Blob = BlobOf(Param, Element);
-      Blob->Clear();
-      for (;;) {
-        // The piece is in the blob before the library writes into it, so
-        // that a failure leaves nothing unowned.
-        PPieceHeader Next = nullptr;
-        TBlob::AllocPiece(Next, Blob->PieceSize());
-        Blob->AppendPiece(Next);
-        ub4 Length = static_cast<ub4>(Next->Size);
-        SetPI(Handle, OCI_HTYPE_BIND,
-              Param->IndicatorPtr() + (Param->GetArraySize() > 1 ? Element : 0), Length,
-              PieceData(Next), Piece);
-        Status = InternalExecute(OCI_DEFAULT, 0);
-        Next->Used = static_cast<int32_t>(std::min<ub4>(Length, static_cast<ub4>(Next->Size)));
-        if (Next->Used < Next->Size)
-          Blob->CompressPiece(Next);
-        if (Status == OCI_SUCCESS)
-          break;
-        GetPI(Handle, Piece, Mode, Iteration, Index);
-        if (Piece != OCI_NEXT_PIECE)
-          break;
-      }
+      Status = ReceivePieces(Param, Element, Handle, Piece, Mode, Iteration, Index,
+                             Param->IndicatorPtr() + (Param->GetArraySize() > 1 ? Element : 0),
+                             OCI_NEED_DATA);
     }
   }
   return Status;
@@ -205,25 +213,9 @@ sword TOCICommand::ExchangePieces7(sword Status) {
       break;
     }
     GetPI(Handle, Piece, Mode, Iteration, Index);
-    TBlob* Blob = BlobOf(Param, 0);
-    Blob->Clear();
-    for (;;) {
-      PPieceHeader Next = nullptr;
-      TBlob::AllocPiece(Next, Blob->PieceSize());
-      Blob->AppendPiece(Next);
-      ub4 Length = static_cast<ub4>(Next->Size);
-      SetPI(Handle, OCI_HTYPE_BIND, nullptr, Length, PieceData(Next), Piece);
-      Status = InternalExecute(OCI_DEFAULT, 0);
-      Next->Used = static_cast<int32_t>(std::min<ub4>(Length, static_cast<ub4>(Next->Size)));
-      if (Next->Used < Next->Size)
-        Blob->CompressPiece(Next);
-      if (Status != Oci7NextPieceOut)
-        break;
-      GetPI(Handle, Piece, Mode, Iteration, Index);
-      if (Piece != OCI_NEXT_PIECE)
-        break;
-    }
-    Param->SetItemNull(0, Blob->Size() == 0);
+    Status =
+        ReceivePieces(Param, 0, Handle, Piece, Mode, Iteration, Index, nullptr, Oci7NextPieceOut);
+    Param->SetItemNull(0, BlobOf(Param, 0)->Size() == 0);
   }
   if (Status == Oci7NextPieceOut) {
     ShowPieceWarning(LoadResString(SPieceNotEnoughOutput));
