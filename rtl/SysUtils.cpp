@@ -133,6 +133,22 @@ void HandleApplicationException(const Exception& E) {
   ApplicationExceptionHook(E);
 }
 
+static void DefaultWarningHook(const String& Caption, const String& Text) {
+  std::fprintf(stderr, "%s: %s\n", StringToUtf8(Caption).c_str(), StringToUtf8(Text).c_str());
+}
+
+static TWarningHook WarningHook = DefaultWarningHook;
+
+TWarningHook SetWarningHook(TWarningHook Hook) {
+  TWarningHook Previous = WarningHook;
+  WarningHook = Hook ? Hook : DefaultWarningHook;
+  return Previous;
+}
+
+void ShowWarning(const String& Caption, const String& Text) {
+  WarningHook(Caption, Text);
+}
+
 // ---------------------------------------------------------------------------
 // Format
 

@@ -242,6 +242,13 @@ using TExceptionHook = void (*)(const Exception& E);
 TExceptionHook SetApplicationExceptionHook(TExceptionHook Hook);
 void HandleApplicationException(const Exception& E);
 
+// Where a warning for the user goes (what a desktop shows in a message box
+// with this caption, returning when it is closed). The default hook writes
+// "Caption: Text" to stderr.
+using TWarningHook = void (*)(const String& Caption, const String& Text);
+TWarningHook SetWarningHook(TWarningHook Hook);
+void ShowWarning(const String& Caption, const String& Text);
+
 // ---------------------------------------------------------------------------
 // Strings. Positions are 1-based, in UTF-16 code units.
 

@@ -85,5 +85,8 @@ constexpr sword OCI_NEED_DATA = 99;
 constexpr sword OCI_NO_DATA = 100;
 constexpr sword OCI_ERROR = -1;
 constexpr sword OCI_INVALID_HANDLE = -2;
+// OCI 7.3 oexn and ofen: the next LONG piece to send, and to receive.
+constexpr sword Oci7NextPieceIn = -3129;
+constexpr sword Oci7NextPieceOut = -3130;
 
 } // namespace renovo

@@ -91,6 +91,13 @@ enum TOraMessage : TMessageId {
   // Stored-procedure calls.
   SUnsupportedArgumentType = 65530,
   SObjectArgumentNotSupported,
+  // The OCI 7.3 exchange of LONG pieces, when the parameters and the
+  // library's requests do not match.
+  SPieceWarningCaption = 65501,
+  SPieceTooManyInput,
+  SPieceNotEnoughInput,
+  SPieceTooManyOutput,
+  SPieceNotEnoughOutput,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

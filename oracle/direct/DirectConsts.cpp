@@ -142,6 +142,8 @@ const TMessageText DirectMessages[] = {
                              u"OCIAnyData\ntype code %d asked of a value of type code %d"},
     {SDirectApiAnyDataEmpty, u"ORA-22626: Type Mismatch while constructing or accessing "
                              u"OCIAnyData\nthe ANYDATA holds no value"},
+    {SDirectApiReturnedRows, u"ORA-24369: required callbacks not registered for one or more "
+                             u"bind handles\n%d rows returned into bind %d of one element"},
     {SDirectApiAnyDataWire,
      u"ORA-03001: unimplemented feature\nANYDATA columns and binds are not served in Direct "
      u"mode: the protocol's image of an ANYDATA value is not known to this client"},

@@ -113,6 +113,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiAnyDataValue = 64863,
   SDirectApiAnyDataAsked = 64864,
   SDirectApiAnyDataEmpty = 64865,
+  // DML RETURNING INTO.
+  SDirectApiReturnedRows = 65500,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

@@ -373,6 +373,12 @@ bool BindTypeServed(ub2 Type) {
   case SQLT_NTY: // with OCIBindObject
   case SQLT_RSET:
   case SQLT_REF:
+  case SQLT_TIMESTAMP: // a descriptor's address in each element
+  case SQLT_TIMESTAMP_TZ:
+  case SQLT_TIMESTAMP_LTZ:
+  case SQLT_INTERVAL_YM:
+  case SQLT_INTERVAL_DS:
+  case SQLT_RDD: // a ROWID descriptor's address
     return true;
   default:
     return false;
@@ -527,7 +533,54 @@ T* Element(void* Base, ub4 Skip, size_t Natural, ub4 I) {
 }
 
 void* BindValue(const TBind& B, ub4 I) {
-  return Element<uint8_t>(B.Value, B.ValueSkip, static_cast<size_t>(std::max<sb4>(B.Size, 0)), I);
+  // A descriptor's element is its address, whatever size the caller named.
+  const size_t Natural = DateTimeDescriptorKind(B.Type) != 0 || B.Type == SQLT_RDD
+                             ? sizeof(void*)
+                             : static_cast<size_t>(std::max<sb4>(B.Size, 0));
+  return Element<uint8_t>(B.Value, B.ValueSkip, Natural, I);
+}
+
+// A ROWID's text: 18 digits, in bytes of the widest character set.
+constexpr uint32_t RowidTextMax = 18 * 4;
+
+// The wire type and the largest value of a date-time or interval bind.
+uint8_t DateTimeWireType(ub2 Type) {
+  switch (Type) {
+  case SQLT_TIMESTAMP_TZ:
+    return owTimestampTZ;
+  case SQLT_TIMESTAMP_LTZ:
+    return owTimestampLTZ;
+  case SQLT_INTERVAL_YM:
+    return owIntervalYM;
+  case SQLT_INTERVAL_DS:
+    return owIntervalDS;
+  default:
+    return owTimestamp;
+  }
+}
+uint32_t DateTimeWireSize(ub2 Type) {
+  switch (Type) {
+  case SQLT_TIMESTAMP_TZ:
+    return 13;
+  case SQLT_INTERVAL_YM:
+    return 5;
+  default:
+    return 11;
+  }
+}
+
+// The bytes of the date-time or interval descriptor whose address the cell
+// at P holds; nullptr when the cell holds none of the bind's kind.
+const TBytes* DescriptorBytes(const void* P, ub2 Type) {
+  const ub4 Kind = DateTimeDescriptorKind(Type);
+  void* Desc = nullptr;
+  std::memcpy(&Desc, P, sizeof Desc);
+  if (Kind == OCI_DTYPE_INTERVAL_YM || Kind == OCI_DTYPE_INTERVAL_DS) {
+    auto* D = As<TIntervalDesc>(Desc, Kind);
+    return D ? &D->Value->Value() : nullptr;
+  }
+  auto* D = As<TDateTimeDesc>(Desc, Kind);
+  return D ? &D->Value.Value() : nullptr;
 }
 sb2* BindInd(const TBind& B, ub4 I) {
   return Element<sb2>(B.Ind, B.IndSkip, sizeof(sb2), I);
@@ -652,6 +705,20 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.Type = owBfile;
     W.CsForm = 0;
     break;
+  case SQLT_RDD: // as its text, which the server takes for a ROWID
+    W.Type = owVarchar;
+    W.CsForm = 1;
+    W.MaxSize = RowidTextMax;
+    break;
+  case SQLT_TIMESTAMP:
+  case SQLT_TIMESTAMP_TZ:
+  case SQLT_TIMESTAMP_LTZ:
+  case SQLT_INTERVAL_YM:
+  case SQLT_INTERVAL_DS:
+    W.Type = DateTimeWireType(B.Type);
+    W.CsForm = 0;
+    W.MaxSize = DateTimeWireSize(B.Type);
+    break;
   case SQLT_NTY:
   case SQLT_REF:
     if (!B.ObjectType)
@@ -734,6 +801,27 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
           V.Bytes = L->Lob.Locator;
         break;
       }
+      case SQLT_RDD: {
+        TRowidDesc* D = nullptr;
+        std::memcpy(&D, P, sizeof D);
+        if (!As<TRowidDesc>(D, OCI_DTYPE_ROWID))
+          RaiseDirect(SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+        V.Bytes = DirectRowidText(D->Bytes);
+        V.Null = V.Bytes.empty();
+        break;
+      }
+      case SQLT_TIMESTAMP:
+      case SQLT_TIMESTAMP_TZ:
+      case SQLT_TIMESTAMP_LTZ:
+      case SQLT_INTERVAL_YM:
+      case SQLT_INTERVAL_DS: {
+        const TBytes* Bytes = DescriptorBytes(P, B.Type);
+        if (!Bytes)
+          RaiseDirect(SDirectBadBind, {static_cast<int>(I + 1), Utf8ToString(B.Name)});
+        V.Null = Bytes->empty();
+        V.Bytes.assign(Bytes->begin(), Bytes->end());
+        break;
+      }
       default: {
         size_t L = Size;
         if (B.Type == SQLT_STR)
@@ -751,6 +839,11 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
   if (B.DataAtExec && PlSql)
     W.MaxSize = static_cast<uint32_t>(std::clamp<size_t>(
         std::max<size_t>(Longest, static_cast<size_t>(std::max<sb4>(B.Size, 1))), 1, PlSqlLimit));
+  // A value only received (a RETURNING target) is as long as the caller
+  // said, within a column's limit.
+  else if (B.DataAtExec && !B.InCallback && B.Size > 0)
+    W.MaxSize = static_cast<uint32_t>(std::min<size_t>(
+        static_cast<size_t>(B.Size) * (IsTextType(B.Type) ? (National ? 2 : 4) : 1), PlSqlLimit));
   return W;
 }
 
@@ -941,6 +1034,23 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
       *Len = static_cast<ub2>(sizeof(void*));
     return false;
   }
+  case SQLT_RDD: {
+    // The ROWID's bytes into the descriptor whose address the place holds:
+    // a column brings them, an out-bind its text.
+    TRowidDesc* R = nullptr;
+    std::memcpy(&R, Dest, sizeof R);
+    if (!As<TRowidDesc>(R, OCI_DTYPE_ROWID))
+      RaiseDirect(SDirectUnsupportedType, {T.Type});
+    std::string Raw = WireType == owRowid && V.Bytes.size() == 12
+                          ? V.Bytes
+                          : DirectRowidBytes(V.Bytes); // ASCII in the session's set
+    if (Raw.empty())
+      RaiseDirect(SDirectApiNoRowid, {});
+    R->Bytes = std::move(Raw);
+    if (Len)
+      *Len = static_cast<ub2>(sizeof(void*));
+    return false;
+  }
   case SQLT_BLOB:
   case SQLT_CLOB:
   case SQLT_BFILE: {
@@ -1041,6 +1151,43 @@ std::string CallbackBytes(const TDirectValue& V, uint8_t WireType, bool National
   return V.Bytes;
 }
 
+// The rows a RETURNING target took: through the out-bind callback each row
+// of execution K as index R of iteration First + K; into the buffers one
+// row per execution (none leaves a null, more need the callback).
+void StoreReturnedRows(TStmt& St, TBind& B, const TDirectBind& W, ub4 First, int Position,
+                       bool& Cut) {
+  const bool National = W.CsForm == 2;
+  const ub2 Csid = DefaultCsid(B.Csid, St.DefaultCsid, B.Utf16);
+  size_t Row = 0;
+  for (ub4 K = 0; K < W.ReturnedRows.size(); ++K) {
+    const uint32_t Count = W.ReturnedRows[K];
+    if (B.OutCallback) {
+      for (ub4 R = 0; R < Count; ++R, ++Row) {
+        const TDirectValue& V = W.Values[Row];
+        const std::string Data = CallbackBytes(V, W.Type, National, B.Type, Csid);
+        StoreThroughCallback(
+            Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
+              ub1 P = Piece;
+              return B.OutCallback(B.OutContext, &B, First + K, R, Buf, Len, &P, Ind, Code);
+            });
+      }
+      continue;
+    }
+    if (Count > 1)
+      RaiseDirect(SDirectApiReturnedRows, {static_cast<int>(Count), Position});
+    void* Dest = BindValue(B, First + K);
+    if (!Dest) {
+      Row += Count;
+      continue;
+    }
+    const TDirectValue Null;
+    const TDirectValue& V = Count == 1 ? W.Values[Row] : Null;
+    Cut |= StoreValue(V, W.Type, National, {B.Type, B.Size, Csid}, Dest, BindInd(B, First + K),
+                      BindLen(B, First + K));
+    Row += Count;
+  }
+}
+
 bool StoreOutBinds(TStmt& St, ub4 First) {
   bool Cut = false;
   const auto Names = Placeholders(St.Statement->Sql(), St.Statement->Kind() == dkPlSql);
@@ -1077,6 +1224,10 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
       if (B->Type == SQLT_REF) { // the same for a REF the server sent back
         for (ub4 K = 0; W[I].Returned && B->ObjectType && K < W[I].Values.size(); ++K)
           StoreRefValue(W[I].Values[K], B->ObjectType, B->ObjectCell + First + K);
+        continue;
+      }
+      if (W[I].Returning) {
+        StoreReturnedRows(St, *B, W[I], First, static_cast<int>(I + 1), Cut);
         continue;
       }
       for (ub4 K = 0; K < W[I].Values.size(); ++K) {

@@ -68,6 +68,64 @@ static TDirectStatementKind Classify(const std::string& Sql) {
   return dkOther;
 }
 
+// The placeholders after the INTO of a DML statement's RETURNING clause
+// (outside literals, quoted names, comments and parentheses); they are the
+// statement's last binds.
+static size_t ReturningTargets(const std::string& Sql) {
+  auto Word = [&](size_t P, size_t& End) {
+    End = P;
+    while (End < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[End])) ||
+                                Sql[End] == '_' || Sql[End] == '$' || Sql[End] == '#'))
+      ++End;
+    std::string W;
+    for (size_t K = P; K < End; ++K)
+      W.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[K]))));
+    return W;
+  };
+  int Depth = 0;
+  bool Returning = false, Into = false;
+  size_t Targets = 0;
+  for (size_t P = 0; P < Sql.size();) {
+    const char C = Sql[P];
+    if (C == '\'' || C == '"') {
+      const size_t E = Sql.find(C, P + 1);
+      P = E == std::string::npos ? Sql.size() : E + 1;
+    } else if (Sql.compare(P, 2, "--") == 0) {
+      const size_t E = Sql.find('\n', P);
+      P = E == std::string::npos ? Sql.size() : E + 1;
+    } else if (Sql.compare(P, 2, "/*") == 0) {
+      const size_t E = Sql.find("*/", P + 2);
+      P = E == std::string::npos ? Sql.size() : E + 2;
+    } else if (C == '(' || C == ')') {
+      Depth += C == '(' ? 1 : -1;
+      ++P;
+    } else if (C == ':' && P + 1 < Sql.size() && Sql[P + 1] != '=' && Sql[P + 1] != ':') {
+      size_t E = P + 1;
+      while (E < Sql.size() && std::isspace(static_cast<unsigned char>(Sql[E])))
+        ++E;
+      if (Into && E < Sql.size() &&
+          (std::isalnum(static_cast<unsigned char>(Sql[E])) || Sql[E] == '"' || Sql[E] == '_'))
+        ++Targets;
+      P = P + 1;
+    } else if (std::isalpha(static_cast<unsigned char>(C)) && Depth == 0) {
+      size_t E;
+      const std::string W = Word(P, E);
+      if (W == "RETURNING" || W == "RETURN")
+        Returning = true;
+      else if (Returning && W == "INTO")
+        Into = true;
+      P = E;
+    } else if (std::isalnum(static_cast<unsigned char>(C)) || C == '_') {
+      size_t E;
+      Word(P, E);
+      P = E;
+    } else {
+      ++P;
+    }
+  }
+  return Targets;
+}
+
 std::string DirectRowidText(const std::string& Raw) {
   static const char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   if (Raw.size() != 12)
@@ -85,6 +143,38 @@ std::string DirectRowidText(const std::string& Raw) {
   return Text;
 }
 
+std::string DirectRowidBytes(const std::string& Text) {
+  if (Text.size() != 18)
+    return {};
+  std::string Raw;
+  size_t At = 0;
+  for (const auto& [Bytes, Width] : {std::pair{4, 6}, {2, 3}, {4, 6}, {2, 3}}) {
+    uint64_t N = 0;
+    for (int I = 0; I < Width; ++I) {
+      const char C = Text[At++];
+      int Digit = -1;
+      if (C >= 'A' && C <= 'Z')
+        Digit = C - 'A';
+      else if (C >= 'a' && C <= 'z')
+        Digit = C - 'a' + 26;
+      else if (C >= '0' && C <= '9')
+        Digit = C - '0' + 52;
+      else if (C == '+')
+        Digit = 62;
+      else if (C == '/')
+        Digit = 63;
+      if (Digit < 0)
+        return {};
+      N = N << 6 | static_cast<uint64_t>(Digit);
+    }
+    if (N >> (8 * Bytes) != 0)
+      return {};
+    for (int I = Bytes - 1; I >= 0; --I)
+      Raw.push_back(static_cast<char>((N >> (8 * I)) & 0xFF));
+  }
+  return Raw;
+}
+
 TDirectStatement::TDirectStatement(TDirectConnection* Conn) : FConn(Conn) {}
 
 TDirectStatement::~TDirectStatement() {
@@ -97,6 +187,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
     FConn->QueueCloseCursor(FCursorId);
   FSql = Sql;
   FKind = Classify(Sql);
+  FReturningBinds = FKind == dkDml ? ReturningTargets(Sql) : 0;
   FCursorId = 0;
   FAdopted = false;
   FFetchPending = false;
@@ -232,15 +323,26 @@ static void WriteRefValue(TTtcWriter& W, const std::string& Oid, const TDirectVa
   W.WriteBytes(V->Bytes);
 }
 
+bool TDirectStatement::SendsNoValue(size_t Index) const {
+  return FBinds[Index].Returning ||
+         (Index < FDirections.size() && FDirections[Index] == DirectionOut);
+}
+
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
   const uint32_t MaxString = FConn->MaxStringSize();
+  // Without a bind that carries a value no rows go.
+  bool AnyValue = false;
+  for (size_t I = 0; I < FBinds.size(); ++I)
+    AnyValue |= !FBinds[I].Returning && !(SkipOutOnly && SendsNoValue(I));
+  if (!AnyValue)
+    return;
   for (uint32_t It = 0; It < Iterations; ++It) {
     W.WriteU8(tmRowData);
     // Values longer than the maximum string size go last (SQL only).
     for (int Pass = 0; Pass < 2; ++Pass) {
       for (size_t I = 0; I < FBinds.size(); ++I) {
         const TDirectBind& B = FBinds[I];
-        if (SkipOutOnly && I < FDirections.size() && FDirections[I] == DirectionOut)
+        if (B.Returning || (SkipOutOnly && SendsNoValue(I)))
           continue;
         const bool Long = FKind != dkPlSql && BindBufferSize(B) > MaxString;
         if ((Pass == 1) != Long)
@@ -368,11 +470,7 @@ void TDirectStatement::SendReExecute(uint32_t Iterations, bool Commit) {
   W.WriteUB4(Query ? FPrefetchRows : Iterations);
   W.WriteUB4(ExecExecute);
   W.WriteUB4(Commit ? 1 : 0);
-  bool AnySent = false;
-  for (size_t I = 0; I < FBinds.size(); ++I)
-    AnySent |= !(I < FDirections.size() && FDirections[I] == DirectionOut);
-  if (AnySent)
-    WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/true);
+  WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/true);
   RunCall(W);
 }
 
@@ -424,8 +522,19 @@ void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
     Iterations = 1;
   if (FKind == dkQuery)
     Iterations = 1;
+  // The last binds of a DML statement with RETURNING ... INTO are its
+  // targets: they send nothing and take the rows returned.
+  for (size_t I = 0; I < FBinds.size(); ++I) {
+    TDirectBind& B = FBinds[I];
+    B.Returning = FReturningBinds > 0 && I + FReturningBinds >= FBinds.size();
+    if (B.Returning) {
+      B.Out = true;
+      B.Values.clear();
+      B.ReturnedRows.clear();
+    }
+  }
   for (const TDirectBind& B : FBinds)
-    if (B.Values.size() < Iterations && !(B.Out && FKind == dkPlSql))
+    if (B.Values.size() < Iterations && !(B.Out && FKind == dkPlSql) && !B.Returning)
       RaiseDirect(SDirectBadBind,
                   {static_cast<int>(&B - FBinds.data() + 1), "fewer values than executions"});
   FRows.clear();
@@ -631,6 +740,21 @@ void TDirectStatement::ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize) {
   }
 }
 
+void TDirectStatement::ReadReturnedRows(TTtcReader& R, uint32_t MaxStringSize) {
+  for (size_t I = FBinds.size() - FReturningBinds; I < FBinds.size(); ++I) {
+    TDirectBind& B = FBinds[I];
+    // Each value is read before the next is made: a count the reply does
+    // not hold ends in a read error, not in memory.
+    const uint32_t N = R.ReadUB4();
+    for (uint32_t K = 0; K < N; ++K) {
+      B.Values.emplace_back();
+      ReadValue(R, B.Type, BindBufferSize(B), MaxStringSize, /*OutBind=*/true, B.Values.back());
+    }
+    B.ReturnedRows.push_back(N);
+    B.Returned = true;
+  }
+}
+
 void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t MaxStringSize) {
   std::vector<uint64_t> Counts;
   FFieldVersion = FieldVersion;
@@ -650,7 +774,9 @@ void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t Ma
       FHasBits = true;
       break;
     case tmRowData:
-      if (FKind == dkPlSql || (FColumns.empty() && !FDirections.empty()))
+      if (FKind == dkDml && FReturningBinds > 0 && FReturningBinds <= FBinds.size())
+        ReadReturnedRows(R, MaxStringSize);
+      else if (FKind == dkPlSql || (FColumns.empty() && !FDirections.empty()))
         ReadOutBinds(R, MaxStringSize);
       else
         ReadRow(R, MaxStringSize);

@@ -38,6 +38,8 @@ struct TDirectValue {
 // big-endian, 12 bytes) as Oracle writes it: 18 base-64 digits
 // ("AAAR+0AAEAAAACHAAA"). Other lengths give empty text.
 std::string DirectRowidText(const std::string& Raw);
+// The 12 bytes of a ROWID's 18-digit text; empty for any other text.
+std::string DirectRowidBytes(const std::string& Text);
 
 // One bind variable. Values holds one value per execution (array DML).
 struct TDirectBind {
@@ -50,6 +52,11 @@ struct TDirectBind {
   // (owRef): the dictionary's 16 bytes.
   std::string TypeOid;
   bool Returned = false; // the last execute brought a value back
+  // A target of a DML statement's RETURNING ... INTO: no value goes in, and
+  // Values holds the rows each execution returned, ReturnedRows how many
+  // of them came from each execution.
+  bool Returning = false;
+  std::vector<uint32_t> ReturnedRows;
 };
 
 // Not thread-safe; belongs to one connection, which must outlive it. The
@@ -123,6 +130,11 @@ private:
   uint32_t BindBufferSize(const TDirectBind& B) const;
   void ReadRow(TTtcReader& R, uint32_t MaxStringSize);
   void ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize);
+  // One execution's rows of the RETURNING targets: per target a count and
+  // its values.
+  void ReadReturnedRows(TTtcReader& R, uint32_t MaxStringSize);
+  // A bind that carries no value in the bind rows.
+  bool SendsNoValue(size_t Index) const;
   void ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSize, uint32_t MaxStringSize,
                  bool OutBind, TDirectValue& V);
   void RunCall(const TTtcWriter& W);
@@ -144,6 +156,7 @@ private:
   std::vector<bool> FPresent; // the bit vector of the next row
   bool FHasBits = false;
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
+  size_t FReturningBinds = 0;       // the last binds, a DML statement's RETURNING targets
   std::vector<TDirectValue> FImplicit;
   std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
   std::vector<std::string> FSentTypeOids; // of object binds, else empty

@@ -468,6 +468,17 @@ public:
   // nothing while an execution runs.
   void Execute() override;
   void Close() override;
+
+  // The piece information of a statement the library polls (OCI 8: the bind
+  // or define handle, its handle type and Mode 1 input, 2 output; OCI 7.3:
+  // the context given at the bind, Mode 0) and the next piece's buffer,
+  // also for the record set's piecewise columns. Under the connection's
+  // lock; statuses through Check (OraCommandPieces.cpp).
+  void GetPI(void*& Handle, ub1& Piece, ub1& Mode, ub4& Iteration, ub4& Index);
+  void SetPI(void* Handle, ub4 HType, const void* Ind, ub4& BufLen, void* Buf, ub1 Piece);
+  // Tells the user that the OCI 7.3 library's requests and the LONG
+  // parameters disagree: the process's warning hook, caption "Warning".
+  static void ShowPieceWarning(const String& Text);
   // The state of the current cursor; the setter holds the command's lock
   // while NonBlocking is on.
   TCursorState GetCursorState() override;
@@ -638,6 +649,14 @@ private:
   bool NeedBindParam(TOraParamDesc* Param) const;
   void Exec();
   sword InternalExecute(ub4 Mode, ub4 Rows);
+  // The LONG pieces the library asks for by polling after an execution
+  // that answered Status, until the statement is done (OraCommandPieces.cpp).
+  sword ExchangePieces8(sword Status);
+  sword ExchangePieces7(sword Status);
+  // Receives element Element of a LONG parameter in pieces while the
+  // library answers More and asks for the next piece.
+  sword ReceivePieces(TOraParamDesc* Param, int Element, void*& Handle, ub1& Piece, ub1& Mode,
+                      ub4& Iteration, ub4& Index, const void* Ind, sword More);
   int ExecuteFetchRows(int Rows);
   int FetchRows8(int Rows, ub2 Orientation, int Offset);
   void InternalCancel();

@@ -101,10 +101,6 @@ bool IsLobKind(uint16_t DataType) {
   return (DataType >= odtBlob && DataType <= odtClobWide) || DataType == odtNClob;
 }
 
-bool IsLongKind(uint16_t DataType) {
-  return DataType >= dtBlob && DataType <= dtWideMemo;
-}
-
 // Text of a define: UTF-16 or 8-bit by the data type or the sub type.
 bool IsWideTextField(uint16_t DataType, uint16_t Sub) {
   return DataType == dtWStr || DataType == dtExtWStr || Sub == dtWStr || Sub == odtCharFixedWide ||
@@ -630,10 +626,8 @@ constexpr size_t CdaRowIdSize = 13;
 constexpr uint8_t CdaCompileWarning = 0x21;
 // The error a parse with those flags records on the connection.
 constexpr int SuccessWithCompileErrors = 24344;
-// oexn and ofen: the next LONG piece to send or to fetch, a call that would
-// block; ofen: the end of the data.
-constexpr sword Oci7NextPieceIn = -3129;
-constexpr sword Oci7NextPieceOut = -3130;
+// oexn and ofen: a call that would block (the next LONG piece wanted: in
+// OCITypes.h); ofen: the end of the data.
 constexpr sword Oci7WouldBlock = -3123;
 constexpr sword Oci7NoData = 4;
 constexpr sword Oci7NoDataCode = 1403;
@@ -1351,8 +1345,13 @@ void TOCICommand::Exec() {
     Mode = OCI_STMT_SCROLLABLE_READONLY;
   else if (CommitOnSuccess)
     Mode = OCI_COMMIT_ON_SUCCESS;
-  const sword Status = InternalExecute(Mode, 0);
+  sword Status = InternalExecute(Mode, 0);
   FRowId = FStoreRowId ? GetRowId() : String();
+  // The library waits for LONG pieces it asks for by polling.
+  if (Status == Oci7NextPieceIn || Status == Oci7NextPieceOut)
+    Status = ExchangePieces7(Status);
+  else if (Status == OCI_NEED_DATA)
+    Status = ExchangePieces8(Status);
   if (Status != OCI_SUCCESS)
     return;
   if (FOCICallStyle == OCI80 && FRowsProcessed > 0)

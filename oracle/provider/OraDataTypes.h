@@ -4,6 +4,8 @@
 // shared kind came from.
 #pragma once
 
+#include "core/CRDataTypes.h"
+
 #include <cstdint>
 
 namespace renovo {
@@ -49,5 +51,10 @@ constexpr uint16_t odtNVarcharWide = 121;
 constexpr uint16_t odtNClob = 122;
 // ANYDATA: the handle of a TOraAnyData.
 constexpr uint16_t odtAnyData = 123;
+
+// LONG RAW, LONG and its UTF-16 form: values that travel in pieces.
+constexpr bool IsLongKind(uint16_t DataType) {
+  return DataType >= dtBlob && DataType <= dtWideMemo;
+}
 
 } // namespace renovo

@@ -1820,6 +1820,9 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     case otTimestamp:
       W.WriteBytesWithLength(EncodeDateTime(V.AsText(), M.Type == otTimestamp));
       break;
+    case otTimestampLTZ: // the session's zone is the database's
+      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), true));
+      break;
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
       break;

@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 int Version[5] = {19, 21, 0, 0, 0};
@@ -136,6 +137,23 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleAlloc(const void* parent, void** hndlpp, 
   if (!Logged("OCIHandleAlloc(" + Num(type) + ")"))
     return -1;
   *hndlpp = NewHandle(type);
+  return 0;
+}
+
+// Descriptors (LOB locators, ROWIDs): live like handles, not logged.
+FAKE_EXPORT int32_t FAKE_CALL OCIDescriptorAlloc(const void* parent, void** descpp, uint32_t type,
+                                                 size_t, void**) {
+  if (!parent)
+    return -2;
+  *descpp = NewHandle(type);
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCIDescriptorFree(void* descp, uint32_t type) {
+  auto* H = static_cast<THandle*>(descp);
+  if (!H || H->Type != type)
+    return -2;
+  std::free(H);
+  --LiveHandles;
   return 0;
 }
 
@@ -433,10 +451,110 @@ FAKE_EXPORT int32_t FAKE_CALL obndrv(void*, unsigned char* sqlvar, int32_t sqlvl
              ? 0
              : -1;
 }
+// The OCI 7.3 exchange of LONG pieces by polling (FakeOciSetPolling): oexn
+// asks for In input values, each ended by a last piece, then hands out Out
+// in pieces of at most 5 bytes, while answering -3129 and -3130. The
+// contexts of the obindps binds, in order, name the input values; the last
+// of them names the output.
+namespace {
+std::vector<void*> PieceContexts;
+int PollIn = 0;
+bool PollOutWanted = false;
+std::string PollOut;
+enum { PhaseNone, PhaseIn, PhaseOut } Phase = PhaseNone;
+int PollValue = 0; // the input value being asked for
+unsigned char AskedPiece = 0;
+unsigned char LastSetPiece = 0;
+constexpr int32_t PieceInStatus = -3129;
+constexpr int32_t PieceOutStatus = -3130;
+constexpr size_t FakeOutPiece = 5;
+
+// After a piece came: the next request, or 0 when the statement is done.
+int32_t NextPollStatus() {
+  if (Phase == PhaseIn) {
+    if (LastSetPiece == 3) { // the value ended
+      ++PollValue;
+      AskedPiece = 1;
+    } else {
+      AskedPiece = 2;
+    }
+    if (PollValue < PollIn)
+      return PieceInStatus;
+    Phase = PollOutWanted ? PhaseOut : PhaseNone;
+    AskedPiece = 1;
+  } else if (Phase == PhaseOut) {
+    AskedPiece = 2;
+  }
+  if (Phase == PhaseOut && !PollOut.empty())
+    return PieceOutStatus;
+  Phase = PhaseNone;
+  return 0;
+}
+} // namespace
+
+FAKE_EXPORT void FAKE_CALL FakeOciSetPolling(int In, const char* Out) {
+  PollIn = In;
+  PollOutWanted = Out != nullptr;
+  PollOut = Out ? Out : "";
+  Phase = PhaseNone;
+  PieceContexts.clear();
+}
+
+FAKE_EXPORT int32_t FAKE_CALL obindps(void*, unsigned char, unsigned char* sqlvar, int32_t sqlvl,
+                                      unsigned char* pvctx, int32_t, int32_t ftype, int32_t,
+                                      int16_t*, unsigned char*, unsigned char*, int32_t, int32_t,
+                                      int32_t, int32_t, uint32_t, uint32_t*, unsigned char*,
+                                      int32_t, int32_t) {
+  if (!Logged("obindps(" +
+              std::string(reinterpret_cast<const char*>(sqlvar), static_cast<size_t>(sqlvl)) + "," +
+              Num(static_cast<uint32_t>(ftype)) + ")"))
+    return -1;
+  PieceContexts.push_back(pvctx);
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL ogetpi(void*, unsigned char* piecep, void** ctxpp, uint32_t* iterp,
+                                     uint32_t* indexp) {
+  if (!Logged("ogetpi(" + Num(AskedPiece) + ")"))
+    return -1;
+  *piecep = AskedPiece;
+  const size_t At = Phase == PhaseIn ? static_cast<size_t>(PollValue) : PieceContexts.size() - 1;
+  *ctxpp = At < PieceContexts.size() ? PieceContexts[At] : nullptr;
+  *iterp = 0;
+  *indexp = 0;
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL osetpi(void*, unsigned char piece, void* bufp, uint32_t* lenp) {
+  std::string Data;
+  if (Phase == PhaseIn && bufp)
+    Data.assign(static_cast<const char*>(bufp), *lenp);
+  if (Phase == PhaseOut && bufp) {
+    const size_t N = std::min<size_t>({*lenp, FakeOutPiece, PollOut.size()});
+    std::memcpy(bufp, PollOut.data(), N);
+    Data = PollOut.substr(0, N);
+    PollOut.erase(0, N);
+    *lenp = static_cast<uint32_t>(N);
+  }
+  if (!Logged("osetpi(" + Num(piece) + "," + Data + ")"))
+    return -1;
+  LastSetPiece = piece;
+  return 0;
+}
+
 FAKE_EXPORT int32_t FAKE_CALL oexn(void* cursor, int32_t iters, int32_t rowoff) {
   if (!Logged("oexn(" + Num(static_cast<uint32_t>(iters)) + "," +
               Num(static_cast<uint32_t>(rowoff)) + ")"))
     return -1;
+  if (Phase != PhaseNone) {
+    if (const int32_t Status = NextPollStatus())
+      return Status;
+  } else if (PollIn > 0 || PollOutWanted) {
+    Phase = PollIn > 0 ? PhaseIn : PhaseOut;
+    PollValue = 0;
+    AskedPiece = 1;
+    if (Phase == PhaseIn || !PollOut.empty())
+      return Phase == PhaseIn ? PieceInStatus : PieceOutStatus;
+    Phase = PhaseNone;
+  }
   Fetched = 0;
   const uint16_t Code = FunctionCode(LastText);
   SetCda(cursor, Code, Code == 4 ? 0 : static_cast<uint32_t>(iters - rowoff), 0);

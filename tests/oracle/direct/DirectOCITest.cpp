@@ -1709,5 +1709,176 @@ TEST(DirectCallTableTest, TwoThreadsConnectingAtOnceSeeOneFilledTable) {
   EXPECT_EQ(Fills.load(), 2);
 }
 
+// The rows of RETURNING ... INTO as an out-bind callback receives them:
+// iteration, row index and text.
+struct TReturned {
+  std::vector<std::string> Rows;
+  char Buf[32];
+  ub4 Len = 0;
+  sb2 Ind = 0;
+  void Take() {
+    if (Len > 0)
+      Rows.back().append(Buf, Len);
+    Len = 0;
+  }
+};
+
+sb4 RENOVO_OCI_CALL TakeReturnedRow(void* Ctx, OCIBind*, ub4 Iter, ub4 Index, void** Buf, ub4** Len,
+                                    ub1* Piece, void** Ind, ub2** Code) {
+  auto* R = static_cast<TReturned*>(Ctx);
+  R->Take();
+  if (*Piece == OCI_ONE_PIECE || *Piece == OCI_FIRST_PIECE)
+    R->Rows.push_back(std::to_string(Iter) + "." + std::to_string(Index) + ":");
+  R->Len = sizeof R->Buf;
+  *Buf = R->Buf;
+  *Len = &R->Len;
+  *Ind = &R->Ind;
+  *Code = nullptr;
+  return OCI_CONTINUE;
+}
+
+// DML RETURNING INTO: the targets send nothing; several rows of one
+// execution reach the out-bind callback by row index, a plain buffer takes
+// one row (more is refused), and time stamps and intervals travel through
+// their descriptors both ways.
+TEST_F(DirectOCITest, DmlReturningIntoCallbacksBuffersAndDescriptors) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE rt (id NUMBER, name VARCHAR2(10), at TIMESTAMP, "
+                               "span INTERVAL YEAR TO MONTH)")),
+            0)
+      << LastText;
+  ASSERT_EQ(Raised(RunInternal("INSERT INTO rt (id, name) VALUES (1, 'a')")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("INSERT INTO rt (id, name) VALUES (2, 'b')")), 0) << LastText;
+  auto* E = static_cast<OCIError*>(Err);
+  TOCIHandle Upd(API, OCI_HTYPE_STMT);
+  const char* Sql = "UPDATE rt SET name = name || '!' RETURNING name INTO :n";
+  ASSERT_EQ(Raised(Prepare(Upd, Sql)), 0) << LastText;
+  OCIBind* B = nullptr;
+  TReturned Got;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Upd), &B, E, T(":n"), 2, nullptr, 10, SQLT_CHR,
+                              nullptr, nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC),
+            0);
+  ASSERT_EQ(API.OCIBindDynamic(B, E, nullptr, nullptr, &Got, &TakeReturnedRow), 0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Upd, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  Got.Take();
+  EXPECT_EQ(Got.Rows, (std::vector<std::string>{"0.0:a!", "0.1:b!"}));
+
+  // Two rows into one buffer: refused, the buffer untouched.
+  char One[11] = "untouched";
+  ASSERT_EQ(Raised(Prepare(Upd, Sql)), 0) << LastText;
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Upd), &B, E, T(":n"), 2, One, sizeof One,
+                              SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+            0);
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Upd, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 24369);
+  EXPECT_STREQ(One, "untouched");
+  EXPECT_EQ(Upd.Free(), 0);
+
+  // A time stamp and an interval in, the same back through RETURNING.
+  TOCIHandle At(API, OCI_DTYPE_TIMESTAMP), AtBack(API, OCI_DTYPE_TIMESTAMP);
+  TOCIHandle Span(API, OCI_DTYPE_INTERVAL_YM), SpanBack(API, OCI_DTYPE_INTERVAL_YM);
+  ASSERT_EQ(At.Alloc(Env), 0);
+  ASSERT_EQ(AtBack.Alloc(Env), 0);
+  ASSERT_EQ(Span.Alloc(Env), 0);
+  ASSERT_EQ(SpanBack.Alloc(Env), 0);
+  ASSERT_EQ(API.OCIDateTimeConstruct(Env, E, static_cast<OCIDateTime*>(At.Get()), 2024, 2, 29, 23,
+                                     58, 57, 123456000, nullptr, 0),
+            0);
+  ASSERT_EQ(API.OCIIntervalSetYearMonth(Env, E, -2, -5, static_cast<OCIInterval*>(Span.Get())), 0);
+  TOCIHandle Ins(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Ins, "INSERT INTO rt (id, at, span) VALUES (3, :at, :span) "
+                                "RETURNING at, span INTO :at2, :span2")),
+            0)
+      << LastText;
+  OCIBind* Binds[4] = {};
+  const struct {
+    const char* Name;
+    void** Cell;
+    ub2 Type;
+  } Cells[] = {{":at", At.Slot(), SQLT_TIMESTAMP},
+               {":span", Span.Slot(), SQLT_INTERVAL_YM},
+               {":at2", AtBack.Slot(), SQLT_TIMESTAMP},
+               {":span2", SpanBack.Slot(), SQLT_INTERVAL_YM}};
+  sb2 Inds[4] = {0, 0, -1, -1};
+  for (int K = 0; K < 4; ++K)
+    ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Ins), &Binds[K], E, T(Cells[K].Name),
+                                static_cast<sb4>(strlen(Cells[K].Name)), Cells[K].Cell,
+                                sizeof(void*), Cells[K].Type, &Inds[K], nullptr, nullptr, 0,
+                                nullptr, OCI_DEFAULT),
+              0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  EXPECT_EQ(Inds[2], 0);
+  EXPECT_EQ(Inds[3], 0);
+  sword Compared = 0;
+  ASSERT_EQ(API.OCIDateTimeCompare(Env, E, static_cast<OCIDateTime*>(At.Get()),
+                                   static_cast<OCIDateTime*>(AtBack.Get()), &Compared),
+            0);
+  EXPECT_EQ(Compared, 0);
+  sb4 Years = 0, Months = 0;
+  ASSERT_EQ(API.OCIIntervalGetYearMonth(Env, E, &Years, &Months,
+                                        static_cast<OCIInterval*>(SpanBack.Get())),
+            0);
+  EXPECT_EQ(Years, -2);
+  EXPECT_EQ(Months, -5);
+  EXPECT_EQ(Ins.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE rt")), 0) << LastText;
+  Disconnect();
+}
+
+// A ROWID descriptor bound: the row's address goes in (a row found by it)
+// and comes back through a block and from a ROWID column.
+TEST_F(DirectOCITest, RowidDescriptorsBindBothWays) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE rr (id NUMBER, name VARCHAR2(10))")), 0) << LastText;
+  auto* E = static_cast<OCIError*>(Err);
+  TOCIHandle Ins(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Ins, "INSERT INTO rr VALUES (7, 'seven')")), 0) << LastText;
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Ins, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  TOCIHandle Id(API, OCI_DTYPE_ROWID), Back(API, OCI_DTYPE_ROWID), Column(API, OCI_DTYPE_ROWID);
+  ASSERT_EQ(Id.Alloc(Env), 0);
+  ASSERT_EQ(Back.Alloc(Env), 0);
+  ASSERT_EQ(Column.Alloc(Env), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Ins, OCI_HTYPE_STMT, Id, nullptr, OCI_ATTR_ROWID, E), 0);
+  auto Text = [&](TOCIHandle& D) {
+    OraText Buf[32];
+    ub2 Len = sizeof Buf;
+    EXPECT_EQ(API.OCIRowidToChar(static_cast<OCIRowid*>(D.Get()), Buf, &Len, E), 0);
+    return std::string(reinterpret_cast<char*>(Buf), Len);
+  };
+  const std::string Sent = Text(Id);
+  ASSERT_EQ(Sent.size(), 18u);
+
+  TOCIHandle Blk(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Blk, "BEGIN SELECT name INTO :n FROM rr WHERE ROWID = :i; :o := :i; "
+                                "SELECT ROWID INTO :c FROM rr WHERE id = 7; END;")),
+            0)
+      << LastText;
+  OCIBind* B[4] = {};
+  char Name[11] = {};
+  ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &B[0], E, T(":n"), 2, Name, sizeof Name,
+                              SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+            0);
+  const struct {
+    const char* Name;
+    void** Cell;
+  } Cells[] = {{":i", Id.Slot()}, {":o", Back.Slot()}, {":c", Column.Slot()}};
+  for (int K = 0; K < 3; ++K)
+    ASSERT_EQ(API.OCIBindByName(static_cast<OCIStmt*>(Blk), &B[K + 1], E, T(Cells[K].Name), 2,
+                                Cells[K].Cell, sizeof(void*), SQLT_RDD, nullptr, nullptr, nullptr,
+                                0, nullptr, OCI_DEFAULT),
+              0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Blk, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  EXPECT_STREQ(Name, "seven");
+  EXPECT_EQ(Text(Back), Sent);
+  EXPECT_EQ(Text(Column), Sent);
+  EXPECT_EQ(Blk.Free(), 0);
+  EXPECT_EQ(Ins.Free(), 0);
+  ASSERT_EQ(Raised(RunInternal("DROP TABLE rr")), 0) << LastText;
+  Disconnect();
+}
+
 } // namespace
 } // namespace renovo

@@ -5,11 +5,14 @@
 // a client library refuses after a plain statement.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraParamsUni.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,221 @@ TEST_F(OraCommandClientTest, BatchIterationsAndCommitMode) {
   EXPECT_TRUE(Fake->Log().empty());
   Ins->SetCursorState(csPrepared);
   Ins->Unprepare();
+  C->Disconnect();
+}
+
+// ExecuteBatch through the Oracle transaction. Outside a transaction the
+// batch commits with the statement; inside one (the connection's own
+// AutoCommit suppressed, as the connection component does) it runs under a
+// savepoint, rolled back to when the batch fails, and the transaction goes
+// on. A LOB parameter sent after the statement and the OCI 7.3 style commit
+// by a separate call.
+TEST_F(OraCommandClientTest, ExecuteBatchThroughTheTransaction) {
+  auto Filled = [](TOCICommand* Cmd, int Count) {
+    auto* Id = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"id"));
+    Id->SetParamType(pdInput);
+    Id->SetDataType(dtInt32);
+    Id->SetArraySize(Count);
+    for (int K = 0; K < Count; ++K)
+      Id->SetItemAsInteger(K, K);
+  };
+  auto Has = [&](const std::string& Head) {
+    for (const std::string& Line : Fake->Log())
+      if (Line.rfind(Head, 0) == 0)
+        return true;
+    return false;
+  };
+  auto C = Connect(false);
+  TCRTransaction* T = C->GetInternalTransaction();
+  auto Ins = NewCommand(C.get(), u"INSERT INTO t VALUES (:id)");
+  Ins->SetProp(prAutoCommit, Variant(true));
+  Filled(Ins.get(), 15);
+  Fake->Reset(0);
+  Ins->ExecuteBatch(10, 5);
+  EXPECT_TRUE(Fake->Logged("OCIStmtExecute(15,5,32)"));
+  EXPECT_FALSE(Has("OCIStmtPrepare(SAVEPOINT"));
+  EXPECT_FALSE(Has("OCITransCommit"));
+  EXPECT_EQ(Ins->ParamsProcessed(), 10);
+
+  T->StartTransaction();
+  ASSERT_TRUE(T->GetInTransaction());
+  C->SetProp(prAutoCommit, Variant(false));
+  Fake->Reset(0);
+  Ins->ExecuteBatch(10, 5);
+  EXPECT_TRUE(Has("OCIStmtPrepare(SAVEPOINT SAVEPOINT_BU_"));
+  EXPECT_TRUE(Fake->Logged("OCIStmtExecute(15,5,0)"));
+  EXPECT_FALSE(Has("OCIStmtPrepare(ROLLBACK TO SAVEPOINT"));
+  // A failure at each call in turn until the run goes through (the handle's
+  // release at the end is not the batch's failure): the error comes out, a
+  // failure once the savepoint is set (the batch's statement allocated) goes
+  // back to it, and the transaction stays.
+  bool ExecutionFailed = false;
+  for (int K = 1;; ++K) {
+    SCOPED_TRACE(K);
+    Fake->Reset(K);
+    try {
+      Ins->ExecuteBatch(10, 5);
+      break;
+    } catch (const EOraError&) {
+    }
+    ASSERT_LT(K, 50);
+    const auto Log = Fake->Log();
+    const bool Started = std::count(Log.begin(), Log.end(), "OCIHandleAlloc(4)") >= 2;
+    ExecutionFailed |= Fake->Logged("OCIStmtExecute(15,5,0)");
+    EXPECT_EQ(Has("OCIStmtPrepare(ROLLBACK TO SAVEPOINT SAVEPOINT_BU_"), Started);
+    EXPECT_TRUE(T->GetInTransaction());
+    EXPECT_NE(Ins->GetCursorState(), csExecuting);
+  }
+  EXPECT_TRUE(ExecutionFailed);
+  Fake->Reset(0);
+  Ins->ExecuteBatch(10, 5);
+  EXPECT_EQ(Ins->ParamsProcessed(), 10);
+  T->Rollback();
+  C->SetProp(prAutoCommit, Variant(true));
+
+  // A LOB sent after the statement: executed plainly, then committed.
+  auto Lob = NewCommand(C.get(), u"INSERT INTO t VALUES (:id, :b)");
+  Lob->SetProp(prAutoCommit, Variant(true));
+  Lob->SetProp(prTemporaryLobUpdate, Variant(false));
+  auto* Id = static_cast<TOraParamDesc*>(Lob->Params()->FindParam(u"id"));
+  Id->SetParamType(pdInput);
+  Id->SetItemAsInteger(0, 1);
+  auto* B = static_cast<TOraParamDesc*>(Lob->Params()->FindParam(u"b"));
+  B->SetParamType(pdInput);
+  B->SetDataType(odtBlob);
+  B->SetNull(true);
+  Fake->Reset(0);
+  Lob->Execute();
+  EXPECT_TRUE(Fake->Logged("OCIStmtExecute(1,0,0)"));
+  EXPECT_TRUE(Fake->Logged("OCITransCommit(0)"));
+  C->Disconnect();
+
+  // The OCI 7.3 style commits by its own call.
+  auto C7 = Connect(true);
+  auto Ins7 = NewCommand(C7.get(), u"INSERT INTO t VALUES (:id)");
+  Ins7->SetProp(prAutoCommit, Variant(true));
+  Filled(Ins7.get(), 1);
+  Fake->Reset(0);
+  Ins7->Execute();
+  EXPECT_TRUE(Fake->Logged("oexn(1,0)"));
+  EXPECT_TRUE(Fake->Logged("ocom()"));
+  C7->Disconnect();
+}
+
+std::vector<std::string> Warnings;
+void KeepWarning(const String& Caption, const String& Text) {
+  Warnings.push_back(StringToUtf8(Caption) + ": " + StringToUtf8(Text));
+}
+
+// The OCI 7.3 library asks for LONG values by polling: the input values go
+// in the order of the parameters, piece by piece, the output arrives in
+// pieces. When the library asks for more
+// or fewer values than the parameters have, the user is warned and the
+// exchange completes.
+TEST_F(OraCommandClientTest, OCI73LongPiecesByPolling) {
+  struct TCase {
+    const char* Name;
+    int Asked;                       // input values the library asks for
+    const char* Out;                 // the output it hands out; nullptr: none asked
+    bool WithOutput;                 // an output LONG parameter
+    std::vector<std::string> Pieces; // sent and received
+    std::string Received;
+    std::vector<std::string> Warned;
+  } Cases[] = {
+      {"matching",
+       2,
+       "hello world!",
+       true,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)", "osetpi(1,hello)",
+        "osetpi(2, worl)", "osetpi(2,d!)"},
+       "hello world!",
+       {}},
+      {"too many inputs",
+       1,
+       nullptr,
+       false,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)"},
+       "",
+       {"Warning: Too many Input params"}},
+      {"not enough inputs",
+       3,
+       nullptr,
+       false,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)", "osetpi(3,)"},
+       "",
+       {"Warning: Not enough Input params"}},
+      {"too many outputs",
+       2,
+       nullptr,
+       true,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)"},
+       "",
+       {"Warning: Too many Output params"}},
+      {"not enough outputs",
+       2,
+       "dropped",
+       false,
+       {"osetpi(1,abc)", "osetpi(2,de)", "osetpi(3,f)", "osetpi(3,g)", "osetpi(1,dropp)",
+        "osetpi(2,ed)"},
+       "",
+       {"Warning: Not enough Output params"}},
+  };
+  const TWarningHook Previous = SetWarningHook(&KeepWarning);
+  auto Restore = ScopeExit([&] {
+    SetWarningHook(Previous);
+    Fake->Control<void (*)(int, const char*)>("FakeOciSetPolling")(0, nullptr);
+  });
+  auto C = Connect(true);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Cmd = NewCommand(C.get(), Case.WithOutput ? u"INSERT INTO t VALUES (:a, :b, :c)"
+                                                   : u"INSERT INTO t VALUES (:a, :b)");
+    auto* A = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"a"));
+    auto* B = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"b"));
+    for (TOraParamDesc* P : {A, B}) {
+      P->SetParamType(pdInput);
+      P->SetDataType(dtBlob);
+    }
+    // The value of :a in three pieces, of :b in one.
+    auto Fill = [](TOraParamDesc* P, std::initializer_list<std::string> Parts) {
+      auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
+      for (const std::string& Part : Parts) {
+        PPieceHeader Piece = nullptr;
+        TBlob::AllocPiece(Piece, static_cast<int>(Part.size()));
+        std::memcpy(PieceData(Piece), Part.data(), Part.size());
+        Piece->Used = static_cast<int32_t>(Part.size());
+        Blob->AppendPiece(Piece);
+      }
+      P->SetItemNull(0, false);
+    };
+    Fill(A, {"abc", "de", "f"});
+    Fill(B, {"g"});
+    TOraParamDesc* Out = nullptr;
+    if (Case.WithOutput) {
+      Out = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"c"));
+      Out->SetParamType(pdOutput);
+      Out->SetDataType(dtBlob);
+    }
+    Warnings.clear();
+    Fake->Control<void (*)(int, const char*)>("FakeOciSetPolling")(Case.Asked, Case.Out);
+    Fake->Reset(0);
+    Cmd->Execute();
+    // Each piece as it went or came, and the empty last piece that closes
+    // the exchange.
+    std::vector<std::string> Pieces;
+    for (const std::string& Line : Fake->Log())
+      if (Line.rfind("osetpi(", 0) == 0)
+        Pieces.push_back(Line);
+    std::vector<std::string> Expected = Case.Pieces;
+    Expected.push_back("osetpi(3,)");
+    EXPECT_EQ(Pieces, Expected);
+    if (Out && Case.Out) {
+      EXPECT_EQ(std::string(dynamic_cast<TBlob*>(Out->GetItemObject(0))->AsAnsiString()),
+                Case.Received);
+    }
+    EXPECT_EQ(Warnings, Case.Warned);
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+  }
   C->Disconnect();
 }
 

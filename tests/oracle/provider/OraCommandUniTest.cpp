@@ -469,6 +469,47 @@ TEST_F(OraCommandUniTest, LongTextInAndOut) {
   EXPECT_EQ(std::string(O->GetAsBlobRef()->AsAnsiString()), Long + "!");
 }
 
+// ExecuteBatch on the server: with AutoCommit the rows are committed with
+// the statement; without it they wait for the connection's transaction.
+TEST_F(OraCommandUniTest, ExecuteBatchCommits) {
+  auto Seen = [&] {
+    auto Other = Session.Connect();
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Other.get());
+    Cmd->SetSQL(u"BEGIN SELECT COUNT(*) INTO :n FROM items; END;");
+    auto* N = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"n"));
+    N->SetParamType(pdOutput);
+    N->SetDataType(dtInt32);
+    Cmd->Execute();
+    return N->GetItemAsInteger(0);
+  };
+  auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Name = Param(Ins.get(), u"name");
+  Id->SetParamType(pdInput);
+  Id->SetDataType(dtInt32);
+  Name->SetParamType(pdInput);
+  Name->SetDataType(dtAStr);
+  Name->SetSize(5);
+  Id->SetArraySize(20);
+  Name->SetArraySize(20);
+  for (int K = 0; K < 20; ++K) {
+    Id->SetItemAsInteger(K, K + 1);
+    Name->SetItemAsAnsiString(K, "n" + std::to_string(K));
+  }
+  Ins->ExecuteBatch(5, 5);
+  EXPECT_EQ(Ins->ParamsProcessed(), 5);
+  EXPECT_EQ(Seen(), 5);
+  Ins->SetProp(prAutoCommit, Variant(false));
+  Ins->ExecuteBatch(10, 10);
+  EXPECT_EQ(Ins->ParamsProcessed(), 10);
+  EXPECT_EQ(Seen(), 5);
+  Conn->GetInternalTransaction()->Commit();
+  EXPECT_EQ(Seen(), 15);
+  // Too short an array is refused before anything runs.
+  EXPECT_THROW(Ins->ExecuteBatch(15, 10), EBatchError);
+}
+
 class OraCommandLobTest : public OraCommandUniTest {
 protected:
   void SetUp() override {
@@ -507,9 +548,9 @@ TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
     const int Key = Temporary ? 1 : 2;
     auto Ins = NewCommand(u"INSERT INTO docs VALUES (:id, :b, :c)");
     Ins->SetProp(prTemporaryLobUpdate, Variant(Temporary));
-    // The commit after the LOB data needs the Oracle transaction; until it
-    // comes the test commits.
-    Ins->SetProp(prAutoCommit, Variant(Temporary));
+    // Without temporary LOBs the data follows the statement, and the commit
+    // comes after it by the connection's transaction.
+    Ins->SetProp(prAutoCommit, Variant(true));
     TOraParamDesc* Id = Param(Ins.get(), u"id");
     TOraParamDesc* B = Param(Ins.get(), u"b");
     TOraParamDesc* C = Param(Ins.get(), u"c");
@@ -531,8 +572,6 @@ TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
     B->SetItemNull(0, false);
     C->SetItemNull(0, false);
     Ins->Execute();
-    if (!Temporary)
-      Run(u"COMMIT");
     const auto Seen = Committed(Key);
     EXPECT_TRUE(Seen.first == Bytes) << Seen.first.size();
     EXPECT_EQ(Seen.second, Text);
@@ -829,14 +868,25 @@ void SetBlob(TOraParamDesc* P, std::string_view Data) {
   P->SetItemNull(0, false);
 }
 
-// Time stamps, intervals and ROWIDs are left out: the Direct layer binds no
-// descriptors of theirs (it refuses them with ORA-03115).
+// The parameter's time stamp or interval object, the parameter not null.
+TOraTimeStamp* StampOf(TOraParamDesc* P) {
+  auto* Stamp = dynamic_cast<TOraTimeStamp*>(P->EnsureItemObject(0));
+  P->SetItemNull(0, false);
+  return Stamp;
+}
+TOraInterval* IntervalOf(TOraParamDesc* P) {
+  auto* Interval = dynamic_cast<TOraInterval*>(P->EnsureItemObject(0));
+  P->SetItemNull(0, false);
+  return Interval;
+}
+
 TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
   struct TCase {
     const char* Name;
     uint16_t Type;
     int Size;
     std::function<void(TOraParamDesc*)> Set;
+    const char* Back = nullptr; // what comes back when not the value sent
   } Cases[] = {
       {"int8", dtInt8, 0, [](auto* P) { P->SetItemAsInteger(0, -5, dtInt8); }},
       {"int16", dtInt16, 0, [](auto* P) { P->SetItemAsInteger(0, -30000, dtInt16); }},
@@ -868,6 +918,17 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
       {"blob", odtBlob, 0, [](auto* P) { SetBlob(P, "\x05\x00\x06"); }},
       {"clob", odtClob, 0, [](auto* P) { P->SetValue(Variant(AnsiString("a clob"))); }},
       {"nclob", odtClob, 0, [](auto* P) { P->SetValue(Variant(String(u"\u00e4 nclob"))); }},
+      {"timestamp", odtTimeStamp, 0,
+       [](auto* P) { StampOf(P)->Construct(2024, 2, 29, 13, 14, 15, 123456000, u""); }},
+      {"timestamp tz", odtTimeStampWithTZ, 0,
+       [](auto* P) { StampOf(P)->Construct(1999, 12, 31, 23, 59, 58, 500000000, u"+05:30"); },
+       // The same instant: the test server keeps time stamps in UTC.
+       "12/31/1999 6:29:58.500000 PM +00:00"},
+      {"timestamp ltz", odtTimeStampWithLTZ, 0,
+       [](auto* P) { StampOf(P)->Construct(2001, 7, 4, 6, 7, 8, 0, u""); }},
+      {"interval ym", odtIntervalYM, 0, [](auto* P) { IntervalOf(P)->SetYearMonth(-3, -7); }},
+      {"interval ds", odtIntervalDS, 0,
+       [](auto* P) { IntervalOf(P)->SetDaySecond(12, 3, 4, 5, 600000000); }},
   };
   auto Blk = NewCommand(u"BEGIN :o := :i; :io := :io; END;");
   Blk->SetProp(prTemporaryLobUpdate, Variant(true));
@@ -892,8 +953,8 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
       Case.Set(IO);
       const std::string Sent = Shown(I);
       Blk->Execute();
-      EXPECT_EQ(Shown(O), Sent);
-      EXPECT_EQ(Shown(IO), Sent);
+      EXPECT_EQ(Shown(O), Case.Back ? Case.Back : Sent);
+      EXPECT_EQ(Shown(IO), Case.Back ? Case.Back : Sent);
       // NULL for each.
       I->SetNull(true);
       IO->SetNull(true);
@@ -920,6 +981,82 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
   EXPECT_EQ(Open->GetNextCursor(), Cursor);
   Open->SetCursor(Cursor);
   EXPECT_EQ(FetchTexts(Open.get()), std::vector<std::string>{"x"});
+}
+
+// DML RETURNING INTO: the targets send nothing and take the row changed,
+// one row per execution of a batch; a statement that changed no row leaves
+// them null.
+TEST_F(OraCommandUniTest, DmlReturningInto) {
+  Run(u"CREATE TABLE stamps (id NUMBER, at TIMESTAMP, span INTERVAL DAY TO SECOND)");
+  auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name) RETURNING id * 2, "
+                        u"UPPER(name) INTO :twice, :upper");
+  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Name = Param(Ins.get(), u"name");
+  TOraParamDesc* Twice = Param(Ins.get(), u"twice");
+  TOraParamDesc* Upper = Param(Ins.get(), u"upper");
+  Id->SetParamType(pdInput);
+  Id->SetDataType(dtInt32);
+  Name->SetParamType(pdInput);
+  Name->SetDataType(dtAStr);
+  Name->SetSize(10);
+  Twice->SetParamType(pdOutput);
+  Twice->SetDataType(dtInt32);
+  Upper->SetParamType(pdOutput);
+  Upper->SetDataType(dtAStr);
+  Upper->SetSize(10);
+  Id->SetItemAsInteger(0, 21);
+  Name->SetItemAsAnsiString(0, AnsiString("abc"));
+  Ins->Execute();
+  EXPECT_EQ(Ins->RowsProcessed(), 1);
+  EXPECT_EQ(Twice->GetItemAsInteger(0), 42);
+  EXPECT_EQ(Upper->GetItemAsAnsiString(0), AnsiString("ABC"));
+
+  // A batch: each execution's row in its element.
+  for (TOraParamDesc* P : {Id, Name, Twice, Upper})
+    P->SetArraySize(3);
+  for (int K = 0; K < 3; ++K) {
+    Id->SetItemAsInteger(K, 30 + K);
+    Name->SetItemAsAnsiString(K, "r" + std::to_string(K));
+  }
+  Ins->ExecuteBatch(3, 0);
+  for (int K = 0; K < 3; ++K) {
+    EXPECT_EQ(Twice->GetItemAsInteger(K), 60 + 2 * K);
+    EXPECT_EQ(Upper->GetItemAsAnsiString(K), AnsiString("R" + std::to_string(K)));
+  }
+
+  // An UPDATE of one row, with a time stamp and an interval through their
+  // descriptors; a DELETE of none.
+  auto Put = NewCommand(u"INSERT INTO stamps VALUES (1, :at, :span)");
+  TOraParamDesc* At = Param(Put.get(), u"at");
+  TOraParamDesc* Span = Param(Put.get(), u"span");
+  At->SetParamType(pdInput);
+  At->SetDataType(odtTimeStamp);
+  Span->SetParamType(pdInput);
+  Span->SetDataType(odtIntervalDS);
+  StampOf(At)->Construct(2020, 1, 2, 3, 4, 5, 600000000, u"");
+  IntervalOf(Span)->SetDaySecond(1, 12, 0, 0, 0); // the test server keeps days as a double
+  Put->Execute();
+  auto Upd = NewCommand(u"UPDATE stamps SET span = span + span WHERE id = 1 "
+                        u"RETURNING at, span INTO :at, :span");
+  TOraParamDesc* OutAt = Param(Upd.get(), u"at");
+  TOraParamDesc* OutSpan = Param(Upd.get(), u"span");
+  OutAt->SetParamType(pdOutput);
+  OutAt->SetDataType(odtTimeStamp);
+  OutSpan->SetParamType(pdOutput);
+  OutSpan->SetDataType(odtIntervalDS);
+  Upd->Execute();
+  EXPECT_EQ(Upd->RowsProcessed(), 1);
+  EXPECT_EQ(Shown(OutAt), Shown(At));
+  EXPECT_EQ(StringToUtf8(OutSpan->GetAsInterval()->AsString()), "+03 00:00:00.000000");
+  auto Del = NewCommand(u"DELETE FROM items WHERE id = 999 RETURNING name INTO :n");
+  TOraParamDesc* N = Param(Del.get(), u"n");
+  N->SetParamType(pdOutput);
+  N->SetDataType(dtAStr);
+  N->SetSize(10);
+  N->SetItemAsAnsiString(0, AnsiString("kept"));
+  Del->Execute();
+  EXPECT_EQ(Del->RowsProcessed(), 0);
+  EXPECT_TRUE(N->GetNull());
 }
 
 } // namespace
