@@ -133,6 +133,10 @@ void HandleApplicationException(const Exception& E) {
   ApplicationExceptionHook(E);
 }
 
+bool ApplicationExceptionHookInstalled() {
+  return ApplicationExceptionHook != DefaultExceptionHook;
+}
+
 // ---------------------------------------------------------------------------
 // Format
 

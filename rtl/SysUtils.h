@@ -241,6 +241,9 @@ std::unique_ptr<Exception> AcquireExceptionObject();
 using TExceptionHook = void (*)(const Exception& E);
 TExceptionHook SetApplicationExceptionHook(TExceptionHook Hook);
 void HandleApplicationException(const Exception& E);
+// Whether the program installed a hook of its own (the default one only
+// writes to stderr, where a console program or a service loses it).
+bool ApplicationExceptionHookInstalled();
 
 // ---------------------------------------------------------------------------
 // Strings. Positions are 1-based, in UTF-16 code units.

@@ -88,6 +88,10 @@ enum TOraMessage : TMessageId {
   SDistributedNotInDirect,
   SNoConnectionsInTransaction,
   SUnsupportedIsolationLevel,
+  // Background work, breaks and scrollable cursors.
+  SConnectionUnusable = 65510,
+  SHardBreak,
+  SScrollableInDirect,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

@@ -193,6 +193,13 @@ TOCIConnection::TOCIConnection() {
 TOCIConnection::~TOCIConnection() = default;
 
 void TOCIConnection::BeforeDestruction() {
+  // The watchdog ends at once when idle; a detached worker is waited for,
+  // since its call still uses this connection's session.
+  if (TTimeoutThread* Watchdog = std::exchange(FTimeoutThread, nullptr)) {
+    Watchdog->Release();
+    TObjectDeleter()(Watchdog);
+  }
+  WaitDetachedThreads(this);
   TCRConnection::BeforeDestruction();
   if (ConnectionList)
     ConnectionList->Remove(this);
@@ -669,6 +676,11 @@ sb4 RENOVO_OCI_CALL TOCIConnection::FailoverCallback(void*, void*, void* Context
 // Disconnection
 
 void TOCIConnection::Disconnect() {
+  // No break may come for a session being closed; a detached worker leaves
+  // its call first.
+  StopTimeoutThread();
+  WaitDetachedThreads(this);
+  FUnusable.store(false);
   if (!FConnected)
     return;
   FConnected = false;

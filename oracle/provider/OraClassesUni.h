@@ -15,11 +15,13 @@
 #include "net/CRVio.h"
 #include "oracle/client/OraCallUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraThreadsUni.h"
 #include "oracle/provider/OraTypeMappingUni.h"
 #include "rtl/Lists.h"
 #include "rtl/SyncObjs.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -188,6 +190,30 @@ public:
   // Enter and leave the session lock when ThreadSafety is on.
   void Lock();
   void Release();
+
+  // Threads (OraThreadsUni.cpp).
+  //
+  // Arms the watchdog for the call that follows: with the OCI 8 call style
+  // only, the watchdog made on first use.
+  void RunTimeoutThread(int Seconds);
+  // The watched call has ended; nothing without a watchdog.
+  void StopTimeoutThread();
+  // nullptr until a call was watched.
+  TTimeoutThread* TimeoutThread() const { return FTimeoutThread; }
+  // Starts a worker that runs RunMethod and then has EndMethod called on the
+  // main thread (the utility window is made first). EOCIError
+  // SConnectionUnusable on an unusable connection.
+  TExecThread* RunThread(TRunMethod RunMethod, TEndMethod EndMethod);
+  // Stops a worker without killing it: breaks its call, sets its terminated
+  // flag and waits StopThreadWaitMs. When it ended, it is freed and nothing
+  // of it is delivered: true. Otherwise it is detached and this connection
+  // becomes unusable until Disconnect (which waits for the worker): false.
+  // Thread is cleared either way. Never raises.
+  bool StopThread(TExecThread*& Thread);
+  // A worker of this connection was detached: only Disconnect may be used.
+  bool Unusable() const { return FUnusable.load(); }
+  // EOCIError SConnectionUnusable when Unusable.
+  void CheckUsable() const;
 
   TOCISvcCtx* GetOCISvcCtx() const { return FOCISvcCtx; }
   TOCICallStyle OCICallStyle() const { return FOCICallStyle; }
@@ -397,6 +423,9 @@ private:
   bool FQueryCharLength = true;
   bool FUseUnicode = false;
   std::array<TNlsSessionParam, 5> FNlsParams;
+  // The watchdog, owned: released in the teardown.
+  TTimeoutThread* FTimeoutThread = nullptr;
+  std::atomic<bool> FUnusable{false};
 };
 
 // Every TOCIConnection of the process: connections add themselves when made
@@ -523,6 +552,24 @@ public:
   void Lock();
   void Release();
 
+  // Background execution and breaks (OraThreadsUni.cpp).
+  //
+  // Interrupts the running call of an active cursor (the connection's
+  // BreakExec); nothing otherwise.
+  void BreakExec() override;
+  // BreakExec, then waits up to StopThreadWaitMs for the background
+  // execution to end; its end is then delivered as usual. A worker that
+  // does not end is stopped through the connection (StopThread) and the
+  // after-execute notification receives "HardBreak"; the command is
+  // finished unless the worker had to be detached (it still uses the
+  // statement; the connection is unusable until Disconnect).
+  void HardBreak();
+  // Waits for the background execution and ends it on this thread: the
+  // after-execute notification, then its error raised. Nothing without one.
+  void WaitExecuting();
+  // The running background execution; nullptr when none.
+  TExecThread* ExecThread() const { return hExecThread; }
+
   // The value size a define of Field uses: text with its terminator unless
   // it is fixed-width, 22 for numbers kept as OCINumber, the field's size
   // otherwise.
@@ -614,6 +661,20 @@ private:
   int ExecuteFetchRows(int Rows);
   int FetchRows8(int Rows, ub2 Orientation, int Offset);
   void InternalCancel();
+  // Prepare when needed, bind, Exec; unprepared afterwards when prepared
+  // here. Runs on the worker when NonBlocking.
+  void ExecuteBody();
+  // Starts ExecuteBody on a worker; a failure to start is reported to the
+  // after-execute notification and raised.
+  void ExecuteInBackground();
+  // The end of an execution: the worker forgotten, the notification called
+  // with the success; on the main thread for a background one, where an
+  // EOraError also goes to the connection's error handling.
+  void AfterExecute(Exception* E);
+  // Stops a running worker in the teardown; waits for it when it had to be
+  // detached, since it uses this command.
+  void StopExecThread() noexcept;
+  TExecThread* hExecThread = nullptr; // freed by the utility window or StopThread
   // The OCI 7.3 call style: the home's table (SNeedOCI73 without it),
   // oopen, oparse, oclose of the data area, binds, oexn and ofen.
   TOCI7API& API7() const;

@@ -131,6 +131,19 @@ sword UnderLock(TOCIConnection* Connection, Call&& Run) {
   return Run();
 }
 
+// A call under the connection's lock, watched for Timeout seconds when that
+// is positive: the watchdog breaks it when it runs longer.
+template <class Call>
+sword WatchedCall(TOCIConnection* Connection, int Timeout, Call&& Run) {
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  if (Timeout <= 0)
+    return Run();
+  Connection->RunTimeoutThread(Timeout);
+  auto Disarm = ScopeExit([&] { Connection->StopTimeoutThread(); });
+  return Run();
+}
+
 char16_t ClosingDelimiter(char16_t Open) {
   switch (Open) {
   case u'(':
@@ -261,6 +274,7 @@ TOCICommand::TOCICommand() : FCursor(new TOraCursor()), FCursorRef(FCursor) {
 }
 
 TOCICommand::~TOCICommand() {
+  StopExecThread();
   try {
     if (GetCursorState() != csInactive)
       Close();
@@ -442,11 +456,14 @@ void TOCICommand::CheckSession() const {
     RaiseError(LoadResString(SSessionNotDefined));
   if (!FConnection->GetConnected())
     RaiseError(LoadResString(SSessionNotConnected));
+  OCIConnection()->CheckUsable();
 }
 
 void TOCICommand::CheckActive() {
   if (GetCursorState() == csInactive)
     RaiseError(LoadResString(SCursorNotOpened));
+  if (FConnection)
+    OCIConnection()->CheckUsable();
 }
 
 void TOCICommand::Check(sword Status) {
@@ -1281,28 +1298,12 @@ void TOCICommand::Execute() {
   if (GetCursorState() == csExecuting)
     return;
   FExecuting = true;
+  if (FNonBlocking) {
+    ExecuteInBackground();
+    return;
+  }
   try {
-    // A background execution shares the session with this thread.
-    if (FNonBlocking && FConnection && !OCIConnection()->ThreadSafety())
-      RaiseError(LoadResString(SNeedThreadSafety));
-    bool PreparedHere = false;
-    if (!GetPrepared()) {
-      Prepare();
-      PreparedHere = true;
-    }
-    auto After = ScopeExit([&] {
-      if (PreparedHere && GetCursorState() != csInactive)
-        try {
-          Unprepare();
-        } catch (const Exception&) {
-          // The execution's own outcome is the one reported.
-        }
-      FBatchIters = 1;
-      FBatchOffset = 0;
-    });
-    if (FSQLType != FnExplain)
-      BindParams();
-    Exec();
+    ExecuteBody();
   } catch (...) {
     FExecuting = false;
     if (FAfterExecute)
@@ -1312,6 +1313,27 @@ void TOCICommand::Execute() {
   FExecuting = false;
   if (FAfterExecute)
     FAfterExecute(true);
+}
+
+void TOCICommand::ExecuteBody() {
+  bool PreparedHere = false;
+  if (!GetPrepared()) {
+    Prepare();
+    PreparedHere = true;
+  }
+  auto After = ScopeExit([&] {
+    if (PreparedHere && GetCursorState() != csInactive)
+      try {
+        Unprepare();
+      } catch (const Exception&) {
+        // The execution's own outcome is the one reported.
+      }
+    FBatchIters = 1;
+    FBatchOffset = 0;
+  });
+  if (FSQLType != FnExplain)
+    BindParams();
+  Exec();
 }
 
 // Batches run natively on array binds.
@@ -1410,7 +1432,7 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     if (API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Position, nullptr, Attr, Err) == OCI_SUCCESS)
       FErrorOffset = Position;
   };
-  const sword Status = UnderLock(Connection, [&] {
+  const sword Status = WatchedCall(Connection, FCommandTimeout, [&] {
     return API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr, nullptr,
                               Mode);
   });
@@ -1589,7 +1611,7 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
   OCIStmt* Stmt = FCursorRef->GetOCIStmt();
-  const sword Status = UnderLock(Connection, [&] {
+  const sword Status = WatchedCall(Connection, FCommandTimeout, [&] {
     return Orientation == OCI_FETCH_NEXT
                ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
                : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,

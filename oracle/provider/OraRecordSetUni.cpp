@@ -577,6 +577,8 @@ void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
 
 void TOCIRecordSet::ExecCommand(int Iters, int Offset) {
   TCRRecordSet::ExecCommand(Iters, Offset);
+  // The rows are fetched on this thread: a background execution ends first.
+  OCICommand()->WaitExecuting();
   // Opening a block fetches from the cursor it opened.
   if (FInExecFetch && OCICommand()->SQLType() == BlockStatement && !InitFetchCursor())
     throw EDatabaseError(LoadResString(SNotRows));

@@ -9,6 +9,7 @@
 #include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +19,17 @@ namespace renovo {
 class TOraDirectSession {
 public:
   // Each alias names the session's folder (Dir) as a BFILE directory.
-  explicit TOraDirectSession(const std::vector<std::string>& DirectoryAliases = {})
+  // Script: the server's start-up script (canned answers, slow statements).
+  explicit TOraDirectSession(const std::vector<std::string>& DirectoryAliases = {},
+                             const std::string& Script = {})
       : FDirectLayer(new TStartup({&OracleDirectLibrary})), FDir(std::make_unique<TTempDir>()) {
     TTestServerConfig Cfg;
     Cfg.Users = {{"scott", "tiger", false}};
     Cfg.DatabaseFile = FDir->NativePath() + "/db.sqlite";
+    if (!Script.empty()) {
+      Cfg.ScriptFile = FDir->NativePath() + "/script.sql";
+      std::ofstream(Cfg.ScriptFile, std::ios::binary) << Script;
+    }
     for (const std::string& Alias : DirectoryAliases)
       Cfg.Directories.emplace_back(Alias, FDir->NativePath());
     FServer = std::make_unique<TTestServer>(Cfg);
@@ -32,6 +39,7 @@ public:
   TOraDirectSession& operator=(const TOraDirectSession&) = delete;
 
   TTempDir& Dir() { return *FDir; }
+  TTestServer& Server() { return *FServer; }
   // "127.0.0.1:<port>/ORCLPDB1".
   std::string Address() const {
     return "127.0.0.1:" + std::to_string(FServer->Port()) + "/ORCLPDB1";
