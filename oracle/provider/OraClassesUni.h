@@ -577,6 +577,11 @@ public:
   // Defines Field's column at DataPtr with its indicator at IndPtr and its
   // length at LenPtr (nullptr: none); positive skips step through an array
   // of structs. The define handle goes into the field's Handle.
+  // Defines Field's LONG or LONG RAW column for a dynamic fetch: Proc is
+  // asked for a place for each piece, with Owner as its context; a positive
+  // CharsetId is set on the define. The OCI 8 call style only (SNeedOCI80).
+  // OraRecordSetPieces.cpp.
+  void DefineDynamic8(TFieldDesc* Field, void* Owner, ub2 CharsetId, OCICallbackDefine Proc);
   void DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip, int BufSkip,
                   ub2* LenPtr, int16_t* IndPtr);
   // Fetches up to Rows rows into the defined places: executes and fetches
@@ -902,6 +907,19 @@ private:
   // The fields with a slot in the fetch buffer, with their slot offsets.
   void LayoutFetchBuffer();
   void ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scratch);
+  // LONG and LONG RAW columns in the block fetch (OraRecordSetPieces.cpp):
+  // whether Field is one, its dynamic define, the callback that hands OCI a
+  // new piece of the row's blob for each piece, and the blobs tidied after
+  // the fetch (empty pieces dropped).
+  static bool IsLongField(const TFieldDesc* Field);
+  void DefineLongField(TFieldDesc* Field);
+  static sb4 RENOVO_OCI_CALL LongPieceCallback(void* Context, OCIDefine* Define, ub4 Row,
+                                               void** Buffer, ub4** Length, ub1* Piece,
+                                               void** Indicator, ub2** ReturnCode);
+  void FinishLongFields(PBlockHeader Block, int Rows);
+  // The block FetchBlock fills; nullptr outside it.
+  PBlockHeader FFillingBlock = nullptr;
+  ub2 FPieceReturnCode = 0;
 
   bool FAutoClose = false;
   bool FDeferredLobRead = false;

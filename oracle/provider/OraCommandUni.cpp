@@ -1409,6 +1409,10 @@ sword TOCICommand::InternalExecute7() {
 
 sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
   CheckActive();
+  // The Direct layer serves no fetch orientation but the next row: refused
+  // before the server is asked, not halfway through the open.
+  if (FCursorRef->Scrollable() && OCIConnection()->Direct())
+    throw EOCIError(LoadResString(SScrollableInDirect));
   if (FOCICallStyle == OCI73)
     return InternalExecute7();
   TOCIConnection* Connection = OCIConnection();
@@ -1570,6 +1574,28 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
   if (BufSkip > 0 || IndSkip > 0)
     Check(API.OCIDefineArrayOfStruct(Define, Err, static_cast<ub4>(BufSkip),
                                      static_cast<ub4>(IndSkip), static_cast<ub4>(LenSkip), 0));
+  Field->SetHandle(Define);
+}
+
+void TOCICommand::DefineDynamic8(TFieldDesc* Field, void* Owner, ub2 CharsetId,
+                                 OCICallbackDefine Proc) {
+  CheckActive();
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+  TOCIConnection* Connection = OCIConnection();
+  const ub2 OraType = GetOraType(FOCICallStyle, Field->DataType(), Field->SubDataType(), true,
+                                 ClientInfoOf(Connection, FOCISvcCtx));
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  OCIDefine* Define = nullptr;
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  Check(API.OCIDefineByPos(FCursorRef->GetOCIStmt(), &Define, Err,
+                           static_cast<ub4>(Field->ActualFieldNo()), nullptr, INT32_MAX, OraType,
+                           nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH));
+  Check(API.OCIDefineDynamic(Define, Err, Owner, Proc));
+  if (CharsetId > 0)
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &CharsetId, 0, OCI_ATTR_CHARSET_ID, Err));
   Field->SetHandle(Define);
 }
 
