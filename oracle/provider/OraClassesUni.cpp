@@ -1472,7 +1472,7 @@ constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
 constinit const TPropTable TOCIRecordSet::PropTable = {&TCRRecordSet::PropTable, PropInfos,
                                                        std::size(PropInfos)};
 
-TOCIRecordSet::TOCIRecordSet() {
+TOCIRecordSet::TOCIRecordSet() : FGCHandle(AllocUtilHandle(this)) {
   SetProp(prFetchRows, Variant(25));
 }
 
@@ -1481,6 +1481,7 @@ void TOCIRecordSet::CreateCommand() {
 }
 
 TOCIRecordSet::~TOCIRecordSet() {
+  FreeUtilHandle(FGCHandle); // an after-fetch message still queued finds nothing
   CloseOnDestroy();
   FreeFetchBuffer();
 }

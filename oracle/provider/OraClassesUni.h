@@ -891,6 +891,10 @@ protected:
   void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
   // Moves the values of the fetch buffer into the records.
   void ProcessFetchedBlock(PBlockHeader Block, bool FetchBack) override;
+  // The after-fetch callback runs on the main thread: called at once
+  // there, posted to the utility window (message 1028) from any other
+  // thread (OraClassesUniThreads.cpp).
+  void DoAfterFetch() override;
 
 private:
   // One column of the fetch cursor's select list; False past its end.
@@ -917,6 +921,10 @@ private:
                                                void** Buffer, ub4** Length, ub1* Piece,
                                                void** Indicator, ub2** ReturnCode);
   void FinishLongFields(PBlockHeader Block, int Rows);
+  // The handle message 1028 names this record set by; freed first in the
+  // destructor.
+  uintptr_t FGCHandle = 0;
+  friend void HandleAfterFetchMessage(TObject* Target);
   // The block FetchBlock fills; nullptr outside it.
   PBlockHeader FFillingBlock = nullptr;
   ub2 FPieceReturnCode = 0;
@@ -932,5 +940,9 @@ private:
   int FFetchBufferRows = 0;
   std::vector<TOCIFieldDesc*> FBufferedFields;
 };
+
+// Message 1028 of the utility window: the after-fetch callback of the
+// record set Target, on the main thread. Installed when the provider starts.
+void HandleAfterFetchMessage(TObject* Target);
 
 } // namespace renovo

@@ -123,4 +123,19 @@ void TOCICommand::StopExecThread() noexcept {
     WaitDetachedThreads(Connection);
 }
 
+// ---------------------------------------------------------------------------
+// TOCIRecordSet: the after-fetch callback on the main thread
+
+void HandleAfterFetchMessage(TObject* Target) {
+  if (auto* Rs = dynamic_cast<TOCIRecordSet*>(Target))
+    Rs->TCRRecordSet::DoAfterFetch();
+}
+
+void TOCIRecordSet::DoAfterFetch() {
+  if (IsMainThread())
+    TCRRecordSet::DoAfterFetch();
+  else // the window exists: the worker that fetches was started through it
+    PostUtilMessage(UtilMsgAfterFetch, FGCHandle);
+}
+
 } // namespace renovo

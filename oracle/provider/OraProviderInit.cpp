@@ -18,6 +18,7 @@ static void InitializeOracleProvider() {
   InitializeOraObjects();
   InitializeConnectionList();
   InitializeOraThreads();
+  SetAfterFetchHandler(&HandleAfterFetchMessage);
   InitializeOracleUniProvider();
 }
 

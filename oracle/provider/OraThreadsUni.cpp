@@ -96,8 +96,8 @@ bool PostUtilMessage(uint32_t Msg, uintptr_t Handle) {
   return Target != 0 && MessageQueue().Post(Target, Msg, Handle, 0);
 }
 
-void SetAfterFetchHandler(TAfterFetchHandler Handler) {
-  AfterFetchHandler.store(Handler);
+TAfterFetchHandler SetAfterFetchHandler(TAfterFetchHandler Handler) {
+  return AfterFetchHandler.exchange(Handler);
 }
 
 void FinishExecThread(TExecThread* Thread) {

@@ -50,7 +50,8 @@ bool PostUtilMessage(uint32_t Msg, uintptr_t Handle);
 // Handler of message 1028 for the record sets (set by the record-set unit):
 // called on the main thread with the object of a live handle.
 using TAfterFetchHandler = void (*)(TObject* Target);
-void SetAfterFetchHandler(TAfterFetchHandler Handler);
+// Answers the previous handler.
+TAfterFetchHandler SetAfterFetchHandler(TAfterFetchHandler Handler);
 
 // The watchdog of one connection: while a call is watched (Run) and does
 // not end (Stop) within the time-out, it breaks the call on the

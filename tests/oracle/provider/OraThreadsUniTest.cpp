@@ -104,8 +104,6 @@ TEST(OraTimeoutThreadTest, AStopBetweenTheTimeOutAndTheLockWins) {
 
 TEST(OraUtilWindowTest, AMessageForAFreedObjectIsDropped) {
   AllocVRODWnd();
-  std::vector<TObject*> Delivered;
-  SetAfterFetchHandler(nullptr);
   struct THook {
     static void Record(TObject* Target) { Seen().push_back(Target); }
     static std::vector<TObject*>& Seen() {
@@ -114,7 +112,7 @@ TEST(OraUtilWindowTest, AMessageForAFreedObjectIsDropped) {
     }
   };
   THook::Seen().clear();
-  SetAfterFetchHandler(&THook::Record);
+  const TAfterFetchHandler Provider = SetAfterFetchHandler(&THook::Record);
   TObject Live, Freed;
   const uintptr_t LiveHandle = AllocUtilHandle(&Live);
   const uintptr_t FreedHandle = AllocUtilHandle(&Freed);
@@ -124,7 +122,7 @@ TEST(OraUtilWindowTest, AMessageForAFreedObjectIsDropped) {
   ASSERT_TRUE(PumpUntil([&] { return !THook::Seen().empty(); }));
   EXPECT_EQ(THook::Seen(), std::vector<TObject*>{&Live});
   FreeUtilHandle(LiveHandle);
-  SetAfterFetchHandler(nullptr);
+  SetAfterFetchHandler(Provider);
 }
 
 class OraThreadsUniTest : public ::testing::Test {
@@ -264,6 +262,38 @@ TEST_F(OraThreadsUniTest, ARecordSetOpensOverANonBlockingCommand) {
   }
   MessageQueue().ProcessMessages();
   EXPECT_TRUE(Queue.Errors.empty());
+}
+
+// A fetch on another thread has its after-fetch callback run on the main
+// thread; a record set freed with that message pending gets nothing.
+TEST_F(OraThreadsUniTest, AfterFetchRunsOnTheMainThreadAndNotForAFreedRecordSet) {
+  AllocVRODWnd();
+  NewCommand(u"CREATE TABLE t (n NUMBER)")->Execute();
+  NewCommand(u"INSERT INTO t VALUES (1)")->Execute();
+  for (const bool FreeFirst : {false, true}) {
+    SCOPED_TRACE(FreeFirst ? "freed first" : "kept");
+    TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
+    Rs->SetConnection(Conn.get());
+    Rs->SetSQL(u"SELECT n FROM t");
+    int Calls = 0;
+    bool OnMain = true;
+    Rs->SetOnAfterFetch([&] {
+      ++Calls;
+      OnMain = OnMain && IsMainThread();
+    });
+    std::thread Fetcher([&] { Rs->Open(); });
+    Fetcher.join();
+    EXPECT_EQ(Calls, 0); // posted, not yet delivered
+    if (FreeFirst) {
+      Rs.reset();
+      MessageQueue().ProcessMessages();
+      EXPECT_EQ(Calls, 0);
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return Calls > 0; }));
+      EXPECT_TRUE(OnMain);
+      Rs->Close();
+    }
+  }
 }
 
 // A worker that ignores the break is not killed: it is detached, and its
