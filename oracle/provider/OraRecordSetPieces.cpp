@@ -2,6 +2,7 @@
 // Oracle record set in the block fetch: OCI asks a callback for a place for
 // each piece of each row's value, and the callback hands it a new piece of
 // the row's blob, so a value of any length arrives whole.
+#include "core/CRConsts.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/provider/OraClassesUni.h"
 
@@ -13,6 +14,10 @@ constexpr int ShiftedIndicatorFrom = 8160;
 constexpr int ShiftedIndicatorTo = 8999;
 
 void TOCIRecordSet::DefineLongField(TFieldDesc* Field) {
+  // The OCI 7.3 call style reads such columns row by row, which this record
+  // set does not do.
+  if (OCICommand()->FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SDataTypeNotSupported));
   ub2 CharsetId = 0;
   if (Field->DataType() == dtWideMemo)
     CharsetId = OCI_UTF16ID;
