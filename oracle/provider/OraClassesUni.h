@@ -492,8 +492,8 @@ public:
   // nothing while an execution runs.
   void Execute() override;
   void Close() override;
-  // The state of the current cursor; the setter holds the command's lock
-  // while NonBlocking is on.
+  // The state of the current cursor, read and set atomically (a background
+  // execution moves it).
   TCursorState GetCursorState() override;
   void SetCursorState(TCursorState Value) override;
   // The current cursor: the own one, or a foreign TOraCursor set here.

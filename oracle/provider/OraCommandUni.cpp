@@ -321,9 +321,10 @@ TCursorState TOCICommand::GetCursorState() {
 }
 
 void TOCICommand::SetCursorState(TCursorState Value) {
-  Lock();
+  // The state is atomic: a background execution moves it while this thread
+  // reads it, and no lock is taken here (the worker sets it also while it
+  // holds the connection's lock, which would invert the order of the two).
   FCursorRef->SetState(Value);
-  Release();
 }
 
 void TOCICommand::Lock() {

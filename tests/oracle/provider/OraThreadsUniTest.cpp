@@ -63,25 +63,21 @@ struct TQueueErrors {
 
 TEST(OraTimeoutThreadTest, BreaksOnlyACallThatOverruns) {
   std::atomic<int> Broken{0};
-  TEvent Expired;
-  std::atomic<int> TimeOuts{0};
-  TTimeoutThread::BeforeBreakLock = [&] {
-    ++TimeOuts;
-    Expired.SetEvent();
-  };
+  TEvent BrokenEvent;
   {
-    TObjectPtr<TTimeoutThread> Watchdog(new TTimeoutThread([&] { ++Broken; }));
+    TObjectPtr<TTimeoutThread> Watchdog(new TTimeoutThread([&] {
+      ++Broken;
+      BrokenEvent.SetEvent();
+    }));
     Watchdog->Run(1); // a call that ends in time
     Watchdog->Stop();
     Watchdog->Run(1); // a call that overruns
-    ASSERT_EQ(Expired.WaitFor(EventWaitMs), wrSignaled);
+    ASSERT_EQ(BrokenEvent.WaitFor(EventWaitMs), wrSignaled);
     Watchdog->Stop();
     Watchdog->Release();
     EXPECT_EQ(Watchdog->Breaks(), 1);
     EXPECT_EQ(Broken.load(), 1);
-    EXPECT_GE(TimeOuts.load(), 1);
   }
-  TTimeoutThread::BeforeBreakLock = nullptr;
 }
 
 TEST(OraTimeoutThreadTest, AStopBetweenTheTimeOutAndTheLockWins) {
@@ -321,7 +317,9 @@ TEST_F(OraThreadsUniTest, AWorkerThatIgnoresTheBreakIsDetached) {
 // The window is made on the main thread, also when a worker asks first, and
 // serves every connection.
 TEST_F(OraThreadsUniTest, RunThreadFromAWorkerMakesTheWindowOnTheMainThread) {
+  const TAfterFetchHandler Provider = SetAfterFetchHandler(nullptr);
   FinalizeOraThreads(); // no window yet
+  SetAfterFetchHandler(Provider);
   TObjectPtr<TOCIConnection> Second = Session.Connect();
   std::atomic<int> Ended{0};
   bool EndsOnMainThread = true;
