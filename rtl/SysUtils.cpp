@@ -149,6 +149,10 @@ void ShowWarning(const String& Caption, const String& Text) {
   WarningHook(Caption, Text);
 }
 
+bool ApplicationExceptionHookInstalled() {
+  return ApplicationExceptionHook != DefaultExceptionHook;
+}
+
 // ---------------------------------------------------------------------------
 // Format
 

@@ -241,6 +241,9 @@ std::unique_ptr<Exception> AcquireExceptionObject();
 using TExceptionHook = void (*)(const Exception& E);
 TExceptionHook SetApplicationExceptionHook(TExceptionHook Hook);
 void HandleApplicationException(const Exception& E);
+// Whether the program installed a hook of its own (the default one only
+// writes to stderr, where a console program or a service loses it).
+bool ApplicationExceptionHookInstalled();
 
 // Where a warning for the user goes (what a desktop shows in a message box
 // with this caption, returning when it is closed). The default hook writes

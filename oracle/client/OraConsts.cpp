@@ -79,6 +79,10 @@ const TMessageText OraMessages[] = {
     {SUnknownResultSetType, u"Unknown result set rtype."},
     {SNotRows, u"SQL statement doesn't return rows"},
     {SReopenNotAllowed, u"Reopen is not allowed"},
+    {SConnectionUnusable, u"A background call on this connection did not end after a break: "
+                          u"the connection can only be disconnected"},
+    {SHardBreak, u"HardBreak"},
+    {SScrollableInDirect, u"Scrollable cursors are not supported in Direct mode"},
     {SUnsupportedDisconnectedType, u"Unsupported Disconnected mode type"},
     {SClientIdentifierColon, u"The first character of the ClientIdentifier should not be ':'"},
     {SGrantDbmsSession, u"Please execute GRANT EXECUTE ON DBMS_SESSION TO %s as SYS"},

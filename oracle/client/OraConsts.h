@@ -98,6 +98,10 @@ enum TOraMessage : TMessageId {
   SPieceNotEnoughInput,
   SPieceTooManyOutput,
   SPieceNotEnoughOutput,
+  // Background work, breaks and scrollable cursors.
+  SConnectionUnusable = 65510,
+  SHardBreak,
+  SScrollableInDirect,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

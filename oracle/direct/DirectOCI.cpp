@@ -792,7 +792,14 @@ sword RENOVO_OCI_CALL Break(void* hndlp, OCIError* errhp) {
     Srv = S->Server;
   if (!Srv)
     return OCI_INVALID_HANDLE;
-  return Guard(errhp, [&](TErr*) -> sword { return Srv->Conn->Break(), OCI_SUCCESS; });
+  // The error handle is usually the one of the call being broken, in use on
+  // another thread: it is touched only when the break itself fails.
+  try {
+    Srv->Conn->Break();
+    return OCI_SUCCESS;
+  } catch (...) {
+    return Guard(errhp, [](TErr*) -> sword { throw; }); // records the failure
+  }
 }
 
 // --- LOBs --------------------------------------------------------------------

@@ -193,6 +193,13 @@ TOCIConnection::TOCIConnection() {
 TOCIConnection::~TOCIConnection() = default;
 
 void TOCIConnection::BeforeDestruction() {
+  // The watchdog ends at once when idle; a detached worker is waited for,
+  // since its call still uses this connection's session.
+  if (TTimeoutThread* Watchdog = std::exchange(FTimeoutThread, nullptr)) {
+    Watchdog->Release();
+    TObjectDeleter()(Watchdog);
+  }
+  WaitDetachedThreads(this);
   TCRConnection::BeforeDestruction();
   if (ConnectionList)
     ConnectionList->Remove(this);
@@ -674,6 +681,11 @@ sb4 RENOVO_OCI_CALL TOCIConnection::FailoverCallback(void*, void*, void* Context
 // Disconnection
 
 void TOCIConnection::Disconnect() {
+  // No break may come for a session being closed; a detached worker leaves
+  // its call first.
+  StopTimeoutThread();
+  WaitDetachedThreads(this);
+  FUnusable.store(false);
   if (!FConnected)
     return;
   FConnected = false;
@@ -1473,7 +1485,7 @@ constinit const TPropInfo TOCIRecordSet::PropInfos[] = {
 constinit const TPropTable TOCIRecordSet::PropTable = {&TCRRecordSet::PropTable, PropInfos,
                                                        std::size(PropInfos)};
 
-TOCIRecordSet::TOCIRecordSet() {
+TOCIRecordSet::TOCIRecordSet() : FGCHandle(AllocUtilHandle(this)) {
   SetProp(prFetchRows, Variant(25));
 }
 
@@ -1482,6 +1494,7 @@ void TOCIRecordSet::CreateCommand() {
 }
 
 TOCIRecordSet::~TOCIRecordSet() {
+  FreeUtilHandle(FGCHandle); // an after-fetch message still queued finds nothing
   CloseOnDestroy();
   FreeFetchBuffer();
 }

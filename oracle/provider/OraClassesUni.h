@@ -15,11 +15,13 @@
 #include "net/CRVio.h"
 #include "oracle/client/OraCallUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraThreadsUni.h"
 #include "oracle/provider/OraTypeMappingUni.h"
 #include "rtl/Lists.h"
 #include "rtl/SyncObjs.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -193,6 +195,30 @@ public:
   // A test seam: called, when set, by a thread that finds the session lock
   // held by another and is about to wait for it.
   static inline void (*LockWaitHook)(TOCIConnection* Connection) = nullptr;
+
+  // Threads (OraThreadsUni.cpp).
+  //
+  // Arms the watchdog for the call that follows: with the OCI 8 call style
+  // only, the watchdog made on first use.
+  void RunTimeoutThread(int Seconds);
+  // The watched call has ended; nothing without a watchdog.
+  void StopTimeoutThread();
+  // nullptr until a call was watched.
+  TTimeoutThread* TimeoutThread() const { return FTimeoutThread; }
+  // Starts a worker that runs RunMethod and then has EndMethod called on the
+  // main thread (the utility window is made first). EOCIError
+  // SConnectionUnusable on an unusable connection.
+  TExecThread* RunThread(TRunMethod RunMethod, TEndMethod EndMethod);
+  // Stops a worker without killing it: breaks its call, sets its terminated
+  // flag and waits StopThreadWaitMs. When it ended, it is freed and nothing
+  // of it is delivered: true. Otherwise it is detached and this connection
+  // becomes unusable until Disconnect (which waits for the worker): false.
+  // Thread is cleared either way. Never raises.
+  bool StopThread(TExecThread*& Thread);
+  // A worker of this connection was detached: only Disconnect may be used.
+  bool Unusable() const { return FUnusable.load(); }
+  // EOCIError SConnectionUnusable when Unusable.
+  void CheckUsable() const;
 
   TOCISvcCtx* GetOCISvcCtx() const { return FOCISvcCtx; }
   TOCICallStyle OCICallStyle() const { return FOCICallStyle; }
@@ -402,6 +428,9 @@ private:
   bool FQueryCharLength = true;
   bool FUseUnicode = false;
   std::array<TNlsSessionParam, 5> FNlsParams;
+  // The watchdog, owned: released in the teardown.
+  TTimeoutThread* FTimeoutThread = nullptr;
+  std::atomic<bool> FUnusable{false};
 };
 
 // Every TOCIConnection of the process: connections add themselves when made
@@ -479,8 +508,8 @@ public:
   // Tells the user that the OCI 7.3 library's requests and the LONG
   // parameters disagree: the process's warning hook, caption "Warning".
   static void ShowPieceWarning(const String& Text);
-  // The state of the current cursor; the setter holds the command's lock
-  // while NonBlocking is on.
+  // The state of the current cursor, read and set atomically (a background
+  // execution moves it).
   TCursorState GetCursorState() override;
   void SetCursorState(TCursorState Value) override;
   // The current cursor: the own one, or a foreign TOraCursor set here.
@@ -556,6 +585,24 @@ public:
   // servers of version 8.0.5. Defaulted inputs start unbound.
   void InitProcParams(const String& Name, int Overload);
 
+  // Background execution and breaks (OraThreadsUni.cpp).
+  //
+  // Interrupts the running call of an active cursor (the connection's
+  // BreakExec); nothing otherwise.
+  void BreakExec() override;
+  // BreakExec, then waits up to StopThreadWaitMs for the background
+  // execution to end; its end is then delivered as usual. A worker that
+  // does not end is stopped through the connection (StopThread) and the
+  // after-execute notification receives "HardBreak"; the command is
+  // finished unless the worker had to be detached (it still uses the
+  // statement; the connection is unusable until Disconnect).
+  void HardBreak();
+  // Waits for the background execution and ends it on this thread: the
+  // after-execute notification, then its error raised. Nothing without one.
+  void WaitExecuting();
+  // The running background execution; nullptr when none.
+  TExecThread* ExecThread() const { return hExecThread; }
+
   // The value size a define of Field uses: text with its terminator unless
   // it is fixed-width, 22 for numbers kept as OCINumber, the field's size
   // otherwise.
@@ -563,6 +610,11 @@ public:
   // Defines Field's column at DataPtr with its indicator at IndPtr and its
   // length at LenPtr (nullptr: none); positive skips step through an array
   // of structs. The define handle goes into the field's Handle.
+  // Defines Field's LONG or LONG RAW column for a dynamic fetch: Proc is
+  // asked for a place for each piece, with Owner as its context; a positive
+  // CharsetId is set on the define. The OCI 8 call style only (SNeedOCI80).
+  // OraRecordSetPieces.cpp.
+  void DefineDynamic8(TFieldDesc* Field, void* Owner, ub2 CharsetId, OCICallbackDefine Proc);
   void DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip, int BufSkip,
                   ub2* LenPtr, int16_t* IndPtr);
   // Fetches up to Rows rows into the defined places: executes and fetches
@@ -660,6 +712,20 @@ private:
   int ExecuteFetchRows(int Rows);
   int FetchRows8(int Rows, ub2 Orientation, int Offset);
   void InternalCancel();
+  // Prepare when needed, bind, Exec; unprepared afterwards when prepared
+  // here. Runs on the worker when NonBlocking.
+  void ExecuteBody();
+  // Starts ExecuteBody on a worker; a failure to start is reported to the
+  // after-execute notification and raised.
+  void ExecuteInBackground();
+  // The end of an execution: the worker forgotten, the notification called
+  // with the success; on the main thread for a background one, where an
+  // EOraError also goes to the connection's error handling.
+  void AfterExecute(Exception* E);
+  // Stops a running worker in the teardown; waits for it when it had to be
+  // detached, since it uses this command.
+  void StopExecThread() noexcept;
+  TExecThread* hExecThread = nullptr; // freed by the utility window or StopThread
   // The OCI 7.3 call style: the home's table (SNeedOCI73 without it),
   // oopen, oparse, oclose of the data area, binds, oexn and ofen.
   TOCI7API& API7() const;
@@ -888,6 +954,10 @@ protected:
   void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
   // Moves the values of the fetch buffer into the records.
   void ProcessFetchedBlock(PBlockHeader Block, bool FetchBack) override;
+  // The after-fetch callback runs on the main thread: called at once
+  // there, posted to the utility window (message 1028) from any other
+  // thread (OraClassesUniThreads.cpp).
+  void DoAfterFetch() override;
 
 private:
   // One column of the fetch cursor's select list; False past its end.
@@ -907,6 +977,23 @@ private:
   // The fields with a slot in the fetch buffer, with their slot offsets.
   void LayoutFetchBuffer();
   void ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scratch);
+  // LONG and LONG RAW columns in the block fetch (OraRecordSetPieces.cpp):
+  // whether Field is one, its dynamic define, the callback that hands OCI a
+  // new piece of the row's blob for each piece, and the blobs tidied after
+  // the fetch (empty pieces dropped).
+  static bool IsLongField(const TFieldDesc* Field);
+  void DefineLongField(TFieldDesc* Field);
+  static sb4 RENOVO_OCI_CALL LongPieceCallback(void* Context, OCIDefine* Define, ub4 Row,
+                                               void** Buffer, ub4** Length, ub1* Piece,
+                                               void** Indicator, ub2** ReturnCode);
+  void FinishLongFields(PBlockHeader Block, int Rows);
+  // The handle message 1028 names this record set by; freed first in the
+  // destructor.
+  uintptr_t FGCHandle = 0;
+  friend void HandleAfterFetchMessage(TObject* Target);
+  // The block FetchBlock fills; nullptr outside it.
+  PBlockHeader FFillingBlock = nullptr;
+  ub2 FPieceReturnCode = 0;
 
   bool FAutoClose = false;
   bool FDeferredLobRead = false;
@@ -919,5 +1006,9 @@ private:
   int FFetchBufferRows = 0;
   std::vector<TOCIFieldDesc*> FBufferedFields;
 };
+
+// Message 1028 of the utility window: the after-fetch callback of the
+// record set Target, on the main thread. Installed when the provider starts.
+void HandleAfterFetchMessage(TObject* Target);
 
 } // namespace renovo

@@ -128,6 +128,19 @@ sword UnderLock(TOCIConnection* Connection, Call&& Run) {
   return Run();
 }
 
+// A call under the connection's lock, watched for Timeout seconds when that
+// is positive: the watchdog breaks it when it runs longer.
+template <class Call>
+sword WatchedCall(TOCIConnection* Connection, int Timeout, Call&& Run) {
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  if (Timeout <= 0)
+    return Run();
+  Connection->RunTimeoutThread(Timeout);
+  auto Disarm = ScopeExit([&] { Connection->StopTimeoutThread(); });
+  return Run();
+}
+
 char16_t ClosingDelimiter(char16_t Open) {
   switch (Open) {
   case u'(':
@@ -258,6 +271,7 @@ TOCICommand::TOCICommand() : FCursor(new TOraCursor()), FCursorRef(FCursor) {
 }
 
 TOCICommand::~TOCICommand() {
+  StopExecThread();
   try {
     if (GetCursorState() != csInactive)
       Close();
@@ -304,9 +318,10 @@ TCursorState TOCICommand::GetCursorState() {
 }
 
 void TOCICommand::SetCursorState(TCursorState Value) {
-  Lock();
+  // The state is atomic: a background execution moves it while this thread
+  // reads it, and no lock is taken here (the worker sets it also while it
+  // holds the connection's lock, which would invert the order of the two).
   FCursorRef->SetState(Value);
-  Release();
 }
 
 void TOCICommand::Lock() {
@@ -439,11 +454,14 @@ void TOCICommand::CheckSession() const {
     RaiseError(LoadResString(SSessionNotDefined));
   if (!FConnection->GetConnected())
     RaiseError(LoadResString(SSessionNotConnected));
+  OCIConnection()->CheckUsable();
 }
 
 void TOCICommand::CheckActive() {
   if (GetCursorState() == csInactive)
     RaiseError(LoadResString(SCursorNotOpened));
+  if (FConnection)
+    OCIConnection()->CheckUsable();
 }
 
 void TOCICommand::Check(sword Status) {
@@ -1276,28 +1294,12 @@ void TOCICommand::Execute() {
   if (GetCursorState() == csExecuting)
     return;
   FExecuting = true;
+  if (FNonBlocking) {
+    ExecuteInBackground();
+    return;
+  }
   try {
-    // A background execution shares the session with this thread.
-    if (FNonBlocking && FConnection && !OCIConnection()->ThreadSafety())
-      RaiseError(LoadResString(SNeedThreadSafety));
-    bool PreparedHere = false;
-    if (!GetPrepared()) {
-      Prepare();
-      PreparedHere = true;
-    }
-    auto After = ScopeExit([&] {
-      if (PreparedHere && GetCursorState() != csInactive)
-        try {
-          Unprepare();
-        } catch (const Exception&) {
-          // The execution's own outcome is the one reported.
-        }
-      FBatchIters = 1;
-      FBatchOffset = 0;
-    });
-    if (FSQLType != FnExplain)
-      BindParams();
-    Exec();
+    ExecuteBody();
   } catch (...) {
     FExecuting = false;
     if (FAfterExecute)
@@ -1307,6 +1309,27 @@ void TOCICommand::Execute() {
   FExecuting = false;
   if (FAfterExecute)
     FAfterExecute(true);
+}
+
+void TOCICommand::ExecuteBody() {
+  bool PreparedHere = false;
+  if (!GetPrepared()) {
+    Prepare();
+    PreparedHere = true;
+  }
+  auto After = ScopeExit([&] {
+    if (PreparedHere && GetCursorState() != csInactive)
+      try {
+        Unprepare();
+      } catch (const Exception&) {
+        // The execution's own outcome is the one reported.
+      }
+    FBatchIters = 1;
+    FBatchOffset = 0;
+  });
+  if (FSQLType != FnExplain)
+    BindParams();
+  Exec();
 }
 
 // Batches run natively on array binds.
@@ -1387,6 +1410,10 @@ sword TOCICommand::InternalExecute7() {
 
 sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
   CheckActive();
+  // The Direct layer serves no fetch orientation but the next row: refused
+  // before the server is asked, not halfway through the open.
+  if (FCursorRef->Scrollable() && OCIConnection()->Direct())
+    throw EOCIError(LoadResString(SScrollableInDirect));
   if (FOCICallStyle == OCI73)
     return InternalExecute7();
   TOCIConnection* Connection = OCIConnection();
@@ -1410,7 +1437,7 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     if (API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Position, nullptr, Attr, Err) == OCI_SUCCESS)
       FErrorOffset = Position;
   };
-  const sword Status = UnderLock(Connection, [&] {
+  const sword Status = WatchedCall(Connection, FCommandTimeout, [&] {
     return API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr, nullptr,
                               Mode);
   });
@@ -1555,6 +1582,28 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
   Field->SetHandle(Define);
 }
 
+void TOCICommand::DefineDynamic8(TFieldDesc* Field, void* Owner, ub2 CharsetId,
+                                 OCICallbackDefine Proc) {
+  CheckActive();
+  if (FOCICallStyle != OCI80)
+    RaiseError(LoadResString(SNeedOCI80));
+  TOCIConnection* Connection = OCIConnection();
+  const ub2 OraType = GetOraType(FOCICallStyle, Field->DataType(), Field->SubDataType(), true,
+                                 ClientInfoOf(Connection, FOCISvcCtx));
+  TOCI8API& API = *FOCISvcCtx->OCI8();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  OCIDefine* Define = nullptr;
+  Connection->Lock();
+  auto Unlock = ScopeExit([&] { Connection->Release(); });
+  Check(API.OCIDefineByPos(FCursorRef->GetOCIStmt(), &Define, Err,
+                           static_cast<ub4>(Field->ActualFieldNo()), nullptr, INT32_MAX, OraType,
+                           nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH));
+  Check(API.OCIDefineDynamic(Define, Err, Owner, Proc));
+  if (CharsetId > 0)
+    Check(API.OCIAttrSet1(Define, OCI_HTYPE_DEFINE, &CharsetId, 0, OCI_ATTR_CHARSET_ID, Err));
+  Field->SetHandle(Define);
+}
+
 int TOCICommand::InternalFetch(int Rows, ub2 Orientation, int Offset) {
   CheckActive();
   if (FOCICallStyle != OCI80 && FOCICallStyle != OCI73)
@@ -1593,7 +1642,7 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
   OCIStmt* Stmt = FCursorRef->GetOCIStmt();
-  const sword Status = UnderLock(Connection, [&] {
+  const sword Status = WatchedCall(Connection, FCommandTimeout, [&] {
     return Orientation == OCI_FETCH_NEXT
                ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
                : API.OCIStmtFetch2(Stmt, Err, static_cast<ub4>(Rows), Orientation,

@@ -6,6 +6,7 @@
 #include "access/CRAccess.h"
 #include "oracle/client/OraCallUni.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -59,8 +60,8 @@ public:
   // The handle in the cell, without allocating.
   OCIStmt* StmtHandle() const { return *FphOCIStmt; }
 
-  TCursorState State() const { return FState; }
-  void SetState(TCursorState Value) { FState = Value; }
+  TCursorState State() const { return FState.load(); }
+  void SetState(TCursorState Value) { FState.store(Value); }
   bool Scrollable() const { return FScrollable; }
   void SetScrollable(bool Value) { FScrollable = Value; }
   bool StatementCache() const { return FStatementCache; }
@@ -92,7 +93,8 @@ private:
   bool FScrollable = false;
   bool FStatementCache = false;
   int FPrefetchRows = 0;
-  TCursorState FState = csInactive;
+  // Read by the main thread while a background execution moves it.
+  std::atomic<TCursorState> FState{csInactive};
 };
 
 } // namespace renovo

@@ -8,6 +8,7 @@
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraObjectsUni.h"
+#include "oracle/provider/OraThreadsUni.h"
 #include "oracle/provider/OracleUniProvider.h"
 
 namespace renovo {
@@ -16,12 +17,15 @@ static void InitializeOracleProvider() {
   InitializeOraDataTypeMap();
   InitializeOraObjects();
   InitializeConnectionList();
+  InitializeOraThreads();
+  SetAfterFetchHandler(&HandleAfterFetchMessage);
   InitializeOracleUniProvider();
 }
 
 static void FinalizeOracleProvider() {
   FinalizeOracleUniProvider();
   FinalizeConnectionList();
+  FinalizeOraThreads();
   FinalizeOraObjects();
   FinalizeOraDataTypeMap();
 }

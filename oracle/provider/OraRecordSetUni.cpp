@@ -40,6 +40,12 @@ static bool IsTextSubType(uint16_t Sub) {
          (Sub >= odtNCharFixed && Sub <= odtNVarcharWide);
 }
 
+bool TOCIRecordSet::IsLongField(const TFieldDesc* Field) {
+  const uint16_t DataType = Field->DataType();
+  return (DataType == dtBlob || DataType == dtMemo || DataType == dtWideMemo) &&
+         !IsTextSubType(Field->SubDataType());
+}
+
 static bool IsAnsiSubType(uint16_t Sub) {
   return Sub == dtAStr || Sub == odtCharFixed || Sub == odtNCharFixed || Sub == odtNVarchar;
 }
@@ -712,6 +718,8 @@ void TOCIRecordSet::ExecCommand(int Iters, int Offset) {
   if (FInExecFetch && !OCICommand()->NativeCursor() && OCICommand()->GetCursorState() >= csExecuted)
     return;
   TCRRecordSet::ExecCommand(Iters, Offset);
+  // The rows are fetched on this thread: a background execution ends first.
+  OCICommand()->WaitExecuting();
   // Opening a block fetches from the cursor it opened.
   if (FInExecFetch && OCICommand()->SQLType() == BlockStatement && !InitFetchCursor())
     throw EDatabaseError(LoadResString(SNotRows));
@@ -976,11 +984,11 @@ void TOCIRecordSet::FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObta
     auto* Field = static_cast<TOCIFieldDesc*>(Fields()->Items(I));
     if (Field->HasParent() || Field->FieldDescKind() != fdkData || Field->ActualFieldNo() < 0)
       continue;
-    const uint16_t DataType = Field->DataType();
-    if ((DataType == dtBlob || DataType == dtMemo || DataType == dtWideMemo) &&
-        !IsTextSubType(Field->SubDataType()))
-      // LONG and LONG RAW come in pieces, row by row.
-      RaiseError(LoadResString(SDataTypeNotSupported));
+    if (IsLongField(Field)) {
+      // LONG and LONG RAW arrive in pieces through a callback.
+      DefineLongField(Field);
+      continue;
+    }
     int16_t* Indicator = IndicatorOf(Field, First);
     if (Field->FetchBufferOffset() >= 0)
       Command->DefineData(Field, static_cast<uint8_t*>(FFetchBuffer) + Field->FetchBufferOffset(),
@@ -989,8 +997,11 @@ void TOCIRecordSet::FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObta
       Command->DefineData(Field, First + Field->Offset(), 0, ItemSize, ItemSize, nullptr,
                           Indicator);
   }
+  FFillingBlock = Block;
+  auto Filled = ScopeExit([&] { FFillingBlock = nullptr; });
   const int Rows = Command->InternalFetch(Block->ItemCount);
   RowsObtained = std::max(Rows, 0);
+  FinishLongFields(Block, RowsObtained);
   // The slots past the rows that came hold values nobody will read.
   for (int I = RowsObtained; I < Block->ItemCount; ++I)
     FreeComplexFields(TBlockManager::GetRecordPtr(Man->BlockItem(Block, I)), /*WithBlob=*/true);

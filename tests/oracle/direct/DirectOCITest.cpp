@@ -596,22 +596,29 @@ TEST_F(DirectOCITest, PasswordsChangeOnTheSessionAndWhileLoggingOn) {
   Disconnect();
 }
 
+// The break may name the error handle of the call it breaks (a watchdog
+// does): a break that succeeds leaves that handle alone.
 TEST_F(DirectOCITest, BreakFromAnotherThreadEndsAnExecute) {
-  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0);
-  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
-  ASSERT_EQ(Raised(Prepare(Stmt, "BEGIN DBMS_SESSION.SLEEP(30); END;")), 0) << LastText;
-  std::thread Breaker([&] {
-    EXPECT_TRUE(Server->WaitForStatementRunning(EventWaitMs));
-    EXPECT_EQ(API.OCIBreak(Svc, EnvErr), 0);
-  });
-  const auto Start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 1013);
-  Breaker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
-  EXPECT_EQ(Stmt.Free(), 0);
-  ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'")), 0)
-      << LastText; // the session goes on
-  Disconnect();
+  for (const bool SameErrorHandle : {false, true}) {
+    SCOPED_TRACE(SameErrorHandle ? "the call's error handle" : "an error handle of its own");
+    ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0);
+    TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Raised(Prepare(Stmt, "BEGIN DBMS_SESSION.SLEEP(30); END;")), 0) << LastText;
+    std::thread Breaker([&] {
+      EXPECT_TRUE(Server->WaitForStatementRunning(EventWaitMs));
+      void* BreakErr = SameErrorHandle ? static_cast<void*>(Err) : static_cast<void*>(EnvErr);
+      EXPECT_EQ(API.OCIBreak(Svc, static_cast<OCIError*>(BreakErr)), 0);
+    });
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)),
+              1013);
+    Breaker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+    EXPECT_EQ(Stmt.Free(), 0);
+    ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'")), 0)
+        << LastText; // the session goes on
+    Disconnect();
+  }
 }
 
 // Freeing an environment frees what was allocated under it: the server's

@@ -13,6 +13,7 @@
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "oracle/provider/OraValuesUni.h"
+#include "platform/MessageQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -738,7 +739,12 @@ TEST_F(OraCommandUniTest, NonBlockingNeedsThreadSafety) {
   O->SetParamType(pdOutput);
   O->SetDataType(dtInt32);
   Blk->SetProp(prNonBlocking, Variant(true));
-  Blk->Execute(); // under the command's lock
+  Blk->Execute(); // on a worker; its end comes through the main thread's queue
+  for (int I = 0; I < 3000 && Blk->Executing(); ++I) {
+    MessageQueue().WaitForMessages(10);
+    MessageQueue().ProcessMessages();
+  }
+  ASSERT_FALSE(Blk->Executing());
   EXPECT_EQ(O->GetItemAsInteger(0), 1);
 
   TObjectPtr<TOCIConnection> Unsafe(new TOCIConnection());

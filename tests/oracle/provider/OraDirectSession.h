@@ -9,6 +9,7 @@
 #include "testing/DirectTestServer.h"
 #include "testing/TestUtils.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,15 +18,20 @@ namespace renovo {
 
 class TOraDirectSession {
 public:
-  // Each alias names the session's folder (Dir) as a BFILE directory;
-  // Release is the server release reported at logon (empty: the default).
+  // Each alias names the session's folder (Dir) as a BFILE directory.
+  // Script: the server's start-up script (canned answers, slow statements);
+  // Release: the server release reported at logon (empty: the default).
   explicit TOraDirectSession(const std::vector<std::string>& DirectoryAliases = {},
-                             const std::string& Release = {})
+                             const std::string& Script = {}, const std::string& Release = {})
       : FDirectLayer(new TStartup({&OracleDirectLibrary})), FDir(std::make_unique<TTempDir>()) {
     TTestServerConfig Cfg;
     Cfg.Release = Release;
     Cfg.Users = {{"scott", "tiger", false}};
     Cfg.DatabaseFile = FDir->NativePath() + "/db.sqlite";
+    if (!Script.empty()) {
+      Cfg.ScriptFile = FDir->NativePath() + "/script.sql";
+      std::ofstream(Cfg.ScriptFile, std::ios::binary) << Script;
+    }
     for (const std::string& Alias : DirectoryAliases)
       Cfg.Directories.emplace_back(Alias, FDir->NativePath());
     FServer = std::make_unique<TTestServer>(Cfg);
@@ -37,6 +43,7 @@ public:
   TTempDir& Dir() { return *FDir; }
   // Stops the server: its sessions are lost.
   void StopServer() { FServer->Stop(); }
+  TTestServer& Server() { return *FServer; }
   // "127.0.0.1:<port>/ORCLPDB1".
   std::string Address() const {
     return "127.0.0.1:" + std::to_string(FServer->Port()) + "/ORCLPDB1";

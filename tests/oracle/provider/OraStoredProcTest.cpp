@@ -35,7 +35,8 @@ protected:
   // The release the server reports (empty: its default).
   virtual std::string ServerRelease() const { return {}; }
   void SetUp() override {
-    Session = std::make_unique<TOraDirectSession>(std::vector<std::string>{}, ServerRelease());
+    Session = std::make_unique<TOraDirectSession>(std::vector<std::string>{}, std::string(),
+                                                  ServerRelease());
     Conn = Session->Connect();
     for (const char16_t* Ddl : {
              u"CREATE OR REPLACE FUNCTION sp_f(A IN NUMBER, B IN NUMBER DEFAULT 10) RETURN NUMBER "
