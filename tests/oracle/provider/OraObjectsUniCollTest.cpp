@@ -231,5 +231,212 @@ TEST_F(OraObjectsUniCollTest, ScalarAndObjectCollectionsRoundTrip) {
   }
 }
 
+TEST_F(OraObjectsUniCollTest, IndexAndSizeRules) {
+  TSharedRef<TOraArray> V = Coll("cnumv");
+  EXPECT_EQ(V->MaxSize(), 10);
+  EXPECT_EQ(Coll("cnumt")->MaxSize(), 0);
+  // A write at index 3 of an empty VARRAY gives four items, 0 to 2 null.
+  V->SetItemAsInteger(3, 30);
+  EXPECT_EQ(V->GetSize(), 4);
+  EXPECT_EQ(Show(*V, Number), "null,null,null,30");
+  // Past the end: no element, so not null; reads 0 and do not grow.
+  EXPECT_FALSE(V->GetItemIsNull(6));
+  EXPECT_FALSE(V->ItemExists(6));
+  EXPECT_EQ(V->GetItemAsInteger(6), 0);
+  EXPECT_EQ(V->GetSize(), 4);
+  V->SetItemAsInteger(4, 40);
+  EXPECT_EQ(V->GetSize(), 5);
+  V->SetSize(2);
+  EXPECT_EQ(Show(*V, Number), "null,null");
+  V->SetSize(7);
+  EXPECT_EQ(Show(*V, Number), "null,null,null,null,null,null,null");
+  V->SetItemIsNull(1, false);
+  V->SetItemAsInteger(0, 5);
+  V->SetItemIsNull(0, true);
+  EXPECT_TRUE(V->GetItemIsNull(0));
+  EXPECT_EQ(V->GetItemAsInteger(0), 0);
+  EXPECT_EQ(V->AppendItem(), 7);
+  V->Clear();
+  EXPECT_EQ(V->GetSize(), 0);
+
+  // A deleted nested-table element leaves a gap the table's size skips.
+  TSharedRef<TOraArray> T = Coll("cnumt");
+  auto* Nest = static_cast<TOraNestTable*>(T.Get());
+  for (int I = 0; I < 3; ++I)
+    Nest->SetItemAsInteger(I, I + 1);
+  Nest->DeleteItem(1);
+  EXPECT_EQ(Nest->GetSize(), 2);
+  EXPECT_FALSE(Nest->ItemExists(1));
+  EXPECT_FALSE(Nest->GetItemIsNull(1));
+  sb4 Positions = 0;
+  Check(API().OCICollSize(Svc()->hOCIEnv(), Svc()->hOCIError(), Nest->Instance(), &Positions));
+  EXPECT_EQ(Positions, 3);
+  EXPECT_EQ(Show(*Nest, Number), "1,-,3");
+  // Clear empties it, the gap included.
+  Nest->Clear();
+  Check(API().OCICollSize(Svc()->hOCIEnv(), Svc()->hOCIError(), Nest->Instance(), &Positions));
+  EXPECT_EQ(Positions, 0);
+}
+
+TEST_F(OraObjectsUniCollTest, ConversionErrorsLeaveTheCollection) {
+  TSharedRef<TOraArray> Nums = Coll("cnumv");
+  TSharedRef<TOraArray> Strs = Coll("cstrt");
+  TSharedRef<TOraArray> Dates = Coll("cdatev");
+  Nums->SetItemAsInteger(1, 11);
+  Strs->SetItemAsString(0, u"a");
+  Dates->SetItemAsDateTime(0, EncodeDate(2020, 1, 1));
+  TSharedRef<TOraObject> Point(new TOraObject(Type("cpt").Get()));
+  struct Case {
+    TOraArray* Target;
+    std::function<void()> Call;
+    const char16_t* Message;
+  };
+  const std::vector<Case> Cases = {
+      {Nums.Get(), [&] { Nums->SetItemAsDateTime(5, 1.0); }, u"Cannot convert type to Date"},
+      {Nums.Get(), [&] { Nums->GetItemAsDateTime(1); }, u"Cannot convert type to Date"},
+      {Nums.Get(), [&] { Nums->SetItemAsObject(5, Point.Get()); },
+       u"Cannot convert type to Object"},
+      {Nums.Get(), [&] { Nums->GetItemAsObject(5); }, u"Cannot convert type to Object"},
+      {Nums.Get(), [&] { Nums->GetItemAsLob(5); }, u"Cannot convert type to Lob"},
+      {Nums.Get(), [&] { Nums->GetItemAsRef(5); }, u"Cannot convert type to Reference"},
+      {Nums.Get(), [&] { Nums->SetItemAsString(5, u"x"); }, u"Cannot convert type to String"},
+      {Strs.Get(), [&] { Strs->SetItemAsInteger(5, 1); }, u"Cannot convert type to Integer"},
+      {Strs.Get(), [&] { Strs->GetItemAsLargeInt(0); }, u"Cannot convert type to Integer"},
+      {Strs.Get(), [&] { Strs->SetItemAsFloat(5, 1); }, u"Cannot convert type to Float"},
+      {Dates.Get(), [&] { Dates->SetItemAsString(5, u"x"); }, u"Cannot convert type to String"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Message));
+    const int Size = C.Target->GetSize();
+    auto Items = [&] {
+      return Show(*C.Target, [](TOraArray& A, int I) {
+        return A.ItemType() == dtDateTime ? Date(A, I)
+               : A.ItemType() == dtFloat || A.ItemType() == dtInt32 || A.ItemType() == dtInt64
+                   ? Number(A, I)
+                   : Text(A, I);
+      });
+    };
+    const std::string Before = Items();
+    ExpectThrowsWithMessage<EConvertError>(C.Call, C.Message);
+    EXPECT_EQ(C.Target->GetSize(), Size);
+    EXPECT_EQ(Items(), Before);
+  }
+  // The classes check the collection's kind.
+  TSharedRef<TOraNestTable> NotTable(new TOraNestTable(Type("cnumv").Get()));
+  ExpectThrowsWithMessage<Exception>([&] { NotTable->AllocObject(); },
+                                     u"Type of object must be Table");
+  TSharedRef<TOraArray> NotArray(new TOraArray(Type("cpt").Get()));
+  ExpectThrowsWithMessage<Exception>([&] { NotArray->AllocObject(); },
+                                     u"Type of object must be Array");
+}
+
+TEST_F(OraObjectsUniCollTest, AssignCopiesEveryElement) {
+  TSharedRef<TOraArray> V = Coll("cstrv");
+  V->SetItemAsString(0, u"x");
+  V->SetItemAsString(2, u"z");
+  TSharedRef<TOraArray> W = Coll("cstrv");
+  W->SetItemAsString(0, u"old");
+  W->Assign(V.Get());
+  V->SetItemAsString(0, u"changed");
+  EXPECT_EQ(Show(*W, Text), "x,null,z");
+
+  TSharedRef<TOraArray> T = Coll("cptt");
+  for (int I = 0; I < 3; ++I) {
+    T->GetItemAsObject(I)->SetAttrAsInteger(u"X", I * 10);
+    T->GetItemAsObject(I)->SetAttrAsString(u"NAME", Utf8ToString("p" + std::to_string(I)));
+  }
+  TSharedRef<TOraArray> Copy = Coll("cptt");
+  Copy->Assign(T.Get());
+  T->GetItemAsObject(1)->SetAttrAsInteger(u"X", 99);
+  EXPECT_EQ(Show(*Copy, Point), "0/p0,10/p1,20/p2");
+}
+
+// An empty text is written as empty through either writer: it reads back
+// empty, and after the server it is the null element Oracle makes of ''.
+TEST_F(OraObjectsUniCollTest, EmptyTextsStayEmpty) {
+  TSharedRef<TOraArray> V = Coll("cstrv");
+  V->SetItemAsAnsiString(0, "");
+  V->SetItemAsWideString(1, u"");
+  V->SetItemAsString(2, u"x");
+  EXPECT_EQ(V->GetItemAsAnsiString(0), "");
+  EXPECT_EQ(V->GetItemAsString(1), u"");
+  EXPECT_FALSE(V->GetItemIsNull(0));
+  const TCollKind Kind{"cempty", "sv"};
+  Insert(Kind, *V);
+  TSharedRef<TOraArray> In = Coll("cstrv", false);
+  Select(Kind, *In);
+  EXPECT_EQ(Show(*In, Text), "null,null,x");
+}
+
+TEST_F(OraObjectsUniCollTest, RefCollectionsRoundTrip) {
+  auto RefTo = [&](const char* Name) {
+    TSharedRef<TOraRef> Ref(new TOraRef(Type("cpt").Get()));
+    OCIStmt* S = Prepare(std::string("SELECT REF(p) FROM cpeople p WHERE p.name = '") + Name + "'");
+    Execute(S, 0);
+    OCIDefine* D = nullptr;
+    Check(API().OCIDefineByPos(S, &D, Svc()->hOCIError(), 1, nullptr, 0, SQLT_REF, nullptr, nullptr,
+                               nullptr, OCI_DEFAULT));
+    Check(API().OCIDefineObject(D, Svc()->hOCIError(), Ref->OraType()->TDO(),
+                                reinterpret_cast<void**>(Ref->OCIRefPtr()), nullptr, nullptr,
+                                nullptr));
+    Check(API().OCIStmtFetch(S, Svc()->hOCIError(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
+    FreeStatements();
+    return Ref;
+  };
+  auto Person = [](TOraArray& C, int I) {
+    TOraRef* R = C.GetItemAsRef(I);
+    return StringToUtf8(R->GetAttrAsString(u"NAME"));
+  };
+  TSharedRef<TOraRef> Ann = RefTo("Ann");
+  TSharedRef<TOraRef> Bob = RefTo("Bob");
+  for (const TCollKind& K : {TCollKind{"crefv", "rv"}, TCollKind{"creft", "rt"}}) {
+    SCOPED_TRACE(K.Type);
+    TSharedRef<TOraArray> Out = Coll(K.Type);
+    Out->SetItemAsRef(0, Bob.Get());
+    Out->SetItemAsRef(2, Ann.Get());
+    EXPECT_EQ(Out->GetItemAsRef(0)->GetAsHex(), Bob->GetAsHex());
+    EXPECT_EQ(Show(*Out, Person), "Bob,null,Ann");
+    Insert(K, *Out);
+    TSharedRef<TOraArray> In = Coll(K.Type, false);
+    Select(K, *In);
+    EXPECT_EQ(Show(*In, Person), "Bob,null,Ann");
+    EXPECT_EQ(In->GetItemAsRef(2)->GetAsHex(), Ann->GetAsHex());
+  }
+}
+
+TEST_F(OraObjectsUniCollTest, DISABLED_LobCollectionsRoundTrip) {
+  auto Bytes = [](TOraArray& C, int I) {
+    const TBytes B = C.GetItemAsLob(I)->AsBytes();
+    return std::string(B.begin(), B.end());
+  };
+  auto Chars = [](TOraArray& C, int I) { return StringToUtf8(C.GetItemAsLob(I)->AsString()); };
+  struct Case {
+    TCollKind Kind;
+    std::function<std::string(TOraArray&, int)> Item;
+  };
+  for (const Case& C : {Case{{"cblobv", "bv"}, Bytes}, Case{{"cclobt", "ct"}, Chars}}) {
+    SCOPED_TRACE(C.Kind.Type);
+    TSharedRef<TOraArray> Out = Coll(C.Kind.Type);
+    for (int I : {0, 2}) {
+      TSharedRef<TOraLob> Lob(new TOraLob(Svc()));
+      const bool Blob = std::string(C.Kind.Type) == "cblobv";
+      Lob->SetIsUnicode(!Blob);
+      if (Blob)
+        Lob->SetAsBytes(TBytes{uint8_t('a' + I), uint8_t('b' + I)});
+      else
+        Lob->SetAsString(Utf8ToString(I ? "second" : "first"));
+      Lob->CreateTemporary(Blob ? ltBlob : ltClob);
+      Lob->WriteLob();
+      Out->SetItemAsLob(I, Lob.Get());
+    }
+    const std::string Expected = C.Kind.Column[0] == 'b' ? "ab,null,cd" : "first,null,second";
+    EXPECT_EQ(Show(*Out, C.Item), Expected);
+    Insert(C.Kind, *Out);
+    TSharedRef<TOraArray> In = Coll(C.Kind.Type, false);
+    Select(C.Kind, *In);
+    EXPECT_EQ(Show(*In, C.Item), Expected);
+  }
+}
+
 } // namespace
 } // namespace renovo
