@@ -404,7 +404,7 @@ TEST_F(OraObjectsUniCollTest, RefCollectionsRoundTrip) {
   }
 }
 
-TEST_F(OraObjectsUniCollTest, DISABLED_LobCollectionsRoundTrip) {
+TEST_F(OraObjectsUniCollTest, LobCollectionsRoundTrip) {
   auto Bytes = [](TOraArray& C, int I) {
     const TBytes B = C.GetItemAsLob(I)->AsBytes();
     return std::string(B.begin(), B.end());
@@ -417,8 +417,12 @@ TEST_F(OraObjectsUniCollTest, DISABLED_LobCollectionsRoundTrip) {
   for (const Case& C : {Case{{"cblobv", "bv"}, Bytes}, Case{{"cclobt", "ct"}, Chars}}) {
     SCOPED_TRACE(C.Kind.Type);
     TSharedRef<TOraArray> Out = Coll(C.Kind.Type);
+    // An item holds a copy of the locator; the temporary LOB stays its
+    // value's until the row is stored.
+    std::vector<TSharedRef<TOraLob>> Lobs;
     for (int I : {0, 2}) {
       TSharedRef<TOraLob> Lob(new TOraLob(Svc()));
+      Lobs.push_back(Lob);
       const bool Blob = std::string(C.Kind.Type) == "cblobv";
       Lob->SetIsUnicode(!Blob);
       if (Blob)
