@@ -509,9 +509,6 @@ protected:
   // The element and its indicator at Index; Loc.Value is nil when there is
   // no element.
   TLocation Element(int Index);
-  // The item type must be one the accessor takes (EConvertError Message
-  // otherwise).
-  void CheckItemType(bool Accepted, TMessageId Message);
   // Stores Value (the element's value, not its cell) at Index with
   // Indicator, then marks the collection not null.
   void AssignElement(int Index, const void* Value, const void* Indicator);

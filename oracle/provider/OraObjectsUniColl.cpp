@@ -218,11 +218,6 @@ TOraObject::TLocation TOraArray::Element(int Index) {
   return Loc;
 }
 
-void TOraArray::CheckItemType(bool Accepted, TMessageId Message) {
-  if (!Accepted)
-    throw EConvertError(LoadResString(Message));
-}
-
 const void* TOraArray::ElementValue(void* Cell) {
   const uint16_t T = OraType()->Attributes(0)->DataType();
   if (IsStringItem(T) || T == dtReference || IsLobItem(T) || (T == dtObject && Direct()))
@@ -276,13 +271,15 @@ void TOraArray::SetItemAsOCIString(int Index, OCIString* Value) {
 }
 
 TDateTime TOraArray::GetItemAsDateTime(int Index) {
-  CheckItemType(ItemType() == dtDateTime, SCannotConvertToDate);
+  if (ItemType() != dtDateTime)
+    throw EConvertError(LoadResString(SCannotConvertToDate));
   const TLocation Loc = Element(Index);
   return IsBlank(Loc) ? TDateTime(0) : ReadDate(Loc);
 }
 
 void TOraArray::SetItemAsDateTime(int Index, TDateTime Value) {
-  CheckItemType(ItemType() == dtDateTime, SCannotConvertToDate);
+  if (ItemType() != dtDateTime)
+    throw EConvertError(LoadResString(SCannotConvertToDate));
   EnsureItem(Index);
   uint8_t Buffer[sizeof(OCIDate)] = {};
   TLocation Loc;
@@ -293,13 +290,15 @@ void TOraArray::SetItemAsDateTime(int Index, TDateTime Value) {
 }
 
 double TOraArray::GetItemAsFloat(int Index) {
-  CheckItemType(IsNumberItem(ItemType()), SCannotConvertToFloat);
+  if (!IsNumberItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToFloat));
   const TLocation Loc = Element(Index);
   return IsBlank(Loc) ? 0.0 : ReadFloat(Loc);
 }
 
 void TOraArray::SetItemAsFloat(int Index, double Value) {
-  CheckItemType(IsNumberItem(ItemType()), SCannotConvertToFloat);
+  if (!IsNumberItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToFloat));
   EnsureItem(Index);
   uint8_t Buffer[sizeof(OCINumber)] = {};
   TLocation Loc;
@@ -310,7 +309,8 @@ void TOraArray::SetItemAsFloat(int Index, double Value) {
 }
 
 int32_t TOraArray::GetItemAsInteger(int Index) {
-  CheckItemType(IsNumberItem(ItemType()), SCannotConvertToInteger);
+  if (!IsNumberItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToInteger));
   const TLocation Loc = Element(Index);
   return IsBlank(Loc) ? 0 : static_cast<int32_t>(ReadInt(Loc, 4));
 }
@@ -320,13 +320,15 @@ void TOraArray::SetItemAsInteger(int Index, int32_t Value) {
 }
 
 int64_t TOraArray::GetItemAsLargeInt(int Index) {
-  CheckItemType(IsNumberItem(ItemType()), SCannotConvertToInteger);
+  if (!IsNumberItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToInteger));
   const TLocation Loc = Element(Index);
   return IsBlank(Loc) ? 0 : ReadInt(Loc, 8);
 }
 
 void TOraArray::SetItemAsLargeInt(int Index, int64_t Value) {
-  CheckItemType(IsNumberItem(ItemType()), SCannotConvertToInteger);
+  if (!IsNumberItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToInteger));
   EnsureItem(Index);
   uint8_t Buffer[sizeof(OCINumber)] = {};
   TLocation Loc;
@@ -337,14 +339,16 @@ void TOraArray::SetItemAsLargeInt(int Index, int64_t Value) {
 }
 
 std::string TOraArray::GetItemAsAnsiString(int Index) {
-  CheckItemType(IsStringItem(ItemType()), SCannotConvertToString);
+  if (!IsStringItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToString));
   const TLocation Loc = Element(Index);
   return IsBlank(Loc) ? std::string() : ReadAnsi(Loc);
 }
 
 void TOraArray::SetItemAsAnsiString(int Index, const std::string& Value) {
   const uint16_t T = ItemType();
-  CheckItemType(IsStringItem(T), SCannotConvertToString);
+  if (!IsStringItem(T))
+    throw EConvertError(LoadResString(SCannotConvertToString));
   if (T == dtWStr) {
     SetItemAsWideString(Index, AnsiToString(Value));
     return;
@@ -359,14 +363,16 @@ void TOraArray::SetItemAsAnsiString(int Index, const std::string& Value) {
 }
 
 String TOraArray::GetItemAsWideString(int Index) {
-  CheckItemType(IsStringItem(ItemType()), SCannotConvertToString);
+  if (!IsStringItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToString));
   const TLocation Loc = Element(Index);
   return IsBlank(Loc) ? String() : ReadWide(Loc);
 }
 
 void TOraArray::SetItemAsWideString(int Index, const String& Value) {
   const uint16_t T = ItemType();
-  CheckItemType(IsStringItem(T), SCannotConvertToString);
+  if (!IsStringItem(T))
+    throw EConvertError(LoadResString(SCannotConvertToString));
   if (T == dtAStr) {
     SetItemAsAnsiString(Index, StringToAnsi(Value));
     return;
@@ -447,38 +453,44 @@ TSharedObject* TOraArray::ChildItem(int Index) {
 
 TOraObject* TOraArray::GetItemAsObject(int Index) {
   CheckAlloc(true);
-  CheckItemType(ItemType() == dtObject, SCannotConvertToObject);
+  if (ItemType() != dtObject)
+    throw EConvertError(LoadResString(SCannotConvertToObject));
   return static_cast<TOraObject*>(ChildItem(Index));
 }
 
 TOraRef* TOraArray::GetItemAsRef(int Index) {
   CheckAlloc(true);
-  CheckItemType(ItemType() == dtReference, SCannotConvertToRef);
+  if (ItemType() != dtReference)
+    throw EConvertError(LoadResString(SCannotConvertToRef));
   return static_cast<TOraRef*>(ChildItem(Index));
 }
 
 TOraLob* TOraArray::GetItemAsLob(int Index) {
   CheckAlloc(true);
-  CheckItemType(IsLobItem(ItemType()), SCannotConvertToLob);
+  if (!IsLobItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToLob));
   return static_cast<TOraLob*>(ChildItem(Index));
 }
 
 void TOraArray::SetItemAsObject(int Index, TOraObject* Value) {
-  CheckItemType(ItemType() == dtObject, SCannotConvertToObject);
+  if (ItemType() != dtObject)
+    throw EConvertError(LoadResString(SCannotConvertToObject));
   EnsureItem(Index);
   ReleaseChildAt(FObjects, Index);
   AssignElement(Index, Value->Instance(), Value->Indicator());
 }
 
 void TOraArray::SetItemAsRef(int Index, TOraRef* Value) {
-  CheckItemType(ItemType() == dtReference, SCannotConvertToRef);
+  if (ItemType() != dtReference)
+    throw EConvertError(LoadResString(SCannotConvertToRef));
   EnsureItem(Index);
   ReleaseChildAt(FObjects, Index);
   AssignElement(Index, Value->GetOCIRef(), NotNullInd);
 }
 
 void TOraArray::SetItemAsLob(int Index, TOraLob* Value) {
-  CheckItemType(IsLobItem(ItemType()), SCannotConvertToLob);
+  if (!IsLobItem(ItemType()))
+    throw EConvertError(LoadResString(SCannotConvertToLob));
   EnsureItem(Index);
   ReleaseChildAt(FObjects, Index);
   AssignElement(Index, Value->GetOCILobLocator(), NotNullInd);
