@@ -6,11 +6,14 @@
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraObjectsUni.h"
 #include "rtl/Dates.h"
+#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,10 +111,11 @@ protected:
       API().OCIHandleFree(S, OCI_HTYPE_STMT);
     Statements.clear();
   }
-  // Inserts Value as the column of its kind in a row named Kind.
-  void Insert(const TCollKind& K, TOraObject& Value) {
+  // Inserts Value as the column of its kind in a row named Label (by
+  // default the type's name).
+  void Insert(const TCollKind& K, TOraObject& Value, const std::string& Label = std::string()) {
     OCIStmt* S = Prepare(std::string("INSERT INTO ccoll (kind, ") + K.Column + ") VALUES ('" +
-                         K.Type + "', :c)");
+                         (Label.empty() ? std::string(K.Type) : Label) + "', :c)");
     OCIBind* B = nullptr;
     Check(API().OCIBindByName(S, &B, Svc()->hOCIError(), reinterpret_cast<const OraText*>(":c"), 2,
                               nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0, nullptr,
@@ -151,6 +155,8 @@ protected:
     return Out;
   }
 
+  void ReadThroughOracledb();
+
   static inline bool TablesMade = false;
   TObjectPtr<TOCIConnection> Conn;
   std::vector<OCIStmt*> Statements;
@@ -176,6 +182,49 @@ std::string Point(TOraArray& C, int I) {
   TOraObject* P = C.GetItemAsObject(I);
   return std::to_string(P->GetAttrAsInteger(u"X")) + "/" +
          StringToUtf8(P->GetAttrAsString(u"NAME"));
+}
+
+// The oracledb thin client (node) reads the rows "node_<column>" the
+// round-trip test stored, through the server, with the same items.
+void OraObjectsUniCollTest::ReadThroughOracledb() {
+#if !defined(_WIN32)
+  const std::string Modules = RENOVO_ORACLEDB_DIR "/node_modules/oracledb";
+  if (std::system("node --version > /dev/null 2>&1") != 0 || !std::filesystem::exists(Modules)) {
+    std::printf("oracledb (node) not available: the independent read is skipped\n");
+    return;
+  }
+  const String Script = Dir->File(u"read_coll.js");
+  WriteFileBytes(Script, R"(process.env.TZ = 'UTC';
+const oracledb = require(process.argv[2]);
+(async () => {
+  const conn = await oracledb.getConnection({ user: 'scott', password: 'tiger',
+    connectString: '127.0.0.1:' + process.argv[3] + '/ORCLPDB1' });
+  const out = [];
+  for (const col of ['nv', 'nt', 'sv', 'st', 'dv', 'dt', 'ov', 'ot']) {
+    const c = (await conn.execute(`SELECT ${col} FROM ccoll WHERE kind = 'node_${col}'`)).rows[0][0];
+    out.push(c.getValues().map((v) => v === null ? null : v instanceof Date ? v.toISOString()
+      : typeof v === 'object' ? v.X + '/' + v.NAME : v));
+  }
+  console.log(JSON.stringify(out));
+  await conn.close();
+})().catch((e) => console.log('ERROR ' + e.message));
+)");
+  const std::string Command = "node '" + StringToUtf8(Script) + "' '" + Modules + "' " +
+                              std::to_string(Server->Port()) + " 2>&1";
+  FILE* Pipe = popen(Command.c_str(), "r");
+  ASSERT_NE(Pipe, nullptr);
+  std::string Output;
+  char Buf[512];
+  while (std::fgets(Buf, sizeof Buf, Pipe))
+    Output += Buf;
+  EXPECT_EQ(pclose(Pipe), 0);
+  const std::string Numbers = "[7,null,1234567890123,-42]";
+  const std::string Texts = R"(["one","two",null,"four"])";
+  const std::string Dates = R"([null,"2024-02-29T13:14:15.000Z","1960-01-02T00:00:00.000Z"])";
+  const std::string Points = R"(["5/five",null,"9/nine"])";
+  EXPECT_EQ(Output, "[" + Numbers + "," + Numbers + "," + Texts + "," + Texts + "," + Dates + "," +
+                        Dates + "," + Points + "," + Points + "]\n");
+#endif
 }
 
 TEST_F(OraObjectsUniCollTest, ScalarAndObjectCollectionsRoundTrip) {
@@ -228,7 +277,10 @@ TEST_F(OraObjectsUniCollTest, ScalarAndObjectCollectionsRoundTrip) {
     Select(C.Kind, *In);
     EXPECT_FALSE(In->IsNull());
     EXPECT_EQ(Show(*In, C.Item), C.Expected);
+    Insert(C.Kind, *Out, std::string("node_") + C.Kind.Column);
   }
+  Check(API().OCITransCommit(Svc()->hOCISvcCtx(), Svc()->hOCIError(), OCI_DEFAULT));
+  ReadThroughOracledb();
 }
 
 TEST_F(OraObjectsUniCollTest, IndexAndSizeRules) {
