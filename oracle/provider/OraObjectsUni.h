@@ -512,6 +512,10 @@ protected:
   // Stores Value (the element's value, not its cell) at Index with
   // Indicator, then marks the collection not null.
   void AssignElement(int Index, const void* Value, const void* Indicator);
+  // Grows to Index, lets Write fill a number or date buffer through the
+  // location of an element, and stores the buffer at Index.
+  template <class TWrite>
+  void WriteScalar(int Index, TWrite Write);
   // The value the call interface takes for the element in Cell.
   const void* ElementValue(void* Cell);
   TSharedObject* ChildItem(int Index);

@@ -231,6 +231,19 @@ void TOraArray::AssignElement(int Index, const void* Value, const void* Indicato
     *OwnIndicator() = 0;
 }
 
+template <class TWrite>
+void TOraArray::WriteScalar(int Index, TWrite Write) {
+  EnsureItem(Index);
+  // Room for an OCINumber, the largest scalar element.
+  uint8_t Buffer[sizeof(OCINumber)] = {};
+  static_assert(sizeof(OCINumber) >= sizeof(OCIDate));
+  TLocation Loc;
+  Loc.Attr = OraType()->Attributes(0);
+  Loc.Value = Buffer;
+  Write(Loc);
+  AssignElement(Index, Buffer, NotNullInd);
+}
+
 static bool IsBlank(const TOraObject::TLocation& Loc) {
   return !Loc.Value || Loc.IndValue != 0;
 }
@@ -280,13 +293,7 @@ TDateTime TOraArray::GetItemAsDateTime(int Index) {
 void TOraArray::SetItemAsDateTime(int Index, TDateTime Value) {
   if (ItemType() != dtDateTime)
     throw EConvertError(LoadResString(SCannotConvertToDate));
-  EnsureItem(Index);
-  uint8_t Buffer[sizeof(OCIDate)] = {};
-  TLocation Loc;
-  Loc.Attr = OraType()->Attributes(0);
-  Loc.Value = Buffer;
-  WriteDate(Loc, Value);
-  AssignElement(Index, Buffer, NotNullInd);
+  WriteScalar(Index, [&](const TLocation& Loc) { WriteDate(Loc, Value); });
 }
 
 double TOraArray::GetItemAsFloat(int Index) {
@@ -299,13 +306,7 @@ double TOraArray::GetItemAsFloat(int Index) {
 void TOraArray::SetItemAsFloat(int Index, double Value) {
   if (!IsNumberItem(ItemType()))
     throw EConvertError(LoadResString(SCannotConvertToFloat));
-  EnsureItem(Index);
-  uint8_t Buffer[sizeof(OCINumber)] = {};
-  TLocation Loc;
-  Loc.Attr = OraType()->Attributes(0);
-  Loc.Value = Buffer;
-  WriteFloat(Loc, Value);
-  AssignElement(Index, Buffer, NotNullInd);
+  WriteScalar(Index, [&](const TLocation& Loc) { WriteFloat(Loc, Value); });
 }
 
 int32_t TOraArray::GetItemAsInteger(int Index) {
@@ -329,13 +330,7 @@ int64_t TOraArray::GetItemAsLargeInt(int Index) {
 void TOraArray::SetItemAsLargeInt(int Index, int64_t Value) {
   if (!IsNumberItem(ItemType()))
     throw EConvertError(LoadResString(SCannotConvertToInteger));
-  EnsureItem(Index);
-  uint8_t Buffer[sizeof(OCINumber)] = {};
-  TLocation Loc;
-  Loc.Attr = OraType()->Attributes(0);
-  Loc.Value = Buffer;
-  WriteInt(Loc, Value, 8);
-  AssignElement(Index, Buffer, NotNullInd);
+  WriteScalar(Index, [&](const TLocation& Loc) { WriteInt(Loc, Value, 8); });
 }
 
 std::string TOraArray::GetItemAsAnsiString(int Index) {
