@@ -37,6 +37,8 @@ sql CREATE TYPE crefv AS VARRAY(10) OF REF cpt
 sql CREATE TYPE creft AS TABLE OF REF cpt
 sql CREATE TYPE cblobv AS VARRAY(10) OF BLOB
 sql CREATE TYPE cclobt AS TABLE OF CLOB
+sql CREATE TYPE cholder AS OBJECT (id NUMBER, nums cnumv, pts cptt)
+sql CREATE TABLE cholders (id NUMBER, h cholder)
 sql CREATE TABLE ccoll (kind VARCHAR2(10), nv cnumv, nt cnumt, sv cstrv, st cstrt, dv cdatev, dt cdatet, ov cptv, ot cptt, rv crefv, rt creft, bv cblobv, ct cclobt)
 )";
 
@@ -492,6 +494,47 @@ TEST_F(OraObjectsUniCollTest, LobCollectionsRoundTrip) {
     Select(C.Kind, *In);
     EXPECT_EQ(Show(*In, C.Item), Expected);
   }
+}
+
+// Collection attributes of an object are collection children: written item
+// by item through the parent and read back the same way.
+TEST_F(OraObjectsUniCollTest, CollectionAttributesAreChildren) {
+  TSharedRef<TOraObject> H(new TOraObject(Type("cholder").Get()));
+  H->AllocObject();
+  H->SetAttrAsInteger(u"ID", 1);
+  auto* Nums = dynamic_cast<TOraArray*>(H->GetAttrAsArray(u"NUMS"));
+  auto* Pts = dynamic_cast<TOraNestTable*>(H->GetAttrAsArray(u"PTS"));
+  ASSERT_NE(Nums, nullptr);
+  ASSERT_NE(Pts, nullptr);
+  EXPECT_EQ(Nums->MaxSize(), 10);
+  Nums->SetItemAsInteger(1, 11);
+  Pts->GetItemAsObject(0)->SetAttrAsString(u"NAME", u"p");
+  Pts->GetItemAsObject(0)->SetAttrAsInteger(u"X", 3);
+  EXPECT_EQ(H->GetAttrAsInteger(u"NUMS[1]"), 11);
+  OCIStmt* S = Prepare("INSERT INTO cholders VALUES (1, :c)");
+  OCIBind* B = nullptr;
+  Check(API().OCIBindByName(S, &B, Svc()->hOCIError(), reinterpret_cast<const OraText*>(":c"), 2,
+                            nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0, nullptr,
+                            OCI_DEFAULT));
+  Check(API().OCIBindObject(B, Svc()->hOCIError(), H->OraType()->TDO(), H->InstancePtr(), nullptr,
+                            H->IndicatorCellPtr(), nullptr));
+  Execute(S);
+  FreeStatements();
+  TSharedRef<TOraObject> In(new TOraObject(Type("cholder").Get()));
+  S = Prepare("SELECT h FROM cholders WHERE id = 1");
+  Execute(S, 0);
+  OCIDefine* D = nullptr;
+  Check(API().OCIDefineByPos(S, &D, Svc()->hOCIError(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr,
+                             nullptr, OCI_DEFAULT));
+  Check(API().OCIDefineObject(D, Svc()->hOCIError(), In->OraType()->TDO(), In->InstancePtr(),
+                              nullptr, In->IndicatorCellPtr(), nullptr));
+  Check(API().OCIStmtFetch(S, Svc()->hOCIError(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
+  Fetched.push_back(In->Instance());
+  FreeStatements();
+  auto* InNums = static_cast<TOraArray*>(In->GetAttrAsArray(u"NUMS"));
+  EXPECT_EQ(Show(*InNums, Number), "null,11");
+  EXPECT_EQ(Show(*static_cast<TOraArray*>(In->GetAttrAsArray(u"PTS")), Point), "3/p");
+  In->FreeObject(true);
 }
 
 } // namespace
