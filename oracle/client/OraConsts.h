@@ -56,6 +56,13 @@ enum TOraMessage : TMessageId {
   SCannotConvertToTimeStamp,
   SCannotConvertToInterval,
   SOCIRefNotAssigned,
+  // Collections.
+  STypeMustBeArray = 65494,
+  STypeMustBeTable,
+  SCannotConvertToDate,
+  SCannotConvertToFloat,
+  SCannotConvertToInteger,
+  SCannotConvertToString,
   // LOB and BFILE values.
   SLobNotAllocated = 65400,
   SSvcCtxNotDefined,

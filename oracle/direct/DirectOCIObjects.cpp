@@ -1233,9 +1233,17 @@ std::string CollImage(const TCollInst& C, ub2 Csid) {
   W.U8(0); // collection flags
   W.Length(static_cast<size_t>(
       std::count_if(C.Elems.begin(), C.Elems.end(), [](const auto& E) { return E->Exists; })));
-  for (const auto& E : C.Elems)
-    if (E->Exists)
-      WriteCell(W, C.Type->Element, E->Cell.data(), &E->Ind, Csid, true);
+  for (const auto& E : C.Elems) {
+    if (!E->Exists)
+      continue;
+    // An object element's null state is the object's own indicator, the one
+    // OCICollGetElem hands out for it.
+    const sb2* Ind = &E->Ind;
+    if (C.Type->Element.Cell == TCell::Object)
+      if (const auto* O = Live<TObjInst>(GetPtr(E->Cell.data()), KindObject))
+        Ind = O->Ind.data();
+    WriteCell(W, C.Type->Element, E->Cell.data(), Ind, Csid, true);
+  }
   return W.Finish();
 }
 

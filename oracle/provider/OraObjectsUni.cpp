@@ -1182,7 +1182,15 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     Ref->FOwner = this;
     return Ref.Detach();
   }
-  // Collections, XML and ANYDATA values come with their own classes.
+  if (IsArrayAttr(T)) {
+    auto* Type = static_cast<TOraType*>(Attr->ObjectType());
+    TOraArray* Coll = T == dtTable ? new TOraNestTable(Type) : new TOraArray(Type);
+    TSharedRef<TOraArray> Child(Coll);
+    Child->SetOCISvcCtx(FOCISvcCtx);
+    Child->FOwner = this;
+    return Child.Detach();
+  }
+  // XML and ANYDATA values come with their own classes.
   RaiseError(LoadResString(SDataTypeNotSupported));
 }
 

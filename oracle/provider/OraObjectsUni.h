@@ -316,7 +316,7 @@ protected:
   // an instance of its own.
   virtual TOraType* ImageOwnerType() const { return FOwner ? FOwner->OraType() : nullptr; }
   // The child at a position of a path link, made from the located
-  // attribute. Descendants complete the kinds of REFs, collections and XML.
+  // attribute. Descendants complete the kinds of XML and ANYDATA.
   virtual TSharedObject* MakeChildObject(TAttribute* Attr, const TLocation& Loc);
   // This value's position in its owner's child list (-1: none).
   int OwnerIndex();
@@ -353,35 +353,38 @@ protected:
   };
   std::vector<TImageDescriptor> FImageDescriptors;
 
-private:
-  friend class TObjectTypes;
-  int32_t StringAttrLength(TAttribute* Attr) const;
-  void ObjectAssign(void* DataSrc, void* DataDest, TOraType* OType);
-  void NestTableAssign(void* Source, void* Dest, TOraType* OType);
-  using TInstanceCall = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*);
-  using TInstanceQuery = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*, oraboolean*);
-  void ObjectOp(TInstanceCall TOCI8API::*Entry, bool CheckCached);
-  bool ObjectQuery(TInstanceQuery TOCI8API::*Entry, bool CheckCached);
-  // Number cells: read and write as the attribute's kind.
+  // Number, date and text cells of a location: read and written as the
+  // attribute's kind (collections use them for their elements).
   double ReadFloat(const TLocation& Loc);
   int64_t ReadInt(const TLocation& Loc, ub4 Bytes);
   void WriteFloat(const TLocation& Loc, double Value);
   void WriteInt(const TLocation& Loc, int64_t Value, ub4 Bytes);
   TDateTime ReadDate(const TLocation& Loc);
   void WriteDate(const TLocation& Loc, TDateTime Value);
+  std::string ReadAnsi(const TLocation& Loc);
+  String ReadWide(const TLocation& Loc);
+  // The indicator image of the instance, or nullptr.
+  int16_t* OwnIndicator() const { return static_cast<int16_t*>(*FIndicatorPtr); }
+  void NestTableAssign(void* Source, void* Dest, TOraType* OType);
+
+private:
+  friend class TObjectTypes;
+  friend class TOraArray; // links its item children
+  int32_t StringAttrLength(TAttribute* Attr) const;
+  void ObjectAssign(void* DataSrc, void* DataDest, TOraType* OType);
+  using TInstanceCall = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*);
+  using TInstanceQuery = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*, oraboolean*);
+  void ObjectOp(TInstanceCall TOCI8API::*Entry, bool CheckCached);
+  bool ObjectQuery(TInstanceQuery TOCI8API::*Entry, bool CheckCached);
   // Locates a path for a getter or a setter after checking that its kind
   // suits the accessor (EConvertError otherwise).
   TLocation LocateForWrite(StringView Name, TOraAccessor Accessor);
   TLocation LocateForRead(StringView Name, TOraAccessor Accessor);
   // The child a typed child accessor hands out, after its kind check.
   TSharedObject* TypedChild(StringView Name, TOraAccessor Accessor);
-  // The indicator image of the instance, or nullptr.
-  int16_t* OwnIndicator() const { return static_cast<int16_t*>(*FIndicatorPtr); }
   // Where the owner keeps this value's null state, or nullptr.
   int16_t* OwnerSlot();
-  // Reads and writes a located text cell.
-  std::string ReadAnsi(const TLocation& Loc);
-  String ReadWide(const TLocation& Loc);
+  // Writes a located text cell.
   void WriteAnsi(const TLocation& Loc, const std::string& Value);
   void WriteWide(const TLocation& Loc, const String& Value);
 };
@@ -436,6 +439,104 @@ private:
   bool FInvalidObject = false;
   bool FOwnRef = true; // the REF in the cell is this value's, not a parent's
   std::unique_ptr<OCIRef*> FpOCIRef;
+};
+
+// The value of a VARRAY or nested-table type: the call interface's
+// collection as the instance, items read and written by 0-based index with
+// typed accessors, child values for object, REF and LOB items kept in the
+// child list at the item's index, and size control. Writers grow the
+// collection with null elements up to the index; readers of scalar items
+// never grow it; the child readers do.
+class TOraArray : public TOraObject {
+  RENOVO_CLASS(TOraArray)
+public:
+  using TOraObject::TOraObject;
+
+  // The inherited check, then a collection type ("Type of object must be
+  // Array").
+  void CheckType() override;
+  // The element's data type and sub-type.
+  uint16_t ItemType();
+  uint16_t ItemSubType();
+  // The number of elements (OCICollSize; a nested table's gaps count).
+  virtual int GetSize();
+  // Grows with null elements or trims from the end.
+  void SetSize(int Value);
+  // A VARRAY's limit; 0 for a nested table.
+  int MaxSize();
+  // Appends one null element; the result is its index.
+  int AppendItem();
+  // Appends null elements until Index exists.
+  void InsertItem(int Index);
+  void EnsureItem(int Index);
+  // Frees the children and trims every element.
+  void Clear();
+  void LinkChildInstance(TOraObject* Child) override;
+  // A collection source is copied with OCICollAssign; any other value as an
+  // object.
+  void Assign(TOraObject* Source) override;
+
+  bool ItemExists(int Index);
+  bool GetItemIsNull(int Index);
+  void SetItemIsNull(int Index, bool Value);
+  OCIString* GetItemAsOCIString(int Index);
+  void SetItemAsOCIString(int Index, OCIString* Value);
+  TDateTime GetItemAsDateTime(int Index);
+  void SetItemAsDateTime(int Index, TDateTime Value);
+  double GetItemAsFloat(int Index);
+  void SetItemAsFloat(int Index, double Value);
+  int32_t GetItemAsInteger(int Index);
+  void SetItemAsInteger(int Index, int32_t Value);
+  int64_t GetItemAsLargeInt(int Index);
+  void SetItemAsLargeInt(int Index, int64_t Value);
+  String GetItemAsString(int Index) { return GetItemAsWideString(Index); }
+  void SetItemAsString(int Index, const String& Value) { SetItemAsWideString(Index, Value); }
+  std::string GetItemAsAnsiString(int Index);
+  void SetItemAsAnsiString(int Index, const std::string& Value);
+  String GetItemAsWideString(int Index);
+  void SetItemAsWideString(int Index, const String& Value);
+  // Child values, owned by this value.
+  TOraObject* GetItemAsObject(int Index);
+  void SetItemAsObject(int Index, TOraObject* Value);
+  TOraRef* GetItemAsRef(int Index);
+  void SetItemAsRef(int Index, TOraRef* Value);
+  TOraLob* GetItemAsLob(int Index);
+  void SetItemAsLob(int Index, TOraLob* Value);
+
+protected:
+  ~TOraArray() override = default;
+
+  // The element and its indicator at Index; Loc.Value is nil when there is
+  // no element.
+  TLocation Element(int Index);
+  // Stores Value (the element's value, not its cell) at Index with
+  // Indicator, then marks the collection not null.
+  void AssignElement(int Index, const void* Value, const void* Indicator);
+  // Grows to Index, lets Write fill a number or date buffer through the
+  // location of an element, and stores the buffer at Index.
+  template <class TWrite>
+  void WriteScalar(int Index, TWrite Write);
+  // The value the call interface takes for the element in Cell.
+  const void* ElementValue(void* Cell);
+  TSharedObject* ChildItem(int Index);
+};
+
+// A nested table: its size leaves out deleted elements.
+class TOraNestTable : public TOraArray {
+  RENOVO_CLASS(TOraNestTable)
+public:
+  using TOraArray::TOraArray;
+
+  void CheckType() override;
+  // OCITableSize: the elements that exist.
+  int GetSize() override;
+  // Deletes the element at Index, leaving a gap.
+  void DeleteItem(int Index);
+  // Also copies every object element's attributes from a nested table.
+  void Assign(TOraObject* Source) override;
+
+protected:
+  ~TOraNestTable() override = default;
 };
 
 } // namespace renovo
