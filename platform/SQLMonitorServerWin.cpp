@@ -13,12 +13,21 @@ const CLSID ClassSQLMonitor = {
 const IID IID_ISQLMonitor = {
     0xCB9879E1, 0x4395, 0x11D0, {0x9F, 0xFC, 0x00, 0xA0, 0x24, 0x8E, 0x4B, 0x9A}};
 
-// The server's interface: the base interface's three methods, then its own
-// two.
-struct ISQLMonitor : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE RegisterClient(void* Identity, const wchar_t* Name, void* Owner,
-                                                   TSQLMonitorFlagsCallback Callback) = 0;
-  virtual HRESULT STDMETHODCALLTYPE AddStatement(const wchar_t* Text, int32_t ByteCount) = 0;
+// The server's interface as its table of methods: the base interface's
+// three, then its own two.
+struct ISQLMonitor;
+struct ISQLMonitorVtbl {
+  HRESULT(STDMETHODCALLTYPE* QueryInterface)(ISQLMonitor* This, REFIID Iid, void** Object);
+  ULONG(STDMETHODCALLTYPE* AddRef)(ISQLMonitor* This);
+  ULONG(STDMETHODCALLTYPE* Release)(ISQLMonitor* This);
+  HRESULT(STDMETHODCALLTYPE* RegisterClient)
+  (ISQLMonitor* This, void* Identity, const wchar_t* Name, void* Owner,
+   TSQLMonitorFlagsCallback Callback);
+  HRESULT(STDMETHODCALLTYPE* AddStatement)
+  (ISQLMonitor* This, const wchar_t* Text, int32_t ByteCount);
+};
+struct ISQLMonitor {
+  const ISQLMonitorVtbl* Vtbl;
 };
 
 class TComSQLMonitorServer final : public TSQLMonitorServer {
@@ -26,30 +35,32 @@ public:
   explicit TComSQLMonitorServer(IUnknown* Object) : FObject(Object) {}
   ~TComSQLMonitorServer() override {
     if (FMonitor)
-      FMonitor->Release();
+      FMonitor->Vtbl->Release(FMonitor);
     FObject->Release();
     CoUninitialize();
   }
 
   void RegisterClient(void* Identity, const String& Name, void* Owner,
                       TSQLMonitorFlagsCallback Callback) override {
-    if (!FMonitor &&
-        FAILED(FObject->QueryInterface(IID_ISQLMonitor, reinterpret_cast<void**>(&FMonitor))))
-      FMonitor = nullptr;
-    if (FMonitor)
-      FMonitor->RegisterClient(Identity, reinterpret_cast<const wchar_t*>(Name.c_str()), Owner,
-                               Callback);
+    if (Monitor())
+      FMonitor->Vtbl->RegisterClient(
+          FMonitor, Identity, reinterpret_cast<const wchar_t*>(Name.c_str()), Owner, Callback);
   }
 
   void SendLine(const char16_t* Text, int32_t ByteCount) override {
-    if (!FMonitor &&
-        FAILED(FObject->QueryInterface(IID_ISQLMonitor, reinterpret_cast<void**>(&FMonitor))))
-      FMonitor = nullptr;
-    if (FMonitor)
-      FMonitor->AddStatement(reinterpret_cast<const wchar_t*>(Text), ByteCount);
+    if (Monitor())
+      FMonitor->Vtbl->AddStatement(FMonitor, reinterpret_cast<const wchar_t*>(Text), ByteCount);
   }
 
 private:
+  // The server's own interface of the object, asked for once.
+  ISQLMonitor* Monitor() {
+    if (!FMonitor &&
+        FAILED(FObject->QueryInterface(IID_ISQLMonitor, reinterpret_cast<void**>(&FMonitor))))
+      FMonitor = nullptr;
+    return FMonitor;
+  }
+
   IUnknown* FObject;
   ISQLMonitor* FMonitor = nullptr;
 };

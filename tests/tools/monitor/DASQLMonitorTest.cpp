@@ -538,5 +538,52 @@ TEST_F(DASQLMonitorTest, Lifecycle) {
   EXPECT_FALSE(UniSQLMonitor.HasMonitor());
 }
 
+TEST_F(DASQLMonitorTest, PoolMessages) {
+  TWexlogReceiver Receiver;
+  auto Monitor = MakeMonitor({moWexlog}, Receiver.Port());
+  Monitor->SetTraceFlags({tfPool});
+  Monitor->SetActive(true);
+  auto Conn = MakeObject<TUniConnection>(nullptr);
+  Conn->SetConnectString(u"Provider Name=SQLite;Database=" + Dir.File(u"pool.db") +
+                         u";Login Prompt=False;Pooling=True;Max Pool Size=2");
+  Conn->SetServer(Dir.File(u"pool.db"));
+  Conn->Connect();
+  Conn->Disconnect();
+  const TClass ManagerClass = TSQLiteConnectionPoolManager::StaticClass();
+  TCRConnectionPoolManager* Manager = TCRConnectionPoolManager::FindManager(ManagerClass);
+  ASSERT_TRUE(Manager);
+  const std::string ManagerName = U8(Manager->ClassName()) + " ($" +
+                                  U8(IntToHex(TCustomDASQLMonitor::GetObjectID(Manager), 8)) + ")";
+  TCRConnectionPoolManager::Clear(ManagerClass);
+
+  const std::vector<std::string> WantOnSQL = {
+      "12:Connection pool created",
+      "12:Connection created in pool",
+      "12:Connection taken from pool. Pool has 1 connection(s)",
+      "12:Connection returned to pool. Pool has 1 connection(s)",
+      "12:Connection destroyed in pool. Pool has 0 connection(s)",
+      "12:Connection pool destroyed",
+  };
+  EXPECT_EQ(OnSQL, WantOnSQL);
+  ASSERT_TRUE(Receiver.WaitUntil([&](const std::vector<TReceivedItem>& Items) {
+    return EventLines(Items).size() >= 2 * WantOnSQL.size();
+  }));
+  const auto Lines = EventLines(Receiver.Items());
+  ASSERT_EQ(Lines.size(), 2 * WantOnSQL.size());
+  for (size_t I = 0; I < WantOnSQL.size(); ++I) {
+    const std::string& Start = Lines[2 * I];
+    // Start and end share the id; the pool and its manager answer kind 5.
+    const std::string Id = "#" + std::to_string(I + 1) + " ";
+    EXPECT_EQ(Start.rfind("S15 " + Id + WantOnSQL[I].substr(3) + "|obj=", 0), 0u) << Start;
+    EXPECT_NE(Start.find(")/5/T"), std::string::npos) << Start;
+    EXPECT_NE(Start.find("|parent=" + ManagerName + "/5|"), std::string::npos) << Start;
+    EXPECT_EQ(Lines[2 * I + 1].rfind("E15 " + Id, 0), 0u) << Lines[2 * I + 1];
+  }
+  // Only the creation carries the pool's parameters.
+  EXPECT_NE(Lines[0].find("|sql=Username=\rServer=" + U8(Dir.File(u"pool.db"))), std::string::npos)
+      << Lines[0];
+  EXPECT_NE(Lines[2].find("|sql=|"), std::string::npos) << Lines[2];
+}
+
 } // namespace
 } // namespace renovo
