@@ -189,36 +189,44 @@ void UninstallSQLMonitorClasses() {
   UniSQLMonitor = {};
 }
 
-uint16_t TraceFlagsToBits(TDATraceFlags Flags) {
-  uint16_t Bits = 0;
-  for (int I = 0; I < 16; ++I)
-    if (Flags.Contains(static_cast<TDATraceFlag>(I)))
-      Bits |= static_cast<uint16_t>(1u << I);
+namespace {
+
+// A set's members as the bits of Word (bit n for the member numbered n), and
+// back.
+template <class Word, class E, size_t N>
+Word SetToBits(TSet<E, N> Set) {
+  Word Bits = 0;
+  for (size_t I = 0; I < N; ++I)
+    if (Set.Contains(static_cast<E>(I)))
+      Bits = static_cast<Word>(Bits | (1u << I));
   return Bits;
+}
+
+template <class E, size_t N, class Word>
+TSet<E, N> SetFromBits(Word Bits) {
+  TSet<E, N> Set;
+  for (size_t I = 0; I < N; ++I)
+    if (Bits & (1u << I))
+      Set.Include(static_cast<E>(I));
+  return Set;
+}
+
+} // namespace
+
+uint16_t TraceFlagsToBits(TDATraceFlags Flags) {
+  return SetToBits<uint16_t>(Flags);
 }
 
 TDATraceFlags TraceFlagsFromBits(uint16_t Bits) {
-  TDATraceFlags Flags;
-  for (int I = 0; I < 16; ++I)
-    if (Bits & (1u << I))
-      Flags.Include(static_cast<TDATraceFlag>(I));
-  return Flags;
+  return SetFromBits<TDATraceFlag, 16>(Bits);
 }
 
 uint8_t MonitorOptionsToBits(TMonitorOptions Options) {
-  uint8_t Bits = 0;
-  for (int I = 0; I < 8; ++I)
-    if (Options.Contains(static_cast<TMonitorOption>(I)))
-      Bits |= static_cast<uint8_t>(1u << I);
-  return Bits;
+  return SetToBits<uint8_t>(Options);
 }
 
 TMonitorOptions MonitorOptionsFromBits(uint8_t Bits) {
-  TMonitorOptions Options;
-  for (int I = 0; I < 8; ++I)
-    if (Bits & (1u << I))
-      Options.Include(static_cast<TMonitorOption>(I));
-  return Options;
+  return SetFromBits<TMonitorOption, 8>(Bits);
 }
 
 // ---------------------------------------------------------------------------
