@@ -120,6 +120,17 @@ std::vector<std::string> ToolMessages(const std::vector<TReceivedItem>& Items) {
   return Out;
 }
 
+// A provider under the "MySQL" row whose connections run several
+// transactions: its transactions trace their identifiers.
+class TMultiTransactionProvider : public TSQLiteUniProvider {
+  RENOVO_CLASS(TMultiTransactionProvider)
+public:
+  using TSQLiteUniProvider::TSQLiteUniProvider;
+  static String GetProviderName() { return u"MySQL"; }
+  bool IsDataSetNeedTransaction() const override { return true; }
+};
+RENOVO_CLASS_IMPL(TMultiTransactionProvider, TSQLiteUniProvider)
+
 class DASQLMonitorTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -583,6 +594,43 @@ TEST_F(DASQLMonitorTest, PoolMessages) {
   EXPECT_NE(Lines[0].find("|sql=Username=\rServer=" + U8(Dir.File(u"pool.db"))), std::string::npos)
       << Lines[0];
   EXPECT_NE(Lines[2].find("|sql=|"), std::string::npos) << Lines[2];
+}
+
+TEST_F(DASQLMonitorTest, MultiTransactionTracesItsIdentifier) {
+  UniProviders->RegisterProvider(UniProviderClassOf<TMultiTransactionProvider>());
+  auto Unregister = ScopeExit(
+      [] { UniProviders->UnRegisterProvider(UniProviderClassOf<TMultiTransactionProvider>()); });
+  TWexlogReceiver Receiver;
+  auto Monitor = MakeMonitor({moSQLMonitor, moWexlog}, Receiver.Port());
+  Monitor->SetActive(true);
+  auto Conn = MakeConnection(u"mt.db");
+  Conn->SetProviderName(u"MySQL");
+  Conn->Connect();
+  auto Tr = MakeObject<TUniTransaction>(nullptr);
+  Tr->SetName(u"Tr");
+  Tr->SetDefaultConnection(Conn.get());
+  Tr->StartTransaction();
+  Tr->Commit();
+  Tr.reset();
+  Conn->Disconnect();
+
+  EXPECT_EQ(Services.Log.Lines[1], "Start: ");
+  EXPECT_EQ(Services.Log.Lines[2], "Commit: Transaction ID = 0 ");
+  const std::string Obj = "|obj=Tr/2/TUniTransaction|parent=Conn/1|sql=|params=0";
+  const std::vector<std::string> Want = {
+      "S4 #2 Start: " + Obj,
+      "E4 #2 failed=0 rows=0 err=",
+      // After the start, the identifier as a pair of its own.
+      "S5 #3 Transaction ID = 0 " + Obj,
+      "E5 #3 failed=0 rows=0 err=",
+      "S5 #4 Commit: Transaction ID = 0 " + Obj,
+      "E5 #4 failed=0 rows=0 err=",
+  };
+  ASSERT_TRUE(Receiver.WaitUntil([&](const std::vector<TReceivedItem>& Items) {
+    return EventLines(Items).size() >= 2 + Want.size();
+  }));
+  const auto Lines = EventLines(Receiver.Items());
+  EXPECT_EQ(std::vector<std::string>(Lines.begin() + 2, Lines.begin() + 2 + 6), Want);
 }
 
 } // namespace
