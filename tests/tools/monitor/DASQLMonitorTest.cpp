@@ -542,10 +542,19 @@ TEST_F(DASQLMonitorTest, Lifecycle) {
     First.reset();
     EXPECT_FALSE(UniSQLMonitor.HasMonitor());
   }
-  // Another one created now becomes the active one.
-  TObjectPtr<TUniSQLMonitor> Third(new TUniSQLMonitor(nullptr));
-  EXPECT_EQ(TUniSQLMonitor::GetMonitor(), Third.get());
-  Third.reset();
+  // Another one created now becomes the active one; streamed in by a
+  // loading owner, it starts when its loading ends, with the streamed value.
+  TObjectPtr<TComponent> Form(new TComponent(nullptr));
+  Form->BeginLoading();
+  auto* Third = new TUniSQLMonitor(Form.get());
+  EXPECT_EQ(TUniSQLMonitor::GetMonitor(), Third);
+  EXPECT_FALSE(Third->Active());
+  Third->BeginLoading();
+  Third->SetActive(true);
+  EXPECT_FALSE(Third->Active());
+  Third->EndLoading();
+  EXPECT_TRUE(Third->Active());
+  Form.reset();
   EXPECT_FALSE(UniSQLMonitor.HasMonitor());
 }
 
