@@ -642,5 +642,37 @@ TEST_F(DASQLMonitorTest, MultiTransactionTracesItsIdentifier) {
   EXPECT_EQ(std::vector<std::string>(Lines.begin() + 2, Lines.begin() + 2 + 6), Want);
 }
 
+std::vector<std::string> DialogCalls;
+
+TEST_F(DASQLMonitorTest, DebugDialogHook) {
+  ShowDebugFormProc = [](TSQLMonitorClass Class, TObject*, const String& SQL, TDAParams*,
+                         const String& Caption) {
+    DialogCalls.push_back((Class == &UniSQLMonitor ? "uni " : "base ") + U8(Caption) + ": " +
+                          U8(SQL));
+  };
+  auto Restore = ScopeExit([] {
+    ShowDebugFormProc = nullptr;
+    DialogCalls.clear();
+  });
+  auto Cmd = MakeObject<TUniSQL>(nullptr);
+  uint32_t Id = 0;
+  // No active monitor: the hook alone, on the before call.
+  UniSQLMonitor.SQLExecute(Cmd.get(), u"SELECT 1", nullptr, String(), Id, true);
+  UniSQLMonitor.SQLExecute(Cmd.get(), u"SELECT 1", nullptr, String(), Id, false);
+  CustomDASQLMonitor.SQLPrepare(Cmd.get(), u"SELECT 2 ", nullptr, Id, true);
+  // An active monitor with moDialog: the hook unless moCustom limits it to
+  // objects whose Debug is on.
+  auto Monitor = MakeMonitor({moDialog});
+  Monitor->SetActive(true);
+  UniSQLMonitor.SQLExecute(Cmd.get(), u"SELECT 3", nullptr, u"Refresh", Id, true);
+  Monitor->SetOptions({moDialog, moCustom});
+  UniSQLMonitor.SQLUnprepare(Cmd.get(), u"SELECT 4", nullptr, Id, true);
+  Cmd->SetDebug(true);
+  UniSQLMonitor.SQLUnprepare(Cmd.get(), u"SELECT 5", nullptr, Id, true);
+  EXPECT_EQ(DialogCalls,
+            (std::vector<std::string>{"uni Execute: SELECT 1", "base Prepare: SELECT 2 ",
+                                      "uni Refresh: SELECT 3", "uni Unprepare: SELECT 5"}));
+}
+
 } // namespace
 } // namespace renovo
