@@ -71,6 +71,8 @@ public:
   // Gives a taken connection back; True when the pool kept it.
   bool PutConnection(TCRConnection* Connection);
   TCRConnectionParameters* ConnectionParameters() const { return FConnectionParameters.get(); }
+  // The manager that made the pool.
+  TCRConnectionPoolManager* Manager() const { return FManager; }
 
 protected:
   // Tells the manager's SQL monitor class about the pool (Msg, with the

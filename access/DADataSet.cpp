@@ -629,11 +629,11 @@ bool TCustomDADataSet::IsMonitoring() {
 }
 
 void TCustomDADataSet::MonitorExecute(uint32_t& MessageID, bool BeforeEvent,
-                                      const String& /*Caption*/) {
+                                      const String& Caption) {
   if (!IsMonitoring())
     return;
-  MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLExecute, this,
-             GetFinalSQL(), Params(), MessageID, BeforeEvent);
+  ::renovo::MonitorExecute(TDBAccessUtils::SQLMonitorClass(UsedConnection()), this, GetFinalSQL(),
+                           Params(), Caption, MessageID, BeforeEvent);
 }
 
 // ---------------------------------------------------------------------------

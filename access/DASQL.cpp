@@ -684,8 +684,8 @@ void TCustomDASQL::Execute(int Iters, int Offset) {
   const bool Monitoring = IsMonitoring();
   FExecuteMessageID = 0;
   if (Monitoring)
-    MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLExecute,
-               this, GetFinalSQL(), FParams.get(), FExecuteMessageID, /*BeforeEvent=*/true);
+    MonitorExecute(TDBAccessUtils::SQLMonitorClass(UsedConnection()), this, GetFinalSQL(),
+                   FParams.get(), String(), FExecuteMessageID, /*BeforeEvent=*/true);
   if (FChangeCursor) {
     if (GetNonBlocking())
       CallChangeCursorHook(NonBlockingCursor);
@@ -697,8 +697,8 @@ void TCustomDASQL::Execute(int Iters, int Offset) {
   UpdateCommandSQL(Iters);
   InternalExecute(Iters, Offset);
   if (Monitoring)
-    MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLExecute,
-               this, GetFinalSQL(), FParams.get(), FExecuteMessageID, /*BeforeEvent=*/false);
+    MonitorExecute(TDBAccessUtils::SQLMonitorClass(UsedConnection()), this, GetFinalSQL(),
+                   FParams.get(), String(), FExecuteMessageID, /*BeforeEvent=*/false);
 }
 
 void TCustomDASQL::InternalExecute(int Iters, int Offset) {

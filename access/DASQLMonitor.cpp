@@ -30,6 +30,12 @@ void MonitorSQL(TSQLMonitorClass Monitor, TMonitorSQLProc TSQLMonitorHooks::*Pro
     (Monitor->*Proc)(Obj, SQL, Params, MessageID, BeforeEvent);
 }
 
+void MonitorExecute(TSQLMonitorClass Monitor, TObject* Obj, const String& SQL, TDAParams* Params,
+                    const String& Caption, uint32_t& MessageID, bool BeforeEvent) {
+  if (Monitor && Monitor->SQLExecute)
+    Monitor->SQLExecute(Obj, SQL, Params, Caption, MessageID, BeforeEvent);
+}
+
 void MonitorError(TSQLMonitorClass Monitor, const EDAError& E) {
   if (Monitor && Monitor->DBError)
     Monitor->DBError(E);

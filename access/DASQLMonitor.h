@@ -20,6 +20,9 @@ using TMonitorSavepointProc = void (*)(TObject* Obj, const String& Savepoint, ui
 // A statement's text and parameters (Params may be nullptr).
 using TMonitorSQLProc = void (*)(TObject* Obj, const String& SQL, TDAParams* Params,
                                  uint32_t& MessageID, bool BeforeEvent);
+// A statement runs; Caption names the action (empty: a plain execute).
+using TMonitorExecuteProc = void (*)(TObject* Obj, const String& SQL, TDAParams* Params,
+                                     const String& Caption, uint32_t& MessageID, bool BeforeEvent);
 
 // The class procedures of a monitor class. Filled at start-up by the
 // monitor's unit and read afterwards; not thread-safe while being filled.
@@ -43,7 +46,7 @@ struct TSQLMonitorHooks {
   // A statement is prepared, unprepared; a statement runs.
   TMonitorSQLProc SQLPrepare;
   TMonitorSQLProc SQLUnprepare;
-  TMonitorSQLProc SQLExecute;
+  TMonitorExecuteProc SQLExecute;
   // A connection pool's event; Obj is the pool (a TCRConnectionPool), whose
   // connection count (WithCount) and parameters text (WithParams) the
   // message shows.
@@ -67,6 +70,8 @@ void MonitorSavepoint(TSQLMonitorClass Monitor, TMonitorSavepointProc TSQLMonito
                       TObject* Obj, const String& Savepoint, uint32_t& MessageID, bool BeforeEvent);
 void MonitorSQL(TSQLMonitorClass Monitor, TMonitorSQLProc TSQLMonitorHooks::*Proc, TObject* Obj,
                 const String& SQL, TDAParams* Params, uint32_t& MessageID, bool BeforeEvent);
+void MonitorExecute(TSQLMonitorClass Monitor, TObject* Obj, const String& SQL, TDAParams* Params,
+                    const String& Caption, uint32_t& MessageID, bool BeforeEvent);
 // The single events, when their entries are set.
 void MonitorError(TSQLMonitorClass Monitor, const EDAError& E);
 void MonitorMessage(TSQLMonitorClass Monitor, TObject* Obj, const String& Msg);

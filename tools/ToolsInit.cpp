@@ -1,5 +1,6 @@
 // tools/ToolsInit.cpp - the scripts, dumps and monitoring library's
-// process-wide state: its message table. The monitoring tool's client is made
+// process-wide state: its message table and the SQL monitor classes behind
+// the access layer's hook tables. The monitoring tool's client is made
 // on first use; stopping frees it (its send thread ended) before the network
 // library below cleans up the sockets.
 #include "tools/ToolsInit.h"
@@ -19,9 +20,11 @@ static void InitializeTools() {
   const bool Registered = RegisterMessageTable(ToolsMessages, ToolsMessageCount);
   RENOVO_ASSERT_MSG(Registered, "message id registered twice");
   (void)Registered;
+  InstallSQLMonitorClasses();
 }
 
 static void FinalizeTools() {
+  UninstallSQLMonitorClasses();
   FreeWexlog();
   UnregisterMessageTable(ToolsMessages, ToolsMessageCount);
 }

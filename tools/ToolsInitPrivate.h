@@ -8,4 +8,9 @@ namespace renovo {
 // reference (WexlogClient).
 void FreeWexlog();
 
+// Fills the hook tables of the base and the universal monitor classes with
+// the SQL monitor's class procedures, and clears them again (DASQLMonitor).
+void InstallSQLMonitorClasses();
+void UninstallSQLMonitorClasses();
+
 } // namespace renovo

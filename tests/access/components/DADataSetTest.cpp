@@ -560,7 +560,8 @@ TEST_F(DADataSetTest, MonitorPairs) {
   CustomDASQLMonitor.HasMonitor = [] { return true; };
   CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
                                      bool Before) { LogMonitor("prepare ", Text, Id, Before); };
-  CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+  CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, const String&,
+                                     uint32_t& Id,
                                      bool Before) { LogMonitor("execute ", Text, Id, Before); };
   CustomDASQLMonitor.SQLUnprepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
                                        bool Before) { LogMonitor("unprepare ", Text, Id, Before); };

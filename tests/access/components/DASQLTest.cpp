@@ -290,7 +290,8 @@ TEST_F(DASQLTest, MonitorPairsAndErrors) {
   CustomDASQLMonitor.HasMonitor = [] { return true; };
   CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
                                      bool Before) { RecordSQL("SQLPrepare", Text, Id, Before); };
-  CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
+  CustomDASQLMonitor.SQLExecute = [](TObject*, const String& Text, TDAParams*, const String&,
+                                     uint32_t& Id,
                                      bool Before) { RecordSQL("SQLExecute", Text, Id, Before); };
   SQL->SetSQLText(u"  DELETE FROM t  ");
   SQL->Prepare();
