@@ -2240,10 +2240,38 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
     ++P;
   P += 2;
   const auto Parameters = Check.Parameters();
-  // The dictionary writes a cursor variable's type as REF CURSOR.
+  // The dictionary writes a type without its precisions ("TIMESTAMP(3)
+  // WITH TIME ZONE" as TIMESTAMP WITH TIME ZONE, "INTERVAL DAY(2) TO
+  // SECOND(6)" as INTERVAL DAY TO SECOND) and a cursor variable's type as
+  // REF CURSOR.
   auto TypeName = [](const std::string& Type) {
-    const std::string Name = Type.substr(0, Type.find_first_of(" (%"));
-    return Name == "SYS_REFCURSOR" ? std::string("REF CURSOR") : Name;
+    std::string Name = Type.substr(0, Type.find_first_of(" (%"));
+    if (Name == "SYS_REFCURSOR")
+      return std::string("REF CURSOR");
+    if (Name != "TIMESTAMP" && Name != "INTERVAL" && Name != "LONG")
+      return Name;
+    static const char* const Words[] = {"WITH", "LOCAL",  "TIME", "ZONE",  "DAY",
+                                        "TO",   "SECOND", "YEAR", "MONTH", "RAW"};
+    size_t P = Name.size();
+    for (;;) {
+      if (P < Type.size() && Type[P] == '(') {
+        const size_t Close = Type.find(')', P);
+        if (Close == std::string::npos)
+          break;
+        P = Close + 1;
+        continue;
+      }
+      const size_t Start = Type.find_first_not_of(' ', P);
+      if (Start == std::string::npos)
+        break;
+      const size_t End = std::min(Type.find_first_of(" (%", Start), Type.size());
+      const std::string Word = Type.substr(Start, End - Start);
+      if (std::find(std::begin(Words), std::end(Words), Word) == std::end(Words))
+        break;
+      Name += " " + Word;
+      P = End;
+    }
+    return Name;
   };
   const std::string PackageValue = Package.empty() ? "NULL" : SqlQuote(Package);
   std::string Sql = "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Object) +

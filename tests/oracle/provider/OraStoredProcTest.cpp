@@ -58,6 +58,8 @@ protected:
              u"DATE, L OUT CLOB, C OUT SYS_REFCURSOR) RETURN VARCHAR2 IS BEGIN "
              u"N := N * 2; S := S || '!'; L := 'lob ' || S; OPEN C FOR SELECT 'x' AS v "
              u"FROM dual; RETURN 'r' || N || ' ' || TO_CHAR(D, 'YYYY-MM-DD'); END;",
+             u"CREATE OR REPLACE PROCEDURE sp_stamps(T IN TIMESTAMP, R OUT TIMESTAMP, "
+             u"I IN OUT INTERVAL DAY TO SECOND) IS BEGIN R := T; I := I; END;",
          })
       NewCommand(Ddl)->Execute();
   }
@@ -226,6 +228,31 @@ TEST_F(OraStoredProcTest, ValuesOfEachKindGoInAndComeBack) {
   TOraCursor* Cursor = Param(Cmd.get(), u"C")->GetAsCursor();
   ASSERT_NE(Cursor, nullptr);
   EXPECT_EQ(Cursor->State(), csExecuted);
+}
+
+// Time stamps and intervals as arguments: described as their Oracle kinds
+// and carried in and out by their descriptors.
+TEST_F(OraStoredProcTest, TimeStampAndIntervalArguments) {
+  auto Cmd = NewCommand();
+  Cmd->CreateProcCall(u"sp_stamps", true, false);
+  EXPECT_EQ(Shape(Cmd.get()), "T:1:" + std::to_string(odtTimeStamp) +
+                                  " R:2:" + std::to_string(odtTimeStamp) +
+                                  " I:3:" + std::to_string(odtIntervalDS));
+  TOraParamDesc* T = Param(Cmd.get(), u"T");
+  auto* Stamp = dynamic_cast<TOraTimeStamp*>(T->EnsureItemObject(0));
+  ASSERT_NE(Stamp, nullptr);
+  Stamp->Construct(2024, 2, 29, 13, 14, 15, 123456000, u"");
+  T->SetItemNull(0, false);
+  T->SetIsBound(true);
+  TOraParamDesc* I = Param(Cmd.get(), u"I");
+  auto* Interval = dynamic_cast<TOraInterval*>(I->EnsureItemObject(0));
+  ASSERT_NE(Interval, nullptr);
+  Interval->SetDaySecond(12, 3, 4, 5, 600000000);
+  I->SetItemNull(0, false);
+  I->SetIsBound(true);
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"R")->GetAsTimeStamp()->AsString(), Stamp->AsString());
+  EXPECT_EQ(StringToUtf8(I->GetAsInterval()->AsString()), "+12 03:04:05.600000");
 }
 
 // A UTF-16 environment describes alike, its text arguments as UTF-16 text.
