@@ -48,48 +48,24 @@ constexpr uint32_t Sdu = 8192; // the Direct layer's default
 // first use and stopped when the program ends.
 class TFixture {
 public:
-  TFixture() {
-    char Template[] = "/tmp/agent-bench-XXXXXX";
-    FDir = mkdtemp(Template);
-    mkdir((FDir + "/app").c_str(), 0755);
-    FPattern.resize(Piece);
-    for (size_t I = 0; I < FPattern.size(); ++I)
-      FPattern[I] = char(I * 131 + 7);
+  TFixture()
+      : FProcesses("agent-bench"), FPattern(BenchPattern()), FLoopback(FPattern, ProgramBytes) {
+    mkdir((Dir() + "/app").c_str(), 0755);
     {
-      std::ofstream Program(FDir + "/program.bin", std::ios::binary);
-      for (size_t N = 0; N < ProgramBytes; N += Piece)
+      std::ofstream Program(Dir() + "/program.bin", std::ios::binary);
+      for (size_t N = 0; N < ProgramBytes; N += FPattern.size())
         Program << FPattern;
-      std::ofstream Script(FDir + "/bench.script");
+      std::ofstream Script(Dir() + "/bench.script");
       Script << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n"
                 "sql INSERT INTO appinfo VALUES ('2', '2.0.0.0', readfile('program.bin'))\n";
     }
-    FServer = StartOraServer(RENOVO_ORASERVER_PROGRAM, FDir, FPort);
-    FNode = StartNode(std::string(RENOVO_SOURCE_DIR) + "/bench/AgentDownloadNode.js",
-                      {std::to_string(FPort), FDir + "/node.bin"}, {}, FToNode, FFromNode);
-    StartLoopback();
-  }
-  ~TFixture() {
-    if (FToNode) {
-      std::fclose(FToNode); // node ends at the end of its input
-      std::fclose(FFromNode);
-      waitpid(FNode, nullptr, 0);
-    }
-    FStop = true;
-    if (FLoopClient)
-      FLoopClient->Close();
-    if (FSender.joinable())
-      FSender.join();
-    if (FServer > 0) {
-      kill(FServer, SIGTERM);
-      waitpid(FServer, nullptr, 0);
-    }
-    std::system(("rm -rf '" + FDir + "'").c_str());
+    FProcesses.Start(RENOVO_ORASERVER_PROGRAM,
+                     std::string(RENOVO_SOURCE_DIR) + "/bench/AgentDownloadNode.js",
+                     {Dir() + "/node.bin"}, {});
   }
 
-  String Address() const {
-    return Utf8ToString("127.0.0.1:" + std::to_string(FPort) + "/ORCLPDB1");
-  }
-  const std::string& Dir() const { return FDir; }
+  String Address() const { return Utf8ToString(FProcesses.Address()); }
+  const std::string& Dir() const { return FProcesses.Dir(); }
   const std::string& Pattern() const { return FPattern; }
 
   struct TNodeRun {
@@ -97,13 +73,9 @@ public:
     size_t Bytes = 0;
   };
   bool NodeFetch(TNodeRun& Run, std::string& Error) {
-    std::fputs("fetch\n", FToNode);
-    std::fflush(FToNode);
     char Line[512];
-    if (!std::fgets(Line, sizeof Line, FFromNode)) {
-      Error = "node stopped";
+    if (!FProcesses.NodeAsk("fetch", Line, Error))
       return false;
-    }
     double Ns = 0, CpuUs = 0;
     if (std::sscanf(Line, "{\"ns\":%lf,\"cpuUs\":%lf,\"bytes\":%zu}", &Ns, &CpuUs, &Run.Bytes) !=
         3) {
@@ -122,20 +94,11 @@ public:
     const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
     if (Fd < 0)
       return 0;
-    const uint8_t Ask = 1;
-    FLoopClient->Write(&Ask, 0, 1);
-    std::vector<uint8_t> Buffer(Sdu);
-    size_t Total = 0;
-    while (Total < ProgramBytes) {
-      const int N =
-          FLoopClient->Read(Buffer.data(), 0, int(std::min<size_t>(Sdu, ProgramBytes - Total)));
-      if (N <= 0 || ::write(Fd, Buffer.data(), size_t(N)) != N)
-        break;
-      Total += size_t(N);
-    }
+    const size_t Total = FLoopback.Receive(
+        Sdu, [&](const uint8_t* Data, size_t N) { return ::write(Fd, Data, N) == ssize_t(N); });
     ::fsync(Fd);
     ::close(Fd);
-    const int DirFd = ::open(FDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int DirFd = ::open(Dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (DirFd >= 0) {
       ::fsync(DirFd);
       ::close(DirFd);
@@ -144,34 +107,9 @@ public:
   }
 
 private:
-  void StartLoopback() {
-    auto Listener = std::make_shared<TCRVioTcp>();
-    Listener->SetBindAddress(u"127.0.0.1");
-    Listener->Bind();
-    Listener->Listen(1);
-    FSender = std::thread([this, Listener] {
-      TSocketHandle Sd;
-      TSockAddress From;
-      Listener->Accept(Sd, From);
-      std::unique_ptr<TCRVioTcp> Peer = Listener->CreateNew(Sd, From);
-      uint8_t Ask[1];
-      while (!FStop && Peer->Read(Ask, 0, 1) == 1)
-        for (size_t Sent = 0; Sent < ProgramBytes; Sent += Piece)
-          Peer->Write(reinterpret_cast<const uint8_t*>(FPattern.data()), 0, int(Piece));
-    });
-    FLoopClient = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener->GetLocalPort(), ivIPv4);
-    FLoopClient->Connect();
-  }
-
-  std::string FDir;
-  int FPort = 0;
-  pid_t FServer = -1, FNode = -1;
-  FILE* FToNode = nullptr;
-  FILE* FFromNode = nullptr;
+  TBenchProcesses FProcesses;
   std::string FPattern; // one MB of the program, repeated
-  std::thread FSender;
-  std::unique_ptr<TCRVioTcp> FLoopClient;
-  std::atomic<bool> FStop{false};
+  TLoopbackSource FLoopback;
 };
 
 TFixture& Fixture() {
@@ -197,11 +135,6 @@ double PerMB(double Seconds, int64_t Iterations) {
 
 // The CPU of the calling thread: the loopback copy's client, without the
 // sender thread that stands in for the server.
-double ThreadCpu() {
-  timespec T{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
-  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
 
 void AgentDownload(TBenchState& State) {
   TFixture& F = Fixture();

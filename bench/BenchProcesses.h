@@ -1,20 +1,27 @@
 // bench/BenchProcesses.h - the other processes of the benchmarks that run
-// against the oraserver program: the CPU time of this process and of another
-// one, the server started in a folder with a script of its own, and a node
-// program started with pipes to its standard input and output (Linux).
+// against the oraserver program: the CPU time of this process, this thread
+// and another process, the server started in a folder with a script of its
+// own, a node program started with pipes to its standard input and output,
+// and a loopback socket sending a pattern as the baseline of a download
+// (Linux).
 #pragma once
 
 #include "net/CRVioTcp.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +34,13 @@ inline double ProcessCpu() {
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
          double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds the calling thread has used so far.
+inline double ThreadCpu() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
 // CPU seconds all threads of another process have used so far.
@@ -79,7 +93,7 @@ inline pid_t StartOraServer(const char* Program, const std::string& Dir, int& Po
 
 // node running Script with Args, Env ("NAME=value") added to its
 // environment; ToNode and FromNode become its standard input and output.
-inline pid_t StartNode(const std::string& Script, std::initializer_list<std::string> Args,
+inline pid_t StartNode(const std::string& Script, const std::vector<std::string>& Args,
                        std::initializer_list<const char*> Env, FILE*& ToNode, FILE*& FromNode) {
   int In[2], Out[2];
   if (pipe(In) != 0 || pipe(Out) != 0)
@@ -108,5 +122,139 @@ inline pid_t StartNode(const std::string& Script, std::initializer_list<std::str
   FromNode = fdopen(Out[0], "r");
   return Node;
 }
+
+// A folder under /tmp (Prefix names it) holding oraserver and the node
+// client started by Start; the destructor stops both and removes the folder.
+class TBenchProcesses {
+public:
+  explicit TBenchProcesses(const char* Prefix) {
+    std::string Template = std::string("/tmp/") + Prefix + "-XXXXXX";
+    FDir = mkdtemp(Template.data());
+  }
+  ~TBenchProcesses() {
+    if (FToNode) {
+      std::fclose(FToNode); // node ends at the end of its input
+      std::fclose(FFromNode);
+      waitpid(FNode, nullptr, 0);
+    }
+    if (FServer > 0) {
+      kill(FServer, SIGTERM);
+      waitpid(FServer, nullptr, 0);
+    }
+    std::system(("rm -rf '" + FDir + "'").c_str());
+  }
+  TBenchProcesses(const TBenchProcesses&) = delete;
+  TBenchProcesses& operator=(const TBenchProcesses&) = delete;
+
+  // oraserver with Dir/bench.script, then node running NodeScript with the
+  // server's port before Args.
+  void Start(const char* ServerProgram, const std::string& NodeScript,
+             std::initializer_list<std::string> Args, std::initializer_list<const char*> Env) {
+    FServer = StartOraServer(ServerProgram, FDir, FPort);
+    std::vector<std::string> All = {std::to_string(FPort)};
+    All.insert(All.end(), Args.begin(), Args.end());
+    FNode = StartNode(NodeScript, All, Env, FToNode, FFromNode);
+  }
+
+  const std::string& Dir() const { return FDir; }
+  pid_t Server() const { return FServer; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(FPort) + "/ORCLPDB1"; }
+
+  // Sends node the line Command and reads its answer line into Line: false
+  // with Error when node stopped.
+  bool NodeAsk(const char* Command, char (&Line)[512], std::string& Error) {
+    std::fputs(Command, FToNode);
+    std::fputc('\n', FToNode);
+    std::fflush(FToNode);
+    if (!std::fgets(Line, sizeof Line, FFromNode)) {
+      Error = "node stopped";
+      return false;
+    }
+    return true;
+  }
+
+private:
+  std::string FDir;
+  int FPort = 0;
+  pid_t FServer = -1, FNode = -1;
+  FILE* FToNode = nullptr;
+  FILE* FFromNode = nullptr;
+};
+
+// One MB of the benchmarks' byte pattern; a BLOB or program is it repeated.
+inline std::string BenchPattern() {
+  std::string Pattern(1u << 20, '\0');
+  for (size_t I = 0; I < Pattern.size(); ++I)
+    Pattern[I] = char(I * 131 + 7);
+  return Pattern;
+}
+
+// A loopback socket whose far end, for each byte asked, sends Bytes of
+// Pattern repeated (Bytes a multiple of its size), timing its own CPU.
+class TLoopbackSource {
+public:
+  TLoopbackSource(const std::string& Pattern, size_t Bytes) : FPattern(Pattern), FBytes(Bytes) {
+    auto Listener = std::make_shared<TCRVioTcp>();
+    Listener->SetBindAddress(u"127.0.0.1");
+    Listener->Bind();
+    Listener->Listen(1);
+    FSender = std::thread([this, Listener] {
+      TSocketHandle Sd;
+      TSockAddress From;
+      Listener->Accept(Sd, From);
+      std::unique_ptr<TCRVioTcp> Peer = Listener->CreateNew(Sd, From);
+      uint8_t Ask[1];
+      while (!FStop && Peer->Read(Ask, 0, 1) == 1) {
+        const double Cpu0 = ThreadCpu();
+        for (size_t Sent = 0; Sent < FBytes; Sent += FPattern.size())
+          Peer->Write(reinterpret_cast<const uint8_t*>(FPattern.data()), 0, int(FPattern.size()));
+        FSenderCpu = ThreadCpu() - Cpu0;
+        FSenderDone = true;
+      }
+    });
+    FClient = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener->GetLocalPort(), ivIPv4);
+    FClient->Connect();
+  }
+  ~TLoopbackSource() {
+    FStop = true;
+    FClient->Close();
+    FSender.join();
+  }
+  TLoopbackSource(const TLoopbackSource&) = delete;
+  TLoopbackSource& operator=(const TLoopbackSource&) = delete;
+
+  // Asks for the bytes and reads them in reads of up to ReadSize, each
+  // handed to Sink (false: stop); the bytes read come back.
+  template <class TSink>
+  size_t Receive(uint32_t ReadSize, TSink Sink) {
+    FSenderDone = false;
+    const uint8_t Ask = 1;
+    FClient->Write(&Ask, 0, 1);
+    std::vector<uint8_t> Buffer(ReadSize);
+    size_t Total = 0;
+    while (Total < FBytes) {
+      const int N =
+          FClient->Read(Buffer.data(), 0, int(std::min<size_t>(ReadSize, FBytes - Total)));
+      if (N <= 0 || !Sink(Buffer.data(), size_t(N)))
+        break;
+      Total += size_t(N);
+    }
+    return Total;
+  }
+  // The sender's CPU seconds for the last complete send, once it ended.
+  double SenderCpu() const {
+    while (!FSenderDone)
+      std::this_thread::yield();
+    return FSenderCpu;
+  }
+
+private:
+  const std::string& FPattern;
+  const size_t FBytes;
+  std::thread FSender;
+  std::unique_ptr<TCRVioTcp> FClient;
+  std::atomic<bool> FStop{false}, FSenderDone{false};
+  std::atomic<double> FSenderCpu{0};
+};
 
 } // namespace renovo

@@ -60,48 +60,22 @@ constexpr uint64_t Piece = 1u << 20;
 constexpr uint32_t Sdu = 8192;
 const char* const Sql = "SELECT id, name, amount, born, note FROM bench";
 
-double ThreadCpu() {
-  timespec T{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
-  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
-
 // The oraserver program with the bench tables, the node client connected
 // to it, and a loopback socket whose far end sends the BLOB's bytes; all
 // started on first use and stopped when the program ends.
 class TFixture {
 public:
-  TFixture() {
-    char Template[] = "/tmp/direct-bench-XXXXXX";
-    FDir = mkdtemp(Template);
+  TFixture()
+      : FProcesses("direct-bench"), FPattern(BenchPattern()), FLoopback(FPattern, BlobBytes) {
     WriteScript();
-    FServer = StartOraServer(RENOVO_ORASERVER_PROGRAM, FDir, FPort);
     // Dates as the Direct side reads them.
-    FNode = StartNode(std::string(RENOVO_SOURCE_DIR) + "/bench/DirectFetchNode.js",
-                      {std::to_string(FPort), Sql, std::to_string(ArraySize)}, {"TZ=UTC"}, FToNode,
-                      FFromNode);
-    StartLoopback();
-  }
-  ~TFixture() {
-    if (FToNode) {
-      std::fclose(FToNode); // node ends at the end of its input
-      std::fclose(FFromNode);
-      waitpid(FNode, nullptr, 0);
-    }
-    FStop = true;
-    if (FLoopClient)
-      FLoopClient->Close();
-    if (FSender.joinable())
-      FSender.join();
-    if (FServer > 0) {
-      kill(FServer, SIGTERM);
-      waitpid(FServer, nullptr, 0);
-    }
-    std::system(("rm -rf '" + FDir + "'").c_str());
+    FProcesses.Start(RENOVO_ORASERVER_PROGRAM,
+                     std::string(RENOVO_SOURCE_DIR) + "/bench/DirectFetchNode.js",
+                     {Sql, std::to_string(ArraySize)}, {"TZ=UTC"});
   }
 
-  std::string Address() const { return "127.0.0.1:" + std::to_string(FPort) + "/ORCLPDB1"; }
-  pid_t Server() const { return FServer; }
+  std::string Address() const { return FProcesses.Address(); }
+  pid_t Server() const { return FProcesses.Server(); }
 
   // One fetch by node: false with Error when it fails.
   struct TNodeRun {
@@ -110,13 +84,9 @@ public:
     double Checksum = 0;
   };
   bool NodeFetch(TNodeRun& Run, std::string& Error) {
-    std::fputs("fetch\n", FToNode);
-    std::fflush(FToNode);
     char Line[512];
-    if (!std::fgets(Line, sizeof Line, FFromNode)) {
-      Error = "node stopped";
+    if (!FProcesses.NodeAsk("fetch", Line, Error))
       return false;
-    }
     double Ns = 0, CpuUs = 0;
     if (std::sscanf(Line, "{\"ns\":%lf,\"cpuUs\":%lf,\"rows\":%ld,\"checksum\":%lf}", &Ns, &CpuUs,
                     &Run.Rows, &Run.Checksum) != 4) {
@@ -132,20 +102,13 @@ public:
   // them in SDU-sized reads into Data; the sender's CPU seconds come back.
   bool LoopbackRead(std::string& Data, double& SenderCpu) {
     Data.clear();
-    FSenderDone = false;
-    const uint8_t Ask = 1;
-    FLoopClient->Write(&Ask, 0, 1);
-    std::vector<uint8_t> Buffer(Sdu);
-    while (Data.size() < BlobBytes) {
-      const int N =
-          FLoopClient->Read(Buffer.data(), 0, int(std::min<size_t>(Sdu, BlobBytes - Data.size())));
-      if (N <= 0)
-        return false;
-      Data.append(reinterpret_cast<char*>(Buffer.data()), size_t(N));
-    }
-    while (!FSenderDone)
-      std::this_thread::yield();
-    SenderCpu = FSenderCpu;
+    const size_t Total = FLoopback.Receive(Sdu, [&](const uint8_t* Bytes, size_t N) {
+      Data.append(reinterpret_cast<const char*>(Bytes), N);
+      return true;
+    });
+    if (Total < BlobBytes)
+      return false;
+    SenderCpu = FLoopback.SenderCpu();
     return true;
   }
 
@@ -153,13 +116,11 @@ public:
 
 private:
   void WriteScript() {
-    FPattern.resize(Piece);
-    for (size_t I = 0; I < FPattern.size(); ++I)
-      FPattern[I] = char(I * 131 + 7);
-    std::ofstream Blob(FDir + "/blob.bin", std::ios::binary);
-    for (size_t N = 0; N < BlobBytes; N += Piece)
+    const std::string& Dir = FProcesses.Dir();
+    std::ofstream Blob(Dir + "/blob.bin", std::ios::binary);
+    for (size_t N = 0; N < BlobBytes; N += FPattern.size())
       Blob << FPattern;
-    std::ofstream Script(FDir + "/bench.script");
+    std::ofstream Script(Dir + "/bench.script");
     Script
         << "sql CREATE TABLE bench (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2), "
            "born DATE, note VARCHAR2(100))\n"
@@ -172,39 +133,9 @@ private:
            "sql INSERT INTO blobs VALUES (readfile('blob.bin'))\n";
   }
 
-  void StartLoopback() {
-    auto Listener = std::make_shared<TCRVioTcp>();
-    Listener->SetBindAddress(u"127.0.0.1");
-    Listener->Bind();
-    Listener->Listen(1);
-    FSender = std::thread([this, Listener] {
-      TSocketHandle Sd;
-      TSockAddress From;
-      Listener->Accept(Sd, From);
-      std::unique_ptr<TCRVioTcp> Peer = Listener->CreateNew(Sd, From);
-      uint8_t Ask[1];
-      while (!FStop && Peer->Read(Ask, 0, 1) == 1) {
-        const double Cpu0 = ThreadCpu();
-        for (size_t Sent = 0; Sent < BlobBytes; Sent += Piece)
-          Peer->Write(reinterpret_cast<const uint8_t*>(FPattern.data()), 0, int(Piece));
-        FSenderCpu = ThreadCpu() - Cpu0;
-        FSenderDone = true;
-      }
-    });
-    FLoopClient = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener->GetLocalPort(), ivIPv4);
-    FLoopClient->Connect();
-  }
-
-  std::string FDir;
-  int FPort = 0;
-  pid_t FServer = -1, FNode = -1;
-  FILE* FToNode = nullptr;
-  FILE* FFromNode = nullptr;
+  TBenchProcesses FProcesses;
   std::string FPattern; // one MB of the BLOB, repeated
-  std::thread FSender;
-  std::unique_ptr<TCRVioTcp> FLoopClient;
-  std::atomic<bool> FStop{false}, FSenderDone{false};
-  std::atomic<double> FSenderCpu{0};
+  TLoopbackSource FLoopback;
 };
 
 TFixture& Fixture() {

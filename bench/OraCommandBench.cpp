@@ -37,47 +37,26 @@ constexpr int Batch = 1000;
 // the node client connected; started on first use, stopped at the end.
 class TFixture {
 public:
-  TFixture() : FDirectLayer(new TStartup({&OracleDirectLibrary})) {
-    char Template[] = "/tmp/command-bench-XXXXXX";
-    FDir = mkdtemp(Template);
-    std::ofstream(FDir + "/bench.script")
+  TFixture() : FDirectLayer(new TStartup({&OracleDirectLibrary})), FProcesses("command-bench") {
+    std::ofstream(FProcesses.Dir() + "/bench.script")
         << "sql CREATE TABLE ins (id NUMBER(10), name VARCHAR2(40), amount NUMBER(12,2), "
            "born DATE, note VARCHAR2(100))\n";
-    FServer = StartOraServer(RENOVO_ORASERVER_PROGRAM, FDir, FPort);
-    FNode = StartNode(std::string(RENOVO_SOURCE_DIR) + "/bench/OraCommandInsertNode.js",
-                      {std::to_string(FPort), std::to_string(Rows), std::to_string(Batch)}, {},
-                      FToNode, FFromNode);
-  }
-  ~TFixture() {
-    if (FToNode) {
-      std::fclose(FToNode); // node ends at the end of its input
-      std::fclose(FFromNode);
-      waitpid(FNode, nullptr, 0);
-    }
-    if (FServer > 0) {
-      kill(FServer, SIGTERM);
-      waitpid(FServer, nullptr, 0);
-    }
-    std::system(("rm -rf '" + FDir + "'").c_str());
+    FProcesses.Start(RENOVO_ORASERVER_PROGRAM,
+                     std::string(RENOVO_SOURCE_DIR) + "/bench/OraCommandInsertNode.js",
+                     {std::to_string(Rows), std::to_string(Batch)}, {});
   }
 
-  String Address() const {
-    return Utf8ToString("127.0.0.1:" + std::to_string(FPort) + "/ORCLPDB1");
-  }
-  pid_t Server() const { return FServer; }
+  String Address() const { return Utf8ToString(FProcesses.Address()); }
+  pid_t Server() const { return FProcesses.Server(); }
 
   struct TNodeRun {
     double Seconds = 0, CpuSeconds = 0;
     long Rows = 0;
   };
   bool NodeInsert(TNodeRun& Run, std::string& Error) {
-    std::fputs("insert\n", FToNode);
-    std::fflush(FToNode);
     char Line[512];
-    if (!std::fgets(Line, sizeof Line, FFromNode)) {
-      Error = "node stopped";
+    if (!FProcesses.NodeAsk("insert", Line, Error))
       return false;
-    }
     double Ns = 0, CpuUs = 0;
     if (std::sscanf(Line, "{\"ns\":%lf,\"cpuUs\":%lf,\"rows\":%ld}", &Ns, &CpuUs, &Run.Rows) != 3) {
       Error = std::string("node answered ") + Line;
@@ -90,11 +69,7 @@ public:
 
 private:
   std::unique_ptr<TStartup> FDirectLayer;
-  std::string FDir;
-  int FPort = 0;
-  pid_t FServer = -1, FNode = -1;
-  FILE* FToNode = nullptr;
-  FILE* FFromNode = nullptr;
+  TBenchProcesses FProcesses;
 };
 
 TFixture& Fixture() {
