@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace renovo {
@@ -154,8 +155,10 @@ void TMacros::ForEachReference(
     FParser.reset(static_cast<TSQLParser*>(FParserClass->Create()));
   TSQLParser* Parser = FParser.get();
   Parser->SetText(Text);
-  Parser->SetOmitBlank(false);
-  Parser->SetOmitComment(false);
+  // Blanks and comments are lexed but not handed out: a name belongs to the
+  // macro character only when it starts right after it.
+  Parser->SetOmitBlank(true);
+  Parser->SetOmitComment(true);
   Parser->SetUppered(false);
   Parser->SetQuotedString(true);
   const bool Numeric = Parser->IsNumericMacroNameAllowed();
@@ -170,24 +173,28 @@ void TMacros::ForEachReference(
     }
     const int64_t Start = Parser->TokenPos();
     const int Next = Parser->GetNextToken();
+    if (Next == TokenEnd)
+      break;
+    if (Parser->TokenPos() != Start + 1) {
+      // Read afresh: it may start a reference itself.
+      Code = Next;
+      continue;
+    }
     if (IsNameToken(Next)) {
       Found(Parser->Lexem(), Start, Parser->CurrPos());
     } else if (Numeric && Next == TokenNumber) {
       String Name = Parser->Lexem();
       int64_t End = Parser->CurrPos();
       const int After = Parser->GetNextToken();
-      if (IsNameToken(After)) {
+      if (IsNameToken(After) && Parser->TokenPos() == End) {
         Name += Parser->Lexem();
         End = Parser->CurrPos();
       } else {
-        // Read afresh: it may start a reference itself.
         Found(Name, Start, End);
         Code = After;
         continue;
       }
       Found(Name, Start, End);
-    } else if (Next == TokenEnd) {
-      break;
     }
     Code = Parser->GetNextToken();
   }
@@ -201,20 +208,29 @@ void TMacros::Scan(const String& Text) {
     return;
   }
   TMacros Scratch(nullptr);
+  // A text names few macros many times: each spelling is looked up once.
+  std::unordered_map<String, int> Spellings;
   ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
-    FScannedRefs.push_back({Name, Start, End});
-    if (Scratch.FindMacro(Name))
-      return;
-    auto* Item = static_cast<TMacro*>(Scratch.Add());
-    if (const TMacro* Old = FindMacro(Name))
-      Item->Assign(Old);
-    else
-      Item->SetName(Name);
+    auto [It, New] = Spellings.try_emplace(Name, 0);
+    if (New) {
+      if (const TMacro* Same = Scratch.FindMacro(Name)) {
+        It->second = Same->Index();
+      } else {
+        auto* Item = static_cast<TMacro*>(Scratch.Add());
+        if (const TMacro* Old = FindMacro(Name))
+          Item->Assign(Old);
+        else
+          Item->SetName(Name);
+        It->second = Item->Index();
+      }
+    }
+    FScannedRefs.push_back({Name, Start, End, It->second});
   });
-  FScannedText = Text;
-  FScannedClass = FParserClass;
   if (!IsEqual(&Scratch))
     Assign(&Scratch);
+  FScannedText = Text;
+  FScannedClass = FParserClass;
+  FScannedGroups = Scratch.Count();
 }
 
 void TMacros::Expand(String& Text) const {
@@ -223,20 +239,33 @@ void TMacros::Expand(String& Text) const {
   String Result;
   Result.reserve(Text.size());
   size_t Copied = 0;
-  const auto Replace = [&](const String& Name, int64_t Start, int64_t End) {
+  String Value;
+  const auto Replace = [&](const TMacro* Macro, int64_t Start, int64_t End) {
     Result.append(Text, Copied, static_cast<size_t>(Start) - Copied);
-    if (const TMacro* Macro = FindMacro(Name)) {
-      String Value;
+    if (Macro) {
       GetMacroValue(Macro, Value);
       Result += Value;
     }
     Copied = static_cast<size_t>(End);
   };
-  if (FScannedClass == FParserClass && !FScannedText.empty() && Text == FScannedText)
-    for (const TReference& Ref : FScannedRefs)
-      Replace(Ref.Name, Ref.Start, Ref.End);
-  else
-    ForEachReference(Text, Replace);
+  if (FScannedClass == FParserClass && !FScannedText.empty() && SameStr(Text, FScannedText)) {
+    // The references Scan found in this text: each macro is looked up once,
+    // in the list as it stands now.
+    std::vector<const TMacro*> Found(static_cast<size_t>(FScannedGroups), nullptr);
+    std::vector<bool> Looked(static_cast<size_t>(FScannedGroups), false);
+    for (const TReference& Ref : FScannedRefs) {
+      const auto G = static_cast<size_t>(Ref.Group);
+      if (!Looked[G]) {
+        Found[G] = FindMacro(Ref.Name);
+        Looked[G] = true;
+      }
+      Replace(Found[G], Ref.Start, Ref.End);
+    }
+  } else {
+    ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
+      Replace(FindMacro(Name), Start, End);
+    });
+  }
   Result.append(Text, Copied, String::npos);
   Text = std::move(Result);
 }

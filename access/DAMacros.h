@@ -139,10 +139,12 @@ private:
     String Name;
     int64_t Start;
     int64_t End;
+    int Group; // references to one macro share their group, numbered from 0
   };
   String FScannedText;
   TSQLParserClass FScannedClass = nullptr;
   std::vector<TReference> FScannedRefs;
+  int FScannedGroups = 0;
   TMacrosChangeEvent FOnChange;
 };
 

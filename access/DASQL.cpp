@@ -119,7 +119,7 @@ void TCustomDASQL::SetSQL(const TStrings* Value) {
 }
 
 void TCustomDASQL::SetSQLText(const String& Value) {
-  if (SQLText() == Value)
+  if (SameStr(SQLText(), Value))
     return;
   FSQL->SetText(Value);
 }

@@ -633,8 +633,9 @@ void TSpecificOptionsList::Put(int Index, const String& S) {
   TStringList::Put(Index, S.empty() ? S : NormalizeLine(S, /*TrimName=*/false));
 }
 
-void TSpecificOptionsList::InsertItem(int Index, const String& S, TObject* AObject) {
-  TStringList::InsertItem(Index, S.empty() ? S : NormalizeLine(S, /*TrimName=*/true), AObject);
+void TSpecificOptionsList::InsertItem(int Index, String S, TObject* AObject) {
+  TStringList::InsertItem(Index, S.empty() ? std::move(S) : NormalizeLine(S, /*TrimName=*/true),
+                          AObject);
 }
 
 // ---------------------------------------------------------------------------

@@ -357,7 +357,7 @@ public:
   void Put(int Index, const String& S) override;
 
 protected:
-  void InsertItem(int Index, const String& S, TObject* AObject) override;
+  void InsertItem(int Index, String S, TObject* AObject) override;
 
 private:
   // The provider of Prefix, or the current one when Prefix is empty.

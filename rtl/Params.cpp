@@ -135,11 +135,23 @@ static void NamesChanged() {
 }
 
 void TParam::SetName(const String& Value) {
-  if (Value != FName) {
-    FName = Value;
+  if (!SameStr(Value, FName)) {
+    SetNameField(Value);
     NamesChanged();
   }
   Changed(/*AllItems=*/false);
+}
+
+void TParam::SetNameField(const String& Value) {
+  FName = Value;
+  FNameHashState = 0;
+}
+
+bool TParam::NameHash(uint64_t& Hash) const {
+  if (FNameHashState == 0)
+    FNameHashState = FoldNameHash(FName, FNameHash) ? 1 : -1;
+  Hash = FNameHash;
+  return FNameHashState > 0;
 }
 
 void TParam::SetIndex(int Value) {
@@ -153,7 +165,7 @@ TParam* TParam::ParamRef() const {
     return FRef;
   TParam* Ref = const_cast<TParam*>(this);
   if (auto* Params = dynamic_cast<TParams*>(Collection()); Params && !FName.empty())
-    if (TParam* First = Params->FindParam(FName))
+    if (TParam* First = Params->FindParamOf(this))
       Ref = First;
   FRef = Ref;
   FRefVersion = Version;
@@ -401,15 +413,15 @@ void TParam::AssignFieldValue(TField* Field, const Variant& Value) {
 
 void TParam::AssignField(TField* Field) {
   AssignFieldValue(Field, Field->Value());
-  FName = Field->FieldName();
+  SetNameField(Field->FieldName());
   NamesChanged();
   Changed(/*AllItems=*/false);
 }
 
 void TParam::Assign(const TPersistent* Source) {
   if (const auto* Other = dynamic_cast<const TParam*>(Source)) {
-    if (FName != Other->FName) {
-      FName = Other->FName;
+    if (!SameStr(FName, Other->FName)) {
+      SetNameField(Other->FName);
       NamesChanged();
     }
     FDataType = Other->FDataType;
@@ -475,7 +487,7 @@ void TParams::Notify(TCollectionItem* Item, TCollectionNotification Action) {
 // between two changes builds the index and the following ones use it.
 constexpr int NameIndexFrom = 8;
 
-bool TParams::IndexedFind(StringView Name, TParam*& Found) const {
+bool TParams::IndexedFind(StringView Name, const uint64_t* KnownHash, TParam*& Found) const {
   if (!FNameIndex)
     FNameIndex = std::make_unique<TNameIndex>();
   TNameIndex& X = *FNameIndex;
@@ -493,14 +505,16 @@ bool TParams::IndexedFind(StringView Name, TParam*& Found) const {
     X.ByHash.clear();
     X.Others.clear();
     for (int I = 0; I < Count(); ++I)
-      if (FoldNameHash(Items(I)->Name(), Hash))
+      if (Items(I)->NameHash(Hash))
         X.ByHash.emplace_back(Hash, I);
       else
         X.Others.push_back(I);
     std::sort(X.ByHash.begin(), X.ByHash.end());
     X.Built = true;
   }
-  if (!FoldNameHash(Name, Hash))
+  if (KnownHash)
+    Hash = *KnownHash;
+  else if (!FoldNameHash(Name, Hash))
     return false;
   // The first match in position order, as the plain scan finds it: a plain
   // name can only match one of its hash (others differ beyond case), the
@@ -529,14 +543,26 @@ bool TParams::IndexedFind(StringView Name, TParam*& Found) const {
 
 TParam* TParams::FindParam(StringView Name) const {
   TParam* Found = nullptr;
-  if (Count() >= NameIndexFrom && IndexedFind(Name, Found))
+  if (Count() >= NameIndexFrom && IndexedFind(Name, nullptr, Found))
     return Found;
+  return ScanFind(Name);
+}
+
+TParam* TParams::ScanFind(StringView Name) const {
   for (int I = 0; I < Count(); ++I) {
     const int Quick = QuickSameName(Items(I)->Name(), Name);
     if (Quick == 1 || (Quick < 0 && AnsiSameText(Items(I)->Name(), Name)))
       return Items(I);
   }
   return nullptr;
+}
+
+TParam* TParams::FindParamOf(const TParam* Param) const {
+  uint64_t Hash = 0;
+  TParam* Found = nullptr;
+  if (Count() >= NameIndexFrom && Param->NameHash(Hash) && IndexedFind(Param->Name(), &Hash, Found))
+    return Found;
+  return ScanFind(Param->Name());
 }
 
 TParam* TParams::ParamByName(StringView Name) const {
@@ -565,7 +591,11 @@ void TParams::RemoveParam(TParam* Value) {
 
 void TParams::AssignValues(const TParams* Value) {
   for (int I = 0; I < Value->Count(); ++I)
-    if (TParam* Param = FindParam(Value->Items(I)->Name())) {
+    if (TParam* Param = FindParamOf(Value->Items(I))) {
+      if (SameStr(Param->Name(), Value->Items(I)->Name())) {
+        Param->Assign(Value->Items(I));
+        continue;
+      }
       const String Name = Param->Name(); // matched by name; the spelling stays
       Param->Assign(Value->Items(I));
       Param->SetName(Name);

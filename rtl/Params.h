@@ -136,9 +136,17 @@ protected:
   void SetDataTypeValue(TFieldType Value) { FDataType = Value; }
 
 private:
+  friend class TParams;
+  // FoldNameHash of the name, made once per name: 1 when FNameHash holds
+  // it, -1 when the name is not plain, 0 before it was asked.
+  bool NameHash(uint64_t& Hash) const;
+  void SetNameField(const String& Value);
+
   String FName;
   mutable TParam* FRef = nullptr; // ParamRef's answer while FRefVersion is current
   mutable uint64_t FRefVersion = 0;
+  mutable uint64_t FNameHash = 0;
+  mutable int8_t FNameHashState = 0;
   TFieldType FDataType = ftUnknown;
   TParamType FParamType = ptUnknown;
   bool FBound = false;
@@ -186,10 +194,16 @@ protected:
   void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+  friend class TParam;
   struct TNameIndex;
   // FindParam through the name index; False when the index cannot answer
-  // (it is not built yet or Name is not a plain name).
-  bool IndexedFind(StringView Name, TParam*& Found) const;
+  // (it is not built yet or Name is not a plain name). Hash, when given, is
+  // FoldNameHash of Name.
+  bool IndexedFind(StringView Name, const uint64_t* Hash, TParam*& Found) const;
+  // FindParam of the name of Param, with the hash Param keeps.
+  TParam* FindParamOf(const TParam* Param) const;
+  // FindParam by asking each parameter in turn.
+  TParam* ScanFind(StringView Name) const;
 
   TPersistent* FOwner; // not owned; the owner holds this collection
   mutable std::unique_ptr<TNameIndex> FNameIndex;

@@ -201,9 +201,13 @@ void TStrings::SetTextStr(StringView Value) {
       else
         Next = End + FLineBreak.size();
     }
-    Add(String(Value.substr(I, End - I)));
+    AddTextLine(String(Value.substr(I, End - I)));
     I = Next;
   }
+}
+
+void TStrings::AddTextLine(String S) {
+  Add(S);
 }
 
 String TStrings::JoinDelimited(Char Delim, Char Quote, bool Strict) const {
@@ -347,6 +351,27 @@ TObject* TStringList::GetObject(int Index) const {
   return FList[static_cast<size_t>(Index)].FObject;
 }
 
+String TStringList::GetTextStr() const {
+  const String& Break = LineBreak();
+  size_t Size = 0;
+  for (const TStringItem& Item : FList)
+    Size += Item.FString.size() + Break.size();
+  String R;
+  R.reserve(Size);
+  for (const TStringItem& Item : FList) {
+    R += Item.FString;
+    R += Break;
+  }
+  return R;
+}
+
+void TStringList::AddTextLine(String S) {
+  if (FSorted)
+    AddObject(S, nullptr);
+  else
+    InsertItem(GetCount(), std::move(S), nullptr);
+}
+
 int TStringList::Add(const String& S) {
   return AddObject(S, nullptr);
 }
@@ -375,9 +400,9 @@ void TStringList::InsertObject(int Index, const String& S, TObject* AObject) {
   InsertItem(Index, S, AObject);
 }
 
-void TStringList::InsertItem(int Index, const String& S, TObject* AObject) {
+void TStringList::InsertItem(int Index, String S, TObject* AObject) {
   Changing();
-  FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+  FList.insert(FList.begin() + Index, TStringItem{std::move(S), AObject});
   Changed();
 }
 

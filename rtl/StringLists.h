@@ -106,6 +106,8 @@ protected:
   virtual TObject* GetObject(int Index) const;
   virtual String GetTextStr() const;
   virtual void SetTextStr(StringView Value);
+  // Adds one line that SetTextStr cut from its text; the base calls Add.
+  virtual void AddTextLine(String S);
   // Called by the outermost BeginUpdate (true) and EndUpdate (false).
   virtual void SetUpdateState(bool Updating);
   // Negative, 0 or positive; the base compares in the user's locale, letter
@@ -189,12 +191,15 @@ public:
 protected:
   String Get(int Index) const override;
   int GetCount() const override { return static_cast<int>(FList.size()); }
+  // The lines as stored, without a copy of each through Get.
+  String GetTextStr() const override;
+  void AddTextLine(String S) override;
   TObject* GetObject(int Index) const override;
   void SetUpdateState(bool Updating) override;
   int CompareStrings(StringView S1, StringView S2) const override;
   // Every insertion ends here, at a checked Index; a descendant that checks
   // or rewrites the lines it stores overrides it.
-  virtual void InsertItem(int Index, const String& S, TObject* AObject);
+  virtual void InsertItem(int Index, String S, TObject* AObject);
   // Fire OnChanging and OnChange outside updates.
   virtual void Changing();
   virtual void Changed();

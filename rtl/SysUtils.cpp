@@ -487,7 +487,10 @@ int CompareText(StringView A, StringView B) {
 }
 
 bool SameStr(StringView A, StringView B) {
-  return A == B;
+  // The character traits compare one unit at a time; the bytes are equal
+  // exactly when the units are.
+  return A.size() == B.size() &&
+         (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(Char)) == 0);
 }
 
 bool SameText(StringView A, StringView B) {
@@ -535,7 +538,7 @@ bool FoldNameHash(StringView Name, uint64_t& Hash) {
 }
 
 int QuickSameName(StringView A, StringView B) {
-  if (A == B)
+  if (SameStr(A, B))
     return 1;
   const StringView& Shorter = A.size() <= B.size() ? A : B;
   const StringView& Longer = A.size() <= B.size() ? B : A;

@@ -57,6 +57,12 @@ TEST(DAMacrosTest, ScanAndExpandTable) {
       {u"SELECT &1 FROM t", true, {u"1"}, u"SELECT <1> FROM t"},
       {u"SELECT &1abc, &2 x FROM t", true, {u"1abc", u"2"}, u"SELECT <1abc>, <2> x FROM t"},
       {u"SELECT &1&t", true, {u"1", u"t"}, u"SELECT <1><t>"},
+      // A name belongs to the macro character only when it follows at once.
+      {u"SELECT & a, &/*c*/b, & &x FROM t", false, {u"x"}, u"SELECT & a, &/*c*/b, & <x> FROM t"},
+      {u"SELECT &1 /**/abc, &2-- c\n FROM t",
+       true,
+       {u"1", u"2"},
+       u"SELECT <1> /**/abc, <2>-- c\n FROM t"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -113,6 +119,22 @@ TEST(DAMacrosTest, RescansKeepValuesAndNotifyOnlyOnChange) {
   Text = u"SELECT &a, &b FROM t";
   Macros.Expand(Text);
   EXPECT_EQ(Text, u"SELECT ,  FROM t");
+
+  // The scanned text expands by the list as it stands: a macro added in
+  // front under an old name wins, a renamed one no longer answers; another
+  // text is read afresh.
+  Macros[0]->SetActive(true);
+  Macros[0]->SetName(u"b");
+  auto* Front = static_cast<TMacro*>(Macros.Add());
+  Front->SetName(u"A");
+  Front->SetValue(u"front");
+  Front->SetIndex(0);
+  Text = u"SELECT &a, &b FROM t";
+  Macros.Expand(Text);
+  EXPECT_EQ(Text, u"SELECT front, 1 FROM t");
+  Text = u"SELECT &b || &a";
+  Macros.Expand(Text);
+  EXPECT_EQ(Text, u"SELECT 1 || front");
 
   // A text without the macro character clears the list.
   Macros.Scan(u"SELECT 1");
