@@ -13,6 +13,7 @@
 #include "core/CRTypes.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraParserUni.h"
+#include "oracle/provider/OraAlerterUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
@@ -210,6 +211,10 @@ bool TOracleUniProvider::NeedRecreateProcCall() const {
 
 bool TOracleUniProvider::NeedComplexUpdateFieldDefList() const {
   return true;
+}
+
+TClass TOracleUniProvider::GetAlerterClass() const {
+  return TOCIAlerter::StaticClass();
 }
 
 TClass TOracleUniProvider::GetConnectionClass() const {
