@@ -17,6 +17,7 @@
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraLoaderUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "oracle/provider/OraServicesUni.h"
@@ -142,7 +143,7 @@ void TOracleUniProvider::CreateLoaderOptions() {
     return;
   FLoaderOptions = std::make_unique<TOptionsList>(GetProviderName());
   // The loader.
-  const TClassArray Loader = {};
+  const TClassArray Loader = {TOCILoader::StaticClass()};
   AddBoolean(*FLoaderOptions, u"DirectPath", prDirectPath, true, Loader);
   AddBoolean(*FLoaderOptions, u"QuoteNames", prQuoteNames, false, Loader);
 }
