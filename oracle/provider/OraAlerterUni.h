@@ -86,7 +86,7 @@ public:
   // The type of the next received item: 0 none, 1 number, 2 text, 3 date.
   int NextItemType();
   // Sends the packed message to the pipe Name (the first event name when
-  // empty). EDatabaseError "Message send failed" on a status other than 0.
+  // empty). EDatabaseError SAlerterSendFailed on a status other than 0.
   void SendPipeMessage(const String& Name);
   // Empties the pipe of the first event name.
   void PurgePipe();

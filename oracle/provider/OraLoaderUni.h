@@ -45,8 +45,9 @@ private:
 };
 
 // The loader. With DirectPath (1059, the default) the client library's
-// direct-path API is asked for, which Direct mode refuses
-// ("Direct path loading is not supported in Direct mode"); with it off,
+// direct-path API is asked for: Direct mode refuses it (SDirectPathInDirect),
+// and until it is built a client home answers SOperationNotSupported; with
+// it off,
 // the rows go through "INSERT INTO table(columns) VALUES (:names)",
 // executed once per 100 rows with auto-commit. Numbers put into text
 // columns are written with the session's decimal character, never with
@@ -61,7 +62,7 @@ public:
   TClass GetColumnClass() const override;
   void SetConnection(TCRConnection* Value) override;
   // Loads the buffered rows first when Row opens a new buffer; a row not
-  // above those loaded fails with "Invalid row number".
+  // above those loaded fails with SInvalidRowNumber.
   void PutColumnData(int Col, int Row, const Variant& Value) override;
   void Reset() override;
   void DoLoad() override;
