@@ -111,6 +111,19 @@ enum TOraMessage : TMessageId {
   SScrollableInDirect,
 };
 
+// Change notification, the loader and the alerter.
+enum TOraNotifyMessage : TMessageId {
+  SChangeNotifyDirect = 65560,
+  SChangeNotifyNeedsOCI102,
+  SChangeNotifyNeedsServer102,
+  SChangeNotifyNoOperations,
+  SDirectPathInDirect,
+  SLoaderCannotConvert,
+  SAlerterGrantDbmsAlert,
+  SAlerterReceiveFailed,
+  SAlerterSendFailed,
+};
+
 // Texts that imitate server errors: they begin with the Oracle error number
 // and are raised as EOraValueError, not as errors of a server.
 enum TOraServerMessage : TMessageId {

@@ -90,6 +90,8 @@ public:
   TClass GetTransactionClass() override;
   // TOCIMetaData (OraMetaDataUni.cpp).
   TClass GetMetaDataClass() override;
+  // TOCILoader (OraLoaderUni.cpp).
+  TClass GetLoaderClass() override;
   // The internal command never commits on its own.
   void InitInternalCommand(TCRCommand* Command) override;
   // A server object value of DataType: the object, reference, collection,

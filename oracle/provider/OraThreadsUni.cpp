@@ -127,6 +127,13 @@ void UtilWndProc(const TMessage& Message) {
         if (TAfterFetchHandler Handler = AfterFetchHandler.load())
           Handler(Target);
       break;
+    case UtilMsgChangeNotify:
+    case UtilMsgAlerterEvent:
+    case UtilMsgAlerterTimeOut:
+    case UtilMsgAlerterStop:
+      if (auto* Receiver = dynamic_cast<TUtilMessageReceiver*>(UtilHandleTarget(Message.WParam)))
+        Receiver->UtilMessage(Message.Msg);
+      break;
     default:
       break;
     }

@@ -22,6 +22,27 @@ enum : uint32_t {
   UtilMsgAfterFetch = mqUser + 4, // 1028: WParam the record set's handle
 };
 
+// The messages of the change-notification subscription and the alerter:
+// WParam the handle of the object, which keeps what the message is about
+// (the notification, the event, the error) until its handler takes it, so
+// that a message for a freed object is dropped and nothing of it leaks.
+enum : uint32_t {
+  UtilMsgChangeNotify = mqUser + 5,   // 1029: a notification is queued
+  UtilMsgAlerterEvent = mqUser + 6,   // 1030: an event waits for the handler
+  UtilMsgAlerterTimeOut = mqUser + 7, // 1031: a wait timed out
+  UtilMsgAlerterStop = mqUser + 8,    // 1032: the listen thread has ended
+};
+
+// An object that handles its own messages of the utility window on the
+// main thread.
+class TUtilMessageReceiver {
+public:
+  virtual void UtilMessage(uint32_t Msg) = 0;
+
+protected:
+  ~TUtilMessageReceiver() = default;
+};
+
 // Handles of live objects, the only thing a message of the utility window
 // carries: an object frees its handle when it is destroyed, so a message
 // still queued for it finds nothing and is dropped. Main thread or any

@@ -13,9 +13,11 @@
 #include "core/CRTypes.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraParserUni.h"
+#include "oracle/provider/OraAlerterUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraLoaderUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "oracle/provider/OraServicesUni.h"
@@ -141,7 +143,7 @@ void TOracleUniProvider::CreateLoaderOptions() {
     return;
   FLoaderOptions = std::make_unique<TOptionsList>(GetProviderName());
   // The loader.
-  const TClassArray Loader = {};
+  const TClassArray Loader = {TOCILoader::StaticClass()};
   AddBoolean(*FLoaderOptions, u"DirectPath", prDirectPath, true, Loader);
   AddBoolean(*FLoaderOptions, u"QuoteNames", prQuoteNames, false, Loader);
 }
@@ -210,6 +212,10 @@ bool TOracleUniProvider::NeedRecreateProcCall() const {
 
 bool TOracleUniProvider::NeedComplexUpdateFieldDefList() const {
   return true;
+}
+
+TClass TOracleUniProvider::GetAlerterClass() const {
+  return TOCIAlerter::StaticClass();
 }
 
 TClass TOracleUniProvider::GetConnectionClass() const {

@@ -46,6 +46,8 @@ public:
   bool NeedComplexUpdateFieldDefList() const override;
 
   TClass GetConnectionClass() const override;
+  // TOCIAlerter.
+  TClass GetAlerterClass() const override;
   TClass GetParserClass() const override;
   TClass GetConnectDialogServiceClass() const override;
   // TCustomOraFieldTypeMap.

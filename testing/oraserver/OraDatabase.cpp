@@ -7,6 +7,7 @@
 #include "testing/oraserver/OraDictionary.h"
 #include "testing/oraserver/OraFunctions.h"
 #include "testing/oraserver/OraLogon.h"
+#include "testing/oraserver/OraSignals.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
 
@@ -146,7 +147,7 @@ static void RunScript(sqlite3* Db, const std::string& Sql) {
 }
 
 TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
-    : FBaseDir(std::make_unique<std::string>(BaseDir)) {
+    : FBaseDir(std::make_unique<std::string>(BaseDir)), FSignals(std::make_unique<TOraSignals>()) {
   const int Rc =
       sqlite3_open_v2(Path.c_str(), &FDb,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -878,6 +879,7 @@ void TOraDatabase::SessionUndoTo(uint32_t Session, const TMark& Mark) {
 }
 
 void TOraDatabase::SessionCommit(uint32_t Session) {
+  FSignals->Commit(Session);
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
   if (It == FChanges.end()) {
@@ -891,6 +893,7 @@ void TOraDatabase::SessionCommit(uint32_t Session) {
 }
 
 void TOraDatabase::SessionRollback(uint32_t Session) {
+  FSignals->Rollback(Session);
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
   if (It == FChanges.end()) {
@@ -1014,6 +1017,7 @@ void TOraDatabase::SetSessionNls(uint32_t Session, const std::string& Name,
 }
 
 void TOraDatabase::SessionEnded(uint32_t Session) {
+  FSignals->SessionEnded(Session);
   std::lock_guard<std::mutex> Guard(FLock);
   for (auto It = FNls.begin(); It != FNls.end();)
     It = It->first.first == Session ? FNls.erase(It) : std::next(It);

@@ -116,6 +116,8 @@ struct TResultSet {
 // once the owner commits or rolls back, as Oracle's waits. Without sessions
 // (Query, Execute, ExecuteScript) the connection is used directly by one
 // thread: the start-up script and tests.
+class TOraSignals;
+
 class TOraDatabase {
 public:
   // Opens Path (created when missing). BaseDir resolves relative names of
@@ -228,6 +230,10 @@ public:
   struct TChange; // one row's images before and after a change
   struct TSessionChanges;
 
+  // DBMS_ALERT and DBMS_PIPE of the sessions: alerts a session signalled
+  // are delivered by its commit and dropped by its rollback.
+  TOraSignals& Signals() { return *FSignals; }
+
 private:
   // Sets the clock table to the current time when Sql reads it.
   void SetClockIfRead(const std::string& Sql);
@@ -277,6 +283,7 @@ private:
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
   std::map<uint32_t, uint64_t> FEnded;    // session -> transactions it ended
   std::set<uint32_t> FOpened;             // sessions whose transaction was opened before any change
+  std::unique_ptr<TOraSignals> FSignals;
 };
 
 // One session's handle on the shared database, with Oracle's transaction
@@ -338,6 +345,8 @@ public:
   TOraDatabase::TMark Mark() { return FDb.SessionMark(FCall.Session); }
   void UndoTo(const TOraDatabase::TMark& Mark) { FDb.SessionUndoTo(FCall.Session, Mark); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }
+  uint32_t Session() const { return FCall.Session; }
+  TOraDatabase& Database() { return FDb; }
   bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }
   void SetTransaction() { FDb.SessionSetTransaction(FCall.Session); }
   void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,

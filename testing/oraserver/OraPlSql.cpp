@@ -8,6 +8,7 @@
 // Control flow (EXIT, RETURN, raised errors) travels as C++ exceptions.
 #include "testing/oraserver/OraPlSql.h"
 
+#include "testing/oraserver/OraSignals.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
 
@@ -592,6 +593,13 @@ private:
             Out += Bind(V->Bind >= 0 ? FBinds[static_cast<size_t>(V->Bind)].Value : V->Value);
             continue;
           }
+        }
+        if (IsPunct(".", I + 1) && I + 2 < To && IsSignalCall(N + "." + Name(FTokens[I + 2]))) {
+          size_t End = I + 3;
+          Out += Bind(SignalCall(N + "." + Name(FTokens[I + 2]), I, I + 3, End, Scope));
+          I = End - 1;
+          Previous = I;
+          continue;
         }
         // PACKAGE.FUNCTION(...), or without arguments PACKAGE.FUNCTION.
         if (IsPunct(".", I + 1) && I + 2 < To &&
@@ -1939,6 +1947,124 @@ private:
     Set(Lob, LobValue(Units, Blob));
   }
 
+  // DBMS_ALERT and DBMS_PIPE, served by the host's signals (OraSignals.h).
+  static bool IsSignalCall(const std::string& N) {
+    return N.rfind("DBMS_ALERT.", 0) == 0 || N.rfind("DBMS_PIPE.", 0) == 0;
+  }
+
+  // The argument ranges of the call whose "(" is at Open (none without
+  // one); End: past the call.
+  std::vector<std::pair<size_t, size_t>> ArgumentRanges(size_t Open, size_t& End) {
+    std::vector<std::pair<size_t, size_t>> Args;
+    End = Open;
+    if (!IsPunct("(", Open))
+      return Args;
+    const size_t Close = CloseOf(Open);
+    for (size_t P = Open + 1; P < Close;) {
+      const size_t A = P;
+      for (int Depth = 0; P < Close && !(Depth == 0 && IsPunct(",", P)); ++P)
+        Depth += IsPunct("(", P) ? 1 : IsPunct(")", P) ? -1 : 0;
+      Args.push_back({A, P});
+      if (P < Close)
+        ++P;
+    }
+    End = Close + 1;
+    return Args;
+  }
+
+  // Calls procedure or function N of DBMS_ALERT or DBMS_PIPE, its
+  // arguments from Open; a function's value (Null for a procedure).
+  TSqlValue SignalCall(const std::string& N, size_t At, size_t Open, size_t& End, TScope& Scope) {
+    TOraSignals* Signals = FHost.Signals();
+    if (!Signals)
+      Fail(At, "PLS-00201: identifier '" + N + "' must be declared");
+    const uint32_t Session = FHost.SignalSession();
+    const std::vector<std::pair<size_t, size_t>> Args = ArgumentRanges(Open, End);
+    auto Value = [&](size_t K) {
+      return K < Args.size() ? Evaluate(Args[K].first, Args[K].second, Scope) : TSqlValue::Null();
+    };
+    auto Text = [&](size_t K) {
+      const TSqlValue V = Value(K);
+      return V.IsNull() ? std::string() : V.AsText();
+    };
+    // DBMS_ALERT.MAXWAIT and DBMS_PIPE.MAXWAIT when not given.
+    auto Seconds = [&](size_t K) {
+      const TSqlValue V = Value(K);
+      return V.IsNull() ? int64_t{86400000}
+                        : std::llround(std::strtod(V.AsText().c_str(), nullptr));
+    };
+    auto SetArg = [&](size_t K, const TSqlValue& V) {
+      if (K >= Args.size())
+        Fail(At, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
+      const size_t Keep = FP;
+      FP = Args[K].first;
+      const TTarget T = Target(Scope);
+      FP = Keep;
+      Set(T, V);
+    };
+    const auto Interrupted = [this] { return FHost.Interrupted(); };
+    const std::string Op = N.substr(N.find('.') + 1);
+    if (N.rfind("DBMS_ALERT.", 0) == 0) {
+      if (Op == "REGISTER") {
+        Signals->Register(Session, Text(0));
+      } else if (Op == "REMOVE") {
+        Signals->Remove(Session, Text(0));
+      } else if (Op == "REMOVEALL") {
+        Signals->RemoveAll(Session);
+      } else if (Op == "SIGNAL") {
+        Signals->Signal(Session, Text(0), Text(1));
+      } else if (Op == "WAITANY") {
+        std::string Name, Message;
+        const int Status = Signals->WaitAny(Session, Seconds(3), Interrupted, Name, Message);
+        SetArg(0, Status == 0 ? TSqlValue::Text(Name) : TSqlValue::Null());
+        SetArg(1, Status == 0 ? TSqlValue::Text(Message) : TSqlValue::Null());
+        SetArg(2, TSqlValue::Integer(Status));
+      } else if (Op == "WAITONE") {
+        std::string Message;
+        const int Status = Signals->WaitOne(Session, Text(0), Seconds(3), Interrupted, Message);
+        SetArg(1, Status == 0 ? TSqlValue::Text(Message) : TSqlValue::Null());
+        SetArg(2, TSqlValue::Integer(Status));
+      } else {
+        Fail(At, "PLS-00302: component '" + Op + "' must be declared");
+      }
+      return TSqlValue::Null();
+    }
+    if (Op == "PACK_MESSAGE") {
+      TPipeItem Item;
+      Item.Value = Value(0);
+      Item.Type = Item.Value.Kind == TSqlValue::vkText
+                      ? (IsDateText(Item.Value.Bytes) ? piDate : piVarchar2)
+                      : piNumber;
+      Signals->Pack(Session, std::move(Item));
+    } else if (Op == "UNPACK_MESSAGE") {
+      SetArg(0, Signals->Unpack(Session).Value);
+    } else if (Op == "SEND_MESSAGE") {
+      return TSqlValue::Integer(Signals->Send(Session, Text(0)));
+    } else if (Op == "RECEIVE_MESSAGE") {
+      return TSqlValue::Integer(Signals->Receive(Session, Text(0), Seconds(1), Interrupted));
+    } else if (Op == "NEXT_ITEM_TYPE") {
+      return TSqlValue::Integer(Signals->NextItemType(Session));
+    } else if (Op == "PURGE") {
+      Signals->Purge(Text(0));
+    } else if (Op == "RESET_BUFFER") {
+      Signals->ResetBuffer(Session);
+    } else {
+      Fail(At, "PLS-00302: component '" + Op + "' must be declared");
+    }
+    return TSqlValue::Null();
+  }
+
+  // The server's date text, "YYYY-MM-DD HH:MM:SS" with an optional fraction.
+  static bool IsDateText(const std::string& T) {
+    static const char Shape[] = "dddd-dd-dd dd:dd:dd";
+    if (T.size() < sizeof Shape - 1)
+      return false;
+    for (size_t I = 0; I + 1 < sizeof Shape; ++I)
+      if (Shape[I] == 'd' ? !std::isdigit(static_cast<unsigned char>(T[I])) : T[I] != Shape[I])
+        return false;
+    return true;
+  }
+
   void Call(TScope& Scope) {
     const size_t At = FP;
     if (TVariable* C = Find(Scope, Name(FTokens[FP])); C && C->Collection && IsPunct(".", FP + 1)) {
@@ -1985,6 +2111,13 @@ private:
       }
     if (N.rfind("DBMS_LOB.", 0) == 0) {
       LobProcedure(N.substr(9), At, Scope);
+      return;
+    }
+    if (IsSignalCall(N)) {
+      size_t End = FP;
+      SignalCall(N, At, FP, End, Scope);
+      FP = End;
+      Expect(";");
       return;
     }
     if (N == "DBMS_SQL.RETURN_RESULT") {

@@ -12,6 +12,8 @@
 
 namespace renovo::oraserver {
 
+class TOraSignals;
+
 // What the interpreter needs of its session. SQL is Oracle's, with binds
 // :p1, :p2 ... numbered in the order of Binds.
 class TPlSqlHost {
@@ -41,6 +43,10 @@ public:
   // SET TRANSACTION, checked already: opens the session's transaction.
   // Nothing where the host has no session.
   virtual void SetTransaction() {}
+  // DBMS_ALERT and DBMS_PIPE: the database's alerts and pipes and the
+  // session the calls are for; nullptr where the host has no session.
+  virtual TOraSignals* Signals() { return nullptr; }
+  virtual uint32_t SignalSession() { return 0; }
 };
 
 // A bind of a block, by name (upper case unless quoted).

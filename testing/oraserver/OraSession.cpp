@@ -1911,6 +1911,8 @@ public:
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
   void SetTransaction() override { FDb.SetTransaction(); }
+  TOraSignals* Signals() override { return &FDb.Database().Signals(); }
+  uint32_t SignalSession() override { return FDb.Session(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
   void SetOpener(TOpener Open) { FOpen = std::move(Open); }
   void SetInterrupted(std::function<bool()> Check) { FInterrupted = std::move(Check); }

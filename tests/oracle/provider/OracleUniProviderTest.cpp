@@ -6,6 +6,7 @@
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraLoaderUni.h"
 #include "oracle/provider/OraTransactionUni.h"
 #include "testing/TestUtils.h"
 
@@ -156,9 +157,10 @@ TEST(OracleUniProviderTest, OptionTables) {
                                                {u"TemporaryLobUpdate", B, u"True", 1026, Cmd},
                                            });
   CheckOptionTable(P->GetScriptOptions(), {});
+  const TClassArray Loader = {TOCILoader::StaticClass()};
   CheckOptionTable(P->GetLoaderOptions(), {
-                                              {u"DirectPath", B, u"True", 1059, None},
-                                              {u"QuoteNames", B, u"False", 21, None},
+                                              {u"DirectPath", B, u"True", 1059, Loader},
+                                              {u"QuoteNames", B, u"False", 21, Loader},
                                           });
   CheckOptionTable(P->GetTransactionOptions(),
                    {{u"TransactionName", S, u"", 1030, {TOCITransaction::StaticClass()}}});
