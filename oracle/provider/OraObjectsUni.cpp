@@ -1190,7 +1190,12 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     Child->FOwner = this;
     return Child.Detach();
   }
-  // XML and ANYDATA values come with their own classes.
+  if (T == odtXML) {
+    TSharedRef<TOraXML> Xml(new TOraXML(FOCISvcCtx, static_cast<TOraType*>(Attr->ObjectType())));
+    Xml->FOwner = this;
+    return Xml.Detach();
+  }
+  // ANYDATA attributes are not read as children.
   RaiseError(LoadResString(SDataTypeNotSupported));
 }
 

@@ -18,6 +18,7 @@ namespace renovo {
 
 class TOraInterval;
 class TOraLob;
+class TStream;
 class TOraTimeStamp;
 class TOraObject;
 
@@ -251,8 +252,8 @@ public:
 
   bool GetIsNull() const override;
   virtual void SetIsNull(bool Value);
-  // The cell of the indicator pointer.
-  void** GetIndicatorPtr() const { return FIndicatorPtr.get(); }
+  // The cell of the indicator pointer that binds take.
+  virtual void** GetIndicatorPtr() const { return FIndicatorPtr.get(); }
 
   void GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlank,
                          bool& NativeBuffer) override;
@@ -537,6 +538,106 @@ public:
 
 protected:
   ~TOraNestTable() override = default;
+};
+
+// The value of an XMLTYPE: the document as UTF-8 bytes on the client (the
+// cache), and a native instance made from it only when the value is bound or
+// used by an XML operation; a fetched or linked instance is streamed into the
+// cache. A document of up to 4000 bytes in the session's form travels as
+// text, a longer one through a temporary CLOB; with a client library and a
+// Unicode environment both go through a small PL/SQL block. In Direct mode
+// the XML operations answer SOCINotLinked.
+class TOraXML : public TOraObject {
+  RENOVO_CLASS(TOraXML)
+public:
+  // A type other than an XMLTYPE raises STypeMustBeXML.
+  explicit TOraXML(TOCISvcCtx* AOCISvcCtx = nullptr, TOraType* AObjectType = nullptr);
+
+  // A type must be an XMLTYPE; without one SYS.XMLTYPE of the session is
+  // taken.
+  void CheckType() override;
+  // The value has no instance and no local indicator.
+  bool IsLocalNull() const;
+  // True while there is no document.
+  bool GetIsNull() const override;
+  // Drops the instance and the document whatever Value is.
+  void SetIsNull(bool Value) override;
+  void** GetIndicatorPtr() const override;
+  // Gets the instance's indicator when missing.
+  void ReadIndicator();
+
+  String AsString() const { return AsWideString(); }
+  void SetAsString(const String& Value) { SetAsWideString(Value); }
+  String AsWideString() const;
+  void SetAsWideString(const String& Value);
+  // The stream's bytes from position 0 become the document as they are.
+  void LoadFromStream(TStream& Stream);
+  void SaveToStream(TStream& Stream) const;
+  const std::string& CacheValue() const { return FCacheValue; }
+
+  using TOraObject::AllocObject;
+  // Makes the native instance from the document: an empty document when
+  // there is none.
+  void AllocObject() override;
+  // TypeName must name SYS.XMLTYPE.
+  void AllocObject(const String& TypeName) override;
+  void AllocObject(TOCISvcCtx* AOCISvcCtx, const String& TypeName) override;
+  // An instance made from the CLOB AOraLob, read into the document.
+  void AllocObject(TOCISvcCtx* AOCISvcCtx, TOraLob* AOraLob);
+  // Also empties the document.
+  void FreeObject(bool FreeChild = true) override;
+  // Copies Source's document.
+  void Assign(TOraObject* Source) override;
+  // Streams the instance into the document, in pieces of 65514 bytes.
+  void ReadXML();
+
+  // The XML operations of the call interface; each makes the instance
+  // first. RetDoc receives the result (nothing without one) and reads it.
+  void Extract(TOraXML* RetDoc, const String& XPathExpr, const String& NSmap = String());
+  void Transform(TOraXML* XSLDoc, TOraXML* RetDoc);
+  // Raises SFunctionNotSupported with a client of 9.2.0.1 or of 10.1.0.2
+  // and later.
+  bool Exists(const String& XPathExpr, const String& NSmap = String());
+  bool Validate(const String& SchemaURL);
+  bool IsSchemaBased();
+  void GetSchema(TOraXML* SchemaDoc, String& SchemaURL, String& RootElem);
+
+protected:
+  ~TOraXML() override;
+
+  void StoreInstance(void* Value) override;
+  // A child: the instance the image's cell holds, the image's indicator,
+  // and the document read.
+  void AttachToCells(void* Value, void* IndicatorCell) override;
+  // The PL/SQL roads: a client library (not Direct mode) in a Unicode
+  // environment.
+  virtual bool UsePLSQLBlock() const;
+  // The client version the XML operations check.
+  virtual int XmlClientVersion() const { return ClientVersion(); }
+
+private:
+  // The document in the session's form: UTF-16 in a Unicode environment,
+  // else the ANSI code page.
+  std::string SessionBytes() const;
+  // Road 1 and 3: from text; road 2 and 4: from a CLOB.
+  void CreateFromText(const std::string& Bytes);
+  void CreateFromLob(TOraLob& Lob);
+  void WriteXMLFromText(const std::string& Bytes);
+  void WriteXMLFromLob(TOraLob& Lob);
+  // Runs Block with placeholder 1 bound by Bind1 and placeholder 2 bound to
+  // the instance.
+  template <class TBind1>
+  void RunXMLBlock(const String& Block, TBind1 Bind1);
+  void CloseStream();
+  // Takes Result as RetDoc's own instance and reads it.
+  void TakeResult(TOraXML* RetDoc, void* Result);
+  // RetDoc emptied and type-checked; false when this document is null.
+  bool PrepareResult(TOraXML* RetDoc);
+
+  void* FStreamDescriptor = nullptr; // open only inside ReadXML
+  std::string FCacheValue;
+  std::unique_ptr<int16_t> FLocalIndicator;
+  std::unique_ptr<void*> FLocalIndicatorPtr;
 };
 
 } // namespace renovo
