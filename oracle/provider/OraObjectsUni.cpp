@@ -753,6 +753,11 @@ static TMessageId RefusalMessage(TOraAccessor Accessor) {
   throw EConvertError(LoadResString(RefusalMessage(Accessor)));
 }
 
+void TOraObject::CheckAccessor(TOraAccessor Accessor, uint16_t DataType) {
+  if (!Accepts(Accessor, DataType))
+    RefuseAccessor(Accessor);
+}
+
 TOraObject::TLocation TOraObject::LocateForRead(StringView Name, TOraAccessor Accessor) {
   CheckType();
   TLocation Loc = LocateAttribute(Name, /*ForWrite=*/false, /*Extend=*/false);

@@ -9,8 +9,10 @@
 #include "oracle/client/OraCallUni.h"
 #include "rtl/Dates.h"
 #include "rtl/Lists.h"
+#include "rtl/ResStr.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,9 @@ namespace renovo {
 class TOraInterval;
 class TOraLob;
 class TStream;
+class Variant;
+class TOraArray;
+class TOraRef;
 class TOraTimeStamp;
 class TOraObject;
 
@@ -84,6 +89,7 @@ protected:
 
 private:
   friend class TObjectTypes;
+  friend class TOraAnyData; // describes its content as an attribute
 
   // The attribute counts of the supertypes of the type Param describes,
   // from the direct supertype (index 0) up.
@@ -354,6 +360,8 @@ protected:
   };
   std::vector<TImageDescriptor> FImageDescriptors;
 
+  // Raises the accessor's EConvertError when it does not take DataType.
+  static void CheckAccessor(TOraAccessor Accessor, uint16_t DataType);
   // Number, date and text cells of a location: read and written as the
   // attribute's kind (collections use them for their elements).
   double ReadFloat(const TLocation& Loc);
@@ -370,7 +378,8 @@ protected:
 
 private:
   friend class TObjectTypes;
-  friend class TOraArray; // links its item children
+  friend class TOraArray;   // links its item children
+  friend class TOraAnyData; // attaches its content's value objects
   int32_t StringAttrLength(TAttribute* Attr) const;
   void ObjectAssign(void* DataSrc, void* DataDest, TOraType* OType);
   using TInstanceCall = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*);
@@ -638,6 +647,115 @@ private:
   std::string FCacheValue;
   std::unique_ptr<int16_t> FLocalIndicator;
   std::unique_ptr<void*> FLocalIndicatorPtr;
+};
+
+// The value of a SYS.ANYDATA: a native ANYDATA holding content of its own
+// type. Fetched content is described on first access into a value attribute
+// and read through the object readers; a scalar set makes a new native
+// ANYDATA at once; structured content (an object, REF, collection, LOB, time
+// stamp or interval) is built in a value object after ValueType is set and
+// converted by WriteAnyData before the value is bound. In Direct mode
+// ANYDATA values do not travel on the wire: they are made and read here.
+class TOraAnyData : public TOraObject {
+  RENOVO_CLASS(TOraAnyData)
+public:
+  // A type other than SYS.ANYDATA raises STypeMustBeAnyDataCreate.
+  explicit TOraAnyData(TOCISvcCtx* AOCISvcCtx = nullptr, TOraType* AObjectType = nullptr);
+
+  // The call-interface type code content of a data type is given;
+  // EAssertionFailed SUnknownDataType for a kind ANYDATA cannot hold.
+  static ub2 DataTypeToTypeCode(uint16_t DataType);
+
+  // A type must be SYS.ANYDATA (STypeMustBeAnyData); without one the
+  // session's is taken.
+  void CheckType() override;
+  bool GetIsNull() const override;
+  // Either way the content and the instance go.
+  void SetIsNull(bool Value) override;
+  // NotNullInd or NullInd by the value object's null state, or by whether
+  // there is an instance.
+  void** GetIndicatorPtr() const override;
+  using TOraObject::AllocObject;
+  // Makes no call: the native value is made when content is set.
+  void AllocObject() override;
+  // Copies Source's content through AsVariant.
+  void Assign(TOraObject* Source) override;
+
+  // Forgets the content's description, value and value object.
+  void ClearValue();
+  // Describes fetched content on first access.
+  void DescribeValue();
+  // The content's data type; 0 when null. Setting another kind clears the
+  // content and prepares a description of that kind for structured content.
+  uint16_t ValueType();
+  void SetValueType(uint16_t Value);
+  // The value object of structured content, or nullptr.
+  TSharedObject* ValueObject() const { return FValueObject; }
+
+  TDateTime AsDateTime();
+  void SetAsDateTime(TDateTime Value);
+  double AsFloat();
+  void SetAsFloat(double Value);
+  int32_t AsInteger();
+  void SetAsInteger(int32_t Value);
+  // 64-bit content is described as a 64-bit integer.
+  int64_t AsLargeInt();
+  void SetAsLargeInt(int64_t Value);
+  String AsString() { return AsWideString(); }
+  void SetAsString(const String& Value);
+  String AsWideString();
+  void SetAsWideString(const String& Value);
+  // Null gives a Null variant; content without a variant form raises
+  // SCannotConvertToVariant. Writing a kind without content raises
+  // SCannotConvertType.
+  Variant AsVariant();
+  void SetAsVariant(const Variant& Value);
+
+  // The content as a value object; content of another kind raises
+  // EConvertError.
+  TOraObject* AsObject();
+  TOraRef* AsRef();
+  TOraArray* AsArray();
+  TOraLob* AsLob();
+  TOraTimeStamp* AsTimeStamp();
+  TOraInterval* AsInterval();
+
+  // Converts structured content into a new native ANYDATA.
+  void WriteAnyData();
+  // Also forgets the content, which lives in the instance.
+  void FreeObject(bool FreeChild = true) override;
+
+protected:
+  ~TOraAnyData() override;
+
+private:
+  // Describes Attr as content of TypeCode. Structured content without a
+  // type name keeps the requested data type and no type: its value object
+  // brings the type when it is written.
+  static void DescribeContent(TOraType& AnyType, TAttribute& Attr, ub2 TypeCode, int Length,
+                              int Precision, int Scale, const String& TypeName, uint16_t DataType);
+  void PrepareValue(uint16_t DataType, int Length = 0, int Precision = 0, int Scale = 0);
+  void ConvertValue(ub2 TypeCode, void* Indicator, void* Data, OCIType* TDO);
+  // Where the scalar readers and writers find the content.
+  TLocation ValueLocation() const;
+  // Prepares a description of DataType, fills a buffer through Write and
+  // converts it.
+  template <class TWrite>
+  void SetScalar(uint16_t DataType, int Length, int Precision, int Scale, TWrite Write);
+  // The value object of content of one of DataTypes, made on first use.
+  TSharedObject* Structured(std::initializer_list<uint16_t> DataTypes, TMessageId (*Refusal)());
+  TSharedObject* MakeValueObject();
+  void FreeValueObject();
+
+  std::unique_ptr<TAttribute> FValueAttribute;
+  ub2 FValueTypeCode = 0;
+  void* FValueData = nullptr;
+  TSharedObject* FValueObject = nullptr; // counted
+  void* FValueIndicator = nullptr;       // the call interface writes the indicator here
+  void* FValueIndicatorPtr;              // where the content's 16-bit indicator is
+  // The 16-bit indicator behind FValueIndicatorPtr.
+  int16_t ValueIndicator() const;
+  OCIType* hValueTDO = nullptr;
 };
 
 } // namespace renovo
