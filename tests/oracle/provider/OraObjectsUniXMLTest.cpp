@@ -5,6 +5,7 @@
 // attributes as children. The branches Direct mode never takes (the PL/SQL
 // roads and the XML operations) run over call-table entries scripted here.
 #include "oracle/client/OraConsts.h"
+#include "oracle/provider/OraDataConvertersUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OraPropsUni.h"
@@ -356,6 +357,37 @@ TEST_F(OraObjectsUniXMLTest, RefusalsAndDirectOperations) {
   };
   for (const auto& Op : Ops)
     ExpectThrowsWithMessage<Exception>(Op, u"OCI function is not linked");
+}
+
+// The XMLTYPE converters: the document as 8-bit and UTF-16 text, cut with
+// its status, and text set as the document.
+TEST_F(OraObjectsUniXMLTest, TextConverters) {
+  Open(false);
+  TSharedRef<TOraXML> X = NewXml();
+  void* Handle = X->GCHandle();
+  const String Doc = u"<a>\uD55C</a>";
+  TConvertInfo Put;
+  Put.Source = const_cast<Char*>(Doc.c_str());
+  Put.Dest = &Handle;
+  EXPECT_EQ(TDataConverters::WStrToXml(Put), csSuccess);
+  EXPECT_EQ(X->AsString(), Doc);
+  Char Wide[32] = {};
+  TConvertInfo Get;
+  Get.Source = &Handle;
+  Get.Dest = Wide;
+  Get.DestLen = 31;
+  EXPECT_EQ(TDataConverters::XmlToWStr(Get), csSuccess);
+  EXPECT_EQ(String(Wide), Doc);
+  char Narrow[8] = {};
+  Get.Dest = Narrow;
+  Get.DestLen = 4;
+  Get.IgnoreConvertErrors = true;
+  EXPECT_EQ(TDataConverters::XmlToAStr(Get), csStringTruncated);
+  EXPECT_EQ(std::string(Narrow), "<a>");
+  const char* Ansi = "<b/>";
+  Put.Source = const_cast<char*>(Ansi);
+  EXPECT_EQ(TDataConverters::AStrToXml(Put), csSuccess);
+  EXPECT_EQ(X->AsString(), u"<b/>");
 }
 
 // An XMLTYPE attribute of a fetched object is a child that holds the
