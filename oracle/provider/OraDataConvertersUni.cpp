@@ -17,6 +17,7 @@
 #include "platform/CodePages.h"
 #include "typemap/CRDataConverters.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace renovo {
@@ -64,8 +65,8 @@ void StoreWhole(TConvertInfo& Info, int64_t Value) {
 
 // The number cut toward zero into a kind of T through Fit, the framework's
 // 64-bit narrowing; a value beyond 64 bits is out of range on its side.
-template <class T>
-TConvertStatus NumberToWhole(TConvertInfo& Info, TConvertStatus (*Fit)(T&, bool, int64_t)) {
+template <class T, TConvertStatus (*Fit)(T&, bool, int64_t)>
+TConvertStatus NumberToWhole(TConvertInfo& Info) {
   const TNumberBytes N = SourceNumber(Info);
   int64_t Value;
   bool Fraction;
@@ -102,6 +103,19 @@ double NumberAsDouble(const TConvertInfo& Info) {
 TConvertStatus NumberToText(TConvertInfo& Info, uint16_t Type) {
   const String Text = ValueAt<TOraNumber>(Info.Source).AsString();
   const TConvertStatus Number = TDataConverters::NumberTruncationStatus(Text, Info.DestLen);
+  // ASCII text (digits, sign, an ASCII separator) is the same bytes in every
+  // ANSI code page: it goes into 8-bit text without a conversion.
+  char Ascii[64];
+  if (Type == dtAStr && Text.size() < sizeof Ascii &&
+      std::all_of(Text.begin(), Text.end(), [](Char C) { return C < 0x80; })) {
+    std::copy(Text.begin(), Text.end(), Ascii);
+    Ascii[Text.size()] = 0;
+    Info.SourceLen = -1;
+    const TConvertStatus Written =
+        TDataConverters::PutAStrPart(Ascii, 0, Info.SourceLen, static_cast<char*>(Info.Dest), 0,
+                                     Info.DestLen, Info.IgnoreConvertErrors);
+    return Number != csSuccess ? Number : Written;
+  }
   const TConvertStatus Written = WriteText(Info, Type, Text);
   return Number != csSuccess ? Number : Written;
 }
@@ -158,22 +172,22 @@ namespace TDataConverters {
 // --- NUMBER into the shared kinds ---------------------------------------
 
 TConvertStatus NumberToInt8(TConvertInfo& Info) {
-  return NumberToWhole<int8_t>(Info, Int64ToInt8Value);
+  return NumberToWhole<int8_t, Int64ToInt8Value>(Info);
 }
 TConvertStatus NumberToUInt8(TConvertInfo& Info) {
-  return NumberToWhole<uint8_t>(Info, Int64ToUInt8Value);
+  return NumberToWhole<uint8_t, Int64ToUInt8Value>(Info);
 }
 TConvertStatus NumberToInt16(TConvertInfo& Info) {
-  return NumberToWhole<int16_t>(Info, Int64ToInt16Value);
+  return NumberToWhole<int16_t, Int64ToInt16Value>(Info);
 }
 TConvertStatus NumberToUInt16(TConvertInfo& Info) {
-  return NumberToWhole<uint16_t>(Info, Int64ToUInt16Value);
+  return NumberToWhole<uint16_t, Int64ToUInt16Value>(Info);
 }
 TConvertStatus NumberToInt32(TConvertInfo& Info) {
-  return NumberToWhole<int32_t>(Info, Int64ToInt32Value);
+  return NumberToWhole<int32_t, Int64ToInt32Value>(Info);
 }
 TConvertStatus NumberToUInt32(TConvertInfo& Info) {
-  return NumberToWhole<uint32_t>(Info, Int64ToUInt32Value);
+  return NumberToWhole<uint32_t, Int64ToUInt32Value>(Info);
 }
 TConvertStatus NumberToInt64(TConvertInfo& Info) {
   return NumberToInt64Value(Info);
