@@ -161,6 +161,20 @@ void TOraObject::CheckType() {
     Type->CheckState(Type->OCISvcCtx());
 }
 
+void TOraObject::TakeTypeNamed(const String& Name) {
+  if (OraType())
+    return;
+  CheckSession();
+  TOraType* Type = ObjectTypes ? ObjectTypes->FindType(FOCISvcCtx, Name) : nullptr;
+  if (Type) {
+    TDBObject::SetObjectType(Type);
+  } else {
+    // The value keeps its own reference; the creation's goes with Made.
+    TSharedRef<TOraType> Made(new TOraType(FOCISvcCtx, Name));
+    TDBObject::SetObjectType(Made.Get());
+  }
+}
+
 void TOraObject::CheckSession() const {
   if (!FOCISvcCtx)
     RaiseError(LoadResString(SSvcCtxNotDefined));

@@ -322,6 +322,9 @@ protected:
   // The type of the value whose image holds the instance, or nullptr for
   // an instance of its own.
   virtual TOraType* ImageOwnerType() const { return FOwner ? FOwner->OraType() : nullptr; }
+  // A value without a type takes the type Name of its session: the listed
+  // one, or one described now. Nothing changes for a value with a type.
+  void TakeTypeNamed(const String& Name);
   // The child at a position of a path link, made from the located
   // attribute. Descendants complete the kinds of XML and ANYDATA.
   virtual TSharedObject* MakeChildObject(TAttribute* Attr, const TLocation& Loc);
@@ -738,6 +741,9 @@ private:
   void ConvertValue(ub2 TypeCode, void* Indicator, void* Data, OCIType* TDO);
   // Where the scalar readers and writers find the content.
   TLocation ValueLocation() const;
+  // Describes the content, checks that Accessor takes it and locates it;
+  // false when there is no value to read.
+  bool LocateValue(TOraAccessor Accessor, TLocation& Loc);
   // Prepares a description of DataType, fills a buffer through Write and
   // converts it.
   template <class TWrite>

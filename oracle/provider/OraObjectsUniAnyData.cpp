@@ -148,16 +148,7 @@ ub2 TOraAnyData::DataTypeToTypeCode(uint16_t DataType) {
 }
 
 void TOraAnyData::CheckType() {
-  if (!OraType()) {
-    CheckSession();
-    TOraType* Type = ObjectTypes ? ObjectTypes->FindType(FOCISvcCtx, AnyDataTypeName) : nullptr;
-    if (Type) {
-      TDBObject::SetObjectType(Type);
-    } else {
-      TSharedRef<TOraType> Made(new TOraType(FOCISvcCtx, AnyDataTypeName));
-      TDBObject::SetObjectType(Made.Get());
-    }
-  }
+  TakeTypeNamed(AnyDataTypeName);
   if (OraType()->DataType() != odtAnyData)
     RaiseError(LoadResString(STypeMustBeAnyData));
   TOraObject::CheckType();
@@ -326,6 +317,15 @@ TOraObject::TLocation TOraAnyData::ValueLocation() const {
   return Loc;
 }
 
+bool TOraAnyData::LocateValue(TOraAccessor Accessor, TLocation& Loc) {
+  DescribeValue();
+  if (!FValueAttribute)
+    return false;
+  CheckAccessor(Accessor, FValueAttribute->DataType());
+  Loc = ValueLocation();
+  return Loc.Value && Loc.IndValue == 0;
+}
+
 template <class TWrite>
 void TOraAnyData::SetScalar(uint16_t DataType, int Length, int Precision, int Scale, TWrite Write) {
   PrepareValue(DataType, Length, Precision, Scale);
@@ -357,12 +357,8 @@ static int TextLength(const TOCISvcCtx& Svc, const String& Value) {
 }
 
 TDateTime TOraAnyData::AsDateTime() {
-  DescribeValue();
-  if (!FValueAttribute)
-    return 0;
-  CheckAccessor(oaDate, FValueAttribute->DataType());
-  const TLocation Loc = ValueLocation();
-  return !Loc.Value || Loc.IndValue != 0 ? TDateTime(0) : ReadDate(Loc);
+  TLocation Loc;
+  return LocateValue(oaDate, Loc) ? ReadDate(Loc) : TDateTime(0);
 }
 
 void TOraAnyData::SetAsDateTime(TDateTime Value) {
@@ -370,12 +366,8 @@ void TOraAnyData::SetAsDateTime(TDateTime Value) {
 }
 
 double TOraAnyData::AsFloat() {
-  DescribeValue();
-  if (!FValueAttribute)
-    return 0;
-  CheckAccessor(oaNumber, FValueAttribute->DataType());
-  const TLocation Loc = ValueLocation();
-  return !Loc.Value || Loc.IndValue != 0 ? 0.0 : ReadFloat(Loc);
+  TLocation Loc;
+  return LocateValue(oaNumber, Loc) ? ReadFloat(Loc) : 0.0;
 }
 
 void TOraAnyData::SetAsFloat(double Value) {
@@ -384,12 +376,8 @@ void TOraAnyData::SetAsFloat(double Value) {
 }
 
 int32_t TOraAnyData::AsInteger() {
-  DescribeValue();
-  if (!FValueAttribute)
-    return 0;
-  CheckAccessor(oaNumber, FValueAttribute->DataType());
-  const TLocation Loc = ValueLocation();
-  return !Loc.Value || Loc.IndValue != 0 ? 0 : static_cast<int32_t>(ReadInt(Loc, 4));
+  TLocation Loc;
+  return LocateValue(oaNumber, Loc) ? static_cast<int32_t>(ReadInt(Loc, 4)) : 0;
 }
 
 void TOraAnyData::SetAsInteger(int32_t Value) {
@@ -397,12 +385,8 @@ void TOraAnyData::SetAsInteger(int32_t Value) {
 }
 
 int64_t TOraAnyData::AsLargeInt() {
-  DescribeValue();
-  if (!FValueAttribute)
-    return 0;
-  CheckAccessor(oaNumber, FValueAttribute->DataType());
-  const TLocation Loc = ValueLocation();
-  return !Loc.Value || Loc.IndValue != 0 ? 0 : ReadInt(Loc, 8);
+  TLocation Loc;
+  return LocateValue(oaNumber, Loc) ? ReadInt(Loc, 8) : 0;
 }
 
 void TOraAnyData::SetAsLargeInt(int64_t Value) {
@@ -416,12 +400,8 @@ void TOraAnyData::SetAsString(const String& Value) {
 }
 
 String TOraAnyData::AsWideString() {
-  DescribeValue();
-  if (!FValueAttribute)
-    return String();
-  CheckAccessor(oaString, FValueAttribute->DataType());
-  const TLocation Loc = ValueLocation();
-  return !Loc.Value || Loc.IndValue != 0 ? String() : ReadWide(Loc);
+  TLocation Loc;
+  return LocateValue(oaString, Loc) ? ReadWide(Loc) : String();
 }
 
 void TOraAnyData::SetAsWideString(const String& Value) {

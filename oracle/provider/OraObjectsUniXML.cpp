@@ -74,17 +74,7 @@ TOraXML::~TOraXML() {
 }
 
 void TOraXML::CheckType() {
-  if (!OraType()) {
-    CheckSession();
-    TOraType* Type = ObjectTypes ? ObjectTypes->FindType(FOCISvcCtx, XmlTypeName) : nullptr;
-    if (Type) {
-      TDBObject::SetObjectType(Type);
-    } else {
-      // The value keeps its own reference; the creation's goes with Made.
-      TSharedRef<TOraType> Made(new TOraType(FOCISvcCtx, XmlTypeName));
-      TDBObject::SetObjectType(Made.Get());
-    }
-  }
+  TakeTypeNamed(XmlTypeName);
   if (OraType()->DataType() != odtXML)
     RaiseNotXml();
   TOraObject::CheckType();
