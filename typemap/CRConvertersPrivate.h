@@ -48,9 +48,6 @@ TConvertStatus FloatingToFMTBcd(TConvertInfo& Info, long double X, uint16_t Sour
 // A decimal fitted to DestLen and DestScale into the dtFMTBCD destination.
 TConvertStatus StoreFMTBcd(TConvertInfo& Info, const TBcd& Value);
 
-// Writes Text from the start of a text destination with the record's
-// SourceLen and DestLen.
-TConvertStatus WriteText(TConvertInfo& Info, uint16_t Type, const String& Text);
 // Writes a value's Size raw bytes from the start of a byte or blob
 // destination; the record's DestLen stays as it was.
 TConvertStatus WriteBytes(TConvertInfo& Info, uint16_t Type, const void* Bytes, int32_t Size);

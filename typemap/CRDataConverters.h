@@ -171,6 +171,10 @@ TConvertStatus PutPtr(TConvertInfo& ConvertInfo);
 
 } // namespace TDataConverters
 
+// Writes Text from the start of a text destination (dtAStr, dtExtAStr,
+// dtWStr or dtExtWStr) with the record's SourceLen and DestLen.
+TConvertStatus WriteText(TConvertInfo& Info, uint16_t Type, const String& Text);
+
 // Registers the copy converters: dtFloat and dtCurrency both ways, and the
 // blob reference between dtBlob, dtMemo and dtWideMemo (put with PutPtr).
 void RegisterCopyConverters(TConverterManager& Manager);

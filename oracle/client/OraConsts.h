@@ -109,6 +109,12 @@ enum TOraMessage : TMessageId {
   SConnectionUnusable = 65510,
   SHardBreak,
   SScrollableInDirect,
+  // XMLTYPE and ANYDATA values.
+  STypeMustBeXML = 65570,
+  STypeMustBeAnyDataCreate,
+  STypeMustBeAnyData,
+  SFunctionNotSupported,
+  SCannotConvertToVariant,
 };
 
 // Change notification, the loader and the alerter.

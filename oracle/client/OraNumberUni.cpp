@@ -365,6 +365,58 @@ int64_t TOCINumber::ToInt(const uint8_t* Number, int Length, int IntLength, int 
   return static_cast<int64_t>(Magnitude);
 }
 
+bool TOCINumber::ToScaledInt64(const uint8_t* Number, int Length, int Hundreds, int64_t& Value,
+                               bool& Fraction) {
+  RENOVO_ASSERT(Hundreds >= 0 && Hundreds <= 2);
+  TDecoded D;
+  DecodeHeader(Number, Length, D);
+  Fraction = false;
+  Value = 0;
+  if (D.Kind == TDecoded::nkZero)
+    return true;
+  if (D.Kind != TDecoded::nkFinite) {
+    Value = D.Kind == TDecoded::nkMinusInfinity ? std::numeric_limits<int64_t>::min()
+                                                : std::numeric_limits<int64_t>::max();
+    return false;
+  }
+  const int IntegerDigits = D.Exponent + 1 + Hundreds;
+  // The last stored digit is never zero: a digit past the integer ones is
+  // a fraction.
+  Fraction = D.Count > IntegerDigits;
+  uint64_t Magnitude = 0;
+  bool Overflow = IntegerDigits > 10; // 100^10 lies beyond 64 bits
+  for (int I = 0; I < D.Count && I < IntegerDigits && !Overflow; ++I) {
+    const unsigned Digit = DigitAt(Number, Length, D.Negative, I);
+    if (I < 9)
+      Magnitude = Magnitude * 100 + Digit;
+    else
+      Overflow = __builtin_mul_overflow(Magnitude, uint64_t(100), &Magnitude) ||
+                 __builtin_add_overflow(Magnitude, uint64_t(Digit), &Magnitude);
+  }
+  for (int I = D.Count; I < IntegerDigits && !Overflow; ++I)
+    Overflow = __builtin_mul_overflow(Magnitude, uint64_t(100), &Magnitude);
+  const uint64_t Limit = (uint64_t(1) << 63) - (D.Negative ? 0 : 1);
+  if (Overflow || Magnitude > Limit) {
+    Value = D.Negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return false;
+  }
+  Value = D.Negative ? static_cast<int64_t>(0 - Magnitude) : static_cast<int64_t>(Magnitude);
+  return true;
+}
+
+int TOCINumber::FromScaledInt64(int64_t Value, int Hundreds, uint8_t* Number) {
+  RENOVO_ASSERT(Hundreds >= 0 && Hundreds <= 2);
+  const int Length = FromInt(Value, 8, OCI_NUMBER_SIGNED, Number);
+  // A base-100 exponent lower by Hundreds: the exponent byte of a positive
+  // value counts up, a negative value's down. An integer's exponent is at
+  // most 9, far from either end.
+  if (Value > 0)
+    Number[0] = static_cast<uint8_t>(Number[0] - Hundreds);
+  else if (Value < 0)
+    Number[0] = static_cast<uint8_t>(Number[0] + Hundreds);
+  return Length;
+}
+
 // ---------------------------------------------------------------------------
 // Doubles
 

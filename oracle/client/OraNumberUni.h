@@ -36,6 +36,15 @@ public:
   // that width, or an infinity, raises SOraNumericOverflow.
   static int64_t ToInt(const uint8_t* Number, int Length, int IntLength, int SignFlag);
 
+  // The value times 100^Hundreds (0, 1 or 2), cut toward zero, as a signed
+  // 64-bit integer; Fraction tells whether digits other than zero were cut.
+  // A result outside the 64-bit range, or an infinity, gives false and the
+  // bound on the value's side. Never raises for a NUMBER's bytes.
+  static bool ToScaledInt64(const uint8_t* Number, int Length, int Hundreds, int64_t& Value,
+                            bool& Fraction);
+  // Value divided by 100^Hundreds (0, 1 or 2), exactly.
+  static int FromScaledInt64(int64_t Value, int Hundreds, uint8_t* Number);
+
   // Value rounded to 16 significant digits when its first base-100 digit has
   // two decimal digits, else 15, so every double of 15 significant digits
   // comes back unchanged. RealLength (4 or 8) is the width of the caller's

@@ -1435,6 +1435,13 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
       *instance = Make<TRefInst>();
       return OCI_SUCCESS;
     }
+    // A string of the object interface needs no type: an empty OCIString,
+    // listed like an instance and freed by OCIObjectFree.
+    if (!tdo && (typecode == OCI_TYPECODE_VARCHAR || typecode == OCI_TYPECODE_VARCHAR2 ||
+                 typecode == OCI_TYPECODE_CHAR)) {
+      *instance = Make<TOCIString>();
+      return OCI_SUCCESS;
+    }
     auto T = SharedType(svc, tdo, 5);
     if (typecode != T->TypeCode)
       BadArgument(4);

@@ -877,8 +877,12 @@ TDBObject* TOCIConnection::CreateObject(uint16_t DataType, TCRTransaction* Trans
     Object = new TOraObject();
   else if (DataType == dtReference)
     Object = new TOraRef();
+  else if (DataType == odtXML)
+    Object = new TOraXML();
+  else if (DataType == odtAnyData)
+    Object = new TOraAnyData();
   else
-    // Collections, XMLTYPE and ANYDATA values arrive with their own units.
+    // Collections arrive with their own unit.
     return TCRConnection::CreateObject(DataType, Transaction);
   Object->SetOCISvcCtx(FOCISvcCtx);
   return Object;

@@ -11,6 +11,7 @@
 #include "oracle/provider/OraDataTypeMapUni.h"
 
 #include "oracle/client/OCIConstants.h"
+#include "oracle/provider/OraDataConvertersUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "rtl/SysUtils.h"
 
@@ -152,6 +153,8 @@ TOraConverterManager::TOraConverterManager() {
   }
   AddFetches(M, oraLong, AnySize, {dtMemo}, dtMemo);
   AddFetches(M, oraLong, AnySize, {dtWideMemo}, dtWideMemo);
+
+  RegisterOraOnDemandConverters(M);
 }
 
 TOraConverterManager::~TOraConverterManager() = default;

@@ -161,6 +161,20 @@ void TOraObject::CheckType() {
     Type->CheckState(Type->OCISvcCtx());
 }
 
+void TOraObject::TakeTypeNamed(const String& Name) {
+  if (OraType())
+    return;
+  CheckSession();
+  TOraType* Type = ObjectTypes ? ObjectTypes->FindType(FOCISvcCtx, Name) : nullptr;
+  if (Type) {
+    TDBObject::SetObjectType(Type);
+  } else {
+    // The value keeps its own reference; the creation's goes with Made.
+    TSharedRef<TOraType> Made(new TOraType(FOCISvcCtx, Name));
+    TDBObject::SetObjectType(Made.Get());
+  }
+}
+
 void TOraObject::CheckSession() const {
   if (!FOCISvcCtx)
     RaiseError(LoadResString(SSvcCtxNotDefined));
@@ -753,6 +767,11 @@ static TMessageId RefusalMessage(TOraAccessor Accessor) {
   throw EConvertError(LoadResString(RefusalMessage(Accessor)));
 }
 
+void TOraObject::CheckAccessor(TOraAccessor Accessor, uint16_t DataType) {
+  if (!Accepts(Accessor, DataType))
+    RefuseAccessor(Accessor);
+}
+
 TOraObject::TLocation TOraObject::LocateForRead(StringView Name, TOraAccessor Accessor) {
   CheckType();
   TLocation Loc = LocateAttribute(Name, /*ForWrite=*/false, /*Extend=*/false);
@@ -1190,7 +1209,12 @@ TSharedObject* TOraObject::MakeChildObject(TAttribute* Attr, const TLocation& Lo
     Child->FOwner = this;
     return Child.Detach();
   }
-  // XML and ANYDATA values come with their own classes.
+  if (T == odtXML) {
+    TSharedRef<TOraXML> Xml(new TOraXML(FOCISvcCtx, static_cast<TOraType*>(Attr->ObjectType())));
+    Xml->FOwner = this;
+    return Xml.Detach();
+  }
+  // ANYDATA attributes are not read as children.
   RaiseError(LoadResString(SDataTypeNotSupported));
 }
 

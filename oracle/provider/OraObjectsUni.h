@@ -9,8 +9,10 @@
 #include "oracle/client/OraCallUni.h"
 #include "rtl/Dates.h"
 #include "rtl/Lists.h"
+#include "rtl/ResStr.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,10 @@ namespace renovo {
 
 class TOraInterval;
 class TOraLob;
+class TStream;
+class Variant;
+class TOraArray;
+class TOraRef;
 class TOraTimeStamp;
 class TOraObject;
 
@@ -83,6 +89,7 @@ protected:
 
 private:
   friend class TObjectTypes;
+  friend class TOraAnyData; // describes its content as an attribute
 
   // The attribute counts of the supertypes of the type Param describes,
   // from the direct supertype (index 0) up.
@@ -251,8 +258,8 @@ public:
 
   bool GetIsNull() const override;
   virtual void SetIsNull(bool Value);
-  // The cell of the indicator pointer.
-  void** GetIndicatorPtr() const { return FIndicatorPtr.get(); }
+  // The cell of the indicator pointer that binds take.
+  virtual void** GetIndicatorPtr() const { return FIndicatorPtr.get(); }
 
   void GetAttributeValue(StringView Name, void*& AttrBuf, bool& IsBlank,
                          bool& NativeBuffer) override;
@@ -315,6 +322,9 @@ protected:
   // The type of the value whose image holds the instance, or nullptr for
   // an instance of its own.
   virtual TOraType* ImageOwnerType() const { return FOwner ? FOwner->OraType() : nullptr; }
+  // A value without a type takes the type Name of its session: the listed
+  // one, or one described now. Nothing changes for a value with a type.
+  void TakeTypeNamed(const String& Name);
   // The child at a position of a path link, made from the located
   // attribute. Descendants complete the kinds of XML and ANYDATA.
   virtual TSharedObject* MakeChildObject(TAttribute* Attr, const TLocation& Loc);
@@ -353,6 +363,8 @@ protected:
   };
   std::vector<TImageDescriptor> FImageDescriptors;
 
+  // Raises the accessor's EConvertError when it does not take DataType.
+  static void CheckAccessor(TOraAccessor Accessor, uint16_t DataType);
   // Number, date and text cells of a location: read and written as the
   // attribute's kind (collections use them for their elements).
   double ReadFloat(const TLocation& Loc);
@@ -369,7 +381,8 @@ protected:
 
 private:
   friend class TObjectTypes;
-  friend class TOraArray; // links its item children
+  friend class TOraArray;   // links its item children
+  friend class TOraAnyData; // attaches its content's value objects
   int32_t StringAttrLength(TAttribute* Attr) const;
   void ObjectAssign(void* DataSrc, void* DataDest, TOraType* OType);
   using TInstanceCall = sword(RENOVO_OCI_CALL*)(OCIEnv*, OCIError*, void*);
@@ -537,6 +550,218 @@ public:
 
 protected:
   ~TOraNestTable() override = default;
+};
+
+// The value of an XMLTYPE: the document as UTF-8 bytes on the client (the
+// cache), and a native instance made from it only when the value is bound or
+// used by an XML operation; a fetched or linked instance is streamed into the
+// cache. A document of up to 4000 bytes in the session's form travels as
+// text, a longer one through a temporary CLOB; with a client library and a
+// Unicode environment both go through a small PL/SQL block. In Direct mode
+// the XML operations answer SOCINotLinked.
+class TOraXML : public TOraObject {
+  RENOVO_CLASS(TOraXML)
+public:
+  // A type other than an XMLTYPE raises STypeMustBeXML.
+  explicit TOraXML(TOCISvcCtx* AOCISvcCtx = nullptr, TOraType* AObjectType = nullptr);
+
+  // A type must be an XMLTYPE; without one SYS.XMLTYPE of the session is
+  // taken.
+  void CheckType() override;
+  // The value has no instance and no local indicator.
+  bool IsLocalNull() const;
+  // True while there is no document.
+  bool GetIsNull() const override;
+  // Drops the instance and the document whatever Value is.
+  void SetIsNull(bool Value) override;
+  void** GetIndicatorPtr() const override;
+  // Gets the instance's indicator when missing.
+  void ReadIndicator();
+
+  String AsString() const { return AsWideString(); }
+  void SetAsString(const String& Value) { SetAsWideString(Value); }
+  String AsWideString() const;
+  void SetAsWideString(const String& Value);
+  // The stream's bytes from position 0 become the document as they are.
+  void LoadFromStream(TStream& Stream);
+  void SaveToStream(TStream& Stream) const;
+  const std::string& CacheValue() const { return FCacheValue; }
+
+  using TOraObject::AllocObject;
+  // Makes the native instance from the document: an empty document when
+  // there is none.
+  void AllocObject() override;
+  // TypeName must name SYS.XMLTYPE.
+  void AllocObject(const String& TypeName) override;
+  void AllocObject(TOCISvcCtx* AOCISvcCtx, const String& TypeName) override;
+  // An instance made from the CLOB AOraLob, read into the document.
+  void AllocObject(TOCISvcCtx* AOCISvcCtx, TOraLob* AOraLob);
+  // Also empties the document.
+  void FreeObject(bool FreeChild = true) override;
+  // Copies Source's document.
+  void Assign(TOraObject* Source) override;
+  // Streams the instance into the document, in pieces of 65514 bytes.
+  void ReadXML();
+
+  // The XML operations of the call interface; each makes the instance
+  // first. RetDoc receives the result (nothing without one) and reads it.
+  void Extract(TOraXML* RetDoc, const String& XPathExpr, const String& NSmap = String());
+  void Transform(TOraXML* XSLDoc, TOraXML* RetDoc);
+  // Raises SFunctionNotSupported with a client of 9.2.0.1 or of 10.1.0.2
+  // and later.
+  bool Exists(const String& XPathExpr, const String& NSmap = String());
+  bool Validate(const String& SchemaURL);
+  bool IsSchemaBased();
+  void GetSchema(TOraXML* SchemaDoc, String& SchemaURL, String& RootElem);
+
+protected:
+  ~TOraXML() override;
+
+  void StoreInstance(void* Value) override;
+  // A child: the instance the image's cell holds, the image's indicator,
+  // and the document read.
+  void AttachToCells(void* Value, void* IndicatorCell) override;
+  // The PL/SQL roads: a client library (not Direct mode) in a Unicode
+  // environment.
+  virtual bool UsePLSQLBlock() const;
+  // The client version the XML operations check.
+  virtual int XmlClientVersion() const { return ClientVersion(); }
+
+private:
+  // The document in the session's form: UTF-16 in a Unicode environment,
+  // else the ANSI code page.
+  std::string SessionBytes() const;
+  // Road 1 and 3: from text; road 2 and 4: from a CLOB.
+  void CreateFromText(const std::string& Bytes);
+  void CreateFromLob(TOraLob& Lob);
+  void WriteXMLFromText(const std::string& Bytes);
+  void WriteXMLFromLob(TOraLob& Lob);
+  // Runs Block with placeholder 1 bound by Bind1 and placeholder 2 bound to
+  // the instance.
+  template <class TBind1>
+  void RunXMLBlock(const String& Block, TBind1 Bind1);
+  void CloseStream();
+  // Takes Result as RetDoc's own instance and reads it.
+  void TakeResult(TOraXML* RetDoc, void* Result);
+  // RetDoc emptied and type-checked; false when this document is null.
+  bool PrepareResult(TOraXML* RetDoc);
+
+  void* FStreamDescriptor = nullptr; // open only inside ReadXML
+  std::string FCacheValue;
+  std::unique_ptr<int16_t> FLocalIndicator;
+  std::unique_ptr<void*> FLocalIndicatorPtr;
+};
+
+// The value of a SYS.ANYDATA: a native ANYDATA holding content of its own
+// type. Fetched content is described on first access into a value attribute
+// and read through the object readers; a scalar set makes a new native
+// ANYDATA at once; structured content (an object, REF, collection, LOB, time
+// stamp or interval) is built in a value object after ValueType is set and
+// converted by WriteAnyData before the value is bound. In Direct mode
+// ANYDATA values do not travel on the wire: they are made and read here.
+class TOraAnyData : public TOraObject {
+  RENOVO_CLASS(TOraAnyData)
+public:
+  // A type other than SYS.ANYDATA raises STypeMustBeAnyDataCreate.
+  explicit TOraAnyData(TOCISvcCtx* AOCISvcCtx = nullptr, TOraType* AObjectType = nullptr);
+
+  // The call-interface type code content of a data type is given;
+  // EAssertionFailed SUnknownDataType for a kind ANYDATA cannot hold.
+  static ub2 DataTypeToTypeCode(uint16_t DataType);
+
+  // A type must be SYS.ANYDATA (STypeMustBeAnyData); without one the
+  // session's is taken.
+  void CheckType() override;
+  bool GetIsNull() const override;
+  // Either way the content and the instance go.
+  void SetIsNull(bool Value) override;
+  // NotNullInd or NullInd by the value object's null state, or by whether
+  // there is an instance.
+  void** GetIndicatorPtr() const override;
+  using TOraObject::AllocObject;
+  // Makes no call: the native value is made when content is set.
+  void AllocObject() override;
+  // Copies Source's content through AsVariant.
+  void Assign(TOraObject* Source) override;
+
+  // Forgets the content's description, value and value object.
+  void ClearValue();
+  // Describes fetched content on first access.
+  void DescribeValue();
+  // The content's data type; 0 when null. Setting another kind clears the
+  // content and prepares a description of that kind for structured content.
+  uint16_t ValueType();
+  void SetValueType(uint16_t Value);
+  // The value object of structured content, or nullptr.
+  TSharedObject* ValueObject() const { return FValueObject; }
+
+  TDateTime AsDateTime();
+  void SetAsDateTime(TDateTime Value);
+  double AsFloat();
+  void SetAsFloat(double Value);
+  int32_t AsInteger();
+  void SetAsInteger(int32_t Value);
+  // 64-bit content is described as a 64-bit integer.
+  int64_t AsLargeInt();
+  void SetAsLargeInt(int64_t Value);
+  String AsString() { return AsWideString(); }
+  void SetAsString(const String& Value);
+  String AsWideString();
+  void SetAsWideString(const String& Value);
+  // Null gives a Null variant; content without a variant form raises
+  // SCannotConvertToVariant. Writing a kind without content raises
+  // SCannotConvertType.
+  Variant AsVariant();
+  void SetAsVariant(const Variant& Value);
+
+  // The content as a value object; content of another kind raises
+  // EConvertError.
+  TOraObject* AsObject();
+  TOraRef* AsRef();
+  TOraArray* AsArray();
+  TOraLob* AsLob();
+  TOraTimeStamp* AsTimeStamp();
+  TOraInterval* AsInterval();
+
+  // Converts structured content into a new native ANYDATA.
+  void WriteAnyData();
+  // Also forgets the content, which lives in the instance.
+  void FreeObject(bool FreeChild = true) override;
+
+protected:
+  ~TOraAnyData() override;
+
+private:
+  // Describes Attr as content of TypeCode. Structured content without a
+  // type name keeps the requested data type and no type: its value object
+  // brings the type when it is written.
+  static void DescribeContent(TOraType& AnyType, TAttribute& Attr, ub2 TypeCode, int Length,
+                              int Precision, int Scale, const String& TypeName, uint16_t DataType);
+  void PrepareValue(uint16_t DataType, int Length = 0, int Precision = 0, int Scale = 0);
+  void ConvertValue(ub2 TypeCode, void* Indicator, void* Data, OCIType* TDO);
+  // Where the scalar readers and writers find the content.
+  TLocation ValueLocation() const;
+  // Describes the content, checks that Accessor takes it and locates it;
+  // false when there is no value to read.
+  bool LocateValue(TOraAccessor Accessor, TLocation& Loc);
+  // Prepares a description of DataType, fills a buffer through Write and
+  // converts it.
+  template <class TWrite>
+  void SetScalar(uint16_t DataType, int Length, int Precision, int Scale, TWrite Write);
+  // The value object of content of one of DataTypes, made on first use.
+  TSharedObject* Structured(std::initializer_list<uint16_t> DataTypes, TMessageId (*Refusal)());
+  TSharedObject* MakeValueObject();
+  void FreeValueObject();
+
+  std::unique_ptr<TAttribute> FValueAttribute;
+  ub2 FValueTypeCode = 0;
+  void* FValueData = nullptr;
+  TSharedObject* FValueObject = nullptr; // counted
+  void* FValueIndicator = nullptr;       // the call interface writes the indicator here
+  void* FValueIndicatorPtr;              // where the content's 16-bit indicator is
+  // The 16-bit indicator behind FValueIndicatorPtr.
+  int16_t ValueIndicator() const;
+  OCIType* hValueTDO = nullptr;
 };
 
 } // namespace renovo

@@ -9,6 +9,7 @@
 // schema and user.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraObjectsUni.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
@@ -635,14 +636,16 @@ TEST_F(OraConnectionClientTest, SessionSettingsOnClientHomes) {
 
 TEST_F(OraConnectionClientTest, ObjectsAndThePool) {
   auto C = NewConnection();
-  // Objects and references carry the connection's context (none while
-  // closed); collections are not made yet.
-  for (uint16_t Type : {dtObject, dtReference}) {
+  // Objects, references, XMLTYPE and ANYDATA values carry the connection's
+  // context (none while closed); collections are not made yet.
+  for (uint16_t Type : {dtObject, dtReference, odtXML, odtAnyData}) {
     TDBObject* Made = C->CreateObject(Type, nullptr);
     ASSERT_NE(Made, nullptr);
     auto* Object = dynamic_cast<TOraObject*>(Made);
     ASSERT_NE(Object, nullptr) << Type;
     EXPECT_EQ(Type == dtReference, dynamic_cast<TOraRef*>(Made) != nullptr);
+    EXPECT_EQ(Type == odtXML, dynamic_cast<TOraXML*>(Made) != nullptr);
+    EXPECT_EQ(Type == odtAnyData, dynamic_cast<TOraAnyData*>(Made) != nullptr);
     EXPECT_EQ(Object->OCISvcCtx(), C->GetOCISvcCtx());
     Made->Release();
   }

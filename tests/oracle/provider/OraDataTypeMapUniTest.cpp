@@ -327,9 +327,20 @@ TEST(OraDataTypeMapUniTest, FetchConvertersTable) {
   // Every registration of the table and no other: 14 text, 31 NUMBER, 2
   // BINARY_FLOAT, 3 x 14 TIMESTAMP, 1 BLOB, 2 x 4 CLOB, 2 LONG.
   EXPECT_EQ(Manager.FetchConverters().Count(), 100);
-  // The on-demand converters are the shared ones alone.
+  // The on-demand converters: the shared ones; a copy of the blob kind's for
+  // BLOB, of the memo kinds' for the CLOB kinds (the NCLOB copy also takes
+  // the memo-to-CLOB pair made before it); a pointer copy both ways for the
+  // four LOB pairs; 16 NUMBER pairs, 2 XMLTYPE and 2 x 2 INTERVAL pairs.
   TConverterManager Shared;
-  EXPECT_EQ(Manager.OnDemandConverters().Count(), Shared.OnDemandConverters().Count());
+  auto From = [&](uint16_t Source) {
+    int N = 0;
+    for (int Dest = 0; Dest < 512; ++Dest)
+      N += Shared.DetectOnDemandConverter(Source, static_cast<uint16_t>(Dest)) != nullptr;
+    return N;
+  };
+  const int Clones = From(dtBlob) + From(dtMemo) + From(dtWideMemo) + From(dtMemo) + 1;
+  EXPECT_EQ(Manager.OnDemandConverters().Count(),
+            Shared.OnDemandConverters().Count() + Clones + 8 + 16 + 2 + 4);
 }
 
 // The record set's lookup: the rule for the column (by field name first,
