@@ -193,6 +193,11 @@ private:
   bool InCachedUpdates() const;
   // The current record is applied or unchanged in the cache.
   bool IsCachedRecordLockable();
+  // PerformLock (after BeginCachedLock when Cached); a failure releases
+  // the lock before it goes on.
+  void LockRecord(bool Cached);
+  // Unlocks (and ends the cached-updates lock) with their errors swallowed.
+  void ReleaseFailedLock(bool Cached);
   void ReadParamValue(TDAParam* Param, TField* Field, bool Old, bool Master);
 
   TCustomDADataSet* FDADataSet;                // not owned: the served data set

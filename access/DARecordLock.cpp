@@ -164,11 +164,8 @@ void TDADataSetUpdater::PrepareEdit() {
   try {
     PerformSQL(String(), Types);
   } catch (...) {
-    if (Types.Contains(stLock)) {
-      Quietly([&] { PerformUnLock(); });
-      if (Cached)
-        Quietly([&] { EndCachedLock(); });
-    }
+    if (Types.Contains(stLock))
+      ReleaseFailedLock(Cached);
     throw;
   }
 }
@@ -193,16 +190,24 @@ void TDADataSetUpdater::PrepareDelete() {
     return;
   if (Cached && !IsCachedRecordLockable())
     return;
+  LockRecord(Cached);
+}
+
+void TDADataSetUpdater::LockRecord(bool Cached) {
   try {
     if (Cached)
       BeginCachedLock();
     PerformLock();
   } catch (...) {
-    Quietly([&] { PerformUnLock(); });
-    if (Cached)
-      Quietly([&] { EndCachedLock(); });
+    ReleaseFailedLock(Cached);
     throw;
   }
+}
+
+void TDADataSetUpdater::ReleaseFailedLock(bool Cached) {
+  Quietly([&] { PerformUnLock(); });
+  if (Cached)
+    Quietly([&] { EndCachedLock(); });
 }
 
 void TDADataSetUpdater::FinishEdit() {
@@ -223,18 +228,8 @@ bool TDADataSetUpdater::PerformUpdateDelete(TStatementType StatementType) {
   auto End = ScopeExit([this] { FDADataSet->EndConnection(); });
   const bool Cached = InCachedUpdates();
   const TLockMode Mode = FDADataSet->LockMode();
-  if (Mode == lmOptimistic && (!Cached || IsCachedRecordLockable())) {
-    try {
-      if (Cached)
-        BeginCachedLock();
-      PerformLock();
-    } catch (...) {
-      Quietly([&] { PerformUnLock(); });
-      if (Cached)
-        Quietly([&] { EndCachedLock(); });
-      throw;
-    }
-  }
+  if (Mode == lmOptimistic && (!Cached || IsCachedRecordLockable()))
+    LockRecord(Cached);
   bool Result = false;
   try {
     Result = PerformSQL(String(), TStatementTypes{StatementType});
@@ -244,12 +239,8 @@ bool TDADataSetUpdater::PerformUpdateDelete(TStatementType StatementType) {
       PerformRefreshInUpdate();
     UnlockRecord(Result);
   } catch (...) {
-    if (Cached && Mode == lmOptimistic) {
-      Quietly([&] { PerformUnLock(); });
-      Quietly([&] { EndCachedLock(); });
-    } else if (!Cached) {
-      Quietly([&] { PerformUnLock(); });
-    }
+    if (!Cached || Mode == lmOptimistic)
+      ReleaseFailedLock(Cached);
     throw;
   }
   return Result;

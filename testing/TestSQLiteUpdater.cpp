@@ -20,6 +20,12 @@ void TSQLiteSQLGenerator::GenerateRefreshQuickSQL(TDAParamsInfo* /*ParamsInfo*/,
   FHeaderSB->Append(Service()->FinalSQL());
 }
 
+void TSQLiteSQLGenerator::GenerateLockSQL(TDAParamsInfo* ParamsInfo,
+                                          const TKeyAndDataFields& KeyAndDataFields,
+                                          int /*Index*/) {
+  GenerateRefreshSQL(ParamsInfo, KeyAndDataFields);
+}
+
 TSQLiteDataSetUpdater::~TSQLiteDataSetUpdater() = default;
 
 bool TSQLiteDataSetUpdater::GetIdentityFieldValue(Variant& Value) {

@@ -1,7 +1,8 @@
 // testing/TestSQLiteUpdater.h - the SQLite test provider's data-set
 // service: its SQL generator (the quick refresh re-reads the whole result:
-// SQLite keeps no row versions) and its update engine (the rowid SQLite
-// gave an inserted row is the identity value).
+// SQLite keeps no row versions; the lock statement re-reads the row) and
+// its update engine (the rowid SQLite gave an inserted row is the identity
+// value).
 #pragma once
 
 #include "access/DADataSetUpdater.h"
@@ -19,6 +20,11 @@ protected:
   // The final SQL unchanged: every row counts as changed.
   void GenerateRefreshQuickSQL(TDAParamsInfo* ParamsInfo,
                                const TKeyAndDataFields& KeyAndDataFields) override;
+  // SQLite locks the database, not rows: the lock statement reads the row
+  // again inside the lock's transaction (which the read holds shared), so
+  // that a changed row is found and the record refreshed.
+  void GenerateLockSQL(TDAParamsInfo* ParamsInfo, const TKeyAndDataFields& KeyAndDataFields,
+                       int Index) override;
 };
 
 class TSQLiteDataSetUpdater : public TDADataSetUpdater {

@@ -285,6 +285,38 @@ TEST_F(DAUpdateEngineTest, PessimisticLockTransactions) {
   EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"locked"});
 }
 
+// With roBeforeEdit and no refresh text one statement locks and refreshes
+// (the provider's lock re-reads the row); with a refresh text the refresh
+// runs first and the lock on its own.
+TEST_F(DAUpdateEngineTest, LockThatRefreshes) {
+  Query->SetLockMode(lmPessimistic);
+  Query->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  Query->Open();
+  TDADataSetUpdater* U = Updater(Query.get());
+  Peek->Exec("UPDATE emp SET NAME = 'fresh' WHERE ID = 1");
+  TraceStatements();
+  U->PrepareEdit();
+  Query->Resync(TResyncMode());
+  EXPECT_EQ(Query->FieldByName(u"NAME")->AsString(), u"fresh");
+  U->FinishEdit();
+  auto Selects = [&] {
+    return std::count_if(Trace.begin(), Trace.end(), [](const std::string& S) {
+      // Not the catalogue's, which reads the key columns.
+      return S.rfind("SELECT", 0) == 0 && S.find("sqlite_master") == std::string::npos;
+    });
+  };
+  EXPECT_EQ(Selects(), 1);
+
+  Trace.clear();
+  SetLines(Query->SQLRefresh(), u"SELECT ID, NAME FROM emp WHERE ID = :ID");
+  Peek->Exec("UPDATE emp SET NAME = 'again' WHERE ID = 1");
+  U->PrepareEdit();
+  Query->Resync(TResyncMode());
+  EXPECT_EQ(Query->FieldByName(u"NAME")->AsString(), u"again");
+  U->FinishEdit();
+  EXPECT_EQ(Selects(), 2);
+}
+
 // Two data sets whose names share their first 30 characters, and an
 // unnamed one, each hold a savepoint of their own.
 TEST_F(DAUpdateEngineTest, LockSavepointsAreOwnedByTheirDataSet) {
