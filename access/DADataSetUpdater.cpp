@@ -10,7 +10,8 @@
 //   parameters written into the record).
 // While cached updates are applied in batches, each record's statement is
 // only appended (text with "P_<n>_" parameter names, parameters copied into
-// FBatchParams); FlushBatch runs them as one statement.
+// the batch statement's query, whose parameters the batch collects);
+// FlushBatch runs them as one statement.
 #include "access/DADataSetUpdater.h"
 
 #include "access/DAConsts.h"
@@ -23,6 +24,7 @@
 #include "rtl/ScopeExit.h"
 
 #include <cmath>
+#include <exception>
 
 namespace renovo {
 
@@ -177,9 +179,45 @@ bool TDADataSetUpdater::BatchIsFull() {
 
 void TDADataSetUpdater::ClearBatch() {
   FBatchSQLs->SetLength(0);
-  if (FBatchParams)
-    FBatchParams->Clear();
+  if (FUpdateComponents[stBatchUpdate])
+    BatchParams()->Clear();
   FBatchStatements = 0;
+}
+
+void TDADataSetUpdater::AppendToBatch(TDAParams* Params) {
+  TDAParams* Batch = BatchParams();
+  const String Prefix = u"P_" + IntToStr(FBatchStatements - 1) + u"_";
+  Batch->BeginUpdate();
+  auto EndUpdate = ScopeExit([Batch] { Batch->EndUpdate(); });
+  for (int I = 0; I < Params->Count(); ++I) {
+    TDAParam* Source = Params->Items(I);
+    auto* P = static_cast<TDAParam*>(Batch->Add());
+    // Type and value before the name: a parameter without a name looks
+    // for no namesake in the (long) batch list.
+    P->SetDataType(Source->DataType());
+    P->SetSubDataType(Source->SubDataType());
+    P->SetParamType(Source->ParamType());
+    P->SetSize(Source->Size());
+    P->SetNational(Source->National());
+    if (Source->IsNull())
+      P->Clear();
+    else
+      P->SetValue(Source->Value());
+    const String& Name = Source->Name();
+    P->SetName(Name.rfind(Prefix, 0) == 0 ? Name : Prefix + Name);
+  }
+}
+
+TDAParams* TDADataSetUpdater::BatchParams() {
+  TComponent*& Query = FUpdateComponents[stBatchUpdate];
+  if (!Query) {
+    TCustomDAConnection* Conn = FDADataSet->UsedConnection();
+    RENOVO_ASSERT(Conn);
+    FOwnedQueries[stBatchUpdate].reset(Conn->CreateDataSet(nullptr));
+    Query = FOwnedQueries[stBatchUpdate].get();
+    static_cast<TCustomDADataSet*>(Query)->SetParamCheck(false);
+  }
+  return static_cast<TCustomDADataSet*>(Query)->Params();
 }
 
 void TDADataSetUpdater::FlushBatch() {
@@ -196,14 +234,12 @@ bool TDADataSetUpdater::PerformSQL(const String& SQL, TStatementTypes StatementT
   FDADataSet->BeginConnection(/*NoConnectCheck=*/true);
   auto End = ScopeExit([this] { FDADataSet->EndConnection(); });
   PrepareUpdateSQL(SQL, StatementTypes, /*Generate=*/true);
-  TStrings* Text = UpdateQuerySQL();
-  if (!Text || Text->Count() == 0)
+  if (Trim(FStatementText).empty())
     return false;
   TDAParams* Params = UpdateQueryParams();
   const bool IsBatch = StatementTypes == TStatementTypes{stBatchUpdate};
-  if (IsBatch)
-    Params->Assign(FBatchParams.get());
-  else
+  // The batch's query collected its parameters already.
+  if (!IsBatch)
     WriteUQParams(StatementTypes);
   const bool Batching = BatchUpdate() && !IsBatch;
 
@@ -337,10 +373,9 @@ void TDADataSetUpdater::CheckUpdateQuery(TStatementType StatementType) {
     DS->CheckDataSetService();
     if (TCRRecordSet* RS = DS->GetIRecordSet())
       RS->SetComponent(DS);
-    if (StatementType == stBatchUpdate) {
+    // The batch's parameters are collected in it (BatchParams).
+    if (StatementType == stBatchUpdate)
       DS->SetParamCheck(false);
-      DS->Params()->Clear();
-    }
     DS->SetReadOnly(true);
     TDADataSetOptions* Own = FDADataSet->Options();
     TDADataSetOptions* Opt = DS->Options();
@@ -468,10 +503,12 @@ void TDADataSetUpdater::PrepareUpdateSQL(const String& SQL, TStatementTypes Stat
           P->SetParamType(static_cast<TParamType>(Info->ParamType));
         }
       }
-      TStrings* Text = UpdateQuerySQL();
       TCustomDAConnection* Conn = FDADataSet->UsedConnection();
-      if (Text->Text() != S || !FDADataSet->Options()->PrepareUpdateSQL() ||
-          (Conn && Conn->Options()->DisconnectedMode())) {
+      // A statement of the batch only joins the batch text.
+      const bool InBatch = Batching && Type != stBatchUpdate;
+      if (!InBatch && (FQueryTexts[Type] != S || !FDADataSet->Options()->PrepareUpdateSQL() ||
+                       (Conn && Conn->Options()->DisconnectedMode()))) {
+        FQueryTexts[Type] = S;
         const bool LockMacros = Type == stInsert || Type == stUpdate || Type == stDelete;
         TCustomDASQL* Statement =
             UpdateDataSet() ? UpdateDataSet()->Command() : UpdateSQLComponent();
@@ -494,13 +531,16 @@ void TDADataSetUpdater::PrepareUpdateSQL(const String& SQL, TStatementTypes Stat
     }
   }
 
-  if (!Generated && Internal && !S.empty()) {
-    TStrings* Text = UpdateQuerySQL();
-    if (Text->Text() != S) {
+  if (!Generated && Internal && !S.empty() && FQueryTexts[Type] != S) {
+    FQueryTexts[Type] = S;
+    if (Type != stBatchUpdate)
       UpdateQueryParams()->Clear();
-      Text->SetText(S);
-    }
+    UpdateQuerySQL()->SetText(S);
   }
+  if (Internal)
+    FStatementText = S;
+  else if (TStrings* Text = UpdateQuerySQL())
+    FStatementText = Text->Text();
 
   TCustomDAConnection* Conn = FDADataSet->UsedConnection();
   if (FDADataSet->Options()->PrepareUpdateSQL() && !(Conn && Conn->Options()->DisconnectedMode()) &&
@@ -592,23 +632,14 @@ void TDADataSetUpdater::WriteUQParams(TStatementTypes StatementTypes) {
   const bool Batching = BatchUpdate();
   const bool RefreshQuick =
       StatementTypes.Contains(stRefreshQuick) || StatementTypes.Contains(stRefreshCheckDeleted);
-  int First = 0;
+  // A statement of a batch is written into its own query's parameters
+  // first and copied to the batch's at the end (AppendToBatch).
+  auto Append = ScopeExit([&] {
+    if (Batching && std::uncaught_exceptions() == 0)
+      AppendToBatch(Params);
+  });
+  const int First = 0;
   TDAParams* Target = Params;
-  if (Batching) {
-    if (!FBatchParams)
-      FBatchParams = std::make_unique<TDAParams>(nullptr);
-    First = FBatchParams->Count();
-    FBatchParams->BeginUpdate();
-    auto EndUpdate = ScopeExit([this] { FBatchParams->EndUpdate(); });
-    for (int I = 0; I < Params->Count(); ++I) {
-      TDAParam* Source = Params->Items(I);
-      auto* P = static_cast<TDAParam*>(FBatchParams->Add());
-      P->SetDataType(Source->DataType());
-      P->SetName(Source->Name());
-      P->SetParamType(Source->ParamType());
-    }
-    Target = FBatchParams.get();
-  }
   const int InfoCount = FParamsInfo->Count();
   const int Count = Target->Count();
   TSQLInfo* Info = FDADataSet->GetICommand() ? FDADataSet->GetICommand()->SQLInfo() : nullptr;
@@ -787,8 +818,9 @@ void TDADataSetUpdater::ReadRefreshRow(TStatementTypes StatementTypes) {
   }
 }
 
-void TDADataSetUpdater::ApplyRefreshedRow(TStatementTypes StatementTypes, TRecordBuffer RecBuf,
+bool TDADataSetUpdater::ApplyRefreshedRow(TStatementTypes StatementTypes, TRecordBuffer RecBuf,
                                           bool CopyMode) {
+  bool Changed = false;
   TCustomDADataSet* DS = UpdateDataSet();
   TCRRecordSet* Source = DS->GetIRecordSet();
   TCRRecordSet* RS = FDADataSet->GetIRecordSet();
@@ -833,8 +865,12 @@ void TDADataSetUpdater::ApplyRefreshedRow(TStatementTypes StatementTypes, TRecor
       if (NeedCompareOnRefresh(To)) {
         Variant Current;
         RS->GetFieldAsVariant(To, RecBuf, Current);
-        if (!ValuesEqual(Current, Value))
+        if (!ValuesEqual(Current, Value)) {
+          Changed = true;
           FDADataSet->FDataWasChanged = true;
+        }
+        if (StatementTypes.Contains(stRefreshQuick))
+          AfterRefreshRecord(To, Value);
       }
       if (VarIsNull(Value) || VarIsEmpty(Value))
         RS->SetNull(To, RecBuf, true);
@@ -847,6 +883,7 @@ void TDADataSetUpdater::ApplyRefreshedRow(TStatementTypes StatementTypes, TRecor
         DatabaseError(LoadResString(SRecordChanged));
     }
   }
+  return Changed;
 }
 
 void TDADataSetUpdater::SetIdentityFieldValue() {
@@ -901,6 +938,7 @@ Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const Stri
   TCustomDADataSet* DS = UpdateDataSet();
   RENOVO_ASSERT(DS);
   DS->SetSQLText(SQL);
+  FQueryTexts[stCustom] = SQL;
   FDADataSet->BeginConnection(/*NoConnectCheck=*/true);
   auto End = ScopeExit([this] { FDADataSet->EndConnection(); });
   TCustomDAConnection* Conn = FDADataSet->UsedConnection();

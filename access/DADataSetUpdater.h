@@ -159,8 +159,9 @@ protected:
   void ReadReturnParams();
   void ReadRefreshRow(TStatementTypes StatementTypes);
   // Writes the current row of the update query into RecBuf (copy mode), or
-  // compares it with the record (a lock in cmException mode).
-  void ApplyRefreshedRow(TStatementTypes StatementTypes, TRecordBuffer RecBuf, bool CopyMode);
+  // compares it with the record (a lock in cmException mode). True when a
+  // field that NeedCompareOnRefresh names took another value.
+  bool ApplyRefreshedRow(TStatementTypes StatementTypes, TRecordBuffer RecBuf, bool CopyMode);
   void SetIdentityFieldValue();
   virtual bool PerformUpdateDelete(TStatementType StatementType);
   void ProcessRefreshQuick();
@@ -190,6 +191,12 @@ public:
 
 private:
   void ClearBatch();
+  // The parameters the batch collects: those of the batch statement's
+  // query (made here when missing), so that running it copies nothing.
+  TDAParams* BatchParams();
+  // Copies the written parameters of one batched statement to the batch's,
+  // named "P_<n>_" + name.
+  void AppendToBatch(TDAParams* Params);
   bool InCachedUpdates() const;
   // The current record is applied or unchanged in the cache.
   bool IsCachedRecordLockable();
@@ -212,8 +219,11 @@ private:
   std::unique_ptr<TDAParamsInfo> FParamsInfo;
   bool FIsUsedIndexNameForFields = false;
   std::unique_ptr<WideStringBuilder> FBatchSQLs;
-  std::unique_ptr<TDAParams> FBatchParams;
   int FBatchStatements = 0;
+  // The text each internal query was last given, and the statement text
+  // of the last PrepareUpdateSQL.
+  std::array<String, stRecCount + 1> FQueryTexts;
+  String FStatementText;
   bool FRefreshInUpdate = false;
   TCheckMode FCheckMode = cmException;
   // Ends a lock savepoint name that would not be this data set's own; 0

@@ -436,18 +436,20 @@ void TDADataSetUpdater::ProcessRefreshQuick() {
     for (TField* Field : QueryKeys)
       Values.push_back(Field->Value());
     const Variant Key = Values.size() == 1 ? Values[0] : VarArrayOf(Values.data(), Values.size());
+    bool Changed;
     if (DataSet->Locate(Names, Key, TLocateOptions())) {
       DataSet->UpdateCursorPos();
       RS->GetRecord(RecBuf);
-      ApplyRefreshedRow(TStatementTypes{stRefreshQuick}, RecBuf, /*CopyMode=*/true);
+      Changed = ApplyRefreshedRow(TStatementTypes{stRefreshQuick}, RecBuf, /*CopyMode=*/true);
       RS->PutRecord(RecBuf);
     } else {
       RS->InitRecord(RecBuf);
       RS->CreateComplexFields(RecBuf, /*WithBlob=*/true);
-      ApplyRefreshedRow(TStatementTypes{stRefreshQuick}, RecBuf, /*CopyMode=*/true);
+      Changed = ApplyRefreshedRow(TStatementTypes{stRefreshQuick}, RecBuf, /*CopyMode=*/true);
       RS->AppendRecord(RecBuf);
-      ++DataSet->FRowsAffected;
     }
+    if (Changed)
+      ++DataSet->FRowsAffected;
   }
   RS->SortItems();
   DataSet->Resync(TResyncMode());

@@ -405,7 +405,8 @@ TEST_F(DAUpdateEngineTest, QuickRefreshDropsDeletedRowsAndKeepsThePosition) {
   for (Query->First(); !Query->Eof(); Query->Next())
     Ids.push_back(Query->FieldByName(u"ID")->AsInteger());
   EXPECT_EQ(Ids, (std::vector<int>{2, 5}));
-  EXPECT_EQ(Query->RowsAffected(), 3); // two gone, one new
+  // The two rows gone (rows changed count only where the provider compares).
+  EXPECT_EQ(Query->RowsAffected(), 2);
 }
 
 TEST_F(DAUpdateEngineTest, RefreshRecordReadsAnotherConnectionsUpdate) {
@@ -442,14 +443,18 @@ TEST_F(DAUpdateEngineTest, KeyListIsTheFirstUniqueIndex) {
   Peek->Exec("CREATE UNIQUE INDEX k_c ON k (C)");
   auto Q = NewQuery(u"SELECT A, B, C, V FROM k");
   Q->Open();
-  const String Keys = Q->GetDataSetService()->GetDBKeyList(u"k", String());
-  EXPECT_TRUE(Keys == u"A;B" || Keys == u"C") << StringToUtf8(Keys);
-  EXPECT_EQ(Keys.find(u';') == String::npos, Keys == u"C");
+  EXPECT_EQ(Q->GetDataSetService()->GetDBKeyList(u"k", String()), u"A;B");
   EXPECT_EQ(Q->GetDataSetService()->GetDBKeyList(u"emp", String()), u"ID");
 }
 
 TEST_F(DAUpdateEngineTest, BlankKeySequenceClearsTheKeyGenerator) {
+  Query->SetKeyFields(u"ID");
   TDADataSetService* Service = Query->GetDataSetService();
+  Service->SetProp(prKeySequence, Variant(String(u"emp_seq")));
+  Query->Open();
+  ASSERT_NE(Service->GetKeyGeneratorField(), nullptr);
+  EXPECT_FALSE(Query->FieldByName(u"ID")->Required());
+  Query->Close();
   Service->SetProp(prKeySequence, Variant(String(u"   ")));
   Query->Open();
   EXPECT_EQ(Service->GetKeyGeneratorField(), nullptr);
