@@ -543,8 +543,10 @@ void TDADataSetUpdater::PrepareUpdateSQL(const String& SQL, TStatementTypes Stat
     FStatementText = Text->Text();
 
   TCustomDAConnection* Conn = FDADataSet->UsedConnection();
+  // A statement collected into a batch never runs on its own; the batch
+  // statement itself keeps its preparation while its text stays the same.
   if (FDADataSet->Options()->PrepareUpdateSQL() && !(Conn && Conn->Options()->DisconnectedMode()) &&
-      !Batching) {
+      (!Batching || Type == stBatchUpdate)) {
     if (TCustomDADataSet* DS = UpdateDataSet())
       DS->Options()->SetAutoPrepare(true);
     else if (TCustomDASQL* SQLComp = UpdateSQLComponent(); SQLComp && !SQLComp->Prepared())

@@ -1,7 +1,8 @@
 // bench/DADataSetUpdaterBench.cpp - applying 10 000 cached inserts of three
 // columns (an integer, a real and a text) through TUniQuery on the SQLite
 // test provider with UpdateBatchSize 50 (200 statements of 50 inserts,
-// their parameters written from the records), against a plain loop over
+// their parameters written from the records; PrepareUpdateSQL on, so that
+// the batch statement stays prepared), against a plain loop over
 // one prepared INSERT. Both sides empty the table first, insert the same
 // values in one transaction and commit once; the query's records are
 // appended before the clock runs and put back as pending after each
@@ -80,6 +81,8 @@ void CachedInserts(TBenchState& State) {
   Query->SetSQLText(u"SELECT id, price, name FROM bench_apply");
   Query->SetCachedUpdates(true);
   Query->Options()->SetUpdateBatchSize(50);
+  // The batch statement keeps its preparation from batch to batch.
+  Query->Options()->SetPrepareUpdateSQL(true);
   Query->Open();
   TField* Id = Query->FieldByName(u"id");
   TField* Price = Query->FieldByName(u"price");

@@ -128,26 +128,47 @@ TEST_F(DAUpdateEngineTest, BatchesCachedInserts) {
     EXPECT_EQ(Types, TStatementTypes{stBatchUpdate});
     std::vector<std::string> Names;
     for (int I = 0; I < Params->Count(); ++I)
-      Names.push_back(StringToUtf8(Params->Items(I)->Name()));
+      Names.push_back(StringToUtf8(Params->Items(I)->Name()) + "=" +
+                      StringToUtf8(Params->Items(I)->AsString()));
     Batches.push_back(Names);
   });
   Query->Open();
-  for (int Id = 10; Id < 15; ++Id) {
-    Query->Append();
-    Query->FieldByName(u"ID")->SetAsInteger(Id);
-    Query->FieldByName(u"NAME")->SetAsString(u"n" + IntToStr(Id));
-    Query->Post();
+  // Again with the batch statement kept prepared: its values bound anew.
+  for (const bool Prepared : {false, true}) {
+    SCOPED_TRACE(Prepared);
+    Query->Options()->SetPrepareUpdateSQL(Prepared);
+    const int Base = Prepared ? 20 : 10;
+    for (int Id = Base; Id < Base + 5; ++Id) {
+      Query->Append();
+      Query->FieldByName(u"ID")->SetAsInteger(Id);
+      Query->FieldByName(u"NAME")->SetAsString(u"n" + IntToStr(Id));
+      Query->Post();
+    }
+    Batches.clear();
+    Trace.clear();
+    TraceStatements();
+    Query->ApplyUpdates();
+    Query->CommitUpdates();
+    auto Row = [&](int Index, int Id) {
+      const std::string P = "P_" + std::to_string(Index) + "_";
+      return std::vector<std::string>{P + "ID=" + std::to_string(Id),
+                                      P + "NAME=n" + std::to_string(Id)};
+    };
+    auto Join = [](std::vector<std::string> A, const std::vector<std::string>& B) {
+      A.insert(A.end(), B.begin(), B.end());
+      return A;
+    };
+    EXPECT_EQ(Batches, (std::vector<std::vector<std::string>>{
+                           Join(Row(0, Base), Row(1, Base + 1)),
+                           Join(Row(0, Base + 2), Row(1, Base + 3)), Row(0, Base + 4)}));
+    EXPECT_EQ(
+        std::count_if(Trace.begin(), Trace.end(),
+                      [](const std::string& S) { return S.find("INSERT") != std::string::npos; }),
+        5);
+    const std::string Count = "SELECT COUNT(*) FROM emp WHERE ID BETWEEN " + std::to_string(Base) +
+                              " AND " + std::to_string(Base + 4);
+    EXPECT_EQ(Peek->Rows(Count.c_str()), Rows{"5"});
   }
-  TraceStatements();
-  Query->ApplyUpdates();
-  const std::vector<std::string> Two{"P_0_ID", "P_0_NAME", "P_1_ID", "P_1_NAME"};
-  const std::vector<std::string> One{"P_0_ID", "P_0_NAME"};
-  EXPECT_EQ(Batches, (std::vector<std::vector<std::string>>{Two, Two, One}));
-  EXPECT_EQ(
-      std::count_if(Trace.begin(), Trace.end(),
-                    [](const std::string& S) { return S.find("INSERT") != std::string::npos; }),
-      5);
-  EXPECT_EQ(Peek->Rows("SELECT COUNT(*) FROM emp WHERE ID >= 10"), Rows{"5"});
 }
 
 TEST_F(DAUpdateEngineTest, RowCountChecks) {
