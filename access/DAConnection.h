@@ -38,6 +38,7 @@ class TConnectionStringBuilder;
 class TCRConnectionParameters;
 class TCRIOHandler;
 class TCustomConnectDialog;
+class TCustomDADataSet;
 class TCRServerEnumerator;
 class TCustomDAConnection;
 class TDATransaction;
@@ -359,6 +360,10 @@ public:
   // While OnConnectionLost runs: the reconnect attempt it is asked about
   // (0 for the error itself, 1 after one failed reconnect, ...).
   int ReconnectAttempt() const { return FReconnectAttempt; }
+
+  // A new data set bound to this connection (AOwner may be nullptr); the
+  // update engine runs its statements through one.
+  virtual TCustomDADataSet* CreateDataSet(TComponent* AOwner);
 
 protected:
   void BeforeDestruction() override;

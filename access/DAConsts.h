@@ -122,4 +122,18 @@ enum TSQLGeneratorMessage : TMessageId {
   SPutDataOutsideEvent,
 };
 
+// The update engine, record locks and refresh, and the update SQL component.
+enum TUpdateEngineMessage : TMessageId {
+  SUpdateRecordsFailed = 64920,
+  SRefreshFailed,
+  SRecordChanged,
+  SNoCorrespondParam,
+  SUnknownParamDataTypeOf,
+  SUpdateObjectEmptySQL,
+  SDataSetNotDefined,
+  SUpdateWrongType,
+  SRecursiveUpdateObject,
+  SKeyFieldsRequired,
+};
+
 } // namespace renovo

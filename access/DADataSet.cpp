@@ -807,6 +807,7 @@ void TCustomDADataSet::DoAfterOpen() {
 void TCustomDADataSet::CloseCursor() {
   auto Release = ScopeExit([this] { ReleaseOpenHold(); });
   TMemDataSet::CloseCursor();
+  GetDataSetService()->CloseUpdateQueries();
   if (!Prepared() && !ComponentState().Contains(csDestroying))
     FieldDefs()->SetUpdated(false);
 }

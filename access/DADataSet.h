@@ -16,6 +16,9 @@
 namespace renovo {
 
 class TCustomDADataSet;
+class TCustomDAUpdateSQL;
+class TDADataSetUpdater;
+class TDASQLGenerator;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -232,6 +235,8 @@ private:
 class TDADataSetService : public TDataSetService {
   RENOVO_CLASS(TDADataSetService)
 public:
+  // Makes the base SQL generator; a provider's service gives its own
+  // through SetSQLGenerator.
   explicit TDADataSetService(TMemDataSet* AOwner);
   ~TDADataSetService() override;
 
@@ -239,6 +244,19 @@ public:
 
   TCustomDADataSet* DADataSet() const;
   TCRRecordSet* GetIRecordSet() const;
+
+  // The update engine: a TDADataSetUpdater in this class.
+  void CreateDataSetUpdater() override;
+  // Keeps the typed engine and gives it the data set's CheckMode.
+  void SetDataSetUpdater(std::unique_ptr<TDataSetUpdater> Value) override;
+  TDADataSetUpdater* DAUpdater() const { return FDAUpdater; }
+  // The generator (owned); the data set's current record set is handed to
+  // it whenever a statement is generated.
+  TDASQLGenerator* SQLGenerator() const { return FSQLGenerator.get(); }
+  virtual void SetSQLGenerator(std::unique_ptr<TDASQLGenerator> Value);
+  // The engine's statements (nothing without a TDADataSetUpdater).
+  void CloseUpdateQueries();
+  bool PerformSQL(const String& SQL, TStatementTypes StatementTypes);
 
   // Before the field definitions are made and after the fields are:
   // once per open (until ClearFieldDescRefs), the record set's extended
@@ -269,8 +287,8 @@ public:
   virtual void InitMasterParams(TDAParams* Params) { (void)Params; }
   virtual void ResetTableKeyFields() {}
   // The key columns of a table's first unique index (";"-separated), read
-  // from the server's catalogue; empty in this class, which has no
-  // catalogue reader (a provider's service answers).
+  // through a metadata component ("indexcolumns" with unique=1); empty when
+  // the table has none. Metadata errors propagate.
   virtual String GetDBKeyList(const String& TableName, const String& IndexName);
   // Raises EDatabaseError SOperationNotSupported.
   virtual bool OpenNext();
@@ -288,6 +306,8 @@ private:
   bool FFieldsExtInited = false;
   bool FIsAnyFieldCanBeModified = false;
   String FKeySequence;
+  TDADataSetUpdater* FDAUpdater = nullptr; // the base's FUpdater, typed
+  std::unique_ptr<TDASQLGenerator> FSQLGenerator;
 };
 
 // ---------------------------------------------------------------------------
@@ -492,6 +512,25 @@ public:
   virtual void QuickOpen(TQuickOpenInfo& Info, bool Refresh = false);
   virtual void Restore(const TQuickOpenInfo& Info, bool RestoreActive = true);
 
+  // The update object (not owned; it clears itself here when it goes).
+  // Refuses an object whose statement components include this data set
+  // or are of other classes than the object allows; an object that served
+  // another data set leaves it.
+  TCustomDAUpdateSQL* UpdateObject() const { return FUpdateObject; }
+  void SetUpdateObject(TCustomDAUpdateSQL* Value);
+  // The update engine of the service (nullptr before the service exists).
+  TDADataSetUpdater* Updater();
+  // Parameter values from the record (old or new values): the field type
+  // from the descriptor (AssignFieldType), then the value (an object for
+  // blob and other complex types), null clearing the parameter.
+  virtual bool AssignFieldDescToParam(TDAParam* Param, TFieldDesc* FieldDesc, bool Old);
+  virtual void AssignFieldType(TDAParam* Param, TFieldDesc* FieldDesc);
+  // Whether a field takes values the server returns: True here.
+  virtual bool IsFieldUpdatable(TField* Field) {
+    (void)Field;
+    return true;
+  }
+
   // The lower record set (nullptr until a connection gives one).
   TCRRecordSet* GetIRecordSet() const { return static_cast<TCRRecordSet*>(Data()); }
   TCRCommand* GetICommand() const { return FICommand; }
@@ -543,6 +582,8 @@ protected:
   friend class TDADataSetOptions;
   friend class TSmartFetchOptions;
   friend class TDADataSetService;
+  friend class TDADataSetUpdater;
+  friend class TCustomDAUpdateSQL;
 
   void BeforeDestruction() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -676,6 +717,7 @@ private:
   bool FPrepareHeld = false;
   bool FInExecute = false;
   uint32_t FExecuteMessageID = 0;
+  TCustomDAUpdateSQL* FUpdateObject = nullptr; // not owned; free notification
 };
 
 } // namespace renovo

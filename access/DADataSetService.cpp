@@ -1,16 +1,64 @@
 // access/DADataSetService.cpp - TDADataSetService: what the data set's
-// fields get after opening from the record set's field information.
+// fields get after opening from the record set's field information, its SQL
+// generator and update engine, and the key columns read from the catalogue.
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
+#include "access/DADataSetUpdater.h"
+#include "access/DAMetaData.h"
+#include "access/DASQLGenerator.h"
 #include "rtl/Fields.h"
+#include "rtl/ScopeExit.h"
 
 namespace renovo {
 
 RENOVO_CLASS_IMPL(TDADataSetService, TDataSetService)
 
-TDADataSetService::TDADataSetService(TMemDataSet* AOwner) : TDataSetService(AOwner) {}
+TDADataSetService::TDADataSetService(TMemDataSet* AOwner) : TDataSetService(AOwner) {
+  SetSQLGenerator(std::make_unique<TDASQLGenerator>(
+      std::make_unique<TDASQLGeneratorService>(static_cast<TCustomDADataSet*>(AOwner))));
+}
 
-TDADataSetService::~TDADataSetService() = default;
+TDADataSetService::~TDADataSetService() {
+  // The engine goes before the generator it reads.
+  FDAUpdater = nullptr;
+  FUpdater.reset();
+}
+
+void TDADataSetService::CreateDataSetUpdater() {
+  SetDataSetUpdater(std::make_unique<TDADataSetUpdater>(this));
+}
+
+void TDADataSetService::SetDataSetUpdater(std::unique_ptr<TDataSetUpdater> Value) {
+  FDAUpdater = nullptr;
+  TDataSetService::SetDataSetUpdater(std::move(Value));
+  FDAUpdater = dynamic_cast<TDADataSetUpdater*>(FUpdater.get());
+  if (FDAUpdater)
+    FDAUpdater->SetCheckMode(DADataSet()->CheckMode());
+}
+
+void TDADataSetService::CloseUpdateQueries() {
+  if (FDAUpdater)
+    FDAUpdater->CloseUpdateQueries();
+}
+
+bool TDADataSetService::PerformSQL(const String& SQL, TStatementTypes StatementTypes) {
+  return FDAUpdater && FDAUpdater->PerformSQL(SQL, StatementTypes);
+}
+
+TDADataSetUpdater* TCustomDADataSet::Updater() {
+  return GetDataSetService()->DAUpdater();
+}
+
+void TDADataSetService::SetSQLGenerator(std::unique_ptr<TDASQLGenerator> Value) {
+  FSQLGenerator = std::move(Value);
+  if (!FSQLGenerator)
+    return;
+  TCustomDADataSet* DataSet = DADataSet();
+  FSQLGenerator->SetIRecordSet(GetIRecordSet());
+  FSQLGenerator->SetDesignMode(DataSet->ComponentState().Contains(csDesigning));
+  FSQLGenerator->SetDMLRefresh(DataSet->DMLRefresh());
+  FSQLGenerator->SetKeySequence(FKeySequence);
+}
 
 TDataSetServiceClass TDADataSetService::ServiceClass() {
   static const TDataSetServiceClassDesc Desc = {
@@ -34,6 +82,8 @@ bool TDADataSetService::SetProp(int Prop, const Variant& Value) {
   if (Prop != prKeySequence)
     return TDataSetService::SetProp(Prop, Value);
   FKeySequence = Value.AsString();
+  if (FSQLGenerator)
+    FSQLGenerator->SetKeySequence(FKeySequence);
   return true;
 }
 
@@ -131,7 +181,11 @@ void TDADataSetService::InitUpdatingTable() {
       break;
     }
   TCRRecordSet* RS = GetIRecordSet();
-  if (RS && RS->TablesInfo()->Count() > 0) {
+  // Only keys known without the catalogue: asking it at every open would
+  // run catalogue statements under read-only queries. The update engine
+  // asks when it writes.
+  if (RS && RS->TablesInfo()->Count() > 0 &&
+      (!RS->KeyFields().empty() || (RS->IdentityField() && !RS->IdentityIsPartOfComplexPK()))) {
     TFieldDescArray Keys;
     RS->GetKeyFieldDescs(Keys);
     String Names;
@@ -180,8 +234,41 @@ bool TDADataSetService::CanModifyWithoutTable() {
          (DataSet->LocalUpdate() || (DataSet->CachedUpdates() && DataSet->OnUpdateRecord()));
 }
 
-String TDADataSetService::GetDBKeyList(const String& /*TableName*/, const String& /*IndexName*/) {
-  return String();
+String TDADataSetService::GetDBKeyList(const String& TableName, const String& IndexName) {
+  TCustomDADataSet* DataSet = DADataSet();
+  TCustomDAConnection* Conn = DataSet->UsedConnection();
+  if (!Conn)
+    return String();
+  DataSet->BeginConnection(/*NoConnectCheck=*/true);
+  auto End = ScopeExit([DataSet] { DataSet->EndConnection(); });
+  TSQLObjectInfo Object;
+  GetIRecordSet()->GetCommand()->SQLInfo()->SplitObjectName(TableName, Object);
+  if (Object.Schema.empty())
+    Object.Schema = GetCurrentSchema();
+  auto MetaData = MakeObject<TDAMetaData>(nullptr);
+  MetaData->SetConnection(Conn);
+  MetaData->SetTransaction(DataSet->UsedTransaction());
+  MetaData->SetMetaDataKind(u"indexcolumns");
+  MetaData->Restrictions()->SetText(u"table_catalog=" + Object.Catalog + u"\r\ntable_schema=" +
+                                    Object.Schema + u"\r\ntable_name=" + Object.Name +
+                                    u"\r\nindex_name=" + IndexName + u"\r\nunique=1");
+  MetaData->Open();
+  TField* IndexField = MetaData->FieldByName(u"INDEX_NAME");
+  TField* SchemaField = MetaData->FindField(u"INDEX_SCHEMA");
+  TField* ColumnField = MetaData->FieldByName(u"COLUMN_NAME");
+  String Result, Index, Schema;
+  for (; !MetaData->Eof(); MetaData->Next()) {
+    const String RowIndex = IndexField->AsString();
+    const String RowSchema = SchemaField ? SchemaField->AsString() : String();
+    if (!Result.empty() && (RowIndex != Index || RowSchema != Schema))
+      break;
+    Index = RowIndex;
+    Schema = RowSchema;
+    if (!Result.empty())
+      Result += u";";
+    Result += ColumnField->AsString();
+  }
+  return Result;
 }
 
 bool TDADataSetService::OpenNext() {

@@ -218,6 +218,8 @@ protected:
   void AssembleSQL();
 
 private:
+  // Sets generated texts with the scans held off.
+  friend class TDADataSetUpdater;
   // The SQL list's change handler; also the macros' change (macros then
   // not rescanned).
   void SQLTextChanged();

@@ -113,6 +113,12 @@ public:
     return T && T->GetInTransaction() ? T->GetMultiTransactionID() : 0;
   }
   static bool GetDesignCreate(TDATransaction* Obj) { return Obj->FDesignCreate; }
+  // A lock statement that returned no rows is not work to commit.
+  static void DecUnCommitedStatementCount(TDATransaction* Obj) {
+    if (Obj->FUnCommitedStatementCount > 0)
+      --Obj->FUnCommitedStatementCount;
+  }
+
   static void SetDesignCreate(TDATransaction* Obj, bool Value) { Obj->FDesignCreate = Value; }
 };
 

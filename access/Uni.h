@@ -227,6 +227,8 @@ public:
   void StartTransaction(TCRIsolationLevel IsolationLevel, bool ReadOnly = false);
   using TCustomDAConnection::StartTransaction;
   TDATransaction* CreateTransaction() override;
+  // A TUniQuery on this connection.
+  TCustomDADataSet* CreateDataSet(TComponent* AOwner) override;
 
   // The lower connection's answers; EDatabaseError SConnectionNotConnected
   // when not connected.

@@ -112,6 +112,13 @@ std::vector<std::string> TSQLitePeek::Rows(const char* SQL) {
   return Result;
 }
 
+void TSQLitePeek::Exec(const char* SQL) {
+  char* Error = nullptr;
+  EXPECT_EQ(sqlite3_exec(FHandle, SQL, nullptr, nullptr, &Error), SQLITE_OK)
+      << (Error ? Error : "") << " in " << SQL;
+  sqlite3_free(Error);
+}
+
 TBytes TSQLitePeek::Blob(const char* SQL) {
   TBytes Result;
   sqlite3_stmt* Stmt = nullptr;

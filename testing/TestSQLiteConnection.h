@@ -121,6 +121,8 @@ public:
   std::vector<std::string> Rows(const char* SQL);
   // The first column of the first row of SQL as bytes; empty without a row.
   TBytes Blob(const char* SQL);
+  // Runs SQL (a change from another connection); a refusal fails the case.
+  void Exec(const char* SQL);
 
 private:
   sqlite3* FHandle = nullptr;

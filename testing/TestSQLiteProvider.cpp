@@ -8,6 +8,7 @@
 #include "rtl/ScopeExit.h"
 #include "testing/TestSQLiteLoader.h"
 #include "testing/TestSQLiteMetaData.h"
+#include "testing/TestSQLiteUpdater.h"
 
 #include <sqlite3.h>
 
@@ -1119,6 +1120,10 @@ TClass TSQLiteUniProvider::GetParserClass() const {
 
 TClass TSQLiteUniProvider::GetSqlFormatterClass() const {
   return TSQLiteSqlFormatter::StaticClass();
+}
+
+TDataSetServiceClass TSQLiteUniProvider::GetDataSetServiceClass() const {
+  return TSQLiteDataSetService::ServiceClass();
 }
 
 // ---------------------------------------------------------------------------

@@ -417,6 +417,8 @@ public:
   TClass GetConnectionPoolingManagerClass() const override;
   TClass GetParserClass() const override;
   TClass GetSqlFormatterClass() const override;
+  // TSQLiteDataSetService.
+  TDataSetServiceClass GetDataSetServiceClass() const override;
 };
 
 // The SQLite test provider under the "Oracle" row, for the update agent's

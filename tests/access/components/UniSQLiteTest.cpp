@@ -7,6 +7,7 @@
 #include "access/Uni.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestSQLiteConnection.h"
+#include "testing/TestSQLiteUpdater.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -206,7 +207,7 @@ TEST_F(UniSQLiteTest, NewTransactionDisconnectsAnOpenQuery) {
 TEST_F(UniSQLiteTest, ServiceOfTheProvider) {
   Query->Open();
   ASSERT_TRUE(Query->GetDataSetService());
-  EXPECT_EQ(Query->GetDataSetService()->ClassType(), TDADataSetService::StaticClass());
+  EXPECT_EQ(Query->GetDataSetService()->ClassType(), TSQLiteDataSetService::StaticClass());
   Query->Close();
   auto Unregister = UseProvider<TOwnServiceProvider>();
   Query->Open();

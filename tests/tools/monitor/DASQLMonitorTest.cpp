@@ -6,6 +6,7 @@
 #include "tools/DASQLMonitor.h"
 
 #include "access/CRConnectionPool.h"
+#include "access/DADataSetUpdater.h"
 #include "access/DBAccessUtils.h"
 #include "access/Uni.h"
 #include "rtl/DateText.h"
@@ -460,6 +461,50 @@ TEST_F(DASQLMonitorTest, WhichCallsReachWhichOutput) {
   ASSERT_TRUE(Services.Log.Callback);
   Services.Log.Callback(Services.Log.Owner, 7, 0x1001);
   EXPECT_TRUE(Monitor->TraceFlags() == (TDATraceFlags{tfQPrepare, tfPool}));
+}
+
+// The update engine's statements trace as executes captioned by their
+// statement types (a lock that also refreshes: "Lock,Refresh"), its one-value
+// selects by the operation's name; the engine's own queries trace nothing
+// of their own.
+TEST_F(DASQLMonitorTest, UpdateEngineStatements) {
+  auto Monitor = MakeMonitor({moSQLMonitor});
+  Monitor->SetActive(true);
+  auto Conn = MakeConnection(u"u.db");
+  Conn->Connect();
+  TCRConnection* Lower = TDBAccessUtils::GetIConnection(Conn.get());
+  Lower->ExecuteSQL(u"CREATE TABLE emp (ID INTEGER PRIMARY KEY, NAME VARCHAR(30))");
+  Lower->ExecuteSQL(u"INSERT INTO emp VALUES (1, 'ann')");
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetName(u"Q");
+  Query->SetConnection(Conn.get());
+  Query->SetSQLText(u"SELECT ID, NAME FROM emp");
+  Query->Open();
+  TDADataSetUpdater* Updater = Query->Updater();
+  auto Executes = [&] {
+    std::vector<std::string> Out;
+    for (const std::string& Line : Services.Log.Lines)
+      if (Line.rfind("SQL Execute", 0) == 0)
+        Out.push_back(Line.substr(0, Line.find(':')));
+    Services.Log.Lines.clear();
+    return Out;
+  };
+  Executes();
+  Query->Edit();
+  Query->FieldByName(u"NAME")->SetAsString(u"bob");
+  Query->Post();
+  EXPECT_EQ(Executes(), std::vector<std::string>{"SQL Execute [Update]"});
+  Updater->PerformRefreshRecord();
+  EXPECT_EQ(Executes(), std::vector<std::string>{"SQL Execute [Refresh]"});
+  // The provider's lock statement re-reads the row.
+  Query->SetLockMode(lmPessimistic);
+  Query->SetRefreshOptions(TRefreshOptions{roBeforeEdit});
+  Updater->PrepareEdit();
+  Updater->FinishEdit();
+  EXPECT_EQ(Executes(), std::vector<std::string>{"SQL Execute [Lock,Refresh]"});
+  EXPECT_EQ(Updater->SelectDbValue(u"Select default values", u"SELECT 7").AsInteger(), 7);
+  EXPECT_EQ(Services.Log.Lines,
+            std::vector<std::string>{"SQL Execute [Select default values]: SELECT 7"});
 }
 
 TEST_F(DASQLMonitorTest, OptionsSwitchedWhileActiveStartAndStopOutputs) {

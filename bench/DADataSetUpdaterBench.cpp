@@ -1,0 +1,146 @@
+// bench/DADataSetUpdaterBench.cpp - applying 10 000 cached inserts of three
+// columns (an integer, a real and a text) through TUniQuery on the SQLite
+// test provider with UpdateBatchSize 50 (200 statements of 50 inserts,
+// their parameters written from the records; PrepareUpdateSQL on, so that
+// the batch statement stays prepared), against a plain loop over
+// one prepared INSERT. Both sides empty the table first, insert the same
+// values in one transaction and commit once; the query's records are
+// appended before the clock runs and put back as pending after each
+// apply. Goal: a fifth of the plain loop's rate (0.2).
+#include "BenchRatio.h"
+
+#include "access/DBAccessUtils.h"
+#include "access/Uni.h"
+#include "testing/TestSQLiteProvider.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace renovo {
+namespace {
+
+constexpr int RowCount = 10000;
+
+struct TData {
+  std::filesystem::path Dir;
+  std::string File;
+  std::vector<String> Names;
+  TData() {
+    std::string Template =
+        (std::filesystem::temp_directory_path() / "renovo-bench-XXXXXX").string();
+    if (!mkdtemp(Template.data()))
+      std::abort();
+    Dir = Template;
+    File = (Dir / "apply.db").string();
+    sqlite3* Db = nullptr;
+    sqlite3_open(File.c_str(), &Db);
+    sqlite3_exec(Db,
+                 "CREATE TABLE bench_apply (id INTEGER PRIMARY KEY, price REAL, name VARCHAR(30))",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(Db);
+    for (int I = 0; I < RowCount; ++I)
+      Names.push_back(
+          Utf8ToString("customer " + std::string(size_t(I % 17), 'x') + std::to_string(I % 1000)));
+  }
+  ~TData() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Dir, Ignored);
+  }
+};
+
+const TData& Data() {
+  static const TData D;
+  return D;
+}
+
+int Count(sqlite3* Db) {
+  sqlite3_stmt* Stmt = nullptr;
+  sqlite3_prepare_v2(Db, "SELECT COUNT(*) FROM bench_apply", -1, &Stmt, nullptr);
+  sqlite3_step(Stmt);
+  const int Result = sqlite3_column_int(Stmt, 0);
+  sqlite3_finalize(Stmt);
+  return Result;
+}
+
+void CachedInserts(TBenchState& State) {
+  const TData& D = Data();
+  auto Conn = MakeObject<TUniConnection>(nullptr);
+  Conn->SetProviderName(u"SQLite");
+  Conn->SetServer(Utf8ToString(D.File));
+  Conn->SetLoginPrompt(false);
+  Conn->Connect();
+  TCRConnection* Lower = TDBAccessUtils::GetIConnection(Conn.get());
+  Lower->ExecuteSQL(u"DELETE FROM bench_apply");
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Conn.get());
+  Query->SetSQLText(u"SELECT id, price, name FROM bench_apply");
+  Query->SetCachedUpdates(true);
+  Query->Options()->SetUpdateBatchSize(50);
+  // The batch statement keeps its preparation from batch to batch.
+  Query->Options()->SetPrepareUpdateSQL(true);
+  Query->Open();
+  TField* Id = Query->FieldByName(u"id");
+  TField* Price = Query->FieldByName(u"price");
+  TField* Name = Query->FieldByName(u"name");
+  for (int Row = 1; Row <= RowCount; ++Row) {
+    Query->Append();
+    Id->SetAsInteger(Row);
+    Price->SetAsFloat(Row * 0.25);
+    Name->SetAsString(D.Names[size_t(Row - 1)]);
+    Query->Post();
+  }
+  for (auto _ : State) {
+    Lower->ExecuteSQL(u"DELETE FROM bench_apply");
+    Conn->StartTransaction();
+    Query->ApplyUpdates();
+    Conn->Commit();
+    Query->RestoreUpdates();
+  }
+  if (Count(static_cast<TSQLiteConnection*>(Lower)->Handle()) != RowCount)
+    State.SkipWithError("another row count");
+  State.SetItemsProcessed(State.Iterations() * RowCount);
+}
+
+void PlainInserts(TBenchState& State) {
+  const TData& D = Data();
+  sqlite3* Db = nullptr;
+  sqlite3_open(D.File.c_str(), &Db);
+  for (auto _ : State) {
+    sqlite3_exec(Db, "DELETE FROM bench_apply", nullptr, nullptr, nullptr);
+    sqlite3_stmt* Insert = nullptr;
+    sqlite3_prepare_v2(Db, "INSERT INTO bench_apply (id, price, name) VALUES (?, ?, ?)", -1,
+                       &Insert, nullptr);
+    sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int Row = 1; Row <= RowCount; ++Row) {
+      // The same text conversion the provider makes when it binds.
+      const std::string Name = StringToUtf8(D.Names[size_t(Row - 1)]);
+      sqlite3_bind_int64(Insert, 1, Row);
+      sqlite3_bind_double(Insert, 2, Row * 0.25);
+      sqlite3_bind_text64(Insert, 3, Name.data(), Name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      if (sqlite3_step(Insert) != SQLITE_DONE)
+        State.SkipWithError(sqlite3_errmsg(Db));
+      sqlite3_reset(Insert);
+      sqlite3_clear_bindings(Insert);
+    }
+    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(Insert);
+  }
+  if (Count(Db) != RowCount)
+    State.SkipWithError("another row count");
+  sqlite3_close(Db);
+  State.SetItemsProcessed(State.Iterations() * RowCount);
+}
+
+const bool Registered = [] {
+  RegisterPair("10 000 cached inserts applied, UpdateBatchSize 50", 0.2,
+               "prepared INSERT loop in one transaction", CachedInserts, PlainInserts);
+  return true;
+}();
+
+} // namespace
+} // namespace renovo
