@@ -33,6 +33,32 @@ static void Quietly(F Step) {
   }
 }
 
+// The fields of Source named like the record set's key descriptors, and
+// their names joined by ";"; false when Source lacks one.
+static bool KeyFieldsOf(TCRRecordSet* RS, TDataSet* Source, std::vector<TField*>& Fields,
+                        String& Names) {
+  TFieldDescArray Keys;
+  RS->GetKeyFieldDescs(Keys);
+  Fields.clear();
+  Names.clear();
+  for (TFieldDesc* Key : Keys) {
+    TField* Field = Source->FindField(Key->Name());
+    if (!Field)
+      return false;
+    Fields.push_back(Field);
+    Names += (Names.empty() ? u"" : u";") + Key->Name();
+  }
+  return true;
+}
+
+// The current values of Fields as one key to locate.
+static Variant KeyOf(const std::vector<TField*>& Fields) {
+  std::vector<Variant> Values;
+  for (TField* Field : Fields)
+    Values.push_back(Field->Value());
+  return Values.size() == 1 ? Values[0] : VarArrayOf(Values.data(), Values.size());
+}
+
 // ---------------------------------------------------------------------------
 // Lock transactions
 
@@ -339,28 +365,17 @@ bool TDADataSetUpdater::PerformRefreshQuick(bool CheckDeleted) {
       DataSet->SetFiltered(false);
     DataSet->Options()->SetStrictUpdate(false);
     // The current record's key, to come back to it.
-    std::vector<Variant> KeyValues;
+    std::vector<TField*> KeyFields;
     String KeyNames;
-    if (!DataSet->IsEmpty())
-      for (TFieldDesc* Key : Keys) {
-        TField* Field = DataSet->FindField(Key->Name());
-        if (!Field) {
-          KeyValues.clear();
-          break;
-        }
-        KeyNames += (KeyNames.empty() ? u"" : u";") + Field->FieldName();
-        KeyValues.push_back(Field->Value());
-      }
+    Variant Key;
+    const bool HasKey = !DataSet->IsEmpty() && KeyFieldsOf(RS, DataSet, KeyFields, KeyNames);
+    if (HasKey)
+      Key = KeyOf(KeyFields);
     DataSet->FRowsAffected = 0;
     if (CheckDeleted && !DataSet->IsEmpty())
       PerformSQL(String(), TStatementTypes{stRefreshCheckDeleted});
     PerformSQL(String(), TStatementTypes{stRefreshQuick});
-    bool Found = false;
-    if (!KeyValues.empty())
-      Found = DataSet->Locate(
-          KeyNames,
-          KeyValues.size() == 1 ? KeyValues[0] : VarArrayOf(KeyValues.data(), KeyValues.size()),
-          TLocateOptions());
+    const bool Found = HasKey && DataSet->Locate(KeyNames, Key, TLocateOptions());
     if (!Found)
       DataSet->First();
   }
@@ -373,17 +388,10 @@ void TDADataSetUpdater::ProcessRefreshCheckDeleted() {
   TCustomDADataSet* DataSet = FDADataSet;
   TCustomDADataSet* Query = UpdateDataSet();
   TCRRecordSet* RS = DataSet->GetIRecordSet();
-  TFieldDescArray Keys;
-  RS->GetKeyFieldDescs(Keys);
-  std::vector<TField*> Own;
+  std::vector<TField*> Own, QueryKeys;
   String Names;
-  for (TFieldDesc* Key : Keys) {
-    TField* Field = DataSet->FindField(Key->Name());
-    if (!Field || !Query->FindField(Key->Name()))
-      return;
-    Own.push_back(Field);
-    Names += (Names.empty() ? u"" : u";") + Key->Name();
-  }
+  if (!KeyFieldsOf(RS, Query, QueryKeys, Names) || !KeyFieldsOf(RS, DataSet, Own, Names))
+    return;
   const String OldIndex = Query->IndexFieldNames();
   auto Restore = ScopeExit([&] {
     Query->SetIndexFieldNames(OldIndex);
@@ -392,11 +400,7 @@ void TDADataSetUpdater::ProcessRefreshCheckDeleted() {
   Query->SetIndexFieldNames(Names);
   DataSet->First();
   while (!DataSet->Eof()) {
-    std::vector<Variant> Values;
-    for (TField* Field : Own)
-      Values.push_back(Field->Value());
-    const Variant Key = Values.size() == 1 ? Values[0] : VarArrayOf(Values.data(), Values.size());
-    if (Query->Locate(Names, Key, TLocateOptions())) {
+    if (Query->Locate(Names, KeyOf(Own), TLocateOptions())) {
       DataSet->Next();
       continue;
     }
@@ -413,17 +417,10 @@ void TDADataSetUpdater::ProcessRefreshQuick() {
   if (Query->IsEmpty())
     return;
   TCRRecordSet* RS = DataSet->GetIRecordSet();
-  TFieldDescArray Keys;
-  RS->GetKeyFieldDescs(Keys);
   std::vector<TField*> QueryKeys;
   String Names;
-  for (TFieldDesc* Key : Keys) {
-    TField* Field = Query->FindField(Key->Name());
-    if (!Field)
-      return;
-    QueryKeys.push_back(Field);
-    Names += (Names.empty() ? u"" : u";") + Key->Name();
-  }
+  if (!KeyFieldsOf(RS, Query, QueryKeys, Names))
+    return;
   // New rows join the records without being sent back to the server.
   auto OnAppend = RS->OnAppend();
   RS->SetOnAppend(nullptr);
@@ -432,12 +429,8 @@ void TDADataSetUpdater::ProcessRefreshQuick() {
   RS->AllocRecBuf(reinterpret_cast<void*&>(RecBuf));
   auto Free = ScopeExit([&] { RS->FreeRecBuf(RecBuf); });
   for (Query->First(); !Query->Eof(); Query->Next()) {
-    std::vector<Variant> Values;
-    for (TField* Field : QueryKeys)
-      Values.push_back(Field->Value());
-    const Variant Key = Values.size() == 1 ? Values[0] : VarArrayOf(Values.data(), Values.size());
     bool Changed;
-    if (DataSet->Locate(Names, Key, TLocateOptions())) {
+    if (DataSet->Locate(Names, KeyOf(QueryKeys), TLocateOptions())) {
       DataSet->UpdateCursorPos();
       RS->GetRecord(RecBuf);
       Changed = ApplyRefreshedRow(TStatementTypes{stRefreshQuick}, RecBuf, /*CopyMode=*/true);
