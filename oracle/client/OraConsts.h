@@ -109,6 +109,8 @@ enum TOraMessage : TMessageId {
   SConnectionUnusable = 65510,
   SHardBreak,
   SScrollableInDirect,
+  // Object, REF and collection parameters.
+  SObjectParamWithoutValue = 65580,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

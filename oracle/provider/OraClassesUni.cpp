@@ -877,8 +877,12 @@ TDBObject* TOCIConnection::CreateObject(uint16_t DataType, TCRTransaction* Trans
     Object = new TOraObject();
   else if (DataType == dtReference)
     Object = new TOraRef();
+  else if (DataType == dtArray)
+    Object = new TOraArray();
+  else if (DataType == dtTable)
+    Object = new TOraNestTable();
   else
-    // Collections, XMLTYPE and ANYDATA values arrive with their own units.
+    // XMLTYPE and ANYDATA values arrive with their own units.
     return TCRConnection::CreateObject(DataType, Transaction);
   Object->SetOCISvcCtx(FOCISvcCtx);
   return Object;

@@ -462,6 +462,7 @@ extern bool UseUniqueEnvironment;
 class TOraLob;
 class TOraCursor;
 class TOraLob;
+class TOraObject;
 class TOraParamDesc;
 
 // The text a command sends to the server: CR LF and single CRs become LF
@@ -757,6 +758,25 @@ private:
   // Stored-procedure describes (OraStoredProcUni.cpp).
   void DescribeProcByOCI(const String& Name, int Overload);
   void DescribeProcByDbmsDescribe(const String& Name, int Overload);
+  // The schema-qualified name of the object type Name leads to through
+  // synonyms; EOraError 4043 SObjectNotExist for anything else.
+  String DescribeObject(const String& Name);
+  // Gives Param the value of the type TypeName (from the type cache or
+  // described) and its data type: object, VARRAY or nested table.
+  void CreateArgumentObject(const String& TypeName, TOraParamDesc* Param);
+  // The types of the object arguments sys.dbms_describe named by kind,
+  // from the catalogue.
+  void QueryArgumentTypes(const String& Name, int Overload,
+                          const std::vector<TOraParamDesc*>& ObjectParams);
+  // Object, REF and collection parameters (OraObjectsUniParams.cpp): the
+  // value (SObjectParamWithoutValue without one), its instance made on the
+  // command's context with its LOB attributes written before the bind, the
+  // object bind after OCIBindByName, and the LOB attributes read back after
+  // an execution.
+  TOraObject* ObjectParamValue(TOraParamDesc* Param) const;
+  void PrepareObjectParam(TOraParamDesc* Param);
+  void BindObjectParam(TOraParamDesc* Param, OCIBind* Bind);
+  void ReadParamObjectLobs(TOraParamDesc* Param, int Count);
   friend struct TOraBindCallbacks;
 
   TOraCursor* FCursor = nullptr;        // the own cursor; one reference

@@ -635,18 +635,19 @@ TEST_F(OraConnectionClientTest, SessionSettingsOnClientHomes) {
 
 TEST_F(OraConnectionClientTest, ObjectsAndThePool) {
   auto C = NewConnection();
-  // Objects and references carry the connection's context (none while
-  // closed); collections are not made yet.
-  for (uint16_t Type : {dtObject, dtReference}) {
+  // Objects, references and collections carry the connection's context
+  // (none while closed).
+  for (uint16_t Type : {dtObject, dtReference, dtArray, dtTable}) {
     TDBObject* Made = C->CreateObject(Type, nullptr);
     ASSERT_NE(Made, nullptr);
     auto* Object = dynamic_cast<TOraObject*>(Made);
     ASSERT_NE(Object, nullptr) << Type;
     EXPECT_EQ(Type == dtReference, dynamic_cast<TOraRef*>(Made) != nullptr);
+    EXPECT_EQ(Type == dtArray || Type == dtTable, dynamic_cast<TOraArray*>(Made) != nullptr);
+    EXPECT_EQ(Type == dtTable, dynamic_cast<TOraNestTable*>(Made) != nullptr);
     EXPECT_EQ(Object->OCISvcCtx(), C->GetOCISvcCtx());
     Made->Release();
   }
-  EXPECT_THROW(C->CreateObject(dtArray, nullptr), EDatabaseError);
   try {
     C->CreateObject(dtInt32, nullptr);
     ADD_FAILURE() << "made an object";
