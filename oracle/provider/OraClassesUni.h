@@ -618,6 +618,10 @@ public:
   void DefineDynamic8(TFieldDesc* Field, void* Owner, ub2 CharsetId, OCICallbackDefine Proc);
   void DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip, int BufSkip,
                   ub2* LenPtr, int16_t* IndPtr);
+  // The object define that follows OCIDefineByPos of an object, REF or
+  // collection column: Cells are the rows' instance (or REF) cells
+  // (OraObjectsUniParams.cpp).
+  void DefineObject(OCIDefine* Define, TFieldDesc* Field, void* Cells);
   // Fetches up to Rows rows into the defined places: executes and fetches
   // when the statement was only bound. Answers the rows that arrived; at
   // the end of the data a cursor that is not scrollable becomes csFetched.
@@ -1007,6 +1011,17 @@ private:
                                                void** Buffer, ub4** Length, ub1* Piece,
                                                void** Indicator, ub2** ReturnCode);
   void FinishLongFields(PBlockHeader Block, int Rows);
+  // Object, REF and collection columns (OraRecordSetObjects.cpp): the
+  // column's type from the type cache or described (set on the field), its
+  // data type code as the result; the record's value made on the
+  // connection's context; the cell the define fills (the instance or the
+  // REF); the value taking what the fetch put there; a copy of the value
+  // for another record.
+  uint16_t DescribeObjectColumn(void* Param, TOCIFieldDesc* Field);
+  TSharedObject* CreateObjectValue(TFieldDesc* Field);
+  static void* ObjectDefineCell(TSharedObject* Value);
+  void ProcessFetchedObject(TSharedObject* Value, void* Cell, bool Null);
+  void CopyObjectValue(TSharedObject* From, TSharedObject* To);
   // The handle message 1028 names this record set by; freed first in the
   // destructor.
   uintptr_t FGCHandle = 0;

@@ -1560,6 +1560,8 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
   Check(API.OCIDefineByPos(
       FCursorRef->GetOCIStmt(), &Define, Err, static_cast<ub4>(Field->ActualFieldNo()), ValuePlace,
       DefineValueSize(Field), OraType, IndPtr, LengthPlace, nullptr, OCI_DEFAULT));
+  if (IsObjectValueKind(DataType))
+    DefineObject(Define, Field, ValuePlace);
   const bool National = Sub >= odtNCharFixed && Sub <= odtNClob;
   if (National) {
     ub1 Form = NationalCharsetForm;

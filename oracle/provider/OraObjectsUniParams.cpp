@@ -1,12 +1,13 @@
 // oracle/provider/OraObjectsUniParams.cpp - object, REF and collection
-// parameters of the Oracle command: the instance made before the bind, the
-// object bind that follows OCIBindByName, and the LOB attributes read back
-// after an execution.
+// parameters and columns of the Oracle command: the instance made before the
+// bind, the object bind that follows OCIBindByName, the LOB attributes read
+// back after an execution, and the object define of a column.
 #include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OraParamsUni.h"
+#include "rtl/SysUtils.h"
 
 namespace renovo {
 
@@ -50,6 +51,15 @@ void TOCICommand::ReadParamObjectLobs(TOraParamDesc* Param, int Count) {
     if (Obj && !dynamic_cast<TOraRef*>(Obj) && Obj->Instance() && !Obj->GetIsNull())
       Obj->ReadLobs();
   }
+}
+
+void TOCICommand::DefineObject(OCIDefine* Define, TFieldDesc* Field, void* Cells) {
+  auto* Type = static_cast<TOraType*>(Field->ObjectType());
+  RENOVO_ASSERT(Type);
+  // The cells are the rows' instances (or REFs) in the fetch buffer; the
+  // object's null state is its own indicator image.
+  Check(FOCISvcCtx->OCI8()->OCIDefineObject(Define, FOCISvcCtx->hOCIError(), Type->TDO(),
+                                            static_cast<void**>(Cells), nullptr, nullptr, nullptr));
 }
 
 } // namespace renovo
