@@ -48,7 +48,12 @@ void TOCICommand::BindObjectParam(TOraParamDesc* Param, OCIBind* Bind) {
 void TOCICommand::ReadParamObjectLobs(TOraParamDesc* Param, int Count) {
   for (int I = 0; I < Count; ++I) {
     auto* Obj = dynamic_cast<TOraObject*>(Param->GetItemObject(I));
-    if (Obj && !dynamic_cast<TOraRef*>(Obj) && Obj->Instance() && !Obj->GetIsNull())
+    if (!Obj || dynamic_cast<TOraRef*>(Obj) || !Obj->Instance())
+      continue;
+    // The execution filled the images anew: children made before look
+    // again.
+    Obj->RelinkChildren();
+    if (!Obj->GetIsNull())
       Obj->ReadLobs();
   }
 }

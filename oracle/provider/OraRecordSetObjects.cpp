@@ -87,6 +87,7 @@ void TOCIRecordSet::ProcessFetchedObject(TSharedObject* Value, void* Cell, bool 
   // The image's indicator is asked again: the fetch may have made it anew.
   Object->SetIndicator(nullptr);
   Object->CheckAlloc(/*RaiseIfNone=*/true);
+  Object->RelinkChildren();
 }
 
 void TOCIRecordSet::CopyObjectValue(TSharedObject* From, TSharedObject* To) {

@@ -158,6 +158,72 @@ TEST_F(OraRecordSetObjectsTest, FetchedValuesKeepTheirNullStates) {
   EXPECT_TRUE(Rs->Eof());
 }
 
+// Fetched values changed and bound into a block IN, OUT and IN OUT come
+// back identical, null attributes and elements included.
+TEST_F(OraRecordSetObjectsTest, FetchedValuesRoundTripThroughBinds) {
+  auto Rs = Open(u"SELECT p, a FROM rs_t WHERE id IN (1, 2) ORDER BY id");
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+  Rs->SetToBegin();
+  // The attributes that matter as text, a null one as "-".
+  auto Person = [](TOraObject* O) {
+    auto Part = [&](const char16_t* Path, auto Read) {
+      return O->GetAttrIsNull(Path) ? std::string("-|") : Read(Path) + "|";
+    };
+    auto Str = [&](const char16_t* Path) { return StringToUtf8(O->GetAttrAsString(Path)); };
+    std::string Text =
+        Part(u"NAME", Str) + Part(u"ADDR.CITY", Str) +
+        Part(u"BORN",
+             [&](const char16_t* Path) { return std::to_string(O->GetAttrAsDateTime(Path)); }) +
+        Part(u"ADDR.ZIP",
+             [&](const char16_t* Path) { return std::to_string(O->GetAttrAsInteger(Path)); });
+    auto* Nums = static_cast<TOraArray*>(O->GetAttrAsArray(u"NUMS"));
+    for (int I = 0; I < Nums->GetSize(); ++I)
+      Text += Nums->GetItemIsNull(I) ? "-," : std::to_string(Nums->GetItemAsInteger(I)) + ",";
+    return Text;
+  };
+  auto Cities = [](TOraArray* A) {
+    std::string Text = std::to_string(A->GetSize()) + ":";
+    for (int I = 0; I < A->GetSize(); ++I)
+      Text += A->GetItemIsNull(I)
+                  ? "-,"
+                  : StringToUtf8(A->GetItemAsObject(I)->GetAttrAsString(u"CITY")) + ",";
+    return Text;
+  };
+  for (int Row = 0; Row < 2; ++Row) {
+    SCOPED_TRACE(Row);
+    Rs->GetNextRecord(Rec);
+    auto* P = Value<TOraObject>(*Rs, Rec, u"P");
+    auto* A = Value<TOraNestTable>(*Rs, Rec, u"A");
+    P->SetAttrAsString(u"NAME", u"Zed");
+    static_cast<TOraArray*>(P->GetAttrAsArray(u"NUMS"))->SetItemAsInteger(2, 7);
+    A->AppendItem(); // a null element at the end
+    const std::string Sent = Person(P);
+    const std::string SentCities = Cities(A);
+
+    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
+    Cmd->SetConnection(Conn.get());
+    Cmd->SetSQL(u"begin :o := :i; :io := :io; end;");
+    TParamDesc* I = Cmd->Params()->FindParam(u"i");
+    I->SetDataType(dtObject);
+    I->SetParamType(pdInput);
+    I->SetObject(P);
+    TParamDesc* IO = Cmd->Params()->FindParam(u"io");
+    IO->SetDataType(dtTable);
+    IO->SetParamType(pdInputOutput);
+    IO->SetObject(A);
+    TParamDesc* O = Cmd->Params()->FindParam(u"o");
+    O->SetDataType(dtObject);
+    O->SetParamType(pdOutput);
+    TSharedRef<TOraObject> Out(new TOraObject(static_cast<TOraType*>(P->ObjectType())));
+    O->SetObject(Out.Get());
+    Cmd->Execute();
+    EXPECT_EQ(Person(Out.Get()), Sent);
+    EXPECT_EQ(Cities(A), SentCities);
+  }
+}
+
 // A copied record holds objects of its own with the same values; changing
 // the copy leaves the source alone; freeing both leaves nothing behind.
 TEST_F(OraRecordSetObjectsTest, CopiedRecordsHoldTheirOwnObjects) {
