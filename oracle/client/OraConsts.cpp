@@ -41,6 +41,8 @@ const TMessageText OraMessages[] = {
     {SUnsupportedArgumentType, u"Unsupported data type"},
     {SObjectArgumentNotSupported,
      u"Argument %s has the object type %s, which stored-procedure calls do not take"},
+    {SObjectParamWithoutValue,
+     u"Parameter %s of an object, REF or collection type has no object value"},
     {SPieceWarningCaption, u"Warning"},
     {SPieceTooManyInput, u"Too many Input params"},
     {SPieceNotEnoughInput, u"Not enough Input params"},

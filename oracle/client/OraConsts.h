@@ -115,6 +115,8 @@ enum TOraMessage : TMessageId {
   STypeMustBeAnyData,
   SFunctionNotSupported,
   SCannotConvertToVariant,
+  // Object, REF and collection parameters.
+  SObjectParamWithoutValue = 65580,
 };
 
 // Change notification, the loader and the alerter.

@@ -1628,7 +1628,8 @@ ub2 ArgumentType(const std::string& Name) {
 }
 
 // A procedure or function with its argument list from the dictionary rows
-// (argument, position, type, mode, defaulted, length, precision, scale),
+// (argument, position, type, mode, defaulted, length, precision, scale,
+// object, type owner, type name),
 // ordered by position; a function's result is position 0.
 std::unique_ptr<TParamHandle> Subprogram(bool Utf16, const std::string& Name,
                                          const std::vector<std::vector<std::string>>& Args,
@@ -1649,7 +1650,15 @@ std::unique_ptr<TParamHandle> Subprogram(bool Utf16, const std::string& Name,
     E->Owned = true;
     E->ObjectKind = OCI_PTYPE_ARG;
     E->Column.Name = ToCallerText(Utf16, A[0]);
-    E->Column.Type = static_cast<uint8_t>(std::min<ub2>(ArgumentType(A[2]), 255));
+    // An object or collection type is a named type, a REF one to an
+    // object: each names its type and schema.
+    if (A[2] == "OBJECT" || A[2] == "TABLE" || A[2] == "VARRAY" || A[2] == "REF") {
+      E->Column.Type = A[2] == "REF" ? SQLT_REF : SQLT_NTY;
+      E->Column.SchemaName = ToCallerText(Utf16, A[9]);
+      E->Column.TypeName = ToCallerText(Utf16, A[10]);
+    } else {
+      E->Column.Type = static_cast<uint8_t>(std::min<ub2>(ArgumentType(A[2]), 255));
+    }
     E->IoMode = A[3] == "IN/OUT" ? OCI_TYPEPARAM_INOUT
                 : A[3] == "OUT"  ? OCI_TYPEPARAM_OUT
                                  : OCI_TYPEPARAM_IN;
@@ -1670,7 +1679,8 @@ std::unique_ptr<TParamHandle> DescribeProgram(TDirectConnection& Conn, bool Utf1
   // The arguments of one subprogram: of one overload when it has several.
   static const char* const ArgumentSql =
       "SELECT argument_name, position, data_type, in_out, defaulted, data_length, "
-      "data_precision, data_scale, object_name FROM all_arguments WHERE object_name = :1 AND "
+      "data_precision, data_scale, object_name, type_owner, type_name FROM all_arguments "
+      "WHERE object_name = :1 AND "
       "NVL(package_name, ' ') = NVL(:2, ' ') AND NVL(overload, ' ') = NVL(:3, ' ') AND "
       "data_level = 0 ORDER BY position";
   std::string Package, Object = Unquoted(Parts.back()), Overload;
@@ -1793,10 +1803,21 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
       if (objtyp == OCI_PTYPE_SYN)
         RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
     }
-    // A table or view first (one round trip); what is none, a stored program.
+    // A table or view first (one round trip); what is none, a stored
+    // program, or when the server decides, an object type.
     auto Program = [&] {
       if (auto P = DescribeProgram(Conn, D->Utf16, Parts, objtyp)) {
         D->Param = std::move(P);
+        return OCI_SUCCESS;
+      }
+      if (objtyp == OCI_PTYPE_UNK &&
+          !QueryText(Conn, "SELECT 1 FROM all_types WHERE owner = :1 AND type_name = :2",
+                     {Parts.size() > 1 ? Unquoted(Parts[0])
+                      : S->Session     ? Unquoted(S->Session->User)
+                                       : std::string(),
+                      Unquoted(Parts.back())})
+               .empty()) {
+        D->Param = DescribeObjectType(*S, D->Utf16, nullptr, Name);
         return OCI_SUCCESS;
       }
       RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});

@@ -881,8 +881,11 @@ TDBObject* TOCIConnection::CreateObject(uint16_t DataType, TCRTransaction* Trans
     Object = new TOraXML();
   else if (DataType == odtAnyData)
     Object = new TOraAnyData();
+  else if (DataType == dtArray)
+    Object = new TOraArray();
+  else if (DataType == dtTable)
+    Object = new TOraNestTable();
   else
-    // Collections arrive with their own unit.
     return TCRConnection::CreateObject(DataType, Transaction);
   Object->SetOCISvcCtx(FOCISvcCtx);
   return Object;

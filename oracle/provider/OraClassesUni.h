@@ -464,6 +464,7 @@ extern bool UseUniqueEnvironment;
 class TOraLob;
 class TOraCursor;
 class TOraLob;
+class TOraObject;
 class TOraParamDesc;
 
 // The text a command sends to the server: CR LF and single CRs become LF
@@ -619,6 +620,10 @@ public:
   void DefineDynamic8(TFieldDesc* Field, void* Owner, ub2 CharsetId, OCICallbackDefine Proc);
   void DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip, int BufSkip,
                   ub2* LenPtr, int16_t* IndPtr);
+  // The object define that follows OCIDefineByPos of an object, REF or
+  // collection column: Cells are the rows' instance (or REF) cells
+  // (OraObjectsUniParams.cpp).
+  void DefineObject(OCIDefine* Define, TFieldDesc* Field, void* Cells);
   // Fetches up to Rows rows into the defined places: executes and fetches
   // when the statement was only bound. Answers the rows that arrived; at
   // the end of the data a cursor that is not scrollable becomes csFetched.
@@ -759,6 +764,25 @@ private:
   // Stored-procedure describes (OraStoredProcUni.cpp).
   void DescribeProcByOCI(const String& Name, int Overload);
   void DescribeProcByDbmsDescribe(const String& Name, int Overload);
+  // The schema-qualified name of the object type Name leads to through
+  // synonyms; EOraError 4043 SObjectNotExist for anything else.
+  String DescribeObject(const String& Name);
+  // Gives Param the value of the type TypeName (from the type cache or
+  // described) and its data type: object, VARRAY or nested table.
+  void CreateArgumentObject(const String& TypeName, TOraParamDesc* Param);
+  // The types of the object arguments sys.dbms_describe named by kind,
+  // from the catalogue.
+  void QueryArgumentTypes(const String& Name, int Overload,
+                          const std::vector<TOraParamDesc*>& ObjectParams);
+  // Object, REF and collection parameters (OraObjectsUniParams.cpp): the
+  // value (SObjectParamWithoutValue without one), its instance made on the
+  // command's context with its LOB attributes written before the bind, the
+  // object bind after OCIBindByName, and the LOB attributes read back after
+  // an execution.
+  TOraObject* ObjectParamValue(TOraParamDesc* Param) const;
+  void PrepareObjectParam(TOraParamDesc* Param);
+  void BindObjectParam(TOraParamDesc* Param, OCIBind* Bind);
+  void ReadParamObjectLobs(TOraParamDesc* Param, int Count);
   friend struct TOraBindCallbacks;
 
   TOraCursor* FCursor = nullptr;        // the own cursor; one reference
@@ -989,6 +1013,17 @@ private:
                                                void** Buffer, ub4** Length, ub1* Piece,
                                                void** Indicator, ub2** ReturnCode);
   void FinishLongFields(PBlockHeader Block, int Rows);
+  // Object, REF and collection columns (OraRecordSetObjects.cpp): the
+  // column's type from the type cache or described (set on the field), its
+  // data type code as the result; the record's value made on the
+  // connection's context; the cell the define fills (the instance or the
+  // REF); the value taking what the fetch put there; a copy of the value
+  // for another record.
+  uint16_t DescribeObjectColumn(void* Param, TOCIFieldDesc* Field);
+  TSharedObject* CreateObjectValue(TFieldDesc* Field);
+  static void* ObjectDefineCell(TSharedObject* Value);
+  void ProcessFetchedObject(TSharedObject* Value, void* Cell, bool Null);
+  void CopyObjectValue(TSharedObject* From, TSharedObject* To);
   // The handle message 1028 names this record set by; freed first in the
   // destructor.
   uintptr_t FGCHandle = 0;

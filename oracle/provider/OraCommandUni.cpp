@@ -906,6 +906,13 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
       ValueSize = OraPointerCellSize;
     }
   }
+  // Objects, REFs and collections travel through their instance cells,
+  // given by the object bind below.
+  if (IsObjectValueKind(DataType)) {
+    PrepareObjectParam(Param);
+    ValuePlace = nullptr;
+    ValueSize = 0;
+  }
   if (DataType >= odtBFile && DataType <= odtCFile)
     if (TOraFile* File = Param->GetAsBFile()) {
       File->SetOCISvcCtx(FOCISvcCtx);
@@ -948,6 +955,8 @@ void TOCICommand::BindParam(TOraParamDesc* Param) {
     Check(API.OCIBindByName(Stmt, &Bind, Err, static_cast<const OraText*>(Name),
                             static_cast<sb4>(NameSize), ValuePlace, ValueSize, OraType,
                             Param->IndicatorPtr(), LengthPlace, nullptr, 0, nullptr, OCI_DEFAULT));
+    if (IsObjectValueKind(DataType))
+      BindObjectParam(Param, Bind);
     if (!Scalar)
       // Elements lie a whole element apart, whatever the value size.
       Check(API.OCIBindArrayOfStruct(Bind, Err, static_cast<ub4>(Stride), sizeof(int16_t),
@@ -1187,6 +1196,9 @@ void TOCICommand::FinishParams() {
     } else if (IsLongKind(DataType)) {
       if (Output)
         TrimReceivedPieces(Param);
+    } else if (IsObjectValueKind(DataType)) {
+      if (Output)
+        ReadParamObjectLobs(Param, Count);
     } else if (Count > 1 && (Direction == pdUnknown || Output))
       Param->SyncArrayIndicators();
   }
@@ -1548,6 +1560,8 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
   Check(API.OCIDefineByPos(
       FCursorRef->GetOCIStmt(), &Define, Err, static_cast<ub4>(Field->ActualFieldNo()), ValuePlace,
       DefineValueSize(Field), OraType, IndPtr, LengthPlace, nullptr, OCI_DEFAULT));
+  if (IsObjectValueKind(DataType))
+    DefineObject(Define, Field, ValuePlace);
   const bool National = Sub >= odtNCharFixed && Sub <= odtNClob;
   if (National) {
     ub1 Form = NationalCharsetForm;

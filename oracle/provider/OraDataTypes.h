@@ -52,6 +52,13 @@ constexpr uint16_t odtNClob = 122;
 // ANYDATA: the handle of a TOraAnyData.
 constexpr uint16_t odtAnyData = 123;
 
+// Objects, REFs, VARRAYs, nested tables, XMLTYPE and ANYDATA: values kept
+// in a TOraObject (or a descendant) with an instance of the client's.
+constexpr bool IsObjectValueKind(uint16_t DataType) {
+  return (DataType >= dtObject && DataType <= dtTable) || DataType == odtXML ||
+         DataType == odtAnyData;
+}
+
 // LONG RAW, LONG and its UTF-16 form: values that travel in pieces.
 constexpr bool IsLongKind(uint16_t DataType) {
   return DataType >= dtBlob && DataType <= dtWideMemo;

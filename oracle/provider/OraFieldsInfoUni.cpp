@@ -6,6 +6,7 @@
 // same connection.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraDictionaryRowsPrivate.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Variants.h"
 
@@ -13,6 +14,45 @@
 #include <tuple>
 
 namespace renovo {
+
+void TDictionaryRows::Read(TOCIRecordSet& RecordSet, const String& SQL) {
+  FRows.clear();
+  // The last query's fields go with its statement.
+  RecordSet.UnPrepare();
+  RecordSet.SetSQL(SQL);
+  RecordSet.Open();
+  auto Close = ScopeExit([&] { RecordSet.Close(); });
+  void* Rec = nullptr;
+  RecordSet.AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { RecordSet.FreeRecBuf(Rec); });
+  const int Count = RecordSet.Fields()->Count();
+  RecordSet.SetToBegin();
+  for (;;) {
+    RecordSet.GetNextRecord(Rec);
+    if (RecordSet.Eof())
+      break;
+    std::vector<String> Row;
+    for (int I = 0; I < Count; ++I) {
+      Variant Value;
+      RecordSet.GetFieldAsVariant(RecordSet.Fields()->Items(I), Rec, Value);
+      Row.push_back(VarIsNull(Value) ? String() : VarToStr(Value));
+    }
+    FRows.push_back(std::move(Row));
+  }
+}
+
+int TDictionaryRows::Find(std::initializer_list<size_t> Columns,
+                          std::initializer_list<String> Values) const {
+  for (size_t R = 0; R < FRows.size(); ++R) {
+    bool Equal = true;
+    auto V = Values.begin();
+    for (size_t C : Columns)
+      Equal = Equal && AnsiSameText(FRows[R][C], *V++);
+    if (Equal)
+      return static_cast<int>(R);
+  }
+  return -1;
+}
 
 namespace {
 
@@ -36,55 +76,6 @@ String AppendDbLink(const String& Link) {
 bool Same(const String& A, const String& B) {
   return AnsiSameText(A, B);
 }
-
-// The rows of one dictionary query, as text (null as empty).
-class TDictionaryRows {
-public:
-  // Opens SQL on RecordSet, reads every row and closes it again.
-  void Read(TOCIRecordSet& RecordSet, const String& SQL) {
-    FRows.clear();
-    // The last query's fields go with its statement.
-    RecordSet.UnPrepare();
-    RecordSet.SetSQL(SQL);
-    RecordSet.Open();
-    auto Close = ScopeExit([&] { RecordSet.Close(); });
-    void* Rec = nullptr;
-    RecordSet.AllocRecBuf(Rec);
-    auto Free = ScopeExit([&] { RecordSet.FreeRecBuf(Rec); });
-    const int Count = RecordSet.Fields()->Count();
-    RecordSet.SetToBegin();
-    for (;;) {
-      RecordSet.GetNextRecord(Rec);
-      if (RecordSet.Eof())
-        break;
-      std::vector<String> Row;
-      for (int I = 0; I < Count; ++I) {
-        Variant Value;
-        RecordSet.GetFieldAsVariant(RecordSet.Fields()->Items(I), Rec, Value);
-        Row.push_back(VarIsNull(Value) ? String() : VarToStr(Value));
-      }
-      FRows.push_back(std::move(Row));
-    }
-  }
-  void Clear() { FRows.clear(); }
-  size_t Count() const { return FRows.size(); }
-  const String& At(size_t Row, size_t Column) const { return FRows[Row][Column]; }
-  // The first row whose Columns equal Values without regard to case; -1.
-  int Find(std::initializer_list<size_t> Columns, std::initializer_list<String> Values) const {
-    for (size_t R = 0; R < FRows.size(); ++R) {
-      bool Equal = true;
-      auto V = Values.begin();
-      for (size_t C : Columns)
-        Equal = Equal && Same(FRows[R][C], *V++);
-      if (Equal)
-        return static_cast<int>(R);
-    }
-    return -1;
-  }
-
-private:
-  std::vector<std::vector<String>> FRows;
-};
 
 // Column-query columns.
 enum : size_t { cqOwner, cqTable, cqColumn, cqDefault };

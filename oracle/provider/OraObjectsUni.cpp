@@ -563,9 +563,19 @@ void TOraObject::ResetInstance(void* NewInstance, void* NewIndicator) {
   FreeObject(false);
   StoreInstance(NewInstance);
   SetIndicator(NewIndicator);
+  RelinkChildren();
+}
+
+void TOraObject::RelinkChildren() {
   TOraType* Type = OraType();
-  if (!Type || !NewInstance)
+  if (!Type || !Instance())
     return;
+  // A collection's elements may be new ones, fewer or more: its item
+  // children are made again on first use.
+  if (Type->TypeCode() == OCI_TYPECODE_NAMEDCOLLECTION) {
+    FreeChildren();
+    return;
+  }
   for (size_t I = 0; I < FObjects.size(); ++I) {
     TSharedObject* Child = FObjects[I];
     if (!Child)
@@ -573,7 +583,9 @@ void TOraObject::ResetInstance(void* NewInstance, void* NewIndicator) {
     const TLocation Loc =
         LocateAttribute(ChildPathOf(*Type, static_cast<int>(I)), /*ForWrite=*/false,
                         /*Extend=*/false);
-    if (auto* O = dynamic_cast<TOraObject*>(Child))
+    if (auto* O = dynamic_cast<TOraObject*>(Child); O && O->Instance() == Loc.Value)
+      O->RelinkChildren();
+    else if (O)
       O->ResetInstance(Loc.Value, Loc.Indicator);
     else if (auto* Lob = dynamic_cast<TOraLob*>(Child); Lob && Loc.Value)
       Lob->SetOCILobLocator(OCILoadCell(Loc.Value));

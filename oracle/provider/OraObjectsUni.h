@@ -255,6 +255,10 @@ public:
   // Points the value at another instance and indicator image; children
   // follow.
   void ResetInstance(void* NewInstance, void* NewIndicator);
+  // Points the children at their cells again, after the instance's images
+  // were filled anew in place (an OUT bind, a fetch); a collection's item
+  // children are let go and made again on first use.
+  void RelinkChildren();
 
   bool GetIsNull() const override;
   virtual void SetIsNull(bool Value);

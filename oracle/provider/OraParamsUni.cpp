@@ -22,6 +22,7 @@
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraFormatsUni.h"
 #include "oracle/provider/OraLobsUni.h"
+#include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OraValuesUni.h"
 #include "platform/CodePages.h"
 #include "rtl/DateText.h"
@@ -67,11 +68,6 @@ static bool IsLobKind(uint16_t T) {
 }
 static bool IsFileKind(uint16_t T) {
   return T == odtBFile || T == odtCFile;
-}
-// Objects of "Oracle provider 10": structured objects, references,
-// collections, XML and ANYDATA.
-static bool IsObjectKind(uint16_t T) {
-  return (T >= dtObject && T <= dtTable) || T == odtXML || T == odtAnyData;
 }
 static bool IsAnsiText(uint16_t T) {
   return T == dtAStr || T == odtCharFixed;
@@ -123,7 +119,7 @@ int OraParamValueSize(uint16_t DataType, int Size, bool Array) {
   if (IsTimeStampKind(DataType) || IsIntervalKind(DataType) || IsLobKind(DataType) ||
       IsFileKind(DataType))
     return Array ? OraPointerCellSize : 0;
-  if (IsObjectKind(DataType))
+  if (IsObjectValueKind(DataType))
     return 0;
   UnknownDataType(__LINE__);
 }
@@ -388,8 +384,12 @@ void TOraParamDesc::SetIndicator(int Index, int16_t Value) {
 bool TOraParamDesc::GetItemNull(int Index) const {
   CheckIndex(Index);
   const uint16_t T = GetDataType();
-  if (IsValueKind(T) || IsObjectKind(T)) {
+  if (IsValueKind(T)) {
     auto* Value = dynamic_cast<TOraValue*>(ValueObject(Index));
+    return !Value || Value->IsNull();
+  }
+  if (IsObjectValueKind(T)) {
+    auto* Value = dynamic_cast<TDBObject*>(ValueObject(Index));
     return !Value || Value->IsNull();
   }
   if (T == dtCursor)
@@ -417,6 +417,8 @@ void TOraParamDesc::SetItemNull(int Index, bool Value) {
   if (TSharedObject* Obj = ValueObject(Index)) {
     if (auto* V = dynamic_cast<TOraValue*>(Obj))
       V->SetIsNull(true);
+    else if (auto* O = dynamic_cast<TOraObject*>(Obj))
+      O->SetIsNull(true);
     else if (auto* Blob = dynamic_cast<TBlob*>(Obj))
       Blob->Clear();
   }
@@ -505,7 +507,7 @@ void TOraParamDesc::SyncIndicator(TOCIConnection* Connection) {
   TOCISvcCtx* Ctx = Connection ? Connection->GetOCISvcCtx() : nullptr;
   TOCIEnvironment* Env = Ctx ? Ctx->Environment() : nullptr;
   const bool ObjectKind =
-      IsValueKind(T) || IsLobKind(T) || IsFileKind(T) || IsObjectKind(T) || T == dtCursor;
+      IsValueKind(T) || IsLobKind(T) || IsFileKind(T) || IsObjectValueKind(T) || T == dtCursor;
   if (Count < 2) {
     if (!ObjectKind) {
       if (!FValue && FValueSize > 0)
@@ -529,6 +531,10 @@ void TOraParamDesc::SyncIndicator(TOCIConnection* Connection) {
       Ind = Blob->GetData()->IsNull() ? -1 : 0;
     else if (T == dtCursor)
       Ind = 0;
+    else if (auto* Ref = dynamic_cast<TOraRef*>(Obj))
+      Ind = Ref->RefIsNull() ? -1 : 0;
+    else if (auto* O = dynamic_cast<TOraObject*>(Obj))
+      Ind = O->Instance() ? 0 : -1;
     FIndicator = &FDefIndicator;
     FDefIndicator = Ind;
     return;
@@ -1226,7 +1232,7 @@ void TOraParamDesc::SetItemValue(int Index, const Variant& Value) {
       WriteBytes(Index, Bytes.data(), static_cast<int>(Bytes.size()));
     } else if (IsLobKind(T)) {
       SetItemLob(Index, Value);
-    } else if (T == dtCursor || IsFileKind(T) || IsObjectKind(T)) {
+    } else if (T == dtCursor || IsFileKind(T) || IsObjectValueKind(T)) {
       if (Value.VType() != varByRef)
         CannotConvert();
       SetItemObject(Index, TSharedObject::FromVariant(Value));

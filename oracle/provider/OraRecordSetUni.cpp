@@ -12,6 +12,7 @@
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraFormatsUni.h"
 #include "oracle/provider/OraLobsUni.h"
+#include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraValuesUni.h"
 #include "platform/CodePages.h"
@@ -306,6 +307,9 @@ void TOCIRecordSet::CreateFieldDescs() {
     if (IsObjectDataType(StaticClass(), Field->DataType()))
       FHasObjectFields = true;
     Fields()->Add(std::move(Desc));
+    // Objects and arrays show their attributes and items as child fields.
+    if ((Field->DataType() == dtObject || Field->DataType() == dtArray) && Field->ObjectType())
+      CreateObjectFields(Field->ObjectType(), Field);
   }
 }
 
@@ -347,6 +351,7 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   int DBScale = 0;
   bool CharUsed = false;
   bool Floating = false;
+  uint16_t ObjectDataType = 0;
   switch (OraType) {
   case SQLT_NUM: {
     sb2 Precision = 0;
@@ -401,8 +406,8 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   }
   case SQLT_NTY:
   case SQLT_REF:
-    // Object, collection and REF columns come with the object kinds.
-    RaiseError(LoadResString(SDataTypeNotSupported));
+    ObjectDataType = DescribeObjectColumn(Param, Field);
+    break;
   default: {
     ub2 Size = 0;
     Get(&Size, OCI_ATTR_DATA_SIZE);
@@ -411,7 +416,7 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   }
   }
 
-  const uint16_t DBType = TOraConverterManager::GetDBType(OraType, 0, National);
+  const uint16_t DBType = TOraConverterManager::GetDBType(OraType, ObjectDataType, National);
   Field->SetDBType(DBType);
   Field->SetDBLength(DBLength);
   Field->SetDBScale(DBScale);
@@ -420,8 +425,8 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   int Length = 0;
   int Scale = 0;
   bool Fixed = false;
-  DetectFieldType(Field->Name(), DBType, DBLength, DBScale, 0, CharUsed, Floating, DataType,
-                  SubDataType, Length, Scale, Fixed);
+  DetectFieldType(Field->Name(), DBType, DBLength, DBScale, ObjectDataType, CharUsed, Floating,
+                  DataType, SubDataType, Length, Scale, Fixed);
   Field->SetDataType(DataType);
   Field->SetSubDataType(SubDataType);
   Field->SetLength(static_cast<uint16_t>(Length));
@@ -963,6 +968,8 @@ void TOCIRecordSet::InitBlock(PBlockHeader Block) {
         Marshal::WriteIntPtr(Slot, static_cast<TOraTimeStamp*>(Obj)->GetOCIDateTime());
       } else if (IsIntervalKind(DataType)) {
         Marshal::WriteIntPtr(Slot, static_cast<TOraInterval*>(Obj)->GetOCIInterval());
+      } else if (IsObjectValueKind(DataType)) {
+        Marshal::WriteIntPtr(Slot, ObjectDefineCell(Obj));
       } else if (DataType == dtExtAStr || DataType == dtExtWStr || DataType == dtExtVarBytes) {
         Marshal::WriteIntPtr(FieldPlace(Rec, Field), nullptr);
       } else if ((DataType == dtMemo || DataType == dtWideMemo) && !Field->IsBlobSubType()) {
@@ -1148,6 +1155,12 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
       case odtIntervalDS:
         static_cast<TOraValue*>(GetObjectFromBuf(Place))->SetIsNull(Null);
         break;
+      case dtObject:
+      case dtReference:
+      case dtArray:
+      case dtTable:
+        ProcessFetchedObject(GetObjectFromBuf(Place), ReadHandle(Slot), Null);
+        break;
       case odtNumber: {
         auto* Number = static_cast<TOraNumber*>(GetObjectFromBuf(Place));
         if (!Null) {
@@ -1199,6 +1212,10 @@ bool TOCIRecordSet::GetNull(TFieldDesc* Field, void* RecBuf) {
     auto* Value = static_cast<TOraValue*>(GetObjectFromBuf(FieldPlace(RecBuf, Field)));
     return !Value || Value->IsNull();
   }
+  if (IsObjectValueKind(DataType)) {
+    auto* Value = dynamic_cast<TDBObject*>(GetObjectFromBuf(FieldPlace(RecBuf, Field)));
+    return !Value || Value->IsNull();
+  }
   int16_t* Indicator = IndicatorOf(Field, RecBuf);
   if (*Indicator != -1)
     return false;
@@ -1229,6 +1246,8 @@ void TOCIRecordSet::SetNull(TFieldDesc* Field, void* RecBuf, bool Value) {
       static_cast<TBlob*>(Obj)->Clear();
     else if (HasValueNull(Field->DataType()))
       static_cast<TOraValue*>(Obj)->SetIsNull(Value);
+    else if (auto* Object = dynamic_cast<TOraObject*>(Obj); Object && DataType != dtReference)
+      Object->SetIsNull(Value);
   }
   SetEncrypted(Field, RecBuf, !Value);
 }
@@ -1280,9 +1299,8 @@ void TOCIRecordSet::CreateComplexField(void* RecBuf, TFieldDesc* Field) {
     return;
   }
   if (IsObjectDataType(StaticClass(), DataType)) {
-    if (!Connection->GetConnected())
-      RaiseError(LoadResString(SUnsupportedDisconnectedType));
-    RaiseError(LoadResString(SDataTypeNotSupported));
+    WriteHandle(Place, CreateObjectValue(Field));
+    return;
   }
   TCRRecordSet::CreateComplexField(RecBuf, Field);
 }
@@ -1303,6 +1321,18 @@ void TOCIRecordSet::FreeComplexField(void* RecBuf, TFieldDesc* Field) {
 
 void TOCIRecordSet::CopyComplexField(void* Source, void* Dest, TFieldDesc* Field) {
   const uint16_t DataType = Field->DataType();
+  if (IsObjectValueKind(DataType)) {
+    // The copy holds an instance of its own with the source's value.
+    TSharedObject* From = GetObjectFromBuf(FieldPlace(Source, Field));
+    TSharedObject* To = GetObjectFromBuf(FieldPlace(Dest, Field));
+    if (!To || To == From) {
+      CreateComplexField(Dest, Field);
+      To = GetObjectFromBuf(FieldPlace(Dest, Field));
+    }
+    if (From)
+      CopyObjectValue(From, To);
+    return;
+  }
   if (!HasValueNull(DataType)) {
     TCRRecordSet::CopyComplexField(Source, Dest, Field);
     return;

@@ -8,7 +8,10 @@
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
+#include "oracle/provider/OraDictionaryRowsPrivate.h"
+#include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OraParamsUni.h"
+#include "oracle/provider/OraPropsUni.h"
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "oracle/provider/OraTypeMappingUni.h"
 #include "rtl/ScopeExit.h"
@@ -174,6 +177,65 @@ bool SetCommonArgumentType(TOraParamDesc* Param, ub2 Code, int Size, bool UseUni
   }
 }
 
+// A describe handle of a service context that follows public synonyms,
+// freed with it; the calls' statuses are the caller's to check.
+class TDescribeHandle {
+public:
+  explicit TDescribeHandle(TOCISvcCtx* Ctx)
+      : FCtx(Ctx), FAPI(*Ctx->OCI8()), FErr(Ctx->hOCIError()), FUnicode(Ctx->UnicodeEnv()) {}
+  ~TDescribeHandle() {
+    if (FHandle)
+      FAPI.OCIHandleFree(FHandle, OCI_HTYPE_DESCRIBE);
+  }
+  TDescribeHandle(const TDescribeHandle&) = delete;
+  TDescribeHandle& operator=(const TDescribeHandle&) = delete;
+
+  sword Alloc() {
+    sword Status = FAPI.OCIHandleAlloc(FCtx->hOCIEnv(), &FHandle, OCI_HTYPE_DESCRIBE, 0, nullptr);
+    if (Status != OCI_SUCCESS)
+      return Status;
+    ub1 Public = 1;
+    return FAPI.OCIAttrSet1(FHandle, OCI_HTYPE_DESCRIBE, &Public, 0, OCI_ATTR_DESC_PUBLIC, FErr);
+  }
+  sword Describe(const String& Text) {
+    ub4 Size = 0;
+    void* Buf = StringToOCIBuffer(Text, Size, FUnicode);
+    auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, FUnicode); });
+    return FAPI.OCIDescribeAny(FCtx->hOCISvcCtx(), FErr, Buf, Size, OCI_OTYPE_NAME, OCI_DEFAULT,
+                               OCI_PTYPE_UNK, static_cast<OCIDescribe*>(FHandle));
+  }
+  // The described object's parameter.
+  sword Param(void*& Value) {
+    return FAPI.OCIAttrGet1(FHandle, OCI_HTYPE_DESCRIBE, &Value, nullptr, OCI_ATTR_PARAM, FErr);
+  }
+  sword Attr(void* Param, void* Value, ub4 Id) {
+    return FAPI.OCIAttrGet1(Param, OCI_DTYPE_PARAM, Value, nullptr, Id, FErr);
+  }
+  sword TextAttr(void* Param, ub4 Id, String& Value) {
+    void* P = nullptr;
+    ub4 Size = 0;
+    const sword Status = FAPI.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &P, &Size, Id, FErr);
+    Value = Status == OCI_SUCCESS && P ? OCIBufferToStringLen(P, Size, FUnicode) : String();
+    return Status;
+  }
+
+private:
+  TOCISvcCtx* FCtx;
+  TOCI8API& FAPI;
+  OCIError* FErr;
+  bool FUnicode;
+  void* FHandle = nullptr;
+};
+
+// A type name of the catalogue or the describe: [schema.]name, each part
+// quoted when needed; no schema for PUBLIC.
+String FullTypeName(TSQLInfo* Info, const String& Schema, const String& Name) {
+  String Full = Info->QuoteIfNeed(Name);
+  if (!Schema.empty() && Schema != u"PUBLIC")
+    Full = Info->QuoteIfNeed(Schema) + u"." + Full;
+  return Full;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -211,32 +273,19 @@ void TOCICommand::InitProcParams(const String& Name, int Overload) {
 void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
   TOCIConnection* Connection = OCIConnection();
   TOCI8API& A = *FOCISvcCtx->OCI8();
-  const bool Unicode = FOCISvcCtx->UnicodeEnv();
   OCIError* Err = FOCISvcCtx->hOCIError();
   TSQLInfo* Info = SQLInfo();
   Connection->Lock();
   auto Unlock = ScopeExit([&] { Connection->Release(); });
-  void* Describe = nullptr;
-  Check(A.OCIHandleAlloc(FOCISvcCtx->hOCIEnv(), &Describe, OCI_HTYPE_DESCRIBE, 0, nullptr));
-  auto FreeDescribe = ScopeExit([&] { A.OCIHandleFree(Describe, OCI_HTYPE_DESCRIBE); });
-  ub1 Public = 1; // public synonyms are followed
-  Check(A.OCIAttrSet1(Describe, OCI_HTYPE_DESCRIBE, &Public, 0, OCI_ATTR_DESC_PUBLIC, Err));
-  auto Attr = [&](void* Param, void* Value, ub4 Id) {
-    Check(A.OCIAttrGet1(Param, OCI_DTYPE_PARAM, Value, nullptr, Id, Err));
-  };
+  TDescribeHandle Describe(FOCISvcCtx);
+  Check(Describe.Alloc());
+  auto Attr = [&](void* Param, void* Value, ub4 Id) { Check(Describe.Attr(Param, Value, Id)); };
   auto TextAttr = [&](void* Param, ub4 Id) {
-    void* P = nullptr;
-    ub4 Size = 0;
-    Check(A.OCIAttrGet1(Param, OCI_DTYPE_PARAM, &P, &Size, Id, Err));
-    return P ? OCIBufferToStringLen(P, Size, Unicode) : String();
+    String Value;
+    Check(Describe.TextAttr(Param, Id, Value));
+    return Value;
   };
-  auto DescribeText = [&](const String& Text) {
-    ub4 Size = 0;
-    void* Buf = StringToOCIBuffer(Text, Size, Unicode);
-    auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
-    return A.OCIDescribeAny(FOCISvcCtx->hOCISvcCtx(), Err, Buf, Size, OCI_OTYPE_NAME, OCI_DEFAULT,
-                            OCI_PTYPE_UNK, static_cast<OCIDescribe*>(Describe));
-  };
+  auto DescribeText = [&](const String& Text) { return Describe.Describe(Text); };
   auto NotExist = [&](const String& What) -> EOraError {
     return EOraError(4043, FormatRes(SObjectNotExist, {What}), FComponent);
   };
@@ -259,7 +308,7 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
       ub1 Type = 0;
       void* P = nullptr;
       if (Status == OCI_SUCCESS) {
-        Check(A.OCIAttrGet1(Describe, OCI_HTYPE_DESCRIBE, &P, nullptr, OCI_ATTR_PARAM, Err));
+        Check(Describe.Param(P));
         Attr(P, &Type, OCI_ATTR_PTYPE);
       }
       if (Type == OCI_PTYPE_PKG)
@@ -277,7 +326,7 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
     }
     void* Param = nullptr;
     ub1 Type = 0;
-    Check(A.OCIAttrGet1(Describe, OCI_HTYPE_DESCRIBE, &Param, nullptr, OCI_ATTR_PARAM, Err));
+    Check(Describe.Param(Param));
     Attr(Param, &Type, OCI_ATTR_PTYPE);
     if (Type == OCI_PTYPE_PROC || Type == OCI_PTYPE_FUNC) {
       Proc = Param;
@@ -412,12 +461,18 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
           OraTypeToDataType(oraNumber, Precision, false, 0, Scale, NumberOptions, ClientVersion));
       Param->SetSubDataType(SubType);
     } else if (DataType == SQLT_NTY) {
-      String TypeName = Info->QuoteIfNeed(TextAttr(Entry, OCI_ATTR_TYPE_NAME));
-      const String Schema = TextAttr(Entry, OCI_ATTR_SCHEMA_NAME);
-      if (!Schema.empty() && Schema != u"PUBLIC")
-        TypeName = Info->QuoteIfNeed(Schema) + u"." + TypeName;
-      throw EOraError(0, FormatRes(SObjectArgumentNotSupported, {Param->GetName(), TypeName}),
-                      FComponent);
+      const String TypeName = FullTypeName(Info, TextAttr(Entry, OCI_ATTR_SCHEMA_NAME),
+                                           TextAttr(Entry, OCI_ATTR_TYPE_NAME));
+      CreateArgumentObject(DescribeObject(TypeName), Param);
+    } else if (DataType == SQLT_REF) {
+      // A REF that names the type it points to is bound as a REF of it.
+      Param->SetDataType(dtReference);
+      String Name;
+      if (Describe.TextAttr(Entry, OCI_ATTR_TYPE_NAME, Name) == OCI_SUCCESS && !Name.empty()) {
+        String Schema;
+        Describe.TextAttr(Entry, OCI_ATTR_SCHEMA_NAME, Schema);
+        CreateArgumentObject(DescribeObject(FullTypeName(Info, Schema, Name)), Param);
+      }
     } else if (!SetCommonArgumentType(Param, DataType, Size, Options.UseUnicode,
                                       Options.EnableSQLTimeStamp)) {
       RaiseUnsupportedArgument(DataType);
@@ -425,6 +480,108 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
     if (!Param->BufferAllocated())
       Param->AllocBuffer();
   }
+}
+
+String TOCICommand::DescribeObject(const String& Name) {
+  TDescribeHandle Describe(FOCISvcCtx);
+  Check(Describe.Alloc());
+  TSQLInfo* Info = SQLInfo();
+  String Current = Name;
+  for (;;) {
+    Check(Describe.Describe(Current));
+    void* Param = nullptr;
+    ub1 Type = 0;
+    Check(Describe.Param(Param));
+    Check(Describe.Attr(Param, &Type, OCI_ATTR_PTYPE));
+    if (Type == OCI_PTYPE_TYPE)
+      return Current;
+    if (Type != OCI_PTYPE_SYN)
+      throw EOraError(4043, FormatRes(SObjectNotExist, {Name}), FComponent);
+    String Schema, Target;
+    Check(Describe.TextAttr(Param, OCI_ATTR_SCHEMA_NAME, Schema));
+    Check(Describe.TextAttr(Param, OCI_ATTR_NAME, Target));
+    Current = Info->QuoteIfNeed(Target);
+    if (!Schema.empty())
+      Current = Info->QuoteIfNeed(Schema) + u"." + Current;
+  }
+}
+
+void TOCICommand::CreateArgumentObject(const String& TypeName, TOraParamDesc* Param) {
+  TSharedRef<TOraType> Type;
+  if (TOraType* Listed = ObjectTypes ? ObjectTypes->FindType(FOCISvcCtx, TypeName) : nullptr)
+    Type = TSharedRef<TOraType>::Share(Listed);
+  else
+    Type = TSharedRef<TOraType>(new TOraType(FOCISvcCtx, TypeName));
+  const uint16_t Kind = Type->DataType();
+  if (Kind == odtXML || Kind == odtAnyData)
+    throw EOraError(0, FormatRes(SObjectArgumentNotSupported, {Param->GetName(), TypeName}),
+                    FComponent);
+  // A REF argument points at objects of the type; a collection type gets
+  // its collection value, whose items the caller reads and writes.
+  TSharedRef<TOraObject> Value;
+  uint16_t DataType = dtObject;
+  if (Param->GetDataType() == dtReference) {
+    Value = TSharedRef<TOraObject>(new TOraRef(Type.Get()));
+    DataType = dtReference;
+  } else if (Kind == dtArray) {
+    Value = TSharedRef<TOraObject>(new TOraArray(Type.Get()));
+    DataType = dtArray;
+  } else if (Kind == dtTable) {
+    Value = TSharedRef<TOraObject>(new TOraNestTable(Type.Get()));
+    DataType = dtTable;
+  } else {
+    Value = TSharedRef<TOraObject>(new TOraObject(Type.Get()));
+  }
+  Value->SetOCISvcCtx(FOCISvcCtx);
+  Param->SetDataType(DataType);
+  Param->SetObject(Value.Get());
+}
+
+void TOCICommand::QueryArgumentTypes(const String& Name, int Overload,
+                                     const std::vector<TOraParamDesc*>& ObjectParams) {
+  TSQLInfo* Info = SQLInfo();
+  // The catalogue holds names unquoted, an unquoted one upper-cased.
+  auto Catalogue = [&](const String& Part) {
+    return Info->IsQuoted(Part) ? Info->UnQuote(Part) : AnsiUpperCase(Part);
+  };
+  TSQLObjectInfo Parts;
+  Info->SplitObjectName(Name, Parts);
+  const String Object = Catalogue(Parts.Name);
+  // A two-part name is a package member of the user's, else an owner's
+  // procedure (tried second); a three-part one an owner's package member.
+  const String Owner = Parts.Catalog.empty() ? String() : Catalogue(Parts.Catalog);
+  const String Package = Parts.Schema.empty() ? String() : Catalogue(Parts.Schema);
+  // The names go in as literals with their quotes doubled: a name holding a
+  // quote must neither end the literal nor add to the statement.
+  auto QueryText = [&](const String& AOwner, const String& APackage) {
+    String SQL = u"select ARGUMENT_NAME, TYPE_OWNER, TYPE_NAME ";
+    if (AOwner.empty())
+      SQL += u"  from USER_ARGUMENTS   where OBJECT_NAME = " + QuotedStr(Object) + u" and ";
+    else
+      SQL += u"  from ALL_ARGUMENTS   where OWNER = " + QuotedStr(AOwner) +
+             u" and         OBJECT_NAME = " + QuotedStr(Object) + u" and ";
+    if (!APackage.empty())
+      SQL += u"        PACKAGE_NAME = " + QuotedStr(APackage) + u" and ";
+    SQL += u"        nvl(OVERLOAD, 1) = " + IntToStr(Overload == 0 ? 1 : Overload) +
+           u" and         DATA_LEVEL=0   order by POSITION";
+    return SQL;
+  };
+  auto RecordSet = MakeObject<TOCIRecordSet>();
+  RecordSet->SetConnection(OCIConnection());
+  RecordSet->SetProp(prFetchAll, Variant(true));
+  TDictionaryRows Rows;
+  Rows.Read(*RecordSet, QueryText(Owner, Package));
+  if (Rows.Count() == 0 && !Package.empty() && Owner.empty())
+    Rows.Read(*RecordSet, QueryText(Package, String()));
+  for (size_t R = 0; R < Rows.Count(); ++R)
+    for (TOraParamDesc* Param : ObjectParams) {
+      if (Param->GetName() != Rows.At(R, 0))
+        continue;
+      String TypeName = Rows.At(R, 2);
+      if (!Rows.At(R, 1).empty())
+        TypeName = Rows.At(R, 1) + u"." + TypeName;
+      CreateArgumentObject(TypeName, Param);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -530,7 +687,8 @@ void TOCICommand::DescribeProcByDbmsDescribe(const String& Name, int Overload) {
   FParams->Clear();
   const TOraTypeMapOptions Options = GetTypeMapOptions();
   const int Wanted = Overload == 0 ? 1 : Overload;
-  TOraParamDesc* WaitingTable = nullptr; // a PL/SQL table whose element comes next
+  TOraParamDesc* WaitingTable = nullptr;    // a PL/SQL table whose element comes next
+  std::vector<TOraParamDesc*> ObjectParams; // typed by the catalogue
   for (ub4 I = 0; I < Count; ++I) {
     if (Types[I] == 0 || (Overloads[I] == 0 ? 1 : Overloads[I]) != Wanted)
       continue;
@@ -577,8 +735,17 @@ void TOCICommand::DescribeProcByDbmsDescribe(const String& Name, int Overload) {
     case DescXml:
     case SQLT_NTY:
     case DescObject:
-      throw EOraError(0, FormatRes(SObjectArgumentNotSupported, {Param->GetName(), u"?"}),
-                      FComponent);
+    case SQLT_REF:
+    case DescNestedTable:
+    case DescVarray:
+      // Their types come from the catalogue below.
+      Param->SetDataType(Code == DescXml           ? odtXML
+                         : Code == SQLT_REF        ? dtReference
+                         : Code == DescNestedTable ? dtTable
+                         : Code == DescVarray      ? dtArray
+                                                   : dtObject);
+      ObjectParams.push_back(Param);
+      break;
     case DescDate:
     case DescTime:
       Param->SetDataType(dtDateTime);
@@ -604,6 +771,8 @@ void TOCICommand::DescribeProcByDbmsDescribe(const String& Name, int Overload) {
     if (!WaitingTable && !Param->BufferAllocated())
       Param->AllocBuffer();
   }
+  if (!ObjectParams.empty())
+    QueryArgumentTypes(Name, Overload, ObjectParams);
 }
 
 // ---------------------------------------------------------------------------

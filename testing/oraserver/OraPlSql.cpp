@@ -207,14 +207,20 @@ public:
       }
       if (IsWord("NOCOPY"))
         ++FP;
+      // The type as written, punctuation without blanks around it:
+      // "NUMBER(5,2)", "SCOTT.POINT_T", "REF POINT_T".
       int Depth = 0;
+      bool Glue = true;
       while (FP < FEnd && !(Depth == 0 &&
                             (IsPunct(",") || IsPunct(")") || IsPunct(":=") || IsWord("DEFAULT")))) {
         if (IsPunct("("))
           ++Depth;
         else if (IsPunct(")"))
           --Depth;
-        P.Type += (P.Type.empty() ? "" : " ") + FTokens[FP++].Upper;
+        const TSqlToken& T = FTokens[FP++];
+        const bool Punct = T.Kind == tkPunct;
+        P.Type += (Glue || Punct ? "" : " ") + (Punct ? T.Text : T.Upper);
+        Glue = Punct;
       }
       if (IsPunct(":=") || IsWord("DEFAULT")) {
         ++FP;
@@ -2377,10 +2383,15 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
   // WITH TIME ZONE" as TIMESTAMP WITH TIME ZONE, "INTERVAL DAY(2) TO
   // SECOND(6)" as INTERVAL DAY TO SECOND) and a cursor variable's type as
   // REF CURSOR.
+  // A named type is written as it was given ("SCOTT.POINT_T", "REF POINT_T");
+  // the dictionary's view tells objects, collections and REFs apart.
   auto TypeName = [](const std::string& Type) {
     std::string Name = Type.substr(0, Type.find_first_of(" (%"));
     if (Name == "SYS_REFCURSOR")
       return std::string("REF CURSOR");
+    if (Name == "REF" && Type.size() > 4 && Type.compare(0, 4, "REF ") == 0 &&
+        Type.compare(4, 6, "CURSOR") != 0)
+      return "REF " + Type.substr(4, Type.find_first_of(" (%", 4) - 4);
     if (Name != "TIMESTAMP" && Name != "INTERVAL" && Name != "LONG")
       return Name;
     static const char* const Words[] = {"WITH", "LOCAL",  "TIME", "ZONE",  "DAY",

@@ -636,9 +636,9 @@ TEST_F(OraConnectionClientTest, SessionSettingsOnClientHomes) {
 
 TEST_F(OraConnectionClientTest, ObjectsAndThePool) {
   auto C = NewConnection();
-  // Objects, references, XMLTYPE and ANYDATA values carry the connection's
-  // context (none while closed); collections are not made yet.
-  for (uint16_t Type : {dtObject, dtReference, odtXML, odtAnyData}) {
+  // Objects, references, collections, XMLTYPE and ANYDATA values carry the
+  // connection's context (none while closed).
+  for (uint16_t Type : {dtObject, dtReference, dtArray, dtTable, odtXML, odtAnyData}) {
     TDBObject* Made = C->CreateObject(Type, nullptr);
     ASSERT_NE(Made, nullptr);
     auto* Object = dynamic_cast<TOraObject*>(Made);
@@ -646,10 +646,11 @@ TEST_F(OraConnectionClientTest, ObjectsAndThePool) {
     EXPECT_EQ(Type == dtReference, dynamic_cast<TOraRef*>(Made) != nullptr);
     EXPECT_EQ(Type == odtXML, dynamic_cast<TOraXML*>(Made) != nullptr);
     EXPECT_EQ(Type == odtAnyData, dynamic_cast<TOraAnyData*>(Made) != nullptr);
+    EXPECT_EQ(Type == dtArray || Type == dtTable, dynamic_cast<TOraArray*>(Made) != nullptr);
+    EXPECT_EQ(Type == dtTable, dynamic_cast<TOraNestTable*>(Made) != nullptr);
     EXPECT_EQ(Object->OCISvcCtx(), C->GetOCISvcCtx());
     Made->Release();
   }
-  EXPECT_THROW(C->CreateObject(dtArray, nullptr), EDatabaseError);
   try {
     C->CreateObject(dtInt32, nullptr);
     ADD_FAILURE() << "made an object";

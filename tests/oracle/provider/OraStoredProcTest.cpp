@@ -10,6 +10,7 @@
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraLobsUni.h"
+#include "oracle/provider/OraObjectsUni.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "oracle/provider/OraValuesUni.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -298,50 +300,6 @@ TEST_F(OraStoredProcTest, UnknownProcedureNamesItAndTheCommandStaysUsable) {
   EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(15.0));
 }
 
-// An argument of an object type is refused by name and type; the command
-// describes the next call as before. The describe is made to name one: the
-// DATE argument of sp_types answers as the object type SCOTT.POINT.
-struct TObjectArgumentDouble {
-  static inline decltype(TOCI8API::OCIAttrGet1) Real = nullptr;
-  static sword RENOVO_OCI_CALL AttrGet(const void* Handle, ub4 Kind, void* Value, ub4* Size,
-                                       ub4 Attr, OCIError* Err) {
-    static const char Schema[] = "SCOTT", Type[] = "POINT";
-    const sword Status = Real(Handle, Kind, Value, Size, Attr, Err);
-    if (Kind != OCI_DTYPE_PARAM || Status != OCI_SUCCESS)
-      return Status;
-    ub2 DataType = 0;
-    if (Attr == OCI_ATTR_DATA_TYPE && *static_cast<ub2*>(Value) == SQLT_DAT)
-      *static_cast<ub2*>(Value) = SQLT_NTY;
-    else if ((Attr == OCI_ATTR_TYPE_NAME || Attr == OCI_ATTR_SCHEMA_NAME) &&
-             Real(Handle, Kind, &DataType, nullptr, OCI_ATTR_DATA_TYPE, Err) == OCI_SUCCESS &&
-             DataType == SQLT_DAT) {
-      const char* Text = Attr == OCI_ATTR_TYPE_NAME ? Type : Schema;
-      *static_cast<const char**>(Value) = Text;
-      *Size = static_cast<ub4>(std::strlen(Text));
-    }
-    return Status;
-  }
-};
-
-TEST_F(OraStoredProcTest, ObjectArgumentIsRefusedByNameAndType) {
-  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
-  auto Cmd = NewCommand();
-  {
-    TObjectArgumentDouble::Real = std::exchange(Api.OCIAttrGet1, &TObjectArgumentDouble::AttrGet);
-    auto Restore = ScopeExit([&] { Api.OCIAttrGet1 = TObjectArgumentDouble::Real; });
-    try {
-      Cmd->CreateProcCall(u"sp_types", true, false);
-      ADD_FAILURE() << "described";
-    } catch (const Exception& E) {
-      EXPECT_EQ(StringToUtf8(E.Message()),
-                "Argument D has the object type SCOTT.POINT, which stored-procedure calls do not "
-                "take");
-    }
-  }
-  Cmd->CreateProcCall(u"sp_f", true, false);
-  EXPECT_EQ(Shape(Cmd.get()), "RESULT:4:16 A:1:16 B:1:16=");
-}
-
 // Through the universal statement: the call is described when made, a
 // defaulted argument is left out until it is assigned, named notation and
 // the Boolean wrapper work, and the outputs come back.
@@ -474,6 +432,31 @@ struct TDbmsDescribeDouble {
   }
 };
 
+// Puts the double in the call table for its lifetime.
+class TDbmsDescribeInstalled {
+public:
+  explicit TDbmsDescribeInstalled(TOCI8API& Api) : FApi(Api) {
+    TDbmsDescribeDouble::RealPrepare =
+        std::exchange(Api.OCIStmtPrepare, &TDbmsDescribeDouble::Prepare);
+    TDbmsDescribeDouble::RealBind = std::exchange(Api.OCIBindByPos, &TDbmsDescribeDouble::Bind);
+    TDbmsDescribeDouble::RealArray =
+        std::exchange(Api.OCIBindArrayOfStruct, &TDbmsDescribeDouble::Array);
+    TDbmsDescribeDouble::RealExecute =
+        std::exchange(Api.OCIStmtExecute, &TDbmsDescribeDouble::Execute);
+  }
+  ~TDbmsDescribeInstalled() {
+    FApi.OCIStmtPrepare = TDbmsDescribeDouble::RealPrepare;
+    FApi.OCIBindByPos = TDbmsDescribeDouble::RealBind;
+    FApi.OCIBindArrayOfStruct = TDbmsDescribeDouble::RealArray;
+    FApi.OCIStmtExecute = TDbmsDescribeDouble::RealExecute;
+  }
+  TDbmsDescribeInstalled(const TDbmsDescribeInstalled&) = delete;
+  TDbmsDescribeInstalled& operator=(const TDbmsDescribeInstalled&) = delete;
+
+private:
+  TOCI8API& FApi;
+};
+
 class OraStoredProcOldServerTest : public OraStoredProcTest {
 protected:
   std::string ServerRelease() const override { return "8.0.5.0.0"; }
@@ -512,20 +495,7 @@ TEST_F(OraStoredProcOldServerTest, DescribesThroughDbmsDescribe) {
       {u"sp_pkg.put", "A:1:16 R:2:1"},
       {u"sp_types", "RESULT:4:1 N:3:16 S:3:1 D:1:23 L:2:104 C:2:39"},
   };
-  TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
-  TDbmsDescribeDouble::RealPrepare =
-      std::exchange(Api.OCIStmtPrepare, &TDbmsDescribeDouble::Prepare);
-  TDbmsDescribeDouble::RealBind = std::exchange(Api.OCIBindByPos, &TDbmsDescribeDouble::Bind);
-  TDbmsDescribeDouble::RealArray =
-      std::exchange(Api.OCIBindArrayOfStruct, &TDbmsDescribeDouble::Array);
-  TDbmsDescribeDouble::RealExecute =
-      std::exchange(Api.OCIStmtExecute, &TDbmsDescribeDouble::Execute);
-  auto Restore = ScopeExit([&] {
-    Api.OCIStmtPrepare = TDbmsDescribeDouble::RealPrepare;
-    Api.OCIBindByPos = TDbmsDescribeDouble::RealBind;
-    Api.OCIBindArrayOfStruct = TDbmsDescribeDouble::RealArray;
-    Api.OCIStmtExecute = TDbmsDescribeDouble::RealExecute;
-  });
+  TDbmsDescribeInstalled Double(*Conn->GetOCISvcCtx()->OCI8());
   for (const auto& [Name, Expected] : Cases) {
     SCOPED_TRACE(StringToUtf8(Name));
     TDbmsDescribeDouble::Stmt = nullptr;
@@ -543,6 +513,159 @@ TEST_F(OraStoredProcOldServerTest, DescribesThroughDbmsDescribe) {
   }
   EXPECT_EQ(TDbmsDescribeDouble::Tables[1].Type, SQLT_STR);
   EXPECT_EQ(TDbmsDescribeDouble::Tables[5].Type, SQLT_CHR);
+}
+
+// Object, collection and REF arguments: described with their types, bound
+// as objects in and out, and read back through the object values; the
+// same through sys.dbms_describe and the catalogue query.
+class OraStoredProcObjectTest : public OraStoredProcTest {
+protected:
+  void SetUp() override {
+    OraStoredProcTest::SetUp();
+    for (const char16_t* Ddl : {
+             u"CREATE TYPE sp_point AS OBJECT (x NUMBER, label VARCHAR2(20))",
+             u"CREATE TYPE sp_nums AS VARRAY(5) OF NUMBER",
+             u"CREATE TYPE sp_pts AS TABLE OF sp_point",
+             u"CREATE TABLE sp_points OF sp_point",
+             u"INSERT INTO sp_points VALUES (7, 'seven')",
+             u"CREATE TABLE sp_log (id NUMBER, p sp_point, n sp_nums)",
+             u"INSERT INTO sp_log VALUES (0, sp_point(7, 'seven'), NULL)",
+             // The IN values of R and N go to the log; the OUT ones come
+             // from a table and from constructors.
+             u"CREATE OR REPLACE PROCEDURE sp_obj(P IN sp_point, Q OUT sp_point, R IN OUT "
+             u"sp_point, N IN OUT sp_nums, T OUT scott.sp_pts, F OUT REF sp_point) IS BEGIN "
+             u"INSERT INTO sp_log VALUES (1, R, N); Q := P; SELECT p INTO R FROM sp_log "
+             u"WHERE id = 0; N := sp_nums(1, 2, 3); T := sp_pts(sp_point(1, 'a'), NULL); "
+             u"SELECT REF(s) INTO F FROM sp_points s; END;",
+         })
+      NewCommand(Ddl)->Execute();
+  }
+  static TOraObject* Object(TOCICommand* Cmd, const char16_t* Name) {
+    auto* O = dynamic_cast<TOraObject*>(Param(Cmd, Name)->GetObject());
+    EXPECT_NE(O, nullptr) << StringToUtf8(Name);
+    return O;
+  }
+  // The logged IN values of R and N, as an output object parameter of a
+  // block each.
+  TObjectPtr<TOCICommand> ReadLog() {
+    auto Cmd = NewCommand(u"begin select p, n into :p, :n from sp_log where id = 1; end;");
+    for (const auto& [Name, Type, DataType] :
+         {std::tuple{u"p", u"SP_POINT", dtObject}, std::tuple{u"n", u"SP_NUMS", dtArray}}) {
+      TOraParamDesc* P = Param(Cmd.get(), Name);
+      P->SetDataType(DataType);
+      P->SetParamType(pdOutput);
+      TSharedRef<TDBObject> Value(Conn->CreateObject(DataType, nullptr));
+      static_cast<TOraObject*>(Value.Get())->AllocObject(Type);
+      P->SetObject(Value.Get());
+    }
+    Cmd->Execute();
+    NewCommand(u"DELETE FROM sp_log WHERE id = 1")->Execute();
+    return Cmd;
+  }
+  // Cmd was described: the values are given, the call runs, and every
+  // value is read back.
+  void CallAndCheck(TOCICommand* Cmd) {
+    EXPECT_EQ(StringToUtf8(Cmd->SQL()), "begin\r  sp_obj(:P, :Q, :R, :N, :T, :F);\rend;");
+    EXPECT_EQ(StringToUtf8(Object(Cmd, u"T")->OraType()->Name()), "SCOTT.SP_PTS");
+    TOraObject* P = Object(Cmd, u"P");
+    P->SetAttrAsFloat(u"X", 3);
+    P->SetAttrAsString(u"LABEL", u"three");
+    TOraObject* R = Object(Cmd, u"R");
+    R->SetAttrAsFloat(u"X", 4);
+    R->SetAttrIsNull(u"LABEL", true);
+    auto* N = dynamic_cast<TOraArray*>(Object(Cmd, u"N"));
+    ASSERT_NE(N, nullptr);
+    N->SetItemAsFloat(1, 9); // element 0 stays null
+    for (const char16_t* Name : {u"P", u"R", u"N"})
+      Param(Cmd, Name)->SetIsBound(true);
+    Cmd->Execute();
+    TOraObject* Q = Object(Cmd, u"Q");
+    EXPECT_FALSE(Q->GetIsNull());
+    EXPECT_EQ(Q->GetAttrAsFloat(u"X"), 3);
+    EXPECT_EQ(StringToUtf8(Q->GetAttrAsString(u"LABEL")), "three");
+    EXPECT_EQ(R->GetAttrAsFloat(u"X"), 7);
+    EXPECT_EQ(StringToUtf8(R->GetAttrAsString(u"LABEL")), "seven");
+    EXPECT_EQ(N->GetSize(), 3);
+    EXPECT_EQ(N->GetItemAsFloat(2), 3);
+    auto* T = dynamic_cast<TOraNestTable*>(Object(Cmd, u"T"));
+    ASSERT_NE(T, nullptr);
+    ASSERT_EQ(T->GetSize(), 2);
+    EXPECT_EQ(StringToUtf8(T->GetItemAsObject(0)->GetAttrAsString(u"LABEL")), "a");
+    EXPECT_TRUE(T->GetItemIsNull(1));
+    auto* F = dynamic_cast<TOraRef*>(Object(Cmd, u"F"));
+    ASSERT_NE(F, nullptr);
+    EXPECT_FALSE(F->RefIsNull());
+    F->Pin();
+    EXPECT_EQ(StringToUtf8(F->GetAttrAsString(u"LABEL")), "seven");
+    // What went in: R with its null attribute, N with its null element.
+    auto Log = ReadLog();
+    TOraObject* LoggedR = Object(Log.get(), u"p");
+    EXPECT_FALSE(LoggedR->GetIsNull());
+    EXPECT_EQ(LoggedR->GetAttrAsFloat(u"X"), 4);
+    EXPECT_TRUE(LoggedR->GetAttrIsNull(u"LABEL"));
+    auto* LoggedN = static_cast<TOraArray*>(Object(Log.get(), u"n"));
+    EXPECT_EQ(LoggedN->GetSize(), 2);
+    EXPECT_TRUE(LoggedN->GetItemIsNull(0));
+    EXPECT_EQ(LoggedN->GetItemAsFloat(1), 9);
+
+    // A null object and an empty collection keep their states both ways.
+    P->SetIsNull(true);
+    R->SetIsNull(true);
+    N->SetSize(0);
+    Cmd->Execute();
+    EXPECT_TRUE(Q->GetIsNull());
+    EXPECT_TRUE(Param(Cmd, u"Q")->GetNull());
+    Log = ReadLog();
+    EXPECT_TRUE(Object(Log.get(), u"p")->GetIsNull());
+    auto* Empty = static_cast<TOraArray*>(Object(Log.get(), u"n"));
+    EXPECT_FALSE(Empty->GetIsNull());
+    EXPECT_EQ(Empty->GetSize(), 0);
+  }
+};
+
+TEST_F(OraStoredProcObjectTest, ObjectCollectionAndRefArgumentsGoInAndComeBack) {
+  auto Cmd = NewCommand();
+  Cmd->CreateProcCall(u"sp_obj", true, false);
+  EXPECT_EQ(Shape(Cmd.get()), "P:1:34 Q:2:34 R:3:34 N:3:36 T:2:37 F:2:35");
+  CallAndCheck(Cmd.get());
+}
+
+// A parameter of an object kind given no object value is refused by name.
+TEST_F(OraStoredProcObjectTest, ObjectParameterWithoutValueIsRefused) {
+  auto Cmd = NewCommand(u"begin :o := sp_point(1, 'x'); end;");
+  TOraParamDesc* O = Param(Cmd.get(), u"o");
+  O->SetDataType(dtObject);
+  O->SetParamType(pdOutput);
+  ExpectThrowsWithMessage<Exception>(
+      [&] { Cmd->Execute(); },
+      u"Parameter o of an object, REF or collection type has no object value");
+}
+
+class OraStoredProcObjectOldServerTest : public OraStoredProcObjectTest {
+protected:
+  std::string ServerRelease() const override { return "8.0.5.0.0"; }
+};
+
+// Through sys.dbms_describe the object kinds come by code and their types
+// from the catalogue query: the same parameters and values. An owner name
+// holding a quote goes into that query as a literal.
+TEST_F(OraStoredProcObjectOldServerTest, ObjectArgumentsThroughDbmsDescribe) {
+  const std::vector<TDbmsDescribeDouble::TRow> Rows = {
+      {0, 1, 0, "P", 121, 0, 0}, {0, 2, 0, "Q", 121, 0, 1}, {0, 3, 0, "R", 121, 0, 2},
+      {0, 4, 0, "N", 123, 0, 2}, {0, 5, 0, "T", 122, 0, 1}, {0, 6, 0, "F", 110, 0, 1}};
+  TDbmsDescribeDouble::Answers = {{"sp_obj", Rows}, {"\"O'B\".sp_obj", Rows}};
+  TDbmsDescribeInstalled Double(*Conn->GetOCISvcCtx()->OCI8());
+  TDbmsDescribeDouble::Stmt = nullptr;
+  auto Cmd = NewCommand();
+  Cmd->CreateProcCall(u"sp_obj", true, false);
+  EXPECT_EQ(Shape(Cmd.get()), "P:1:34 Q:2:34 R:3:34 N:3:36 T:2:37 F:2:35");
+  CallAndCheck(Cmd.get());
+
+  TDbmsDescribeDouble::Stmt = nullptr;
+  auto Quoted = NewCommand();
+  Quoted->CreateProcCall(u"\"O'B\".sp_obj", true, false);
+  EXPECT_EQ(Shape(Quoted.get()), "P:1:34 Q:2:34 R:3:34 N:3:36 T:2:37 F:2:35");
+  EXPECT_EQ(Param(Quoted.get(), u"P")->GetObject(), nullptr); // no such owner
 }
 
 } // namespace
