@@ -93,6 +93,8 @@ const TMessageText AccessMessages[] = {
      u"The PutColumnData method must be called from the OnPutData event only"},
     {SNetServerEnumError, u"NetServerEnum error %d"},
     {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
+    {SInvalidParamsArray,
+     u"Invalid Params array. Valid format: <Name1>,<Value1>[,<Name2>,<Value2>[...]]"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -122,4 +122,10 @@ enum TSQLGeneratorMessage : TMessageId {
   SPutDataOutsideEvent,
 };
 
+// The connection's convenience operations (ids from the scripts block,
+// 64940 to 64959).
+enum TDAConnectionOpsMessage : TMessageId {
+  SInvalidParamsArray = 64955,
+};
+
 } // namespace renovo

@@ -262,6 +262,9 @@ public:
   // Replaces the text and goes to its start; a lexer over a stream turns to
   // text mode.
   void SetText(StringView Text);
+  // Reads the stream from its position to its end (a nil encoding means
+  // Encoding::Default()) and goes to its start; the settings stay.
+  void SetStream(TStream* Stream, ::renovo::Encoding* AEncoding);
   // Back to the start: positions, lines and the token. In stream mode the
   // blocks read so far are dropped and the text goes on from where the
   // stream stands, at position 0.
@@ -452,6 +455,7 @@ private:
   };
 
   void Init();
+  void AttachStream(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding);
   void BuildCharClasses();
   bool IsLetter(Char Ch) { return Ch < 128 ? (FCharClass[Ch] & ccLetter) : IsLetterChar(Ch); }
   bool IsDigit(Char Ch) { return Ch < 128 ? (FCharClass[Ch] & ccDigit) : IsDigitChar(Ch); }

@@ -12,4 +12,11 @@ enum TToolsMessage : TMessageId {
   SWexlogNegativeCount,
 };
 
+// Scripts and dumps: the block from 64940 to 64959.
+enum TToolsScriptMessage : TMessageId {
+  STooManyTablesForQuery = 64940,
+  SQueryNotOneTable,
+  SDumpBinaryValue,
+};
+
 } // namespace renovo
