@@ -3,9 +3,8 @@
 // and name lists (tables, databases, procedures, columns, key columns) from
 // a temporary metadata component; the factories of the components bound to
 // a connection, for the base and the universal connection.
-#include "access/DAConnection.h"
-
 #include "access/CRAccess.h"
+#include "access/DAConnection.h"
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
 #include "access/DAMetaData.h"

@@ -10,8 +10,6 @@
 // page.
 #include "tools/DADump.h"
 
-#include "tools/ToolsConsts.h"
-
 #include "access/CRAccess.h"
 #include "access/DAConsts.h"
 #include "access/DBAccessUtils.h"
@@ -25,6 +23,7 @@
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
+#include "tools/ToolsConsts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,6 +31,7 @@
 
 namespace renovo {
 
+RENOVO_CLASS_IMPL(EDADumpError, Exception)
 RENOVO_CLASS_IMPL(TDADumpOptions, TPersistent)
 RENOVO_CLASS_IMPL(TDADumpProcessor, TObject)
 RENOVO_CLASS_IMPL(TDADump, TComponent)
@@ -248,8 +248,8 @@ void TDADumpProcessor::BackupTable(const String& TableName, const String& Query,
     GetSQLInfo()->ParseTablesInfo(Query, &Tables);
     if (Tables.Count() != 1)
       throw EDADumpError(LoadResString(SQueryNotOneTable));
-    Name = GetSQLInfo()->NormalizeName(Tables.Items(0)->TableName(),
-                                       FOwner->Options()->QuoteNames());
+    Name =
+        GetSQLInfo()->NormalizeName(Tables.Items(0)->TableName(), FOwner->Options()->QuoteNames());
   }
   FCurrentTable = Name;
 
@@ -353,8 +353,8 @@ String TDADumpProcessor::GetFieldValueForDump(TField* Field) {
     const String Text = Encoding::Default()->GetString(Bytes);
     const bool HasNul = std::find(Bytes.begin(), Bytes.end(), uint8_t(0)) != Bytes.end();
     if (HasNul || Encoding::Default()->GetBytes(StringView(Text)) != Bytes)
-      throw EDADumpError(FormatRes(SDumpBinaryValue, {FCurrentTable, Field->FieldName(),
-                                                      static_cast<int>(Bytes.size())}));
+      throw EDADumpError(FormatRes(
+          SDumpBinaryValue, {FCurrentTable, Field->FieldName(), static_cast<int>(Bytes.size())}));
     return Quoted(Text);
   }
   return Quoted(VarToStr(Field->AsVariant()));
@@ -483,10 +483,7 @@ void TDADump::BackupToStream(TStream* Stream, const String& Query) {
   FStream = Stream;
   auto Clear = ScopeExit([this] { FStream = nullptr; });
   Stream->WriteBuffer(Utf8Mark, sizeof Utf8Mark);
-  if (Query.empty())
-    Backup();
-  else
-    BackupQuery(Query);
+  InternalBackup(Query);
 }
 
 void TDADump::BackupToFile(const String& FileName, const String& Query) {

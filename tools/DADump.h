@@ -3,11 +3,10 @@
 // stream or a file, and such a script restored through the script component.
 #pragma once
 
-#include "tools/DAScript.h"
-
 #include "access/DADataSet.h"
 #include "rtl/Components.h"
 #include "rtl/StringLists.h"
+#include "tools/DAScript.h"
 
 #include <functional>
 #include <memory>

@@ -14,8 +14,8 @@
 #include "tools/DAScript.h"
 
 #include "access/DAConsts.h"
-#include "core/CRConsts.h"
 #include "access/DBAccessUtils.h"
+#include "core/CRConsts.h"
 #include "platform/Files.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
@@ -762,7 +762,8 @@ bool TDAScript::IsMacroDataStored(const TDAScript* Ancestor) const {
 // ---------------------------------------------------------------------------
 // TDAScriptUtils
 
-TObjectPtr<TCustomDASQL> TDAScriptUtils::SetCommand(TDAScript* Obj, TObjectPtr<TCustomDASQL> Value) {
+TObjectPtr<TCustomDASQL> TDAScriptUtils::SetCommand(TDAScript* Obj,
+                                                    TObjectPtr<TCustomDASQL> Value) {
   std::swap(Obj->FCommand, Value);
   return Value;
 }

@@ -46,7 +46,7 @@ enum TDelimiterState : uint8_t { dsNone, dsDelimiter, dsBlank, dsValue, dsSet };
 
 // The statement types of the base splitter; derived processors add theirs.
 inline constexpr int stScriptOrdinary = 0;
-inline constexpr int stScriptComment = 2;  // nothing but comments so far
+inline constexpr int stScriptComment = 2;    // nothing but comments so far
 inline constexpr int stScriptBlock = 0x8000; // the delimiter does not end it
 
 // A script processor class: the class, and how an instance for a script is
@@ -159,7 +159,7 @@ private:
   bool ExecuteFromList();
   bool ParseNextStatement();
 
-  TDAScript* FOwner;                     // not owned: the owner owns this processor
+  TDAScript* FOwner;                      // not owned: the owner owns this processor
   std::unique_ptr<TSQLParser> FParser;    // the main lexer while a run reads the text
   std::unique_ptr<TSQLParser> FSQLParser; // GetSQLParser's
   String FCurrDelimiter;
@@ -259,6 +259,8 @@ public:
   // Stops a run after the statement under way; the next run starts at the
   // beginning. Safe from another thread.
   virtual void BreakExec();
+  // True from a BreakExec until the next Execute.
+  bool BreakRequested() const { return FBreakExecution; }
 
   TMacro* FindMacro(StringView Name) const { return FMacros->FindMacro(Name); }
   TMacro* MacroByName(StringView Name) const { return FMacros->MacroByName(Name); }
