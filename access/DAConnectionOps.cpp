@@ -324,41 +324,37 @@ void TCustomDAConnection::GetKeyFieldNames(const String& TableName, TStrings* Li
 // ---------------------------------------------------------------------------
 // Factories
 
+// A new component bound to Conn.
+template <class T>
+static T* Bound(T* Component, TCustomDAConnection* Conn) {
+  Component->SetConnection(Conn);
+  return Component;
+}
+
 TCustomDADataSet* TCustomDAConnection::CreateDataSet(TComponent* AOwner) {
-  auto* Result = new TCustomDADataSet(AOwner);
-  Result->SetConnection(this);
-  return Result;
+  return Bound(new TCustomDADataSet(AOwner), this);
 }
 
 TCustomDASQL* TCustomDAConnection::CreateSQL() {
-  auto* Result = new TCustomDASQL(nullptr);
-  Result->SetConnection(this);
-  return Result;
+  return Bound(new TCustomDASQL(nullptr), this);
 }
 
 TDAMetaData* TCustomDAConnection::CreateMetaData() {
-  auto* Result = new TDAMetaData(nullptr);
-  Result->SetConnection(this);
-  return Result;
+  return Bound(new TDAMetaData(nullptr), this);
 }
 
 TCustomDADataSet* TUniConnection::CreateDataSet(TComponent* AOwner) {
-  auto* Result = new TUniQuery(AOwner);
-  Result->SetConnection(this);
-  return Result;
+  return Bound(new TUniQuery(AOwner), this);
 }
 
 TCustomDASQL* TUniConnection::CreateSQL() {
-  auto* Result = new TUniSQL(nullptr);
-  Result->SetConnection(this);
+  TUniSQL* Result = Bound(new TUniSQL(nullptr), this);
   Result->SetAutoCommit(true);
   return Result;
 }
 
 TDAMetaData* TUniConnection::CreateMetaData() {
-  auto* Result = new TUniMetaData(nullptr);
-  Result->SetConnection(this);
-  return Result;
+  return Bound(new TUniMetaData(nullptr), this);
 }
 
 } // namespace renovo

@@ -80,7 +80,7 @@ void CollectStatements(TBenchState& State) {
     Count = Script_->Statements()->Count();
     Seconds += ThreadCpu() - Start;
   }
-  if (Count != StatementCount + StatementCount / 50)
+  if (Count != StatementCount) // a comment leads the statement after it
     State.SkipWithError("the splitter found " + std::to_string(Count) + " statements");
   State.SetManualSeconds(Seconds);
   State.SetBytesProcessed(State.Iterations() * ScriptBytes());

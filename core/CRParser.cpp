@@ -261,10 +261,14 @@ int64_t TParser::StreamSizeToTextLength(int64_t Size) const {
 }
 
 void TParser::SetText(StringView Text) {
+  TakeText(String(Text));
+}
+
+void TParser::TakeText(String&& Text) {
   FStream = nullptr;
   FStoredBlocks.clear();
   FStreamSize = FStreamBytesLeft = StreamLength = 0;
-  FCurrentBlock = Text;
+  FCurrentBlock = std::move(Text);
   FBlockData = FCurrentBlock.data();
   FBlockSize = TextLength = static_cast<int>(FCurrentBlock.size());
   ToBegin();

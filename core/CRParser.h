@@ -262,6 +262,8 @@ public:
   // Replaces the text and goes to its start; a lexer over a stream turns to
   // text mode.
   void SetText(StringView Text);
+  // SetText without a copy: the lexer keeps Text's buffer.
+  void TakeText(String&& Text);
   // Reads the stream from its position to its end (a nil encoding means
   // Encoding::Default()) and goes to its start; the settings stay.
   void SetStream(TStream* Stream, ::renovo::Encoding* AEncoding);

@@ -1,6 +1,7 @@
 // testing/TestScripts.cpp - the suites' script and dump classes.
 #include "testing/TestScripts.h"
 
+#include "access/CRAccess.h"
 #include "access/Uni.h"
 
 namespace renovo {
@@ -57,27 +58,11 @@ TDADumpProcessorClass TTestDump::GetProcessorClass() {
 }
 
 String TTestDump::GetTableNames() {
-  String Result;
-  for (int I = 0; I < Tables()->Count(); ++I) {
-    if (I > 0)
-      Result += u';';
-    Result += Tables()->Strings(I);
-  }
-  return Result;
+  return DefaultSQLInfo->NamesFromList(Tables(), /*NormalizedName=*/false, u";");
 }
 
 void TTestDump::SetTableNamesValue(const String& Value) {
-  Tables()->Clear();
-  size_t Start = 0;
-  while (Start <= Value.size()) {
-    size_t End = Value.find_first_of(u";,", Start);
-    if (End == String::npos)
-      End = Value.size();
-    const String Name = Trim(StringView(Value).substr(Start, End - Start));
-    if (!Name.empty())
-      Tables()->Add(Name);
-    Start = End + 1;
-  }
+  DefaultSQLInfo->NamesToList(Value, Tables(), /*NormalizedName=*/false);
 }
 
 TObjectPtr<TDAScript> TTestDump::CreateScript() {

@@ -20,6 +20,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace renovo {
@@ -92,7 +93,19 @@ std::unique_ptr<TSQLParser> TDAScriptProcessor::CreateParserFromStream(TStream* 
 }
 
 void TDAScriptProcessor::CreateMainParser(TStream* Stream) {
-  FParser = Stream ? CreateParserFromStream(Stream) : CreateParser(TrimRight(FOwner->FSQL->Text()));
+  if (Stream) {
+    FParser = CreateParserFromStream(Stream);
+  } else {
+    // The lines joined, trailing blanks and line breaks cut in place: a
+    // script may be large, and each copy of it costs.
+    String Text = FOwner->FSQL->Text();
+    size_t End = Text.size();
+    while (End > 0 && Text[End - 1] <= u' ')
+      --End;
+    Text.resize(End);
+    FParser.reset(static_cast<TSQLParser*>(GetParserClass()->Create()));
+    FParser->TakeText(std::move(Text));
+  }
   FParser->SetOmitBlank(false);
   FParser->SetOmitComment(false);
   FParser->SetUppered(false);
@@ -171,10 +184,10 @@ TDAStatement* TDAScriptProcessor::CreateStatement(int StatementType, bool Omit, 
                                   Low(EndLine), Low(StartOffset), Low(EndOffset));
 }
 
-bool TDAScriptProcessor::IsDelimiterToken(const String& Token, const String& LastLexem) const {
+bool TDAScriptProcessor::IsDelimiterToken(const String& Token, Char LastLexem) const {
   if (Token == FCurrDelimiter)
     return true;
-  return FCurrDelimiterLength == 2 && LastLexem.size() == 1 && LastLexem[0] == FCurrDelimiter[0] &&
+  return FCurrDelimiterLength == 2 && LastLexem != 0 && LastLexem == FCurrDelimiter[0] &&
          Token.size() == 1 && Token[0] == FCurrDelimiter[1];
 }
 
@@ -216,7 +229,9 @@ bool TDAScriptProcessor::ParseNextStatement() {
   bool Omit = false;
   FDelimiterState = dsNone;
   String NewDelimiter;
-  String LastLexem;
+  // The last significant token when it was one character (a two-character
+  // delimiter may come as two tokens), else 0.
+  Char LastLexem = 0;
   bool AtLineStart = true;
   Owner.FErrorOffset = 0;
   Owner.FStartPos = FParser->CurrPos();
@@ -241,7 +256,7 @@ bool TDAScriptProcessor::ParseNextStatement() {
       if (FParser->PrevLine() < FParser->CurrLine())
         AtLineStart = true;
     } else {
-      LastLexem = FSt;
+      LastLexem = FSt.size() == 1 ? FSt[0] : Char(0);
       AtLineStart = false;
     }
     Code = FParser->GetNext(FSt);
@@ -312,7 +327,8 @@ bool TDAScriptProcessor::ParseNextStatement() {
       Owner.FEndOffset -= FCurrDelimiterLength - 1;
     }
     bool Handed = false;
-    if (!Trim(Text).empty() || IsSpecificStatementEnd(Code)) {
+    const bool HasText = std::any_of(Text.begin(), Text.end(), [](Char C) { return C > u' '; });
+    if (HasText || IsSpecificStatementEnd(Code)) {
       Omit = Omit || FDelimiterState == dsSet;
       if (FDelimiterState == dsSet)
         SetCurrDelimiter(NewDelimiter);

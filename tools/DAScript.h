@@ -154,7 +154,7 @@ private:
   friend class TDAScriptUtils;
 
   void CreateMainParser(TStream* Stream);
-  bool IsDelimiterToken(const String& Token, const String& LastLexem) const;
+  bool IsDelimiterToken(const String& Token, Char LastLexem) const;
   void SetCurrDelimiter(const String& Value);
   bool ExecuteFromList();
   bool ParseNextStatement();

@@ -55,6 +55,24 @@ TEST_F(DADumpTest, TableAndQueryLines) {
   EXPECT_EQ(StringToUtf8(Dump->TableNames()), "t");
 }
 
+// The SQL lines run as a script into another database; the dump lets go of
+// a connection that is freed.
+TEST_F(DADumpTest, RestoreFromLinesAndConnectionFreed) {
+  Dump->SetTableNames(u"t");
+  Dump->Backup();
+  auto Target = Connect(u"lines.db");
+  Run(Target.get(), u"CREATE TABLE t (id INTEGER, name VARCHAR(30))");
+  Run(Target.get(), u"INSERT INTO t VALUES (5, 'gone')");
+  Dump->SetConnection(Target.get());
+  std::vector<int> Progress;
+  Dump->SetOnRestoreProgress([&](TObject*, int Percent) { Progress.push_back(Percent); });
+  Dump->Restore();
+  EXPECT_EQ(Rows(Target.get(), u"SELECT id, name FROM t"), std::vector<std::string>({"1|O'Neil"}));
+  EXPECT_EQ(Progress.size(), 2u); // after the DELETE and the INSERT
+  Target.reset();
+  EXPECT_EQ(Dump->Connection(), nullptr);
+}
+
 TEST_F(DADumpTest, NullBooleanAndDateTimeInAnyLocale) {
   Run(u"CREATE TABLE b (flag BOOLEAN, x INTEGER, d DATETIME)");
   Run(u"INSERT INTO b VALUES (1, NULL, '2020-01-03 02:05:09')");
