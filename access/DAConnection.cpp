@@ -146,6 +146,7 @@ TCustomDAConnection::~TCustomDAConnection() {
   // released; a pooled one is left to its pool.
   if (FIConnection && !FIConnection->Pool())
     delete FIConnection;
+  FreeCommand(/*Teardown=*/false);
 }
 
 void TCustomDAConnection::BeforeDestruction() {
@@ -154,6 +155,7 @@ void TCustomDAConnection::BeforeDestruction() {
   Errors.Run([this] { Disconnect(); });
   Errors.Run([this] { SetIOHandler(nullptr); });
   Errors.Run([this] { DetachComponents(); });
+  Errors.Run([this] { FreeCommand(/*Teardown=*/true); });
   if (TDATransaction* Internal = FInternalDefTransaction) {
     FInternalDefTransaction = nullptr;
     Errors.Run([&] { RemoveTransaction(Internal); });

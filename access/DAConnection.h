@@ -41,6 +41,10 @@ class TCustomConnectDialog;
 class TCustomDADataSet;
 class TCRServerEnumerator;
 class TCustomDAConnection;
+class TCustomDADataSet;
+class TCustomDASQL;
+class TDAMetaData;
+class TDAParam;
 class TDATransaction;
 class TDBAccessUtils;
 
@@ -292,7 +296,8 @@ public:
   bool ConvertEOL() const { return FConvertEOL; }
   void SetConvertEOL(bool Value);
   bool Debug() const { return FDebug; }
-  void SetDebug(bool Value) { FDebug = Value; }
+  // Also the internal statement's, when it exists.
+  void SetDebug(bool Value);
   bool Pooling() const { return FPooling; }
   void SetPooling(bool Value);
   TPoolingOptions* PoolingOptions();
@@ -347,6 +352,38 @@ public:
   virtual TClass GetConnectionPoolingManagerClass();
   virtual void FillConnectionParameters(TCRConnectionParameters& Parameters);
 
+  // Convenience operations (DAConnectionOps.cpp). One statement through the
+  // internal statement: Params are the values of its parameters in order
+  // (integers of up to 32 bits as Integer); the result parameter's value,
+  // or Null without one.
+  virtual Variant ExecSQL(const String& Text, const std::vector<Variant>& Params);
+  Variant ExecSQL(const String& Text) { return ExecSQL(Text, {}); }
+  // Params are name/value pairs (or one Null); Exception SInvalidParamsArray
+  // otherwise. Unassigned without a result parameter.
+  virtual Variant ExecSQLEx(const String& Text, const std::vector<Variant>& Params);
+  // The stored procedure Name with its described parameters: the values in
+  // order (the result parameter skipped), or as name/value pairs; inputs
+  // left without a value are unbound.
+  virtual Variant ExecProc(const String& Name, const std::vector<Variant>& Params);
+  virtual Variant ExecProcEx(const String& Name, const std::vector<Variant>& Params);
+  // Name lists from a metadata component; List is cleared and filled, with
+  // names quoted where the dialect needs it.
+  virtual void GetTableNames(TStrings* List, bool AllTables = false, bool OnlyTables = false);
+  virtual void GetDatabaseNames(TStrings* List);
+  virtual void GetStoredProcNames(TStrings* List, bool AllProcs = false);
+  virtual void GetFieldNames(const String& TableName, TStrings* List);
+  // The primary key's columns; empty for a table without one.
+  virtual void GetKeyFieldNames(const String& TableName, TStrings* List);
+  // New components bound to this connection (owned by AOwner, or by the
+  // caller when it is nullptr); the update engine runs its statements
+  // through such a data set.
+  virtual TCustomDADataSet* CreateDataSet(TComponent* AOwner = nullptr);
+  virtual TCustomDASQL* CreateSQL();
+  virtual TDAMetaData* CreateMetaData();
+  // The internal statement, made by CreateSQL on first use.
+  TCustomDASQL* GetSQL();
+  TDAParam* ParamByName(StringView Name);
+
   const TDAConnectionErrorEvent& OnError() const { return FOnError; }
   void SetOnError(TDAConnectionErrorEvent Value) { FOnError = std::move(Value); }
   const TDAConnectionLoginEvent& OnLogin() const { return FOnLogin; }
@@ -360,10 +397,6 @@ public:
   // While OnConnectionLost runs: the reconnect attempt it is asked about
   // (0 for the error itself, 1 after one failed reconnect, ...).
   int ReconnectAttempt() const { return FReconnectAttempt; }
-
-  // A new data set bound to this connection (AOwner may be nullptr); the
-  // update engine runs its statements through one.
-  virtual TCustomDADataSet* CreateDataSet(TComponent* AOwner);
 
 protected:
   void BeforeDestruction() override;
@@ -459,6 +492,8 @@ protected:
   // returned to its pool or freed (a descendant bound to another provider
   // drops the old provider's connection).
   void FreeIConnection();
+  // Makes the internal statement when missing.
+  virtual void CheckCommand();
 
 private:
   friend class TDATransaction;
@@ -481,6 +516,12 @@ private:
   // lost connection; the error to raise afterwards, or nullptr.
   std::unique_ptr<Exception> NotifyDisconnect();
   void FireReconnectSuccess();
+  // Frees the internal statement (through its teardown unless Teardown is
+  // False: the connection was deleted without one).
+  void FreeCommand(bool Teardown);
+  // The statement's parameters from Params by position or by name.
+  Variant ExecCommand(bool ByName, bool SkipResult, bool UnbindInputs,
+                      const std::vector<Variant>& Params, bool NullWithoutResult);
 
   String FUsername;
   String FPassword;
@@ -494,6 +535,7 @@ private:
   std::unique_ptr<TConnectionStringBuilder> FConnectionStringBuilder;
   TObjectPtr<TDAMapRules> FDataTypeMap;
   TCRConnection* FIConnection = nullptr; // owned unless it came from a pool
+  TCustomDASQL* FCommand = nullptr;      // the internal statement, owned
   std::unique_ptr<TDATransactions> FTransactions;
   TDATransaction* FDefaultTransaction = nullptr;     // not owned; free notification
   TDATransaction* FInternalDefTransaction = nullptr; // owned as a sub-component

@@ -106,6 +106,8 @@ const TMessageText AccessMessages[] = {
     {SKeyFieldsRequired, u"Unique key fields required"},
     {SNetServerEnumError, u"NetServerEnum error %d"},
     {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
+    {SInvalidParamsArray,
+     u"Invalid Params array. Valid format: <Name1>,<Value1>[,<Name2>,<Value2>[...]]"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

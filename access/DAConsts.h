@@ -136,4 +136,10 @@ enum TUpdateEngineMessage : TMessageId {
   SKeyFieldsRequired,
 };
 
+// The connection's convenience operations (an id of the scripts block,
+// 64930 to 64939).
+enum TDAConnectionOpsMessage : TMessageId {
+  SInvalidParamsArray = 64935,
+};
+
 } // namespace renovo

@@ -30,12 +30,6 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL(TDADataSetUpdater, TDataSetUpdater)
 
-TCustomDADataSet* TCustomDAConnection::CreateDataSet(TComponent* AOwner) {
-  auto* Result = new TCustomDADataSet(AOwner);
-  Result->SetConnection(this);
-  return Result;
-}
-
 TDADataSetUpdater::TDADataSetUpdater(TDataSetService* AOwner)
     : TDataSetUpdater(AOwner), FDADataSet(static_cast<TCustomDADataSet*>(FDataSet)),
       FDADataSetService(static_cast<TDADataSetService*>(AOwner)),

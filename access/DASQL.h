@@ -155,6 +155,9 @@ public:
   bool IsQuery() override { return false; }
 
 protected:
+  // ExecSQL and its relatives run through the connection's internal statement.
+  friend class TCustomDAConnection;
+
   void BeforeDestruction() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;

@@ -227,8 +227,11 @@ public:
   void StartTransaction(TCRIsolationLevel IsolationLevel, bool ReadOnly = false);
   using TCustomDAConnection::StartTransaction;
   TDATransaction* CreateTransaction() override;
-  // A TUniQuery on this connection.
-  TCustomDADataSet* CreateDataSet(TComponent* AOwner) override;
+  // A TUniQuery, a TUniSQL (auto-commit on) and a TUniMetaData bound to this
+  // connection.
+  TCustomDADataSet* CreateDataSet(TComponent* AOwner = nullptr) override;
+  TCustomDASQL* CreateSQL() override;
+  TDAMetaData* CreateMetaData() override;
 
   // The lower connection's answers; EDatabaseError SConnectionNotConnected
   // when not connected.

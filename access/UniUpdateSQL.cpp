@@ -20,10 +20,4 @@ TClass TUniUpdateSQL::GetSQLClass() {
   return TUniSQL::StaticClass();
 }
 
-TCustomDADataSet* TUniConnection::CreateDataSet(TComponent* AOwner) {
-  auto* Result = new TUniQuery(AOwner);
-  Result->SetConnection(this);
-  return Result;
-}
-
 } // namespace renovo

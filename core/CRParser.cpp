@@ -197,8 +197,19 @@ TParser::TParser(StringView Text) {
 TParser::TParser(TStream* Stream, ::renovo::Encoding* AEncoding) : TParser(Stream, -1, AEncoding) {}
 
 TParser::TParser(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding) {
-  RENOVO_ASSERT(Stream);
   Init();
+  AttachStream(Stream, ASize, AEncoding);
+  InitParser();
+}
+
+void TParser::SetStream(TStream* Stream, ::renovo::Encoding* AEncoding) {
+  FStoredBlocks.clear();
+  AttachStream(Stream, -1, AEncoding);
+  ToBegin();
+}
+
+void TParser::AttachStream(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding) {
+  RENOVO_ASSERT(Stream);
   FStream = Stream;
   FEncoding = AEncoding ? AEncoding : ::renovo::Encoding::Default();
   FStartStreamPosition = Stream->Position();
@@ -208,6 +219,7 @@ TParser::TParser(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding) 
   FStreamBytesLeft = ASize;
   // The page whose multi-byte characters a block end may cut (the ANSI
   // encoding's is the process page); none for UTF-16.
+  FCodePage = 0;
   if (FEncoding == ::renovo::Encoding::UTF8())
     FCodePage = CP_UTF8;
   else if (FEncoding == ::renovo::Encoding::Default())
@@ -217,7 +229,6 @@ TParser::TParser(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding) 
   StreamLength = StreamSizeToTextLength(ASize);
   TextLength = static_cast<int>(std::min<int64_t>(StreamLength, MaxTextLength));
   FTmpBuffer.resize(StreamBlockBytes);
-  InitParser();
 }
 
 TParser::~TParser() = default;
@@ -250,10 +261,14 @@ int64_t TParser::StreamSizeToTextLength(int64_t Size) const {
 }
 
 void TParser::SetText(StringView Text) {
+  TakeText(String(Text));
+}
+
+void TParser::TakeText(String&& Text) {
   FStream = nullptr;
   FStoredBlocks.clear();
   FStreamSize = FStreamBytesLeft = StreamLength = 0;
-  FCurrentBlock = Text;
+  FCurrentBlock = std::move(Text);
   FBlockData = FCurrentBlock.data();
   FBlockSize = TextLength = static_cast<int>(FCurrentBlock.size());
   ToBegin();

@@ -262,6 +262,11 @@ public:
   // Replaces the text and goes to its start; a lexer over a stream turns to
   // text mode.
   void SetText(StringView Text);
+  // SetText without a copy: the lexer keeps Text's buffer.
+  void TakeText(String&& Text);
+  // Reads the stream from its position to its end (a nil encoding means
+  // Encoding::Default()) and goes to its start; the settings stay.
+  void SetStream(TStream* Stream, ::renovo::Encoding* AEncoding);
   // Back to the start: positions, lines and the token. In stream mode the
   // blocks read so far are dropped and the text goes on from where the
   // stream stands, at position 0.
@@ -452,6 +457,7 @@ private:
   };
 
   void Init();
+  void AttachStream(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding);
   void BuildCharClasses();
   bool IsLetter(Char Ch) { return Ch < 128 ? (FCharClass[Ch] & ccLetter) : IsLetterChar(Ch); }
   bool IsDigit(Char Ch) { return Ch < 128 ? (FCharClass[Ch] & ccDigit) : IsDigitChar(Ch); }

@@ -6,6 +6,7 @@
 #include "core/Blobs.h"
 #include "core/CRTypes.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/SqlTimSt.h"
 #include "testing/TestSQLiteLoader.h"
 #include "testing/TestSQLiteMetaData.h"
 #include "testing/TestSQLiteUpdater.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -746,6 +748,47 @@ void TSQLiteCommand::CloseCursor() {
   FCursorRow = false;
 }
 
+// SQLite's own date and time texts ("yyyy-mm-dd", "hh:nn:ss[.fff]" and
+// both joined by a blank or "T") read in every locale: a time stamp as such,
+// a date or time as a date-time value; any other text as it is, for the
+// process's conversions.
+static Variant SQLiteTextValue(uint16_t DataType, const char* Text) {
+  const String AsText = Utf8ToString(Text);
+  if (DataType != dtDate && DataType != dtTime && DataType != dtDateTime &&
+      DataType != dtSQLTimeStamp)
+    return Variant(AsText);
+  TSQLTimeStamp TS;
+  int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, S = 0, Used = 0;
+  char Fraction[16] = {};
+  const char* P = Text;
+  if (std::sscanf(P, "%4d-%2d-%2d%n", &Y, &Mo, &D, &Used) == 3) {
+    P += Used;
+    if (*P == ' ' || *P == 'T')
+      ++P;
+  } else {
+    Y = 1899, Mo = 12, D = 30; // a time alone: day 0
+  }
+  if (*P && std::sscanf(P, "%2d:%2d:%2d%n", &H, &Mi, &S, &Used) == 3) {
+    P += Used;
+    if (*P == '.' && std::sscanf(P + 1, "%15[0-9]%n", Fraction, &Used) == 1)
+      P += 1 + Used;
+  }
+  if (*P)
+    return Variant(AsText);
+  std::string Millis = std::string(Fraction).substr(0, 3);
+  Millis.resize(3, '0');
+  TS.Year = static_cast<uint16_t>(Y);
+  TS.Month = static_cast<uint16_t>(Mo);
+  TS.Day = static_cast<uint16_t>(D);
+  TS.Hour = static_cast<uint16_t>(H);
+  TS.Minute = static_cast<uint16_t>(Mi);
+  TS.Second = static_cast<uint16_t>(S);
+  TS.Fractions = static_cast<uint32_t>(std::atoi(Millis.c_str()));
+  if (DataType == dtSQLTimeStamp)
+    return VarSQLTimeStampCreate(TS);
+  return Variant::FromDate(SQLTimeStampToDateTime(TS));
+}
+
 TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
   const std::string Type = DeclaredType ? DeclaredType : "";
   std::string Upper;
@@ -759,6 +802,8 @@ TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
     uint16_t DataType;
     bool Fixed;
   };
+  // CURRENCY, DECIMAL and SQLTIMESTAMP are stored by SQLite as numbers or
+  // texts and read through their text.
   static constexpr TEntry Table[] = {
       {"INTEGER", dtInt64, false},      {"INT", dtInt64, false},
       {"BIGINT", dtInt64, false},       {"REAL", dtFloat, false},
@@ -768,6 +813,8 @@ TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
       {"BLOB", dtBlob, false},          {"MEMO", dtMemo, false},
       {"DATE", dtDate, false},          {"DATETIME", dtDateTime, false},
       {"TIMESTAMP", dtDateTime, false}, {"BOOLEAN", dtBool, false},
+      {"CURRENCY", dtCurrency, false},  {"DECIMAL", dtFMTBCD, false},
+      {"NUMERIC", dtFMTBCD, false},     {"SQLTIMESTAMP", dtSQLTimeStamp, false},
   };
   for (const TEntry& Entry : Table)
     if (Name == Entry.Name) {
@@ -950,10 +997,8 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
       default: { // dates: stored by SQLite as text or numbers
         if (IsNull())
           continue;
-        PutFieldAsVariant(
-            Field, Rec,
-            Variant(Utf8ToString(reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C)))),
-            true);
+        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
+        PutFieldAsVariant(Field, Rec, SQLiteTextValue(Field->DataType(), Text), true);
         break;
       }
       }

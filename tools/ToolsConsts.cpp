@@ -11,6 +11,11 @@ const TMessageText ToolsMessages[] = {
     {SWexlogStarted, u"%s monitoring is started"},
     {SWexlogFinished, u"%s monitoring is finished"},
     {SWexlogNegativeCount, u"Monitoring message has a negative count: %d"},
+    {STooManyTablesForQuery,
+     u"To execute BackupQuery TableNames must have not more than one table"},
+    {SQueryNotOneTable, u"Query must contain one table"},
+    {SDumpBinaryValue,
+     u"Cannot dump table %s: field %s holds %d bytes that are not text in the dump's encoding"},
 };
 const size_t ToolsMessageCount = sizeof(ToolsMessages) / sizeof(ToolsMessages[0]);
 

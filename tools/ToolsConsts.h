@@ -12,4 +12,11 @@ enum TToolsMessage : TMessageId {
   SWexlogNegativeCount,
 };
 
+// Scripts and dumps: the block from 64930 to 64939.
+enum TToolsScriptMessage : TMessageId {
+  STooManyTablesForQuery = 64930,
+  SQueryNotOneTable,
+  SDumpBinaryValue,
+};
+
 } // namespace renovo
