@@ -1,6 +1,7 @@
 // The connection's watchdog and workers, the utility window, background
-// execution and breaks, against the test server in Direct mode. Every wait
-// is on an event or on the main thread's queue, bounded by EventWaitMs.
+// execution and breaks, and the record set's background execute-and-fetch
+// and FetchAll, against the test server in Direct mode. Every wait is on an
+// event or on the main thread's queue, bounded by EventWaitMs.
 #include "oracle/provider/OraThreadsUni.h"
 
 #include "oracle/client/OraConsts.h"
