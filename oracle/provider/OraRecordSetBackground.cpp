@@ -211,7 +211,9 @@ void TOCIRecordSet::FinishWorker(TExecThread*& Thread, bool Quiet) {
   TExecThread* Worker = Thread;
   if (!Worker)
     return;
-  if (!Worker->WaitRun(StopThreadWaitMs)) {
+  // A worker that was asked to stop gets the time StopThread gives; one
+  // that is only waited for, all it needs.
+  if (!Worker->WaitRun(FStopping ? StopThreadWaitMs : INFINITE)) {
     // Not ended after a break: detached, never killed; it uses this record
     // set until its call returns.
     TOCIConnection* Connection = OCIConnection();

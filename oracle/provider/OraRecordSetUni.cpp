@@ -797,6 +797,14 @@ bool TOCIRecordSet::NeedUnPrepareAfterFetch() {
 
 void TOCIRecordSet::FetchAll() {
   TOCICommand* Command = OCICommand();
+  // One worker at a time on the statement: the first block comes first, and
+  // its end may start the FetchAll itself.
+  if (TExecThread* First = hExecFetchThread; First && !OnFetchWorker()) {
+    First->WaitRun(INFINITE);
+    FinishExecThread(First);
+  }
+  if (hFetchAllThread)
+    return;
   const TCursorState State = Command->GetCursorState();
   if (State == csInactive || State >= csFetchingAll)
     return;

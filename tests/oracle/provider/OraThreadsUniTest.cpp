@@ -490,6 +490,23 @@ TEST_F(OraBackgroundFetchTest, AFilterSetDuringTheFetchAppliesAtItsEnd) {
   Rs->Close();
 }
 
+// FetchAll asked while the first block is under way waits for it: one
+// worker at a time on the statement.
+TEST_F(OraBackgroundFetchTest, AFetchAllDuringTheFirstBlockWaitsForIt) {
+  MakeTable(1000);
+  PauseAt = 1;
+  auto Rs = NewRecordSet(/*FetchAll=*/false);
+  Rs->Open();
+  ASSERT_EQ(Reached.WaitFor(EventWaitMs), wrSignaled); // no pumping needed: the first worker
+  Go.SetEvent();
+  Rs->FetchAll();
+  EXPECT_EQ(Rs->ExecFetchThread(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !Rs->BackgroundRunning(); }));
+  EXPECT_EQ(Rs->RecordCount(), 1000);
+  EXPECT_EQ(Completions, (std::vector<bool>{true, true}));
+  Rs->Close();
+}
+
 TEST_F(OraBackgroundFetchTest, ASessionWithoutThreadSafetyIsRefused) {
   MakeTable(10);
   Conn->SetProp(prThreadSafety, Variant(false));
