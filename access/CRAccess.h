@@ -1512,6 +1512,21 @@ protected:
   // of fetched values; nothing until those services exist.
   virtual void DecryptRecords(PItemHeader First, PItemHeader Last);
   bool SmartFetchActive() const { return FSmartFetchState != sfNone; }
+  // The callbacks of an execute-and-fetch, a FetchAll and a reopen, for a
+  // provider that ends them elsewhere (a background fetch); nothing when
+  // not set.
+  void DoAfterExecFetch(bool Success) {
+    if (FAfterExecFetch)
+      FAfterExecFetch(Success);
+  }
+  void DoAfterFetchAll(bool Success) {
+    if (FAfterFetchAll)
+      FAfterFetchAll(Success);
+  }
+  void DoOnReopen() {
+    if (FOnReopen)
+      FOnReopen();
+  }
 
   // Frees the complex values of the block's first Count records.
   void FreeBlockComplexFields(PBlockHeader Block, int Count);
@@ -1519,7 +1534,8 @@ protected:
   void* FFetchBuffer = nullptr;
   int FFetchBufferSize = 0;
   bool FNoCountData = false;
-  bool FInFetching = false;
+  // Read by GetNull on the main thread while a background fetch sets it.
+  std::atomic<bool> FInFetching{false};
   int FLastRowsObtained = 0;
   bool FForceInitFieldsOnFetch = false;
   std::atomic<bool> FWaitForFetchBreak{false};

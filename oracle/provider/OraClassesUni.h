@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace renovo {
@@ -221,6 +222,10 @@ public:
   bool Unusable() const { return FUnusable.load(); }
   // EOCIError SConnectionUnusable when Unusable.
   void CheckUsable() const;
+  // The error a worker ended with, on the main thread: an EOraError goes
+  // to the connection's error handling, and a handler that clears the fail
+  // flag turns it into a silent EAbort. Nothing for other errors.
+  void HandleWorkerError(Exception* E);
 
   TOCISvcCtx* GetOCISvcCtx() const { return FOCISvcCtx; }
   TOCICallStyle OCICallStyle() const { return FOCICallStyle; }
@@ -618,6 +623,14 @@ public:
   // CharsetId is set on the define. The OCI 8 call style only (SNeedOCI80).
   // OraRecordSetPieces.cpp.
   void DefineDynamic8(TFieldDesc* Field, void* Owner, ub2 CharsetId, OCICallbackDefine Proc);
+  // The OCI 7.3 row-by-row fetch (SNeedOCI73 in another call style):
+  // DefineDynamic7 defines Field's LONG or LONG RAW column to arrive in
+  // pieces, with Field as the context GetPI reports and the indicator at
+  // IndPtr; FetchRow fetches one row: OCI_SUCCESS, OCI_NEED_DATA while the
+  // library wants a place for the next piece (GetPI, SetPI, then FetchRow
+  // again), or OCI_NO_DATA at the end (the cursor is then csFetched).
+  void DefineDynamic7(TFieldDesc* Field, int16_t* IndPtr);
+  sword FetchRow();
   void DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int IndSkip, int BufSkip,
                   ub2* LenPtr, int16_t* IndPtr);
   // The object define that follows OCIDefineByPos of an object, REF or
@@ -984,8 +997,85 @@ protected:
   // there, posted to the utility window (message 1028) from any other
   // thread (OraClassesUniThreads.cpp).
   void DoAfterFetch() override;
+  // On a worker, without the fetch lock (OraRecordSetBackground.cpp).
+  void DoBeforeFetch(bool& Cancel) override;
+
+public:
+  // Background execute-and-fetch and FetchAll while the command's
+  // NonBlocking is on (OraRecordSetBackground.cpp). A worker of the
+  // connection fetches; rows become visible block by block; completions
+  // run on the main thread. The main thread reads the item list under the
+  // fetch lock while a worker runs, and the worker holds that lock while it
+  // links a block (not while it waits for the server).
+  //
+  // Waits until the row after the current one is held or no background
+  // work runs; a worker whose run ended is completed here (after-execute-
+  // fetch, after-fetch-all, its error raised).
+  void WaitForFetch() override;
+  // While a worker runs these read the list under the fetch lock; moving
+  // on waits only where the next row is missing.
+  bool GetEOF() const override;
+  int GetRecordCount() const override;
+  void GetNextRecord(void* RecBuf) override;
+  void GetPriorRecord(void* RecBuf) override;
+  // Waits for the background work to end first.
+  void SetToEnd() override;
+  // Deferred while a worker runs, applied when the last one ends (a new
+  // filter text then calls the reopen callback).
+  void SortItems() override;
+  void FilterUpdated() override;
+  void SetFilterText(StringView Value) override;
+  bool BackgroundRunning() const { return hExecFetchThread || hFetchAllThread; }
+  TExecThread* ExecFetchThread() const { return hExecFetchThread; }
+  TExecThread* FetchAllThread() const { return hFetchAllThread; }
 
 private:
+  void ExecFetchInBackground(bool DisableInitFields);
+  void FetchAllInBackground();
+  // The FetchAll loop, on whichever thread runs it.
+  void FetchAllLoop();
+  // The command's execution in place, on the worker.
+  void ExecuteOnWorker(int Iters, int Offset);
+  // The completions, on the main thread.
+  void EndExecFetch(Exception* E);
+  void EndFetchAll(Exception* E);
+  // Waits for the workers and completes them: Break stops a FetchAll after
+  // its block; Quiet drops their errors (closing).
+  void FinishBackground(bool Break, bool Quiet);
+  void FinishWorker(TExecThread*& Thread, bool Quiet);
+  void ApplyDeferred();
+  bool NextRowHeld() const;
+  // The fetch lock, held only while a worker runs.
+  std::unique_lock<TCriticalSection> ListLock() const;
+  // The calling thread is this record set's fetch worker.
+  bool OnFetchWorker() const;
+  // On the worker: the fetch lock held, given up for a moment between
+  // blocks, or given up for the lifetime of the returned object; nothing
+  // on any other thread.
+  std::unique_lock<TCriticalSection> WorkerLock();
+  void YieldWorkerLock(std::unique_lock<TCriticalSection>& Guard);
+  struct TWorkerUnlock {
+    TCriticalSection* Lock;
+    explicit TWorkerUnlock(TCriticalSection* ALock) : Lock(ALock) {}
+    TWorkerUnlock(const TWorkerUnlock&) = delete;
+    TWorkerUnlock& operator=(const TWorkerUnlock&) = delete;
+    ~TWorkerUnlock() {
+      if (Lock)
+        Lock->Enter();
+    }
+  };
+  TWorkerUnlock ReleaseWorkerLock();
+  TExecThread* hExecFetchThread = nullptr; // main thread only
+  TExecThread* hFetchAllThread = nullptr;  // main thread only
+  // Set by the worker after each block and at its end.
+  TEvent hEvent{/*ManualReset=*/true, /*InitialState=*/true};
+  mutable TCriticalSection FFetchLock;
+  bool FBackgroundDone = true; // under FFetchLock
+  bool FStopping = false;
+  bool FSortDeferred = false;
+  bool FFilterDeferred = false;
+  String FTempFilterText;
+
   // One column of the fetch cursor's select list; False past its end.
   bool DescribeField(int Position, TOCIFieldDesc* Field);
   // The same through the OCI 7.3 cursor data area (odescr): the type, size,
@@ -1024,6 +1114,13 @@ private:
   static void* ObjectDefineCell(TSharedObject* Value);
   void ProcessFetchedObject(TSharedObject* Value, void* Cell, bool Null);
   void CopyObjectValue(TSharedObject* From, TSharedObject* To);
+  // The OCI 7.3 call style with a LONG column fetches row by row into the
+  // block, each LONG value in pieces of its blob: the rows obtained.
+  bool PieceFetch();
+  int FetchRowsPiecewise(PBlockHeader Block);
+  // Hands the library a new piece of the row's blob for the piece it asks
+  // for and fetches on: the status of that fetch.
+  sword ReceiveLongPiece(void* Rec);
   // The handle message 1028 names this record set by; freed first in the
   // destructor.
   uintptr_t FGCHandle = 0;

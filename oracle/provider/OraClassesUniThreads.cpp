@@ -24,6 +24,16 @@ void TOCIConnection::StopTimeoutThread() {
     FTimeoutThread->Stop();
 }
 
+void TOCIConnection::HandleWorkerError(Exception* E) {
+  auto* Ora = dynamic_cast<EOraError*>(E);
+  if (!Ora)
+    return;
+  bool Fail = true;
+  DoError(*Ora, Fail);
+  if (!Fail)
+    throw EAbort(String());
+}
+
 void TOCIConnection::CheckUsable() const {
   if (FUnusable.load())
     throw EOCIError(LoadResString(SConnectionUnusable));
@@ -82,12 +92,8 @@ void TOCICommand::AfterExecute(Exception* E) {
   FExecuting = false;
   if (FAfterExecute)
     FAfterExecute(E == nullptr);
-  if (auto* Ora = dynamic_cast<EOraError*>(E); Ora && FConnection) {
-    bool Fail = true;
-    OCIConnection()->DoError(*Ora, Fail);
-    if (!Fail)
-      throw EAbort(String());
-  }
+  if (FConnection)
+    OCIConnection()->HandleWorkerError(E);
 }
 
 void TOCICommand::BreakExec() {
@@ -134,7 +140,8 @@ void HandleAfterFetchMessage(TObject* Target) {
 void TOCIRecordSet::DoAfterFetch() {
   if (IsMainThread())
     TCRRecordSet::DoAfterFetch();
-  else // the window exists: the worker that fetches was started through it
+  else if (!OnFetchWorker() || !GetFetchAll() ||
+           OCICommand()->GetCursorState() == csFetched) // a FetchAll reports once, at its end
     PostUtilMessage(UtilMsgAfterFetch, FGCHandle);
 }
 

@@ -1543,8 +1543,9 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
     {
       Connection->Lock();
       auto Unlock = ScopeExit([&] { Connection->Release(); });
+      // Opcode 1: an array of structures (0 asks for the value in pieces).
       Status = BufSkip > 0 || IndSkip > 0
-                   ? API.odefinps(Cda, 0, Position, Value, Size, OraType, -1, IndPtr, nullptr, 0, 0,
+                   ? API.odefinps(Cda, 1, Position, Value, Size, OraType, -1, IndPtr, nullptr, 0, 0,
                                   LengthPlace, nullptr, BufSkip, IndSkip, LenSkip, 0)
                    : API.odefin(Cda, Position, Value, Size, OraType, -1, IndPtr, nullptr, -1, -1,
                                 LengthPlace, nullptr);
@@ -1715,6 +1716,44 @@ void TOCICommand::InternalCancel() {
   TOCIConnection* Connection = OCIConnection();
   const sword Status = UnderLock(Connection, [&] { return API7().ocan(FCursorRef->GetCDA()); });
   Check(Status);
+}
+
+// ---------------------------------------------------------------------------
+// The row-by-row fetch of LONG columns in pieces (OCI 7.3)
+
+void TOCICommand::DefineDynamic7(TFieldDesc* Field, int16_t* IndPtr) {
+  CheckActive();
+  if (FOCICallStyle != OCI73)
+    RaiseError(LoadResString(SNeedOCI73));
+  TOCIConnection* Connection = OCIConnection();
+  const ub2 OraType = GetOraType(FOCICallStyle, Field->DataType(), Field->SubDataType(), true,
+                                 ClientInfoOf(Connection, FOCISvcCtx));
+  // Opcode 0: the column's value is asked for piece by piece, with the field
+  // as the piece's context.
+  const sword Status = UnderLock(Connection, [&] {
+    return API7().odefinps(FCursorRef->GetCDA(), 0, static_cast<sword>(Field->ActualFieldNo()),
+                           reinterpret_cast<ub1*>(Field), INT32_MAX, OraType, -1, IndPtr, nullptr,
+                           0, 0, nullptr, nullptr, 0, 0, 0, 0);
+  });
+  Check(Status);
+}
+
+sword TOCICommand::FetchRow() {
+  CheckActive();
+  if (FOCICallStyle != OCI73)
+    RaiseError(LoadResString(SNeedOCI73));
+  TCDA* Cda = FCursorRef->GetCDA();
+  const sword Status = UnderLock(OCIConnection(), [&] { return API7().ofen(Cda, 1); });
+  FFetchedRows = static_cast<int>(CdaField<ub4>(Cda, CdaRowsProcessed));
+  if (Status == Oci7NextPieceOut)
+    return OCI_NEED_DATA;
+  if (Status == Oci7NoData || Status == Oci7NoDataCode) {
+    InternalCancel();
+    return OCI_NO_DATA;
+  }
+  if (Status != 0)
+    CheckFetch(Status);
+  return OCI_SUCCESS;
 }
 
 } // namespace renovo

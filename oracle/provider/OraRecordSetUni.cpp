@@ -712,6 +712,10 @@ void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
     Prepare();
   if (!RowsReturn())
     throw EDatabaseError(LoadResString(SNotRows));
+  if (Command->NonBlocking()) {
+    ExecFetchInBackground(DisableInitFields);
+    return;
+  }
   FInExecFetch = true;
   auto Done = ScopeFinally([&] { FInExecFetch = false; });
   TCRRecordSet::ExecFetch(DisableInitFields);
@@ -722,7 +726,10 @@ void TOCIRecordSet::ExecCommand(int Iters, int Offset) {
   // would fetch its first rows into no buffer.
   if (FInExecFetch && !OCICommand()->NativeCursor() && OCICommand()->GetCursorState() >= csExecuted)
     return;
-  TCRRecordSet::ExecCommand(Iters, Offset);
+  if (OnFetchWorker())
+    ExecuteOnWorker(Iters, Offset);
+  else
+    TCRRecordSet::ExecCommand(Iters, Offset);
   // The rows are fetched on this thread: a background execution ends first.
   OCICommand()->WaitExecuting();
   // Opening a block fetches from the cursor it opened.
@@ -733,10 +740,12 @@ void TOCIRecordSet::ExecCommand(int Iters, int Offset) {
 void TOCIRecordSet::Reopen() {
   if (IsFullReopen() && OCICommand()->SQLType() == 0 && OCICommand()->CommandType() == ctUnknown)
     throw EDatabaseError(LoadResString(SReopenNotAllowed));
+  FinishBackground(/*Break=*/true, /*Quiet=*/false);
   TCRRecordSet::Reopen();
 }
 
 void TOCIRecordSet::InternalClose() {
+  FinishBackground(/*Break=*/true, /*Quiet=*/true);
   TOCICommand* Command = OCICommand();
   ReleaseFetchCursor();
   if (Command->GetCursorState() > csPrepared)
@@ -793,11 +802,29 @@ bool TOCIRecordSet::NeedUnPrepareAfterFetch() {
 
 void TOCIRecordSet::FetchAll() {
   TOCICommand* Command = OCICommand();
+  // One worker at a time on the statement: the first block comes first, and
+  // its end may start the FetchAll itself.
+  if (TExecThread* First = hExecFetchThread; First && !OnFetchWorker()) {
+    First->WaitRun(INFINITE);
+    FinishExecThread(First);
+  }
+  if (hFetchAllThread)
+    return;
   const TCursorState State = Command->GetCursorState();
   if (State == csInactive || State >= csFetchingAll)
     return;
   Command->SetCursorState(State > csExecuteFetchAll ? csFetchingAll : csExecuteFetchAll);
   FWaitForFetchBreak = false;
+  if (Command->NonBlocking() && !OnFetchWorker()) {
+    FetchAllInBackground();
+    return;
+  }
+  FetchAllLoop();
+}
+
+void TOCIRecordSet::FetchAllLoop() {
+  TOCICommand* Command = OCICommand();
+  auto Guard = WorkerLock();
   FFetching = true;
   const Variant Configured = FetchRows();
   auto Restore = ScopeExit([&] {
@@ -808,6 +835,11 @@ void TOCIRecordSet::FetchAll() {
   try {
     FLastRowsObtained = 0;
     for (;;) {
+      // A stop asked from the main thread ends the loop between blocks.
+      if (FWaitForFetchBreak) {
+        Command->SetCursorState(csFetching);
+        break;
+      }
       const int Rows = BlockItemCount();
       // A full block doubles the next one; the buffer follows the new size.
       if (!UniDirectional() && !SmartFetchActive() && Rows < MaxFetchAllRows &&
@@ -815,6 +847,7 @@ void TOCIRecordSet::FetchAll() {
         SetProp(prFetchRows, Variant(std::min(Rows * 2, MaxFetchAllRows)));
       if (!Fetch(false))
         break;
+      YieldWorkerLock(Guard); // the main thread reads the rows between blocks
     }
   } catch (...) {
     Command->SetCursorState(csInactive);
@@ -987,7 +1020,8 @@ void TOCIRecordSet::FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObta
   TBlockManager* Man = BlockMan();
   const int ItemSize = SizeOfItemHeader + Man->RecordSize;
   auto* First = static_cast<uint8_t*>(TBlockManager::GetRecordPtr(Man->BlockItem(Block, 0)));
-  for (int I = 0; I < Fields()->Count(); ++I) {
+  const bool RowByRow = PieceFetch();
+  for (int I = 0; I < Fields()->Count() && !RowByRow; ++I) {
     auto* Field = static_cast<TOCIFieldDesc*>(Fields()->Items(I));
     if (Field->HasParent() || Field->FieldDescKind() != fdkData || Field->ActualFieldNo() < 0)
       continue;
@@ -1006,7 +1040,13 @@ void TOCIRecordSet::FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObta
   }
   FFillingBlock = Block;
   auto Filled = ScopeExit([&] { FFillingBlock = nullptr; });
-  const int Rows = Command->InternalFetch(Block->ItemCount);
+  int Rows = 0;
+  {
+    // The block is not linked yet: the main thread may read the rows held
+    // while the server answers.
+    auto Unlocked = ReleaseWorkerLock();
+    Rows = RowByRow ? FetchRowsPiecewise(Block) : Command->InternalFetch(Block->ItemCount);
+  }
   RowsObtained = std::max(Rows, 0);
   FinishLongFields(Block, RowsObtained);
   // The slots past the rows that came hold values nobody will read.

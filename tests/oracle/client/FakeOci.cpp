@@ -420,6 +420,43 @@ FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void*, void*, uint32_t iters
              : -1;
 }
 
+// The OCI 7.3 row-by-row fetch of a LONG column in pieces
+// (FakeOciSetLongValues): a column defined by odefinps with opcode 0 makes
+// ofen answer -3130 for each row whose value is not empty; ogetpi then
+// reports the piece (1 first, 2 next) with the define's context, osetpi
+// takes the place, and the next ofen writes at most the place's length
+// there and sets it, until the value is done (0). Values: one size a row,
+// -1 NULL; the bytes 'a' + (I * 7 + Row) % 26.
+namespace {
+struct TLongFetch {
+  int32_t Position = 0; // 0: no piecewise define
+  void* Context = nullptr;
+  int16_t* Indicator = nullptr;
+  std::vector<int> Sizes;
+  bool InValue = false;
+  unsigned char Piece = 0;
+  size_t Done = 0; // bytes of the row's value handed over
+  unsigned char* Place = nullptr;
+  uint32_t* PlaceLength = nullptr;
+} LongFetch;
+void ResetLongFetch() {
+  LongFetch.Position = 0;
+  LongFetch.InValue = false;
+}
+int LongSize(uint32_t Row) {
+  return Row < LongFetch.Sizes.size() ? LongFetch.Sizes[Row] : -1;
+}
+} // namespace
+
+FAKE_EXPORT void FAKE_CALL FakeOciSetLongValues(const char* Sizes) {
+  LongFetch.Sizes.clear();
+  for (const char* P = Sizes; *P;) {
+    char* End = nullptr;
+    LongFetch.Sizes.push_back(static_cast<int>(std::strtol(P, &End, 10)));
+    P = *End == ',' ? End + 1 : End;
+  }
+}
+
 // OCI 7.3.
 FAKE_EXPORT int32_t FAKE_CALL oopen(void* cursor, void*, unsigned char*, int32_t, int32_t,
                                     unsigned char*, int32_t) {
@@ -438,6 +475,7 @@ FAKE_EXPORT int32_t FAKE_CALL oparse(void* cursor, unsigned char* sqlstm, int32_
     return -1;
   LastText = Text;
   Define = TDefine();
+  ResetLongFetch();
   SetCda(cursor, FunctionCode(Text), 0, 0);
   return 0;
 }
@@ -514,6 +552,15 @@ FAKE_EXPORT int32_t FAKE_CALL obindps(void*, unsigned char, unsigned char* sqlva
 }
 FAKE_EXPORT int32_t FAKE_CALL ogetpi(void*, unsigned char* piecep, void** ctxpp, uint32_t* iterp,
                                      uint32_t* indexp) {
+  if (LongFetch.InValue) {
+    if (!Logged("ogetpi(" + Num(LongFetch.Piece) + ")"))
+      return -1;
+    *piecep = LongFetch.Piece;
+    *ctxpp = LongFetch.Context;
+    *iterp = 0;
+    *indexp = 0;
+    return 0;
+  }
   if (!Logged("ogetpi(" + Num(AskedPiece) + ")"))
     return -1;
   *piecep = AskedPiece;
@@ -524,6 +571,13 @@ FAKE_EXPORT int32_t FAKE_CALL ogetpi(void*, unsigned char* piecep, void** ctxpp,
   return 0;
 }
 FAKE_EXPORT int32_t FAKE_CALL osetpi(void*, unsigned char piece, void* bufp, uint32_t* lenp) {
+  if (LongFetch.InValue) {
+    if (!Logged("osetpi(" + Num(piece) + "," + Num(*lenp) + ")"))
+      return -1;
+    LongFetch.Place = static_cast<unsigned char*>(bufp);
+    LongFetch.PlaceLength = lenp;
+    return 0;
+  }
   std::string Data;
   if (Phase == PhaseIn && bufp)
     Data.assign(static_cast<const char*>(bufp), *lenp);
@@ -570,7 +624,7 @@ FAKE_EXPORT int32_t FAKE_CALL odefin(void*, int32_t pos, unsigned char* buf, int
     Define = {buf, bufl, indp, 0, 0};
   return 0;
 }
-FAKE_EXPORT int32_t FAKE_CALL odefinps(void*, unsigned char, int32_t pos, unsigned char* buf,
+FAKE_EXPORT int32_t FAKE_CALL odefinps(void*, unsigned char opcode, int32_t pos, unsigned char* buf,
                                        int32_t bufl, int32_t ftype, int32_t, int16_t* indp,
                                        unsigned char*, int32_t, int32_t, uint16_t*, uint16_t*,
                                        int32_t pvskip, int32_t indskip, int32_t, int32_t) {
@@ -578,8 +632,13 @@ FAKE_EXPORT int32_t FAKE_CALL odefinps(void*, unsigned char, int32_t pos, unsign
               Num(static_cast<uint32_t>(ftype)) + "," + Num(static_cast<uint32_t>(bufl)) + "," +
               Num(static_cast<uint32_t>(pvskip)) + ")"))
     return -1;
-  if (pos == 1)
+  if (opcode == 0) {
+    LongFetch.Position = pos;
+    LongFetch.Context = buf;
+    LongFetch.Indicator = indp;
+  } else if (pos == 1) {
     Define = {buf, bufl, indp, pvskip, indskip};
+  }
   return 0;
 }
 // The rows processed count the rows fetched so far; past the last row the
@@ -587,6 +646,41 @@ FAKE_EXPORT int32_t FAKE_CALL odefinps(void*, unsigned char, int32_t pos, unsign
 FAKE_EXPORT int32_t FAKE_CALL ofen(void* cursor, int32_t nrows) {
   if (!Logged("ofen(" + Num(static_cast<uint32_t>(nrows)) + ")"))
     return -1;
+  if (LongFetch.Position > 0 && nrows == 1) {
+    constexpr int32_t MorePieces = -3130;
+    TLongFetch& L = LongFetch;
+    if (!L.InValue) {
+      if (Fetched >= static_cast<uint32_t>(QueryRows)) {
+        SetCda(cursor, 4, Fetched, 1403);
+        return 4;
+      }
+      FillRows(1); // the first column's text; counts the row
+      --Fetched;   // counted when its value is done
+      const int Size = LongSize(Fetched);
+      *L.Indicator = Size < 0 ? -1 : 0;
+      if (Size > 0) {
+        L.InValue = true;
+        L.Piece = 1;
+        L.Done = 0;
+        return MorePieces;
+      }
+    } else {
+      const size_t Size = static_cast<size_t>(LongSize(Fetched));
+      const size_t N = std::min<size_t>(*L.PlaceLength, Size - L.Done);
+      for (size_t I = 0; I < N; ++I)
+        L.Place[I] = static_cast<unsigned char>('a' + ((L.Done + I) * 7 + Fetched) % 26);
+      *L.PlaceLength = static_cast<uint32_t>(N);
+      L.Done += N;
+      if (L.Done < Size) {
+        L.Piece = 2;
+        return MorePieces;
+      }
+      L.InValue = false;
+    }
+    ++Fetched;
+    SetCda(cursor, 4, Fetched, 0);
+    return 0;
+  }
   const uint32_t Got = FillRows(static_cast<uint32_t>(nrows));
   const bool End = Got < static_cast<uint32_t>(nrows);
   SetCda(cursor, 4, Fetched, End ? 1403 : 0);

@@ -3,6 +3,7 @@
 // the test sets it. Every column type of that describe, the texts the
 // command's options ask for, a fetch of the described rows, and a failure
 // at each call of the describe.
+#include "core/Blobs.h"
 #include "core/CRConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
@@ -170,6 +171,59 @@ TEST_F(OraRecordSetClientTest, DescribedRowsAreFetched) {
   }
   EXPECT_EQ(Names, (std::vector<String>{u"row1", u"row2", u"row3", u"row4", u"row5"}));
   Rs->Close();
+}
+
+// A LONG column comes row by row, each value in pieces of its blob that the
+// library fills as it asks for them: 100 000 bytes as a full piece and the
+// rest, NULL, one full piece, a short value; in blocks of 3 rows.
+TEST_F(OraRecordSetClientTest, ALongColumnIsFetchedRowByRowInPieces) {
+  SelectList("NAME:1:20:0:0:1;L:8:0:0:0:1");
+  const int Piece = DefaultPieceSize;
+  const std::vector<int> Sizes = {100000, -1, Piece, 5};
+  Fake->Control<void (*)(int)>("FakeOciSetRows")(4);
+  Fake->Control<void (*)(const char*)>("FakeOciSetLongValues")(
+      ("100000,-1," + std::to_string(Piece) + ",5").c_str());
+  const auto Expected = [](size_t Size, size_t Row) {
+    std::string S(Size, ' ');
+    for (size_t I = 0; I < Size; ++I)
+      S[I] = static_cast<char>('a' + (I * 7 + Row) % 26);
+    return S;
+  };
+  auto Rs = NewRecordSet(u"SELECT name, l FROM t");
+  Rs->SetProp(prFetchRows, Variant(3));
+  Fake->Reset(0);
+  Rs->Open();
+  Rs->FetchAll();
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+  Rs->SetToBegin();
+  size_t Row = 0;
+  for (Rs->GetNextRecord(Rec); !Rs->Eof(); Rs->GetNextRecord(Rec), ++Row) {
+    SCOPED_TRACE(Row);
+    ASSERT_LT(Row, Sizes.size());
+    Variant Name;
+    Rs->GetFieldAsVariant(Rs->Fields()->Items(0), Rec, Name);
+    EXPECT_EQ(Name.AsString(), u"row" + IntToStr(static_cast<int>(Row) + 1));
+    TFieldDesc* Field = Rs->Fields()->Items(1);
+    TBlob* Blob = Rs->GetBlob(Field, Rec);
+    EXPECT_EQ(Rs->GetNull(Field, Rec), Sizes[Row] < 0);
+    std::vector<int> Pieces;
+    for (PPieceHeader P = Blob->FirstPiece(); P; P = P->Next)
+      Pieces.push_back(P->Used);
+    const size_t Size = static_cast<size_t>(std::max(Sizes[Row], 0));
+    EXPECT_TRUE(std::string(Blob->AsAnsiString()) == Expected(Size, Row));
+    const std::vector<std::vector<int>> Want = {{Piece, 100000 - Piece}, {}, {Piece}, {5}};
+    EXPECT_EQ(Pieces, Want[Row]);
+  }
+  EXPECT_EQ(Row, Sizes.size());
+  // One row a fetch, one piece asked for at a time.
+  const std::vector<std::string> Calls = Fake->Log();
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "ofen(1)"), 4 + 2 + 1 + 1 + 1);
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "ogetpi(1)"), 3);
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "ogetpi(2)"), 1);
+  Rs->Close();
+  Fake->Control<void (*)(const char*)>("FakeOciSetLongValues")("");
 }
 
 // A type the OCI 7.3 describe does not know, and a failure at each call of

@@ -1,6 +1,7 @@
 // The connection's watchdog and workers, the utility window, background
-// execution and breaks, against the test server in Direct mode. Every wait
-// is on an event or on the main thread's queue, bounded by EventWaitMs.
+// execution and breaks, and the record set's background execute-and-fetch
+// and FetchAll, against the test server in Direct mode. Every wait is on an
+// event or on the main thread's queue, bounded by EventWaitMs.
 #include "oracle/provider/OraThreadsUni.h"
 
 #include "oracle/client/OraConsts.h"
@@ -8,6 +9,7 @@
 #include "oracle/provider/OraClassesUni.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Threads.h"
 
 #include <gtest/gtest.h>
@@ -238,8 +240,8 @@ TEST_F(OraThreadsUniTest, HardBreakEndsASlowStatementCooperatively) {
   NewCommand(u"BEGIN NULL; END;")->Execute(); // the session goes on
 }
 
-// The record set fetches on its own thread: it waits for the background
-// execution of its command, whose end is delivered there and not again.
+// A record set over a NonBlocking command executes and fetches on a worker:
+// Open returns while it runs, the rows are there once it has ended.
 TEST_F(OraThreadsUniTest, ARecordSetOpensOverANonBlockingCommand) {
   NewCommand(u"CREATE TABLE t (n NUMBER)")->Execute();
   NewCommand(u"INSERT INTO t VALUES (1)")->Execute();
@@ -252,6 +254,7 @@ TEST_F(OraThreadsUniTest, ARecordSetOpensOverANonBlockingCommand) {
     Rs->GetCommand()->SetProp(prNonBlocking, Variant(true));
     Rs->SetProp(prFetchAll, Variant(true));
     Rs->Open();
+    ASSERT_TRUE(PumpUntil([&] { return !Rs->BackgroundRunning(); }));
     EXPECT_FALSE(Rs->GetCommand()->Executing());
     EXPECT_EQ(Rs->RecordCount(), 2);
     Rs->Close();
@@ -341,6 +344,177 @@ TEST_F(OraThreadsUniTest, RunThreadFromAWorkerMakesTheWindowOnTheMainThread) {
   EXPECT_EQ(UtilWindow(), Window);
   ASSERT_TRUE(PumpUntil([&] { return Ended.load() == 2; }));
   EXPECT_TRUE(EndsOnMainThread);
+}
+
+// Background execute-and-fetch and FetchAll of the record set. The
+// before-fetch callback, which runs on the worker before each block, holds
+// the worker at a chosen block (Pause) until the test lets it go on.
+class OraBackgroundFetchTest : public OraThreadsUniTest {
+protected:
+  // A table of Rows numbers 1..Rows (a power of ten, up to 100 000).
+  void MakeTable(int Rows) {
+    NewCommand(u"CREATE TABLE d (v NUMBER(9))")->Execute();
+    for (int V = 0; V < 10; ++V)
+      NewCommand(u"INSERT INTO d VALUES (" + IntToStr(V) + u")")->Execute();
+    NewCommand(u"CREATE TABLE t (n NUMBER(9))")->Execute();
+    String Expr = u"1";
+    String From;
+    int Scale = 1;
+    for (char16_t Alias = u'a'; Scale < Rows; ++Alias, Scale *= 10) {
+      Expr += u" + " + IntToStr(Scale) + u" * " + String(1, Alias) + u".v";
+      From += (From.empty() ? u"" : u", ") + String(u"d ") + String(1, Alias);
+    }
+    NewCommand(u"INSERT INTO t SELECT " + Expr + u" FROM " + From)->Execute();
+  }
+  TObjectPtr<TOCIRecordSet> NewRecordSet(bool FetchAll) {
+    TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
+    Rs->SetConnection(Conn.get());
+    Rs->SetSQL(u"SELECT n FROM t ORDER BY n");
+    Rs->GetCommand()->SetProp(prNonBlocking, Variant(true));
+    Rs->SetProp(prFetchAll, Variant(FetchAll));
+    Rs->SetOnBeforeFetch([this](bool&) {
+      if (++BeforeFetch != PauseAt)
+        return;
+      Reached.SetEvent();
+      Go.WaitFor(EventWaitMs);
+    });
+    Rs->SetAfterExecFetch([this](bool Ok) { Completions.push_back(Ok && IsMainThread()); });
+    Rs->SetAfterFetchAll([this, R = Rs.get()](bool Ok) {
+      Completions.push_back(Ok && IsMainThread());
+      CountAtFetchAllEnd = R->RecordCount();
+    });
+    return Rs;
+  }
+  // Reads the next row's number; 0 at the end.
+  static int Next(TOCIRecordSet& Rs, void* Rec) {
+    Rs.GetNextRecord(Rec);
+    if (Rs.Eof())
+      return 0;
+    Variant V;
+    Rs.GetFieldAsVariant(Rs.Fields()->Items(0), Rec, V);
+    return V.AsInteger();
+  }
+
+  std::atomic<int> BeforeFetch{0};
+  int PauseAt = 0; // the block the worker is held at (1: the first)
+  TEvent Reached, Go;
+  std::vector<bool> Completions; // true: succeeded, on the main thread
+  int CountAtFetchAllEnd = -1;
+};
+
+// 100 000 rows: the rows held are read while the worker waits before its
+// third block (25 + 25 held: blocks of 25, then FetchAll doubling from 25);
+// reading on waits only where the next row is missing.
+TEST_F(OraBackgroundFetchTest, AFetchAllDeliversRowsWhileItRuns) {
+  MakeTable(100000);
+  TQueueErrors Queue;
+  PauseAt = 3;
+  auto Rs = NewRecordSet(/*FetchAll=*/true);
+  Rs->Open(); // returns while the worker runs; its first block's end starts the FetchAll
+  ASSERT_TRUE(PumpUntil([&] { return Reached.WaitFor(0) == wrSignaled; }));
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+  for (int N = 1; N <= 50; ++N)
+    ASSERT_EQ(Next(*Rs, Rec), N); // held: no wait for the paused worker
+  EXPECT_TRUE(Rs->BackgroundRunning());
+  EXPECT_EQ(Rs->RecordCount(), 50);
+  EXPECT_FALSE(Rs->Eof());
+  Go.SetEvent();
+  int Expected = 51;
+  for (int N; (N = Next(*Rs, Rec)) != 0; ++Expected)
+    ASSERT_EQ(N, Expected);
+  EXPECT_EQ(Expected, 100001);
+  EXPECT_TRUE(Rs->Eof());
+  EXPECT_FALSE(Rs->BackgroundRunning());
+  EXPECT_EQ(Rs->RecordCount(), 100000);
+  EXPECT_EQ(CountAtFetchAllEnd, 100000);
+  EXPECT_EQ(Completions, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(Rs->GetCommand()->Executing());
+  EXPECT_EQ(Rs->GetCommand()->GetCursorState(), csFetched);
+  Rs->Close();
+  MessageQueue().ProcessMessages();
+  EXPECT_TRUE(Queue.Errors.empty());
+}
+
+// Closing stops the FetchAll after the block it fetches and leaves no
+// thread, also when it comes while the worker is anywhere in its run.
+TEST_F(OraBackgroundFetchTest, ClosingDuringAFetchAllStopsAfterItsBlock) {
+  MakeTable(10000);
+  TQueueErrors Queue;
+  PauseAt = 3;
+  auto Rs = NewRecordSet(/*FetchAll=*/true);
+  Rs->Open();
+  ASSERT_TRUE(PumpUntil([&] { return Reached.WaitFor(0) == wrSignaled; }));
+  Rs->BreakFetch(); // what Close asks; the block under way still comes
+  Go.SetEvent();
+  Rs->Close();
+  EXPECT_FALSE(Rs->BackgroundRunning());
+  EXPECT_EQ(CountAtFetchAllEnd, 100);
+  // Closed at once after the open, wherever the worker is.
+  PauseAt = 0;
+  Rs->Open();
+  Rs->Close();
+  EXPECT_FALSE(Rs->BackgroundRunning());
+  EXPECT_FALSE(Conn->Unusable());
+  MessageQueue().ProcessMessages();
+  EXPECT_TRUE(Queue.Errors.empty());
+  NewCommand(u"BEGIN NULL; END;")->Execute(); // the session goes on
+}
+
+// A filter set while the rows arrive applies when the last worker ends, and
+// the reopen callback is called then.
+TEST_F(OraBackgroundFetchTest, AFilterSetDuringTheFetchAppliesAtItsEnd) {
+  MakeTable(1000);
+  PauseAt = 2;
+  auto Rs = NewRecordSet(/*FetchAll=*/true);
+  int Reopens = 0;
+  Rs->SetOnReopen([&] { ++Reopens; });
+  Rs->Open();
+  ASSERT_TRUE(PumpUntil([&] { return Reached.WaitFor(0) == wrSignaled; }));
+  Rs->SetFilterText(u"N <= 10");
+  Rs->FilterUpdated();
+  EXPECT_EQ(Rs->FilterText(), u""); // kept until the end
+  Go.SetEvent();
+  ASSERT_TRUE(PumpUntil([&] { return !Rs->BackgroundRunning(); }));
+  EXPECT_EQ(Reopens, 1);
+  EXPECT_EQ(Rs->FilterText(), u"N <= 10");
+  void* Rec = nullptr;
+  Rs->AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+  Rs->SetToBegin();
+  int Count = 0;
+  while (Next(*Rs, Rec) != 0)
+    ++Count;
+  EXPECT_EQ(Count, 10);
+  Rs->Close();
+}
+
+// FetchAll asked while the first block is under way waits for it: one
+// worker at a time on the statement.
+TEST_F(OraBackgroundFetchTest, AFetchAllDuringTheFirstBlockWaitsForIt) {
+  MakeTable(1000);
+  PauseAt = 1;
+  auto Rs = NewRecordSet(/*FetchAll=*/false);
+  Rs->Open();
+  ASSERT_EQ(Reached.WaitFor(EventWaitMs), wrSignaled); // no pumping needed: the first worker
+  Go.SetEvent();
+  Rs->FetchAll();
+  EXPECT_EQ(Rs->ExecFetchThread(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !Rs->BackgroundRunning(); }));
+  EXPECT_EQ(Rs->RecordCount(), 1000);
+  EXPECT_EQ(Completions, (std::vector<bool>{true, true}));
+  Rs->Close();
+}
+
+TEST_F(OraBackgroundFetchTest, ASessionWithoutThreadSafetyIsRefused) {
+  MakeTable(10);
+  Conn->SetProp(prThreadSafety, Variant(false));
+  auto Rs = NewRecordSet(/*FetchAll=*/false);
+  ExpectThrowsWithMessage<Exception>([&] { Rs->Open(); }, LoadResString(SNeedThreadSafety));
+  EXPECT_FALSE(Rs->BackgroundRunning());
+  EXPECT_FALSE(Rs->GetCommand()->Executing());
+  Conn->SetProp(prThreadSafety, Variant(true));
 }
 
 } // namespace
