@@ -315,6 +315,27 @@ TEST_F(OraLocalPoolTest, ALostLinkIsFoundAndReplaced) {
   C->ReturnToPool();
 }
 
+// The Direct layer has no proxy logon: the wrapper's logon is refused and
+// the pooled connection goes back to its pool.
+TEST_F(OraLocalPoolTest, ProxyUsersAreRefusedInDirectMode) {
+  const auto P = Key(Session.Address());
+  Take(P)->ReturnToPool();
+  P->ProxyUserName = u"agent";
+  P->ProxyPassword = u"secret";
+  try {
+    Take(P);
+    ADD_FAILURE() << "a proxy logon in Direct mode";
+  } catch (const EOraError& E) {
+    // The Direct layer knows no proxy-credentials attribute.
+    EXPECT_EQ(E.ErrorCode(), 24315);
+  }
+  TCRConnectionPoolManager* M = TCRConnectionPoolManager::FindManager(Manager);
+  ASSERT_EQ(M->PoolCount(), 1);
+  auto* Pool = static_cast<TOraLocalConnectionPool*>(M->Pools(0));
+  EXPECT_EQ(Pool->IdleCount(), 1);
+  EXPECT_EQ(Pool->CountConnections(), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Over the fake client library
 
