@@ -493,7 +493,7 @@ TCRConnectionPoolManager::InternalGetConnection(const TCRConnectionParameters* P
     auto Done = ScopeExit([Pool] { --Pool->FPending; });
     // Taken outside FLockGet: a caller waiting for a busy pool must not hold
     // up the others.
-    Connection = Pool->GetConnection();
+    Connection = Pool->GetConnectionFor(Parameters);
   }
   // Told here for every pool class; the connection given out keeps the pool
   // alive.

@@ -67,6 +67,12 @@ public:
   bool CanFree();
   virtual bool ReturnConnection(TCRConnection* Connection) = 0;
   virtual TCRConnection* GetConnection() = 0;
+  // A connection for a request of Parameters, which name this pool: the
+  // base ignores them. A pool whose key leaves the login out (an OCI
+  // session pool) logs on with the request's.
+  virtual TCRConnection* GetConnectionFor(const TCRConnectionParameters* /*Parameters*/) {
+    return GetConnection();
+  }
   virtual void Invalidate() {}
   // Gives a taken connection back; True when the pool kept it.
   bool PutConnection(TCRConnection* Connection);
@@ -178,7 +184,10 @@ public:
 protected:
   virtual std::unique_ptr<TCRConnectionPool>
   CreateConnectionPool(const TCRConnectionParameters* Parameters) = 0;
-  TCRConnection* InternalGetConnection(const TCRConnectionParameters* Parameters);
+  // A connection from the pool of Parameters, made on first request. A
+  // provider's manager may hand out another connection over it (see
+  // UnwrapConnection).
+  virtual TCRConnection* InternalGetConnection(const TCRConnectionParameters* Parameters);
   // The object the pool holds for Connection.
   virtual TCRConnection* UnwrapConnection(TCRConnection* Connection) { return Connection; }
   friend class TCRConnectionPool;

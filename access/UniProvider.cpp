@@ -8,6 +8,7 @@
 #include "access/UniProvider.h"
 
 #include "access/CRConnectionPool.h"
+#include "access/CRServerEnumerator.h"
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
 #include "access/DAParams.h"
@@ -78,6 +79,7 @@ static const TOptionsTarget BuiltInTargets[] = {
     {TCRConnection::StaticClass(), okConnection, &SetPropOf<TCRConnection>},
     {TConnectDialogService::StaticClass(), okConnection, &SetPropOf<TConnectDialogService>},
     {TCRConnectionParameters::StaticClass(), okConnection, &SetPropOf<TCRConnectionParameters>},
+    {TCRServerEnumerator::StaticClass(), okConnection, &SetPropOf<TCRServerEnumerator>},
     {TCRCommand::StaticClass(), okSQL, &SetPropOf<TCRCommand>},
     {TCRLoader::StaticClass(), okLoader, &SetPropOf<TCRLoader>},
     {TCRAlerter::StaticClass(), okAlerter, &SetPropOf<TCRAlerter>},

@@ -139,6 +139,10 @@ String PathJoin(StringView Dir, StringView Name) {
   return PathWithDelimiter(Dir) + String(Name);
 }
 
+bool PathIsRooted(StringView FileName) {
+  return RootLength(FileName) > 0;
+}
+
 // FileName with a whole root: a relative name is put under the current
 // directory; on Windows a name rooted by a lone delimiter goes to the current
 // directory's drive or share, and "X:name" under the current directory when

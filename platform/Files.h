@@ -123,6 +123,9 @@ String PathFileName(StringView FileName); // the part after the last delimiter
 String PathExtension(StringView FileName);
 String PathChangeExtension(StringView FileName, StringView Extension);
 String PathJoin(StringView Dir, StringView Name);
+// Whether FileName has a root ("/"; on Windows also a drive, a share or a
+// lone delimiter); False for a name relative to the current directory.
+bool PathIsRooted(StringView FileName);
 // An absolute path: relative paths are taken from the current directory, and
 // "." and ".." components are resolved on the text (links are not followed).
 String PathExpand(StringView FileName);

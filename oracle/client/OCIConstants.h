@@ -195,6 +195,10 @@ constexpr ub4 OCI_SYSBKP = 0x20000;
 constexpr ub4 OCI_SYSDGD = 0x40000;
 constexpr ub4 OCI_SYSKMT = 0x80000;
 
+// Session pools (OCISessionPoolCreate): statement caching for the pool's
+// sessions.
+constexpr ub4 OCI_SPC_STMTCACHE = 4;
+
 // The failover callback's answer that asks to retry, and its end event.
 constexpr sb4 OCI_FO_RETRY = 25410;
 constexpr ub4 OCI_FO_END = 1;

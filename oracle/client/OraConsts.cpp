@@ -151,6 +151,14 @@ const TMessageText OraMessages[] = {
     {SOraFieldNotFound, u"ORA-01878 specified field not found in datetime or interval"},
     {SOraFractionRange, u"ORA-01880 the fractional seconds must be between 0 and 999999999"},
     {SOraFormatTooLong, u"ORA-01801 date format is too long for internal buffer"},
+    // Server strings of Direct mode, connection pools.
+    {SDirectInvalidSidOrService, u"Invalid SID or Service Name"},
+    {SDirectSidAndService, u"SID and Service Name cannot be defined at the same time"},
+    {SDirectInvalidPort, u"Invalid port \"%s\": a number from 1 to 65535 was expected"},
+    {SDirectInvalidHost, u"Invalid host \"%s\": an IPv6 address goes in brackets, as [::1]"},
+    {SOCIPoolingInDirect, u"OCI pooling is not supported in Direct mode"},
+    {SMTSPoolingInDirect, u"MTS pooling is not supported in Direct mode"},
+    {SOCIPoolingVersion, u"OCI pooling is supported starting with OCI 9.2"},
 };
 const size_t OraMessageCount = sizeof(OraMessages) / sizeof(OraMessages[0]);
 

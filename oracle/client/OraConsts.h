@@ -170,6 +170,17 @@ enum TOraServerMessage : TMessageId {
   SOraFormatTooLong,
 };
 
+// Server strings of Direct mode, connection pools.
+enum TOraPoolMessage : TMessageId {
+  SDirectInvalidSidOrService = 65550,
+  SDirectSidAndService,
+  SDirectInvalidPort,
+  SDirectInvalidHost,
+  SOCIPoolingInDirect,
+  SMTSPoolingInDirect,
+  SOCIPoolingVersion,
+};
+
 // A value in one of Oracle's formats (NUMBER, DATE, TIMESTAMP, INTERVAL bytes
 // or text) is malformed or out of range.
 RENOVO_DECLARE_EXCEPTION(EOraValueError, Exception)

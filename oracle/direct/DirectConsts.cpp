@@ -76,10 +76,6 @@ const TMessageText DirectMessages[] = {
     {SDirectApiDescriptorKind,
      u"ORA-01870: the intervals or datetimes are not mutually comparable\ndescriptor types %u "
      u"and %u"},
-    {SDirectInvalidSidOrService, u"Invalid SID or Service Name"},
-    {SDirectSidAndService, u"SID and Service Name cannot be defined at the same time"},
-    {SDirectInvalidPort, u"Invalid port \"%s\": a number from 1 to 65535 was expected"},
-    {SDirectInvalidHost, u"Invalid host \"%s\": an IPv6 address goes in brackets, as [::1]"},
     {SDirectApiCharset, u"ORA-12715: invalid character set specified\ncharacter set id %u"},
     {SDirectApiNoText, u"ORA-24373: invalid length specified for statement"},
     {SDirectApiLobBuffer,
@@ -151,7 +147,6 @@ const TMessageText DirectMessages[] = {
 const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages[0]);
 
 RENOVO_CLASS_IMPL(EDirectError, EOraError)
-RENOVO_CLASS_IMPL(EDirectServerInfoError, Exception)
 
 void RaiseDirect(TMessageId Id, TVarRecs Args) {
   String Msg = FormatRes(Id, Args);

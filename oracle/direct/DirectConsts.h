@@ -64,11 +64,6 @@ enum TDirectMessage : TMessageId {
   SDirectApiTextBuffer = 64659,
   SDirectApiBadNumber = 64660,
   SDirectApiDescriptorKind = 64661,
-  // Server strings.
-  SDirectInvalidSidOrService = 64670,
-  SDirectSidAndService = 64671,
-  SDirectInvalidPort = 64672,
-  SDirectInvalidHost = 64673,
   // More of the call table's entries.
   SDirectApiCharset = 64680,
   SDirectApiNoText = 64681,
@@ -126,9 +121,6 @@ class EDirectError : public EOraError {
 public:
   EDirectError(int ErrorCode, String Msg) : EOraError(ErrorCode, std::move(Msg), nullptr) {}
 };
-
-// A server string that cannot be read or composed (TDirectServerInfo).
-RENOVO_DECLARE_EXCEPTION(EDirectServerInfoError, Exception)
 
 // Raises EDirectError with the formatted text of Id and the ORA number that
 // text starts with (every text raised this way starts with one; the messages

@@ -458,6 +458,11 @@ void TOCIConnection::SetConnectionType(TConnectionType Value) {
   FConnectionType = Value;
 }
 
+void TOCIConnection::SetProxyConnection(TOCIConnection* Value) {
+  RENOVO_ASSERT(!FConnected);
+  FProxyConnection = Value;
+}
+
 void TOCIConnection::Connect(const String& ConnectString) {
   if (FConnected)
     return;
@@ -603,20 +608,32 @@ void TOCIConnection::LogonOCI80(const String& ConnectString) {
   OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
   bool Attached = false;
   try {
-    if (!hServer)
+    // A proxy logon opens its session on the proxy connection's server.
+    if (!FProxyConnection && !hServer)
       Check(A.OCIHandleAlloc(Env, &hServer, OCI_HTYPE_SERVER, 0, nullptr));
     if (!hSession)
       Check(A.OCIHandleAlloc(Env, &hSession, OCI_HTYPE_SESSION, 0, nullptr));
     // The Direct layer sets the identifier with the session set-up.
     if (!FClientIdentifier.empty() && IsClientHome() && FOCISvcCtx->Home()->OCIVersion() > 8999)
       SetTextAttr(hSession, OCI_HTYPE_SESSION, FClientIdentifier, OCI_ATTR_CLIENT_IDENTIFIER, Err);
-    Check(AttachServer(A, hServer, Err, Server(), FOCISvcCtx->UnicodeEnv()));
-    Attached = true;
-    if (IsClientHome())
-      SetTextAttr(hServer, OCI_HTYPE_SERVER, FInternalName, OCI_ATTR_INTERNAL_NAME, Err);
-    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, hServer, 0, OCI_ATTR_SERVER, Err));
+    if (!FProxyConnection) {
+      Check(AttachServer(A, hServer, Err, Server(), FOCISvcCtx->UnicodeEnv()));
+      Attached = true;
+      if (IsClientHome())
+        SetTextAttr(hServer, OCI_HTYPE_SERVER, FInternalName, OCI_ATTR_INTERNAL_NAME, Err);
+    }
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX,
+                        FProxyConnection ? FProxyConnection->hServer : hServer, 0, OCI_ATTR_SERVER,
+                        Err));
     ub4 Credentials = OCI_CRED_EXT;
-    if (!Username().empty()) {
+    if (FProxyConnection) {
+      SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
+      if (!Password().empty())
+        SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
+      Check(A.OCIAttrSet1(hSession, OCI_HTYPE_SESSION, FProxyConnection->hSession, 0,
+                          OCI_ATTR_PROXY_CREDENTIALS, Err));
+      Credentials = OCI_CRED_PROXY;
+    } else if (!Username().empty()) {
       SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
       SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
       Credentials = OCI_CRED_RDBMS;

@@ -232,6 +232,10 @@ public:
   // Disconnects first when the style changes.
   void SetOCICallStyle(TOCICallStyle Value);
   TOCICallStyle OCICallStyleCommand() const { return FOCICallStyleCommand; }
+  // The connection whose server and session a proxy logon borrows (not
+  // owned); nullptr normally. Only while not connected.
+  TOCIConnection* ProxyConnection() const { return FProxyConnection; }
+  void SetProxyConnection(TOCIConnection* Value);
   TConnectionType ConnectionType() const { return FConnectionType; }
   // Only while not connected.
   void SetConnectionType(TConnectionType Value);
@@ -369,6 +373,7 @@ private:
   TOCICallStyle FOCICallStyle = OCINone;
   TOCICallStyle FOCICallStyleCommand = OCINone;
   TConnectionType FConnectionType = ctDefault;
+  TOCIConnection* FProxyConnection = nullptr;
   int FLastError = 0;
   String FOracleVersionSt;
   String FOracleVersionFull;

@@ -2,10 +2,9 @@
 // tables, its login-dialog service and its SQL formatter.
 //
 // Each option names the lower-layer classes it is delivered to (exact
-// classes). Classes of later units (the pool parameters, the server
-// enumerator, the transaction, the loader, the data-set service) join the
-// rows that name them when their units land; until then those rows reach
-// only the classes listed.
+// classes). Classes of later units (the transaction, the loader, the
+// data-set service) join the rows that name them when their units land;
+// until then those rows reach only the classes listed.
 #include "oracle/provider/OracleUniProvider.h"
 
 #include "access/DAConsts.h"
@@ -15,11 +14,14 @@
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraAlerterUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraConnectionPoolUni.h"
+#include "oracle/provider/OraConnectionStringUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraLoaderUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraServerEnumeratorUni.h"
 #include "oracle/provider/OraServicesUni.h"
 #include "oracle/provider/OraTransactionUni.h"
 
@@ -66,8 +68,10 @@ void TOracleUniProvider::CreateConnectionOptions() {
   FConnectionOptions = std::make_unique<TOptionsList>(GetProviderName());
   TOptionsList& L = *FConnectionOptions;
   const TClass Connection = TOCIConnection::StaticClass();
+  const TClass Parameters = TOraConnectionParameters::StaticClass();
+  const TClass Enumerator = TOraServerEnumerator::StaticClass();
   // The connection and the pool parameters; the connection alone.
-  const TClassArray Conn = {Connection};
+  const TClassArray Conn = {Connection, Parameters};
   const TClassArray ConnOnly = {Connection};
   AddInteger(L, u"CharLength", prCharLength, 0, ConnOnly);
   AddString(L, u"Charset", prCharset, u"", ConnOnly);
@@ -81,13 +85,14 @@ void TOracleUniProvider::CreateConnectionOptions() {
   AddBoolean(L, u"StatementCache", prStatementCache, false, Conn);
   AddInteger(L, u"StatementCacheSize", prStatementCacheSize, 20, Conn);
   AddString(L, u"ClientIdentifier", prClientIdentifier, u"", Conn);
-  AddBoolean(L, u"Direct", prDirect, false, {Connection, TOraConnectDialogService::StaticClass()});
+  AddBoolean(L, u"Direct", prDirect, false,
+             {Connection, Parameters, Enumerator, TOraConnectDialogService::StaticClass()});
   AddEnum(L, u"IPVersion", prIPVersion, &IPVersionTypeInfo, ivIPv4, Conn);
   AddEnum(L, u"ConnectMode", prConnectMode, &ConnectModeTypeInfo, cmNormal, Conn);
   AddBoolean(L, u"ThreadSafety", prThreadSafety, true, ConnOnly);
-  AddString(L, u"HomeName", prHomeName, u"", {Connection});
+  AddString(L, u"HomeName", prHomeName, u"", {Connection, Parameters, Enumerator});
   AddString(L, u"Schema", prSchema, u"", Conn);
-  AddEnum(L, u"PoolingType", prPoolingType, &OraPoolingTypeTypeInfo, optLocal, {});
+  AddEnum(L, u"PoolingType", prPoolingType, &OraPoolingTypeTypeInfo, optLocal, {Parameters});
   AddBoolean(L, u"EnableIntegers", prEnableIntegers, true, ConnOnly);
   AddBoolean(L, u"EnableLargeint", prEnableLargeint, false, ConnOnly);
   AddInteger(L, u"PrecisionSmallint", prSmallintPrecision, 4, ConnOnly);
@@ -216,6 +221,22 @@ bool TOracleUniProvider::NeedComplexUpdateFieldDefList() const {
 
 TClass TOracleUniProvider::GetAlerterClass() const {
   return TOCIAlerter::StaticClass();
+}
+
+TClass TOracleUniProvider::GetConnectionStringClass() {
+  return TOraConnectionStringBuilder::StaticClass();
+}
+
+TClass TOracleUniProvider::GetConnectionParametersClass() const {
+  return TOraConnectionParameters::StaticClass();
+}
+
+TClass TOracleUniProvider::GetConnectionPoolingManagerClass() const {
+  return TOraConnectionPoolManager::StaticClass();
+}
+
+TClass TOracleUniProvider::GetServerEnumeratorClass() const {
+  return TOraServerEnumerator::StaticClass();
 }
 
 TClass TOracleUniProvider::GetConnectionClass() const {

@@ -20,6 +20,8 @@ public:
 
   // "Oracle": the prefix of every option line.
   static String GetProviderName();
+  // TOraConnectionStringBuilder.
+  static TClass GetConnectionStringClass();
 
   void CreateConnectionOptions() override;
   void CreateSQLOptions() override;
@@ -45,6 +47,11 @@ public:
   bool NeedRecreateProcCall() const override;
   bool NeedComplexUpdateFieldDefList() const override;
 
+  // TOraConnectionParameters, TOraConnectionPoolManager,
+  // TOraServerEnumerator.
+  TClass GetConnectionParametersClass() const override;
+  TClass GetConnectionPoolingManagerClass() const override;
+  TClass GetServerEnumeratorClass() const override;
   TClass GetConnectionClass() const override;
   // TOCIAlerter.
   TClass GetAlerterClass() const override;

@@ -8,7 +8,8 @@
 // statement cache, and to serve the distributed-transaction entries that the
 // fake distributed-transaction library (FakeMts.cpp) forwards here. Its logon
 // calls are written to a log, and a failure can be injected at any call of
-// it. It links nothing of the project.
+// it. It links nothing of the project. It also makes session pools; built
+// with FAKE_OCI_81 it is an 8.1 client, without those and the version entry.
 #include "FakeExport.h"
 
 #include <algorithm>
@@ -104,7 +105,8 @@ FAKE_EXPORT int32_t FAKE_CALL FakeOciFireFailover(uint32_t Type, uint32_t Event)
                            : -1;
 }
 
-// The call interface.
+// The call interface. An 8.1 client has no version entry.
+#ifndef FAKE_OCI_81
 FAKE_EXPORT void FAKE_CALL OCIClientVersion(int* Major, int* Minor, int* Update, int* Patch,
                                             int* PortUpdate) {
   *Major = Version[0];
@@ -113,6 +115,7 @@ FAKE_EXPORT void FAKE_CALL OCIClientVersion(int* Major, int* Minor, int* Update,
   *Patch = Version[3];
   *PortUpdate = Version[4];
 }
+#endif
 
 static void* NewHandle(uint32_t Type) {
   auto* H = static_cast<THandle*>(std::malloc(sizeof(THandle)));
@@ -866,3 +869,35 @@ FAKE_EXPORT int32_t FAKE_CALL OCIStmtRelease(void* stmtp, void*, const unsigned 
   --LiveHandles;
   return 0;
 }
+
+// Session pools (not in an 8.1 client): each create logs its connect
+// string, sizes, increment and mode and names the pool "spool" and a number;
+// the name stays valid until the library is unloaded.
+#ifndef FAKE_OCI_81
+namespace {
+std::deque<std::string> PoolNames;
+} // namespace
+
+FAKE_EXPORT int32_t FAKE_CALL
+OCISessionPoolCreate(void* envhp, void*, void* spoolhp, unsigned char** poolName,
+                     uint32_t* poolNameLen, const unsigned char* connStr, uint32_t connStrLen,
+                     uint32_t sessMin, uint32_t sessMax, uint32_t sessIncr, unsigned char*,
+                     uint32_t useridLen, unsigned char*, uint32_t passwordLen, uint32_t mode) {
+  if (!envhp || !spoolhp || static_cast<THandle*>(spoolhp)->Type != 27 ||
+      !Logged("OCISessionPoolCreate(" +
+              std::string(reinterpret_cast<const char*>(connStr), connStrLen) + "," + Num(sessMin) +
+              "," + Num(sessMax) + "," + Num(sessIncr) + "," + Num(useridLen) + "," +
+              Num(passwordLen) + "," + Num(mode) + ")"))
+    return -1;
+  PoolNames.push_back("spool" + Num(PoolNames.size() + 1));
+  *poolName = reinterpret_cast<unsigned char*>(PoolNames.back().data());
+  *poolNameLen = static_cast<uint32_t>(PoolNames.back().size());
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCISessionPoolDestroy(void* spoolhp, void*, uint32_t mode) {
+  if (!spoolhp || static_cast<THandle*>(spoolhp)->Type != 27)
+    return -2;
+  return Logged("OCISessionPoolDestroy(" + Num(mode) + ")") ? 0 : -1;
+}
+#endif

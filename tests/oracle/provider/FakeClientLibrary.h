@@ -2,7 +2,8 @@
 // for the provider's tests: copied under a home folder with the file name a
 // client library has, loaded once so that its test controls act on the
 // instance the homes load, and those controls (call log, injected failure,
-// live handles).
+// live handles); the fake distributed-transaction library beside it when
+// asked.
 #pragma once
 
 #include "platform/DynLib.h"
@@ -18,9 +19,21 @@
 
 namespace renovo {
 
+// The system's transaction coordinator library, which this platform lacks:
+// its name loads the fake distributed-transaction library instead (the
+// coordinator's entry is not needed to enlist).
+class TCoordinatorStandIn : public TDynamicLibraries {
+public:
+  TLibHandle Load(const String& NameOrPath, String& Error) override {
+    return TDynamicLibraries::Load(NameOrPath == u"xolehlp.dll" ? StandIn : NameOrPath, Error);
+  }
+  String StandIn;
+};
+
 class TFakeClientLibrary {
 public:
-  TFakeClientLibrary() {
+  // Source: the fake library to copy (RENOVO_FAKE_OCI81: an 8.1 client).
+  explicit TFakeClientLibrary(const char* Source = RENOVO_FAKE_OCI) {
 #if defined(_WIN32)
     const char16_t* Library = u"oci.dll";
     const char16_t* SubDir = u"bin";
@@ -31,12 +44,14 @@ public:
     FLibDir = PathJoin(FDir.File(u"home"), SubDir);
     std::filesystem::create_directories(StringToUtf8(FLibDir));
     const String Lib = PathJoin(FLibDir, Library);
-    EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_OCI), Lib, false), 0);
+    EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(Source), Lib, false), 0);
     String Error;
     FLibrary = DynamicLibraries().Load(Lib, Error);
     EXPECT_NE(FLibrary, nullptr) << StringToUtf8(Error);
   }
   ~TFakeClientLibrary() {
+    if (FMtsLibrary)
+      DynamicLibraries().Free(FMtsLibrary);
     DynamicLibraries().Free(FLibrary);
   }
   TFakeClientLibrary(const TFakeClientLibrary&) = delete;
@@ -45,6 +60,28 @@ public:
   // The folder of a home whose library is the fake.
   String HomeDir() {
     return FDir.File(u"home");
+  }
+
+  // Puts the fake distributed-transaction library beside the client library,
+  // where a home finds it, and forwards its entries to the client library's
+  // (their log, handles and injected failures); its path.
+  String AddMtsLibrary() {
+#if defined(_WIN32)
+    const char16_t* Library = u"oramts.dll";
+#else
+    const char16_t* Library = u"liboramts.so";
+#endif
+    const String Mts = PathJoin(FLibDir, Library);
+    EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_ORAMTS), Mts, false), 0);
+    String Error;
+    FMtsLibrary = DynamicLibraries().Load(Mts, Error);
+    EXPECT_NE(FMtsLibrary, nullptr) << StringToUtf8(Error);
+    auto Forward = reinterpret_cast<void (*)(const char*, void*)>(
+        DynamicLibraries().Symbol(FMtsLibrary, "FakeMtsForward"));
+    for (const char* Entry : {"OraMTSSvcGet", "OraMTSSvcRel", "OraMTSJoinTxn", "OraMTSEnlCtxGet",
+                              "OraMTSEnlCtxRel", "OraMTSSvcEnlist"})
+      Forward(Entry, Symbol(Entry));
+    return Mts;
   }
 
   // The folder the library is in, where libraries beside it go.
@@ -81,6 +118,7 @@ private:
   TTempDir FDir;
   String FLibDir;
   TLibHandle FLibrary = nullptr;
+  TLibHandle FMtsLibrary = nullptr;
 };
 
 } // namespace renovo

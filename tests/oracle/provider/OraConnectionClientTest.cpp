@@ -25,23 +25,6 @@
 namespace renovo {
 namespace {
 
-#if defined(_WIN32)
-constexpr const char16_t* MTSLibrary = u"oramts.dll";
-#else
-constexpr const char16_t* MTSLibrary = u"liboramts.so";
-#endif
-
-// The system's transaction coordinator library, which this platform lacks:
-// its name loads the fake distributed-transaction library instead (the
-// coordinator's entry is not needed to enlist).
-class TCoordinatorStandIn : public TDynamicLibraries {
-public:
-  TLibHandle Load(const String& NameOrPath, String& Error) override {
-    return TDynamicLibraries::Load(NameOrPath == u"xolehlp.dll" ? StandIn : NameOrPath, Error);
-  }
-  String StandIn;
-};
-
 // A distributed transaction as the coordinator hands it out: only its
 // coordinator object matters to the connection.
 class TTestMTSTransaction : public TCRTransaction {
@@ -60,17 +43,7 @@ protected:
     // The session set-up's statements are part of what these tests read.
     Control<void (*)(int)>("FakeOciLogStatements")(1);
     // The distributed-transaction library beside it forwards to it.
-    const String Mts = PathJoin(Fake->LibDir(), MTSLibrary);
-    ASSERT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_ORAMTS), Mts, false), 0);
-    String Error;
-    MtsLibrary = DynamicLibraries().Load(Mts, Error);
-    ASSERT_NE(MtsLibrary, nullptr) << StringToUtf8(Error);
-    auto Forward = reinterpret_cast<void (*)(const char*, void*)>(
-        DynamicLibraries().Symbol(MtsLibrary, "FakeMtsForward"));
-    for (const char* Entry : {"OraMTSSvcGet", "OraMTSSvcRel", "OraMTSJoinTxn", "OraMTSEnlCtxGet",
-                              "OraMTSEnlCtxRel", "OraMTSSvcEnlist"})
-      Forward(Entry, Fake->Symbol(Entry));
-    Coordinator.StandIn = Mts;
+    Coordinator.StandIn = Fake->AddMtsLibrary();
     Libraries = SetDynamicLibraries(&Coordinator);
     Home = OracleHomes->AddHome(u"fake", Fake->HomeDir());
     // The shared environment exists before any test counts calls.
@@ -81,7 +54,6 @@ protected:
   static void TearDownTestSuite() {
     Home->Release();
     SetDynamicLibraries(Libraries);
-    DynamicLibraries().Free(MtsLibrary);
     delete Fake;
   }
   void SetUp() override { Reset(0); }
@@ -118,7 +90,6 @@ protected:
   }
 
   static inline TFakeClientLibrary* Fake = nullptr;
-  static inline TLibHandle MtsLibrary = nullptr;
   static inline TCoordinatorStandIn Coordinator;
   static inline TDynamicLibraries* Libraries = nullptr;
   static inline TOracleHome* Home = nullptr;

@@ -5,8 +5,11 @@
 
 #include "oracle/client/OraParserUni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraConnectionPoolUni.h"
+#include "oracle/provider/OraConnectionStringUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraLoaderUni.h"
+#include "oracle/provider/OraServerEnumeratorUni.h"
 #include "oracle/provider/OraTransactionUni.h"
 #include "testing/TestUtils.h"
 
@@ -91,46 +94,52 @@ TEST(OracleUniProviderTest, OptionTables) {
   const TClass I = TIntegerOption::StaticClass();
   const TClass S = TStringOption::StaticClass();
   const TClass E = TEnumeratorOption::StaticClass();
-  const TClassArray Conn = {TOCIConnection::StaticClass()};
+  const TClass OCIConnection = TOCIConnection::StaticClass();
+  const TClass Parameters = TOraConnectionParameters::StaticClass();
+  const TClass Enumerator = TOraServerEnumerator::StaticClass();
+  // The connection and the pool parameters; the connection alone.
+  const TClassArray Conn = {OCIConnection, Parameters};
+  const TClassArray Only = {OCIConnection};
   const TClassArray Cmd = {TOCICommand::StaticClass()};
   const TClassArray Rs = {TOCIRecordSet::StaticClass()};
   const TClassArray None = {};
 
   SCOPED_TRACE("connection options");
-  CheckOptionTable(P->GetConnectionOptions(),
-                   {
-                       {u"CharLength", I, u"0", 1009, Conn},
-                       {u"Charset", S, u"", 1015, Conn},
-                       {u"UseUnicode", B, u"False", 90, Conn},
-                       {u"UnicodeEnvironment", B, u"False", 1058, Conn},
-                       {u"DateFormat", S, u"", 1006, Conn},
-                       {u"DateLanguage", S, u"", 1016, Conn},
-                       {u"UseOCI7", B, u"False", 1046, Conn},
-                       {u"OptimizerMode", E, u"omDefault", 1045, Conn},
-                       {u"ConnectionTimeout", I, u"0", 4, Conn},
-                       {u"StatementCache", B, u"False", 1033, Conn},
-                       {u"StatementCacheSize", I, u"20", 1034, Conn},
-                       {u"ClientIdentifier", S, u"", 1044, Conn},
-                       {u"Direct",
-                        B,
-                        u"False",
-                        1043,
-                        {TOCIConnection::StaticClass(), TOraConnectDialogService::StaticClass()}},
-                       {u"IPVersion", E, u"ivIPv4", 80, Conn},
-                       {u"ConnectMode", E, u"cmNormal", 1008, Conn},
-                       {u"ThreadSafety", B, u"True", 1002, Conn},
-                       {u"HomeName", S, u"", 1042, Conn},
-                       {u"Schema", S, u"", 1047, Conn},
-                       {u"PoolingType", E, u"optLocal", 101, None},
-                       {u"EnableIntegers", B, u"True", 1011, Conn},
-                       {u"EnableLargeint", B, u"False", 1057, Conn},
-                       {u"PrecisionSmallint", I, u"4", 1050, Conn},
-                       {u"PrecisionInteger", I, u"9", 1024, Conn},
-                       {u"PrecisionLargeint", I, u"18", 1051, Conn},
-                       {u"PrecisionFloat", I, u"0", 1025, Conn},
-                       {u"PrecisionBCD", S, u"14,4", 1052, Conn},
-                       {u"PrecisionFMTBCD", S, u"39,39", 1053, Conn},
-                   });
+  CheckOptionTable(
+      P->GetConnectionOptions(),
+      {
+          {u"CharLength", I, u"0", 1009, Only},
+          {u"Charset", S, u"", 1015, Only},
+          {u"UseUnicode", B, u"False", 90, Conn},
+          {u"UnicodeEnvironment", B, u"False", 1058, Conn},
+          {u"DateFormat", S, u"", 1006, Only},
+          {u"DateLanguage", S, u"", 1016, Only},
+          {u"UseOCI7", B, u"False", 1046, Conn},
+          {u"OptimizerMode", E, u"omDefault", 1045, Conn},
+          {u"ConnectionTimeout", I, u"0", 4, Conn},
+          {u"StatementCache", B, u"False", 1033, Conn},
+          {u"StatementCacheSize", I, u"20", 1034, Conn},
+          {u"ClientIdentifier", S, u"", 1044, Conn},
+          {u"Direct",
+           B,
+           u"False",
+           1043,
+           {OCIConnection, Parameters, Enumerator, TOraConnectDialogService::StaticClass()}},
+          {u"IPVersion", E, u"ivIPv4", 80, Conn},
+          {u"ConnectMode", E, u"cmNormal", 1008, Conn},
+          {u"ThreadSafety", B, u"True", 1002, Only},
+          {u"HomeName", S, u"", 1042, {OCIConnection, Parameters, Enumerator}},
+          {u"Schema", S, u"", 1047, Conn},
+          {u"PoolingType", E, u"optLocal", 101, {Parameters}},
+          {u"EnableIntegers", B, u"True", 1011, Only},
+          {u"EnableLargeint", B, u"False", 1057, Only},
+          {u"PrecisionSmallint", I, u"4", 1050, Only},
+          {u"PrecisionInteger", I, u"9", 1024, Only},
+          {u"PrecisionLargeint", I, u"18", 1051, Only},
+          {u"PrecisionFloat", I, u"0", 1025, Only},
+          {u"PrecisionBCD", S, u"14,4", 1052, Only},
+          {u"PrecisionFMTBCD", S, u"39,39", 1053, Only},
+      });
   CheckOptionTable(P->GetSQLOptions(), {
                                            {u"CommandTimeout", I, u"0", 89, Cmd},
                                            {u"NonBlocking", B, u"False", 92, Cmd},
@@ -200,6 +209,11 @@ TEST(OracleUniProviderTest, ClassGettersAndAnswers) {
   EXPECT_EQ(P->GetParserClass(), TOraParser::StaticClass());
   EXPECT_EQ(P->GetConnectDialogServiceClass(), TOraConnectDialogService::StaticClass());
   EXPECT_EQ(P->GetConverterManagerClass(), TOraConverterManager::StaticClass());
+  EXPECT_EQ(P->ProviderClass()->GetConnectionStringClass(),
+            TOraConnectionStringBuilder::StaticClass());
+  EXPECT_EQ(P->GetConnectionParametersClass(), TOraConnectionParameters::StaticClass());
+  EXPECT_EQ(P->GetConnectionPoolingManagerClass(), TOraConnectionPoolManager::StaticClass());
+  EXPECT_EQ(P->GetServerEnumeratorClass(), TOraServerEnumerator::StaticClass());
   EXPECT_TRUE(P->NeedRecreateProcCall());
   EXPECT_TRUE(P->NeedComplexUpdateFieldDefList());
   EXPECT_TRUE(P->IsServerSupported());
@@ -355,6 +369,29 @@ TEST(OracleUniProviderTest, DialogServiceTakesDirectOnly) {
   EXPECT_EQ(Service->GetConnectMode(), 1);
   P->SetObjectProps(Service.get(), Lines({u"Oracle.Direct=True"}).get());
   EXPECT_EQ(Service->GetConnectMode(), 2);
+}
+
+// The pool key takes the rows that name it (PoolingType only it), not the
+// connection's own.
+TEST(OracleUniProviderTest, PoolParametersTakeTheirRows) {
+  TUniProvider* P = OracleProvider();
+  ASSERT_TRUE(P);
+  TOraConnectionParameters Key;
+  P->SetObjectProps(
+      &Key, Lines({u"Oracle.Direct=True", u"Oracle.PoolingType=optOCI", u"Oracle.HomeName=client19",
+                   u"Oracle.UseUnicode=True", u"Oracle.Charset=AL32UTF8",
+                   u"Oracle.ThreadSafety=False", u"Oracle.Schema=hr"})
+                .get());
+  EXPECT_TRUE(Key.Direct);
+  EXPECT_EQ(Key.PoolingType, optOCI);
+  EXPECT_EQ(Key.HomeName, u"client19");
+  EXPECT_TRUE(Key.UseUnicode);
+  EXPECT_EQ(Key.Schema, u"hr");
+  EXPECT_TRUE(Key.Charset.empty());
+  // PoolingType reaches no connection.
+  TObjectPtr<TOCIConnection> Connection = MakeObject<TOCIConnection>();
+  P->SetObjectProps(Connection.get(), Lines({u"Oracle.PoolingType=optMTS"}).get());
+  EXPECT_EQ(Connection->ConnectionType(), ctDefault);
 }
 
 TEST(OracleUniProviderTest, BadValueStopsTheDelivery) {

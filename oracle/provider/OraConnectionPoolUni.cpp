@@ -1,0 +1,389 @@
+// oracle/provider/OraConnectionPoolUni.cpp - Oracle pool keys, pools and
+// their manager.
+#include "oracle/provider/OraConnectionPoolUni.h"
+
+#include "oracle/client/OCIConstants.h"
+#include "oracle/client/OraCallUni.h"
+#include "oracle/client/OraConsts.h"
+#include "oracle/client/OraErrorUni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "rtl/ScopeExit.h"
+
+namespace renovo {
+
+RENOVO_CLASS_IMPL_CREATABLE(TOraConnectionParameters, TCRConnectionParameters)
+RENOVO_CLASS_IMPL(TOraLocalConnectionPool, TCRLocalConnectionPool)
+RENOVO_CLASS_IMPL(TOraOCIConnectionPool, TCRConnectionPool)
+RENOVO_CLASS_IMPL(TOraMTSConnectionPool, TCRConnectionPool)
+RENOVO_CLASS_IMPL_CREATABLE(TOraConnectionPoolManager, TCRConnectionPoolManager)
+
+// The first client version with session pools (9.2).
+constexpr int OCISessionPoolVersion = 9200;
+
+// ---------------------------------------------------------------------------
+// TOraConnectionParameters
+
+TOraConnectionParameters::TOraConnectionParameters() = default;
+TOraConnectionParameters::~TOraConnectionParameters() = default;
+
+void TOraConnectionParameters::AssignTo(TPersistent* Dest) const {
+  if (auto* D = dynamic_cast<TOraConnectionParameters*>(Dest)) {
+    D->Direct = Direct;
+    D->IPVersion = IPVersion;
+    D->HomeName = HomeName;
+    D->Charset = Charset;
+    D->CharLength = CharLength;
+    D->UseUnicode = UseUnicode;
+    D->UnicodeEnvironment = UnicodeEnvironment;
+    D->SubscriptionPort = SubscriptionPort;
+    D->ConnectMode = ConnectMode;
+    D->UseOCI7 = UseOCI7;
+    D->PoolingType = PoolingType;
+    D->StatementCache = StatementCache;
+    D->StatementCacheSize = StatementCacheSize;
+    D->ConnectionTimeout = ConnectionTimeout;
+    D->OptimizerMode = OptimizerMode;
+    D->ClientIdentifier = ClientIdentifier;
+    D->Schema = Schema;
+  }
+  TCRConnectionParameters::AssignTo(Dest);
+}
+
+bool TOraConnectionParameters::Equals(const TCRConnectionParameters* Other) const {
+  const auto* O = dynamic_cast<const TOraConnectionParameters*>(Other);
+  if (!O)
+    return false;
+  // A Direct key never receives a client-library connection, nor a key of
+  // one home a connection of another.
+  return MinPoolSize == O->MinPoolSize && MaxPoolSize == O->MaxPoolSize &&
+         ConnectionLifeTime == O->ConnectionLifeTime && Validate == O->Validate &&
+         AnsiSameText(Server, O->Server) && IPVersion == O->IPVersion &&
+         ConnectMode == O->ConnectMode && UseOCI7 == O->UseOCI7 && PoolingType == O->PoolingType &&
+         StatementCache == O->StatementCache && StatementCacheSize == O->StatementCacheSize &&
+         ConnectionTimeout == O->ConnectionTimeout && OptimizerMode == O->OptimizerMode &&
+         ClientIdentifier == O->ClientIdentifier && AnsiSameText(Schema, O->Schema) &&
+         ((AnsiSameText(Username, O->Username) && Password == O->Password) ||
+          PoolingType == optOCI) &&
+         AnsiSameText(Charset, O->Charset) && CharLength == O->CharLength &&
+         UseUnicode == O->UseUnicode && UnicodeEnvironment == O->UnicodeEnvironment &&
+         SubscriptionPort == O->SubscriptionPort && Direct == O->Direct && HomeName == O->HomeName;
+}
+
+bool TOraConnectionParameters::SetProp(int Code, const Variant& Value) {
+  switch (Code) {
+  case prDirect:
+    Direct = Value.AsBoolean();
+    break;
+  case prIPVersion:
+    IPVersion = static_cast<TIPVersion>(Value.AsInteger());
+    break;
+  case prHomeName:
+    HomeName = Value.AsString();
+    break;
+  case prCharset:
+    Charset = Value.AsString();
+    break;
+  case prCharLength:
+    CharLength = static_cast<uint16_t>(Value.AsInteger());
+    break;
+  case prUseUnicode:
+    UseUnicode = Value.AsBoolean();
+    break;
+  case prUnicodeEnvironment:
+    UnicodeEnvironment = Value.AsBoolean();
+    break;
+  case prSubscriptionPort:
+    SubscriptionPort = Value.AsInteger();
+    break;
+  case prConnectMode:
+    ConnectMode = static_cast<TConnectMode>(Value.AsInteger());
+    break;
+  case prUseOCI7:
+    UseOCI7 = Value.AsBoolean();
+    break;
+  case prPoolingType:
+    PoolingType = static_cast<TOraPoolingType>(Value.AsInteger());
+    break;
+  case prStatementCache:
+    StatementCache = Value.AsBoolean();
+    break;
+  case prStatementCacheSize:
+    StatementCacheSize = Value.AsInteger();
+    break;
+  case prConnectionTimeout:
+    ConnectionTimeout = Value.AsInteger();
+    break;
+  case prOptimizerMode:
+    OptimizerMode = static_cast<TOptimizerMode>(Value.AsInteger());
+    break;
+  case prClientIdentifier:
+    ClientIdentifier = Value.AsString();
+    break;
+  case prSchema:
+    Schema = Value.AsString();
+    break;
+  default:
+    return TCRConnectionParameters::SetProp(Code, Value);
+  }
+  return true;
+}
+
+void ApplyOracleParameters(TOCIConnection* Connection, const TOraConnectionParameters* Parameters) {
+  const TOraConnectionParameters& P = *Parameters;
+  Connection->SetProp(prUseOCI7, Variant(P.UseOCI7));
+  Connection->SetProp(prConnectMode, Variant(static_cast<int32_t>(P.ConnectMode)));
+  Connection->SetProp(prDirect, Variant(P.Direct));
+  Connection->SetProp(prIPVersion, Variant(static_cast<int32_t>(P.IPVersion)));
+  Connection->SetProp(prHomeName, Variant(P.HomeName));
+  Connection->SetProp(prCharset, Variant(P.Charset));
+  Connection->SetProp(prCharLength, Variant(static_cast<int32_t>(P.CharLength)));
+  Connection->SetProp(prUseUnicode, Variant(P.UseUnicode));
+  Connection->SetProp(prStatementCache, Variant(P.StatementCache));
+  Connection->SetProp(prStatementCacheSize, Variant(static_cast<int32_t>(P.StatementCacheSize)));
+  Connection->SetProp(prConnectionTimeout, Variant(static_cast<int32_t>(P.ConnectionTimeout)));
+  Connection->SetProp(prOptimizerMode, Variant(static_cast<int32_t>(P.OptimizerMode)));
+  Connection->SetProp(prClientIdentifier, Variant(P.ClientIdentifier));
+  Connection->SetProp(prSchema, Variant(P.Schema));
+  Connection->SetOnError(P.OnError);
+}
+
+static const TOraConnectionParameters* OraParameters(const TCRConnectionParameters* Parameters) {
+  RENOVO_ASSERT(dynamic_cast<const TOraConnectionParameters*>(Parameters));
+  return static_cast<const TOraConnectionParameters*>(Parameters);
+}
+
+// A new connection of Login's user name and password and P's Oracle
+// options, of Type, connected with ConnectString and recorded as Pool's;
+// freed when the connect fails.
+static TOCIConnection* OpenPooled(TCRConnectionPool* Pool, const TOraConnectionParameters* P,
+                                  const TCRConnectionParameters* Login, TConnectionType Type,
+                                  const String& ConnectString) {
+  TObjectPtr<TOCIConnection> Connection(new TOCIConnection());
+  Connection->SetUsername(Login->Username);
+  Connection->SetPassword(Login->Password);
+  if (Type == ctMTSPooled)
+    Connection->SetServer(P->Server);
+  ApplyOracleParameters(Connection.get(), P);
+  // The session pool lives in an environment of this kind: the connection
+  // asks for the same one.
+  if (Type == ctOCIPooled)
+    Connection->SetProp(prUnicodeEnvironment, Variant(P->UnicodeEnvironment));
+  Connection->SetConnectionType(Type);
+  Connection->Connect(ConnectString);
+  Connection->SetPool(Pool);
+  return Connection.release();
+}
+
+// The OCI and MTS pools keep no connection: it goes, the session stays with
+// the client library's pooling.
+static void DropPooled(TCRConnection* Connection) {
+  TObjectPtr<TCRConnection> Owned(Connection);
+  Connection->SetPool(nullptr);
+  Connection->Disconnect();
+}
+
+// ---------------------------------------------------------------------------
+// TOraLocalConnectionPool
+
+TOraLocalConnectionPool::~TOraLocalConnectionPool() = default;
+
+TClass TOraLocalConnectionPool::GetConnectionClass() {
+  return TOCIConnection::StaticClass();
+}
+
+void TOraLocalConnectionPool::ApplyConnectionParameters(TCRConnection* Connection) {
+  TCRLocalConnectionPool::ApplyConnectionParameters(Connection);
+  ApplyOracleParameters(static_cast<TOCIConnection*>(Connection),
+                        OraParameters(FConnectionParameters.get()));
+}
+
+// ---------------------------------------------------------------------------
+// TOraOCIConnectionPool
+
+TOraOCIConnectionPool::~TOraOCIConnectionPool() {
+  try {
+    FreeSessionPool();
+  } catch (const Exception&) {
+    // The handles are released whatever the library said.
+  }
+}
+
+TOracleHome* TOraOCIConnectionPool::GetHome() {
+  const TOraConnectionParameters* P = OraParameters(FConnectionParameters.get());
+  if (P->Direct)
+    RaiseError(LoadResString(SOCIPoolingInDirect));
+  TOracleHome* Home = OracleHomes->GetHome(P->HomeName);
+  Home->Init();
+  if (Home->OCIVersion() < OCISessionPoolVersion)
+    RaiseError(LoadResString(SOCIPoolingVersion));
+  return Home;
+}
+
+void TOraOCIConnectionPool::CreateSessionPool(TOracleHome* Home) {
+  const TOraConnectionParameters* P = OraParameters(FConnectionParameters.get());
+  TOCIEnvironment* Env =
+      Home->AllocEnvironment(false, P->UnicodeEnvironment, DefaultSubscriptionPort);
+  Env->AddRef();
+  OCIError* Err = nullptr;
+  OCISPool* SPool = nullptr;
+  TOCI8API& A = *Home->OCI8();
+  // Undone in reverse order unless the pool is made.
+  bool Made = false;
+  auto Undo = ScopeExit([&] {
+    if (Made)
+      return;
+    if (SPool)
+      A.OCIHandleFree(SPool, OCI_HTYPE_SPOOL);
+    if (Err)
+      Env->FreeErrorHandle(Err);
+    Env->ReleaseRef();
+  });
+  Env->Init();
+  Err = Env->AllocErrorHandle();
+  A.Check(A.OCIHandleAlloc(Env->hOCIEnv(), &SPool, OCI_HTYPE_SPOOL, 0, nullptr), Env->UnicodeEnv(),
+          Err);
+  const bool Unicode = Env->UnicodeEnv();
+  ub4 ServerSize = 0;
+  void* ServerBuf = StringToOCIBuffer(P->Server, ServerSize, Unicode);
+  auto FreeServer = ScopeExit([&] { FreeOCIBuffer(ServerBuf, Unicode); });
+  OraText* Name = nullptr;
+  ub4 NameSize = 0;
+  A.Check(A.OCISessionPoolCreate(
+              Env->hOCIEnv(), Err, SPool, &Name, &NameSize, static_cast<const OraText*>(ServerBuf),
+              ServerSize, static_cast<ub4>(P->MinPoolSize), static_cast<ub4>(P->MaxPoolSize), 0,
+              nullptr, 0, nullptr, 0, P->StatementCache ? OCI_SPC_STMTCACHE : OCI_DEFAULT),
+          Unicode, Err);
+  FPoolName = OCIBufferToStringLen(Name, NameSize, Unicode);
+  FEnvironment = Env;
+  FhOCIError = Err;
+  FhOCISPool = SPool;
+  Made = true;
+}
+
+void TOraOCIConnectionPool::FreeSessionPool() {
+  TOCI8API* A = FEnvironment ? FEnvironment->Home()->OCI8() : nullptr;
+  // Every handle goes, also when the destroy fails; its error then goes on.
+  auto Release = ScopeExit([&] {
+    if (FhOCISPool && A)
+      A->OCIHandleFree(FhOCISPool, OCI_HTYPE_SPOOL);
+    FhOCISPool = nullptr;
+    if (FhOCIError) {
+      FEnvironment->FreeErrorHandle(FhOCIError);
+      FhOCIError = nullptr;
+      FEnvironment->ReleaseRef();
+      FEnvironment = nullptr;
+    }
+  });
+  if (!FPoolName.empty()) {
+    FPoolName.clear();
+    A->Check(A->OCISessionPoolDestroy(FhOCISPool, FhOCIError, OCI_DEFAULT),
+             FEnvironment->UnicodeEnv(), FhOCIError);
+  }
+}
+
+TCRConnection* TOraOCIConnectionPool::GetConnection() {
+  return GetConnectionFor(FConnectionParameters.get());
+}
+
+TCRConnection* TOraOCIConnectionPool::GetConnectionFor(const TCRConnectionParameters* Parameters) {
+  TOracleHome* Home = GetHome();
+  String PoolName;
+  {
+    // Callers of a pool without its session pool wait for the one making it.
+    std::lock_guard<std::mutex> Guard(FLockCreate);
+    if (FPoolName.empty())
+      CreateSessionPool(Home);
+    PoolName = FPoolName;
+  }
+  TOCIConnection* Connection = OpenPooled(this, OraParameters(FConnectionParameters.get()),
+                                          Parameters, ctOCIPooled, PoolName);
+  InterlockedIncrement(FTakenConnectionsCount);
+  return Connection;
+}
+
+bool TOraOCIConnectionPool::ReturnConnection(TCRConnection* Connection) {
+  auto Count = ScopeExit([this] { InterlockedDecrement(FTakenConnectionsCount); });
+  DropPooled(Connection);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// TOraMTSConnectionPool
+
+TOraMTSConnectionPool::~TOraMTSConnectionPool() = default;
+
+TCRConnection* TOraMTSConnectionPool::GetConnection() {
+  const TOraConnectionParameters* P = OraParameters(FConnectionParameters.get());
+  if (P->Direct)
+    RaiseError(LoadResString(SMTSPoolingInDirect));
+  TOCIConnection* Connection = OpenPooled(this, P, P, ctMTSPooled, String());
+  InterlockedIncrement(FTakenConnectionsCount);
+  return Connection;
+}
+
+bool TOraMTSConnectionPool::ReturnConnection(TCRConnection* Connection) {
+  auto Count = ScopeExit([this] { InterlockedDecrement(FTakenConnectionsCount); });
+  DropPooled(Connection);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// TOraConnectionPoolManager
+
+TOraConnectionPoolManager::TOraConnectionPoolManager() = default;
+TOraConnectionPoolManager::~TOraConnectionPoolManager() = default;
+
+std::unique_ptr<TCRConnectionPool>
+TOraConnectionPoolManager::CreateConnectionPool(const TCRConnectionParameters* Parameters) {
+  switch (OraParameters(Parameters)->PoolingType) {
+  case optLocal:
+    return std::make_unique<TOraLocalConnectionPool>(this, Parameters);
+  case optOCI:
+    return std::make_unique<TOraOCIConnectionPool>(this, Parameters);
+  case optMTS:
+    return std::make_unique<TOraMTSConnectionPool>(this, Parameters);
+  }
+  RENOVO_ASSERT_MSG(false, "Unknown pooling type");
+  return nullptr;
+}
+
+TCRConnection*
+TOraConnectionPoolManager::InternalGetConnection(const TCRConnectionParameters* Parameters) {
+  const TOraConnectionParameters* P = OraParameters(Parameters);
+  TCRConnection* Pooled = TCRConnectionPoolManager::InternalGetConnection(Parameters);
+  if (P->ProxyUserName.empty() && P->ProxyPassword.empty())
+    return Pooled;
+  // The pooled connection goes back to its pool when the wrapper fails.
+  try {
+    TObjectPtr<TOCIConnection> Wrapper(new TOCIConnection());
+    Wrapper->SetUsername(P->ProxyUserName);
+    Wrapper->SetPassword(P->ProxyPassword);
+    ApplyOracleParameters(Wrapper.get(), P);
+    Wrapper->SetProxyConnection(static_cast<TOCIConnection*>(Pooled));
+    Wrapper->SetPool(Pooled->Pool());
+    Wrapper->Connect(String());
+    return Wrapper.release();
+  } catch (...) {
+    static_cast<TCRConnectionPool*>(Pooled->Pool())->PutConnection(Pooled);
+    throw;
+  }
+}
+
+TCRConnection* TOraConnectionPoolManager::UnwrapConnection(TCRConnection* Connection) {
+  auto* Wrapper = dynamic_cast<TOCIConnection*>(Connection);
+  if (!Wrapper || !Wrapper->ProxyConnection())
+    return Connection;
+  TOCIConnection* Inner = Wrapper->ProxyConnection();
+  // The proxy session ends on the pooled connection's server; when it cannot
+  // be ended, the pooled connection is not used again.
+  Wrapper->SetPool(nullptr);
+  try {
+    Wrapper->Disconnect();
+  } catch (const Exception&) {
+    Inner->SetIsValid(false);
+  }
+  Wrapper->Free();
+  return Inner;
+}
+
+} // namespace renovo
