@@ -6,6 +6,7 @@
 #include "oracle/provider/OraNotifyUni.h"
 
 #include "oracle/client/OraConsts.h"
+#include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "platform/MessageQueue.h"
@@ -61,15 +62,6 @@ protected:
   static int Notify(const char* Script) {
     return Fake->Control<int32_t (*)(const char*)>("FakeOciNotify")(Script);
   }
-  static std::string Message(const std::function<void()>& Fn) {
-    try {
-      Fn();
-    } catch (const Exception& E) {
-      return StringToUtf8(E.Message());
-    }
-    return "no error";
-  }
-
   static inline TFakeClientLibrary* Fake = nullptr;
   static inline TOracleHome* Home = nullptr;
 };
@@ -106,8 +98,8 @@ TEST_F(OraNotifyUniTest, RegisterSendsTheSettingsAndOperationFlags) {
   auto Empty = MakeObject<TOCIChangeNotification>();
   Empty->SetProp(prChangeNotificationOperations, Variant(0));
   Fake->Reset(0);
-  EXPECT_EQ(Message([&] { Empty->Register(C.get()); }),
-            StringToUtf8(LoadResString(SChangeNotifyNoOperations)));
+  ExpectThrowsWithMessage<EOCIError>([&] { Empty->Register(C.get()); },
+                                     LoadResString(SChangeNotifyNoOperations));
   EXPECT_TRUE(SubscriptionLog().empty());
 }
 
@@ -245,15 +237,15 @@ TEST_F(OraNotifyUniTest, RefusedBeforeAnyCall) {
   auto Direct = MakeObject<TOCIConnection>();
   Direct->SetProp(prDirect, Variant(true));
   Fake->Reset(0);
-  EXPECT_EQ(Message([&] { N->Register(Direct.get()); }),
-            StringToUtf8(LoadResString(SChangeNotifyDirect)));
+  ExpectThrowsWithMessage<EOCIError>([&] { N->Register(Direct.get()); },
+                                     LoadResString(SChangeNotifyDirect));
   EXPECT_TRUE(Fake->Log().empty());
   Fake->Control<void (*)(const char*)>("FakeOciSetBanner")(
       "Oracle Database 10g Enterprise Edition Release 10.1.0.2.0 - Production");
   auto Old = Connected();
   Fake->Reset(0);
-  EXPECT_EQ(Message([&] { N->Register(Old.get()); }),
-            StringToUtf8(LoadResString(SChangeNotifyNeedsServer102)));
+  ExpectThrowsWithMessage<EOCIError>([&] { N->Register(Old.get()); },
+                                     LoadResString(SChangeNotifyNeedsServer102));
   EXPECT_TRUE(SubscriptionLog().empty());
   EXPECT_FALSE(N->IsActive());
 }
