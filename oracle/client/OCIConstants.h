@@ -24,6 +24,9 @@ constexpr ub4 OCI_HTYPE_SESSION = 9;
 constexpr ub4 OCI_HTYPE_AUTHINFO = OCI_HTYPE_SESSION;
 constexpr ub4 OCI_HTYPE_TRANS = 10;
 constexpr ub4 OCI_HTYPE_SUBSCRIPTION = 13;
+constexpr ub4 OCI_HTYPE_DIRPATH_CTX = 14;
+constexpr ub4 OCI_HTYPE_DIRPATH_COLUMN_ARRAY = 15;
+constexpr ub4 OCI_HTYPE_DIRPATH_STREAM = 16;
 constexpr ub4 OCI_HTYPE_SPOOL = 27;
 
 // --- descriptor types ------------------------------------------------------------
@@ -41,7 +44,9 @@ constexpr ub4 OCI_DTYPE_TIMESTAMP_LTZ = 70;
 // Reserved by the interface; the stream an XMLType document is read through
 // (OCIPStreamFromXMLType) is a descriptor of this type.
 constexpr ub4 OCI_DTYPE_RESERVED_1 = 74;
-constexpr ub4 OCI_DTYPE_CHDES = 77; // a change notification
+constexpr ub4 OCI_DTYPE_CHDES = 77;       // a change notification
+constexpr ub4 OCI_DTYPE_TABLE_CHDES = 78; // one changed table of it
+constexpr ub4 OCI_DTYPE_ROW_CHDES = 79;   // one changed row of a table
 
 // --- attributes -------------------------------------------------------------------
 
@@ -146,7 +151,24 @@ enum TOCIAttrType : uint8_t {
   X(OCI_ATTR_HEAPALLOC, 30, (OCI_HTYPE_ENV), atUb4) \
   X(OCI_ATTR_SHARED_HEAPALLOC, 84, (OCI_HTYPE_ENV), atUb4) \
   X(OCI_ATTR_ENV_UTF16, 209, (OCI_HTYPE_ENV), atUb1) \
-  X(OCI_ATTR_SUBSCR_PORTNO, 390, (OCI_HTYPE_ENV), atUb4)
+  X(OCI_ATTR_SUBSCR_PORTNO, 390, (OCI_HTYPE_ENV), atUb4) \
+  /* change-notification subscriptions, their statements and notifications */ \
+  X(OCI_ATTR_SUBSCR_CALLBACK, 95, (OCI_HTYPE_SUBSCRIPTION), atHandle) \
+  X(OCI_ATTR_SUBSCR_CTX, 96, (OCI_HTYPE_SUBSCRIPTION), atHandle) \
+  X(OCI_ATTR_SUBSCR_NAMESPACE, 98, (OCI_HTYPE_SUBSCRIPTION), atUb4) \
+  X(OCI_ATTR_SUBSCR_QOSFLAGS, 225, (OCI_HTYPE_SUBSCRIPTION), atUb4) \
+  X(OCI_ATTR_SUBSCR_TIMEOUT, 227, (OCI_HTYPE_SUBSCRIPTION), atUb4) \
+  X(OCI_ATTR_SUBSCR_CQ_QOSFLAGS, 229, (OCI_HTYPE_SUBSCRIPTION), atUb4) \
+  X(OCI_ATTR_CHNF_ROWIDS, 402, (OCI_HTYPE_SUBSCRIPTION), atUb4) \
+  X(OCI_ATTR_CHNF_OPERATIONS, 403, (OCI_HTYPE_SUBSCRIPTION), atUb4) \
+  X(OCI_ATTR_CHDES_NFYTYPE, 406, (OCI_DTYPE_CHDES), atUb4) \
+  X(OCI_ATTR_CHDES_TABLE_CHANGES, 408, (OCI_DTYPE_CHDES), atHandle) \
+  X(OCI_ATTR_CHDES_TABLE_NAME, 409, (OCI_DTYPE_TABLE_CHDES), atText) \
+  X(OCI_ATTR_CHDES_TABLE_OPFLAGS, 410, (OCI_DTYPE_TABLE_CHDES), atUb4) \
+  X(OCI_ATTR_CHDES_TABLE_ROW_CHANGES, 411, (OCI_DTYPE_TABLE_CHDES), atHandle) \
+  X(OCI_ATTR_CHDES_ROW_ROWID, 412, (OCI_DTYPE_ROW_CHDES), atText) \
+  X(OCI_ATTR_CHDES_ROW_OPFLAGS, 413, (OCI_DTYPE_ROW_CHDES), atUb4) \
+  X(OCI_ATTR_CHNF_REGHANDLE, 414, (OCI_HTYPE_STMT), atHandle)
 // clang-format on
 
 #define RENOVO_OCI_ATTRIBUTE_NAME(Name, Number, Kinds, Type) constexpr ub4 Name = Number;
@@ -210,6 +232,9 @@ constexpr ub4 OCI_V8_SYNTAX = 3;
 
 // The OCI 7.3 describe (odescr) of a position past the select list.
 constexpr sword OCI7_VAR_NOT_IN_LIST = -303;
+
+// Subscriptions: the database-change namespace.
+constexpr ub4 OCI_SUBSCR_NAMESPACE_DBCHANGE = 2;
 
 // Executes (OCIStmtExecute).
 constexpr ub4 OCI_BATCH_MODE = 1;

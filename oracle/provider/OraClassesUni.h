@@ -476,6 +476,7 @@ class TOraCursor;
 class TOraLob;
 class TOraObject;
 class TOraParamDesc;
+class TOCIChangeNotification;
 
 // The text a command sends to the server: CR LF and single CRs become LF
 // except inside quoted literals (q-quoted ones included); comments and
@@ -534,6 +535,10 @@ public:
   void SetCursor(TCRCursor* Value) override;
   // The current cursor is the command's own.
   bool NativeCursor() const { return FCursorRef == FCursor; }
+  // The change-notification subscription a prepared statement is attached
+  // to while it is enabled (not owned; nullptr: none). OraNotifyUni.cpp.
+  TOCIChangeNotification* ChangeNotification() const { return FChangeNotification; }
+  void SetChangeNotification(TOCIChangeNotification* Value) { FChangeNotification = Value; }
   TParamDesc* AddParam() override;
   // The markers of SQL become parameters of Params (a name once); the text
   // keeps its markers. In an INSERT or UPDATE a parameter met first outside
@@ -713,6 +718,9 @@ private:
   bool FOpenNext = false;
   // The scrollable flag that the command's cursor takes when it is made.
   bool FScrollableCursor = false;
+  TOCIChangeNotification* FChangeNotification = nullptr;
+  // Sets the subscription on the prepared statement (registering it first).
+  void AttachChangeNotification();
 
   void CheckSession() const;
   void CheckActive();

@@ -553,6 +553,7 @@ void TOCICommand::InternalPrepare() {
     Again.back() = u' ';
     PrepareStatement(Again);
   }
+  AttachChangeNotification();
   FCursorRef->SetState(csPrepared);
 }
 

@@ -19,7 +19,9 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +51,10 @@ struct TFailover {
 
 // The statement type of the last text prepared (below).
 uint16_t LastStatementType();
+// Attributes of subscriptions and of change-notification descriptors
+// (below).
+int32_t SubscrAttrSet(void* h, void* attributep, uint32_t size, uint32_t attr);
+int32_t ChDesAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t attr);
 
 // Logs one call; false when this call is the one to fail.
 bool Logged(const std::string& Call) {
@@ -117,8 +123,9 @@ FAKE_EXPORT void FAKE_CALL OCIClientVersion(int* Major, int* Minor, int* Update,
 }
 #endif
 
+// Room for what a subscription handle keeps (its callback and context).
 static void* NewHandle(uint32_t Type) {
-  auto* H = static_cast<THandle*>(std::malloc(sizeof(THandle)));
+  auto* H = static_cast<THandle*>(std::calloc(1, 32));
   H->Type = Type;
   ++LiveHandles;
   return H;
@@ -179,8 +186,10 @@ FAKE_EXPORT int32_t FAKE_CALL OCIErrorGet(void*, uint32_t, unsigned char*, int32
   return 0;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void*, uint32_t htype, void* attributep, uint32_t*,
-                                         uint32_t attr, void*) {
+FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void* trgthndlp, uint32_t htype, void* attributep,
+                                         uint32_t* sizep, uint32_t attr, void*) {
+  if (htype >= 77 && htype <= 79) // change-notification descriptors
+    return ChDesAttrGet(trgthndlp, attributep, sizep, attr);
   if (htype == 4 && attr == 24) { // the statement type of the last text prepared
     const uint16_t Type = LastStatementType();
     std::memcpy(attributep, &Type, 2);
@@ -190,13 +199,16 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void*, uint32_t htype, void* attr
   return 0;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void*, uint32_t htype, void* attributep, uint32_t size,
-                                         uint32_t attr, void*) {
+FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void* trgthndlp, uint32_t htype, void* attributep,
+                                         uint32_t size, uint32_t attr, void*) {
+  if (htype == 13)
+    return SubscrAttrSet(trgthndlp, attributep, size, attr);
   std::string Value;
   switch (attr) {
   case 6: // server and session handles
   case 7:
   case 99:
+  case 414: // the subscription of a statement
     Value = "h" + Num(static_cast<THandle*>(attributep)->Type);
     break;
   case 8: // the transaction handle of a service context
@@ -901,3 +913,168 @@ FAKE_EXPORT int32_t FAKE_CALL OCISessionPoolDestroy(void* spoolhp, void*, uint32
   return Logged("OCISessionPoolDestroy(" + Num(mode) + ")") ? 0 : -1;
 }
 #endif
+// Change notification. A subscription handle (type 13) keeps the callback
+// and context set on it; FakeOciNotify builds a descriptor tree from a
+// script and calls the callback of the last registered subscription from a
+// thread of its own, as the library does. The script: the notification
+// type, then per table ";NAME:flags", followed by ":rowid/flags" per row
+// (e.g. "6;T1:4:AAA/4,AAB/4;T2:1").
+namespace {
+using TFakeNotify = uint32_t(FAKE_CALL*)(void* ctx, void* subscrhp, void* payload, uint32_t paylen,
+                                         void* desc, uint32_t mode);
+struct TFakeSubscription {
+  uint32_t Type; // 13
+  TFakeNotify Callback;
+  void* Context;
+};
+TFakeSubscription* Registered = nullptr;
+// Descriptors: a notification (77), a table (78), a row (79); a collection
+// of descriptor pointers (type 0, not a handle).
+struct TFakeChDes {
+  uint32_t Type;
+  uint32_t NotifyType = 0;
+  std::string Name;
+  uint32_t Flags = 0;
+  struct TFakeColl* Children = nullptr;
+};
+struct TFakeColl {
+  std::vector<TFakeChDes*> Items;
+};
+std::vector<std::unique_ptr<TFakeChDes>> ChDesKeep;
+std::vector<std::unique_ptr<TFakeColl>> CollKeep;
+
+TFakeChDes* NewChDes(uint32_t Type) {
+  ChDesKeep.push_back(std::make_unique<TFakeChDes>());
+  ChDesKeep.back()->Type = Type;
+  return ChDesKeep.back().get();
+}
+TFakeColl* NewColl() {
+  CollKeep.push_back(std::make_unique<TFakeColl>());
+  return CollKeep.back().get();
+}
+
+int32_t SubscrAttrSet(void* h, void* attributep, uint32_t size, uint32_t attr) {
+  auto* S = static_cast<TFakeSubscription*>(h);
+  std::string Value;
+  if (attr == 95) {
+    std::memcpy(&S->Callback, &attributep, sizeof S->Callback);
+    Value = "callback";
+  } else if (attr == 96) {
+    S->Context = attributep;
+    Value = "ctx";
+  } else {
+    uint32_t V = 0;
+    std::memcpy(&V, attributep, size < 4 ? size : 4);
+    Value = Num(V);
+  }
+  return Logged("OCIAttrSet(13," + Num(attr) + "," + Value + ")") ? 0 : -1;
+}
+
+int32_t ChDesAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t attr) {
+  const auto* D = static_cast<const TFakeChDes*>(h);
+  switch (attr) {
+  case 406: // the notification type
+  case 410: // table and row flags
+  case 413: {
+    const uint32_t V = attr == 406 ? D->NotifyType : D->Flags;
+    std::memcpy(attributep, &V, 4);
+    return 0;
+  }
+  case 408: // the collections of tables and rows
+  case 411:
+    *static_cast<void**>(attributep) = D->Children;
+    return 0;
+  case 409: // table name and row id as text
+  case 412:
+    *static_cast<const char**>(attributep) = D->Name.c_str();
+    if (sizep)
+      *sizep = static_cast<uint32_t>(D->Name.size());
+    return 0;
+  default:
+    return -1;
+  }
+}
+} // namespace
+
+FAKE_EXPORT int32_t FAKE_CALL OCISubscriptionRegister(void*, void** subscrhpp, uint16_t count,
+                                                      void*, uint32_t mode) {
+  if (!Logged("OCISubscriptionRegister(" + Num(count) + "," + Num(mode) + ")"))
+    return -1;
+  Registered = static_cast<TFakeSubscription*>(*subscrhpp);
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCISubscriptionUnRegister(void*, void* subscrhp, void*,
+                                                        uint32_t mode) {
+  if (Registered == subscrhp)
+    Registered = nullptr;
+  return Logged("OCISubscriptionUnRegister(" + Num(mode) + ")") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCISubscriptionEnable(void*, void*, uint32_t mode) {
+  return Logged("OCISubscriptionEnable(" + Num(mode) + ")") ? 0 : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCISubscriptionDisable(void*, void*, uint32_t mode) {
+  return Logged("OCISubscriptionDisable(" + Num(mode) + ")") ? 0 : -1;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCICollSize(void*, void*, const void* coll, int32_t* size) {
+  *size = static_cast<int32_t>(static_cast<const TFakeColl*>(coll)->Items.size());
+  return 0;
+}
+// The element is the address of the descriptor pointer, as for a
+// collection of descriptors.
+FAKE_EXPORT int32_t FAKE_CALL OCICollGetElem(void*, void*, const void* coll, int32_t index,
+                                             int* exists, void** elem, void** elemind) {
+  const auto* C = static_cast<const TFakeColl*>(coll);
+  if (index < 0 || static_cast<size_t>(index) >= C->Items.size()) {
+    *exists = 0;
+    return 0;
+  }
+  *exists = 1;
+  *elem = const_cast<TFakeChDes**>(&C->Items[static_cast<size_t>(index)]);
+  if (elemind)
+    *elemind = nullptr;
+  return 0;
+}
+
+// Delivers the scripted notification to the last registered subscription
+// from a thread of its own and waits for the callback; -1 without one.
+FAKE_EXPORT int32_t FAKE_CALL FakeOciNotify(const char* Script) {
+  if (!Registered || !Registered->Callback)
+    return -1;
+  TFakeChDes* Root = NewChDes(77);
+  const std::string S = Script;
+  size_t P = S.find(';');
+  Root->NotifyType = static_cast<uint32_t>(std::atoi(S.substr(0, P).c_str()));
+  if (P != std::string::npos)
+    Root->Children = NewColl();
+  while (P != std::string::npos) {
+    const size_t E = S.find(';', P + 1);
+    const std::string T = S.substr(P + 1, E == std::string::npos ? std::string::npos : E - P - 1);
+    P = E;
+    TFakeChDes* Table = NewChDes(78);
+    Root->Children->Items.push_back(Table);
+    const size_t C1 = T.find(':');
+    const size_t C2 = T.find(':', C1 + 1);
+    Table->Name = T.substr(0, C1);
+    Table->Flags = static_cast<uint32_t>(std::atoi(T.substr(C1 + 1, C2 - C1 - 1).c_str()));
+    if (C2 == std::string::npos)
+      continue;
+    Table->Children = NewColl();
+    for (size_t R = C2 + 1; R < T.size() + 1;) {
+      size_t RE = T.find(',', R);
+      if (RE == std::string::npos)
+        RE = T.size();
+      const std::string Row = T.substr(R, RE - R);
+      TFakeChDes* RowDes = NewChDes(79);
+      const size_t Slash = Row.find('/');
+      RowDes->Name = Row.substr(0, Slash);
+      RowDes->Flags = static_cast<uint32_t>(std::atoi(Row.substr(Slash + 1).c_str()));
+      Table->Children->Items.push_back(RowDes);
+      R = RE + 1;
+    }
+  }
+  TFakeSubscription* Sub = Registered;
+  std::thread Library([&] { Sub->Callback(Sub->Context, Sub, nullptr, 0, Root, 0); });
+  Library.join();
+  return 0;
+}
