@@ -91,6 +91,9 @@ const TMessageText AccessMessages[] = {
     {SInvalidRowNumber, u"Invalid row number"},
     {SPutDataOutsideEvent,
      u"The PutColumnData method must be called from the OnPutData event only"},
+    {SConditionNotFound, u"Condition %s not found"},
+    {SMDCachedUpdates, u"Can not use Master/Detail with CachedUpdates"},
+    {SKeyFieldsRequired, u"Key fields required to call FindKey or FindNearest"},
     {SNetServerEnumError, u"NetServerEnum error %d"},
     {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
 };

@@ -122,4 +122,11 @@ enum TSQLGeneratorMessage : TMessageId {
   SPutDataOutsideEvent,
 };
 
+// Record editing, master/detail and the WHERE conditions of a data set.
+enum TDADataSetEditMessage : TMessageId {
+  SConditionNotFound = 64940,
+  SMDCachedUpdates,
+  SKeyFieldsRequired,
+};
+
 } // namespace renovo
