@@ -105,7 +105,9 @@ public:
   bool EnableFMTBCD() const { return FEnableFMTBCD; }
   void SetEnableFMTBCD(bool Value);
   bool MasterFieldsNullable() const { return FMasterFieldsNullable; }
-  void SetMasterFieldsNullable(bool Value) { FMasterFieldsNullable = Value; }
+  // A change gives the owner's link condition anew and binds the master's
+  // values again.
+  void SetMasterFieldsNullable(bool Value);
   bool InsertAllSetFields() const { return FInsertAllSetFields; }
   void SetInsertAllSetFields(bool Value);
   // Milliseconds; the owner's detail delay.
