@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace renovo {
@@ -480,6 +481,14 @@ public:
     return true;
   }
 
+  // Searching by the record set's key fields (access/DAFindKey.cpp): the
+  // constants in key order, missing ones searched as Null. Raises
+  // EDatabaseError SKeyFieldsRequired without key fields. FindNearest goes to
+  // the first record at or above the values.
+  bool FindKey(std::initializer_list<Variant> KeyValues);
+  bool FindNearest(std::initializer_list<Variant> KeyValues);
+  TLocateExOptions FindKeyOptions() const { return FFindKeyOptions; }
+
   // Provider support (access/DAProviderSupport.cpp).
   int ProviderExecuteStatement(const String& SQL, TParams* AParams) override;
   int ProviderExecuteStatement(const String& SQL, TParams* AParams,
@@ -710,6 +719,7 @@ protected:
   // The current state's record buffer, or with Old the old values'.
   TRecordBuffer StateRecBuf(bool Old);
   void AssignObjectToParam(TDAParam* Param, TFieldDesc* Desc, bool Old);
+  bool FindKeyValues(const std::vector<Variant>& KeyValues, TLocateExOptions Options);
   // Before an open or execute: the master's values, or the service's
   // InitMasterParams while a linked master is closed.
   void BindMasterParams();
@@ -717,6 +727,10 @@ protected:
   // longer match its master leaves the detail.
   void InternalPost() override;
   void ExtractNextFieldName(StringView Names, int& Position, String& Name) override;
+  // Each pair of names of MasterFields and DetailFields in order, until
+  // either list ends or Visit returns false.
+  void ForEachLinkName(
+      const std::function<bool(const String& MasterName, const String& DetailName)>& Visit);
 
   // Sends the value to the record set when there is one.
   void SetRecordSetProp(int Prop, const Variant& Value);
@@ -791,6 +805,8 @@ private:
   // SQL text editing and conditions.
   String FBaseSQL;
   std::unique_ptr<TDAConditions> FConditions = std::make_unique<TDAConditions>(this);
+  // The options of the key search running (lxNearest in FindNearest).
+  TLocateExOptions FFindKeyOptions;
 };
 
 } // namespace renovo

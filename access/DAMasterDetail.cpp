@@ -49,6 +49,19 @@ void TCustomDADataSet::ExtractNextFieldName(StringView Names, int& Position, Str
     Name = Info.Name;
 }
 
+void TCustomDADataSet::ForEachLinkName(
+    const std::function<bool(const String& MasterName, const String& DetailName)>& Visit) {
+  int MasterPos = 1;
+  int DetailPos = 1;
+  String MasterName, DetailName;
+  for (;;) {
+    ExtractNextFieldName(MasterFields(), MasterPos, MasterName);
+    ExtractNextFieldName(DetailFields(), DetailPos, DetailName);
+    if (MasterName.empty() || DetailName.empty() || !Visit(MasterName, DetailName))
+      return;
+  }
+}
+
 String TCustomDADataSet::MasterDetailCondition() {
   if (!MasterSource() || MasterFields().empty() || DetailFields().empty() ||
       FOptions->LocalMasterDetail())
@@ -56,14 +69,7 @@ String TCustomDADataSet::MasterDetailCondition() {
   TSQLInfo* Info = SQLInfoOf(FICommand);
   const bool Quote = FOptions->QuoteNames();
   String Result;
-  int MasterPos = 1;
-  int DetailPos = 1;
-  String MasterName, DetailName;
-  for (;;) {
-    ExtractNextFieldName(MasterFields(), MasterPos, MasterName);
-    ExtractNextFieldName(DetailFields(), DetailPos, DetailName);
-    if (MasterName.empty() || DetailName.empty())
-      break;
+  ForEachLinkName([&](const String& MasterName, const String& DetailName) {
     const String M = Info->NormalizeName(MasterName, Quote && Info->ParamQuoteAllowed());
     const String D = Info->NormalizeName(DetailName, Quote);
     if (!Result.empty())
@@ -73,7 +79,8 @@ String TCustomDADataSet::MasterDetailCondition() {
                 u" IS NULL ) ) )";
     else
       Result += D + u" = :" + M;
-  }
+    return true;
+  });
   return Result;
 }
 
@@ -249,32 +256,25 @@ void TCustomDADataSet::InternalPost() {
   TDataSet* Master = MasterSource()->DataSet();
   TCRRecordSet* RS = GetIRecordSet();
   const bool CaseSensitive = !RS || RS->IsCaseSensitive();
-  int MasterPos = 1;
-  int DetailPos = 1;
-  String MasterName, DetailName;
-  for (;;) {
-    ExtractNextFieldName(MasterFields(), MasterPos, MasterName);
-    ExtractNextFieldName(DetailFields(), DetailPos, DetailName);
-    if (MasterName.empty() || DetailName.empty())
-      return;
+  ForEachLinkName([&](const String& MasterName, const String& DetailName) {
     TField* MasterField = Master->FindField(MasterName);
     TField* DetailField = FindField(DetailName);
     if (!MasterField || !DetailField)
-      continue;
+      return true;
     const Variant M = MasterField->Value();
     const Variant D = DetailField->Value();
     const bool Texts = VarIsStr(M) && VarIsStr(D);
     const bool Same = !CaseSensitive && Texts ? AnsiCompareText(M.AsString(), D.AsString()) == 0
                                               : VariantsEqual(M, D);
     if (Same)
-      continue;
+      return true;
     if (CachedUpdates())
       DatabaseError(LoadResString(SMDCachedUpdates), this);
     // The record belongs to another master now.
     if (auto* MemData = dynamic_cast<TMemData*>(Data()))
       MemData->RemoveRecord();
-    return;
-  }
+    return false;
+  });
 }
 
 // ---------------------------------------------------------------------------

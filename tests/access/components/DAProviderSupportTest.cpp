@@ -4,30 +4,20 @@
 #include "rtl/FieldDefs.h"
 #include "rtl/Fields.h"
 #include "rtl/Params.h"
-#include "testing/TestSQLiteConnection.h"
-#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/access/components/SQLiteDataSetTest.h"
 
 namespace renovo {
 namespace {
 
-class DAProviderSupportTest : public ::testing::Test {
+class DAProviderSupportTest : public SQLiteDataSetTest {
 protected:
   void SetUp() override {
-    Conn = MakeObject<TSQLiteDAConnection>(nullptr);
-    Conn->SetServer(Dir.File(u"main.db"));
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
-    Conn->ExecuteSQLText(u"CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s VARCHAR(10))");
-    Conn->ExecuteSQLText(u"INSERT INTO t VALUES (1, 1, 'a?'), (2, 2, 'b'), (3, 2, 'c')");
-    DS = MakeObject<TCustomDADataSet>(nullptr);
-    DS->SetConnection(Conn.get());
+    Connect({u"CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s VARCHAR(10))",
+             u"INSERT INTO t VALUES (1, 1, 'a?'), (2, 2, 'b'), (3, 2, 'c')"});
   }
-
-  TTempDir Dir;
-  TObjectPtr<TSQLiteDAConnection> Conn;
-  TObjectPtr<TCustomDADataSet> DS;
 };
 
 TEST_F(DAProviderSupportTest, QuestionMarkersBecomeNumberedParameters) {

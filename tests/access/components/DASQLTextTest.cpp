@@ -5,8 +5,6 @@
 #include "access/DADataSet.h"
 #include "rtl/Fields.h"
 #include "rtl/Streams.h"
-#include "testing/TestSQLiteConnection.h"
-#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/access/components/SQLiteDataSetTest.h"
+
 namespace renovo {
 namespace {
 
-class DASQLTextTest : public ::testing::Test {
+class DASQLTextTest : public SQLiteDataSetTest {
 protected:
   void SetUp() override {
-    Conn = MakeObject<TSQLiteDAConnection>(nullptr);
-    Conn->SetServer(Dir.File(u"main.db"));
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
-    Conn->ExecuteSQLText(u"CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s VARCHAR(10))");
-    Conn->ExecuteSQLText(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                         u"WHERE x < 20) INSERT INTO t SELECT x, x % 4, 'w' || x FROM c");
-    DS = MakeObject<TCustomDADataSet>(nullptr);
-    DS->SetConnection(Conn.get());
+    Connect({u"CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s VARCHAR(10))",
+             u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+             u"WHERE x < 20) INSERT INTO t SELECT x, x % 4, 'w' || x FROM c"});
   }
 
   // The ids the data set's text returns, in order.
@@ -40,10 +34,6 @@ protected:
     DS->Close();
     return Result;
   }
-
-  TTempDir Dir;
-  TObjectPtr<TSQLiteDAConnection> Conn;
-  TObjectPtr<TCustomDADataSet> DS;
 };
 
 TEST_F(DASQLTextTest, ClauseEditsGiveTheirTextsAndRows) {
