@@ -2,16 +2,16 @@
 #include "access/DAConditions.h"
 
 #include "access/DAConsts.h"
-#include "access/DADataSet.h"
 #include "access/DAStreaming.h"
 #include "core/CRParser.h"
-#include "rtl/Lists.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/StringLists.h"
 
 namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TDACondition, TCollectionItem)
 RENOVO_CLASS_IMPL(TDAConditions, TOwnedCollection)
+RENOVO_CLASS_IMPL(EConditionNotFound, Exception)
 
 // ---------------------------------------------------------------------------
 // TDACondition
@@ -58,14 +58,10 @@ String TDACondition::GetDisplayName() const {
 // ---------------------------------------------------------------------------
 // TDAConditions
 
-TDAConditions::TDAConditions(TPersistent* Owner)
-    : TOwnedCollection(Owner, TDACondition::StaticClass()) {}
+TDAConditions::TDAConditions(TPersistent* Owner, TDAConditionsTarget Target)
+    : TOwnedCollection(Owner, TDACondition::StaticClass()), FTarget(std::move(Target)) {}
 
 TDAConditions::~TDAConditions() = default;
-
-TCustomDADataSet* TDAConditions::DataSet() const {
-  return dynamic_cast<TCustomDADataSet*>(GetOwner());
-}
 
 int TDAConditions::IndexOf(const String& Name) const {
   if (Name.empty())
@@ -84,7 +80,7 @@ TDACondition* TDAConditions::Find(const String& Name) const {
 TDACondition* TDAConditions::Get(const String& Name) const {
   TDACondition* Result = Find(Name);
   if (!Result)
-    throw Exception(FormatRes(SConditionNotFound, {Name}));
+    throw EConditionNotFound(FormatRes(SConditionNotFound, {Name}));
   return Result;
 }
 
@@ -142,24 +138,23 @@ void TDAConditions::Enable() {
   const String Where = WhereSQL();
   if (!FEnabled || Where != FCurrentEnabledText) {
     FCurrentEnabledText = Where;
-    TCustomDADataSet* DS = DataSet();
-    if (!DS) {
+    if (!FTarget.SQLText) {
       // No owner text to edit (a scratch collection).
       FEnabled = true;
       return;
     }
-    const bool WasActive = DS->Active();
+    const bool WasActive = FTarget.Active();
     if (!FBaseSQL.empty()) {
-      if (DS->SQL()->Text() != FBaseSQL)
-        DS->SQL()->SetText(FBaseSQL);
+      if (FTarget.SQLText() != FBaseSQL)
+        FTarget.SetSQLText(FBaseSQL);
     } else {
-      FBaseSQL = DS->SQL()->Text();
+      FBaseSQL = FTarget.SQLText();
     }
     if (!Where.empty())
-      DS->AddWhere(Where);
+      FTarget.AddWhere(Where);
     FEnabled = true;
     if (WasActive)
-      DS->Open();
+      FTarget.Open();
   }
   FEnabled = true;
 }
@@ -167,15 +162,15 @@ void TDAConditions::Enable() {
 void TDAConditions::Disable() {
   if (!FEnabled)
     return;
-  TCustomDADataSet* DS = DataSet();
-  const bool WasActive = DS && DS->Active();
-  if (DS && DS->SQL()->Text() != FBaseSQL)
-    DS->SQL()->SetText(FBaseSQL);
+  const bool Linked = bool(FTarget.SQLText);
+  const bool WasActive = Linked && FTarget.Active();
+  if (Linked && FTarget.SQLText() != FBaseSQL)
+    FTarget.SetSQLText(FBaseSQL);
   FBaseSQL.clear();
   FEnabled = false;
   FCurrentEnabledText.clear();
   if (WasActive)
-    DS->Open();
+    FTarget.Open();
 }
 
 String TDAConditions::Text() const {

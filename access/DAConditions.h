@@ -7,11 +7,24 @@
 #include "rtl/Collections.h"
 #include "rtl/SysUtils.h"
 
+#include <functional>
+
 namespace renovo {
 
-class TCustomDADataSet;
 class TDAConditions;
 class TStream;
+
+// A name no condition has (Get).
+RENOVO_DECLARE_EXCEPTION(EConditionNotFound, Exception)
+
+// What the conditions do to the data set they belong to.
+struct TDAConditionsTarget {
+  std::function<String()> SQLText;
+  std::function<void(const String&)> SetSQLText;
+  std::function<void(const String&)> AddWhere;
+  std::function<bool()> Active;
+  std::function<void()> Open;
+};
 
 // One condition: a name (empty for an unnamed one, compared without regard
 // to case), an SQL boolean expression and an enabled flag (on for a new
@@ -47,13 +60,13 @@ private:
   bool FEnabled = true;
 };
 
-// The conditions of a data set (its owner, which must be a
-// TCustomDADataSet for Enable and Disable). The owner's SQL text from before
-// the first Enable is kept until Disable puts it back.
+// The conditions of a data set (the owner; Target reaches its text). The
+// owner's SQL text from before the first Enable is kept until Disable puts
+// it back. Without a target Enable and Disable only change the state.
 class TDAConditions : public TOwnedCollection {
   RENOVO_CLASS(TDAConditions)
 public:
-  explicit TDAConditions(TPersistent* Owner);
+  explicit TDAConditions(TPersistent* Owner, TDAConditionsTarget Target = {});
   ~TDAConditions() override;
 
   TDACondition* Items(int Index) const {
@@ -63,7 +76,7 @@ public:
   // -1 for an empty name or one no item has (without regard to case).
   int IndexOf(const String& Name) const;
   TDACondition* Find(const String& Name) const;
-  // Raises Exception SConditionNotFound for a name no item has.
+  // Raises EConditionNotFound SConditionNotFound for a name no item has.
   TDACondition* Get(const String& Name) const;
   // The item of that name (a new one when there is none) with Value and
   // Enabled.
@@ -107,12 +120,12 @@ protected:
 
 private:
   friend class TDACondition;
-  TCustomDADataSet* DataSet() const;
   void ReapplyIfEnabled() {
     if (FEnabled)
       Enable();
   }
 
+  TDAConditionsTarget FTarget;
   String FBaseSQL;
   bool FEnabled = false;
   String FCurrentEnabledText;

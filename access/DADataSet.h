@@ -720,6 +720,8 @@ protected:
   TRecordBuffer StateRecBuf(bool Old);
   void AssignObjectToParam(TDAParam* Param, TFieldDesc* Desc, bool Old);
   bool FindKeyValues(const std::vector<Variant>& KeyValues, TLocateExOptions Options);
+  // The conditions, editing this data set's text.
+  std::unique_ptr<TDAConditions> CreateConditions();
   // Before an open or execute: the master's values, or the service's
   // InitMasterParams while a linked master is closed.
   void BindMasterParams();
@@ -804,7 +806,7 @@ private:
   uint32_t FExecuteMessageID = 0;
   // SQL text editing and conditions.
   String FBaseSQL;
-  std::unique_ptr<TDAConditions> FConditions = std::make_unique<TDAConditions>(this);
+  std::unique_ptr<TDAConditions> FConditions = CreateConditions();
   // The options of the key search running (lxNearest in FindNearest).
   TLocateExOptions FFindKeyOptions;
 };

@@ -89,6 +89,16 @@ void TCustomDADataSet::RestoreSQL() {
   FBaseSQL.clear();
 }
 
+std::unique_ptr<TDAConditions> TCustomDADataSet::CreateConditions() {
+  TDAConditionsTarget Target;
+  Target.SQLText = [this] { return SQL()->Text(); };
+  Target.SetSQLText = [this](const String& Text) { SQL()->SetText(Text); };
+  Target.AddWhere = [this](const String& Condition) { AddWhere(Condition); };
+  Target.Active = [this] { return Active(); };
+  Target.Open = [this] { Open(); };
+  return std::make_unique<TDAConditions>(this, std::move(Target));
+}
+
 String TCustomDADataSet::BaseSQL() {
   String Result = FBaseSQL.empty() ? SQL()->Text() : FBaseSQL;
   if (MacroCount() > 0)
