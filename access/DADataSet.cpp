@@ -683,6 +683,11 @@ void TCustomDADataSet::UnPrepare() {
             RS->TablesInfo()->Clear();
     });
     TMemDataSet::UnPrepare();
+    // A reopen of the record set (a detail's re-query) leaves its command
+    // prepared: an unprepared data set leaves none behind, or the command
+    // would go on running the text it was prepared with.
+    if (FICommand && !Prepared() && FICommand->GetPrepared())
+      FICommand->Unprepare();
   }
   if (Monitoring)
     MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLUnprepare,

@@ -237,6 +237,11 @@ void TCustomDADataSet::RefreshLocalMasterDetail() {
   UnPrepare();
   // The link condition changed: the text is assembled again and its
   // parameters are read from it, keeping the values of those that stay.
+  // The lower command describes the new text anew.
+  if (FICommand) {
+    FICommand->SetCursorState(csInactive);
+    FICommand->SetCommandType(ctUnknown);
+  }
   if (FCommand) {
     FCommand->SetSQLModified();
     FCommand->RescanParams();

@@ -91,7 +91,11 @@ TEST_F(DAMasterDetailTest, LinkConditionFollowsTheMasterAndRequeriesOnlyOnChange
   // A null master value matches nothing without MasterFieldsNullable ...
   Master->Next();
   EXPECT_EQ(DetailIds(), std::vector<int>{});
-  // ... and the null-linked rows with MasterFieldsNullable.
+  // ... and the null-linked rows with MasterFieldsNullable, turned on for
+  // an open detail ...
+  Detail->Options()->SetMasterFieldsNullable(true);
+  EXPECT_EQ(DetailIds(), (std::vector<int>{40, 41}));
+  // ... or before the first open.
   auto Nullable = MakeObject<TCustomDADataSet>(nullptr);
   Nullable->SetConnection(Conn.get());
   Nullable->SetSQLText(u"SELECT id FROM lines ORDER BY id");
