@@ -104,6 +104,9 @@ const TMessageText AccessMessages[] = {
      u"Circular references are not allowed between TCustomDADataset and TCustomDAUpdateSQL "
      u"objects"},
     {SKeyFieldsRequired, u"Unique key fields required"},
+    {SConditionNotFound, u"Condition %s not found"},
+    {SMDCachedUpdates, u"Can not use Master/Detail with CachedUpdates"},
+    {SFindKeyFieldsRequired, u"Key fields required to call FindKey or FindNearest"},
     {SNetServerEnumError, u"NetServerEnum error %d"},
     {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
     {SInvalidParamsArray,

@@ -142,4 +142,11 @@ enum TDAConnectionOpsMessage : TMessageId {
   SInvalidParamsArray = 64935,
 };
 
+// Record editing, master/detail and the WHERE conditions of a data set.
+enum TDADataSetEditMessage : TMessageId {
+  SConditionNotFound = 64940,
+  SMDCachedUpdates,
+  SFindKeyFieldsRequired,
+};
+
 } // namespace renovo

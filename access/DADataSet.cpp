@@ -468,6 +468,8 @@ void TCustomDADataSet::StatementChanged() {
   }
   FOldTableName.clear();
   FOldKeyFields.clear();
+  if (!KeepBaseSQLOnChange)
+    FBaseSQL.clear();
 }
 
 void TCustomDADataSet::ScanMacros() {
@@ -501,10 +503,7 @@ String TCustomDADataSet::SQLAddWhere(const String& SQLText, const String& Condit
 }
 
 String TCustomDADataSet::GetFinalSQL() {
-  String Result = FCommand->StatementFinalSQL();
-  if (!FFilterSQL.empty())
-    Result = SQLAddWhere(Result, FFilterSQL);
-  return Result;
+  return AddFinalConditions(FCommand->StatementFinalSQL());
 }
 
 void TCustomDADataSet::SetFilterSQL(const String& Value) {
@@ -652,6 +651,8 @@ void TCustomDADataSet::Prepare() {
     MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLPrepare,
                this, GetFinalSQL(), Params(), MessageID, /*BeforeEvent=*/true);
   NotifyWaitStart();
+  if (!FOptions->LocalMasterDetail() && IsMasterActive())
+    SetMasterParams(Params(), nullptr);
   FCommand->UpdateCommandSQL(1);
   FCommand->WriteParams(GetDataSetService()->NeedParamValuesOnPrepare());
   AssignMapRulesToRecordSet();
@@ -682,6 +683,11 @@ void TCustomDADataSet::UnPrepare() {
             RS->TablesInfo()->Clear();
     });
     TMemDataSet::UnPrepare();
+    // A reopen of the record set (a detail's re-query) leaves its command
+    // prepared: an unprepared data set leaves none behind, or the command
+    // would go on running the text it was prepared with.
+    if (FICommand && !Prepared() && FICommand->GetPrepared())
+      FICommand->Unprepare();
   }
   if (Monitoring)
     MonitorSQL(TDBAccessUtils::SQLMonitorClass(UsedConnection()), &TSQLMonitorHooks::SQLUnprepare,
@@ -732,9 +738,7 @@ void TCustomDADataSet::OpenCursor(bool InfoQuery) {
   for (;;) {
     try {
       BeforeOpenCursor(InfoQuery);
-      if (!FOptions->LocalMasterDetail() && !IsMasterActive() && MasterSource() &&
-          !MasterFields().empty() && !DetailFields().empty())
-        GetDataSetService()->InitMasterParams(Params());
+      BindMasterParams();
       FRecordCount = 0;
       if ((!FFetchAll || FNonBlocking) && FOptions->QueryRecCount())
         FRecordCount = GetDataSetService()->GetRecCount();
@@ -951,6 +955,7 @@ void TCustomDADataSet::Execute(int Iters, int Offset) {
         Open();
         return;
       }
+      BindMasterParams();
       DoBeforeExecute();
       if (FNonBlocking)
         CallChangeCursorHook(NonBlockingCursor);

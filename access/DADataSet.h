@@ -5,12 +5,14 @@
 // type map rules and the service that prepares its fields after opening.
 #pragma once
 
+#include "access/DAConditions.h"
 #include "access/DASQL.h"
 #include "core/MemDS.h"
 #include "rtl/Fields.h"
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace renovo {
@@ -19,6 +21,14 @@ class TCustomDADataSet;
 class TCustomDAUpdateSQL;
 class TDADataSetUpdater;
 class TDASQLGenerator;
+
+// When on, a change of a data set's SQL text keeps the text saved by SaveSQL
+// or the first clause edit (off: the change forgets it).
+extern bool KeepBaseSQLOnChange;
+// When on (the default), the provider's key-fields request does not detect
+// key fields itself; they are detected when a provider's first modify or
+// delete arrives.
+extern bool DeferredKeyFieldsDetection;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -99,7 +109,9 @@ public:
   bool EnableFMTBCD() const { return FEnableFMTBCD; }
   void SetEnableFMTBCD(bool Value);
   bool MasterFieldsNullable() const { return FMasterFieldsNullable; }
-  void SetMasterFieldsNullable(bool Value) { FMasterFieldsNullable = Value; }
+  // A change gives the owner's link condition anew and binds the master's
+  // values again.
+  void SetMasterFieldsNullable(bool Value);
   bool InsertAllSetFields() const { return FInsertAllSetFields; }
   void SetInsertAllSetFields(bool Value);
   // Milliseconds; the owner's detail delay.
@@ -339,6 +351,9 @@ public:
   using TCustomDASQL::WriteParams;
   // The record set's command (not owned); nullptr lets it go.
   void SetICommand(TCRCommand* Value) override;
+  // The text is assembled again and the parameters read from it, keeping
+  // the values of those that stay (the data set's additions changed).
+  void RescanParams() { TCustomDASQL::SQLChanged(); }
   // Rows and first row of the next execution's batch.
   void SetBatch(int Iters, int Offset) { SetBatchValues(Iters, Offset); }
 
@@ -430,6 +445,88 @@ public:
   TStrings* SQLLock() const { return UpdateSQL(stLock); }
   TStrings* SQLRefresh() const { return UpdateSQL(stRefresh); }
   TStrings* SQLRecCount() const { return UpdateSQL(stRecCount); }
+
+  // Editing the SQL text (access/DASQLText.cpp). The clause edits work on
+  // the top level of the first SELECT; the first edit saves the text from
+  // before it, which RestoreSQL puts back. An edit that changes nothing
+  // saves nothing.
+  void SaveSQL();
+  void RestoreSQL();
+  bool SQLSaved() const { return !FBaseSQL.empty(); }
+  // The saved text (SQL's text when none is), macros expanded.
+  String BaseSQL();
+  // Condition ANDed to the WHERE clause (the old one in parentheses); a
+  // blank one changes nothing.
+  void AddWhere(const String& Condition);
+  void DeleteWhere();
+  // Fields (";" taken for ",") as the ORDER BY list; empty removes it.
+  void SetOrderBy(const String& Fields);
+  String GetOrderBy();
+  // The named WHERE conditions ("Conditions" in the stream).
+  TDAConditions* Conditions() const { return FConditions.get(); }
+  void SetConditions(const TDAConditions* Value) { FConditions->Assign(Value); }
+  bool IsConditionsStored() const { return FConditions->Count() > 0; }
+  void WriteConditions(TStream& Stream) const { FConditions->WriteConditionsData(Stream); }
+  void ReadConditions(TStream& Stream) { FConditions->ReadConditionsData(Stream); }
+  // The clause primitives: each takes a text and gives a text (unchanged, or
+  // empty for the readers, when there is no SELECT).
+  virtual String SQLGetFrom(const String& SQLText);
+  virtual String SQLGetWhere(const String& SQLText);
+  virtual String SQLDeleteWhere(const String& SQLText);
+  virtual String SQLGetOrderBy(const String& SQLText);
+
+  // Master/detail (access/DAMasterDetail.cpp). The master's values go to
+  // the parameters named after master fields (quoted names unquoted);
+  // with MasterFields and DetailFields the link condition joins FinalSQL.
+  // True when a parameter changed (a local link: when the links did).
+  virtual bool SetMasterParams(TDAParams* AParams, TField* Field);
+  // The memory data set's steps: the LocalMasterDetail option; the master
+  // parameters; the re-query; close, reassemble and reopen.
+  bool UseLocalMasterDetail() override;
+  bool UpdateLocalMDLinks(TField* Field) override;
+  void RefreshDetail() override;
+  void RefreshLocalMasterDetail() override;
+  void GetDetailLinkFields(std::vector<TField*>& MasterFields,
+                           std::vector<TField*>& DetailFields) override;
+  // Parameters from fields, as master/detail and the update engine bind
+  // them: the field's new value, or with Old its old one.
+  // (AssignFieldDescToParam and AssignFieldType with the update engine's
+  // members below.)
+  virtual void AssignFieldToParam(TDAParam* Param, TField* Field, bool Old = false);
+  // Obj replaces the parameter's object (nullptr: a fresh one); true when
+  // the object changed.
+  virtual bool AssignParamObject(TDAParam* Param, TSharedObject* Obj);
+
+  // Searching by the record set's key fields (access/DAFindKey.cpp): the
+  // constants in key order, missing ones searched as Null. Raises
+  // EDatabaseError SFindKeyFieldsRequired without key fields. FindNearest goes to
+  // the first record at or above the values.
+  bool FindKey(std::initializer_list<Variant> KeyValues);
+  bool FindNearest(std::initializer_list<Variant> KeyValues);
+  TLocateExOptions FindKeyOptions() const { return FFindKeyOptions; }
+
+  // Provider support (access/DAProviderSupport.cpp).
+  int ProviderExecuteStatement(const String& SQL, TParams* AParams) override;
+  int ProviderExecuteStatement(const String& SQL, TParams* AParams,
+                               TObjectPtr<TDataSet>& ResultSet) override;
+  int ProviderExecuteStatement(const String& SQL, TParams* AParams,
+                               TObjectPtr<TDataSet>* ResultSet) override;
+  String ProviderGetKeyFields() override;
+  String ProviderGetQuoteChar() override { return u"\""; }
+  String ProviderGetTableName() override;
+  void ProviderSetCommandText(const String& CommandText) override;
+  void ProviderEndTransaction(bool Commit) override;
+  void ProviderExecute() override { Execute(); }
+  std::unique_ptr<TIndexDef> ProviderGetDefaultOrder() override;
+  TParams* ProviderGetParams() override;
+  bool ProviderInTransaction() override;
+  bool ProviderIsSQLBased() override { return true; }
+  bool ProviderIsSQLSupported() override { return true; }
+  void ProviderReset() override;
+  void ProviderSetParams(TParams* AParams) override;
+  void ProviderStartTransaction() override;
+  // "?" markers outside strings and comments as ":1", ":2", ...
+  String ProviderMarkersToNames(const String& SQLText);
 
   // Connection and transactions.
   TCustomDAConnection* Connection() const { return FConnection; }
@@ -523,7 +620,7 @@ public:
   // Parameter values from the record (old or new values): the field type
   // from the descriptor (AssignFieldType), then the value (an object for
   // blob and other complex types), null clearing the parameter.
-  virtual bool AssignFieldDescToParam(TDAParam* Param, TFieldDesc* FieldDesc, bool Old);
+  virtual bool AssignFieldDescToParam(TDAParam* Param, TFieldDesc* FieldDesc, bool Old = false);
   virtual void AssignFieldType(TDAParam* Param, TFieldDesc* FieldDesc);
   // Whether a field takes values the server returns: True here.
   virtual bool IsFieldUpdatable(TField* Field) {
@@ -646,6 +743,33 @@ protected:
   // empty Fields remove the clause.
   virtual String SQLSetOrderBy(const String& SQLText, const String& Fields);
   virtual String GetFinalSQL();
+  // Runs before the public clause edits; nothing in this class.
+  virtual void CheckSQL() {}
+  // Text with FilterSQL and the master/detail link condition added to its
+  // WHERE clause.
+  String AddFinalConditions(const String& Text);
+  // The master/detail link condition; empty without a server-side link.
+  String MasterDetailCondition();
+  // Replaces SQL's text by the result of Edit (of the trimmed text),
+  // saving the base text first.
+  void EditSQLText(const std::function<String(const String&)>& Edit);
+  // The current state's record buffer, or with Old the old values'.
+  TRecordBuffer StateRecBuf(bool Old);
+  void AssignObjectToParam(TDAParam* Param, TFieldDesc* Desc, bool Old);
+  bool FindKeyValues(const std::vector<Variant>& KeyValues, TLocateExOptions Options);
+  // The conditions, editing this data set's text.
+  std::unique_ptr<TDAConditions> CreateConditions();
+  // Before an open or execute: the master's values, or the service's
+  // InitMasterParams while a linked master is closed.
+  void BindMasterParams();
+  // The memory data set's post step: a detail record whose link fields no
+  // longer match its master leaves the detail.
+  void InternalPost() override;
+  void ExtractNextFieldName(StringView Names, int& Position, String& Name) override;
+  // Each pair of names of MasterFields and DetailFields in order, until
+  // either list ends or Visit returns false.
+  void ForEachLinkName(
+      const std::function<bool(const String& MasterName, const String& DetailName)>& Visit);
 
   // Sends the value to the record set when there is one.
   void SetRecordSetProp(int Prop, const Variant& Value);
@@ -718,6 +842,11 @@ private:
   bool FInExecute = false;
   uint32_t FExecuteMessageID = 0;
   TCustomDAUpdateSQL* FUpdateObject = nullptr; // not owned; free notification
+  // SQL text editing and conditions.
+  String FBaseSQL;
+  std::unique_ptr<TDAConditions> FConditions = CreateConditions();
+  // The options of the key search running (lxNearest in FindNearest).
+  TLocateExOptions FFindKeyOptions;
 };
 
 } // namespace renovo

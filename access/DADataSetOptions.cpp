@@ -155,6 +155,15 @@ void TDADataSetOptions::SetLocalMasterDetail(bool Value) {
   FOwner->RefreshLocalMasterDetail();
 }
 
+void TDADataSetOptions::SetMasterFieldsNullable(bool Value) {
+  if (Value == FMasterFieldsNullable)
+    return;
+  FMasterFieldsNullable = Value;
+  if (FOwner && FOwner->MasterSource() && !FOwner->MasterFields().empty() &&
+      !FOwner->DetailFields().empty() && !FLocalMasterDetail)
+    FOwner->RefreshLocalMasterDetail();
+}
+
 TFieldOrigins TDADataSetOptions::FieldOrigins() const {
   if (TCRRecordSet* RS = FOwner ? FOwner->GetIRecordSet() : nullptr)
     return static_cast<TFieldOrigins>(RS->FieldOrigins());

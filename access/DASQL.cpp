@@ -378,8 +378,12 @@ void TCustomDASQL::WriteParams(bool WriteValue) {
   for (int I = 0; I < FParams->Count(); ++I) {
     TDAParam* Param = FParams->Items(I);
     TParamDesc* Desc = nullptr;
+    // By name, the description at the same place first: a name the text
+    // uses twice has a description per marker.
     if (ByName && !Param->Name().empty())
-      Desc = Descs->FindParam(Param->Name());
+      Desc = I < Descs->Count() && SameText(Descs->GetItems(I)->GetName(), Param->Name())
+                 ? Descs->GetItems(I)
+                 : Descs->FindParam(Param->Name());
     else if (I < Descs->Count())
       Desc = Descs->GetItems(I);
     if (!Desc)

@@ -391,9 +391,7 @@ String TCustomUniDataSet::GetFinalSQL() {
   if (UniCommand()->EnableUniSQLText() && EnableUniSQL)
     if (auto* Conn = dynamic_cast<TUniConnection*>(UsedConnection()))
       Conn->ExpandMacros(Result);
-  if (!FilterSQL().empty())
-    Result = SQLAddWhere(Result, FilterSQL());
-  return Result;
+  return AddFinalConditions(Result);
 }
 
 // ---------------------------------------------------------------------------

@@ -1299,7 +1299,7 @@ void FinalizeCRParser() {
 // ---------------------------------------------------------------------------
 // SQL text editors
 
-static std::unique_ptr<TSQLParser> CreateParser(TSQLParserClass ParserClass, StringView SQL) {
+std::unique_ptr<TSQLParser> CreateSQLParser(TSQLParserClass ParserClass, StringView SQL) {
   TClass Class = ParserClass ? ParserClass : TSQLParser::StaticClass();
   std::unique_ptr<TObject> Obj(Class->Create());
   auto* Parser = dynamic_cast<TSQLParser*>(Obj.get());
@@ -1379,7 +1379,7 @@ void ExtractClauseText(StringView SQL, TSQLParserClass ParserClass, bool AOmitCo
                        int ClauseCode, StringView MacroChar, String& Text) {
   const String Source(SQL);
   Text.clear();
-  auto Parser = CreateParser(ParserClass, Source);
+  auto Parser = CreateSQLParser(ParserClass, Source);
   Parser->SetOmitComment(AOmitComment);
   if (!ToMainSelect(*Parser))
     return;
@@ -1420,7 +1420,7 @@ static bool EndsOrderByList(int Code, int Depth, int CaseDepth) {
 void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Text) {
   const String Source(SQL);
   Text.clear();
-  auto Parser = CreateParser(ParserClass, Source);
+  auto Parser = CreateSQLParser(ParserClass, Source);
   Parser->SetOmitComment(true);
   if (!ToMainSelect(*Parser) || Parser->ToLexem(lxOrder, /*SkipSubQueries=*/true) != lxOrder)
     return;
@@ -1455,7 +1455,7 @@ void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Tex
 void PrepareWhereCondition(StringView SQL, String& Condition, TSQLParserClass ParserClass,
                            bool AOmitComment, StringView MacroChar, int& OpenPos, int& EndPos) {
   OpenPos = EndPos = -1;
-  auto Parser = CreateParser(ParserClass, SQL);
+  auto Parser = CreateSQLParser(ParserClass, SQL);
   Parser->SetOmitComment(AOmitComment);
   if (!ToMainSelect(*Parser))
     return;
@@ -1593,7 +1593,7 @@ struct TTail {
 void ReplaceWhereCondition(StringView SQL, StringView Condition, TSQLParserClass ParserClass,
                            bool AOmitComment, String& Result) {
   Result = String(SQL);
-  auto Parser = CreateParser(ParserClass, Result);
+  auto Parser = CreateSQLParser(ParserClass, Result);
   Parser->SetOmitBlank(false);
   Parser->SetOmitComment(AOmitComment);
   if (!ToMainSelect(*Parser))
@@ -1653,7 +1653,7 @@ void ReplaceOrderBy(StringView SQL, StringView Fields, TSQLParserClass ParserCla
   String List(Fields);
   std::replace(List.begin(), List.end(), u';', u',');
   Result = String(SQL);
-  auto Parser = CreateParser(ParserClass, Result);
+  auto Parser = CreateSQLParser(ParserClass, Result);
   Parser->SetOmitBlank(false);
   Parser->SetOmitComment(true);
   if (!ToMainSelect(*Parser))

@@ -579,6 +579,10 @@ protected:
 // with SetText.
 using TSQLParserClass = TClass;
 
+// A lexer of ParserClass (nil: TSQLParser) over SQL; EInvalidCast for a
+// class that is no TSQLParser.
+std::unique_ptr<TSQLParser> CreateSQLParser(TSQLParserClass ParserClass, StringView SQL);
+
 // The shared tables, built by the core library's Initialize and freed by its
 // Finalize; read-only in between.
 extern TLexemList* ParserSymbolLexems;

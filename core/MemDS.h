@@ -494,6 +494,9 @@ public:
   virtual void RefreshDetail();
   // Sets the links again and filters again, keeping the position.
   virtual void RefreshLocalMasterDetail();
+  // Installs the local filter on the record set when UseLocalMasterDetail,
+  // else removes it.
+  void SetMasterDetailFilter();
   // The next name of a ";"-separated list from the 1-based Position,
   // without blanks; empty at the end.
   virtual void ExtractNextFieldName(StringView Names, int& Position, String& Name);
@@ -648,7 +651,6 @@ private:
   TMemDataSet* FParentDataSet = nullptr; // not owned
   // Local master/detail (core/MemDSDetail.cpp).
   bool LocalMDFilter(void* RecBuf);
-  void SetMasterDetailFilter();
   // After a change of the source or a field list: the filter set or
   // cleared, and the links set again when in use before or now.
   void MasterDetailChanged(bool WasInUse);

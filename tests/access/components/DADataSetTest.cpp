@@ -21,21 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/access/components/SQLiteDataSetTest.h"
+
 namespace renovo {
 namespace {
 
-class DADataSetTest : public ::testing::Test {
+class DADataSetTest : public SQLiteDataSetTest {
 protected:
   void SetUp() override {
-    Conn = MakeObject<TSQLiteDAConnection>(nullptr);
-    Conn->SetServer(Dir.File(u"main.db"));
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
-    Conn->ExecuteSQLText(u"CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30), n INTEGER)");
-    Conn->ExecuteSQLText(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                         u"WHERE x < 100) INSERT INTO t SELECT x, 'name' || x, x % 7 FROM c");
-    DS = MakeObject<TCustomDADataSet>(nullptr);
-    DS->SetConnection(Conn.get());
+    Connect({u"CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30), n INTEGER)",
+             u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+             u"WHERE x < 100) INSERT INTO t SELECT x, 'name' || x, x % 7 FROM c"});
   }
 
   // The ids of the rows from the current one to the end.
@@ -45,10 +41,6 @@ protected:
       Ids.push_back(DS->FieldByName(u"id")->AsInteger());
     return Ids;
   }
-
-  TTempDir Dir;
-  TObjectPtr<TSQLiteDAConnection> Conn;
-  TObjectPtr<TCustomDADataSet> DS;
 };
 
 TEST_F(DADataSetTest, OpensFetchesInBlocksAndCloses) {
