@@ -120,7 +120,7 @@ bool TCRConnectionParameters::Equals(const TCRConnectionParameters* Other) const
          IOHandler == Other->IOHandler && FHttpOptions->Equals(Other->FHttpOptions.get());
 }
 
-bool TCRConnectionParameters::SetProp(int Code, const Variant& /*Value*/) {
+bool TCRConnectionParameters::SetProp([[maybe_unused]] int Code, const Variant& /*Value*/) {
   RENOVO_ASSERT_MSG(false, StringToUtf8(u"Unknown connection parameter " + IntToStr(Code)).c_str());
   return false;
 }

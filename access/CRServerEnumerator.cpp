@@ -27,12 +27,12 @@ RENOVO_CLASS_IMPL(TCRNetManager, TObject)
 TCRServerEnumerator::TCRServerEnumerator() = default;
 TCRServerEnumerator::~TCRServerEnumerator() = default;
 
-bool TCRServerEnumerator::SetProp(int Prop, const Variant& /*Value*/) {
+bool TCRServerEnumerator::SetProp([[maybe_unused]] int Prop, const Variant& /*Value*/) {
   RENOVO_ASSERT_MSG(false, StringToUtf8(IntToStr(Prop)).c_str());
   return false;
 }
 
-bool TCRServerEnumerator::GetProp(int Prop, Variant& /*Value*/) {
+bool TCRServerEnumerator::GetProp([[maybe_unused]] int Prop, Variant& /*Value*/) {
   RENOVO_ASSERT_MSG(false, StringToUtf8(IntToStr(Prop)).c_str());
   return false;
 }

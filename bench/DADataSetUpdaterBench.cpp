@@ -8,6 +8,7 @@
 // appended before the clock runs and put back as pending after each
 // apply. Goal: a fifth of the plain loop's rate (0.2).
 #include "BenchRatio.h"
+#include "BenchSQLiteFile.h"
 
 #include "access/DBAccessUtils.h"
 #include "access/Uni.h"
@@ -17,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,29 +27,15 @@ namespace {
 constexpr int RowCount = 10000;
 
 struct TData {
-  std::filesystem::path Dir;
-  std::string File;
+  TBenchSQLiteFile Db{
+      "apply.db",
+      "CREATE TABLE bench_apply (id INTEGER PRIMARY KEY, price REAL, name VARCHAR(30))"};
+  const std::string& File = Db.File();
   std::vector<String> Names;
   TData() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "renovo-bench-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-      std::abort();
-    Dir = Template;
-    File = (Dir / "apply.db").string();
-    sqlite3* Db = nullptr;
-    sqlite3_open(File.c_str(), &Db);
-    sqlite3_exec(Db,
-                 "CREATE TABLE bench_apply (id INTEGER PRIMARY KEY, price REAL, name VARCHAR(30))",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(Db);
     for (int I = 0; I < RowCount; ++I)
       Names.push_back(
           Utf8ToString("customer " + std::string(size_t(I % 17), 'x') + std::to_string(I % 1000)));
-  }
-  ~TData() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Dir, Ignored);
   }
 };
 
@@ -59,12 +45,7 @@ const TData& Data() {
 }
 
 int Count(sqlite3* Db) {
-  sqlite3_stmt* Stmt = nullptr;
-  sqlite3_prepare_v2(Db, "SELECT COUNT(*) FROM bench_apply", -1, &Stmt, nullptr);
-  sqlite3_step(Stmt);
-  const int Result = sqlite3_column_int(Stmt, 0);
-  sqlite3_finalize(Stmt);
-  return Result;
+  return TBenchSQLiteFile::Count(Db, "bench_apply");
 }
 
 void CachedInserts(TBenchState& State) {

@@ -6,6 +6,7 @@
 // same values from the same arrays and commit once. Goal: half the plain
 // loop's rate (0.5).
 #include "BenchRatio.h"
+#include "BenchSQLiteFile.h"
 
 #include "testing/TestSQLiteLoader.h"
 #include "testing/TestSQLiteProvider.h"
@@ -14,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,30 +24,16 @@ namespace {
 constexpr int RowCount = 100000;
 
 struct TData {
-  std::filesystem::path Dir;
-  std::string File;
+  TBenchSQLiteFile Db{"load.db",
+                      "CREATE TABLE bench_load (id INTEGER, price REAL, name VARCHAR(30))"};
+  const std::string& File = Db.File();
   std::vector<std::string> Names;
   std::vector<Variant> NameValues;
   TData() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "renovo-bench-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-      std::abort();
-    Dir = Template;
-    File = (Dir / "load.db").string();
-    sqlite3* Db = nullptr;
-    sqlite3_open(File.c_str(), &Db);
-    sqlite3_exec(Db, "CREATE TABLE bench_load (id INTEGER, price REAL, name VARCHAR(30))", nullptr,
-                 nullptr, nullptr);
-    sqlite3_close(Db);
     for (int I = 0; I < RowCount; ++I) {
       Names.push_back("customer " + std::string(size_t(I % 17), 'x') + std::to_string(I % 1000));
       NameValues.emplace_back(Utf8ToString(Names.back()));
     }
-  }
-  ~TData() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Dir, Ignored);
   }
 };
 
@@ -57,12 +43,7 @@ const TData& Data() {
 }
 
 int Count(sqlite3* Db) {
-  sqlite3_stmt* Stmt = nullptr;
-  sqlite3_prepare_v2(Db, "SELECT COUNT(*) FROM bench_load", -1, &Stmt, nullptr);
-  sqlite3_step(Stmt);
-  const int Result = sqlite3_column_int(Stmt, 0);
-  sqlite3_finalize(Stmt);
-  return Result;
+  return TBenchSQLiteFile::Count(Db, "bench_load");
 }
 
 void Loader(TBenchState& State) {

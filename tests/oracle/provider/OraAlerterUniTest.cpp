@@ -20,23 +20,10 @@
 #include <vector>
 
 #include "tests/oracle/provider/OraDirectSession.h"
+#include "tests/oracle/provider/OraPumpMessages.h"
 
 namespace renovo {
 namespace {
-
-// Serves the main thread's queue until Done or EventWaitMs.
-template <class Pred>
-bool Pump(Pred Done) {
-  const uint64_t Start = Clock().TickCount64();
-  while (!Done()) {
-    if (Clock().TickCount64() - Start > EventWaitMs)
-      return false;
-    MessageQueue().WaitForMessages(20);
-    MessageQueue().ProcessMessages();
-    CheckSynchronize();
-  }
-  return true;
-}
 
 using TEvents = std::vector<std::pair<std::string, std::string>>;
 
@@ -78,7 +65,7 @@ protected:
     Commit(Other.get());
   }
   bool WaitEvents(size_t N) {
-    return Pump([&] { return Events.size() >= N; });
+    return PumpUntil([&] { return Events.size() >= N; });
   }
 
   TOraDirectSession Session;
@@ -133,7 +120,7 @@ TEST_F(OraAlerterUniTest, TimeOutsContinuePauseOrStop) {
     A->SetOnTimeOut([&](bool& Continue) { Continue = ++TimeOuts == 1; });
     A->Start();
     EXPECT_EQ(A->WaitTimeOut(), 1);
-    ASSERT_TRUE(Pump([&] { return !A->IsActive(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsActive(); }));
     EXPECT_EQ(TimeOuts, 2);
     EXPECT_TRUE(Errors.empty());
   }
@@ -145,7 +132,7 @@ TEST_F(OraAlerterUniTest, TimeOutsContinuePauseOrStop) {
     int TimeOuts = 0;
     A->SetOnTimeOut([&](bool&) { ++TimeOuts; });
     A->Start();
-    ASSERT_TRUE(Pump([&] { return TimeOuts == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return TimeOuts == 2; }));
     EXPECT_TRUE(A->IsActive());
     A->Stop();
   }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/oracle/provider/OraDirectSession.h"
+#include "tests/oracle/provider/OraPumpMessages.h"
 
 namespace renovo {
 namespace {
@@ -25,20 +26,6 @@ const char16_t* const SlowBlock = u"BEGIN DBMS_SESSION.SLEEP(30); END;";
 // The server runs these two blocks for 30 s and 1 s, or until a break.
 const char* const SlowScript = "answer exact BEGIN DBMS_SESSION.SLEEP(30); END;\nsleep 30\n"
                                "answer exact BEGIN DBMS_SESSION.SLEEP(1); END;\nsleep 1\n";
-
-// Serves the main thread's queue until Done or EventWaitMs.
-template <class Pred>
-bool PumpUntil(Pred Done) {
-  const uint64_t Start = Clock().TickCount64();
-  while (!Done()) {
-    if (Clock().TickCount64() - Start > EventWaitMs)
-      return false;
-    MessageQueue().WaitForMessages(20);
-    MessageQueue().ProcessMessages();
-    CheckSynchronize();
-  }
-  return true;
-}
 
 // What reached the main thread: the dispatch error handler's exceptions.
 struct TQueueErrors {

@@ -307,6 +307,37 @@ TEST_F(DAScriptTest, BeforeExecuteAndMacros) {
                        {"INSERT INTO t VALUES (5, 'm')", "INSERT INTO t VALUES (30, 'changed')"}));
 }
 
+// The macros travel as the streamed "MacroData" (stored only where they
+// differ from an ancestor's) and, with the connection, text and delimiter,
+// into another script by Assign.
+TEST_F(DAScriptTest, MacroDataAndAssign) {
+  Script->SetDelimiter(u"//");
+  Script->SQL()->SetText(u"INSERT INTO t VALUES (&id, &name)//\r\nINSERT INTO t VALUES (1, 'b')//");
+  Script->MacroByName(u"id")->SetValue(u"7");
+  Script->MacroByName(u"name")->SetValue(u"'seven'");
+  EXPECT_TRUE(Script->IsMacroDataStored(nullptr));
+
+  TMemoryStream Stream;
+  Script->WriteMacroData(Stream);
+  Stream.Seek(int64_t(0), soBeginning);
+  auto Read = MakeObject<TTestScript>(nullptr);
+  Read->ReadMacroData(Stream);
+  EXPECT_EQ(Read->MacroByName(u"id")->Value(), u"7");
+  EXPECT_EQ(Read->MacroByName(u"name")->Value(), u"'seven'");
+  EXPECT_FALSE(Read->IsMacroDataStored(Script.get()));
+  Read->MacroByName(u"id")->SetValue(u"8");
+  EXPECT_TRUE(Read->IsMacroDataStored(Script.get()));
+
+  auto Copy = MakeObject<TTestScript>(nullptr);
+  Copy->Assign(Script.get());
+  EXPECT_EQ(Copy->Connection(), Conn.get());
+  EXPECT_EQ(Copy->Delimiter(), u"//");
+  EXPECT_EQ(Copy->SQL()->Text(), Script->SQL()->Text());
+  Copy->Execute();
+  EXPECT_EQ(Rows(u"SELECT id, name FROM t ORDER BY id"),
+            std::vector<std::string>({"1|b", "7|seven"}));
+}
+
 TEST_F(DAScriptTest, StatementsNeedNoConnectionAndRunLater) {
   auto Unbound = MakeObject<TTestScript>(nullptr);
   Unbound->SQL()->SetText(u"INSERT INTO t VALUES (1, 'a');\r\n"
