@@ -35,4 +35,35 @@ int TBenchSQLiteFile::Count(sqlite3* Db, const char* Table) {
   return Result;
 }
 
+void TBenchSQLiteFile::PlainInserts(TBenchState& State, const char* Table, int RowCount,
+                                    const std::function<std::string(size_t)>& NameOf) const {
+  const std::string Delete = std::string("DELETE FROM ") + Table;
+  const std::string InsertSQL =
+      std::string("INSERT INTO ") + Table + " (id, price, name) VALUES (?, ?, ?)";
+  sqlite3* Db = nullptr;
+  sqlite3_open(FFile.c_str(), &Db);
+  for (auto _ : State) {
+    sqlite3_exec(Db, Delete.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* Insert = nullptr;
+    sqlite3_prepare_v2(Db, InsertSQL.c_str(), -1, &Insert, nullptr);
+    sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int Row = 1; Row <= RowCount; ++Row) {
+      const std::string Name = NameOf(size_t(Row - 1));
+      sqlite3_bind_int64(Insert, 1, Row);
+      sqlite3_bind_double(Insert, 2, Row * 0.25);
+      sqlite3_bind_text64(Insert, 3, Name.data(), Name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      if (sqlite3_step(Insert) != SQLITE_DONE)
+        State.SkipWithError(sqlite3_errmsg(Db));
+      sqlite3_reset(Insert);
+      sqlite3_clear_bindings(Insert);
+    }
+    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(Insert);
+  }
+  if (Count(Db, Table) != RowCount)
+    State.SkipWithError("another row count");
+  sqlite3_close(Db);
+  State.SetItemsProcessed(State.Iterations() * RowCount);
+}
+
 } // namespace renovo

@@ -2,7 +2,11 @@
 // table made in a folder of its own, which goes with the object.
 #pragma once
 
+#include "BenchRatio.h"
+
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -22,6 +26,13 @@ public:
   // The rows of Table, read through Db: both sides of a pair check their
   // work with it.
   static int Count(sqlite3* Db, const char* Table);
+
+  // The baseline of the insert pairs: per iteration Table (id, price, name)
+  // is emptied and RowCount rows go in through one prepared INSERT in one
+  // transaction; NameOf(I) gives row I's name as the measured side converts
+  // it, so that both sides do the same text work.
+  void PlainInserts(TBenchState& State, const char* Table, int RowCount,
+                    const std::function<std::string(size_t)>& NameOf) const;
 
 private:
   std::filesystem::path FDir;

@@ -89,32 +89,9 @@ void CachedInserts(TBenchState& State) {
 
 void PlainInserts(TBenchState& State) {
   const TData& D = Data();
-  sqlite3* Db = nullptr;
-  sqlite3_open(D.File.c_str(), &Db);
-  for (auto _ : State) {
-    sqlite3_exec(Db, "DELETE FROM bench_apply", nullptr, nullptr, nullptr);
-    sqlite3_stmt* Insert = nullptr;
-    sqlite3_prepare_v2(Db, "INSERT INTO bench_apply (id, price, name) VALUES (?, ?, ?)", -1,
-                       &Insert, nullptr);
-    sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
-    for (int Row = 1; Row <= RowCount; ++Row) {
-      // The same text conversion the provider makes when it binds.
-      const std::string Name = StringToUtf8(D.Names[size_t(Row - 1)]);
-      sqlite3_bind_int64(Insert, 1, Row);
-      sqlite3_bind_double(Insert, 2, Row * 0.25);
-      sqlite3_bind_text64(Insert, 3, Name.data(), Name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      if (sqlite3_step(Insert) != SQLITE_DONE)
-        State.SkipWithError(sqlite3_errmsg(Db));
-      sqlite3_reset(Insert);
-      sqlite3_clear_bindings(Insert);
-    }
-    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(Insert);
-  }
-  if (Count(Db) != RowCount)
-    State.SkipWithError("another row count");
-  sqlite3_close(Db);
-  State.SetItemsProcessed(State.Iterations() * RowCount);
+  // The same text conversion the provider makes when it binds.
+  D.Db.PlainInserts(State, "bench_apply", RowCount,
+                    [&](size_t I) { return StringToUtf8(D.Names[I]); });
 }
 
 const bool Registered = [] {

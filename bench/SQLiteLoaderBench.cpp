@@ -27,12 +27,11 @@ struct TData {
   TBenchSQLiteFile Db{"load.db",
                       "CREATE TABLE bench_load (id INTEGER, price REAL, name VARCHAR(30))"};
   const std::string& File = Db.File();
-  std::vector<std::string> Names;
   std::vector<Variant> NameValues;
   TData() {
     for (int I = 0; I < RowCount; ++I) {
-      Names.push_back("customer " + std::string(size_t(I % 17), 'x') + std::to_string(I % 1000));
-      NameValues.emplace_back(Utf8ToString(Names.back()));
+      NameValues.emplace_back(
+          Utf8ToString("customer " + std::string(size_t(I % 17), 'x') + std::to_string(I % 1000)));
     }
   }
 };
@@ -72,32 +71,9 @@ void Loader(TBenchState& State) {
 
 void PlainInserts(TBenchState& State) {
   const TData& D = Data();
-  sqlite3* Db = nullptr;
-  sqlite3_open(D.File.c_str(), &Db);
-  for (auto _ : State) {
-    sqlite3_exec(Db, "DELETE FROM bench_load", nullptr, nullptr, nullptr);
-    sqlite3_stmt* Insert = nullptr;
-    sqlite3_prepare_v2(Db, "INSERT INTO bench_load (id, price, name) VALUES (?, ?, ?)", -1, &Insert,
-                       nullptr);
-    sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
-    for (int Row = 1; Row <= RowCount; ++Row) {
-      // The same text conversion the loader makes from its values.
-      const std::string Name = StringToUtf8(D.NameValues[size_t(Row - 1)].AsString());
-      sqlite3_bind_int64(Insert, 1, Row);
-      sqlite3_bind_double(Insert, 2, Row * 0.25);
-      sqlite3_bind_text64(Insert, 3, Name.data(), Name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      if (sqlite3_step(Insert) != SQLITE_DONE)
-        State.SkipWithError(sqlite3_errmsg(Db));
-      sqlite3_reset(Insert);
-      sqlite3_clear_bindings(Insert);
-    }
-    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(Insert);
-  }
-  if (Count(Db) != RowCount)
-    State.SkipWithError("another row count");
-  sqlite3_close(Db);
-  State.SetItemsProcessed(State.Iterations() * RowCount);
+  // The same text conversion the loader makes from its values.
+  D.Db.PlainInserts(State, "bench_load", RowCount,
+                    [&](size_t I) { return StringToUtf8(D.NameValues[I].AsString()); });
 }
 
 const bool Registered = [] {
