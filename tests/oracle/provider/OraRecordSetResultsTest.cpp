@@ -4,6 +4,7 @@
 // the identity field.
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraParamsUni.h"
 #include "rtl/ScopeExit.h"
 
@@ -130,8 +131,9 @@ TEST_F(OraRecordSetResultsTest, RowIdColumnsReadAndIdentifyTheirRows) {
   auto* R = static_cast<TOraParamDesc*>(Find->GetCommand()->AddParam());
   R->SetName(u"r");
   R->SetParamType(pdInput);
-  R->SetDataType(dtAStr);
-  R->SetSize(18);
+  R->SetDataType(odtRowID);
+  EXPECT_EQ(R->GetDataType(), dtAStr);
+  EXPECT_EQ(R->GetSize(), 18);
   R->SetItemAsString(0, RowIds[1]);
   Find->Open();
   EXPECT_EQ(ReadAll(*Find), "two");
