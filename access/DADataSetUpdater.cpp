@@ -930,6 +930,12 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
 }
 
 Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const String& SQL) {
+  std::vector<Variant> Values = SelectDbValues(OperationName, SQL);
+  return Values.empty() ? Null() : Values[0];
+}
+
+std::vector<Variant> TDADataSetUpdater::SelectDbValues(const String& OperationName,
+                                                       const String& SQL) {
   CheckUpdateQuery(stCustom);
   TCustomDADataSet* DS = UpdateDataSet();
   RENOVO_ASSERT(DS);
@@ -946,7 +952,9 @@ Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const Stri
                    OperationName, MessageID, /*BeforeEvent=*/true);
   DS->Open();
   auto Close = ScopeExit([DS] { DS->Close(); });
-  Variant Result = DS->Fields()->Fields(0)->Value();
+  std::vector<Variant> Result;
+  for (int I = 0; I < DS->Fields()->Count(); ++I)
+    Result.push_back(DS->IsEmpty() ? Null() : DS->Fields()->Fields(I)->Value());
   if (Monitoring)
     MonitorExecute(TDBAccessUtils::SQLMonitorClass(Conn), FDADataSet, SQL, DS->Params(),
                    OperationName, MessageID, /*BeforeEvent=*/false);
