@@ -563,6 +563,13 @@ public:
   void ProviderStartTransaction() override;
   // "?" markers outside strings and comments as ":1", ":2", ...
   String ProviderMarkersToNames(const String& SQLText);
+  // OnUpdateRecord with Delta first; unless it applied the change, the
+  // user SQL of the kind (false without one: the provider writes it).
+  bool ProviderUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+  // The key fields (KeyFields, else the record set's key descriptors, the
+  // data set opened quickly for them when it has none): remembered for the
+  // provider, and flagged pfInKey on Target's fields of those names.
+  String DetectKeyFields(TDataSet* Target);
 
   // Connection and transactions.
   TCustomDAConnection* Connection() const { return FConnection; }
@@ -843,6 +850,7 @@ private:
   void ReleaseOpenHold();
   void AssignMapRulesToRecordSet();
   void FreeUpdateSQL();
+  static void MarkKeyFields(TDataSet* Target, const String& Names);
 
   TCustomDAConnection* FConnection = nullptr;     // not owned; it detaches this data set
   TCustomDAConnection* FRegisteredWith = nullptr; // the connection holding this client

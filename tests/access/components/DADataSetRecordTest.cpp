@@ -255,5 +255,111 @@ TEST_F(DADataSetRecordTest, SettingsReachTheUpdateEngine) {
   EXPECT_TRUE(Query->CanModify());
 }
 
+// With DMLRefresh the insert and the update read the written row back
+// through SQLite's RETURNING (a default and a generated column), with no
+// refresh statement of their own.
+TEST_F(DADataSetRecordTest, DMLRefreshReadsTheRowThroughReturning) {
+  Peek->Exec("CREATE TABLE r (ID INTEGER PRIMARY KEY, NAME VARCHAR(10), "
+             "UP VARCHAR(10) GENERATED ALWAYS AS (upper(NAME)), CREATED VARCHAR(10) DEFAULT "
+             "'today')");
+  auto Q = NewQuery(u"SELECT ID, NAME, UP, CREATED FROM r");
+  Q->SetDMLRefresh(true);
+  Q->SetRefreshOptions(TRefreshOptions{roAfterInsert, roAfterUpdate});
+  Q->Open();
+  TraceStatements();
+  Q->Append();
+  Q->FieldByName(u"NAME")->SetAsString(u"ann");
+  Q->Post();
+  EXPECT_EQ(Q->FieldByName(u"UP")->AsString(), u"ANN");
+  EXPECT_EQ(Q->FieldByName(u"CREATED")->AsString(), u"today");
+  Q->Edit();
+  Q->FieldByName(u"NAME")->SetAsString(u"bob");
+  Q->Post();
+  EXPECT_EQ(Q->FieldByName(u"UP")->AsString(), u"BOB");
+  // The statements but the catalogue's read of the key columns.
+  Rows Written;
+  for (const std::string& SQL : Trace)
+    if (SQL.find("sqlite_master") == std::string::npos)
+      Written.push_back(SQL);
+  ASSERT_EQ(Written.size(), 2u);
+  for (const std::string& SQL : Written)
+    EXPECT_NE(SQL.find("RETURNING"), std::string::npos) << SQL;
+  EXPECT_EQ(Peek->Rows("SELECT ID, NAME, UP, CREATED FROM r"), Rows{"1|bob|BOB|today"});
+}
+
+// A change of a client's delta: OnUpdateRecord first, then the user SQL
+// of the kind; without one the provider writes it, and the key fields are
+// detected for it from the delta.
+TEST_F(DADataSetRecordTest, ProviderUpdateRecord) {
+  auto Delta = NewQuery(u"SELECT ID, NAME FROM emp ORDER BY ID");
+  Delta->SetCachedUpdates(true);
+  Delta->Open();
+  Delta->Edit();
+  Delta->FieldByName(u"NAME")->SetAsString(u"ann2");
+  Delta->Post();
+
+  EXPECT_FALSE(Query->ProviderUpdateRecord(ukModify, Delta.get()));
+  EXPECT_TRUE(Delta->FieldByName(u"ID")->ProviderFlags().Contains(pfInKey));
+  EXPECT_FALSE(Delta->FieldByName(u"NAME")->ProviderFlags().Contains(pfInKey));
+  EXPECT_EQ(Query->ProviderGetKeyFields(), u"ID");
+  EXPECT_FALSE(Query->Active());
+
+  SetLines(Query->SQLUpdate(), u"UPDATE emp SET NAME = :NAME WHERE ID = :OLD_ID");
+  EXPECT_TRUE(Query->ProviderUpdateRecord(ukModify, Delta.get()));
+  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"ann2"});
+
+  int Calls = 0;
+  Query->SetOnUpdateRecord([&](TDataSet* DataSet, TUpdateKind Kind, TUpdateAction& Action) {
+    ++Calls;
+    EXPECT_EQ(DataSet, Delta.get());
+    EXPECT_EQ(Kind, ukDelete);
+    Action = uaApplied;
+  });
+  EXPECT_TRUE(Query->ProviderUpdateRecord(ukDelete, Delta.get()));
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Peek->Rows("SELECT COUNT(*) FROM emp"), Rows{"3"});
+}
+
+class DADataSetDetailTest : public UniQuerySQLiteTest {
+protected:
+  void SetUp() override {
+    UniQuerySQLiteTest::SetUp();
+    Peek->Exec("CREATE TABLE lines (ID INTEGER PRIMARY KEY, ORDER_ID INTEGER, NOTE TEXT)");
+    Peek->Exec("INSERT INTO lines VALUES (1, 2, 'b1'), (2, 1, 'a1')");
+    Source = MakeObject<TDataSource>(nullptr);
+    Source->SetDataSet(Query.get());
+    Query->Open();
+  }
+  TObjectPtr<TDataSource> Source;
+};
+
+// Regression: a detail's quick refresh bound its master parameter from the
+// detail record's field of the same name (ID), reading another master's
+// lines.
+TEST_F(DADataSetDetailTest, QuickRefreshTakesTheMastersValues) {
+  auto Detail = NewQuery(u"SELECT ID, ORDER_ID, NOTE FROM lines WHERE ORDER_ID = :ID ORDER BY ID");
+  Detail->SetMasterSource(Source.get());
+  Detail->Open();
+  EXPECT_EQ(Ids(Detail.get()), std::vector<int>{2});
+  Peek->Exec("INSERT INTO lines VALUES (3, 1, 'a2'), (4, 2, 'b2')");
+  Detail->RefreshQuick(/*CheckDeleted=*/false);
+  EXPECT_EQ(Ids(Detail.get()), (std::vector<int>{2, 3}));
+}
+
+// "MAS_" parameters of a user statement take the master's values.
+TEST_F(DADataSetDetailTest, MasterParametersInUserStatements) {
+  auto Detail = NewQuery(u"SELECT ID, ORDER_ID, NOTE FROM lines");
+  Detail->SetMasterSource(Source.get());
+  Detail->SetMasterFields(u"ID");
+  Detail->SetDetailFields(u"ORDER_ID");
+  SetLines(Detail->SQLInsert(),
+           u"INSERT INTO lines (ID, ORDER_ID, NOTE) VALUES (:ID, :MAS_ID, :MAS_NAME)");
+  Detail->Open();
+  Detail->Append();
+  Detail->FieldByName(u"ID")->SetAsInteger(5);
+  Detail->Post();
+  EXPECT_EQ(Peek->Rows("SELECT ID, ORDER_ID, NOTE FROM lines WHERE ID = 5"), Rows{"5|1|ann"});
+}
+
 } // namespace
 } // namespace renovo
