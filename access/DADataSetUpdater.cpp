@@ -708,6 +708,10 @@ void TDADataSetUpdater::WriteUQParams(TStatementTypes StatementTypes) {
     if (!IsParamTyped(Param))
       SetParamDirection(Param);
   }
+  // A refresh of the changed rows runs the detail's own statement: its
+  // master parameters take the master's values, not a namesake field's.
+  if (RefreshQuick && !FDADataSet->Options()->LocalMasterDetail() && FDADataSet->IsMasterActive())
+    FDADataSet->SetMasterParams(Params, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -906,8 +910,13 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
   const TStatementType Type = UpdateKindToStatementType(UpdateKind);
   PrepareUpdateSQL(String(), TStatementTypes{Type}, /*Generate=*/false);
   TStrings* Text = UpdateQuerySQL();
-  if (!Text || Text->Count() == 0)
+  if (!Text || Text->Count() == 0) {
+    // The provider writes the record itself: it needs the key fields.
+    if (DeferredKeyFieldsDetection && (Type == stUpdate || Type == stDelete) &&
+        FDADataSet->FOldKeyFields.empty())
+      FDADataSet->DetectKeyFields(Delta);
     return false;
+  }
   TDAParams* Params = UpdateQueryParams();
   for (int I = 0; I < Params->Count(); ++I) {
     TDAParam* Param = Params->Items(I);
@@ -930,6 +939,12 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
 }
 
 Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const String& SQL) {
+  std::vector<Variant> Values = SelectDbValues(OperationName, SQL);
+  return Values.empty() ? Null() : Values[0];
+}
+
+std::vector<Variant> TDADataSetUpdater::SelectDbValues(const String& OperationName,
+                                                       const String& SQL) {
   CheckUpdateQuery(stCustom);
   TCustomDADataSet* DS = UpdateDataSet();
   RENOVO_ASSERT(DS);
@@ -946,7 +961,9 @@ Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const Stri
                    OperationName, MessageID, /*BeforeEvent=*/true);
   DS->Open();
   auto Close = ScopeExit([DS] { DS->Close(); });
-  Variant Result = DS->Fields()->Fields(0)->Value();
+  std::vector<Variant> Result;
+  for (int I = 0; I < DS->Fields()->Count(); ++I)
+    Result.push_back(DS->IsEmpty() ? Null() : DS->Fields()->Fields(I)->Value());
   if (Monitoring)
     MonitorExecute(TDBAccessUtils::SQLMonitorClass(Conn), FDADataSet, SQL, DS->Params(),
                    OperationName, MessageID, /*BeforeEvent=*/false);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace renovo {
 
@@ -80,6 +81,9 @@ public:
   bool PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
   // A one-value SELECT: the first column of the first row.
   Variant SelectDbValue(const String& OperationName, const String& SQL);
+  // Every column of the first row (Null each when there is no row), on the
+  // stCustom query, traced with OperationName as caption.
+  std::vector<Variant> SelectDbValues(const String& OperationName, const String& SQL);
   // Unprepares every update query (the data set closes).
   void CloseUpdateQueries();
   // The data set's own text of a statement type (empty when none): a
