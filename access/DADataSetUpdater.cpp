@@ -1027,6 +1027,9 @@ void TCustomDADataSet::AssignFieldType(TDAParam* Param, TFieldDesc* FieldDesc) {
 
 bool TCustomDADataSet::AssignFieldDescToParam(TDAParam* Param, TFieldDesc* FieldDesc, bool Old) {
   AssignFieldType(Param, FieldDesc);
+  // The value of an encrypted field is encrypted on its way to the server.
+  if (auto* CR = dynamic_cast<TCRFieldDesc*>(FieldDesc))
+    Param->SetEncryptor(CR->Encryptor());
   TRecordBuffer Buf = nullptr;
   {
     const TDataSetState Back = EnterTempState(Old ? dsOldValue : dsNewValue);
