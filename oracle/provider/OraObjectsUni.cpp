@@ -121,6 +121,11 @@ void TOraObject::SetInstance(void* Value) {
   StoreInstance(Value);
 }
 
+void TOraObject::TakeInstance(void* Value) {
+  SetInstance(Value);
+  FNativeInstance = Value != nullptr;
+}
+
 bool TOraObject::Direct() const {
   return FOCISvcCtx && OracleHomes->IsDirectHome(FOCISvcCtx->Home());
 }

@@ -195,6 +195,9 @@ public:
   void* Instance() const { return *FInstancePtr; }
   // Another pointer frees the current instance and children first.
   void SetInstance(void* Value);
+  // SetInstance for an instance made for this value elsewhere (a define
+  // into an empty cell): the value owns and frees it.
+  void TakeInstance(void* Value);
   void* Indicator() const { return *FIndicatorPtr; }
   void SetIndicator(void* Value) { *FIndicatorPtr = Value; }
   void** InstancePtr() const { return FInstancePtr.get(); }
@@ -606,6 +609,9 @@ public:
   void Assign(TOraObject* Source) override;
   // Streams the instance into the document, in pieces of 65514 bytes.
   void ReadXML();
+  // A fetched row: the instance the define put in the cell (owned from
+  // here), its document read; a null column empties the value.
+  void TakeFetched(void* Value, bool Null);
 
   // The XML operations of the call interface; each makes the instance
   // first. RetDoc receives the result (nothing without one) and reads it.
