@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/oracle/provider/FakeClientLibrary.h"
 #include "tests/oracle/provider/OraDirectSession.h"
 
 namespace renovo {
@@ -166,6 +167,34 @@ TEST_P(OraXMLProviderTest, AnyDataBindRefusedAndCommandReusable) {
   Cmd->SetSQL(u"INSERT INTO xt (id) VALUES (7)");
   Cmd->Execute();
   EXPECT_EQ(Cmd->RowsProcessed(), 1);
+}
+
+// A 9.0 client home (the fake client library) has no XMLTYPE or ANYDATA:
+// their parameters are refused before any object call.
+TEST(OraXMLClientTest, Client90RefusesXmlTypeAndAnyData) {
+  TFakeClientLibrary Fake(RENOVO_FAKE_OCI90);
+  TOracleHome* Home = OracleHomes->AddHome(u"fakexml90", Fake.HomeDir());
+  auto ReleaseHome = ScopeExit([&] { Home->Release(); });
+  auto C = MakeObject<TOCIConnection>();
+  C->SetProp(prHomeName, Variant(String(u"fakexml90")));
+  C->SetUsername(u"scott");
+  C->SetPassword(u"tiger");
+  C->SetServer(u"orcl");
+  C->Connect(u"");
+  EXPECT_EQ(C->GetOCISvcCtx()->Home()->OCIVersion(), 9000);
+  for (uint16_t Kind : {odtXML, odtAnyData}) {
+    SCOPED_TRACE(Kind);
+    auto Cmd = MakeObject<TOCICommand>();
+    Cmd->SetConnection(C.get());
+    Cmd->SetSQL(u"INSERT INTO t VALUES (:d)");
+    TSharedRef<TDBObject> Value(C->CreateObject(Kind, nullptr));
+    TParamDesc* D = Cmd->Params()->FindParam(u"d");
+    D->SetDataType(Kind);
+    D->SetParamType(pdInput);
+    D->SetObject(Value.Get());
+    ExpectThrowsWithMessage<Exception>([&] { Cmd->Execute(); }, u"Data type is not supported");
+  }
+  C->Disconnect();
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, OraXMLProviderTest, ::testing::Values(false, true),
