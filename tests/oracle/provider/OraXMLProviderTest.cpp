@@ -1,7 +1,8 @@
 // Tests of XMLTYPE and ANYDATA through the Oracle command and record set
 // against the test server in Direct mode: documents bound into an XMLTYPE
 // column, selected back into records and read back through OUT and IN OUT
-// parameters, NULL kept; the Direct layer's refusal of ANYDATA binds reaching the caller with the
+// parameters, NULL kept; XMLTYPE arguments of a stored procedure; the
+// Direct layer's refusal of ANYDATA binds reaching the caller with the
 // command left reusable.
 #include "core/CRConsts.h"
 #include "oracle/client/OraConsts.h"
@@ -141,6 +142,32 @@ TEST_P(OraXMLProviderTest, OutputParametersReadTheirDocuments) {
     Cmd->Execute();
     EXPECT_EQ(Out->AsString(), u"<again/>");
   }
+}
+
+// A procedure with XMLTYPE arguments called by name: the describe gives
+// each an XMLTYPE value, and the documents travel both ways.
+TEST_P(OraXMLProviderTest, ProcedureArgumentsGetXmlValues) {
+  Run(u"CREATE OR REPLACE PROCEDURE sp_xml(I IN XMLTYPE, O OUT XMLTYPE, IO IN OUT "
+      u"SYS.XMLTYPE) IS BEGIN O := I; IO := IO; END;");
+  TObjectPtr<TOCICommand> Cmd = NewCommand(u"");
+  Cmd->CreateProcCall(u"sp_xml", /*NeedDescribe=*/true, /*IsQuery=*/false);
+  auto Xml = [&](const char16_t* Name) {
+    auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(Name));
+    EXPECT_NE(P, nullptr) << StringToUtf8(Name);
+    if (!P)
+      return static_cast<TOraXML*>(nullptr);
+    EXPECT_EQ(P->GetDataType(), odtXML) << StringToUtf8(Name);
+    return dynamic_cast<TOraXML*>(P->GetObject());
+  };
+  TOraXML* I = Xml(u"I");
+  TOraXML* O = Xml(u"O");
+  TOraXML* IO = Xml(u"IO");
+  ASSERT_TRUE(I && O && IO);
+  I->SetAsString(Korean);
+  IO->SetAsString(u"<io/>");
+  Cmd->Execute();
+  EXPECT_EQ(O->AsString(), Korean);
+  EXPECT_EQ(IO->AsString(), u"<io/>");
 }
 
 // An ANYDATA bind, which the Direct layer refuses, reaches the caller with
