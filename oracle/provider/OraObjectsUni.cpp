@@ -147,6 +147,10 @@ void TOraObject::CheckType() {
   if (!Type)
     RaiseError(LoadResString(SObjectTypeNotDefined));
   if (!Type->OCISvcCtx()) {
+    // A value kept for disconnected mode reads its image with the type's
+    // kept description: no session is asked.
+    if (Cached() && Type->State() == tsDisconnected)
+      return;
     CheckSession();
     // A type detached by a disconnect: the one described for this session
     // takes its place when there is one.
@@ -193,7 +197,7 @@ void TOraObject::CheckAlloc(bool RaiseIfNone) {
 }
 
 void TOraObject::CheckNotCached() const {
-  if (FCached)
+  if (Cached())
     RaiseError(LoadResString(SObjectIsCached));
 }
 
@@ -274,8 +278,9 @@ void TOraObject::FreeObject(bool FreeChild) {
     if (FreeChild)
       FreeChildren();
   });
-  if (FNativeInstance && Instance() && !FCached && OraType() && OraType()->State() == tsInit &&
-      FOCI8) {
+  // A kept value's instance outlives its session and is freed all the same.
+  if (FNativeInstance && Instance() && OraType() && FOCI8 &&
+      (OraType()->State() == tsInit || (Cached() && OraType()->State() == tsDisconnected))) {
     Check(API().OCIObjectFree(hEnv(), hErr(), Instance(), OCI_OBJECTFREE_FORCE));
     return;
   }

@@ -208,7 +208,8 @@ public:
   void SetTrimFixedChar(bool Value) { FTrimFixedChar = Value; }
   bool NativeInstance() const { return FNativeInstance; }
   TOraObject* Owner() const { return FOwner; }
-  bool Cached() const { return FCached; }
+  // Kept for disconnected mode: this value or the value that owns it.
+  bool Cached() const { return FCached || (FOwner && FOwner->Cached()); }
 
   // Raise SObjectTypeNotDefined, SSvcCtxNotDefined, SObjectNotAllocated,
   // SObjectIsCached.
@@ -232,7 +233,9 @@ public:
   // A new REF to the instance, which the caller owns. Raises "OCI function
   // is not linked" in Direct mode.
   virtual OCIRef* GetObjectRef();
-  // Marks the instance as the record set's: it is not freed here.
+  // Keeps the value for disconnected mode: once the session ends its image
+  // is read (and freed) locally with the type's kept description, its
+  // children likewise; the session operations below raise SObjectIsCached.
   void CacheObject() { FCached = true; }
 
   // The object cache. Each raises SObjectIsCached for a cached value (all

@@ -108,6 +108,9 @@ void TOCIRecordSet::ProcessFetchedObject(TSharedObject* Value, void* Cell, bool 
   // which the value frees.
   if (Cell != Object->Instance())
     Object->TakeInstance(Cell);
+  // In disconnected mode the value stays readable after the session ends.
+  if (OCIConnection()->DisconnectMode())
+    Object->CacheObject();
   if (dynamic_cast<TOraAnyData*>(Object)) {
     // The content is described on first access.
     if (Null)
