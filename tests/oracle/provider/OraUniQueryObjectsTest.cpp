@@ -1,12 +1,15 @@
 // Object columns through the universal components on the Oracle provider in
 // Direct mode against the test server: a query over an object, a VARRAY, a
-// nested table, a REF, an XMLTYPE and a NUMBER(12,2) column, the object's
-// attributes read through its child fields, the document and the number
-// under map rules of the connection, and an object parameter of the query
-// that inserts a row reading back equal.
+// nested table, a REF, an XMLTYPE, a NUMBER(12,2), a DATE and a TIMESTAMP
+// column, the object's attributes read through its child fields, the
+// document, the number and the dates under map rules of the connection,
+// and an object parameter of the query that inserts a row reading back
+// equal.
 #include "access/Uni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraObjectsUni.h"
+#include "rtl/DateText.h"
+#include "rtl/Dates.h"
 #include "rtl/FMTBcd.h"
 #include "rtl/ObjectFields.h"
 
@@ -37,9 +40,10 @@ protected:
              u"CREATE TABLE uq_people OF uq_addr",
              u"INSERT INTO uq_people VALUES ('Oslo', 150)",
              u"CREATE TABLE uq_t (id NUMBER(10), a uq_addr, n uq_nums, t uq_tags, "
-             u"r REF uq_addr, doc XMLTYPE, amount NUMBER(12,2))",
+             u"r REF uq_addr, doc XMLTYPE, amount NUMBER(12,2), d DATE, ts TIMESTAMP)",
              u"INSERT INTO uq_t SELECT 1, uq_addr('Rome', 100), uq_nums(1, 2), "
-             u"uq_tags('x', 'y'), REF(p), XMLTYPE('<a>\uD55C</a>'), 12.34 FROM uq_people p",
+             u"uq_tags('x', 'y'), REF(p), XMLTYPE('<a>\uD55C</a>'), 12.34, "
+             u"DATE '2024-05-06', TIMESTAMP '2024-05-06 07:08:09' FROM uq_people p",
          })
       Conn->ExecSQL(Sql);
   }
@@ -68,11 +72,14 @@ protected:
 };
 
 TEST_F(OraUniQueryObjectsTest, ObjectColumnsAndMappedColumnsThroughTheQuery) {
-  // The document as text and the money column as BCD, by rules of the
-  // connection through the Oracle converter manager.
+  // The document and the date as text, the money column as BCD and the
+  // time stamp as a date-time, by rules of the connection through the
+  // Oracle converter manager.
   Conn->DataTypeMap()->AddDBTypeRule(oraNumber, 12, 12, 2, 2, ftBCD);
   Conn->DataTypeMap()->AddDBTypeRule(oraXML, ftWideString, 100);
-  auto Q = Query(u"SELECT id, a, n, t, r, doc, amount FROM uq_t");
+  Conn->DataTypeMap()->AddDBTypeRule(oraDate, ftString, 30);
+  Conn->DataTypeMap()->AddDBTypeRule(oraTimeStamp, ftDateTime);
+  auto Q = Query(u"SELECT id, a, n, t, r, doc, amount, d, ts FROM uq_t");
   Q->Open();
   const struct {
     const char16_t* Name;
@@ -105,6 +112,8 @@ TEST_F(OraUniQueryObjectsTest, ObjectColumnsAndMappedColumnsThroughTheQuery) {
   EXPECT_EQ(R->GetAttrAsString(u"CITY"), u"Oslo");
   EXPECT_EQ(Q->FieldByName(u"DOC")->AsString(), u"<a>\uD55C</a>");
   EXPECT_EQ(BcdToStr(Q->FieldByName(u"AMOUNT")->AsBCD()), u"12.34");
+  EXPECT_EQ(Q->FieldByName(u"D")->AsString(), DateToStr(EncodeDate(2024, 5, 6)));
+  EXPECT_EQ(Q->FieldByName(u"TS")->AsDateTime(), EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0));
   Q->Close();
 }
 
