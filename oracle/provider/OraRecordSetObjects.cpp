@@ -128,9 +128,11 @@ void TOCIRecordSet::CopyObjectValue(TSharedObject* From, TSharedObject* To) {
   auto* Dest = static_cast<TOraObject*>(To);
   if (Source->GetIsNull() && !dynamic_cast<TOraRef*>(Source)) {
     Dest->SetIsNull(true);
-    return;
+  } else {
+    Dest->Assign(Source);
   }
-  Dest->Assign(Source);
+  if (OCIConnection()->DisconnectMode() && !dynamic_cast<TOraRef*>(Dest))
+    Dest->CacheObject();
 }
 
 Variant TOCIRecordSet::ObjectValueAsVariant(TSharedObject* Value) {

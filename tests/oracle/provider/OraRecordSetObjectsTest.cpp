@@ -296,29 +296,41 @@ TEST_F(OraRecordSetObjectsTest, DisconnectedModeKeepsFetchedObjects) {
   Conn->SetProp(prDisconnectMode, Variant(true));
   auto Rs = Open(u"SELECT id, p, a FROM rs_t ORDER BY id");
   Rs->FetchAll();
-  Conn->Disconnect();
   void* Rec = nullptr;
+  void* Copy = nullptr;
   Rs->AllocRecBuf(Rec);
-  auto Free = ScopeExit([&] { Rs->FreeRecBuf(Rec); });
+  Rs->AllocRecBuf(Copy);
+  auto Free = ScopeExit([&] {
+    Rs->FreeComplexFields(Copy, /*WithBlob=*/true);
+    Rs->FreeRecBuf(Copy);
+    Rs->FreeRecBuf(Rec);
+  });
   Rs->SetToBegin();
   Rs->GetNextRecord(Rec);
-  auto* P = Value<TOraObject>(*Rs, Rec, u"P");
-  EXPECT_EQ(StringToUtf8(P->GetAttrAsString(u"NAME")), "Ann");
-  EXPECT_EQ(StringToUtf8(P->GetAttrAsString(u"ADDR.CITY")), "Rome");
-  EXPECT_EQ(Child(*Rs, Rec, u"P.ADDR.ZIP").AsInteger(), 100);
-  auto* Nums = static_cast<TOraArray*>(P->GetAttrAsArray(u"NUMS"));
-  ASSERT_EQ(Nums->GetSize(), 2);
-  EXPECT_EQ(Nums->GetItemAsInteger(1), 2);
-  auto* A = Value<TOraNestTable>(*Rs, Rec, u"A");
-  ASSERT_EQ(A->GetSize(), 1);
-  EXPECT_EQ(StringToUtf8(A->GetItemAsObject(0)->GetAttrAsString(u"CITY")), "Bern");
-  ExpectThrowsWithMessage<Exception>([&] { P->Lock(); }, u"Object is cached");
+  // A copy made while connected is kept as well.
+  std::memcpy(Copy, Rec, static_cast<size_t>(Rs->RecordSize()));
+  Rs->CopyComplexFields(Rec, Copy, /*WithBlob=*/true);
+  Conn->Disconnect();
+  for (void* R : {Rec, Copy}) {
+    auto* P = Value<TOraObject>(*Rs, R, u"P");
+    EXPECT_EQ(StringToUtf8(P->GetAttrAsString(u"NAME")), "Ann");
+    EXPECT_EQ(StringToUtf8(P->GetAttrAsString(u"ADDR.CITY")), "Rome");
+    EXPECT_EQ(Child(*Rs, R, u"P.ADDR.ZIP").AsInteger(), 100);
+    auto* Nums = static_cast<TOraArray*>(P->GetAttrAsArray(u"NUMS"));
+    ASSERT_EQ(Nums->GetSize(), 2);
+    EXPECT_EQ(Nums->GetItemAsInteger(1), 2);
+    auto* A = Value<TOraNestTable>(*Rs, R, u"A");
+    ASSERT_EQ(A->GetSize(), 1);
+    EXPECT_EQ(StringToUtf8(A->GetItemAsObject(0)->GetAttrAsString(u"CITY")), "Bern");
+    ExpectThrowsWithMessage<Exception>([&] { P->Lock(); }, u"Object is cached");
+  }
   Rs->GetNextRecord(Rec);
-  P = Value<TOraObject>(*Rs, Rec, u"P");
-  EXPECT_TRUE(P->GetAttrIsNull(u"ADDR"));
+  EXPECT_TRUE(Value<TOraObject>(*Rs, Rec, u"P")->GetAttrIsNull(u"ADDR"));
   Rs->GetNextRecord(Rec);
   EXPECT_TRUE(Rs->GetNull(Field(*Rs, u"P"), Rec));
   Free.Release();
+  Rs->FreeComplexFields(Copy, /*WithBlob=*/true);
+  Rs->FreeRecBuf(Copy);
   Rs->FreeRecBuf(Rec);
   Rs->Close();
   Conn->Connect(u"");
