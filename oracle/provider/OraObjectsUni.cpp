@@ -429,12 +429,16 @@ void TOraObject::Assign(TOraObject* Source) {
   CheckAlloc(true);
   if (!Source || !Source->Instance())
     return;
+  CopyInstance(Source->Instance(), Source->Indicator());
+}
+
+void TOraObject::CopyInstance(void* SourceInstance, void* SourceIndicator) {
   TOraType* Type = OraType();
-  Check(API().OCIObjectCopy(hEnv(), hErr(), FOCISvcCtx->hOCISvcCtx(), Source->Instance(),
-                            Source->Indicator(), Instance(), Indicator(), Type->TDO(),
+  Check(API().OCIObjectCopy(hEnv(), hErr(), FOCISvcCtx->hOCISvcCtx(), SourceInstance,
+                            SourceIndicator, Instance(), Indicator(), Type->TDO(),
                             OCI_DURATION_SESSION, 0));
   if (ClientVersion() >= ObjectsClient9)
-    ObjectAssign(Source->ResolveDirectInstance(nullptr, Type, Source->Instance()),
+    ObjectAssign(ResolveDirectInstance(nullptr, Type, SourceInstance),
                  ResolveDirectInstance(nullptr, Type, Instance()), Type);
 }
 

@@ -385,6 +385,9 @@ protected:
   void WriteDate(const TLocation& Loc, TDateTime Value);
   std::string ReadAnsi(const TLocation& Loc);
   String ReadWide(const TLocation& Loc);
+  // A deep copy of another instance with its indicator image into this
+  // value's instance.
+  void CopyInstance(void* SourceInstance, void* SourceIndicator);
   // The indicator image of the instance, or nullptr.
   int16_t* OwnIndicator() const { return static_cast<int16_t*>(*FIndicatorPtr); }
   void NestTableAssign(void* Source, void* Dest, TOraType* OType);
@@ -437,6 +440,9 @@ public:
   // Forgets the pinned object; nothing is freed, the instance is the
   // session's.
   void Unpin() { FreeObject(true); }
+  // Disconnected mode: the value is kept (CacheObject) and a pinned object,
+  // which ends with the session, is copied into an instance of its own.
+  void KeepObject();
   bool RefIsNull() const;
   // Makes the REF null and lets it go.
   void Clear();

@@ -97,6 +97,8 @@ void TOCIRecordSet::ProcessFetchedObject(TSharedObject* Value, void* Cell, bool 
     Ref->SetOCIRef(Null ? nullptr : static_cast<OCIRef*>(Cell));
     if (!Null)
       Ref->Pin();
+    if (OCIConnection()->DisconnectMode())
+      Ref->KeepObject();
     return;
   }
   if (auto* Xml = dynamic_cast<TOraXML*>(Value)) {

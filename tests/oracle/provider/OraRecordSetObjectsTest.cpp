@@ -290,11 +290,12 @@ TEST_F(OraRecordSetObjectsTest, DisconnectClearsOrDetachesTheContextsTypes) {
 }
 
 // In disconnected mode the fetched values stay readable after the session
-// ends: objects, their nested values, collection items made afterwards; the
-// session operations refuse them; closing frees every instance.
+// ends: objects, their nested values, collection items made afterwards, a
+// REF's object; the session operations refuse them; closing frees every
+// instance.
 TEST_F(OraRecordSetObjectsTest, DisconnectedModeKeepsFetchedObjects) {
   Conn->SetProp(prDisconnectMode, Variant(true));
-  auto Rs = Open(u"SELECT id, p, a FROM rs_t ORDER BY id");
+  auto Rs = Open(u"SELECT id, p, a, REF(x) AS r FROM rs_t, rs_people x ORDER BY id");
   Rs->FetchAll();
   void* Rec = nullptr;
   void* Copy = nullptr;
@@ -324,6 +325,8 @@ TEST_F(OraRecordSetObjectsTest, DisconnectedModeKeepsFetchedObjects) {
     EXPECT_EQ(StringToUtf8(A->GetItemAsObject(0)->GetAttrAsString(u"CITY")), "Bern");
     ExpectThrowsWithMessage<Exception>([&] { P->Lock(); }, u"Object is cached");
   }
+  // The REF's object, pinned in the session, was copied to stay.
+  EXPECT_EQ(StringToUtf8(Value<TOraRef>(*Rs, Rec, u"R")->GetAttrAsString(u"CITY")), "Oslo");
   Rs->GetNextRecord(Rec);
   EXPECT_TRUE(Value<TOraObject>(*Rs, Rec, u"P")->GetAttrIsNull(u"ADDR"));
   Rs->GetNextRecord(Rec);
