@@ -39,8 +39,6 @@ const TMessageText OraMessages[] = {
     {SNoConnectionsInTransaction, u"There are no connections in the transaction"},
     {SUnsupportedIsolationLevel, u"Unsupported transaction isolation level"},
     {SUnsupportedArgumentType, u"Unsupported data type"},
-    {SObjectArgumentNotSupported,
-     u"Argument %s has the object type %s, which stored-procedure calls do not take"},
     {SObjectParamWithoutValue,
      u"Parameter %s of an object, REF or collection type has no object value"},
     {SPieceWarningCaption, u"Warning"},

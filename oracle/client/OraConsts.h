@@ -97,7 +97,6 @@ enum TOraMessage : TMessageId {
   SUnsupportedIsolationLevel,
   // Stored-procedure calls.
   SUnsupportedArgumentType = 65530,
-  SObjectArgumentNotSupported,
   // The OCI 7.3 exchange of LONG pieces, when the parameters and the
   // library's requests do not match.
   SPieceWarningCaption = 65501,

@@ -1197,6 +1197,9 @@ void TOCICommand::FinishParams() {
     } else if (IsLongKind(DataType)) {
       if (Output)
         TrimReceivedPieces(Param);
+    } else if (DataType == odtXML) {
+      if (Output)
+        ReadParamXML(Param, Count);
     } else if (IsObjectValueKind(DataType)) {
       if (Output)
         ReadParamObjectLobs(Param, Count);

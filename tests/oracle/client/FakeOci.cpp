@@ -1078,3 +1078,13 @@ FAKE_EXPORT int32_t FAKE_CALL FakeOciNotify(const char* Script) {
   Library.join();
   return 0;
 }
+
+// A 9.0 client (built with FAKE_OCI_81 and FAKE_OCI_90): the 8.1 library
+// with OCIStmtFetch2, by which a home tells a 9.0 client; its fetches are
+// not served.
+#ifdef FAKE_OCI_90
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtFetch2(void*, void*, uint32_t, uint16_t, int32_t, uint32_t) {
+  Logged("OCIStmtFetch2");
+  return -1;
+}
+#endif
