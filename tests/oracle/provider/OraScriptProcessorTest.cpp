@@ -354,6 +354,11 @@ TEST_F(OraScriptServerRunTest, ConnectSetsTheModeOptionAndRefusesABadString) {
   Script->Execute();
   EXPECT_TRUE(Conn->Connected());
   EXPECT_EQ(StringToUtf8(Conn->SpecificOptions()->Values(u"Oracle.ConnectMode")), "cmNormal");
+
+  Script->SQL()->SetText(u"connect adams/wood@" + ServerAddress() + u" as sysdba");
+  Script->Execute();
+  EXPECT_TRUE(Conn->Connected());
+  EXPECT_EQ(StringToUtf8(Conn->SpecificOptions()->Values(u"Oracle.ConnectMode")), "cmSysDBA");
   EXPECT_EQ(StringToUtf8(Conn->Username()), "adams");
 }
 
