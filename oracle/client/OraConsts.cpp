@@ -157,6 +157,9 @@ const TMessageText OraMessages[] = {
     {SOCIPoolingInDirect, u"OCI pooling is not supported in Direct mode"},
     {SMTSPoolingInDirect, u"MTS pooling is not supported in Direct mode"},
     {SOCIPoolingVersion, u"OCI pooling is supported starting with OCI 9.2"},
+    // The script processor.
+    {SInvalidConnectString, u"Invalid connect string"},
+    {SInvalidLexemInStatement, u"Invalid lexem \"%s\" at position %d in statement:\r\n%s"},
 };
 const size_t OraMessageCount = sizeof(OraMessages) / sizeof(OraMessages[0]);
 

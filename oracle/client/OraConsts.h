@@ -118,6 +118,12 @@ enum TOraMessage : TMessageId {
   SObjectParamWithoutValue = 65580,
 };
 
+// The script processor's client-side commands.
+enum TOraScriptMessage : TMessageId {
+  SInvalidConnectString = 65520,
+  SInvalidLexemInStatement,
+};
+
 // Change notification, the loader and the alerter.
 enum TOraNotifyMessage : TMessageId {
   SChangeNotifyDirect = 65560,

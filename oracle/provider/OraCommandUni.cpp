@@ -789,7 +789,7 @@ void TOCICommand::BindParams() {
 void TOCICommand::BindParam(TOraParamDesc* Param) {
   TOCIConnection* Connection = OCIConnection();
   const int ClientVersion = FOCISvcCtx->Home()->OCIVersion();
-  Param->ConvertWideForOldClient(ClientVersion);
+  Param->ConvertWideForOldClient(ClientVersion, FOCICallStyle == OCI73);
   Param->AllocBuffer();
 
   const uint16_t DataType = Param->GetDataType();

@@ -51,6 +51,8 @@ struct TFailover {
 
 // The statement type of the last text prepared (below).
 uint16_t LastStatementType();
+// Writes the scripted elements into the last PL/SQL table bound (below).
+void WriteTableOut();
 // Attributes of subscriptions and of change-notification descriptors
 // (below).
 int32_t SubscrAttrSet(void* h, void* attributep, uint32_t size, uint32_t attr);
@@ -626,6 +628,7 @@ FAKE_EXPORT int32_t FAKE_CALL oexn(void* cursor, int32_t iters, int32_t rowoff) 
   }
   Fetched = 0;
   const uint16_t Code = FunctionCode(LastText);
+  WriteTableOut();
   SetCda(cursor, Code, Code == 4 ? 0 : static_cast<uint32_t>(iters - rowoff), 0);
   return 0;
 }
@@ -1088,3 +1091,135 @@ FAKE_EXPORT int32_t FAKE_CALL OCIStmtFetch2(void*, void*, uint32_t, uint16_t, in
   return -1;
 }
 #endif
+
+// OCI 7.3 stored-procedure describe and PL/SQL table binds. odessp answers
+// the rows FakeOciAddArgument scripted, whatever the name; obndra logs a
+// bind with its capacity, and for a table its count and character elements;
+// the next oexn writes the elements FakeOciSetTableOut scripted into the
+// last table bound, with their count.
+namespace {
+struct TFakeArgument {
+  uint16_t Overload, Position, Level;
+  std::string Name;
+  uint16_t Type;
+  uint8_t Default, Mode;
+  uint32_t Length;
+  int16_t Precision, Scale;
+};
+std::vector<TFakeArgument> Arguments;
+struct TFakeTableBind {
+  unsigned char* Values = nullptr;
+  int32_t Size = 0;
+  int32_t Type = 0;
+  int16_t* Indicators = nullptr;
+  uint16_t* Lengths = nullptr;
+  uint32_t Max = 0;
+  uint32_t* Count = nullptr;
+} LastTable;
+std::vector<std::string> TableOut;
+bool TableOutPending = false;
+
+bool IsCharType(int32_t Type) {
+  return Type == 1 || Type == 5 || Type == 96;
+}
+
+void WriteTableOut() {
+  if (!TableOutPending || !LastTable.Count)
+    return;
+  TableOutPending = false;
+  const size_t N = std::min<size_t>(TableOut.size(), LastTable.Max);
+  for (size_t I = 0; I < N; ++I) {
+    const size_t Length = std::min<size_t>(TableOut[I].size(), static_cast<size_t>(LastTable.Size));
+    unsigned char* Element = LastTable.Values + I * static_cast<size_t>(LastTable.Size);
+    std::memcpy(Element, TableOut[I].data(), Length);
+    // STRING elements end with a zero.
+    if (LastTable.Type == 5 && Length < static_cast<size_t>(LastTable.Size))
+      Element[Length] = 0;
+    if (LastTable.Lengths)
+      LastTable.Lengths[I] = static_cast<uint16_t>(Length);
+    if (LastTable.Indicators)
+      LastTable.Indicators[I] = 0;
+  }
+  *LastTable.Count = static_cast<uint32_t>(N);
+}
+} // namespace
+
+FAKE_EXPORT void FAKE_CALL FakeOciClearArguments() {
+  Arguments.clear();
+  LastTable = TFakeTableBind();
+  TableOut.clear();
+  TableOutPending = false;
+}
+
+FAKE_EXPORT void FAKE_CALL FakeOciAddArgument(uint16_t Overload, uint16_t Position, uint16_t Level,
+                                              const char* Name, uint16_t Type, uint8_t Default,
+                                              uint8_t Mode, uint32_t Length, int16_t Precision,
+                                              int16_t Scale) {
+  Arguments.push_back(
+      {Overload, Position, Level, Name, Type, Default, Mode, Length, Precision, Scale});
+}
+
+// Elements joined by ",".
+FAKE_EXPORT void FAKE_CALL FakeOciSetTableOut(const char* Elements) {
+  TableOut.clear();
+  const std::string S = Elements;
+  for (size_t P = 0; P <= S.size();) {
+    const size_t E = std::min(S.find(',', P), S.size());
+    TableOut.push_back(S.substr(P, E - P));
+    P = E + 1;
+  }
+  TableOutPending = true;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL odessp(void*, unsigned char* objnam, size_t onlen, unsigned char*,
+                                     size_t, unsigned char*, size_t, uint16_t* ovrld, uint16_t* pos,
+                                     uint16_t* level, unsigned char** argnam, uint16_t* arnlen,
+                                     uint16_t* dtype, unsigned char* defsup, unsigned char* mode,
+                                     uint32_t* dtsiz, int16_t* prec, int16_t* scale,
+                                     unsigned char* radix, uint32_t* spare, uint32_t* arrsiz) {
+  if (!Logged("odessp(" + std::string(reinterpret_cast<const char*>(objnam), onlen) + "," +
+              Num(*arrsiz) + ")"))
+    return -1;
+  const size_t N = std::min<size_t>(Arguments.size(), *arrsiz);
+  for (size_t I = 0; I < N; ++I) {
+    const TFakeArgument& A = Arguments[I];
+    ovrld[I] = A.Overload;
+    pos[I] = A.Position;
+    level[I] = A.Level;
+    const size_t Length = std::min<size_t>(A.Name.size(), arnlen[I]);
+    std::memcpy(argnam[I], A.Name.data(), Length);
+    arnlen[I] = static_cast<uint16_t>(Length);
+    dtype[I] = A.Type;
+    defsup[I] = A.Default;
+    mode[I] = A.Mode;
+    dtsiz[I] = A.Length;
+    prec[I] = A.Precision;
+    scale[I] = A.Scale;
+    radix[I] = 10;
+    spare[I] = 0;
+  }
+  *arrsiz = static_cast<uint32_t>(N);
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL obndra(void*, unsigned char* sqlvar, int32_t sqlvl,
+                                     unsigned char* progv, int32_t progvl, int32_t ftype, int32_t,
+                                     int16_t* indp, uint16_t* alen, uint16_t*, uint32_t maxsiz,
+                                     uint32_t* cursiz, unsigned char*, int32_t, int32_t) {
+  std::string Call =
+      "obndra(" + std::string(reinterpret_cast<const char*>(sqlvar), static_cast<size_t>(sqlvl)) +
+      "," + Num(static_cast<uint32_t>(ftype)) + "," + Num(static_cast<uint32_t>(progvl)) + "," +
+      Num(maxsiz);
+  if (cursiz) {
+    Call += "," + Num(*cursiz);
+    // STRING elements end with a zero, the others have their lengths.
+    for (uint32_t I = 0; I < *cursiz && IsCharType(ftype); ++I) {
+      const char* Element = reinterpret_cast<const char*>(progv) + I * static_cast<size_t>(progvl);
+      const size_t Length =
+          ftype == 5 ? strnlen(Element, static_cast<size_t>(progvl)) : (alen ? alen[I] : 0);
+      Call += "," + std::string(Element, Length);
+    }
+    LastTable = {progv, progvl, ftype, indp, alen, maxsiz, cursiz};
+  }
+  return Logged(Call + ")") ? 0 : -1;
+}
