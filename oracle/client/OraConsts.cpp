@@ -97,6 +97,8 @@ const TMessageText OraMessages[] = {
     {SChangeNotifyNoOperations,
      u"Operations for change notification subscription cannot be empty set"},
     {SDirectPathInDirect, u"Direct path loading is not supported in Direct mode"},
+    {SDirectPathArrayShape,
+     u"The direct-path column array has %s rows and %s columns; %s columns were described"},
     {SLoaderCannotConvert, u"Cannot convert data for %s column"},
     {SAlerterGrantDbmsAlert, u"Please execute GRANT EXECUTE ON DBMS_ALERT TO %s as SYS"},
     {SAlerterReceiveFailed, u"Message receive failed. Status: %d"},

@@ -132,6 +132,11 @@ enum TOraNotifyMessage : TMessageId {
   SAlerterSendFailed,
 };
 
+// The direct-path loader.
+enum TOraDirectPathMessage : TMessageId {
+  SDirectPathArrayShape = 65590,
+};
+
 // Texts that imitate server errors: they begin with the Oracle error number
 // and are raised as EOraValueError, not as errors of a server.
 enum TOraServerMessage : TMessageId {
