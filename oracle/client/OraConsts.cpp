@@ -99,6 +99,8 @@ const TMessageText OraMessages[] = {
     {SDirectPathInDirect, u"Direct path loading is not supported in Direct mode"},
     {SDirectPathArrayShape,
      u"The direct-path column array has %s rows and %s columns; %s columns were described"},
+    {SDirectPathStreamTooSmall,
+     u"Row %s does not fit into an empty direct-path stream of %s bytes"},
     {SLoaderCannotConvert, u"Cannot convert data for %s column"},
     {SAlerterGrantDbmsAlert, u"Please execute GRANT EXECUTE ON DBMS_ALERT TO %s as SYS"},
     {SAlerterReceiveFailed, u"Message receive failed. Status: %d"},

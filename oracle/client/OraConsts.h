@@ -135,6 +135,7 @@ enum TOraNotifyMessage : TMessageId {
 // The direct-path loader.
 enum TOraDirectPathMessage : TMessageId {
   SDirectPathArrayShape = 65590,
+  SDirectPathStreamTooSmall,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

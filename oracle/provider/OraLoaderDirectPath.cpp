@@ -599,6 +599,10 @@ void TOCILoader::DirectLoad() {
         ++Converted;
         ++RowOffset;
       }
+    } else if (Converting == OCI_CONTINUE && Converted == 0) {
+      // Nothing went into an empty stream: asking again would never end.
+      throw EOCIError(FormatRes(SDirectPathStreamTooSmall,
+                                {IntToStr(FLoadedRows + 1), IntToStr(StreamBufferSize)}));
     } else if (Converting != OCI_SUCCESS && Converting != OCI_CONTINUE) {
       CheckDP(Converting);
     }

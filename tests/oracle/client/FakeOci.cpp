@@ -1110,12 +1110,12 @@ FAKE_EXPORT int32_t FAKE_CALL FakeOciNotify(const char* Script) {
 // which takes the column's name, external type, size, character set and date
 // format. The column array (15, FakeOciDirPathSetRows rows) keeps the
 // caller's addresses as the library does; ColArrayToStream reads them into
-// the stream (at most the stream's rows at a time, answering -24200 when
-// rows are left), LoadStream appends the stream's rows to the loaded ones,
-// Finish commits them and Abort drops them. FakeOciDirPathReject makes the
-// Nth row converted (AtLoad 0) or loaded (AtLoad 1) since the last prepare
-// fail with ORA-12899 at a column: the call answers -1 with the rows before
-// it in OCI_ATTR_ROW_COUNT; a load goes on after the row when called again.
+// the stream (at most the stream's rows at a time, FakeOciDirPathSetRows's
+// second number, answering -24200 when rows are left), LoadStream appends the stream's rows to the
+// loaded ones, Finish commits them and Abort drops them. FakeOciDirPathReject makes the Nth row
+// converted (AtLoad 0) or loaded (AtLoad 1) since the last prepare fail with ORA-12899 at a column:
+// the call answers -1 with the rows before it in OCI_ATTR_ROW_COUNT; a load goes on after the row
+// when called again.
 namespace {
 struct TDpParam {
   uint32_t Type; // 53
@@ -1141,7 +1141,8 @@ struct TDirPath {
   TDpParam* List = nullptr;
   std::string Schema, Table;
   std::vector<TDpColumn> Columns;
-  uint32_t ArrayRows = 10, StreamRows = 0; // 0: the whole array
+  uint32_t ArrayRows = 10;
+  int StreamRows = 0; // 0: the whole array; -1: not one row
   std::vector<std::vector<TDpEntry>> Array;
   std::vector<TDpRow> Stream;
   size_t StreamAt = 0;           // the next stream row to load
@@ -1271,7 +1272,7 @@ bool DirPathAttrGet(const void* h, uint32_t htype, void* attributep, uint32_t at
 
 FAKE_EXPORT void FAKE_CALL FakeOciDirPathSetRows(int ArrayRows, int StreamRows) {
   Dp.ArrayRows = static_cast<uint32_t>(ArrayRows);
-  Dp.StreamRows = static_cast<uint32_t>(StreamRows);
+  Dp.StreamRows = StreamRows;
 }
 FAKE_EXPORT void FAKE_CALL FakeOciDirPathReject(int AtLoad, int Row, int Column) {
   Dp.RejectAtLoad = AtLoad;
@@ -1355,7 +1356,7 @@ FAKE_EXPORT int32_t FAKE_CALL OCIDirPathColArrayToStream(void*, const void*, voi
     return -1;
   Dp.ArrayRowCount = 0;
   for (uint32_t R = rowoff; R < rowcnt && R < Dp.Array.size(); ++R) {
-    if (Dp.StreamRows > 0 && Dp.Stream.size() >= Dp.StreamRows)
+    if (Dp.StreamRows != 0 && static_cast<int>(Dp.Stream.size()) >= Dp.StreamRows)
       return -24200; // the stream is full: load it and come again
     if (Dp.RejectAtLoad == 0 && ++Dp.Converted == Dp.RejectRow) {
       Reject(Dp.RejectColumn);

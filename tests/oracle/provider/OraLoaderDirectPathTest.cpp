@@ -200,6 +200,14 @@ TEST_F(OraLoaderDirectPathTest, FullArraysAndStreamsLoadInOrder) {
   }
   EXPECT_TRUE(Fake->Logged("OCIDirPathFinish()"));
   EXPECT_FALSE(Fake->Logged("OCIDirPathAbort()"));
+  // A stream that takes no row ends the load instead of asking forever.
+  SetRows(10, -1);
+  auto Big = NewLoader({{u"A", dtInt32, 0, 0, 0}});
+  Big->Prepare();
+  Big->PutColumnData(0, 1, Variant(1));
+  ExpectThrowsWithMessage<EOCIError>(
+      [&] { Big->DoLoad(); },
+      u"Row 1 does not fit into an empty direct-path stream of 131072 bytes");
 }
 
 // A row the library rejects, at conversion or at load, goes to the handler
