@@ -41,9 +41,9 @@ protected:
     Fake->Reset(0);
   }
 
-  static TObjectPtr<TOCIConnection> Connected() {
+  static TObjectPtr<TOCIConnection> Connected(const char16_t* HomeName = u"fakenotify") {
     auto C = MakeObject<TOCIConnection>();
-    C->SetProp(prHomeName, Variant(String(u"fakenotify")));
+    C->SetProp(prHomeName, Variant(String(HomeName)));
     C->SetUsername(u"scott");
     C->SetPassword(u"tiger");
     C->SetServer(u"orcl");
@@ -261,12 +261,7 @@ TEST_F(OraNotifyUniTest, AClientBelow102IsRefused) {
     Old->Release();
     SetVersion(19, 3);
   });
-  auto C = MakeObject<TOCIConnection>();
-  C->SetProp(prHomeName, Variant(String(u"fakenotify101")));
-  C->SetUsername(u"scott");
-  C->SetPassword(u"tiger");
-  C->SetServer(u"orcl");
-  C->Connect(u"");
+  auto C = Connected(u"fakenotify101");
   ASSERT_EQ(C->GetOCISvcCtx()->Home()->OCIVersion(), 10100);
   auto N = MakeObject<TOCIChangeNotification>();
   Fake->Reset(0);
