@@ -137,6 +137,12 @@ enum TOraNotifyMessage : TMessageId {
   SAlerterSendFailed,
 };
 
+// The direct-path loader.
+enum TOraDirectPathMessage : TMessageId {
+  SDirectPathArrayShape = 65590,
+  SDirectPathStreamTooSmall,
+};
+
 // Texts that imitate server errors: they begin with the Oracle error number
 // and are raised as EOraValueError, not as errors of a server.
 enum TOraServerMessage : TMessageId {

@@ -236,6 +236,10 @@ public:
   // owned); nullptr normally. Only while not connected.
   TOCIConnection* ProxyConnection() const { return FProxyConnection; }
   void SetProxyConnection(TOCIConnection* Value);
+  // The server and session a proxy logon borrows: this connection's own,
+  // or for a session taken from an OCI session pool, which keeps none here,
+  // those of its service context.
+  void GetLogonHandles(OCIServer*& Server, OCISession*& Session);
   TConnectionType ConnectionType() const { return FConnectionType; }
   // Only while not connected.
   void SetConnectionType(TConnectionType Value);
