@@ -851,6 +851,9 @@ private:
   void AssignMapRulesToRecordSet();
   void FreeUpdateSQL();
   static void MarkKeyFields(TDataSet* Target, const String& Names);
+  // Runs the steps that start an edit or insert after taking a connection
+  // hold when Hold; a failure gives the hold back.
+  void StartEditStep(bool Hold, const std::function<void()>& Steps);
 
   TCustomDAConnection* FConnection = nullptr;     // not owned; it detaches this data set
   TCustomDAConnection* FRegisteredWith = nullptr; // the connection holding this client

@@ -90,26 +90,27 @@ TEST_F(DADataSetRecordTest, FailedLockKeepsTheDataSetBrowsing) {
 TEST_F(DADataSetRecordTest, ApplyUpdatesInDisconnectedMode) {
   Conn->Options()->SetDisconnectedMode(true);
   Query->SetCachedUpdates(true);
-  Query->SetAutoCommit(false);
   Query->Open();
-  Query->Edit();
-  Query->FieldByName(u"NAME")->SetAsString(u"ann2");
-  Query->Post();
-  Query->ApplyUpdates();
-  Query->CommitUpdates();
-  EXPECT_TRUE(InTransaction());
-  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"ann"});
-  Conn->Commit();
-  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"ann2"});
-
-  Query->SetAutoCommit(true);
-  Query->Edit();
-  Query->FieldByName(u"NAME")->SetAsString(u"ann3");
-  Query->Post();
-  Query->ApplyUpdates();
-  Query->CommitUpdates();
-  EXPECT_FALSE(InTransaction());
-  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"ann3"});
+  struct Case {
+    bool AutoCommit;
+    const char16_t* Name;
+  };
+  for (const Case& C : {Case{false, u"ann2"}, Case{true, u"ann3"}}) {
+    SCOPED_TRACE(C.AutoCommit);
+    const std::string Before = Peek->Rows("SELECT NAME FROM emp WHERE ID = 1").at(0);
+    Query->SetAutoCommit(C.AutoCommit);
+    Query->Edit();
+    Query->FieldByName(u"NAME")->SetAsString(C.Name);
+    Query->Post();
+    Query->ApplyUpdates();
+    Query->CommitUpdates();
+    EXPECT_EQ(InTransaction(), !C.AutoCommit);
+    EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"),
+              Rows{C.AutoCommit ? StringToUtf8(C.Name) : Before});
+    if (!C.AutoCommit)
+      Conn->Commit();
+    EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{StringToUtf8(C.Name)});
+  }
 }
 
 // A record deleted on the server: with StrictUpdate the refresh raises;
