@@ -818,6 +818,9 @@ protected:
   void InternalCancel() override;
   void InternalPost() override;
   bool GetCanModify() override;
+  // A 64-bit integer field takes an old or new value through its 64-bit
+  // setter (Null clears it).
+  void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
   // Closes the data set when reopening fails for another cause than a
   // lost connection.
   void ReopenData() override;

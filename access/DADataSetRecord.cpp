@@ -340,6 +340,21 @@ bool TCustomDADataSet::GetCanModify() {
           GetDataSetService()->CanModifyWithoutTable());
 }
 
+void TCustomDADataSet::SetStateFieldValue(TDataSetState State, TField* Field,
+                                          const Variant& Value) {
+  auto* Large = dynamic_cast<TLargeintField*>(Field);
+  if (!Large || Field->FieldKind() != fkData) {
+    TMemDataSet::SetStateFieldValue(State, Field, Value);
+    return;
+  }
+  const TDataSetState Saved = EnterTempState(State);
+  auto Restore = ScopeExit([&] { LeaveTempState(Saved); });
+  if (VarIsNull(Value))
+    Large->Clear();
+  else
+    Large->SetAsLargeInt(Value.AsInt64());
+}
+
 // ---------------------------------------------------------------------------
 // Default values of a new record
 

@@ -8,6 +8,7 @@
 
 #include "access/DAConsts.h"
 #include "access/DASQLGenerator.h"
+#include "rtl/FieldClasses.h"
 
 namespace renovo {
 namespace {
@@ -254,6 +255,16 @@ TEST_F(DADataSetRecordTest, SettingsReachTheUpdateEngine) {
                                           u"Cannot modify a read-only dataset");
   Query->SetReadOnly(false);
   EXPECT_TRUE(Query->CanModify());
+
+  // A new value of a 64-bit field beyond 32 bits.
+  auto* Id = dynamic_cast<TLargeintField*>(Query->FieldByName(u"ID"));
+  ASSERT_NE(Id, nullptr);
+  Query->Edit();
+  Id->SetNewValue(Variant(int64_t(5000000000)));
+  EXPECT_EQ(Id->AsLargeInt(), 5000000000);
+  Id->SetNewValue(Null());
+  EXPECT_TRUE(Id->IsNull());
+  Query->Cancel();
 }
 
 // With DMLRefresh the insert and the update read the written row back
