@@ -522,7 +522,7 @@ public:
   // when the connection needs one for applying, or in DisconnectedMode
   // with AutoCommit off (then left open for the caller); committed here
   // with AutoCommit on when the connection needs a transaction for it.
-  // "Connection is not defined" without a connection.
+  // EDatabaseError SConnectionNotDefined without a connection.
   using TMemDataSet::ApplyUpdates;
   void ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) override;
   // Reopens the result and comes back to the current record's key, or to

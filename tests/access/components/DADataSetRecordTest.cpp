@@ -66,7 +66,7 @@ TEST_F(DADataSetRecordTest, EditStepsDriveTheUpdateEngine) {
     EXPECT_EQ(Peek->Rows("SELECT ID, NAME FROM emp ORDER BY ID"),
               (Rows{"1|ann2", "3|cid", "4|dan"}));
     EXPECT_EQ(Updater(Q.get())->FixedTransaction(), nullptr);
-    sqlite3_trace_v2(Handle(), 0, nullptr, nullptr);
+    StopTracing();
   }
 }
 
