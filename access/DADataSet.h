@@ -522,7 +522,7 @@ public:
   // when the connection needs one for applying, or in DisconnectedMode
   // with AutoCommit off (then left open for the caller); committed here
   // with AutoCommit on when the connection needs a transaction for it.
-  // "Connection is not defined" without a connection.
+  // EDatabaseError SConnectionNotDefined without a connection.
   using TMemDataSet::ApplyUpdates;
   void ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) override;
   // Reopens the result and comes back to the current record's key, or to
@@ -818,6 +818,9 @@ protected:
   void InternalCancel() override;
   void InternalPost() override;
   bool GetCanModify() override;
+  // A 64-bit integer field takes an old or new value through its 64-bit
+  // setter (Null clears it).
+  void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
   // Closes the data set when reopening fails for another cause than a
   // lost connection.
   void ReopenData() override;
@@ -851,6 +854,9 @@ private:
   void AssignMapRulesToRecordSet();
   void FreeUpdateSQL();
   static void MarkKeyFields(TDataSet* Target, const String& Names);
+  // Runs the steps that start an edit or insert after taking a connection
+  // hold when Hold; a failure gives the hold back.
+  void StartEditStep(bool Hold, const std::function<void()>& Steps);
 
   TCustomDAConnection* FConnection = nullptr;     // not owned; it detaches this data set
   TCustomDAConnection* FRegisteredWith = nullptr; // the connection holding this client

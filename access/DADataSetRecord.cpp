@@ -274,34 +274,33 @@ void TCustomDADataSet::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
 // ---------------------------------------------------------------------------
 // Edit steps
 
-void TCustomDADataSet::InternalEdit() {
-  TDADataSetUpdater* U = Updater();
-  const bool Hold = U && U->NeedConnectOnEdit();
+void TCustomDADataSet::StartEditStep(bool Hold, const std::function<void()>& Steps) {
   if (Hold)
     BeginConnection(/*NoConnectCheck=*/true);
   auto Release = ScopeExit([&] {
     if (Hold)
       EndConnection();
   });
-  if (U)
-    U->PrepareEdit();
-  TMemDataSet::InternalEdit();
+  Steps();
   Release.Release();
+}
+
+void TCustomDADataSet::InternalEdit() {
+  TDADataSetUpdater* U = Updater();
+  StartEditStep(U && U->NeedConnectOnEdit(), [&] {
+    if (U)
+      U->PrepareEdit();
+    TMemDataSet::InternalEdit();
+  });
 }
 
 void TCustomDADataSet::InternalInsert() {
   TDADataSetUpdater* U = Updater();
-  const bool Hold = U && U->NeedConnectOnInsert();
-  if (Hold)
-    BeginConnection(/*NoConnectCheck=*/true);
-  auto Release = ScopeExit([&] {
-    if (Hold)
-      EndConnection();
+  StartEditStep(U && U->NeedConnectOnInsert(), [&] {
+    if (U)
+      U->PrepareInsert();
+    TMemDataSet::InternalInsert();
   });
-  if (U)
-    U->PrepareInsert();
-  TMemDataSet::InternalInsert();
-  Release.Release();
 }
 
 void TCustomDADataSet::InternalDelete() {
@@ -339,6 +338,21 @@ bool TCustomDADataSet::GetCanModify() {
   return Active() && !FReadOnly && !FUniDirectional &&
          (GetDataSetService()->IsAnyFieldCanBeModified() ||
           GetDataSetService()->CanModifyWithoutTable());
+}
+
+void TCustomDADataSet::SetStateFieldValue(TDataSetState State, TField* Field,
+                                          const Variant& Value) {
+  auto* Large = dynamic_cast<TLargeintField*>(Field);
+  if (!Large || Field->FieldKind() != fkData) {
+    TMemDataSet::SetStateFieldValue(State, Field, Value);
+    return;
+  }
+  const TDataSetState Saved = EnterTempState(State);
+  auto Restore = ScopeExit([&] { LeaveTempState(Saved); });
+  if (VarIsNull(Value))
+    Large->Clear();
+  else
+    Large->SetAsLargeInt(Value.AsInt64());
 }
 
 // ---------------------------------------------------------------------------

@@ -71,12 +71,10 @@ TDASQLGenerator* TDADataSetUpdater::SQLGenerator() const {
   return FDADataSetService->SQLGenerator();
 }
 
-TCustomDADataSet* TDADataSetUpdater::UpdateDataSet() const {
-  return dynamic_cast<TCustomDADataSet*>(FUpdateQuery);
-}
-
-TCustomDASQL* TDADataSetUpdater::UpdateSQLComponent() const {
-  return dynamic_cast<TCustomDASQL*>(FUpdateQuery);
+void TDADataSetUpdater::SetUpdateQuery(TComponent* Query) {
+  FUpdateQuery = Query;
+  FUpdateQueryDataSet = dynamic_cast<TCustomDADataSet*>(Query);
+  FUpdateQuerySQL = FUpdateQueryDataSet ? nullptr : dynamic_cast<TCustomDASQL*>(Query);
 }
 
 TDAParams* TDADataSetUpdater::UpdateQueryParams() const {
@@ -345,7 +343,7 @@ void TDADataSetUpdater::CheckUpdateQuery(TStatementType StatementType) {
     Query = FOwnedQueries[StatementType].get();
     FUpdateComponents[StatementType] = Query;
   }
-  FUpdateQuery = Query;
+  SetUpdateQuery(Query);
   // The transaction the statement runs in.
   TDATransaction* Trans = FFixedTransaction;
   if (!Trans) {
@@ -415,11 +413,11 @@ void TDADataSetUpdater::PrepareUpdateSQL(const String& SQL, TStatementTypes Stat
   if (Members != 1)
     Type = stCustom;
 
-  FUpdateQuery = nullptr;
+  SetUpdateQuery(nullptr);
   TCustomDAUpdateSQL* UpdateObject = FDADataSet->UpdateObject();
   if (UpdateObject)
     if (TComponent* User = UpdateObject->ObjectOf(Type)) {
-      FUpdateQuery = User;
+      SetUpdateQuery(User);
       // A component given without a connection runs on the data set's.
       if (auto* UserSQL = dynamic_cast<TCustomDASQL*>(User); UserSQL && !UserSQL->Connection())
         UserSQL->SetConnection(FDADataSet->UsedConnection());

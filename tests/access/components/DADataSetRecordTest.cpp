@@ -8,6 +8,7 @@
 
 #include "access/DAConsts.h"
 #include "access/DASQLGenerator.h"
+#include "rtl/FieldClasses.h"
 
 namespace renovo {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(DADataSetRecordTest, EditStepsDriveTheUpdateEngine) {
     EXPECT_EQ(Peek->Rows("SELECT ID, NAME FROM emp ORDER BY ID"),
               (Rows{"1|ann2", "3|cid", "4|dan"}));
     EXPECT_EQ(Updater(Q.get())->FixedTransaction(), nullptr);
-    sqlite3_trace_v2(Handle(), 0, nullptr, nullptr);
+    StopTracing();
   }
 }
 
@@ -90,26 +91,27 @@ TEST_F(DADataSetRecordTest, FailedLockKeepsTheDataSetBrowsing) {
 TEST_F(DADataSetRecordTest, ApplyUpdatesInDisconnectedMode) {
   Conn->Options()->SetDisconnectedMode(true);
   Query->SetCachedUpdates(true);
-  Query->SetAutoCommit(false);
   Query->Open();
-  Query->Edit();
-  Query->FieldByName(u"NAME")->SetAsString(u"ann2");
-  Query->Post();
-  Query->ApplyUpdates();
-  Query->CommitUpdates();
-  EXPECT_TRUE(InTransaction());
-  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"ann"});
-  Conn->Commit();
-  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"ann2"});
-
-  Query->SetAutoCommit(true);
-  Query->Edit();
-  Query->FieldByName(u"NAME")->SetAsString(u"ann3");
-  Query->Post();
-  Query->ApplyUpdates();
-  Query->CommitUpdates();
-  EXPECT_FALSE(InTransaction());
-  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"ann3"});
+  struct Case {
+    bool AutoCommit;
+    const char16_t* Name;
+  };
+  for (const Case& C : {Case{false, u"ann2"}, Case{true, u"ann3"}}) {
+    SCOPED_TRACE(C.AutoCommit);
+    const std::string Before = Peek->Rows("SELECT NAME FROM emp WHERE ID = 1").at(0);
+    Query->SetAutoCommit(C.AutoCommit);
+    Query->Edit();
+    Query->FieldByName(u"NAME")->SetAsString(C.Name);
+    Query->Post();
+    Query->ApplyUpdates();
+    Query->CommitUpdates();
+    EXPECT_EQ(InTransaction(), !C.AutoCommit);
+    EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"),
+              Rows{C.AutoCommit ? StringToUtf8(C.Name) : Before});
+    if (!C.AutoCommit)
+      Conn->Commit();
+    EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{StringToUtf8(C.Name)});
+  }
 }
 
 // A record deleted on the server: with StrictUpdate the refresh raises;
@@ -253,6 +255,16 @@ TEST_F(DADataSetRecordTest, SettingsReachTheUpdateEngine) {
                                           u"Cannot modify a read-only dataset");
   Query->SetReadOnly(false);
   EXPECT_TRUE(Query->CanModify());
+
+  // A new value of a 64-bit field beyond 32 bits.
+  auto* Id = dynamic_cast<TLargeintField*>(Query->FieldByName(u"ID"));
+  ASSERT_NE(Id, nullptr);
+  Query->Edit();
+  Id->SetNewValue(Variant(int64_t(5000000000)));
+  EXPECT_EQ(Id->AsLargeInt(), 5000000000);
+  Id->SetNewValue(Null());
+  EXPECT_TRUE(Id->IsNull());
+  Query->Cancel();
 }
 
 // With DMLRefresh the insert and the update read the written row back

@@ -12,10 +12,8 @@
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,29 +43,15 @@ protected:
     Q->SetSQLText(SQL);
     return Q;
   }
-  sqlite3* Handle() {
-    return static_cast<TSQLiteConnection*>(TDBAccessUtils::GetIConnection(Conn.get()))->Handle();
-  }
   TDADataSetUpdater* Updater(TCustomDADataSet* DataSet) {
     DataSet->CheckDataSetService();
     return DataSet->Updater();
   }
-  // Statements SQLite starts on the components' connection from now on.
-  void TraceStatements() {
-    sqlite3_trace_v2(
-        Handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* Context, void*, void* Text) {
-          const char* SQL = static_cast<const char*>(Text);
-          if (std::strncmp(SQL, "--", 2) != 0)
-            static_cast<Rows*>(Context)->push_back(SQL);
-          return 0;
-        },
-        &Trace);
-  }
-  void TearDown() override {
-    if (Conn->Connected())
-      sqlite3_trace_v2(Handle(), 0, nullptr, nullptr);
-  }
+  // Statements SQLite starts on the components' connection from now on,
+  // until StopTracing or the end of the case.
+  void TraceStatements();
+  void StopTracing();
+  void TearDown() override;
   bool Traced(const std::string& SQL) const {
     return std::find(Trace.begin(), Trace.end(), SQL) != Trace.end();
   }
