@@ -16,6 +16,7 @@
 #include "rtl/SyncObjs.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Variants.h"
+#include "typemap/CRConverterManager.h"
 #include "typemap/CRDataTypeMap.h"
 
 #include <atomic>
@@ -1059,6 +1060,12 @@ public:
   TCRCommand* BatchOwner() const { return FBatchOwner; }
 
   const String& SQL() const { return FSQL; }
+  // The text for the server as it stands: its markers are "?" already and
+  // the caller made their position records (generated SQL).
+  void SetServerSQL(const String& Value) {
+    FSQL = Value;
+    FParsedSQLType = qtUnparsed;
+  }
   const String& UserSQL() const { return FUserSQL; }
   TParsedSQLType ParsedSQLType() const { return FParsedSQLType; }
   TCommandType CommandType() const { return FCommandType; }
@@ -1177,6 +1184,18 @@ public:
   // encryption area.
   int EncryptState() const { return FEncryptState; }
   void SetEncryptState(int Value) { FEncryptState = Value; }
+  // The value encryptor's field methods, installed while the field is
+  // encrypted; empty otherwise.
+  const TEncryptionMethod& Encryptor() const { return FEncryptor; }
+  void SetEncryptor(TEncryptionMethod Value) { FEncryptor = std::move(Value); }
+  const TDecryptionMethod& Decryptor() const { return FDecryptor; }
+  void SetDecryptor(TDecryptionMethod Value) { FDecryptor = std::move(Value); }
+  // Smart fetch: the field came with the key rows (a key field, or one
+  // named in PrefetchedFields).
+  bool IsImplicityPrefetched() const { return FIsImplicityPrefetched; }
+  void SetIsImplicityPrefetched(bool Value) { FIsImplicityPrefetched = Value; }
+  bool IsPrefetched() const { return FIsPrefetched; }
+  void SetIsPrefetched(bool Value) { FIsPrefetched = Value; }
   bool IsNational() const { return FIsNational; }
   void SetIsNational(bool Value) { FIsNational = Value; }
   const String& DefaultExpr() const { return FDefaultExpr; }
@@ -1201,6 +1220,8 @@ private:
   int FMapLength = -1;
   int FMapScale = -1;
   int FEncryptState = -1;
+  TEncryptionMethod FEncryptor;
+  TDecryptionMethod FDecryptor;
   bool FIsNational = false;
   String FDefaultExpr;
 };
@@ -1230,6 +1251,19 @@ using TRequestFieldsInfoProc =
 // The phases of smart fetch: off, describing, fetching the keys, open with
 // rows loaded by key on demand.
 enum TSmartFetchState : uint8_t { sfNone, sfMetaInfo, sfKeyOnly, sfDataByKey };
+
+class TSQLGenerator;
+class TSmartFetchInfo;
+// A key-only statement of the component's own; empty: the generator's.
+using TGetKeyValuesSQLProc = std::function<String()>;
+
+// A reference entry of smart fetch: the record buffers that share one
+// record's loaded values. Count is the number of holders (a 32-bit count:
+// a row may be shown by any number of buffers).
+struct TItemRefCount {
+  bool Used = false;
+  uint32_t Count = 0;
+};
 
 // The record set of the lower layer: the record engine's store filled from
 // a server result. A provider supplies the command (CreateCommand), the
@@ -1397,6 +1431,50 @@ public:
   void SetAfterFetchAll(TFetchBoolProc Value) { FAfterFetchAll = std::move(Value); }
   void SetOnReopen(TDataChangeProc Value) { FOnReopen = std::move(Value); }
 
+  // Smart fetch (CRAccessSmartFetch.cpp). The generator (not owned) makes
+  // the describe, key-only and data-by-key statements; the component gives
+  // it with sfMetaInfo before open. OnConnectRequest and
+  // OnDisconnectRequest bracket a load made on demand; OnDataChanged hears
+  // that rows vanished on the server during a load.
+  TSQLGenerator* SQLGenerator() const { return FSQLGenerator; }
+  void SetSQLGenerator(TSQLGenerator* Value) { FSQLGenerator = Value; }
+  void SetGetKeyValuesSQL(TGetKeyValuesSQLProc Value) { FGetKeyValuesSQL = std::move(Value); }
+  void SetOnConnectRequest(TDataChangeProc Value) { FOnConnectRequest = std::move(Value); }
+  void SetOnDisconnectRequest(TDataChangeProc Value) { FOnDisconnectRequest = std::move(Value); }
+  void SetOnDataChanged(TDataChangeProc Value) { FOnDataChanged = std::move(Value); }
+  // Fields implicitly prefetched (keys) count as present only when True.
+  bool NotFetchPrefetchedFields() const { return FNotFetchPrefetchedFields; }
+  void SetNotFetchPrefetchedFields(bool Value) { FNotFetchPrefetchedFields = Value; }
+  // The user's SQL while smart fetch replaced the command's; empty else.
+  const String& OriginalSQL() const { return FOriginalSQL; }
+  // With smart fetch in sfDataByKey, outside a load: loads the batch of
+  // rows around the record's item when a field that is not in the key rows
+  // (or, Field nullptr, any) is asked for and the record is not loaded.
+  void CheckFetched(void* RecBuf, TFieldDesc* Field) override;
+  // The reference bookkeeping of record buffers that share a loaded row;
+  // outside sfDataByKey the complex values of the record are referenced
+  // or released through the engine.
+  void AddRef(void* RecBuf) override;
+  void ReleaseRef(void* RecBuf, bool IsResync, bool WithBlob) override;
+  // The entries in use; for tests and monitoring.
+  int UsedItemRefCount() const;
+
+  // Encrypted fields (CRAccessEncryption.cpp). The value encryptor (not
+  // owned; the component keeps it alive while set) decrypts the fields
+  // named in EncryptedFields (code 42) as rows are fetched; both are read
+  // when fields are described. Values are encrypted on their way to the
+  // server through each field's Encryptor, which the component installs on
+  // the parameters it fills from the field (TDAParam::SetEncryptor).
+  TCREncryptor* Encryptor() const { return FEncryptor; }
+  void SetEncryptor(TCREncryptor* Value) { FEncryptor = Value; }
+  // True for dtAStr to dtExtWStr and dtVarBytes to dtWideMemo.
+  virtual bool IsEncryptableDataType(uint16_t DataType);
+  // The form a fetched value of DataType is decrypted in: DataType itself.
+  virtual uint16_t GetDecryptDataType(uint16_t DataType);
+  // Decrypts the record's fields that have a decryptor, setting their
+  // encryption bits (Algorithms of the fetch).
+  void DecryptRecord(void* RecBuf);
+
   // The updating table, key fields, data fields and field origins. Once per
   // open (until InternalClose or ClearCachedFieldDescs): the updating
   // table's index, GetExtFieldsInfo with RequestFieldsInfo, the identity
@@ -1454,12 +1532,29 @@ public:
   // Whether a rule presents Field as it is stored (type, and the length and
   // scale the type has).
   static bool IsEqualDataTypes(const TFieldDesc* Field, const TCRMapRule* MapRule);
+  // With a converter, a new native buffer (the caller frees it) holding
+  // the presented value of length MapLength.
+  void* GetMappedFieldBuf(void* RecBuf, TFieldDesc* FieldDesc, uint16_t& DataType,
+                          uint16_t& FieldLength, bool& HasParent, bool& IsFixed, bool& IsBlank,
+                          bool& NativeBuffer) override;
 
 protected:
   // The engine's description, then each field's map rule and converter.
   void InternalInitFieldDescs() override;
   // With NeedConvert and a converter, Dest receives the presented value.
   void GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest, bool NeedConvert) override;
+  // With NeedConvert and a converter, Source holds the presented value and
+  // the stored one is written.
+  void PutFieldData(TFieldDesc* Field, void* FieldBuf, void* Source, bool NeedConvert,
+                    bool IsDatabaseValue) override;
+  // Gives the fields named in EncryptedFields their encryptor's methods
+  // and their bits; raises SEncDataType for a field that cannot be.
+  void InitEncryptedFields();
+  // Each field's map rule, converter, presented length and scale.
+  void InitMappedFields();
+  // Whether an encryptor is set and Name is in EncryptedFields (as the
+  // dialect normalises the list's names).
+  bool IsEncryptedFieldName(const String& Name);
   // The provider's describe tells table and column of each field (True);
   // nothing is parsed then.
   virtual bool ExtFieldsInfoFromServer();
@@ -1508,8 +1603,8 @@ protected:
   virtual bool NeedUnPrepareAfterFetch();
   virtual bool InitFieldsOnExec();
   virtual bool NeedInitFieldsOnPrepare();
-  // Hooks of the detection of key fields, smart fetch and the decryption
-  // of fetched values; nothing until those services exist.
+  // Decrypts the records of the items First to Last (DecryptRecord) when
+  // an encryptor is set and a field is encrypted.
   virtual void DecryptRecords(PItemHeader First, PItemHeader Last);
   bool SmartFetchActive() const { return FSmartFetchState != sfNone; }
   // The callbacks of an execute-and-fetch, a FetchAll and a reopen, for a
@@ -1546,6 +1641,27 @@ private:
   // Links the n filled items of Block into the list (Algorithms).
   void LinkFetchedItems(PBlockHeader Block, int Count, bool FetchBack);
 
+  // Smart fetch steps (CRAccessSmartFetch.cpp).
+  void SmartFetchOpen(bool DisableInitFields);
+  void SmartFetchClose();
+  void SetSmartFetchSQL(const String& SQL);
+  void DescribeKeyOnly();
+  void SyncKeyFields(TFieldDescs* Received);
+  void SyncDataFields(TFieldDescs* Received);
+  bool IsPresentInKeyRows(TFieldDesc* Field) const;
+  // Loads the batch around Item; Changed tells whether rows vanished, and
+  // Item becomes the row that took a vanished item's place (nil: none).
+  void LoadBatch(PItemHeader& Item, bool& Changed);
+  void UnloadPreviousBatch();
+  void LoadByKey(PItemHeader First, int Count);
+  void BuildDataByKeySQL(PItemHeader First, int Count);
+  void RemoveGeneratedParams();
+  void MatchFetchedRows(PItemHeader First, int Count, int Rows);
+  int AllocItemRef();
+  void FreeItemRef(int Index);
+  void FreeRecordValues(void* RecBuf, bool KeepPrefetched);
+  void FreeSmartFetchData();
+
   TObjectPtr<TCRCommand> FCommand;
   std::unique_ptr<TFieldDescs> FTmpFields;
   bool FUniDirectional = false;
@@ -1578,6 +1694,24 @@ private:
   int FRefCountOffset = -1;
   int FItemPtrOffset = -1;
   TObjectPtr<TCRMapRules> FDataTypeMap;
+  // One conversion record for every value the mapping converts.
+  TConvertInfo FConvertInfo;
+  TCREncryptor* FEncryptor = nullptr;
+  // Smart fetch.
+  TSQLGenerator* FSQLGenerator = nullptr;
+  TGetKeyValuesSQLProc FGetKeyValuesSQL;
+  TDataChangeProc FOnConnectRequest;
+  TDataChangeProc FOnDisconnectRequest;
+  TDataChangeProc FOnDataChanged;
+  String FOriginalSQL;
+  int FOriginalParamsCount = 0;
+  bool FNotFetchPrefetchedFields = false;
+  bool FDataFieldsWasSynchronized = false;
+  bool FInSmartFetchLoad = false;
+  std::unique_ptr<TSmartFetchInfo> FSmartFetchInfo;
+  PBlockHeader FSmartFetchBlock = nullptr;
+  std::vector<TItemRefCount> FItemRefCounts;
+  int FLastItemRefInd = 0;
   std::unique_ptr<TCRTablesInfo> FTablesInfo;
   bool FUpdTableIsArtificial = false;
   int FUpdatingTableInfoIdx = -1;

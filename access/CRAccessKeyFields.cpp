@@ -198,10 +198,6 @@ void TCRRecordSet::ApplyColumnsInfo(TCRColumnsInfo* Columns, bool NeedRequest, i
 // ---------------------------------------------------------------------------
 // Identity, key-generator, key and data fields
 
-static bool IsDataField(const TFieldDesc* Field) {
-  return Field->FieldDescKind() == fdkData;
-}
-
 void TCRRecordSet::DetectIdentityField() {
   FIdentityField = nullptr;
   FIdentityIsPartOfComplexPK = false;

@@ -2,12 +2,14 @@
 // presents a column as another data type, the converter that does it, and
 // reading a value through that converter.
 #include "access/CRAccess.h"
+#include "core/CLRClasses.h"
 #include "core/CRDataTypes.h"
 #include "rtl/ScopeExit.h"
 #include "typemap/CRConverterManager.h"
 #include "typemap/TypeMapErrors.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace renovo {
@@ -48,6 +50,9 @@ static TFetchConverter* FetchConverterOf(TCRMapRules* Rules, const TCRMapRule* R
 
 TFetchConverter* TCRRecordSet::GetMapFetchConverter(StringView FieldName, uint16_t DBType,
                                                     int DBLength, int DBScale) {
+  // An encrypted column is fetched as stored: it is decrypted in the record.
+  if (IsEncryptedFieldName(String(FieldName)))
+    return nullptr;
   return FetchConverterOf(DataTypeMap(), GetMapRule(FieldName, DBType, DBLength, DBScale), DBType,
                           DBLength, DBScale);
 }
@@ -114,6 +119,11 @@ void TCRRecordSet::InternalInitFieldDescs() {
   TMemData::InternalInitFieldDescs();
   if (!FCommand)
     return; // no statement yet: no rules and no connection to map by
+  InitMappedFields();
+  InitEncryptedFields();
+}
+
+void TCRRecordSet::InitMappedFields() {
   TCRMapRules* Own = DataTypeMap();
   TCRConnection* Connection = GetConnection();
   const bool AnyRule = Own->Count() > 0 || (Connection && Connection->DataTypeMap()->Count() > 0);
@@ -172,42 +182,103 @@ static bool NativeDateForm(uint16_t DataType, TDateFormat& Form, int& Size) {
   }
 }
 
+// Reads (Put False) or writes (Put True) the presented value at Value
+// through the field's converter: FConvertInfo, one record for every
+// conversion, takes the stored side (a native date buffer for the date
+// kinds) and the presented side with the mapped length and scale.
+static void ConvertMapped(TCRRecordSet* Rs, TConvertInfo& Info, TCRFieldDesc* Field, void* FieldBuf,
+                          void* Value, bool Put) {
+  TOnDemandConverter* Converter = Field->OnDemandConverter();
+  void* Stored = FieldBuf;
+  std::vector<uint8_t> DateBuf;
+  TDateFormat Form = dfMSecs;
+  int Size = 0;
+  const bool IsDate = NativeDateForm(Field->DataType(), Form, Size);
+  if (IsDate) {
+    DateBuf.assign(static_cast<size_t>(Size), 0);
+    if (!Put)
+      Rs->DataClass()->GetDateFromBuf(FieldBuf, DateBuf.data(), Field->HasParent(), Form);
+    Stored = DateBuf.data();
+  }
+  const TCRMapRule* Rule = Field->MapRule();
+  Info.StringHeap = Rs->StringHeap();
+  Info.SourceOffset = 0;
+  Info.DestOffset = 0;
+  Info.IgnoreConvertErrors = Rule->IgnoreErrors();
+  Info.Format = Rule->Format();
+  if (Put) {
+    Info.Source = Value;
+    Info.SourceLen = Field->MapLength();
+    Info.SourceScale = Field->MapScale();
+    Info.Dest = Stored;
+    Info.DestLen = Field->Length();
+    Info.DestScale = Field->Scale();
+  } else {
+    Info.Source = Stored;
+    Info.SourceLen = Field->Length();
+    Info.SourceScale = Field->Scale();
+    Info.Dest = Value;
+    Info.DestLen = Field->MapLength();
+    Info.DestScale = Field->MapScale();
+  }
+  const TConvertStatus Status =
+      Put ? Converter->PutDataConverter()(Info) : Converter->GetDataConverter()(Info);
+  Info.Source = Info.Dest = nullptr;
+  if (Status != csSuccess && !Rule->IgnoreErrors()) {
+    // The value as stored, for the message.
+    Variant Current;
+    Rs->GetDataAsVariant(FieldBuf, Field->DataType(), Field->SubDataType(), Field->Length(),
+                         Field->HasParent(), Field->Fixed(), Current, false);
+    throw EDataMappingError(u"Field: " + Field->Name() + u"\r\n" +
+                            ConvertStatusMessage(Status, VarToStr(Current)));
+  }
+  if (Put && IsDate)
+    Rs->DataClass()->PutDateToBuf(FieldBuf, DateBuf.data(), Field->HasParent(), Form);
+}
+
 void TCRRecordSet::GetFieldData(TFieldDesc* Field, void* FieldBuf, void* Dest, bool NeedConvert) {
   auto* Desc = static_cast<TCRFieldDesc*>(Field);
-  TOnDemandConverter* Converter = NeedConvert ? Desc->OnDemandConverter() : nullptr;
-  if (!Converter) {
+  if (!NeedConvert || !Desc->OnDemandConverter()) {
     TMemData::GetFieldData(Field, FieldBuf, Dest, NeedConvert);
     return;
   }
-  void* Source = FieldBuf;
-  std::vector<uint8_t> DateBuf;
-  TDateFormat Form;
-  int Size;
-  if (NativeDateForm(Field->DataType(), Form, Size)) {
-    DateBuf.assign(static_cast<size_t>(Size), 0);
-    DataClass()->GetDateFromBuf(FieldBuf, DateBuf.data(), Field->HasParent(), Form);
-    Source = DateBuf.data();
-  }
-  const TCRMapRule* Rule = Desc->MapRule();
-  TConvertInfo Info;
-  Info.StringHeap = StringHeap();
-  Info.Source = Source;
-  Info.SourceLen = Field->Length();
-  Info.SourceScale = Field->Scale();
-  Info.Dest = Dest;
-  Info.DestLen = Desc->MapLength();
-  Info.DestScale = Desc->MapScale();
-  Info.IgnoreConvertErrors = Rule->IgnoreErrors();
-  Info.Format = Rule->Format();
-  const TConvertStatus Status = Converter->GetDataConverter()(Info);
-  if (Status == csSuccess || Rule->IgnoreErrors())
+  ConvertMapped(this, FConvertInfo, Desc, FieldBuf, Dest, /*Put=*/false);
+}
+
+void TCRRecordSet::PutFieldData(TFieldDesc* Field, void* FieldBuf, void* Source, bool NeedConvert,
+                                bool IsDatabaseValue) {
+  auto* Desc = static_cast<TCRFieldDesc*>(Field);
+  if (!NeedConvert || !Desc->OnDemandConverter()) {
+    TMemData::PutFieldData(Field, FieldBuf, Source, NeedConvert, IsDatabaseValue);
     return;
-  // The value as stored, for the message.
-  Variant Value;
-  GetDataAsVariant(FieldBuf, Field->DataType(), Field->SubDataType(), Field->Length(),
-                   Field->HasParent(), Field->Fixed(), Value, false);
-  throw EDataMappingError(u"Field: " + Field->Name() + u"\r\n" +
-                          ConvertStatusMessage(Status, VarToStr(Value)));
+  }
+  ConvertMapped(this, FConvertInfo, Desc, FieldBuf, Source, /*Put=*/true);
+}
+
+void* TCRRecordSet::GetMappedFieldBuf(void* RecBuf, TFieldDesc* FieldDesc, uint16_t& DataType,
+                                      uint16_t& FieldLength, bool& HasParent, bool& IsFixed,
+                                      bool& IsBlank, bool& NativeBuffer) {
+  auto* Desc = dynamic_cast<TCRFieldDesc*>(FieldDesc);
+  if (!Desc || !Desc->OnDemandConverter() || FieldDesc->HasParent())
+    return TMemData::GetMappedFieldBuf(RecBuf, FieldDesc, DataType, FieldLength, HasParent, IsFixed,
+                                       IsBlank, NativeBuffer);
+  DataType = Desc->OnDemandConverter()->DestDataType();
+  FieldLength = static_cast<uint16_t>(Desc->MapLength());
+  HasParent = false;
+  IsFixed = false;
+  NativeBuffer = false;
+  IsBlank = GetNull(FieldDesc, RecBuf);
+  const uint16_t Stored = FieldDesc->DataType();
+  if (IsBlank && (!FieldDesc->IsComplex() || Stored == dtExtAStr || Stored == dtExtWStr ||
+                  Stored == dtExtVarBytes))
+    return nullptr;
+  const int Size = DataClass()->GetBufferSize(DataType, Desc->MapLength());
+  void* Buf = Marshal::AllocHGlobal(Size);
+  auto Free = ScopeExit([&] { Marshal::FreeHGlobal(Buf); });
+  std::memset(Buf, 0, static_cast<size_t>(Size));
+  GetFieldData(FieldDesc, static_cast<uint8_t*>(RecBuf) + FieldDesc->Offset(), Buf, true);
+  Free.Release();
+  return Buf;
 }
 
 } // namespace renovo

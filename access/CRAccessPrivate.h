@@ -5,6 +5,7 @@
 // and the kinds of parameter values (also read by DAParams.cpp).
 #pragma once
 
+#include "core/MemData.h"
 #include "core/SharedObjects.h"
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
@@ -61,6 +62,11 @@ inline Variant ObjectMarker(TSharedObject* Obj) {
 }
 inline bool IsByteArray(const Variant& V) {
   return V.VType() == (varArray | varByte);
+}
+
+// A field fetched into the record (not calculated by the application).
+inline bool IsDataField(const TFieldDesc* Field) {
+  return Field->FieldDescKind() == fdkData;
 }
 
 } // namespace renovo

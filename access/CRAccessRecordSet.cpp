@@ -4,6 +4,7 @@
 #include "access/CRAccess.h"
 #include "access/CRAccessPrivate.h"
 #include "access/DAConsts.h"
+#include "access/DASQLGenerator.h"
 #include "core/CLRClasses.h"
 #include "rtl/ScopeExit.h"
 
@@ -129,6 +130,7 @@ bool TCRRecordSet::GetProp(int Prop, Variant& Value) {
 TCRRecordSet::TCRRecordSet() : FTmpFields(std::make_unique<TFieldDescs>()) {}
 
 TCRRecordSet::~TCRRecordSet() {
+  FreeSmartFetchData();
   FreeFetchBuffer();
   FCommand.reset();
   FTablesInfo.reset();
@@ -343,7 +345,10 @@ void TCRRecordSet::InternalOpen(bool DisableInitFields) {
   TMemData::InternalOpen(DisableInitFields);
   SetEof(false);
   try {
-    ExecFetch(DisableInitFields);
+    if (SmartFetchActive())
+      SmartFetchOpen(DisableInitFields);
+    else
+      ExecFetch(DisableInitFields);
   } catch (...) {
     if (!Prepared())
       InternalUnPrepare();
@@ -358,6 +363,8 @@ void TCRRecordSet::InternalClose() {
   FNoCountData = false;
   ClearCachedFieldDescs();
   FreeFetchBuffer();
+  if (SmartFetchActive())
+    SmartFetchClose();
   TMemData::InternalClose();
 }
 
@@ -381,7 +388,7 @@ void TCRRecordSet::BreakFetch() {
 void TCRRecordSet::WaitForFetch() {}
 
 void TCRRecordSet::FreeData() {
-  FFirstFetchedItem = nullptr;
+  FreeSmartFetchData();
   TMemData::FreeData();
 }
 
@@ -537,8 +544,6 @@ void TCRRecordSet::SetChanged(TFieldDesc* Field, void* RecBuf, bool Value) {
   const auto Mask = static_cast<uint8_t>(1u << (Bit % 8));
   Byte = Value ? static_cast<uint8_t>(Byte | Mask) : static_cast<uint8_t>(Byte & ~Mask);
 }
-
-void TCRRecordSet::DecryptRecords(PItemHeader /*First*/, PItemHeader /*Last*/) {}
 
 // ---------------------------------------------------------------------------
 // TCRRecordSet: the fetch loop

@@ -111,6 +111,10 @@ const TMessageText AccessMessages[] = {
     {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
     {SInvalidParamsArray,
      u"Invalid Params array. Valid format: <Name1>,<Value1>[,<Name2>,<Value2>[...]]"},
+    {SFieldsNotCorresponding,
+     u"Fields of received result set do not correspond to fields of source dataset"},
+    {SNoDataToFetch, u"There is no data to fetch"},
+    {SSmartFetchRecordNotFound, u"Record is not found"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -149,4 +149,11 @@ enum TDADataSetEditMessage : TMessageId {
   SFindKeyFieldsRequired,
 };
 
+// Smart fetch of the record set.
+enum TSmartFetchMessage : TMessageId {
+  SFieldsNotCorresponding = 64950,
+  SNoDataToFetch,
+  SSmartFetchRecordNotFound,
+};
+
 } // namespace renovo

@@ -29,6 +29,9 @@ extern bool KeepBaseSQLOnChange;
 // key fields itself; they are detected when a provider's first modify or
 // delete arrives.
 extern bool DeferredKeyFieldsDetection;
+// When on, a data set coming back to a record by its key shows the window
+// from the record engine's start instead of centred on the record (off).
+extern bool FullResyncAfterLocate;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -505,6 +508,39 @@ public:
   bool FindNearest(std::initializer_list<Variant> KeyValues);
   TLocateExOptions FindKeyOptions() const { return FFindKeyOptions; }
 
+  // Record operations (access/DADataSetRecord.cpp). RefreshRecord reads
+  // the current record again (an edit is cancelled, an insert only
+  // cancelled); a record the server no longer has is removed with the
+  // RemoveOnRefresh option (StrictUpdate off: on, the refresh raises).
+  void RefreshRecord();
+  // Re-reads the records changed on the server; CheckDeleted drops those
+  // it deleted.
+  void RefreshQuick(bool CheckDeleted);
+  void Lock();
+  void UnLock();
+  // Applies the cached updates in the update transaction: started here
+  // when the connection needs one for applying, or in DisconnectedMode
+  // with AutoCommit off (then left open for the caller); committed here
+  // with AutoCommit on when the connection needs a transaction for it.
+  // EDatabaseError SConnectionNotDefined without a connection.
+  using TMemDataSet::ApplyUpdates;
+  void ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) override;
+  // Reopens the result and comes back to the current record's key, or to
+  // the first record when the key is gone (traced as "Refresh").
+  void Refresh() override;
+  // Goes to the record of DataSet's current key (by this data set's fields
+  // of the same names), else to the first record.
+  void GotoCurrent(TCustomDADataSet* DataSet);
+  // On a change while open, the current record is found again by its key.
+  void SetFiltered(bool Value) override;
+  // The key of the current record: the record set's key descriptors (all
+  // data descriptors but blobs and objects when it has none) and their
+  // values, one value or an array of one per descriptor (Null without a
+  // current record). False without descriptors.
+  bool GetCurrentKeys(TFieldDescArray& KeyDescs, Variant& Values);
+  // Locates the values of GetCurrentKeys (scroll events around it).
+  bool LocateByKeys(const TFieldDescArray& KeyDescs, const Variant& Values);
+
   // Provider support (access/DAProviderSupport.cpp).
   int ProviderExecuteStatement(const String& SQL, TParams* AParams) override;
   int ProviderExecuteStatement(const String& SQL, TParams* AParams,
@@ -527,6 +563,13 @@ public:
   void ProviderStartTransaction() override;
   // "?" markers outside strings and comments as ":1", ":2", ...
   String ProviderMarkersToNames(const String& SQLText);
+  // OnUpdateRecord with Delta first; unless it applied the change, the
+  // user SQL of the kind (false without one: the provider writes it).
+  bool ProviderUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+  // The key fields (KeyFields, else the record set's key descriptors, the
+  // data set opened quickly for them when it has none): remembered for the
+  // provider, and flagged pfInKey on Target's fields of those names.
+  String DetectKeyFields(TDataSet* Target);
 
   // Connection and transactions.
   TCustomDAConnection* Connection() const { return FConnection; }
@@ -582,9 +625,11 @@ public:
   TLockMode LockMode() const { return FLockMode; }
   void SetLockMode(TLockMode Value) { FLockMode = Value; }
   TCheckMode CheckMode() const { return FCheckMode; }
-  void SetCheckMode(TCheckMode Value) { FCheckMode = Value; }
+  // Also the update engine's.
+  void SetCheckMode(TCheckMode Value);
   bool DMLRefresh() const { return FDMLRefresh; }
-  void SetDMLRefresh(bool Value) { FDMLRefresh = Value; }
+  // Also the SQL generator's.
+  void SetDMLRefresh(bool Value);
   bool Disconnected() const { return FDisconnected; }
   void SetDisconnected(bool Value) { FDisconnected = Value; }
 
@@ -762,9 +807,26 @@ protected:
   // Before an open or execute: the master's values, or the service's
   // InitMasterParams while a linked master is closed.
   void BindMasterParams();
-  // The memory data set's post step: a detail record whose link fields no
-  // longer match its master leaves the detail.
+  // After the memory data set's post step: a detail record whose link
+  // fields no longer match its master leaves the detail.
+  void CheckDetailAfterPost();
+  // The memory data set's edit steps, around which the update engine locks,
+  // refreshes and holds the connection (access/DADataSetRecord.cpp).
+  void InternalEdit() override;
+  void InternalInsert() override;
+  void InternalDelete() override;
+  void InternalCancel() override;
   void InternalPost() override;
+  bool GetCanModify() override;
+  // A 64-bit integer field takes an old or new value through its 64-bit
+  // setter (Null clears it).
+  void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) override;
+  // Closes the data set when reopening fails for another cause than a
+  // lost connection.
+  void ReopenData() override;
+  // Literal default expressions ("((0))", 'text', true) without the
+  // server; the others in one select per record.
+  void SetDefaultExpressionValues() override;
   void ExtractNextFieldName(StringView Names, int& Position, String& Name) override;
   // Each pair of names of MasterFields and DetailFields in order, until
   // either list ends or Visit returns false.
@@ -791,6 +853,10 @@ private:
   void ReleaseOpenHold();
   void AssignMapRulesToRecordSet();
   void FreeUpdateSQL();
+  static void MarkKeyFields(TDataSet* Target, const String& Names);
+  // Runs the steps that start an edit or insert after taking a connection
+  // hold when Hold; a failure gives the hold back.
+  void StartEditStep(bool Hold, const std::function<void()>& Steps);
 
   TCustomDAConnection* FConnection = nullptr;     // not owned; it detaches this data set
   TCustomDAConnection* FRegisteredWith = nullptr; // the connection holding this client

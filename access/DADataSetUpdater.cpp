@@ -71,12 +71,10 @@ TDASQLGenerator* TDADataSetUpdater::SQLGenerator() const {
   return FDADataSetService->SQLGenerator();
 }
 
-TCustomDADataSet* TDADataSetUpdater::UpdateDataSet() const {
-  return dynamic_cast<TCustomDADataSet*>(FUpdateQuery);
-}
-
-TCustomDASQL* TDADataSetUpdater::UpdateSQLComponent() const {
-  return dynamic_cast<TCustomDASQL*>(FUpdateQuery);
+void TDADataSetUpdater::SetUpdateQuery(TComponent* Query) {
+  FUpdateQuery = Query;
+  FUpdateQueryDataSet = dynamic_cast<TCustomDADataSet*>(Query);
+  FUpdateQuerySQL = FUpdateQueryDataSet ? nullptr : dynamic_cast<TCustomDASQL*>(Query);
 }
 
 TDAParams* TDADataSetUpdater::UpdateQueryParams() const {
@@ -345,7 +343,7 @@ void TDADataSetUpdater::CheckUpdateQuery(TStatementType StatementType) {
     Query = FOwnedQueries[StatementType].get();
     FUpdateComponents[StatementType] = Query;
   }
-  FUpdateQuery = Query;
+  SetUpdateQuery(Query);
   // The transaction the statement runs in.
   TDATransaction* Trans = FFixedTransaction;
   if (!Trans) {
@@ -415,11 +413,11 @@ void TDADataSetUpdater::PrepareUpdateSQL(const String& SQL, TStatementTypes Stat
   if (Members != 1)
     Type = stCustom;
 
-  FUpdateQuery = nullptr;
+  SetUpdateQuery(nullptr);
   TCustomDAUpdateSQL* UpdateObject = FDADataSet->UpdateObject();
   if (UpdateObject)
     if (TComponent* User = UpdateObject->ObjectOf(Type)) {
-      FUpdateQuery = User;
+      SetUpdateQuery(User);
       // A component given without a connection runs on the data set's.
       if (auto* UserSQL = dynamic_cast<TCustomDASQL*>(User); UserSQL && !UserSQL->Connection())
         UserSQL->SetConnection(FDADataSet->UsedConnection());
@@ -708,6 +706,10 @@ void TDADataSetUpdater::WriteUQParams(TStatementTypes StatementTypes) {
     if (!IsParamTyped(Param))
       SetParamDirection(Param);
   }
+  // A refresh of the changed rows runs the detail's own statement: its
+  // master parameters take the master's values, not a namesake field's.
+  if (RefreshQuick && !FDADataSet->Options()->LocalMasterDetail() && FDADataSet->IsMasterActive())
+    FDADataSet->SetMasterParams(Params, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -906,8 +908,13 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
   const TStatementType Type = UpdateKindToStatementType(UpdateKind);
   PrepareUpdateSQL(String(), TStatementTypes{Type}, /*Generate=*/false);
   TStrings* Text = UpdateQuerySQL();
-  if (!Text || Text->Count() == 0)
+  if (!Text || Text->Count() == 0) {
+    // The provider writes the record itself: it needs the key fields.
+    if (DeferredKeyFieldsDetection && (Type == stUpdate || Type == stDelete) &&
+        FDADataSet->FOldKeyFields.empty())
+      FDADataSet->DetectKeyFields(Delta);
     return false;
+  }
   TDAParams* Params = UpdateQueryParams();
   for (int I = 0; I < Params->Count(); ++I) {
     TDAParam* Param = Params->Items(I);
@@ -930,6 +937,12 @@ bool TDADataSetUpdater::PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* 
 }
 
 Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const String& SQL) {
+  std::vector<Variant> Values = SelectDbValues(OperationName, SQL);
+  return Values.empty() ? Null() : Values[0];
+}
+
+std::vector<Variant> TDADataSetUpdater::SelectDbValues(const String& OperationName,
+                                                       const String& SQL) {
   CheckUpdateQuery(stCustom);
   TCustomDADataSet* DS = UpdateDataSet();
   RENOVO_ASSERT(DS);
@@ -946,7 +959,9 @@ Variant TDADataSetUpdater::SelectDbValue(const String& OperationName, const Stri
                    OperationName, MessageID, /*BeforeEvent=*/true);
   DS->Open();
   auto Close = ScopeExit([DS] { DS->Close(); });
-  Variant Result = DS->Fields()->Fields(0)->Value();
+  std::vector<Variant> Result;
+  for (int I = 0; I < DS->Fields()->Count(); ++I)
+    Result.push_back(DS->IsEmpty() ? Null() : DS->Fields()->Fields(I)->Value());
   if (Monitoring)
     MonitorExecute(TDBAccessUtils::SQLMonitorClass(Conn), FDADataSet, SQL, DS->Params(),
                    OperationName, MessageID, /*BeforeEvent=*/false);
@@ -1010,6 +1025,9 @@ void TCustomDADataSet::AssignFieldType(TDAParam* Param, TFieldDesc* FieldDesc) {
 
 bool TCustomDADataSet::AssignFieldDescToParam(TDAParam* Param, TFieldDesc* FieldDesc, bool Old) {
   AssignFieldType(Param, FieldDesc);
+  // The value of an encrypted field is encrypted on its way to the server.
+  if (auto* CR = dynamic_cast<TCRFieldDesc*>(FieldDesc))
+    Param->SetEncryptor(CR->Encryptor());
   TRecordBuffer Buf = nullptr;
   {
     const TDataSetState Back = EnterTempState(Old ? dsOldValue : dsNewValue);

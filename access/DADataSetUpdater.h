@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace renovo {
 
@@ -80,6 +81,9 @@ public:
   bool PerformPSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta);
   // A one-value SELECT: the first column of the first row.
   Variant SelectDbValue(const String& OperationName, const String& SQL);
+  // Every column of the first row (Null each when there is no row), on the
+  // stCustom query, traced with OperationName as caption.
+  std::vector<Variant> SelectDbValues(const String& OperationName, const String& SQL);
   // Unprepares every update query (the data set closes).
   void CloseUpdateQueries();
   // The data set's own text of a statement type (empty when none): a
@@ -174,8 +178,8 @@ protected:
   void CancelCachedLock();
 
   // The update query as a data set or a SQL component (nullptr otherwise).
-  TCustomDADataSet* UpdateDataSet() const;
-  TCustomDASQL* UpdateSQLComponent() const;
+  TCustomDADataSet* UpdateDataSet() const { return FUpdateQueryDataSet; }
+  TCustomDASQL* UpdateSQLComponent() const { return FUpdateQuerySQL; }
   TDAParams* UpdateQueryParams() const;
   TStrings* UpdateQuerySQL() const;
   // The buffer the record's new values are in: the cache's while applying
@@ -190,6 +194,7 @@ public:
                          bool LockMacros);
 
 private:
+  void SetUpdateQuery(TComponent* Query);
   void ClearBatch();
   // The parameters the batch collects: those of the batch statement's
   // query (made here when missing), so that running it copies nothing.
@@ -216,6 +221,9 @@ private:
   std::array<TComponent*, stRecCount + 1> FUpdateComponents{};
   std::array<TObjectPtr<TComponent>, stRecCount + 1> FOwnedQueries;
   TComponent* FUpdateQuery = nullptr; // one of the above, or the user's
+  // FUpdateQuery by its class (the cast once, not at every use).
+  TCustomDADataSet* FUpdateQueryDataSet = nullptr;
+  TCustomDASQL* FUpdateQuerySQL = nullptr;
   std::unique_ptr<TDAParamsInfo> FParamsInfo;
   bool FIsUsedIndexNameForFields = false;
   std::unique_ptr<WideStringBuilder> FBatchSQLs;

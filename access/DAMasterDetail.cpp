@@ -253,8 +253,7 @@ void TCustomDADataSet::RefreshLocalMasterDetail() {
 // ---------------------------------------------------------------------------
 // A posted detail record
 
-void TCustomDADataSet::InternalPost() {
-  TMemDataSet::InternalPost();
+void TCustomDADataSet::CheckDetailAfterPost() {
   if (!MasterSource() || MasterFields().empty() || DetailFields().empty() ||
       FOptions->LocalMasterDetail() || !IsMasterActive())
     return;

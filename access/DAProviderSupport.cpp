@@ -5,6 +5,7 @@
 // the update transaction.
 #include "access/DAConnection.h"
 #include "access/DADataSet.h"
+#include "access/DADataSetUpdater.h"
 #include "core/CRParser.h"
 #include "core/MemFilter.h"
 #include "rtl/FieldDefs.h"
@@ -133,6 +134,15 @@ String TCustomDADataSet::ProviderGetKeyFields() {
   GetDataSetService();
   if (DeferredKeyFieldsDetection)
     return FOldKeyFields;
+  return DetectKeyFields(this);
+}
+
+String TCustomDADataSet::DetectKeyFields(TDataSet* Target) {
+  if (!FKeyFields.empty()) {
+    FOldKeyFields = FKeyFields;
+    MarkKeyFields(Target, FOldKeyFields);
+    return FOldKeyFields;
+  }
   TQuickOpenInfo Info;
   bool Opened = false;
   if (!Active() && UsedConnection() &&
@@ -147,17 +157,32 @@ String TCustomDADataSet::ProviderGetKeyFields() {
   if (TCRRecordSet* RS = GetIRecordSet()) {
     TFieldDescArray Keys;
     RS->GetKeyFieldDescs(Keys);
-    for (TFieldDesc* Desc : Keys) {
-      TField* Field = FindField(Desc->Name());
-      if (!Field)
-        continue;
-      Field->SetProviderFlags(Field->ProviderFlags().Include(pfInKey));
-      if (!FOldKeyFields.empty())
-        FOldKeyFields += u";";
-      FOldKeyFields += Desc->Name();
-    }
+    String Names;
+    for (TFieldDesc* Desc : Keys)
+      if (Target->FindField(Desc->Name()))
+        Names += (Names.empty() ? u"" : u";") + Desc->Name();
+    MarkKeyFields(Target, Names);
+    FOldKeyFields = Names;
   }
   return FOldKeyFields;
+}
+
+void TCustomDADataSet::MarkKeyFields(TDataSet* Target, const String& Names) {
+  for (size_t Position = 0; Position < Names.size();)
+    if (TField* Field = Target->FindField(ExtractFieldName(Names, Position)))
+      Field->SetProviderFlags(Field->ProviderFlags().Include(pfInKey));
+}
+
+bool TCustomDADataSet::ProviderUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+  TUpdateAction Action = uaFail;
+  if (OnUpdateRecord())
+    OnUpdateRecord()(Delta, UpdateKind, Action);
+  if (Action == uaApplied)
+    return true;
+  if (!Delta)
+    return false;
+  CheckDataSetService();
+  return Updater()->PerformPSUpdateRecord(UpdateKind, Delta);
 }
 
 void TCustomDADataSet::ProviderSetCommandText(const String& CommandText) {

@@ -319,7 +319,10 @@ String TDASQLGenerator::SetOrderByInSQL(const String& SQL, const String& Fields)
 }
 
 String TDASQLGenerator::OriginalSQL() {
-  return FIRecordSet->GetCommand()->UserSQL();
+  // While smart fetch runs statements of its own, the user's text is kept
+  // by the record set.
+  const String& Saved = FIRecordSet->OriginalSQL();
+  return Saved.empty() ? FIRecordSet->GetCommand()->UserSQL() : Saved;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,9 @@ public:
   static bool IsMultipleTransactionsSupported(TCustomDAConnection* Obj) {
     return Obj->IsMultipleTransactionsSupported();
   }
+  static bool NeedTransactionForApply(TCustomDAConnection* Obj) {
+    return Obj->NeedTransactionForApply();
+  }
   // The index to give PopOperation (-1: nothing was pushed).
   static int PushOperation(TCustomDAConnection* Obj, TConnLostCause Operation,
                            bool AllowFailOver = true) {

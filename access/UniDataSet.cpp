@@ -460,8 +460,15 @@ TDBObject* TCustomUniDataSet::FieldObject(StringView FieldName, bool Array) {
   const TFieldType Type = Field->DataType();
   if (Array ? Type != ftArray : Type != ftADT && Type != ftObject)
     DatabaseError(LoadResString(Array ? SFieldTypeShouldBeArray : SFieldTypeShouldBeObject), this);
+  // The record's handle, read from the record: an object field's own
+  // native data has no room for it.
+  TRecordBuffer Record;
+  if (!GetActiveRecBuf(Record))
+    return nullptr;
   void* Stored = nullptr;
-  if (!GetFieldData(Field, &Stored, /*NativeFormat=*/true) || !Stored)
+  bool IsBlank = true;
+  Data()->GetField(GetFieldDesc(Field), Record, &Stored, false, IsBlank);
+  if (IsBlank || !Stored)
     return nullptr;
   return dynamic_cast<TDBObject*>(static_cast<TSharedObject*>(Stored));
 }

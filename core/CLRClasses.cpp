@@ -4,6 +4,7 @@
 
 #include "core/CRConsts.h"
 #include "platform/CodePages.h"
+#include "platform/Memory.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
@@ -445,17 +446,23 @@ int CodePageEncoding::GetMaxByteCount(int CharCount) const {
   throw EOutOfMemory(LoadResString(SCoreOutOfMemory));
 }
 
+// Large blocks (LOB pieces, fetch blocks) are filled at once: the system is
+// told so, which spares thousands of page faults per large LOB.
 void* Marshal::AllocHGlobal(NativeInt cb) {
-  void* P = std::malloc(cb > 0 ? static_cast<size_t>(cb) : 1);
+  const size_t Size = cb > 0 ? static_cast<size_t>(cb) : 1;
+  void* P = std::malloc(Size);
   if (!P)
     OutOfMemory();
+  AdviseLargeBlock(P, Size);
   return P;
 }
 
 void* Marshal::ReallocHGlobal(void* pv, NativeInt cb) {
-  void* P = std::realloc(pv, cb > 0 ? static_cast<size_t>(cb) : 1);
+  const size_t Size = cb > 0 ? static_cast<size_t>(cb) : 1;
+  void* P = std::realloc(pv, Size);
   if (!P)
     OutOfMemory();
+  AdviseLargeBlock(P, Size);
   return P;
 }
 

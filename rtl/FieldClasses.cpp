@@ -1215,7 +1215,8 @@ TWideMemoField::~TWideMemoField() = default;
 String TWideMemoField::GetAsString() {
   const TBytes Bytes = GetAsBytes();
   String S(Bytes.size() / sizeof(Char), u'\0');
-  std::memcpy(S.data(), Bytes.data(), S.size() * sizeof(Char));
+  if (!S.empty()) // an empty value has no bytes to copy from
+    std::memcpy(S.data(), Bytes.data(), S.size() * sizeof(Char));
   return S;
 }
 AnsiString TWideMemoField::GetAsAnsiString() {

@@ -934,8 +934,13 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
     ++RowsObtained;
     if (RowsObtained == 1)
       static_cast<TSQLiteConnection*>(Command->GetConnection())->InjectFault(pcFetch);
-    for (int C = 0; C < FieldCount; ++C) {
-      TFieldDesc* Field = Fields()->Items(C);
+    for (int F = 0; F < FieldCount; ++F) {
+      TFieldDesc* Field = Fields()->Items(F);
+      // The field's column of the result: a smart fetch's key rows hold
+      // only some of the fields (-1 for the others).
+      const int C = Field->ActualFieldNo() - 1;
+      if (C < 0 || Field->FieldDescKind() != fdkData)
+        continue;
       // Texts and blobs come as a pointer that is nullptr for NULL: only
       // then is the column's type asked (each call into SQLite takes the
       // connection's mutex).

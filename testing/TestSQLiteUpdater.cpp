@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace renovo {
 
 RENOVO_CLASS_IMPL(TSQLiteSQLGenerator, TDASQLGenerator)
@@ -26,7 +29,51 @@ void TSQLiteSQLGenerator::GenerateLockSQL(TDAParamsInfo* ParamsInfo,
   GenerateRefreshSQL(ParamsInfo, KeyAndDataFields);
 }
 
+void TSQLiteSQLGenerator::GenerateInsertSQL(TDAParamsInfo* ParamsInfo,
+                                            const TKeyAndDataFields& KeyAndDataFields,
+                                            bool ModifiedFieldsOnly, int Index) {
+  TDASQLGenerator::GenerateInsertSQL(ParamsInfo, KeyAndDataFields, ModifiedFieldsOnly, Index);
+  AddReturning(KeyAndDataFields, Index);
+}
+
+void TSQLiteSQLGenerator::GenerateUpdateSQL(TDAParamsInfo* ParamsInfo,
+                                            const TKeyAndDataFields& KeyAndDataFields,
+                                            bool ModifiedFieldsOnly, int Index) {
+  TDASQLGenerator::GenerateUpdateSQL(ParamsInfo, KeyAndDataFields, ModifiedFieldsOnly, Index);
+  AddReturning(KeyAndDataFields, Index);
+}
+
+void TSQLiteSQLGenerator::AddReturning(const TKeyAndDataFields& KeyAndDataFields, int Index) {
+  // Nothing to write (an update of no changed column), or a statement of a
+  // batch, which runs as one and returns no rows.
+  if (!DMLRefresh() || Index >= 0 || FHeaderSB->Length() == 0)
+    return;
+  std::vector<TFieldDesc*> Columns(KeyAndDataFields.KeyFieldDescs.begin(),
+                                   KeyAndDataFields.KeyFieldDescs.end());
+  for (TFieldDesc* Desc : KeyAndDataFields.DataFieldDescs)
+    if (std::find(Columns.begin(), Columns.end(), Desc) == Columns.end())
+      Columns.push_back(Desc);
+  FFooterSB->Append(u"\r\nRETURNING ");
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    if (I > 0)
+      FFooterSB->Append(u", ");
+    FFooterSB->Append(ColumnName(Columns[I]));
+  }
+}
+
 TSQLiteDataSetUpdater::~TSQLiteDataSetUpdater() = default;
+
+bool TSQLiteDataSetUpdater::RefreshByUpdateQuery() {
+  return DADataSet()->DMLRefresh();
+}
+
+void TSQLiteDataSetUpdater::PrepareUpdateQuery(TStatementType StatementType) {
+  // A prepared query knows it returns rows: it opens (running the
+  // statement once) instead of executing.
+  if (DADataSet()->DMLRefresh() && (StatementType == stInsert || StatementType == stUpdate))
+    if (auto* Query = dynamic_cast<TCustomDADataSet*>(UpdateQuery()))
+      Query->Options()->SetAutoPrepare(true);
+}
 
 bool TSQLiteDataSetUpdater::GetIdentityFieldValue(Variant& Value) {
   TCustomDAConnection* Conn = DADataSet()->UsedConnection();

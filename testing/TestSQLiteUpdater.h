@@ -25,6 +25,15 @@ protected:
   // that a changed row is found and the record refreshed.
   void GenerateLockSQL(TDAParamsInfo* ParamsInfo, const TKeyAndDataFields& KeyAndDataFields,
                        int Index) override;
+  // With DMLRefresh (outside a batch) the row written comes back through
+  // RETURNING: every key and data column of the updating table.
+  void GenerateInsertSQL(TDAParamsInfo* ParamsInfo, const TKeyAndDataFields& KeyAndDataFields,
+                         bool ModifiedFieldsOnly, int Index) override;
+  void GenerateUpdateSQL(TDAParamsInfo* ParamsInfo, const TKeyAndDataFields& KeyAndDataFields,
+                         bool ModifiedFieldsOnly, int Index) override;
+
+private:
+  void AddReturning(const TKeyAndDataFields& KeyAndDataFields, int Index);
 };
 
 class TSQLiteDataSetUpdater : public TDADataSetUpdater {
@@ -36,6 +45,10 @@ public:
 protected:
   // sqlite3_last_insert_rowid of the connection.
   bool GetIdentityFieldValue(Variant& Value) override;
+  // With DMLRefresh the insert and update statements return the row
+  // (RETURNING): their queries open as cursors, read like a refresh.
+  bool RefreshByUpdateQuery() override;
+  void PrepareUpdateQuery(TStatementType StatementType) override;
 };
 
 class TSQLiteDataSetService : public TDADataSetService {

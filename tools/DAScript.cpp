@@ -184,6 +184,13 @@ TDAStatement* TDAScriptProcessor::CreateStatement(int StatementType, bool Omit, 
                                   Low(EndLine), Low(StartOffset), Low(EndOffset));
 }
 
+void TDAScriptProcessor::AppendLexem() {
+  FSQL->Append(FSt);
+  FOwner->FEndPos = FParser->CurrPos() - 1;
+  FOwner->FEndLine = FParser->CurrLine();
+  FOwner->FEndOffset = FParser->CurrCol() - 1;
+}
+
 bool TDAScriptProcessor::IsDelimiterToken(const String& Token, Char LastLexem) const {
   if (Token == FCurrDelimiter)
     return true;
@@ -304,10 +311,7 @@ bool TDAScriptProcessor::ParseNextStatement() {
     if (!Ends) {
       CheckLexem(Code, StatementType, Omit);
       if (!IsBlank || FSQL->Length() > 0) {
-        FSQL->Append(FSt);
-        Owner.FEndPos = FParser->CurrPos() - 1;
-        Owner.FEndLine = FParser->CurrLine();
-        Owner.FEndOffset = FParser->CurrCol() - 1;
+        AppendLexem();
       } else {
         Owner.FStmtOffset += static_cast<int64_t>(FSt.size());
         Owner.FStartLine = FParser->CurrLine();

@@ -147,6 +147,9 @@ protected:
   // and the delimiter change under way.
   TSQLParser* Parser() const { return FParser.get(); }
   const String& St() const { return FSt; }
+  // Appends the token just read to the statement and moves the statement's
+  // end past it: for an end rule that keeps the token it ends on.
+  void AppendLexem();
   void SetDelimiterState(TDelimiterState Value) { FDelimiterState = Value; }
 
 private:

@@ -39,8 +39,6 @@ const TMessageText OraMessages[] = {
     {SNoConnectionsInTransaction, u"There are no connections in the transaction"},
     {SUnsupportedIsolationLevel, u"Unsupported transaction isolation level"},
     {SUnsupportedArgumentType, u"Unsupported data type"},
-    {SObjectArgumentNotSupported,
-     u"Argument %s has the object type %s, which stored-procedure calls do not take"},
     {SObjectParamWithoutValue,
      u"Parameter %s of an object, REF or collection type has no object value"},
     {SPieceWarningCaption, u"Warning"},
@@ -97,6 +95,10 @@ const TMessageText OraMessages[] = {
     {SChangeNotifyNoOperations,
      u"Operations for change notification subscription cannot be empty set"},
     {SDirectPathInDirect, u"Direct path loading is not supported in Direct mode"},
+    {SDirectPathArrayShape,
+     u"The direct-path column array has %s rows and %s columns; %s columns were described"},
+    {SDirectPathStreamTooSmall,
+     u"Row %s does not fit into an empty direct-path stream of %s bytes"},
     {SLoaderCannotConvert, u"Cannot convert data for %s column"},
     {SAlerterGrantDbmsAlert, u"Please execute GRANT EXECUTE ON DBMS_ALERT TO %s as SYS"},
     {SAlerterReceiveFailed, u"Message receive failed. Status: %d"},
@@ -159,6 +161,9 @@ const TMessageText OraMessages[] = {
     {SOCIPoolingInDirect, u"OCI pooling is not supported in Direct mode"},
     {SMTSPoolingInDirect, u"MTS pooling is not supported in Direct mode"},
     {SOCIPoolingVersion, u"OCI pooling is supported starting with OCI 9.2"},
+    // The script processor.
+    {SInvalidConnectString, u"Invalid connect string"},
+    {SInvalidLexemInStatement, u"Invalid lexem \"%s\" at position %d in statement:\r\n%s"},
 };
 const size_t OraMessageCount = sizeof(OraMessages) / sizeof(OraMessages[0]);
 

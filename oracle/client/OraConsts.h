@@ -97,7 +97,6 @@ enum TOraMessage : TMessageId {
   SUnsupportedIsolationLevel,
   // Stored-procedure calls.
   SUnsupportedArgumentType = 65530,
-  SObjectArgumentNotSupported,
   // The OCI 7.3 exchange of LONG pieces, when the parameters and the
   // library's requests do not match.
   SPieceWarningCaption = 65501,
@@ -119,6 +118,12 @@ enum TOraMessage : TMessageId {
   SObjectParamWithoutValue = 65580,
 };
 
+// The script processor's client-side commands.
+enum TOraScriptMessage : TMessageId {
+  SInvalidConnectString = 65520,
+  SInvalidLexemInStatement,
+};
+
 // Change notification, the loader and the alerter.
 enum TOraNotifyMessage : TMessageId {
   SChangeNotifyDirect = 65560,
@@ -130,6 +135,12 @@ enum TOraNotifyMessage : TMessageId {
   SAlerterGrantDbmsAlert,
   SAlerterReceiveFailed,
   SAlerterSendFailed,
+};
+
+// The direct-path loader.
+enum TOraDirectPathMessage : TMessageId {
+  SDirectPathArrayShape = 65590,
+  SDirectPathStreamTooSmall,
 };
 
 // Texts that imitate server errors: they begin with the Oracle error number

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <limits>
 
 namespace renovo {
 
@@ -851,7 +852,7 @@ static constexpr uint64_t FileReadOnly = 11; // the open mode on the wire
 
 void TDirectConnection::LobOperation(TDirectLob& Lob, uint32_t Operation, uint64_t SourceOffset,
                                      uint64_t DestOffset, bool HasAmount, uint64_t Amount,
-                                     const std::string* Data, std::string* ReadData,
+                                     const std::string* Data, TLobSink* ReadData,
                                      int64_t* AmountOut, bool* FlagOut) {
   const bool CreateTemp = Operation == OpCreateTemp;
   TTtcWriter W;
@@ -884,18 +885,25 @@ void TDirectConnection::LobOperation(TDirectLob& Lob, uint32_t Operation, uint64
     W.WriteUB8(Amount);
   TTtcCallEnd End;
   const TLobReplyShape Shape{Lob.Locator.size(), CreateTemp, HasAmount, FlagOut != nullptr};
-  const size_t Before = ReadData ? ReadData->size() : 0;
+  const size_t Before = ReadData ? ReadData->Size() : 0;
   Call(W, [&](TTtcReader& R) {
     End = {};
     if (ReadData)
-      ReadData->resize(Before); // the reply starts again after a reset
+      ReadData->Restart(Before); // the reply starts again after a reset
     ReadLobReply(R, FFieldVersion, Shape, Lob.Locator, ReadData, AmountOut, FlagOut, End);
   });
   CheckCallEnd(End);
 }
 
+void TLobSink::Restart(size_t Size) {
+  if (Text)
+    Text->resize(Size);
+  else
+    Used = Size;
+}
+
 void ReadLobReply(TTtcReader& R, int FieldVersion, const TLobReplyShape& Shape,
-                  std::string& Locator, std::string* ReadData, int64_t* AmountOut, bool* FlagOut,
+                  std::string& Locator, TLobSink* ReadData, int64_t* AmountOut, bool* FlagOut,
                   TTtcCallEnd& End) {
   for (;;) {
     const uint8_t Type = R.ReadU8();
@@ -903,7 +911,11 @@ void ReadLobReply(TTtcReader& R, int FieldVersion, const TLobReplyShape& Shape,
     case tmLobData:
       if (!ReadData)
         RaiseProtocol(SDirectMessageType, {static_cast<int>(Type), "a LOB operation"});
-      R.ReadBytesInto(*ReadData, TtcMaxValue);
+      if (ReadData->Text)
+        R.ReadBytesInto(*ReadData->Text, TtcMaxValue);
+      else
+        ReadData->Used +=
+            R.ReadBytesTo(ReadData->Buffer + ReadData->Used, ReadData->Room - ReadData->Used);
       break;
     case tmParameter:
       Locator = R.ReadRaw(Shape.LocatorSize);
@@ -944,7 +956,37 @@ uint32_t TDirectConnection::LobChunkSize(TDirectLob& Lob) {
 
 uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t Amount,
                                     std::string& Data) {
-  const size_t Before = Data.size();
+  // Room for the bytes to come, so that a large piece lands without the
+  // copies of a growing string: what is left of a LOB of known length, or
+  // what was asked for. Only a hint, bounded: the length came from the
+  // server, and a longer answer still grows the string as it comes.
+  constexpr uint64_t MaxReserve = 256u << 20;
+  const size_t Unit = Lob.IsUtf16() ? 2 : 1;
+  const uint64_t Left = Lob.Length >= Offset ? Lob.Length - Offset + 1 : 0;
+  const uint64_t Expect = Lob.Length > 0 && (Amount == 0 || Amount > Left) ? Left : Amount;
+  const uint64_t Room = std::min(Expect, MaxReserve / Unit) * Unit;
+  if (Room > 0 && Room <= Data.max_size() - Data.size())
+    Data.reserve(Data.size() + static_cast<size_t>(Room));
+  TLobSink Sink;
+  Sink.Text = &Data;
+  return LobReadTo(Lob, Offset, Amount, Sink);
+}
+
+uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t Amount,
+                                    void* Buffer) {
+  const size_t Unit = Lob.IsUtf16() ? 2 : 1;
+  if (Amount == 0 || Amount > std::numeric_limits<size_t>::max() / Unit)
+    RaiseDirect(SDirectApiLobBuffer,
+                {static_cast<unsigned>(std::min<uint64_t>(Amount, UINT32_MAX))});
+  TLobSink Sink;
+  Sink.Buffer = static_cast<uint8_t*>(Buffer);
+  Sink.Room = static_cast<size_t>(Amount) * Unit;
+  return LobReadTo(Lob, Offset, Amount, Sink);
+}
+
+uint64_t TDirectConnection::LobReadTo(TDirectLob& Lob, uint64_t Offset, uint64_t Amount,
+                                      TLobSink& Sink) {
+  const size_t Before = Sink.Size();
   int64_t N = 0;
   // "Everything" goes on the wire as the most a 32-bit amount reaches from
   // Offset, as servers expect.
@@ -952,18 +994,8 @@ uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t A
                         : Offset < 0xFFFFFFFFull ? 0xFFFFFFFFull - Offset + 1
                                                  : 1;
   const size_t Unit = Lob.IsUtf16() ? 2 : 1;
-  // Room for the bytes to come, so that a large piece lands without the
-  // copies of a growing string: what is left of a LOB of known length, or
-  // what was asked for. Only a hint, bounded: the length came from the
-  // server, and a longer answer still grows the string as it comes.
-  constexpr uint64_t MaxReserve = 256u << 20;
-  const uint64_t Left = Lob.Length >= Offset ? Lob.Length - Offset + 1 : 0;
-  const uint64_t Expect = Lob.Length > 0 && (Amount == 0 || Amount > Left) ? Left : Amount;
-  const uint64_t Room = std::min(Expect, MaxReserve / Unit) * Unit;
-  if (Room > 0 && Room <= Data.max_size() - Before)
-    Data.reserve(Before + static_cast<size_t>(Room));
-  LobOperation(Lob, OpRead, Offset, 0, true, Wire, nullptr, &Data, &N);
-  const size_t Got = Data.size() - Before;
+  LobOperation(Lob, OpRead, Offset, 0, true, Wire, nullptr, &Sink, &N);
+  const size_t Got = Sink.Size() - Before;
   if (Got % Unit != 0)
     RaiseProtocol(SDirectLobReply,
                   {static_cast<unsigned long long>(Got), static_cast<unsigned>(Unit)});

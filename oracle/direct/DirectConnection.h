@@ -22,6 +22,7 @@ namespace renovo {
 
 class TTnsTransport;
 class TScRandom;
+struct TLobSink;
 
 struct TDirectConnectOptions {
   // Seconds; 0: none. Bounds the TCP connect to each address and, as a whole,
@@ -124,6 +125,10 @@ public:
   // Reads up to Amount units (0: all) from Offset and appends them to Data;
   // returns the units read (0 at the end).
   uint64_t LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t Amount, std::string& Data);
+  // Reads up to Amount units (at least one) from Offset into Buffer, which
+  // has room for Amount units; returns the units read. The bytes land in the
+  // caller's memory without a string of their own.
+  uint64_t LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t Amount, void* Buffer);
   // Writes Data (bytes, or UTF-16BE for a CLOB) at Offset; returns the units
   // written.
   uint64_t LobWrite(TDirectLob& Lob, uint64_t Offset, const std::string& Data);
@@ -167,8 +172,9 @@ private:
   void BreakOffTimedOutCall();
   void SimpleCall(uint8_t Function);
   void LobOperation(TDirectLob& Lob, uint32_t Operation, uint64_t SourceOffset, uint64_t DestOffset,
-                    bool HasAmount, uint64_t Amount, const std::string* Data, std::string* ReadData,
+                    bool HasAmount, uint64_t Amount, const std::string* Data, TLobSink* ReadData,
                     int64_t* AmountOut, bool* FlagOut = nullptr);
+  uint64_t LobReadTo(TDirectLob& Lob, uint64_t Offset, uint64_t Amount, TLobSink& Sink);
   void WritePiggybacks(TTtcWriter& W);
   void DrainBreak();
   // Closes the connection after a failure; Reason is kept for ORA-03114.
@@ -228,8 +234,20 @@ TO5LogonChallenge LogonChallenge(const std::vector<TTtcKeyValue>& Pairs);
 // the server's proof checks against ComboKey (ORA-28041).
 void CheckLogonSession(const std::vector<TTtcKeyValue>& Pairs, const std::string& ComboKey,
                        uint32_t& VersionNumber, uint32_t& SessionId);
-// The reply to a LOB operation: data read (appended to ReadData, which must
-// be given for a read), the locator as the server changed it (LocatorSize
+// Where a LOB read's bytes go: appended to Text, or (Text null) into Buffer,
+// which has room for Room bytes, Used counting what landed.
+struct TLobSink {
+  std::string* Text = nullptr;
+  uint8_t* Buffer = nullptr;
+  size_t Room = 0;
+  size_t Used = 0;
+  // Bytes held so far.
+  size_t Size() const { return Text ? Text->size() : Used; }
+  // Back to Size bytes (the reply starts again after a reset).
+  void Restart(size_t Size);
+};
+// The reply to a LOB operation: data read (into ReadData, which must be
+// given for a read), the locator as the server changed it (LocatorSize
 // bytes), the amount (HasAmount) or flag (HasFlag) the operation answers,
 // and the end of the call.
 struct TLobReplyShape {
@@ -239,7 +257,7 @@ struct TLobReplyShape {
   bool HasFlag = false;
 };
 void ReadLobReply(TTtcReader& R, int FieldVersion, const TLobReplyShape& Shape,
-                  std::string& Locator, std::string* ReadData, int64_t* AmountOut, bool* FlagOut,
+                  std::string& Locator, TLobSink* ReadData, int64_t* AmountOut, bool* FlagOut,
                   TTtcCallEnd& End);
 
 } // namespace renovo

@@ -837,16 +837,20 @@ sword RENOVO_OCI_CALL LobIsTemporary(OCIEnv*, OCIError* errhp, OCILobLocator* lo
   });
 }
 
-// The next piece of a read, at most Room bytes in the caller's form.
-// Amounts and offsets count bytes of a BLOB and UTF-16 code units of a CLOB;
-// a piece never ends inside a surrogate pair.
-std::string ReadPiece(TDirectConnection& C, TLocator& L, size_t Room, ub2 Csid) {
+// Reads the next piece of a read into Buf, at most Room bytes in the
+// caller's form; returns the bytes written. A BLOB's bytes land in Buf
+// straight from the wire. Amounts and offsets count bytes of a BLOB and
+// UTF-16 code units of a CLOB; a piece never ends inside a surrogate pair.
+size_t ReadPiece(TDirectConnection& C, TLocator& L, void* Buf, size_t Room, ub2 Csid) {
   const bool Clob = L.Lob.IsClob(), Utf16 = L.Lob.IsUtf16();
   const uint64_t Want = std::min<uint64_t>(L.Left, Room / (Clob ? CallerBytesPerUnit(Csid) : 1));
   if (Want == 0 && L.Left > 0)
     RaiseDirect(SDirectApiLobBuffer, {static_cast<unsigned>(Room)});
   std::string Data;
-  uint64_t Got = Want == 0 ? 0 : C.LobRead(L.Lob, L.NextOffset, Want, Data);
+  uint64_t Got = 0;
+  if (Want > 0)
+    Got = Clob ? C.LobRead(L.Lob, L.NextOffset, Want, Data)
+               : C.LobRead(L.Lob, L.NextOffset, Want, Buf);
   // A server whose reads end before the length it announced would hand out
   // a cut value as a whole one.
   if (Want > 0 && Got == 0)
@@ -860,7 +864,12 @@ std::string ReadPiece(TDirectConnection& C, TLocator& L, size_t Room, ub2 Csid) 
   }
   L.NextOffset += Got;
   L.Left = Got == 0 ? 0 : L.Left - std::min(L.Left, Got);
-  return Clob ? SessionToCaller(Data, Utf16, Csid) : Data;
+  if (!Clob)
+    return static_cast<size_t>(Got);
+  Data = SessionToCaller(Data, Utf16, Csid);
+  if (!Data.empty())
+    std::memcpy(Buf, Data.data(), Data.size());
+  return Data.size();
 }
 
 // What a read reports as its amount: bytes, or UTF-16 characters when the
@@ -887,10 +896,8 @@ sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
       L.Left = *amtp == 0 ? Avail : std::min<uint64_t>(*amtp, Avail);
     }
     if (!cbfp) {
-      const std::string Data = ReadPiece(C, L, bufl, DefaultCsid(csid, 0, L.Utf16));
-      if (!Data.empty())
-        std::memcpy(bufp, Data.data(), Data.size());
-      *amtp = ReadAmount(L, Data.size(), DefaultCsid(csid, 0, L.Utf16));
+      const size_t Got = ReadPiece(C, L, bufp, bufl, DefaultCsid(csid, 0, L.Utf16));
+      *amtp = ReadAmount(L, Got, DefaultCsid(csid, 0, L.Utf16));
       L.Polling = L.Left > 0;
       return L.Polling ? OCI_NEED_DATA : OCI_SUCCESS;
     }
@@ -898,13 +905,11 @@ sword RENOVO_OCI_CALL LobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* 
     size_t Total = 0;
     bool First = true;
     do {
-      const std::string Data = ReadPiece(C, L, bufl, DefaultCsid(csid, 0, L.Utf16));
-      if (!Data.empty())
-        std::memcpy(bufp, Data.data(), Data.size());
-      Total += Data.size();
+      const size_t Got = ReadPiece(C, L, bufp, bufl, DefaultCsid(csid, 0, L.Utf16));
+      Total += Got;
       const ub1 Piece = L.Left > 0 ? (First ? OCI_FIRST_PIECE : OCI_NEXT_PIECE)
                                    : (First ? OCI_ONE_PIECE : OCI_LAST_PIECE);
-      CheckCallback(cbfp(ctxp, bufp, static_cast<ub4>(Data.size()), Piece));
+      CheckCallback(cbfp(ctxp, bufp, static_cast<ub4>(Got), Piece));
       First = false;
     } while (L.Left > 0);
     *amtp = ReadAmount(L, Total, DefaultCsid(csid, 0, L.Utf16));

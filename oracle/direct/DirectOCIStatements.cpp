@@ -1650,9 +1650,10 @@ std::unique_ptr<TParamHandle> Subprogram(bool Utf16, const std::string& Name,
     E->Owned = true;
     E->ObjectKind = OCI_PTYPE_ARG;
     E->Column.Name = ToCallerText(Utf16, A[0]);
-    // An object or collection type is a named type, a REF one to an
+    // An object, collection or XMLTYPE is a named type, a REF one to an
     // object: each names its type and schema.
-    if (A[2] == "OBJECT" || A[2] == "TABLE" || A[2] == "VARRAY" || A[2] == "REF") {
+    if (A[2] == "OBJECT" || A[2] == "TABLE" || A[2] == "VARRAY" || A[2] == "REF" ||
+        A[2] == "OPAQUE/XMLTYPE") {
       E->Column.Type = A[2] == "REF" ? SQLT_REF : SQLT_NTY;
       E->Column.SchemaName = ToCallerText(Utf16, A[9]);
       E->Column.TypeName = ToCallerText(Utf16, A[10]);
@@ -1791,6 +1792,15 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     std::vector<std::string> Parts;
     if (!SplitObjectName(Name, Parts))
       RaiseDirect(SDirectApiNoObject, {Utf8ToString(Name)});
+    // SYS.XMLTYPE and SYS.ANYDATA, also by their public synonyms, are
+    // opaque types the server lists nowhere: described as the types.
+    if (objtyp == OCI_PTYPE_UNK && Parts.size() == 2) {
+      const std::string Owner = Unquoted(Parts[0]), Type = Unquoted(Parts[1]);
+      if ((Owner == "SYS" || Owner == "PUBLIC") && (Type == "XMLTYPE" || Type == "ANYDATA")) {
+        D->Param = DescribeObjectType(*S, D->Utf16, nullptr, Name);
+        return OCI_SUCCESS;
+      }
+    }
     TDirectConnection& Conn = Connected(S);
     // A synonym is answered as one when the server decides the type (the
     // caller follows it to its target), or when a synonym is asked for.

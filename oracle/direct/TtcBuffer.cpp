@@ -8,6 +8,7 @@
 #include "oracle/direct/DirectConsts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace renovo {
 
@@ -166,6 +167,43 @@ void TTtcReader::ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull) {
     }
     Total += Chunk;
   }
+}
+
+size_t TTtcReader::ReadBytesTo(uint8_t* Dest, size_t Room) {
+  const uint8_t First = ReadU8();
+  if (First == 0 || First == 255)
+    return 0;
+  const auto Limit = [&](size_t Total) {
+    RaiseProtocol(SDirectLengthLimit, {"byte string", static_cast<unsigned long long>(Total),
+                                       static_cast<unsigned long long>(Room)});
+  };
+  size_t Total = 0;
+  for (bool Long = First == 254;;) {
+    const uint32_t Chunk = Long ? ReadUB4() : First;
+    if (Chunk == 0)
+      break;
+    if (Chunk > Room - Total)
+      Limit(Total + Chunk);
+    // The packets of a long chunk pass through the reader's buffer, which
+    // keeps its memory from packet to packet.
+    for (size_t Left = Chunk; Left > 0;) {
+      if (FPos == FBuf.size()) {
+        FBuf.clear();
+        FPos = 0;
+        FSource->NextPayload(FBuf);
+        continue;
+      }
+      const size_t N = std::min(Left, FBuf.size() - FPos);
+      std::memcpy(Dest + Total, FBuf.data() + FPos, N);
+      FPos += N;
+      FConsumed += N;
+      Total += N;
+      Left -= N;
+    }
+    if (!Long)
+      break;
+  }
+  return Total;
 }
 
 std::string TTtcReader::ReadBytes(size_t MaxSize, bool* IsNull) {

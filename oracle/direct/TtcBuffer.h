@@ -61,6 +61,10 @@ public:
   std::string ReadBytes(size_t MaxSize, bool* IsNull = nullptr);
   // The same, appended to Out (large LOB pieces without a copy).
   void ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull = nullptr);
+  // The same into the caller's memory of Room bytes, through the reader's own
+  // buffer (no large string of its own); returns the bytes written. A longer
+  // string raises ORA-03106. NULL writes nothing.
+  size_t ReadBytesTo(uint8_t* Dest, size_t Room);
   // UB4 length, then (when non-zero) the same bytes as ReadBytes.
   std::string ReadBytesWithLength(size_t MaxSize);
   std::string ReadRaw(size_t Count);

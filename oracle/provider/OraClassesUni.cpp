@@ -463,6 +463,18 @@ void TOCIConnection::SetProxyConnection(TOCIConnection* Value) {
   FProxyConnection = Value;
 }
 
+void TOCIConnection::GetLogonHandles(OCIServer*& Server, OCISession*& Session) {
+  Server = hServer;
+  Session = hSession;
+  if ((Server && Session) || !FConnected || !FOCISvcCtx || !FOCISvcCtx->hOCISvcCtx())
+    return;
+  TOCI8API& A = *FOCISvcCtx->OCI8();
+  OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
+  OCIError* Err = FOCISvcCtx->hOCIError();
+  Check(A.OCIAttrGet1(Svc, OCI_HTYPE_SVCCTX, &Server, nullptr, OCI_ATTR_SERVER, Err));
+  Check(A.OCIAttrGet1(Svc, OCI_HTYPE_SVCCTX, &Session, nullptr, OCI_ATTR_SESSION, Err));
+}
+
 void TOCIConnection::Connect(const String& ConnectString) {
   if (FConnected)
     return;
@@ -608,6 +620,10 @@ void TOCIConnection::LogonOCI80(const String& ConnectString) {
   OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
   bool Attached = false;
   try {
+    OCIServer* ProxyServer = nullptr;
+    OCISession* ProxySession = nullptr;
+    if (FProxyConnection)
+      FProxyConnection->GetLogonHandles(ProxyServer, ProxySession);
     // A proxy logon opens its session on the proxy connection's server.
     if (!FProxyConnection && !hServer)
       Check(A.OCIHandleAlloc(Env, &hServer, OCI_HTYPE_SERVER, 0, nullptr));
@@ -622,16 +638,15 @@ void TOCIConnection::LogonOCI80(const String& ConnectString) {
       if (IsClientHome())
         SetTextAttr(hServer, OCI_HTYPE_SERVER, FInternalName, OCI_ATTR_INTERNAL_NAME, Err);
     }
-    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX,
-                        FProxyConnection ? FProxyConnection->hServer : hServer, 0, OCI_ATTR_SERVER,
-                        Err));
+    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, FProxyConnection ? ProxyServer : hServer, 0,
+                        OCI_ATTR_SERVER, Err));
     ub4 Credentials = OCI_CRED_EXT;
     if (FProxyConnection) {
       SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
       if (!Password().empty())
         SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
-      Check(A.OCIAttrSet1(hSession, OCI_HTYPE_SESSION, FProxyConnection->hSession, 0,
-                          OCI_ATTR_PROXY_CREDENTIALS, Err));
+      Check(A.OCIAttrSet1(hSession, OCI_HTYPE_SESSION, ProxySession, 0, OCI_ATTR_PROXY_CREDENTIALS,
+                          Err));
       Credentials = OCI_CRED_PROXY;
     } else if (!Username().empty()) {
       SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);

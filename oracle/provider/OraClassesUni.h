@@ -236,6 +236,10 @@ public:
   // owned); nullptr normally. Only while not connected.
   TOCIConnection* ProxyConnection() const { return FProxyConnection; }
   void SetProxyConnection(TOCIConnection* Value);
+  // The server and session a proxy logon borrows: this connection's own,
+  // or for a session taken from an OCI session pool, which keeps none here,
+  // those of its service context.
+  void GetLogonHandles(OCIServer*& Server, OCISession*& Session);
   TConnectionType ConnectionType() const { return FConnectionType; }
   // Only while not connected.
   void SetConnectionType(TConnectionType Value);
@@ -800,7 +804,8 @@ private:
   // synonyms; EOraError 4043 SObjectNotExist for anything else.
   String DescribeObject(const String& Name);
   // Gives Param the value of the type TypeName (from the type cache or
-  // described) and its data type: object, VARRAY or nested table.
+  // described) and its data type: object, VARRAY, nested table, REF,
+  // XMLTYPE or ANYDATA.
   void CreateArgumentObject(const String& TypeName, TOraParamDesc* Param);
   // The types of the object arguments sys.dbms_describe named by kind,
   // from the catalogue.
@@ -815,6 +820,8 @@ private:
   void PrepareObjectParam(TOraParamDesc* Param);
   void BindObjectParam(TOraParamDesc* Param, OCIBind* Bind);
   void ReadParamObjectLobs(TOraParamDesc* Param, int Count);
+  // Each XMLTYPE element of an output parameter reads its document.
+  void ReadParamXML(TOraParamDesc* Param, int Count);
   friend struct TOraBindCallbacks;
 
   TOraCursor* FCursor = nullptr;        // the own cursor; one reference
@@ -1134,7 +1141,8 @@ private:
                                                void** Buffer, ub4** Length, ub1* Piece,
                                                void** Indicator, ub2** ReturnCode);
   void FinishLongFields(PBlockHeader Block, int Rows);
-  // Object, REF and collection columns (OraRecordSetObjects.cpp): the
+  // Object, REF, collection, XMLTYPE and ANYDATA columns
+  // (OraRecordSetObjects.cpp): the
   // column's type from the type cache or described (set on the field), its
   // data type code as the result; the record's value made on the
   // connection's context; the cell the define fills (the instance or the
@@ -1145,6 +1153,9 @@ private:
   static void* ObjectDefineCell(TSharedObject* Value);
   void ProcessFetchedObject(TSharedObject* Value, void* Cell, bool Null);
   void CopyObjectValue(TSharedObject* From, TSharedObject* To);
+  // The variant of an XMLTYPE (its document) or ANYDATA (its content)
+  // value; Null without one.
+  static Variant ObjectValueAsVariant(TSharedObject* Value);
   // The OCI 7.3 call style with a LONG column fetches row by row into the
   // block, each LONG value in pieces of its blob: the rows obtained.
   bool PieceFetch();

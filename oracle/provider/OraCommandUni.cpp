@@ -789,7 +789,7 @@ void TOCICommand::BindParams() {
 void TOCICommand::BindParam(TOraParamDesc* Param) {
   TOCIConnection* Connection = OCIConnection();
   const int ClientVersion = FOCISvcCtx->Home()->OCIVersion();
-  Param->ConvertWideForOldClient(ClientVersion);
+  Param->ConvertWideForOldClient(ClientVersion, FOCICallStyle == OCI73);
   Param->AllocBuffer();
 
   const uint16_t DataType = Param->GetDataType();
@@ -1197,6 +1197,9 @@ void TOCICommand::FinishParams() {
     } else if (IsLongKind(DataType)) {
       if (Output)
         TrimReceivedPieces(Param);
+    } else if (DataType == odtXML) {
+      if (Output)
+        ReadParamXML(Param, Count);
     } else if (IsObjectValueKind(DataType)) {
       if (Output)
         ReadParamObjectLobs(Param, Count);

@@ -1,5 +1,5 @@
 // oracle/provider/OraLoaderUni.cpp - the Oracle loader's columns and its
-// array INSERT.
+// array INSERT; the direct path is in OraLoaderDirectPath.cpp.
 #include "oracle/provider/OraLoaderUni.h"
 
 #include "access/DAConsts.h"
@@ -66,6 +66,7 @@ TOCILoader::~TOCILoader() = default;
 
 void TOCILoader::BeforeDestruction() {
   FreeDML();
+  FreeDirectPath();
   TCRLoader::BeforeDestruction();
 }
 
@@ -126,15 +127,17 @@ void TOCILoader::Reset() {
     else if (C->Size() == 0)
       C->SetSize(20);
   }
+  if (hColumnArray)
+    CheckDP(FSvcCtx->OCI8()->OCIDirPathColArrayReset(hColumnArray, FSvcCtx->hOCIError()));
+  if (hStream)
+    CheckDP(FSvcCtx->OCI8()->OCIDirPathStreamReset(hStream, FSvcCtx->hOCIError()));
 }
 
 void TOCILoader::InternalPrepare() {
   RENOVO_ASSERT(FOCIConnection != nullptr);
   if (FIsDirectMode) {
-    // The direct-path API belongs to the client library.
-    if (FOCIConnection->Direct())
-      throw EDatabaseError(LoadResString(SDirectPathInDirect));
-    throw EDatabaseError(LoadResString(SOperationNotSupported));
+    PrepareDirectPath();
+    return;
   }
   FreeDML();
   TSQLInfo* Info = FOCIConnection->SQLInfo();
@@ -165,12 +168,16 @@ void TOCILoader::InternalPrepare() {
   FDML = std::move(DML);
 }
 
-String TOCILoader::NumberText(const Variant& Value) const {
-  // A copy of the settings: the process's are shared by every thread.
+TFormatSettings TOCILoader::SessionSettings() const {
   TFormatSettings Settings = FormatSettings;
   const String Chars = FOCIConnection->GetNlsParam(nlsNumericCharacters);
   if (!Chars.empty())
     Settings.DecimalSeparator = Chars[0];
+  return Settings;
+}
+
+String TOCILoader::NumberText(const Variant& Value) const {
+  const TFormatSettings Settings = SessionSettings();
   switch (VarType(Value) & varTypeMask) {
   case varSingle:
   case varDouble:
@@ -193,8 +200,12 @@ void TOCILoader::PutColumnData(int Col, int Row, const Variant& Value) {
 }
 
 void TOCILoader::DoPutColumnData(int Col, int Row, const Variant& Value) {
-  RENOVO_ASSERT(FDML != nullptr);
   auto* C = static_cast<TOCILoaderColumn*>(Columns()->GetItem(Col));
+  if (FIsDirectMode) {
+    DirectPutColumnData(C, Col, Row, Value);
+    return;
+  }
+  RENOVO_ASSERT(FDML != nullptr);
   TParamDesc* P = FDML->Params()->GetItems(Col);
   const int Index = (Row - 1) % FBufNumRows;
   // A null is a null entry, never converted.
@@ -210,6 +221,10 @@ void TOCILoader::DoPutColumnData(int Col, int Row, const Variant& Value) {
 }
 
 void TOCILoader::DoLoad() {
+  if (FIsDirectMode) {
+    DirectLoad();
+    return;
+  }
   if (!FDML || FLastRow < FLoadedRows)
     return;
   const int Count = FLastRow - FLoadedRows + 1;
@@ -259,6 +274,8 @@ void TOCILoader::FreeDML() noexcept {
 }
 
 void TOCILoader::Finish() {
+  if (FIsDirectMode)
+    FinishDirectPath();
   if (FDML) {
     FDML->Unprepare();
     for (int I = 0; I < FDML->Params()->Count(); ++I)

@@ -121,6 +121,11 @@ void TOraObject::SetInstance(void* Value) {
   StoreInstance(Value);
 }
 
+void TOraObject::TakeInstance(void* Value) {
+  SetInstance(Value);
+  FNativeInstance = Value != nullptr;
+}
+
 bool TOraObject::Direct() const {
   return FOCISvcCtx && OracleHomes->IsDirectHome(FOCISvcCtx->Home());
 }
@@ -142,6 +147,10 @@ void TOraObject::CheckType() {
   if (!Type)
     RaiseError(LoadResString(SObjectTypeNotDefined));
   if (!Type->OCISvcCtx()) {
+    // A value kept for disconnected mode reads its image with the type's
+    // kept description: no session is asked.
+    if (Cached() && Type->State() == tsDisconnected)
+      return;
     CheckSession();
     // A type detached by a disconnect: the one described for this session
     // takes its place when there is one.
@@ -188,7 +197,7 @@ void TOraObject::CheckAlloc(bool RaiseIfNone) {
 }
 
 void TOraObject::CheckNotCached() const {
-  if (FCached)
+  if (Cached())
     RaiseError(LoadResString(SObjectIsCached));
 }
 
@@ -269,8 +278,9 @@ void TOraObject::FreeObject(bool FreeChild) {
     if (FreeChild)
       FreeChildren();
   });
-  if (FNativeInstance && Instance() && !FCached && OraType() && OraType()->State() == tsInit &&
-      FOCI8) {
+  // A kept value's instance outlives its session and is freed all the same.
+  if (FNativeInstance && Instance() && OraType() && FOCI8 &&
+      (OraType()->State() == tsInit || (Cached() && OraType()->State() == tsDisconnected))) {
     Check(API().OCIObjectFree(hEnv(), hErr(), Instance(), OCI_OBJECTFREE_FORCE));
     return;
   }
@@ -419,12 +429,16 @@ void TOraObject::Assign(TOraObject* Source) {
   CheckAlloc(true);
   if (!Source || !Source->Instance())
     return;
+  CopyInstance(Source->Instance(), Source->Indicator());
+}
+
+void TOraObject::CopyInstance(void* SourceInstance, void* SourceIndicator) {
   TOraType* Type = OraType();
-  Check(API().OCIObjectCopy(hEnv(), hErr(), FOCISvcCtx->hOCISvcCtx(), Source->Instance(),
-                            Source->Indicator(), Instance(), Indicator(), Type->TDO(),
+  Check(API().OCIObjectCopy(hEnv(), hErr(), FOCISvcCtx->hOCISvcCtx(), SourceInstance,
+                            SourceIndicator, Instance(), Indicator(), Type->TDO(),
                             OCI_DURATION_SESSION, 0));
   if (ClientVersion() >= ObjectsClient9)
-    ObjectAssign(Source->ResolveDirectInstance(nullptr, Type, Source->Instance()),
+    ObjectAssign(ResolveDirectInstance(nullptr, Type, SourceInstance),
                  ResolveDirectInstance(nullptr, Type, Instance()), Type);
 }
 

@@ -195,6 +195,9 @@ public:
   void* Instance() const { return *FInstancePtr; }
   // Another pointer frees the current instance and children first.
   void SetInstance(void* Value);
+  // SetInstance for an instance made for this value elsewhere (a define
+  // into an empty cell): the value owns and frees it.
+  void TakeInstance(void* Value);
   void* Indicator() const { return *FIndicatorPtr; }
   void SetIndicator(void* Value) { *FIndicatorPtr = Value; }
   void** InstancePtr() const { return FInstancePtr.get(); }
@@ -205,7 +208,8 @@ public:
   void SetTrimFixedChar(bool Value) { FTrimFixedChar = Value; }
   bool NativeInstance() const { return FNativeInstance; }
   TOraObject* Owner() const { return FOwner; }
-  bool Cached() const { return FCached; }
+  // Kept for disconnected mode: this value or the value that owns it.
+  bool Cached() const { return FCached || (FOwner && FOwner->Cached()); }
 
   // Raise SObjectTypeNotDefined, SSvcCtxNotDefined, SObjectNotAllocated,
   // SObjectIsCached.
@@ -229,7 +233,9 @@ public:
   // A new REF to the instance, which the caller owns. Raises "OCI function
   // is not linked" in Direct mode.
   virtual OCIRef* GetObjectRef();
-  // Marks the instance as the record set's: it is not freed here.
+  // Keeps the value for disconnected mode: once the session ends its image
+  // is read (and freed) locally with the type's kept description, its
+  // children likewise; the session operations below raise SObjectIsCached.
   void CacheObject() { FCached = true; }
 
   // The object cache. Each raises SObjectIsCached for a cached value (all
@@ -379,6 +385,9 @@ protected:
   void WriteDate(const TLocation& Loc, TDateTime Value);
   std::string ReadAnsi(const TLocation& Loc);
   String ReadWide(const TLocation& Loc);
+  // A deep copy of another instance with its indicator image into this
+  // value's instance.
+  void CopyInstance(void* SourceInstance, void* SourceIndicator);
   // The indicator image of the instance, or nullptr.
   int16_t* OwnIndicator() const { return static_cast<int16_t*>(*FIndicatorPtr); }
   void NestTableAssign(void* Source, void* Dest, TOraType* OType);
@@ -431,6 +440,9 @@ public:
   // Forgets the pinned object; nothing is freed, the instance is the
   // session's.
   void Unpin() { FreeObject(true); }
+  // Disconnected mode: the value is kept (CacheObject) and a pinned object,
+  // which ends with the session, is copied into an instance of its own.
+  void KeepObject();
   bool RefIsNull() const;
   // Makes the REF null and lets it go.
   void Clear();
@@ -606,6 +618,9 @@ public:
   void Assign(TOraObject* Source) override;
   // Streams the instance into the document, in pieces of 65514 bytes.
   void ReadXML();
+  // A fetched row: the instance the define put in the cell (owned from
+  // here), its document read; a null column empties the value.
+  void TakeFetched(void* Value, bool Null);
 
   // The XML operations of the call interface; each makes the instance
   // first. RetDoc receives the result (nothing without one) and reads it.

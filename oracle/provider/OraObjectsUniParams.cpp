@@ -1,7 +1,8 @@
-// oracle/provider/OraObjectsUniParams.cpp - object, REF and collection
-// parameters and columns of the Oracle command: the instance made before the
-// bind, the object bind that follows OCIBindByName, the LOB attributes read
-// back after an execution, and the object define of a column.
+// oracle/provider/OraObjectsUniParams.cpp - object, REF, collection, XMLTYPE
+// and ANYDATA parameters and columns of the Oracle command: the instance made
+// before the bind, the object bind that follows OCIBindByName, the LOB
+// attributes and documents read back after an execution, and the object
+// define of a column.
 #include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/provider/OraClassesUni.h"
@@ -27,6 +28,12 @@ void TOCICommand::PrepareObjectParam(TOraParamDesc* Param) {
     return;
   }
   Obj->AllocObject(FOCISvcCtx);
+  // Structured ANYDATA content becomes the native value the bind takes.
+  if (auto* Any = dynamic_cast<TOraAnyData*>(Obj)) {
+    if (Any->ValueObject())
+      Any->WriteAnyData();
+    return;
+  }
   if (!Obj->GetIsNull())
     Obj->WriteLobs();
 }
@@ -41,8 +48,9 @@ void TOCICommand::BindObjectParam(TOraParamDesc* Param, OCIBind* Bind) {
                             reinterpret_cast<void**>(Ref->OCIRefPtr()), nullptr, nullptr, nullptr));
     return;
   }
+  // XMLTYPE and ANYDATA values give an indicator place of their own.
   Check(API.OCIBindObject(Bind, Err, Obj->OraType()->TDO(), Obj->InstancePtr(), nullptr,
-                          Obj->IndicatorCellPtr(), nullptr));
+                          Obj->GetIndicatorPtr(), nullptr));
 }
 
 void TOCICommand::ReadParamObjectLobs(TOraParamDesc* Param, int Count) {
@@ -55,6 +63,18 @@ void TOCICommand::ReadParamObjectLobs(TOraParamDesc* Param, int Count) {
     Obj->RelinkChildren();
     if (!Obj->GetIsNull())
       Obj->ReadLobs();
+  }
+}
+
+void TOCICommand::ReadParamXML(TOraParamDesc* Param, int Count) {
+  for (int I = 0; I < Count; ++I) {
+    auto* Xml = dynamic_cast<TOraXML*>(Param->GetItemObject(I));
+    if (!Xml)
+      continue;
+    // The execution filled the instance anew: its indicator is asked again.
+    Xml->SetIndicator(nullptr);
+    Xml->ReadIndicator();
+    Xml->ReadXML();
   }
 }
 

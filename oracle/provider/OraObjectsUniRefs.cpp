@@ -77,6 +77,17 @@ void TOraRef::Pin() {
     Check(API().OCIObjectGetInd(hEnv(), hErr(), Instance(), IndicatorCellPtr()));
 }
 
+void TOraRef::KeepObject() {
+  CacheObject();
+  void* const Pinned = Instance();
+  if (!Pinned)
+    return;
+  void* const PinnedIndicator = Indicator();
+  FreeObject(true); // forgets the session's instance, frees nothing
+  TOraObject::AllocObject();
+  CopyInstance(Pinned, PinnedIndicator);
+}
+
 void TOraRef::Clear() {
   if (!*FpOCIRef)
     return;

@@ -398,6 +398,19 @@ void TOraXML::TakeResult(TOraXML* RetDoc, void* Result) {
   RetDoc->ReadXML();
 }
 
+void TOraXML::TakeFetched(void* Value, bool Null) {
+  if (Value != Instance())
+    TakeInstance(Value);
+  if (Null || !Value) {
+    SetIsNull(true);
+    return;
+  }
+  // The image's indicator is asked again: the fetch may have made it anew.
+  SetIndicator(nullptr);
+  ReadIndicator();
+  ReadXML();
+}
+
 void TOraXML::Extract(TOraXML* RetDoc, const String& XPathExpr, const String& NSmap) {
   AllocObject();
   if (!RetDoc || !PrepareResult(RetDoc))

@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace renovo {
 
@@ -592,19 +594,23 @@ void TOraParamDesc::SyncIndicator(TOCIConnection* Connection) {
   }
 }
 
-void TOraParamDesc::ConvertWideForOldClient(int ClientVersion) {
+void TOraParamDesc::ConvertWideForOldClient(int ClientVersion, bool NarrowCallStyle) {
   const uint16_t T = GetDataType();
-  if (ClientVersion > LastNarrowTextVersion || !IsWideText(T))
+  if ((ClientVersion > LastNarrowTextVersion && !NarrowCallStyle) || !IsWideText(T))
     return;
-  const bool Null = GetItemNull(0);
-  const String Text = GetItemAsWideString(0);
+  const int Count = std::max(GetArraySize(), 1);
+  std::vector<std::pair<bool, String>> Items;
+  for (int I = 0; I < Count; ++I)
+    Items.emplace_back(GetItemNull(I), GetItemAsWideString(I));
   FreeBuffer();
-  SetArraySize(1);
+  SetArraySize(Count);
   TParamDesc::SetDataType(dtAStr);
-  if (Null)
-    SetItemNull(0, true);
-  else
-    WriteAnsiText(0, StringToAnsi(Text));
+  for (int I = 0; I < Count; ++I) {
+    if (Items[I].first)
+      SetItemNull(I, true);
+    else
+      WriteAnsiText(I, StringToAnsi(Items[I].second));
+  }
 }
 
 // --- fixed-width text ---------------------------------------------------------

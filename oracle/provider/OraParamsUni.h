@@ -148,9 +148,11 @@ public:
   // After an execution into an array: each number, time-stamp and interval
   // element takes its indicator (and a NUMBER its 22 bytes) from its slot.
   void SyncArrayIndicators();
-  // For clients up to 8.1.7 (ClientVersion 8170), which bind no UTF-16
-  // text: a UTF-16 scalar becomes 8-bit text with the same value.
-  void ConvertWideForOldClient(int ClientVersion);
+  // For clients up to 8.1.7 (ClientVersion 8170) and the OCI 7.3 call
+  // style (NarrowCallStyle), which bind no UTF-16 text: UTF-16 text becomes
+  // 8-bit text with the same value, each element of an array or PL/SQL
+  // table with its own.
+  void ConvertWideForOldClient(int ClientVersion, bool NarrowCallStyle = false);
 
   // Blank-padding of fixed-width text around the bind.
   void ExpandFixedChar();

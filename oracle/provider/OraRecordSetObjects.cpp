@@ -1,7 +1,7 @@
-// oracle/provider/OraRecordSetObjects.cpp - object, REF and collection
-// columns of the Oracle record set: the column's type from the process-wide
-// type cache, the value each record holds, the cell the block define fills
-// for each row, and copies of the value between records.
+// oracle/provider/OraRecordSetObjects.cpp - object, REF, collection, XMLTYPE
+// and ANYDATA columns of the Oracle record set: the column's type from the
+// process-wide type cache, the value each record holds, the cell the block
+// define fills for each row, and copies of the value between records.
 #include "core/CRConsts.h"
 #include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraConsts.h"
@@ -11,6 +11,12 @@
 #include "oracle/provider/OraSQLInfoUni.h"
 
 namespace renovo {
+
+namespace {
+// The clients whose XMLTYPE define fills an instance made before the fetch.
+constexpr int XmlAllocClient9204 = 9204;
+constexpr int XmlAllocClient9205 = 9205;
+} // namespace
 
 uint16_t TOCIRecordSet::DescribeObjectColumn(void* Param, TOCIFieldDesc* Field) {
   TOCISvcCtx* SvcCtx = OCICommand()->FOCISvcCtx;
@@ -55,15 +61,28 @@ TSharedObject* TOCIRecordSet::CreateObjectValue(TFieldDesc* Field) {
   case dtTable:
     Value = new TOraNestTable(Type);
     break;
+  case odtXML:
+    Value = new TOraXML(nullptr, Type);
+    break;
+  case odtAnyData:
+    Value = new TOraAnyData(nullptr, Type);
+    break;
   default:
-    // XMLTYPE and ANYDATA values arrive with their own units.
     RaiseError(LoadResString(SDataTypeNotSupported));
   }
   TSharedRef<TOraObject> Held(Value);
-  Value->SetOCISvcCtx(Connection->GetOCISvcCtx());
-  // The define fills an instance made here, which the value frees.
-  if (Field->DataType() != dtReference)
+  TOCISvcCtx* SvcCtx = Connection->GetOCISvcCtx();
+  Value->SetOCISvcCtx(SvcCtx);
+  // The define fills an instance made here, which the value frees. An
+  // XMLTYPE define brings an instance of its own, except with the 9.2.0.4
+  // and 9.2.0.5 clients, which fill one made before.
+  const int Client = SvcCtx->Home()->OCIVersion();
+  if (Field->DataType() == odtXML) {
+    if (Client == XmlAllocClient9204 || Client == XmlAllocClient9205)
+      Value->AllocObject();
+  } else if (Field->DataType() != dtReference) {
     Value->AllocObject();
+  }
   return Held.Detach();
 }
 
@@ -78,12 +97,28 @@ void TOCIRecordSet::ProcessFetchedObject(TSharedObject* Value, void* Cell, bool 
     Ref->SetOCIRef(Null ? nullptr : static_cast<OCIRef*>(Cell));
     if (!Null)
       Ref->Pin();
+    if (OCIConnection()->DisconnectMode())
+      Ref->KeepObject();
+    return;
+  }
+  if (auto* Xml = dynamic_cast<TOraXML*>(Value)) {
+    Xml->TakeFetched(Cell, Null);
     return;
   }
   auto* Object = static_cast<TOraObject*>(Value);
-  // A define into an empty cell brings an instance of the fetch's own.
+  // A define into an empty cell brings an instance of the fetch's own,
+  // which the value frees.
   if (Cell != Object->Instance())
-    Object->SetInstance(Cell);
+    Object->TakeInstance(Cell);
+  // In disconnected mode the value stays readable after the session ends.
+  if (OCIConnection()->DisconnectMode())
+    Object->CacheObject();
+  if (dynamic_cast<TOraAnyData*>(Object)) {
+    // The content is described on first access.
+    if (Null)
+      Object->SetIsNull(true);
+    return;
+  }
   // The image's indicator is asked again: the fetch may have made it anew.
   Object->SetIndicator(nullptr);
   Object->CheckAlloc(/*RaiseIfNone=*/true);
@@ -95,9 +130,19 @@ void TOCIRecordSet::CopyObjectValue(TSharedObject* From, TSharedObject* To) {
   auto* Dest = static_cast<TOraObject*>(To);
   if (Source->GetIsNull() && !dynamic_cast<TOraRef*>(Source)) {
     Dest->SetIsNull(true);
-    return;
+  } else {
+    Dest->Assign(Source);
   }
-  Dest->Assign(Source);
+  if (OCIConnection()->DisconnectMode() && !dynamic_cast<TOraRef*>(Dest))
+    Dest->CacheObject();
+}
+
+Variant TOCIRecordSet::ObjectValueAsVariant(TSharedObject* Value) {
+  if (auto* Xml = dynamic_cast<TOraXML*>(Value))
+    return Xml->GetIsNull() ? Variant(Null()) : Variant(Xml->AsString());
+  if (auto* Any = dynamic_cast<TOraAnyData*>(Value))
+    return Any->AsVariant();
+  return Null();
 }
 
 } // namespace renovo

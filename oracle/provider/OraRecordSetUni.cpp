@@ -1222,6 +1222,8 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
       case dtReference:
       case dtArray:
       case dtTable:
+      case odtXML:
+      case odtAnyData:
         ProcessFetchedObject(GetObjectFromBuf(Place), ReadHandle(Slot), Null);
         break;
       case odtNumber: {
@@ -1452,6 +1454,10 @@ void TOCIRecordSet::GetDataAsVariant(void* DataBuf, uint16_t DataType, uint16_t 
     Value = Number && !Number->IsNull() ? Variant(Number->AsFloat()) : Null();
     return;
   }
+  case odtXML:
+  case odtAnyData:
+    Value = ObjectValueAsVariant(GetObjectFromBuf(DataBuf));
+    return;
   default:
     TCRRecordSet::GetDataAsVariant(DataBuf, DataType, SubDataType, FieldLength, HasParent, IsFixed,
                                    Value, UseRollback);

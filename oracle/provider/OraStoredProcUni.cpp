@@ -513,14 +513,17 @@ void TOCICommand::CreateArgumentObject(const String& TypeName, TOraParamDesc* Pa
   else
     Type = TSharedRef<TOraType>(new TOraType(FOCISvcCtx, TypeName));
   const uint16_t Kind = Type->DataType();
-  if (Kind == odtXML || Kind == odtAnyData)
-    throw EOraError(0, FormatRes(SObjectArgumentNotSupported, {Param->GetName(), TypeName}),
-                    FComponent);
   // A REF argument points at objects of the type; a collection type gets
   // its collection value, whose items the caller reads and writes.
   TSharedRef<TOraObject> Value;
   uint16_t DataType = dtObject;
-  if (Param->GetDataType() == dtReference) {
+  if (Kind == odtXML) {
+    Value = TSharedRef<TOraObject>(new TOraXML(nullptr, Type.Get()));
+    DataType = odtXML;
+  } else if (Kind == odtAnyData) {
+    Value = TSharedRef<TOraObject>(new TOraAnyData(nullptr, Type.Get()));
+    DataType = odtAnyData;
+  } else if (Param->GetDataType() == dtReference) {
     Value = TSharedRef<TOraObject>(new TOraRef(Type.Get()));
     DataType = dtReference;
   } else if (Kind == dtArray) {

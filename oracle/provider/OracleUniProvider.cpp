@@ -21,6 +21,7 @@
 #include "oracle/provider/OraLoaderUni.h"
 #include "oracle/provider/OraLobsUni.h"
 #include "oracle/provider/OraPropsUni.h"
+#include "oracle/provider/OraScriptProcessorUni.h"
 #include "oracle/provider/OraServerEnumeratorUni.h"
 #include "oracle/provider/OraServicesUni.h"
 #include "oracle/provider/OraTransactionUni.h"
@@ -221,6 +222,10 @@ bool TOracleUniProvider::NeedComplexUpdateFieldDefList() const {
 
 TClass TOracleUniProvider::GetAlerterClass() const {
   return TOCIAlerter::StaticClass();
+}
+
+TClass TOracleUniProvider::GetScriptProcessorClass() const {
+  return TUniOraScriptProcessor::StaticClass();
 }
 
 TClass TOracleUniProvider::GetConnectionStringClass() {

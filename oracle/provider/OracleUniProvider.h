@@ -55,6 +55,8 @@ public:
   TClass GetConnectionClass() const override;
   // TOCIAlerter.
   TClass GetAlerterClass() const override;
+  // TUniOraScriptProcessor (its factory: TUniOraScriptProcessor::ProcessorClass).
+  TClass GetScriptProcessorClass() const override;
   TClass GetParserClass() const override;
   TClass GetConnectDialogServiceClass() const override;
   // TCustomOraFieldTypeMap.

@@ -227,21 +227,26 @@ std::string DictionarySql() {
                     "a.object_name || ':'") +
            " AS \"overload\", 1 AS subprogram_id, argument_name, position, "
            "position + 1 AS \"sequence\", 0 AS data_level, "
-           "CASE WHEN is_ref THEN 'REF' WHEN t.typecode = 'OBJECT' THEN 'OBJECT' "
+           // SYS.XMLTYPE is an opaque type of SYS, as the dictionary lists it.
+           "CASE WHEN is_ref THEN 'REF' WHEN is_xml THEN 'OPAQUE/XMLTYPE' "
+           "WHEN t.typecode = 'OBJECT' THEN 'OBJECT' "
            "WHEN c.coll_type = 'TABLE' THEN 'TABLE' WHEN c.coll_type IS NOT NULL THEN 'VARRAY' "
            "ELSE data_type END AS data_type, "
            "coalesce(defaulted, 'N') AS defaulted, in_out, "
            "NULL AS data_length, NULL AS data_precision, NULL AS data_scale, "
-           "CASE WHEN is_ref OR t.type_name IS NOT NULL THEN coalesce(type_schema, orauser()) END "
-           "AS type_owner, CASE WHEN is_ref OR t.type_name IS NOT NULL THEN bare_type END "
+           "CASE WHEN is_xml THEN 'SYS' WHEN is_ref OR t.type_name IS NOT NULL THEN "
+           "coalesce(type_schema, orauser()) END AS type_owner, "
+           "CASE WHEN is_ref OR is_xml OR t.type_name IS NOT NULL THEN bare_type END "
            "AS type_name, NULL AS type_subname, NULL AS type_link "
            // A named type is kept as it was written: [REF ][schema.]name.
-           "FROM (SELECT *, CASE WHEN instr(named, '.') > 0 THEN substr(named, instr(named, '.') "
+           "FROM (SELECT *, NOT is_ref AND bare_type = 'XMLTYPE' AND coalesce(type_schema, "
+           "'SYS') IN ('SYS', 'PUBLIC') AS is_xml FROM "
+           "(SELECT *, CASE WHEN instr(named, '.') > 0 THEN substr(named, instr(named, '.') "
            "+ 1) ELSE named END AS bare_type, CASE WHEN instr(named, '.') > 0 THEN substr(named, "
            "1, instr(named, '.') - 1) END AS type_schema FROM (SELECT *, data_type LIKE 'REF %' "
            "AND data_type <> 'REF CURSOR' AS is_ref, CASE WHEN data_type LIKE 'REF %' AND "
            "data_type <> 'REF CURSOR' THEN substr(data_type, 5) ELSE data_type END AS named "
-           "FROM main.oraserver_arguments)) a "
+           "FROM main.oraserver_arguments))) a "
            "LEFT JOIN main.oraserver_types t ON t.type_name = a.bare_type "
            "LEFT JOIN main.oraserver_coll_types c ON c.type_name = a.bare_type");
   Owned("arguments");

@@ -2343,6 +2343,9 @@ static bool ProgramHeader(const std::vector<TSqlToken>& Tokens, bool& Create, bo
     Replace = true;
     ++I;
   }
+  // Editions are not kept here: an editionable unit is an ordinary one.
+  if (Create && (Word("EDITIONABLE") || Word("NONEDITIONABLE")))
+    ++I;
   if (!Word("PROCEDURE") && !Word("FUNCTION") && !Word("PACKAGE"))
     return false;
   Kind = Solid[I++]->Upper;

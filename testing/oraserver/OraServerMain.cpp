@@ -7,6 +7,7 @@
 #include "oracle/client/OraClientInit.h"
 #include "rtl/SysUtils.h"
 #include "testing/oraserver/OraServer.h"
+#include "testing/oraserver/OraServerMemory.h"
 
 #include <csignal>
 #include <cstdio>
@@ -73,6 +74,7 @@ static TOraUser UserArg(const std::string& Text) {
 }
 
 int main(int argc, char** argv) {
+  AdviseLargeSqliteBlocks();
   TStartup Startup({&OracleClientLibrary});
   try {
     TOraServerConfig Cfg;

@@ -2528,6 +2528,8 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       default: // DDL commits what came before it
         if (!Scripted && AlterUser(C.Sql))
           break;
+        if (!Scripted && GrantOrRevoke(C.Sql))
+          break;
         if (!Scripted && IsProgramDdl(C.Sql))
           RunBlock(C, E, W);
         else if (!Scripted)

@@ -99,6 +99,9 @@ private:
   // the binds it assigns go back as IN/OUT values.
   void RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W);
   bool AlterUser(const std::string& Sql);
+  // GRANT and REVOKE, checked and otherwise without effect; false for any
+  // other statement (OraGrants.cpp).
+  bool GrantOrRevoke(const std::string& Sql);
   void SetSessionParameter(const std::string& Sql);
   void Savepoint(const std::string& Sql);
   // OPEN ... FOR of a block: a cursor the client fetches from, with the rows

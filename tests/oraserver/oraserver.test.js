@@ -820,6 +820,18 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
       await assert.rejects(conn.execute(sql), (e) =>
         (typeof text === 'string' ? e.message.split('\n')[0] === text : text.test(e.message)), sql);
     }
+    // GRANT and REVOKE change nothing here (every user sees every object);
+    // what Oracle checks is checked.
+    await conn.execute('GRANT SELECT, INSERT ON scott.kinds TO scott, PUBLIC WITH GRANT OPTION');
+    await conn.execute('REVOKE CONNECT FROM scott');
+    const grants = [
+      ['GRANT SELECT ON missing TO scott', 'ORA-00942: table or view does not exist'],
+      ['GRANT SELECT ON kinds TO nobody', "ORA-01917: user or role 'NOBODY' does not exist"],
+      ['REVOKE SELECT ON kinds', 'ORA-00905: missing keyword'],
+    ];
+    for (const [sql, text] of grants) {
+      await assert.rejects(conn.execute(sql), (e) => e.message.split('\n')[0] === text, sql);
+    }
     // '' inserted into any column type is NULL.
     await conn.execute("INSERT INTO kinds (id, amount, name, born) VALUES (80, '', '', '')");
     assert.deepStrictEqual((await conn.execute(

@@ -2,86 +2,22 @@
 // write checked from a second SQLite connection; statement texts, row
 // counts, parameters bound from the record, values read back, batches of
 // cached updates, record locks with their savepoints, and refresh.
+#include "UniQuerySQLiteTest.h"
+
 #include "access/DAConsts.h"
 #include "access/DADataSetUpdater.h"
 #include "access/DBAccessUtils.h"
-#include "access/Uni.h"
 #include "access/UniUpdateSQL.h"
 #include "rtl/ScopeExit.h"
-#include "testing/TestSQLiteConnection.h"
-#include "testing/TestSQLiteProvider.h"
-#include "testing/TestUtils.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace renovo {
 namespace {
 
-using Rows = std::vector<std::string>;
-
-class DAUpdateEngineTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Path = Dir.File(u"upd.db");
-    Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(u"SQLite");
-    Conn->SetServer(Path);
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
-    Peek = std::make_unique<TSQLitePeek>(Path);
-    Peek->Exec("CREATE TABLE emp (ID INTEGER PRIMARY KEY, NAME VARCHAR(30))");
-    Peek->Exec("INSERT INTO emp VALUES (1, 'ann'), (2, 'bob'), (3, 'cid')");
-    Query = NewQuery(u"SELECT ID, NAME FROM emp ORDER BY ID");
-  }
-
-  TObjectPtr<TUniQuery> NewQuery(const String& SQL) {
-    auto Q = MakeObject<TUniQuery>(nullptr);
-    Q->SetConnection(Conn.get());
-    Q->SetSQLText(SQL);
-    return Q;
-  }
-  sqlite3* Handle() {
-    return static_cast<TSQLiteConnection*>(TDBAccessUtils::GetIConnection(Conn.get()))->Handle();
-  }
-  TDADataSetUpdater* Updater(TCustomDADataSet* DataSet) {
-    DataSet->CheckDataSetService();
-    return DataSet->Updater();
-  }
-  // Statements SQLite starts on the components' connection from now on.
-  void TraceStatements() {
-    sqlite3_trace_v2(
-        Handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* Context, void*, void* Text) {
-          const char* SQL = static_cast<const char*>(Text);
-          if (std::strncmp(SQL, "--", 2) != 0)
-            static_cast<Rows*>(Context)->push_back(SQL);
-          return 0;
-        },
-        &Trace);
-  }
-  void TearDown() override {
-    if (Conn->Connected())
-      sqlite3_trace_v2(Handle(), 0, nullptr, nullptr);
-  }
-  bool Traced(const std::string& SQL) const {
-    return std::find(Trace.begin(), Trace.end(), SQL) != Trace.end();
-  }
-  void SetLines(TStrings* List, const String& Text) { List->SetText(Text); }
-  bool InTransaction() { return Conn->InTransaction(); }
-
-  TTempDir Dir;
-  String Path;
-  TObjectPtr<TUniConnection> Conn;
-  std::unique_ptr<TSQLitePeek> Peek;
-  TObjectPtr<TUniQuery> Query;
-  Rows Trace;
-};
+using DAUpdateEngineTest = UniQuerySQLiteTest;
 
 TEST_F(DAUpdateEngineTest, PostsInsertEditAndDeleteAtOnce) {
   Query->Open();
@@ -277,32 +213,30 @@ TEST_F(DAUpdateEngineTest, PessimisticLockTransactions) {
   TraceStatements();
 
   Conn->StartTransaction();
-  U->PrepareEdit();
+  Query->Edit();
   EXPECT_TRUE(Traced("SAVEPOINT LOCK_Customers"));
   EXPECT_EQ(U->LockTrStarted(), ltsNone);
   EXPECT_NE(U->FixedTransaction(), nullptr);
-  U->FinishEdit();
+  Query->Cancel();
   EXPECT_TRUE(Traced("ROLLBACK TO SAVEPOINT LOCK_Customers"));
   EXPECT_TRUE(InTransaction());
   Conn->Commit();
 
   // Cancel.
-  U->PrepareEdit();
+  Query->Edit();
   EXPECT_EQ(U->LockTrStarted(), ltsOnLock);
   EXPECT_TRUE(InTransaction());
-  Query->Edit();
   Query->Cancel();
-  U->FinishEdit();
   EXPECT_FALSE(InTransaction());
   EXPECT_EQ(U->FixedTransaction(), nullptr);
 
   // Post with AutoCommit.
-  U->PrepareEdit();
   Query->Edit();
+  EXPECT_TRUE(InTransaction());
   Query->FieldByName(u"NAME")->SetAsString(u"locked");
   Query->Post();
-  U->FinishEdit();
   EXPECT_FALSE(InTransaction());
+  EXPECT_EQ(U->FixedTransaction(), nullptr);
   EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp WHERE ID = 1"), Rows{"locked"});
 }
 

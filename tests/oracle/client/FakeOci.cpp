@@ -51,6 +51,8 @@ struct TFailover {
 
 // The statement type of the last text prepared (below).
 uint16_t LastStatementType();
+// Writes the scripted elements into the last PL/SQL table bound (below).
+void WriteTableOut();
 // Attributes of subscriptions and of change-notification descriptors
 // (below).
 int32_t SubscrAttrSet(void* h, void* attributep, uint32_t size, uint32_t attr);
@@ -60,6 +62,19 @@ int32_t ChDesAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t 
 int32_t ExecuteQuery8(uint32_t iters, uint32_t mode);
 bool StmtAttrGet8(uint32_t attr, void* attributep);
 int32_t ParamAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t attr);
+// Attributes of direct-path handles and of their column parameters; false
+// when the handle is none of them (below).
+bool DirPathAttrSet(void* h, uint32_t htype, void* attributep, uint32_t size, uint32_t attr,
+                    int32_t& Result);
+bool DirPathAttrGet(const void* h, uint32_t htype, void* attributep, uint32_t attr);
+// A direct-path context made or freed (below).
+void DirPathHandle(void* h, uint32_t type, bool Made);
+// The error OCIErrorGet reports: ORA-00942 unless a direct-path row was
+// rejected since the last reset.
+int32_t ErrorCode = 942;
+std::string ErrorText = "ORA-00942: table or view does not exist";
+// A column of the direct-path column list at List (below).
+int32_t DirPathParamGet(const void* List, uint32_t pos, void** parmdpp);
 
 // Logs one call; false when this call is the one to fail.
 bool Logged(const std::string& Call) {
@@ -92,6 +107,8 @@ FAKE_EXPORT void FAKE_CALL FakeOciReset(int AFailAt) {
   Calls = 0;
   FailAt = AFailAt;
   TransStatuses.clear();
+  ErrorCode = 942;
+  ErrorText = "ORA-00942: table or view does not exist";
 }
 // The next call of the transaction entry Name (OCITransStart, ...) that is
 // not the one to fail answers Status.
@@ -152,6 +169,7 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleAlloc(const void* parent, void** hndlpp, 
   if (!Logged("OCIHandleAlloc(" + Num(type) + ")"))
     return -1;
   *hndlpp = NewHandle(type);
+  DirPathHandle(*hndlpp, type, true);
   return 0;
 }
 
@@ -177,6 +195,7 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleFree(void* hndlp, uint32_t type) {
   if (!H || H->Type != type)
     return -2;
   Log += "OCIHandleFree(" + Num(type) + ")\n";
+  DirPathHandle(H, type, false);
   std::free(H);
   --LiveHandles;
   return 0;
@@ -184,10 +203,10 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleFree(void* hndlp, uint32_t type) {
 
 FAKE_EXPORT int32_t FAKE_CALL OCIErrorGet(void*, uint32_t, unsigned char*, int32_t* errcodep,
                                           unsigned char* bufp, uint32_t bufsiz, uint32_t) {
-  static const char Text[] = "ORA-00942: table or view does not exist\n";
-  *errcodep = 942;
-  if (bufsiz >= sizeof(Text))
-    std::memcpy(bufp, Text, sizeof(Text));
+  const std::string Text = ErrorText + "\n";
+  *errcodep = ErrorCode;
+  if (bufsiz > Text.size())
+    std::memcpy(bufp, Text.c_str(), Text.size() + 1);
   return 0;
 }
 
@@ -195,6 +214,15 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void* trgthndlp, uint32_t htype, 
                                          uint32_t* sizep, uint32_t attr, void*) {
   if (htype >= 77 && htype <= 79) // change-notification descriptors
     return ChDesAttrGet(trgthndlp, attributep, sizep, attr);
+  if (DirPathAttrGet(trgthndlp, htype, attributep, attr))
+    return 0;
+  if (htype == 3 && (attr == 6 || attr == 7)) {
+    // The server and session behind a service context, as a session pool's
+    // has them: handles of the library, never freed by the caller.
+    static THandle PoolServer = {8}, PoolSession = {9};
+    *static_cast<void**>(attributep) = attr == 6 ? &PoolServer : &PoolSession;
+    return 0;
+  }
   if (htype == 4 && attr == 24) { // the statement type of the last text prepared
     const uint16_t Type = LastStatementType();
     std::memcpy(attributep, &Type, 2);
@@ -212,6 +240,8 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void* trgthndlp, uint32_t htype, void* 
                                          uint32_t size, uint32_t attr, void*) {
   if (htype == 13)
     return SubscrAttrSet(trgthndlp, attributep, size, attr);
+  if (int32_t Result = 0; DirPathAttrSet(trgthndlp, htype, attributep, size, attr, Result))
+    return Result;
   std::string Value;
   switch (attr) {
   case 6: // server and session handles
@@ -635,6 +665,7 @@ FAKE_EXPORT int32_t FAKE_CALL oexn(void* cursor, int32_t iters, int32_t rowoff) 
   }
   Fetched = 0;
   const uint16_t Code = FunctionCode(LastText);
+  WriteTableOut();
   SetCda(cursor, Code, Code == 4 ? 0 : static_cast<uint32_t>(iters - rowoff), 0);
   return 0;
 }
@@ -1098,8 +1129,11 @@ FAKE_EXPORT int32_t FAKE_CALL FakeOciNotify(const char* Script) {
 // rows fetched those of the last call; past either end a fetch answers
 // OCI_NO_DATA.
 namespace {
+// A select-list entry; Index lies where a direct-path column's does (below)
+// and is -2, so that the direct-path attributes never take it for theirs.
 struct TParamDesc {
   uint32_t Type; // 53
+  int Index;
   uint32_t Position;
 };
 THandle Defines[64];
@@ -1176,15 +1210,376 @@ int32_t ParamAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t 
 }
 } // namespace
 
+// A direct-path column list hands out its columns (DirPathParamGet, below);
+// a described query its select-list entries.
 FAKE_EXPORT int32_t FAKE_CALL OCIParamGet(const void* hndlp, uint32_t htype, void*, void** parmdpp,
                                           uint32_t pos) {
+  if (htype == 53)
+    return DirPathParamGet(hndlp, pos, parmdpp);
   if (!hndlp || htype != 4 || pos < 1 || pos > SelectList.size())
     return -1;
   auto* P = static_cast<TParamDesc*>(NewHandle(53));
+  P->Index = -2; // no direct-path column
   P->Position = pos;
   *parmdpp = P;
   return 0;
 }
+
+// A 9.0 client (built with FAKE_OCI_81 and FAKE_OCI_90): the 8.1 library
+// with OCIStmtFetch2, by which a home tells a 9.0 client; its fetches are
+// not served.
+#ifdef FAKE_OCI_90
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtFetch2(void*, void*, uint32_t, uint16_t, int32_t, uint32_t) {
+  Logged("OCIStmtFetch2");
+  return -1;
+}
+#endif
+
+// OCI 7.3 stored-procedure describe and PL/SQL table binds. odessp answers
+// the rows FakeOciAddArgument scripted, whatever the name; obndra logs a
+// bind with its capacity, and for a table its count and character elements;
+// the next oexn writes the elements FakeOciSetTableOut scripted into the
+// last table bound, with their count.
+namespace {
+struct TFakeArgument {
+  uint16_t Overload, Position, Level;
+  std::string Name;
+  uint16_t Type;
+  uint8_t Default, Mode;
+  uint32_t Length;
+  int16_t Precision, Scale;
+};
+std::vector<TFakeArgument> Arguments;
+struct TFakeTableBind {
+  unsigned char* Values = nullptr;
+  int32_t Size = 0;
+  int32_t Type = 0;
+  int16_t* Indicators = nullptr;
+  uint16_t* Lengths = nullptr;
+  uint32_t Max = 0;
+  uint32_t* Count = nullptr;
+} LastTable;
+std::vector<std::string> TableOut;
+bool TableOutPending = false;
+
+bool IsCharType(int32_t Type) {
+  return Type == 1 || Type == 5 || Type == 96;
+}
+
+void WriteTableOut() {
+  if (!TableOutPending || !LastTable.Count)
+    return;
+  TableOutPending = false;
+  const size_t N = std::min<size_t>(TableOut.size(), LastTable.Max);
+  for (size_t I = 0; I < N; ++I) {
+    const size_t Length = std::min<size_t>(TableOut[I].size(), static_cast<size_t>(LastTable.Size));
+    unsigned char* Element = LastTable.Values + I * static_cast<size_t>(LastTable.Size);
+    std::memcpy(Element, TableOut[I].data(), Length);
+    // STRING elements end with a zero.
+    if (LastTable.Type == 5 && Length < static_cast<size_t>(LastTable.Size))
+      Element[Length] = 0;
+    if (LastTable.Lengths)
+      LastTable.Lengths[I] = static_cast<uint16_t>(Length);
+    if (LastTable.Indicators)
+      LastTable.Indicators[I] = 0;
+  }
+  *LastTable.Count = static_cast<uint32_t>(N);
+}
+} // namespace
+
+FAKE_EXPORT void FAKE_CALL FakeOciClearArguments() {
+  Arguments.clear();
+  LastTable = TFakeTableBind();
+  TableOut.clear();
+  TableOutPending = false;
+}
+
+FAKE_EXPORT void FAKE_CALL FakeOciAddArgument(uint16_t Overload, uint16_t Position, uint16_t Level,
+                                              const char* Name, uint16_t Type, uint8_t Default,
+                                              uint8_t Mode, uint32_t Length, int16_t Precision,
+                                              int16_t Scale) {
+  Arguments.push_back(
+      {Overload, Position, Level, Name, Type, Default, Mode, Length, Precision, Scale});
+}
+
+// Elements joined by ",".
+FAKE_EXPORT void FAKE_CALL FakeOciSetTableOut(const char* Elements) {
+  TableOut.clear();
+  const std::string S = Elements;
+  for (size_t P = 0; P <= S.size();) {
+    const size_t E = std::min(S.find(',', P), S.size());
+    TableOut.push_back(S.substr(P, E - P));
+    P = E + 1;
+  }
+  TableOutPending = true;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL odessp(void*, unsigned char* objnam, size_t onlen, unsigned char*,
+                                     size_t, unsigned char*, size_t, uint16_t* ovrld, uint16_t* pos,
+                                     uint16_t* level, unsigned char** argnam, uint16_t* arnlen,
+                                     uint16_t* dtype, unsigned char* defsup, unsigned char* mode,
+                                     uint32_t* dtsiz, int16_t* prec, int16_t* scale,
+                                     unsigned char* radix, uint32_t* spare, uint32_t* arrsiz) {
+  if (!Logged("odessp(" + std::string(reinterpret_cast<const char*>(objnam), onlen) + "," +
+              Num(*arrsiz) + ")"))
+    return -1;
+  const size_t N = std::min<size_t>(Arguments.size(), *arrsiz);
+  for (size_t I = 0; I < N; ++I) {
+    const TFakeArgument& A = Arguments[I];
+    ovrld[I] = A.Overload;
+    pos[I] = A.Position;
+    level[I] = A.Level;
+    const size_t Length = std::min<size_t>(A.Name.size(), arnlen[I]);
+    std::memcpy(argnam[I], A.Name.data(), Length);
+    arnlen[I] = static_cast<uint16_t>(Length);
+    dtype[I] = A.Type;
+    defsup[I] = A.Default;
+    mode[I] = A.Mode;
+    dtsiz[I] = A.Length;
+    prec[I] = A.Precision;
+    scale[I] = A.Scale;
+    radix[I] = 10;
+    spare[I] = 0;
+  }
+  *arrsiz = static_cast<uint32_t>(N);
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL obndra(void*, unsigned char* sqlvar, int32_t sqlvl,
+                                     unsigned char* progv, int32_t progvl, int32_t ftype, int32_t,
+                                     int16_t* indp, uint16_t* alen, uint16_t*, uint32_t maxsiz,
+                                     uint32_t* cursiz, unsigned char*, int32_t, int32_t) {
+  std::string Call =
+      "obndra(" + std::string(reinterpret_cast<const char*>(sqlvar), static_cast<size_t>(sqlvl)) +
+      "," + Num(static_cast<uint32_t>(ftype)) + "," + Num(static_cast<uint32_t>(progvl)) + "," +
+      Num(maxsiz);
+  if (cursiz) {
+    Call += "," + Num(*cursiz);
+    // STRING elements end with a zero, the others have their lengths.
+    for (uint32_t I = 0; I < *cursiz && IsCharType(ftype); ++I) {
+      const char* Element = reinterpret_cast<const char*>(progv) + I * static_cast<size_t>(progvl);
+      const size_t Length =
+          ftype == 5 ? strnlen(Element, static_cast<size_t>(progvl)) : (alen ? alen[I] : 0);
+      Call += "," + std::string(Element, Length);
+    }
+    LastTable = {progv, progvl, ftype, indp, alen, maxsiz, cursiz};
+  }
+  return Logged(Call + ")") ? 0 : -1;
+}
+
+// Direct-path loading. The context (14) takes the schema, table and column
+// count; its column list hands out one parameter descriptor (53) per column,
+// which takes the column's name, external type, size, character set and date
+// format. The column array (15, FakeOciDirPathSetRows rows) keeps the
+// caller's addresses as the library does; ColArrayToStream reads them into
+// the stream (at most the stream's rows at a time, FakeOciDirPathSetRows's
+// second number, answering -24200 when rows are left), LoadStream appends the stream's rows to the
+// loaded ones, Finish commits them and Abort drops them. FakeOciDirPathReject makes the Nth row
+// converted (AtLoad 0) or loaded (AtLoad 1) since the last prepare fail with ORA-12899 at a column:
+// the call answers -1 with the rows before it in OCI_ATTR_ROW_COUNT; a load goes on after the row
+// when called again.
+namespace {
+struct TDpParam {
+  uint32_t Type; // 53
+  int Index;     // -1: the column list
+};
+struct TDpColumn {
+  std::string Name, DateFormat;
+  uint32_t Type = 0, Size = 0, Charset = 0, Precision = 0, Scale = 0;
+};
+struct TDpEntry {
+  const unsigned char* Data = nullptr;
+  uint32_t Length = 0;
+  unsigned char Flag = 1;
+};
+// A value as it reached the stream: null, or its bytes.
+struct TDpValue {
+  bool Null = true;
+  std::string Bytes;
+};
+using TDpRow = std::vector<TDpValue>;
+struct TDirPath {
+  void* Context = nullptr;
+  TDpParam* List = nullptr;
+  std::string Schema, Table;
+  std::vector<TDpColumn> Columns;
+  uint32_t ArrayRows = 10;
+  int StreamRows = 0; // 0: the whole array; -1: not one row
+  std::vector<std::vector<TDpEntry>> Array;
+  std::vector<TDpRow> Stream;
+  size_t StreamAt = 0;           // the next stream row to load
+  std::vector<TDpRow> Loaded;    // loaded, not yet finished
+  std::vector<TDpRow> Committed; // finished
+  uint32_t ArrayRowCount = 0, StreamRowCount = 0;
+  uint16_t FailedColumn = 0;
+  int RejectAtLoad = 0, RejectRow = 0, RejectColumn = 0;
+  int Converted = 0, LoadedSeen = 0; // rows offered since the prepare
+} Dp;
+
+std::string Text(const void* P, uint32_t Size) {
+  return std::string(static_cast<const char*>(P), Size);
+}
+uint32_t Number(const void* P, uint32_t Size) {
+  uint32_t V = 0;
+  if (Size == 1)
+    V = *static_cast<const uint8_t*>(P);
+  else if (Size == 2)
+    V = *static_cast<const uint16_t*>(P);
+  else
+    std::memcpy(&V, P, 4);
+  return V;
+}
+void Reject(int Column) {
+  ErrorCode = 12899;
+  ErrorText = "ORA-12899: value too large for column";
+  Dp.FailedColumn = static_cast<uint16_t>(Column);
+}
+
+// The column list lives as long as its context.
+void DirPathHandle(void* h, uint32_t type, bool Made) {
+  if (type != 14)
+    return;
+  if (Made) {
+    Dp.Context = h;
+    return;
+  }
+  if (h != Dp.Context)
+    return;
+  Dp.Context = nullptr;
+  if (Dp.List) {
+    std::free(Dp.List);
+    --LiveHandles;
+    Dp.List = nullptr;
+  }
+}
+
+bool DirPathAttrSet(void* h, uint32_t htype, void* attributep, uint32_t size, uint32_t attr,
+                    int32_t& Result) {
+  std::string Value;
+  if (htype == 14 && h == Dp.Context) {
+    if (attr == 9)
+      Dp.Schema = Value = Text(attributep, size);
+    else if (attr == 4)
+      Dp.Table = Value = Text(attributep, size);
+    else if (attr == 102)
+      Dp.Columns.assign(Number(attributep, size), TDpColumn());
+    if (Value.empty())
+      Value = Num(Number(attributep, size));
+  } else if (htype == 53 && static_cast<TDpParam*>(h)->Index >= 0) {
+    const auto I = static_cast<size_t>(static_cast<TDpParam*>(h)->Index);
+    if (I >= Dp.Columns.size()) {
+      Result = -2;
+      return true;
+    }
+    TDpColumn& C = Dp.Columns[I];
+    if (attr == 4 || attr == 75) {
+      Value = Text(attributep, size);
+      (attr == 4 ? C.Name : C.DateFormat) = Value;
+    } else {
+      const uint32_t V = Number(attributep, size);
+      Value = Num(V);
+      if (attr == 2)
+        C.Type = V;
+      else if (attr == 1)
+        C.Size = V;
+      else if (attr == 31)
+        C.Charset = V;
+      else if (attr == 5)
+        C.Precision = V;
+      else if (attr == 6)
+        C.Scale = V;
+    }
+  } else {
+    return false;
+  }
+  Result = Logged("OCIAttrSet(" + Num(htype) + "," + Num(attr) + "," + Value + ")") ? 0 : -1;
+  return true;
+}
+
+bool DirPathAttrGet(const void* h, uint32_t htype, void* attributep, uint32_t attr) {
+  if (htype == 14 && h == Dp.Context && attr == 103) {
+    if (!Dp.List) {
+      Dp.List = static_cast<TDpParam*>(NewHandle(53));
+      Dp.List->Index = -1;
+    }
+    *static_cast<void**>(attributep) = Dp.List;
+    return true;
+  }
+  if (htype == 53 && h == Dp.List && attr == 123) {
+    *static_cast<uint8_t*>(attributep) = 11; // a list
+    return true;
+  }
+  if (htype == 15 || htype == 16) {
+    uint32_t V = 0;
+    uint16_t V2 = 0;
+    if (attr == 81)
+      V = Dp.ArrayRows;
+    else if (attr == 9)
+      V = htype == 15 ? Dp.ArrayRowCount : Dp.StreamRowCount;
+    else if (attr == 102)
+      V2 = static_cast<uint16_t>(Dp.Columns.size());
+    else if (attr == 82)
+      V2 = Dp.FailedColumn;
+    else
+      return false;
+    if (attr == 102 || attr == 82)
+      std::memcpy(attributep, &V2, 2);
+    else
+      std::memcpy(attributep, &V, 4);
+    return true;
+  }
+  return false;
+}
+} // namespace
+
+FAKE_EXPORT void FAKE_CALL FakeOciDirPathSetRows(int ArrayRows, int StreamRows) {
+  Dp.ArrayRows = static_cast<uint32_t>(ArrayRows);
+  Dp.StreamRows = StreamRows;
+}
+FAKE_EXPORT void FAKE_CALL FakeOciDirPathReject(int AtLoad, int Row, int Column) {
+  Dp.RejectAtLoad = AtLoad;
+  Dp.RejectRow = Row;
+  Dp.RejectColumn = Column;
+}
+// "SCHEMA.TABLE".
+FAKE_EXPORT const char* FAKE_CALL FakeOciDirPathTable() {
+  static std::string S;
+  S = Dp.Schema + "." + Dp.Table;
+  return S.c_str();
+}
+// "NAME:type:size:charset:precision:scale:format" of column I.
+FAKE_EXPORT const char* FAKE_CALL FakeOciDirPathColumn(int I) {
+  static std::string S;
+  const TDpColumn& C = Dp.Columns.at(static_cast<size_t>(I));
+  S = C.Name + ":" + Num(C.Type) + ":" + Num(C.Size) + ":" + Num(C.Charset) + ":" +
+      Num(C.Precision) + ":" + Num(C.Scale) + ":" + C.DateFormat;
+  return S.c_str();
+}
+// The rows loaded: finished ones when Committed, else those not finished.
+FAKE_EXPORT int FAKE_CALL FakeOciDirPathRows(int Committed) {
+  return static_cast<int>((Committed ? Dp.Committed : Dp.Loaded).size());
+}
+// The bytes of a loaded value (finished ones when Committed); nullptr for
+// null.
+FAKE_EXPORT const unsigned char* FAKE_CALL FakeOciDirPathValue(int Committed, int Row, int Column,
+                                                               int* Length) {
+  const TDpValue& V = (Committed ? Dp.Committed : Dp.Loaded)
+                          .at(static_cast<size_t>(Row))
+                          .at(static_cast<size_t>(Column));
+  *Length = static_cast<int>(V.Bytes.size());
+  return V.Null ? nullptr : reinterpret_cast<const unsigned char*>(V.Bytes.data());
+}
+
+namespace {
+int32_t DirPathParamGet(const void* hndlp, uint32_t pos, void** parmdpp) {
+  if (hndlp != Dp.List || pos < 1 || pos > Dp.Columns.size())
+    return -1;
+  auto* P = static_cast<TDpParam*>(NewHandle(53));
+  P->Index = static_cast<int>(pos - 1);
+  *parmdpp = P;
+  return 0;
+}
+} // namespace
 
 FAKE_EXPORT int32_t FAKE_CALL OCIDefineByPos(void*, void** defnpp, void*, uint32_t position,
                                              void* valuep, int32_t value_sz, uint16_t dty,
@@ -1207,6 +1602,64 @@ FAKE_EXPORT int32_t FAKE_CALL OCIDefineArrayOfStruct(void* defnp, void*, uint32_
   if (defnp == &Defines[0]) {
     Define.Skip = static_cast<int32_t>(pvskip);
     Define.IndSkip = static_cast<int32_t>(indskip);
+  }
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathPrepare(void* dpctx, void*, void*) {
+  if (!dpctx || static_cast<THandle*>(dpctx)->Type != 14 ||
+      !Logged("OCIDirPathPrepare(" + Dp.Schema + "." + Dp.Table + "," + Num(Dp.Columns.size()) +
+              ")"))
+    return -1;
+  Dp.Array.assign(Dp.ArrayRows, std::vector<TDpEntry>(Dp.Columns.size()));
+  Dp.Stream.clear();
+  Dp.StreamAt = 0;
+  Dp.Loaded.clear();
+  Dp.Committed.clear();
+  Dp.Converted = Dp.LoadedSeen = 0;
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathColArrayEntrySet(void*, void*, uint32_t rownum,
+                                                         uint16_t colIdx, unsigned char* cvalp,
+                                                         uint32_t clen, unsigned char cflg) {
+  if (rownum >= Dp.Array.size() || colIdx >= Dp.Columns.size())
+    return -2;
+  Dp.Array[rownum][colIdx] = {cvalp, clen, cflg};
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathColArrayReset(void*, void*) {
+  if (!Logged("OCIDirPathColArrayReset()"))
+    return -1;
+  for (auto& Row : Dp.Array)
+    for (TDpEntry& E : Row)
+      E = TDpEntry();
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathColArrayToStream(void*, const void*, void*, void*,
+                                                         uint32_t rowcnt, uint32_t rowoff) {
+  if (!Logged("OCIDirPathColArrayToStream(" + Num(rowcnt) + "," + Num(rowoff) + ")"))
+    return -1;
+  Dp.ArrayRowCount = 0;
+  for (uint32_t R = rowoff; R < rowcnt && R < Dp.Array.size(); ++R) {
+    if (Dp.StreamRows != 0 && static_cast<int>(Dp.Stream.size()) >= Dp.StreamRows)
+      return -24200; // the stream is full: load it and come again
+    if (Dp.RejectAtLoad == 0 && ++Dp.Converted == Dp.RejectRow) {
+      Reject(Dp.RejectColumn);
+      return -1;
+    }
+    TDpRow Row;
+    for (const TDpEntry& E : Dp.Array[R]) {
+      TDpValue V;
+      V.Null = E.Flag == 1;
+      if (!V.Null)
+        V.Bytes.assign(reinterpret_cast<const char*>(E.Data), E.Length);
+      Row.push_back(V);
+    }
+    Dp.Stream.push_back(Row);
+    ++Dp.ArrayRowCount;
   }
   return 0;
 }
@@ -1263,3 +1716,41 @@ FAKE_EXPORT int32_t FAKE_CALL OCIStmtFetch2(void*, void*, uint32_t nrows, uint16
   return FetchFrom(First, nrows);
 }
 #endif
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathLoadStream(void*, void*, void*) {
+  if (!Logged("OCIDirPathLoadStream(" + Num(Dp.Stream.size() - Dp.StreamAt) + ")"))
+    return -1;
+  while (Dp.StreamAt < Dp.Stream.size()) {
+    const size_t At = Dp.StreamAt++;
+    if (Dp.RejectAtLoad == 1 && ++Dp.LoadedSeen == Dp.RejectRow) {
+      Dp.StreamRowCount = static_cast<uint32_t>(At);
+      Reject(Dp.RejectColumn);
+      return -1;
+    }
+    Dp.Loaded.push_back(Dp.Stream[At]);
+  }
+  Dp.StreamRowCount = static_cast<uint32_t>(Dp.Stream.size());
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathStreamReset(void*, void*) {
+  if (!Logged("OCIDirPathStreamReset()"))
+    return -1;
+  Dp.Stream.clear();
+  Dp.StreamAt = 0;
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathFinish(void*, void*) {
+  if (!Logged("OCIDirPathFinish()"))
+    return -1;
+  Dp.Committed.insert(Dp.Committed.end(), Dp.Loaded.begin(), Dp.Loaded.end());
+  Dp.Loaded.clear();
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDirPathAbort(void*, void*) {
+  Log += "OCIDirPathAbort()\n";
+  Dp.Loaded.clear();
+  return 0;
+}

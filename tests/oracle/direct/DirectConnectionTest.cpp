@@ -467,6 +467,17 @@ TEST_F(DirectConnectionTest, BlobIsReadInPiecesAndLobsAreWrittenAndTrimmed) {
   while (uint64_t N = Conn.LobRead(Lob, Offset, 65514, Data))
     Offset += N;
   EXPECT_TRUE(Data == Expected);
+  // Into the caller's buffer: pieces smaller and larger than a packet, the
+  // last one asking for more than is left.
+  for (const uint64_t Piece : {uint64_t(1000), uint64_t(100000)}) {
+    std::string Buffer(Expected.size() + Piece, '#');
+    size_t Got = 0;
+    while (uint64_t N = Conn.LobRead(Lob, Got + 1, Piece, Buffer.data() + Got))
+      Got += static_cast<size_t>(N);
+    EXPECT_EQ(Got, Expected.size());
+    EXPECT_TRUE(Buffer.substr(0, Got) == Expected);
+    EXPECT_EQ(Buffer.find_first_not_of('#', Got), std::string::npos);
+  }
 
   TDirectLob Temp = Conn.LobCreateTemporary(owBlob);
   EXPECT_EQ(Conn.LobWrite(Temp, 1, "hello world"), 11u);

@@ -87,22 +87,38 @@ TEST(TtcBufferTest, ValuesSurviveEveryCutBetweenPackets) {
     }
   };
   for (size_t Cut = 0; Cut <= All.size(); Cut += (Cut < 40 || Cut > All.size() - 40) ? 1 : 997) {
-    SCOPED_TRACE(Cut);
-    TSplit S;
-    S.A = All.substr(0, Cut);
-    S.B = All.substr(Cut);
-    TTtcReader R(&S);
-    EXPECT_EQ(R.ReadUB4(), 0u);
-    EXPECT_EQ(R.ReadUB4(), 300u);
-    EXPECT_EQ(R.ReadUB8(), 0x0102030405060708ull);
-    EXPECT_EQ(R.ReadSB8(), -1);
-    EXPECT_EQ(R.ReadBytes(100), "hello");
-    EXPECT_EQ(R.ReadBytes(100000), Big);
-    bool Null = false;
-    EXPECT_EQ(R.ReadBytes(10, &Null), "");
-    EXPECT_TRUE(Null);
-    EXPECT_EQ(R.ReadBytesWithLength(10), "key");
+    // Byte strings read into a string, then into the caller's buffer of
+    // the exact room, whose bytes past the value stay as they were.
+    for (const bool ToBuffer : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "cut " << Cut << (ToBuffer ? ", buffer" : ", string"));
+      TSplit S;
+      S.A = All.substr(0, Cut);
+      S.B = All.substr(Cut);
+      TTtcReader R(&S);
+      const auto Bytes = [&](size_t Room) {
+        if (!ToBuffer)
+          return R.ReadBytes(Room);
+        std::string Buffer(Room + 1, '#');
+        const size_t N = R.ReadBytesTo(reinterpret_cast<uint8_t*>(Buffer.data()), Room);
+        EXPECT_EQ(Buffer.substr(N), std::string(Room + 1 - N, '#'));
+        return Buffer.substr(0, N);
+      };
+      EXPECT_EQ(R.ReadUB4(), 0u);
+      EXPECT_EQ(R.ReadUB4(), 300u);
+      EXPECT_EQ(R.ReadUB8(), 0x0102030405060708ull);
+      EXPECT_EQ(R.ReadSB8(), -1);
+      EXPECT_EQ(Bytes(5), "hello");
+      EXPECT_EQ(Bytes(Big.size()), Big);
+      EXPECT_EQ(Bytes(10), "");
+      EXPECT_EQ(R.ReadBytesWithLength(10), "key");
+    }
   }
+  bool Null = false;
+  const std::string Tail = All.substr(All.size() - 7); // the NULL, then "key"
+  TTtcMemorySource S(Tail);
+  TTtcReader R(&S);
+  EXPECT_EQ(R.ReadBytes(10, &Null), "");
+  EXPECT_TRUE(Null);
 }
 
 TEST(TtcBufferTest, MalformedValuesRaiseProtocolErrors) {
@@ -127,6 +143,21 @@ TEST(TtcBufferTest, MalformedValuesRaiseProtocolErrors) {
         },
         String(u"ORA-03106: fatal two-task communication protocol error\n") +
             Utf8ToString(C.Detail));
+  }
+  // A value longer than the caller's buffer fails before a byte passes its
+  // end, also when the first chunk fits and a second one does not.
+  TTtcWriter W;
+  W.WriteBytes(std::string(70000, 'q'));
+  for (const size_t Room : {size_t(69999), size_t(100)}) {
+    TTtcMemorySource S(W.Bytes());
+    TTtcReader R(&S);
+    std::string Buffer(Room + 1, '#');
+    ExpectThrowsWithMessage<EDirectError>(
+        [&] { R.ReadBytesTo(reinterpret_cast<uint8_t*>(Buffer.data()), Room); },
+        String(u"ORA-03106: fatal two-task communication protocol error\n") +
+            Utf8ToString("byte string of ") + IntToStr(int64_t(Room < 32767 ? 32767 : 70000)) +
+            u" bytes exceeds the limit of " + IntToStr(int64_t(Room)) + u" bytes");
+    EXPECT_EQ(Buffer[Room], '#');
   }
 }
 

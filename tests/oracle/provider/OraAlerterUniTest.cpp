@@ -207,5 +207,28 @@ TEST_F(OraAlerterUniTest, AFreedAlerterDeliversNothing) {
   EXPECT_TRUE(Events.empty());
 }
 
+// Without the grant on DBMS_ALERT the server refuses the register block
+// (ORA-06550): the error keeps its number and says which grant is missing,
+// and the alerter stays inactive.
+TEST(OraAlerterUniGrantTest, AMissingGrantIsExplained) {
+  TOraDirectSession Refusing({}, "answer prefix begin DBMS_ALERT.Register\n"
+                                 "error 6550 line 2, column 3: PLS-00201: identifier "
+                                 "'DBMS_ALERT' must be declared\n");
+  auto Main = Refusing.Connect();
+  TObjectPtr<TOCIAlerter> A(new TOCIAlerter());
+  A->SetConnection(Main.get());
+  A->EventNames()->Add(u"EV1");
+  try {
+    A->Start();
+    ADD_FAILURE() << "no grant error";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 6550);
+    EXPECT_EQ(StringToUtf8(E.Message()),
+              "Please execute GRANT EXECUTE ON DBMS_ALERT TO scott as SYS\r\r"
+              "ORA-06550: line 2, column 3: PLS-00201: identifier 'DBMS_ALERT' must be declared");
+  }
+  EXPECT_FALSE(A->IsActive());
+}
+
 } // namespace
 } // namespace renovo

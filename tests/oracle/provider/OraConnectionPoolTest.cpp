@@ -560,5 +560,33 @@ TEST_F(OraClientPoolTest, FailedProxyLogonReturnsThePooledConnection) {
   EXPECT_EQ(Pool->CountConnections(), 1);
 }
 
+// A proxy user over an OCI session pool: the wrapper's proxy session opens
+// on the server and session behind the pooled service context (the pooled
+// connection keeps no handles of its own); given back, the proxy session
+// ends and the pooled session returns to the session pool.
+TEST_F(OraClientPoolTest, ProxyWrapperOverAnOCIPooledSession) {
+  const auto P = Key(optOCI, u"scott", u"tiger");
+  P->ProxyUserName = u"agent";
+  P->ProxyPassword = u"secret";
+  TCRConnection* Wrapper = Take(P);
+  auto* W = static_cast<TOCIConnection*>(Wrapper);
+  ASSERT_NE(W->ProxyConnection(), nullptr);
+  EXPECT_EQ(W->ProxyConnection()->ConnectionType(), ctOCIPooled);
+  EXPECT_EQ(Wrapper->Pool(), W->ProxyConnection()->Pool());
+  EXPECT_TRUE(Wrapper->GetConnected());
+  EXPECT_TRUE(LoggedInOrder({"OCIAttrSet(9,22,\"scott\")", "OCIAttrSet(9,23,\"tiger\")",
+                             "OCIAttrSet(3,6,h8)", "OCIAttrSet(9,22,\"agent\")",
+                             "OCIAttrSet(9,23,\"secret\")", "OCIAttrSet(9,99,h9)",
+                             "OCISessionBegin(3,0)"}));
+  EXPECT_FALSE(Fake->Logged("OCIServerAttach(orcl,0)"));
+  TCRConnectionPool* Pool = PoolOf(W->ProxyConnection());
+  EXPECT_EQ(Pool->CountConnections(), 1);
+  Reset(0);
+  Wrapper->ReturnToPool();
+  EXPECT_TRUE(LoggedInOrder({"OCISessionEnd(0)", "OCISessionRelease(0)"}));
+  EXPECT_FALSE(Fake->Logged("OCIServerDetach(0)"));
+  EXPECT_EQ(Pool->CountConnections(), 0);
+}
+
 } // namespace
 } // namespace renovo

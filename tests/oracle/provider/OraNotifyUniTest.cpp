@@ -11,6 +11,7 @@
 #include "oracle/provider/OraPropsUni.h"
 #include "platform/MessageQueue.h"
 #include "rtl/ResStr.h"
+#include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,9 @@ protected:
     Fake->Reset(0);
   }
 
-  static TObjectPtr<TOCIConnection> Connected() {
+  static TObjectPtr<TOCIConnection> Connected(const char16_t* HomeName = u"fakenotify") {
     auto C = MakeObject<TOCIConnection>();
-    C->SetProp(prHomeName, Variant(String(u"fakenotify")));
+    C->SetProp(prHomeName, Variant(String(HomeName)));
     C->SetUsername(u"scott");
     C->SetPassword(u"tiger");
     C->SetServer(u"orcl");
@@ -246,6 +247,26 @@ TEST_F(OraNotifyUniTest, RefusedBeforeAnyCall) {
   Fake->Reset(0);
   ExpectThrowsWithMessage<EOCIError>([&] { N->Register(Old.get()); },
                                      LoadResString(SChangeNotifyNeedsServer102));
+  EXPECT_TRUE(SubscriptionLog().empty());
+  EXPECT_FALSE(N->IsActive());
+}
+
+// A client below 10.2 is refused before any call of the subscription
+// entries (the library reports its version when a home is first used).
+TEST_F(OraNotifyUniTest, AClientBelow102IsRefused) {
+  auto SetVersion = Fake->Control<void (*)(int, int)>("FakeOciSetVersion");
+  SetVersion(10, 1);
+  TOracleHome* Old = OracleHomes->AddHome(u"fakenotify101", Fake->HomeDir());
+  auto Restore = ScopeExit([&] {
+    Old->Release();
+    SetVersion(19, 3);
+  });
+  auto C = Connected(u"fakenotify101");
+  ASSERT_EQ(C->GetOCISvcCtx()->Home()->OCIVersion(), 10100);
+  auto N = MakeObject<TOCIChangeNotification>();
+  Fake->Reset(0);
+  ExpectThrowsWithMessage<EOCIError>([&] { N->Register(C.get()); },
+                                     LoadResString(SChangeNotifyNeedsOCI102));
   EXPECT_TRUE(SubscriptionLog().empty());
   EXPECT_FALSE(N->IsActive());
 }

@@ -289,5 +289,55 @@ TEST_F(OraRecordSetObjectsTest, DisconnectClearsOrDetachesTheContextsTypes) {
   }
 }
 
+// In disconnected mode the fetched values stay readable after the session
+// ends: objects, their nested values, collection items made afterwards, a
+// REF's object; the session operations refuse them; closing frees every
+// instance.
+TEST_F(OraRecordSetObjectsTest, DisconnectedModeKeepsFetchedObjects) {
+  Conn->SetProp(prDisconnectMode, Variant(true));
+  auto Rs = Open(u"SELECT id, p, a, REF(x) AS r FROM rs_t, rs_people x ORDER BY id");
+  Rs->FetchAll();
+  void* Rec = nullptr;
+  void* Copy = nullptr;
+  Rs->AllocRecBuf(Rec);
+  Rs->AllocRecBuf(Copy);
+  auto Free = ScopeExit([&] {
+    Rs->FreeComplexFields(Copy, /*WithBlob=*/true);
+    Rs->FreeRecBuf(Copy);
+    Rs->FreeRecBuf(Rec);
+  });
+  Rs->SetToBegin();
+  Rs->GetNextRecord(Rec);
+  // A copy made while connected is kept as well.
+  std::memcpy(Copy, Rec, static_cast<size_t>(Rs->RecordSize()));
+  Rs->CopyComplexFields(Rec, Copy, /*WithBlob=*/true);
+  Conn->Disconnect();
+  for (void* R : {Rec, Copy}) {
+    auto* P = Value<TOraObject>(*Rs, R, u"P");
+    EXPECT_EQ(StringToUtf8(P->GetAttrAsString(u"NAME")), "Ann");
+    EXPECT_EQ(StringToUtf8(P->GetAttrAsString(u"ADDR.CITY")), "Rome");
+    EXPECT_EQ(Child(*Rs, R, u"P.ADDR.ZIP").AsInteger(), 100);
+    auto* Nums = static_cast<TOraArray*>(P->GetAttrAsArray(u"NUMS"));
+    ASSERT_EQ(Nums->GetSize(), 2);
+    EXPECT_EQ(Nums->GetItemAsInteger(1), 2);
+    auto* A = Value<TOraNestTable>(*Rs, R, u"A");
+    ASSERT_EQ(A->GetSize(), 1);
+    EXPECT_EQ(StringToUtf8(A->GetItemAsObject(0)->GetAttrAsString(u"CITY")), "Bern");
+    ExpectThrowsWithMessage<Exception>([&] { P->Lock(); }, u"Object is cached");
+  }
+  // The REF's object, pinned in the session, was copied to stay.
+  EXPECT_EQ(StringToUtf8(Value<TOraRef>(*Rs, Rec, u"R")->GetAttrAsString(u"CITY")), "Oslo");
+  Rs->GetNextRecord(Rec);
+  EXPECT_TRUE(Value<TOraObject>(*Rs, Rec, u"P")->GetAttrIsNull(u"ADDR"));
+  Rs->GetNextRecord(Rec);
+  EXPECT_TRUE(Rs->GetNull(Field(*Rs, u"P"), Rec));
+  Free.Release();
+  Rs->FreeComplexFields(Copy, /*WithBlob=*/true);
+  Rs->FreeRecBuf(Copy);
+  Rs->FreeRecBuf(Rec);
+  Rs->Close();
+  Conn->Connect(u"");
+}
+
 } // namespace
 } // namespace renovo

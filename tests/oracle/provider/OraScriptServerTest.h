@@ -1,6 +1,7 @@
 // tests/oracle/provider/OraScriptServerTest.h - a fixture whose suite runs
 // the in-process test server on a fresh database made by TDerived::Script,
-// with the Direct layer started, and logs on to it in Direct mode.
+// with the Direct layer started, and logs on to it in Direct mode. A suite
+// may give the server its own users (TDerived::Users).
 #pragma once
 
 #include "oracle/direct/DirectInit.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace renovo {
 
@@ -23,7 +25,7 @@ protected:
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"fixture.script"), TDerived::Script);
     TTestServerConfig Cfg;
-    Cfg.Users = {{"scott", "tiger", false}};
+    Cfg.Users = TDerived::Users();
     Cfg.DatabaseFile = Dir->NativePath() + "/db.sqlite";
     Cfg.ScriptFile = StringToUtf8(Dir->File(u"fixture.script"));
     Server = new TTestServer(Cfg);
@@ -34,6 +36,9 @@ protected:
     delete Dir;
     delete DirectLayer;
   }
+
+  // The server's accounts: scott's; a suite may name its own.
+  static std::vector<TTestServerConfig::TUser> Users() { return {{"scott", "tiger", false}}; }
 
   // The test server's connect string.
   static String ServerAddress() {

@@ -27,10 +27,23 @@
 #include <utility>
 #include <vector>
 
+#include "tests/oracle/provider/FakeClientLibrary.h"
 #include "tests/oracle/provider/OraDirectSession.h"
 
 namespace renovo {
 namespace {
+
+// Each parameter as NAME:direction:data type, default flag as "=".
+std::string ParamShape(TOCICommand* Cmd) {
+  std::string Text;
+  for (int I = 0; I < Cmd->Params()->Count(); ++I) {
+    auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(I));
+    Text += (I ? " " : "") + StringToUtf8(P->GetName()) + ":" +
+            std::to_string(static_cast<int>(P->GetParamType())) + ":" +
+            std::to_string(P->GetDataType()) + (P->GetHasDefault() ? "=" : "");
+  }
+  return Text;
+}
 
 class OraStoredProcTest : public ::testing::Test {
 protected:
@@ -84,17 +97,7 @@ protected:
     P->SetValue(Value);
     P->SetIsBound(true);
   }
-  // Each parameter as NAME:direction:data type, default flag as "=".
-  static std::string Shape(TOCICommand* Cmd) {
-    std::string Text;
-    for (int I = 0; I < Cmd->Params()->Count(); ++I) {
-      auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(I));
-      Text += (I ? " " : "") + StringToUtf8(P->GetName()) + ":" +
-              std::to_string(static_cast<int>(P->GetParamType())) + ":" +
-              std::to_string(P->GetDataType()) + (P->GetHasDefault() ? "=" : "");
-    }
-    return Text;
-  }
+  static std::string Shape(TOCICommand* Cmd) { return ParamShape(Cmd); }
 
   std::unique_ptr<TOraDirectSession> Session;
   TObjectPtr<TOCIConnection> Conn;
@@ -666,6 +669,90 @@ TEST_F(OraStoredProcObjectOldServerTest, ObjectArgumentsThroughDbmsDescribe) {
   Quoted->CreateProcCall(u"\"O'B\".sp_obj", true, false);
   EXPECT_EQ(Shape(Quoted.get()), "P:1:34 Q:2:34 R:3:34 N:3:36 T:2:37 F:2:35");
   EXPECT_EQ(Param(Quoted.get(), u"P")->GetObject(), nullptr); // no such owner
+}
+
+// ---------------------------------------------------------------------------
+// The OCI 7.3 call style on the fake client library: the describe by odessp
+// and an index-by table argument bound in and out by obndra.
+
+class OraStoredProcClientTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Fake = new TFakeClientLibrary();
+    Fake->Control<void (*)(int, int)>("FakeOciSetVersion")(19, 3);
+    Home = OracleHomes->AddHome(u"fakesp", Fake->HomeDir());
+  }
+  static void TearDownTestSuite() {
+    Home->Release();
+    delete Fake;
+  }
+
+  static inline TFakeClientLibrary* Fake = nullptr;
+  static inline TOracleHome* Home = nullptr;
+};
+
+TEST_F(OraStoredProcClientTest, OCI73DescribesByOdesspAndBindsIndexByTables) {
+  auto C = MakeObject<TOCIConnection>();
+  C->SetProp(prHomeName, Variant(String(u"fakesp")));
+  C->SetProp(prUseOCI7, Variant(true));
+  C->SetUsername(u"scott");
+  C->SetPassword(u"tiger");
+  C->SetServer(u"orcl");
+  C->Connect(u"");
+  C->GetServerVersion();
+  ASSERT_EQ(C->OCICallStyle(), OCI73);
+  Fake->Control<void (*)()>("FakeOciClearArguments")();
+  auto Add = Fake->Control<void (*)(uint16_t, uint16_t, uint16_t, const char*, uint16_t, uint8_t,
+                                    uint8_t, uint32_t, int16_t, int16_t)>("FakeOciAddArgument");
+  // Overload 1: a NUMBER result, ID IN NUMBER(10), NAMES IN OUT a table of
+  // VARCHAR2(20) (its element on level 1), NOTE IN with a default; the
+  // argument of overload 2 is left out.
+  Add(1, 0, 0, "", 2, 0, 1, 22, 0, 0);
+  Add(1, 1, 0, "ID", 2, 0, 0, 22, 10, 0);
+  Add(1, 2, 0, "NAMES", 251, 0, 2, 0, 0, 0);
+  Add(1, 2, 1, "", 1, 0, 2, 20, 0, 0);
+  Add(1, 3, 0, "NOTE", 1, 1, 0, 30, 0, 0);
+  Add(2, 1, 0, "OTHER", 1, 0, 0, 10, 0, 0);
+
+  auto Cmd = MakeObject<TOCICommand>();
+  Cmd->SetConnection(C.get());
+  Cmd->SetProp(prAutoCommit, Variant(false));
+  Fake->Reset(0);
+  Cmd->CreateProcCall(u"sp_pkg.put", /*NeedDescribe=*/true, /*IsQuery=*/false);
+  EXPECT_EQ(Fake->Log(), std::vector<std::string>{"odessp(sp_pkg.put,150)"});
+  EXPECT_EQ(ParamShape(Cmd.get()),
+            "RESULT:4:" + std::to_string(dtFloat) + " ID:1:" + std::to_string(dtFloat) +
+                " NAMES:3:" + std::to_string(dtAStr) + " NOTE:1:" + std::to_string(dtAStr) + "=");
+  auto Param = [&](const char16_t* Name) {
+    return static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(Name));
+  };
+  TOraParamDesc* Names = Param(u"NAMES");
+  ASSERT_TRUE(Names->GetTable());
+  EXPECT_EQ(Names->GetSize(), 20);
+
+  // Three elements go in, three others come back.
+  Names->SetArraySize(3);
+  for (int I = 0; I < 3; ++I)
+    Names->SetItemAsString(I, std::vector<String>{u"ann", u"bob", u"cy"}[I]);
+  Param(u"ID")->SetValue(Variant(7));
+  Param(u"ID")->SetIsBound(true);
+  const String Text = Cmd->CreateProcCall(u"sp_pkg.put", /*NeedDescribe=*/false, false);
+  EXPECT_EQ(StringToUtf8(Text), "begin\r  :RESULT := sp_pkg.put(:ID, :NAMES);\rend;");
+  Fake->Control<void (*)(const char*)>("FakeOciSetTableOut")("x,yy,zzz");
+  Fake->Reset(0);
+  Cmd->Execute();
+  std::vector<std::string> Binds;
+  for (const std::string& Call : Fake->Log())
+    if (Call.rfind("obndra(:NAMES,", 0) == 0)
+      Binds.push_back(Call);
+  ASSERT_EQ(Binds.size(), 1u);
+  EXPECT_NE(Binds[0].find(",3,3,ann,bob,cy)"), std::string::npos) << Binds[0];
+  EXPECT_EQ(*Names->ActualLengthPtr(), 3u);
+  std::vector<std::string> Out;
+  for (int I = 0; I < 3; ++I)
+    Out.push_back(StringToUtf8(Names->GetItemAsString(I)));
+  EXPECT_EQ(Out, (std::vector<std::string>{"x", "yy", "zzz"}));
+  C->Disconnect();
 }
 
 } // namespace

@@ -505,6 +505,20 @@ TEST_F(DASQLMonitorTest, UpdateEngineStatements) {
   EXPECT_EQ(Updater->SelectDbValue(u"Select default values", u"SELECT 7").AsInteger(), 7);
   EXPECT_EQ(Services.Log.Lines,
             std::vector<std::string>{"SQL Execute [Select default values]: SELECT 7"});
+
+  // The data set's own operations: the whole result read again, one record
+  // read again, the default values of a new record.
+  Query->SetLockMode(lmNone);
+  Query->SetRefreshOptions(TRefreshOptions());
+  Executes();
+  Query->Refresh();
+  EXPECT_EQ(Executes(), std::vector<std::string>{"SQL Execute [Refresh]"});
+  Query->RefreshRecord();
+  EXPECT_EQ(Executes(), std::vector<std::string>{"SQL Execute [Refresh]"});
+  Query->FieldByName(u"NAME")->SetDefaultExpression(u"upper('x')");
+  Query->Append();
+  Query->Cancel();
+  EXPECT_EQ(Executes(), std::vector<std::string>{"SQL Execute [Select default values]"});
 }
 
 TEST_F(DASQLMonitorTest, OptionsSwitchedWhileActiveStartAndStopOutputs) {

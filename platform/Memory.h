@@ -1,0 +1,18 @@
+// platform/Memory.h - advice to the operating system about large blocks.
+#pragma once
+
+#include <cstddef>
+
+namespace renovo {
+
+// Blocks of at least this many bytes are worth the advice below.
+constexpr size_t LargeBlockBytes = size_t(4) << 20;
+
+// Tells the system that the block at P of Size bytes will be filled at once
+// and kept whole (a LOB read into memory, a large fetch buffer), so that it
+// may back the block with large pages: a 50 MB block then costs tens of
+// page faults instead of thousands. Only advice: nothing changes for the
+// caller, and where the system offers no such pages it does nothing.
+void AdviseLargeBlock(void* P, size_t Size);
+
+} // namespace renovo

@@ -1,0 +1,9 @@
+// platform/MemoryWin.cpp - large-block advice on Windows: large pages need a
+// privilege that programs do not hold, so there is nothing to advise.
+#include "platform/Memory.h"
+
+namespace renovo {
+
+void AdviseLargeBlock(void*, size_t) {}
+
+} // namespace renovo
