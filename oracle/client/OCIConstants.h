@@ -118,6 +118,8 @@ enum TOCIAttrType : uint8_t {
   X(OCI80_ATTR_PARSE_ERROR_OFFSET, 128, (OCI_HTYPE_STMT), atUb2) \
   X(OCI_ATTR_PARSE_ERROR_OFFSET, 129, (OCI_HTYPE_STMT), atUb2) \
   X(OCI_ATTR_STMT_STATE, 182, (OCI_HTYPE_STMT), atUb4) \
+  /* the rows the last fetch brought (a scrollable cursor's fetch) */ \
+  X(OCI_ATTR_ROWS_FETCHED, 197, (OCI_HTYPE_STMT), atUb4) \
   X(OCI_ATTR_IMPLICIT_RESULT_COUNT, 463, (OCI_HTYPE_STMT), atUb4) \
   /* binds and defines */ \
   X(OCI_ATTR_MAXDATA_SIZE, 33, (OCI_HTYPE_BIND), atSb4) \

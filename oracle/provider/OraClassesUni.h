@@ -689,6 +689,11 @@ public:
   bool ScrollableCursor() const { return FScrollableCursor; }
   bool OpenNext() const { return FOpenNext; }
   void SetOpenNext(bool Value) { FOpenNext = Value; }
+  // The next execution unprepares the command when it ends even though it
+  // was prepared before (its owner prepared it only for that execution,
+  // which runs on a worker); cleared by that execution, also on failure.
+  bool ForceUnprepare() const { return FForceUnprepare; }
+  void SetForceUnprepare(bool Value) { FForceUnprepare = Value; }
 
 private:
   // The record set describes through a describe-only execution.
@@ -720,6 +725,7 @@ private:
   // The record set moves on to the next result set (record-set property
   // 43): unpreparing leaves the command as it is meanwhile.
   bool FOpenNext = false;
+  std::atomic<bool> FForceUnprepare{false};
   // The scrollable flag that the command's cursor takes when it is made.
   bool FScrollableCursor = false;
   TOCIChangeNotification* FChangeNotification = nullptr;
@@ -1019,6 +1025,11 @@ protected:
   void DoAfterFetch() override;
   // On a worker, without the fetch lock (OraRecordSetBackground.cpp).
   void DoBeforeFetch(bool& Cancel) override;
+  // A scrollable cursor fetches backwards into its window
+  // (OraRecordSetScroll.cpp).
+  bool CanFetchBack() override;
+  bool CanFetchBlock(bool FetchBack) override;
+  bool InternalFetch(bool FetchBack) override;
 
 public:
   // Background execute-and-fetch and FetchAll while the command's
@@ -1045,6 +1056,13 @@ public:
   void SortItems() override;
   void FilterUpdated() override;
   void SetFilterText(StringView Value) override;
+  // Over a scrollable cursor (OraRecordSetScroll.cpp): a window of rows
+  // moving forwards and backwards; SetToBegin drops a window past the first
+  // rows, SetToEnd learns the row count and holds no rows, a bookmark
+  // brings its row back by its position.
+  void SetToBegin() override;
+  void GetBookmark(TRecBookmark* Bookmark) override;
+  void SetToBookmark(const TRecBookmark* Bookmark) override;
   bool BackgroundRunning() const { return hExecFetchThread || hFetchAllThread; }
   TExecThread* ExecFetchThread() const { return hExecFetchThread; }
   TExecThread* FetchAllThread() const { return hFetchAllThread; }
@@ -1145,6 +1163,30 @@ private:
   // Hands the library a new piece of the row's blob for the piece it asks
   // for and fetches on: the status of that fetch.
   sword ReceiveLongPiece(void* Rec);
+  // The window of rows held over a scrollable cursor
+  // (OraRecordSetScroll.cpp): the rows at cursor positions FFetchStart + 1
+  // to FFetchEnd, one block of at most FetchRows rows that each fetch
+  // replaces; the item orders are the positions. FFetchAbsolute: the next
+  // forward fetch positions absolutely. The fetch FetchBlock makes takes
+  // FScrollOrientation and FScrollOffset.
+  bool ScrollableFetch();
+  // Fetches Rows rows from position First (OCI_FETCH_LAST: the last row)
+  // into a new window; the old window is dropped when rows came. The rows
+  // obtained.
+  int FetchWindow(ub2 Orientation, int First, int Rows);
+  void ClearWindow();
+  void ScrollPrior(void* RecBuf);
+  // Learns the row count with one fetch of the last row; the window is
+  // then empty at the end.
+  void ScrollToEnd();
+  int FFetchStart = 0;
+  int FFetchEnd = 0;
+  bool FFetchAbsolute = false;
+  // The fields are those of a later result set of the block (OpenNext).
+  bool FFieldsOfNextResult = false;
+  ub2 FScrollOrientation = OCI_FETCH_NEXT;
+  int FScrollOffset = 0;
+
   // The handle message 1028 names this record set by; freed first in the
   // destructor.
   uintptr_t FGCHandle = 0;

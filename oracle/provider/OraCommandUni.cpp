@@ -1334,7 +1334,9 @@ void TOCICommand::ExecuteBody() {
     PreparedHere = true;
   }
   auto After = ScopeExit([&] {
-    if (PreparedHere && GetCursorState() != csInactive)
+    const bool Force = FForceUnprepare;
+    FForceUnprepare = false;
+    if ((PreparedHere || Force) && GetCursorState() != csInactive)
       try {
         Unprepare();
       } catch (const Exception&) {
@@ -1671,8 +1673,14 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
     CheckFetch(Status);
   ub4 Count = 0;
   Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
-  const int Result =
-      static_cast<int>(Count) > FFetchedRows ? static_cast<int>(Count) - FFetchedRows : 0;
+  int Result = static_cast<int>(Count) > FFetchedRows ? static_cast<int>(Count) - FFetchedRows : 0;
+  // A scrollable cursor's count is the highest position fetched: a fetch
+  // behind it adds nothing, so the rows are counted by the call.
+  if (FCursorRef->Scrollable()) {
+    ub4 Got = 0;
+    Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Got, nullptr, OCI_ATTR_ROWS_FETCHED, Err));
+    Result = static_cast<int>(Got);
+  }
   FFetchedRows = static_cast<int>(Count);
   if (Status == OCI_NO_DATA && !FCursorRef->Scrollable())
     InternalCancel();

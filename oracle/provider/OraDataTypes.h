@@ -20,6 +20,10 @@ constexpr uint16_t odtUndefined = 100;
 // ROWID and universal ROWID, as sub types of a text field.
 constexpr uint16_t odtRowID = 101;
 constexpr uint16_t odtURowID = 102;
+// The characters of a ROWID's text, and the most a universal ROWID's text
+// takes as a parameter.
+constexpr int RowIdTextLength = 18;
+constexpr int URowIdTextLength = 4000;
 // LOBs and files: the record holds the handle of a TOraLob or TOraFile. A
 // CLOB is read as 8-bit (odtClob) or UTF-16 (odtClobWide) text.
 constexpr uint16_t odtBlob = 103;

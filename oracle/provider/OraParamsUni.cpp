@@ -292,6 +292,15 @@ void TOraParamDesc::FreeBuffer() {
 }
 
 void TOraParamDesc::SetDataType(uint16_t Value) {
+  // A ROWID travels as its text, which the server takes for a ROWID (a
+  // ROWID descriptor holds only what a fetch put into it); the sub type
+  // keeps the kind, the size its longest text unless one is set.
+  if (Value == odtRowID || Value == odtURowID) {
+    SetSubDataType(Value);
+    if (GetSize() == 0)
+      TParamDesc::SetSize(Value == odtRowID ? RowIdTextLength : URowIdTextLength);
+    Value = dtAStr;
+  }
   // Mapped before the comparison: setting 8-bit text again in a UTF-16
   // environment keeps the buffer and the elements in it.
   if (UnicodeEnv()) {

@@ -70,7 +70,8 @@ public:
   void SetItemValue(int Index, const Variant& Value) override;
   int GetMaxStringSize(TCRConnection* Connection) override;
   // In a UTF-16 environment 8-bit text kinds become UTF-16 ones (1 to 3, 5
-  // to 6, 31 to 32).
+  // to 6, 31 to 32). ROWID kinds (odtRowID, odtURowID) are text of that sub
+  // type, 18 and 4000 characters long unless a size is set.
   void SetDataType(uint16_t Value) override;
   // One result per command: pdResult turns the owner's other result into
   // pdOutput; pdOutput on a result changes nothing.

@@ -294,12 +294,21 @@ void TOCIRecordSet::GetNextRecord(void* RecBuf) {
 
 void TOCIRecordSet::GetPriorRecord(void* RecBuf) {
   auto Guard = ListLock();
-  TCRRecordSet::GetPriorRecord(RecBuf);
+  if (ScrollableFetch())
+    ScrollPrior(RecBuf);
+  else
+    TCRRecordSet::GetPriorRecord(RecBuf);
 }
 
 void TOCIRecordSet::SetToEnd() {
   FinishBackground(/*Break=*/false, /*Quiet=*/false);
+  const bool Scrollable = ScrollableFetch();
+  if (Scrollable)
+    ScrollToEnd();
   TCRRecordSet::SetToEnd();
+  // The window is empty at the end: the rows lie before it.
+  if (Scrollable && FRecordCount > 0)
+    FBOF = false;
 }
 
 void TOCIRecordSet::SortItems() {

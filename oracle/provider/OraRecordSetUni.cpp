@@ -227,6 +227,8 @@ bool TOCIRecordSet::InitFetchCursor() {
     return true;
   if (Command->SQLType() != BlockStatement)
     return Command->SQLType() == QueryStatement;
+  // The block's implicit result sets come before its cursor parameters.
+  Command->InitResultSets();
   TOraCursor* Cursor = Command->GetNextCursor();
   Command->SetCommandType(Cursor ? ctCursor : ctStatement);
   if (Cursor)
@@ -236,7 +238,9 @@ bool TOCIRecordSet::InitFetchCursor() {
 
 void TOCIRecordSet::ReleaseFetchCursor() {
   TOCICommand* Command = OCICommand();
-  if (Command->NativeCursor())
+  // Moving on to the next result set keeps the block's cursors: the next
+  // one is handed to the command after the close.
+  if (Command->NativeCursor() || Command->OpenNext())
     return;
   Command->SetCursor(nullptr);
   // A block's cursors are opened again by its next execution.
@@ -708,9 +712,14 @@ int TOCIRecordSet::DateFormatDisplayLength(TNlsParamType Format) {
 
 void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
   TOCICommand* Command = OCICommand();
+  // A scrollable cursor's window starts before its first row.
+  FFetchStart = FFetchEnd = 0;
+  FFetchAbsolute = false;
   if (Command->GetCursorState() != csExecuted && !Prepared())
     Prepare();
-  if (!RowsReturn())
+  // A block may hand back implicit result sets, known once it ran (its
+  // execution raises SNotRows without one).
+  if (!RowsReturn() && Command->SQLType() != BlockStatement)
     throw EDatabaseError(LoadResString(SNotRows));
   if (Command->NonBlocking()) {
     ExecFetchInBackground(DisableInitFields);
@@ -718,6 +727,9 @@ void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
   }
   FInExecFetch = true;
   auto Done = ScopeFinally([&] { FInExecFetch = false; });
+  // The next result set of a block has a select list of its own.
+  if (Command->OpenNext() && !Command->NativeCursor())
+    FForceInitFieldsOnFetch = FFieldsOfNextResult = true;
   TCRRecordSet::ExecFetch(DisableInitFields);
 }
 
@@ -748,8 +760,13 @@ void TOCIRecordSet::InternalClose() {
   FinishBackground(/*Break=*/true, /*Quiet=*/true);
   TOCICommand* Command = OCICommand();
   ReleaseFetchCursor();
-  if (Command->GetCursorState() > csPrepared)
+  if (Command->GetCursorState() > csPrepared && !Command->OpenNext())
     Command->SetCursorState(csPrepared);
+  // The block opens on its first result set again.
+  if (FFieldsOfNextResult && !Command->OpenNext()) {
+    FForceInitFieldsOnFetch = true;
+    FFieldsOfNextResult = false;
+  }
   TCRRecordSet::InternalClose();
   if (!Prepared())
     InternalUnPrepare();
@@ -813,6 +830,11 @@ void TOCIRecordSet::FetchAll() {
   const TCursorState State = Command->GetCursorState();
   if (State == csInactive || State >= csFetchingAll)
     return;
+  // A scrollable cursor learns its row count and keeps its window.
+  if (ScrollableFetch()) {
+    ScrollToEnd();
+    return;
+  }
   Command->SetCursorState(State > csExecuteFetchAll ? csFetchingAll : csExecuteFetchAll);
   FWaitForFetchBreak = false;
   if (Command->NonBlocking() && !OnFetchWorker()) {
@@ -1045,7 +1067,8 @@ void TOCIRecordSet::FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObta
     // The block is not linked yet: the main thread may read the rows held
     // while the server answers.
     auto Unlocked = ReleaseWorkerLock();
-    Rows = RowByRow ? FetchRowsPiecewise(Block) : Command->InternalFetch(Block->ItemCount);
+    Rows = RowByRow ? FetchRowsPiecewise(Block)
+                    : Command->InternalFetch(Block->ItemCount, FScrollOrientation, FScrollOffset);
   }
   RowsObtained = std::max(Rows, 0);
   FinishLongFields(Block, RowsObtained);

@@ -1657,6 +1657,9 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         Col.Desc.TypeOid = TypeOid(Type);
         Col.Desc.TypeSchema = StringToUtf8(UpperCase(Utf8ToString(FUser)));
         Col.Desc.TypeName = Type;
+      } else if (RC.Name.rfind("ora_rowid(", 0) == 0) {
+        // A ROWID: its text of 18 characters, also before any row exists.
+        DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc))
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
           Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));

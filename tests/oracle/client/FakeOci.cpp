@@ -57,6 +57,11 @@ void WriteTableOut();
 // (below).
 int32_t SubscrAttrSet(void* h, void* attributep, uint32_t size, uint32_t attr);
 int32_t ChDesAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t attr);
+// The OCI 8 select list and fetch (below): a query's execution, the
+// statement and parameter-descriptor attributes they answer.
+int32_t ExecuteQuery8(uint32_t iters, uint32_t mode);
+bool StmtAttrGet8(uint32_t attr, void* attributep);
+int32_t ParamAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t attr);
 // Attributes of direct-path handles and of their column parameters; false
 // when the handle is none of them (below).
 bool DirPathAttrSet(void* h, uint32_t htype, void* attributep, uint32_t size, uint32_t attr,
@@ -68,6 +73,8 @@ void DirPathHandle(void* h, uint32_t type, bool Made);
 // rejected since the last reset.
 int32_t ErrorCode = 942;
 std::string ErrorText = "ORA-00942: table or view does not exist";
+// A column of the direct-path column list at List (below).
+int32_t DirPathParamGet(const void* List, uint32_t pos, void** parmdpp);
 
 // Logs one call; false when this call is the one to fail.
 bool Logged(const std::string& Call) {
@@ -221,6 +228,10 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void* trgthndlp, uint32_t htype, 
     std::memcpy(attributep, &Type, 2);
     return 0;
   }
+  if (htype == 53)
+    return ParamAttrGet(trgthndlp, attributep, sizep, attr);
+  if (htype == 4 && StmtAttrGet8(attr, attributep))
+    return 0;
   *static_cast<uint8_t*>(attributep) = 0;
   return 0;
 }
@@ -458,9 +469,9 @@ FAKE_EXPORT int32_t FAKE_CALL OCIBindArrayOfStruct(void*, void*, uint32_t pvskip
 
 FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void*, void*, uint32_t iters, uint32_t rowoff,
                                              void*, void*, uint32_t mode) {
-  return LoggedStatement("OCIStmtExecute(" + Num(iters) + "," + Num(rowoff) + "," + Num(mode) + ")")
-             ? 0
-             : -1;
+  if (!LoggedStatement("OCIStmtExecute(" + Num(iters) + "," + Num(rowoff) + "," + Num(mode) + ")"))
+    return -1;
+  return ExecuteQuery8(iters, mode);
 }
 
 // The OCI 7.3 row-by-row fetch of a LONG column in pieces
@@ -1108,6 +1119,112 @@ FAKE_EXPORT int32_t FAKE_CALL FakeOciNotify(const char* Script) {
   return 0;
 }
 
+// The OCI 8 select list and fetch. A query described by OCIParamGet reports
+// the entries of FakeOciSetSelectList (type, size, precision, scale,
+// nullable; the size is also the character size of text); its rows are
+// those of FakeOciSetRows, "rowN" into the define of the first column.
+// OCIStmtFetch goes on from the current row; OCIStmtFetch2 positions first
+// (first, last, absolute, relative, prior, current) and logs its rows,
+// orientation and offset. The row count is the highest row fetched and the
+// rows fetched those of the last call; past either end a fetch answers
+// OCI_NO_DATA.
+namespace {
+// A select-list entry; Index lies where a direct-path column's does (below)
+// and is -2, so that the direct-path attributes never take it for theirs.
+struct TParamDesc {
+  uint32_t Type; // 53
+  int Index;
+  uint32_t Position;
+};
+THandle Defines[64];
+uint32_t RowCount = 0;
+uint32_t RowsFetched = 0;
+// The current row, 1-based; 0 before the first.
+uint32_t Current = 0;
+
+int32_t ExecuteQuery8(uint32_t iters, uint32_t mode) {
+  RowCount = RowsFetched = 0;
+  Current = 0;
+  Fetched = 0;
+  constexpr uint32_t DescribeOnly = 0x10;
+  if (StatementType(LastText) != 1 || (mode & DescribeOnly) || iters == 0)
+    return 0;
+  RowsFetched = FillRows(iters);
+  Current = RowCount = Fetched;
+  return RowsFetched < iters ? 100 : 0;
+}
+bool StmtAttrGet8(uint32_t attr, void* attributep) {
+  uint32_t V = 0;
+  switch (attr) {
+  case 9: // row count
+    V = RowCount;
+    break;
+  case 18: // parameter count
+    V = StatementType(LastText) == 1 ? static_cast<uint32_t>(SelectList.size()) : 0;
+    break;
+  case 197: // rows fetched
+    V = RowsFetched;
+    break;
+  default:
+    return false;
+  }
+  std::memcpy(attributep, &V, 4);
+  return true;
+}
+int32_t ParamAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t attr) {
+  const auto* P = static_cast<const TParamDesc*>(h);
+  if (P->Position < 1 || P->Position > SelectList.size())
+    return -2;
+  const TDescribed& D = SelectList[P->Position - 1];
+  const auto Put = [&](auto V) { std::memcpy(attributep, &V, sizeof V); };
+  switch (attr) {
+  case 4: // name
+    *static_cast<const char**>(attributep) = D.Name.c_str();
+    if (sizep)
+      *sizep = static_cast<uint32_t>(D.Name.size());
+    break;
+  case 2: // data type
+    Put(static_cast<uint16_t>(D.Type));
+    break;
+  case 1:   // data size
+  case 286: // char size
+    Put(static_cast<uint16_t>(D.Size));
+    break;
+  case 5: // precision
+    Put(static_cast<int16_t>(D.Precision));
+    break;
+  case 6: // scale
+  case 16:
+    Put(static_cast<int8_t>(D.Scale));
+    break;
+  case 7: // nullable
+    Put(static_cast<uint8_t>(D.NullOk));
+    break;
+  case 32: // charset form: implicit
+    Put(static_cast<uint8_t>(1));
+    break;
+  default:
+    Put(static_cast<uint8_t>(0));
+  }
+  return 0;
+}
+} // namespace
+
+// A direct-path column list hands out its columns (DirPathParamGet, below);
+// a described query its select-list entries.
+FAKE_EXPORT int32_t FAKE_CALL OCIParamGet(const void* hndlp, uint32_t htype, void*, void** parmdpp,
+                                          uint32_t pos) {
+  if (htype == 53)
+    return DirPathParamGet(hndlp, pos, parmdpp);
+  if (!hndlp || htype != 4 || pos < 1 || pos > SelectList.size())
+    return -1;
+  auto* P = static_cast<TParamDesc*>(NewHandle(53));
+  P->Index = -2; // no direct-path column
+  P->Position = pos;
+  *parmdpp = P;
+  return 0;
+}
+
 // A 9.0 client (built with FAKE_OCI_81 and FAKE_OCI_90): the 8.1 library
 // with OCIStmtFetch2, by which a home tells a 9.0 client; its fetches are
 // not served.
@@ -1453,13 +1570,39 @@ FAKE_EXPORT const unsigned char* FAKE_CALL FakeOciDirPathValue(int Committed, in
   return V.Null ? nullptr : reinterpret_cast<const unsigned char*>(V.Bytes.data());
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIParamGet(const void* hndlp, uint32_t htype, void*, void** parmdpp,
-                                          uint32_t pos) {
-  if (htype != 53 || hndlp != Dp.List || pos < 1 || pos > Dp.Columns.size())
+namespace {
+int32_t DirPathParamGet(const void* hndlp, uint32_t pos, void** parmdpp) {
+  if (hndlp != Dp.List || pos < 1 || pos > Dp.Columns.size())
     return -1;
   auto* P = static_cast<TDpParam*>(NewHandle(53));
   P->Index = static_cast<int>(pos - 1);
   *parmdpp = P;
+  return 0;
+}
+} // namespace
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDefineByPos(void*, void** defnpp, void*, uint32_t position,
+                                             void* valuep, int32_t value_sz, uint16_t dty,
+                                             void* indp, uint16_t*, uint16_t*, uint32_t mode) {
+  if (position < 1 || position > std::size(Defines) ||
+      !LoggedStatement("OCIDefineByPos(" + Num(position) + "," + Num(dty) + "," +
+                       Num(static_cast<uint32_t>(value_sz)) + "," + Num(mode) + ")"))
+    return -1;
+  Defines[position - 1].Type = 6;
+  *defnpp = &Defines[position - 1];
+  if (position == 1)
+    Define = {static_cast<unsigned char*>(valuep), value_sz, static_cast<int16_t*>(indp), 0, 0};
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIDefineArrayOfStruct(void* defnp, void*, uint32_t pvskip,
+                                                     uint32_t indskip, uint32_t, uint32_t) {
+  if (!LoggedStatement("OCIDefineArrayOfStruct(" + Num(pvskip) + "," + Num(indskip) + ")"))
+    return -1;
+  if (defnp == &Defines[0]) {
+    Define.Skip = static_cast<int32_t>(pvskip);
+    Define.IndSkip = static_cast<int32_t>(indskip);
+  }
   return 0;
 }
 
@@ -1520,6 +1663,59 @@ FAKE_EXPORT int32_t FAKE_CALL OCIDirPathColArrayToStream(void*, const void*, voi
   }
   return 0;
 }
+
+// Rows from the 1-based row First on, at most Count.
+static int32_t FetchFrom(int64_t First, uint32_t Count) {
+  RowsFetched = 0;
+  if (First < 1 || First > QueryRows)
+    return 100;
+  Fetched = static_cast<uint32_t>(First - 1);
+  RowsFetched = FillRows(Count);
+  Current = Fetched;
+  RowCount = std::max(RowCount, Current);
+  return RowsFetched < Count ? 100 : 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtFetch(void*, void*, uint32_t nrows, uint16_t orientation,
+                                           uint32_t) {
+  if (!LoggedStatement("OCIStmtFetch(" + Num(nrows) + "," + Num(orientation) + ")"))
+    return -1;
+  return FetchFrom(static_cast<int64_t>(Current) + 1, nrows);
+}
+
+// A 9.0 entry: not in an 8.1 client, whose version its presence would raise.
+#ifndef FAKE_OCI_81
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtFetch2(void*, void*, uint32_t nrows, uint16_t orientation,
+                                            int32_t offset, uint32_t) {
+  if (!LoggedStatement("OCIStmtFetch2(" + Num(nrows) + "," + Num(orientation) + "," +
+                       std::to_string(offset) + ")"))
+    return -1;
+  int64_t First = static_cast<int64_t>(Current) + 1;
+  switch (orientation) {
+  case 1: // current
+    First = Current;
+    break;
+  case 4: // first
+    First = 1;
+    break;
+  case 8: // last
+    First = QueryRows;
+    break;
+  case 16: // prior
+    First = static_cast<int64_t>(Current) - 1;
+    break;
+  case 32: // absolute
+    First = offset;
+    break;
+  case 64: // relative
+    First = static_cast<int64_t>(Current) + offset;
+    break;
+  default:
+    break;
+  }
+  return FetchFrom(First, nrows);
+}
+#endif
 
 FAKE_EXPORT int32_t FAKE_CALL OCIDirPathLoadStream(void*, void*, void*) {
   if (!Logged("OCIDirPathLoadStream(" + Num(Dp.Stream.size() - Dp.StreamAt) + ")"))

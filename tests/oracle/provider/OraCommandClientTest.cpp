@@ -132,6 +132,42 @@ TEST_F(OraCommandClientTest, FailureAtEachOCI73Call) {
   C->Disconnect();
 }
 
+// The same in the OCI 8 call style, through the statement handle, the
+// binds, defines and array fetches: each failure is the library's, the
+// command unprepares to nothing held (no handle is left behind) and runs
+// whole afterwards.
+TEST_F(OraCommandClientTest, FailureAtEachOCI8Call) {
+  auto C = Connect(false);
+  Fake->Control<void (*)(const char*)>("FakeOciSetSelectList")("NAME:1:20:0:0:1");
+  Fake->Control<void (*)(int)>("FakeOciSetRows")(3);
+  auto Cmd = NewCommand(C.get(), u"SELECT name FROM t WHERE id = :id");
+  const int Live = Fake->Live();
+  Fake->Reset(0);
+  RunQuery(Cmd.get());
+  const std::vector<std::string> Calls = Fake->Log();
+  EXPECT_EQ(Calls,
+            (std::vector<std::string>{
+                "OCIHandleAlloc(4)", "OCIAttrSet(4,11,&0)", "OCIAttrSet(4,13,&0)",
+                "OCIStmtPrepare(SELECT name FROM t WHERE id = :id)", "OCIBindByName(id,3,4,0)",
+                "OCIStmtExecute(0,0,0)", "OCIDefineByPos(1,5,21,0)",
+                "OCIDefineArrayOfStruct(24,24)", "OCIStmtFetch(2,2)", "OCIDefineByPos(1,5,21,0)",
+                "OCIDefineArrayOfStruct(24,24)", "OCIStmtFetch(2,2)", "OCIHandleFree(4)"}));
+  EXPECT_EQ(Fake->Live(), Live);
+  for (size_t K = 1; K < Calls.size(); ++K) {
+    SCOPED_TRACE(Calls[K - 1]);
+    Fake->Reset(static_cast<int>(K));
+    EXPECT_THROW(RunQuery(Cmd.get()), EOraError);
+    if (Cmd->GetCursorState() != csInactive)
+      Cmd->Unprepare();
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+    EXPECT_EQ(Fake->Live(), Live);
+    Fake->Reset(0);
+    EXPECT_EQ(RunQuery(Cmd.get()), (std::vector<std::string>{"row1", "row2", "row3"}));
+  }
+  Fake->Control<void (*)(const char*)>("FakeOciSetSelectList")("");
+  C->Disconnect();
+}
+
 // A batch of 10 rows from offset 5 runs 15 iterations from row 5, committed
 // with the statement when the command and the connection commit on their
 // own; without AutoCommit the statement is run plainly.
@@ -420,6 +456,30 @@ TEST_F(OraCommandClientTest, SemicolonPreparedAgainWithABlank) {
     EXPECT_EQ(Fake->Live(), Live);
   }
   C->Disconnect();
+}
+
+// ForceUnprepare: the next execution of a command prepared before ends
+// unprepared, also when it fails, and the flag is spent by it.
+TEST_F(OraCommandClientTest, ForceUnprepareEndsTheNextExecution) {
+  auto C = Connect(false);
+  auto Cmd = NewCommand(C.get(), u"INSERT INTO t VALUES (1)");
+  Cmd->Prepare();
+  Cmd->Execute();
+  EXPECT_TRUE(Cmd->GetPrepared());
+  for (const bool Fail : {false, true}) {
+    SCOPED_TRACE(Fail);
+    if (!Cmd->GetPrepared())
+      Cmd->Prepare();
+    Cmd->SetForceUnprepare(true);
+    Fake->Reset(Fail ? 1 : 0); // the execution's first call
+    if (Fail)
+      EXPECT_THROW(Cmd->Execute(), EOraError);
+    else
+      Cmd->Execute();
+    Fake->Reset(0);
+    EXPECT_FALSE(Cmd->GetPrepared());
+    EXPECT_FALSE(Cmd->ForceUnprepare());
+  }
 }
 
 } // namespace

@@ -915,6 +915,8 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
       {"varchar2", dtAStr, 10, [](auto* P) { P->SetItemAsAnsiString(0, AnsiString("abc")); }},
       {"utf-16", dtWStr, 10, [](auto* P) { P->SetItemAsWideString(0, u"\u00e4b\u20ac"); }},
       {"char", odtCharFixed, 5, [](auto* P) { P->SetItemAsAnsiString(0, AnsiString("ab")); }},
+      {"rowid", odtRowID, 0,
+       [](auto* P) { P->SetItemAsAnsiString(0, AnsiString("AAAR3sAAEAAAACXAAA")); }},
       {"raw", dtVarBytes, 5,
        [](auto* P) {
          P->SetValue(Bytes({1, 0, 255, 7}));
