@@ -350,8 +350,9 @@ int TCustomOraDataSetUpdater::GetRecCount() {
   {
     Query->Open();
     auto Close = ScopeExit([Query] { Query->Close(); });
-    if (!Query->IsEmpty())
+    if (!Query->IsEmpty()) {
       Result = Query->Fields()->Fields(0)->AsInteger();
+    }
   }
   if (Monitoring)
     MonitorExecute(Monitor, DataSet, Text, Query->Params(), u"Get RecordCount", MessageID,
