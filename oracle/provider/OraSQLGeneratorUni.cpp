@@ -93,6 +93,18 @@ void TCustomOraSQLGenerator::AddInsertField(TDAParamsInfo* ParamsInfo, TFieldDes
                                             int Index) {
   const bool EmptyLocator = IsLobField(FieldDesc) && !GetTemporaryLobUpdate();
   const bool Sequence = FSeqReturning && FieldDesc == FSeqFieldDesc;
+  if (FSeqFieldDesc && !FSeqReturning && FieldDesc == FSeqFieldDesc) {
+    // The key the block selected: the block's in-out parameter again, one
+    // parameter for both markers.
+    if (FFldSB->Length() > 0)
+      FFldSB->Append(u", ");
+    FFldSB->Append(ColumnName(FieldDesc));
+    if (FFldParamSB->Length() > 0)
+      FFldParamSB->Append(u", ");
+    AppendParamRef(ParamsInfo, FFldParamSB.get(), FieldDesc, _stInsert, pdInputOutput, Index,
+                   /*Old=*/false, /*AllowDuplicates=*/false);
+    return;
+  }
   if (!EmptyLocator && !Sequence) {
     TDASQLGenerator::AddInsertField(ParamsInfo, FieldDesc, Index);
     return;

@@ -256,5 +256,129 @@ TEST_F(OraServicesUniTest, TableAndCountStatements) {
   }
 }
 
+// The data-set services: hidden ROWIDs, a count statement that is no
+// SELECT, LOB defaults, a key whose name needs quotes, the field-type map.
+TEST_F(OraServicesUniTest, DataSetServices) {
+  Conn->ExecSQL(u"INSERT INTO svc_t (id, c) VALUES (1, 'a')");
+  for (const char16_t* Hide : {u"True", u"False"}) {
+    SCOPED_TRACE(StringToUtf8(Hide));
+    auto Query = NewQuery(u"SELECT ROWID, t.id FROM svc_t t");
+    Query->SpecificOptions()->SetValues(u"Oracle.HideRowId", Hide);
+    Query->Open();
+    EXPECT_EQ(Query->FieldByName(u"ROWID")->Visible(), String(Hide) == u"False");
+  }
+
+  auto Query = NewQuery();
+  Query->SQLRecCount()->SetText(u"begin null; end;");
+  Query->Open();
+  EXPECT_EQ(Query->GetDataSetService()->GetRecCount(), 0);
+  EXPECT_EQ(LastSQL(*Query, stCustom), "begin null; end;");
+  EXPECT_FALSE(
+      dynamic_cast<TCustomDADataSet*>(Query->Updater()->UpdateComponent(stCustom))->Active());
+
+  Variant Value;
+  EXPECT_TRUE(Query->Updater()->GetDefaultExpressionValue(u" empty_blob() ", Value));
+  EXPECT_EQ(Value.AsString(), u"");
+  EXPECT_FALSE(Query->Updater()->GetDefaultExpressionValue(u"sysdate", Value));
+
+  // The key's name needs quotes: the sequence block names it by number.
+  Conn->ExecSQL(u"CREATE TABLE svc_q (\"Key Id\" NUMBER(10) PRIMARY KEY, v VARCHAR2(10))");
+  auto Quoted = NewQuery(u"SELECT \"Key Id\", v FROM svc_q", u"smInsert");
+  Quoted->SetKeyFields(u"Key Id");
+  Quoted->Open();
+  Quoted->Append();
+  if (Quoted->FieldByName(u"Key Id")->IsNull())
+    Quoted->Updater()->PrepareInsert();
+  EXPECT_EQ(LastSQL(*Quoted, stCustom),
+            "begin\r\n  SELECT svc_s.NEXTVAL INTO :1 FROM Dual;\r\nend;");
+  EXPECT_EQ(Quoted->FieldByName(u"Key Id")->AsInteger(), 100);
+  Quoted->Cancel();
+}
+
+TEST(OraFieldTypeMapTest, BothWays) {
+  const TCustomOraFieldTypeMap* Map = TCustomOraFieldTypeMap::Map();
+  const std::pair<TFieldType, uint16_t> Ways[] = {{ftString, dtAStr},
+                                                  {ftSmallint, dtInt16},
+                                                  {ftInteger, dtInt32},
+                                                  {ftWord, dtUInt16},
+                                                  {ftBoolean, dtBool},
+                                                  {ftFloat, dtFloat},
+                                                  {ftCurrency, dtCurrency},
+                                                  {ftBCD, dtBCD},
+                                                  {ftDate, dtDate},
+                                                  {ftTime, dtTime},
+                                                  {ftDateTime, dtDateTime},
+                                                  {ftBytes, dtBytes},
+                                                  {ftVarBytes, dtVarBytes},
+                                                  {ftBlob, dtBlob},
+                                                  {ftMemo, dtMemo},
+                                                  {ftCursor, dtCursor},
+                                                  {ftFixedChar, odtCharFixed},
+                                                  {ftWideString, dtWStr},
+                                                  {ftLargeint, dtInt64},
+                                                  {ftADT, dtObject},
+                                                  {ftArray, dtArray},
+                                                  {ftReference, dtReference},
+                                                  {ftDataSet, dtTable},
+                                                  {ftOraBlob, odtBlob},
+                                                  {ftOraClob, odtClob},
+                                                  {ftGuid, dtGuid},
+                                                  {ftTimeStamp, dtSQLTimeStamp},
+                                                  {ftFMTBcd, dtFMTBCD},
+                                                  {ftFixedWideChar, odtCharFixedWide},
+                                                  {ftWideMemo, dtWideMemo},
+                                                  {ftOraTimeStamp, odtTimeStamp},
+                                                  {ftLongWord, dtUInt32},
+                                                  {ftShortint, dtInt8},
+                                                  {ftByte, dtUInt8},
+                                                  {ftExtended, dtExtended},
+                                                  {ftObject, dtObject},
+                                                  {ftSingle, dtSingle},
+                                                  {ftAutoInc, 0},
+                                                  {ftGraphic, 0},
+                                                  {ftFmtMemo, 0},
+                                                  {ftVariant, 0},
+                                                  {ftOraInterval, 0},
+                                                  {ftTimeStampOffset, 0},
+                                                  {ftUnknown, 0}};
+  for (const auto& [Type, Code] : Ways)
+    EXPECT_EQ(Map->GetDataType(Type, dtInt8), Code) << StringToUtf8(FieldTypeName(Type));
+  const std::pair<uint16_t, TFieldType> Back[] = {
+      {odtCharFixed, ftFixedChar},   {odtCharFixedWide, ftFixedWideChar},
+      {dtSQLTimeStamp, ftTimeStamp}, {odtBlob, ftOraBlob},
+      {odtClob, ftOraClob},          {odtClobWide, ftOraClob},
+      {odtXML, ftUnknown},           {odtUndefined, ftUnknown},
+      {odtBFile, ftUnknown},         {odtCFile, ftUnknown},
+      {odtLabel, ftUnknown},         {odtTimeStamp, ftUnknown},
+      {odtIntervalDS, ftUnknown},    {odtNumber, ftUnknown},
+      {dtInt32, ftInteger},          {dtAStr, ftString}};
+  for (const auto& [Code, Type] : Back)
+    EXPECT_EQ(Map->GetFieldType(Code), Type) << Code;
+}
+
+// The PL/SQL block form where the server cannot return the sequence value.
+TEST(OraSequenceBlockTest, BlockBelowRelease8) {
+  TOraDirectSession Old({}, {}, "7.3.4.0.0");
+  auto Conn = NewConnection(Old);
+  Conn->ExecSQL(u"CREATE TABLE svc_t (id NUMBER(10) PRIMARY KEY, c VARCHAR2(20))");
+  Conn->ExecSQL(u"CREATE SEQUENCE svc_s START WITH 100");
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Conn.get());
+  Query->SQL()->SetText(u"SELECT id, c FROM svc_t");
+  Query->SetKeyFields(u"ID");
+  Query->SpecificOptions()->SetValues(u"Oracle.KeySequence", u"svc_s");
+  Query->Open();
+  Query->Append();
+  Query->FieldByName(u"C")->SetAsString(u"old");
+  Query->Post();
+  auto* DS = dynamic_cast<TCustomDADataSet*>(Query->Updater()->UpdateComponent(stInsert));
+  ASSERT_NE(DS, nullptr);
+  EXPECT_EQ(DS->SQL()->Text(), u"begin\r\n  SELECT svc_s.NEXTVAL INTO :ID FROM Dual;\r\n\r\n"
+                               u"  INSERT INTO SVC_T\r\n  (ID, C)\r\nVALUES\r\n  (:ID, :C);\r\n"
+                               u"end;\r\n");
+  EXPECT_EQ(DS->Params()->FindParam(u"ID")->ParamType(), ptInputOutput);
+  EXPECT_EQ(Query->FieldByName(u"ID")->AsInteger(), 100);
+}
+
 } // namespace
 } // namespace renovo
