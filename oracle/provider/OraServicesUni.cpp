@@ -507,6 +507,18 @@ bool TCustomOraDataSetService::OpenNext() {
   return true;
 }
 
+// Two upper-case hexadecimal digits per byte.
+static String UpperHex(const TBytes& Bytes) {
+  static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+  String Text;
+  Text.reserve(Bytes.size() * 2);
+  for (uint8_t B : Bytes) {
+    Text += Digits[B >> 4];
+    Text += Digits[B & 15];
+  }
+  return Text;
+}
+
 // XML rowset texts of Oracle columns.
 static constexpr int XmlLongMax = 2147483647;
 
@@ -561,15 +573,7 @@ String TCustomOraDataSetService::GetFieldXMLValue(TField* Field, TFieldDesc* Fie
   switch (FieldDesc->DataType()) {
   case odtBlob:
   case odtBFile: {
-    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-    const TBytes Bytes = Field->AsBytes();
-    String Text;
-    Text.reserve(Bytes.size() * 2);
-    for (uint8_t B : Bytes) {
-      Text += Digits[B >> 4];
-      Text += Digits[B & 15];
-    }
-    return Text;
+    return UpperHex(Field->AsBytes());
   }
   case odtClob:
   case odtClobWide:
@@ -605,6 +609,17 @@ TObjectPtr<TCustomDADataSet> TCustomOraDumpProcessor::CreateQuery() {
   if (TCRRecordSet* RecordSet = Result->GetIRecordSet())
     RecordSet->SetProp(prFetchAll, Variant(false));
   return Result;
+}
+
+String TCustomOraDumpProcessor::GetFieldValueForDump(TField* Field) {
+  const TFieldType Type = Field->DataType();
+  const bool Binary = Type == ftBytes || Type == ftVarBytes || Type == ftBlob || Type == ftOraBlob;
+  if (!Binary || Field->IsNull())
+    return TDADumpProcessor::GetFieldValueForDump(Field);
+  const TBytes Bytes = Field->AsBytes();
+  if (Bytes.empty())
+    return Type == ftOraBlob ? u"EMPTY_BLOB()" : u"NULL";
+  return u"HEXTORAW('" + UpperHex(Bytes) + u"')";
 }
 
 // ---------------------------------------------------------------------------

@@ -135,6 +135,10 @@ public:
 
   static TDADumpProcessorClass ProcessorClass();
   TObjectPtr<TCustomDADataSet> CreateQuery() override;
+  // RAW and BLOB values as HEXTORAW('<hex>') (an empty BLOB as
+  // EMPTY_BLOB()): Oracle reads a text literal in a binary column as
+  // hexadecimal digits. Other values as the base.
+  String GetFieldValueForDump(TField* Field) override;
 };
 
 // Unit start and stop: the service class as a target of the data-set

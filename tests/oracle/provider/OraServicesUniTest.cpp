@@ -7,6 +7,7 @@
 
 #include "access/DADataSetUpdater.h"
 #include "access/Uni.h"
+#include "core/CLRClasses.h"
 #include "core/CRXml.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraDataTypes.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -378,6 +380,97 @@ TEST(OraSequenceBlockTest, BlockBelowRelease8) {
                                u"end;\r\n");
   EXPECT_EQ(DS->Params()->FindParam(u"ID")->ParamType(), ptInputOutput);
   EXPECT_EQ(Query->FieldByName(u"ID")->AsInteger(), 100);
+}
+
+// The test dump through the Oracle dump processor.
+class TOraTestDump : public TTestDump {
+public:
+  using TTestDump::TTestDump;
+
+protected:
+  TDADumpProcessorClass GetProcessorClass() override {
+    return TCustomOraDumpProcessor::ProcessorClass();
+  }
+};
+
+const char16_t* const KindsTable =
+    u"CREATE TABLE svc_x (id NUMBER(10) PRIMARY KEY, n NUMBER(10, 2), s VARCHAR2(20), "
+    u"ch CHAR(3), ns NVARCHAR2(10), d DATE, ts TIMESTAMP, r RAW(4), f BINARY_DOUBLE, b BLOB, "
+    u"l CLOB, nl NCLOB)";
+const char16_t* const KindsRows =
+    u"SELECT id, n, s, ch, ns, TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(ts), "
+    u"RAWTOHEX(r), f, RAWTOHEX(b), l, nl FROM svc_x ORDER BY id";
+
+// The XML rowset of a table with each kind of Oracle column, checked by
+// xmllint; the table's dump restored into another server gives its rows.
+// The RAW column stays null: its bytes do not reach the data set's field
+// through the universal query yet.
+TEST_F(OraServicesUniTest, XmlExportAndDump) {
+  Conn->ExecSQL(KindsTable);
+  Conn->ExecSQL(u"INSERT INTO svc_x VALUES (1, 12.5, 'a&b<\"c''', 'xy', 'nv', "
+                u"TO_DATE('2024-01-02 03:04:05', 'YYYY-MM-DD HH24:MI:SS'), "
+                u"TIMESTAMP '2024-01-02 03:04:05.25', NULL, 1.5, "
+                u"HEXTORAW('426C6F6221'), 'clob text', 'nclob text')");
+  Conn->ExecSQL(u"INSERT INTO svc_x (id) VALUES (2)");
+  const std::vector<std::string> Expected = Rows(KindsRows);
+  ASSERT_EQ(Expected.size(), 2u);
+
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Conn.get());
+  Query->SQL()->SetText(u"SELECT * FROM svc_x ORDER BY id");
+  Query->Open();
+  const String File = Session.Dir().Path() + u"/svc_x.xml";
+  Query->SaveToXML(File);
+  std::ifstream In(StringToUtf8(File), std::ios::binary);
+  const std::string Xml((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  for (const char* Part :
+       {" B='426C6F6221'", " L='clob text'", " NL='nclob text'",
+        "<s:datatype dt:type='bin.hex' dt:maxLength='2147483647' rs:long='true' />",
+        "<s:datatype dt:type='string' dt:maxLength='2147483647' rs:dbtype='str' rs:long='true' />"})
+    EXPECT_NE(Xml.find(Part), std::string::npos) << Part << "\n" << Xml;
+#if !defined(_WIN32)
+  EXPECT_EQ(std::system(("xmllint --noout '" + StringToUtf8(File) + "'").c_str()), 0) << Xml;
+#endif
+
+  auto Dump = MakeObject<TOraTestDump>(nullptr);
+  Dump->SetConnection(Conn.get());
+  Dump->SetTableNames(u"svc_x");
+  Dump->Backup();
+  EXPECT_TRUE(Dump->Processor()->InheritsFrom(TCustomOraDumpProcessor::StaticClass()));
+
+  TOraDirectSession Empty;
+  auto Other = NewConnection(Empty);
+  Other->ExecSQL(KindsTable);
+  auto Restore = MakeObject<TOraTestDump>(nullptr);
+  Restore->SetConnection(Other.get());
+  Restore->SQL()->Assign(Dump->SQL());
+  Restore->Restore();
+  EXPECT_EQ(Rows(KindsRows, Other.get()), Expected) << StringToUtf8(Dump->SQL()->Text());
+}
+
+// The length a NUMBER object's text takes: one more for a decimal point.
+TEST_F(OraServicesUniTest, XmlNumberObjectLength) {
+  auto Query = NewQuery(u"SELECT id FROM svc_t");
+  Query->Open();
+  for (const auto& [Scale, Length] : {std::pair<int, const char*>{2, "11"}, {0, "10"}}) {
+    TMemoryStream Stream;
+    {
+      StreamWriter Writer(Stream, *Encoding::UTF8());
+      XmlTextWriter Xml(Writer);
+      Xml.WriteStartElement(u"datatype");
+      TFieldDesc Desc;
+      Desc.SetDataType(odtNumber);
+      Desc.SetLength(10);
+      Desc.SetScale(static_cast<uint16_t>(Scale));
+      Query->GetDataSetService()->WriteFieldXMLDataType(Query->Fields()->Fields(0), &Desc, Xml,
+                                                        String());
+      Xml.WriteEndElement();
+      Xml.Close();
+    }
+    const std::string Text(static_cast<const char*>(Stream.Memory()),
+                           static_cast<size_t>(Stream.Size()));
+    EXPECT_NE(Text.find(std::string("dt:maxLength=\"") + Length + "\""), std::string::npos) << Text;
+  }
 }
 
 } // namespace
