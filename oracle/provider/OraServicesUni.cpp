@@ -507,18 +507,6 @@ bool TCustomOraDataSetService::OpenNext() {
   return true;
 }
 
-// Two upper-case hexadecimal digits per byte.
-static String UpperHex(const TBytes& Bytes) {
-  static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-  String Text;
-  Text.reserve(Bytes.size() * 2);
-  for (uint8_t B : Bytes) {
-    Text += Digits[B >> 4];
-    Text += Digits[B & 15];
-  }
-  return Text;
-}
-
 // XML rowset texts of Oracle columns.
 static constexpr int XmlLongMax = 2147483647;
 
@@ -573,7 +561,7 @@ String TCustomOraDataSetService::GetFieldXMLValue(TField* Field, TFieldDesc* Fie
   switch (FieldDesc->DataType()) {
   case odtBlob:
   case odtBFile: {
-    return UpperHex(Field->AsBytes());
+    return FormatXMLHex(Field->AsBytes());
   }
   case odtClob:
   case odtClobWide:
@@ -619,7 +607,7 @@ String TCustomOraDumpProcessor::GetFieldValueForDump(TField* Field) {
   const TBytes Bytes = Field->AsBytes();
   if (Bytes.empty())
     return Type == ftOraBlob ? u"EMPTY_BLOB()" : u"NULL";
-  return u"HEXTORAW('" + UpperHex(Bytes) + u"')";
+  return u"HEXTORAW('" + FormatXMLHex(Bytes) + u"')";
 }
 
 // ---------------------------------------------------------------------------
