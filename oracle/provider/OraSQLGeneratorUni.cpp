@@ -314,7 +314,7 @@ String TCustomOraSQLGenerator::CutForUpdate(const String& SQL) {
     } else if (Lexem == u")") {
       --Depth;
     } else if (Depth == 0 && SameText(Lexem, u"FOR")) {
-      const size_t At = Parser.PrevPos();
+      const size_t At = static_cast<size_t>(Parser.PrevPos());
       String Next;
       if (Parser.GetNext(Next) != TokenEnd && SameText(Next, u"UPDATE"))
         return SQL.substr(0, At);
