@@ -317,6 +317,11 @@ public:
   bool IsAnyFieldCanBeModified() const { return FIsAnyFieldCanBeModified; }
   const String& KeySequence() const { return FKeySequence; }
 
+protected:
+  // The data set's LockDebug, for a provider's service that reopens the
+  // data set without SQL monitor output.
+  void SetDataSetLockDebug(bool Value);
+
 private:
   bool FFieldsExtInited = false;
   bool FIsAnyFieldCanBeModified = false;

@@ -70,6 +70,10 @@ TDataSetServiceClass TDADataSetService::ServiceClass() {
   return &Desc;
 }
 
+void TDADataSetService::SetDataSetLockDebug(bool Value) {
+  DADataSet()->FLockDebug = Value;
+}
+
 TCustomDADataSet* TDADataSetService::DADataSet() const {
   return static_cast<TCustomDADataSet*>(FDataSet);
 }

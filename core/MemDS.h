@@ -198,6 +198,8 @@ bool IsPlainXMLName(StringView Name);
 String FormatXMLDate(TDateTime Value);
 String FormatXMLTime(TDateTime Value);
 String FormatXMLDateTime(TDateTime Value);
+// Bytes as two upper-case hexadecimal digits each (bin.hex).
+String FormatXMLHex(const TBytes& Bytes);
 
 // ---------------------------------------------------------------------------
 // The memory data set

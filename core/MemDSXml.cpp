@@ -121,7 +121,7 @@ static int XmlPrecision(int Length) {
   return Length > 18 ? 18 : Length;
 }
 
-static String XmlHex(const TBytes& Bytes) {
+String FormatXMLHex(const TBytes& Bytes) {
   static const char16_t Digits[] = u"0123456789ABCDEF";
   String S;
   S.reserve(Bytes.size() * 2);
@@ -194,7 +194,7 @@ String TDataSetService::GetFieldXMLValue(TField* Field, TFieldDesc* FieldDesc) {
   case dtVarBytes:
   case dtExtVarBytes:
   case dtBlob:
-    return XmlHex(Field->AsBytes());
+    return FormatXMLHex(Field->AsBytes());
   default:
     if (dynamic_cast<TWideStringField*>(Field))
       return Field->AsVariant().AsString();

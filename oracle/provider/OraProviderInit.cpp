@@ -8,8 +8,10 @@
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraObjectsUni.h"
+#include "oracle/provider/OraServicesUni.h"
 #include "oracle/provider/OraThreadsUni.h"
 #include "oracle/provider/OracleUniProvider.h"
+#include "tools/ToolsInit.h"
 
 namespace renovo {
 
@@ -19,18 +21,22 @@ static void InitializeOracleProvider() {
   InitializeConnectionList();
   InitializeOraThreads();
   SetAfterFetchHandler(&HandleAfterFetchMessage);
+  InitializeOraServices();
   InitializeOracleUniProvider();
 }
 
 static void FinalizeOracleProvider() {
   FinalizeOracleUniProvider();
+  FinalizeOraServices();
   FinalizeConnectionList();
   FinalizeOraThreads();
   FinalizeOraObjects();
   FinalizeOraDataTypeMap();
 }
 
-const TLibraryDesc OracleProviderLibrary = {
-    "oracle_provider", {&OracleClientLibrary}, InitializeOracleProvider, FinalizeOracleProvider};
+const TLibraryDesc OracleProviderLibrary = {"oracle_provider",
+                                            {&OracleClientLibrary, &ToolsLibrary},
+                                            InitializeOracleProvider,
+                                            FinalizeOracleProvider};
 
 } // namespace renovo

@@ -124,7 +124,7 @@ void TOracleUniProvider::CreateDataSetOptions() {
   const TClassArray RecordSet = {TOCIRecordSet::StaticClass()};
   const TClassArray Command = {TOCICommand::StaticClass()};
   // The data-set service.
-  const TClassArray Service = {};
+  const TClassArray Service = {TCustomOraDataSetService::StaticClass()};
   AddBoolean(L, u"AutoClose", prAutoClose, false, RecordSet);
   AddBoolean(L, u"CacheLobs", prCacheLobs, true, Command);
   AddInteger(L, u"CommandTimeout", prCommandTimeout, 0, RecordSet);
@@ -258,6 +258,14 @@ TClass TOracleUniProvider::GetConnectDialogServiceClass() const {
 
 TFieldTypeMapClass TOracleUniProvider::GetFieldTypeMapClass() const {
   return TCustomOraFieldTypeMap::Map();
+}
+
+TDataSetServiceClass TOracleUniProvider::GetDataSetServiceClass() const {
+  return TCustomOraDataSetService::ServiceClass();
+}
+
+TClass TOracleUniProvider::GetDumpProcessorClass() const {
+  return TCustomOraDumpProcessor::StaticClass();
 }
 
 TClass TOracleUniProvider::GetSqlFormatterClass() const {

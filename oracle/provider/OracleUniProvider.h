@@ -61,6 +61,10 @@ public:
   TClass GetConnectDialogServiceClass() const override;
   // TCustomOraFieldTypeMap.
   TFieldTypeMapClass GetFieldTypeMapClass() const override;
+  // TCustomOraDataSetService; TCustomOraDumpProcessor (whose dump-side
+  // descriptor is TCustomOraDumpProcessor::ProcessorClass).
+  TDataSetServiceClass GetDataSetServiceClass() const override;
+  TClass GetDumpProcessorClass() const override;
   // TOraSqlFormatter.
   TClass GetSqlFormatterClass() const override;
   TClass GetConverterManagerClass() const override;

@@ -3208,7 +3208,9 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       {"TO_DATE", "DATE"},
       {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
       {"TO_TIMESTAMP", "TIMESTAMP(9)"},
-      {"TO_NUMBER", "NUMBER"}};
+      {"TO_NUMBER", "NUMBER"},
+      // A count is a number before any row says so (a describe alone).
+      {"COUNT", "NUMBER"}};
   for (const auto& [Function, Type] : Conversions) {
     const size_t N = std::strlen(Function);
     if (Upper.compare(0, N, Function) != 0)

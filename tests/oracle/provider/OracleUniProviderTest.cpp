@@ -10,6 +10,7 @@
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraLoaderUni.h"
 #include "oracle/provider/OraServerEnumeratorUni.h"
+#include "oracle/provider/OraServicesUni.h"
 #include "oracle/provider/OraTransactionUni.h"
 #include "testing/TestUtils.h"
 
@@ -102,7 +103,7 @@ TEST(OracleUniProviderTest, OptionTables) {
   const TClassArray Only = {OCIConnection};
   const TClassArray Cmd = {TOCICommand::StaticClass()};
   const TClassArray Rs = {TOCIRecordSet::StaticClass()};
-  const TClassArray None = {};
+  const TClassArray Service = {TCustomOraDataSetService::StaticClass()};
 
   SCOPED_TRACE("connection options");
   CheckOptionTable(
@@ -155,13 +156,13 @@ TEST(OracleUniProviderTest, OptionTables) {
                                                {u"HideRowId", B, u"True", 1069, Rs},
                                                {u"FieldsAsString", B, u"False", 36, Cmd},
                                                {u"FetchAll", B, u"False", 12, Rs},
-                                               {u"KeySequence", S, u"", 85, None},
+                                               {u"KeySequence", S, u"", 85, Service},
                                                {u"NonBlocking", B, u"False", 92, Cmd},
                                                {u"PrefetchLobSize", I, u"0", 1070, Cmd},
                                                {u"ProcNamedParams", B, u"False", 1068, Cmd},
                                                {u"RawAsString", B, u"False", 1019, Cmd},
                                                {u"ScrollableCursor", B, u"False", 1013, Cmd},
-                                               {u"SequenceMode", E, u"smPost", 101, None},
+                                               {u"SequenceMode", E, u"smPost", 101, Service},
                                                {u"StatementCache", B, u"False", 1033, Cmd},
                                                {u"TemporaryLobUpdate", B, u"True", 1026, Cmd},
                                            });
@@ -214,6 +215,9 @@ TEST(OracleUniProviderTest, ClassGettersAndAnswers) {
   EXPECT_EQ(P->GetConnectionParametersClass(), TOraConnectionParameters::StaticClass());
   EXPECT_EQ(P->GetConnectionPoolingManagerClass(), TOraConnectionPoolManager::StaticClass());
   EXPECT_EQ(P->GetServerEnumeratorClass(), TOraServerEnumerator::StaticClass());
+  EXPECT_EQ(P->GetDataSetServiceClass(), TCustomOraDataSetService::ServiceClass());
+  EXPECT_EQ(P->GetDumpProcessorClass(), TCustomOraDumpProcessor::StaticClass());
+  EXPECT_EQ(P->GetFieldTypeMapClass(), TCustomOraFieldTypeMap::Map());
   EXPECT_TRUE(P->NeedRecreateProcCall());
   EXPECT_TRUE(P->NeedComplexUpdateFieldDefList());
   EXPECT_TRUE(P->IsServerSupported());
