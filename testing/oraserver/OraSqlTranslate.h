@@ -171,6 +171,10 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
 // True when select item Index is an expression of text (a literal or a
 // function giving text): its values are never taken for dates.
 bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);
+// The width Oracle gives select item Index before it has a value, when the
+// item alone tells it: a literal's own length, USER's and SYS_CONTEXT's,
+// 1 for NULL; 0 when unknown.
+size_t ExpressionWidth(const std::vector<std::string>& Items, size_t Index);
 
 // Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
 // of a single-table query can be written back; empty when there is no FROM or

@@ -369,6 +369,26 @@ TEST(OraSqlTranslateTest, TakesCursorColumnsWithTheOuterColumnsTheyName) {
   }
 }
 
+// The width of a select item before it has a value: what the item alone
+// tells, 0 (unknown) for the rest.
+TEST(OraSqlTranslateTest, GivesTheWidthsOfSelectItemsTheirTextTells) {
+  const std::pair<const char*, std::vector<size_t>> Cases[] = {
+      {"SELECT 'hello', 'it''s' AS q, '' e FROM dual", {5, 4, 1}},
+      {"SELECT USER, USER AS u, SYS_CONTEXT('USERENV', 'SESSION_USER') FROM dual", {128, 128, 256}},
+      {"SELECT SYS_CONTEXT('USERENV', 'SESSION_USER', 1000), NULL, NULL n FROM dual", {0, 1, 1}},
+      {"SELECT 'a' || name, USER || 'x', 'a' + 1, name, 12, UPPER(name) FROM t",
+       {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& [Sql, Widths] : Cases) {
+    SCOPED_TRACE(Sql);
+    const std::vector<std::string> Items = SelectItems(TranslateSql(Sql).Text);
+    std::vector<size_t> Got;
+    for (size_t I = 0; I < Items.size(); ++I)
+      Got.push_back(ExpressionWidth(Items, I));
+    EXPECT_EQ(Got, Widths);
+  }
+}
+
 TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {
   const TOraScript S = TOraScript::Parse("# comment\n"
                                          "sql CREATE TABLE t (a NUMBER)\n"

@@ -1,0 +1,62 @@
+// Tests of expression columns through the universal query in Direct mode:
+// a select item without a declared type (a literal, USER, an expression over
+// a column) is described before the execute wide enough for its values, so
+// the fields read them whole, while table columns keep their declared width.
+#include "access/Uni.h"
+#include "oracle/provider/OraClassesUni.h"
+#include "rtl/Fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/oracle/provider/OraDirectSession.h"
+
+namespace renovo {
+namespace {
+
+TEST(OraExpressionColumnsUniTest, ReadsExpressionValuesWhole) {
+  TOraDirectSession Session;
+  auto Uni = MakeObject<TUniConnection>(nullptr);
+  Uni->SetProviderName(u"Oracle");
+  Uni->SetServer(Utf8ToString(Session.Address()));
+  Uni->SetUsername(u"scott");
+  Uni->SetPassword(u"tiger");
+  Uni->SetLoginPrompt(false);
+  Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+  Uni->Connect();
+  Uni->ExecSQL(u"CREATE TABLE words (w VARCHAR2(10))");
+  Uni->ExecSQL(u"INSERT INTO words VALUES ('abcdefghij')");
+  struct TCase {
+    const char16_t* Sql;
+    std::vector<std::string> Values;
+  };
+  const TCase Cases[] = {
+      {u"SELECT 'hello' FROM dual", {"hello"}},
+      {u"SELECT USER FROM dual", {"SCOTT"}},
+      {u"SELECT 'it''s' AS q, USER u FROM dual", {"it's", "SCOTT"}},
+      {u"SELECT SYS_CONTEXT('USERENV', 'SESSION_USER') FROM dual", {"SCOTT"}},
+      {u"SELECT w || '-' || w, UPPER(w) FROM words", {"abcdefghij-abcdefghij", "ABCDEFGHIJ"}},
+      {u"SELECT 1234567 FROM dual", {"1234567"}},
+  };
+  for (const TCase& Case : Cases) {
+    auto Query = MakeObject<TUniQuery>(nullptr);
+    Query->SetConnection(Uni.get());
+    Query->SetSQLText(Case.Sql);
+    Query->Open();
+    std::vector<std::string> Got;
+    for (int I = 0; I < Query->Fields()->Count(); ++I)
+      Got.push_back(StringToUtf8(Query->Fields()->Fields(I)->AsString()));
+    EXPECT_EQ(Got, Case.Values) << StringToUtf8(Case.Sql);
+  }
+  // A table column keeps its declared width.
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Uni.get());
+  Query->SetSQLText(u"SELECT w FROM words");
+  Query->Open();
+  EXPECT_EQ(Query->Fields()->Fields(0)->Size(), 10);
+}
+
+} // namespace
+} // namespace renovo
