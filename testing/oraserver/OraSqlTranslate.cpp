@@ -3232,7 +3232,11 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       {"TO_DATE", "DATE"},
       {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
       {"TO_TIMESTAMP", "TIMESTAMP(9)"},
-      {"TO_NUMBER", "NUMBER"}};
+      {"TO_NUMBER", "NUMBER"},
+      {"COUNT", "NUMBER"},
+      {"SUM", "NUMBER"},
+      {"AVG", "NUMBER"},
+      {"LENGTH", "NUMBER"}};
   for (const auto& [Function, Type] : Conversions) {
     const size_t N = std::strlen(Function);
     if (Upper.compare(0, N, Function) != 0)
@@ -3246,6 +3250,19 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
     if (OnlyCall(Tokenize(Items[Index]), 0))
       return Type;
   }
+  // A number alone, perhaps signed: a describe before the execute must not
+  // make it text.
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Items[Index]);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  size_t First = NextSolid(Tokens, 0);
+  if (IsPunct(Tokens, First, "-") || IsPunct(Tokens, First, "+"))
+    First = NextSolid(Tokens, First + 1);
+  if (First < Tokens.size() && Tokens[First].Kind == tkNumber && OnlyAlias(Tokens, First + 1))
+    return "NUMBER";
   return {};
 }
 

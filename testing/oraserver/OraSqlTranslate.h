@@ -166,7 +166,8 @@ struct TCursorItem {
 // statements.
 std::vector<TCursorItem> TakeCursorItems(std::string& Sql);
 // The Oracle type of select item Index when a conversion function gives it
-// (TO_DATE, TO_TIMESTAMP, TO_NUMBER), also for NULL values; else empty.
+// (TO_DATE, TO_TIMESTAMP, TO_NUMBER), a function of numbers (COUNT, SUM,
+// AVG, LENGTH) or it is a number, also for NULL values; else empty.
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
 // True when select item Index is an expression of text (a literal or a
 // function giving text): its values are never taken for dates.
