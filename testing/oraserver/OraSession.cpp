@@ -1197,10 +1197,15 @@ static bool IsDateColumn(const TResultSet& R, size_t Col) {
   return Any;
 }
 
-// The describe entry of an expression column, from its values.
-static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayBeDate) {
+// The describe entry of an expression column, from its values. Width: the
+// item's own width when its text tells it (see ExpressionWidth), else 0.
+// Without rows (a describe before the execute) a column of unknown width is
+// described as Oracle describes a VARCHAR2 expression, 4000 wide, so that
+// buffers sized by the describe hold the values the execute brings.
+static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayBeDate,
+                                      size_t Width) {
   TDescribeColumn D;
-  size_t Longest = 1;
+  size_t Longest = R.Rows.empty() && Width == 0 ? 4000 : std::max<size_t>(Width, 1);
   TSqlValue::TKind Kind = TSqlValue::vkNull;
   for (const auto& Row : R.Rows) {
     const TSqlValue& V = Row[Col];
@@ -1662,7 +1667,8 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc))
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
-          Col.Desc = DescribeValues(C.Result, I, !IsTextExpression(Items, I));
+          Col.Desc =
+              DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));
       Col.Desc.Name = OracleColumnName(RC.Name);
       Col.Desc.Nullable = !RC.NotNull;
       Col.Table = RC.Table;

@@ -3195,6 +3195,30 @@ std::vector<TCursorItem> TakeCursorItems(std::string& Sql) {
   return Found;
 }
 
+// True when the tokens from From on are at most an alias ([AS] name).
+static bool OnlyAlias(const std::vector<TToken>& Tokens, size_t From) {
+  size_t Next = NextSolid(Tokens, From);
+  if (IsWord(Tokens, Next, "AS"))
+    Next = NextSolid(Tokens, Next + 1);
+  if (Next < Tokens.size() && (Tokens[Next].Kind == tkWord || Tokens[Next].Kind == tkName))
+    Next = NextSolid(Tokens, Next + 1);
+  return Next >= Tokens.size();
+}
+
+// True when the tokens from From on are one call, its name and its
+// arguments, perhaps with an alias after them.
+static bool OnlyCall(const std::vector<TToken>& Tokens, size_t From) {
+  int Depth = 0;
+  size_t K = From;
+  for (; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")") && --Depth == 0)
+      break;
+  }
+  return K < Tokens.size() && OnlyAlias(Tokens, K + 1);
+}
+
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {
   if (Index >= Items.size())
     return {};
@@ -3209,8 +3233,11 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
       {"TO_TIMESTAMP", "TIMESTAMP(9)"},
       {"TO_NUMBER", "NUMBER"},
-      // A count is a number before any row says so (a describe alone).
-      {"COUNT", "NUMBER"}};
+      // Numbers before any row says so (a describe alone).
+      {"COUNT", "NUMBER"},
+      {"SUM", "NUMBER"},
+      {"AVG", "NUMBER"},
+      {"LENGTH", "NUMBER"}};
   for (const auto& [Function, Type] : Conversions) {
     const size_t N = std::strlen(Function);
     if (Upper.compare(0, N, Function) != 0)
@@ -3220,25 +3247,23 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       ++P;
     if (P >= Upper.size() || Upper[P] != '(')
       continue;
-    // The item is this call alone, perhaps with an alias: nothing else
-    // (such as "- TO_DATE(...)") after its closing parenthesis.
-    const std::vector<TToken> Tokens = Tokenize(Items[Index]);
-    int Depth = 0;
-    size_t K = 0;
-    for (; K < Tokens.size(); ++K) {
-      if (IsPunct(Tokens, K, "("))
-        ++Depth;
-      else if (IsPunct(Tokens, K, ")") && --Depth == 0)
-        break;
-    }
-    size_t Next = NextSolid(Tokens, K + 1);
-    if (IsWord(Tokens, Next, "AS"))
-      Next = NextSolid(Tokens, Next + 1);
-    if (Next < Tokens.size() && (Tokens[Next].Kind == tkWord || Tokens[Next].Kind == tkName))
-      Next = NextSolid(Tokens, Next + 1);
-    if (Next >= Tokens.size())
+    // Nothing else (such as "- TO_DATE(...)") after its closing parenthesis.
+    if (OnlyCall(Tokenize(Items[Index]), 0))
       return Type;
   }
+  // A number alone, perhaps signed: a describe before the execute must not
+  // make it text.
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Items[Index]);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  size_t First = NextSolid(Tokens, 0);
+  if (IsPunct(Tokens, First, "-") || IsPunct(Tokens, First, "+"))
+    First = NextSolid(Tokens, First + 1);
+  if (First < Tokens.size() && Tokens[First].Kind == tkNumber && OnlyAlias(Tokens, First + 1))
+    return "NUMBER";
   return {};
 }
 
@@ -3263,6 +3288,50 @@ bool IsTextExpression(const std::vector<std::string>& Items, size_t Index) {
     }
   }
   return false;
+}
+
+size_t ExpressionWidth(const std::vector<std::string>& Items, size_t Index) {
+  if (Index >= Items.size())
+    return 0;
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Items[Index]);
+  } catch (const EOraReply&) {
+    return 0;
+  }
+  const size_t First = NextSolid(Tokens, 0);
+  if (First >= Tokens.size())
+    return 0;
+  const TToken& T = Tokens[First];
+  if (T.Kind == tkString && T.Text[0] == '\'' && OnlyAlias(Tokens, First + 1)) {
+    // The bytes between the quotes, a doubled quote one.
+    size_t Length = 0;
+    for (size_t I = 1; I + 1 < T.Text.size(); ++I, ++Length)
+      if (T.Text[I] == '\'')
+        ++I;
+    return std::max<size_t>(Length, 1);
+  }
+  if (IsWord(Tokens, First, "NULL") && OnlyAlias(Tokens, First + 1))
+    return 1;
+  // USER (see PseudoColumns) is a VARCHAR2(128); SYS_CONTEXT gives at most
+  // 256 characters unless a third argument asks for another length.
+  static const std::pair<const char*, size_t> Functions[] = {{"ORAUSER", 128},
+                                                             {"SYS_CONTEXT", 256}};
+  for (const auto& [Function, Width] : Functions) {
+    if (T.Kind != tkWord || T.Upper != Function || !OnlyCall(Tokens, First))
+      continue;
+    int Depth = 0, Commas = 0;
+    for (size_t K = First; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 1 && IsPunct(Tokens, K, ","))
+        ++Commas;
+    }
+    return Commas < 2 ? Width : 0;
+  }
+  return 0;
 }
 
 std::string AddRowIdColumn(std::string_view SqliteQuery) {

@@ -166,11 +166,16 @@ struct TCursorItem {
 // statements.
 std::vector<TCursorItem> TakeCursorItems(std::string& Sql);
 // The Oracle type of select item Index when a conversion function gives it
-// (TO_DATE, TO_TIMESTAMP, TO_NUMBER), also for NULL values; else empty.
+// (TO_DATE, TO_TIMESTAMP, TO_NUMBER), a function of numbers (COUNT, SUM,
+// AVG, LENGTH) or it is a number, also for NULL values; else empty.
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
 // True when select item Index is an expression of text (a literal or a
 // function giving text): its values are never taken for dates.
 bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);
+// The width Oracle gives select item Index before it has a value, when the
+// item alone tells it: a literal's own length, USER's and SYS_CONTEXT's,
+// 1 for NULL; 0 when unknown.
+size_t ExpressionWidth(const std::vector<std::string>& Items, size_t Index);
 
 // Inserts ", _rowid_" before the top-level FROM of a query, so that the rows
 // of a single-table query can be written back; empty when there is no FROM or

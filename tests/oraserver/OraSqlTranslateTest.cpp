@@ -369,6 +369,33 @@ TEST(OraSqlTranslateTest, TakesCursorColumnsWithTheOuterColumnsTheyName) {
   }
 }
 
+// The width and type of a select item before it has a value: what the item
+// alone tells, unknown for the rest.
+TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
+  const std::pair<const char*, std::vector<size_t>> Cases[] = {
+      {"SELECT 'hello', 'it''s' AS q, '' e FROM dual", {5, 4, 1}},
+      {"SELECT USER, USER AS u, SYS_CONTEXT('USERENV', 'SESSION_USER') FROM dual", {128, 128, 256}},
+      {"SELECT SYS_CONTEXT('USERENV', 'SESSION_USER', 1000), NULL, NULL n FROM dual", {0, 1, 1}},
+      {"SELECT 'a' || name, USER || 'x', 'a' + 1, name, 12, UPPER(name) FROM t",
+       {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& [Sql, Widths] : Cases) {
+    SCOPED_TRACE(Sql);
+    const std::vector<std::string> Items = SelectItems(TranslateSql(Sql).Text);
+    std::vector<size_t> Got;
+    for (size_t I = 0; I < Items.size(); ++I)
+      Got.push_back(ExpressionWidth(Items, I));
+    EXPECT_EQ(Got, Widths);
+  }
+  // Numbers and functions of numbers are NUMBER before they have values.
+  const std::vector<std::string> Items =
+      SelectItems(TranslateSql("SELECT 12, -3.5 x, COUNT(*), SUM(n) s, 1 + n, n FROM t").Text);
+  std::vector<std::string> Types;
+  for (size_t I = 0; I < Items.size(); ++I)
+    Types.push_back(ExpressionType(Items, I));
+  EXPECT_EQ(Types, std::vector<std::string>({"NUMBER", "NUMBER", "NUMBER", "NUMBER", "", ""}));
+}
+
 TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {
   const TOraScript S = TOraScript::Parse("# comment\n"
                                          "sql CREATE TABLE t (a NUMBER)\n"

@@ -1992,3 +1992,23 @@ test('runs time zones, BC dates, own-schema names, intervals, q-quotes and DML a
     await conn.rollback();
   });
 });
+
+// A select item without a declared type is described, before any execute,
+// wide enough for its values: a literal by its own length, USER as a
+// VARCHAR2(128), other expressions as a VARCHAR2(4000), numbers and
+// functions of numbers as NUMBER; table columns keep their declared widths.
+// A thin client sizes its fetch buffers so.
+test('describes expression columns wide enough for their values', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE widths (w VARCHAR2(10))');
+    await conn.execute("INSERT INTO widths VALUES ('abcdefghij')");
+    const sql = "SELECT 'hello', USER, w || '-' || w, w, 42, COUNT(*) FROM widths GROUP BY w";
+    const info = await conn.getStatementInfo(sql);
+    assert.deepStrictEqual(info.metaData.map((m) => m.dbTypeName),
+      ['VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'NUMBER', 'NUMBER']);
+    assert.deepStrictEqual(info.metaData.slice(0, 4).map((m) => m.byteSize), [5, 128, 4000, 10]);
+    assert.deepStrictEqual((await conn.execute(sql)).rows,
+      [['hello', 'SCOTT', 'abcdefghij-abcdefghij', 'abcdefghij', 42, 1]]);
+    await conn.execute('DROP TABLE widths');
+  });
+});

@@ -3,6 +3,7 @@
 // account (and BFILE directory aliases when asked), and connections to it.
 #pragma once
 
+#include "access/Uni.h"
 #include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "platform/Startup.h"
@@ -61,6 +62,20 @@ public:
     C->SetServer(Utf8ToString(Address()));
     C->Connect(u"");
     return C;
+  }
+
+  // A connected universal connection of scott over the Oracle provider in
+  // Direct mode.
+  TObjectPtr<TUniConnection> ConnectUniversal() {
+    auto Uni = MakeObject<TUniConnection>(nullptr);
+    Uni->SetProviderName(u"Oracle");
+    Uni->SetServer(Utf8ToString(Address()));
+    Uni->SetUsername(u"scott");
+    Uni->SetPassword(u"tiger");
+    Uni->SetLoginPrompt(false);
+    Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+    Uni->Connect();
+    return Uni;
   }
 
 private:
