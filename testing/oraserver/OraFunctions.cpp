@@ -1037,7 +1037,8 @@ static void SubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
   }
   const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0]);
   const String Text = Blob ? String() : Utf8ToString(ArgText(Args[0]));
-  const int64_t Size = Blob ? sqlite3_value_bytes(Args[0]) : static_cast<int64_t>(Text.size());
+  const std::string_view Bytes = Blob ? ValueBlob(Args[0]) : std::string_view();
+  const int64_t Size = static_cast<int64_t>(Blob ? Bytes.size() : Text.size());
   int64_t Start = static_cast<int64_t>(OperandDouble(Args[1]));
   if (Start == 0)
     Start = 1;
@@ -1050,8 +1051,7 @@ static void SubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
   }
   const int64_t N = std::min(Length, Size - Start + 1);
   if (Blob) {
-    const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
-    sqlite3_result_blob64(Ctx, P + Start - 1, static_cast<sqlite3_uint64>(N), SQLITE_TRANSIENT);
+    ResultBlob(Ctx, Bytes.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(N)));
     return;
   }
   ResultString(Ctx, Text.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(N)));
@@ -1187,8 +1187,8 @@ static void LengthbFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     return;
   }
   const int Type = sqlite3_value_type(Args[0]);
-  sqlite3_result_int64(Ctx, Type == SQLITE_BLOB ? sqlite3_value_bytes(Args[0])
-                                                : static_cast<int64_t>(ArgText(Args[0]).size()));
+  sqlite3_result_int64(Ctx, static_cast<int64_t>(Type == SQLITE_BLOB ? ValueBlob(Args[0]).size()
+                                                                     : ArgText(Args[0]).size()));
 }
 
 // UTL_RAW.CAST_TO_RAW and CAST_TO_VARCHAR2, TO_CLOB, TO_BLOB: the same bytes.
@@ -1241,15 +1241,14 @@ static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
     return;
   }
   if (Blob) {
-    const int64_t Size = sqlite3_value_bytes(Args[0]);
+    const std::string_view Bytes = ValueBlob(Args[0]);
+    const auto Size = static_cast<int64_t>(Bytes.size());
     if (Start > Size) {
       sqlite3_result_null(Ctx);
       return;
     }
-    const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
-    sqlite3_result_blob64(Ctx, P + Start - 1,
-                          static_cast<sqlite3_uint64>(std::min(Length, Size - Start + 1)),
-                          SQLITE_TRANSIENT);
+    ResultBlob(Ctx, Bytes.substr(static_cast<size_t>(Start - 1),
+                                 static_cast<size_t>(std::min(Length, Size - Start + 1))));
     return;
   }
   const String Text = Utf8ToString(ArgText(Args[0]));
@@ -1273,8 +1272,7 @@ static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
     const int64_t Amount = Count > 2 ? sqlite3_value_int64(Args[2]) : INT64_MAX;
     const int64_t Offset = Count > OffsetArg ? sqlite3_value_int64(Args[OffsetArg]) : 1;
     if (Blob) {
-      const std::string B(static_cast<const char*>(sqlite3_value_blob(Args[Arg])),
-                          static_cast<size_t>(sqlite3_value_bytes(Args[Arg])));
+      const std::string B(ValueBlob(Args[Arg]));
       return Offset < 1 || static_cast<size_t>(Offset - 1) > B.size()
                  ? String()
                  : Utf8ToString(HexUpper(B.substr(static_cast<size_t>(Offset - 1),
