@@ -1535,9 +1535,12 @@ void TOCICommand::DefineData(TFieldDesc* Field, void* DataPtr, int LenSkip, int 
   void* ValuePlace = DataPtr;
   ub2* LengthPlace = LenPtr;
   if (DataType == dtVarBytes || DataType == dtExtVarBytes) {
-    // A 16-bit length leads the bytes.
+    // A 16-bit length leads the bytes: each row's length lies in its own
+    // value, a value's size apart (a skip of 0 would lay the lengths side
+    // by side over the first row's bytes).
     LengthPlace = static_cast<ub2*>(DataPtr);
     ValuePlace = static_cast<uint8_t*>(DataPtr) + 2;
+    LenSkip = BufSkip;
   }
   if (FOCICallStyle == OCI73) {
     TOCI7API& API = API7();

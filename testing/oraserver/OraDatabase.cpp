@@ -273,9 +273,15 @@ public:
         Rc = sqlite3_bind_text64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC,
                                  SQLITE_UTF8);
         break;
-      case TSqlValue::vkBlob:
-        Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
+      case TSqlValue::vkBlob: {
+        if (V.IsMarked) {
+          Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
+          break;
+        }
+        const std::string Blob = StoredBlob(V.Bytes);
+        Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
         break;
+      }
       case TSqlValue::vkDecimal: {
         const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
         Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
@@ -305,6 +311,32 @@ private:
 
 } // namespace
 
+// A blob whose first two bytes are those of a marker.
+static bool LooksMarked(std::string_view Bytes) {
+  if (Bytes.size() < 2 || Bytes[0] != '\0')
+    return false;
+  for (std::string_view Marker : {std::string_view(DecimalMarker, DecimalMarkerSize),
+                                  std::string_view(DumpedMarker, DumpedMarkerSize),
+                                  std::string_view(BlobMarker, BlobMarkerSize)})
+    if (Bytes.substr(0, Marker.size()) == Marker)
+      return true;
+  return false;
+}
+
+std::string StoredBlob(std::string_view Bytes) {
+  std::string Stored;
+  if (LooksMarked(Bytes))
+    Stored.assign(BlobMarker, BlobMarkerSize);
+  Stored.append(Bytes);
+  return Stored;
+}
+
+std::string_view BlobBytes(std::string_view Stored) {
+  if (Stored.substr(0, BlobMarkerSize) == std::string_view(BlobMarker, BlobMarkerSize))
+    Stored.remove_prefix(BlobMarkerSize);
+  return Stored;
+}
+
 static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
   switch (sqlite3_column_type(Stmt, I)) {
   case SQLITE_INTEGER:
@@ -321,7 +353,7 @@ static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
     std::string Text;
     if (DecimalText(P, static_cast<int>(N), &Text))
       return TSqlValue::Decimal(std::move(Text));
-    return TSqlValue::Blob(N ? std::string(P, N) : std::string());
+    return TSqlValue::Blob(N ? std::string(BlobBytes(std::string_view(P, N))) : std::string());
   }
   default:
     return TSqlValue::Null();
@@ -471,7 +503,7 @@ TSqlValue SqliteValue(sqlite3_value* V) {
     std::string Text;
     if (DecimalText(P, static_cast<int>(N), &Text))
       return TSqlValue::Decimal(std::move(Text));
-    return TSqlValue::Blob(N ? std::string(P, N) : std::string());
+    return TSqlValue::Blob(N ? std::string(BlobBytes(std::string_view(P, N))) : std::string());
   }
   default:
     return TSqlValue::Null();
@@ -953,9 +985,11 @@ void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
   case TSqlValue::vkText:
     sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     break;
-  case TSqlValue::vkBlob:
-    sqlite3_result_blob64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT);
+  case TSqlValue::vkBlob: {
+    const std::string Blob = V.IsMarked ? V.Bytes : StoredBlob(V.Bytes);
+    sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
     break;
+  }
   case TSqlValue::vkDecimal: {
     const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
     sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);

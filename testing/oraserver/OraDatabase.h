@@ -37,6 +37,13 @@ constexpr size_t DecimalMarkerSize = 2;
 constexpr char DumpedMarker[] = "\0D";
 constexpr size_t DumpedMarkerSize = 2;
 
+// A RAW or BLOB value whose bytes would read as one of the markers above (or
+// as this one) is kept behind this marker, so that no stored bytes pass for
+// a number or a dumped bind; reading the value takes it off (StoredBlob,
+// BlobBytes).
+constexpr char BlobMarker[] = "\0R";
+constexpr size_t BlobMarkerSize = 2;
+
 // BINARY_DOUBLE's NaN: SQLite keeps no NaN (it would store NULL), so the
 // value is stored as this text.
 constexpr char NaNText[] = "NaN";
@@ -47,7 +54,8 @@ struct TSqlValue {
   TKind Kind = vkNull;
   int64_t Int = 0;
   double Real = 0;
-  std::string Bytes; // text (UTF-8) or blob bytes
+  std::string Bytes;     // text (UTF-8) or blob bytes
+  bool IsMarked = false; // vkBlob: see Marked
 
   static TSqlValue Null() { return {}; }
   static TSqlValue Integer(int64_t V) {
@@ -72,6 +80,13 @@ struct TSqlValue {
     TSqlValue R;
     R.Kind = vkBlob;
     R.Bytes = std::move(V);
+    return R;
+  }
+  // A blob that already is in the form SQLite keeps (a marker and what it
+  // marks): stored as it is.
+  static TSqlValue Marked(std::string V) {
+    TSqlValue R = Blob(std::move(V));
+    R.IsMarked = true;
     return R;
   }
   static TSqlValue Decimal(std::string Text) {
@@ -363,6 +378,11 @@ private:
 // stored value as the result of an SQL function.
 TSqlValue SqliteValue(sqlite3_value* V);
 void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V);
+
+// A RAW or BLOB value's bytes as SQLite keeps them (behind BlobMarker when
+// they would read as a marker), and the value's bytes of a kept blob.
+std::string StoredBlob(std::string_view Bytes);
+std::string_view BlobBytes(std::string_view Stored);
 
 // The ORA- error a SQLite failure stands for.
 // Sql (the statement that failed) and User (its session's) complete Oracle's

@@ -28,6 +28,18 @@ static int UpperMarker = 1;
 
 // HEXTORAW(text): the bytes of hex text (an odd count of digits reads with a
 // leading zero); NULL for NULL or empty text.
+// A RAW or BLOB argument's bytes, and a RAW or BLOB result (see BlobMarker).
+static std::string_view ValueBlob(sqlite3_value* V) {
+  const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
+  return BlobBytes(P ? std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V)))
+                     : std::string_view());
+}
+
+static void ResultBlob(sqlite3_context* Ctx, std::string_view Bytes) {
+  const std::string Stored = StoredBlob(Bytes);
+  sqlite3_result_blob64(Ctx, Stored.data(), Stored.size(), SQLITE_TRANSIENT);
+}
+
 static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
   const size_t N = Text ? static_cast<size_t>(sqlite3_value_bytes(Args[0])) : 0;
@@ -40,7 +52,7 @@ static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     sqlite3_result_error(Ctx, "invalid hex number", -1);
     return;
   }
-  sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+  ResultBlob(Ctx, Bytes);
 }
 
 // RAWTOHEX(raw): upper-case hex text.
@@ -49,9 +61,7 @@ static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     sqlite3_result_null(Ctx);
     return;
   }
-  const auto* Raw = static_cast<const char*>(sqlite3_value_blob(Args[0]));
-  const std::string Hex =
-      HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(Args[0]))));
+  const std::string Hex = HexUpper(std::string(ValueBlob(Args[0])));
   sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -455,7 +465,9 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     const auto* T = static_cast<const unsigned char*>(
         Kind == 'R' ? sqlite3_value_blob(V) : static_cast<const void*>(sqlite3_value_text(V)));
     const int Bytes = sqlite3_value_bytes(V);
-    int64_t Length = Bytes;
+    int64_t Length = Kind == 'R' && sqlite3_value_type(V) == SQLITE_BLOB
+                         ? static_cast<int64_t>(ValueBlob(V).size())
+                         : Bytes;
     if (Kind == 'C' && T) {
       Length = 0;
       for (int I = 0; I < Bytes; ++I)
@@ -545,8 +557,7 @@ static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
   if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT || ValueDecimal(V))
     return DecimalText(NumberPrecision(DecimalOf(SqliteValue(V))));
   if (Type == SQLITE_BLOB) {
-    const auto* Raw = static_cast<const char*>(sqlite3_value_blob(V));
-    return HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(V))));
+    return HexUpper(std::string(ValueBlob(V)));
   }
   const std::string Text = ArgText(V);
   double Seconds = 0;
@@ -1026,7 +1037,8 @@ static void SubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
   }
   const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0]);
   const String Text = Blob ? String() : Utf8ToString(ArgText(Args[0]));
-  const int64_t Size = Blob ? sqlite3_value_bytes(Args[0]) : static_cast<int64_t>(Text.size());
+  const std::string_view Bytes = Blob ? ValueBlob(Args[0]) : std::string_view();
+  const int64_t Size = static_cast<int64_t>(Blob ? Bytes.size() : Text.size());
   int64_t Start = static_cast<int64_t>(OperandDouble(Args[1]));
   if (Start == 0)
     Start = 1;
@@ -1039,8 +1051,7 @@ static void SubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
   }
   const int64_t N = std::min(Length, Size - Start + 1);
   if (Blob) {
-    const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
-    sqlite3_result_blob64(Ctx, P + Start - 1, static_cast<sqlite3_uint64>(N), SQLITE_TRANSIENT);
+    ResultBlob(Ctx, Bytes.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(N)));
     return;
   }
   ResultString(Ctx, Text.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(N)));
@@ -1158,8 +1169,7 @@ static void DumpFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
                                : TSqlValue::FromReal(sqlite3_value_double(Args[0])));
     } else if (SqliteType == SQLITE_BLOB) {
       Type = 23;
-      const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
-      Bytes.assign(P ? P : "", static_cast<size_t>(sqlite3_value_bytes(Args[0])));
+      Bytes.assign(ValueBlob(Args[0]));
     } else {
       Bytes = ArgText(Args[0]);
     }
@@ -1177,8 +1187,8 @@ static void LengthbFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     return;
   }
   const int Type = sqlite3_value_type(Args[0]);
-  sqlite3_result_int64(Ctx, Type == SQLITE_BLOB ? sqlite3_value_bytes(Args[0])
-                                                : static_cast<int64_t>(ArgText(Args[0]).size()));
+  sqlite3_result_int64(Ctx, static_cast<int64_t>(Type == SQLITE_BLOB ? ValueBlob(Args[0]).size()
+                                                                     : ArgText(Args[0]).size()));
 }
 
 // UTL_RAW.CAST_TO_RAW and CAST_TO_VARCHAR2, TO_CLOB, TO_BLOB: the same bytes.
@@ -1187,9 +1197,11 @@ static void CastFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     sqlite3_result_null(Ctx);
     return;
   }
-  const std::string Bytes = ArgText(Args[0]);
+  const std::string Bytes = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0])
+                                ? std::string(ValueBlob(Args[0]))
+                                : ArgText(Args[0]);
   if (sqlite3_user_data(Ctx))
-    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+    ResultBlob(Ctx, Bytes);
   else
     ResultText(Ctx, Bytes);
 }
@@ -1229,15 +1241,14 @@ static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
     return;
   }
   if (Blob) {
-    const int64_t Size = sqlite3_value_bytes(Args[0]);
+    const std::string_view Bytes = ValueBlob(Args[0]);
+    const auto Size = static_cast<int64_t>(Bytes.size());
     if (Start > Size) {
       sqlite3_result_null(Ctx);
       return;
     }
-    const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
-    sqlite3_result_blob64(Ctx, P + Start - 1,
-                          static_cast<sqlite3_uint64>(std::min(Length, Size - Start + 1)),
-                          SQLITE_TRANSIENT);
+    ResultBlob(Ctx, Bytes.substr(static_cast<size_t>(Start - 1),
+                                 static_cast<size_t>(std::min(Length, Size - Start + 1))));
     return;
   }
   const String Text = Utf8ToString(ArgText(Args[0]));
@@ -1261,8 +1272,7 @@ static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
     const int64_t Amount = Count > 2 ? sqlite3_value_int64(Args[2]) : INT64_MAX;
     const int64_t Offset = Count > OffsetArg ? sqlite3_value_int64(Args[OffsetArg]) : 1;
     if (Blob) {
-      const std::string B(static_cast<const char*>(sqlite3_value_blob(Args[Arg])),
-                          static_cast<size_t>(sqlite3_value_bytes(Args[Arg])));
+      const std::string B(ValueBlob(Args[Arg]));
       return Offset < 1 || static_cast<size_t>(Offset - 1) > B.size()
                  ? String()
                  : Utf8ToString(HexUpper(B.substr(static_cast<size_t>(Offset - 1),
@@ -1298,10 +1308,8 @@ static void RawToNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args)
     sqlite3_result_null(Ctx);
     return;
   }
-  const auto* P = static_cast<const char*>(sqlite3_value_blob(Args[0]));
   try {
-    SqliteResult(Ctx, DecodeNumber(std::string(P ? P : "",
-                                               static_cast<size_t>(sqlite3_value_bytes(Args[0])))));
+    SqliteResult(Ctx, DecodeNumber(std::string(ValueBlob(Args[0]))));
   } catch (const Exception&) {
     ResultOraError(Ctx, 6502, "PL/SQL: numeric or value error");
   }
@@ -1312,12 +1320,11 @@ static void RawConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
   std::string Bytes;
   for (int I = 0; I < Count; ++I)
     if (sqlite3_value_type(Args[I]) != SQLITE_NULL)
-      Bytes.append(static_cast<const char*>(sqlite3_value_blob(Args[I])),
-                   static_cast<size_t>(sqlite3_value_bytes(Args[I])));
+      Bytes.append(ValueBlob(Args[I]));
   if (Bytes.empty())
     sqlite3_result_null(Ctx);
   else
-    sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
+    ResultBlob(Ctx, Bytes);
 }
 
 // oradate(text), oratimestamp(text), oratimestamptz(text): a date literal
@@ -1680,7 +1687,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       if (Raw.empty())
         sqlite3_result_null(Ctx);
       else
-        sqlite3_result_blob64(Ctx, Raw.data(), Raw.size(), SQLITE_TRANSIENT);
+        ResultBlob(Ctx, Raw);
       return;
     }
     case 'D':
@@ -1710,8 +1717,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       if (Kind == 's' || Kind == 'c') {
         Text = ImplicitText(V, *Db);
       } else if (Bytes) {
-        const auto* Raw = static_cast<const char*>(sqlite3_value_blob(V));
-        Text = HexUpper(std::string(Raw ? Raw : "", static_cast<size_t>(sqlite3_value_bytes(V))));
+        Text = HexUpper(std::string(ValueBlob(V)));
       } else if (SpecialReal(V)) {
         const double X = OperandDouble(V);
         Text = std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf";

@@ -1396,7 +1396,7 @@ static void DumpedBinds(const TTranslatedSql& T, const std::vector<TColumnMeta>&
                        " Len=" + std::to_string(Row[K].Bytes.size()) + ": ";
     for (size_t I = 0; I < Row[K].Bytes.size(); ++I)
       Text += (I ? "," : "") + std::to_string(static_cast<uint8_t>(Row[K].Bytes[I]));
-    Values[K] = TSqlValue::Blob(std::string(DumpedMarker, DumpedMarkerSize) + Text);
+    Values[K] = TSqlValue::Marked(std::string(DumpedMarker, DumpedMarkerSize) + Text);
   }
 }
 
