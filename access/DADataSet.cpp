@@ -19,6 +19,7 @@
 #include "access/DADataSet.h"
 
 #include "access/DAConsts.h"
+#include "access/DASQLGenerator.h"
 #include "access/DBAccessUtils.h"
 #include "core/Blobs.h"
 #include "core/CRParser.h"
@@ -791,6 +792,13 @@ void TCustomDADataSet::OpenData() {
   uint32_t MessageID = 0;
   MonitorExecute(MessageID, /*BeforeEvent=*/true);
   BeginConnection(/*NoConnectCheck=*/true);
+  // Smart fetch makes its statements through the data set's generator.
+  if (TCRRecordSet* RS = GetIRecordSet(); RS && FSmartFetchOptions->Enabled()) {
+    TDASQLGenerator* Gen = GetDataSetService()->SQLGenerator();
+    if (Gen)
+      Gen->SetIRecordSet(RS);
+    RS->SetSQLGenerator(Gen);
+  }
   {
     auto End = ScopeFinally([this] { EndConnection(); });
     TMemDataSet::OpenData();
