@@ -19,7 +19,6 @@
 #include "access/DADataSet.h"
 
 #include "access/DAConsts.h"
-#include "access/DASQLGenerator.h"
 #include "access/DBAccessUtils.h"
 #include "core/Blobs.h"
 #include "core/CRParser.h"
@@ -793,12 +792,8 @@ void TCustomDADataSet::OpenData() {
   MonitorExecute(MessageID, /*BeforeEvent=*/true);
   BeginConnection(/*NoConnectCheck=*/true);
   // Smart fetch makes its statements through the data set's generator.
-  if (TCRRecordSet* RS = GetIRecordSet(); RS && FSmartFetchOptions->Enabled()) {
-    TDASQLGenerator* Gen = GetDataSetService()->SQLGenerator();
-    if (Gen)
-      Gen->SetIRecordSet(RS);
-    RS->SetSQLGenerator(Gen);
-  }
+  if (FSmartFetchOptions->Enabled())
+    GetDataSetService()->GiveSmartFetchGenerator();
   {
     auto End = ScopeFinally([this] { EndConnection(); });
     TMemDataSet::OpenData();
