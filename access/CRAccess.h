@@ -1645,7 +1645,7 @@ private:
   void SmartFetchOpen(bool DisableInitFields);
   void SmartFetchClose();
   void SetSmartFetchSQL(const String& SQL);
-  void DescribeKeyOnly();
+  void DescribeReceived(bool KeyOnly);
   void SyncKeyFields(TFieldDescs* Received);
   void SyncDataFields(TFieldDescs* Received);
   bool IsPresentInKeyRows(TFieldDesc* Field) const;

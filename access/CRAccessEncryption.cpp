@@ -24,8 +24,8 @@ uint16_t TCRRecordSet::GetDecryptDataType(uint16_t DataType) {
   return DataType;
 }
 
-// "Data type cannot be encrypted: %s" with the catalogue's name of the
-// field's server type, or the data-type code when the catalogue has none.
+// SEncDataType with the catalogue's name of the field's server type, or the
+// data-type code when the catalogue has none.
 [[noreturn]] static void RaiseNotEncryptable(const TFieldDesc* Field) {
   String Name;
   const auto* CRField = dynamic_cast<const TCRFieldDesc*>(Field);
@@ -204,7 +204,8 @@ void TCRRecordSet::DecryptRecord(void* RecBuf) {
       }
       case dtBytes:
         // The plain bytes stand at the start; the rest of the room is zero.
-        std::memset(static_cast<uint8_t*>(Data) + Length, 0, Field->Length() - Length);
+        if (Length < Field->Length())
+          std::memset(static_cast<uint8_t*>(Data) + Length, 0, Field->Length() - Length);
         break;
       case dtBlob:
         if (Length == 0)

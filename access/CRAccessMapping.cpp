@@ -205,7 +205,10 @@ static void ConvertMapped(TCRRecordSet* Rs, TConvertInfo& Info, TCRFieldDesc* Fi
   Info.SourceOffset = 0;
   Info.DestOffset = 0;
   Info.IgnoreConvertErrors = Rule->IgnoreErrors();
-  Info.Format = Rule->Format();
+  // The record keeps the format between calls: copied only when another
+  // rule's differs.
+  if (Info.Format != Rule->Format())
+    Info.Format = Rule->Format();
   if (Put) {
     Info.Source = Value;
     Info.SourceLen = Field->MapLength();

@@ -34,10 +34,6 @@ constexpr uint8_t fsNotLoaded = 0;
 constexpr uint8_t fsLoaded = 1;
 constexpr uint8_t fsHeldByBuffers = 2;
 
-[[noreturn]] void RaiseSmartFetch(TMessageId Id) {
-  throw ESmartFetchError(LoadResString(Id));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,13 +50,13 @@ void TCRRecordSet::SetSmartFetchSQL(const String& SQL) {
   auto Restore = ScopeExit([&] { Command->SetProp(prScanParams, Scan); });
   Command->SetSQL(SQL);
   if (Trim(Command->SQL()).empty())
-    RaiseSmartFetch(SOnlySelectAllowed);
+    throw ESmartFetchError(LoadResString(SOnlySelectAllowed));
 }
 
 void TCRRecordSet::SmartFetchOpen(bool DisableInitFields) {
   RENOVO_ASSERT(FSQLGenerator != nullptr);
   if (!FSQLGenerator)
-    RaiseSmartFetch(SOnlySelectAllowed);
+    throw ESmartFetchError(LoadResString(SOnlySelectAllowed));
   TCRCommand* Command = GetCommand();
   FOriginalSQL = Command->UserSQL();
   FOriginalParamsCount = Command->Params()->Count();
@@ -83,7 +79,7 @@ void TCRRecordSet::SmartFetchOpen(bool DisableInitFields) {
       KeySQL = FSQLGenerator->GenerateSmartFetchKeyOnlySQL(Prefetched);
     }
     SetSmartFetchSQL(KeySQL);
-    DescribeKeyOnly();
+    DescribeReceived(/*KeyOnly=*/true);
     ExecFetch(/*DisableInitFields=*/true);
     // The key rows are all here: the statement lets go of the server.
     if (Command->GetPrepared())
@@ -129,16 +125,19 @@ void TCRRecordSet::FreeSmartFetchData() {
 // ---------------------------------------------------------------------------
 // Describing and matching the received fields
 
-// The received result described into the scratch list: the described
-// fields stay as they are.
-void TCRRecordSet::DescribeKeyOnly() {
+// The received result described into the scratch list (the described
+// fields stay as they are), then matched to the described fields.
+void TCRRecordSet::DescribeReceived(bool KeyOnly) {
   std::swap(FFields, FTmpFields);
   {
     auto Back = ScopeExit([&] { std::swap(FFields, FTmpFields); });
     CreateFieldDescs();
   }
   auto Clear = ScopeExit([&] { FTmpFields->Clear(); });
-  SyncKeyFields(FTmpFields.get());
+  if (KeyOnly)
+    SyncKeyFields(FTmpFields.get());
+  else
+    SyncDataFields(FTmpFields.get());
 }
 
 static bool SameActualName(bool CaseSensitive, const String& A, const String& B) {
@@ -158,7 +157,7 @@ static bool Corresponds(const TFieldDesc* Described, const TFieldDesc* Received,
 
 void TCRRecordSet::SyncKeyFields(TFieldDescs* Received) {
   if (Received->Count() == 0)
-    RaiseSmartFetch(SKeyFieldsNotFound);
+    throw ESmartFetchError(LoadResString(SKeyFieldsNotFound));
   for (int I = 0; I < Fields()->Count(); ++I) {
     TFieldDesc* Field = Fields()->Items(I);
     if (auto* CR = dynamic_cast<TCRFieldDesc*>(Field)) {
@@ -179,9 +178,9 @@ void TCRRecordSet::SyncKeyFields(TFieldDescs* Received) {
          !AnsiSameText(Match->TableInfo()->TableName(), Got->TableInfo()->TableName())))
       continue;
     if (!Match)
-      RaiseSmartFetch(SKeyFieldsNotFound);
+      throw ESmartFetchError(LoadResString(SKeyFieldsNotFound));
     if (!Corresponds(Match, Got, CaseSensitive))
-      RaiseSmartFetch(SFieldsNotCorresponding);
+      throw ESmartFetchError(LoadResString(SFieldsNotCorresponding));
     Match->SetIsImplicityPrefetched(true);
     if (!FPrefetchedFields.empty())
       Match->SetIsPrefetched(true);
@@ -191,18 +190,18 @@ void TCRRecordSet::SyncKeyFields(TFieldDescs* Received) {
 
 void TCRRecordSet::SyncDataFields(TFieldDescs* Received) {
   if (Received->Count() > Fields()->Count())
-    RaiseSmartFetch(SFieldsNotCorresponding);
+    throw ESmartFetchError(LoadResString(SFieldsNotCorresponding));
   const bool CaseSensitive = IsCaseSensitive();
   for (int I = 0; I < Fields()->Count(); ++I) {
     TFieldDesc* Field = Fields()->Items(I);
     if (I >= Received->Count()) {
       if (IsDataField(Field))
-        RaiseSmartFetch(SFieldsNotCorresponding);
+        throw ESmartFetchError(LoadResString(SFieldsNotCorresponding));
       continue;
     }
     TFieldDesc* Got = Received->Items(I);
     if (!Corresponds(Field, Got, CaseSensitive))
-      RaiseSmartFetch(SFieldsNotCorresponding);
+      throw ESmartFetchError(LoadResString(SFieldsNotCorresponding));
     Field->SetActualFieldNo(Got->ActualFieldNo());
   }
   FDataFieldsWasSynchronized = true;
@@ -236,7 +235,7 @@ void TCRRecordSet::CheckFetched(void* RecBuf, TFieldDesc* Field) {
       FOnDataChanged();
   });
   if (!Item)
-    RaiseSmartFetch(SSmartFetchRecordNotFound);
+    throw ESmartFetchError(LoadResString(SSmartFetchRecordNotFound));
   void* ItemRec = TBlockManager::GetRecordPtr(Item);
   if (RecBuf != ItemRec) {
     // The buffer lets go of what it held and shares the loaded row.
@@ -255,7 +254,7 @@ void TCRRecordSet::CheckFetched(void* RecBuf, TFieldDesc* Field) {
     SetItemPtr(RecBuf, Item);
   }
   if (Item != Asked && !FPrefetchedFields.empty())
-    RaiseSmartFetch(SSmartFetchRecordNotFound);
+    throw ESmartFetchError(LoadResString(SSmartFetchRecordNotFound));
 }
 
 void TCRRecordSet::UnloadPreviousBatch() {
@@ -373,15 +372,8 @@ void TCRRecordSet::LoadByKey(PItemHeader First, int Count) {
   Command->SetCursorState(csInactive);
   Command->SetCommandType(ctUnknown);
   BuildDataByKeySQL(First, Count);
-  if (!FDataFieldsWasSynchronized) {
-    std::swap(FFields, FTmpFields);
-    {
-      auto Back = ScopeExit([&] { std::swap(FFields, FTmpFields); });
-      CreateFieldDescs();
-    }
-    auto Clear = ScopeExit([&] { FTmpFields->Clear(); });
-    SyncDataFields(FTmpFields.get());
-  }
+  if (!FDataFieldsWasSynchronized)
+    DescribeReceived(/*KeyOnly=*/false);
   // Prepared, the statement keeps its result open for the fetch below.
   if (!Command->GetPrepared())
     Command->Prepare();
@@ -529,7 +521,7 @@ void TCRRecordSet::BuildDataByKeySQL(PItemHeader First, int Count) {
   if (FSmartFetchInfo->KeyFieldDescs.empty()) {
     GetKeyFieldDescs(FSmartFetchInfo->KeyFieldDescs);
     if (FSmartFetchInfo->KeyFieldDescs.empty())
-      RaiseSmartFetch(SKeyFieldsNotFound);
+      throw ESmartFetchError(LoadResString(SKeyFieldsNotFound));
     SetSmartFetchSQL(FOriginalSQL);
     FSmartFetchInfo->ParamsInfo()->Assign(Command->ParamsInfo());
     FSQLGenerator->PrepareSmartFetchDataByKeySQL(Command->SQL(), FSmartFetchInfo.get());
@@ -537,7 +529,7 @@ void TCRRecordSet::BuildDataByKeySQL(PItemHeader First, int Count) {
     RemoveGeneratedParams();
   }
   if (!First || Count == 0)
-    RaiseSmartFetch(SNoDataToFetch);
+    throw ESmartFetchError(LoadResString(SNoDataToFetch));
   Command->SetServerSQL(FSQLGenerator->GenerateSmartFetchDataByKeySQL(
       FSmartFetchInfo.get(), Command->ParamsInfo(), First, Count));
   FSmartFetchInfo->GeneratedSmartFetchByKeySQL = true;

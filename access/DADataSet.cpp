@@ -791,6 +791,9 @@ void TCustomDADataSet::OpenData() {
   uint32_t MessageID = 0;
   MonitorExecute(MessageID, /*BeforeEvent=*/true);
   BeginConnection(/*NoConnectCheck=*/true);
+  // Smart fetch makes its statements through the data set's generator.
+  if (FSmartFetchOptions->Enabled())
+    GetDataSetService()->GiveSmartFetchGenerator();
   {
     auto End = ScopeFinally([this] { EndConnection(); });
     TMemDataSet::OpenData();

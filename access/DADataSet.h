@@ -269,6 +269,8 @@ public:
   // it whenever a statement is generated.
   TDASQLGenerator* SQLGenerator() const { return FSQLGenerator.get(); }
   virtual void SetSQLGenerator(std::unique_ptr<TDASQLGenerator> Value);
+  // Gives the generator to the data set's record set for smart fetch.
+  void GiveSmartFetchGenerator();
   // The engine's statements (nothing without a TDADataSetUpdater).
   void CloseUpdateQueries();
   bool PerformSQL(const String& SQL, TStatementTypes StatementTypes);

@@ -60,6 +60,15 @@ void TDADataSetService::SetSQLGenerator(std::unique_ptr<TDASQLGenerator> Value) 
   FSQLGenerator->SetKeySequence(FKeySequence);
 }
 
+void TDADataSetService::GiveSmartFetchGenerator() {
+  TCRRecordSet* RS = GetIRecordSet();
+  if (!RS)
+    return;
+  if (FSQLGenerator)
+    FSQLGenerator->SetIRecordSet(RS);
+  RS->SetSQLGenerator(FSQLGenerator.get());
+}
+
 TDataSetServiceClass TDADataSetService::ServiceClass() {
   static const TDataSetServiceClassDesc Desc = {
       StaticClass(), [](TMemDataSet* Owner) -> std::unique_ptr<TDataSetService> {

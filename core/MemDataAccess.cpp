@@ -529,6 +529,8 @@ TSharedObject* TData::GetObjectFromBuf(const void* Buffer) {
 }
 
 TSharedObject* TData::GetFieldObject(TFieldDesc* Field, void* RecBuf) {
+  // A value fetched on demand (smart fetch) is made present first.
+  CheckFetched(RecBuf, Field);
   if (!Field->HasParent())
     return GetObjectFromBuf(At(RecBuf, Field->Offset()));
   void* Buffer;
