@@ -111,6 +111,11 @@ const TMessageText AccessMessages[] = {
     {SUnknownServiceStatus, u"Unknown service status $%X (%d)"},
     {SInvalidParamsArray,
      u"Invalid Params array. Valid format: <Name1>,<Value1>[,<Name2>,<Value2>[...]]"},
+    {SDataSetNotInState, u"DataSet must be in the %s state"},
+    {SDataSetPendingUpdates, u"DataSet must not have pending updates"},
+    {SEncryptorNotDefined, u"Encryptor is not defined"},
+    {SEncryptedFieldsNotDefined, u"Fields for encryption are not defined"},
+    {SDataSetNotOwned, u"Cannot update, %s is not owned by %s"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -149,4 +149,14 @@ enum TDADataSetEditMessage : TMessageId {
   SFindKeyFieldsRequired,
 };
 
+// The data set's encryption settings and the connection's apply over several
+// data sets.
+enum TDAEncryptionMessage : TMessageId {
+  SDataSetNotInState = 64955,
+  SDataSetPendingUpdates,
+  SEncryptorNotDefined,
+  SEncryptedFieldsNotDefined,
+  SDataSetNotOwned,
+};
+
 } // namespace renovo
