@@ -53,7 +53,7 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& Dat
       continue;
     TDATransaction* Transaction = DataSet->UsedUpdateTransaction();
     if (!Transaction)
-      throw Exception(LoadResString(STransactionNotAssigned));
+      DatabaseError(LoadResString(STransactionNotAssigned));
     if (std::none_of(Transactions.begin(), Transactions.end(),
                      [&](const TApplyTransaction& T) { return T.Transaction == Transaction; }))
       Transactions.push_back({Transaction});

@@ -118,7 +118,7 @@ void TDAEncryption::EncryptDataSet(bool AutoCommitExplicitTransaction) {
 
   TDATransaction* Transaction = FOwner->UsedUpdateTransaction();
   if (!Transaction)
-    throw Exception(LoadResString(STransactionNotAssigned));
+    DatabaseError(LoadResString(STransactionNotAssigned));
   const bool Started = !Transaction->Active();
   if (Started)
     Transaction->StartTransaction();

@@ -5,17 +5,24 @@
 #pragma once
 
 #include "access/DAConnection.h"
-#include "access/DADataSet.h"
-#include "access/DAMacros.h"
-#include "access/DAMetaData.h"
-#include "access/DAParams.h"
-#include "access/DASQL.h"
-#include "access/DAUpdateSQL.h"
 #include "rtl/DataLinks.h"
 
 namespace renovo {
 
 class TCRDataSource;
+class TCustomDADataSet;
+class TCustomDASQL;
+class TCustomDAUpdateSQL;
+class TDADataSetOptions;
+class TDADataSetService;
+class TDADataSetUpdater;
+class TDAMetaData;
+class TDAParam;
+class TDAParams;
+class TDASQLGenerator;
+class TMacros;
+struct TQuickOpenInfo;
+enum TLockMode : uint8_t;
 
 class TDBAccessUtils {
 public:
@@ -132,117 +139,75 @@ public:
   static void SetDesignCreate(TDATransaction* Obj, bool Value) { Obj->FDesignCreate = Value; }
 
   // The parameter.
-  static bool IsSharedObjectDataType(TDAParam* Obj, TFieldType DataType) {
-    return Obj->IsSharedObjectDataType(DataType);
-  }
-  static bool IsBlobDataType(TDAParam* Obj, TFieldType DataType) {
-    return Obj->IsBlobDataType(DataType);
-  }
-  static bool GetNational(TDAParam* Obj) { return Obj->National(); }
-  static TCRCursor* GetAsCursor(TDAParam* Obj) { return Obj->AsCursor(); }
+  static bool IsSharedObjectDataType(TDAParam* Obj, TFieldType DataType);
+  static bool IsBlobDataType(TDAParam* Obj, TFieldType DataType);
+  static bool GetNational(TDAParam* Obj);
+  static TCRCursor* GetAsCursor(TDAParam* Obj);
 
   // The data set component.
-  static void CheckConnection(TCustomDADataSet* Obj) { Obj->CheckConnection(); }
-  static TCustomDAConnection* UsedConnection(TCustomDADataSet* Obj) {
-    return Obj->UsedConnection();
-  }
-  static bool GetAutoCommit(TCustomDADataSet* Obj) { return Obj->AutoCommit(); }
-  static bool GetDesignCreate(TCustomDADataSet* Obj) { return Obj->FDesignCreate; }
-  static void SetDesignCreate(TCustomDADataSet* Obj, bool Value) { Obj->FDesignCreate = Value; }
+  static void CheckConnection(TCustomDADataSet* Obj);
+  static TCustomDAConnection* UsedConnection(TCustomDADataSet* Obj);
+  static bool GetAutoCommit(TCustomDADataSet* Obj);
+  static bool GetDesignCreate(TCustomDADataSet* Obj);
+  static void SetDesignCreate(TCustomDADataSet* Obj, bool Value);
   // The update engine's current update statement; nullptr without one.
   static TComponent* GetUpdateQuery(TCustomDADataSet* Obj);
   // nullptr without a lower record set.
-  static TCRTablesInfo* GetTablesInfo(TCustomDADataSet* Obj) {
-    TCRRecordSet* RS = Obj->GetIRecordSet();
-    return RS ? RS->TablesInfo() : nullptr;
-  }
-  static TSQLInfo* GetSQLInfo(TCustomDADataSet* Obj) { return Obj->GetSQLInfo(); }
-  static const String& GetUpdatingTable(TCustomDADataSet* Obj) { return Obj->UpdatingTable(); }
-  static void SetUpdatingTable(TCustomDADataSet* Obj, const String& Value) {
-    Obj->SetUpdatingTable(Value);
-  }
-  static TDATransaction* UsedTransaction(TCustomDADataSet* Obj) { return Obj->UsedTransaction(); }
-  static TDATransaction* GetTransaction(TCustomDADataSet* Obj) { return Obj->GetTransaction(); }
-  static void SetTransaction(TCustomDADataSet* Obj, TDATransaction* Value) {
-    Obj->SetTransaction(Value);
-  }
-  static TDATransaction* GetFTransaction(TCustomDADataSet* Obj) { return Obj->FTransaction; }
-  static TDASQLGenerator* SQLGenerator(TCustomDADataSet* Obj) {
-    return Obj->GetDataSetService()->SQLGenerator();
-  }
+  static TCRTablesInfo* GetTablesInfo(TCustomDADataSet* Obj);
+  static TSQLInfo* GetSQLInfo(TCustomDADataSet* Obj);
+  static const String& GetUpdatingTable(TCustomDADataSet* Obj);
+  static void SetUpdatingTable(TCustomDADataSet* Obj, const String& Value);
+  static TDATransaction* UsedTransaction(TCustomDADataSet* Obj);
+  static TDATransaction* GetTransaction(TCustomDADataSet* Obj);
+  static void SetTransaction(TCustomDADataSet* Obj, TDATransaction* Value);
+  static TDATransaction* GetFTransaction(TCustomDADataSet* Obj);
+  static TDASQLGenerator* SQLGenerator(TCustomDADataSet* Obj);
   // Asserts that the lower record set exists.
   static void GetKeyAndDataFields(TCustomDADataSet* Obj, TKeyAndDataFields& KeyAndDataFields,
-                                  bool ForceUseAllKeyFields) {
-    RENOVO_ASSERT(Obj->GetIRecordSet());
-    Obj->GetIRecordSet()->GetKeyAndDataFields(KeyAndDataFields, ForceUseAllKeyFields);
-  }
-  static String QuoteName(TCustomDADataSet* Obj, const String& AName) {
-    return Obj->QuoteName(AName);
-  }
+                                  bool ForceUseAllKeyFields);
+  static String QuoteName(TCustomDADataSet* Obj, const String& AName);
   // Asserts that the data set and its service exist.
-  static TCRFieldDesc* GetIdentityField(TCustomDADataSet* Obj) {
-    RENOVO_ASSERT(Obj && Obj->GetDataSetService());
-    return Obj->GetDataSetService()->GetIdentityField();
-  }
-  static TStatementTypes GetUpdateSQLStatementTypes(TCustomDADataSet* Obj) {
-    return Obj->GetUpdateSQLStatementTypes();
-  }
+  static TCRFieldDesc* GetIdentityField(TCustomDADataSet* Obj);
+  static TStatementTypes GetUpdateSQLStatementTypes(TCustomDADataSet* Obj);
   // The text list of a statement type: nullptr when the update object holds
   // a statement component for it (the component runs it); else the update
   // object's list when there is an object, else the data set's own.
   static TStrings* GetUpdateSQLIndex(TCustomDADataSet* Obj, TStatementType StatementType);
   static void CreateProcCall(TCustomDADataSet* Obj, const String& Name, bool NeedDescribe,
-                             bool IsQuery) {
-    Obj->FCommand->CreateProcCall(Name, NeedDescribe, IsQuery);
-  }
-  static TCRRecordSet* GetIRecordSet(TCustomDADataSet* Obj) { return Obj->GetIRecordSet(); }
-  static void CheckIRecordSet(TCustomDADataSet* Obj) { Obj->CheckIRecordSet(); }
-  static TCRCommand* GetICommand(TCustomDADataSet* Obj) { return Obj->GetICommand(); }
+                             bool IsQuery);
+  static TCRRecordSet* GetIRecordSet(TCustomDADataSet* Obj);
+  static void CheckIRecordSet(TCustomDADataSet* Obj);
+  static TCRCommand* GetICommand(TCustomDADataSet* Obj);
   // Asserts that the service exists.
-  static TDADataSetUpdater* GetUpdater(TCustomDADataSet* Obj) {
-    RENOVO_ASSERT(Obj->GetDataSetService());
-    return Obj->GetDataSetService()->DAUpdater();
-  }
-  static TDADataSetService* GetDataSetService(TCustomDADataSet* Obj) {
-    return Obj->GetDataSetService();
-  }
-  static TFieldTypeMapClass GetFieldTypeMapClass(TCustomDADataSet* Obj) {
-    return Obj->GetFieldTypeMapClass();
-  }
-  static TCRCursor* GetCursor(TCustomDADataSet* Obj) { return Obj->GetCursor(); }
-  static void SetCursor(TCustomDADataSet* Obj, TCRCursor* Value) { Obj->SetCursor(Value); }
-  static bool GetFetchAll(TCustomDADataSet* Obj) { return Obj->GetFetchAll(); }
-  static void SetFetchAll(TCustomDADataSet* Obj, bool Value) { Obj->SetFetchAll(Value); }
-  static void QuickOpen(TCustomDADataSet* Obj, TQuickOpenInfo& Info) {
-    Obj->QuickOpen(Info, /*Refresh=*/false);
-  }
-  static void Restore(TCustomDADataSet* Obj, const TQuickOpenInfo& Info) {
-    Obj->Restore(Info, /*RestoreActive=*/true);
-  }
-  static TLockMode GetLockMode(TCustomDADataSet* Obj) { return Obj->LockMode(); }
-  static void SetLockMode(TCustomDADataSet* Obj, TLockMode Value) { Obj->SetLockMode(Value); }
-  static int64_t GetLastInsertId(TCustomDADataSet* Obj) { return Obj->LastInsertId(); }
-  static bool GetFullRefresh(TCustomDADataSet* Obj) { return Obj->Options()->FullRefresh(); }
-  static TCustomDADataSet* FOwner(TDADataSetOptions* Obj) { return Obj->Owner(); }
+  static TDADataSetUpdater* GetUpdater(TCustomDADataSet* Obj);
+  static TDADataSetService* GetDataSetService(TCustomDADataSet* Obj);
+  static TFieldTypeMapClass GetFieldTypeMapClass(TCustomDADataSet* Obj);
+  static TCRCursor* GetCursor(TCustomDADataSet* Obj);
+  static void SetCursor(TCustomDADataSet* Obj, TCRCursor* Value);
+  static bool GetFetchAll(TCustomDADataSet* Obj);
+  static void SetFetchAll(TCustomDADataSet* Obj, bool Value);
+  static void QuickOpen(TCustomDADataSet* Obj, TQuickOpenInfo& Info);
+  static void Restore(TCustomDADataSet* Obj, const TQuickOpenInfo& Info);
+  static TLockMode GetLockMode(TCustomDADataSet* Obj);
+  static void SetLockMode(TCustomDADataSet* Obj, TLockMode Value);
+  static int64_t GetLastInsertId(TCustomDADataSet* Obj);
+  static bool GetFullRefresh(TCustomDADataSet* Obj);
+  static TCustomDADataSet* FOwner(TDADataSetOptions* Obj);
 
   // The SQL statement component.
-  static void CheckConnection(TCustomDASQL* Obj) { Obj->CheckConnection(); }
-  static TCustomDAConnection* UsedConnection(TCustomDASQL* Obj) { return Obj->UsedConnection(); }
-  static bool GetAutoCommit(TCustomDASQL* Obj) { return Obj->AutoCommit(); }
-  static bool GetDesignCreate(TCustomDASQL* Obj) { return Obj->FDesignCreate; }
-  static void SetDesignCreate(TCustomDASQL* Obj, bool Value) { Obj->FDesignCreate = Value; }
-  static TDATransaction* UsedTransaction(TCustomDASQL* Obj) { return Obj->UsedTransaction(); }
-  static TDATransaction* GetTransaction(TCustomDASQL* Obj) { return Obj->GetTransaction(); }
-  static void SetTransaction(TCustomDASQL* Obj, TDATransaction* Value) {
-    Obj->SetTransaction(Value);
-  }
-  static TDATransaction* GetFTransaction(TCustomDASQL* Obj) { return Obj->FTransaction; }
-  static void Disconnect(TCustomDASQL* Obj) { Obj->Disconnect(/*NeedClose=*/true); }
+  static void CheckConnection(TCustomDASQL* Obj);
+  static TCustomDAConnection* UsedConnection(TCustomDASQL* Obj);
+  static bool GetAutoCommit(TCustomDASQL* Obj);
+  static bool GetDesignCreate(TCustomDASQL* Obj);
+  static void SetDesignCreate(TCustomDASQL* Obj, bool Value);
+  static TDATransaction* UsedTransaction(TCustomDASQL* Obj);
+  static TDATransaction* GetTransaction(TCustomDASQL* Obj);
+  static void SetTransaction(TCustomDASQL* Obj, TDATransaction* Value);
+  static TDATransaction* GetFTransaction(TCustomDASQL* Obj);
+  static void Disconnect(TCustomDASQL* Obj);
   static void CreateProcCall(TCustomDASQL* Obj, const String& Name, bool NeedDescribe,
-                             bool IsQuery) {
-    Obj->CreateProcCall(Name, NeedDescribe, IsQuery);
-  }
-  static TCRCommand* GetICommand(TCustomDASQL* Obj) { return Obj->GetICommand(); }
+                             bool IsQuery);
+  static TCRCommand* GetICommand(TCustomDASQL* Obj);
 
   // A statement or a data set given as a component: asserts that it is one
   // (the message is its class name).
@@ -272,40 +237,32 @@ public:
   static void SetDesigning(TComponent* Obj, bool Value, bool SetChildren = true);
 
   // The update SQL component.
-  static bool GetDesignCreate(TCustomDAUpdateSQL* Obj) { return Obj->FDesignCreate; }
-  static void SetDesignCreate(TCustomDAUpdateSQL* Obj, bool Value) { Obj->FDesignCreate = Value; }
-  static TClass GetDataSetClass(TCustomDAUpdateSQL* Obj) { return Obj->GetDataSetClass(); }
-  static TClass GetSQLClass(TCustomDAUpdateSQL* Obj) { return Obj->GetSQLClass(); }
+  static bool GetDesignCreate(TCustomDAUpdateSQL* Obj);
+  static void SetDesignCreate(TCustomDAUpdateSQL* Obj, bool Value);
+  static TClass GetDataSetClass(TCustomDAUpdateSQL* Obj);
+  static TClass GetSQLClass(TCustomDAUpdateSQL* Obj);
 
   // The metadata component.
-  static TCustomDAConnection* UsedConnection(TDAMetaData* Obj) { return Obj->Connection(); }
-  static bool GetDesignCreate(TDAMetaData* Obj) { return Obj->FDesignCreate; }
-  static void SetDesignCreate(TDAMetaData* Obj, bool Value) { Obj->FDesignCreate = Value; }
-  static TDATransaction* GetTransaction(TDAMetaData* Obj) { return Obj->GetTransaction(); }
-  static void SetTransaction(TDAMetaData* Obj, TDATransaction* Value) {
-    Obj->SetTransaction(Value);
-  }
-  static TDATransaction* GetFTransaction(TDAMetaData* Obj) { return Obj->FTransaction; }
+  static TCustomDAConnection* UsedConnection(TDAMetaData* Obj);
+  static bool GetDesignCreate(TDAMetaData* Obj);
+  static void SetDesignCreate(TDAMetaData* Obj, bool Value);
+  static TDATransaction* GetTransaction(TDAMetaData* Obj);
+  static void SetTransaction(TDAMetaData* Obj, TDATransaction* Value);
+  static TDATransaction* GetFTransaction(TDAMetaData* Obj);
 
   // The data source.
   static bool GetDesignCreate(TCRDataSource* Obj);
   static void SetDesignCreate(TCRDataSource* Obj, bool Value);
 
   // The macros.
-  static TSQLParserClass GetParserClass(TMacros* Obj) { return Obj->ParserClass(); }
+  static TSQLParserClass GetParserClass(TMacros* Obj);
 
   // The login dialog.
-  static void SaveServerListToRegistry(TCustomConnectDialog* Obj) {
-    Obj->SaveServerListToRegistry();
-  }
-  static void SetConnection(TCustomConnectDialog* Obj, TCustomDAConnection* Value) {
-    Obj->SetConnection(Value);
-  }
-  static void SetUseServerHistory(TCustomConnectDialog* Obj, bool Value) {
-    Obj->SetUseServerHistory(Value);
-  }
-  static bool GetNeedConnect(TCustomConnectDialog* Obj) { return Obj->NeedConnect(); }
-  static void SetNeedConnect(TCustomConnectDialog* Obj, bool Value) { Obj->SetNeedConnect(Value); }
+  static void SaveServerListToRegistry(TCustomConnectDialog* Obj);
+  static void SetConnection(TCustomConnectDialog* Obj, TCustomDAConnection* Value);
+  static void SetUseServerHistory(TCustomConnectDialog* Obj, bool Value);
+  static bool GetNeedConnect(TCustomConnectDialog* Obj);
+  static void SetNeedConnect(TCustomConnectDialog* Obj, bool Value);
 };
 
 // The library's data source: it remembers whether it was placed at design

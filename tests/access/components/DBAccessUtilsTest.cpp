@@ -4,6 +4,8 @@
 // library's data source driving a data-aware link.
 #include "access/DBAccessUtils.h"
 
+#include "access/DASQL.h"
+#include "access/DAUpdateSQL.h"
 #include "rtl/Fields.h"
 #include "rtl/StringLists.h"
 #include "testing/TestSQLiteConnection.h"
