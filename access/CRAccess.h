@@ -1424,6 +1424,10 @@ public:
   PItemHeader GetItemPtr(void* RecBuf) const;
   void SetItemPtr(void* RecBuf, PItemHeader Value) const;
   void* FetchBuffer() const { return FFetchBuffer; }
+  // The next fetch describes the fields again (the component's persistent
+  // fields no longer match the descriptors).
+  bool ForceInitFieldsOnFetch() const { return FForceInitFieldsOnFetch; }
+  void SetForceInitFieldsOnFetch(bool Value) { FForceInitFieldsOnFetch = Value; }
 
   void SetOnBeforeFetch(TBeforeFetchProc Value) { FOnBeforeFetch = std::move(Value); }
   void SetOnAfterFetch(TAfterFetchProc Value) { FOnAfterFetch = std::move(Value); }

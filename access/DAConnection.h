@@ -374,6 +374,17 @@ public:
   virtual void GetFieldNames(const String& TableName, TStrings* List);
   // The primary key's columns; empty for a table without one.
   virtual void GetKeyFieldNames(const String& TableName, TStrings* List);
+  // Applies the cached updates of the data sets (ApplyUpdates(): every data
+  // set of this connection) in their update transactions, repeating the
+  // whole apply after a failover (DAConnectionApply.cpp). A data set of
+  // another connection is refused before anything is applied. On failure
+  // only this call's work is undone: a transaction it started is rolled
+  // back, one that was already active back to a savepoint taken first.
+  virtual void ApplyUpdates();
+  virtual void ApplyUpdates(const std::vector<TCustomDADataSet*>& DataSets);
+  // Rewrites every row of the table so that Fields are stored encrypted by
+  // Encryptor; the name goes into the SQL through the dialect's quoting.
+  virtual void EncryptTable(const String& TableName, TCREncryptor* Encryptor, const String& Fields);
   // New components bound to this connection (owned by AOwner, or by the
   // caller when it is nullptr); the update engine runs its statements
   // through such a data set.

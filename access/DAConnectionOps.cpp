@@ -54,7 +54,9 @@ void TCustomDAConnection::FreeCommand(bool Teardown) {
     delete Command;
 }
 
-// Integers of up to 32 bits go in as Integer, the rest as they are.
+// Integers of up to 32 bits go in as Integer, the rest as they are; a
+// 32-bit unsigned value goes in as a 64-bit integer, since as Integer any
+// value above 2^31 - 1 would turn negative.
 static void AssignParamValue(TDAParam* Param, const Variant& Value) {
   switch (VarType(Value)) {
   case varSmallint:
@@ -62,8 +64,10 @@ static void AssignParamValue(TDAParam* Param, const Variant& Value) {
   case varShortInt:
   case varByte:
   case varWord:
-  case varLongWord:
     Param->SetAsInteger(static_cast<int32_t>(Value.AsInt64()));
+    break;
+  case varLongWord:
+    Param->SetAsLargeInt(Value.AsInt64());
     break;
   default:
     Param->SetValue(Value);

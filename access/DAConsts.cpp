@@ -115,6 +115,11 @@ const TMessageText AccessMessages[] = {
      u"Fields of received result set do not correspond to fields of source dataset"},
     {SNoDataToFetch, u"There is no data to fetch"},
     {SSmartFetchRecordNotFound, u"Record is not found"},
+    {SDataSetNotInState, u"DataSet must be in the %s state"},
+    {SDataSetPendingUpdates, u"DataSet must not have pending updates"},
+    {SEncryptorNotDefined, u"Encryptor is not defined"},
+    {SEncryptedFieldsNotDefined, u"Fields for encryption are not defined"},
+    {SDataSetNotOwned, u"Cannot update, %s is not owned by %s"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

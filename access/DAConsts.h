@@ -156,4 +156,14 @@ enum TSmartFetchMessage : TMessageId {
   SSmartFetchRecordNotFound,
 };
 
+// The data set's encryption settings and the connection's apply over several
+// data sets.
+enum TDAEncryptionMessage : TMessageId {
+  SDataSetNotInState = 64955,
+  SDataSetPendingUpdates,
+  SEncryptorNotDefined,
+  SEncryptedFieldsNotDefined,
+  SDataSetNotOwned,
+};
+
 } // namespace renovo

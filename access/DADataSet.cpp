@@ -186,6 +186,8 @@ void TCustomDADataSet::Notification(TComponent* AComponent, TOperation Operation
     FTransaction = nullptr;
   if (AComponent == FUpdateTransaction)
     FUpdateTransaction = nullptr;
+  if (FEncryption && AComponent == FEncryption->Encryptor())
+    FEncryption->EncryptorRemoved();
 }
 
 void TCustomDADataSet::Loaded() {
@@ -232,6 +234,7 @@ void TCustomDADataSet::AssignTo(TPersistent* Dest) const {
   D->SetOptions(FOptions.get());
   D->SetDataTypeMap(FDataTypeMap.get());
   D->SetSmartFetch(FSmartFetchOptions.get());
+  D->SetEncryption(FEncryption.get());
   D->FCommand->ReadCommandStoredProcName(FCommand->StoredProcName());
   D->FCommand->ReadStoredProcIsQuery(FCommand->StoredProcIsQuery());
 }
@@ -277,6 +280,7 @@ void TCustomDADataSet::SetData(std::unique_ptr<TData> Value) {
   RS->SetProp(prUpdatingTable, Variant(FUpdatingTable));
   FOptions->ApplyToLower();
   FSmartFetchOptions->ApplyToLower();
+  FEncryption->ApplyToLower();
   RS->SetOnBeforeFetch([this](bool& Cancel) { DoBeforeFetch(Cancel); });
   RS->SetOnAfterFetch([this] { DoAfterFetch(); });
   RS->SetAfterExecFetch([this](bool Result) { DoAfterExecFetch(Result); });

@@ -239,6 +239,51 @@ private:
   TCustomDADataSet* FDataSet; // not owned: the data set owns this
 };
 
+// The fields whose values the server stores encrypted, and the value
+// encryptor of the data set; both go to the lower record set, which
+// decrypts at fetch and encrypts before writing. Owned by the data set.
+class TDAEncryption : public TPersistent {
+  RENOVO_CLASS(TDAEncryption)
+public:
+  explicit TDAEncryption(TCustomDADataSet* Owner);
+  ~TDAEncryption() override;
+  TDAEncryption(const TDAEncryption&) = delete;
+  TDAEncryption& operator=(const TDAEncryption&) = delete;
+
+  // Not owned: the owner holds a free notification on it and forgets it
+  // when it goes. Another encryptor closes and unprepares the owner.
+  TCREncryptor* Encryptor() const { return FEncryptor; }
+  void SetEncryptor(TCREncryptor* Value);
+  // The encrypted field names as the record set reads them; inactive.
+  const String& Fields() const { return FFields; }
+  void SetFields(const String& Value);
+  // Whether the field's value in the active record came decrypted; False
+  // without a record set, a descriptor or an active record.
+  bool IsFieldEncrypted(StringView FieldName);
+  bool IsFieldEncrypted(int FieldNo);
+  // Rewrites every record so that the listed fields are stored encrypted,
+  // in the owner's update transaction (started here when inactive). On
+  // failure only this call's work is undone: a transaction it started is
+  // rolled back; in one that was already active the work since a savepoint
+  // taken first is, and the caller's earlier work stays. The position is
+  // restored in any case.
+  void EncryptDataSet(bool AutoCommitExplicitTransaction = false);
+
+  // Passes both to the owner's record set (one was attached).
+  void ApplyToLower();
+  // The owner was told that the encryptor goes.
+  void EncryptorRemoved() { FEncryptor = nullptr; }
+
+protected:
+  // Into another TDAEncryption: through the setters.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  TCustomDADataSet* FOwner; // not owned: the data set owns this
+  TCREncryptor* FEncryptor = nullptr;
+  String FFields;
+};
+
 // ---------------------------------------------------------------------------
 // The service
 
@@ -646,6 +691,8 @@ public:
   void SetSmartFetch(const TSmartFetchOptions* Value) { FSmartFetchOptions->Assign(Value); }
   TDAMapRules* DataTypeMap() const { return FDataTypeMap.get(); }
   void SetDataTypeMap(const TDAMapRules* Value) { FDataTypeMap->Assign(Value); }
+  TDAEncryption* Encryption() const { return FEncryption.get(); }
+  void SetEncryption(const TDAEncryption* Value) { FEncryption->Assign(Value); }
   void SetIndexFieldNames(const String& Value) override;
 
   // -1 when the server reported nothing.
@@ -692,6 +739,29 @@ public:
   virtual TCRCursor* GetCursor();
   virtual void SetCursor(TCRCursor* Value);
 
+  // Field information (access/DADataSetFieldInfo.cpp) from the record set's
+  // descriptors. Without a record set the name queries raise
+  // SFieldDescNotFound.
+  // The field whose number is the descriptor's; nullptr when none.
+  TField* GetField(TFieldDesc* FieldDesc);
+  uint16_t GetDataType(StringView FieldName);
+  // The length (precision) or scale of a numeric field (dtInt32, dtInt64,
+  // dtSingle, dtFloat, dtBCD, dtFMTBCD); 0 for other types and names that
+  // are not fields.
+  int GetFieldPrecision(StringView FieldName);
+  int GetFieldScale(StringView FieldName);
+  // The shared object (blob, cursor, object) of the field in the active
+  // record; nullptr without one. Raises SFieldIsNotBlob for a field that is
+  // not complex.
+  TSharedObject* GetFieldObject(StringView FieldName);
+  // While active: cleared and filled with the record set's key field names
+  // in one update; untouched while inactive.
+  void GetKeyFieldNames(TStrings* List);
+  // Quoted when the QuoteNames option is on or the dialect needs quotes.
+  String QuoteName(const String& Name);
+  // The lower command's dialect, or the layer's default one.
+  TSQLInfo* GetSQLInfo();
+
   // Events.
   const TNotifyEvent& BeforeExecute() const { return FBeforeExecute; }
   void SetBeforeExecute(TNotifyEvent Value) { FBeforeExecute = std::move(Value); }
@@ -733,10 +803,16 @@ protected:
   friend class TDADataSetService;
   friend class TDADataSetUpdater;
   friend class TCustomDAUpdateSQL;
+  friend class TDAEncryption;
+  friend class TDBAccessUtils;
 
   void BeforeDestruction() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
+  // A changed field list: default values at design time, else a record
+  // set whose descriptors no longer match the persistent fields describes
+  // them again at its next fetch.
+  void DataEvent(TDataEvent Event, NativeInt Info) override;
   // Into another TCustomDADataSet: the memory data set's settings, then the
   // statement and every setting of this class.
   void AssignTo(TPersistent* Dest) const override;
@@ -883,6 +959,7 @@ private:
   bool FDisconnected = false;
   TCheckMode FCheckMode = cmException;
   std::unique_ptr<TDAMapRules> FDataTypeMap;
+  std::unique_ptr<TDAEncryption> FEncryption = std::make_unique<TDAEncryption>(this);
   TNotifyEvent FBeforeExecute;
   TAfterExecuteEvent FAfterExecute;
   TBeforeFetchEvent FBeforeFetch;

@@ -67,6 +67,7 @@ public:
   bool IsQuery() override { return true; }
 
 protected:
+  friend class TDBAccessUtils;
   void BeforeDestruction() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;

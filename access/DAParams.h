@@ -194,6 +194,7 @@ protected:
 private:
   friend class TDAParamValue;
   friend class TDAParams;
+  friend class TDBAccessUtils;
   // Lets the objects of the value (or of every element) leave the server.
   void DisconnectObjects();
   // Raises SDMLArraySingleValue while the parameter holds an array.

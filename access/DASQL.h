@@ -157,6 +157,7 @@ public:
 protected:
   // ExecSQL and its relatives run through the connection's internal statement.
   friend class TCustomDAConnection;
+  friend class TDBAccessUtils;
 
   void BeforeDestruction() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

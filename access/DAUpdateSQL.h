@@ -78,6 +78,7 @@ public:
 
 protected:
   friend class TCustomDADataSet;
+  friend class TDBAccessUtils;
   void BeforeDestruction() override;
   // Into another TCustomDAUpdateSQL: the refresh, modify, insert and delete
   // lists, the data set, the four components; never the lock statement.

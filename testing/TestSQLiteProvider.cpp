@@ -816,13 +816,25 @@ TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
       {"CURRENCY", dtCurrency, false},  {"DECIMAL", dtFMTBCD, false},
       {"NUMERIC", dtFMTBCD, false},     {"SQLTIMESTAMP", dtSQLTimeStamp, false},
   };
+  // A number declared with a precision (and scale) keeps them.
+  const size_t Comma = Upper.find(',', Paren == std::string::npos ? Upper.size() : Paren);
+  const int Scale = Comma == std::string::npos ? 0 : std::atoi(Upper.c_str() + Comma + 1);
   for (const TEntry& Entry : Table)
     if (Name == Entry.Name) {
       if (Entry.DataType == dtWStr && Length <= 0)
-        return {dtWideMemo, 0, false};
-      return {Entry.DataType, Entry.DataType == dtWStr ? Length : 0, Entry.Fixed};
+        return {dtWideMemo, 0, false, 0};
+      switch (Entry.DataType) {
+      case dtWStr:
+        return {Entry.DataType, Length, Entry.Fixed, 0};
+      case dtInt64:
+      case dtFloat:
+      case dtFMTBCD:
+        return {Entry.DataType, Length, Entry.Fixed, Scale};
+      default:
+        return {Entry.DataType, 0, Entry.Fixed, 0};
+      }
     }
-  return {dtWideMemo, 0, false};
+  return {dtWideMemo, 0, false, 0};
 }
 
 TSQLiteRecordSet::TSQLiteRecordSet() = default;
@@ -901,12 +913,14 @@ void TSQLiteRecordSet::CreateFieldDescs() {
     Desc->SetActualName(Name);
     Desc->SetDataType(Type.DataType);
     Desc->SetLength(static_cast<uint16_t>(Type.Length));
+    Desc->SetScale(static_cast<uint16_t>(Type.Scale));
     Desc->SetFixed(Type.Fixed);
     Desc->SetSize(DataClass()->GetBufferSize(Type.DataType, Type.Length));
     Desc->SetFieldNo(static_cast<uint16_t>(Fields()->Count() + 1));
     Desc->SetActualFieldNo(Fields()->Count() + 1);
     static_cast<TCRFieldDesc*>(Desc.get())->SetDBType(Type.DataType);
     static_cast<TCRFieldDesc*>(Desc.get())->SetDBLength(Type.Length);
+    static_cast<TCRFieldDesc*>(Desc.get())->SetDBScale(Type.Scale);
     Fields()->Add(std::move(Desc));
   }
 }

@@ -323,11 +323,14 @@ private:
 // INTEGER, INT, BIGINT as dtInt64; REAL, FLOAT, DOUBLE as dtFloat; TEXT
 // and CLOB as dtWideMemo; VARCHAR(n) as dtWStr of n, CHAR(n) fixed;
 // BLOB as dtBlob; MEMO as dtMemo; DATE as dtDate; DATETIME and TIMESTAMP as
-// dtDateTime; BOOLEAN as dtBool; no type as dtWideMemo.
+// dtDateTime; BOOLEAN as dtBool; no type as dtWideMemo. A number declared
+// with a precision and scale, BIGINT(19) or DECIMAL(10,2), keeps them as
+// length and scale.
 struct TSQLiteColumnType {
   uint16_t DataType;
   int Length;
   bool Fixed;
+  int Scale;
 };
 TSQLiteColumnType SQLiteColumnType(const char* DeclaredType);
 

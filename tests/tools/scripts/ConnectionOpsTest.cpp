@@ -41,8 +41,11 @@ TEST_F(ConnectionOpsTest, ExecSQLAndItsParameters) {
   EXPECT_TRUE(VarIsEmpty(
       Conn->ExecSQLEx(u"INSERT INTO emp VALUES (:id, :name)", {u"name", u"bob", u"id", 8})));
   Conn->ExecSQLEx(u"DELETE FROM emp WHERE id = 99", {Null()});
+  // A 32-bit unsigned value above 2^31 - 1 keeps its value (it used to
+  // wrap to a negative Integer).
+  Conn->ExecSQL(u"INSERT INTO emp VALUES (:id, :name)", {Variant(uint32_t(4000000000u)), u"big"});
   EXPECT_EQ(Rows(u"SELECT id, name FROM emp ORDER BY id"),
-            std::vector<std::string>({"7|ann", "8|bob"}));
+            std::vector<std::string>({"7|ann", "8|bob", "4000000000|big"}));
   const String Invalid = LoadResString(SInvalidParamsArray);
   ExpectThrowsWithMessage<Exception>([&] { Conn->ExecSQLEx(u"SELECT 1", {u"A"}); }, Invalid);
   ExpectThrowsWithMessage<Exception>([&] { Conn->ExecSQLEx(u"SELECT 1", {1, 2}); }, Invalid);

@@ -1,0 +1,140 @@
+// The connection's apply over several data sets with cached updates, over
+// the SQLite test provider: both applied and committed, a data set of
+// another connection refused first, AutoCommit off, a lost connection
+// repeating the whole apply, and a failure that keeps the caller's work.
+#include "access/DAConnection.h"
+#include "access/DADataSet.h"
+#include "access/DBAccessUtils.h"
+#include "rtl/Fields.h"
+#include "testing/TestSQLiteConnection.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/access/components/SQLiteDataSetTest.h"
+
+namespace renovo {
+namespace {
+
+class DAConnectionApplyTest : public SQLiteDataSetTest {
+protected:
+  void SetUp() override {
+    Connect({u"CREATE TABLE a (id INTEGER PRIMARY KEY, v VARCHAR(10))",
+             u"CREATE TABLE b (id INTEGER PRIMARY KEY, v VARCHAR(10) UNIQUE)",
+             u"INSERT INTO a VALUES (1, 'a1')", u"INSERT INTO b VALUES (1, 'b1')",
+             u"INSERT INTO b VALUES (2, 'b2')"});
+    Conn->SetName(u"Conn");
+    A = Cached(DS.get(), u"A", u"a");
+    BHolder = MakeObject<TCustomDADataSet>(nullptr);
+    BHolder->SetConnection(Conn.get());
+    B = Cached(BHolder.get(), u"B", u"b");
+  }
+
+  static TCustomDADataSet* Cached(TCustomDADataSet* DataSet, const String& Name,
+                                  const String& Table) {
+    DataSet->SetName(Name);
+    DataSet->SetSQLText(u"SELECT id, v FROM " + Table + u" ORDER BY id");
+    DataSet->SetCachedUpdates(true);
+    // Every row read at open: an open cursor with rows left cannot survive
+    // a reconnect.
+    DataSet->SetFetchAll(true);
+    DataSet->SetKeyFields(u"id");
+    DataSet->Open();
+    return DataSet;
+  }
+
+  // Edits the current row's v.
+  static void SetV(TCustomDADataSet* DataSet, const String& Value) {
+    DataSet->Edit();
+    DataSet->FieldByName(u"v")->SetAsString(Value);
+    DataSet->Post();
+  }
+
+  int Count(const String& Where) { return Conn->CountRows(u"SELECT * FROM " + Where); }
+
+  TObjectPtr<TCustomDADataSet> BHolder;
+  TCustomDADataSet* A = nullptr;
+  TCustomDADataSet* B = nullptr;
+};
+
+TEST_F(DAConnectionApplyTest, AppliesEveryDataSetAndCommits) {
+  SetV(A, u"x");
+  SetV(B, u"y");
+  Conn->ApplyUpdates();
+  EXPECT_EQ(Count(u"a WHERE v = 'x'"), 1);
+  EXPECT_EQ(Count(u"b WHERE v = 'y'"), 1);
+  EXPECT_FALSE(A->UpdatesPending());
+  EXPECT_FALSE(B->UpdatesPending());
+  EXPECT_FALSE(Conn->InTransaction());
+}
+
+TEST_F(DAConnectionApplyTest, DataSetOfAnotherConnectionRefusedFirst) {
+  auto Other = MakeObject<TSQLiteDAConnection>(nullptr);
+  Other->SetServer(Dir.File(u"main.db"));
+  Other->SetLoginPrompt(false);
+  auto Foreign = MakeObject<TCustomDADataSet>(nullptr);
+  Foreign->SetName(u"Foreign");
+  Foreign->SetConnection(Other.get());
+  SetV(A, u"x");
+  ExpectThrowsWithMessage<EDatabaseError>(
+      [&] {
+        Conn->ApplyUpdates({A, Foreign.get()});
+      },
+      u"Cannot update, Foreign is not owned by Conn");
+  EXPECT_EQ(Count(u"a WHERE v = 'x'"), 0);
+  EXPECT_TRUE(A->UpdatesPending());
+}
+
+TEST_F(DAConnectionApplyTest, AutoCommitOffLeavesTheTransactionOpen) {
+  Conn->SetAutoCommit(false);
+  SetV(A, u"x");
+  Conn->ApplyUpdates({A});
+  EXPECT_TRUE(Conn->InTransaction());
+  EXPECT_FALSE(A->UpdatesPending());
+  Conn->Rollback();
+  EXPECT_EQ(Count(u"a WHERE v = 'x'"), 0);
+}
+
+// The connection is lost while the second data set's row is written: the
+// application lets the apply repeat, and both rows are written once.
+TEST_F(DAConnectionApplyTest, LostConnectionRepeatsTheWholeApply) {
+  int Asked = 0;
+  Conn->Options()->SetLocalFailover(true);
+  Conn->SetOnConnectionLost([&](TObject*, TComponent*, TConnLostCause Cause, TRetryMode& Mode) {
+    EXPECT_EQ(Cause, clConnectionApply);
+    Mode = rmReconnectExecute;
+    ++Asked;
+  });
+  SetV(A, u"x");
+  SetV(B, u"y");
+  Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 2);
+  Conn->ApplyUpdates({A, B});
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(Count(u"a WHERE v = 'x'"), 1);
+  EXPECT_EQ(Count(u"b WHERE v = 'y'"), 1);
+  EXPECT_FALSE(B->UpdatesPending());
+}
+
+// A failing apply in the caller's transaction rolls back only its own work:
+// the caller's earlier row stays.
+TEST_F(DAConnectionApplyTest, FailureKeepsTheCallersUncommittedWork) {
+  Conn->StartTransaction();
+  Conn->ExecSQL(u"INSERT INTO a VALUES (9, 'mine')");
+  SetV(A, u"x");
+  SetV(B, u"b2"); // b.v is unique: row 1 cannot take row 2's value
+  EXPECT_THROW(Conn->ApplyUpdates({A, B}), EDatabaseError);
+  ASSERT_TRUE(Conn->InTransaction());
+  EXPECT_EQ(Count(u"a WHERE v = 'mine'"), 1);
+  EXPECT_EQ(Count(u"a WHERE v = 'x'"), 0); // A's write was undone
+  EXPECT_TRUE(A->UpdatesPending());
+  Conn->Commit();
+  EXPECT_EQ(Count(u"a WHERE v = 'mine'"), 1);
+
+  // In a transaction the apply started, the whole transaction goes.
+  EXPECT_THROW(Conn->ApplyUpdates({A, B}), EDatabaseError);
+  EXPECT_FALSE(Conn->InTransaction());
+  EXPECT_EQ(Count(u"a WHERE v = 'x'"), 0);
+}
+
+} // namespace
+} // namespace renovo
