@@ -52,6 +52,7 @@ void TDAEncryption::ApplyToLower() {
   TCRRecordSet* RS = FOwner->GetIRecordSet();
   if (!RS)
     return;
+  RS->SetEncryptor(FEncryptor);
   RS->SetProp(prEncryptedFields, Variant(FFields));
 }
 

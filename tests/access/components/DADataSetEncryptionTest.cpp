@@ -19,7 +19,7 @@ class DADataSetEncryptionTest : public SQLiteDataSetTest {
 protected:
   void SetUp() override {
     // Every write of a row is logged, so that a rolled-back pass shows.
-    Connect({u"CREATE TABLE s (id INTEGER PRIMARY KEY, secret VARCHAR(40))",
+    Connect({u"CREATE TABLE s (id INTEGER PRIMARY KEY, secret VARCHAR(200))",
              u"CREATE TABLE log (id INTEGER)",
              u"CREATE TRIGGER s_log AFTER UPDATE ON s BEGIN INSERT INTO log VALUES (new.id); END",
              u"INSERT INTO s VALUES (1, 'one')", u"INSERT INTO s VALUES (2, 'two')",
@@ -97,6 +97,7 @@ TEST_F(DADataSetEncryptionTest, EmptyDataSetCommitsTheTransactionItStarted) {
 }
 
 TEST_F(DADataSetEncryptionTest, EveryRowWrittenAndThePositionKept) {
+  Encryptor->SetInvalidHashAction(ihSkipData); // the rows are plain before the pass
   DS->Encryption()->SetEncryptor(Encryptor.get());
   DS->Encryption()->SetFields(u"secret");
   DS->Open();
@@ -105,6 +106,14 @@ TEST_F(DADataSetEncryptionTest, EveryRowWrittenAndThePositionKept) {
   EXPECT_EQ(Conn->CountRows(u"SELECT * FROM log"), 3);
   EXPECT_FALSE(Conn->InTransaction());
   EXPECT_EQ(DS->FieldByName(u"id")->AsInteger(), 2);
+  // Stored as the encryptor's bytes, read back plain.
+  EXPECT_EQ(Conn->CountRows(u"SELECT * FROM s WHERE secret IN ('one', 'two', 'three')"), 0);
+  DS->Close();
+  DS->Open();
+  for (const char16_t* Plain : {u"one", u"two", u"three"}) {
+    EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), String(Plain));
+    DS->Next();
+  }
 }
 
 // A pass that fails in the caller's transaction undoes only its own writes.
