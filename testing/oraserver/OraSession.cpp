@@ -16,6 +16,7 @@
 // row it came from, so that writes go back to it).
 #include "testing/oraserver/OraSession.h"
 
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraFunctions.h"
 #include "testing/oraserver/OraPlSql.h"
 #include "testing/oraserver/OraServer.h"
@@ -62,6 +63,10 @@ struct TOraSession::TCursor {
   std::vector<TColumnMeta> Binds;
   std::vector<TColumnMeta> Defines;
   std::vector<TColumn> Columns;
+  // The column types the parse's describe told the client. An expression
+  // described before any row exists may be typed otherwise by the execute's
+  // values; its cells still go as the client was told.
+  std::vector<uint8_t> DescribedTypes;
   TResultSet Result;
   size_t NextRow = 0;
   uint64_t RowCount = 0;
@@ -2449,8 +2454,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       throw EOraReply(A->ErrorNumber, Prefix + A->ErrorText);
     }
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
-      if (Parse)
+      if (Parse) {
         C.Defines.clear();
+        C.DescribedTypes.clear();
+      }
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front(), nullptr,
                  /*DescribeOnly=*/!Execute);
@@ -2460,8 +2467,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
             W,
             [&] {
               std::vector<TDescribeColumn> D;
-              for (const TColumn& Col : C.Columns)
+              for (const TColumn& Col : C.Columns) {
                 D.push_back(Col.Desc);
+                C.DescribedTypes.push_back(Col.Desc.Type);
+              }
               return D;
             }(),
             FFieldVersion);
@@ -2594,7 +2603,7 @@ static std::string BlankPadded(std::string Text, uint32_t Chars) {
 std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   const TSqlValue& V = C.Result.Rows[Row][Col];
   const TColumn& Column = C.Columns[Col];
-  uint8_t Type = Column.Desc.Type;
+  uint8_t Type = Col < C.DescribedTypes.size() ? C.DescribedTypes[Col] : Column.Desc.Type;
   uint32_t Size = Column.Desc.BufferSize;
   if (Col < C.Defines.size() && C.Defines[Col].Type != 0) {
     Type = C.Defines[Col].Type;
@@ -2674,8 +2683,14 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
                                                                         : "NLS_TIMESTAMP_FORMAT")));
         break;
       }
-      const std::string Text =
-          Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc.MaxChars) : V.AsText();
+      // A number converts to text as TO_CHAR writes it: ".5", not "0.5".
+      const bool Number =
+          From == otNumber && (V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
+                               V.Kind == TSqlValue::vkDecimal);
+      const std::string Text = Number ? DecimalText(NumberPrecision(DecimalOf(V)))
+                               : Column.Desc.Type == otChar
+                                   ? BlankPadded(V.AsText(), Column.Desc.MaxChars)
+                                   : V.AsText();
       // National text travels in the national character set, UTF-16.
       W.WriteBytesWithLength(Column.Desc.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text);
       break;

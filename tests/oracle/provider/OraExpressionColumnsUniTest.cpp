@@ -21,6 +21,9 @@ TEST(OraExpressionColumnsUniTest, ReadsExpressionValuesWhole) {
   auto Uni = Session.ConnectUniversal();
   Uni->ExecSQL(u"CREATE TABLE words (w VARCHAR2(10))");
   Uni->ExecSQL(u"INSERT INTO words VALUES ('abcdefghij')");
+  Uni->ExecSQL(u"CREATE TABLE nums (n NUMBER)");
+  Uni->ExecSQL(u"INSERT INTO nums VALUES (-0.5)");
+  Uni->ExecSQL(u"INSERT INTO nums VALUES (2.5)");
   struct TCase {
     const char16_t* Sql;
     std::vector<std::string> Values;
@@ -33,6 +36,9 @@ TEST(OraExpressionColumnsUniTest, ReadsExpressionValuesWhole) {
       {u"SELECT w || '-' || w, UPPER(w) FROM words", {"abcdefghij-abcdefghij", "ABCDEFGHIJ"}},
       {u"SELECT 1234567, COUNT(*) FROM words", {"1234567", "1"}},
       {u"SELECT w FROM words", {"abcdefghij"}},
+      // Numbers whose type the text does not tell, described before any row.
+      {u"SELECT ROUND(2.5), MAX(n), MIN(n) FROM nums", {"3", "2.5", "-.5"}},
+      {u"SELECT 1 + MAX(n), INSTR('abc', 'c') FROM nums", {"3.5", "3"}},
   };
   for (const TCase& Case : Cases) {
     auto Query = MakeObject<TUniQuery>(nullptr);
