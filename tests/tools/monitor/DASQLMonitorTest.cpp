@@ -617,6 +617,60 @@ TEST_F(DASQLMonitorTest, Lifecycle) {
   EXPECT_FALSE(UniSQLMonitor.HasMonitor());
 }
 
+// The tool client's EAbort is swallowed and the traced operation goes on;
+// any other error of the client reaches the traced operation, before or
+// after the statement ran.
+TEST_F(DASQLMonitorTest, ToolClientErrors) {
+  TWexlogReceiver Receiver;
+  auto Monitor = MakeMonitor({moWexlog}, Receiver.Port());
+  Monitor->SetActive(true);
+  auto Conn = MakeConnection(u"a.db");
+  Conn->Connect();
+  TDBAccessUtils::GetIConnection(Conn.get())->ExecuteSQL(u"CREATE TABLE t (id INTEGER)");
+  auto Rows = [&] {
+    auto Q = MakeObject<TUniQuery>(nullptr);
+    Q->SetConnection(Conn.get());
+    Q->SetSQLText(u"SELECT COUNT(*) FROM t");
+    Q->Open();
+    return StrToInt(Q->Fields()->Fields(0)->AsString());
+  };
+  auto Cmd = MakeObject<TUniSQL>(nullptr);
+  Cmd->SetConnection(Conn.get());
+  Cmd->SetSQLText(u"INSERT INTO t VALUES (1)");
+  auto Restore = ScopeExit([] { GetWexlog()->SetSendProc(nullptr); });
+  struct TCase {
+    const char* What;
+    bool AtStart;   // the execute's start event fails, else its end event
+    bool Abort;     // EAbort, else EDatabaseError "tool link broken"
+    bool Reaches;   // Execute raises the client's error
+    int RowsBefore; // rows added by the statement before the case
+    int RowsAfter;
+  };
+  const TCase Cases[] = {
+      {"abort at start", true, true, false, 0, 1},
+      {"abort at end", false, true, false, 1, 2},
+      {"error at start: the statement never runs", true, false, true, 2, 2},
+      {"error at end: the statement ran", false, false, true, 2, 3},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    ASSERT_EQ(Rows(), C.RowsBefore);
+    GetWexlog()->SetSendProc([&C](const TMonitorEvent& Event, bool IsStart) {
+      if (Event.EventType != 10 || IsStart != C.AtStart)
+        return;
+      if (C.Abort)
+        throw EAbort(u"aborted");
+      throw EDatabaseError(u"tool link broken");
+    });
+    if (C.Reaches)
+      ExpectThrowsWithMessage<EDatabaseError>([&] { Cmd->Execute(); }, u"tool link broken");
+    else
+      EXPECT_NO_THROW(Cmd->Execute());
+    GetWexlog()->SetSendProc(nullptr);
+    EXPECT_EQ(Rows(), C.RowsAfter);
+  }
+}
+
 TEST_F(DASQLMonitorTest, PoolMessages) {
   TWexlogReceiver Receiver;
   auto Monitor = MakeMonitor({moWexlog}, Receiver.Port());
