@@ -106,15 +106,7 @@ protected:
   // An inactive monitor with Options, the tool on Port, OnSQL recording
   // "<flag>:<text>".
   TObjectPtr<TUniSQLMonitor> MakeMonitor(TMonitorOptions Options, int Port = 0) {
-    auto M = TObjectPtr<TUniSQLMonitor>(new TUniSQLMonitor(nullptr));
-    M->SetActive(false);
-    M->SetOptions(Options);
-    M->WexlogOptions()->Host = u"127.0.0.1";
-    M->WexlogOptions()->Port = Port;
-    M->SetOnSQL([this](TObject*, const String& Text, TDATraceFlag Flag) {
-      OnSQL.push_back(std::to_string(int(Flag)) + ":" + U8(Text));
-    });
-    return M;
+    return MakeRecordingMonitor(Options, Port, OnSQL);
   }
 
   TObjectPtr<TUniConnection> MakeConnection(const String& File) {
@@ -158,20 +150,7 @@ TEST_F(DASQLMonitorTest, RealComponentsTraceToEveryOutput) {
   Lower->ExecuteSQL(u"CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(30))");
   Lower->ExecuteSQL(u"INSERT INTO t VALUES (5, 'abc'), (6, 'x')");
 
-  auto Query = MakeObject<TUniQuery>(nullptr);
-  Query->SetName(u"Q");
-  Query->SetConnection(Conn.get());
-  Query->SetSQLText(u"SELECT id, s FROM t WHERE id = :ID AND s = :S  ");
-  for (const char16_t* Name : {u"ID", u"S"})
-    Query->ParamByName(Name)->SetParamType(ptInput);
-  Query->ParamByName(u"ID")->SetDataType(ftInteger);
-  Query->ParamByName(u"ID")->SetAsInteger(5);
-  Query->ParamByName(u"S")->SetDataType(ftString);
-  Query->ParamByName(u"S")->SetAsString(u"abc");
-  Query->Prepare();
-  Query->Open();
-  Query->Close();
-  Query->UnPrepare();
+  auto Query = RunQueryWithParams(Conn.get(), u"SELECT id, s FROM t WHERE id = :ID AND s = :S  ");
 
   auto SQL = MakeObject<TUniSQL>(nullptr);
   SQL->SetName(u"Cmd");
@@ -252,45 +231,41 @@ TEST_F(DASQLMonitorTest, RealComponentsTraceToEveryOutput) {
   const std::string Tr = "|obj=trConn/2/TUniTransaction|parent=Conn/1|sql=|params=0";
   const std::string QObj = "|obj=Q/4/TUniQuery|parent=Conn/1|sql=";
   const std::string CmdObj = "|obj=Cmd/3/TUniSQL|parent=Conn/1|sql=";
-  auto End = [](int Type, int Id, int Rows = 0, int Failed = 0, const std::string& Err = "") {
-    return "E" + std::to_string(Type) + " #" + std::to_string(Id) +
-           " failed=" + std::to_string(Failed) + " rows=" + std::to_string(Rows) + " err=" + Err;
-  };
   const std::vector<std::string> WantEvents = {
       "S2 #1 Connect: scott@" + Db + "|obj=Conn/1/TUniConnection|parent=/0|sql=Username=scott\r\n" +
           "Server=" + Db + "|params=0",
-      End(2, 1),
+      EndLine(2, 1),
       "S8 #2 SQL Prepare: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(8, 2),
+      EndLine(8, 2),
       "S10 #3 SQL Execute: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(10, 3),
+      EndLine(10, 3),
       "S9 #4 SQL Unprepare: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(9, 4),
+      EndLine(9, 4),
       "S10 #5 SQL Execute: UPDATE t SET s = 'y' WHERE id > 0\r\n" + CmdObj +
           "UPDATE t SET s = 'y' WHERE id > 0|params=0",
-      End(10, 5, 2),
+      EndLine(10, 5, 2),
       "S4 #6 Start: " + Tr,
-      End(4, 6),
+      EndLine(4, 6),
       "S5 #7 Commit: " + Tr,
-      End(5, 7),
+      EndLine(5, 7),
       "S4 #8 Start: " + Tr,
-      End(4, 8),
+      EndLine(4, 8),
       "S7 #9 Savepoint SP " + Tr,
-      End(7, 9),
+      EndLine(7, 9),
       "S7 #10 Rollback to savepoint SP " + Tr,
-      End(7, 10),
+      EndLine(7, 10),
       "S7 #11 Release savepoint SP " + Tr,
-      End(7, 11),
+      EndLine(7, 11),
       "S6 #12 Rollback: " + Tr,
-      End(6, 12),
+      EndLine(6, 12),
       "S10 #13 SQL Execute: INSERT INTO nowhere VALUES (1)\r\n" + CmdObj +
           "INSERT INTO nowhere VALUES (1)|params=0",
       // The error goes as an end event with message id 0 (the client's last).
-      End(16, 13, 0, 1, "no such table: nowhere"),
+      EndLine(16, 13, 0, 1, "no such table: nowhere"),
       "S14 #14 Object destroyed: Cmd|obj=Cmd/3/TUniSQL|parent=/0|sql=|params=0",
-      End(14, 14),
+      EndLine(14, 14),
       "S3 #15 Disconnect: scott@" + Db + "|obj=Conn/1/TUniConnection|parent=/0|sql=|params=0",
-      End(3, 15),
+      EndLine(3, 15),
   };
   ASSERT_TRUE(Receiver.WaitUntil([&](const std::vector<TReceivedItem>& Items) {
     return EventLines(Items).size() >= WantEvents.size();

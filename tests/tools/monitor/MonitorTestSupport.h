@@ -1,8 +1,11 @@
 // tests/tools/monitor/MonitorTestSupport.h - what the SQL monitor's suites
-// share: the received monitoring-tool messages as comparable lines.
+// share: a monitor that records its OnSQL texts, the traced query with
+// parameters, and the received monitoring-tool messages as comparable lines.
 #pragma once
 
+#include "access/Uni.h"
 #include "rtl/SysUtils.h"
+#include "tools/DASQLMonitor.h"
 #include "tools/WexlogMessages.h"
 
 #include <string>
@@ -14,6 +17,41 @@ namespace renovo {
 
 inline std::string U8(const String& S) {
   return StringToUtf8(S);
+}
+
+// An inactive monitor with Options and the tool at 127.0.0.1:Port whose
+// OnSQL appends "<flag>:<text>" to OnSQL.
+inline TObjectPtr<TUniSQLMonitor> MakeRecordingMonitor(TMonitorOptions Options, int Port,
+                                                       std::vector<std::string>& OnSQL) {
+  TObjectPtr<TUniSQLMonitor> M(new TUniSQLMonitor(nullptr));
+  M->SetActive(false);
+  M->SetOptions(Options);
+  M->WexlogOptions()->Host = u"127.0.0.1";
+  M->WexlogOptions()->Port = Port;
+  M->SetOnSQL([&OnSQL](TObject*, const String& Text, TDATraceFlag Flag) {
+    OnSQL.push_back(std::to_string(int(Flag)) + ":" + U8(Text));
+  });
+  return M;
+}
+
+// The query Q on Conn over SQL with its inputs ID (Integer) 5 and S
+// (String) 'abc', prepared, opened, closed and unprepared.
+inline TObjectPtr<TUniQuery> RunQueryWithParams(TUniConnection* Conn, const String& SQL) {
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetName(u"Q");
+  Query->SetConnection(Conn);
+  Query->SetSQLText(SQL);
+  for (const char16_t* Name : {u"ID", u"S"})
+    Query->ParamByName(Name)->SetParamType(ptInput);
+  Query->ParamByName(u"ID")->SetDataType(ftInteger);
+  Query->ParamByName(u"ID")->SetAsInteger(5);
+  Query->ParamByName(u"S")->SetDataType(ftString);
+  Query->ParamByName(u"S")->SetAsString(u"abc");
+  Query->Prepare();
+  Query->Open();
+  Query->Close();
+  Query->UnPrepare();
+  return Query;
 }
 
 template <class T>
@@ -41,6 +79,13 @@ inline std::vector<std::string> EventLines(const std::vector<TReceivedItem>& Ite
     }
   }
   return Out;
+}
+
+// An end event's line, as EventLines writes it.
+inline std::string EndLine(int Type, int Id, int Rows = 0, int Failed = 0,
+                           const std::string& Err = "") {
+  return "E" + std::to_string(Type) + " #" + std::to_string(Id) +
+         " failed=" + std::to_string(Failed) + " rows=" + std::to_string(Rows) + " err=" + Err;
 }
 
 // The description of every startup (type 2) and plain event (type 1)

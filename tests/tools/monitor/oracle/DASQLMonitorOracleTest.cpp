@@ -38,14 +38,8 @@ protected:
 
 TEST_F(DASQLMonitorOracleTest, TracesOfTheOracleProvider) {
   TWexlogReceiver Receiver;
-  TObjectPtr<TUniSQLMonitor> Monitor(new TUniSQLMonitor(nullptr));
-  Monitor->SetOptions({moWexlog});
-  Monitor->WexlogOptions()->Host = u"127.0.0.1";
-  Monitor->WexlogOptions()->Port = Receiver.Port();
   std::vector<std::string> OnSQL;
-  Monitor->SetOnSQL([&](TObject*, const String& Text, TDATraceFlag Flag) {
-    OnSQL.push_back(std::to_string(int(Flag)) + ":" + U8(Text));
-  });
+  auto Monitor = MakeRecordingMonitor({moWexlog}, Receiver.Port(), OnSQL);
   Monitor->SetActive(true);
 
   TObjectPtr<TUniConnection> Conn = NewUniConnection(ProviderFixture());
@@ -57,21 +51,8 @@ TEST_F(DASQLMonitorOracleTest, TracesOfTheOracleProvider) {
   Lower->ExecuteSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (6, 'x')");
   Lower->ExecuteSQL(u"COMMIT");
 
-  auto Query = MakeObject<TUniQuery>(nullptr);
-  Query->SetName(u"Q");
-  Query->SetConnection(Conn.get());
-  Query->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id = :ID AND name = :S");
-  for (const char16_t* Name : {u"ID", u"S"})
-    Query->ParamByName(Name)->SetParamType(ptInput);
-  Query->ParamByName(u"ID")->SetDataType(ftInteger);
-  Query->ParamByName(u"ID")->SetAsInteger(5);
-  Query->ParamByName(u"S")->SetDataType(ftString);
-  Query->ParamByName(u"S")->SetAsString(u"abc");
-  Query->Prepare();
-  Query->Open();
-  EXPECT_EQ(Query->RecordCount(), 1);
-  Query->Close();
-  Query->UnPrepare();
+  auto Query = RunQueryWithParams(
+      Conn.get(), u"SELECT id, name FROM renovo_access_t WHERE id = :ID AND name = :S");
 
   auto SQL = MakeObject<TUniSQL>(nullptr);
   SQL->SetName(u"Cmd");
@@ -109,37 +90,33 @@ TEST_F(DASQLMonitorOracleTest, TracesOfTheOracleProvider) {
   const std::string Tr = "|obj=trConn/2/TUniTransaction|parent=Conn/1|sql=|params=0";
   const std::string QObj = "|obj=Q/4/TUniQuery|parent=Conn/1|sql=";
   const std::string CmdObj = "|obj=Cmd/3/TUniSQL|parent=Conn/1|sql=";
-  auto End = [](int Type, int Id, int Rows = 0, int Failed = 0, const std::string& Err = "") {
-    return "E" + std::to_string(Type) + " #" + std::to_string(Id) +
-           " failed=" + std::to_string(Failed) + " rows=" + std::to_string(Rows) + " err=" + Err;
-  };
   const std::vector<std::string> WantEvents = {
       "S2 #1 Connect: scott@" + Server +
           "|obj=Conn/1/TUniConnection|parent=/0|sql=Username=scott\r\n" + "Server=" + Server +
           "|params=0",
-      End(2, 1),
+      EndLine(2, 1),
       "S8 #2 SQL Prepare: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(8, 2),
+      EndLine(8, 2),
       "S10 #3 SQL Execute: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(10, 3),
+      EndLine(10, 3),
       "S9 #4 SQL Unprepare: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(9, 4),
+      EndLine(9, 4),
       "S4 #5 Start: " + Tr,
-      End(4, 5),
+      EndLine(4, 5),
       "S10 #6 SQL Execute: " + Upd + "\r\n" + CmdObj + Upd + "|params=0",
-      End(10, 6, 2),
+      EndLine(10, 6, 2),
       "S5 #7 Commit: " + Tr,
-      End(5, 7),
+      EndLine(5, 7),
       "S4 #8 Start: " + Tr,
-      End(4, 8),
+      EndLine(4, 8),
       "S6 #9 Rollback: " + Tr,
-      End(6, 9),
+      EndLine(6, 9),
       "S10 #10 SQL Execute: INSERT INTO nowhere VALUES (1)\r\n" + CmdObj +
           "INSERT INTO nowhere VALUES (1)|params=0",
       // The error goes as an end event with message id 0 (the client's last).
-      End(16, 10, 0, 1, Refused),
+      EndLine(16, 10, 0, 1, Refused),
       "S3 #11 Disconnect: scott@" + Server + "|obj=Conn/1/TUniConnection|parent=/0|sql=|params=0",
-      End(3, 11),
+      EndLine(3, 11),
   };
   ASSERT_TRUE(Receiver.WaitUntil([&](const std::vector<TReceivedItem>& Items) {
     return EventLines(Items).size() >= WantEvents.size();
