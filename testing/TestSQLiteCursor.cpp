@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <utility>
 
 namespace renovo {
@@ -44,6 +45,45 @@ void TSQLiteCursor::Finish() {
     sqlite3_reset(FStmt);
   if (FState != csInactive)
     FState = csFetched;
+}
+
+// ---------------------------------------------------------------------------
+// Cursor statements
+
+// A new statement over Text on Conn's database, which must be one statement
+// that returns rows (What names the text in the error); nullptr when the
+// error hook kept SQLite's error.
+static sqlite3_stmt* PrepareCursorStatement(TSQLiteConnection* Conn, const char* Text,
+                                            const String& What) {
+  sqlite3_stmt* Stmt = nullptr;
+  const char* Tail = nullptr;
+  const int Code = sqlite3_prepare_v2(Conn->Handle(), Text, -1, &Stmt, &Tail);
+  auto Discard = ScopeExit([&] { sqlite3_finalize(Stmt); });
+  if (Conn->Check(Code) != SQLITE_OK)
+    return nullptr;
+  while (Tail && (std::isspace(static_cast<unsigned char>(*Tail)) || *Tail == ';'))
+    ++Tail;
+  if (!Stmt || sqlite3_column_count(Stmt) == 0 || (Tail && *Tail))
+    throw ESQLiteError(SQLITE_MISUSE, What + u" is not one statement that returns rows");
+  Discard.Release();
+  return Stmt;
+}
+
+// The cursor of a cursor descriptor: the one it holds, or a new one it then
+// holds. Raises when it is no cursor descriptor or holds another object.
+static TSQLiteCursor* CursorOf(TParamDesc* Param) {
+  if (Param->GetDataType() != dtCursor)
+    throw ESQLiteError(SQLITE_MISUSE, u"parameter " + Param->GetName() + u" is not a cursor");
+  TSharedObject* Held = Param->GetObject();
+  auto* Cursor = dynamic_cast<TSQLiteCursor*>(Held);
+  if (Held && !Cursor)
+    throw ESQLiteError(SQLITE_MISUSE, u"parameter " + Param->GetName() + u" holds no cursor");
+  if (!Cursor) {
+    Cursor = new TSQLiteCursor();
+    Param->SetItemObject(0, Cursor); // the descriptor's reference
+    Cursor->Release();
+  }
+  return Cursor;
 }
 
 // ---------------------------------------------------------------------------
@@ -102,31 +142,31 @@ void TSQLiteCommand::ExecuteGivenCursor() {
 void TSQLiteCommand::ExecuteOpenCursor(const char* Select) {
   auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
   TParamDesc* Param = MarkerParam(0);
-  if (!Param || Param->GetDataType() != dtCursor)
-    throw ESQLiteError(SQLITE_MISUSE, u"OPEN ? FOR needs a cursor parameter at its marker");
-  TSharedObject* Held = Param->GetObject();
-  auto* Cursor = dynamic_cast<TSQLiteCursor*>(Held);
-  if (Held && !Cursor)
-    throw ESQLiteError(SQLITE_MISUSE, u"parameter " + Param->GetName() + u" holds no cursor");
-  sqlite3_stmt* Stmt = nullptr;
-  const char* Tail = nullptr;
-  if (Conn->Check(sqlite3_prepare_v2(Conn->Handle(), Select, -1, &Stmt, &Tail)) != SQLITE_OK)
-    return; // the error hook kept the error
+  if (!Param)
+    throw ESQLiteError(SQLITE_MISUSE, u"OPEN ? FOR has no cursor parameter");
+  TSQLiteCursor* Cursor = CursorOf(Param);
+  sqlite3_stmt* Stmt = PrepareCursorStatement(Conn, Select, u"the text after OPEN ? FOR");
+  if (!Stmt)
+    return;
   auto Discard = ScopeExit([&] { sqlite3_finalize(Stmt); });
-  if (!Stmt || sqlite3_column_count(Stmt) == 0 || *Tail)
-    throw ESQLiteError(SQLITE_MISUSE, u"OPEN ? FOR takes one statement that returns rows");
   const int Count = sqlite3_bind_parameter_count(Stmt);
   for (int Index = 1; Index <= Count; ++Index)
     Bind(Stmt, Index, MarkerParam(Index), FBatchOffset);
-  if (!Cursor) {
-    Cursor = new TSQLiteCursor();
-    Param->SetItemObject(0, Cursor); // the descriptor's reference
-    Cursor->Release();
-  }
   Discard.Release();
   Cursor->Open(Conn->Handle(), Stmt);
   Param->SetNull(false);
   FHasOutParamValues = true;
+}
+
+void TSQLiteCommand::ReadCursorOutput(TParamDesc* Param, const char* Text) {
+  auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
+  TSQLiteCursor* Cursor = CursorOf(Param);
+  Param->SetNull(!Text);
+  if (!Text)
+    return;
+  if (sqlite3_stmt* Stmt =
+          PrepareCursorStatement(Conn, Text, u"the value of output " + Param->GetName()))
+    Cursor->Open(Conn->Handle(), Stmt);
 }
 
 // ---------------------------------------------------------------------------
@@ -136,20 +176,15 @@ bool TSQLiteRecordSet::IsSharedObjectDataType(TRecordSetClass Cls, uint16_t Data
   return DataType == dtCursor || TData::IsSharedObjectDataType(Cls, DataType);
 }
 
-void TSQLiteRecordSet::PutCursorValue(TFieldDesc* Field, void* Buf, const char* Text) {
+bool TSQLiteRecordSet::PutCursorValue(TFieldDesc* Field, void* Buf, const char* Text) {
   auto* Conn = static_cast<TSQLiteConnection*>(GetCommand()->GetConnection());
-  sqlite3_stmt* Stmt = nullptr;
-  const char* Tail = nullptr;
-  const int Code = sqlite3_prepare_v2(Conn->Handle(), Text, -1, &Stmt, &Tail);
-  auto Discard = ScopeExit([&] { sqlite3_finalize(Stmt); });
-  Conn->Check(Code);
-  if (!Stmt || sqlite3_column_count(Stmt) == 0 || *Tail)
-    throw ESQLiteError(SQLITE_MISUSE, u"the value of " + Field->Name() +
-                                          u" is not one statement that returns rows");
+  sqlite3_stmt* Stmt = PrepareCursorStatement(Conn, Text, u"the value of " + Field->Name());
+  if (!Stmt)
+    return false; // the error hook kept the error
   auto* Cursor = new TSQLiteCursor();
-  Discard.Release();
   Cursor->Open(Conn->Handle(), Stmt);
   Marshal::WriteIntPtr(Buf, Cursor->GCHandle()); // the record's reference
+  return true;
 }
 
 void TSQLiteRecordSet::FreeComplexField(void* RecBuf, TFieldDesc* Field) {

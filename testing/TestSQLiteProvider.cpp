@@ -756,6 +756,11 @@ void TSQLiteCommand::ReadOutputs(sqlite3_stmt* Stmt) {
     }
     if (!Param)
       continue;
+    FHasOutParamValues = true;
+    if (Param->GetDataType() == dtCursor) {
+      ReadCursorOutput(Param, reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Column)));
+      continue;
+    }
     switch (sqlite3_column_type(Stmt, Column)) {
     case SQLITE_INTEGER:
       Param->SetValue(Variant(static_cast<long long>(sqlite3_column_int64(Stmt, Column))));
@@ -776,7 +781,6 @@ void TSQLiteCommand::ReadOutputs(sqlite3_stmt* Stmt) {
       Param->SetValue(Null());
       break;
     }
-    FHasOutParamValues = true;
   }
 }
 
@@ -1061,7 +1065,8 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
         const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
         if (!Text && IsNull())
           continue;
-        PutCursorValue(Field, Buf, Text ? Text : "");
+        if (!PutCursorValue(Field, Buf, Text ? Text : ""))
+          continue;
         break;
       }
       case dtWStr: { // decoded in place, cut to the declared length

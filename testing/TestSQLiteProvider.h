@@ -227,7 +227,8 @@ public:
   // parameters as new descriptors. The markers of the statement take the
   // input descriptors in order; the first row of its last statement gives
   // the output descriptors their values by column name (HasOutParamValues,
-  // code 29). An unknown name raises ESQLiteError.
+  // code 29); a dtCursor output's cursor is opened over the select its
+  // column's text holds. An unknown name raises ESQLiteError.
   String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
   int LastRowCount() const { return FLastRowCount; }
   // With it on, an execution leaves the last statement that returns rows
@@ -289,6 +290,9 @@ private:
   void ExecuteGivenCursor();
   // An execution of "OPEN ? FOR <select>": Select is the text after FOR.
   void ExecuteOpenCursor(const char* Select);
+  // A procedure's cursor output: its cursor opened over the select Text
+  // (nullptr: null).
+  void ReadCursorOutput(TParamDesc* Param, const char* Text);
 
   std::vector<sqlite3_stmt*> FStatements;
   sqlite3* FStatementsHandle = nullptr; // the database the statements belong to
@@ -336,7 +340,8 @@ struct TSQLiteProcParam {
 // Defines the procedure Name for every SQLite command (SQLite has none):
 // SQL's "?" markers take the input parameters (pdInput, pdInputOutput) in
 // order; the columns of its first row give the output parameters (pdOutput,
-// pdInputOutput, pdResult) by name. A later definition of the name replaces
+// pdInputOutput, pdResult) by name, a dtCursor output a cursor over the
+// select its column's text holds. A later definition of the name replaces
 // it; the definitions go when the provider's library stops.
 void DefineSQLiteProcedure(const String& Name, std::vector<TSQLiteProcParam> Params,
                            const String& SQL);
@@ -381,8 +386,9 @@ protected:
 private:
   // Class operations: cursors are shared objects too.
   static bool IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType);
-  // A cursor over the select Text for a CURSOR value of Field; into Buf.
-  void PutCursorValue(TFieldDesc* Field, void* Buf, const char* Text);
+  // A cursor over the select Text for a CURSOR value of Field, into Buf;
+  // False when the error hook kept an error (the value stays null).
+  bool PutCursorValue(TFieldDesc* Field, void* Buf, const char* Text);
 
   bool FOwnPrepare = false; // InternalOpen prepared the command
   TRequestFieldsInfoProc FOnRequestFieldsInfo;

@@ -1,7 +1,7 @@
 // Cursors on real rows through the SQLite test provider's cursors: a column
 // whose values are cursors (TDACursorField) read through a second query,
-// the provider's cursor statement with its input parameters, and the
-// refusals of both.
+// the provider's cursor statement with its input parameters, a procedure's
+// cursor output, and the refusals.
 #include "tests/access/components/UniQuerySQLiteTest.h"
 
 namespace renovo {
@@ -97,6 +97,22 @@ TEST_F(UniSQLiteCursorTest, CursorStatementTakesInputs) {
   EXPECT_EQ(Read(Query.get()), (std::vector<std::string>{"3|cid"}));
 }
 
+// A procedure's cursor output opens over the select its column gives.
+TEST_F(UniSQLiteCursorTest, ProcedureCursorOutput) {
+  DefineSQLiteProcedure(u"renovo_cursor_p", {{u"N", pdOutput, dtInt64}, {u"C", pdOutput, dtCursor}},
+                        u"SELECT 2 AS N, 'SELECT NAME FROM emp WHERE ID > 1 ORDER BY ID' AS C");
+  auto SQL = MakeObject<TUniSQL>(nullptr);
+  SQL->SetConnection(Conn.get());
+  SQL->CreateProcCall(u"renovo_cursor_p");
+  SQL->Execute();
+  EXPECT_EQ(SQL->ParamByName(u"N")->AsInteger(), 2);
+  TCRCursor* Cursor = SQL->ParamByName(u"C")->AsCursor();
+  ASSERT_TRUE(Cursor && Cursor->CanFetch());
+  Query->SetCursor(Cursor);
+  Query->Open();
+  EXPECT_EQ(Read(Query.get()), (std::vector<std::string>{"bob", "cid"}));
+}
+
 TEST_F(UniSQLiteCursorTest, RefusedCursors) {
   struct Case {
     const char16_t* SQL;
@@ -104,12 +120,11 @@ TEST_F(UniSQLiteCursorTest, RefusedCursors) {
     const char16_t* Message;
   };
   const Case Cases[] = {
-      {u"OPEN :c FOR SELECT ID FROM emp", ftInteger,
-       u"OPEN ? FOR needs a cursor parameter at its marker"},
+      {u"OPEN :c FOR SELECT ID FROM emp", ftInteger, u"parameter c is not a cursor"},
       {u"OPEN :c FOR DELETE FROM emp", ftCursor,
-       u"OPEN ? FOR takes one statement that returns rows"},
+       u"the text after OPEN ? FOR is not one statement that returns rows"},
       {u"OPEN :c FOR SELECT ID FROM emp; DELETE FROM emp", ftCursor,
-       u"OPEN ? FOR takes one statement that returns rows"},
+       u"the text after OPEN ? FOR is not one statement that returns rows"},
       {u"OPEN :c FOR SELECT missing FROM emp", ftCursor, u"no such column: missing"},
   };
   for (const Case& C : Cases) {
