@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,9 @@ RENOVO_CLASS_IMPL_CREATABLE(TSQLiteMapRules, TCRMapRules)
 RENOVO_COMMAND_CLASS_IMPL_EX(
     TSQLiteCommand, TCRCommand, []() -> TObject* { return new TSQLiteCommand(); }, nullptr,
     TSQLParser::StaticClass(), nullptr, TSQLiteMapRules::StaticClass(), nullptr, nullptr)
-RENOVO_DATA_CLASS_IMPL(TSQLiteRecordSet, TCRRecordSet,
-                       []() -> TObject* { return new TSQLiteRecordSet(); }, {})
+RENOVO_DATA_CLASS_IMPL(
+    TSQLiteRecordSet, TCRRecordSet, []() -> TObject* { return new TSQLiteRecordSet(); },
+    (TDataClassOps{.IsSharedObjectDataType = &TSQLiteRecordSet::IsSharedObjectDataType}))
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteTransaction, TCRTransaction)
 RENOVO_CLASS_IMPL_CREATABLE(TSQLiteSqlFormatter, TUniSqlFormatter)
 RENOVO_COMPONENT_IMPL(TSQLiteUniProvider, TUniProvider)
@@ -245,6 +247,7 @@ TSQLiteCommand::TSQLiteCommand() = default;
 TSQLiteCommand::~TSQLiteCommand() {
   StopBackground();
   FinalizeStatements();
+  ReleaseShared(FGivenCursor);
 }
 
 void TSQLiteCommand::BeforeDestruction() {
@@ -395,11 +398,39 @@ void TSQLiteCommand::FinalizeStatements() {
   FPrepared = false;
 }
 
+// Where the select of "OPEN ? FOR <select>" starts in Text (any case, any
+// blanks between the words); 0 for any other text.
+static size_t OpenCursorSelect(const std::string& Text) {
+  size_t At = 0;
+  const auto Blanks = [&] {
+    const size_t From = At;
+    while (At < Text.size() && std::isspace(static_cast<unsigned char>(Text[At])))
+      ++At;
+    return At > From;
+  };
+  const auto Word = [&](const char* W) {
+    const size_t Length = std::strlen(W);
+    if (Text.size() - At < Length)
+      return false;
+    for (size_t I = 0; I < Length; ++I)
+      if (std::toupper(static_cast<unsigned char>(Text[At + I])) != W[I])
+        return false;
+    At += Length;
+    return true;
+  };
+  Blanks();
+  if (!Word("OPEN") || !Blanks() || !Word("?") || !Blanks() || !Word("FOR") || !Blanks())
+    return 0;
+  return At;
+}
+
 bool TSQLiteCommand::PrepareNext() {
   auto* Conn = static_cast<TSQLiteConnection*>(FConnection);
   if (FStatements.empty() && FTail == 0) {
     FText = StringToUtf8(FSQL);
     FStatementsHandle = Conn->Handle();
+    // A cursor statement's own text is its select.
+    FTail = OpenCursorSelect(FText);
   }
   while (FTail < FText.size()) {
     sqlite3_stmt* Stmt = nullptr;
@@ -425,6 +456,12 @@ void TSQLiteCommand::Prepare() {
   static_cast<TSQLiteConnection*>(FConnection)->InjectFault(pcPrepare);
   RENOVO_ASSERT(FConnection && static_cast<TSQLiteConnection*>(FConnection)->Handle());
   FinalizeStatements();
+  if (FGivenCursor) { // the cursor's statement is prepared already
+    FPrepared = true;
+    TCRCommand::Prepare();
+    FCommandType = ctCursor;
+    return;
+  }
   auto Discard = ScopeExit([&] { FinalizeStatements(); });
   while (PrepareNext()) {
   }
@@ -440,10 +477,12 @@ void TSQLiteCommand::Prepare() {
     while (Params()->Count() > Markers)
       Params()->Delete(Params()->Count() - 1);
   }
+  // A cursor statement returns its rows through the cursor, not itself.
   FCommandType = ctStatement;
-  for (sqlite3_stmt* Stmt : FStatements)
-    if (sqlite3_column_count(Stmt) > 0)
-      FCommandType = ctCursor;
+  if (OpenCursorSelect(FText) == 0)
+    for (sqlite3_stmt* Stmt : FStatements)
+      if (sqlite3_column_count(Stmt) > 0)
+        FCommandType = ctCursor;
 }
 
 void TSQLiteCommand::Unprepare() {
@@ -583,6 +622,11 @@ void TSQLiteCommand::ExecuteBody() {
   WaitWhileHeld();
   FRunning = true;
   auto NotRunning = ScopeExit([&] { FRunning = false; });
+  if (FGivenCursor) {
+    ExecuteGivenCursor();
+    FBodyState = csExecuted;
+    return;
+  }
   // Statements of a session that has gone are made again.
   if (FPrepared && FStatementsHandle != Conn->Handle())
     Unprepare();
@@ -608,6 +652,12 @@ void TSQLiteCommand::ExecuteBody() {
   });
   FLastRowCount = 0;
   FParamsProcessed = 0;
+  if (const std::string Text = StringToUtf8(FSQL); const size_t Select = OpenCursorSelect(Text)) {
+    ExecuteOpenCursor(Text.c_str() + Select);
+    FParamsProcessed = 1;
+    FBodyState = Prepared ? csExecuted : csInactive;
+    return;
+  }
   for (int Row = FBatchOffset; Row < FBatchOffset + FBatchIters; ++Row) {
     int Marker = 0;
     // Unprepared, each statement is prepared when its turn comes, after the
@@ -706,6 +756,11 @@ void TSQLiteCommand::ReadOutputs(sqlite3_stmt* Stmt) {
     }
     if (!Param)
       continue;
+    FHasOutParamValues = true;
+    if (Param->GetDataType() == dtCursor) {
+      ReadCursorOutput(Param, reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Column)));
+      continue;
+    }
     switch (sqlite3_column_type(Stmt, Column)) {
     case SQLITE_INTEGER:
       Param->SetValue(Variant(static_cast<long long>(sqlite3_column_int64(Stmt, Column))));
@@ -726,7 +781,6 @@ void TSQLiteCommand::ReadOutputs(sqlite3_stmt* Stmt) {
       Param->SetValue(Null());
       break;
     }
-    FHasOutParamValues = true;
   }
 }
 
@@ -742,7 +796,10 @@ void TSQLiteCommand::CursorStep() {
 }
 
 void TSQLiteCommand::CloseCursor() {
-  if (FCursor)
+  // A given cursor is read once: closing ends it.
+  if (FCursor && FGivenCursor && FCursor == FGivenCursor->Statement())
+    FGivenCursor->Finish();
+  else if (FCursor)
     sqlite3_reset(FCursor);
   FCursor = nullptr;
   FCursorRow = false;
@@ -815,6 +872,7 @@ TSQLiteColumnType SQLiteColumnType(const char* DeclaredType) {
       {"TIMESTAMP", dtDateTime, false}, {"BOOLEAN", dtBool, false},
       {"CURRENCY", dtCurrency, false},  {"DECIMAL", dtFMTBCD, false},
       {"NUMERIC", dtFMTBCD, false},     {"SQLTIMESTAMP", dtSQLTimeStamp, false},
+      {"CURSOR", dtCursor, false},
   };
   // A number declared with a precision (and scale) keeps them.
   const size_t Comma = Upper.find(',', Paren == std::string::npos ? Upper.size() : Paren);
@@ -1001,6 +1059,14 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
           continue;
         }
         PutBlobValue(Field, Rec, Text, static_cast<uint32_t>(sqlite3_column_bytes16(Stmt, C)));
+        break;
+      }
+      case dtCursor: {
+        const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
+        if (!Text && IsNull())
+          continue;
+        if (!PutCursorValue(Field, Buf, Text ? Text : ""))
+          continue;
         break;
       }
       case dtWStr: { // decoded in place, cut to the declared length

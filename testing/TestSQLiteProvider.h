@@ -104,6 +104,44 @@ private:
   bool FLost = false;
 };
 
+// A cursor of the test provider (SQLite has none of its own): one statement
+// prepared on a connection's database with its markers bound, whose rows a
+// command that is given the cursor (SetCursor) hands to its record set.
+// It is read once: its first step runs the query, the end of its rows or
+// the close of the record set reading it ends it (csFetched), and it is
+// not run again. The statement form "OPEN ? FOR <select>" makes one for its
+// first marker's cursor descriptor, and a fetch makes one for each value of
+// a column declared CURSOR (the value is the text of a select). One thread
+// at a time, as its connection.
+class TSQLiteCursor : public TCRCursor {
+  RENOVO_CLASS(TSQLiteCursor)
+public:
+  TSQLiteCursor();
+
+  // Takes Stmt, prepared on Handle and bound (finalized by the next Open,
+  // Disconnect or the cursor's end): csExecuted.
+  void Open(sqlite3* Handle, sqlite3_stmt* Stmt);
+  // csExecuted and csFetching: rows remain to be read.
+  bool CanFetch() override;
+  // Finalizes the statement: csInactive.
+  void Disconnect() override;
+  // Resets the statement (its read of the database ends): csFetched.
+  void Finish();
+
+  sqlite3* Handle() const { return FHandle; }
+  sqlite3_stmt* Statement() const { return FStmt; }
+  TCursorState State() const { return FState; }
+  void SetState(TCursorState Value) { FState = Value; }
+
+protected:
+  ~TSQLiteCursor() override;
+
+private:
+  sqlite3* FHandle = nullptr;
+  sqlite3_stmt* FStmt = nullptr;
+  TCursorState FState = csInactive;
+};
+
 // A statement text of one or more SQLite statements. Prepared, it holds
 // one SQLite statement per statement of the text; the "?" markers of all of
 // them, in text order, take the descriptors of the position records (of the
@@ -111,6 +149,14 @@ private:
 // records the descriptors in order. Each execution runs the rows of its
 // batch range (one row, row 0, for a plain execution): an array descriptor
 // gives the row's element, any other its value.
+//
+// The text "OPEN ? FOR <select>" (":c" made "?") is the provider's cursor
+// statement: each execution prepares the select as a new statement, binds
+// its markers from the descriptors after the first, and opens the
+// TSQLiteCursor of the first descriptor (dtCursor; a descriptor holding no
+// object gets a new cursor) with it. A command given a cursor (SetCursor)
+// runs no text: its execution steps the cursor to its first row for the
+// record set to fetch.
 //
 // NonBlocking (code 92) runs an execution on a thread of its own: Execute
 // returns at once with the command executing (Executing, cursor state
@@ -171,12 +217,18 @@ public:
   // The base's, and the batch command's changed rows become this command's.
   void InternalExecuteBatch(int Iters, int Offset) override;
 
+  // The cursor given (one reference held), or nullptr.
+  TCRCursor* GetCursor() override;
+  // Holds Value, a TSQLiteCursor (nullptr: the command's own text again);
+  // another class is refused as the base refuses (SOperationNotSupported).
+  void SetCursor(TCRCursor* Value) override;
   // The call of a procedure the suite defined (DefineSQLiteProcedure): its
   // statement (IsStoredProcCall, code 31, on), and with NeedDescribe its
   // parameters as new descriptors. The markers of the statement take the
   // input descriptors in order; the first row of its last statement gives
   // the output descriptors their values by column name (HasOutParamValues,
-  // code 29). An unknown name raises ESQLiteError.
+  // code 29); a dtCursor output's cursor is opened over the select its
+  // column's text holds. An unknown name raises ESQLiteError.
   String CreateProcCall(const String& Name, bool NeedDescribe, bool IsQuery) override;
   int LastRowCount() const { return FLastRowCount; }
   // With it on, an execution leaves the last statement that returns rows
@@ -193,8 +245,10 @@ public:
   void CursorStep();
   // Resets the open statement.
   void CloseCursor();
-  // The last statement of the text, or nullptr.
-  sqlite3_stmt* LastStatement() const { return FStatements.empty() ? nullptr : FStatements.back(); }
+  // The statement a record set describes: the given cursor's (raising
+  // ESQLiteError when it is not open or belongs to another database), or
+  // the last statement of the text, or nullptr.
+  sqlite3_stmt* LastStatement() const;
   int RowsAffected() const { return FRowsAffected; }
   // How batches are protected (a transaction of their own, a savepoint
   // inside the caller's): as the base by default; the suites choose the
@@ -230,6 +284,15 @@ private:
   void Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int Row);
   // Output descriptors from the columns of the row Stmt stands on.
   void ReadOutputs(sqlite3_stmt* Stmt);
+  // The given cursor's statement; raises when it cannot be read here.
+  sqlite3_stmt* GivenCursorStatement() const;
+  // An execution with a given cursor: its first row stepped to (once).
+  void ExecuteGivenCursor();
+  // An execution of "OPEN ? FOR <select>": Select is the text after FOR.
+  void ExecuteOpenCursor(const char* Select);
+  // A procedure's cursor output: its cursor opened over the select Text
+  // (nullptr: null).
+  void ReadCursorOutput(TParamDesc* Param, const char* Text);
 
   std::vector<sqlite3_stmt*> FStatements;
   sqlite3* FStatementsHandle = nullptr; // the database the statements belong to
@@ -262,6 +325,7 @@ private:
   bool FBreakHeld = false;           // BreakExec asked a held execution to end
   std::atomic<bool> FRunning{false}; // statements of an execution step
   bool FIsStoredProcCall = false;
+  TSQLiteCursor* FGivenCursor = nullptr; // one reference held
   // Set by a test: the prepare describes the parameters (code 40).
   bool FParamsDescribedOnPrepare = false;
   bool FHasOutParamValues = false;
@@ -276,14 +340,17 @@ struct TSQLiteProcParam {
 // Defines the procedure Name for every SQLite command (SQLite has none):
 // SQL's "?" markers take the input parameters (pdInput, pdInputOutput) in
 // order; the columns of its first row give the output parameters (pdOutput,
-// pdInputOutput, pdResult) by name. A later definition of the name replaces
+// pdInputOutput, pdResult) by name, a dtCursor output a cursor over the
+// select its column's text holds. A later definition of the name replaces
 // it; the definitions go when the provider's library stops.
 void DefineSQLiteProcedure(const String& Name, std::vector<TSQLiteProcParam> Params,
                            const String& SQL);
 
 // Columns are described from SQLite's declared types (SQLiteColumnType);
 // rows come through the base's fetch loop from the statement the command
-// keeps open, one sqlite3_step per record.
+// keeps open, one sqlite3_step per record. The value of a CURSOR column is a
+// new TSQLiteCursor over the select its text holds (the record holds the
+// one reference; null stays null), prepared at fetch and run when read.
 class TSQLiteRecordSet : public TCRRecordSet {
   RENOVO_DATA_CLASS(TSQLiteRecordSet)
 public:
@@ -313,8 +380,16 @@ protected:
   // A TSQLiteCommand that leaves its result open for fetching.
   void CreateCommand() override;
   void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
+  // The base's, and a cursor's reference goes.
+  void FreeComplexField(void* RecBuf, TFieldDesc* Field) override;
 
 private:
+  // Class operations: cursors are shared objects too.
+  static bool IsSharedObjectDataType(TRecordSetClass Cls, uint16_t DataType);
+  // A cursor over the select Text for a CURSOR value of Field, into Buf;
+  // False when the error hook kept an error (the value stays null).
+  bool PutCursorValue(TFieldDesc* Field, void* Buf, const char* Text);
+
   bool FOwnPrepare = false; // InternalOpen prepared the command
   TRequestFieldsInfoProc FOnRequestFieldsInfo;
 };
@@ -323,7 +398,7 @@ private:
 // INTEGER, INT, BIGINT as dtInt64; REAL, FLOAT, DOUBLE as dtFloat; TEXT
 // and CLOB as dtWideMemo; VARCHAR(n) as dtWStr of n, CHAR(n) fixed;
 // BLOB as dtBlob; MEMO as dtMemo; DATE as dtDate; DATETIME and TIMESTAMP as
-// dtDateTime; BOOLEAN as dtBool; no type as dtWideMemo. A number declared
+// dtDateTime; BOOLEAN as dtBool; CURSOR as dtCursor; no type as dtWideMemo. A number declared
 // with a precision and scale, BIGINT(19) or DECIMAL(10,2), keeps them as
 // length and scale.
 struct TSQLiteColumnType {
@@ -422,6 +497,9 @@ public:
   TClass GetSqlFormatterClass() const override;
   // TSQLiteDataSetService.
   TDataSetServiceClass GetDataSetServiceClass() const override;
+  // TSQLiteCursor for ftCursor; the base's otherwise.
+  TClass GetParamObjectClass(const TParam* Param) const override;
+  TSharedObject* CreateParamObject(const TParam* Param, bool IsUnicode) const override;
 };
 
 // The SQLite test provider under the "Oracle" row, for the update agent's

@@ -306,6 +306,10 @@ void TWexlog::Finish() {
 
 void TWexlog::SendEventStart(TMonitorEvent& Event) {
   Event.EventID = static_cast<uint32_t>(FLastEventID.fetch_add(1) + 1);
+  if (FSendProc) {
+    FSendProc(Event, /*IsStart=*/true);
+    return;
+  }
   auto Msg = std::make_unique<TEventStartMessage>();
   Msg->ProcessId = WexlogProcessId();
   Msg->EventType = Event.EventType;
@@ -327,6 +331,10 @@ void TWexlog::SendEventStart(TMonitorEvent& Event) {
 }
 
 void TWexlog::SendEventEnd(const TMonitorEvent& Event) {
+  if (FSendProc) {
+    FSendProc(Event, /*IsStart=*/false);
+    return;
+  }
   auto Msg = std::make_unique<TEventEndMessage>();
   Msg->ProcessId = WexlogProcessId();
   Msg->EventType = Event.EventType;

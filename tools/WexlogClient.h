@@ -137,6 +137,10 @@ private:
 // was written (Sent) or discarded, while Msg is still whole.
 using TWexlogHandledEvent = std::function<void(const TEventMessage& Msg, bool Sent)>;
 
+// What the client's event sends do instead of queuing: Event as the monitor
+// handed it (a start's identifier assigned), IsStart for a start event.
+using TWexlogSendProc = std::function<void(const TMonitorEvent& Event, bool IsStart)>;
+
 // The client. Any thread may queue messages; queuing never waits for the
 // tool and never fails for it: a full ring drops the message, and an
 // unreachable tool makes the send thread discard what it takes.
@@ -186,6 +190,11 @@ public:
 
   // Set before the first message is queued.
   void SetOnMessageHandled(TWexlogHandledEvent Value) { FOnMessageHandled = std::move(Value); }
+  // Replaces the queuing of SendEventStart and SendEventEnd (an empty
+  // function queues again), so that tests can make the client fail as a
+  // host's client may (EAbort, or any other error). Set while nothing
+  // traces.
+  void SetSendProc(TWexlogSendProc Value) { FSendProc = std::move(Value); }
 
 private:
   friend class TEventSendThread;
@@ -240,6 +249,7 @@ private:
   // Set when destruction gave up waiting: the thread discards the rest.
   std::atomic<bool> FAborting{false};
   TWexlogHandledEvent FOnMessageHandled;
+  TWexlogSendProc FSendProc;
 };
 
 // The process-wide client, created on first call (once, whichever threads

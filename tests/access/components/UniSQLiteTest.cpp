@@ -169,9 +169,13 @@ TEST_F(UniSQLiteTest, ParameterObjects) {
   ASSERT_TRUE(Cursor);
   EXPECT_FALSE(Cursor->CanFetch());
   EXPECT_EQ(Cursor->NativeCursor(), nullptr);
-  // SQLite binds no cursors.
-  ExpectThrowsWithMessage<EDatabaseError>([&] { Param->GetNativeParamObject(); },
-                                          u"Unknown data type");
+  // The provider's cursor is made for it, once, and cannot fetch before
+  // a statement opened it.
+  TSharedObject* Native = Param->GetNativeParamObject();
+  ASSERT_TRUE(dynamic_cast<TSQLiteCursor*>(Native));
+  EXPECT_EQ(Cursor->NativeCursor(), Native);
+  EXPECT_EQ(Param->GetNativeParamObject(), Native);
+  EXPECT_FALSE(Cursor->CanFetch());
 }
 
 TEST_F(UniSQLiteTest, NewTransactionDisconnectsAnOpenQuery) {

@@ -50,8 +50,8 @@ const TProviderFixture& ProviderFixture() {
       {},
       u"",
       true,
-      // SQLite's statements give no cursors.
-      u"",
+      // The test provider's cursor statement.
+      u"OPEN :c FOR SELECT id, name FROM renovo_access_t ORDER BY id",
   };
   return Fixture;
 }

@@ -25,6 +25,7 @@
 
 #include "tests/tools/WexlogTestSupport.h"
 #include "tests/tools/monitor/MonitorTestInit.h"
+#include "tests/tools/monitor/MonitorTestSupport.h"
 
 namespace renovo {
 
@@ -36,10 +37,6 @@ const TLibraryDesc MonitorTestLibrary = {"monitor_tests",
                                          FinalizeMonitorTest};
 
 namespace {
-
-std::string U8(const String& S) {
-  return StringToUtf8(S);
-}
 
 // The SQL-monitor server as a fake: the lines it got with their byte counts,
 // and the registration's callback.
@@ -84,43 +81,6 @@ public:
   bool Fails = false;
 };
 
-template <class T>
-const T& As(const TReceivedItem& Item) {
-  return dynamic_cast<const T&>(*Item.Msg);
-}
-
-// The events received, one line each: "S<type> #<id> <description> |obj=..|
-// kind=..|parent=..|sql=..", "E<type> #<id> ..." for the end.
-std::vector<std::string> EventLines(const std::vector<TReceivedItem>& Items) {
-  std::vector<std::string> Out;
-  for (const TReceivedItem& Item : Items) {
-    if (Item.Type == WexlogMsgEventStart) {
-      const auto& M = As<TEventStartMessage>(Item);
-      Out.push_back("S" + std::to_string(M.EventType) + " #" + std::to_string(M.EventID) + " " +
-                    U8(M.Description) + "|obj=" + U8(M.ObjectName) + "/" +
-                    std::to_string(M.ObjectType) + "/" + U8(M.ObjectTypeName) +
-                    "|parent=" + U8(M.ParentName) + "/" + std::to_string(M.ParentType) +
-                    "|sql=" + U8(M.SQL) + "|params=" + std::to_string(M.Params.size()));
-    } else if (Item.Type == WexlogMsgEventEnd) {
-      const auto& M = As<TEventEndMessage>(Item);
-      Out.push_back("E" + std::to_string(M.EventType) + " #" + std::to_string(M.EventID) +
-                    " failed=" + std::to_string(M.Failed) +
-                    " rows=" + std::to_string(M.RowsAffected) + " err=" + U8(M.ErrorText));
-    }
-  }
-  return Out;
-}
-
-// The description of every startup (type 2) and plain event (type 1)
-// message, in order.
-std::vector<std::string> ToolMessages(const std::vector<TReceivedItem>& Items) {
-  std::vector<std::string> Out;
-  for (const TReceivedItem& Item : Items)
-    if (Item.Type == WexlogMsgStartup || Item.Type == WexlogMsgEvent)
-      Out.push_back(std::to_string(Item.Type) + ":" + U8(As<TEventMessage>(Item).Description));
-  return Out;
-}
-
 // A provider under the "MySQL" row whose connections run several
 // transactions: its transactions trace their identifiers.
 class TMultiTransactionProvider : public TSQLiteUniProvider {
@@ -146,15 +106,7 @@ protected:
   // An inactive monitor with Options, the tool on Port, OnSQL recording
   // "<flag>:<text>".
   TObjectPtr<TUniSQLMonitor> MakeMonitor(TMonitorOptions Options, int Port = 0) {
-    auto M = TObjectPtr<TUniSQLMonitor>(new TUniSQLMonitor(nullptr));
-    M->SetActive(false);
-    M->SetOptions(Options);
-    M->WexlogOptions()->Host = u"127.0.0.1";
-    M->WexlogOptions()->Port = Port;
-    M->SetOnSQL([this](TObject*, const String& Text, TDATraceFlag Flag) {
-      OnSQL.push_back(std::to_string(int(Flag)) + ":" + U8(Text));
-    });
-    return M;
+    return MakeRecordingMonitor(Options, Port, OnSQL);
   }
 
   TObjectPtr<TUniConnection> MakeConnection(const String& File) {
@@ -198,20 +150,7 @@ TEST_F(DASQLMonitorTest, RealComponentsTraceToEveryOutput) {
   Lower->ExecuteSQL(u"CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(30))");
   Lower->ExecuteSQL(u"INSERT INTO t VALUES (5, 'abc'), (6, 'x')");
 
-  auto Query = MakeObject<TUniQuery>(nullptr);
-  Query->SetName(u"Q");
-  Query->SetConnection(Conn.get());
-  Query->SetSQLText(u"SELECT id, s FROM t WHERE id = :ID AND s = :S  ");
-  for (const char16_t* Name : {u"ID", u"S"})
-    Query->ParamByName(Name)->SetParamType(ptInput);
-  Query->ParamByName(u"ID")->SetDataType(ftInteger);
-  Query->ParamByName(u"ID")->SetAsInteger(5);
-  Query->ParamByName(u"S")->SetDataType(ftString);
-  Query->ParamByName(u"S")->SetAsString(u"abc");
-  Query->Prepare();
-  Query->Open();
-  Query->Close();
-  Query->UnPrepare();
+  auto Query = RunQueryWithParams(Conn.get(), u"SELECT id, s FROM t WHERE id = :ID AND s = :S  ");
 
   auto SQL = MakeObject<TUniSQL>(nullptr);
   SQL->SetName(u"Cmd");
@@ -292,45 +231,41 @@ TEST_F(DASQLMonitorTest, RealComponentsTraceToEveryOutput) {
   const std::string Tr = "|obj=trConn/2/TUniTransaction|parent=Conn/1|sql=|params=0";
   const std::string QObj = "|obj=Q/4/TUniQuery|parent=Conn/1|sql=";
   const std::string CmdObj = "|obj=Cmd/3/TUniSQL|parent=Conn/1|sql=";
-  auto End = [](int Type, int Id, int Rows = 0, int Failed = 0, const std::string& Err = "") {
-    return "E" + std::to_string(Type) + " #" + std::to_string(Id) +
-           " failed=" + std::to_string(Failed) + " rows=" + std::to_string(Rows) + " err=" + Err;
-  };
   const std::vector<std::string> WantEvents = {
       "S2 #1 Connect: scott@" + Db + "|obj=Conn/1/TUniConnection|parent=/0|sql=Username=scott\r\n" +
           "Server=" + Db + "|params=0",
-      End(2, 1),
+      EndLine(2, 1),
       "S8 #2 SQL Prepare: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(8, 2),
+      EndLine(8, 2),
       "S10 #3 SQL Execute: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(10, 3),
+      EndLine(10, 3),
       "S9 #4 SQL Unprepare: " + Sel + "\r\n" + P + QObj + Sel + "|params=2",
-      End(9, 4),
+      EndLine(9, 4),
       "S10 #5 SQL Execute: UPDATE t SET s = 'y' WHERE id > 0\r\n" + CmdObj +
           "UPDATE t SET s = 'y' WHERE id > 0|params=0",
-      End(10, 5, 2),
+      EndLine(10, 5, 2),
       "S4 #6 Start: " + Tr,
-      End(4, 6),
+      EndLine(4, 6),
       "S5 #7 Commit: " + Tr,
-      End(5, 7),
+      EndLine(5, 7),
       "S4 #8 Start: " + Tr,
-      End(4, 8),
+      EndLine(4, 8),
       "S7 #9 Savepoint SP " + Tr,
-      End(7, 9),
+      EndLine(7, 9),
       "S7 #10 Rollback to savepoint SP " + Tr,
-      End(7, 10),
+      EndLine(7, 10),
       "S7 #11 Release savepoint SP " + Tr,
-      End(7, 11),
+      EndLine(7, 11),
       "S6 #12 Rollback: " + Tr,
-      End(6, 12),
+      EndLine(6, 12),
       "S10 #13 SQL Execute: INSERT INTO nowhere VALUES (1)\r\n" + CmdObj +
           "INSERT INTO nowhere VALUES (1)|params=0",
       // The error goes as an end event with message id 0 (the client's last).
-      End(16, 13, 0, 1, "no such table: nowhere"),
+      EndLine(16, 13, 0, 1, "no such table: nowhere"),
       "S14 #14 Object destroyed: Cmd|obj=Cmd/3/TUniSQL|parent=/0|sql=|params=0",
-      End(14, 14),
+      EndLine(14, 14),
       "S3 #15 Disconnect: scott@" + Db + "|obj=Conn/1/TUniConnection|parent=/0|sql=|params=0",
-      End(3, 15),
+      EndLine(3, 15),
   };
   ASSERT_TRUE(Receiver.WaitUntil([&](const std::vector<TReceivedItem>& Items) {
     return EventLines(Items).size() >= WantEvents.size();
@@ -615,6 +550,60 @@ TEST_F(DASQLMonitorTest, Lifecycle) {
   EXPECT_TRUE(Third->Active());
   Form.reset();
   EXPECT_FALSE(UniSQLMonitor.HasMonitor());
+}
+
+// The tool client's EAbort is swallowed and the traced operation goes on;
+// any other error of the client reaches the traced operation, before or
+// after the statement ran.
+TEST_F(DASQLMonitorTest, ToolClientErrors) {
+  TWexlogReceiver Receiver;
+  auto Monitor = MakeMonitor({moWexlog}, Receiver.Port());
+  Monitor->SetActive(true);
+  auto Conn = MakeConnection(u"a.db");
+  Conn->Connect();
+  TDBAccessUtils::GetIConnection(Conn.get())->ExecuteSQL(u"CREATE TABLE t (id INTEGER)");
+  auto Rows = [&] {
+    auto Q = MakeObject<TUniQuery>(nullptr);
+    Q->SetConnection(Conn.get());
+    Q->SetSQLText(u"SELECT COUNT(*) FROM t");
+    Q->Open();
+    return StrToInt(Q->Fields()->Fields(0)->AsString());
+  };
+  auto Cmd = MakeObject<TUniSQL>(nullptr);
+  Cmd->SetConnection(Conn.get());
+  Cmd->SetSQLText(u"INSERT INTO t VALUES (1)");
+  auto Restore = ScopeExit([] { GetWexlog()->SetSendProc(nullptr); });
+  struct TCase {
+    const char* What;
+    bool AtStart;   // the execute's start event fails, else its end event
+    bool Abort;     // EAbort, else EDatabaseError "tool link broken"
+    bool Reaches;   // Execute raises the client's error
+    int RowsBefore; // rows added by the statement before the case
+    int RowsAfter;
+  };
+  const TCase Cases[] = {
+      {"abort at start", true, true, false, 0, 1},
+      {"abort at end", false, true, false, 1, 2},
+      {"error at start: the statement never runs", true, false, true, 2, 2},
+      {"error at end: the statement ran", false, false, true, 2, 3},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    ASSERT_EQ(Rows(), C.RowsBefore);
+    GetWexlog()->SetSendProc([&C](const TMonitorEvent& Event, bool IsStart) {
+      if (Event.EventType != 10 || IsStart != C.AtStart)
+        return;
+      if (C.Abort)
+        throw EAbort(u"aborted");
+      throw EDatabaseError(u"tool link broken");
+    });
+    if (C.Reaches)
+      ExpectThrowsWithMessage<EDatabaseError>([&] { Cmd->Execute(); }, u"tool link broken");
+    else
+      EXPECT_NO_THROW(Cmd->Execute());
+    GetWexlog()->SetSendProc(nullptr);
+    EXPECT_EQ(Rows(), C.RowsAfter);
+  }
 }
 
 TEST_F(DASQLMonitorTest, PoolMessages) {
