@@ -140,6 +140,9 @@ const TMessageText DirectMessages[] = {
                              u"OCIAnyData\nthe ANYDATA holds no value"},
     {SDirectApiReturnedRows, u"ORA-24369: required callbacks not registered for one or more "
                              u"bind handles\n%d rows returned into bind %d of one element"},
+    {SDirectApiTableElements,
+     u"ORA-06513: PL/SQL: index for PL/SQL table out of range for host language array\n"
+     u"bind %d: %u elements in a table of %u"},
     {SDirectApiAnyDataWire,
      u"ORA-03001: unimplemented feature\nANYDATA columns and binds are not served in Direct "
      u"mode: the protocol's image of an ANYDATA value is not known to this client"},

@@ -1,6 +1,6 @@
 // oracle/direct/DirectConsts.h - the Direct network layer's message texts and
-// its error class. The layer's messages use ids 64600 to 64699
-// and 64800 to 64869.
+// its error class. The layer's messages use ids 64600 to 64699,
+// 64800 to 64869, 65500 and 65522.
 #pragma once
 
 #include "oracle/client/OraErrorUni.h"
@@ -110,6 +110,8 @@ enum TDirectMessage : TMessageId {
   SDirectApiAnyDataEmpty = 64865,
   // DML RETURNING INTO.
   SDirectApiReturnedRows = 65500,
+  // PL/SQL index-by tables.
+  SDirectApiTableElements = 65522,
 };
 
 // An Oracle error: from the server (number and text as it sent them) or

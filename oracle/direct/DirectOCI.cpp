@@ -397,9 +397,10 @@ sword DescribedAttr(TParamHandle& P, ub4 Attr, const TAttrOut& Out) {
     return Out.Int(static_cast<int64_t>(P.Entries.empty() ? P.Columns.size() : P.Entries.size()));
   case OCI_ATTR_LTYPE:
     return P.IsList ? Out.Int(P.ListType ? P.ListType : OCI_LTYPE_COLUMN) : NotServed;
-  case OCI_ATTR_LIST_ARGUMENTS: // of a procedure or function
-    return P.List && (Kind == OCI_PTYPE_PROC || Kind == OCI_PTYPE_FUNC) ? Out.Handle(P.List.get())
-                                                                        : NotServed;
+  case OCI_ATTR_LIST_ARGUMENTS: // of a procedure or function, or a PL/SQL table's element
+    return P.List && (Kind == OCI_PTYPE_PROC || Kind == OCI_PTYPE_FUNC || Kind == OCI_PTYPE_ARG)
+               ? Out.Handle(P.List.get())
+               : NotServed;
   case OCI_ATTR_LIST_SUBPROGRAMS: // of a package
     return P.List && Kind == OCI_PTYPE_PKG ? Out.Handle(P.List.get()) : NotServed;
   case OCI_ATTR_TYPECODE: // object types, their attributes and elements

@@ -112,6 +112,10 @@ struct TBind : THandle {
   ub2* Len = nullptr;
   // Array binds: how far the next element's value, indicator and length are.
   ub4 ValueSkip = 0, IndSkip = 0, LenSkip = 0;
+  // A PL/SQL index-by table: the elements the buffers hold, and the
+  // caller's count of elements, those sent in and those that came back.
+  ub4 MaxElements = 0;
+  ub4* CurElements = nullptr;
   ub2 Csid = 0;   // the caller's character set; 0: the environment's
   ub1 CsForm = 1; // 2: national character data
   // Values given and taken through callbacks (OCI_DATA_AT_EXEC).

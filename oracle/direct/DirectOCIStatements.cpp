@@ -454,8 +454,13 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
     if (!BindTypeServed(dty))
       RaiseDirect(SDirectUnsupportedType, {dty});
     CheckBufferSize(dty, value_sz);
-    if (maxarr_len > 0 && curelep)
-      RaiseDirect(SDirectApiUnsupported, {u"PL/SQL table binds"});
+    // A PL/SQL index-by table: its elements lie in the buffers as an
+    // array's, their count in *curelep.
+    const bool Table = maxarr_len > 0 && curelep;
+    if (Table && (mode & OCI_DATA_AT_EXEC))
+      RaiseDirect(SDirectApiUnsupported, {u"PL/SQL table binds through callbacks"});
+    if (Table && (dty == SQLT_RSET || dty == SQLT_NTY || dty == SQLT_REF))
+      RaiseDirect(SDirectApiUnsupported, {u"PL/SQL tables of cursors, objects or REFs"});
     TBind* B = nullptr;
     for (auto& Old : St->Binds)
       if (Position ? Old->Position == Position : Old->Name == Name)
@@ -474,6 +479,8 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
     B->Ind = static_cast<sb2*>(indp);
     B->Len = alenp;
     B->DataAtExec = (mode & OCI_DATA_AT_EXEC) != 0;
+    B->MaxElements = Table ? maxarr_len : 0;
+    B->CurElements = Table ? curelep : nullptr;
     *bindp = B;
     return OCI_SUCCESS;
   });
@@ -922,9 +929,19 @@ void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
         B = Candidate.get();
     if (!B)
       RaiseDirect(SDirectNotAllBound, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
+    const bool PlSql = St.Statement->Kind() == dkPlSql;
+    if (B->MaxElements > 0) {
+      // A table sends the elements its count names, whatever the executions.
+      const ub4 Elements = *B->CurElements;
+      if (Elements > B->MaxElements)
+        RaiseDirect(SDirectApiTableElements,
+                    {static_cast<int>(I + 1), Elements, static_cast<unsigned>(B->MaxElements)});
+      Out.push_back(WireBind(*B, 0, Elements, PlSql, St.DefaultCsid));
+      Out.back().MaxElements = B->MaxElements;
+      continue;
+    }
     Out.push_back(B->Type == SQLT_RSET ? CursorBind(*B, St, static_cast<int>(I + 1))
-                                       : WireBind(*B, First, Count, St.Statement->Kind() == dkPlSql,
-                                                  St.DefaultCsid));
+                                       : WireBind(*B, First, Count, PlSql, St.DefaultCsid));
   }
 }
 
@@ -1228,6 +1245,19 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
       }
       if (W[I].Returning) {
         StoreReturnedRows(St, *B, W[I], First, static_cast<int>(I + 1), Cut);
+        continue;
+      }
+      if (B->MaxElements > 0) {
+        // A table the server sent back: its elements from the first on,
+        // and their count. One only sent in stays as it is.
+        if (!W[I].Returned)
+          continue;
+        const ub2 Csid = DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16);
+        for (ub4 K = 0; K < W[I].Values.size(); ++K)
+          if (void* Dest = BindValue(*B, K))
+            Cut |= StoreValue(W[I].Values[K], W[I].Type, W[I].CsForm == 2, {B->Type, B->Size, Csid},
+                              Dest, BindInd(*B, K), BindLen(*B, K));
+        *B->CurElements = static_cast<ub4>(W[I].Values.size());
         continue;
       }
       for (ub4 K = 0; K < W[I].Values.size(); ++K) {
@@ -1627,10 +1657,38 @@ ub2 ArgumentType(const std::string& Name) {
   return 0;
 }
 
+// An argument from its dictionary row (argument, position, type, mode,
+// defaulted, length, precision, scale, object, type owner, type name).
+std::unique_ptr<TParamHandle> Argument(bool Utf16, const std::vector<std::string>& A) {
+  auto E = std::make_unique<TParamHandle>();
+  E->Utf16 = Utf16;
+  E->Owned = true;
+  E->ObjectKind = OCI_PTYPE_ARG;
+  E->Column.Name = ToCallerText(Utf16, A[0]);
+  // An object, collection or XMLTYPE is a named type, a REF one to an
+  // object: each names its type and schema.
+  if (A[2] == "OBJECT" || A[2] == "TABLE" || A[2] == "VARRAY" || A[2] == "REF" ||
+      A[2] == "OPAQUE/XMLTYPE") {
+    E->Column.Type = A[2] == "REF" ? SQLT_REF : SQLT_NTY;
+    E->Column.SchemaName = ToCallerText(Utf16, A[9]);
+    E->Column.TypeName = ToCallerText(Utf16, A[10]);
+  } else {
+    E->Column.Type = static_cast<uint8_t>(std::min<ub2>(ArgumentType(A[2]), 255));
+  }
+  E->IoMode = A[3] == "IN/OUT" ? OCI_TYPEPARAM_INOUT
+              : A[3] == "OUT"  ? OCI_TYPEPARAM_OUT
+                               : OCI_TYPEPARAM_IN;
+  E->HasDefault = A[4] == "Y";
+  E->Column.BufferSize = static_cast<uint32_t>(std::strtoul(A[5].c_str(), nullptr, 10));
+  E->Column.Precision = static_cast<int8_t>(std::strtol(A[6].c_str(), nullptr, 10));
+  E->Column.Scale = static_cast<int8_t>(std::strtol(A[7].c_str(), nullptr, 10));
+  return E;
+}
+
 // A procedure or function with its argument list from the dictionary rows
-// (argument, position, type, mode, defaulted, length, precision, scale,
-// object, type owner, type name),
-// ordered by position; a function's result is position 0.
+// (as Argument reads them, then the level), in order; a function's result
+// is position 0. A row of level 1 after a PL/SQL table is its element, entry
+// 1 of the table's own list; deeper levels (a record's fields) are left out.
 std::unique_ptr<TParamHandle> Subprogram(bool Utf16, const std::string& Name,
                                          const std::vector<std::vector<std::string>>& Args,
                                          bool Function) {
@@ -1645,29 +1703,19 @@ std::unique_ptr<TParamHandle> Subprogram(bool Utf16, const std::string& Name,
   P->List->ListType = Function ? OCI_LTYPE_ARG_FUNC : OCI_LTYPE_ARG_PROC;
   P->List->FirstEntry = Function ? 0 : 1;
   for (const auto& A : Args) {
-    auto E = std::make_unique<TParamHandle>();
-    E->Utf16 = Utf16;
-    E->Owned = true;
-    E->ObjectKind = OCI_PTYPE_ARG;
-    E->Column.Name = ToCallerText(Utf16, A[0]);
-    // An object, collection or XMLTYPE is a named type, a REF one to an
-    // object: each names its type and schema.
-    if (A[2] == "OBJECT" || A[2] == "TABLE" || A[2] == "VARRAY" || A[2] == "REF" ||
-        A[2] == "OPAQUE/XMLTYPE") {
-      E->Column.Type = A[2] == "REF" ? SQLT_REF : SQLT_NTY;
-      E->Column.SchemaName = ToCallerText(Utf16, A[9]);
-      E->Column.TypeName = ToCallerText(Utf16, A[10]);
-    } else {
-      E->Column.Type = static_cast<uint8_t>(std::min<ub2>(ArgumentType(A[2]), 255));
+    if (A[11] != "0" && !A[11].empty()) {
+      TParamHandle* Table = P->List->Entries.empty() ? nullptr : P->List->Entries.back().get();
+      if (A[11] == "1" && Table && Table->Column.Type == SQLT_TAB && !Table->List) {
+        Table->List = std::make_unique<TParamHandle>();
+        Table->List->Utf16 = Utf16;
+        Table->List->IsList = true;
+        Table->List->ListType = OCI_LTYPE_ARG_PROC;
+        Table->List->FirstEntry = 1;
+        Table->List->Entries.push_back(Argument(Utf16, A));
+      }
+      continue;
     }
-    E->IoMode = A[3] == "IN/OUT" ? OCI_TYPEPARAM_INOUT
-                : A[3] == "OUT"  ? OCI_TYPEPARAM_OUT
-                                 : OCI_TYPEPARAM_IN;
-    E->HasDefault = A[4] == "Y";
-    E->Column.BufferSize = static_cast<uint32_t>(std::strtoul(A[5].c_str(), nullptr, 10));
-    E->Column.Precision = static_cast<int8_t>(std::strtol(A[6].c_str(), nullptr, 10));
-    E->Column.Scale = static_cast<int8_t>(std::strtol(A[7].c_str(), nullptr, 10));
-    P->List->Entries.push_back(std::move(E));
+    P->List->Entries.push_back(Argument(Utf16, A));
   }
   return P;
 }
@@ -1680,10 +1728,10 @@ std::unique_ptr<TParamHandle> DescribeProgram(TDirectConnection& Conn, bool Utf1
   // The arguments of one subprogram: of one overload when it has several.
   static const char* const ArgumentSql =
       "SELECT argument_name, position, data_type, in_out, defaulted, data_length, "
-      "data_precision, data_scale, object_name, type_owner, type_name FROM all_arguments "
-      "WHERE object_name = :1 AND "
-      "NVL(package_name, ' ') = NVL(:2, ' ') AND NVL(overload, ' ') = NVL(:3, ' ') AND "
-      "data_level = 0 ORDER BY position";
+      "data_precision, data_scale, object_name, type_owner, type_name, data_level "
+      "FROM all_arguments WHERE object_name = :1 AND "
+      "NVL(package_name, ' ') = NVL(:2, ' ') AND NVL(overload, ' ') = NVL(:3, ' ') "
+      "ORDER BY sequence";
   std::string Package, Object = Unquoted(Parts.back()), Overload;
   if (Parts.size() == 2) {
     // A package member by its name: the first of its overloads.

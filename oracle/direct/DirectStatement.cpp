@@ -25,6 +25,9 @@ static constexpr uint32_t ExecCommit = 0x100;
 static constexpr uint32_t ExecPlSqlBind = 0x400;
 static constexpr uint32_t ExecNotPlSql = 0x8000;
 static constexpr uint32_t ExecDescribe = 0x20000;
+// Bind metadata flags: indicators are used; the bind is a PL/SQL table.
+static constexpr uint8_t BindIndicators = 0x01;
+static constexpr uint8_t BindArray = 0x40;
 static constexpr uint64_t ContLobPrefetch = 0x2000000;
 // An object value: its type OID travels with a prefix (the length of what
 // follows, "has an OID", "has an extent OID") and the extent OID after it;
@@ -199,7 +202,6 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FDirections.clear();
   FImplicit.clear();
   FSentBindShape.clear();
-  FSentTypeOids.clear();
   FExecuted = false;
   FDefined = false;
   FEndOfData = false;
@@ -255,26 +257,28 @@ void TDirectStatement::AdoptCursor(uint32_t CursorId, std::vector<TDirectColumn>
   FFetchPending = true;
 }
 
+TDirectStatement::TSentBind TDirectStatement::SentShape(const TDirectBind& B) const {
+  return {B.Type, BindBufferSize(B), B.MaxElements, B.TypeOid};
+}
+
 bool TDirectStatement::SameBindShape() const {
   if (FSentBindShape.size() != FBinds.size())
     return false;
   for (size_t I = 0; I < FBinds.size(); ++I)
-    if (FSentBindShape[I].first != FBinds[I].Type ||
-        FSentBindShape[I].second != BindBufferSize(FBinds[I]) ||
-        FSentTypeOids[I] != FBinds[I].TypeOid)
+    if (!(FSentBindShape[I] == SentShape(FBinds[I])))
       return false;
   return true;
 }
 
 void TDirectStatement::WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags,
                                        uint32_t BufferSize, uint64_t ContFlags, uint8_t CsForm,
-                                       const std::string& TypeOid) {
+                                       const std::string& TypeOid, uint32_t MaxElements) {
   W.WriteU8(Type);
   W.WriteU8(Flags);
   W.WriteU8(0); // precision
   W.WriteU8(0); // scale
   W.WriteUB4(BufferSize);
-  W.WriteUB4(0); // max array elements
+  W.WriteUB4(MaxElements); // of a PL/SQL table, else 0
   W.WriteUB8(ContFlags);
   W.WriteBytesWithLength(TypeOid); // an object's type OID, else none
   W.WriteUB4(0);                   // version
@@ -328,6 +332,35 @@ bool TDirectStatement::SendsNoValue(size_t Index) const {
          (Index < FDirections.size() && FDirections[Index] == DirectionOut);
 }
 
+// One value of a bind row; nullptr or a null value is NULL.
+void TDirectStatement::WriteBindValue(TTtcWriter& W, const TDirectBind& B, const TDirectValue* V) {
+  const bool Null = !V || V->Null;
+  if (B.Type == owObject) {
+    WriteObjectValue(W, B.TypeOid, Null ? nullptr : &V->Bytes);
+  } else if (B.Type == owCursor) {
+    // How many cursor ids follow (one or none), then the id; no cursor is
+    // written as a count of one byte holding zero.
+    if (Null || V->CursorId == 0) {
+      W.WriteU8(1);
+      W.WriteU8(0);
+    } else {
+      W.WriteUB4(1);
+      W.WriteUB4(V->CursorId);
+    }
+  } else if (B.Type == owRef) {
+    WriteRefValue(W, B.TypeOid, Null ? nullptr : V);
+  } else if (IsLob(B.Type) || B.Type == owBfile) {
+    if (Null)
+      W.WriteUB4(0);
+    else
+      W.WriteBytesWithLength(V->Bytes);
+  } else if (Null) {
+    W.WriteU8(0);
+  } else {
+    W.WriteBytes(V->Bytes);
+  }
+}
+
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
   const uint32_t MaxString = FConn->MaxStringSize();
   // Without a bind that carries a value no rows go.
@@ -347,33 +380,14 @@ void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool Sk
         const bool Long = FKind != dkPlSql && BindBufferSize(B) > MaxString;
         if ((Pass == 1) != Long)
           continue;
-        const TDirectValue* V = It < B.Values.size() ? &B.Values[It] : nullptr;
-        const bool Null = !V || V->Null;
-        if (B.Type == owObject) {
-          WriteObjectValue(W, B.TypeOid, Null ? nullptr : &V->Bytes);
-        } else if (B.Type == owCursor) {
-          // How many cursor ids follow (one or none), then the id; no
-          // cursor is written as a count of one byte holding zero.
-          if (Null || V->CursorId == 0) {
-            W.WriteU8(1);
-            W.WriteU8(0);
-          } else {
-            W.WriteUB4(1);
-            W.WriteUB4(V->CursorId);
-          }
-        } else if (B.Type == owRef) {
-          WriteRefValue(W, B.TypeOid, Null ? nullptr : V);
-        } else if (IsLob(B.Type) || B.Type == owBfile) {
-          if (Null) {
-            W.WriteUB4(0);
-          } else {
-            W.WriteBytesWithLength(V->Bytes);
-          }
-        } else if (Null) {
-          W.WriteU8(0);
-        } else {
-          W.WriteBytes(V->Bytes);
+        if (B.MaxElements > 0) {
+          // A table: its element count, then each element.
+          W.WriteUB4(static_cast<uint32_t>(B.Values.size()));
+          for (const TDirectValue& E : B.Values)
+            WriteBindValue(W, B, &E);
+          continue;
         }
+        WriteBindValue(W, B, It < B.Values.size() ? &B.Values[It] : nullptr);
       }
     }
   }
@@ -446,15 +460,14 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
       WriteColumnMeta(W, C.Type, 0, C.BufferSize, IsLob(C.Type) ? ContLobPrefetch : 0, C.CsForm);
   } else if (HasBinds) {
     FSentBindShape.clear();
-    FSentTypeOids.clear();
     for (const TDirectBind& B : FBinds) {
       const uint8_t Cs =
           B.Type == owVarchar || B.Type == owChar || B.Type == owLong || B.Type == owClob ? B.CsForm
                                                                                           : 0;
-      WriteColumnMeta(W, B.Type, 0x01, BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs,
-                      B.TypeOid);
-      FSentBindShape.emplace_back(B.Type, BindBufferSize(B));
-      FSentTypeOids.push_back(B.TypeOid);
+      WriteColumnMeta(W, B.Type, B.MaxElements > 0 ? BindIndicators | BindArray : BindIndicators,
+                      BindBufferSize(B), IsLob(B.Type) ? ContLobPrefetch : 0, Cs, B.TypeOid,
+                      B.MaxElements);
+      FSentBindShape.push_back(SentShape(B));
     }
     WriteBindRows(W, Query || FKind == dkPlSql ? 1 : Iterations, /*SkipOutOnly=*/false);
   }
@@ -534,7 +547,8 @@ void TDirectStatement::Execute(uint32_t Iterations, bool Commit) {
     }
   }
   for (const TDirectBind& B : FBinds)
-    if (B.Values.size() < Iterations && !(B.Out && FKind == dkPlSql) && !B.Returning)
+    if (B.Values.size() < Iterations && !(B.Out && FKind == dkPlSql) && !B.Returning &&
+        B.MaxElements == 0)
       RaiseDirect(SDirectBadBind,
                   {static_cast<int>(&B - FBinds.data() + 1), "fewer values than executions"});
   FRows.clear();
@@ -733,6 +747,22 @@ void TDirectStatement::ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize) {
     const bool Out = I < FDirections.size() ? (FDirections[I] & DirectionOut) != 0 : B.Out;
     if (!Out)
       continue;
+    if (B.MaxElements > 0) {
+      // A table: its element count (never more than it takes), then each
+      // element with its length indicator.
+      const uint32_t BufferSize = BindBufferSize(B);
+      const uint32_t N = R.ReadUB4();
+      if (N > B.MaxElements)
+        RaiseProtocol(SDirectCountLimit, {"table element", N, B.MaxElements});
+      // Each element is read before the next is made (as returned rows).
+      B.Values.clear();
+      for (uint32_t K = 0; K < N; ++K) {
+        B.Values.emplace_back();
+        ReadValue(R, B.Type, BufferSize, MaxStringSize, /*OutBind=*/true, B.Values.back());
+      }
+      B.Returned = true;
+      continue;
+    }
     if (B.Values.empty())
       B.Values.resize(1);
     ReadValue(R, B.Type, BindBufferSize(B), MaxStringSize, /*OutBind=*/true, B.Values[0]);

@@ -41,12 +41,16 @@ std::string DirectRowidText(const std::string& Raw);
 // The 12 bytes of a ROWID's 18-digit text; empty for any other text.
 std::string DirectRowidBytes(const std::string& Text);
 
-// One bind variable. Values holds one value per execution (array DML).
+// One bind variable. Values holds one value per execution (array DML), or
+// the elements of a PL/SQL index-by table.
 struct TDirectBind {
   uint8_t Type = owVarchar; // wire type; owClob/owBlob bind a locator
   uint8_t CsForm = 1;       // 1 implicit, 2 national; 0 for non-character types
   uint32_t MaxSize = 0;     // bytes; 0: the longest value (at least 1)
   bool Out = false;         // the caller wants a value back (OUT or IN/OUT)
+  // A PL/SQL index-by table of at most this many elements (0: a scalar);
+  // its elements go in and come back in Values, their count with them.
+  uint32_t MaxElements = 0;
   std::vector<TDirectValue> Values;
   // An object bind's type (owObject), or a REF bind's referenced type
   // (owRef): the dictionary's 16 bytes.
@@ -125,8 +129,10 @@ private:
   void SendFetch(uint32_t Rows);
   void DefineLobs();
   void WriteColumnMeta(TTtcWriter& W, uint8_t Type, uint8_t Flags, uint32_t BufferSize,
-                       uint64_t ContFlags, uint8_t CsForm, const std::string& TypeOid = {});
+                       uint64_t ContFlags, uint8_t CsForm, const std::string& TypeOid = {},
+                       uint32_t MaxElements = 0);
   void WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly);
+  void WriteBindValue(TTtcWriter& W, const TDirectBind& B, const TDirectValue* V);
   uint32_t BindBufferSize(const TDirectBind& B) const;
   void ReadRow(TTtcReader& R, uint32_t MaxStringSize);
   void ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize);
@@ -158,8 +164,20 @@ private:
   std::vector<uint8_t> FDirections; // of the binds, from the IO vector
   size_t FReturningBinds = 0;       // the last binds, a DML statement's RETURNING targets
   std::vector<TDirectValue> FImplicit;
-  std::vector<std::pair<uint8_t, uint32_t>> FSentBindShape;
-  std::vector<std::string> FSentTypeOids; // of object binds, else empty
+  // What the last full execute told the server of each bind: a re-execute
+  // sends values of the same shape only.
+  struct TSentBind {
+    uint8_t Type;
+    uint32_t BufferSize;
+    uint32_t MaxElements;
+    std::string TypeOid; // of object binds, else empty
+    bool operator==(const TSentBind& O) const {
+      return Type == O.Type && BufferSize == O.BufferSize && MaxElements == O.MaxElements &&
+             TypeOid == O.TypeOid;
+    }
+  };
+  TSentBind SentShape(const TDirectBind& B) const;
+  std::vector<TSentBind> FSentBindShape;
 
   uint32_t FCursorId = 0;
   uint32_t FPrefetchRows = 0;

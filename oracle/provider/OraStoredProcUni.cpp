@@ -25,7 +25,7 @@ namespace renovo {
 namespace {
 
 // Type codes the dictionary (sys.dbms_describe) names beside the external
-// types: object kinds, the old date and time-stamp codes, XML.
+// types: object kinds, the old date and time-stamp codes, intervals, XML.
 constexpr ub2 DescXml = 58;
 constexpr ub2 DescObject = 121;
 constexpr ub2 DescNestedTable = 122;
@@ -35,6 +35,8 @@ constexpr ub2 DescTimeStampOld = 180;
 constexpr ub2 DescTimeStampTZOld = 181;
 constexpr ub2 DescTime = 179;
 constexpr ub2 DescTimeStampLTZOld = 231;
+constexpr ub2 DescIntervalYM = 182;
+constexpr ub2 DescIntervalDS = 183;
 
 // sys.dbms_describe answers at most this many entries in one call.
 constexpr int DbmsDescribeMax = 150;
@@ -761,6 +763,13 @@ void TOCICommand::DescribeProcByDbmsDescribe(const String& Name, int Overload) {
       break;
     case DescTimeStampLTZOld:
       Param->SetDataType(Options.EnableSQLTimeStamp ? dtSQLTimeStamp : odtTimeStampWithLTZ);
+      break;
+    // The dictionary's own interval codes, beside the external ones.
+    case DescIntervalYM:
+      Param->SetDataType(odtIntervalYM);
+      break;
+    case DescIntervalDS:
+      Param->SetDataType(odtIntervalDS);
       break;
     case SQLT_TAB:
       Param->SetTable(true);

@@ -200,6 +200,17 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
             /*WantRowIds=*/false)
           .Rows.empty())
     RunScript(FDb, "ALTER TABLE oraserver_arguments ADD COLUMN defaulted VARCHAR2(1)");
+  // An argument's level (a PL/SQL table's element is on level 1), its row's
+  // order, and an element's declared length, precision and scale: columns
+  // later databases have.
+  if (Query("SELECT 1 FROM pragma_table_info('oraserver_arguments') WHERE name = 'data_level'", {},
+            /*WantRowIds=*/false)
+          .Rows.empty())
+    RunScript(FDb, "ALTER TABLE oraserver_arguments ADD COLUMN data_level NUMBER; "
+                   "ALTER TABLE oraserver_arguments ADD COLUMN sequence NUMBER; "
+                   "ALTER TABLE oraserver_arguments ADD COLUMN data_length NUMBER; "
+                   "ALTER TABLE oraserver_arguments ADD COLUMN data_precision NUMBER; "
+                   "ALTER TABLE oraserver_arguments ADD COLUMN data_scale NUMBER");
   RunScript(FDb, DictionarySql());
   // The views of the synonyms live with the connection: made again.
   std::string Views;

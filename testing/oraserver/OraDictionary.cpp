@@ -226,14 +226,15 @@ std::string DictionarySql() {
                     "a.package_name AND substr(b.object_name, 1, length(a.object_name) + 1) = "
                     "a.object_name || ':'") +
            " AS \"overload\", 1 AS subprogram_id, argument_name, position, "
-           "position + 1 AS \"sequence\", 0 AS data_level, "
+           "coalesce(sequence, position + 1) AS \"sequence\", coalesce(data_level, 0) AS "
+           "data_level, "
            // SYS.XMLTYPE is an opaque type of SYS, as the dictionary lists it.
            "CASE WHEN is_ref THEN 'REF' WHEN is_xml THEN 'OPAQUE/XMLTYPE' "
            "WHEN t.typecode = 'OBJECT' THEN 'OBJECT' "
            "WHEN c.coll_type = 'TABLE' THEN 'TABLE' WHEN c.coll_type IS NOT NULL THEN 'VARRAY' "
            "ELSE data_type END AS data_type, "
            "coalesce(defaulted, 'N') AS defaulted, in_out, "
-           "NULL AS data_length, NULL AS data_precision, NULL AS data_scale, "
+           "data_length, data_precision, data_scale, "
            "CASE WHEN is_xml THEN 'SYS' WHEN is_ref OR t.type_name IS NOT NULL THEN "
            "coalesce(type_schema, orauser()) END AS type_owner, "
            "CASE WHEN is_ref OR is_xml OR t.type_name IS NOT NULL THEN bare_type END "

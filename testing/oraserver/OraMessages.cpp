@@ -156,10 +156,13 @@ static TBindRow ReadBindRow(TTtcReader& R, const std::vector<TColumnMeta>& Binds
       const bool Long = !PlSql && Binds[I].BufferSize > MaxStringSize;
       if ((Pass == 0) == Long)
         continue;
-      if (Binds[I].Flags & 0x40) {
-        const uint32_t N = ReadCapped(R, MaxExecutions, "array bind elements");
+      if (Binds[I].Flags & BindFlagArray) {
+        // A PL/SQL table: its element count, at most the elements it takes,
+        // then each element.
+        const uint32_t N =
+            ReadCapped(R, std::min(Binds[I].MaxElements, MaxExecutions), "table bind elements");
         for (uint32_t K = 0; K < N; ++K)
-          ReadBindValue(R, Binds[I]); // arrays of PL/SQL binds are not run here
+          Row[I].Elements.push_back(ReadBindValue(R, Binds[I]));
         continue;
       }
       Row[I] = ReadBindValue(R, Binds[I]);

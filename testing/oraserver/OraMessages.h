@@ -125,9 +125,14 @@ struct TColumnMeta {
   std::string TypeOid; // of an object bind (type 109) or a REF bind (111)
 };
 
+// Bind metadata flag: the bind is a PL/SQL table (an array of elements).
+constexpr uint8_t BindFlagArray = 0x40;
+
 struct TBindValue {
   bool Null = true;
   std::string Bytes; // the value's bytes, or a LOB locator
+  // A PL/SQL table's elements (BindFlagArray); Null and Bytes unused.
+  std::vector<TBindValue> Elements = {};
 };
 
 using TBindRow = std::vector<TBindValue>;

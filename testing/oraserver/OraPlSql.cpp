@@ -8,6 +8,7 @@
 // Control flow (EXIT, RETURN, raised errors) travels as C++ exceptions.
 #include "testing/oraserver/OraPlSql.h"
 
+#include "testing/oraserver/OraDescribeProcedure.h"
 #include "testing/oraserver/OraSignals.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
@@ -90,8 +91,12 @@ struct TVariable {
   bool Bound = false;
   // A bind of the block standing in for this name (procedure OUT arguments).
   int Bind = -1;
+  // A PL/SQL table the client bound: the bind whose elements these are.
+  int TableBind = -1;
   // The first word of the declared type (BLOB, CLOB ...).
   std::string Type;
+  // A collection type's element type as written ("VARCHAR2(20)").
+  std::string ElementType;
 };
 
 struct TScope {
@@ -156,10 +161,25 @@ public:
 
   void RunBlock() {
     TScope Root;
+    // The PL/SQL tables the client bound are collections of the block,
+    // named by their binds; their elements go back as the block leaves them.
+    for (size_t I = 0; I < FBinds.size(); ++I) {
+      if (!FBinds[I].Table)
+        continue;
+      TVariable& V = Root.Variables[TableBindKey(FBinds[I].Name)];
+      V.Collection = 'A';
+      V.Initialized = true;
+      V.TableBind = static_cast<int>(I);
+      for (size_t K = 0; K < FBinds[I].Elements.size(); ++K)
+        V.Elements[NumberIndex(static_cast<int64_t>(K + 1))].Value = FBinds[I].Elements[K];
+    }
     FP = 0;
     Block(Root);
     if (FP < FEnd)
       Unexpected();
+    for (const auto& [Key, V] : Root.Variables)
+      if (V.TableBind >= 0)
+        TableBack(V);
   }
 
   // Runs the program at [From, To) of this source (after IS/AS) with its
@@ -207,21 +227,17 @@ public:
       }
       if (IsWord("NOCOPY"))
         ++FP;
-      // The type as written, punctuation without blanks around it:
-      // "NUMBER(5,2)", "SCOTT.POINT_T", "REF POINT_T".
+      const size_t TypeFrom = FP;
       int Depth = 0;
-      bool Glue = true;
       while (FP < FEnd && !(Depth == 0 &&
                             (IsPunct(",") || IsPunct(")") || IsPunct(":=") || IsWord("DEFAULT")))) {
         if (IsPunct("("))
           ++Depth;
         else if (IsPunct(")"))
           --Depth;
-        const TSqlToken& T = FTokens[FP++];
-        const bool Punct = T.Kind == tkPunct;
-        P.Type += (Glue || Punct ? "" : " ") + (Punct ? T.Text : T.Upper);
-        Glue = Punct;
+        ++FP;
       }
+      P.Type = TypeText(TypeFrom, FP);
       if (IsPunct(":=") || IsWord("DEFAULT")) {
         ++FP;
         P.DefaultFrom = FP;
@@ -234,6 +250,32 @@ public:
     }
     Expect(")");
     return List;
+  }
+
+  // The type at tokens [From, To) as written, punctuation without blanks
+  // around it: "NUMBER(5,2)", "SCOTT.POINT_T", "REF POINT_T".
+  std::string TypeText(size_t From, size_t To) const {
+    std::string Type;
+    bool Glue = true;
+    for (size_t I = From; I < To && I < FEnd; ++I) {
+      const TSqlToken& T = FTokens[I];
+      const bool Punct = T.Kind == tkPunct;
+      Type += (Glue || Punct ? "" : " ") + (Punct || T.Kind == tkNumber ? T.Text : T.Upper);
+      Glue = Punct;
+    }
+    return Type;
+  }
+
+  // The element type, as written, of the PL/SQL index-by table type Type
+  // (TYPE or PACKAGE.TYPE as a parameter names it, a bare TYPE one of
+  // Package); empty when Type names none.
+  std::string TableElementType(const std::string& Type, const std::string& Package) {
+    const size_t Dot = Type.find('.');
+    const std::string Owner = Dot == std::string::npos ? Package : Type.substr(0, Dot);
+    const TVariable* T =
+        Owner.empty() ? nullptr
+                      : PackageType(Owner, Dot == std::string::npos ? Type : Type.substr(Dot + 1));
+    return T && T->TypeKind == 'A' ? T->ElementType : std::string();
   }
 
   TSqlValue Evaluate(size_t From, size_t To, TScope& Scope) {
@@ -374,11 +416,50 @@ private:
     } else if (T.Element) {
       TElement& E = ElementOf(*T.Variable, T.Index, true);
       (T.Field.empty() ? E.Value : E.Fields[T.Field]) = V;
+      MarkWritten(*T.Variable);
     } else if (!T.Field.empty()) {
       T.Variable->Fields[T.Field] = V;
     } else {
       T.Variable->Value = V;
     }
+  }
+
+  // The name a bound PL/SQL table goes by among the block's variables: no
+  // name of the source can be it.
+  static std::string TableBindKey(const std::string& BindName) { return ":" + BindName; }
+
+  static TIndex NumberIndex(int64_t N) {
+    TIndex I;
+    I.Number = N;
+    return I;
+  }
+
+  // The collection of the bind at token At when it is a bound PL/SQL table;
+  // nullptr for any other token.
+  TVariable* TableBind(TScope& Scope, size_t At) {
+    if (At >= FEnd || FTokens[At].Kind != tkBind)
+      return nullptr;
+    return Find(Scope, TableBindKey(BindName(FTokens[At])));
+  }
+
+  // A bound PL/SQL table changed: its elements go back to the client.
+  void MarkWritten(const TVariable& V) {
+    if (V.TableBind >= 0)
+      FBinds[static_cast<size_t>(V.TableBind)].Written = true;
+  }
+
+  // The elements of bound table V into its bind, from index 1 on (a gap is
+  // NULL); an index the client's array cannot hold is ORA-06513.
+  void TableBack(const TVariable& V) {
+    TPlSqlBind& B = FBinds[static_cast<size_t>(V.TableBind)];
+    std::vector<TSqlValue> Elements;
+    for (const auto& [Index, E] : V.Elements) {
+      if (Index.Text || Index.Number < 1 || Index.Number > static_cast<int64_t>(B.MaxElements))
+        ThrowOra(6513, "PL/SQL: index for PL/SQL table out of range for host language array");
+      Elements.resize(static_cast<size_t>(Index.Number), TSqlValue::Null());
+      Elements.back() = E.Value;
+    }
+    B.Elements = std::move(Elements);
   }
 
   // The index an expression at [From, To) gives: a number, or text for an
@@ -419,15 +500,19 @@ private:
   TTarget Target(TScope& Scope) {
     TTarget T;
     if (FP < FEnd && FTokens[FP].Kind == tkBind) {
-      T.Bind = FindBind(FTokens[FP++]);
-      return T;
+      T.Variable = TableBind(Scope, FP);
+      if (!T.Variable) {
+        T.Bind = FindBind(FTokens[FP++]);
+        return T;
+      }
+    } else {
+      if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
+        Unexpected();
+      const std::string N = Name(FTokens[FP]);
+      T.Variable = Find(Scope, N);
+      if (!T.Variable)
+        Fail(FP, "PLS-00201: identifier '" + N + "' must be declared");
     }
-    if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
-      Unexpected();
-    const std::string N = Name(FTokens[FP]);
-    T.Variable = Find(Scope, N);
-    if (!T.Variable)
-      Fail(FP, "PLS-00201: identifier '" + N + "' must be declared");
     ++FP;
     if (T.Variable->Collection && IsPunct("(")) {
       const size_t Close = CloseOf(FP);
@@ -512,7 +597,37 @@ private:
       }
       Previous = I;
       const bool AfterDot = I > From && IsPunct(".", I - 1);
+      // An element, an element's field, or a method's value of collection
+      // V named at I; false when the tokens there are none of them.
+      auto CollectionItem = [&](TVariable& V) {
+        size_t End = I + 1;
+        TSqlValue R;
+        if (IsPunct("(", I + 1)) {
+          const size_t Close = CloseOf(I + 1);
+          TTarget E;
+          E.Variable = &V;
+          E.Element = true;
+          E.Index = IndexOf(V, I + 2, Close, Scope);
+          End = Close + 1;
+          if (IsPunct(".", End) && End + 1 < To) {
+            E.Field = Name(FTokens[End + 1]);
+            End += 2;
+          }
+          R = Get(E);
+        } else if (IsPunct(".", I + 1) && I + 2 < To) {
+          R = Method(V, I, End, Scope);
+        } else {
+          Fail(I, "PLS-00382: expression is of wrong type");
+        }
+        Out += Bind(R);
+        I = End - 1;
+        Previous = I;
+      };
       if (T.Kind == tkBind) {
+        if (TVariable* V = TableBind(Scope, I)) {
+          CollectionItem(*V);
+          continue;
+        }
         const size_t Keep = FP;
         FP = I;
         Out += Bind(FBinds[static_cast<size_t>(FindBind(T))].Value);
@@ -562,29 +677,7 @@ private:
           continue;
         }
         if (TVariable* V = Find(Scope, N); V && V->Collection) {
-          // An element, an element's field, or a method's value.
-          size_t End = I + 1;
-          TSqlValue R;
-          if (IsPunct("(", I + 1)) {
-            const size_t Close = CloseOf(I + 1);
-            TTarget E;
-            E.Variable = V;
-            E.Element = true;
-            E.Index = IndexOf(*V, I + 2, Close, Scope);
-            End = Close + 1;
-            if (IsPunct(".", End) && End + 1 < To) {
-              E.Field = Name(FTokens[End + 1]);
-              End += 2;
-            }
-            R = Get(E);
-          } else if (IsPunct(".", I + 1) && I + 2 < To) {
-            R = Method(*V, I, End, Scope);
-          } else {
-            Fail(I, "PLS-00382: expression is of wrong type");
-          }
-          Out += Bind(R);
-          I = End - 1;
-          Previous = I;
+          CollectionItem(*V);
           continue;
         }
         if (TVariable* V = Find(Scope, N)) {
@@ -869,11 +962,19 @@ private:
       if (A && A->To == A->From + 1 &&
           (FTokens[A->From].Kind == tkWord || FTokens[A->From].Kind == tkName))
         Whole = Find(Scope, Name(FTokens[A->From]));
+      else if (A && A->To == A->From + 1)
+        Whole = TableBind(Scope, A->From);
       if (Whole && !Whole->Collection && !Whole->Record)
         Whole = nullptr;
       if (Whole) {
         V = *Whole;
         V.Bind = -1;
+        V.TableBind = -1;
+        // An OUT collection starts empty (a nested table or VARRAY NULL).
+        if (Param.Out && !Param.In && V.Collection) {
+          V.Elements.clear();
+          V.Initialized = V.Collection == 'A';
+        }
         if (Param.Out)
           Wholes.push_back({Whole, Param.Name});
       } else if (A && !Param.Out && Construct(A->From, A->To, Scope, Made)) {
@@ -905,9 +1006,11 @@ private:
     for (const auto& [T, ParamName] : Outs)
       Set(T, Inner.Variables[ParamName].Value);
     for (const auto& [W, ParamName] : Wholes) {
-      const int Bind = W->Bind;
+      const int Bind = W->Bind, Table = W->TableBind;
       *W = Inner.Variables[ParamName];
       W->Bind = Bind;
+      W->TableBind = Table;
+      MarkWritten(*W);
     }
     FRowCount = Callee.FRowCount;
     return Result;
@@ -1028,6 +1131,7 @@ private:
       TVariable Element;
       DeclareOfType(Element, Of, FP, Scope);
       T.RecordElements = Element.Record;
+      T.ElementType = TypeText(Of, FP);
       if (IsWord("NOT"))
         SkipExpression({";"}, {"INDEX"});
       if (IsWord("INDEX")) {
@@ -2071,6 +2175,55 @@ private:
     return true;
   }
 
+  // DBMS_DESCRIBE.DESCRIBE_PROCEDURE(name, reserved1, reserved2, overload,
+  // position, level, argument_name, datatype, default_value, in_out, length,
+  // precision, scale, radix, spare [, include_string_constraints]): the
+  // twelve OUT arguments are index-by tables, variables or bound tables,
+  // filled from index 1 on. Pos is at the "(".
+  void DescribeProcedureCall(size_t At, TScope& Scope) {
+    size_t End = FP;
+    const std::vector<std::pair<size_t, size_t>> Args = ArgumentRanges(FP, End);
+    const auto Wrong = [&](size_t Where) {
+      Fail(Where, "PLS-00306: wrong number or types of arguments in call to 'DESCRIBE_PROCEDURE'");
+    };
+    constexpr size_t FirstTable = 3, Tables = 12;
+    if (Args.size() < FirstTable + Tables || Args.size() > FirstTable + Tables + 1)
+      Wrong(At);
+    std::vector<TVariable*> Out;
+    for (size_t K = FirstTable; K < FirstTable + Tables; ++K) {
+      const auto [From, To] = Args[K];
+      TVariable* V = nullptr;
+      if (To == From + 1)
+        V = FTokens[From].Kind == tkBind ? TableBind(Scope, From)
+            : FTokens[From].Kind == tkWord || FTokens[From].Kind == tkName
+                ? Find(Scope, Name(FTokens[From]))
+                : nullptr;
+      if (!V || V->Collection != 'A')
+        Wrong(From);
+      Out.push_back(V);
+    }
+    const TSqlValue Object = Evaluate(Args[0].first, Args[0].second, Scope);
+    FP = End;
+    Expect(";");
+    const std::vector<TDescribedArgument> Rows =
+        DescribeProcedure(FHost, Object.IsNull() ? std::string() : Object.AsText());
+    for (TVariable* V : Out) {
+      V->Elements.clear();
+      MarkWritten(*V);
+    }
+    for (size_t R = 0; R < Rows.size(); ++R) {
+      const TDescribedArgument& A = Rows[R];
+      const TIndex I = NumberIndex(static_cast<int64_t>(R + 1));
+      const int64_t Numbers[] = {A.Overload,  A.Position, A.Level, 0,
+                                 A.DataType,  A.Default,  A.InOut, A.Length,
+                                 A.Precision, A.Scale,    A.Radix, 0};
+      for (size_t K = 0; K < Tables; ++K)
+        Out[K]->Elements[I].Value =
+            K == 3 ? (A.Name.empty() ? TSqlValue::Null() : TSqlValue::Text(A.Name))
+                   : TSqlValue::Integer(Numbers[K]);
+    }
+  }
+
   void Call(TScope& Scope) {
     const size_t At = FP;
     if (TVariable* C = Find(Scope, Name(FTokens[FP])); C && C->Collection && IsPunct(".", FP + 1)) {
@@ -2124,6 +2277,10 @@ private:
       SignalCall(N, At, FP, End, Scope);
       FP = End;
       Expect(";");
+      return;
+    }
+    if (N == "DBMS_DESCRIBE.DESCRIBE_PROCEDURE" || N == "SYS.DBMS_DESCRIBE.DESCRIBE_PROCEDURE") {
+      DescribeProcedureCall(At, Scope);
       return;
     }
     if (N == "DBMS_SQL.RETURN_RESULT") {
@@ -2256,7 +2413,7 @@ private:
                              FTokens[FP].Kind == tkName)) {
       // An assignment, or a call.
       size_t K = FP + 1;
-      if (IsPunct("(", K) && FTokens[FP].Kind != tkBind)
+      if (IsPunct("(", K) && (FTokens[FP].Kind != tkBind || TableBind(Scope, FP)))
         K = CloseOf(K) + 1;
       while (IsPunct(".", K))
         K += 2;
@@ -2266,9 +2423,10 @@ private:
         const size_t From = FP;
         SkipExpression({";"});
         if (T.Variable && !T.Element && T.Field.empty() &&
-            (T.Variable->Collection || T.Variable->Record))
+            (T.Variable->Collection || T.Variable->Record)) {
           AssignWhole(*T.Variable, From, FP, Scope);
-        else
+          MarkWritten(*T.Variable);
+        } else
           Set(T, Evaluate(From, FP, Scope));
         Expect(";");
       } else if (FTokens[FP].Kind != tkBind) {
@@ -2423,14 +2581,43 @@ static std::string ArgumentRows(TPlSqlHost& Host, const std::string& Text, const
   const std::string PackageValue = Package.empty() ? "NULL" : SqlQuote(Package);
   std::string Sql = "DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Object) +
                     " AND package_name IS " + PackageValue + "; ";
-  auto Argument = [&](const std::string& Argument, size_t Position, const std::string& Type,
-                      const char* InOut, bool Defaulted) {
+  // The rows in order (SEQUENCE); a PL/SQL index-by table's element follows
+  // it on level 1 with its length, or precision and scale, as declared.
+  int Sequence = 0;
+  auto Row = [&](const std::string& Argument, size_t Position, const std::string& DataType,
+                 const char* InOut, bool Defaulted, int Level, const std::string& Declared) {
+    std::string Length = "NULL", Precision = "NULL", Scale = "NULL";
+    const size_t Open = Declared.find('(');
+    if (Open != std::string::npos) {
+      const long First = std::strtol(Declared.c_str() + Open + 1, nullptr, 10);
+      const size_t Comma = Declared.find(',', Open);
+      const long Second =
+          Comma == std::string::npos ? 0 : std::strtol(Declared.c_str() + Comma + 1, nullptr, 10);
+      if (DataType == "NUMBER" || DataType == "FLOAT") {
+        Precision = std::to_string(First);
+        Scale = std::to_string(Second);
+      } else {
+        Length = std::to_string(First);
+      }
+    }
     Sql += "INSERT INTO oraserver_arguments (object_name, package_name, argument_name, position, "
-           "data_type, in_out, defaulted) VALUES (" +
+           "data_type, in_out, defaulted, data_level, sequence, data_length, data_precision, "
+           "data_scale) VALUES (" +
            SqlQuote(Object) + ", " + PackageValue + ", " +
            (Argument.empty() ? "NULL" : SqlQuote(Argument)) + ", " + std::to_string(Position) +
-           ", " + SqlQuote(TypeName(Type)) + ", '" + InOut + "', '" + (Defaulted ? "Y" : "N") +
-           "'); ";
+           ", " + SqlQuote(DataType) + ", '" + InOut + "', '" + (Defaulted ? "Y" : "N") + "', " +
+           std::to_string(Level) + ", " + std::to_string(++Sequence) + ", " + Length + ", " +
+           Precision + ", " + Scale + "); ";
+  };
+  auto Argument = [&](const std::string& Argument, size_t Position, const std::string& Type,
+                      const char* InOut, bool Defaulted) {
+    const std::string Element = Check.TableElementType(Type, Package);
+    if (Element.empty()) {
+      Row(Argument, Position, TypeName(Type), InOut, Defaulted, 0, {});
+      return;
+    }
+    Row(Argument, Position, "PL/SQL TABLE", InOut, Defaulted, 0, {});
+    Row({}, Position, TypeName(Element), InOut, false, 1, Element);
   };
   if (P < Check.End() && Check.Tokens()[P].Upper == "RETURN")
     Argument({}, 0, P + 1 < Check.End() ? Check.Tokens()[P + 1].Upper : "", "OUT", false);

@@ -54,6 +54,12 @@ struct TPlSqlBind {
   std::string Name;
   TSqlValue Value;
   bool Written = false; // the block assigned it: an OUT value
+  // A PL/SQL index-by table the client bound (Value unused): its elements,
+  // index 1 on, as they came and as the block leaves them; the block may
+  // leave at most MaxElements (ORA-06513).
+  bool Table = false;
+  uint32_t MaxElements = 0;
+  std::vector<TSqlValue> Elements = {};
 };
 
 // The binds of a block in the order the client binds them (each name once).

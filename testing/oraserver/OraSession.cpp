@@ -2109,8 +2109,20 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
     if (Run < E.BindRows.size())
       Values = ConvertBinds(C.Binds, E.BindRows[Run], /*PlSql=*/true);
     std::vector<TPlSqlBind> Binds;
-    for (size_t I = 0; I < Names.size(); ++I)
+    for (size_t I = 0; I < Names.size(); ++I) {
       Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
+      // A PL/SQL table: its elements, each as a bind of the table's type.
+      if (I < C.Binds.size() && (C.Binds[I].Flags & BindFlagArray)) {
+        TPlSqlBind& B = Binds.back();
+        B.Table = true;
+        B.MaxElements = C.Binds[I].MaxElements;
+        if (Run < E.BindRows.size() && I < E.BindRows[Run].size()) {
+          const TBindRow& Elements = E.BindRows[Run][I].Elements;
+          B.Elements = ConvertBinds(std::vector<TColumnMeta>(Elements.size(), C.Binds[I]), Elements,
+                                    /*PlSql=*/true);
+        }
+      }
+    }
     const TOraDatabase::TMark Mark = Db().Mark();
     try {
       RunPlSql(Host, C.Sql, Binds);
@@ -2133,9 +2145,18 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
     if (Directions.empty())
       continue;
     Outs.WriteU8(mtRowData);
-    for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I)
-      if (Directions[I] == 48)
+    for (size_t I = 0; I < C.Binds.size() && I < Binds.size(); ++I) {
+      if (Directions[I] != 48)
+        continue;
+      if (!Binds[I].Table) {
         WriteBindValue(Outs, C.Binds[I], Binds[I].Value, {}, {}, 0, 6502);
+        continue;
+      }
+      // A table: its element count, then each element.
+      Outs.WriteUB4(static_cast<uint32_t>(Binds[I].Elements.size()));
+      for (const TSqlValue& Element : Binds[I].Elements)
+        WriteBindValue(Outs, C.Binds[I], Element, {}, {}, 0, 6502);
+    }
   }
   if (!Host.Results.empty()) {
     // Each with an empty key (no bytes); a value that is no open cursor is
@@ -2448,6 +2469,10 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       SendPackets(Broken.Bytes(), 0, nullptr);
       return false;
     }
+    if (Execute && C.Kind != skPlSql &&
+        std::any_of(C.Binds.begin(), C.Binds.end(),
+                    [](const TColumnMeta& M) { return (M.Flags & BindFlagArray) != 0; }))
+      ThrowOra(1484, "arrays can only be bound to PL/SQL statements");
     if (Execute && Scripted && A->ErrorNumber != 0) {
       char Prefix[16];
       snprintf(Prefix, sizeof Prefix, "ORA-%05d: ", A->ErrorNumber);
@@ -2976,7 +3001,8 @@ void TOraSession::HandleDescribe(const TDescribeRequest& D, TTtcWriter& W) {
   for (const TSub& S : Subs) {
     const TResultSet Args =
         Query("SELECT argument_name, position, data_type, in_out FROM oraserver_arguments "
-              "WHERE object_name = ? AND package_name IS ? ORDER BY position",
+              "WHERE object_name = ? AND package_name IS ? AND coalesce(data_level, 0) = 0 "
+              "ORDER BY position",
               {TSqlValue::Text(S.Name),
                S.Package.empty() ? TSqlValue::Null() : TSqlValue::Text(S.Package)});
     W.WriteBytesWithTwoLengths(S.Name.substr(0, S.Name.find(':'))); // an overload's own name

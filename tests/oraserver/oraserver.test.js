@@ -604,6 +604,27 @@ test('opens a REF CURSOR output bind and fetches from it', async () => {
   });
 });
 
+test('takes PL/SQL index-by table binds in and gives them back with their counts', async () => {
+  await withConnection(main, async (conn) => {
+    const r = await conn.execute(
+      'BEGIN :n := :t.COUNT; FOR i IN 1 .. :t.COUNT LOOP :t(i) := :t(i) * 2; END LOOP; ' +
+        ':names(:names.COUNT + 1) := \'end\'; END;',
+      {
+        n: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER },
+        t: { dir: oracledb.BIND_INOUT, type: oracledb.NUMBER, val: [1, 2.5, 4], maxArraySize: 5 },
+        names: { dir: oracledb.BIND_INOUT, type: oracledb.STRING, val: ['a', null],
+          maxArraySize: 3, maxSize: 10 },
+      });
+    assert.strictEqual(r.outBinds.n, 3);
+    assert.deepStrictEqual(r.outBinds.t, [2, 5, 8]);
+    assert.deepStrictEqual(r.outBinds.names, ['a', null, 'end']);
+    // More elements than the client takes back.
+    await assert.rejects(conn.execute('BEGIN FOR i IN 1 .. 3 LOOP :t(i) := i; END LOOP; END;',
+      { t: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER, maxArraySize: 2 } }),
+    { errorNum: 6513 });
+  });
+});
+
 test('reports the failing rows of executeMany in batchErrors and runs the others', async () => {
   await withConnection(main, async (conn) => {
     const r = await conn.executeMany('INSERT INTO people (id, name) VALUES (:1, :2)',

@@ -339,6 +339,110 @@ TEST_F(DirectConnectionTest, SessionBlockReturnsItsOutBinds) {
   }
 }
 
+// PL/SQL index-by tables: the bind metadata marks a table (flags 0x41) with
+// the most elements it takes, its value in the row is the element count and
+// the elements, and an OUT table comes back with its own count. A second run
+// re-executes. A block leaving more elements than the client takes, and a
+// table bound in SQL, fail with the server's errors.
+TEST_F(DirectConnectionTest, PlSqlTablesGoInAndComeBackWithTheirCounts) {
+  TDirectConnection Conn;
+  std::string Request;
+  Conn.SetTrace([&](bool Sent, const std::string& Packet) {
+    if (Sent && Packet.size() > 10 && static_cast<uint8_t>(Packet[4]) == tpData)
+      Request = Packet.substr(10);
+  });
+  Conn.Connect(Address(), "scott", "tiger");
+  TDirectStatement S(&Conn);
+  S.Prepare("BEGIN :n := :t.COUNT; :s := :names(2); :t(1) := :t(1) * 10; :t(:n + 1) := 7; "
+            ":names(1) := NULL; END;");
+  S.Binds().resize(4);
+  auto Bind = [&](size_t I, uint8_t Type, uint32_t MaxSize, uint32_t MaxElements) {
+    TDirectBind& B = S.Binds()[I];
+    B.Type = Type;
+    B.CsForm = Type == owNumber ? 0 : 1;
+    B.MaxSize = MaxSize;
+    B.MaxElements = MaxElements;
+    B.Out = true;
+  };
+  Bind(0, owNumber, 22, 0);
+  Bind(1, owNumber, 22, 5);
+  Bind(2, owVarchar, 40, 0);
+  Bind(3, owVarchar, 40, 3);
+  auto Values = [](std::initializer_list<const char*> Texts) {
+    std::vector<TDirectValue> V;
+    for (const char* T : Texts) {
+      V.emplace_back();
+      V.back().Null = !T;
+      V.back().Bytes = T ? T : "";
+    }
+    return V;
+  };
+  auto Text = [](const TDirectBind& B) {
+    std::string Out;
+    for (const TDirectValue& V : B.Values)
+      Out += (Out.empty() ? "" : ",") + (V.Null ? std::string("null") : V.Bytes);
+    return Out;
+  };
+  struct TRun {
+    std::vector<std::string> Numbers, Names;
+    const char* Count;
+    const char* Second;
+    std::vector<std::string> NumbersOut;
+    const char* NamesOut;
+  };
+  const TRun Runs[] = {
+      {{Number(1), Number(2)}, {"a", "b"}, "2", "b", {Number(10), Number(2), Number(7)}, "null,b"},
+      {{Number(3)}, {"x", "y"}, "1", "y", {Number(30), Number(7)}, "null,y"},
+  };
+  for (const TRun& Run : Runs) {
+    SCOPED_TRACE(Run.Count);
+    S.Binds()[1].Values.clear();
+    for (const std::string& N : Run.Numbers) {
+      S.Binds()[1].Values.emplace_back();
+      S.Binds()[1].Values.back().Null = false;
+      S.Binds()[1].Values.back().Bytes = N;
+    }
+    S.Binds()[3].Values = Values({Run.Names[0].c_str(), Run.Names[1].c_str()});
+    S.Execute();
+    // The table's count and elements, each in the length-prefixed form.
+    std::string Row = std::string("\x01") + static_cast<char>(Run.Numbers.size());
+    for (const std::string& N : Run.Numbers)
+      Row += static_cast<char>(N.size()) + N;
+    EXPECT_NE(Request.find(Row), std::string::npos);
+    EXPECT_EQ(S.Binds()[0].Values[0].Bytes, Number(std::strtoll(Run.Count, nullptr, 10)));
+    EXPECT_EQ(S.Binds()[2].Values[0].Bytes, Run.Second);
+    ASSERT_EQ(S.Binds()[1].Values.size(), Run.NumbersOut.size());
+    for (size_t K = 0; K < Run.NumbersOut.size(); ++K)
+      EXPECT_EQ(S.Binds()[1].Values[K].Bytes, Run.NumbersOut[K]);
+    EXPECT_EQ(Text(S.Binds()[3]), Run.NamesOut);
+  }
+  // The metadata went with the first run: NUMBER, flags, precision and
+  // scale 0, a buffer of 22 bytes, at most five elements.
+  {
+    TDirectStatement Fresh(&Conn);
+    Fresh.Prepare("BEGIN :t(1) := 1; END;");
+    Fresh.Binds().resize(1);
+    Fresh.Binds()[0] = S.Binds()[1];
+    Fresh.Execute();
+    EXPECT_NE(Request.find(std::string("\x02\x41\x00\x00\x01\x16\x01\x05", 8)), std::string::npos);
+  }
+
+  // More elements than the client takes; a table in SQL; the session goes on.
+  TDirectStatement Many(&Conn);
+  Many.Prepare("BEGIN FOR i IN 1 .. 4 LOOP :t(i) := i; END LOOP; END;");
+  Many.Binds().resize(1);
+  Many.Binds()[0] = S.Binds()[1];
+  Many.Binds()[0].MaxElements = 3;
+  Many.Binds()[0].Values.clear();
+  EXPECT_EQ(ErrorOf([&] { Many.Execute(); }), 6513);
+  TDirectStatement Sql(&Conn);
+  Sql.Prepare("SELECT :t FROM dual");
+  Sql.Binds().resize(1);
+  Sql.Binds()[0] = S.Binds()[1];
+  EXPECT_EQ(ErrorOf([&] { Sql.Execute(); }), 1484);
+  EXPECT_EQ(Query(Conn, "SELECT 1 FROM dual").size(), 1u);
+}
+
 // The describe call (function 98) of stored procedures, functions and
 // packages, sent by hand: the reply decoded as "type name:type(argument
 // name:position:level:type number:mode ...) ...", or the server's error.
@@ -738,6 +842,21 @@ TEST_F(DirectConnectionTest, WritesFuzzSeedsWhenAsked) {
     const char Mode = I >= PlSqlFrom ? '\x05' : '\x04'; // field version 13, in one piece
     Write("direct_reply", "reply" + std::to_string(I), std::string(1, Mode) + Replies[I]);
   }
+  // A block whose fourth and seventh binds are PL/SQL tables, as the fuzzer
+  // binds them in its table mode.
+  TDirectStatement Tables(&Conn);
+  Tables.Prepare("BEGIN :a := 1; :b := 2; :c := 'c'; :t(1) := 'x'; :t(2) := NULL; :e := 'e'; "
+                 ":f := 'f'; :u(1) := 'y'; :h := 3; END;");
+  Tables.Binds().resize(8);
+  for (size_t I = 0; I < 8; ++I) {
+    TDirectBind& B = Tables.Binds()[I];
+    B.Type = I < 2 || I == 7 ? owNumber : owVarchar;
+    B.MaxSize = 160;
+    B.MaxElements = I == 3 || I == 6 ? 4 : 0;
+    B.Out = true;
+  }
+  Tables.Execute();
+  Write("direct_reply", "tables", "\x25" + Replies.back());
 
   // LOB operations, each with the shape its target reads (read 0, length 1,
   // chunk size 2, write or trim 3, create 4) and its locator's length.

@@ -403,6 +403,49 @@ TEST_F(DirectOCITest, APlaceholderWithoutABindIsNotAllVariablesBound) {
   Disconnect();
 }
 
+// A PL/SQL table bound with its most elements and the count in one cell:
+// the count's elements go in, the block's come back with their count and
+// indicators. A count beyond the most is refused before anything is sent,
+// and a table of cursors is refused at the bind.
+TEST_F(DirectOCITest, PlSqlTablesBindWithTheirElementCount) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Stmt, "BEGIN :n := :t.COUNT; FOR i IN 1 .. :t.COUNT LOOP :t(i) := "
+                                 ":t(i) + 1; END LOOP; :t(:n + 1) := NULL; END;")),
+            0)
+      << LastText;
+  int32_t N = 0;
+  int32_t Values[4] = {10, 20, 0, 0};
+  sb2 Ind[4] = {0, 0, 0, 0};
+  ub4 Count = 2;
+  OCIBind* B = nullptr;
+  auto* E = static_cast<OCIError*>(Err);
+  ASSERT_EQ(API.OCIBindByName(Stmt, &B, E, T(":n"), 2, &N, sizeof N, SQLT_INT, nullptr, nullptr,
+                              nullptr, 0, nullptr, OCI_DEFAULT),
+            0);
+  ASSERT_EQ(API.OCIBindByName(Stmt, &B, E, T(":t"), 2, Values, sizeof Values[0], SQLT_INT, Ind,
+                              nullptr, nullptr, 4, &Count, OCI_DEFAULT),
+            0);
+  ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  EXPECT_EQ(N, 2);
+  EXPECT_EQ(Count, 3u);
+  EXPECT_EQ(Values[0], 11);
+  EXPECT_EQ(Values[1], 21);
+  EXPECT_EQ(Ind[2], -1);
+
+  Count = 5;
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT)), 6513);
+  EXPECT_EQ(LastText, "ORA-06513: PL/SQL: index for PL/SQL table out of range for host language "
+                      "array\nbind 2: 5 elements in a table of 4");
+  OCIStmt* Cursors[2] = {};
+  EXPECT_EQ(Raised(API.OCIBindByName(Stmt, &B, E, T(":t"), 2, Cursors, sizeof Cursors[0], SQLT_RSET,
+                                     nullptr, nullptr, nullptr, 2, &Count, OCI_DEFAULT)),
+            3001);
+  EXPECT_EQ(Stmt.Free(), 0);
+  Disconnect();
+}
+
 TEST_F(DirectOCITest, StoredProgramsAreDescribedWithTheirArguments) {
   ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
   ASSERT_EQ(Raised(RunInternal(

@@ -333,5 +333,95 @@ TEST(DirectStatementTest, ReplyParsesAndTruncationsFailCleanly) {
   }
 }
 
+// The OUT values of a PL/SQL block with a table held in memory: the table
+// comes with its element count, each element with its length indicator; a
+// count beyond the table's most elements, and every cut of the reply, raise
+// ORA-03106.
+TEST(DirectStatementTest, TableOutBindsReadTheirCountAndElements) {
+  auto Reply = [](uint32_t Count) {
+    TTtcWriter W;
+    W.WriteU8(tmIoVector);
+    W.WriteU8(0);
+    W.WriteUB4(2); // binds (low part)
+    W.WriteUB4(0);
+    W.WriteUB4(1);
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    W.WriteUB4(0);
+    W.WriteU8(48); // the scalar, IN OUT
+    W.WriteU8(16); // the table, OUT
+    W.WriteU8(tmRowData);
+    W.WriteBytes(std::string("\xC1\x04", 2)); // 3
+    W.WriteUB4(0);                            // length indicator
+    W.WriteUB4(Count);
+    for (uint32_t K = 0; K < Count; ++K) {
+      if (K == 1)
+        W.WriteU8(0); // NULL
+      else
+        W.WriteBytes(std::string(1, static_cast<char>('a' + K)));
+      W.WriteUB4(0); // length indicator
+    }
+    W.WriteU8(tmError);
+    for (int I = 0; I < 6; ++I)
+      W.WriteUB4(0);
+    W.WriteUB4(9); // cursor
+    for (int I = 0; I < 21; ++I)
+      W.WriteU8(0);
+    W.WriteUB4(0);
+    W.WriteUB4(1);
+    return W.Bytes();
+  };
+  auto Statement = [](TDirectStatement& St) {
+    St.Prepare("BEGIN :n := :t.COUNT; END;");
+    St.Binds().resize(2);
+    St.Binds()[0].Type = owNumber;
+    St.Binds()[1].MaxElements = 3;
+    St.Binds()[1].MaxSize = 10;
+    St.Binds()[1].Values.resize(3); // replaced by what comes back
+  };
+  {
+    const std::string Bytes = Reply(3);
+    TTtcMemorySource S(Bytes);
+    TTtcReader R(&S);
+    TDirectStatement St(nullptr);
+    Statement(St);
+    St.ProcessReply(R, 13, 32767);
+    EXPECT_TRUE(R.Drained());
+    EXPECT_EQ(St.Binds()[0].Values[0].Bytes, std::string("\xC1\x04", 2));
+    const auto& T = St.Binds()[1].Values;
+    ASSERT_EQ(T.size(), 3u);
+    EXPECT_EQ(T[0].Bytes, "a");
+    EXPECT_TRUE(T[1].Null);
+    EXPECT_EQ(T[2].Bytes, "c");
+  }
+  {
+    const std::string Bytes = Reply(0); // an empty table
+    TTtcMemorySource S(Bytes);
+    TTtcReader R(&S);
+    TDirectStatement St(nullptr);
+    Statement(St);
+    St.ProcessReply(R, 13, 32767);
+    EXPECT_TRUE(St.Binds()[1].Values.empty());
+    EXPECT_TRUE(St.Binds()[1].Returned);
+  }
+  {
+    const std::string Bytes = Reply(4);
+    TTtcMemorySource S(Bytes);
+    TTtcReader R(&S);
+    TDirectStatement St(nullptr);
+    Statement(St);
+    EXPECT_EQ(ErrorOf([&] { St.ProcessReply(R, 13, 32767); }), 3106);
+  }
+  const std::string Bytes = Reply(3);
+  for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) {
+    SCOPED_TRACE(Cut);
+    TTtcMemorySource S(std::string_view(Bytes).substr(0, Cut));
+    TTtcReader R(&S);
+    TDirectStatement St(nullptr);
+    Statement(St);
+    EXPECT_EQ(ErrorOf([&] { St.ProcessReply(R, 13, 32767); }), 3106);
+  }
+}
+
 } // namespace
 } // namespace renovo

@@ -45,6 +45,36 @@ std::string ParamShape(TOCICommand* Cmd) {
   return Text;
 }
 
+// Each parameter in full: NAME:direction:data type/sub type:size, then "="
+// for a default and "[]" for a PL/SQL table.
+std::string ParamDetail(TOCICommand* Cmd) {
+  std::string Text;
+  for (int I = 0; I < Cmd->Params()->Count(); ++I) {
+    auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->GetItems(I));
+    Text += (I ? " " : "") + StringToUtf8(P->GetName()) + ":" +
+            std::to_string(static_cast<int>(P->GetParamType())) + ":" +
+            std::to_string(P->GetDataType()) + "/" + std::to_string(P->GetSubDataType()) + ":" +
+            std::to_string(P->GetSize()) + (P->GetHasDefault() ? "=" : "") +
+            (P->GetTable() ? "[]" : "");
+  }
+  return Text;
+}
+
+// The procedures both ways of describing give alike: the describe call on
+// today's servers, sys.dbms_describe on a server of version 8.0.5.
+const std::pair<const char16_t*, const char*> DescribeCases[] = {
+    {u"sp_f", "RESULT:4:16/115:0 A:1:16/115:0 B:1:16/115:0="},
+    {u"sp_named", "A:1:16/115:0= B:1:16/115:0= C:2:16/115:0"},
+    {u"sp_bool", "N:1:16/115:0 X:2:26/0:0"},
+    {u"sp_dup", "A_B:1:16/115:0 A_B_1:1:16/115:0 R:2:16/115:0"},
+    {u"sp_pkg.put", "A:1:16/115:0 R:2:1/0:0"},
+    {u"sp_pkg.put:2", "A:1:1/0:0 B:1:1/0:0 R:2:1/0:0"},
+    {u"sp_syn", "A:1:16/115:0= B:1:16/115:0= C:2:16/115:0"},
+    {u"sp_types", "RESULT:4:1/0:0 N:3:16/115:0 S:3:1/0:0 D:1:23/0:0 L:2:104/0:0 C:2:39/0:0"},
+    {u"sp_stamps", "T:1:109/0:0 R:2:109/0:0 I:3:113/0:0"},
+    {u"sp_tabs.scale", "F:1:16/115:0 N:1:16/115:0[] R:2:16/115:0[] S:3:1/0:20[]"},
+};
+
 class OraStoredProcTest : public ::testing::Test {
 protected:
   // The release the server reports (empty: its default).
@@ -75,6 +105,16 @@ protected:
              u"FROM dual; RETURN 'r' || N || ' ' || TO_CHAR(D, 'YYYY-MM-DD'); END;",
              u"CREATE OR REPLACE PROCEDURE sp_stamps(T IN TIMESTAMP, R OUT TIMESTAMP, "
              u"I IN OUT INTERVAL DAY TO SECOND) IS BEGIN R := T; I := I; END;",
+             // Index-by tables: N in, R out (as many elements as N), S in
+             // and out.
+             u"CREATE OR REPLACE PACKAGE sp_tabs AS TYPE num_tab IS TABLE OF NUMBER INDEX BY "
+             u"BINARY_INTEGER; TYPE name_tab IS TABLE OF VARCHAR2(20) INDEX BY BINARY_INTEGER; "
+             u"PROCEDURE scale(F IN NUMBER, N IN num_tab, R OUT num_tab, S IN OUT name_tab); "
+             u"END;",
+             u"CREATE OR REPLACE PACKAGE BODY sp_tabs AS PROCEDURE scale(F IN NUMBER, N IN "
+             u"num_tab, R OUT num_tab, S IN OUT name_tab) IS BEGIN FOR i IN 1 .. N.COUNT LOOP "
+             u"R(i) := N(i) * F; END LOOP; FOR i IN 1 .. S.COUNT LOOP S(i) := S(i) || '!'; "
+             u"END LOOP; END; END;",
          })
       NewCommand(Ddl)->Execute();
   }
@@ -98,6 +138,49 @@ protected:
     P->SetIsBound(true);
   }
   static std::string Shape(TOCICommand* Cmd) { return ParamShape(Cmd); }
+
+  // Describes each of DescribeCases and compares its parameters.
+  void DescribeTheCases() {
+    for (const auto& [Name, Expected] : DescribeCases) {
+      SCOPED_TRACE(StringToUtf8(Name));
+      auto Cmd = NewCommand();
+      Cmd->CreateProcCall(Name, true, false);
+      EXPECT_EQ(ParamDetail(Cmd.get()), Expected);
+    }
+  }
+
+  // sp_tabs.scale described and called: three elements of N go in, R comes
+  // back with as many, S's come back changed; then with two.
+  void CallWithTables() {
+    auto Cmd = NewCommand();
+    Cmd->CreateProcCall(u"sp_tabs.scale", true, false);
+    TOraParamDesc* N = Param(Cmd.get(), u"N");
+    TOraParamDesc* R = Param(Cmd.get(), u"R");
+    TOraParamDesc* S = Param(Cmd.get(), u"S");
+    ASSERT_TRUE(N->GetTable() && R->GetTable() && S->GetTable());
+    Assign(Cmd.get(), u"F", Variant(2));
+    R->SetArraySize(5);
+    for (const std::vector<double>& In : {std::vector<double>{1.5, 2, 3}, {4, 5}}) {
+      SCOPED_TRACE(In.size());
+      const int Count = static_cast<int>(In.size());
+      N->SetArraySize(Count);
+      S->SetArraySize(Count);
+      for (int I = 0; I < Count; ++I) {
+        N->SetItemAsFloat(I, In[static_cast<size_t>(I)]);
+        S->SetItemAsString(I, String(1, static_cast<Char>(u'a' + I)));
+      }
+      for (TOraParamDesc* P : {N, S})
+        P->SetIsBound(true);
+      Cmd->CreateProcCall(u"sp_tabs.scale", false, false);
+      Cmd->Execute();
+      ASSERT_EQ(*R->ActualLengthPtr(), In.size());
+      for (int I = 0; I < Count; ++I) {
+        EXPECT_EQ(R->GetItemAsFloat(I), 2 * In[static_cast<size_t>(I)]);
+        EXPECT_EQ(StringToUtf8(S->GetItemAsString(I)), std::string(1, char('a' + I)) + "!");
+      }
+      EXPECT_EQ(*S->ActualLengthPtr(), In.size());
+    }
+  }
 
   std::unique_ptr<TOraDirectSession> Session;
   TObjectPtr<TOCIConnection> Conn;
@@ -199,6 +282,16 @@ TEST_F(OraStoredProcTest, CallTextsAndTheirResults) {
     Cmd->Execute();
     EXPECT_EQ(Param(Cmd.get(), C.OutName)->GetValue(), C.Expected);
   }
+}
+
+TEST_F(OraStoredProcTest, DescribeCallGivesEachProcedureItsParameters) {
+  DescribeTheCases();
+}
+
+// An index-by table IN, OUT and IN OUT through the stored-procedure call in
+// Direct mode.
+TEST_F(OraStoredProcTest, IndexByTablesGoInAndComeBack) {
+  CallWithTables();
 }
 
 // A function's first call text, with its defaulted argument left out, is
@@ -355,10 +448,9 @@ struct TDescribeTable {
   ub4 Skip = 0;
 };
 
-// sys.dbms_describe as a server of version 8.0.5 answers it, for the
-// procedures above: the Direct layer binds no PL/SQL tables, so the block is
-// served here from the table calls made for it. One row per argument:
-// overload, position, level, name, type, default, in/out.
+// sys.dbms_describe answered from the table calls made for it, for an owner
+// the test server does not have: one row per argument (overload, position,
+// level, name, type, default, in/out).
 struct TDbmsDescribeDouble {
   struct TRow {
     ub2 Overload, Position, Level;
@@ -465,57 +557,31 @@ protected:
   std::string ServerRelease() const override { return "8.0.5.0.0"; }
 };
 
-// A server of version 8.0.5 is described through sys.dbms_describe: the
-// same parameters as the describe call gives the others.
-TEST_F(OraStoredProcOldServerTest, DescribesThroughDbmsDescribe) {
+// A server of version 8.0.5 is described through sys.dbms_describe, which
+// the server answers into PL/SQL tables: the same parameters as the describe
+// call gives the others, tables called alike, and the package's errors.
+TEST_F(OraStoredProcOldServerTest, DbmsDescribeGivesTheSameParameters) {
   EXPECT_EQ(Conn->GetOracleVersion(), 8050);
-  TDbmsDescribeDouble::Answers = {
-      {"sp_f", {{0, 0, 0, "", 2, 0, 1}, {0, 1, 0, "A", 2, 0, 0}, {0, 2, 0, "B", 2, 1, 0}}},
-      {"sp_named", {{0, 1, 0, "A", 2, 1, 0}, {0, 2, 0, "B", 2, 1, 0}, {0, 3, 0, "C", 2, 0, 1}}},
-      {"sp_bool", {{0, 1, 0, "N", 2, 0, 0}, {0, 2, 0, "X", 252, 0, 1}}},
-      {"sp_dup", {{0, 1, 0, "A B", 2, 0, 0}, {0, 2, 0, "A_B", 2, 0, 0}, {0, 3, 0, "R", 2, 0, 1}}},
-      {"sp_pkg.put",
-       {{1, 1, 0, "A", 2, 0, 0},
-        {1, 2, 0, "R", 1, 0, 1},
-        {2, 1, 0, "A", 1, 0, 0},
-        {2, 2, 0, "B", 1, 0, 0},
-        {2, 3, 0, "R", 1, 0, 1}}},
-      {"sp_types",
-       {{0, 0, 0, "", 1, 0, 1},
-        {0, 1, 0, "N", 2, 0, 2},
-        {0, 2, 0, "S", 1, 0, 2},
-        {0, 3, 0, "D", 12, 0, 0},
-        {0, 4, 0, "L", 112, 0, 1},
-        {0, 5, 0, "C", 102, 0, 1}}},
-  };
-  // What the describe call gives on the server of today.
-  const std::pair<const char16_t*, const char*> Cases[] = {
-      {u"sp_f", "RESULT:4:16 A:1:16 B:1:16="},
-      {u"sp_named", "A:1:16= B:1:16= C:2:16"},
-      {u"sp_bool", "N:1:16 X:2:26"},
-      {u"sp_dup", "A_B:1:16 A_B_1:1:16 R:2:16"},
-      {u"sp_pkg.put:2", "A:1:1 B:1:1 R:2:1"},
-      {u"sp_pkg.put", "A:1:16 R:2:1"},
-      {u"sp_types", "RESULT:4:1 N:3:16 S:3:1 D:1:23 L:2:104 C:2:39"},
-  };
-  TDbmsDescribeInstalled Double(*Conn->GetOCISvcCtx()->OCI8());
-  for (const auto& [Name, Expected] : Cases) {
+  DescribeTheCases();
+  CallWithTables();
+  const std::pair<const char16_t*, int> Errors[] = {
+      {u"sp_none", 6564}, {u"sp_pkg", 20000}, {u"sp_pkg.nothing", 20001}};
+  auto Cmd = NewCommand();
+  for (const auto& [Name, Code] : Errors) {
     SCOPED_TRACE(StringToUtf8(Name));
-    TDbmsDescribeDouble::Stmt = nullptr;
-    auto Cmd = NewCommand();
-    Cmd->CreateProcCall(Name, true, false);
-    EXPECT_EQ(Shape(Cmd.get()), Expected);
+    try {
+      Cmd->CreateProcCall(Name, true, false);
+      ADD_FAILURE() << "described";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), Code);
+      EXPECT_NE(AnsiUpperCase(E.Message()).find(AnsiUpperCase(Name).substr(0, 6)), String::npos)
+          << StringToUtf8(E.Message());
+    }
   }
-  EXPECT_EQ(TDbmsDescribeDouble::Text,
-            "begin sys.dbms_describe.describe_procedure(:object_name, null, null, :overload, "
-            ":position, :level, :argument, :datatype, :default, :in_out, :length, :precision, "
-            ":scale, :radix, :spare);end;");
-  for (ub4 P = 2; P <= 13; ++P) {
-    SCOPED_TRACE(P);
-    EXPECT_EQ(TDbmsDescribeDouble::Tables[P].Max, 150u);
-  }
-  EXPECT_EQ(TDbmsDescribeDouble::Tables[1].Type, SQLT_STR);
-  EXPECT_EQ(TDbmsDescribeDouble::Tables[5].Type, SQLT_CHR);
+  Cmd->CreateProcCall(u"sp_f", true, false); // the command stays usable
+  Assign(Cmd.get(), u"A", Variant(1));
+  Cmd->Execute();
+  EXPECT_EQ(Param(Cmd.get(), u"RESULT")->GetValue(), Variant(11.0));
 }
 
 // Object, collection and REF arguments: described with their types, bound
@@ -656,14 +722,15 @@ TEST_F(OraStoredProcObjectOldServerTest, ObjectArgumentsThroughDbmsDescribe) {
   const std::vector<TDbmsDescribeDouble::TRow> Rows = {
       {0, 1, 0, "P", 121, 0, 0}, {0, 2, 0, "Q", 121, 0, 1}, {0, 3, 0, "R", 121, 0, 2},
       {0, 4, 0, "N", 123, 0, 2}, {0, 5, 0, "T", 122, 0, 1}, {0, 6, 0, "F", 110, 0, 1}};
-  TDbmsDescribeDouble::Answers = {{"sp_obj", Rows}, {"\"O'B\".sp_obj", Rows}};
-  TDbmsDescribeInstalled Double(*Conn->GetOCISvcCtx()->OCI8());
-  TDbmsDescribeDouble::Stmt = nullptr;
   auto Cmd = NewCommand();
   Cmd->CreateProcCall(u"sp_obj", true, false);
   EXPECT_EQ(Shape(Cmd.get()), "P:1:34 Q:2:34 R:3:34 N:3:36 T:2:37 F:2:35");
   CallAndCheck(Cmd.get());
 
+  // The server knows no owner O'B (sys.dbms_describe fails on it): the
+  // double answers, and the catalogue query gets the name as a literal.
+  TDbmsDescribeDouble::Answers = {{"\"O'B\".sp_obj", Rows}};
+  TDbmsDescribeInstalled Double(*Conn->GetOCISvcCtx()->OCI8());
   TDbmsDescribeDouble::Stmt = nullptr;
   auto Quoted = NewCommand();
   Quoted->CreateProcCall(u"\"O'B\".sp_obj", true, false);
