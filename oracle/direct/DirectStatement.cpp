@@ -330,50 +330,58 @@ bool TDirectStatement::SendsNoValue(size_t Index) const {
 
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
   const uint32_t MaxString = FConn->MaxStringSize();
-  // Without a bind that carries a value no rows go.
-  bool AnyValue = false;
-  for (size_t I = 0; I < FBinds.size(); ++I)
-    AnyValue |= !FBinds[I].Returning && !(SkipOutOnly && SendsNoValue(I));
-  if (!AnyValue)
+  // The binds that carry a value, in the order a row sends them: values
+  // longer than the maximum string size go last (SQL only). Without any no
+  // rows go.
+  std::vector<const TDirectBind*> Order;
+  Order.reserve(FBinds.size());
+  for (int Pass = 0; Pass < 2; ++Pass)
+    for (size_t I = 0; I < FBinds.size(); ++I) {
+      const TDirectBind& B = FBinds[I];
+      if (B.Returning || (SkipOutOnly && SendsNoValue(I)))
+        continue;
+      const bool Long = FKind != dkPlSql && BindBufferSize(B) > MaxString;
+      if ((Pass == 1) == Long)
+        Order.push_back(&B);
+    }
+  if (Order.empty())
     return;
+  // The rows' room at once (a value's length takes a byte, long ones more).
+  size_t Room = Iterations;
+  for (const TDirectBind* B : Order)
+    for (size_t It = 0; It < Iterations && It < B->Values.size(); ++It)
+      Room += B->Values[It].Bytes.size() + 1;
+  W.Reserve(Room);
   for (uint32_t It = 0; It < Iterations; ++It) {
     W.WriteU8(tmRowData);
-    // Values longer than the maximum string size go last (SQL only).
-    for (int Pass = 0; Pass < 2; ++Pass) {
-      for (size_t I = 0; I < FBinds.size(); ++I) {
-        const TDirectBind& B = FBinds[I];
-        if (B.Returning || (SkipOutOnly && SendsNoValue(I)))
-          continue;
-        const bool Long = FKind != dkPlSql && BindBufferSize(B) > MaxString;
-        if ((Pass == 1) != Long)
-          continue;
-        const TDirectValue* V = It < B.Values.size() ? &B.Values[It] : nullptr;
-        const bool Null = !V || V->Null;
-        if (B.Type == owObject) {
-          WriteObjectValue(W, B.TypeOid, Null ? nullptr : &V->Bytes);
-        } else if (B.Type == owCursor) {
-          // How many cursor ids follow (one or none), then the id; no
-          // cursor is written as a count of one byte holding zero.
-          if (Null || V->CursorId == 0) {
-            W.WriteU8(1);
-            W.WriteU8(0);
-          } else {
-            W.WriteUB4(1);
-            W.WriteUB4(V->CursorId);
-          }
-        } else if (B.Type == owRef) {
-          WriteRefValue(W, B.TypeOid, Null ? nullptr : V);
-        } else if (IsLob(B.Type) || B.Type == owBfile) {
-          if (Null) {
-            W.WriteUB4(0);
-          } else {
-            W.WriteBytesWithLength(V->Bytes);
-          }
-        } else if (Null) {
+    for (const TDirectBind* Bind : Order) {
+      const TDirectBind& B = *Bind;
+      const TDirectValue* V = It < B.Values.size() ? &B.Values[It] : nullptr;
+      const bool Null = !V || V->Null;
+      if (B.Type == owObject) {
+        WriteObjectValue(W, B.TypeOid, Null ? nullptr : &V->Bytes);
+      } else if (B.Type == owCursor) {
+        // How many cursor ids follow (one or none), then the id; no
+        // cursor is written as a count of one byte holding zero.
+        if (Null || V->CursorId == 0) {
+          W.WriteU8(1);
           W.WriteU8(0);
         } else {
-          W.WriteBytes(V->Bytes);
+          W.WriteUB4(1);
+          W.WriteUB4(V->CursorId);
         }
+      } else if (B.Type == owRef) {
+        WriteRefValue(W, B.TypeOid, Null ? nullptr : V);
+      } else if (IsLob(B.Type) || B.Type == owBfile) {
+        if (Null) {
+          W.WriteUB4(0);
+        } else {
+          W.WriteBytesWithLength(V->Bytes);
+        }
+      } else if (Null) {
+        W.WriteU8(0);
+      } else {
+        W.WriteBytes(V->Bytes);
       }
     }
   }
