@@ -10,6 +10,7 @@
 #include "oracle/direct/DirectStatement.h"
 
 #include "oracle/direct/DirectConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -472,7 +473,13 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
 void TDirectStatement::SendReExecute(uint32_t Iterations, bool Commit) {
   const bool Query = FKind == dkQuery;
   FRowLimit = FBuffered.size() + (Query ? FPrefetchRows : 0);
-  TTtcWriter W;
+  constexpr size_t KeptRequest = size_t(1) << 20;
+  TTtcWriter& W = FReExecuteRequest;
+  W.Clear();
+  auto Trim = ScopeExit([&] {
+    if (W.Bytes().capacity() > KeptRequest)
+      W = TTtcWriter();
+  });
   FConn->BeginFunction(W, Query ? tfReExecuteAndFetch : tfReExecute);
   W.WriteUB4(FCursorId);
   W.WriteUB4(Query ? FPrefetchRows : Iterations);

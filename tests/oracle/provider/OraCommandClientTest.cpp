@@ -64,6 +64,21 @@ protected:
   static inline TOracleHome* Home = nullptr;
 };
 
+// The LONG value of a parameter as a blob of the given pieces; NULL without
+// any.
+void FillPieces(TOraParamDesc* P, std::initializer_list<std::string> Parts) {
+  auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
+  Blob->Clear();
+  for (const std::string& Part : Parts) {
+    PPieceHeader Piece = nullptr;
+    TBlob::AllocPiece(Piece, static_cast<int>(Part.size()));
+    std::memcpy(PieceData(Piece), Part.data(), Part.size());
+    Piece->Used = static_cast<int32_t>(Part.size());
+    Blob->AppendPiece(Piece);
+  }
+  P->SetItemNull(0, Parts.size() == 0);
+}
+
 // Prepares, binds :id, executes and fetches the five rows of the fake in
 // blocks of 2, then closes; the texts fetched.
 std::vector<std::string> RunQuery(TOCICommand* Cmd) {
@@ -381,19 +396,8 @@ TEST_F(OraCommandClientTest, OCI73LongPiecesByPolling) {
       P->SetDataType(dtBlob);
     }
     // The value of :a in three pieces, of :b in one.
-    auto Fill = [](TOraParamDesc* P, std::initializer_list<std::string> Parts) {
-      auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
-      for (const std::string& Part : Parts) {
-        PPieceHeader Piece = nullptr;
-        TBlob::AllocPiece(Piece, static_cast<int>(Part.size()));
-        std::memcpy(PieceData(Piece), Part.data(), Part.size());
-        Piece->Used = static_cast<int32_t>(Part.size());
-        Blob->AppendPiece(Piece);
-      }
-      P->SetItemNull(0, false);
-    };
-    Fill(A, {"abc", "de", "f"});
-    Fill(B, {"g"});
+    FillPieces(A, {"abc", "de", "f"});
+    FillPieces(B, {"g"});
     TOraParamDesc* Out = nullptr;
     if (Case.WithOutput) {
       Out = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"c"));
@@ -536,16 +540,7 @@ TEST_F(OraCommandClientTest, OCI8LongPiecesByCallbacksAndPolling) {
     auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(Name));
     P->SetParamType(pdInput);
     P->SetDataType(dtBlob);
-    auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
-    Blob->Clear();
-    for (const std::string& Part : Parts) {
-      PPieceHeader Piece = nullptr;
-      TBlob::AllocPiece(Piece, static_cast<int>(Part.size()));
-      std::memcpy(PieceData(Piece), Part.data(), Part.size());
-      Piece->Used = static_cast<int32_t>(Part.size());
-      Blob->AppendPiece(Piece);
-    }
-    P->SetItemNull(0, Parts.size() == 0);
+    FillPieces(P, Parts);
   };
   Fill(u"a", {"abc", "de", "f"});
   Fill(u"b", {"g"});
