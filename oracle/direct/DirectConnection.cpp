@@ -628,9 +628,13 @@ void TDirectConnection::CallLocked(const TTtcWriter& Request,
                                    TCallLimit Limit) {
   if (!FTransport)
     RaiseNotConnected();
+  // Piggybacked calls go first in the same message; without them the
+  // request goes as it is (a batch's message is not copied).
   TTtcWriter Full;
   WritePiggybacks(Full);
-  Full.WriteRaw(Request.Bytes());
+  if (!Full.Bytes().empty())
+    Full.WriteRaw(Request.Bytes());
+  const std::string& Message = Full.Bytes().empty() ? Request.Bytes() : Full.Bytes();
   {
     std::lock_guard<std::mutex> B(FBreakLock);
     FCallRunning = true;
@@ -658,7 +662,7 @@ void TDirectConnection::CallLocked(const TTtcWriter& Request,
   bool TimedOut = false;
   try {
     FReader->Reset();
-    FTransport->SendData(Full.Bytes());
+    FTransport->SendData(Message);
     for (;;) {
       try {
         Reply(*FReader);

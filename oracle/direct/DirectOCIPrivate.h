@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace renovo {
@@ -431,7 +432,7 @@ inline void Put(void* Dest, T Value) {
 // The caller's text in its character set (Csid; 0: the process ANSI code
 // page) and the session's text (UTF-8; UTF-16BE when National).
 std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid);
-std::string CallerToSession(const std::string& Text, bool National, ub2 Csid);
+std::string CallerToSession(std::string_view Text, bool National, ub2 Csid);
 // The most bytes one UTF-16 code unit takes in the caller's set, and whether
 // that set is UTF-16.
 size_t CallerBytesPerUnit(ub2 Csid);

@@ -39,11 +39,18 @@ std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid) {
   return StringToCodePage(CodePageToString(Text, From), To);
 }
 
-std::string CallerToSession(const std::string& Text, bool National, ub2 Csid) {
+void CallerToSession(std::string_view Text, bool National, ub2 Csid, std::string& Out) {
   const uint32_t From = CallerPage(Csid), To = SessionPage(National);
   if (From == To || Text.empty())
-    return Text;
-  return StringToCodePage(CodePageToString(Text, From), To);
+    Out.assign(Text);
+  else
+    Out = StringToCodePage(CodePageToString(std::string(Text), From), To);
+}
+
+std::string CallerToSession(std::string_view Text, bool National, ub2 Csid) {
+  std::string Out;
+  CallerToSession(Text, National, Csid, Out);
+  return Out;
 }
 
 std::string CallerText(bool Utf16, const OraText* P, sb4 Len) {
@@ -677,9 +684,13 @@ size_t TerminatedLength(const uint8_t* P, size_t Size, bool Wide) {
 
 // The wire form of one bind: its type, and the value of each execution from
 // element First on.
-TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
+// Recycled: the values of the bind's last execution, whose room the new
+// ones take (a batch then allocates nothing for its values' slots).
+TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid,
+                     std::vector<TDirectValue>&& Recycled) {
   const ub2 Csid = renovo::DefaultCsid(B.Csid, SvcCsid, B.Utf16);
   TDirectBind W;
+  W.Values = std::move(Recycled);
   W.Out = true; // the caller's buffer gets the value back when the server sends one
   const bool National = B.CsForm == 2;
   switch (B.Type) {
@@ -734,6 +745,7 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.Type = B.Type == SQLT_REF ? owRef : owObject;
     W.CsForm = 0;
     W.TypeOid = ObjectBindTypeOid(B);
+    W.Values.clear();
     // An object's indicator is the instance's (or the one OCIBindObject
     // named); a REF has none but the bind's own.
     for (ub4 I = First; I < First + Count; ++I) {
@@ -751,8 +763,18 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
     W.MaxSize = static_cast<uint32_t>(std::max<sb4>(B.Size, 1)) *
                 (IsTextType(B.Type) ? (National ? 2 : 4) : 1);
   size_t Longest = 0;
+  // The values of the last execution are overwritten in place: their texts'
+  // room is used again.
+  W.Values.resize(Count);
   for (ub4 I = First; I < First + Count; ++I) {
-    TDirectValue V;
+    TDirectValue& V = W.Values[I - First];
+    V.Null = true;
+    V.Bytes.clear();
+    V.LobLength = 0;
+    V.LobChunkSize = 0;
+    V.CursorId = 0;
+    V.CursorColumns.reset();
+    V.TypeOid.clear();
     if (B.DataAtExec) {
       // No in-callback: an OUT-only value, sent as NULL.
       if (B.InCallback)
@@ -760,7 +782,6 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
       if (!V.Null && IsTextType(B.Type))
         V.Bytes = CallerToSession(V.Bytes, National, Csid);
       Longest = std::max(Longest, V.Bytes.size());
-      W.Values.push_back(std::move(V));
       continue;
     }
     const sb2* Ind = BindInd(B, I);
@@ -833,12 +854,12 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid) {
         size_t L = Size;
         if (B.Type == SQLT_STR)
           L = TerminatedLength(P, L, CallerIsUtf16(Csid));
-        V.Bytes = CallerToSession(std::string(reinterpret_cast<const char*>(P), L), National, Csid);
+        CallerToSession(std::string_view(reinterpret_cast<const char*>(P), L), National, Csid,
+                        V.Bytes);
         break;
       }
       }
     }
-    W.Values.push_back(std::move(V));
   }
   // A value given through callbacks is as long as the pieces make it; what a
   // PL/SQL block may give back is held to the block's limit.
@@ -918,6 +939,10 @@ void AdoptCursor(TStmt& H, const TStmt& Owner, const TDirectValue& V) {
 // the executions of elements First to First + Count - 1.
 void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
   std::vector<TDirectBind>& Out = St.Statement->Binds();
+  std::vector<std::vector<TDirectValue>> Recycled;
+  Recycled.reserve(Out.size());
+  for (TDirectBind& Old : Out)
+    Recycled.push_back(std::move(Old.Values));
   Out.clear();
   if (St.Binds.empty())
     return;
@@ -930,18 +955,21 @@ void PrepareBinds(TStmt& St, ub4 First, ub4 Count) {
     if (!B)
       RaiseDirect(SDirectNotAllBound, {static_cast<int>(I + 1), Utf8ToString(Names[I])});
     const bool PlSql = St.Statement->Kind() == dkPlSql;
+    std::vector<TDirectValue> Slots =
+        I < Recycled.size() ? std::move(Recycled[I]) : std::vector<TDirectValue>();
     if (B->MaxElements > 0) {
       // A table sends the elements its count names, whatever the executions.
       const ub4 Elements = *B->CurElements;
       if (Elements > B->MaxElements)
         RaiseDirect(SDirectApiTableElements,
                     {static_cast<int>(I + 1), Elements, static_cast<unsigned>(B->MaxElements)});
-      Out.push_back(WireBind(*B, 0, Elements, PlSql, St.DefaultCsid));
+      Out.push_back(WireBind(*B, 0, Elements, PlSql, St.DefaultCsid, std::move(Slots)));
       Out.back().MaxElements = B->MaxElements;
       continue;
     }
-    Out.push_back(B->Type == SQLT_RSET ? CursorBind(*B, St, static_cast<int>(I + 1))
-                                       : WireBind(*B, First, Count, PlSql, St.DefaultCsid));
+    Out.push_back(B->Type == SQLT_RSET
+                      ? CursorBind(*B, St, static_cast<int>(I + 1))
+                      : WireBind(*B, First, Count, PlSql, St.DefaultCsid, std::move(Slots)));
   }
 }
 
@@ -1247,11 +1275,13 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
         StoreReturnedRows(St, *B, W[I], First, static_cast<int>(I + 1), Cut);
         continue;
       }
+      // A value the server did not send back is the one the caller's buffer
+      // already holds.
+      if (!W[I].Returned)
+        continue;
       if (B->MaxElements > 0) {
         // A table the server sent back: its elements from the first on,
-        // and their count. One only sent in stays as it is.
-        if (!W[I].Returned)
-          continue;
+        // and their count.
         const ub2 Csid = DefaultCsid(B->Csid, St.DefaultCsid, B->Utf16);
         for (ub4 K = 0; K < W[I].Values.size(); ++K)
           if (void* Dest = BindValue(*B, K))

@@ -10,6 +10,7 @@
 #include "oracle/direct/DirectStatement.h"
 
 #include "oracle/direct/DirectConsts.h"
+#include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -363,32 +364,40 @@ void TDirectStatement::WriteBindValue(TTtcWriter& W, const TDirectBind& B, const
 
 void TDirectStatement::WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly) {
   const uint32_t MaxString = FConn->MaxStringSize();
-  // Without a bind that carries a value no rows go.
-  bool AnyValue = false;
-  for (size_t I = 0; I < FBinds.size(); ++I)
-    AnyValue |= !FBinds[I].Returning && !(SkipOutOnly && SendsNoValue(I));
-  if (!AnyValue)
+  // The binds that carry a value, in the order a row sends them: values
+  // longer than the maximum string size go last (SQL only). Without any no
+  // rows go.
+  std::vector<const TDirectBind*> Order;
+  Order.reserve(FBinds.size());
+  for (int Pass = 0; Pass < 2; ++Pass)
+    for (size_t I = 0; I < FBinds.size(); ++I) {
+      const TDirectBind& B = FBinds[I];
+      if (B.Returning || (SkipOutOnly && SendsNoValue(I)))
+        continue;
+      const bool Long = FKind != dkPlSql && BindBufferSize(B) > MaxString;
+      if ((Pass == 1) == Long)
+        Order.push_back(&B);
+    }
+  if (Order.empty())
     return;
+  // The rows' room at once (a value's length takes a byte, long ones more).
+  size_t Room = Iterations;
+  for (const TDirectBind* B : Order)
+    for (size_t It = 0; It < Iterations && It < B->Values.size(); ++It)
+      Room += B->Values[It].Bytes.size() + 1;
+  W.Reserve(Room);
   for (uint32_t It = 0; It < Iterations; ++It) {
     W.WriteU8(tmRowData);
-    // Values longer than the maximum string size go last (SQL only).
-    for (int Pass = 0; Pass < 2; ++Pass) {
-      for (size_t I = 0; I < FBinds.size(); ++I) {
-        const TDirectBind& B = FBinds[I];
-        if (B.Returning || (SkipOutOnly && SendsNoValue(I)))
-          continue;
-        const bool Long = FKind != dkPlSql && BindBufferSize(B) > MaxString;
-        if ((Pass == 1) != Long)
-          continue;
-        if (B.MaxElements > 0) {
-          // A table: its element count, then each element.
-          W.WriteUB4(static_cast<uint32_t>(B.Values.size()));
-          for (const TDirectValue& E : B.Values)
-            WriteBindValue(W, B, &E);
-          continue;
-        }
-        WriteBindValue(W, B, It < B.Values.size() ? &B.Values[It] : nullptr);
+    for (const TDirectBind* Bind : Order) {
+      const TDirectBind& B = *Bind;
+      if (B.MaxElements > 0) {
+        // A table: its element count, then each element.
+        W.WriteUB4(static_cast<uint32_t>(B.Values.size()));
+        for (const TDirectValue& E : B.Values)
+          WriteBindValue(W, B, &E);
+        continue;
       }
+      WriteBindValue(W, B, It < B.Values.size() ? &B.Values[It] : nullptr);
     }
   }
 }
@@ -477,7 +486,13 @@ void TDirectStatement::SendExecute(uint32_t Options, uint32_t Iterations, bool D
 void TDirectStatement::SendReExecute(uint32_t Iterations, bool Commit) {
   const bool Query = FKind == dkQuery;
   FRowLimit = FBuffered.size() + (Query ? FPrefetchRows : 0);
-  TTtcWriter W;
+  constexpr size_t KeptRequest = size_t(1) << 20;
+  TTtcWriter& W = FReExecuteRequest;
+  W.Clear();
+  auto Trim = ScopeExit([&] {
+    if (W.Bytes().capacity() > KeptRequest)
+      W = TTtcWriter();
+  });
   FConn->BeginFunction(W, Query ? tfReExecuteAndFetch : tfReExecute);
   W.WriteUB4(FCursorId);
   W.WriteUB4(Query ? FPrefetchRows : Iterations);

@@ -151,6 +151,9 @@ private:
   std::string FSql;
   TDirectStatementKind FKind = dkOther;
   std::vector<TDirectBind> FBinds;
+  // The re-execution's request, kept for the next: a batch's message then
+  // costs no new memory.
+  TTtcWriter FReExecuteRequest;
   std::vector<TDirectColumn> FColumns;
   std::vector<std::vector<TDirectValue>> FRows;
   std::vector<std::vector<TDirectValue>> FBuffered; // rows received, not handed out

@@ -62,10 +62,10 @@ void ParseTnsHeader(const uint8_t* Header, bool LongLength, uint32_t& Length, ui
   }
 }
 
-std::string BuildTnsPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength) {
-  std::string P;
-  P.reserve(TnsHeaderSize + Body.size());
-  const uint32_t Length = static_cast<uint32_t>(TnsHeaderSize + Body.size());
+// The header of a packet whose body has BodySize bytes, appended to P.
+static void AppendTnsHeader(std::string& P, uint8_t Type, uint8_t Flags, size_t BodySize,
+                            bool LongLength) {
+  const uint32_t Length = static_cast<uint32_t>(TnsHeaderSize + BodySize);
   if (LongLength) {
     PutU32(P, Length);
   } else {
@@ -75,6 +75,12 @@ std::string BuildTnsPacket(uint8_t Type, uint8_t Flags, std::string_view Body, b
   P.push_back(static_cast<char>(Type));
   P.push_back(static_cast<char>(Flags));
   PutU16(P, 0);
+}
+
+std::string BuildTnsPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength) {
+  std::string P;
+  P.reserve(TnsHeaderSize + Body.size());
+  AppendTnsHeader(P, Type, Flags, Body.size(), LongLength);
   P.append(Body);
   return P;
 }
@@ -395,18 +401,29 @@ bool TTnsTransport::Open(const std::string& Descriptor, uint32_t Sdu, std::strin
 
 void TTnsTransport::SendData(std::string_view Payload, uint16_t DataFlags) {
   const size_t Room = FSdu - TnsHeaderSize - 2;
+  // The packets are built in the buffer the last send used, under the turn
+  // to write: a batch's message of many packets costs no new memory. A
+  // buffer grown beyond the usual size is not kept.
+  constexpr size_t KeptBuffer = size_t(1) << 20;
+  TakeWriteTurn(-1);
+  auto Give = ScopeExit([&] {
+    if (FSendBuffer.capacity() > KeptBuffer)
+      std::string().swap(FSendBuffer);
+    GiveWriteTurn();
+  });
+  std::string& Out = FSendBuffer;
+  Out.clear();
+  const size_t Packets = Payload.empty() ? 1 : (Payload.size() + Room - 1) / Room;
+  Out.reserve(Payload.size() + Packets * (TnsHeaderSize + 2));
   size_t Pos = 0;
-  std::string Out;
   do {
     const size_t N = std::min(Room, Payload.size() - Pos);
-    std::string Body;
-    Body.reserve(N + 2);
-    PutU16(Body, DataFlags);
-    Body.append(Payload.substr(Pos, N));
-    Out += BuildTnsPacket(tpData, 0, Body, FLong);
+    AppendTnsHeader(Out, tpData, 0, N + 2, FLong);
+    PutU16(Out, DataFlags);
+    Out.append(Payload.substr(Pos, N));
     Pos += N;
   } while (Pos < Payload.size());
-  Write(Out);
+  WriteLocked(Out, FDeadline, FDeadlineReason);
 }
 
 static std::string MarkerPacket(TTnsMarker Kind, bool LongLength) {

@@ -169,6 +169,7 @@ private:
   String FAbortReason;                      // set by Abort
   uint32_t FSdu = 8192;
   TTnsAccept FAccept;
+  std::string FSendBuffer; // SendData's packets, under the turn to write
 };
 
 } // namespace renovo

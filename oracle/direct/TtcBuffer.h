@@ -85,6 +85,8 @@ class TTtcWriter {
 public:
   const std::string& Bytes() const { return FBuf; }
   void Clear() { FBuf.clear(); }
+  // Room for N more bytes, so that a large message grows in one step.
+  void Reserve(size_t N) { FBuf.reserve(FBuf.size() + N); }
 
   void WriteU8(uint8_t V) { FBuf.push_back(static_cast<char>(V)); }
   void WritePtr(bool Present) { WriteU8(Present ? 1 : 0); }

@@ -689,7 +689,13 @@ void TOraParamDesc::EnsureSize(int Length) {
 }
 
 void TOraParamDesc::WriteAnsiText(int Index, const AnsiString& Value) {
-  const AnsiString Text = GetConvertEOL() ? AddCR(Value) : Value;
+  // The value itself unless line ends are converted: an array's elements
+  // are set one by one, each copy would cost an allocation.
+  const bool Convert = GetConvertEOL();
+  AnsiString Converted;
+  if (Convert)
+    Converted = AddCR(Value);
+  const AnsiString& Text = Convert ? Converted : Value;
   const int Length = static_cast<int>(Text.size());
   EnsureSize(Length);
   uint8_t* E = Element(Index);
@@ -700,7 +706,11 @@ void TOraParamDesc::WriteAnsiText(int Index, const AnsiString& Value) {
 }
 
 void TOraParamDesc::WriteWideText(int Index, const String& Value) {
-  const String Text = GetConvertEOL() ? AddCR(Value) : Value;
+  const bool Convert = GetConvertEOL();
+  String Converted;
+  if (Convert)
+    Converted = AddCR(Value);
+  const String& Text = Convert ? Converted : Value;
   const int Length = static_cast<int>(Text.size());
   EnsureSize(Length);
   auto* E = reinterpret_cast<char16_t*>(Element(Index));

@@ -75,6 +75,13 @@ int32_t ErrorCode = 942;
 std::string ErrorText = "ORA-00942: table or view does not exist";
 // A column of the direct-path column list at List (below).
 int32_t DirPathParamGet(const void* List, uint32_t pos, void** parmdpp);
+// OCI 8 bind handles of a statement, its LONG values at execution and the
+// attributes of a bind (below).
+void* BindOf(void* Stmt, const std::string& Name, uint16_t Dty, uint32_t Mode);
+void StatementGone(const void* Stmt);
+int32_t ExchangeLongs8(void* Stmt, uint32_t Iters, uint32_t RowOff);
+void CountRows8(uint32_t Iters, uint32_t RowOff, uint32_t Mode);
+int32_t BindAttrSet(void* Bind, const void* attributep, uint32_t attr);
 
 // Logs one call; false when this call is the one to fail.
 bool Logged(const std::string& Call) {
@@ -196,6 +203,8 @@ FAKE_EXPORT int32_t FAKE_CALL OCIHandleFree(void* hndlp, uint32_t type) {
     return -2;
   Log += "OCIHandleFree(" + Num(type) + ")\n";
   DirPathHandle(H, type, false);
+  if (type == 4)
+    StatementGone(H);
   std::free(H);
   --LiveHandles;
   return 0;
@@ -240,6 +249,8 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void* trgthndlp, uint32_t htype, void* 
                                          uint32_t size, uint32_t attr, void*) {
   if (htype == 13)
     return SubscrAttrSet(trgthndlp, attributep, size, attr);
+  if (htype == 5)
+    return BindAttrSet(trgthndlp, attributep, attr);
   if (int32_t Result = 0; DirPathAttrSet(trgthndlp, htype, attributep, size, attr, Result))
     return Result;
   std::string Value;
@@ -446,16 +457,18 @@ FAKE_EXPORT int32_t FAKE_CALL OCIStmtPrepare(void*, void*, const unsigned char* 
   return 0;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIBindByName(void*, void** bindpp, void*, const unsigned char* name,
-                                            int32_t namelen, void*, int32_t size, uint16_t dty,
-                                            void*, void*, void*, uint32_t, void*, uint32_t mode) {
+FAKE_EXPORT int32_t FAKE_CALL OCIBindByName(void* stmtp, void** bindpp, void*,
+                                            const unsigned char* name, int32_t namelen, void*,
+                                            int32_t size, uint16_t dty, void*, void*, void*,
+                                            uint32_t, void*, uint32_t mode) {
   if (!LoggedStatement(
           "OCIBindByName(" +
           std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(namelen)) + "," +
           Num(dty) + "," + Num(static_cast<uint32_t>(size)) + "," + Num(mode) + ")"))
     return -1;
-  static THandle Bind = {5};
-  *bindpp = &Bind;
+  *bindpp =
+      BindOf(stmtp, std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(namelen)),
+             dty, mode);
   return 0;
 }
 
@@ -467,11 +480,15 @@ FAKE_EXPORT int32_t FAKE_CALL OCIBindArrayOfStruct(void*, void*, uint32_t pvskip
              : -1;
 }
 
-FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void*, void*, uint32_t iters, uint32_t rowoff,
-                                             void*, void*, uint32_t mode) {
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void* stmtp, void*, uint32_t iters,
+                                             uint32_t rowoff, void*, void*, uint32_t mode) {
   if (!LoggedStatement("OCIStmtExecute(" + Num(iters) + "," + Num(rowoff) + "," + Num(mode) + ")"))
     return -1;
-  return ExecuteQuery8(iters, mode);
+  if (const int32_t Longs = ExchangeLongs8(stmtp, iters, rowoff))
+    return Longs;
+  const int32_t Status = ExecuteQuery8(iters, mode);
+  CountRows8(iters, rowoff, mode);
+  return Status;
 }
 
 // The OCI 7.3 row-by-row fetch of a LONG column in pieces
@@ -917,6 +934,7 @@ FAKE_EXPORT int32_t FAKE_CALL OCIStmtRelease(void* stmtp, void*, const unsigned 
     return -2;
   if (!Logged("OCIStmtRelease(" + Num(mode) + ")"))
     return -1;
+  StatementGone(H);
   std::free(H);
   --LiveHandles;
   return 0;
@@ -1752,5 +1770,305 @@ FAKE_EXPORT int32_t FAKE_CALL OCIDirPathFinish(void*, void*) {
 FAKE_EXPORT int32_t FAKE_CALL OCIDirPathAbort(void*, void*) {
   Log += "OCIDirPathAbort()\n";
   Dp.Loaded.clear();
+  return 0;
+}
+
+// OCI 8 binds and LONG values at execution. Each bind of a statement is a
+// handle of its own, kept per name until the statement is freed. A bind made
+// for data at execution (mode 2) takes its value in pieces when the
+// statement runs: through the callbacks OCIBindDynamic registered, or, when
+// FakeOciSetLongBinds asks for polling, by answering OCI_NEED_DATA (99) and
+// naming the bind, its direction and the piece wanted through
+// OCIStmtGetPieceInfo until every value is done. The binds named by
+// FakeOciSetLongBinds are outputs receiving its value (nullptr: NULL) in
+// pieces of at most 5 bytes; the others are inputs. Input values go first,
+// every row's in turn, then the outputs. Each piece is logged as
+// "in(NAME,ITER,PIECE,DATA)" or "out(NAME,ITER,PIECE,DATA)"; DATA is "nil"
+// for a nil buffer of length 0 and "null" for a NULL indicator. A bind's
+// character-set and size attributes are logged as numbers.
+namespace {
+using TFakeInBind = int32_t(FAKE_CALL*)(void*, void*, uint32_t, uint32_t, void**, uint32_t*,
+                                        uint8_t*, void**);
+using TFakeOutBind = int32_t(FAKE_CALL*)(void*, void*, uint32_t, uint32_t, void**, uint32_t**,
+                                         uint8_t*, void**, uint16_t**);
+struct TFakeBind {
+  uint32_t Type = 5;
+  std::string Name;
+  uint16_t Dty = 0;
+  uint32_t Mode = 0;
+  void* InContext = nullptr;
+  TFakeInBind In = nullptr;
+  void* OutContext = nullptr;
+  TFakeOutBind Out = nullptr;
+};
+std::map<const void*, std::vector<std::unique_ptr<TFakeBind>>> Binds;
+constexpr uint32_t DataAtExec = 2;
+constexpr int32_t NeedData = 99;
+constexpr int32_t CallbackContinue = -24200;
+constexpr uint8_t OnePiece = 0, FirstPiece = 1, NextPiece = 2, LastPiece = 3;
+constexpr size_t LongOutPiece = 5;
+
+bool LongPolling = false;
+std::string LongOutName;
+bool LongOutNull = true;
+std::string LongOutValue;
+
+// One value the library asks for.
+struct TLongRequest {
+  TFakeBind* Bind;
+  uint32_t Iter;
+  bool Out;
+};
+// The polling exchange under way: the requests, the one asked for, the
+// piece asked and the place the last OCIStmtSetPieceInfo gave.
+struct TLongExchange {
+  const void* Stmt = nullptr;
+  std::vector<TLongRequest> Requests;
+  size_t At = 0;
+  uint8_t Asked = FirstPiece;
+  std::string Left; // output bytes not yet handed out
+  const void* Buffer = nullptr;
+  uint32_t* Length = nullptr;
+  const void* Indicator = nullptr;
+  uint8_t Piece = 0;
+} Exchange;
+
+void* BindOf(void* Stmt, const std::string& Name, uint16_t Dty, uint32_t Mode) {
+  auto& List = Binds[Stmt];
+  auto It = std::find_if(List.begin(), List.end(), [&](const auto& B) { return B->Name == Name; });
+  if (It == List.end()) {
+    List.push_back(std::make_unique<TFakeBind>());
+    It = std::prev(List.end());
+  }
+  TFakeBind& B = **It;
+  B.Name = Name;
+  B.Dty = Dty;
+  B.Mode = Mode;
+  B.In = nullptr;
+  B.Out = nullptr;
+  return &B;
+}
+
+void StatementGone(const void* Stmt) {
+  Binds.erase(Stmt);
+  if (Exchange.Stmt == Stmt)
+    Exchange = TLongExchange();
+}
+
+std::string PieceText(const void* Buffer, uint32_t Length, const void* Indicator) {
+  if (Indicator && *static_cast<const int16_t*>(Indicator) == -1)
+    return "null";
+  if (!Buffer)
+    return Length == 0 ? "nil" : "nil!" + Num(Length);
+  return std::string(static_cast<const char*>(Buffer), Length);
+}
+void LogPiece(const TLongRequest& R, uint8_t Piece, const std::string& Data) {
+  Log += (R.Out ? "out(" : "in(") + R.Bind->Name + "," + Num(R.Iter) + "," + Num(Piece) + "," +
+         Data + ")\n";
+}
+// Hands out the next output bytes into Buffer (room Length), with the
+// indicator; true when the value is done.
+bool GiveOut(const TLongRequest& R, uint8_t Piece, void* Buffer, uint32_t* Length,
+             void* Indicator) {
+  const size_t N = std::min<size_t>({*Length, LongOutPiece, Exchange.Left.size()});
+  if (N > 0)
+    std::memcpy(Buffer, Exchange.Left.data(), N);
+  *Length = static_cast<uint32_t>(N);
+  if (Indicator)
+    *static_cast<int16_t*>(Indicator) = LongOutNull ? -1 : 0;
+  LogPiece(R, Piece, LongOutNull ? "null" : Exchange.Left.substr(0, N));
+  Exchange.Left.erase(0, N);
+  return Exchange.Left.empty();
+}
+
+// The values a statement's binds for data at execution take, in the order
+// asked for.
+std::vector<TLongRequest> LongRequests(const void* Stmt, uint32_t Iters, uint32_t RowOff) {
+  std::vector<TLongRequest> Result;
+  const auto Found = Binds.find(Stmt);
+  if (Found == Binds.end())
+    return Result;
+  for (const bool Out : {false, true})
+    for (uint32_t Iter = RowOff; Iter < std::max(Iters, RowOff + 1); ++Iter)
+      for (const auto& B : Found->second)
+        if ((B->Mode & DataAtExec) && (B->Name == LongOutName) == Out)
+          Result.push_back({B.get(), Iter, Out});
+  return Result;
+}
+
+// Every value through the bind callbacks; -1 when a callback fails.
+int32_t CallBack(const std::vector<TLongRequest>& Requests) {
+  for (const TLongRequest& R : Requests) {
+    TFakeBind& B = *R.Bind;
+    if (!R.Out) {
+      if (!B.In)
+        return -1;
+      for (uint8_t Asked = FirstPiece;; Asked = NextPiece) {
+        void* Buffer = nullptr;
+        uint32_t Length = 0;
+        uint8_t Piece = Asked;
+        void* Indicator = nullptr;
+        if (B.In(B.InContext, &B, R.Iter, 0, &Buffer, &Length, &Piece, &Indicator) !=
+            CallbackContinue)
+          return -1;
+        LogPiece(R, Piece, PieceText(Buffer, Length, Indicator));
+        if (Piece == LastPiece || Piece == OnePiece)
+          break;
+      }
+      continue;
+    }
+    if (!B.Out)
+      return -1;
+    Exchange.Left = LongOutNull ? std::string() : LongOutValue;
+    for (bool First = true;; First = false) {
+      const bool Ends = Exchange.Left.size() <= LongOutPiece;
+      uint8_t Piece = Ends ? (First ? OnePiece : LastPiece) : (First ? FirstPiece : NextPiece);
+      const uint8_t Given = Piece;
+      void* Buffer = nullptr;
+      uint32_t* Length = nullptr;
+      void* Indicator = nullptr;
+      uint16_t* ReturnCode = nullptr;
+      if (B.Out(B.OutContext, &B, R.Iter, 0, &Buffer, &Length, &Piece, &Indicator, &ReturnCode) !=
+              CallbackContinue ||
+          !Length)
+        return -1;
+      if (ReturnCode)
+        *ReturnCode = 0;
+      if (GiveOut(R, Given, Buffer, Length, Indicator))
+        break;
+    }
+  }
+  return 0;
+}
+
+// The next request after a piece came or went; the status to answer.
+int32_t NextRequest(bool ValueDone) {
+  if (ValueDone) {
+    ++Exchange.At;
+    Exchange.Asked = FirstPiece;
+    if (Exchange.At < Exchange.Requests.size() && Exchange.Requests[Exchange.At].Out)
+      Exchange.Left = LongOutNull ? std::string() : LongOutValue;
+  } else {
+    Exchange.Asked = NextPiece;
+  }
+  Exchange.Buffer = nullptr;
+  Exchange.Length = nullptr;
+  if (Exchange.At < Exchange.Requests.size())
+    return NeedData;
+  Exchange = TLongExchange();
+  return 0;
+}
+
+int32_t ExchangeLongs8(void* Stmt, uint32_t Iters, uint32_t RowOff) {
+  if (Exchange.Stmt == Stmt && Exchange.At < Exchange.Requests.size()) {
+    // The piece the caller placed since the library asked.
+    const TLongRequest& R = Exchange.Requests[Exchange.At];
+    if (!Exchange.Length) { // nothing placed: the exchange is given up
+      Exchange = TLongExchange();
+      return -1;
+    }
+    if (!R.Out) {
+      LogPiece(R, Exchange.Piece, PieceText(Exchange.Buffer, *Exchange.Length, nullptr));
+      return NextRequest(Exchange.Piece == LastPiece || Exchange.Piece == OnePiece);
+    }
+    const bool Done = GiveOut(R, Exchange.Asked, const_cast<void*>(Exchange.Buffer),
+                              Exchange.Length, const_cast<void*>(Exchange.Indicator));
+    return NextRequest(Done);
+  }
+  std::vector<TLongRequest> Requests = LongRequests(Stmt, Iters, RowOff);
+  if (Requests.empty())
+    return 0;
+  if (!LongPolling)
+    return CallBack(Requests);
+  Exchange = TLongExchange();
+  Exchange.Stmt = Stmt;
+  Exchange.Requests = std::move(Requests);
+  if (Exchange.Requests[0].Out)
+    Exchange.Left = LongOutNull ? std::string() : LongOutValue;
+  return NeedData;
+}
+
+// A statement other than a query processes a row an iteration; a block one.
+void CountRows8(uint32_t Iters, uint32_t RowOff, uint32_t Mode) {
+  constexpr uint32_t DescribeOnly = 0x10;
+  const uint16_t Type = StatementType(LastText);
+  if (Mode & DescribeOnly)
+    return;
+  if (Type == 4)
+    RowCount = Iters > RowOff ? Iters - RowOff : 0;
+  else if (Type == 8)
+    RowCount = 1;
+}
+
+int32_t BindAttrSet(void* Bind, const void* attributep, uint32_t attr) {
+  auto* B = static_cast<TFakeBind*>(Bind);
+  if (!B || B->Type != 5)
+    return -2;
+  int32_t V = 0;
+  if (attr == 32) // charset form
+    V = *static_cast<const uint8_t*>(attributep);
+  else if (attr == 31) // charset id
+    V = *static_cast<const uint16_t*>(attributep);
+  else // sizes
+    std::memcpy(&V, attributep, 4);
+  return LoggedStatement("OCIAttrSet(5," + Num(attr) + "," + B->Name + "," + std::to_string(V) +
+                         ")")
+             ? 0
+             : -1;
+}
+} // namespace
+
+// Polling: 1 to ask for the values by OCI_NEED_DATA although callbacks are
+// registered. OutName: the output bind (nullptr: none); OutValue its value.
+FAKE_EXPORT void FAKE_CALL FakeOciSetLongBinds(int Polling, const char* OutName,
+                                               const char* OutValue) {
+  LongPolling = Polling != 0;
+  LongOutName = OutName ? OutName : "";
+  LongOutNull = OutValue == nullptr;
+  LongOutValue = OutValue ? OutValue : "";
+  Exchange = TLongExchange();
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIBindDynamic(void* bindp, void*, void* ictxp, TFakeInBind icbfp,
+                                             void* octxp, TFakeOutBind ocbfp) {
+  auto* B = static_cast<TFakeBind*>(bindp);
+  if (!B || B->Type != 5 || !LoggedStatement("OCIBindDynamic(" + B->Name + ")"))
+    return -1;
+  B->InContext = ictxp;
+  B->In = icbfp;
+  B->OutContext = octxp;
+  B->Out = ocbfp;
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtGetPieceInfo(void* stmtp, void*, void** hndlpp,
+                                                  uint32_t* typep, uint8_t* in_outp,
+                                                  uint32_t* iterp, uint32_t* idxp,
+                                                  uint8_t* piecep) {
+  if (Exchange.Stmt != stmtp || Exchange.At >= Exchange.Requests.size())
+    return -1;
+  const TLongRequest& R = Exchange.Requests[Exchange.At];
+  if (!LoggedStatement("OCIStmtGetPieceInfo(" + R.Bind->Name + "," + Num(Exchange.Asked) + ")"))
+    return -1;
+  *hndlpp = R.Bind;
+  *typep = 5;
+  *in_outp = R.Out ? 2 : 1;
+  *iterp = R.Iter;
+  *idxp = 0;
+  *piecep = Exchange.Asked;
+  return 0;
+}
+
+FAKE_EXPORT int32_t FAKE_CALL OCIStmtSetPieceInfo(void* hndlp, uint32_t type, void*,
+                                                  const void* bufp, uint32_t* alenp, uint8_t piece,
+                                                  const void* indp, uint16_t*) {
+  if (Exchange.At >= Exchange.Requests.size() || type != 5 ||
+      hndlp != Exchange.Requests[Exchange.At].Bind || !alenp ||
+      !LoggedStatement("OCIStmtSetPieceInfo(" + Num(*alenp) + "," + Num(piece) + ")"))
+    return -1;
+  Exchange.Buffer = bufp;
+  Exchange.Length = alenp;
+  Exchange.Indicator = indp;
+  Exchange.Piece = piece;
   return 0;
 }

@@ -243,7 +243,7 @@ TEST_F(OraHomeUniTest, TableGroupsByVersionAndRelease) {
   int Linked = 0;
   for (int I = 0; I < TOCI8API::EntryCount(); ++I)
     Linked += API->EntryLinked(I);
-  EXPECT_EQ(Linked, 51); // the fake's 49 exports, two of them in two views
+  EXPECT_EQ(Linked, 54); // the fake's 52 exports, two of them in two views
   H->Release();
   EXPECT_FALSE(API->Inited());
   EXPECT_TRUE(IsOCIStub(API->OCIEnvCreate));

@@ -1,8 +1,9 @@
 // Tests of the Oracle command over a client home: the fake client library
 // logs the statement calls and fails the one asked for. The OCI 7.3 call
 // style (open, parse, bind, execute, define, fetch, cancel and close of a
-// cursor data area) with a failure at each of its calls, and the semicolon
-// a client library refuses after a plain statement.
+// cursor data area) with a failure at each of its calls, the semicolon a
+// client library refuses after a plain statement, LONG values in pieces on
+// both call styles and the size attributes of text binds.
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypes.h"
@@ -62,6 +63,21 @@ protected:
   static inline TFakeClientLibrary* Fake = nullptr;
   static inline TOracleHome* Home = nullptr;
 };
+
+// The LONG value of a parameter as a blob of the given pieces; NULL without
+// any.
+void FillPieces(TOraParamDesc* P, std::initializer_list<std::string> Parts) {
+  auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
+  Blob->Clear();
+  for (const std::string& Part : Parts) {
+    PPieceHeader Piece = nullptr;
+    TBlob::AllocPiece(Piece, static_cast<int>(Part.size()));
+    std::memcpy(PieceData(Piece), Part.data(), Part.size());
+    Piece->Used = static_cast<int32_t>(Part.size());
+    Blob->AppendPiece(Piece);
+  }
+  P->SetItemNull(0, Parts.size() == 0);
+}
 
 // Prepares, binds :id, executes and fetches the five rows of the fake in
 // blocks of 2, then closes; the texts fetched.
@@ -380,19 +396,8 @@ TEST_F(OraCommandClientTest, OCI73LongPiecesByPolling) {
       P->SetDataType(dtBlob);
     }
     // The value of :a in three pieces, of :b in one.
-    auto Fill = [](TOraParamDesc* P, std::initializer_list<std::string> Parts) {
-      auto* Blob = dynamic_cast<TBlob*>(P->EnsureItemObject(0));
-      for (const std::string& Part : Parts) {
-        PPieceHeader Piece = nullptr;
-        TBlob::AllocPiece(Piece, static_cast<int>(Part.size()));
-        std::memcpy(PieceData(Piece), Part.data(), Part.size());
-        Piece->Used = static_cast<int32_t>(Part.size());
-        Blob->AppendPiece(Piece);
-      }
-      P->SetItemNull(0, false);
-    };
-    Fill(A, {"abc", "de", "f"});
-    Fill(B, {"g"});
+    FillPieces(A, {"abc", "de", "f"});
+    FillPieces(B, {"g"});
     TOraParamDesc* Out = nullptr;
     if (Case.WithOutput) {
       Out = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"c"));
@@ -479,6 +484,151 @@ TEST_F(OraCommandClientTest, ForceUnprepareEndsTheNextExecution) {
     Fake->Reset(0);
     EXPECT_FALSE(Cmd->GetPrepared());
     EXPECT_FALSE(Cmd->ForceUnprepare());
+  }
+}
+
+// The log lines that begin with one of Prefixes, in order.
+std::vector<std::string> LoggedWith(const TFakeClientLibrary& Library,
+                                    std::initializer_list<const char*> Prefixes) {
+  std::vector<std::string> Lines;
+  for (const std::string& Line : Library.Log())
+    for (const char* Prefix : Prefixes)
+      if (Line.rfind(Prefix, 0) == 0)
+        Lines.push_back(Line);
+  return Lines;
+}
+
+// LONG values in pieces on the OCI 8 path, through the dynamic-bind
+// callbacks and through the polling exchange (OCI_NEED_DATA): an input of
+// three pieces goes as first, next and last, one of a single piece as last
+// at once, an empty one as a nil buffer of length 0 (by polling an empty last
+// piece); the output arrives in pieces and reads back whole, NULL as NULL.
+// By polling, a failure at each call of the exchange leaves the command
+// reusable and no handle behind.
+TEST_F(OraCommandClientTest, OCI8LongPiecesByCallbacksAndPolling) {
+  const std::vector<std::string> InCallbacks = {"in(a,0,1,abc)", "in(a,0,2,de)", "in(a,0,3,f)",
+                                                "in(b,0,3,g)", "in(e,0,3,nil)"};
+  std::vector<std::string> InPolled = InCallbacks;
+  InPolled.back() = "in(e,0,3,)";
+  struct TCase {
+    const char* Name;
+    bool Polling;
+    const char* Out; // nullptr: NULL
+    std::vector<std::string> OutPieces;
+  } Cases[] = {
+      {"callbacks, three pieces out",
+       false,
+       "hello world!",
+       {"out(o,0,1,hello)", "out(o,0,2, worl)", "out(o,0,3,d!)"}},
+      {"callbacks, one piece out", false, "hi", {"out(o,0,0,hi)"}},
+      {"callbacks, NULL out", false, nullptr, {"out(o,0,0,null)"}},
+      {"polling, three pieces out",
+       true,
+       "hello world!",
+       {"out(o,0,1,hello)", "out(o,0,2, worl)", "out(o,0,2,d!)"}},
+      {"polling, one piece out", true, "hi", {"out(o,0,1,hi)"}},
+      {"polling, NULL out", true, nullptr, {"out(o,0,1,null)"}},
+  };
+  auto Restore = ScopeExit([] {
+    Fake->Control<void (*)(int, const char*, const char*)>("FakeOciSetLongBinds")(0, nullptr,
+                                                                                  nullptr);
+  });
+  auto C = Connect(false);
+  ASSERT_EQ(C->OCICallStyle(), OCI80);
+  auto Cmd = NewCommand(C.get(), u"BEGIN :o := :a || :b || :e; END;");
+  auto Fill = [&](const char16_t* Name, std::initializer_list<std::string> Parts) {
+    auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(Name));
+    P->SetParamType(pdInput);
+    P->SetDataType(dtBlob);
+    FillPieces(P, Parts);
+  };
+  Fill(u"a", {"abc", "de", "f"});
+  Fill(u"b", {"g"});
+  Fill(u"e", {});
+  auto* Out = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(u"o"));
+  Out->SetParamType(pdOutput);
+  Out->SetDataType(dtBlob);
+  const int Live = Fake->Live();
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Fake->Control<void (*)(int, const char*, const char*)>("FakeOciSetLongBinds")(Case.Polling, "o",
+                                                                                  Case.Out);
+    Fake->Reset(0);
+    Cmd->Execute();
+    std::vector<std::string> Expected = Case.Polling ? InPolled : InCallbacks;
+    Expected.insert(Expected.end(), Case.OutPieces.begin(), Case.OutPieces.end());
+    EXPECT_EQ(LoggedWith(*Fake, {"in(", "out("}), Expected);
+    EXPECT_EQ(Out->GetItemNull(0), Case.Out == nullptr);
+    EXPECT_EQ(std::string(Out->GetAsBlobRef()->AsAnsiString()), Case.Out ? Case.Out : "");
+    EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+    EXPECT_EQ(Fake->Live(), Live);
+    if (!Case.Polling)
+      continue;
+    const int Calls = Fake->Control<int (*)()>("FakeOciCalls")();
+    for (int K = 1; K <= Calls; ++K) {
+      SCOPED_TRACE(K);
+      Fake->Reset(K);
+      EXPECT_THROW(Cmd->Execute(), EOraError);
+      EXPECT_EQ(Cmd->GetCursorState(), csInactive);
+      EXPECT_EQ(Fake->Live(), Live);
+      Fake->Reset(0);
+      Cmd->Execute();
+      EXPECT_EQ(LoggedWith(*Fake, {"in(", "out("}), Expected);
+      EXPECT_EQ(std::string(Out->GetAsBlobRef()->AsAnsiString()), Case.Out ? Case.Out : "");
+    }
+  }
+  C->Disconnect();
+}
+
+// The size attributes of text binds on a client home: OCI_ATTR_MAXDATA_SIZE
+// for every text kind (three bytes a character for an input, the element
+// less its terminator otherwise), OCI_ATTR_MAXCHAR_SIZE for a non-empty
+// input when client and server know it (not servers 9.2.0.6 to 10).
+TEST_F(OraCommandClientTest, SizeAttributesOfTextBinds) {
+  struct TCase {
+    const char* Banner;
+    std::vector<std::string> Sizes;
+  } Cases[] = {
+      {"Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production",
+       {"OCIAttrSet(5,33,o,10)", "OCIAttrSet(5,33,i,9)", "OCIAttrSet(5,163,i,3)",
+        "OCIAttrSet(5,33,f,9)", "OCIAttrSet(5,163,f,3)", "OCIAttrSet(5,33,w,9)",
+        "OCIAttrSet(5,163,w,3)", "OCIAttrSet(5,33,z,2)", "OCIAttrSet(5,33,l,65535)",
+        "OCIAttrSet(5,163,l,30000)", "OCIAttrSet(5,33,x,10)", "OCIAttrSet(5,33,u,10)"}},
+      {"Oracle9i Enterprise Edition Release 9.2.0.6.0 - Production",
+       {"OCIAttrSet(5,33,o,10)", "OCIAttrSet(5,33,i,9)", "OCIAttrSet(5,33,f,9)",
+        "OCIAttrSet(5,33,w,9)", "OCIAttrSet(5,33,z,2)", "OCIAttrSet(5,33,l,65535)",
+        "OCIAttrSet(5,33,x,10)", "OCIAttrSet(5,33,u,10)"}},
+  };
+  auto RestoreBanner = ScopeExit([] {
+    Fake->Control<void (*)(const char*)>("FakeOciSetBanner")(
+        "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production");
+  });
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Banner);
+    Fake->Control<void (*)(const char*)>("FakeOciSetBanner")(Case.Banner);
+    auto C = Connect(false);
+    auto Cmd = NewCommand(C.get(), u"BEGIN :o := :i || :f || :w || :z || :l || :n; :x := :x; "
+                                   u":u := :o; END;");
+    auto Set = [&](const char16_t* Name, TParamDirection Direction, uint16_t Type, int Size) {
+      auto* P = static_cast<TOraParamDesc*>(Cmd->Params()->FindParam(Name));
+      P->SetParamType(Direction);
+      P->SetDataType(Type);
+      P->SetSize(Size);
+      return P;
+    };
+    Set(u"i", pdInput, dtAStr, 10)->SetItemAsAnsiString(0, AnsiString("abc"));
+    Set(u"f", pdInput, odtCharFixed, 10)->SetItemAsAnsiString(0, AnsiString("abc"));
+    Set(u"w", pdInput, dtWStr, 10)->SetItemAsWideString(0, u"abc");
+    Set(u"z", pdInput, dtAStr, 10)->SetItemAsAnsiString(0, AnsiString(""));
+    Set(u"l", pdInput, dtAStr, 30000)->SetItemAsAnsiString(0, AnsiString(std::string(30000, 'x')));
+    Set(u"n", pdInput, dtInt32, 0)->SetItemAsInteger(0, 1);
+    Set(u"o", pdOutput, dtAStr, 10);
+    Set(u"x", pdInputOutput, dtAStr, 10)->SetItemAsAnsiString(0, AnsiString("abc"));
+    Set(u"u", pdOutput, dtWStr, 10);
+    Fake->Reset(0);
+    Cmd->Execute();
+    EXPECT_EQ(LoggedWith(*Fake, {"OCIAttrSet(5,33,", "OCIAttrSet(5,163,"}), Case.Sizes);
+    C->Disconnect();
   }
 }
 

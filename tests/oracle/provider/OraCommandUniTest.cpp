@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -454,6 +455,51 @@ TEST_F(OraCommandUniTest, LongRawTravelsInPieces) {
     EXPECT_EQ(Out->GetItemNull(0), Expected.empty());
     EXPECT_EQ(std::string(Out->GetAsBlobRef()->AsAnsiString()), Expected);
   }
+}
+
+// The attributes set on bind handles, seen through the Direct home's call
+// table.
+struct TBindAttrRecorder {
+  static inline std::vector<ub4> Set;
+  static inline decltype(TOCI8API::OCIAttrSet1) Real = nullptr;
+  static sword RENOVO_OCI_CALL AttrSet(void* Handle, ub4 Type, void* Value, ub4 Size, ub4 Attr,
+                                       OCIError* Err) {
+    if (Type == OCI_HTYPE_BIND)
+      Set.push_back(Attr);
+    return Real(Handle, Type, Value, Size, Attr, Err);
+  }
+  explicit TBindAttrRecorder(TOCI8API& API) : FAPI(API) {
+    Real = API.OCIAttrSet1;
+    API.OCIAttrSet1 = &AttrSet;
+    Set.clear();
+  }
+  ~TBindAttrRecorder() { FAPI.OCIAttrSet1 = Real; }
+  TOCI8API& FAPI;
+};
+
+// In Direct mode text binds get their character set (UTF-16 at least) but
+// no size attributes (a client home sets them: OraCommandClientTest).
+TEST_F(OraCommandUniTest, NoSizeAttributesInDirectMode) {
+  auto Blk = NewCommand(u"BEGIN :o := :i || :w; END;");
+  TOraParamDesc* O = Param(Blk.get(), u"o");
+  TOraParamDesc* I = Param(Blk.get(), u"i");
+  TOraParamDesc* W = Param(Blk.get(), u"w");
+  O->SetParamType(pdOutput);
+  O->SetDataType(dtAStr);
+  O->SetSize(10);
+  I->SetParamType(pdInput);
+  I->SetDataType(dtAStr);
+  I->SetItemAsAnsiString(0, AnsiString("abc"));
+  W->SetParamType(pdInput);
+  W->SetDataType(dtWStr);
+  W->SetItemAsWideString(0, u"de");
+  TBindAttrRecorder Recorder(*Conn->GetOCISvcCtx()->OCI8());
+  Blk->Execute();
+  EXPECT_EQ(O->GetItemAsAnsiString(0), AnsiString("abcde"));
+  const std::vector<ub4>& Set = TBindAttrRecorder::Set;
+  EXPECT_GE(std::count(Set.begin(), Set.end(), ub4(OCI_ATTR_CHARSET_ID)), 1); // UTF-16's
+  EXPECT_EQ(std::count(Set.begin(), Set.end(), ub4(OCI_ATTR_MAXDATA_SIZE)), 0);
+  EXPECT_EQ(std::count(Set.begin(), Set.end(), ub4(OCI_ATTR_MAXCHAR_SIZE)), 0);
 }
 
 TEST_F(OraCommandUniTest, LongTextInAndOut) {
