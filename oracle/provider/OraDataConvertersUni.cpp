@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace renovo {
 
@@ -71,6 +72,13 @@ TConvertStatus NumberToWhole(TConvertInfo& Info) {
   int64_t Value;
   bool Fraction;
   const bool InRange = TOCINumber::ToScaledInt64(N.Bytes, N.Length, 0, Value, Fraction);
+  // A value of the kind's range is stored as it stands.
+  if (InRange && Value >= std::numeric_limits<T>::min() &&
+      Value <= static_cast<int64_t>(std::numeric_limits<T>::max())) {
+    const auto Fitting = static_cast<T>(Value);
+    std::memcpy(Info.Dest, &Fitting, sizeof Fitting);
+    return csSuccess;
+  }
   T Dest;
   std::memcpy(&Dest, Info.Dest, sizeof Dest);
   TConvertStatus Status = Fit(Dest, Info.IgnoreConvertErrors, Value);
