@@ -171,9 +171,31 @@ bool TDADataSetUpdater::BatchIsFull() {
 
 void TDADataSetUpdater::ClearBatch() {
   FBatchSQLs->SetLength(0);
-  if (FUpdateComponents[stBatchUpdate])
-    BatchParams()->Clear();
+  // The parameter objects stay for the next batch (AppendToBatch).
+  FBatchParamCount = 0;
   FBatchStatements = 0;
+}
+
+TDAParam* TDADataSetUpdater::NextBatchParam(TDAParams* Batch, const TDAParam* Source) {
+  const int Index = FBatchParamCount++;
+  if (Index < Batch->Count()) {
+    TDAParam* P = Batch->Items(Index);
+    // Taken again as new: no name (so that it shares no value with a
+    // namesake), not bound; one of another type, holding an object (a
+    // blob) or an array of values is made afresh instead.
+    if (P->DataType() == Source->DataType() && !P->IsSharedObjectDataType(P->DataType()) &&
+        P->ValueCount() <= 1) {
+      if (!P->Name().empty())
+        P->SetName(String());
+      P->SetBound(false);
+      return P;
+    }
+    P->Free();
+    auto* Made = static_cast<TDAParam*>(Batch->Add());
+    Made->SetIndex(Index);
+    return Made;
+  }
+  return static_cast<TDAParam*>(Batch->Add());
 }
 
 void TDADataSetUpdater::AppendToBatch(TDAParams* Params) {
@@ -183,7 +205,7 @@ void TDADataSetUpdater::AppendToBatch(TDAParams* Params) {
   auto EndUpdate = ScopeExit([Batch] { Batch->EndUpdate(); });
   for (int I = 0; I < Params->Count(); ++I) {
     TDAParam* Source = Params->Items(I);
-    auto* P = static_cast<TDAParam*>(Batch->Add());
+    TDAParam* P = NextBatchParam(Batch, Source);
     // Type and value before the name: a parameter without a name looks
     // for no namesake in the (long) batch list.
     P->SetDataType(Source->DataType());
@@ -216,6 +238,10 @@ void TDADataSetUpdater::FlushBatch() {
   if (FBatchStatements == 0)
     return;
   auto Clear = ScopeExit([this] { ClearBatch(); });
+  // Parameters kept from a longer batch before are not this one's.
+  TDAParams* Batch = BatchParams();
+  while (Batch->Count() > FBatchParamCount)
+    Batch->Items(Batch->Count() - 1)->Free();
   PerformSQL(String(), TStatementTypes{stBatchUpdate});
 }
 

@@ -202,6 +202,9 @@ private:
   // Copies the written parameters of one batched statement to the batch's,
   // named "P_<n>_" + name.
   void AppendToBatch(TDAParams* Params);
+  // The batch parameter for Source at the next place: the one kept there
+  // from an earlier batch, or a new one.
+  TDAParam* NextBatchParam(TDAParams* Batch, const TDAParam* Source);
   bool InCachedUpdates() const;
   // The current record is applied or unchanged in the cache.
   bool IsCachedRecordLockable();
@@ -228,6 +231,9 @@ private:
   bool FIsUsedIndexNameForFields = false;
   std::unique_ptr<WideStringBuilder> FBatchSQLs;
   int FBatchStatements = 0;
+  // The batch parameters written since the batch began; the batch query
+  // keeps those of an earlier, longer batch until the batch runs.
+  int FBatchParamCount = 0;
   // The text each internal query was last given, and the statement text
   // of the last PrepareUpdateSQL.
   std::array<String, stRecCount + 1> FQueryTexts;

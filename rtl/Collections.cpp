@@ -151,8 +151,10 @@ void TCollection::FreeItem(TCollectionItem* Item) {
 
 TCollectionItem* TCollection::Add() {
   TObjectPtr<TObject> Obj(FItemClass->Create());
-  auto* Item = dynamic_cast<TCollectionItem*>(Obj.get());
-  RENOVO_ASSERT(Item && !Item->FCollection);
+  // The constructor checked that the item class is a collection item: no
+  // run-time cast (a deep one costs more than the rest of Add).
+  auto* Item = static_cast<TCollectionItem*>(Obj.get());
+  RENOVO_ASSERT(dynamic_cast<TCollectionItem*>(Obj.get()) == Item && !Item->FCollection);
   InsertItem(Item); // should a notification fail, freeing the item takes it out again
   Obj.release();
   return Item;

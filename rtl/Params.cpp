@@ -164,8 +164,11 @@ TParam* TParam::ParamRef() const {
   if (FRefVersion == Version)
     return FRef;
   TParam* Ref = const_cast<TParam*>(this);
-  if (auto* Params = dynamic_cast<TParams*>(Collection()); Params && !FName.empty())
-    if (TParam* First = Params->FindParamOf(this))
+  // The class descriptor tells a parameter list at the cost of a few
+  // pointer steps, where a run-time cast walks the whole hierarchy.
+  TCollection* Owner = Collection();
+  if (Owner && !FName.empty() && Owner->ClassType()->InheritsFrom(TParams::StaticClass()))
+    if (TParam* First = static_cast<TParams*>(Owner)->FindParamOf(this))
       Ref = First;
   FRef = Ref;
   FRefVersion = Version;

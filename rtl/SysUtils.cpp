@@ -506,6 +506,9 @@ int AnsiCompareText(StringView A, StringView B) {
 }
 
 bool AnsiSameText(StringView A, StringView B) {
+  // Field and parameter names mostly settle without the locale's collator.
+  if (const int Quick = QuickSameName(A, B); Quick >= 0)
+    return Quick == 1;
   return AnsiCompareText(A, B) == 0;
 }
 

@@ -732,37 +732,48 @@ int TOCINumber::Parse(StringView Str, StringView Fmt, uint8_t* Number) {
 
 String TOCINumber::ToString(const uint8_t* Number, int Length, StringView Fmt) {
   (void)Fmt;
+  Char Text[MaxTextLength];
+  return String(Text, static_cast<size_t>(ToText(Number, Length, Text)));
+}
+
+int TOCINumber::ToText(const uint8_t* Number, int Length, Char* Out) {
   TDecoded D;
   Decode(Number, Length, D);
+  Char* P = Out;
   switch (D.Kind) {
   case TDecoded::nkZero:
-    return u"0";
+    *P++ = u'0';
+    return 1;
   case TDecoded::nkMinusInfinity:
-    return u"-~";
+    *P++ = u'-';
+    *P++ = u'~';
+    return 2;
   case TDecoded::nkPlusInfinity:
-    return u"~";
+    *P++ = u'~';
+    return 1;
   default:
     break;
   }
   TDecimal V;
   ToDecimal(D, V);
+  // At most a sign, a separator, 129 zeros before the 40 digits of the
+  // smallest magnitudes, or 86 zeros after those of the largest.
+  static_assert(MaxTextLength >= 2 + 129 + 2 * MaxDigits, "room for every NUMBER");
   const Char Separator = FormatSettings.DecimalSeparator;
-  String S;
-  S.reserve(static_cast<size_t>(V.Count + (V.Point < 0 ? -V.Point : V.Point) + 3));
   if (V.Negative)
-    S += u'-';
+    *P++ = u'-';
   if (V.Point <= 0) {
-    S += Separator;
-    S.append(static_cast<size_t>(-V.Point), u'0');
+    *P++ = Separator;
+    P = std::fill_n(P, -V.Point, u'0');
   }
   for (int I = 0; I < V.Count; ++I) {
     if (I == V.Point && I > 0)
-      S += Separator;
-    S += static_cast<Char>(u'0' + V.Dec[I]);
+      *P++ = Separator;
+    *P++ = static_cast<Char>(u'0' + V.Dec[I]);
   }
   if (V.Point > V.Count)
-    S.append(static_cast<size_t>(V.Point - V.Count), u'0');
-  return S;
+    P = std::fill_n(P, V.Point - V.Count, u'0');
+  return static_cast<int>(P - Out);
 }
 
 } // namespace renovo

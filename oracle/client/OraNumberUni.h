@@ -76,6 +76,10 @@ public:
   // starts with the separator: .5). The infinities give "~" and "-~". Fmt is
   // accepted and not used.
   static String ToString(const uint8_t* Number, int Length, StringView Fmt = {});
+  // The characters ToString gives, into Out, which holds MaxTextLength;
+  // returns their count. Writers that take the text elsewhere make no string.
+  static constexpr int MaxTextLength = 176;
+  static int ToText(const uint8_t* Number, int Length, Char* Out);
 };
 
 // The decimal conversion of the provider's number value: zero gives

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace renovo {
 
@@ -71,6 +72,13 @@ TConvertStatus NumberToWhole(TConvertInfo& Info) {
   int64_t Value;
   bool Fraction;
   const bool InRange = TOCINumber::ToScaledInt64(N.Bytes, N.Length, 0, Value, Fraction);
+  // A value of the kind's range is stored as it stands.
+  if (InRange && Value >= std::numeric_limits<T>::min() &&
+      Value <= static_cast<int64_t>(std::numeric_limits<T>::max())) {
+    const auto Fitting = static_cast<T>(Value);
+    std::memcpy(Info.Dest, &Fitting, sizeof Fitting);
+    return csSuccess;
+  }
   T Dest;
   std::memcpy(&Dest, Info.Dest, sizeof Dest);
   TConvertStatus Status = Fit(Dest, Info.IgnoreConvertErrors, Value);
@@ -99,24 +107,56 @@ double NumberAsDouble(const TConvertInfo& Info) {
   return TOCINumber::ToReal(N.Bytes, N.Length, 8);
 }
 
-// The text of the number; the cut text's status wins over the writer's.
+// Text's units as bytes into Out (no terminator); false when one is not
+// ASCII (Out then holds no usable text).
+bool NarrowAscii(StringView Text, char* Out) {
+  bool IsAscii = true;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    IsAscii &= Text[I] < 0x80;
+    Out[I] = static_cast<char>(Text[I]);
+  }
+  return IsAscii;
+}
+
+// The text of the number; the cut text's status wins over the writer's. A
+// value without an environment writes its text on the stack, not in a string.
 TConvertStatus NumberToText(TConvertInfo& Info, uint16_t Type) {
-  const String Text = ValueAt<TOraNumber>(Info.Source).AsString();
+  const TOraNumber& N = ValueAt<TOraNumber>(Info.Source);
+  Char Local[TOraNumber::LocalTextLength];
+  const int LocalCount = N.LocalText(Local);
+  String Made;
+  if (LocalCount < 0)
+    Made = N.AsString();
+  const StringView Text =
+      LocalCount >= 0 ? StringView(Local, static_cast<size_t>(LocalCount)) : StringView(Made);
   const TConvertStatus Number = TDataConverters::NumberTruncationStatus(Text, Info.DestLen);
   // ASCII text (digits, sign, an ASCII separator) is the same bytes in every
-  // ANSI code page: it goes into 8-bit text without a conversion.
-  char Ascii[64];
-  if (Type == dtAStr && Text.size() < sizeof Ascii &&
-      std::all_of(Text.begin(), Text.end(), [](Char C) { return C < 0x80; })) {
-    std::copy(Text.begin(), Text.end(), Ascii);
-    Ascii[Text.size()] = 0;
-    Info.SourceLen = -1;
-    const TConvertStatus Written =
-        TDataConverters::PutAStrPart(Ascii, 0, Info.SourceLen, static_cast<char*>(Info.Dest), 0,
-                                     Info.DestLen, Info.IgnoreConvertErrors);
-    return Number != csSuccess ? Number : Written;
+  // ANSI code page: it goes into 8-bit text without a conversion, straight
+  // into the destination when it fits (a text that is not ASCII after all is
+  // written again below).
+  const auto Count = static_cast<int32_t>(Text.size());
+  if (Type == dtAStr && Count <= Info.DestLen) {
+    char* Dest = static_cast<char*>(Info.Dest);
+    if (NarrowAscii(Text, Dest)) {
+      Dest[Count] = 0;
+      Info.SourceLen = Count;
+      Info.DestLen = Count;
+      return Number;
+    }
   }
-  const TConvertStatus Written = WriteText(Info, Type, Text);
+  char Ascii[TOraNumber::LocalTextLength + 1];
+  if (Type == dtAStr && Text.size() < sizeof Ascii) {
+    if (NarrowAscii(Text, Ascii)) {
+      Ascii[Text.size()] = 0;
+      Info.SourceLen = -1;
+      const TConvertStatus Written =
+          TDataConverters::PutAStrPart(Ascii, 0, Info.SourceLen, static_cast<char*>(Info.Dest), 0,
+                                       Info.DestLen, Info.IgnoreConvertErrors);
+      return Number != csSuccess ? Number : Written;
+    }
+  }
+  const TConvertStatus Written =
+      WriteText(Info, Type, LocalCount >= 0 ? String(Text) : std::move(Made));
   return Number != csSuccess ? Number : Written;
 }
 

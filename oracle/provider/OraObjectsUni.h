@@ -448,8 +448,8 @@ public:
   void Clear();
   bool GetIsNull() const override;
   void SetIsNull(bool Value) override;
-  // A REF source gives this value its own copy of the REF; any other value
-  // is copied as an object.
+  // A REF source gives this value its own copy of the REF (and its type,
+  // when this value has none); any other value is copied as an object.
   void Assign(TOraObject* Source) override;
   // The REF as hex text; empty without a REF.
   String GetAsHex() const;

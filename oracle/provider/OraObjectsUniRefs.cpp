@@ -119,6 +119,10 @@ void TOraRef::Assign(TOraObject* Source) {
     return;
   }
   CheckSession();
+  // A value without a type takes the source's: without one the copy could
+  // not read its object, nor tell an ANYDATA what it refers to.
+  if (!OraType() && From->OraType())
+    SetObjectType(From->OraType());
   OCIRef* Copy = nullptr;
   Check(API().OCIRefAssign(hEnv(), hErr(), From->GetOCIRef(), &Copy));
   auto FreeCopy = ScopeExit([&] {

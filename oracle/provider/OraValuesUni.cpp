@@ -195,36 +195,59 @@ void TOraNumber::Disconnect() {
   SetEnvironment(nullptr);
 }
 
+// A value below 1 as the conversions write it, from its separator on (.5,
+// -.5), gains its zero (0.5, -0.5).
+template <class TText>
+static void PutLeadingZero(TText& Text, size_t& Count) {
+  const Char Separator = FormatSettings.DecimalSeparator;
+  size_t At = 0;
+  if (Count > 1 && Text[0] == u'-')
+    At = 1;
+  if (Count <= At || Text[At] != Separator)
+    return;
+  for (size_t I = Count; I > At; --I)
+    Text[I] = Text[I - 1];
+  Text[At] = u'0';
+  ++Count;
+}
+
+int TOraNumber::LocalText(Char* Out) const {
+  if (IsNull())
+    return 0;
+  if (!Local())
+    return -1;
+  size_t Count = static_cast<size_t>(TOCINumber::ToText(Bytes(), Length(), Out));
+  PutLeadingZero(Out, Count);
+  return static_cast<int>(Count);
+}
+
 String TOraNumber::AsString() const {
   if (IsNull())
     return {};
+  if (Local()) {
+    Char Text[LocalTextLength];
+    return String(Text, static_cast<size_t>(LocalText(Text)));
+  }
   // Clients before 8.1 have no text conversion of their own worth the name.
-  if (FEnvironment && FEnvironment->Home() && FEnvironment->Home()->OCIVersion() < 8100)
+  if (FEnvironment->Home() && FEnvironment->Home()->OCIVersion() < 8100)
     return FormatFloat(u"0.#", AsFloat());
   const OCINumber& N = *OCINumberPtr();
   if (HasBytes(N, MinusInfinity))
     return u"-~";
   if (HasBytes(N, PlusInfinity))
     return u"~";
-  String S;
-  if (Local()) {
-    S = TOCINumber::ToString(Bytes(), Length(), u"TM9");
-  } else {
-    const bool Unicode = UnicodeEnv();
-    const TValueText Fmt(u"TM9", Unicode);
-    const TValueText Params(NumericCharacters(), Unicode);
-    uint8_t Buffer[ValueTextChars * sizeof(Char)];
-    ub4 Size = static_cast<ub4>(ValueTextChars * OCICharSize(Unicode));
-    Check(API().OCINumberToText(hErr(), OCINumberPtr(), Fmt.Data(), Fmt.Size(), Params.Data(),
-                                Params.Size(), &Size, Buffer));
-    S = OCIBufferToStringLen(Buffer, std::min<size_t>(Size, sizeof Buffer), Unicode);
-  }
-  // The conversions write a value below 1 from its separator on: .5, -.5.
-  const Char Separator = FormatSettings.DecimalSeparator;
-  if (!S.empty() && S[0] == Separator)
-    S.insert(0, u"0");
-  else if (S.size() > 1 && S[0] == u'-' && S[1] == Separator)
-    S.insert(1, u"0");
+  const bool Unicode = UnicodeEnv();
+  const TValueText Fmt(u"TM9", Unicode);
+  const TValueText Params(NumericCharacters(), Unicode);
+  uint8_t Buffer[ValueTextChars * sizeof(Char)];
+  ub4 Size = static_cast<ub4>(ValueTextChars * OCICharSize(Unicode));
+  Check(API().OCINumberToText(hErr(), OCINumberPtr(), Fmt.Data(), Fmt.Size(), Params.Data(),
+                              Params.Size(), &Size, Buffer));
+  String S = OCIBufferToStringLen(Buffer, std::min<size_t>(Size, sizeof Buffer), Unicode);
+  size_t Count = S.size();
+  S.push_back(0); // the room PutLeadingZero may take
+  PutLeadingZero(S, Count);
+  S.resize(Count);
   return S;
 }
 

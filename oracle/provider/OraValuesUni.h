@@ -6,6 +6,7 @@
 
 #include "core/SharedObjects.h"
 #include "oracle/client/OraCallUni.h"
+#include "oracle/client/OraNumberUni.h"
 #include "rtl/Dates.h"
 #include "rtl/FMTBcd.h"
 
@@ -98,6 +99,11 @@ public:
   // (0.5, -0.5); "~" and "-~" for the infinities; empty for null. On an
   // environment of a client below 8.1 the float with one fractional digit.
   String AsString() const;
+  // AsString's characters into Out (LocalTextLength of them) for a value
+  // without an environment, whose text the local codec makes; returns their
+  // count (0 for null), or -1 for a value on an environment.
+  static constexpr int LocalTextLength = TOCINumber::MaxTextLength + 1;
+  int LocalText(Char* Out) const;
   // The empty text makes the value null and leaves its bytes; "~" and "-~"
   // store the infinities. Other text is parsed with the mask that
   // OraNumberFormatMask builds; text that is no number raises (locally

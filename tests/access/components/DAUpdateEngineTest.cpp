@@ -107,6 +107,35 @@ TEST_F(DAUpdateEngineTest, BatchesCachedInserts) {
   }
 }
 
+// The batch parameters of one apply serve the next: a null where a value
+// stood before binds as null, and rows of another shape (only the key set:
+// a name given as nullptr is cleared, an empty one left alone) bind their
+// own values.
+TEST_F(DAUpdateEngineTest, BatchParametersServeTheNextApply) {
+  Query->SetCachedUpdates(true);
+  Query->Options()->SetUpdateBatchSize(2);
+  Query->Open();
+  auto Insert = [&](const std::vector<std::pair<int, const char16_t*>>& Values) {
+    for (const auto& [Id, Name] : Values) {
+      Query->Append();
+      Query->FieldByName(u"ID")->SetAsInteger(Id);
+      if (!Name)
+        Query->FieldByName(u"NAME")->Clear();
+      else if (*Name)
+        Query->FieldByName(u"NAME")->SetAsString(Name);
+      Query->Post();
+    }
+    Query->ApplyUpdates();
+    Query->CommitUpdates();
+  };
+  Insert({{10, u"a"}, {11, u"b"}, {12, u"c"}});
+  Insert({{13, nullptr}, {14, u"e"}, {15, u""}});
+  Query->Options()->SetPrepareUpdateSQL(true);
+  Insert({{16, u"f"}, {17, nullptr}, {18, u""}, {19, u"i"}});
+  EXPECT_EQ(Peek->Rows("SELECT ID, COALESCE(NAME, '-') FROM emp WHERE ID >= 10 ORDER BY ID"),
+            (Rows{"10|a", "11|b", "12|c", "13|-", "14|e", "15|-", "16|f", "17|-", "18|-", "19|i"}));
+}
+
 TEST_F(DAUpdateEngineTest, RowCountChecks) {
   Query->Open();
   Peek->Exec("DELETE FROM emp WHERE ID = 1");

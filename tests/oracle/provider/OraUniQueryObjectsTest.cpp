@@ -3,10 +3,11 @@
 // nested table, a REF, an XMLTYPE, a NUMBER(12,2), a DATE and a TIMESTAMP
 // column, the object's attributes read through its child fields, the
 // document, the number and the dates under map rules of the connection,
-// and an object parameter of the query that inserts a row reading back
-// equal.
+// an object parameter of the query that inserts a row reading back equal,
+// and a fetched REF carried inside an ANYDATA value.
 #include "access/Uni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
+#include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraObjectsUni.h"
 #include "rtl/DateText.h"
 #include "rtl/Dates.h"
@@ -134,6 +135,43 @@ TEST_F(OraUniQueryObjectsTest, ObjectParameterInsertsARowThatReadsBackEqual) {
   EXPECT_EQ(A->Fields()->Fields(0)->AsString(), u"Bern");
   EXPECT_TRUE(A->Fields()->Fields(1)->IsNull());
   EXPECT_FALSE(A->IsNull());
+  Q->Close();
+}
+
+// A REF fetched through the query travels inside an ANYDATA value: written
+// by WriteAnyData and described afresh by a second value over the same
+// native ANYDATA, it is the same REF and reads the referenced row, whether
+// the first value was given the REF's type or took it from the copied REF.
+TEST_F(OraUniQueryObjectsTest, FetchedRefInsideAnyData) {
+  auto Q = Query(u"SELECT r FROM uq_t");
+  Q->Open();
+  auto* R = Stored<TOraRef>(*Q, u"R");
+  ASSERT_NE(R, nullptr);
+  TOCISvcCtx* Svc = R->OCISvcCtx();
+  ASSERT_NE(Svc, nullptr);
+  for (const bool Typed : {false, true}) {
+    SCOPED_TRACE(Typed ? "typed" : "untyped");
+    TSharedRef<TOraAnyData> Any(new TOraAnyData(Svc));
+    Any->SetValueType(dtReference);
+    TOraRef* Written = Any->AsRef();
+    if (Typed)
+      Written->SetObjectType(R->OraType());
+    Written->Assign(R);
+    EXPECT_EQ(Written->OraType(), R->OraType());
+    Any->WriteAnyData();
+    ASSERT_FALSE(Any->GetIsNull());
+    ASSERT_NE(Any->Instance(), nullptr);
+
+    TSharedRef<TOraAnyData> Back(new TOraAnyData(Svc));
+    Back->CheckType();
+    Back->SetInstance(Any->Instance());
+    EXPECT_EQ(Back->ValueType(), dtReference);
+    TOraRef* Read = Back->AsRef();
+    EXPECT_FALSE(Read->GetIsNull());
+    EXPECT_EQ(Read->GetAsHex(), R->GetAsHex());
+    EXPECT_EQ(Read->GetAttrAsString(u"CITY"), u"Oslo");
+    EXPECT_EQ(Read->GetAttrAsInteger(u"ZIP"), 150);
+  }
   Q->Close();
 }
 
