@@ -14,6 +14,7 @@
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "rtl/FieldClasses.h"
+#include "rtl/FieldDefs.h"
 #include "rtl/ResStr.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
@@ -191,16 +192,35 @@ bool TCustomOraDataSetUpdater::PerformAppend() {
   return TDADataSetUpdater::PerformAppend();
 }
 
+bool TCustomOraDataSetUpdater::HasObjectFields() const {
+  Variant Value;
+  TCRRecordSet* RecordSet = DADataSet()->GetIRecordSet();
+  return RecordSet && RecordSet->GetProp(prHasObjectFields, Value) && Value.AsBoolean();
+}
+
+// The release after post or cancel must match a hold the edit step took:
+// a release without one would close the connection under its other users.
+static bool DisconnectedMode(TCustomDADataSet* DataSet) {
+  TCustomDAConnection* Conn = DataSet->UsedConnection();
+  return Conn && Conn->Options()->DisconnectedMode();
+}
+
 bool TCustomOraDataSetUpdater::NeedConnectOnInsert() {
-  return SequenceMode() == smInsert;
+  return SequenceMode() == smInsert || (DisconnectedMode(DADataSet()) && HasObjectFields());
 }
 
 bool TCustomOraDataSetUpdater::NeedConnectOnEdit() {
   if (!DADataSet()->CachedUpdates() && DADataSet()->LockMode() == lmPessimistic)
     return true;
-  Variant Value;
-  TCRRecordSet* RecordSet = DADataSet()->GetIRecordSet();
-  return RecordSet && RecordSet->GetProp(prHasObjectFields, Value) && Value.AsBoolean();
+  return HasObjectFields();
+}
+
+bool TCustomOraDataSetUpdater::NeedReleaseConnection() {
+  if (TDADataSetUpdater::NeedReleaseConnection())
+    return true;
+  const TDataSetState State = DADataSet()->State();
+  return (State == dsEdit || State == dsInsert) && DisconnectedMode(DADataSet()) &&
+         HasObjectFields();
 }
 
 bool TCustomOraDataSetUpdater::GetDefaultExpressionValue(const String& DefExpr, Variant& Value) {
@@ -493,16 +513,21 @@ bool TCustomOraDataSetService::OpenNext() {
   TOraCursor* Next = Command ? Command->GetNextCursor() : nullptr;
   if (!Next)
     return false;
-  // The cursor outlives the command's switch to it: the data set holds it.
-  TSharedRef<TOraCursor> Hold(Next);
+  // With property 43 on, the close keeps the block's cursors and the open
+  // fetches from the one the command was handed (with its own fields); the
+  // data set's own SetCursor would unprepare and free them.
   RecordSet->SetProp(prOpenNext, Variant(true));
   SetDataSetLockDebug(true);
   auto Restore = ScopeExit([&] {
     SetDataSetLockDebug(false);
     RecordSet->SetProp(prOpenNext, Variant(false));
+    // The next open runs the block again and starts on its first result
+    // set, whose fields differ again.
+    DataSet->FieldDefs()->SetUpdated(false);
   });
   DataSet->Close();
-  DataSet->SetCursor(Next);
+  DataSet->FieldDefs()->SetUpdated(false);
+  Command->SetCursor(Next);
   DataSet->Open();
   return true;
 }

@@ -1,7 +1,8 @@
 // The Oracle SQL generator and data-set services through the universal query
 // against the test server in Direct mode: each generated statement run and
 // its effect read back, row locks between two sessions, the record count,
-// hidden ROWIDs, the sequence key, the field-type map, the XML rowset and a
+// hidden ROWIDs, the sequence key, implicit result sets, the connection hold
+// of object fields, the field-type map, the XML rowset and a
 // table dump restored into another server.
 #include "oracle/provider/OraServicesUni.h"
 
@@ -87,11 +88,15 @@ protected:
     Query->SetConnection(On ? On : Conn.get());
     Query->SQL()->SetText(SQL);
     Query->Open();
+    return Read(*Query);
+  }
+  // The rows of an open data set, from its first.
+  static std::vector<std::string> Read(TUniQuery& Query) {
     std::vector<std::string> Result;
-    for (; !Query->Eof(); Query->Next()) {
+    for (Query.First(); !Query.Eof(); Query.Next()) {
       std::string Row;
-      for (int I = 0; I < Query->FieldCount(); ++I) {
-        TField* Field = Query->Fields()->Fields(I);
+      for (int I = 0; I < Query.FieldCount(); ++I) {
+        TField* Field = Query.Fields()->Fields(I);
         Row +=
             (I ? "|" : "") + (Field->IsNull() ? std::string("-") : StringToUtf8(Field->AsString()));
       }
@@ -294,7 +299,77 @@ TEST_F(OraServicesUniTest, DataSetServices) {
   EXPECT_EQ(LastSQL(*Quoted, stCustom),
             "begin\r\n  SELECT svc_s.NEXTVAL INTO :1 FROM Dual;\r\nend;");
   EXPECT_EQ(Quoted->FieldByName(u"Key Id")->AsInteger(), 100);
-  Quoted->Cancel();
+  Quoted->FieldByName(u"V")->SetAsString(u"q");
+  Quoted->Post();
+  EXPECT_EQ(LastSQL(*Quoted, stInsert),
+            "INSERT INTO SVC_Q\r\n  (\"Key Id\", V)\r\nVALUES\r\n  (:\"Key Id\", :V)");
+  EXPECT_EQ(Rows(u"SELECT \"Key Id\", v FROM svc_q"), (std::vector<std::string>{"100|q"}));
+}
+
+// The implicit result sets of a block, one after another through the
+// service; after the last the query stays on its rows.
+TEST_F(OraServicesUniTest, OpenNextWalksImplicitResultSets) {
+  for (int Id : {1, 2, 3})
+    Conn->ExecSQL(u"INSERT INTO svc_t (id, c) VALUES (" + IntToStr(Id) + u", 'v" + IntToStr(Id) +
+                  u"')");
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Conn.get());
+  Query->SQL()->SetText(
+      u"DECLARE a SYS_REFCURSOR; b SYS_REFCURSOR; BEGIN "
+      u"OPEN a FOR SELECT id, c FROM svc_t WHERE id <= 2 ORDER BY id; DBMS_SQL.RETURN_RESULT(a); "
+      u"OPEN b FOR SELECT c FROM svc_t WHERE id = 3; DBMS_SQL.RETURN_RESULT(b); END;");
+  EXPECT_TRUE(Query->OpenNext()); // closed: it opens
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"1|v1", "2|v2"}));
+  EXPECT_TRUE(Query->OpenNext());
+  ASSERT_TRUE(Query->Active());
+  EXPECT_EQ(Query->FieldCount(), 1);
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"v3"}));
+  EXPECT_FALSE(Query->OpenNext());
+  ASSERT_TRUE(Query->Active());
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"v3"}));
+  Variant Next;
+  ASSERT_TRUE(Query->GetIRecordSet()->GetProp(prOpenNext, Next));
+  EXPECT_FALSE(Next.AsBoolean());
+  // Opened again, the block runs again and starts on its first result set.
+  Query->Close();
+  Query->Open();
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"1|v1", "2|v2"}));
+}
+
+// A DisconnectedMode connection under a record set with object fields is
+// held from the start of an edit or insert to its post or cancel, and each
+// release matches its hold.
+TEST_F(OraServicesUniTest, ObjectFieldsHoldTheConnectionWhileEditing) {
+  Conn->ExecSQL(u"CREATE TYPE svc_addr AS OBJECT (city VARCHAR2(20))");
+  Conn->ExecSQL(u"CREATE TABLE svc_o (id NUMBER(10) PRIMARY KEY, a svc_addr)");
+  Conn->ExecSQL(u"INSERT INTO svc_o VALUES (1, svc_addr('Rome'))");
+  Conn->Commit();
+  for (const bool Disconnected : {true, false}) {
+    SCOPED_TRACE(Disconnected);
+    Conn->Options()->SetDisconnectedMode(Disconnected);
+    auto Query = NewQuery(u"SELECT id, a FROM svc_o");
+    Query->SpecificOptions()->SetValues(u"Oracle.KeySequence", u"");
+    // The user's own Connect holds the session: an unmatched release would
+    // take that hold and close it under the data set.
+    Conn->Connect();
+    Query->Open();
+    const int Idle = Conn->ConnectCount();
+    ASSERT_GE(Idle, 1);
+    Query->Append();
+    EXPECT_EQ(Conn->ConnectCount(), Idle + (Disconnected ? 1 : 0));
+    Query->FieldByName(u"ID")->SetAsInteger(2 + (Disconnected ? 0 : 1));
+    Query->Post();
+    EXPECT_EQ(Conn->ConnectCount(), Idle);
+    Query->Append();
+    Query->Cancel();
+    EXPECT_EQ(Conn->ConnectCount(), Idle);
+    Query->First();
+    Query->Edit();
+    EXPECT_EQ(Conn->ConnectCount(), Idle + 1);
+    Query->Cancel();
+    EXPECT_EQ(Conn->ConnectCount(), Idle);
+  }
+  EXPECT_EQ(Rows(u"SELECT id FROM svc_o ORDER BY id"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST(OraFieldTypeMapTest, BothWays) {
