@@ -146,6 +146,12 @@ public:
   // EMPTY_BLOB()): Oracle reads a text literal in a binary column as
   // hexadecimal digits. Other values as the base.
   String GetFieldValueForDump(TField* Field) override;
+  // A row holding a binary value of more than 2000 bytes (whose hexadecimal
+  // text would pass Oracle's 4000-character limit of a literal; SQL has no
+  // operator that joins BLOBs) as a PL/SQL block ended by "/": each such
+  // value built in a temporary BLOB from HEXTORAW pieces of 2000 bytes, then
+  // the INSERT with it. Other rows as the base.
+  void BackupRow(const String& Prefix, TCustomDADataSet* Data) override;
 };
 
 // Unit start and stop: the service class as a target of the data-set

@@ -13,6 +13,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraSQLGeneratorUni.h"
+#include "oracle/provider/OraScriptProcessorUni.h"
 #include "rtl/FieldClasses.h"
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
@@ -457,7 +458,20 @@ TEST(OraSequenceBlockTest, BlockBelowRelease8) {
   EXPECT_EQ(Query->FieldByName(u"ID")->AsInteger(), 100);
 }
 
-// The test dump through the Oracle dump processor.
+// A script over the universal statement split by the Oracle processor.
+class TOraTestScript : public TDAScript {
+public:
+  using TDAScript::TDAScript;
+
+protected:
+  TDAScriptProcessorClass GetProcessorClass() override {
+    return TUniOraScriptProcessor::ProcessorClass();
+  }
+  TObjectPtr<TCustomDASQL> CreateCommand() override { return MakeObject<TUniSQL>(nullptr); }
+};
+
+// The test dump through the Oracle dump processor, restored as an Oracle
+// script.
 class TOraTestDump : public TTestDump {
 public:
   using TTestDump::TTestDump;
@@ -466,6 +480,7 @@ protected:
   TDADumpProcessorClass GetProcessorClass() override {
     return TCustomOraDumpProcessor::ProcessorClass();
   }
+  TObjectPtr<TDAScript> CreateScript() override { return MakeObject<TOraTestScript>(nullptr); }
 };
 
 const char16_t* const KindsTable =
@@ -521,6 +536,63 @@ TEST_F(OraServicesUniTest, XmlExportAndDump) {
   Restore->SQL()->Assign(Dump->SQL());
   Restore->Restore();
   EXPECT_EQ(Rows(KindsRows, Other.get()), Expected) << StringToUtf8(Dump->SQL()->Text());
+}
+
+// A BLOB of 5000 bytes goes into the dump in literals of at most 4000
+// characters and comes back whole; rows without such a value stay single
+// INSERT lines.
+TEST_F(OraServicesUniTest, DumpSplitsLongBinaryValues) {
+  TBytes Big(5000);
+  for (size_t I = 0; I < Big.size(); ++I)
+    Big[I] = static_cast<uint8_t>(I * 7 + I / 256);
+  auto Query = NewQuery();
+  Query->Open();
+  Query->Append();
+  Query->FieldByName(u"ID")->SetAsInteger(1);
+  Query->FieldByName(u"C")->SetAsString(u"it's big");
+  Query->FieldByName(u"B")->SetAsBytes(Big);
+  Query->Post();
+  Query->Append();
+  Query->FieldByName(u"ID")->SetAsInteger(2);
+  Query->FieldByName(u"B")->SetAsBytes(TBytes{0xAB, 0x00, 0x01});
+  Query->FieldByName(u"L")->SetAsString(u"small");
+  Query->Post();
+
+  auto Dump = MakeObject<TOraTestDump>(nullptr);
+  Dump->SetConnection(Conn.get());
+  Dump->SetTableNames(u"svc_t");
+  Dump->Backup();
+  const std::string Text = StringToUtf8(Dump->SQL()->Text());
+  for (size_t At = Text.find('\''); At != std::string::npos;) {
+    const size_t End = Text.find('\'', At + 1);
+    ASSERT_NE(End, std::string::npos);
+    EXPECT_LE(End - At - 1, 4000u) << "a literal at " << At;
+    At = Text.find('\'', End + 1);
+  }
+  EXPECT_NE(Text.find("DBMS_LOB.WRITEAPPEND(L1, 2000, HEXTORAW('"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("DBMS_LOB.WRITEAPPEND(L1, 1000, HEXTORAW('"), std::string::npos);
+  EXPECT_NE(Text.find("INSERT INTO SVC_T VALUES (2, NULL, HEXTORAW('AB0001'), 'small');"),
+            std::string::npos)
+      << Text;
+
+  TOraDirectSession Empty;
+  auto Other = NewConnection(Empty);
+  Other->ExecSQL(Schema[0]);
+  auto Restore = MakeObject<TOraTestDump>(nullptr);
+  Restore->SetConnection(Other.get());
+  Restore->SQL()->Assign(Dump->SQL());
+  Restore->Restore();
+  auto Back = MakeObject<TUniQuery>(nullptr);
+  Back->SetConnection(Other.get());
+  Back->SQL()->SetText(u"SELECT id, c, b, l FROM svc_t ORDER BY id");
+  Back->Open();
+  ASSERT_EQ(Back->RecordCount(), 2);
+  EXPECT_EQ(Back->FieldByName(u"C")->AsString(), u"it's big");
+  EXPECT_TRUE(Back->FieldByName(u"B")->AsBytes() == Big);
+  EXPECT_TRUE(Back->FieldByName(u"L")->IsNull());
+  Back->Next();
+  EXPECT_TRUE(Back->FieldByName(u"B")->AsBytes() == (TBytes{0xAB, 0x00, 0x01}));
+  EXPECT_EQ(Back->FieldByName(u"L")->AsString(), u"small");
 }
 
 // The length a NUMBER object's text takes: one more for a decimal point.
