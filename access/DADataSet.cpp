@@ -914,6 +914,11 @@ void TCustomDADataSet::BreakExec() {
     RS->BreakFetch();
 }
 
+bool TCustomDADataSet::OpenNext() {
+  CheckDataSetService();
+  return GetDataSetService()->OpenNext();
+}
+
 int TCustomDADataSet::GetRecordCount() {
   // The server's count while rows are still to come (records inserted or
   // deleted locally meanwhile are not counted in it).

@@ -649,6 +649,9 @@ public:
   bool FetchingAll();
   virtual bool Fetched();
   virtual void BreakExec();
+  // The service's next result set of the statement: opens a closed data set;
+  // False when the statement has no further one.
+  bool OpenNext();
   bool IsQuery() override { return GetIsQuery(); }
 
   // Settings passed to the record set by property code.

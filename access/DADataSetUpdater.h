@@ -114,7 +114,8 @@ public:
   // The data set keeps a connection from edit or insert to post.
   virtual bool NeedConnectOnInsert() { return false; }
   virtual bool NeedConnectOnEdit() { return false; }
-  bool NeedReleaseConnection();
+  // Whether post or cancel gives back the hold the edit step took.
+  virtual bool NeedReleaseConnection();
   virtual bool GetDefaultExpressionValue(const String& DefExpr, Variant& Value) {
     (void)DefExpr;
     (void)Value;

@@ -273,14 +273,7 @@ void TDADumpProcessor::BackupTable(const String& TableName, const String& Query,
     Prefix += u" VALUES (";
     const int RecordCount = Data->RecordCount();
     while (!Data->Eof()) {
-      String Line = Prefix;
-      for (int I = 0; I < FieldCount; ++I) {
-        if (I > 0)
-          Line += u", ";
-        Line += GetFieldValueForDump(Data->Fields()->Fields(I));
-      }
-      Line += u");";
-      AddLine(Line);
+      BackupRow(Prefix, Data.get());
       const int Percent =
           RecordCount > 0 ? static_cast<int>(int64_t(Data->RecNo()) * 100 / RecordCount) : 100;
       DoBackupProgress(Name, ObjectNum, ObjectCount, Percent);
@@ -288,6 +281,17 @@ void TDADumpProcessor::BackupTable(const String& TableName, const String& Query,
     }
   }
   Data->Close();
+}
+
+void TDADumpProcessor::BackupRow(const String& Prefix, TCustomDADataSet* Data) {
+  String Line = Prefix;
+  for (int I = 0; I < Data->FieldCount(); ++I) {
+    if (I > 0)
+      Line += u", ";
+    Line += GetFieldValueForDump(Data->Fields()->Fields(I));
+  }
+  Line += u");";
+  AddLine(Line);
 }
 
 String TDADumpProcessor::GetFieldValueForDump(TField* Field) {

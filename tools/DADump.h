@@ -94,6 +94,9 @@ public:
   // One table's (or the query's) lines.
   virtual void BackupTable(const String& TableName, const String& Query, int ObjectNum,
                            int ObjectCount);
+  // The current row's statement: Prefix ("INSERT INTO t[(columns)] VALUES (")
+  // with the values of Data's fields by GetFieldValueForDump, one line.
+  virtual void BackupRow(const String& Prefix, TCustomDADataSet* Data);
   // The SQL literal of the field's value. Bytes that are no text in the
   // process's ANSI code page, or that hold a NUL, raise EDADumpError
   // SDumpBinaryValue: a dump of them would restore other bytes.

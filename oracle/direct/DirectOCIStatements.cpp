@@ -208,13 +208,36 @@ ub2 FunctionCode(const TDirectStatement& S) {
   return 0;
 }
 
-// Placeholder names in the order of the text, quotes and comments skipped;
-// a PL/SQL block names each once.
+// The key a bind name is matched by, as Oracle matches it: a quoted name
+// ("Key Id", :"Key Id") keeps its case without the quotes, any other is
+// upper-cased; a leading colon is dropped.
+static std::string BindKey(std::string Name) {
+  if (!Name.empty() && Name[0] == ':')
+    Name.erase(0, 1);
+  if (Name.size() >= 2 && Name.front() == '"' && Name.back() == '"')
+    return Name.substr(1, Name.size() - 2);
+  for (char& C : Name)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  return Name;
+}
+
+// Placeholder names (bind keys) in the order of the text, quotes and
+// comments skipped; a PL/SQL block names each once.
 static std::vector<std::string> Placeholders(const std::string& Sql, bool Unique) {
   std::vector<std::string> Names;
+  auto Add = [&](std::string N) {
+    if (!Unique || std::find(Names.begin(), Names.end(), N) == Names.end())
+      Names.push_back(std::move(N));
+  };
   for (size_t I = 0; I < Sql.size(); ++I) {
     const char C = Sql[I];
-    if (C == '\'' || C == '"') {
+    if (C == ':' && I + 1 < Sql.size() && Sql[I + 1] == '"') {
+      const size_t E = Sql.find('"', I + 2);
+      if (E == std::string::npos)
+        break;
+      Add(Sql.substr(I + 2, E - I - 2));
+      I = E;
+    } else if (C == '\'' || C == '"') {
       const size_t E = Sql.find(C, I + 1);
       I = E == std::string::npos ? Sql.size() : E;
     } else if (C == '-' && I + 1 < Sql.size() && Sql[I + 1] == '-') {
@@ -229,11 +252,7 @@ static std::vector<std::string> Placeholders(const std::string& Sql, bool Unique
       while (E < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[E])) || Sql[E] == '_' ||
                                 Sql[E] == '$' || Sql[E] == '#'))
         ++E;
-      std::string N = Sql.substr(I + 1, E - I - 1);
-      for (char& Ch : N)
-        Ch = static_cast<char>(std::toupper(static_cast<unsigned char>(Ch)));
-      if (!Unique || std::find(Names.begin(), Names.end(), N) == Names.end())
-        Names.push_back(N);
+      Add(BindKey(Sql.substr(I + 1, E - I - 1)));
       I = E - 1;
     }
   }
@@ -452,10 +471,7 @@ sword MakeBind(TStmt* St, OCIBind** bindp, OCIError* errhp, std::string Name, ub
   if (!St || !bindp)
     return OCI_INVALID_HANDLE;
   return Guard(errhp, [&](TErr*) -> sword {
-    if (!Name.empty() && Name[0] == ':')
-      Name.erase(0, 1);
-    for (char& C : Name)
-      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    Name = BindKey(std::move(Name));
     if (Name.empty() && Position == 0)
       RaiseDirect(SDirectBadBind, {0, u""});
     if (!BindTypeServed(dty))

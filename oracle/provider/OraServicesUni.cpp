@@ -14,9 +14,14 @@
 #include "oracle/provider/OraParamsUni.h"
 #include "oracle/provider/OraPropsUni.h"
 #include "rtl/FieldClasses.h"
+#include "rtl/FieldDefs.h"
 #include "rtl/ResStr.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace renovo {
 
@@ -191,16 +196,35 @@ bool TCustomOraDataSetUpdater::PerformAppend() {
   return TDADataSetUpdater::PerformAppend();
 }
 
+bool TCustomOraDataSetUpdater::HasObjectFields() const {
+  Variant Value;
+  TCRRecordSet* RecordSet = DADataSet()->GetIRecordSet();
+  return RecordSet && RecordSet->GetProp(prHasObjectFields, Value) && Value.AsBoolean();
+}
+
+// The release after post or cancel must match a hold the edit step took:
+// a release without one would close the connection under its other users.
+static bool DisconnectedMode(TCustomDADataSet* DataSet) {
+  TCustomDAConnection* Conn = DataSet->UsedConnection();
+  return Conn && Conn->Options()->DisconnectedMode();
+}
+
 bool TCustomOraDataSetUpdater::NeedConnectOnInsert() {
-  return SequenceMode() == smInsert;
+  return SequenceMode() == smInsert || (DisconnectedMode(DADataSet()) && HasObjectFields());
 }
 
 bool TCustomOraDataSetUpdater::NeedConnectOnEdit() {
   if (!DADataSet()->CachedUpdates() && DADataSet()->LockMode() == lmPessimistic)
     return true;
-  Variant Value;
-  TCRRecordSet* RecordSet = DADataSet()->GetIRecordSet();
-  return RecordSet && RecordSet->GetProp(prHasObjectFields, Value) && Value.AsBoolean();
+  return HasObjectFields();
+}
+
+bool TCustomOraDataSetUpdater::NeedReleaseConnection() {
+  if (TDADataSetUpdater::NeedReleaseConnection())
+    return true;
+  const TDataSetState State = DADataSet()->State();
+  return (State == dsEdit || State == dsInsert) && DisconnectedMode(DADataSet()) &&
+         HasObjectFields();
 }
 
 bool TCustomOraDataSetUpdater::GetDefaultExpressionValue(const String& DefExpr, Variant& Value) {
@@ -493,16 +517,21 @@ bool TCustomOraDataSetService::OpenNext() {
   TOraCursor* Next = Command ? Command->GetNextCursor() : nullptr;
   if (!Next)
     return false;
-  // The cursor outlives the command's switch to it: the data set holds it.
-  TSharedRef<TOraCursor> Hold(Next);
+  // With property 43 on, the close keeps the block's cursors and the open
+  // fetches from the one the command was handed (with its own fields); the
+  // data set's own SetCursor would unprepare and free them.
   RecordSet->SetProp(prOpenNext, Variant(true));
   SetDataSetLockDebug(true);
   auto Restore = ScopeExit([&] {
     SetDataSetLockDebug(false);
     RecordSet->SetProp(prOpenNext, Variant(false));
+    // The next open runs the block again and starts on its first result
+    // set, whose fields differ again.
+    DataSet->FieldDefs()->SetUpdated(false);
   });
   DataSet->Close();
-  DataSet->SetCursor(Next);
+  DataSet->FieldDefs()->SetUpdated(false);
+  Command->SetCursor(Next);
   DataSet->Open();
   return true;
 }
@@ -599,10 +628,63 @@ TObjectPtr<TCustomDADataSet> TCustomOraDumpProcessor::CreateQuery() {
   return Result;
 }
 
+static bool IsBinaryField(const TField* Field) {
+  const TFieldType Type = Field->DataType();
+  return Type == ftBytes || Type == ftVarBytes || Type == ftBlob || Type == ftOraBlob;
+}
+
+// The most bytes one HEXTORAW literal of the dump holds: two digits a byte
+// within Oracle's 4000 characters.
+static constexpr size_t DumpHexPieceBytes = 2000;
+
+void TCustomOraDumpProcessor::BackupRow(const String& Prefix, TCustomDADataSet* Data) {
+  std::vector<std::pair<int, TBytes>> Large; // field index, bytes
+  for (int I = 0; I < Data->FieldCount(); ++I) {
+    TField* Field = Data->Fields()->Fields(I);
+    if (IsBinaryField(Field) && !Field->IsNull()) {
+      TBytes Bytes = Field->AsBytes();
+      if (Bytes.size() > DumpHexPieceBytes)
+        Large.emplace_back(I, std::move(Bytes));
+    }
+  }
+  if (Large.empty()) {
+    TDADumpProcessor::BackupRow(Prefix, Data);
+    return;
+  }
+  auto Var = [](size_t K) { return u"L" + IntToStr(static_cast<int>(K + 1)); };
+  AddLine(u"DECLARE");
+  for (size_t K = 0; K < Large.size(); ++K)
+    AddLine(u"  " + Var(K) + u" BLOB;");
+  AddLine(u"BEGIN");
+  for (size_t K = 0; K < Large.size(); ++K) {
+    AddLine(u"  DBMS_LOB.CREATETEMPORARY(" + Var(K) + u", TRUE);");
+    const String Hex = FormatXMLHex(Large[K].second);
+    const size_t Size = Large[K].second.size();
+    for (size_t At = 0; At < Size; At += DumpHexPieceBytes) {
+      const size_t Count = std::min(DumpHexPieceBytes, Size - At);
+      AddLine(u"  DBMS_LOB.WRITEAPPEND(" + Var(K) + u", " + IntToStr(static_cast<int>(Count)) +
+              u", HEXTORAW('" + Hex.substr(2 * At, 2 * Count) + u"'));");
+    }
+  }
+  String Line = u"  " + Prefix;
+  for (int I = 0, K = 0; I < Data->FieldCount(); ++I) {
+    if (I > 0)
+      Line += u", ";
+    if (static_cast<size_t>(K) < Large.size() && Large[static_cast<size_t>(K)].first == I)
+      Line += Var(static_cast<size_t>(K++));
+    else
+      Line += GetFieldValueForDump(Data->Fields()->Fields(I));
+  }
+  AddLine(Line + u");");
+  for (size_t K = 0; K < Large.size(); ++K)
+    AddLine(u"  DBMS_LOB.FREETEMPORARY(" + Var(K) + u");");
+  AddLine(u"END;");
+  AddLine(u"/");
+}
+
 String TCustomOraDumpProcessor::GetFieldValueForDump(TField* Field) {
   const TFieldType Type = Field->DataType();
-  const bool Binary = Type == ftBytes || Type == ftVarBytes || Type == ftBlob || Type == ftOraBlob;
-  if (!Binary || Field->IsNull())
+  if (!IsBinaryField(Field) || Field->IsNull())
     return TDADumpProcessor::GetFieldValueForDump(Field);
   const TBytes Bytes = Field->AsBytes();
   if (Bytes.empty())

@@ -52,8 +52,14 @@ public:
   bool PerformAppend() override;
   bool PerformSQL(const String& SQL, TStatementTypes StatementTypes) override;
   void PrepareInsert() override;
+  // _smInsert; and, on a DisconnectedMode connection, a record set with
+  // object fields: the new record's objects keep the session they belong to.
   bool NeedConnectOnInsert() override;
   bool NeedConnectOnEdit() override;
+  // The base answer; on a DisconnectedMode connection also while editing or
+  // inserting over a record set with object fields (the hold both edit
+  // steps then take).
+  bool NeedReleaseConnection() override;
   // EMPTY_BLOB() and EMPTY_CLOB() (trimmed, any case) are the empty string;
   // other expressions go to the base trimmed and upper-cased.
   bool GetDefaultExpressionValue(const String& DefExpr, Variant& Value) override;
@@ -77,6 +83,7 @@ protected:
 
 private:
   TSequenceMode SequenceMode() const;
+  bool HasObjectFields() const;
   // The lower command of the current update query (nullptr without one).
   TCRCommand* UpdateCommand() const;
 };
@@ -139,6 +146,12 @@ public:
   // EMPTY_BLOB()): Oracle reads a text literal in a binary column as
   // hexadecimal digits. Other values as the base.
   String GetFieldValueForDump(TField* Field) override;
+  // A row holding a binary value of more than 2000 bytes (whose hexadecimal
+  // text would pass Oracle's 4000-character limit of a literal; SQL has no
+  // operator that joins BLOBs) as a PL/SQL block ended by "/": each such
+  // value built in a temporary BLOB from HEXTORAW pieces of 2000 bytes, then
+  // the INSERT with it. Other rows as the base.
+  void BackupRow(const String& Prefix, TCustomDADataSet* Data) override;
 };
 
 // Unit start and stop: the service class as a target of the data-set

@@ -138,7 +138,9 @@ void TOracleUniProvider::CreateDataSetOptions() {
   AddInteger(L, u"PrefetchLobSize", prPrefetchLobSize, 0, Command);
   AddBoolean(L, u"ProcNamedParams", prProcNamedParams, false, Command);
   AddBoolean(L, u"RawAsString", prRawAsString, false, Command);
-  AddBoolean(L, u"ScrollableCursor", prScrollableCursor, false, Command);
+  // The service forbids modifying a data set over a scrollable cursor.
+  AddBoolean(L, u"ScrollableCursor", prScrollableCursor, false,
+             {TOCICommand::StaticClass(), TCustomOraDataSetService::StaticClass()});
   AddEnum(L, u"SequenceMode", prSequenceMode, &SequenceModeTypeInfo, smPost, Service);
   AddBoolean(L, u"StatementCache", prStatementCache, false, Command);
   AddBoolean(L, u"TemporaryLobUpdate", prTemporaryLobUpdate, true, Command);

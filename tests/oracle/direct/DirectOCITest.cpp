@@ -386,6 +386,31 @@ TEST_F(DirectOCITest, ErrorsComeBackThroughErrorGetAndCheck) {
   Disconnect();
 }
 
+// A quoted placeholder keeps its case: :"Ab" and :"aB" are two binds, each
+// found by its quoted name (with or without the colon); an unquoted bind
+// name is upper-cased and so matches :"X".
+TEST_F(DirectOCITest, QuotedPlaceholdersMatchTheirCase) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+  ASSERT_EQ(Raised(Prepare(Stmt, "SELECT :\"Ab\", :\"aB\", :\"X\" FROM dual")), 0) << LastText;
+  int32_t Values[3] = {1, 2, 3};
+  OCIBind* B[3] = {};
+  auto Bind = [&](int K, const char* Name) {
+    return API.OCIBindByName(Stmt, &B[K], static_cast<OCIError*>(Err), T(Name),
+                             static_cast<sb4>(strlen(Name)), &Values[K], sizeof Values[K], SQLT_INT,
+                             nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+  };
+  ASSERT_EQ(Bind(0, "\"Ab\""), 0);
+  ASSERT_EQ(Bind(2, "x"), 0);
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 1008);
+  EXPECT_EQ(LastText, "ORA-01008: not all variables bound\nbind 2: aB");
+  ASSERT_EQ(Bind(1, ":\"aB\""), 0);
+  EXPECT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+      << LastText;
+  EXPECT_EQ(Stmt.Free(), 0);
+  Disconnect();
+}
+
 // A placeholder left without a bind is ORA-01008, naming it; it used to be
 // raised with ORA-01036's text under 1008.
 TEST_F(DirectOCITest, APlaceholderWithoutABindIsNotAllVariablesBound) {

@@ -1,12 +1,16 @@
 // Tests of the Oracle record set over a scrollable cursor on a client home
 // in the OCI 8 call style: the fake client library describes one text
 // column and serves its rows "row1".."rowN" to positioned fetches, logging
-// each fetch's rows, orientation and offset.
+// each fetch's rows, orientation and offset; and the universal query's
+// ScrollableCursor option reaching the command and the data-set service.
+#include "access/Uni.h"
 #include "oracle/provider/OraClassesUni.h"
+#include "oracle/provider/OraPropsUni.h"
 #include "rtl/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +189,41 @@ TEST_F(OraScrollableClientTest, BookmarksReturnToTheirRows) {
   EXPECT_EQ(Prior(), "row7");
   EXPECT_EQ(Prior(), "row6");
   EXPECT_EQ(Prior(), "row5");
+}
+
+// The ScrollableCursor option of a universal query reaches both its
+// command, whose cursor then fetches by position, and its data-set
+// service, which then refuses to modify the rows.
+TEST_F(OraScrollableClientTest, TheQueryOptionReachesTheServiceAndTheCursor) {
+  auto Uni = MakeObject<TUniConnection>(nullptr);
+  Uni->SetProviderName(u"Oracle");
+  Uni->SpecificOptions()->SetValues(u"Oracle.HomeName", u"fakescroll");
+  Uni->SetServer(u"orcl");
+  Uni->SetUsername(u"scott");
+  Uni->SetPassword(u"tiger");
+  Uni->SetLoginPrompt(false);
+  Uni->Connect();
+  for (const bool Scrollable : {true, false}) {
+    SCOPED_TRACE(Scrollable);
+    auto Query = MakeObject<TUniQuery>(nullptr);
+    Query->SetConnection(Uni.get());
+    Query->SQL()->SetText(u"SELECT v FROM t");
+    Query->SpecificOptions()->SetValues(u"Oracle.ScrollableCursor",
+                                        Scrollable ? u"True" : u"False");
+    Fake->Control<void (*)(int)>("FakeOciLogStatements")(1);
+    Fake->Reset(0);
+    Query->Open();
+    Query->Last();
+    EXPECT_EQ(Query->Fields()->Fields(0)->AsString(), u"row10");
+    Variant Value;
+    ASSERT_TRUE(Query->GetDataSetService()->GetProp(prScrollableCursor, Value));
+    EXPECT_EQ(Value.AsBoolean(), Scrollable);
+    EXPECT_EQ(Query->GetDataSetService()->CanModifyWithoutTable(), !Scrollable);
+    // The statement runs in scrollable mode (OCI_STMT_SCROLLABLE_READONLY).
+    const std::vector<std::string> Log = Fake->Log();
+    EXPECT_EQ(std::find(Log.begin(), Log.end(), "OCIStmtExecute(0,0,8)") != Log.end(), Scrollable);
+    Query->Close();
+  }
 }
 
 } // namespace

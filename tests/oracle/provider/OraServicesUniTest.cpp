@@ -1,7 +1,8 @@
 // The Oracle SQL generator and data-set services through the universal query
 // against the test server in Direct mode: each generated statement run and
 // its effect read back, row locks between two sessions, the record count,
-// hidden ROWIDs, the sequence key, the field-type map, the XML rowset and a
+// hidden ROWIDs, the sequence key, implicit result sets, the connection hold
+// of object fields, the field-type map, the XML rowset and a
 // table dump restored into another server.
 #include "oracle/provider/OraServicesUni.h"
 
@@ -12,6 +13,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraDataTypes.h"
 #include "oracle/provider/OraSQLGeneratorUni.h"
+#include "oracle/provider/OraScriptProcessorUni.h"
 #include "rtl/FieldClasses.h"
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
@@ -87,11 +89,15 @@ protected:
     Query->SetConnection(On ? On : Conn.get());
     Query->SQL()->SetText(SQL);
     Query->Open();
+    return Read(*Query);
+  }
+  // The rows of an open data set, from its first.
+  static std::vector<std::string> Read(TUniQuery& Query) {
     std::vector<std::string> Result;
-    for (; !Query->Eof(); Query->Next()) {
+    for (Query.First(); !Query.Eof(); Query.Next()) {
       std::string Row;
-      for (int I = 0; I < Query->FieldCount(); ++I) {
-        TField* Field = Query->Fields()->Fields(I);
+      for (int I = 0; I < Query.FieldCount(); ++I) {
+        TField* Field = Query.Fields()->Fields(I);
         Row +=
             (I ? "|" : "") + (Field->IsNull() ? std::string("-") : StringToUtf8(Field->AsString()));
       }
@@ -294,7 +300,77 @@ TEST_F(OraServicesUniTest, DataSetServices) {
   EXPECT_EQ(LastSQL(*Quoted, stCustom),
             "begin\r\n  SELECT svc_s.NEXTVAL INTO :1 FROM Dual;\r\nend;");
   EXPECT_EQ(Quoted->FieldByName(u"Key Id")->AsInteger(), 100);
-  Quoted->Cancel();
+  Quoted->FieldByName(u"V")->SetAsString(u"q");
+  Quoted->Post();
+  EXPECT_EQ(LastSQL(*Quoted, stInsert),
+            "INSERT INTO SVC_Q\r\n  (\"Key Id\", V)\r\nVALUES\r\n  (:\"Key Id\", :V)");
+  EXPECT_EQ(Rows(u"SELECT \"Key Id\", v FROM svc_q"), (std::vector<std::string>{"100|q"}));
+}
+
+// The implicit result sets of a block, one after another through the
+// service; after the last the query stays on its rows.
+TEST_F(OraServicesUniTest, OpenNextWalksImplicitResultSets) {
+  for (int Id : {1, 2, 3})
+    Conn->ExecSQL(u"INSERT INTO svc_t (id, c) VALUES (" + IntToStr(Id) + u", 'v" + IntToStr(Id) +
+                  u"')");
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Conn.get());
+  Query->SQL()->SetText(
+      u"DECLARE a SYS_REFCURSOR; b SYS_REFCURSOR; BEGIN "
+      u"OPEN a FOR SELECT id, c FROM svc_t WHERE id <= 2 ORDER BY id; DBMS_SQL.RETURN_RESULT(a); "
+      u"OPEN b FOR SELECT c FROM svc_t WHERE id = 3; DBMS_SQL.RETURN_RESULT(b); END;");
+  EXPECT_TRUE(Query->OpenNext()); // closed: it opens
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"1|v1", "2|v2"}));
+  EXPECT_TRUE(Query->OpenNext());
+  ASSERT_TRUE(Query->Active());
+  EXPECT_EQ(Query->FieldCount(), 1);
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"v3"}));
+  EXPECT_FALSE(Query->OpenNext());
+  ASSERT_TRUE(Query->Active());
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"v3"}));
+  Variant Next;
+  ASSERT_TRUE(Query->GetIRecordSet()->GetProp(prOpenNext, Next));
+  EXPECT_FALSE(Next.AsBoolean());
+  // Opened again, the block runs again and starts on its first result set.
+  Query->Close();
+  Query->Open();
+  EXPECT_EQ(Read(*Query), (std::vector<std::string>{"1|v1", "2|v2"}));
+}
+
+// A DisconnectedMode connection under a record set with object fields is
+// held from the start of an edit or insert to its post or cancel, and each
+// release matches its hold.
+TEST_F(OraServicesUniTest, ObjectFieldsHoldTheConnectionWhileEditing) {
+  Conn->ExecSQL(u"CREATE TYPE svc_addr AS OBJECT (city VARCHAR2(20))");
+  Conn->ExecSQL(u"CREATE TABLE svc_o (id NUMBER(10) PRIMARY KEY, a svc_addr)");
+  Conn->ExecSQL(u"INSERT INTO svc_o VALUES (1, svc_addr('Rome'))");
+  Conn->Commit();
+  for (const bool Disconnected : {true, false}) {
+    SCOPED_TRACE(Disconnected);
+    Conn->Options()->SetDisconnectedMode(Disconnected);
+    auto Query = NewQuery(u"SELECT id, a FROM svc_o");
+    Query->SpecificOptions()->SetValues(u"Oracle.KeySequence", u"");
+    // The user's own Connect holds the session: an unmatched release would
+    // take that hold and close it under the data set.
+    Conn->Connect();
+    Query->Open();
+    const int Idle = Conn->ConnectCount();
+    ASSERT_GE(Idle, 1);
+    Query->Append();
+    EXPECT_EQ(Conn->ConnectCount(), Idle + (Disconnected ? 1 : 0));
+    Query->FieldByName(u"ID")->SetAsInteger(2 + (Disconnected ? 0 : 1));
+    Query->Post();
+    EXPECT_EQ(Conn->ConnectCount(), Idle);
+    Query->Append();
+    Query->Cancel();
+    EXPECT_EQ(Conn->ConnectCount(), Idle);
+    Query->First();
+    Query->Edit();
+    EXPECT_EQ(Conn->ConnectCount(), Idle + 1);
+    Query->Cancel();
+    EXPECT_EQ(Conn->ConnectCount(), Idle);
+  }
+  EXPECT_EQ(Rows(u"SELECT id FROM svc_o ORDER BY id"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST(OraFieldTypeMapTest, BothWays) {
@@ -382,7 +458,20 @@ TEST(OraSequenceBlockTest, BlockBelowRelease8) {
   EXPECT_EQ(Query->FieldByName(u"ID")->AsInteger(), 100);
 }
 
-// The test dump through the Oracle dump processor.
+// A script over the universal statement split by the Oracle processor.
+class TOraTestScript : public TDAScript {
+public:
+  using TDAScript::TDAScript;
+
+protected:
+  TDAScriptProcessorClass GetProcessorClass() override {
+    return TUniOraScriptProcessor::ProcessorClass();
+  }
+  TObjectPtr<TCustomDASQL> CreateCommand() override { return MakeObject<TUniSQL>(nullptr); }
+};
+
+// The test dump through the Oracle dump processor, restored as an Oracle
+// script.
 class TOraTestDump : public TTestDump {
 public:
   using TTestDump::TTestDump;
@@ -391,6 +480,7 @@ protected:
   TDADumpProcessorClass GetProcessorClass() override {
     return TCustomOraDumpProcessor::ProcessorClass();
   }
+  TObjectPtr<TDAScript> CreateScript() override { return MakeObject<TOraTestScript>(nullptr); }
 };
 
 const char16_t* const KindsTable =
@@ -446,6 +536,63 @@ TEST_F(OraServicesUniTest, XmlExportAndDump) {
   Restore->SQL()->Assign(Dump->SQL());
   Restore->Restore();
   EXPECT_EQ(Rows(KindsRows, Other.get()), Expected) << StringToUtf8(Dump->SQL()->Text());
+}
+
+// A BLOB of 5000 bytes goes into the dump in literals of at most 4000
+// characters and comes back whole; rows without such a value stay single
+// INSERT lines.
+TEST_F(OraServicesUniTest, DumpSplitsLongBinaryValues) {
+  TBytes Big(5000);
+  for (size_t I = 0; I < Big.size(); ++I)
+    Big[I] = static_cast<uint8_t>(I * 7 + I / 256);
+  auto Query = NewQuery();
+  Query->Open();
+  Query->Append();
+  Query->FieldByName(u"ID")->SetAsInteger(1);
+  Query->FieldByName(u"C")->SetAsString(u"it's big");
+  Query->FieldByName(u"B")->SetAsBytes(Big);
+  Query->Post();
+  Query->Append();
+  Query->FieldByName(u"ID")->SetAsInteger(2);
+  Query->FieldByName(u"B")->SetAsBytes(TBytes{0xAB, 0x00, 0x01});
+  Query->FieldByName(u"L")->SetAsString(u"small");
+  Query->Post();
+
+  auto Dump = MakeObject<TOraTestDump>(nullptr);
+  Dump->SetConnection(Conn.get());
+  Dump->SetTableNames(u"svc_t");
+  Dump->Backup();
+  const std::string Text = StringToUtf8(Dump->SQL()->Text());
+  for (size_t At = Text.find('\''); At != std::string::npos;) {
+    const size_t End = Text.find('\'', At + 1);
+    ASSERT_NE(End, std::string::npos);
+    EXPECT_LE(End - At - 1, 4000u) << "a literal at " << At;
+    At = Text.find('\'', End + 1);
+  }
+  EXPECT_NE(Text.find("DBMS_LOB.WRITEAPPEND(L1, 2000, HEXTORAW('"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("DBMS_LOB.WRITEAPPEND(L1, 1000, HEXTORAW('"), std::string::npos);
+  EXPECT_NE(Text.find("INSERT INTO SVC_T VALUES (2, NULL, HEXTORAW('AB0001'), 'small');"),
+            std::string::npos)
+      << Text;
+
+  TOraDirectSession Empty;
+  auto Other = NewConnection(Empty);
+  Other->ExecSQL(Schema[0]);
+  auto Restore = MakeObject<TOraTestDump>(nullptr);
+  Restore->SetConnection(Other.get());
+  Restore->SQL()->Assign(Dump->SQL());
+  Restore->Restore();
+  auto Back = MakeObject<TUniQuery>(nullptr);
+  Back->SetConnection(Other.get());
+  Back->SQL()->SetText(u"SELECT id, c, b, l FROM svc_t ORDER BY id");
+  Back->Open();
+  ASSERT_EQ(Back->RecordCount(), 2);
+  EXPECT_EQ(Back->FieldByName(u"C")->AsString(), u"it's big");
+  EXPECT_TRUE(Back->FieldByName(u"B")->AsBytes() == Big);
+  EXPECT_TRUE(Back->FieldByName(u"L")->IsNull());
+  Back->Next();
+  EXPECT_TRUE(Back->FieldByName(u"B")->AsBytes() == (TBytes{0xAB, 0x00, 0x01}));
+  EXPECT_EQ(Back->FieldByName(u"L")->AsString(), u"small");
 }
 
 // The length a NUMBER object's text takes: one more for a decimal point.

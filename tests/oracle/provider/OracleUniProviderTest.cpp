@@ -104,6 +104,8 @@ TEST(OracleUniProviderTest, OptionTables) {
   const TClassArray Cmd = {TOCICommand::StaticClass()};
   const TClassArray Rs = {TOCIRecordSet::StaticClass()};
   const TClassArray Service = {TCustomOraDataSetService::StaticClass()};
+  const TClassArray CmdService = {TOCICommand::StaticClass(),
+                                  TCustomOraDataSetService::StaticClass()};
 
   SCOPED_TRACE("connection options");
   CheckOptionTable(
@@ -161,7 +163,7 @@ TEST(OracleUniProviderTest, OptionTables) {
                                                {u"PrefetchLobSize", I, u"0", 1070, Cmd},
                                                {u"ProcNamedParams", B, u"False", 1068, Cmd},
                                                {u"RawAsString", B, u"False", 1019, Cmd},
-                                               {u"ScrollableCursor", B, u"False", 1013, Cmd},
+                                               {u"ScrollableCursor", B, u"False", 1013, CmdService},
                                                {u"SequenceMode", E, u"smPost", 101, Service},
                                                {u"StatementCache", B, u"False", 1033, Cmd},
                                                {u"TemporaryLobUpdate", B, u"True", 1026, Cmd},
