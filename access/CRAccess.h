@@ -1190,6 +1190,11 @@ public:
   void SetEncryptor(TEncryptionMethod Value) { FEncryptor = std::move(Value); }
   const TDecryptionMethod& Decryptor() const { return FDecryptor; }
   void SetDecryptor(TDecryptionMethod Value) { FDecryptor = std::move(Value); }
+  // What an encrypted field's length grew by so that the record holds the
+  // stored (encrypted) form; taken back when the field stops being
+  // encrypted.
+  int EncryptionGrowth() const { return FEncryptionGrowth; }
+  void SetEncryptionGrowth(int Value) { FEncryptionGrowth = Value; }
   // Smart fetch: the field came with the key rows (a key field, or one
   // named in PrefetchedFields).
   bool IsImplicityPrefetched() const { return FIsImplicityPrefetched; }
@@ -1218,6 +1223,7 @@ private:
   TCRMapRule* FMapRule = nullptr;                   // not owned
   TOnDemandConverter* FOnDemandConverter = nullptr; // not owned
   int FMapLength = -1;
+  int FEncryptionGrowth = 0;
   int FMapScale = -1;
   int FEncryptState = -1;
   TEncryptionMethod FEncryptor;
