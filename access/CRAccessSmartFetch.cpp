@@ -356,6 +356,9 @@ void TCRRecordSet::LoadBatch(PItemHeader& Item, bool& Changed) {
 
 void TCRRecordSet::LoadByKey(PItemHeader First, int Count) {
   TCRCommand* Command = GetCommand();
+  // A connect that failed holds nothing to release.
+  if (FOnConnectRequest)
+    FOnConnectRequest();
   FInSmartFetchLoad = true;
   auto Done = ScopeFinally([&] {
     FInSmartFetchLoad = false;
@@ -364,8 +367,6 @@ void TCRRecordSet::LoadByKey(PItemHeader First, int Count) {
     if (FOnDisconnectRequest)
       FOnDisconnectRequest();
   });
-  if (FOnConnectRequest)
-    FOnConnectRequest();
   Command->Close();
   if (Command->GetPrepared())
     Command->Unprepare();

@@ -136,6 +136,15 @@ void TCustomDADataSet::Refresh() {
   std::vector<String> KeyNames;
   for (TFieldDesc* Desc : KeyDescs)
     KeyNames.push_back(Desc->Name());
+  // Smart fetch: finding the key again reads only key values, which the key
+  // rows hold; no row is loaded by key on the way.
+  TCRRecordSet* RS = GetIRecordSet();
+  if (RS)
+    RS->SetNotFetchPrefetchedFields(true);
+  auto Fetching = ScopeExit([&] {
+    if (RS)
+      RS->SetNotFetchPrefetchedFields(false);
+  });
   for (;;) {
     try {
       BeginConnection(/*NoConnectCheck=*/true);
@@ -170,6 +179,9 @@ void TCustomDADataSet::Refresh() {
   }
   if (!Found)
     First();
+  Fetching.Release();
+  if (RS)
+    RS->SetNotFetchPrefetchedFields(false); // the handler reads rows as usual
   DoAfterRefresh();
 }
 
