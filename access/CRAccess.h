@@ -1321,6 +1321,10 @@ public:
   virtual void BreakFetch();
   // Waits for rows fetched in the background: nothing in the base.
   virtual void WaitForFetch();
+  // Waits until a fetch in the background has ended, so that every row it
+  // brings is held (a search over the rows needs them all): nothing in the
+  // base, which never fetches in the background.
+  virtual void WaitForFetchEnd() {}
   // True when the command's cursor is inactive or fetched.
   virtual bool CanDisconnect();
   // True when the command returns a cursor.

@@ -72,6 +72,17 @@ bool TCustomDADataSet::LocateByKeys(const TFieldDescArray& KeyDescs, const Varia
   return true;
 }
 
+bool TCustomDADataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields,
+                                    const Variant& KeyValues, TLocateExOptions Options,
+                                    bool SavePos) {
+  // The search walks the rows held; rows still arriving would be missed
+  // (and the list they are linked into read while it changes).
+  if (NonBlocking() && Active())
+    if (TCRRecordSet* RS = GetIRecordSet())
+      RS->WaitForFetchEnd();
+  return TMemDataSet::LocateRecord(KeyFields, KeyValues, Options, SavePos);
+}
+
 void TCustomDADataSet::GotoCurrent(TCustomDADataSet* DataSet) {
   TFieldDescArray KeyDescs;
   Variant Values;
