@@ -230,7 +230,8 @@ void TCRRecordSet::CheckFetched(void* RecBuf, TFieldDesc* Field) {
   const PItemHeader Asked = Item;
   bool Changed = false;
   LoadBatch(Item, Changed);
-  auto Notify = ScopeExit([&] {
+  // The owner reads its rows again, which may load more and fail.
+  auto Notify = ScopeFinally([&] {
     if (Changed && FOnDataChanged)
       FOnDataChanged();
   });
