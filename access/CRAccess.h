@@ -1190,6 +1190,11 @@ public:
   void SetEncryptor(TEncryptionMethod Value) { FEncryptor = std::move(Value); }
   const TDecryptionMethod& Decryptor() const { return FDecryptor; }
   void SetDecryptor(TDecryptionMethod Value) { FDecryptor = std::move(Value); }
+  // What an encrypted field's length grew by so that the record holds the
+  // stored (encrypted) form; taken back when the field stops being
+  // encrypted.
+  int EncryptionGrowth() const { return FEncryptionGrowth; }
+  void SetEncryptionGrowth(int Value) { FEncryptionGrowth = Value; }
   // Smart fetch: the field came with the key rows (a key field, or one
   // named in PrefetchedFields).
   bool IsImplicityPrefetched() const { return FIsImplicityPrefetched; }
@@ -1218,6 +1223,7 @@ private:
   TCRMapRule* FMapRule = nullptr;                   // not owned
   TOnDemandConverter* FOnDemandConverter = nullptr; // not owned
   int FMapLength = -1;
+  int FEncryptionGrowth = 0;
   int FMapScale = -1;
   int FEncryptState = -1;
   TEncryptionMethod FEncryptor;
@@ -1315,6 +1321,10 @@ public:
   virtual void BreakFetch();
   // Waits for rows fetched in the background: nothing in the base.
   virtual void WaitForFetch();
+  // Waits until a fetch in the background has ended, so that every row it
+  // brings is held (a search over the rows needs them all): nothing in the
+  // base, which never fetches in the background.
+  virtual void WaitForFetchEnd() {}
   // True when the command's cursor is inactive or fetched.
   virtual bool CanDisconnect();
   // True when the command returns a cursor.

@@ -37,6 +37,7 @@ void TCRFieldDesc::Assign(const TFieldDesc& FieldDesc) {
   FMapRule = Source->FMapRule;
   FMapLength = Source->FMapLength;
   FMapScale = Source->FMapScale;
+  FEncryptionGrowth = Source->FEncryptionGrowth; // the copied length holds it
 }
 
 // ---------------------------------------------------------------------------

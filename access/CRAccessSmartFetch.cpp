@@ -230,7 +230,8 @@ void TCRRecordSet::CheckFetched(void* RecBuf, TFieldDesc* Field) {
   const PItemHeader Asked = Item;
   bool Changed = false;
   LoadBatch(Item, Changed);
-  auto Notify = ScopeExit([&] {
+  // The owner reads its rows again, which may load more and fail.
+  auto Notify = ScopeFinally([&] {
     if (Changed && FOnDataChanged)
       FOnDataChanged();
   });
@@ -356,6 +357,9 @@ void TCRRecordSet::LoadBatch(PItemHeader& Item, bool& Changed) {
 
 void TCRRecordSet::LoadByKey(PItemHeader First, int Count) {
   TCRCommand* Command = GetCommand();
+  // A connect that failed holds nothing to release.
+  if (FOnConnectRequest)
+    FOnConnectRequest();
   FInSmartFetchLoad = true;
   auto Done = ScopeFinally([&] {
     FInSmartFetchLoad = false;
@@ -364,8 +368,6 @@ void TCRRecordSet::LoadByKey(PItemHeader First, int Count) {
     if (FOnDisconnectRequest)
       FOnDisconnectRequest();
   });
-  if (FOnConnectRequest)
-    FOnConnectRequest();
   Command->Close();
   if (Command->GetPrepared())
     Command->Unprepare();

@@ -286,6 +286,21 @@ void TCustomDADataSet::SetData(std::unique_ptr<TData> Value) {
   RS->SetAfterExecFetch([this](bool Result) { DoAfterExecFetch(Result); });
   RS->SetAfterFetchAll([this](bool Result) { DoAfterFetchAll(Result); });
   RS->SetOnReopen([] {});
+  // Smart fetch loads rows by key on demand: each load holds the connection
+  // (in disconnected mode, connects) for its statement only, and the rows
+  // it found gone on the server leave the buffers as well.
+  RS->SetOnConnectRequest([this] { BeginConnection(/*NoConnectCheck=*/true); });
+  RS->SetOnDisconnectRequest([this] { EndConnection(); });
+  RS->SetOnDataChanged([this] {
+    if (!Active() || State() != dsBrowse)
+      return;
+    // The window is read again around the active record (its successor
+    // when it was one of the rows gone), not where the record set's cursor
+    // last stood.
+    CursorPosChanged();
+    UpdateCursorPos();
+    Resync(TResyncMode());
+  });
   RS->SetGetDBKeyList([this](const String& TableName, const String& IndexName) {
     return GetDataSetService()->GetDBKeyList(TableName, IndexName);
   });

@@ -592,6 +592,10 @@ public:
   bool GetCurrentKeys(TFieldDescArray& KeyDescs, Variant& Values);
   // Locates the values of GetCurrentKeys (scroll events around it).
   bool LocateByKeys(const TFieldDescArray& KeyDescs, const Variant& Values);
+  // The memory data set's search, over every row: a NonBlocking data set
+  // first waits for its background fetch to end.
+  bool LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const Variant& KeyValues,
+                    TLocateExOptions Options, bool SavePos) override;
 
   // Provider support (access/DAProviderSupport.cpp).
   int ProviderExecuteStatement(const String& SQL, TParams* AParams) override;

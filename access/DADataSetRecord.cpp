@@ -72,6 +72,17 @@ bool TCustomDADataSet::LocateByKeys(const TFieldDescArray& KeyDescs, const Varia
   return true;
 }
 
+bool TCustomDADataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields,
+                                    const Variant& KeyValues, TLocateExOptions Options,
+                                    bool SavePos) {
+  // The search walks the rows held; rows still arriving would be missed
+  // (and the list they are linked into read while it changes).
+  if (NonBlocking() && Active())
+    if (TCRRecordSet* RS = GetIRecordSet())
+      RS->WaitForFetchEnd();
+  return TMemDataSet::LocateRecord(KeyFields, KeyValues, Options, SavePos);
+}
+
 void TCustomDADataSet::GotoCurrent(TCustomDADataSet* DataSet) {
   TFieldDescArray KeyDescs;
   Variant Values;
@@ -136,6 +147,15 @@ void TCustomDADataSet::Refresh() {
   std::vector<String> KeyNames;
   for (TFieldDesc* Desc : KeyDescs)
     KeyNames.push_back(Desc->Name());
+  // Smart fetch: finding the key again reads only key values, which the key
+  // rows hold; no row is loaded by key on the way.
+  TCRRecordSet* RS = GetIRecordSet();
+  if (RS)
+    RS->SetNotFetchPrefetchedFields(true);
+  auto Fetching = ScopeExit([&] {
+    if (RS)
+      RS->SetNotFetchPrefetchedFields(false);
+  });
   for (;;) {
     try {
       BeginConnection(/*NoConnectCheck=*/true);
@@ -170,6 +190,9 @@ void TCustomDADataSet::Refresh() {
   }
   if (!Found)
     First();
+  Fetching.Release();
+  if (RS)
+    RS->SetNotFetchPrefetchedFields(false); // the handler reads rows as usual
   DoAfterRefresh();
 }
 

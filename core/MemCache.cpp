@@ -319,7 +319,11 @@ void TMemData::ApplyEntry(TCacheItem& Entry, const TUpdateRecKinds& Kinds, TUpda
   std::memcpy(FOldCacheRecBuf, TBlockManager::GetRecordPtr(Item->Rollback ? Item->Rollback : Item),
               Size);
   const uint32_t Removals = FCacheRemovals;
+  const uint32_t Frees = FDataFrees;
   ApplyRecord(Kind, Action, LastItem);
+  // A handler that closed the data set took the item with it.
+  if (Frees != FDataFrees)
+    return;
   // A handler that reverted the row leaves it as it made it.
   if (Removals != FCacheRemovals && !CacheEntryLinked(Item, &Entry))
     return;
@@ -338,7 +342,10 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
   const PItemHeader Remembered = CurrentItem;
   const bool RememberedBOF = FBOF;
   const bool RememberedEOF = FEOF;
-  const bool WasActive = FActive;
+  // A lost connection may close the data set under the walk: from then on
+  // no item, entry or remembered position exists any more.
+  const uint32_t Frees = FDataFrees;
+  auto Freed = [&] { return Frees != FDataFrees; };
   if (!FNewCacheRecBuf || !FOldCacheRecBuf) {
     FOwnCacheRecBufs.assign(2 * static_cast<size_t>(FRecordSize), 0);
     FNewCacheRecBuf = FOwnCacheRecBufs.data();
@@ -361,6 +368,8 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
       FOldCacheRecBuf = nullptr;
       FOwnCacheRecBufs.clear();
     }
+    if (Freed())
+      return;
     PItemHeader Target = Remembered;
     if (!Normal && Reached && E != FCache.end())
       Target = E->Item;
@@ -392,7 +401,7 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
     // The action is recorded and the walk steps on whether or not the
     // handler raised; an error then leaves the cursor where the walk is.
     auto Step = ScopeFinally([&] {
-      if (WasActive && !FActive) {
+      if (Freed()) {
         E = FCache.end();
         return;
       }
@@ -452,7 +461,7 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
   Normal = true;
   Finish.Release();
   EndWalk();
-  if (Moved)
+  if (Moved && !Freed())
     UpdateOrders(nullptr, 2);
   DoOnCacheApplied();
 }

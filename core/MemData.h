@@ -1346,6 +1346,10 @@ protected:
   // Entries removed so far: the apply walk tells from it that a handler
   // changed the cache under it.
   uint32_t FCacheRemovals = 0;
+  // Times the records were freed (a close or a reopen): the apply walk
+  // stops touching items, entries and the cursor it remembered once this
+  // moved, since all of them are gone.
+  uint32_t FDataFrees = 0;
   // Stand-ins for the owner's buffers of the apply walk when it set none.
   std::vector<uint8_t> FOwnCacheRecBufs;
 

@@ -102,6 +102,7 @@ void TMemData::FreeData() {
   }
   if (!FCache.empty())
     ++FCacheRemovals; // an apply walk under way stops touching its entries
+  ++FDataFrees;
   FCache.clear();
   FCacheIndex.clear();
   FStringHeap->Clear();

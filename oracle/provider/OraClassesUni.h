@@ -1043,6 +1043,8 @@ public:
   // work runs; a worker whose run ended is completed here (after-execute-
   // fetch, after-fetch-all, its error raised).
   void WaitForFetch() override;
+  // Waits for the background work to end and completes it.
+  void WaitForFetchEnd() override;
   // While a worker runs these read the list under the fetch lock; moving
   // on waits only where the next row is missing.
   bool GetEOF() const override;

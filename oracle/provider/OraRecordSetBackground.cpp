@@ -273,6 +273,10 @@ void TOCIRecordSet::WaitForFetch() {
   }
 }
 
+void TOCIRecordSet::WaitForFetchEnd() {
+  FinishBackground(/*Break=*/false, /*Quiet=*/false);
+}
+
 // The end is only set by GetNextRecord, which waits for the rows first: the
 // answer needs no wait.
 bool TOCIRecordSet::GetEOF() const {

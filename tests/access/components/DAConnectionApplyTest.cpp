@@ -115,6 +115,44 @@ TEST_F(DAConnectionApplyTest, LostConnectionRepeatsTheWholeApply) {
   EXPECT_FALSE(B->UpdatesPending());
 }
 
+// Without LocalFailover a connection lost at the second row's statement
+// ends the apply with the lost connection's error. The data set closes with
+// its connection, or, in DisconnectedMode, stays open with the rows the
+// server never kept still pending.
+TEST_F(DAConnectionApplyTest, LostConnectionWithoutFailoverEndsTheApply) {
+  for (const bool Disconnected : {false, true}) {
+    SCOPED_TRACE(Disconnected ? "DisconnectedMode" : "connected");
+    const String First = Disconnected ? u"d1" : u"c1";
+    const String Second = Disconnected ? u"d2" : u"c2";
+    if (!Conn->Connected())
+      Conn->Connect();
+    Conn->Options()->SetDisconnectedMode(Disconnected);
+    if (!B->Active())
+      B->Open();
+    B->First();
+    SetV(B, First);
+    B->Next();
+    SetV(B, Second);
+    Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 2);
+    EXPECT_THROW(B->ApplyUpdates(), EDAError);
+    EXPECT_FALSE(Conn->Connected());
+    EXPECT_EQ(B->Active(), Disconnected);
+    if (Disconnected) {
+      EXPECT_TRUE(B->UpdatesPending());
+      B->First();
+      EXPECT_EQ(B->FieldByName(u"v")->AsString(), First);
+      B->Next();
+      EXPECT_EQ(B->FieldByName(u"v")->AsString(), Second);
+      // Reconnected, the same apply writes what is left.
+      B->ApplyUpdates();
+      EXPECT_FALSE(B->UpdatesPending());
+    }
+    if (!Conn->Connected())
+      Conn->Connect();
+    EXPECT_EQ(Count(u"b WHERE v = '" + Second + u"'"), Disconnected ? 1 : 0);
+  }
+}
+
 // A failing apply in the caller's transaction rolls back only its own work:
 // the caller's earlier row stays.
 TEST_F(DAConnectionApplyTest, FailureKeepsTheCallersUncommittedWork) {

@@ -4,6 +4,7 @@
 // caller's uncommitted work.
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
+#include "rtl/FieldDefs.h"
 #include "rtl/Fields.h"
 #include "testing/TestSQLiteConnection.h"
 #include "testing/TestUtils.h"
@@ -114,6 +115,39 @@ TEST_F(DADataSetEncryptionTest, EveryRowWrittenAndThePositionKept) {
     EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), String(Plain));
     DS->Next();
   }
+}
+
+// The encrypted form is many times longer than a narrow column's declared
+// size: the record holds all of it, so every value reads back plain, also
+// after the data set described its fields again.
+TEST_F(DADataSetEncryptionTest, NarrowColumnHoldsTheEncryptedForm) {
+  Conn->ExecuteSQLText(u"CREATE TABLE n (id INTEGER PRIMARY KEY, secret VARCHAR(5))");
+  Conn->ExecuteSQLText(u"INSERT INTO n VALUES (1, 'three'), (2, '')");
+  Encryptor->SetInvalidHashAction(ihSkipData);
+  Encryptor->SetEncryptionAlgorithm(eaAES256); // the widest block
+  DS->SetSQLText(u"SELECT id, secret FROM n ORDER BY id");
+  DS->Encryption()->SetEncryptor(Encryptor.get());
+  DS->Encryption()->SetFields(u"secret");
+  DS->Open();
+  DS->Encryption()->EncryptDataSet();
+  EXPECT_EQ(Conn->CountRows(u"SELECT * FROM n WHERE length(secret) > 100"), 2);
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    DS->Close();
+    if (Pass == 1)
+      DS->FieldDefs()->SetUpdated(false); // described again
+    DS->Open();
+    EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), u"three");
+    DS->Next();
+    EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), u"");
+  }
+  // Written through the data set too, at the declared size.
+  DS->First();
+  DS->Edit();
+  DS->FieldByName(u"secret")->SetAsString(u"fives");
+  DS->Post();
+  DS->Close();
+  DS->Open();
+  EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), u"fives");
 }
 
 // A pass that fails in the caller's transaction undoes only its own writes.
