@@ -131,7 +131,7 @@ void TStreamValueWriter::WriteVariant(const Variant& Value) {
   default:
     break;
   }
-  if (Kind == (varArray | varByte)) {
+  if (VarIsByteArray(Value)) {
     const TBytes Bytes = VarArrayToBytes(Value);
     WriteValueType(vaBinary);
     const uint32_t Count = static_cast<uint32_t>(Bytes.size());

@@ -1,4 +1,4 @@
-// rtl/VariantKinds.cpp - the integer Variant kinds.
+// rtl/VariantKinds.cpp - the integer and byte-array Variant kinds.
 #include "rtl/VariantKinds.h"
 
 namespace renovo {
@@ -18,6 +18,10 @@ bool VarTypeFitsInt32(TVarType Type) {
   default:
     return false;
   }
+}
+
+bool VarIsByteArray(const Variant& V) {
+  return V.VType() == (varArray | varByte);
 }
 
 } // namespace renovo

@@ -542,7 +542,7 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
     }
     return;
   }
-  if (Value.VType() == (varArray | varByte)) {
+  if (VarIsByteArray(Value)) {
     Variant& Array = *Param->GetItemPtr(Item);
     const size_t Size =
         static_cast<size_t>(VarArrayHighBound(Array, 1) - VarArrayLowBound(Array, 1) + 1);

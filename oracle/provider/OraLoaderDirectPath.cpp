@@ -97,10 +97,6 @@ static TBytes BytesOf(const Variant& Value) {
   return Bytes;
 }
 
-static bool IsByteArrayVariant(const Variant& V) {
-  return V.VType() == (varArray | varByte);
-}
-
 [[noreturn]] static void CannotConvert(const TCRLoaderColumn* Column) {
   throw EConvertError(FormatRes(SLoaderCannotConvert, {Column->Name()}));
 }
@@ -325,7 +321,7 @@ void TOCILoader::PutLobValue(TOCILoaderColumn* C, const Variant& Value, uint8_t*
   if (VarIsStr(Value)) {
     Text = Value.AsString();
     IsText = true;
-  } else if (IsByteArrayVariant(Value)) {
+  } else if (VarIsByteArray(Value)) {
     Bytes = BytesOf(Value);
   } else if (Value.VType() == varByRef) {
     auto* Blob = dynamic_cast<TBlob*>(TSharedObject::FromVariant(Value));

@@ -1,5 +1,5 @@
-// Tests of the integer Variant kinds: which kinds count, and that the kinds
-// said to fit an Integer convert to one at both ends of their range.
+// Tests of the Variant kinds: which are integers, that the kinds said to fit
+// an Integer convert to one at both ends of their range, and byte arrays.
 #include "rtl/VariantKinds.h"
 
 #include "testing/TestUtils.h"
@@ -60,6 +60,29 @@ TEST(VariantKindsTest, IntegerKindsAndTheirFit) {
     SCOPED_TRACE(Kind);
     EXPECT_FALSE(VarTypeIsInteger(Kind));
     EXPECT_FALSE(VarTypeFitsInt32(Kind));
+  }
+}
+
+TEST(VariantKindsTest, ByteArrays) {
+  Variant Bytes = VarArrayCreate(0, 2, varByte);
+  Variant Empty = VarArrayCreate(0, -1, varByte);
+  uint8_t OneByte = 7;
+  struct Case {
+    const char* Name;
+    Variant Value;
+    bool IsBytes;
+  };
+  const Case Cases[] = {
+      {"bytes", Bytes, true},
+      {"no bytes", Empty, true},
+      {"integers", VarArrayCreate(0, 2, varInteger), false},
+      {"one byte", Variant(uint8_t(7)), false},
+      {"text", Variant(String(u"ab")), false},
+      {"a byte by reference", Variant::ByRef(varByte, &OneByte), false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(C.IsBytes, VarIsByteArray(C.Value));
   }
 }
 
