@@ -2,24 +2,43 @@
 // gives its generator to the record set, opens with the keys only, and its
 // record buffers read every row (loaded by key on demand) with the right
 // values, forwards and backwards, while earlier batches are released.
-#include "UniQuerySQLiteTest.h"
+#include "access/Uni.h"
+#include "testing/TestSQLiteConnection.h"
+#include "testing/TestSQLiteProvider.h"
+#include "testing/TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace renovo {
 namespace {
 
-class DASmartFetchTest : public SQLiteConnectionTest {
+class DASmartFetchTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Connect(u"sf.db");
+    Path = Dir.File(u"sf.db");
+    Conn = MakeObject<TUniConnection>(nullptr);
+    Conn->SetProviderName(u"SQLite");
+    Conn->SetServer(Path);
+    Conn->SetLoginPrompt(false);
+    Conn->Connect();
+    Peek = std::make_unique<TSQLitePeek>(Path);
     Peek->Exec("CREATE TABLE S (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), NOTE TEXT)");
     Peek->Exec("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 100) "
                "INSERT INTO S SELECT I, 'name' || I, 'note ' || I FROM N");
-    Query = NewQuery(u"SELECT ID, NAME, NOTE FROM S ORDER BY ID");
+    Query = MakeObject<TUniQuery>(nullptr);
+    Query->SetConnection(Conn.get());
+    Query->SetSQLText(u"SELECT ID, NAME, NOTE FROM S ORDER BY ID");
     Query->SetKeyFields(u"ID");
     Query->SetFetchRows(10);
     Query->SmartFetch()->SetEnabled(true);
   }
 
+  TTempDir Dir;
+  String Path;
+  TObjectPtr<TUniConnection> Conn;
+  std::unique_ptr<TSQLitePeek> Peek;
   TObjectPtr<TUniQuery> Query;
 };
 
