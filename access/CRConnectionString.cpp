@@ -8,6 +8,7 @@
 
 #include "access/DAConsts.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/VariantKinds.h"
 
 namespace renovo {
 
@@ -19,20 +20,7 @@ RENOVO_CLASS_IMPL_CREATABLE(TCRConnectionStringBuilder, TConnectionStringBuilder
 namespace {
 
 bool VarIsOrdinalValue(const Variant& V) {
-  switch (V.VType()) {
-  case varShortInt:
-  case varByte:
-  case varSmallint:
-  case varWord:
-  case varInteger:
-  case varLongWord:
-  case varInt64:
-  case varUInt64:
-  case varBoolean:
-    return true;
-  default:
-    return false;
-  }
+  return VarTypeIsInteger(V.VType()) || V.VType() == varBoolean;
 }
 
 bool IsEnclosedInDoubleQuotes(StringView S) {

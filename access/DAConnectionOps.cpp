@@ -14,6 +14,7 @@
 #include "access/UniMetaData.h"
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/VariantKinds.h"
 
 #include <utility>
 
@@ -58,21 +59,12 @@ void TCustomDAConnection::FreeCommand(bool Teardown) {
 // 32-bit unsigned value goes in as a 64-bit integer, since as Integer any
 // value above 2^31 - 1 would turn negative.
 static void AssignParamValue(TDAParam* Param, const Variant& Value) {
-  switch (VarType(Value)) {
-  case varSmallint:
-  case varInteger:
-  case varShortInt:
-  case varByte:
-  case varWord:
+  if (VarTypeFitsInt32(VarType(Value)))
     Param->SetAsInteger(static_cast<int32_t>(Value.AsInt64()));
-    break;
-  case varLongWord:
+  else if (VarType(Value) == varLongWord)
     Param->SetAsLargeInt(Value.AsInt64());
-    break;
-  default:
+  else
     Param->SetValue(Value);
-    break;
-  }
 }
 
 // Name/value pairs: an even count, none, or one Null; every name a text.

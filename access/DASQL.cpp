@@ -24,6 +24,7 @@
 #include "platform/MessageQueue.h"
 #include "rtl/DateText.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/VariantKinds.h"
 
 #include <cmath>
 
@@ -288,7 +289,7 @@ void TCustomDASQL::AssignParamDesc(TParamDesc* ParamDesc, TDAParam* Param) {
                        (Param->ParamType() == ptUnknown && !IsInOutParamSupported());
     if (Input && Param->ValueCount() <= 1) {
       const Variant V = Param->TParam::Value();
-      if (V.VType() == (varArray | varByte))
+      if (VarIsByteArray(V))
         Size = VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1) + 1;
       else
         Size = std::max<int>(static_cast<int>(Param->AsAnsiString().size()), 1);

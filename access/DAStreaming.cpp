@@ -5,6 +5,7 @@
 #include "rtl/DBTypes.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/Streams.h"
+#include "rtl/VariantKinds.h"
 
 #include <cstring>
 
@@ -81,6 +82,11 @@ void TStreamValueWriter::WriteIdent(StringView Value) {
 
 void TStreamValueWriter::WriteVariant(const Variant& Value) {
   const TVarType Kind = Value.VType();
+  // A stream's integers are signed: varUInt64 has no value type to go in.
+  if (VarTypeIsInteger(Kind) && Kind != varUInt64) {
+    WriteInteger(Value.AsInt64());
+    return;
+  }
   switch (Kind) {
   case varEmpty:
     WriteValueType(vaNil);
@@ -90,15 +96,6 @@ void TStreamValueWriter::WriteVariant(const Variant& Value) {
     return;
   case varBoolean:
     WriteBoolean(Value.AsBoolean());
-    return;
-  case varShortInt:
-  case varByte:
-  case varSmallint:
-  case varWord:
-  case varInteger:
-  case varLongWord:
-  case varInt64:
-    WriteInteger(Value.AsInt64());
     return;
   case varSingle: {
     WriteValueType(vaSingle);
@@ -134,7 +131,7 @@ void TStreamValueWriter::WriteVariant(const Variant& Value) {
   default:
     break;
   }
-  if (Kind == (varArray | varByte)) {
+  if (VarIsByteArray(Value)) {
     const TBytes Bytes = VarArrayToBytes(Value);
     WriteValueType(vaBinary);
     const uint32_t Count = static_cast<uint32_t>(Bytes.size());

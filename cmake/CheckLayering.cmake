@@ -61,7 +61,7 @@ set(SUITE_FOLDERS tests bench fuzz)
 # ChildFields.
 set(RTL_UNITS
   ResStr RtlConsts ScopeExit Int128 System SysUtils FormatSettings Currency Dates
-  FloatText DateText SqlTimSt FMTBcd Variants Guid TypInfo
+  FloatText DateText SqlTimSt FMTBcd Variants VariantKinds Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads
   DBTypes FieldDefs DB Fields ObjectFields FieldClasses Params DataLinks

@@ -12,6 +12,7 @@
 #include "core/CLRClasses.h"
 #include "core/CRConsts.h"
 #include "platform/Locale.h"
+#include "rtl/VariantKinds.h"
 #include "rtl/Variants.h"
 
 #define ZLIB_CONST
@@ -29,10 +30,6 @@ RENOVO_CLASS_IMPL(EDecompressionError, EZLibError)
 
 // ---------------------------------------------------------------------------
 // Values
-
-static bool IsByteArray(const Variant& V) {
-  return V.VType() == (varArray | varByte);
-}
 
 static size_t ByteArrayCount(const Variant& V) {
   return static_cast<size_t>(VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1) + 1);
@@ -76,8 +73,8 @@ bool VariantsEqual(const Variant& V1, const Variant& V2) {
   // At most one is text from here; an empty text equals nothing else.
   if (IsEmptyText(V1) || IsEmptyText(V2))
     return false;
-  const bool Bytes1 = IsByteArray(V1);
-  if (Bytes1 != IsByteArray(V2))
+  const bool Bytes1 = VarIsByteArray(V1);
+  if (Bytes1 != VarIsByteArray(V2))
     return false;
   return Bytes1 ? SameBytes(V1, V2) : V1 == V2;
 }

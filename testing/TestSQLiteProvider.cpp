@@ -7,6 +7,7 @@
 #include "core/CRTypes.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SqlTimSt.h"
+#include "rtl/VariantKinds.h"
 #include "testing/TestSQLiteLoader.h"
 #include "testing/TestSQLiteMetaData.h"
 #include "testing/TestSQLiteUpdater.h"
@@ -541,7 +542,7 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
     }
     return;
   }
-  if (Value.VType() == (varArray | varByte)) {
+  if (VarIsByteArray(Value)) {
     Variant& Array = *Param->GetItemPtr(Item);
     const size_t Size =
         static_cast<size_t>(VarArrayHighBound(Array, 1) - VarArrayLowBound(Array, 1) + 1);
@@ -553,17 +554,9 @@ void TSQLiteCommand::Bind(sqlite3_stmt* Stmt, int Index, TParamDesc* Param, int 
 }
 
 int BindSQLiteScalar(sqlite3_stmt* Stmt, int Index, const Variant& Value, bool AsBytes) {
-  switch (Value.VType()) {
-  case varBoolean:
-  case varShortInt:
-  case varByte:
-  case varSmallint:
-  case varWord:
-  case varInteger:
-  case varLongWord:
-  case varInt64:
-  case varUInt64:
+  if (VarTypeIsInteger(Value.VType()) || Value.VType() == varBoolean)
     return sqlite3_bind_int64(Stmt, Index, Value.AsInt64());
+  switch (Value.VType()) {
   case varSingle:
   case varDouble:
   case varCurrency:

@@ -40,6 +40,7 @@
 #include "rtl/FloatText.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/VariantKinds.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -82,22 +83,6 @@ static bool IsWideTextKind(uint16_t Type) {
   }
 }
 
-static bool IsIntegerVariant(const Variant& V) {
-  switch (V.VType()) {
-  case varShortInt:
-  case varByte:
-  case varSmallint:
-  case varWord:
-  case varInteger:
-  case varLongWord:
-  case varInt64:
-  case varUInt64:
-    return true;
-  default:
-    return false;
-  }
-}
-
 // The bytes of a byte-array variant.
 static TBytes BytesOf(const Variant& Value) {
   Variant Copy = Value;
@@ -110,10 +95,6 @@ static TBytes BytesOf(const Variant& Value) {
     VarArrayUnlock(Copy);
   }
   return Bytes;
-}
-
-static bool IsByteArrayVariant(const Variant& V) {
-  return V.VType() == (varArray | varByte);
 }
 
 [[noreturn]] static void CannotConvert(const TCRLoaderColumn* Column) {
@@ -340,7 +321,7 @@ void TOCILoader::PutLobValue(TOCILoaderColumn* C, const Variant& Value, uint8_t*
   if (VarIsStr(Value)) {
     Text = Value.AsString();
     IsText = true;
-  } else if (IsByteArrayVariant(Value)) {
+  } else if (VarIsByteArray(Value)) {
     Bytes = BytesOf(Value);
   } else if (Value.VType() == varByRef) {
     auto* Blob = dynamic_cast<TBlob*>(TSharedObject::FromVariant(Value));
@@ -394,7 +375,7 @@ ub4 TOCILoader::FormatSlot(TOCILoaderColumn* C, const Variant& Value, uint8_t* S
   switch (Type) {
   case SQLT_CHR: {
     String Text;
-    if (IsIntegerVariant(Value))
+    if (VarTypeIsInteger(Value.VType()))
       Text = VT == varUInt64 ? UIntToStr(Value.AsUInt64()) : IntToStr(Value.AsInt64());
     else if (VT == varSingle || VT == varDouble || VT == varCurrency || VarIsFMTBcd(Value))
       Text = NumberText(Value);
@@ -452,7 +433,7 @@ ub4 TOCILoader::FormatSlot(TOCILoaderColumn* C, const Variant& Value, uint8_t* S
     if (VT == varUInt64)
       return static_cast<ub4>(
           TOCINumber::FromInt(static_cast<int64_t>(Value.AsUInt64()), 8, OCI_NUMBER_UNSIGNED, N));
-    if (IsIntegerVariant(Value))
+    if (VarTypeIsInteger(Value.VType()))
       return static_cast<ub4>(TOCINumber::FromInt(Value.AsInt64(), 8, OCI_NUMBER_SIGNED, N));
     if (VT == varCurrency)
       return static_cast<ub4>(TOCINumber::FromScaledInt64(Value.AsCurrency().Scaled(), 2, N));

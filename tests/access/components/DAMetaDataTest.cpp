@@ -2,6 +2,8 @@
 // an empty kind, a request as rows of the data set, what closes it, the
 // provider's class taken at open, connection holds and the universal
 // component's fixed transaction.
+#include "UniQuerySQLiteTest.h"
+
 #include "access/DBAccessUtils.h"
 #include "access/UniMetaData.h"
 #include "rtl/Fields.h"
@@ -32,17 +34,6 @@ protected:
 };
 RENOVO_CLASS_IMPL(TOtherDAConnection, TSQLiteDAConnection)
 
-// A provider under the "MySQL" row whose components need transactions of
-// their own.
-class TSeveralTransactionsProvider : public TSQLiteUniProvider {
-  RENOVO_CLASS(TSeveralTransactionsProvider)
-public:
-  using TSQLiteUniProvider::TSQLiteUniProvider;
-  static String GetProviderName() { return u"MySQL"; }
-  bool IsDataSetNeedTransaction() const override { return true; }
-};
-RENOVO_CLASS_IMPL(TSeveralTransactionsProvider, TSQLiteUniProvider)
-
 // The values of the data set's column Name, row by row.
 std::vector<String> Column(TDataSet* DS, StringView Name) {
   std::vector<String> Result;
@@ -58,11 +49,7 @@ std::vector<String> Column(TDataSet* DS, StringView Name) {
 class DAMetaDataTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(u"SQLite");
-    Conn->SetServer(Dir.File(u"meta.db"));
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
+    Conn = ConnectSQLite(Dir.File(u"meta.db"));
     auto* Lower = TDBAccessUtils::GetIConnection(Conn.get());
     Lower->ExecuteSQL(u"CREATE TABLE dept (id INTEGER PRIMARY KEY, dname VARCHAR(20))");
     Lower->ExecuteSQL(u"CREATE TABLE emp (id INTEGER PRIMARY KEY, ename VARCHAR(20), "

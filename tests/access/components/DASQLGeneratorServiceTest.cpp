@@ -1,6 +1,8 @@
 // The SQL generator bound to a data set: the old and new values of the
 // record being edited, the data set's parameters and texts, and errors as
 // the database error.
+#include "UniQuerySQLiteTest.h"
+
 #include "access/DASQLGenerator.h"
 #include "access/Uni.h"
 #include "rtl/Fields.h"
@@ -14,11 +16,7 @@ namespace {
 
 TEST(DASQLGeneratorServiceTest, EditedRecordOfAQuery) {
   TTempDir Dir;
-  auto Conn = MakeObject<TUniConnection>(nullptr);
-  Conn->SetProviderName(u"SQLite");
-  Conn->SetServer(Dir.File(u"gen.db"));
-  Conn->SetLoginPrompt(false);
-  Conn->Connect();
+  auto Conn = ConnectSQLite(Dir.File(u"gen.db"));
   TDBAccessUtils::GetIConnection(Conn.get())
       ->ExecuteSQL(u"CREATE TABLE t (id INTEGER, name VARCHAR(20), note VARCHAR(20))");
   TDBAccessUtils::GetIConnection(Conn.get())->ExecuteSQL(u"INSERT INTO t VALUES (1, 'a', 'n')");

@@ -1,4 +1,5 @@
-// The SQLite statement trace of the update-engine fixture.
+// The SQLite connection of the components' fixtures and the statement trace
+// of the update-engine fixture.
 #include "UniQuerySQLiteTest.h"
 
 #include <sqlite3.h>
@@ -6,6 +7,17 @@
 #include <cstring>
 
 namespace renovo {
+
+RENOVO_CLASS_IMPL(TSeveralTransactionsProvider, TSQLiteUniProvider)
+
+TObjectPtr<TUniConnection> ConnectSQLite(const String& Path) {
+  auto Conn = MakeObject<TUniConnection>(nullptr);
+  Conn->SetProviderName(u"SQLite");
+  Conn->SetServer(Path);
+  Conn->SetLoginPrompt(false);
+  Conn->Connect();
+  return Conn;
+}
 
 static sqlite3* Handle(TUniConnection* Conn) {
   return static_cast<TSQLiteConnection*>(TDBAccessUtils::GetIConnection(Conn))->Handle();

@@ -1,7 +1,8 @@
-// A fixture for the suites that drive the update engine through TUniQuery
-// on the SQLite test provider: table emp (ID, NAME) with three rows, a
-// query over it, a second SQLite connection that checks writes, and the
-// statements SQLite starts on the components' connection.
+// Fixtures for the suites that drive the universal components on the SQLite
+// test provider: a connection over a fresh database with a second SQLite
+// connection that prepares and checks tables, and the update engine's
+// fixture on top (table emp (ID, NAME) with three rows, a query over it and
+// the statements SQLite starts on the components' connection).
 #pragma once
 
 #include "access/DADataSetUpdater.h"
@@ -22,26 +23,49 @@ namespace renovo {
 
 using Rows = std::vector<std::string>;
 
-class UniQuerySQLiteTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Path = Dir.File(u"upd.db");
-    Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(u"SQLite");
-    Conn->SetServer(Path);
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
-    Peek = std::make_unique<TSQLitePeek>(Path);
-    Peek->Exec("CREATE TABLE emp (ID INTEGER PRIMARY KEY, NAME VARCHAR(30))");
-    Peek->Exec("INSERT INTO emp VALUES (1, 'ann'), (2, 'bob'), (3, 'cid')");
-    Query = NewQuery(u"SELECT ID, NAME FROM emp ORDER BY ID");
-  }
+// A universal connection to the SQLite test provider over the database file
+// Path, connected, with the login prompt off.
+TObjectPtr<TUniConnection> ConnectSQLite(const String& Path);
 
+// A provider under the "MySQL" row whose data sets need transactions of
+// their own: several transactions per connection.
+class TSeveralTransactionsProvider : public TSQLiteUniProvider {
+  RENOVO_CLASS(TSeveralTransactionsProvider)
+public:
+  using TSQLiteUniProvider::TSQLiteUniProvider;
+  static String GetProviderName() { return u"MySQL"; }
+  bool IsDataSetNeedTransaction() const override { return true; }
+};
+
+// Conn over the database FileName in a fresh temporary folder, and Peek, a
+// second SQLite connection to it.
+class SQLiteConnectionTest : public ::testing::Test {
+protected:
+  void Connect(const String& FileName) {
+    Path = Dir.File(FileName);
+    Conn = ConnectSQLite(Path);
+    Peek = std::make_unique<TSQLitePeek>(Path);
+  }
   TObjectPtr<TUniQuery> NewQuery(const String& SQL) {
     auto Q = MakeObject<TUniQuery>(nullptr);
     Q->SetConnection(Conn.get());
     Q->SetSQLText(SQL);
     return Q;
+  }
+
+  TTempDir Dir;
+  String Path;
+  TObjectPtr<TUniConnection> Conn;
+  std::unique_ptr<TSQLitePeek> Peek;
+};
+
+class UniQuerySQLiteTest : public SQLiteConnectionTest {
+protected:
+  void SetUp() override {
+    Connect(u"upd.db");
+    Peek->Exec("CREATE TABLE emp (ID INTEGER PRIMARY KEY, NAME VARCHAR(30))");
+    Peek->Exec("INSERT INTO emp VALUES (1, 'ann'), (2, 'bob'), (3, 'cid')");
+    Query = NewQuery(u"SELECT ID, NAME FROM emp ORDER BY ID");
   }
   TDADataSetUpdater* Updater(TCustomDADataSet* DataSet) {
     DataSet->CheckDataSetService();
@@ -70,10 +94,6 @@ protected:
   }
   bool InTransaction() { return Conn->InTransaction(); }
 
-  TTempDir Dir;
-  String Path;
-  TObjectPtr<TUniConnection> Conn;
-  std::unique_ptr<TSQLitePeek> Peek;
   TObjectPtr<TUniQuery> Query;
   Rows Trace;
 };

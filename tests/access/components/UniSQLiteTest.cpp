@@ -3,6 +3,8 @@
 // parameters, one whose data sets need transactions of their own, one with
 // its own data-set service), procedures whose text holds a macro, its
 // answers for parameter objects, and a command that takes no cursor.
+#include "UniQuerySQLiteTest.h"
+
 #include "access/DBAccessUtils.h"
 #include "access/Uni.h"
 #include "rtl/ScopeExit.h"
@@ -24,17 +26,6 @@ public:
   bool IsParamsSupported() const override { return false; }
 };
 RENOVO_CLASS_IMPL(TNoParamsProvider, TSQLiteUniProvider)
-
-// A provider under the "MySQL" row whose data sets need transactions of
-// their own: several transactions per connection.
-class TSeveralTransactionsProvider : public TSQLiteUniProvider {
-  RENOVO_CLASS(TSeveralTransactionsProvider)
-public:
-  using TSQLiteUniProvider::TSQLiteUniProvider;
-  static String GetProviderName() { return u"MySQL"; }
-  bool IsDataSetNeedTransaction() const override { return true; }
-};
-RENOVO_CLASS_IMPL(TSeveralTransactionsProvider, TSQLiteUniProvider)
 
 // A service of the provider's own, as a provider with its own update rules
 // would give.
@@ -69,11 +60,7 @@ RENOVO_CLASS_IMPL(TOwnServiceProvider, TSQLiteUniProvider)
 class UniSQLiteTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Conn = MakeObject<TUniConnection>(nullptr);
-    Conn->SetProviderName(u"SQLite");
-    Conn->SetServer(Dir.File(u"uni.db"));
-    Conn->SetLoginPrompt(false);
-    Conn->Connect();
+    Conn = ConnectSQLite(Dir.File(u"uni.db"));
     auto* Lower = static_cast<TSQLiteConnection*>(TDBAccessUtils::GetIConnection(Conn.get()));
     Lower->ExecuteSQL(u"CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30))");
     Lower->ExecuteSQL(u"INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')");

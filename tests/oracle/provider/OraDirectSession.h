@@ -64,9 +64,9 @@ public:
     return C;
   }
 
-  // A connected universal connection of scott over the Oracle provider in
-  // Direct mode.
-  TObjectPtr<TUniConnection> ConnectUniversal() {
+  // A universal connection of scott over the Oracle provider in Direct
+  // mode, not yet connected.
+  TObjectPtr<TUniConnection> NewUniversal() {
     auto Uni = MakeObject<TUniConnection>(nullptr);
     Uni->SetProviderName(u"Oracle");
     Uni->SetServer(Utf8ToString(Address()));
@@ -74,6 +74,11 @@ public:
     Uni->SetPassword(u"tiger");
     Uni->SetLoginPrompt(false);
     Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+    return Uni;
+  }
+  // NewUniversal, connected.
+  TObjectPtr<TUniConnection> ConnectUniversal() {
+    auto Uni = NewUniversal();
     Uni->Connect();
     return Uni;
   }

@@ -184,14 +184,7 @@ TEST_F(OraFieldsInfoUniTest, ReportsAClosedOrLostConnection) {
 // The universal query over the Oracle provider: field origins and default
 // values come from the dictionary when the data set asks for them.
 TEST_F(OraFieldsInfoUniTest, GivesTheUniversalQueryOriginsAndDefaults) {
-  auto Uni = MakeObject<TUniConnection>(nullptr);
-  Uni->SetProviderName(u"Oracle");
-  Uni->SetServer(Utf8ToString(Session.Address()));
-  Uni->SetUsername(u"scott");
-  Uni->SetPassword(u"tiger");
-  Uni->SetLoginPrompt(false);
-  Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
-  Uni->Connect();
+  auto Uni = Session.ConnectUniversal();
   auto Query = MakeObject<TUniQuery>(nullptr);
   Query->SetConnection(Uni.get());
   Query->Options()->SetFieldOrigins(foTableAndField);

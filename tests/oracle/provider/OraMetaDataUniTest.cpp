@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/provider/OraDirectSession.h"
+#include "tests/oracle/provider/OraDirectFixture.h"
 
 namespace renovo {
 namespace {
@@ -43,18 +43,12 @@ const char16_t* const Schema[] = {
     u"CREATE TYPE addr_t AS OBJECT (street VARCHAR2(30), city VARCHAR2(20))",
 };
 
-class OraMetaDataUniTest : public ::testing::Test {
+class OraMetaDataUniTest : public OraDirectFixture {
 protected:
   void SetUp() override {
-    Conn = Session.Connect();
+    OraDirectFixture::SetUp();
     for (const char16_t* SQL : Schema)
       Run(SQL);
-  }
-  void Run(const String& SQL) {
-    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
-    Cmd->SetConnection(Conn.get());
-    Cmd->SetSQL(SQL);
-    Cmd->Execute();
   }
   // The kind's rows, restricted by "NAME=value" lines, each row its
   // values as text joined with "|" (null as empty).
@@ -91,8 +85,6 @@ protected:
   }
   String LastSQL() { return Meta->RecordSet()->GetCommand()->SQL(); }
 
-  TOraDirectSession Session;
-  TObjectPtr<TOCIConnection> Conn;
   TObjectPtr<TOCIMetaData> Meta = MakeObject<TOCIMetaData>();
 };
 
@@ -402,13 +394,7 @@ TEST_F(OraMetaDataUniTest, ReportsAClosedOrLostConnection) {
 // The universal metadata component over the Oracle provider in Direct
 // mode: the provider's connection hands out the Oracle metadata class.
 TEST_F(OraMetaDataUniTest, ServesTheUniversalMetaDataComponent) {
-  auto Uni = MakeObject<TUniConnection>(nullptr);
-  Uni->SetProviderName(u"Oracle");
-  Uni->SetServer(Utf8ToString(Session.Address()));
-  Uni->SetUsername(u"scott");
-  Uni->SetPassword(u"tiger");
-  Uni->SetLoginPrompt(false);
-  Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+  auto Uni = Session.NewUniversal();
   auto Component = MakeObject<TUniMetaData>(nullptr);
   Component->SetConnection(Uni.get());
   TStringList Kinds;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/provider/OraScriptServerTest.h"
+#include "tests/oracle/provider/OraObjectsServerTest.h"
 
 namespace renovo {
 namespace {
@@ -48,7 +48,7 @@ struct TCollKind {
   const char* Column;
 };
 
-class OraObjectsUniCollTest : public TOraScriptServerTest<OraObjectsUniCollTest> {
+class OraObjectsUniCollTest : public TOraObjectsServerTest<OraObjectsUniCollTest> {
 public:
   static constexpr const char* Script = CollScript;
 
@@ -67,14 +67,10 @@ protected:
   }
   void TearDown() override {
     FreeStatements();
-    for (void* I : Fetched)
-      API().OCIObjectFree(Svc()->hOCIEnv(), Svc()->hOCIError(), I, OCI_OBJECTFREE_FORCE);
+    FreeFetched();
     Conn.reset();
   }
 
-  TOCISvcCtx* Svc() const { return Conn->GetOCISvcCtx(); }
-  TOCI8API& API() const { return *Svc()->OCI8(); }
-  void Check(sword Status) { API().Check(Status, Svc()); }
   TSharedRef<TOraType> Type(const char* Name) {
     return TSharedRef<TOraType>(new TOraType(Svc(), Utf8ToString(Name)));
   }
@@ -94,53 +90,19 @@ protected:
       V->AllocObject();
     return V;
   }
-  OCIStmt* Prepare(const std::string& Sql) {
-    OCIStmt* S = nullptr;
-    Check(API().OCIHandleAlloc(Svc()->hOCIEnv(), &S, OCI_HTYPE_STMT, 0, nullptr));
-    Statements.push_back(S);
-    Check(API().OCIStmtPrepare3(Svc()->hOCISvcCtx(), S, Svc()->hOCIError(),
-                                reinterpret_cast<const OraText*>(Sql.data()),
-                                static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT));
-    return S;
-  }
-  void Execute(OCIStmt* S, ub4 Iters = 1) {
-    Check(API().OCIStmtExecute(Svc()->hOCISvcCtx(), S, Svc()->hOCIError(), Iters, 0, nullptr,
-                               nullptr, OCI_DEFAULT));
-  }
   void Run(const std::string& Sql) { Execute(Prepare(Sql)); }
-  void FreeStatements() {
-    for (OCIStmt* S : Statements)
-      API().OCIHandleFree(S, OCI_HTYPE_STMT);
-    Statements.clear();
-  }
   // Inserts Value as the column of its kind in a row named Label (by
   // default the type's name).
   void Insert(const TCollKind& K, TOraObject& Value, const std::string& Label = std::string()) {
-    OCIStmt* S = Prepare(std::string("INSERT INTO ccoll (kind, ") + K.Column + ") VALUES ('" +
-                         (Label.empty() ? std::string(K.Type) : Label) + "', :c)");
-    OCIBind* B = nullptr;
-    Check(API().OCIBindByName(S, &B, Svc()->hOCIError(), reinterpret_cast<const OraText*>(":c"), 2,
-                              nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0, nullptr,
-                              OCI_DEFAULT));
-    Check(API().OCIBindObject(B, Svc()->hOCIError(), Value.OraType()->TDO(), Value.InstancePtr(),
-                              nullptr, Value.IndicatorCellPtr(), nullptr));
-    Execute(S);
-    FreeStatements();
+    InsertObject(std::string("INSERT INTO ccoll (kind, ") + K.Column + ") VALUES ('" +
+                     (Label.empty() ? std::string(K.Type) : Label) + "', :c)",
+                 ":c", Value);
   }
   // The column of that kind's row into Value's cells; the fetched instance
   // is freed by TearDown.
   void Select(const TCollKind& K, TOraObject& Value) {
-    OCIStmt* S =
-        Prepare(std::string("SELECT ") + K.Column + " FROM ccoll WHERE kind = '" + K.Type + "'");
-    Execute(S, 0);
-    OCIDefine* D = nullptr;
-    Check(API().OCIDefineByPos(S, &D, Svc()->hOCIError(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr,
-                               nullptr, OCI_DEFAULT));
-    Check(API().OCIDefineObject(D, Svc()->hOCIError(), Value.OraType()->TDO(), Value.InstancePtr(),
-                                nullptr, Value.IndicatorCellPtr(), nullptr));
-    Check(API().OCIStmtFetch(S, Svc()->hOCIError(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
-    Fetched.push_back(Value.Instance());
-    FreeStatements();
+    SelectObject(std::string("SELECT ") + K.Column + " FROM ccoll WHERE kind = '" + K.Type + "'",
+                 Value);
   }
   // Every position of a collection as text, "-" for a missing element and
   // "null" for a null one.
@@ -160,9 +122,6 @@ protected:
   void ReadThroughOracledb();
 
   static inline bool TablesMade = false;
-  TObjectPtr<TOCIConnection> Conn;
-  std::vector<OCIStmt*> Statements;
-  std::vector<void*> Fetched;
 };
 
 std::string Number(TOraArray& C, int I) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/provider/OraScriptServerTest.h"
+#include "tests/oracle/provider/OraObjectsServerTest.h"
 
 namespace renovo {
 namespace {
@@ -20,7 +20,7 @@ sql CREATE TYPE rperson AS OBJECT (name VARCHAR2(20), age NUMBER(3))
 sql CREATE TYPE rteam AS OBJECT (title VARCHAR2(20), lead REF rperson)
 )";
 
-class OraObjectsUniRefsTest : public TOraScriptServerTest<OraObjectsUniRefsTest> {
+class OraObjectsUniRefsTest : public TOraObjectsServerTest<OraObjectsUniRefsTest> {
 public:
   static constexpr const char* Script = RefsScript;
 
@@ -40,28 +40,17 @@ protected:
     }
   }
   void TearDown() override {
-    for (OCIStmt* S : Statements)
-      API().OCIHandleFree(S, OCI_HTYPE_STMT);
+    FreeStatements();
     Conn.reset();
   }
 
-  TOCISvcCtx* Svc() const { return Conn->GetOCISvcCtx(); }
-  TOCI8API& API() const { return *Svc()->OCI8(); }
-  void Check(sword Status) { API().Check(Status, Svc()); }
   TSharedRef<TOraType> Type(const String& Name) {
     return TSharedRef<TOraType>(new TOraType(Svc(), Name));
   }
   // Prepares and executes Sql; a query is executed without fetching.
   OCIStmt* Run(const std::string& Sql) {
-    OCIStmt* S = nullptr;
-    Check(API().OCIHandleAlloc(Svc()->hOCIEnv(), &S, OCI_HTYPE_STMT, 0, nullptr));
-    Statements.push_back(S);
-    Check(API().OCIStmtPrepare3(Svc()->hOCISvcCtx(), S, Svc()->hOCIError(),
-                                reinterpret_cast<const OraText*>(Sql.data()),
-                                static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT));
-    const bool Query = Sql.rfind("SELECT", 0) == 0;
-    Check(API().OCIStmtExecute(Svc()->hOCISvcCtx(), S, Svc()->hOCIError(), Query ? 0 : 1, 0,
-                               nullptr, nullptr, OCI_DEFAULT));
+    OCIStmt* S = Prepare(Sql);
+    Execute(S, Sql.rfind("SELECT", 0) == 0 ? 0 : 1);
     return S;
   }
   // Defines column 1 of a query as a REF into Ref's cell.
@@ -94,8 +83,6 @@ protected:
   }
 
   static inline bool TablesMade = false;
-  TObjectPtr<TOCIConnection> Conn;
-  std::vector<OCIStmt*> Statements;
 };
 
 TEST_F(OraObjectsUniRefsTest, RefColumnPinsTheReferencedRow) {

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/provider/OraScriptServerTest.h"
+#include "tests/oracle/provider/OraObjectsServerTest.h"
 #include "tests/oracle/provider/OraValueTestEnvironment.h"
 
 namespace renovo {
@@ -51,7 +51,7 @@ sql CREATE TYPE oholder AS OBJECT (id NUMBER, pts opts)
 
 constexpr int ObjectsPtr = static_cast<int>(sizeof(void*));
 
-class OraObjectsUniTest : public TOraScriptServerTest<OraObjectsUniTest> {
+class OraObjectsUniTest : public TOraObjectsServerTest<OraObjectsUniTest> {
 public:
   static constexpr const char* Script = ObjectsScript;
 
@@ -59,68 +59,13 @@ protected:
   void SetUp() override { Conn = Connect(); }
   void TearDown() override { Conn.reset(); }
 
-  TOCISvcCtx* Svc() const { return Conn->GetOCISvcCtx(); }
-  TOCI8API& API() const { return *Svc()->OCI8(); }
   // A new type with the test's reference.
   TSharedRef<TOraType> NewType(const String& Name) {
     return TSharedRef<TOraType>(new TOraType(Svc(), Name));
   }
-
-  void Check(sword Status) { API().Check(Status, Svc()); }
-  OCIStmt* Prepare(const std::string& Sql) {
-    OCIStmt* S = nullptr;
-    Check(API().OCIHandleAlloc(Svc()->hOCIEnv(), &S, OCI_HTYPE_STMT, 0, nullptr));
-    Statements.push_back(S);
-    Check(API().OCIStmtPrepare3(Svc()->hOCISvcCtx(), S, Svc()->hOCIError(),
-                                reinterpret_cast<const OraText*>(Sql.data()),
-                                static_cast<ub4>(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT));
-    return S;
-  }
-  void Execute(OCIStmt* S, ub4 Iters = 1) {
-    Check(API().OCIStmtExecute(Svc()->hOCISvcCtx(), S, Svc()->hOCIError(), Iters, 0, nullptr,
-                               nullptr, OCI_DEFAULT));
-  }
-  void FreeStatements() {
-    for (OCIStmt* S : Statements)
-      API().OCIHandleFree(S, OCI_HTYPE_STMT);
-    Statements.clear();
-  }
   // Binds the value's cells as the object parameter :k of an INSERT and
   // runs it.
-  void Insert(const std::string& Sql, TOraObject& Value) {
-    OCIStmt* S = Prepare(Sql);
-    OCIBind* B = nullptr;
-    Check(API().OCIBindByName(S, &B, Svc()->hOCIError(), reinterpret_cast<const OraText*>(":k"), 2,
-                              nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0, nullptr,
-                              OCI_DEFAULT));
-    Check(API().OCIBindObject(B, Svc()->hOCIError(), Value.OraType()->TDO(), Value.InstancePtr(),
-                              nullptr, Value.IndicatorCellPtr(), nullptr));
-    Execute(S);
-    FreeStatements();
-  }
-  // The first row's object column into Value's cells; the fetched instance
-  // is the test's, freed by Fetched.
-  void Select(const std::string& Sql, TOraObject& Value) {
-    OCIStmt* S = Prepare(Sql);
-    Execute(S, 0);
-    OCIDefine* D = nullptr;
-    Check(API().OCIDefineByPos(S, &D, Svc()->hOCIError(), 1, nullptr, 0, SQLT_NTY, nullptr, nullptr,
-                               nullptr, OCI_DEFAULT));
-    Check(API().OCIDefineObject(D, Svc()->hOCIError(), Value.OraType()->TDO(), Value.InstancePtr(),
-                                nullptr, Value.IndicatorCellPtr(), nullptr));
-    Check(API().OCIStmtFetch(S, Svc()->hOCIError(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
-    Fetched.push_back(Value.Instance());
-    FreeStatements();
-  }
-  void FreeFetched() {
-    for (void* I : Fetched)
-      API().OCIObjectFree(Svc()->hOCIEnv(), Svc()->hOCIError(), I, OCI_OBJECTFREE_FORCE);
-    Fetched.clear();
-  }
-
-  TObjectPtr<TOCIConnection> Conn;
-  std::vector<OCIStmt*> Statements;
-  std::vector<void*> Fetched;
+  void Insert(const std::string& Sql, TOraObject& Value) { InsertObject(Sql, ":k", Value); }
 };
 
 // ---------------------------------------------------------------------------
@@ -384,7 +329,7 @@ TEST_F(OraObjectsUniTest, ValuesRoundTripThroughTheServer) {
   }
   EXPECT_EQ(O->GetAttrIsNull(u"CL"), false);
   TSharedRef<TOraObject> B(new TOraObject(T.Get()));
-  Select("SELECT k FROM okt WHERE id = 1", *B);
+  SelectObject("SELECT k FROM okt WHERE id = 1", *B);
   ASSERT_NE(B->Instance(), nullptr);
   EXPECT_FALSE(B->NativeInstance());
   EXPECT_FALSE(B->IsNull());

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "tests/oracle/provider/OraCallTrace.h"
-#include "tests/oracle/provider/OraScriptServerTest.h"
+#include "tests/oracle/provider/OraObjectsServerTest.h"
 
 namespace renovo {
 namespace {
@@ -48,16 +48,14 @@ std::string AsciiDoc(size_t Size) {
   return D + "</d>";
 }
 
-class OraObjectsUniXMLTest : public TOraScriptServerTest<OraObjectsUniXMLTest> {
+class OraObjectsUniXMLTest : public TOraObjectsServerTest<OraObjectsUniXMLTest> {
 public:
   static constexpr const char* Script = XmlScript;
 
 protected:
   void TearDown() override {
     FreeStatements();
-    for (void* I : Fetched)
-      API().OCIObjectFree(Svc()->hOCIEnv(), Svc()->hOCIError(), I, OCI_OBJECTFREE_FORCE);
-    Fetched.clear();
+    FreeFetched();
     Conn.reset();
   }
   // Unicode: a UTF-16 environment; otherwise the agent's setting, an 8-bit
@@ -78,10 +76,9 @@ protected:
     Conn->Connect(u"");
   }
 
-  TOCISvcCtx* Svc() const { return Conn->GetOCISvcCtx(); }
-  TOCI8API& API() const { return *Svc()->OCI8(); }
-  void Check(sword Status) { API().Check(Status, Svc()); }
   TSharedRef<TOraXML> NewXml() { return TSharedRef<TOraXML>(new TOraXML(Svc())); }
+  // The fixture's Prepare, with the text in the environment's form (UTF-16
+  // in a Unicode environment).
   OCIStmt* Prepare(const std::string& Sql) {
     OCIStmt* S = nullptr;
     Check(API().OCIHandleAlloc(Svc()->hOCIEnv(), reinterpret_cast<void**>(&S), OCI_HTYPE_STMT, 0,
@@ -96,15 +93,6 @@ protected:
     FreeOCIBuffer(Buf, Svc()->UnicodeEnv());
     Check(Status);
     return S;
-  }
-  void Execute(OCIStmt* S, ub4 Iters = 1) {
-    Check(API().OCIStmtExecute(Svc()->hOCISvcCtx(), S, Svc()->hOCIError(), Iters, 0, nullptr,
-                               nullptr, OCI_DEFAULT));
-  }
-  void FreeStatements() {
-    for (OCIStmt* S : Statements)
-      API().OCIHandleFree(S, OCI_HTYPE_STMT);
-    Statements.clear();
   }
   void Run(const std::string& Sql) {
     Execute(Prepare(Sql));
@@ -152,9 +140,6 @@ protected:
   // missing.
   std::string ReadThroughOracledb(const std::vector<int>& Ids);
 
-  TObjectPtr<TOCIConnection> Conn;
-  std::vector<OCIStmt*> Statements;
-  std::vector<void*> Fetched;
   static inline int NextId = 1;
 };
 

@@ -36,14 +36,7 @@ std::string Hex(const TBytes& B) {
 
 TEST(OraRawUniTest, RawColumnsReadBackTheStoredBytes) {
   TOraDirectSession Session;
-  auto Uni = MakeObject<TUniConnection>(nullptr);
-  Uni->SetProviderName(u"Oracle");
-  Uni->SetServer(Utf8ToString(Session.Address()));
-  Uni->SetUsername(u"scott");
-  Uni->SetPassword(u"tiger");
-  Uni->SetLoginPrompt(false);
-  Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
-  Uni->Connect();
+  auto Uni = Session.ConnectUniversal();
   auto Query = MakeObject<TUniQuery>(nullptr);
   Query->SetConnection(Uni.get());
   Query->SetSQLText(u"CREATE TABLE raws (id NUMBER(5), r4 RAW(4), r2k RAW(2000))");

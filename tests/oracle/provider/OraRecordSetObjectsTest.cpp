@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/provider/OraDirectSession.h"
+#include "tests/oracle/provider/OraDirectFixture.h"
 
 namespace renovo {
 namespace {
 
-class OraRecordSetObjectsTest : public ::testing::Test {
+class OraRecordSetObjectsTest : public OraDirectFixture {
 protected:
   void SetUp() override {
-    Conn = Session.Connect();
+    OraDirectFixture::SetUp();
     for (const char16_t* Sql : {
              u"CREATE TYPE rs_addr AS OBJECT (city VARCHAR2(20), zip NUMBER(5))",
              u"CREATE TYPE rs_nums AS VARRAY(4) OF NUMBER",
@@ -45,16 +45,8 @@ protected:
       Run(Sql);
   }
 
-  void Run(const String& SQL) {
-    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
-    Cmd->SetConnection(Conn.get());
-    Cmd->SetSQL(SQL);
-    Cmd->Execute();
-  }
   TObjectPtr<TOCIRecordSet> Open(const String& SQL) {
-    TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
-    Rs->SetConnection(Conn.get());
-    Rs->SetSQL(SQL);
+    TObjectPtr<TOCIRecordSet> Rs = NewRecordSet(SQL);
     Rs->Open();
     return Rs;
   }
@@ -82,9 +74,6 @@ protected:
     Rs.GetFieldAsVariant(Field(Rs, Name), Rec, V);
     return V;
   }
-
-  TOraDirectSession Session;
-  TObjectPtr<TOCIConnection> Conn;
 };
 
 TEST_F(OraRecordSetObjectsTest, DescribesObjectColumnsWithTheirCachedTypes) {

@@ -6,19 +6,16 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraParamsUni.h"
-#include "rtl/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/oracle/provider/OraDirectSession.h"
+#include "tests/oracle/provider/OraDirectFixture.h"
 
 namespace renovo {
 namespace {
 
-class OraRecordSetPiecesTest : public ::testing::Test {
+class OraRecordSetPiecesTest : public OraDirectFixture {
 protected:
-  void SetUp() override { Conn = Session.Connect(); }
-
   TObjectPtr<TOCICommand> NewCommand(const String& SQL) {
     TObjectPtr<TOCICommand> Cmd(new TOCICommand());
     Cmd->SetConnection(Conn.get());
@@ -55,14 +52,7 @@ protected:
   };
   static std::vector<TRead> ReadColumn(TOCIRecordSet& Rs, int FieldIndex) {
     std::vector<TRead> Rows;
-    void* Rec = nullptr;
-    Rs.AllocRecBuf(Rec);
-    auto Free = ScopeExit([&] { Rs.FreeRecBuf(Rec); });
-    Rs.SetToBegin();
-    for (;;) {
-      Rs.GetNextRecord(Rec);
-      if (Rs.Eof())
-        break;
+    ForEachRecord(Rs, [&](void* Rec) {
       TFieldDesc* Field = Rs.Fields()->Items(FieldIndex);
       TBlob* Blob = Rs.GetBlob(Field, Rec);
       TRead R;
@@ -71,7 +61,7 @@ protected:
       for (PPieceHeader P = Blob->FirstPiece(); P; P = P->Next)
         R.Pieces.push_back(P->Used);
       Rows.push_back(std::move(R));
-    }
+    });
     return Rows;
   }
   static std::string Pattern(size_t Size, char Seed) {
@@ -80,9 +70,6 @@ protected:
       S[I] = static_cast<char>('a' + (I * 7 + static_cast<size_t>(Seed)) % 26);
     return S;
   }
-
-  TOraDirectSession Session;
-  TObjectPtr<TOCIConnection> Conn;
 };
 
 TEST_F(OraRecordSetPiecesTest, ALongArrivesInPiecesOfTheBlobsPieceSize) {

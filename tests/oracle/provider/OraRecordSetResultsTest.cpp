@@ -13,56 +13,32 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/provider/OraDirectSession.h"
+#include "tests/oracle/provider/OraDirectFixture.h"
 
 namespace renovo {
 namespace {
 
-class OraRecordSetResultsTest : public ::testing::Test {
+class OraRecordSetResultsTest : public OraDirectFixture {
 protected:
   void SetUp() override {
-    Conn = Session.Connect();
+    OraDirectFixture::SetUp();
     Run(u"CREATE TABLE items (id NUMBER(5), name VARCHAR2(20))");
     Run(u"INSERT INTO items VALUES (1, 'one')");
     Run(u"INSERT INTO items VALUES (2, 'two')");
     Run(u"INSERT INTO items VALUES (3, 'three')");
   }
-  void Run(const String& SQL) {
-    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
-    Cmd->SetConnection(Conn.get());
-    Cmd->SetSQL(SQL);
-    Cmd->Execute();
-  }
-  TObjectPtr<TOCIRecordSet> NewRecordSet(const String& SQL) {
-    TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
-    Rs->SetConnection(Conn.get());
-    Rs->SetSQL(SQL);
-    return Rs;
-  }
   // Every row as its fields' texts joined by "|", rows joined by ";".
   static std::string ReadAll(TOCIRecordSet& Rs) {
     std::string Text;
-    void* Rec = nullptr;
-    Rs.AllocRecBuf(Rec);
-    auto Free = ScopeExit([&] { Rs.FreeRecBuf(Rec); });
-    Rs.SetToBegin();
-    for (;;) {
-      Rs.GetNextRecord(Rec);
-      if (Rs.Eof())
-        break;
+    ForEachRecord(Rs, [&](void* Rec) {
       if (!Text.empty())
         Text += ";";
-      for (int I = 0; I < Rs.Fields()->Count(); ++I) {
-        Variant V;
-        Rs.GetFieldAsVariant(Rs.Fields()->Items(I), Rec, V);
-        Text += (I ? "|" : "") + StringToUtf8(V.AsString());
-      }
-    }
+      const std::vector<Variant> Values = RecordValues(Rs, Rec);
+      for (size_t I = 0; I < Values.size(); ++I)
+        Text += (I ? "|" : "") + StringToUtf8(Values[I].AsString());
+    });
     return Text;
   }
-
-  TOraDirectSession Session;
-  TObjectPtr<TOCIConnection> Conn;
 };
 
 // A block returning two implicit result sets opens on the first; with

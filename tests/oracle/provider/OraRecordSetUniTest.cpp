@@ -23,46 +23,17 @@
 #include <vector>
 
 #include "tests/oracle/provider/OraCallTrace.h"
-#include "tests/oracle/provider/OraDirectSession.h"
+#include "tests/oracle/provider/OraDirectFixture.h"
 
 namespace renovo {
 namespace {
 
-class OraRecordSetUniTest : public ::testing::Test {
+class OraRecordSetUniTest : public OraDirectFixture {
 protected:
-  void SetUp() override { Conn = Session.Connect(); }
-
-  void Run(const String& SQL) {
-    TObjectPtr<TOCICommand> Cmd(new TOCICommand());
-    Cmd->SetConnection(Conn.get());
-    Cmd->SetSQL(SQL);
-    Cmd->Execute();
-  }
-  TObjectPtr<TOCIRecordSet> NewRecordSet(const String& SQL) {
-    TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
-    Rs->SetConnection(Conn.get());
-    Rs->SetSQL(SQL);
-    return Rs;
-  }
   // Every row's values as variants, in order.
   static std::vector<std::vector<Variant>> ReadAll(TOCIRecordSet& Rs) {
     std::vector<std::vector<Variant>> Rows;
-    void* Rec = nullptr;
-    Rs.AllocRecBuf(Rec);
-    auto Free = ScopeExit([&] { Rs.FreeRecBuf(Rec); });
-    Rs.SetToBegin();
-    for (;;) {
-      Rs.GetNextRecord(Rec);
-      if (Rs.Eof())
-        break;
-      std::vector<Variant> Row;
-      for (int I = 0; I < Rs.Fields()->Count(); ++I) {
-        Variant V;
-        Rs.GetFieldAsVariant(Rs.Fields()->Items(I), Rec, V);
-        Row.push_back(V);
-      }
-      Rows.push_back(std::move(Row));
-    }
+    ForEachRecord(Rs, [&](void* Rec) { Rows.push_back(RecordValues(Rs, Rec)); });
     return Rows;
   }
   // Inserts Count rows (1 .. Count) into a one-column table.
@@ -71,9 +42,6 @@ protected:
     Run(Utf8ToString("BEGIN FOR i IN 1.." + std::to_string(Count) +
                      " LOOP INSERT INTO nums VALUES (i); END LOOP; END;"));
   }
-
-  TOraDirectSession Session;
-  TObjectPtr<TOCIConnection> Conn;
 };
 
 TEST_F(OraRecordSetUniTest, DescribesEveryColumnType) {
