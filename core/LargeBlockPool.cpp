@@ -2,6 +2,7 @@
 #include "core/LargeBlockPool.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace renovo {
 
@@ -55,13 +56,11 @@ size_t TLargeBlockPool::KeptBytes() const {
   return FKept;
 }
 
-// Constant-initialized: blocks may be allocated and freed before any
-// dynamic initializer runs.
-constinit static TLargeBlockPool NativePool(sizeof(void*) >= 8 ? size_t(128) << 20
-                                                               : size_t(32) << 20);
-
 TLargeBlockPool& NativeBlockPool() {
-  return NativePool;
+  alignas(TLargeBlockPool) static unsigned char Storage[sizeof(TLargeBlockPool)];
+  static TLargeBlockPool* const Pool =
+      new (Storage) TLargeBlockPool(sizeof(void*) >= 8 ? size_t(128) << 20 : size_t(32) << 20);
+  return *Pool;
 }
 
 } // namespace renovo

@@ -17,7 +17,7 @@ namespace renovo {
 // finds a pool).
 class TLargeBlockPool {
 public:
-  explicit constexpr TLargeBlockPool(size_t Capacity) : FCapacity(Capacity) {}
+  explicit TLargeBlockPool(size_t Capacity) : FCapacity(Capacity) {}
   TLargeBlockPool(const TLargeBlockPool&) = delete;
   TLargeBlockPool& operator=(const TLargeBlockPool&) = delete;
 
@@ -46,7 +46,9 @@ private:
 };
 
 // The pool of Marshal's native blocks: those of LargeBlockBytes and more,
-// up to 128 MB (32 MB in a 32-bit process). Released when core finalizes.
+// up to 128 MB (32 MB in a 32-bit process). Made on first use and never
+// destroyed (a block may be freed while the program's statics go); released
+// when core finalizes.
 TLargeBlockPool& NativeBlockPool();
 
 } // namespace renovo
