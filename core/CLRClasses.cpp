@@ -3,6 +3,7 @@
 #include "core/CLRClasses.h"
 
 #include "core/CRConsts.h"
+#include "core/LargeBlockPool.h"
 #include "platform/CodePages.h"
 #include "platform/Memory.h"
 #include "rtl/RtlConsts.h"
@@ -450,6 +451,9 @@ int CodePageEncoding::GetMaxByteCount(int CharCount) const {
 // told so, which spares thousands of page faults per large LOB.
 void* Marshal::AllocHGlobal(NativeInt cb) {
   const size_t Size = cb > 0 ? static_cast<size_t>(cb) : 1;
+  if (Size >= LargeBlockBytes)
+    if (void* Kept = NativeBlockPool().Take(Size))
+      return Kept; // faulted in already, and advised when it was made
   void* P = std::malloc(Size);
   if (!P)
     OutOfMemory();
@@ -467,6 +471,11 @@ void* Marshal::ReallocHGlobal(void* pv, NativeInt cb) {
 }
 
 void Marshal::FreeHGlobal(void* hglobal) {
+  if (hglobal) {
+    const size_t Size = HeapBlockSize(hglobal);
+    if (Size >= LargeBlockBytes && NativeBlockPool().Give(hglobal, Size))
+      return;
+  }
   std::free(hglobal);
 }
 

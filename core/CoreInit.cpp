@@ -10,6 +10,7 @@
 #include "core/CRConsts.h"
 #include "core/CRFunctions.h"
 #include "core/CRParser.h"
+#include "core/LargeBlockPool.h"
 #include "core/MTSCall.h"
 #include "core/MemData.h"
 #include "core/MemFilter.h"
@@ -41,6 +42,7 @@ static void FinalizeCore() {
   FinalizeCRParser();
   FinalizeMTSCall();
   FreeSharedEncodings();
+  NativeBlockPool().Release();
   UnregisterMessageTable(CoreMessages, CoreMessageCount);
 }
 

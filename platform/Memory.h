@@ -1,4 +1,5 @@
-// platform/Memory.h - advice to the operating system about large blocks.
+// platform/Memory.h - advice to the operating system about large blocks, and
+// the size of a block of the C heap.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +15,9 @@ constexpr size_t LargeBlockBytes = size_t(4) << 20;
 // page faults instead of thousands. Only advice: nothing changes for the
 // caller, and where the system offers no such pages it does nothing.
 void AdviseLargeBlock(void* P, size_t Size);
+
+// The bytes a block of the C heap (malloc, realloc) can hold: at least what
+// was asked for it. P is not null.
+size_t HeapBlockSize(void* P);
 
 } // namespace renovo

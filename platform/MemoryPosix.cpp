@@ -3,6 +3,7 @@
 #include "platform/Memory.h"
 
 #include <cstdint>
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace renovo {
@@ -23,6 +24,10 @@ void AdviseLargeBlock(void* P, size_t Size) {
   (void)P;
   (void)Size;
 #endif
+}
+
+size_t HeapBlockSize(void* P) {
+  return malloc_usable_size(P);
 }
 
 } // namespace renovo

@@ -164,9 +164,11 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   });
   sqlite3_busy_timeout(FDb, 10000);
   RegisterFunctions(FDb, *this, FBaseDir.get());
-  // LIKE compares case as Oracle's does; foreign keys are checked.
+  // LIKE compares case as Oracle's does; foreign keys are checked. The
+  // file is read through a mapping: a LOB of many pages then costs copies
+  // from the mapping, not one read call per page.
   ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; PRAGMA case_sensitive_like=ON; "
-                "PRAGMA foreign_keys=ON;");
+                "PRAGMA foreign_keys=ON; PRAGMA mmap_size=1073741824;");
   RunScript(FDb, ClockCreateSql());
   RunScript(FDb,
             "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "

@@ -74,6 +74,7 @@ static TOraUser UserArg(const std::string& Text) {
 }
 
 int main(int argc, char** argv) {
+  KeepFreedLargeBlocks();
   AdviseLargeSqliteBlocks();
   TStartup Startup({&OracleClientLibrary});
   try {

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace {
@@ -81,6 +82,19 @@ void AdviseLargeSqliteBlocks() {
   Methods.xMalloc = SqliteMalloc;
   Methods.xRealloc = SqliteRealloc;
   sqlite3_config(SQLITE_CONFIG_MALLOC, &Methods); // advice only: a refusal keeps the default
+}
+
+void KeepFreedLargeBlocks() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // glibc maps every block above its threshold (at most 32 MB) on its own
+  // and unmaps it on free, and a thread's heap cannot grow past 64 MB: so
+  // one heap for all threads, no block of its own mapping, and no trimming
+  // of the heap's freed top. A test server's footprint is its largest
+  // statement's.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+#endif
 }
 
 } // namespace renovo::oraserver

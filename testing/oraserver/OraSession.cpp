@@ -88,11 +88,20 @@ struct TOraSession::TLob {
   uint32_t Id = 0;
   bool Clob = false; // CLOB data is kept as UTF-16BE; lengths count code units
   bool Temp = false;
-  std::string Data;
   std::string Table;
   std::string Column;
   int64_t RowId = 0; // 0: not tied to a row
   size_t Unit() const { return Clob ? 2 : 1; }
+  const std::string& Data() const { return *FValue; }
+  // The value to change: a value shared with other locators is copied first.
+  std::string& Changed() {
+    if (FValue.use_count() > 1)
+      FValue = std::make_shared<std::string>(*FValue);
+    return *FValue;
+  }
+  // Locators of one row's value selected again and again share its bytes
+  // (see NewLob); each keeps the value it was selected with.
+  std::shared_ptr<std::string> FValue = std::make_shared<std::string>();
 };
 
 TOraSession::TOraSession(TOraServer& Server, int Fd, uint32_t SessionId)
@@ -1375,7 +1384,8 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
     case otBlob:
     case otClob: {
       TLob& L = FindLob(B.Bytes);
-      Values.push_back(L.Clob ? TSqlValue::Text(Utf16BEToUtf8(L.Data)) : TSqlValue::Blob(L.Data));
+      Values.push_back(L.Clob ? TSqlValue::Text(Utf16BEToUtf8(L.Data()))
+                              : TSqlValue::Blob(L.Data()));
       break;
     }
     default:
@@ -2663,7 +2673,10 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       return W.Bytes();
     }
     const bool Clob = Column.Desc.Type == otClob;
-    std::string Data = Clob ? Utf8ToUtf16BE(V.AsText()) : V.Bytes;
+    // A row is encoded once (NextRow only moves on), so a BLOB's bytes move
+    // into the locator's value instead of being copied: a long value is
+    // held once from the query to the last LOB read.
+    std::string Data = Clob ? Utf8ToUtf16BE(V.AsText()) : std::move(C.Result.Rows[Row][Col].Bytes);
     const uint64_t Length = Data.size() / (Clob ? 2 : 1);
     const int64_t RowId = Row < C.Result.RowIds.size() ? C.Result.RowIds[Row] : 0;
     const std::string Locator =
@@ -2769,10 +2782,11 @@ std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const st
   L->Id = FNextLob++;
   L->Clob = Clob;
   L->Temp = Temp;
-  L->Data = std::move(Data);
+  *L->FValue = std::move(Data);
   L->Table = Table;
   L->Column = Column;
   L->RowId = RowId;
+  ShareLobValue(*L);
   std::string Loc(LocatorSize, '\0');
   Loc[1] = static_cast<char>(LocatorSize - 2);
   Loc[3] = 1;
@@ -2846,7 +2860,19 @@ std::string TOraSession::XmlDocument(const std::string& Image) {
     ThrowOra(3115, "unsupported network datatype or representation (XMLType form " +
                        std::to_string(Form) + ")");
   TLob& L = FindLob(Image.substr(Pos));
-  return L.Clob ? Utf16BEToUtf8(L.Data) : L.Data;
+  return L.Clob ? Utf16BEToUtf8(L.Data()) : L.Data();
+}
+
+void TOraSession::ShareLobValue(TLob& L) {
+  // Short values are cheaper to copy than to compare.
+  constexpr size_t LongValue = 64 * 1024;
+  if (L.Temp || L.RowId == 0 || L.Table.empty() || L.Data().size() < LongValue)
+    return;
+  uint32_t& Last = FRowLobs[{L.Table, L.Column, L.RowId}];
+  const auto It = FLobs.find(Last);
+  if (It != FLobs.end() && It->second->Clob == L.Clob && It->second->Data() == L.Data())
+    L.FValue = It->second->FValue;
+  Last = L.Id;
 }
 
 TOraSession::TLob& TOraSession::FindLob(const std::string& Locator) {
@@ -2876,7 +2902,7 @@ void TOraSession::WriteBackLob(TLob& L) {
   if (L.Temp || L.RowId == 0 || L.Table.empty())
     return;
   Db().WriteLob(L.Table, L.Column, L.RowId,
-                L.Clob ? TSqlValue::Text(Utf16BEToUtf8(L.Data)) : TSqlValue::Blob(L.Data));
+                L.Clob ? TSqlValue::Text(Utf16BEToUtf8(L.Data())) : TSqlValue::Blob(L.Data()));
 }
 
 // The type number of an argument's declared type, as a describe reports it
@@ -3050,8 +3076,8 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
   bool Flag = false;
   switch (Op) {
   case LobGetLength:
-    Amount = static_cast<int64_t>(L.Data.size() / Unit);
-    if (!L.Clob && !L.Data.empty())
+    Amount = static_cast<int64_t>(L.Data().size() / Unit);
+    if (!L.Clob && !L.Data().empty())
       Amount += FServer.Script().LobLengthSurplus();
     break;
   case LobGetChunkSize:
@@ -3061,11 +3087,11 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
     if (R.SourceOffset == 0)
       ThrowOra(1428, "argument '0' is out of range");
     const uint64_t Start = (R.SourceOffset - 1) * Unit;
-    if (Start < L.Data.size()) {
+    if (Start < L.Data().size()) {
       // An amount of 0 reads to the end, as clients ask for a LOB of
       // unknown length (an XMLType document sent as a CLOB).
-      const uint64_t Want = R.HasAmount && R.Amount > 0 ? R.Amount * Unit : L.Data.size();
-      const std::string_view Piece = std::string_view(L.Data).substr(Start, Want);
+      const uint64_t Want = R.HasAmount && R.Amount > 0 ? R.Amount * Unit : L.Data().size();
+      const std::string_view Piece = std::string_view(L.Data()).substr(Start, Want);
       W.WriteU8(mtLobData);
       if (W.Size() == 1) {
         // The answer's first bytes: they leave in packets as they are
@@ -3092,23 +3118,24 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
       ThrowOra(22992, "cannot write past the test server's LOB size limit");
     // The gap before the written piece holds blanks in a CLOB, zero bytes
     // in a BLOB.
+    std::string& Data = L.Changed();
     if (L.Clob) {
-      while (L.Data.size() < Start)
-        L.Data.append("\0 ", 2); // U+0020 in UTF-16BE
-    } else if (L.Data.size() < Start) {
-      L.Data.resize(Start, '\0');
+      while (Data.size() < Start)
+        Data.append("\0 ", 2); // U+0020 in UTF-16BE
+    } else if (Data.size() < Start) {
+      Data.resize(Start, '\0');
     }
-    L.Data.replace(Start, std::min<size_t>(R.Data.size(), L.Data.size() - Start), R.Data);
+    Data.replace(Start, std::min<size_t>(R.Data.size(), Data.size() - Start), R.Data);
     WriteBackLob(L);
     Amount = static_cast<int64_t>(R.Data.size() / Unit);
     break;
   }
   case LobTrim:
-    if (R.Amount * Unit > L.Data.size())
+    if (R.Amount * Unit > L.Data().size())
       ThrowOra(22926, "specified trim length is greater than current LOB value's length");
-    L.Data.resize(R.Amount * Unit);
+    L.Changed().resize(R.Amount * Unit);
     WriteBackLob(L);
-    Amount = static_cast<int64_t>(L.Data.size() / Unit);
+    Amount = static_cast<int64_t>(L.Data().size() / Unit);
     break;
   case LobOpen:
   case LobClose:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,10 @@ private:
                      const std::string& Column, int64_t RowId);
   TLob& FindLob(const std::string& Locator);
   void WriteBackLob(TLob& L);
+  // A long value of a table's row selected again unchanged shares the bytes
+  // of the row's last locator, so that a session reading the same LOB over
+  // and over holds it once.
+  void ShareLobValue(TLob& L);
 
   TOraSessionDb& Db();
   // True when the client sent something while a call runs: a break.
@@ -163,6 +168,8 @@ private:
   uint32_t FNextCursor = 1;
   std::map<uint32_t, std::unique_ptr<TLob>> FLobs;
   uint32_t FNextLob = 1;
+  // The last locator of each row's long LOB value: table, column, rowid.
+  std::map<std::tuple<std::string, std::string, int64_t>, uint32_t> FRowLobs;
   std::set<std::string> FOpenFiles;              // BFILEs open in this session, "ALIAS/name"
   std::map<uint32_t, TCursorBinds> FCursorBinds; // for the parser, by cursor id
 };
