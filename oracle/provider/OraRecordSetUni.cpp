@@ -1112,6 +1112,7 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
   if (FixedText.empty() && FBufferedFields.empty())
     return;
   TStringHeap* Heap = StringHeap();
+  TObjectPtr<TOraNumber> Converter;
   for (int Row = 0; Row < Rows; ++Row) {
     void* Rec = TBlockManager::GetRecordPtr(Man->BlockItem(Block, Row));
     for (TOCIFieldDesc* Field : FixedText) {
@@ -1162,7 +1163,9 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
       case dtFMTBCD: {
         if (Null)
           break;
-        TObjectPtr<TOraNumber> Number(new TOraNumber());
+        if (!Converter) // one for the block: each value overwrites it
+          Converter.reset(new TOraNumber());
+        TOraNumber* Number = Converter.get();
         OCINumber Value;
         std::memcpy(&Value, Slot, OraNumberSize);
         Number->SetOCINumber(Value);
