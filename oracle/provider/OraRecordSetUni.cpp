@@ -1273,7 +1273,7 @@ void TOCIRecordSet::InitRecordSize() {
 bool TOCIRecordSet::GetNull(TFieldDesc* Field, void* RecBuf) {
   if (Field->HasParent() || Field->FieldDescKind() == fdkCalculated)
     return TCRRecordSet::GetNull(Field, RecBuf);
-  if (!FInFetching)
+  if (!FInFetching && SmartFetchActive()) // else every record is whole
     CheckFetched(RecBuf, Field);
   const uint16_t DataType = Field->DataType();
   if (HasValueNull(DataType)) {
