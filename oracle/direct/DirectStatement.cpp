@@ -194,6 +194,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FColumns.clear();
   FRows.clear();
   FBuffered.clear();
+  FSpare.clear(); // another statement's values, LONG ones perhaps large
   FLastRow.clear();
   FLastRowBuffered = false;
   FDirections.clear();
