@@ -1465,6 +1465,10 @@ public:
   // rows around the record's item when a field that is not in the key rows
   // (or, Field nullptr, any) is asked for and the record is not loaded.
   void CheckFetched(void* RecBuf, TFieldDesc* Field) override;
+  // With smart fetch in sfDataByKey a record still to load holds only its
+  // key rows' values: the other columns are compared through reads that
+  // load it, never in place.
+  bool CanCompareDirectly(const TSortColumn& Column, const TCompareOptions& Options) override;
   // The reference bookkeeping of record buffers that share a loaded row;
   // outside sfDataByKey the complex values of the record are referenced
   // or released through the engine.

@@ -217,6 +217,12 @@ bool TCRRecordSet::IsPresentInKeyRows(TFieldDesc* Field) const {
 // ---------------------------------------------------------------------------
 // Loading rows by key
 
+bool TCRRecordSet::CanCompareDirectly(const TSortColumn& Column, const TCompareOptions& Options) {
+  if (FSmartFetchState == sfDataByKey && !IsPresentInKeyRows(Column.FieldDesc))
+    return false;
+  return TMemData::CanCompareDirectly(Column, Options);
+}
+
 void TCRRecordSet::CheckFetched(void* RecBuf, TFieldDesc* Field) {
   if (FSmartFetchState != sfDataByKey || FInSmartFetchLoad || !RecBuf)
     return;

@@ -483,10 +483,11 @@ static bool ReadNative(TData* Data, TFieldDesc* Desc, TRecordBuffer Record, TFie
   }
   if (Buffer && IsFixedWidthInPlace(Desc)) {
     // What the record set's read does with such a value, without its steps:
-    // null when its indicator is 1, else its bytes as stored.
+    // null as the record set tells it (its own indicators, a record still
+    // to be loaded), else its bytes as stored.
     const int Size = NativeValueSize(Desc);
     if (Size <= Field->DataSize()) {
-      if (Record[Data->DataSize() + Desc->FieldNo() - 1] == 1)
+      if (Data->GetNull(Desc, Record))
         return false;
       std::memcpy(Buffer, Record + Desc->Offset(), static_cast<size_t>(Size));
       return true;

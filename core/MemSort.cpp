@@ -207,7 +207,9 @@ static bool IsDirectInteger(uint16_t DataType) {
 
 bool TMemData::CanCompareDirectly(const TSortColumn& Column, const TCompareOptions& Options) {
   const TFieldDesc* Field = Column.FieldDesc;
-  if (Field->HasParent() || Field->FieldDescKind() == fdkCalculated)
+  // Read in place, a value is null when its one-byte indicator is 1: a
+  // record set that keeps wider indicators tells its nulls itself.
+  if (Field->HasParent() || Field->FieldDescKind() == fdkCalculated || GetIndicatorItemSize() != 1)
     return false;
   const uint16_t DataType = Field->DataType();
   if (IsDirectInteger(DataType))

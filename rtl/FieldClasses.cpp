@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -65,13 +66,14 @@ static bool ReadNative(TField* Field, void* Value) {
 namespace {
 
 // A field's native value: on the stack when it is small, as most text
-// fields are, so that reading a value costs no heap block of its own.
+// fields are (a VARCHAR2(255) in UTF-8 included), so that reading a value
+// costs no heap block of its own. The read fills it: it starts unset.
 class TNativeValue {
 public:
   explicit TNativeValue(size_t Size) {
     if (Size > sizeof FSmall) {
-      FLarge.resize(Size);
-      FData = FLarge.data();
+      FLarge.reset(new uint8_t[Size]);
+      FData = FLarge.get();
     }
   }
   TNativeValue(const TNativeValue&) = delete;
@@ -79,8 +81,8 @@ public:
   uint8_t* Data() { return FData; }
 
 private:
-  uint8_t FSmall[256];
-  std::vector<uint8_t> FLarge;
+  uint8_t FSmall[1024];
+  std::unique_ptr<uint8_t[]> FLarge;
   uint8_t* FData = FSmall;
 };
 

@@ -840,10 +840,14 @@ void TDataSet::DestroyFields() {
 bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
   if (NativeFormat || !Buffer || !NeedsConversion(Field->DataType()))
     return GetFieldData(Field, Buffer);
-  TBytes Native(static_cast<size_t>(Field->DataSize()));
-  const bool Result = GetFieldData(Field, Native.data());
+  // The native forms converted here are a few bytes: no heap block for them.
+  const auto Size = static_cast<size_t>(Field->DataSize());
+  alignas(8) uint8_t Small[64];
+  TBytes Large(Size > sizeof Small ? Size : 0);
+  uint8_t* Native = Large.empty() ? Small : Large.data();
+  const bool Result = GetFieldData(Field, Native);
   if (Result)
-    DataConvert(Field, Native.data(), Buffer, /*ToNative=*/false);
+    DataConvert(Field, Native, Buffer, /*ToNative=*/false);
   return Result;
 }
 

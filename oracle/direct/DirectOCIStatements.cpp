@@ -1132,7 +1132,8 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   std::string Converted;
   const std::string* B = &V.Bytes;
   if (IsTextType(T.Type) && IsWireText(WireType)) {
-    B = &(Converted = SessionToCaller(V.Bytes, National, T.Csid));
+    if (SessionPage(National) != CallerPage(T.Csid)) // else the bytes go as they came
+      B = &(Converted = SessionToCaller(V.Bytes, National, T.Csid));
   } else if (IsTextType(T.Type)) {
     std::string Ascii;
     if (WireType == owNumber) {

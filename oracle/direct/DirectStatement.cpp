@@ -198,6 +198,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FColumns.clear();
   FRows.clear();
   FBuffered.clear();
+  FSpare.clear(); // another statement's values, LONG ones perhaps large
   FLastRow.clear();
   FLastRowBuffered = false;
   FDirections.clear();
@@ -608,6 +609,8 @@ void TDirectStatement::DefineLobs() {
 }
 
 uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
+  for (std::vector<TDirectValue>& Row : FRows)
+    FSpare.push_back(std::move(Row));
   FRows.clear();
   if (MaxRows == 0)
     return 0;
@@ -649,7 +652,14 @@ uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
 
 void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSize,
                                  uint32_t MaxStringSize, bool OutBind, TDirectValue& V) {
-  V = {};
+  // Emptied field by field: a reused value keeps its byte buffer.
+  V.Null = true;
+  V.Bytes.clear();
+  V.LobLength = 0;
+  V.LobChunkSize = 0;
+  V.CursorId = 0;
+  V.CursorColumns.reset();
+  V.TypeOid.clear();
   switch (Type) {
   case owClob:
   case owBlob: {
@@ -741,7 +751,12 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
 }
 
 void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
-  std::vector<TDirectValue> Row(FColumns.size());
+  std::vector<TDirectValue> Row;
+  if (!FSpare.empty()) {
+    Row = std::move(FSpare.back());
+    FSpare.pop_back();
+  }
+  Row.resize(FColumns.size());
   const std::vector<TDirectValue>& Last = FLastRowBuffered ? FBuffered.back() : FLastRow;
   for (size_t I = 0; I < FColumns.size(); ++I) {
     if (FHasBits && I < FPresent.size() && !FPresent[I] && I < Last.size()) {

@@ -21,6 +21,8 @@ enum TDirectStatementKind : uint8_t { dkQuery, dkDml, dkPlSql, dkOther };
 // its locator in Bytes, with the length and chunk size of the row. A REF
 // CURSOR value is the id of a cursor the server opened, with its select list
 // when the server sent it.
+// A fetch reuses its values: TDirectStatement::ReadValue empties each field
+// of one in place, a new field included.
 struct TDirectValue {
   bool Null = true;
   std::string Bytes;
@@ -157,6 +159,9 @@ private:
   std::vector<TDirectColumn> FColumns;
   std::vector<std::vector<TDirectValue>> FRows;
   std::vector<std::vector<TDirectValue>> FBuffered; // rows received, not handed out
+  // Rows handed out before, taken back by the next fetch: their values keep
+  // their buffers, so a fetch of many rows allocates nothing per row.
+  std::vector<std::vector<TDirectValue>> FSpare;
   // The row before the next, for duplicate values: the last buffered row
   // while FLastRowBuffered (not copied row by row), else FLastRow, the copy
   // kept when the buffer was handed out.

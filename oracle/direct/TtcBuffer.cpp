@@ -27,7 +27,7 @@ void TTtcReader::Reset() {
   FConsumed = 0;
 }
 
-void TTtcReader::Need(size_t Count) {
+void TTtcReader::Fill(size_t Count) {
   while (FBuf.size() - FPos < Count) {
     // Drop what is read before appending, so the buffer never holds more
     // than one value and a packet.
@@ -40,12 +40,6 @@ void TTtcReader::Need(size_t Count) {
     if (FBuf.size() == Before && Count > 0)
       continue; // an empty packet; the source raises when the reply is over
   }
-}
-
-uint8_t TTtcReader::ReadU8() {
-  Need(1);
-  ++FConsumed;
-  return static_cast<uint8_t>(FBuf[FPos++]);
 }
 
 uint16_t TTtcReader::ReadU16BE() {

@@ -46,7 +46,11 @@ public:
   // Whether the bytes received so far are used up.
   bool Drained() const { return FPos == FBuf.size(); }
 
-  uint8_t ReadU8();
+  uint8_t ReadU8() {
+    Need(1);
+    ++FConsumed;
+    return static_cast<uint8_t>(FBuf[FPos++]);
+  }
   uint16_t ReadU16BE();
   uint16_t ReadU16LE();
   uint32_t ReadU32BE();
@@ -71,7 +75,13 @@ public:
   void Skip(size_t Count);
 
 private:
-  void Need(size_t Count);
+  // Makes Count bytes readable at FPos; the check is inline, as most reads
+  // find their bytes buffered.
+  void Need(size_t Count) {
+    if (FBuf.size() - FPos < Count)
+      Fill(Count);
+  }
+  void Fill(size_t Count);
   uint64_t ReadVarInt(int MaxWidth, bool* Negative);
 
   TTtcSource* FSource;

@@ -1112,6 +1112,7 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
   if (FixedText.empty() && FBufferedFields.empty())
     return;
   TStringHeap* Heap = StringHeap();
+  TObjectPtr<TOraNumber> Converter;
   for (int Row = 0; Row < Rows; ++Row) {
     void* Rec = TBlockManager::GetRecordPtr(Man->BlockItem(Block, Row));
     for (TOCIFieldDesc* Field : FixedText) {
@@ -1162,7 +1163,9 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
       case dtFMTBCD: {
         if (Null)
           break;
-        TObjectPtr<TOraNumber> Number(new TOraNumber());
+        if (!Converter) // one for the block: each value overwrites it
+          Converter.reset(new TOraNumber());
+        TOraNumber* Number = Converter.get();
         OCINumber Value;
         std::memcpy(&Value, Slot, OraNumberSize);
         Number->SetOCINumber(Value);
@@ -1270,7 +1273,7 @@ void TOCIRecordSet::InitRecordSize() {
 bool TOCIRecordSet::GetNull(TFieldDesc* Field, void* RecBuf) {
   if (Field->HasParent() || Field->FieldDescKind() == fdkCalculated)
     return TCRRecordSet::GetNull(Field, RecBuf);
-  if (!FInFetching)
+  if (!FInFetching && SmartFetchActive()) // else every record is whole
     CheckFetched(RecBuf, Field);
   const uint16_t DataType = Field->DataType();
   if (HasValueNull(DataType)) {

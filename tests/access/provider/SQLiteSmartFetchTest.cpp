@@ -256,6 +256,21 @@ TEST_F(SQLiteSmartFetchTest, PrefetchedFieldNeverLoadsItsRow) {
   ExpectThrowsWithMessage<EDatabaseError>([&] { Rs->Open(); }, u"Field NOPE not found");
 }
 
+// A local sort by a column outside the key rows orders by its values,
+// which the records still to load do not hold yet.
+TEST_F(SQLiteSmartFetchTest, LocalSortByAnotherColumnLoadsItsValues) {
+  Make(u"SELECT NAME, ID FROM S ORDER BY NAME", u"NAME");
+  Rs->Open();
+  Rs->SetIndexFieldNames(u"ID");
+  std::vector<int> Ids;
+  for (int No : {1, 2, 3, 100}) {
+    TBuf B(Rs.get());
+    Read(No, B.Buf);
+    Ids.push_back(Value(B.Buf, u"ID").AsInteger());
+  }
+  EXPECT_EQ(Ids, (std::vector<int>{1, 2, 3, 100}));
+}
+
 // One row shown by 300 record buffers at once: a one-byte holder count
 // would wrap.
 TEST_F(SQLiteSmartFetchTest, ManyBuffersShareOneRow) {
