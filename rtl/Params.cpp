@@ -125,13 +125,31 @@ TParam::TParam(TParams* AParams, TParamType AParamType) : TCollectionItem(AParam
 
 TParam::~TParam() = default;
 
-// Counts the changes of names, places and membership of parameters in any
-// collection: a remembered ParamRef answer holds while the count stands.
-// Starts at 1, so that no parameter's initial 0 is ever current.
-static std::atomic<uint64_t> NamesVersion{1};
+// Hands out the names versions of all parameter lists: each change of the
+// names, places or membership of a list's parameters gives that list a fresh
+// number, so that a number names one state of one list. A remembered
+// ParamRef answer holds while its list's number stands, and a parameter that
+// moves to another list never meets its old number there. Starts at 1, so
+// that no parameter's initial 0 is ever current.
+static std::atomic<uint64_t> NextNamesVersion{1};
 
-static void NamesChanged() {
-  NamesVersion.fetch_add(1, std::memory_order_relaxed);
+static uint64_t NewNamesVersion() {
+  return NextNamesVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The parameter list that holds Param, or null.
+static TParams* ListOf(const TParam* Param) {
+  TCollection* Owner = Param->Collection();
+  // The class descriptor tells a parameter list at the cost of a few
+  // pointer steps, where a run-time cast walks the whole hierarchy.
+  if (Owner && Owner->ClassType()->InheritsFrom(TParams::StaticClass()))
+    return static_cast<TParams*>(Owner);
+  return nullptr;
+}
+
+void TParam::NamesChanged() {
+  if (TParams* List = ListOf(this))
+    List->NamesChanged();
 }
 
 void TParam::SetName(const String& Value) {
@@ -160,18 +178,16 @@ void TParam::SetIndex(int Value) {
 }
 
 TParam* TParam::ParamRef() const {
-  const uint64_t Version = NamesVersion.load(std::memory_order_relaxed);
-  if (FRefVersion == Version)
+  TParams* List = ListOf(this);
+  if (!List || FName.empty())
+    return const_cast<TParam*>(this);
+  if (FRefVersion == List->FNamesVersion)
     return FRef;
   TParam* Ref = const_cast<TParam*>(this);
-  // The class descriptor tells a parameter list at the cost of a few
-  // pointer steps, where a run-time cast walks the whole hierarchy.
-  TCollection* Owner = Collection();
-  if (Owner && !FName.empty() && Owner->ClassType()->InheritsFrom(TParams::StaticClass()))
-    if (TParam* First = static_cast<TParams*>(Owner)->FindParamOf(this))
-      Ref = First;
+  if (TParam* First = List->FindParamOf(this))
+    Ref = First;
   FRef = Ref;
-  FRefVersion = Version;
+  FRefVersion = List->FNamesVersion;
   return Ref;
 }
 
@@ -461,14 +477,19 @@ String TParam::GetDisplayName() const {
 // ---------------------------------------------------------------------------
 // TParams
 
-TParams::TParams(TPersistent* AOwner) : TCollection(TParam::StaticClass()), FOwner(AOwner) {}
+TParams::TParams(TPersistent* AOwner)
+    : TCollection(TParam::StaticClass()), FOwner(AOwner), FNamesVersion(NewNamesVersion()) {}
 
 TParams::TParams(TPersistent* AOwner, TCollectionItemClass ItemClass)
-    : TCollection(ItemClass), FOwner(AOwner) {}
+    : TCollection(ItemClass), FOwner(AOwner), FNamesVersion(NewNamesVersion()) {}
+
+void TParams::NamesChanged() {
+  FNamesVersion = NewNamesVersion();
+}
 
 // Where each plain name (see FoldNameHash) stands, by its hash, and the
-// positions of the other names; valid while no name changes anywhere (the
-// names version) and the count stays.
+// positions of the other names; valid while the list's names version and
+// count stand.
 struct TParams::TNameIndex {
   uint64_t Version = 0;
   int Count = -1;
@@ -494,7 +515,7 @@ bool TParams::IndexedFind(StringView Name, const uint64_t* KnownHash, TParam*& F
   if (!FNameIndex)
     FNameIndex = std::make_unique<TNameIndex>();
   TNameIndex& X = *FNameIndex;
-  const uint64_t Version = NamesVersion.load(std::memory_order_relaxed);
+  const uint64_t Version = FNamesVersion;
   if (X.Version != Version || X.Count != Count()) {
     X.Version = Version;
     X.Count = Count();

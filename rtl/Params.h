@@ -141,6 +141,8 @@ private:
   // it, -1 when the name is not plain, 0 before it was asked.
   bool NameHash(uint64_t& Hash) const;
   void SetNameField(const String& Value);
+  // Gives the list holding this parameter a new names version.
+  void NamesChanged();
 
   String FName;
   mutable TParam* FRef = nullptr; // ParamRef's answer while FRefVersion is current
@@ -204,8 +206,12 @@ private:
   TParam* FindParamOf(const TParam* Param) const;
   // FindParam by asking each parameter in turn.
   TParam* ScanFind(StringView Name) const;
+  // A change of the names, places or membership of this list's parameters:
+  // the remembered lookups of this list (and of no other) start over.
+  void NamesChanged();
 
-  TPersistent* FOwner; // not owned; the owner holds this collection
+  TPersistent* FOwner;    // not owned; the owner holds this collection
+  uint64_t FNamesVersion; // this list's current state of names, see NewNamesVersion
   mutable std::unique_ptr<TNameIndex> FNameIndex;
 };
 

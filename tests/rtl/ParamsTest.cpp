@@ -116,6 +116,35 @@ TEST(ParamsTest, SameNamedParametersShareOneValue) {
   EXPECT_TRUE(Second->IsNull()) << "a renamed parameter has a value of its own";
 }
 
+// Each list keeps its own record of name changes: a rename, a move or a
+// parameter coming or going in one list changes which parameter holds a
+// name's value there, and in no other list.
+TEST(ParamsTest, NameChangesReachOnlyTheirOwnList) {
+  TParams A, B;
+  TParam* A1 = A.CreateParam(ftUnknown, u"X", ptInput);
+  TParam* A2 = A.CreateParam(ftUnknown, u"Y", ptInput);
+  TParam* B1 = B.CreateParam(ftUnknown, u"X", ptInput);
+  TParam* B2 = B.CreateParam(ftUnknown, u"x", ptInput);
+  EXPECT_EQ(A2->ParamRef(), A2);
+  EXPECT_EQ(B2->ParamRef(), B1);
+
+  A2->SetName(u"x"); // A's rename: A2 now shares A1's value, B stays as it was
+  EXPECT_EQ(A2->ParamRef(), A1);
+  EXPECT_EQ(B2->ParamRef(), B1);
+  B1->SetName(u"Z"); // B's rename: B2 holds its own value again
+  EXPECT_EQ(B2->ParamRef(), B2);
+  EXPECT_EQ(A2->ParamRef(), A1);
+
+  B2->SetAsInteger(7);
+  A.RemoveParam(A1); // A2 is the first of its name in A now
+  EXPECT_EQ(A2->ParamRef(), A2);
+  B.AddParam(A1); // A1 ("X") now stands after B2 ("x") in B: it shares B2's value
+  EXPECT_EQ(A1->ParamRef(), B2);
+  EXPECT_EQ(A1->AsInteger(), 7);
+  A2->SetIndex(0);
+  EXPECT_EQ(A1->ParamRef(), B2);
+}
+
 // Lookups in a longer list go through the name index once a name is looked
 // up twice between two changes: it finds what the plain scan finds (the
 // first parameter whose name matches, letter case aside, in the locale),
