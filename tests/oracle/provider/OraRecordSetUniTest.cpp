@@ -79,7 +79,7 @@ protected:
 TEST_F(OraRecordSetUniTest, DescribesEveryColumnType) {
   Conn->SetProp(prCharLength, Variant(3));
   Run(u"CREATE TABLE kinds (n NUMBER, n10 NUMBER(10, 2) NOT NULL, i5 NUMBER(5), f FLOAT(126), "
-      u"c CHAR(10), v40 VARCHAR2(40), v20 VARCHAR2(20), d DATE, ts TIMESTAMP(3), "
+      u"c CHAR(10 CHAR), v40 VARCHAR2(40 CHAR), v20 VARCHAR2(20 CHAR), d DATE, ts TIMESTAMP(3), "
       u"ym INTERVAL YEAR(3) TO MONTH, ds INTERVAL DAY(2) TO SECOND(4), r RAW(16), b BLOB, "
       u"cl CLOB, nc NCHAR(4), nv NVARCHAR2(10))");
   struct TCase {
@@ -134,7 +134,7 @@ TEST_F(OraRecordSetUniTest, DescribesEveryColumnType) {
 }
 
 TEST_F(OraRecordSetUniTest, DescribesTextByTheSessionsSettings) {
-  Run(u"CREATE TABLE texts (c CHAR(10), v40 VARCHAR2(40), v20 VARCHAR2(20))");
+  Run(u"CREATE TABLE texts (c CHAR(10 CHAR), v40 VARCHAR2(40 CHAR), v20 VARCHAR2(20 CHAR))");
   struct TCase {
     bool UseUnicode, FlatBuffers;
     int CharLength;
@@ -348,7 +348,8 @@ TEST_F(OraRecordSetUniTest, KoreanTextInTheSessionsCharset) {
   Rs->SetProp(prFetchAll, Variant(true));
   Rs->Open();
   EXPECT_EQ(Rs->Fields()->Items(0)->DataType(), dtAStr);
-  EXPECT_EQ(Rs->Fields()->Items(0)->Length(), 40);
+  // VARCHAR2(20) of byte semantics holds 20 bytes.
+  EXPECT_EQ(Rs->Fields()->Items(0)->Length(), 20);
   const auto Rows = ReadAll(*Rs);
   ASSERT_EQ(Rows.size(), 1u);
   EXPECT_EQ(Rows[0][0].AsString(), Korean);
@@ -651,15 +652,16 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
     Rs->SetProp(prFetchRows, Variant(1));
     Rs->SetProp(prFetchAll, Variant(true));
     Rs->Open();
-    // VARCHAR2(40) of 2 bytes a character, kept in the record.
+    // VARCHAR2(40) of byte semantics: 40 bytes whatever the bytes a
+    // character, kept in the record.
     TFieldDesc* Field = Rs->Fields()->Items(0);
     EXPECT_EQ(Field->DataType(), dtAStr);
-    EXPECT_EQ(Field->Length(), 80);
+    EXPECT_EQ(Field->Length(), 40);
     const std::string Item = N(SizeOfItemHeader + Rs->RecordSize());
-    std::vector<std::string> Expected = Opening(VersionSQL, {"32", "286"});
+    std::vector<std::string> Expected = Opening(VersionSQL, {"32", "285", "1"});
     for (int Rows : {1, 2}) // C4, C5: a block of 1, then one of 2 that finds no more
       Append(Expected,
-             {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)", "OCIAttrSet1(*, 6, *, 0, 31, *)",
+             {"OCIDefineByPos(*, *, *, 1, *, 41, 5, *, *, *, 0)", "OCIAttrSet1(*, 6, *, 0, 31, *)",
               "OCIDefineArrayOfStruct(*, *, " + Item + ", " + Item + ", 0, 0)",
               "OCIStmtFetch(*, *, " + N(Rows) + ", 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)"});
     const auto Rows = ReadAll(*Rs); // C6: no call
