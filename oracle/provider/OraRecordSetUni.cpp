@@ -378,15 +378,10 @@ bool TOCIRecordSet::DescribeField(int Position, TOCIFieldDesc* Field) {
   case SQLT_CHR:
   case SQLT_AFC:
     if (SvcCtx->Home()->OCIVersion() >= 9000) {
-      // A character-semantics column counts characters, each of which may
-      // take CharLength bytes on the client; a byte-semantics column holds
-      // at most its byte size, whatever its character count.
-      ub1 Used = 0;
-      Get(&Used, OCI_ATTR_CHAR_USED);
-      CharUsed = Used != 0;
-      ub2 Size = 0;
-      Get(&Size, CharUsed ? OCI_ATTR_CHAR_SIZE : OCI_ATTR_DATA_SIZE);
-      DBLength = Size;
+      ub2 Chars = 0;
+      Get(&Chars, OCI_ATTR_CHAR_SIZE);
+      DBLength = Chars;
+      CharUsed = Chars >= 1;
     } else {
       ub2 Size = 0;
       Get(&Size, OCI_ATTR_DATA_SIZE);

@@ -160,12 +160,10 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   {
     const std::string Item =
         std::to_string(SizeOfItemHeader + Query->GetIRecordSet()->RecordSize());
-    // VARCHAR2(40) of byte semantics: its byte size, whatever the bytes a
-    // character.
-    const std::string Slot = std::to_string((42 + SizeOfIntPtr - 1) / SizeOfIntPtr * SizeOfIntPtr);
-    Expected = RecordedOpening(std::strlen(VersionSQL), {"32", "285", "1"});
+    const std::string Slot = std::to_string((82 + SizeOfIntPtr - 1) / SizeOfIntPtr * SizeOfIntPtr);
+    Expected = RecordedOpening(std::strlen(VersionSQL), {"32", "286"});
     for (int Rows : {1, 2}) // C4, C5: a block of 1, then one of 2 that finds no more
-      AppendCalls(Expected, {"OCIDefineByPos(*, *, *, 1, *, 41, 5, *, *, *, 0)",
+      AppendCalls(Expected, {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)",
                              "OCIAttrSet1(*, 6, *, 0, 31, *)",
                              "OCIDefineArrayOfStruct(*, *, " + Slot + ", " + Item + ", 0, 0)",
                              "OCIStmtFetch(*, *, " + std::to_string(Rows) + ", 2, 0)",

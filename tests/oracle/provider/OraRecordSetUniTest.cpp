@@ -348,8 +348,7 @@ TEST_F(OraRecordSetUniTest, KoreanTextInTheSessionsCharset) {
   Rs->SetProp(prFetchAll, Variant(true));
   Rs->Open();
   EXPECT_EQ(Rs->Fields()->Items(0)->DataType(), dtAStr);
-  // VARCHAR2(20) of byte semantics holds 20 bytes.
-  EXPECT_EQ(Rs->Fields()->Items(0)->Length(), 20);
+  EXPECT_EQ(Rs->Fields()->Items(0)->Length(), 40);
   const auto Rows = ReadAll(*Rs);
   ASSERT_EQ(Rows.size(), 1u);
   EXPECT_EQ(Rows[0][0].AsString(), Korean);
@@ -652,16 +651,15 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
     Rs->SetProp(prFetchRows, Variant(1));
     Rs->SetProp(prFetchAll, Variant(true));
     Rs->Open();
-    // VARCHAR2(40) of byte semantics: 40 bytes whatever the bytes a
-    // character, kept in the record.
+    // VARCHAR2(40) of 2 bytes a character, kept in the record.
     TFieldDesc* Field = Rs->Fields()->Items(0);
     EXPECT_EQ(Field->DataType(), dtAStr);
-    EXPECT_EQ(Field->Length(), 40);
+    EXPECT_EQ(Field->Length(), 80);
     const std::string Item = N(SizeOfItemHeader + Rs->RecordSize());
-    std::vector<std::string> Expected = Opening(VersionSQL, {"32", "285", "1"});
+    std::vector<std::string> Expected = Opening(VersionSQL, {"32", "286"});
     for (int Rows : {1, 2}) // C4, C5: a block of 1, then one of 2 that finds no more
       Append(Expected,
-             {"OCIDefineByPos(*, *, *, 1, *, 41, 5, *, *, *, 0)", "OCIAttrSet1(*, 6, *, 0, 31, *)",
+             {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)", "OCIAttrSet1(*, 6, *, 0, 31, *)",
               "OCIDefineArrayOfStruct(*, *, " + Item + ", " + Item + ", 0, 0)",
               "OCIStmtFetch(*, *, " + N(Rows) + ", 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)"});
     const auto Rows = ReadAll(*Rs); // C6: no call

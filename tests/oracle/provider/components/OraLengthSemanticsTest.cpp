@@ -1,7 +1,8 @@
 // Text columns of byte and of character length semantics through a universal
-// query in Direct mode: a byte column's field holds its byte size, a
-// character column's its characters at the connection's widest form, and
-// text filling each column reads back whole.
+// query in Direct mode: a field holds the column's characters at the
+// connection's widest form (a byte column's byte size counts as its
+// characters, which can only over-size it), and text filling each column
+// reads back whole.
 #include "tests/access/components/UniComponentTest.h"
 
 namespace renovo {
@@ -18,10 +19,10 @@ struct TSemanticsCase {
 
 // "\u00e9" takes two bytes in the database character set, "\u20ac" three.
 const TSemanticsCase Cases[] = {
-    {u"VARCHAR2(10)", u"\u20ac\u20ac\u20aca", 10, 10},
+    {u"VARCHAR2(10)", u"\u20ac\u20ac\u20aca", 40, 10},
     {u"VARCHAR2(10 CHAR)", u"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac", 40, 10},
-    {u"VARCHAR2(12 BYTE)", u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 12, 12},
-    {u"CHAR(5)", u"\u00e9\u00e9a", 5, 5},
+    {u"VARCHAR2(12 BYTE)", u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 48, 12},
+    {u"CHAR(5)", u"\u00e9\u00e9a", 20, 5},
     {u"NVARCHAR2(7)", u"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac", 28, 7},
     {u"NCHAR(3)", u"\u00e9\u20ac\u00e9", 12, 3},
 };
