@@ -455,6 +455,8 @@ sword ParamAttr(TParamHandle& P, ub4 Attr, const TAttrOut& Out) {
     return Out.Int(C.BufferSize);
   case OCI_ATTR_CHARSET_FORM:
     return Out.Int(C.CsForm);
+  case OCI_ATTR_CHAR_USED:
+    return Out.Int(C.CharUsed() ? 1 : 0);
   case OCI_ATTR_CHAR_SIZE:
     return Out.Int(C.MaxChars);
   case OCI_ATTR_IS_NULL:

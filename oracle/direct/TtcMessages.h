@@ -114,6 +114,11 @@ struct TDirectColumn {
   bool Nullable = true;
   std::string SchemaName; // of an object type
   std::string TypeName;
+
+  // Text of character length semantics: the server describes a byte column
+  // with as many bytes as characters, a character column (and national text)
+  // with room for its characters' widest form.
+  bool CharUsed() const { return CsForm != 0 && MaxChars > 0 && BufferSize > MaxChars; }
 };
 
 // The messages every reply may carry: WARNING and SERVER PIGGYBACK are

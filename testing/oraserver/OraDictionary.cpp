@@ -35,7 +35,7 @@ std::string DictionarySql() {
       "CASE WHEN p.\"notnull\" OR p.pk THEN 'N' ELSE 'Y' END AS nullable, "
       "p.cid + 1 AS column_id, length(p.dflt_value) AS default_length, "
       "p.dflt_value AS data_default, oracoltype(p.type, 'C') AS char_length, "
-      "CASE WHEN oracoltype(p.type, 'C') > 0 THEN 'B' END AS char_used, "
+      "oracoltype(p.type, 'U') AS char_used, "
       "'NO' AS hidden_column, 'NO' AS virtual_column "
       "FROM main.sqlite_master m, pragma_table_info(m.name) p "
       "WHERE m.type IN ('table', 'view') AND " +

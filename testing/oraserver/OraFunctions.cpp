@@ -1447,7 +1447,7 @@ static void TypeOidFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // oracoltype(declared type, what): the dictionary's view of a column type.
 // What: T type name, L length in bytes, P precision, S scale, C length in
-// characters.
+// characters, U the length semantics of text ("B" bytes, "C" characters).
 static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   std::string Decl = AnyNull(1, Args) ? std::string() : ArgText(Args[0]);
   for (char& C : Decl)
@@ -1467,6 +1467,7 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
   auto Starts = [&](const char* P) { return Base.rfind(P, 0) == 0; };
   std::string Type = Base;
   long Length = 0, Precision = -1, Scale = -1, Chars = 0;
+  bool CharUsed = false;
   if (Starts("NUMBER") || Starts("NUMERIC") || Starts("DECIMAL")) {
     Type = "NUMBER";
     Length = 22;
@@ -1480,14 +1481,17 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
     Type = "FLOAT";
     Length = 22;
     Precision = A >= 0 ? A : 126;
-  } else if (Starts("VARCHAR") || Starts("NVARCHAR")) {
-    Type = Starts("NVARCHAR") ? "NVARCHAR2" : "VARCHAR2";
-    Chars = A >= 0 ? A : 4000;
-    Length = Starts("NVARCHAR") ? Chars * 2 : Chars;
-  } else if (Starts("CHAR") || Starts("NCHAR")) {
-    Type = Starts("NCHAR") ? "NCHAR" : "CHAR";
-    Chars = A >= 0 ? A : 1;
-    Length = Starts("NCHAR") ? Chars * 2 : Chars;
+  } else if (Starts("VARCHAR") || Starts("NVARCHAR") || Starts("CHAR") || Starts("NCHAR")) {
+    // National text is AL16UTF16 (two bytes a character) and counts
+    // characters; other text counts bytes unless declared "(n CHAR)" (a
+    // second argument of -1, see TranslateSql), then up to four bytes
+    // (AL32UTF8) a character.
+    const bool National = Starts("N");
+    const bool Varying = Starts("VARCHAR") || Starts("NVARCHAR");
+    Type = National ? (Varying ? "NVARCHAR2" : "NCHAR") : (Varying ? "VARCHAR2" : "CHAR");
+    Chars = A >= 0 ? A : Varying ? 4000 : 1;
+    CharUsed = National || (B == -1 && Decl.find(',', Open) != std::string::npos);
+    Length = National ? Chars * 2 : CharUsed ? std::min(Chars * 4, 32767L) : Chars;
   } else if (Starts("DATE")) {
     Length = 7;
   } else if (Starts("TIMESTAMP")) {
@@ -1525,6 +1529,10 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
     sqlite3_result_int64(Ctx, Length);
   else if (What == "C")
     sqlite3_result_int64(Ctx, Chars);
+  else if (What == "U" && Chars > 0)
+    ResultText(Ctx, CharUsed ? "C" : "B");
+  else if (What == "U")
+    sqlite3_result_null(Ctx);
   else if ((What == "P" ? Precision : Scale) < 0)
     sqlite3_result_null(Ctx);
   else
@@ -1614,9 +1622,10 @@ static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // 'Inf'), R RAW or BLOB (text as hex digits), D DATE, T TIMESTAMP, Z
 // TIMESTAMP WITH TIME ZONE (text other than the stored form by the
 // session's NLS format), S text (numbers as Oracle writes them, bytes as
-// hex), C CHAR(p) (text blank-padded to p characters); s and c as S and C
-// for CAST, which writes a date by the session's NLS format. What no conversion
-// turns into the kind is ORA-00932, text that is no number ORA-01722.
+// hex), C CHAR(p) (text blank-padded to p bytes, or to p characters when
+// the scale is 1); s and c as S and C for CAST, which writes a date by the
+// session's NLS format. What no conversion turns into the kind is
+// ORA-00932, text that is no number ORA-01722.
 static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_value* V = Args[0];
   const int Type = sqlite3_value_type(V);
@@ -1727,11 +1736,15 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         Text = ArgText(V);
       }
       if ((Kind == 'C' || Kind == 'c') && P > 0) {
-        int64_t Chars = 0;
-        for (char C : Text)
-          Chars += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-        if (Chars < P)
-          Text.append(static_cast<size_t>(P - Chars), ' ');
+        // S: the length counts characters, else bytes.
+        int64_t Length = static_cast<int64_t>(Text.size());
+        if (S != 0) {
+          Length = 0;
+          for (char C : Text)
+            Length += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+        }
+        if (Length < P)
+          Text.append(static_cast<size_t>(P - Length), ' ');
       }
       ResultText(Ctx, Text);
       return;

@@ -263,6 +263,10 @@ struct TDescribeColumn {
   uint32_t BufferSize = 0;
   uint32_t MaxChars = 0;
   uint8_t CsForm = 0;
+  // Text of character length semantics: MaxChars counts characters and
+  // BufferSize allows the most bytes a character takes; otherwise both count
+  // bytes. Clients tell them apart by the two sizes.
+  bool CharUsed = false;
   bool Nullable = true;
   // A column of an object or collection type: its type's OID, owner and name.
   std::string TypeOid, TypeSchema, TypeName;

@@ -1148,10 +1148,15 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
   } else if (Starts("VARCHAR") || Starts("NVARCHAR") || Starts("CHAR") || Starts("NCHAR")) {
     D.Type = Starts("VARCHAR") || Starts("NVARCHAR") ? otVarchar : otChar;
     const long Chars = HasArgs ? std::max(1L, P) : (D.Type == otChar ? 1 : 4000);
-    D.MaxChars = static_cast<uint32_t>(Chars);
-    D.BufferSize = static_cast<uint32_t>(std::min(Chars * 4, 32767L));
-    // NCHAR and NVARCHAR2 are of the national character set.
+    // NCHAR and NVARCHAR2 are of the national character set and count
+    // characters; other text counts bytes (Oracle's default) unless
+    // declared "(n CHAR)", kept as a second argument of -1 (see
+    // TranslateSql). A byte column holds n bytes, a character column n
+    // characters of up to four bytes.
     D.CsForm = Starts("N") ? 2 : 1;
+    D.CharUsed = D.CsForm == 2 || (HasArgs && S == -1);
+    D.MaxChars = static_cast<uint32_t>(Chars);
+    D.BufferSize = static_cast<uint32_t>(D.CharUsed ? std::min(Chars * 4, 32767L) : Chars);
   } else if (Starts("DATE")) {
     D.Type = otDate;
     D.BufferSize = 7;
@@ -1258,6 +1263,7 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     D.CsForm = 1;
   } else {
     D.Type = otVarchar;
+    D.CharUsed = true;
     D.MaxChars = static_cast<uint32_t>(Longest);
     D.BufferSize = static_cast<uint32_t>(std::min<size_t>(Longest * 4, 32767));
     D.CsForm = 1;
@@ -2624,14 +2630,17 @@ void TOraSession::HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScri
 }
 
 // CHAR values are stored as given and fetched blank-padded to the column's
-// length in characters, as Oracle keeps them; the column compares without
-// trailing blanks, so both forms find the row.
-static std::string BlankPadded(std::string Text, uint32_t Chars) {
-  size_t Count = 0;
-  for (char C : Text)
-    Count += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-  if (Count < Chars)
-    Text.append(Chars - Count, ' ');
+// length (in bytes or characters, by its semantics), as Oracle keeps them; the column compares
+// without trailing blanks, so both forms find the row.
+static std::string BlankPadded(std::string Text, const TDescribeColumn& Desc) {
+  size_t Count = Text.size();
+  if (Desc.CharUsed) {
+    Count = 0;
+    for (char C : Text)
+      Count += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+  }
+  if (Count < Desc.MaxChars)
+    Text.append(Desc.MaxChars - Count, ' ');
   return Text;
 }
 
@@ -2726,9 +2735,8 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
           From == otNumber && (V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
                                V.Kind == TSqlValue::vkDecimal);
       const std::string Text = Number ? DecimalText(NumberPrecision(DecimalOf(V)))
-                               : Column.Desc.Type == otChar
-                                   ? BlankPadded(V.AsText(), Column.Desc.MaxChars)
-                                   : V.AsText();
+                               : Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc)
+                                                            : V.AsText();
       // National text travels in the national character set, UTF-16.
       W.WriteBytesWithLength(Column.Desc.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text);
       break;

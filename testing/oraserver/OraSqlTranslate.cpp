@@ -853,9 +853,9 @@ static void AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
       std::string Type = TypeAt < Tokens.size() ? Tokens[TypeAt].Upper : "";
       size_t Last = TypeAt; // the type's last token
       long Args[2] = {-1, -1};
-      // CHAR values are padded to n characters (as the fetch pads them), so
-      // their length counts characters too.
-      bool Chars = Type == "NCHAR" || Type == "NVARCHAR2" || Type == "CHAR";
+      // National text counts characters; other text counts bytes unless
+      // declared "(n CHAR)" (CHAR values are padded in the same unit).
+      bool Chars = Type == "NCHAR" || Type == "NVARCHAR2";
       size_t N = NextSolid(Tokens, TypeAt + 1);
       if (Type == "DOUBLE" && IsWord(Tokens, N, "PRECISION")) {
         Last = N;
@@ -1806,8 +1806,13 @@ static bool ColumnConversion(const std::string& Declared, char& Kind, long& P, l
                ? 'Z'
                : 'T';
   } else if (Is({"CHAR", "NCHAR", "CHARACTER"})) {
+    // Padded to P bytes, or to P characters (S 1) for national text and
+    // "(n CHAR)" (kept as a second argument of -1, see TranslateSql).
     Kind = 'C';
     P = Args[0] < 0 ? 1 : Args[0];
+    const size_t Comma = T.find(',', Open == std::string::npos ? T.size() : Open);
+    S = Base == "NCHAR" ||
+        (Comma != std::string::npos && std::strtol(T.c_str() + Comma + 1, nullptr, 10) == -1);
   } else if (Is({"VARCHAR2", "VARCHAR", "NVARCHAR2", "CLOB", "NCLOB", "LONG", "TEXT"})) {
     Kind = 'S';
   } else {
@@ -2779,11 +2784,16 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       continue;
     }
     if (T.Kind == tkNumber) {
-      // VARCHAR2(20 CHAR): SQLite's type names take numbers only.
+      // VARCHAR2(20 CHAR): SQLite's type names take numbers only, so the
+      // length semantics stays in the type as a second argument: -1 counts
+      // characters; none (BYTE, the default) counts bytes.
       const size_t N = NextSolid(Tokens, I + 1);
       if ((IsWord(Tokens, N, "CHAR") || IsWord(Tokens, N, "BYTE")) &&
-          IsPunct(Tokens, NextSolid(Tokens, N + 1), ")"))
+          IsPunct(Tokens, NextSolid(Tokens, N + 1), ")")) {
+        if (IsWord(Tokens, N, "CHAR"))
+          T.Text += ", -1";
         Tokens[N].Text.clear();
+      }
       continue;
     }
     if (T.Kind != tkWord || T.Text.empty())

@@ -71,13 +71,14 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
     EXPECT_EQ(T.BindCount, C.Binds);
   }
   // CHAR columns compare without trailing blanks; every sized column checks
-  // its values.
+  // its values, in bytes unless declared in characters (kept as a second
+  // argument of -1).
   EXPECT_EQ(
       TranslateSql("CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE), c nchar, d CHAR (3))")
           .Text,
-      "CREATE TABLE t (a VARCHAR2(20 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
-      "b CHAR(1 ) CHECK (oracheck(\"b\", 'C', 1, 0, 'T', 'B')) COLLATE RTRIM, "
-      "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'C', 3, 0, 'T', 'D')) "
+      "CREATE TABLE t (a VARCHAR2(20, -1 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
+      "b CHAR(1 ) CHECK (oracheck(\"b\", 'B', 1, 0, 'T', 'B')) COLLATE RTRIM, "
+      "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'B', 3, 0, 'T', 'D')) "
       "COLLATE RTRIM)");
   // The (+) outer join, and MERGE in two statements with their binds.
   EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,

@@ -255,7 +255,7 @@ test('pads CHAR, carries RAW, keeps DISTINCT and refuses a second statement', as
     const r = await conn.execute('SELECT code, bits, RAWTOHEX(bits) FROM codes ORDER BY code');
     assert.deepStrictEqual(r.metaData.slice(0, 2).map((m) => m.dbTypeName), ['CHAR', 'RAW']);
     assert.deepStrictEqual(r.rows, [['ab  ', Buffer.from([0x0a, 0x0b]), '0A0B'],
-      ['cd  ', Buffer.from([1, 2, 3]), '010203'], ['éf  ', Buffer.from([0x0a, 0xbc]), '0ABC']]);
+      ['cd  ', Buffer.from([1, 2, 3]), '010203'], ['éf ', Buffer.from([0x0a, 0xbc]), '0ABC']]);
     // Blank-padded comparison: the stored and the fetched form both match.
     for (const code of ['cd', 'cd  ']) {
       const q = await conn.execute('SELECT bits FROM codes WHERE code = :1', [code]);
@@ -268,6 +268,30 @@ test('pads CHAR, carries RAW, keeps DISTINCT and refuses a second statement', as
     await assert.rejects(conn.execute('DELETE FROM codes; DROP TABLE kinds'), { errorNum: 911 });
     await conn.rollback();
     assert.strictEqual((await conn.execute('SELECT count(*) FROM codes')).rows[0][0], 1);
+  });
+});
+
+test('keeps byte and character length semantics of text columns', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE semantics (a VARCHAR2(10), b VARCHAR2(10 CHAR), ' +
+      'c VARCHAR2(12 BYTE), d CHAR(5), e NVARCHAR2(7), f NCHAR(3))');
+    // Oracle's default is BYTE: 'é' takes two bytes, '€' three.
+    await conn.execute("INSERT INTO semantics VALUES ('€€€a', '€€€€€€€€€€', 'éééééé', " +
+      "'ééa', N'€€€€€€€', N'é€é')");
+    await assert.rejects(conn.execute("INSERT INTO semantics (a) VALUES ('€€€€')"),
+      { errorNum: 12899 });
+    await assert.rejects(conn.execute("INSERT INTO semantics (d) VALUES ('ééé')"),
+      { errorNum: 12899 });
+    const r = await conn.execute('SELECT a, b, c, d, e, f FROM semantics');
+    // The thin driver's byteSize is the described length in characters.
+    assert.deepStrictEqual(r.metaData.map((m) => m.byteSize), [10, 10, 12, 5, 7, 3]);
+    assert.deepStrictEqual(r.rows,
+      [['€€€a', '€€€€€€€€€€', 'éééééé', 'ééa', '€€€€€€€', 'é€é']]);
+    const columns = await conn.execute('SELECT column_name, data_length, char_length, ' +
+      "char_used FROM user_tab_columns WHERE table_name = 'SEMANTICS' ORDER BY column_id");
+    assert.deepStrictEqual(columns.rows, [['A', 10, 10, 'B'], ['B', 40, 10, 'C'],
+      ['C', 12, 12, 'B'], ['D', 5, 5, 'B'], ['E', 14, 7, 'C'], ['F', 6, 3, 'C']]);
+    await conn.execute('DROP TABLE semantics');
   });
 });
 

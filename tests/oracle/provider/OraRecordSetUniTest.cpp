@@ -47,7 +47,7 @@ protected:
 TEST_F(OraRecordSetUniTest, DescribesEveryColumnType) {
   Conn->SetProp(prCharLength, Variant(3));
   Run(u"CREATE TABLE kinds (n NUMBER, n10 NUMBER(10, 2) NOT NULL, i5 NUMBER(5), f FLOAT(126), "
-      u"c CHAR(10), v40 VARCHAR2(40), v20 VARCHAR2(20), d DATE, ts TIMESTAMP(3), "
+      u"c CHAR(10 CHAR), v40 VARCHAR2(40 CHAR), v20 VARCHAR2(20 CHAR), d DATE, ts TIMESTAMP(3), "
       u"ym INTERVAL YEAR(3) TO MONTH, ds INTERVAL DAY(2) TO SECOND(4), r RAW(16), b BLOB, "
       u"cl CLOB, nc NCHAR(4), nv NVARCHAR2(10))");
   struct TCase {
@@ -102,7 +102,7 @@ TEST_F(OraRecordSetUniTest, DescribesEveryColumnType) {
 }
 
 TEST_F(OraRecordSetUniTest, DescribesTextByTheSessionsSettings) {
-  Run(u"CREATE TABLE texts (c CHAR(10), v40 VARCHAR2(40), v20 VARCHAR2(20))");
+  Run(u"CREATE TABLE texts (c CHAR(10 CHAR), v40 VARCHAR2(40 CHAR), v20 VARCHAR2(20 CHAR))");
   struct TCase {
     bool UseUnicode, FlatBuffers;
     int CharLength;
