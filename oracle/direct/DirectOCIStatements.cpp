@@ -784,13 +784,7 @@ TDirectBind WireBind(TBind& B, ub4 First, ub4 Count, bool PlSql, ub2 SvcCsid,
   W.Values.resize(Count);
   for (ub4 I = First; I < First + Count; ++I) {
     TDirectValue& V = W.Values[I - First];
-    V.Null = true;
-    V.Bytes.clear();
-    V.LobLength = 0;
-    V.LobChunkSize = 0;
-    V.CursorId = 0;
-    V.CursorColumns.reset();
-    V.TypeOid.clear();
+    V.Clear();
     if (B.DataAtExec) {
       // No in-callback: an OUT-only value, sent as NULL.
       if (B.InCallback)

@@ -652,14 +652,8 @@ uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
 
 void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSize,
                                  uint32_t MaxStringSize, bool OutBind, TDirectValue& V) {
-  // Emptied field by field: a reused value keeps its byte buffer.
-  V.Null = true;
-  V.Bytes.clear();
-  V.LobLength = 0;
-  V.LobChunkSize = 0;
-  V.CursorId = 0;
-  V.CursorColumns.reset();
-  V.TypeOid.clear();
+  // A reused value keeps its byte buffer.
+  V.Clear();
   switch (Type) {
   case owClob:
   case owBlob: {

@@ -34,6 +34,16 @@ struct TDirectValue {
   // 16-byte OID between a 4-byte prefix and the extent); may be empty.
   std::string TypeOid;
   TDirectLob AsLob() const { return {Bytes, LobLength, LobChunkSize}; }
+  // Back to a NULL of no kind, keeping the byte buffers' room for reuse.
+  void Clear() {
+    Null = true;
+    Bytes.clear();
+    LobLength = 0;
+    LobChunkSize = 0;
+    CursorId = 0;
+    CursorColumns.reset();
+    TypeOid.clear();
+  }
 };
 
 // The text of a ROWID value (owRowid: object, file, block and row numbers,
