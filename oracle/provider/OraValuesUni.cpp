@@ -73,8 +73,7 @@ private:
 // ---------------------------------------------------------------------------
 // TOraValue
 
-TOraValue::TOraValue(TOCIEnvironment* AEnvironment)
-    : FEnvironment(AEnvironment), FIndicatorPtr(&FIndicator) {
+TOraValue::TOraValue(TOCIEnvironment* AEnvironment) : FEnvironment(AEnvironment) {
   if (FEnvironment) {
     FEnvironment->AddRef();
     FHandleType = htNative;
