@@ -119,7 +119,8 @@ bool NarrowAscii(StringView Text, char* Out) {
 }
 
 // The text of the number; the cut text's status wins over the writer's. A
-// value without an environment writes its text on the stack, not in a string.
+// value whose text the codec makes (locally, or in Direct mode: a record's
+// values there) writes it on the stack, not in a string.
 TConvertStatus NumberToText(TConvertInfo& Info, uint16_t Type) {
   const TOraNumber& N = ValueAt<TOraNumber>(Info.Source);
   Char Local[TOraNumber::LocalTextLength];

@@ -101,9 +101,11 @@ public:
   // (0.5, -0.5); "~" and "-~" for the infinities; empty for null. On an
   // environment of a client below 8.1 the float with one fractional digit.
   String AsString() const;
-  // AsString's characters into Out (LocalTextLength of them) for a value
-  // without an environment, whose text the local codec makes; returns their
-  // count (0 for null), or -1 for a value on an environment.
+  // AsString's characters into Out (LocalTextLength of them) when the local
+  // codec makes them: for a value without an environment, and for one on an
+  // environment of the Direct home, whose call table writes the codec's text
+  // (no format, the process settings' separators). Returns their count (0
+  // for null), or -1 for a value on a client library's environment.
   static constexpr int LocalTextLength = TOCINumber::MaxTextLength + 1;
   int LocalText(Char* Out) const;
   // The empty text makes the value null and leaves its bytes; "~" and "-~"
