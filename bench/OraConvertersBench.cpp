@@ -1,11 +1,15 @@
 // The Oracle NUMBER on-demand converters (to Int32, Int64, double, dtBCD and
 // text) over one million numbers held by record cells, against the NUMBER
-// codec converting the same 22-byte numbers directly. The numbers have up to
-// nine integer and four fraction digits, so that every target takes them.
-// The goal is 0.8 or more: a converter adds at most a quarter to the codec's
-// own cost.
+// codec converting the same 22-byte numbers directly. The values stand on an
+// environment of the Direct home, as a record's fetched in Direct mode do on
+// their session's, and both sides read the bytes where the record keeps them,
+// in each cell's value: the converter through the cell's handle, the codec
+// from the value's buffer. The numbers have up to nine integer and four
+// fraction digits, so that every target takes them. The goal is 0.8 or more:
+// a converter adds at most a quarter to the codec's own cost.
 #include "BenchRatio.h"
 
+#include "oracle/client/OraCallUni.h"
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/provider/OraDataConvertersUni.h"
 #include "oracle/provider/OraValuesUni.h"
@@ -21,22 +25,30 @@ namespace {
 constexpr size_t NumberCount = 1000000;
 
 struct TNumbers {
-  std::vector<OCINumber> Native;   // length byte and bytes, 22 each
-  std::vector<TOraNumber*> Values; // the converters' values, alive for the run
-  std::vector<void*> Cells;        // the record cells: the values' handles
+  std::vector<const TOraNumber*> Values; // alive for the run
+  std::vector<void*> Cells;              // the record cells: the values' handles
 };
+
+// A session's environment in Direct mode; the values keep it alive.
+TOCIEnvironment* DirectEnvironment() {
+  TOracleHome* Home = OracleHomes->Direct();
+  Home->Init();
+  TOCIEnvironment* Env = Home->AllocEnvironment(/*Unique=*/true, /*UnicodeEnv=*/false, 0);
+  Env->Init();
+  return Env;
+}
 
 const TNumbers& Numbers() {
   static const TNumbers N = [] {
     TNumbers N;
+    TOCIEnvironment* Env = DirectEnvironment();
     std::mt19937_64 Rng(11);
     std::uniform_int_distribution<int64_t> Scaled(-9999999999999, 9999999999999);
-    N.Native.resize(NumberCount);
     for (size_t I = 0; I < NumberCount; ++I) {
-      OCINumber& Num = N.Native[I];
+      OCINumber Num{};
       Num.OCINumberPart[0] =
           static_cast<ub1>(TOCINumber::FromScaledInt64(Scaled(Rng), 2, Num.OCINumberPart + 1));
-      auto* V = new TOraNumber();
+      auto* V = new TOraNumber(Env);
       V->SetOCINumber(Num);
       N.Values.push_back(V);
       N.Cells.push_back(V->GCHandle());
@@ -68,14 +80,15 @@ TBenchBody ConverterBody(TConvertProcedure Proc, int32_t DestLen) {
   };
 }
 
-// The baseline: Codec over every number's bytes.
+// The baseline: Codec over every value's bytes, its length byte first.
 template <class TCodec>
 TBenchBody CodecBody(TCodec Codec) {
   return [Codec](TBenchState& State) {
     const TNumbers& N = Numbers();
     for (auto _ : State)
-      for (const OCINumber& Num : N.Native) {
-        benchmark::DoNotOptimize(Codec(Num.OCINumberPart + 1, Num.OCINumberPart[0]));
+      for (const TOraNumber* Value : N.Values) {
+        const auto* Native = Value->OCINumberPtr()->OCINumberPart;
+        benchmark::DoNotOptimize(Codec(Native + 1, Native[0]));
         benchmark::ClobberMemory();
       }
     Done(State);

@@ -597,26 +597,6 @@ TConvertStatus Int64ToUInt32Value(uint32_t& Dest, bool IgnoreConvertErrors, int6
 // ---------------------------------------------------------------------------
 // Decimals
 
-// The unit of the last digit a dtBCD destination scale allows, in the dtBCD
-// form (the value x 10 000).
-static const int64_t ScaleDivisors[4] = {10000, 1000, 100, 10};
-
-TConvertStatus CheckInt64Scale(int64_t& Dest, int32_t DestLen, int64_t Value, int32_t DestScale,
-                               bool IgnoreConvertErrors) {
-  TConvertStatus Status = csSuccess;
-  if ((DestLen > 0 || DestScale > 0) && DestScale >= 0 && DestScale <= 3) {
-    const int64_t Divisor = ScaleDivisors[DestScale];
-    if (Value % Divisor != 0) {
-      Status = csInvalidValueScale;
-      if (!IgnoreConvertErrors)
-        return Status;
-      Value = Value / Divisor * Divisor; // toward zero
-    }
-  }
-  Dest = Value;
-  return Status;
-}
-
 TConvertStatus BcdToInt64Value(const TBcd& Source, int64_t& Dest, int32_t DestLen,
                                int32_t DestScale, bool IgnoreConvertErrors) {
   TConvertStatus Status = csSuccess;

@@ -135,9 +135,25 @@ TConvertStatus Int64ToUInt32Value(uint32_t& Dest, bool IgnoreConvertErrors, int6
 // Applies a dtBCD destination scale (0 to 3; checked only when DestLen or
 // DestScale is above 0) to Value in the dtBCD form (the value x 10 000):
 // digits below the scale give csInvalidValueScale and, with the error
-// switch, are cut toward zero.
-TConvertStatus CheckInt64Scale(int64_t& Dest, int32_t DestLen, int64_t Value, int32_t DestScale,
-                               bool IgnoreConvertErrors);
+// switch, are cut toward zero. Inline: every dtBCD converter ends here, most
+// often with nothing to check.
+inline TConvertStatus CheckInt64Scale(int64_t& Dest, int32_t DestLen, int64_t Value,
+                                      int32_t DestScale, bool IgnoreConvertErrors) {
+  // The unit of the last digit each scale allows, in the dtBCD form.
+  static constexpr int64_t ScaleUnits[4] = {10000, 1000, 100, 10};
+  TConvertStatus Status = csSuccess;
+  if ((DestLen > 0 || DestScale > 0) && DestScale >= 0 && DestScale <= 3) {
+    const int64_t Unit = ScaleUnits[DestScale];
+    if (Value % Unit != 0) {
+      Status = csInvalidValueScale;
+      if (!IgnoreConvertErrors)
+        return Status;
+      Value = Value / Unit * Unit; // toward zero
+    }
+  }
+  Dest = Value;
+  return Status;
+}
 // A decimal into the dtBCD form: more than 4 fraction digits give
 // csFractionTruncated (cut with the error switch); a value beyond 64 bits
 // gives csValueOutOfRange and goes on as the bound on its side; then the

@@ -119,7 +119,8 @@ bool NarrowAscii(StringView Text, char* Out) {
 }
 
 // The text of the number; the cut text's status wins over the writer's. A
-// value without an environment writes its text on the stack, not in a string.
+// value whose text the codec makes (locally, or in Direct mode: a record's
+// values there) writes it on the stack, not in a string.
 TConvertStatus NumberToText(TConvertInfo& Info, uint16_t Type) {
   const TOraNumber& N = ValueAt<TOraNumber>(Info.Source);
   Char Local[TOraNumber::LocalTextLength];
@@ -250,22 +251,18 @@ TConvertStatus NumberToBCD(TConvertInfo& Info) {
   int64_t Value;
   bool Fraction;
   const bool InRange = TOCINumber::ToScaledInt64(N.Bytes, N.Length, 2, Value, Fraction);
-  TConvertStatus Status = csSuccess;
-  if (Fraction) {
-    Status = csFractionTruncated;
-    if (!Info.IgnoreConvertErrors)
-      return Status;
-  }
-  if (!InRange) {
-    if (Status == csSuccess)
-      Status = csValueOutOfRange;
-    if (!Info.IgnoreConvertErrors)
-      return Status;
-  }
+  // A cut fifth decimal is reported before a value beyond 64 bits; either
+  // goes on (cut, or as the bound) only when told to.
+  const TConvertStatus Status = Fraction  ? csFractionTruncated
+                                : InRange ? csSuccess
+                                          : csValueOutOfRange;
+  if (Status != csSuccess && !Info.IgnoreConvertErrors)
+    return Status;
   int64_t Dest;
-  std::memcpy(&Dest, Info.Dest, sizeof Dest);
   const TConvertStatus Scale =
       CheckInt64Scale(Dest, Info.DestLen, Value, Info.DestScale, Info.IgnoreConvertErrors);
+  if (Scale != csSuccess && !Info.IgnoreConvertErrors)
+    return Scale; // the scale check stored nothing
   std::memcpy(Info.Dest, &Dest, sizeof Dest);
   return Status != csSuccess ? Status : Scale;
 }

@@ -73,8 +73,7 @@ private:
 // ---------------------------------------------------------------------------
 // TOraValue
 
-TOraValue::TOraValue(TOCIEnvironment* AEnvironment)
-    : FEnvironment(AEnvironment), FIndicatorPtr(&FIndicator) {
+TOraValue::TOraValue(TOCIEnvironment* AEnvironment) : FEnvironment(AEnvironment) {
   if (FEnvironment) {
     FEnvironment->AddRef();
     FHandleType = htNative;
@@ -214,7 +213,7 @@ static void PutLeadingZero(TText& Text, size_t& Count) {
 int TOraNumber::LocalText(Char* Out) const {
   if (IsNull())
     return 0;
-  if (!Local())
+  if (!Local() && !(FEnvironment->Home() && FEnvironment->Home()->Direct()))
     return -1;
   size_t Count = static_cast<size_t>(TOCINumber::ToText(Bytes(), Length(), Out));
   PutLeadingZero(Out, Count);

@@ -38,9 +38,9 @@ public:
   THandleType HandleType() const { return FHandleType; }
   // Always this value's own indicator: -1 null, 0 not null. An owner whose
   // storage the value shares reads it from here.
-  int16_t* IndicatorPtr() { return FIndicatorPtr; }
-  bool IsNull() const { return *FIndicatorPtr == -1; }
-  void SetIsNull(bool Value) { *FIndicatorPtr = Value ? -1 : 0; }
+  int16_t* IndicatorPtr() { return &FIndicator; }
+  bool IsNull() const { return FIndicator == -1; }
+  void SetIsNull(bool Value) { FIndicator = Value ? -1 : 0; }
 
   // A value on its own storage (htNative) lets it go to another owner: the
   // storage is no longer freed with the value. Other handle types stay.
@@ -67,8 +67,10 @@ protected:
   // htNative on it, or htLocal without one.
   void SwapEnvironment(TOCIEnvironment* AEnvironment);
 
+  // No pointer to the indicator: it is always this one, and a value is read
+  // once per record cell by the converters and field reads, so it stays
+  // small and its indicator, buffer pointer and bytes close together.
   TOCIEnvironment* FEnvironment = nullptr; // counted: AddRef here, ReleaseRef when left
-  int16_t* FIndicatorPtr;                  // always &FIndicator
   int16_t FIndicator = -1;
   THandleType FHandleType = htLocal;
 };
@@ -99,9 +101,11 @@ public:
   // (0.5, -0.5); "~" and "-~" for the infinities; empty for null. On an
   // environment of a client below 8.1 the float with one fractional digit.
   String AsString() const;
-  // AsString's characters into Out (LocalTextLength of them) for a value
-  // without an environment, whose text the local codec makes; returns their
-  // count (0 for null), or -1 for a value on an environment.
+  // AsString's characters into Out (LocalTextLength of them) when the local
+  // codec makes them: for a value without an environment, and for one on an
+  // environment of the Direct home, whose call table writes the codec's text
+  // (no format, the process settings' separators). Returns their count (0
+  // for null), or -1 for a value on a client library's environment.
   static constexpr int LocalTextLength = TOCINumber::MaxTextLength + 1;
   int LocalText(Char* Out) const;
   // The empty text makes the value null and leaves its bytes; "~" and "-~"

@@ -160,6 +160,7 @@ TEST(OraDataConvertersUniTest, BcdIsExact) {
     const char* Number;
     TConvertStatus Status;
     int64_t Stored;
+    int32_t Len = 0, Scale = 4; // the destination's; scale 4 checks nothing
   };
   const std::vector<Case> Cases = {
       {"922337203685477.5807", csSuccess, INT64_MAX},
@@ -169,13 +170,21 @@ TEST(OraDataConvertersUniTest, BcdIsExact) {
       {"1.23456", csFractionTruncated, 12345},
       {"-1.23456", csFractionTruncated, -12345},
       {"0.0000000001", csFractionTruncated, 0},
+      // The destination's scale: digits below it are cut with errors
+      // ignored; a cut fifth decimal is still the status reported.
+      {"1.23", csSuccess, 12300, 10, 2},
+      {"1.2345", csInvalidValueScale, 12300, 10, 2},
+      {"-1.2345", csInvalidValueScale, -12300, 0, 2},
+      {"-1.2", csInvalidValueScale, -10000, 10, 0},
+      {"1.23456", csFractionTruncated, 12300, 10, 2},
+      {"922337203685477.58079", csFractionTruncated, INT64_MAX - 7, 10, 3},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Number);
-    const TResult Ignored = Convert(NumberToBCD, C.Number, 8, true, 0, 4);
+    const TResult Ignored = Convert(NumberToBCD, C.Number, 8, true, C.Len, C.Scale);
     EXPECT_EQ(Ignored.Status, C.Status);
     EXPECT_EQ(Ignored.As<int64_t>(), C.Stored);
-    const TResult Reported = Convert(NumberToBCD, C.Number, 8, false, 0, 4);
+    const TResult Reported = Convert(NumberToBCD, C.Number, 8, false, C.Len, C.Scale);
     EXPECT_EQ(Reported.Status, C.Status);
     EXPECT_EQ(Reported.Untouched(), C.Status != csSuccess);
     if (C.Status == csSuccess) {

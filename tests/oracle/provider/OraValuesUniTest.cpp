@@ -12,6 +12,7 @@
 #include "rtl/SqlTimSt.h"
 #include "testing/TestUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -356,8 +357,48 @@ TEST_F(OraValuesUniTest, NumberTextOfAnOldClientIsTheFloat) {
   TSharedRef<TOraNumber> N(new TOraNumber(Old));
   N->SetAsString(u"2.25");
   EXPECT_EQ(U8(N->AsString()), U8(FormatFloat(u"0.#", 2.25)));
+  // The client's text is its own: the codec's is not offered for it.
+  Char Out[TOraNumber::LocalTextLength];
+  EXPECT_EQ(N->LocalText(Out), -1);
   N->Disconnect();
   EXPECT_EQ(U8(N->AsString()), "2.25");
+  EXPECT_EQ(U8(String(Out, static_cast<size_t>(N->LocalText(Out)))), "2.25");
+}
+
+// A record's values in Direct mode stand on an environment of the Direct
+// home, whose call table writes the codec's text: LocalText makes the same
+// characters as AsString's call, under either separator, without the call.
+TEST_F(OraValuesUniTest, NumberLocalTextServesTheDirectHome) {
+  TFormatSettingsScope Restore;
+  const String Texts[] = {u"0",
+                          u"-1",
+                          u"0.5",
+                          u"-0.5",
+                          u"123456789.0123",
+                          u"~",
+                          u"-~",
+                          u"1" + String(125, u'0'),
+                          u"0." + String(129, u'0') + u"1"};
+  for (const Char Separator : {u'.', u','}) {
+    FormatSettings.DecimalSeparator = Separator;
+    FormatSettings.ThousandSeparator = Separator == u'.' ? u',' : u'.';
+    for (TOCIEnvironment* E : {Env, UnicodeEnv})
+      for (String Text : Texts) {
+        std::replace(Text.begin(), Text.end(), u'.', Separator);
+        SCOPED_TRACE(U8(Text));
+        TSharedRef<TOraNumber> N(new TOraNumber(E));
+        N->SetAsString(Text);
+        const String Called = N->AsString();
+        EXPECT_EQ(U8(Called), U8(Text));
+        Char Out[TOraNumber::LocalTextLength];
+        EntryLog.clear();
+        TLogScope<&TOCI8API::OCINumberToText> Log("OCINumberToText");
+        const int Count = N->LocalText(Out);
+        ASSERT_GE(Count, 0);
+        EXPECT_EQ(U8(String(Out, static_cast<size_t>(Count))), U8(Called));
+        EXPECT_TRUE(EntryLog.empty());
+      }
+  }
 }
 
 // ---------------------------------------------------------------------------
