@@ -108,7 +108,7 @@ int64_t TTtcReader::ReadSB8() {
   return Neg ? -M : M;
 }
 
-void TTtcReader::ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull) {
+void TTtcReader::ReadAnyBytesInto(std::string& Out, size_t MaxSize, bool* IsNull) {
   const uint8_t First = ReadU8();
   if (IsNull)
     *IsNull = First == 0 || First == 255;
