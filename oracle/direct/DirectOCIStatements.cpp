@@ -1360,6 +1360,8 @@ struct TDefinePlan {
   // Text already in the caller's character set: its bytes go as they came.
   bool Verbatim;
   bool Wide; // the caller's text is UTF-16
+  // A value into the caller's buffer (no callback, cursor or object).
+  bool Plain;
 };
 
 std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
@@ -1370,11 +1372,12 @@ std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
     if (Pos == 0 || Pos > S.Columns().size())
       continue;
     const TDirectColumn& C = S.Columns()[Pos - 1];
-    TDefinePlan P{D, Pos - 1, &C, C.CsForm == 2, {D->Type, D->Size, 0}, false, false};
+    TDefinePlan P{D, Pos - 1, &C, C.CsForm == 2, {D->Type, D->Size, 0}, false, false, false};
     P.Target.Csid = DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16);
+    P.Plain = !D->Dynamic && D->Type != SQLT_RSET && !D->ObjectType && C.Type != owObject &&
+              C.Type != owRef && D->Type != SQLT_NTY && D->Type != SQLT_REF;
     // (A set the process cannot convert raises when a value needs it.)
-    if (!D->Dynamic && D->Type != SQLT_RSET && !D->ObjectType && IsTextType(D->Type) &&
-        IsWireText(C.Type)) {
+    if (P.Plain && IsTextType(D->Type) && IsWireText(C.Type)) {
       const uint32_t Page = KnownCallerPage(P.Target.Csid);
       P.Wide = Page == 1200 || Page == 1201;
       P.Verbatim = Page != 0 && SessionPage(P.National) == Page;
@@ -1417,6 +1420,14 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
           if (Ind)
             *Ind = 0;
           Cut |= StoreBytes(V.Bytes, P.Target, P.Wide, Value, Ind, Len);
+          continue;
+        }
+        if (P.Plain) {
+          if (auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
+                                             static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done))
+            Cut |= StoreValue(V, C.Type, P.National, P.Target, Value,
+                              Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
+                              Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
           continue;
         }
         if (D->Dynamic) {
