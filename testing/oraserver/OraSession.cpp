@@ -27,6 +27,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -178,33 +179,66 @@ void TOraSession::SendMarker(TTnsMarkerKind Kind) {
   Send(BuildMarker(Kind, FLong));
 }
 
+// Sends Pieces in order, however many bytes each write takes.
+void TOraSession::SendGathered(std::vector<iovec>& Pieces) {
+  size_t First = 0;
+  while (First < Pieces.size()) {
+    msghdr M{};
+    M.msg_iov = Pieces.data() + First;
+    M.msg_iovlen = std::min<size_t>(Pieces.size() - First, IOV_MAX);
+    const ssize_t N = ::sendmsg(FFd, &M, MSG_NOSIGNAL);
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N <= 0)
+      throw ESessionClosed();
+    for (auto Left = static_cast<size_t>(N); Left > 0;) {
+      iovec& P = Pieces[First];
+      const size_t Taken = std::min(Left, P.iov_len);
+      P.iov_base = static_cast<char*>(P.iov_base) + Taken;
+      P.iov_len -= Taken;
+      Left -= Taken;
+      if (P.iov_len == 0)
+        ++First;
+    }
+    while (First < Pieces.size() && Pieces[First].iov_len == 0)
+      ++First;
+  }
+}
+
 void TOraSession::SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults) {
   const size_t MaxPayload = FSdu - TnsHeaderSize - 2;
   const size_t Every = FServer.Config().SplitEvery;
-  // A long answer (a LOB read) leaves in batches while the rest is framed:
-  // the client reads meanwhile, and the batch stays in the cache.
-  constexpr size_t Batch = 1 << 20;
-  std::string Out;
-  Out.reserve(std::min(Payload.size() + Payload.size() / MaxPayload * 10 + 16, Batch + FSdu));
+  // Only the packets' headers are framed here: each payload leaves from
+  // where it is, in gathered writes of a batch of packets (the client reads
+  // meanwhile), so a long answer such as a LOB read is not copied again.
+  constexpr size_t BatchPackets = 128;
+  constexpr size_t HeaderBytes = TnsHeaderSize + 2;
+  std::string Headers;
+  Headers.reserve(BatchPackets * HeaderBytes); // never moves: the pieces point into it
+  std::vector<iovec> Pieces;
+  Pieces.reserve(2 * BatchPackets);
   size_t Off = 0;
   while (Off < Payload.size()) {
-    size_t N = std::min(MaxPayload, Payload.size() - Off);
-    if (Every > 0)
-      N = std::min(N, Every);
-    if (Faults) {
-      for (size_t Cut : Faults->SplitAt)
-        if (Cut > Base + Off && Cut < Base + Off + N)
-          N = Cut - Base - Off;
+    Headers.clear();
+    Pieces.clear();
+    for (size_t Packets = 0; Packets < BatchPackets && Off < Payload.size(); ++Packets) {
+      size_t N = std::min(MaxPayload, Payload.size() - Off);
+      if (Every > 0)
+        N = std::min(N, Every);
+      if (Faults) {
+        for (size_t Cut : Faults->SplitAt)
+          if (Cut > Base + Off && Cut < Base + Off + N)
+            N = Cut - Base - Off;
+      }
+      AppendDataHeader(Headers, 0, N, FLong);
+      Pieces.push_back({nullptr, HeaderBytes});
+      Pieces.push_back({const_cast<char*>(Payload.data() + Off), N});
+      Off += N;
     }
-    AppendData(Out, 0, Payload.substr(Off, N), FLong);
-    Off += N;
-    if (Out.size() >= Batch) {
-      Send(Out);
-      Out.clear();
-    }
+    for (size_t I = 0; I < Pieces.size(); I += 2)
+      Pieces[I].iov_base = Headers.data() + I / 2 * HeaderBytes;
+    SendGathered(Pieces);
   }
-  if (!Out.empty())
-    Send(Out);
 }
 
 void TOraSession::SendResponse(const std::string& Payload, const TScriptAnswer* Faults,
