@@ -17,6 +17,10 @@ public:
   // Appends the next payload to Buffer. Raises when there is none (the
   // transport's ORA-03113, or ORA-03106 for a reply held in memory).
   virtual void NextPayload(std::string& Buffer) = 0;
+  // The next payload's first bytes, up to Room, to Dest, and the rest
+  // appended to Rest; returns the bytes written to Dest. A source that can
+  // receive straight into Dest spares a long value a copy.
+  virtual size_t NextPayloadTo(uint8_t* Dest, size_t Room, std::string& Rest);
 };
 
 // A reply held in memory (tests and fuzzing): one payload; asking for more
