@@ -18,11 +18,17 @@ namespace renovo {
 
 // The code page of the caller's text: its character set id, 0 meaning the
 // process ANSI code page (a Direct environment is never a UTF-16 one).
-static uint32_t CallerPage(ub2 Csid) {
+// 0 for a set the process cannot convert.
+static uint32_t KnownCallerPage(ub2 Csid) {
   if (Csid == 0)
     return AnsiCodePage();
   const uint32_t Page = CharsetIdToCodePage(Csid);
-  if (Page == 0 || !IsCodePageSupported(Page))
+  return Page != 0 && IsCodePageSupported(Page) ? Page : 0;
+}
+
+static uint32_t CallerPage(ub2 Csid) {
+  const uint32_t Page = KnownCallerPage(Csid);
+  if (Page == 0)
     RaiseDirect(SDirectApiCharset, {Csid});
   return Page;
 }
@@ -995,6 +1001,9 @@ struct TTarget {
   ub2 Csid;
 };
 
+bool StoreBytes(const std::string& Bytes, const TTarget& T, bool Wide, void* Dest, sb2* Ind,
+                ub2* Len);
+
 // Copies a value into the caller's buffer; returns true when it was cut.
 bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TTarget& T,
                 void* Dest, sb2* Ind, ub2* Len) {
@@ -1145,8 +1154,16 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
     }
     B = &(Converted = SessionToCaller(Ascii, false, T.Csid));
   }
+  return StoreBytes(*B, T, IsTextType(T.Type) && CallerIsUtf16(T.Csid), Dest, Ind, Len);
+}
+
+// Copies text or bytes in the caller's form into its buffer (Wide: UTF-16
+// text); returns true when they were cut.
+bool StoreBytes(const std::string& Bytes, const TTarget& T, bool Wide, void* Dest, sb2* Ind,
+                ub2* Len) {
+  const std::string* B = &Bytes;
+  auto* D = static_cast<uint8_t*>(Dest);
   // A terminated text ends with a zero character: two bytes in UTF-16.
-  const bool Wide = IsTextType(T.Type) && CallerIsUtf16(T.Csid);
   const size_t Zero = T.Type == SQLT_STR ? (Wide ? 2 : 1) : 0;
   const size_t Size = static_cast<size_t>(std::max<sb4>(T.Size, 0));
   const size_t Room = Size >= Zero ? Size - Zero : 0;
@@ -1331,30 +1348,95 @@ sword Truncated(TErr* E) {
 
 // --- defines and fetch ---------------------------------------------------------
 
+// How one define takes its column's values, worked out once a fetch call
+// (the character sets' lookups and the define's kind cost more than a
+// value's copy).
+struct TDefinePlan {
+  TDefine* D;
+  size_t Column; // the value's index in a row
+  const TDirectColumn* C;
+  bool National;
+  TTarget Target;
+  // Text already in the caller's character set: its bytes go as they came.
+  bool Verbatim;
+  bool Wide; // the caller's text is UTF-16
+  // A value into the caller's buffer (no callback, cursor or object).
+  bool Plain;
+};
+
+std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
+  const TDirectStatement& S = *St.Statement;
+  std::vector<TDefinePlan> Plan;
+  Plan.reserve(St.ByPosition.size());
+  for (const auto& [Pos, D] : St.ByPosition) {
+    if (Pos == 0 || Pos > S.Columns().size())
+      continue;
+    const TDirectColumn& C = S.Columns()[Pos - 1];
+    TDefinePlan P{D, Pos - 1, &C, C.CsForm == 2, {D->Type, D->Size, 0}, false, false, false};
+    P.Target.Csid = DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16);
+    P.Plain = !D->Dynamic && D->Type != SQLT_RSET && !D->ObjectType && C.Type != owObject &&
+              C.Type != owRef && D->Type != SQLT_NTY && D->Type != SQLT_REF;
+    // (A set the process cannot convert raises when a value needs it.)
+    if (P.Plain && IsTextType(D->Type) && IsWireText(C.Type)) {
+      const uint32_t Page = KnownCallerPage(P.Target.Csid);
+      P.Wide = Page == 1200 || Page == 1201;
+      P.Verbatim = Page != 0 && SessionPage(P.National) == Page;
+    }
+    Plan.push_back(P);
+  }
+  return Plan;
+}
+
 // Fetches up to N rows into the defines; returns the rows stored.
 uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
   TDirectStatement& S = *St.Statement;
   uint32_t Done = 0;
+  std::vector<TDefinePlan> Plan;
   while (Done < N) {
     const uint32_t Got = S.Fetch(N - Done);
     if (Got == 0)
       break;
+    if (Plan.empty())
+      Plan = PlanDefines(St);
     for (uint32_t R = 0; R < Got; ++R, ++Done) {
       const auto& Row = S.Rows()[R];
-      for (const auto& [Pos, D] : St.ByPosition) {
-        if (Pos == 0 || Pos > Row.size())
+      for (const TDefinePlan& P : Plan) {
+        if (P.Column >= Row.size())
           continue;
-        const TDirectColumn& C = S.Columns()[Pos - 1];
-        const bool National = C.CsForm == 2;
-        const TDirectValue& V = Row[Pos - 1];
+        TDefine* D = P.D;
+        const TDirectColumn& C = *P.C;
+        const TDirectValue& V = Row[P.Column];
+        if (P.Verbatim) { // the common case first: text stored as it came
+          auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
+                                         static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
+          if (!Value)
+            continue;
+          sb2* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done);
+          ub2* Len = Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done);
+          if (V.Null) {
+            Cut |= StoreValue(V, C.Type, P.National, P.Target, Value, Ind, Len);
+            continue;
+          }
+          if (Ind)
+            *Ind = 0;
+          Cut |= StoreBytes(V.Bytes, P.Target, P.Wide, Value, Ind, Len);
+          continue;
+        }
+        if (P.Plain) {
+          if (auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
+                                             static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done))
+            Cut |= StoreValue(V, C.Type, P.National, P.Target, Value,
+                              Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
+                              Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
+          continue;
+        }
         if (D->Dynamic) {
           TDefine* Handle = D;
-          const std::string Data = CallbackBytes(V, C.Type, National, D->Type,
-                                                 DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16));
+          const std::string Data = CallbackBytes(V, C.Type, P.National, D->Type, P.Target.Csid);
           StoreThroughCallback(
               Data, V.Null, [&](void** Buf, ub4** Len, ub1 Piece, void** Ind, ub2** Code) {
-                ub1 P = Piece;
-                return Handle->Callback(Handle->Context, Handle, Done, Buf, Len, &P, Ind, Code);
+                ub1 Pc = Piece;
+                return Handle->Callback(Handle->Context, Handle, Done, Buf, Len, &Pc, Ind, Code);
               });
           continue;
         }
@@ -1364,7 +1446,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
           const void* Cell = Element<uint8_t>(D->Value, D->ValueSkip, sizeof(void*), Done);
-          AdoptCursor(*CursorHandle(Cell, St, u"define", static_cast<int>(Pos)), St, V);
+          AdoptCursor(*CursorHandle(Cell, St, u"define", static_cast<int>(P.Column + 1)), St, V);
           continue;
         }
         auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
@@ -1387,14 +1469,12 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
             continue;
           }
           StoreObjectValue(V, D->ObjectType, reinterpret_cast<void**>(Value),
-                           D->ObjectInd ? D->ObjectInd + Done : nullptr,
-                           DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16), *St.Conn);
+                           D->ObjectInd ? D->ObjectInd + Done : nullptr, P.Target.Csid, *St.Conn);
           continue;
         }
         if (C.Type == owObject || C.Type == owRef || D->Type == SQLT_NTY || D->Type == SQLT_REF)
           RaiseDirect(SDirectUnsupportedType, {C.Type});
-        Cut |= StoreValue(V, C.Type, National,
-                          {D->Type, D->Size, DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16)}, Value,
+        Cut |= StoreValue(V, C.Type, P.National, P.Target, Value,
                           Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
                           Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
       }

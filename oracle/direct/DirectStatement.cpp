@@ -744,6 +744,27 @@ void TDirectStatement::ReadValue(TTtcReader& R, uint8_t Type, uint32_t BufferSiz
     R.ReadSB4(); // actual length indicator
 }
 
+// Whether a column's value comes as its bytes alone (no locator, object
+// image, cursor, REF, ROWID parts, or the LONG form's trailing indicator):
+// most columns of a row, read without the general value reader.
+static bool ComesAsBytesAlone(const TDirectColumn& C, uint32_t MaxStringSize) {
+  switch (C.Type) {
+  case owClob:
+  case owBlob:
+  case owBfile:
+  case owObject:
+  case owCursor:
+  case owRef:
+  case owRowid:
+  case owLong:
+  case owLongRaw:
+  case owURowid:
+    return false;
+  default:
+    return C.BufferSize != 0 && C.BufferSize <= MaxStringSize;
+  }
+}
+
 void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
   std::vector<TDirectValue> Row;
   if (!FSpare.empty()) {
@@ -758,6 +779,14 @@ void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
       continue;
     }
     const TDirectColumn& C = FColumns[I];
+    if (ComesAsBytesAlone(C, MaxStringSize)) { // as ReadValue reads it
+      TDirectValue& V = Row[I];
+      V.Clear();
+      bool IsNull = true;
+      R.ReadBytesInto(V.Bytes, TtcMaxValue, &IsNull);
+      V.Null = IsNull;
+      continue;
+    }
     ReadValue(R, C.Type, C.BufferSize, MaxStringSize, /*OutBind=*/false, Row[I]);
   }
   FHasBits = false;

@@ -328,6 +328,13 @@ TTnsPacket TTnsTransport::Receive() {
 }
 
 bool TTnsTransport::ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other) {
+  size_t Written = 0;
+  return ReceiveDataTo(nullptr, 0, Written, Payload, DataFlags, Other);
+}
+
+bool TTnsTransport::ReceiveDataTo(uint8_t* Dest, size_t Room, size_t& Written, std::string& Rest,
+                                  uint16_t& DataFlags, TTnsPacket& Other) {
+  Written = 0;
   uint8_t Header[TnsHeaderSize + 2];
   uint32_t Length = 0;
   uint8_t Type = 0, Flags = 0;
@@ -345,14 +352,18 @@ bool TTnsTransport::ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsP
   }
   ReadExact(Header + TnsHeaderSize, 2, false);
   DataFlags = static_cast<uint16_t>(Header[TnsHeaderSize] << 8 | Header[TnsHeaderSize + 1]);
-  const size_t Before = Payload.size();
   const size_t N = Length - TnsHeaderSize - 2;
-  Payload.resize(Before + N);
-  if (N > 0)
-    ReadExact(reinterpret_cast<uint8_t*>(Payload.data() + Before), N, false);
+  Written = std::min(N, Room);
+  if (Written > 0)
+    ReadExact(Dest, Written, false);
+  const size_t Before = Rest.size();
+  Rest.resize(Before + N - Written);
+  if (N > Written)
+    ReadExact(reinterpret_cast<uint8_t*>(Rest.data() + Before), N - Written, false);
   if (FTrace)
     FTrace(/*Sent=*/false, std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize + 2) +
-                               Payload.substr(Before));
+                               std::string(reinterpret_cast<const char*>(Dest), Written) +
+                               Rest.substr(Before));
   return true;
 }
 

@@ -131,6 +131,11 @@ public:
   // any other packet goes to Other and false is returned. Saves a copy of
   // every payload.
   bool ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other);
+  // The same with the payload's first bytes, up to Room, written to Dest
+  // (Written tells how many) and the rest appended to Rest: a long value
+  // goes from the socket to its place with no copy between.
+  bool ReceiveDataTo(uint8_t* Dest, size_t Room, size_t& Written, std::string& Rest,
+                     uint16_t& DataFlags, TTnsPacket& Other);
   // From any thread, at any time: closes the socket, so that a blocked
   // receive or send returns; what waited raises ORA-03113 with Reason.
   void Abort(const String& Reason);

@@ -14,6 +14,16 @@ namespace renovo {
 
 TTtcSource::~TTtcSource() = default;
 
+size_t TTtcSource::NextPayloadTo(uint8_t* Dest, size_t Room, std::string& Rest) {
+  const size_t Before = Rest.size();
+  NextPayload(Rest);
+  const size_t N = std::min(Room, Rest.size() - Before);
+  if (N > 0)
+    std::memcpy(Dest, Rest.data() + Before, N);
+  Rest.erase(Before, N);
+  return N;
+}
+
 void TTtcMemorySource::NextPayload(std::string& Buffer) {
   if (FGiven)
     RaiseProtocol(SDirectEndsEarly, {static_cast<unsigned long long>(FBytes.size())});
@@ -108,7 +118,7 @@ int64_t TTtcReader::ReadSB8() {
   return Neg ? -M : M;
 }
 
-void TTtcReader::ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull) {
+void TTtcReader::ReadAnyBytesInto(std::string& Out, size_t MaxSize, bool* IsNull) {
   const uint8_t First = ReadU8();
   if (IsNull)
     *IsNull = First == 0 || First == 255;
@@ -178,13 +188,16 @@ size_t TTtcReader::ReadBytesTo(uint8_t* Dest, size_t Room) {
       break;
     if (Chunk > Room - Total)
       Limit(Total + Chunk);
-    // The packets of a long chunk pass through the reader's buffer, which
-    // keeps its memory from packet to packet.
+    // Once the reader's buffer is used up, a packet of a long chunk goes
+    // straight to Dest; what it holds past the chunk stays in the buffer.
     for (size_t Left = Chunk; Left > 0;) {
       if (FPos == FBuf.size()) {
         FBuf.clear();
         FPos = 0;
-        FSource->NextPayload(FBuf);
+        const size_t N = FSource->NextPayloadTo(Dest + Total, Left, FBuf);
+        FConsumed += N;
+        Total += N;
+        Left -= N;
         continue;
       }
       const size_t N = std::min(Left, FBuf.size() - FPos);

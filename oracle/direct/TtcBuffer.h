@@ -17,6 +17,10 @@ public:
   // Appends the next payload to Buffer. Raises when there is none (the
   // transport's ORA-03113, or ORA-03106 for a reply held in memory).
   virtual void NextPayload(std::string& Buffer) = 0;
+  // The next payload's first bytes, up to Room, to Dest, and the rest
+  // appended to Rest; returns the bytes written to Dest. A source that can
+  // receive straight into Dest spares a long value a copy.
+  virtual size_t NextPayloadTo(uint8_t* Dest, size_t Room, std::string& Rest);
 };
 
 // A reply held in memory (tests and fuzzing): one payload; asking for more
@@ -63,8 +67,22 @@ public:
   // A byte string with a one-byte length or the chunked long form, at most
   // MaxSize bytes in all. NULL (0 or 255) gives an empty string and IsNull.
   std::string ReadBytes(size_t MaxSize, bool* IsNull = nullptr);
-  // The same, appended to Out (large LOB pieces without a copy).
-  void ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull = nullptr);
+  // The same, appended to Out (large LOB pieces without a copy). The short
+  // form already buffered, most values of a row, is read inline.
+  void ReadBytesInto(std::string& Out, size_t MaxSize, bool* IsNull = nullptr) {
+    if (FPos < FBuf.size()) {
+      const auto First = static_cast<uint8_t>(FBuf[FPos]);
+      if (First > 0 && First < 254 && First <= MaxSize && FBuf.size() - FPos > First) {
+        Out.append(FBuf.data() + FPos + 1, First);
+        FPos += 1 + size_t(First);
+        FConsumed += 1 + uint64_t(First);
+        if (IsNull)
+          *IsNull = false;
+        return;
+      }
+    }
+    ReadAnyBytesInto(Out, MaxSize, IsNull);
+  }
   // The same into the caller's memory of Room bytes, through the reader's own
   // buffer (no large string of its own); returns the bytes written. A longer
   // string raises ORA-03106. NULL writes nothing.
@@ -82,6 +100,7 @@ private:
       Fill(Count);
   }
   void Fill(size_t Count);
+  void ReadAnyBytesInto(std::string& Out, size_t MaxSize, bool* IsNull);
   uint64_t ReadVarInt(int MaxWidth, bool* Negative);
 
   TTtcSource* FSource;

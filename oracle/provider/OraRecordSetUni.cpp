@@ -63,6 +63,11 @@ static bool IsLobKind(uint16_t DataType) {
   return DataType >= odtBlob && DataType <= odtCFile;
 }
 
+// A value the record keeps in the string heap, with no value object.
+static bool IsHeapValue(uint16_t DataType) {
+  return DataType == dtExtAStr || DataType == dtExtWStr || DataType == dtExtVarBytes;
+}
+
 // The value objects that keep their own null state.
 static bool HasValueNull(uint16_t DataType) {
   return IsTimeStampKind(DataType) || IsIntervalKind(DataType) || DataType == odtNumber;
@@ -1015,6 +1020,10 @@ void TOCIRecordSet::InitBlock(PBlockHeader Block) {
       const uint16_t DataType = Field->DataType();
       if (!Field->IsComplex())
         continue;
+      if (IsHeapValue(DataType)) { // no value object: the place starts empty
+        Marshal::WriteIntPtr(FieldPlace(Rec, Field), nullptr);
+        continue;
+      }
       CreateComplexField(Rec, Field);
       TSharedObject* Obj = GetObjectFromBuf(FieldPlace(Rec, Field));
       if (IsLobKind(DataType)) {
@@ -1025,8 +1034,6 @@ void TOCIRecordSet::InitBlock(PBlockHeader Block) {
         Marshal::WriteIntPtr(Slot, static_cast<TOraInterval*>(Obj)->GetOCIInterval());
       } else if (IsObjectValueKind(DataType)) {
         Marshal::WriteIntPtr(Slot, ObjectDefineCell(Obj));
-      } else if (DataType == dtExtAStr || DataType == dtExtWStr || DataType == dtExtVarBytes) {
-        Marshal::WriteIntPtr(FieldPlace(Rec, Field), nullptr);
       } else if ((DataType == dtMemo || DataType == dtWideMemo) && !Field->IsBlobSubType()) {
         std::memset(Slot, 0, DataType == dtMemo ? 1 : 2);
       }
@@ -1305,10 +1312,9 @@ void TOCIRecordSet::SetNull(TFieldDesc* Field, void* RecBuf, bool Value) {
   }
   *IndicatorOf(Field, RecBuf) = Value ? -1 : 0;
   const uint16_t DataType = Field->DataType();
-  const bool HeapValue =
-      DataType == dtExtAStr || DataType == dtExtWStr || DataType == dtExtVarBytes;
-  TSharedObject* Obj =
-      Field->IsComplex() && !HeapValue ? GetObjectFromBuf(FieldPlace(RecBuf, Field)) : nullptr;
+  TSharedObject* Obj = Field->IsComplex() && !IsHeapValue(DataType)
+                           ? GetObjectFromBuf(FieldPlace(RecBuf, Field))
+                           : nullptr;
   if (Obj) {
     if (Value && Field->IsBlob())
       static_cast<TBlob*>(Obj)->Clear();
@@ -1375,6 +1381,10 @@ void TOCIRecordSet::CreateComplexField(void* RecBuf, TFieldDesc* Field) {
 
 void TOCIRecordSet::FreeComplexField(void* RecBuf, TFieldDesc* Field) {
   const uint16_t DataType = Field->DataType();
+  if (IsHeapValue(DataType)) { // text and bytes in the string heap: the common case
+    TCRRecordSet::FreeComplexField(RecBuf, Field);
+    return;
+  }
   if (IsLobKind(DataType) || HasValueNull(DataType) || DataType == dtCursor ||
       IsObjectDataType(StaticClass(), DataType)) {
     uint8_t* Place = FieldPlace(RecBuf, Field);

@@ -27,6 +27,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,6 +45,8 @@ class ESessionClosed : public Exception {
 RENOVO_CLASS_IMPL(ESessionClosed, Exception)
 
 static constexpr uint32_t LobChunkSize = 8132;
+// A LOB read of at least this many bytes leaves straight from the value.
+static constexpr size_t LongLobPiece = size_t(1) << 20;
 static constexpr size_t LocatorSize = 40;
 static constexpr size_t MaxPendingRequest = 256 * 1024 * 1024;
 static constexpr uint32_t CallStatusTransaction = 0x02;
@@ -178,33 +181,86 @@ void TOraSession::SendMarker(TTnsMarkerKind Kind) {
   Send(BuildMarker(Kind, FLong));
 }
 
+// Sends Pieces in order, however many bytes each write takes.
+void TOraSession::SendGathered(std::vector<iovec>& Pieces) {
+  size_t First = 0;
+  while (First < Pieces.size()) {
+    msghdr M{};
+    M.msg_iov = Pieces.data() + First;
+    M.msg_iovlen = std::min<size_t>(Pieces.size() - First, IOV_MAX);
+    const ssize_t N = ::sendmsg(FFd, &M, MSG_NOSIGNAL);
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N <= 0)
+      throw ESessionClosed();
+    for (auto Left = static_cast<size_t>(N); Left > 0;) {
+      iovec& P = Pieces[First];
+      const size_t Taken = std::min(Left, P.iov_len);
+      P.iov_base = static_cast<char*>(P.iov_base) + Taken;
+      P.iov_len -= Taken;
+      Left -= Taken;
+      if (P.iov_len == 0)
+        ++First;
+    }
+    while (First < Pieces.size() && Pieces[First].iov_len == 0)
+      ++First;
+  }
+}
+
 void TOraSession::SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults) {
+  SendPackets(std::vector<std::string_view>{Payload}, Base, Faults);
+}
+
+void TOraSession::SendPackets(const std::vector<std::string_view>& Parts, size_t Base,
+                              const TScriptAnswer* Faults) {
   const size_t MaxPayload = FSdu - TnsHeaderSize - 2;
   const size_t Every = FServer.Config().SplitEvery;
-  // A long answer (a LOB read) leaves in batches while the rest is framed:
-  // the client reads meanwhile, and the batch stays in the cache.
-  constexpr size_t Batch = 1 << 20;
-  std::string Out;
-  Out.reserve(std::min(Payload.size() + Payload.size() / MaxPayload * 10 + 16, Batch + FSdu));
-  size_t Off = 0;
-  while (Off < Payload.size()) {
-    size_t N = std::min(MaxPayload, Payload.size() - Off);
-    if (Every > 0)
-      N = std::min(N, Every);
-    if (Faults) {
-      for (size_t Cut : Faults->SplitAt)
-        if (Cut > Base + Off && Cut < Base + Off + N)
-          N = Cut - Base - Off;
+  size_t Total = 0;
+  for (std::string_view P : Parts)
+    Total += P.size();
+  // Only the packets' headers are framed here: the payload leaves from
+  // where it is, in gathered writes of a batch of packets (the client reads
+  // meanwhile), so a long answer such as a LOB read is not copied again.
+  constexpr size_t BatchPackets = 128;
+  constexpr size_t HeaderBytes = TnsHeaderSize + 2;
+  std::string Headers;
+  Headers.reserve(BatchPackets * HeaderBytes); // never moves: the pieces point into it
+  std::vector<iovec> Pieces;
+  std::vector<size_t> HeaderPieces;
+  size_t Off = 0;              // payload bytes framed so far
+  size_t Part = 0, InPart = 0; // where the next payload byte is
+  while (Off < Total) {
+    Headers.clear();
+    Pieces.clear();
+    HeaderPieces.clear();
+    for (size_t Packets = 0; Packets < BatchPackets && Off < Total; ++Packets) {
+      size_t N = std::min(MaxPayload, Total - Off);
+      if (Every > 0)
+        N = std::min(N, Every);
+      if (Faults) {
+        for (size_t Cut : Faults->SplitAt)
+          if (Cut > Base + Off && Cut < Base + Off + N)
+            N = Cut - Base - Off;
+      }
+      AppendDataHeader(Headers, 0, N, FLong);
+      HeaderPieces.push_back(Pieces.size());
+      Pieces.push_back({nullptr, HeaderBytes});
+      for (size_t Left = N; Left > 0;) {
+        while (InPart == Parts[Part].size()) {
+          ++Part;
+          InPart = 0;
+        }
+        const size_t Take = std::min(Left, Parts[Part].size() - InPart);
+        Pieces.push_back({const_cast<char*>(Parts[Part].data() + InPart), Take});
+        InPart += Take;
+        Left -= Take;
+      }
+      Off += N;
     }
-    AppendData(Out, 0, Payload.substr(Off, N), FLong);
-    Off += N;
-    if (Out.size() >= Batch) {
-      Send(Out);
-      Out.clear();
-    }
+    for (size_t K = 0; K < HeaderPieces.size(); ++K)
+      Pieces[HeaderPieces[K]].iov_base = Headers.data() + K * HeaderBytes;
+    SendGathered(Pieces);
   }
-  if (!Out.empty())
-    Send(Out);
 }
 
 void TOraSession::SendResponse(const std::string& Payload, const TScriptAnswer* Faults,
@@ -3101,16 +3157,16 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
       const uint64_t Want = R.HasAmount && R.Amount > 0 ? R.Amount * Unit : L.Data().size();
       const std::string_view Piece = std::string_view(L.Data()).substr(Start, Want);
       W.WriteU8(mtLobData);
-      if (W.Size() == 1) {
-        // The answer's first bytes: they leave in packets as they are
-        // framed, straight from the LOB, and the rest of the answer
-        // follows in packets of its own (a reply may be cut anywhere), so
-        // that a long piece is never held twice.
-        constexpr size_t Batch = 1 << 20;
-        W.WriteBytesWithLength(Piece, Batch, [this](TTtcWriter& Part) {
-          SendPackets(Part.Bytes(), 0, nullptr);
-          Part.Bytes().clear();
-        });
+      if (W.Size() == 1 && Piece.size() >= LongLobPiece) {
+        // The answer's first bytes leave at once, straight from the LOB
+        // (only the long form's own bytes are written), and the rest of the
+        // answer follows in packets of its own (a reply may be cut
+        // anywhere), so that a long piece is never copied.
+        std::string Framing = W.Bytes();
+        std::vector<std::string_view> Parts;
+        TTtcWriter::LongBytesParts(Piece, Framing, Parts);
+        SendPackets(Parts, 0, nullptr);
+        W.Bytes().clear();
       } else {
         W.WriteBytesWithLength(Piece);
       }

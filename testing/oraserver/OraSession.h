@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/uio.h>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -51,6 +52,10 @@ private:
   // call of CursorId.
   void SendResponse(const std::string& Payload, const TScriptAnswer* Faults, uint32_t CursorId = 0);
   void SendPackets(std::string_view Payload, size_t Base, const TScriptAnswer* Faults);
+  // The same for a payload of parts sent in order.
+  void SendPackets(const std::vector<std::string_view>& Parts, size_t Base,
+                   const TScriptAnswer* Faults);
+  void SendGathered(std::vector<iovec>& Pieces);
   // BREAK marker, wait for the client's RESET, answer RESET.
   void BreakExchange();
 

@@ -181,9 +181,13 @@ std::string BuildData(uint16_t DataFlags, std::string_view Payload, bool LongLen
   return P;
 }
 
-void AppendData(std::string& Out, uint16_t DataFlags, std::string_view Payload, bool LongLength) {
-  PutHeader(Out, ptData, 0, 2 + Payload.size(), LongLength);
+void AppendDataHeader(std::string& Out, uint16_t DataFlags, size_t PayloadSize, bool LongLength) {
+  PutHeader(Out, ptData, 0, 2 + PayloadSize, LongLength);
   Put16(Out, DataFlags);
+}
+
+void AppendData(std::string& Out, uint16_t DataFlags, std::string_view Payload, bool LongLength) {
+  AppendDataHeader(Out, DataFlags, Payload.size(), LongLength);
   Out.append(Payload);
 }
 

@@ -83,6 +83,9 @@ std::string BuildMarker(TTnsMarkerKind Kind, bool LongLength);
 std::string BuildData(uint16_t DataFlags, std::string_view Payload, bool LongLength);
 // The same DATA packet appended to Out, without a copy of its own.
 void AppendData(std::string& Out, uint16_t DataFlags, std::string_view Payload, bool LongLength);
+// The header and data flags of a DATA packet of PayloadSize bytes, whose
+// payload the caller sends from where it is.
+void AppendDataHeader(std::string& Out, uint16_t DataFlags, size_t PayloadSize, bool LongLength);
 
 // The value of KEY=value (case-insensitive key) in a connect descriptor, or
 // empty; the first occurrence wins.

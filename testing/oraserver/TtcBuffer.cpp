@@ -221,11 +221,6 @@ void TTtcWriter::WriteSB8(int64_t V) {
 }
 
 void TTtcWriter::WriteBytesWithLength(std::string_view Bytes) {
-  WriteBytesWithLength(Bytes, SIZE_MAX, nullptr);
-}
-
-void TTtcWriter::WriteBytesWithLength(std::string_view Bytes, size_t FlushAt,
-                                      const std::function<void(TTtcWriter&)>& Flush) {
   if (Bytes.empty()) {
     WriteU8(0);
     return;
@@ -240,10 +235,28 @@ void TTtcWriter::WriteBytesWithLength(std::string_view Bytes, size_t FlushAt,
     const size_t N = std::min(MaxChunk, Bytes.size() - Off);
     WriteUB4(static_cast<uint32_t>(N));
     FBuf.append(Bytes.substr(Off, N));
-    if (FBuf.size() >= FlushAt)
-      Flush(*this);
   }
   WriteUB4(0);
+}
+
+void TTtcWriter::LongBytesParts(std::string_view Bytes, std::string& Framing,
+                                std::vector<std::string_view>& Parts) {
+  TTtcWriter W;
+  W.WriteU8(LongLengthIndicator);
+  std::vector<size_t> Ends; // where the framing before each chunk ends
+  for (size_t Off = 0; Off < Bytes.size(); Off += MaxChunk) {
+    W.WriteUB4(static_cast<uint32_t>(std::min(MaxChunk, Bytes.size() - Off)));
+    Ends.push_back(Framing.size() + W.Size());
+  }
+  W.WriteUB4(0);
+  Framing += W.Bytes(); // complete before any part points into it
+  size_t Start = 0;
+  for (size_t K = 0; K < Ends.size(); ++K) {
+    Parts.emplace_back(Framing.data() + Start, Ends[K] - Start);
+    Parts.push_back(Bytes.substr(K * MaxChunk, MaxChunk));
+    Start = Ends[K];
+  }
+  Parts.emplace_back(Framing.data() + Start, Framing.size() - Start);
 }
 
 void TTtcWriter::WriteBytesWithTwoLengths(std::string_view Bytes) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace renovo::oraserver {
 
@@ -110,10 +111,14 @@ public:
   void WriteRaw(std::string_view Bytes) { FBuf.append(Bytes); }
   // One-byte length up to 252 bytes, else the chunked long form.
   void WriteBytesWithLength(std::string_view Bytes);
-  // The same for a long byte string written in parts: Flush is called
-  // whenever the writer holds FlushAt bytes or more, and takes them out.
-  void WriteBytesWithLength(std::string_view Bytes, size_t FlushAt,
-                            const std::function<void(TTtcWriter&)>& Flush);
+  // The chunked long form of Bytes (more than 252) as parts to send in
+  // order, so that a long value is never copied: the form's own bytes (the
+  // indicator, each chunk's length, the closing zero) are appended to
+  // Framing, whose bytes so far lead the first part, and the chunks are
+  // parts of Bytes. The parts point into Framing: it must not change while
+  // they are used.
+  static void LongBytesParts(std::string_view Bytes, std::string& Framing,
+                             std::vector<std::string_view>& Parts);
   void WriteNull() { WriteU8(0); }
   // UB4 length, then (when not empty) WriteBytesWithLength.
   void WriteBytesWithTwoLengths(std::string_view Bytes);

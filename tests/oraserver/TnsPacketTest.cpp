@@ -5,6 +5,10 @@
 #include "testing/TestUtils.h"
 #include "testing/oraserver/TtcBuffer.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace renovo::oraserver {
 namespace {
 
@@ -97,6 +101,33 @@ TEST(TtcBufferTest, IntegersAndByteStringsRoundTrip) {
   EXPECT_EQ(R.ReadBytesWithLength(10), "short");
   EXPECT_EQ(R.ReadBytesWithTwoLengths(10), "two");
   EXPECT_TRUE(R.AtEnd());
+}
+
+TEST(TtcBufferTest, LongBytesPartsAreTheLongFormUncopied) {
+  // Lengths at and around the chunk size; the parts after a prefix already
+  // framed, joined, are the long form the writer makes, and every chunk is
+  // a view of the value itself.
+  for (size_t Size : {size_t(253), size_t(32767), size_t(32768), size_t(100000)}) {
+    SCOPED_TRACE(Size);
+    std::string Value(Size, 'v');
+    for (size_t I = 0; I < Size; ++I)
+      Value[I] = static_cast<char>(I * 7);
+    TTtcWriter W;
+    W.WriteU8(14);
+    W.WriteBytesWithLength(Value);
+    std::string Framing(1, '\x0E');
+    std::vector<std::string_view> Parts;
+    TTtcWriter::LongBytesParts(Value, Framing, Parts);
+    std::string Joined;
+    size_t FromValue = 0;
+    for (std::string_view P : Parts) {
+      Joined.append(P);
+      if (P.data() >= Value.data() && P.data() < Value.data() + Value.size())
+        FromValue += P.size();
+    }
+    EXPECT_EQ(Joined, W.Bytes());
+    EXPECT_EQ(FromValue, Size);
+  }
 }
 
 TEST(TtcBufferTest, NeedMoreIsNotMalformed) {
