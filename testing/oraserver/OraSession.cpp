@@ -1156,7 +1156,7 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.CsForm = Starts("N") ? 2 : 1;
     D.CharUsed = D.CsForm == 2 || (HasArgs && S == -1);
     D.MaxChars = static_cast<uint32_t>(Chars);
-    D.BufferSize = static_cast<uint32_t>(D.CharUsed ? std::min(Chars * 4, 32767L) : Chars);
+    D.BufferSize = static_cast<uint32_t>(TextColumnBytes(Chars, D.CsForm == 2, D.CharUsed));
   } else if (Starts("DATE")) {
     D.Type = otDate;
     D.BufferSize = 7;
@@ -1265,7 +1265,8 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     D.Type = otVarchar;
     D.CharUsed = true;
     D.MaxChars = static_cast<uint32_t>(Longest);
-    D.BufferSize = static_cast<uint32_t>(std::min<size_t>(Longest * 4, 32767));
+    D.BufferSize = static_cast<uint32_t>(
+        TextColumnBytes(static_cast<long>(std::min<size_t>(Longest, 32767)), false, true));
     D.CsForm = 1;
   }
   return D;
