@@ -1416,8 +1416,11 @@ static void DumpedBinds(const TTranslatedSql& T, const std::vector<TColumnMeta>&
       continue;
     std::string Text = "Typ=" + std::to_string(Meta[K].Type) +
                        " Len=" + std::to_string(Row[K].Bytes.size()) + ": ";
-    for (size_t I = 0; I < Row[K].Bytes.size(); ++I)
-      Text += (I ? "," : "") + std::to_string(static_cast<uint8_t>(Row[K].Bytes[I]));
+    for (size_t I = 0; I < Row[K].Bytes.size(); ++I) {
+      if (I)
+        Text += ',';
+      Text += std::to_string(static_cast<uint8_t>(Row[K].Bytes[I]));
+    }
     Values[K] = TSqlValue::Marked(std::string(DumpedMarker, DumpedMarkerSize) + Text);
   }
 }
