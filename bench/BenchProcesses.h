@@ -203,13 +203,23 @@ public:
       TSockAddress From;
       Listener->Accept(Sd, From);
       std::unique_ptr<TCRVioTcp> Peer = Listener->CreateNew(Sd, From);
+      // The accepted socket inherits the listener's receive time-out, and the
+      // next ask may come long after the last one (other benchmarks run
+      // between two rounds): the wait for it ends only with the client's
+      // close, never with a time-out that would leave the client no sender.
+      Peer->SetReceiveTimeout(0);
       uint8_t Ask[1];
+      const int Size = int(FPattern.size());
+      const auto* Bytes = reinterpret_cast<const uint8_t*>(FPattern.data());
       while (!FStop && Peer->Read(Ask, 0, 1) == 1) {
         const double Cpu0 = ThreadCpu();
-        for (size_t Sent = 0; Sent < FBytes; Sent += FPattern.size())
-          Peer->Write(reinterpret_cast<const uint8_t*>(FPattern.data()), 0, int(FPattern.size()));
+        bool Whole = true;
+        for (size_t Sent = 0; Whole && Sent < FBytes; Sent += FPattern.size())
+          Whole = Peer->Write(Bytes, 0, Size) == Size;
         FSenderCpu = ThreadCpu() - Cpu0;
         FSenderDone = true;
+        if (!Whole)
+          break; // the client reads to the close instead of a shifted copy
       }
     });
     FClient = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener->GetLocalPort(), ivIPv4);

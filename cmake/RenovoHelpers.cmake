@@ -11,6 +11,12 @@ target_compile_options(renovo_options INTERFACE
   # g++ notes at every use of a union holding a long double that its passing
   # changed in GCC 4.4; nothing here links with code that old.
   -Wno-psabi
+  # GCC 12 warns -Wrestrict, when it inlines at -O2, inside libstdc++'s
+  # std::basic_string insert and replace (as "text" + std::string&& uses
+  # them): overlaps of 2^63 bytes that no call can make, a known false
+  # positive of that release (GCC bug 105329). The checked build keeps the
+  # warning.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<NOT:$<CONFIG:Checked,Debug>>>:-Wno-restrict>
   $<$<BOOL:${RENOVO_WERROR}>:-Werror>
   $<$<BOOL:${RENOVO_SANITIZE}>:-fsanitize=address,undefined -fno-sanitize-recover=undefined>
   $<$<BOOL:${RENOVO_TSAN}>:-fsanitize=thread>

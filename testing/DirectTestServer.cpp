@@ -374,21 +374,20 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
       }
       if (Armed && (Replies == Reply || Reply == AnyReply) && Offset < InReply + In.size()) {
         Pass = Offset > InReply ? Offset - InReply : 0;
-        Strike = true;
+        // Struck before the bytes ahead of the strike go on: a client that
+        // gives up on the rest never finds the strike still unrecorded.
+        Strike = Struck = true;
         Armed = false;
       }
       InReply += In.size();
     }
+    if (Strike)
+      Changed.notify_all();
     if (Stalled)
       continue; // held back for good
     if (!Split)
       Client.SendAll(In.substr(0, Pass));
     if (Strike) {
-      {
-        std::lock_guard<std::mutex> Guard(Lock);
-        Struck = true;
-      }
-      Changed.notify_all();
       if (Action == paCut) {
         SocketServices().Shutdown(Client.Sd(), SockShutdownBoth);
         SocketServices().Shutdown(Server.Sd(), SockShutdownBoth);

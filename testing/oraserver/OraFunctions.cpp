@@ -1445,6 +1445,10 @@ static void TypeOidFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_result_blob(Ctx, Oid.data(), static_cast<int>(Oid.size()), SQLITE_TRANSIENT);
 }
 
+long TextColumnBytes(long Chars, bool National, bool CharUsed) {
+  return std::min(National ? Chars * 2 : CharUsed ? Chars * 4 : Chars, 32767L);
+}
+
 // oracoltype(declared type, what): the dictionary's view of a column type.
 // What: T type name, L length in bytes, P precision, S scale, C length in
 // characters, U the length semantics of text ("B" bytes, "C" characters).
@@ -1491,7 +1495,7 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
     Type = National ? (Varying ? "NVARCHAR2" : "NCHAR") : (Varying ? "VARCHAR2" : "CHAR");
     Chars = A >= 0 ? A : Varying ? 4000 : 1;
     CharUsed = National || (B == -1 && Decl.find(',', Open) != std::string::npos);
-    Length = National ? Chars * 2 : CharUsed ? std::min(Chars * 4, 32767L) : Chars;
+    Length = TextColumnBytes(Chars, National, CharUsed);
   } else if (Starts("DATE")) {
     Length = 7;
   } else if (Starts("TIMESTAMP")) {

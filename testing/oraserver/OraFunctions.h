@@ -28,6 +28,12 @@ std::string OracleRowId(int64_t RowId);
 std::string BfileLocator(const std::string& Dir, const std::string& Name);
 bool IsBfileLocator(const std::string& Bytes);
 
+// The bytes a text column of Chars characters may take, as the dictionary's
+// data_length and the describe give them: national text two a character
+// (AL16UTF16), text of character semantics up to four (AL32UTF8), a byte
+// column one; at most 32767.
+long TextColumnBytes(long Chars, bool National, bool CharUsed);
+
 // Registers the functions on Db. Owner gives the current session's user to
 // the functions that need it; BaseDir (kept by the caller) resolves the
 // relative file names of readfile().

@@ -1212,7 +1212,7 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
     D.CsForm = Starts("N") ? 2 : 1;
     D.CharUsed = D.CsForm == 2 || (HasArgs && S == -1);
     D.MaxChars = static_cast<uint32_t>(Chars);
-    D.BufferSize = static_cast<uint32_t>(D.CharUsed ? std::min(Chars * 4, 32767L) : Chars);
+    D.BufferSize = static_cast<uint32_t>(TextColumnBytes(Chars, D.CsForm == 2, D.CharUsed));
   } else if (Starts("DATE")) {
     D.Type = otDate;
     D.BufferSize = 7;
@@ -1321,7 +1321,8 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     D.Type = otVarchar;
     D.CharUsed = true;
     D.MaxChars = static_cast<uint32_t>(Longest);
-    D.BufferSize = static_cast<uint32_t>(std::min<size_t>(Longest * 4, 32767));
+    D.BufferSize = static_cast<uint32_t>(
+        TextColumnBytes(static_cast<long>(std::min<size_t>(Longest, 32767)), false, true));
     D.CsForm = 1;
   }
   return D;
@@ -1471,8 +1472,11 @@ static void DumpedBinds(const TTranslatedSql& T, const std::vector<TColumnMeta>&
       continue;
     std::string Text = "Typ=" + std::to_string(Meta[K].Type) +
                        " Len=" + std::to_string(Row[K].Bytes.size()) + ": ";
-    for (size_t I = 0; I < Row[K].Bytes.size(); ++I)
-      Text += (I ? "," : "") + std::to_string(static_cast<uint8_t>(Row[K].Bytes[I]));
+    for (size_t I = 0; I < Row[K].Bytes.size(); ++I) {
+      if (I)
+        Text += ',';
+      Text += std::to_string(static_cast<uint8_t>(Row[K].Bytes[I]));
+    }
     Values[K] = TSqlValue::Marked(std::string(DumpedMarker, DumpedMarkerSize) + Text);
   }
 }

@@ -1029,7 +1029,8 @@ static std::string MoveTokens(std::vector<TToken>& Tokens, size_t From, size_t T
   std::string Text;
   for (size_t K = From; K < To && K < Tokens.size(); ++K) {
     if (Tokens[K].Kind == tkBind) {
-      Text += "?" + std::to_string(Numbers.Of[K]);
+      Text += '?';
+      Text += std::to_string(Numbers.Of[K]);
       Numbers.Numbered = true;
       ++Binds;
       Tokens[K].Kind = tkBlank;

@@ -12,6 +12,8 @@
 // with FAKE_OCI_81 it is an 8.1 client, without those and the version entry.
 #include "FakeExport.h"
 
+#include "oracle/client/OCIConstants.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -767,14 +769,26 @@ FAKE_EXPORT int32_t FAKE_CALL oclose(void*) {
 
 // The OCI 7.3 describe: the select list every query reports, set as
 // "NAME:type:size:precision:scale:nullok" entries joined by ";"; past its
-// end the call answers -303.
+// end the call answers -303. Text counts bytes unless the entry ends in ":C"
+// (characters of up to four bytes, AL32UTF8) or ":N" (national text of two
+// bytes a character, AL16UTF16); its size is then in characters.
 namespace {
 struct TDescribed {
   std::string Name;
   int16_t Type, Precision, Scale, NullOk;
   int32_t Size;
+  char Semantics; // 'B'ytes, 'C'haracters, 'N'ational
 };
 std::deque<TDescribed> SelectList;
+bool IsText(const TDescribed& D) {
+  return D.Type == renovo::SQLT_CHR || D.Type == renovo::SQLT_AFC;
+}
+// The bytes a value of the entry may take.
+int32_t DataSize(const TDescribed& D) {
+  if (!IsText(D) || D.Semantics == 'B')
+    return D.Size;
+  return D.Size * (D.Semantics == 'N' ? 2 : 4);
+}
 } // namespace
 FAKE_EXPORT void FAKE_CALL FakeOciSetSelectList(const char* Spec) {
   SelectList.clear();
@@ -790,9 +804,14 @@ FAKE_EXPORT void FAKE_CALL FakeOciSetSelectList(const char* Spec) {
          static_cast<int16_t>(Precision),
          static_cast<int16_t>(Scale),
          static_cast<int16_t>(NullOk),
-         Size};
-    SelectList.push_back(D);
+         Size,
+         'B'};
     P += Used;
+    if (P[0] == ':' && (P[1] == 'C' || P[1] == 'N')) {
+      D.Semantics = P[1];
+      P += 2;
+    }
+    SelectList.push_back(D);
     if (*P == ';')
       ++P;
   }
@@ -805,7 +824,7 @@ FAKE_EXPORT int32_t FAKE_CALL odescr(void*, int32_t pos, int32_t* dbsize, int16_
   if (pos < 1 || static_cast<size_t>(pos) > SelectList.size())
     return -303;
   const TDescribed& D = SelectList[static_cast<size_t>(pos - 1)];
-  *dbsize = D.Size;
+  *dbsize = DataSize(D);
   *dbtype = D.Type;
   const size_t Len = std::min(D.Name.size(), static_cast<size_t>(*cbufl));
   std::memcpy(cbuf, D.Name.data(), Len);
@@ -1139,7 +1158,8 @@ FAKE_EXPORT int32_t FAKE_CALL FakeOciNotify(const char* Script) {
 
 // The OCI 8 select list and fetch. A query described by OCIParamGet reports
 // the entries of FakeOciSetSelectList (type, size, precision, scale,
-// nullable; the size is also the character size of text); its rows are
+// nullable; text by its semantics: its characters, its bytes, whether it
+// counts characters and its character set form); its rows are
 // those of FakeOciSetRows, "rowN" into the define of the first column.
 // OCIStmtFetch goes on from the current row; OCIStmtFetch2 positions first
 // (first, last, absolute, relative, prior, current) and logs its rows,
@@ -1196,33 +1216,38 @@ int32_t ParamAttrGet(const void* h, void* attributep, uint32_t* sizep, uint32_t 
   const TDescribed& D = SelectList[P->Position - 1];
   const auto Put = [&](auto V) { std::memcpy(attributep, &V, sizeof V); };
   switch (attr) {
-  case 4: // name
+  case renovo::OCI_ATTR_NAME:
     *static_cast<const char**>(attributep) = D.Name.c_str();
     if (sizep)
       *sizep = static_cast<uint32_t>(D.Name.size());
     break;
-  case 2: // data type
-    Put(static_cast<uint16_t>(D.Type));
+  case renovo::OCI_ATTR_DATA_TYPE:
+    Put(static_cast<renovo::ub2>(D.Type));
     break;
-  case 1:   // data size
-  case 286: // char size
-    Put(static_cast<uint16_t>(D.Size));
+  case renovo::OCI_ATTR_DATA_SIZE: // in bytes
+    Put(static_cast<renovo::ub2>(DataSize(D)));
     break;
-  case 5: // precision
-    Put(static_cast<int16_t>(D.Precision));
+  case renovo::OCI_ATTR_CHAR_SIZE: // the declared characters of text, of a byte column its bytes
+    Put(static_cast<renovo::ub2>(IsText(D) ? D.Size : 0));
     break;
-  case 6: // scale
-  case 16:
-    Put(static_cast<int8_t>(D.Scale));
+  case renovo::OCI_ATTR_CHAR_USED:
+    Put(static_cast<renovo::ub1>(IsText(D) && D.Semantics != 'B' ? 1 : 0));
     break;
-  case 7: // nullable
-    Put(static_cast<uint8_t>(D.NullOk));
+  case renovo::OCI_ATTR_PRECISION:
+    Put(static_cast<renovo::sb2>(D.Precision));
     break;
-  case 32: // charset form: implicit
-    Put(static_cast<uint8_t>(1));
+  case renovo::OCI_ATTR_SCALE:
+  case renovo::OCI_ATTR_FSPRECISION:
+    Put(static_cast<renovo::sb1>(D.Scale));
+    break;
+  case renovo::OCI_ATTR_IS_NULL:
+    Put(static_cast<renovo::ub1>(D.NullOk));
+    break;
+  case renovo::OCI_ATTR_CHARSET_FORM:
+    Put(D.Semantics == 'N' ? renovo::SQLCS_NCHAR : renovo::SQLCS_IMPLICIT);
     break;
   default:
-    Put(static_cast<uint8_t>(0));
+    Put(static_cast<renovo::ub1>(0));
   }
   return 0;
 }

@@ -247,6 +247,51 @@ TEST_F(DirectConnectionTest, QueriesEveryColumnKindWithNullsAndDuplicates) {
   EXPECT_EQ(Text, std::string("\0t\0h\0i\0r\0d", 10)); // UTF-16BE
 }
 
+// Text describes the bytes a value may take as the dictionary's data_length
+// gives them, with its characters and semantics: a byte column its bytes, a
+// character column four a character (AL32UTF8), national text two
+// (AL16UTF16) and its own form.
+TEST_F(DirectConnectionTest, TextDescribesItsBytesAsTheDictionaryDoes) {
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  auto Run = [&](const std::string& Sql) {
+    TDirectStatement S(&Conn);
+    S.Prepare(Sql);
+    S.Execute();
+  };
+  Run("CREATE TABLE semantics (a VARCHAR2(12), b VARCHAR2(10 CHAR), c NVARCHAR2(7), d NCHAR(3), "
+      "e CHAR(5 CHAR))");
+  auto Drop = ScopeExit([&] { Run("DROP TABLE semantics"); });
+  struct TCase {
+    const char* Declared;
+    uint32_t Bytes, Chars;
+    bool CharUsed;
+    uint8_t Form;
+  } const Cases[] = {
+      {"VARCHAR2(12)", 12, 12, false, 1}, {"VARCHAR2(10 CHAR)", 40, 10, true, 1},
+      {"NVARCHAR2(7)", 14, 7, true, 2},   {"NCHAR(3)", 6, 3, true, 2},
+      {"CHAR(5 CHAR)", 20, 5, true, 1},
+  };
+  TDirectStatement S(&Conn);
+  S.Prepare("SELECT a, b, c, d, e FROM semantics");
+  S.Describe();
+  const auto Dictionary = Query(Conn, "SELECT data_length, char_length FROM user_tab_columns "
+                                      "WHERE table_name = 'SEMANTICS' ORDER BY column_id");
+  ASSERT_EQ(S.Columns().size(), std::size(Cases));
+  ASSERT_EQ(Dictionary.size(), std::size(Cases));
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const TCase& Case = Cases[I];
+    SCOPED_TRACE(Case.Declared);
+    const TDirectColumn& C = S.Columns()[I];
+    EXPECT_EQ(C.BufferSize, Case.Bytes); // OCI_ATTR_DATA_SIZE
+    EXPECT_EQ(C.MaxChars, Case.Chars);   // OCI_ATTR_CHAR_SIZE
+    EXPECT_EQ(C.CharUsed(), Case.CharUsed);
+    EXPECT_EQ(C.CsForm, Case.Form);
+    EXPECT_EQ(Dictionary[I][0].Bytes, Number(Case.Bytes));
+    EXPECT_EQ(Dictionary[I][1].Bytes, Number(Case.Chars));
+  }
+}
+
 TEST_F(DirectConnectionTest, LongValuesAndArrayFetchSizes) {
   TDirectConnection Conn;
   TDirectConnectOptions Opt;

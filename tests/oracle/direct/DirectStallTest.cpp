@@ -45,10 +45,10 @@ protected:
     delete Dir;
   }
   static std::string Address(int Port) { return "127.0.0.1:" + std::to_string(Port) + "/ORCLPDB1"; }
-  // A connect that stalls gives up after a second.
-  static TDirectConnectOptions StalledConnect() {
+  // A connect that stalls gives up after Seconds.
+  static TDirectConnectOptions StalledConnect(int Seconds) {
     TDirectConnectOptions O;
-    O.ConnectTimeout = 1;
+    O.ConnectTimeout = Seconds;
     return O;
   }
   // A session whose calls run without a limit until a test sets one, and
@@ -99,13 +99,13 @@ TEST_F(DirectStallTest, EveryStallEndsWithinItsBound) {
     size_t Offset; // the byte of the reply where the stall starts
     std::function<void(TDirectConnection&)> Call;
     int Error;
-    const char* Text;
+    const char* Text; // of a call; a connect's names its time-out
   };
   const Case Cases[] = {
-      {"before ACCEPT", 1, 0, nullptr, 12170, "connect time-out of 1 s"},
-      {"in the PROTOCOL reply", 2, 12, nullptr, 12170, "connect time-out of 1 s"},
-      {"before the first logon reply", 4, 0, nullptr, 12170, "connect time-out of 1 s"},
-      {"in the second logon reply", 5, 30, nullptr, 12170, "connect time-out of 1 s"},
+      {"before ACCEPT", 1, 0, nullptr, 12170, nullptr},
+      {"in the PROTOCOL reply", 2, 12, nullptr, 12170, nullptr},
+      {"before the first logon reply", 4, 0, nullptr, 12170, nullptr},
+      {"in the second logon reply", 5, 30, nullptr, 12170, nullptr},
       {"mid query reply", 0, 40, [](TDirectConnection& C) { Rows(C, "SELECT * FROM appinfo"); },
        3113, "call time-out of 300 ms"},
       {"before a query reply", 0, 0,
@@ -121,20 +121,37 @@ TEST_F(DirectStallTest, EveryStallEndsWithinItsBound) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TStallProxy Proxy(Server->Port());
     TDirectConnection Conn;
     TWatchdog Bound(EventWaitMs, std::string("a stall ") + C.Name);
     std::string Text;
     if (C.Reply > 0) {
-      Proxy.Arm(TStallProxy::paStall, C.Reply, C.Offset);
-      EXPECT_EQ(
-          ErrorOf([&] { Conn.Connect(Address(Proxy.Port()), "scott", "tiger", StalledConnect()); },
-                  &Text),
-          C.Error);
-      EXPECT_TRUE(Proxy.WaitStruck(0));
-      EXPECT_FALSE(Conn.Connected());
-      EXPECT_FALSE(Conn.Lost()); // it never was connected
+      // The connect time-out counts from the CONNECT, so the steps before the
+      // stall spend of it. A machine that spends all of it there (a loaded
+      // one, a sanitizer's build) ends the connect by its bound before the
+      // stall strikes, which shows nothing of the stall: then the connect is
+      // made again with twice the time-out.
+      for (int Seconds = 1;; Seconds *= 2) {
+        SCOPED_TRACE(Seconds);
+        TStallProxy Proxy(Server->Port());
+        Proxy.Arm(TStallProxy::paStall, C.Reply, C.Offset);
+        EXPECT_EQ(ErrorOf(
+                      [&] {
+                        Conn.Connect(Address(Proxy.Port()), "scott", "tiger",
+                                     StalledConnect(Seconds));
+                      },
+                      &Text),
+                  C.Error);
+        EXPECT_FALSE(Conn.Connected());
+        EXPECT_FALSE(Conn.Lost()); // it never was connected
+        const std::string Expected = "connect time-out of " + std::to_string(Seconds) + " s";
+        EXPECT_TRUE(Contains(Text, Expected.c_str())) << Text;
+        EXPECT_TRUE(Proxy.WaitClientClosed(EventWaitMs)); // the socket is gone
+        if (Proxy.WaitStruck(0))
+          break;
+        ASSERT_LT(Seconds, 8) << "the connect never reached the stall within its time-out";
+      }
     } else {
+      TStallProxy Proxy(Server->Port());
       Conn.Connect(Address(Proxy.Port()), "scott", "tiger", Session());
       if (Contains(C.Name, "LOB")) {
         TDirectLob Lob = AppLob(Conn); // the locator, then the stall in the read
@@ -151,9 +168,9 @@ TEST_F(DirectStallTest, EveryStallEndsWithinItsBound) {
       std::string Later;
       EXPECT_EQ(ErrorOf([&] { Conn.Commit(); }, &Later), 3114);
       EXPECT_TRUE(Contains(Later, C.Text)) << Later;
+      EXPECT_TRUE(Contains(Text, C.Text)) << Text;
+      EXPECT_TRUE(Proxy.WaitClientClosed(EventWaitMs)); // the socket is gone
     }
-    EXPECT_TRUE(Contains(Text, C.Text)) << Text;
-    EXPECT_TRUE(Proxy.WaitClientClosed(EventWaitMs)); // the socket is gone
     // The same object connects again and works.
     Conn.Connect(Address(Server->Port()), "scott", "tiger", Session());
     EXPECT_FALSE(Conn.Lost());

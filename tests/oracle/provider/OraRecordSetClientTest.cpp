@@ -5,6 +5,7 @@
 // at each call of the describe.
 #include "core/Blobs.h"
 #include "core/CRConsts.h"
+#include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypes.h"
@@ -149,6 +150,61 @@ TEST_F(OraRecordSetClientTest, DescribesEveryOCI73Type) {
   ExpectFields(*Rs, {{u"N", dtAStr, odtNumber, 12, 2, 13, false}, // "-12345678.90"
                      {u"D", dtAStr, 0, 17 + 7 + 9, 0, -1, false},
                      {u"R", dtAStr, 0, 32, 0, -1, false}});
+  Rs->UnPrepare();
+}
+
+// Text described in the OCI 8 calls, as a server of AL32UTF8 and AL16UTF16
+// answers them: a byte column's characters are its bytes, a character
+// column takes four bytes a character, national text two and its own form.
+// The record set sizes each field by its characters times the client's four
+// bytes a character (a byte column's field is over-sized, never cut), and
+// keeps national text as such.
+TEST_F(OraRecordSetClientTest, DescribesTextByItsLengthSemantics) {
+  Conn->Disconnect();
+  Conn->SetProp(prUseOCI7, Variant(false));
+  Conn->Connect(u"");
+  ASSERT_EQ(Conn->OCICallStyle(), OCI80);
+  struct TCase {
+    const char* Declared;
+    ub2 DataSize, CharSize;
+    ub1 CharUsed, Form;
+    TDescribed Field;
+  } const Cases[] = {
+      {"VARCHAR2(12 BYTE)", 12, 12, 0, SQLCS_IMPLICIT, {u"B", dtAStr, dtAStr, 48, 0, 49, false}},
+      {"VARCHAR2(10 CHAR)", 40, 10, 1, SQLCS_IMPLICIT, {u"C", dtAStr, dtAStr, 40, 0, 41, false}},
+      {"NVARCHAR2(7)", 14, 7, 1, SQLCS_NCHAR, {u"N", dtAStr, odtNVarchar, 28, 0, 29, false}},
+      {"NCHAR(3)", 6, 3, 1, SQLCS_NCHAR, {u"F", dtAStr, odtNCharFixed, 12, 0, 13, false}},
+  };
+  SelectList("B:1:12:0:0:1;C:1:10:0:0:1:C;N:1:7:0:0:1:N;F:96:3:0:0:1:N");
+  using TParamGet = sword (*)(const void*, ub4, void*, void**, ub4);
+  using TAttrGet = sword (*)(const void*, ub4, void*, ub4*, ub4, void*);
+  using TFree = sword (*)(void*, ub4);
+  const auto ParamGet = Fake->Control<TParamGet>("OCIParamGet");
+  const auto AttrGet = Fake->Control<TAttrGet>("OCIAttrGet");
+  const auto Free = Fake->Control<TFree>("OCIDescriptorFree");
+  int Statement = 0; // any statement handle: every query reports the select list
+  std::vector<TDescribed> Fields;
+  for (ub4 Position = 1; Position <= std::size(Cases); ++Position) {
+    const TCase& Case = Cases[Position - 1];
+    SCOPED_TRACE(Case.Declared);
+    void* Param = nullptr;
+    ASSERT_EQ(ParamGet(&Statement, OCI_HTYPE_STMT, nullptr, &Param, Position), OCI_SUCCESS);
+    auto FreeParam = ScopeExit([&] { Free(Param, OCI_DTYPE_PARAM); });
+    ub2 DataSize = 0, CharSize = 0;
+    ub1 CharUsed = 9, Form = 9;
+    AttrGet(Param, OCI_DTYPE_PARAM, &DataSize, nullptr, OCI_ATTR_DATA_SIZE, nullptr);
+    AttrGet(Param, OCI_DTYPE_PARAM, &CharSize, nullptr, OCI_ATTR_CHAR_SIZE, nullptr);
+    AttrGet(Param, OCI_DTYPE_PARAM, &CharUsed, nullptr, OCI_ATTR_CHAR_USED, nullptr);
+    AttrGet(Param, OCI_DTYPE_PARAM, &Form, nullptr, OCI_ATTR_CHARSET_FORM, nullptr);
+    EXPECT_EQ(DataSize, Case.DataSize);
+    EXPECT_EQ(CharSize, Case.CharSize);
+    EXPECT_EQ(CharUsed, Case.CharUsed);
+    EXPECT_EQ(Form, Case.Form);
+    Fields.push_back(Case.Field);
+  }
+  auto Rs = NewRecordSet(u"SELECT * FROM t");
+  Rs->Prepare();
+  ExpectFields(*Rs, Fields);
   Rs->UnPrepare();
 }
 
