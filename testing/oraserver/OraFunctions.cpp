@@ -746,9 +746,12 @@ static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subt
   return true;
 }
 
-// ADD_MONTHS(date, n): the last day of a month stays the last day.
-static void AddMonthsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (NullResult(Ctx, 2, Args))
+// A function of a DATE (its first argument) that gives a date: NULL when one
+// of the first NullArgs arguments is NULL, ORA-00932 for a number, else the
+// date's parts as Change leaves them, without fractions.
+template <typename TChange>
+static void DateResult(sqlite3_context* Ctx, int NullArgs, sqlite3_value** Args, TChange Change) {
+  if (NullResult(Ctx, NullArgs, Args))
     return;
   bool Ok = false;
   const std::string Text = DateArg(Ctx, Args[0], Ok);
@@ -756,29 +759,25 @@ static void AddMonthsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     return;
   Guarded(Ctx, [&] {
     TOraDateTimeParts P = DateTimeParts(Text);
-    const bool Last = P.Day == DaysInMonth(P.Year, P.Month);
-    ShiftMonths(P, static_cast<int64_t>(OperandDouble(Args[1])));
-    const int Max = DaysInMonth(P.Year, P.Month);
-    if (Last || P.Day > Max)
-      P.Day = Max;
+    Change(P);
     P.FSec = 0;
     ResultText(Ctx, DateTimeText(P));
   });
 }
 
-static void LastDayFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (NullResult(Ctx, 1, Args))
-    return;
-  bool Ok = false;
-  const std::string Text = DateArg(Ctx, Args[0], Ok);
-  if (!Ok)
-    return;
-  Guarded(Ctx, [&] {
-    TOraDateTimeParts P = DateTimeParts(Text);
-    P.Day = DaysInMonth(P.Year, P.Month);
-    P.FSec = 0;
-    ResultText(Ctx, DateTimeText(P));
+// ADD_MONTHS(date, n): the last day of a month stays the last day.
+static void AddMonthsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  DateResult(Ctx, 2, Args, [&](TOraDateTimeParts& P) {
+    const bool Last = P.Day == DaysInMonth(P.Year, P.Month);
+    ShiftMonths(P, static_cast<int64_t>(OperandDouble(Args[1])));
+    const int Max = DaysInMonth(P.Year, P.Month);
+    if (Last || P.Day > Max)
+      P.Day = Max;
   });
+}
+
+static void LastDayFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  DateResult(Ctx, 1, Args, [](TOraDateTimeParts& P) { P.Day = DaysInMonth(P.Year, P.Month); });
 }
 
 // MONTHS_BETWEEN(a, b): whole months when the days of month match or both
