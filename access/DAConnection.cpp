@@ -18,7 +18,7 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL(TDAConnectionOptions, TPersistent)
 RENOVO_CLASS_IMPL(TPoolingOptions, TPersistent)
-RENOVO_CLASS_IMPL(TDAConnectionMapRules, TDAMapRules)
+RENOVO_CLASS_IMPL(TDAConnectionMapRules, TDAComponentMapRules)
 RENOVO_CLASS_IMPL(TDATransactions, TList)
 RENOVO_CLASS_IMPL(TDAConnections, TList)
 RENOVO_CLASS_IMPL(TCustomDAConnection, TCustomConnection)
@@ -108,18 +108,6 @@ TDAConnectionMapRules::~TDAConnectionMapRules() = default;
 
 uint16_t TDAConnectionMapRules::GetDataType(TFieldType FieldType) const {
   return FConnection->GetFieldTypeMapClass()->GetDataType(FieldType, 0);
-}
-
-TFieldTypeInfos* TDAConnectionMapRules::GetFieldTypeInfos() const {
-  return TDAFieldTypeMap::GetFieldTypeInfos();
-}
-
-std::unique_ptr<EDataTypeMappingError>
-TDAConnectionMapRules::CheckRule(StringView FieldName, uint16_t DBType, int DBLengthMin,
-                                 int DBLengthMax, int DBScaleMin, int DBScaleMax,
-                                 TFieldType FieldType, int FieldLength, int FieldScale) const {
-  return CheckRuleWithDBType(FieldName, DBType, DBLengthMin, DBLengthMax, DBScaleMin, DBScaleMax,
-                             FieldType, FieldLength, FieldScale);
 }
 
 void TDAConnectionMapRules::RulesChanged() {

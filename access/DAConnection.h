@@ -186,18 +186,13 @@ private:
 
 // The connection's rules: field types through the connection's field type
 // map; a change disconnects the connection.
-class TDAConnectionMapRules : public TDAMapRules {
+class TDAConnectionMapRules : public TDAComponentMapRules {
   RENOVO_CLASS(TDAConnectionMapRules)
 public:
   explicit TDAConnectionMapRules(TCustomDAConnection* Connection);
   ~TDAConnectionMapRules() override;
 
   uint16_t GetDataType(TFieldType FieldType) const override;
-  TFieldTypeInfos* GetFieldTypeInfos() const override;
-  std::unique_ptr<EDataTypeMappingError> CheckRule(StringView FieldName, uint16_t DBType,
-                                                   int DBLengthMin, int DBLengthMax, int DBScaleMin,
-                                                   int DBScaleMax, TFieldType FieldType,
-                                                   int FieldLength, int FieldScale) const override;
   void RulesChanged() override;
 
 private:

@@ -221,18 +221,13 @@ private:
 
 // The data type map rules of a data set: field types through the data set's
 // field type map; a change closes the data set.
-class TDADataSetMapRules : public TDAMapRules {
+class TDADataSetMapRules : public TDAComponentMapRules {
   RENOVO_CLASS(TDADataSetMapRules)
 public:
   explicit TDADataSetMapRules(TCustomDADataSet* DataSet);
   ~TDADataSetMapRules() override;
 
   uint16_t GetDataType(TFieldType FieldType) const override;
-  TFieldTypeInfos* GetFieldTypeInfos() const override;
-  std::unique_ptr<EDataTypeMappingError> CheckRule(StringView FieldName, uint16_t DBType,
-                                                   int DBLengthMin, int DBLengthMax, int DBScaleMin,
-                                                   int DBScaleMax, TFieldType FieldType,
-                                                   int FieldLength, int FieldScale) const override;
   void RulesChanged() override;
 
 private:

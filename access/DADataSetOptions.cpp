@@ -9,7 +9,7 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL(TDADataSetOptions, TPersistent)
 RENOVO_CLASS_IMPL(TSmartFetchOptions, TPersistent)
-RENOVO_CLASS_IMPL(TDADataSetMapRules, TDAMapRules)
+RENOVO_CLASS_IMPL(TDADataSetMapRules, TDAComponentMapRules)
 
 // ---------------------------------------------------------------------------
 // TDADataSetOptions
@@ -363,18 +363,6 @@ TDADataSetMapRules::~TDADataSetMapRules() = default;
 
 uint16_t TDADataSetMapRules::GetDataType(TFieldType FieldType) const {
   return FDataSet->GetFieldTypeMapClass()->GetDataType(FieldType, 0);
-}
-
-TFieldTypeInfos* TDADataSetMapRules::GetFieldTypeInfos() const {
-  return TDAFieldTypeMap::GetFieldTypeInfos();
-}
-
-std::unique_ptr<EDataTypeMappingError>
-TDADataSetMapRules::CheckRule(StringView FieldName, uint16_t DBType, int DBLengthMin,
-                              int DBLengthMax, int DBScaleMin, int DBScaleMax, TFieldType FieldType,
-                              int FieldLength, int FieldScale) const {
-  return CheckRuleWithDBType(FieldName, DBType, DBLengthMin, DBLengthMax, DBScaleMin, DBScaleMax,
-                             FieldType, FieldLength, FieldScale);
 }
 
 void TDADataSetMapRules::RulesChanged() {

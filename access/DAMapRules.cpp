@@ -12,6 +12,7 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TDAMapRule, TMapRule)
 RENOVO_CLASS_IMPL(TDAMapRules, TMapRules)
+RENOVO_CLASS_IMPL(TDAComponentMapRules, TDAMapRules)
 
 TDAMapRule::TDAMapRule(TCollection* Owner) : TMapRule(Owner) {}
 
@@ -56,10 +57,16 @@ TDAMapRules::CheckRule(StringView /*FieldName*/, uint16_t /*DBType*/, int /*DBLe
   return GetFieldTypeInfos()->Check(FieldType, FieldLength, FieldScale);
 }
 
+TDAComponentMapRules::~TDAComponentMapRules() = default;
+
+TFieldTypeInfos* TDAComponentMapRules::GetFieldTypeInfos() const {
+  return TDAFieldTypeMap::GetFieldTypeInfos();
+}
+
 std::unique_ptr<EDataTypeMappingError>
-TDAMapRules::CheckRuleWithDBType(StringView FieldName, uint16_t DBType, int DBLengthMin,
-                                 int DBLengthMax, int DBScaleMin, int DBScaleMax,
-                                 TFieldType FieldType, int FieldLength, int FieldScale) const {
+TDAComponentMapRules::CheckRule(StringView FieldName, uint16_t DBType, int DBLengthMin,
+                                int DBLengthMax, int DBScaleMin, int DBScaleMax,
+                                TFieldType FieldType, int FieldLength, int FieldScale) const {
   if (auto E = TDAMapRules::CheckRule(FieldName, DBType, DBLengthMin, DBLengthMax, DBScaleMin,
                                       DBScaleMax, FieldType, FieldLength, FieldScale))
     return E;

@@ -110,14 +110,6 @@ public:
   void AddRules(StringView Rules);
 
 protected:
-  // The base check, then the database part against DBTypeInfos (a database
-  // type is required when FieldName is empty): what the owners' CheckRule
-  // does.
-  std::unique_ptr<EDataTypeMappingError> CheckRuleWithDBType(StringView FieldName, uint16_t DBType,
-                                                             int DBLengthMin, int DBLengthMax,
-                                                             int DBScaleMin, int DBScaleMax,
-                                                             TFieldType FieldType, int FieldLength,
-                                                             int FieldScale) const;
   void Update(TCollectionItem* Item) override;
 
 private:
@@ -128,6 +120,24 @@ private:
   void AddParsedRule(const TParsedRule& Rule);
 
   bool FIgnoreInvalidRules = false;
+};
+
+// The rules a component owns (a connection, a data set, a suite's stand-in):
+// field types from the global catalogue, and a rule's database part checked
+// as well. The owner maps field types and hears of changes.
+class TDAComponentMapRules : public TDAMapRules {
+  RENOVO_CLASS(TDAComponentMapRules)
+public:
+  using TDAMapRules::TDAMapRules;
+  ~TDAComponentMapRules() override;
+
+  TFieldTypeInfos* GetFieldTypeInfos() const override;
+  // The base check, then the database part against DBTypeInfos (a database
+  // type is required when FieldName is empty).
+  std::unique_ptr<EDataTypeMappingError> CheckRule(StringView FieldName, uint16_t DBType,
+                                                   int DBLengthMin, int DBLengthMax, int DBScaleMin,
+                                                   int DBScaleMax, TFieldType FieldType,
+                                                   int FieldLength, int FieldScale) const override;
 };
 
 } // namespace renovo

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -14,10 +15,19 @@ TBenchSQLiteFile::TBenchSQLiteFile(const char* FileName, const char* CreateTable
     std::abort();
   FDir = Template;
   FFile = (FDir / FileName).string();
+  if (!CreateTable)
+    return;
   sqlite3* Db = nullptr;
-  sqlite3_open(FFile.c_str(), &Db);
-  sqlite3_exec(Db, CreateTable, nullptr, nullptr, nullptr);
+  CheckSQLite(Db, sqlite3_open(FFile.c_str(), &Db));
+  CheckSQLite(Db, sqlite3_exec(Db, CreateTable, nullptr, nullptr, nullptr));
   sqlite3_close(Db);
+}
+
+void CheckSQLite(sqlite3* Db, int Code) {
+  if (Code != SQLITE_OK && Code != SQLITE_DONE && Code != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(Db));
+    std::abort();
+  }
 }
 
 TBenchSQLiteFile::~TBenchSQLiteFile() {

@@ -1,5 +1,5 @@
-// bench/BenchSQLiteFile.h - the SQLite database file a benchmark writes: one
-// table made in a folder of its own, which goes with the object.
+// bench/BenchSQLiteFile.h - the SQLite database file a benchmark writes: its
+// tables made in a folder of its own, which goes with the object.
 #pragma once
 
 #include "BenchRatio.h"
@@ -15,7 +15,8 @@ namespace renovo {
 
 class TBenchSQLiteFile {
 public:
-  // FileName in a new temporary folder; CreateTable runs once on it.
+  // FileName in a new temporary folder; CreateTable (one statement or more,
+  // or nullptr for none) runs once on it.
   TBenchSQLiteFile(const char* FileName, const char* CreateTable);
   ~TBenchSQLiteFile();
   TBenchSQLiteFile(const TBenchSQLiteFile&) = delete;
@@ -38,5 +39,9 @@ private:
   std::filesystem::path FDir;
   std::string FFile;
 };
+
+// Stops the program with SQLite's message when Code is an error: a
+// benchmark's own set-up must not fail quietly.
+void CheckSQLite(sqlite3* Db, int Code);
 
 } // namespace renovo

@@ -5,44 +5,26 @@
 // run the component's whole connect and disconnect. Goal: five times the
 // rate without a pool.
 #include "BenchRatio.h"
+#include "BenchSQLiteFile.h"
 
 #include "access/Uni.h"
 #include "testing/TestSQLiteProvider.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace renovo {
 namespace {
 
 // The database file, made once and removed at exit.
-struct TPoolDatabase {
-  std::filesystem::path Dir;
-  String File;
-  TPoolDatabase() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "renovo-bench-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-      std::abort();
-    Dir = Template;
-    File = Utf8ToString((Dir / "pool.db").string());
-  }
-  ~TPoolDatabase() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Dir, Ignored);
-  }
-};
-
-const TPoolDatabase& PoolDatabase() {
-  static const TPoolDatabase Db;
+const TBenchSQLiteFile& PoolDatabase() {
+  static const TBenchSQLiteFile Db("pool.db", nullptr);
   return Db;
 }
 
 void ConnectDisconnect(TBenchState& State, bool Pooling) {
   TObjectPtr<TUniConnection> Conn = MakeObject<TUniConnection>(nullptr);
   Conn->SetProviderName(u"SQLite");
-  Conn->SetServer(PoolDatabase().File);
+  Conn->SetServer(Utf8ToString(PoolDatabase().File()));
   Conn->SetLoginPrompt(false);
   Conn->SetPooling(Pooling);
   for (auto _ : State) {

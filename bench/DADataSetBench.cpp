@@ -13,6 +13,7 @@
 //   sqlite3_step loop over the same statement reading the same two columns
 //   (the text decoded into a String the same way). Goal 0.2.
 #include "BenchRatio.h"
+#include "BenchSQLiteFile.h"
 
 #include "access/DADataSet.h"
 #include "rtl/Fields.h"
@@ -21,10 +22,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,57 +34,40 @@ constexpr size_t BlobSize = 20 * 1024 * 1024;
 constexpr size_t ReadSize = 64 * 1024;
 constexpr const char* SelectRows = "SELECT id, name FROM bench_rows";
 
-void Check(sqlite3* Db, int Code) {
-  if (Code != SQLITE_OK && Code != SQLITE_DONE && Code != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(Db));
-    std::abort();
-  }
-}
-
 // The database file with the rows and the BLOB, made once and removed at
 // exit.
 struct TDatabase {
-  std::filesystem::path Dir;
-  std::string File;
+  TBenchSQLiteFile Data{"dataset.db",
+                        "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, name VARCHAR(30)); "
+                        "CREATE TABLE bench_blob (id INTEGER, data BLOB)"};
   std::vector<uint8_t> Blob;
   TDatabase() : Blob(BlobSize) {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "renovo-bench-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-      std::abort();
-    Dir = Template;
-    File = (Dir / "dataset.db").string();
     uint32_t Seed = 12345;
     for (uint8_t& B : Blob) {
       Seed = Seed * 1103515245u + 12345u;
       B = static_cast<uint8_t>(Seed >> 16);
     }
     sqlite3* Db = nullptr;
-    Check(Db, sqlite3_open(File.c_str(), &Db));
-    Check(Db, sqlite3_exec(Db,
-                           "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, name VARCHAR(30)); "
-                           "CREATE TABLE bench_blob (id INTEGER, data BLOB); BEGIN",
-                           nullptr, nullptr, nullptr));
+    CheckSQLite(Db, sqlite3_open(Data.File().c_str(), &Db));
+    CheckSQLite(Db, sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr));
     sqlite3_stmt* Insert = nullptr;
-    Check(Db, sqlite3_prepare_v2(Db, "INSERT INTO bench_rows VALUES (?, ?)", -1, &Insert, nullptr));
+    CheckSQLite(
+        Db, sqlite3_prepare_v2(Db, "INSERT INTO bench_rows VALUES (?, ?)", -1, &Insert, nullptr));
     for (int I = 1; I <= RowCount; ++I) {
       const std::string Name = "customer " + std::to_string(I % 1000);
       sqlite3_bind_int64(Insert, 1, I);
       sqlite3_bind_text(Insert, 2, Name.c_str(), -1, SQLITE_TRANSIENT);
-      Check(Db, sqlite3_step(Insert));
+      CheckSQLite(Db, sqlite3_step(Insert));
       sqlite3_reset(Insert);
     }
     sqlite3_finalize(Insert);
-    Check(Db, sqlite3_prepare_v2(Db, "INSERT INTO bench_blob VALUES (1, ?)", -1, &Insert, nullptr));
+    CheckSQLite(
+        Db, sqlite3_prepare_v2(Db, "INSERT INTO bench_blob VALUES (1, ?)", -1, &Insert, nullptr));
     sqlite3_bind_blob(Insert, 1, Blob.data(), int(Blob.size()), SQLITE_STATIC);
-    Check(Db, sqlite3_step(Insert));
+    CheckSQLite(Db, sqlite3_step(Insert));
     sqlite3_finalize(Insert);
-    Check(Db, sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr));
+    CheckSQLite(Db, sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(Db);
-  }
-  ~TDatabase() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Dir, Ignored);
   }
 };
 
@@ -97,7 +78,7 @@ const TDatabase& Database() {
 
 TObjectPtr<TSQLiteDAConnection> Connect() {
   TObjectPtr<TSQLiteDAConnection> Conn = MakeObject<TSQLiteDAConnection>(nullptr);
-  Conn->SetServer(Utf8ToString(Database().File));
+  Conn->SetServer(Utf8ToString(Database().Data.File()));
   Conn->SetLoginPrompt(false);
   Conn->Connect();
   return Conn;
@@ -185,12 +166,13 @@ void OpenFetchAllReadFields(TBenchState& State) {
 
 void StepLoopReadColumns(TBenchState& State) {
   sqlite3* Db = nullptr;
-  Check(Db, sqlite3_open_v2(Database().File.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr));
+  CheckSQLite(Db,
+              sqlite3_open_v2(Database().Data.File().c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr));
   int64_t Sum = 0;
   int Rows = 0;
   for (auto _ : State) {
     sqlite3_stmt* Stmt = nullptr;
-    Check(Db, sqlite3_prepare_v2(Db, SelectRows, -1, &Stmt, nullptr));
+    CheckSQLite(Db, sqlite3_prepare_v2(Db, SelectRows, -1, &Stmt, nullptr));
     Rows = 0;
     int Code;
     while ((Code = sqlite3_step(Stmt)) == SQLITE_ROW) {
@@ -200,7 +182,7 @@ void StepLoopReadColumns(TBenchState& State) {
           Utf8ToString(std::string_view(Text, size_t(sqlite3_column_bytes(Stmt, 1)))).size());
       ++Rows;
     }
-    Check(Db, Code);
+    CheckSQLite(Db, Code);
     sqlite3_finalize(Stmt);
   }
   benchmark::DoNotOptimize(Sum);

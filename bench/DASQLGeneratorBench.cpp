@@ -6,13 +6,11 @@
 // empty records and end with the same text (checked). Goal: 0.3 of the
 // plain appends' rate.
 #include "BenchRatio.h"
+#include "BenchSQLiteFile.h"
 
 #include "access/DASQLGenerator.h"
 #include "testing/TestSQLiteProvider.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,19 +33,14 @@ String ColumnName(int I) {
 
 // A database with the table, and a record set open over its one row.
 struct TFixture {
-  std::filesystem::path Dir;
+  TBenchSQLiteFile Data{"gen.db", nullptr}; // first made, last gone
   TObjectPtr<TSQLiteConnection> Conn;
   TObjectPtr<TSQLiteRecordSet> Rs;
   void* Buffer = nullptr;
 
   TFixture() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "renovo-bench-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-      std::abort();
-    Dir = Template;
     Conn = MakeObject<TSQLiteConnection>();
-    Conn->SetServer(Utf8ToString((Dir / "gen.db").string()));
+    Conn->SetServer(Utf8ToString(Data.File()));
     Conn->Connect(String());
     String Create = u"CREATE TABLE WIDE_TABLE (ID INTEGER";
     String Insert = u"INSERT INTO WIDE_TABLE VALUES (1";
@@ -75,8 +68,6 @@ struct TFixture {
     Rs->FreeRecBuf(Buffer);
     Rs.reset();
     Conn.reset();
-    std::error_code Ignored;
-    std::filesystem::remove_all(Dir, Ignored);
   }
 };
 

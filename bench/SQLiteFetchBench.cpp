@@ -15,6 +15,7 @@
 // the rows (the record set its blocks of 1 000 rows, the baseline one vector
 // reserved for all rows). Goal: half SQLite's own rate (0.5).
 #include "BenchRatio.h"
+#include "BenchSQLiteFile.h"
 
 #include "core/CLRClasses.h"
 #include "platform/Types.h"
@@ -22,10 +23,7 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,33 +35,17 @@ constexpr int RowCount = 200000;
 constexpr int BlobSize = 16;
 constexpr const char* Select = "SELECT id, price, name, code, data FROM bench_rows";
 
-void Check(sqlite3* Db, int Code) {
-  if (Code != SQLITE_OK && Code != SQLITE_DONE && Code != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(Db));
-    std::abort();
-  }
-}
-
 // The database file, made once and removed at exit.
 struct TDatabase {
-  std::filesystem::path Dir;
-  std::string File;
+  TBenchSQLiteFile Data{"fetch.db", "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, price REAL, "
+                                    "name VARCHAR(30), code VARCHAR(10), data BLOB)"};
   TDatabase() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "renovo-bench-XXXXXX").string();
-    if (!mkdtemp(Template.data()))
-      std::abort();
-    Dir = Template;
-    File = (Dir / "fetch.db").string();
     sqlite3* Db = nullptr;
-    Check(Db, sqlite3_open(File.c_str(), &Db));
-    Check(Db, sqlite3_exec(Db,
-                           "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, price REAL, "
-                           "name VARCHAR(30), code VARCHAR(10), data BLOB); BEGIN",
-                           nullptr, nullptr, nullptr));
+    CheckSQLite(Db, sqlite3_open(Data.File().c_str(), &Db));
+    CheckSQLite(Db, sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr));
     sqlite3_stmt* Insert = nullptr;
-    Check(Db, sqlite3_prepare_v2(Db, "INSERT INTO bench_rows VALUES (?, ?, ?, ?, ?)", -1, &Insert,
-                                 nullptr));
+    CheckSQLite(Db, sqlite3_prepare_v2(Db, "INSERT INTO bench_rows VALUES (?, ?, ?, ?, ?)", -1,
+                                       &Insert, nullptr));
     uint8_t Blob[BlobSize];
     for (int I = 1; I <= RowCount; ++I) {
       const std::string Name =
@@ -76,16 +58,12 @@ struct TDatabase {
       sqlite3_bind_text(Insert, 3, Name.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(Insert, 4, Code.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_blob(Insert, 5, Blob, BlobSize, SQLITE_TRANSIENT);
-      Check(Db, sqlite3_step(Insert));
+      CheckSQLite(Db, sqlite3_step(Insert));
       sqlite3_reset(Insert);
     }
     sqlite3_finalize(Insert);
-    Check(Db, sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr));
+    CheckSQLite(Db, sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(Db);
-  }
-  ~TDatabase() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Dir, Ignored);
   }
 };
 
@@ -100,7 +78,7 @@ void CountRows(TBenchState& State) {
 
 void FetchThroughRecordSet(TBenchState& State) {
   TObjectPtr<TSQLiteConnection> Conn = MakeObject<TSQLiteConnection>();
-  Conn->SetServer(Utf8ToString(Database().File));
+  Conn->SetServer(Utf8ToString(Database().Data.File()));
   Conn->Connect(String());
   TObjectPtr<TSQLiteRecordSet> Rs = MakeObject<TSQLiteRecordSet>();
   Rs->SetConnection(Conn.get());
@@ -138,9 +116,10 @@ void CopyText(sqlite3_stmt* Stmt, int Column, Char* Slot, size_t Chars) {
 
 void FetchWithSqliteStep(TBenchState& State) {
   sqlite3* Db = nullptr;
-  Check(Db, sqlite3_open_v2(Database().File.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr));
+  CheckSQLite(Db,
+              sqlite3_open_v2(Database().Data.File().c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr));
   sqlite3_stmt* Stmt = nullptr;
-  Check(Db, sqlite3_prepare_v2(Db, Select, -1, &Stmt, nullptr));
+  CheckSQLite(Db, sqlite3_prepare_v2(Db, Select, -1, &Stmt, nullptr));
   std::vector<TRow> Rows;
   for (auto _ : State) {
     // New storage for every result, as the record set's blocks are.
@@ -158,7 +137,7 @@ void FetchWithSqliteStep(TBenchState& State) {
       Row.Data.reset(new uint8_t[static_cast<size_t>(Row.DataSize)]);
       std::memcpy(Row.Data.get(), sqlite3_column_blob(Stmt, 4), static_cast<size_t>(Row.DataSize));
     }
-    Check(Db, Code);
+    CheckSQLite(Db, Code);
     benchmark::DoNotOptimize(Rows.data());
   }
   if (Rows.size() != RowCount)

@@ -58,6 +58,32 @@ static void FeedBlocks(const uint8_t* Data, int Offset, int Count, uint64_t& Tot
   std::memcpy(Buffer, P + N / BlockSize * BlockSize, N % BlockSize);
 }
 
+// Closes the message: 0x80, zeros, then the bit count in the block's last
+// LengthSize bytes (8, or 16 for SHA-512's 128-bit count, whose high half is
+// the bits above 64), on a block of its own when it does not fit after the
+// data.
+template <typename TCompress>
+static void PadLastBlock(uint64_t Total, uint8_t* Buffer, size_t BlockSize, size_t LengthSize,
+                         bool BigEndian, TCompress Compress) {
+  const size_t I = static_cast<size_t>(Total % BlockSize);
+  Buffer[I] = 0x80;
+  std::memset(Buffer + I + 1, 0, BlockSize - 1 - I);
+  if (I >= BlockSize - LengthSize) {
+    Compress(Buffer, 1);
+    std::memset(Buffer, 0, BlockSize);
+  }
+  uint8_t* Bits = Buffer + BlockSize - 8;
+  if (!BigEndian) {
+    StoreLE32(Bits, static_cast<uint32_t>(Total * 8));
+    StoreLE32(Bits + 4, static_cast<uint32_t>(Total * 8 >> 32));
+  } else {
+    StoreBE64(Bits, Total * 8);
+    if (LengthSize == 16)
+      StoreBE64(Bits - 8, Total >> 61);
+  }
+  Compress(Buffer, 1);
+}
+
 // ===========================================================================
 // MD4 family
 
@@ -87,17 +113,8 @@ TBytes THash_MD4::FinishHash() {
 }
 
 void THash_MD4::PadFinal() {
-  const size_t I = FCount % 64;
-  FBuffer[I] = 0x80;
-  std::memset(FBuffer + I + 1, 0, 63 - I);
-  if (I > 55) {
-    Compress(FBuffer, 1);
-    std::memset(FBuffer, 0, 64);
-  }
-  const uint64_t Bits = FCount * 8;
-  for (int B = 0; B < 8; ++B)
-    FBuffer[56 + B] = static_cast<uint8_t>(Bits >> (8 * B));
-  Compress(FBuffer, 1);
+  PadLastBlock(FCount, FBuffer, 64, 8, /*BigEndian=*/false,
+               [this](const uint8_t* P, size_t Blocks) { Compress(P, Blocks); });
 }
 
 void THash_MD4::StoreDigest(uint8_t* Out, int Size) const {
@@ -192,15 +209,8 @@ THash_SHA::THash_SHA() = default;
 THash_SHA::~THash_SHA() = default;
 
 void THash_SHA::PadFinal() {
-  const size_t I = FCount % 64;
-  FBuffer[I] = 0x80;
-  std::memset(FBuffer + I + 1, 0, 63 - I);
-  if (I > 55) {
-    Compress(FBuffer, 1);
-    std::memset(FBuffer, 0, 64);
-  }
-  StoreBE64(FBuffer + 56, FCount * 8);
-  Compress(FBuffer, 1);
+  PadLastBlock(FCount, FBuffer, 64, 8, /*BigEndian=*/true,
+               [this](const uint8_t* P, size_t Blocks) { Compress(P, Blocks); });
 }
 
 void THash_SHA::StoreDigest(uint8_t* Out, int Size) const {
@@ -614,16 +624,8 @@ void THash_SHA2_512::HashData(const uint8_t* Data, int Offset, int Count) {
 }
 
 void THash_SHA2_512::PadFinal() {
-  const size_t I = FCount % 128;
-  FBuffer[I] = 0x80;
-  std::memset(FBuffer + I + 1, 0, 127 - I);
-  if (I >= 112) {
-    Compress(FBuffer, 1);
-    std::memset(FBuffer, 0, 128);
-  }
-  StoreBE64(FBuffer + 112, FCount >> 61);
-  StoreBE64(FBuffer + 120, FCount * 8);
-  Compress(FBuffer, 1);
+  PadLastBlock(FCount, FBuffer, 128, 16, /*BigEndian=*/true,
+               [this](const uint8_t* P, size_t Blocks) { Compress(P, Blocks); });
 }
 
 TBytes THash_SHA2_512::FinishHash() {

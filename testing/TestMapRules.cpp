@@ -22,16 +22,4 @@ uint16_t TTestMapRules::GetDataType(TFieldType FieldType) const {
   }
 }
 
-TFieldTypeInfos* TTestMapRules::GetFieldTypeInfos() const {
-  return TDAFieldTypeMap::GetFieldTypeInfos();
-}
-
-std::unique_ptr<EDataTypeMappingError>
-TTestMapRules::CheckRule(StringView FieldName, uint16_t DBType, int DBLengthMin, int DBLengthMax,
-                         int DBScaleMin, int DBScaleMax, TFieldType FieldType, int FieldLength,
-                         int FieldScale) const {
-  return CheckRuleWithDBType(FieldName, DBType, DBLengthMin, DBLengthMax, DBScaleMin, DBScaleMax,
-                             FieldType, FieldLength, FieldScale);
-}
-
 } // namespace renovo

@@ -4,50 +4,24 @@
 // dtWideMemo).
 #pragma once
 
+#include "typemap/CRConverterLists.h"
 #include "typemap/CRConverterManager.h"
 
 namespace renovo {
 
 // clang-format off
 #define RENOVO_BLOB_CONVERTERS(X) \
-  X(BlobToInt8, dtBlob, dtInt8) \
-  X(BlobToUInt8, dtBlob, dtUInt8) \
-  X(BlobToInt16, dtBlob, dtInt16) \
-  X(BlobToUInt16, dtBlob, dtUInt16) \
-  X(BlobToInt32, dtBlob, dtInt32) \
-  X(BlobToUInt32, dtBlob, dtUInt32) \
-  X(BlobToInt64, dtBlob, dtInt64) \
-  X(BlobToUInt64, dtBlob, dtUInt64) \
-  X(BlobToSingle, dtBlob, dtSingle) \
-  X(BlobToFloat, dtBlob, dtFloat) \
-  X(BlobToExtended, dtBlob, dtExtended) \
-  X(BlobToBCD, dtBlob, dtBCD) \
-  X(BlobToFMTBCD, dtBlob, dtFMTBCD) \
-  X(BlobToBool, dtBlob, dtBool) \
-  X(BlobToDate, dtBlob, dtDate) \
-  X(BlobToTime, dtBlob, dtTime) \
-  X(BlobToDateTime, dtBlob, dtDateTime) \
-  X(BlobToSQLTimeStamp, dtBlob, dtSQLTimeStamp) \
-  X(BlobToBytes, dtBlob, dtBytes) \
-  X(BlobToVarBytes, dtBlob, dtVarBytes) \
-  X(BlobToExtVarBytes, dtBlob, dtExtVarBytes) \
+  RENOVO_INTO_NUMBERS(X, Blob, dtBlob) \
+  RENOVO_INTO_DATES(X, Blob, dtBlob) \
+  RENOVO_INTO_BYTE_STRINGS(X, Blob, dtBlob) \
   X(BlobToVariant, dtBlob, dtVariant) \
-  X(MemoToAStr, dtMemo, dtAStr) \
-  X(MemoToExtAStr, dtMemo, dtExtAStr) \
-  X(MemoToWStr, dtMemo, dtWStr) \
-  X(MemoToExtWStr, dtMemo, dtExtWStr) \
-  X(WideMemoToAStr, dtWideMemo, dtAStr) \
-  X(WideMemoToExtAStr, dtWideMemo, dtExtAStr) \
-  X(WideMemoToWStr, dtWideMemo, dtWStr) \
-  X(WideMemoToExtWStr, dtWideMemo, dtExtWStr)
+  RENOVO_INTO_TEXTS(X, Memo, dtMemo) \
+  RENOVO_INTO_TEXTS(X, WideMemo, dtWideMemo)
 // clang-format on
 
 namespace TDataConverters {
 
-#define RENOVO_DECLARE_CONVERTER(Name, SourceType, DestType)                                       \
-  TConvertStatus Name(TConvertInfo& ConvertInfo);
 RENOVO_BLOB_CONVERTERS(RENOVO_DECLARE_CONVERTER)
-#undef RENOVO_DECLARE_CONVERTER
 
 } // namespace TDataConverters
 

@@ -4,37 +4,17 @@
 // Variants, read as characters, and sixteen of them written as GUID text.
 #pragma once
 
+#include "typemap/CRConverterLists.h"
 #include "typemap/CRConverterManager.h"
 
 namespace renovo {
 
 // clang-format off
 #define RENOVO_BYTES_SOURCE_CONVERTERS(X, Prefix, Type) \
-  X(Prefix##ToInt8, Type, dtInt8) \
-  X(Prefix##ToUInt8, Type, dtUInt8) \
-  X(Prefix##ToInt16, Type, dtInt16) \
-  X(Prefix##ToUInt16, Type, dtUInt16) \
-  X(Prefix##ToInt32, Type, dtInt32) \
-  X(Prefix##ToUInt32, Type, dtUInt32) \
-  X(Prefix##ToInt64, Type, dtInt64) \
-  X(Prefix##ToUInt64, Type, dtUInt64) \
-  X(Prefix##ToSingle, Type, dtSingle) \
-  X(Prefix##ToFloat, Type, dtFloat) \
-  X(Prefix##ToExtended, Type, dtExtended) \
-  X(Prefix##ToBCD, Type, dtBCD) \
-  X(Prefix##ToFMTBCD, Type, dtFMTBCD) \
-  X(Prefix##ToBool, Type, dtBool) \
-  X(Prefix##ToDate, Type, dtDate) \
-  X(Prefix##ToTime, Type, dtTime) \
-  X(Prefix##ToDateTime, Type, dtDateTime) \
-  X(Prefix##ToSQLTimeStamp, Type, dtSQLTimeStamp) \
-  X(Prefix##ToAStr, Type, dtAStr) \
-  X(Prefix##ToExtAStr, Type, dtExtAStr) \
-  X(Prefix##ToWStr, Type, dtWStr) \
-  X(Prefix##ToExtWStr, Type, dtExtWStr) \
-  X(Prefix##ToBytes, Type, dtBytes) \
-  X(Prefix##ToVarBytes, Type, dtVarBytes) \
-  X(Prefix##ToExtVarBytes, Type, dtExtVarBytes) \
+  RENOVO_INTO_NUMBERS(X, Prefix, Type) \
+  RENOVO_INTO_DATES(X, Prefix, Type) \
+  RENOVO_INTO_TEXTS(X, Prefix, Type) \
+  RENOVO_INTO_BYTE_STRINGS(X, Prefix, Type) \
   X(Prefix##ToVariant, Type, dtVariant) \
   X(Prefix##ToBlob, Type, dtBlob) \
   X(Prefix##ToGuid, Type, dtGuid)
@@ -47,10 +27,7 @@ namespace renovo {
 
 namespace TDataConverters {
 
-#define RENOVO_DECLARE_CONVERTER(Name, SourceType, DestType)                                       \
-  TConvertStatus Name(TConvertInfo& ConvertInfo);
 RENOVO_BYTES_CONVERTERS(RENOVO_DECLARE_CONVERTER)
-#undef RENOVO_DECLARE_CONVERTER
 
 } // namespace TDataConverters
 

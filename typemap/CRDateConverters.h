@@ -4,19 +4,15 @@
 // format, to raw bytes and to a date Variant.
 #pragma once
 
+#include "typemap/CRConverterLists.h"
 #include "typemap/CRConverterManager.h"
 
 namespace renovo {
 
 // clang-format off
 #define RENOVO_DATE_SOURCE_CONVERTERS(X, Prefix, Type) \
-  X(Prefix##ToAStr, Type, dtAStr) \
-  X(Prefix##ToWStr, Type, dtWStr) \
-  X(Prefix##ToExtAStr, Type, dtExtAStr) \
-  X(Prefix##ToExtWStr, Type, dtExtWStr) \
-  X(Prefix##ToBytes, Type, dtBytes) \
-  X(Prefix##ToVarBytes, Type, dtVarBytes) \
-  X(Prefix##ToExtVarBytes, Type, dtExtVarBytes) \
+  RENOVO_INTO_TEXTS(X, Prefix, Type) \
+  RENOVO_INTO_BYTE_STRINGS(X, Prefix, Type) \
   X(Prefix##ToBlob, Type, dtBlob) \
   X(Prefix##ToVariant, Type, dtVariant)
 
@@ -39,10 +35,7 @@ namespace renovo {
 
 namespace TDataConverters {
 
-#define RENOVO_DECLARE_CONVERTER(Name, SourceType, DestType)                                       \
-  TConvertStatus Name(TConvertInfo& ConvertInfo);
 RENOVO_DATE_CONVERTERS(RENOVO_DECLARE_CONVERTER)
-#undef RENOVO_DECLARE_CONVERTER
 
 // Format fitted to a text of DestLen characters: unchanged when it is not
 // longer; else a trailing "AM/PM", "AMPM" or "A/P" is dropped, or trailing

@@ -5,11 +5,20 @@
 // the declarations and the registration table alike.
 #pragma once
 
+#include "typemap/CRConverterLists.h"
 #include "typemap/CRConverterManager.h"
 
 namespace renovo {
 
 // clang-format off
+// What every number family converts into besides the numbers: the text and
+// byte-string kinds, Variants and blobs.
+#define RENOVO_NUMBER_INTO_STORAGE(X, Prefix, Type) \
+  RENOVO_INTO_TEXTS(X, Prefix, Type) \
+  RENOVO_INTO_BYTE_STRINGS(X, Prefix, Type) \
+  X(Prefix##ToVariant, Type, dtVariant) \
+  X(Prefix##ToBlob, Type, dtBlob)
+
 #define RENOVO_BOOL_CONVERTERS(X) \
   X(BoolToInt8, dtBool, dtInt8) \
   X(BoolToUInt8, dtBool, dtUInt8) \
@@ -24,15 +33,7 @@ namespace renovo {
   X(BoolToExtended, dtBool, dtExtended) \
   X(BoolToBCD, dtBool, dtBCD) \
   X(BoolToFMTBCD, dtBool, dtFMTBCD) \
-  X(BoolToAStr, dtBool, dtAStr) \
-  X(BoolToWStr, dtBool, dtWStr) \
-  X(BoolToExtAStr, dtBool, dtExtAStr) \
-  X(BoolToExtWStr, dtBool, dtExtWStr) \
-  X(BoolToBytes, dtBool, dtBytes) \
-  X(BoolToVarBytes, dtBool, dtVarBytes) \
-  X(BoolToExtVarBytes, dtBool, dtExtVarBytes) \
-  X(BoolToVariant, dtBool, dtVariant) \
-  X(BoolToBlob, dtBool, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Bool, dtBool)
 
 #define RENOVO_INT8_CONVERTERS(X) \
   X(Int8ToUInt8, dtInt8, dtUInt8) \
@@ -48,15 +49,7 @@ namespace renovo {
   X(Int8ToBCD, dtInt8, dtBCD) \
   X(Int8ToFMTBCD, dtInt8, dtFMTBCD) \
   X(Int8ToBool, dtInt8, dtBool) \
-  X(Int8ToAStr, dtInt8, dtAStr) \
-  X(Int8ToWStr, dtInt8, dtWStr) \
-  X(Int8ToExtAStr, dtInt8, dtExtAStr) \
-  X(Int8ToExtWStr, dtInt8, dtExtWStr) \
-  X(Int8ToBytes, dtInt8, dtBytes) \
-  X(Int8ToVarBytes, dtInt8, dtVarBytes) \
-  X(Int8ToExtVarBytes, dtInt8, dtExtVarBytes) \
-  X(Int8ToVariant, dtInt8, dtVariant) \
-  X(Int8ToBlob, dtInt8, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Int8, dtInt8)
 
 #define RENOVO_UINT8_CONVERTERS(X) \
   X(UInt8ToInt8, dtUInt8, dtInt8) \
@@ -72,15 +65,7 @@ namespace renovo {
   X(UInt8ToBCD, dtUInt8, dtBCD) \
   X(UInt8ToFMTBCD, dtUInt8, dtFMTBCD) \
   X(UInt8ToBool, dtUInt8, dtBool) \
-  X(UInt8ToAStr, dtUInt8, dtAStr) \
-  X(UInt8ToWStr, dtUInt8, dtWStr) \
-  X(UInt8ToExtAStr, dtUInt8, dtExtAStr) \
-  X(UInt8ToExtWStr, dtUInt8, dtExtWStr) \
-  X(UInt8ToBytes, dtUInt8, dtBytes) \
-  X(UInt8ToVarBytes, dtUInt8, dtVarBytes) \
-  X(UInt8ToExtVarBytes, dtUInt8, dtExtVarBytes) \
-  X(UInt8ToVariant, dtUInt8, dtVariant) \
-  X(UInt8ToBlob, dtUInt8, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, UInt8, dtUInt8)
 
 #define RENOVO_INT16_CONVERTERS(X) \
   X(Int16ToInt8, dtInt16, dtInt8) \
@@ -96,15 +81,7 @@ namespace renovo {
   X(Int16ToBCD, dtInt16, dtBCD) \
   X(Int16ToFMTBCD, dtInt16, dtFMTBCD) \
   X(Int16ToBool, dtInt16, dtBool) \
-  X(Int16ToAStr, dtInt16, dtAStr) \
-  X(Int16ToWStr, dtInt16, dtWStr) \
-  X(Int16ToExtAStr, dtInt16, dtExtAStr) \
-  X(Int16ToExtWStr, dtInt16, dtExtWStr) \
-  X(Int16ToBytes, dtInt16, dtBytes) \
-  X(Int16ToVarBytes, dtInt16, dtVarBytes) \
-  X(Int16ToExtVarBytes, dtInt16, dtExtVarBytes) \
-  X(Int16ToVariant, dtInt16, dtVariant) \
-  X(Int16ToBlob, dtInt16, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Int16, dtInt16)
 
 #define RENOVO_UINT16_CONVERTERS(X) \
   X(UInt16ToInt8, dtUInt16, dtInt8) \
@@ -120,15 +97,7 @@ namespace renovo {
   X(UInt16ToBCD, dtUInt16, dtBCD) \
   X(UInt16ToFMTBCD, dtUInt16, dtFMTBCD) \
   X(UInt16ToBool, dtUInt16, dtBool) \
-  X(UInt16ToAStr, dtUInt16, dtAStr) \
-  X(UInt16ToWStr, dtUInt16, dtWStr) \
-  X(UInt16ToExtAStr, dtUInt16, dtExtAStr) \
-  X(UInt16ToExtWStr, dtUInt16, dtExtWStr) \
-  X(UInt16ToBytes, dtUInt16, dtBytes) \
-  X(UInt16ToVarBytes, dtUInt16, dtVarBytes) \
-  X(UInt16ToExtVarBytes, dtUInt16, dtExtVarBytes) \
-  X(UInt16ToVariant, dtUInt16, dtVariant) \
-  X(UInt16ToBlob, dtUInt16, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, UInt16, dtUInt16)
 
 #define RENOVO_INT32_CONVERTERS(X) \
   X(Int32ToInt8, dtInt32, dtInt8) \
@@ -144,15 +113,7 @@ namespace renovo {
   X(Int32ToBCD, dtInt32, dtBCD) \
   X(Int32ToFMTBCD, dtInt32, dtFMTBCD) \
   X(Int32ToBool, dtInt32, dtBool) \
-  X(Int32ToAStr, dtInt32, dtAStr) \
-  X(Int32ToWStr, dtInt32, dtWStr) \
-  X(Int32ToExtAStr, dtInt32, dtExtAStr) \
-  X(Int32ToExtWStr, dtInt32, dtExtWStr) \
-  X(Int32ToBytes, dtInt32, dtBytes) \
-  X(Int32ToVarBytes, dtInt32, dtVarBytes) \
-  X(Int32ToExtVarBytes, dtInt32, dtExtVarBytes) \
-  X(Int32ToVariant, dtInt32, dtVariant) \
-  X(Int32ToBlob, dtInt32, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Int32, dtInt32)
 
 #define RENOVO_UINT32_CONVERTERS(X) \
   X(UInt32ToInt8, dtUInt32, dtInt8) \
@@ -168,15 +129,7 @@ namespace renovo {
   X(UInt32ToBCD, dtUInt32, dtBCD) \
   X(UInt32ToFMTBCD, dtUInt32, dtFMTBCD) \
   X(UInt32ToBool, dtUInt32, dtBool) \
-  X(UInt32ToAStr, dtUInt32, dtAStr) \
-  X(UInt32ToWStr, dtUInt32, dtWStr) \
-  X(UInt32ToExtAStr, dtUInt32, dtExtAStr) \
-  X(UInt32ToExtWStr, dtUInt32, dtExtWStr) \
-  X(UInt32ToBytes, dtUInt32, dtBytes) \
-  X(UInt32ToVarBytes, dtUInt32, dtVarBytes) \
-  X(UInt32ToExtVarBytes, dtUInt32, dtExtVarBytes) \
-  X(UInt32ToVariant, dtUInt32, dtVariant) \
-  X(UInt32ToBlob, dtUInt32, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, UInt32, dtUInt32)
 
 #define RENOVO_INT64_CONVERTERS(X) \
   X(Int64ToInt8, dtInt64, dtInt8) \
@@ -192,15 +145,7 @@ namespace renovo {
   X(Int64ToBCD, dtInt64, dtBCD) \
   X(Int64ToFMTBCD, dtInt64, dtFMTBCD) \
   X(Int64ToBool, dtInt64, dtBool) \
-  X(Int64ToAStr, dtInt64, dtAStr) \
-  X(Int64ToWStr, dtInt64, dtWStr) \
-  X(Int64ToExtAStr, dtInt64, dtExtAStr) \
-  X(Int64ToExtWStr, dtInt64, dtExtWStr) \
-  X(Int64ToBytes, dtInt64, dtBytes) \
-  X(Int64ToVarBytes, dtInt64, dtVarBytes) \
-  X(Int64ToExtVarBytes, dtInt64, dtExtVarBytes) \
-  X(Int64ToVariant, dtInt64, dtVariant) \
-  X(Int64ToBlob, dtInt64, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Int64, dtInt64)
 
 #define RENOVO_UINT64_CONVERTERS(X) \
   X(UInt64ToInt8, dtUInt64, dtInt8) \
@@ -216,15 +161,7 @@ namespace renovo {
   X(UInt64ToBCD, dtUInt64, dtBCD) \
   X(UInt64ToFMTBCD, dtUInt64, dtFMTBCD) \
   X(UInt64ToBool, dtUInt64, dtBool) \
-  X(UInt64ToAStr, dtUInt64, dtAStr) \
-  X(UInt64ToWStr, dtUInt64, dtWStr) \
-  X(UInt64ToExtAStr, dtUInt64, dtExtAStr) \
-  X(UInt64ToExtWStr, dtUInt64, dtExtWStr) \
-  X(UInt64ToBytes, dtUInt64, dtBytes) \
-  X(UInt64ToVarBytes, dtUInt64, dtVarBytes) \
-  X(UInt64ToExtVarBytes, dtUInt64, dtExtVarBytes) \
-  X(UInt64ToVariant, dtUInt64, dtVariant) \
-  X(UInt64ToBlob, dtUInt64, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, UInt64, dtUInt64)
 
 #define RENOVO_SINGLE_CONVERTERS(X) \
   X(SingleToInt8, dtSingle, dtInt8) \
@@ -240,15 +177,7 @@ namespace renovo {
   X(SingleToBCD, dtSingle, dtBCD) \
   X(SingleToFMTBCD, dtSingle, dtFMTBCD) \
   X(SingleToBool, dtSingle, dtBool) \
-  X(SingleToAStr, dtSingle, dtAStr) \
-  X(SingleToWStr, dtSingle, dtWStr) \
-  X(SingleToExtAStr, dtSingle, dtExtAStr) \
-  X(SingleToExtWStr, dtSingle, dtExtWStr) \
-  X(SingleToBytes, dtSingle, dtBytes) \
-  X(SingleToVarBytes, dtSingle, dtVarBytes) \
-  X(SingleToExtVarBytes, dtSingle, dtExtVarBytes) \
-  X(SingleToVariant, dtSingle, dtVariant) \
-  X(SingleToBlob, dtSingle, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Single, dtSingle)
 
 #define RENOVO_FLOAT_CONVERTERS(X) \
   X(FloatToInt8, dtFloat, dtInt8) \
@@ -264,15 +193,7 @@ namespace renovo {
   X(FloatToBCD, dtFloat, dtBCD) \
   X(FloatToFMTBCD, dtFloat, dtFMTBCD) \
   X(FloatToBool, dtFloat, dtBool) \
-  X(FloatToAStr, dtFloat, dtAStr) \
-  X(FloatToWStr, dtFloat, dtWStr) \
-  X(FloatToExtAStr, dtFloat, dtExtAStr) \
-  X(FloatToExtWStr, dtFloat, dtExtWStr) \
-  X(FloatToBytes, dtFloat, dtBytes) \
-  X(FloatToVarBytes, dtFloat, dtVarBytes) \
-  X(FloatToExtVarBytes, dtFloat, dtExtVarBytes) \
-  X(FloatToVariant, dtFloat, dtVariant) \
-  X(FloatToBlob, dtFloat, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Float, dtFloat)
 
 #define RENOVO_EXTENDED_CONVERTERS(X) \
   X(ExtendedToInt8, dtExtended, dtInt8) \
@@ -288,65 +209,15 @@ namespace renovo {
   X(ExtendedToBCD, dtExtended, dtBCD) \
   X(ExtendedToFMTBCD, dtExtended, dtFMTBCD) \
   X(ExtendedToBool, dtExtended, dtBool) \
-  X(ExtendedToAStr, dtExtended, dtAStr) \
-  X(ExtendedToWStr, dtExtended, dtWStr) \
-  X(ExtendedToExtAStr, dtExtended, dtExtAStr) \
-  X(ExtendedToExtWStr, dtExtended, dtExtWStr) \
-  X(ExtendedToBytes, dtExtended, dtBytes) \
-  X(ExtendedToVarBytes, dtExtended, dtVarBytes) \
-  X(ExtendedToExtVarBytes, dtExtended, dtExtVarBytes) \
-  X(ExtendedToVariant, dtExtended, dtVariant) \
-  X(ExtendedToBlob, dtExtended, dtBlob)
+  RENOVO_NUMBER_INTO_STORAGE(X, Extended, dtExtended)
 
 #define RENOVO_BCD_CONVERTERS(X) \
-  X(BCDToInt8, dtBCD, dtInt8) \
-  X(BCDToUInt8, dtBCD, dtUInt8) \
-  X(BCDToInt16, dtBCD, dtInt16) \
-  X(BCDToUInt16, dtBCD, dtUInt16) \
-  X(BCDToInt32, dtBCD, dtInt32) \
-  X(BCDToUInt32, dtBCD, dtUInt32) \
-  X(BCDToInt64, dtBCD, dtInt64) \
-  X(BCDToUInt64, dtBCD, dtUInt64) \
-  X(BCDToSingle, dtBCD, dtSingle) \
-  X(BCDToFloat, dtBCD, dtFloat) \
-  X(BCDToExtended, dtBCD, dtExtended) \
-  X(BCDToBCD, dtBCD, dtBCD) \
-  X(BCDToFMTBCD, dtBCD, dtFMTBCD) \
-  X(BCDToBool, dtBCD, dtBool) \
-  X(BCDToAStr, dtBCD, dtAStr) \
-  X(BCDToWStr, dtBCD, dtWStr) \
-  X(BCDToExtAStr, dtBCD, dtExtAStr) \
-  X(BCDToExtWStr, dtBCD, dtExtWStr) \
-  X(BCDToBytes, dtBCD, dtBytes) \
-  X(BCDToVarBytes, dtBCD, dtVarBytes) \
-  X(BCDToExtVarBytes, dtBCD, dtExtVarBytes) \
-  X(BCDToVariant, dtBCD, dtVariant) \
-  X(BCDToBlob, dtBCD, dtBlob)
+  RENOVO_INTO_NUMBERS(X, BCD, dtBCD) \
+  RENOVO_NUMBER_INTO_STORAGE(X, BCD, dtBCD)
 
 #define RENOVO_FMTBCD_CONVERTERS(X) \
-  X(FMTBCDToInt8, dtFMTBCD, dtInt8) \
-  X(FMTBCDToUInt8, dtFMTBCD, dtUInt8) \
-  X(FMTBCDToInt16, dtFMTBCD, dtInt16) \
-  X(FMTBCDToUInt16, dtFMTBCD, dtUInt16) \
-  X(FMTBCDToInt32, dtFMTBCD, dtInt32) \
-  X(FMTBCDToUInt32, dtFMTBCD, dtUInt32) \
-  X(FMTBCDToInt64, dtFMTBCD, dtInt64) \
-  X(FMTBCDToUInt64, dtFMTBCD, dtUInt64) \
-  X(FMTBCDToSingle, dtFMTBCD, dtSingle) \
-  X(FMTBCDToFloat, dtFMTBCD, dtFloat) \
-  X(FMTBCDToExtended, dtFMTBCD, dtExtended) \
-  X(FMTBCDToBCD, dtFMTBCD, dtBCD) \
-  X(FMTBCDToFMTBCD, dtFMTBCD, dtFMTBCD) \
-  X(FMTBCDToBool, dtFMTBCD, dtBool) \
-  X(FMTBCDToAStr, dtFMTBCD, dtAStr) \
-  X(FMTBCDToWStr, dtFMTBCD, dtWStr) \
-  X(FMTBCDToExtAStr, dtFMTBCD, dtExtAStr) \
-  X(FMTBCDToExtWStr, dtFMTBCD, dtExtWStr) \
-  X(FMTBCDToBytes, dtFMTBCD, dtBytes) \
-  X(FMTBCDToVarBytes, dtFMTBCD, dtVarBytes) \
-  X(FMTBCDToExtVarBytes, dtFMTBCD, dtExtVarBytes) \
-  X(FMTBCDToVariant, dtFMTBCD, dtVariant) \
-  X(FMTBCDToBlob, dtFMTBCD, dtBlob)
+  RENOVO_INTO_NUMBERS(X, FMTBCD, dtFMTBCD) \
+  RENOVO_NUMBER_INTO_STORAGE(X, FMTBCD, dtFMTBCD)
 
 #define RENOVO_NUMBER_CONVERTERS(X) \
   RENOVO_BOOL_CONVERTERS(X) \
@@ -361,10 +232,7 @@ namespace renovo {
 
 namespace TDataConverters {
 
-#define RENOVO_DECLARE_CONVERTER(Name, SourceType, DestType)                                       \
-  TConvertStatus Name(TConvertInfo& ConvertInfo);
 RENOVO_NUMBER_CONVERTERS(RENOVO_DECLARE_CONVERTER)
-#undef RENOVO_DECLARE_CONVERTER
 
 } // namespace TDataConverters
 

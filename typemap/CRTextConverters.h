@@ -4,40 +4,20 @@
 // memos, byte strings and Variants.
 #pragma once
 
+#include "typemap/CRConverterLists.h"
 #include "typemap/CRConverterManager.h"
 
 namespace renovo {
 
 // clang-format off
 #define RENOVO_TEXT_SOURCE_CONVERTERS(X, Prefix, Type) \
-  X(Prefix##ToInt8, Type, dtInt8) \
-  X(Prefix##ToUInt8, Type, dtUInt8) \
-  X(Prefix##ToInt16, Type, dtInt16) \
-  X(Prefix##ToUInt16, Type, dtUInt16) \
-  X(Prefix##ToInt32, Type, dtInt32) \
-  X(Prefix##ToUInt32, Type, dtUInt32) \
-  X(Prefix##ToInt64, Type, dtInt64) \
-  X(Prefix##ToUInt64, Type, dtUInt64) \
-  X(Prefix##ToSingle, Type, dtSingle) \
-  X(Prefix##ToFloat, Type, dtFloat) \
-  X(Prefix##ToExtended, Type, dtExtended) \
-  X(Prefix##ToBCD, Type, dtBCD) \
-  X(Prefix##ToFMTBCD, Type, dtFMTBCD) \
-  X(Prefix##ToBool, Type, dtBool) \
+  RENOVO_INTO_NUMBERS(X, Prefix, Type) \
   X(Prefix##ToGuid, Type, dtGuid) \
-  X(Prefix##ToAStr, Type, dtAStr) \
-  X(Prefix##ToExtAStr, Type, dtExtAStr) \
-  X(Prefix##ToWStr, Type, dtWStr) \
-  X(Prefix##ToExtWStr, Type, dtExtWStr) \
-  X(Prefix##ToDate, Type, dtDate) \
-  X(Prefix##ToTime, Type, dtTime) \
-  X(Prefix##ToDateTime, Type, dtDateTime) \
-  X(Prefix##ToSQLTimeStamp, Type, dtSQLTimeStamp) \
+  RENOVO_INTO_TEXTS(X, Prefix, Type) \
+  RENOVO_INTO_DATES(X, Prefix, Type) \
   X(Prefix##ToMemo, Type, dtMemo) \
   X(Prefix##ToWideMemo, Type, dtWideMemo) \
-  X(Prefix##ToBytes, Type, dtBytes) \
-  X(Prefix##ToVarBytes, Type, dtVarBytes) \
-  X(Prefix##ToExtVarBytes, Type, dtExtVarBytes) \
+  RENOVO_INTO_BYTE_STRINGS(X, Prefix, Type) \
   X(Prefix##ToVariant, Type, dtVariant)
 
 #define RENOVO_TEXT_CONVERTERS(X) \
@@ -49,10 +29,7 @@ namespace renovo {
 
 namespace TDataConverters {
 
-#define RENOVO_DECLARE_CONVERTER(Name, SourceType, DestType)                                       \
-  TConvertStatus Name(TConvertInfo& ConvertInfo);
 RENOVO_TEXT_CONVERTERS(RENOVO_DECLARE_CONVERTER)
-#undef RENOVO_DECLARE_CONVERTER
 
 } // namespace TDataConverters
 

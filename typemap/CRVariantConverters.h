@@ -4,6 +4,7 @@
 // GUID text as 16 bytes.
 #pragma once
 
+#include "typemap/CRConverterLists.h"
 #include "typemap/CRConverterManager.h"
 
 namespace renovo {
@@ -12,50 +13,21 @@ class Variant;
 
 // clang-format off
 #define RENOVO_VARIANT_CONVERTERS(X) \
-  X(VariantToInt8, dtVariant, dtInt8) \
-  X(VariantToUInt8, dtVariant, dtUInt8) \
-  X(VariantToInt16, dtVariant, dtInt16) \
-  X(VariantToUInt16, dtVariant, dtUInt16) \
-  X(VariantToInt32, dtVariant, dtInt32) \
-  X(VariantToUInt32, dtVariant, dtUInt32) \
-  X(VariantToInt64, dtVariant, dtInt64) \
-  X(VariantToUInt64, dtVariant, dtUInt64) \
-  X(VariantToSingle, dtVariant, dtSingle) \
-  X(VariantToFloat, dtVariant, dtFloat) \
-  X(VariantToExtended, dtVariant, dtExtended) \
-  X(VariantToBCD, dtVariant, dtBCD) \
-  X(VariantToFMTBCD, dtVariant, dtFMTBCD) \
-  X(VariantToBool, dtVariant, dtBool) \
-  X(VariantToDate, dtVariant, dtDate) \
-  X(VariantToTime, dtVariant, dtTime) \
-  X(VariantToDateTime, dtVariant, dtDateTime) \
-  X(VariantToSQLTimeStamp, dtVariant, dtSQLTimeStamp) \
-  X(VariantToAStr, dtVariant, dtAStr) \
-  X(VariantToWStr, dtVariant, dtWStr) \
-  X(VariantToExtAStr, dtVariant, dtExtAStr) \
-  X(VariantToExtWStr, dtVariant, dtExtWStr) \
-  X(VariantToBytes, dtVariant, dtBytes) \
-  X(VariantToVarBytes, dtVariant, dtVarBytes) \
-  X(VariantToExtVarBytes, dtVariant, dtExtVarBytes) \
+  RENOVO_INTO_NUMBERS(X, Variant, dtVariant) \
+  RENOVO_INTO_DATES(X, Variant, dtVariant) \
+  RENOVO_INTO_TEXTS(X, Variant, dtVariant) \
+  RENOVO_INTO_BYTE_STRINGS(X, Variant, dtVariant) \
   X(VariantToBlob, dtVariant, dtBlob)
 
 #define RENOVO_GUID_CONVERTERS(X) \
-  X(GuidToAStr, dtGuid, dtAStr) \
-  X(GuidToWStr, dtGuid, dtWStr) \
-  X(GuidToExtAStr, dtGuid, dtExtAStr) \
-  X(GuidToExtWStr, dtGuid, dtExtWStr) \
-  X(GuidToBytes, dtGuid, dtBytes) \
-  X(GuidToVarBytes, dtGuid, dtVarBytes) \
-  X(GuidToExtVarBytes, dtGuid, dtExtVarBytes)
+  RENOVO_INTO_TEXTS(X, Guid, dtGuid) \
+  RENOVO_INTO_BYTE_STRINGS(X, Guid, dtGuid)
 // clang-format on
 
 namespace TDataConverters {
 
-#define RENOVO_DECLARE_CONVERTER(Name, SourceType, DestType)                                       \
-  TConvertStatus Name(TConvertInfo& ConvertInfo);
 RENOVO_VARIANT_CONVERTERS(RENOVO_DECLARE_CONVERTER)
 RENOVO_GUID_CONVERTERS(RENOVO_DECLARE_CONVERTER)
-#undef RENOVO_DECLARE_CONVERTER
 
 // Where V's own bytes lie and how many there are: the value field of a
 // scalar (1 byte for a Boolean and the 8-bit kinds), the characters of a

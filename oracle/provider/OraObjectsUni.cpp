@@ -789,28 +789,22 @@ static TMessageId RefusalMessage(TOraAccessor Accessor) {
   return SCannotConvertToObject;
 }
 
-[[noreturn]] static void RefuseAccessor(TOraAccessor Accessor) {
-  throw EConvertError(LoadResString(RefusalMessage(Accessor)));
-}
-
 void TOraObject::CheckAccessor(TOraAccessor Accessor, uint16_t DataType) {
   if (!Accepts(Accessor, DataType))
-    RefuseAccessor(Accessor);
+    throw EConvertError(LoadResString(RefusalMessage(Accessor)));
 }
 
 TOraObject::TLocation TOraObject::LocateForRead(StringView Name, TOraAccessor Accessor) {
   CheckType();
   TLocation Loc = LocateAttribute(Name, /*ForWrite=*/false, /*Extend=*/false);
-  if (!Accepts(Accessor, Loc.Attr->DataType()))
-    RefuseAccessor(Accessor);
+  CheckAccessor(Accessor, Loc.Attr->DataType());
   return Loc;
 }
 
 TOraObject::TLocation TOraObject::LocateForWrite(StringView Name, TOraAccessor Accessor) {
   CheckType();
   // The kind is checked before anything in the images changes.
-  if (!Accepts(Accessor, OraType()->GetAttribute(Name)->DataType()))
-    RefuseAccessor(Accessor);
+  CheckAccessor(Accessor, OraType()->GetAttribute(Name)->DataType());
   TLocation Loc = LocateAttribute(Name, /*ForWrite=*/true, /*Extend=*/true);
   RENOVO_ASSERT(Loc.Value != nullptr);
   if (!Loc.Value)
@@ -1091,8 +1085,7 @@ void TOraObject::SetAttrIsNull(StringView Name, bool Value) {
 
 TSharedObject* TOraObject::TypedChild(StringView Name, TOraAccessor Accessor) {
   CheckType();
-  if (!Accepts(Accessor, OraType()->GetAttribute(Name)->DataType()))
-    RefuseAccessor(Accessor);
+  CheckAccessor(Accessor, OraType()->GetAttribute(Name)->DataType());
   return GetChildObject(Name);
 }
 

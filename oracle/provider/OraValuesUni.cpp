@@ -467,6 +467,45 @@ void TOraDescriptorValue::TakeDescriptor(void* Descriptor) {
   SetIsNull(false);
 }
 
+template <class TValue, class TCall>
+int TOraDescriptorValue::CompareValues(TValue& Left, TValue& Right, TCall TOCI8API::*Compare) {
+  if (Left.SameEnvironment(Right)) {
+    Left.MakeStorage();
+    Right.MakeStorage();
+    sword Result = 0;
+    Left.Check((Left.API().*Compare)(Left.hEnv(), Left.hErr(), Left.FDescriptor, Right.FDescriptor,
+                                     &Result));
+    return Result;
+  }
+  if (Left.IsNull() || Right.IsNull())
+    RaiseOra(SOraNotComparable);
+  if (Left.Local() && Right.Local())
+    return Left.LocalValue().Compare(Right.LocalValue());
+  return Left.LocalCopy()->Compare(*Right.LocalCopy());
+}
+
+// Bytes of one type are copied as they stand; a destination that keeps a
+// type of its own is rebuilt from the value's parts, so its bytes are of its
+// type.
+template <class TValue, class TCall>
+void TOraDescriptorValue::AssignValue(TValue& Source, TValue& Dest, TCall TOCI8API::*Assign) {
+  if (Source.IsNull()) {
+    Dest.SetIsNull(true);
+    return;
+  }
+  const bool SameType = Dest.FDescriptorType == Source.FDescriptorType;
+  if (SameType && Source.Local() && Dest.Local()) {
+    Dest.LocalValue().Assign(Source.LocalValue());
+  } else if (SameType && Source.SameEnvironment(Dest)) {
+    Source.MakeStorage();
+    Source.Check(
+        (Source.API().*Assign)(Source.hEnv(), Source.hErr(), Source.FDescriptor, Dest.FDescriptor));
+  } else {
+    Dest.RestoreLocal(*Source.LocalCopy());
+  }
+  Dest.SetIsNull(false);
+}
+
 // ---------------------------------------------------------------------------
 // TOraTimeStamp
 
@@ -733,36 +772,11 @@ void TOraTimeStamp::AssignTo(TOraTimeStamp& Dest) {
   Dest.MakeStorage();
   Dest.FPrecision = FPrecision;
   Dest.SetFormat(FFormat);
-  if (IsNull()) {
-    Dest.SetIsNull(true);
-    return;
-  }
-  // Bytes of one type are copied as they stand; a destination that keeps a
-  // type of its own is rebuilt from this value's parts, so its bytes are of
-  // its type.
-  if (Dest.FDescriptorType != FDescriptorType)
-    Dest.ConstructFrom(*LocalCopy());
-  else if (Local() && Dest.Local())
-    Dest.LocalValue().Assign(LocalValue());
-  else if (SameEnvironment(Dest))
-    Check(API().OCIDateTimeAssign(hEnv(), hErr(), GetOCIDateTime(), Dest.FDescriptor));
-  else
-    Dest.ConstructFrom(*LocalCopy());
-  Dest.SetIsNull(false);
+  AssignValue(*this, Dest, &TOCI8API::OCIDateTimeAssign);
 }
 
 int TOraTimeStamp::Compare(TOraTimeStamp& Dest) {
-  if (SameEnvironment(Dest)) {
-    sword Result = 0;
-    Check(
-        API().OCIDateTimeCompare(hEnv(), hErr(), GetOCIDateTime(), Dest.GetOCIDateTime(), &Result));
-    return Result;
-  }
-  if (IsNull() || Dest.IsNull())
-    RaiseOra(SOraNotComparable);
-  if (Local() && Dest.Local())
-    return LocalValue().Compare(Dest.LocalValue());
-  return LocalCopy()->Compare(*Dest.LocalCopy());
+  return CompareValues(*this, Dest, &TOCI8API::OCIDateTimeCompare);
 }
 
 void TOraTimeStamp::Construct(int Year, int Month, int Day, int Hour, int Min, int Sec,
@@ -1112,31 +1126,11 @@ void TOraInterval::AssignTo(TOraInterval& Dest) {
   Dest.MakeStorage();
   Dest.SetLeadPrecision(FLeadPrecision);
   Dest.SetFracPrecision(FFracPrecision);
-  if (IsNull()) {
-    Dest.SetIsNull(true);
-    return;
-  }
-  if (Local() && Dest.Local())
-    Dest.LocalValue().Assign(LocalValue());
-  else if (SameEnvironment(Dest))
-    Check(API().OCIIntervalAssign(hEnv(), hErr(), GetOCIInterval(), Dest.FDescriptor));
-  else
-    Dest.SetFieldsFrom(*LocalCopy());
-  Dest.SetIsNull(false);
+  AssignValue(*this, Dest, &TOCI8API::OCIIntervalAssign);
 }
 
 int TOraInterval::Compare(TOraInterval& Dest) {
-  if (SameEnvironment(Dest)) {
-    sword Result = 0;
-    Check(
-        API().OCIIntervalCompare(hEnv(), hErr(), GetOCIInterval(), Dest.GetOCIInterval(), &Result));
-    return Result;
-  }
-  if (IsNull() || Dest.IsNull())
-    RaiseOra(SOraNotComparable);
-  if (Local() && Dest.Local())
-    return LocalValue().Compare(Dest.LocalValue());
-  return LocalCopy()->Compare(*Dest.LocalCopy());
+  return CompareValues(*this, Dest, &TOCI8API::OCIIntervalCompare);
 }
 
 } // namespace renovo

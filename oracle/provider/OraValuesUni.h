@@ -197,6 +197,16 @@ protected:
   virtual std::unique_ptr<TObject> SaveLocal() = 0;
   virtual void RestoreLocal(TObject& Saved) = 0;
 
+  // The Compare and AssignTo of the time stamp and the interval (which
+  // befriend this class), given their kind's call-table entry: through the
+  // environment when both stand on one, else on their local values.
+  // AssignValue leaves the settings alone: the caller has set Dest's type,
+  // storage and settings first.
+  template <class TValue, class TCall>
+  static int CompareValues(TValue& Left, TValue& Right, TCall TOCI8API::*Compare);
+  template <class TValue, class TCall>
+  static void AssignValue(TValue& Source, TValue& Dest, TCall TOCI8API::*Assign);
+
   void* FDescriptor = nullptr; // the cell; its address goes to binds and defines
   uint32_t FDescriptorType;
 };
@@ -284,6 +294,8 @@ private:
   void ConstructFrom(const TOCIDateTime& Value);
   void Validate();
 
+  friend class TOraDescriptorValue; // CompareValues, AssignValue
+
   std::unique_ptr<TOCIDateTime> FLocalDateTime;
   uint8_t FPrecision = 6;
   String FFormat;
@@ -346,6 +358,8 @@ private:
   std::unique_ptr<TOCIInterval> LocalCopy();
   // Writes the fields of a local value of this kind.
   void SetFieldsFrom(TOCIInterval& Value);
+
+  friend class TOraDescriptorValue; // CompareValues, AssignValue
 
   std::unique_ptr<TOCIInterval> FLocalInterval;
   uint8_t FFracPrecision = 6;

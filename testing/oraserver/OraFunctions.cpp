@@ -26,8 +26,22 @@ namespace renovo::oraserver {
 
 static int UpperMarker = 1;
 
-// HEXTORAW(text): the bytes of hex text (an odd count of digits reads with a
-// leading zero); NULL for NULL or empty text.
+static bool AnyNull(int Count, sqlite3_value** Args) {
+  for (int I = 0; I < Count; ++I)
+    if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
+      return true;
+  return false;
+}
+
+// A function of a NULL argument is NULL: true, with that result set, when
+// one of the first Count arguments is NULL.
+static bool NullResult(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (!AnyNull(Count, Args))
+    return false;
+  sqlite3_result_null(Ctx);
+  return true;
+}
+
 // A RAW or BLOB argument's bytes, and a RAW or BLOB result (see BlobMarker).
 static std::string_view ValueBlob(sqlite3_value* V) {
   const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
@@ -40,6 +54,8 @@ static void ResultBlob(sqlite3_context* Ctx, std::string_view Bytes) {
   sqlite3_result_blob64(Ctx, Stored.data(), Stored.size(), SQLITE_TRANSIENT);
 }
 
+// HEXTORAW(text): the bytes of hex text (an odd count of digits reads with a
+// leading zero); NULL for NULL or empty text.
 static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
   const size_t N = Text ? static_cast<size_t>(sqlite3_value_bytes(Args[0])) : 0;
@@ -57,10 +73,8 @@ static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // RAWTOHEX(raw): upper-case hex text.
 static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const std::string Hex = HexUpper(std::string(ValueBlob(Args[0])));
   sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -363,10 +377,8 @@ static void LimitFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // oraneg(value): unary minus, also of a decimal.
 static void NegateFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   if (sqlite3_value_type(Args[0]) == SQLITE_INTEGER && sqlite3_value_int64(Args[0]) != INT64_MIN) {
     sqlite3_result_int64(Ctx, -sqlite3_value_int64(Args[0]));
     return;
@@ -403,19 +415,15 @@ static void RoundNumber(sqlite3_context* Ctx, sqlite3_value* V, int64_t Places, 
 // oraround(value, scale): the value rounded half away from zero to the
 // scale.
 static void RoundFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   RoundNumber(Ctx, Args[0], sqlite3_value_int64(Args[1]), true);
 }
 
 // UPPER and LOWER of every letter, not only a to z.
 static void CaseFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
   const std::string Text(T ? T : "", static_cast<size_t>(sqlite3_value_bytes(Args[0])));
   const String U = Utf8ToString(Text);
@@ -509,13 +517,6 @@ static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // ---------------------------------------------------------------------------
 // Oracle's built-in functions
 
-static bool AnyNull(int Count, sqlite3_value** Args) {
-  for (int I = 0; I < Count; ++I)
-    if (sqlite3_value_type(Args[I]) == SQLITE_NULL)
-      return true;
-  return false;
-}
-
 // Text results: Oracle's empty string is NULL.
 static void ResultText(sqlite3_context* Ctx, const std::string& Text) {
   if (Text.empty())
@@ -589,10 +590,8 @@ static std::string DateArg(sqlite3_context* Ctx, sqlite3_value* V, bool& Ok) {
 
 // TO_CHAR(value [, model]).
 static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   Guarded(Ctx, [&] {
     double Seconds = 0;
     const std::string Model = Count > 1 ? ArgText(Args[1]) : std::string();
@@ -673,10 +672,8 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
 
 // TO_DATE, TO_TIMESTAMP and TO_TIMESTAMP_TZ (the zone is the server's, UTC).
 static void ToDateFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
   const bool Timestamp = Count < 0;
   Count = Count < 0 ? -Count : Count;
@@ -700,10 +697,8 @@ static void ToTimestampFunction(sqlite3_context* Ctx, int Count, sqlite3_value**
 // TO_NUMBER(text [, model]): group separators and a currency sign of the
 // model are dropped from the text.
 static void ToNumberFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   Guarded(Ctx, [&] {
     std::string Text = ArgText(Args[0]);
     if (Count > 1) {
@@ -726,6 +721,13 @@ static int DaysInMonth(int Year, int Month) {
   return Month == 2 && Leap ? 29 : Days[Month - 1];
 }
 
+// Moves P by Months calendar months; the day stays as it is.
+static void ShiftMonths(TOraDateTimeParts& P, int64_t Months) {
+  const int64_t All = static_cast<int64_t>(P.Year) * 12 + (P.Month - 1) + Months;
+  P.Year = static_cast<int>(All / 12);
+  P.Month = static_cast<int>(All % 12) + 1;
+}
+
 // date +/- INTERVAL 'n' MONTH (see MonthsMarker): the months added with the
 // day kept, ORA-01839 when the month is too short for it (as Oracle).
 // False when the second operand is no such interval.
@@ -736,10 +738,7 @@ static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subt
   const long Months = std::strtol(Second.c_str() + std::strlen(MonthsMarker), nullptr, 10);
   Guarded(Ctx, [&] {
     TOraDateTimeParts P = DateTimeParts(ArgText(Args[0]));
-    const int64_t All =
-        static_cast<int64_t>(P.Year) * 12 + (P.Month - 1) + (Subtract ? -Months : Months);
-    P.Year = static_cast<int>(All / 12);
-    P.Month = static_cast<int>(All % 12) + 1;
+    ShiftMonths(P, Subtract ? -Months : Months);
     if (P.Day > DaysInMonth(P.Year, P.Month))
       ThrowOra(1839, "date not valid for month specified");
     ResultText(Ctx, DateTimeText(P));
@@ -747,55 +746,45 @@ static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subt
   return true;
 }
 
-// ADD_MONTHS(date, n): the last day of a month stays the last day.
-static void AddMonthsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(2, Args)) {
-    sqlite3_result_null(Ctx);
+// A function of a DATE (its first argument) that gives a date: NULL when one
+// of the first NullArgs arguments is NULL, ORA-00932 for a number, else the
+// date's parts as Change leaves them, without fractions.
+template <typename TChange>
+static void DateResult(sqlite3_context* Ctx, int NullArgs, sqlite3_value** Args, TChange Change) {
+  if (NullResult(Ctx, NullArgs, Args))
     return;
-  }
   bool Ok = false;
   const std::string Text = DateArg(Ctx, Args[0], Ok);
   if (!Ok)
     return;
   Guarded(Ctx, [&] {
     TOraDateTimeParts P = DateTimeParts(Text);
-    const bool Last = P.Day == DaysInMonth(P.Year, P.Month);
-    const int64_t Months = static_cast<int64_t>(P.Year) * 12 + (P.Month - 1) +
-                           static_cast<int64_t>(OperandDouble(Args[1]));
-    P.Year = static_cast<int>(Months / 12);
-    P.Month = static_cast<int>(Months % 12) + 1;
-    const int Max = DaysInMonth(P.Year, P.Month);
-    if (Last || P.Day > Max)
-      P.Day = Max;
+    Change(P);
     P.FSec = 0;
     ResultText(Ctx, DateTimeText(P));
   });
 }
 
-static void LastDayFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
-    return;
-  }
-  bool Ok = false;
-  const std::string Text = DateArg(Ctx, Args[0], Ok);
-  if (!Ok)
-    return;
-  Guarded(Ctx, [&] {
-    TOraDateTimeParts P = DateTimeParts(Text);
-    P.Day = DaysInMonth(P.Year, P.Month);
-    P.FSec = 0;
-    ResultText(Ctx, DateTimeText(P));
+// ADD_MONTHS(date, n): the last day of a month stays the last day.
+static void AddMonthsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  DateResult(Ctx, 2, Args, [&](TOraDateTimeParts& P) {
+    const bool Last = P.Day == DaysInMonth(P.Year, P.Month);
+    ShiftMonths(P, static_cast<int64_t>(OperandDouble(Args[1])));
+    const int Max = DaysInMonth(P.Year, P.Month);
+    if (Last || P.Day > Max)
+      P.Day = Max;
   });
+}
+
+static void LastDayFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  DateResult(Ctx, 1, Args, [](TOraDateTimeParts& P) { P.Day = DaysInMonth(P.Year, P.Month); });
 }
 
 // MONTHS_BETWEEN(a, b): whole months when the days of month match or both
 // are last days, else the rest in days of a 31-day month.
 static void MonthsBetweenFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(2, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 2, Args))
     return;
-  }
   bool Ok1 = false, Ok2 = false;
   const std::string A = DateArg(Ctx, Args[0], Ok1);
   if (!Ok1)
@@ -823,10 +812,8 @@ static void MonthsBetweenFunction(sqlite3_context* Ctx, int, sqlite3_value** Arg
 // TRUNC and ROUND of a date by a model (DD by default), or of a number to
 // a count of decimals (half away from zero).
 static void TruncRoundFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (AnyNull(Count, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, Count, Args))
     return;
-  }
   const bool Round = sqlite3_user_data(Ctx) != nullptr;
   double Seconds = 0;
   if (ValueDate(Args[0], Seconds)) {
@@ -945,10 +932,8 @@ static void Nvl2Function(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // LPAD and RPAD in characters; the result is cut to the length.
 static void PadFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (AnyNull(Count, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, Count, Args))
     return;
-  }
   const bool Left = sqlite3_user_data(Ctx) != nullptr;
   const int64_t Length = sqlite3_value_int64(Args[1]);
   if (Length <= 0 || Length > 32767) {
@@ -970,10 +955,8 @@ static void PadFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
 }
 
 static void InitCapFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   String Text = AnsiLowerCase(Utf8ToString(ArgText(Args[0])));
   bool Start = true;
   for (size_t I = 0; I < Text.size(); ++I) {
@@ -990,10 +973,8 @@ static void InitCapFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // INSTR(text, sought [, position [, occurrence]]), in characters; a negative
 // position searches backwards from that far from the end.
 static void InstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (AnyNull(Count, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, Count, Args))
     return;
-  }
   const String Text = Utf8ToString(ArgText(Args[0]));
   const String Sought = Utf8ToString(ArgText(Args[1]));
   const int64_t Position = Count > 2 ? sqlite3_value_int64(Args[2]) : 1;
@@ -1031,10 +1012,8 @@ static void InstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args)
 // the first position, a negative one counts from the end, a length below 1
 // or a start past the end gives NULL.
 static void SubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (AnyNull(Count, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, Count, Args))
     return;
-  }
   const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0]);
   const String Text = Blob ? String() : Utf8ToString(ArgText(Args[0]));
   const std::string_view Bytes = Blob ? ValueBlob(Args[0]) : std::string_view();
@@ -1182,10 +1161,8 @@ static void DumpFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // LENGTHB: bytes.
 static void LengthbFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const int Type = sqlite3_value_type(Args[0]);
   sqlite3_result_int64(Ctx, static_cast<int64_t>(Type == SQLITE_BLOB ? ValueBlob(Args[0]).size()
                                                                      : ArgText(Args[0]).size()));
@@ -1193,10 +1170,8 @@ static void LengthbFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // UTL_RAW.CAST_TO_RAW and CAST_TO_VARCHAR2, TO_CLOB, TO_BLOB: the same bytes.
 static void CastFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const std::string Bytes = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0])
                                 ? std::string(ValueBlob(Args[0]))
                                 : ArgText(Args[0]);
@@ -1209,10 +1184,8 @@ static void CastFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // XMLTYPE(text or CLOB): the document, kept as its text; what cannot be a
 // document (no element around it) is refused as the server's parser would.
 static void XmlTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const std::string Doc = ArgText(Args[0]);
   const size_t First = Doc.find_first_not_of(" \t\r\n");
   const size_t Last = Doc.find_last_not_of(" \t\r\n");
@@ -1225,10 +1198,8 @@ static void XmlTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // DBMS_LOB.SUBSTR(lob [, amount [, offset]]).
 static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (AnyNull(Count, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, Count, Args))
     return;
-  }
   // SUBSTR's position and length from the offset (default 1) and amount
   // (default 32767).
   sqlite3_value* Offset = Count > 2 ? Args[2] : nullptr;
@@ -1263,10 +1234,8 @@ static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
 // pieces (characters of a CLOB, bytes of a BLOB) are the same, -1 or 1 by
 // their order; NULL for a NULL argument.
 static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  if (AnyNull(Count, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, Count, Args))
     return;
-  }
   const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB;
   auto Piece = [&](int Arg, int OffsetArg) {
     const int64_t Amount = Count > 2 ? sqlite3_value_int64(Args[2]) : INT64_MAX;
@@ -1293,10 +1262,8 @@ static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
 // UTL_RAW.CAST_FROM_NUMBER(n): the NUMBER's bytes as RAW; CAST_TO_NUMBER
 // back.
 static void RawFromNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   Guarded(Ctx, [&] {
     const std::string Bytes = EncodeNumber(StoredNumber(DecimalOf(SqliteValue(Args[0]))));
     sqlite3_result_blob64(Ctx, Bytes.data(), Bytes.size(), SQLITE_TRANSIENT);
@@ -1304,10 +1271,8 @@ static void RawFromNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Arg
 }
 
 static void RawToNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   try {
     SqliteResult(Ctx, DecodeNumber(std::string(ValueBlob(Args[0]))));
   } catch (const Exception&) {
@@ -1337,18 +1302,14 @@ static void LiteralFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // TO_DSINTERVAL(text): days; TO_YMINTERVAL(text): MonthsMarker text (the
 // forms of intervals date arithmetic takes).
 static void DayIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   Guarded(Ctx, [&] { sqlite3_result_double(Ctx, DayIntervalText(ArgText(Args[0]))); });
 }
 
 static void MonthIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   Guarded(Ctx, [&] {
     ResultText(Ctx, MonthsMarker + std::to_string(MonthIntervalText(ArgText(Args[0]))));
   });
@@ -1425,10 +1386,8 @@ static void UidFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
 
 // oraname(sqlite name): the name as Oracle writes it (see OracleName).
 static void NameFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const std::string Name = ArgText(Args[0]);
   ResultText(Ctx, Name.find('~') != std::string::npos
                       ? OracleName(Name)
@@ -1437,10 +1396,8 @@ static void NameFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 
 // oratypeoid(type name): the type's OID (RAW(16)).
 static void TypeOidFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   const std::string Oid = TypeOid(ArgText(Args[0]));
   sqlite3_result_blob(Ctx, Oid.data(), static_cast<int>(Oid.size()), SQLITE_TRANSIENT);
 }
@@ -1546,10 +1503,8 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
 // CHR(n): the character of code n in the database character set (UTF-8):
 // n's bytes, most significant first.
 static void ChrFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   uint64_t N = static_cast<uint64_t>(sqlite3_value_int64(Args[0]));
   std::string Bytes;
   do {
@@ -1611,10 +1566,8 @@ std::string OracleRowId(int64_t RowId) {
 
 // ora_rowid(rowid): a row's ROWID as Oracle writes it.
 static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(1, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 1, Args))
     return;
-  }
   ResultText(Ctx, OracleRowId(sqlite3_value_int64(Args[0])));
 }
 
@@ -1865,10 +1818,8 @@ bool IsBfileLocator(const std::string& Bytes) {
 
 // bfilename(dir, name): the BFILE locator, stored as a blob.
 static void BfileNameFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (AnyNull(2, Args)) {
-    sqlite3_result_null(Ctx);
+  if (NullResult(Ctx, 2, Args))
     return;
-  }
   auto Text = [&](int I) {
     return std::string(reinterpret_cast<const char*>(sqlite3_value_text(Args[I])),
                        static_cast<size_t>(sqlite3_value_bytes(Args[I])));

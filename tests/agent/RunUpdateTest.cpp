@@ -22,10 +22,21 @@ std::string IniVersion(const TAgentSite& Site) {
   return StringToUtf8(TIniFile(Site.Ini()).ReadString(u"Version", u"APP_VERSION", u"<none>"));
 }
 
+// The two sites most rows start from: the published version installed
+// already, or an older one installed.
+void Current(TAgentSite& S) {
+  S.Install(OldExe, "1.0");
+  S.Publish("1.0", NewExe);
+}
+
+void Newer(TAgentSite& S) {
+  S.Install(OldExe, "1.0");
+  S.Publish("2.0", NewExe);
+}
+
 TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
   TAgentSite Site;
-  Site.Install(OldExe, "1.0");
-  Site.Publish("1.0", NewExe);
+  Current(Site);
   EXPECT_EQ(Site.Run(), ecCurrent);
   EXPECT_TRUE(Site.Process.ConsoleHidden);
   const std::vector<std::string> Expected = {
@@ -51,21 +62,24 @@ TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
   };
   EXPECT_EQ(Site.Db.Log, Expected);
 
-  TAgentSite Given;
-  Given.Install(OldExe, "1.0");
-  Given.Publish("1.0", NewExe);
-  Given.Run({u"--server", u"db:1521/S", u"--user", u"U", u"--pass", u"secret"});
-  EXPECT_TRUE(Given.Db.Logged("SetServer(db:1521/S)"));
-  EXPECT_TRUE(Given.Db.Logged("SetUsername(U)"));
-  EXPECT_TRUE(Given.Db.Logged("SetPassword(secret)"));
-
-  // An empty value and an option without its value leave the defaults.
-  TAgentSite Empty;
-  Empty.Install(OldExe, "1.0");
-  Empty.Publish("1.0", NewExe);
-  Empty.Run({u"--pass", u"", u"--user"});
-  EXPECT_TRUE(Empty.Db.Logged("SetPassword(KWV)"));
-  EXPECT_TRUE(Empty.Db.Logged("SetUsername(QUILL)"));
+  // Options given replace the defaults; an empty value and an option without
+  // its value leave them.
+  struct Case {
+    std::vector<String> Options;
+    std::vector<std::string> Logged;
+  };
+  const Case Cases[] = {
+      {{u"--server", u"db:1521/S", u"--user", u"U", u"--pass", u"secret"},
+       {"SetServer(db:1521/S)", "SetUsername(U)", "SetPassword(secret)"}},
+      {{u"--pass", u"", u"--user"}, {"SetPassword(KWV)", "SetUsername(QUILL)"}},
+  };
+  for (const Case& C : Cases) {
+    TAgentSite Given;
+    Current(Given);
+    Given.Run(C.Options);
+    for (const std::string& Line : C.Logged)
+      EXPECT_TRUE(Given.Db.Logged(Line)) << Line;
+  }
 }
 
 // One row of the failure table: how the run is set up and what it must leave.
@@ -80,20 +94,11 @@ struct TOutcomeCase {
   const char* Ini;    // expected APP_VERSION
 };
 
-void Current(TAgentSite& S) {
-  S.Install(OldExe, "1.0");
-  S.Publish("1.0", NewExe);
-}
-
 const TOutcomeCase OutcomeCases[] = {
     {"versions equal: nothing replaced, program started",
      [](TAgentSite& S, TFaultyFileSystem&) { Current(S); }, ecCurrent, true, "old", "none", "none",
      "1.0"},
-    {"versions differ: replaced with a backup",
-     [](TAgentSite& S, TFaultyFileSystem&) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
-     },
+    {"versions differ: replaced with a backup", [](TAgentSite& S, TFaultyFileSystem&) { Newer(S); },
      ecReplaced, true, "new", "none", "old", "2.0"},
     {"differs only by a trailing blank: replaced",
      [](TAgentSite& S, TFaultyFileSystem&) {
@@ -121,16 +126,14 @@ const TOutcomeCase OutcomeCases[] = {
      ecReplaced, true, "new", "none", "none", "1.0"},
     {"stale temporary and backup files are replaced",
      [](TAgentSite& S, TFaultyFileSystem&) {
-       S.Install(OldExe, "1.0");
+       Newer(S);
        S.Write(S.Temp(), "stale download that is much longer than the new one" + NewExe);
        S.Write(S.Backup(), "stale");
-       S.Publish("2.0", NewExe);
      },
      ecReplaced, true, "new", "none", "old", "2.0"},
     {"ini file cannot be read: no database work, nothing started",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foOpen, 1, EACCES);
      },
      ecFailed, false, "old", "none", "none", "1.0"},
@@ -184,44 +187,38 @@ const TOutcomeCase OutcomeCases[] = {
      ecFailed, false, "old", "none", "none", "1.0"},
     {"no bfile row: old program started",
      [](TAgentSite& S, TFaultyFileSystem&) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        S.Db.HasBlobRow = false;
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"reconnecting for the download fails: temporary file deleted",
      [](TAgentSite& S, TFaultyFileSystem&) {
-       S.Install(OldExe, "1.0");
+       Newer(S);
        S.Write(S.Temp(), "stale");
-       S.Publish("2.0", NewExe);
        S.Db.FailOn = {"Connect#2"};
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"opening the download query fails",
      [](TAgentSite& S, TFaultyFileSystem&) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        S.Db.FailOn = {"Open(SELECT bfile"};
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"creating the blob stream fails",
      [](TAgentSite& S, TFaultyFileSystem&) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        S.Db.FailOn = {"CreateBlobStream"};
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"writing the temporary file fails",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foWrite, 2, ENOSPC);
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"creating the temporary file fails",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foOpen, 2, EACCES); // the first open reads the ini file
      },
      ecFailed, true, "old", "none", "none", "1.0"},
@@ -240,59 +237,51 @@ const TOutcomeCase OutcomeCases[] = {
      ecFailed, true, "old", "none", "none", "1.0"},
     {"fewer bytes than the blob reported",
      [](TAgentSite& S, TFaultyFileSystem&) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        S.Db.BlobSizeSurplus = 1;
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"flushing the download fails before anything is moved",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foFlush, 1, EIO);
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"syncing the directory fails before anything is moved",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foSyncDirectory, 1, EIO);
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"the temporary file is gone after the copy: nothing moved, stale backup kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
+       Newer(S);
        S.Write(S.Backup(), "stale");
-       S.Publish("2.0", NewExe);
        Fs.RemoveAfterClose(S.Temp());
      },
      ecFailed, true, "old", "none", "stale", "1.0"},
     {"the old executable cannot be backed up: download kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foCopy, 1, EACCES);
      },
      ecFailed, true, "old", "new", "none", "1.0"},
     {"a stale backup that cannot be deleted stays, and so does the old executable",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
+       Newer(S);
        S.Write(S.Backup(), "stale");
-       S.Publish("2.0", NewExe);
        Fs.FailCall(foDelete, 1, EACCES);
      },
      ecFailed, true, "old", "new", "stale", "1.0"},
     {"the new file cannot be put in place: old one kept, its backup gone, download kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foReplace, 1, EACCES);
      },
      ecFailed, true, "old", "new", "none", "1.0"},
     {"the new file cannot be put in place nor the backup deleted: old one started",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailAt(1, EACCES, FileOpBit(foReplace) | FileOpBit(foDelete), /*Persistent=*/true);
      },
      ecFailed, true, "old", "new", "old", "1.0"},
@@ -306,8 +295,7 @@ const TOutcomeCase OutcomeCases[] = {
      ecFailed, false, "none", "new", "stale", "1.0"},
     {"the swap succeeded but the ini file cannot be written: not started",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
-       S.Install(OldExe, "1.0");
-       S.Publish("2.0", NewExe);
+       Newer(S);
        Fs.FailCall(foReplace, 2, ENOSPC); // the first puts the new executable in place
      },
      ecFailed, false, "new", "none", "old", "1.0"},
@@ -428,8 +416,7 @@ TEST(RunUpdateTest, DownloadClosesTheQueryOnEveryPath) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     TAgentSite Site;
-    Site.Install(OldExe, "1.0");
-    Site.Publish("2.0", NewExe);
+    Newer(Site);
     {
       TFaultyFileSystem Fs;
       C.Setup(Site, Fs);
@@ -442,8 +429,7 @@ TEST(RunUpdateTest, DownloadClosesTheQueryOnEveryPath) {
 
 TEST(RunUpdateTest, ReplacedExecutableCanBeRun) {
   TAgentSite Site;
-  Site.Install(OldExe, "1.0");
-  Site.Publish("2.0", NewExe);
+  Newer(Site);
   ASSERT_EQ(Site.Run(), ecReplaced);
   struct stat St;
   ASSERT_EQ(::stat(StringToUtf8(Site.Exe()).c_str(), &St), 0);
@@ -464,8 +450,7 @@ TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
                    << "fault at step " << Step << (Persistent ? " and after" : "")
                    << (Stale ? " with stale files" : ""));
       TAgentSite Site;
-      Site.Install(OldExe, "1.0");
-      Site.Publish("2.0", NewExe);
+      Newer(Site);
       if (Stale) {
         Site.Write(Site.Temp(), "stale");
         Site.Write(Site.Backup(), "stale");

@@ -73,6 +73,17 @@ protected:
     }
     return static_cast<TOraParamDesc*>(P);
   }
+  // The parameter with its direction and, when given, its type and size.
+  TOraParamDesc* Param(TOCICommand* Cmd, const char16_t* Name, TParamDirection Direction,
+                       uint16_t DataType = dtUnknown, int Size = 0) {
+    TOraParamDesc* P = Param(Cmd, Name);
+    P->SetParamType(Direction);
+    if (DataType != dtUnknown)
+      P->SetDataType(DataType);
+    if (Size != 0)
+      P->SetSize(Size);
+    return P;
+  }
 
   TOraDirectSession Session;
   TObjectPtr<TOCIConnection> Conn;
@@ -110,11 +121,8 @@ TEST_F(OraCommandUniTest, PreparesWithTheStatementType) {
 
 TEST_F(OraCommandUniTest, BindsExecutesAndCountsRows) {
   auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
-  TOraParamDesc* Id = Param(Ins.get(), u"id");
-  TOraParamDesc* Name = Param(Ins.get(), u"name");
-  Id->SetParamType(pdInput);
-  Name->SetParamType(pdInput);
-  Name->SetSize(10);
+  TOraParamDesc* Id = Param(Ins.get(), u"id", pdInput);
+  TOraParamDesc* Name = Param(Ins.get(), u"name", pdInput, dtUnknown, 10);
   for (int I = 1; I <= 3; ++I) {
     Id->SetItemAsInteger(0, I);
     Name->SetItemAsAnsiString(0, AnsiString(I == 2 ? "a longer" : "abc"));
@@ -122,8 +130,7 @@ TEST_F(OraCommandUniTest, BindsExecutesAndCountsRows) {
     EXPECT_EQ(Ins->RowsProcessed(), 1);
   }
   auto Upd = NewCommand(u"UPDATE items SET name = 'x' WHERE id > :low");
-  TOraParamDesc* Low = Param(Upd.get(), u"low");
-  Low->SetParamType(pdInput);
+  TOraParamDesc* Low = Param(Upd.get(), u"low", pdInput);
   Low->SetItemAsInteger(0, 1);
   Upd->Execute();
   Variant Rows;
@@ -133,10 +140,9 @@ TEST_F(OraCommandUniTest, BindsExecutesAndCountsRows) {
   // Output parameters of a block come back.
   auto Blk =
       NewCommand(u"BEGIN SELECT COUNT(*), MAX(name) INTO :n, :s FROM items; :t := :n * 2; END;");
-  TOraParamDesc* N = Param(Blk.get(), u"n");
+  TOraParamDesc* N = Param(Blk.get(), u"n", pdInputOutput);
   TOraParamDesc* S = Param(Blk.get(), u"s");
   TOraParamDesc* T = Param(Blk.get(), u"t");
-  N->SetParamType(pdInputOutput);
   N->SetItemAsInteger(0, 0);
   S->SetParamType(pdOutput);
   S->SetDataType(dtAStr);
@@ -152,10 +158,8 @@ TEST_F(OraCommandUniTest, BindsExecutesAndCountsRows) {
 
 TEST_F(OraCommandUniTest, ExecuteErrorsLeaveTheCommandReusable) {
   auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
-  TOraParamDesc* Id = Param(Ins.get(), u"id");
-  TOraParamDesc* Name = Param(Ins.get(), u"name");
-  Id->SetParamType(pdInput);
-  Name->SetParamType(pdInput);
+  TOraParamDesc* Id = Param(Ins.get(), u"id", pdInput);
+  TOraParamDesc* Name = Param(Ins.get(), u"name", pdInput);
   Id->SetItemAsInteger(0, 7);
   Name->SetItemAsAnsiString(0, AnsiString("seven"));
   Ins->Prepare();
@@ -212,12 +216,8 @@ TEST_F(OraCommandUniTest, PrepareFailuresKeepNothing) {
 
 TEST_F(OraCommandUniTest, UntypedParameters) {
   auto Blk = NewCommand(u"BEGIN :r := NVL(:v, 'none'); END;");
-  TOraParamDesc* R = Param(Blk.get(), u"r");
-  TOraParamDesc* V = Param(Blk.get(), u"v");
-  R->SetParamType(pdOutput);
-  R->SetDataType(dtAStr);
-  R->SetSize(10);
-  V->SetParamType(pdInput);
+  TOraParamDesc* R = Param(Blk.get(), u"r", pdOutput, dtAStr, 10);
+  Param(Blk.get(), u"v", pdInput);
   Blk->Execute();
   EXPECT_EQ(R->GetItemAsAnsiString(0), AnsiString("none"));
 }
@@ -233,8 +233,7 @@ TEST_F(OraCommandUniTest, DefinesAndFetchesInBlocks) {
   Run(u"INSERT INTO items VALUES (2, 'two')");
   Run(u"INSERT INTO items VALUES (3, 'three')");
   auto Sel = NewCommand(u"SELECT name FROM items WHERE id >= :low ORDER BY id");
-  TOraParamDesc* Low = Param(Sel.get(), u"low");
-  Low->SetParamType(pdInput);
+  TOraParamDesc* Low = Param(Sel.get(), u"low", pdInput);
   Low->SetItemAsInteger(0, 1);
   Sel->Prepare();
   Sel->BindParams();
@@ -287,14 +286,8 @@ TEST_F(OraCommandUniTest, ScansMarkers) {
 
 TEST_F(OraCommandUniTest, BindRules) {
   auto Blk = NewCommand(u"BEGIN :o := :i; END;");
-  TOraParamDesc* O = Param(Blk.get(), u"o");
-  TOraParamDesc* I = Param(Blk.get(), u"i");
-  O->SetParamType(pdOutput);
-  O->SetDataType(dtAStr);
-  O->SetSize(10);
-  I->SetParamType(pdInput);
-  I->SetDataType(dtAStr);
-  I->SetSize(10);
+  TOraParamDesc* O = Param(Blk.get(), u"o", pdOutput, dtAStr, 10);
+  TOraParamDesc* I = Param(Blk.get(), u"i", pdInput, dtAStr, 10);
   I->SetItemAsAnsiString(0, AnsiString("abc"));
   Blk->Prepare();
   Blk->BindParams();
@@ -320,10 +313,8 @@ TEST_F(OraCommandUniTest, BindRules) {
 
   // A batch longer than an array fails before anything is bound.
   auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
-  TOraParamDesc* Id = Param(Ins.get(), u"id");
+  TOraParamDesc* Id = Param(Ins.get(), u"id", pdInput, dtInt32);
   TOraParamDesc* Name = Param(Ins.get(), u"name");
-  Id->SetParamType(pdInput);
-  Id->SetDataType(dtInt32);
   Id->SetArraySize(20);
   for (int K = 0; K < 20; ++K)
     Id->SetItemAsInteger(K, K + 1);
@@ -344,9 +335,7 @@ TEST_F(OraCommandUniTest, BindRules) {
   Ins->InternalExecuteBatch(5, 5);
   EXPECT_EQ(Ins->ParamsProcessed(), 5);
   auto Count = NewCommand(u"BEGIN SELECT COUNT(*) INTO :n FROM items WHERE id > 5; END;");
-  TOraParamDesc* N = Param(Count.get(), u"n");
-  N->SetParamType(pdOutput);
-  N->SetDataType(dtInt32);
+  TOraParamDesc* N = Param(Count.get(), u"n", pdOutput, dtInt32);
   Count->Execute();
   EXPECT_EQ(N->GetItemAsInteger(0), 5);
 }
@@ -408,11 +397,8 @@ void FillPieces(TBlob* Blob, const std::vector<std::string>& Pieces) {
 TEST_F(OraCommandUniTest, LongRawTravelsInPieces) {
   Run(u"CREATE TABLE longs (id NUMBER, data LONG RAW)");
   auto Ins = NewCommand(u"INSERT INTO longs VALUES (:id, :data)");
-  TOraParamDesc* Id = Param(Ins.get(), u"id");
-  TOraParamDesc* Data = Param(Ins.get(), u"data");
-  Id->SetParamType(pdInput);
-  Data->SetParamType(pdInput);
-  Data->SetDataType(dtBlob);
+  TOraParamDesc* Id = Param(Ins.get(), u"id", pdInput);
+  TOraParamDesc* Data = Param(Ins.get(), u"data", pdInput, dtBlob);
   using P = TPieceRecorder::TPiece;
   struct TCase {
     std::vector<std::string> Pieces;
@@ -439,11 +425,8 @@ TEST_F(OraCommandUniTest, LongRawTravelsInPieces) {
 
   // Read back through an output LONG RAW of a block, in pieces again.
   auto Sel = NewCommand(u"BEGIN SELECT data INTO :data FROM longs WHERE id = :id; END;");
-  TOraParamDesc* Out = Param(Sel.get(), u"data");
-  TOraParamDesc* Which = Param(Sel.get(), u"id");
-  Out->SetParamType(pdOutput);
-  Out->SetDataType(dtBlob);
-  Which->SetParamType(pdInput);
+  TOraParamDesc* Out = Param(Sel.get(), u"data", pdOutput, dtBlob);
+  TOraParamDesc* Which = Param(Sel.get(), u"id", pdInput);
   Key = 0;
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Key);
@@ -481,14 +464,9 @@ struct TBindAttrRecorder {
 // no size attributes (a client home sets them: OraCommandClientTest).
 TEST_F(OraCommandUniTest, NoSizeAttributesInDirectMode) {
   auto Blk = NewCommand(u"BEGIN :o := :i || :w; END;");
-  TOraParamDesc* O = Param(Blk.get(), u"o");
-  TOraParamDesc* I = Param(Blk.get(), u"i");
+  TOraParamDesc* O = Param(Blk.get(), u"o", pdOutput, dtAStr, 10);
+  TOraParamDesc* I = Param(Blk.get(), u"i", pdInput, dtAStr);
   TOraParamDesc* W = Param(Blk.get(), u"w");
-  O->SetParamType(pdOutput);
-  O->SetDataType(dtAStr);
-  O->SetSize(10);
-  I->SetParamType(pdInput);
-  I->SetDataType(dtAStr);
   I->SetItemAsAnsiString(0, AnsiString("abc"));
   W->SetParamType(pdInput);
   W->SetDataType(dtWStr);
@@ -504,12 +482,8 @@ TEST_F(OraCommandUniTest, NoSizeAttributesInDirectMode) {
 
 TEST_F(OraCommandUniTest, LongTextInAndOut) {
   auto Blk = NewCommand(u"BEGIN :o := :i || '!'; END;");
-  TOraParamDesc* I = Param(Blk.get(), u"i");
-  TOraParamDesc* O = Param(Blk.get(), u"o");
-  I->SetParamType(pdInput);
-  I->SetDataType(dtMemo);
-  O->SetParamType(pdOutput);
-  O->SetDataType(dtMemo);
+  TOraParamDesc* I = Param(Blk.get(), u"i", pdInput, dtMemo);
+  TOraParamDesc* O = Param(Blk.get(), u"o", pdOutput, dtMemo);
   const std::string Long(20000, 'x');
   I->SetValue(Variant(AnsiString(Long)));
   Blk->Execute();
@@ -531,13 +505,8 @@ TEST_F(OraCommandUniTest, ExecuteBatchCommits) {
     return N->GetItemAsInteger(0);
   };
   auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name)");
-  TOraParamDesc* Id = Param(Ins.get(), u"id");
-  TOraParamDesc* Name = Param(Ins.get(), u"name");
-  Id->SetParamType(pdInput);
-  Id->SetDataType(dtInt32);
-  Name->SetParamType(pdInput);
-  Name->SetDataType(dtAStr);
-  Name->SetSize(5);
+  TOraParamDesc* Id = Param(Ins.get(), u"id", pdInput, dtInt32);
+  TOraParamDesc* Name = Param(Ins.get(), u"name", pdInput, dtAStr, 5);
   Id->SetArraySize(20);
   Name->SetArraySize(20);
   for (int K = 0; K < 20; ++K) {
@@ -598,10 +567,9 @@ TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
     // Without temporary LOBs the data follows the statement, and the commit
     // comes after it by the connection's transaction.
     Ins->SetProp(prAutoCommit, Variant(true));
-    TOraParamDesc* Id = Param(Ins.get(), u"id");
+    TOraParamDesc* Id = Param(Ins.get(), u"id", pdInput);
     TOraParamDesc* B = Param(Ins.get(), u"b");
     TOraParamDesc* C = Param(Ins.get(), u"c");
-    Id->SetParamType(pdInput);
     Id->SetItemAsInteger(0, Key);
     B->SetParamType(pdInput);
     B->SetDataType(odtBlob);
@@ -628,9 +596,7 @@ TEST_F(OraCommandLobTest, WritesBeforeAndReadsAfterExecution) {
   auto Blk = NewCommand(u"BEGIN :b := :b; END;");
   Blk->SetProp(prAutoCommit, Variant(false));
   Blk->SetProp(prTemporaryLobUpdate, Variant(false));
-  TOraParamDesc* B = Param(Blk.get(), u"b");
-  B->SetParamType(pdInputOutput);
-  B->SetDataType(odtBlob);
+  TOraParamDesc* B = Param(Blk.get(), u"b", pdInputOutput, odtBlob);
   B->SetValue(Variant(AnsiString("x")));
   try {
     Blk->Execute();
@@ -654,12 +620,8 @@ namespace {
 // pointed into the object its owner let go (ASan reports the old read).
 TEST_F(OraCommandUniTest, NewValueObjectBindsAgain) {
   auto Blk = NewCommand(u"BEGIN :o := :i; END;");
-  TOraParamDesc* I = Param(Blk.get(), u"i");
-  TOraParamDesc* O = Param(Blk.get(), u"o");
-  I->SetParamType(pdInput);
-  I->SetDataType(odtNumber);
-  O->SetParamType(pdOutput);
-  O->SetDataType(dtInt32);
+  TOraParamDesc* I = Param(Blk.get(), u"i", pdInput, odtNumber);
+  TOraParamDesc* O = Param(Blk.get(), u"o", pdOutput, dtInt32);
   Blk->Prepare();
   for (int Value : {41, 42}) {
     TSharedRef<TOraNumber> Number(new TOraNumber(Conn->GetOCISvcCtx()));
@@ -781,9 +743,7 @@ TEST_F(OraCommandUniTest, PropertyCodes) {
 
 TEST_F(OraCommandUniTest, NonBlockingNeedsThreadSafety) {
   auto Blk = NewCommand(u"BEGIN :o := 1; END;");
-  TOraParamDesc* O = Param(Blk.get(), u"o");
-  O->SetParamType(pdOutput);
-  O->SetDataType(dtInt32);
+  TOraParamDesc* O = Param(Blk.get(), u"o", pdOutput, dtInt32);
   Blk->SetProp(prNonBlocking, Variant(true));
   Blk->Execute(); // on a worker; its end comes through the main thread's queue
   for (int I = 0; I < 3000 && Blk->Executing(); ++I) {
@@ -989,12 +949,9 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Blk->Params()->Clear();
-    TOraParamDesc* I = Param(Blk.get(), u"i");
-    TOraParamDesc* O = Param(Blk.get(), u"o");
-    TOraParamDesc* IO = Param(Blk.get(), u"io");
-    I->SetParamType(pdInput);
-    O->SetParamType(pdOutput);
-    IO->SetParamType(pdInputOutput);
+    TOraParamDesc* I = Param(Blk.get(), u"i", pdInput);
+    TOraParamDesc* O = Param(Blk.get(), u"o", pdOutput);
+    TOraParamDesc* IO = Param(Blk.get(), u"io", pdInputOutput);
     for (TOraParamDesc* P : {I, O, IO}) {
       P->SetDataType(Case.Type);
       if (Case.Size)
@@ -1022,9 +979,7 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
 
   // A REF CURSOR comes back executed and fetches.
   auto Open = NewCommand(u"BEGIN OPEN :c FOR SELECT 'x' FROM dual; END;");
-  TOraParamDesc* C = Param(Open.get(), u"c");
-  C->SetParamType(pdOutput);
-  C->SetDataType(dtCursor);
+  TOraParamDesc* C = Param(Open.get(), u"c", pdOutput, dtCursor);
   TSharedRef<TOraCursor> Made(new TOraCursor());
   C->SetObject(Made.Get()); // as the component layer gives it
   Open->Prepare();
@@ -1044,20 +999,10 @@ TEST_F(OraCommandUniTest, DmlReturningInto) {
   Run(u"CREATE TABLE stamps (id NUMBER, at TIMESTAMP, span INTERVAL DAY TO SECOND)");
   auto Ins = NewCommand(u"INSERT INTO items VALUES (:id, :name) RETURNING id * 2, "
                         u"UPPER(name) INTO :twice, :upper");
-  TOraParamDesc* Id = Param(Ins.get(), u"id");
-  TOraParamDesc* Name = Param(Ins.get(), u"name");
-  TOraParamDesc* Twice = Param(Ins.get(), u"twice");
-  TOraParamDesc* Upper = Param(Ins.get(), u"upper");
-  Id->SetParamType(pdInput);
-  Id->SetDataType(dtInt32);
-  Name->SetParamType(pdInput);
-  Name->SetDataType(dtAStr);
-  Name->SetSize(10);
-  Twice->SetParamType(pdOutput);
-  Twice->SetDataType(dtInt32);
-  Upper->SetParamType(pdOutput);
-  Upper->SetDataType(dtAStr);
-  Upper->SetSize(10);
+  TOraParamDesc* Id = Param(Ins.get(), u"id", pdInput, dtInt32);
+  TOraParamDesc* Name = Param(Ins.get(), u"name", pdInput, dtAStr, 10);
+  TOraParamDesc* Twice = Param(Ins.get(), u"twice", pdOutput, dtInt32);
+  TOraParamDesc* Upper = Param(Ins.get(), u"upper", pdOutput, dtAStr, 10);
   Id->SetItemAsInteger(0, 21);
   Name->SetItemAsAnsiString(0, AnsiString("abc"));
   Ins->Execute();
@@ -1081,32 +1026,21 @@ TEST_F(OraCommandUniTest, DmlReturningInto) {
   // An UPDATE of one row, with a time stamp and an interval through their
   // descriptors; a DELETE of none.
   auto Put = NewCommand(u"INSERT INTO stamps VALUES (1, :at, :span)");
-  TOraParamDesc* At = Param(Put.get(), u"at");
-  TOraParamDesc* Span = Param(Put.get(), u"span");
-  At->SetParamType(pdInput);
-  At->SetDataType(odtTimeStamp);
-  Span->SetParamType(pdInput);
-  Span->SetDataType(odtIntervalDS);
+  TOraParamDesc* At = Param(Put.get(), u"at", pdInput, odtTimeStamp);
+  TOraParamDesc* Span = Param(Put.get(), u"span", pdInput, odtIntervalDS);
   StampOf(At)->Construct(2020, 1, 2, 3, 4, 5, 600000000, u"");
   IntervalOf(Span)->SetDaySecond(1, 12, 0, 0, 0); // the test server keeps days as a double
   Put->Execute();
   auto Upd = NewCommand(u"UPDATE stamps SET span = span + span WHERE id = 1 "
                         u"RETURNING at, span INTO :at, :span");
-  TOraParamDesc* OutAt = Param(Upd.get(), u"at");
-  TOraParamDesc* OutSpan = Param(Upd.get(), u"span");
-  OutAt->SetParamType(pdOutput);
-  OutAt->SetDataType(odtTimeStamp);
-  OutSpan->SetParamType(pdOutput);
-  OutSpan->SetDataType(odtIntervalDS);
+  TOraParamDesc* OutAt = Param(Upd.get(), u"at", pdOutput, odtTimeStamp);
+  TOraParamDesc* OutSpan = Param(Upd.get(), u"span", pdOutput, odtIntervalDS);
   Upd->Execute();
   EXPECT_EQ(Upd->RowsProcessed(), 1);
   EXPECT_EQ(Shown(OutAt), Shown(At));
   EXPECT_EQ(StringToUtf8(OutSpan->GetAsInterval()->AsString()), "+03 00:00:00.000000");
   auto Del = NewCommand(u"DELETE FROM items WHERE id = 999 RETURNING name INTO :n");
-  TOraParamDesc* N = Param(Del.get(), u"n");
-  N->SetParamType(pdOutput);
-  N->SetDataType(dtAStr);
-  N->SetSize(10);
+  TOraParamDesc* N = Param(Del.get(), u"n", pdOutput, dtAStr, 10);
   N->SetItemAsAnsiString(0, AnsiString("kept"));
   Del->Execute();
   EXPECT_EQ(Del->RowsProcessed(), 0);

@@ -5,6 +5,9 @@
 
 #include "oracle/provider/OraObjectsUni.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,36 @@ protected:
       API().OCIObjectFree(Svc()->hOCIEnv(), Svc()->hOCIError(), I, OCI_OBJECTFREE_FORCE);
     Fetched.clear();
   }
+
+#if !defined(_WIN32)
+  // The oracledb thin client (node), the independent reader of the images
+  // this layer writes: whether node and the module are installed.
+  static bool OracledbAvailable() {
+    return std::system("node --version > /dev/null 2>&1") == 0 &&
+           std::filesystem::exists(OracledbModule);
+  }
+  // Runs Script (written to FileName in the suite's folder) with the
+  // module's path, the server's port and Args as its arguments; returns what
+  // it printed, and expects it to exit with 0.
+  std::string RunOracledb(const char16_t* FileName, std::string_view Script,
+                          const std::string& Args = {}) {
+    const String File = this->Dir->File(FileName);
+    WriteFileBytes(File, Script);
+    const std::string Command = "node '" + StringToUtf8(File) + "' '" + OracledbModule + "' " +
+                                std::to_string(this->Server->Port()) + " " + Args + " 2>&1";
+    FILE* Pipe = popen(Command.c_str(), "r");
+    EXPECT_NE(Pipe, nullptr);
+    if (!Pipe)
+      return std::string();
+    std::string Output;
+    char Buf[4096];
+    while (std::fgets(Buf, sizeof Buf, Pipe))
+      Output += Buf;
+    EXPECT_EQ(pclose(Pipe), 0);
+    return Output;
+  }
+  static constexpr const char* OracledbModule = RENOVO_ORACLEDB_DIR "/node_modules/oracledb";
+#endif
 
   TObjectPtr<TOCIConnection> Conn;
   std::vector<OCIStmt*> Statements;

@@ -149,13 +149,11 @@ std::string Point(TOraArray& C, int I) {
 // round-trip test stored, through the server, with the same items.
 void OraObjectsUniCollTest::ReadThroughOracledb() {
 #if !defined(_WIN32)
-  const std::string Modules = RENOVO_ORACLEDB_DIR "/node_modules/oracledb";
-  if (std::system("node --version > /dev/null 2>&1") != 0 || !std::filesystem::exists(Modules)) {
+  if (!OracledbAvailable()) {
     std::printf("oracledb (node) not available: the independent read is skipped\n");
     return;
   }
-  const String Script = Dir->File(u"read_coll.js");
-  WriteFileBytes(Script, R"(process.env.TZ = 'UTC';
+  const std::string Output = RunOracledb(u"read_coll.js", R"(process.env.TZ = 'UTC';
 const oracledb = require(process.argv[2]);
 (async () => {
   const conn = await oracledb.getConnection({ user: 'scott', password: 'tiger',
@@ -170,15 +168,6 @@ const oracledb = require(process.argv[2]);
   await conn.close();
 })().catch((e) => console.log('ERROR ' + e.message));
 )");
-  const std::string Command = "node '" + StringToUtf8(Script) + "' '" + Modules + "' " +
-                              std::to_string(Server->Port()) + " 2>&1";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  ASSERT_NE(Pipe, nullptr);
-  std::string Output;
-  char Buf[512];
-  while (std::fgets(Buf, sizeof Buf, Pipe))
-    Output += Buf;
-  EXPECT_EQ(pclose(Pipe), 0);
   const std::string Numbers = "[7,null,1234567890123,-42]";
   const std::string Texts = R"(["one","two",null,"four"])";
   const std::string Dates = R"([null,"2024-02-29T13:14:15.000Z","1960-01-02T00:00:00.000Z"])";

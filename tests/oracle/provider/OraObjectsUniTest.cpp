@@ -375,11 +375,8 @@ TEST_F(OraObjectsUniTest, ValuesRoundTripThroughTheServer) {
 // The images this layer writes are the ones an independent client reads:
 // the oracledb thin client (node) reads the row back through the server.
 TEST_F(OraObjectsUniTest, OracledbReadsTheImagesThisLayerWrites) {
-  const std::string Modules = RENOVO_ORACLEDB_DIR "/node_modules/oracledb";
-  if (std::system("node --version > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << MissingTool("node", "not installed");
-  if (!std::filesystem::exists(Modules))
-    GTEST_SKIP() << MissingTool("oracledb", "not installed (npm ci in tests/oraserver)");
+  if (!OracledbAvailable())
+    GTEST_SKIP() << MissingTool("oracledb (node)", "not installed (npm ci in tests/oraserver)");
   TSharedRef<TOraType> T = NewType(u"onode");
   TSharedRef<TOraObject> O(new TOraObject(T.Get()));
   O->SetAttrAsString(u"V", u"hello");
@@ -400,8 +397,7 @@ TEST_F(OraObjectsUniTest, OracledbReadsTheImagesThisLayerWrites) {
   Insert("INSERT INTO ont VALUES (1, :k)", *O);
   Check(API().OCITransCommit(Svc()->hOCISvcCtx(), Svc()->hOCIError(), OCI_DEFAULT));
 
-  const String Script = Dir->File(u"read_onode.js");
-  WriteFileBytes(Script, R"(process.env.TZ = 'UTC';
+  const std::string Output = RunOracledb(u"read_onode.js", R"(process.env.TZ = 'UTC';
 const oracledb = require(process.argv[2]);
 (async () => {
   const conn = await oracledb.getConnection({ user: 'scott', password: 'tiger',
@@ -413,15 +409,6 @@ const oracledb = require(process.argv[2]);
   await conn.close();
 })().catch((e) => console.log('ERROR ' + e.message));
 )");
-  const std::string Command = "node '" + StringToUtf8(Script) + "' '" + Modules + "' " +
-                              std::to_string(Server->Port()) + " 2>&1";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  ASSERT_NE(Pipe, nullptr);
-  std::string Output;
-  char Buf[512];
-  while (std::fgets(Buf, sizeof Buf, Pipe))
-    Output += Buf;
-  EXPECT_EQ(pclose(Pipe), 0);
   EXPECT_EQ(Output, "[\"hello\",\"abcde\",123456789,123.45,2.5,1.25,\"2024-02-29T13:14:15.000Z\","
                     "\"0102ff\",1.5,2.9,\"2023-05-06T07:08:09.000Z\",\"Paris\",null,"
                     "[null,null,null,null,null,\"555\"],[7]]\n");

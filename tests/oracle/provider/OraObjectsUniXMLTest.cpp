@@ -155,13 +155,14 @@ std::string Hex(const std::string& Bytes) {
 
 std::string OraObjectsUniXMLTest::ReadThroughOracledb(const std::vector<int>& Ids) {
 #if !defined(_WIN32)
-  const std::string Modules = RENOVO_ORACLEDB_DIR "/node_modules/oracledb";
-  if (std::system("node --version > /dev/null 2>&1") != 0 || !std::filesystem::exists(Modules)) {
+  if (!OracledbAvailable()) {
     std::printf("oracledb (node) not available: the independent read is skipped\n");
     return std::string();
   }
-  const String ScriptFile = Dir->File(u"read_xml.js");
-  WriteFileBytes(ScriptFile, R"(const oracledb = require(process.argv[2]);
+  std::string List;
+  for (int Id : Ids)
+    List += (List.empty() ? "" : ",") + std::to_string(Id);
+  return RunOracledb(u"read_xml.js", R"(const oracledb = require(process.argv[2]);
 (async () => {
   const conn = await oracledb.getConnection({ user: 'scott', password: 'tiger',
     connectString: '127.0.0.1:' + process.argv[3] + '/ORCLPDB1' });
@@ -171,22 +172,8 @@ std::string OraObjectsUniXMLTest::ReadThroughOracledb(const std::vector<int>& Id
   }
   await conn.close();
 })().catch((e) => console.log('ERROR ' + e.message));
-)");
-  std::string List;
-  for (int Id : Ids)
-    List += (List.empty() ? "" : ",") + std::to_string(Id);
-  const std::string Command = "node '" + StringToUtf8(ScriptFile) + "' '" + Modules + "' " +
-                              std::to_string(Server->Port()) + " " + List + " 2>&1";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  EXPECT_NE(Pipe, nullptr);
-  std::string Output;
-  char Buf[4096];
-  while (Pipe && std::fgets(Buf, sizeof Buf, Pipe))
-    Output += Buf;
-  if (Pipe) {
-    EXPECT_EQ(pclose(Pipe), 0);
-  }
-  return Output;
+)",
+                     List);
 #else
   static_cast<void>(Ids);
   return std::string();
