@@ -67,13 +67,15 @@ public:
   // MarkerSeen is called when the server's marker has come.
   TSource(TTnsTransport& Transport, std::function<void()> MarkerSeen)
       : FTransport(Transport), FMarkerSeen(std::move(MarkerSeen)) {}
-  void NextPayload(std::string& Buffer) override {
+  void NextPayload(std::string& Buffer) override { NextPayloadTo(nullptr, 0, Buffer); }
+  size_t NextPayloadTo(uint8_t* Dest, size_t Room, std::string& Buffer) override {
     for (;;) {
       uint16_t Flags = 0;
-      if (FTransport.ReceiveData(Buffer, Flags, FOther)) {
+      size_t Written = 0;
+      if (FTransport.ReceiveDataTo(Dest, Room, Written, Buffer, Flags, FOther)) {
         if (Flags & TnsDataFlagEof)
           RaiseDirect(SDirectEndOfFile, {u"the server ended the session"});
-        return;
+        return Written;
       }
       if (FOther.Type == tpMarker) {
         Reset();

@@ -14,6 +14,11 @@ namespace renovo {
 
 TTtcSource::~TTtcSource() = default;
 
+size_t TTtcSource::NextPayloadTo(uint8_t*, size_t, std::string& Buffer) {
+  NextPayload(Buffer);
+  return 0;
+}
+
 void TTtcMemorySource::NextPayload(std::string& Buffer) {
   if (FGiven)
     RaiseProtocol(SDirectEndsEarly, {static_cast<unsigned long long>(FBytes.size())});
@@ -178,13 +183,17 @@ size_t TTtcReader::ReadBytesTo(uint8_t* Dest, size_t Room) {
       break;
     if (Chunk > Room - Total)
       Limit(Total + Chunk);
-    // The packets of a long chunk pass through the reader's buffer, which
-    // keeps its memory from packet to packet.
+    // Once the buffer is used up, a packet's bytes within the chunk land
+    // straight at Dest; those past it go to the buffer, which keeps its
+    // memory from packet to packet.
     for (size_t Left = Chunk; Left > 0;) {
       if (FPos == FBuf.size()) {
         FBuf.clear();
         FPos = 0;
-        FSource->NextPayload(FBuf);
+        const size_t Written = FSource->NextPayloadTo(Dest + Total, Left, FBuf);
+        FConsumed += Written;
+        Total += Written;
+        Left -= Written;
         continue;
       }
       const size_t N = std::min(Left, FBuf.size() - FPos);

@@ -17,6 +17,9 @@ public:
   // Appends the next payload to Buffer. Raises when there is none (the
   // transport's ORA-03113, or ORA-03106 for a reply held in memory).
   virtual void NextPayload(std::string& Buffer) = 0;
+  // The same, but the payload's first bytes, up to Room, may be written to
+  // Dest instead; returns how many were. By default none are.
+  virtual size_t NextPayloadTo(uint8_t* Dest, size_t Room, std::string& Buffer);
 };
 
 // A reply held in memory (tests and fuzzing): one payload; asking for more
