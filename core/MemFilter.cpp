@@ -193,10 +193,10 @@ enum TTermKind : uint8_t {
   tkDoubleMoreEqual, //
   tkDoubleEqual,     // "=" and "<>" (Inside false), with the tolerance
   tkPrefix,          // 8-bit text whose first bytes under the mask B are those of A
-  // The doubles of a conjunction (Fixed), the greater tests turned round:
-  tkBelow,  // a double times the sign (B's bits) below the constant (A's bits)
-  tkAtMost, // the same, at most the constant
-  tkEquals, // a double equal to the constant, == Inside (the tolerance declined)
+  // Of a conjunction (Fixed) only, where the integers' Inside is folded into
+  // their range (a range's complement is one too, wrapping round):
+  tkEquals,   // a double equal to the constant, == Inside (the tolerance declined)
+  tkNoPrefix, // a prefix that must not match (NOT LIKE)
 };
 
 struct TTypedTerm {
@@ -208,6 +208,10 @@ struct TTypedTerm {
   int32_t Next[2] = {}; // as the step's
   uint64_t A = 0;
   uint64_t B = 0;
+  // Of a prefix in a conjunction: the high bits of the bytes under B. A
+  // value with one of them set differs from the (ASCII) prefix, maybe
+  // first there, where the code page decides: declined.
+  uint64_t C = 0;
 };
 
 // The most terms of an AND chain that gets a run of its own.
@@ -225,17 +229,18 @@ public:
   std::vector<TTypedTerm> Terms;
   bool TextTerms = false;
   // A plan of one AND chain of at most MaxFixedTerms terms: the terms (in
-  // any order, they have no effects; sorted by kind, the doubles as
-  // tkBelow, tkAtMost and tkEquals) tested without branches by Fixed, a run
+  // any order, they have no effects; sorted by kind, "=" and "<>" on doubles
+  // as tkEquals) tested without branches by Fixed, a run
   // made for their kinds, which declines to the plan; their null indicators
   // by one 8-byte read at IndicatorStart under IndicatorMask. Fixed is
   // nullptr otherwise.
-  std::vector<TTypedTerm> Conjunction;
-  using TGeneral = bool (*)(TData&, TExpressionNode*, TFieldDesc*, void*);
-  bool (*Fixed)(TData& Data, TExpressionNode* Node, TFieldDesc* ConstraintField, const uint8_t* Rec,
-                TGeneral General) = nullptr;
+  // The conjunction's terms and indicators lie in the plan itself, so that
+  // the run reads them without a further pointer.
+  using TGeneral = TExpressionNode::TGeneral;
+  decltype(TExpressionNode::Run) Fixed = nullptr;
   int32_t IndicatorStart = 0;
   uint64_t IndicatorMask = 0;
+  TTypedTerm Conjunction[MaxFixedTerms];
 };
 
 static std::unique_ptr<TEvalPlan> CompilePlan(TExpressionNode* Root, const TData& Data);
@@ -667,6 +672,8 @@ void TCondition::CreateExpression() {
       Root->UseCalculatedFields = true;
   FPlan = CompilePlan(Root, *FData);
   Root->Plan = FPlan.get();
+  if (FPlan)
+    Root->Run = FPlan->Fixed;
   FExpression = Root;
   Undo.Release();
 }
@@ -1204,54 +1211,59 @@ private:
 
 // One term of a conjunction on the record Rec, without branches: Pass
 // falls to false when it fails, Decline rises when the run cannot answer.
+// Every instruction counts here: a term is a handful of them.
 template <TTermKind Kind>
 static inline void FixedTerm(const TTypedTerm& Term, const uint8_t* Rec, bool& Pass,
                              bool& Decline) {
   const uint8_t* Value = Rec + Term.Offset;
   if constexpr (Kind == tkInt32) {
-    Pass &=
-        (static_cast<uint64_t>(int64_t{ReadAs<int32_t>(Value)}) - Term.A <= Term.B) == Term.Inside;
+    Pass &= static_cast<uint64_t>(int64_t{ReadAs<int32_t>(Value)}) - Term.A <= Term.B;
   } else if constexpr (Kind == tkInteger) {
-    Pass &= (static_cast<uint64_t>(ReadStoredInteger(Value, Term.DataType)) - Term.A <= Term.B) ==
-            Term.Inside;
-  } else if constexpr (Kind == tkBelow) {
-    Pass &= ReadAs<double>(Value) * std::bit_cast<double>(Term.B) < std::bit_cast<double>(Term.A);
-  } else if constexpr (Kind == tkAtMost) {
-    Pass &= ReadAs<double>(Value) * std::bit_cast<double>(Term.B) <= std::bit_cast<double>(Term.A);
+    Pass &= static_cast<uint64_t>(ReadStoredInteger(Value, Term.DataType)) - Term.A <= Term.B;
+  } else if constexpr (Kind == tkDoubleLess) {
+    Pass &= ReadAs<double>(Value) < std::bit_cast<double>(Term.A);
+  } else if constexpr (Kind == tkDoubleLessEqual) {
+    Pass &= ReadAs<double>(Value) <= std::bit_cast<double>(Term.A);
+  } else if constexpr (Kind == tkDoubleMore) {
+    Pass &= ReadAs<double>(Value) > std::bit_cast<double>(Term.A);
+  } else if constexpr (Kind == tkDoubleMoreEqual) {
+    Pass &= ReadAs<double>(Value) >= std::bit_cast<double>(Term.A);
   } else if constexpr (Kind == tkEquals) {
     Pass &= (ReadAs<double>(Value) == std::bit_cast<double>(Term.A)) == Term.Inside;
     Decline |= DoubleCompareEpsilon > 0; // the tolerance: the plan
-  } else {                               // tkPrefix
-    const uint64_t Diff = (ReadAs<uint64_t>(Value) ^ Term.A) & Term.B;
-    // The first differing byte decides; other than ASCII, the code page does.
-    Decline |= Diff != 0 && Value[std::countr_zero(Diff | (uint64_t(1) << 63)) / 8] >= 0x80;
-    Pass &= (Diff == 0) == Term.Inside;
+  } else {                               // tkPrefix, tkNoPrefix
+    const uint64_t Word = ReadAs<uint64_t>(Value);
+    Decline |= (Word & Term.C) != 0;
+    Pass &= (((Word ^ Term.A) & Term.B) == 0) == (Kind == tkPrefix);
   }
-}
-
-// A conjunction of terms of the kinds Kinds, in that order.
-template <TTermKind... Kinds>
-static int RunFixed(const TEvalPlan& Plan, const uint8_t* Rec) {
-  if ((ReadAs<uint64_t>(Rec + Plan.IndicatorStart) & Plan.IndicatorMask) != 0)
-    return -1;
-  const TTypedTerm* Term = Plan.Conjunction.data();
-  bool Pass = true;
-  bool Decline = false;
-  (FixedTerm<Kinds>(*Term++, Rec, Pass, Decline), ...);
-  return Decline ? -1 : Pass ? 1 : 0;
 }
 
 [[gnu::noinline]] static bool EvalPlanOrTree(TData& Data, TExpressionNode* Node,
                                              TFieldDesc* ConstraintField, void* ValuePtr,
                                              const void* FilterRecBuf, TEvalPlan::TGeneral General);
 
-// The conjunction's answer for a filter's record; one it declines, the plan's.
+// The conjunction of terms of the kinds Kinds (in that order) on a filter's
+// record; a record it declines (a null, text the code page decides, the
+// text settings it does not follow), and a constraint's value, go to the
+// plan. The root's entry: it makes its own checks, and Eval none.
 template <TTermKind... Kinds>
 static bool EvalFixed(TData& Data, TExpressionNode* Node, TFieldDesc* ConstraintField,
-                      const uint8_t* Rec, TEvalPlan::TGeneral General) {
-  const int Result = RunFixed<Kinds...>(*Node->Plan, Rec);
-  if (Result >= 0)
-    return Result != 0;
+                      void* ValuePtr, TEvalPlan::TGeneral General) {
+  const auto* Rec = static_cast<const uint8_t*>(Data.FilterRecBuf());
+  if (ValuePtr || !Rec)
+    return EvalPlanOrTree(Data, Node, ConstraintField, ValuePtr, Rec, General);
+  const TEvalPlan& Plan = *Node->Plan;
+  // Declined before any value is read: fewer values live at once.
+  bool Decline = (ReadAs<uint64_t>(Rec + Plan.IndicatorStart) & Plan.IndicatorMask) != 0;
+  if constexpr (((Kinds == tkPrefix || Kinds == tkNoPrefix) || ...))
+    Decline |= Data.FilterCaseInsensitive() | Data.FilterNoPartialCompare();
+  if (!Decline) {
+    const TTypedTerm* Term = Plan.Conjunction;
+    bool Pass = true;
+    (FixedTerm<Kinds>(*Term++, Rec, Pass, Decline), ...);
+    if (!Decline)
+      return Pass;
+  }
   return EvalPlanOrTree(Data, Node, ConstraintField, nullptr, Rec, General);
 }
 
@@ -1280,10 +1292,16 @@ static auto PickFixed(const TTermKind* Kinds, int Count) -> decltype(TEvalPlan::
       return PickNext<tkInteger, Chosen...>(Kinds, Count);
     case tkPrefix:
       return PickNext<tkPrefix, Chosen...>(Kinds, Count);
-    case tkBelow:
-      return PickNext<tkBelow, Chosen...>(Kinds, Count);
-    case tkAtMost:
-      return PickNext<tkAtMost, Chosen...>(Kinds, Count);
+    case tkNoPrefix:
+      return PickNext<tkNoPrefix, Chosen...>(Kinds, Count);
+    case tkDoubleLess:
+      return PickNext<tkDoubleLess, Chosen...>(Kinds, Count);
+    case tkDoubleLessEqual:
+      return PickNext<tkDoubleLessEqual, Chosen...>(Kinds, Count);
+    case tkDoubleMore:
+      return PickNext<tkDoubleMore, Chosen...>(Kinds, Count);
+    case tkDoubleMoreEqual:
+      return PickNext<tkDoubleMoreEqual, Chosen...>(Kinds, Count);
     case tkEquals:
       return PickNext<tkEquals, Chosen...>(Kinds, Count);
     default:
@@ -1321,21 +1339,26 @@ static void SetConjunction(TEvalPlan& Plan, int RecordSize) {
   if (Chain.size() > MaxFixedTerms)
     return;
   for (TTypedTerm& Term : Chain) {
-    // A value above or at least the constant is its negation below or at
-    // most the negated constant (a NaN stays unordered, -0 equals 0).
-    const bool Negate = Term.Kind == tkDoubleMore || Term.Kind == tkDoubleMoreEqual;
-    const double Sign = Negate ? -1.0 : 1.0;
     switch (Term.Kind) {
-    case tkDoubleLess:
-    case tkDoubleMore:
-    case tkDoubleLessEqual:
-    case tkDoubleMoreEqual:
-      Term.Kind = Term.Kind == tkDoubleLess || Term.Kind == tkDoubleMore ? tkBelow : tkAtMost;
-      Term.A = std::bit_cast<uint64_t>(std::bit_cast<double>(Term.A) * Sign);
-      Term.B = std::bit_cast<uint64_t>(Sign);
-      break;
     case tkDoubleEqual:
       Term.Kind = tkEquals;
+      break;
+    case tkInt32:
+    case tkInteger:
+      // Outside [A, A + B] is inside [A + B + 1, A - 1], wrapping round,
+      // unless the range holds every value (never true: no run).
+      if (!Term.Inside) {
+        if (Term.B == ~uint64_t(0))
+          return;
+        Term.A += Term.B + 1;
+        Term.B = ~Term.B - 1;
+        Term.Inside = true;
+      }
+      break;
+    case tkPrefix:
+      Term.C = Term.B & 0x8080808080808080u;
+      if (!Term.Inside)
+        Term.Kind = tkNoPrefix;
       break;
     default:
       break;
@@ -1350,7 +1373,7 @@ static void SetConjunction(TEvalPlan& Plan, int RecordSize) {
   Plan.Fixed = PickFixed<>(Kinds, static_cast<int>(Chain.size()));
   if (!Plan.Fixed)
     return;
-  Plan.Conjunction = std::move(Chain);
+  std::copy(Chain.begin(), Chain.end(), Plan.Conjunction);
   Plan.IndicatorStart = Start;
   Plan.IndicatorMask = Mask;
 }
@@ -1624,16 +1647,19 @@ static inline bool RunPlan(const TEvalPlan& Plan, const uint8_t* Rec, TFieldDesc
   }
 }
 
-// The typed terms' answer for a filter's record (Typed: the plan has terms
-// and the settings let them answer); one they decline, and any other
-// record, the plan's or the tree's.
+// The typed terms' answer for a filter's record (no constraint's value),
+// when the plan has them and the text settings let them answer; one they
+// decline, and any other record, the plan's or the tree's. Apart from Eval,
+// which stays a jump to the root's entry.
 [[gnu::noinline]] static bool EvalTermsOrPlan(TData& Data, TExpressionNode* Node,
                                               TFieldDesc* ConstraintField, void* ValuePtr,
-                                              const void* FilterRecBuf, TEvalPlan::TGeneral General,
-                                              bool Typed) {
-  if (Typed)
-    if (const int Result = RunTerms(Node->Plan->Terms.data(), Node->Plan->Entry,
-                                    static_cast<const uint8_t*>(FilterRecBuf));
+                                              TEvalPlan::TGeneral General) {
+  const TEvalPlan* Plan = Node->Plan;
+  const void* FilterRecBuf = Data.FilterRecBuf();
+  if (Plan && !Plan->Terms.empty() && FilterRecBuf && !ValuePtr &&
+      !(Plan->TextTerms && (Data.FilterCaseInsensitive() || Data.FilterNoPartialCompare())))
+    if (const int Result =
+            RunTerms(Plan->Terms.data(), Plan->Entry, static_cast<const uint8_t*>(FilterRecBuf));
         Result >= 0)
       return Result != 0;
   return EvalPlanOrTree(Data, Node, ConstraintField, ValuePtr, FilterRecBuf, General);
@@ -1647,16 +1673,11 @@ bool TData::Eval(TExpressionNode* Node, TFieldDesc* ConstraintField, void* Value
                                          TFieldDesc* Field, void* Value) {
     return Data.EvalComparison(Comparison, Field, Value);
   };
-  // A filter's record (no constraint's value) goes to the typed predicate
-  // first; the text settings it does not follow leave text to the plan.
-  const TEvalPlan* Plan = Node->Plan;
-  const bool Typed = Plan && FFilterRecBuf && !ValuePtr &&
-                     !(Plan->TextTerms && (FFilterCaseInsensitive || FFilterNoPartialCompare));
-  if (Typed && Plan->Fixed)
-    return Plan->Fixed(*this, Node, ConstraintField, static_cast<const uint8_t*>(FFilterRecBuf),
-                       General);
-  return EvalTermsOrPlan(*this, Node, ConstraintField, ValuePtr, FFilterRecBuf, General,
-                         Typed && !Plan->Terms.empty());
+  // A plan's root is entered where it says (a filter's record goes to its
+  // typed tests first), any other node where the plan or the tree is.
+  if (const auto Run = Node->Run)
+    return Run(*this, Node, ConstraintField, ValuePtr, General);
+  return EvalTermsOrPlan(*this, Node, ConstraintField, ValuePtr, General);
 }
 
 void TData::CheckConstraint(TFieldDesc* Field, void* RecBuf, void* ValuePtr,

@@ -136,6 +136,14 @@ public:
   // TData::Eval runs instead of walking the tree; nullptr walks the tree.
   // Both give the same answers. Owned by the condition.
   const TEvalPlan* Plan = nullptr;
+  // On the root of a plan whose tests a run was made for: where TData::Eval
+  // enters, that run, which hands a record it cannot answer on to the plan;
+  // nullptr: the plan, or the tree. General answers one comparison as the
+  // tree walk does.
+  using TGeneral = bool (*)(TData& Data, TExpressionNode* Comparison, TFieldDesc* ConstraintField,
+                            void* ValuePtr);
+  bool (*Run)(TData& Data, TExpressionNode* Node, TFieldDesc* ConstraintField, void* ValuePtr,
+              TGeneral General) = nullptr;
 };
 
 // An expression of the language over a record set's fields. Holds its text

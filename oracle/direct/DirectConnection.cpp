@@ -24,6 +24,7 @@
 #include "oracle/direct/DirectLogon.h"
 #include "oracle/direct/TnsPacket.h"
 #include "platform/Clock.h"
+#include "platform/Memory.h"
 #include "platform/Sockets.h"
 #include "rtl/ScopeExit.h"
 
@@ -966,14 +967,30 @@ uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t A
   // Room for the bytes to come, so that a large piece lands without the
   // copies of a growing string: what is left of a LOB of known length, or
   // what was asked for. Only a hint, bounded: the length came from the
-  // server, and a longer answer still grows the string as it comes.
+  // server, and a longer answer still grows the string as it comes. One
+  // packet more: the last packet of the piece lands whole before the end of
+  // the reply it carries is cut off, and a string one packet short would be
+  // moved (and a whole LOB copied into fresh memory twice its size) for it.
   constexpr uint64_t MaxReserve = 256u << 20;
   const size_t Unit = Lob.IsUtf16() ? 2 : 1;
   const uint64_t Left = Lob.Length >= Offset ? Lob.Length - Offset + 1 : 0;
   const uint64_t Expect = Lob.Length > 0 && (Amount == 0 || Amount > Left) ? Left : Amount;
-  const uint64_t Room = std::min(Expect, MaxReserve / Unit) * Unit;
-  if (Room > 0 && Room <= Data.max_size() - Data.size())
-    Data.reserve(Data.size() + static_cast<size_t>(Room));
+  const uint64_t Room = std::min(Expect, MaxReserve / Unit) * Unit + Sdu();
+  if (Room > Sdu() && Room <= Data.max_size() - Data.size() &&
+      Data.size() + Room > Data.capacity()) {
+    // A string grown for a further piece at least doubles, as one grown by
+    // appends would. Its fresh block is advised before the bytes held are
+    // copied in, so that large pages may back all of it: a page fault for
+    // every 4 KB costs more than the bytes they hold take to arrive.
+    const size_t Doubled =
+        Data.capacity() <= Data.max_size() / 2 ? Data.capacity() * 2 : Data.max_size();
+    const size_t Want = Data.size() + static_cast<size_t>(Room);
+    std::string Grown;
+    Grown.reserve(Data.empty() ? Want : std::max(Want, Doubled));
+    AdviseLargeBlock(Grown.data(), Grown.capacity());
+    Grown.append(Data);
+    Data.swap(Grown);
+  }
   TLobSink Sink;
   Sink.Text = &Data;
   return LobReadTo(Lob, Offset, Amount, Sink);

@@ -327,15 +327,7 @@ TTnsPacket TTnsTransport::Receive() {
   return P;
 }
 
-bool TTnsTransport::ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other) {
-  size_t Written = 0;
-  return ReceiveDataTo(nullptr, 0, Written, Payload, DataFlags, Other);
-}
-
-bool TTnsTransport::ReceiveDataTo(uint8_t* Dest, size_t Room, size_t& Written, std::string& Rest,
-                                  uint16_t& DataFlags, TTnsPacket& Other) {
-  Written = 0;
-  uint8_t Header[TnsHeaderSize + 2];
+int64_t TTnsTransport::ReceiveDataHeader(uint8_t* Header, uint16_t& DataFlags, TTnsPacket& Other) {
   uint32_t Length = 0;
   uint8_t Type = 0, Flags = 0;
   ReadHeader(Length, Type, Flags, Header);
@@ -348,22 +340,39 @@ bool TTnsTransport::ReceiveDataTo(uint8_t* Dest, size_t Room, size_t& Written, s
     if (FTrace)
       FTrace(/*Sent=*/false,
              std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize) + Other.Body);
-    return false;
+    return -1;
   }
   ReadExact(Header + TnsHeaderSize, 2, false);
   DataFlags = static_cast<uint16_t>(Header[TnsHeaderSize] << 8 | Header[TnsHeaderSize + 1]);
-  const size_t N = Length - TnsHeaderSize - 2;
+  return Length - TnsHeaderSize - 2;
+}
+
+bool TTnsTransport::ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other) {
+  size_t Written = 0;
+  return ReceiveDataTo(nullptr, 0, Written, Payload, DataFlags, Other);
+}
+
+bool TTnsTransport::ReceiveDataTo(uint8_t* Dest, size_t Room, size_t& Written, std::string& Payload,
+                                  uint16_t& DataFlags, TTnsPacket& Other) {
+  uint8_t Header[TnsHeaderSize + 2];
+  Written = 0;
+  const int64_t Size = ReceiveDataHeader(Header, DataFlags, Other);
+  if (Size < 0)
+    return false;
+  const size_t N = static_cast<size_t>(Size);
   Written = std::min(N, Room);
   if (Written > 0)
     ReadExact(Dest, Written, false);
-  const size_t Before = Rest.size();
-  Rest.resize(Before + N - Written);
+  const size_t Before = Payload.size();
+  Payload.resize(Before + N - Written);
   if (N > Written)
-    ReadExact(reinterpret_cast<uint8_t*>(Rest.data() + Before), N - Written, false);
-  if (FTrace)
-    FTrace(/*Sent=*/false, std::string(reinterpret_cast<const char*>(Header), TnsHeaderSize + 2) +
-                               std::string(reinterpret_cast<const char*>(Dest), Written) +
-                               Rest.substr(Before));
+    ReadExact(reinterpret_cast<uint8_t*>(Payload.data() + Before), N - Written, false);
+  if (FTrace) {
+    std::string Packet(reinterpret_cast<const char*>(Header), TnsHeaderSize + 2);
+    if (Written > 0)
+      Packet.append(reinterpret_cast<const char*>(Dest), Written);
+    FTrace(/*Sent=*/false, Packet.append(Payload, Before));
+  }
   return true;
 }
 

@@ -131,10 +131,10 @@ public:
   // any other packet goes to Other and false is returned. Saves a copy of
   // every payload.
   bool ReceiveData(std::string& Payload, uint16_t& DataFlags, TTnsPacket& Other);
-  // The same with the payload's first bytes, up to Room, written to Dest
-  // (Written tells how many) and the rest appended to Rest: a long value
-  // goes from the socket to its place with no copy between.
-  bool ReceiveDataTo(uint8_t* Dest, size_t Room, size_t& Written, std::string& Rest,
+  // The same, but the payload's first bytes, up to Room, land at Dest
+  // (Written counts them) and only the rest is appended to Payload: a LOB's
+  // bytes go straight to the caller's memory.
+  bool ReceiveDataTo(uint8_t* Dest, size_t Room, size_t& Written, std::string& Payload,
                      uint16_t& DataFlags, TTnsPacket& Other);
   // From any thread, at any time: closes the socket, so that a blocked
   // receive or send returns; what waited raises ORA-03113 with Reason.
@@ -153,6 +153,9 @@ private:
   // One receive of at most Count bytes, waiting no longer than the deadline.
   int ReadSome(uint8_t* Buffer, size_t Count, bool& TimedOut);
   void ReadHeader(uint32_t& Length, uint8_t& Type, uint8_t& Flags, uint8_t* Header);
+  // The header of the next packet and, of a DATA packet, its flags: the
+  // payload's size, or -1 when the packet went whole to Other.
+  int64_t ReceiveDataHeader(uint8_t* Header, uint16_t& DataFlags, TTnsPacket& Other);
   [[noreturn]] void RaiseClosed(const String& Cause);
   [[noreturn]] void RaiseTimeout(const String& Reason);
 

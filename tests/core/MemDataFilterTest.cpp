@@ -151,20 +151,22 @@ TEST_F(MemDataFilterTest, InListsTakeAFullStopWhateverTheLocale) {
 }
 
 // For every text, setting and record: the answer (or error) of the
-// compiled plan, with its typed predicate, is that of the tree walk.
+// compiled plan, with its typed predicate, is that of the tree walk. The
+// settings change after the plan is made (under the previous ones).
 void ExpectThePlanAnswersAsTheTreeWalks(TTestRecordSet& Data,
                                         std::initializer_list<const char16_t*> Texts) {
   for (const char16_t* Text : Texts)
     for (int Settings = 0; Settings < 8; ++Settings) {
       SCOPED_TRACE(StringToUtf8(Text) + " settings " + std::to_string(Settings));
+      TFilter Filter(&Data, Text);
+      Filter.CreateExpression();
       Data.SetFilterCaseInsensitive((Settings & 1) != 0);
       Data.SetFilterNoPartialCompare((Settings & 2) != 0);
       DoubleCompareEpsilon = (Settings & 4) ? 1e-6 : 0;
       auto Restore = ScopeExit([] { DoubleCompareEpsilon = 0; });
-      TFilter Filter(&Data, Text);
-      Filter.CreateExpression();
       TExpressionNode* Root = Filter.Expression();
       const TEvalPlan* Plan = Root->Plan;
+      const auto Run = Root->Run;
       ASSERT_NE(Plan, nullptr);
       for (int I = 0; I < Data.RowsHeld(); ++I) {
         Data.SetFilterRecBuf(Data.Row(I));
@@ -177,8 +179,10 @@ void ExpectThePlanAnswersAsTheTreeWalks(TTestRecordSet& Data,
         };
         const std::string Planned = Answer();
         Root->Plan = nullptr;
+        Root->Run = nullptr;
         const std::string Walked = Answer();
         Root->Plan = Plan;
+        Root->Run = Run;
         EXPECT_EQ(Planned, Walked) << "record " << I;
       }
     }
@@ -250,6 +254,8 @@ TEST(MemDataFilterTypedTest, ThePredicateAnswersAsTheTreeWalks) {
                                          u"NOT (ID > 1 AND NAME LIKE 'A%')",
                                          u"ID > 0 AND ID < 5 AND PRICE < 3 AND NAME LIKE 'A%'",
                                          u"ID = 1 OR PRICE > 1 AND NAME LIKE 'AB%'",
+                                         u"BIG <> 5 AND SMALL <> 7 AND ID <> -5",
+                                         u"NAME LIKE 'XY%' AND PRICE <= 1.5 AND BIG >= 0",
                                      });
 }
 

@@ -616,6 +616,10 @@ TEST_F(DirectConnectionTest, BlobIsReadInPiecesAndLobsAreWrittenAndTrimmed) {
   while (uint64_t N = Conn.LobRead(Lob, Offset, 65514, Data))
     Offset += N;
   EXPECT_TRUE(Data == Expected);
+  // Whole, into a string of its own, which is made room for at once.
+  std::string Whole;
+  EXPECT_EQ(Conn.LobRead(Lob, 1, 0, Whole), Expected.size());
+  EXPECT_TRUE(Whole == Expected);
   // Into the caller's buffer: pieces smaller and larger than a packet, the
   // last one asking for more than is left.
   for (const uint64_t Piece : {uint64_t(1000), uint64_t(100000)}) {
