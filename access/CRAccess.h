@@ -1047,6 +1047,11 @@ public:
   TCRConnection* GetConnection() const { return FConnection; }
   // FSQL := ParseSQL(FUserSQL, FParams, "").
   void ParseSQL();
+  // The tokens of the text the next SetSQL gives, read by a lexer of this
+  // command's lexer class (the macro scan's): the base marker scan takes
+  // them instead of lexing when they belong to the very text it scans.
+  // Value is the caller's, and reset to nullptr by the caller after SetSQL.
+  void SetLexedSQL(const TLexedText* Value) { FLexedSQL = Value; }
   void ClearParams();
   // The connection's dialect object, or without a connection an own one
   // made on first use.
@@ -1133,6 +1138,9 @@ private:
   std::unique_ptr<TSQLInfo> FSQLInfo;
   std::unique_ptr<TSQLParser> FScanParser; // the marker scan's lexer, kept
   bool FScanning = false;                  // a marker scan runs
+  // The tokens of the next text, when its author read them already (not
+  // owned; see SetLexedSQL).
+  const TLexedText* FLexedSQL = nullptr;
   // While a scan runs, the position records it made so far (the records
   // after them are old ones, made anew or dropped when it ends); -1 else.
   int FParamsInfoMade = -1;

@@ -345,7 +345,7 @@ String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String
   // its buffer stay); a scan started from inside a scan makes its own.
   std::unique_ptr<TSQLParser> Parser =
       FScanParser && !FScanning ? std::move(FScanParser) : CreateParser(String());
-  Parser->SetText(SQL);
+  Parser->SetText(SQL, FLexedSQL);
   FScanning = true;
   auto Keep = ScopeExit([&] {
     FScanning = false;

@@ -149,18 +149,22 @@ static bool IsNameToken(int Code) {
   return Code == TokenIdent || Code >= lxAll;
 }
 
-void TMacros::ForEachReference(
-    const String& Text, const std::function<void(const String&, int64_t, int64_t)>& Found) const {
+void TMacros::ForEachReference(const String& Text,
+                               const std::function<void(const String&, int64_t, int64_t)>& Found,
+                               TLexedText* Record) const {
   if (!FParser || FParser->ClassType() != FParserClass)
     FParser.reset(static_cast<TSQLParser*>(FParserClass->Create()));
   TSQLParser* Parser = FParser.get();
   Parser->SetText(Text);
+  // A name is a name whether or not it is a keyword.
+  Parser->SetOmitKeywords(true);
   // Blanks and comments are lexed but not handed out: a name belongs to the
   // macro character only when it starts right after it.
   Parser->SetOmitBlank(true);
   Parser->SetOmitComment(true);
   Parser->SetUppered(false);
   Parser->SetQuotedString(true);
+  Parser->RecordTokens(Record);
   const bool Numeric = Parser->IsNumericMacroNameAllowed();
   const String Marker(1, MacroChar);
   for (int Code = Parser->GetNextToken(); Code != TokenEnd;) {
@@ -202,7 +206,9 @@ void TMacros::ForEachReference(
 
 void TMacros::Scan(const String& Text) {
   FScannedRefs.clear();
-  FScannedText.clear();
+  FScannedClass = nullptr;
+  FScanned.Clear();
+  FExpanded.Clear();
   if (Text.find(MacroChar) == String::npos) {
     Clear();
     return;
@@ -210,25 +216,27 @@ void TMacros::Scan(const String& Text) {
   TMacros Scratch(nullptr);
   // A text names few macros many times: each spelling is looked up once.
   std::unordered_map<String, int> Spellings;
-  ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
-    auto [It, New] = Spellings.try_emplace(Name, 0);
-    if (New) {
-      if (const TMacro* Same = Scratch.FindMacro(Name)) {
-        It->second = Same->Index();
-      } else {
-        auto* Item = static_cast<TMacro*>(Scratch.Add());
-        if (const TMacro* Old = FindMacro(Name))
-          Item->Assign(Old);
-        else
-          Item->SetName(Name);
-        It->second = Item->Index();
-      }
-    }
-    FScannedRefs.push_back({Name, Start, End, It->second});
-  });
+  ForEachReference(
+      Text,
+      [&](const String& Name, int64_t Start, int64_t End) {
+        auto [It, New] = Spellings.try_emplace(Name, 0);
+        if (New) {
+          if (const TMacro* Same = Scratch.FindMacro(Name)) {
+            It->second = Same->Index();
+          } else {
+            auto* Item = static_cast<TMacro*>(Scratch.Add());
+            if (const TMacro* Old = FindMacro(Name))
+              Item->Assign(Old);
+            else
+              Item->SetName(Name);
+            It->second = Item->Index();
+          }
+        }
+        FScannedRefs.push_back({Name, Start, End, It->second});
+      },
+      &FScanned);
   if (!IsEqual(&Scratch))
     Assign(&Scratch);
-  FScannedText = Text;
   FScannedClass = FParserClass;
   FScannedGroups = Scratch.Count();
 }
@@ -236,38 +244,50 @@ void TMacros::Scan(const String& Text) {
 void TMacros::Expand(String& Text) const {
   if (Text.find(MacroChar) == String::npos)
     return;
+  if (FScannedClass == FParserClass && FParser && FParser->ClassType() == FParserClass &&
+      SameStr(Text, FScanned.Text)) {
+    // The references Scan found in this text: each macro is looked up once,
+    // in the list as it stands now, and the tokens of the scan serve the
+    // expanded text where no value changed them.
+    std::vector<String> Values(static_cast<size_t>(FScannedGroups));
+    std::vector<bool> Looked(static_cast<size_t>(FScannedGroups), false);
+    std::vector<TTextEdit> Edits;
+    Edits.reserve(FScannedRefs.size());
+    for (const TReference& Ref : FScannedRefs) {
+      const auto G = static_cast<size_t>(Ref.Group);
+      if (!Looked[G]) {
+        if (const TMacro* Macro = FindMacro(Ref.Name))
+          GetMacroValue(Macro, Values[G]);
+        Looked[G] = true;
+      }
+      Edits.push_back({Ref.Start, Ref.End, Values[G]});
+    }
+    FParser->EditLexedText(FScanned, Edits, FExpanded);
+    Text = FExpanded.Text;
+    return;
+  }
   String Result;
   Result.reserve(Text.size());
   size_t Copied = 0;
   String Value;
-  const auto Replace = [&](const TMacro* Macro, int64_t Start, int64_t End) {
+  ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
     Result.append(Text, Copied, static_cast<size_t>(Start) - Copied);
-    if (Macro) {
+    if (const TMacro* Macro = FindMacro(Name)) {
       GetMacroValue(Macro, Value);
       Result += Value;
     }
     Copied = static_cast<size_t>(End);
-  };
-  if (FScannedClass == FParserClass && !FScannedText.empty() && SameStr(Text, FScannedText)) {
-    // The references Scan found in this text: each macro is looked up once,
-    // in the list as it stands now.
-    std::vector<const TMacro*> Found(static_cast<size_t>(FScannedGroups), nullptr);
-    std::vector<bool> Looked(static_cast<size_t>(FScannedGroups), false);
-    for (const TReference& Ref : FScannedRefs) {
-      const auto G = static_cast<size_t>(Ref.Group);
-      if (!Looked[G]) {
-        Found[G] = FindMacro(Ref.Name);
-        Looked[G] = true;
-      }
-      Replace(Found[G], Ref.Start, Ref.End);
-    }
-  } else {
-    ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
-      Replace(FindMacro(Name), Start, End);
-    });
-  }
+  });
   Result.append(Text, Copied, String::npos);
   Text = std::move(Result);
+}
+
+const TLexedText* TMacros::LexedText(const String& Text) const {
+  if (FExpanded.Complete && SameStr(Text, FExpanded.Text))
+    return &FExpanded;
+  if (FScanned.Complete && SameStr(Text, FScanned.Text))
+    return &FScanned;
+  return nullptr;
 }
 
 void TMacros::GetMacroValue(const TMacro* Macro, String& Value) const {

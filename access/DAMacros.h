@@ -89,6 +89,11 @@ public:
   // macro); a reference to no macro disappears. Quoted strings and comments
   // are left alone.
   void Expand(String& Text) const;
+  // The tokens of Text when it is the text Scan walked last or what Expand
+  // made of that text last (read with ParserClass; see TLexedText), so that
+  // a reader of the same class need not lex it again; else nullptr. Valid
+  // until the next Scan or Expand.
+  const TLexedText* LexedText(const String& Text) const;
   // Name, value and Active of each macro of Value into the first macro here
   // of that name; the others stay.
   void AssignValues(const TMacros* Value);
@@ -126,9 +131,10 @@ protected:
 private:
   // Calls Found(Name, Start, End) for each reference of Text in order
   // (Start the 0-based position of the macro character, End the position
-  // after the name).
+  // after the name); every token read goes into Record when given.
   void ForEachReference(const String& Text,
-                        const std::function<void(const String&, int64_t, int64_t)>& Found) const;
+                        const std::function<void(const String&, int64_t, int64_t)>& Found,
+                        TLexedText* Record = nullptr) const;
 
   TSQLParserClass FParserClass;
   // The lexer of the last walk, kept for the next one of the same class.
@@ -141,7 +147,10 @@ private:
     int64_t End;
     int Group; // references to one macro share their group, numbered from 0
   };
-  String FScannedText;
+  // The text Scan walked last with its tokens, and the last expansion of
+  // that text with its tokens.
+  TLexedText FScanned;
+  mutable TLexedText FExpanded;
   TSQLParserClass FScannedClass = nullptr;
   std::vector<TReference> FScannedRefs;
   int FScannedGroups = 0;

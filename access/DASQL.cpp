@@ -209,6 +209,9 @@ void TCustomDASQL::AssembleSQL() {
   if (!FICommand)
     return;
   const String Text = FSQL->Count() > 0 ? GetFinalSQL() : String();
+  // The macro scan read the text's tokens already: the marker scan takes them.
+  FICommand->SetLexedSQL(FMacros->LexedText(Text));
+  auto Forget = ScopeExit([this] { FICommand->SetLexedSQL(nullptr); });
   if (FLockScanParams) {
     FICommand->SetProp(prDisableParamScan, Variant(true));
     auto Reset = ScopeExit([this] { FICommand->SetProp(prDisableParamScan, Variant(false)); });

@@ -28,6 +28,7 @@
 #include "platform/CodePages.h"
 #include "platform/Types.h"
 #include "rtl/FormatSettings.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
@@ -203,6 +204,8 @@ TParser::TParser(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding) 
 }
 
 void TParser::SetStream(TStream* Stream, ::renovo::Encoding* AEncoding) {
+  FReplay = nullptr;
+  FRecord = nullptr;
   FStoredBlocks.clear();
   AttachStream(Stream, -1, AEncoding);
   ToBegin();
@@ -265,6 +268,8 @@ void TParser::SetText(StringView Text) {
 }
 
 void TParser::TakeText(String&& Text) {
+  FReplay = nullptr;
+  FRecord = nullptr;
   FStream = nullptr;
   FStoredBlocks.clear();
   FStreamSize = FStreamBytesLeft = StreamLength = 0;
@@ -275,6 +280,7 @@ void TParser::TakeText(String&& Text) {
 }
 
 void TParser::ToBegin() {
+  FReplayAt = FReplayOld = 0;
   Pos = OldPos = 1;
   OldOldPos = 1;
   FCurrLine = FPrevLine = 0;
@@ -297,9 +303,180 @@ void TParser::ToBegin() {
 }
 
 void TParser::Back() {
+  FReplayAt = FReplayOld;
   Pos = OldPos;
   FCurrLine = FPrevLine;
   FCurrBegLine = FPrevBegLine;
+}
+
+// ---------------------------------------------------------------------------
+// TParser: tokens kept for a second reader
+
+void TParser::SetText(StringView Text, const TLexedText* Lexed) {
+  SetText(Text);
+  if (Lexed && Lexed->Complete && Lexed->Text.size() == Text.size() &&
+      Lexed->Settings == LexSettings() && SameStr(Lexed->Text, Text))
+    FReplay = Lexed;
+}
+
+TLexSettings TParser::LexSettings() const {
+  TLexSettings S;
+  S.Class = ClassType();
+  S.Symbols = FSymbolLexems;
+  S.CommentBegin = FCommentBegin;
+  S.CommentEnd = FCommentEnd;
+  S.DecSeparator = FDecSeparator;
+  S.QuotedString = FQuotedString;
+  S.OmitInlineComment = FOmitInlineComment;
+  S.AlternativeQuoting = FAlternativeQuoting;
+  S.DollarQuoting = FDollarQuoting;
+  return S;
+}
+
+void TParser::RecordTokens(TLexedText* Target) {
+  RENOVO_ASSERT_MSG(!FStream, "tokens are recorded in text mode only");
+  ToBegin();
+  FRecord = Target;
+  if (!Target)
+    return;
+  Target->Clear();
+  Target->Text.assign(FBlockData, static_cast<size_t>(FBlockSize));
+  Target->Settings = LexSettings();
+}
+
+void TParser::Record(int Code, int Start, int End, int LexemPos, int LexemLength) {
+  std::vector<TTokenRecord>& Tokens = FRecord->Tokens;
+  // A token read again after Back or ToBegin is there already.
+  if (!Tokens.empty() && Start < Tokens.back().End)
+    return;
+  Tokens.push_back({Code, Start, End, LexemPos, LexemLength, Code >= 1 ? FSymbolItem : nullptr});
+}
+
+int TParser::ReplayNextToken() {
+  OldOldPos = OldPos + Offset;
+  OldPos = Pos;
+  FReplayOld = FReplayAt;
+  const std::vector<TTokenRecord>& Tokens = FReplay->Tokens;
+  for (;;) {
+    // Blanks are not recorded: what lies between two tokens is one.
+    const int Next = FReplayAt < Tokens.size() ? Tokens[FReplayAt].Start : TextLength + 1;
+    if (Pos < Next && !FOmitBlank) {
+      FTokenStart = Pos;
+      SetLexem(Pos, Next - Pos);
+      Pos = Next;
+      return TokenBlank;
+    }
+    if (FReplayAt >= Tokens.size())
+      break;
+    const TTokenRecord& T = Tokens[FReplayAt++];
+    Pos = T.End;
+    if (T.Code == TokenComment && FOmitComment)
+      continue;
+    FTokenStart = T.Start;
+    SetLexem(T.LexemPos, T.LexemLength);
+    FSymbolItem = T.Symbol;
+    return T.Code;
+  }
+  Pos = FTokenStart = TextLength + 1;
+  SetLexem(-1, 0);
+  return TokenEnd;
+}
+
+// The edited text is lexed from a token far enough before each edit that no
+// token kept reads a character the edit changed (a token may look a few
+// characters past its end: a number at a decimal separator and the digit
+// after it, a symbol at the longest one of the table), and up to where a
+// token begins at the place of an old one past the edit: from a token's
+// start the lexer reads the same text the same way.
+void TParser::EditLexedText(const TLexedText& Source, std::span<const TTextEdit> Edits,
+                            TLexedText& Result) {
+  RENOVO_ASSERT(&Source != &Result);
+  Result.Clear();
+  size_t Copied = 0;
+  for (const TTextEdit& E : Edits) {
+    Result.Text.append(Source.Text, Copied, static_cast<size_t>(E.Start) - Copied);
+    Result.Text.append(E.Text);
+    Copied = static_cast<size_t>(E.End);
+  }
+  Result.Text.append(Source.Text, Copied, String::npos);
+  SetText(Result.Text);
+  Result.Settings = LexSettings();
+  if (!Source.Complete || !(Source.Settings == Result.Settings))
+    return;
+
+  const bool SavedOmitBlank = FOmitBlank, SavedOmitComment = FOmitComment;
+  FOmitBlank = FOmitComment = false;
+  auto Restore = ScopeExit([&] {
+    FOmitBlank = SavedOmitBlank;
+    FOmitComment = SavedOmitComment;
+  });
+  const int Reach = std::max(2, FSymbolLexems ? FSymbolLexems->MaxLength() : 1) + 1;
+  const std::vector<TTokenRecord>& Old = Source.Tokens;
+  std::vector<TTokenRecord>& New = Result.Tokens;
+  New.reserve(Old.size() + 8);
+  const auto EditStart = [&](size_t K) { return static_cast<int>(Edits[K].Start) + 1; };
+  const auto EditGrowth = [&](size_t K) {
+    return static_cast<int>(Edits[K].Text.size()) - static_cast<int>(Edits[K].End - Edits[K].Start);
+  };
+  size_t I = 0, K = 0;
+  int Delta = 0; // new position less old one, between edit K - 1 and edit K
+  try {
+    while (I < Old.size() || K < Edits.size()) {
+      // The tokens that read nothing of the next edit move as they are.
+      size_t J = Old.size();
+      if (K < Edits.size()) {
+        const int Limit = EditStart(K) - Reach;
+        for (J = I; J < Old.size() && Old[J].End <= Limit;)
+          ++J;
+      }
+      if (J > I) {
+        const size_t From = New.size();
+        New.insert(New.end(), Old.begin() + static_cast<std::ptrdiff_t>(I),
+                   Old.begin() + static_cast<std::ptrdiff_t>(J));
+        if (Delta != 0)
+          for (size_t M = From; M < New.size(); ++M) {
+            New[M].Start += Delta;
+            New[M].End += Delta;
+            if (New[M].LexemPos >= 0)
+              New[M].LexemPos += Delta;
+          }
+        I = J;
+        continue;
+      }
+      // From where the token before ends: the blank between may hold the
+      // edit. Lexed at least past that edit.
+      Pos = New.empty() ? 1 : New.back().End;
+      const size_t FirstEdit = K;
+      for (;;) {
+        const int Code = LexNextToken();
+        if (Code == TokenEnd) {
+          I = Old.size();
+          K = Edits.size();
+          break;
+        }
+        if (Code != TokenBlank)
+          New.push_back(
+              {Code, FTokenStart, Pos, FLexemPos, FLexemLength, Code >= 1 ? FSymbolItem : nullptr});
+        while (K < Edits.size() &&
+               Pos >= EditStart(K) + Delta + static_cast<int>(Edits[K].Text.size())) {
+          Delta += EditGrowth(K);
+          ++K;
+        }
+        if (K == FirstEdit || (K < Edits.size() && Pos > EditStart(K) + Delta))
+          continue; // before the first edit's end, or inside the new text of edit K
+        const int OldPos = Pos - Delta;
+        while (I < Old.size() && Old[I].Start < OldPos)
+          ++I;
+        if (I < Old.size() && Old[I].Start == OldPos)
+          break;
+      }
+    }
+    Result.Complete = true;
+  } catch (const EParserError&) {
+    // The edited text does not lex: the reader that lexes it says so.
+    New.clear();
+  }
+  ToBegin();
 }
 
 // ---------------------------------------------------------------------------
@@ -731,6 +908,8 @@ inline int TParser::LexNextToken() {
     if ((Ch < 128 ? (FCharClass[Ch] & ccCommentStart) : FWideCommentStart) && LexComment(Ch)) {
       if (!FOmitComment)
         return TokenComment;
+      if (FRecord) [[unlikely]]
+        Record(TokenComment, FTokenStart, Pos, FLexemPos, FLexemLength);
       continue;
     }
 
@@ -756,6 +935,19 @@ inline int TParser::LexNextToken() {
       return LexSymbol(Ch); // a symbol and nothing else
     return LexOther(Ch);
   }
+}
+
+inline int TParser::NextToken() {
+  if (FReplay)
+    return ReplayNextToken();
+  const int Code = LexNextToken();
+  if (FRecord) [[unlikely]] {
+    if (Code == TokenEnd)
+      FRecord->Complete = true;
+    else if (Code != TokenBlank)
+      Record(Code, FTokenStart, Pos, FLexemPos, FLexemLength);
+  }
+  return Code;
 }
 
 // Reads the comment that begins at Pos, if there is one.
@@ -980,7 +1172,7 @@ void TParser::LexLongerSymbol(TLexemList* Table, const TIntValueItem*& Best, int
 }
 
 int TParser::GetNextToken() {
-  const int Code = LexNextToken();
+  const int Code = NextToken();
   FToken = Code;
   if (Code >= 1) {
     FLexemKey = &FSymbolItem->Key;
@@ -1070,7 +1262,7 @@ bool TParser::ToLexem(StringView ALexem) {
   FDesiredLexem = UpperCase(ALexem);
   FDesiredLexemFound = false;
   for (;;) {
-    const int Code = LexNextToken();
+    const int Code = NextToken();
     if (Code == TokenEnd)
       return false;
     if (DesiredLexemMatches(Code)) {

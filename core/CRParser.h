@@ -213,6 +213,56 @@ public:
   int Items(int Index) const { return Get(Index); }
 };
 
+// One token as a lexer read it: its code as the lexer made it (an identifier
+// before the keyword lookup), where it begins and ends and where its text
+// lies (internal, 1-based positions), and the table item of a symbol.
+struct TTokenRecord {
+  int Code;
+  int Start;
+  int End;
+  int LexemPos;
+  int LexemLength;
+  const TIntValueItem* Symbol;
+};
+
+// What decides how a lexer cuts a text into tokens: two lexers that agree
+// on all of it read the same tokens in the same text.
+struct TLexSettings {
+  TClass Class = nullptr;
+  TLexemList* Symbols = nullptr;
+  String CommentBegin;
+  String CommentEnd;
+  Char DecSeparator = 0;
+  bool QuotedString = false;
+  bool OmitInlineComment = false;
+  bool AlternativeQuoting = false;
+  bool DollarQuoting = false;
+  bool operator==(const TLexSettings&) const = default;
+};
+
+// A text with the tokens a lexer read in it, comments included, so that a
+// second reader of the same text with the same settings takes the tokens
+// instead of lexing again. Blanks are not kept: what lies between two tokens
+// is one blank. Complete once the lexer reached the text's end.
+struct TLexedText {
+  String Text;
+  std::vector<TTokenRecord> Tokens;
+  TLexSettings Settings;
+  bool Complete = false;
+  void Clear() {
+    Text.clear();
+    Tokens.clear();
+    Complete = false;
+  }
+};
+
+// A piece of a text (0-based, End after its last character) replaced by Text.
+struct TTextEdit {
+  int64_t Start;
+  int64_t End;
+  StringView Text;
+};
+
 // Reads a string, or a slice of a stream decoded block by block, and returns
 // one token at a time as a code and a text, keeping absolute positions, lines
 // and columns. A dialect is a subclass that overrides the character classes,
@@ -262,6 +312,25 @@ public:
   // Replaces the text and goes to its start; a lexer over a stream turns to
   // text mode.
   void SetText(StringView Text);
+  // SetText, and when Lexed holds this very text read with this lexer's
+  // settings, the next scans take its tokens instead of lexing (Back and
+  // ToBegin work on them; lines are not counted).
+  void SetText(StringView Text, const TLexedText* Lexed);
+  // Goes to the start; from now until the next SetText, TakeText or
+  // SetStream every token read but a blank goes into Target, comments too
+  // when they are omitted (a token read again after Back is kept once);
+  // Target->Complete when the scans reach the end. Text mode only. Target's
+  // text and settings are set here.
+  void RecordTokens(TLexedText* Target);
+  // The settings that decide how this lexer cuts a text.
+  TLexSettings LexSettings() const;
+  // Result becomes Source's text with Edits applied (in order, apart) and,
+  // when Source is complete and was read with this lexer's settings, its
+  // tokens: Source's tokens, moved, away from the edits; lexed anew around
+  // each edit until the lexing meets Source's tokens again. The lexer is
+  // left over Result's text. Result may not be Source.
+  void EditLexedText(const TLexedText& Source, std::span<const TTextEdit> Edits,
+                     TLexedText& Result);
   // SetText without a copy: the lexer keeps Text's buffer.
   void TakeText(String&& Text);
   // Reads the stream from its position to its end (a nil encoding means
@@ -487,6 +556,12 @@ private:
   }
   bool TextAt(int APos, const String& S);
   [[gnu::always_inline]] inline int LexNextToken();
+  // The next token of the replayed tokens, as LexNextToken reads it.
+  int ReplayNextToken();
+  // The next token: replayed, or lexed (and recorded while recording).
+  [[gnu::always_inline]] inline int NextToken();
+  void Record(int Code, int Start, int End, int LexemPos, int LexemLength);
+
   void SkipBlanks();
   bool LexComment(Char Ch);
   int LexOther(Char Ch);
@@ -534,6 +609,13 @@ private:
 
   String FDesiredLexem;
   bool FDesiredLexemFound = false;
+
+  // The tokens replayed (not owned), the next one and the one the last scan
+  // began with; the recording target (not owned).
+  const TLexedText* FReplay = nullptr;
+  size_t FReplayAt = 0;
+  size_t FReplayOld = 0;
+  TLexedText* FRecord = nullptr;
 
   bool FCharClassesReady = false;
   uint8_t FCharClass[128] = {};

@@ -5,6 +5,8 @@
 #include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace renovo {
@@ -176,6 +178,26 @@ String TStrings::GetTextStr() const {
   return R;
 }
 
+// The first CR or LF from P on, or End. Four characters are tested at once
+// for one below 14 (a break, or a tab or other control character).
+static const Char* FindLineBreak(const Char* P, const Char* End) {
+  constexpr uint64_t Ones = 0x0001000100010001u, High = 0x8000800080008000u;
+  for (;;) {
+    while (End - P >= 4) {
+      uint64_t W;
+      std::memcpy(&W, P, sizeof(W));
+      if (((W - Ones * 14) & ~W & High) != 0)
+        break;
+      P += 4;
+    }
+    for (const Char* Stop = End - P >= 4 ? P + 4 : End; P < Stop; ++P)
+      if (*P == u'\r' || *P == u'\n')
+        return P;
+    if (P == End)
+      return End;
+  }
+}
+
 void TStrings::SetTextStr(StringView Value) {
   auto Scope = UpdateScope(*this);
   Clear();
@@ -185,10 +207,8 @@ void TStrings::SetTextStr(StringView Value) {
     size_t End;
     size_t Next;
     if (AnyBreak) {
-      // A plain loop: find_first_of asks the traits for every character.
-      End = I;
-      while (End < Value.size() && Value[End] != u'\r' && Value[End] != u'\n')
-        ++End;
+      End = static_cast<size_t>(FindLineBreak(Value.data() + I, Value.data() + Value.size()) -
+                                Value.data());
       if (End == Value.size())
         Next = End;
       else

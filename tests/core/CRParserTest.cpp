@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -453,6 +455,182 @@ TEST(CRParserTest, BackRereadsTheLastToken) {
   EXPECT_EQ(P.CurrPos(), CurrPos);
   EXPECT_EQ(P.CurrLine(), Line);
   EXPECT_EQ(P.CurrCol(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Tokens kept for a second reader
+
+// A lexer of one of the test dialects over Text.
+std::unique_ptr<TParser> MakeDialect(int Dialect, bool QuotedString) {
+  std::unique_ptr<TParser> P;
+  if (Dialect == 0)
+    P = std::make_unique<TSQLParser>();
+  else if (Dialect == 1)
+    P = std::make_unique<TQuotingParser>(u"");
+  else
+    P = std::make_unique<THashCommentParser>();
+  P->SetQuotedString(QuotedString);
+  return P;
+}
+
+// Every token as a marker scan sees it, with its places, the end included;
+// every third token is read twice, through Back.
+std::vector<TFull> ReadAll(TParser& P, bool OmitBlank, bool OmitComment) {
+  P.SetOmitBlank(OmitBlank);
+  P.SetOmitComment(OmitComment);
+  std::vector<TFull> Tokens;
+  for (int N = 0; N < 100000; ++N) {
+    if (N % 3 == 2)
+      P.Back();
+    const int Code = P.GetNextToken();
+    Tokens.push_back(
+        {{Code, P.Lexem()},
+         {Code, Code ? P.TokenPos() : 0, P.PrevPos(), P.CurrPos(), 0, 0, 0, 0, P.PrevPrevPos()}});
+    if (Code == TokenEnd && N % 3 != 1)
+      return Tokens;
+  }
+  ADD_FAILURE() << "no end";
+  return Tokens;
+}
+
+// Lexes Text to the end with P, recording into Target.
+void Record(TParser& P, StringView Text, TLexedText& Target) {
+  P.SetText(Text);
+  P.SetOmitBlank(true);
+  P.SetOmitComment(true);
+  P.RecordTokens(&Target);
+  while (P.GetNextToken() != TokenEnd) {
+  }
+}
+
+TEST(CRParserTest, RecordedTokensServeASecondReader) {
+  const StringView Texts[] = {
+      u"SELECT a, 'x' -- c\r\n FROM t /* d */ WHERE b = :p\r\n",
+      u"",
+      u"  \r\n",
+      u"a  ",
+      u"/* only */",
+      u"q'[x]' $t$y$t$ 1.5.6 x--y\r#z\n@w 'open",
+  };
+  for (int Dialect = 0; Dialect < 3; ++Dialect)
+    for (const StringView Text : Texts)
+      for (int Options = 0; Options < 8; ++Options) {
+        SCOPED_TRACE(testing::Message() << Dialect << " " << Options << " " << StringToUtf8(Text));
+        const bool Quoted = Options & 1, OmitBlank = Options & 2, OmitComment = Options & 4;
+        TLexedText Lexed;
+        auto Recorder = MakeDialect(Dialect, Quoted);
+        Record(*Recorder, Text, Lexed);
+        ASSERT_TRUE(Lexed.Complete);
+        EXPECT_EQ(Lexed.Text, Text);
+        auto Lexer = MakeDialect(Dialect, Quoted);
+        Lexer->SetText(Text);
+        auto Reader = MakeDialect(Dialect, Quoted);
+        Reader->SetText(Text, &Lexed);
+        EXPECT_EQ(ReadAll(*Reader, OmitBlank, OmitComment),
+                  ReadAll(*Lexer, OmitBlank, OmitComment));
+        Reader->ToBegin();
+        Lexer->ToBegin();
+        EXPECT_EQ(ReadAll(*Reader, !OmitBlank, OmitComment),
+                  ReadAll(*Lexer, !OmitBlank, OmitComment));
+      }
+
+  // The reader takes the recorded tokens only for the very text read with
+  // its own settings.
+  TLexedText Lexed;
+  auto Recorder = MakeDialect(0, false);
+  Record(*Recorder, u"a b", Lexed);
+  ASSERT_EQ(Lexed.Tokens.size(), 2u);
+  Lexed.Tokens[0].Code = TokenNumber; // tampered: shows where the token came from
+  const struct {
+    const char* Name;
+    int Dialect;
+    bool Quoted;
+    StringView Text;
+    int FirstCode;
+  } Readers[] = {
+      {"same text and settings", 0, false, u"a b", TokenNumber},
+      {"another text", 0, false, u"a c", TokenIdent},
+      {"other settings", 0, true, u"a b", TokenIdent},
+      {"another dialect", 2, false, u"a b", TokenIdent},
+  };
+  for (const auto& R : Readers) {
+    SCOPED_TRACE(R.Name);
+    auto Reader = MakeDialect(R.Dialect, R.Quoted);
+    Reader->SetText(R.Text, &Lexed);
+    EXPECT_EQ(Reader->GetNextToken(), R.FirstCode);
+    Reader->SetText(R.Text); // a plain text stops the replay
+    EXPECT_EQ(Reader->GetNextToken(), TokenIdent);
+  }
+  Lexed.Complete = false;
+  auto Reader = MakeDialect(0, false);
+  Reader->SetText(u"a b", &Lexed);
+  EXPECT_EQ(Reader->GetNextToken(), TokenIdent);
+}
+
+// Texts made of pieces that meet in every way (numbers and separators,
+// symbols that join, quotes and comment markers that open and close), edited
+// at random places: the tokens EditLexedText keeps and lexes must be those a
+// lexer reads in the edited text.
+TEST(CRParserTest, EditedTextReadsAsLexedAnew) {
+  const StringView Pieces[] = {
+      u"a",  u"bc", u"q", u"1",  u"2.5",  u".",      u"'s'", u"'", u"\"n\"", u"--c\n", u"/*x*/",
+      u"/*", u"*/", u" ", u"  ", u"\r\n", u"\r",     u"\n",  u"&", u":",     u"=",     u"<",
+      u">",  u"<=", u"-", u"/",  u"#",    u"q'[z]'", u"$t$", u"$", u"@",     u",",     u"5",
+  };
+  const auto Piece = [&](std::mt19937& Random) { return Pieces[Random() % std::size(Pieces)]; };
+  std::mt19937 Random(51);
+  int Edited = 0;
+  for (int Round = 0; Round < 4000; ++Round) {
+    const int Dialect = Round % 3;
+    const bool Quoted = (Round / 3) % 2;
+    String Text;
+    for (int N = 1 + static_cast<int>(Random() % 12); N > 0; --N)
+      Text += Piece(Random);
+    TLexedText Source;
+    auto Recorder = MakeDialect(Dialect, Quoted);
+    Record(*Recorder, Text, Source);
+    ASSERT_TRUE(Source.Complete);
+
+    std::vector<String> NewTexts;
+    NewTexts.reserve(4);
+    std::vector<TTextEdit> Edits;
+    String Expected;
+    size_t At = 0;
+    for (int E = static_cast<int>(Random() % 4); E > 0 && At <= Text.size(); --E) {
+      const size_t Start = At + Random() % (Text.size() - At + 1);
+      const size_t End = std::min(Text.size(), Start + Random() % 4);
+      NewTexts.push_back(Random() % 3 == 0 ? String() : String(Piece(Random)));
+      Edits.push_back({static_cast<int64_t>(Start), static_cast<int64_t>(End), NewTexts.back()});
+      Expected += Text.substr(At, Start - At) + NewTexts.back();
+      At = End;
+    }
+    Expected += Text.substr(std::min(At, Text.size()));
+    SCOPED_TRACE(testing::Message()
+                 << Round << " " << StringToUtf8(Text) << " -> " << StringToUtf8(Expected));
+    TLexedText Result;
+    Recorder->EditLexedText(Source, Edits, Result);
+    ASSERT_EQ(Result.Text, Expected);
+    ASSERT_TRUE(Result.Complete);
+    Edited += !Edits.empty();
+
+    auto Lexer = MakeDialect(Dialect, Quoted);
+    Lexer->SetText(Expected);
+    auto Reader = MakeDialect(Dialect, Quoted);
+    Reader->SetText(Expected, &Result);
+    ASSERT_EQ(ReadAll(*Reader, false, false), ReadAll(*Lexer, false, false));
+    Reader->ToBegin();
+    Lexer->ToBegin();
+    ASSERT_EQ(ReadAll(*Reader, true, true), ReadAll(*Lexer, true, true));
+  }
+  EXPECT_GT(Edited, 2000);
+
+  // Tokens read with other settings give the text alone.
+  TLexedText Source, Result;
+  Record(*MakeDialect(0, true), u"a &b c", Source);
+  const TTextEdit Edit{2, 4, u"x"};
+  MakeDialect(0, false)->EditLexedText(Source, {&Edit, 1}, Result);
+  EXPECT_EQ(Result.Text, u"a x c");
+  EXPECT_FALSE(Result.Complete);
 }
 
 TEST(CRParserTest, SearchByText) {

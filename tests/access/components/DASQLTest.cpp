@@ -95,6 +95,54 @@ TEST_F(DASQLTest, StatementsWithParameters) {
 // A command that describes the parameters while preparing gives the
 // statement its parameter list from those descriptions; otherwise the list
 // stays as the user made it.
+// The command's marker scan takes the tokens the macro scan read, moved or
+// lexed anew around each expanded reference: what it makes of the final text
+// must be what a scan of its own makes of it.
+TEST_F(DASQLTest, MarkersOfTheFinalTextAsAScanOfItsOwn) {
+  struct Case {
+    const char16_t* Text;
+    std::vector<std::pair<String, String>> Values;
+  };
+  const Case Cases[] = {
+      {u"SELECT &a FROM t WHERE id = :id", {}},
+      {u"SELECT &a FROM t WHERE id = :id", {{u"a", u"name"}}},
+      {u"SELECT x&m:p, '&q :no' FROM t -- &c :c\r\n WHERE a=&v", {{u"v", u":late"}}},
+      // A removed reference joins what stood around it.
+      {u"SELECT 1.&m5, :a&m:b, & :c, &m-&m-1 FROM t", {}},
+      {u"SELECT 1.&m5, :a&m:b FROM t WHERE c = :c", {{u"m", u"'"}}},
+      {u"SELECT &m* FROM t WHERE a = :a", {{u"m", u"/"}}},
+      {u"SELECT :a&m, :&m FROM t", {{u"m", u"b"}}},
+      {u"UPDATE &s.&t SET\r\n  &c = :v\r\nWHERE &k = :k AND &f", {{u"f", u"x = :x"}}},
+      {u"UPDATE &s.&t SET\r\n  &c = :v\r\nWHERE &k = :k AND &f", {}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Text));
+    SQL->SetSQLText(C.Text);
+    for (const auto& [Name, Value] : C.Values)
+      SQL->MacroByName(Name)->SetValue(Value);
+    TCRCommand* Command = SQL->GetICommand();
+    ASSERT_TRUE(Command);
+    TObjectPtr<TCRCommand> Own(static_cast<TCRCommand*>(Command->ClassType()->Create()));
+    Own->SetSQL(SQL->FinalSQL());
+    EXPECT_EQ(StringToUtf8(Command->UserSQL()), StringToUtf8(Own->UserSQL()));
+    EXPECT_EQ(StringToUtf8(Command->SQL()), StringToUtf8(Own->SQL()));
+    EXPECT_EQ(Command->ParsedSQLType(), Own->ParsedSQLType());
+    ASSERT_EQ(Command->Params()->Count(), Own->Params()->Count());
+    ASSERT_EQ(SQL->ParamCount(), Own->Params()->Count());
+    for (int I = 0; I < Own->Params()->Count(); ++I) {
+      EXPECT_EQ(Command->Params()->GetItems(I)->GetName(), Own->Params()->GetItems(I)->GetName());
+      EXPECT_EQ(SQL->Params()->Items(I)->Name(), Own->Params()->GetItems(I)->GetName());
+    }
+    ASSERT_EQ(Command->ParamsInfo()->Count(), Own->ParamsInfo()->Count());
+    for (int I = 0; I < Own->ParamsInfo()->Count(); ++I) {
+      EXPECT_EQ(Command->ParamsInfo()->GetItem(I)->StartPosition,
+                Own->ParamsInfo()->GetItem(I)->StartPosition);
+      EXPECT_EQ(Command->ParamsInfo()->GetItem(I)->EndPosition,
+                Own->ParamsInfo()->GetItem(I)->EndPosition);
+    }
+  }
+}
+
 TEST_F(DASQLTest, ParamsDescribedOnPrepareRebuildTheParams) {
   for (bool Described : {false, true}) {
     SCOPED_TRACE(Described);
