@@ -494,6 +494,7 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
   }
   FData = std::move(Value);
   FCalcFieldsMapping.clear();
+  FReadPlans.clear();
   if (!FData)
     return;
   TData* D = FData.get();
@@ -954,6 +955,7 @@ void TMemDataSet::InternalOpen() {
 void TMemDataSet::OpenData() {
   CheckData(__LINE__);
   FCalcFieldsMapping.clear();
+  FReadPlans.clear();
   FData->Open(); // a failed open is closed by the framework's close
   DataSetService()->PreInitCursor();
   InitFieldDefs();
@@ -1056,7 +1058,10 @@ void TMemDataSet::InternalClose() {
 }
 
 void TMemDataSet::CloseData() {
-  auto ClearLinks = ScopeExit([this] { FLocalMDLinks.clear(); });
+  auto ClearLinks = ScopeExit([this] {
+    FLocalMDLinks.clear();
+    FReadPlans.clear();
+  });
   if (!FData)
     return;
   BindFields(false);
@@ -1072,6 +1077,7 @@ void TMemDataSet::ReopenData() {
 }
 
 void TMemDataSet::InternalRefresh() {
+  FReadPlans.clear(); // the record set may describe its fields again
   ReleaseBufferRefs();
   ReopenData();
 }

@@ -632,6 +632,27 @@ private:
   void CheckData(int Line) const;
   // GetActiveRecBuf for the states and cases its inline part leaves.
   bool GetStateRecBuf(TRecordBuffer& Buffer);
+  bool ReadPlanned(TFieldDesc* Desc, TRecordBuffer Record, TField* Field, void* Buffer);
+
+public:
+  // How a data field's value is read from the record: rkInPlace copies its
+  // Size bytes after the record set's null test, rkText copies 8-bit text
+  // of the record as the record set's read does, rkGetField asks the record
+  // set for it, rkGeneral takes every step. Kept for each field number and
+  // found again when the field or its descriptor is another.
+  enum TReadKind : uint8_t { rkGeneral, rkInPlace, rkText, rkGetField };
+  struct TFieldReadPlan {
+    TField* Field = nullptr;
+    TFieldDesc* Desc = nullptr;
+    TReadKind Kind = rkGeneral;
+    uint8_t Size = 0;
+  };
+
+private:
+  const TFieldReadPlan& NewReadPlan(size_t Index, TField* Field, TFieldDesc* Desc);
+  bool ReadOtherwise(TReadKind Kind, TFieldDesc* Desc, TRecordBuffer Record, TField* Field,
+                     void* Buffer);
+  std::vector<TFieldReadPlan> FReadPlans;
 
   std::unique_ptr<TData> FData;
   bool FDataBorrowed = false; // FData is another object's: released, never freed

@@ -547,13 +547,106 @@ static void WriteNative(TData* Data, TFieldDesc* Desc, TRecordBuffer Record, TFi
   Data->PutField(Desc, Record, Value.Data(), false, false);
 }
 
+// Which of ReadNative's ways a field's value takes: what the browse of a
+// record asks once per field and per record, so the answer is kept per field.
+static TMemDataSet::TFieldReadPlan PlanRead(TField* Field, TFieldDesc* Desc) {
+  TMemDataSet::TFieldReadPlan Plan;
+  Plan.Field = Field;
+  Plan.Desc = Desc;
+  if (Desc->MappedDataType() != Desc->DataType())
+    return Plan;
+  const int Size = NativeValueSize(Desc);
+  const int FieldSize = Field->DataSize();
+  if (Size > FieldSize)
+    return Plan;
+  if (IsFixedWidthInPlace(Desc) && Size <= 8) {
+    Plan.Kind = TMemDataSet::rkInPlace;
+    Plan.Size = static_cast<uint8_t>(Size);
+  } else if (Desc->DataType() == dtAStr && !Desc->HasParent() && Desc->FieldDescKind() == fdkData &&
+             Desc->Size() > Desc->Length()) {
+    Plan.Kind = TMemDataSet::rkText;
+  } else if (!(IsDateOrTime(Field->DataType()) && Desc->DataType() == dtDateTime)) {
+    Plan.Kind = TMemDataSet::rkGetField;
+  }
+  return Plan;
+}
+
+// The plan of a field read for the first time, or whose field or
+// descriptor is another; kept out of the read's own path.
+[[gnu::noinline]] const TMemDataSet::TFieldReadPlan&
+TMemDataSet::NewReadPlan(size_t Index, TField* Field, TFieldDesc* Desc) {
+  if (Index >= FReadPlans.size())
+    FReadPlans.resize(Index + 1);
+  return FReadPlans[Index] = PlanRead(Field, Desc);
+}
+
+// ReadNative for a value with a buffer, by the field's plan: the fixed-width
+// values here, the others in ReadOtherwise.
+inline bool TMemDataSet::ReadPlanned(TFieldDesc* Desc, TRecordBuffer Record, TField* Field,
+                                     void* Buffer) {
+  const size_t Index = static_cast<size_t>(Field->FieldNo() - 1);
+  const TFieldReadPlan* Found = Index < FReadPlans.size() ? &FReadPlans[Index] : nullptr;
+  const TFieldReadPlan& Plan = Found && Found->Field == Field && Found->Desc == Desc
+                                   ? *Found
+                                   : NewReadPlan(Index, Field, Desc);
+  if (Plan.Kind != rkInPlace)
+    return ReadOtherwise(Plan.Kind, Desc, Record, Field, Buffer);
+  // What the record set's read does with such a value, without its steps:
+  // null as the record set tells it (its own indicators, a record still to
+  // be loaded), else its bytes as stored.
+  if (FData->GetNull(Desc, Record))
+    return false;
+  const uint8_t* Value = Record + Desc->Offset();
+  switch (Plan.Size) {
+  case 8:
+    std::memcpy(Buffer, Value, 8);
+    break;
+  case 4:
+    std::memcpy(Buffer, Value, 4);
+    break;
+  case 2:
+    std::memcpy(Buffer, Value, 2);
+    break;
+  default:
+    std::memcpy(Buffer, Value, Plan.Size);
+    break;
+  }
+  return true;
+}
+
+bool TMemDataSet::ReadOtherwise(TReadKind Kind, TFieldDesc* Desc, TRecordBuffer Record,
+                                TField* Field, void* Buffer) {
+  TData* Data = FData.get();
+  if (Kind == rkText) {
+    // The record set's read: a null leaves the buffer as it is; text it
+    // converts or trims takes its own way.
+    if (Data->GetNull(Desc, Record))
+      return false;
+    if (!Data->NeedConvertEOL() && !(Desc->Fixed() ? Data->TrimFixedChar() : Data->TrimVarChar())) {
+      // The whole room in one copy (the reader stops at the first zero byte),
+      // then the terminator the text may fill its room without.
+      const size_t Length = Desc->Length();
+      std::memcpy(Buffer, Record + Desc->Offset(), Length);
+      static_cast<char*>(Buffer)[Length] = 0;
+      return true;
+    }
+  } else if (Kind != rkGetField) {
+    return ReadNative(Data, Desc, Record, Field, Buffer);
+  }
+  bool IsBlank;
+  Data->GetField(Desc, Record, Buffer, false, IsBlank);
+  return !IsBlank;
+}
+
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
   TRecordBuffer Record;
   if (!GetActiveRecBuf(Record))
     return false;
-  if (Field->FieldNo() > 0)
-    return ReadNative(FData.get(), FData->Fields()->Items(Field->FieldNo() - 1), Record, Field,
-                      Buffer);
+  if (Field->FieldNo() > 0) {
+    TFieldDesc* Desc = FData->Fields()->Items(Field->FieldNo() - 1);
+    return Buffer ? ReadPlanned(Desc, Record, Field, Buffer)
+                  : ReadNative(FData.get(), Desc, Record, Field, nullptr);
+  }
   switch (State()) {
   case dsBrowse:
   case dsEdit:

@@ -601,10 +601,26 @@ public:
   // Matches of one key that is not null, for a search without a nearest
   // record (Below is not needed): the stored value equals the key's.
   bool OneValue() const { return FKeys.size() == 1 && !FKeys[0].IsNull; }
-  bool MatchesOneValue(const uint8_t* Rec) const {
+  // The walk to the first record that MatchesOneValue, with the stored
+  // value read in its own width: the code is looked at once, not per record.
+  bool WalkToOneValue(TMemData& Data, bool Backward) const {
     const TKey& K = FKeys[0];
-    return Rec[K.Indicator] != 1 && K.OutOfRange == 0 &&
-           ReadStoredInteger(Rec + K.Offset, K.DataType) == K.Value;
+    switch (K.DataType) {
+    case dtInt8:
+      return WalkTo<int8_t>(Data, Backward, K);
+    case dtUInt8:
+      return WalkTo<uint8_t>(Data, Backward, K);
+    case dtInt16:
+      return WalkTo<int16_t>(Data, Backward, K);
+    case dtUInt16:
+      return WalkTo<uint16_t>(Data, Backward, K);
+    case dtInt32:
+      return WalkTo<int32_t>(Data, Backward, K);
+    case dtUInt32:
+      return WalkTo<uint32_t>(Data, Backward, K);
+    default:
+      return WalkTo<int64_t>(Data, Backward, K);
+    }
   }
 
 private:
@@ -615,6 +631,22 @@ private:
     int OutOfRange = 0;
     int64_t Value = 0;
   };
+
+  // T is the stored type of K's code (ReadStoredInteger's widths).
+  template <typename T>
+  static bool WalkTo(TMemData& Data, bool Backward, const TKey& K) {
+    if (K.OutOfRange != 0) // no stored value equals a key outside the type
+      return Data.WalkRecords(Backward, [](const uint8_t*) { return false; });
+    const T Want = static_cast<T>(K.Value);
+    const size_t Offset = K.Offset;
+    const size_t Indicator = K.Indicator;
+    return Data.WalkRecords(Backward, [Want, Offset, Indicator](const uint8_t* Rec) {
+      T Value;
+      std::memcpy(&Value, Rec + Offset, sizeof Value);
+      return Value == Want && Rec[Indicator] != 1;
+    });
+  }
+
   std::vector<TKey> FKeys;
 };
 
@@ -765,14 +797,12 @@ bool TMemDataSet::LocateRecord(const std::vector<TFieldDesc*>& KeyFields, const 
     const bool Walk = MemData && !NeedCalc && InPlace.Prepare(*MemData, Keys);
     for (;;) {
       if (Walk && !ExamineCurrent) {
-        const bool Stopped =
-            InPlace.OneValue() && !Nearest
-                ? MemData->WalkRecords(
-                      Up, [&InPlace](const uint8_t* Rec) { return InPlace.MatchesOneValue(Rec); })
-                : MemData->WalkRecords(Up, [&](const uint8_t* Rec) {
-                    bool Below;
-                    return InPlace.Matches(Rec, Below) || (Below && Nearest);
-                  });
+        const bool Stopped = InPlace.OneValue() && !Nearest
+                                 ? InPlace.WalkToOneValue(*MemData, Up)
+                                 : MemData->WalkRecords(Up, [&](const uint8_t* Rec) {
+                                     bool Below;
+                                     return InPlace.Matches(Rec, Below) || (Below && Nearest);
+                                   });
         if (Stopped)
           FData->GetRecord(RecBuf);
         Found = Stopped || Nearest;

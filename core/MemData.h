@@ -819,8 +819,9 @@ public:
   // IsBlank. Trailing blanks of text become zeros with TrimFixedChar or
   // TrimVarChar. The memory data set reads numbers and booleans stored in
   // the record as this does, without the call (as sorts and searches read
-  // integers in place): a descendant that stores them otherwise changes
-  // those readers too.
+  // integers in place), and 8-bit text stored in the record (dtAStr) when
+  // neither NeedConvertEOL nor trimming applies: a descendant that stores
+  // them otherwise changes those readers too.
   virtual void GetField(TFieldDesc* Field, void* RecBuf, void* Dest, bool NeedConvert,
                         bool& IsBlank);
   // Copies one value out of its buffer (no null test, no trimming).
@@ -1158,8 +1159,15 @@ public:
   virtual bool Fetch(bool FetchBack);
 
   // True when the item is hidden: nil, not shown in cached mode, or refused
-  // by a filter callback or the filter expression. Cached per item.
-  bool OmitRecord(PItemHeader Item);
+  // by a filter callback or the filter expression. Cached per item: the
+  // answer kept is read inline, once per step of a browse.
+  bool OmitRecord(PItemHeader Item) {
+    if (Item && Item->FilterResult != fsNotChecked)
+      return Item->FilterResult == fsOmitted;
+    return CheckOmitted(Item);
+  }
+  // OmitRecord for an item not yet checked.
+  bool CheckOmitted(PItemHeader Item);
   // Steps through the visible records as GetNextRecord (GetPriorRecord when
   // Backward) does, one after another, without copying them: Stop sees each
   // record's bytes in place and returns true to end the walk on that
@@ -1444,7 +1452,7 @@ bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
       Block = Item->Block;
     }
     // The filter's answer is kept per item; only an unchecked one asks.
-    if (Item->FilterResult == fsOmitted || (Item->FilterResult == fsNotChecked && OmitRecord(Item)))
+    if (Item->FilterResult != fsNotOmitted && OmitRecord(Item))
       continue;
     if (Stop(static_cast<const uint8_t*>(TBlockManager::GetRecordPtr(Item)))) {
       CurrentItem = Item;

@@ -139,7 +139,7 @@ void TMemData::FilterUpdated() {
 // ---------------------------------------------------------------------------
 // Visibility
 
-bool TMemData::OmitRecord(PItemHeader Item) {
+bool TMemData::CheckOmitted(PItemHeader Item) {
   if (!Item)
     return true;
   if (Item->FilterResult != fsNotChecked)

@@ -78,7 +78,12 @@ std::string StringToCodePage(StringView Text, uint32_t CodePage) {
 }
 
 String AnsiToString(std::string_view Text) {
-  return CodePageToString(Text, AnsiCodePage());
+  const uint32_t CodePage = AnsiCodePage();
+  // Every system's services decode UTF-8 with Utf8ToString: the usual page
+  // (each 8-bit field value read as text comes here) goes there directly.
+  if (CodePage == CP_UTF8)
+    return Utf8ToString(Text);
+  return CodePageToString(Text, CodePage);
 }
 
 AnsiString StringToAnsi(StringView Text) {

@@ -271,10 +271,17 @@ String Utf8ToString(std::string_view Text) {
   // Short ASCII text (most field values) is widened as it is copied, without
   // zero-filling the result first and without the decoder's set-up.
   if (Text.size() <= 64) {
-    unsigned Bits = 0;
-    for (const char C : Text)
-      Bits |= static_cast<unsigned char>(C);
-    if (Bits < 0x80)
+    // The high bits of all bytes, eight at a time, then the rest.
+    uint64_t Bits = 0;
+    size_t I = 0;
+    for (; I + 8 <= Text.size(); I += 8) {
+      uint64_t Word;
+      std::memcpy(&Word, Text.data() + I, 8);
+      Bits |= Word;
+    }
+    for (; I < Text.size(); ++I)
+      Bits |= static_cast<unsigned char>(Text[I]);
+    if ((Bits & 0x8080808080808080u) == 0)
       return String(Text.begin(), Text.end());
   }
   String Out(Text.size(), u'\0');

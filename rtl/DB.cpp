@@ -428,19 +428,20 @@ void TDataSet::MoveToEnd(bool ToLast) {
   DoBeforeScroll();
   ClearBuffers();
   bool& AtEnd = ToLast ? FEOF : FBOF;
-  {
-    auto Changed = ScopeFinally([&] {
-      AtEnd = true;
-      DataEvent(deDataSetChange, 0);
-    });
-    if (ToLast) {
-      InternalLast();
-      GetPriorRecords();
-    } else {
-      InternalFirst();
-      GetNextRecords();
-    }
-  }
+  RunFinally(
+      [&] {
+        if (ToLast) {
+          InternalLast();
+          GetPriorRecords();
+        } else {
+          InternalFirst();
+          GetNextRecords();
+        }
+      },
+      [&] {
+        AtEnd = true;
+        DataEvent(deDataSetChange, 0);
+      });
   DoAfterScroll();
 }
 
@@ -453,34 +454,34 @@ int TDataSet::MoveBy(int Distance) {
   FEOF = false;
   DoBeforeScroll();
   FWindowShift = 0;
-  {
-    auto Scrolled =
-        ScopeFinally([this] { DataEvent(deDataSetScroll, std::exchange(FWindowShift, 0)); });
-    while (Distance > 0) {
-      if (FActiveRecord < FRecordCount - 1)
-        ++FActiveRecord;
-      else if (GetNextRecord())
-        FActiveRecord = FRecordCount - 1;
-      else {
-        FEOF = true;
-        break;
-      }
-      --Distance;
-      ++Result;
-    }
-    while (Distance < 0) {
-      if (FActiveRecord > 0)
-        --FActiveRecord;
-      else if (GetPriorRecord())
-        FActiveRecord = 0;
-      else {
-        FBOF = true;
-        break;
-      }
-      ++Distance;
-      --Result;
-    }
-  }
+  RunFinally(
+      [&] {
+        while (Distance > 0) {
+          if (FActiveRecord < FRecordCount - 1)
+            ++FActiveRecord;
+          else if (GetNextRecord())
+            FActiveRecord = FRecordCount - 1;
+          else {
+            FEOF = true;
+            break;
+          }
+          --Distance;
+          ++Result;
+        }
+        while (Distance < 0) {
+          if (FActiveRecord > 0)
+            --FActiveRecord;
+          else if (GetPriorRecord())
+            FActiveRecord = 0;
+          else {
+            FBOF = true;
+            break;
+          }
+          ++Distance;
+          --Result;
+        }
+      },
+      [this] { DataEvent(deDataSetScroll, std::exchange(FWindowShift, 0)); });
   DoAfterScroll();
   return Result;
 }

@@ -580,6 +580,8 @@ private:
   void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);
   void UpdateCalcFields();
   void CalcLookupValue(TField* Field);
+  // deParentScroll to each active nested data set.
+  void NotifyNestedDataSets();
   // The data set's calls into its data sources, defined with TDataSource
   // (DataLinks.cpp): deleted without Free, the sources are told silently;
   // freed, each source detaches itself, its error kept in Errors.

@@ -256,20 +256,23 @@ void TField::Change() {
 // Values ------------------------------------------------------------------
 
 bool TField::GetData(void* Buffer, bool NativeFormat) {
+  if (!FDataSet || FValidating)
+    return GetDataAside(Buffer, NativeFormat);
+  return FDataSet->GetFieldData(this, Buffer, NativeFormat);
+}
+
+bool TField::GetDataAside(void* Buffer, bool NativeFormat) {
   if (!FDataSet)
     DatabaseErrorFmt(LoadResString(SDataSetMissing), {DisplayName()});
-  if (FValidating) {
-    if (!FValueBuffer)
-      return false;
-    if (Buffer) {
-      if (NativeFormat)
-        std::memcpy(Buffer, FValueBuffer, static_cast<size_t>(DataSize()));
-      else
-        FDataSet->DataConvert(this, FValueBuffer, Buffer, /*ToNative=*/false);
-    }
-    return true;
+  if (!FValueBuffer)
+    return false;
+  if (Buffer) {
+    if (NativeFormat)
+      std::memcpy(Buffer, FValueBuffer, static_cast<size_t>(DataSize()));
+    else
+      FDataSet->DataConvert(this, FValueBuffer, Buffer, /*ToNative=*/false);
   }
-  return FDataSet->GetFieldData(this, Buffer, NativeFormat);
+  return true;
 }
 
 void TField::SetData(const void* Buffer, bool NativeFormat) {
@@ -675,13 +678,19 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
   }
   if (FState == dsBlockRead && Event != deUpdateState)
     return;
-  NotifyDataSources(Event, Info);
-  if ((Event == deDataSetChange || Event == deDataSetScroll) && !FNestedDataSets.empty()) {
-    const std::vector<TDataSet*> Nested = FNestedDataSets;
-    for (TDataSet* DS : Nested)
-      if (DS->Active())
-        DS->DataEvent(deParentScroll, 0);
-  }
+  // A data set browsed in code has neither links nor nested data sets: the
+  // step pays no calls for them.
+  if (!FDataSources.empty())
+    NotifyDataSources(Event, Info);
+  if ((Event == deDataSetChange || Event == deDataSetScroll) && !FNestedDataSets.empty())
+    NotifyNestedDataSets();
+}
+
+void TDataSet::NotifyNestedDataSets() {
+  const std::vector<TDataSet*> Nested = FNestedDataSets;
+  for (TDataSet* DS : Nested)
+    if (DS->Active())
+      DS->DataEvent(deParentScroll, 0);
 }
 
 void TDataSet::SetFields(std::initializer_list<Variant> Values) {

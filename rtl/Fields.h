@@ -218,6 +218,8 @@ protected:
 private:
   // Gives Field and its children (for an object field) the data set DS.
   static void SetTreeDataSet(TField* Field, TDataSet* DS);
+  // GetData without a data set (raises) or while OnValidate runs.
+  bool GetDataAside(void* Buffer, bool NativeFormat);
 
   friend class TDataSet;
   friend class TFields;

@@ -62,6 +62,25 @@ template <class F>
   return TScopeFinally<F>(std::move(Fn));
 }
 
+// RunFinally(Body, Cleanup) is ScopeFinally for a block that runs often (a
+// step of a browse): the same two paths, told apart by a handler instead of
+// by counting the exceptions in flight, so the path where nothing raises
+// costs nothing beyond the calls themselves.
+template <class B, class F>
+void RunFinally(B&& Body, F&& Cleanup) {
+  try {
+    Body();
+  } catch (...) {
+    try {
+      Cleanup();
+    } catch (...) {
+      // The exception already leaving the block is the one to report.
+    }
+    throw;
+  }
+  Cleanup();
+}
+
 // Runs the steps of a teardown so that each one runs whatever the others
 // do: the first error is kept, the later ones are dropped, and Raise gives
 // the kept one to the caller once every step has run.

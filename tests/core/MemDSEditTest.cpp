@@ -420,6 +420,55 @@ TEST(MemDSEditTest, LocateScansIntegerKeysInPlace) {
   EXPECT_FALSE(DataSet->Locate(u"ID", Variant(7), {}));
 }
 
+TEST(MemDSEditTest, LocateFindsIntegerKeysOfEveryWidth) {
+  struct TCase {
+    uint16_t DataType;
+    int64_t Low; // a value near the type's lower end
+  };
+  const TCase Cases[] = {{dtInt8, -128},       {dtUInt8, 0},  {dtInt16, -32768},   {dtUInt16, 0},
+                         {dtInt32, INT32_MIN}, {dtUInt32, 0}, {dtInt64, INT64_MIN}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.DataType);
+    // Records 1..60 hold Low + N % 7 (N = 50 holds null), over several blocks.
+    std::vector<std::vector<Variant>> Rows;
+    for (int N = 1; N <= 60; ++N)
+      Rows.push_back({Variant(N), N == 50 ? Null() : Variant(C.Low + N % 7)});
+    auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"V", C.DataType}}, Rows);
+    DataSet->Open();
+    TField* Id = DataSet->FieldByName(u"ID");
+    EXPECT_TRUE(DataSet->Locate(u"V", Variant(C.Low + 3), {}));
+    EXPECT_EQ(Id->AsInteger(), 3);
+    DataSet->Last();
+    EXPECT_TRUE(DataSet->LocateEx(u"V", Variant(C.Low + 1), {lxUp}));
+    EXPECT_EQ(Id->AsInteger(), 57);
+    // The null record's stored bytes (zeros) are not a value.
+    EXPECT_TRUE(DataSet->Locate(u"V", Variant(C.Low + 1), {}));
+    EXPECT_EQ(Id->AsInteger(), 1);
+    EXPECT_EQ(DataSet->Locate(u"V", Variant(int64_t(0)), {}), C.Low == 0);
+    EXPECT_FALSE(DataSet->Locate(u"V", Variant(C.Low + 9), {}));
+    EXPECT_EQ(Id->AsInteger(), C.Low == 0 ? 7 : 1); // a failed locate stays
+  }
+}
+
+TEST(MemDSEditTest, BrowseReadsTextAsTheRecordSetReadsIt) {
+  // Text as the record set reads it: trimmed only while it trims, its whole
+  // length, null as null.
+  auto DataSet =
+      MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 5}},
+                  {{Variant(1), Variant(u"ab  ")}, {Variant(2), Variant(u"abcde")}, {Variant(3)}});
+  DataSet->Open();
+  TField* Name = DataSet->FieldByName(u"NAME");
+  EXPECT_EQ(Name->AsString(), u"ab  ");
+  DataSet->Data()->SetTrimVarChar(true);
+  EXPECT_EQ(Name->AsString(), u"ab");
+  DataSet->Data()->SetTrimVarChar(false);
+  DataSet->Next();
+  EXPECT_EQ(Name->AsString(), u"abcde");
+  DataSet->Next();
+  EXPECT_TRUE(Name->IsNull());
+  EXPECT_EQ(Name->AsString(), u"");
+}
+
 // ---------------------------------------------------------------------------
 // Cached updates
 

@@ -61,5 +61,37 @@ TEST(ScopeExitTest, FinallyRaisesOnlyWhenNothingElseIs) {
   EXPECT_EQ(Runs, 2);
 }
 
+TEST(ScopeExitTest, RunFinallyTakesTheSamePathsAsScopeFinally) {
+  struct TCase {
+    bool BodyRaises, CleanupRaises;
+    const char16_t* Error; // nullptr: none
+  };
+  const TCase Cases[] = {{false, false, nullptr},
+                         {false, true, u"cleanup"},
+                         {true, false, u"body"},
+                         {true, true, u"body"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.BodyRaises << C.CleanupRaises);
+    int Cleanups = 0;
+    auto Run = [&] {
+      RunFinally(
+          [&] {
+            if (C.BodyRaises)
+              throw Exception(u"body");
+          },
+          [&] {
+            ++Cleanups;
+            if (C.CleanupRaises)
+              throw Exception(u"cleanup");
+          });
+    };
+    if (C.Error)
+      ExpectThrowsWithMessage<Exception>(Run, C.Error);
+    else
+      Run();
+    EXPECT_EQ(Cleanups, 1);
+  }
+}
+
 } // namespace
 } // namespace renovo
