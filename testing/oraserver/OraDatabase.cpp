@@ -224,6 +224,7 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   RunScript(FDb, Views);
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
+  sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &TOraDatabase::StatementStarts, this);
   CloseOnFailure.Release();
 }
 
@@ -417,6 +418,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     Stmt->Bind(Binds);
   sqlite3_stmt* S = Stmt->Get();
   TResultSet R;
+  const uint64_t Before = ContentVersion();
   const int N = sqlite3_column_count(S) - (HasRowId ? 1 : 0);
   for (int I = 0; I < N; ++I) {
     TResultColumn C{Text(sqlite3_column_name(S, I)), Text(sqlite3_column_decltype(S, I)),
@@ -439,6 +441,9 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     if (HasRowId)
       R.RowIds.push_back(sqlite3_column_int64(S, N));
   }
+  // The statement's own start counts when it writes (a function with side
+  // effects, say): then the rows are of no version.
+  R.Version = ContentVersion() == Before ? Before : UnknownVersion;
   return R;
 }
 
@@ -550,6 +555,16 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
     }
   }
   D->FCapture->push_back(std::move(C));
+}
+
+int TOraDatabase::StatementStarts(unsigned, void* Self, void* Stmt, void*) {
+  auto* S = static_cast<sqlite3_stmt*>(Stmt);
+  // Transaction control reads as read-only too, but a ROLLBACK changes
+  // rows: only a statement that returns rows and writes none keeps the
+  // version.
+  if (!sqlite3_stmt_readonly(S) || sqlite3_column_count(S) == 0)
+    static_cast<TOraDatabase*>(Self)->FContentVersion.fetch_add(1, std::memory_order_relaxed);
+  return 0;
 }
 
 int TOraDatabase::Progress(void* Self) {

@@ -6,6 +6,7 @@
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -115,7 +116,13 @@ struct TResultSet {
   // The rowid of each row in the one table all columns come from, when the
   // query reads a single table; empty otherwise.
   std::vector<int64_t> RowIds;
+  // The database's content version the rows were read at (see
+  // TOraDatabase::ContentVersion); UnknownVersion when it moved meanwhile.
+  uint64_t Version = 0;
 };
+
+// No content version: the rows must be compared to be known equal.
+constexpr uint64_t UnknownVersion = 0;
 
 // The test server's tables: one SQLite connection shared by all sessions,
 // used by one call at a time.
@@ -148,6 +155,11 @@ public:
   // and rows. Throws EOraReply.
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds,
                    bool DescribeOnly = false);
+  // Moves on with every statement that may change the content (any one but
+  // a read-only query; a ROLLBACK too, which changes rows while counting
+  // none): two reads at one version saw the same bytes, whichever session
+  // ran the statements in between.
+  uint64_t ContentVersion() const { return FContentVersion.load(std::memory_order_relaxed); }
   // Runs any other statement; returns the rows it changed, and the rows of
   // its RETURNING clause in Returned when given.
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
@@ -272,6 +284,7 @@ private:
   static void PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName, const char* Table,
                         long long OldRowId, long long NewRowId);
   static int Progress(void* Self);
+  static int StatementStarts(unsigned Event, void* Self, void* Stmt, void* Unused);
 
   sqlite3* FDb = nullptr;
   std::unique_ptr<std::string> FBaseDir; // passed to readfile() as user data
@@ -299,6 +312,7 @@ private:
   std::map<uint32_t, uint64_t> FEnded;    // session -> transactions it ended
   std::set<uint32_t> FOpened;             // sessions whose transaction was opened before any change
   std::unique_ptr<TOraSignals> FSignals;
+  std::atomic<uint64_t> FContentVersion{UnknownVersion + 1};
 };
 
 // One session's handle on the shared database, with Oracle's transaction

@@ -98,6 +98,7 @@ struct TOraSession::TLob {
   const std::string& Data() const { return *FValue; }
   // The value to change: a value shared with other locators is copied first.
   std::string& Changed() {
+    Edited = true;
     if (FValue.use_count() > 1)
       FValue = std::make_shared<std::string>(*FValue);
     return *FValue;
@@ -105,6 +106,7 @@ struct TOraSession::TLob {
   // Locators of one row's value selected again and again share its bytes
   // (see NewLob); each keeps the value it was selected with.
   std::shared_ptr<std::string> FValue = std::make_shared<std::string>();
+  bool Edited = false; // changed through this locator: no longer the row's value as read
 };
 
 TOraSession::TOraSession(TOraServer& Server, int Fd, uint32_t SessionId)
@@ -2748,8 +2750,8 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     std::string Data = Clob ? Utf8ToUtf16BE(V.AsText()) : std::move(C.Result.Rows[Row][Col].Bytes);
     const uint64_t Length = Data.size() / (Clob ? 2 : 1);
     const int64_t RowId = Row < C.Result.RowIds.size() ? C.Result.RowIds[Row] : 0;
-    const std::string Locator =
-        NewLob(Clob, /*Temp=*/false, std::move(Data), Column.Table, Column.Origin, RowId);
+    const std::string Locator = NewLob(Clob, /*Temp=*/false, std::move(Data), Column.Table,
+                                       Column.Origin, RowId, C.Result.Version);
     W.WriteUB4(static_cast<uint32_t>(Locator.size()));
     W.WriteUB8(Length);
     W.WriteUB4(LobChunkSize);
@@ -2845,7 +2847,7 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
 // LOBs
 
 std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const std::string& Table,
-                                const std::string& Column, int64_t RowId) {
+                                const std::string& Column, int64_t RowId, uint64_t Version) {
   auto L = std::make_unique<TLob>();
   L->Id = FNextLob++;
   L->Clob = Clob;
@@ -2854,7 +2856,7 @@ std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const st
   L->Table = Table;
   L->Column = Column;
   L->RowId = RowId;
-  ShareLobValue(*L);
+  ShareLobValue(*L, Version);
   std::string Loc(LocatorSize, '\0');
   Loc[1] = static_cast<char>(LocatorSize - 2);
   Loc[3] = 1;
@@ -2931,16 +2933,20 @@ std::string TOraSession::XmlDocument(const std::string& Image) {
   return L.Clob ? Utf16BEToUtf8(L.Data()) : L.Data();
 }
 
-void TOraSession::ShareLobValue(TLob& L) {
+void TOraSession::ShareLobValue(TLob& L, uint64_t Version) {
   // Short values are cheaper to copy than to compare.
   constexpr size_t LongValue = 64 * 1024;
   if (L.Temp || L.RowId == 0 || L.Table.empty() || L.Data().size() < LongValue)
     return;
-  uint32_t& Last = FRowLobs[{L.Table, L.Column, L.RowId}];
-  const auto It = FLobs.find(Last);
-  if (It != FLobs.end() && It->second->Clob == L.Clob && It->second->Data() == L.Data())
-    L.FValue = It->second->FValue;
-  Last = L.Id;
+  TRowLob& Last = FRowLobs[{L.Table, L.Column, L.RowId}];
+  const auto It = FLobs.find(Last.Lob);
+  if (It != FLobs.end() && !It->second->Edited && It->second->Clob == L.Clob) {
+    const TLob& Held = *It->second;
+    const bool Unchanged = Version != UnknownVersion && Version == Last.Version;
+    if (Unchanged || Held.Data() == L.Data())
+      L.FValue = Held.FValue;
+  }
+  Last = {L.Id, Version};
 }
 
 TOraSession::TLob& TOraSession::FindLob(const std::string& Locator) {

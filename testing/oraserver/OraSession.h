@@ -139,14 +139,16 @@ private:
   void WriteExtras(const TScriptAnswer* A, TTtcWriter& W);
 
   // LOBs.
+  // Version: the database's content version Data was read at, when known.
   std::string NewLob(bool Clob, bool Temp, std::string Data, const std::string& Table,
-                     const std::string& Column, int64_t RowId);
+                     const std::string& Column, int64_t RowId, uint64_t Version = UnknownVersion);
   TLob& FindLob(const std::string& Locator);
   void WriteBackLob(TLob& L);
   // A long value of a table's row selected again unchanged shares the bytes
   // of the row's last locator, so that a session reading the same LOB over
-  // and over holds it once.
-  void ShareLobValue(TLob& L);
+  // and over holds it once; read at the same content version it is known
+  // unchanged without comparing its bytes.
+  void ShareLobValue(TLob& L, uint64_t Version);
 
   TOraSessionDb& Db();
   // True when the client sent something while a call runs: a break.
@@ -173,8 +175,13 @@ private:
   uint32_t FNextCursor = 1;
   std::map<uint32_t, std::unique_ptr<TLob>> FLobs;
   uint32_t FNextLob = 1;
-  // The last locator of each row's long LOB value: table, column, rowid.
-  std::map<std::tuple<std::string, std::string, int64_t>, uint32_t> FRowLobs;
+  // The last locator of each row's long LOB value (table, column, rowid),
+  // and the content version its value was read at.
+  struct TRowLob {
+    uint32_t Lob = 0;
+    uint64_t Version = UnknownVersion;
+  };
+  std::map<std::tuple<std::string, std::string, int64_t>, TRowLob> FRowLobs;
   std::set<std::string> FOpenFiles;              // BFILEs open in this session, "ALIAS/name"
   std::map<uint32_t, TCursorBinds> FCursorBinds; // for the parser, by cursor id
 };

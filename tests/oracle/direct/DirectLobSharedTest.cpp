@@ -23,8 +23,12 @@ protected:
     for (size_t I = 0; Value.size() < 100000; ++I)
       Value += static_cast<char>(I * 7 % 251);
     WriteFileBytes(Dir.File(u"value.bin"), Value);
+    Other = Value;
+    Other[0] = '#';
+    WriteFileBytes(Dir.File(u"other.bin"), Other);
     Server.reset(StartScottServer(Dir, "sql CREATE TABLE docs (id NUMBER(10), data BLOB)\n"
-                                       "sql INSERT INTO docs VALUES (1, readfile('value.bin'))\n"));
+                                       "sql INSERT INTO docs VALUES (1, readfile('value.bin'))\n"
+                                       "sql INSERT INTO docs VALUES (2, readfile('other.bin'))\n"));
     Conn.Connect("127.0.0.1:" + std::to_string(Server->Port()) + "/ORCLPDB1", "scott", "tiger");
   }
   void TearDown() override {
@@ -45,9 +49,14 @@ protected:
       Offset += N;
     return Data;
   }
+  void Run(const char* Sql) {
+    TDirectStatement S(&Conn);
+    S.Prepare(Sql);
+    S.Execute();
+  }
 
   TTempDir Dir;
-  std::string Value;
+  std::string Value, Other; // two long values differing in their first byte only
   std::unique_ptr<TTestServer> Server;
   TDirectConnection Conn;
 };
@@ -73,6 +82,26 @@ TEST_F(DirectLobSharedTest, EachLocatorKeepsTheValueItWasSelectedWith) {
   EXPECT_EQ(Read(Fourth), Written);
   EXPECT_EQ(Read(First), Written);
   EXPECT_EQ(Read(Select()), Written.substr(0, 10));
+}
+
+// The row's value selected unchanged is shared without comparing its bytes;
+// every statement that changes rows in between, a rollback among them (it
+// changes rows while counting none), makes the next select read afresh.
+TEST_F(DirectLobSharedTest, ARowChangedInBetweenReadsItsNewValue) {
+  EXPECT_EQ(Read(Select()), Value);
+  EXPECT_EQ(Read(Select()), Value);
+  Run("UPDATE docs SET data = (SELECT data FROM docs WHERE id = 2) WHERE id = 1");
+  EXPECT_EQ(Read(Select()), Other);
+  EXPECT_EQ(Read(Select()), Other);
+  Conn.Rollback();
+  EXPECT_EQ(Read(Select()), Value);
+  Run("SAVEPOINT s");
+  Run("UPDATE docs SET data = (SELECT data FROM docs WHERE id = 2) WHERE id = 1");
+  EXPECT_EQ(Read(Select()), Other);
+  Run("ROLLBACK TO SAVEPOINT s");
+  EXPECT_EQ(Read(Select()), Value);
+  Conn.Commit();
+  EXPECT_EQ(Read(Select()), Value);
 }
 
 } // namespace
