@@ -497,6 +497,9 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
   FReadPlans.clear();
   if (!FData)
     return;
+  // The field definitions describe the record set that was: a new one may
+  // hold other columns, in another order, of other types.
+  FieldDefs()->SetUpdated(false);
   TData* D = FData.get();
   D->SetCachedUpdates(FCachedUpdates);
   D->SetLocalUpdate(FLocalUpdate);

@@ -472,6 +472,25 @@ TEST(MemDSEditTest, BrowseReadsTextAsTheRecordSetReadsIt) {
 // ---------------------------------------------------------------------------
 // Cached updates
 
+TEST(MemDSEditTest, NewDataOfOtherColumnsIsDescribedAnew) {
+  // A closed data set given a record set whose columns stand in another
+  // order and have other types reads each field from its own column.
+  auto DS = MakeObject<TMemDataSet>(nullptr);
+  DS->SetData(
+      NewTestRecordSet({{u"X", dtInt32}, {u"Y", dtAStr, 10}}, {{Variant(5), Variant(u"five")}}));
+  DS->Open();
+  EXPECT_EQ(DS->FieldByName(u"X")->AsInteger(), 5);
+  DS->Close();
+  DS->SetData(NewTestRecordSet({{u"Y", dtAStr, 10}, {u"X", dtInt32}, {u"Z", dtFloat}},
+                               {{Variant(u"seven"), Variant(7), Variant(1.5)}}));
+  DS->Open();
+  EXPECT_EQ(DS->FieldByName(u"X")->AsInteger(), 7);
+  EXPECT_EQ(DS->FieldByName(u"Y")->AsString(), u"seven");
+  EXPECT_EQ(DS->FieldByName(u"Z")->AsFloat(), 1.5);
+  EXPECT_EQ(DS->FieldCount(), 3);
+  DS->Close();
+}
+
 TEST(MemDSEditTest, CachedUpdateOperationsNeedTheMode) {
   auto DataSet = MakeDataSet({{u"ID", dtInt32}}, {{Variant(1)}});
   DataSet->Open();
