@@ -101,6 +101,8 @@ void TMacro::SetAsInteger(int32_t Value) {
 void TMacro::Assign(const TPersistent* Source) {
   if (const auto* Other = dynamic_cast<const TMacro*>(Source)) {
     FName = Other->FName;
+    FNameHash = Other->FNameHash;
+    FNameHashState = Other->FNameHashState;
     FValue = Other->FValue;
     FActive = Other->FActive;
     Changed(/*AllItems=*/false);
@@ -121,9 +123,21 @@ TMacros::TMacros(TPersistent* Owner)
 
 TMacros::~TMacros() = default;
 
+bool TMacro::NameHash(uint64_t& Hash) const {
+  if (FNameHashState == 0)
+    FNameHashState = FoldNameHash(FName, FNameHash) ? 1 : -1;
+  Hash = FNameHash;
+  return FNameHashState > 0;
+}
+
 TMacro* TMacros::FindMacro(StringView Name) const {
   String Upper; // made when a pair needs the locale
+  uint64_t Hash = 0, Each = 0;
+  const bool Plain = FoldNameHash(Name, Hash);
   for (int I = 0; I < Count(); ++I) {
+    // Two plain names of different hashes differ beyond case.
+    if (Plain && Items(I)->NameHash(Each) && Each != Hash)
+      continue;
     const int Quick = QuickSameName(Items(I)->Name(), Name);
     if (Quick == 1)
       return Items(I);

@@ -7,6 +7,7 @@
 #include "core/CRParser.h"
 #include "rtl/Collections.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,7 +28,10 @@ public:
   ~TMacro() override;
 
   const String& Name() const { return FName; }
-  void SetName(const String& Value) { FName = Value; }
+  void SetName(const String& Value) {
+    FName = Value;
+    FNameHashState = 0;
+  }
   // Compared with case.
   const String& Value() const { return FValue; }
   void SetValue(const String& Value);
@@ -57,8 +61,15 @@ protected:
   String GetDisplayName() const override;
 
 private:
+  friend class TMacros;
+  // FoldNameHash of the name, made once per name; False when the name is not
+  // plain.
+  bool NameHash(uint64_t& Hash) const;
+
   String FName;
   String FValue;
+  mutable uint64_t FNameHash = 0;
+  mutable int8_t FNameHashState = 0; // 1: FNameHash holds it, -1: not plain, 0: not asked
   bool FActive = true;
 };
 

@@ -637,8 +637,15 @@ void TDAParam::AssignFieldValue(TField* Field, const Variant& Value) {
 }
 
 void TDAParam::Assign(const TPersistent* Source) {
-  if (const auto* Other = dynamic_cast<const TParam*>(Source)) {
-    auto* Same = dynamic_cast<TDAParam*>(const_cast<TParam*>(Other));
+  // The class descriptor tells a parameter in a few pointer steps, where a
+  // run-time cast walks the whole hierarchy (a statement's rebuild assigns
+  // every parameter).
+  const TClass Kind = Source ? Source->ClassType() : nullptr;
+  if (Kind && Kind->InheritsFrom(TParam::StaticClass())) {
+    const auto* Other = static_cast<const TParam*>(Source);
+    auto* Same = Kind->InheritsFrom(TDAParam::StaticClass())
+                     ? static_cast<TDAParam*>(const_cast<TParam*>(Other))
+                     : nullptr;
     SetName(Other->Name());
     if (ParamType() == ptUnknown)
       SetParamType(Other->ParamType());

@@ -535,6 +535,18 @@ bool TParams::IndexedFind(StringView Name, const uint64_t* KnownHash, TParam*& F
         X.Others.push_back(I);
     std::sort(X.ByHash.begin(), X.ByHash.end());
     X.Built = true;
+    // A plain name no other name shares holds its own value: its ParamRef is
+    // known now, which spares each parameter a lookup of its own.
+    if (X.Others.empty())
+      for (size_t K = 0; K < X.ByHash.size(); ++K) {
+        const uint64_t Each = X.ByHash[K].first;
+        if ((K > 0 && X.ByHash[K - 1].first == Each) ||
+            (K + 1 < X.ByHash.size() && X.ByHash[K + 1].first == Each))
+          continue;
+        TParam* Param = Items(X.ByHash[K].second);
+        Param->FRef = Param;
+        Param->FRefVersion = Version;
+      }
   }
   if (KnownHash)
     Hash = *KnownHash;

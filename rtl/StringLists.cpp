@@ -459,11 +459,15 @@ void TStringList::Clear() {
   if (FList.empty())
     return;
   Changing();
-  std::vector<TStringItem> Old;
-  Old.swap(FList);
-  if (FOwnsObjects)
+  if (FOwnsObjects) {
+    // The list is empty before any object's destructor can look at it.
+    std::vector<TStringItem> Old;
+    Old.swap(FList);
     for (TStringItem& Item : Old)
       TObjectDeleter()(Item.FObject);
+  } else {
+    FList.clear(); // the room stays for the lines that usually follow
+  }
   Changed();
 }
 

@@ -193,6 +193,30 @@ TEST(ParamsTest, IndexedLookupFindsWhatTheScanFinds) {
   CheckAll("after removals");
 }
 
+// Building the name index also settles which parameter holds each value:
+// a name no other shares holds its own, a name spelt again in another case
+// shares the first one's, in a list of plain names alone and in one with a
+// name the index does not hold.
+TEST(ParamsTest, IndexedListKnowsWhichParameterHoldsEachValue) {
+  for (const bool WithOther : {false, true}) {
+    TParams Params;
+    for (const char16_t* Name : {u"a", u"B", u"c", u"A", u"d", u"e", u"f", u"b", u"g", u"h"})
+      Params.CreateParam(ftInteger, Name, ptInput);
+    if (WithOther)
+      Params.CreateParam(ftInteger, u"Größe", ptInput);
+    Params.FindParam(u"absent");
+    Params.FindParam(u"absent"); // the second lookup builds the index
+    const int Firsts[] = {0, 1, 2, 0, 4, 5, 6, 1, 8, 9, 10};
+    for (int I = 0; I < Params.Count(); ++I)
+      EXPECT_EQ(Params[I]->ParamRef(), Params[Firsts[I]]) << WithOther << " " << I;
+    Params[3]->SetAsInteger(5);
+    Params[2]->SetAsInteger(6);
+    EXPECT_EQ(Params[0]->AsInteger(), 5);
+    EXPECT_TRUE(Params[4]->IsNull());
+    EXPECT_EQ(Params[2]->AsInteger(), 6);
+  }
+}
+
 TEST(ParamsTest, LookupsCopiesAndComparisons) {
   auto OwnerHolder = MakeObject<TComponent>(nullptr);
   TComponent& Owner = *OwnerHolder;
