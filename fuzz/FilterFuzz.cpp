@@ -113,9 +113,13 @@ void EvaluateBothWays(TData& Data, TExpressionNode* Root, TFieldDesc* Field, voi
   const TEvalPlan* Plan = Root->Plan;
   if (!Plan)
     return;
+  // The root's run is the plan's entry: the walk goes without both.
+  const auto Run = Root->Run;
   Root->Plan = nullptr;
+  Root->Run = nullptr;
   const TOutcome Walked = Evaluate(Data, Root, Field, ValuePtr);
   Root->Plan = Plan;
+  Root->Run = Run;
   if (!(Planned == Walked))
     std::abort();
 }
