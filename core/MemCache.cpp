@@ -351,7 +351,7 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
     FNewCacheRecBuf = FOwnCacheRecBufs.data();
     FOldCacheRecBuf = FOwnCacheRecBufs.data() + FRecordSize;
   }
-  FInCacheProcessing = true;
+  SetInCacheProcessing(true);
   bool Moved = false;
   bool Normal = false;
   using TIter = std::list<TCacheItem>::iterator;
@@ -362,7 +362,7 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
   bool RunOpen = false;
   bool Reached = false; // E is valid after the step
   auto EndWalk = [&] {
-    FInCacheProcessing = false;
+    SetInCacheProcessing(false);
     if (!FOwnCacheRecBufs.empty()) {
       FNewCacheRecBuf = nullptr;
       FOldCacheRecBuf = nullptr;
@@ -469,8 +469,8 @@ void TMemData::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
 void TMemData::CommitUpdates() {
   if (GetUpdatesPending())
     ApplyUpdates(TUpdateRecKinds{ukUpdate, ukInsert, ukDelete});
-  FInCacheProcessing = true;
-  auto Done = ScopeExit([&] { FInCacheProcessing = false; });
+  SetInCacheProcessing(true);
+  auto Done = ScopeExit([&] { SetInCacheProcessing(false); });
   bool Changed = false;
   for (auto E = FCache.begin(); E != FCache.end();) {
     PItemHeader Item = E->Item;

@@ -493,6 +493,7 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
     FDataBorrowed = false;
   }
   FData = std::move(Value);
+  SetDirectReadStamp(FData ? &FData->ReadStamp() : nullptr);
   FCalcFieldsMapping.clear();
   FReadPlans.clear();
   if (!FData)
@@ -980,7 +981,12 @@ void TMemDataSet::OpenData() {
     for (int I = 0; I < FieldDefs()->Count(); ++I)
       DataSetService()->SetNumberRange(FieldDefs()->Items(I));
   DataSetService()->InitUpdateableFlags();
+  // Its DataEvent adds to the base's only for a parent's scroll; a class of
+  // its own may add more.
+  SetPlainMoveEvents(ClassType() == TMemDataSet::StaticClass());
   BindFields(true);
+  // Fields bound anew hold no place from before.
+  FData->RenewReadStamp();
   if (auto* MemData = dynamic_cast<TMemData*>(FData.get())) {
     TFieldDescs* Descs = MemData->Fields();
     if (Descs->Count() > 0 && Descs->Items(Descs->Count() - 1)->FieldDescKind() == fdkCached)

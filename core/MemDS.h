@@ -646,12 +646,18 @@ public:
     TFieldDesc* Desc = nullptr;
     TReadKind Kind = rkGeneral;
     uint8_t Size = 0;
+    // The field may read its value in place (TDataSet::SetDirectPlace):
+    // neither this data set's reads nor the record set's are another
+    // class's.
+    bool Direct = false;
   };
 
 private:
   const TFieldReadPlan& NewReadPlan(size_t Index, TField* Field, TFieldDesc* Desc);
   bool ReadOtherwise(TReadKind Kind, TFieldDesc* Desc, TRecordBuffer Record, TField* Field,
                      void* Buffer);
+  // Gives the field of Plan its direct place when browsing reads Record.
+  void PlaceDirectRead(const TFieldReadPlan& Plan, TRecordBuffer Record);
   std::vector<TFieldReadPlan> FReadPlans;
 
   std::unique_ptr<TData> FData;

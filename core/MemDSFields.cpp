@@ -577,7 +577,37 @@ static TMemDataSet::TFieldReadPlan PlanRead(TField* Field, TFieldDesc* Desc) {
 TMemDataSet::NewReadPlan(size_t Index, TField* Field, TFieldDesc* Desc) {
   if (Index >= FReadPlans.size())
     FReadPlans.resize(Index + 1);
-  return FReadPlans[Index] = PlanRead(Field, Desc);
+  TFieldReadPlan& Plan = FReadPlans[Index] = PlanRead(Field, Desc);
+  // A class of its own may read or store values otherwise (another
+  // GetFieldData, GetNull or record layout): its fields keep every step.
+  Plan.Direct = (Plan.Kind == rkInPlace || Plan.Kind == rkText) &&
+                ClassType() == TMemDataSet::StaticClass() &&
+                FData->ClassType() == TMemData::StaticClass();
+  return Plan;
+}
+
+// The place of a value that ReadPlanned reads from the record without the
+// record set's steps: the same bytes, and a null indicator of 1 (null, or a
+// blob's own test) left to this read. Text is read in place only while the
+// record set neither converts nor trims it, which the stamp follows.
+void TMemDataSet::PlaceDirectRead(const TFieldReadPlan& Plan, TRecordBuffer Record) {
+  const uint32_t Stamp = FData->ReadStamp();
+  if (Stamp == 0 || State() != dsBrowse || Record != ActiveBuffer())
+    return;
+  TFieldDesc* Desc = Plan.Desc;
+  TFieldDirectPlace Place;
+  Place.Stamp = Stamp;
+  Place.Offset = static_cast<uint32_t>(Desc->Offset());
+  Place.Indicator = static_cast<uint32_t>(FData->IndicatorOffset(Desc));
+  if (Plan.Kind == rkInPlace) {
+    Place.Size = Plan.Size;
+  } else {
+    if (FData->NeedConvertEOL() || (Desc->Fixed() ? FData->TrimFixedChar() : FData->TrimVarChar()))
+      return;
+    Place.Size = Desc->Length();
+    Place.Terminate = true;
+  }
+  SetDirectPlace(Plan.Field, Place);
 }
 
 // ReadNative for a value with a buffer, by the field's plan: the fixed-width
@@ -589,6 +619,8 @@ inline bool TMemDataSet::ReadPlanned(TFieldDesc* Desc, TRecordBuffer Record, TFi
   const TFieldReadPlan& Plan = Found && Found->Field == Field && Found->Desc == Desc
                                    ? *Found
                                    : NewReadPlan(Index, Field, Desc);
+  if (Plan.Direct)
+    PlaceDirectRead(Plan, Record);
   if (Plan.Kind != rkInPlace)
     return ReadOtherwise(Plan.Kind, Desc, Record, Field, Buffer);
   // What the record set's read does with such a value, without its steps:
@@ -596,21 +628,7 @@ inline bool TMemDataSet::ReadPlanned(TFieldDesc* Desc, TRecordBuffer Record, TFi
   // be loaded), else its bytes as stored.
   if (FData->GetNull(Desc, Record))
     return false;
-  const uint8_t* Value = Record + Desc->Offset();
-  switch (Plan.Size) {
-  case 8:
-    std::memcpy(Buffer, Value, 8);
-    break;
-  case 4:
-    std::memcpy(Buffer, Value, 4);
-    break;
-  case 2:
-    std::memcpy(Buffer, Value, 2);
-    break;
-  default:
-    std::memcpy(Buffer, Value, Plan.Size);
-    break;
-  }
+  TField::CopyNative(Buffer, Record + Desc->Offset(), Plan.Size);
   return true;
 }
 

@@ -32,6 +32,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -186,10 +187,28 @@ TData::~TData() = default;
 
 void TData::SetTrimFixedChar(bool Value) {
   FTrimFixedChar = Value;
+  RenewReadStamp();
 }
 
 void TData::SetTrimVarChar(bool Value) {
   FTrimVarChar = Value;
+  RenewReadStamp();
+}
+
+// Stamps come from one counter, so that a stamp kept from one record set
+// never matches another's.
+static std::atomic<uint32_t> LastReadStamp{0};
+
+void TData::RenewReadStamp() {
+  if (!FActive || FInCacheProcessing) {
+    FReadStamp = 0;
+    return;
+  }
+  uint32_t Stamp;
+  do
+    Stamp = LastReadStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (Stamp == 0);
+  FReadStamp = Stamp;
 }
 
 TFieldDescClass TData::GetFieldDescType() {
@@ -330,6 +349,7 @@ void TData::Open() {
   }
   Undo.Release();
   FActive = true;
+  RenewReadStamp();
 }
 
 void TData::Close() {
@@ -342,6 +362,7 @@ void TData::Close() {
 
 void TData::FinishClose(bool Quiet) {
   FActive = false;
+  FReadStamp = 0;
   FreeFilterExpression();
   if (Quiet)
     Quietly([this] { FreeData(); });
@@ -408,6 +429,7 @@ void TData::InitFields() {
   InitRecordSize();
   InitCalcDataSize();
   Undo.Release();
+  RenewReadStamp();
   if (FOnFieldsChanged)
     FOnFieldsChanged();
 }

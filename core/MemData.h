@@ -638,7 +638,19 @@ public:
   bool InCacheProcessing() const { return FInCacheProcessing; }
   // Switched off while an update-error handler runs, so the handler may
   // move or edit the data set.
-  void SetInCacheProcessing(bool Value) { FInCacheProcessing = Value; }
+  void SetInCacheProcessing(bool Value) {
+    FInCacheProcessing = Value;
+    RenewReadStamp();
+  }
+  // A value that changes whenever the layout of the records or the reading
+  // of their values may have changed, unique among all record sets; 0 while
+  // the record set is closed or applies cached updates (the memory data set
+  // then reads other buffers). What a reader keeps about where values lie
+  // holds while the stamp it kept with it stays.
+  const uint32_t& ReadStamp() const { return FReadStamp; }
+  void RenewReadStamp();
+  // Where a data field's indicator byte lies in a record (IndicatorPtr).
+  int IndicatorOffset(const TFieldDesc* Field) const;
   void* NewCacheRecBuf() const { return FNewCacheRecBuf; }
   void* OldCacheRecBuf() const { return FOldCacheRecBuf; }
   bool UpdatesPending() const { return GetUpdatesPending(); }
@@ -1029,6 +1041,7 @@ protected:
   bool FCachedUpdates = false;
   bool FLocalUpdate = false;
   bool FInCacheProcessing = false;
+  uint32_t FReadStamp = 0;
   void* FNewCacheRecBuf = nullptr; // the owner's
   void* FOldCacheRecBuf = nullptr; // the owner's
   TOnModifyRecord FOnAppend;

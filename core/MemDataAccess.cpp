@@ -45,8 +45,12 @@ uint8_t* TData::IndicatorPtr(TFieldDesc* Field, void* RecBuf) const {
     RENOVO_ASSERT(Field->ActualFieldNo() >= 1);
     return At(RecBuf, FRecordSize + FCalcDataSize + Field->ActualFieldNo() - 1);
   }
+  return At(RecBuf, IndicatorOffset(Field));
+}
+
+int TData::IndicatorOffset(const TFieldDesc* Field) const {
   RENOVO_ASSERT(Field->FieldNo() >= 1 && Field->FieldNo() <= FFields->Count());
-  return At(RecBuf, FDataSize + Field->FieldNo() - 1);
+  return FDataSize + Field->FieldNo() - 1;
 }
 
 // A blob value kept in the record set's heap (PutBlobValue): this header in

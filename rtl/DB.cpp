@@ -366,8 +366,12 @@ bool TDataSet::GetNextRecord() {
   if (FRecordCount < FBufferCount) {
     ++FRecordCount;
   } else {
-    // The front record leaves; its buffer becomes the spare.
-    std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + FRecordCount + 1);
+    // The front record leaves; its buffer becomes the spare. With a window
+    // of one record, as a browse in code has, the two buffers swap.
+    if (FRecordCount == 1)
+      std::swap(FBuffers[0], FBuffers[1]);
+    else
+      std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + FRecordCount + 1);
     if (FActiveRecord > 0)
       --FActiveRecord;
     ++FWindowShift;
@@ -440,7 +444,7 @@ void TDataSet::MoveToEnd(bool ToLast) {
       },
       [&] {
         AtEnd = true;
-        DataEvent(deDataSetChange, 0);
+        MoveEvent(deDataSetChange, 0);
       });
   DoAfterScroll();
 }
@@ -481,7 +485,7 @@ int TDataSet::MoveBy(int Distance) {
           --Result;
         }
       },
-      [this] { DataEvent(deDataSetScroll, std::exchange(FWindowShift, 0)); });
+      [this] { MoveEvent(deDataSetScroll, std::exchange(FWindowShift, 0)); });
   DoAfterScroll();
   return Result;
 }
@@ -756,7 +760,7 @@ void TDataSet::ClearFields() {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
-  DataEvent(deCheckBrowseMode, 0);
+  MoveEvent(deCheckBrowseMode, 0);
   switch (FState) {
   case dsEdit:
   case dsInsert:

@@ -21,6 +21,17 @@ namespace renovo {
 // one (ftUnknown, ftCursor, ftInterface, ftCustomTimeStampOffset, ...).
 TClass DefaultFieldClass(TFieldType Type);
 
+// Where a data field's native value stands in its data set's record buffers,
+// for reads that skip GetFieldData (TDataSet::SetDirectPlace). A Stamp of 0
+// is no place.
+struct TFieldDirectPlace {
+  uint32_t Stamp = 0;
+  uint32_t Offset = 0;    // of the value in a record buffer
+  uint32_t Indicator = 0; // of its indicator byte: 1 (maybe null) asks GetFieldData
+  uint32_t Size = 0;      // bytes of the value copied
+  bool Terminate = false; // a zero byte follows them (8-bit text)
+};
+
 // A check on whole records: CustomConstraint is a condition over a record's
 // fields, ErrorMessage the text raised for a record that fails it. A data
 // set keeps them in its Constraints; evaluating them is the data set's.
@@ -512,6 +523,22 @@ protected:
   // Frees the default fields.
   virtual void DestroyFields();
   void SetDefaultFields(bool Value) { FDefaultFields = Value; }
+  // Direct reads. A descendant that keeps a data field's native value as it
+  // is in its record buffers, read by its GetFieldData without further
+  // steps, may give the field that place, stamped with the value *Stamp
+  // holds (SetDirectReadStamp). While the data set is in dsBrowse on a
+  // record and *Stamp still holds the place's stamp, TField::GetData copies
+  // the value out of the active buffer itself; other states, an indicator
+  // of 1 and a changed stamp go to GetFieldData. The descendant changes
+  // *Stamp whenever a place may no longer hold, or dsBrowse reads would
+  // take another buffer; nullptr (the base) turns direct reads off.
+  void SetDirectReadStamp(const uint32_t* Stamp) { FDirectReadStamp = Stamp; }
+  // A descendant whose DataEvent adds nothing to the base's for the events
+  // of a move (deCheckBrowseMode, deDataSetChange, deDataSetScroll) says
+  // so: a move then makes no call for them while no data source and no
+  // nested data set would hear of them, as the base would tell no one.
+  void SetPlainMoveEvents(bool Value) { FPlainMoveEvents = Value; }
+  static void SetDirectPlace(TField* Field, const TFieldDirectPlace& Place);
   // Raises SFieldRequired for the first required, writable
   // data field that is null, after asking its controls to take the focus.
   void CheckRequiredFields();
@@ -589,6 +616,19 @@ private:
   void DataSourcesDeleted() noexcept;
   void DetachDataSources(TFirstError& Errors);
   int DataSourcesBufferCount() const;
+  // DataEvent for an event of a move, skipped where no one would hear it.
+  void MoveEvent(TDataEvent Event, NativeInt Info) {
+    if (!FPlainMoveEvents || !FDataSources.empty() || !FNestedDataSets.empty())
+      DataEvent(Event, Info);
+  }
+  // The active buffer for a direct read of a place stamped Stamp; nullptr
+  // when the read goes through GetFieldData.
+  const uint8_t* DirectRecord(uint32_t Stamp) const {
+    return FState == dsBrowse && FDirectReadStamp && *FDirectReadStamp == Stamp &&
+                   FActiveRecord < FRecordCount
+               ? FBuffers[static_cast<size_t>(FActiveRecord)]
+               : nullptr;
+  }
   // Reads the field definitions: InternalInitFieldDefs on an open cursor,
   // else through an info-only open of the cursor.
   void LoadFieldDefs();
@@ -605,6 +645,7 @@ private:
   bool FSparseArrays = false;
   bool FStreamedActive = false;
   bool FFiltered = false;
+  bool FPlainMoveEvents = false;
   String FFilterText;
   TFilterOptions FFilterOptions;
   TFilterRecordEvent FOnFilterRecord;
@@ -627,6 +668,9 @@ private:
   int FCurrentRecord = -1;             // the window index where the cursor is; -1 unknown
   TRecordBuffer FCalcBuffer = nullptr; // not owned: a window or spare buffer
   int FWindowShift = 0;                // records that left the front of the window during a move
+
+  // Not owned: the descendant's, which clears it before the stamp goes.
+  const uint32_t* FDirectReadStamp = nullptr;
 
   int FDisableCount = 0;
   TDataSetState FDisableState = dsInactive;

@@ -10,6 +10,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -126,6 +127,13 @@ AnsiString TStringField::GetAsAnsiString() {
 }
 
 String TStringField::GetAsString() {
+  // Text read in place needs no copy of its room first.
+  if (const uint8_t* Direct = DirectValue(); Direct && DirectIsText()) {
+    const auto* Chars = reinterpret_cast<const char*>(Direct);
+    return AnsiToString(std::string_view(
+        Chars,
+        strnlen(Chars, std::min(static_cast<size_t>(DirectSize()), static_cast<size_t>(Size())))));
+  }
   TNativeValue Value(static_cast<size_t>(DataSize()));
   std::string_view Text;
   return ReadAnsiText(this, Value, Text) ? AnsiToString(Text) : String();

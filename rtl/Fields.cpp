@@ -120,6 +120,7 @@ void TField::SetDataSet(TDataSet* ADataSet) {
 
 void TField::SetTreeDataSet(TField* Field, TDataSet* DS) {
   Field->FDataSet = DS;
+  Field->FDirectPlace = TFieldDirectPlace();
   if (const TFields* Children = Field->ChildFields())
     for (int I = 0; I < Children->Count(); ++I)
       SetTreeDataSet(Children->Fields(I), DS);
@@ -255,7 +256,30 @@ void TField::Change() {
 
 // Values ------------------------------------------------------------------
 
-bool TField::GetData(void* Buffer, bool NativeFormat) {
+void TField::CopyNative(void* Dest, const void* Source, size_t Size) {
+  switch (Size) {
+  case 8:
+    std::memcpy(Dest, Source, 8);
+    break;
+  case 4:
+    std::memcpy(Dest, Source, 4);
+    break;
+  case 2:
+    std::memcpy(Dest, Source, 2);
+    break;
+  default:
+    std::memcpy(Dest, Source, Size);
+    break;
+  }
+}
+
+void TField::CopyDirect(const uint8_t* Value, void* Buffer) const {
+  CopyNative(Buffer, Value, FDirectPlace.Size);
+  if (FDirectPlace.Terminate)
+    static_cast<uint8_t*>(Buffer)[FDirectPlace.Size] = 0;
+}
+
+bool TField::GetDataOfDataSet(void* Buffer, bool NativeFormat) {
   if (!FDataSet || FValidating)
     return GetDataAside(Buffer, NativeFormat);
   return FDataSet->GetFieldData(this, Buffer, NativeFormat);
@@ -684,6 +708,10 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
     NotifyDataSources(Event, Info);
   if ((Event == deDataSetChange || Event == deDataSetScroll) && !FNestedDataSets.empty())
     NotifyNestedDataSets();
+}
+
+void TDataSet::SetDirectPlace(TField* Field, const TFieldDirectPlace& Place) {
+  Field->FDirectPlace = Place;
 }
 
 void TDataSet::NotifyNestedDataSets() {

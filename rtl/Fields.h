@@ -160,9 +160,21 @@ public:
   // Native field data through the data set; Buffer nullptr asks for the null
   // state only or, writing, sets null. Raises SDataSetMissing
   // without a data set. While OnValidate runs, reads give the value being
-  // validated.
-  bool GetData(void* Buffer, bool NativeFormat = true);
+  // validated. A field with a direct place (TDataSet::SetDirectPlace) reads
+  // a native value there when its data set allows it.
+  bool GetData(void* Buffer, bool NativeFormat = true) {
+    // Inline: the step every value of a browse in code takes.
+    if (Buffer && NativeFormat)
+      if (const uint8_t* Value = DirectValue()) {
+        CopyDirect(Value, Buffer);
+        return true;
+      }
+    return GetDataOfDataSet(Buffer, NativeFormat);
+  }
   void SetData(const void* Buffer, bool NativeFormat = true);
+  // Copies a native value of Size bytes; the sizes of numbers take a copy
+  // of a fixed size.
+  static void CopyNative(void* Dest, const void* Source, size_t Size);
   // Runs OnValidate for the value in Buffer (native format) before the data
   // set stores it; an exception from the handler stops the write.
   void Validate(const void* Buffer);
@@ -205,6 +217,19 @@ protected:
   virtual void Bind(bool Binding);
   // Runs OnChange (the data set calls it for deFieldChange).
   virtual void Change();
+  // The native value in the active record, when a direct read may take it
+  // there (TDataSet::SetDirectPlace): DirectSize() bytes, 8-bit text
+  // followed by its zero byte in the buffer it is copied to. nullptr when
+  // the read goes through the data set, null values included.
+  const uint8_t* DirectValue() const {
+    // A place is set only while the field has a data set.
+    if (FDirectPlace.Stamp == 0 || FValidating)
+      return nullptr;
+    const uint8_t* Record = FDataSet->DirectRecord(FDirectPlace.Stamp);
+    return Record && Record[FDirectPlace.Indicator] != 1 ? Record + FDirectPlace.Offset : nullptr;
+  }
+  uint32_t DirectSize() const { return FDirectPlace.Size; }
+  bool DirectIsText() const { return FDirectPlace.Terminate; }
   void SetDataType(TFieldType Value) { FDataType = Value; }
   void SetSizeUnchecked(int Value) { FSize = Value; }
   // Raises SFieldAccessError.
@@ -220,6 +245,10 @@ private:
   static void SetTreeDataSet(TField* Field, TDataSet* DS);
   // GetData without a data set (raises) or while OnValidate runs.
   bool GetDataAside(void* Buffer, bool NativeFormat);
+  // GetData without a direct read.
+  bool GetDataOfDataSet(void* Buffer, bool NativeFormat);
+  // The value of DirectValue into Buffer.
+  void CopyDirect(const uint8_t* Value, void* Buffer) const;
 
   friend class TDataSet;
   friend class TFields;
@@ -249,6 +278,7 @@ private:
   TAutoRefreshFlag FAutoGenerateValue = arNone;
   bool FValidating = false;
   const void* FValueBuffer = nullptr; // the value under validation; not owned
+  TFieldDirectPlace FDirectPlace;     // set by the data set (SetDirectPlace)
   TFieldNotifyEvent FOnChange;
   TFieldNotifyEvent FOnValidate;
 };

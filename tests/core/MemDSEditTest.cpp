@@ -5,6 +5,7 @@
 #include "core/Blobs.h"
 #include "core/CRConsts.h"
 #include "core/MemDS.h"
+#include "rtl/DataLinks.h"
 #include "rtl/Dates.h"
 #include "rtl/FMTBcd.h"
 #include "rtl/FieldClasses.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -467,6 +469,190 @@ TEST(MemDSEditTest, BrowseReadsTextAsTheRecordSetReadsIt) {
   DataSet->Next();
   EXPECT_TRUE(Name->IsNull());
   EXPECT_EQ(Name->AsString(), u"");
+}
+
+// A memory data set that counts the reads of values that reach its
+// GetFieldData.
+class TCountingMemDataSet : public TMemDataSet {
+public:
+  // Calculated values in the data set's buffers, none in the record set's.
+  explicit TCountingMemDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {
+    FCreateCalcFieldDescs = false;
+  }
+  using TMemDataSet::GetFieldData;
+  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) override {
+    if (Buffer)
+      ++Reads;
+    return TMemDataSet::GetFieldData(Field, Buffer, NativeFormat);
+  }
+  int Reads = 0;
+  int BrowseReads = 0; // of the first browse
+};
+
+// The same with a class of its own, as a data set that reads its values
+// otherwise declares: every read goes through its GetFieldData.
+class TOwnClassMemDataSet : public TCountingMemDataSet {
+  RENOVO_CLASS(TOwnClassMemDataSet)
+public:
+  explicit TOwnClassMemDataSet(TComponent* AOwner) : TCountingMemDataSet(AOwner) {}
+};
+RENOVO_CLASS_IMPL(TOwnClassMemDataSet, TCountingMemDataSet)
+
+// A link that notes ID at each event it hears.
+class TLoggingLink : public TDataLink {
+public:
+  explicit TLoggingLink(std::vector<std::string>& Log) : FLog(Log) {}
+
+protected:
+  void DataEvent(TDataEvent Event, NativeInt Info) override {
+    TField* Id = DataSet()->FindField(u"ID");
+    FLog.push_back("link " + std::to_string(Event) + " " +
+                   (Id && DataSet()->Active() ? StringToUtf8(Id->AsString()) : "-"));
+    TDataLink::DataEvent(Event, Info);
+  }
+
+private:
+  std::vector<std::string>& FLog;
+};
+
+// Browsing in code reads a plain field's value straight from the active
+// record when nothing else takes part. Whatever takes part (data links,
+// events, calculated fields, filters, validation, cached updates, another
+// record set), the values read and the events seen are those of a data set
+// whose every read goes through GetFieldData.
+TEST(MemDSEditTest, BrowseReadsAsGetFieldDataWhateverTakesPart) {
+  using TLog = std::vector<std::string>;
+  std::vector<TObjectPtr<TLoggingLink>> Links;
+  struct TCase {
+    const char* Name;
+    std::function<void(TMemDataSet& DS, TLog& Log)> Setup;
+  };
+  auto Text = [](TDataSet& DS, StringView Name) {
+    TField* F = DS.FindField(Name);
+    return F ? (F->IsNull() ? std::string("null") : StringToUtf8(F->AsString())) : std::string();
+  };
+  auto Row = [&](TDataSet& DS) {
+    return Text(DS, u"ID") + "|" + Text(DS, u"NAME") + "|" + Text(DS, u"PRICE") + "|" +
+           Text(DS, u"TEN");
+  };
+  const TCase Cases[] = {
+      {"nothing", nullptr},
+      {"a data link",
+       [&](TMemDataSet& DS, TLog& Log) {
+         auto* Source = new TDataSource(&DS);
+         Source->SetDataSet(&DS);
+         Links.push_back(MakeObject<TLoggingLink>(Log));
+         Links.back()->SetDataSource(Source);
+       }},
+      {"scroll events",
+       [&](TMemDataSet& DS, TLog& Log) {
+         DS.SetBeforeScroll([&](TDataSet* D) { Log.push_back("before " + Row(*D)); });
+         DS.SetAfterScroll([&](TDataSet* D) { Log.push_back("after " + Row(*D)); });
+       }},
+      {"a calculated field",
+       [&](TMemDataSet& DS, TLog& Log) {
+         auto Add = [&](TField* F, const String& Name, TFieldKind Kind) {
+           F->SetFieldName(Name);
+           F->SetFieldKind(Kind);
+           F->SetDataSet(&DS);
+           return F;
+         };
+         TField* Id = Add(new TIntegerField(&DS), u"ID", fkData);
+         Add(new TStringField(&DS), u"NAME", fkData);
+         Add(new TFloatField(&DS), u"PRICE", fkData);
+         TField* Ten = Add(new TIntegerField(&DS), u"TEN", fkCalculated);
+         DS.SetOnCalcFields([&Log, Id, Ten, &Row](TDataSet* D) {
+           Log.push_back("calc " + Row(*D));
+           if (!Id->IsNull())
+             Ten->SetAsInteger(Id->AsInteger() * 10);
+         });
+       }},
+      {"a filter event",
+       [&](TMemDataSet& DS, TLog& Log) {
+         DS.SetOnFilterRecord([&](TDataSet* D, bool& Accept) {
+           Log.push_back("filter " + Row(*D));
+           // The record set filters the other data before its fields exist.
+           TField* Id = D->FindField(u"ID");
+           Accept = !Id || Id->IsNull() || Id->AsInteger() % 2 == 1;
+         });
+         DS.SetFiltered(true);
+       }},
+      {"a filter expression",
+       [](TMemDataSet& DS, TLog&) {
+         DS.SetFilterText(u"PRICE > 1");
+         DS.SetFiltered(true);
+       }},
+      {"validation",
+       [&](TMemDataSet& DS, TLog& Log) {
+         DS.SetAfterOpen([&](TDataSet* D) {
+           D->FieldByName(u"ID")->SetOnValidate(
+               [&](TField* F) { Log.push_back("validate " + Row(*F->DataSet())); });
+         });
+       }},
+      {"cached updates",
+       [&](TMemDataSet& DS, TLog& Log) {
+         DS.SetCachedUpdates(true);
+         DS.SetOnUpdateRecord([&](TDataSet* D, TUpdateKind, TUpdateAction& Action) {
+           Log.push_back("apply " + Row(*D));
+           Action = uaApplied;
+         });
+       }},
+  };
+  auto Run = [&](TCountingMemDataSet& DS, const TCase& C) {
+    DS.SetData(std::make_unique<TTestRecordList>(
+        std::vector<TTestColumn>{{u"ID", dtInt32}, {u"NAME", dtAStr, 8}, {u"PRICE", dtFloat}},
+        std::vector<std::vector<Variant>>{{Variant(1), Variant(u"one"), Variant(0.5)},
+                                          {Variant(2), Null(), Variant(1.5)},
+                                          {Null(), Variant(u"three"), Null()},
+                                          {Variant(5), Variant(u"five  "), Variant(5.5)}}));
+    TLog Log;
+    if (C.Setup)
+      C.Setup(DS, Log);
+    DS.Open();
+    DS.DataSetService()->CreateDataSetUpdater();
+    for (DS.First(); !DS.Eof(); DS.Next())
+      Log.push_back(Row(DS));
+    DS.BrowseReads = DS.Reads;
+    // Editing reads the edited record; trimming is the record set's.
+    DS.First();
+    DS.Edit();
+    DS.FieldByName(u"ID")->SetAsInteger(100);
+    DS.FieldByName(u"NAME")->SetAsString(u"edited");
+    Log.push_back("editing " + Row(DS));
+    DS.Post();
+    DS.Last();
+    DS.Data()->SetTrimVarChar(true);
+    Log.push_back("trimmed " + Row(DS));
+    DS.Data()->SetTrimVarChar(false);
+    if (DS.CachedUpdates())
+      DS.ApplyUpdates();
+    Log.push_back("last " + Row(DS));
+    // Another record set of other columns.
+    DS.Close();
+    DS.SetData(std::make_unique<TTestRecordList>(
+        std::vector<TTestColumn>{{u"PRICE", dtFloat}, {u"ID", dtInt32}},
+        std::vector<std::vector<Variant>>{{Variant(7.5), Variant(7)}}));
+    if (!DS.FindField(u"TEN"))
+      DS.Open();
+    if (DS.Active())
+      Log.push_back("other " + Row(DS));
+    Links.clear(); // they log into this run's Log
+    return Log;
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Direct = MakeObject<TCountingMemDataSet>(nullptr);
+    auto Through = MakeObject<TOwnClassMemDataSet>(nullptr);
+    const TLog Expected = Run(*Through, C);
+    EXPECT_EQ(Run(*Direct, C), Expected);
+    EXPECT_GE(Expected.size(), 6u);
+    // With no one else taking part, only the first record's values go
+    // through GetFieldData (and give their fields a place).
+    if (!C.Setup) {
+      EXPECT_EQ(Direct->BrowseReads, 3);
+      EXPECT_EQ(Through->BrowseReads, 9);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
