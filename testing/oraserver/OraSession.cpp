@@ -2859,6 +2859,10 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
       if (Present[I])
         W.WriteRaw(Cells[I]);
     C.Previous = std::move(Cells);
+    // A row is sent once (NextRow only moves on): its values go now, as a
+    // server making rows as they are fetched would spend it, rather than
+    // all of a long result's at once when the cursor closes.
+    std::vector<TSqlValue>().swap(C.Result.Rows[C.NextRow]);
     ++C.NextRow;
     ++C.RowCount;
   }
