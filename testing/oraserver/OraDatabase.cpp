@@ -351,6 +351,17 @@ std::string_view BlobBytes(std::string_view Stored) {
   return Stored;
 }
 
+std::shared_ptr<std::string> TakeHeld(TResultSet& R, size_t Row, size_t Col) {
+  if (R.Held.empty())
+    return nullptr;
+  const auto It = R.Held.find({Row, Col});
+  if (It == R.Held.end())
+    return nullptr;
+  std::shared_ptr<std::string> Bytes = std::move(It->second);
+  R.Held.erase(It);
+  return Bytes;
+}
+
 static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
   switch (sqlite3_column_type(Stmt, I)) {
   case SQLITE_INTEGER:
@@ -379,7 +390,7 @@ static std::string Text(const char* P) {
 }
 
 TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds,
-                               bool WantRowIds, bool DescribeOnly) {
+                               bool WantRowIds, bool DescribeOnly, const THeldLob* Held) {
   SetClockIfRead(Sql);
   std::unique_ptr<TStatement> Stmt;
   bool HasRowId = false;
@@ -435,11 +446,26 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
   while (!DescribeOnly && Stmt->Step()) {
     std::vector<TSqlValue> Row;
     Row.reserve(static_cast<size_t>(N));
-    for (int I = 0; I < N; ++I)
+    const int64_t RowId = HasRowId ? sqlite3_column_int64(S, N) : 0;
+    for (int I = 0; I < N; ++I) {
+      // A long BLOB the caller holds as read at this version is not
+      // copied: nothing has changed since, the statement's own writes so
+      // far included.
+      if (Held && *Held && HasRowId && sqlite3_column_type(S, I) == SQLITE_BLOB &&
+          static_cast<size_t>(sqlite3_column_bytes(S, I)) >= LongLobValue &&
+          ContentVersion() == Before) {
+        if (std::shared_ptr<std::string> Bytes =
+                (*Held)(R.Columns[static_cast<size_t>(I)], RowId, Before)) {
+          R.Held[{R.Rows.size(), static_cast<size_t>(I)}] = std::move(Bytes);
+          Row.push_back(TSqlValue::Blob({}));
+          continue;
+        }
+      }
       Row.push_back(ColumnValue(S, I));
+    }
     R.Rows.push_back(std::move(Row));
     if (HasRowId)
-      R.RowIds.push_back(sqlite3_column_int64(S, N));
+      R.RowIds.push_back(RowId);
   }
   // The statement's own start counts when it writes (a function with side
   // effects, say): then the rows are of no version.
@@ -719,17 +745,18 @@ private:
 };
 } // namespace
 
-TResultSet TOraDatabase::QueryAsSeenBy(uint32_t Session, const std::string& Sql,
+TResultSet TOraDatabase::QueryAsSeenBy(const TCall& Call, const std::string& Sql,
                                        const std::vector<TSqlValue>& Binds, bool WantRowIds) {
+  const uint32_t Session = Call.Session;
   if (!OthersHaveChanges(Session))
-    return Query(Sql, Binds, WantRowIds);
+    return Query(Sql, Binds, WantRowIds, /*DescribeOnly=*/false, &Call.HeldLob);
   // The rows as this session sees them: without the others' changes.
   BeginIfIdle();
   Exec("SAVEPOINT oraserver_query");
   TResultSet R;
   try {
     UndoOthers(Session);
-    R = Query(Sql, Binds, WantRowIds);
+    R = Query(Sql, Binds, WantRowIds, /*DescribeOnly=*/false, &Call.HeldLob);
   } catch (const EOraReply&) {
     AbortStatement("oraserver_query");
     throw;
@@ -743,7 +770,7 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
-  return QueryAsSeenBy(Call.Session, Sql, Binds, WantRowIds);
+  return QueryAsSeenBy(Call, Sql, Binds, WantRowIds);
 }
 
 TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& Sql,
@@ -756,7 +783,7 @@ TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& 
   // its lock then covers. A row another session holds is waited for and
   // the query run again, as Oracle reads a locked row again once it is free.
   for (;;) {
-    TResultSet R = QueryAsSeenBy(Call.Session, Sql, Binds, /*WantRowIds=*/true);
+    TResultSet R = QueryAsSeenBy(Call, Sql, Binds, /*WantRowIds=*/true);
     std::string Table;
     for (const TResultColumn& RC : R.Columns)
       if (Table.empty() && !RC.Table.empty() && RC.Table != std::string(ClockTable))

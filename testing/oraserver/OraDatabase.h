@@ -119,7 +119,24 @@ struct TResultSet {
   // The database's content version the rows were read at (see
   // TOraDatabase::ContentVersion); UnknownVersion when it moved meanwhile.
   uint64_t Version = 0;
+  // Long BLOB values the caller said it holds already (see THeldLob), by
+  // row and column: their cells in Rows are BLOBs without bytes.
+  std::map<std::pair<size_t, size_t>, std::shared_ptr<std::string>> Held;
 };
+
+// The bytes of a long BLOB the caller holds already: of Column's origin
+// table and column in the row RowId, as read at content version Version;
+// null when it holds none. A query that reads such a cell at that version
+// does not copy its bytes again.
+using THeldLob = std::function<std::shared_ptr<std::string>(const TResultColumn& Column,
+                                                            int64_t RowId, uint64_t Version)>;
+
+// BLOB values of at least this many bytes are worth sharing between the
+// statements that read them rather than copied for each.
+constexpr size_t LongLobValue = 64 * 1024;
+
+// Takes the held value of a cell out of R: null when the cell has its bytes.
+std::shared_ptr<std::string> TakeHeld(TResultSet& R, size_t Row, size_t Col);
 
 // No content version: the rows must be compared to be known equal.
 constexpr uint64_t UnknownVersion = 0;
@@ -153,8 +170,9 @@ public:
   // rowid added (see AddRowIdColumn). DescribeOnly: the statement is
   // prepared (its errors raised) and its columns described, without binds
   // and rows. Throws EOraReply.
+  // Held: asked for the long BLOB cells of each row read with its rowid.
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool WantRowIds,
-                   bool DescribeOnly = false);
+                   bool DescribeOnly = false, const THeldLob* Held = nullptr);
   // Moves on with every statement that may change the content (any one but
   // a read-only query; a ROLLBACK too, which changes rows while counting
   // none): two reads at one version saw the same bytes, whichever session
@@ -181,6 +199,7 @@ public:
     uint32_t Session = 0;
     std::string User; // upper case, for error texts
     std::function<bool()> Interrupted;
+    THeldLob HeldLob; // for the rows of its queries (see Query); may be empty
   };
   TResultSet SessionQuery(const TCall& Call, const std::string& Sql,
                           const std::vector<TSqlValue>& Binds, bool WantRowIds);
@@ -271,7 +290,7 @@ private:
   void Undo(const std::vector<TChange>& Changes);
   void Redo(const std::vector<TChange>& Changes);
   void UndoOthers(uint32_t Session);
-  TResultSet QueryAsSeenBy(uint32_t Session, const std::string& Sql,
+  TResultSet QueryAsSeenBy(const TCall& Call, const std::string& Sql,
                            const std::vector<TSqlValue>& Binds, bool WantRowIds);
   // Waits (the lock released meanwhile) until Owner's transaction ends;
   // ORA-00060 when Owner waits, directly or not, for this session.
@@ -339,7 +358,7 @@ class TOraSessionDb {
 public:
   TOraSessionDb(TOraDatabase& Db, uint32_t Session, std::string User,
                 std::function<bool()> Interrupted)
-      : FDb(Db), FCall{Session, std::move(User), std::move(Interrupted)} {}
+      : FDb(Db), FCall{Session, std::move(User), std::move(Interrupted), {}} {}
   ~TOraSessionDb();
   TOraSessionDb(const TOraSessionDb&) = delete;
   TOraSessionDb& operator=(const TOraSessionDb&) = delete;
@@ -362,6 +381,9 @@ public:
   void SetFunctionResolver(std::function<bool(const std::string& Name)> Resolver) {
     FResolver = std::move(Resolver);
   }
+  // Asked for the long BLOB cells of the rows its queries read (see
+  // TOraDatabase::Query).
+  void SetHeldLob(THeldLob Held) { FCall.HeldLob = std::move(Held); }
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
   TResultSet LockQuery(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool NoWait) {
     return WithFunctions([&] { return FDb.SessionLockQuery(FCall, Sql, Binds, NoWait); });

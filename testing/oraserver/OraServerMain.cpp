@@ -74,8 +74,7 @@ static TOraUser UserArg(const std::string& Text) {
 }
 
 int main(int argc, char** argv) {
-  KeepFreedLargeBlocks();
-  AdviseLargeSqliteBlocks();
+  KeepLargeBlocks();
   TStartup Startup({&OracleClientLibrary});
   try {
     TOraServerConfig Cfg;

@@ -1,44 +1,93 @@
 // testing/oraserver/OraServerMemory.cpp - the oraserver program's large
-// blocks get the system's large-block advice, as the client's do. A real
-// server serves LOBs from memory it holds; this one copies each LOB value
-// into fresh blocks per statement, and on machines with costly page faults
-// those faults, not the protocol, would otherwise set the pace of every
-// large transfer the client is measured against. Linked into the program
-// only: the in-process servers of the tests keep the default allocator.
+// blocks, its own (operator new) and SQLite's, come from kept blocks (see
+// OraKeptBlocks.h). A real server serves LOBs from memory it holds; this one
+// holds each LOB value in fresh blocks per statement, and fresh pages would
+// have to be faulted in and zero-filled every time: those faults, not the
+// protocol, would then set the pace of every large transfer the client is
+// measured against. Linked into the program only: the in-process servers of
+// the tests keep the default allocator.
 #include "testing/oraserver/OraServerMemory.h"
 
-#include "platform/Memory.h"
+#include "testing/oraserver/OraKeptBlocks.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <new>
 
 namespace {
 
-[[maybe_unused]] void* AllocAdvised(size_t Size) {
-  void* P = std::malloc(Size ? Size : 1);
+using renovo::oraserver::TKeptBlocks;
+
+// Set once in main before any thread starts, and never destroyed: a block
+// may be freed by the last destructor to run.
+TKeptBlocks* Kept = nullptr;
+
+// Address space, not memory: only the blocks in use at one time are backed.
+constexpr size_t KeptRange = size_t(std::min<uint64_t>(uint64_t(64) << 30, SIZE_MAX / 4));
+
+void* KeptOrNull(size_t Size) {
+  return Kept && Size >= TKeptBlocks::MinBlockBytes ? Kept->Allocate(Size) : nullptr;
+}
+
+bool IsKept(const void* P) {
+  return Kept && Kept->Holds(P);
+}
+
+[[maybe_unused]] void* AllocateOrThrow(size_t Size) {
+  void* P = KeptOrNull(Size);
+  if (!P)
+    P = std::malloc(Size ? Size : 1);
   if (!P)
     throw std::bad_alloc();
-  renovo::AdviseLargeBlock(P, Size);
   return P;
+}
+
+[[maybe_unused]] void Free(void* P) {
+  if (IsKept(P))
+    Kept->Release(P);
+  else
+    std::free(P);
 }
 
 sqlite3_mem_methods SqliteDefault;
 
 void* SqliteMalloc(int Size) {
-  void* P = SqliteDefault.xMalloc(Size);
-  if (P && Size > 0)
-    renovo::AdviseLargeBlock(P, static_cast<size_t>(Size));
-  return P;
+  if (void* P = KeptOrNull(static_cast<size_t>(Size)))
+    return P;
+  return SqliteDefault.xMalloc(Size);
+}
+
+void SqliteFree(void* P) {
+  if (IsKept(P))
+    Kept->Release(P);
+  else
+    SqliteDefault.xFree(P);
+}
+
+int SqliteSize(void* P) {
+  return IsKept(P) ? static_cast<int>(Kept->BlockSize(P)) : SqliteDefault.xSize(P);
 }
 
 void* SqliteRealloc(void* Old, int Size) {
-  void* P = SqliteDefault.xRealloc(Old, Size);
-  if (P && Size > 0)
-    renovo::AdviseLargeBlock(P, static_cast<size_t>(Size));
-  return P;
+  const auto Want = static_cast<size_t>(Size);
+  const bool OldKept = IsKept(Old);
+  if (!OldKept && Want < TKeptBlocks::MinBlockBytes)
+    return SqliteDefault.xRealloc(Old, Size);
+  const size_t Held =
+      OldKept ? Kept->BlockSize(Old) : static_cast<size_t>(SqliteDefault.xSize(Old));
+  if (OldKept && Want <= Held)
+    return Old;
+  void* New = SqliteMalloc(Size);
+  if (!New)
+    return nullptr;
+  std::memcpy(New, Old, std::min(Held, Want));
+  SqliteFree(Old);
+  return New;
 }
 
 } // namespace
@@ -46,55 +95,54 @@ void* SqliteRealloc(void* Old, int Size) {
 // Sanitizer builds keep their own allocator, which checks every pairing.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 void* operator new(size_t Size) {
-  return AllocAdvised(Size);
+  return AllocateOrThrow(Size);
 }
 
 void* operator new[](size_t Size) {
-  return AllocAdvised(Size);
+  return AllocateOrThrow(Size);
 }
 
-// The matching deletes: the default ones release with free, as these
-// allocate with malloc, but a program that replaces new replaces both.
+// The matching deletes: a program that replaces new replaces delete too.
 void operator delete(void* P) noexcept {
-  std::free(P);
+  Free(P);
 }
 
 void operator delete[](void* P) noexcept {
-  std::free(P);
+  Free(P);
 }
 
 void operator delete(void* P, size_t) noexcept {
-  std::free(P);
+  Free(P);
 }
 
 void operator delete[](void* P, size_t) noexcept {
-  std::free(P);
+  Free(P);
 }
 #endif
 
 namespace renovo::oraserver {
 
-void AdviseLargeSqliteBlocks() {
+void KeepLargeBlocks() {
+  alignas(TKeptBlocks) static unsigned char Storage[sizeof(TKeptBlocks)];
+  Kept = new (Storage) TKeptBlocks(KeptRange);
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The blocks below the kept size stay in one heap for all threads and
+  // are not mapped one by one: glibc maps each block above its threshold
+  // (up to 32 MB) on its own and unmaps it on free.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+#endif
   sqlite3_mem_methods Methods;
   if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &Methods) != SQLITE_OK)
     return;
   SqliteDefault = Methods;
   Methods.xMalloc = SqliteMalloc;
+  Methods.xFree = SqliteFree;
   Methods.xRealloc = SqliteRealloc;
-  sqlite3_config(SQLITE_CONFIG_MALLOC, &Methods); // advice only: a refusal keeps the default
-}
-
-void KeepFreedLargeBlocks() {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // glibc maps every block above its threshold (at most 32 MB) on its own
-  // and unmaps it on free, and a thread's heap cannot grow past 64 MB: so
-  // one heap for all threads, no block of its own mapping, and no trimming
-  // of the heap's freed top. A test server's footprint is its largest
-  // statement's.
-  mallopt(M_ARENA_MAX, 1);
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, -1);
-#endif
+  Methods.xSize = SqliteSize;
+  // A refusal keeps SQLite's own allocator, which frees only its own blocks.
+  sqlite3_config(SQLITE_CONFIG_MALLOC, &Methods);
 }
 
 } // namespace renovo::oraserver

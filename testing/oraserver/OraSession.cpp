@@ -105,7 +105,7 @@ struct TOraSession::TLob {
   }
   // Locators of one row's value selected again and again share its bytes
   // (see NewLob); each keeps the value it was selected with.
-  std::shared_ptr<std::string> FValue = std::make_shared<std::string>();
+  std::shared_ptr<std::string> FValue;
   bool Edited = false; // changed through this locator: no longer the row's value as read
 };
 
@@ -944,6 +944,9 @@ TOraSessionDb& TOraSession::Db() {
         Texts.push_back(C->Sql);
       return Texts;
     });
+    FDb->SetHeldLob([this](const TResultColumn& Column, int64_t RowId, uint64_t Version) {
+      return HeldLobValue(Column, RowId, Version);
+    });
     // A stored function named in SQL becomes a function of the connection.
     FDb->SetFunctionResolver([this](const std::string& Name) {
       const TResultSet R = FDb->Query("SELECT kind FROM oraserver_programs WHERE name = ?",
@@ -1718,6 +1721,11 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
     Hidden = std::min(Hidden, C.Result.Columns.size());
     std::vector<std::vector<TSqlValue>> OuterValues;
     if (Hidden > 0) {
+      // What feeds a subquery has its own bytes.
+      for (size_t R = 0; R < C.Result.Rows.size(); ++R)
+        for (size_t K = C.Result.Columns.size() - Hidden; K < C.Result.Columns.size(); ++K)
+          if (std::shared_ptr<std::string> Held = TakeHeld(C.Result, R, K))
+            C.Result.Rows[R][K].Bytes = *Held;
       C.Result.Columns.resize(C.Result.Columns.size() - Hidden);
       for (auto& Row : C.Result.Rows) {
         OuterValues.emplace_back(Row.end() - static_cast<std::ptrdiff_t>(Hidden), Row.end());
@@ -1758,8 +1766,11 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       Col.Origin = RC.Column;
       C.Columns.push_back(Col);
     }
-    if (SizeByRows)
-      C.Result = TResultSet{C.Result.Columns, {}, {}};
+    if (SizeByRows) {
+      TResultSet Described;
+      Described.Columns = std::move(C.Result.Columns);
+      C.Result = std::move(Described);
+    }
     for (const TCursorItem& Item : C.CursorItems) {
       if (Item.Item >= C.Columns.size())
         continue;
@@ -2716,6 +2727,13 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     Size = C.Defines[Col].BufferSize;
   }
   const bool Trailer = Type == otLong || Type == otLongRaw || Size > 32767;
+  const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
+  const bool AsLocator = (Type == otBlob || Type == otClob) && SourceLob;
+  // A value the session held already serves a BLOB's locator; any other
+  // form takes a copy of its bytes.
+  if (!AsLocator || Column.Desc.Type != otBlob)
+    if (std::shared_ptr<std::string> Held = TakeHeld(C.Result, Row, Col))
+      C.Result.Rows[Row][Col].Bytes = *Held;
   TTtcWriter W;
   if (Column.Desc.Type == otObject) {
     // The type's OID (with its prefix and extent), no OID or snapshot of
@@ -2737,18 +2755,21 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     WriteCursorValue(W, V);
     return W.Bytes();
   }
-  const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
-  if ((Type == otBlob || Type == otClob) && SourceLob) {
+  if (AsLocator) {
     if (V.IsNull()) {
       W.WriteUB4(0);
       return W.Bytes();
     }
     const bool Clob = Column.Desc.Type == otClob;
     // A row is encoded once (NextRow only moves on), so a BLOB's bytes move
-    // into the locator's value instead of being copied: a long value is
-    // held once from the query to the last LOB read.
-    std::string Data = Clob ? Utf8ToUtf16BE(V.AsText()) : std::move(C.Result.Rows[Row][Col].Bytes);
-    const uint64_t Length = Data.size() / (Clob ? 2 : 1);
+    // into the locator's value instead of being copied, or the value the
+    // session held already serves: a long value is held once from the
+    // query to the last LOB read.
+    std::shared_ptr<std::string> Data = TakeHeld(C.Result, Row, Col);
+    if (!Data)
+      Data = std::make_shared<std::string>(Clob ? Utf8ToUtf16BE(V.AsText())
+                                                : std::move(C.Result.Rows[Row][Col].Bytes));
+    const uint64_t Length = Data->size() / (Clob ? 2 : 1);
     const int64_t RowId = Row < C.Result.RowIds.size() ? C.Result.RowIds[Row] : 0;
     const std::string Locator = NewLob(Clob, /*Temp=*/false, std::move(Data), Column.Table,
                                        Column.Origin, RowId, C.Result.Version);
@@ -2838,6 +2859,10 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
       if (Present[I])
         W.WriteRaw(Cells[I]);
     C.Previous = std::move(Cells);
+    // A row is sent once (NextRow only moves on): its values go now, as a
+    // server making rows as they are fetched would spend it, rather than
+    // all of a long result's at once when the cursor closes.
+    std::vector<TSqlValue>().swap(C.Result.Rows[C.NextRow]);
     ++C.NextRow;
     ++C.RowCount;
   }
@@ -2848,11 +2873,18 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
 
 std::string TOraSession::NewLob(bool Clob, bool Temp, std::string Data, const std::string& Table,
                                 const std::string& Column, int64_t RowId, uint64_t Version) {
+  return NewLob(Clob, Temp, std::make_shared<std::string>(std::move(Data)), Table, Column, RowId,
+                Version);
+}
+
+std::string TOraSession::NewLob(bool Clob, bool Temp, std::shared_ptr<std::string> Value,
+                                const std::string& Table, const std::string& Column, int64_t RowId,
+                                uint64_t Version) {
   auto L = std::make_unique<TLob>();
   L->Id = FNextLob++;
   L->Clob = Clob;
   L->Temp = Temp;
-  *L->FValue = std::move(Data);
+  L->FValue = std::move(Value);
   L->Table = Table;
   L->Column = Column;
   L->RowId = RowId;
@@ -2935,18 +2967,28 @@ std::string TOraSession::XmlDocument(const std::string& Image) {
 
 void TOraSession::ShareLobValue(TLob& L, uint64_t Version) {
   // Short values are cheaper to copy than to compare.
-  constexpr size_t LongValue = 64 * 1024;
-  if (L.Temp || L.RowId == 0 || L.Table.empty() || L.Data().size() < LongValue)
+  if (L.Temp || L.RowId == 0 || L.Table.empty() || L.Data().size() < LongLobValue)
     return;
   TRowLob& Last = FRowLobs[{L.Table, L.Column, L.RowId}];
   const auto It = FLobs.find(Last.Lob);
   if (It != FLobs.end() && !It->second->Edited && It->second->Clob == L.Clob) {
     const TLob& Held = *It->second;
     const bool Unchanged = Version != UnknownVersion && Version == Last.Version;
-    if (Unchanged || Held.Data() == L.Data())
+    if (Unchanged || L.FValue == Held.FValue || Held.Data() == L.Data())
       L.FValue = Held.FValue;
   }
   Last = {L.Id, Version};
+}
+
+std::shared_ptr<std::string> TOraSession::HeldLobValue(const TResultColumn& Column, int64_t RowId,
+                                                       uint64_t Version) {
+  const auto Row = FRowLobs.find({Column.Table, Column.Column, RowId});
+  if (Version == UnknownVersion || Row == FRowLobs.end() || Row->second.Version != Version)
+    return nullptr;
+  const auto It = FLobs.find(Row->second.Lob);
+  if (It == FLobs.end() || It->second->Edited || It->second->Clob)
+    return nullptr;
+  return It->second->FValue;
 }
 
 TOraSession::TLob& TOraSession::FindLob(const std::string& Locator) {
@@ -3130,7 +3172,7 @@ void TOraSession::HandleLobOp(const TLobOpRequest& R, TTtcWriter& W) {
     return;
   }
   if (Op == LobCreateTemp) {
-    const std::string Loc = NewLob(R.DestOffset == otClob, /*Temp=*/true, {}, {}, {}, 0);
+    const std::string Loc = NewLob(R.DestOffset == otClob, /*Temp=*/true, std::string(), {}, {}, 0);
     W.WriteU8(mtParameter);
     std::string Echo = Loc;
     Echo.resize(R.Locator.size(), '\0');

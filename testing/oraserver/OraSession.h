@@ -142,6 +142,10 @@ private:
   // Version: the database's content version Data was read at, when known.
   std::string NewLob(bool Clob, bool Temp, std::string Data, const std::string& Table,
                      const std::string& Column, int64_t RowId, uint64_t Version = UnknownVersion);
+  // The same for a value that may be held elsewhere too (see THeldLob).
+  std::string NewLob(bool Clob, bool Temp, std::shared_ptr<std::string> Value,
+                     const std::string& Table, const std::string& Column, int64_t RowId,
+                     uint64_t Version);
   TLob& FindLob(const std::string& Locator);
   void WriteBackLob(TLob& L);
   // A long value of a table's row selected again unchanged shares the bytes
@@ -149,6 +153,10 @@ private:
   // and over holds it once; read at the same content version it is known
   // unchanged without comparing its bytes.
   void ShareLobValue(TLob& L, uint64_t Version);
+  // The session's THeldLob: the value of the row's last locator when it was
+  // read at Version and not changed through the locator since.
+  std::shared_ptr<std::string> HeldLobValue(const TResultColumn& Column, int64_t RowId,
+                                            uint64_t Version);
 
   TOraSessionDb& Db();
   // True when the client sent something while a call runs: a break.

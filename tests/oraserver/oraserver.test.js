@@ -363,6 +363,11 @@ test('stores LOBs the client writes as temporary LOBs', async () => {
     const r = await conn.execute('SELECT pic, doc FROM kinds WHERE id = 50');
     assert.ok(big.equals(await r.rows[0][0].getData()));
     assert.strictEqual(await r.rows[0][1].getData(), 'ä'.repeat(50000));
+    // Selected again unchanged, as bytes: the server's value for the locator
+    // serves these too.
+    const again = await conn.execute('SELECT pic FROM kinds WHERE id = 50', [],
+      { fetchInfo: { PIC: { type: oracledb.BUFFER } } });
+    assert.ok(big.equals(again.rows[0][0]));
     await conn.rollback();
   });
 });
