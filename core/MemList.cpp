@@ -2,6 +2,7 @@
 // order, visibility, record numbers, bookmarks and editing.
 #include "core/Blobs.h"
 #include "core/MemData.h"
+#include "core/MemDataPrivate.h"
 #include "core/StringHeap.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
@@ -86,11 +87,21 @@ void TMemData::FreeUnlinkedItem(PItemHeader Item) {
   FBlockMan->FreeItem(Item);
 }
 
+// Whether every complex value of a record is a string in the heap (no
+// shared object, no blob).
+static bool OnlyHeapStrings(const TFieldDescs& Fields) {
+  bool Only = true;
+  ForEachComplexField(Fields, /*WithBlob=*/true,
+                      [&](TFieldDesc* Desc) { Only = Only && IsHeapString(Desc->DataType()); });
+  return Only;
+}
+
 void TMemData::FreeData() {
   // Every item's and before-image's values go back one by one: shared
-  // objects and heap strings from system memory need it, and the heap is
-  // cleared afterwards anyway.
-  if (FHasComplexFields) {
+  // objects and heap strings from system memory need it. Records whose
+  // complex values are all strings cut from the heap's blocks are not
+  // walked: the heap's Clear below takes the blocks with them.
+  if (FHasComplexFields && (FStringHeap->SysGetMem() || !OnlyHeapStrings(*FFields))) {
     for (PItemHeader Item = FirstItem; Item; Item = Item->Next) {
       FreeComplexFields(TBlockManager::GetRecordPtr(Item), /*WithBlob=*/true);
       if (Item->Rollback)

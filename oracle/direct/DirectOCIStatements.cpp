@@ -1004,6 +1004,48 @@ struct TTarget {
 bool StoreBytes(const std::string& Bytes, const TTarget& T, bool Wide, void* Dest, sb2* Ind,
                 ub2* Len);
 
+// The conversions of a non-null value that the fetch loop also takes
+// without StoreValue's dispatch (the define's kind is known per fetch).
+
+// A NUMBER as an integer of the target's size (SQLT_INT, SQLT_UIN).
+inline void StoreNumberAsInt(const TDirectValue& V, const TTarget& T, uint8_t* D, ub2* Len) {
+  const int64_t I =
+      TOCINumber::ToInt(reinterpret_cast<const uint8_t*>(V.Bytes.data()),
+                        static_cast<int>(V.Bytes.size()), T.Size, T.Type == SQLT_INT ? 2 : 0);
+  switch (T.Size) {
+  case 1:
+    *D = static_cast<uint8_t>(I);
+    break;
+  case 2:
+    Put<int16_t>(D, static_cast<int16_t>(I));
+    break;
+  case 4:
+    Put<int32_t>(D, static_cast<int32_t>(I));
+    break;
+  default:
+    Put<int64_t>(D, I);
+    break;
+  }
+  if (Len)
+    *Len = static_cast<ub2>(T.Size);
+}
+
+// A real as a float or double of the target's size.
+inline void StoreReal(double R, const TTarget& T, uint8_t* D, ub2* Len) {
+  if (T.Size == 4)
+    Put<float>(D, static_cast<float>(R));
+  else
+    Put<double>(D, R);
+  if (Len)
+    *Len = static_cast<ub2>(T.Size);
+}
+
+// A NUMBER as SQLT_VNU: its length byte, then its bytes.
+inline void StoreVarNumber(const TDirectValue& V, uint8_t* D) {
+  D[0] = static_cast<uint8_t>(std::min<size_t>(V.Bytes.size(), 21));
+  std::memcpy(D + 1, V.Bytes.data(), D[0]);
+}
+
 // Copies a value into the caller's buffer; returns true when it was cut.
 bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TTarget& T,
                 void* Dest, sb2* Ind, ub2* Len) {
@@ -1021,50 +1063,24 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
   const int NumberLength = static_cast<int>(V.Bytes.size());
   switch (T.Type) {
   case SQLT_INT:
-  case SQLT_UIN: {
+  case SQLT_UIN:
     if (WireType != owNumber)
       RaiseDirect(SDirectUnsupportedType, {WireType});
-    const int64_t I =
-        TOCINumber::ToInt(NumberBytes, NumberLength, T.Size, T.Type == SQLT_INT ? 2 : 0);
-    switch (T.Size) {
-    case 1:
-      *D = static_cast<uint8_t>(I);
-      break;
-    case 2:
-      Put<int16_t>(D, static_cast<int16_t>(I));
-      break;
-    case 4:
-      Put<int32_t>(D, static_cast<int32_t>(I));
-      break;
-    default:
-      Put<int64_t>(D, I);
-      break;
-    }
-    if (Len)
-      *Len = static_cast<ub2>(T.Size);
+    StoreNumberAsInt(V, T, D, Len);
     return false;
-  }
   case SQLT_FLT:
   case SQLT_BFLOAT:
   case SQLT_BDOUBLE: {
-    double R = 0;
     if (WireType == owNumber)
-      R = TOCINumber::ToReal(NumberBytes, NumberLength, 8);
+      StoreReal(TOCINumber::ToReal(NumberBytes, NumberLength, 8), T, D, Len);
     else if (WireType == owBinaryDouble || WireType == owBinaryFloat)
-      R = BinaryReal(V.Bytes);
+      StoreReal(BinaryReal(V.Bytes), T, D, Len);
     else
       RaiseDirect(SDirectUnsupportedType, {WireType});
-    if (T.Size == 4)
-      Put<float>(D, static_cast<float>(R));
-    else
-      Put<double>(D, R);
-    if (Len)
-      *Len = static_cast<ub2>(T.Size);
     return false;
   }
   case SQLT_VNU:
-    D[0] = static_cast<uint8_t>(std::min<size_t>(V.Bytes.size(), 21));
-    std::memcpy(D + 1, V.Bytes.data(), D[0]);
+    StoreVarNumber(V, D);
     return false;
   case SQLT_TIMESTAMP:
   case SQLT_TIMESTAMP_TZ:
@@ -1351,18 +1367,64 @@ sword Truncated(TErr* E) {
 // How one define takes its column's values, worked out once a fetch call
 // (the character sets' lookups and the define's kind cost more than a
 // value's copy).
+enum TStoreKind : uint8_t {
+  skGeneral,  // StoreValue decides, or a callback, cursor or object takes it
+  skBytes,    // the bytes as they came: text in the caller's character set, a DATE
+  skInt,      // a NUMBER as an integer
+  skReal,     // a NUMBER as a float or double
+  skVarNumber // a NUMBER as SQLT_VNU
+};
+
 struct TDefinePlan {
   TDefine* D;
   size_t Column; // the value's index in a row
   const TDirectColumn* C;
   bool National;
   TTarget Target;
-  // Text already in the caller's character set: its bytes go as they came.
-  bool Verbatim;
   bool Wide; // the caller's text is UTF-16
   // A value into the caller's buffer (no callback, cursor or object).
   bool Plain;
+  TStoreKind Kind;
+  // skBytes: a value of up to Room bytes is copied whole and, when Zero,
+  // terminated by a zero byte (no blank padding, no UTF-16 pairs to keep).
+  bool WholeCopy;
+  bool Zero;
+  size_t Room;
+  // The define's value, indicator and length cells of the first row, and
+  // their strides (the skips, or the natural sizes).
+  uint8_t *ValueBase, *IndBase, *LenBase;
+  size_t ValueStride, IndStride, LenStride;
+
+  uint8_t* Value(ub4 Row) const { return ValueBase ? ValueBase + ValueStride * Row : nullptr; }
+  sb2* Ind(ub4 Row) const {
+    return IndBase ? reinterpret_cast<sb2*>(IndBase + IndStride * Row) : nullptr;
+  }
+  ub2* Len(ub4 Row) const {
+    return LenBase ? reinterpret_cast<ub2*>(LenBase + LenStride * Row) : nullptr;
+  }
 };
+
+// The kind of a plain define's values that the fetch loop stores itself
+// (text aside).
+static TStoreKind PlainStoreKind(ub2 Type, uint8_t WireType) {
+  if (Type == SQLT_DAT) // StoreValue copies any value's bytes to a DATE
+    return skBytes;
+  if (WireType != owNumber)
+    return skGeneral;
+  switch (Type) {
+  case SQLT_INT:
+  case SQLT_UIN:
+    return skInt;
+  case SQLT_FLT:
+  case SQLT_BFLOAT:
+  case SQLT_BDOUBLE:
+    return skReal;
+  case SQLT_VNU:
+    return skVarNumber;
+  default:
+    return skGeneral;
+  }
+}
 
 std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
   const TDirectStatement& S = *St.Statement;
@@ -1372,7 +1434,12 @@ std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
     if (Pos == 0 || Pos > S.Columns().size())
       continue;
     const TDirectColumn& C = S.Columns()[Pos - 1];
-    TDefinePlan P{D, Pos - 1, &C, C.CsForm == 2, {D->Type, D->Size, 0}, false, false, false};
+    TDefinePlan P{};
+    P.D = D;
+    P.Column = Pos - 1;
+    P.C = &C;
+    P.National = C.CsForm == 2;
+    P.Target = {D->Type, D->Size, 0};
     P.Target.Csid = DefaultCsid(D->Csid, St.DefaultCsid, D->Utf16);
     P.Plain = !D->Dynamic && D->Type != SQLT_RSET && !D->ObjectType && C.Type != owObject &&
               C.Type != owRef && D->Type != SQLT_NTY && D->Type != SQLT_REF;
@@ -1380,11 +1447,66 @@ std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
     if (P.Plain && IsTextType(D->Type) && IsWireText(C.Type)) {
       const uint32_t Page = KnownCallerPage(P.Target.Csid);
       P.Wide = Page == 1200 || Page == 1201;
-      P.Verbatim = Page != 0 && SessionPage(P.National) == Page;
+      if (Page != 0 && SessionPage(P.National) == Page)
+        P.Kind = skBytes;
+    } else if (P.Plain) {
+      P.Kind = PlainStoreKind(D->Type, C.Type);
     }
+    const auto Size = static_cast<size_t>(std::max<sb4>(D->Size, 0));
+    P.Zero = D->Type == SQLT_STR;
+    P.WholeCopy = P.Kind == skBytes && !P.Wide && D->Type != SQLT_AFC && Size >= P.Zero;
+    P.Room = P.WholeCopy ? Size - P.Zero : 0;
+    P.ValueBase = static_cast<uint8_t*>(D->Value);
+    P.IndBase = reinterpret_cast<uint8_t*>(D->Ind);
+    P.LenBase = reinterpret_cast<uint8_t*>(D->Len);
+    P.ValueStride = D->ValueSkip ? D->ValueSkip : Size;
+    P.IndStride = D->IndSkip ? D->IndSkip : sizeof(sb2);
+    P.LenStride = D->LenSkip ? D->LenSkip : sizeof(ub2);
     Plan.push_back(P);
   }
   return Plan;
+}
+
+// Stores a value of a plain define of a kind the loop takes itself; false
+// for the others (and for nulls), which StoreValue takes.
+static inline bool StoreFast(const TDefinePlan& P, const TDirectValue& V, uint8_t* Value, ub4 Row,
+                             bool& Cut) {
+  if (V.Null)
+    return false;
+  switch (P.Kind) {
+  case skBytes: {
+    sb2* Ind = P.Ind(Row);
+    if (Ind)
+      *Ind = 0;
+    const size_t N = V.Bytes.size();
+    if (P.WholeCopy && N <= P.Room) { // StoreBytes' result for a value that fits
+      std::memcpy(Value, V.Bytes.data(), N);
+      if (P.Zero)
+        Value[N] = 0;
+      if (ub2* Len = P.Len(Row))
+        *Len = static_cast<ub2>(N);
+      return true;
+    }
+    Cut |= StoreBytes(V.Bytes, P.Target, P.Wide, Value, Ind, P.Len(Row));
+    return true;
+  }
+  case skInt:
+    StoreNumberAsInt(V, P.Target, Value, P.Len(Row));
+    break;
+  case skReal:
+    StoreReal(TOCINumber::ToReal(reinterpret_cast<const uint8_t*>(V.Bytes.data()),
+                                 static_cast<int>(V.Bytes.size()), 8),
+              P.Target, Value, P.Len(Row));
+    break;
+  case skVarNumber:
+    StoreVarNumber(V, Value);
+    break;
+  default:
+    return false;
+  }
+  if (sb2* Ind = P.Ind(Row))
+    *Ind = 0;
+  return true;
 }
 
 // Fetches up to N rows into the defines; returns the rows stored.
@@ -1400,34 +1522,17 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
       Plan = PlanDefines(St);
     for (uint32_t R = 0; R < Got; ++R, ++Done) {
       const auto& Row = S.Rows()[R];
+      const size_t RowSize = Row.size();
+      const TDirectValue* Values = Row.data();
       for (const TDefinePlan& P : Plan) {
-        if (P.Column >= Row.size())
+        if (P.Column >= RowSize)
           continue;
         TDefine* D = P.D;
         const TDirectColumn& C = *P.C;
-        const TDirectValue& V = Row[P.Column];
-        if (P.Verbatim) { // the common case first: text stored as it came
-          auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
-                                         static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done);
-          if (!Value)
-            continue;
-          sb2* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done);
-          ub2* Len = Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done);
-          if (V.Null) {
-            Cut |= StoreValue(V, C.Type, P.National, P.Target, Value, Ind, Len);
-            continue;
-          }
-          if (Ind)
-            *Ind = 0;
-          Cut |= StoreBytes(V.Bytes, P.Target, P.Wide, Value, Ind, Len);
-          continue;
-        }
+        const TDirectValue& V = Values[P.Column];
         if (P.Plain) {
-          if (auto* Value = Element<uint8_t>(D->Value, D->ValueSkip,
-                                             static_cast<size_t>(std::max<sb4>(D->Size, 0)), Done))
-            Cut |= StoreValue(V, C.Type, P.National, P.Target, Value,
-                              Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done),
-                              Element<ub2>(D->Len, D->LenSkip, sizeof(ub2), Done));
+          if (uint8_t* Value = P.Value(Done); Value && !StoreFast(P, V, Value, Done, Cut))
+            Cut |= StoreValue(V, C.Type, P.National, P.Target, Value, P.Ind(Done), P.Len(Done));
           continue;
         }
         if (D->Dynamic) {

@@ -196,6 +196,7 @@ void TDirectStatement::Prepare(const std::string& Sql) {
   FAdopted = false;
   FFetchPending = false;
   FColumns.clear();
+  FBytesAlone.clear();
   FRows.clear();
   FBuffered.clear();
   FSpare.clear(); // another statement's values, LONG ones perhaps large
@@ -253,6 +254,7 @@ void TDirectStatement::AdoptCursor(uint32_t CursorId, std::vector<TDirectColumn>
   FKind = dkQuery;
   FCursorId = CursorId;
   FColumns = std::move(Columns);
+  FBytesAlone.clear();
   FBinds.clear();
   FExecuted = true;
   FAdopted = true;
@@ -765,29 +767,42 @@ static bool ComesAsBytesAlone(const TDirectColumn& C, uint32_t MaxStringSize) {
   }
 }
 
+const uint8_t* TDirectStatement::BytesAloneColumns(uint32_t MaxStringSize) {
+  if (FBytesAlone.size() != FColumns.size() || FBytesAloneMax != MaxStringSize) {
+    FBytesAlone.resize(FColumns.size());
+    for (size_t I = 0; I < FColumns.size(); ++I)
+      FBytesAlone[I] = ComesAsBytesAlone(FColumns[I], MaxStringSize);
+    FBytesAloneMax = MaxStringSize;
+  }
+  return FBytesAlone.data();
+}
+
 void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
   std::vector<TDirectValue> Row;
   if (!FSpare.empty()) {
     Row = std::move(FSpare.back());
     FSpare.pop_back();
   }
-  Row.resize(FColumns.size());
+  const size_t Count = FColumns.size();
+  Row.resize(Count);
   const std::vector<TDirectValue>& Last = FLastRowBuffered ? FBuffered.back() : FLastRow;
-  for (size_t I = 0; I < FColumns.size(); ++I) {
+  const uint8_t* BytesAlone = BytesAloneColumns(MaxStringSize);
+  TDirectValue* Values = Row.data();
+  for (size_t I = 0; I < Count; ++I) {
+    TDirectValue& V = Values[I];
     if (FHasBits && I < FPresent.size() && !FPresent[I] && I < Last.size()) {
-      Row[I] = Last[I];
+      V = Last[I];
       continue;
     }
-    const TDirectColumn& C = FColumns[I];
-    if (ComesAsBytesAlone(C, MaxStringSize)) { // as ReadValue reads it
-      TDirectValue& V = Row[I];
+    if (BytesAlone[I]) { // as ReadValue reads it
       V.Clear();
       bool IsNull = true;
       R.ReadBytesInto(V.Bytes, TtcMaxValue, &IsNull);
       V.Null = IsNull;
       continue;
     }
-    ReadValue(R, C.Type, C.BufferSize, MaxStringSize, /*OutBind=*/false, Row[I]);
+    const TDirectColumn& C = FColumns[I];
+    ReadValue(R, C.Type, C.BufferSize, MaxStringSize, /*OutBind=*/false, V);
   }
   FHasBits = false;
   FBuffered.push_back(std::move(Row));
@@ -846,6 +861,7 @@ void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t Ma
     switch (Type) {
     case tmDescribeInfo:
       FColumns = ReadDescribeInfo(R, FieldVersion);
+      FBytesAlone.clear();
       FLastRow.clear();
       FLastRowBuffered = false;
       break;

@@ -41,7 +41,8 @@ struct TDirectValue {
     LobLength = 0;
     LobChunkSize = 0;
     CursorId = 0;
-    CursorColumns.reset();
+    if (CursorColumns) // (a reset of an empty pointer still costs a swap)
+      CursorColumns.reset();
     TypeOid.clear();
   }
 };
@@ -147,6 +148,9 @@ private:
   void WriteBindValue(TTtcWriter& W, const TDirectBind& B, const TDirectValue* V);
   uint32_t BindBufferSize(const TDirectBind& B) const;
   void ReadRow(TTtcReader& R, uint32_t MaxStringSize);
+  // Per column whether its value comes as its bytes alone (read without
+  // the general value reader), worked out once for the select list.
+  const uint8_t* BytesAloneColumns(uint32_t MaxStringSize);
   void ReadOutBinds(TTtcReader& R, uint32_t MaxStringSize);
   // One execution's rows of the RETURNING targets: per target a count and
   // its values.
@@ -167,6 +171,10 @@ private:
   // costs no new memory.
   TTtcWriter FReExecuteRequest;
   std::vector<TDirectColumn> FColumns;
+  // BytesAloneColumns' answer for FColumns and FBytesAloneMax; emptied with
+  // every new select list.
+  std::vector<uint8_t> FBytesAlone;
+  uint32_t FBytesAloneMax = 0;
   std::vector<std::vector<TDirectValue>> FRows;
   std::vector<std::vector<TDirectValue>> FBuffered; // rows received, not handed out
   // Rows handed out before, taken back by the next fetch: their values keep

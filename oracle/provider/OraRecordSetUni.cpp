@@ -6,6 +6,7 @@
 #include "core/StringHeap.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
+#include "oracle/client/OraNumberUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
@@ -1011,11 +1012,19 @@ void TOCIRecordSet::InitBlock(PBlockHeader Block) {
   }
   if (!HasComplexFields() && !FHasConvertedFields)
     return;
+  // The complex fields that need more than those zeros: a heap value's
+  // place is already empty unless smart fetch initialised the record.
+  std::vector<TOCIFieldDesc*> Prepared;
+  for (TOCIFieldDesc* Field : FBufferedFields)
+    if (Field->IsComplex() && (!IsHeapValue(Field->DataType()) || SmartFetchActive()))
+      Prepared.push_back(Field);
+  if (Prepared.empty())
+    return;
   for (int I = 0; I < Block->ItemCount; ++I) {
     void* Rec = TBlockManager::GetRecordPtr(Man->BlockItem(Block, I));
     uint8_t* SlotRow =
         FFetchBuffer ? static_cast<uint8_t*>(FFetchBuffer) + I * FFetchBufferSize : nullptr;
-    for (TOCIFieldDesc* Field : FBufferedFields) {
+    for (TOCIFieldDesc* Field : Prepared) {
       uint8_t* Slot = SlotRow + Field->FetchBufferOffset();
       const uint16_t DataType = Field->DataType();
       if (!Field->IsComplex())
@@ -1170,6 +1179,13 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
       case dtFMTBCD: {
         if (Null)
           break;
+        if (Field->DataType() == dtInt64 || Field->DataType() == dtUInt64) {
+          // The slot is an OCINumber: its count byte, then the NUMBER's bytes
+          // (what a local TOraNumber reads, without the copy into one).
+          const int64_t Stored = TOCINumber::ToInt(Slot + 1, Slot[0], 8, OCI_NUMBER_SIGNED);
+          std::memcpy(Place, &Stored, sizeof(Stored));
+          break;
+        }
         if (!Converter) // one for the block: each value overwrites it
           Converter.reset(new TOraNumber());
         TOraNumber* Number = Converter.get();
@@ -1181,12 +1197,9 @@ void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) 
           const double Scaled = std::round(Number->AsFloat() * 10000.0);
           const int64_t Stored = static_cast<int64_t>(Scaled);
           std::memcpy(Place, &Stored, sizeof(Stored));
-        } else if (Field->DataType() == dtFMTBCD) {
+        } else {
           const TBcd Bcd = Number->AsBCD();
           std::memcpy(Place, &Bcd, sizeof(Bcd));
-        } else {
-          const int64_t Stored = Number->AsLargeInt();
-          std::memcpy(Place, &Stored, sizeof(Stored));
         }
         break;
       }
@@ -1283,11 +1296,15 @@ bool TOCIRecordSet::GetNull(TFieldDesc* Field, void* RecBuf) {
   if (!FInFetching && SmartFetchActive()) // else every record is whole
     CheckFetched(RecBuf, Field);
   const uint16_t DataType = Field->DataType();
-  if (HasValueNull(DataType)) {
+  // Every kind whose value object keeps the null lies above the scalars,
+  // text and blobs, which the most reads ask for.
+  static_assert(odtTimeStamp > dtObject && odtIntervalYM > dtObject && odtNumber > dtObject &&
+                odtXML > dtObject && odtAnyData > dtObject);
+  if (DataType >= dtObject && HasValueNull(DataType)) {
     auto* Value = static_cast<TOraValue*>(GetObjectFromBuf(FieldPlace(RecBuf, Field)));
     return !Value || Value->IsNull();
   }
-  if (IsObjectValueKind(DataType)) {
+  if (DataType >= dtObject && IsObjectValueKind(DataType)) {
     auto* Value = dynamic_cast<TDBObject*>(GetObjectFromBuf(FieldPlace(RecBuf, Field)));
     return !Value || Value->IsNull();
   }

@@ -1429,6 +1429,50 @@ TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
   Disconnect();
 }
 
+// Text too long for a define's buffer is cut: the indicator keeps the
+// value's whole length, the length array the bytes kept, and the fetch
+// warns (ORA-01406); a value that fits and a null come whole.
+TEST_F(DirectOCITest, DefinesCutTextLongerThanTheirBuffers) {
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("CREATE TABLE cuts (id NUMBER, t VARCHAR2(20))")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("INSERT INTO cuts VALUES (1, 'plain')")), 0) << LastText;
+  ASSERT_EQ(Raised(RunInternal("INSERT INTO cuts VALUES (2, NULL)")), 0) << LastText;
+  struct Case {
+    ub2 Type;
+    sb4 Size;
+    std::string Kept; // the buffer's first row, its terminator included
+    sb2 Ind;
+  };
+  const Case Cases[] = {{SQLT_STR, 6, std::string("plain\0", 6), 0},
+                        {SQLT_STR, 4, std::string("pla\0", 4), 5},
+                        {SQLT_CHR, 5, "plain", 0},
+                        {SQLT_CHR, 3, "pla", 5}};
+  auto* E = static_cast<OCIError*>(Err);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Type << " in " << C.Size << " bytes");
+    TOCIHandle Sel(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Raised(Prepare(Sel, "SELECT t FROM cuts ORDER BY id")), 0) << LastText;
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Sel, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+        << LastText;
+    std::string Out(2 * static_cast<size_t>(C.Size), '#');
+    sb2 Ind[2] = {7, 7};
+    ub2 Len[2] = {7, 7};
+    OCIDefine* D = nullptr;
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Sel), &D, E, 1, Out.data(), C.Size, C.Type,
+                                 Ind, Len, nullptr, OCI_DEFAULT),
+              0);
+    const bool Cut = C.Ind > 0;
+    EXPECT_EQ(API.OCIStmtFetch(static_cast<OCIStmt*>(Sel), E, 2, OCI_FETCH_NEXT, OCI_DEFAULT),
+              Cut ? OCI_SUCCESS_WITH_INFO : OCI_SUCCESS);
+    EXPECT_EQ(Out.substr(0, static_cast<size_t>(C.Size)), C.Kept);
+    EXPECT_EQ(Ind[0], C.Ind);
+    EXPECT_EQ(Len[0], C.Type == SQLT_STR ? C.Kept.size() - 1 : C.Kept.size());
+    EXPECT_EQ(Ind[1], -1);
+    EXPECT_EQ(Len[1], 0);
+    EXPECT_EQ(Sel.Free(), 0);
+  }
+}
+
 TEST(DirectRowidTest, RowidsAreWrittenInBase64Digits) {
   struct Case {
     std::string Raw;
