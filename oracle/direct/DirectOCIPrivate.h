@@ -429,6 +429,24 @@ inline void Put(void* Dest, T Value) {
   std::memcpy(Dest, &Value, sizeof Value);
 }
 
+// An integer stored in the caller's 1, 2, 4 or 8 bytes (any other size: 8).
+inline void PutIntOfSize(void* Dest, size_t Size, int64_t Value) {
+  switch (Size) {
+  case 1:
+    Put<uint8_t>(Dest, static_cast<uint8_t>(Value));
+    break;
+  case 2:
+    Put<uint16_t>(Dest, static_cast<uint16_t>(Value));
+    break;
+  case 4:
+    Put<uint32_t>(Dest, static_cast<uint32_t>(Value));
+    break;
+  default:
+    Put<int64_t>(Dest, Value);
+    break;
+  }
+}
+
 // The caller's text in its character set (Csid; 0: the process ANSI code
 // page) and the session's text (UTF-8; UTF-16BE when National).
 std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid);

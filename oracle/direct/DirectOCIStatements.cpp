@@ -1012,20 +1012,7 @@ inline void StoreNumberAsInt(const TDirectValue& V, const TTarget& T, uint8_t* D
   const int64_t I =
       TOCINumber::ToInt(reinterpret_cast<const uint8_t*>(V.Bytes.data()),
                         static_cast<int>(V.Bytes.size()), T.Size, T.Type == SQLT_INT ? 2 : 0);
-  switch (T.Size) {
-  case 1:
-    *D = static_cast<uint8_t>(I);
-    break;
-  case 2:
-    Put<int16_t>(D, static_cast<int16_t>(I));
-    break;
-  case 4:
-    Put<int32_t>(D, static_cast<int32_t>(I));
-    break;
-  default:
-    Put<int64_t>(D, I);
-    break;
-  }
+  PutIntOfSize(D, T.Size, I);
   if (Len)
     *Len = static_cast<ub2>(T.Size);
 }

@@ -133,20 +133,7 @@ static sword RENOVO_OCI_CALL NumberToInt(OCIError* err, const OCINumber* number,
     const uint8_t* Bytes = NumberBytes(number, Len, 2);
     const int64_t V =
         TOCINumber::ToInt(Bytes, Len, static_cast<int>(rsl_length), static_cast<int>(rsl_flag));
-    switch (rsl_length) {
-    case 1:
-      Put<uint8_t>(rsl, static_cast<uint8_t>(V));
-      break;
-    case 2:
-      Put<uint16_t>(rsl, static_cast<uint16_t>(V));
-      break;
-    case 4:
-      Put<uint32_t>(rsl, static_cast<uint32_t>(V));
-      break;
-    default:
-      Put<int64_t>(rsl, V);
-      break;
-    }
+    PutIntOfSize(rsl, rsl_length, V);
     return OCI_SUCCESS;
   });
 }
