@@ -643,6 +643,9 @@ protected:
 
 private:
   friend class TCRCommand;
+  // Back to the state of a new descriptor of this class, buffers kept; only
+  // for the plain class, whose state is all here.
+  void Renew();
   // One value; Counted when the descriptor holds a reference of its own to
   // the object it marks.
   struct TItem {
@@ -1031,6 +1034,8 @@ public:
   // False in the base.
   virtual bool ForceCreateSPParams();
   // A new descriptor of the class's descriptor class, appended to FParams.
+  // While the marker scan runs, an old descriptor of the plain class at that
+  // place is made anew instead (see FParamsMade).
   virtual TParamDesc* AddParam();
   // nullptr in the base.
   virtual TCRCursor* GetCursor();
@@ -1136,14 +1141,18 @@ private:
                    size_t& Start);
 
   std::unique_ptr<TSQLInfo> FSQLInfo;
-  std::unique_ptr<TSQLParser> FScanParser; // the marker scan's lexer, kept
-  bool FScanning = false;                  // a marker scan runs
+  std::unique_ptr<TSQLParser> FScanParser;        // the marker scan's lexer, kept
+  std::unique_ptr<WideStringBuilder> FScanOutput; // the marker scan's output buffer, kept
+  bool FScanning = false;                         // a marker scan runs
   // The tokens of the next text, when its author read them already (not
   // owned; see SetLexedSQL).
   const TLexedText* FLexedSQL = nullptr;
   // While a scan runs, the position records it made so far (the records
   // after them are old ones, made anew or dropped when it ends); -1 else.
   int FParamsInfoMade = -1;
+  // The same for FParams while the scan runs on them: the descriptors after
+  // the ones made are old ones, which AddParam makes anew.
+  int FParamsMade = -1;
   TObjectPtr<TCRCommand> FBatchCommand;
   uint32_t FBatchId = 0; // 0 until a batch needs a savepoint
   bool FAutoCommit = false;

@@ -327,6 +327,10 @@ static bool IsParamNameToken(int Code) {
   return Code == TokenIdent || Code == TokenNumber || Code >= lxAll;
 }
 
+// The largest output buffer a command keeps between two marker scans, in
+// UTF-16 units: longer texts (scripts) make theirs each time.
+constexpr int KeptScanOutputUnits = 1 << 16;
+
 String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String& RenamePrefix) {
   if (SQL.find(u':') == String::npos) {
     FParamsInfo->Clear();
@@ -338,11 +342,16 @@ String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String
   // allocator then reuses their small blocks for the new ones.
   TSQLInfo* Info = SQLInfo();
   const Char LeftQuote = Info->LeftQuote(), RightQuote = Info->RightQuote();
+  // The scan's lexer and output buffer are kept for the next text (the
+  // lexer's character classes and buffer stay, and the output's room); a
+  // scan started from inside a scan makes its own.
+  std::unique_ptr<WideStringBuilder> Output =
+      FScanOutput && !FScanning ? std::move(FScanOutput) : std::make_unique<WideStringBuilder>();
+  WideStringBuilder& Builder = *Output;
   // Markers make the text shorter; a rename prefix or AfterParamParsed may
   // make it grow, and the builder grows with them.
-  WideStringBuilder Builder(static_cast<int>(SQL.size() + 16));
-  // The scan's lexer is kept for the next text (its character classes and
-  // its buffer stay); a scan started from inside a scan makes its own.
+  Builder.SetLength(static_cast<int>(SQL.size() + 16));
+  Builder.SetLength(0);
   std::unique_ptr<TSQLParser> Parser =
       FScanParser && !FScanning ? std::move(FScanParser) : CreateParser(String());
   Parser->SetText(SQL, FLexedSQL);
@@ -351,6 +360,8 @@ String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String
     FScanning = false;
     if (!FScanParser)
       FScanParser = std::move(Parser);
+    if (!FScanOutput && Builder.Capacity() <= KeptScanOutputUnits)
+      FScanOutput = std::move(Output);
   });
   Parser->SetOmitBlank(true);
   // The position records are made again over the old ones (their blocks
@@ -362,12 +373,24 @@ String TCRCommand::ParseSQL(const String& SQL, TParamDescs* Params, const String
       FParamsInfo->Delete(I);
     FParamsInfoMade = -1;
   });
-  if (FScanParams && Params) {
-    // A new text mostly has as many markers as the one before.
+  // A new text mostly has as many markers as the one before: the command's
+  // own descriptors are made anew in place (AddParam), those left over go
+  // at the end.
+  const bool Renewing = FScanParams && Params == FParams.get() && FParamsMade < 0;
+  if (Renewing) {
+    FParamsMade = 0;
+  } else if (FScanParams && Params) {
     const int Count = Params->Count();
     Params->Clear();
     Params->SetCapacity(Count);
   }
+  auto TrimParams = ScopeExit([&] {
+    if (!Renewing)
+      return;
+    for (int I = FParams->Count() - 1; I >= FParamsMade; --I)
+      FParams->Delete(I);
+    FParamsMade = -1;
+  });
   FParsedSQLType = qtUnknown;
   size_t Start = static_cast<size_t>(Parser->CurrPos());
   size_t PrevEnd = Start; // where the token before ends
@@ -471,14 +494,19 @@ void TCRCommand::ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBu
     ++NameStart;
     --NameEnd;
   }
-  String Name;
-  Name.reserve(NameEnd - NameStart + (At ? 1 : 0));
-  if (At)
-    Name += u'@';
-  Name.append(SQL, NameStart, NameEnd - NameStart);
+  // Into the buffer of a descriptor made anew, where there is one.
+  const auto WriteName = [&](String& Name) {
+    Name.clear();
+    Name.reserve(NameEnd - NameStart + (At ? 1 : 0));
+    if (At)
+      Name += u'@';
+    Name.append(SQL, NameStart, NameEnd - NameStart);
+  };
 
   Builder.Append(SQL, static_cast<int>(Start), static_cast<int>(Colon - Start));
+  String Name;
   if (!Params) {
+    WriteName(Name);
     Builder.Append(RenamePrefix);
     Builder.Append(Name);
     Start = static_cast<size_t>(Parser.CurrPos());
@@ -495,14 +523,16 @@ void TCRCommand::ParseMarker(const String& SQL, TSQLParser& Parser, WideStringBu
       Params->Add(New.get());
       Param = New.release();
     }
-    Param->SetName(std::move(Name));
-  } else if (Made < Params->Count()) {
-    Param = Params->GetItems(Made);
+    WriteName(Param->FName);
+  } else {
+    WriteName(Name);
+    if (Made < Params->Count())
+      Param = Params->GetItems(Made);
   }
   const int StartPosition = Builder.Length() + 1;
   Builder.Append(u'?');
-  AddParamInfo(Param && FScanParams ? StringView(Param->GetName()) : StringView(Name), Param,
-               StartPosition, Builder.Length() + 1);
+  AddParamInfo(FScanParams ? StringView(Param->GetName()) : StringView(Name), Param, StartPosition,
+               Builder.Length() + 1);
   AfterParamParsed(Builder, Parser, Param);
   Start = static_cast<size_t>(Parser.CurrPos());
 }
@@ -585,9 +615,29 @@ bool TCRCommand::ForceCreateSPParams() {
 }
 
 TParamDesc* TCRCommand::AddParam() {
-  TObjectPtr<TParamDesc> Param(static_cast<TParamDesc*>(GetParamDescClass()->Create()));
+  const TClass Class = GetParamDescClass();
+  if (FParamsMade >= 0 && FParamsMade < FParams->Count()) {
+    // The scan runs: the old descriptor at this place serves again when it
+    // and the new one are of the plain class, else a new one replaces it.
+    TParamDesc* Param = FParams->GetItems(FParamsMade);
+    if (Class == TParamDesc::StaticClass() && Param->ClassType() == Class) {
+      Param->Renew();
+      Param->FCommand = this;
+      ++FParamsMade;
+      return Param;
+    }
+  }
+  TObjectPtr<TParamDesc> Param(static_cast<TParamDesc*>(Class->Create()));
   Param->FCommand = this;
-  FParams->Add(Param.get());
+  if (FParamsMade < 0) {
+    FParams->Add(Param.get());
+    return Param.release();
+  }
+  if (FParamsMade < FParams->Count())
+    FParams->Put(FParamsMade, Param.get()); // frees the old one
+  else
+    FParams->Add(Param.get());
+  ++FParamsMade;
   return Param.release();
 }
 

@@ -54,6 +54,25 @@ void TParamDesc::BeforeDestruction() {
   Errors.Raise();
 }
 
+void TParamDesc::Renew() {
+  RENOVO_ASSERT(ClassType() == TParamDesc::StaticClass());
+  ReleaseItems();
+  FPlain = TItem();
+  FExtra.reset();
+  FCommand = nullptr;
+  FName.clear();
+  FDataType = 0;
+  FSubDataType = 0;
+  FParamType = pdUnknown;
+  FIsNull = true;
+  FIsBound = true;
+  FConvertEOL = false;
+  FNational = false;
+  FSize = 0;
+  FScale = 0;
+  FArraySize = 1;
+}
+
 void TParamDesc::AllocBuffer() {}
 
 void TParamDesc::FreeBuffer() {}

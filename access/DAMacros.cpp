@@ -102,7 +102,6 @@ void TMacro::Assign(const TPersistent* Source) {
   if (const auto* Other = dynamic_cast<const TMacro*>(Source)) {
     FName = Other->FName;
     FNameHash = Other->FNameHash;
-    FNameHashState = Other->FNameHashState;
     FValue = Other->FValue;
     FActive = Other->FActive;
     Changed(/*AllItems=*/false);
@@ -122,13 +121,6 @@ TMacros::TMacros(TPersistent* Owner)
     : TOwnedCollection(Owner, TMacro::StaticClass()), FParserClass(TSQLParser::StaticClass()) {}
 
 TMacros::~TMacros() = default;
-
-bool TMacro::NameHash(uint64_t& Hash) const {
-  if (FNameHashState == 0)
-    FNameHashState = FoldNameHash(FName, FNameHash) ? 1 : -1;
-  Hash = FNameHash;
-  return FNameHashState > 0;
-}
 
 TMacro* TMacros::FindMacro(StringView Name) const {
   String Upper; // made when a pair needs the locale

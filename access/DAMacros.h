@@ -6,6 +6,7 @@
 
 #include "core/CRParser.h"
 #include "rtl/Collections.h"
+#include "rtl/SysUtils.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,7 @@ public:
   const String& Name() const { return FName; }
   void SetName(const String& Value) {
     FName = Value;
-    FNameHashState = 0;
+    FNameHash.Reset();
   }
   // Compared with case.
   const String& Value() const { return FValue; }
@@ -62,14 +63,12 @@ protected:
 
 private:
   friend class TMacros;
-  // FoldNameHash of the name, made once per name; False when the name is not
-  // plain.
-  bool NameHash(uint64_t& Hash) const;
+  // FoldNameHash of the name; False when the name is not plain.
+  bool NameHash(uint64_t& Hash) const { return FNameHash.Get(FName, Hash); }
 
   String FName;
   String FValue;
-  mutable uint64_t FNameHash = 0;
-  mutable int8_t FNameHashState = 0; // 1: FNameHash holds it, -1: not plain, 0: not asked
+  TFoldedNameHash FNameHash;
   bool FActive = true;
 };
 

@@ -230,8 +230,7 @@ void TCustomDASQL::SQLChanged() {
   // The old parameters move aside (no copies) and give their values to the
   // new ones of their names.
   TDAParams Old;
-  while (FParams->Count() > 0)
-    FParams->Items(0)->SetCollection(&Old);
+  Old.TakeParams(FParams.get());
   CreateParams();
   FParams->AssignValues(&Old);
 }

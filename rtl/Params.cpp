@@ -162,14 +162,7 @@ void TParam::SetName(const String& Value) {
 
 void TParam::SetNameField(const String& Value) {
   FName = Value;
-  FNameHashState = 0;
-}
-
-bool TParam::NameHash(uint64_t& Hash) const {
-  if (FNameHashState == 0)
-    FNameHashState = FoldNameHash(FName, FNameHash) ? 1 : -1;
-  Hash = FNameHash;
-  return FNameHashState > 0;
+  FNameHash.Reset();
 }
 
 void TParam::SetIndex(int Value) {
@@ -625,7 +618,32 @@ void TParams::RemoveParam(TParam* Value) {
   Value->SetCollection(nullptr);
 }
 
+bool TParams::SameUniqueNames(const TParams* Value) const {
+  if (Count() != Value->Count())
+    return false;
+  for (int I = 0; I < Count(); ++I) {
+    const TParam* Theirs = Value->Items(I);
+    // The first of its name in Value is no other's.
+    if (Theirs->Name().empty() || !SameStr(Items(I)->Name(), Theirs->Name()) ||
+        Theirs->ParamRef() != Theirs)
+      return false;
+  }
+  return true;
+}
+
 void TParams::AssignValues(const TParams* Value) {
+  if (Value != this && SameUniqueNames(Value)) {
+    // Names the same place by place and none twice in Value: none twice
+    // here either, so each parameter is the one of its name and holds its
+    // own value, which no lookup need tell.
+    for (int I = 0; I < Count(); ++I) {
+      TParam* Param = Items(I);
+      Param->FRef = Param;
+      Param->FRefVersion = FNamesVersion;
+      Param->Assign(Value->Items(I));
+    }
+    return;
+  }
   for (int I = 0; I < Value->Count(); ++I)
     if (TParam* Param = FindParamOf(Value->Items(I))) {
       if (SameStr(Param->Name(), Value->Items(I)->Name())) {
@@ -636,6 +654,22 @@ void TParams::AssignValues(const TParams* Value) {
       Param->Assign(Value->Items(I));
       Param->SetName(Name);
     }
+}
+
+void TParams::TakeParams(TParams* Source) {
+  RENOVO_ASSERT(Count() == 0);
+  const uint64_t Was = Source->FNamesVersion;
+  while (Source->Count() > 0)
+    Source->Items(0)->SetCollection(this);
+  // The same parameters in the same order under the same names: the
+  // answers remembered for Source's last state hold for this list's state.
+  for (int I = 0; I < Count(); ++I)
+    if (Items(I)->FRefVersion == Was)
+      Items(I)->FRefVersion = FNamesVersion;
+  if (Source->FNameIndex && Source->FNameIndex->Version == Was) {
+    FNameIndex = std::move(Source->FNameIndex);
+    FNameIndex->Version = FNamesVersion;
+  }
 }
 
 void TParams::GetParamList(std::vector<TParam*>& List, StringView ParamNames) const {

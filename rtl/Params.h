@@ -5,6 +5,7 @@
 
 #include "rtl/Collections.h"
 #include "rtl/DB.h"
+#include "rtl/SysUtils.h"
 
 #include <memory>
 #include <vector>
@@ -137,9 +138,8 @@ protected:
 
 private:
   friend class TParams;
-  // FoldNameHash of the name, made once per name: 1 when FNameHash holds
-  // it, -1 when the name is not plain, 0 before it was asked.
-  bool NameHash(uint64_t& Hash) const;
+  // FoldNameHash of the name; False when the name is not plain.
+  bool NameHash(uint64_t& Hash) const { return FNameHash.Get(FName, Hash); }
   void SetNameField(const String& Value);
   // Gives the list holding this parameter a new names version.
   void NamesChanged();
@@ -147,8 +147,7 @@ private:
   String FName;
   mutable TParam* FRef = nullptr; // ParamRef's answer while FRefVersion is current
   mutable uint64_t FRefVersion = 0;
-  mutable uint64_t FNameHash = 0;
-  mutable int8_t FNameHashState = 0;
+  TFoldedNameHash FNameHash;
   TFieldType FDataType = ftUnknown;
   TParamType FParamType = ptUnknown;
   bool FBound = false;
@@ -180,6 +179,11 @@ public:
   // Gives each parameter of Value's names the value and type of Value's
   // parameter; names absent here are skipped.
   void AssignValues(const TParams* Value);
+  // Moves every parameter of Source, in order, into this list, which must
+  // be empty. What the parameters knew of each other's names holds here
+  // too: a statement that moves its old parameters aside reads their
+  // values without looking them up again.
+  void TakeParams(TParams* Source);
   // The parameters of a list of names separated by ";" (ParamByName each).
   void GetParamList(std::vector<TParam*>& List, StringView ParamNames) const;
   // The same count, and each parameter of the same name, type and value.
@@ -206,6 +210,9 @@ private:
   TParam* FindParamOf(const TParam* Param) const;
   // FindParam by asking each parameter in turn.
   TParam* ScanFind(StringView Name) const;
+  // Whether Value has as many parameters as this list, of the same names
+  // place by place, none of them empty or another's (letter case aside).
+  bool SameUniqueNames(const TParams* Value) const;
   // A change of the names, places or membership of this list's parameters:
   // the remembered lookups of this list (and of no other) start over.
   void NamesChanged();

@@ -3,6 +3,7 @@
 
 #include "rtl/ListsPrivate.h"
 #include "rtl/RtlConsts.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 #include <cstdint>
@@ -178,52 +179,81 @@ String TStrings::GetTextStr() const {
   return R;
 }
 
-// The first CR or LF from P on, or End. Four characters are tested at once
-// for one below 14 (a break, or a tab or other control character).
-static const Char* FindLineBreak(const Char* P, const Char* End) {
-  constexpr uint64_t Ones = 0x0001000100010001u, High = 0x8000800080008000u;
-  for (;;) {
-    while (End - P >= 4) {
-      uint64_t W;
-      std::memcpy(&W, P, sizeof(W));
-      if (((W - Ones * 14) & ~W & High) != 0)
-        break;
-      P += 4;
-    }
-    for (const Char* Stop = End - P >= 4 ? P + 4 : End; P < Stop; ++P)
-      if (*P == u'\r' || *P == u'\n')
-        return P;
-    if (P == End)
-      return End;
+// The first unit C (below 256) from P on, or End. The bytes are searched
+// for C's low byte, which the C library does many at a time; a hit is a
+// unit only where the whole unit matches (in either byte order).
+static const Char* FindUnit(const Char* P, const Char* End, Char C) {
+  const auto* Base = reinterpret_cast<const unsigned char*>(P);
+  size_t From = 0;
+  const size_t Bytes = static_cast<size_t>(End - P) * sizeof(Char);
+  while (From < Bytes) {
+    const void* Hit = std::memchr(Base + From, C, Bytes - From);
+    if (!Hit)
+      break;
+    const size_t At = static_cast<size_t>(static_cast<const unsigned char*>(Hit) - Base);
+    if (P[At / sizeof(Char)] == C)
+      return P + At / sizeof(Char);
+    From = At + 1;
   }
+  return End;
 }
 
-void TStrings::SetTextStr(StringView Value) {
-  auto Scope = UpdateScope(*this);
-  Clear();
-  const bool AnyBreak = FLineBreak == u"\r\n" || FLineBreak == u"\n" || FLineBreak == u"\r";
+// Finds the line breaks (CR, LF) of one text from left to right. The next CR
+// and the next LF found are kept until the search passes them, so that a
+// text of one kind of break is searched once for the other kind.
+namespace {
+class TLineBreakFinder {
+public:
+  explicit TLineBreakFinder(const Char* End) : FEnd(End) {}
+  // The first CR or LF from P on, or the end; P never moves back.
+  const Char* Next(const Char* P) {
+    if (!FCr || FCr < P)
+      FCr = FindUnit(P, FEnd, u'\r');
+    if (!FLf || FLf < P)
+      FLf = FindUnit(P, FCr, u'\n'); // none needed beyond the CR
+    return FCr < FLf ? FCr : FLf;
+  }
+
+private:
+  const Char* FEnd;
+  const Char* FCr = nullptr; // nullptr: not searched yet
+  const Char* FLf = nullptr;
+};
+} // namespace
+
+// Calls Line with each line of Value, as the Text property cuts it with
+// LineBreak.
+template <typename F>
+static void ForEachTextLine(StringView Value, const String& LineBreak, F&& Line) {
+  const bool AnyBreak = LineBreak == u"\r\n" || LineBreak == u"\n" || LineBreak == u"\r";
+  TLineBreakFinder Breaks(Value.data() + Value.size());
   size_t I = 0;
   while (I < Value.size()) {
     size_t End;
     size_t Next;
     if (AnyBreak) {
-      End = static_cast<size_t>(FindLineBreak(Value.data() + I, Value.data() + Value.size()) -
-                                Value.data());
+      End = static_cast<size_t>(Breaks.Next(Value.data() + I) - Value.data());
       if (End == Value.size())
         Next = End;
       else
         Next = End +
                (Value[End] == u'\r' && End + 1 < Value.size() && Value[End + 1] == u'\n' ? 2 : 1);
     } else {
-      End = FLineBreak.empty() ? StringView::npos : Value.find(FLineBreak, I);
+      End = LineBreak.empty() ? StringView::npos : Value.find(LineBreak, I);
       if (End == StringView::npos)
         End = Next = Value.size();
       else
-        Next = End + FLineBreak.size();
+        Next = End + LineBreak.size();
     }
-    AddTextLine(String(Value.substr(I, End - I)));
+    Line(Value.substr(I, End - I));
     I = Next;
   }
+}
+
+void TStrings::SetTextStr(StringView Value) {
+  auto Scope = UpdateScope(*this);
+  Clear();
+  ForEachTextLine(Value, FLineBreak, [this](StringView Line) { AddTextLine(String(Line)); });
 }
 
 void TStrings::AddTextLine(String S) {
@@ -383,6 +413,31 @@ String TStringList::GetTextStr() const {
     R += Break;
   }
   return R;
+}
+
+void TStringList::SetTextStr(StringView Value) {
+  // A descendant may check or rewrite each line it stores (InsertItem), and
+  // a sorted list places each one.
+  if (FSorted || ClassType() != TStringList::StaticClass()) {
+    TStrings::SetTextStr(Value);
+    return;
+  }
+  auto Scope = UpdateScope(*this);
+  if (FOwnsObjects)
+    Clear(); // the list is empty before any object's destructor can look at it
+  // The new lines are written over the old ones: a text of lines no longer
+  // than before allocates nothing.
+  size_t Made = 0;
+  auto Trim = ScopeExit([&] { FList.resize(Made); });
+  ForEachTextLine(Value, LineBreak(), [&](StringView Line) {
+    if (Made < FList.size()) {
+      FList[Made].FString.assign(Line);
+      FList[Made].FObject = nullptr;
+    } else {
+      FList.push_back(TStringItem{String(Line), nullptr});
+    }
+    ++Made;
+  });
 }
 
 void TStringList::AddTextLine(String S) {

@@ -193,6 +193,9 @@ protected:
   int GetCount() const override { return static_cast<int>(FList.size()); }
   // The lines as stored, without a copy of each through Get.
   String GetTextStr() const override;
+  // Cuts the lines as the base does; this class itself, unsorted, writes
+  // them over the old lines.
+  void SetTextStr(StringView Value) override;
   void AddTextLine(String S) override;
   TObject* GetObject(int Index) const override;
   void SetUpdateState(bool Updating) override;

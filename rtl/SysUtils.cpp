@@ -540,6 +540,13 @@ bool FoldNameHash(StringView Name, uint64_t& Hash) {
   return true;
 }
 
+bool TFoldedNameHash::Get(StringView Name, uint64_t& Hash) const {
+  if (FState == 0)
+    FState = FoldNameHash(Name, FHash) ? 1 : -1;
+  Hash = FHash;
+  return FState > 0;
+}
+
 int QuickSameName(StringView A, StringView B) {
   if (SameStr(A, B))
     return 1;

@@ -302,6 +302,19 @@ int QuickSameName(StringView A, StringView B);
 // Name's ASCII upper case, when Name consists of ASCII letters, digits and
 // "_" only (False, Hash undefined, for any other character).
 bool FoldNameHash(StringView Name, uint64_t& Hash);
+// FoldNameHash of an object's name, made on the first Get after a Reset (a
+// new name) and kept for the following ones.
+class TFoldedNameHash {
+public:
+  // False when Name is not plain (Hash undefined). Name is the name the
+  // object holds now.
+  bool Get(StringView Name, uint64_t& Hash) const;
+  void Reset() { FState = 0; }
+
+private:
+  mutable uint64_t FHash = 0;
+  mutable int8_t FState = 0; // 1: FHash holds it, -1: not plain, 0: not made
+};
 bool AnsiSameStr(StringView A, StringView B);
 
 // S between single quotes, embedded quotes doubled.

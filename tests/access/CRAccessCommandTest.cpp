@@ -2,6 +2,7 @@
 // sends, the statement type, the class descriptor's entries, and the
 // protection of batches by transaction and savepoint.
 #include "access/CRAccess.h"
+#include "core/Blobs.h"
 #include "core/CLRClasses.h"
 #include "testing/TestUtils.h"
 
@@ -44,8 +45,14 @@ public:
   std::vector<std::pair<int, int>> Asked;
 };
 
+// A descriptor class of a provider, with state of its own.
+class TParamDescOfItsOwn : public TParamDesc {
+  RENOVO_CLASS(TParamDescOfItsOwn)
+};
+
 } // namespace
 
+RENOVO_CLASS_IMPL(TParamDescOfItsOwn, TParamDesc)
 RENOVO_COMMAND_CLASS_IMPL(TScanCommand, TCRCommand, nullptr, nullptr, TSQLParser::StaticClass())
 RENOVO_CLASS_IMPL_CREATABLE(TReturningSQLInfo, TSQLInfo)
 RENOVO_COMMAND_CLASS_IMPL(TReturningCommand, TCRCommand, nullptr, TReturningSQLInfo::StaticClass(),
@@ -180,6 +187,69 @@ TEST(CRAccessCommandTest, ScanAgainRemakesTheRecords) {
   Cmd.AddParamInfo(u"extra", nullptr, 1, 2);
   EXPECT_EQ(Cmd.ParamsInfo()->Count(), 2);
   EXPECT_EQ(Cmd.ParamsInfo()->GetItem(1)->ParamName, u"extra");
+}
+
+// Each scan makes the command's descriptors anew: the old ones serve again
+// (the same objects), each reading as a new descriptor with only its name
+// set; leftovers go, and more markers add descriptors. A descriptor of
+// another class at a place is replaced.
+TEST(CRAccessCommandTest, ScanAgainRemakesTheDescriptors) {
+  TScanCommand Cmd;
+  Cmd.SetSQL(u"INSERT INTO t VALUES (:a, :b, :c)");
+  TParamDesc* Used = Cmd.Params()->GetItems(0);
+  TBlob* Blob = new TBlob();
+  TSharedRef<TBlob> Hold(Blob);
+  Used->SetDataType(dtInt32);
+  Used->SetSubDataType(dtInt32);
+  Used->SetParamType(pdOutput);
+  Used->SetSize(20);
+  Used->SetScale(2);
+  Used->SetArraySize(3);
+  Used->SetItemValue(2, Variant(7));
+  Used->SetIsBound(false);
+  Used->SetConvertEOL(true);
+  Used->SetNational(true);
+  Used->SetEncryptor([](const uint8_t*, uint16_t, uint32_t&) { return Variant(1); });
+  Used->SetParamObject(Blob);
+  Cmd.Params()->GetItems(1)->SetValue(Variant(u"old"));
+
+  Cmd.SetSQL(u"UPDATE t SET x = :x WHERE y = :yy");
+  ASSERT_EQ(Cmd.Params()->Count(), 2);
+  EXPECT_EQ(Cmd.Params()->GetItems(0), Used);
+  EXPECT_EQ(Blob->RefCount(), 1) << "the old parameter object is let go";
+  const TParamDesc Fresh;
+  for (int I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    TParamDesc* P = Cmd.Params()->GetItems(I);
+    EXPECT_EQ(P->GetName(), I == 0 ? u"x" : u"yy");
+    EXPECT_EQ(P->Command(), &Cmd);
+    EXPECT_EQ(P->GetDataType(), Fresh.GetDataType());
+    EXPECT_EQ(P->GetSubDataType(), Fresh.GetSubDataType());
+    EXPECT_EQ(P->GetParamType(), Fresh.GetParamType());
+    EXPECT_EQ(P->GetSize(), Fresh.GetSize());
+    EXPECT_EQ(P->GetScale(), Fresh.GetScale());
+    EXPECT_EQ(P->GetArraySize(), Fresh.GetArraySize());
+    EXPECT_EQ(P->GetNull(), Fresh.GetNull());
+    EXPECT_TRUE(P->GetValue().IsEmpty() == Fresh.GetValue().IsEmpty());
+    EXPECT_EQ(P->GetIsBound(), Fresh.GetIsBound());
+    EXPECT_EQ(P->GetConvertEOL(), Fresh.GetConvertEOL());
+    EXPECT_EQ(P->GetNational(), Fresh.GetNational());
+    EXPECT_FALSE(P->GetEncryptor());
+    EXPECT_EQ(P->ParamObject(), nullptr);
+  }
+  EXPECT_EQ(Cmd.ParamsInfo()->GetItem(1)->ParamRef, Cmd.Params()->GetItems(1));
+
+  Cmd.Params()->Put(1, new TParamDescOfItsOwn());
+  Cmd.SetSQL(u"SELECT :p1, :p2, :p3 FROM t");
+  ASSERT_EQ(Cmd.Params()->Count(), 3);
+  EXPECT_EQ(Cmd.Params()->GetItems(0), Used);
+  for (int I = 0; I < 3; ++I) {
+    EXPECT_EQ(Cmd.Params()->GetItems(I)->ClassType(), TParamDesc::StaticClass());
+    EXPECT_EQ(Cmd.Params()->GetItems(I)->GetName(), u"p" + IntToStr(I + 1));
+    EXPECT_EQ(Cmd.ParamsInfo()->GetItem(I)->ParamRef, Cmd.Params()->GetItems(I));
+  }
+  Cmd.SetSQL(u"SELECT 1 FROM t");
+  EXPECT_EQ(Cmd.Params()->Count(), 0);
 }
 
 TEST(CRAccessCommandTest, RenamePrefixAndScanOff) {

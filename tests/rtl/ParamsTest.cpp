@@ -217,6 +217,66 @@ TEST(ParamsTest, IndexedListKnowsWhichParameterHoldsEachValue) {
   }
 }
 
+// A statement's rebuild: the old parameters move aside (TakeParams) and
+// give their values by name to new ones. Whether the names stand the same
+// place by place or not, each new parameter gets the value of the first old
+// one of its name, and same-named new ones share it; moved parameters keep
+// sharing as they did.
+TEST(ParamsTest, RebuildKeepsValuesByName) {
+  struct Case {
+    std::vector<const char16_t*> Old, New;
+    std::vector<int> Values; // of the new ones; 0 for none
+  };
+  const std::vector<const char16_t*> Ten = {u"a", u"b", u"c", u"d", u"e",
+                                            u"f", u"g", u"h", u"i", u"j"};
+  const Case Cases[] = {
+      {Ten, Ten, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {Ten, {u"j", u"b", u"x"}, {10, 2, 0}},
+      {{u"a", u"b", u"A", u"c"}, {u"a", u"b", u"A", u"c"}, {1, 2, 1, 4}},
+      {{u"a", u"B"}, {u"a", u"b"}, {1, 2}},
+      {{u"a", u"b"}, {u"a", u"b", u"a"}, {1, 2, 1}},
+      {{u"a", u"b", u"c"}, {u"a", u"b"}, {1, 2}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Values));
+    TParams Current;
+    for (const char16_t* Name : C.Old)
+      Current.CreateParam(ftUnknown, Name, ptInput);
+    // The first of each name holds the value its place gives.
+    for (int I = 0; I < Current.Count(); ++I)
+      if (Current[I]->ParamRef() == Current[I])
+        Current[I]->SetAsInteger(I + 1);
+    TParams Old;
+    Old.TakeParams(&Current);
+    EXPECT_EQ(Current.Count(), 0);
+    ASSERT_EQ(Old.Count(), static_cast<int>(C.Old.size()));
+    for (int I = 0; I < Old.Count(); ++I) {
+      EXPECT_EQ(Old[I]->Name(), C.Old[static_cast<size_t>(I)]);
+      EXPECT_EQ(Old[I]->ParamRef(), Old.FindParam(Old[I]->Name()));
+    }
+    for (const char16_t* Name : C.New)
+      Current.CreateParam(ftUnknown, Name, ptInput);
+    Current.AssignValues(&Old);
+    for (int I = 0; I < Current.Count(); ++I) {
+      SCOPED_TRACE(I);
+      const int Expected = C.Values[static_cast<size_t>(I)];
+      EXPECT_EQ(Current[I]->IsNull(), Expected == 0);
+      if (Expected) {
+        EXPECT_EQ(Current[I]->AsInteger(), Expected);
+      }
+      EXPECT_EQ(Current[I]->Name(), C.New[static_cast<size_t>(I)]) << "the spelling stays";
+      EXPECT_EQ(Current[I]->ParamRef(), Current.FindParam(Current[I]->Name()));
+    }
+    if (Current.Count() > 0) { // a value written now reaches every parameter of the name
+      Current[0]->SetAsInteger(99);
+      for (int I = 0; I < Current.Count(); ++I)
+        if (AnsiSameText(Current[I]->Name(), Current[0]->Name())) {
+          EXPECT_EQ(Current[I]->AsInteger(), 99);
+        }
+    }
+  }
+}
+
 TEST(ParamsTest, LookupsCopiesAndComparisons) {
   auto OwnerHolder = MakeObject<TComponent>(nullptr);
   TComponent& Owner = *OwnerHolder;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace renovo {
 namespace {
@@ -161,6 +162,76 @@ TEST(StringListsTest, TextLines) {
   EXPECT_EQ(L.Text(), u"a|b|");
   L.SetText(u"c|d\ne");
   EXPECT_EQ(Lines(L), "c|d\ne");
+}
+
+// A descendant that rewrites each line it stores, as option lists do.
+class TUpperLines : public TStringList {
+  RENOVO_CLASS(TUpperLines)
+protected:
+  void InsertItem(int Index, String S, TObject* AObject) override {
+    TStringList::InsertItem(Index, UpperCase(S), AObject);
+  }
+};
+
+RENOVO_CLASS_IMPL(TUpperLines, TStringList)
+
+TEST(StringListsTest, TextOverOldLines) {
+  // Each text replaces the one before in the same list: more, fewer, longer
+  // and shorter lines, and units whose low or high byte is a CR or LF code.
+  struct Case {
+    String Text;
+    std::vector<String> Lines;
+  };
+  const Case Cases[] = {
+      {u"short\r\nlines", {u"short", u"lines"}},
+      {u"a much longer first line\nsecond\rthird\r\n\r\nfifth",
+       {u"a much longer first line", u"second", u"third", u"", u"fifth"}},
+      {u"one", {u"one"}},
+      {u"\u0D0A\u0A0D\u010D\u0A00x\ny\u0D00", {u"\u0D0A\u0A0D\u010D\u0A00x", u"y\u0D00"}},
+      {u"cr\ronly\rbreaks\r", {u"cr", u"only", u"breaks"}},
+      {String(), {}},
+      {u"\n\n", {u"", u""}},
+  };
+  TStringList L;
+  TObject Mark;
+  int Changes = 0;
+  L.SetOnChange([&](TObject*) { ++Changes; });
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(StringToUtf8(C.Text));
+    if (L.Count() > 0)
+      L.SetObjects(0, &Mark);
+    Changes = 0;
+    L.SetText(C.Text);
+    EXPECT_EQ(Changes, 1);
+    ASSERT_EQ(L.Count(), static_cast<int>(C.Lines.size()));
+    for (int I = 0; I < L.Count(); ++I) {
+      EXPECT_EQ(L.Strings(I), C.Lines[static_cast<size_t>(I)]);
+      EXPECT_EQ(L.Objects(I), nullptr); // no object stays with a new line
+    }
+  }
+
+  // A long text of every kind of break, cut as the base class cuts it.
+  String Long;
+  for (int I = 0; I < 3000; ++I)
+    Long += IntToStr(I) + (I % 3 == 0 ? u"\r\n" : I % 3 == 1 ? u"\n" : u"\r");
+  L.SetText(Long);
+  ASSERT_EQ(L.Count(), 3000);
+  EXPECT_EQ(L.Strings(2999), u"2999");
+
+  // Owned objects go with the old lines (ASan fails a leak); a sorted list
+  // places the new lines; a descendant sees every line it stores.
+  TStringList Owning(/*OwnsObjects=*/true);
+  Owning.AddObject(u"x", new TObject());
+  Owning.SetText(u"p\nq");
+  EXPECT_EQ(Lines(Owning), "p|q");
+  EXPECT_EQ(Owning.Objects(0), nullptr);
+  TStringList Sorted;
+  Sorted.SetSorted(true);
+  Sorted.SetText(u"c\na\nb");
+  EXPECT_EQ(Lines(Sorted), "a|b|c");
+  TUpperLines Upper;
+  Upper.SetText(u"x\ny");
+  EXPECT_EQ(Lines(Upper), "X|Y");
 }
 
 TEST(StringListsTest, SortedAndDuplicates) {

@@ -215,6 +215,33 @@ TEST(SysUtilsTest, StringRoutines) {
   EXPECT_GT(CompareStr(u"b", u"a"), 0);
 }
 
+// Names that differ only in ASCII letter case hash alike; a name with any
+// other character has none. The cache gives the hash of the name it is
+// asked with after each Reset, and the same answer until the next.
+TEST(SysUtilsTest, FoldedNameHashes) {
+  uint64_t A = 0, B = 0, C = 0;
+  ASSERT_TRUE(FoldNameHash(u"Customer_1", A));
+  ASSERT_TRUE(FoldNameHash(u"CUSTOMER_1", B));
+  ASSERT_TRUE(FoldNameHash(u"customer_2", C));
+  EXPECT_EQ(A, B);
+  EXPECT_NE(A, C);
+  EXPECT_FALSE(FoldNameHash(u"Größe", A));
+  EXPECT_FALSE(FoldNameHash(u"a b", A));
+
+  TFoldedNameHash Cache;
+  uint64_t H = 0;
+  ASSERT_TRUE(Cache.Get(u"customer_1", H));
+  EXPECT_EQ(H, B);
+  ASSERT_TRUE(Cache.Get(u"customer_2", H)) << "kept until Reset";
+  EXPECT_EQ(H, B);
+  Cache.Reset();
+  ASSERT_TRUE(Cache.Get(u"customer_2", H));
+  EXPECT_EQ(H, C);
+  Cache.Reset();
+  EXPECT_FALSE(Cache.Get(u"Größe", H));
+  EXPECT_FALSE(Cache.Get(u"plain", H)) << "not plain until Reset";
+}
+
 TEST(SysUtilsTest, Quoting) {
   EXPECT_EQ(QuotedStr(u"it's"), u"'it''s'");
   struct Case {
