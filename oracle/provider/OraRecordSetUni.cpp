@@ -1027,8 +1027,6 @@ void TOCIRecordSet::InitBlock(PBlockHeader Block) {
     for (TOCIFieldDesc* Field : Prepared) {
       uint8_t* Slot = SlotRow + Field->FetchBufferOffset();
       const uint16_t DataType = Field->DataType();
-      if (!Field->IsComplex())
-        continue;
       if (IsHeapValue(DataType)) { // no value object: the place starts empty
         Marshal::WriteIntPtr(FieldPlace(Rec, Field), nullptr);
         continue;
