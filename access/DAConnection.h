@@ -164,6 +164,7 @@ public:
   explicit TPoolingOptions(TCustomDAConnection* Owner);
   ~TPoolingOptions() override;
 
+  TCustomDAConnection* Owner() const { return FOwner; }
   int MaxPoolSize() const { return FMaxPoolSize; }
   void SetMaxPoolSize(int Value) { FMaxPoolSize = Value; }
   int MinPoolSize() const { return FMinPoolSize; }

@@ -52,8 +52,11 @@ struct TDigits {
   // give the integer part one more digit.
   void RoundFraction(int Places) {
     if (FracLen <= Places) {
-      while (FracLen < Places)
-        Frac[FracLen++] = '0';
+      // FracLen is never negative; the unsigned count says so to the
+      // compiler, which otherwise sees a write before the array.
+      for (unsigned I = unsigned(FracLen); I < unsigned(Places); ++I)
+        Frac[I] = '0';
+      FracLen = Places;
       return;
     }
     const bool Up = Frac[Places] >= '5';

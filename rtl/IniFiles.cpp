@@ -165,13 +165,13 @@ static void ParseLines(std::string_view Bytes, TIniFile::TLines& Lines) {
       Bytes = {};
     } else {
       Bytes.remove_prefix(Lf + 1);
-      Line.End = "\n";
-      if (!Raw.empty() && Raw.back() == '\r') {
+      const bool Cr = !Raw.empty() && Raw.back() == '\r';
+      if (Cr)
         Raw.remove_suffix(1);
-        Line.End = "\r\n";
-      }
+      const char* End = Cr ? "\r\n" : "\n";
+      Line.End = End;
       if (!NewLineSeen) {
-        Lines.NewLine = Line.End;
+        Lines.NewLine = End;
         NewLineSeen = true;
       }
     }
