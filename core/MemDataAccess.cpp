@@ -22,8 +22,11 @@ constexpr int MaxArrayFieldCount = 100;
 // ---------------------------------------------------------------------------
 // Record buffers and null indicators
 
+// The calculated area too: InitRecord, GetNull and SetNull reach the
+// calculated descriptors' indicators after the record, and callers hand
+// these buffers to them (it is empty without calculated descriptors).
 void TData::AllocRecBuf(void*& RecBuf) {
-  RecBuf = Marshal::AllocHGlobal(FRecordSize);
+  RecBuf = Marshal::AllocHGlobal(FRecordSize + FCalcRecordSize);
 }
 
 void TData::FreeRecBuf(void* RecBuf) {

@@ -7,6 +7,7 @@
 #include "core/CompressedBlobs.h"
 #include "core/StringHeap.h"
 #include "rtl/Dates.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SqlTimSt.h"
 #include "rtl/Variants.h"
 #include "testing/TestRecordSet.h"
@@ -210,6 +211,22 @@ TEST(MemDataTest, IndicatorsOfDataAndCalculatedFields) {
   EXPECT_FALSE(Data.GetNull(B, Rec));
   Data.SetNull(B, Rec, true);
   EXPECT_TRUE(Data.GetNull(B, Rec));
+}
+
+// A buffer of AllocRecBuf takes a whole fresh record, calculated
+// indicators included.
+TEST(MemDataTest, AllocRecBufCoversTheCalculatedArea) {
+  TData Data;
+  AddField(Data, u"A", dtFloat);
+  TFieldDesc* C = AddField(Data, u"C", dtFloat, 0, fdkCalculated);
+  Layout(Data);
+  void* Rec = nullptr;
+  Data.AllocRecBuf(Rec);
+  auto Free = ScopeExit([&] { Data.FreeRecBuf(Rec); });
+  Data.InitRecord(Rec);
+  EXPECT_TRUE(Data.GetNull(C, Rec));
+  Data.SetNull(C, Rec, false);
+  EXPECT_FALSE(Data.GetNull(C, Rec));
 }
 
 TEST(MemDataTest, CodesFiveAndSixCannotBeLaidOut) {
