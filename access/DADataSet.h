@@ -416,6 +416,9 @@ protected:
   String MacroScanText() override;
   void SQLChanged() override;
   void Disconnect(bool NeedClose) override;
+  bool RebuildsParamsByBaseSteps() const override {
+    return ClassType() == TDADataSetSQL::StaticClass();
+  }
 
 private:
   TCustomDADataSet* FDataSet; // not owned: the owner; cleared before it goes

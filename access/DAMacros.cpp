@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace renovo {
@@ -155,9 +154,20 @@ static bool IsNameToken(int Code) {
   return Code == TokenIdent || Code >= lxAll;
 }
 
-void TMacros::ForEachReference(const String& Text,
-                               const std::function<void(const String&, int64_t, int64_t)>& Found,
-                               TLexedText* Record) const {
+// Whether two macro names are one name, as FindMacro compares them.
+static bool SameMacroName(StringView A, StringView B) {
+  const int Quick = QuickSameName(A, B);
+  if (Quick >= 0)
+    return Quick == 1;
+  return AnsiUpperCase(A) == AnsiUpperCase(B);
+}
+
+// A plain walk: the macro character is told by its place and length, and
+// a name is handed out as a view of the text (what its lexeme would copy:
+// with keywords omitted and no upper case, a name's lexeme is its source
+// text), so that no token's text is made.
+template <class TFound>
+void TMacros::ForEachReference(const String& Text, TFound&& Found, TLexedText* Record) const {
   if (!FParser || FParser->ClassType() != FParserClass)
     FParser.reset(static_cast<TSQLParser*>(FParserClass->Create()));
   TSQLParser* Parser = FParser.get();
@@ -172,12 +182,16 @@ void TMacros::ForEachReference(const String& Text,
   Parser->SetQuotedString(true);
   Parser->RecordTokens(Record);
   const bool Numeric = Parser->IsNumericMacroNameAllowed();
-  const String Marker(1, MacroChar);
+  const StringView All(Text);
+  const auto Slice = [&All](int64_t From, int64_t To) {
+    return All.substr(static_cast<size_t>(From), static_cast<size_t>(To - From));
+  };
   for (int Code = Parser->GetNextToken(); Code != TokenEnd;) {
-    // Only a symbol can be the macro character: other lexemes' texts are
-    // never made.
+    // Only a symbol of the one character can be the macro character.
     const bool Symbol = Parser->IsSymbolCode(Code) || Code == TokenSymbol;
-    if (!Symbol || Parser->Lexem() != Marker || !Parser->IsMacroAllowed(Code)) {
+    if (!Symbol || Parser->CurrPos() - Parser->TokenPos() != 1 ||
+        All[static_cast<size_t>(Parser->TokenPos())] != MacroChar ||
+        !Parser->IsMacroAllowed(Code)) {
       Code = Parser->GetNextToken();
       continue;
     }
@@ -191,20 +205,19 @@ void TMacros::ForEachReference(const String& Text,
       continue;
     }
     if (IsNameToken(Next)) {
-      Found(Parser->Lexem(), Start, Parser->CurrPos());
+      Found(Next == TokenIdent ? Slice(Start + 1, Parser->CurrPos()) : StringView(Parser->Lexem()),
+            Start, Parser->CurrPos());
     } else if (Numeric && Next == TokenNumber) {
-      String Name = Parser->Lexem();
       int64_t End = Parser->CurrPos();
       const int After = Parser->GetNextToken();
       if (IsNameToken(After) && Parser->TokenPos() == End) {
-        Name += Parser->Lexem();
         End = Parser->CurrPos();
       } else {
-        Found(Name, Start, End);
+        Found(Slice(Start + 1, End), Start, End);
         Code = After;
         continue;
       }
-      Found(Name, Start, End);
+      Found(Slice(Start + 1, End), Start, End);
     }
     Code = Parser->GetNextToken();
   }
@@ -212,6 +225,7 @@ void TMacros::ForEachReference(const String& Text,
 
 void TMacros::Scan(const String& Text) {
   FScannedRefs.clear();
+  FScannedNames.clear();
   FScannedClass = nullptr;
   FScanned.Clear();
   FExpanded.Clear();
@@ -219,32 +233,54 @@ void TMacros::Scan(const String& Text) {
     Clear();
     return;
   }
-  TMacros Scratch(nullptr);
-  // A text names few macros many times: each spelling is looked up once.
-  std::unordered_map<String, int> Spellings;
+  // A text names few macros many times: the spellings of one macro (letter
+  // case aside) make one group, told apart by their folded hashes first.
+  struct TGroup {
+    StringView Name; // its first spelling
+    uint64_t Hash;
+    bool Plain;
+  };
+  std::vector<TGroup> Groups;
+  Groups.reserve(16);
   ForEachReference(
       Text,
-      [&](const String& Name, int64_t Start, int64_t End) {
-        auto [It, New] = Spellings.try_emplace(Name, 0);
-        if (New) {
-          if (const TMacro* Same = Scratch.FindMacro(Name)) {
-            It->second = Same->Index();
-          } else {
-            auto* Item = static_cast<TMacro*>(Scratch.Add());
-            if (const TMacro* Old = FindMacro(Name))
-              Item->Assign(Old);
-            else
-              Item->SetName(Name);
-            It->second = Item->Index();
-          }
+      [&](StringView Name, int64_t Start, int64_t End) {
+        uint64_t Hash = 0;
+        const bool Plain = FoldNameHash(Name, Hash);
+        size_t G = 0;
+        for (; G < Groups.size(); ++G) {
+          const TGroup& Group = Groups[G];
+          // Two plain names of different hashes differ beyond case.
+          if ((!Plain || !Group.Plain || Group.Hash == Hash) && SameMacroName(Group.Name, Name))
+            break;
         }
-        FScannedRefs.push_back({Name, Start, End, It->second});
+        if (G == Groups.size())
+          Groups.push_back({Name, Hash, Plain});
+        FScannedRefs.push_back({Start, End, static_cast<int>(G)});
       },
       &FScanned);
-  if (!IsEqual(&Scratch))
-    Assign(&Scratch);
+  FScannedNames.reserve(Groups.size());
+  for (const TGroup& Group : Groups)
+    FScannedNames.emplace_back(Group.Name);
+  // The list as it stands, each macro of the name it is referenced by, is
+  // the list a rebuild would make.
+  bool Same = Count() == static_cast<int>(Groups.size());
+  for (int I = 0; Same && I < Count(); ++I)
+    Same = SameStr(Items(I)->Name(), Groups[static_cast<size_t>(I)].Name);
+  if (!Same) {
+    // Each macro keeps the spelling, value and Active of the one of its name.
+    TMacros Scratch(nullptr);
+    for (const String& Name : FScannedNames) {
+      auto* Item = static_cast<TMacro*>(Scratch.Add());
+      if (const TMacro* Old = FindMacro(Name))
+        Item->Assign(Old);
+      else
+        Item->SetName(Name);
+    }
+    if (!IsEqual(&Scratch))
+      Assign(&Scratch);
+  }
   FScannedClass = FParserClass;
-  FScannedGroups = Scratch.Count();
 }
 
 void TMacros::Expand(String& Text) const {
@@ -255,19 +291,14 @@ void TMacros::Expand(String& Text) const {
     // The references Scan found in this text: each macro is looked up once,
     // in the list as it stands now, and the tokens of the scan serve the
     // expanded text where no value changed them.
-    std::vector<String> Values(static_cast<size_t>(FScannedGroups));
-    std::vector<bool> Looked(static_cast<size_t>(FScannedGroups), false);
+    std::vector<String> Values(FScannedNames.size());
+    for (size_t G = 0; G < FScannedNames.size(); ++G)
+      if (const TMacro* Macro = FindMacro(FScannedNames[G]))
+        GetMacroValue(Macro, Values[G]);
     std::vector<TTextEdit> Edits;
     Edits.reserve(FScannedRefs.size());
-    for (const TReference& Ref : FScannedRefs) {
-      const auto G = static_cast<size_t>(Ref.Group);
-      if (!Looked[G]) {
-        if (const TMacro* Macro = FindMacro(Ref.Name))
-          GetMacroValue(Macro, Values[G]);
-        Looked[G] = true;
-      }
-      Edits.push_back({Ref.Start, Ref.End, Values[G]});
-    }
+    for (const TReference& Ref : FScannedRefs)
+      Edits.push_back({Ref.Start, Ref.End, Values[static_cast<size_t>(Ref.Group)]});
     FParser->EditLexedText(FScanned, Edits, FExpanded);
     Text = FExpanded.Text;
     return;
@@ -276,7 +307,7 @@ void TMacros::Expand(String& Text) const {
   Result.reserve(Text.size());
   size_t Copied = 0;
   String Value;
-  ForEachReference(Text, [&](const String& Name, int64_t Start, int64_t End) {
+  ForEachReference(Text, [&](StringView Name, int64_t Start, int64_t End) {
     Result.append(Text, Copied, static_cast<size_t>(Start) - Copied);
     if (const TMacro* Macro = FindMacro(Name)) {
       GetMacroValue(Macro, Value);

@@ -140,11 +140,11 @@ protected:
 
 private:
   // Calls Found(Name, Start, End) for each reference of Text in order
-  // (Start the 0-based position of the macro character, End the position
-  // after the name); every token read goes into Record when given.
-  void ForEachReference(const String& Text,
-                        const std::function<void(const String&, int64_t, int64_t)>& Found,
-                        TLexedText* Record = nullptr) const;
+  // (Name a view into Text, Start the 0-based position of the macro
+  // character, End the position after the name); every token read goes
+  // into Record when given.
+  template <class TFound>
+  void ForEachReference(const String& Text, TFound&& Found, TLexedText* Record = nullptr) const;
 
   TSQLParserClass FParserClass;
   // The lexer of the last walk, kept for the next one of the same class.
@@ -152,7 +152,6 @@ private:
   // The references of the text Scan walked last (with the lexer class it
   // used), so that Expand of the same text needs no walk of its own.
   struct TReference {
-    String Name;
     int64_t Start;
     int64_t End;
     int Group; // references to one macro share their group, numbered from 0
@@ -163,7 +162,8 @@ private:
   mutable TLexedText FExpanded;
   TSQLParserClass FScannedClass = nullptr;
   std::vector<TReference> FScannedRefs;
-  int FScannedGroups = 0;
+  // The name each group was first referenced by.
+  std::vector<String> FScannedNames;
   TMacrosChangeEvent FOnChange;
 };
 

@@ -227,12 +227,60 @@ void TCustomDASQL::SQLChanged() {
     AssembleSQL();
   if ((!FParamCheck && !ComponentState().Contains(csDesigning)) || FLockScanParams)
     return;
+  if (FICommand && KeepParamsForDescs(FICommand->Params()))
+    return;
   // The old parameters move aside (no copies) and give their values to the
   // new ones of their names.
   TDAParams Old;
   Old.TakeParams(FParams.get());
   CreateParams();
   FParams->AssignValues(&Old);
+}
+
+bool TCustomDASQL::RebuildsParamsByBaseSteps() const {
+  return ClassType() == TCustomDASQL::StaticClass();
+}
+
+// A rebuild makes each parameter anew from its description and gives it the
+// old one's value, type, sizes, flags and direction (the description's when
+// it has one) through TDAParam::Assign, which leaves precision, scale and
+// sub-type as a new parameter has them. Where the parameters stand for the
+// descriptions already, the same end is reached in place: as many, of the
+// same names place by place (with case), none twice, each a plain TDAParam of
+// a plain collection holding one value of no object type, and rebuilt by this
+// class's own steps (a descendant's parameter classes or rebuild steps may
+// do more). The parameters stay the same objects.
+bool TCustomDASQL::KeepParamsForDescs(TParamDescs* Descs) {
+  if (!RebuildsParamsByBaseSteps() || FParams->ClassType() != TDAParams::StaticClass() ||
+      FParams->Count() != Descs->Count())
+    return false;
+  for (int I = 0; I < FParams->Count(); ++I) {
+    const auto* Param = static_cast<const TDAParam*>(FParams->Items(I));
+    if (Param->ClassType() != TDAParam::StaticClass() || Param->Name().empty() ||
+        !SameStr(Param->Name(), Descs->GetItems(I)->GetName()) || Param->ParamRef() != Param ||
+        Param->ValueCount() > 1 || Param->IsSharedObjectDataType(Param->DataType()) ||
+        Param->IsBlobDataType(Param->DataType()))
+      return false;
+  }
+  // The collection hears of the change once, as of a rebuild.
+  FParams->BeginUpdate();
+  auto End = ScopeFinally([this] { FParams->EndUpdate(); });
+  for (int I = 0; I < FParams->Count(); ++I) {
+    auto* Param = static_cast<TDAParam*>(FParams->Items(I));
+    const auto Direction = static_cast<TParamType>(Descs->GetItems(I)->GetParamType());
+    if (Direction != ptUnknown)
+      Param->SetParamType(Direction);
+    if (Param->IsNull() && Param->TParam::Value().IsEmpty()) {
+      // Null, not unassigned, as a cleared parameter holds it.
+      const bool Bound = Param->Bound();
+      Param->Clear();
+      Param->SetBound(Bound);
+    }
+    Param->SetPrecision(0);
+    Param->SetNumericScale(0);
+    Param->SetSubDataType(0);
+  }
+  return true;
 }
 
 void TCustomDASQL::CreateParams() {

@@ -220,6 +220,11 @@ protected:
   bool LockScanParams() const { return FLockScanParams; }
   // The final text into the command.
   void AssembleSQL();
+  // Whether this very class rebuilds its parameters on a text change by the
+  // base's steps alone (CreateParams, AssignParam, the parameter classes), so
+  // that parameters that already stand for the new text may stay; a class
+  // answers for itself, not for its descendants.
+  virtual bool RebuildsParamsByBaseSteps() const;
 
 private:
   // Sets generated texts with the scans held off.
@@ -230,6 +235,10 @@ private:
   void MacrosChanged(TMacro* Macro);
   void ReleaseICommand();
   bool IsMonitoring();
+  // The parameters brought in line with Descs in place, when a rebuild from
+  // them would keep every parameter's name and value (see DASQL.cpp); False
+  // when they must be rebuilt.
+  bool KeepParamsForDescs(TParamDescs* Descs);
   // The SQL list's text, and trimmed, each made once per change of the list
   // (the text change handler, the macro scan and the final text all read
   // it); made anew while the list is being updated.

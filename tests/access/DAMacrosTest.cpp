@@ -51,6 +51,11 @@ TEST(DAMacrosTest, ScanAndExpandTable) {
       {u"SELECT &a, &A, &b FROM t", false, {u"a", u"b"}, u"SELECT <a>, <a>, <b> FROM t"},
       {u"SELECT 1 -- &c\nFROM &t /* &d */", false, {u"t"}, u"SELECT 1 -- &c\nFROM <t> /* &d */"},
       {u"SELECT * FROM &where", false, {u"where"}, u"SELECT * FROM <where>"},
+      // A quoted name is a name with its quotes; case aside, the locale decides.
+      {u"SELECT &\"Q x\", &\"q X\" FROM t",
+       false,
+       {u"\"Q x\""},
+       u"SELECT <\"Q x\">, <\"Q x\"> FROM t"},
       {u"SELECT &&x FROM t", false, {}, u"SELECT &&x FROM t"},
       {u"SELECT &", false, {}, u"SELECT &"},
       {u"SELECT &1 FROM t", false, {}, u"SELECT &1 FROM t"},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ void RecordSQL(const char* Name, const String& SQL, uint32_t& MessageID, bool Be
     MonitorLog->push_back(std::string(Name) + (BeforeEvent ? " before " : " after ") +
                           std::to_string(MessageID) + " " + StringToUtf8(SQL));
 }
+
+// A statement class of its own: its parameters are always made anew on a
+// text change, the reference a statement that keeps them must match.
+class TRebuildingSQL : public TCustomDASQL {
+  RENOVO_CLASS(TRebuildingSQL)
+public:
+  using TCustomDASQL::TCustomDASQL;
+};
+
+} // namespace
+
+RENOVO_CLASS_IMPL(TRebuildingSQL, TCustomDASQL)
+
+namespace {
 
 class DASQLTest : public ::testing::Test {
 protected:
@@ -90,6 +105,97 @@ TEST_F(DASQLTest, StatementsWithParameters) {
   SQL->MacroByName(u"tab")->SetValue(u"t");
   EXPECT_EQ(SQL->FinalSQL(), u"SELECT * FROM t WHERE id = :id");
   EXPECT_EQ(SQL->ParamCount(), 1);
+}
+
+// Everything a parameter holds that a text change could touch.
+std::vector<std::string> ParamStates(const TCustomDASQL& SQL) {
+  std::vector<std::string> Result;
+  for (int I = 0; I < SQL.Params()->Count(); ++I) {
+    const TDAParam* P = SQL.Params()->Items(I);
+    const Variant V = P->TParam::Value();
+    const std::string Value = P->ValueCount() > 1 ? "array"
+                              : V.IsEmpty()       ? "empty"
+                              : P->IsNull()       ? "null"
+                                                  : StringToUtf8(P->AsString());
+    Result.push_back(
+        StringToUtf8(P->Name()) + " type " + std::to_string(P->DataType()) + " dir " +
+        std::to_string(P->ParamType()) + " bound " + std::to_string(P->Bound()) + " size " +
+        std::to_string(P->Size()) + " precision " + std::to_string(P->Precision()) + " scale " +
+        std::to_string(P->NumericScale()) + " sub " + std::to_string(P->SubDataType()) +
+        " national " + std::to_string(P->National()) + " count " + std::to_string(P->ValueCount()) +
+        " value " + Value);
+  }
+  return Result;
+}
+
+// A new text of the same parameter names keeps the parameter objects where
+// nothing but values would move, and leaves them as a rebuild leaves its new
+// ones; the second parameter is never assigned.
+TEST_F(DASQLTest, ANewTextOfTheSameNamesEndsAsARebuild) {
+  struct Case {
+    const char* Name;
+    std::function<void(TDAParam*)> Set;
+    const char16_t* NewText;
+    bool Kept;
+  };
+  const char16_t* Same = u"UPDATE t SET name = :p WHERE id = :q AND 1 = 1";
+  const Case Cases[] = {
+      {"untouched", [](TDAParam*) {}, Same, true},
+      {"integer", [](TDAParam* P) { P->SetAsInteger(5); }, Same, true},
+      {"precision, scale and sub-type",
+       [](TDAParam* P) {
+         P->SetAsString(u"x");
+         P->SetPrecision(7);
+         P->SetNumericScale(2);
+         P->SetSubDataType(3);
+       },
+       Same, true},
+      {"output, not bound",
+       [](TDAParam* P) {
+         P->SetParamType(ptOutput);
+         P->SetAsFloat(1.5);
+         P->SetBound(false);
+       },
+       Same, true},
+      {"cleared, national, sized",
+       [](TDAParam* P) {
+         P->Clear();
+         P->SetNational(true);
+         P->SetSize(10);
+       },
+       Same, true},
+      {"array",
+       [](TDAParam* P) {
+         P->SetDataType(ftInteger);
+         P->SetValueCount(3);
+       },
+       Same, false},
+      {"blob",
+       [](TDAParam* P) {
+         P->SetAsBlob(TBytes{1, 0, 2});
+       },
+       Same, false},
+      {"name spelled anew", [](TDAParam* P) { P->SetAsInteger(1); },
+       u"UPDATE t SET name = :P WHERE id = :q", false},
+      {"names in another order", [](TDAParam* P) { P->SetAsInteger(1); },
+       u"UPDATE t SET name = :q WHERE id = :p", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Rebuilt = MakeObject<TRebuildingSQL>(nullptr);
+    Rebuilt->SetConnection(Conn.get());
+    for (TCustomDASQL* S : {SQL.get(), static_cast<TCustomDASQL*>(Rebuilt.get())}) {
+      S->SetSQLText(u"UPDATE t SET name = :p WHERE id = :q");
+      S->Params()->Clear(); // no values from the case before
+      S->SetSQLText(u"UPDATE t SET name = :p WHERE id = :q -- anew");
+      C.Set(S->Params()->Items(0));
+    }
+    const TDAParam* Before = SQL->Params()->Items(0);
+    SQL->SetSQLText(C.NewText);
+    Rebuilt->SetSQLText(C.NewText);
+    EXPECT_EQ(ParamStates(*SQL), ParamStates(*Rebuilt));
+    EXPECT_EQ(SQL->Params()->Items(0) == Before, C.Kept);
+  }
 }
 
 // A command that describes the parameters while preparing gives the
