@@ -2891,8 +2891,10 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
     C.Previous.swap(Cells);
     // A row is sent once (NextRow only moves on): its values go now, as a
     // server making rows as they are fetched would spend it, rather than
-    // all of a long result's at once when the cursor closes.
-    std::vector<TSqlValue>().swap(C.Result.Rows[C.NextRow]);
+    // all of a long result's at once when the cursor closes. The row's own
+    // small array stays with the result: freed among its values, it made
+    // the allocator gather its free lists row by row.
+    C.Result.Rows[C.NextRow].clear();
     ++C.NextRow;
     ++C.RowCount;
   }
