@@ -325,8 +325,55 @@ int TOCINumber::FromInt(int64_t Value, int IntLength, int SignFlag, uint8_t* Num
   return Count + 2;
 }
 
+// The digits of a positive value of one to nine digits, all before the
+// point (a first byte from 0xC1 on, no terminator), as an integer: most
+// values a query brings as integers or doubles. False for any other bytes,
+// bytes that are no stored form included, which the general path raises on.
+[[gnu::always_inline]] static inline bool
+SmallPositiveDigits(const uint8_t* B, int Length, uint64_t& Digits, int& Count, int& Whole) {
+  if (!B || Length < 2 || Length > 10 || B[0] < 0xC1)
+    return false;
+  Count = Length - 1;
+  Whole = B[0] - 0xC1 + 1; // the exponent plus one
+  if (Whole > 9 || B[1] == 1 || B[Count] == 1)
+    return false;
+  uint64_t N = 0;
+  bool Valid = true;
+  for (int I = 1; I <= Count; ++I) {
+    const unsigned Digit = B[I] - 1u;
+    Valid &= Digit <= 99;
+    N = N * 100 + Digit;
+  }
+  Digits = N;
+  return Valid;
+}
+
+// Magnitude with its sign as an integer of IntLength bytes, signed or not
+// by SignFlag; raises when it does not fit.
+static int64_t FitInt(uint64_t Magnitude, bool Negative, int IntLength, int SignFlag) {
+  const int Bits = 8 * IntLength;
+  if (SignFlag == OCI_NUMBER_SIGNED) {
+    const uint64_t Limit = (uint64_t(1) << (Bits - 1)) - (Negative ? 0 : 1);
+    if (Magnitude > Limit)
+      RaiseOverflow();
+    return Negative ? static_cast<int64_t>(0 - Magnitude) : static_cast<int64_t>(Magnitude);
+  }
+  if (Negative && Magnitude != 0)
+    RaiseOverflow();
+  if (Bits < 64 && Magnitude > (uint64_t(1) << Bits) - 1)
+    RaiseOverflow();
+  return static_cast<int64_t>(Magnitude);
+}
+
 int64_t TOCINumber::ToInt(const uint8_t* Number, int Length, int IntLength, int SignFlag) {
   CheckIntArgs(IntLength, SignFlag);
+  uint64_t Small;
+  int SmallCount, Whole;
+  if (SmallPositiveDigits(Number, Length, Small, SmallCount, Whole) && Whole >= SmallCount) {
+    for (int I = SmallCount; I < Whole; ++I) // below 100^9: no overflow
+      Small *= 100;
+    return FitInt(Small, /*Negative=*/false, IntLength, SignFlag);
+  }
   TDecoded D;
   DecodeHeader(Number, Length, D);
   if (D.Kind == TDecoded::nkZero)
@@ -351,18 +398,7 @@ int64_t TOCINumber::ToInt(const uint8_t* Number, int Length, int IntLength, int 
     Overflow = __builtin_mul_overflow(Magnitude, uint64_t(100), &Magnitude);
   if (Overflow)
     RaiseOverflow();
-  const int Bits = 8 * IntLength;
-  if (SignFlag == OCI_NUMBER_SIGNED) {
-    const uint64_t Limit = (uint64_t(1) << (Bits - 1)) - (D.Negative ? 0 : 1);
-    if (Magnitude > Limit)
-      RaiseOverflow();
-    return D.Negative ? static_cast<int64_t>(0 - Magnitude) : static_cast<int64_t>(Magnitude);
-  }
-  if (D.Negative && Magnitude != 0)
-    RaiseOverflow();
-  if (Bits < 64 && Magnitude > (uint64_t(1) << Bits) - 1)
-    RaiseOverflow();
-  return static_cast<int64_t>(Magnitude);
+  return FitInt(Magnitude, D.Negative, IntLength, SignFlag);
 }
 
 bool TOCINumber::ToScaledInt64(const uint8_t* Number, int Length, int Hundreds, int64_t& Value,
@@ -533,8 +569,23 @@ static double ExactReal(const TDecoded& D, bool AsFloat) {
   return R;
 }
 
+// N * 10^K when both are exact in a double: one correctly rounded
+// operation; false when either is not.
+static inline bool ExactScaled(uint64_t N, int K, double& R) {
+  if (N > (uint64_t(1) << 53) || K < -MaxExactPow10D || K > MaxExactPow10D)
+    return false;
+  R = K >= 0 ? static_cast<double>(N) * Pow10D[K] : static_cast<double>(N) / Pow10D[-K];
+  return true;
+}
+
 double TOCINumber::ToReal(const uint8_t* Number, int Length, int RealLength) {
   RENOVO_ASSERT(RealLength == 4 || RealLength == 8);
+  uint64_t Small;
+  int SmallCount, Whole;
+  double Exact;
+  if (RealLength == 8 && SmallPositiveDigits(Number, Length, Small, SmallCount, Whole) &&
+      ExactScaled(Small, 2 * (Whole - SmallCount), Exact))
+    return Exact;
   TDecoded D;
   DecodeHeader(Number, Length, D);
   switch (D.Kind) {
@@ -557,10 +608,9 @@ double TOCINumber::ToReal(const uint8_t* Number, int Length, int RealLength) {
     N = N * 100 + DigitAt(Number, Length, D.Negative, I);
   const int K = 2 * (D.Exponent + 1 - D.Count);
   double R;
-  if (N <= (uint64_t(1) << 53) && K >= -MaxExactPow10D && K <= MaxExactPow10D) {
-    // Both operands exact in a double: one correctly rounded operation.
-    R = K >= 0 ? static_cast<double>(N) * Pow10D[K] : static_cast<double>(N) / Pow10D[-K];
-  } else if (K >= -MaxExactPow10L && K <= MaxExactPow10L) {
+  if (ExactScaled(N, K, R))
+    return D.Negative ? -R : R;
+  if (K >= -MaxExactPow10L && K <= MaxExactPow10L) {
     // Exact 80-bit operands round once; rounding that result to a double is
     // right unless it fell exactly on a midpoint between two doubles (its
     // 11 bits beyond a double's 53 are 10000000000).
@@ -568,16 +618,13 @@ double TOCINumber::ToReal(const uint8_t* Number, int Length, int RealLength) {
         K >= 0 ? static_cast<long double>(N) * Pow10L[K] : static_cast<long double>(N) / Pow10L[-K];
     uint64_t Significand;
     std::memcpy(&Significand, &Y, sizeof Significand);
-    if ((Significand & 0x7FF) == 0x400) {
-      Decode(Number, Length, D);
-      return ExactReal(D, false);
+    if ((Significand & 0x7FF) != 0x400) {
+      R = static_cast<double>(Y);
+      return D.Negative ? -R : R;
     }
-    R = static_cast<double>(Y);
-  } else {
-    Decode(Number, Length, D);
-    return ExactReal(D, false);
   }
-  return D.Negative ? -R : R;
+  Decode(Number, Length, D);
+  return ExactReal(D, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -1454,6 +1454,26 @@ std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
   return Plan;
 }
 
+// Copies N bytes; the short values most columns hold (a DATE's 7, a short
+// text) without a call, in two overlapping moves.
+static inline void CopyValueBytes(uint8_t* To, const char* From, size_t N) {
+  if (N >= 8 && N <= 16) {
+    uint64_t Head, Tail;
+    std::memcpy(&Head, From, 8);
+    std::memcpy(&Tail, From + N - 8, 8);
+    std::memcpy(To, &Head, 8);
+    std::memcpy(To + N - 8, &Tail, 8);
+  } else if (N >= 4 && N < 8) {
+    uint32_t Head, Tail;
+    std::memcpy(&Head, From, 4);
+    std::memcpy(&Tail, From + N - 4, 4);
+    std::memcpy(To, &Head, 4);
+    std::memcpy(To + N - 4, &Tail, 4);
+  } else {
+    std::memcpy(To, From, N);
+  }
+}
+
 // Stores a value of a plain define of a kind the loop takes itself; false
 // for the others (and for nulls), which StoreValue takes.
 static inline bool StoreFast(const TDefinePlan& P, const TDirectValue& V, uint8_t* Value, ub4 Row,
@@ -1467,7 +1487,7 @@ static inline bool StoreFast(const TDefinePlan& P, const TDirectValue& V, uint8_
       *Ind = 0;
     const size_t N = V.Bytes.size();
     if (P.WholeCopy && N <= P.Room) { // StoreBytes' result for a value that fits
-      std::memcpy(Value, V.Bytes.data(), N);
+      CopyValueBytes(Value, V.Bytes.data(), N);
       if (P.Zero)
         Value[N] = 0;
       if (ub2* Len = P.Len(Row))

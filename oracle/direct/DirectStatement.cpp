@@ -777,7 +777,7 @@ const uint8_t* TDirectStatement::BytesAloneColumns(uint32_t MaxStringSize) {
   return FBytesAlone.data();
 }
 
-void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
+void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize, const uint8_t* BytesAlone) {
   std::vector<TDirectValue> Row;
   if (!FSpare.empty()) {
     Row = std::move(FSpare.back());
@@ -786,7 +786,6 @@ void TDirectStatement::ReadRow(TTtcReader& R, uint32_t MaxStringSize) {
   const size_t Count = FColumns.size();
   Row.resize(Count);
   const std::vector<TDirectValue>& Last = FLastRowBuffered ? FBuffered.back() : FLastRow;
-  const uint8_t* BytesAlone = BytesAloneColumns(MaxStringSize);
   TDirectValue* Values = Row.data();
   for (size_t I = 0; I < Count; ++I) {
     TDirectValue& V = Values[I];
@@ -856,12 +855,16 @@ void TDirectStatement::ReadReturnedRows(TTtcReader& R, uint32_t MaxStringSize) {
 void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t MaxStringSize) {
   std::vector<uint64_t> Counts;
   FFieldVersion = FieldVersion;
+  // BytesAloneColumns' table, looked up once for the reply's rows (and
+  // again after a new select list).
+  const uint8_t* BytesAlone = nullptr;
   for (;;) {
     const uint8_t Type = R.ReadU8();
     switch (Type) {
     case tmDescribeInfo:
       FColumns = ReadDescribeInfo(R, FieldVersion);
       FBytesAlone.clear();
+      BytesAlone = nullptr;
       FLastRow.clear();
       FLastRowBuffered = false;
       break;
@@ -873,12 +876,15 @@ void TDirectStatement::ProcessReply(TTtcReader& R, int FieldVersion, uint32_t Ma
       FHasBits = true;
       break;
     case tmRowData:
-      if (FKind == dkDml && FReturningBinds > 0 && FReturningBinds <= FBinds.size())
+      if (FKind == dkDml && FReturningBinds > 0 && FReturningBinds <= FBinds.size()) {
         ReadReturnedRows(R, MaxStringSize);
-      else if (FKind == dkPlSql || (FColumns.empty() && !FDirections.empty()))
+      } else if (FKind == dkPlSql || (FColumns.empty() && !FDirections.empty())) {
         ReadOutBinds(R, MaxStringSize);
-      else
-        ReadRow(R, MaxStringSize);
+      } else {
+        if (!BytesAlone)
+          BytesAlone = BytesAloneColumns(MaxStringSize);
+        ReadRow(R, MaxStringSize, BytesAlone);
+      }
       if (FBuffered.size() > FRowLimit)
         RaiseProtocol(SDirectCountLimit, {"row", static_cast<unsigned>(FBuffered.size()),
                                           static_cast<unsigned>(FRowLimit)});

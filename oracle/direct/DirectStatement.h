@@ -147,7 +147,8 @@ private:
   void WriteBindRows(TTtcWriter& W, uint32_t Iterations, bool SkipOutOnly);
   void WriteBindValue(TTtcWriter& W, const TDirectBind& B, const TDirectValue* V);
   uint32_t BindBufferSize(const TDirectBind& B) const;
-  void ReadRow(TTtcReader& R, uint32_t MaxStringSize);
+  // BytesAlone: BytesAloneColumns' answer.
+  void ReadRow(TTtcReader& R, uint32_t MaxStringSize, const uint8_t* BytesAlone);
   // Per column whether its value comes as its bytes alone (read without
   // the general value reader), worked out once for the select list.
   const uint8_t* BytesAloneColumns(uint32_t MaxStringSize);

@@ -74,6 +74,10 @@ struct TOraSession::TCursor {
   size_t NextRow = 0;
   uint64_t RowCount = 0;
   std::vector<std::string> Previous; // encoded cells of the last row sent
+  // WriteRows' room for the row it encodes (the cells of the row before
+  // the previous one, kept for their buffers), and its bit vector.
+  std::vector<std::string> Cells;
+  std::vector<bool> Present;
   bool HasLobs = false;
   TBindRow LastBinds;
   // A REF CURSOR's rows were read when it was opened; its first execute
@@ -1001,6 +1005,8 @@ void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
   WriteError(W, Info, FFieldVersion);
 }
 
+static constexpr size_t ReplyRoomKept = 1u << 20;
+
 void TOraSession::HandleRequest(const TRequest& Req) {
   for (uint32_t Id : Req.CloseCursors) {
     FCursors.erase(Id);
@@ -1014,7 +1020,12 @@ void TOraSession::HandleRequest(const TRequest& Req) {
   for (const TLobOpRequest& L : Req.LobPiggybacks)
     if ((L.Operation & ~LobArray) == LobFreeTemp)
       FreeLobs(L.Locator);
-  TTtcWriter W;
+  // A reply's room is kept for the next one unless the reply was a long
+  // value's.
+  if (FReply.Bytes().capacity() > ReplyRoomKept)
+    std::string().swap(FReply.Bytes());
+  TTtcWriter& W = FReply;
+  W.Bytes().clear();
   const TScriptAnswer* Faults = nullptr;
   if (Req.MessageType == mtProtocol) {
     WriteProtocolReply(W, FServer.Config().FieldVersion);
@@ -2717,7 +2728,15 @@ static std::string BlankPadded(std::string Text, const TDescribeColumn& Desc) {
   return Text;
 }
 
-std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
+// V's text as AsText gives it, without a copy when V holds its text
+// already (text, bytes and decimals do); Scratch holds any other.
+static std::string_view TextView(const TSqlValue& V, std::string& Scratch) {
+  if (V.Kind == TSqlValue::vkNull || V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal)
+    return Scratch = V.AsText();
+  return V.Bytes;
+}
+
+void TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row, TTtcWriter& W) {
   const TSqlValue& V = C.Result.Rows[Row][Col];
   const TColumn& Column = C.Columns[Col];
   uint8_t Type = Col < C.DescribedTypes.size() ? C.DescribedTypes[Col] : Column.Desc.Type;
@@ -2734,31 +2753,30 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
   if (!AsLocator || Column.Desc.Type != otBlob)
     if (std::shared_ptr<std::string> Held = TakeHeld(C.Result, Row, Col))
       C.Result.Rows[Row][Col].Bytes = *Held;
-  TTtcWriter W;
   if (Column.Desc.Type == otObject) {
     // The type's OID (with its prefix and extent), no OID or snapshot of
     // its own, a version, the image's length and flags, then the image.
     WriteObjectValue(W, Column.Desc.TypeOid, IsXmlColumn(Column.Desc) ? XmlValue(V) : V);
-    return W.Bytes();
+    return;
   }
   if (Column.Desc.Type == otRef) {
     WriteRefValue(W, Column.Desc.TypeOid, V);
-    return W.Bytes();
+    return;
   }
   if (Column.Desc.Type == otBfile) { // the locator alone, no length or chunk size
     W.WriteUB4(V.IsNull() ? 0 : static_cast<uint32_t>(V.Bytes.size()));
     if (!V.IsNull())
       W.WriteBytesWithLength(V.Bytes);
-    return W.Bytes();
+    return;
   }
   if (Column.Desc.Type == otCursor) {
     WriteCursorValue(W, V);
-    return W.Bytes();
+    return;
   }
   if (AsLocator) {
     if (V.IsNull()) {
       W.WriteUB4(0);
-      return W.Bytes();
+      return;
     }
     const bool Clob = Column.Desc.Type == otClob;
     // A row is encoded once (NextRow only moves on), so a BLOB's bytes move
@@ -2777,11 +2795,12 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     W.WriteUB8(Length);
     W.WriteUB4(LobChunkSize);
     W.WriteBytesWithLength(Locator);
-    return W.Bytes();
+    return;
   }
   if (V.IsNull()) {
     W.WriteU8(0);
   } else {
+    std::string Scratch; // a text made for this value, when it holds none
     switch (Type) {
     case otNumber:
       W.WriteBytesWithLength(EncodeNumber(V));
@@ -2789,7 +2808,7 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     case otDate:
     case otTimestamp:
     case otTimestampLTZ:
-      W.WriteBytesWithLength(EncodeDateTime(V.AsText(), Type != otDate));
+      W.WriteBytesWithLength(EncodeDateTime(TextView(V, Scratch), Type != otDate));
       break;
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
@@ -2817,11 +2836,15 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
       const bool Number =
           From == otNumber && (V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
                                V.Kind == TSqlValue::vkDecimal);
-      const std::string Text = Number ? DecimalText(NumberPrecision(DecimalOf(V)))
-                               : Column.Desc.Type == otChar ? BlankPadded(V.AsText(), Column.Desc)
-                                                            : V.AsText();
+      const std::string_view Text = Number ? (Scratch = DecimalText(NumberPrecision(DecimalOf(V))))
+                                    : Column.Desc.Type == otChar
+                                        ? (Scratch = BlankPadded(V.AsText(), Column.Desc))
+                                        : TextView(V, Scratch);
       // National text travels in the national character set, UTF-16.
-      W.WriteBytesWithLength(Column.Desc.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text);
+      if (Column.Desc.CsForm == 2)
+        W.WriteBytesWithLength(Utf8ToUtf16BE(std::string(Text)));
+      else
+        W.WriteBytesWithLength(Text);
       break;
     }
     }
@@ -2830,7 +2853,6 @@ std::string TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row) {
     W.WriteSB4(V.IsNull() ? -1 : 0); // null indicator
     W.WriteUB4(0);                   // return code
   }
-  return W.Bytes();
 }
 
 void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
@@ -2841,11 +2863,19 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
       WriteRowHeader(W);
       Header = true;
     }
-    std::vector<std::string> Cells(Columns);
-    std::vector<bool> Present(Columns, true);
+    // The cells of the row before the last lend their room to this row's:
+    // once warm, a row costs no allocation of its own.
+    std::vector<std::string>& Cells = C.Cells;
+    std::vector<bool>& Present = C.Present;
+    Cells.resize(Columns);
+    Present.assign(Columns, true);
     bool AnyDuplicate = false;
     for (size_t I = 0; I < Columns; ++I) {
-      Cells[I] = EncodeCell(C, I, C.NextRow);
+      TTtcWriter Cell;
+      Cell.Bytes().swap(Cells[I]);
+      Cell.Bytes().clear();
+      EncodeCell(C, I, C.NextRow, Cell);
+      Cells[I].swap(Cell.Bytes());
       const bool Lob = C.Columns[I].Desc.Type == otBlob || C.Columns[I].Desc.Type == otClob;
       if (!Lob && C.Previous.size() == Columns && C.Previous[I] == Cells[I]) {
         Present[I] = false;
@@ -2858,11 +2888,13 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
     for (size_t I = 0; I < Columns; ++I)
       if (Present[I])
         W.WriteRaw(Cells[I]);
-    C.Previous = std::move(Cells);
+    C.Previous.swap(Cells);
     // A row is sent once (NextRow only moves on): its values go now, as a
     // server making rows as they are fetched would spend it, rather than
-    // all of a long result's at once when the cursor closes.
-    std::vector<TSqlValue>().swap(C.Result.Rows[C.NextRow]);
+    // all of a long result's at once when the cursor closes. The row's own
+    // small array stays with the result: freed among its values, it made
+    // the allocator gather its free lists row by row.
+    C.Result.Rows[C.NextRow].clear();
     ++C.NextRow;
     ++C.RowCount;
   }

@@ -128,7 +128,7 @@ private:
                       int TooLong = 0);
   void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
-  std::string EncodeCell(TCursor& C, size_t Col, size_t Row);
+  void EncodeCell(TCursor& C, size_t Col, size_t Row, TTtcWriter& W);
   // PlSql: REF CURSOR binds are taken (as their cursor ids); SQL refuses them.
   std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row,
                                       bool PlSql = false);
@@ -192,6 +192,9 @@ private:
   std::map<std::tuple<std::string, std::string, int64_t>, TRowLob> FRowLobs;
   std::set<std::string> FOpenFiles;              // BFILEs open in this session, "ALIAS/name"
   std::map<uint32_t, TCursorBinds> FCursorBinds; // for the parser, by cursor id
+  // The reply being built: kept from call to call, so that a fetch's reply
+  // of many rows does not grow and free its buffer each time.
+  TTtcWriter FReply;
 };
 
 } // namespace renovo::oraserver

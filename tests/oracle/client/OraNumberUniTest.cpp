@@ -207,6 +207,7 @@ TEST(OraNumberUniTest, IntegerWidths) {
   EXPECT_EQ(ToInt(FromInt(65535, 2, OCI_NUMBER_UNSIGNED), 2, OCI_NUMBER_UNSIGNED), 65535);
   EXPECT_EQ(ToInt(Parse(u"-1.99")), -1); // cut toward zero
   EXPECT_EQ(ToInt(Parse(u".7")), 0);
+  EXPECT_EQ(ToInt(Parse(u"123.45")), 123);
   const String Overflow = u"ORA-01426 numeric overflow";
   struct Case {
     const char16_t* Number;
@@ -270,10 +271,14 @@ TEST(OraNumberUniTest, SpecialValuesAndBadBytes) {
       {{0xC1, 0x01, 0x02}, u"Invalid Oracle Number bytes: C1 01 02"},
       {{0xC1, 0x02, 0x01}, u"Invalid Oracle Number bytes: C1 02 01"},
       {{0x3E, 0x64, 0x65, 0x66}, u"Invalid Oracle Number bytes: 3E 64 65 66"},
+      // A short positive integer's bad middle digit.
+      {{0xC3, 0x02, 0x00, 0x02}, u"Invalid Oracle Number bytes: C3 02 00 02"},
+      {{0xC3, 0x02, 0x66, 0x02}, u"Invalid Oracle Number bytes: C3 02 66 02"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Message));
     ExpectThrowsWithMessage<EOraValueError>([&] { ToReal(C.Bytes); }, C.Message);
+    ExpectThrowsWithMessage<EOraValueError>([&] { ToInt(C.Bytes); }, C.Message);
   }
 }
 
