@@ -60,7 +60,7 @@ set(SUITE_FOLDERS tests bench fuzz)
 # above), and TField reaches an object field's children through the virtual
 # ChildFields.
 set(RTL_UNITS
-  ResStr RtlConsts ScopeExit Int128 System SysUtils FormatSettings Currency Dates
+  ResStr RtlConsts ScopeExit ShortCopy Int128 System SysUtils FormatSettings Currency Dates
   FloatText DateText SqlTimSt FMTBcd Variants VariantKinds Guid TypInfo
   Lists Persistent StringLists Collections Components Streams IniFiles
   SyncObjs Threads

@@ -1,19 +1,21 @@
 // core/StringHeap.cpp - size classes, free lists and blocks of the string heap.
 //
 // A block is a pointer to the next (older) block and StrBlockPayload bytes
-// cut front to back into buffers; FFree counts the bytes still uncut. A buffer
+// cut front to back into buffers; FFree counts the bytes still uncut (0 while
+// there is no block). A buffer
 // is [32-bit size][32-bit reference word][data]; with the 8-byte header and
 // 8-byte classes every data address is a multiple of 8 from the payload's
 // start, which is itself placed on a multiple of 8 (see BlockLead).
 // A free small buffer keeps the next free buffer of its class in its first
 // data bytes. Invariant while a block exists: FFree holds at least one
-// class-1 buffer (16 bytes), so that a tail cut off at a block change always
+// class-1 buffer (MinCut, 16 bytes), so that a tail cut off at a block change always
 // makes a buffer of class 1 or more.
 //
 // The reference word is 32 bits wide: at 16 bits a value shared by 65 435
 // records wrapped into the range that marks a freed buffer.
 #include "core/StringHeap.h"
 
+#include "rtl/ShortCopy.h"
 #include "rtl/SyncObjs.h"
 #include "rtl/SysUtils.h"
 
@@ -34,6 +36,9 @@ static_assert(sizeof(void*) + StrBlockPayload == StrBlockSize);
 // buffer's data, starts on a multiple of 8 where a pointer is narrower (4 on
 // 32-bit systems, 0 on 64-bit ones).
 constexpr size_t BlockLead = (8 - sizeof(void*) % 8) % 8;
+
+// The bytes of a class-1 buffer: the least a block keeps uncut.
+constexpr int MinCut = 8 + StrBufHeaderSize;
 
 // Holds the heap's lock, when it has one, for a scope.
 namespace {
@@ -106,7 +111,7 @@ void* TStringHeap::CarveSmall(int Class) {
   void* Buf = FRoot->Data + (StrBlockPayload - FFree) + StrBufHeaderSize;
   int Size = 8 * Class;
   FFree -= Need;
-  if (FFree < 8 + StrBufHeaderSize) {
+  if (FFree < MinCut) {
     // Too little for another buffer: the rest goes to this one when its
     // class stays small, and the next request opens a new block.
     const int Rest = FFree & ~7;
@@ -118,26 +123,51 @@ void* TStringHeap::CarveSmall(int Class) {
   return Buf;
 }
 
-void* TStringHeap::NewBuf(int Size) {
-  if (Size <= 0)
-    return nullptr;
-  THeapLock Lock(FThreadSafetyCS.get());
+void* TStringHeap::NewLarge(int Size) {
+  auto* Mem = static_cast<uint8_t*>(Marshal::AllocHGlobal(NativeInt(Size) + StrBufHeaderSize));
+  void* Buf = Mem + StrBufHeaderSize;
+  SizeField(Buf) = Size;
+  FSysGetMem = true;
+  return Buf;
+}
+
+// The buffer for a Size above 0, under the heap's lock when it has one. Most
+// requests take a small class's free buffer or a cut of the current block
+// that leaves room for another buffer, inline; CarveSmall takes the cuts at
+// a block's end.
+inline void* TStringHeap::Take(int Size) {
+  if (FThreadSafetyCS) {
+    THeapLock Lock(FThreadSafetyCS.get());
+    return TakeUnlocked(Size);
+  }
+  return TakeUnlocked(Size);
+}
+
+inline void* TStringHeap::TakeUnlocked(int Size) {
   FEmpty = false;
-  const int64_t Class = (int64_t(Size) + 7) / 8;
-  void* Buf;
-  if (!IsSmallClass(static_cast<int>(Class))) {
-    auto* Mem = static_cast<uint8_t*>(Marshal::AllocHGlobal(NativeInt(Size) + StrBufHeaderSize));
-    Buf = Mem + StrBufHeaderSize;
-    SizeField(Buf) = Size;
-    FSysGetMem = true;
-  } else if (FSmallTab[Class]) {
-    Buf = FSmallTab[Class];
+  const unsigned Class = (static_cast<unsigned>(Size) + 7) / 8;
+  if (Class > SmallBufClassCount) {
+    void* Buf = NewLarge(Size);
+    RefWord(Buf) = StrRefOne;
+    return Buf;
+  }
+  void* Buf = FSmallTab[Class];
+  if (Buf) {
     FSmallTab[Class] = *static_cast<void**>(Buf);
+  } else if (const int Need = 8 * static_cast<int>(Class) + StrBufHeaderSize;
+             FFree >= Need + MinCut) { // (FFree is 0 while there is no block)
+    Buf = FRoot->Data + (StrBlockPayload - FFree) + StrBufHeaderSize;
+    FFree -= Need;
+    SizeField(Buf) = 8 * static_cast<int>(Class);
   } else {
     Buf = CarveSmall(static_cast<int>(Class));
   }
   RefWord(Buf) = StrRefOne;
   return Buf;
+}
+
+void* TStringHeap::NewBuf(int Size) {
+  return Size > 0 ? Take(Size) : nullptr;
 }
 
 void TStringHeap::DisposeBuf(void* Buf) {
@@ -181,8 +211,8 @@ char* TStringHeap::AllocStr(const char* Str, bool Trim, int Len) {
   if (Trim)
     while (Len > 0 && Str[Len - 1] == ' ')
       --Len;
-  auto* Buf = static_cast<char*>(NewBuf(Len + 1));
-  std::memcpy(Buf, Str, static_cast<size_t>(Len));
+  auto* Buf = static_cast<char*>(Take(Len + 1));
+  CopyShortBytes(Buf, Str, static_cast<size_t>(Len));
   Buf[Len] = 0;
   return Buf;
 }
@@ -195,8 +225,8 @@ Char* TStringHeap::AllocWideStr(const Char* Str, bool Trim, int Len) {
   if (Trim)
     while (Len > 0 && Str[Len - 1] == u' ')
       --Len;
-  auto* Buf = static_cast<Char*>(NewBuf(2 * Len + 2));
-  std::memcpy(Buf, Str, 2 * static_cast<size_t>(Len));
+  auto* Buf = static_cast<Char*>(Take(2 * Len + 2));
+  CopyShortBytes(Buf, Str, 2 * static_cast<size_t>(Len));
   Buf[Len] = 0;
   return Buf;
 }
@@ -222,7 +252,7 @@ void TStringHeap::Clear() {
     Marshal::FreeHGlobal(reinterpret_cast<uint8_t*>(FRoot) - BlockLead);
     FRoot = Next;
   }
-  FFree = StrBlockPayload;
+  FFree = 0;
   std::memset(FSmallTab, 0, sizeof(FSmallTab));
   FEmpty = true;
   FSysGetMem = false;

@@ -90,12 +90,15 @@ private:
   // Buffer headers lie just before the data.
   static int32_t& SizeField(void* Buf);
   static uint32_t& RefWord(void* Buf);
+  void* Take(int Size);
+  void* TakeUnlocked(int Size);
   void* CarveSmall(int Class);
+  void* NewLarge(int Size);
   void NewBlock();
   void PushFree(void* Buf, int Class);
 
   void* FSmallTab[SmallBufClassCount + 1] = {}; // free-list heads, index 1..250
-  int32_t FFree = StrBlockPayload;
+  int32_t FFree = 0;                            // uncut bytes of FRoot's payload
   TBlock* FRoot = nullptr;
   bool FEmpty = true;
   bool FSysGetMem = false;

@@ -5,6 +5,7 @@
 #include "oracle/client/OraNumberUni.h"
 #include "oracle/direct/DirectOCIPrivate.h"
 #include "platform/CodePages.h"
+#include "rtl/ShortCopy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1030,7 +1031,7 @@ inline void StoreReal(double R, const TTarget& T, uint8_t* D, ub2* Len) {
 // A NUMBER as SQLT_VNU: its length byte, then its bytes.
 inline void StoreVarNumber(const TDirectValue& V, uint8_t* D) {
   D[0] = static_cast<uint8_t>(std::min<size_t>(V.Bytes.size(), 21));
-  std::memcpy(D + 1, V.Bytes.data(), D[0]);
+  CopyShortBytes(D + 1, V.Bytes.data(), D[0]);
 }
 
 // Copies a value into the caller's buffer; returns true when it was cut.
@@ -1454,26 +1455,6 @@ std::vector<TDefinePlan> PlanDefines(const TStmt& St) {
   return Plan;
 }
 
-// Copies N bytes; the short values most columns hold (a DATE's 7, a short
-// text) without a call, in two overlapping moves.
-static inline void CopyValueBytes(uint8_t* To, const char* From, size_t N) {
-  if (N >= 8 && N <= 16) {
-    uint64_t Head, Tail;
-    std::memcpy(&Head, From, 8);
-    std::memcpy(&Tail, From + N - 8, 8);
-    std::memcpy(To, &Head, 8);
-    std::memcpy(To + N - 8, &Tail, 8);
-  } else if (N >= 4 && N < 8) {
-    uint32_t Head, Tail;
-    std::memcpy(&Head, From, 4);
-    std::memcpy(&Tail, From + N - 4, 4);
-    std::memcpy(To, &Head, 4);
-    std::memcpy(To + N - 4, &Tail, 4);
-  } else {
-    std::memcpy(To, From, N);
-  }
-}
-
 // Stores a value of a plain define of a kind the loop takes itself; false
 // for the others (and for nulls), which StoreValue takes.
 static inline bool StoreFast(const TDefinePlan& P, const TDirectValue& V, uint8_t* Value, ub4 Row,
@@ -1487,7 +1468,7 @@ static inline bool StoreFast(const TDefinePlan& P, const TDirectValue& V, uint8_
       *Ind = 0;
     const size_t N = V.Bytes.size();
     if (P.WholeCopy && N <= P.Room) { // StoreBytes' result for a value that fits
-      CopyValueBytes(Value, V.Bytes.data(), N);
+      CopyShortBytes(Value, V.Bytes.data(), N);
       if (P.Zero)
         Value[N] = 0;
       if (ub2* Len = P.Len(Row))

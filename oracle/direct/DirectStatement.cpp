@@ -611,8 +611,15 @@ void TDirectStatement::DefineLobs() {
 }
 
 uint32_t TDirectStatement::Fetch(uint32_t MaxRows) {
-  for (std::vector<TDirectValue>& Row : FRows)
-    FSpare.push_back(std::move(Row));
+  // The rows handed out last become the spares the next rows are read into
+  // (their values keep their byte buffers); a call that read at least as
+  // many rows as the last one handed out left no spares, and takes them all
+  // at once.
+  if (FSpare.empty())
+    FSpare.swap(FRows);
+  else
+    for (std::vector<TDirectValue>& Row : FRows)
+      FSpare.push_back(std::move(Row));
   FRows.clear();
   if (MaxRows == 0)
     return 0;

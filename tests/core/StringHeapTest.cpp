@@ -4,9 +4,11 @@
 
 #include "testing/TestUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,6 +112,37 @@ TEST(StringHeapTest, ShortRestOfBlockGoesToLastBuffer) {
   EXPECT_EQ(Heap.NewBuf(Size), Last); // and it is recycled by its grown class
 }
 
+TEST(StringHeapTest, MixedSizesCutWithoutOverlap) {
+  // Requests of every small class and a few large ones, over many blocks
+  // (block ends of every kind): each buffer holds its request, starts on a
+  // multiple of 8 and overlaps no other buffer or header, before and after a
+  // Clear.
+  TStringHeap Heap;
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    std::vector<std::pair<uint8_t*, uint8_t*>> Spans; // header start, data end
+    std::vector<void*> Large;                         // not the heap's to free at Clear
+    for (int I = 0; I < 3000; ++I) {
+      const int Size = I % 7 == 0 ? 1 + I % 2100 : 1 + (I * 53) % 300;
+      auto* Buf = static_cast<uint8_t*>(Heap.NewBuf(Size));
+      ASSERT_NE(Buf, nullptr);
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(Buf) % 8, 0u);
+      ASSERT_GE(TStringHeap::BufSizeField(Buf), Size);
+      ASSERT_EQ(TStringHeap::BufRefWord(Buf), StrRefOne);
+      std::memset(Buf, 0xA5, static_cast<size_t>(Size));
+      Spans.push_back({Buf - StrBufHeaderSize, Buf + TStringHeap::BufSizeField(Buf)});
+      if (Size > SmallBufMaxSize)
+        Large.push_back(Buf);
+    }
+    std::sort(Spans.begin(), Spans.end());
+    for (size_t I = 1; I < Spans.size(); ++I)
+      EXPECT_LE(Spans[I - 1].second, Spans[I].first) << "buffer " << I;
+    for (void* Buf : Large)
+      Heap.DisposeBuf(Buf);
+    Heap.Clear();
+  }
+}
+
 TEST(StringHeapTest, ReferenceWords) {
   TStringHeap Heap;
   void* Buf = Heap.NewBuf(20);
@@ -164,6 +197,18 @@ TEST(StringHeapTest, Strings) {
   EXPECT_EQ(String(New), u"text");
   EXPECT_EQ(TStringHeap::BufRefWord(Old), StrRefFree);
   EXPECT_EQ(Heap.AllocWideStr(nullptr), nullptr);
+
+  // Every length the short copies take apart, and longer ones.
+  std::string Text;
+  for (int Len = 0; Len <= 70; ++Len) {
+    SCOPED_TRACE(Len);
+    const std::string Narrow = Text;
+    EXPECT_EQ(std::string(Heap.AllocStr(Narrow.c_str())), Narrow);
+    EXPECT_EQ(std::string(Heap.AllocStr(Narrow.c_str(), false, Len)), Narrow);
+    const String Wide(Narrow.begin(), Narrow.end());
+    EXPECT_EQ(String(Heap.AllocWideStr(Wide.c_str())), Wide);
+    Text.push_back(static_cast<char>('a' + Len % 26));
+  }
 }
 
 TEST(StringHeapTest, LockedHeapServesTwoThreads) {
