@@ -562,8 +562,9 @@ static TMemDataSet::TFieldReadPlan PlanRead(TField* Field, TFieldDesc* Desc) {
   if (IsFixedWidthInPlace(Desc) && Size <= 8) {
     Plan.Kind = TMemDataSet::rkInPlace;
     Plan.Size = static_cast<uint8_t>(Size);
-  } else if (Desc->DataType() == dtAStr && !Desc->HasParent() && Desc->FieldDescKind() == fdkData &&
-             Desc->Size() > Desc->Length()) {
+  } else if (!Desc->HasParent() && Desc->FieldDescKind() == fdkData &&
+             ((Desc->DataType() == dtAStr && Desc->Size() > Desc->Length()) ||
+              Desc->DataType() == dtExtAStr)) {
     Plan.Kind = TMemDataSet::rkText;
   } else if (!(IsDateOrTime(Field->DataType()) && Desc->DataType() == dtDateTime)) {
     Plan.Kind = TMemDataSet::rkGetField;
@@ -578,11 +579,10 @@ TMemDataSet::NewReadPlan(size_t Index, TField* Field, TFieldDesc* Desc) {
   if (Index >= FReadPlans.size())
     FReadPlans.resize(Index + 1);
   TFieldReadPlan& Plan = FReadPlans[Index] = PlanRead(Field, Desc);
-  // A class of its own may read or store values otherwise (another
-  // GetFieldData, GetNull or record layout): its fields keep every step.
-  Plan.Direct = (Plan.Kind == rkInPlace || Plan.Kind == rkText) &&
-                ClassType() == TMemDataSet::StaticClass() &&
-                FData->ClassType() == TMemData::StaticClass();
+  // A class that reads or stores values otherwise (another GetFieldData,
+  // GetNull or record layout) keeps every step for its fields.
+  Plan.Direct = (Plan.Kind == rkInPlace || Plan.Kind == rkText) && ReadsAsMemDataSet() &&
+                FData->CanReadDirect(Desc, Plan.Indicator, Plan.NullMark);
   return Plan;
 }
 
@@ -598,7 +598,8 @@ void TMemDataSet::PlaceDirectRead(const TFieldReadPlan& Plan, TRecordBuffer Reco
   TFieldDirectPlace Place;
   Place.Stamp = Stamp;
   Place.Offset = static_cast<uint32_t>(Desc->Offset());
-  Place.Indicator = static_cast<uint32_t>(FData->IndicatorOffset(Desc));
+  Place.Indicator = static_cast<uint32_t>(Plan.Indicator);
+  Place.NullMark = Plan.NullMark;
   if (Plan.Kind == rkInPlace) {
     Place.Size = Plan.Size;
   } else {
@@ -606,6 +607,7 @@ void TMemDataSet::PlaceDirectRead(const TFieldReadPlan& Plan, TRecordBuffer Reco
       return;
     Place.Size = Desc->Length();
     Place.Terminate = true;
+    Place.Indirect = Desc->DataType() == dtExtAStr;
   }
   SetDirectPlace(Plan.Field, Place);
 }
@@ -635,9 +637,10 @@ inline bool TMemDataSet::ReadPlanned(TFieldDesc* Desc, TRecordBuffer Record, TFi
 bool TMemDataSet::ReadOtherwise(TReadKind Kind, TFieldDesc* Desc, TRecordBuffer Record,
                                 TField* Field, void* Buffer) {
   TData* Data = FData.get();
-  if (Kind == rkText) {
+  if (Kind == rkText && Desc->DataType() == dtAStr) {
     // The record set's read: a null leaves the buffer as it is; text it
-    // converts or trims takes its own way.
+    // converts or trims takes its own way. Text kept apart is the record
+    // set's to read.
     if (Data->GetNull(Desc, Record))
       return false;
     if (!Data->NeedConvertEOL() && !(Desc->Fixed() ? Data->TrimFixedChar() : Data->TrimVarChar())) {
@@ -648,7 +651,7 @@ bool TMemDataSet::ReadOtherwise(TReadKind Kind, TFieldDesc* Desc, TRecordBuffer 
       static_cast<char*>(Buffer)[Length] = 0;
       return true;
     }
-  } else if (Kind != rkGetField) {
+  } else if (Kind == rkGeneral) {
     return ReadNative(Data, Desc, Record, Field, Buffer);
   }
   bool IsBlank;

@@ -27,9 +27,13 @@ TClass DefaultFieldClass(TFieldType Type);
 struct TFieldDirectPlace {
   uint32_t Stamp = 0;
   uint32_t Offset = 0;    // of the value in a record buffer
-  uint32_t Indicator = 0; // of its indicator byte: 1 (maybe null) asks GetFieldData
-  uint32_t Size = 0;      // bytes of the value copied
+  uint32_t Indicator = 0; // of its indicator byte: NullMark (maybe null) asks GetFieldData
+  uint32_t Size = 0;      // bytes of the value copied; at most this many of 8-bit text
   bool Terminate = false; // a zero byte follows them (8-bit text)
+  // The record holds the address of the value (8-bit text kept apart, ended
+  // by a zero byte or Size); a null address asks GetFieldData.
+  bool Indirect = false;
+  uint8_t NullMark = 1;
 };
 
 // A check on whole records: CustomConstraint is a condition over a record's

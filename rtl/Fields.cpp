@@ -274,9 +274,14 @@ void TField::CopyNative(void* Dest, const void* Source, size_t Size) {
 }
 
 void TField::CopyDirect(const uint8_t* Value, void* Buffer) const {
-  CopyNative(Buffer, Value, FDirectPlace.Size);
+  // Text kept apart fills no more than its own bytes; a room in the record
+  // is copied whole.
+  const size_t Size = FDirectPlace.Indirect
+                          ? strnlen(reinterpret_cast<const char*>(Value), FDirectPlace.Size)
+                          : FDirectPlace.Size;
+  CopyNative(Buffer, Value, Size);
   if (FDirectPlace.Terminate)
-    static_cast<uint8_t*>(Buffer)[FDirectPlace.Size] = 0;
+    static_cast<uint8_t*>(Buffer)[Size] = 0;
 }
 
 bool TField::GetDataOfDataSet(void* Buffer, bool NativeFormat) {
