@@ -647,9 +647,11 @@ public:
   // Size bytes after the record set's null test, rkText copies 8-bit text
   // of the record as the record set's read does (text kept apart: asks the
   // record set, but may be read in place), rkGetField asks the record
-  // set for it, rkGeneral takes every step. Kept for each field number and
+  // set for it, as rkDateTime does for a date-time field's value (which
+  // may be read in place through the record-set class's date form),
+  // rkGeneral takes every step. Kept for each field number and
   // found again when the field or its descriptor is another.
-  enum TReadKind : uint8_t { rkGeneral, rkInPlace, rkText, rkGetField };
+  enum TReadKind : uint8_t { rkGeneral, rkInPlace, rkText, rkGetField, rkDateTime };
   struct TFieldReadPlan {
     TField* Field = nullptr;
     TFieldDesc* Desc = nullptr;

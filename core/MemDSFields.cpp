@@ -566,6 +566,9 @@ static TMemDataSet::TFieldReadPlan PlanRead(TField* Field, TFieldDesc* Desc) {
              ((Desc->DataType() == dtAStr && Desc->Size() > Desc->Length()) ||
               Desc->DataType() == dtExtAStr)) {
     Plan.Kind = TMemDataSet::rkText;
+  } else if (Field->DataType() == ftDateTime && Desc->DataType() == dtDateTime &&
+             !Desc->HasParent() && Desc->FieldDescKind() == fdkData) {
+    Plan.Kind = TMemDataSet::rkDateTime;
   } else if (!(IsDateOrTime(Field->DataType()) && Desc->DataType() == dtDateTime)) {
     Plan.Kind = TMemDataSet::rkGetField;
   }
@@ -581,9 +584,16 @@ TMemDataSet::NewReadPlan(size_t Index, TField* Field, TFieldDesc* Desc) {
   TFieldReadPlan& Plan = FReadPlans[Index] = PlanRead(Field, Desc);
   // A class that reads or stores values otherwise (another GetFieldData,
   // GetNull or record layout) keeps every step for its fields.
-  Plan.Direct = (Plan.Kind == rkInPlace || Plan.Kind == rkText) && ReadsAsMemDataSet() &&
+  Plan.Direct = Plan.Kind != rkGeneral && Plan.Kind != rkGetField && ReadsAsMemDataSet() &&
                 FData->CanReadDirect(Desc, Plan.Indicator, Plan.NullMark);
   return Plan;
+}
+
+// A date-time as the record set's read gives it (TData::GetFieldData): the
+// milliseconds of its stored form, which the record-set class knows.
+static void ReadStoredDateTime(const void* RecordSetClass, const uint8_t* Stored, void* MSecs) {
+  static_cast<TRecordSetClass>(RecordSetClass)
+      ->GetDateFromBuf(Stored, MSecs, /*HasParent=*/false, dfMSecs);
 }
 
 // The place of a value that ReadPlanned reads from the record without the
@@ -602,6 +612,10 @@ void TMemDataSet::PlaceDirectRead(const TFieldReadPlan& Plan, TRecordBuffer Reco
   Place.NullMark = Plan.NullMark;
   if (Plan.Kind == rkInPlace) {
     Place.Size = Plan.Size;
+  } else if (Plan.Kind == rkDateTime) {
+    Place.Size = sizeof(double);
+    Place.Convert = ReadStoredDateTime;
+    Place.Context = FData->DataClass();
   } else {
     if (FData->NeedConvertEOL() || (Desc->Fixed() ? FData->TrimFixedChar() : FData->TrimVarChar()))
       return;

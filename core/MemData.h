@@ -652,12 +652,13 @@ public:
   // Where a data field's indicator byte lies in a record (IndicatorPtr).
   int IndicatorOffset(const TFieldDesc* Field) const;
   // Direct reads (the memory data set's fields reading values in place):
-  // whether a reader may take the value of a data field of fixed width, or
-  // of 8-bit text, from a record itself instead of through GetNull and
-  // GetField without conversion: the value asks those only when the byte at
-  // *Indicator equals *NullMark, and else is the bytes at the field's
-  // offset (text, neither converted nor trimmed, there or at the address
-  // kept there). The answer holds while ReadStamp stays. A class states it
+  // whether a reader may take the value of a data field of fixed width, of
+  // 8-bit text or a date-time from a record itself instead of through
+  // GetNull and GetField without conversion: the value asks those only when
+  // the byte at *Indicator equals *NullMark, and else is the bytes at the
+  // field's offset (text, neither converted nor trimmed, there or at the
+  // address kept there; a date-time through the class's GetDateFromBuf).
+  // The answer holds while ReadStamp stays. A class states it
   // for itself, as its own reads of values may differ (TData: none; a
   // descendant that does not override it: none); an override renews the
   // stamp wherever its own state changes the answer or the places.

@@ -34,6 +34,11 @@ struct TFieldDirectPlace {
   // by a zero byte or Size); a null address asks GetFieldData.
   bool Indirect = false;
   uint8_t NullMark = 1;
+  // When set, turns the stored bytes into the Size bytes of the native
+  // value (a date kept in a record set's own form); Context is its first
+  // argument.
+  void (*Convert)(const void* Context, const uint8_t* Stored, void* Native) = nullptr;
+  const void* Context = nullptr;
 };
 
 // A check on whole records: CustomConstraint is a condition over a record's
@@ -532,8 +537,11 @@ protected:
   // steps, may give the field that place, stamped with the value *Stamp
   // holds (SetDirectReadStamp). While the data set is in dsBrowse on a
   // record and *Stamp still holds the place's stamp, TField::GetData copies
-  // the value out of the active buffer itself; other states, an indicator
-  // of 1 and a changed stamp go to GetFieldData. The descendant changes
+  // the value out of the active buffer itself, and converts it through
+  // DataConvert for a read in the field's own format as the base's
+  // GetFieldData does (the descendant's must not differ for such fields);
+  // other states, an indicator of NullMark and a changed stamp go to
+  // GetFieldData. The descendant changes
   // *Stamp whenever a place may no longer hold, or dsBrowse reads would
   // take another buffer; nullptr (the base) turns direct reads off.
   void SetDirectReadStamp(const uint32_t* Stamp) { FDirectReadStamp = Stamp; }

@@ -252,8 +252,10 @@ private:
   static void SetTreeDataSet(TField* Field, TDataSet* DS);
   // GetData without a data set (raises) or while OnValidate runs.
   bool GetDataAside(void* Buffer, bool NativeFormat);
-  // GetData without a direct read.
+  // GetData without a direct read of a native value.
   bool GetDataOfDataSet(void* Buffer, bool NativeFormat);
+  // A direct read in the field's own format: the native value converted.
+  void ConvertDirect(const uint8_t* Value, void* Buffer);
   // The value of DirectValue into Buffer.
   void CopyDirect(const uint8_t* Value, void* Buffer) const;
 

@@ -91,8 +91,8 @@ public:
 };
 RENOVO_CLASS_IMPL(TOwnClassUniQuery, TCountingUniQuery)
 
-// Browsing the Oracle record set in code reads numbers and 8-bit text
-// (kept in the record or apart from it, with 2-byte indicators) in place
+// Browsing the Oracle record set in code reads numbers, 8-bit text (kept
+// in the record or apart from it) and dates, with 2-byte indicators, in place
 // when nothing else takes part. Whatever takes part, the values read are
 // those of a query whose every read goes through GetFieldData, also when
 // the connection starts converting line ends or the record set trims
@@ -187,11 +187,11 @@ TEST(OraUniQueryNullsTest, BrowseReadsAsGetFieldDataWhateverTakesPart) {
     EXPECT_NE(std::find(Expected.begin(), Expected.end(), "1|one  /one  |a/a|0.5|1/2/2024"),
               Expected.end());
     // With no one else taking part, of the 35 reads of a browse only the
-    // first record's 7 reach GetFieldData, and of the others the 4 dates
-    // and the 6 reads of a null number or text.
+    // first record's 7 reach GetFieldData, and of the others the 8 reads of
+    // a null.
     if (!C.Setup) {
       EXPECT_EQ(Through->BrowseReads, 35);
-      EXPECT_EQ(Direct->BrowseReads, 17);
+      EXPECT_EQ(Direct->BrowseReads, 15);
     }
   }
 }
