@@ -1429,8 +1429,12 @@ public:
   bool InsertAllSetFields() const { return FInsertAllSetFields; }
   TSmartFetchState SmartFetchState() const { return FSmartFetchState; }
   // Set by the component before open; the record areas follow when the
-  // fields are described.
-  void SetSmartFetchState(TSmartFetchState Value) { FSmartFetchState = Value; }
+  // fields are described. Rows loaded by key are read otherwise (GetNull
+  // loads them): the read stamp changes.
+  void SetSmartFetchState(TSmartFetchState Value) {
+    FSmartFetchState = Value;
+    RenewReadStamp();
+  }
 
   bool NoCountData() const { return FNoCountData; }
   int LastRowsObtained() const { return FLastRowsObtained; }

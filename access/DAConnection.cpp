@@ -743,8 +743,15 @@ void TCustomDAConnection::SetAutoCommit(bool Value) {
 
 void TCustomDAConnection::SetConvertEOL(bool Value) {
   FConvertEOL = Value;
-  if (FIConnection)
-    FIConnection->SetProp(prConvertEOL, Variant(Value));
+  if (!FIConnection)
+    return;
+  FIConnection->SetProp(prConvertEOL, Variant(Value));
+  // Their record sets read text otherwise now: fields reading values in
+  // place take the record set's way again.
+  for (TDAConnectionClient* Client : FDAClients)
+    if (Client->ClientKind() == TDAConnectionClient::ckDataSet)
+      if (auto* DS = dynamic_cast<TMemDataSet*>(Client->ClientComponent()); DS && DS->Data())
+        DS->Data()->RenewReadStamp();
 }
 
 void TCustomDAConnection::SetPooling(bool Value) {

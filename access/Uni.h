@@ -822,6 +822,12 @@ class TUniQuery : public TCustomUniDataSet {
 public:
   explicit TUniQuery(TComponent* AOwner);
   ~TUniQuery() override;
+
+protected:
+  // Neither it nor its bases read values otherwise (their field classes
+  // read through TField), and their DataEvent adds to the memory data
+  // set's only for a changed field list.
+  bool ReadsAsMemDataSet() const override;
 };
 
 // The universal parameter parser: named markers of SQL become "?" with one

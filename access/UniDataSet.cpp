@@ -488,4 +488,8 @@ TUniQuery::TUniQuery(TComponent* AOwner) : TCustomUniDataSet(AOwner) {}
 
 TUniQuery::~TUniQuery() = default;
 
+bool TUniQuery::ReadsAsMemDataSet() const {
+  return ClassType() == TUniQuery::StaticClass();
+}
+
 } // namespace renovo

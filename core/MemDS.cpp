@@ -463,6 +463,10 @@ TMemDataSet::~TMemDataSet() {
     (void)FData.release();
 }
 
+bool TMemDataSet::ReadsAsMemDataSet() const {
+  return ClassType() == TMemDataSet::StaticClass();
+}
+
 void TMemDataSet::BeforeDestruction() {
   TFirstError Errors;
   Errors.Run([this] { TDataSet::BeforeDestruction(); });
@@ -983,7 +987,7 @@ void TMemDataSet::OpenData() {
   DataSetService()->InitUpdateableFlags();
   // Its DataEvent adds to the base's only for a parent's scroll; a class of
   // its own may add more.
-  SetPlainMoveEvents(ClassType() == TMemDataSet::StaticClass());
+  SetPlainMoveEvents(ReadsAsMemDataSet());
   BindFields(true);
   // Fields bound anew hold no place from before.
   FData->RenewReadStamp();

@@ -511,6 +511,14 @@ public:
 
 protected:
   void BeforeDestruction() override;
+  // Whether this class reads field values as the memory data set does
+  // (GetFieldData, DataConvert and GetRecord its own) and its DataEvent adds
+  // nothing for the events of a move (deCheckBrowseMode, deDataSetChange,
+  // deDataSetScroll): its fields may then read values in place where the
+  // record set allows (TData::CanReadDirect), and its moves skip the events
+  // no one would hear. A class states it for itself, as its own reads or
+  // events may differ: a descendant that does not override it answers no.
+  virtual bool ReadsAsMemDataSet() const;
 
   // Record buffers
   TRecordBuffer AllocRecordBuffer() override;
@@ -637,19 +645,24 @@ private:
 public:
   // How a data field's value is read from the record: rkInPlace copies its
   // Size bytes after the record set's null test, rkText copies 8-bit text
-  // of the record as the record set's read does, rkGetField asks the record
-  // set for it, rkGeneral takes every step. Kept for each field number and
+  // of the record as the record set's read does (text kept apart: asks the
+  // record set, but may be read in place), rkGetField asks the record
+  // set for it, as rkDateTime does for a date-time field's value (which
+  // may be read in place through the record-set class's date form),
+  // rkGeneral takes every step. Kept for each field number and
   // found again when the field or its descriptor is another.
-  enum TReadKind : uint8_t { rkGeneral, rkInPlace, rkText, rkGetField };
+  enum TReadKind : uint8_t { rkGeneral, rkInPlace, rkText, rkGetField, rkDateTime };
   struct TFieldReadPlan {
     TField* Field = nullptr;
     TFieldDesc* Desc = nullptr;
     TReadKind Kind = rkGeneral;
     uint8_t Size = 0;
     // The field may read its value in place (TDataSet::SetDirectPlace):
-    // neither this data set's reads nor the record set's are another
-    // class's.
+    // both this data set (ReadsAsMemDataSet) and the record set
+    // (TData::CanReadDirect, which gave Indicator and NullMark) allow it.
     bool Direct = false;
+    uint8_t NullMark = 0;
+    int Indicator = 0;
   };
 
 private:

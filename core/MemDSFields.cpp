@@ -562,9 +562,13 @@ static TMemDataSet::TFieldReadPlan PlanRead(TField* Field, TFieldDesc* Desc) {
   if (IsFixedWidthInPlace(Desc) && Size <= 8) {
     Plan.Kind = TMemDataSet::rkInPlace;
     Plan.Size = static_cast<uint8_t>(Size);
-  } else if (Desc->DataType() == dtAStr && !Desc->HasParent() && Desc->FieldDescKind() == fdkData &&
-             Desc->Size() > Desc->Length()) {
+  } else if (!Desc->HasParent() && Desc->FieldDescKind() == fdkData &&
+             ((Desc->DataType() == dtAStr && Desc->Size() > Desc->Length()) ||
+              Desc->DataType() == dtExtAStr)) {
     Plan.Kind = TMemDataSet::rkText;
+  } else if (Field->DataType() == ftDateTime && Desc->DataType() == dtDateTime &&
+             !Desc->HasParent() && Desc->FieldDescKind() == fdkData) {
+    Plan.Kind = TMemDataSet::rkDateTime;
   } else if (!(IsDateOrTime(Field->DataType()) && Desc->DataType() == dtDateTime)) {
     Plan.Kind = TMemDataSet::rkGetField;
   }
@@ -578,12 +582,18 @@ TMemDataSet::NewReadPlan(size_t Index, TField* Field, TFieldDesc* Desc) {
   if (Index >= FReadPlans.size())
     FReadPlans.resize(Index + 1);
   TFieldReadPlan& Plan = FReadPlans[Index] = PlanRead(Field, Desc);
-  // A class of its own may read or store values otherwise (another
-  // GetFieldData, GetNull or record layout): its fields keep every step.
-  Plan.Direct = (Plan.Kind == rkInPlace || Plan.Kind == rkText) &&
-                ClassType() == TMemDataSet::StaticClass() &&
-                FData->ClassType() == TMemData::StaticClass();
+  // A class that reads or stores values otherwise (another GetFieldData,
+  // GetNull or record layout) keeps every step for its fields.
+  Plan.Direct = Plan.Kind != rkGeneral && Plan.Kind != rkGetField && ReadsAsMemDataSet() &&
+                FData->CanReadDirect(Desc, Plan.Indicator, Plan.NullMark);
   return Plan;
+}
+
+// A date-time as the record set's read gives it (TData::GetFieldData): the
+// milliseconds of its stored form, which the record-set class knows.
+static void ReadStoredDateTime(const void* RecordSetClass, const uint8_t* Stored, void* MSecs) {
+  static_cast<TRecordSetClass>(RecordSetClass)
+      ->GetDateFromBuf(Stored, MSecs, /*HasParent=*/false, dfMSecs);
 }
 
 // The place of a value that ReadPlanned reads from the record without the
@@ -598,14 +608,20 @@ void TMemDataSet::PlaceDirectRead(const TFieldReadPlan& Plan, TRecordBuffer Reco
   TFieldDirectPlace Place;
   Place.Stamp = Stamp;
   Place.Offset = static_cast<uint32_t>(Desc->Offset());
-  Place.Indicator = static_cast<uint32_t>(FData->IndicatorOffset(Desc));
+  Place.Indicator = static_cast<uint32_t>(Plan.Indicator);
+  Place.NullMark = Plan.NullMark;
   if (Plan.Kind == rkInPlace) {
     Place.Size = Plan.Size;
+  } else if (Plan.Kind == rkDateTime) {
+    Place.Size = sizeof(double);
+    Place.Convert = ReadStoredDateTime;
+    Place.Context = FData->DataClass();
   } else {
     if (FData->NeedConvertEOL() || (Desc->Fixed() ? FData->TrimFixedChar() : FData->TrimVarChar()))
       return;
     Place.Size = Desc->Length();
     Place.Terminate = true;
+    Place.Indirect = Desc->DataType() == dtExtAStr;
   }
   SetDirectPlace(Plan.Field, Place);
 }
@@ -635,9 +651,10 @@ inline bool TMemDataSet::ReadPlanned(TFieldDesc* Desc, TRecordBuffer Record, TFi
 bool TMemDataSet::ReadOtherwise(TReadKind Kind, TFieldDesc* Desc, TRecordBuffer Record,
                                 TField* Field, void* Buffer) {
   TData* Data = FData.get();
-  if (Kind == rkText) {
+  if (Kind == rkText && Desc->DataType() == dtAStr) {
     // The record set's read: a null leaves the buffer as it is; text it
-    // converts or trims takes its own way.
+    // converts or trims takes its own way. Text kept apart is the record
+    // set's to read.
     if (Data->GetNull(Desc, Record))
       return false;
     if (!Data->NeedConvertEOL() && !(Desc->Fixed() ? Data->TrimFixedChar() : Data->TrimVarChar())) {
@@ -648,7 +665,7 @@ bool TMemDataSet::ReadOtherwise(TReadKind Kind, TFieldDesc* Desc, TRecordBuffer 
       static_cast<char*>(Buffer)[Length] = 0;
       return true;
     }
-  } else if (Kind != rkGetField) {
+  } else if (Kind == rkGeneral) {
     return ReadNative(Data, Desc, Record, Field, Buffer);
   }
   bool IsBlank;

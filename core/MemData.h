@@ -651,6 +651,18 @@ public:
   void RenewReadStamp();
   // Where a data field's indicator byte lies in a record (IndicatorPtr).
   int IndicatorOffset(const TFieldDesc* Field) const;
+  // Direct reads (the memory data set's fields reading values in place):
+  // whether a reader may take the value of a data field of fixed width, of
+  // 8-bit text or a date-time from a record itself instead of through
+  // GetNull and GetField without conversion: the value asks those only when
+  // the byte at *Indicator equals *NullMark, and else is the bytes at the
+  // field's offset (text, neither converted nor trimmed, there or at the
+  // address kept there; a date-time through the class's GetDateFromBuf).
+  // The answer holds while ReadStamp stays. A class states it
+  // for itself, as its own reads of values may differ (TData: none; a
+  // descendant that does not override it: none); an override renews the
+  // stamp wherever its own state changes the answer or the places.
+  virtual bool CanReadDirect(const TFieldDesc* Field, int& Indicator, uint8_t& NullMark);
   void* NewCacheRecBuf() const { return FNewCacheRecBuf; }
   void* OldCacheRecBuf() const { return FOldCacheRecBuf; }
   bool UpdatesPending() const { return GetUpdatesPending(); }
@@ -1153,6 +1165,8 @@ class TMemData : public TData {
 public:
   TMemData();
   ~TMemData() override;
+  // Its reads are TData's: an indicator byte of 1 asks GetNull.
+  bool CanReadDirect(const TFieldDesc* Field, int& Indicator, uint8_t& NullMark) override;
 
   PItemHeader GetFirstItem() const { return FirstItem; }
   PItemHeader GetLastItem() const { return LastItem; }

@@ -56,6 +56,18 @@ int TData::IndicatorOffset(const TFieldDesc* Field) const {
   return FDataSize + Field->FieldNo() - 1;
 }
 
+bool TData::CanReadDirect(const TFieldDesc*, int&, uint8_t&) {
+  return false;
+}
+
+bool TMemData::CanReadDirect(const TFieldDesc* Field, int& Indicator, uint8_t& NullMark) {
+  if (ClassType() != TMemData::StaticClass())
+    return false;
+  Indicator = IndicatorOffset(Field);
+  NullMark = 1;
+  return true;
+}
+
 // A blob value kept in the record set's heap (PutBlobValue): this header in
 // a heap buffer, then the bytes. The slot holds the buffer's address with
 // the lowest bit set (object handles are aligned pointers, never odd). Each

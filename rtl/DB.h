@@ -27,9 +27,18 @@ TClass DefaultFieldClass(TFieldType Type);
 struct TFieldDirectPlace {
   uint32_t Stamp = 0;
   uint32_t Offset = 0;    // of the value in a record buffer
-  uint32_t Indicator = 0; // of its indicator byte: 1 (maybe null) asks GetFieldData
-  uint32_t Size = 0;      // bytes of the value copied
+  uint32_t Indicator = 0; // of its indicator byte: NullMark (maybe null) asks GetFieldData
+  uint32_t Size = 0;      // bytes of the value copied; at most this many of 8-bit text
   bool Terminate = false; // a zero byte follows them (8-bit text)
+  // The record holds the address of the value (8-bit text kept apart, ended
+  // by a zero byte or Size); a null address asks GetFieldData.
+  bool Indirect = false;
+  uint8_t NullMark = 1;
+  // When set, turns the stored bytes into the Size bytes of the native
+  // value (a date kept in a record set's own form); Context is its first
+  // argument.
+  void (*Convert)(const void* Context, const uint8_t* Stored, void* Native) = nullptr;
+  const void* Context = nullptr;
 };
 
 // A check on whole records: CustomConstraint is a condition over a record's
@@ -528,8 +537,11 @@ protected:
   // steps, may give the field that place, stamped with the value *Stamp
   // holds (SetDirectReadStamp). While the data set is in dsBrowse on a
   // record and *Stamp still holds the place's stamp, TField::GetData copies
-  // the value out of the active buffer itself; other states, an indicator
-  // of 1 and a changed stamp go to GetFieldData. The descendant changes
+  // the value out of the active buffer itself, and converts it through
+  // DataConvert for a read in the field's own format as the base's
+  // GetFieldData does (the descendant's must not differ for such fields);
+  // other states, an indicator of NullMark and a changed stamp go to
+  // GetFieldData. The descendant changes
   // *Stamp whenever a place may no longer hold, or dsBrowse reads would
   // take another buffer; nullptr (the base) turns direct reads off.
   void SetDirectReadStamp(const uint32_t* Stamp) { FDirectReadStamp = Stamp; }

@@ -120,22 +120,29 @@ void TStringField::CheckTypeSize(int Value) const {
     DatabaseError(LoadResString(SInvalidFieldSize));
 }
 
+bool TStringField::ReadDirectText(std::string_view& Text) const {
+  const uint8_t* Direct = DirectValue();
+  if (!Direct || !DirectIsText())
+    return false;
+  const auto* Chars = reinterpret_cast<const char*>(Direct);
+  Text = std::string_view(Chars, strnlen(Chars, std::min(static_cast<size_t>(DirectSize()),
+                                                         static_cast<size_t>(Size()))));
+  return true;
+}
+
 AnsiString TStringField::GetAsAnsiString() {
-  TNativeValue Value(static_cast<size_t>(DataSize()));
   std::string_view Text;
+  if (ReadDirectText(Text))
+    return AnsiString(Text);
+  TNativeValue Value(static_cast<size_t>(DataSize()));
   return ReadAnsiText(this, Value, Text) ? AnsiString(Text) : AnsiString();
 }
 
 String TStringField::GetAsString() {
-  // Text read in place needs no copy of its room first.
-  if (const uint8_t* Direct = DirectValue(); Direct && DirectIsText()) {
-    const auto* Chars = reinterpret_cast<const char*>(Direct);
-    return AnsiToString(std::string_view(
-        Chars,
-        strnlen(Chars, std::min(static_cast<size_t>(DirectSize()), static_cast<size_t>(Size())))));
-  }
-  TNativeValue Value(static_cast<size_t>(DataSize()));
   std::string_view Text;
+  if (ReadDirectText(Text))
+    return AnsiToString(Text);
+  TNativeValue Value(static_cast<size_t>(DataSize()));
   return ReadAnsiText(this, Value, Text) ? AnsiToString(Text) : String();
 }
 

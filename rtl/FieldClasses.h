@@ -52,6 +52,10 @@ protected:
   void CheckTypeSize(int Value) const override;
 
 private:
+  // The 8-bit text of a direct read (TField::DirectValue), cut to Size;
+  // false when the read goes through the data set.
+  bool ReadDirectText(std::string_view& Text) const;
+
   bool FFixedChar = false;
 };
 

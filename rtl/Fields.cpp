@@ -274,14 +274,28 @@ void TField::CopyNative(void* Dest, const void* Source, size_t Size) {
 }
 
 void TField::CopyDirect(const uint8_t* Value, void* Buffer) const {
-  CopyNative(Buffer, Value, FDirectPlace.Size);
+  if (FDirectPlace.Convert) {
+    FDirectPlace.Convert(FDirectPlace.Context, Value, Buffer);
+    return;
+  }
+  // Text kept apart fills no more than its own bytes; a room in the record
+  // is copied whole.
+  const size_t Size = FDirectPlace.Indirect
+                          ? strnlen(reinterpret_cast<const char*>(Value), FDirectPlace.Size)
+                          : FDirectPlace.Size;
+  CopyNative(Buffer, Value, Size);
   if (FDirectPlace.Terminate)
-    static_cast<uint8_t*>(Buffer)[FDirectPlace.Size] = 0;
+    static_cast<uint8_t*>(Buffer)[Size] = 0;
 }
 
 bool TField::GetDataOfDataSet(void* Buffer, bool NativeFormat) {
   if (!FDataSet || FValidating)
     return GetDataAside(Buffer, NativeFormat);
+  if (Buffer && !NativeFormat)
+    if (const uint8_t* Value = DirectValue()) {
+      ConvertDirect(Value, Buffer);
+      return true;
+    }
   return FDataSet->GetFieldData(this, Buffer, NativeFormat);
 }
 
@@ -636,6 +650,22 @@ static int CompatibilityGroup(TFieldType Type) {
   }
 }
 
+namespace {
+
+// The native value of a read converted to the field's own format: a few
+// bytes, no heap block for them.
+class TConvertedNative {
+public:
+  explicit TConvertedNative(size_t Size) : FLarge(Size > sizeof FSmall ? Size : 0) {}
+  uint8_t* Data() { return FLarge.empty() ? FSmall : FLarge.data(); }
+
+private:
+  alignas(8) uint8_t FSmall[64];
+  TBytes FLarge;
+};
+
+} // namespace
+
 // The types whose native data differs from the field's own format.
 static bool NeedsConversion(TFieldType Type) {
   return Type == ftDate || Type == ftTime || Type == ftDateTime || Type == ftBCD;
@@ -874,17 +904,25 @@ void TDataSet::DestroyFields() {
   FFields->Clear();
 }
 
+void TField::ConvertDirect(const uint8_t* Value, void* Buffer) {
+  // As TDataSet::GetFieldData converts a native value read into a buffer
+  // of its own.
+  if (!NeedsConversion(DataType())) {
+    CopyDirect(Value, Buffer);
+    return;
+  }
+  TConvertedNative Native(static_cast<size_t>(DataSize()));
+  CopyDirect(Value, Native.Data());
+  FDataSet->DataConvert(this, Native.Data(), Buffer, /*ToNative=*/false);
+}
+
 bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
   if (NativeFormat || !Buffer || !NeedsConversion(Field->DataType()))
     return GetFieldData(Field, Buffer);
-  // The native forms converted here are a few bytes: no heap block for them.
-  const auto Size = static_cast<size_t>(Field->DataSize());
-  alignas(8) uint8_t Small[64];
-  TBytes Large(Size > sizeof Small ? Size : 0);
-  uint8_t* Native = Large.empty() ? Small : Large.data();
-  const bool Result = GetFieldData(Field, Native);
+  TConvertedNative Native(static_cast<size_t>(Field->DataSize()));
+  const bool Result = GetFieldData(Field, Native.Data());
   if (Result)
-    DataConvert(Field, Native, Buffer, /*ToNative=*/false);
+    DataConvert(Field, Native.Data(), Buffer, /*ToNative=*/false);
   return Result;
 }
 

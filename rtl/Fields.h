@@ -5,6 +5,7 @@
 
 #include "rtl/DB.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -218,15 +219,21 @@ protected:
   // Runs OnChange (the data set calls it for deFieldChange).
   virtual void Change();
   // The native value in the active record, when a direct read may take it
-  // there (TDataSet::SetDirectPlace): DirectSize() bytes, 8-bit text
-  // followed by its zero byte in the buffer it is copied to. nullptr when
-  // the read goes through the data set, null values included.
+  // there (TDataSet::SetDirectPlace): DirectSize() bytes, 8-bit text (at
+  // most DirectSize() bytes up to a zero byte) followed by its zero byte in
+  // the buffer it is copied to. nullptr when the read goes through the data
+  // set, null values included.
   const uint8_t* DirectValue() const {
     // A place is set only while the field has a data set.
     if (FDirectPlace.Stamp == 0 || FValidating)
       return nullptr;
     const uint8_t* Record = FDataSet->DirectRecord(FDirectPlace.Stamp);
-    return Record && Record[FDirectPlace.Indicator] != 1 ? Record + FDirectPlace.Offset : nullptr;
+    if (!Record || Record[FDirectPlace.Indicator] == FDirectPlace.NullMark)
+      return nullptr;
+    const uint8_t* Value = Record + FDirectPlace.Offset;
+    if (FDirectPlace.Indirect)
+      std::memcpy(&Value, Value, sizeof(Value)); // a slot at any offset
+    return Value;
   }
   uint32_t DirectSize() const { return FDirectPlace.Size; }
   bool DirectIsText() const { return FDirectPlace.Terminate; }
@@ -245,8 +252,10 @@ private:
   static void SetTreeDataSet(TField* Field, TDataSet* DS);
   // GetData without a data set (raises) or while OnValidate runs.
   bool GetDataAside(void* Buffer, bool NativeFormat);
-  // GetData without a direct read.
+  // GetData without a direct read of a native value.
   bool GetDataOfDataSet(void* Buffer, bool NativeFormat);
+  // A direct read in the field's own format: the native value converted.
+  void ConvertDirect(const uint8_t* Value, void* Buffer);
   // The value of DirectValue into Buffer.
   void CopyDirect(const uint8_t* Value, void* Buffer) const;
 

@@ -982,6 +982,10 @@ public:
   // other fields their indicator; a blob with contents is not null.
   bool GetNull(TFieldDesc* Field, void* RecBuf) override;
   void SetNull(TFieldDesc* Field, void* RecBuf, bool Value) override;
+  // Direct reads of numbers and 8-bit text: as GetNull tells them apart
+  // from the other fields, an indicator of -1 (every byte 0xFF) is null;
+  // none while rows are loaded by key (smart fetch).
+  bool CanReadDirect(const TFieldDesc* Field, int& Indicator, uint8_t& NullMark) override;
   // The value objects of the Oracle kinds: LOBs and files on the session,
   // time stamps and intervals of the field's precisions, NUMBERs. Object
   // kinds raise SUnsupportedDisconnectedType without a session.
@@ -1130,6 +1134,7 @@ private:
   void ReleaseFetchCursor();
   void SetCommandType();
   int16_t* IndicatorOf(TFieldDesc* Field, void* RecBuf);
+  int IndicatorOffsetOf(const TFieldDesc* Field) const;
   // The fields with a slot in the fetch buffer, with their slot offsets.
   void LayoutFetchBuffer();
   void ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scratch);

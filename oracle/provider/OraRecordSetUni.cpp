@@ -883,9 +883,12 @@ void TOCIRecordSet::FetchAllLoop() {
   }
 }
 
+int TOCIRecordSet::IndicatorOffsetOf(const TFieldDesc* Field) const {
+  return DataSize() + 2 * (Field->FieldNo() - 1);
+}
+
 int16_t* TOCIRecordSet::IndicatorOf(TFieldDesc* Field, void* RecBuf) {
-  return reinterpret_cast<int16_t*>(static_cast<uint8_t*>(RecBuf) + DataSize() +
-                                    2 * (Field->FieldNo() - 1));
+  return reinterpret_cast<int16_t*>(static_cast<uint8_t*>(RecBuf) + IndicatorOffsetOf(Field));
 }
 
 static bool NeedsFetchSlot(const TOCIFieldDesc* Field) {
@@ -1317,6 +1320,17 @@ bool TOCIRecordSet::GetNull(TFieldDesc* Field, void* RecBuf) {
     *Indicator = 0;
     return false;
   }
+  return true;
+}
+
+bool TOCIRecordSet::CanReadDirect(const TFieldDesc* Field, int& Indicator, uint8_t& NullMark) {
+  if (ClassType() != TOCIRecordSet::StaticClass() || SmartFetchActive() || Field->HasParent() ||
+      Field->FieldDescKind() != fdkData || Field->DataType() >= dtObject)
+    return false;
+  // The first byte of the indicator tells -1 from any other value whatever
+  // the byte order.
+  Indicator = IndicatorOffsetOf(Field);
+  NullMark = 0xFF;
   return true;
 }
 
