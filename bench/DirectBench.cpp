@@ -172,11 +172,29 @@ TDateTime DateValue(const TDirectValue& V) {
   return EncodeDate(Year, B[2], B[3]) + EncodeTime(B[4] - 1, B[5] - 1, B[6] - 1, 0);
 }
 
-double Checksum(const std::vector<TRow>& Kept) {
+// The rows a round keeps, in slots kept from round to round as the BLOB
+// read keeps its buffer: otherwise the harness's own container and its
+// strings, freed at the end of each round and handed back to the system,
+// cost fresh pages every round that would be counted as the client's CPU.
+struct TKeptRows {
+  std::vector<TRow> Slots;
+  size_t Count = 0;
+
+  void Clear() { Count = 0; }
+  TRow& Next() {
+    if (Count == Slots.size())
+      Slots.emplace_back();
+    return Slots[Count++];
+  }
+};
+
+double Checksum(const TKeptRows& Kept) {
   double Sum = 0;
-  for (const TRow& R : Kept)
+  for (size_t I = 0; I < Kept.Count; ++I) {
+    const TRow& R = Kept.Slots[I];
     Sum += double(R.Id) + std::round(R.Amount * 100) + std::round(R.Born - 25569.0) +
            double(R.Name.size()) + double(R.Note.size());
+  }
   return Sum;
 }
 
@@ -187,25 +205,30 @@ void FetchDirect(TBenchState& State) {
   static TDirectConnection Conn;
   if (!Conn.Connected())
     Conn.Connect(F.Address(), "bench", "bench");
-  std::vector<TRow> Kept;
+  static TKeptRows Kept;
   const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
   for (auto _ : State) {
-    Kept.clear();
+    Kept.Clear();
     TDirectStatement S(&Conn);
     S.Prepare(Sql);
     S.SetPrefetchRows(ArraySize);
     S.Execute();
     while (S.Fetch(ArraySize))
-      for (const std::vector<TDirectValue>& V : S.Rows())
-        Kept.push_back(
-            {NumberAsInteger(V[0]), V[1].Bytes, NumberAsReal(V[2]), DateValue(V[3]), V[4].Bytes});
+      for (const std::vector<TDirectValue>& V : S.Rows()) {
+        TRow& Row = Kept.Next();
+        Row.Id = NumberAsInteger(V[0]);
+        Row.Name = V[1].Bytes;
+        Row.Amount = NumberAsReal(V[2]);
+        Row.Born = DateValue(V[3]);
+        Row.Note = V[4].Bytes;
+      }
   }
   const double Done = double(State.Iterations()) * Rows;
   State.SetFigure("client CPU us/row", (ProcessCpu() - Cpu0) * 1e6 / Done);
   State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
   State.SetItemsProcessed(State.Iterations() * Rows);
-  if (Kept.size() != size_t(Rows))
-    State.SkipWithError("fetched " + std::to_string(Kept.size()) + " rows");
+  if (Kept.Count != size_t(Rows))
+    State.SkipWithError("fetched " + std::to_string(Kept.Count) + " rows");
   else if (NodeChecksum >= 0 && Checksum(Kept) != NodeChecksum)
     State.SkipWithError("the checksum differs from node's");
 }
@@ -337,10 +360,10 @@ TObjectPtr<TUniQuery> OpenQuery(const String& SQL) {
 void FetchUniQuery(TBenchState& State) {
   TFixture& F = Fixture();
   UniSession();
-  std::vector<TRow> Kept;
+  static TKeptRows Kept;
   const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
   for (auto _ : State) {
-    Kept.clear();
+    Kept.Clear();
     TObjectPtr<TUniQuery> Q = OpenQuery(Utf8ToString(Sql));
     TField* Id = Q->Fields()->Fields(0);
     TField* Name = Q->Fields()->Fields(1);
@@ -349,21 +372,20 @@ void FetchUniQuery(TBenchState& State) {
     TField* Note = Q->Fields()->Fields(4);
     // Every value read through the query's fields, row by row.
     for (Q->First(); !Q->Eof(); Q->Next()) {
-      TRow Row;
+      TRow& Row = Kept.Next();
       Row.Id = int64_t(Id->AsFloat());
       Row.Name = Name->AsAnsiString();
       Row.Amount = Amount->AsFloat();
       Row.Born = Born->AsDateTime();
       Row.Note = Note->AsAnsiString();
-      Kept.push_back(std::move(Row));
     }
   }
   const double Done = double(State.Iterations()) * Rows;
   State.SetFigure("client CPU us/row", (ProcessCpu() - Cpu0) * 1e6 / Done);
   State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
   State.SetItemsProcessed(State.Iterations() * Rows);
-  if (Kept.size() != size_t(Rows))
-    State.SkipWithError("fetched " + std::to_string(Kept.size()) + " rows");
+  if (Kept.Count != size_t(Rows))
+    State.SkipWithError("fetched " + std::to_string(Kept.Count) + " rows");
   else if (NodeChecksum >= 0 && Checksum(Kept) != NodeChecksum)
     State.SkipWithError("the checksum differs from node's");
 }
