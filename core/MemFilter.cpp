@@ -1255,8 +1255,10 @@ static bool EvalFixed(TData& Data, TExpressionNode* Node, TFieldDesc* Constraint
   const TEvalPlan& Plan = *Node->Plan;
   // Declined before any value is read: fewer values live at once.
   bool Decline = (ReadAs<uint64_t>(Rec + Plan.IndicatorStart) & Plan.IndicatorMask) != 0;
-  if constexpr (((Kinds == tkPrefix || Kinds == tkNoPrefix) || ...))
-    Decline |= Data.FilterCaseInsensitive() | Data.FilterNoPartialCompare();
+  if constexpr (((Kinds == tkPrefix || Kinds == tkNoPrefix) || ...)) {
+    Decline |= Data.FilterCaseInsensitive();
+    Decline |= Data.FilterNoPartialCompare();
+  }
   if (!Decline) {
     const TTypedTerm* Term = Plan.Conjunction;
     bool Pass = true;

@@ -231,9 +231,11 @@ protected:
     if (!Record || Record[FDirectPlace.Indicator] == FDirectPlace.NullMark)
       return nullptr;
     const uint8_t* Value = Record + FDirectPlace.Offset;
-    if (FDirectPlace.Indirect)
-      std::memcpy(&Value, Value, sizeof(Value)); // a slot at any offset
-    return Value;
+    if (!FDirectPlace.Indirect)
+      return Value;
+    const uint8_t* Address; // read from a slot at any offset
+    std::memcpy(&Address, Value, sizeof(Address));
+    return Address;
   }
   uint32_t DirectSize() const { return FDirectPlace.Size; }
   bool DirectIsText() const { return FDirectPlace.Terminate; }
