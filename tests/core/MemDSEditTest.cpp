@@ -12,6 +12,7 @@
 #include "rtl/Fields.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
+#include "testing/CountingReads.h"
 #include "testing/TestRecordSet.h"
 #include "testing/TestUtils.h"
 
@@ -473,20 +474,12 @@ TEST(MemDSEditTest, BrowseReadsTextAsTheRecordSetReadsIt) {
 
 // A memory data set that counts the reads of values that reach its
 // GetFieldData.
-class TCountingMemDataSet : public TMemDataSet {
+class TCountingMemDataSet : public TCountingReads<TMemDataSet> {
 public:
   // Calculated values in the data set's buffers, none in the record set's.
-  explicit TCountingMemDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {
+  explicit TCountingMemDataSet(TComponent* AOwner) : TCountingReads<TMemDataSet>(AOwner) {
     FCreateCalcFieldDescs = false;
   }
-  using TMemDataSet::GetFieldData;
-  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) override {
-    if (Buffer)
-      ++Reads;
-    return TMemDataSet::GetFieldData(Field, Buffer, NativeFormat);
-  }
-  int Reads = 0;
-  int BrowseReads = 0; // of the first browse
 };
 
 // The same with a class of its own, as a data set that reads its values

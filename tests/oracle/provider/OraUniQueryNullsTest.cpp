@@ -8,6 +8,7 @@
 #include "rtl/DataLinks.h"
 #include "rtl/FieldClasses.h"
 #include "rtl/Fields.h"
+#include "testing/CountingReads.h"
 
 #include <gtest/gtest.h>
 
@@ -69,18 +70,7 @@ TEST(OraUniQueryNullsTest, FixedWidthNullsReadAsNull) {
 }
 
 // A query that counts the reads of values that reach its GetFieldData.
-class TCountingUniQuery : public TUniQuery {
-public:
-  explicit TCountingUniQuery(TComponent* AOwner) : TUniQuery(AOwner) {}
-  using TUniQuery::GetFieldData;
-  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) override {
-    if (Buffer)
-      ++Reads;
-    return TUniQuery::GetFieldData(Field, Buffer, NativeFormat);
-  }
-  int Reads = 0;
-  int BrowseReads = 0; // of the first browse
-};
+using TCountingUniQuery = TCountingReads<TUniQuery>;
 
 // The same with a class of its own, which does not say it reads as the
 // query does: every read goes through its GetFieldData.
