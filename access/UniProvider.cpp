@@ -7,6 +7,7 @@
 // before it is stored, so a failed check leaves the list as it was.
 #include "access/UniProvider.h"
 
+#include "access/CRAccessPrivate.h"
 #include "access/CRConnectionPool.h"
 #include "access/CRServerEnumerator.h"
 #include "access/DAConsts.h"
@@ -28,10 +29,6 @@ RENOVO_CLASS_IMPL(TSpecificOptionsList, TStringList)
 RENOVO_CLASS_IMPL(TSpecificOptionsHolder, TObject)
 
 TUniProviders* UniProviders = nullptr;
-
-[[noreturn]] static void RaiseAbstract() {
-  throw EAbstractError(LoadResString(SAbstractError));
-}
 
 // ---------------------------------------------------------------------------
 // Component kinds and option targets. Filled at start-up by the units that

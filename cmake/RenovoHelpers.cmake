@@ -78,9 +78,14 @@ const renovo::TLibraryDesc* const renovo::TestedLibrary = &renovo::@ARG_INIT@;
 endfunction()
 
 # renovo_add_fuzzer(<name> SOURCES <files> DEPENDS <targets>)
+# The target renovo_fuzzers builds every fuzzer and what it links, nothing else.
 function(renovo_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCES})
+  if(NOT TARGET renovo_fuzzers)
+    add_custom_target(renovo_fuzzers)
+  endif()
+  add_dependencies(renovo_fuzzers fuzz_${name})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPENDS} renovo_options)
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

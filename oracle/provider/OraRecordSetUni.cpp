@@ -52,15 +52,15 @@ static bool IsAnsiSubType(uint16_t Sub) {
   return Sub == dtAStr || Sub == odtCharFixed || Sub == odtNCharFixed || Sub == odtNVarchar;
 }
 
-static bool IsTimeStampKind(uint16_t DataType) {
+static bool IsOraTimeStampType(uint16_t DataType) {
   return DataType >= odtTimeStamp && DataType <= odtTimeStampWithLTZ;
 }
 
-static bool IsIntervalKind(uint16_t DataType) {
+static bool IsOraIntervalType(uint16_t DataType) {
   return DataType == odtIntervalYM || DataType == odtIntervalDS;
 }
 
-static bool IsLobKind(uint16_t DataType) {
+static bool IsOraLobType(uint16_t DataType) {
   return DataType >= odtBlob && DataType <= odtCFile;
 }
 
@@ -71,7 +71,7 @@ static bool IsHeapValue(uint16_t DataType) {
 
 // The value objects that keep their own null state.
 static bool HasValueNull(uint16_t DataType) {
-  return IsTimeStampKind(DataType) || IsIntervalKind(DataType) || DataType == odtNumber;
+  return IsOraTimeStampType(DataType) || IsOraIntervalType(DataType) || DataType == odtNumber;
 }
 
 static void* ReadHandle(const void* Slot) {
@@ -663,14 +663,14 @@ void TOCIRecordSet::DetectFieldType(const String& FieldName, uint16_t DBType, in
     Length = 18;
   } else if (SubDataType == odtURowID) {
     Length = DBLength < 5 ? 18 : static_cast<int>(std::ceil(DBLength * 1.34));
-  } else if (IsTimeStampKind(SubDataType) || IsIntervalKind(SubDataType)) {
+  } else if (IsOraTimeStampType(SubDataType) || IsOraIntervalType(SubDataType)) {
     if (!TextData) {
       Length = DBLength;
       if (SubDataType != odtIntervalYM)
         Scale = DBScale;
     } else if (SubDataType == odtTimeStampWithTZ) {
       Length = DateFormatDisplayLength(nlsTimeStampTZFormat);
-    } else if (IsTimeStampKind(SubDataType)) {
+    } else if (IsOraTimeStampType(SubDataType)) {
       Length = DateFormatDisplayLength(nlsTimeStampFormat);
     } else if (SubDataType == odtIntervalYM) {
       Length = DBLength + 4;
@@ -790,7 +790,7 @@ void TOCIRecordSet::Disconnect() {
       for (int I = 0; I < Fields()->Count(); ++I) {
         TFieldDesc* Field = Fields()->Items(I);
         if (Field->FieldDescKind() == fdkData && !Field->HasParent() &&
-            IsLobKind(Field->DataType()))
+            IsOraLobType(Field->DataType()))
           if (auto* Lob = static_cast<TOraLob*>(GetObjectFromBuf(FieldPlace(Rec, Field))))
             Lob->Disconnect();
       }
@@ -1036,11 +1036,11 @@ void TOCIRecordSet::InitBlock(PBlockHeader Block) {
       }
       CreateComplexField(Rec, Field);
       TSharedObject* Obj = GetObjectFromBuf(FieldPlace(Rec, Field));
-      if (IsLobKind(DataType)) {
+      if (IsOraLobType(DataType)) {
         Marshal::WriteIntPtr(Slot, static_cast<TOraLob*>(Obj)->GetOCILobLocator());
-      } else if (IsTimeStampKind(DataType)) {
+      } else if (IsOraTimeStampType(DataType)) {
         Marshal::WriteIntPtr(Slot, static_cast<TOraTimeStamp*>(Obj)->GetOCIDateTime());
-      } else if (IsIntervalKind(DataType)) {
+      } else if (IsOraIntervalType(DataType)) {
         Marshal::WriteIntPtr(Slot, static_cast<TOraInterval*>(Obj)->GetOCIInterval());
       } else if (IsObjectValueKind(DataType)) {
         Marshal::WriteIntPtr(Slot, ObjectDefineCell(Obj));
@@ -1368,7 +1368,7 @@ void TOCIRecordSet::CreateComplexField(void* RecBuf, TFieldDesc* Field) {
           Blob->SetIsUnicode(Connection->UseUnicode());
     return;
   }
-  if (IsLobKind(DataType)) {
+  if (IsOraLobType(DataType)) {
     TOraLob* Lob = DataType >= odtBFile ? new TOraFile(SvcCtx) : new TOraLob(SvcCtx);
     if (DataType == odtBlob)
       Lob->SetLobType(ltBlob);
@@ -1384,13 +1384,13 @@ void TOCIRecordSet::CreateComplexField(void* RecBuf, TFieldDesc* Field) {
     WriteHandle(Place, Lob);
     return;
   }
-  if (IsTimeStampKind(DataType)) {
+  if (IsOraTimeStampType(DataType)) {
     auto* Value = new TOraTimeStamp(SvcCtx, DataType);
     Value->SetPrecision(static_cast<uint8_t>(Field->Scale()));
     WriteHandle(Place, Value);
     return;
   }
-  if (IsIntervalKind(DataType)) {
+  if (IsOraIntervalType(DataType)) {
     auto* Value = new TOraInterval(SvcCtx, DataType);
     Value->SetLeadPrecision(static_cast<uint8_t>(Field->Length()));
     Value->SetFracPrecision(static_cast<uint8_t>(Field->Scale()));
@@ -1414,7 +1414,7 @@ void TOCIRecordSet::FreeComplexField(void* RecBuf, TFieldDesc* Field) {
     TCRRecordSet::FreeComplexField(RecBuf, Field);
     return;
   }
-  if (IsLobKind(DataType) || HasValueNull(DataType) || DataType == dtCursor ||
+  if (IsOraLobType(DataType) || HasValueNull(DataType) || DataType == dtCursor ||
       IsObjectDataType(StaticClass(), DataType)) {
     uint8_t* Place = FieldPlace(RecBuf, Field);
     if (TSharedObject* Obj = GetObjectFromBuf(Place)) {
@@ -1452,9 +1452,9 @@ void TOCIRecordSet::CopyComplexField(void* Source, void* Dest, TFieldDesc* Field
   }
   if (!From)
     return;
-  if (IsTimeStampKind(DataType))
+  if (IsOraTimeStampType(DataType))
     static_cast<TOraTimeStamp*>(From)->AssignTo(*static_cast<TOraTimeStamp*>(To));
-  else if (IsIntervalKind(DataType))
+  else if (IsOraIntervalType(DataType))
     static_cast<TOraInterval*>(From)->AssignTo(*static_cast<TOraInterval*>(To));
   else
     static_cast<TOraNumber*>(From)->AssignTo(*static_cast<TOraNumber*>(To));
@@ -1551,9 +1551,9 @@ int TOCIRecordSet::InternalCompareFieldValue(void* ValuePtr, uint16_t ValueType,
   TSharedObject* Field = GetObjectFromBuf(FieldBuf);
   RENOVO_ASSERT(Field != nullptr);
   const auto Text = [&] { return AnsiToString(static_cast<const char*>(ValuePtr)); };
-  if (IsTimeStampKind(FieldDataType)) {
+  if (IsOraTimeStampType(FieldDataType)) {
     auto& Stamp = *static_cast<TOraTimeStamp*>(Field);
-    if (ValueType == FieldDataType || IsTimeStampKind(ValueType))
+    if (ValueType == FieldDataType || IsOraTimeStampType(ValueType))
       return static_cast<TOraTimeStamp*>(GetObjectFromBuf(ValuePtr))->Compare(Stamp);
     TObjectPtr<TOraTimeStamp> Given(new TOraTimeStamp(SvcCtx, FieldDataType));
     if (ValueType == dtAStr)
@@ -1566,9 +1566,9 @@ int TOCIRecordSet::InternalCompareFieldValue(void* ValuePtr, uint16_t ValueType,
       AssertionFailed(nullptr, __FILE__, __LINE__);
     return Given->Compare(Stamp);
   }
-  if (IsIntervalKind(FieldDataType)) {
+  if (IsOraIntervalType(FieldDataType)) {
     auto& Interval = *static_cast<TOraInterval*>(Field);
-    if (IsIntervalKind(ValueType))
+    if (IsOraIntervalType(ValueType))
       return static_cast<TOraInterval*>(GetObjectFromBuf(ValuePtr))->Compare(Interval);
     if (ValueType != dtAStr)
       AssertionFailed(nullptr, __FILE__, __LINE__);
