@@ -281,6 +281,14 @@ class Kinds:
         return None
 
 
+def blank_declarations(text):
+    """Blanks the message enums and the text tables' entries (keeping line
+    breaks), which name ids without calling anything."""
+    blank = lambda m: re.sub(r"[^\n]", " ", m.group(0))
+    text = re.sub(r"enum\s+\w+\s*:\s*TMessageId\s*\{.*?\};", blank, text, flags=re.S)
+    return re.sub(r"\{\s*S\w+\s*,\s*(?:u\"(?:[^\"\\]|\\.)*\"\s*)+\}", blank, text)
+
+
 def walk(root):
     for top in sorted(os.listdir(root)):
         p = os.path.join(root, top)
@@ -366,13 +374,16 @@ def check(root):
             faults.append("%s:%d: throws the bare Exception; raise a class of its own"
                           % (f, code[f].count("\n", 0, m.start()) + 1))
 
-    # Callers.
+    # Callers, also in the message units outside their enums and tables (a
+    # raise placed there is checked as anywhere else).
     sites = known = unknown = 0
     id_rx = re.compile(r"\b(" + "|".join(sorted(ids, key=len, reverse=True)) + r")\b") if ids else None
     for f in files:
-        if f.endswith(("Consts.h", "Consts.cpp")) or not id_rx:
+        if not id_rx:
             continue
         text = code[f]
+        if f.endswith(("Consts.h", "Consts.cpp")):
+            text = blank_declarations(text)
         in_tests = f.startswith("tests/")
         header = os.path.splitext(f)[0] + ".h"
         decl_texts = [code[header]] if header in code and header != f else []
@@ -513,6 +524,12 @@ def self_test():
          "RaiseDirect raises STwo, whose text starts with no ORA number"),
         ("untracked_use", {"core/A.cpp": "TMessageId Pick() { TMessageId Ids[] = {SOne}; return Ids[0]; }"},
          "SOne used where the check cannot follow it"),
+        ("raise_in_consts_cpp",
+         {"core/CoreConsts.cpp": consts_cpp + "void F() { throw EListError(FormatRes(SOne, {1})); }\n"},
+         "core/CoreConsts.cpp:7: SOne takes 2 arguments"),
+        ("raise_in_consts_h",
+         {"core/CoreConsts.h": consts_h + "inline void F() { throw EListError(LoadResString(STwo)); }\n"},
+         "core/CoreConsts.h:7: STwo takes 1 arguments"),
     ]
     tree = {"core/CoreConsts.h": consts_h, "core/CoreConsts.cpp": consts_cpp, "core/Good.cpp": good}
     return checkrun.self_test("messages", check, tree, cases)
