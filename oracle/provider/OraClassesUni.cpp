@@ -1335,6 +1335,27 @@ constinit const TPropInfo TOCICommand::PropInfos[] = {
     PropMember<&TOCICommand::FUseDefaultDataTypes>(prUseDefaultDataTypes, paSet),
     PropMember<&TOCICommand::FProcNamedParams>(prProcNamedParams),
     PropMember<&TOCICommand::FPrefetchLobSize>(prPrefetchLobSize),
+    // Read only: the statement type, the rows processed (fetched for a
+    // query) and the parse error offset in the command's own text.
+    TPropInfo{prSQLType, pkVariant, paGet, nullptr, nullptr,
+              [](TObject* Obj, Variant& V) {
+                V = Variant(static_cast<int>(static_cast<TOCICommand*>(Obj)->FSQLType));
+              },
+              0},
+    TPropInfo{prRowsAffected, pkVariant, paGet, nullptr, nullptr,
+              [](TObject* Obj, Variant& V) {
+                const auto* C = static_cast<TOCICommand*>(Obj);
+                V = Variant(C->FFetchedRows > 0 ? C->FFetchedRows : C->FRowsProcessed);
+              },
+              0},
+    TPropInfo{prErrorOffset, pkVariant, paGet, nullptr, nullptr,
+              [](TObject* Obj, Variant& V) {
+                const auto* C = static_cast<TOCICommand*>(Obj);
+                int Offset = C->FErrorOffset;
+                OraPrepareSQLText(TrimRight(C->FSQL), &Offset);
+                V = Variant(Offset);
+              },
+              0},
 };
 constinit const TPropTable TOCICommand::PropTable = {&TCRCommand::PropTable, PropInfos,
                                                      std::size(PropInfos)};
