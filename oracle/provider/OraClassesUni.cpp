@@ -6,6 +6,7 @@
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
+#include "oracle/client/OraServerErrors.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
@@ -1201,7 +1202,7 @@ void TOCIConnection::GetTableFields(const String& TableName, std::vector<String>
       return;
     }
     if (Type != OCI_PTYPE_SYN)
-      throw EOraError(4043, FormatRes(SObjectNotExist, {TableName}), Component());
+      throw OraMessageError(SObjectNotExist, {TableName}, Component());
     auto Quoted = [](const String& S) { return u"\"" + S + u"\""; };
     const String Schema = TextAttr(Param, OCI_ATTR_SCHEMA_NAME);
     const String Link = TextAttr(Param, OCI_ATTR_LINK);
