@@ -7,6 +7,7 @@
 #include "access/CRAccess.h"
 
 #include "access/CRAccessPrivate.h"
+#include "access/CRPropAccess.h"
 #include "access/DAConsts.h"
 #include "platform/Clock.h"
 #include "rtl/RtlConsts.h"
@@ -47,17 +48,38 @@ static const TPropInfo* FindPropInfo(const TPropTable& Table, int Prop) {
 }
 
 bool SetTableProp(const TPropTable& Table, TObject* Obj, int Prop, const Variant& Value) {
+  return TrySetTableProp(Table, Obj, Prop, Value) || UnknownPropCode(Prop, __FILE__, __LINE__);
+}
+
+bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Value) {
+  return TryGetTableProp(Table, Obj, Prop, Value) || UnknownPropCode(Prop, __FILE__, __LINE__);
+}
+
+bool TrySetTableProp(const TPropTable& Table, TObject* Obj, int Prop, const Variant& Value) {
   const TPropInfo* Info = FindPropInfo(Table, Prop);
   if (!Info || !(Info->Access & paSet))
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  if (Info->Setter) {
-    Info->Setter(Obj, Value);
-    return true;
+    return false;
+  SetPropValue(*Info, Obj, Value);
+  return true;
+}
+
+bool TryGetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Value) {
+  const TPropInfo* Info = FindPropInfo(Table, Prop);
+  if (!Info || !(Info->Access & paGet))
+    return false;
+  GetPropValue(*Info, Obj, Value);
+  return true;
+}
+
+void SetPropValue(const TPropInfo& Info, TObject* Obj, const Variant& Value) {
+  if (Info.Setter) {
+    Info.Setter(Obj, Value);
+    return;
   }
-  if (!Info->Field)
-    return true; // accepted and dropped
-  void* F = Info->Field(Obj);
-  switch (Info->Kind) {
+  if (!Info.Field)
+    return; // accepted and dropped
+  void* F = Info.Field(Obj);
+  switch (Info.Kind) {
   case pkBoolean:
     *static_cast<bool*>(F) = Value.AsBoolean();
     break;
@@ -77,33 +99,29 @@ bool SetTableProp(const TPropTable& Table, TObject* Obj, int Prop, const Variant
     *static_cast<Variant*>(F) = Value;
     break;
   }
-  return true;
 }
 
-bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Value) {
-  const TPropInfo* Info = FindPropInfo(Table, Prop);
-  if (!Info || !(Info->Access & paGet))
-    return UnknownPropCode(Prop, __FILE__, __LINE__);
-  if (Info->Getter) {
-    Info->Getter(Obj, Value);
-    return true;
+void GetPropValue(const TPropInfo& Info, TObject* Obj, Variant& Value) {
+  if (Info.Getter) {
+    Info.Getter(Obj, Value);
+    return;
   }
-  if (!Info->Field) {
-    switch (Info->Kind) {
+  if (!Info.Field) {
+    switch (Info.Kind) {
     case pkBoolean:
-      Value = Info->Fixed != 0;
+      Value = Info.Fixed != 0;
       break;
     case pkInt64:
-      Value = Info->Fixed;
+      Value = Info.Fixed;
       break;
     default:
-      Value = static_cast<int32_t>(Info->Fixed);
+      Value = static_cast<int32_t>(Info.Fixed);
       break;
     }
-    return true;
+    return;
   }
-  const void* F = Info->Field(Obj);
-  switch (Info->Kind) {
+  const void* F = Info.Field(Obj);
+  switch (Info.Kind) {
   case pkBoolean:
     Value = *static_cast<const bool*>(F);
     break;
@@ -123,7 +141,6 @@ bool GetTableProp(const TPropTable& Table, TObject* Obj, int Prop, Variant& Valu
     Value = *static_cast<const Variant*>(F);
     break;
   }
-  return true;
 }
 
 void RaiseAbstract() {

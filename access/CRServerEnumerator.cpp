@@ -27,14 +27,14 @@ RENOVO_CLASS_IMPL(TCRNetManager, TObject)
 TCRServerEnumerator::TCRServerEnumerator() = default;
 TCRServerEnumerator::~TCRServerEnumerator() = default;
 
-bool TCRServerEnumerator::SetProp([[maybe_unused]] int Prop, const Variant& /*Value*/) {
-  RENOVO_ASSERT_MSG(false, StringToUtf8(IntToStr(Prop)).c_str());
-  return false;
+constinit const TPropTable TCRServerEnumerator::PropTable = {nullptr, nullptr, 0};
+
+bool TCRServerEnumerator::SetProp(int Prop, const Variant& Value) {
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
-bool TCRServerEnumerator::GetProp([[maybe_unused]] int Prop, Variant& /*Value*/) {
-  RENOVO_ASSERT_MSG(false, StringToUtf8(IntToStr(Prop)).c_str());
-  return false;
+bool TCRServerEnumerator::GetProp(int Prop, Variant& Value) {
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 void TCRServerEnumerator::GetServerList(TStrings* List) {

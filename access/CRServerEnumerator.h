@@ -9,6 +9,7 @@
 // program runs and only these operations fail.
 #pragma once
 
+#include "access/CRAccess.h"
 #include "rtl/StringLists.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Variants.h"
@@ -32,9 +33,11 @@ namespace renovo {
 RENOVO_DECLARE_EXCEPTION(ENetServiceError, Exception)
 
 // A provider's list of servers for the login dialog; made through its class
-// reference. The base lists nothing and knows no property code.
+// reference. The base lists nothing and knows no property code; a provider's
+// enumerator declares its codes in its property table.
 class TCRServerEnumerator : public TObject {
   RENOVO_CLASS(TCRServerEnumerator)
+  RENOVO_PROPS_ROOT
 public:
   TCRServerEnumerator();
   ~TCRServerEnumerator() override;

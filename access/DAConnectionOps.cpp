@@ -5,6 +5,7 @@
 // a connection, for the base and the universal connection.
 #include "access/CRAccess.h"
 #include "access/DAConnection.h"
+#include "access/DAConnectionPrivate.h"
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
 #include "access/DAMetaData.h"
@@ -19,6 +20,25 @@
 #include <utility>
 
 namespace renovo {
+
+void MoveClientToConnection(TDAConnectionClient& Client, TCustomDAConnection* Old,
+                            const std::function<void()>& Close, TCustomDAConnection*& Connection,
+                            TCustomDAConnection*& RegisteredWith, TCustomDAConnection* Value) {
+  if (Old) {
+    Close();
+    if (RegisteredWith == Old) {
+      RegisteredWith = nullptr;
+      TDBAccessUtils::UnRegisterClient(Old, Client.ClientComponent());
+    }
+  }
+  Connection = Value;
+  if (Value) {
+    TDBAccessUtils::RegisterClient(
+        Value, Client.ClientComponent(),
+        [&Client](TObject*, bool Connecting) { Client.ConnectChange(Connecting); });
+    RegisteredWith = Value;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The internal statement

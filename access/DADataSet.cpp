@@ -18,6 +18,7 @@
 // only when the connection lost it executing.
 #include "access/DADataSet.h"
 
+#include "access/DAConnectionPrivate.h"
 #include "access/DAConsts.h"
 #include "access/DBAccessUtils.h"
 #include "core/Blobs.h"
@@ -375,18 +376,10 @@ void TCustomDADataSet::SetUpdateTransaction(TDATransaction* Value) {
 void TCustomDADataSet::SetConnection(TCustomDAConnection* Value) {
   if (Value == FConnection && Value == UsedConnection())
     return;
-  if (TCustomDAConnection* Old = UsedConnection()) {
-    Disconnect(/*NeedClose=*/true);
-    if (FRegisteredWith == Old) {
-      FRegisteredWith = nullptr;
-      TDBAccessUtils::UnRegisterClient(Old, this);
-    }
-  }
-  FConnection = Value;
+  MoveClientToConnection(
+      *this, UsedConnection(), [this] { Disconnect(/*NeedClose=*/true); }, FConnection,
+      FRegisteredWith, Value);
   if (Value) {
-    TDBAccessUtils::RegisterClient(
-        Value, this, [this](TObject*, bool Connecting) { ConnectChange(Connecting); });
-    FRegisteredWith = Value;
     if (TCRConnection* IConn = TDBAccessUtils::GetIConnection(Value)) {
       CheckIRecordSet();
       if (TCRRecordSet* RS = GetIRecordSet())

@@ -15,6 +15,7 @@
 // procedure name.
 #include "access/DASQL.h"
 
+#include "access/DAConnectionPrivate.h"
 #include "access/DAConsts.h"
 #include "access/DBAccessUtils.h"
 #include "core/Blobs.h"
@@ -580,22 +581,14 @@ void TCustomDASQL::SetTransaction(TDATransaction* Value) {
 void TCustomDASQL::SetConnection(TCustomDAConnection* Value) {
   if (Value == FConnection && Value == UsedConnection())
     return;
-  if (TCustomDAConnection* Old = UsedConnection()) {
-    Disconnect(/*NeedClose=*/true);
-    if (FRegisteredWith == Old) {
-      FRegisteredWith = nullptr;
-      TDBAccessUtils::UnRegisterClient(Old, this);
-    }
-  }
-  FConnection = Value;
+  MoveClientToConnection(
+      *this, UsedConnection(), [this] { Disconnect(/*NeedClose=*/true); }, FConnection,
+      FRegisteredWith, Value);
   if (!Value) {
     if (FICommand)
       FICommand->SetConnection(nullptr);
     return;
   }
-  TDBAccessUtils::RegisterClient(Value, this,
-                                 [this](TObject*, bool Connecting) { ConnectChange(Connecting); });
-  FRegisteredWith = Value;
   if (TCRConnection* IConn = TDBAccessUtils::GetIConnection(Value)) {
     CheckICommand();
     if (FICommand)

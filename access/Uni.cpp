@@ -10,12 +10,14 @@
 #include "access/Uni.h"
 
 #include "access/CRConnectionPool.h"
+#include "access/CRPropAccess.h"
 #include "access/DAConsts.h"
 #include "rtl/RtlConsts.h"
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace renovo {
 
@@ -400,23 +402,39 @@ TOption* TUniConnection::ConnectionOptionByCode(int Code) const {
   return List ? List->OptionByCode(Code) : nullptr;
 }
 
+// The connection-string parameters the universal connection holds itself;
+// the provider's options follow, then the base's parameters.
+static TUniConnection* UniOf(TObject* Obj) {
+  return static_cast<TUniConnection*>(Obj);
+}
+constinit const TPropInfo UniConnectionStringParams[] = {
+    PropAccessors(
+        prUsername, [](TObject* O, const Variant& V) { UniOf(O)->SetUsername(VarToStr(V)); },
+        [](TObject* O, Variant& V) { V = Variant(UniOf(O)->Username()); }),
+    PropAccessors(
+        prPassword, [](TObject* O, const Variant& V) { UniOf(O)->SetPassword(VarToStr(V)); },
+        [](TObject* O, Variant& V) { V = Variant(UniOf(O)->Password()); }),
+    PropAccessors(
+        prServer, [](TObject* O, const Variant& V) { UniOf(O)->SetServer(VarToStr(V)); },
+        [](TObject* O, Variant& V) { V = Variant(UniOf(O)->Server()); }),
+    PropAccessors(
+        prDatabase, [](TObject* O, const Variant& V) { UniOf(O)->SetDatabase(VarToStr(V)); },
+        [](TObject* O, Variant& V) { V = Variant(UniOf(O)->Database()); }),
+    PropAccessors(
+        prPort, [](TObject* O, const Variant& V) { UniOf(O)->SetPort(StrToInt(VarToStr(V))); },
+        [](TObject* O, Variant& V) { V = Variant(UniOf(O)->Port()); }),
+    PropAccessors(
+        cpProviderName,
+        [](TObject* O, const Variant& V) { UniOf(O)->SetProviderName(VarToStr(V)); },
+        [](TObject* O, Variant& V) { V = Variant(UniOf(O)->ProviderName()); }),
+};
+constinit const TPropTable UniConnectionStringTable = {nullptr, UniConnectionStringParams,
+                                                       std::size(UniConnectionStringParams)};
+
 Variant TUniConnection::GetConnectionStringParam(int Code) {
-  switch (Code) {
-  case prUsername:
-    return Variant(Username());
-  case prPassword:
-    return Variant(Password());
-  case prServer:
-    return Variant(Server());
-  case prDatabase:
-    return Variant(FDatabase);
-  case prPort:
-    return Variant(FPort);
-  case cpProviderName:
-    return Variant(FProviderName);
-  default:
-    break;
-  }
+  Variant Value;
+  if (TryGetTableProp(UniConnectionStringTable, this, Code, Value))
+    return Value;
   if (TOption* Option = ConnectionOptionByCode(Code)) {
     const String Line = SpecificOptions()->Values(Option->OptionName());
     return Line.empty() ? Option->GetDefaultValue() : Option->GetAsNative(Line);
@@ -425,28 +443,8 @@ Variant TUniConnection::GetConnectionStringParam(int Code) {
 }
 
 void TUniConnection::SetConnectionStringParam(int Code, const Variant& Value) {
-  switch (Code) {
-  case prUsername:
-    SetUsername(VarToStr(Value));
+  if (TrySetTableProp(UniConnectionStringTable, this, Code, Value))
     return;
-  case prPassword:
-    SetPassword(VarToStr(Value));
-    return;
-  case prServer:
-    SetServer(VarToStr(Value));
-    return;
-  case prDatabase:
-    SetDatabase(VarToStr(Value));
-    return;
-  case prPort:
-    SetPort(StrToInt(VarToStr(Value)));
-    return;
-  case cpProviderName:
-    SetProviderName(VarToStr(Value));
-    return;
-  default:
-    break;
-  }
   if (TOption* Option = ConnectionOptionByCode(Code)) {
     SpecificOptions()->SetValues(Option->OptionName(), Option->GetAsString(Value));
     return;

@@ -1,6 +1,8 @@
 // oracle/client/OraConsts.cpp - the Oracle layer's message texts.
 #include "oracle/client/OraConsts.h"
 
+#include "oracle/client/OraServerErrors.h"
+
 namespace renovo {
 
 extern const TMessageText OraMessages[];
@@ -171,6 +173,17 @@ RENOVO_CLASS_IMPL(EOraValueError, Exception)
 
 void RaiseOra(TMessageId Id) {
   throw EOraValueError(LoadResString(Id));
+}
+
+TOraServerError OraServerError(TMessageId Id) {
+  switch (Id) {
+  case SObjectNotExist: // ORA-04043
+    return {4043, false};
+  case SSchemaNotExist: // ORA-01435
+    return {1435, true};
+  default:
+    return {0, false};
+  }
 }
 
 } // namespace renovo

@@ -1099,252 +1099,219 @@ static int ZoneField(TInput& In, int Low, int High, TMessageId Message, bool& Ne
   return Signed;
 }
 
-void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
-  const String Model = ModelOrDefault(Format, FDescriptorType, FFracPrecision);
-  const StringView Fmt = Model;
-  TInput In(DateStr);
-  TParsed R;
-  {
-    Word Y, M, D;
-    DecodeDate(Date(), Y, M, D);
-    R.Parts.Year = Y;
-    R.Parts.Month = M;
-    R.Parts.Day = 1;
-  }
-  const int CurrentYear = R.Parts.Year;
-  const bool Zoned = FDescriptorType == OCI_DTYPE_TIMESTAMP_TZ;
-  bool NoDecimalSeparator = false;
-  for (size_t I = 0; I < Fmt.size();) {
-    const TToken T = NextToken(Fmt, I);
-    I += T.Length;
-    switch (T.Element) {
-    case feQuoted: {
-      size_t End = T.Start + 1;
-      while (End < T.Start + T.Length && Fmt[End] != u'"')
-        ++End;
-      const String Literal = AnsiUpperCase(Fmt.substr(T.Start + 1, End - T.Start - 1));
-      if (In.Left() < Literal.size() || !In.StartsWith(Literal))
-        RaiseOra(SOraLiteralMismatch);
-      In.Skip(Literal.size());
-      break;
-    }
-    case feSeparator: {
-      // The run of separators in the text; before a signed element a final
-      // sign right before a digit belongs to that element.
-      const bool SignNext = I < Fmt.size() && IsSignedElement(NextToken(Fmt, I).Element);
-      size_t N = 0;
-      while (N < In.Left() && IsSeparator(In.Peek(N)))
-        ++N;
-      if (SignNext && N > 1 && (In.Peek(N - 1) == u'-' || In.Peek(N - 1) == u'+') &&
-          IsDigit(In.Peek(N)))
-        --N;
-      In.Skip(N);
-      break;
-    }
-    case feAD:
-    case feBC:
-    case feADDot:
-    case feBCDot: {
-      if (R.SignedYear)
-        RaiseOra(SOraSignedYearWithBC);
-      const bool Dotted = T.Element == feADDot || T.Element == feBCDot;
-      R.BeforeChrist =
-          ReadEither(In, Dotted ? u"A.D." : u"AD", Dotted ? u"B.C." : u"BC", SOraEraRequired);
-      R.Era = true;
-      break;
-    }
-    case feAM:
-    case fePM:
-    case feAMDot:
-    case fePMDot: {
-      if (R.Hour24)
-        RaiseOra(SOraHH24WithMeridian);
-      const bool Dotted = T.Element == feAMDot || T.Element == fePMDot;
-      R.Afternoon =
-          ReadEither(In, Dotted ? u"A.M." : u"AM", Dotted ? u"P.M." : u"PM", SOraMeridianRequired);
-      R.Meridian = true;
-      break;
-    }
-    case feCC:
-    case feFM:
-    case feFX:
-      break;
-    case feTZD:
-      if (!Zoned)
-        RaiseOra(SOraFormatNotRecognized);
-      break;
-    case feDD:
-      R.Parts.Day = CheckedNumber(In, 2, 1, 31, SOraDayOfMonthRange);
-      R.DaySet = true;
-      break;
-    case feDDD:
-      R.DayOfYear = CheckedNumber(In, 3, 1, 366, SOraDayOfYearRange);
-      break;
-    case feD:
-      R.Weekday = CheckedNumber(In, 1, 1, 7, SOraInvalidWeekday);
-      break;
-    case feMM:
-      R.Parts.Month = CheckedNumber(In, 2, 1, 12, SOraInvalidMonth);
-      R.MonthSet = true;
-      break;
-    case feMI:
-      R.Parts.Minute = CheckedNumber(In, 2, 0, 59, SOraMinuteRange);
-      break;
-    case feSS:
-      R.Parts.Second = CheckedNumber(In, 2, 0, 59, SOraSecondRange);
-      break;
-    case feHH:
-    case feHH12:
-      if (R.Hour24)
-        RaiseOra(SOraHH24WithMeridian);
-      R.Parts.Hour = CheckedNumber(In, 2, 1, 12, SOraHour12Range);
-      R.TwelveHour = true;
-      break;
-    case feHH24:
-      if (R.Meridian)
-        RaiseOra(SOraHH24WithMeridian);
-      R.Parts.Hour = CheckedNumber(In, 2, 0, 23, SOraHour24Range);
-      R.Hour24 = true;
-      break;
-    case feDY:
-    case feDAY: {
-      NeedLeft(In, T.Element == feDY ? 3 : 1);
-      const int Day = MatchName(
-          In, T.Element == feDY ? FormatSettings.ShortDayNames : FormatSettings.LongDayNames, 7,
-          T.Element == feDAY);
-      if (Day < 0)
-        RaiseOra(SOraInvalidWeekday);
-      R.Weekday = Day + 1;
-      break;
-    }
-    case feMON:
-    case feMONTH: {
-      NeedLeft(In, T.Element == feMON ? 3 : 1);
-      const int Month = MatchName(
-          In, T.Element == feMON ? FormatSettings.ShortMonthNames : FormatSettings.LongMonthNames,
-          12, T.Element == feMONTH);
-      if (Month < 0)
-        RaiseOra(SOraInvalidMonth);
-      R.Parts.Month = Month + 1;
-      R.MonthSet = true;
-      break;
-    }
-    case feRM: {
-      NeedLeft(In, 1);
-      int Month = -1;
-      size_t Longest = 0;
-      for (int K = 0; K < 12; ++K) {
-        const StringView Roman = RomanMonths[K];
-        if (Roman.size() > Longest && In.StartsWith(Roman)) {
-          Month = K;
-          Longest = Roman.size();
-        }
-      }
-      if (Month < 0)
-        RaiseOra(SOraInvalidMonth);
-      In.Skip(Longest);
-      R.Parts.Month = Month + 1;
-      R.MonthSet = true;
-      break;
-    }
-    case feFF: {
-      if (NoDecimalSeparator)
-        break;
-      const int Max = T.Digits ? T.Digits : 9;
-      int Count;
-      const int Fraction = In.Number(9, &Count);
-      if (Count > Max || IsDigit(In.Peek()))
-        RaiseOra(SOraFractionRange);
-      uint32_t Nanos = static_cast<uint32_t>(Fraction);
-      for (int K = Count; K < 9; ++K)
-        Nanos *= 10;
-      R.Parts.FSec = Nanos;
-      break;
-    }
-    case feYYYY:
-    case feRRRR:
-    case feYY:
-    case feRR: {
-      const int V = In.Number(4);
-      int Year = V;
-      if (V < 100 && (T.Element == feYY || T.Element == feYYYY)) {
-        if (T.Element == feYY)
-          Year = CurrentYear / 100 * 100 + V;
-      } else if (V < 100) {
-        // The 50-year window around the current year.
-        const int Century = CurrentYear / 100 * 100, Last = CurrentYear % 100;
-        Year = Century + V;
-        if (V < 50 && Last > 49)
-          Year += 100;
-        else if (V >= 50 && Last < 50)
-          Year -= 100;
-      }
-      R.Parts.Year = Year;
-      break;
-    }
-    case feYYY:
-      R.Parts.Year = R.Parts.Year / 1000 * 1000 + In.Number(3);
-      break;
-    case feY:
-      R.Parts.Year = R.Parts.Year / 10 * 10 + In.Number(1);
-      break;
-    case feSYYYY: {
-      if (R.Era)
-        RaiseOra(SOraSignedYearWithBC);
-      bool Negative = false;
-      if (In.Peek() == u' ' && In.Left() > 0)
-        In.Skip();
-      else
-        Negative = In.Sign();
-      const int V = In.Number(4);
-      R.Parts.Year = Negative ? -V : V;
-      R.SignedYear = true;
-      break;
-    }
-    case feTZH:
-    case feTZM:
-    case feTZR: {
-      if (!Zoned)
-        RaiseOra(SOraFormatNotRecognized);
-      bool Negative = false;
-      if (T.Element != feTZM) {
-        R.ZoneHour = ZoneField(In, -12, 14, SOraZoneHourRange, Negative);
-        R.ZoneNegative = Negative;
-        R.ZoneSet = true;
-        if (T.Element == feTZH)
-          break;
-        if (In.Peek() != u':')
-          RaiseOra(SOraLiteralMismatch);
-        In.Skip();
-      }
-      const int Minute = ZoneField(In, -59, 59, SOraZoneMinuteRange, Negative);
-      R.ZoneMinute = Minute < 0 ? -Minute : Minute;
-      if (Minute < 0 && R.ZoneHour == 0)
-        R.ZoneNegative = true;
-      break;
-    }
-    case feX: {
-      const Char Decimal = FormatSettings.DecimalSeparator;
-      while (In.Left() > 0 && In.Peek() != Decimal && IsSeparator(In.Peek()))
-        In.Skip();
-      NoDecimalSeparator = !(In.Left() > 0 && In.Peek() == Decimal);
-      if (!NoDecimalSeparator)
-        In.Skip();
-      while (In.Left() > 0 && IsSeparator(In.Peek()))
-        In.Skip();
-      break;
-    }
-    default: // J, Q, W, WW, IW, I, IY, IYY, IYYY, SSSSS, Y,YYY: written, not read
-      RaiseOra(SOraFormatNotRecognized);
-    }
-  }
-  // Text the model has no element for would be lost (a time after a date
-  // model, a fifth year digit): refuse it. Trailing blanks are harmless.
-  while (In.Left() > 0 && In.Peek() == u' ')
-    In.Skip();
-  if (In.Left() > 0)
-    RaiseOra(SOraPictureEndsBeforeInput);
+// A quoted literal of the model: the text must hold it (letter case aside).
+static void ReadLiteral(TInput& In, StringView Fmt, const TToken& T) {
+  size_t End = T.Start + 1;
+  while (End < T.Start + T.Length && Fmt[End] != u'"')
+    ++End;
+  const String Literal = AnsiUpperCase(Fmt.substr(T.Start + 1, End - T.Start - 1));
+  if (In.Left() < Literal.size() || !In.StartsWith(Literal))
+    RaiseOra(SOraLiteralMismatch);
+  In.Skip(Literal.size());
+}
 
+// A separator of the model takes the run of separators in the text; before
+// a signed element (SignNext) a final sign right before a digit belongs to
+// that element.
+static void SkipSeparators(TInput& In, bool SignNext) {
+  size_t N = 0;
+  while (N < In.Left() && IsSeparator(In.Peek(N)))
+    ++N;
+  if (SignNext && N > 1 && (In.Peek(N - 1) == u'-' || In.Peek(N - 1) == u'+') &&
+      IsDigit(In.Peek(N)))
+    --N;
+  In.Skip(N);
+}
+
+// AD or BC, A.D. or B.C. (not with a signed year); AM or PM, A.M. or P.M.
+// (not with HH24).
+static void ReadEraOrMeridian(TInput& In, TElement E, TParsed& R) {
+  const bool Dotted = E == feADDot || E == feBCDot || E == feAMDot || E == fePMDot;
+  if (E == feAD || E == feBC || E == feADDot || E == feBCDot) {
+    if (R.SignedYear)
+      RaiseOra(SOraSignedYearWithBC);
+    R.BeforeChrist =
+        ReadEither(In, Dotted ? u"A.D." : u"AD", Dotted ? u"B.C." : u"BC", SOraEraRequired);
+    R.Era = true;
+    return;
+  }
+  if (R.Hour24)
+    RaiseOra(SOraHH24WithMeridian);
+  R.Afternoon =
+      ReadEither(In, Dotted ? u"A.M." : u"AM", Dotted ? u"P.M." : u"PM", SOraMeridianRequired);
+  R.Meridian = true;
+}
+
+// A numeric field, checked against its range: the day of the month or of
+// the year, the weekday, the month, the hour (of 12 or 24; the two clocks
+// and a meridian with HH24 exclude each other), the minute, the second.
+static void ReadField(TInput& In, TElement E, TParsed& R) {
+  switch (E) {
+  case feDD:
+    R.Parts.Day = CheckedNumber(In, 2, 1, 31, SOraDayOfMonthRange);
+    R.DaySet = true;
+    break;
+  case feDDD:
+    R.DayOfYear = CheckedNumber(In, 3, 1, 366, SOraDayOfYearRange);
+    break;
+  case feD:
+    R.Weekday = CheckedNumber(In, 1, 1, 7, SOraInvalidWeekday);
+    break;
+  case feMM:
+    R.Parts.Month = CheckedNumber(In, 2, 1, 12, SOraInvalidMonth);
+    R.MonthSet = true;
+    break;
+  case feMI:
+    R.Parts.Minute = CheckedNumber(In, 2, 0, 59, SOraMinuteRange);
+    break;
+  case feSS:
+    R.Parts.Second = CheckedNumber(In, 2, 0, 59, SOraSecondRange);
+    break;
+  case feHH24:
+    if (R.Meridian)
+      RaiseOra(SOraHH24WithMeridian);
+    R.Parts.Hour = CheckedNumber(In, 2, 0, 23, SOraHour24Range);
+    R.Hour24 = true;
+    break;
+  default: // HH, HH12
+    if (R.Hour24)
+      RaiseOra(SOraHH24WithMeridian);
+    R.Parts.Hour = CheckedNumber(In, 2, 1, 12, SOraHour12Range);
+    R.TwelveHour = true;
+    break;
+  }
+}
+
+// A day name (DY, DAY) or a month name or Roman month (MON, MONTH, RM).
+static void ReadName(TInput& In, TElement E, TParsed& R) {
+  if (E == feDY || E == feDAY) {
+    NeedLeft(In, E == feDY ? 3 : 1);
+    const int Day = MatchName(
+        In, E == feDY ? FormatSettings.ShortDayNames : FormatSettings.LongDayNames, 7, E == feDAY);
+    if (Day < 0)
+      RaiseOra(SOraInvalidWeekday);
+    R.Weekday = Day + 1;
+    return;
+  }
+  int Month = -1;
+  if (E == feRM) {
+    NeedLeft(In, 1);
+    size_t Longest = 0;
+    for (int K = 0; K < 12; ++K) {
+      const StringView Roman = RomanMonths[K];
+      if (Roman.size() > Longest && In.StartsWith(Roman)) {
+        Month = K;
+        Longest = Roman.size();
+      }
+    }
+    if (Month >= 0)
+      In.Skip(Longest);
+  } else {
+    NeedLeft(In, E == feMON ? 3 : 1);
+    Month =
+        MatchName(In, E == feMON ? FormatSettings.ShortMonthNames : FormatSettings.LongMonthNames,
+                  12, E == feMONTH);
+  }
+  if (Month < 0)
+    RaiseOra(SOraInvalidMonth);
+  R.Parts.Month = Month + 1;
+  R.MonthSet = true;
+}
+
+// A year element. Two digits read as YY fall in the current century, as RR
+// or RRRR in the 50-year window around the current year; YYYY keeps them as
+// they are. YYY and Y replace the last digits of the year so far; SYYYY
+// takes a sign (or a blank for none).
+static void ReadYear(TInput& In, TElement E, int CurrentYear, TParsed& R) {
+  if (E == feYYY) {
+    R.Parts.Year = R.Parts.Year / 1000 * 1000 + In.Number(3);
+    return;
+  }
+  if (E == feY) {
+    R.Parts.Year = R.Parts.Year / 10 * 10 + In.Number(1);
+    return;
+  }
+  if (E == feSYYYY) {
+    if (R.Era)
+      RaiseOra(SOraSignedYearWithBC);
+    bool Negative = false;
+    if (In.Peek() == u' ' && In.Left() > 0)
+      In.Skip();
+    else
+      Negative = In.Sign();
+    const int V = In.Number(4);
+    R.Parts.Year = Negative ? -V : V;
+    R.SignedYear = true;
+    return;
+  }
+  const int V = In.Number(4);
+  int Year = V;
+  if (V < 100 && (E == feYY || E == feYYYY)) {
+    if (E == feYY)
+      Year = CurrentYear / 100 * 100 + V;
+  } else if (V < 100) {
+    const int Century = CurrentYear / 100 * 100, Last = CurrentYear % 100;
+    Year = Century + V;
+    if (V < 50 && Last > 49)
+      Year += 100;
+    else if (V >= 50 && Last < 50)
+      Year -= 100;
+  }
+  R.Parts.Year = Year;
+}
+
+// A time zone element: the hour (TZH), the minute (TZM), or both as
+// "HH:MI" (TZR).
+static void ReadZone(TInput& In, TElement E, TParsed& R) {
+  bool Negative = false;
+  if (E != feTZM) {
+    R.ZoneHour = ZoneField(In, -12, 14, SOraZoneHourRange, Negative);
+    R.ZoneNegative = Negative;
+    R.ZoneSet = true;
+    if (E == feTZH)
+      return;
+    if (In.Peek() != u':')
+      RaiseOra(SOraLiteralMismatch);
+    In.Skip();
+  }
+  const int Minute = ZoneField(In, -59, 59, SOraZoneMinuteRange, Negative);
+  R.ZoneMinute = Minute < 0 ? -Minute : Minute;
+  if (Minute < 0 && R.ZoneHour == 0)
+    R.ZoneNegative = true;
+}
+
+// The fraction of FF: at most Digits digits (9 when the model gives none),
+// kept in nanoseconds.
+static void ReadFraction(TInput& In, int Digits, TParsed& R) {
+  const int Max = Digits ? Digits : 9;
+  int Count;
+  const int Fraction = In.Number(9, &Count);
+  if (Count > Max || IsDigit(In.Peek()))
+    RaiseOra(SOraFractionRange);
+  uint32_t Nanos = static_cast<uint32_t>(Fraction);
+  for (int K = Count; K < 9; ++K)
+    Nanos *= 10;
+  R.Parts.FSec = Nanos;
+}
+
+// X: the decimal separator, with separators around it. False when the text
+// has none, so that the fraction after it is left out.
+static bool ReadDecimalSeparator(TInput& In) {
+  const Char Decimal = FormatSettings.DecimalSeparator;
+  while (In.Left() > 0 && In.Peek() != Decimal && IsSeparator(In.Peek()))
+    In.Skip();
+  const bool Found = In.Left() > 0 && In.Peek() == Decimal;
+  if (Found)
+    In.Skip();
+  while (In.Left() > 0 && IsSeparator(In.Peek()))
+    In.Skip();
+  return Found;
+}
+
+// Once every element is read: the era's sign, the year's range, a day of
+// the year resolved to its month and day (agreeing with those read), the
+// day within its month, the weekday, and the 12-hour clock.
+static void ResolveParsed(TParsed& R) {
   TOraDateTimeParts& P = R.Parts;
   if (R.BeforeChrist)
     P.Year = -P.Year;
@@ -1372,22 +1339,130 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
     else if (!R.Afternoon && P.Hour == 12)
       P.Hour = 0;
   }
+}
+
+// Text the model has no element for would be lost (a time after a date
+// model, a fifth year digit): refused. Trailing blanks are harmless.
+static void CheckInputEnd(TInput& In) {
+  while (In.Left() > 0 && In.Peek() == u' ')
+    In.Skip();
+  if (In.Left() > 0)
+    RaiseOra(SOraPictureEndsBeforeInput);
+}
+
+// The zone offset read, signed; the local one when the text gave none.
+static void ParsedZone(const TParsed& R, int& Hour, int& Minute) {
+  Hour = R.ZoneHour;
+  Minute = R.ZoneMinute;
+  if (!R.ZoneSet) {
+    const int Local = GetLocalTZOffset();
+    Hour = Local / 60;
+    Minute = Local % 60;
+  } else if (R.ZoneNegative) {
+    Hour = Hour > 0 ? -Hour : Hour;
+    Minute = -Minute;
+  }
+}
+
+void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
+  const String Model = ModelOrDefault(Format, FDescriptorType, FFracPrecision);
+  const StringView Fmt = Model;
+  TInput In(DateStr);
+  TParsed R;
+  {
+    Word Y, M, D;
+    DecodeDate(Date(), Y, M, D);
+    R.Parts.Year = Y;
+    R.Parts.Month = M;
+    R.Parts.Day = 1;
+  }
+  const int CurrentYear = R.Parts.Year;
+  const bool Zoned = FDescriptorType == OCI_DTYPE_TIMESTAMP_TZ;
+  bool NoDecimalSeparator = false;
+  for (size_t I = 0; I < Fmt.size();) {
+    const TToken T = NextToken(Fmt, I);
+    I += T.Length;
+    switch (T.Element) {
+    case feQuoted:
+      ReadLiteral(In, Fmt, T);
+      break;
+    case feSeparator:
+      SkipSeparators(In, I < Fmt.size() && IsSignedElement(NextToken(Fmt, I).Element));
+      break;
+    case feAD:
+    case feBC:
+    case feADDot:
+    case feBCDot:
+    case feAM:
+    case fePM:
+    case feAMDot:
+    case fePMDot:
+      ReadEraOrMeridian(In, T.Element, R);
+      break;
+    case feCC:
+    case feFM:
+    case feFX:
+      break;
+    case feTZD:
+      if (!Zoned)
+        RaiseOra(SOraFormatNotRecognized);
+      break;
+    case feDD:
+    case feDDD:
+    case feD:
+    case feMM:
+    case feMI:
+    case feSS:
+    case feHH:
+    case feHH12:
+    case feHH24:
+      ReadField(In, T.Element, R);
+      break;
+    case feDY:
+    case feDAY:
+    case feMON:
+    case feMONTH:
+    case feRM:
+      ReadName(In, T.Element, R);
+      break;
+    case feFF:
+      if (!NoDecimalSeparator)
+        ReadFraction(In, T.Digits, R);
+      break;
+    case feYYYY:
+    case feRRRR:
+    case feYY:
+    case feRR:
+    case feYYY:
+    case feY:
+    case feSYYYY:
+      ReadYear(In, T.Element, CurrentYear, R);
+      break;
+    case feTZH:
+    case feTZM:
+    case feTZR:
+      if (!Zoned)
+        RaiseOra(SOraFormatNotRecognized);
+      ReadZone(In, T.Element, R);
+      break;
+    case feX:
+      NoDecimalSeparator = !ReadDecimalSeparator(In);
+      break;
+    default: // J, Q, W, WW, IW, I, IY, IYY, IYYY, SSSSS, Y,YYY: written, not read
+      RaiseOra(SOraFormatNotRecognized);
+    }
+  }
+  CheckInputEnd(In);
+  ResolveParsed(R);
 
   // Nothing is refused from here on: the old value goes now.
   FValue.clear();
   if (Zoned) {
-    int Hour = R.ZoneHour, Minute = R.ZoneMinute;
-    if (!R.ZoneSet) {
-      const int Local = GetLocalTZOffset();
-      Hour = Local / 60;
-      Minute = Local % 60;
-    } else if (R.ZoneNegative) {
-      Hour = Hour > 0 ? -Hour : Hour;
-      Minute = -Minute;
-    }
+    int Hour, Minute;
+    ParsedZone(R, Hour, Minute);
     SetTimeZoneOffset(Hour, Minute);
   }
-  StoreZoneParts(P);
+  StoreZoneParts(R.Parts);
 }
 
 } // namespace renovo

@@ -2,6 +2,8 @@
 // diagnostic records.
 #include "oracle/client/OraErrorUni.h"
 
+#include "oracle/client/OraConsts.h"
+#include "oracle/client/OraServerErrors.h"
 #include "platform/CodePages.h"
 #include "rtl/Components.h"
 
@@ -16,6 +18,12 @@ RENOVO_CLASS_IMPL(EOCIError, Exception)
 EOraError::EOraError(int ErrorCode, String Msg, TObject* Component)
     : EDAError(ErrorCode, std::move(Msg)) {
   SetComponent(Component);
+}
+
+EOraError OraMessageError(TMessageId Id, TVarRecs Args, TObject* Component) {
+  const TOraServerError Server = OraServerError(Id);
+  RENOVO_ASSERT(Server.Number > 0);
+  return EOraError(Server.Number, FormatRes(Id, Args) + (Server.LineEnd ? u"\n" : u""), Component);
 }
 
 bool IsConnectionLost(int OraError) {

@@ -63,6 +63,7 @@ const TMessageText DirectMessages[] = {
     {SDirectApiBadAttribute, u"ORA-24315: illegal attribute type\nattribute %u of handle type %u"},
     {SDirectApiUnsupported, u"ORA-03001: unimplemented feature\n%s"},
     {SDirectApiFailure, u"ORA-00600: internal error code, arguments: [%s]"},
+    {SDirectApiOutOfMemory, u"ORA-04030: out of process memory"},
     {SDirectApiIntLength,
      u"ORA-03001: unimplemented feature\nan integer of %u bytes; 1, 2, 4 or 8 expected"},
     {SDirectApiRealLength,
@@ -151,13 +152,22 @@ const size_t DirectMessageCount = sizeof(DirectMessages) / sizeof(DirectMessages
 
 RENOVO_CLASS_IMPL(EDirectError, EOraError)
 
+int DirectErrorNumber(const String& Text) {
+  if (Text.size() < 9 || Text.compare(0, 4, u"ORA-") != 0)
+    return 0;
+  int Number = 0;
+  for (size_t I = 4; I < 9; ++I) {
+    if (Text[I] < u'0' || Text[I] > u'9')
+      return 0;
+    Number = Number * 10 + (Text[I] - u'0');
+  }
+  return Number;
+}
+
 void RaiseDirect(TMessageId Id, TVarRecs Args) {
   String Msg = FormatRes(Id, Args);
-  // "ORA-" and five digits.
-  int Number = 0;
-  for (size_t I = 4; I < 9 && I < Msg.size() && Msg[I] >= u'0' && Msg[I] <= u'9'; ++I)
-    Number = Number * 10 + (Msg[I] - u'0');
-  RENOVO_ASSERT(Msg.compare(0, 4, u"ORA-") == 0 && Number > 0);
+  const int Number = DirectErrorNumber(Msg);
+  RENOVO_ASSERT(Number > 0);
   throw EDirectError(Number, std::move(Msg));
 }
 

@@ -64,6 +64,7 @@ enum TDirectMessage : TMessageId {
   SDirectApiTextBuffer = 64659,
   SDirectApiBadNumber = 64660,
   SDirectApiDescriptorKind = 64661,
+  SDirectApiOutOfMemory = 64662,
   // More of the call table's entries.
   SDirectApiCharset = 64680,
   SDirectApiNoText = 64681,
@@ -124,6 +125,9 @@ public:
   EDirectError(int ErrorCode, String Msg) : EOraError(ErrorCode, std::move(Msg), nullptr) {}
 };
 
+// The ORA number Text starts with ("ORA-" and five digits); 0 when it starts
+// with none.
+int DirectErrorNumber(const String& Text);
 // Raises EDirectError with the formatted text of Id and the ORA number that
 // text starts with (every text raised this way starts with one; the messages
 // check holds the tables to that).

@@ -371,6 +371,13 @@ inline void SetRecord(TErr* E, sb4 Code, const std::string& Text) {
   }
 }
 
+// The record of message Id of the layer's table, with the ORA number its text
+// starts with.
+inline void SetRecord(TErr* E, TMessageId Id, TVarRecs Args) {
+  const String Text = FormatRes(Id, Args);
+  SetRecord(E, DirectErrorNumber(Text), StringToUtf8(Text));
+}
+
 // Runs Body with the record cleared; an exception becomes -1 and a record.
 template <class F>
 sword Guard(OCIError* ErrH, F&& Body) {
@@ -383,9 +390,9 @@ sword Guard(OCIError* ErrH, F&& Body) {
   } catch (const EDAError& X) {
     SetRecord(E, X.ErrorCode(), StringToUtf8(X.Message()));
   } catch (const Exception& X) {
-    SetRecord(E, 600, StringToUtf8(FormatRes(SDirectApiFailure, {X.Message()})));
+    SetRecord(E, SDirectApiFailure, {X.Message()});
   } catch (const std::bad_alloc&) {
-    SetRecord(E, 4030, "ORA-04030: out of process memory");
+    SetRecord(E, SDirectApiOutOfMemory, {});
   }
   return OCI_ERROR;
 }

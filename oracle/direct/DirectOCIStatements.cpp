@@ -1346,7 +1346,7 @@ bool StoreOutBinds(TStmt& St, ub4 First) {
 }
 
 sword Truncated(TErr* E) {
-  SetRecord(E, 1406, StringToUtf8(FormatRes(SDirectApiTruncated, {})));
+  SetRecord(E, SDirectApiTruncated, {});
   return OCI_SUCCESS_WITH_INFO;
 }
 

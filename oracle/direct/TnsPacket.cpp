@@ -18,25 +18,6 @@
 
 namespace renovo {
 
-static uint16_t GetU16(std::string_view B, size_t Pos) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(B[Pos]) << 8 |
-                               static_cast<uint8_t>(B[Pos + 1]));
-}
-
-static uint32_t GetU32(std::string_view B, size_t Pos) {
-  return static_cast<uint32_t>(GetU16(B, Pos)) << 16 | GetU16(B, Pos + 2);
-}
-
-static void PutU16(std::string& B, uint16_t V) {
-  B.push_back(static_cast<char>(V >> 8));
-  B.push_back(static_cast<char>(V & 0xFF));
-}
-
-static void PutU32(std::string& B, uint32_t V) {
-  PutU16(B, static_cast<uint16_t>(V >> 16));
-  PutU16(B, static_cast<uint16_t>(V & 0xFFFF));
-}
-
 void ParseTnsHeader(const uint8_t* Header, bool LongLength, uint32_t& Length, uint8_t& Type,
                     uint8_t& Flags) {
   Length = LongLength ? (uint32_t(Header[0]) << 24 | uint32_t(Header[1]) << 16 |
@@ -62,57 +43,34 @@ void ParseTnsHeader(const uint8_t* Header, bool LongLength, uint32_t& Length, ui
   }
 }
 
-// The header of a packet whose body has BodySize bytes, appended to P.
-static void AppendTnsHeader(std::string& P, uint8_t Type, uint8_t Flags, size_t BodySize,
-                            bool LongLength) {
-  const uint32_t Length = static_cast<uint32_t>(TnsHeaderSize + BodySize);
-  if (LongLength) {
-    PutU32(P, Length);
-  } else {
-    PutU16(P, static_cast<uint16_t>(Length));
-    PutU16(P, 0);
-  }
-  P.push_back(static_cast<char>(Type));
-  P.push_back(static_cast<char>(Flags));
-  PutU16(P, 0);
-}
-
-std::string BuildTnsPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength) {
-  std::string P;
-  P.reserve(TnsHeaderSize + Body.size());
-  AppendTnsHeader(P, Type, Flags, Body.size(), LongLength);
-  P.append(Body);
-  return P;
-}
-
 std::string BuildTnsConnect(std::string_view Descriptor, uint32_t Sdu) {
   constexpr uint16_t DataOffset = 74;
   const bool Inline = Descriptor.size() <= TnsMaxConnectData;
   std::string B;
-  PutU16(B, TnsVersion);
-  PutU16(B, 300);    // lowest version accepted
-  PutU16(B, 0x0001); // service options: no urgent-data breaks
-  PutU16(B, static_cast<uint16_t>(std::min<uint32_t>(Sdu, 65535)));
-  PutU16(B, static_cast<uint16_t>(std::min<uint32_t>(Sdu, 65535))); // TDU
-  PutU16(B, 0x4F98);                                                // NT protocol characteristics
-  PutU16(B, 0);                                                     // line turnaround
-  PutU16(B, 1);                                                     // byte-order probe
-  PutU16(B, static_cast<uint16_t>(Descriptor.size()));
-  PutU16(B, DataOffset);
-  PutU32(B, 0);      // max receivable connect data
+  PutU16BE(B, TnsVersion);
+  PutU16BE(B, 300);    // lowest version accepted
+  PutU16BE(B, 0x0001); // service options: no urgent-data breaks
+  PutU16BE(B, static_cast<uint16_t>(std::min<uint32_t>(Sdu, 65535)));
+  PutU16BE(B, static_cast<uint16_t>(std::min<uint32_t>(Sdu, 65535))); // TDU
+  PutU16BE(B, 0x4F98);                                                // NT protocol characteristics
+  PutU16BE(B, 0);                                                     // line turnaround
+  PutU16BE(B, 1);                                                     // byte-order probe
+  PutU16BE(B, static_cast<uint16_t>(Descriptor.size()));
+  PutU16BE(B, DataOffset);
+  PutU32BE(B, 0);    // max receivable connect data
   B.push_back(0x08); // NA flags: no network services
   B.push_back(0x08);
   B.append(24, '\0');
-  PutU32(B, Sdu); // large SDU and TDU
-  PutU32(B, Sdu);
-  PutU32(B, 0); // connect flags 1 and 2
-  PutU32(B, 0);
+  PutU32BE(B, Sdu); // large SDU and TDU
+  PutU32BE(B, Sdu);
+  PutU32BE(B, 0); // connect flags 1 and 2
+  PutU32BE(B, 0);
   if (Inline)
     B.append(Descriptor);
   std::string Out = BuildTnsPacket(tpConnect, 0, B, /*LongLength=*/false);
   if (!Inline) {
     std::string D;
-    PutU16(D, 0);
+    PutU16BE(D, 0);
     D.append(Descriptor);
     Out += BuildTnsPacket(tpData, 0, D, /*LongLength=*/false);
   }
@@ -124,18 +82,18 @@ TTnsAccept ParseTnsAccept(std::string_view Body) {
   if (Body.size() < 24)
     RaiseProtocol(SDirectShortBody, {"ACCEPT", static_cast<unsigned>(Body.size())});
   TTnsAccept A;
-  A.Version = GetU16(Body, 0);
-  A.Options = GetU16(Body, 2);
-  A.Sdu = GetU16(Body, 4);
-  A.Tdu = GetU16(Body, 6);
+  A.Version = GetU16BE(Body, 0);
+  A.Options = GetU16BE(Body, 2);
+  A.Sdu = GetU16BE(Body, 4);
+  A.Tdu = GetU16BE(Body, 6);
   if (A.Version < TnsMinVersion)
     RaiseProtocol(SDirectVersion, {static_cast<int>(A.Version), static_cast<int>(TnsMinVersion)});
   if (Body.size() < 32)
     RaiseProtocol(SDirectShortBody, {"ACCEPT", static_cast<unsigned>(Body.size())});
-  A.Sdu = GetU32(Body, 24);
-  A.Tdu = GetU32(Body, 28);
+  A.Sdu = GetU32BE(Body, 24);
+  A.Tdu = GetU32BE(Body, 28);
   if (A.Version >= 318 && Body.size() >= 37)
-    A.Flags2 = GetU32(Body, 33);
+    A.Flags2 = GetU32BE(Body, 33);
   if (A.Sdu < 512 || A.Sdu > TnsMaxPacket)
     RaiseProtocol(SDirectBadSdu, {A.Sdu, 512u, static_cast<unsigned>(TnsMaxPacket)});
   return A;
@@ -144,7 +102,7 @@ TTnsAccept ParseTnsAccept(std::string_view Body) {
 std::string ParseTnsRefuse(std::string_view Body) {
   if (Body.size() < 4)
     RaiseProtocol(SDirectShortBody, {"REFUSE", static_cast<unsigned>(Body.size())});
-  const size_t N = GetU16(Body, 2);
+  const size_t N = GetU16BE(Body, 2);
   return std::string(Body.substr(4, N)); // a shorter text is taken as it is
 }
 
@@ -399,7 +357,7 @@ bool TTnsTransport::Open(const std::string& Descriptor, uint32_t Sdu, std::strin
     case tpRedirect: {
       if (P.Body.size() < 2)
         RaiseProtocol(SDirectShortBody, {"REDIRECT", static_cast<unsigned>(P.Body.size())});
-      const size_t N = GetU16(P.Body, 0);
+      const size_t N = GetU16BE(P.Body, 0);
       std::string Data = P.Body.substr(2);
       if (Data.size() < N) {
         TTnsPacket D = Receive();
@@ -439,7 +397,7 @@ void TTnsTransport::SendData(std::string_view Payload, uint16_t DataFlags) {
   do {
     const size_t N = std::min(Room, Payload.size() - Pos);
     AppendTnsHeader(Out, tpData, 0, N + 2, FLong);
-    PutU16(Out, DataFlags);
+    PutU16BE(Out, DataFlags);
     Out.append(Payload.substr(Pos, N));
     Pos += N;
   } while (Pos < Payload.size());
@@ -481,7 +439,7 @@ void TTnsTransport::Close() {
   if (!FClosed) {
     try {
       std::string Body;
-      PutU16(Body, TnsDataFlagEof);
+      PutU16BE(Body, TnsDataFlagEof);
       Write(BuildTnsPacket(tpData, 0, Body, FLong));
     } catch (const Exception&) {
       // The connection is going away either way.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/WireEncoding.h"
 #include "rtl/SysUtils.h"
 
 #include <atomic>
@@ -34,7 +35,6 @@ enum TTnsPacketType : uint8_t {
 enum TTnsMarker : uint8_t { tmBreak = 1, tmReset = 2, tmInterrupt = 3 };
 
 constexpr uint16_t TnsDataFlagEof = 0x0040;
-constexpr size_t TnsHeaderSize = 8;
 // The largest packet accepted from the server (the large SDU limit).
 constexpr uint32_t TnsMaxPacket = 2 * 1024 * 1024;
 // The protocol version asked for and the lowest one the client speaks (the
@@ -55,7 +55,6 @@ struct TTnsPacket {
 // TnsMaxPacket, and for an unknown type.
 void ParseTnsHeader(const uint8_t* Header, bool LongLength, uint32_t& Length, uint8_t& Type,
                     uint8_t& Flags);
-std::string BuildTnsPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength);
 // The CONNECT packet (and the DATA packet with the descriptor when it is
 // longer than TnsMaxConnectData) for Descriptor, proposing Sdu.
 std::string BuildTnsConnect(std::string_view Descriptor, uint32_t Sdu);

@@ -1,11 +1,9 @@
-// oracle/direct/TtcBuffer.cpp - TTC integers and byte strings.
-//
-// UB2/UB4/UB8: a width byte (its high bit the sign), then that many
-// big-endian magnitude bytes. Byte strings: a length byte 1..252, 0 or 255
-// for NULL, or 254 and then UB4-length chunks ended by a zero length.
+// oracle/direct/TtcBuffer.cpp - TTC integers and byte strings, read from a
+// reply and written into a request (their layouts: WireEncoding.h).
 #include "oracle/direct/TtcBuffer.h"
 
 #include "oracle/direct/DirectConsts.h"
+#include "oracle/direct/WireEncoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,10 +119,10 @@ int64_t TTtcReader::ReadSB8() {
 void TTtcReader::ReadAnyBytesInto(std::string& Out, size_t MaxSize, bool* IsNull) {
   const uint8_t First = ReadU8();
   if (IsNull)
-    *IsNull = First == 0 || First == 255;
-  if (First == 0 || First == 255)
+    *IsNull = First == 0 || First == TtcNullLength;
+  if (First == 0 || First == TtcNullLength)
     return;
-  if (First != 254) {
+  if (First != TtcLongLength) {
     if (First > MaxSize)
       RaiseProtocol(SDirectLengthLimit, {"byte string", static_cast<unsigned>(First),
                                          static_cast<unsigned long long>(MaxSize)});
@@ -175,14 +173,14 @@ void TTtcReader::ReadAnyBytesInto(std::string& Out, size_t MaxSize, bool* IsNull
 
 size_t TTtcReader::ReadBytesTo(uint8_t* Dest, size_t Room) {
   const uint8_t First = ReadU8();
-  if (First == 0 || First == 255)
+  if (First == 0 || First == TtcNullLength)
     return 0;
   const auto Limit = [&](size_t Total) {
     RaiseProtocol(SDirectLengthLimit, {"byte string", static_cast<unsigned long long>(Total),
                                        static_cast<unsigned long long>(Room)});
   };
   size_t Total = 0;
-  for (bool Long = First == 254;;) {
+  for (bool Long = First == TtcLongLength;;) {
     const uint32_t Chunk = Long ? ReadUB4() : First;
     if (Chunk == 0)
       break;
@@ -260,8 +258,7 @@ void TTtcReader::Skip(size_t Count) {
 // ---------------------------------------------------------------------------
 
 void TTtcWriter::WriteU16BE(uint16_t V) {
-  WriteU8(static_cast<uint8_t>(V >> 8));
-  WriteU8(static_cast<uint8_t>(V & 0xFF));
+  PutU16BE(FBuf, V);
 }
 
 void TTtcWriter::WriteU16LE(uint16_t V) {
@@ -269,45 +266,16 @@ void TTtcWriter::WriteU16LE(uint16_t V) {
   WriteU8(static_cast<uint8_t>(V >> 8));
 }
 
-static void WriteMagnitude(std::string& Buf, uint64_t V, uint8_t Sign) {
-  if (V == 0) {
-    Buf.push_back(0);
-    return;
-  }
-  const int Width = V <= 0xFF ? 1 : V <= 0xFFFF ? 2 : V <= 0xFFFFFFFFull ? 4 : 8;
-  Buf.push_back(static_cast<char>(Width | Sign));
-  for (int I = Width - 1; I >= 0; --I)
-    Buf.push_back(static_cast<char>((V >> (8 * I)) & 0xFF));
-}
-
 void TTtcWriter::WriteUB8(uint64_t V) {
-  WriteMagnitude(FBuf, V, 0);
+  AppendTtcUB8(FBuf, V);
 }
 
 void TTtcWriter::WriteSB8(int64_t V) {
-  if (V < 0)
-    WriteMagnitude(FBuf, static_cast<uint64_t>(-(V + 1)) + 1, 0x80);
-  else
-    WriteMagnitude(FBuf, static_cast<uint64_t>(V), 0);
+  AppendTtcSB8(FBuf, V);
 }
 
 void TTtcWriter::WriteBytes(std::string_view Bytes) {
-  if (Bytes.empty()) {
-    WriteU8(0);
-    return;
-  }
-  if (Bytes.size() <= 252) {
-    WriteU8(static_cast<uint8_t>(Bytes.size()));
-    WriteRaw(Bytes);
-    return;
-  }
-  WriteU8(254);
-  for (size_t Pos = 0; Pos < Bytes.size(); Pos += 32767) {
-    const size_t N = std::min<size_t>(32767, Bytes.size() - Pos);
-    WriteUB4(static_cast<uint32_t>(N));
-    WriteRaw(Bytes.substr(Pos, N));
-  }
-  WriteUB4(0);
+  AppendTtcBytes(FBuf, Bytes);
 }
 
 void TTtcWriter::WriteBytesWithLength(std::string_view Bytes) {

@@ -6,6 +6,7 @@
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
+#include "oracle/client/OraServerErrors.h"
 #include "oracle/provider/OraCursorUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
@@ -1201,7 +1202,7 @@ void TOCIConnection::GetTableFields(const String& TableName, std::vector<String>
       return;
     }
     if (Type != OCI_PTYPE_SYN)
-      throw EOraError(4043, FormatRes(SObjectNotExist, {TableName}), Component());
+      throw OraMessageError(SObjectNotExist, {TableName}, Component());
     auto Quoted = [](const String& S) { return u"\"" + S + u"\""; };
     const String Schema = TextAttr(Param, OCI_ATTR_SCHEMA_NAME);
     const String Link = TextAttr(Param, OCI_ATTR_LINK);
@@ -1335,6 +1336,27 @@ constinit const TPropInfo TOCICommand::PropInfos[] = {
     PropMember<&TOCICommand::FUseDefaultDataTypes>(prUseDefaultDataTypes, paSet),
     PropMember<&TOCICommand::FProcNamedParams>(prProcNamedParams),
     PropMember<&TOCICommand::FPrefetchLobSize>(prPrefetchLobSize),
+    // Read only: the statement type, the rows processed (fetched for a
+    // query) and the parse error offset in the command's own text.
+    TPropInfo{prSQLType, pkVariant, paGet, nullptr, nullptr,
+              [](TObject* Obj, Variant& V) {
+                V = Variant(static_cast<int>(static_cast<TOCICommand*>(Obj)->FSQLType));
+              },
+              0},
+    TPropInfo{prRowsAffected, pkVariant, paGet, nullptr, nullptr,
+              [](TObject* Obj, Variant& V) {
+                const auto* C = static_cast<TOCICommand*>(Obj);
+                V = Variant(C->FFetchedRows > 0 ? C->FFetchedRows : C->FRowsProcessed);
+              },
+              0},
+    TPropInfo{prErrorOffset, pkVariant, paGet, nullptr, nullptr,
+              [](TObject* Obj, Variant& V) {
+                const auto* C = static_cast<TOCICommand*>(Obj);
+                int Offset = C->FErrorOffset;
+                OraPrepareSQLText(TrimRight(C->FSQL), &Offset);
+                V = Variant(Offset);
+              },
+              0},
 };
 constinit const TPropTable TOCICommand::PropTable = {&TCRCommand::PropTable, PropInfos,
                                                      std::size(PropInfos)};

@@ -549,9 +549,6 @@ public:
   // the RETURNING clause cannot be an output until it is met inside it.
   // CREATE and TRIGGER end the scan. A rename prefix goes to the base.
   String ParseSQL(const String& SQL, TParamDescs* Params, const String& RenamePrefix) override;
-  // 8 statement type, 9 rows processed, 1004 the parse error offset in the
-  // command's text; the rest by the property table.
-  bool GetProp(int Prop, Variant& Value) override;
   // Batches bind arrays: no batch command, no transaction of their own, a
   // savepoint with AutoCommit.
   void CreateBatchCommand() override;

@@ -427,25 +427,6 @@ String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, const Strin
   return SQL;
 }
 
-bool TOCICommand::GetProp(int Prop, Variant& Value) {
-  switch (Prop) {
-  case prSQLType:
-    Value = Variant(static_cast<int>(FSQLType));
-    return true;
-  case prRowsAffected:
-    Value = Variant(FFetchedRows > 0 ? FFetchedRows : FRowsProcessed);
-    return true;
-  case prErrorOffset: {
-    int Offset = FErrorOffset;
-    OraPrepareSQLText(TrimRight(FSQL), &Offset);
-    Value = Variant(Offset);
-    return true;
-  }
-  default:
-    return TCRCommand::GetProp(Prop, Value);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Checks and the service context
 

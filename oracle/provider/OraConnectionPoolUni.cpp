@@ -2,6 +2,7 @@
 // their manager.
 #include "oracle/provider/OraConnectionPoolUni.h"
 
+#include "access/CRPropAccess.h"
 #include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraCallUni.h"
 #include "oracle/client/OraConsts.h"
@@ -26,26 +27,67 @@ constexpr int OCISessionPoolVersion = 9200;
 TOraConnectionParameters::TOraConnectionParameters() = default;
 TOraConnectionParameters::~TOraConnectionParameters() = default;
 
-void TOraConnectionParameters::AssignTo(TPersistent* Dest) const {
-  if (auto* D = dynamic_cast<TOraConnectionParameters*>(Dest)) {
-    D->Direct = Direct;
-    D->IPVersion = IPVersion;
-    D->HomeName = HomeName;
-    D->Charset = Charset;
-    D->CharLength = CharLength;
-    D->UseUnicode = UseUnicode;
-    D->UnicodeEnvironment = UnicodeEnvironment;
-    D->SubscriptionPort = SubscriptionPort;
-    D->ConnectMode = ConnectMode;
-    D->UseOCI7 = UseOCI7;
-    D->PoolingType = PoolingType;
-    D->StatementCache = StatementCache;
-    D->StatementCacheSize = StatementCacheSize;
-    D->ConnectionTimeout = ConnectionTimeout;
-    D->OptimizerMode = OptimizerMode;
-    D->ClientIdentifier = ClientIdentifier;
-    D->Schema = Schema;
+namespace {
+
+// The Oracle options of a pool key, each once: SetProp stores them, AssignTo
+// copies them, Equals compares them (Charset and Schema without regard to
+// case) and ApplyOracleParameters sets those marked on the connection, in
+// this order: the session needs the call style and the connect mode first.
+// UnicodeEnvironment and SubscriptionPort are the environment's, PoolingType
+// the manager's.
+struct TKeyOption {
+  TPropInfo Prop;
+  bool IgnoreCase;
+  bool Applied;
+};
+using TKey = TOraConnectionParameters;
+constinit const TKeyOption KeyOptions[] = {
+    {PropMember<&TKey::UseOCI7>(prUseOCI7), false, true},
+    {PropMember<&TKey::ConnectMode>(prConnectMode), false, true},
+    {PropMember<&TKey::Direct>(prDirect), false, true},
+    {PropMember<&TKey::IPVersion>(prIPVersion), false, true},
+    {PropMember<&TKey::HomeName>(prHomeName), false, true},
+    {PropMember<&TKey::Charset>(prCharset), true, true},
+    {PropMember<&TKey::CharLength>(prCharLength), false, true},
+    {PropMember<&TKey::UseUnicode>(prUseUnicode), false, true},
+    {PropMember<&TKey::StatementCache>(prStatementCache), false, true},
+    {PropMember<&TKey::StatementCacheSize>(prStatementCacheSize), false, true},
+    {PropMember<&TKey::ConnectionTimeout>(prConnectionTimeout), false, true},
+    {PropMember<&TKey::OptimizerMode>(prOptimizerMode), false, true},
+    {PropMember<&TKey::ClientIdentifier>(prClientIdentifier), false, true},
+    {PropMember<&TKey::Schema>(prSchema), true, true},
+    {PropMember<&TKey::UnicodeEnvironment>(prUnicodeEnvironment), false, false},
+    {PropMember<&TKey::SubscriptionPort>(prSubscriptionPort), false, false},
+    {PropMember<&TKey::PoolingType>(prPoolingType), false, false},
+};
+
+} // namespace
+
+// One option's value in Key.
+static Variant KeyOption(const TKeyOption& Option, const TKey& Key) {
+  Variant Value;
+  GetPropValue(Option.Prop, const_cast<TKey*>(&Key), Value);
+  return Value;
+}
+
+static bool SameKeyOption(const TKeyOption& Option, const TKey& A, const TKey& B) {
+  const Variant X = KeyOption(Option, A);
+  const Variant Y = KeyOption(Option, B);
+  switch (Option.Prop.Kind) {
+  case pkString:
+    return Option.IgnoreCase ? AnsiSameText(X.AsString(), Y.AsString())
+                             : X.AsString() == Y.AsString();
+  case pkBoolean:
+    return X.AsBoolean() == Y.AsBoolean();
+  default:
+    return X.AsInteger() == Y.AsInteger();
   }
+}
+
+void TOraConnectionParameters::AssignTo(TPersistent* Dest) const {
+  if (auto* D = dynamic_cast<TOraConnectionParameters*>(Dest))
+    for (const TKeyOption& Option : KeyOptions)
+      SetPropValue(Option.Prop, D, KeyOption(Option, *this));
   TCRConnectionParameters::AssignTo(Dest);
 }
 
@@ -53,98 +95,33 @@ bool TOraConnectionParameters::Equals(const TCRConnectionParameters* Other) cons
   const auto* O = dynamic_cast<const TOraConnectionParameters*>(Other);
   if (!O)
     return false;
-  // A Direct key never receives a client-library connection, nor a key of
-  // one home a connection of another.
+  // Among the options: a Direct key never receives a client-library
+  // connection, nor a key of one home a connection of another.
+  for (const TKeyOption& Option : KeyOptions)
+    if (!SameKeyOption(Option, *this, *O))
+      return false;
   return MinPoolSize == O->MinPoolSize && MaxPoolSize == O->MaxPoolSize &&
          ConnectionLifeTime == O->ConnectionLifeTime && Validate == O->Validate &&
-         AnsiSameText(Server, O->Server) && IPVersion == O->IPVersion &&
-         ConnectMode == O->ConnectMode && UseOCI7 == O->UseOCI7 && PoolingType == O->PoolingType &&
-         StatementCache == O->StatementCache && StatementCacheSize == O->StatementCacheSize &&
-         ConnectionTimeout == O->ConnectionTimeout && OptimizerMode == O->OptimizerMode &&
-         ClientIdentifier == O->ClientIdentifier && AnsiSameText(Schema, O->Schema) &&
+         AnsiSameText(Server, O->Server) &&
          ((AnsiSameText(Username, O->Username) && Password == O->Password) ||
-          PoolingType == optOCI) &&
-         AnsiSameText(Charset, O->Charset) && CharLength == O->CharLength &&
-         UseUnicode == O->UseUnicode && UnicodeEnvironment == O->UnicodeEnvironment &&
-         SubscriptionPort == O->SubscriptionPort && Direct == O->Direct && HomeName == O->HomeName;
+          PoolingType == optOCI);
 }
 
 bool TOraConnectionParameters::SetProp(int Code, const Variant& Value) {
-  switch (Code) {
-  case prDirect:
-    Direct = Value.AsBoolean();
-    break;
-  case prIPVersion:
-    IPVersion = static_cast<TIPVersion>(Value.AsInteger());
-    break;
-  case prHomeName:
-    HomeName = Value.AsString();
-    break;
-  case prCharset:
-    Charset = Value.AsString();
-    break;
-  case prCharLength:
-    CharLength = static_cast<uint16_t>(Value.AsInteger());
-    break;
-  case prUseUnicode:
-    UseUnicode = Value.AsBoolean();
-    break;
-  case prUnicodeEnvironment:
-    UnicodeEnvironment = Value.AsBoolean();
-    break;
-  case prSubscriptionPort:
-    SubscriptionPort = Value.AsInteger();
-    break;
-  case prConnectMode:
-    ConnectMode = static_cast<TConnectMode>(Value.AsInteger());
-    break;
-  case prUseOCI7:
-    UseOCI7 = Value.AsBoolean();
-    break;
-  case prPoolingType:
-    PoolingType = static_cast<TOraPoolingType>(Value.AsInteger());
-    break;
-  case prStatementCache:
-    StatementCache = Value.AsBoolean();
-    break;
-  case prStatementCacheSize:
-    StatementCacheSize = Value.AsInteger();
-    break;
-  case prConnectionTimeout:
-    ConnectionTimeout = Value.AsInteger();
-    break;
-  case prOptimizerMode:
-    OptimizerMode = static_cast<TOptimizerMode>(Value.AsInteger());
-    break;
-  case prClientIdentifier:
-    ClientIdentifier = Value.AsString();
-    break;
-  case prSchema:
-    Schema = Value.AsString();
-    break;
-  default:
-    return TCRConnectionParameters::SetProp(Code, Value);
+  for (const TKeyOption& Option : KeyOptions) {
+    if (Option.Prop.Code == Code) {
+      SetPropValue(Option.Prop, this, Value);
+      return true;
+    }
   }
-  return true;
+  return TCRConnectionParameters::SetProp(Code, Value);
 }
 
 void ApplyOracleParameters(TOCIConnection* Connection, const TOraConnectionParameters* Parameters) {
-  const TOraConnectionParameters& P = *Parameters;
-  Connection->SetProp(prUseOCI7, Variant(P.UseOCI7));
-  Connection->SetProp(prConnectMode, Variant(static_cast<int32_t>(P.ConnectMode)));
-  Connection->SetProp(prDirect, Variant(P.Direct));
-  Connection->SetProp(prIPVersion, Variant(static_cast<int32_t>(P.IPVersion)));
-  Connection->SetProp(prHomeName, Variant(P.HomeName));
-  Connection->SetProp(prCharset, Variant(P.Charset));
-  Connection->SetProp(prCharLength, Variant(static_cast<int32_t>(P.CharLength)));
-  Connection->SetProp(prUseUnicode, Variant(P.UseUnicode));
-  Connection->SetProp(prStatementCache, Variant(P.StatementCache));
-  Connection->SetProp(prStatementCacheSize, Variant(static_cast<int32_t>(P.StatementCacheSize)));
-  Connection->SetProp(prConnectionTimeout, Variant(static_cast<int32_t>(P.ConnectionTimeout)));
-  Connection->SetProp(prOptimizerMode, Variant(static_cast<int32_t>(P.OptimizerMode)));
-  Connection->SetProp(prClientIdentifier, Variant(P.ClientIdentifier));
-  Connection->SetProp(prSchema, Variant(P.Schema));
-  Connection->SetOnError(P.OnError);
+  for (const TKeyOption& Option : KeyOptions)
+    if (Option.Applied)
+      Connection->SetProp(Option.Prop.Code, KeyOption(Option, *Parameters));
+  Connection->SetOnError(Parameters->OnError);
 }
 
 static const TOraConnectionParameters* OraParameters(const TCRConnectionParameters* Parameters) {

@@ -37,7 +37,7 @@ public:
   TIPVersion IPVersion = ivIPv4;
   String HomeName;
   String Charset;
-  uint16_t CharLength = 0;
+  int CharLength = 0;
   bool UseUnicode = false;
   bool UnicodeEnvironment = false;
   int SubscriptionPort = 0;

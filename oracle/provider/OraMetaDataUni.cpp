@@ -46,6 +46,39 @@ const TKindRestrictions OracleRestrictions[] = {
     {u"synonyms", {u"SYNONYM_CATALOG", u"SYNONYM_SCHEMA", u"SYNONYM_NAME"}},
 };
 
+// The kinds that list the objects of one type of SYS.ALL_OBJECTS by the
+// schema and name restrictions: the kind, the names of those restrictions,
+// whether SCOPE is compared in upper case, the query (the conditions and the
+// ORDER BY list go in at its two %s) and its ORDER BY list after the owner
+// decode.
+struct TObjectKind {
+  const char16_t* Kind;
+  const char16_t* SchemaName;
+  const char16_t* ObjectName;
+  bool ScopeUpperCased;
+  const char16_t* Query;
+  const char16_t* Order;
+};
+
+const TObjectKind ObjectKinds[] = {
+    {u"packages", u"PACKAGE_SCHEMA", u"PACKAGE_NAME", false,
+     u"SELECT '' PACKAGE_CATALOG, OWNER PACKAGE_SCHEMA, OBJECT_NAME PACKAGE_NAME, CREATED, "
+     u"LAST_DDL_TIME, STATUS FROM SYS.ALL_OBJECTS WHERE %s OBJECT_TYPE = 'PACKAGE' ORDER BY %s ",
+     u"OWNER, OBJECT_NAME"},
+    {u"userdefinedtypes", u"TYPE_SCHEMA", u"TYPE_NAME", false,
+     u"SELECT '' TYPE_CATALOG, OWNER TYPE_SCHEMA, OBJECT_NAME TYPE_NAME, CREATED, LAST_DDL_TIME, "
+     u"STATUS FROM SYS.ALL_OBJECTS WHERE %s OBJECT_TYPE = 'TYPE' ORDER BY %s ",
+     u"OWNER, OBJECT_NAME"},
+    {u"sequences", u"SEQUENCE_SCHEMA", u"SEQUENCE_NAME", true,
+     u"SELECT '' SEQUENCE_CATALOG, OWNER SEQUENCE_SCHEMA, OBJECT_NAME SEQUENCE_NAME, CREATED, "
+     u"LAST_DDL_TIME FROM SYS.ALL_OBJECTS WHERE %s OBJECT_TYPE IN ('SEQUENCE') ORDER BY %s ",
+     u"OWNER, OBJECT_NAME "},
+    {u"synonyms", u"SYNONYM_SCHEMA", u"SYNONYM_NAME", true,
+     u"SELECT '' SYNONYM_CATALOG, OWNER SYNONYM_SCHEMA, OBJECT_NAME SYNONYM_NAME, CREATED, "
+     u"LAST_DDL_TIME FROM SYS.ALL_OBJECTS WHERE %s OBJECT_TYPE IN ('SYNONYM') ORDER BY %s ",
+     u"OWNER, OBJECT_NAME "},
+};
+
 void AppendAnd(String& Where) {
   if (!Where.empty())
     Where += u" AND ";
@@ -61,10 +94,10 @@ TCRRecordSet* TOCIMetaData::CreateRecordSet() {
 }
 
 TData* TOCIMetaData::InternalGetMetaData(const String& MetaDataKind, const TStrings* Restrictions) {
-  if (MetaDataKind == u"sequences")
-    return GetSequences(Restrictions);
-  if (MetaDataKind == u"synonyms")
-    return GetSynonyms(Restrictions);
+  for (const TObjectKind& K : ObjectKinds)
+    if (MetaDataKind == K.Kind)
+      return GetObjects(Restrictions, K.SchemaName, K.ObjectName, K.ScopeUpperCased, K.Query,
+                        K.Order);
   return TCRMetaData::InternalGetMetaData(MetaDataKind, Restrictions);
 }
 
@@ -379,38 +412,6 @@ TData* TOCIMetaData::GetObjects(const TStrings* Restrictions, const char16_t* Sc
   if (!Where.empty())
     Where += u" AND ";
   return Open(Format(Template, {Where, OwnerDecode(Decode, u"OWNER") + Order}));
-}
-
-TData* TOCIMetaData::GetPackages(const TStrings* Restrictions) {
-  return GetObjects(Restrictions, u"PACKAGE_SCHEMA", u"PACKAGE_NAME", false,
-                    u"SELECT '' PACKAGE_CATALOG, OWNER PACKAGE_SCHEMA, OBJECT_NAME PACKAGE_NAME, "
-                    u"CREATED, LAST_DDL_TIME, STATUS FROM SYS.ALL_OBJECTS WHERE %s OBJECT_TYPE = "
-                    u"'PACKAGE' ORDER BY %s ",
-                    u"OWNER, OBJECT_NAME");
-}
-
-TData* TOCIMetaData::GetUserDefinedTypes(const TStrings* Restrictions) {
-  return GetObjects(Restrictions, u"TYPE_SCHEMA", u"TYPE_NAME", false,
-                    u"SELECT '' TYPE_CATALOG, OWNER TYPE_SCHEMA, OBJECT_NAME TYPE_NAME, CREATED, "
-                    u"LAST_DDL_TIME, STATUS FROM SYS.ALL_OBJECTS WHERE %s OBJECT_TYPE = 'TYPE' "
-                    u"ORDER BY %s ",
-                    u"OWNER, OBJECT_NAME");
-}
-
-TData* TOCIMetaData::GetSequences(const TStrings* Restrictions) {
-  return GetObjects(Restrictions, u"SEQUENCE_SCHEMA", u"SEQUENCE_NAME", true,
-                    u"SELECT '' SEQUENCE_CATALOG, OWNER SEQUENCE_SCHEMA, OBJECT_NAME "
-                    u"SEQUENCE_NAME, CREATED, LAST_DDL_TIME FROM SYS.ALL_OBJECTS WHERE %s "
-                    u"OBJECT_TYPE IN ('SEQUENCE') ORDER BY %s ",
-                    u"OWNER, OBJECT_NAME ");
-}
-
-TData* TOCIMetaData::GetSynonyms(const TStrings* Restrictions) {
-  return GetObjects(Restrictions, u"SYNONYM_SCHEMA", u"SYNONYM_NAME", true,
-                    u"SELECT '' SYNONYM_CATALOG, OWNER SYNONYM_SCHEMA, OBJECT_NAME SYNONYM_NAME, "
-                    u"CREATED, LAST_DDL_TIME FROM SYS.ALL_OBJECTS WHERE %s OBJECT_TYPE IN "
-                    u"('SYNONYM') ORDER BY %s ",
-                    u"OWNER, OBJECT_NAME ");
 }
 
 } // namespace renovo

@@ -41,10 +41,6 @@ protected:
   TData* GetConstraints(const TStrings* Restrictions) override;
   TData* GetConstraintColumns(const TStrings* Restrictions) override;
   TData* GetUsers(const TStrings* Restrictions) override;
-  TData* GetUserDefinedTypes(const TStrings* Restrictions) override;
-  TData* GetPackages(const TStrings* Restrictions) override;
-  virtual TData* GetSequences(const TStrings* Restrictions);
-  virtual TData* GetSynonyms(const TStrings* Restrictions);
   // The server's version number (10.2.0.1 is 10201) of the record set's
   // connection: below 9000 the index and constraint queries leave out what
   // older dictionaries lack.
@@ -62,7 +58,7 @@ private:
   // Sets SQL on the record set, opens it and returns it.
   TData* Open(const String& SQL);
   // The objects of one type of ALL_OBJECTS (packages, types, sequences,
-  // synonyms) by the schema and name restrictions.
+  // synonyms: the table in the .cpp) by the schema and name restrictions.
   TData* GetObjects(const TStrings* Restrictions, const char16_t* SchemaName,
                     const char16_t* ObjectName, bool ScopeUpperCased, const char16_t* Template,
                     const char16_t* Order);

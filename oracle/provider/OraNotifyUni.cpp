@@ -11,6 +11,8 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
+#include <iterator>
+
 namespace renovo {
 
 RENOVO_CLASS_IMPL(TOCIChangeNotification, TObject)
@@ -21,12 +23,6 @@ namespace {
 // object: the callback finds and uses the object under it, the object's
 // handle is freed under it.
 std::mutex CallbackLock;
-
-// Any property code but those the object keeps is an internal error.
-[[noreturn]] void UnknownProp(int Prop) {
-  const std::string Text = "change notification property " + std::to_string(Prop);
-  AssertionFailed(Text.c_str(), __FILE__, __LINE__);
-}
 
 void CheckStatus(TOCISvcCtx* Svc, sword Status) {
   if (Status != OCI_SUCCESS)
@@ -147,35 +143,34 @@ void TOCIChangeNotification::BeforeDestruction() {
   TObject::BeforeDestruction();
 }
 
+constinit const TPropInfo TOCIChangeNotification::PropInfos[] = {
+    PropSetter(prChangeNotification,
+               [](TObject* Obj, const Variant& V) {
+                 static_cast<TOCIChangeNotification*>(Obj)->SetEnabled(V.AsBoolean());
+               }),
+    PropMember<&TOCIChangeNotification::FTimeOut>(prChangeNotificationTimeOut, paSet),
+    PropMember<&TOCIChangeNotification::FPersistent>(prChangeNotificationPersistent, paSet),
+    PropSetter(prChangeNotificationOperations,
+               [](TObject* Obj, const Variant& V) {
+                 const int Bits = V.AsInteger();
+                 auto& Operations = static_cast<TOCIChangeNotification*>(Obj)->FOperations;
+                 Operations = TChangeNotifyDMLOperations();
+                 for (const auto Op : {cnDMLInsert, cnDMLUpdate, cnDMLDelete})
+                   if (Bits & (1 << Op))
+                     Operations.Include(Op);
+               }),
+    PropMember<&TOCIChangeNotification::FQueryResultOnly>(prChangeNotificationQueryResultOnly,
+                                                          paSet),
+};
+constinit const TPropTable TOCIChangeNotification::PropTable = {nullptr, PropInfos,
+                                                                std::size(PropInfos)};
+
 bool TOCIChangeNotification::SetProp(int Prop, const Variant& Value) {
-  switch (Prop) {
-  case prChangeNotification:
-    SetEnabled(Value.AsBoolean());
-    return true;
-  case prChangeNotificationTimeOut:
-    FTimeOut = Value.AsInteger();
-    return true;
-  case prChangeNotificationPersistent:
-    FPersistent = Value.AsBoolean();
-    return true;
-  case prChangeNotificationOperations: {
-    const int Bits = Value.AsInteger();
-    FOperations = TChangeNotifyDMLOperations();
-    for (const auto Op : {cnDMLInsert, cnDMLUpdate, cnDMLDelete})
-      if (Bits & (1 << Op))
-        FOperations.Include(Op);
-    return true;
-  }
-  case prChangeNotificationQueryResultOnly:
-    FQueryResultOnly = Value.AsBoolean();
-    return true;
-  default:
-    UnknownProp(Prop);
-  }
+  return SetTableProp(GetPropTable(), this, Prop, Value);
 }
 
-bool TOCIChangeNotification::GetProp(int Prop, Variant&) {
-  UnknownProp(Prop);
+bool TOCIChangeNotification::GetProp(int Prop, Variant& Value) {
+  return GetTableProp(GetPropTable(), this, Prop, Value);
 }
 
 void TOCIChangeNotification::SetOnChange(TChangeNotifyCallback Value) {

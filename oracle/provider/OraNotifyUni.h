@@ -5,6 +5,7 @@
 // application on the main thread through the utility window (message 1029).
 #pragma once
 
+#include "access/CRAccess.h"
 #include "oracle/client/OCITypes.h"
 #include "oracle/provider/OraThreadsUni.h"
 #include "rtl/System.h"
@@ -126,15 +127,15 @@ using TChangeNotifyCallback =
 // the handler belong to the main thread.
 class TOCIChangeNotification : public TObject, public TUtilMessageReceiver {
   RENOVO_CLASS(TOCIChangeNotification)
+  RENOVO_PROPS_ROOT
 public:
   TOCIChangeNotification();
   ~TOCIChangeNotification() override;
 
-  // 1035 enabled, 1036 time-out (seconds), 1037 persistent, 1038
-  // operations (bits), 1066 query result only: True. Any other code is an
-  // internal error.
+  // Set only: 1035 enabled, 1036 time-out (seconds), 1037 persistent, 1038
+  // operations (bits), 1066 query result only: True. Any other code, and
+  // any get, is an internal error.
   bool SetProp(int Prop, const Variant& Value);
-  // Knows no property: an internal error.
   bool GetProp(int Prop, Variant& Value);
 
   // Registers with Connection's session. Raises SChangeNotifyDirect,

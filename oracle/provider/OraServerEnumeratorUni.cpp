@@ -111,25 +111,12 @@ String JoinPath(const String& Dir, const String& Name) {
 TOraServerEnumerator::TOraServerEnumerator() = default;
 TOraServerEnumerator::~TOraServerEnumerator() = default;
 
-bool TOraServerEnumerator::SetProp(int Prop, const Variant& Value) {
-  switch (Prop) {
-  case prHomeName:
-    FHomeName = Value.AsString();
-    return true;
-  case prDirect:
-    FDirect = Value.AsBoolean();
-    return true;
-  default:
-    return TCRServerEnumerator::SetProp(Prop, Value);
-  }
-}
-
-bool TOraServerEnumerator::GetProp(int Prop, Variant& Value) {
-  if (Prop != prHomeName)
-    return TCRServerEnumerator::GetProp(Prop, Value);
-  Value = Variant(FHomeName);
-  return true;
-}
+constinit const TPropInfo TOraServerEnumerator::PropInfos[] = {
+    PropMember<&TOraServerEnumerator::FHomeName>(prHomeName),
+    PropMember<&TOraServerEnumerator::FDirect>(prDirect, paSet),
+};
+constinit const TPropTable TOraServerEnumerator::PropTable = {&TCRServerEnumerator::PropTable,
+                                                              PropInfos, std::size(PropInfos)};
 
 String TOraServerEnumerator::GetTNSFileName(const TOracleHome* Home) {
   std::vector<String> Candidates;

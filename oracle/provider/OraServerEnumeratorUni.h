@@ -17,16 +17,14 @@ String JoinPath(const String& Dir, const String& Name);
 // home name the home list does not hold. Never changes the process's
 // current directory: include names are resolved against the folder of the
 // home's "tnsnames.ora".
+// Properties: HomeName both ways, Direct set only.
 class TOraServerEnumerator : public TCRServerEnumerator {
   RENOVO_CLASS(TOraServerEnumerator)
+  RENOVO_PROPS
 public:
   TOraServerEnumerator();
   ~TOraServerEnumerator() override;
 
-  // 1042 HomeName, 1043 Direct.
-  bool SetProp(int Prop, const Variant& Value) override;
-  // 1042 HomeName.
-  bool GetProp(int Prop, Variant& Value) override;
   // The aliases in the order of the file. Errors of reading an existing
   // file reach the caller; a missing file or include is no error.
   void GetServerList(TStrings* List) override;

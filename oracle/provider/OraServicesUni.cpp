@@ -2,6 +2,7 @@
 // service, update engine, generator of the service and dump processor.
 #include "oracle/provider/OraServicesUni.h"
 
+#include "access/CRPropAccess.h"
 #include "access/DAConsts.h"
 #include "access/DASQLMonitor.h"
 #include "access/DAUpdateSQL.h"
@@ -20,6 +21,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -431,30 +433,28 @@ TClass TCustomOraDataSetService::GetFieldClass(TFieldType FieldType, uint16_t Da
   return Wide ? TWideMemoField::StaticClass() : TMemoField::StaticClass();
 }
 
+constinit const TPropInfo TCustomOraDataSetService::PropInfos[] = {
+    PropAccessors(
+        prSequenceMode,
+        [](TObject* Obj, const Variant& V) {
+          static_cast<TCustomOraDataSetService*>(Obj)->OraSQLGenerator()->SetSequenceMode(
+              static_cast<TSequenceMode>(V.AsInteger()));
+        },
+        [](TObject* Obj, Variant& V) {
+          V = Variant(static_cast<int>(
+              static_cast<TCustomOraDataSetService*>(Obj)->OraSQLGenerator()->SequenceMode()));
+        }),
+    PropMember<&TCustomOraDataSetService::FScrollableCursor>(prScrollableCursor),
+};
+constinit const TPropTable TCustomOraDataSetService::PropTable = {nullptr, PropInfos,
+                                                                  std::size(PropInfos)};
+
 bool TCustomOraDataSetService::SetProp(int Prop, const Variant& Value) {
-  switch (Prop) {
-  case prSequenceMode:
-    OraSQLGenerator()->SetSequenceMode(static_cast<TSequenceMode>(Value.AsInteger()));
-    return true;
-  case prScrollableCursor:
-    FScrollableCursor = Value.AsBoolean();
-    return true;
-  default:
-    return TDADataSetService::SetProp(Prop, Value);
-  }
+  return TrySetTableProp(PropTable, this, Prop, Value) || TDADataSetService::SetProp(Prop, Value);
 }
 
 bool TCustomOraDataSetService::GetProp(int Prop, Variant& Value) {
-  switch (Prop) {
-  case prSequenceMode:
-    Value = Variant(static_cast<int>(OraSQLGenerator()->SequenceMode()));
-    return true;
-  case prScrollableCursor:
-    Value = Variant(FScrollableCursor);
-    return true;
-  default:
-    return TDADataSetService::GetProp(Prop, Value);
-  }
+  return TryGetTableProp(PropTable, this, Prop, Value) || TDADataSetService::GetProp(Prop, Value);
 }
 
 void TCustomOraDataSetService::GetHiddenFields(std::vector<TField*>& Fields) {

@@ -128,6 +128,10 @@ public:
   TCustomOraDataSetUpdater* OraUpdater() const;
 
 private:
+  // SequenceMode and ScrollableCursor, before the base's codes.
+  static const TPropInfo PropInfos[];
+  static const TPropTable PropTable;
+
   bool FScrollableCursor = false;
 };
 

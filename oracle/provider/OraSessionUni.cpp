@@ -6,6 +6,7 @@
 // through the connection's internal command, which never commits.
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
+#include "oracle/client/OraServerErrors.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraSQLInfoUni.h"
 #include "platform/CodePages.h"
@@ -270,7 +271,7 @@ void TOCIConnection::SetCurrentSchema(const String& Name) {
   } catch (const EOraError& E) {
     if (E.ErrorCode() != 1435)
       throw;
-    throw EOraError(1435, LoadResString(SSchemaNotExist) + u"\n", this);
+    throw OraMessageError(SSchemaNotExist, {}, this);
   }
   FSchema = Name;
   FCachedSchema.clear();

@@ -5,6 +5,7 @@
 #include "oracle/client/OCIConstants.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
+#include "oracle/client/OraServerErrors.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraDataTypeMapUni.h"
 #include "oracle/provider/OraDataTypes.h"
@@ -289,7 +290,7 @@ void TOCICommand::DescribeProcByOCI(const String& Name, int Overload) {
   };
   auto DescribeText = [&](const String& Text) { return Describe.Describe(Text); };
   auto NotExist = [&](const String& What) -> EOraError {
-    return EOraError(4043, FormatRes(SObjectNotExist, {What}), FComponent);
+    return OraMessageError(SObjectNotExist, {What}, FComponent);
   };
   if (Overload == 1)
     Overload = 0;
@@ -498,7 +499,7 @@ String TOCICommand::DescribeObject(const String& Name) {
     if (Type == OCI_PTYPE_TYPE)
       return Current;
     if (Type != OCI_PTYPE_SYN)
-      throw EOraError(4043, FormatRes(SObjectNotExist, {Name}), FComponent);
+      throw OraMessageError(SObjectNotExist, {Name}, FComponent);
     String Schema, Target;
     Check(Describe.TextAttr(Param, OCI_ATTR_SCHEMA_NAME, Schema));
     Check(Describe.TextAttr(Param, OCI_ATTR_NAME, Target));

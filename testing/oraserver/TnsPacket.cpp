@@ -5,6 +5,7 @@
 // the short form; both sides use the long form for everything after it.
 #include "testing/oraserver/TnsPacket.h"
 
+#include "oracle/direct/WireEncoding.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <algorithm>
@@ -12,30 +13,11 @@
 
 namespace renovo::oraserver {
 
-static uint32_t Get16(std::string_view S, size_t Off) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(S[Off]) << 8 |
-                               static_cast<uint8_t>(S[Off + 1]));
-}
-
-static uint32_t Get32(std::string_view S, size_t Off) {
-  return Get16(S, Off) << 16 | Get16(S, Off + 2);
-}
-
-static void Put16(std::string& S, uint32_t V) {
-  S.push_back(static_cast<char>(V >> 8));
-  S.push_back(static_cast<char>(V));
-}
-
-static void Put32(std::string& S, uint32_t V) {
-  Put16(S, V >> 16);
-  Put16(S, V & 0xFFFF);
-}
-
 bool TTnsPacketParser::Next(TTnsPacket& Packet) {
   if (FBuf.size() - FPos < TnsHeaderSize)
     return false;
   const std::string_view Head(FBuf.data() + FPos, TnsHeaderSize);
-  const uint32_t Length = FLong ? Get32(Head, 0) : Get16(Head, 0);
+  const uint32_t Length = FLong ? GetU32BE(Head, 0) : GetU16BE(Head, 0);
   const uint8_t Type = static_cast<uint8_t>(Head[4]);
   if (Length < TnsHeaderSize)
     ThrowProtocolError("packet length " + std::to_string(Length) + " is below header size 8");
@@ -67,7 +49,7 @@ TTnsConnect ParseConnect(std::string_view Body) {
   if (PacketSize < MinConnect)
     ThrowProtocolError("CONNECT packet of " + std::to_string(PacketSize) +
                        " bytes is below the minimum 34");
-  auto At16 = [&](size_t Off) { return Get16(Body, Off - TnsHeaderSize); };
+  auto At16 = [&](size_t Off) { return GetU16BE(Body, Off - TnsHeaderSize); };
   TTnsConnect C;
   C.Version = static_cast<uint16_t>(At16(8));
   C.MinVersion = static_cast<uint16_t>(At16(10));
@@ -76,8 +58,8 @@ TTnsConnect ParseConnect(std::string_view Body) {
   C.DescriptorLength = At16(24);
   const size_t Offset = At16(26);
   if (C.Version >= 315 && PacketSize >= 66) {
-    C.Sdu = Get32(Body, 58 - TnsHeaderSize);
-    C.Tdu = Get32(Body, 62 - TnsHeaderSize);
+    C.Sdu = GetU32BE(Body, 58 - TnsHeaderSize);
+    C.Tdu = GetU32BE(Body, 62 - TnsHeaderSize);
   }
   if (C.DescriptorLength > 0 && Offset + C.DescriptorLength <= PacketSize) {
     if (Offset < MinConnect)
@@ -88,50 +70,31 @@ TTnsConnect ParseConnect(std::string_view Body) {
   return C;
 }
 
-// The 8-byte header of a packet with BodySize bytes after it.
-static void PutHeader(std::string& P, uint8_t Type, uint8_t Flags, size_t BodySize,
-                      bool LongLength) {
-  const uint32_t Length = static_cast<uint32_t>(TnsHeaderSize + BodySize);
-  if (LongLength) {
-    Put32(P, Length);
-  } else {
-    Put16(P, Length);
-    Put16(P, 0);
-  }
-  P.push_back(static_cast<char>(Type));
-  P.push_back(static_cast<char>(Flags));
-  Put16(P, 0);
-}
-
 std::string BuildPacket(uint8_t Type, uint8_t Flags, std::string_view Body, bool LongLength) {
-  std::string P;
-  P.reserve(TnsHeaderSize + Body.size());
-  PutHeader(P, Type, Flags, Body.size(), LongLength);
-  P.append(Body);
-  return P;
+  return BuildTnsPacket(Type, Flags, Body, LongLength);
 }
 
 std::string BuildConnect(std::string_view Descriptor, uint32_t Sdu) {
   constexpr size_t MaxInline = 230;
   std::string B;
-  Put16(B, 319);    // version wanted
-  Put16(B, 300);    // lowest version accepted
-  Put16(B, 0x0001); // service options
-  Put16(B, std::min<uint32_t>(Sdu, 0xFFFF));
-  Put16(B, 0xFFFF); // TDU
-  Put16(B, 0);      // NT protocol characteristics
-  Put16(B, 0);      // line turnaround
-  Put16(B, 1);      // byte-order probe
-  Put16(B, static_cast<uint32_t>(Descriptor.size()));
-  Put16(B, 74);      // connect data offset
-  Put32(B, 0);       // max receivable connect data
+  PutU16BE(B, 319);    // version wanted
+  PutU16BE(B, 300);    // lowest version accepted
+  PutU16BE(B, 0x0001); // service options
+  PutU16BE(B, std::min<uint32_t>(Sdu, 0xFFFF));
+  PutU16BE(B, 0xFFFF); // TDU
+  PutU16BE(B, 0);      // NT protocol characteristics
+  PutU16BE(B, 0);      // line turnaround
+  PutU16BE(B, 1);      // byte-order probe
+  PutU16BE(B, static_cast<uint32_t>(Descriptor.size()));
+  PutU16BE(B, 74);   // connect data offset
+  PutU32BE(B, 0);    // max receivable connect data
   B.push_back(0x08); // NA flags: no network services
   B.push_back(0x08);
   B.append(24, '\0');
-  Put32(B, Sdu);
-  Put32(B, 2 * 1024 * 1024);
-  Put32(B, 0); // connect flags
-  Put32(B, 0);
+  PutU32BE(B, Sdu);
+  PutU32BE(B, 2 * 1024 * 1024);
+  PutU32BE(B, 0); // connect flags
+  PutU32BE(B, 0);
   if (Descriptor.size() <= MaxInline)
     return BuildPacket(ptConnect, 0, B + std::string(Descriptor), /*LongLength=*/false);
   return BuildPacket(ptConnect, 0, B, /*LongLength=*/false) +
@@ -140,20 +103,20 @@ std::string BuildConnect(std::string_view Descriptor, uint32_t Sdu) {
 
 std::string BuildAccept(uint16_t Version, uint32_t Sdu, uint32_t Tdu) {
   std::string B;
-  Put16(B, Version);
-  Put16(B, 0x0001); // service options: no OOB breaks
-  Put16(B, std::min<uint32_t>(Sdu, 0xFFFF));
-  Put16(B, std::min<uint32_t>(Tdu, 0xFFFF));
-  Put16(B, 1);       // byte-order probe
-  Put16(B, 0);       // accept data length
-  Put16(B, 45);      // accept data offset = packet length
+  PutU16BE(B, Version);
+  PutU16BE(B, 0x0001); // service options: no OOB breaks
+  PutU16BE(B, std::min<uint32_t>(Sdu, 0xFFFF));
+  PutU16BE(B, std::min<uint32_t>(Tdu, 0xFFFF));
+  PutU16BE(B, 1);    // byte-order probe
+  PutU16BE(B, 0);    // accept data length
+  PutU16BE(B, 45);   // accept data offset = packet length
   B.push_back(0x04); // NA flags: network services disabled
   B.push_back(0x08);
   B.append(8, '\0');
-  Put32(B, Sdu);
-  Put32(B, Tdu);
+  PutU32BE(B, Sdu);
+  PutU32BE(B, Tdu);
   B.push_back(0); // no compression
-  Put32(B, 0);    // flags 2: no OOB check, no fast auth
+  PutU32BE(B, 0); // flags 2: no OOB check, no fast auth
   return BuildPacket(ptAccept, 0, B, /*LongLength=*/false);
 }
 
@@ -161,7 +124,7 @@ std::string BuildRefuse(std::string_view Text) {
   std::string B;
   B.push_back(0x22); // user reason
   B.push_back(0);    // system reason
-  Put16(B, static_cast<uint32_t>(Text.size()));
+  PutU16BE(B, static_cast<uint32_t>(Text.size()));
   B.append(Text);
   return BuildPacket(ptRefuse, 0, B, /*LongLength=*/false);
 }
@@ -182,8 +145,8 @@ std::string BuildData(uint16_t DataFlags, std::string_view Payload, bool LongLen
 }
 
 void AppendDataHeader(std::string& Out, uint16_t DataFlags, size_t PayloadSize, bool LongLength) {
-  PutHeader(Out, ptData, 0, 2 + PayloadSize, LongLength);
-  Put16(Out, DataFlags);
+  AppendTnsHeader(Out, ptData, 0, 2 + PayloadSize, LongLength);
+  PutU16BE(Out, DataFlags);
 }
 
 void AppendData(std::string& Out, uint16_t DataFlags, std::string_view Payload, bool LongLength) {

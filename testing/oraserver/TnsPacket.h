@@ -3,6 +3,8 @@
 // sends (ACCEPT, REFUSE, RESEND, DATA, MARKER).
 #pragma once
 
+#include "oracle/direct/WireEncoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +28,7 @@ enum TTnsMarkerKind : uint8_t { mkBreak = 1, mkReset = 2, mkInterrupt = 3 };
 // Data flags of DATA packets.
 constexpr uint16_t DataFlagEof = 0x0040;
 
-constexpr size_t TnsHeaderSize = 8;
+using renovo::TnsHeaderSize;
 // The largest packet either side may send (the large SDU limit).
 constexpr size_t TnsMaxPacket = 2 * 1024 * 1024;
 

@@ -1,10 +1,9 @@
-// testing/oraserver/TtcBuffer.cpp - TTC integers and byte strings.
-//
-// Integers: one width byte (high bit = negative, low bits = 0..8 magnitude
-// bytes), then the magnitude big-endian. Byte strings: length byte 0 or 255 =
-// null, 1..252 = that many bytes, 254 = chunks of (UB4 length, bytes) ended by
-// a zero length.
+// testing/oraserver/TtcBuffer.cpp - TTC integers and byte strings, read
+// from a request and written into a reply (their layouts, which the writer
+// shares with the Direct client: oracle/direct/WireEncoding.h).
 #include "testing/oraserver/TtcBuffer.h"
+
+#include "oracle/direct/WireEncoding.h"
 
 #include <cstring>
 
@@ -13,10 +12,6 @@ namespace renovo::oraserver {
 RENOVO_CLASS_IMPL(ETtcNeedMore, Exception)
 RENOVO_CLASS_IMPL(ETnsProtocolError, Exception)
 RENOVO_CLASS_IMPL(EOraReply, Exception)
-
-static constexpr uint8_t LongLengthIndicator = 254;
-static constexpr uint8_t NullLengthIndicator = 255;
-static constexpr size_t MaxChunk = 32767;
 
 EOraReply::EOraReply(int Number, std::string_view Text)
     : Exception(Utf8ToString(Text)), FNumber(Number) {}
@@ -125,10 +120,10 @@ void TTtcReader::Skip(size_t Count) {
 std::string TTtcReader::ReadBytesWithLength(size_t MaxSize, bool* IsNull) {
   const uint8_t Len = ReadU8();
   if (IsNull)
-    *IsNull = Len == 0 || Len == NullLengthIndicator;
-  if (Len == 0 || Len == NullLengthIndicator)
+    *IsNull = Len == 0 || Len == TtcNullLength;
+  if (Len == 0 || Len == TtcNullLength)
     return {};
-  if (Len != LongLengthIndicator) {
+  if (Len != TtcLongLength) {
     if (Len > MaxSize)
       ThrowProtocolError("byte string of " + std::to_string(Len) + " bytes exceeds the limit " +
                          std::to_string(MaxSize));
@@ -184,8 +179,7 @@ std::string TTtcReader::ReadNulTerminated(size_t MaxSize) {
 }
 
 void TTtcWriter::WriteU16BE(uint16_t V) {
-  WriteU8(static_cast<uint8_t>(V >> 8));
-  WriteU8(static_cast<uint8_t>(V));
+  PutU16BE(FBuf, V);
 }
 
 void TTtcWriter::WriteU16LE(uint16_t V) {
@@ -194,58 +188,28 @@ void TTtcWriter::WriteU16LE(uint16_t V) {
 }
 
 void TTtcWriter::WriteU32BE(uint32_t V) {
-  for (int Shift = 24; Shift >= 0; Shift -= 8)
-    WriteU8(static_cast<uint8_t>(V >> Shift));
-}
-
-static void WriteMagnitude(std::string& Buf, uint64_t V, uint8_t SignBit) {
-  if (V == 0) {
-    Buf.push_back(0);
-    return;
-  }
-  int Width = V <= 0xFF ? 1 : V <= 0xFFFF ? 2 : V <= 0xFFFFFFFFu ? 4 : 8;
-  Buf.push_back(static_cast<char>(Width | SignBit));
-  for (int I = Width - 1; I >= 0; --I)
-    Buf.push_back(static_cast<char>(V >> (8 * I)));
+  PutU32BE(FBuf, V);
 }
 
 void TTtcWriter::WriteUB8(uint64_t V) {
-  WriteMagnitude(FBuf, V, 0);
+  AppendTtcUB8(FBuf, V);
 }
 
 void TTtcWriter::WriteSB8(int64_t V) {
-  if (V < 0)
-    WriteMagnitude(FBuf, static_cast<uint64_t>(-(V + 1)) + 1, 0x80);
-  else
-    WriteMagnitude(FBuf, static_cast<uint64_t>(V), 0);
+  AppendTtcSB8(FBuf, V);
 }
 
 void TTtcWriter::WriteBytesWithLength(std::string_view Bytes) {
-  if (Bytes.empty()) {
-    WriteU8(0);
-    return;
-  }
-  if (Bytes.size() <= 252) {
-    WriteU8(static_cast<uint8_t>(Bytes.size()));
-    FBuf.append(Bytes);
-    return;
-  }
-  WriteU8(LongLengthIndicator);
-  for (size_t Off = 0; Off < Bytes.size(); Off += MaxChunk) {
-    const size_t N = std::min(MaxChunk, Bytes.size() - Off);
-    WriteUB4(static_cast<uint32_t>(N));
-    FBuf.append(Bytes.substr(Off, N));
-  }
-  WriteUB4(0);
+  AppendTtcBytes(FBuf, Bytes);
 }
 
 void TTtcWriter::LongBytesParts(std::string_view Bytes, std::string& Framing,
                                 std::vector<std::string_view>& Parts) {
   TTtcWriter W;
-  W.WriteU8(LongLengthIndicator);
+  W.WriteU8(TtcLongLength);
   std::vector<size_t> Ends; // where the framing before each chunk ends
-  for (size_t Off = 0; Off < Bytes.size(); Off += MaxChunk) {
-    W.WriteUB4(static_cast<uint32_t>(std::min(MaxChunk, Bytes.size() - Off)));
+  for (size_t Off = 0; Off < Bytes.size(); Off += TtcMaxChunk) {
+    W.WriteUB4(static_cast<uint32_t>(std::min(TtcMaxChunk, Bytes.size() - Off)));
     Ends.push_back(Framing.size() + W.Size());
   }
   W.WriteUB4(0);
@@ -253,7 +217,7 @@ void TTtcWriter::LongBytesParts(std::string_view Bytes, std::string& Framing,
   size_t Start = 0;
   for (size_t K = 0; K < Ends.size(); ++K) {
     Parts.emplace_back(Framing.data() + Start, Ends[K] - Start);
-    Parts.push_back(Bytes.substr(K * MaxChunk, MaxChunk));
+    Parts.push_back(Bytes.substr(K * TtcMaxChunk, TtcMaxChunk));
     Start = Ends[K];
   }
   Parts.emplace_back(Framing.data() + Start, Framing.size() - Start);

@@ -61,10 +61,12 @@ BRACE_WRAPPERS = {
     "FormatRes": 0,
     "RaiseProtocol": 0,  # the Direct layer: id, arguments
     "RaiseDirect": 0,  # the Direct layer: id, arguments; the ORA number is the text's
+    "SetRecord": 1,  # the Direct call table's error record: handle, id, arguments
+    "OraMessageError": 0,  # the provider: id, arguments; the number is the table's
 }
 
 # Raises that take the ORA number from the text of their id.
-RAISES_TEXT_NUMBER = {"RaiseDirect"}
+RAISES_TEXT_NUMBER = {"RaiseDirect", "SetRecord"}
 # Raises that take an Oracle error number first and the text second.
 RAISES_WITH_NUMBER = {"EOraError", "EDirectError", "RaiseOraError"}
 ORA_NUMBER = re.compile(r"^ORA-(\d{5}):")

@@ -73,8 +73,9 @@ protected:
     }
     return 0;
   }
-  // B2: error handle, service context, server and session (the first failed
-  // allocation's status); B3: logon. Callers ASSERT the status.
+  // The agent's logon: error handle, service context, server and session
+  // (the first failed allocation's status), then the logon itself. Callers
+  // ASSERT the status.
   sword Connect(const std::string& Server, const char* User, const char* Password) {
     if (const sword R = AllocEach(Env, Err, Svc, Srv, Ses))
       return R;
@@ -103,7 +104,7 @@ protected:
     return R;
   }
   OCISvcCtx* Sv() { return static_cast<OCISvcCtx*>(Svc); }
-  // C7.
+  // The agent's logoff: session ended, server detached, handles freed.
   void Disconnect() {
     EXPECT_EQ(API.OCISessionEnd(Svc, Err, Ses, OCI_DEFAULT), 0);
     EXPECT_EQ(API.OCIServerDetach(Srv, Err, OCI_DEFAULT), 0);
@@ -143,8 +144,10 @@ protected:
     EXPECT_EQ(Offset, 0);
     return R;
   }
-  // C1 to C5 / E1 to E5 for a query of one column; Value gets the value of
-  // the one row. Csid is the connection's character set, set on text defines.
+  // The agent's query of one column as its record set runs it (prepare,
+  // describe, execute, a block of one row, a block that finds no more);
+  // Value gets the value of the one row. Csid is the connection's character set, set on text
+  // defines.
   void QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2 Csid, std::string& Value);
 
   TDirectAPI API{nullptr};
@@ -165,7 +168,7 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2
   TOCIHandle Stmt(API, OCI_HTYPE_STMT);
   ASSERT_EQ(Raised(Prepare(Stmt, Sql, &Type)), 0) << LastText;
   EXPECT_EQ(Type, OCI_STMT_SELECT);
-  // C2: describe only, then the column's attributes.
+  // Describe only, then the column's attributes.
   ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DESCRIBE_ONLY)),
             0)
       << LastText;
@@ -201,14 +204,14 @@ void DirectOCITest::QueryOneColumn(const std::string& Sql, ub2 ExpectedType, ub2
   EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_PARAM_COUNT, Err), 0);
   EXPECT_EQ(API.OCIParamGet(Stmt, OCI_HTYPE_STMT, Err, &Parm, 2), -1); // past the last column
 
-  // C3: execute without fetching.
+  // Execute without fetching.
   ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
       << LastText;
   ub4 Rows = 9;
   EXPECT_EQ(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Rows, nullptr, OCI_ATTR_ROW_COUNT, Err), 0);
   EXPECT_EQ(Rows, 0u);
 
-  // C4/E4 block 1 and C5/E5 block 2: each record is a header, the value
+  // Block 1, then block 2 (which finds no more): each record is a header, the value
   // slot and the indicator; the define is made again for the second block.
   constexpr size_t ValueSize = 81;
   struct TRecord {
@@ -292,10 +295,10 @@ TEST_F(DirectOCITest, ReplaysTheAgentsRun) {
   for (int Run = 0; Run < 2; ++Run) {
     SCOPED_TRACE(Run);
     ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
-    // B4
+    // The session set-up: the two ALTER SESSION statements,
     ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'")), 0) << LastText;
     ASSERT_EQ(Raised(RunInternal("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'")), 0) << LastText;
-    // B5: the version, then the session block with eight OUT binds.
+    // then the version, then the session block with eight OUT binds.
     OraText Version[255];
     ASSERT_EQ(API.OCIServerVersion(Svc, Err, Version, sizeof Version, OCI_HTYPE_SVCCTX), 0);
     EXPECT_NE(std::string(reinterpret_cast<char*>(Version)).find("Oracle"), std::string::npos);

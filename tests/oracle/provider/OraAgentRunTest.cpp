@@ -30,68 +30,14 @@
 namespace renovo {
 namespace {
 
-// The calls of one internal statement (sequence S): cursor, prepare, the
-// binds given, execute, row count, function code for an ALTER, error offset,
-// cursor freed.
-std::vector<std::string> InternalStatement(size_t Length, bool Alter,
-                                           const std::vector<std::string>& Binds = {}) {
-  std::vector<std::string> S = {"OCIHandleAlloc(*, *, 4, 0, *)", "OCIAttrSet2(*, 4, *, 0, 11, *)",
-                                "OCIAttrSet2(*, 4, *, 0, 13, *)",
-                                "OCIStmtPrepare3(*, *, *, *, " + std::to_string(Length) + ", 1, 0)",
-                                "OCIAttrGet1(*, 4, *, *, 24, *)"};
-  S.insert(S.end(), Binds.begin(), Binds.end());
-  S.insert(S.end(), {"OCIStmtExecute(*, *, *, 1, 0, *, *, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)"});
-  if (Alter)
-    S.push_back("OCIAttrGet1(*, 4, *, *, 10, *)");
-  S.insert(S.end(), {"OCIAttrGet1(*, 4, *, *, 129, *)", "OCIHandleFree(*, 4)"});
-  return S;
-}
-
-// B2-B6: the service context's error handle, the plain logon with the
-// agent's attributes, the two NLS statements, the server version and the
-// session block with its eight output binds.
-std::vector<std::string> Logon(size_t ServerLength) {
-  std::vector<std::string> Calls = {"OCIHandleAlloc(*, *, 2, 0, *)",
-                                    "OCIHandleAlloc(*, *, 3, 0, *)",
-                                    "OCIHandleAlloc(*, *, 8, 0, *)",
-                                    "OCIHandleAlloc(*, *, 9, 0, *)",
-                                    "OCIServerAttach(*, *, *, " + std::to_string(ServerLength) +
-                                        ", 0)",
-                                    "OCIAttrSet1(*, 3, *, 0, 6, *)",
-                                    "OCIAttrSet1(*, 9, *, 5, 22, *)",
-                                    "OCIAttrSet1(*, 9, *, 5, 23, *)",
-                                    "OCIAttrSet1(*, 3, *, 0, 10001, *)",
-                                    "OCIAttrSet1(*, 3, *, 11, 20, *)",
-                                    "OCIAttrSet1(*, 3, *, 0, 10002, *)",
-                                    "OCISessionBegin(*, *, *, 1, 0)",
-                                    "OCIAttrSet1(*, 3, *, 0, 7, *)"};
-  AppendCalls(Calls,
-              InternalStatement(std::strlen("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'"), true));
-  AppendCalls(Calls, InternalStatement(
-                         std::strlen("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'"), true));
-  Calls.push_back("OCIServerVersion(*, *, *, 255, 3)");
-  std::vector<std::string> Binds;
-  for (const auto& [Name, Size, Type] :
-       std::vector<std::tuple<std::string, int, int>>{{"MaxCharLength", 4, 3},
-                                                      {"MinCharLength", 4, 3},
-                                                      {"NlsDateLanguage", 41, 5},
-                                                      {"NlsDateFormat", 41, 5},
-                                                      {"NlsNumericCharacters", 41, 5},
-                                                      {"NlsTimeStampFormat", 41, 5},
-                                                      {"NlsTimeStampTZFormat", 41, 5},
-                                                      {"CharsetId", 4, 3}})
-    Binds.push_back("OCIBindByName(*, *, *, *, " + std::to_string(Name.size()) + ", *, " +
-                    std::to_string(Size) + ", " + std::to_string(Type) + ", *, *, *, 0, *, 0)");
-  AppendCalls(Calls, InternalStatement(SessionBlock().size(), false, Binds));
+// The agent's logoff after a query: the statement handle the record set
+// kept prepared goes with the session (before it ends), then the session,
+// server and service context.
+std::vector<std::string> LogoffAfterQuery() {
+  std::vector<std::string> Calls = {"OCIHandleFree(stmt, OCI_HTYPE_STMT)"};
+  AppendCalls(Calls, AgentLogoff());
   return Calls;
 }
-
-// C7, E8: the statement handle the record set kept prepared goes with the
-// session (before it ends), then the session, server and service context.
-const std::vector<std::string> Logoff = {"OCIHandleFree(*, 4)",      "OCISessionEnd(*, *, *, 0)",
-                                         "OCIServerDetach(*, *, 0)", "OCIHandleFree(*, 3)",
-                                         "OCIHandleFree(*, 9)",      "OCIHandleFree(*, 8)",
-                                         "OCIHandleFree(*, 2)"};
 
 // The universal query keeps flat buffers off (its option's default), so the
 // version text longer than 31 bytes comes through a fetch-buffer slot: the
@@ -123,7 +69,7 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   TOCICallTrace Trace(*Home->OCI8());
   using TCalls = std::vector<std::string>;
 
-  // A: the agent's settings reach no call.
+  // The agent's settings reach no call.
   auto Connection = MakeObject<TUniConnection>(nullptr);
   Connection->SetProviderName(u"Oracle");
   Connection->SetServer(Utf8ToString(Address));
@@ -144,13 +90,11 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   Query->SpecificOptions()->SetValues(u"Oracle.FetchAll", u"True");
   EXPECT_EQ(Trace.Take(), TCalls{});
 
-  // B: the environment with its error handle, then the logon.
+  // The environment with its error handle, then the logon.
   Connection->Connect();
-  TCalls Expected = {"OCIEnvCreate(*, 7, *, *, *, *, 0, *)", "OCIHandleAlloc(*, *, 2, 0, *)"};
-  AppendCalls(Expected, Logon(Address.size()));
-  EXPECT_EQ(Trace.Take(), Expected);
+  EXPECT_EQ(Trace.Take(), FirstAgentLogon(Address));
 
-  // C: the version query; reading the text makes no call.
+  // The version query; reading the text makes no call.
   const char* VersionSQL = "SELECT verinfo FROM appinfo WHERE gu = '2'";
   Query->SQL()->Clear();
   Query->SQL()->Add(Utf8ToString(VersionSQL));
@@ -161,51 +105,39 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
     const std::string Item =
         std::to_string(SizeOfItemHeader + Query->GetIRecordSet()->RecordSize());
     const std::string Slot = std::to_string((82 + SizeOfIntPtr - 1) / SizeOfIntPtr * SizeOfIntPtr);
-    Expected = RecordedOpening(std::strlen(VersionSQL), {"32", "286"});
-    for (int Rows : {1, 2}) // C4, C5: a block of 1, then one of 2 that finds no more
-      AppendCalls(Expected, {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)",
-                             "OCIAttrSet1(*, 6, *, 0, 31, *)",
-                             "OCIDefineArrayOfStruct(*, *, " + Slot + ", " + Item + ", 0, 0)",
-                             "OCIStmtFetch(*, *, " + std::to_string(Rows) + ", 2, 0)",
-                             "OCIAttrGet1(*, 4, *, *, 9, *)"});
+    TCalls Expected = RecordedOpening(VersionSQL, {"OCI_ATTR_CHARSET_FORM", "OCI_ATTR_CHAR_SIZE"});
+    for (int Rows : {1, 2}) // a block of 1, then one of 2 that finds no more
+      AppendCalls(Expected, TextBlockFetch(Slot, Item, Rows));
     EXPECT_EQ(Trace.Take(), Expected);
   }
   EXPECT_EQ(Query->FetchRows(), 1);
 
-  // C7, D: logoff and the second logon on the same environment.
+  // Logoff and the second logon on the same environment.
   Connection->Disconnect();
-  EXPECT_EQ(Trace.Take(), Logoff);
+  EXPECT_EQ(Trace.Take(), LogoffAfterQuery());
   Connection->Connect();
-  EXPECT_EQ(Trace.Take(), Logon(Address.size()));
+  EXPECT_EQ(Trace.Take(), AgentLogon(Address));
 
-  // E: the BLOB query; the program comes from memory through the blob
-  // stream.
+  // The BLOB query; the program comes from memory through the blob stream.
   const char* BlobSQL = "SELECT bfile FROM appinfo WHERE gu = '2'";
   Query->SQL()->Clear();
   Query->SQL()->Add(Utf8ToString(BlobSQL));
   Query->Open();
   const std::string Item = std::to_string(SizeOfItemHeader + Query->GetIRecordSet()->RecordSize());
-  const std::string Ptr = std::to_string(SizeOfIntPtr);
-  const TCalls Define = {"OCIDefineByPos(*, *, *, 1, *, " + Ptr + ", 113, *, *, *, 0)",
-                         "OCIDefineArrayOfStruct(*, *, " + Ptr + ", " + Item + ", 0, 0)"};
-  Expected = RecordedOpening(std::strlen(BlobSQL), {"1"});
-  // E4: the row's locator, the fetch, the LOB read at once in polling
-  // pieces: the first into the block's scratch piece, each further one twice
-  // as large with its header.
-  AppendCalls(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)"});
-  AppendCalls(Expected, Define);
-  AppendCalls(Expected, {"OCIStmtFetch(*, *, 1, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
-                         "OCILobLocatorIsInit(*, *, *, *)", "OCILobCharSetForm(*, *, *, *)"});
+  TCalls Expected = RecordedOpening(BlobSQL, {"OCI_ATTR_DATA_SIZE"});
+  // The row's locator, the fetch, the LOB read at once in polling pieces:
+  // the first into the block's scratch piece, each further one twice as
+  // large with its header.
+  AppendCalls(Expected, BlobBlockFetch(Item, 1));
+  std::vector<size_t> Pieces;
   for (size_t Read = 0, Size = size_t(DefaultPieceSize); Read < Program.size();
        Read += Size, Size = 2 * (Size + SizeOfPieceHeader) - SizeOfPieceHeader)
-    Expected.push_back("OCILobRead(*, *, *, *, 1, *, " + std::to_string(Size) + ", *, *, 0, 0)");
-  // E5: two locators for a block that brings nothing; freed with it.
-  AppendCalls(Expected,
-              {"OCIDescriptorAlloc(*, *, 50, 0, *)", "OCIDescriptorAlloc(*, *, 50, 0, *)"});
-  AppendCalls(Expected, Define);
-  AppendCalls(Expected, {"OCIStmtFetch(*, *, 2, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
-                         "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)",
-                         "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)"});
+    Pieces.push_back(Size);
+  AppendCalls(Expected, BlobRead(Pieces));
+  // Two locators for a block that brings nothing; freed with it.
+  AppendCalls(Expected, BlobBlockFetch(Item, 2));
+  AppendCalls(Expected, LocatorFree());
+  AppendCalls(Expected, LocatorFree());
   EXPECT_EQ(Trace.Take(), Expected);
   {
     std::unique_ptr<TStream> Blob = Query->CreateBlobStream(Query->FieldByName(u"bfile"), bmRead);
@@ -213,19 +145,20 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
     Blob->ReadBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
     EXPECT_TRUE(Bytes == Program);
   }
-  EXPECT_EQ(Trace.Take(), TCalls{}); // E6
-  // E7: the record's LOB goes with the query; E8 as C7.
+  EXPECT_EQ(Trace.Take(), TCalls{}); // read from memory
+  // The record's LOB goes with the query; the logoff as after the version
+  // query.
   Query->Close();
-  EXPECT_EQ(Trace.Take(), (TCalls{"OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)"}));
+  EXPECT_EQ(Trace.Take(), LocatorFree());
   Connection->Disconnect();
-  EXPECT_EQ(Trace.Take(), Logoff);
+  EXPECT_EQ(Trace.Take(), LogoffAfterQuery());
   Query.reset();
   Connection.reset();
   EXPECT_EQ(Trace.Take(), TCalls{});
 
-  // F: the environment goes with the home.
+  // The environment goes with the home.
   Home->Release();
-  EXPECT_EQ(Trace.Take(), (TCalls{"OCIHandleFree(*, 2)", "OCIHandleFree(*, 1)"}));
+  EXPECT_EQ(Trace.Take(), EnvironmentRelease());
 }
 
 } // namespace

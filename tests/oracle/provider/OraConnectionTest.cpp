@@ -24,48 +24,34 @@
 #include <vector>
 
 #include "tests/oracle/direct/DirectTestData.h"
+#include "tests/oracle/provider/OraCallTrace.h"
 
 namespace renovo {
 namespace {
 
-// Records what the connection asks of the Direct home's call table: every
-// handle gets the name the recorded run uses (env, eerr, err, svc, srv, ses,
-// stmt) and each call is written as "Entry(arguments)". A bind's
-// placeholder is written without its leading ":" (both forms are allowed).
-class TCallRecorder {
+// Faults on the Direct home's call table, over whatever records it: the
+// error number every diagnostic read reports, and session ends that fail.
+// The entries are put back when it goes, unless the home refilled its
+// table meanwhile.
+class TOCIFaults {
 public:
-  explicit TCallRecorder(TOCI8API& Api) : FApi(Api) {
-    Self = this;
-    Calls.clear();
-    Names.clear();
-    Hook(Api.OCIEnvCreate, &EnvCreate, Orig.EnvCreate);
-    Hook(Api.OCIHandleAlloc, &HandleAlloc, Orig.HandleAlloc);
-    Hook(Api.OCIHandleFree, &HandleFree, Orig.HandleFree);
-    Hook(Api.OCIServerAttach, &ServerAttach, Orig.ServerAttach);
-    Hook(Api.OCIAttrSet1, &AttrSet1, Orig.AttrSet1);
-    Hook(Api.OCIAttrSet2, &AttrSet2, Orig.AttrSet2);
-    Hook(Api.OCISessionBegin, &SessionBegin, Orig.SessionBegin);
-    Hook(Api.OCISessionEnd, &SessionEnd, Orig.SessionEnd);
-    Hook(Api.OCIServerDetach, &ServerDetach, Orig.ServerDetach);
-    Hook(Api.OCIServerVersion, &ServerVersion, Orig.ServerVersion);
-    Hook(Api.OCIStmtPrepare3, &Prepare3, Orig.Prepare3);
-    Hook(Api.OCIAttrGet1, &AttrGet1, Orig.AttrGet1);
-    Hook(Api.OCIAttrGet2, &AttrGet2, Orig.AttrGet2);
-    Hook(Api.OCIBindByName, &BindByName, Orig.BindByName);
-    Hook(Api.OCIStmtExecute, &Execute, Orig.Execute);
-    Hook(Api.OCIErrorGet, &ErrorGet, Orig.ErrorGet);
+  explicit TOCIFaults(TOCI8API& Api) : FApi(Api) {
+    OrigErrorGet = Api.OCIErrorGet;
+    OrigSessionEnd = Api.OCISessionEnd;
+    ForcedError = 0;
+    FailSessionEnd = 0;
+    Api.OCIErrorGet = &ErrorGet;
+    Api.OCISessionEnd = &SessionEnd;
   }
-  ~TCallRecorder() {
-    // Unless the home refilled its table meanwhile.
-    if (FApi.OCIHandleAlloc == &HandleAlloc)
-      for (const auto& Restore : FRestore)
-        Restore();
-    Self = nullptr;
+  ~TOCIFaults() {
+    if (FApi.OCIErrorGet == &ErrorGet)
+      FApi.OCIErrorGet = OrigErrorGet;
+    if (FApi.OCISessionEnd == &SessionEnd)
+      FApi.OCISessionEnd = OrigSessionEnd;
   }
-  // The calls since the last Take.
-  std::vector<std::string> Take() { return std::exchange(Calls, {}); }
-  // Handles allocated since the recorder started and not freed.
-  size_t Live() const { return Names.size(); }
+  TOCIFaults(const TOCIFaults&) = delete;
+  TOCIFaults& operator=(const TOCIFaults&) = delete;
+
   // The error number every diagnostic read reports from now on (0: the
   // handle's own).
   void ForceErrorCode(int Code) { ForcedError = Code; }
@@ -73,187 +59,29 @@ public:
   void FailSessionEnds(int Count) { FailSessionEnd = Count; }
 
 private:
-  // The entries the recorder replaces, as the table had them.
-  struct Saved {
-    decltype(TOCI8API::OCIEnvCreate) EnvCreate;
-    decltype(TOCI8API::OCIHandleAlloc) HandleAlloc;
-    decltype(TOCI8API::OCIHandleFree) HandleFree;
-    decltype(TOCI8API::OCIServerAttach) ServerAttach;
-    decltype(TOCI8API::OCIAttrSet1) AttrSet1;
-    decltype(TOCI8API::OCIAttrSet2) AttrSet2;
-    decltype(TOCI8API::OCISessionBegin) SessionBegin;
-    decltype(TOCI8API::OCISessionEnd) SessionEnd;
-    decltype(TOCI8API::OCIServerDetach) ServerDetach;
-    decltype(TOCI8API::OCIServerVersion) ServerVersion;
-    decltype(TOCI8API::OCIStmtPrepare3) Prepare3;
-    decltype(TOCI8API::OCIAttrGet1) AttrGet1;
-    decltype(TOCI8API::OCIAttrGet2) AttrGet2;
-    decltype(TOCI8API::OCIBindByName) BindByName;
-    decltype(TOCI8API::OCIStmtExecute) Execute;
-    decltype(TOCI8API::OCIErrorGet) ErrorGet;
-  };
-  template <typename F>
-  void Hook(F& Entry, F Replacement, F& Original) {
-    Original = Entry;
-    Entry = Replacement;
-    FRestore.push_back([&Entry, Original] { Entry = Original; });
-  }
-  static inline TCallRecorder* Self = nullptr;
-  static inline Saved Orig{};
-  static inline std::vector<std::string> Calls;
-  static inline std::map<const void*, std::string> Names;
-  static inline int FailSessionEnd = 0;
-  static inline int ForcedError = 0;
-
   static sword RENOVO_OCI_CALL ErrorGet(void* h, ub4 rec, OraText* state, sb4* code, OraText* buf,
                                         ub4 size, ub4 type) {
     if (!ForcedError)
-      return Orig.ErrorGet(h, rec, state, code, buf, size, type);
+      return OrigErrorGet(h, rec, state, code, buf, size, type);
     *code = ForcedError;
     const std::string Text = "ORA-" + std::to_string(ForcedError) + ": forced";
     std::memcpy(buf, Text.c_str(), Text.size() + 1);
     return OCI_SUCCESS;
   }
-
-  static std::string N(const void* H) {
-    auto It = Names.find(H);
-    return It == Names.end() ? (H ? "?" : "nil") : It->second;
-  }
-  static void Add(std::string S) { Calls.push_back(std::move(S)); }
-
-  static sword RENOVO_OCI_CALL EnvCreate(OCIEnv** envp, ub4 mode, void* ctxp, OCIMallocProc m,
-                                         OCIReallocProc r, OCIFreeProc f, size_t x, void** u) {
-    Add("OCIEnvCreate(" + std::to_string(mode) + ")");
-    const sword R = Orig.EnvCreate(envp, mode, ctxp, m, r, f, x, u);
-    if (R == OCI_SUCCESS)
-      Names[*envp] = "env";
-    return R;
-  }
-  static sword RENOVO_OCI_CALL HandleAlloc(const void* parent, void** h, ub4 type, size_t x,
-                                           void** u) {
-    Add("OCIHandleAlloc(" + N(parent) + "," + std::to_string(type) + ")");
-    const sword R = Orig.HandleAlloc(parent, h, type, x, u);
-    if (R == OCI_SUCCESS) {
-      static const std::map<ub4, std::string> Kinds = {{OCI_HTYPE_SVCCTX, "svc"},
-                                                       {OCI_HTYPE_SERVER, "srv"},
-                                                       {OCI_HTYPE_SESSION, "ses"},
-                                                       {OCI_HTYPE_STMT, "stmt"}};
-      // The environment's own error handle comes right after the
-      // environment; a recorder started later sees service contexts' only.
-      const bool EnvErr =
-          Calls.size() >= 2 && Calls[Calls.size() - 2].rfind("OCIEnvCreate", 0) == 0;
-      Names[*h] = type == OCI_HTYPE_ERROR ? (EnvErr ? "eerr" : "err")
-                  : Kinds.count(type)     ? Kinds.at(type)
-                                          : "h" + std::to_string(type);
-    }
-    return R;
-  }
-  static sword RENOVO_OCI_CALL HandleFree(void* h, ub4 type) {
-    Add("OCIHandleFree(" + N(h) + "," + std::to_string(type) + ")");
-    Names.erase(h);
-    return Orig.HandleFree(h, type);
-  }
-  static sword RENOVO_OCI_CALL ServerAttach(OCIServer* srv, OCIError* err, const OraText* name,
-                                            sb4 len, ub4 mode) {
-    Add("OCIServerAttach(" + N(srv) + "," + N(err) + "," +
-        std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(len)) + "," +
-        std::to_string(mode) + ")");
-    return Orig.ServerAttach(srv, err, name, len, mode);
-  }
-  static std::string Value(void* h, ub4 htype, void* p, ub4 size, ub4 attr) {
-    if (attr == OCI_ATTR_SERVER || attr == OCI_ATTR_SESSION)
-      return N(p);
-    if (attr == DIRECT_ATTR_CONNECT_TIMEOUT || attr == DIRECT_ATTR_IP_VERSION)
-      return "&" + std::to_string(*static_cast<const int32_t*>(p));
-    if (attr == OCI_ATTR_CHARSET_ID) // a ub2 on binds and defines
-      return "&" + std::to_string(*static_cast<const ub2*>(p));
-    (void)h;
-    (void)htype;
-    return "\"" + std::string(static_cast<const char*>(p), size) + "\"";
-  }
-  static sword RENOVO_OCI_CALL AttrSet1(void* h, ub4 htype, void* p, ub4 size, ub4 attr,
-                                        OCIError* err) {
-    Add("OCIAttrSet(" + N(h) + "," + std::to_string(htype) + "," + Value(h, htype, p, size, attr) +
-        "," + std::to_string(size) + "," + std::to_string(attr) + "," + N(err) + ")");
-    return Orig.AttrSet1(h, htype, p, size, attr, err);
-  }
-  static sword RENOVO_OCI_CALL AttrSet2(void* h, ub4 htype, ub4* p, ub4 size, ub4 attr,
-                                        OCIError* err) {
-    Add("OCIAttrSet(" + N(h) + "," + std::to_string(htype) + ",&" + std::to_string(*p) + "," +
-        std::to_string(size) + "," + std::to_string(attr) + "," + N(err) + ")");
-    return Orig.AttrSet2(h, htype, p, size, attr, err);
-  }
-  static sword RENOVO_OCI_CALL SessionBegin(OCISvcCtx* svc, OCIError* err, OCISession* ses,
-                                            ub4 cred, ub4 mode) {
-    Add("OCISessionBegin(" + N(svc) + "," + N(err) + "," + N(ses) + "," + std::to_string(cred) +
-        "," + std::to_string(mode) + ")");
-    return Orig.SessionBegin(svc, err, ses, cred, mode);
-  }
   static sword RENOVO_OCI_CALL SessionEnd(OCISvcCtx* svc, OCIError* err, OCISession* ses,
                                           ub4 mode) {
-    Add("OCISessionEnd(" + N(svc) + "," + N(err) + "," + N(ses) + "," + std::to_string(mode) + ")");
     if (FailSessionEnd > 0) {
       --FailSessionEnd;
       return OCI_INVALID_HANDLE;
     }
-    return Orig.SessionEnd(svc, err, ses, mode);
-  }
-  static sword RENOVO_OCI_CALL ServerDetach(OCIServer* srv, OCIError* err, ub4 mode) {
-    Add("OCIServerDetach(" + N(srv) + "," + N(err) + "," + std::to_string(mode) + ")");
-    return Orig.ServerDetach(srv, err, mode);
+    return OrigSessionEnd(svc, err, ses, mode);
   }
 
-  static sword RENOVO_OCI_CALL ServerVersion(void* h, OCIError* err, OraText* buf, ub4 size,
-                                             ub1 type) {
-    Add("OCIServerVersion(" + N(h) + "," + N(err) + "," + std::to_string(size) + "," +
-        std::to_string(type) + ")");
-    return Orig.ServerVersion(h, err, buf, size, type);
-  }
-  static sword RENOVO_OCI_CALL Prepare3(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err,
-                                        const OraText* text, ub4 len, ub4 language, ub4 mode) {
-    Add("OCIStmtPrepare3(" + N(svc) + "," + N(stmt) + "," + N(err) + "," +
-        std::string(reinterpret_cast<const char*>(text), len) + "," + std::to_string(len) + "," +
-        std::to_string(language) + "," + std::to_string(mode) + ")");
-    return Orig.Prepare3(svc, stmt, err, text, len, language, mode);
-  }
-  static std::string AttrGet(const void* h, ub4 type, ub4 attr, OCIError* err) {
-    return "OCIAttrGet(" + N(h) + "," + std::to_string(type) + "," + std::to_string(attr) + "," +
-           N(err) + ")";
-  }
-  static sword RENOVO_OCI_CALL AttrGet1(const void* h, ub4 type, void* p, ub4* size, ub4 attr,
-                                        OCIError* err) {
-    Add(AttrGet(h, type, attr, err));
-    return Orig.AttrGet1(h, type, p, size, attr, err);
-  }
-  static sword RENOVO_OCI_CALL AttrGet2(const void* h, ub4 type, ub4* p, ub4* size, ub4 attr,
-                                        OCIError* err) {
-    Add(AttrGet(h, type, attr, err));
-    return Orig.AttrGet2(h, type, p, size, attr, err);
-  }
-  static sword RENOVO_OCI_CALL BindByName(OCIStmt* stmt, OCIBind** bnd, OCIError* err,
-                                          const OraText* name, sb4 len, void* value, sb4 size,
-                                          ub2 dty, void* ind, ub2* alen, ub2* rcode, ub4 maxarr,
-                                          ub4* curelep, ub4 mode) {
-    std::string Name(reinterpret_cast<const char*>(name), static_cast<size_t>(len));
-    if (!Name.empty() && Name[0] == ':')
-      Name.erase(0, 1);
-    Add("OCIBindByName(" + N(stmt) + "," + N(err) + "," + Name + "," + std::to_string(size) + "," +
-        std::to_string(dty) + ",ind" + std::to_string(*static_cast<const sb2*>(ind)) + "," +
-        (alen ? "alen" : "nil") + "," + (rcode ? "rcode" : "nil") + "," + std::to_string(maxarr) +
-        "," + (curelep ? "curel" : "nil") + "," + std::to_string(mode) + ")");
-    return Orig.BindByName(stmt, bnd, err, name, len, value, size, dty, ind, alen, rcode, maxarr,
-                           curelep, mode);
-  }
-  static sword RENOVO_OCI_CALL Execute(OCISvcCtx* svc, OCIStmt* stmt, OCIError* err, ub4 iters,
-                                       ub4 rowoff, const OCISnapshot* in, OCISnapshot* out,
-                                       ub4 mode) {
-    Add("OCIStmtExecute(" + N(svc) + "," + N(stmt) + "," + N(err) + "," + std::to_string(iters) +
-        "," + std::to_string(rowoff) + "," + std::to_string(mode) + ")");
-    return Orig.Execute(svc, stmt, err, iters, rowoff, in, out, mode);
-  }
-
+  static inline decltype(TOCI8API::OCIErrorGet) OrigErrorGet = nullptr;
+  static inline decltype(TOCI8API::OCISessionEnd) OrigSessionEnd = nullptr;
+  static inline int ForcedError = 0;
+  static inline int FailSessionEnd = 0;
   TOCI8API& FApi;
-  std::vector<std::function<void()>> FRestore;
 };
 
 static const char* const Script = R"(
@@ -359,83 +187,18 @@ protected:
   static inline TTestServer* Server = nullptr;
 };
 
-// The internal command's calls for one statement without binds (sequence
-// S of the recorded run); an ALTER (statement type 0) also reads its
-// function code.
-static std::vector<std::string> InternalStatement(const std::string& SQL, bool Alter,
-                                                  const std::vector<std::string>& Binds = {}) {
-  std::vector<std::string> S = {
-      "OCIHandleAlloc(env,4)",
-      "OCIAttrSet(stmt,4,&0,0,11,err)",
-      "OCIAttrSet(stmt,4,&0,0,13,err)",
-      "OCIStmtPrepare3(svc,stmt,err," + SQL + "," + std::to_string(SQL.size()) + ",1,0)",
-      "OCIAttrGet(stmt,4,24,err)",
-  };
-  S.insert(S.end(), Binds.begin(), Binds.end());
-  S.push_back("OCIStmtExecute(svc,stmt,err,1,0,0)");
-  S.push_back("OCIAttrGet(stmt,4,9,err)");
-  if (Alter)
-    S.push_back("OCIAttrGet(stmt,4,10,err)");
-  S.push_back("OCIAttrGet(stmt,4,129,err)");
-  S.push_back("OCIHandleFree(stmt,4)");
-  return S;
-}
-
-// B4-B6 of the agent's run: the two ALTER SESSION statements, the server
-// version and the session block with its eight output binds.
-static std::vector<std::string> SessionSetUp() {
-  std::vector<std::string> S =
-      InternalStatement("ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'", true);
-  const auto Format = InternalStatement("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD'", true);
-  S.insert(S.end(), Format.begin(), Format.end());
-  S.push_back("OCIServerVersion(svc,err,255,3)");
-  auto Out = [](const char* Name, int Size, int Type) {
-    return std::string("OCIBindByName(stmt,err,") + Name + "," + std::to_string(Size) + "," +
-           std::to_string(Type) + ",ind-1,nil,nil,0,nil,0)";
-  };
-  const auto Block =
-      InternalStatement(SessionBlock(), false,
-                        {Out("MaxCharLength", 4, 3), Out("MinCharLength", 4, 3),
-                         Out("NlsDateLanguage", 41, 5), Out("NlsDateFormat", 41, 5),
-                         Out("NlsNumericCharacters", 41, 5), Out("NlsTimeStampFormat", 41, 5),
-                         Out("NlsTimeStampTZFormat", 41, 5), Out("CharsetId", 4, 3)});
-  S.insert(S.end(), Block.begin(), Block.end());
-  return S;
-}
-
-// B1-B6 and C7 of the agent's run, then D (the environment reused) and F.
+// The agent's first logon makes the environment; its logoff, its second
+// logon on the same environment, and the environment's release with the
+// home follow the agent's run call by call.
 TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
   // A fresh Direct home, so that this connect is the process's first.
   OracleHomes->Direct()->Release();
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto C = AgentConnection();
   const std::string Srv = StringToUtf8(Address());
-  std::vector<std::string> Logon = {
-      "OCIHandleAlloc(env,2)",
-      "OCIHandleAlloc(env,3)",
-      "OCIHandleAlloc(env,8)",
-      "OCIHandleAlloc(env,9)",
-      "OCIServerAttach(srv,err," + Srv + ",0)",
-      "OCIAttrSet(svc,3,srv,0,6,err)",
-      "OCIAttrSet(ses,9,\"scott\",5,22,err)",
-      "OCIAttrSet(ses,9,\"tiger\",5,23,err)",
-      "OCIAttrSet(svc,3,&0,0,10001,err)",
-      "OCIAttrSet(svc,3,\"KO16KSC5601\",11,20,err)",
-      "OCIAttrSet(svc,3,&0,0,10002,err)",
-      "OCISessionBegin(svc,err,ses,1,0)",
-      "OCIAttrSet(svc,3,ses,0,7,err)",
-  };
-  const std::vector<std::string> SetUp = SessionSetUp();
-  Logon.insert(Logon.end(), SetUp.begin(), SetUp.end());
-  const std::vector<std::string> Logoff = {
-      "OCISessionEnd(svc,err,ses,0)", "OCIServerDetach(srv,err,0)", "OCIHandleFree(svc,3)",
-      "OCIHandleFree(ses,9)",         "OCIHandleFree(srv,8)",       "OCIHandleFree(err,2)",
-  };
   C->Connect(u"");
   ASSERT_TRUE(C->GetConnected());
-  std::vector<std::string> First = {"OCIEnvCreate(7)", "OCIHandleAlloc(env,2)"};
-  First.insert(First.end(), Logon.begin(), Logon.end());
-  EXPECT_EQ(Rec.Take(), First);
+  EXPECT_EQ(Rec.Take(), FirstAgentLogon(Srv));
   // What the session told: the server's id of the charset, its lengths
   // and NLS values; the length the user gave stays.
   auto CheckSession = [&] {
@@ -462,22 +225,21 @@ TEST_F(OraConnectionTest, DirectLogonAndDisconnectFollowTheRecordedRun) {
     EXPECT_TRUE(C->NlsParam(T).Value.empty()) << T;
   EXPECT_FALSE(C->GetConnected());
   EXPECT_EQ(C->GetOCISvcCtx(), nullptr);
-  EXPECT_EQ(Rec.Take(), Logoff);
+  EXPECT_EQ(Rec.Take(), AgentLogoff());
 
   C->Connect(u"");
-  EXPECT_EQ(Rec.Take(), Logon);
+  EXPECT_EQ(Rec.Take(), AgentLogon(Srv));
   CheckSession();
   C->Disconnect();
-  EXPECT_EQ(Rec.Take(), Logoff);
+  EXPECT_EQ(Rec.Take(), AgentLogoff());
 
   OracleHomes->Direct()->Release();
-  EXPECT_EQ(Rec.Take(),
-            (std::vector<std::string>{"OCIHandleFree(eerr,2)", "OCIHandleFree(env,1)"}));
+  EXPECT_EQ(Rec.Take(), EnvironmentRelease());
   EXPECT_EQ(Rec.Live(), 0u);
 }
 
 TEST_F(OraConnectionTest, DirectAttributesCarryTimeoutAndIPVersion) {
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto C = AgentConnection();
   C->SetProp(prConnectionTimeout, Variant(15));
   C->SetProp(prIPVersion, Variant(static_cast<int>(ivIPv6)));
@@ -491,12 +253,13 @@ TEST_F(OraConnectionTest, DirectAttributesCarryTimeoutAndIPVersion) {
   auto Find = [&](const std::string& S) {
     return std::find(Calls.begin(), Calls.end(), S) - Calls.begin();
   };
-  const auto Begin = Find("OCISessionBegin(svc,err,ses,1,0)");
-  EXPECT_LT(Find("OCIAttrSet(svc,3,&15,0,10001,err)"), Begin);
-  EXPECT_LT(Find("OCIAttrSet(svc,3,&1,0,10002,err)"), Begin);
+  const auto Begin = Find("OCISessionBegin(svc, err, ses, 1, 0)");
+  EXPECT_LT(Find("OCIAttrSet(svc, OCI_HTYPE_SVCCTX, &15, 0, DIRECT_ATTR_CONNECT_TIMEOUT, err)"),
+            Begin);
+  EXPECT_LT(Find("OCIAttrSet(svc, OCI_HTYPE_SVCCTX, &1, 0, DIRECT_ATTR_IP_VERSION, err)"), Begin);
   for (const std::string& S : Calls) {
-    EXPECT_EQ(S.find(",43,"), std::string::npos) << S;  // no failover callback
-    EXPECT_EQ(S.find(",176,"), std::string::npos) << S; // no statement cache
+    EXPECT_EQ(S.find("OCI_ATTR_FOCBK"), std::string::npos) << S;         // no failover callback
+    EXPECT_EQ(S.find("OCI_ATTR_STMTCACHESIZE"), std::string::npos) << S; // no statement cache
   }
   C->Disconnect();
 }
@@ -504,7 +267,7 @@ TEST_F(OraConnectionTest, DirectAttributesCarryTimeoutAndIPVersion) {
 // Each failed logon leaves the connection closed and every handle of the
 // attempt freed.
 TEST_F(OraConnectionTest, FailedLogonsLeaveCleanState) {
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   const int Silent = FreeLoopbackPort();
   struct TCase {
     const char* Name;
@@ -551,7 +314,7 @@ TEST_F(OraConnectionTest, ChangePasswordOpenAndClosedThenReconnect) {
   EXPECT_TRUE(C->GetConnected());
   C->Disconnect();
   // Closed: a temporary session changes it.
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   const size_t Before = Rec.Live();
   C->ChangePassword(u"paper");
   EXPECT_EQ(Rec.Live(), Before);
@@ -572,7 +335,7 @@ TEST_F(OraConnectionTest, TableFields) {
   auto Close = ScopeExit([&] { C->Disconnect(); });
   RunOnSession(*C, "CREATE OR REPLACE PROCEDURE touch_info AS BEGIN NULL; END;");
   // Every describe handle is freed, whatever the walk ended with.
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   const size_t Before = Rec.Live();
   auto NoneLeft = ScopeExit([&] { EXPECT_EQ(Rec.Live(), Before); });
   std::vector<String> F;
@@ -661,18 +424,18 @@ TEST_F(OraConnectionTest, DisconnectClearsWhatTheSessionTold) {
 
 // Status 1 is a warning for the info hook, except ORA-24344.
 TEST_F(OraConnectionTest, WarningsReachTheInfoHook) {
-  TCallRecorder Rec(DirectAPI());
+  TOCIFaults Faults(DirectAPI());
   auto C = AgentConnection();
   C->Connect(u"");
   auto Close = ScopeExit([&] { C->Disconnect(); });
   std::vector<int> Infos;
   C->SetOnInfoMessage(
       [&](const Exception& E) { Infos.push_back(dynamic_cast<const EOraError&>(E).ErrorCode()); });
-  auto ForceGuard = ScopeExit([&] { Rec.ForceErrorCode(0); });
-  Rec.ForceErrorCode(28002);
+  auto ForceGuard = ScopeExit([&] { Faults.ForceErrorCode(0); });
+  Faults.ForceErrorCode(28002);
   C->Check(OCI_SUCCESS_WITH_INFO);
   EXPECT_EQ(Infos, std::vector<int>{28002});
-  Rec.ForceErrorCode(24344);
+  Faults.ForceErrorCode(24344);
   try {
     C->Check(OCI_SUCCESS_WITH_INFO);
     ADD_FAILURE() << "24344 did not raise";
@@ -684,7 +447,7 @@ TEST_F(OraConnectionTest, WarningsReachTheInfoHook) {
   // An error hook that clears Fail turns the error into a silent abort.
   C->SetOnError(
       [](const Exception&, bool& Fail, bool&, bool&, int, TConnLostCause&) { Fail = false; });
-  Rec.ForceErrorCode(942);
+  Faults.ForceErrorCode(942);
   EXPECT_THROW(C->Check(OCI_ERROR), EAbort);
 }
 
@@ -755,7 +518,7 @@ TEST_F(OraConnectionTest, PropertySideEffects) {
 // A Unicode environment requires UseUnicode; the refusal comes before any
 // logon handle is made.
 TEST_F(OraConnectionTest, UnicodeEnvironmentNeedsUseUnicode) {
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto C = AgentConnection();
   C->SetProp(prUnicodeEnvironment, Variant(true));
   try {
@@ -767,7 +530,7 @@ TEST_F(OraConnectionTest, UnicodeEnvironmentNeedsUseUnicode) {
   }
   EXPECT_FALSE(C->GetConnected());
   for (const std::string& S : Rec.Take())
-    EXPECT_EQ(S.find("OCIHandleAlloc(env,3)"), std::string::npos) << S;
+    EXPECT_FALSE(S.rfind("OCIHandleAlloc(", 0) == 0 && S.find("OCI_HTYPE_SVCCTX") != S.npos) << S;
   C->SetProp(prUseUnicode, Variant(true));
   C->Connect(u"");
   EXPECT_TRUE(C->GetConnected());
@@ -779,13 +542,14 @@ TEST_F(OraConnectionTest, UnicodeEnvironmentNeedsUseUnicode) {
 
 // The texts of the statements among recorded calls, in order.
 static std::vector<std::string> Statements(const std::vector<std::string>& Calls) {
-  static const std::string Head = "OCIStmtPrepare3(svc,stmt,err,";
+  static const std::string Head = "OCIStmtPrepare3(svc, stmt, err, \"";
   std::vector<std::string> Texts;
   for (const std::string& C : Calls)
     if (C.rfind(Head, 0) == 0) {
       std::string Text = C.substr(Head.size());
       for (int Commas = 0; Commas < 3; ++Commas)
-        Text.erase(Text.rfind(','));
+        Text.erase(Text.rfind(", "));
+      Text.pop_back(); // the closing quote
       Texts.push_back(Text);
     }
   return Texts;
@@ -825,7 +589,7 @@ struct TScriptedServer {
 // The user's NLS values go in TNlsParamType order, each value a literal
 // whose quotes are doubled, and the session reads them back as given.
 TEST_F(OraConnectionTest, NlsValuesAreSetInOrderAndQuoted) {
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto C = AgentConnection();
   C->SetProp(prTimeStampTZFormat, Variant(String(u"YYYY-MM-DD HH24:MI:SS TZH")));
   C->SetProp(prNumericCharacters, Variant(String(u",.")));
@@ -865,7 +629,7 @@ TEST_F(OraConnectionTest, NlsValuesAreSetInOrderAndQuoted) {
 // A charset name holding a quote is one literal in the session block.
 TEST_F(OraConnectionTest, CharsetNameIsALiteralOfTheSessionBlock) {
   // The recorder sees the calls of connections made after it.
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto C = AgentConnection();
   C->Connect(u"");
   auto Close = ScopeExit([&] { C->Disconnect(); });
@@ -887,7 +651,7 @@ TEST_F(OraConnectionTest, CharsetNameIsALiteralOfTheSessionBlock) {
 // A char length of 0 is learned from the charset's id, also again at once
 // on an open connection; reading code 1009 answers 0 while it is learned.
 TEST_F(OraConnectionTest, CharLengthLearnedFromTheSession) {
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto C = AgentConnection();
   C->SetProp(prCharLength, Variant(0));
   C->Connect(u"");
@@ -923,7 +687,7 @@ TEST_F(OraConnectionTest, DirectSessionBlockWithoutCharset) {
     auto C = AgentConnection();
     C->SetProp(prCharset, Variant(String()));
     C->SetProp(prCharLength, Variant(0));
-    TCallRecorder Rec(DirectAPI());
+    TOCICallTrace Rec(DirectAPI());
     C->Connect(u"");
     const std::vector<std::string> Sent = Statements(Rec.Take());
     ASSERT_EQ(Sent.size(), 3u);
@@ -1004,7 +768,7 @@ TEST_F(OraConnectionTest, SchemaNameCannotChangeTheStatement) {
       {u"\"scott\"\"; drop table t\"",
        "ALTER SESSION SET CURRENT_SCHEMA = \"scott\"\"; drop table t\""},
   };
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(StringToUtf8(Case.Schema));
     auto C = AgentConnection();
@@ -1087,7 +851,7 @@ TEST_F(OraConnectionTest, OptimizerModes) {
       {omChoose, "CHOOSE"},
       {omRule, "RULE"},
   };
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto Open = AgentConnection();
   Open->Connect(u"");
   auto Close = ScopeExit([&] { Open->Disconnect(); });
@@ -1115,7 +879,7 @@ TEST_F(OraConnectionTest, OptimizerModes) {
 
 TEST_F(OraConnectionTest, ClientIdentifier) {
   auto C = AgentConnection();
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   // Refused before anything is stored or sent, closed or open.
   for (bool Connected : {false, true}) {
     if (Connected)
@@ -1168,7 +932,7 @@ TEST_F(OraConnectionTest, ClientIdentifier) {
 // Ping and the validity probe by statement and by commit; a dropped
 // connection raises ORA-03113 or ORA-03114 and closes.
 TEST_F(OraConnectionTest, PingAndValidityOverDirect) {
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   auto C = AgentConnection();
   C->Connect(u"");
   Rec.Take();
@@ -1224,13 +988,14 @@ TEST(OraConnectionVersion, BannerParser) {
 TEST_F(OraConnectionTest, DisconnectAllGoesOnAfterAFailure) {
   auto A = AgentConnection();
   auto B = AgentConnection();
-  TCallRecorder Rec(DirectAPI());
+  TOCICallTrace Rec(DirectAPI());
   A->Connect(u"");
   B->Connect(u"");
   ASSERT_TRUE(ConnectionList->Contains(A.get()));
   const size_t Before = Rec.Live();
   // The first connection's session end fails; the second is still closed.
-  Rec.FailSessionEnds(1);
+  TOCIFaults Faults(DirectAPI());
+  Faults.FailSessionEnds(1);
   ConnectionList->DisconnectAll();
   EXPECT_EQ(Rec.Live(), Before - 8);
   EXPECT_FALSE(A->GetConnected());

@@ -219,8 +219,8 @@ TEST_F(OraObjectsUniXMLTest, DocumentsRoundTripInBothEnvironments) {
       Insert(Id, *X);
       const std::vector<std::string> Calls = Trace.Take();
       ASSERT_FALSE(Calls.empty());
-      EXPECT_EQ(Calls.back(),
-                "OCIXMLTypeCreateFromSrc(*, *, 10, " + std::to_string(C.SourceKind) + ", *, 0, *)");
+      EXPECT_EQ(Calls.back(), "OCIXMLTypeCreateFromSrc(svc, err, 10, " +
+                                  std::to_string(C.SourceKind) + ", *, 0, *)");
       EXPECT_EQ(Calls.size(), C.SourceKind == 2 ? 2u : 1u);
     }
     TSharedRef<TOraXML> Back = Select(Id);
@@ -254,11 +254,11 @@ TEST_F(OraObjectsUniXMLTest, LongDocumentIsReadInPieces) {
     Back = Select(Id);
     Calls = Trace.Take();
   }
-  const std::string Read = "OCIPStreamRead(*, *, *, *, 0)";
-  EXPECT_EQ(Calls,
-            (std::vector<std::string>{"OCIDescriptorAlloc(*, *, 74, 0, *)",
-                                      "OCIPStreamFromXMLType(*, *, *, 0)", Read, Read, Read, Read,
-                                      Read, "OCIPStreamClose(*, *)", "OCIDescriptorFree(*, 74)"}));
+  const std::string Read = "OCIPStreamRead(err, *, *, *, 0)";
+  EXPECT_EQ(Calls, (std::vector<std::string>{
+                       "OCIDescriptorAlloc(env, *, OCI_DTYPE_RESERVED_1, 0, nil)",
+                       "OCIPStreamFromXMLType(err, *, *, 0)", Read, Read, Read, Read, Read,
+                       "OCIPStreamClose(err, *)", "OCIDescriptorFree(*, OCI_DTYPE_RESERVED_1)"}));
   EXPECT_EQ(Back->CacheValue(), Doc);
   // Streams: saved and loaded as they are.
   TMemoryStream Stream;
@@ -278,7 +278,8 @@ TEST_F(OraObjectsUniXMLTest, EmptyNullAndAssign) {
   {
     TOCICallTrace Trace(API(), {"OCIXMLTypeNew", "OCIXMLTypeCreateFromSrc"});
     Insert(Id, *Empty);
-    EXPECT_EQ(Trace.Take(), (std::vector<std::string>{"OCIXMLTypeNew(*, *, 10, *, 0, *, 0, *)"}));
+    EXPECT_EQ(Trace.Take(),
+              (std::vector<std::string>{"OCIXMLTypeNew(svc, err, 10, *, 0, *, 0, *)"}));
   }
   EXPECT_EQ(*static_cast<int16_t*>(*Empty->GetIndicatorPtr()), 0);
   TSharedRef<TOraXML> Back = Select(Id);

@@ -442,7 +442,7 @@ TEST_F(OraRecordSetUniTest, DisconnectDropsTheLocators) {
   Rs->Open();
   TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
   const auto Frees = [](const std::vector<std::string>& Calls) {
-    return std::count(Calls.begin(), Calls.end(), "OCIDescriptorFree(*, 50)");
+    return std::count(Calls.begin(), Calls.end(), LocatorFree()[1]);
   };
   {
     TOCICallTrace Trace(Api);
@@ -604,11 +604,6 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
   Conn->Connect(u"");
   TOCI8API& Api = *Conn->GetOCISvcCtx()->OCI8();
   const auto N = [](long long V) { return std::to_string(V); };
-  const std::string Ptr = N(SizeOfIntPtr);
-  // Prepare (C1), describe of one column (C2), execute (C3).
-  const auto Opening = [](const char* SQL, const std::vector<std::string>& ColumnAttrs) {
-    return RecordedOpening(std::strlen(SQL), ColumnAttrs);
-  };
   const auto& Append = AppendCalls;
 
   const char* VersionSQL = "SELECT verinfo FROM appinfo WHERE gu = '2'";
@@ -624,19 +619,17 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
     EXPECT_EQ(Field->DataType(), dtAStr);
     EXPECT_EQ(Field->Length(), 80);
     const std::string Item = N(SizeOfItemHeader + Rs->RecordSize());
-    std::vector<std::string> Expected = Opening(VersionSQL, {"32", "286"});
-    for (int Rows : {1, 2}) // C4, C5: a block of 1, then one of 2 that finds no more
-      Append(Expected,
-             {"OCIDefineByPos(*, *, *, 1, *, 81, 5, *, *, *, 0)", "OCIAttrSet1(*, 6, *, 0, 31, *)",
-              "OCIDefineArrayOfStruct(*, *, " + Item + ", " + Item + ", 0, 0)",
-              "OCIStmtFetch(*, *, " + N(Rows) + ", 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)"});
-    const auto Rows = ReadAll(*Rs); // C6: no call
+    std::vector<std::string> Expected =
+        RecordedOpening(VersionSQL, {"OCI_ATTR_CHARSET_FORM", "OCI_ATTR_CHAR_SIZE"});
+    for (int Rows : {1, 2}) // a block of 1, then one of 2 that finds no more
+      Append(Expected, TextBlockFetch(Item, Item, Rows));
+    const auto Rows = ReadAll(*Rs); // reading makes no call
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0][0].AsString(), u"1.2.0.15");
     EXPECT_EQ(Rs->FetchRows().AsInteger(), 1);
     Rs->Close();
     Rs.reset();
-    Expected.push_back("OCIHandleFree(*, 4)");
+    Expected.push_back("OCIHandleFree(stmt, OCI_HTYPE_STMT)");
     EXPECT_EQ(Trace.Take(), Expected);
   }
   {
@@ -647,23 +640,15 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
     Rs->Open();
     EXPECT_EQ(Rs->Fields()->Items(0)->DataType(), odtBlob);
     const std::string Item = N(SizeOfItemHeader + Rs->RecordSize());
-    std::vector<std::string> Expected = Opening(BlobSQL, {"1"});
-    const std::vector<std::string> Define = {
-        "OCIDefineByPos(*, *, *, 1, *, " + Ptr + ", 113, *, *, *, 0)",
-        "OCIDefineArrayOfStruct(*, *, " + Ptr + ", " + Item + ", 0, 0)"};
-    // E4: the row's locator, the fetch, the LOB read at once.
-    Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)"});
-    Append(Expected, Define);
-    Append(Expected, {"OCIStmtFetch(*, *, 1, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
-                      "OCILobLocatorIsInit(*, *, *, *)", "OCILobCharSetForm(*, *, *, *)",
-                      "OCILobRead(*, *, *, *, 1, *, " + N(DefaultPieceSize) + ", *, *, 0, 0)"});
-    // E5: two locators for a block that brings nothing; freed with it.
-    Append(Expected, {"OCIDescriptorAlloc(*, *, 50, 0, *)", "OCIDescriptorAlloc(*, *, 50, 0, *)"});
-    Append(Expected, Define);
-    Append(Expected, {"OCIStmtFetch(*, *, 2, 2, 0)", "OCIAttrGet1(*, 4, *, *, 9, *)",
-                      "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)",
-                      "OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)"});
-    // E6: the blob is read from memory.
+    std::vector<std::string> Expected = RecordedOpening(BlobSQL, {"OCI_ATTR_DATA_SIZE"});
+    // The row's locator, the fetch, the LOB read at once.
+    Append(Expected, BlobBlockFetch(Item, 1));
+    Append(Expected, BlobRead({size_t(DefaultPieceSize)}));
+    // Two locators for a block that brings nothing; freed with it.
+    Append(Expected, BlobBlockFetch(Item, 2));
+    Append(Expected, LocatorFree());
+    Append(Expected, LocatorFree());
+    // The blob is read from memory.
     void* Rec = nullptr;
     Rs->AllocRecBuf(Rec);
     Rs->SetToBegin();
@@ -672,11 +657,11 @@ TEST_F(OraRecordSetUniTest, AgentQueriesFollowTheRecordedRun) {
     EXPECT_EQ(Rs->ReadBlob(Rs->Fields()->Items(0), Rec, 0, 0, Bytes, false, false), 4u);
     EXPECT_EQ(std::memcmp(Bytes, "\x4D\x5A\x90\x00", 4), 0);
     Rs->FreeRecBuf(Rec);
-    // E7: the record's LOB, then the statement.
+    // The record's LOB, then the statement.
     Rs->Close();
     Rs.reset();
-    Append(Expected,
-           {"OCILobIsTemporary(*, *, *, *)", "OCIDescriptorFree(*, 50)", "OCIHandleFree(*, 4)"});
+    Append(Expected, LocatorFree());
+    Expected.push_back("OCIHandleFree(stmt, OCI_HTYPE_STMT)");
     EXPECT_EQ(Trace.Take(), Expected);
   }
 }

@@ -166,7 +166,7 @@ TEST_F(OraLocalTransactionTest, StartsCommitsAndRollsBack) {
       TOCICallTrace Calls(Api, {"OCITransCommit", "OCITransRollback"});
       T->StartTransaction();
       EXPECT_EQ(Sent.Take(), C.Sent);
-      EXPECT_EQ(Calls.Take(), std::vector<std::string>{"OCITransCommit(*, *, 0)"});
+      EXPECT_EQ(Calls.Take(), std::vector<std::string>{"OCITransCommit(svc, err, 0)"});
     }
     EXPECT_TRUE(T->GetInTransaction());
     EXPECT_EQ(SeenByB(), std::to_string(Committed) + ":" + std::to_string(Committed));

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Checks that README.md and docs/*.md match the tree.
+
+This check fails when
+  - a page names a folder or file of the tree that does not exist: a path
+    that starts with a top-level folder of the tree ("agent/Renovo.cpp",
+    "oracle/direct/", "scripts/dev"), anywhere in the text; a part written
+    as a placeholder ("tests/<folder>/") or a pattern ("*OpenSslTest.cpp")
+    must find something in its place;
+  - a page names a suite list of scripts/dev (an array whose name ends in
+    _SUITES, such as TSAN_SUITES) that scripts/dev does not define, or
+    writes the list out beside its name, "TSAN_SUITES (rtl, net)", with
+    other suites than scripts/dev holds;
+  - a paragraph about ThreadSanitizer names two or more suites, or a count
+    of suites, without naming the list of scripts/dev it means: a list
+    written out there drifts from the one the command runs.
+Suites are the CTest tests the CMakeLists.txt files under tests/ add.
+
+  check_docs.py ROOT        check the tree at ROOT
+  check_docs.py --self-test check the checker on trees of its own
+"""
+import glob
+import os
+import re
+import sys
+
+import checkrun
+
+# The top-level folders a path in a page may start with.
+TOP = ("access", "agent", "bench", "cmake", "core", "docs", "fuzz", "net", "oracle",
+       "platform", "rtl", "scripts", "testing", "tests", "tools", "typemap", ".ci")
+PATH = re.compile(r"(?<![\w./<>*-])((?:%s)/[\w./<>*+-]*)" % "|".join(re.escape(t) for t in TOP))
+SUITE_LIST = re.compile(r"\b([A-Z][A-Z0-9_]*_SUITES)\b(?:`)?(?:\s*\(([^)]*)\))?")
+ARRAY = re.compile(r"^([A-Z][A-Z0-9_]*_SUITES)=\(([^)]*)\)", re.M)
+TEST_NAME = re.compile(r"\b(?:renovo_add_tests|add_test)\(\s*(?:NAME\s+)?([\w.-]+)")
+COUNT_WORDS = r"(?:two|three|four|five|six|seven|eight|nine|ten|\d+)"
+SUITE_COUNT = re.compile(r"\b%s\s+(?:\w+\s+)?(?:suites|targets)\b" % COUNT_WORDS, re.I)
+
+
+def pages(root):
+    found = [p for p in ["README.md"] if os.path.isfile(os.path.join(root, p))]
+    docs = os.path.join(root, "docs")
+    if os.path.isdir(docs):
+        found += sorted("docs/" + f for f in os.listdir(docs) if f.endswith(".md"))
+    return found
+
+
+def path_exists(root, path):
+    """Whether a path of a page names something: placeholders (<...>) and
+    patterns (*) must match at least one entry."""
+    if path.endswith("/"):
+        path = path[:-1]
+    pattern = re.sub(r"<[^>]*>", "*", path)
+    if "*" in pattern:
+        return bool(glob.glob(os.path.join(root, pattern)))
+    return os.path.exists(os.path.join(root, path))
+
+
+def suites(root):
+    names = set()
+    for dirpath, _, files in os.walk(os.path.join(root, "tests")):
+        if "node_modules" in dirpath:
+            continue
+        for f in files:
+            if f == "CMakeLists.txt":
+                with open(os.path.join(dirpath, f), encoding="utf-8") as src:
+                    names.update(TEST_NAME.findall(src.read()))
+    return names
+
+
+def check(root):
+    faults = []
+    dev = os.path.join(root, "scripts", "dev")
+    arrays = {}
+    if os.path.isfile(dev):
+        with open(dev, encoding="utf-8") as src:
+            arrays = {n: v.split() for n, v in ARRAY.findall(src.read())}
+    known = suites(root)
+    named = 0
+    for page in pages(root):
+        with open(os.path.join(root, page), encoding="utf-8") as src:
+            text = src.read()
+        for m in PATH.finditer(text):
+            named += 1
+            path = m.group(1).rstrip(".,;:")
+            if not path_exists(root, path):
+                faults.append("%s:%d: names %s, which the tree does not have"
+                              % (page, text.count("\n", 0, m.start()) + 1, path))
+        line_of = lambda pos: text.count("\n", 0, pos) + 1
+        for m in SUITE_LIST.finditer(text):
+            name, written = m.group(1), m.group(2)
+            if name not in arrays:
+                faults.append("%s:%d: names %s, which scripts/dev does not define"
+                              % (page, line_of(m.start()), name))
+            elif written is not None:
+                listed = re.findall(r"[\w.-]+", written)
+                if listed != arrays[name]:
+                    faults.append("%s:%d: writes %s as (%s); scripts/dev has (%s)"
+                                  % (page, line_of(m.start()), name, " ".join(listed),
+                                     " ".join(arrays[name])))
+        pos = 0
+        for para in re.split(r"\n\s*\n", text):
+            start = text.index(para, pos)
+            pos = start + len(para)
+            if not re.search(r"ThreadSanitizer|\btsan\b", para) or SUITE_LIST.search(para):
+                continue
+            # Suites by name, or by their folder (oracle/direct for oracle_direct).
+            words = set(re.findall(r"[\w/]+", para))
+            words |= {w.replace("/", "_") for w in words}
+            listed = sorted(words & known)
+            if len(listed) >= 2 or SUITE_COUNT.search(para):
+                faults.append("%s:%d: a paragraph about ThreadSanitizer lists suites (%s) "
+                              "without naming the list of scripts/dev"
+                              % (page, line_of(start), ", ".join(listed) or "a count"))
+    return faults, "%d pages, %d paths named, %d suite lists" % (
+        len(pages(root)), named, len(arrays))
+
+
+def self_test():
+    base = {
+        "scripts/dev": "TSAN_SUITES=(rtl net)\n",
+        "tests/CMakeLists.txt": "renovo_add_tests(rtl SOURCES A.cpp)\nadd_test(NAME net COMMAND x)\n",
+        "agent/Renovo.cpp": "",
+        "tests/rtl/ATest.cpp": "",
+        "docs/TESTING.md": "The suites of `TSAN_SUITES` in scripts/dev run under ThreadSanitizer.\n",
+        "README.md": "The agent: agent/Renovo.cpp; tests in `tests/<folder>/`, "
+                     "such as tests/rtl/*Test.cpp.\n",
+    }
+    cases = [
+        ("sound", {}, None),
+        ("missing file", {"README.md": "See agent/Download.cpp.\n"},
+         "names agent/Download.cpp, which the tree does not have"),
+        ("missing folder", {"docs/X.md": "The provider is in `oracle/provider/`.\n"},
+         "names oracle/provider/"),
+        ("placeholder finds nothing", {"docs/X.md": "Corpora in fuzz/corpus/<target>.\n"},
+         "names fuzz/corpus/<target>"),
+        ("pattern finds nothing", {"docs/X.md": "Differential cases: tests/net/*SslTest.cpp.\n"},
+         "names tests/net/*SslTest.cpp"),
+        ("unknown list", {"docs/X.md": "Run `WIN_SUITES` under Wine.\n"},
+         "names WIN_SUITES, which scripts/dev does not define"),
+        ("list written otherwise", {"docs/X.md": "ThreadSanitizer runs `TSAN_SUITES` (rtl net "
+                                                 "oracle_direct).\n"},
+         "writes TSAN_SUITES as (rtl net oracle_direct); scripts/dev has (rtl net)"),
+        ("list written out", {"docs/X.md": "Under ThreadSanitizer: `rtl` and `net`.\n"},
+         "lists suites (net, rtl) without naming the list"),
+        ("count of suites", {"docs/X.md": "tsan builds the three threaded suites.\n"},
+         "lists suites (a count) without naming the list"),
+        ("list in words", {"docs/X.md": "ThreadSanitizer builds the rtl and net suites.\n"},
+         "lists suites (net, rtl) without naming the list"),
+    ]
+    return checkrun.self_test("docs", check, base, cases)
+
+
+if __name__ == "__main__":
+    sys.exit(checkrun.main(__doc__, "docs", check, self_test))
