@@ -284,10 +284,12 @@ class Kinds:
 
 
 def blank_declarations(text):
-    """Blanks the message enums and the text tables' entries (keeping line
-    breaks), which name ids without calling anything."""
+    """Blanks the message enums, the text tables' entries and the case labels
+    of the units' lookups by id (keeping line breaks), which name ids without
+    calling anything."""
     blank = lambda m: re.sub(r"[^\n]", " ", m.group(0))
     text = re.sub(r"enum\s+\w+\s*:\s*TMessageId\s*\{.*?\};", blank, text, flags=re.S)
+    text = re.sub(r"\bcase\s+S\w+\s*:", blank, text)
     return re.sub(r"\{\s*S\w+\s*,\s*(?:u\"(?:[^\"\\]|\\.)*\"\s*)+\}", blank, text)
 
 
